@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# Starts or stops the Firebird 3 server for the tests on 127.0.0.1 port 5143.
+#   scripts/fb-server.sh start   -> waits until the port answers
+#   scripts/fb-server.sh stop
+set -euo pipefail
+port=5143
+pidfile="${VELMARO_FB_PIDFILE:-/tmp/velmaro-fb-$port.pid}"
+
+port_open() { (exec 3<>/dev/tcp/127.0.0.1/$port) 2>/dev/null; }
+
+case "${1:-}" in
+start)
+    if port_open; then
+        echo "fb-server: port $port already answers"
+        exit 0
+    fi
+    if [[ ! -x /usr/sbin/firebird ]]; then
+        echo "fb-server: /usr/sbin/firebird missing" >&2
+        exit 1
+    fi
+    # the server needs its lock folder; the package creates it, a reboot may not
+    mkdir -p /tmp/firebird
+    chown firebird:firebird /tmp/firebird 2>/dev/null || true
+    nohup /usr/sbin/firebird -p "$port" >/tmp/velmaro-fb-$port.log 2>&1 &
+    echo $! >"$pidfile"
+    for _ in $(seq 1 100); do
+        if port_open; then
+            echo "fb-server: listening on 127.0.0.1:$port"
+            exit 0
+        fi
+        sleep 0.1
+    done
+    echo "fb-server: server did not open port $port" >&2
+    cat /tmp/velmaro-fb-$port.log >&2 || true
+    exit 1
+    ;;
+stop)
+    if [[ -f "$pidfile" ]]; then
+        pid="$(cat "$pidfile")"
+        kill "$pid" 2>/dev/null || true
+        for _ in $(seq 1 50); do
+            kill -0 "$pid" 2>/dev/null || break
+            sleep 0.1
+        done
+        kill -9 "$pid" 2>/dev/null || true
+        rm -f "$pidfile"
+    fi
+    ;;
+*)
+    echo "usage: $0 start|stop" >&2
+    exit 2
+    ;;
+esac

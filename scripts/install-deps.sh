@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Installs every Debian package the build, the tests and the programs need.
+# Package lists live in scripts/deps/*.txt (one name per line, '#' comments).
+# Does nothing when everything is already installed.
+set -euo pipefail
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+
+mapfile -t wanted < <(cat "$here"/deps/*.txt | sed -e 's/#.*//' -e 's/[[:space:]]//g' | grep -v '^$' | sort -u)
+
+missing=()
+for p in "${wanted[@]}"; do
+    status="$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)"
+    if [[ "$status" != "install ok installed" ]]; then
+        missing+=("$p")
+    fi
+done
+
+if [[ ${#missing[@]} -eq 0 ]]; then
+    exit 0
+fi
+
+echo "install-deps: installing ${missing[*]}"
+SUDO=""
+if [[ $(id -u) -ne 0 ]]; then SUDO="sudo"; fi
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -q
+# The Firebird server package tries to start a service; on machines without a
+# service manager that start is refused, which is harmless.
+$SUDO apt-get install -y -q --no-install-recommends "${missing[@]}" || {
+    # a refused service start can leave the package half-configured; finish it
+    $SUDO dpkg --configure -a || true
+    $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
+}
