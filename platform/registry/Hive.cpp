@@ -1,0 +1,398 @@
+#include "platform/registry/Hive.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <sstream>
+
+namespace registry {
+
+char16_t foldCase(char16_t c)
+{
+    if (c >= u'a' && c <= u'z')
+        return char16_t(c - 32);
+    if (c >= 0xE0 && c <= 0xFE && c != 0xF7)
+        return char16_t(c - 32);
+    if (c == 0xFF)
+        return 0x178;
+    if (c >= 0x100 && c <= 0x17F && (c & 1) && c != 0x131 && c != 0x149 && c != 0x17F)
+        return char16_t(c - 1);
+    return c;
+}
+
+bool NameLess::operator()(const std::u16string& a, const std::u16string& b) const
+{
+    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
+        [](char16_t x, char16_t y) { return foldCase(x) < foldCase(y); });
+}
+
+bool sameName(const std::u16string& a, const std::u16string& b)
+{
+    return a.size() == b.size()
+        && std::equal(a.begin(), a.end(), b.begin(), [](char16_t x, char16_t y) { return foldCase(x) == foldCase(y); });
+}
+
+Key* Key::find(const std::u16string& childName) const
+{
+    auto it = subkeys.find(childName);
+    return it == subkeys.end() ? nullptr : it->second.get();
+}
+
+std::unique_ptr<Key> Key::clone() const
+{
+    auto k = std::make_unique<Key>();
+    k->name = name;
+    k->values = values;
+    for (const auto& [n, sub] : subkeys)
+        k->subkeys.emplace(n, sub->clone());
+    return k;
+}
+
+// ---------------------------------------------------------------- UTF conversions
+
+std::string toUtf8(const std::u16string& s)
+{
+    std::string out;
+    out.reserve(s.size());
+    auto put = [&out](std::uint32_t cp) {
+        if (cp < 0x80) {
+            out += char(cp);
+        } else if (cp < 0x800) {
+            out += char(0xC0 | (cp >> 6));
+            out += char(0x80 | (cp & 0x3F));
+        } else if (cp < 0x10000) {
+            out += char(0xE0 | (cp >> 12));
+            out += char(0x80 | ((cp >> 6) & 0x3F));
+            out += char(0x80 | (cp & 0x3F));
+        } else {
+            out += char(0xF0 | (cp >> 18));
+            out += char(0x80 | ((cp >> 12) & 0x3F));
+            out += char(0x80 | ((cp >> 6) & 0x3F));
+            out += char(0x80 | (cp & 0x3F));
+        }
+    };
+    for (size_t i = 0; i < s.size(); ++i) {
+        char16_t c = s[i];
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF) {
+            put(0x10000 + ((std::uint32_t(c) - 0xD800) << 10) + (std::uint32_t(s[i + 1]) - 0xDC00));
+            ++i;
+        } else if (c >= 0xD800 && c <= 0xDFFF) {
+            put(0xFFFD);
+        } else {
+            put(c);
+        }
+    }
+    return out;
+}
+
+std::u16string fromUtf8(const std::string& s)
+{
+    std::u16string out;
+    out.reserve(s.size());
+    size_t i = 0;
+    while (i < s.size()) {
+        unsigned char c = static_cast<unsigned char>(s[i]);
+        std::uint32_t cp = 0xFFFD;
+        size_t len = 1;
+        if (c < 0x80) {
+            cp = c;
+        } else if ((c & 0xE0) == 0xC0) {
+            len = 2;
+        } else if ((c & 0xF0) == 0xE0) {
+            len = 3;
+        } else if ((c & 0xF8) == 0xF0) {
+            len = 4;
+        }
+        if (len > 1) {
+            if (i + len > s.size()) {
+                cp = 0xFFFD;
+                len = 1;
+            } else {
+                cp = c & (0x7F >> len);
+                bool ok = true;
+                for (size_t k = 1; k < len; ++k) {
+                    unsigned char cc = static_cast<unsigned char>(s[i + k]);
+                    if ((cc & 0xC0) != 0x80) {
+                        ok = false;
+                        break;
+                    }
+                    cp = (cp << 6) | (cc & 0x3F);
+                }
+                if (!ok) {
+                    cp = 0xFFFD;
+                    len = 1;
+                }
+            }
+        }
+        if (cp >= 0x10000 && cp <= 0x10FFFF) {
+            cp -= 0x10000;
+            out += char16_t(0xD800 + (cp >> 10));
+            out += char16_t(0xDC00 + (cp & 0x3FF));
+        } else {
+            out += char16_t(cp > 0x10FFFF ? 0xFFFD : cp);
+        }
+        i += len;
+    }
+    return out;
+}
+
+// ---------------------------------------------------------------- text form
+
+namespace {
+
+const char* const kHeader = "HALVARD-REGISTRY 1";
+
+bool isStringType(std::uint32_t t) { return t == 1 || t == 2 || t == 7; }
+
+// escapes one UTF-16 text for a quoted field: \0 \\ \" \n, lone surrogates and other
+// control characters as \uXXXX, everything else as UTF-8
+std::string escape(const std::u16string& s)
+{
+    std::string out;
+    char buf[8];
+    for (size_t i = 0; i < s.size(); ++i) {
+        char16_t c = s[i];
+        if (c == 0) {
+            out += "\\0";
+        } else if (c == u'\\') {
+            out += "\\\\";
+        } else if (c == u'"') {
+            out += "\\\"";
+        } else if (c == u'\n') {
+            out += "\\n";
+        } else if (c < 0x20 || c == 0x7F) {
+            std::snprintf(buf, sizeof buf, "\\u%04X", unsigned(c));
+            out += buf;
+        } else if (c >= 0xD800 && c <= 0xDBFF && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF) {
+            out += toUtf8(s.substr(i, 2));
+            ++i;
+        } else if (c >= 0xD800 && c <= 0xDFFF) {
+            std::snprintf(buf, sizeof buf, "\\u%04X", unsigned(c));
+            out += buf;
+        } else {
+            out += toUtf8(std::u16string(1, c));
+        }
+    }
+    return out;
+}
+
+// reads a quoted field starting at pos (which points at the opening quote)
+bool unescape(const std::string& line, size_t& pos, std::u16string& out)
+{
+    if (pos >= line.size() || line[pos] != '"')
+        return false;
+    ++pos;
+    std::string run; // pending UTF-8 bytes
+    auto flush = [&] {
+        out += fromUtf8(run);
+        run.clear();
+    };
+    while (pos < line.size()) {
+        char c = line[pos];
+        if (c == '"') {
+            ++pos;
+            flush();
+            return true;
+        }
+        if (c != '\\') {
+            run += c;
+            ++pos;
+            continue;
+        }
+        flush();
+        if (pos + 1 >= line.size())
+            return false;
+        char e = line[pos + 1];
+        pos += 2;
+        switch (e) {
+        case '0':
+            out += char16_t(0);
+            break;
+        case '\\':
+            out += u'\\';
+            break;
+        case '"':
+            out += u'"';
+            break;
+        case 'n':
+            out += u'\n';
+            break;
+        case 'u': {
+            if (pos + 4 > line.size())
+                return false;
+            unsigned v = 0;
+            for (int k = 0; k < 4; ++k) {
+                char h = line[pos + k];
+                v <<= 4;
+                if (h >= '0' && h <= '9')
+                    v |= unsigned(h - '0');
+                else if (h >= 'A' && h <= 'F')
+                    v |= unsigned(h - 'A' + 10);
+                else if (h >= 'a' && h <= 'f')
+                    v |= unsigned(h - 'a' + 10);
+                else
+                    return false;
+            }
+            pos += 4;
+            out += char16_t(v);
+            break;
+        }
+        default:
+            return false;
+        }
+    }
+    return false;
+}
+
+void writeKey(std::ostringstream& os, const Key& k, const std::u16string& path, bool isRoot)
+{
+    if (!isRoot || !k.values.empty()) {
+        os << '[' << toUtf8(path) << "]\n";
+        for (const auto& [n, v] : k.values) {
+            if (v.name.empty())
+                os << '@';
+            else
+                os << '"' << escape(v.name) << '"';
+            os << '=';
+            if (isStringType(v.type) && v.data.size() % 2 == 0) {
+                std::u16string text;
+                for (size_t i = 0; i < v.data.size(); i += 2)
+                    text += char16_t(v.data[i] | (v.data[i + 1] << 8));
+                os << "str(" << v.type << "):\"" << escape(text) << '"';
+            } else {
+                os << "hex(" << v.type << "):";
+                char buf[4];
+                for (size_t i = 0; i < v.data.size(); ++i) {
+                    std::snprintf(buf, sizeof buf, "%02x", unsigned(v.data[i]));
+                    if (i)
+                        os << ',';
+                    os << buf;
+                }
+            }
+            os << '\n';
+        }
+    }
+    for (const auto& [n, sub] : k.subkeys) {
+        std::u16string p = isRoot ? sub->name : path + u"\\" + sub->name;
+        writeKey(os, *sub, p, false);
+    }
+}
+
+bool parseType(const std::string& line, size_t& pos, const char* prefix, std::uint32_t& type)
+{
+    size_t len = std::char_traits<char>::length(prefix);
+    if (line.compare(pos, len, prefix) != 0)
+        return false;
+    pos += len;
+    size_t close = line.find("):", pos);
+    if (close == std::string::npos || close == pos)
+        return false;
+    std::uint64_t t = 0;
+    for (size_t i = pos; i < close; ++i) {
+        if (line[i] < '0' || line[i] > '9')
+            return false;
+        t = t * 10 + unsigned(line[i] - '0');
+        if (t > 0xFFFFFFFFu)
+            return false;
+    }
+    type = std::uint32_t(t);
+    pos = close + 2;
+    return true;
+}
+
+} // namespace
+
+std::string hiveToText(const Key& root)
+{
+    std::ostringstream os;
+    os << kHeader << '\n';
+    writeKey(os, root, u"", true);
+    return os.str();
+}
+
+std::optional<std::unique_ptr<Key>> hiveFromText(const std::string& text)
+{
+    auto root = std::make_unique<Key>();
+    std::istringstream is(text);
+    std::string line;
+    if (!std::getline(is, line))
+        return root; // an empty file is an empty hive
+    if (!line.empty() && line.back() == '\r')
+        line.pop_back();
+    if (line != kHeader)
+        return std::nullopt;
+    Key* current = nullptr;
+    while (std::getline(is, line)) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (line.empty())
+            continue;
+        if (line.front() == '[') {
+            if (line.back() != ']')
+                return std::nullopt;
+            std::u16string path = fromUtf8(line.substr(1, line.size() - 2));
+            current = root.get();
+            size_t start = 0;
+            while (start < path.size()) {
+                size_t end = path.find(u'\\', start);
+                if (end == std::u16string::npos)
+                    end = path.size();
+                std::u16string name = path.substr(start, end - start);
+                if (name.empty())
+                    return std::nullopt;
+                Key* next = current->find(name);
+                if (!next) {
+                    auto k = std::make_unique<Key>();
+                    k->name = name;
+                    next = k.get();
+                    current->subkeys.emplace(name, std::move(k));
+                }
+                current = next;
+                start = end + 1;
+            }
+            continue;
+        }
+        if (!current)
+            return std::nullopt;
+        Value v;
+        size_t pos = 0;
+        if (line[0] == '@') {
+            pos = 1;
+        } else if (!unescape(line, pos, v.name)) {
+            return std::nullopt;
+        }
+        if (pos >= line.size() || line[pos] != '=')
+            return std::nullopt;
+        ++pos;
+        if (parseType(line, pos, "str(", v.type)) {
+            std::u16string s;
+            if (!unescape(line, pos, s) || pos != line.size())
+                return std::nullopt;
+            for (char16_t c : s) {
+                v.data.push_back(std::uint8_t(c & 0xFF));
+                v.data.push_back(std::uint8_t(c >> 8));
+            }
+        } else if (parseType(line, pos, "hex(", v.type)) {
+            while (pos < line.size()) {
+                if (pos + 2 > line.size())
+                    return std::nullopt;
+                unsigned b = 0;
+                if (std::sscanf(line.c_str() + pos, "%2x", &b) != 1)
+                    return std::nullopt;
+                v.data.push_back(std::uint8_t(b));
+                pos += 2;
+                if (pos < line.size()) {
+                    if (line[pos] != ',')
+                        return std::nullopt;
+                    ++pos;
+                }
+            }
+        } else {
+            return std::nullopt;
+        }
+        std::u16string key = v.name;
+        current->values[key] = std::move(v);
+    }
+    return root;
+}
+
+} // namespace registry
