@@ -1,0 +1,14 @@
+#pragma once
+// Settings-file access of the business program: one value per call, by the rules of
+// the Windows profile-string functions (see platform/rtl/IniFile.h).
+#include <QString>
+
+// The value of key in section of the file, or the empty text (missing file, section
+// or key, or any error). Blanks around the value and one pair of quotes are dropped;
+// at most 2047 characters come back.
+QString ReadINI(const QString& fileName, const QString& section, const QString& key);
+void ReadINI(const QString& fileName, const QString& section, const QString& key, QString& value);
+
+// Writes the value (file and section are created when missing). True when written,
+// false on any error, for example a folder that cannot be written. Never throws.
+bool WriteINI(const QString& fileName, const QString& section, const QString& key, const QString& value);
