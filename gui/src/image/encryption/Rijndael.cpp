@@ -1,0 +1,210 @@
+#include "gui/src/image/encryption/Rijndael.h"
+
+#include <array>
+#include <cstring>
+
+namespace encryption::rijndael {
+
+namespace {
+
+constexpr uint8_t XTime(uint8_t x) { return static_cast<uint8_t>((x << 1) ^ ((x & 0x80) ? 0x1b : 0)); }
+
+constexpr uint8_t GfMul(uint8_t a, uint8_t b)
+{
+    uint8_t r = 0;
+    while (b) {
+        if (b & 1)
+            r ^= a;
+        a = XTime(a);
+        b >>= 1;
+    }
+    return r;
+}
+
+struct Tables {
+    std::array<uint8_t, 256> sbox{};
+    std::array<uint32_t, 256> t0{}, t1{}, t2{}, t3{};
+};
+
+constexpr uint32_t Rotl(uint32_t x, int n) { return (x << n) | (x >> (32 - n)); }
+
+constexpr Tables MakeTables()
+{
+    Tables t;
+    // Multiplicative inverse by brute force, then the affine map of the S-box.
+    for (int x = 0; x < 256; ++x) {
+        uint8_t inv = 0;
+        if (x) {
+            for (int y = 1; y < 256; ++y)
+                if (GfMul(static_cast<uint8_t>(x), static_cast<uint8_t>(y)) == 1) {
+                    inv = static_cast<uint8_t>(y);
+                    break;
+                }
+        }
+        uint8_t s = inv;
+        uint8_t r = inv;
+        for (int i = 0; i < 4; ++i) {
+            r = static_cast<uint8_t>((r << 1) | (r >> 7));
+            s ^= r;
+        }
+        t.sbox[x] = static_cast<uint8_t>(s ^ 0x63);
+    }
+    for (int x = 0; x < 256; ++x) {
+        uint8_t s = t.sbox[x];
+        uint32_t w = static_cast<uint32_t>(GfMul(s, 2)) | (static_cast<uint32_t>(s) << 8) |
+                     (static_cast<uint32_t>(s) << 16) | (static_cast<uint32_t>(GfMul(s, 3)) << 24);
+        t.t0[x] = w;
+        t.t1[x] = Rotl(w, 8);
+        t.t2[x] = Rotl(w, 16);
+        t.t3[x] = Rotl(w, 24);
+    }
+    return t;
+}
+
+constexpr Tables kTables = MakeTables();
+
+inline uint32_t Load32(const uint8_t* p)
+{
+    uint32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
+}
+inline void Store32(uint8_t* p, uint32_t v) { std::memcpy(p, &v, 4); }
+
+inline uint32_t SubWord(uint32_t w)
+{
+    const auto& s = kTables.sbox;
+    return static_cast<uint32_t>(s[w & 0xff]) | (static_cast<uint32_t>(s[(w >> 8) & 0xff]) << 8) |
+           (static_cast<uint32_t>(s[(w >> 16) & 0xff]) << 16) | (static_cast<uint32_t>(s[w >> 24]) << 24);
+}
+
+template <int NB>
+void EncryptBlockN(const Context& ctx, const uint8_t* in, uint8_t* out)
+{
+    constexpr int c1 = 1;
+    constexpr int c2 = NB == 8 ? 3 : 2;
+    constexpr int c3 = NB == 8 ? 4 : 3;
+    const uint32_t* rk = ctx.roundKeys;
+    uint32_t s[NB], t[NB];
+    for (int j = 0; j < NB; ++j)
+        s[j] = Load32(in + 4 * j) ^ rk[j];
+    for (int r = 1; r < ctx.rounds; ++r) {
+        rk += NB;
+        for (int j = 0; j < NB; ++j) {
+            t[j] = kTables.t0[s[j] & 0xff] ^ kTables.t1[(s[(j + c1) % NB] >> 8) & 0xff] ^
+                   kTables.t2[(s[(j + c2) % NB] >> 16) & 0xff] ^ kTables.t3[s[(j + c3) % NB] >> 24] ^ rk[j];
+        }
+        std::memcpy(s, t, sizeof s);
+    }
+    rk += NB;
+    const auto& sb = kTables.sbox;
+    for (int j = 0; j < NB; ++j) {
+        uint32_t w = static_cast<uint32_t>(sb[s[j] & 0xff]) |
+                     (static_cast<uint32_t>(sb[(s[(j + c1) % NB] >> 8) & 0xff]) << 8) |
+                     (static_cast<uint32_t>(sb[(s[(j + c2) % NB] >> 16) & 0xff]) << 16) |
+                     (static_cast<uint32_t>(sb[s[(j + c3) % NB] >> 24]) << 24);
+        Store32(out + 4 * j, w ^ rk[j]);
+    }
+}
+
+void FillRegister(uint8_t* reg, size_t blockLength, const uint8_t* iv, size_t ivLength)
+{
+    size_t filled = 0;
+    while (filled < blockLength) {
+        size_t take = blockLength - filled < ivLength ? blockLength - filled : ivLength;
+        std::memcpy(reg + filled, iv, take);
+        filled += take;
+    }
+}
+
+template <bool kDecrypt>
+bool Cfb(const Context& ctx, const uint8_t* iv, size_t ivLength, const uint8_t* in, uint8_t* out, size_t length)
+{
+    if (!ctx.keySet || iv == nullptr || ivLength == 0)
+        return false;
+    const size_t b = static_cast<size_t>(ctx.blockLength);
+    uint8_t reg[32], ks[32];
+    FillRegister(reg, b, iv, ivLength);
+    size_t pos = 0;
+    for (; pos + b <= length; pos += b) {
+        EncryptBlock(ctx, reg, ks);
+        if (kDecrypt) {
+            std::memcpy(reg, in + pos, b); // the register takes the cipher text before out may overwrite it
+            for (size_t i = 0; i < b; ++i)
+                out[pos + i] = static_cast<uint8_t>(reg[i] ^ ks[i]);
+        } else {
+            for (size_t i = 0; i < b; ++i)
+                out[pos + i] = static_cast<uint8_t>(in[pos + i] ^ ks[i]);
+            std::memcpy(reg, out + pos, b);
+        }
+    }
+    if (pos < length) {
+        EncryptBlock(ctx, reg, ks);
+        for (size_t i = 0; pos + i < length; ++i)
+            out[pos + i] = static_cast<uint8_t>(in[pos + i] ^ ks[i]);
+    }
+    return true;
+}
+
+} // namespace
+
+bool SetKey(Context& ctx, const uint8_t* key, size_t keyLength)
+{
+    if (key == nullptr || (keyLength != 16 && keyLength != 24 && keyLength != 32))
+        return false;
+    const int nk = static_cast<int>(keyLength / 4);
+    const int nb = nk;
+    const int rounds = nk + 6;
+    const int total = nb * (rounds + 1);
+    uint32_t* w = ctx.roundKeys;
+    for (int i = 0; i < nk; ++i)
+        w[i] = Load32(key + 4 * i);
+    uint8_t rcon = 1;
+    for (int i = nk; i < total; ++i) {
+        uint32_t temp = w[i - 1];
+        if (i % nk == 0) {
+            temp = SubWord((temp >> 8) | (temp << 24)) ^ rcon;
+            rcon = XTime(rcon);
+        } else if (nk > 6 && i % nk == 4) {
+            temp = SubWord(temp);
+        }
+        w[i] = w[i - nk] ^ temp;
+    }
+    ctx.rounds = rounds;
+    ctx.blockLength = static_cast<int32_t>(keyLength);
+    ctx.keySet = 1;
+    return true;
+}
+
+bool EncryptBlock(const Context& ctx, const uint8_t* in, uint8_t* out)
+{
+    if (!ctx.keySet)
+        return false;
+    switch (ctx.blockLength) {
+    case 16:
+        EncryptBlockN<4>(ctx, in, out);
+        return true;
+    case 24:
+        EncryptBlockN<6>(ctx, in, out);
+        return true;
+    case 32:
+        EncryptBlockN<8>(ctx, in, out);
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool CfbEncrypt(const Context& ctx, const uint8_t* iv, size_t ivLength, const uint8_t* in, uint8_t* out,
+                size_t length)
+{
+    return Cfb<false>(ctx, iv, ivLength, in, out, length);
+}
+
+bool CfbDecrypt(const Context& ctx, const uint8_t* iv, size_t ivLength, const uint8_t* in, uint8_t* out,
+                size_t length)
+{
+    return Cfb<true>(ctx, iv, ivLength, in, out, length);
+}
+
+} // namespace encryption::rijndael
