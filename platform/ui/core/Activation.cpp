@@ -1,0 +1,62 @@
+#include "platform/ui/core/Activation.h"
+
+#include <QEvent>
+#include <QObject>
+#include <QPointer>
+#include <QWidget>
+
+namespace ui {
+
+namespace {
+
+QPointer<QWidget>& mainWindowSlot()
+{
+    static QPointer<QWidget> window;
+    return window;
+}
+
+ActivationHook& hookSlot()
+{
+    static ActivationHook hook;
+    return hook;
+}
+
+class ActivationFilter : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::WindowActivate || event->type() == QEvent::WindowDeactivate) {
+            if (auto* w = qobject_cast<QWidget*>(watched))
+                activationHook(w, event->type() == QEvent::WindowActivate);
+        }
+        return false;
+    }
+};
+
+} // namespace
+
+QWidget* mainWindow() { return mainWindowSlot().data(); }
+void setMainWindow(QWidget* window) { mainWindowSlot() = window; }
+
+ActivationHook setActivationHook(ActivationHook hook)
+{
+    ActivationHook previous = std::move(hookSlot());
+    hookSlot() = std::move(hook);
+    return previous;
+}
+
+void activationHook(QWidget* container, bool active)
+{
+    if (hookSlot())
+        hookSlot()(container, active);
+}
+
+void installActivationHook(QWidget* window)
+{
+    if (!window || window->findChild<ActivationFilter*>(QString(), Qt::FindDirectChildrenOnly))
+        return;
+    window->installEventFilter(new ActivationFilter(window));
+}
+
+} // namespace ui

@@ -1,0 +1,120 @@
+#include "platform/ui/core/DialogBase.h"
+
+#include "platform/ui/core/Activation.h"
+#include "platform/ui/core/EnterAsTab.h"
+#include "platform/ui/core/HelpBalloon.h"
+#include "platform/ui/widgets/ActionButton.h"
+#include "platform/ui/widgets/GradientPanel.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QShowEvent>
+#include <QVBoxLayout>
+
+namespace ui {
+
+DialogBase::DialogBase(QWidget* parent)
+    : QDialog(parent)
+    , actions_(new ActionList(this))
+    , help_(new HelpBalloon(this))
+{
+    setWindowFlag(Qt::WindowContextHelpButtonHint, true);
+}
+
+DialogBase::~DialogBase() = default;
+
+void DialogBase::setModalResult(int r)
+{
+    if (closing_)
+        return;
+    bool canClose = true;
+    FormCloseQuery(r, canClose);
+    if (!canClose)
+        return;
+    closing_ = true;
+    FormClose(r);
+    QDialog::done(r);
+    closing_ = false;
+}
+
+void DialogBase::done(int r) { setModalResult(r); }
+
+void DialogBase::reject() { setModalResult(mrCancel); }
+
+QWidget* DialogBase::clientArea()
+{
+    ensureLayout();
+    return client_;
+}
+
+GradientPanel* DialogBase::footer()
+{
+    ensureLayout();
+    if (!footer_) {
+        footer_ = new GradientPanel(this);
+        footer_->setObjectName(QStringLiteral("PanelFrameFooter"));
+        footer_->setFixedHeight(44);
+        auto* row = new QHBoxLayout(footer_);
+        row->setContentsMargins(8, 6, 8, 6);
+        row->setSpacing(6);
+        row->addStretch(1);
+        layout_->addWidget(footer_);
+    }
+    return footer_;
+}
+
+ActionButton* DialogBase::addFooterButton(QAction* action, const QString& buttonName, bool isDefault)
+{
+    GradientPanel* panel = footer();
+    auto* button = new ActionButton(action, panel);
+    button->setObjectName(buttonName);
+    if (isDefault) {
+        button->setDefault(true);
+        button->setAutoDefault(true);
+    }
+    panel->layout()->addWidget(button);
+    return button;
+}
+
+void DialogBase::setEnterAsTab(bool on)
+{
+    if (on && !enterAsTab_) {
+        enterAsTab_ = new EnterAsTab(this);
+    } else if (!on && enterAsTab_) {
+        delete enterAsTab_;
+        enterAsTab_ = nullptr;
+    }
+}
+
+bool DialogBase::event(QEvent* e)
+{
+    if (e->type() == QEvent::WindowActivate) {
+        activationHook(this, true);
+        FormActivate();
+    } else if (e->type() == QEvent::WindowDeactivate) {
+        activationHook(this, false);
+        FormDeactivate();
+    }
+    return QDialog::event(e);
+}
+
+void DialogBase::showEvent(QShowEvent* e)
+{
+    QDialog::showEvent(e);
+    if (!e->spontaneous())
+        FormShow();
+}
+
+void DialogBase::ensureLayout()
+{
+    if (layout_)
+        return;
+    layout_ = new QVBoxLayout(this);
+    layout_->setContentsMargins(0, 0, 0, 0);
+    layout_->setSpacing(0);
+    client_ = new QWidget(this);
+    client_->setObjectName(QStringLiteral("ClientArea"));
+    layout_->addWidget(client_, 1);
+}
+
+} // namespace ui

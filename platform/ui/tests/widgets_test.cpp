@@ -1,0 +1,78 @@
+#include "platform/ui/testing/UiTest.h"
+#include "platform/ui/widgets/GradientPanel.h"
+#include "platform/ui/widgets/ProgressWindow.h"
+#include "platform/ui/widgets/Shape.h"
+
+#include <QImage>
+#include <QLabel>
+#include <QProgressBar>
+#include <gtest/gtest.h>
+
+using namespace ui;
+
+TEST(GradientPanel, DirectionNamesAreExact)
+{
+    GradientDirection d = GradientDirection::DiagonalUp;
+    EXPECT_TRUE(gradientDirectionFromName("gdVerticalBox", d));
+    EXPECT_EQ(d, GradientDirection::VerticalBox);
+    EXPECT_EQ(static_cast<int>(d), 7);
+    EXPECT_FALSE(gradientDirectionFromName("gdverticalbox", d));
+    EXPECT_FALSE(gradientDirectionFromName("", d));
+    EXPECT_EQ(d, GradientDirection::VerticalBox);
+    for (int i = 0; i < 10; ++i) {
+        GradientDirection back{};
+        ASSERT_TRUE(gradientDirectionFromName(gradientDirectionName(static_cast<GradientDirection>(i)), back));
+        EXPECT_EQ(static_cast<int>(back), i);
+    }
+}
+
+TEST(GradientPanel, PaintsFromStartToEnd)
+{
+    GradientPanel p;
+    p.resize(100, 40);
+    p.setGradient(Qt::red, Qt::blue, GradientDirection::VerticalEnd); // left to right
+    const QImage img = p.grab().toImage();
+    const QColor left = img.pixelColor(1, 20);
+    const QColor right = img.pixelColor(98, 20);
+    EXPECT_GT(left.red(), 200);
+    EXPECT_LT(left.blue(), 50);
+    EXPECT_GT(right.blue(), 200);
+    EXPECT_LT(right.red(), 50);
+}
+
+TEST(ProgressWindow, StepsStopAtTheTotalAndTheDetailBarHides)
+{
+    ProgressWindow w(true);
+    w.restart(3);
+    w.showAndPaint();
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_TRUE(w.windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_TRUE(w.windowFlags() & Qt::FramelessWindowHint);
+    for (int i = 0; i < 5; ++i)
+        w.step();
+    EXPECT_EQ(w.mainBar()->value(), 3);
+    EXPECT_EQ(w.mainTotal(), 3);
+
+    EXPECT_FALSE(w.detailBar()->isVisible());
+    w.setDetailRange(10, 1);
+    w.stepDetail();
+    w.stepDetail();
+    w.stepDetail();
+    EXPECT_TRUE(w.detailBar()->isVisible());
+    EXPECT_EQ(w.detailBar()->value(), 4);
+    EXPECT_EQ(w.detailTotal(), 10);
+    w.setDetailRange(0);
+    EXPECT_FALSE(w.detailBar()->isVisible());
+    EXPECT_EQ(w.detailTotal(), 0);
+    w.stepDetail(); // no run: nothing moves
+    EXPECT_EQ(w.detailBar()->value(), 0);
+
+    // a window without detail has no detail bar and ignores detail steps
+    ProgressWindow plain(false);
+    EXPECT_EQ(plain.detailBar(), nullptr);
+    plain.stepDetail();
+    plain.setDetailRange(5);
+    EXPECT_EQ(plain.height(), 80);
+    EXPECT_EQ(w.height(), 89);
+    w.close();
+}

@@ -1,0 +1,168 @@
+#include "platform/ui/widgets/GradientPanel.h"
+
+#include <QLinearGradient>
+#include <QPainter>
+#include <QRadialGradient>
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+namespace ui {
+
+namespace {
+constexpr std::array<const char*, 10> kNames = {"gdDiagonalUp",      "gdDiagonalDown",   "gdHorizontalEnd",
+                                                "gdHorizontalCenter", "gdHorizontalBox",  "gdVerticalEnd",
+                                                "gdVerticalCenter",  "gdVerticalBox",    "gdSquareBox",
+                                                "gdBigSquareBox"};
+} // namespace
+
+bool gradientDirectionFromName(const QString& name, GradientDirection& out)
+{
+    for (std::size_t i = 0; i < kNames.size(); ++i) {
+        if (name == QLatin1String(kNames[i])) {
+            out = static_cast<GradientDirection>(i);
+            return true;
+        }
+    }
+    return false;
+}
+
+QString gradientDirectionName(GradientDirection d)
+{
+    return QString::fromLatin1(kNames[static_cast<std::size_t>(d)]);
+}
+
+GradientPanel::GradientPanel(QWidget* parent)
+    : QWidget(parent)
+    , start_(0xC0, 0xC0, 0xC0)
+    , end_(0x80, 0x80, 0x80)
+{
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void GradientPanel::setGradient(const QColor& start, const QColor& end, GradientDirection direction)
+{
+    start_ = start;
+    end_ = end;
+    direction_ = direction;
+    update();
+}
+
+void GradientPanel::setStartColor(const QColor& c)
+{
+    start_ = c;
+    update();
+}
+
+void GradientPanel::setEndColor(const QColor& c)
+{
+    end_ = c;
+    update();
+}
+
+void GradientPanel::setDirection(GradientDirection d)
+{
+    direction_ = d;
+    update();
+}
+
+void GradientPanel::setPicture(const QPixmap& picture, PictureStyle style)
+{
+    picture_ = picture;
+    pictureStyle_ = style;
+    update();
+}
+
+void GradientPanel::setShowPicture(bool show)
+{
+    showPicture_ = show;
+    update();
+}
+
+void GradientPanel::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    const QRectF r = rect();
+    const QPointF c = r.center();
+    QBrush brush;
+    switch (direction_) {
+    case GradientDirection::DiagonalUp: {
+        QLinearGradient g(r.bottomLeft(), r.topRight());
+        g.setColorAt(0, start_);
+        g.setColorAt(1, end_);
+        brush = QBrush(g);
+        break;
+    }
+    case GradientDirection::DiagonalDown: {
+        QLinearGradient g(r.topLeft(), r.bottomRight());
+        g.setColorAt(0, start_);
+        g.setColorAt(1, end_);
+        brush = QBrush(g);
+        break;
+    }
+    case GradientDirection::HorizontalEnd: { // top to bottom
+        QLinearGradient g(r.topLeft(), r.bottomLeft());
+        g.setColorAt(0, start_);
+        g.setColorAt(1, end_);
+        brush = QBrush(g);
+        break;
+    }
+    case GradientDirection::HorizontalCenter:
+    case GradientDirection::HorizontalBox: {
+        QLinearGradient g(r.topLeft(), r.bottomLeft());
+        g.setColorAt(0, start_);
+        g.setColorAt(0.5, end_);
+        g.setColorAt(1, start_);
+        brush = QBrush(g);
+        break;
+    }
+    case GradientDirection::VerticalEnd: { // left to right
+        QLinearGradient g(r.topLeft(), r.topRight());
+        g.setColorAt(0, start_);
+        g.setColorAt(1, end_);
+        brush = QBrush(g);
+        break;
+    }
+    case GradientDirection::VerticalCenter:
+    case GradientDirection::VerticalBox: {
+        QLinearGradient g(r.topLeft(), r.topRight());
+        g.setColorAt(0, start_);
+        g.setColorAt(0.5, end_);
+        g.setColorAt(1, start_);
+        brush = QBrush(g);
+        break;
+    }
+    case GradientDirection::SquareBox:
+    case GradientDirection::BigSquareBox: {
+        const qreal radius = direction_ == GradientDirection::SquareBox ? std::max(r.width(), r.height()) / 2
+                                                                         : std::hypot(r.width(), r.height()) / 2;
+        QRadialGradient g(c, radius);
+        g.setColorAt(0, end_);
+        g.setColorAt(1, start_);
+        brush = QBrush(g);
+        break;
+    }
+    }
+    p.fillRect(r, brush);
+    if (!showPicture_ || picture_.isNull())
+        return;
+    switch (pictureStyle_) {
+    case PictureStyle::Center: {
+        QRect pr = picture_.rect();
+        pr.moveCenter(rect().center());
+        p.drawPixmap(pr.topLeft(), picture_);
+        break;
+    }
+    case PictureStyle::Stretch:
+        p.drawPixmap(rect(), picture_);
+        break;
+    case PictureStyle::Tile:
+        p.drawTiledPixmap(rect(), picture_);
+        break;
+    case PictureStyle::TopLeft:
+        p.drawPixmap(0, 0, picture_);
+        break;
+    }
+}
+
+} // namespace ui
