@@ -1,0 +1,30 @@
+#pragma once
+// The progress window with one bar, for long operations of the caller's own loop.
+// At most one window exists; every routine but Anzeigen does nothing without it.
+#include <QPixmap>
+#include <QString>
+
+namespace ui {
+class ProgressWindow;
+}
+
+namespace uFO_Statusanzeige01 {
+
+// Creates the window when none exists, sets the text (when not empty), the percent
+// display, the bar's total and zero completed steps; shows and paints it.
+void Anzeigen(int anzahl, const QString& text, bool prozentAnzeigen);
+// One step more, painted at once.
+void Aktualisieren();
+// Closes and releases the window.
+void Schliessen();
+
+// The open window (nullptr when there is none).
+ui::ProgressWindow* Fenster();
+
+} // namespace uFO_Statusanzeige01
+
+// The background picture of both progress windows (the program's own picture).
+QPixmap BackgroundStatusanzeige(const QSize& size);
+// Gives a progress window the layout's frame colour, gradient, picture and label
+// colours (shared by both progress units).
+void StatusanzeigeGestalten(ui::ProgressWindow& fenster, bool beiErzeugung);
