@@ -7,6 +7,7 @@ add_library(core_base STATIC
     ${CMAKE_CURRENT_LIST_DIR}/MyStringRoutines.cpp
     ${CMAKE_CURRENT_LIST_DIR}/MyMathRoutines.cpp
     ${CMAKE_CURRENT_LIST_DIR}/MyDateTimeRoutines.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/uGlobal.cpp
 )
 target_link_libraries(core_base PUBLIC rtl Qt6::Core)
 
@@ -16,4 +17,5 @@ velmaro_test(NAME core_base_test
         ${CMAKE_CURRENT_LIST_DIR}/tests/MyStringRoutinesTest.cpp
         ${CMAKE_CURRENT_LIST_DIR}/tests/MyMathRoutinesTest.cpp
         ${CMAKE_CURRENT_LIST_DIR}/tests/MyDateTimeRoutinesTest.cpp
+        ${CMAKE_CURRENT_LIST_DIR}/tests/uGlobalTest.cpp
     LIBS core_base)
