@@ -1,4 +1,9 @@
 # Standard messages, the question dialog with remembered answers, progress windows.
+# Needs the window toolkit; a build of selected modules without platform/ui skips it.
+if(NOT TARGET ui_core)
+    message(STATUS "core_messages skipped: platform/ui is not part of this build")
+    return()
+endif()
 find_package(Qt6 REQUIRED COMPONENTS Core Gui Widgets)
 
 add_library(core_messages STATIC
