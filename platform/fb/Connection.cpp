@@ -1,0 +1,288 @@
+#include "platform/fb/Connection.h"
+
+#include "platform/fb/Api.h"
+#include "platform/fb/Events.h"
+#include "platform/fb/Statement.h"
+#include "platform/fb/Transaction.h"
+
+#include <QRegularExpression>
+
+#include <algorithm>
+
+using namespace Firebird;
+
+namespace fb {
+
+Connection::Connection()
+    : default_(std::make_unique<Transaction>(*this))
+{
+    default_->setAutoCommit(true);
+}
+
+Connection::~Connection()
+{
+    try {
+        disconnect();
+    } catch (...) {
+    }
+    for (Transaction* t : transactions_)
+        if (t != default_.get())
+            t->conn_ = nullptr;
+    transactions_.clear();
+    for (Events* e : events_)
+        e->connectionGone();
+    events_.clear();
+    default_.reset();
+}
+
+QString Connection::connectString() const
+{
+    if (protocol_ == Protocol::Local || server_.isEmpty())
+        return database_;
+    return server_ + QLatin1Char(':') + database_;
+}
+
+void Connection::setConnectString(const QString& s)
+{
+    // "host/port:path" or "host:path"; a single letter before ":" is a drive, not a host
+    int colon = s.indexOf(QLatin1Char(':'));
+    if (colon > 1 && !s.startsWith(QLatin1Char('/'))) {
+        protocol_ = Protocol::Tcp;
+        server_ = s.left(colon);
+        database_ = s.mid(colon + 1);
+    } else {
+        protocol_ = Protocol::Local;
+        server_.clear();
+        database_ = s;
+    }
+}
+
+std::vector<uint8_t> Connection::buildDpb(bool create, int pageSize, bool forcedWrites) const
+{
+    return api::call([&](api::Status& st) {
+        IXpbBuilder* b = api::util()->getXpbBuilder(&st, IXpbBuilder::DPB, nullptr, 0);
+        if (!user_.isEmpty())
+            b->insertString(&st, isc_dpb_user_name, user_.toUtf8().constData());
+        if (!password_.isEmpty())
+            b->insertString(&st, isc_dpb_password, password_.toUtf8().constData());
+        if (!role_.isEmpty())
+            b->insertString(&st, isc_dpb_sql_role_name, role_.toUtf8().constData());
+        if (!charSet_.isEmpty())
+            b->insertString(&st, isc_dpb_lc_ctype, charSet_.toUtf8().constData());
+        b->insertInt(&st, isc_dpb_sql_dialect, dialect_);
+        if (create) {
+            b->insertInt(&st, isc_dpb_page_size, pageSize);
+            if (!charSet_.isEmpty())
+                b->insertString(&st, isc_dpb_set_db_charset, charSet_.toUtf8().constData());
+            b->insertInt(&st, isc_dpb_set_db_sql_dialect, dialect_);
+            if (!forcedWrites)
+                b->insertInt(&st, isc_dpb_force_write, 0);
+        }
+        const unsigned char* buf = b->getBuffer(&st);
+        std::vector<uint8_t> out(buf, buf + b->getBufferLength(&st));
+        b->dispose();
+        return out;
+    });
+}
+
+void Connection::connect()
+{
+    if (att_)
+        return;
+    if (beforeConnect)
+        beforeConnect(*this);
+    std::vector<uint8_t> dpb = buildDpb(false, 0);
+    const QByteArray where = api::encodePath(connectString());
+    att_ = api::call([&](api::Status& st) {
+        return api::provider()->attachDatabase(&st, where.constData(), unsigned(dpb.size()), dpb.data());
+    });
+    ++generation_;
+    tables_.clear();
+    if (afterConnect)
+        afterConnect(*this);
+}
+
+void Connection::createDatabase(int pageSize, bool forcedWrites)
+{
+    if (att_)
+        throw Error(QStringLiteral("connection is already open"));
+    std::vector<uint8_t> dpb = buildDpb(true, pageSize, forcedWrites);
+    const QByteArray where = api::encodePath(connectString());
+    att_ = api::call([&](api::Status& st) {
+        return api::provider()->createDatabase(&st, where.constData(), unsigned(dpb.size()), dpb.data());
+    });
+    ++generation_;
+    tables_.clear();
+}
+
+void Connection::disconnect()
+{
+    if (!att_)
+        return;
+    if (beforeDisconnect)
+        beforeDisconnect(*this);
+    // events first: their callbacks belong to this attachment
+    for (Events* e : std::vector<Events*>(events_))
+        e->unregisterEvents();
+    for (Transaction* t : std::vector<Transaction*>(transactions_))
+        t->connectionClosing();
+    IAttachment* a = att_;
+    att_ = nullptr;
+    try {
+        api::call([&](api::Status& st) {
+            a->detach(&st);
+            return 0;
+        });
+    } catch (const Error&) {
+        a->release(); // the attachment is lost anyway (network gone)
+    }
+    tables_.clear();
+    if (afterDisconnect)
+        afterDisconnect(*this);
+}
+
+void Connection::dropDatabase()
+{
+    if (!att_)
+        connect();
+    for (Events* e : std::vector<Events*>(events_))
+        e->unregisterEvents();
+    for (Transaction* t : std::vector<Transaction*>(transactions_))
+        t->connectionClosing();
+    IAttachment* a = att_;
+    att_ = nullptr;
+    api::call([&](api::Status& st) {
+        a->dropDatabase(&st);
+        return 0;
+    });
+}
+
+IAttachment* Connection::attachment()
+{
+    if (!att_)
+        throw Error(QStringLiteral("database is not connected"));
+    return att_;
+}
+
+Transaction& Connection::defaultTransaction() { return *default_; }
+
+static std::vector<uint8_t> dbInfo(IAttachment* att, uint8_t item)
+{
+    std::vector<uint8_t> buf(4096);
+    api::call([&](api::Status& st) {
+        att->getInfo(&st, 1, &item, unsigned(buf.size()), buf.data());
+        return 0;
+    });
+    return buf;
+}
+
+static unsigned u16(const uint8_t* p) { return unsigned(p[0]) | (unsigned(p[1]) << 8); }
+
+QString Connection::databaseFileName()
+{
+    std::vector<uint8_t> buf = dbInfo(attachment(), isc_info_db_id);
+    const uint8_t* p = buf.data();
+    if (*p != isc_info_db_id)
+        return QString();
+    // item, length (2), count, then strings (length byte + bytes): the file first
+    const uint8_t* s = p + 3;
+    unsigned n = s[1];
+    return QString::fromUtf8(reinterpret_cast<const char*>(s + 2), n);
+}
+
+QStringList Connection::userList()
+{
+    std::vector<uint8_t> buf = dbInfo(attachment(), isc_info_user_names);
+    QStringList out;
+    const uint8_t* p = buf.data();
+    const uint8_t* end = buf.data() + buf.size();
+    while (p < end && *p == isc_info_user_names) {
+        unsigned len = u16(p + 1);
+        unsigned n = p[3];
+        out << QString::fromUtf8(reinterpret_cast<const char*>(p + 4), n);
+        p += 3 + len;
+    }
+    return out;
+}
+
+int Connection::databaseSqlDialect()
+{
+    std::vector<uint8_t> buf = dbInfo(attachment(), isc_info_db_sql_dialect);
+    if (buf[0] != isc_info_db_sql_dialect)
+        return 0;
+    unsigned len = u16(buf.data() + 1);
+    return len >= 1 ? buf[3] : 0;
+}
+
+static bool isIdentifier(const QString& s)
+{
+    static const QRegularExpression re(QStringLiteral("^[A-Za-z][A-Za-z0-9_$]{0,62}$"));
+    return re.match(s).hasMatch();
+}
+
+qint64 Connection::genId(const QString& generator, qint64 step)
+{
+    if (!isIdentifier(generator))
+        throw Error(QStringLiteral("invalid generator name %1").arg(generator));
+    Statement s(*this);
+    s.setSql(QStringLiteral("select gen_id(%1, %2) from rdb$database").arg(generator).arg(step));
+    s.execute();
+    return s.fields(0).asInt64();
+}
+
+const TableInfo& Connection::tableInfo(const QString& relation)
+{
+    const QString key = relation.toUpper();
+    auto it = tables_.find(key);
+    if (it != tables_.end())
+        return it->second;
+    TableInfo info;
+    Cursor c(*this);
+    c.setSql(QStringLiteral(
+        "select trim(seg.rdb$field_name) from rdb$relation_constraints rc "
+        "join rdb$index_segments seg on seg.rdb$index_name = rc.rdb$index_name "
+        "where rc.rdb$relation_name = :REL and rc.rdb$constraint_type = 'PRIMARY KEY' "
+        "order by seg.rdb$field_position"));
+    c.paramByName(QStringLiteral("REL")).setValue(key);
+    for (c.open(); !c.eof(); c.next())
+        info.keyFields << c.fields(0).asString();
+    c.close();
+    c.setSql(QStringLiteral(
+        "select trim(rf.rdb$field_name) from rdb$relation_fields rf "
+        "join rdb$fields f on f.rdb$field_name = rf.rdb$field_source "
+        "where rf.rdb$relation_name = :REL and f.rdb$computed_blr is null "
+        "order by rf.rdb$field_position"));
+    c.paramByName(QStringLiteral("REL")).setValue(key);
+    for (c.open(); !c.eof(); c.next())
+        info.writableFields << c.fields(0).asString();
+    c.close();
+    return tables_.emplace(key, std::move(info)).first->second;
+}
+
+void Connection::executeImmediate(const QString& sql)
+{
+    Statement s(*this);
+    s.setParamCheck(false);
+    s.setSql(sql);
+    s.execute();
+}
+
+bool Connection::shouldRaise(const Error& e, Transaction* t)
+{
+    bool raise = true;
+    if (t && t->onError) {
+        t->onError(e, raise);
+        if (!raise)
+            return false;
+    }
+    if (onError)
+        onError(e, raise);
+    return raise;
+}
+
+void Connection::registerTransaction(Transaction* t) { transactions_.push_back(t); }
+void Connection::unregisterTransaction(Transaction* t) { std::erase(transactions_, t); }
+void Connection::registerEvents(Events* e) { events_.push_back(e); }
+void Connection::unregisterEvents(Events* e) { std::erase(events_, e); }
+
+} // namespace fb

@@ -1,0 +1,122 @@
+#pragma once
+// A database connection: local (the embedded engine opens the file by its path) or over
+// TCP ("host/5143:path"). Several transactions can run on one connection.
+#include "platform/fb/Error.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace Firebird {
+class IAttachment;
+}
+
+namespace fb {
+
+class Transaction;
+class Events;
+
+enum class Protocol { Local, Tcp };
+
+// what a live data set needs to know about a table
+struct TableInfo {
+    QStringList keyFields;        // primary key columns (empty when the table has none)
+    QStringList writableFields;   // stored columns (not computed)
+};
+
+class Connection {
+public:
+    Connection();
+    ~Connection();
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    // where: protocol, server ("host" or "host/port"), the database path on that server
+    Protocol protocol() const { return protocol_; }
+    void setProtocol(Protocol p) { protocol_ = p; }
+    const QString& server() const { return server_; }
+    void setServer(const QString& s) { server_ = s; }
+    const QString& databaseName() const { return database_; }
+    void setDatabaseName(const QString& path) { database_ = path; }
+    // "host/5143:/path/db.fdb" (TCP) or "/path/db.fdb" (local)
+    QString connectString() const;
+    void setConnectString(const QString& s);
+
+    // who and how
+    const QString& userName() const { return user_; }
+    void setUserName(const QString& u) { user_ = u; }
+    const QString& password() const { return password_; }
+    void setPassword(const QString& p) { password_ = p; }
+    const QString& roleName() const { return role_; }
+    void setRoleName(const QString& r) { role_ = r; }
+    const QString& charSet() const { return charSet_; }
+    void setCharSet(const QString& c) { charSet_ = c; }
+    int sqlDialect() const { return dialect_; }
+    void setSqlDialect(int d) { dialect_ = d; }
+
+    // handlers
+    std::function<void(Connection&)> beforeConnect;
+    std::function<void(Connection&)> afterConnect;
+    std::function<void(Connection&)> beforeDisconnect;
+    std::function<void(Connection&)> afterDisconnect;
+    // every database error of statements on this connection passes here (after the
+    // transaction's own handler); clearing raise suppresses the error
+    std::function<void(const Error&, bool& raise)> onError;
+
+    void connect();
+    void disconnect();
+    bool connected() const { return att_ != nullptr; }
+    // creates the database file from the settings (charset becomes its default
+    // character set, the dialect its SQL dialect) and stays connected
+    // forcedWrites false: the engine does not sync each page write (test databases)
+    void createDatabase(int pageSize = 8192, bool forcedWrites = true);
+    void dropDatabase();
+
+    Transaction& defaultTransaction();
+
+    // the database file name as the server reports it
+    QString databaseFileName();
+    // one entry per attachment to this database (the own included)
+    QStringList userList();
+    int attachmentCount() { return int(userList().size()); }
+    int databaseSqlDialect();
+    // next value of a generator
+    qint64 genId(const QString& generator, qint64 step = 1);
+    // forgets cached table information (keys of live data sets)
+    void flushSchemaCache() { tables_.clear(); }
+    const TableInfo& tableInfo(const QString& relation);
+
+    // runs one statement in the default transaction (no parameters)
+    void executeImmediate(const QString& sql);
+
+    Firebird::IAttachment* handle() const { return att_; }
+    // grows with every connect; prepared statements of an older one are stale
+    unsigned generation() const { return generation_; }
+    Firebird::IAttachment* attachment(); // throws when not connected
+
+    // internal: error routing, transaction and events registry
+    bool shouldRaise(const Error& e, Transaction* t);
+    void registerTransaction(Transaction* t);
+    void unregisterTransaction(Transaction* t);
+    void registerEvents(Events* e);
+    void unregisterEvents(Events* e);
+
+private:
+    std::vector<uint8_t> buildDpb(bool create, int pageSize, bool forcedWrites = true) const;
+
+    Protocol protocol_ = Protocol::Local;
+    QString server_, database_, user_ = QStringLiteral("SYSDBA"), password_, role_, charSet_ = QStringLiteral("ISO8859_1");
+    int dialect_ = 3;
+    unsigned generation_ = 0;
+    Firebird::IAttachment* att_ = nullptr;
+    std::vector<Transaction*> transactions_;
+    std::vector<Events*> events_;
+    std::map<QString, TableInfo> tables_;
+    std::unique_ptr<Transaction> default_; // last: registers itself with the lists above
+};
+
+} // namespace fb

@@ -1,0 +1,50 @@
+#include "platform/fb/Error.h"
+
+#include <algorithm>
+
+namespace fb {
+
+std::string Error::format(long code, const QString& serverText)
+{
+    QString t = QStringLiteral("ISC ERROR CODE:%1\nISC ERROR MESSAGE:\n%2").arg(code).arg(serverText);
+    return t.toStdString();
+}
+
+Error::Error(long code, const QString& serverText, std::vector<long> codes, int sqlCode)
+    : std::runtime_error(format(code, serverText))
+    , code_(code)
+    , codes_(std::move(codes))
+    , sqlCode_(sqlCode)
+    , serverText_(serverText)
+{
+    if (codes_.empty() && code_ != 0)
+        codes_.push_back(code_);
+}
+
+Error::Error(const QString& text)
+    : std::runtime_error(format(0, text))
+    , serverText_(text)
+{
+}
+
+bool Error::hasCode(long c) const
+{
+    return std::find(codes_.begin(), codes_.end(), c) != codes_.end();
+}
+
+static QString scriptText(const Error& cause, const QString& statement, int line)
+{
+    QString s = cause.serverText();
+    s += QStringLiteral("\nStatement at line %1:\n%2").arg(line).arg(statement.left(2000));
+    return s;
+}
+
+ScriptError::ScriptError(const Error& cause, const QString& statement, int position, int line)
+    : Error(cause.code(), scriptText(cause, statement, line), cause.codes(), cause.sqlCode())
+    , statement_(statement)
+    , position_(position)
+    , line_(line)
+{
+}
+
+} // namespace fb

@@ -1,0 +1,209 @@
+#include "platform/fb/Script.h"
+
+#include "platform/fb/Statement.h"
+
+#include <firebird/Interface.h>
+
+#include <QRegularExpression>
+
+namespace fb {
+
+Script::Script(Connection& connection, Transaction* transaction)
+    : conn_(&connection)
+    , tra_(transaction)
+{
+}
+
+namespace {
+
+// the statement text without leading comments and blanks
+QString stripLeading(const QString& s)
+{
+    qsizetype i = 0;
+    const qsizetype n = s.size();
+    for (;;) {
+        while (i < n && s[i].isSpace())
+            ++i;
+        if (i + 1 < n && s[i] == QLatin1Char('/') && s[i + 1] == QLatin1Char('*')) {
+            qsizetype j = s.indexOf(QLatin1String("*/"), i + 2);
+            i = j < 0 ? n : j + 2;
+        } else if (i + 1 < n && s[i] == QLatin1Char('-') && s[i + 1] == QLatin1Char('-')) {
+            qsizetype j = s.indexOf(QLatin1Char('\n'), i);
+            i = j < 0 ? n : j + 1;
+        } else {
+            break;
+        }
+    }
+    return s.mid(i);
+}
+
+void classify(Script::Item& item)
+{
+    const QString t = stripLeading(item.text).simplified().toUpper();
+    static const QRegularExpression commit(QStringLiteral("^COMMIT( WORK)?$"));
+    static const QRegularExpression rollback(QStringLiteral("^ROLLBACK( WORK)?$"));
+    static const QRegularExpression dialect(QStringLiteral("^SET SQL DIALECT ([13])$"));
+    static const QRegularExpression autoddl(QStringLiteral("^SET AUTODDL( (ON|OFF))?$"));
+    static const QRegularExpression ignored(QStringLiteral(
+        "^SET (NAMES|ECHO|BAIL|LIST|STATS|WARNINGS|HEADING|PLAN|PLANONLY|TIME|COUNT|BLOBDISPLAY|ROWCOUNT|WIDTH|SQLDA_DISPLAY|EXEC_PATH_DISPLAY|EXPLAIN|MAXROWS|PER_TABLE_STATS)\\b"));
+    static const QRegularExpression connect(QStringLiteral("^(CONNECT|CREATE DATABASE|CREATE SCHEMA)\\b"));
+    QRegularExpressionMatch m;
+    if (t.isEmpty())
+        item.kind = Script::Kind::Ignored;
+    else if (commit.match(t).hasMatch())
+        item.kind = Script::Kind::Commit;
+    else if (rollback.match(t).hasMatch())
+        item.kind = Script::Kind::Rollback;
+    else if ((m = dialect.match(t)).hasMatch()) {
+        item.kind = Script::Kind::SetDialect;
+        item.value = m.captured(1).toInt();
+    } else if ((m = autoddl.match(t)).hasMatch()) {
+        item.kind = Script::Kind::SetAutoDdl;
+        item.value = m.captured(2) != QLatin1String("OFF");
+    } else if (ignored.match(t).hasMatch())
+        item.kind = Script::Kind::Ignored;
+    else if (connect.match(t).hasMatch())
+        item.kind = Script::Kind::ConnectOrCreate;
+    else
+        item.kind = Script::Kind::Sql;
+}
+
+} // namespace
+
+std::vector<Script::Item> Script::split(const QString& s)
+{
+    std::vector<Item> items;
+    QString term = QStringLiteral(";");
+    const qsizetype n = s.size();
+    qsizetype i = 0;
+    int line = 1;
+    auto lineAt = [&](qsizetype from, qsizetype to) {
+        for (qsizetype k = from; k < to; ++k)
+            if (s[k] == QLatin1Char('\n'))
+                ++line;
+    };
+    static const QRegularExpression setTerm(QStringLiteral("^\\s*SET\\s+TERM\\s+(\\S+)\\s*$"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    while (i < n) {
+        // skip blanks between statements (comments stay with the statement that follows)
+        qsizetype start = i;
+        while (start < n && s[start].isSpace())
+            ++start;
+        lineAt(i, start);
+        if (start >= n)
+            break;
+        int startLine = line;
+        qsizetype j = start;
+        bool found = false;
+        while (j < n) {
+            const QChar c = s[j];
+            if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+                qsizetype k = j + 1;
+                for (;;) {
+                    if (k >= n)
+                        throw Error(QStringLiteral("unterminated literal at line %1").arg(startLine));
+                    if (s[k] == c) {
+                        if (k + 1 < n && s[k + 1] == c) {
+                            k += 2;
+                            continue;
+                        }
+                        break;
+                    }
+                    ++k;
+                }
+                j = k + 1;
+            } else if (c == QLatin1Char('/') && j + 1 < n && s[j + 1] == QLatin1Char('*')) {
+                qsizetype k = s.indexOf(QLatin1String("*/"), j + 2);
+                if (k < 0)
+                    throw Error(QStringLiteral("unterminated comment at line %1").arg(startLine));
+                j = k + 2;
+            } else if (c == QLatin1Char('-') && j + 1 < n && s[j + 1] == QLatin1Char('-')) {
+                qsizetype k = s.indexOf(QLatin1Char('\n'), j);
+                j = k < 0 ? n : k;
+            } else if (s.mid(j, term.size()) == term) {
+                found = true;
+                break;
+            } else {
+                ++j;
+            }
+        }
+        Item item;
+        item.text = s.mid(start, j - start);
+        item.position = int(start);
+        item.line = startLine;
+        item.end = int(found ? j + term.size() : n);
+        lineAt(start, item.end);
+        i = item.end;
+        const QString body = stripLeading(item.text);
+        if (body.trimmed().isEmpty())
+            continue; // comments only
+        QRegularExpressionMatch m = setTerm.match(body);
+        if (m.hasMatch()) {
+            term = m.captured(1);
+            continue;
+        }
+        classify(item);
+        items.push_back(std::move(item));
+    }
+    return items;
+}
+
+void Script::execute()
+{
+    position_ = 0;
+    executed_ = 0;
+    std::vector<Item> items = split(sql_);
+    const int savedDialect = conn_->sqlDialect();
+    struct DialectGuard {
+        Connection* c;
+        int d;
+        ~DialectGuard() { c->setSqlDialect(d); }
+    } guard{conn_, savedDialect};
+    bool autoDdl = autoDdl_;
+    for (const Item& item : items) {
+        position_ = item.position;
+        if (onProgress)
+            onProgress(position_);
+        try {
+            switch (item.kind) {
+            case Kind::Commit:
+                transaction().commit();
+                break;
+            case Kind::Rollback:
+                transaction().rollback();
+                break;
+            case Kind::SetDialect:
+                conn_->setSqlDialect(item.value);
+                break;
+            case Kind::SetAutoDdl:
+                autoDdl = item.value != 0;
+                break;
+            case Kind::Ignored:
+                break;
+            case Kind::ConnectOrCreate:
+                if (!skipConnect_)
+                    throw Error(QStringLiteral("CONNECT and CREATE DATABASE are not supported in scripts"));
+                break;
+            case Kind::Sql: {
+                Statement st(*conn_, &transaction());
+                st.setParamCheck(false);
+                st.setSql(item.text);
+                st.execute();
+                if (autoDdl && st.statementType() == isc_info_sql_stmt_ddl)
+                    transaction().commit();
+                break;
+            }
+            }
+        } catch (const ScriptError&) {
+            throw;
+        } catch (const Error& e) {
+            throw ScriptError(e, item.text, item.position, item.line);
+        }
+        ++executed_;
+    }
+    position_ = int(sql_.size());
+    if (onProgress)
+        onProgress(position_);
+}
+
+} // namespace fb

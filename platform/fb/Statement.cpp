@@ -1,0 +1,536 @@
+#include "platform/fb/Statement.h"
+
+#include "platform/fb/Api.h"
+#include "platform/fb/Codec.h"
+
+#include <cstring>
+
+using namespace Firebird;
+
+namespace fb {
+
+// ---------------------------------------------------------------- parameters in the text
+
+ParsedSql parseParams(const QString& sql)
+{
+    ParsedSql out;
+    out.sql.reserve(sql.size());
+    const qsizetype n = sql.size();
+    for (qsizetype i = 0; i < n;) {
+        const QChar c = sql[i];
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) { // literal or quoted name
+            qsizetype j = i + 1;
+            while (j < n) {
+                if (sql[j] == c) {
+                    if (j + 1 < n && sql[j + 1] == c) {
+                        j += 2;
+                        continue;
+                    }
+                    break;
+                }
+                ++j;
+            }
+            out.sql += sql.mid(i, j - i + 1);
+            i = j + 1;
+        } else if (c == QLatin1Char('-') && i + 1 < n && sql[i + 1] == QLatin1Char('-')) {
+            qsizetype j = sql.indexOf(QLatin1Char('\n'), i);
+            if (j < 0)
+                j = n;
+            out.sql += sql.mid(i, j - i);
+            i = j;
+        } else if (c == QLatin1Char('/') && i + 1 < n && sql[i + 1] == QLatin1Char('*')) {
+            qsizetype j = sql.indexOf(QLatin1String("*/"), i + 2);
+            j = j < 0 ? n : j + 2;
+            out.sql += sql.mid(i, j - i);
+            i = j;
+        } else if (c == QLatin1Char(':') && i + 1 < n && (sql[i + 1].isLetter() || sql[i + 1] == QLatin1Char('_'))) {
+            qsizetype j = i + 1;
+            while (j < n && (sql[j].isLetterOrNumber() || sql[j] == QLatin1Char('_') || sql[j] == QLatin1Char('$')))
+                ++j;
+            out.names.push_back(sql.mid(i + 1, j - i - 1).toUpper());
+            out.sql += QLatin1Char('?');
+            i = j;
+        } else {
+            out.sql += c;
+            ++i;
+        }
+    }
+    return out;
+}
+
+Error adjustError(const Error& e, const Transaction& t)
+{
+    if (t.lockWait() || e.code() == isc::lock_conflict || !e.hasCode(isc::update_conflict))
+        return e;
+    std::vector<long> codes = e.codes();
+    codes.insert(codes.begin(), isc::lock_conflict);
+    return Error(isc::lock_conflict, QStringLiteral("lock conflict on no wait transaction\n-") + e.serverText(), codes,
+                 e.sqlCode());
+}
+
+bool isPsqlDefinition(const QString& sql)
+{
+    const QString t = sql.trimmed().left(64).toUpper().simplified();
+    static const char* heads[] = {"CREATE ", "ALTER ", "RECREATE ", "EXECUTE BLOCK", "DECLARE ", "SET "};
+    for (const char* h : heads)
+        if (t.startsWith(QLatin1String(h)))
+            return true;
+    return false;
+}
+
+// ---------------------------------------------------------------- metadata
+
+namespace {
+
+FieldType typeOf(unsigned sqlType, int subType, int scale)
+{
+    switch (sqlType) {
+    case SQL_SHORT:
+        return scale < 0 ? FieldType::Numeric : FieldType::SmallInt;
+    case SQL_LONG:
+        return scale < 0 ? FieldType::Numeric : FieldType::Integer;
+    case SQL_INT64:
+        return scale < 0 ? FieldType::Numeric : FieldType::BigInt;
+    case SQL_FLOAT:
+        return FieldType::Float;
+    case SQL_DOUBLE:
+    case SQL_D_FLOAT:
+        return FieldType::Double;
+    case SQL_TEXT:
+        return FieldType::Char;
+    case SQL_VARYING:
+        return FieldType::VarChar;
+    case SQL_TYPE_DATE:
+        return FieldType::Date;
+    case SQL_TYPE_TIME:
+        return FieldType::Time;
+    case SQL_TIMESTAMP:
+        return FieldType::TimeStamp;
+    case SQL_BOOLEAN:
+        return FieldType::Boolean;
+    case SQL_BLOB:
+        return subType == 1 ? FieldType::TextBlob : FieldType::Blob;
+    case SQL_NULL:
+        return FieldType::Null;
+    default:
+        return FieldType::Unknown;
+    }
+}
+
+std::vector<Column> describe(IMessageMetadata* meta)
+{
+    std::vector<Column> cols;
+    if (!meta)
+        return cols;
+    api::call([&](api::Status& st) {
+        unsigned n = meta->getCount(&st);
+        cols.reserve(n);
+        for (unsigned i = 0; i < n; ++i) {
+            Column c;
+            const char* alias = meta->getAlias(&st, i);
+            const char* field = meta->getField(&st, i);
+            c.name = QString::fromUtf8(alias && *alias ? alias : field);
+            c.origin = QString::fromUtf8(field);
+            c.relation = QString::fromUtf8(meta->getRelation(&st, i));
+            c.sqlType = meta->getType(&st, i) & ~1u;
+            c.subType = meta->getSubType(&st, i);
+            c.length = meta->getLength(&st, i);
+            c.scale = meta->getScale(&st, i);
+            c.charSet = meta->getCharSet(&st, i);
+            c.offset = meta->getOffset(&st, i);
+            c.nullOffset = meta->getNullOffset(&st, i);
+            c.nullable = meta->isNullable(&st, i);
+            c.type = typeOf(c.sqlType, c.subType, c.scale);
+            if (c.type == FieldType::Numeric && c.scale < -18)
+                c.scale = -18;
+            cols.push_back(std::move(c));
+        }
+        return 0;
+    });
+    return cols;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- Dsql
+
+Dsql::Dsql(Connection& connection, Transaction* transaction)
+    : conn_(&connection)
+    , tra_(transaction)
+{
+}
+
+Dsql::~Dsql()
+{
+    try {
+        unprepare();
+    } catch (...) {
+    }
+}
+
+void Dsql::setTransaction(Transaction* t)
+{
+    tra_ = t;
+}
+
+void Dsql::setSql(const QString& sql)
+{
+    if (sql == sql_ && parsed_)
+        return;
+    sqlChanged();
+    unprepare();
+    sql_ = sql;
+    parsed_ = false;
+    params_.clear();
+    positions_.clear();
+}
+
+void Dsql::addSql(const QString& line)
+{
+    setSql(sql_.isEmpty() ? line : sql_ + QLatin1Char('\n') + line);
+}
+
+void Dsql::parse()
+{
+    if (parsed_)
+        return;
+    if (paramCheck_ && !isPsqlDefinition(sql_)) {
+        parsedSql_ = parseParams(sql_);
+    } else {
+        parsedSql_.sql = sql_;
+        parsedSql_.names.clear();
+    }
+    params_.clear();
+    positions_.clear();
+    for (const QString& n : parsedSql_.names) {
+        int idx = -1;
+        for (int i = 0; i < int(params_.size()); ++i)
+            if (params_[size_t(i)].name() == n)
+                idx = i;
+        if (idx < 0) {
+            params_.emplace_back(n);
+            idx = int(params_.size()) - 1;
+        }
+        positions_.push_back(idx);
+    }
+    parsed_ = true;
+}
+
+const QString& Dsql::parsedSql()
+{
+    parse();
+    return parsedSql_.sql;
+}
+
+int Dsql::paramCount()
+{
+    parse();
+    return int(params_.size());
+}
+
+Param& Dsql::params(int i)
+{
+    parse();
+    return params_.at(size_t(i));
+}
+
+Param* Dsql::findParam(const QString& name)
+{
+    parse();
+    const QString up = name.toUpper();
+    for (Param& p : params_)
+        if (p.name() == up)
+            return &p;
+    return nullptr;
+}
+
+Param& Dsql::paramByName(const QString& name)
+{
+    if (Param* p = findParam(name))
+        return *p;
+    throw Error(QStringLiteral("Parameter %1 not found").arg(name));
+}
+
+bool Dsql::prepared() const
+{
+    return stmt_ && gen_ == conn_->generation() && conn_->connected();
+}
+
+void Dsql::prepare()
+{
+    if (prepared())
+        return;
+    unprepare();
+    parse();
+    if (parsedSql_.sql.trimmed().isEmpty())
+        throw Error(QStringLiteral("statement is empty"));
+    IAttachment* att = conn_->attachment();
+    ITransaction* t = transaction().handle();
+    const QByteArray text = toCp1252(parsedSql_.sql);
+    api::call([&](api::Status& st) {
+        stmt_ = att->prepare(&st, t, unsigned(text.size()), text.constData(), unsigned(conn_->sqlDialect()),
+                             IStatement::PREPARE_PREFETCH_METADATA);
+        gen_ = conn_->generation();
+        stmtType_ = stmt_->getType(&st);
+        IMessageMetadata* in = stmt_->getInputMetadata(&st);
+        // text parameters travel as VARCHAR wide enough for search patterns
+        unsigned n = in->getCount(&st);
+        bool convert = false;
+        for (unsigned i = 0; i < n && !convert; ++i)
+            convert = (in->getType(&st, i) & ~1u) == SQL_TEXT || (in->getType(&st, i) & ~1u) == SQL_VARYING;
+        if (convert) {
+            IMetadataBuilder* b = in->getBuilder(&st);
+            for (unsigned i = 0; i < n; ++i) {
+                unsigned ty = in->getType(&st, i) & ~1u;
+                if (ty == SQL_TEXT || ty == SQL_VARYING) {
+                    b->setType(&st, i, SQL_VARYING);
+                    b->setLength(&st, i, std::max(in->getLength(&st, i), 1024u));
+                }
+            }
+            inMeta_ = b->getMetadata(&st);
+            b->release();
+            in->release();
+        } else {
+            inMeta_ = in;
+        }
+        outMeta_ = stmt_->getOutputMetadata(&st);
+        outLength_ = outMeta_->getMessageLength(&st);
+        inBuf_.assign(inMeta_->getMessageLength(&st), 0);
+        return 0;
+    });
+    inCols_ = describe(inMeta_);
+    if (inCols_.size() != positions_.size()) {
+        unprepare();
+        throw Error(QStringLiteral("statement has %1 parameters, %2 named").arg(inCols_.size()).arg(positions_.size()));
+    }
+    std::vector<Column> cols = describe(outMeta_);
+    // keep presentation settings of columns that stay
+    for (Column& c : cols) {
+        int old = fieldIndex(c.name);
+        if (old >= 0 && columns_[size_t(old)].type == c.type) {
+            const Column& o = columns_[size_t(old)];
+            c.displayLabel = o.displayLabel;
+            c.displayFormat = o.displayFormat;
+            c.editFormat = o.editFormat;
+            c.visible = o.visible;
+            c.readOnly = o.readOnly;
+            c.required = o.required;
+        }
+    }
+    setColumns(std::move(cols));
+    blobColumns_.clear();
+    for (int i = 0; i < int(columns_.size()); ++i)
+        if (columns_[size_t(i)].isBlob())
+            blobColumns_.push_back(i);
+}
+
+void Dsql::unprepare()
+{
+    auto drop = [&](auto*& p) {
+        if (p) {
+            p->release();
+            p = nullptr;
+        }
+    };
+    drop(inMeta_);
+    drop(outMeta_);
+    if (stmt_) {
+        if (gen_ == conn_->generation() && conn_->connected()) {
+            try {
+                api::call([&](api::Status& st) {
+                    stmt_->free(&st);
+                    return 0;
+                });
+                stmt_ = nullptr;
+            } catch (const Error&) {
+            }
+        }
+        if (stmt_)
+            stmt_->release();
+        stmt_ = nullptr;
+    }
+}
+
+unsigned Dsql::statementType()
+{
+    prepare();
+    return stmtType_;
+}
+
+bool Dsql::isSelect()
+{
+    unsigned t = statementType();
+    return t == isc_info_sql_stmt_select || t == isc_info_sql_stmt_select_for_upd;
+}
+
+void Dsql::bindInput(ITransaction* tra)
+{
+    inBlobs_.clear();
+    uint8_t* buf = inBuf_.data();
+    for (size_t i = 0; i < inCols_.size(); ++i) {
+        const Column& c = inCols_[i];
+        const Param& p = params_[size_t(positions_[i])];
+        if (c.type == FieldType::Null) {
+            int16_t n = p.isNull() ? -1 : 0;
+            std::memcpy(buf + c.nullOffset, &n, 2);
+            continue;
+        }
+        values::set(c, buf, inBlobs_, p.value());
+        if (c.isBlob() && !p.isNull()) {
+            const QByteArray& data = inBlobs_.get(values::blobRef(c, buf));
+            ISC_QUAD id{};
+            api::call([&](api::Status& st) {
+                IBlob* b = conn_->attachment()->createBlob(&st, tra, &id, 0, nullptr);
+                for (qsizetype off = 0; off < data.size();) {
+                    unsigned chunk = unsigned(std::min<qsizetype>(data.size() - off, 32768));
+                    b->putSegment(&st, chunk, data.constData() + off);
+                    off += chunk;
+                }
+                b->close(&st);
+                return 0;
+            });
+            std::memcpy(buf + c.offset, &id, sizeof id);
+        }
+    }
+}
+
+void Dsql::readBlobs(uint8_t* row, ITransaction* tra)
+{
+    for (int ci : blobColumns_) {
+        const Column& c = columns_[size_t(ci)];
+        if (values::isNull(c, row))
+            continue;
+        ISC_QUAD id;
+        std::memcpy(&id, row + c.offset, sizeof id);
+        QByteArray data;
+        api::call([&](api::Status& st) {
+            IBlob* b = conn_->attachment()->openBlob(&st, tra, &id, 0, nullptr);
+            char chunk[65535];
+            for (;;) {
+                unsigned got = 0;
+                int r = b->getSegment(&st, sizeof chunk, chunk, &got);
+                if (r == IStatus::RESULT_NO_DATA)
+                    break;
+                data.append(chunk, got);
+            }
+            b->close(&st);
+            return 0;
+        });
+        values::setBlobRef(c, row, blobs_.add(std::move(data)));
+    }
+}
+
+// ---------------------------------------------------------------- Statement
+
+bool Statement::execute()
+{
+    hasRow_ = false;
+    rows_ = 0;
+    bool select = false;
+    bool ok = guarded([&] {
+        prepare();
+        blobs_.clear();
+        ITransaction* t = transaction().handle();
+        bindInput(t);
+        out_.assign(outLength_, 0);
+        select = stmtType_ == isc_info_sql_stmt_select || stmtType_ == isc_info_sql_stmt_select_for_upd;
+        api::call([&](api::Status& st) {
+            if (select) {
+                IResultSet* rs = stmt_->openCursor(&st, t, inMeta_, inBuf_.data(), outMeta_, 0);
+                hasRow_ = rs->fetchNext(&st, out_.data()) == IStatus::RESULT_OK;
+                rs->close(&st);
+            } else {
+                bool out = !columns_.empty();
+                stmt_->execute(&st, t, inMeta_, inBuf_.data(), out ? outMeta_ : nullptr, out ? out_.data() : nullptr);
+                hasRow_ = out;
+                rows_ = qint64(stmt_->getAffectedRecords(&st));
+            }
+            return 0;
+        });
+        if (hasRow_)
+            readBlobs(out_.data(), t);
+    });
+    if (ok && !select)
+        transaction().autoCommitPoint();
+    return ok;
+}
+
+// ---------------------------------------------------------------- Cursor
+
+Cursor::~Cursor()
+{
+    closeResultSet();
+}
+
+void Cursor::closeResultSet()
+{
+    if (rs_) {
+        try {
+            api::call([&](api::Status& st) {
+                rs_->close(&st);
+                return 0;
+            });
+            rs_ = nullptr;
+        } catch (const Error&) {
+        }
+        if (rs_)
+            rs_->release();
+        rs_ = nullptr;
+    }
+    if (openIn_) {
+        openIn_->detach(this);
+        openIn_ = nullptr;
+    }
+}
+
+void Cursor::close()
+{
+    closeResultSet();
+    hasRow_ = false;
+    fetched_ = 0;
+}
+
+void Cursor::open()
+{
+    close();
+    guarded([&] {
+        prepare();
+        blobs_.clear();
+        ITransaction* t = transaction().handle();
+        bindInput(t);
+        row_.assign(outLength_, 0);
+        rs_ = api::call([&](api::Status& st) { return stmt_->openCursor(&st, t, inMeta_, inBuf_.data(), outMeta_, 0); });
+        openIn_ = &transaction();
+        openIn_->attach(this);
+        next();
+    });
+}
+
+bool Cursor::next()
+{
+    if (!rs_) {
+        hasRow_ = false;
+        return false;
+    }
+    if (!blobColumns_.empty())
+        blobs_.clear();
+    int r = api::call([&](api::Status& st) { return rs_->fetchNext(&st, row_.data()); });
+    if (r != IStatus::RESULT_OK) {
+        hasRow_ = false;
+        closeResultSet();
+        return false;
+    }
+    hasRow_ = true;
+    ++fetched_;
+    if (!blobColumns_.empty())
+        readBlobs(row_.data(), transaction().handle());
+    return true;
+}
+
+void Cursor::transactionEnding(bool retaining)
+{
+    if (!retaining)
+        closeResultSet(); // the current row stays readable; no further rows
+}
+
+} // namespace fb

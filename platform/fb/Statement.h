@@ -1,0 +1,194 @@
+#pragma once
+// Statements with :NAME parameters: Statement (execute one statement; a select or a
+// RETURNING clause yields its first row in the fields) and Cursor (a forward-only,
+// read-only result). Both run in a transaction of the connection (its default
+// transaction unless another is set).
+#include "platform/fb/Connection.h"
+#include "platform/fb/Field.h"
+#include "platform/fb/Transaction.h"
+
+#include <QString>
+#include <QVariant>
+
+#include <vector>
+
+namespace Firebird {
+class IStatement;
+class IMessageMetadata;
+class IResultSet;
+class ITransaction;
+} // namespace Firebird
+
+namespace fb {
+
+class Param {
+public:
+    explicit Param(QString name = {})
+        : name_(std::move(name))
+    {
+    }
+    const QString& name() const { return name_; }
+    const QVariant& value() const { return value_; }
+    bool isNull() const { return !value_.isValid() || value_.isNull(); }
+    void setValue(const QVariant& v) { value_ = v; }
+    void setInteger(int v) { value_ = v; }
+    void setInt64(qint64 v) { value_ = v; }
+    void setDouble(double v) { value_ = v; }
+    void setString(const QString& v) { value_ = v; }
+    void setBytes(const QByteArray& v) { value_ = v; }
+    void setDateTime(const QDateTime& v) { value_ = v; }
+    void setDate(const QDate& v) { value_ = v; }
+    void setBoolean(bool v) { value_ = v; }
+    void clear() { value_ = QVariant(); }
+    Param& operator=(const QVariant& v)
+    {
+        value_ = v;
+        return *this;
+    }
+    int asInteger() const { return value_.toInt(); }
+    qint64 asInt64() const { return value_.toLongLong(); }
+    double asDouble() const { return value_.toDouble(); }
+    QString asString() const { return value_.toString(); }
+
+private:
+    QString name_;
+    QVariant value_;
+};
+
+// :NAME parameters of a statement text, replaced by "?"
+struct ParsedSql {
+    QString sql;
+    std::vector<QString> names; // name per "?" in order (a name may repeat)
+};
+ParsedSql parseParams(const QString& sql);
+// Firebird 3 reports a NO WAIT write to a row that an active transaction holds as
+// "deadlock / update conflicts with concurrent update"; the program knows it as the lock
+// conflict 335544345, which this puts in front (the server's lines stay below it)
+Error adjustError(const Error& e, const Transaction& t);
+// statements whose ":x" are PSQL variables, not parameters
+bool isPsqlDefinition(const QString& sql);
+
+// common base of the statement kinds
+class Dsql : public RowSet {
+public:
+    explicit Dsql(Connection& connection, Transaction* transaction = nullptr);
+    ~Dsql() override;
+    Dsql(const Dsql&) = delete;
+    Dsql& operator=(const Dsql&) = delete;
+
+    Connection& connection() const { return *conn_; }
+    Transaction& transaction() const { return tra_ ? *tra_ : conn_->defaultTransaction(); }
+    void setTransaction(Transaction* t);
+
+    const QString& sql() const { return sql_; }
+    void setSql(const QString& sql);
+    void addSql(const QString& line); // appends a line
+    void clearSql() { setSql(QString()); }
+    // false: ":x" in the text are left alone (PSQL bodies); detected for CREATE/ALTER/EXECUTE BLOCK
+    void setParamCheck(bool on) { paramCheck_ = on; }
+
+    int paramCount();
+    Param& params(int i);
+    Param& paramByName(const QString& name); // throws when the statement has no such parameter
+    Param* findParam(const QString& name);
+    bool hasParam(const QString& name) { return findParam(name) != nullptr; }
+
+    void prepare();
+    void unprepare();
+    bool prepared() const;
+    // isc_info_sql_stmt_* of the prepared statement
+    unsigned statementType();
+    bool isSelect();
+    const QString& parsedSql();
+
+protected:
+    virtual void sqlChanged() {}
+    void parse();
+    void bindInput(Firebird::ITransaction* tra);
+    void readBlobs(uint8_t* row, Firebird::ITransaction* tra);
+    // runs f; a database error goes to the handlers of transaction and connection, which
+    // may suppress it (result false)
+    template <typename F>
+    bool guarded(F&& f)
+    {
+        try {
+            f();
+            return true;
+        } catch (const Error& raw) {
+            const Error e = adjustError(raw, transaction());
+            if (transaction().handleError(e))
+                throw e;
+            return false;
+        }
+    }
+
+    Connection* conn_;
+    Transaction* tra_;
+    QString sql_;
+    bool paramCheck_ = true;
+    bool parsed_ = false;
+    ParsedSql parsedSql_;
+    std::vector<Param> params_;
+    std::vector<int> positions_; // param index for each "?"
+
+    Firebird::IStatement* stmt_ = nullptr;
+    Firebird::IMessageMetadata* inMeta_ = nullptr;
+    Firebird::IMessageMetadata* outMeta_ = nullptr;
+    unsigned gen_ = 0;
+    unsigned stmtType_ = 0;
+    std::vector<Column> inCols_;
+    std::vector<uint8_t> inBuf_;
+    BlobStore inBlobs_;
+    unsigned outLength_ = 0;
+    std::vector<int> blobColumns_;
+};
+
+class Statement : public Dsql {
+public:
+    using Dsql::Dsql;
+    // runs the statement; a select (or RETURNING) fills the fields with its first row.
+    // Returns false when an error handler suppressed the error.
+    bool execute();
+    bool execSQL() { return execute(); }
+    qint64 rowsAffected() const { return rows_; }
+    bool hasRow() const { return hasRow_; }
+    const uint8_t* currentRow() const override { return hasRow_ ? out_.data() : nullptr; }
+
+private:
+    std::vector<uint8_t> out_;
+    bool hasRow_ = false;
+    qint64 rows_ = 0;
+};
+
+// forward-only, read-only result
+class Cursor : public Dsql, public TransactionClient {
+public:
+    using Dsql::Dsql;
+    ~Cursor() override;
+
+    void open();       // opens and fetches the first row
+    void first() { open(); }
+    bool next();       // false at the end
+    bool eof() const { return !hasRow_; }
+    bool active() const { return rs_ != nullptr || hasRow_; }
+    void close();
+    // the rows fetched so far
+    qint64 fetchedCount() const { return fetched_; }
+    const uint8_t* currentRow() const override { return hasRow_ ? row_.data() : nullptr; }
+
+    void transactionEnding(bool retaining) override;
+    bool holdsCursor() const override { return rs_ != nullptr; }
+
+protected:
+    void sqlChanged() override { close(); }
+
+private:
+    void closeResultSet();
+    Firebird::IResultSet* rs_ = nullptr;
+    Transaction* openIn_ = nullptr;
+    std::vector<uint8_t> row_;
+    bool hasRow_ = false;
+    qint64 fetched_ = 0;
+};
+
+} // namespace fb

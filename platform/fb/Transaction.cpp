@@ -1,0 +1,203 @@
+#include "platform/fb/Transaction.h"
+
+#include "platform/fb/Api.h"
+#include "platform/fb/Connection.h"
+#include "platform/fb/Statement.h"
+
+#include <QRegularExpression>
+
+#include <algorithm>
+
+using namespace Firebird;
+
+namespace fb {
+
+Transaction::Transaction(Connection& connection)
+    : conn_(&connection)
+{
+    conn_->registerTransaction(this);
+}
+
+Transaction::~Transaction()
+{
+    if (tra_) {
+        try {
+            api::call([&](api::Status& st) {
+                tra_->rollback(&st);
+                return 0;
+            });
+        } catch (...) {
+            tra_->release();
+        }
+        tra_ = nullptr;
+    }
+    if (conn_)
+        conn_->unregisterTransaction(this);
+}
+
+std::vector<uint8_t> Transaction::buildTpb() const
+{
+    return api::call([&](api::Status& st) {
+        IXpbBuilder* b = api::util()->getXpbBuilder(&st, IXpbBuilder::TPB, nullptr, 0);
+        b->insertTag(&st, readOnly_ ? isc_tpb_read : isc_tpb_write);
+        switch (isolation_) {
+        case Isolation::ReadCommitted:
+            b->insertTag(&st, isc_tpb_read_committed);
+            b->insertTag(&st, recVersion_ ? isc_tpb_rec_version : isc_tpb_no_rec_version);
+            break;
+        case Isolation::Concurrency:
+            b->insertTag(&st, isc_tpb_concurrency);
+            break;
+        case Isolation::Consistency:
+            b->insertTag(&st, isc_tpb_consistency);
+            break;
+        }
+        if (wait_) {
+            b->insertTag(&st, isc_tpb_wait);
+            if (lockTimeout_ > 0)
+                b->insertInt(&st, isc_tpb_lock_timeout, lockTimeout_);
+        } else {
+            b->insertTag(&st, isc_tpb_nowait);
+        }
+        const unsigned char* buf = b->getBuffer(&st);
+        std::vector<uint8_t> out(buf, buf + b->getBufferLength(&st));
+        b->dispose();
+        return out;
+    });
+}
+
+void Transaction::start()
+{
+    if (tra_)
+        return;
+    if (!conn_)
+        throw Error(QStringLiteral("transaction has no connection"));
+    IAttachment* att = conn_->attachment();
+    std::vector<uint8_t> tpb = buildTpb();
+    tra_ = api::call([&](api::Status& st) { return att->startTransaction(&st, unsigned(tpb.size()), tpb.data()); });
+}
+
+ITransaction* Transaction::handle()
+{
+    start();
+    return tra_;
+}
+
+void Transaction::finish(bool commit, bool retaining)
+{
+    if (!tra_)
+        return;
+    for (TransactionClient* c : std::vector<TransactionClient*>(clients_))
+        c->transactionEnding(retaining);
+    try {
+        api::call([&](api::Status& st) {
+            if (commit && retaining)
+                tra_->commitRetaining(&st);
+            else if (commit)
+                tra_->commit(&st);
+            else if (retaining)
+                tra_->rollbackRetaining(&st);
+            else
+                tra_->rollback(&st);
+            return 0;
+        });
+    } catch (const Error& e) {
+        if (!conn_ || conn_->shouldRaise(e, this))
+            throw;
+        return;
+    }
+    if (!retaining)
+        tra_ = nullptr; // commit and rollback release the object
+    if (commit && afterCommit)
+        afterCommit(*this);
+    if (!commit && afterRollback)
+        afterRollback(*this);
+}
+
+void Transaction::commit() { finish(true, false); }
+void Transaction::commitRetaining() { finish(true, true); }
+void Transaction::rollback() { finish(false, false); }
+void Transaction::rollbackRetaining() { finish(false, true); }
+
+void Transaction::refresh(bool commitFirst)
+{
+    if (commitFirst)
+        commit();
+    else
+        rollback();
+    for (TransactionClient* c : std::vector<TransactionClient*>(clients_))
+        c->transactionRefresh();
+}
+
+void Transaction::autoCommitPoint()
+{
+    if (!autoCommit_ || !tra_)
+        return;
+    // keep the context only while a cursor still reads from it
+    bool retain = std::any_of(clients_.begin(), clients_.end(), [](TransactionClient* c) { return c->holdsCursor(); });
+    if (retain)
+        commitRetaining();
+    else
+        commit();
+}
+
+static QString checkedName(const QString& name)
+{
+    static const QRegularExpression re(QStringLiteral("^[A-Za-z][A-Za-z0-9_$]{0,62}$"));
+    if (!re.match(name).hasMatch())
+        throw Error(QStringLiteral("invalid savepoint name %1").arg(name));
+    return name;
+}
+
+void Transaction::savepoint(const QString& name)
+{
+    Statement s(*conn_, this);
+    s.setSql(QStringLiteral("SAVEPOINT ") + checkedName(name));
+    s.execute();
+}
+
+void Transaction::releaseSavepoint(const QString& name)
+{
+    Statement s(*conn_, this);
+    s.setSql(QStringLiteral("RELEASE SAVEPOINT ") + checkedName(name));
+    s.execute();
+}
+
+void Transaction::rollbackTo(const QString& name)
+{
+    Statement s(*conn_, this);
+    s.setSql(QStringLiteral("ROLLBACK TO ") + checkedName(name));
+    s.execute();
+}
+
+void Transaction::attach(TransactionClient* c)
+{
+    if (std::find(clients_.begin(), clients_.end(), c) == clients_.end())
+        clients_.push_back(c);
+}
+
+void Transaction::detach(TransactionClient* c) { std::erase(clients_, c); }
+
+void Transaction::connectionClosing()
+{
+    if (!tra_)
+        return;
+    for (TransactionClient* c : std::vector<TransactionClient*>(clients_))
+        c->transactionEnding(false);
+    try {
+        api::call([&](api::Status& st) {
+            tra_->rollback(&st);
+            return 0;
+        });
+    } catch (const Error&) {
+        tra_->release();
+    }
+    tra_ = nullptr;
+}
+
+bool Transaction::handleError(const Error& e)
+{
+    return conn_ ? conn_->shouldRaise(e, this) : true;
+}
+
+} // namespace fb

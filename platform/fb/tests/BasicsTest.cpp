@@ -1,0 +1,249 @@
+// Connection, transactions, statements with :NAME parameters, fields, errors, scripts.
+#include "platform/fb/Connection.h"
+#include "platform/fb/Script.h"
+#include "platform/fb/Statement.h"
+#include "platform/fb/Transaction.h"
+#include "testing/TestDatabase.h"
+
+#include <gtest/gtest.h>
+
+using testing_support::TestDatabase;
+
+namespace {
+
+const char* kTable = "create table T (ID integer not null primary key, NAME varchar(40), AMOUNT numeric(15,2), "
+                     "QTY double precision, D date, TS timestamp, NOTES blob sub_type text, DATA blob, FLAG smallint)";
+
+TEST(FbBasics, InsertSelectWithNamedParameters)
+{
+    TestDatabase db;
+    auto c = db.connect();
+    c->executeImmediate(kTable);
+    fb::Statement ins(*c);
+    ins.setSql("insert into T (ID, NAME, AMOUNT, QTY, D, TS, FLAG) values (:ID, :NAME, :AMOUNT, :QTY, :D, :TS, :ID)");
+    ASSERT_EQ(ins.paramCount(), 6);
+    ins.paramByName("ID").setInteger(1);
+    ins.paramByName("name").setString("Erster");
+    ins.paramByName("AMOUNT").setDouble(12.345);
+    ins.paramByName("QTY").setString("1,5");
+    ins.paramByName("D").setDate(QDate(2008, 3, 15));
+    ins.paramByName("TS").setDateTime(QDateTime(QDate(2024, 2, 29), QTime(13, 14, 15, 160)));
+    ins.execute();
+    EXPECT_EQ(ins.rowsAffected(), 1);
+    ins.paramByName("ID").setInteger(2);
+    ins.paramByName("NAME").clear();
+    ins.execute();
+
+    fb::Cursor cur(*c);
+    cur.setSql("select * from T where ID >= :LOW order by ID");
+    cur.paramByName("LOW").setInteger(1);
+    cur.open();
+    ASSERT_FALSE(cur.eof());
+    EXPECT_EQ(cur.fieldByName("ID").asInteger(), 1);
+    EXPECT_EQ(cur.fieldByName("NAME").asString(), QString("Erster"));
+    EXPECT_DOUBLE_EQ(cur.fieldByName("AMOUNT").asDouble(), 12.35);
+    EXPECT_EQ(cur.fieldByName("AMOUNT").asString(), QString("12,35"));
+    EXPECT_DOUBLE_EQ(cur.fieldByName("QTY").asDouble(), 1.5);
+    EXPECT_EQ(cur.fieldByName("D").asDate(), QDate(2008, 3, 15));
+    EXPECT_EQ(cur.fieldByName("TS").asDateTime(), QDateTime(QDate(2024, 2, 29), QTime(13, 14, 15, 160)));
+    EXPECT_EQ(cur.fieldByName("FLAG").asInteger(), 1);
+    EXPECT_TRUE(cur.fieldByName("NOTES").isNull());
+    ASSERT_TRUE(cur.next());
+    EXPECT_TRUE(cur.fieldByName("NAME").isNull());
+    EXPECT_EQ(cur.fieldByName("NAME").asString(), QString());
+    EXPECT_FALSE(cur.next());
+    EXPECT_TRUE(cur.eof());
+    EXPECT_THROW(cur.fieldByName("NOPE"), fb::Error);
+    EXPECT_THROW(ins.paramByName("NOPE"), fb::Error);
+}
+
+TEST(FbBasics, ErrorCarriesCodeAndParsableText)
+{
+    TestDatabase db;
+    auto c = db.connect();
+    fb::Statement s(*c);
+    s.setSql("select * from NO_SUCH_TABLE");
+    try {
+        s.execute();
+        FAIL() << "no error";
+    } catch (const fb::Error& e) {
+        EXPECT_EQ(e.code(), fb::isc::dsql_error);
+        EXPECT_EQ(e.sqlCode(), -204);
+        // the code stands after the first ":" up to the line break, the next label begins with "I"
+        const QString text = e.message();
+        const int colon = text.indexOf(':');
+        const int nextI = text.indexOf('I', colon);
+        EXPECT_EQ(text.mid(colon + 1, 9), QString("335544569"));
+        EXPECT_EQ(text.mid(colon + 1, nextI - colon - 1).trimmed(), QString("335544569"));
+        EXPECT_TRUE(text.contains("NO_SUCH_TABLE")) << text.toStdString();
+    }
+}
+
+TEST(FbBasics, OpenMissingFileGivesIoError)
+{
+    testing_support::TempDir dir;
+    fb::Connection c;
+    c.setDatabaseName(QString::fromStdString((dir / "missing.fdb").string()));
+    try {
+        c.connect();
+        FAIL() << "connected";
+    } catch (const fb::Error& e) {
+        EXPECT_EQ(e.code(), fb::isc::io_error) << e.what();
+    }
+    EXPECT_FALSE(c.connected());
+}
+
+TEST(FbBasics, ConnectionFacts)
+{
+    TestDatabase db;
+    auto c = db.connect();
+    EXPECT_EQ(c->databaseFileName(), db.filePath());
+    EXPECT_EQ(c->attachmentCount(), 1);
+    auto c2 = db.connect();
+    EXPECT_EQ(c->attachmentCount(), 2);
+    c2->disconnect();
+    EXPECT_EQ(c->databaseSqlDialect(), 3);
+    c->executeImmediate("create generator G_TEST");
+    EXPECT_EQ(c->genId("G_TEST"), 1);
+    EXPECT_EQ(c->genId("G_TEST", 5), 6);
+    EXPECT_THROW(c->genId("G; drop table X"), fb::Error);
+}
+
+TEST(FbBasics, Dialect1Database)
+{
+    TestDatabase db(1);
+    auto c = db.connect();
+    EXPECT_EQ(c->databaseSqlDialect(), 1);
+    c->executeImmediate("create table D1 (ID integer, WHEN_ date, PRICE numeric(15,2))");
+    fb::Statement s(*c);
+    s.setSql("insert into D1 values (:ID, :W, :P)");
+    s.paramByName("ID").setInteger(1);
+    s.paramByName("W").setDateTime(QDateTime(QDate(2020, 1, 2), QTime(3, 4, 5)));
+    s.paramByName("P").setDouble(2.5);
+    s.execute();
+    s.setSql("select WHEN_, PRICE from D1");
+    s.execute();
+    EXPECT_EQ(s.fieldByName("WHEN_").asDateTime(), QDateTime(QDate(2020, 1, 2), QTime(3, 4, 5)));
+    EXPECT_DOUBLE_EQ(s.fieldByName("PRICE").asDouble(), 2.5);
+}
+
+TEST(FbBasics, SavepointRollbackRemovesOnlyLaterRows)
+{
+    TestDatabase db;
+    auto c = db.connect();
+    c->executeImmediate("create table S (ID integer)");
+    fb::Transaction t(*c);
+    t.setIsolation(fb::Isolation::Concurrency);
+    fb::Statement s(*c, &t);
+    s.setSql("insert into S values (:ID)");
+    s.paramByName("ID").setInteger(1);
+    s.execute();
+    t.savepoint("RPos");
+    s.paramByName("ID").setInteger(2);
+    s.execute();
+    s.paramByName("ID").setInteger(3);
+    s.execute();
+    t.rollbackTo("RPos");
+    t.commit();
+    fb::Cursor cur(*c);
+    cur.setSql("select list(ID) from S");
+    cur.open();
+    EXPECT_EQ(cur.fields(0).asString(), QString("1"));
+    EXPECT_THROW(t.savepoint("x; drop table S"), fb::Error);
+}
+
+TEST(FbBasics, TransactionErrorHandlerCanSuppress)
+{
+    TestDatabase db;
+    auto c = db.connect();
+    c->executeImmediate("create table U (ID integer not null primary key)");
+    c->executeImmediate("insert into U values (1)");
+    fb::Transaction t(*c);
+    long seen = 0;
+    t.onError = [&](const fb::Error& e, bool& raise) {
+        seen = e.code();
+        raise = false;
+    };
+    fb::Statement s(*c, &t);
+    s.setSql("insert into U values (1)");
+    EXPECT_FALSE(s.execute());
+    EXPECT_EQ(seen, fb::isc::unique_key_violation);
+    t.onError = nullptr;
+    EXPECT_THROW(s.execute(), fb::Error);
+}
+
+TEST(FbScript, SetTermTriggerCommitWork)
+{
+    TestDatabase db;
+    auto c = db.connect();
+    fb::Transaction t(*c);
+    fb::Script s(*c, &t);
+    s.setSql(R"(/* a schema step */
+create table A (ID integer not null, NAME varchar(20), EDITDATE timestamp);
+create generator A_GEN;
+COMMIT WORK;
+-- trigger with a body full of ";"
+SET TERM ^ ;
+create trigger A_BI for A before insert as
+begin
+  if (new.ID is null) then new.ID = gen_id(A_GEN, 1); /* ; inside */
+  new.NAME = upper(new.NAME) || ';';
+end^
+SET TERM ; ^
+COMMIT WORK;
+insert into A (ID, NAME) values (null, 'x');
+insert into A (ID, NAME) values (null, 'it''s');
+commit;
+)");
+    std::vector<int> progress;
+    s.onProgress = [&](int p) { progress.push_back(p); };
+    s.execute();
+    EXPECT_EQ(s.statementsExecuted(), 8);
+    EXPECT_EQ(progress.back(), s.sql().size());
+    fb::Cursor cur(*c);
+    cur.setSql("select ID, NAME from A order by ID");
+    cur.open();
+    EXPECT_EQ(cur.fieldByName("NAME").asString(), QString("X;"));
+    cur.next();
+    EXPECT_EQ(cur.fieldByName("ID").asInteger(), 2);
+    EXPECT_EQ(cur.fieldByName("NAME").asString(), QString("IT'S;"));
+}
+
+TEST(FbScript, FailingStatementReportedWithPosition)
+{
+    TestDatabase db;
+    auto c = db.connect();
+    fb::Transaction t(*c);
+    fb::Script s(*c, &t);
+    const QString text = "create table B (ID integer);\ncommit work;\ninsert into B values (1);\n"
+                         "commit;\n\ninsert into NOPE values (2);\ninsert into B values (3);\n";
+    s.setSql(text);
+    try {
+        s.execute();
+        FAIL() << "no error";
+    } catch (const fb::ScriptError& e) {
+        EXPECT_EQ(e.code(), fb::isc::dsql_error);
+        EXPECT_EQ(e.line(), 6);
+        EXPECT_EQ(e.position(), text.indexOf("insert into NOPE"));
+        EXPECT_EQ(e.statement(), QString("insert into NOPE values (2)"));
+        EXPECT_TRUE(e.message().contains("line 6")) << e.what();
+    }
+    t.rollback();
+    // what was committed before the failing statement stays
+    fb::Statement q(*c);
+    q.setSql("select count(*) from B");
+    q.execute();
+    EXPECT_EQ(q.fields(0).asInteger(), 1);
+}
+
+TEST(FbScript, SplitKeepsLiteralsAndComments)
+{
+    auto items = fb::Script::split("select ';' from rdb$database; -- x;y\n/* ; */ select 1 from rdb$database;\nset names win1252;");
+    ASSERT_EQ(items.size(), 3u);
+    EXPECT_EQ(items[0].text, QString("select ';' from rdb$database"));
+    EXPECT_EQ(items[1].kind, fb::Script::Kind::Sql);
+    EXPECT_EQ(items[2].kind, fb::Script::Kind::Ignored);
+    EXPECT_THROW(fb::Script::split("select 'open from x;"), fb::Error);
+}
+
+} // namespace
