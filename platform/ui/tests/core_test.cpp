@@ -1,6 +1,7 @@
 #include "platform/ui/core/Activation.h"
 #include "platform/ui/core/BalloonHint.h"
 #include "platform/ui/core/DialogBase.h"
+#include "platform/ui/core/Frame.h"
 #include "platform/ui/core/HelpBalloon.h"
 #include "platform/ui/core/Message.h"
 #include "platform/ui/core/Modal.h"
@@ -17,6 +18,7 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QGroupBox>
+#include <QHelpEvent>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -460,4 +462,43 @@ TEST(Tag, KeepsIntegers)
     EXPECT_EQ(tag(&o), 0);
     setTag(&o, 42);
     EXPECT_EQ(tag(&o), 42);
+}
+
+TEST(Activation, MainWindowAndFramesReachTheHook)
+{
+    QStringList calls;
+    ActivationHook previous = setActivationHook(
+        [&](QWidget* w, bool active) { calls << w->objectName() + (active ? "+" : "-"); });
+    QWidget main;
+    main.setObjectName("FormMain");
+    installActivationHook(&main);
+    installActivationHook(&main); // a second install adds no second call
+    test::activate(&main, true);
+    Frame frame(&main);
+    frame.setObjectName("FrameKunden");
+    frame.brand(true);
+    frame.brand(false);
+    test::activate(&main, false);
+    EXPECT_EQ(s(calls.join(",")), "FormMain+,FrameKunden+,FrameKunden-,FormMain-");
+    setActivationHook(previous);
+    test::activate(&main, true); // no hook: nothing happens
+    EXPECT_EQ(calls.size(), 4);
+
+    setMainWindow(&main);
+    EXPECT_EQ(mainWindow(), &main);
+    setMainWindow(nullptr);
+}
+
+TEST(HelpBalloon, HelpButtonShowsTheHintOfTheClickedControl)
+{
+    TestForm form("FormTest");
+    form.Edit2->setToolTip("Zweites Feld");
+    form.show();
+    // what the title-bar help button leads to: a what's-this request on the clicked control
+    QHelpEvent e(QEvent::WhatsThis, QPoint(2, 2), form.Edit2->mapToGlobal(QPoint(2, 2)));
+    QApplication::sendEvent(form.Edit2, &e);
+    EXPECT_TRUE(form.helpBalloon()->balloon()->isShowing());
+    EXPECT_EQ(s(form.helpBalloon()->balloon()->text()), "Zweites Feld");
+    form.helpBalloon()->balloon()->cancel();
+    form.hide();
 }

@@ -1,11 +1,13 @@
 #include "platform/ui/testing/UiTest.h"
 #include "platform/ui/widgets/GradientPanel.h"
+#include "platform/ui/widgets/PageControl.h"
 #include "platform/ui/widgets/ProgressWindow.h"
 #include "platform/ui/widgets/Shape.h"
 
 #include <QImage>
 #include <QLabel>
 #include <QProgressBar>
+#include <QTabBar>
 #include <gtest/gtest.h>
 
 using namespace ui;
@@ -75,4 +77,35 @@ TEST(ProgressWindow, StepsStopAtTheTotalAndTheDetailBarHides)
     EXPECT_EQ(plain.height(), 80);
     EXPECT_EQ(w.height(), 89);
     w.close();
+}
+
+TEST(PageControl, ChangingCanRefuseAUserPageChange)
+{
+    PageControl pc;
+    QWidget a, b, c;
+    pc.addPage(&a, "Allgemein");
+    pc.addPage(&b, "Adresse");
+    pc.addPage(&c, "Bank");
+    EXPECT_EQ(pc.activePageIndex(), 0);
+    QList<int> changed;
+    QObject::connect(&pc, &PageControl::changed, [&](int i) { changed << i; });
+    bool allow = false;
+    QList<std::pair<int, int>> asked;
+    pc.changing = [&](int from, int to, bool& ok) {
+        asked << std::pair{from, to};
+        ok = allow;
+    };
+    pc.tabBar()->setCurrentIndex(1); // as a click on the tab does
+    EXPECT_EQ(pc.activePageIndex(), 0);
+    EXPECT_EQ(pc.tabBar()->currentIndex(), 0);
+    allow = true;
+    pc.tabBar()->setCurrentIndex(2);
+    EXPECT_EQ(pc.activePage(), &c);
+    pc.setActivePageIndex(1); // by code: not asked
+    EXPECT_EQ(pc.activePage(), &b);
+    EXPECT_EQ(pc.tabBar()->currentIndex(), 1);
+    EXPECT_EQ(asked, (QList<std::pair<int, int>>{{0, 1}, {0, 2}}));
+    EXPECT_EQ(changed, (QList<int>{2, 1}));
+    for (QWidget* w : {&a, &b, &c})
+        w->setParent(nullptr);
 }
