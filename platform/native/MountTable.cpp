@@ -1,0 +1,79 @@
+#include "platform/native/MountTable.h"
+
+#include <fstream>
+#include <sstream>
+#include <sys/sysmacros.h>
+
+namespace native {
+
+namespace {
+// mountinfo escapes blanks and some other characters as \ooo
+std::string Unescape(const std::string& s) {
+    std::string out;
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '\\' && i + 3 < s.size()) {
+            int v = 0;
+            bool ok = true;
+            for (int k = 1; k <= 3; ++k) {
+                if (i + k >= s.size() || s[i + k] < '0' || s[i + k] > '7') {
+                    ok = false;
+                    break;
+                }
+                v = v * 8 + (s[i + k] - '0');
+            }
+            if (ok) {
+                out.push_back(static_cast<char>(v));
+                i += 3;
+                continue;
+            }
+        }
+        out.push_back(s[i]);
+    }
+    return out;
+}
+} // namespace
+
+std::vector<MountEntry> ReadMountTable() {
+    std::vector<MountEntry> out;
+    std::ifstream in("/proc/self/mountinfo");
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream ls(line);
+        std::string id, parent, devno, root, point;
+        ls >> id >> parent >> devno >> root >> point;
+        MountEntry e;
+        auto colon = devno.find(':');
+        if (colon == std::string::npos)
+            continue;
+        e.major = static_cast<unsigned>(std::stoul(devno.substr(0, colon)));
+        e.minor = static_cast<unsigned>(std::stoul(devno.substr(colon + 1)));
+        e.mountPoint = Unescape(point);
+        std::string tok;
+        while (ls >> tok && tok != "-") {
+        }
+        ls >> e.fsType >> e.source;
+        e.source = Unescape(e.source);
+        out.push_back(e);
+    }
+    return out;
+}
+
+std::string MountPointOfDevice(dev_t rdev) {
+    for (const auto& e : ReadMountTable())
+        if (e.major == major(rdev) && e.minor == minor(rdev))
+            return e.mountPoint;
+    return {};
+}
+
+std::string MountPointOfPath(const std::string& path) {
+    std::string best;
+    for (const auto& e : ReadMountTable()) {
+        const std::string& m = e.mountPoint;
+        bool prefix = m == "/" || (path.compare(0, m.size(), m) == 0 && (path.size() == m.size() || path[m.size()] == '/'));
+        if (prefix && m.size() > best.size())
+            best = m;
+    }
+    return best;
+}
+
+} // namespace native

@@ -1,0 +1,53 @@
+// Allocation bitmap of NTFS through libntfs-3g (the $Bitmap file, read-only mount of
+// the library, nothing is mounted in the kernel).
+#include "platform/native/fs/FsReader.h"
+
+#include <sys/stat.h>
+#include <sys/time.h>
+#include <time.h>
+
+extern "C" {
+#include <ntfs-3g/types.h>
+#include <ntfs-3g/attrib.h>
+#include <ntfs-3g/logging.h>
+#include <ntfs-3g/volume.h>
+}
+
+namespace native::fs {
+
+NTSTATUS LoadNtfsBitmap(const std::string& path, const FsFacts& f, std::vector<uint8_t>& bits) {
+    static const bool quiet = [] {
+        ntfs_log_set_handler(ntfs_log_handler_null);
+        return true;
+    }();
+    (void)quiet;
+    ntfs_volume* vol = ntfs_mount(path.c_str(), NTFS_MNT_RDONLY);
+    if (!vol)
+        return STATUS_UNSUCCESSFUL;
+    NTSTATUS result = STATUS_SUCCESS;
+    try {
+        bits.assign((f.totalUnits + 7) / 8, 0);
+        uint64_t clusters = static_cast<uint64_t>(vol->nr_clusters);
+        uint64_t bytes = (clusters + 7) / 8;
+        if (bytes > bits.size())
+            bytes = bits.size();
+        uint64_t done = 0;
+        while (done < bytes) {
+            s64 r = ntfs_attr_pread(vol->lcnbmp_na, static_cast<s64>(done), static_cast<s64>(bytes - done), bits.data() + done);
+            if (r <= 0) {
+                result = STATUS_IO_DEVICE_ERROR;
+                break;
+            }
+            done += static_cast<uint64_t>(r);
+        }
+        // bits past the last cluster are not part of the volume
+        if (f.totalUnits % 8 && !bits.empty())
+            bits.back() &= static_cast<uint8_t>((1u << (f.totalUnits % 8)) - 1);
+    } catch (...) {
+        result = STATUS_INSUFFICIENT_RESOURCES;
+    }
+    ntfs_umount(vol, FALSE);
+    return result;
+}
+
+} // namespace native::fs
