@@ -45,13 +45,11 @@ TFormMeldungsFrage::TFormMeldungsFrage(QWidget* parent)
                              [this] { ActionOKExecute(); });
     ActionOK->setToolTip(QStringLiteral("Klicken Sie hier, um die Änderungen\nzu speichern und die Eingabemaske\nzu schließen."));
     ActionOK->setIcon(style()->standardIcon(QStyle::SP_DialogOkButton));
-    ui::setTag(ActionOK, 10);
     ActionAbbrechen = actions().add(QStringLiteral("ActionAbbrechen"), QStringLiteral("Abbrechen"),
                                     QKeySequence(Qt::Key_F12), [this] { ActionAbbrechenExecute(); });
     ActionAbbrechen->setToolTip(
         QStringLiteral("Klicken Sie hier, um eventuelle Änderungen\nzu verwerfen und die Eingabemaske\nzu schließen."));
     ActionAbbrechen->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
-    ui::setTag(ActionAbbrechen, 11);
 
     ui::GradientPanel* footerPanel = footer();
     const TStatusanzeigeLayout layout = StatusanzeigeLayout();

@@ -1,10 +1,11 @@
 #include "platform/ui/core/EnterAsTab.h"
 
-#include <QAbstractButton>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTextEdit>
+#include <QToolButton>
 #include <QWidget>
 
 namespace ui {
@@ -28,7 +29,8 @@ bool EnterAsTab::eventFilter(QObject* watched, QEvent* event)
     auto* w = qobject_cast<QWidget*>(watched);
     if (!w || w->window() != window_ || w == window_)
         return false;
-    if (qobject_cast<QAbstractButton*>(w) || qobject_cast<QTextEdit*>(w) || qobject_cast<QPlainTextEdit*>(w))
+    if (qobject_cast<QPushButton*>(w) || qobject_cast<QToolButton*>(w) || qobject_cast<QTextEdit*>(w)
+        || qobject_cast<QPlainTextEdit*>(w))
         return false;
     if (w->parentWidget() && (qobject_cast<QTextEdit*>(w->parentWidget())
                               || qobject_cast<QPlainTextEdit*>(w->parentWidget())))

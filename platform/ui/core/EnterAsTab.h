@@ -5,8 +5,8 @@ class QWidget;
 
 namespace ui {
 
-// Enter and Return move the focus to the next control, as Tab does. Buttons and
-// multi-line edits keep their own Enter.
+// Enter and Return move the focus to the next control, as Tab does. Push buttons,
+// tool buttons and multi-line edits keep their own Enter.
 class EnterAsTab : public QObject {
     Q_OBJECT
 public:

@@ -3,6 +3,8 @@
 #include "platform/ui/core/Activation.h"
 
 #include <QAbstractButton>
+#include <QDebug>
+#include <QGuiApplication>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -164,6 +166,9 @@ Button showMessage(const MessageRequest& request)
 {
     if (handlerSlot())
         return handlerSlot()(request);
+    if (QGuiApplication::platformName() == QLatin1String("offscreen"))
+        qWarning().noquote() << "ui: message box without a script on the offscreen platform (nobody can answer it):"
+                             << request.caption << "-" << request.text;
     auto box = buildMessageBox(request);
     box->exec();
     return messageBoxResult(*box);

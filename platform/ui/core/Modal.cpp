@@ -2,6 +2,7 @@
 
 #include "platform/ui/core/Activation.h"
 
+#include <QDebug>
 #include <QDialog>
 #include <QGuiApplication>
 #include <QScreen>
@@ -44,6 +45,9 @@ int execModal(QDialog& dialog)
 {
     if (handlerSlot())
         return handlerSlot()(dialog);
+    if (QGuiApplication::platformName() == QLatin1String("offscreen"))
+        qWarning().noquote() << "ui: modal dialog without a script on the offscreen platform (nobody can answer it):"
+                             << dialog.objectName();
     centreOnMainWindow(dialog);
     return dialog.exec();
 }
