@@ -1,0 +1,177 @@
+#include "gui/src/image/checksum/CheckSum.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+using namespace checksum;
+using basement::CUString;
+
+namespace {
+
+struct OtherKind {
+    virtual ~OtherKind() = default;
+};
+
+std::string Text(const CUString& s) { return basement::ToUtf8(s); }
+
+std::unique_ptr<CBaseCheckSum> Make(uint16_t id)
+{
+    switch (id) {
+    case CheckSumMD5: return std::make_unique<CMD5CS>();
+    case CheckSumSHA1: return std::make_unique<CSHA1CS>();
+    case CheckSumSHA256: return std::make_unique<CSHA2CS256>();
+    default: return std::make_unique<CSHA2CS512>();
+    }
+}
+
+struct Kind {
+    uint16_t id;
+    uint32_t size;
+    const char* empty;
+    const char* abc;
+};
+
+const Kind kKinds[] = {
+    {CheckSumMD5, 16, "d41d8cd98f00b204e9800998ecf8427e", "900150983cd24fb0d6963f7d28e17f72"},
+    {CheckSumSHA1, 20, "da39a3ee5e6b4b0d3255bfef95601890afd80709", "a9993e364706816aba3e25717850c26c9cd0d89d"},
+    {CheckSumSHA256, 32, "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855",
+     "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
+    {CheckSumSHA512, 64,
+     "cf83e1357eefb8bdf1542850d66d8007d620e4050b5715dc83f4a921d36ce9ce47d0d13c5d85f2b0ff8318d2877eec2f63b931bd47417a81a538327af927da3e",
+     "ddaf35a193617abacc417349ae20413112e6fa4e89a97ea20a9eeee64b55d39a2192992a274fc1a836ba3c23a3feebbd454d4423643ce80e2a9ac94fa54ca49f"},
+};
+
+} // namespace
+
+TEST(CheckSum, TextFormsOfEveryKind)
+{
+    for (const auto& k : kKinds) {
+        auto cs = Make(k.id);
+        EXPECT_EQ(cs->GetType(), k.id);
+        EXPECT_EQ(cs->GetState(), 0);
+        CUString out(u"old text");
+        EXPECT_EQ(Text(cs->DigestToString(out, "", 0)), k.empty);
+        EXPECT_EQ(out.GetLengthInChars(), 2 * k.size);
+        EXPECT_EQ(Text(cs->DigestToText(out, "abc", 3)), k.abc);
+
+        native::UNICODE_STRING u;
+        ASSERT_EQ(cs->DigestToUnicodeString(&u, "abc", 3), native::STATUS_SUCCESS);
+        EXPECT_EQ(u.Length, 4 * k.size);
+        EXPECT_EQ(basement::ToUtf8(u.Buffer), k.abc);
+        FreeUnicodeString(&u);
+        EXPECT_EQ(u.Buffer, nullptr);
+    }
+}
+
+TEST(CheckSum, DigestIntoBuffer)
+{
+    for (const auto& k : kKinds) {
+        auto cs = Make(k.id);
+        uint8_t buf[80];
+        std::memset(buf, 0x77, sizeof buf);
+        // one byte too small: zeroed, result 0, size set to the digest size
+        uint32_t size = k.size - 1;
+        EXPECT_EQ(cs->Digest(buf, &size, "abc", 3), 0);
+        EXPECT_EQ(size, k.size);
+        for (uint32_t i = 0; i < k.size - 1; ++i)
+            ASSERT_EQ(buf[i], 0);
+        EXPECT_EQ(buf[k.size - 1], 0x77);
+        // a null size writes nothing
+        std::memset(buf, 0x77, sizeof buf);
+        EXPECT_EQ(cs->DigestToBuffer(buf, nullptr, "abc", 3), 0);
+        EXPECT_EQ(buf[0], 0x77);
+        // a large buffer: the digest, the rest zeroed, size = digest size
+        size = sizeof buf;
+        EXPECT_EQ(cs->Digest(buf, &size, "abc", 3), 1);
+        EXPECT_EQ(size, k.size);
+        char hex[129];
+        detail::ToHex(buf, k.size, hex);
+        EXPECT_EQ(std::string(hex), k.abc);
+        for (size_t i = k.size; i < sizeof buf; ++i)
+            ASSERT_EQ(buf[i], 0);
+    }
+}
+
+TEST(CheckSum, RunningDigestEqualsOneShotAndIgnoresIt)
+{
+    const std::string message = "The quick brown fox jumps over the lazy dog, again and again and again";
+    for (const auto& k : kKinds) {
+        auto cs = Make(k.id);
+        CUString whole, running, other;
+        cs->DigestToString(whole, message.data(), static_cast<uint32_t>(message.size()));
+        cs->Begin();
+        EXPECT_EQ(cs->GetState(), 1);
+        cs->Add(message.data(), 1);
+        EXPECT_EQ(cs->GetState(), 2);
+        // one-shot calls in between leave the running digest alone
+        cs->DigestToString(other, "zzz", 3);
+        cs->Update(message.data() + 1, 0);
+        cs->Update(message.data() + 1, static_cast<uint32_t>(message.size() - 1));
+        cs->End(running);
+        EXPECT_EQ(cs->GetState(), 3);
+        EXPECT_EQ(Text(running), Text(whole));
+        // a new Begin starts over
+        cs->Begin();
+        cs->Update("abc", 3);
+        EXPECT_EQ(Text(cs->Finish(running)), k.abc);
+    }
+}
+
+TEST(CheckSum, PasswordCheckText)
+{
+    CUString text;
+    EXPECT_EQ(Text(MakePasswordCheckText(text, u"Geheim")), "eb38a82aef90123d90c108b172d99079");
+    EXPECT_EQ(Text(MakePasswordCheckText(text, u"")), "d41d8cd98f00b204e9800998ecf8427e");
+    EXPECT_EQ(GetPasswordCheckSum().GetType(), CheckSumMD5);
+    EXPECT_EQ(basement::ToUtf8(CMD5CS::GetName().Buffer), "MD5");
+}
+
+TEST(CheckSum, Registration)
+{
+    CheckSumFactory factory(true);
+    basement::CFactory<OtherKind, uint16_t> otherKind(true);
+    basement::FactoryGroupList list = {{basement::kCompressionRegistryGuid, &otherKind},
+                                       {basement::kCheckSumRegistryGuid, &factory}};
+    EXPECT_EQ(RegisterCheckSums(&list, nullptr), 4);
+    const char* names[] = {"MD5", "SHA1", "SHA2-256", "SHA2-512"};
+    int i = 0;
+    for (auto* e = factory.EnumerateNames(true); e; e = factory.EnumerateNames(false), ++i) {
+        ASSERT_LT(i, 4);
+        EXPECT_EQ(e->key, static_cast<uint32_t>(i + 1));
+        EXPECT_EQ(basement::ToUtf8(std::u16string(e->name.Buffer, e->name.Length / 2).c_str()), names[i]);
+    }
+    EXPECT_EQ(i, 4);
+    EXPECT_TRUE(otherKind.IsEmpty());
+
+    for (uint16_t id = 1; id <= 4; ++id) {
+        CBaseCheckSum* cs = factory.Create(id);
+        ASSERT_NE(cs, nullptr);
+        EXPECT_EQ(cs->GetType(), id);
+        factory.Destroy(cs);
+    }
+    EXPECT_EQ(factory.Create(5), nullptr);
+
+    // a second registration keeps the first entries; definitions change nothing then
+    basement::ResourceDefinitionList defs;
+    defs.emplace_back(3, basement::kCheckSumRegistryGuid, CUString(u"Prüfsumme SHA-256"));
+    EXPECT_EQ(RegisterCheckSums(&list, &defs), 0);
+    EXPECT_EQ(factory.GetCount(), 4u);
+
+    UnregisterCheckSums(&list);
+    EXPECT_TRUE(factory.IsEmpty());
+
+    // definitions that name (checksum GUID, 3) change only the name of id 3
+    EXPECT_EQ(RegisterCheckSums(&list, &defs), 4);
+    for (auto* e = factory.EnumerateNames(true); e; e = factory.EnumerateNames(false)) {
+        std::string name = basement::ToUtf8(std::u16string(e->name.Buffer, e->name.Length / 2).c_str());
+        EXPECT_EQ(name, e->key == 3 ? "Prüfsumme SHA-256" : names[e->key - 1]);
+    }
+    UnregisterCheckSums(&list);
+
+    // no checksum group in the list: nothing happens
+    basement::FactoryGroupList none = {{basement::kCompressionRegistryGuid, &otherKind}};
+    EXPECT_EQ(RegisterCheckSums(&none, nullptr), 0);
+    EXPECT_EQ(RegisterCheckSums(nullptr, nullptr), 0);
+}
