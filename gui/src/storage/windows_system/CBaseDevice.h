@@ -3,6 +3,7 @@
 // seen through its file system (CNativeFileSystem), both opened by object path.
 #include "gui/src/basement/CErrorInformation.h"
 #include "gui/src/basement/CUString.h"
+#include "gui/src/storage/model/StorageTypes.h"
 #include "platform/native/NtFile.h"
 
 #include <cstdint>
@@ -34,13 +35,12 @@ struct DeviceOpenParameters {
 };
 
 // File-system kinds of the storage model.
-enum FileSystemKind : uint32_t {
-    FileSystemUnknown = 0,
-    FileSystemRaw = 1,
-    FileSystemNtfs = 2,
-    FileSystemFat = 3,
-    FileSystemFat32 = 4,
-};
+using storage::FileSystemKind;
+using storage::FileSystemFat;
+using storage::FileSystemFat32;
+using storage::FileSystemNtfs;
+using storage::FileSystemRaw;
+using storage::FileSystemUnknown;
 
 // source units of the error record
 constexpr int32_t kUnitBaseDevice = 6;
