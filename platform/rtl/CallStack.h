@@ -13,7 +13,7 @@ struct StackFrame
 {
     std::uintptr_t address = 0;
     QString function; // demangled, empty when unknown
-    QString file;     // source file with folder, empty when unknown
+    QString file; // source file with folder, empty when unknown
     int line = 0;
 };
 

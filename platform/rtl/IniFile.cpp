@@ -132,7 +132,7 @@ struct IniFile::Impl
         }
         const qsizetype firstLf = text.indexOf(u'\n');
         eol = (firstLf > 0 && text[firstLf - 1] == u'\r') || firstLf < 0 ? QStringLiteral("\r\n")
-                                                                          : QStringLiteral("\n");
+                                                                         : QStringLiteral("\n");
         finalEol = text.isEmpty() || text.endsWith(u'\n');
         QStringList parts = text.split(u'\n');
         if (finalEol)
@@ -306,7 +306,8 @@ QStringList IniFile::keys(const QString& section) const
     const qsizetype end = d->sectionEnd(h);
     for (qsizetype i = h + 1; i < end; ++i) {
         const Line& l = d->lines[i];
-        if (l.kind == Kind::Key && std::none_of(out.begin(), out.end(), [&](const QString& s) { return sameName(s, l.name); }))
+        if (l.kind == Kind::Key
+            && std::none_of(out.begin(), out.end(), [&](const QString& s) { return sameName(s, l.name); }))
             out << l.name;
     }
     return out;

@@ -75,7 +75,9 @@ bool readKey(const std::string& path, Key& key)
             return false;
         throw SecretError("Schlüsseldatei " + path + " kann nicht gelesen werden: " + errnoText());
     }
-    struct stat st {};
+    struct stat st
+    {
+    };
     if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
         throw SecretError("Schlüsseldatei " + path + " ist keine Datei.");
     if (st.st_uid != ::geteuid())
@@ -147,8 +149,8 @@ QString SecretStore::seal(const QByteArray& plain) const
     out[0] = kFormat;
     unsigned char* nonce = out.data() + 1;
     randombytes_buf(nonce, crypto_secretbox_NONCEBYTES);
-    crypto_secretbox_easy(nonce + crypto_secretbox_NONCEBYTES, reinterpret_cast<const unsigned char*>(plain.constData()),
-                          plain.size(), nonce, key.bytes);
+    crypto_secretbox_easy(nonce + crypto_secretbox_NONCEBYTES,
+        reinterpret_cast<const unsigned char*>(plain.constData()), plain.size(), nonce, key.bytes);
     return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(out.data()), qsizetype(out.size())).toBase64());
 }
 
@@ -159,8 +161,8 @@ QByteArray SecretStore::open(const QString& sealed) const
     std::vector<unsigned char> bin(size_t(text.size()) / 4 * 3 + 3);
     size_t len = 0;
     if (sodium_base642bin(bin.data(), bin.size(), text.constData(), size_t(text.size()), nullptr, &len, nullptr,
-                             sodium_base64_VARIANT_ORIGINAL)
-            != 0)
+            sodium_base64_VARIANT_ORIGINAL)
+        != 0)
         throw SecretError("Der verschlüsselte Text ist kein Base64-Text.");
     if (len < 1 + crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES || bin[0] != kFormat)
         throw SecretError("Der verschlüsselte Text hat kein gültiges Format.");
@@ -180,7 +182,7 @@ QString hashPassword(const QByteArray& password)
     initSodium();
     char out[crypto_pwhash_STRBYTES];
     if (crypto_pwhash_str(out, password.constData(), size_t(password.size()), crypto_pwhash_OPSLIMIT_INTERACTIVE,
-                          crypto_pwhash_MEMLIMIT_INTERACTIVE)
+            crypto_pwhash_MEMLIMIT_INTERACTIVE)
         != 0)
         throw SecretError("Das Kennwort kann nicht gesichert werden (zu wenig Speicher).");
     return QString::fromLatin1(out);

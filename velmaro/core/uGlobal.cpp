@@ -77,7 +77,7 @@ QString frameHeader(int n)
 // Builds the block. raised: the stack where the exception was made (may be empty);
 // here: the stack of the place that reports it, starting with the catching function.
 QString exceptionBlock(const std::exception& e, const rtl::CallStack& raised, const rtl::CallStack& here, bool os,
-                       const QDateTime& zeitpunkt)
+    const QDateTime& zeitpunkt)
 {
     const QString klasse = rtl::demangle(typeid(e).name());
     const QString meldung = QString::fromUtf8(e.what());
@@ -96,7 +96,7 @@ QString exceptionBlock(const std::exception& e, const rtl::CallStack& raised, co
         const auto& h = here.addresses();
         size_t common = 0;
         while (common < h.size() && common < frames.size() - first
-               && frames[frames.size() - 1 - common] == h[h.size() - 1 - common])
+            && frames[frames.size() - 1 - common] == h[h.size() - 1 - common])
             ++common;
         if (common > 0) {
             end = frames.size() - common;
@@ -115,8 +115,8 @@ QString exceptionBlock(const std::exception& e, const rtl::CallStack& raised, co
         + Crlf;
     s += stars + Crlf;
     s += frameHeader(1);
-    s += locationLines(first < frames.size() ? rtl::CallStack::resolve(frames[first]) : rtl::StackFrame {}, klasse,
-                       meldung);
+    s += locationLines(
+        first < frames.size() ? rtl::CallStack::resolve(frames[first]) : rtl::StackFrame {}, klasse, meldung);
     if (os)
         s += QStringLiteral("           (BetriebsSystem Exception)") + Crlf;
     int n = 2;
@@ -126,7 +126,8 @@ QString exceptionBlock(const std::exception& e, const rtl::CallStack& raised, co
         s += Crlf;
         s += frameHeader(n);
         s += locationLines(rtl::CallStack::resolve(frames[i]), klasse, meldung);
-        s += QStringLiteral("FrameArt : ") + (behandelt ? QStringLiteral("efkOnException") : QStringLiteral("efkUnknown"));
+        s += QStringLiteral("FrameArt : ")
+            + (behandelt ? QStringLiteral("efkOnException") : QStringLiteral("efkUnknown"));
         s += Crlf;
         s += behandelt ? QStringLiteral("Exception wird in diesem Frame behandelt")
                        : QStringLiteral("Exception wird in diesem Frame nicht behandelt");
@@ -143,7 +144,7 @@ const rtl::CallStack& noStack()
 }
 
 __attribute__((noinline)) void logWithStack(const std::exception& e, const rtl::CallStack& raisedAt, bool os,
-                                            const QDateTime& zeitpunkt, const rtl::CallStack& here)
+    const QDateTime& zeitpunkt, const rtl::CallStack& here)
 {
     const QString text = exceptionBlock(e, raisedAt, here, os, zeitpunkt);
     const std::string error
@@ -208,8 +209,8 @@ __attribute__((noinline)) void ExceptionMelden(const std::exception& e, bool bet
     if (!exceptionLogAn)
         return;
     try {
-        logWithStack(e, raisedStackOf(e), betriebssystemException, QDateTime::currentDateTime(),
-                     rtl::CallStack::capture(1));
+        logWithStack(
+            e, raisedStackOf(e), betriebssystemException, QDateTime::currentDateTime(), rtl::CallStack::capture(1));
     } catch (...) {
         // a log that cannot be written does not disturb the program
     }
@@ -224,7 +225,7 @@ __attribute__((noinline)) void ExceptionMelden(std::exception_ptr e, bool betrie
     } catch (const std::exception& ex) {
         try {
             logWithStack(ex, raisedStackOf(ex), betriebssystemException, QDateTime::currentDateTime(),
-                         rtl::CallStack::capture(1));
+                rtl::CallStack::capture(1));
         } catch (...) {
         }
     } catch (...) {
@@ -234,12 +235,12 @@ __attribute__((noinline)) void ExceptionMelden(std::exception_ptr e, bool betrie
 
 __attribute__((noinline)) void LogException(const std::exception& e, bool betriebssystemException)
 {
-    logWithStack(e, raisedStackOf(e), betriebssystemException, QDateTime::currentDateTime(),
-                 rtl::CallStack::capture(1));
+    logWithStack(
+        e, raisedStackOf(e), betriebssystemException, QDateTime::currentDateTime(), rtl::CallStack::capture(1));
 }
 
-__attribute__((noinline)) void LogException(const std::exception& e, const rtl::CallStack& raisedAt,
-                                            bool betriebssystemException, const QDateTime& zeitpunkt)
+__attribute__((noinline)) void LogException(
+    const std::exception& e, const rtl::CallStack& raisedAt, bool betriebssystemException, const QDateTime& zeitpunkt)
 {
     logWithStack(e, raisedAt, betriebssystemException, zeitpunkt, rtl::CallStack::capture(1));
 }

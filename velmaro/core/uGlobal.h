@@ -42,8 +42,8 @@ void ExceptionMelden(std::exception_ptr e, bool betriebssystemException = false)
 // one of the place the exception was raised, when known; otherwise the stack of the
 // caller is used. Throws std::runtime_error when the file cannot be written.
 void LogException(const std::exception& e, bool betriebssystemException = false);
-void LogException(const std::exception& e, const rtl::CallStack& raisedAt, bool betriebssystemException,
-                  const QDateTime& zeitpunkt);
+void LogException(
+    const std::exception& e, const rtl::CallStack& raisedAt, bool betriebssystemException, const QDateTime& zeitpunkt);
 
 // ---------------------------------------------------------------------------------
 // Dates
@@ -56,7 +56,7 @@ QString ZerlegeDatum(const QDateTime& datum);
 enum DatumsGruppe : int {
     dgZukuenftig = 0,
     dgNaechsterMonat = 1, // not produced
-    dgNaechsteWoche = 2,  // not produced
+    dgNaechsteWoche = 2, // not produced
     dgUebermorgen = 3,
     dgMorgen = 4,
     dgHeute = 5,

@@ -18,8 +18,10 @@ TEST(Cp1252, EveryByteRoundTrips)
 TEST(Cp1252, CharactersOutsideBecomeQuestionMarks)
 {
     EXPECT_EQ(rtl::toCp1252(QString::fromUtf8("M\xC3\xBCller \xE2\x82\xAC \xC5\x82 \xF0\x9F\x98\x80")),
-              QByteArray("M\xFCller \x80 ? ?"));
-    EXPECT_TRUE(rtl::fitsCp1252(QString::fromUtf8("Gr\xC3\xBC\xC3\x9F" "e \xE2\x80\x9E" "x\xE2\x80\x9C")));
+        QByteArray("M\xFCller \x80 ? ?"));
+    EXPECT_TRUE(rtl::fitsCp1252(QString::fromUtf8("Gr\xC3\xBC\xC3\x9F"
+                                                  "e \xE2\x80\x9E"
+                                                  "x\xE2\x80\x9C")));
     EXPECT_FALSE(rtl::fitsCp1252(QString::fromUtf8("\xC5\x82")));
 }
 
@@ -29,8 +31,8 @@ TEST(Cp1252, Utf8Check)
     {
         const char* bytes;
         bool valid;
-    } cases[] = {{"plain", true}, {"\xC3\xBC", true}, {"\xFC", false}, {"\xC3", false}, {"\xC0\x80", false},
-                 {"\xED\xA0\x80", false}, {"\xF0\x9F\x98\x80", true}, {"\xF4\x90\x80\x80", false}};
+    } cases[] = { { "plain", true }, { "\xC3\xBC", true }, { "\xFC", false }, { "\xC3", false }, { "\xC0\x80", false },
+        { "\xED\xA0\x80", false }, { "\xF0\x9F\x98\x80", true }, { "\xF4\x90\x80\x80", false } };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.bytes);
         EXPECT_EQ(rtl::isValidUtf8(QByteArray(c.bytes)), c.valid);

@@ -54,33 +54,33 @@ TEST(IniFile, ReadsByProfileRules)
     TempDir t;
     const QString path = q(t.writeFile("a.ini", kSample));
     const ReadCase cases[] = {
-        {"login settings", "SHOWLOGIN", "true"}, // case, blanks and quotes
-        {"Login Settings", "Quoted", "single"},
-        {"Login Settings", "Mixed", "\"a'"}, // quotes that do not pair stay
-        {"Login Settings", "Inner", "say \"hi\""},
-        {"Login Settings", "Blank", ""},
-        {"Login Settings", "Spaced Key", "v a l"},
-        {"  LOGIN SETTINGS ", "  spaced key ", "v a l"},
-        {"Login Settings", "OnlyQuote", "\""},
-        {"Login Settings", "TwoQuotes", "\"x\""}, // only one pair goes
-        {"Login Settings", "NoEquals", ""},
-        {"Database 0", "dbname", "C:\\Daten\\DB.FDB"},
-        {"database 0", "Name", "Müller € 5"}, // Windows-1252 bytes
-        {"Login Settings", "Other", "<def>"}, // the first section of a name wins
-        {"Login Settings", "; written by hand", "<def>"},
-        {"Login Settings", "Missing", "<def>"},
-        {"No Such Section", "ShowLogin", "<def>"},
-        {"", "ShowLogin", "<def>"},
+        { "login settings", "SHOWLOGIN", "true" }, // case, blanks and quotes
+        { "Login Settings", "Quoted", "single" },
+        { "Login Settings", "Mixed", "\"a'" }, // quotes that do not pair stay
+        { "Login Settings", "Inner", "say \"hi\"" },
+        { "Login Settings", "Blank", "" },
+        { "Login Settings", "Spaced Key", "v a l" },
+        { "  LOGIN SETTINGS ", "  spaced key ", "v a l" },
+        { "Login Settings", "OnlyQuote", "\"" },
+        { "Login Settings", "TwoQuotes", "\"x\"" }, // only one pair goes
+        { "Login Settings", "NoEquals", "" },
+        { "Database 0", "dbname", "C:\\Daten\\DB.FDB" },
+        { "database 0", "Name", "Müller € 5" }, // Windows-1252 bytes
+        { "Login Settings", "Other", "<def>" }, // the first section of a name wins
+        { "Login Settings", "; written by hand", "<def>" },
+        { "Login Settings", "Missing", "<def>" },
+        { "No Such Section", "ShowLogin", "<def>" },
+        { "", "ShowLogin", "<def>" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.section) + "/" + c.key);
         EXPECT_EQ(IniFile::read(path, c.section, c.key, "<def>"), QString::fromUtf8(c.expected));
     }
     IniFile f(path);
-    EXPECT_EQ(f.sections(), QStringList({"Login Settings", "database 0"}));
+    EXPECT_EQ(f.sections(), QStringList({ "Login Settings", "database 0" }));
     EXPECT_EQ(f.keys("LOGIN SETTINGS"),
-              QStringList({"ShowLogin", "Quoted", "Mixed", "Inner", "Blank", "Spaced Key", "OnlyQuote", "TwoQuotes",
-                           "NoEquals"}));
+        QStringList(
+            { "ShowLogin", "Quoted", "Mixed", "Inner", "Blank", "Spaced Key", "OnlyQuote", "TwoQuotes", "NoEquals" }));
     EXPECT_TRUE(f.valueExists("login settings", "blank"));
     EXPECT_FALSE(f.valueExists("login settings", "other"));
     EXPECT_TRUE(f.sectionExists("DATABASE 0"));
@@ -100,9 +100,9 @@ TEST(IniFile, LongValuesComeBackCut)
 {
     TempDir t;
     const std::string longValue(3000, 'x');
-    const QString path
-        = q(t.writeFile("a.ini", "[S]\nplain=" + longValue + "\nquoted=\"" + longValue + "\"\nexact=" + longValue.substr(0, 2047) + "\n"));
-    for (const char* key : {"plain", "quoted", "exact"}) {
+    const QString path = q(t.writeFile("a.ini",
+        "[S]\nplain=" + longValue + "\nquoted=\"" + longValue + "\"\nexact=" + longValue.substr(0, 2047) + "\n"));
+    for (const char* key : { "plain", "quoted", "exact" }) {
         SCOPED_TRACE(key);
         EXPECT_EQ(IniFile::read(path, "S", key), QString(2047, u'x'));
     }
@@ -132,22 +132,29 @@ TEST(IniFile, WriteKeepsTheRestOfTheFile)
         const char* after;
     };
     const Case cases[] = {
-        {"replace in place, keep the stored spelling", "; c\r\n[A]\r\nx=1\r\n Key = old \r\ny=2\r\n\r\n[B]\r\nKey=b\r\n",
-         "a", "KEY", "new", "; c\r\n[A]\r\nx=1\r\nKey=new\r\ny=2\r\n\r\n[B]\r\nKey=b\r\n"},
-        {"new key at the end of its section, before blank lines", "[A]\r\nx=1\r\n\r\n[B]\r\ny=2\r\n", "A", "z", "3",
-         "[A]\r\nx=1\r\nz=3\r\n\r\n[B]\r\ny=2\r\n"},
-        {"new key in the last section", "[A]\r\nx=1\r\n[B]\r\ny=2\r\n", "b", "z", "3",
-         "[A]\r\nx=1\r\n[B]\r\ny=2\r\nz=3\r\n"},
-        {"new key in an empty section", "[A]\r\n[B]\r\n", "A", "z", "3", "[A]\r\nz=3\r\n[B]\r\n"},
-        {"line feeds only stay line feeds", "[A]\nx=1\n", "A", "y", "2", "[A]\nx=1\ny=2\n"},
-        {"no line end at the end of the file", "[A]\nx=1", "A", "x", "2", "[A]\nx=2"},
-        {"appending after a last line without line end", "[A]\nx=1", "A", "y", "2", "[A]\nx=1\ny=2\n"},
-        {"new section after a last line without line end", "[A]\r\nx=1", "B", "y", "2", "[A]\r\nx=1\r\n[B]\r\ny=2\r\n"},
-        {"line breaks in a value stay on one line", "", "A", "x", "1\r\n[B]\ny=2", "[A]\r\nx=1 [B] y=2\r\n"},
-        {"UTF-8 file stays UTF-8", "[A]\nname=Gr\xC3\xBC\xC3\x9F" "e\n", "A", "x", "\xC3\xA4", "[A]\nname=Gr\xC3\xBC\xC3\x9F" "e\nx=\xC3\xA4\n"},
-        {"byte-order mark stays", "\xEF\xBB\xBF[A]\n", "A", "x", "1", "\xEF\xBB\xBF[A]\nx=1\n"},
-        {"text outside Windows-1252 switches to UTF-8", "[A]\r\nn=M\xFCller\r\n", "A", "x", "\xC5\x82",
-         "[A]\r\nn=M\xC3\xBCller\r\nx=\xC5\x82\r\n"},
+        { "replace in place, keep the stored spelling",
+            "; c\r\n[A]\r\nx=1\r\n Key = old \r\ny=2\r\n\r\n[B]\r\nKey=b\r\n", "a", "KEY", "new",
+            "; c\r\n[A]\r\nx=1\r\nKey=new\r\ny=2\r\n\r\n[B]\r\nKey=b\r\n" },
+        { "new key at the end of its section, before blank lines", "[A]\r\nx=1\r\n\r\n[B]\r\ny=2\r\n", "A", "z", "3",
+            "[A]\r\nx=1\r\nz=3\r\n\r\n[B]\r\ny=2\r\n" },
+        { "new key in the last section", "[A]\r\nx=1\r\n[B]\r\ny=2\r\n", "b", "z", "3",
+            "[A]\r\nx=1\r\n[B]\r\ny=2\r\nz=3\r\n" },
+        { "new key in an empty section", "[A]\r\n[B]\r\n", "A", "z", "3", "[A]\r\nz=3\r\n[B]\r\n" },
+        { "line feeds only stay line feeds", "[A]\nx=1\n", "A", "y", "2", "[A]\nx=1\ny=2\n" },
+        { "no line end at the end of the file", "[A]\nx=1", "A", "x", "2", "[A]\nx=2" },
+        { "appending after a last line without line end", "[A]\nx=1", "A", "y", "2", "[A]\nx=1\ny=2\n" },
+        { "new section after a last line without line end", "[A]\r\nx=1", "B", "y", "2",
+            "[A]\r\nx=1\r\n[B]\r\ny=2\r\n" },
+        { "line breaks in a value stay on one line", "", "A", "x", "1\r\n[B]\ny=2", "[A]\r\nx=1 [B] y=2\r\n" },
+        { "UTF-8 file stays UTF-8",
+            "[A]\nname=Gr\xC3\xBC\xC3\x9F"
+            "e\n",
+            "A", "x", "\xC3\xA4",
+            "[A]\nname=Gr\xC3\xBC\xC3\x9F"
+            "e\nx=\xC3\xA4\n" },
+        { "byte-order mark stays", "\xEF\xBB\xBF[A]\n", "A", "x", "1", "\xEF\xBB\xBF[A]\nx=1\n" },
+        { "text outside Windows-1252 switches to UTF-8", "[A]\r\nn=M\xFCller\r\n", "A", "x", "\xC5\x82",
+            "[A]\r\nn=M\xC3\xBCller\r\nx=\xC5\x82\r\n" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -184,8 +191,8 @@ TEST(IniFile, RoundTripUnderTheProfileRules)
     {
         const char* written;
         const char* read;
-    } cases[] = {{"plain", "plain"}, {"  blanks  ", "blanks"}, {"\"quoted\"", "quoted"}, {"", ""},
-                 {"ä=ö;[x]", "ä=ö;[x]"}, {"'a\"", "'a\""}};
+    } cases[] = { { "plain", "plain" }, { "  blanks  ", "blanks" }, { "\"quoted\"", "quoted" }, { "", "" },
+        { "ä=ö;[x]", "ä=ö;[x]" }, { "'a\"", "'a\"" } };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.written);
         ASSERT_TRUE(IniFile::write(p, "S", "K", QString::fromUtf8(c.written)));

@@ -22,8 +22,8 @@ TEST(SecretStore, RoundTripUnderAKeyFileOnlyItsOwnerReads)
 {
     TempDir t;
     SecretStore store(q(t.path()));
-    const QByteArray secrets[] = {QByteArray(), QByteArray("geheim"), QString::fromUtf8("Müller €").toUtf8(),
-                                  QByteArray(1000, '\0'), QByteArray("a\nb=c;[d]")};
+    const QByteArray secrets[] = { QByteArray(), QByteArray("geheim"), QString::fromUtf8("Müller €").toUtf8(),
+        QByteArray(1000, '\0'), QByteArray("a\nb=c;[d]") };
     for (const QByteArray& s : secrets) {
         const QString sealed = store.seal(s);
         EXPECT_FALSE(sealed.contains(QString::fromUtf8(s)) && !s.isEmpty());
@@ -36,7 +36,9 @@ TEST(SecretStore, RoundTripUnderAKeyFileOnlyItsOwnerReads)
     const fs::path key = t / SecretStore::KeyFileName;
     ASSERT_TRUE(fs::is_regular_file(key));
     EXPECT_EQ(fs::file_size(key), 32u);
-    struct stat st {};
+    struct stat st
+    {
+    };
     ASSERT_EQ(::stat(key.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     EXPECT_EQ(store.keyFilePath(), q(key));
@@ -55,14 +57,11 @@ TEST(SecretStore, RefusesAlteredOrForeignText)
     QByteArray badNonce = raw;
     badNonce[3] = char(badNonce[3] ^ 0x40);
     const QString cases[] = {
-        QString::fromLatin1(flipped.toBase64()),
-        QString::fromLatin1(badNonce.toBase64()),
-        QString::fromLatin1(raw.left(raw.size() - 1).toBase64()),
-        QString::fromLatin1(raw.left(20).toBase64()),
+        QString::fromLatin1(flipped.toBase64()), QString::fromLatin1(badNonce.toBase64()),
+        QString::fromLatin1(raw.left(raw.size() - 1).toBase64()), QString::fromLatin1(raw.left(20).toBase64()),
         "kein Base64!",
         sealed.left(sealed.size() - 1), // padding lost
-        QString::fromUtf8("ÄÖÜ"),
-        "",
+        QString::fromUtf8("ÄÖÜ"), "",
         SecretStore(q(t / "other")).seal("geheim"), // another installation
     };
     for (const QString& c : cases) {

@@ -15,10 +15,13 @@ TEST(MyDateTimeRoutines, TableOfCases)
         bool withDay;
         const char* expected;
     } cases[] = {
-        {QDate(2010, 1, 1), false, "2009 - KW 53"},  {QDate(2010, 1, 4), true, "2010 - KW 01 - 1"},
-        {QDate(2010, 1, 3), true, "2009 - KW 53 - 7"}, {QDate(2008, 12, 29), false, "2009 - KW 01"},
-        {QDate(2020, 12, 31), true, "2020 - KW 53 - 4"}, {QDate(2021, 1, 1), true, "2020 - KW 53 - 5"},
-        {QDate(999, 6, 1), false, "0999 - KW 22"},
+        { QDate(2010, 1, 1), false, "2009 - KW 53" },
+        { QDate(2010, 1, 4), true, "2010 - KW 01 - 1" },
+        { QDate(2010, 1, 3), true, "2009 - KW 53 - 7" },
+        { QDate(2008, 12, 29), false, "2009 - KW 01" },
+        { QDate(2020, 12, 31), true, "2020 - KW 53 - 4" },
+        { QDate(2021, 1, 1), true, "2020 - KW 53 - 5" },
+        { QDate(999, 6, 1), false, "0999 - KW 22" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.date.toString(Qt::ISODate).toStdString());
@@ -39,19 +42,19 @@ TEST(MyDateTimeRoutines, WeekSettingIsSavedAndRestored)
     EXPECT_EQ(SaveWeekSetting(), 17);
     int y, w, d;
     DateToWeek(QDate(2010, 1, 1), y, w, d);
-    EXPECT_EQ(std::vector<int>({y, w, d}), std::vector<int>({2010, 1, 6}));
+    EXPECT_EQ(std::vector<int>({ y, w, d }), std::vector<int>({ 2010, 1, 6 }));
     DateToWeek(QDate(2009, 12, 31), y, w, d);
-    EXPECT_EQ(std::vector<int>({y, w, d}), std::vector<int>({2010, 1, 5}));
+    EXPECT_EQ(std::vector<int>({ y, w, d }), std::vector<int>({ 2010, 1, 5 }));
     DateToWeek(QDate(2010, 1, 3), y, w, d); // Sunday starts week 2
-    EXPECT_EQ(std::vector<int>({y, w, d}), std::vector<int>({2010, 2, 1}));
+    EXPECT_EQ(std::vector<int>({ y, w, d }), std::vector<int>({ 2010, 2, 1 }));
     // the ISO text leaves the setting alone
     EXPECT_EQ(DateToISOWeekStr(QDate(2010, 1, 1), false), QString("2009 - KW 53"));
     EXPECT_EQ(SaveWeekSetting(), 17);
     SetISOWeekSetting();
     DateToWeek(QDate(2010, 1, 1), y, w, d);
-    EXPECT_EQ(std::vector<int>({y, w, d}), std::vector<int>({2009, 53, 5}));
+    EXPECT_EQ(std::vector<int>({ y, w, d }), std::vector<int>({ 2009, 53, 5 }));
     DateToWeek(QDate(), y, w, d);
-    EXPECT_EQ(std::vector<int>({y, w, d}), std::vector<int>({0, 0, 0}));
+    EXPECT_EQ(std::vector<int>({ y, w, d }), std::vector<int>({ 0, 0, 0 }));
 }
 
 // Several thousand dates against GNU date's ISO year, week and weekday (%G-%V-%u).

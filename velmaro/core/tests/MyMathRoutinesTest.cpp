@@ -15,12 +15,29 @@ TEST(mySimpleRoundTo, TableOfCases)
         int digit;
         double expected;
     } cases[] = {
-        {2.345, -2, 2.35},     {-2.345, -2, -2.35},   {2.3449, -2, 2.34},   {2.34499996, -2, 2.35},
-        {1.005, -2, 1.01},     {0.005, -2, 0.01},     {-0.005, -2, -0.01},  {0.0, -2, 0.0},
-        {-0.004999, -2, 0.0},  {1234.5, 0, 1235.0},   {-1234.5, 0, -1235.0}, {1250.0, 2, 1300.0},
-        {1249.99, 2, 1200.0},  {0.0005, -3, 0.001},   {19.99, -2, 19.99},   {100.0 / 3.0, -2, 33.33},
-        {2.675, -2, 2.68},     {1.115, -2, 1.12},     {-1.115, -2, -1.12},  {1e6 + 0.125, -2, 1e6 + 0.13},
-        {0.285, -2, 0.29},     {4.35 * 100, 0, 435.0}, {0.1 + 0.2, -1, 0.3},
+        { 2.345, -2, 2.35 },
+        { -2.345, -2, -2.35 },
+        { 2.3449, -2, 2.34 },
+        { 2.34499996, -2, 2.35 },
+        { 1.005, -2, 1.01 },
+        { 0.005, -2, 0.01 },
+        { -0.005, -2, -0.01 },
+        { 0.0, -2, 0.0 },
+        { -0.004999, -2, 0.0 },
+        { 1234.5, 0, 1235.0 },
+        { -1234.5, 0, -1235.0 },
+        { 1250.0, 2, 1300.0 },
+        { 1249.99, 2, 1200.0 },
+        { 0.0005, -3, 0.001 },
+        { 19.99, -2, 19.99 },
+        { 100.0 / 3.0, -2, 33.33 },
+        { 2.675, -2, 2.68 },
+        { 1.115, -2, 1.12 },
+        { -1.115, -2, -1.12 },
+        { 1e6 + 0.125, -2, 1e6 + 0.13 },
+        { 0.285, -2, 0.29 },
+        { 4.35 * 100, 0, 435.0 },
+        { 0.1 + 0.2, -1, 0.3 },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.value) + " digit " + std::to_string(c.digit));
@@ -97,7 +114,7 @@ std::string shown(double v, int digit)
 TEST(mySimpleRoundTo, AgreesWithDecimalArithmetic)
 {
     std::mt19937_64 rng(20100101);
-    for (int digit : {-3, -2, -1, 0, 1, 2}) {
+    for (int digit : { -3, -2, -1, 0, 1, 2 }) {
         for (int n = 0; n < 4000; ++n) {
             const int decimals = int(rng() % std::uint64_t(std::max(1, 4 - digit + 1)));
             std::uint64_t units = rng() % 100000000000ULL; // below 10^11
@@ -134,7 +151,7 @@ TEST(mySimpleRoundTo, CentsOfEightDecimalValues)
         SCOPED_TRACE(text);
         // six decimals, nearest (no ties here)
         const std::uint64_t six = units / 100 + (units % 100 > 50 ? 1 : 0);
-        ASSERT_EQ(shown(mySimpleRoundTo(std::strtod(text.c_str(), nullptr), -2), -2),
-                  decimalRound(negative, six, 6, -2));
+        ASSERT_EQ(
+            shown(mySimpleRoundTo(std::strtod(text.c_str(), nullptr), -2), -2), decimalRound(negative, six, 6, -2));
     }
 }

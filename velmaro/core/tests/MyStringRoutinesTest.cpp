@@ -15,24 +15,24 @@ TEST(MyStringRoutines, CutByCount)
         QString result;
         const char* expected;
     } cases[] = {
-        {"left longer than text", MyLeftS("Datum", 10), "Datum"},
-        {"left 0", MyLeftS("Datum", 0), ""},
-        {"left negative", MyLeftS("Datum", -1), ""},
-        {"left 2", MyLeftS("Datum", 2), "Da"},
-        {"right 2", MyRightS("Datum", 2), "um"},
-        {"right 0", MyRightS("Datum", 0), ""},
-        {"right negative", MyRightS("Datum", -3), ""},
-        {"right longer than text", MyRightS("Datum", 9), "Datum"},
-        {"mid 1,2", MyMidS("Datum", 1, 2), "at"},
-        {"mid 0,5", MyMidS("Datum", 0, 5), "Datum"},
-        {"mid count 0", MyMidS("Datum", 1, 0), ""},
-        {"mid count negative", MyMidS("Datum", 1, -1), ""},
-        {"mid past the end", MyMidS("Datum", 3, 10), "um"},
-        {"mid start past the end", MyMidS("Datum", 7, 2), ""},
-        {"mid start before the text", MyMidS("Datum", -2, 4), "Da"},
-        {"mid huge count", MyMidS("Datum", 2, INT_MAX), "tum"},
-        {"mid of empty text", MyMidS("", 0, 3), ""},
-        {"Windows characters count as one", MyMidS(QString::fromUtf8("1 € – x"), 2, 3), "€ –"},
+        { "left longer than text", MyLeftS("Datum", 10), "Datum" },
+        { "left 0", MyLeftS("Datum", 0), "" },
+        { "left negative", MyLeftS("Datum", -1), "" },
+        { "left 2", MyLeftS("Datum", 2), "Da" },
+        { "right 2", MyRightS("Datum", 2), "um" },
+        { "right 0", MyRightS("Datum", 0), "" },
+        { "right negative", MyRightS("Datum", -3), "" },
+        { "right longer than text", MyRightS("Datum", 9), "Datum" },
+        { "mid 1,2", MyMidS("Datum", 1, 2), "at" },
+        { "mid 0,5", MyMidS("Datum", 0, 5), "Datum" },
+        { "mid count 0", MyMidS("Datum", 1, 0), "" },
+        { "mid count negative", MyMidS("Datum", 1, -1), "" },
+        { "mid past the end", MyMidS("Datum", 3, 10), "um" },
+        { "mid start past the end", MyMidS("Datum", 7, 2), "" },
+        { "mid start before the text", MyMidS("Datum", -2, 4), "Da" },
+        { "mid huge count", MyMidS("Datum", 2, INT_MAX), "tum" },
+        { "mid of empty text", MyMidS("", 0, 3), "" },
+        { "Windows characters count as one", MyMidS(QString::fromUtf8("1 € – x"), 2, 3), "€ –" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -50,13 +50,13 @@ TEST(MyStringRoutines, CutAtDelimiter)
         const char* rightUntil;
         const char* rightFrom;
     } cases[] = {
-        {"a:b:c", ":", "a", "c", "b:c"},
-        {"abc", ":", "abc", "abc", ""},
-        {"", ":", "", "", ""},
-        {":abc:", ":", "", "", "abc:"},
-        {"a::b", "::", "a::b", "a::b", ""}, // only a one-character delimiter can match
-        {"a:b", "", "a:b", "a:b", ""},
-        {"Müller;Straße", ";", "Müller", "Straße", "Straße"},
+        { "a:b:c", ":", "a", "c", "b:c" },
+        { "abc", ":", "abc", "abc", "" },
+        { "", ":", "", "", "" },
+        { ":abc:", ":", "", "", "abc:" },
+        { "a::b", "::", "a::b", "a::b", "" }, // only a one-character delimiter can match
+        { "a:b", "", "a:b", "a:b", "" },
+        { "Müller;Straße", ";", "Müller", "Straße", "Straße" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.text) + " / " + c.delimiter);
@@ -80,7 +80,7 @@ TEST(MyStringRoutines, ReplaceAndRemove)
 TEST(MyStringRoutines, PasswordRoundTripInTheProgramFolder)
 {
     testing_support::ProgramFolder pf;
-    const char* passwords[] = {"geheim", "Kennwort mit Blanks ", "Müller€", "x", "a=b;[c]\n"};
+    const char* passwords[] = { "geheim", "Kennwort mit Blanks ", "Müller€", "x", "a=b;[c]\n" };
     for (const char* pw : passwords) {
         SCOPED_TRACE(pw);
         const QString plain = QString::fromUtf8(pw);

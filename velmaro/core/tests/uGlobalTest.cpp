@@ -16,8 +16,8 @@ std::string dashes(int n, char c = '-')
     return std::string(size_t(n), c);
 }
 
-std::string errorBlock(const std::string& datum, const std::string& zeit, const std::string& funktion,
-                       const std::string& meldung)
+std::string errorBlock(
+    const std::string& datum, const std::string& zeit, const std::string& funktion, const std::string& meldung)
 {
     return dashes(80) + "\r\nDatum: " + datum + "\r\nUhrzeit: " + zeit + "\r\n\r\nName der Funktion: " + funktion
         + "\r\n\r\nFehlermeldung: " + meldung + "\r\n" + dashes(80) + "\r\n\r\n";
@@ -54,16 +54,16 @@ TEST(uGlobal, StoreErrorAppendsBlocksToTheDailyFile)
     StoreError("neuer Tag", "X", QDateTime(QDate(2026, 12, 15), QTime(0, 0, 1)));
 
     EXPECT_EQ(TempDir::readFile(pf / "Logs" / "20261214.LOG"),
-              errorBlock("14.12.2026", "05:45:36", "TDataModuleMain.Anmelden",
-                         "Verbindung fehlgeschlagen: Zugriff verweigert")
-                  + errorBlock("14.12.2026", "06:45:36", "Drucken", "Datei für Müller fehlt"));
+        errorBlock(
+            "14.12.2026", "05:45:36", "TDataModuleMain.Anmelden", "Verbindung fehlgeschlagen: Zugriff verweigert")
+            + errorBlock("14.12.2026", "06:45:36", "Drucken", "Datei für Müller fehlt"));
     EXPECT_EQ(TempDir::readFile(pf / "Logs" / "20261215.LOG"), errorBlock("15.12.2026", "00:00:01", "X", "neuer Tag"));
 
     // today's file when no moment is given
     const QDate vorher = QDate::currentDate();
     StoreError("jetzt", "Y");
     EXPECT_TRUE(std::filesystem::exists(pf / "Logs" / (ZerlegeDatum(vorher).toStdString() + ".LOG"))
-                || std::filesystem::exists(pf / "Logs" / (ZerlegeDatum(QDate::currentDate()).toStdString() + ".LOG")));
+        || std::filesystem::exists(pf / "Logs" / (ZerlegeDatum(QDate::currentDate()).toStdString() + ".LOG")));
 }
 
 TEST(uGlobal, StoreErrorSwallowsItsOwnErrors)
@@ -93,7 +93,7 @@ TEST(uGlobal, LogExceptionWritesTheFramesUpToTheHandler)
     EXPECT_EQ(l[1], QStringLiteral("* 14.12.2026 08:01:02") + QString(81, u' ') + "*");
     EXPECT_EQ(l[2], QStringLiteral("* Programmversion: 6.00.000") + QString(75, u' ') + "*");
     EXPECT_EQ(l[3], stars);
-    EXPECT_EQ(l.mid(4, 3), QStringList({striche, "Frame 1", striche}));
+    EXPECT_EQ(l.mid(4, 3), QStringList({ striche, "Frame 1", striche }));
     EXPECT_EQ(l[7], QStringLiteral("Unit     : uGlobalTest"));
     EXPECT_TRUE(l[8].startsWith("Procedure: ") && l[8].contains("werfen")) << l[8].toStdString();
     EXPECT_EQ(l[9], QStringLiteral("Datei    : uGlobalTest.cpp"));
@@ -102,17 +102,17 @@ TEST(uGlobal, LogExceptionWritesTheFramesUpToTheHandler)
     EXPECT_EQ(l[12], QString::fromUtf8("Meldung  : Wert ungültig"));
     EXPECT_EQ(l[13], QStringLiteral("           (BetriebsSystem Exception)"));
     // frame 2: the function the exception passed
-    EXPECT_EQ(l.mid(14, 5), QStringList({"", "", striche, "Frame 2", striche}));
+    EXPECT_EQ(l.mid(14, 5), QStringList({ "", "", striche, "Frame 2", striche }));
     EXPECT_TRUE(l[20].contains("mitte")) << l[20].toStdString();
     EXPECT_EQ(l[24], QString::fromUtf8("Meldung  : Wert ungültig"));
     EXPECT_EQ(l[25], QStringLiteral("FrameArt : efkUnknown"));
     EXPECT_EQ(l[26], QStringLiteral("Exception wird in diesem Frame nicht behandelt"));
     // frame 3: the test, which caught it; the list ends there
-    EXPECT_EQ(l.mid(27, 6), QStringList({"", "", "", striche, "Frame 3", striche}));
+    EXPECT_EQ(l.mid(27, 6), QStringList({ "", "", "", striche, "Frame 3", striche }));
     EXPECT_TRUE(l[34].contains("LogExceptionWritesTheFramesUpToTheHandler")) << l[34].toStdString();
     EXPECT_EQ(l[39], QStringLiteral("FrameArt : efkOnException"));
     EXPECT_EQ(l[40], QStringLiteral("Exception wird in diesem Frame behandelt"));
-    EXPECT_EQ(l.mid(41), QStringList({"", ""}));
+    EXPECT_EQ(l.mid(41), QStringList({ "", "" }));
 }
 
 TEST(uGlobal, NotifierLogsOnlyWhenSwitchedOn)
@@ -191,15 +191,26 @@ TEST(uGlobal, DatumsGruppen)
         int code;
         const char* text;
     } cases[] = {
-        {-30, 0, "Zukünftig"},    {-3, 0, "Zukünftig"},       {-2, 3, "Übermorgen"},      {-1, 4, "Morgen"},
-        {0, 5, "Heute"},          {1, 6, "Gestern"},          {2, 7, "Vorgestern"},       {3, 8, "Letzte 7 Tage"},
-        {7, 8, "Letzte 7 Tage"},  {8, 9, "Letzte 14 Tage"},   {14, 9, "Letzte 14 Tage"},  {15, 10, "Letzte 30 Tage"},
-        {30, 10, "Letzte 30 Tage"}, {31, 11, "Älter"},        {4000, 11, "Älter"},
+        { -30, 0, "Zukünftig" },
+        { -3, 0, "Zukünftig" },
+        { -2, 3, "Übermorgen" },
+        { -1, 4, "Morgen" },
+        { 0, 5, "Heute" },
+        { 1, 6, "Gestern" },
+        { 2, 7, "Vorgestern" },
+        { 3, 8, "Letzte 7 Tage" },
+        { 7, 8, "Letzte 7 Tage" },
+        { 8, 9, "Letzte 14 Tage" },
+        { 14, 9, "Letzte 14 Tage" },
+        { 15, 10, "Letzte 30 Tage" },
+        { 30, 10, "Letzte 30 Tage" },
+        { 31, 11, "Älter" },
+        { 4000, 11, "Älter" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.tageZurueck);
         // late in the evening and just after midnight: the day counts, not the hours
-        for (const QTime zeit : {QTime(23, 59, 59), QTime(0, 0, 1)}) {
+        for (const QTime zeit : { QTime(23, 59, 59), QTime(0, 0, 1) }) {
             const QDateTime datum(heute.addDays(-c.tageZurueck), zeit);
             EXPECT_EQ(HoleDatumsWertIndex(datum, heute), c.code);
             EXPECT_EQ(HoleDatumsGruppierungsDisplayText(datum, heute), QString::fromUtf8(c.text));
