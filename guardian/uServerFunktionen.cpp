@@ -1,0 +1,244 @@
+#include "guardian/uServerFunktionen.h"
+
+#include "guardian/uGuardianRecord.h"
+#include "platform/rtl/IniFile.h"
+#include "velmaro/core/MyINIRoutines.h"
+#include "platform/rtl/ProgramFolder.h"
+#include "platform/winsys/Process.h"
+#include "platform/winsys/ProcessTable.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <algorithm>
+#include <csignal>
+#include <thread>
+
+namespace guardian {
+
+using namespace std::chrono_literals;
+
+QString ProgramFolder()
+{
+    return rtl::programFolder(HomeVariable);
+}
+
+QString SettingsFile()
+{
+    const QString folder = ProgramFolder();
+    const QString exact = folder + QStringLiteral("Brenlow.ini");
+    if (QFileInfo::exists(exact))
+        return exact;
+    const QStringList names = QDir(folder).entryList(QDir::Files);
+    for (const QString& n : names)
+        if (n.compare(QLatin1String("Brenlow.ini"), Qt::CaseInsensitive) == 0)
+            return folder + n;
+    return exact;
+}
+
+bool SettingsFileExists()
+{
+    return QFileInfo(SettingsFile()).isFile();
+}
+
+QString ReadSetting(const QString& section, const QString& key)
+{
+    return ReadINI(SettingsFile(), section, key);
+}
+
+winsys::ServiceConfig ServiceConfigFor(const QString& serviceName)
+{
+    const QString file = SettingsFile();
+    rtl::IniFile ini(file);
+    auto value = [&](const QString& key, const QString& def) {
+        QString v = ini.readString(serviceName, key);
+        if (v.isEmpty() && serviceName != QLatin1String(DBServerService))
+            v = ini.readString(QLatin1String(DBServerService), key);
+        return v.isEmpty() ? def : v;
+    };
+
+    winsys::ServiceConfig c;
+    c.name = serviceName.toStdString();
+    const QString kind = ini.readString(QStringLiteral("DatabaseServer"), QStringLiteral("ServiceControl")).toLower();
+    c.backend = kind == QLatin1String("systemd") ? winsys::ServiceBackend::Systemd
+        : kind == QLatin1String("direct")        ? winsys::ServiceBackend::Direct
+                                                  : winsys::ServiceBackend::Auto;
+    c.unit = value(QStringLiteral("Unit"), QStringLiteral("firebird3.0.service")).toStdString();
+    c.command = winsys::splitCommandLine(value(QStringLiteral("Command"), QStringLiteral("/usr/sbin/firebird -p 5143")).toStdString());
+    c.pidFile = value(QStringLiteral("PidFile"), ProgramFolder() + QLatin1String(DBServerService) + QStringLiteral(".pid")).toStdString();
+    c.workDir = value(QStringLiteral("WorkDir"), QString()).toStdString();
+    return c;
+}
+
+bool IsWinNT()
+{
+    return true;
+}
+
+int IsServiceInstalledNT(const QString& serviceName)
+{
+    auto sc = winsys::makeServiceControl(ServiceConfigFor(serviceName));
+    switch (sc->state()) {
+    case winsys::ServiceState::Unknown: return 255;
+    case winsys::ServiceState::NotInstalled: return 254;
+    default: return 0;
+    }
+}
+
+int IsServiceRunningNT(const QString& serviceName)
+{
+    auto sc = winsys::makeServiceControl(ServiceConfigFor(serviceName));
+    switch (sc->state()) {
+    case winsys::ServiceState::Unknown: return 254;
+    case winsys::ServiceState::NotInstalled: return 253;
+    case winsys::ServiceState::Running: return 0;
+    default: return 255;
+    }
+}
+
+int StartServiceNT(const QString& serviceName)
+{
+    try {
+        // without its settings the installation is not set up for starts
+        if (!SettingsFileExists())
+            return 254;
+        auto sc = winsys::makeServiceControl(ServiceConfigFor(serviceName));
+        switch (sc->state()) {
+        case winsys::ServiceState::Unknown: return 254;
+        case winsys::ServiceState::NotInstalled: return 253;
+        case winsys::ServiceState::Running: return 0;
+        case winsys::ServiceState::StopPending: return 255;
+        default: break;
+        }
+        return sc->start(6000ms) ? 0 : 255;
+    } catch (...) {
+        return 255;
+    }
+}
+
+int StopServiceNT(const QString& serviceName)
+{
+    try {
+        auto sc = winsys::makeServiceControl(ServiceConfigFor(serviceName));
+        switch (sc->state()) {
+        case winsys::ServiceState::Unknown:
+        case winsys::ServiceState::NotInstalled: return 254;
+        case winsys::ServiceState::Stopped: return 0;
+        default: break;
+        }
+        return sc->stop(5000ms) ? 0 : 255;
+    } catch (...) {
+        return 246;
+    }
+}
+
+bool IsDBServerRunning()
+{
+    return IsServiceRunningNT(QLatin1String(DBServerService)) == 0;
+}
+
+QString TrayServerProgram()
+{
+    QString path = ReadSetting(QStringLiteral("DatabaseServer"), QStringLiteral("PathFireBird"));
+    QString name = ReadSetting(QStringLiteral("DatabaseServer"), QStringLiteral("NameFireBird"));
+    if (path.isEmpty() || name.isEmpty())
+        return {};
+    if (!path.endsWith(u'/'))
+        path += u'/';
+    return path + name;
+}
+
+namespace {
+
+winsys::ServiceConfig trayConfig(const QString& program)
+{
+    winsys::ServiceConfig c;
+    c.name = "tray server";
+    c.backend = winsys::ServiceBackend::Direct;
+    c.command = {program.toStdString()};
+    QString args = ReadSetting(QStringLiteral("DatabaseServer"), QStringLiteral("ArgumentsFireBird"));
+    if (args.isEmpty())
+        args = QStringLiteral("-p 5143");
+    for (auto& a : winsys::splitCommandLine(args.toStdString()))
+        c.command.push_back(a);
+    c.pidFile = (ProgramFolder() + QFileInfo(program).fileName() + QStringLiteral(".pid")).toStdString();
+    c.workDir = QFileInfo(program).absolutePath().toStdString();
+    return c;
+}
+
+} // namespace
+
+int StartService98()
+{
+    try {
+        if (!SettingsFileExists())
+            return 255;
+        QString path = ReadSetting(QStringLiteral("DatabaseServer"), QStringLiteral("PathFireBird"));
+        const QString name = ReadSetting(QStringLiteral("DatabaseServer"), QStringLiteral("NameFireBird"));
+        if (path.isEmpty())
+            return 254;
+        if (!path.endsWith(u'/'))
+            path += u'/';
+        if (!QFileInfo(path).isDir())
+            return 253;
+        if (name.isEmpty() || !QFileInfo(path + name).isFile())
+            return 252;
+        auto sc = winsys::makeServiceControl(trayConfig(path + name));
+        return sc->start(2000ms) ? 0 : 251;
+    } catch (...) {
+        return 249;
+    }
+}
+
+pid_t GetProcessID(const QString& executablePathOrName)
+{
+    return winsys::findProcessId(executablePathOrName.toStdString());
+}
+
+bool IsServiceRunning98(const QString& executablePath)
+{
+    // A server process has no window here: a live process of that program is enough.
+    return GetProcessID(executablePath) != 0;
+}
+
+void KillProcess(const QString& executablePath)
+{
+    if (executablePath.isEmpty())
+        return;
+    // our own supervised server first (with its pid file), then any process of the program
+    auto sc = winsys::makeServiceControl(trayConfig(executablePath));
+    sc->stop(3000ms);
+    if (pid_t pid = GetProcessID(executablePath))
+        ::kill(pid, SIGKILL);
+}
+
+void ListDatabases(TGuardianRecord& record)
+{
+    try {
+        QString path = ReadSetting(QStringLiteral("PARVELIN"), QStringLiteral("PathDatabase"));
+        if (path.isEmpty())
+            return;
+        QDir dir(path);
+        if (!dir.exists())
+            return;
+        QStringList names;
+        const QFileInfoList entries = dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System);
+        for (const QFileInfo& fi : entries) {
+            const QString n = fi.fileName();
+            if (!n.endsWith(QLatin1String(".GDB"), Qt::CaseInsensitive))
+                continue;
+            if (n.toUpper().contains(QLatin1String("LEER")))
+                continue;
+            names << n;
+        }
+        std::stable_sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
+            return a.compare(b, Qt::CaseInsensitive) < 0;
+        });
+        for (int i = 0; i < TGuardianRecord::DatabaseNameCount; ++i)
+            record.setText(TGuardianRecord::DatabaseName(i), QString());
+        for (int i = 0; i < TGuardianRecord::DatabaseNameCount && i < names.size(); ++i)
+            record.setText(TGuardianRecord::DatabaseName(i), names[i]);
+    } catch (...) {
+    }
+}
+
+} // namespace guardian
