@@ -67,7 +67,7 @@ bool NumberAfter(const std::string& text, const std::string& label, unsigned lon
     if (at == std::string::npos)
         return false;
     at += label.size();
-    while (at < text.size() && (text[at] == ' ' || text[at] == '\t'))
+    while (at < text.size() && (text[at] == ' ' || text[at] == '\t' || text[at] == ':'))
         ++at;
     char* end = nullptr;
     value = std::strtoull(text.c_str() + at, &end, 10);
