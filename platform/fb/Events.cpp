@@ -95,6 +95,7 @@ void Callback::deliver(const std::shared_ptr<Events::State>& s)
 {
     Events* owner = nullptr;
     std::vector<std::pair<QString, int>> fired;
+    IEvents* done = nullptr;
     {
         std::lock_guard<std::mutex> lock(s->mutex);
         if (!s->owner || !s->delivered)
@@ -111,11 +112,12 @@ void Callback::deliver(const std::shared_ptr<Events::State>& s)
             s->primed = true; // counts from before the registration
             fired.clear();
         }
-        if (s->handle) {
-            s->handle->release();
-            s->handle = nullptr;
-        }
+        done = s->handle;
+        s->handle = nullptr;
     }
+    // (releasing calls back into the library, which may call the callback: not under the lock)
+    if (done)
+        done->release();
     if (owner->onEventAlert)
         for (const auto& [name, count] : fired)
             owner->onEventAlert(name, count);
@@ -214,13 +216,16 @@ void Events::arm()
         throw;
     }
     cb->release();
-    std::lock_guard<std::mutex> lock(s->mutex);
-    if (s->armNo == armNo && !s->handle && !s->delivered)
-        s->handle = h;
-    else if (s->armNo == armNo && s->delivered)
-        h->release(); // fired already; deliver() re-arms
-    else
-        s->handle = h;
+    bool drop = false;
+    {
+        std::lock_guard<std::mutex> lock(s->mutex);
+        if (s->armNo == armNo && s->delivered)
+            drop = true; // fired already; deliver() re-arms
+        else
+            s->handle = h;
+    }
+    if (drop)
+        h->release();
 }
 
 void Events::unregisterEvents()
