@@ -1,6 +1,13 @@
 #include "gui/src/image/checksum/HashAlgorithms.h"
 
+#include <atomic>
 #include <cstring>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <cpuid.h>
+#include <immintrin.h>
+#define HASH_HAVE_X86 1
+#endif
 
 namespace checksum::detail {
 
@@ -225,7 +232,7 @@ void Sha1Blocks(uint32_t state[5], const uint8_t* p, size_t blocks)
     }
 }
 
-void Sha256Blocks(uint32_t state[8], const uint8_t* p, size_t blocks)
+void Sha256BlocksPortable(uint32_t state[8], const uint8_t* p, size_t blocks)
 {
     while (blocks--) {
         uint32_t w[16];
@@ -250,6 +257,7 @@ void Sha256Blocks(uint32_t state[8], const uint8_t* p, size_t blocks)
 
         for (int i = 0; i < 16; ++i)
             w[i] = LoadBe32(p + 4 * i);
+#pragma GCC unroll 2
         for (int i = 0; i < 16; i += 8) {
             S256_ROUND(a, b, c, d, e, f, g, h, kK256[i + 0], w[i + 0])
             S256_ROUND(h, a, b, c, d, e, f, g, kK256[i + 1], w[i + 1])
@@ -260,6 +268,7 @@ void Sha256Blocks(uint32_t state[8], const uint8_t* p, size_t blocks)
             S256_ROUND(c, d, e, f, g, h, a, b, kK256[i + 6], w[i + 6])
             S256_ROUND(b, c, d, e, f, g, h, a, kK256[i + 7], w[i + 7])
         }
+#pragma GCC unroll 8
         for (int i = 16; i < 64; i += 8) {
             S256_ROUND(a, b, c, d, e, f, g, h, kK256[i + 0], S256_W(i + 0))
             S256_ROUND(h, a, b, c, d, e, f, g, kK256[i + 1], S256_W(i + 1))
@@ -316,6 +325,7 @@ void Sha512Blocks(uint64_t state[8], const uint8_t* p, size_t blocks)
 
         for (int i = 0; i < 16; ++i)
             w[i] = LoadBe64(p + 8 * i);
+#pragma GCC unroll 2
         for (int i = 0; i < 16; i += 8) {
             S512_ROUND(a, b, c, d, e, f, g, h, kK512[i + 0], w[i + 0])
             S512_ROUND(h, a, b, c, d, e, f, g, kK512[i + 1], w[i + 1])
@@ -326,6 +336,7 @@ void Sha512Blocks(uint64_t state[8], const uint8_t* p, size_t blocks)
             S512_ROUND(c, d, e, f, g, h, a, b, kK512[i + 6], w[i + 6])
             S512_ROUND(b, c, d, e, f, g, h, a, kK512[i + 7], w[i + 7])
         }
+#pragma GCC unroll 8
         for (int i = 16; i < 80; i += 8) {
             S512_ROUND(a, b, c, d, e, f, g, h, kK512[i + 0], S512_W(i + 0))
             S512_ROUND(h, a, b, c, d, e, f, g, kK512[i + 1], S512_W(i + 1))
@@ -357,6 +368,80 @@ void Sha512Blocks(uint64_t state[8], const uint8_t* p, size_t blocks)
     }
 }
 
+#ifdef HASH_HAVE_X86
+// SHA-256 with the processor's SHA extensions: two rounds per instruction, the message
+// schedule in four registers that rotate through the sixteen groups of four rounds.
+__attribute__((target("sha,sse4.1,ssse3"))) void Sha256BlocksShaNi(uint32_t state[8], const uint8_t* p,
+                                                                    size_t blocks)
+{
+    const __m128i kByteSwap = _mm_set_epi64x(0x0c0d0e0f08090a0bULL, 0x0405060700010203ULL);
+    __m128i tmp = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&state[0]));
+    __m128i state1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&state[4]));
+    tmp = _mm_shuffle_epi32(tmp, 0xB1);             // CDAB
+    state1 = _mm_shuffle_epi32(state1, 0x1B);       // EFGH
+    __m128i state0 = _mm_alignr_epi8(tmp, state1, 8); // ABEF
+    state1 = _mm_blend_epi16(state1, tmp, 0xF0);    // CDGH
+
+    while (blocks--) {
+        const __m128i abefSave = state0;
+        const __m128i cdghSave = state1;
+        __m128i msg[4];
+#pragma GCC unroll 16
+        for (int g = 0; g < 16; ++g) {
+            if (g < 4)
+                msg[g] = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * g)), kByteSwap);
+            __m128i m = _mm_add_epi32(msg[g & 3], _mm_loadu_si128(reinterpret_cast<const __m128i*>(kK256 + 4 * g)));
+            state1 = _mm_sha256rnds2_epu32(state1, state0, m);
+            if (g >= 3 && g <= 14) {
+                const __m128i t = _mm_alignr_epi8(msg[g & 3], msg[(g + 3) & 3], 4);
+                msg[(g + 1) & 3] = _mm_add_epi32(msg[(g + 1) & 3], t);
+                msg[(g + 1) & 3] = _mm_sha256msg2_epu32(msg[(g + 1) & 3], msg[g & 3]);
+            }
+            m = _mm_shuffle_epi32(m, 0x0E);
+            state0 = _mm_sha256rnds2_epu32(state0, state1, m);
+            if (g >= 1 && g <= 12)
+                msg[(g + 3) & 3] = _mm_sha256msg1_epu32(msg[(g + 3) & 3], msg[g & 3]);
+        }
+        state0 = _mm_add_epi32(state0, abefSave);
+        state1 = _mm_add_epi32(state1, cdghSave);
+        p += 64;
+    }
+
+    tmp = _mm_shuffle_epi32(state0, 0x1B);           // FEBA
+    state1 = _mm_shuffle_epi32(state1, 0xB1);        // DCHG
+    state0 = _mm_blend_epi16(tmp, state1, 0xF0);     // DCBA
+    state1 = _mm_alignr_epi8(state1, tmp, 8);        // ABEF
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(&state[0]), state0);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(&state[4]), state1);
+}
+
+bool CpuHasShaExtensions()
+{
+    unsigned a, b, c, d;
+    if (!__get_cpuid(1, &a, &b, &c, &d))
+        return false;
+    const bool sse41 = (c & (1u << 19)) != 0;
+    const bool ssse3 = (c & (1u << 9)) != 0;
+    if (!__get_cpuid_count(7, 0, &a, &b, &c, &d))
+        return false;
+    return sse41 && ssse3 && (b & (1u << 29)) != 0;
+}
+#endif
+
+std::atomic<bool> gShaExtensionsAllowed{true};
+
+void Sha256Blocks(uint32_t state[8], const uint8_t* p, size_t blocks)
+{
+#ifdef HASH_HAVE_X86
+    static const bool kHave = CpuHasShaExtensions();
+    if (kHave && gShaExtensionsAllowed.load(std::memory_order_relaxed)) {
+        Sha256BlocksShaNi(state, p, blocks);
+        return;
+    }
+#endif
+    Sha256BlocksPortable(state, p, blocks);
+}
+
 // Buffers data into 'buffer' (block size B) and runs 'blocks' on whole blocks,
 // straight from the caller's data where possible.
 template <size_t B, typename Fn>
@@ -384,6 +469,16 @@ void Absorb(uint8_t* buffer, size_t used, const uint8_t* data, size_t length, Fn
 }
 
 } // namespace
+
+bool AllowProcessorShaExtensions(bool allowed)
+{
+    gShaExtensionsAllowed.store(allowed);
+#ifdef HASH_HAVE_X86
+    return CpuHasShaExtensions();
+#else
+    return false;
+#endif
+}
 
 // ---------------------------------------------------------------- MD5
 

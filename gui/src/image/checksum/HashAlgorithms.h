@@ -53,6 +53,10 @@ void Sha512Update(Sha512Context& ctx, const uint8_t* data, uint32_t length);
 void Sha512Final(uint8_t digest[64], Sha512Context& ctx);
 void Sha512Transform(Sha512Context& ctx, const uint8_t* block);
 
+// SHA-256 uses the processor's SHA extensions where it has them. Tests switch them off
+// to check the portable code too. Returns whether the processor has them.
+bool AllowProcessorShaExtensions(bool allowed);
+
 // Lower-case hexadecimal text of a digest, two digits per byte; out holds 2*n+1 chars.
 void ToHex(const uint8_t* digest, size_t n, char* out);
 

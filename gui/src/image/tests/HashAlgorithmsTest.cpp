@@ -163,6 +163,29 @@ TEST(HashAlgorithms, EveryLengthAndSplitMatchesOpenSsl)
     }
 }
 
+// SHA-256 with and without the processor's SHA extensions gives the same digests.
+TEST(HashAlgorithms, Sha256PortableAndProcessorPathsAgree)
+{
+    std::mt19937 rng(99);
+    std::vector<uint8_t> data(100000);
+    for (auto& b : data)
+        b = static_cast<uint8_t>(rng());
+    const bool have = AllowProcessorShaExtensions(true);
+    std::vector<std::string> withExt;
+    for (size_t len : {0u, 3u, 55u, 64u, 65u, 1000u, 100000u})
+        withExt.push_back(Ours(Algo::Sha256, std::vector<uint8_t>(data.begin(), data.begin() + static_cast<long>(len))));
+    AllowProcessorShaExtensions(false);
+    size_t i = 0;
+    for (size_t len : {0u, 3u, 55u, 64u, 65u, 1000u, 100000u}) {
+        std::vector<uint8_t> part(data.begin(), data.begin() + static_cast<long>(len));
+        EXPECT_EQ(Ours(Algo::Sha256, part), withExt[i++]) << len;
+        EXPECT_EQ(Ours(Algo::Sha256, part), OpenSsl(Algo::Sha256, part)) << len;
+    }
+    AllowProcessorShaExtensions(true);
+    if (!have)
+        GTEST_LOG_(INFO) << "no SHA extensions on this processor: only the portable code ran";
+}
+
 TEST(HashAlgorithms, RandomFilesMatchCoreutils)
 {
     testing_support::TempDir dir("h6sum");

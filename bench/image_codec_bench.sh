@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# Image codec throughput on one mixed corpus, side by side with the usual tools:
+#   LZNT1 compression / decompression (64 KiB blocks)  vs  gzip -1 / gzip -d
+#   SHA-256 (and SHA-1, SHA-512)                         vs  sha256sum (sha1sum, sha512sum)
+# Usage: bench/image_codec_bench.sh [MiB, default 256] [work folder, default /tmp/image-codec-bench]
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+mib="${1:-256}"
+work="${2:-/tmp/image-codec-bench}"
+build="$root/build/bench"
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELMARO_BENCH=ON \
+    -DVELMARO_MODULES="platform/native;gui/src/basement;gui/src/storage;gui/src/image;bench" >/dev/null
+cmake --build "$build" -j"$(nproc)" --target image_corpus lznt1_tool sha_tool >/dev/null
+mkdir -p "$work"
+corpus="$work/corpus.bin"
+[[ -f "$corpus" && $(stat -c %s "$corpus") -eq $((mib << 20)) ]] || "$build/bench/image_corpus" "$corpus" "$mib"
+"$build/bench/lznt1_tool" c "$corpus" >"$work/corpus.lznt1"
+gzip -1 -c "$corpus" >"$work/corpus.gz"
+"$build/bench/lznt1_tool" d "$work/corpus.lznt1" | cmp - "$corpus"
+
+# best user+system seconds of three runs
+cpu() {
+    local best=""
+    for _ in 1 2 3; do
+        local t
+        t=$( { /usr/bin/time -f '%U %S' "$@" >/dev/null; } 2>&1 | tail -1 | awk '{print $1 + $2}')
+        if [[ -z "$best" ]] || awk "BEGIN{exit !($t < $best)}"; then best=$t; fi
+    done
+    echo "$best"
+}
+line() {
+    printf '%-28s %8.3f s %8.1f MiB/s   %-22s %8.3f s %8.1f MiB/s   ratio %.3f\n' \
+        "$1" "$2" "$(awk "BEGIN{print $mib / ($2 > 0 ? $2 : 1e-9)}")" "$3" "$4" \
+        "$(awk "BEGIN{print $mib / ($4 > 0 ? $4 : 1e-9)}")" "$(awk "BEGIN{print $2 / ($4 > 0 ? $4 : 1e-9)}")"
+}
+echo "corpus: $mib MiB; LZNT1 $(stat -c %s "$work/corpus.lznt1") bytes, gzip -1 $(stat -c %s "$work/corpus.gz") bytes"
+line "LZNT1 compress" "$(cpu "$build/bench/lznt1_tool" c "$corpus")" "gzip -1" "$(cpu gzip -1 -c "$corpus")"
+line "LZNT1 decompress" "$(cpu "$build/bench/lznt1_tool" d "$work/corpus.lznt1")" "gzip -d" "$(cpu gzip -d -c "$work/corpus.gz")"
+line "SHA-256" "$(cpu "$build/bench/sha_tool" 3 "$corpus")" "sha256sum" "$(cpu sha256sum "$corpus")"
+line "SHA-256 (portable code)" "$(cpu "$build/bench/sha_tool" 3p "$corpus")" "sha256sum" "$(cpu sha256sum "$corpus")"
+line "SHA-1" "$(cpu "$build/bench/sha_tool" 2 "$corpus")" "sha1sum" "$(cpu sha1sum "$corpus")"
+line "SHA-512" "$(cpu "$build/bench/sha_tool" 4 "$corpus")" "sha512sum" "$(cpu sha512sum "$corpus")"
