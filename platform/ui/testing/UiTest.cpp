@@ -1,5 +1,6 @@
 #include "platform/ui/testing/UiTest.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -26,6 +27,12 @@ void click(QWidget* w)
 {
     if (!w)
         return;
+    // a button reacts to a click on its indicator or text, wherever that lies
+    if (auto* b = qobject_cast<QAbstractButton*>(w)) {
+        if (b->isEnabled() && b->isVisible())
+            b->click();
+        return;
+    }
     const QPointF pos(w->width() / 2.0, w->height() / 2.0);
     const QPointF global = w->mapToGlobal(pos);
     QMouseEvent press(QEvent::MouseButtonPress, pos, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);

@@ -29,7 +29,7 @@ T* find(const QObject& root, const QString& name)
     return found;
 }
 
-void click(QWidget* w);                            // a left click in the middle
+void click(QWidget* w); // buttons and check boxes: click() when enabled; others: a left click in the middle
 void typeInto(QWidget* w, const QString& text);    // focuses and types the text
 void pressKey(QWidget* w, int key, Qt::KeyboardModifiers mods = Qt::NoModifier);
 bool trigger(const QObject& root, const QString& actionName); // false when missing or disabled

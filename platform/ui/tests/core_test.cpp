@@ -327,9 +327,14 @@ TEST(DialogBase, ActivationHookAndEnterAsTab)
     EXPECT_EQ(s(form.log.join(",")), "show,activate,deactivate");
 
     QApplication::setActiveWindow(&form);
-    form.Edit1->setFocus();
+    test::typeInto(form.Edit1, "Müller & Söhne");
+    EXPECT_EQ(s(form.Edit1->text()), "Müller & Söhne");
     test::pressKey(form.Edit1, Qt::Key_Return);
     EXPECT_EQ(QApplication::focusWidget(), form.Edit2);
+    // a disabled footer button does not click
+    form.ActionOK->setEnabled(false);
+    test::click(test::find<ActionButton>(form, "RzBitBtnOK"));
+    EXPECT_TRUE(form.isVisible());
     form.hide();
     setActivationHook(previous);
 }
