@@ -1,6 +1,7 @@
 #include "platform/ui/core/DialogBase.h"
 
 #include "platform/ui/core/Activation.h"
+#include "platform/ui/core/BalloonHint.h"
 #include "platform/ui/core/EnterAsTab.h"
 #include "platform/ui/core/HelpBalloon.h"
 #include "platform/ui/widgets/ActionButton.h"
@@ -103,6 +104,13 @@ void DialogBase::showEvent(QShowEvent* e)
     QDialog::showEvent(e);
     if (!e->spontaneous())
         FormShow();
+}
+
+void DialogBase::hideEvent(QHideEvent* e)
+{
+    // closing the form cancels a shown help balloon
+    help_->balloon()->cancel();
+    QDialog::hideEvent(e);
 }
 
 void DialogBase::ensureLayout()

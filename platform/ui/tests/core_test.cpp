@@ -458,7 +458,12 @@ TEST(HelpBalloon, F1ShowsTheHintOfTheFocusedControl)
             EXPECT_FALSE(b->isShowing());
         }
     }
-    form.hide();
+    // closing the form cancels a shown balloon
+    form.Edit1->setFocus();
+    test::pressKey(form.Edit1, Qt::Key_F1);
+    EXPECT_TRUE(form.helpBalloon()->balloon()->isShowing());
+    form.setModalResult(DialogBase::mrOk);
+    EXPECT_FALSE(form.helpBalloon()->balloon()->isShowing());
 }
 
 TEST(Tag, KeepsIntegers)
