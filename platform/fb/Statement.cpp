@@ -194,12 +194,15 @@ void Dsql::parse()
 {
     if (parsed_)
         return;
-    if (paramCheck_ && !isPsqlDefinition(sql_)) {
-        parsedSql_ = parseParams(sql_);
+    const QString text = textToPrepare();
+    if (paramCheck_ && !isPsqlDefinition(text)) {
+        parsedSql_ = parseParams(text);
     } else {
-        parsedSql_.sql = sql_;
+        parsedSql_.sql = text;
         parsedSql_.names.clear();
     }
+    // values set before a re-parse stay (same names)
+    std::vector<Param> old = std::move(params_);
     params_.clear();
     positions_.clear();
     for (const QString& n : parsedSql_.names) {
@@ -209,6 +212,9 @@ void Dsql::parse()
                 idx = i;
         if (idx < 0) {
             params_.emplace_back(n);
+            for (const Param& o : old)
+                if (o.name() == n)
+                    params_.back().setValue(o.value());
             idx = int(params_.size()) - 1;
         }
         positions_.push_back(idx);

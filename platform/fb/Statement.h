@@ -103,7 +103,14 @@ public:
 
 protected:
     virtual void sqlChanged() {}
+    // the text that is prepared (a data set may wrap the SQL for a server-side filter)
+    virtual QString textToPrepare() const { return sql_; }
     void parse();
+    void invalidateParse()
+    {
+        unprepare();
+        parsed_ = false;
+    }
     void bindInput(Firebird::ITransaction* tra);
     void readBlobs(uint8_t* row, Firebird::ITransaction* tra);
     // runs f; a database error goes to the handlers of transaction and connection, which

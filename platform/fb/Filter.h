@@ -1,0 +1,53 @@
+#pragma once
+// Filter texts of data sets, e.g.  NAME1 starting with 'A' and (CITY like 'M_nchen%' or upper(ZIP) = '80331')
+// Grammar: or / and / not, parentheses, comparisons = <> != < > <= >=, "like" (% and _),
+// "starting [with]", "containing" (always without regard to case), "is [not] null",
+// upper(...). Operands: field names (plain or "quoted"), 'text' literals, numbers.
+// A filter either tests fetched rows or compiles to a WHERE condition whose values are
+// parameters; the text never reaches SQL as it stands (field names are checked against
+// the data set's columns).
+#include "platform/fb/Field.h"
+
+#include <QString>
+#include <QVariant>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace fb {
+
+class Filter {
+public:
+    struct Node;
+
+    Filter();
+    ~Filter();
+    Filter(Filter&&) noexcept;
+    Filter& operator=(Filter&&) noexcept;
+
+    // parses text; throws fb::Error on a syntax error or an unknown field
+    static Filter parse(const QString& text, const std::vector<Column>& columns, bool caseInsensitive = false);
+
+    bool isEmpty() const { return !root_; }
+    // tests one row
+    bool matches(const uint8_t* row, const BlobStore& blobs) const;
+
+    struct Sql {
+        QString where;               // condition with :NAME parameters
+        std::vector<QString> names;  // parameter names, in order of values
+        std::vector<QVariant> values;
+    };
+    // qualifier is put before each field name ("F." for a derived table)
+    Sql toSql(const QString& paramPrefix = QStringLiteral("FLT_"), const QString& qualifier = QString()) const;
+
+private:
+    std::unique_ptr<Node> root_;
+    std::vector<Column> ownColumns_;
+    bool caseInsensitive_ = false;
+};
+
+// "like" with % and _ on text
+bool sqlLike(const QString& text, const QString& pattern, bool caseInsensitive);
+
+} // namespace fb

@@ -1,0 +1,1034 @@
+#include "platform/fb/Query.h"
+
+#include "platform/fb/Api.h"
+
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <cstring>
+
+using namespace Firebird;
+
+namespace fb {
+
+namespace {
+
+bool isIdentifier(const QString& s)
+{
+    static const QRegularExpression re(QStringLiteral("^[A-Za-z][A-Za-z0-9_$]{0,62}$"));
+    return re.match(s).hasMatch();
+}
+
+// a name from the metadata, quoted in dialect 3
+QString ident(const QString& name, int dialect)
+{
+    if (dialect >= 3) {
+        QString n = name;
+        n.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+        return QLatin1Char('"') + n + QLatin1Char('"');
+    }
+    if (!isIdentifier(name))
+        throw Error(QStringLiteral("invalid name %1").arg(name));
+    return name;
+}
+
+bool numberLike(const QVariant& v)
+{
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+    case QMetaType::Bool:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool valueMatches(const Column& c, const uint8_t* row, const BlobStore& blobs, const QVariant& want, const LocateOptions& opt)
+{
+    const bool null = values::isNull(c, row);
+    if (!want.isValid() || want.isNull())
+        return null;
+    if (null)
+        return false;
+    if (c.isNumeric() && !c.isText()) {
+        bool ok = false;
+        double w = numberLike(want) ? want.toDouble(&ok) : want.toString().replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);
+        if (!ok)
+            return false;
+        return values::asDouble(c, row) == w;
+    }
+    if (c.type == FieldType::Date || c.type == FieldType::TimeStamp) {
+        QDateTime w = want.typeId() == QMetaType::QDate ? QDateTime(want.toDate(), QTime(0, 0)) : want.toDateTime();
+        return values::asDateTime(c, row) == w;
+    }
+    const QString have = values::asString(c, row, blobs);
+    const QString w = want.toString();
+    const Qt::CaseSensitivity cs = opt.caseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive;
+    if (opt.partialKey)
+        return have.startsWith(w, cs);
+    return have.compare(w, cs) == 0;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- master link
+
+struct Query::MasterLink : DataSetObserver {
+    Query* detail;
+    Query* master;
+    QString masterField, paramName;
+    QVariant last;
+    bool haveLast = false;
+
+    void check(Query& m)
+    {
+        if (!detail->active())
+            return;
+        QVariant v;
+        if (m.active() && m.currentRow()) {
+            int idx = m.fieldIndex(masterField);
+            if (idx >= 0)
+                v = m.fields(idx).value();
+        }
+        if (haveLast && v == last && v.isNull() == last.isNull())
+            return;
+        detail->masterChanged();
+    }
+    void dataSetOpened(Query& m) override { check(m); }
+    void dataSetScrolled(Query& m) override { check(m); }
+    void dataSetRefreshed(Query& m) override { check(m); }
+    void dataSetFieldChanged(Query& m, int field) override
+    {
+        if (m.column(field).name.compare(masterField, Qt::CaseInsensitive) == 0)
+            check(m);
+    }
+    void dataSetDestroyed(Query&) override
+    {
+        master = nullptr;
+        detail->master_ = nullptr;
+    }
+};
+
+// ---------------------------------------------------------------- Query
+
+Query::Query(Connection& connection, Transaction* transaction)
+    : Dsql(connection, transaction)
+{
+}
+
+Query::~Query()
+{
+    closeResultSet();
+    if (masterLink_ && masterLink_->master)
+        masterLink_->master->removeObserver(masterLink_.get());
+    for (DataSetObserver* o : std::vector<DataSetObserver*>(observers_))
+        o->dataSetDestroyed(*this);
+}
+
+void Query::setFieldChange(const QString& field, std::function<void(Query&, Field)> fn)
+{
+    fieldChange_[field.toUpper()] = std::move(fn);
+}
+
+void Query::setFieldValidate(const QString& field, std::function<void(Query&, Field, const QVariant&)> fn)
+{
+    fieldValidate_[field.toUpper()] = std::move(fn);
+}
+
+void Query::addObserver(DataSetObserver* o)
+{
+    if (std::find(observers_.begin(), observers_.end(), o) == observers_.end())
+        observers_.push_back(o);
+}
+
+void Query::removeObserver(DataSetObserver* o) { std::erase(observers_, o); }
+
+void Query::notify(const std::function<void(DataSetObserver*)>& f)
+{
+    for (DataSetObserver* o : std::vector<DataSetObserver*>(observers_))
+        f(o);
+}
+
+QString Query::updateTable() const
+{
+    if (!updateTable_.isEmpty())
+        return updateTable_.toUpper();
+    for (const Column& c : columns_)
+        if (!c.relation.isEmpty())
+            return c.relation;
+    return QString();
+}
+
+QString Query::textToPrepare() const
+{
+    if (serverWhere_.isEmpty())
+        return sql_;
+    QString base = sql_.trimmed();
+    while (base.endsWith(QLatin1Char(';')))
+        base.chop(1);
+    return QStringLiteral("select * from (\n") + base + QStringLiteral("\n) FLT where ") + serverWhere_;
+}
+
+uint8_t* Query::newRow()
+{
+    if (chunks_.empty() || chunkUsed_ == chunkRows_) {
+        chunkRows_ = std::max<size_t>(64, (256 * 1024) / std::max<unsigned>(rowLength_, 1));
+        chunks_.push_back(std::make_unique<uint8_t[]>(chunkRows_ * rowLength_));
+        chunkUsed_ = 0;
+    }
+    return chunks_.back().get() + rowLength_ * chunkUsed_++;
+}
+
+void Query::closeResultSet()
+{
+    if (rs_) {
+        try {
+            api::call([&](api::Status& st) {
+                rs_->close(&st);
+                return 0;
+            });
+            rs_ = nullptr;
+        } catch (const Error&) {
+        }
+        if (rs_)
+            rs_->release();
+        rs_ = nullptr;
+    }
+    if (openIn_) {
+        openIn_->detach(this);
+        openIn_ = nullptr;
+    }
+}
+
+bool Query::fetchOne()
+{
+    if (!rs_)
+        return false;
+    uint8_t* slot = spare_ ? spare_ : newRow();
+    spare_ = nullptr;
+    int r = api::call([&](api::Status& st) { return rs_->fetchNext(&st, slot); });
+    if (r != IStatus::RESULT_OK) {
+        spare_ = slot;
+        closeResultSet();
+        return false;
+    }
+    if (!blobColumns_.empty())
+        readBlobs(slot, transaction().handle());
+    rows_.push_back(slot);
+    if (filtered_ && filterExpr_.matches(slot, blobs_))
+        visible_.push_back(int(rows_.size()) - 1);
+    return true;
+}
+
+int Query::fetchMore(int n)
+{
+    const int before = rowCount();
+    while (rs_ && rowCount() - before < n)
+        if (!fetchOne())
+            break;
+    const int added = rowCount() - before;
+    if (added > 0)
+        notify([&](DataSetObserver* o) { o->dataSetRowsFetched(*this, before, added); });
+    return added;
+}
+
+void Query::fetchAll()
+{
+    const int before = rowCount();
+    while (rs_ && fetchOne()) {
+    }
+    const int added = rowCount() - before;
+    if (added > 0)
+        notify([&](DataSetObserver* o) { o->dataSetRowsFetched(*this, before, added); });
+}
+
+int Query::recordCount()
+{
+    if (!active())
+        return 0;
+    fetchAll();
+    return rowCount();
+}
+
+void Query::resetFilterView()
+{
+    filtered_ = filterOn_ && !serverFilter_ && !filterText_.trimmed().isEmpty() && !columns_.empty();
+    visible_.clear();
+    if (!filtered_)
+        return;
+    filterExpr_ = Filter::parse(filterText_, columns_, filterCi_);
+    for (int i = 0; i < int(rows_.size()); ++i)
+        if (filterExpr_.matches(rows_[size_t(i)], blobs_))
+            visible_.push_back(i);
+}
+
+void Query::open()
+{
+    if (active())
+        close();
+    if (beforeOpen)
+        beforeOpen(*this);
+    bool ok = guarded([&] {
+        // a server-side filter needs the columns first, then wraps the statement
+        const bool wantServer = serverFilter_ && filterOn_ && !filterText_.trimmed().isEmpty();
+        if (!wantServer && !serverWhere_.isEmpty()) {
+            serverWhere_.clear();
+            invalidateParse();
+        }
+        if (wantServer && serverWhere_.isEmpty()) {
+            prepare();
+            const std::vector<Column> base = columns_;
+            filterSql_ = Filter::parse(filterText_, base, filterCi_).toSql(QStringLiteral("FLT_"), QStringLiteral("FLT."));
+            serverWhere_ = filterSql_.where;
+            invalidateParse();
+        }
+        prepare();
+        if (masterLink_ && masterLink_->master) {
+            Query& m = *masterLink_->master;
+            QVariant v;
+            if (m.active() && m.currentRow()) {
+                int idx = m.fieldIndex(masterLink_->masterField);
+                if (idx >= 0)
+                    v = m.fields(idx).value();
+            }
+            masterLink_->last = v;
+            paramByName(masterLink_->paramName).setValue(v);
+        }
+        if (!serverWhere_.isEmpty())
+            for (size_t i = 0; i < filterSql_.names.size(); ++i)
+                paramByName(filterSql_.names[i]).setValue(filterSql_.values[i]);
+        blobs_.clear();
+        rows_.clear();
+        chunks_.clear();
+        chunkUsed_ = chunkRows_ = 0;
+        spare_ = nullptr;
+        rowLength_ = (outLength_ + 7u) & ~7u;
+        ITransaction* t = transaction().handle();
+        bindInput(t);
+        rs_ = api::call([&](api::Status& st) { return stmt_->openCursor(&st, t, inMeta_, inBuf_.data(), outMeta_, 0); });
+        openIn_ = &transaction();
+        openIn_->attach(this);
+    });
+    if (!ok)
+        return;
+    state_ = DataSetState::Browse;
+    resetFilterView();
+    while (rs_ && rowCount() == 0 && fetchOne()) {
+    }
+    recNo_ = rowCount() > 0 ? 0 : -1;
+    eof_ = bof_ = rowCount() == 0;
+    bof_ = true;
+    if (masterLink_)
+        masterLink_->haveLast = true;
+    if (afterOpen)
+        afterOpen(*this);
+    notify([&](DataSetObserver* o) { o->dataSetOpened(*this); });
+    notify([&](DataSetObserver* o) { o->dataSetStateChanged(*this); });
+    scrolled();
+}
+
+void Query::close()
+{
+    if (!active())
+        return;
+    if (beforeClose)
+        beforeClose(*this);
+    if (state_ == DataSetState::Edit || state_ == DataSetState::Insert)
+        state_ = DataSetState::Browse; // pending edits are dropped
+    closeResultSet();
+    rows_.clear();
+    visible_.clear();
+    chunks_.clear();
+    chunkUsed_ = chunkRows_ = 0;
+    spare_ = nullptr;
+    blobs_.clear();
+    recNo_ = -1;
+    eof_ = bof_ = true;
+    state_ = DataSetState::Inactive;
+    if (afterClose)
+        afterClose(*this);
+    notify([&](DataSetObserver* o) { o->dataSetClosed(*this); });
+    notify([&](DataSetObserver* o) { o->dataSetStateChanged(*this); });
+}
+
+void Query::refresh()
+{
+    if (!active())
+        return;
+    checkBrowseMode();
+    if (beforeRefresh)
+        beforeRefresh(*this);
+    // remember where we were: by key when there is one
+    QStringList keys;
+    QVariantList keyValues;
+    const int oldRec = recNo_;
+    if (currentRow()) {
+        try {
+            keys = keyFields();
+            for (const QString& k : keys)
+                keyValues << fieldByName(k).value();
+        } catch (const Error&) {
+            keys.clear();
+        }
+    }
+    auto savedObservers = std::move(observers_);
+    auto savedBeforeOpen = std::move(beforeOpen), savedAfterOpen = std::move(afterOpen);
+    auto savedBeforeClose = std::move(beforeClose), savedAfterClose = std::move(afterClose);
+    auto savedAfterScroll = std::move(afterScroll);
+    observers_.clear();
+    struct Restore {
+        Query* q;
+        decltype(savedObservers)& obs;
+        Callback &bo, &ao, &bc, &ac, &as;
+        ~Restore()
+        {
+            q->observers_ = std::move(obs);
+            q->beforeOpen = std::move(bo);
+            q->afterOpen = std::move(ao);
+            q->beforeClose = std::move(bc);
+            q->afterClose = std::move(ac);
+            q->afterScroll = std::move(as);
+        }
+    };
+    {
+        Restore r{this, savedObservers, savedBeforeOpen, savedAfterOpen, savedBeforeClose, savedAfterClose, savedAfterScroll};
+        close();
+        open();
+    }
+    if (!active())
+        return;
+    bool found = false;
+    if (!keys.isEmpty())
+        found = locate(keys, keyValues);
+    if (!found && oldRec >= 0 && !moveTo(oldRec) && rowCount() > 0)
+        moveTo(rowCount() - 1);
+    if (afterRefresh)
+        afterRefresh(*this);
+    notify([&](DataSetObserver* o) { o->dataSetRefreshed(*this); });
+    notify([&](DataSetObserver* o) { o->dataSetStateChanged(*this); });
+    scrolled();
+}
+
+void Query::scrolled()
+{
+    if (afterScroll)
+        afterScroll(*this);
+    notify([&](DataSetObserver* o) { o->dataSetScrolled(*this); });
+}
+
+void Query::checkBrowseMode()
+{
+    if (state_ == DataSetState::Edit || state_ == DataSetState::Insert) {
+        if (modified() || state_ == DataSetState::Insert)
+            post();
+        else
+            cancel();
+    }
+}
+
+bool Query::moveTo(int row)
+{
+    if (!active() || row < 0)
+        return false;
+    checkBrowseMode();
+    if (row >= rowCount())
+        fetchMore(row - rowCount() + 1);
+    if (row >= rowCount())
+        return false;
+    if (row == recNo_ && !eof_ && !bof_)
+        return true;
+    if (beforeScroll)
+        beforeScroll(*this);
+    recNo_ = row;
+    eof_ = bof_ = false;
+    scrolled();
+    return true;
+}
+
+void Query::first()
+{
+    if (!active())
+        return;
+    checkBrowseMode();
+    if (rowCount() == 0)
+        fetchMore(1);
+    if (beforeScroll)
+        beforeScroll(*this);
+    recNo_ = rowCount() > 0 ? 0 : -1;
+    bof_ = true;
+    eof_ = rowCount() == 0;
+    scrolled();
+}
+
+void Query::last()
+{
+    if (!active())
+        return;
+    checkBrowseMode();
+    fetchAll();
+    if (beforeScroll)
+        beforeScroll(*this);
+    recNo_ = rowCount() - 1;
+    eof_ = true;
+    bof_ = rowCount() == 0;
+    scrolled();
+}
+
+bool Query::next()
+{
+    if (!active())
+        return false;
+    checkBrowseMode();
+    if (recNo_ + 1 >= rowCount())
+        fetchMore(1);
+    if (recNo_ + 1 >= rowCount()) {
+        eof_ = true;
+        return false;
+    }
+    if (beforeScroll)
+        beforeScroll(*this);
+    ++recNo_;
+    eof_ = bof_ = false;
+    scrolled();
+    return true;
+}
+
+bool Query::prior()
+{
+    if (!active())
+        return false;
+    checkBrowseMode();
+    if (recNo_ <= 0) {
+        bof_ = true;
+        return false;
+    }
+    if (beforeScroll)
+        beforeScroll(*this);
+    --recNo_;
+    eof_ = bof_ = false;
+    scrolled();
+    return true;
+}
+
+bool Query::isEmpty()
+{
+    if (!active())
+        return true;
+    if (rowCount() == 0)
+        fetchMore(1);
+    return rowCount() == 0 && state_ != DataSetState::Insert;
+}
+
+bool Query::locate(const QStringList& fields, const QVariantList& vals, LocateOptions opt)
+{
+    if (!active() || fields.size() != vals.size())
+        return false;
+    checkBrowseMode();
+    std::vector<int> idx;
+    for (const QString& f : fields)
+        idx.push_back(fieldByName(f).index());
+    for (int r = 0;; ++r) {
+        if (r >= rowCount() && fetchMore(256) == 0)
+            return false;
+        const uint8_t* row = rowData(r);
+        bool all = true;
+        for (size_t i = 0; i < idx.size() && all; ++i)
+            all = valueMatches(columns_[size_t(idx[i])], row, blobs_, vals[qsizetype(i)], opt);
+        if (all) {
+            if (beforeScroll)
+                beforeScroll(*this);
+            recNo_ = r;
+            eof_ = bof_ = false;
+            scrolled();
+            return true;
+        }
+    }
+}
+
+qint64 Query::serverRecordCount()
+{
+    Statement s(*conn_, &transaction());
+    QString text = textToPrepare().trimmed();
+    while (text.endsWith(QLatin1Char(';')))
+        text.chop(1);
+    // an ORDER BY changes nothing of the count
+    s.setSql(QStringLiteral("select count(*) from (\n") + text + QStringLiteral("\n)"));
+    for (int i = 0; i < s.paramCount(); ++i)
+        if (Param* p = findParam(s.params(i).name()))
+            s.params(i).setValue(p->value());
+    if (!serverWhere_.isEmpty())
+        for (size_t i = 0; i < filterSql_.names.size(); ++i)
+            s.paramByName(filterSql_.names[i]).setValue(filterSql_.values[i]);
+    s.execute();
+    return s.fields(0).asInt64();
+}
+
+QVariant Query::value(int row, int field) const
+{
+    return values::get(columns_[size_t(field)], rowData(row), blobs_);
+}
+
+QString Query::text(int row, int field) const
+{
+    return values::asString(columns_[size_t(field)], rowData(row), blobs_);
+}
+
+bool Query::isNull(int row, int field) const
+{
+    return values::isNull(columns_[size_t(field)], rowData(row));
+}
+
+const uint8_t* Query::currentRow() const
+{
+    if (state_ == DataSetState::Edit || state_ == DataSetState::Insert)
+        return editBuf_.data();
+    if (state_ == DataSetState::Inactive || recNo_ < 0 || recNo_ >= rowCount())
+        return nullptr;
+    return rowData(recNo_);
+}
+
+// ---------------------------------------------------------------- filter
+
+void Query::setFilter(const QString& text)
+{
+    if (text == filterText_)
+        return;
+    filterText_ = text;
+    if (filterOn_)
+        setFiltered(true);
+}
+
+void Query::setFilterCaseInsensitive(bool on)
+{
+    if (on == filterCi_)
+        return;
+    filterCi_ = on;
+    if (filterOn_)
+        setFiltered(true);
+}
+
+void Query::setServerFilter(bool on)
+{
+    serverFilter_ = on;
+}
+
+void Query::setFiltered(bool on)
+{
+    filterOn_ = on;
+    if (!active())
+        return;
+    checkBrowseMode();
+    const bool needServer = serverFilter_ && filterOn_ && !filterText_.trimmed().isEmpty();
+    if (serverFilter_ || !serverWhere_.isEmpty()) {
+        if (needServer || !serverWhere_.isEmpty()) {
+            serverWhere_.clear();
+            invalidateParse();
+            refresh();
+        }
+        return;
+    }
+    resetFilterView();
+    recNo_ = rowCount() > 0 ? 0 : -1;
+    if (rowCount() == 0 && rs_)
+        fetchMore(1);
+    recNo_ = rowCount() > 0 ? 0 : -1;
+    eof_ = rowCount() == 0;
+    bof_ = true;
+    notify([&](DataSetObserver* o) { o->dataSetRefreshed(*this); });
+    scrolled();
+}
+
+// ---------------------------------------------------------------- editing
+
+void Query::ensureLive() const
+{
+    if (!active())
+        throw Error(QStringLiteral("data set is not open"));
+    if (readOnly())
+        throw Error(QStringLiteral("data set is read-only"));
+}
+
+void Query::setState(DataSetState s)
+{
+    if (state_ == s)
+        return;
+    state_ = s;
+    notify([&](DataSetObserver* o) { o->dataSetStateChanged(*this); });
+}
+
+bool Query::modified() const
+{
+    return std::find(changed_.begin(), changed_.end(), true) != changed_.end();
+}
+
+void Query::edit()
+{
+    ensureLive();
+    if (state_ == DataSetState::Edit || state_ == DataSetState::Insert)
+        return;
+    if (!currentRow())
+        throw Error(QStringLiteral("no current record"));
+    if (beforeEdit)
+        beforeEdit(*this);
+    const uint8_t* row = currentRow();
+    editBuf_.assign(row, row + rowLength_);
+    changed_.assign(columns_.size(), false);
+    editRow_ = physical(recNo_);
+    setState(DataSetState::Edit);
+    if (afterEdit)
+        afterEdit(*this);
+}
+
+void Query::beginNew(bool atEnd)
+{
+    ensureLive();
+    checkBrowseMode();
+    if (beforeInsert)
+        beforeInsert(*this);
+    if (atEnd)
+        fetchAll();
+    editBuf_.assign(rowLength_, 0);
+    for (const Column& c : columns_)
+        values::setNull(c, editBuf_.data());
+    changed_.assign(columns_.size(), false);
+    editRow_ = atEnd || recNo_ < 0 ? int(rows_.size()) : physical(recNo_);
+    state_ = DataSetState::Insert;
+    // generator links fill the key of the new row
+    for (const QString& link : genLinks_) {
+        const int eq = link.indexOf(QLatin1Char('='));
+        if (eq <= 0)
+            continue;
+        const QString field = link.left(eq).trimmed();
+        const QString gen = link.mid(eq + 1).trimmed();
+        int idx = fieldIndex(field);
+        if (idx < 0)
+            continue;
+        values::set(columns_[size_t(idx)], editBuf_.data(), blobs_, conn_->genId(gen));
+        changed_[size_t(idx)] = true;
+    }
+    notify([&](DataSetObserver* o) { o->dataSetStateChanged(*this); });
+    if (onNewRecord)
+        onNewRecord(*this);
+    if (afterInsert)
+        afterInsert(*this);
+    notify([&](DataSetObserver* o) { o->dataSetScrolled(*this); });
+}
+
+void Query::append() { beginNew(true); }
+void Query::insert() { beginNew(false); }
+
+void Query::setFieldValue(int index, const QVariant& v)
+{
+    if (state_ != DataSetState::Edit && state_ != DataSetState::Insert)
+        throw Error(QStringLiteral("data set is not in edit or insert mode"));
+    const Column& c = columns_.at(size_t(index));
+    const QString key = c.name.toUpper();
+    if (auto it = fieldValidate_.find(key); it != fieldValidate_.end() && it->second)
+        it->second(*this, Field(this, index), v);
+    values::set(c, editBuf_.data(), blobs_, v);
+    changed_[size_t(index)] = true;
+    if (auto it = fieldChange_.find(key); it != fieldChange_.end() && it->second)
+        it->second(*this, Field(this, index));
+    notify([&](DataSetObserver* o) { o->dataSetFieldChanged(*this, index); });
+}
+
+QStringList Query::keyFields()
+{
+    if (!keyLinks_.isEmpty())
+        return keyLinks_;
+    const QString table = updateTable();
+    QStringList keys;
+    if (!table.isEmpty())
+        keys = conn_->tableInfo(table).keyFields;
+    if (keys.isEmpty() && fieldIndex(QStringLiteral("ID")) >= 0)
+        keys << QStringLiteral("ID");
+    if (keys.isEmpty())
+        throw Error(QStringLiteral("data set has no key fields for %1").arg(table));
+    return keys;
+}
+
+bool Query::post()
+{
+    if (state_ != DataSetState::Edit && state_ != DataSetState::Insert)
+        return true;
+    notify([&](DataSetObserver* o) { o->dataSetFlush(*this); });
+    if (beforePost)
+        beforePost(*this);
+    const QString table = updateTable();
+    if (table.isEmpty())
+        throw Error(QStringLiteral("data set has no table to post to"));
+    const int dialect = conn_->sqlDialect();
+    const TableInfo& info = conn_->tableInfo(table);
+    auto writable = [&](const Column& c) {
+        return c.relation.compare(table, Qt::CaseInsensitive) == 0 && info.writableFields.contains(c.origin) && !c.readOnly;
+    };
+    Statement s(*conn_, &transaction());
+    QStringList names;
+    std::vector<QVariant> vals;
+    const bool inserting = state_ == DataSetState::Insert;
+    bool needSql = true;
+    if (inserting) {
+        QStringList cols, marks;
+        for (size_t i = 0; i < columns_.size(); ++i) {
+            const Column& c = columns_[i];
+            if (!changed_[i] || !writable(c))
+                continue;
+            cols << ident(c.origin, dialect);
+            marks << QStringLiteral(":P%1").arg(vals.size());
+            vals.push_back(values::get(c, editBuf_.data(), blobs_));
+        }
+        if (cols.isEmpty())
+            s.setSql(QStringLiteral("insert into %1 default values").arg(ident(table, dialect)));
+        else
+            s.setSql(QStringLiteral("insert into %1 (%2) values (%3)").arg(ident(table, dialect), cols.join(QStringLiteral(", ")),
+                                                                         marks.join(QStringLiteral(", "))));
+    } else {
+        QStringList sets, where;
+        for (size_t i = 0; i < columns_.size(); ++i) {
+            const Column& c = columns_[i];
+            if (!changed_[i] || !writable(c))
+                continue;
+            if (values::equal(c, editBuf_.data(), blobs_, rows_[size_t(editRow_)], blobs_))
+                continue;
+            sets << QStringLiteral("%1 = :P%2").arg(ident(c.origin, dialect)).arg(vals.size());
+            vals.push_back(values::get(c, editBuf_.data(), blobs_));
+        }
+        needSql = !sets.isEmpty();
+        if (needSql) {
+            for (const QString& k : keyFields()) {
+                const Column& c = columns_[size_t(fieldByName(k).index())];
+                const QVariant kv = values::get(c, rows_[size_t(editRow_)], blobs_);
+                if (kv.isNull()) {
+                    where << QStringLiteral("%1 is null").arg(ident(c.origin, dialect));
+                } else {
+                    where << QStringLiteral("%1 = :P%2").arg(ident(c.origin, dialect)).arg(vals.size());
+                    vals.push_back(kv);
+                }
+            }
+            s.setSql(QStringLiteral("update %1 set %2 where %3")
+                         .arg(ident(table, dialect), sets.join(QStringLiteral(", ")), where.join(QStringLiteral(" and "))));
+        }
+    }
+    if (needSql) {
+        for (size_t i = 0; i < vals.size(); ++i)
+            s.paramByName(QStringLiteral("P%1").arg(i)).setValue(vals[i]);
+        if (!s.execute())
+            return false; // suppressed by an error handler: the row stays in edit
+        if (!inserting && s.rowsAffected() == 0)
+            throw Error(QStringLiteral("Der Datensatz wurde nicht gefunden; er wurde inzwischen geändert oder gelöscht."));
+    }
+    // the buffer takes the posted row
+    int row;
+    if (inserting) {
+        uint8_t* slot = newRow();
+        std::memcpy(slot, editBuf_.data(), rowLength_);
+        rows_.insert(rows_.begin() + editRow_, slot);
+        row = editRow_;
+    } else {
+        std::memcpy(rows_[size_t(editRow_)], editBuf_.data(), rowLength_);
+        row = editRow_;
+    }
+    if (filtered_) {
+        resetFilterView();
+        auto it = std::find(visible_.begin(), visible_.end(), row);
+        recNo_ = it != visible_.end() ? int(it - visible_.begin()) : std::min(recNo_, rowCount() - 1);
+    } else {
+        recNo_ = row;
+    }
+    eof_ = bof_ = false;
+    changed_.assign(columns_.size(), false);
+    state_ = DataSetState::Browse;
+    if (afterPost)
+        afterPost(*this);
+    if (inserting)
+        notify([&](DataSetObserver* o) { o->dataSetRowInserted(*this, recNo_); });
+    else
+        notify([&](DataSetObserver* o) { o->dataSetRowChanged(*this, recNo_); });
+    notify([&](DataSetObserver* o) { o->dataSetStateChanged(*this); });
+    scrolled();
+    return true;
+}
+
+void Query::cancel()
+{
+    if (state_ != DataSetState::Edit && state_ != DataSetState::Insert)
+        return;
+    if (beforeCancel)
+        beforeCancel(*this);
+    changed_.assign(columns_.size(), false);
+    setState(DataSetState::Browse);
+    if (afterCancel)
+        afterCancel(*this);
+    scrolled();
+}
+
+void Query::remove()
+{
+    ensureLive();
+    if (state_ == DataSetState::Insert) {
+        cancel();
+        return;
+    }
+    if (state_ == DataSetState::Edit)
+        cancel();
+    if (!currentRow())
+        throw Error(QStringLiteral("no current record"));
+    if (beforeDelete)
+        beforeDelete(*this);
+    const QString table = updateTable();
+    const int dialect = conn_->sqlDialect();
+    Statement s(*conn_, &transaction());
+    QStringList where;
+    std::vector<QVariant> vals;
+    const int phys = physical(recNo_);
+    for (const QString& k : keyFields()) {
+        const Column& c = columns_[size_t(fieldByName(k).index())];
+        const QVariant kv = values::get(c, rows_[size_t(phys)], blobs_);
+        if (kv.isNull()) {
+            where << QStringLiteral("%1 is null").arg(ident(c.origin, dialect));
+        } else {
+            where << QStringLiteral("%1 = :P%2").arg(ident(c.origin, dialect)).arg(vals.size());
+            vals.push_back(kv);
+        }
+    }
+    s.setSql(QStringLiteral("delete from %1 where %2").arg(ident(table, dialect), where.join(QStringLiteral(" and "))));
+    for (size_t i = 0; i < vals.size(); ++i)
+        s.paramByName(QStringLiteral("P%1").arg(i)).setValue(vals[i]);
+    if (!s.execute())
+        return;
+    const int removedAt = recNo_;
+    rows_.erase(rows_.begin() + phys);
+    if (filtered_)
+        resetFilterView();
+    if (recNo_ >= rowCount())
+        fetchMore(1);
+    if (recNo_ >= rowCount())
+        recNo_ = rowCount() - 1;
+    eof_ = rowCount() == 0;
+    if (afterDelete)
+        afterDelete(*this);
+    notify([&](DataSetObserver* o) { o->dataSetRowRemoved(*this, removedAt); });
+    scrolled();
+}
+
+// ---------------------------------------------------------------- transaction and master
+
+void Query::transactionEnding(bool retaining)
+{
+    if (retaining || !rs_)
+        return;
+    // a hard commit or rollback closes the server cursor: keep every row of the result
+    try {
+        fetchAll();
+    } catch (const Error&) {
+    }
+    closeResultSet();
+}
+
+void Query::transactionRefresh()
+{
+    if (active())
+        refresh();
+}
+
+void Query::setMaster(Query* master, const QString& masterField, const QString& paramName)
+{
+    if (masterLink_ && masterLink_->master)
+        masterLink_->master->removeObserver(masterLink_.get());
+    masterLink_.reset();
+    master_ = master;
+    if (!master)
+        return;
+    masterLink_ = std::make_unique<MasterLink>();
+    masterLink_->detail = this;
+    masterLink_->master = master;
+    masterLink_->masterField = masterField;
+    masterLink_->paramName = paramName;
+    master->addObserver(masterLink_.get());
+}
+
+QString Query::masterField() const
+{
+    return masterLink_ ? masterLink_->masterField : QString();
+}
+
+void Query::masterChanged()
+{
+    if (!masterLink_ || !masterLink_->master)
+        return;
+    Query& m = *masterLink_->master;
+    QVariant v;
+    if (m.active() && m.currentRow()) {
+        int idx = m.fieldIndex(masterLink_->masterField);
+        if (idx >= 0)
+            v = m.fields(idx).value();
+    }
+    masterLink_->last = v;
+    masterLink_->haveLast = true;
+    paramByName(masterLink_->paramName).setValue(v);
+    if (active()) {
+        checkBrowseMode();
+        open();
+    }
+}
+
+// ---------------------------------------------------------------- Table
+
+Table::Table(Connection& connection, Transaction* transaction)
+    : Query(connection, transaction)
+{
+    setRequestLive(true);
+}
+
+void Table::setTableName(const QString& table)
+{
+    if (!isIdentifier(table))
+        throw Error(QStringLiteral("invalid table name %1").arg(table));
+    table_ = table.toUpper();
+    setUpdateTable(table_);
+    rebuild();
+}
+
+void Table::setMasterSource(Query* master, const QString& masterField, const QString& indexField)
+{
+    if (!indexField.isEmpty() && !isIdentifier(indexField))
+        throw Error(QStringLiteral("invalid field name %1").arg(indexField));
+    indexField_ = indexField.toUpper();
+    rebuild();
+    setMaster(master, masterField, QStringLiteral("MASTER_VALUE"));
+}
+
+void Table::setOrderBy(const QString& fields)
+{
+    for (const QString& f : fields.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        QString t = f.trimmed();
+        if (t.endsWith(QLatin1String(" desc"), Qt::CaseInsensitive))
+            t.chop(5);
+        if (!isIdentifier(t.trimmed()))
+            throw Error(QStringLiteral("invalid field name %1").arg(f));
+    }
+    orderBy_ = fields;
+    rebuild();
+}
+
+void Table::rebuild()
+{
+    if (table_.isEmpty())
+        return;
+    QString sql = QStringLiteral("select * from ") + table_;
+    if (!indexField_.isEmpty())
+        sql += QStringLiteral(" where ") + indexField_ + QStringLiteral(" = :MASTER_VALUE");
+    if (!orderBy_.isEmpty())
+        sql += QStringLiteral(" order by ") + orderBy_;
+    setSql(sql);
+    if (Query* m = master()) {
+        const QString field = masterField();
+        setMaster(m, field, QStringLiteral("MASTER_VALUE"));
+    }
+}
+
+} // namespace fb

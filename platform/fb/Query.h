@@ -1,0 +1,225 @@
+#pragma once
+// Data sets over a select: Query keeps the fetched rows in a buffer (cheap access by row
+// index for grids), moves a current row, and, when live, posts its own inserts, updates
+// and deletes by key (a generator link fills the key of new rows). Table is a query on
+// one table that can follow a field of a master data set (lookup tables).
+//
+// Besides the single callbacks the program's code sets, every data set has an observer
+// list for bound widgets and grids.
+#include "platform/fb/Filter.h"
+#include "platform/fb/Statement.h"
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace fb {
+
+enum class DataSetState { Inactive, Browse, Edit, Insert };
+
+class Query;
+
+class DataSetObserver {
+public:
+    virtual ~DataSetObserver() = default;
+    virtual void dataSetOpened(Query&) {}
+    virtual void dataSetClosed(Query&) {}
+    virtual void dataSetScrolled(Query&) {}                // another current row
+    virtual void dataSetFieldChanged(Query&, int /*field*/) {}
+    virtual void dataSetStateChanged(Query&) {}
+    virtual void dataSetRefreshed(Query&) {}               // the rows were replaced (refresh, filter)
+    virtual void dataSetRowsFetched(Query&, int /*first*/, int /*count*/) {} // rows added at the end
+    virtual void dataSetRowInserted(Query&, int /*row*/) {}
+    virtual void dataSetRowRemoved(Query&, int /*row*/) {}
+    virtual void dataSetRowChanged(Query&, int /*row*/) {}  // a posted edit
+    virtual void dataSetFlush(Query&) {}                   // before post: write pending input
+    virtual void dataSetDestroyed(Query&) {}
+};
+
+struct LocateOptions {
+    bool caseInsensitive = false;
+    bool partialKey = false; // text fields: the value is a prefix
+};
+
+class Query : public Dsql, public TransactionClient {
+public:
+    explicit Query(Connection& connection, Transaction* transaction = nullptr);
+    ~Query() override;
+
+    using Callback = std::function<void(Query&)>;
+    Callback beforeOpen, afterOpen, beforeClose, afterClose;
+    Callback beforePost, afterPost, beforeInsert, afterInsert, onNewRecord;
+    Callback beforeEdit, afterEdit, beforeDelete, afterDelete, beforeCancel, afterCancel;
+    Callback beforeScroll, afterScroll, beforeRefresh, afterRefresh;
+    // field change and validation (validate may throw to refuse the value)
+    void setFieldChange(const QString& field, std::function<void(Query&, Field)> fn);
+    void setFieldValidate(const QString& field, std::function<void(Query&, Field, const QVariant& newValue)> fn);
+
+    void addObserver(DataSetObserver* o);
+    void removeObserver(DataSetObserver* o);
+
+    // ---- live settings
+    bool requestLive() const { return live_; }
+    void setRequestLive(bool on) { live_ = on; }
+    bool readOnly() const { return readOnly_ || !live_; }
+    void setReadOnly(bool on) { readOnly_ = on; }
+    // key fields for posting; empty: the primary key of the update table (or ID)
+    void setKeyLinks(const QStringList& fields) { keyLinks_ = fields; }
+    const QStringList& keyLinks() const { return keyLinks_; }
+    // "FIELD=GENERATOR" entries
+    void setGeneratorLinks(const QStringList& links) { genLinks_ = links; }
+    const QStringList& generatorLinks() const { return genLinks_; }
+    // the table that posts go to; empty: the table of the first column
+    void setUpdateTable(const QString& t) { updateTable_ = t; }
+    QString updateTable() const;
+
+    // ---- open and close
+    void open();
+    void close();
+    bool active() const { return state_ != DataSetState::Inactive; }
+    DataSetState state() const { return state_; }
+    // re-reads, keeping the current row (by key) where it still exists
+    void refresh();
+
+    // ---- moving
+    void first();
+    void last();
+    bool next();   // false (and eof) behind the last row
+    bool prior();
+    bool eof() const { return eof_; }
+    bool bof() const { return bof_; }
+    bool isEmpty();
+    int recNo() const { return recNo_; }            // 0-based current row, -1 for none
+    bool moveTo(int row);                             // fetches as needed
+    bool locate(const QStringList& fields, const QVariantList& values, LocateOptions opt = {});
+    bool locate(const QString& field, const QVariant& value, LocateOptions opt = {})
+    {
+        return locate(QStringList{field}, QVariantList{value}, opt);
+    }
+
+    // ---- the row buffer (grids): rows fetched so far, after the filter
+    int rowCount() const { return int(filtered_ ? visible_.size() : rows_.size()); }
+    bool allFetched() const { return rs_ == nullptr; }
+    int fetchMore(int n);   // fetches up to n rows; returns how many were added
+    void fetchAll();
+    // all rows (fetches everything)
+    int recordCount();
+    // counts on the server without fetching (the filter applies when it compiles to SQL)
+    qint64 serverRecordCount();
+    QVariant value(int row, int field) const;
+    QString text(int row, int field) const;
+    bool isNull(int row, int field) const;
+    const uint8_t* rowData(int row) const { return rows_[size_t(filtered_ ? visible_[size_t(row)] : row)]; }
+
+    // ---- filter
+    void setFilter(const QString& text);
+    const QString& filter() const { return filterText_; }
+    void setFiltered(bool on);
+    bool filtered() const { return filterOn_; }
+    void setFilterCaseInsensitive(bool on);
+    // the filter runs on the server as parameters of a WHERE (large lists, grid mode)
+    void setServerFilter(bool on);
+
+    // ---- editing
+    void append();
+    void insert();
+    void edit();
+    bool post();      // false when an error handler suppressed the error
+    void cancel();
+    void remove();    // delete the current row
+    bool modified() const;
+    bool fieldModified(int field) const { return state_ != DataSetState::Browse && size_t(field) < changed_.size() && changed_[size_t(field)]; }
+
+    // ---- master/detail: re-read when the master's field changes or it scrolls
+    void setMaster(Query* master, const QString& masterField, const QString& paramName);
+    Query* master() const { return master_; }
+    QString masterField() const;
+
+    const uint8_t* currentRow() const override;
+    void setFieldValue(int index, const QVariant& v) override;
+
+    void transactionEnding(bool retaining) override;
+    void transactionRefresh() override;
+    bool holdsCursor() const override { return rs_ != nullptr; }
+
+protected:
+    void sqlChanged() override { close(); }
+    QString textToPrepare() const override;
+    void checkBrowseMode();
+
+private:
+    struct MasterLink;
+    uint8_t* newRow();
+    bool fetchOne();
+    void closeResultSet();
+    void setState(DataSetState s);
+    void scrolled();
+    void resetFilterView();
+    int physical(int row) const { return filtered_ ? visible_[size_t(row)] : row; }
+    void beginNew(bool atEnd);
+    QStringList keyFields();
+    void ensureLive() const;
+    void notify(const std::function<void(DataSetObserver*)>& f);
+    void masterChanged();
+
+    bool live_ = false;
+    bool readOnly_ = false;
+    QStringList keyLinks_, genLinks_;
+    QString updateTable_;
+
+    DataSetState state_ = DataSetState::Inactive;
+    Firebird::IResultSet* rs_ = nullptr;
+    Transaction* openIn_ = nullptr;
+    unsigned rowLength_ = 0;
+    std::vector<std::unique_ptr<uint8_t[]>> chunks_;
+    size_t chunkUsed_ = 0;
+    size_t chunkRows_ = 0;
+    std::vector<uint8_t*> rows_;
+    uint8_t* spare_ = nullptr; // a fetched slot not used (end of data)
+    int recNo_ = -1;
+    bool eof_ = true, bof_ = true;
+
+    // editing
+    std::vector<uint8_t> editBuf_;
+    std::vector<bool> changed_;
+    int editRow_ = -1; // physical row in edit; insert position for inserts
+
+    // filter
+    QString filterText_;
+    bool filterOn_ = false, filterCi_ = false, serverFilter_ = false;
+    bool filtered_ = false; // client-side filtering active
+    Filter filterExpr_;
+    std::vector<int> visible_;
+    Filter::Sql filterSql_;
+    QString serverWhere_;
+
+    std::vector<DataSetObserver*> observers_;
+    std::map<QString, std::function<void(Query&, Field)>> fieldChange_;
+    std::map<QString, std::function<void(Query&, Field, const QVariant&)>> fieldValidate_;
+    std::unique_ptr<MasterLink> masterLink_;
+    Query* master_ = nullptr;
+    bool inFieldChange_ = false;
+};
+
+// a query on one table; as a lookup it follows a field of a master data set
+class Table : public Query {
+public:
+    explicit Table(Connection& connection, Transaction* transaction = nullptr);
+    void setTableName(const QString& table);  // checked identifier
+    const QString& tableName() const { return table_; }
+    // the detail field compared with the master field ("index field")
+    void setMasterSource(Query* master, const QString& masterField, const QString& indexField);
+    void setOrderBy(const QString& fields); // checked identifiers, comma separated
+
+private:
+    void rebuild();
+    QString table_, indexField_, orderBy_;
+};
+
+} // namespace fb

@@ -1,0 +1,347 @@
+// Data sets: live posting by key with a generator link, callbacks and observers,
+// locate and refresh, filters (rows and WHERE), lookups following a master field.
+#include "platform/fb/Connection.h"
+#include "platform/fb/Query.h"
+#include "platform/fb/Statement.h"
+#include "platform/fb/Transaction.h"
+#include "testing/TestDatabase.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const char* kSchema = R"(
+create table SYS_OPTIONS (ID integer not null primary key, LOCATION integer, OPTIONNAME varchar(100),
+  OPTIONVALUE varchar(100), EDITUSER integer default -100, EDITDATE timestamp);
+create table BAS_CUSTOMERS (ID integer not null primary key, NAME1 varchar(40), CITY varchar(40), DISCOUNT numeric(5,2),
+  NOTES blob sub_type text, TOTAL computed by (DISCOUNT * 2));
+create table MOV_ORDERS (ID integer not null primary key, CUSTID integer, ORDERNO integer, LOCATION integer);
+create generator MOV_ORD_PRIMARYKEY;
+commit;
+insert into BAS_CUSTOMERS (ID, NAME1, CITY, DISCOUNT) values (1, 'Müller', 'München', 3);
+insert into BAS_CUSTOMERS (ID, NAME1, CITY, DISCOUNT) values (2, 'Maier', 'Augsburg', 0);
+insert into BAS_CUSTOMERS (ID, NAME1, CITY, DISCOUNT) values (3, 'Schmidt', 'Mannheim', 5.5);
+insert into BAS_CUSTOMERS (ID, NAME1, CITY, DISCOUNT) values (4, 'abc_Handel', 'Berlin', null);
+commit;
+)";
+
+class FbQuery : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        db = testing_support::TestDatabase::fromTemplate("fb-query", [](fb::Connection&) {});
+        db->runScript(kSchema);
+        conn = db->connect();
+    }
+    std::unique_ptr<testing_support::TestDatabase> db;
+    std::unique_ptr<fb::Connection> conn;
+
+    int count(const QString& sql)
+    {
+        fb::Statement s(*conn);
+        s.setSql(sql);
+        s.execute();
+        return s.fields(0).asInteger();
+    }
+};
+
+struct Recorder : fb::DataSetObserver {
+    std::vector<std::string> log;
+    void dataSetOpened(fb::Query&) override { log.push_back("opened"); }
+    void dataSetClosed(fb::Query&) override { log.push_back("closed"); }
+    void dataSetScrolled(fb::Query& q) override { log.push_back("scrolled " + std::to_string(q.recNo())); }
+    void dataSetFieldChanged(fb::Query& q, int f) override { log.push_back("field " + q.column(f).name.toStdString()); }
+    void dataSetFlush(fb::Query&) override { log.push_back("flush"); }
+    void dataSetRowInserted(fb::Query&, int row) override { log.push_back("inserted " + std::to_string(row)); }
+};
+
+TEST_F(FbQuery, LiveQueryAppendsWithGeneratorAndPostsEdits)
+{
+    fb::Transaction doc(*conn);
+    doc.setIsolation(fb::Isolation::Concurrency);
+    fb::Query q(*conn, &doc);
+    q.setSql("select * from MOV_ORDERS WHERE ID=:ID");
+    q.setRequestLive(true);
+    q.setGeneratorLinks({"ID=MOV_ORD_PRIMARYKEY"});
+    std::vector<std::string> calls;
+    q.beforeOpen = [&](fb::Query&) { calls.push_back("beforeOpen"); };
+    q.onNewRecord = [&](fb::Query& s) {
+        calls.push_back("new " + std::to_string(s.fieldByName("ID").asInteger()));
+        s.fieldByName("LOCATION").setInteger(1000);
+    };
+    q.beforePost = [&](fb::Query& s) {
+        calls.push_back("beforePost");
+        if (s.state() == fb::DataSetState::Insert)
+            s.fieldByName("ORDERNO").setInteger(20240001);
+    };
+    q.afterClose = [&](fb::Query&) { calls.push_back("afterClose"); };
+    Recorder rec;
+    q.addObserver(&rec);
+    struct Detach {
+        fb::Query& q;
+        Recorder& r;
+        ~Detach() { q.removeObserver(&r); }
+    } detach{q, rec};
+
+    q.paramByName("ID").setInteger(-1000);
+    q.open();
+    EXPECT_TRUE(q.isEmpty());
+    q.append();
+    EXPECT_EQ(q.state(), fb::DataSetState::Insert);
+    q.fieldByName("CUSTID").setInteger(3);
+    EXPECT_TRUE(q.post());
+    EXPECT_EQ(q.state(), fb::DataSetState::Browse);
+    const int id = q.fieldByName("ID").asInteger();
+    EXPECT_EQ(id, 1);
+    EXPECT_EQ(q.rowCount(), 1);
+    q.close();
+    EXPECT_EQ(calls, (std::vector<std::string>{"beforeOpen", "new 1", "beforePost", "afterClose"}));
+    EXPECT_NE(std::find(rec.log.begin(), rec.log.end(), "flush"), rec.log.end());
+    EXPECT_NE(std::find(rec.log.begin(), rec.log.end(), "field CUSTID"), rec.log.end());
+    EXPECT_NE(std::find(rec.log.begin(), rec.log.end(), "inserted 0"), rec.log.end());
+
+    // open by key, edit, post; other connections see it only after commit
+    q.paramByName("ID").setInteger(id);
+    q.open();
+    ASSERT_FALSE(q.eof());
+    EXPECT_EQ(q.fieldByName("ORDERNO").asInteger(), 20240001);
+    EXPECT_THROW(q.fieldByName("ORDERNO").setInteger(5), fb::Error); // not in edit
+    q.edit();
+    q.fieldByName("ORDERNO").setInteger(20240002);
+    q.post();
+    EXPECT_EQ(q.fieldByName("ORDERNO").asInteger(), 20240002);
+    auto other = db->connect();
+    fb::Statement s(*other);
+    s.setSql("select count(*) from MOV_ORDERS");
+    s.execute();
+    EXPECT_EQ(s.fields(0).asInteger(), 0);
+    doc.commit();
+    s.execute();
+    EXPECT_EQ(s.fields(0).asInteger(), 1);
+    EXPECT_TRUE(q.active()); // the rows stay after the commit
+
+    q.remove();
+    EXPECT_TRUE(q.isEmpty());
+    doc.commit();
+    EXPECT_EQ(count("select count(*) from MOV_ORDERS"), 0);
+}
+
+TEST_F(FbQuery, OptionRowWithDefaultsAndComputedColumns)
+{
+    // the option reader: a live query, no row, append and post in the auto-commit transaction
+    fb::Query q(*conn);
+    q.setSql("SELECT * FROM SYS_OPTIONS WHERE ID =:OPTIONID");
+    q.setRequestLive(true);
+    q.paramByName("OPTIONID").setInteger(47);
+    q.open();
+    ASSERT_TRUE(q.isEmpty());
+    q.append();
+    q.fieldByName("ID").setInteger(47);
+    q.fieldByName("OPTIONNAME").setString("Alphanumerische Artikelnummern");
+    q.fieldByName("OPTIONVALUE").setString("0");
+    q.post();
+    q.close();
+    auto other = db->connect();
+    fb::Statement s(*other);
+    s.setSql("select OPTIONVALUE, EDITUSER from SYS_OPTIONS where ID = 47");
+    s.execute();
+    EXPECT_EQ(s.fields(0).asString(), QString("0"));
+    EXPECT_EQ(s.fields(1).asInteger(), -100); // the column default applies to columns not set
+
+    // a table with a computed column posts only stored columns
+    fb::Table t(*conn);
+    t.setTableName("BAS_CUSTOMERS");
+    t.open();
+    ASSERT_TRUE(t.locate("ID", 3));
+    EXPECT_DOUBLE_EQ(t.fieldByName("TOTAL").asDouble(), 11.0);
+    t.edit();
+    t.fieldByName("DISCOUNT").setDouble(1.25);
+    t.fieldByName("NOTES").setString("Größe € 5");
+    t.post();
+    t.refresh();
+    EXPECT_EQ(t.fieldByName("ID").asInteger(), 3); // the refresh keeps the row
+    EXPECT_EQ(t.fieldByName("NOTES").asString(), QString::fromUtf8("Größe € 5"));
+    EXPECT_DOUBLE_EQ(t.fieldByName("TOTAL").asDouble(), 2.5);
+    EXPECT_THROW(t.setTableName("X; drop table Y"), fb::Error);
+}
+
+TEST_F(FbQuery, ReadOnlyQueryRefusesEdits)
+{
+    fb::Query q(*conn);
+    q.setSql("select * from BAS_CUSTOMERS order by ID");
+    q.open();
+    EXPECT_THROW(q.edit(), fb::Error);
+    EXPECT_THROW(q.append(), fb::Error);
+}
+
+TEST_F(FbQuery, MovingFetchingAndCounting)
+{
+    fb::Query q(*conn);
+    q.setSql("select ID, NAME1 from BAS_CUSTOMERS order by ID");
+    q.open();
+    EXPECT_EQ(q.rowCount(), 1); // fetched on demand
+    EXPECT_FALSE(q.allFetched());
+    EXPECT_EQ(q.serverRecordCount(), 4);
+    EXPECT_EQ(q.rowCount(), 1);
+    std::vector<int> ids;
+    for (q.first(); !q.eof(); q.next())
+        ids.push_back(q.fieldByName("ID").asInteger());
+    EXPECT_EQ(ids, (std::vector<int>{1, 2, 3, 4}));
+    EXPECT_TRUE(q.prior());
+    EXPECT_EQ(q.fieldByName("ID").asInteger(), 3);
+    EXPECT_EQ(q.value(0, 1).toString(), QString("Müller"));
+    EXPECT_EQ(q.text(1, 0), QString("2"));
+    EXPECT_EQ(q.recordCount(), 4);
+    EXPECT_TRUE(q.locate("NAME1", "schm", {true, true}));
+    EXPECT_EQ(q.recNo(), 2);
+    EXPECT_FALSE(q.locate("NAME1", "Nobody"));
+    EXPECT_TRUE(q.moveTo(0));
+    EXPECT_FALSE(q.moveTo(10));
+}
+
+TEST_F(FbQuery, FilterOnRowsAndOnTheServer)
+{
+    struct Case {
+        const char* filter;
+        bool ci;
+        std::vector<int> ids;
+    };
+    const std::vector<Case> cases = {
+        {"NAME1 starting with 'M'", false, {1, 2}},
+        {"NAME1 like 'M_ller'", false, {1}},
+        {"NAME1 like 'm%'", true, {1, 2}},
+        {"upper(CITY) = 'BERLIN'", false, {4}},
+        {"CITY containing 'MANN'", false, {3}},
+        {"DISCOUNT > 2 and not (CITY = 'München')", false, {3}},
+        {"DISCOUNT is null or ID = 2", false, {2, 4}},
+        {"(NAME1 = 'Maier' or NAME1 = 'Schmidt') and ID <> 2", false, {3}},
+        {"NAME1 like 'abc\\_%' or NAME1 like 'abc_H%'", false, {4}},
+        {"NAME1 = 'x'' or ''1''=''1'", false, {}},
+    };
+    for (bool server : {false, true}) {
+        for (const Case& c : cases) {
+            fb::Query q(*conn);
+            q.setSql("select * from BAS_CUSTOMERS order by ID");
+            q.setServerFilter(server);
+            q.setFilter(c.filter);
+            q.setFilterCaseInsensitive(c.ci);
+            q.setFiltered(true);
+            q.open();
+            std::vector<int> ids;
+            for (q.first(); !q.eof(); q.next())
+                ids.push_back(q.fieldByName("ID").asInteger());
+            EXPECT_EQ(ids, c.ids) << c.filter << (server ? " (server)" : " (rows)");
+            if (server) {
+                EXPECT_EQ(q.serverRecordCount(), qint64(c.ids.size())) << c.filter;
+            }
+        }
+    }
+    // switching the filter on an open data set
+    fb::Query q(*conn);
+    q.setSql("select * from BAS_CUSTOMERS order by ID");
+    q.open();
+    q.setFilter("CITY starting with 'M'");
+    q.setFiltered(true);
+    EXPECT_EQ(q.recordCount(), 2);
+    q.setFiltered(false);
+    EXPECT_EQ(q.recordCount(), 4);
+}
+
+TEST(FbFilter, SyntaxErrorsAndSql)
+{
+    std::vector<fb::Column> cols(2);
+    cols[0].name = "NAME1";
+    cols[0].type = fb::FieldType::VarChar;
+    cols[1].name = "ID";
+    cols[1].type = fb::FieldType::Integer;
+    for (const char* bad : {"NAME1 = ", "NOPE = 1", "NAME1 = 'open", "(ID = 1", "ID = 1; drop table X", "ID ~ 2"})
+        EXPECT_THROW(fb::Filter::parse(bad, cols), fb::Error) << bad;
+    auto sql = fb::Filter::parse("NAME1 starting with 'A' or id = 5", cols, true).toSql("F_", "T.");
+    EXPECT_EQ(sql.where.toStdString(), "((UPPER(T.\"NAME1\") STARTING WITH UPPER(:F_0)) OR (T.\"ID\" = :F_1))");
+    ASSERT_EQ(sql.values.size(), 2u);
+    EXPECT_EQ(sql.values[0].toString(), QString("A"));
+    EXPECT_EQ(sql.values[1].toLongLong(), 5);
+    EXPECT_TRUE(fb::sqlLike("Müller", "M_ll%", false));
+    EXPECT_FALSE(fb::sqlLike("Müller", "m%", false));
+    EXPECT_TRUE(fb::sqlLike("Müller", "m%R", true));
+}
+
+TEST_F(FbQuery, LookupFollowsMasterField)
+{
+    fb::Transaction doc(*conn);
+    conn->executeImmediate("insert into MOV_ORDERS values (10, 1, 100, 1000)");
+    conn->executeImmediate("insert into MOV_ORDERS values (11, 3, 101, 1000)");
+    fb::Query head(*conn, &doc);
+    head.setSql("select * from MOV_ORDERS order by ID");
+    head.setRequestLive(true);
+    fb::Table cust(*conn);
+    cust.setTableName("BAS_CUSTOMERS");
+    cust.setMasterSource(&head, "CUSTID", "ID");
+    int reads = 0;
+    cust.afterOpen = [&](fb::Query&) { ++reads; };
+    head.beforeOpen = [&](fb::Query&) { cust.open(); };
+    head.open();
+    EXPECT_EQ(cust.fieldByName("NAME1").asString(), QString("Müller"));
+    head.next();
+    EXPECT_EQ(cust.fieldByName("NAME1").asString(), QString("Schmidt"));
+    // a changed field in edit re-reads the lookup at once
+    head.edit();
+    head.fieldByName("CUSTID").setInteger(2);
+    EXPECT_EQ(cust.fieldByName("NAME1").asString(), QString("Maier"));
+    head.cancel();
+    EXPECT_EQ(cust.fieldByName("NAME1").asString(), QString("Schmidt"));
+    const int before = reads;
+    head.first();
+    head.last();
+    EXPECT_EQ(reads, before + 2);
+    head.fieldByName("CUSTID"); // no change of the value: no re-read
+    head.refresh();
+    EXPECT_EQ(reads, before + 2);
+}
+
+TEST_F(FbQuery, LockProbeInTheDocumentTransaction)
+{
+    // two workstations; the probe takes the row lock, a second probe meets the lock conflict
+    auto other = db->connect();
+    conn->executeImmediate("insert into MOV_ORDERS values (20, 1, 200, 1000)");
+    struct Workstation {
+        fb::Transaction tra;
+        bool active = false, found = false;
+        explicit Workstation(fb::Connection& c)
+            : tra(c)
+        {
+            tra.setIsolation(fb::Isolation::Concurrency);
+            tra.setLockWait(false);
+            tra.onError = [this](const fb::Error& e, bool& raise) {
+                if (e.code() == fb::isc::lock_conflict && active) {
+                    raise = false;
+                    found = true;
+                }
+            };
+        }
+        bool probe(fb::Connection& c, int id)
+        {
+            tra.refresh(true);
+            fb::Statement s(c, &tra);
+            found = false;
+            active = true;
+            s.setSql("UPDATE MOV_ORDERS SET LOCATION=LOCATION WHERE ID=:ORDERID;");
+            s.paramByName("ORDERID").setInteger(id);
+            s.execute();
+            active = false;
+            return found;
+        }
+    };
+    Workstation a(*conn), b(*other);
+    EXPECT_FALSE(a.probe(*conn, 20));
+    EXPECT_TRUE(b.probe(*other, 20));
+    a.tra.commit();
+    EXPECT_FALSE(b.probe(*other, 20));
+    // other errors still raise
+    b.active = true;
+    fb::Statement bad(*other, &b.tra);
+    bad.setSql("UPDATE NO_TABLE SET X=1");
+    EXPECT_THROW(bad.execute(), fb::Error);
+}
+
+} // namespace
