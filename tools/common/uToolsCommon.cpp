@@ -4,6 +4,7 @@
 #include "platform/rtl/ProgramFolder.h"
 #include "platform/winsys/ProcessTable.h"
 #include "velmaro/core/MyINIRoutines.h"
+#include "velmaro/core/MyStringRoutines.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -400,6 +401,26 @@ bool TToolsCommon::DeleteFiles(const QString& folder, const QString& mask, bool 
 }
 
 // ------------------------------------------------------------------ processes
+
+TDatenbankZugang TToolsCommon::DatenbankZugang() const
+{
+    TDatenbankZugang z;
+    const QString file = iniFile();
+    z.user = ReadINI(file, QStringLiteral("Database Server"), QStringLiteral("ProgramUser"));
+    const QString stored = ReadINI(file, QStringLiteral("Database Server"), QStringLiteral("ProgramPassword"));
+    if (!stored.isEmpty()) {
+        try {
+            z.password = PasswordEntschluesseln(stored, ProgramFolder());
+        } catch (...) {
+            z.password = stored;
+        }
+    }
+    if (z.user.isEmpty())
+        z.user = QStringLiteral("PARVELIN");
+    if (z.password.isEmpty())
+        z.password = QStringLiteral("Kw9zNam");
+    return z;
+}
 
 qint64 TToolsCommon::GetProcessID(const QString& name)
 {

@@ -91,6 +91,12 @@ public:
     // deletion succeeded.
     static bool DeleteFiles(const QString& folder, const QString& mask, bool recurse);
 
+    // The database user for the backup utility, from the business program's settings file:
+    // "ProgramUser" and "ProgramPassword" of section "Database Server". The password is kept
+    // sealed under the installation's key (PasswordVerschluesseln); a value that is not sealed
+    // text is taken as it stands. Missing values give the installation's defaults.
+    TDatenbankZugang DatenbankZugang() const;
+
     // ---- processes
     static qint64 GetProcessID(const QString& name);
 

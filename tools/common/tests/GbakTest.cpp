@@ -1,6 +1,7 @@
 #include "tools/common/uToolsCommon.h"
 
 #include "testing/TempDir.h"
+#include "velmaro/core/MyStringRoutines.h"
 
 #include <gtest/gtest.h>
 
@@ -104,4 +105,20 @@ TEST_F(GbakFixture, FindGbakPrefersTheServerFolder)
     const QString server = make("DB-Server/bin/gbak");
     EXPECT_EQ(tool.FindGbak(&work), server);
     EXPECT_EQ(work, QString::fromStdString((p / "DB-Server/bin").string()));
+}
+
+TEST(ToolsAccess, FromTheProtectedSettingsWithDefaults)
+{
+    testing_support::ProgramFolder p;
+    TToolsCommon t(TToolKind::Backup);
+    t.settingsFileName = "velmaro.ini";
+    auto z = t.DatenbankZugang();
+    EXPECT_EQ(z.user, "PARVELIN");
+    EXPECT_EQ(z.password, "Kw9zNam");
+
+    const QString sealed = PasswordVerschluesseln("s3cret", QString::fromStdString(p.str()));
+    p.writeFile("velmaro.ini", "[Database Server]\nProgramUser=SICHERUNG\nProgramPassword=" + sealed.toStdString() + "\n");
+    z = t.DatenbankZugang();
+    EXPECT_EQ(z.user, "SICHERUNG");
+    EXPECT_EQ(z.password, "s3cret");
 }
