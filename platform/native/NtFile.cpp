@@ -2,6 +2,7 @@
 
 #include "platform/native/StatusFromErrno.h"
 #include "platform/native/fs/FsReader.h"
+#include "platform/native/fs/VolumeFiles.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -12,7 +13,9 @@
 #include <linux/fiemap.h>
 #include <linux/fs.h>
 #include <linux/hdreg.h>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -143,7 +146,7 @@ public:
         ReleaseExclusive();
         if (fd >= 0)
             close(fd);
-        if (deleteOnClose && !path.empty()) {
+        if (deleteOnClose && !path.empty() && !inner) {
             if (isDir)
                 rmdir(path.c_str());
             else
@@ -169,6 +172,11 @@ public:
     std::vector<uint8_t> bitmap;
     NTSTATUS bitmapStatus = STATUS_SUCCESS;
 
+    // an object inside an unmounted volume: fd is the volume's
+    std::shared_ptr<fs::VolumeFiles> inner;
+    std::string innerPath;
+    fs::InnerEntry innerEntry;
+
     // folder listing
     std::vector<DirEntry> listing;
     size_t listingIndex = 0;
@@ -185,6 +193,8 @@ public:
     }
 
     uint64_t Size() const {
+        if (inner)
+            return innerEntry.size;
         if (isBlock) {
             uint64_t s = 0;
             if (ioctl(fd, BLKGETSIZE64, &s) == 0)
@@ -208,7 +218,7 @@ public:
         if (probed)
             return;
         probed = true;
-        if (isDir)
+        if (isDir && !inner)
             return;
         uint8_t head[4096];
         ssize_t n = pread(fd, head, sizeof head, 0);
@@ -287,6 +297,113 @@ static bool WantsWrite(uint32_t access) {
     return access & (GENERIC_WRITE | GENERIC_ALL | FILE_WRITE_DATA | FILE_APPEND_DATA);
 }
 
+namespace {
+
+std::mutex g_pinLock;
+struct PinEntry {
+    int pins = 0;
+    std::shared_ptr<fs::VolumeFiles> files;
+};
+std::map<std::string, PinEntry> g_pins;
+
+std::shared_ptr<fs::VolumeFiles> FilesOfVolume(int fd, const std::string& volumePath, const fs::FsFacts& facts) {
+    std::lock_guard<std::mutex> g(g_pinLock);
+    auto it = g_pins.find(volumePath);
+    if (it != g_pins.end() && it->second.pins > 0) {
+        if (!it->second.files)
+            it->second.files = fs::VolumeFiles::Open(fd, volumePath, facts);
+        return it->second.files;
+    }
+    return fs::VolumeFiles::Open(fd, volumePath, facts);
+}
+
+// The volume that holds a path below an image file or block device: the longest prefix
+// that is one; inner gets the rest.
+bool SplitVolumePath(const std::string& path, std::string& volume, std::string& inner) {
+    std::string prefix = path;
+    while (!prefix.empty() && prefix.back() == '/')
+        prefix.pop_back();
+    for (;;) {
+        struct stat st{};
+        if (stat(prefix.c_str(), &st) == 0) {
+            if (!S_ISREG(st.st_mode) && !S_ISBLK(st.st_mode))
+                return false;
+            volume = prefix;
+            inner = path.size() > prefix.size() ? path.substr(prefix.size() + 1) : std::string();
+            return true;
+        }
+        auto slash = prefix.rfind('/');
+        if (slash == std::string::npos || slash == 0)
+            return false;
+        prefix.resize(slash);
+    }
+}
+
+NTSTATUS OpenInner(HANDLE* out, const std::string& fullPath, const std::string& volumePath, const std::string& innerPath,
+                   uint32_t access, uint32_t options, IO_STATUS_BLOCK* iosb) {
+    auto fail = [&](NTSTATUS s) {
+        if (iosb)
+            iosb->Status = s, iosb->Information = 0;
+        return s;
+    };
+    if (access & (GENERIC_WRITE | GENERIC_ALL | FILE_WRITE_DATA | FILE_APPEND_DATA | DELETE))
+        return fail(STATUS_MEDIA_WRITE_PROTECTED); // files inside a volume are read here, never written
+    int fd = open(volumePath.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return fail(StatusFromErrno(errno));
+    auto f = std::unique_ptr<FileObject>(new (std::nothrow) FileObject());
+    if (!f) {
+        close(fd);
+        return fail(STATUS_INSUFFICIENT_RESOURCES);
+    }
+    f->fd = fd;
+    f->path = fullPath;
+    f->inner = std::shared_ptr<fs::VolumeFiles>(); // probed below as the volume
+    f->isDir = true;
+    f->probed = false;
+    uint8_t head[4096];
+    ssize_t n = pread(fd, head, sizeof head, 0);
+    if (n <= 0 || !fs::ProbeFs(head, static_cast<size_t>(n), 0, f->facts))
+        return fail(STATUS_OBJECT_PATH_NOT_FOUND);
+    f->isFs = true;
+    f->probed = true;
+    f->inner = FilesOfVolume(fd, volumePath, f->facts);
+    if (!f->inner)
+        return fail(STATUS_UNRECOGNIZED_VOLUME);
+    f->innerPath = innerPath;
+    NTSTATUS s = f->inner->Stat(innerPath, f->innerEntry);
+    if (s != STATUS_SUCCESS)
+        return fail(s);
+    f->isDir = f->innerEntry.directory;
+    if (f->isDir && (options & FILE_NON_DIRECTORY_FILE))
+        return fail(STATUS_FILE_IS_A_DIRECTORY);
+    if (!f->isDir && (options & FILE_DIRECTORY_FILE))
+        return fail(STATUS_NOT_A_DIRECTORY);
+    *out = f.release();
+    if (iosb)
+        iosb->Status = STATUS_SUCCESS, iosb->Information = FILE_OPENED;
+    return STATUS_SUCCESS;
+}
+
+} // namespace
+
+VolumePin::VolumePin(const std::string& path) : path_(path) {
+    std::lock_guard<std::mutex> g(g_pinLock);
+    ++g_pins[path_].pins;
+}
+
+VolumePin::~VolumePin() {
+    std::shared_ptr<fs::VolumeFiles> last;
+    {
+        std::lock_guard<std::mutex> g(g_pinLock);
+        auto it = g_pins.find(path_);
+        if (it != g_pins.end() && --it->second.pins <= 0) {
+            last = std::move(it->second.files);
+            g_pins.erase(it);
+        }
+    }
+}
+
 static NTSTATUS OpenObject(HANDLE* out, uint32_t access, const UNICODE_STRING* name, IO_STATUS_BLOCK* iosb,
                            uint32_t disposition, uint32_t options, bool create) {
     if (!out || !name)
@@ -304,6 +421,16 @@ static NTSTATUS OpenObject(HANDLE* out, uint32_t access, const UNICODE_STRING* n
     uint64_t info = FILE_OPENED;
     struct stat st{};
     bool exists = stat(path.c_str(), &st) == 0;
+    int statError = errno;
+    // an image file or block device opened as a folder: the root folder inside it;
+    // a path below one: a file or folder inside it
+    if (exists && (S_ISREG(st.st_mode) || S_ISBLK(st.st_mode)) && (options & FILE_DIRECTORY_FILE))
+        return OpenInner(out, path, path, std::string(), access, options, iosb);
+    if (!exists && statError == ENOTDIR) {
+        std::string volume, inner;
+        if (SplitVolumePath(path, volume, inner))
+            return OpenInner(out, path, volume, inner, access, options, iosb);
+    }
     if (create) {
         switch (disposition) {
         case FILE_SUPERSEDE:
@@ -400,6 +527,8 @@ NTSTATUS NtReadFile(HANDLE h, IO_STATUS_BLOCK* iosb, void* buffer, uint32_t leng
     FileObject* f = AsFile(h);
     if (!f)
         return STATUS_INVALID_HANDLE;
+    if (f->inner)
+        return STATUS_NOT_SUPPORTED;
     if (!buffer && length)
         return STATUS_INVALID_PARAMETER;
     uint64_t at = offset ? *offset : f->filePosition;
@@ -431,7 +560,7 @@ NTSTATUS NtWriteFile(HANDLE h, IO_STATUS_BLOCK* iosb, const void* buffer, uint32
         return STATUS_INVALID_HANDLE;
     if (!buffer && length)
         return STATUS_INVALID_PARAMETER;
-    if (!f->writable) {
+    if (!f->writable || f->inner) {
         if (iosb)
             iosb->Status = STATUS_ACCESS_DENIED, iosb->Information = 0;
         return STATUS_ACCESS_DENIED;
@@ -498,8 +627,22 @@ NTSTATUS NtQueryAttributesFile(const UNICODE_STRING* name, FILE_BASIC_INFORMATIO
     if (!ObjectNameToPath(FromCounted(name), path, &why))
         return why;
     struct stat st{};
-    if (stat(path.c_str(), &st) != 0)
-        return StatusFromErrno(errno);
+    if (stat(path.c_str(), &st) != 0) {
+        int err = errno;
+        std::string volume, inner;
+        if (err == ENOTDIR && SplitVolumePath(path, volume, inner)) {
+            HANDLE h = nullptr;
+            NTSTATUS s = OpenInner(&h, path, volume, inner, FILE_READ_ATTRIBUTES, 0, nullptr);
+            if (s != STATUS_SUCCESS)
+                return s;
+            auto* f = static_cast<FileObject*>(h);
+            std::memset(info, 0, sizeof *info);
+            info->FileAttributes = f->innerEntry.directory ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_NORMAL;
+            NtClose(h);
+            return STATUS_SUCCESS;
+        }
+        return StatusFromErrno(err);
+    }
     int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     FillBasic(st, fd, info);
     if (fd >= 0)
@@ -536,7 +679,7 @@ NTSTATUS NtQueryInformationFile(HANDLE h, IO_STATUS_BLOCK* iosb, void* info, uin
         std::memset(si, 0, sizeof *si);
         uint64_t size = f->isDir ? 0 : f->Size();
         si->EndOfFile = static_cast<int64_t>(size);
-        si->AllocationSize = f->isBlock ? static_cast<int64_t>(size) : static_cast<int64_t>(st.st_blocks) * 512;
+        si->AllocationSize = f->isBlock || f->inner ? static_cast<int64_t>(size) : static_cast<int64_t>(st.st_blocks) * 512;
         si->NumberOfLinks = static_cast<uint32_t>(st.st_nlink);
         si->DeletePending = f->deleteOnClose;
         si->Directory = f->isDir;
@@ -857,24 +1000,15 @@ NTSTATUS VolumeBitmap(FileObject* f, const void* in, uint32_t inLength, void* ou
     return copy < bytes ? STATUS_BUFFER_OVERFLOW : STATUS_SUCCESS;
 }
 
-// Retrieval pointers of a regular file from FIEMAP: clusters are the host file system's
-// blocks, logical cluster numbers count from the start of its device.
-NTSTATUS RetrievalPointers(FileObject* f, const void* in, uint32_t inLength, void* out, uint32_t outLength, uint64_t* n) {
-    if (f->isDir || f->isBlock)
-        return STATUS_INVALID_PARAMETER;
-    if (!in || inLength < 8 || !out || outLength < offsetof(RETRIEVAL_POINTERS_BUFFER, Extents))
-        return STATUS_INVALID_PARAMETER;
-    int64_t startVcn;
-    std::memcpy(&startVcn, in, 8);
+// Runs of a regular file from FIEMAP: clusters are the host file system's blocks,
+// logical cluster numbers count from the start of its device.
+NTSTATUS FiemapRuns(FileObject* f, std::vector<RETRIEVAL_POINTERS_EXTENT>& runs, uint64_t& clusters) {
     struct statvfs sv{};
     if (fstatvfs(f->fd, &sv) != 0)
         return StatusFromErrno(errno);
     uint64_t cs = sv.f_frsize ? sv.f_frsize : sv.f_bsize;
     uint64_t size = f->Size();
-    uint64_t clusters = (size + cs - 1) / cs;
-    if (startVcn < 0 || static_cast<uint64_t>(startVcn) >= clusters)
-        return STATUS_END_OF_FILE;
-
+    clusters = (size + cs - 1) / cs;
     // all extents of the file
     std::vector<fiemap_extent> extents;
     uint64_t from = 0;
@@ -902,7 +1036,6 @@ NTSTATUS RetrievalPointers(FileObject* f, const void* in, uint32_t inLength, voi
         from = e.fe_logical + e.fe_length;
     }
     // runs in clusters: holes get logical cluster -1
-    std::vector<RETRIEVAL_POINTERS_EXTENT> runs;
     uint64_t vcn = 0;
     for (const auto& e : extents) {
         if (e.fe_flags & (FIEMAP_EXTENT_DATA_INLINE | FIEMAP_EXTENT_NOT_ALIGNED | FIEMAP_EXTENT_UNKNOWN))
@@ -921,6 +1054,51 @@ NTSTATUS RetrievalPointers(FileObject* f, const void* in, uint32_t inLength, voi
     }
     if (vcn < clusters)
         runs.push_back({static_cast<int64_t>(clusters), -1});
+    return STATUS_SUCCESS;
+}
+
+// Runs of a file inside an unmounted volume, in the volume's clusters.
+NTSTATUS InnerRuns(FileObject* f, std::vector<RETRIEVAL_POINTERS_EXTENT>& runs, uint64_t& clusters) {
+    uint64_t cs = uint64_t(f->facts.sectorsPerUnit) * f->facts.bytesPerSector;
+    if (cs == 0)
+        return STATUS_INVALID_PARAMETER;
+    std::vector<fs::InnerExtent> extents;
+    NTSTATUS s = f->inner->Extents(f->innerPath, extents);
+    if (s != STATUS_SUCCESS)
+        return s;
+    clusters = (f->innerEntry.size + cs - 1) / cs;
+    uint64_t vcn = 0;
+    for (const auto& e : extents) {
+        if (e.vcn >= clusters)
+            break;
+        uint64_t next = std::min(e.vcn + e.count, clusters);
+        if (e.vcn > vcn)
+            runs.push_back({static_cast<int64_t>(e.vcn), -1});
+        runs.push_back({static_cast<int64_t>(next), e.lcn < 0 ? -1 : e.lcn});
+        vcn = next;
+    }
+    if (vcn < clusters)
+        runs.push_back({static_cast<int64_t>(clusters), -1});
+    return STATUS_SUCCESS;
+}
+
+// Retrieval pointers of a file: from FIEMAP on a mounted file system, from the file
+// system's own structures inside an unmounted volume.
+NTSTATUS RetrievalPointers(FileObject* f, const void* in, uint32_t inLength, void* out, uint32_t outLength, uint64_t* n) {
+    if (f->isDir || (f->isBlock && !f->inner))
+        return STATUS_INVALID_PARAMETER;
+    if (!in || inLength < 8 || !out || outLength < offsetof(RETRIEVAL_POINTERS_BUFFER, Extents))
+        return STATUS_INVALID_PARAMETER;
+    int64_t startVcn;
+    std::memcpy(&startVcn, in, 8);
+    std::vector<RETRIEVAL_POINTERS_EXTENT> runs;
+    uint64_t clusters = 0;
+    NTSTATUS s = f->inner ? InnerRuns(f, runs, clusters) : FiemapRuns(f, runs, clusters);
+    if (s != STATUS_SUCCESS)
+        return s;
+    if (startVcn < 0 || static_cast<uint64_t>(startVcn) >= clusters)
+        return STATUS_END_OF_FILE;
+
     // from the starting cluster on
     size_t i = 0;
     uint64_t prev = 0;
@@ -953,6 +1131,11 @@ NTSTATUS NtFsControlFile(HANDLE h, IO_STATUS_BLOCK* iosb, uint32_t code, const v
         return STATUS_INVALID_HANDLE;
     NTSTATUS s;
     uint64_t n = 0;
+    if (f->inner && code != FSCTL_GET_RETRIEVAL_POINTERS) {
+        if (iosb)
+            iosb->Status = STATUS_INVALID_PARAMETER, iosb->Information = 0;
+        return STATUS_INVALID_PARAMETER;
+    }
     switch (code) {
     case FSCTL_LOCK_VOLUME:
         s = LockVolume(f);
@@ -1110,25 +1293,43 @@ NTSTATUS NtQueryDirectoryFile(HANDLE h, IO_STATUS_BLOCK* iosb, void* buffer, uin
         f->listingIndex = 0;
         f->listingStarted = true;
         std::u16string expr = pattern && pattern->Buffer ? FromCounted(pattern) : u"*";
-        int dfd = dup(f->fd);
-        DIR* d = dfd >= 0 ? fdopendir(dfd) : nullptr;
-        if (!d) {
-            if (dfd >= 0)
-                close(dfd);
-            return StatusFromErrno(errno);
+        if (f->inner) {
+            std::vector<fs::InnerEntry> entries;
+            NTSTATUS ls = f->inner->List(f->innerPath, entries);
+            if (ls != STATUS_SUCCESS)
+                return ls;
+            for (auto& e : entries) {
+                if (!IsNameInExpression(expr, e.name))
+                    continue;
+                DirEntry de;
+                std::memset(&de.st, 0, sizeof de.st);
+                de.st.st_mode = e.directory ? (S_IFDIR | 0755) : (S_IFREG | 0644);
+                de.st.st_size = static_cast<off_t>(e.size);
+                de.name = e.name;
+                f->listing.push_back(std::move(de));
+            }
         }
-        rewinddir(d);
-        while (dirent* e = readdir(d)) {
-            std::u16string name = Utf16(e->d_name);
-            if (!IsNameInExpression(expr, name))
-                continue;
-            DirEntry de;
-            de.name = name;
-            if (fstatat(f->fd, e->d_name, &de.st, AT_SYMLINK_NOFOLLOW) != 0)
-                continue;
-            f->listing.push_back(std::move(de));
+        if (!f->inner) {
+            int dfd = dup(f->fd);
+            DIR* d = dfd >= 0 ? fdopendir(dfd) : nullptr;
+            if (!d) {
+                if (dfd >= 0)
+                    close(dfd);
+                return StatusFromErrno(errno);
+            }
+            rewinddir(d);
+            while (dirent* e = readdir(d)) {
+                std::u16string name = Utf16(e->d_name);
+                if (!IsNameInExpression(expr, name))
+                    continue;
+                DirEntry de;
+                de.name = name;
+                if (fstatat(f->fd, e->d_name, &de.st, AT_SYMLINK_NOFOLLOW) != 0)
+                    continue;
+                f->listing.push_back(std::move(de));
+            }
+            closedir(d);
         }
-        closedir(d);
         // "." and ".." first, then by name, as a stable order
         std::sort(f->listing.begin(), f->listing.end(), [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; });
         if (f->listing.empty()) {

@@ -4,7 +4,8 @@
 // Names: an object path "\??\<path>" or a plain absolute Linux path names a file, a
 // folder, a block device (/dev/...) or a regular file standing in for a disk or a volume.
 // A regular file or block device that holds FAT, NTFS or ext is a volume of that file
-// system; any other block device is a RAW volume; any other regular file or folder is a
+// system; opened as a folder it is the root folder of that file system, and paths below
+// it ("/data/vol.img/dir/file") name the files inside it, read-only; any other block device is a RAW volume; any other regular file or folder is a
 // file on the host file system that holds it.
 //
 // Locking a volume means exclusive access: O_EXCL on a block device (refused while it is
@@ -195,6 +196,19 @@ NTSTATUS NtQueryDirectoryFile(HANDLE h, IO_STATUS_BLOCK* iosb, void* buffer, uin
                               bool returnSingleEntry, const UNICODE_STRING* pattern, bool restartScan);
 // Linux path behind a handle (empty when not a file handle)
 std::string PathOfHandle(HANDLE h);
+
+// While a pin lives, the reader of the unmounted volume at path (an image file or a
+// block device) stays open, so that a walk through its folders reads it once.
+class VolumePin {
+public:
+    explicit VolumePin(const std::string& path);
+    ~VolumePin();
+    VolumePin(const VolumePin&) = delete;
+    VolumePin& operator=(const VolumePin&) = delete;
+
+private:
+    std::string path_;
+};
 
 // case-insensitive match of a name against an expression with DOS wildcards
 bool IsNameInExpression(const std::u16string& expression, const std::u16string& name);

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <fcntl.h>
+#include <fstream>
 #include <random>
 #include <sstream>
 #include <unistd.h>
@@ -229,6 +230,115 @@ TEST(FileClusterRuns, CancelAtTheFirstNotification) {
     EXPECT_EQ(record.GetCode(), 6);
     EXPECT_TRUE(runs.empty());
     record.Reset();
+}
+
+} // namespace
+
+namespace {
+
+std::string ReadRuns(const std::string& img, const ByteRunList& runs, size_t limit) {
+    std::string bytes;
+    int fd = open(img.c_str(), O_RDONLY);
+    for (const auto& r : runs) {
+        std::string piece(r.length, '\0');
+        if (pread(fd, piece.data(), piece.size(), static_cast<off_t>(r.start)) != static_cast<ssize_t>(piece.size()))
+            break;
+        bytes += piece;
+    }
+    close(fd);
+    if (bytes.size() > limit)
+        bytes.resize(limit);
+    return bytes;
+}
+
+// one group per file name; the runs, read from the image in order, give the file back
+void ExpectRunsHoldFiles(const std::string& img, const std::vector<std::pair<std::string, std::string>>& files,
+                         std::vector<ByteRunList>* allRuns = nullptr) {
+    CNativeFileSystem volume;
+    ASSERT_EQ(volume.Open(Wide(img).c_str(), native::GENERIC_READ | native::SYNCHRONIZE, 7, 0x60), 0u);
+    std::vector<MaskList> masks(files.size());
+    std::vector<ByteRunList> runs(files.size());
+    std::vector<CSearchResult> groups(files.size());
+    SearchResultList list;
+    for (size_t i = 0; i < files.size(); ++i) {
+        masks[i] = {CUString(Wide(files[i].first).c_str())};
+        groups[i].masks = &masks[i];
+        groups[i].runs = &runs[i];
+        list.push_back(&groups[i]);
+    }
+    ASSERT_EQ(volume.GetFileClusterRuns(list), 0u);
+    for (size_t i = 0; i < files.size(); ++i) {
+        ASSERT_FALSE(runs[i].empty()) << files[i].first;
+        EXPECT_EQ(ReadRuns(img, runs[i], files[i].second.size()), files[i].second) << img << " " << files[i].first;
+    }
+    if (allRuns)
+        *allRuns = runs;
+}
+
+std::vector<std::pair<std::string, std::string>> TestFiles(const testing_support::TempDir& dir) {
+    std::mt19937 rng(3);
+    std::vector<std::pair<std::string, std::string>> files;
+    const size_t sizes[] = {5000, 70000, 300001};
+    int n = 0;
+    std::filesystem::create_directories(dir / "tree" / "sub");
+    for (size_t s : sizes) {
+        std::string data(s, '\0');
+        for (auto& c : data)
+            c = static_cast<char>(rng());
+        std::string name = "file" + std::to_string(n++) + ".bin";
+        std::string rel = n == 2 ? "sub/" + name : name;
+        std::ofstream((dir / "tree" / rel).string(), std::ios::binary) << data;
+        files.emplace_back(name, data);
+    }
+    return files;
+}
+
+TEST(FileClusterRuns, UnmountedExtVolume) {
+    if (!HaveTool("mkfs.ext4") || !HaveTool("debugfs"))
+        GTEST_SKIP() << "e2fsprogs missing";
+    testing_support::TempDir dir("h4inext");
+    auto files = TestFiles(dir);
+    std::string img = (dir / "e.img").string();
+    ASSERT_EQ(RunTool({"truncate", "-s", "32M", img}).exitCode, 0);
+    ASSERT_EQ(RunTool({"mkfs.ext4", "-q", "-F", "-b", "1024", "-d", (dir / "tree").string(), img}).exitCode, 0);
+    std::vector<ByteRunList> runs;
+    ExpectRunsHoldFiles(img, files, &runs);
+    // and the blocks debugfs lists for the big one
+    ToolResult blocks = RunTool({"debugfs", "-R", "blocks /file2.bin", img});
+    std::istringstream in(blocks.output.substr(blocks.output.find('\n') + 1));
+    ByteRunList expect;
+    unsigned long long b;
+    while (in >> b)
+        expect.push_back({b * 1024, 1024});
+    SortAndMergeRuns(expect);
+    EXPECT_EQ(runs[2], expect);
+}
+
+TEST(FileClusterRuns, UnmountedFatVolume) {
+    if (!HaveTool("mkfs.fat") || !HaveTool("mcopy"))
+        GTEST_SKIP() << "dosfstools or mtools missing";
+    testing_support::TempDir dir("h4infat");
+    auto files = TestFiles(dir);
+    for (auto [bits, clusterSectors] : {std::pair{"16", "4"}, std::pair{"32", "1"}}) {
+        std::string img = (dir / (std::string("f") + bits + ".img")).string();
+        ASSERT_EQ(RunTool({"mkfs.fat", "-C", "-F", bits, "-s", clusterSectors, img, "70000"}).exitCode, 0);
+        ASSERT_EQ(RunTool({"mcopy", "-s", "-i", img, (dir / "tree" / "file0.bin").string(),
+                           (dir / "tree" / "file2.bin").string(), (dir / "tree" / "sub").string(), "::/"}).exitCode, 0);
+        ExpectRunsHoldFiles(img, files);
+    }
+}
+
+TEST(FileClusterRuns, UnmountedNtfsVolume) {
+    if (!HaveTool("mkntfs") || !HaveTool("ntfscp"))
+        GTEST_SKIP() << "ntfs-3g missing";
+    testing_support::TempDir dir("h4inntfs");
+    auto files = TestFiles(dir);
+    std::string img = (dir / "n.img").string();
+    ASSERT_EQ(RunTool({"truncate", "-s", "24M", img}).exitCode, 0);
+    ASSERT_EQ(RunTool({"mkntfs", "-F", "-Q", "-q", img}).exitCode, 0);
+    for (const auto& f : files)
+        ASSERT_EQ(RunTool({"ntfscp", "-f", img, (dir / "tree" / (f.first == "file1.bin" ? "sub/" + f.first : f.first)).string(), f.first}).exitCode, 0);
+    ExpectRunsHoldFiles(img, files);
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <cwctype>
+#include <optional>
 #include <set>
 #include <string>
 #include <sys/stat.h>
@@ -767,9 +768,11 @@ NTSTATUS CNativeFileSystem::GetFileClusterRuns(SearchResultList& groups) {
     std::set<std::u16string> seenFolders;
     std::vector<CUString> pending;
 
-    // the walk starts at the volume's root folder: a folder opened as the volume, or the
-    // mount point of a mounted block device
+    // the walk starts at the volume's root folder: a folder opened as the volume, the
+    // mount point of a mounted block device, or the root inside an unmounted volume
+    // (an image file or a block device nobody mounted), read through its file system
     std::string path;
+    std::optional<VolumePin> pin;
     if (ObjectNameToPath(ntPath.Buffer ? std::u16string(ntPath.Buffer) : std::u16string(), path)) {
         struct stat st{};
         if (stat(path.c_str(), &st) == 0) {
@@ -778,6 +781,10 @@ NTSTATUS CNativeFileSystem::GetFileClusterRuns(SearchResultList& groups) {
                 root = path;
             else if (S_ISBLK(st.st_mode))
                 root = MountPointOfDevice(st.st_rdev);
+            if (root.empty() && (S_ISREG(st.st_mode) || S_ISBLK(st.st_mode))) {
+                root = path;
+                pin.emplace(path);
+            }
             if (!root.empty()) {
                 CUString r(u"\\??\\");
                 r.Append(basement::FromUtf8(root.c_str()));
