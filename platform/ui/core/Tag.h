@@ -2,6 +2,8 @@
 // The integer tag of widgets, actions and menu items, and named child creation.
 #include <QObject>
 #include <QString>
+#include <QVariant>
+#include <utility>
 
 namespace ui {
 
