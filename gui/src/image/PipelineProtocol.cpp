@@ -227,11 +227,24 @@ NTSTATUS CPipeline::Run()
             handles.push_back(cancel);
         const NTSTATUS w = windows_system::WaitForObjects(handles.data(), static_cast<uint32_t>(handles.size()), false,
                                                           nullptr);
+        if (w >= native::STATUS_WAIT_0 + handles.size()) {
+            // The wait itself failed: stop the threads, then join them below.
+            if (!record.IsLocked())
+                record.Set(w, basement::ModuleImage, kOperationFileId, __LINE__, PipelineSystemCall);
+            fail(w);
+            break;
+        }
         if (cancel && w == native::STATUS_WAIT_0 + handles.size() - 1 && handles.back() == cancel)
             cancelSeen = true; // the threads end by themselves; wait on them alone now
     }
-    for (auto& s : slots)
+    for (auto& s : slots) {
+        if (s.exitStatus == native::STATUS_PENDING && s.thread->IsCreated()) {
+            // only after a failed wait: every thread ends by itself once cancelled
+            native::WaitForSingleObject(s.thread->GetHandle(), nullptr);
+            s.exitStatus = s.thread->GetExitStatus();
+        }
         s.thread->Close(0);
+    }
     return firstFailure;
 }
 
