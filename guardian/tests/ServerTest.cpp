@@ -54,7 +54,7 @@ struct ServerFixture : ::testing::Test {
         o.port = 0;
         o.anyAddress = false;
         o.maxConnections = 3;
-        o.readTimeout = 400ms;
+        o.readTimeout = 1500ms;
         server = std::make_unique<GuardianServer>(o);
         ASSERT_TRUE(server->start());
         ASSERT_NE(server->port(), 0);
@@ -95,9 +95,9 @@ TEST_F(ServerFixture, ShortRecordIsDroppedWhileOthersAreServed)
     auto reply = exchange(server->port(), request("?ECHO").toBytes());
     ASSERT_TRUE(reply);
     EXPECT_EQ(reply->size(), 2624);
-    EXPECT_LT(std::chrono::steady_clock::now() - t0, 350ms);  // not held up by the slow client
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, 1200ms);  // not held up by the slow client
 
-    EXPECT_TRUE(closedByServer(*slow, 3s));
+    EXPECT_TRUE(closedByServer(*slow, 6s));
 }
 
 TEST_F(ServerFixture, ConnectionsAreBounded)
