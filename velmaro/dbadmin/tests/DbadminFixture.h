@@ -1,0 +1,109 @@
+#pragma once
+// Test databases of the client schema: a copy of the base schema (built once per test
+// process from the real script) and helpers to fill it.
+#include "platform/fb/Connection.h"
+#include "platform/fb/Script.h"
+#include "platform/fb/Statement.h"
+#include "testing/TempDir.h"
+#include "testing/TestDatabase.h"
+
+#include <QFile>
+#include <QString>
+
+#include <memory>
+
+namespace dbadmin_test {
+
+inline QString sqlOrdner()
+{
+    return QString::fromStdString((testing_support::sourceDir() / "velmaro/dbadmin/sql").string()) + "/";
+}
+
+inline QString skriptText(const QString& name)
+{
+    QFile f(sqlOrdner() + name);
+    if (!f.open(QIODevice::ReadOnly))
+        throw std::runtime_error("missing script " + name.toStdString());
+    return QString::fromUtf8(f.readAll());
+}
+
+inline void skript(fb::Connection& c, const QString& text)
+{
+    fb::Script s(c);
+    s.setSql(text);
+    s.execute();
+    if (c.defaultTransaction().started())
+        c.defaultTransaction().commit();
+}
+
+// a fresh copy of a database made from the base schema script (SQL dialect 1)
+inline std::unique_ptr<testing_support::TestDatabase> basisDatenbank()
+{
+    return testing_support::TestDatabase::fromTemplate(
+        "dbadmin-base", [](fb::Connection& c) { skript(c, skriptText("base_2_00_000_0.sql")); }, 1);
+}
+
+// The tables and generators that later schema steps add and the generator repair needs,
+// reduced to their keys, and option 17 holding a version: enough for the driver.
+inline const char* SpaetereTabellen = R"(
+CREATE TABLE SUP_ARTICLES_UNITS (ID INTEGER NOT NULL PRIMARY KEY);
+CREATE TABLE SUP_ADDRESSES (ID INTEGER NOT NULL PRIMARY KEY);
+CREATE TABLE SUP_TITLES (ID INTEGER NOT NULL PRIMARY KEY);
+CREATE TABLE MOV_CALENDARITEMS (ID INTEGER NOT NULL PRIMARY KEY);
+CREATE TABLE MOV_PURCHASE (ID INTEGER NOT NULL PRIMARY KEY);
+CREATE TABLE MOV_PURCHASE_POSITIONS (ID INTEGER NOT NULL PRIMARY KEY);
+CREATE TABLE BAS_CUSTOMERS_BANKACCOUNTS (ID INTEGER NOT NULL PRIMARY KEY);
+CREATE TABLE MOV_BANKINGRECORDS (ID INTEGER NOT NULL PRIMARY KEY, JOBID INTEGER NOT NULL);
+CREATE GENERATOR SUP_ORDC_PRIMARYKEY;
+CREATE GENERATOR SUP_ARTUN_PRIMARYKEY;
+CREATE GENERATOR SUP_ADDR_PRIMARYKEY;
+CREATE GENERATOR SUP_TITL_PRIMARYKEY;
+CREATE GENERATOR MOV_CALITEMS_PRIMARYKEY;
+CREATE GENERATOR MOV_PUR_PRIMARYKEY;
+CREATE GENERATOR MOV_PURP_PRIMARYKEY;
+CREATE GENERATOR BAS_CUSTACC_PRIMARY;
+CREATE GENERATOR MOV_BANKREC_PRIMARY;
+CREATE GENERATOR MOV_BANKREC_JOBID;
+COMMIT WORK;
+)";
+
+inline std::unique_ptr<testing_support::TestDatabase> vollstaendigeDatenbank()
+{
+    return testing_support::TestDatabase::fromTemplate(
+        "dbadmin-full",
+        [](fb::Connection& c) {
+            skript(c, skriptText("base_2_00_000_0.sql"));
+            skript(c, SpaetereTabellen);
+        },
+        1);
+}
+
+inline void ausfuehren(fb::Connection& c, const QString& sql)
+{
+    fb::Statement q(c);
+    q.setSql(sql);
+    q.execute();
+    c.defaultTransaction().commit();
+}
+
+inline QVariant wert(fb::Connection& c, const QString& sql)
+{
+    fb::Statement q(c);
+    q.setSql(sql);
+    q.execute();
+    QVariant v = q.hasRow() ? q.fields(0).value() : QVariant();
+    c.defaultTransaction().commit();
+    return v;
+}
+
+inline void versionSetzen(fb::Connection& c, const QString& version)
+{
+    ausfuehren(c, "delete from SYS_OPTIONS where ID = 17");
+    fb::Statement q(c);
+    q.setSql("insert into SYS_OPTIONS (ID, LOCATION, OPTIONVALUE) values (17, 1000, :V)");
+    q.paramByName("V").setString(version);
+    q.execute();
+    c.defaultTransaction().commit();
+}
+
+} // namespace dbadmin_test
