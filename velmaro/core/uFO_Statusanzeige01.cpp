@@ -48,20 +48,20 @@ void StatusanzeigeGestalten(ui::ProgressWindow& w, bool beiErzeugung)
     const TStatusanzeigeLayout layout = StatusanzeigeLayout();
     ui::GradientPanel* hintergrund = w.background();
     if (beiErzeugung) {
-        hintergrund->setGradient(QColor(0xC0, 0xC0, 0xC0), QColor(0x80, 0x80, 0x80),
-                                 ui::GradientDirection::HorizontalEnd);
+        hintergrund->setGradient(
+            QColor(0xC0, 0xC0, 0xC0), QColor(0x80, 0x80, 0x80), ui::GradientDirection::HorizontalEnd);
         w.setLabelColor(Qt::white);
         if (layout.Edition == 3) {
             hintergrund->setGradient(ui::toQColor(layout.FrameHeaderStart), ui::toQColor(layout.FrameHeaderEnd),
-                                     ui::GradientDirection::HorizontalEnd);
+                ui::GradientDirection::HorizontalEnd);
             w.setLabelColor(Qt::black);
         }
         return;
     }
     w.frameShape()->setPen(ui::toQColor(layout.RahmenFarbe), 5);
     if (layout.ZeigeParvelinLogo) {
-        hintergrund->setPicture(BackgroundStatusanzeige(w.size() - QSize(10, 10)),
-                                ui::GradientPanel::PictureStyle::Center);
+        hintergrund->setPicture(
+            BackgroundStatusanzeige(w.size() - QSize(10, 10)), ui::GradientPanel::PictureStyle::Center);
         w.setLabelColor(Qt::black);
     }
     hintergrund->setShowPicture(layout.ZeigeParvelinLogo);
@@ -69,7 +69,10 @@ void StatusanzeigeGestalten(ui::ProgressWindow& w, bool beiErzeugung)
 
 namespace uFO_Statusanzeige01 {
 
-ui::ProgressWindow* Fenster() { return fenster().data(); }
+ui::ProgressWindow* Fenster()
+{
+    return fenster().data();
+}
 
 void Anzeigen(int anzahl, const QString& text, bool prozentAnzeigen)
 {

@@ -24,7 +24,10 @@ const QString kGeduld = QStringLiteral("Bitte einen Moment Geduld...");
 
 namespace uFO_Statusanzeige02 {
 
-ui::ProgressWindow* Fenster() { return fenster().data(); }
+ui::ProgressWindow* Fenster()
+{
+    return fenster().data();
+}
 
 void Anzeigen(int anzahl, const QString& text, const QString& detailText)
 {

@@ -37,24 +37,25 @@ TFormMeldungsFrage::TFormMeldungsFrage(QWidget* parent)
     bold.setBold(true);
     LabelFrage->setFont(bold);
     LabelFrage->setGeometry(12, 56, 297, 34);
-    cxCheckBoxKeineAnzeige = ui::make<QCheckBox>(client, QStringLiteral("cxCheckBoxKeineAnzeige"),
-                                                 QStringLiteral("Meldung zukünftig nicht mehr anzeigen"));
+    cxCheckBoxKeineAnzeige = ui::make<QCheckBox>(
+        client, QStringLiteral("cxCheckBoxKeineAnzeige"), QStringLiteral("Meldung zukünftig nicht mehr anzeigen"));
     cxCheckBoxKeineAnzeige->setGeometry(12, 94, 297, 20);
 
-    ActionOK = actions().add(QStringLiteral("ActionOK"), QStringLiteral("OK"), QKeySequence(Qt::Key_F11),
-                             [this] { ActionOKExecute(); });
-    ActionOK->setToolTip(QStringLiteral("Klicken Sie hier, um die Änderungen\nzu speichern und die Eingabemaske\nzu schließen."));
+    ActionOK = actions().add(
+        QStringLiteral("ActionOK"), QStringLiteral("OK"), QKeySequence(Qt::Key_F11), [this] { ActionOKExecute(); });
+    ActionOK->setToolTip(
+        QStringLiteral("Klicken Sie hier, um die Änderungen\nzu speichern und die Eingabemaske\nzu schließen."));
     ActionOK->setIcon(style()->standardIcon(QStyle::SP_DialogOkButton));
     ActionAbbrechen = actions().add(QStringLiteral("ActionAbbrechen"), QStringLiteral("Abbrechen"),
-                                    QKeySequence(Qt::Key_F12), [this] { ActionAbbrechenExecute(); });
+        QKeySequence(Qt::Key_F12), [this] { ActionAbbrechenExecute(); });
     ActionAbbrechen->setToolTip(
         QStringLiteral("Klicken Sie hier, um eventuelle Änderungen\nzu verwerfen und die Eingabemaske\nzu schließen."));
     ActionAbbrechen->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
 
     ui::GradientPanel* footerPanel = footer();
     const TStatusanzeigeLayout layout = StatusanzeigeLayout();
-    footerPanel->setGradient(ui::toQColor(layout.FrameHeaderStart), ui::toQColor(layout.FrameHeaderEnd),
-                             ui::GradientDirection::VerticalEnd);
+    footerPanel->setGradient(
+        ui::toQColor(layout.FrameHeaderStart), ui::toQColor(layout.FrameHeaderEnd), ui::GradientDirection::VerticalEnd);
     addFooterButton(ActionOK, QStringLiteral("RzBitBtnOK"), true);
     addFooterButton(ActionAbbrechen, QStringLiteral("RzBitBtnAbbrechen"));
     setEnterAsTab(true);
@@ -62,11 +63,20 @@ TFormMeldungsFrage::TFormMeldungsFrage(QWidget* parent)
     setFixedSize(321, 162);
 }
 
-void TFormMeldungsFrage::ActionOKExecute() { setModalResult(mrOk); }
+void TFormMeldungsFrage::ActionOKExecute()
+{
+    setModalResult(mrOk);
+}
 
-void TFormMeldungsFrage::ActionAbbrechenExecute() { setModalResult(mrAbort); }
+void TFormMeldungsFrage::ActionAbbrechenExecute()
+{
+    setModalResult(mrAbort);
+}
 
-QString MeldungenIniDatei() { return rtl::programFile(QStringLiteral("Settings/Meldungen.ini")); }
+QString MeldungenIniDatei()
+{
+    return rtl::programFile(QStringLiteral("Settings/Meldungen.ini"));
+}
 
 namespace {
 
@@ -80,8 +90,8 @@ void merke(const QString& schluessel, const QString& wert)
 
 } // namespace
 
-int MeldungsFrageAnzeigen(const QString& schluessel, const QString& frage, const QString& beschreibung, int art,
-                          bool merkeNein)
+int MeldungsFrageAnzeigen(
+    const QString& schluessel, const QString& frage, const QString& beschreibung, int art, bool merkeNein)
 {
     const QString datei = MeldungenIniDatei();
     QString gemerkt;
@@ -121,9 +131,8 @@ int MeldungsFrageAnzeigen(const QString& schluessel, const QString& frage, const
         }
     } catch (...) {
         ui::ScreenCursor::set(ui::ScreenCursor::Default);
-        ui::showMessage({ui::Icon::Error, QStringLiteral("Fehler..."),
-                         QStringLiteral("Fehler in der Funktion: uFormMeldungsFrage.MeldungsFrageAnzeigen"),
-                         ui::buttons(ui::Ok)});
+        ui::showMessage({ ui::Icon::Error, QStringLiteral("Fehler..."),
+            QStringLiteral("Fehler in der Funktion: uFormMeldungsFrage.MeldungsFrageAnzeigen"), ui::buttons(ui::Ok) });
         ergebnis = 255;
     }
     ui::ScreenCursor::set(ui::ScreenCursor::Default);

@@ -7,7 +7,8 @@ class QAction;
 class QCheckBox;
 class QLabel;
 
-class TFormMeldungsFrage : public ui::DialogBase {
+class TFormMeldungsFrage : public ui::DialogBase
+{
     Q_OBJECT
 public:
     explicit TFormMeldungsFrage(QWidget* parent = nullptr);
@@ -28,5 +29,5 @@ QString MeldungenIniDatei();
 // 1 positive answer (OK or "Ja"), 0 negative answer, 255 an error occurred. Kind 4
 // labels the buttons "Ja" and "Nein", kind 1 "OK" and "Abbrechen". A negative answer
 // is remembered only with `merkeNein`.
-int MeldungsFrageAnzeigen(const QString& schluessel, const QString& frage, const QString& beschreibung, int art,
-                          bool merkeNein);
+int MeldungsFrageAnzeigen(
+    const QString& schluessel, const QString& frage, const QString& beschreibung, int art, bool merkeNein);

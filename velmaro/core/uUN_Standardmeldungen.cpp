@@ -19,7 +19,7 @@ bool dataModuleMainExistiert()
 
 int zeige(ui::Icon icon, const QString& caption, const QString& text, unsigned buttons)
 {
-    return static_cast<int>(ui::showMessage({icon, caption, text, buttons}));
+    return static_cast<int>(ui::showMessage({ icon, caption, text, buttons }));
 }
 
 // a box of the application, captioned with its name
@@ -57,22 +57,22 @@ QString Uebersetzen(const QString& text)
 
 TStatusanzeigeLayout StatusanzeigeLayout()
 {
-    return anbindung().Layout ? anbindung().Layout() : TStatusanzeigeLayout{};
+    return anbindung().Layout ? anbindung().Layout() : TStatusanzeigeLayout {};
 }
 
 int MeldungDatensatzGeaendert(QWidget* /*form*/)
 {
     return meldung(ui::Icon::Question,
-                   Uebersetzen(QStringLiteral("Sie haben Änderungen an den Daten vorgenommen.")) + kLeerzeile
-                       + Uebersetzen(QStringLiteral("Möchten Sie diese Änderungen speichern?")),
-                   ui::buttons(ui::Yes, ui::No, ui::Cancel));
+        Uebersetzen(QStringLiteral("Sie haben Änderungen an den Daten vorgenommen.")) + kLeerzeile
+            + Uebersetzen(QStringLiteral("Möchten Sie diese Änderungen speichern?")),
+        ui::buttons(ui::Yes, ui::No, ui::Cancel));
 }
 
 int MeldungDatensatzLoeschen()
 {
     return meldung(ui::Icon::Question,
-                   Uebersetzen(QStringLiteral("Möchten Sie die ausgewählten Daten wirklich löschen?")),
-                   ui::buttons(ui::Yes, ui::No));
+        Uebersetzen(QStringLiteral("Möchten Sie die ausgewählten Daten wirklich löschen?")),
+        ui::buttons(ui::Yes, ui::No));
 }
 
 int MeldungDatensatzUnvollstaendig(const QString& feldname)
@@ -81,17 +81,17 @@ int MeldungDatensatzUnvollstaendig(const QString& feldname)
     const qsizetype at = satz.indexOf(QLatin1String("%s"));
     if (at >= 0)
         satz.replace(at, 2, Uebersetzen(feldname));
-    return meldung(ui::Icon::Error, satz + kLeerzeile + Uebersetzen(QStringLiteral("Bitte überprüfen Sie Ihre Eingaben.")),
-                   ui::buttons(ui::Ok));
+    return meldung(ui::Icon::Error,
+        satz + kLeerzeile + Uebersetzen(QStringLiteral("Bitte überprüfen Sie Ihre Eingaben.")), ui::buttons(ui::Ok));
 }
 
 int MeldungException(const QString& text, const QString& detail)
 {
     if (!dataModuleMainExistiert())
         return zeige(ui::Icon::Error, QStringLiteral("Anwendungsfehler..."),
-                     text + kLeerzeile + QLatin1Char('(') + detail + QLatin1Char(')'), ui::buttons(ui::Ok));
+            text + kLeerzeile + QLatin1Char('(') + detail + QLatin1Char(')'), ui::buttons(ui::Ok));
     return meldung(ui::Icon::Error, Uebersetzen(text) + kLeerzeile + QLatin1Char('(') + detail + QLatin1Char(')'),
-                   ui::buttons(ui::Ok));
+        ui::buttons(ui::Ok));
 }
 
 int MeldungAnzeigen(const QString& text)

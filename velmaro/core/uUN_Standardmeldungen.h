@@ -12,19 +12,21 @@ class QWidget;
 // What the messages and progress windows take from the global settings object and
 // the main data module. The start-up fills it once those exist; until then the
 // defaults below hold (no main data module, no dictionary, the basic layout).
-struct TStatusanzeigeLayout {
-    int Edition = 2;                          // TFrontend.Edition
-    ui::TColor RahmenFarbe = 8080437;         // Farbe_FormBorderStyleNone_RahmenFarbe
-    ui::TColor FrameHeaderStart = 8080437;    // Farbe_BackgroundFrameHeaderStart
-    ui::TColor FrameHeaderEnd = 15454411;     // Farbe_BackgroundFrameHeaderEnd
-    bool ZeigeParvelinLogo = true;            // the layout's own-logo switch
+struct TStatusanzeigeLayout
+{
+    int Edition = 2; // TFrontend.Edition
+    ui::TColor RahmenFarbe = 8080437; // Farbe_FormBorderStyleNone_RahmenFarbe
+    ui::TColor FrameHeaderStart = 8080437; // Farbe_BackgroundFrameHeaderStart
+    ui::TColor FrameHeaderEnd = 15454411; // Farbe_BackgroundFrameHeaderEnd
+    bool ZeigeParvelinLogo = true; // the layout's own-logo switch
 };
 
-struct TStandardmeldungenAnbindung {
-    std::function<QString()> AnwendungsName;            // TFrontend.Name
-    std::function<bool()> DataModuleMainExistiert;      // the main data module has been created
+struct TStandardmeldungenAnbindung
+{
+    std::function<QString()> AnwendungsName; // TFrontend.Name
+    std::function<bool()> DataModuleMainExistiert; // the main data module has been created
     std::function<QString(const QString&)> Uebersetzen; // the dictionary of the main data module
-    std::function<TStatusanzeigeLayout()> Layout;       // TGlobal.Anwendungslayout and the edition
+    std::function<TStatusanzeigeLayout()> Layout; // TGlobal.Anwendungslayout and the edition
 };
 
 // Installs the connection and returns the one installed before.
@@ -39,7 +41,7 @@ TStatusanzeigeLayout StatusanzeigeLayout();
 
 // Results: 1 OK, 2 cancel, 6 yes, 7 no.
 int MeldungDatensatzGeaendert(QWidget* form = nullptr); // yes, no, cancel
-int MeldungDatensatzLoeschen();                         // yes, no
+int MeldungDatensatzLoeschen(); // yes, no
 int MeldungDatensatzUnvollstaendig(const QString& feldname);
 int MeldungException(const QString& text, const QString& detail);
 int MeldungAnzeigen(const QString& text);

@@ -17,8 +17,8 @@ ActionList::ActionList(QWidget* owner)
     setObjectName(QStringLiteral("ActionList1"));
 }
 
-QAction* ActionList::add(const QString& name, const QString& caption, const QKeySequence& key,
-                         std::function<void()> onTrigger)
+QAction* ActionList::add(
+    const QString& name, const QString& caption, const QKeySequence& key, std::function<void()> onTrigger)
 {
     auto* a = new QAction(caption, owner_);
     a->setObjectName(name);

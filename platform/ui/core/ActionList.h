@@ -11,7 +11,8 @@ class QWidget;
 
 namespace ui {
 
-class ActionList : public QObject {
+class ActionList : public QObject
+{
     Q_OBJECT
 public:
     // The actions get their shortcuts on `owner` and its children.
@@ -19,7 +20,7 @@ public:
 
     // Creates an action named `name` (the component name, "ActionOK").
     QAction* add(const QString& name, const QString& caption, const QKeySequence& key = {},
-                 std::function<void()> onTrigger = {});
+        std::function<void()> onTrigger = {});
     QAction* action(const QString& name) const; // nullptr when there is none
     const QList<QAction*>& all() const { return actions_; }
 

@@ -21,7 +21,8 @@ ActivationHook& hookSlot()
     return hook;
 }
 
-class ActivationFilter : public QObject {
+class ActivationFilter : public QObject
+{
 public:
     using QObject::QObject;
     bool eventFilter(QObject* watched, QEvent* event) override
@@ -36,8 +37,14 @@ public:
 
 } // namespace
 
-QWidget* mainWindow() { return mainWindowSlot().data(); }
-void setMainWindow(QWidget* window) { mainWindowSlot() = window; }
+QWidget* mainWindow()
+{
+    return mainWindowSlot().data();
+}
+void setMainWindow(QWidget* window)
+{
+    mainWindowSlot() = window;
+}
 
 ActivationHook setActivationHook(ActivationHook hook)
 {

@@ -15,7 +15,7 @@ void setMainWindow(QWidget* window);
 // of a window given to installActivationHook, and by Frame::brand().
 using ActivationHook = std::function<void(QWidget* container, bool active)>;
 ActivationHook setActivationHook(ActivationHook hook); // returns the previous hook
-void activationHook(QWidget* container, bool active);  // runs the hook when one is set
+void activationHook(QWidget* container, bool active); // runs the hook when one is set
 
 // Gives a window (the main window) the activation handling of DialogBase.
 void installActivationHook(QWidget* window);

@@ -37,8 +37,14 @@ BalloonHint::BalloonHint(QWidget* parent)
     connect(&timer_, &QTimer::timeout, this, &BalloonHint::cancel);
 }
 
-QString BalloonHint::header() const { return header_->text(); }
-QString BalloonHint::text() const { return text_->text(); }
+QString BalloonHint::header() const
+{
+    return header_->text();
+}
+QString BalloonHint::text() const
+{
+    return text_->text();
+}
 
 void BalloonHint::showAt(const QPoint& globalPos, const QString& header, const QString& text, Icon icon)
 {

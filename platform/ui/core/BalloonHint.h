@@ -11,7 +11,8 @@ class QLabel;
 
 namespace ui {
 
-class BalloonHint : public QFrame {
+class BalloonHint : public QFrame
+{
     Q_OBJECT
 public:
     explicit BalloonHint(QWidget* parent = nullptr);

@@ -38,9 +38,15 @@ void DialogBase::setModalResult(int r)
     closing_ = false;
 }
 
-void DialogBase::done(int r) { setModalResult(r); }
+void DialogBase::done(int r)
+{
+    setModalResult(r);
+}
 
-void DialogBase::reject() { setModalResult(mrCancel); }
+void DialogBase::reject()
+{
+    setModalResult(mrCancel);
+}
 
 QWidget* DialogBase::clientArea()
 {

@@ -17,7 +17,8 @@ class EnterAsTab;
 class GradientPanel;
 class HelpBalloon;
 
-class DialogBase : public QDialog {
+class DialogBase : public QDialog
+{
     Q_OBJECT
 public:
     // The system's results beyond the dialog's own.
@@ -47,10 +48,10 @@ public:
     void reject() override; // close button and Escape: cancel (2)
 
 protected:
-    virtual void FormCreate() {}
-    virtual void FormShow() {}
-    virtual void FormActivate() {}
-    virtual void FormDeactivate() {}
+    virtual void FormCreate() { }
+    virtual void FormShow() { }
+    virtual void FormActivate() { }
+    virtual void FormDeactivate() { }
     virtual void FormCloseQuery(int result, bool& canClose)
     {
         (void)result;

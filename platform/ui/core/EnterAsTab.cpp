@@ -32,8 +32,8 @@ bool EnterAsTab::eventFilter(QObject* watched, QEvent* event)
     if (qobject_cast<QPushButton*>(w) || qobject_cast<QToolButton*>(w) || qobject_cast<QTextEdit*>(w)
         || qobject_cast<QPlainTextEdit*>(w))
         return false;
-    if (w->parentWidget() && (qobject_cast<QTextEdit*>(w->parentWidget())
-                              || qobject_cast<QPlainTextEdit*>(w->parentWidget())))
+    if (w->parentWidget()
+        && (qobject_cast<QTextEdit*>(w->parentWidget()) || qobject_cast<QPlainTextEdit*>(w->parentWidget())))
         return false;
     QWidget* next = w->nextInFocusChain();
     while (next && next != w) {

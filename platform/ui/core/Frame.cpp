@@ -9,6 +9,9 @@ Frame::Frame(QWidget* parent)
 {
 }
 
-void Frame::brand(bool active) { activationHook(this, active); }
+void Frame::brand(bool active)
+{
+    activationHook(this, active);
+}
 
 } // namespace ui

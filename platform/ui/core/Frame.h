@@ -4,7 +4,8 @@
 namespace ui {
 
 // Base of the system's frames (embedded panels with their own components).
-class Frame : public QFrame {
+class Frame : public QFrame
+{
     Q_OBJECT
 public:
     explicit Frame(QWidget* parent = nullptr);

@@ -11,7 +11,8 @@ namespace ui {
 
 class BalloonHint;
 
-class HelpBalloon : public QObject {
+class HelpBalloon : public QObject
+{
     Q_OBJECT
 public:
     explicit HelpBalloon(QWidget* form);

@@ -57,7 +57,7 @@ constexpr const char* kButtonProperty = "uiButton";
 
 std::initializer_list<Button> buttonOrder()
 {
-    static constexpr std::initializer_list<Button> order = {Yes, No, Ok, Cancel, Abort, Retry, Ignore};
+    static constexpr std::initializer_list<Button> order = { Yes, No, Ok, Cancel, Abort, Retry, Ignore };
     return order;
 }
 

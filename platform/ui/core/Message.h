@@ -17,7 +17,10 @@ enum class Icon { None, Information, Warning, Error, Question };
 enum Button : unsigned { NoButton = 0, Ok = 1, Cancel = 2, Abort = 3, Retry = 4, Ignore = 5, Yes = 6, No = 7 };
 
 // a set of buttons as a bit mask (bit n for button n)
-constexpr unsigned buttonBit(Button b) { return 1u << static_cast<unsigned>(b); }
+constexpr unsigned buttonBit(Button b)
+{
+    return 1u << static_cast<unsigned>(b);
+}
 constexpr unsigned buttons(std::initializer_list<Button> list)
 {
     unsigned m = 0;
@@ -25,21 +28,24 @@ constexpr unsigned buttons(std::initializer_list<Button> list)
         m |= buttonBit(b);
     return m;
 }
-template<class... B>
-constexpr unsigned buttons(B... b)
+template<class... B> constexpr unsigned buttons(B... b)
 {
     return (0u | ... | buttonBit(b));
 }
-constexpr bool hasButton(unsigned set, Button b) { return (set & buttonBit(b)) != 0; }
+constexpr bool hasButton(unsigned set, Button b)
+{
+    return (set & buttonBit(b)) != 0;
+}
 
-struct MessageRequest {
+struct MessageRequest
+{
     Icon icon = Icon::None;
-    QString caption{};
-    QString text{};
+    QString caption {};
+    QString text {};
     unsigned buttons = buttonBit(Ok);
     Button defaultButton = NoButton; // NoButton: OK when present, else Yes
-    Button escapeButton = NoButton;  // NoButton: Cancel when present, else No, else OK
-    QWidget* parent = nullptr;       // nullptr: the main window
+    Button escapeButton = NoButton; // NoButton: Cancel when present, else No, else OK
+    QWidget* parent = nullptr; // nullptr: the main window
 };
 
 // The buttons a request ends up with after the default rules.

@@ -5,10 +5,12 @@
 namespace ui {
 
 // Suspends painting of a panel while its content is switched.
-class RedrawFreeze {
+class RedrawFreeze
+{
 public:
     explicit RedrawFreeze(QWidget* w)
-        : w_(w), was_(w && w->updatesEnabled())
+        : w_(w)
+        , was_(w && w->updatesEnabled())
     {
         if (w_)
             w_->setUpdatesEnabled(false);

@@ -22,7 +22,10 @@ void ScreenCursor::set(Shape shape)
         QApplication::restoreOverrideCursor();
 }
 
-ScreenCursor::Shape ScreenCursor::current() { return g_shape; }
+ScreenCursor::Shape ScreenCursor::current()
+{
+    return g_shape;
+}
 
 WaitCursor::WaitCursor(ScreenCursor::Shape shape)
     : previous_(ScreenCursor::current())
@@ -30,6 +33,9 @@ WaitCursor::WaitCursor(ScreenCursor::Shape shape)
     ScreenCursor::set(shape);
 }
 
-WaitCursor::~WaitCursor() { ScreenCursor::set(previous_); }
+WaitCursor::~WaitCursor()
+{
+    ScreenCursor::set(previous_);
+}
 
 } // namespace ui

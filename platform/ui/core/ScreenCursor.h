@@ -2,7 +2,8 @@
 // The program's one global cursor state (hourglass or default).
 namespace ui {
 
-class ScreenCursor {
+class ScreenCursor
+{
 public:
     enum Shape { Default, Wait };
     static void set(Shape shape);
@@ -11,7 +12,8 @@ public:
 
 // Sets the hourglass and restores the previous state when it goes out of scope,
 // also when an exception passes.
-class WaitCursor {
+class WaitCursor
+{
 public:
     explicit WaitCursor(ScreenCursor::Shape shape = ScreenCursor::Wait);
     ~WaitCursor();

@@ -53,7 +53,13 @@ QString runFileDialog(const FileRequest& r, bool save)
 
 } // namespace
 
-QString openFileName(const FileRequest& request) { return runFileDialog(request, false); }
-QString saveFileName(const FileRequest& request) { return runFileDialog(request, true); }
+QString openFileName(const FileRequest& request)
+{
+    return runFileDialog(request, false);
+}
+QString saveFileName(const FileRequest& request)
+{
+    return runFileDialog(request, true);
+}
 
 } // namespace ui

@@ -8,19 +8,20 @@ class QWidget;
 
 namespace ui {
 
-inline constexpr const char* kInputBoxName = "InputBox";          // a QInputDialog
+inline constexpr const char* kInputBoxName = "InputBox"; // a QInputDialog
 inline constexpr const char* kOpenFileDialogName = "OpenFileDialog"; // a QFileDialog
 inline constexpr const char* kSaveFileDialogName = "SaveFileDialog"; // a QFileDialog
 
 // Returns the text entered, or `value` unchanged when cancelled (*ok false).
 QString inputBox(const QString& caption, const QString& prompt, const QString& value, bool* ok = nullptr);
 
-struct FileRequest {
-    QString caption{};
-    QString folder{};        // initial folder
-    QString fileName{};      // proposed file name
-    QStringList filters{};   // "PDF-Dateien (*.pdf)", ...
-    QString defaultSuffix{}; // appended when the user types none ("pdf")
+struct FileRequest
+{
+    QString caption {};
+    QString folder {}; // initial folder
+    QString fileName {}; // proposed file name
+    QStringList filters {}; // "PDF-Dateien (*.pdf)", ...
+    QString defaultSuffix {}; // appended when the user types none ("pdf")
     bool overwritePrompt = true; // save only
     QWidget* parent = nullptr;
 };

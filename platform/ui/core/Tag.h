@@ -7,12 +7,17 @@
 
 namespace ui {
 
-inline int tag(const QObject* o) { return o ? o->property("tag").toInt() : 0; }
-inline void setTag(QObject* o, int value) { o->setProperty("tag", value); }
+inline int tag(const QObject* o)
+{
+    return o ? o->property("tag").toInt() : 0;
+}
+inline void setTag(QObject* o, int value)
+{
+    o->setProperty("tag", value);
+}
 
 // Creates a child and gives it its component name.
-template<class T, class Parent, class... Args>
-T* make(Parent* parent, const QString& name, Args&&... args)
+template<class T, class Parent, class... Args> T* make(Parent* parent, const QString& name, Args&&... args)
 {
     T* o = new T(std::forward<Args>(args)..., parent);
     o->setObjectName(name);

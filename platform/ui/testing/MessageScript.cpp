@@ -18,7 +18,7 @@ MessageScript::~MessageScript()
 
 MessageScript& MessageScript::expect(const QString& textPart, Button answer)
 {
-    expected_.append({normalizeLineBreaks(textPart), answer});
+    expected_.append({ normalizeLineBreaks(textPart), answer });
     return *this;
 }
 

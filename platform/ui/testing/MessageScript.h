@@ -11,7 +11,8 @@
 
 namespace ui::test {
 
-class MessageScript {
+class MessageScript
+{
 public:
     MessageScript();
     ~MessageScript();
@@ -28,7 +29,8 @@ public:
 private:
     Button answer(const MessageRequest& request);
 
-    struct Expected {
+    struct Expected
+    {
         QString part;
         Button answer;
     };

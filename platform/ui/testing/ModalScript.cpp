@@ -21,13 +21,13 @@ ModalScript::~ModalScript()
 
 ModalScript& ModalScript::on(const QString& objectName, Fn fn)
 {
-    entries_.append({objectName, std::move(fn), false});
+    entries_.append({ objectName, std::move(fn), false });
     return *this;
 }
 
 ModalScript& ModalScript::always(const QString& objectName, Fn fn)
 {
-    entries_.append({objectName, std::move(fn), true});
+    entries_.append({ objectName, std::move(fn), true });
     return *this;
 }
 

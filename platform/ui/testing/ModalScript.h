@@ -16,7 +16,8 @@ class QDialog;
 
 namespace ui::test {
 
-class ModalScript {
+class ModalScript
+{
 public:
     using Fn = std::function<void(QDialog&)>;
 
@@ -36,7 +37,8 @@ public:
 private:
     int run(QDialog& dialog);
 
-    struct Entry {
+    struct Entry
+    {
         QString name;
         Fn fn;
         bool repeat;

@@ -35,7 +35,10 @@ using namespace ui;
 
 namespace {
 
-std::string s(const QString& q) { return q.toStdString(); }
+std::string s(const QString& q)
+{
+    return q.toStdString();
+}
 
 } // namespace
 
@@ -43,21 +46,19 @@ std::string s(const QString& q) { return q.toStdString(); }
 
 TEST(MessageSeam, DefaultAndEscapeButtons)
 {
-    struct Case {
+    struct Case
+    {
         unsigned set;
-        Button def, esc;         // as asked by the caller
+        Button def, esc; // as asked by the caller
         Button wantDef, wantEsc; // as resolved
     } cases[] = {
-        {buttons(Yes, No, Cancel), NoButton, NoButton, Yes, Cancel},
-        {buttons(Ok), NoButton, NoButton, Ok, Ok},
-        {buttons(Yes, No), NoButton, NoButton, Yes, No},
-        {buttons(Ok, Cancel), NoButton, NoButton, Ok, Cancel},
-        {buttons(Abort, Retry, Ignore), NoButton, NoButton, Abort, Ignore},
-        {buttons(Yes, No), No, Yes, No, Yes},
-        {buttons(Ok), Yes, No, Ok, Ok}, // named buttons that are not there do not count
+        { buttons(Yes, No, Cancel), NoButton, NoButton, Yes, Cancel }, { buttons(Ok), NoButton, NoButton, Ok, Ok },
+        { buttons(Yes, No), NoButton, NoButton, Yes, No }, { buttons(Ok, Cancel), NoButton, NoButton, Ok, Cancel },
+        { buttons(Abort, Retry, Ignore), NoButton, NoButton, Abort, Ignore }, { buttons(Yes, No), No, Yes, No, Yes },
+        { buttons(Ok), Yes, No, Ok, Ok }, // named buttons that are not there do not count
     };
     for (const Case& c : cases) {
-        MessageRequest r{Icon::Question, "Cap", "Text", c.set, c.def, c.esc};
+        MessageRequest r { Icon::Question, "Cap", "Text", c.set, c.def, c.esc };
         SCOPED_TRACE(c.set);
         EXPECT_EQ(defaultButtonOf(r), c.wantDef);
         EXPECT_EQ(escapeButtonOf(r), c.wantEsc);
@@ -73,7 +74,7 @@ TEST(MessageSeam, DefaultAndEscapeButtons)
 
 TEST(MessageSeam, ProductionBoxTextsAndResults)
 {
-    MessageRequest r{Icon::Error, "Velmaro", "Zeile 1\r\nZeile 2\n\rZeile 3", buttons(Yes, No, Cancel)};
+    MessageRequest r { Icon::Error, "Velmaro", "Zeile 1\r\nZeile 2\n\rZeile 3", buttons(Yes, No, Cancel) };
     auto box = buildMessageBox(r);
     EXPECT_EQ(s(box->windowTitle()), "Velmaro");
     EXPECT_EQ(s(box->text()), "Zeile 1\nZeile 2\nZeile 3");
@@ -96,11 +97,11 @@ TEST(MessageScript, AnswersInOrderAndRecords)
 {
     test::MessageScript boxes;
     boxes.expect("wirklich löschen?", Yes).expect("Zeile eins\nZeile zwei", No).expect("Hinweis...", Ok);
-    EXPECT_EQ(showMessage({Icon::Question, "Velmaro", "Möchten Sie das wirklich löschen?", buttons(Yes, No)}), Yes);
+    EXPECT_EQ(showMessage({ Icon::Question, "Velmaro", "Möchten Sie das wirklich löschen?", buttons(Yes, No) }), Yes);
     // line breaks in either form match
-    EXPECT_EQ(showMessage({Icon::Question, "Velmaro", "Zeile eins\n\rZeile zwei", buttons(Yes, No)}), No);
+    EXPECT_EQ(showMessage({ Icon::Question, "Velmaro", "Zeile eins\n\rZeile zwei", buttons(Yes, No) }), No);
     // the caption counts as well
-    EXPECT_EQ(showMessage({Icon::Error, "Hinweis...", "irgendwas", buttons(Ok)}), Ok);
+    EXPECT_EQ(showMessage({ Icon::Error, "Hinweis...", "irgendwas", buttons(Ok) }), Ok);
     ASSERT_EQ(boxes.shown().size(), 3);
     EXPECT_EQ(s(boxes.shown()[1].text), "Zeile eins\n\rZeile zwei");
     EXPECT_EQ(boxes.pending(), 0);
@@ -111,16 +112,16 @@ namespace {
 Button unexpectedBox()
 {
     test::MessageScript boxes;
-    return showMessage({Icon::Question, "Frage...", "Speichern?", buttons(Yes, No, Cancel)});
+    return showMessage({ Icon::Question, "Frage...", "Speichern?", buttons(Yes, No, Cancel) });
 }
 
 Button wrongBox()
 {
     test::MessageScript boxes;
     boxes.expect("Löschen", Yes);
-    Button b = showMessage({Icon::Question, "Frage...", "Speichern?", buttons(Yes, No)});
+    Button b = showMessage({ Icon::Question, "Frage...", "Speichern?", buttons(Yes, No) });
     // the expectation stays for the box that really comes
-    showMessage({Icon::Question, "Frage...", "Löschen?", buttons(Yes, No)});
+    showMessage({ Icon::Question, "Frage...", "Löschen?", buttons(Yes, No) });
     return b;
 }
 
@@ -149,9 +150,9 @@ TEST(MessageScript, NestedScriptsRestoreThePreviousHandler)
     {
         test::MessageScript inner;
         inner.expect("innen", Yes);
-        EXPECT_EQ(showMessage({Icon::Question, "", "innen", buttons(Yes, No)}), Yes);
+        EXPECT_EQ(showMessage({ Icon::Question, "", "innen", buttons(Yes, No) }), Yes);
     }
-    EXPECT_EQ(showMessage({Icon::Information, "", "außen", buttons(Ok)}), Ok);
+    EXPECT_EQ(showMessage({ Icon::Information, "", "außen", buttons(Ok) }), Ok);
     EXPECT_EQ(outer.shown().size(), 1);
 }
 
@@ -159,15 +160,16 @@ TEST(MessageScript, NestedScriptsRestoreThePreviousHandler)
 
 namespace {
 
-class TestForm : public DialogBase {
+class TestForm : public DialogBase
+{
 public:
     explicit TestForm(const QString& name, QWidget* parent = nullptr)
         : DialogBase(parent)
     {
         setObjectName(name);
         ActionOK = actions().add("ActionOK", "OK", QKeySequence(Qt::Key_F11), [this] { setModalResult(mrOk); });
-        ActionAbbrechen = actions().add("ActionAbbrechen", "Abbrechen", QKeySequence(Qt::Key_F12),
-                                        [this] { setModalResult(mrAbort); });
+        ActionAbbrechen = actions().add(
+            "ActionAbbrechen", "Abbrechen", QKeySequence(Qt::Key_F12), [this] { setModalResult(mrAbort); });
         Edit1 = make<QLineEdit>(clientArea(), "Edit1");
         Edit2 = make<QLineEdit>(clientArea(), "Edit2");
         auto* l = new QVBoxLayout(clientArea());
@@ -252,18 +254,19 @@ TEST(ModalScript, FailuresNameTheDialog)
 
 TEST(DialogBase, ResultsActionsAndCloseQuery)
 {
-    struct Case {
+    struct Case
+    {
         const char* how;
         bool refuseFirst;
         int want;
         const char* log;
     } cases[] = {
-        {"ActionOK", false, 1, "show,query 1,close 1"},
-        {"ActionAbbrechen", false, 3, "show,query 3,close 3"},
-        {"close", false, 2, "show,query 2,close 2"},
-        {"escape", false, 2, "show,query 2,close 2"},
+        { "ActionOK", false, 1, "show,query 1,close 1" },
+        { "ActionAbbrechen", false, 3, "show,query 3,close 3" },
+        { "close", false, 2, "show,query 2,close 2" },
+        { "escape", false, 2, "show,query 2,close 2" },
         // a refused close keeps the form open; the second try closes it
-        {"ActionOK", true, 1, "show,query 1,query 1,close 1"},
+        { "ActionOK", true, 1, "show,query 1,query 1,close 1" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.how);
@@ -316,8 +319,8 @@ TEST(DialogBase, SuspendedActionsKeepTheirFlagsAndButtonsFollow)
 TEST(DialogBase, ActivationHookAndEnterAsTab)
 {
     QStringList calls;
-    ActivationHook previous = setActivationHook(
-        [&](QWidget* w, bool active) { calls << w->objectName() + (active ? "+" : "-"); });
+    ActivationHook previous
+        = setActivationHook([&](QWidget* w, bool active) { calls << w->objectName() + (active ? "+" : "-"); });
     TestForm form("FormTest");
     form.setEnterAsTab(true);
     form.show();
@@ -363,9 +366,8 @@ TEST(StdDialogs, InputBoxAndFileDialogsAreScriptable)
     EXPECT_TRUE(ok);
     EXPECT_EQ(s(inputBox("Titel", "Neuer Name:", "Alt", &ok)), "Alt");
     EXPECT_FALSE(ok);
-    EXPECT_EQ(s(openFileName({"Öffnen", QString::fromStdString(dir.str())})),
-              (dir / "a.txt").string());
-    EXPECT_EQ(s(saveFileName({"Speichern", QString::fromStdString(dir.str())})), "");
+    EXPECT_EQ(s(openFileName({ "Öffnen", QString::fromStdString(dir.str()) })), (dir / "a.txt").string());
+    EXPECT_EQ(s(saveFileName({ "Speichern", QString::fromStdString(dir.str()) })), "");
 }
 
 // ---------------------------------------------------------------- cursor, colours, balloons
@@ -390,15 +392,16 @@ TEST(ScreenCursor, WaitCursorIsRestoredAfterAnException)
 
 TEST(TColor, StoredNumbersAndSystemColours)
 {
-    struct Case {
+    struct Case
+    {
         TColor stored;
         int r, g, b;
     } cases[] = {
-        {8080437, 0x35, 0x4C, 0x7B},  // $7B4C35: blue in the high byte
-        {15454411, 0xCB, 0xD0, 0xEB}, // $EBD0CB
-        {16119543, 0xF7, 0xF6, 0xF5},
-        {clWhite, 255, 255, 255},
-        {clBlack, 0, 0, 0},
+        { 8080437, 0x35, 0x4C, 0x7B }, // $7B4C35: blue in the high byte
+        { 15454411, 0xCB, 0xD0, 0xEB }, // $EBD0CB
+        { 16119543, 0xF7, 0xF6, 0xF5 },
+        { clWhite, 255, 255, 255 },
+        { clBlack, 0, 0, 0 },
     };
     for (const Case& c : cases) {
         const QColor q = toQColor(c.stored);
@@ -436,14 +439,15 @@ TEST(HelpBalloon, F1ShowsTheHintOfTheFocusedControl)
     form.show();
     QApplication::setActiveWindow(&form);
 
-    struct Case {
+    struct Case
+    {
         QWidget* focus;
         bool shows;
         const char* text;
     } cases[] = {
-        {form.Edit1, true, "Geben Sie hier\nden Namen ein."},
-        {radio, true, "Die Art"},   // radio groups give their parent's hint
-        {form.Edit2, false, ""},    // no hint: nothing shown
+        { form.Edit1, true, "Geben Sie hier\nden Namen ein." },
+        { radio, true, "Die Art" }, // radio groups give their parent's hint
+        { form.Edit2, false, "" }, // no hint: nothing shown
     };
     for (const Case& c : cases) {
         c.focus->setFocus();
@@ -477,8 +481,8 @@ TEST(Tag, KeepsIntegers)
 TEST(Activation, MainWindowAndFramesReachTheHook)
 {
     QStringList calls;
-    ActivationHook previous = setActivationHook(
-        [&](QWidget* w, bool active) { calls << w->objectName() + (active ? "+" : "-"); });
+    ActivationHook previous
+        = setActivationHook([&](QWidget* w, bool active) { calls << w->objectName() + (active ? "+" : "-"); });
     QWidget main;
     main.setObjectName("FormMain");
     installActivationHook(&main);

@@ -13,7 +13,8 @@ using namespace ui;
 
 namespace {
 
-struct Form {
+struct Form
+{
     QWidget root;
     QCheckBox* check;
     QLineEdit* edit;

@@ -22,7 +22,7 @@ TEST(GradientPanel, DirectionNamesAreExact)
     EXPECT_FALSE(gradientDirectionFromName("", d));
     EXPECT_EQ(d, GradientDirection::VerticalBox);
     for (int i = 0; i < 10; ++i) {
-        GradientDirection back{};
+        GradientDirection back {};
         ASSERT_TRUE(gradientDirectionFromName(gradientDirectionName(static_cast<GradientDirection>(i)), back));
         EXPECT_EQ(static_cast<int>(back), i);
     }
@@ -92,7 +92,7 @@ TEST(PageControl, ChangingCanRefuseAUserPageChange)
     bool allow = false;
     QList<std::pair<int, int>> asked;
     pc.changing = [&](int from, int to, bool& ok) {
-        asked << std::pair{from, to};
+        asked << std::pair { from, to };
         ok = allow;
     };
     pc.tabBar()->setCurrentIndex(1); // as a click on the tab does
@@ -104,8 +104,8 @@ TEST(PageControl, ChangingCanRefuseAUserPageChange)
     pc.setActivePageIndex(1); // by code: not asked
     EXPECT_EQ(pc.activePage(), &b);
     EXPECT_EQ(pc.tabBar()->currentIndex(), 1);
-    EXPECT_EQ(asked, (QList<std::pair<int, int>>{{0, 1}, {0, 2}}));
-    EXPECT_EQ(changed, (QList<int>{2, 1}));
-    for (QWidget* w : {&a, &b, &c})
+    EXPECT_EQ(asked, (QList<std::pair<int, int>> { { 0, 1 }, { 0, 2 } }));
+    EXPECT_EQ(changed, (QList<int> { 2, 1 }));
+    for (QWidget* w : { &a, &b, &c })
         w->setParent(nullptr);
 }

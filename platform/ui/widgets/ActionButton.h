@@ -8,7 +8,8 @@ namespace ui {
 
 // A footer button of an action: shows the action's caption and key, follows its
 // enabled and visible state and triggers it when clicked.
-class ActionButton : public QPushButton {
+class ActionButton : public QPushButton
+{
     Q_OBJECT
 public:
     explicit ActionButton(QAction* action, QWidget* parent = nullptr);

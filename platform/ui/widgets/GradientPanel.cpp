@@ -10,10 +10,9 @@
 namespace ui {
 
 namespace {
-constexpr std::array<const char*, 10> kNames = {"gdDiagonalUp",      "gdDiagonalDown",   "gdHorizontalEnd",
-                                                "gdHorizontalCenter", "gdHorizontalBox",  "gdVerticalEnd",
-                                                "gdVerticalCenter",  "gdVerticalBox",    "gdSquareBox",
-                                                "gdBigSquareBox"};
+constexpr std::array<const char*, 10> kNames
+    = { "gdDiagonalUp", "gdDiagonalDown", "gdHorizontalEnd", "gdHorizontalCenter", "gdHorizontalBox", "gdVerticalEnd",
+          "gdVerticalCenter", "gdVerticalBox", "gdSquareBox", "gdBigSquareBox" };
 } // namespace
 
 bool gradientDirectionFromName(const QString& name, GradientDirection& out)
@@ -135,7 +134,7 @@ void GradientPanel::paintEvent(QPaintEvent*)
     case GradientDirection::SquareBox:
     case GradientDirection::BigSquareBox: {
         const qreal radius = direction_ == GradientDirection::SquareBox ? std::max(r.width(), r.height()) / 2
-                                                                         : std::hypot(r.width(), r.height()) / 2;
+                                                                        : std::hypot(r.width(), r.height()) / 2;
         QRadialGradient g(c, radius);
         g.setColorAt(0, end_);
         g.setColorAt(1, start_);

@@ -24,7 +24,8 @@ enum class GradientDirection {
 bool gradientDirectionFromName(const QString& name, GradientDirection& out);
 QString gradientDirectionName(GradientDirection d);
 
-class GradientPanel : public QWidget {
+class GradientPanel : public QWidget
+{
     Q_OBJECT
 public:
     enum class PictureStyle { Center, Stretch, Tile, TopLeft };

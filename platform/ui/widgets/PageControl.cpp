@@ -30,10 +30,22 @@ int PageControl::addPage(QWidget* page, const QString& caption)
     return index;
 }
 
-int PageControl::count() const { return stack_->count(); }
-QWidget* PageControl::page(int index) const { return stack_->widget(index); }
-int PageControl::activePageIndex() const { return stack_->currentIndex(); }
-QWidget* PageControl::activePage() const { return stack_->currentWidget(); }
+int PageControl::count() const
+{
+    return stack_->count();
+}
+QWidget* PageControl::page(int index) const
+{
+    return stack_->widget(index);
+}
+int PageControl::activePageIndex() const
+{
+    return stack_->currentIndex();
+}
+QWidget* PageControl::activePage() const
+{
+    return stack_->currentWidget();
+}
 
 void PageControl::setActivePageIndex(int index)
 {
@@ -48,9 +60,15 @@ void PageControl::setActivePageIndex(int index)
     }
 }
 
-void PageControl::setActivePage(QWidget* page) { setActivePageIndex(stack_->indexOf(page)); }
+void PageControl::setActivePage(QWidget* page)
+{
+    setActivePageIndex(stack_->indexOf(page));
+}
 
-void PageControl::setTabVisible(int index, bool visible) { bar_->setTabVisible(index, visible); }
+void PageControl::setTabVisible(int index, bool visible)
+{
+    bar_->setTabVisible(index, visible);
+}
 
 void PageControl::onBarChanged(int to)
 {

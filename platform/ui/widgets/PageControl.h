@@ -9,7 +9,8 @@ class QTabBar;
 
 namespace ui {
 
-class PageControl : public QWidget {
+class PageControl : public QWidget
+{
     Q_OBJECT
 public:
     explicit PageControl(QWidget* parent = nullptr);

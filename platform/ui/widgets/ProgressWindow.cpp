@@ -60,7 +60,7 @@ ProgressWindow::ProgressWindow(bool withDetail, QWidget* parent)
 
 void ProgressWindow::setLabelColor(const QColor& c)
 {
-    for (QLabel* l : {caption_, info_}) {
+    for (QLabel* l : { caption_, info_ }) {
         QPalette pal = l->palette();
         pal.setColor(QPalette::WindowText, c);
         l->setPalette(pal);

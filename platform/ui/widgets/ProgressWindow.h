@@ -13,7 +13,8 @@ namespace ui {
 class GradientPanel;
 class Shape;
 
-class ProgressWindow : public QWidget {
+class ProgressWindow : public QWidget
+{
     Q_OBJECT
 public:
     // withDetail: the label below the main bar is followed by a detail bar.
@@ -23,7 +24,7 @@ public:
     Shape* frameShape() const { return frame_; }
     QLabel* captionLabel() const { return caption_; }
     QProgressBar* mainBar() const { return mainBar_; }
-    QLabel* infoLabel() const { return info_; }          // below the main bar
+    QLabel* infoLabel() const { return info_; } // below the main bar
     QProgressBar* detailBar() const { return detailBar_; } // nullptr without detail
 
     // Sets the main bar to `total` steps with none completed.

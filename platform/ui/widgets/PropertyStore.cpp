@@ -60,7 +60,7 @@ PropertyStore::PropertyStore(QObject* root, const QString& iniFile, const QStrin
 
 PropertyStore& PropertyStore::add(const QString& objectName, const char* property)
 {
-    pairs_.append({objectName, QByteArray(property)});
+    pairs_.append({ objectName, QByteArray(property) });
     return *this;
 }
 

@@ -8,7 +8,8 @@
 
 namespace ui {
 
-class PropertyStore {
+class PropertyStore
+{
 public:
     // section: empty means the root's object name.
     PropertyStore(QObject* root, const QString& iniFile, const QString& section = {});

@@ -5,7 +5,8 @@
 namespace ui {
 
 // A rectangle outline (and optional fill) drawn inside the widget's bounds.
-class Shape : public QWidget {
+class Shape : public QWidget
+{
     Q_OBJECT
 public:
     explicit Shape(QWidget* parent = nullptr);

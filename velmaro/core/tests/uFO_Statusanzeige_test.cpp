@@ -13,9 +13,13 @@
 
 namespace {
 
-std::string s(const QString& q) { return q.toStdString(); }
+std::string s(const QString& q)
+{
+    return q.toStdString();
+}
 
-class LayoutScope {
+class LayoutScope
+{
 public:
     explicit LayoutScope(TStatusanzeigeLayout layout)
     {
@@ -73,15 +77,16 @@ TEST(Statusanzeige01, ShowStepClose)
 
 TEST(Statusanzeige01, LayoutOfOtherBrandings)
 {
-    struct Case {
+    struct Case
+    {
         int edition;
         bool logo;
         QColor label;
         QColor start;
     } cases[] = {
-        {2, false, Qt::white, QColor(0xC0, 0xC0, 0xC0)},      // silver to grey, white labels
-        {3, false, Qt::black, ui::toQColor(0x112233)},         // edition 3: frame-header gradient
-        {3, true, Qt::black, ui::toQColor(0x112233)},
+        { 2, false, Qt::white, QColor(0xC0, 0xC0, 0xC0) }, // silver to grey, white labels
+        { 3, false, Qt::black, ui::toQColor(0x112233) }, // edition 3: frame-header gradient
+        { 3, true, Qt::black, ui::toQColor(0x112233) },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.edition);

@@ -16,28 +16,38 @@
 
 namespace {
 
-std::string s(const QString& q) { return q.toStdString(); }
+std::string s(const QString& q)
+{
+    return q.toStdString();
+}
 
-QString gemerkt(const QString& key) { return rtl::IniFile::read(MeldungenIniDatei(), "Meldungen", key, "<fehlt>"); }
+QString gemerkt(const QString& key)
+{
+    return rtl::IniFile::read(MeldungenIniDatei(), "Meldungen", key, "<fehlt>");
+}
 
 } // namespace
 
 TEST(MeldungsFrage, RememberedAnswerReturnsWithoutAsking)
 {
-    struct Case {
+    struct Case
+    {
         const char* stored;
         int kind;
         int want;
     } cases[] = {
-        {"true", 4, 1}, {"true", 1, 1}, // also when the caller now passes another kind
-        {"false", 4, 0}, {"ja", 4, 0}, {"TRUE", 1, 0},
+        { "true", 4, 1 },
+        { "true", 1, 1 }, // also when the caller now passes another kind
+        { "false", 4, 0 },
+        { "ja", 4, 0 },
+        { "TRUE", 1, 0 },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.stored);
         testing_support::ProgramFolder home;
         home.writeFile("Settings/Meldungen.ini", std::string("[Meldungen]\nFrage1=") + c.stored + "\n");
         ui::test::MessageScript boxes; // no box,
-        ui::test::ModalScript modals;  // no dialog may open
+        ui::test::ModalScript modals; // no dialog may open
         EXPECT_EQ(MeldungsFrageAnzeigen("Frage1", "Wirklich?", "Beschreibung", c.kind, true), c.want);
         EXPECT_TRUE(modals.opened().isEmpty());
     }
@@ -46,7 +56,8 @@ TEST(MeldungsFrage, RememberedAnswerReturnsWithoutAsking)
 TEST(MeldungsFrage, DialogAnswersAndWhatIsRemembered)
 {
     enum How { Ok, Abbrechen, Close };
-    struct Case {
+    struct Case
+    {
         const char* name;
         int kind;
         How how;
@@ -57,11 +68,11 @@ TEST(MeldungsFrage, DialogAnswersAndWhatIsRemembered)
         const char* okCaption;
         const char* cancelCaption;
     } cases[] = {
-        {"ja, gemerkt", 4, Ok, true, false, 1, "true", "Ja", "Nein"},
-        {"ok, nicht gemerkt", 1, Ok, false, true, 1, "<fehlt>", "OK", "Abbrechen"},
-        {"nein, gemerkt", 4, Abbrechen, true, true, 0, "false", "Ja", "Nein"},
-        {"nein ohne Merken-Wunsch", 4, Abbrechen, true, false, 0, "<fehlt>", "Ja", "Nein"},
-        {"schließen, gemerkt", 7, Close, true, true, 0, "false", "OK", "Abbrechen"},
+        { "ja, gemerkt", 4, Ok, true, false, 1, "true", "Ja", "Nein" },
+        { "ok, nicht gemerkt", 1, Ok, false, true, 1, "<fehlt>", "OK", "Abbrechen" },
+        { "nein, gemerkt", 4, Abbrechen, true, true, 0, "false", "Ja", "Nein" },
+        { "nein ohne Merken-Wunsch", 4, Abbrechen, true, false, 0, "<fehlt>", "Ja", "Nein" },
+        { "schließen, gemerkt", 7, Close, true, true, 0, "false", "OK", "Abbrechen" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -86,9 +97,9 @@ TEST(MeldungsFrage, DialogAnswersAndWhatIsRemembered)
             else
                 ui::test::closeWindow(&d);
         });
-        EXPECT_EQ(MeldungsFrageAnzeigen("Loeschen1", "Wirklich löschen?", "Alle Daten gehen verloren.", c.kind,
-                                        c.rememberNo),
-                  c.want);
+        EXPECT_EQ(
+            MeldungsFrageAnzeigen("Loeschen1", "Wirklich löschen?", "Alle Daten gehen verloren.", c.kind, c.rememberNo),
+            c.want);
         EXPECT_EQ(s(gemerkt("Loeschen1")), c.stored);
         EXPECT_EQ(ui::ScreenCursor::current(), ui::ScreenCursor::Default);
     }
@@ -132,8 +143,8 @@ TEST(MeldungsFrage, Screenshot)
         ui::test::trigger(d, "ActionOK");
     });
     EXPECT_EQ(MeldungsFrageAnzeigen("S", "Möchten Sie die Vorlagen jetzt aktualisieren?",
-                                    "Es wurden neue Druckvorlagen gefunden. Die bisherigen Vorlagen werden dabei "
-                                    "überschrieben.",
-                                    4, true),
-              1);
+                  "Es wurden neue Druckvorlagen gefunden. Die bisherigen Vorlagen werden dabei "
+                  "überschrieben.",
+                  4, true),
+        1);
 }

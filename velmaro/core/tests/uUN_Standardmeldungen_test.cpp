@@ -12,10 +12,14 @@
 
 namespace {
 
-std::string s(const QString& q) { return q.toStdString(); }
+std::string s(const QString& q)
+{
+    return q.toStdString();
+}
 
 // Connects a main data module with a dictionary that marks what it translated.
-class MitDataModule {
+class MitDataModule
+{
 public:
     explicit MitDataModule(bool mitWoerterbuch = true)
     {
@@ -37,7 +41,8 @@ private:
 TEST(Standardmeldungen, TextsCaptionsIconsAndButtons)
 {
     MitDataModule dm(false); // no dictionary file: texts unchanged
-    struct Case {
+    struct Case
+    {
         const char* name;
         std::function<int()> call;
         ui::Button answer;
@@ -45,22 +50,23 @@ TEST(Standardmeldungen, TextsCaptionsIconsAndButtons)
         unsigned buttons;
         const char* text;
     } cases[] = {
-        {"Geaendert", [] { return MeldungDatensatzGeaendert(nullptr); }, ui::Cancel, ui::Icon::Question,
-         ui::buttons(ui::Yes, ui::No, ui::Cancel),
-         "Sie haben Änderungen an den Daten vorgenommen.\n\nMöchten Sie diese Änderungen speichern?"},
-        {"Loeschen", [] { return MeldungDatensatzLoeschen(); }, ui::Yes, ui::Icon::Question,
-         ui::buttons(ui::Yes, ui::No), "Möchten Sie die ausgewählten Daten wirklich löschen?"},
-        {"Unvollstaendig", [] { return MeldungDatensatzUnvollstaendig("Bezeichnung"); }, ui::Ok, ui::Icon::Error,
-         ui::buttons(ui::Ok),
-         "Die Eingaben im Feld 'Bezeichnung' sind unvollständig oder fehlerhaft.\n\nBitte überprüfen Sie Ihre Eingaben."},
-        {"Exception", [] { return MeldungException("Speichern fehlgeschlagen.", "lock conflict"); }, ui::Ok,
-         ui::Icon::Error, ui::buttons(ui::Ok), "Speichern fehlgeschlagen.\n\n(lock conflict)"},
-        {"Meldung", [] { return MeldungAnzeigen("Kein Drucker."); }, ui::Ok, ui::Icon::Error, ui::buttons(ui::Ok),
-         "Kein Drucker."},
-        {"Hinweis", [] { return HinweisAnzeigen("Gespeichert."); }, ui::Ok, ui::Icon::Information,
-         ui::buttons(ui::Ok), "Gespeichert."},
-        {"Frage", [] { return FrageAnzeigen_JaNein("Weiter?"); }, ui::No, ui::Icon::Question,
-         ui::buttons(ui::Yes, ui::No), "Weiter?"},
+        { "Geaendert", [] { return MeldungDatensatzGeaendert(nullptr); }, ui::Cancel, ui::Icon::Question,
+            ui::buttons(ui::Yes, ui::No, ui::Cancel),
+            "Sie haben Änderungen an den Daten vorgenommen.\n\nMöchten Sie diese Änderungen speichern?" },
+        { "Loeschen", [] { return MeldungDatensatzLoeschen(); }, ui::Yes, ui::Icon::Question,
+            ui::buttons(ui::Yes, ui::No), "Möchten Sie die ausgewählten Daten wirklich löschen?" },
+        { "Unvollstaendig", [] { return MeldungDatensatzUnvollstaendig("Bezeichnung"); }, ui::Ok, ui::Icon::Error,
+            ui::buttons(ui::Ok),
+            "Die Eingaben im Feld 'Bezeichnung' sind unvollständig oder fehlerhaft.\n\nBitte überprüfen Sie Ihre "
+            "Eingaben." },
+        { "Exception", [] { return MeldungException("Speichern fehlgeschlagen.", "lock conflict"); }, ui::Ok,
+            ui::Icon::Error, ui::buttons(ui::Ok), "Speichern fehlgeschlagen.\n\n(lock conflict)" },
+        { "Meldung", [] { return MeldungAnzeigen("Kein Drucker."); }, ui::Ok, ui::Icon::Error, ui::buttons(ui::Ok),
+            "Kein Drucker." },
+        { "Hinweis", [] { return HinweisAnzeigen("Gespeichert."); }, ui::Ok, ui::Icon::Information, ui::buttons(ui::Ok),
+            "Gespeichert." },
+        { "Frage", [] { return FrageAnzeigen_JaNein("Weiter?"); }, ui::No, ui::Icon::Question,
+            ui::buttons(ui::Yes, ui::No), "Weiter?" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -90,8 +96,8 @@ TEST(Standardmeldungen, PartsAreTranslatedOneByOneDetailIsNot)
     ASSERT_EQ(boxes.shown().size(), 3);
     // the dictionary got the sentence with %s, the field name, and the second sentence
     EXPECT_EQ(s(ui::normalizeLineBreaks(boxes.shown()[0].text)),
-              "<Die Eingaben im Feld '<Bezeichnung>' sind unvollständig oder fehlerhaft.>\n\n"
-              "<Bitte überprüfen Sie Ihre Eingaben.>");
+        "<Die Eingaben im Feld '<Bezeichnung>' sind unvollständig oder fehlerhaft.>\n\n"
+        "<Bitte überprüfen Sie Ihre Eingaben.>");
     EXPECT_EQ(s(ui::normalizeLineBreaks(boxes.shown()[1].text)), "<Fehler>\n\n(Detail)");
     EXPECT_EQ(s(boxes.shown()[2].text), "<Weiter?>");
 }
@@ -101,7 +107,8 @@ TEST(Standardmeldungen, WithoutMainDataModuleFixedCaptionsAndNoTranslation)
     TStandardmeldungenAnbindung a;
     a.Uebersetzen = [](const QString& t) { return QStringLiteral("<") + t + QStringLiteral(">"); };
     TStandardmeldungenAnbindung previous = SetzeStandardmeldungenAnbindung(a);
-    struct Case {
+    struct Case
+    {
         const char* name;
         std::function<int()> call;
         ui::Button answer;
@@ -110,17 +117,17 @@ TEST(Standardmeldungen, WithoutMainDataModuleFixedCaptionsAndNoTranslation)
         unsigned buttons;
         const char* text;
     } cases[] = {
-        {"Exception", [] { return MeldungException("Start fehlgeschlagen", "x"); }, ui::Ok, "Anwendungsfehler...",
-         ui::Icon::Error, ui::buttons(ui::Ok), "Start fehlgeschlagen\n\n(x)"},
-        {"Meldung", [] { return MeldungAnzeigen("Kein Zugriff"); }, ui::Ok, "Anwendungsfehler...", ui::Icon::Error,
-         ui::buttons(ui::Ok), "Kein Zugriff"},
-        {"Hinweis", [] { return HinweisAnzeigen("Bitte warten"); }, ui::Ok, "Hinweis...", ui::Icon::Error,
-         ui::buttons(ui::Ok), "Bitte warten"},
-        {"Frage", [] { return FrageAnzeigen_JaNein("Fortfahren?"); }, ui::No, "Frage...", ui::Icon::Question,
-         ui::buttons(ui::Yes, ui::No), "Fortfahren?"},
+        { "Exception", [] { return MeldungException("Start fehlgeschlagen", "x"); }, ui::Ok, "Anwendungsfehler...",
+            ui::Icon::Error, ui::buttons(ui::Ok), "Start fehlgeschlagen\n\n(x)" },
+        { "Meldung", [] { return MeldungAnzeigen("Kein Zugriff"); }, ui::Ok, "Anwendungsfehler...", ui::Icon::Error,
+            ui::buttons(ui::Ok), "Kein Zugriff" },
+        { "Hinweis", [] { return HinweisAnzeigen("Bitte warten"); }, ui::Ok, "Hinweis...", ui::Icon::Error,
+            ui::buttons(ui::Ok), "Bitte warten" },
+        { "Frage", [] { return FrageAnzeigen_JaNein("Fortfahren?"); }, ui::No, "Frage...", ui::Icon::Question,
+            ui::buttons(ui::Yes, ui::No), "Fortfahren?" },
         // the other routines keep the application's caption, untranslated
-        {"Loeschen", [] { return MeldungDatensatzLoeschen(); }, ui::No, "Velmaro Business Software",
-         ui::Icon::Question, ui::buttons(ui::Yes, ui::No), "Möchten Sie die ausgewählten Daten wirklich löschen?"},
+        { "Loeschen", [] { return MeldungDatensatzLoeschen(); }, ui::No, "Velmaro Business Software",
+            ui::Icon::Question, ui::buttons(ui::Yes, ui::No), "Möchten Sie die ausgewählten Daten wirklich löschen?" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
