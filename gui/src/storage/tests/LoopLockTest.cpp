@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <fstream>
 #include <linux/loop.h>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
@@ -15,6 +16,7 @@
 
 using namespace windows_system;
 using namespace storage_test;
+using basement::CUString;
 
 namespace {
 
@@ -72,6 +74,25 @@ TEST(LoopLock, MountedLoopRefusesTheLock) {
     EXPECT_FALSE(vol.IsLocked());
     EXPECT_EQ(access((mp + "/lost+found").c_str(), F_OK), 0); // still mounted
 
+    // the runs of a file on the mounted volume come through its mount point
+    {
+        std::string data(50000, 'm');
+        std::ofstream((mp + "/m.dat").c_str(), std::ios::binary) << data;
+    }
+    sync();
+    MaskList masks = {CUString(u"m.dat")};
+    ByteRunList runs;
+    CSearchResult group;
+    group.masks = &masks, group.runs = &runs;
+    SearchResultList groups = {&group};
+    ASSERT_EQ(vol.GetFileClusterRuns(groups), 0u);
+    ASSERT_FALSE(runs.empty());
+    std::string back(50000, '\0');
+    int fd = open(guard.device.c_str(), O_RDONLY);
+    ASSERT_EQ(pread(fd, back.data(), back.size(), static_cast<off_t>(runs[0].start)), 50000);
+    close(fd);
+    EXPECT_EQ(back, std::string(50000, 'm'));
+
     ASSERT_EQ(umount2(mp.c_str(), 0), 0);
     guard.mountPoint.clear();
     EXPECT_EQ(vol.LockVolume(false), 0u);
@@ -82,6 +103,79 @@ TEST(LoopLock, MountedLoopRefusesTheLock) {
     EXPECT_FALSE(vol.IsLocked());
     vol.Close();
     record.Reset();
+}
+
+TEST(LoopLock, BlockDeviceBitmaps) {
+    if (!HaveLoop())
+        GTEST_SKIP() << "needs root and loop devices";
+    if (!HaveTool("mkfs.fat") || !HaveTool("losetup") || !HaveTool("fsck.fat"))
+        GTEST_SKIP() << "dosfstools or losetup missing";
+    testing_support::TempDir dir("halvard-test-bitmap");
+    // a device without a file system we read: every cluster counts as used
+    std::string raw = (dir / "raw.img").string();
+    ASSERT_EQ(RunTool({"truncate", "-s", "4M", raw}).exitCode, 0);
+    LoopGuard rawLoop;
+    ToolResult attach = RunTool({"losetup", "-f", "--show", raw});
+    ASSERT_EQ(attach.exitCode, 0) << attach.output;
+    rawLoop.device = attach.output.substr(0, attach.output.find('\n'));
+    {
+        CNativeFileSystem vol;
+        ASSERT_EQ(vol.Open(Wide(rawLoop.device).c_str(), native::GENERIC_READ | native::SYNCHRONIZE, 3, 0x20), 0u);
+        EXPECT_EQ(vol.GetFileSystemKind(), FileSystemRaw);
+        uint64_t units = vol.GetAllocationUnits();
+        EXPECT_EQ(units * vol.GetBytesPerSector(), 4u << 20);
+        std::vector<uint8_t> bits(units / 8 + 1);
+        ASSERT_EQ(vol.GetVolumeBitmap(units, bits.data(), 0), 0u);
+        uint64_t start = 0, length = 0;
+        vol.GetNextUsedClusterRun(&start, &length);
+        EXPECT_EQ(start, 0u);
+        EXPECT_EQ(length, units);
+        EXPECT_EQ(vol.GetAvailableSpace(), 0u);
+    }
+    // FAT on a block device: the same facts as on the image file
+    std::string fat = (dir / "fat.img").string();
+    ASSERT_EQ(RunTool({"mkfs.fat", "-C", "-F", "16", fat, "16384"}).exitCode, 0);
+    auto tree = dir / "tree";
+    std::filesystem::create_directories(tree);
+    std::string data(100000, 'q');
+    std::ofstream((tree / "q.bin").string(), std::ios::binary) << data;
+    ASSERT_EQ(RunTool({"mcopy", "-i", fat, (tree / "q.bin").string(), "::/"}).exitCode, 0);
+    LoopGuard fatLoop;
+    attach = RunTool({"losetup", "-f", "--show", fat});
+    ASSERT_EQ(attach.exitCode, 0) << attach.output;
+    fatLoop.device = attach.output.substr(0, attach.output.find('\n'));
+    ToolResult fsck = RunTool({"fsck.fat", "-v", "-n", fat});
+    auto slash = fsck.output.rfind('/');
+    uint64_t used = std::strtoull(fsck.output.c_str() + fsck.output.rfind(' ', slash) + 1, nullptr, 10);
+    CNativeFileSystem vol;
+    ASSERT_EQ(vol.Open(Wide(fatLoop.device).c_str(), native::GENERIC_READ | native::SYNCHRONIZE, 3, 0x20), 0u);
+    EXPECT_EQ(vol.GetFileSystemKind(), FileSystemFat);
+    uint64_t units = vol.GetAllocationUnits();
+    std::vector<uint8_t> bits(units / 8 + 1);
+    ASSERT_EQ(vol.GetVolumeBitmap(units, bits.data(), 0), 0u);
+    uint64_t start = 0, length = 0, sum = 0;
+    for (;;) {
+        vol.GetNextUsedClusterRun(&start, &length);
+        if (!length)
+            break;
+        sum += length;
+        start += length;
+    }
+    EXPECT_EQ(sum, used);
+    // the runs of a file on the unmounted device
+    MaskList masks = {CUString(u"q.bin")};
+    ByteRunList runs;
+    CSearchResult group;
+    group.masks = &masks, group.runs = &runs;
+    SearchResultList groups = {&group};
+    ASSERT_EQ(vol.GetFileClusterRuns(groups), 0u);
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_GE(runs[0].length, data.size());
+    std::string back(data.size(), '\0');
+    int fd = open(fatLoop.device.c_str(), O_RDONLY);
+    ASSERT_EQ(pread(fd, back.data(), back.size(), static_cast<off_t>(runs[0].start)), static_cast<ssize_t>(back.size()));
+    close(fd);
+    EXPECT_EQ(back, data);
 }
 
 } // namespace
