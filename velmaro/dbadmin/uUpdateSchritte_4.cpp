@@ -310,8 +310,6 @@ bool Version_4_00_000(TFormUpdateVerarbeitung& f)
         // the rate is bound as a double: in "100 + ?" the server would take the parameter
         // as an integer
         const QString mwst = QStringLiteral("CAST(:MWST AS DOUBLE PRECISION)");
-        const std::vector<std::pair<QString, QVariant>> preise[] = {};
-        (void)preise;
         const struct {
             QString sql;
             int satz; // 0 none, 1 or 2
