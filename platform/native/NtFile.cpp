@@ -364,7 +364,7 @@ NTSTATUS OpenInner(HANDLE* out, const std::string& fullPath, const std::string& 
     uint8_t head[4096];
     ssize_t n = pread(fd, head, sizeof head, 0);
     if (n <= 0 || !fs::ProbeFs(head, static_cast<size_t>(n), 0, f->facts))
-        return fail(STATUS_OBJECT_PATH_NOT_FOUND);
+        return fail(innerPath.empty() ? STATUS_NOT_A_DIRECTORY : STATUS_OBJECT_PATH_NOT_FOUND);
     f->isFs = true;
     f->probed = true;
     f->inner = FilesOfVolume(fd, volumePath, f->facts);
