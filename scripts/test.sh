@@ -38,7 +38,16 @@ chmod 0777 "$VELMARO_TEST_TMP"
 
 jobs="$(nproc)"
 set +e
+# the block queue and pipeline under ThreadSanitizer (a build of its own)
+tsan_status=0
+bash gui/src/image/tests/run-tsan.sh "${VELMARO_TSAN_BUILD:-$root/build/tsan}" || tsan_status=$?
+if [[ $tsan_status -ne 0 ]]; then
+    echo "test.sh: ThreadSanitizer run failed ($tsan_status)"
+fi
 ctest --test-dir "$build" --output-on-failure -j "$jobs"
 status=$?
 set -e
+if [[ $status -eq 0 && $tsan_status -ne 0 ]]; then
+    status=$tsan_status
+fi
 exit $status
