@@ -404,6 +404,56 @@ VolumePin::~VolumePin() {
     }
 }
 
+namespace {
+
+std::mutex g_hookLock;
+std::map<std::u16string, DeviceOpener> g_deviceNames;
+struct IoControlEntry {
+    uint32_t mask, value;
+    IoControlHandler handler;
+};
+std::vector<IoControlEntry> g_ioControls;
+
+bool FindDeviceOpener(const std::u16string& name, DeviceOpener& opener) {
+    std::lock_guard<std::mutex> g(g_hookLock);
+    auto it = g_deviceNames.find(name);
+    if (it == g_deviceNames.end())
+        return false;
+    opener = it->second;
+    return true;
+}
+
+bool FindIoControl(uint32_t code, IoControlHandler& handler) {
+    std::lock_guard<std::mutex> g(g_hookLock);
+    for (const auto& e : g_ioControls)
+        if ((code & e.mask) == e.value) {
+            handler = e.handler;
+            return true;
+        }
+    return false;
+}
+
+} // namespace
+
+void RegisterDeviceName(const std::u16string& name, DeviceOpener opener) {
+    std::lock_guard<std::mutex> g(g_hookLock);
+    if (opener)
+        g_deviceNames[name] = std::move(opener);
+    else
+        g_deviceNames.erase(name);
+}
+
+void RegisterIoControl(uint32_t codeMask, uint32_t codeValue, IoControlHandler handler) {
+    std::lock_guard<std::mutex> g(g_hookLock);
+    for (auto it = g_ioControls.begin(); it != g_ioControls.end(); ++it)
+        if (it->mask == codeMask && it->value == codeValue) {
+            g_ioControls.erase(it);
+            break;
+        }
+    if (handler)
+        g_ioControls.push_back({codeMask, codeValue, std::move(handler)});
+}
+
 static NTSTATUS OpenObject(HANDLE* out, uint32_t access, const UNICODE_STRING* name, IO_STATUS_BLOCK* iosb,
                            uint32_t disposition, uint32_t options, bool create) {
     if (!out || !name)
@@ -411,7 +461,15 @@ static NTSTATUS OpenObject(HANDLE* out, uint32_t access, const UNICODE_STRING* n
     *out = nullptr;
     std::string path;
     NTSTATUS why = STATUS_OBJECT_NAME_NOT_FOUND;
-    if (!ObjectNameToPath(FromCounted(name), path, &why)) {
+    std::u16string objectName = FromCounted(name);
+    DeviceOpener opener;
+    if (objectName.compare(0, 8, u"\\Device\\") == 0 && FindDeviceOpener(objectName, opener)) {
+        NTSTATUS s = opener(objectName, access, out);
+        if (iosb)
+            iosb->Status = s, iosb->Information = s == STATUS_SUCCESS ? FILE_OPENED : 0;
+        return s;
+    }
+    if (!ObjectNameToPath(objectName, path, &why)) {
         if (iosb)
             iosb->Status = why, iosb->Information = 0;
         return why;
@@ -1172,11 +1230,25 @@ NTSTATUS NtFsControlFile(HANDLE h, IO_STATUS_BLOCK* iosb, uint32_t code, const v
 
 NTSTATUS NtDeviceIoControlFile(HANDLE h, IO_STATUS_BLOCK* iosb, uint32_t code, const void* in, uint32_t inLength,
                                void* out, uint32_t outLength) {
-    FileObject* f = AsFile(h);
-    if (!f)
+    if (!IsValidHandle(h))
         return STATUS_INVALID_HANDLE;
     NTSTATUS s;
     uint64_t n = 0;
+    FileObject* f = AsFile(h);
+    if (!f) {
+        // an object another layer provides
+        s = h->IoControl(code, in, inLength, out, outLength, &n);
+        if (iosb)
+            iosb->Status = s, iosb->Information = n;
+        return s;
+    }
+    IoControlHandler handler;
+    if (code != IOCTL_DISK_GET_DRIVE_GEOMETRY && code != IOCTL_DISK_GET_LENGTH_INFO && FindIoControl(code, handler)) {
+        s = handler(f->path, f->isBlock, f->fd, code, in, inLength, out, outLength, &n);
+        if (iosb)
+            iosb->Status = s, iosb->Information = n;
+        return s;
+    }
     switch (code) {
     case IOCTL_DISK_GET_DRIVE_GEOMETRY: {
         if (f->isDir) {

@@ -14,6 +14,7 @@
 #include "platform/native/NtTypes.h"
 #include "platform/native/Objects.h"
 
+#include <functional>
 #include <string>
 
 namespace native {
@@ -196,6 +197,18 @@ NTSTATUS NtQueryDirectoryFile(HANDLE h, IO_STATUS_BLOCK* iosb, void* buffer, uin
                               bool returnSingleEntry, const UNICODE_STRING* pattern, bool restartScan);
 // Linux path behind a handle (empty when not a file handle)
 std::string PathOfHandle(HANDLE h);
+
+// Hooks for the layers above: objects under "\Device\<name>" that another layer
+// provides (the opener returns a handle of its own KernelObject, whose IoControl answers
+// the requests), and control codes on file and device handles that this layer does not
+// answer itself. Registering a prefix or code again replaces the handler; an empty
+// handler removes it.
+using DeviceOpener = std::function<NTSTATUS(const std::u16string& name, uint32_t access, HANDLE* out)>;
+void RegisterDeviceName(const std::u16string& name, DeviceOpener opener);
+using IoControlHandler = std::function<NTSTATUS(const std::string& path, bool blockDevice, int fd, uint32_t code,
+                                                const void* in, uint32_t inLength, void* out, uint32_t outLength,
+                                                uint64_t* information)>;
+void RegisterIoControl(uint32_t codeMask, uint32_t codeValue, IoControlHandler handler);
 
 // While a pin lives, the reader of the unmounted volume at path (an image file or a
 // block device) stays open, so that a walk through its folders reads it once.

@@ -16,6 +16,11 @@ public:
     virtual ~KernelObject() = default;
     // descriptor that is readable while the object is signalled; -1 when not waitable
     virtual int WaitFd() const { return -1; }
+    // control requests on objects that other layers provide (see RegisterDeviceName)
+    virtual NTSTATUS IoControl(uint32_t /*code*/, const void* /*in*/, uint32_t /*inLength*/, void* /*out*/,
+                               uint32_t /*outLength*/, uint64_t* /*information*/) {
+        return 0xC0000010; // STATUS_INVALID_DEVICE_REQUEST
+    }
 };
 
 // Manual-reset (notification) event.
