@@ -89,7 +89,7 @@ TFormDBConvert::TFormDBConvert(UpdateKontext& kontext, QWidget* parent)
     setObjectName("FormDBConvert");
     setWindowTitle(QStringLiteral("Update verarbeiten"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint);
-    setFixedSize(420, 190);
+    setFixedSize(440, 260);
     auto* layout = new QVBoxLayout(this);
 
     PanelFiles = new QWidget(this);

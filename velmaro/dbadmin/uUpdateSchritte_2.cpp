@@ -46,7 +46,7 @@ void zurueckrollen(TFormUpdateVerarbeitung& f)
 // ------------------------------------------------------------------------------------
 // helpers
 
-void parameterSetzen(fb::Statement& q, const SqlParameter& p)
+void parameterSetzen(fb::Dsql& q, const SqlParameter& p)
 {
     for (const auto& [name, wert] : p)
         q.paramByName(name).setValue(wert);

@@ -12,7 +12,7 @@
 #include <vector>
 
 namespace fb {
-class Statement;
+class Dsql;
 }
 
 namespace dbadmin {
@@ -73,6 +73,6 @@ QString ortsDatumZeit();
 // a message box of a step (plain box: icon None)
 void schrittMeldung(TFormUpdateVerarbeitung& f, const QString& text, const QString& caption, int icon);
 // a statement of a step whose parameters are set by the caller
-void parameterSetzen(fb::Statement& q, const SqlParameter& p);
+void parameterSetzen(fb::Dsql& q, const SqlParameter& p);
 
 } // namespace dbadmin

@@ -6,6 +6,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPixmap>
+#include <QProgressBar>
 
 #include <gtest/gtest.h>
 
@@ -134,3 +138,28 @@ TEST_F(Konvertierung, BasisSkriptFehltMeldetNeueDatenbank)
 
 } // namespace
 
+
+namespace {
+
+TEST(KonvertierungFenster, FensterLaesstSichNichtSchliessen)
+{
+    dbadmin::UpdateKontext k;
+    dbadmin::TFormDBConvert f(k);
+    EXPECT_EQ(f.windowTitle(), "Update verarbeiten");
+    f.PanelData->show();
+    f.LabelTabellen->setText("Tabelle 3 von 35 wird bearbeitet...");
+    f.LabelAktuelleTabelle->setText("Tabelle BAS_CUSTOMERS wird übernommen...");
+    f.ProgressBarTabellen->setRange(0, 35);
+    f.ProgressBarTabellen->setValue(3);
+    f.GroupBoxDS->show();
+    f.LabelDatensatz->setText("Datensatz 51 von 120 wird übernommen...");
+    f.ProgressBarDS->setRange(0, 120);
+    f.ProgressBarDS->setValue(51);
+    f.show();
+    EXPECT_FALSE(f.close()); // closing is refused while it works
+    EXPECT_TRUE(f.isVisible());
+    if (qEnvironmentVariableIsSet("VELMARO_GRAB_DIR"))
+        f.grab().save(qEnvironmentVariable("VELMARO_GRAB_DIR") + "/FormDBConvert.png");
+}
+
+} // namespace

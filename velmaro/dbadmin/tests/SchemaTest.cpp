@@ -2,6 +2,8 @@
 #include "velmaro/dbadmin/tests/DbadminFixture.h"
 #include "velmaro/dbadmin/uUpdateKontext.h"
 
+#include <QFileInfo>
+
 #include <gtest/gtest.h>
 
 using namespace dbadmin_test;
@@ -196,6 +198,26 @@ TEST(DatenbankName, ServerPfadUndDateiname)
         EXPECT_EQ(dbadmin::datenbankPfad(f.name), f.pfad) << f.name;
         EXPECT_EQ(dbadmin::datenbankDateiName(f.name), f.datei) << f.name;
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST(DatenbankZugang, EinstellungMitEingebautemStandard)
+{
+    testing_support::ProgramFolder ordner;
+    const dbadmin::DatenbankZugang standard = dbadmin::programmDatenbankZugang();
+    EXPECT_EQ(standard.benutzer, "PARVELIN");
+    EXPECT_FALSE(standard.kennwort.isEmpty());
+
+    const QString datei = dbadmin::programmEinstellungsDatei();
+    EXPECT_TRUE(datei.startsWith(QString::fromStdString(ordner.str())));
+    ordner.writeFile(QFileInfo(datei).fileName().toStdString(),
+                     "[Database Server]\r\nProgramUser=VELUSER\r\nProgramPassword=anders\r\n");
+    const dbadmin::DatenbankZugang gesetzt = dbadmin::programmDatenbankZugang();
+    EXPECT_EQ(gesetzt.benutzer, "VELUSER");
+    EXPECT_EQ(gesetzt.kennwort, "anders");
 }
 
 } // namespace

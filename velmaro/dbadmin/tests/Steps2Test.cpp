@@ -52,8 +52,9 @@ TEST(Schritt_2_00_000_0, TextbausteineUndBedingungen)
         q.close();
         EXPECT_EQ(ids, fall.erwarteteIds);
         EXPECT_EQ(s.w(QString("select LABEL from SYS_TEXTMODULES where ID = %1").arg(fall.leerId)).toString(), "<leer>");
-        if (fall.artVonId1 == 5)
+        if (fall.artVonId1 == 5) {
             EXPECT_EQ(s.w("select LABEL from SYS_TEXTMODULES where ID = 5").toString(), "T1");
+        }
 
         EXPECT_EQ(s.w("select DELCONDITIONS from BAS_CUSTOMERS where ID = 1").toInt(), 0);
         EXPECT_EQ(s.w("select DELCONDITIONS from BAS_CUSTOMERS where ID = 2").toInt(), 5);
@@ -154,8 +155,9 @@ TEST(Schritt_3_01_011, MehrwertsteuerAlsText)
     for (const Fall& f : faelle) {
         double wert = 0;
         EXPECT_EQ(dbadmin::prozentAusText(f.text, wert), f.ok) << f.text;
-        if (f.ok)
+        if (f.ok) {
             EXPECT_EQ(dbadmin::prozentAlsText(wert), f.gespeichert) << f.text;
+        }
     }
 }
 

@@ -55,10 +55,11 @@ TEST(Schritt_4_00_000, KalenderAusDenBelegen)
         ASSERT_FALSE(q.eof());
         EXPECT_EQ(q.fieldByName("LABEL").asString(), e.label);
         EXPECT_EQ(q.fieldByName("ITEMKIND").asInteger(), e.art);
-        if (e.kunde)
+        if (e.kunde) {
             EXPECT_EQ(q.fieldByName("CUSTID").asInteger(), e.kunde);
-        else
+        } else {
             EXPECT_TRUE(q.fieldByName("CUSTID").isNull());
+        }
         EXPECT_EQ(q.fieldByName("EMPLID").asInteger(), -1000);
         EXPECT_EQ(q.fieldByName("ITEMBEGIN").asDateTime(), zeit(e.beginn));
         EXPECT_EQ(q.fieldByName("ITEMEND").asDateTime(), zeit(e.beginn).addSecs(1800));

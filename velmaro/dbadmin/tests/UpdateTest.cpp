@@ -8,6 +8,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
+#include <QPixmap>
 #include <QLabel>
 #include <QProgressBar>
 
@@ -302,6 +304,16 @@ TEST_F(Driver, FensterZeigtStatusUndFortschritt)
     EXPECT_EQ(f.JvSpecialProgress1->value(), 280);
     f.Timer1Timer();
     EXPECT_EQ(f.JvSpecialProgress1->value(), 20);
+
+    // what a person sees while the backup runs
+    f.LabelMeldung->setText("Updates durchführen für Version: 5.00.044");
+    f.FortschrittSetzen(300, 120, dbadmin::FortschrittText::Caption, "Datenbank wird gesichert...");
+    f.show();
+    const QImage bild = f.grab().toImage();
+    EXPECT_EQ(bild.pixelColor(2, 100), kontext.layout.rahmenFarbe); // frame line at the left
+    EXPECT_EQ(bild.pixelColor(200, 150).rgb(), QColor(Qt::white).rgb());
+    if (qEnvironmentVariableIsSet("VELMARO_GRAB_DIR"))
+        bild.save(qEnvironmentVariable("VELMARO_GRAB_DIR") + "/FormUpdateVerarbeitung.png");
 }
 
 } // namespace

@@ -1,0 +1,1 @@
+#include "velmaro/dbadmin/uUpdateKontenplan.h"
