@@ -36,6 +36,18 @@ auto call(F&& f) -> decltype(f(std::declval<Status&>()))
     }
 }
 
+// the same with a status object kept by the caller (per-row calls)
+template <typename F>
+auto callWith(Status& st, F&& f) -> decltype(f(st))
+{
+    st.clearException();
+    try {
+        return f(st);
+    } catch (...) {
+        rethrow();
+    }
+}
+
 QByteArray encodePath(const QString& path); // file names and connect strings: local 8-bit (UTF-8)
 
 } // namespace fb::api

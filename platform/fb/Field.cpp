@@ -607,8 +607,24 @@ double Field::asDouble() const { return values::asDouble(column(), set_->current
 QString Field::asString() const { return values::asString(column(), set_->currentRow(), set_->blobs()); }
 QByteArray Field::asBytes() const { return values::asBytes(column(), set_->currentRow(), set_->blobs()); }
 QDateTime Field::asDateTime() const { return values::asDateTime(column(), set_->currentRow()); }
-QDate Field::asDate() const { return asDateTime().date(); }
-QTime Field::asTime() const { return asDateTime().time(); }
+QDate Field::asDate() const
+{
+    const Column& c = column();
+    const uint8_t* row = set_->currentRow();
+    if ((c.type == FieldType::Date || c.type == FieldType::TimeStamp) && !values::isNull(c, row))
+        return iscDate(row + c.offset);
+    return asDateTime().date();
+}
+QTime Field::asTime() const
+{
+    const Column& c = column();
+    const uint8_t* row = set_->currentRow();
+    if (c.type == FieldType::TimeStamp && !values::isNull(c, row))
+        return iscTime(row + c.offset + 4);
+    if (c.type == FieldType::Time && !values::isNull(c, row))
+        return iscTime(row + c.offset);
+    return asDateTime().time();
+}
 bool Field::asBoolean() const
 {
     const Column& c = column();
@@ -660,6 +676,8 @@ int RowSet::fieldIndex(const QString& name) const
 
 Field RowSet::fieldByName(const QString& name)
 {
+    if (columns_.empty())
+        ensureColumns();
     int i = fieldIndex(name);
     if (i < 0)
         throw Error(QStringLiteral("Field %1 not found").arg(name));
@@ -668,6 +686,8 @@ Field RowSet::fieldByName(const QString& name)
 
 Field RowSet::findField(const QString& name)
 {
+    if (columns_.empty())
+        ensureColumns();
     int i = fieldIndex(name);
     return i < 0 ? Field() : Field(this, i);
 }

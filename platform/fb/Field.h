@@ -167,6 +167,8 @@ public:
     virtual void setFieldValue(int index, const QVariant& v);
 
 protected:
+    // statements describe their columns when they are prepared; asking for a field prepares
+    virtual void ensureColumns() {}
     void setColumns(std::vector<Column> cols);
     std::vector<Column> columns_;
     BlobStore blobs_;

@@ -210,7 +210,7 @@ bool Query::fetchOne()
         return false;
     uint8_t* slot = spare_ ? spare_ : newRow();
     spare_ = nullptr;
-    int r = api::call([&](api::Status& st) { return rs_->fetchNext(&st, slot); });
+    int r = api::callWith(fetchStatus(), [&](api::Status& st) { return rs_->fetchNext(&st, slot); });
     if (r != IStatus::RESULT_OK) {
         spare_ = slot;
         closeResultSet();
@@ -270,6 +270,9 @@ void Query::open()
 {
     if (active())
         close();
+    // prepared first, so the handler finds the fields (display formats and the like)
+    if (!guarded([&] { prepare(); }))
+        return;
     if (beforeOpen)
         beforeOpen(*this);
     bool ok = guarded([&] {

@@ -160,6 +160,13 @@ Dsql::Dsql(Connection& connection, Transaction* transaction)
 {
 }
 
+api::Status& Dsql::fetchStatus()
+{
+    if (!fetchStatus_)
+        fetchStatus_ = std::make_unique<api::Status>();
+    return *fetchStatus_;
+}
+
 Dsql::~Dsql()
 {
     try {
@@ -520,7 +527,7 @@ bool Cursor::next()
     }
     if (!blobColumns_.empty())
         blobs_.clear();
-    int r = api::call([&](api::Status& st) { return rs_->fetchNext(&st, row_.data()); });
+    int r = api::callWith(fetchStatus(), [&](api::Status& st) { return rs_->fetchNext(&st, row_.data()); });
     if (r != IStatus::RESULT_OK) {
         hasRow_ = false;
         closeResultSet();

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QVariant>
 
+#include <memory>
 #include <vector>
 
 namespace Firebird {
@@ -20,6 +21,10 @@ class ITransaction;
 } // namespace Firebird
 
 namespace fb {
+
+namespace api {
+class Status;
+}
 
 class Param {
 public:
@@ -102,6 +107,11 @@ public:
     const QString& parsedSql();
 
 protected:
+    void ensureColumns() override
+    {
+        if (!sql_.trimmed().isEmpty() && !prepared())
+            prepare();
+    }
     virtual void sqlChanged() {}
     // the text that is prepared (a data set may wrap the SQL for a server-side filter)
     virtual QString textToPrepare() const { return sql_; }
@@ -148,6 +158,8 @@ protected:
     BlobStore inBlobs_;
     unsigned outLength_ = 0;
     std::vector<int> blobColumns_;
+    std::unique_ptr<api::Status> fetchStatus_; // reused for every row
+    api::Status& fetchStatus();
 };
 
 class Statement : public Dsql {

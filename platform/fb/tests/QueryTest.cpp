@@ -64,7 +64,10 @@ TEST_F(FbQuery, LiveQueryAppendsWithGeneratorAndPostsEdits)
     q.setRequestLive(true);
     q.setGeneratorLinks({"ID=MOV_ORD_PRIMARYKEY"});
     std::vector<std::string> calls;
-    q.beforeOpen = [&](fb::Query&) { calls.push_back("beforeOpen"); };
+    q.beforeOpen = [&](fb::Query& s) {
+        calls.push_back("beforeOpen");
+        s.fieldByName("ORDERNO").def().displayFormat = "#,##0";
+    };
     q.onNewRecord = [&](fb::Query& s) {
         calls.push_back("new " + std::to_string(s.fieldByName("ID").asInteger()));
         s.fieldByName("LOCATION").setInteger(1000);
@@ -105,6 +108,7 @@ TEST_F(FbQuery, LiveQueryAppendsWithGeneratorAndPostsEdits)
     q.open();
     ASSERT_FALSE(q.eof());
     EXPECT_EQ(q.fieldByName("ORDERNO").asInteger(), 20240001);
+    EXPECT_EQ(q.fieldByName("ORDERNO").column().displayFormat, QString("#,##0"));
     EXPECT_THROW(q.fieldByName("ORDERNO").setInteger(5), fb::Error); // not in edit
     q.edit();
     q.fieldByName("ORDERNO").setInteger(20240002);

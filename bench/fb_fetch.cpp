@@ -1,0 +1,118 @@
+// Fetch benchmark of the Firebird layer.
+//   bench_fb_fetch create DB [ROWS]   creates DB (embedded) with table BENCH of 10 mixed columns
+//   bench_fb_fetch cursor DB          reads every row and every field through a read-only cursor
+//   bench_fb_fetch query DB           the same through a buffered data set (all rows kept)
+// Prints the row count and a checksum of the values read.
+#include "platform/fb/Connection.h"
+#include "platform/fb/Query.h"
+#include "platform/fb/Statement.h"
+#include "platform/fb/Transaction.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace {
+
+const char* kSelect = "select ID, BIG, AMOUNT, RATE, NAME, CODE, D, TS, FLAG, NOTE from BENCH";
+
+void configure(fb::Connection& c, const char* path)
+{
+    c.setDatabaseName(QString::fromLocal8Bit(path));
+    c.setUserName("SYSDBA");
+    c.setCharSet("ISO8859_1");
+}
+
+int create(const char* path, int rows)
+{
+    fb::Connection c;
+    configure(c, path);
+    c.createDatabase(8192, false);
+    c.executeImmediate("create table BENCH (ID integer not null primary key, BIG bigint, AMOUNT numeric(15,2), "
+                       "RATE double precision, NAME varchar(40), CODE char(10), D date, TS timestamp, FLAG smallint, "
+                       "NOTE varchar(100))");
+    fb::Transaction t(c);
+    fb::Statement s(c, &t);
+    s.setParamCheck(false);
+    s.setSql(QStringLiteral(
+        "execute block as declare i integer = 0; begin while (i < %1) do begin "
+        "insert into BENCH values (:i, :i * 1000003, :i / 7.0, :i * 0.25, 'Kunde ' || :i || ' Größe €', "
+        "'K' || mod(:i, 1000), dateadd(mod(:i, 3650) day to date '2000-01-01'), "
+        "dateadd(:i second to timestamp '2020-01-01 00:00:00'), mod(:i, 3), "
+        "iif(mod(:i, 5) = 0, null, 'Bemerkung zur Zeile ' || :i)); i = i + 1; end end")
+                 .arg(rows));
+    s.execute();
+    t.commit();
+    std::printf("created %d rows\n", rows);
+    return 0;
+}
+
+// reads every field of the current row into the checksum
+template <typename Set>
+void readRow(Set& s, unsigned long long& sum)
+{
+    sum += unsigned(s.fields(0).asInteger());
+    sum += static_cast<unsigned long long>(s.fields(1).asInt64());
+    sum += static_cast<unsigned long long>(s.fields(2).asDouble() * 100);
+    sum += static_cast<unsigned long long>(s.fields(3).asDouble());
+    sum += unsigned(s.fields(4).asString().size());
+    sum += unsigned(s.fields(5).asString().size());
+    sum += unsigned(s.fields(6).asDate().day());
+    sum += unsigned(s.fields(7).asDateTime().time().second());
+    sum += unsigned(s.fields(8).asInteger());
+    sum += unsigned(s.fields(9).asString().size());
+}
+
+int fetchCursor(const char* path)
+{
+    fb::Connection c;
+    configure(c, path);
+    c.connect();
+    fb::Cursor cur(c);
+    cur.setSql(kSelect);
+    unsigned long long sum = 0;
+    long n = 0;
+    for (cur.open(); !cur.eof(); cur.next(), ++n)
+        readRow(cur, sum);
+    std::printf("%ld rows, checksum %llu\n", n, sum);
+    return 0;
+}
+
+int fetchQuery(const char* path)
+{
+    fb::Connection c;
+    configure(c, path);
+    c.connect();
+    fb::Query q(c);
+    q.setSql(kSelect);
+    q.open();
+    q.fetchAll();
+    unsigned long long sum = 0;
+    for (int r = 0; r < q.rowCount(); ++r)
+        for (int f = 0; f < q.fieldCount(); ++f)
+            sum += unsigned(q.text(r, f).size());
+    std::printf("%d rows, checksum %llu\n", q.rowCount(), sum);
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: %s create|cursor|query DB [ROWS]\n", argv[0]);
+        return 2;
+    }
+    try {
+        if (!std::strcmp(argv[1], "create"))
+            return create(argv[2], argc > 3 ? std::atoi(argv[3]) : 100000);
+        if (!std::strcmp(argv[1], "cursor"))
+            return fetchCursor(argv[2]);
+        if (!std::strcmp(argv[1], "query"))
+            return fetchQuery(argv[2]);
+    } catch (const fb::Error& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 1;
+    }
+    return 2;
+}
