@@ -5,6 +5,7 @@
 
 #include "platform/ui/testing/MessageScript.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -289,6 +290,26 @@ TEST_F(Driver, VersionsLinksDerProgrammkette)
     } else {
         GTEST_SKIP() << "the steps of version 2 are registered";
     }
+}
+
+TEST_F(Driver, UnerwarteterFehlerLaeuftDurchDenAbschluss)
+{
+    ausfuehren(*c, "drop table SYS_OPTIONS"); // reading the version fails
+    MessageScript m;
+    EXPECT_THROW(dbadmin::VersionPruefen(kontext, testKette(false)), std::exception);
+    EXPECT_EQ(m.shown().size(), 0);
+}
+
+TEST_F(Driver, WartetAufDasGestarteteProgramm)
+{
+    TFormUpdateVerarbeitung f(kontext, testKette(false));
+    werkzeug("langsam", "#!/bin/sh\nsleep 0.5\necho fertig > fertig.txt\n");
+    f.StarteAnwendungUndWarte(prog + "langsam", {});
+    EXPECT_TRUE(QFile::exists(prog + "fertig.txt")); // waited for it, in the program folder
+    EXPECT_EQ(TFormUpdateVerarbeitung::GetProcessID("langsam"), 0);
+    EXPECT_THROW(f.StarteAnwendungUndWarte(prog + "fehlt", {}), std::runtime_error);
+    // the test itself is a running process
+    EXPECT_EQ(TFormUpdateVerarbeitung::GetProcessID("DBADMIN_UPDATE_TEST"), QCoreApplication::applicationPid());
 }
 
 TEST_F(Driver, FensterZeigtStatusUndFortschritt)
