@@ -1,1 +1,0 @@
-#include "velmaro/dbadmin/uUpdateKontenplan.h"
