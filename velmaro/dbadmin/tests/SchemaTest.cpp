@@ -2,6 +2,8 @@
 #include "velmaro/dbadmin/tests/DbadminFixture.h"
 #include "velmaro/dbadmin/uUpdateKontext.h"
 
+#include "platform/rtl/ProgramFolder.h"
+
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
@@ -218,6 +220,19 @@ TEST(DatenbankZugang, EinstellungMitEingebautemStandard)
     const dbadmin::DatenbankZugang gesetzt = dbadmin::programmDatenbankZugang();
     EXPECT_EQ(gesetzt.benutzer, "VELUSER");
     EXPECT_EQ(gesetzt.kennwort, "anders");
+}
+
+} // namespace
+
+namespace {
+
+// a program of the build finds the scripts in the "sql" folder beside it
+TEST(SkriptOrdner, SkripteNebenDemProgramm)
+{
+    dbadmin::UpdateKontext k;
+    k.programmOrdner = rtl::executableFolder();
+    EXPECT_TRUE(dbadmin::sqlSkriptLesen(k, "base_2_00_000_0.sql").contains("CREATE PROCEDURE NOT_PAYED_INVOICES"));
+    EXPECT_THROW(dbadmin::sqlSkriptLesen(k, "gibt_es_nicht.sql"), std::runtime_error);
 }
 
 } // namespace
