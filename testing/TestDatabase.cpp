@@ -139,6 +139,7 @@ void TestDatabase::runScript(const QString& text) const
     c.connect();
     fb::Transaction t(c);
     fb::Script s(c, &t);
+    s.setAutoDDL(true); // like isql: tables exist for the statements after their CREATE
     s.setSql(text);
     s.execute();
     t.commit();

@@ -55,7 +55,8 @@ public:
     void configure(fb::Connection& c) const;
     // a connected connection (embedded)
     std::unique_ptr<fb::Connection> connect() const;
-    // runs a script (file or text) in a connection of its own, committing at the end
+    // runs a script (file or text) in a connection of its own, committing each DDL
+    // statement at once (as isql does) and everything at the end
     void runScriptFile(const std::filesystem::path& script) const;
     void runScript(const QString& text) const;
 

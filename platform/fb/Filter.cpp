@@ -3,6 +3,7 @@
 #include "platform/fb/Error.h"
 
 #include <QDateTime>
+#include <QRegularExpression>
 
 #include <cstring>
 
@@ -446,6 +447,7 @@ struct SqlWriter {
     const std::vector<Column>& cols;
     QString prefix, qualifier;
     bool ci;
+    bool quote;
     Filter::Sql out;
 
     bool isTextOperand(const Filter::Node& n) const
@@ -462,8 +464,15 @@ struct SqlWriter {
         switch (n.kind) {
         case Filter::Node::FieldRef: {
             QString name = cols[size_t(n.field)].name;
-            name.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-            s = qualifier + QLatin1Char('"') + name + QLatin1Char('"');
+            if (quote) {
+                name.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+                s = qualifier + QLatin1Char('"') + name + QLatin1Char('"');
+            } else {
+                static const QRegularExpression plain(QStringLiteral("^[A-Za-z][A-Za-z0-9_$]*$"));
+                if (!plain.match(name).hasMatch())
+                    throw Error(QStringLiteral("Filter: field name %1 cannot be used in SQL dialect 1").arg(name));
+                s = qualifier + name;
+            }
             break;
         }
         case Filter::Node::Literal: {
@@ -515,11 +524,11 @@ struct SqlWriter {
 };
 } // namespace
 
-Filter::Sql Filter::toSql(const QString& paramPrefix, const QString& qualifier) const
+Filter::Sql Filter::toSql(const QString& paramPrefix, const QString& qualifier, bool quoteNames) const
 {
     if (!root_)
         return {};
-    SqlWriter w{ownColumns_, paramPrefix, qualifier, caseInsensitive_, {}};
+    SqlWriter w{ownColumns_, paramPrefix, qualifier, caseInsensitive_, quoteNames, {}};
     w.out.where = w.cond(*root_);
     return std::move(w.out);
 }

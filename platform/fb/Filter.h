@@ -38,8 +38,10 @@ public:
         std::vector<QString> names;  // parameter names, in order of values
         std::vector<QVariant> values;
     };
-    // qualifier is put before each field name ("F." for a derived table)
-    Sql toSql(const QString& paramPrefix = QStringLiteral("FLT_"), const QString& qualifier = QString()) const;
+    // qualifier is put before each field name ("F." for a derived table); names are quoted
+    // unless quoteNames is false (SQL dialect 1 has no quoted names)
+    Sql toSql(const QString& paramPrefix = QStringLiteral("FLT_"), const QString& qualifier = QString(),
+              bool quoteNames = true) const;
 
 private:
     std::unique_ptr<Node> root_;

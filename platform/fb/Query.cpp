@@ -285,7 +285,7 @@ void Query::open()
         if (wantServer && serverWhere_.isEmpty()) {
             prepare();
             const std::vector<Column> base = columns_;
-            filterSql_ = Filter::parse(filterText_, base, filterCi_).toSql(QStringLiteral("FLT_"), QStringLiteral("FLT."));
+            filterSql_ = Filter::parse(filterText_, base, filterCi_).toSql(QStringLiteral("FLT_"), QStringLiteral("FLT."), conn_->sqlDialect() >= 3);
             serverWhere_ = filterSql_.where;
             invalidateParse();
         }

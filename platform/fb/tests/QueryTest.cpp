@@ -251,6 +251,33 @@ TEST_F(FbQuery, FilterOnRowsAndOnTheServer)
     EXPECT_EQ(q.recordCount(), 4);
 }
 
+TEST(FbQueryDialect1, PostsAndFiltersWithoutQuotedNames)
+{
+    testing_support::TestDatabase db(1);
+    db.runScript("create table ARTIKEL (ID integer not null primary key, ARTNO varchar(20), CREATED date);\n"
+                 "insert into ARTIKEL values (1, 'A-1', '01.02.2003');\n");
+    auto c = db.connect();
+    fb::Table t(*c);
+    t.setTableName("ARTIKEL");
+    t.open();
+    EXPECT_EQ(t.fieldByName("CREATED").asDateTime(), QDateTime(QDate(2003, 2, 1), QTime(0, 0)));
+    t.edit();
+    t.fieldByName("ARTNO").setString("A-2");
+    t.post();
+    t.append();
+    t.fieldByName("ID").setInteger(2);
+    t.fieldByName("ARTNO").setString("B-1");
+    t.post();
+    fb::Query q(*c);
+    q.setSql("select * from ARTIKEL order by ID");
+    q.setServerFilter(true);
+    q.setFilter("ARTNO starting with 'A'");
+    q.setFiltered(true);
+    q.open();
+    EXPECT_EQ(q.recordCount(), 1);
+    EXPECT_EQ(q.fieldByName("ARTNO").asString(), QString("A-2"));
+}
+
 TEST(FbFilter, SyntaxErrorsAndSql)
 {
     std::vector<fb::Column> cols(2);
