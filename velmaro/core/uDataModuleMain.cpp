@@ -1,0 +1,951 @@
+#include "velmaro/core/uDataModuleMain.h"
+
+#include "platform/rtl/SecretStore.h"
+#include "platform/ui/core/Message.h"
+#include "platform/ui/core/ScreenCursor.h"
+#include "velmaro/core/MyINIRoutines.h"
+#include "velmaro/core/MyStringRoutines.h"
+#include "velmaro/core/uFormMainWerte.h"
+#include "velmaro/core/uGlobal.h"
+#include "velmaro/core/uGlobalTeile.h"
+
+#include <QDate>
+#include <QFileInfo>
+#include <QLocale>
+#include <QRegularExpression>
+#include <QTimer>
+
+#include <exception>
+
+TDataModuleMain* DataModuleMain = nullptr;
+
+namespace {
+
+const QString SysConf = QStringLiteral("System Configuration");
+const QString CRLF = QStringLiteral("\r\n");
+
+// the built-in account of the client databases (used when the settings name none)
+constexpr const char* StandardDatenbankBenutzer = "PARVELIN";
+constexpr const char* StandardDatenbankKennwort = "Kw9zNam";
+
+// options inserted with their defaults when they are read and missing
+struct StandardOption {
+    int id;
+    const char* name;
+};
+const StandardOption StandardOptionen[] = {
+    { 14, "Aktuelles Buchungsjahr" },
+    { 47, "Alphanumerische Artikelnummern" },
+    { 48, "Referenzwert numerische Artikelnummern" },
+    { 49, "Anzahl Tage bis zur Lieferung" },
+    { 53, "Preisart (0 = netto, 1 = brutto)" },
+    { 121, "ESR Bankindex" },
+    { 122, "ESR Bankname 1" },
+    { 123, "ESR Bankname 2" },
+    { 568, "FIBU Konto Bankgebühren" },
+    { 700, "SMS Anbieter" },
+    { 701, "SMS Benutzer" },
+    { 702, "SMS Passwort" },
+    { 703, "SMS Absender" },
+};
+
+const StandardOption* standardOption(int id)
+{
+    for (const StandardOption& o : StandardOptionen)
+        if (o.id == id)
+            return &o;
+    return nullptr;
+}
+
+QString standardWert(int id)
+{
+    switch (id) {
+    case 14: return QString::number(QDate::currentDate().year());
+    case 47: return QStringLiteral("0");
+    case 48: return QStringLiteral("1000");
+    case 49: return QStringLiteral("30");
+    case 53: return QStringLiteral("0");
+    case 121: return QStringLiteral("0");
+    case 568: return QStringLiteral("4970");
+    default: return QString();
+    }
+}
+
+// the name that SchreibeOptionsWert gives a row it inserts
+QString schreibName(int id)
+{
+    if (id == 121 || id == 122 || id == 123 || (id >= 700 && id <= 703))
+        return QString::fromUtf8(standardOption(id)->name);
+    return QString();
+}
+
+QString titel()
+{
+    return Global && Global->Frontend ? Global->Frontend->Name : QString();
+}
+
+void meldung(const QString& text, const QString& caption, ui::Icon icon)
+{
+    ui::MessageRequest r;
+    r.icon = icon;
+    r.caption = caption;
+    r.text = text;
+    ui::showMessage(r);
+}
+
+void parameterSetzen(fb::Dsql& q, const TParameterListe& params)
+{
+    for (const auto& [name, wert] : params)
+        q.paramByName(name).setValue(wert);
+}
+
+// closes a cursor when the scope ends
+struct Schliessen {
+    fb::Cursor& c;
+    ~Schliessen()
+    {
+        try {
+            c.close();
+        } catch (...) {
+        }
+    }
+};
+
+} // namespace
+
+TDataModuleMainDienste& DataModuleMainDienste()
+{
+    static TDataModuleMainDienste d;
+    return d;
+}
+
+// --- identifiers and SQL fragments ---------------------------------------------------------------
+
+bool IstSqlBezeichner(const QString& text)
+{
+    static const QRegularExpression re(QStringLiteral("^[A-Za-z][A-Za-z0-9_$]{0,62}$"));
+    return re.match(text).hasMatch();
+}
+
+bool IstSqlFragmentOhneWerte(const QString& text)
+{
+    // no literals, comments or separators: values belong in parameters
+    if (text.contains(QLatin1Char('\'')) || text.contains(QLatin1Char('"')) || text.contains(QLatin1Char(';'))
+        || text.contains(QLatin1String("--")) || text.contains(QLatin1String("/*")) || text.contains(QLatin1Char('\\')))
+        return false;
+    static const QRegularExpression re(QStringLiteral("^[A-Za-z0-9_$:.,()=<>!+\\-*/|\\s]*$"));
+    return re.match(text).hasMatch();
+}
+
+namespace {
+void pruefeBezeichner(const QString& text)
+{
+    if (!IstSqlBezeichner(text))
+        throw TUnzulaessigerSqlText("Unzulässiger Tabellenname: " + text.toStdString());
+}
+void pruefeFragment(const QString& text)
+{
+    if (!IstSqlFragmentOhneWerte(text))
+        throw TUnzulaessigerSqlText("Unzulässiger SQL-Ausdruck: " + text.toStdString());
+}
+} // namespace
+
+// --- database account ----------------------------------------------------------------------------
+
+QString DatenbankBenutzer()
+{
+    const QString v = ReadINI(TPfade::EinstellungsDatei(), SysConf, QStringLiteral("DatabaseUser"));
+    return v.isEmpty() ? QString::fromLatin1(StandardDatenbankBenutzer) : v;
+}
+
+QString DatenbankKennwort()
+{
+    const QString v = ReadINI(TPfade::EinstellungsDatei(), SysConf, QStringLiteral("DatabasePassword"));
+    if (!v.isEmpty()) {
+        try {
+            return PasswordEntschluesseln(v);
+        } catch (const std::exception&) {
+            // not sealed by this installation: the built-in password applies
+        }
+    }
+    return QString::fromLatin1(StandardDatenbankKennwort);
+}
+
+// --- module ----------------------------------------------------------------------------------------
+
+TDataModuleMain::TDataModuleMain()
+    : IB_TransactionSperrPruefung(IB_ConnectionMain)
+    , IB_EventsMain(IB_ConnectionMain)
+    , JvThreadTimerKalenderErinnerungen(std::make_unique<QTimer>())
+{
+    IB_ConnectionMain.setSqlDialect(3);
+    IB_ConnectionMain.setCharSet(QStringLiteral("ISO8859_1"));
+    IB_ConnectionMain.beforeConnect = [this](fb::Connection&) { vorVerbinden(); };
+    IB_ConnectionMain.afterConnect = [this](fb::Connection&) { nachVerbinden(); };
+    IB_ConnectionMain.beforeDisconnect = [this](fb::Connection&) { vorTrennen(); };
+
+    fb::Transaction& haupt = IB_ConnectionMain.defaultTransaction();
+    haupt.setAutoCommit(true);
+    haupt.setIsolation(fb::Isolation::ReadCommitted);
+
+    IB_TransactionSperrPruefung.setAutoCommit(true);
+    IB_TransactionSperrPruefung.setIsolation(fb::Isolation::Concurrency);
+    IB_TransactionSperrPruefung.setLockWait(false);
+    IB_TransactionSperrPruefung.onError = [this](const fb::Error& e, bool& raise) {
+        if (e.code() == fb::isc::lock_conflict && sperrPruefungLaeuft_) {
+            raise = false;
+            gesperrt_ = true;
+        }
+    };
+
+    IB_EventsMain.onEventAlert = [](const QString& name, int anzahl) {
+        if (DataModuleMainDienste().AktuellesFrameDataSetAktualisieren)
+            DataModuleMainDienste().AktuellesFrameDataSetAktualisieren(name, anzahl);
+    };
+
+    JvThreadTimerKalenderErinnerungen->setInterval(1000);
+    QObject::connect(JvThreadTimerKalenderErinnerungen.get(), &QTimer::timeout,
+        [this] { JvThreadTimerKalenderErinnerungenTimer(); });
+}
+
+TDataModuleMain::~TDataModuleMain()
+{
+    JvThreadTimerKalenderErinnerungen->stop();
+    try {
+        if (IB_ConnectionMain.connected())
+            IB_ConnectionMain.disconnect();
+    } catch (...) {
+    }
+    IBOQueryKalenderErinnerungen.reset();
+}
+
+void TDataModuleMain::vorVerbinden()
+{
+    fb::Transaction& haupt = IB_TransactionMain();
+    if (haupt.isolation() != fb::Isolation::ReadCommitted)
+        haupt.setIsolation(fb::Isolation::ReadCommitted);
+}
+
+void TDataModuleMain::nachVerbinden()
+{
+    IB_ConnectionMain.flushSchemaCache();
+}
+
+void TDataModuleMain::vorTrennen()
+{
+    ThreadTimerDeAktivieren(false);
+    if (IBOQueryKalenderErinnerungen) {
+        try {
+            IBOQueryKalenderErinnerungen->close();
+            if (IBOQueryKalenderErinnerungen->prepared())
+                IBOQueryKalenderErinnerungen->unprepare();
+        } catch (...) {
+        }
+    }
+    const bool events = Global && Global->Anwendungsparameter && Global->Anwendungsparameter->VerwendeEvents;
+    if (events && IB_EventsMain.eventsPending())
+        IB_EventsMain.unregisterEvents();
+}
+
+int DataModuleMainErzeugen()
+{
+    try {
+        if (!DataModuleMain)
+            DataModuleMain = new TDataModuleMain();
+        // grid colours from the edition layout
+        if (Global && Global->Anwendungslayout) {
+            const TAnwendungslayout& l = *Global->Anwendungslayout;
+            TGridStile& s = DataModuleMain->GridStile;
+            s.Hintergrund = l.Farbe_Gridhintergrund;
+            s.ZeilenGerade = s.ZeilenAboFaelligGerade = l.Farbe_Gridzeilen_Gerade;
+            s.ZeilenUngerade = s.ZeilenAboFaelligUngerade = l.Farbe_Gridzeilen_Ungerade;
+            s.HeaderUndFooter = l.Farbe_GridHeaderUndFooter;
+            s.GroupByBoxFarbe = 0xFFFFFF;
+            s.GroupByBoxTextFarbe = 8998176;
+        }
+        return 1;
+    } catch (const std::exception& e) {
+        meldung(QString::fromUtf8(e.what()), QStringLiteral("Verbindungsfehler..."), ui::Icon::Error);
+        return 255;
+    }
+}
+
+void DataModuleMainFreigeben()
+{
+    delete DataModuleMain;
+    DataModuleMain = nullptr;
+}
+
+bool AutologinAnmeldung(QString& meldung)
+{
+    const QString ini = TPfade::EinstellungsDatei();
+    QString db = ReadINI(ini, QStringLiteral("Autologin"), QStringLiteral("DB"));
+    if (db.isEmpty())
+        db = QStringLiteral("0");
+    const QString name = ReadINI(ini, QStringLiteral("Autologin"), QStringLiteral("Username"));
+    // a text that cannot be opened raises: the start-up then ends
+    const QString passwort
+        = PasswordEntschluesseln(ReadINI(ini, QStringLiteral("Autologin"), QStringLiteral("Userpassword")));
+    return DataModuleMain->AnmeldenAnDerDatenbank(meldung, db, name, passwort);
+}
+
+// --- login -----------------------------------------------------------------------------------------
+
+bool TDataModuleMain::AnmeldenAnDerDatenbank(
+    QString& meldung, const QString& datenbankNummer, const QString& login, const QString& passwort)
+{
+    meldung.clear();
+    const QString ini = TPfade::EinstellungsDatei();
+    // 1.
+    if (!QFileInfo::exists(ini)) {
+        meldung = QStringLiteral("Die Datei '") + ini + QStringLiteral("' konnte nicht gefunden werden!") + CRLF
+            + QStringLiteral("Die Einstellungen für die Verbindung zur Datenbank können daher nicht ausgelesen werden.");
+        return false;
+    }
+
+    // 2.
+    const QString abschnitt = QStringLiteral("Database ") + datenbankNummer;
+    auto lies = [&](const char* key) { return ReadINI(ini, abschnitt, QString::fromLatin1(key)); };
+    const QString dbName = lies("DBName");
+    const QString serverIP = lies("ServerIP");
+    const QString datenbankPfad = lies("DatabasePath");
+    const QString serverTyp = lies("ServerType");
+    QString anzahl = lies("OptimizeRecordCount");
+    const QString schalter = TAnwendungsparameter::FeatureSwitchDatei();
+    if (anzahl.isEmpty()) {
+        anzahl = ReadINI(schalter, QStringLiteral("FUNKTIONSBEREICHE"),
+            QStringLiteral("FUNKTIONSBEREICH_GRIDMODE_BUFFERCOUNT"));
+        if (anzahl.isEmpty())
+            anzahl = QStringLiteral("0");
+        WriteINI(ini, abschnitt, QStringLiteral("OptimizeRecordCount"), anzahl);
+    }
+    QString events = lies("RefreshEvents");
+    if (events.isEmpty()) {
+        events = ReadINI(schalter, QStringLiteral("FUNKTIONSBEREICHE"), QStringLiteral("FUNKTIONSBEREICH_EVENTS"));
+        if (events.isEmpty())
+            events = QStringLiteral("1");
+        WriteINI(ini, abschnitt, QStringLiteral("RefreshEvents"), events);
+    }
+    GridModusDatensatzAnzahl = anzahl.trimmed().toInt();
+    if (Global && Global->Anwendungsparameter)
+        Global->Anwendungsparameter->VerwendeEvents = events == QLatin1String("1");
+    AktuelleDatenbankNummer = datenbankNummer.trimmed().toShort();
+    AktuellerMandantenname = dbName;
+
+    // 3.
+    if ((serverIP.isEmpty() && serverTyp.toUpper() == QLatin1String("REMOTE")) || datenbankPfad.isEmpty()) {
+        meldung = QStringLiteral("Die Einstellungen für die Datenbank 'DB") + datenbankNummer
+            + QStringLiteral("' sind in der Datei '") + ini + QStringLiteral("' nicht vorhanden.") + CRLF
+            + QStringLiteral("Das Programm kann nicht gestartet werden. Bitte überpüfen Sie die Einstellungen in der "
+                             "Datei '")
+            + ini + QLatin1Char('\'');
+        return false;
+    }
+
+    IB_ConnectionMain.setUserName(DatenbankBenutzer());
+    IB_ConnectionMain.setPassword(DatenbankKennwort());
+
+    if (serverTyp.toUpper() == QLatin1String("LOCAL")) {
+        // 4. local database
+        try {
+            if (IB_ConnectionMain.connected())
+                IB_ConnectionMain.disconnect();
+            IB_ConnectionMain.setProtocol(fb::Protocol::Local);
+            IB_ConnectionMain.setServer(QString());
+            IB_ConnectionMain.setDatabaseName(datenbankPfad);
+            IB_ConnectionMain.connect();
+        } catch (const std::exception& e) {
+            // the code stands after the first ":" of the message, up to the next line
+            const QString text = QString::fromUtf8(e.what());
+            QString code;
+            const qsizetype doppelpunkt = text.indexOf(QLatin1Char(':'));
+            if (doppelpunkt >= 0) {
+                code = text.mid(doppelpunkt + 1);
+                const qsizetype i = code.indexOf(QLatin1Char('I'));
+                if (i >= 0)
+                    code = code.left(i);
+                code = code.trimmed();
+            }
+            if (code.left(9) == QLatin1String("335544344"))
+                meldung = QStringLiteral("Auf diese Datenbank wird bereits zugegriffen.") + CRLF + CRLF
+                    + QStringLiteral("Mit der Einzelplatzversion kann eine Datenbank nur von einem Benutzer geöffnet "
+                                     "werden.")
+                    + CRLF + QStringLiteral("Evtl. wurde die Anwendung bereits gestartet.");
+            else
+                meldung = QStringLiteral("Die Anmeldung an der Datenbank war nicht erfolgreich.") + CRLF
+                    + QStringLiteral("(Fehlercode: ") + code + QLatin1Char(')');
+            return false;
+        }
+    } else {
+        // 5. database on a server
+        QString server = serverIP;
+        if (server.right(5) != QLatin1String("/5143"))
+            server += QStringLiteral("/5143");
+        try {
+            if (IB_ConnectionMain.connected())
+                IB_ConnectionMain.disconnect();
+            IB_ConnectionMain.setProtocol(fb::Protocol::Tcp);
+            IB_ConnectionMain.setServer(server);
+            IB_ConnectionMain.setDatabaseName(datenbankPfad);
+            IB_ConnectionMain.connect();
+        } catch (const std::exception&) {
+            try {
+                if (!VerbindungPruefen(server))
+                    return false;
+                IB_ConnectionMain.connect();
+            } catch (const std::exception&) {
+                return false;
+            }
+        }
+    }
+
+    // 6. schema version
+    if (HoleOptionsWert(17) != QLatin1String(ProgrammSchemaVersion)) {
+        const auto& pruefen = DataModuleMainDienste().VersionPruefen;
+        if (!pruefen || !pruefen())
+            return false;
+    }
+
+    // 7. user
+    if (!BenutzerPruefen(meldung, login, passwort))
+        return false;
+
+    // 8. sample data
+    if (DemodatenUpdateNotwendig()) {
+        const auto& status = DataModuleMainDienste().SplashStatus;
+        if (status)
+            status(QStringLiteral("Beispieldaten werden aktualisiert..."));
+        if (DataModuleMainDienste().DatenAnpassen)
+            DataModuleMainDienste().DatenAnpassen();
+        if (status)
+            status(QStringLiteral("Beispieldaten werden aktualisiert..."));
+    }
+
+    // 9. write back
+    AktuelleDatenbankNummer = datenbankNummer.trimmed().toShort();
+    AktuellerMandantenname = dbName;
+    WriteINI(ini, QStringLiteral("Login Settings"), QStringLiteral("LastDatabase"), dbName);
+    WriteINI(ini, QStringLiteral("Login Settings"), QStringLiteral("LastUser"), login);
+    WriteINI(ini, abschnitt, QStringLiteral("DatabaseCompletePath"), IB_ConnectionMain.databaseFileName());
+
+    // 10.
+    MandantenWerteHolen();
+
+    // 11.
+    letzterLogin_ = login;
+    letztesPasswort_ = passwort;
+    ErinnerungenAktiv = ReadINI(ini, SysConf, QStringLiteral("Reminder")).toUpper() != QLatin1String("FALSE");
+    if (ErinnerungenAktiv) {
+        WriteINI(ini, SysConf, QStringLiteral("Reminder"), QStringLiteral("TRUE"));
+        if (!IBOQueryKalenderErinnerungen)
+            IBOQueryKalenderErinnerungen = std::make_unique<fb::Cursor>(IB_ConnectionMain);
+        IBOQueryKalenderErinnerungen->setSql(QStringLiteral("SELECT ID, LABEL, REMINDTIMESTAMP  FROM MOV_CALENDARITEMS")
+            + QLatin1Char('\n')
+            + QStringLiteral(" WHERE ((EMPLID=:EMPLID) OR (EMPLID=-1000)) AND (REMIND=1) AND (REMINDTIMESTAMP<='Now')")
+            + QLatin1Char('\n') + QStringLiteral(" order by REMINDTIMESTAMP"));
+        IBOQueryKalenderErinnerungen->prepare();
+        ThreadTimerDeAktivieren(true);
+    }
+    ElsterTestversandAktiv = AktuelleDatenbankNummer == 0;
+    return true;
+}
+
+QString TDataModuleMain::PasswortFuerSpeicherung(const QString& passwort)
+{
+    return rtl::hashPassword(passwort.toUtf8());
+}
+
+void TDataModuleMain::passwortAlsHashSpeichern(int id, const QString& passwort)
+{
+    try {
+        const QString hash = PasswortFuerSpeicherung(passwort);
+        // the column of older databases is too short for a hash
+        fb::Statement laenge(IB_ConnectionMain);
+        laenge.setSql(QStringLiteral(
+            "select F.RDB$CHARACTER_LENGTH from RDB$RELATION_FIELDS RF join RDB$FIELDS F on F.RDB$FIELD_NAME = "
+            "RF.RDB$FIELD_SOURCE where RF.RDB$RELATION_NAME = 'BAS_EMPLOYEES' and RF.RDB$FIELD_NAME = 'PASSWD'"));
+        laenge.execute();
+        if (laenge.hasRow() && laenge.fields(0).asInteger() < hash.size()) {
+            IB_ConnectionMain.executeImmediate(
+                QStringLiteral("ALTER TABLE BAS_EMPLOYEES ALTER COLUMN PASSWD TYPE VARCHAR(128)"));
+            if (IB_TransactionMain().started())
+                IB_TransactionMain().commit();
+            IB_ConnectionMain.flushSchemaCache();
+        }
+        fb::Statement u(IB_ConnectionMain);
+        u.setSql(QStringLiteral("update BAS_EMPLOYEES set PASSWD = :PASSWD where ID = :ID"));
+        u.paramByName(QStringLiteral("PASSWD")).setString(hash);
+        u.paramByName(QStringLiteral("ID")).setInteger(id);
+        u.execute();
+        if (IB_TransactionMain().started())
+            IB_TransactionMain().commit();
+    } catch (...) {
+        // the plain password stays; the next login tries again
+        try {
+            if (IB_TransactionMain().started())
+                IB_TransactionMain().rollback();
+        } catch (...) {
+        }
+    }
+}
+
+bool TDataModuleMain::BenutzerPruefen(QString& meldung, const QString& login, const QString& passwort)
+{
+    meldung.clear();
+    fb::Cursor q(IB_ConnectionMain);
+    q.setSql(QStringLiteral("select ID, NAME1, NAME2, LOGIN, PASSWD, USERGROUP, \n"
+                            " USERRIGHT01, USERRIGHT02, USERRIGHT03, USERRIGHT04, USERRIGHT05,\n"
+                            " USERRIGHT06, USERRIGHT07, USERRIGHT08, USERRIGHT09, USERRIGHT10\n"
+                            "from BAS_EMPLOYEES\n"
+                            "where UPPER(LOGIN)=UPPER(:LOGIN)"));
+    q.paramByName(QStringLiteral("LOGIN")).setString(login);
+    int id = 0;
+    bool klartext = false;
+    {
+        Schliessen s { q };
+        q.open();
+        if (q.eof()) {
+            meldung = QStringLiteral("Der eingegebene Login-Name ist ungültig!");
+            return false;
+        }
+        const QString gespeichert = q.fieldByName(QStringLiteral("PASSWD")).asString();
+        bool richtig;
+        if (gespeichert.startsWith(QLatin1String("$argon2"))) {
+            richtig = rtl::verifyPassword(gespeichert, passwort.toUtf8());
+        } else {
+            richtig = gespeichert == passwort;
+            klartext = richtig;
+        }
+        if (!richtig) {
+            meldung = QStringLiteral("Das eingegebene Kennwort ist falsch!");
+            return false;
+        }
+        id = q.fieldByName(QStringLiteral("ID")).asInteger();
+        const QString name1 = q.fieldByName(QStringLiteral("NAME1")).asString();
+        const QString name2 = q.fieldByName(QStringLiteral("NAME2")).asString();
+        AktuelleBenutzerID = id;
+        if (Global && Global->User)
+            Global->User->ID = id;
+        AktuellerBenutzerName = name1;
+        AktuellerBenutzerAnzeigename = name2.isEmpty() ? name1 : name2 + QLatin1Char(' ') + name1;
+        AktuelleBenutzerGruppe = q.fieldByName(QStringLiteral("USERGROUP")).asInteger();
+        bool* rechte[] = { &BenutzerRecht01, &BenutzerRecht02, &BenutzerRecht03, &BenutzerRecht04, &BenutzerRecht05,
+            &BenutzerRecht06, &BenutzerRecht07, &BenutzerRecht08, &BenutzerRecht09, &BenutzerRecht10 };
+        for (int i = 0; i < 10; ++i) {
+            const fb::Field f = q.fieldByName(QStringLiteral("USERRIGHT%1").arg(i + 1, 2, 10, QLatin1Char('0')));
+            *rechte[i] = !f.isNull() && f.asInteger() == 1;
+        }
+    }
+    if (klartext)
+        passwortAlsHashSpeichern(id, passwort);
+    if (DataModuleMainDienste().ActionsEnablen)
+        DataModuleMainDienste().ActionsEnablen();
+    return true;
+}
+
+bool TDataModuleMain::DemodatenUpdateNotwendig()
+{
+    fb::Cursor q(IB_ConnectionMain);
+    q.setSql(QStringLiteral("select ID, OPTIONVALUE from SYS_OPTIONS where ID = 46"));
+    Schliessen s { q };
+    q.open();
+    return !q.eof() && q.fieldByName(QStringLiteral("OPTIONVALUE")).asString() == QLatin1String("0");
+}
+
+void TDataModuleMain::MandantenWerteHolen()
+{
+    if (HoleOptionsWert(54).isEmpty())
+        LaenderOptionenInDBeintragen();
+    if (Global)
+        TGlobal::EinstellungenLaden();
+}
+
+void TDataModuleMain::ThreadTimerDeAktivieren(bool aktiv)
+{
+    if (aktiv)
+        JvThreadTimerKalenderErinnerungen->start();
+    else
+        JvThreadTimerKalenderErinnerungen->stop();
+}
+
+bool TDataModuleMain::ThreadTimerAktiv() const
+{
+    return JvThreadTimerKalenderErinnerungen->isActive();
+}
+
+bool TDataModuleMain::ErrorLogAktivieren()
+{
+    if (exceptionLogAktiv_)
+        return true;
+    exceptionLogAktiv_ = true;
+    try {
+        const auto& starten = DataModuleMainDienste().ExceptionLogStarten;
+        const bool an = starten ? starten() : ExceptionLogEinschalten();
+        if (!an) {
+            exceptionLogAktiv_ = false;
+            return false;
+        }
+    } catch (...) {
+        exceptionLogAktiv_ = false;
+        return false;
+    }
+    return true;
+}
+
+void TDataModuleMain::MandantennamenFuerListenHolen(QString& name)
+{
+    if (Global && Global->Frontend && Global->Frontend->Edition == 3)
+        name = Global->FirmenDaten->Name;
+    else
+        name = AktuellerMandantenname;
+}
+
+bool TDataModuleMain::VerbindungPruefen(const QString& server)
+{
+    const auto& pruefen = DataModuleMainDienste().VerbindungPruefen;
+    return pruefen ? pruefen(server) : false;
+}
+
+void TDataModuleMain::JvThreadTimerKalenderErinnerungenTimer()
+{
+    if (!IBOQueryKalenderErinnerungen || IBOQueryKalenderErinnerungen->active() || AktuelleBenutzerID == 0)
+        return;
+    fb::Cursor& q = *IBOQueryKalenderErinnerungen;
+    try {
+        Schliessen s { q };
+        q.paramByName(QStringLiteral("EMPLID")).setInteger(AktuelleBenutzerID);
+        q.open();
+        if (!q.eof() && DataModuleMainDienste().ErinnerungenZeigen)
+            DataModuleMainDienste().ErinnerungenZeigen();
+    } catch (const std::exception& e) {
+        // the poll stops until the next login; the error is shown once
+        ThreadTimerDeAktivieren(false);
+        ExceptionMelden(e);
+        meldung(QString::fromUtf8(e.what()), titel(), ui::Icon::Error);
+    }
+}
+
+// --- option table ----------------------------------------------------------------------------------
+
+int TDataModuleMain::LocationNummer()
+{
+    if (!locationGelesen_) {
+        const QString ini = TPfade::EinstellungsDatei();
+        bool ok = false;
+        int nummer = ReadINI(ini, SysConf, QStringLiteral("Location")).trimmed().toInt(&ok);
+        if (!ok) {
+            nummer = 1000;
+            WriteINI(ini, SysConf, QStringLiteral("Location"), QStringLiteral("1000"));
+        }
+        if (Global && Global->Location)
+            Global->Location->ID = nummer;
+        locationNummer_ = nummer;
+        locationGelesen_ = true;
+    }
+    return locationNummer_;
+}
+
+void TDataModuleMain::HoleOptionsWert(int optionId, QString& wert)
+{
+    wert = HoleOptionsWert(optionId);
+}
+
+QString TDataModuleMain::HoleOptionsWert(int optionId)
+{
+    LocationNummer();
+    {
+        fb::Cursor q(IB_ConnectionMain);
+        q.setSql(QStringLiteral("SELECT * FROM SYS_OPTIONS WHERE ID =:OPTIONID"));
+        q.paramByName(QStringLiteral("OPTIONID")).setInteger(optionId);
+        Schliessen s { q };
+        q.open();
+        if (!q.eof())
+            return q.fieldByName(QStringLiteral("OPTIONVALUE")).asString();
+    }
+    // missing: some options are inserted with their defaults (48 only together with 47)
+    if (!standardOption(optionId) || optionId == 48)
+        return QString();
+    auto einfuegen = [this](int id) {
+        fb::Statement i(IB_ConnectionMain);
+        i.setSql(QStringLiteral(
+            "INSERT INTO SYS_OPTIONS (ID, LOCATION, OPTIONNAME, OPTIONVALUE, GROUPID, GROUPNAME, DATATYPE, EDITUSER, "
+            "EDITDATE) VALUES (:ID, :LOCATION, :OPTIONNAME, :OPTIONVALUE, 100, :GROUPNAME, 1, -100, :EDITDATE)"));
+        i.paramByName(QStringLiteral("ID")).setInteger(id);
+        i.paramByName(QStringLiteral("LOCATION")).setInteger(locationNummer_);
+        i.paramByName(QStringLiteral("OPTIONNAME")).setString(QString::fromUtf8(standardOption(id)->name));
+        i.paramByName(QStringLiteral("OPTIONVALUE")).setString(standardWert(id));
+        i.paramByName(QStringLiteral("GROUPNAME")).setString(QStringLiteral("Systemeinstellungen"));
+        i.paramByName(QStringLiteral("EDITDATE")).setDateTime(QDateTime::currentDateTime());
+        i.execute();
+    };
+    einfuegen(optionId);
+    if (optionId == 47)
+        einfuegen(48);
+    IB_TransactionMain().autoCommitPoint();
+    return standardWert(optionId);
+}
+
+int TDataModuleMain::SchreibeOptionsWert(int optionId, const QString& wert)
+{
+    return SchreibeOptionsWert(nullptr, optionId, wert);
+}
+
+int TDataModuleMain::SchreibeOptionsWert(fb::Transaction* transaktion, int optionId, const QString& wert)
+{
+    ui::WaitCursor sanduhr;
+    try {
+        fb::Transaction& t = transaktionOder(transaktion);
+        const int location = LocationNummer();
+        fb::Statement u(IB_ConnectionMain, &t);
+        u.setSql(QStringLiteral(
+            "UPDATE SYS_OPTIONS SET OPTIONVALUE=:OPTIONVALUE, EDITUSER=:EDITUSER, EDITDATE=:EDITDATE WHERE ID=:ID"));
+        u.paramByName(QStringLiteral("OPTIONVALUE")).setString(wert);
+        u.paramByName(QStringLiteral("EDITUSER")).setInteger(AktuelleBenutzerID);
+        u.paramByName(QStringLiteral("EDITDATE")).setDateTime(QDateTime::currentDateTime());
+        u.paramByName(QStringLiteral("ID")).setInteger(optionId);
+        u.execute();
+        if (u.rowsAffected() == 0) {
+            fb::Statement i(IB_ConnectionMain, &t);
+            i.setSql(QStringLiteral("INSERT INTO SYS_OPTIONS (ID, OPTIONNAME, LOCATION, EDITUSER, EDITDATE, "
+                                    "OPTIONVALUE) VALUES (:ID, :OPTIONNAME, :LOCATION, :EDITUSER, :EDITDATE, "
+                                    ":OPTIONVALUE)"));
+            i.paramByName(QStringLiteral("ID")).setInteger(optionId);
+            const QString name = schreibName(optionId);
+            if (name.isEmpty())
+                i.paramByName(QStringLiteral("OPTIONNAME")).clear();
+            else
+                i.paramByName(QStringLiteral("OPTIONNAME")).setString(name);
+            i.paramByName(QStringLiteral("LOCATION")).setInteger(location);
+            i.paramByName(QStringLiteral("EDITUSER")).setInteger(AktuelleBenutzerID);
+            i.paramByName(QStringLiteral("EDITDATE")).setDateTime(QDateTime::currentDateTime());
+            i.paramByName(QStringLiteral("OPTIONVALUE")).setString(wert);
+            i.execute();
+        }
+        return 1;
+    } catch (...) {
+        return 255;
+    }
+}
+
+void TDataModuleMain::HoleLaenderBezeichnung(const QString& kuerzel, QString& bezeichnung)
+{
+    fb::Cursor q(IB_ConnectionMain);
+    q.setSql(QStringLiteral("SELECT ID, COUNTRY FROM SUP_COUNTRIES WHERE CODE =:KUERZEL"));
+    q.paramByName(QStringLiteral("KUERZEL")).setString(kuerzel);
+    Schliessen s { q };
+    q.open();
+    bezeichnung = q.eof() ? QString() : q.fieldByName(QStringLiteral("COUNTRY")).asString();
+}
+
+void TDataModuleMain::HoleAnschriftVorlage(QString& vorlage)
+{
+    {
+        fb::Cursor q(IB_ConnectionMain);
+        q.setSql(QStringLiteral(
+            "SELECT ID, TEXTMODULE_INTRO FROM SYS_TEXTMODULES WHERE (KIND=7) AND (DEFAULTTXT=1)"));
+        Schliessen s { q };
+        q.open();
+        if (!q.eof()) {
+            vorlage = q.fieldByName(QStringLiteral("TEXTMODULE_INTRO")).asString();
+            return;
+        }
+    }
+    vorlage = QStringLiteral(
+        "<FIRMENANREDE><!if <FIRMENANREDE>=\"\" then \"\" else \" \" !><FIRMENNAME>\r\n<NAMENSZUSATZ>\r\n"
+        "<AP_ANREDE><!if <FIRMENNAME>=\"\" then \"\r\n\" else \"\" !><!if <AP_ANREDE>=\"\" then \"\" else \" \" !>"
+        "<AP_TITEL><!if <AP_TITEL>=\"\" then \"\" else \" \" !><AP_VORNAME><!if <AP_VORNAME>=\"\" then \"\" else \" "
+        "\" !><AP_NACHNAME>\r\n<STRASSE>\r\n \r\n<LAND><!if <LAND>=\"\" then \"\" else \"-\" !><PLZ><!if <PLZ>=\"\" "
+        "then \"\" else \" \" !><ORT>");
+}
+
+int TDataModuleMain::HoleIndividuellesFeld(int feldId, QString& bezeichnung, bool& verwendet)
+{
+    try {
+        fb::Cursor q(IB_ConnectionMain);
+        q.setSql(QStringLiteral("select * from SYS_INDIVIDUAL_FIELDS where ID=:ID"));
+        q.paramByName(QStringLiteral("ID")).setInteger(feldId);
+        Schliessen s { q };
+        q.open();
+        if (q.eof())
+            return 0;
+        const fb::Field used = q.fieldByName(QStringLiteral("USED"));
+        verwendet = !used.isNull() && used.asInteger() >= 1;
+        bezeichnung = q.fieldByName(QStringLiteral("NAME")).asString();
+        return 1;
+    } catch (...) {
+        return 255;
+    }
+}
+
+void TDataModuleMain::LaenderOptionenInDBeintragen()
+{
+    const QString ini = TPfade::EinstellungsDatei();
+    auto lies = [&](const char* key) { return ReadINI(ini, SysConf, QString::fromLatin1(key)); };
+    const QLocale lokal;
+    auto satz = [&](const char* key) {
+        QString t = lies(key).trimmed();
+        t.replace(QLatin1Char(','), lokal.decimalPoint());
+        t.replace(QLatin1Char('.'), lokal.decimalPoint());
+        bool ok = false;
+        double v = lokal.toDouble(t, &ok);
+        if (!ok) {
+            t.replace(QLatin1Char(','), QLatin1Char('.'));
+            v = QLocale::c().toDouble(t, &ok);
+            if (!ok)
+                throw std::invalid_argument(
+                    ("'" + lies(key).toStdString() + "' ist kein gültiger Gleitkommawert (" + key + ")"));
+        }
+        return v;
+    };
+    // 1.
+    const double mwst1 = satz("VAT1Percent");
+    const double mwst2 = satz("VAT2Percent");
+    // 2.
+    const QString standard = lies("VATDefault");
+    const QString waehrung = lies("Currency");
+    const QString land = lies("Country");
+    const bool schweiz = lies("SWISSROUND").toLower() == QLatin1String("true");
+    const bool chf = waehrung.toLower() == QLatin1String("chf");
+    const QString preisformat = chf ? waehrung + QStringLiteral(" #,##0.00") : QStringLiteral("#,##0.00 ") + waehrung;
+    const QString preisformatKurz = chf ? waehrung + QStringLiteral(" #,##0") : QStringLiteral("#,##0 ") + waehrung;
+    auto alsOption = [](double v) {
+        // two decimals, the decimal mark stored as "#"
+        return QLocale::c().toString(v, 'f', 2).replace(QLatin1Char('.'), QLatin1Char('#'));
+    };
+    // 3.
+    ::MehrwertSteuerSatz1 = mwst1;
+    ::MehrwertSteuerSatz2 = mwst2;
+    StandardMwStSatzText = standard;
+    ::Waehrung = waehrung;
+    MandantLaenderKennung = land;
+    ::Preisformat = preisformat;
+    ::PreisformatKurz = preisformatKurz;
+    ::SchweizerRundungVerwenden = schweiz;
+    if (Global) {
+        TAnwendungsparameter& p = *Global->Anwendungsparameter;
+        p.MehrwertSteuerSatz1 = mwst1;
+        p.MehrwertSteuerSatz2 = mwst2;
+        p.StandardMwStSatz = standard == QLatin1String("VAT2") ? 2 : 1;
+        p.Waehrung = waehrung;
+        p.Preisformat = preisformat;
+        p.PreisformatKurz = preisformatKurz;
+        p.SchweizerRundungVerwenden = schweiz;
+        Global->Kunde->Country = land;
+    }
+    // 4.
+    SchreibeOptionsWert(54, waehrung);
+    SchreibeOptionsWert(55, alsOption(mwst1));
+    SchreibeOptionsWert(56, alsOption(mwst2));
+    SchreibeOptionsWert(57, standard);
+    SchreibeOptionsWert(61, land);
+    SchreibeOptionsWert(60, schweiz ? QStringLiteral("true") : QStringLiteral("false"));
+    SchreibeOptionsWert(58, preisformat);
+    SchreibeOptionsWert(59, preisformatKurz);
+}
+
+// --- single values -----------------------------------------------------------------------------------
+
+QVariant TDataModuleMain::ermittleWert(fb::Transaction* transaktion, const QString& ausdruck, const QString& tabelle,
+    const QString& bedingung, const TParameterListe& params)
+{
+    pruefeBezeichner(tabelle);
+    pruefeFragment(ausdruck);
+    pruefeFragment(bedingung);
+    if (ausdruck.trimmed().isEmpty())
+        throw TUnzulaessigerSqlText("Leerer SQL-Ausdruck");
+    fb::Cursor q(IB_ConnectionMain, &transaktionOder(transaktion));
+    QString sql = QStringLiteral("SELECT ") + ausdruck + QStringLiteral(" FROM ") + tabelle;
+    if (!bedingung.isEmpty())
+        sql += QStringLiteral("\nWHERE ") + bedingung;
+    q.setSql(sql);
+    parameterSetzen(q, params);
+    Schliessen s { q };
+    q.open();
+    if (q.eof() || q.fields(0).isNull())
+        return QVariant();
+    return q.fields(0).value();
+}
+
+int TDataModuleMain::ErmittleWert_Integer(fb::Transaction* transaktion, const QString& ausdruck,
+    const QString& tabelle, const QString& bedingung, const TParameterListe& params)
+{
+    const QVariant v = ermittleWert(transaktion, ausdruck, tabelle, bedingung, params);
+    return v.isValid() ? v.toInt() : 0;
+}
+
+double TDataModuleMain::ErmittleWert_Float(fb::Transaction* transaktion, const QString& ausdruck,
+    const QString& tabelle, const QString& bedingung, const TParameterListe& params)
+{
+    const QVariant v = ermittleWert(transaktion, ausdruck, tabelle, bedingung, params);
+    return v.isValid() ? v.toDouble() : 0.0;
+}
+
+void TDataModuleMain::ErmittleWert_String(fb::Transaction* transaktion, const QString& ausdruck,
+    const QString& tabelle, const QString& bedingung, QString& wert, const TParameterListe& params)
+{
+    const QVariant v = ermittleWert(transaktion, ausdruck, tabelle, bedingung, params);
+    wert = v.isValid() ? v.toString() : QString();
+}
+
+QDateTime TDataModuleMain::ErmittleWert_DateTime(fb::Transaction* transaktion, const QString& ausdruck,
+    const QString& tabelle, const QString& bedingung, const TParameterListe& params)
+{
+    const QVariant v = ermittleWert(transaktion, ausdruck, tabelle, bedingung, params);
+    if (!v.isValid())
+        return QDateTime();
+    if (v.typeId() == QMetaType::QDate)
+        return QDateTime(v.toDate(), QTime(0, 0));
+    return v.toDateTime();
+}
+
+bool TDataModuleMain::SetzeWert(fb::Transaction* transaktion, const QString& tabelle, const QString& zuweisungen,
+    const QString& bedingung, const TParameterListe& params)
+{
+    if (tabelle.isEmpty() || zuweisungen.isEmpty())
+        return false;
+    try {
+        pruefeBezeichner(tabelle);
+        pruefeFragment(zuweisungen);
+        pruefeFragment(bedingung);
+        fb::Statement u(IB_ConnectionMain, &transaktionOder(transaktion));
+        QString sql = QStringLiteral("update ") + tabelle + QStringLiteral(" set \n") + zuweisungen;
+        if (!bedingung.isEmpty())
+            sql += QStringLiteral("\nwhere (") + bedingung + QLatin1Char(')');
+        u.setSql(sql);
+        parameterSetzen(u, params);
+        u.execute();
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+// --- record-lock probe ------------------------------------------------------------------------------------
+
+bool TDataModuleMain::DatenSatzInBearbeitung(const QString& tabelle, int id, bool meldungZeigen)
+{
+    pruefeBezeichner(tabelle);
+    gesperrt_ = false;
+    sperrPruefungLaeuft_ = true;
+    struct Ende {
+        bool& laeuft;
+        ~Ende() { laeuft = false; }
+    } ende { sperrPruefungLaeuft_ };
+
+    fb::Statement q(IB_ConnectionMain, &IB_TransactionSperrPruefung);
+    q.setSql(QStringLiteral("UPDATE ") + tabelle + QStringLiteral(" SET ID=ID WHERE ID=:ID"));
+    q.paramByName(QStringLiteral("ID")).setInteger(id);
+    q.execute();
+    if (!gesperrt_) {
+        if (IB_TransactionSperrPruefung.started())
+            IB_TransactionSperrPruefung.commit();
+    } else {
+        // the probe's snapshot must not outlive the probe
+        if (IB_TransactionSperrPruefung.started())
+            IB_TransactionSperrPruefung.rollback();
+        if (meldungZeigen)
+            meldung(QStringLiteral("Dieser Datensatz wird derzeit von einem anderen Benutzer bearbeitet!"), titel(),
+                ui::Icon::None);
+    }
+    return gesperrt_;
+}

@@ -1,0 +1,51 @@
+#include "velmaro/core/uFormMainWerte.h"
+
+int AktuelleBenutzerID = 0;
+QString AktuellerBenutzerName;
+QString AktuellerBenutzerAnzeigename;
+int AktuelleBenutzerGruppe = 0;
+bool BenutzerRecht01 = false, BenutzerRecht02 = false, BenutzerRecht03 = false, BenutzerRecht04 = false,
+     BenutzerRecht05 = false, BenutzerRecht06 = false, BenutzerRecht07 = false, BenutzerRecht08 = false,
+     BenutzerRecht09 = false, BenutzerRecht10 = false;
+
+bool BenutzerRecht(int nummer)
+{
+    switch (nummer) {
+    case 1: return BenutzerRecht01;
+    case 2: return BenutzerRecht02;
+    case 3: return BenutzerRecht03;
+    case 4: return BenutzerRecht04;
+    case 5: return BenutzerRecht05;
+    case 6: return BenutzerRecht06;
+    case 7: return BenutzerRecht07;
+    case 8: return BenutzerRecht08;
+    case 9: return BenutzerRecht09;
+    case 10: return BenutzerRecht10;
+    default: return false;
+    }
+}
+
+short AktuelleDatenbankNummer = 0;
+QString AktuellerMandantenname;
+int GridModusDatensatzAnzahl = 0;
+bool ErinnerungenAktiv = false;
+bool ElsterTestversandAktiv = false;
+
+QString ProgrammPfad, VorlagenPfad, ReportPfad, SettingsPfad, ZeichnungenPfad, ArchivPfad, DokumentePfad;
+
+double MehrwertSteuerSatz1 = 0, MehrwertSteuerSatz2 = 0;
+QString StandardMwStSatzText;
+int StandardLieferzeitInTagen = 0;
+bool SchweizerRundungVerwenden = false;
+QString Waehrung, Preisformat, PreisformatKurz, Einzelpreisformat;
+QString MandantLaenderKennung;
+unsigned char Preisart = 0;
+bool AlphanumerischeArtikelnummer = false;
+
+QString StandardVorlageAngebote, StandardVorlageAuftraege, StandardVorlageLieferscheine, StandardVorlageRechnungen,
+    StandardVorlageGutschriften, StandardVorlageMahnungenEinzeln, StandardVorlageMahnungenKundenkonten,
+    StandardVorlageBriefe, StandardVorlageBestellungen;
+
+int KalenderFarbeBriefe = 0, KalenderFarbeAngebote = 0, KalenderFarbeAuftraege = 0, KalenderFarbeLieferscheine = 0,
+    KalenderFarbeRechnungen = 0, KalenderFarbeBestellungen = 0;
+QString KalenderEintragBeschriftung[10];
