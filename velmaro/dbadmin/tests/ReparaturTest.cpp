@@ -6,6 +6,8 @@
 
 #include <QDir>
 #include <QLabel>
+#include <QProgressBar>
+#include <QTimer>
 #include <QFile>
 
 #include <gtest/gtest.h>
@@ -215,6 +217,22 @@ TEST_F(Reparatur, NurVersionsnummerUndSchrittrahmen)
     EXPECT_TRUE(form->SchrittRahmen("5.00.032", [&] { form->EinzelStatement("insert into BAS_CUSTOMERS (ID) values (1)"); }));
     EXPECT_EQ(wert(*c, "select count(*) from BAS_CUSTOMERS").toInt(), 1);
     EXPECT_EQ(wert(*c, "select OPTIONVALUE from SYS_OPTIONS where ID = 17").toString(), "5.00.032");
+}
+
+TEST_F(Reparatur, SkriptSchrittMitFortschritt)
+{
+    versionSetzen(*c, "3.01.006");
+    EXPECT_TRUE(form->SkriptSchritt("3.01.007", "freeudf_3_01_007.sql"));
+    EXPECT_EQ(wert(*c, "select OPTIONVALUE from SYS_OPTIONS where ID = 17").toString(), "3.01.007");
+    EXPECT_EQ(wert(*c, "select F_BLOBSIZE(null) from RDB$DATABASE").toInt(), 0);
+    EXPECT_EQ(form->JvSpecialProgress1->value(), 300);
+    EXPECT_FALSE(form->Timer1->isActive());
+
+    // a missing script fails the step with its own text
+    ui::test::MessageScript m;
+    m.expect("gibt_es_nicht.sql", ui::Ok);
+    EXPECT_FALSE(form->SkriptSchritt("3.01.008", "gibt_es_nicht.sql"));
+    EXPECT_EQ(wert(*c, "select OPTIONVALUE from SYS_OPTIONS where ID = 17").toString(), "3.01.007");
 }
 
 TEST(UpdateRoutinen, DatumAusVorgangsnummer)
