@@ -59,8 +59,7 @@ TFormUpdateNeuesKennwort::TFormUpdateNeuesKennwort(fb::Connection& verbindung, c
         footer()->setPicture(QPixmap(layout.fileFooterImage), ui::GradientPanel::PictureStyle::Stretch);
     } else {
         footer()->setGradient(layout.footerStart, layout.footerEnde,
-                              layout.footerHorizontal ? ui::GradientDirection::HorizontalEnd
-                                                      : ui::GradientDirection::VerticalEnd);
+                              layout.footerRichtung);
     }
     setEnterAsTab(true);
     setFixedSize(sizeHint().expandedTo(QSize(360, 150)));

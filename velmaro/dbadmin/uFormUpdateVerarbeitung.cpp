@@ -257,8 +257,7 @@ void TFormUpdateVerarbeitung::layoutAnwenden()
 {
     const UpdateLayout& l = kontext_.layout;
     RzBackgroundFrameFooter->setGradient(l.footerStart, l.footerEnde,
-                                         l.footerHorizontal ? ui::GradientDirection::HorizontalEnd
-                                                            : ui::GradientDirection::VerticalEnd);
+                                         l.footerRichtung);
     QPalette p = LabelMeldung->palette();
     p.setColor(QPalette::WindowText, l.fontFooter);
     LabelMeldung->setPalette(p);
@@ -311,6 +310,12 @@ void TFormUpdateVerarbeitung::Timer1Timer()
             pos = 0;
         JvSpecialProgress1->setValue(pos + 20);
     }
+    JvSpecialProgress1->repaint();
+}
+
+void TFormUpdateVerarbeitung::IB_Import1NotifyCount(int anzahl)
+{
+    JvSpecialProgress1->setValue(std::clamp(anzahl, 0, JvSpecialProgress1->maximum()));
     JvSpecialProgress1->repaint();
 }
 

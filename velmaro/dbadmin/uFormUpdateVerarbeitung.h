@@ -124,6 +124,8 @@ public:
     const QString& hinweis() const { return hinweis_; }
 
     void Timer1Timer();
+    // progress of a data import: the number of records read
+    void IB_Import1NotifyCount(int anzahl);
     void FormCreate();
     void FormShow();
 

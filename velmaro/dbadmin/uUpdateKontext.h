@@ -3,6 +3,8 @@
 // the one connection, the number of the client database, the edition's short name and
 // colours, the backup switch, the program's database user, the folder of the SQL
 // scripts and the backup and restore tools. The login fills it; tests build their own.
+#include "platform/ui/widgets/GradientPanel.h"
+
 #include <QColor>
 #include <QString>
 #include <QStringList>
@@ -35,7 +37,7 @@ struct UpdateLayout {
     QColor rahmenFarbe = QColor(0x1f, 0x3a, 0x68);    // Farbe_FormBorderStyleNone_RahmenFarbe
     QColor footerStart = QColor(0x3a, 0x5f, 0x9e);    // Farbe_BackgroundFrameHeaderStart
     QColor footerEnde = QColor(0x10, 0x24, 0x48);     // Farbe_BackgroundFrameHeaderEnd
-    bool footerHorizontal = true;                     // GradientDirection
+    ui::GradientDirection footerRichtung = ui::GradientDirection::HorizontalEnd; // GradientDirection
     QColor fontFooter = Qt::white;                    // Farbe_FontFooter
     bool zeigeParvelinLogo = false;                   // ZeigeParvelinLogo
     QString fileTopImage;                             // FileTopImage (empty: none)
