@@ -4,6 +4,7 @@
 #include "gui/src/basement/CUString.h"
 #include "platform/native/Objects.h"
 
+#include <atomic>
 #include <cstdio>
 #include <mutex>
 
@@ -63,7 +64,7 @@ private:
     CCommunicate* client_ = nullptr;
     std::FILE* trace_ = nullptr;
     native::HANDLE cancelEvent_ = nullptr;
-    volatile int32_t cancelled_ = 0;
+    std::atomic<int32_t> cancelled_ { 0 };
     std::recursive_mutex lock_;
     CUString moduleName_;
     int32_t idOffset_ = 0;

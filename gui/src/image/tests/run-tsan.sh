@@ -9,7 +9,4 @@ build="${1:-$root/build/tsan}"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMARO_SANITIZE=OFF -DVELMARO_TSAN=ON \
     -DVELMARO_MODULES="platform/native;gui/src/basement;gui/src/storage;gui/src/image" >/dev/null
 cmake --build "$build" -j"$(nproc)" --target image_queue_test
-# The pipeline's failure and cancel cases flip the relay's cancel flag from a worker
-# thread; only the normal run and the queue itself are checked here.
-TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
-    "$build/gui/src/image/image_queue_test" --gtest_filter='BlockQueue.*:Pipeline.MovesNumberedEntriesInOrder'
+TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" "$build/gui/src/image/image_queue_test"
