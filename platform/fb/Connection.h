@@ -96,6 +96,8 @@ public:
     Firebird::IAttachment* handle() const { return att_; }
     // grows with every connect; prepared statements of an older one are stale
     unsigned generation() const { return generation_; }
+    // expires when the connection object goes away (statements then only let go)
+    std::weak_ptr<int> lifeToken() const { return life_; }
     Firebird::IAttachment* attachment(); // throws when not connected
 
     // internal: error routing, transaction and events registry
@@ -112,6 +114,7 @@ private:
     QString server_, database_, user_ = QStringLiteral("SYSDBA"), password_, role_, charSet_ = QStringLiteral("ISO8859_1");
     int dialect_ = 3;
     unsigned generation_ = 0;
+    std::shared_ptr<int> life_ = std::make_shared<int>(0);
     Firebird::IAttachment* att_ = nullptr;
     std::vector<Transaction*> transactions_;
     std::vector<Events*> events_;

@@ -932,6 +932,14 @@ void Query::transactionEnding(bool retaining)
     closeResultSet();
 }
 
+void Query::transactionGone()
+{
+    if (rs_)
+        rs_->release();
+    rs_ = nullptr;
+    openIn_ = nullptr;
+}
+
 void Query::transactionRefresh()
 {
     if (active())

@@ -146,6 +146,7 @@ public:
 
     void transactionEnding(bool retaining) override;
     void transactionRefresh() override;
+    void transactionGone() override;
     bool holdsCursor() const override { return rs_ != nullptr; }
 
 protected:

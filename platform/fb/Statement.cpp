@@ -156,6 +156,7 @@ std::vector<Column> describe(IMessageMetadata* meta)
 
 Dsql::Dsql(Connection& connection, Transaction* transaction)
     : conn_(&connection)
+    , connLife_(connection.lifeToken())
     , tra_(transaction)
 {
 }
@@ -266,7 +267,7 @@ Param& Dsql::paramByName(const QString& name)
 
 bool Dsql::prepared() const
 {
-    return stmt_ && gen_ == conn_->generation() && conn_->connected();
+    return stmt_ && !connLife_.expired() && gen_ == conn_->generation() && conn_->connected();
 }
 
 void Dsql::prepare()
@@ -348,7 +349,7 @@ void Dsql::unprepare()
     drop(inMeta_);
     drop(outMeta_);
     if (stmt_) {
-        if (gen_ == conn_->generation() && conn_->connected()) {
+        if (!connLife_.expired() && gen_ == conn_->generation() && conn_->connected()) {
             try {
                 api::call([&](api::Status& st) {
                     stmt_->free(&st);
@@ -538,6 +539,14 @@ bool Cursor::next()
     if (!blobColumns_.empty())
         readBlobs(row_.data(), transaction().handle());
     return true;
+}
+
+void Cursor::transactionGone()
+{
+    if (rs_)
+        rs_->release();
+    rs_ = nullptr;
+    openIn_ = nullptr;
 }
 
 void Cursor::transactionEnding(bool retaining)

@@ -140,6 +140,7 @@ protected:
     }
 
     Connection* conn_;
+    std::weak_ptr<int> connLife_;
     Transaction* tra_;
     QString sql_;
     bool paramCheck_ = true;
@@ -196,6 +197,7 @@ public:
     const uint8_t* currentRow() const override { return hasRow_ ? row_.data() : nullptr; }
 
     void transactionEnding(bool retaining) override;
+    void transactionGone() override;
     bool holdsCursor() const override { return rs_ != nullptr; }
 
 protected:

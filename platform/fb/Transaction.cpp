@@ -20,6 +20,9 @@ Transaction::Transaction(Connection& connection)
 
 Transaction::~Transaction()
 {
+    for (TransactionClient* c : std::vector<TransactionClient*>(clients_))
+        c->transactionGone();
+    clients_.clear();
     if (tra_) {
         try {
             api::call([&](api::Status& st) {

@@ -30,6 +30,8 @@ public:
     virtual void transactionEnding(bool retaining) = 0;
     // after Transaction::refresh(): re-read
     virtual void transactionRefresh() {}
+    // the transaction object is destroyed
+    virtual void transactionGone() {}
     // an open server cursor that a hard commit would close
     virtual bool holdsCursor() const { return false; }
 };

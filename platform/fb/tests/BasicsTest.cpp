@@ -172,6 +172,27 @@ TEST(FbBasics, TransactionErrorHandlerCanSuppress)
     EXPECT_THROW(s.execute(), fb::Error);
 }
 
+TEST(FbBasics, ObjectsMayOutliveConnectionAndTransaction)
+{
+    TestDatabase db;
+    auto c = db.connect();
+    auto t = std::make_unique<fb::Transaction>(*c);
+    fb::Cursor cur(*c, t.get());
+    cur.setSql("select rdb$relation_id from rdb$database");
+    cur.open();
+    t.reset(); // rolls back; the cursor lets go
+    fb::Statement s(*c);
+    s.setSql("select 1 from rdb$database");
+    s.execute();
+    EXPECT_TRUE(s.prepared());
+    c->disconnect();
+    EXPECT_FALSE(s.prepared());
+    c->connect();
+    EXPECT_TRUE(s.execute()); // prepared again on the new attachment
+    c.reset();
+    EXPECT_FALSE(s.prepared());
+}
+
 TEST(FbScript, SetTermTriggerCommitWork)
 {
     TestDatabase db;
