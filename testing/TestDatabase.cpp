@@ -8,7 +8,10 @@
 #include <map>
 #include <mutex>
 #include <stdexcept>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -120,6 +123,51 @@ std::unique_ptr<TestDatabase> TestDatabase::fromTemplate(const std::string& key,
         t = std::move(db);
     }
     return fromFile(t->path());
+}
+
+fs::path TestDatabase::runTemplatePath(const std::string& key, int dialect)
+{
+    const char* t = std::getenv("VELMARO_TEST_TMP");
+    fs::path base = (t && *t) ? fs::path(t) : fs::temp_directory_path() / "velmaro-fb-templates";
+    return base / "fb-templates" / (key + "-d" + std::to_string(dialect) + ".fdb");
+}
+
+std::unique_ptr<TestDatabase> TestDatabase::fromRunTemplate(const std::string& key,
+                                                            const std::function<void(fb::Connection&)>& builder, int dialect)
+{
+    const fs::path file = runTemplatePath(key, dialect);
+    const fs::path dir = file.parent_path();
+    fs::create_directories(dir);
+    ::chmod(dir.string().c_str(), 0777);
+    const std::string lockName = file.string() + ".lock";
+    int fd = ::open(lockName.c_str(), O_CREAT | O_RDWR, 0666);
+    if (fd < 0)
+        throw std::runtime_error("cannot create " + lockName);
+    struct Unlock {
+        int fd;
+        ~Unlock()
+        {
+            ::flock(fd, LOCK_UN);
+            ::close(fd);
+        }
+    } unlock{fd};
+    ::flock(fd, LOCK_EX);
+    if (!fs::exists(file)) {
+        // built under another name, so a failed build leaves no half template behind
+        const fs::path part = dir / (key + "-d" + std::to_string(dialect) + ".part.fdb");
+        fs::remove(part);
+        create(part, dialect);
+        {
+            fb::Connection c;
+            configureLocal(c, part, dialect);
+            c.connect();
+            builder(c);
+            c.defaultTransaction().commit();
+            c.disconnect();
+        }
+        fs::rename(part, file);
+    }
+    return fromFile(file);
 }
 
 void TestDatabase::configure(fb::Connection& c) const { configureLocal(c, file_, dialect_); }

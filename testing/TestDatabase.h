@@ -46,6 +46,17 @@ public:
                                                       const std::function<void(fb::Connection&)>& builder,
                                                       int dialect = 3);
 
+    // the same, but built once per test run and shared by all test processes: the file lies
+    // in VELMARO_TEST_TMP (which the test script empties at the start of a run) and is made
+    // under a file lock by the first process that needs it. key must name everything the
+    // builder depends on (e.g. a hash of the schema scripts) when run outside the script.
+    static std::unique_ptr<TestDatabase> fromRunTemplate(const std::string& key,
+                                                         const std::function<void(fb::Connection&)>& builder,
+                                                         int dialect = 3);
+
+    // where fromRunTemplate keeps the template of key
+    static std::filesystem::path runTemplatePath(const std::string& key, int dialect = 3);
+
     const std::filesystem::path& path() const { return file_; }
     QString filePath() const { return QString::fromStdString(file_.string()); }
     const TempDir& dir() const { return *dir_; }

@@ -1,5 +1,8 @@
 #include "platform/fb/Api.h"
 
+#include "platform/fb/Codec.h"
+
+#include <QStringDecoder>
 #include <QStringList>
 
 using namespace Firebird;
@@ -50,7 +53,14 @@ Error toError(IStatus* st)
     }
     char buf[4096];
     util()->formatStatus(buf, sizeof buf, st);
-    QString text = QString::fromLocal8Bit(buf).trimmed();
+    // the library's own texts are UTF-8; texts from the database (exception messages,
+    // names) arrive in the connection's character set, Windows-1252 here
+    const QByteArray raw(buf);
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    QString text = utf8(raw);
+    if (utf8.hasError())
+        text = fromCp1252(raw);
+    text = text.trimmed();
     int sqlCode = isc_sqlcode(v);
     long code = codes.empty() ? 0 : codes.front();
     return Error(code, text, codes, sqlCode);

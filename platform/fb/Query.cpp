@@ -320,6 +320,9 @@ void Query::open()
         return;
     state_ = DataSetState::Browse;
     resetFilterView();
+    if (fetchWhole_)
+        while (rs_ && fetchOne()) {
+        }
     while (rs_ && rowCount() == 0 && fetchOne()) {
     }
     recNo_ = rowCount() > 0 ? 0 : -1;

@@ -80,6 +80,9 @@ public:
     QString updateTable() const;
 
     // ---- open and close
+    // fetch every row when opening (otherwise rows come as they are needed)
+    void setFetchWholeRows(bool on) { fetchWhole_ = on; }
+    bool fetchWholeRows() const { return fetchWhole_; }
     void open();
     void close();
     bool active() const { return state_ != DataSetState::Inactive; }
@@ -171,6 +174,7 @@ private:
 
     bool live_ = false;
     bool readOnly_ = false;
+    bool fetchWhole_ = false;
     QStringList keyLinks_, genLinks_;
     QString updateTable_;
 

@@ -5,7 +5,9 @@
 #include "platform/fb/Transaction.h"
 #include "testing/TestDatabase.h"
 
+#include <filesystem>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 using testing_support::TestDatabase;
 
@@ -76,6 +78,21 @@ TEST(FbBasics, ErrorCarriesCodeAndParsableText)
         EXPECT_EQ(text.mid(colon + 1, 9), QString("335544569"));
         EXPECT_EQ(text.mid(colon + 1, nextI - colon - 1).trimmed(), QString("335544569"));
         EXPECT_TRUE(text.contains("NO_SUCH_TABLE")) << text.toStdString();
+    }
+}
+
+TEST(FbBasics, ExceptionTextFromTheDatabase)
+{
+    TestDatabase db;
+    db.runScript(QString::fromUtf8("create exception E_GROSS 'Größe € ungültig';"));
+    auto c = db.connect();
+    fb::Statement s(*c);
+    s.setSql("execute block as begin exception E_GROSS; end");
+    try {
+        s.execute();
+        FAIL() << "no error";
+    } catch (const fb::Error& e) {
+        EXPECT_TRUE(e.serverText().contains(QString::fromUtf8("Größe € ungültig"))) << e.what();
     }
 }
 
@@ -191,6 +208,35 @@ TEST(FbBasics, ObjectsMayOutliveConnectionAndTransaction)
     EXPECT_TRUE(s.execute()); // prepared again on the new attachment
     c.reset();
     EXPECT_FALSE(s.prepared());
+}
+
+TEST(FbTestDatabase, TemplatesAreBuiltOnceAndCopied)
+{
+    int builds = 0;
+    auto build = [&](fb::Connection& c) {
+        ++builds;
+        c.executeImmediate("create table TPL (ID integer)");
+        c.defaultTransaction().commit();
+        c.executeImmediate("insert into TPL values (1)");
+    };
+    const std::string key = "fbtest-" + std::to_string(::getpid());
+    auto a = TestDatabase::fromRunTemplate(key, build);
+    auto b = TestDatabase::fromRunTemplate(key, build);
+    EXPECT_EQ(builds, 1);
+    EXPECT_NE(a->path(), b->path());
+    auto ca = a->connect();
+    ca->executeImmediate("insert into TPL values (2)");
+    auto cb = b->connect();
+    fb::Statement s(*cb);
+    s.setSql("select count(*) from TPL");
+    s.execute();
+    EXPECT_EQ(s.fields(0).asInteger(), 1); // the copies are independent
+    auto d1 = TestDatabase::fromTemplate("fbtest-process", build, 1);
+    EXPECT_EQ(d1->dialect(), 1);
+    EXPECT_EQ(builds, 2);
+    const auto tpl = TestDatabase::runTemplatePath(key);
+    std::filesystem::remove(tpl);
+    std::filesystem::remove(tpl.string() + ".lock");
 }
 
 TEST(FbScript, SetTermTriggerCommitWork)
