@@ -154,21 +154,22 @@ void pruefeFragment(const QString& text)
 
 QString DatenbankBenutzer()
 {
-    const QString v = ReadINI(TPfade::EinstellungsDatei(), SysConf, QStringLiteral("DatabaseUser"));
+    const QString v = ReadINI(TPfade::EinstellungsDatei(), QStringLiteral("Database Server"), QStringLiteral("ProgramUser"));
     return v.isEmpty() ? QString::fromLatin1(StandardDatenbankBenutzer) : v;
 }
 
 QString DatenbankKennwort()
 {
-    const QString v = ReadINI(TPfade::EinstellungsDatei(), SysConf, QStringLiteral("DatabasePassword"));
-    if (!v.isEmpty()) {
-        try {
-            return PasswordEntschluesseln(v);
-        } catch (const std::exception&) {
-            // not sealed by this installation: the built-in password applies
-        }
+    const QString v
+        = ReadINI(TPfade::EinstellungsDatei(), QStringLiteral("Database Server"), QStringLiteral("ProgramPassword"));
+    if (v.isEmpty())
+        return QString::fromLatin1(StandardDatenbankKennwort);
+    try {
+        return PasswordEntschluesseln(v);
+    } catch (const std::exception&) {
+        // a password written in plain text by an older set-up
+        return v;
     }
-    return QString::fromLatin1(StandardDatenbankKennwort);
 }
 
 // --- module ----------------------------------------------------------------------------------------

@@ -164,8 +164,8 @@ void DataModuleMainFreigeben();
 // the automatic login with the settings of section "Autologin"
 bool AutologinAnmeldung(QString& meldung);
 
-// the login name and password of the database connection: settings "DatabaseUser" and
-// "DatabasePassword" (sealed) of section "System Configuration", the built-in account when unset
+// the login name and password of the database connection: "ProgramUser" and "ProgramPassword"
+// (sealed, or plain from an older set-up) of section "Database Server", the built-in account when unset
 QString DatenbankBenutzer();
 QString DatenbankKennwort();
 

@@ -6,6 +6,7 @@
 #include "velmaro/core/MyINIRoutines.h"
 #include "velmaro/core/uDataModuleMain.h"
 #include "velmaro/core/uFormMainWerte.h"
+#include "velmaro/core/uGlobal.h"
 
 #include <QDir>
 
@@ -266,19 +267,44 @@ bool TGlobal::EinstellungenLaden()
     return g.Webshop->HoleFeldGruppen();
 }
 
+TGlobalDienste& GlobalDienste()
+{
+    static TGlobalDienste d;
+    return d;
+}
+
+namespace {
+bool exceptionLogDurchGlobal = false;
+}
+
 TGlobal* GlobalErzeugen()
 {
     if (!Global) {
+        const QString ini = TPfade::EinstellungsDatei();
+        if (ReadINI(ini, SysConf, QStringLiteral("LOG_EXCEPTIONS")).toLower() == QLatin1String("true"))
+            exceptionLogDurchGlobal = ExceptionLogEinschalten();
         Global = new TGlobal();
         Global->User->KassenbuchID = -100;
         Global->User->StammdatenAendern = true;
-        Global->Frontend->Edition = 2;
+        bool ok = false;
+        const int edition = ReadINI(ini, SysConf, QStringLiteral("Edition")).trimmed().toInt(&ok);
+        Global->Frontend->Edition = (ok && edition >= 1 && edition <= 3) ? static_cast<unsigned char>(edition) : 2;
+        if (GlobalDienste().SonderaktionenRegistrieren)
+            GlobalDienste().SonderaktionenRegistrieren();
     }
     return Global;
 }
 
 void GlobalFreigeben()
 {
+    if (!Global)
+        return;
+    if (GlobalDienste().SonderaktionenDeregistrieren)
+        GlobalDienste().SonderaktionenDeregistrieren();
     delete Global;
     Global = nullptr;
+    if (exceptionLogDurchGlobal) {
+        ExceptionLogAusschalten();
+        exceptionLogDurchGlobal = false;
+    }
 }

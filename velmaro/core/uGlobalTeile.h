@@ -11,6 +11,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class TUser {
@@ -147,10 +148,20 @@ public:
 
 // The one instance (created by GlobalErzeugen, which the program runs once at start).
 extern TGlobal* Global;
-// Creates the instance when it does not exist yet (chooses the registry files, creates
-// the parts, sets the user and edition defaults) and returns it.
+// Creates the instance when it does not exist yet and returns it: switches the exception
+// log on when "LOG_EXCEPTIONS" of "System Configuration" is "true" (any case), chooses the
+// registry files, creates the parts, sets the user defaults and the edition (2, or 1 to 3
+// from "Edition" of "System Configuration"), registers the report-language functions.
 TGlobal* GlobalErzeugen();
+// Frees the instance: unregisters the report-language functions, switches the exception log off.
 void GlobalFreigeben();
+
+// Report-language functions of the document output, registered once with the global object.
+struct TGlobalDienste {
+    std::function<void()> SonderaktionenRegistrieren;
+    std::function<void()> SonderaktionenDeregistrieren;
+};
+TGlobalDienste& GlobalDienste();
 
 // The registry files of the business program: HKLM, HKCC and HKU in the folder "Registry"
 // of the program folder, the current user's hive in "Registry/users/<uid>.reg" there.

@@ -128,7 +128,7 @@ CoreTestUmgebung::CoreTestUmgebung(int datenbankNummer)
     WriteINI(datei, abschnitt, QStringLiteral("DatabasePath"), db_->filePath());
     WriteINI(datei, abschnitt, QStringLiteral("ServerType"), QStringLiteral("LOCAL"));
     // the embedded engine checks no password; the tables belong to SYSDBA
-    WriteINI(datei, QStringLiteral("System Configuration"), QStringLiteral("DatabaseUser"), QStringLiteral("SYSDBA"));
+    WriteINI(datei, QStringLiteral("Database Server"), QStringLiteral("ProgramUser"), QStringLiteral("SYSDBA"));
 }
 
 CoreTestUmgebung::~CoreTestUmgebung() = default;

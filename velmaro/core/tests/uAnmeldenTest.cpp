@@ -142,8 +142,8 @@ TEST_F(AnmeldenTest, TcpLoginOnTheTestServer)
     iniSetzen(QStringLiteral("Database 6"), "ServerIP", host);
     iniSetzen(QStringLiteral("Database 6"), "ServerType", QStringLiteral("REMOTE"));
     iniSetzen(QStringLiteral("Database 6"), "DatabasePath", QString::fromStdString(server.path().string()));
-    iniSetzen(QStringLiteral("System Configuration"), "DatabaseUser", cfg->user);
-    iniSetzen(QStringLiteral("System Configuration"), "DatabasePassword", PasswordVerschluesseln(cfg->password));
+    iniSetzen(QStringLiteral("Database Server"), "ProgramUser", cfg->user);
+    iniSetzen(QStringLiteral("Database Server"), "ProgramPassword", PasswordVerschluesseln(cfg->password));
     bool geprueft = false;
     DataModuleMainDienste().VerbindungPruefen = [&](const QString&) {
         geprueft = true;

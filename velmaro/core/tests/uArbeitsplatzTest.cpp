@@ -5,6 +5,7 @@
 #include "testing/TempDir.h"
 #include "velmaro/core/MyINIRoutines.h"
 #include "velmaro/core/MyStringRoutines.h"
+#include "velmaro/core/uGlobal.h"
 #include "velmaro/core/uGlobalTeile.h"
 
 #include <QDate>
@@ -274,4 +275,33 @@ TEST_F(ArbeitsplatzTest, FolderDeletionKeepsDotFiles)
     EXPECT_TRUE(TWindowsSystem::LoeschenVerzeichnis(ordner, false));
     EXPECT_TRUE(QFileInfo::exists(ordner));
     EXPECT_TRUE(QDir(ordner).isEmpty());
+}
+
+TEST(GlobalErzeugenTest, ExceptionLogEditionAndReportFunctions)
+{
+    testing_support::ProgramFolder home;
+    iniSetzen("System Configuration", "LOG_EXCEPTIONS", QStringLiteral("True"));
+    iniSetzen("System Configuration", "Edition", QStringLiteral("3"));
+    int registriert = 0, abgemeldet = 0;
+    GlobalDienste().SonderaktionenRegistrieren = [&] { ++registriert; };
+    GlobalDienste().SonderaktionenDeregistrieren = [&] { ++abgemeldet; };
+    GlobalErzeugen();
+    GlobalErzeugen(); // one instance only
+    EXPECT_TRUE(ExceptionLogAktiv());
+    EXPECT_EQ(Global->Frontend->Edition, 3);
+    EXPECT_EQ(Global->User->KassenbuchID, -100);
+    EXPECT_TRUE(Global->User->StammdatenAendern);
+    EXPECT_EQ(registriert, 1);
+    GlobalFreigeben();
+    EXPECT_EQ(abgemeldet, 1);
+    EXPECT_FALSE(ExceptionLogAktiv());
+    GlobalDienste() = TGlobalDienste();
+
+    // without the keys: no log, branding 2
+    iniSetzen("System Configuration", "LOG_EXCEPTIONS", QStringLiteral("ja"));
+    iniSetzen("System Configuration", "Edition", QStringLiteral("7"));
+    GlobalErzeugen();
+    EXPECT_FALSE(ExceptionLogAktiv());
+    EXPECT_EQ(Global->Frontend->Edition, 2);
+    GlobalFreigeben();
 }
