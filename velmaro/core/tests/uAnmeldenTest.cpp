@@ -155,6 +155,18 @@ TEST_F(AnmeldenTest, TcpLoginOnTheTestServer)
     EXPECT_EQ(DataModuleMain->IB_ConnectionMain.protocol(), fb::Protocol::Tcp);
     EXPECT_EQ(DataModuleMain->IB_ConnectionMain.server(), host + QStringLiteral("/5143"));
     EXPECT_EQ(AktuelleBenutzerID, 1);
+    // the record-lock probe over the network: another workstation holds the row
+    {
+        auto andere = server.connect();
+        fb::Transaction t(*andere);
+        fb::Statement u(*andere, &t);
+        u.setSql(QStringLiteral("update BAS_EMPLOYEES set NAME1 = 'X' where ID = 2"));
+        u.execute();
+        EXPECT_TRUE(DataModuleMain->DatenSatzInBearbeitung(QStringLiteral("BAS_EMPLOYEES"), 2, false));
+        t.commit();
+        EXPECT_FALSE(DataModuleMain->DatenSatzInBearbeitung(QStringLiteral("BAS_EMPLOYEES"), 2, false));
+        andere->disconnect();
+    }
     EXPECT_FALSE(anmelden(m, QStringLiteral("6"), QStringLiteral("ANNA"), QStringLiteral("x")));
     EXPECT_EQ(m, QStringLiteral("Das eingegebene Kennwort ist falsch!"));
     DataModuleMain->IB_ConnectionMain.disconnect();
