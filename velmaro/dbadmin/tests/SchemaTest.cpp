@@ -1,5 +1,6 @@
 // The base schema script, the server functions and the SQL dialect of client databases.
 #include "velmaro/dbadmin/tests/DbadminFixture.h"
+#include "platform/fb/Services.h"
 #include "velmaro/dbadmin/uUpdateKontext.h"
 
 #include "platform/rtl/ProgramFolder.h"
@@ -146,9 +147,9 @@ TEST(BasisSchema, Dialekt1BisZumWechselAufDialekt3)
     EXPECT_DOUBLE_EQ(wert(c, "select 1/4 from RDB$DATABASE").toDouble(), 0.25);
     c.disconnect();
 
-    // what the step to dialect 3 does (the service's "set dialect"), here with the server tool
-    const QString cmd = QString("gfix -sql_dialect 3 -user SYSDBA '%1'").arg(db->filePath());
-    ASSERT_EQ(std::system(cmd.toLocal8Bit().constData()), 0);
+    // what the step to dialect 3 does: the service's "set dialect"
+    fb::Services dienste;
+    dienste.setSqlDialect(db->filePath(), 3);
     dbadmin::datenbankVerbinden(c);
     EXPECT_EQ(c.sqlDialect(), 3);
     EXPECT_EQ(wert(c, "select INVDATE from MOV_INVOICES").toDateTime(), QDateTime(QDate(2024, 3, 5), QTime(10, 11, 12)));
