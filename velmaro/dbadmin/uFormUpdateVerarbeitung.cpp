@@ -809,6 +809,8 @@ bool TFormUpdateVerarbeitung::Ausfuehren()
         scrollTimer_->start();
         Pumpen();
 
+        // the steps write DDL: the connection speaks the database's dialect
+        dialektAngleichen(verbindung());
         // 3. the stored version
         aktuelleVersion_ = versionLesen();
         const QString gespeichert = aktuelleVersion_;

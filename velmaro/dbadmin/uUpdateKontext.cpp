@@ -65,6 +65,11 @@ void datenbankVerbinden(fb::Connection& verbindung)
 {
     verbindung.setSqlDialect(3);
     verbindung.connect();
+    dialektAngleichen(verbindung);
+}
+
+void dialektAngleichen(fb::Connection& verbindung)
+{
     const int dialekt = verbindung.databaseSqlDialect();
     if (dialekt > 0 && dialekt < verbindung.sqlDialect())
         verbindung.setSqlDialect(dialekt);

@@ -84,6 +84,8 @@ QString sqlSkriptLesen(const UpdateKontext& k, const QString& dateiName);
 // connection's (a client database keeps dialect 1 up to schema version 4.00.013; DDL
 // from a dialect-3 connection into it is refused).
 void datenbankVerbinden(fb::Connection& verbindung);
+// the same for a connection that is already open
+void dialektAngleichen(fb::Connection& verbindung);
 
 // the file name part of a database name ("server/5143:/data/MANDANT1.GDB" gives
 // "MANDANT1.GDB")

@@ -162,6 +162,7 @@ TEST_F(Driver, AngemeldeteBenutzerVerhindernDasUpdate)
 TEST_F(Driver, ErfolgreichesUpdateMitSicherung)
 {
     versionSetzen(*c, "5.00.043");
+    c->setSqlDialect(3); // as the login connects
     ausfuehren(*c, "insert into MOV_INVOICES (ID) values (33)");
     MessageScript m;
     m.expect(Zustimmung, ui::Yes);
