@@ -1,6 +1,7 @@
 #include "velmaro/dbadmin/uUpdateSchritte.h"
 
 #include "velmaro/dbadmin/uFormUpdateVerarbeitung.h"
+#include "velmaro/dbadmin/uUpdateSchritte_5.h"
 
 #include <stdexcept>
 
@@ -92,6 +93,7 @@ const UpdateKette& updateKette()
     static const UpdateKette kette = [] {
         UpdateKette k = UpdateKette::leer();
         // The step ranges add their routines here, one call per range unit.
+        schritte5Eintragen(k);
         return k;
     }();
     return kette;

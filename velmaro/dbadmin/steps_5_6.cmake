@@ -1,0 +1,31 @@
+# Schema steps 5.00.000 to 6.00.000 with the chart of accounts, the shipped chart file,
+# the command-line tool velmaro-dbtool and their tests.
+target_sources(dbadmin PRIVATE
+    ${CMAKE_CURRENT_LIST_DIR}/uUpdateSchritte_5.cpp ${CMAKE_CURRENT_LIST_DIR}/uUpdateSchritte_5.h
+    ${CMAKE_CURRENT_LIST_DIR}/uUpdateKontenplan.cpp ${CMAKE_CURRENT_LIST_DIR}/uUpdateKontenplan.h
+)
+
+# installation data beside the programs (the chart import reads <program folder>/SKR)
+file(GLOB DBADMIN_SKR CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/data/SKR/*)
+install(FILES ${DBADMIN_SKR} DESTINATION bin/SKR)
+set(DBADMIN_SKR_DIR ${CMAKE_CURRENT_LIST_DIR}/data/SKR CACHE INTERNAL "chart-of-accounts files of the installation")
+function(dbadmin_skr_beside target)
+    file(GLOB _skr CONFIGURE_DEPENDS ${DBADMIN_SKR_DIR}/*)
+    add_custom_command(TARGET ${target} POST_BUILD
+        COMMAND ${CMAKE_COMMAND} -E make_directory $<TARGET_FILE_DIR:${target}>/SKR
+        COMMAND ${CMAKE_COMMAND} -E copy_if_different ${_skr} $<TARGET_FILE_DIR:${target}>/SKR/
+        VERBATIM)
+endfunction()
+
+# velmaro-dbtool: creates client databases of the program's schema version
+# (the creation itself is a small library: the test databases use it too)
+add_library(dbadmin_anlegen STATIC
+    ${CMAKE_CURRENT_LIST_DIR}/tools/DatenbankAnlegen.cpp ${CMAKE_CURRENT_LIST_DIR}/tools/DatenbankAnlegen.h
+    ${CMAKE_CURRENT_LIST_DIR}/tools/Musterdaten.cpp ${CMAKE_CURRENT_LIST_DIR}/tools/Musterdaten.h)
+target_link_libraries(dbadmin_anlegen PUBLIC dbadmin rtl)
+add_executable(velmaro-dbtool ${CMAKE_CURRENT_LIST_DIR}/tools/velmaro_dbtool.cpp)
+target_link_libraries(velmaro-dbtool PRIVATE dbadmin_anlegen)
+# the scripts and the chart file beside the tool in the build tree, as in an installation
+dbadmin_sql_beside(velmaro-dbtool)
+dbadmin_skr_beside(velmaro-dbtool)
+install(TARGETS velmaro-dbtool DESTINATION bin)

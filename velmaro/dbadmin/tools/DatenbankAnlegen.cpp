@@ -1,0 +1,193 @@
+#include "velmaro/dbadmin/tools/DatenbankAnlegen.h"
+
+#include "velmaro/dbadmin/tools/Musterdaten.h"
+#include "velmaro/dbadmin/uFormUpdateVerarbeitung.h"
+#include "velmaro/dbadmin/uUpdateKontext.h"
+#include "velmaro/dbadmin/uUpdateSchritte.h"
+
+#include "platform/fb/Connection.h"
+#include "platform/fb/Script.h"
+#include "platform/fb/Statement.h"
+#include "platform/fb/Transaction.h"
+#include "platform/rtl/IniFile.h"
+#include "platform/rtl/ProgramFolder.h"
+#include "platform/ui/core/Message.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <stdexcept>
+
+namespace dbadmin {
+
+namespace {
+
+QString mitSchraegstrich(QString s)
+{
+    if (!s.isEmpty() && !s.endsWith('/'))
+        s += '/';
+    return s;
+}
+
+QString dateiLesen(const QString& pfad)
+{
+    QFile f(pfad);
+    if (!f.open(QIODevice::ReadOnly))
+        throw std::runtime_error(QString("Die Datei %1 kann nicht gelesen werden.").arg(pfad).toStdString());
+    return QString::fromUtf8(f.readAll());
+}
+
+void lokalEinstellen(fb::Connection& c, const QString& pfad)
+{
+    c.setProtocol(fb::Protocol::Local);
+    c.setDatabaseName(pfad);
+    c.setUserName(QStringLiteral("SYSDBA"));
+    c.setCharSet(QStringLiteral("ISO8859_1"));
+}
+
+// Answers the questions of the schema update (the consent to the update) and keeps
+// every other text it shows, so that a failure can be reported on the command line.
+class StilleMeldungen {
+public:
+    StilleMeldungen()
+    {
+        vorher_ = ui::setMessageHandler([this](const ui::MessageRequest& r) {
+            const QString text = ui::normalizeLineBreaks(r.text);
+            if (text.contains(QStringLiteral("ist erforderlich.")) && text.contains(QStringLiteral("Soll das Update")))
+                return ui::Yes;
+            texte_ << text;
+            return ui::Ok;
+        });
+    }
+    ~StilleMeldungen() { ui::setMessageHandler(vorher_); }
+    const QStringList& texte() const { return texte_; }
+
+private:
+    ui::MessageHandler vorher_;
+    QStringList texte_;
+};
+
+} // namespace
+
+QString DatenbankVersion(const QString& pfad)
+{
+    fb::Connection c;
+    lokalEinstellen(c, pfad);
+    datenbankVerbinden(c);
+    fb::Statement q(c);
+    q.setSql(QStringLiteral("select OPTIONVALUE from SYS_OPTIONS where ID = 17"));
+    q.execute();
+    const QString v = q.hasRow() ? q.fields(0).value().toString() : QString();
+    c.defaultTransaction().commit();
+    c.disconnect();
+    return v;
+}
+
+AnlegenErgebnis KundenDatenbankAnlegen(const AnlegenOptionen& o)
+{
+    AnlegenErgebnis e;
+    const QString pfad = QFileInfo(o.pfad).absoluteFilePath();
+    if (o.pfad.isEmpty()) {
+        e.fehler = QStringLiteral("Es wurde keine Datenbankdatei angegeben.");
+        return e;
+    }
+    if (QFileInfo::exists(pfad)) {
+        e.fehler = QString("Die Datei %1 besteht bereits und wird nicht überschrieben.").arg(pfad);
+        return e;
+    }
+    if (!QFileInfo(QFileInfo(pfad).absolutePath()).isDir()) {
+        e.fehler = QString("Der Ordner %1 besteht nicht.").arg(QFileInfo(pfad).absolutePath());
+        return e;
+    }
+    const QString ordner = mitSchraegstrich(o.programmOrdner.isEmpty() ? rtl::programFolder() : o.programmOrdner);
+    bool angelegt = false;
+    try {
+        const QString basis = dateiLesen(ordner + "sql/base_2_00_000_0.sql");
+        fb::Connection c;
+        lokalEinstellen(c, pfad);
+        c.setSqlDialect(1);
+        c.createDatabase(8192, o.forcedWrites);
+        angelegt = true;
+        {
+            fb::Transaction t(c);
+            fb::Script s(c, &t);
+            s.setSkipConnectStatements(true);
+            s.setSql(basis);
+            s.execute();
+            if (t.started())
+                t.commit();
+            fb::Statement q(c, &t);
+            q.setSql(QStringLiteral("insert into SYS_OPTIONS (ID, LOCATION, OPTIONNAME, OPTIONVALUE, GROUPID, GROUPNAME, "
+                                    "DATATYPE, EDITUSER, EDITDATE) values (17, 1000, 'Versionsnummer', '2.00.000.0', 100, "
+                                    "'Systemeinstellungen', 1, -100, 'now')"));
+            q.execute();
+            t.commit();
+        }
+
+        // The steps read and write the program's settings file and folders; a new
+        // database is made in a folder of its own with the settings of a fresh
+        // installation, so that nothing of an installed program changes.
+        QTemporaryDir arbeitsOrdner;
+        if (!arbeitsOrdner.isValid())
+            throw std::runtime_error("Es kann kein temporärer Ordner angelegt werden.");
+        const QString arbeit = mitSchraegstrich(arbeitsOrdner.path());
+        const QString ini = arbeit + QFileInfo(programmEinstellungsDatei()).fileName();
+        const struct {
+            const char* schluessel;
+            QString wert;
+        } einstellungen[] = {
+            {"VAT1Percent", QStringLiteral("19")},     {"VAT2Percent", QStringLiteral("7")},
+            {"VATDefault", QStringLiteral("1")},       {"Currency", QStringLiteral("EUR")},
+            {"Country", QStringLiteral("D")},          {"SWISSROUND", QStringLiteral("FALSE")},
+            {"PathDocuments", arbeit + "Dokumente"},   {"PathImages", arbeit + "Bilder"},
+        };
+        for (const auto& e : einstellungen)
+            rtl::IniFile::write(ini, QStringLiteral("System Configuration"), QString::fromLatin1(e.schluessel), e.wert);
+        QDir(arbeit).mkpath(QStringLiteral("Dokumente"));
+        QDir(arbeit).mkpath(QStringLiteral("Bilder"));
+        QDir(arbeit).mkpath(QStringLiteral("Settings"));
+        QFile::link(ordner + "SKR", arbeit + "SKR");
+
+        UpdateKontext k;
+        k.verbindung = &c;
+        k.datenbankNummer = 0;
+        k.anwendungsnameKurz = QStringLiteral("Velmaro");
+        k.programmOrdner = arbeit;
+        k.sqlOrdner = ordner + "sql/";
+        k.sicherungVorUpdate = false;
+        k.wartezeitVorWiederherstellungMs = 0;
+        StilleMeldungen meldungen;
+        const bool ok = o.kette ? VersionPruefen(k, *o.kette) : VersionPruefen(k);
+        if (!c.connected())
+            datenbankVerbinden(c);
+        {
+            fb::Statement q(c);
+            q.setSql(QStringLiteral("select OPTIONVALUE from SYS_OPTIONS where ID = 17"));
+            q.execute();
+            e.version = q.hasRow() ? q.fields(0).value().toString() : QString();
+            c.defaultTransaction().commit();
+        }
+        if (!ok || e.version != QLatin1String(ProgrammVersion)) {
+            e.fehler = QString("Die Schema-Aktualisierung endete bei Version %1.").arg(e.version);
+            if (!meldungen.texte().isEmpty())
+                e.fehler += "\n" + meldungen.texte().join("\n");
+            c.disconnect();
+            if (!o.behaltenBeiFehler)
+                QFile::remove(pfad);
+            return e;
+        }
+        if (o.muster)
+            MusterdatenAnlegen(c);
+        c.disconnect();
+        e.ok = true;
+    } catch (const std::exception& x) {
+        e.fehler = QString::fromUtf8(x.what());
+        if (angelegt && !o.behaltenBeiFehler)
+            QFile::remove(pfad);
+    }
+    return e;
+}
+
+} // namespace dbadmin

@@ -1,0 +1,33 @@
+#pragma once
+// Creation of a new client database file of the program's schema version on the
+// embedded engine: an empty database (SQL dialect 1, character set ISO8859_1), the base
+// schema of version 2.00.000.0 and the whole chain of schema steps up to "6.00.000", run
+// by the schema-update driver without questions. Optionally the sample data.
+#include <QString>
+
+namespace dbadmin {
+
+class UpdateKette;
+
+struct AnlegenOptionen {
+    QString pfad;              // the new database file; must not exist
+    QString programmOrdner;    // folder holding "sql/" and "SKR/" (empty: the program folder)
+    const UpdateKette* kette = nullptr; // empty: the program's chain
+    bool forcedWrites = true;  // false: faster, for databases that may be lost (tests)
+    bool muster = false;       // also the sample data (default user, customers, articles, documents)
+    bool behaltenBeiFehler = false; // keep the file of a failed run (to look into it)
+};
+
+struct AnlegenErgebnis {
+    bool ok = false;
+    QString version;           // option 17 after the run
+    QString fehler;            // what went wrong (empty when ok)
+};
+
+// Never overwrites an existing file. On failure the half-made file is removed.
+AnlegenErgebnis KundenDatenbankAnlegen(const AnlegenOptionen& o);
+
+// the schema version stored in a database file (option 17), empty when none
+QString DatenbankVersion(const QString& pfad);
+
+} // namespace dbadmin

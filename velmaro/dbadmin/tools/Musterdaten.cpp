@@ -1,0 +1,11 @@
+#include "velmaro/dbadmin/tools/Musterdaten.h"
+
+#include "platform/fb/Connection.h"
+
+namespace dbadmin {
+
+void MusterdatenAnlegen(fb::Connection&)
+{
+}
+
+} // namespace dbadmin

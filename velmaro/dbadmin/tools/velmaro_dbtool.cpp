@@ -1,0 +1,61 @@
+// velmaro-dbtool: creates a new client database file of the program's schema version on
+// the embedded engine, optionally with the sample data.
+//
+//   velmaro-dbtool create PATH [--sample]
+//
+// Exit status 0 when the database was made, 1 when it could not be made, 2 for a wrong
+// command line. The scripts ("sql/") and the chart-of-accounts file ("SKR/") are taken
+// from the program folder.
+#include "velmaro/dbadmin/tools/DatenbankAnlegen.h"
+#include "velmaro/dbadmin/tools/Musterdaten.h"
+#include "velmaro/dbadmin/uUpdateKontext.h"
+
+#include <QApplication>
+#include <QStringList>
+
+#include <cstdio>
+
+namespace {
+
+int aufruf()
+{
+    std::fprintf(stderr, "Aufruf: velmaro-dbtool create DATEI [--sample]\n");
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // the schema update draws its window; no display is needed for it
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QStringList args = app.arguments();
+    args.removeFirst();
+    if (args.size() < 2 || args.at(0) != QLatin1String("create"))
+        return aufruf();
+    dbadmin::AnlegenOptionen o;
+    for (int i = 1; i < args.size(); ++i) {
+        if (args.at(i) == QLatin1String("--sample"))
+            o.muster = true;
+        else if (o.pfad.isEmpty() && !args.at(i).startsWith(QLatin1String("--")))
+            o.pfad = args.at(i);
+        else
+            return aufruf();
+    }
+    if (o.pfad.isEmpty())
+        return aufruf();
+    const dbadmin::AnlegenErgebnis e = dbadmin::KundenDatenbankAnlegen(o);
+    if (!e.ok) {
+        std::fprintf(stderr, "velmaro-dbtool: Die Datenbank %s wurde nicht angelegt.\n%s\n", qPrintable(o.pfad),
+                     qPrintable(e.fehler));
+        return 1;
+    }
+    std::printf("Datenbank %s angelegt (Version %s)%s.\n", qPrintable(o.pfad), qPrintable(e.version),
+                o.muster ? " mit Musterdaten" : "");
+    if (o.muster)
+        std::printf("Anmeldung: Benutzer \"%s\", Kennwort \"%s\" (bitte nach der ersten Anmeldung ändern).\n",
+                    dbadmin::MusterLogin, dbadmin::MusterKennwort);
+    return 0;
+}
