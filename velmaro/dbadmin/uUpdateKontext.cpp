@@ -3,6 +3,7 @@
 #include "platform/fb/Connection.h"
 #include "platform/rtl/IniFile.h"
 #include "platform/rtl/ProgramFolder.h"
+#include "velmaro/core/MyStringRoutines.h"
 
 #include <QFile>
 
@@ -36,8 +37,15 @@ DatenbankZugang programmDatenbankZugang()
     z.kennwort = rtl::IniFile::read(datei, "Database Server", "ProgramPassword");
     if (z.benutzer.isEmpty())
         z.benutzer = StandardBenutzer;
-    if (z.kennwort.isEmpty())
+    if (z.kennwort.isEmpty()) {
         z.kennwort = StandardKennwort;
+    } else {
+        // kept sealed under the installation's key; an older set-up wrote it in plain text
+        try {
+            z.kennwort = PasswordEntschluesseln(z.kennwort);
+        } catch (const std::exception&) {
+        }
+    }
     return z;
 }
 

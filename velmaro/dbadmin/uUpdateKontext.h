@@ -21,9 +21,10 @@ namespace dbadmin {
 inline constexpr const char* ProgrammVersion = "6.00.000";
 
 // The program's own database user. Both values are settings of the program's settings
-// file (section "Database Server", keys "ProgramUser" and "ProgramPassword"); without
-// them the built-in user of the client databases is used. Never write the password to
-// a log or a message.
+// file (section "Database Server", keys "ProgramUser" and "ProgramPassword", the password
+// sealed with PasswordVerschluesseln or, from an older set-up, plain); without them the
+// built-in user of the client databases is used. Never write the password to a log or a
+// message.
 struct DatenbankZugang {
     QString benutzer;
     QString kennwort;

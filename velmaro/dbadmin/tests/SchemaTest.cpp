@@ -4,6 +4,7 @@
 #include "velmaro/dbadmin/uUpdateKontext.h"
 
 #include "platform/rtl/ProgramFolder.h"
+#include "velmaro/core/MyStringRoutines.h"
 
 #include <QFileInfo>
 
@@ -221,6 +222,12 @@ TEST(DatenbankZugang, EinstellungMitEingebautemStandard)
     const dbadmin::DatenbankZugang gesetzt = dbadmin::programmDatenbankZugang();
     EXPECT_EQ(gesetzt.benutzer, "VELUSER");
     EXPECT_EQ(gesetzt.kennwort, "anders");
+
+    // sealed under the installation's key
+    ordner.writeFile(QFileInfo(datei).fileName().toStdString(),
+                     ("[Database Server]\r\nProgramPassword=" + PasswordVerschluesseln("versiegelt") + "\r\n").toStdString());
+    EXPECT_EQ(dbadmin::programmDatenbankZugang().kennwort, "versiegelt");
+    EXPECT_EQ(dbadmin::programmDatenbankZugang().benutzer, "PARVELIN");
 }
 
 } // namespace
