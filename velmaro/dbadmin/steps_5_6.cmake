@@ -29,3 +29,9 @@ target_link_libraries(velmaro-dbtool PRIVATE dbadmin_anlegen)
 dbadmin_sql_beside(velmaro-dbtool)
 dbadmin_skr_beside(velmaro-dbtool)
 install(TARGETS velmaro-dbtool DESTINATION bin)
+
+if(VELMARO_TESTS)
+    velmaro_test(NAME dbadmin_steps5_test QT
+        SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/Steps5Test.cpp
+        LIBS dbadmin dbadmin_anlegen ui_testing testing_fb testing_clientdb)
+endif()

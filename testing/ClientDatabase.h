@@ -1,0 +1,27 @@
+#pragma once
+// The client database of the program's schema version for tests: built once per test run
+// from the real base script and the whole chain of schema steps into a template file
+// (shared by all test processes of the run: a file lock makes sure only one of them
+// builds it; the file name carries a digest of the scripts, so a changed script builds a
+// new one), then copied for each test.
+#include "testing/TestDatabase.h"
+
+#include <QString>
+
+#include <memory>
+#include <string>
+
+namespace testing_support {
+
+// true when the program's chain of schema steps reaches the program's version from the
+// base schema; otherwise tests of the full database skip with chainIncompleteMessage()
+bool clientChainComplete();
+const char* chainIncompleteMessage();
+
+// the template file (built on first use); throws when it cannot be built
+std::string clientTemplatePath();
+
+// a fresh copy of the client database of version "6.00.000" (SQL dialect 3)
+std::unique_ptr<TestDatabase> clientDatabase();
+
+} // namespace testing_support
