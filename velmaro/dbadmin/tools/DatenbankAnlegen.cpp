@@ -178,8 +178,14 @@ AnlegenErgebnis KundenDatenbankAnlegen(const AnlegenOptionen& o)
                 QFile::remove(pfad);
             return e;
         }
-        if (o.muster)
+        if (o.muster) {
             MusterdatenAnlegen(c);
+            // the generators follow the keys of the sample rows
+            if (!GeneratorsAktualisieren(k))
+                throw std::runtime_error("Die Generatoren der Musterdaten konnten nicht gesetzt werden.");
+            if (!c.connected())
+                datenbankVerbinden(c);
+        }
         c.disconnect();
         e.ok = true;
     } catch (const std::exception& x) {
