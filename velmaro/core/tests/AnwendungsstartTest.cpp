@@ -350,3 +350,24 @@ TEST_F(StartTest, CancelInTheLoginDialogEndsTheProgramWithoutAMessage)
     EXPECT_EQ(FormSplash, nullptr);
     EXPECT_EQ(FormMain, nullptr);
 }
+
+TEST_F(StartTest, AMainWindowThatFailsToBuildEndsTheProgramWithTheStartError)
+{
+    ui::test::MessageScript boxen;
+    boxen.expect(QStringLiteral("Aufgrund eines internen Fehlers kann die Anwendung nicht gestartet werden!"), ui::Ok);
+    ui::test::ModalScript dialoge;
+    dialoge.on(QStringLiteral("FormLogin"), [this](QDialog& d) {
+        anmelden(QStringLiteral("ANNA"), QStringLiteral("Geheim1"))(d);
+        // a calendar colour that is no number: the settings cannot be loaded any more
+        umgebung->sql(QStringLiteral("update SYS_OPTIONS set OPTIONVALUE = 'rot' where ID = 90;"));
+    });
+    EXPECT_EQ(ProgrammStarten(), nullptr);
+    EXPECT_TRUE(HauptfensterStartFehler);
+    ASSERT_EQ(boxen.shown().size(), 1);
+    const ui::MessageRequest& m = boxen.shown().front();
+    EXPECT_EQ(m.caption, QStringLiteral("Fehler beim Starten..."));
+    EXPECT_TRUE(m.text.contains(QStringLiteral("(FormMain.Create Exception: "))) << m.text.toStdString();
+    EXPECT_TRUE(m.text.endsWith(QStringLiteral("Bitte kontaktieren Sie Ihren Velmaro - Partner.")));
+    EXPECT_EQ(FormMain, nullptr);
+    EXPECT_EQ(DataModuleMain, nullptr);
+}
