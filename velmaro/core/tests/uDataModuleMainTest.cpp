@@ -7,6 +7,7 @@
 #include "velmaro/core/MyStringRoutines.h"
 #include "velmaro/core/uDataModuleMain.h"
 #include "velmaro/core/uFormMainWerte.h"
+#include "velmaro/core/uGlobal.h"
 #include "velmaro/core/uGlobalTeile.h"
 
 #include <QDateTime>
@@ -195,4 +196,34 @@ TEST_F(DatenModulTest, ClientNameForLists)
     Global->FirmenDaten->Name = QStringLiteral("Muster GmbH");
     DataModuleMain->MandantennamenFuerListenHolen(name);
     EXPECT_EQ(name, QStringLiteral("Muster GmbH"));
+}
+
+TEST_F(DatenModulTest, ExceptionLogAtRunTime)
+{
+    EXPECT_TRUE(DataModuleMain->ErrorLogAktivieren());
+    EXPECT_TRUE(ExceptionLogAktiv());
+    EXPECT_TRUE(DataModuleMain->ErrorLogAktivieren());
+    ExceptionLogAusschalten();
+
+    DataModuleMainFreigeben();
+    ASSERT_EQ(DataModuleMainErzeugen(), 1);
+    DataModuleMainDienste().ExceptionLogStarten = [] () -> bool { throw std::runtime_error("kein Protokoll"); };
+    EXPECT_FALSE(DataModuleMain->ErrorLogAktivieren());
+    DataModuleMainDienste().ExceptionLogStarten = [] { return true; };
+    EXPECT_TRUE(DataModuleMain->ErrorLogAktivieren());
+}
+
+TEST_F(DatenModulTest, ReminderPollErrorIsShownOnceAndStopsThePoll)
+{
+    QString m;
+    ASSERT_TRUE(anmelden(m));
+    ASSERT_TRUE(DataModuleMain->ThreadTimerAktiv());
+    // a poll that fails (here: its statement no longer fits the database)
+    DataModuleMain->IBOQueryKalenderErinnerungen->setSql(
+        QStringLiteral("SELECT ID FROM KEINE_ERINNERUNGEN WHERE EMPLID=:EMPLID"));
+    ui::test::MessageScript boxen;
+    boxen.expect(QStringLiteral("KEINE_ERINNERUNGEN"), ui::Ok);
+    DataModuleMain->JvThreadTimerKalenderErinnerungenTimer();
+    EXPECT_FALSE(DataModuleMain->ThreadTimerAktiv());
+    EXPECT_FALSE(DataModuleMain->IBOQueryKalenderErinnerungen->active());
 }
