@@ -17,6 +17,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QIcon>
+#include <QSocketNotifier>
+
+#include <csignal>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -271,12 +276,49 @@ void ProgrammBeenden()
     }
 }
 
+namespace {
+
+int signalRohr[2] = { -1, -1 };
+
+void signalEmpfangen(int)
+{
+    const char c = 1;
+    [[maybe_unused]] const auto n = ::write(signalRohr[1], &c, 1);
+}
+
+// Ctrl+C and a termination request close the main window as its close button does (the
+// database engine's own handlers, installed with the first connection, would keep the
+// process running). Runs after the start-up, so these handlers are the last installed.
+void beendenBeiSignal(QWidget* hauptfenster)
+{
+    if (signalRohr[0] < 0 && ::pipe2(signalRohr, O_CLOEXEC | O_NONBLOCK) != 0)
+        return;
+    auto* melder = new QSocketNotifier(signalRohr[0], QSocketNotifier::Read, hauptfenster);
+    QObject::connect(melder, &QSocketNotifier::activated, hauptfenster, [hauptfenster] {
+        char puffer[16];
+        while (::read(signalRohr[0], puffer, sizeof puffer) > 0) { }
+        hauptfenster->close();
+    });
+    struct sigaction sa
+    {
+    };
+    sa.sa_handler = signalEmpfangen;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    ::sigaction(SIGINT, &sa, nullptr);
+    ::sigaction(SIGTERM, &sa, nullptr);
+}
+
+} // namespace
+
 int VelmaroProgramm(int argc, char** argv)
 {
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(true);
-    if (!ProgrammStarten())
+    TFormMain* hauptfenster = ProgrammStarten();
+    if (!hauptfenster)
         return 1;
+    beendenBeiSignal(hauptfenster);
     const int status = QApplication::exec();
     ProgrammBeenden();
     return status;
