@@ -6,6 +6,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QDateTime>
 #include <QFileInfo>
 
 #include <fcntl.h>
@@ -23,13 +24,19 @@ namespace testing_support {
 
 namespace {
 
-fs::path ablage()
+// the folder of the template: the test run's temporary folder when one is named, else
+// beside the build's library (one template per build folder)
+fs::path ablage(bool& eigenerOrdner)
 {
+    eigenerOrdner = false;
     if (const char* t = std::getenv("VELMARO_TEST_TMP"); t && *t)
-        return fs::path(t);
-    if (const char* t = std::getenv("TMPDIR"); t && *t)
-        return fs::path(t);
-    return fs::temp_directory_path();
+        return fs::path(t) / ("velmaro-clientdb-" + std::to_string(::getuid()));
+#ifdef VELMARO_DBADMIN_LIB
+    eigenerOrdner = true;
+    return fs::path(VELMARO_DBADMIN_LIB).parent_path() / "clientdb-template";
+#else
+    return fs::temp_directory_path() / ("velmaro-clientdb-" + std::to_string(::getuid()));
+#endif
 }
 
 // digest of everything the database is made of
@@ -46,6 +53,12 @@ QByteArray quellenPruefsumme(const fs::path& sql, const fs::path& skr)
             }
         }
     }
+#ifdef VELMARO_DBADMIN_LIB
+    // the steps' code: a rebuilt library gives a new template
+    const QFileInfo bibliothek(QStringLiteral(VELMARO_DBADMIN_LIB));
+    h.addData(QByteArray::number(bibliothek.size()));
+    h.addData(QByteArray::number(bibliothek.lastModified().toMSecsSinceEpoch()));
+#endif
     return h.result().toHex().left(16);
 }
 
@@ -93,11 +106,17 @@ std::string clientTemplatePath()
         return pfad;
     const fs::path quelle = sourceDir() / "velmaro/dbadmin";
     const QByteArray summe = quellenPruefsumme(quelle / "sql", quelle / "data/SKR");
-    const fs::path ordner = ablage() / ("velmaro-clientdb-" + std::to_string(::getuid()));
+    bool eigenerOrdner = false;
+    const fs::path ordner = ablage(eigenerOrdner);
     fs::create_directories(ordner);
     const fs::path ziel = ordner / ("client-6.00.000-" + summe.toStdString() + ".fdb");
     DateiSperre sperre(ordner / "build.lock");
     if (!fs::exists(ziel)) {
+        // templates of earlier states of the sources are of no use any more
+        if (eigenerOrdner)
+            for (const auto& e : fs::directory_iterator(ordner))
+                if (e.path().extension() == ".fdb")
+                    fs::remove(e.path());
         // a program folder of its own: the scripts and the chart file of the sources
         TempDir programm("clientdb");
         fs::create_directory_symlink(quelle / "sql", programm.path() / "sql");

@@ -2,8 +2,8 @@
 // The client database of the program's schema version for tests: built once per test run
 // from the real base script and the whole chain of schema steps into a template file
 // (shared by all test processes of the run: a file lock makes sure only one of them
-// builds it; the file name carries a digest of the scripts, so a changed script builds a
-// new one), then copied for each test.
+// builds it; the file name carries a digest of the scripts, the chart file and the
+// steps' library, so a change of any of them builds a new one), then copied for each test.
 #include "testing/TestDatabase.h"
 
 #include <QString>

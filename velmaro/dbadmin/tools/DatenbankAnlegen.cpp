@@ -18,6 +18,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <optional>
 #include <stdexcept>
 
 namespace dbadmin {
@@ -68,6 +69,65 @@ private:
     ui::MessageHandler vorher_;
     QStringList texte_;
 };
+
+// runs the chain on the open connection in a program folder of its own; the version
+// reached goes into e
+// (and, when wanted, a repair of the generators afterwards)
+bool ketteAusfuehren(fb::Connection& c, const QString& ordner, const UpdateKette* kette, AnlegenErgebnis& e,
+                     bool generatorenDanach = false)
+{
+    // The steps read and write the program's settings file and folders; a new
+    // database is made in a folder of its own with the settings of a fresh
+    // installation, so that nothing of an installed program changes.
+    QTemporaryDir arbeitsOrdner;
+    if (!arbeitsOrdner.isValid())
+        throw std::runtime_error("Es kann kein temporärer Ordner angelegt werden.");
+    const QString arbeit = mitSchraegstrich(arbeitsOrdner.path());
+    const QString ini = arbeit + QFileInfo(programmEinstellungsDatei()).fileName();
+    const struct {
+        const char* schluessel;
+        QString wert;
+    } einstellungen[] = {
+        {"VAT1Percent", QStringLiteral("19")},     {"VAT2Percent", QStringLiteral("7")},
+        {"VATDefault", QStringLiteral("1")},       {"Currency", QStringLiteral("EUR")},
+        {"Country", QStringLiteral("D")},      {"SWISSROUND", QStringLiteral("FALSE")},
+        {"PathDocuments", arbeit + "Dokumente"},   {"PathImages", arbeit + "Bilder"},
+    };
+    for (const auto& e : einstellungen)
+        rtl::IniFile::write(ini, QStringLiteral("System Configuration"), QString::fromLatin1(e.schluessel), e.wert);
+    QDir(arbeit).mkpath(QStringLiteral("Dokumente"));
+    QDir(arbeit).mkpath(QStringLiteral("Bilder"));
+    QDir(arbeit).mkpath(QStringLiteral("Settings"));
+    QFile::link(ordner + "SKR", arbeit + "SKR");
+
+    UpdateKontext k;
+    k.verbindung = &c;
+    k.datenbankNummer = 0;
+    k.anwendungsnameKurz = QStringLiteral("Velmaro");
+    k.programmOrdner = arbeit;
+    k.sqlOrdner = ordner + "sql/";
+    k.sicherungVorUpdate = false;
+    k.wartezeitVorWiederherstellungMs = 0;
+    StilleMeldungen meldungen;
+    const bool ok = kette ? VersionPruefen(k, *kette) : VersionPruefen(k);
+    if (!c.connected())
+        datenbankVerbinden(c);
+    {
+        fb::Statement q(c);
+        q.setSql(QStringLiteral("select OPTIONVALUE from SYS_OPTIONS where ID = 17"));
+        q.execute();
+        e.version = q.hasRow() ? q.fields(0).value().toString() : QString();
+        c.defaultTransaction().commit();
+    }
+    e.fehler = meldungen.texte().join("\n");
+    if (ok && generatorenDanach) {
+        if (!GeneratorsAktualisieren(k))
+            throw std::runtime_error("Die Generatoren konnten nicht gesetzt werden.");
+        if (!c.connected())
+            datenbankVerbinden(c);
+    }
+    return ok;
+}
 
 } // namespace
 
@@ -126,53 +186,25 @@ AnlegenErgebnis KundenDatenbankAnlegen(const AnlegenOptionen& o)
             t.commit();
         }
 
-        // The steps read and write the program's settings file and folders; a new
-        // database is made in a folder of its own with the settings of a fresh
-        // installation, so that nothing of an installed program changes.
-        QTemporaryDir arbeitsOrdner;
-        if (!arbeitsOrdner.isValid())
-            throw std::runtime_error("Es kann kein temporärer Ordner angelegt werden.");
-        const QString arbeit = mitSchraegstrich(arbeitsOrdner.path());
-        const QString ini = arbeit + QFileInfo(programmEinstellungsDatei()).fileName();
-        const struct {
-            const char* schluessel;
-            QString wert;
-        } einstellungen[] = {
-            {"VAT1Percent", QStringLiteral("19")},     {"VAT2Percent", QStringLiteral("7")},
-            {"VATDefault", QStringLiteral("1")},       {"Currency", QStringLiteral("EUR")},
-            {"Country", QStringLiteral("D")},          {"SWISSROUND", QStringLiteral("FALSE")},
-            {"PathDocuments", arbeit + "Dokumente"},   {"PathImages", arbeit + "Bilder"},
-        };
-        for (const auto& e : einstellungen)
-            rtl::IniFile::write(ini, QStringLiteral("System Configuration"), QString::fromLatin1(e.schluessel), e.wert);
-        QDir(arbeit).mkpath(QStringLiteral("Dokumente"));
-        QDir(arbeit).mkpath(QStringLiteral("Bilder"));
-        QDir(arbeit).mkpath(QStringLiteral("Settings"));
-        QFile::link(ordner + "SKR", arbeit + "SKR");
-
-        UpdateKontext k;
-        k.verbindung = &c;
-        k.datenbankNummer = 0;
-        k.anwendungsnameKurz = QStringLiteral("Velmaro");
-        k.programmOrdner = arbeit;
-        k.sqlOrdner = ordner + "sql/";
-        k.sicherungVorUpdate = false;
-        k.wartezeitVorWiederherstellungMs = 0;
-        StilleMeldungen meldungen;
-        const bool ok = o.kette ? VersionPruefen(k, *o.kette) : VersionPruefen(k);
-        if (!c.connected())
-            datenbankVerbinden(c);
-        {
-            fb::Statement q(c);
-            q.setSql(QStringLiteral("select OPTIONVALUE from SYS_OPTIONS where ID = 17"));
-            q.execute();
-            e.version = q.hasRow() ? q.fields(0).value().toString() : QString();
-            c.defaultTransaction().commit();
+        // a chain that ends early (a database of an older version) has no generators of
+        // the later tables to bring up to date: only the version counts then
+        std::optional<UpdateKette> teil;
+        if (!o.bis.isEmpty()) {
+            std::vector<UpdateSchritt> s;
+            for (const UpdateSchritt& x : (o.kette ? *o.kette : updateKette()).schritte()) {
+                s.push_back(x);
+                if (x.version == o.bis)
+                    break;
+            }
+            teil.emplace(std::move(s));
         }
-        if (!ok || e.version != QLatin1String(ProgrammVersion)) {
+        const bool ok = ketteAusfuehren(c, ordner, teil ? &*teil : o.kette, e);
+        const QString ziel = o.bis.isEmpty() ? QString::fromLatin1(ProgrammVersion) : o.bis;
+        if ((!ok && o.bis.isEmpty()) || e.version != ziel) {
+            const QString texte = e.fehler;
             e.fehler = QString("Die Schema-Aktualisierung endete bei Version %1.").arg(e.version);
-            if (!meldungen.texte().isEmpty())
-                e.fehler += "\n" + meldungen.texte().join("\n");
+            if (!texte.isEmpty())
+                e.fehler += "\n" + texte;
             c.disconnect();
             if (!o.behaltenBeiFehler)
                 QFile::remove(pfad);
@@ -181,17 +213,55 @@ AnlegenErgebnis KundenDatenbankAnlegen(const AnlegenOptionen& o)
         if (o.muster) {
             MusterdatenAnlegen(c);
             // the generators follow the keys of the sample rows
+            UpdateKontext k;
+            k.verbindung = &c;
+            k.anwendungsnameKurz = QStringLiteral("Velmaro");
+            k.programmOrdner = ordner;
+            k.sqlOrdner = ordner + "sql/";
+            k.sicherungVorUpdate = false;
+            StilleMeldungen meldungen;
             if (!GeneratorsAktualisieren(k))
                 throw std::runtime_error("Die Generatoren der Musterdaten konnten nicht gesetzt werden.");
             if (!c.connected())
                 datenbankVerbinden(c);
         }
+        e.fehler.clear();
         c.disconnect();
         e.ok = true;
     } catch (const std::exception& x) {
         e.fehler = QString::fromUtf8(x.what());
         if (angelegt && !o.behaltenBeiFehler)
             QFile::remove(pfad);
+    }
+    return e;
+}
+
+AnlegenErgebnis KundenDatenbankAktualisieren(const AnlegenOptionen& o)
+{
+    AnlegenErgebnis e;
+    const QString pfad = QFileInfo(o.pfad).absoluteFilePath();
+    if (o.pfad.isEmpty() || !QFileInfo::exists(pfad)) {
+        e.fehler = QString("Die Datei %1 besteht nicht.").arg(pfad);
+        return e;
+    }
+    const QString ordner = mitSchraegstrich(o.programmOrdner.isEmpty() ? rtl::programFolder() : o.programmOrdner);
+    try {
+        fb::Connection c;
+        lokalEinstellen(c, pfad);
+        datenbankVerbinden(c);
+        const bool ok = ketteAusfuehren(c, ordner, o.kette, e);
+        c.disconnect();
+        if (!ok || e.version != QLatin1String(ProgrammVersion)) {
+            const QString texte = e.fehler;
+            e.fehler = QString("Die Schema-Aktualisierung endete bei Version %1.").arg(e.version);
+            if (!texte.isEmpty())
+                e.fehler += "\n" + texte;
+            return e;
+        }
+        e.fehler.clear();
+        e.ok = true;
+    } catch (const std::exception& x) {
+        e.fehler = QString::fromUtf8(x.what());
     }
     return e;
 }

@@ -16,6 +16,7 @@ struct AnlegenOptionen {
     bool forcedWrites = true;  // false: faster, for databases that may be lost (tests)
     bool muster = false;       // also the sample data (default user, customers, articles, documents)
     bool behaltenBeiFehler = false; // keep the file of a failed run (to look into it)
+    QString bis;               // create: stop after this version of the chain (empty: the program's)
 };
 
 struct AnlegenErgebnis {
@@ -26,6 +27,11 @@ struct AnlegenErgebnis {
 
 // Never overwrites an existing file. On failure the half-made file is removed.
 AnlegenErgebnis KundenDatenbankAnlegen(const AnlegenOptionen& o);
+
+// Brings an existing database file (embedded) through the chain of schema steps to the
+// program's version, without questions and without backup. o.pfad names the file; the
+// sample option is not used.
+AnlegenErgebnis KundenDatenbankAktualisieren(const AnlegenOptionen& o);
 
 // the schema version stored in a database file (option 17), empty when none
 QString DatenbankVersion(const QString& pfad);

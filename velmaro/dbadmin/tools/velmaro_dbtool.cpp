@@ -2,6 +2,8 @@
 // the embedded engine, optionally with the sample data.
 //
 //   velmaro-dbtool create PATH [--sample]
+//   velmaro-dbtool create PATH --until VERSION   (an older database: the chain up to VERSION)
+//   velmaro-dbtool update PATH      (brings an existing database to the program's version)
 //
 // Exit status 0 when the database was made, 1 when it could not be made, 2 for a wrong
 // command line. The scripts ("sql/") and the chart-of-accounts file ("SKR/") are taken
@@ -19,7 +21,7 @@ namespace {
 
 int aufruf()
 {
-    std::fprintf(stderr, "Aufruf: velmaro-dbtool create DATEI [--sample]\n");
+    std::fprintf(stderr, "Aufruf: velmaro-dbtool create DATEI [--sample]\n       velmaro-dbtool update DATEI\n");
     return 2;
 }
 
@@ -33,12 +35,26 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QStringList args = app.arguments();
     args.removeFirst();
+    if (args.size() == 2 && args.at(0) == QLatin1String("update")) {
+        dbadmin::AnlegenOptionen o;
+        o.pfad = args.at(1);
+        const dbadmin::AnlegenErgebnis e = dbadmin::KundenDatenbankAktualisieren(o);
+        if (!e.ok) {
+            std::fprintf(stderr, "velmaro-dbtool: Die Datenbank %s wurde nicht aktualisiert.\n%s\n", qPrintable(o.pfad),
+                         qPrintable(e.fehler));
+            return 1;
+        }
+        std::printf("Datenbank %s hat die Version %s.\n", qPrintable(o.pfad), qPrintable(e.version));
+        return 0;
+    }
     if (args.size() < 2 || args.at(0) != QLatin1String("create"))
         return aufruf();
     dbadmin::AnlegenOptionen o;
     for (int i = 1; i < args.size(); ++i) {
         if (args.at(i) == QLatin1String("--sample"))
             o.muster = true;
+        else if (args.at(i) == QLatin1String("--until") && i + 1 < args.size())
+            o.bis = args.at(++i);
         else if (o.pfad.isEmpty() && !args.at(i).startsWith(QLatin1String("--")))
             o.pfad = args.at(i);
         else
