@@ -33,6 +33,14 @@ if(TARGET fb AND TARGET registry AND TARGET ui_core)
                 ${CMAKE_CURRENT_LIST_DIR}/tests/uArbeitsplatzTest.cpp
             LIBS core_main testing_fb ui_testing)
     endif()
+    # the same on the client database of the program's version (when the schema module is built)
+    if(TARGET testing_clientdb AND TARGET ui_testing)
+        velmaro_test(NAME core_main_v6_test QT
+            SOURCES
+                ${CMAKE_CURRENT_LIST_DIR}/tests/CoreTestDatenbank.cpp
+                ${CMAKE_CURRENT_LIST_DIR}/tests/uVollDatenbankTest.cpp
+            LIBS core_main testing_clientdb ui_testing)
+    endif()
 else()
     message(STATUS "core_main skipped: platform/fb, platform/registry or platform/ui is not part of this build")
 endif()
