@@ -211,7 +211,7 @@ AnlegenErgebnis KundenDatenbankAnlegen(const AnlegenOptionen& o)
             return e;
         }
         if (o.muster) {
-            MusterdatenAnlegen(c);
+            MusterdatenAnlegen(c, o.musterKennwort.isEmpty() ? QString::fromLatin1(MusterKennwort) : o.musterKennwort);
             // the generators follow the keys of the sample rows
             UpdateKontext k;
             k.verbindung = &c;

@@ -29,7 +29,7 @@ void sql(fb::Connection& c, fb::Transaction& t, const QString& text, const Param
 
 } // namespace
 
-void MusterdatenAnlegen(fb::Connection& c)
+void MusterdatenAnlegen(fb::Connection& c, const QString& kennwort)
 {
     // The password is kept only as a salted hash; the hash needs a wider column than the
     // schema's 20 characters (the login widens it the same way when it stores a hash).
@@ -46,7 +46,7 @@ void MusterdatenAnlegen(fb::Connection& c)
         "EDITUSER, EDITDATE) values (1, 1000, 'Administrator', NULL, :LOGIN, :PASSWD, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0, "
         "-100, :JETZT)",
         {{"LOGIN", QString::fromLatin1(MusterLogin)},
-         {"PASSWD", rtl::hashPassword(QByteArray(MusterKennwort))},
+         {"PASSWD", rtl::hashPassword(kennwort.toUtf8())},
          {"JETZT", jetzt}});
     sql(c, t, "set generator BAS_EMPL_PRIMARYKEY to 1");
     sql(c, t, "update SYS_OPTIONS set OPTIONVALUE = 'Musterfirma GmbH' where ID = 80");

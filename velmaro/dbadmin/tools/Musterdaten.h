@@ -9,11 +9,12 @@ class Connection;
 
 namespace dbadmin {
 
-// login and first password of the sample database's default user
+// login and default first password of the sample database's default user (the password
+// can be given on the tool's command line; it is stored only as a salted hash)
 inline constexpr const char* MusterLogin = "admin";
 inline constexpr const char* MusterKennwort = "admin";
 
 // fills a database of the program's schema version; commits
-void MusterdatenAnlegen(fb::Connection& c);
+void MusterdatenAnlegen(fb::Connection& c, const QString& kennwort = QString::fromLatin1(MusterKennwort));
 
 } // namespace dbadmin
