@@ -1,6 +1,9 @@
 #include "velmaro/dbadmin/uUpdateSchritte.h"
 
 #include "velmaro/dbadmin/uFormUpdateVerarbeitung.h"
+#include "velmaro/dbadmin/uUpdateSchritte_2.h"
+#include "velmaro/dbadmin/uUpdateSchritte_3.h"
+#include "velmaro/dbadmin/uUpdateSchritte_4.h"
 #include "velmaro/dbadmin/uUpdateSchritte_5.h"
 
 #include <stdexcept>
@@ -93,6 +96,9 @@ const UpdateKette& updateKette()
     static const UpdateKette kette = [] {
         UpdateKette k = UpdateKette::leer();
         // The step ranges add their routines here, one call per range unit.
+        schritte2Eintragen(k);
+        schritte3Eintragen(k);
+        schritte4Eintragen(k);
         schritte5Eintragen(k);
         return k;
     }();

@@ -21,10 +21,17 @@ ActivationHook& hookSlot()
     return hook;
 }
 
+// The filter carries no meta-object of its own, so it is found again by its name.
+constexpr const char* kActivationFilterName = "ui_ActivationFilter";
+
 class ActivationFilter : public QObject
 {
 public:
-    using QObject::QObject;
+    explicit ActivationFilter(QObject* parent)
+        : QObject(parent)
+    {
+        setObjectName(QLatin1String(kActivationFilterName));
+    }
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         if (event->type() == QEvent::WindowActivate || event->type() == QEvent::WindowDeactivate) {
@@ -61,7 +68,7 @@ void activationHook(QWidget* container, bool active)
 
 void installActivationHook(QWidget* window)
 {
-    if (!window || window->findChild<ActivationFilter*>(QString(), Qt::FindDirectChildrenOnly))
+    if (!window || window->findChild<QObject*>(QLatin1String(kActivationFilterName), Qt::FindDirectChildrenOnly))
         return;
     window->installEventFilter(new ActivationFilter(window));
 }

@@ -485,6 +485,7 @@ TEST(Activation, MainWindowAndFramesReachTheHook)
         = setActivationHook([&](QWidget* w, bool active) { calls << w->objectName() + (active ? "+" : "-"); });
     QWidget main;
     main.setObjectName("FormMain");
+    new QObject(&main); // a window that already has children still gets the filter
     installActivationHook(&main);
     installActivationHook(&main); // a second install adds no second call
     test::activate(&main, true);

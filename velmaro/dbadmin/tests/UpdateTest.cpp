@@ -282,8 +282,8 @@ TEST_F(Driver, VersionsLinksDerProgrammkette)
     kontext.sicherungVorUpdate = false;
     versionSetzen(*c, "2.00.000.0");
     MessageScript m;
-    m.expect("Ein Datenbank-Update von Version 2.00.000.0 auf Version 6.00.000", ui::Yes);
     if (!dbadmin::updateKette().finde("2.00.003")->routine) {
+        m.expect("Ein Datenbank-Update von Version 2.00.000.0 auf Version 6.00.000", ui::Yes);
         m.expect("Für die Version 2.00.003 ist kein Update-Schritt vorhanden.", ui::Ok);
         m.expect("Das Update Ihrer Velmaro-Version war nicht erfolgreich!", ui::Ok);
         EXPECT_FALSE(dbadmin::VersionPruefen(kontext));
