@@ -240,8 +240,8 @@ TFormMain* ProgrammStarten()
         HauptfensterStartFehler = false;
         FormMain = new TFormMain();
         if (!HauptfensterStartFehler) {
-            // the main window brands itself on activation (TFormMain::event)
             ui::setMainWindow(FormMain);
+            ui::installActivationHook(FormMain);
             FormMain->show();
             return FormMain;
         }

@@ -1,6 +1,5 @@
 #include "velmaro/core/uFormMain.h"
 
-#include "platform/ui/core/Activation.h"
 #include "platform/ui/core/Message.h"
 #include "platform/ui/core/TColor.h"
 #include "platform/ui/core/Tag.h"
@@ -117,16 +116,6 @@ void TFormMain::FormShow()
 {
     // the splash window has done its work
     SplashFreigeben();
-}
-
-bool TFormMain::event(QEvent* e)
-{
-    // the layout of the edition on every activation change, before the default handling
-    if (e->type() == QEvent::WindowActivate)
-        ui::activationHook(this, true);
-    else if (e->type() == QEvent::WindowDeactivate)
-        ui::activationHook(this, false);
-    return QMainWindow::event(e);
 }
 
 void TFormMain::showEvent(QShowEvent* e)

@@ -28,7 +28,6 @@ public:
 protected:
     void FormCreate();
     void FormShow();
-    bool event(QEvent* e) override;
     void showEvent(QShowEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
 };
