@@ -1,5 +1,6 @@
 #include "velmaro/dbadmin/uUpdateSchritte.h"
 
+#include "velmaro/dbadmin/uFormUpdateMemoDurchRTFErsetzen.h"
 #include "velmaro/dbadmin/uFormUpdateVerarbeitung.h"
 #include "velmaro/dbadmin/uUpdateSchritte_2.h"
 #include "velmaro/dbadmin/uUpdateSchritte_3.h"
@@ -100,6 +101,10 @@ const UpdateKette& updateKette()
         schritte3Eintragen(k);
         schritte4Eintragen(k);
         schritte5Eintragen(k);
+        // the letter texts of the later steps go through the memo conversion of the update
+        if (!BriefTexteDurchRTFErsetzen)
+            BriefTexteDurchRTFErsetzen
+                = [](TFormUpdateVerarbeitung& f) { return int(MemoDurchRTFErsetzen(f.IB_TransactionUpdate())); };
         return k;
     }();
     return kette;
