@@ -37,7 +37,7 @@ if [[ ! -f "$ini" ]]; then
     firma="$home/Datenbanken/MeineFirma.fdb"
     # the tool finds its scripts beside its own executable
     [[ -f "$beispiel" ]] || env -u VELMARO_HOME "$dbtool" create "$beispiel" --sample
-    [[ -f "$firma" ]] || env -u VELMARO_HOME "$dbtool" create "$firma"
+    [[ -f "$firma" ]] || env -u VELMARO_HOME "$dbtool" create "$firma" --user
 
     cat > "$home/qvc.dll" <<'INI'
 [LAYOUT]

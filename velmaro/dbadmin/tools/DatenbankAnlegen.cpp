@@ -210,6 +210,8 @@ AnlegenErgebnis KundenDatenbankAnlegen(const AnlegenOptionen& o)
                 QFile::remove(pfad);
             return e;
         }
+        if (o.benutzer && !o.muster)
+            ErstenBenutzerAnlegen(c, o.musterKennwort.isEmpty() ? QString::fromLatin1(MusterKennwort) : o.musterKennwort);
         if (o.muster) {
             MusterdatenAnlegen(c, o.musterKennwort.isEmpty() ? QString::fromLatin1(MusterKennwort) : o.musterKennwort);
             // the generators follow the keys of the sample rows

@@ -16,6 +16,7 @@ struct AnlegenOptionen {
     bool forcedWrites = true;  // false: faster, for databases that may be lost (tests)
     bool muster = false;       // also the sample data (default user, customers, articles, documents)
     QString musterKennwort;    // first password of the sample user (empty: the default)
+    bool benutzer = false;     // without sample data: only the default user
     bool behaltenBeiFehler = false; // keep the file of a failed run (to look into it)
     QString bis;               // create: stop after this version of the chain (empty: the program's)
 };

@@ -29,17 +29,13 @@ void sql(fb::Connection& c, fb::Transaction& t, const QString& text, const Param
 
 } // namespace
 
-void MusterdatenAnlegen(fb::Connection& c, const QString& kennwort)
+void ErstenBenutzerAnlegen(fb::Connection& c, const QString& kennwort)
 {
     // The password is kept only as a salted hash; the hash needs a wider column than the
     // schema's 20 characters (the login widens it the same way when it stores a hash).
     c.executeImmediate(QStringLiteral("ALTER TABLE BAS_EMPLOYEES ALTER COLUMN PASSWD TYPE VARCHAR(128)"));
     fb::Transaction t(c);
     t.start();
-    const QDateTime jetzt = QDateTime::currentDateTime();
-    const QDate heute = jetzt.date();
-    const auto nummer = [&](int lfd) { return qint64(heute.year()) * 1000000 + heute.month() * 10000 + heute.day() * 100 + lfd; };
-
     sql(c, t,
         "insert into BAS_EMPLOYEES (ID, LOCATION, NAME1, NAME2, LOGIN, PASSWD, USERGROUP, USERRIGHT01, USERRIGHT02, "
         "USERRIGHT03, USERRIGHT04, USERRIGHT05, USERRIGHT06, USERRIGHT07, USERRIGHT08, USERRIGHT09, USERRIGHT10, HIDDEN, "
@@ -47,8 +43,20 @@ void MusterdatenAnlegen(fb::Connection& c, const QString& kennwort)
         "-100, :JETZT)",
         {{"LOGIN", QString::fromLatin1(MusterLogin)},
          {"PASSWD", rtl::hashPassword(kennwort.toUtf8())},
-         {"JETZT", jetzt}});
+         {"JETZT", QDateTime::currentDateTime()}});
     sql(c, t, "set generator BAS_EMPL_PRIMARYKEY to 1");
+    t.commit();
+}
+
+void MusterdatenAnlegen(fb::Connection& c, const QString& kennwort)
+{
+    ErstenBenutzerAnlegen(c, kennwort);
+    fb::Transaction t(c);
+    t.start();
+    const QDateTime jetzt = QDateTime::currentDateTime();
+    const QDate heute = jetzt.date();
+    const auto nummer = [&](int lfd) { return qint64(heute.year()) * 1000000 + heute.month() * 10000 + heute.day() * 100 + lfd; };
+
     sql(c, t, "update SYS_OPTIONS set OPTIONVALUE = 'Musterfirma GmbH' where ID = 80");
 
     const struct {

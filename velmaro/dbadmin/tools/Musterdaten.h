@@ -14,7 +14,11 @@ namespace dbadmin {
 inline constexpr const char* MusterLogin = "admin";
 inline constexpr const char* MusterKennwort = "admin";
 
-// fills a database of the program's schema version; commits
+// the default user alone (login MusterLogin, all rights), for a firm's own new database;
+// the password is stored only as a salted hash; commits
+void ErstenBenutzerAnlegen(fb::Connection& c, const QString& kennwort = QString::fromLatin1(MusterKennwort));
+
+// fills a database of the program's schema version (the default user first); commits
 void MusterdatenAnlegen(fb::Connection& c, const QString& kennwort = QString::fromLatin1(MusterKennwort));
 
 } // namespace dbadmin

@@ -1,7 +1,8 @@
 // velmaro-dbtool: creates a new client database file of the program's schema version on
 // the embedded engine, optionally with the sample data.
 //
-//   velmaro-dbtool create PATH [--sample [--password TEXT]]
+//   velmaro-dbtool create PATH [--sample | --user] [--password TEXT]
+//     --user: no sample data, only the default user
 //   velmaro-dbtool create PATH --until VERSION   (an older database: the chain up to VERSION)
 //   velmaro-dbtool update PATH      (brings an existing database to the program's version)
 //
@@ -21,7 +22,7 @@ namespace {
 
 int aufruf()
 {
-    std::fprintf(stderr, "Aufruf: velmaro-dbtool create DATEI [--sample [--password KENNWORT]]\n       velmaro-dbtool update DATEI\n");
+    std::fprintf(stderr, "Aufruf: velmaro-dbtool create DATEI [--sample | --user] [--password KENNWORT]\n       velmaro-dbtool update DATEI\n");
     return 2;
 }
 
@@ -53,6 +54,8 @@ int main(int argc, char** argv)
     for (int i = 1; i < args.size(); ++i) {
         if (args.at(i) == QLatin1String("--sample"))
             o.muster = true;
+        else if (args.at(i) == QLatin1String("--user"))
+            o.benutzer = true;
         else if (args.at(i) == QLatin1String("--password") && i + 1 < args.size())
             o.musterKennwort = args.at(++i);
         else if (args.at(i) == QLatin1String("--until") && i + 1 < args.size())
@@ -73,7 +76,7 @@ int main(int argc, char** argv)
     std::printf("Datenbank %s angelegt (Version %s)%s.\n", qPrintable(o.pfad), qPrintable(e.version),
                 o.muster ? " mit Musterdaten" : "");
     // the password itself is never printed
-    if (o.muster)
+    if (o.muster || o.benutzer)
         std::printf("Anmeldung: Benutzer \"%s\"%s (bitte das Kennwort nach der ersten Anmeldung ändern).\n",
                     dbadmin::MusterLogin, o.musterKennwort.isEmpty() ? ", Kennwort wie dokumentiert" : "");
     return 0;
