@@ -26,6 +26,11 @@ mkdir -p "$home"
 home="$(cd "$home" && pwd)"
 ini="$home/velmaro.ini"
 
+# the chart-of-accounts files that a schema update of an older database imports
+if [[ -d "$build/velmaro/app/SKR" && ! -d "$home/SKR" ]]; then
+    cp -r "$build/velmaro/app/SKR" "$home/SKR"
+fi
+
 if [[ ! -f "$ini" ]]; then
     if [[ -z "$dbtool" ]]; then
         echo "run-velmaro: velmaro-dbtool was not built" >&2

@@ -1,7 +1,41 @@
 // The business program velmaro.
+#include "platform/rtl/ProgramFolder.h"
 #include "velmaro/core/Velmaro.h"
+#include "velmaro/core/uDataModuleMain.h"
+#include "velmaro/core/uFormMainWerte.h"
+#include "velmaro/core/uGlobalTeile.h"
+#include "velmaro/dbadmin/uFormUpdateVerarbeitung.h"
+#include "velmaro/dbadmin/uUpdateKontext.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace {
+
+// The login brings a client database of another version to the program's one through the
+// schema update.
+bool schemaAktualisieren()
+{
+    if (!DataModuleMain)
+        return false;
+    dbadmin::UpdateKontext k;
+    k.verbindung = &DataModuleMain->IB_ConnectionMain;
+    k.datenbankNummer = AktuelleDatenbankNummer;
+    if (Global && Global->Anwendungslayout)
+        k.anwendungsnameKurz = Global->Anwendungslayout->AnwendungsnameKurz;
+    if (Global && Global->Anwendungsparameter)
+        k.sicherungVorUpdate = Global->Anwendungsparameter->SicherungVorUpdate();
+    // the scripts live in the program folder, or beside the executable in a build tree
+    const QString eigene = rtl::programFolder() + QStringLiteral("sql/");
+    if (!QFileInfo(eigene).isDir())
+        k.sqlOrdner = rtl::executableFolder() + QStringLiteral("sql/");
+    return dbadmin::VersionPruefen(k);
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
+    DataModuleMainDienste().VersionPruefen = schemaAktualisieren;
     return VelmaroProgramm(argc, argv);
 }
