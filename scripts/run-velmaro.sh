@@ -12,7 +12,7 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${VELMARO_BUILD_DIR:-$root/build/release}"
 
 bash "$root/scripts/install-deps.sh"
-bash "$root/scripts/build.sh" "$build"
+bash "$root/scripts/build.sh" "$build" -DVELMARO_TESTS=OFF
 
 program="$build/velmaro/app/velmaro"
 dbtool="$(find "$build/velmaro" -type f -name velmaro-dbtool -perm -u+x | head -n 1)"
