@@ -10,11 +10,11 @@ QString MyLeftS(const QString& text, int count);
 QString MyRightS(const QString& text, int count);
 // The characters at positions start + 1 to start + count (start counts the characters skipped).
 QString MyMidS(const QString& text, int start, int count);
-// The part before the first delimiter; no delimiter: the whole text.
+// The text before the first delimiter; no delimiter: the whole text.
 QString MyLeftUntilS(const QString& text, const QString& delimiter);
-// The part after the last delimiter; no delimiter: the whole text.
+// The text after the last delimiter; no delimiter: the whole text.
 QString MyRightUntilS(const QString& text, const QString& delimiter);
-// The part after the first delimiter; no delimiter: the empty text.
+// The text after the first delimiter; no delimiter: the empty text.
 QString MyRightFromS(const QString& text, const QString& delimiter);
 QString MySubstS(const QString& text, QChar oldChar, QChar newChar);
 QString MyCleanS(const QString& text, QChar removed);

@@ -88,7 +88,7 @@ QString exceptionBlock(const std::exception& e, const rtl::CallStack& raised, co
     if (!ausgeloest)
         frames = here.addresses();
 
-    // frames the exception passed: those of the raising stack above the part it shares
+    // frames the exception passed: those of the raising stack above the frames it shares
     // with the reporting stack; the last of them caught it
     size_t end = frames.size();
     bool behandeltGefunden = false;
