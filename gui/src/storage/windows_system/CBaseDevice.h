@@ -89,6 +89,12 @@ public:
 
 protected:
     void ClearOpenParameters();
+    // reading, writing, locking and unlocking through the native handle, shared by the
+    // native device and the native file system; ioStatus receives the call's status block
+    NTSTATUS NativeRead(native::IO_STATUS_BLOCK& ioStatus, void* buffer, uint32_t length, uint64_t* offset);
+    NTSTATUS NativeWrite(native::IO_STATUS_BLOCK& ioStatus, const void* buffer, uint32_t length, uint64_t* offset);
+    NTSTATUS NativeLockVolume(bool force);
+    NTSTATUS NativeUnlockVolume();
     static void Record(NTSTATUS status, int32_t module, int32_t unit, int32_t line, int32_t code);
 
     HANDLE handle = nullptr;

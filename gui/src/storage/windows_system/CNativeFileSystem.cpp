@@ -138,93 +138,18 @@ NTSTATUS CNativeFileSystem::Close() {
 }
 
 NTSTATUS CNativeFileSystem::Read(void* buffer, uint32_t length, uint64_t* offset) {
-    ioStatus = IO_STATUS_BLOCK{};
-    NTSTATUS s = detail::Settle(NtReadFile(handle, &ioStatus, buffer, length, offset), ioStatus);
-    uint64_t moved = ioStatus.Information;
-    if (s != STATUS_SUCCESS) {
-        if (moved) {
-            // a failed call still moves by the bytes it reports
-            position = offset ? *offset + moved : position + moved;
-            if (offset)
-                *offset += moved;
-        }
-        Record(s, ModuleWindowsSystem, kUnitNativeDevice, __LINE__, basement::ErrorSystemCall);
-        return s;
-    }
-    if (moved == 0) {
-        Record(STATUS_END_OF_FILE, ModuleWindowsSystem, kUnitNativeDevice, __LINE__, basement::ErrorSystemCall);
-        return STATUS_END_OF_FILE;
-    }
-    if (offset) {
-        position = *offset + moved;
-        *offset += moved;
-    } else {
-        position += moved;
-    }
-    return STATUS_SUCCESS;
+    return NativeRead(ioStatus, buffer, length, offset);
 }
 
 NTSTATUS CNativeFileSystem::Write(const void* buffer, uint32_t length, uint64_t* offset) {
-    ioStatus = IO_STATUS_BLOCK{};
-    NTSTATUS s = detail::Settle(NtWriteFile(handle, &ioStatus, buffer, length, offset), ioStatus);
-    uint64_t moved = ioStatus.Information;
-    if (offset) {
-        position = *offset + moved;
-        *offset += moved;
-    } else {
-        position += moved;
-    }
-    if (s != STATUS_SUCCESS)
-        Record(s, ModuleWindowsSystem, kUnitNativeDevice, __LINE__, basement::ErrorSystemCall);
-    return s;
+    return NativeWrite(ioStatus, buffer, length, offset);
 }
 
 NTSTATUS CNativeFileSystem::Delete() { return detail::DeleteObject(*this, ntPath); }
 
-NTSTATUS CNativeFileSystem::LockVolume(bool force) {
-    if (IsLocked() || !IsOpen()) {
-        Record(STATUS_INVALID_PARAMETER, ModuleWindowsSystem, kUnitNativeDevice, __LINE__, basement::ErrorLockVolume);
-        return STATUS_INVALID_PARAMETER;
-    }
-    IO_STATUS_BLOCK iosb{};
-    NtFlushBuffersFile(handle, &iosb);
-    NTSTATUS s = NtFsControlFile(handle, &iosb, FSCTL_LOCK_VOLUME, nullptr, 0, nullptr, 0);
-    if (s == STATUS_SUCCESS) {
-        locked = 1;
-    } else if (!force) {
-        Record(s, ModuleWindowsSystem, kUnitNativeDevice, __LINE__, basement::ErrorVolumeInUse);
-        return s;
-    }
-    CNativeSystemObject system;
-    if (IsLocked() || system.IsNT4OrLater()) {
-        // never forced: without exclusive access the dismount is refused
-        NTSTATUS d = NtFsControlFile(handle, &iosb, FSCTL_DISMOUNT_VOLUME, nullptr, 0, nullptr, 0);
-        if (d != STATUS_SUCCESS) {
-            UnlockVolume();
-            Record(d, ModuleWindowsSystem, kUnitNativeDevice, __LINE__, basement::ErrorSystemCall);
-            return d;
-        }
-    }
-    return STATUS_SUCCESS;
-}
+NTSTATUS CNativeFileSystem::LockVolume(bool force) { return NativeLockVolume(force); }
 
-NTSTATUS CNativeFileSystem::UnlockVolume() {
-    if (!IsOpen()) {
-        Record(STATUS_INVALID_PARAMETER, ModuleWindowsSystem, kUnitNativeDevice, __LINE__, basement::ErrorLockVolume);
-        return STATUS_INVALID_PARAMETER;
-    }
-    IO_STATUS_BLOCK iosb{};
-    NtFlushBuffersFile(handle, &iosb);
-    if (!IsLocked())
-        return STATUS_SUCCESS;
-    NTSTATUS s = NtFsControlFile(handle, &iosb, FSCTL_UNLOCK_VOLUME, nullptr, 0, nullptr, 0);
-    if (s != STATUS_SUCCESS) {
-        Record(s, ModuleWindowsSystem, kUnitNativeDevice, __LINE__, basement::ErrorSystemCall);
-        return s;
-    }
-    locked = 0;
-    return STATUS_SUCCESS;
-}
+NTSTATUS CNativeFileSystem::UnlockVolume() { return NativeUnlockVolume(); }
 
 NTSTATUS CNativeFileSystem::DeviceIoControl(uint32_t code, const void* input, uint32_t inputLength, void* output,
                                             uint32_t outputLength) {

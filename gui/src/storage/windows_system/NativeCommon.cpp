@@ -1,5 +1,7 @@
 #include "gui/src/storage/windows_system/NativeCommon.h"
 
+#include "gui/src/storage/windows_system/CSystemObject.h"
+
 namespace windows_system::detail {
 
 bool StartsWith(const WCHAR* s, const char16_t* prefix) {
@@ -70,3 +72,101 @@ void MaskToNtPattern(CUString& mask, UNICODE_STRING* out) {
 }
 
 } // namespace windows_system::detail
+
+// ---------------------------------------------------------------------------------------
+// Reading, writing, locking and unlocking through the native handle: the same for the
+// native device and the native file system.
+
+namespace windows_system {
+
+using namespace native;
+using basement::ModuleWindowsSystem;
+
+NTSTATUS CBaseDevice::NativeRead(native::IO_STATUS_BLOCK& ioStatus, void* buffer, uint32_t length, uint64_t* offset) {
+    ioStatus = IO_STATUS_BLOCK{};
+    NTSTATUS s = detail::Settle(NtReadFile(handle, &ioStatus, buffer, length, offset), ioStatus);
+    uint64_t moved = ioStatus.Information;
+    if (s != STATUS_SUCCESS) {
+        // a failed call still moves by the bytes it reports
+        if (moved) {
+            position = offset ? *offset + moved : position + moved;
+            if (offset)
+                *offset += moved;
+        }
+        Record(s, ModuleWindowsSystem, kUnitNativeDevice, __LINE__, basement::ErrorSystemCall);
+        return s;
+    }
+    if (moved == 0) {
+        Record(STATUS_END_OF_FILE, ModuleWindowsSystem, kUnitNativeDevice, __LINE__, basement::ErrorSystemCall);
+        return STATUS_END_OF_FILE;
+    }
+    if (offset) {
+        position = *offset + moved;
+        *offset += moved;
+    } else {
+        position += moved;
+    }
+    return STATUS_SUCCESS;
+}
+
+NTSTATUS CBaseDevice::NativeWrite(native::IO_STATUS_BLOCK& ioStatus, const void* buffer, uint32_t length, uint64_t* offset) {
+    ioStatus = IO_STATUS_BLOCK{};
+    NTSTATUS s = detail::Settle(NtWriteFile(handle, &ioStatus, buffer, length, offset), ioStatus);
+    uint64_t moved = ioStatus.Information;
+    if (offset) {
+        position = *offset + moved;
+        *offset += moved;
+    } else {
+        position += moved;
+    }
+    if (s != STATUS_SUCCESS)
+        Record(s, ModuleWindowsSystem, kUnitNativeDevice, __LINE__, basement::ErrorSystemCall);
+    return s;
+}
+
+NTSTATUS CBaseDevice::NativeLockVolume(bool force) {
+    if (IsLocked() || !IsOpen()) {
+        Record(STATUS_INVALID_PARAMETER, ModuleWindowsSystem, kUnitNativeDevice, __LINE__, basement::ErrorLockVolume);
+        return STATUS_INVALID_PARAMETER;
+    }
+    IO_STATUS_BLOCK iosb{};
+    NtFlushBuffersFile(handle, &iosb);
+    NTSTATUS s = NtFsControlFile(handle, &iosb, FSCTL_LOCK_VOLUME, nullptr, 0, nullptr, 0);
+    if (s == STATUS_SUCCESS) {
+        locked = 1;
+    } else if (!force) {
+        Record(s, ModuleWindowsSystem, kUnitNativeDevice, __LINE__, basement::ErrorVolumeInUse);
+        return s;
+    }
+    // never forced: without exclusive access the dismount is refused
+    CNativeSystemObject system;
+    if (IsLocked() || system.IsNT4OrLater()) {
+        NTSTATUS d = NtFsControlFile(handle, &iosb, FSCTL_DISMOUNT_VOLUME, nullptr, 0, nullptr, 0);
+        if (d != STATUS_SUCCESS) {
+            UnlockVolume();
+            Record(d, ModuleWindowsSystem, kUnitNativeDevice, __LINE__, basement::ErrorSystemCall);
+            return d;
+        }
+    }
+    return STATUS_SUCCESS;
+}
+
+NTSTATUS CBaseDevice::NativeUnlockVolume() {
+    if (!IsOpen()) {
+        Record(STATUS_INVALID_PARAMETER, ModuleWindowsSystem, kUnitNativeDevice, __LINE__, basement::ErrorLockVolume);
+        return STATUS_INVALID_PARAMETER;
+    }
+    IO_STATUS_BLOCK iosb{};
+    NtFlushBuffersFile(handle, &iosb);
+    if (!IsLocked())
+        return STATUS_SUCCESS;
+    NTSTATUS s = NtFsControlFile(handle, &iosb, FSCTL_UNLOCK_VOLUME, nullptr, 0, nullptr, 0);
+    if (s != STATUS_SUCCESS) {
+        Record(s, ModuleWindowsSystem, kUnitNativeDevice, __LINE__, basement::ErrorSystemCall);
+        return s;
+    }
+    locked = 0;
+    return STATUS_SUCCESS;
+}
+
+} // namespace windows_system
