@@ -34,13 +34,13 @@ int create(const char* path, int rows)
     fb::Transaction t(c);
     fb::Statement s(c, &t);
     s.setParamCheck(false);
-    s.setSql(QStringLiteral(
-        "execute block as declare i integer = 0; begin while (i < %1) do begin "
-        "insert into BENCH values (:i, :i * 1000003, :i / 7.0, :i * 0.25, 'Kunde ' || :i || ' Größe €', "
-        "'K' || mod(:i, 1000), dateadd(mod(:i, 3650) day to date '2000-01-01'), "
-        "dateadd(:i second to timestamp '2020-01-01 00:00:00'), mod(:i, 3), "
-        "iif(mod(:i, 5) = 0, null, 'Bemerkung zur Zeile ' || :i)); i = i + 1; end end")
-                 .arg(rows));
+    s.setSql(
+        QStringLiteral("execute block as declare i integer = 0; begin while (i < %1) do begin "
+                       "insert into BENCH values (:i, :i * 1000003, :i / 7.0, :i * 0.25, 'Kunde ' || :i || ' Größe €', "
+                       "'K' || mod(:i, 1000), dateadd(mod(:i, 3650) day to date '2000-01-01'), "
+                       "dateadd(:i second to timestamp '2020-01-01 00:00:00'), mod(:i, 3), "
+                       "iif(mod(:i, 5) = 0, null, 'Bemerkung zur Zeile ' || :i)); i = i + 1; end end")
+            .arg(rows));
     s.execute();
     t.commit();
     std::printf("created %d rows\n", rows);
@@ -48,8 +48,7 @@ int create(const char* path, int rows)
 }
 
 // reads every field of the current row into the checksum
-template <typename Set>
-void readRow(Set& s, unsigned long long& sum)
+template<typename Set> void readRow(Set& s, unsigned long long& sum)
 {
     sum += unsigned(s.fields(0).asInteger());
     sum += static_cast<unsigned long long>(s.fields(1).asInt64());

@@ -28,8 +28,8 @@ int main(int argc, char** argv)
 
     // Real files, read in 64 KiB blocks, from a few well-known folders.
     std::vector<fs::path> files;
-    for (const char* dir : {"/usr/lib/x86_64-linux-gnu", "/usr/bin", "/usr/share/doc", "/usr/include",
-                            "/usr/share/locale"}) {
+    for (const char* dir :
+        { "/usr/lib/x86_64-linux-gnu", "/usr/bin", "/usr/share/doc", "/usr/include", "/usr/share/locale" }) {
         std::error_code ec;
         for (auto it = fs::recursive_directory_iterator(dir, fs::directory_options::skip_permission_denied, ec);
              it != fs::recursive_directory_iterator(); it.increment(ec)) {

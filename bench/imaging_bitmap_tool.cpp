@@ -6,7 +6,8 @@
 #include <string>
 #include <vector>
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     if (argc != 2) {
         std::fprintf(stderr, "usage: %s <volume image or device>\n", argv[0]);
         return 2;
@@ -33,6 +34,6 @@ int main(int argc, char** argv) {
         start += length;
     }
     std::printf("clusters %llu used %llu runs %llu\n", static_cast<unsigned long long>(units),
-                static_cast<unsigned long long>(used), static_cast<unsigned long long>(runs));
+        static_cast<unsigned long long>(used), static_cast<unsigned long long>(runs));
     return 0;
 }

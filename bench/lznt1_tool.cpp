@@ -27,7 +27,7 @@ int main(int argc, char** argv)
         while ((n = std::fread(plain.data(), 1, plain.size(), in)) > 0) {
             uint32_t len = static_cast<uint32_t>(packed.size());
             const int32_t r = codec.Compress(plain.data(), static_cast<uint32_t>(n), packed.data(), &len);
-            uint32_t header[2] = {static_cast<uint32_t>(n), 0};
+            uint32_t header[2] = { static_cast<uint32_t>(n), 0 };
             const void* data = plain.data();
             size_t bytes = n;
             if (r == CompressionOk) {

@@ -18,11 +18,20 @@ int main(int argc, char** argv)
     if (argv[1][0] && argv[1][1] == 'p')
         detail::AllowProcessorShaExtensions(false);
     switch (std::atoi(argv[1])) {
-    case 1: cs = std::make_unique<CMD5CS>(); break;
-    case 2: cs = std::make_unique<CSHA1CS>(); break;
-    case 3: cs = std::make_unique<CSHA2CS256>(); break;
-    case 4: cs = std::make_unique<CSHA2CS512>(); break;
-    default: return 2;
+    case 1:
+        cs = std::make_unique<CMD5CS>();
+        break;
+    case 2:
+        cs = std::make_unique<CSHA1CS>();
+        break;
+    case 3:
+        cs = std::make_unique<CSHA2CS256>();
+        break;
+    case 4:
+        cs = std::make_unique<CSHA2CS512>();
+        break;
+    default:
+        return 2;
     }
     FILE* in = std::fopen(argv[2], "rb");
     if (!in)

@@ -31,7 +31,8 @@ namespace {
 constexpr int TimerIntervalMs = 10000;
 }
 
-TFormMain::TFormMain(const QStringList& arguments, QWidget* parent) : QWidget(parent)
+TFormMain::TFormMain(const QStringList& arguments, QWidget* parent)
+    : QWidget(parent)
 {
     setObjectName(QStringLiteral("FormMain"));
     setWindowTitle(QStringLiteral("Morvik Database Guardian"));
@@ -72,7 +73,10 @@ TFormMain::TFormMain(const QStringList& arguments, QWidget* parent) : QWidget(pa
     Button1 = new QPushButton(QStringLiteral("OK"), this);
     Button1->setObjectName(QStringLiteral("Button1"));
     layout->addWidget(Button1, 0, Qt::AlignRight);
-    connect(Button1, &QPushButton::clicked, this, [this] { showMinimized(); hide(); });
+    connect(Button1, &QPushButton::clicked, this, [this] {
+        showMinimized();
+        hide();
+    });
 
     PopupMenuMain = new QMenu(this);
     PopupMenuMain->setObjectName(QStringLiteral("PopupMenuMain"));
@@ -106,8 +110,8 @@ TFormMain::~TFormMain()
 void TFormMain::FormCreate(const QStringList& arguments)
 {
     if (arguments.isEmpty() || arguments.first().toUpper() != QLatin1String("A")) {
-        ui::showMessage({ui::Icon::Error, QStringLiteral("Fehler..."),
-                         QStringLiteral("Diese Anwendung kann nicht direkt gestartet werden.")});
+        ui::showMessage({ ui::Icon::Error, QStringLiteral("Fehler..."),
+            QStringLiteral("Diese Anwendung kann nicht direkt gestartet werden.") });
         return;
     }
     started_ = true;
@@ -119,7 +123,8 @@ void TFormMain::FormCreate(const QStringList& arguments)
     LabelDirectory->setText(LabelDirectory->fontMetrics().elidedText(path, Qt::ElideMiddle, 249));
     LabelDirectory->setToolTip(path);
     LabelRestarts->setText(QStringLiteral("0"));
-    StringGrid1->setHorizontalHeaderLabels({QStringLiteral("Aktion"), QStringLiteral("Datum"), QStringLiteral("Zeit")});
+    StringGrid1->setHorizontalHeaderLabels(
+        { QStringLiteral("Aktion"), QStringLiteral("Datum"), QStringLiteral("Zeit") });
 
     if (!serverRunning() && StartService98() == 0)
         AddLogRow(QStringLiteral("Server gestartet"));
@@ -219,7 +224,7 @@ int RunGuardianTray(const QStringList& arguments)
     if (trayMode) {
         lock = std::make_unique<TrayInstanceLock>();
         if (!lock->acquired())
-            return 0;  // one tray guardian at a time
+            return 0; // one tray guardian at a time
     }
     QApplication::setQuitOnLastWindowClosed(false);
     TFormMain form(arguments);

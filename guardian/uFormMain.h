@@ -14,7 +14,8 @@ class QTimer;
 
 namespace guardian {
 
-class TFormMain : public QWidget {
+class TFormMain : public QWidget
+{
     Q_OBJECT
 public:
     // arguments: the program's arguments without the program name
@@ -61,7 +62,8 @@ private:
 
 // The single-instance lock of the tray mode (a lock file in the program folder, held while
 // the program runs). False when another tray guardian holds it.
-class TrayInstanceLock {
+class TrayInstanceLock
+{
 public:
     TrayInstanceLock();
     ~TrayInstanceLock();

@@ -57,7 +57,9 @@ bool copyNew(const QString& source, const QString& target)
     int in = ::open(src.constData(), O_RDONLY | O_CLOEXEC);
     if (in < 0)
         return false;
-    struct stat st {};
+    struct stat st
+    {
+    };
     if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(in);
         return false;
@@ -129,7 +131,8 @@ bool IsServerInstall()
     try {
         if (!SettingsFileExists())
             return false;
-        return ReadSetting(QStringLiteral("PARVELIN"), QStringLiteral("InstallType")).toUpper() == QLatin1String("SERVER");
+        return ReadSetting(QStringLiteral("PARVELIN"), QStringLiteral("InstallType")).toUpper()
+            == QLatin1String("SERVER");
     } catch (...) {
         return false;
     }
@@ -188,11 +191,12 @@ std::optional<TGuardianRecord> GuardianCommandHandler(const TGuardianRecord& req
 
 class ConnectionThread;
 
-struct GuardianServer::Impl {
+struct GuardianServer::Impl
+{
     GuardianServerOptions options;
-    std::atomic<bool> stopping{false};
-    std::atomic<int> active{0};
-    std::atomic<quint16> boundPort{0};
+    std::atomic<bool> stopping { false };
+    std::atomic<int> active { 0 };
+    std::atomic<quint16> boundPort { 0 };
     std::mutex mutex;
     std::set<ConnectionThread*> connections;
     QThread* listener = nullptr;
@@ -200,9 +204,14 @@ struct GuardianServer::Impl {
     void finished(ConnectionThread* t);
 };
 
-class ConnectionThread : public QThread {
+class ConnectionThread : public QThread
+{
 public:
-    ConnectionThread(GuardianServer::Impl* server, qintptr descriptor) : server_(server), descriptor_(descriptor) {}
+    ConnectionThread(GuardianServer::Impl* server, qintptr descriptor)
+        : server_(server)
+        , descriptor_(descriptor)
+    {
+    }
 
 protected:
     void run() override
@@ -258,9 +267,13 @@ void GuardianServer::Impl::finished(ConnectionThread* t)
 
 namespace {
 
-class Listener : public QTcpServer {
+class Listener : public QTcpServer
+{
 public:
-    explicit Listener(GuardianServer::Impl* impl) : impl_(impl) {}
+    explicit Listener(GuardianServer::Impl* impl)
+        : impl_(impl)
+    {
+    }
 
 protected:
     void incomingConnection(qintptr descriptor) override
@@ -282,16 +295,22 @@ private:
     GuardianServer::Impl* impl_;
 };
 
-class ListenerThread : public QThread {
+class ListenerThread : public QThread
+{
 public:
-    ListenerThread(GuardianServer::Impl* impl, std::promise<bool> started) : impl_(impl), started_(std::move(started)) {}
+    ListenerThread(GuardianServer::Impl* impl, std::promise<bool> started)
+        : impl_(impl)
+        , started_(std::move(started))
+    {
+    }
 
 protected:
     void run() override
     {
         Listener server(impl_);
         server.setMaxPendingConnections(impl_->options.maxConnections);
-        const QHostAddress address = impl_->options.anyAddress ? QHostAddress(QHostAddress::Any) : QHostAddress(QHostAddress::LocalHost);
+        const QHostAddress address
+            = impl_->options.anyAddress ? QHostAddress(QHostAddress::Any) : QHostAddress(QHostAddress::LocalHost);
         if (!server.listen(address, impl_->options.port)) {
             started_.set_value(false);
             return;
@@ -327,7 +346,8 @@ private:
 
 } // namespace
 
-GuardianServer::GuardianServer(GuardianServerOptions options) : d(std::make_unique<Impl>())
+GuardianServer::GuardianServer(GuardianServerOptions options)
+    : d(std::make_unique<Impl>())
 {
     d->options = options;
     if (d->options.maxConnections < 1)

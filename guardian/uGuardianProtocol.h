@@ -22,14 +22,16 @@ std::optional<TGuardianRecord> GuardianCommandHandler(const TGuardianRecord& req
 // no "..", no control character, ending in ".GDB" or ".FDB" (any case) after a non-empty stem.
 bool IsValidNewDatabaseName(const QString& name);
 
-struct GuardianServerOptions {
+struct GuardianServerOptions
+{
     quint16 port = 12567;
-    bool anyAddress = true;  // false: 127.0.0.1 only
-    int maxConnections = 32;  // further connections are closed at once
-    std::chrono::milliseconds readTimeout{30000};  // a started record must be complete within this
+    bool anyAddress = true; // false: 127.0.0.1 only
+    int maxConnections = 32; // further connections are closed at once
+    std::chrono::milliseconds readTimeout { 30000 }; // a started record must be complete within this
 };
 
-class GuardianServer {
+class GuardianServer
+{
 public:
     explicit GuardianServer(GuardianServerOptions options);
     ~GuardianServer();
@@ -41,7 +43,7 @@ public:
     // Stops listening and ends every connection (waits for their threads).
     void stop();
     bool listening() const;
-    quint16 port() const;  // the port actually listened on
+    quint16 port() const; // the port actually listened on
     int activeConnections() const;
 
     struct Impl;

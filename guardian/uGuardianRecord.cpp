@@ -10,7 +10,8 @@ namespace guardian {
 TGuardianRecord TGuardianRecord::fromBytes(const QByteArray& bytes)
 {
     TGuardianRecord r;
-    std::memcpy(r.bytes_.data(), bytes.constData(), std::min<std::size_t>(Size, static_cast<std::size_t>(bytes.size())));
+    std::memcpy(
+        r.bytes_.data(), bytes.constData(), std::min<std::size_t>(Size, static_cast<std::size_t>(bytes.size())));
     return r;
 }
 

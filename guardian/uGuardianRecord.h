@@ -9,25 +9,27 @@
 
 namespace guardian {
 
-class TGuardianRecord {
+class TGuardianRecord
+{
 public:
     static constexpr std::size_t Size = 2624;
 
-    struct Field {
+    struct Field
+    {
         std::size_t offset;
-        std::size_t capacity;  // characters behind the length byte
+        std::size_t capacity; // characters behind the length byte
     };
-    static constexpr Field Command{0, 55};
-    static constexpr Field DatabaseName(int i) { return {56 + 151 * static_cast<std::size_t>(i), 150}; }
+    static constexpr Field Command { 0, 55 };
+    static constexpr Field DatabaseName(int i) { return { 56 + 151 * static_cast<std::size_t>(i), 150 }; }
     static constexpr int DatabaseNameCount = 10;
-    static constexpr Field Path{1566, 250};
-    static constexpr Field DrawingsPath{1817, 250};
-    static constexpr Field ReportsPath{2068, 250};
-    static constexpr Field NameOrResult{2470, 150};
+    static constexpr Field Path { 1566, 250 };
+    static constexpr Field DrawingsPath { 1817, 250 };
+    static constexpr Field ReportsPath { 2068, 250 };
+    static constexpr Field NameOrResult { 2470, 150 };
     static constexpr std::size_t ResultFlagOffset = 2621;
 
     TGuardianRecord() { bytes_.fill(0); }
-    static TGuardianRecord fromBytes(const QByteArray& bytes);  // the first Size bytes, zero-filled
+    static TGuardianRecord fromBytes(const QByteArray& bytes); // the first Size bytes, zero-filled
     QByteArray toBytes() const;
 
     // The text of a field; a length byte beyond the field's capacity is taken as the capacity.

@@ -70,10 +70,12 @@ int RunGuardianService()
 {
     static GuardianServiceState state;
     g_state = &state;
-    struct sigaction sa {};
+    struct sigaction sa
+    {
+    };
     sa.sa_handler = onSignal;
     sigemptyset(&sa.sa_mask);
-    for (int sig : {SIGTERM, SIGINT, SIGUSR1, SIGUSR2})
+    for (int sig : { SIGTERM, SIGINT, SIGUSR1, SIGUSR2 })
         sigaction(sig, &sa, nullptr);
     signal(SIGPIPE, SIG_IGN);
     return GuardianServiceMain(state);

@@ -7,9 +7,10 @@
 
 namespace guardian {
 
-struct GuardianServiceState {
-    std::atomic<bool> stopRequested{false};
-    std::atomic<bool> paused{false};  // only changes the reported state; the watch goes on
+struct GuardianServiceState
+{
+    std::atomic<bool> stopRequested { false };
+    std::atomic<bool> paused { false }; // only changes the reported state; the watch goes on
     int checkCounter = 0;
     int checkInterval = 3;
 };

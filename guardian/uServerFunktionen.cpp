@@ -2,10 +2,10 @@
 
 #include "guardian/uGuardianRecord.h"
 #include "platform/rtl/IniFile.h"
-#include "velmaro/core/MyINIRoutines.h"
 #include "platform/rtl/ProgramFolder.h"
 #include "platform/winsys/Process.h"
 #include "platform/winsys/ProcessTable.h"
+#include "velmaro/core/MyINIRoutines.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -61,10 +61,13 @@ winsys::ServiceConfig ServiceConfigFor(const QString& serviceName)
     const QString kind = ini.readString(QStringLiteral("DatabaseServer"), QStringLiteral("ServiceControl")).toLower();
     c.backend = kind == QLatin1String("systemd") ? winsys::ServiceBackend::Systemd
         : kind == QLatin1String("direct")        ? winsys::ServiceBackend::Direct
-                                                  : winsys::ServiceBackend::Auto;
+                                                 : winsys::ServiceBackend::Auto;
     c.unit = value(QStringLiteral("Unit"), QStringLiteral("firebird3.0.service")).toStdString();
-    c.command = winsys::splitCommandLine(value(QStringLiteral("Command"), QStringLiteral("/usr/sbin/firebird -p 5143")).toStdString());
-    c.pidFile = value(QStringLiteral("PidFile"), ProgramFolder() + QLatin1String(DBServerService) + QStringLiteral(".pid")).toStdString();
+    c.command = winsys::splitCommandLine(
+        value(QStringLiteral("Command"), QStringLiteral("/usr/sbin/firebird -p 5143")).toStdString());
+    c.pidFile
+        = value(QStringLiteral("PidFile"), ProgramFolder() + QLatin1String(DBServerService) + QStringLiteral(".pid"))
+              .toStdString();
     c.workDir = value(QStringLiteral("WorkDir"), QString()).toStdString();
     return c;
 }
@@ -78,9 +81,12 @@ int IsServiceInstalledNT(const QString& serviceName)
 {
     auto sc = winsys::makeServiceControl(ServiceConfigFor(serviceName));
     switch (sc->state()) {
-    case winsys::ServiceState::Unknown: return 255;
-    case winsys::ServiceState::NotInstalled: return 254;
-    default: return 0;
+    case winsys::ServiceState::Unknown:
+        return 255;
+    case winsys::ServiceState::NotInstalled:
+        return 254;
+    default:
+        return 0;
     }
 }
 
@@ -88,10 +94,14 @@ int IsServiceRunningNT(const QString& serviceName)
 {
     auto sc = winsys::makeServiceControl(ServiceConfigFor(serviceName));
     switch (sc->state()) {
-    case winsys::ServiceState::Unknown: return 254;
-    case winsys::ServiceState::NotInstalled: return 253;
-    case winsys::ServiceState::Running: return 0;
-    default: return 255;
+    case winsys::ServiceState::Unknown:
+        return 254;
+    case winsys::ServiceState::NotInstalled:
+        return 253;
+    case winsys::ServiceState::Running:
+        return 0;
+    default:
+        return 255;
     }
 }
 
@@ -103,11 +113,16 @@ int StartServiceNT(const QString& serviceName)
             return 254;
         auto sc = winsys::makeServiceControl(ServiceConfigFor(serviceName));
         switch (sc->state()) {
-        case winsys::ServiceState::Unknown: return 254;
-        case winsys::ServiceState::NotInstalled: return 253;
-        case winsys::ServiceState::Running: return 0;
-        case winsys::ServiceState::StopPending: return 255;
-        default: break;
+        case winsys::ServiceState::Unknown:
+            return 254;
+        case winsys::ServiceState::NotInstalled:
+            return 253;
+        case winsys::ServiceState::Running:
+            return 0;
+        case winsys::ServiceState::StopPending:
+            return 255;
+        default:
+            break;
         }
         return sc->start(6000ms) ? 0 : 255;
     } catch (...) {
@@ -121,9 +136,12 @@ int StopServiceNT(const QString& serviceName)
         auto sc = winsys::makeServiceControl(ServiceConfigFor(serviceName));
         switch (sc->state()) {
         case winsys::ServiceState::Unknown:
-        case winsys::ServiceState::NotInstalled: return 254;
-        case winsys::ServiceState::Stopped: return 0;
-        default: break;
+        case winsys::ServiceState::NotInstalled:
+            return 254;
+        case winsys::ServiceState::Stopped:
+            return 0;
+        default:
+            break;
         }
         return sc->stop(5000ms) ? 0 : 255;
     } catch (...) {
@@ -154,7 +172,7 @@ winsys::ServiceConfig trayConfig(const QString& program)
     winsys::ServiceConfig c;
     c.name = "tray server";
     c.backend = winsys::ServiceBackend::Direct;
-    c.command = {program.toStdString()};
+    c.command = { program.toStdString() };
     QString args = ReadSetting(QStringLiteral("DatabaseServer"), QStringLiteral("ArgumentsFireBird"));
     if (args.isEmpty())
         args = QStringLiteral("-p 5143");
@@ -230,9 +248,8 @@ void ListDatabases(TGuardianRecord& record)
                 continue;
             names << n;
         }
-        std::stable_sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
-            return a.compare(b, Qt::CaseInsensitive) < 0;
-        });
+        std::stable_sort(names.begin(), names.end(),
+            [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
         for (int i = 0; i < TGuardianRecord::DatabaseNameCount; ++i)
             record.setText(TGuardianRecord::DatabaseName(i), QString());
         for (int i = 0; i < TGuardianRecord::DatabaseNameCount && i < names.size(); ++i)

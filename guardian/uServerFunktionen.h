@@ -43,18 +43,18 @@ QString ReadSetting(const QString& section, const QString& key);
 // The service configuration that stands for a service name.
 winsys::ServiceConfig ServiceConfigFor(const QString& serviceName);
 
-bool IsWinNT();  // services are always available here
+bool IsWinNT(); // services are always available here
 
-int IsServiceInstalledNT(const QString& serviceName);  // 0 yes; 254 cannot be opened; 255 no service manager
-int IsServiceRunningNT(const QString& serviceName);    // 0 running; 255 not; 253 cannot be opened; 254 no manager
-int StartServiceNT(const QString& serviceName);        // 0 running; 255 not after the waits; 253; 254
-int StopServiceNT(const QString& serviceName);         // 0 stopped; 255 not after the waits; 254; 246
+int IsServiceInstalledNT(const QString& serviceName); // 0 yes; 254 cannot be opened; 255 no service manager
+int IsServiceRunningNT(const QString& serviceName); // 0 running; 255 not; 253 cannot be opened; 254 no manager
+int StartServiceNT(const QString& serviceName); // 0 running; 255 not after the waits; 253; 254
+int StopServiceNT(const QString& serviceName); // 0 stopped; 255 not after the waits; 254; 246
 bool IsDBServerRunning();
 
 // Tray mode: the server program PathFireBird + NameFireBird, started with the arguments of
 // "ArgumentsFireBird" (default "-p 5143") under direct supervision.
-int StartService98();  // 0 started; 255 no settings file; 254 path empty; 253 folder missing;
-                       // 252 program missing; 251 the program could not be started; 249 error
+int StartService98(); // 0 started; 255 no settings file; 254 path empty; 253 folder missing;
+                      // 252 program missing; 251 the program could not be started; 249 error
 bool IsServiceRunning98(const QString& executablePath);
 pid_t GetProcessID(const QString& executablePathOrName);
 void KillProcess(const QString& executablePath);

@@ -25,56 +25,170 @@ constexpr Byte kExtendedCharacter = 0xF0;
 // One character of Windows-1252 above 0x7F as WordPerfect writes it: set 0 means the
 // single byte `ch` (a function code or a plain stand-in), else the extended character
 // `ch` of WordPerfect character set `set`.
-struct WpChar {
+struct WpChar
+{
     Byte set;
     Byte ch;
 };
 
 // WordPerfect character sets used below: 1 multinational, 2 phonetic, 4 typographic
 // symbols, 6 math/scientific, 8 Greek.
-constexpr std::array<WpChar, 128> kAnsiToWp = {{
+constexpr std::array<WpChar, 128> kAnsiToWp = { {
     // 0x80: € (undefined) ‚ ƒ „ … † ‡ ˆ ‰ Š ‹ Œ (undefined) Ž (undefined)
-    {4, 72}, {0, '?'}, {4, 62}, {4, 14}, {4, 63}, {4, 56}, {4, 39}, {4, 40},
-    {2, 23}, {4, 75}, {1, 176}, {4, 35}, {1, 166}, {0, '?'}, {1, 206}, {0, '?'},
+    { 4, 72 },
+    { 0, '?' },
+    { 4, 62 },
+    { 4, 14 },
+    { 4, 63 },
+    { 4, 56 },
+    { 4, 39 },
+    { 4, 40 },
+    { 2, 23 },
+    { 4, 75 },
+    { 1, 176 },
+    { 4, 35 },
+    { 1, 166 },
+    { 0, '?' },
+    { 1, 206 },
+    { 0, '?' },
     // 0x90: (undefined) ‘ ’ “ ” • – — ˜ ™ š › œ (undefined) ž Ÿ
-    {0, '?'}, {4, 29}, {4, 28}, {4, 32}, {4, 31}, {4, 3}, {4, 33}, {4, 34},
-    {2, 25}, {4, 41}, {1, 177}, {4, 36}, {1, 167}, {0, '?'}, {1, 207}, {1, 74},
+    { 0, '?' },
+    { 4, 29 },
+    { 4, 28 },
+    { 4, 32 },
+    { 4, 31 },
+    { 4, 3 },
+    { 4, 33 },
+    { 4, 34 },
+    { 2, 25 },
+    { 4, 41 },
+    { 1, 177 },
+    { 4, 36 },
+    { 1, 167 },
+    { 0, '?' },
+    { 1, 207 },
+    { 1, 74 },
     // 0xA0: no-break space ¡ ¢ £ ¤ ¥ ¦ § ¨ © ª « ¬ soft hyphen ® ¯
-    {0, kHardSpace}, {4, 7}, {4, 19}, {4, 11}, {4, 24}, {4, 12}, {0, '|'}, {4, 6},
-    {8, 84}, {4, 23}, {4, 15}, {4, 9}, {6, 20}, {0, kSoftHyphen}, {4, 22}, {1, 8},
+    { 0, kHardSpace },
+    { 4, 7 },
+    { 4, 19 },
+    { 4, 11 },
+    { 4, 24 },
+    { 4, 12 },
+    { 0, '|' },
+    { 4, 6 },
+    { 8, 84 },
+    { 4, 23 },
+    { 4, 15 },
+    { 4, 9 },
+    { 6, 20 },
+    { 0, kSoftHyphen },
+    { 4, 22 },
+    { 1, 8 },
     // 0xB0: ° ± ² ³ ´ µ ¶ · ¸ ¹ º » ¼ ½ ¾ ¿
-    {6, 36}, {6, 1}, {4, 20}, {4, 26}, {1, 6}, {6, 37}, {4, 5}, {6, 32},
-    {1, 17}, {4, 78}, {4, 16}, {4, 10}, {4, 18}, {4, 17}, {4, 25}, {4, 8},
+    { 6, 36 },
+    { 6, 1 },
+    { 4, 20 },
+    { 4, 26 },
+    { 1, 6 },
+    { 6, 37 },
+    { 4, 5 },
+    { 6, 32 },
+    { 1, 17 },
+    { 4, 78 },
+    { 4, 16 },
+    { 4, 10 },
+    { 4, 18 },
+    { 4, 17 },
+    { 4, 25 },
+    { 4, 8 },
     // 0xC0: À Á Â Ã Ä Å Æ Ç È É Ê Ë Ì Í Î Ï
-    {1, 32}, {1, 26}, {1, 28}, {1, 76}, {1, 30}, {1, 34}, {1, 36}, {1, 38},
-    {1, 46}, {1, 40}, {1, 42}, {1, 44}, {1, 54}, {1, 48}, {1, 50}, {1, 52},
+    { 1, 32 },
+    { 1, 26 },
+    { 1, 28 },
+    { 1, 76 },
+    { 1, 30 },
+    { 1, 34 },
+    { 1, 36 },
+    { 1, 38 },
+    { 1, 46 },
+    { 1, 40 },
+    { 1, 42 },
+    { 1, 44 },
+    { 1, 54 },
+    { 1, 48 },
+    { 1, 50 },
+    { 1, 52 },
     // 0xD0: Ð Ñ Ò Ó Ô Õ Ö × Ø Ù Ú Û Ü Ý Þ ß
-    {1, 86}, {1, 56}, {1, 64}, {1, 58}, {1, 60}, {1, 82}, {1, 62}, {6, 39},
-    {1, 80}, {1, 72}, {1, 66}, {1, 68}, {1, 70}, {1, 84}, {1, 88}, {1, 23},
+    { 1, 86 },
+    { 1, 56 },
+    { 1, 64 },
+    { 1, 58 },
+    { 1, 60 },
+    { 1, 82 },
+    { 1, 62 },
+    { 6, 39 },
+    { 1, 80 },
+    { 1, 72 },
+    { 1, 66 },
+    { 1, 68 },
+    { 1, 70 },
+    { 1, 84 },
+    { 1, 88 },
+    { 1, 23 },
     // 0xE0: à á â ã ä å æ ç è é ê ë ì í î ï
-    {1, 33}, {1, 27}, {1, 29}, {1, 77}, {1, 31}, {1, 35}, {1, 37}, {1, 39},
-    {1, 47}, {1, 41}, {1, 43}, {1, 45}, {1, 55}, {1, 49}, {1, 51}, {1, 53},
+    { 1, 33 },
+    { 1, 27 },
+    { 1, 29 },
+    { 1, 77 },
+    { 1, 31 },
+    { 1, 35 },
+    { 1, 37 },
+    { 1, 39 },
+    { 1, 47 },
+    { 1, 41 },
+    { 1, 43 },
+    { 1, 45 },
+    { 1, 55 },
+    { 1, 49 },
+    { 1, 51 },
+    { 1, 53 },
     // 0xF0: ð ñ ò ó ô õ ö ÷ ø ù ú û ü ý þ ÿ
-    {1, 87}, {1, 57}, {1, 65}, {1, 59}, {1, 61}, {1, 83}, {1, 63}, {6, 8},
-    {1, 81}, {1, 73}, {1, 67}, {1, 69}, {1, 71}, {1, 85}, {1, 89}, {1, 75},
-}};
+    { 1, 87 },
+    { 1, 57 },
+    { 1, 65 },
+    { 1, 59 },
+    { 1, 61 },
+    { 1, 83 },
+    { 1, 63 },
+    { 6, 8 },
+    { 1, 81 },
+    { 1, 73 },
+    { 1, 67 },
+    { 1, 69 },
+    { 1, 71 },
+    { 1, 85 },
+    { 1, 89 },
+    { 1, 75 },
+} };
 
 // Codes of the document area. The end-of-record code carries a 16-bit parameter at
 // offsets 7 and 8; the hard page has two forms.
-constexpr std::array<Byte, 10> kFieldNamesStart = {0xDE, 0x4E, 0x0A, 0x00, 0x01, 0x00, 0x00, 0x0A, 0x00, 0xDE};
-constexpr std::array<Byte, 10> kFieldNamesEnd = {0xDE, 0x4F, 0x0A, 0x00, 0x01, 0x00, 0x00, 0x0A, 0x00, 0xDE};
-constexpr std::array<Byte, 10> kEndOfField = {0xDE, 0x0A, 0x0A, 0x00, 0x00, 0x00, 0x00, 0x0A, 0x00, 0xDE};
-constexpr std::array<Byte, 1> kHardReturn = {0xCC};
-constexpr std::array<Byte, 12> kEndOfRecord = {0xDE, 0x0D, 0x0C, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x0C, 0x00, 0xDE};
-constexpr std::array<Byte, 21> kHardPageFirst = {0xD0, 0x09, 0x15, 0x00, 0x00, 0x0B, 0x00, 0x09, 0x00, 0x01, 0xB0,
-                                                 0x04, 0x00, 0x00, 0x00, 0x00, 0x01, 0x20, 0x15, 0x00, 0xD0};
-constexpr std::array<Byte, 21> kHardPageSecond = {0xD0, 0x09, 0x15, 0x00, 0x00, 0x0B, 0x00, 0x09, 0x00, 0x01, 0x80,
-                                                  0x07, 0xD0, 0x02, 0x03, 0x00, 0x01, 0x20, 0x15, 0x00, 0xD0};
-constexpr std::array<Byte, 10> kMergeCode = {0xDE, 0x00, 0x0A, 0x00, 0x00, 0x00, 0x00, 0x0A, 0x00, 0xDE};
-constexpr std::array<Byte, 14> kIndexHeader = {0x02, 0x00, 0x02, 0x00};
-constexpr std::array<Byte, 14> kIndexEntry = {0x08, 0x56, 0x01, 0x00, 0x00, 0x00, 0x02,
-                                              0x00, 0x00, 0x00, 0x1C, 0x02, 0x00, 0x00};
-constexpr std::array<Byte, 2> kPacketData = {0x04, 0x00};
+constexpr std::array<Byte, 10> kFieldNamesStart = { 0xDE, 0x4E, 0x0A, 0x00, 0x01, 0x00, 0x00, 0x0A, 0x00, 0xDE };
+constexpr std::array<Byte, 10> kFieldNamesEnd = { 0xDE, 0x4F, 0x0A, 0x00, 0x01, 0x00, 0x00, 0x0A, 0x00, 0xDE };
+constexpr std::array<Byte, 10> kEndOfField = { 0xDE, 0x0A, 0x0A, 0x00, 0x00, 0x00, 0x00, 0x0A, 0x00, 0xDE };
+constexpr std::array<Byte, 1> kHardReturn = { 0xCC };
+constexpr std::array<Byte, 12> kEndOfRecord
+    = { 0xDE, 0x0D, 0x0C, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x0C, 0x00, 0xDE };
+constexpr std::array<Byte, 21> kHardPageFirst = { 0xD0, 0x09, 0x15, 0x00, 0x00, 0x0B, 0x00, 0x09, 0x00, 0x01, 0xB0,
+    0x04, 0x00, 0x00, 0x00, 0x00, 0x01, 0x20, 0x15, 0x00, 0xD0 };
+constexpr std::array<Byte, 21> kHardPageSecond = { 0xD0, 0x09, 0x15, 0x00, 0x00, 0x0B, 0x00, 0x09, 0x00, 0x01, 0x80,
+    0x07, 0xD0, 0x02, 0x03, 0x00, 0x01, 0x20, 0x15, 0x00, 0xD0 };
+constexpr std::array<Byte, 10> kMergeCode = { 0xDE, 0x00, 0x0A, 0x00, 0x00, 0x00, 0x00, 0x0A, 0x00, 0xDE };
+constexpr std::array<Byte, 14> kIndexHeader = { 0x02, 0x00, 0x02, 0x00 };
+constexpr std::array<Byte, 14> kIndexEntry
+    = { 0x08, 0x56, 0x01, 0x00, 0x00, 0x00, 0x02, 0x00, 0x00, 0x00, 0x1C, 0x02, 0x00, 0x00 };
+constexpr std::array<Byte, 2> kPacketData = { 0x04, 0x00 };
 
 void putU16(Byte* p, std::uint32_t v)
 {
@@ -89,10 +203,11 @@ void putU32(Byte* p, std::uint32_t v)
 }
 
 // Process-wide state: the library serves one file at a time.
-struct WriterState {
-    std::uint32_t length = 0;  // bytes written since the last MRGInitDataFile
-    bool writeFailed = false;  // a write of the current file did not go through
-    std::array<Byte, kPrefixSize> prefix{};
+struct WriterState
+{
+    std::uint32_t length = 0; // bytes written since the last MRGInitDataFile
+    bool writeFailed = false; // a write of the current file did not go through
+    std::array<Byte, kPrefixSize> prefix {};
     std::array<Byte, 12> endOfRecord = kEndOfRecord;
     std::array<Byte, 21> hardPage = kHardPageFirst;
     std::array<Byte, 10> mergeCode = kMergeCode;
@@ -100,14 +215,14 @@ struct WriterState {
     void rebuildTemplates(std::int32_t flag)
     {
         prefix.fill(0);
-        const Byte ident[] = {0xFF, 'W', 'P', 'C'};
+        const Byte ident[] = { 0xFF, 'W', 'P', 'C' };
         std::memcpy(prefix.data(), ident, sizeof ident);
-        putU32(&prefix[4], 542);  // document area
-        prefix[8] = 0x01;         // product type: WordPerfect
-        prefix[9] = 0x0A;         // file type: document
-        prefix[10] = 0x02;        // major version: 6.x
+        putU32(&prefix[4], 542); // document area
+        prefix[8] = 0x01; // product type: WordPerfect
+        prefix[9] = 0x0A; // file type: document
+        prefix[10] = 0x02; // major version: 6.x
         prefix[11] = (flag & 0xFF) != 0 ? 0x01 : 0x00;
-        putU16(&prefix[12], 0);   // no encryption
+        putU16(&prefix[12], 0); // no encryption
         putU16(&prefix[14], 512); // index area
         putU32(&prefix[16], 5);
         endOfRecord = kEndOfRecord;
@@ -150,8 +265,7 @@ void writeAll(MRGHandle handle, const void* data, std::size_t size)
     }
 }
 
-template <std::size_t N>
-void writeCode(MRGHandle handle, const std::array<Byte, N>& code)
+template<std::size_t N> void writeCode(MRGHandle handle, const std::array<Byte, N>& code)
 {
     writeAll(handle, code.data(), code.size());
 }

@@ -29,8 +29,7 @@ QUORLAP_API MRGHandle QUORLAP_CALL MRGInitDataFile(std::int32_t flag, const char
 
 // Writes the field-names record (names separated by ";"). Returns count + 1, computed in
 // the low 16 bits.
-QUORLAP_API std::int32_t QUORLAP_CALL MRGCreateFieldNames(MRGHandle handle, const char* names,
-                                                          std::int32_t count);
+QUORLAP_API std::int32_t QUORLAP_CALL MRGCreateFieldNames(MRGHandle handle, const char* names, std::int32_t count);
 
 // Writes one field of the current record.
 QUORLAP_API void QUORLAP_CALL MRGAddField(MRGHandle handle, const char* text);

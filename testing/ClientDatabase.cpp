@@ -4,9 +4,9 @@
 #include "velmaro/dbadmin/uUpdateSchritte.h"
 
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
-#include <QDateTime>
 #include <QFileInfo>
 
 #include <fcntl.h>
@@ -43,7 +43,7 @@ fs::path ablage(bool& eigenerOrdner)
 QByteArray quellenPruefsumme(const fs::path& sql, const fs::path& skr)
 {
     QCryptographicHash h(QCryptographicHash::Sha256);
-    for (const fs::path& ordner : {sql, skr}) {
+    for (const fs::path& ordner : { sql, skr }) {
         QDir d(QString::fromStdString(ordner.string()));
         for (const QString& name : d.entryList(QDir::Files, QDir::Name)) {
             QFile f(d.filePath(name));
@@ -62,7 +62,8 @@ QByteArray quellenPruefsumme(const fs::path& sql, const fs::path& skr)
     return h.result().toHex().left(16);
 }
 
-class DateiSperre {
+class DateiSperre
+{
 public:
     explicit DateiSperre(const fs::path& p)
     {

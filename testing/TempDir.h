@@ -7,7 +7,8 @@
 
 namespace testing_support {
 
-class TempDir {
+class TempDir
+{
 public:
     explicit TempDir(const std::string& prefix = "vtest");
     ~TempDir();
@@ -29,7 +30,8 @@ private:
 
 // A temporary program folder: VELMARO_HOME and HALVARD_HOME point at it while the
 // instance lives; the previous values come back afterwards.
-class ProgramFolder : public TempDir {
+class ProgramFolder : public TempDir
+{
 public:
     ProgramFolder();
     ~ProgramFolder();

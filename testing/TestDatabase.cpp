@@ -5,10 +5,10 @@
 #include "platform/fb/Transaction.h"
 
 #include <cstdlib>
+#include <fcntl.h>
 #include <map>
 #include <mutex>
 #include <stdexcept>
-#include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -24,10 +24,13 @@ std::optional<FbServerConfig> serverConfig()
     const char* p = std::getenv("VELMARO_FB_PASSWORD");
     if (!s || !*s || !u || !*u || !p)
         return std::nullopt;
-    return FbServerConfig{QString::fromUtf8(s), QString::fromUtf8(u), QString::fromUtf8(p)};
+    return FbServerConfig { QString::fromUtf8(s), QString::fromUtf8(u), QString::fromUtf8(p) };
 }
 
-bool serverConfigured() { return serverConfig().has_value(); }
+bool serverConfigured()
+{
+    return serverConfig().has_value();
+}
 
 const char* noServerMessage()
 {
@@ -103,8 +106,8 @@ std::unique_ptr<TestDatabase> TestDatabase::fromFile(const fs::path& file, const
     return std::unique_ptr<TestDatabase>(new TestDatabase(std::move(dir), target, d));
 }
 
-std::unique_ptr<TestDatabase> TestDatabase::fromTemplate(const std::string& key,
-                                                         const std::function<void(fb::Connection&)>& builder, int dialect)
+std::unique_ptr<TestDatabase> TestDatabase::fromTemplate(
+    const std::string& key, const std::function<void(fb::Connection&)>& builder, int dialect)
 {
     static std::mutex mutex;
     static std::map<std::string, std::unique_ptr<TestDatabase>> templates;
@@ -132,8 +135,8 @@ fs::path TestDatabase::runTemplatePath(const std::string& key, int dialect)
     return base / "fb-templates" / (key + "-d" + std::to_string(dialect) + ".fdb");
 }
 
-std::unique_ptr<TestDatabase> TestDatabase::fromRunTemplate(const std::string& key,
-                                                            const std::function<void(fb::Connection&)>& builder, int dialect)
+std::unique_ptr<TestDatabase> TestDatabase::fromRunTemplate(
+    const std::string& key, const std::function<void(fb::Connection&)>& builder, int dialect)
 {
     const fs::path file = runTemplatePath(key, dialect);
     const fs::path dir = file.parent_path();
@@ -143,14 +146,15 @@ std::unique_ptr<TestDatabase> TestDatabase::fromRunTemplate(const std::string& k
     int fd = ::open(lockName.c_str(), O_CREAT | O_RDWR, 0666);
     if (fd < 0)
         throw std::runtime_error("cannot create " + lockName);
-    struct Unlock {
+    struct Unlock
+    {
         int fd;
         ~Unlock()
         {
             ::flock(fd, LOCK_UN);
             ::close(fd);
         }
-    } unlock{fd};
+    } unlock { fd };
     ::flock(fd, LOCK_EX);
     if (!fs::exists(file)) {
         // built under another name, so a failed build leaves no half template behind
@@ -170,7 +174,10 @@ std::unique_ptr<TestDatabase> TestDatabase::fromRunTemplate(const std::string& k
     return fromFile(file);
 }
 
-void TestDatabase::configure(fb::Connection& c) const { configureLocal(c, file_, dialect_); }
+void TestDatabase::configure(fb::Connection& c) const
+{
+    configureLocal(c, file_, dialect_);
+}
 
 std::unique_ptr<fb::Connection> TestDatabase::connect() const
 {

@@ -20,8 +20,9 @@ class Connection;
 namespace testing_support {
 
 // the Firebird test server named by VELMARO_FB_SERVER / _USER / _PASSWORD
-struct FbServerConfig {
-    QString server;   // "127.0.0.1/5143"
+struct FbServerConfig
+{
+    QString server; // "127.0.0.1/5143"
     QString user;
     QString password;
 };
@@ -30,7 +31,8 @@ bool serverConfigured();
 // the message a test shows when it skips for want of a server
 const char* noServerMessage();
 
-class TestDatabase {
+class TestDatabase
+{
 public:
     // creates an empty database file "<name>" in a fresh temporary folder (embedded engine)
     explicit TestDatabase(int dialect = 3, const std::string& name = "test.fdb");
@@ -39,20 +41,19 @@ public:
     TestDatabase& operator=(const TestDatabase&) = delete;
 
     // a copy of a database file (a template) in a fresh temporary folder
-    static std::unique_ptr<TestDatabase> fromFile(const std::filesystem::path& file, const std::string& name = "test.fdb");
+    static std::unique_ptr<TestDatabase> fromFile(
+        const std::filesystem::path& file, const std::string& name = "test.fdb");
     // the template named key is built once per process by builder (given a connected,
     // freshly created database of that dialect); each call returns a new copy
-    static std::unique_ptr<TestDatabase> fromTemplate(const std::string& key,
-                                                      const std::function<void(fb::Connection&)>& builder,
-                                                      int dialect = 3);
+    static std::unique_ptr<TestDatabase> fromTemplate(
+        const std::string& key, const std::function<void(fb::Connection&)>& builder, int dialect = 3);
 
     // the same, but built once per test run and shared by all test processes: the file lies
     // in VELMARO_TEST_TMP (which the test script empties at the start of a run) and is made
     // under a file lock by the first process that needs it. key must name everything the
     // builder depends on (e.g. a hash of the schema scripts) when run outside the script.
-    static std::unique_ptr<TestDatabase> fromRunTemplate(const std::string& key,
-                                                         const std::function<void(fb::Connection&)>& builder,
-                                                         int dialect = 3);
+    static std::unique_ptr<TestDatabase> fromRunTemplate(
+        const std::string& key, const std::function<void(fb::Connection&)>& builder, int dialect = 3);
 
     // where fromRunTemplate keeps the template of key
     static std::filesystem::path runTemplatePath(const std::string& key, int dialect = 3);
@@ -83,7 +84,8 @@ private:
 
 // a database created through the test server in a temporary folder; use only when
 // serverConfigured(). The folder is removed afterwards (the database dropped first).
-class ServerTestDatabase {
+class ServerTestDatabase
+{
 public:
     explicit ServerTestDatabase(int dialect = 3, const std::string& name = "server.fdb");
     ~ServerTestDatabase();

@@ -4,12 +4,12 @@
 
 #include "GuardianTestSupport.h"
 
-#include <gtest/gtest.h>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTcpServer>
 #include <csignal>
 #include <fstream>
+#include <gtest/gtest.h>
 
 using namespace guardian_test;
 using namespace std::chrono_literals;
@@ -30,14 +30,14 @@ TEST(Brenlow, ServiceModeAnswersWatchesAndStopsCleanly)
 {
     GuardianHome home;
     const quint16 port = freePort();
-    home.writeSettings("[PARVELIN]\nInstallType=SERVER\n[DatabaseServer]\nServiceControl=direct\nGuardianPort="
-                       + std::to_string(port) + "\n[MorvikDBServer]\nCommand=" GUARDIAN_FAKE_DBSERVER "\nPidFile="
-                       + home.pidFile() + "\n");
+    home.writeSettings(
+        "[PARVELIN]\nInstallType=SERVER\n[DatabaseServer]\nServiceControl=direct\nGuardianPort=" + std::to_string(port)
+        + "\n[MorvikDBServer]\nCommand=" GUARDIAN_FAKE_DBSERVER "\nPidFile=" + home.pidFile() + "\n");
 
     QProcess brenlow;
     brenlow.setProcessEnvironment(QProcessEnvironment::systemEnvironment());
     brenlow.setProcessChannelMode(QProcess::ForwardedChannels);
-    brenlow.start(QStringLiteral(BRENLOW_EXE), {QStringLiteral("S")});
+    brenlow.start(QStringLiteral(BRENLOW_EXE), { QStringLiteral("S") });
     ASSERT_TRUE(brenlow.waitForStarted(5000));
 
     std::optional<QByteArray> reply;
@@ -54,7 +54,12 @@ TEST(Brenlow, ServiceModeAnswersWatchesAndStopsCleanly)
     // killed, it runs again within the check interval
     kill(first, SIGKILL);
     auto t0 = std::chrono::steady_clock::now();
-    ASSERT_TRUE(waitFor([&] { pid_t p = serverPid(home); return p != 0 && p != first; }, 8s));
+    ASSERT_TRUE(waitFor(
+        [&] {
+            pid_t p = serverPid(home);
+            return p != 0 && p != first;
+        },
+        8s));
     EXPECT_LT(std::chrono::steady_clock::now() - t0, 7s);
     const pid_t second = serverPid(home);
 
@@ -73,11 +78,11 @@ TEST(Brenlow, PortInUseEndsTheServiceAtOnce)
     QTcpServer busy;
     ASSERT_TRUE(busy.listen(QHostAddress::Any, 0));
     home.writeSettings("[PARVELIN]\nInstallType=SERVER\n[DatabaseServer]\nServiceControl=direct\nGuardianPort="
-                       + std::to_string(busy.serverPort()) + "\n[MorvikDBServer]\nCommand=" GUARDIAN_FAKE_DBSERVER
-                       "\nPidFile=" + home.pidFile() + "\n");
+        + std::to_string(busy.serverPort())
+        + "\n[MorvikDBServer]\nCommand=" GUARDIAN_FAKE_DBSERVER "\nPidFile=" + home.pidFile() + "\n");
     QProcess brenlow;
     brenlow.setProcessEnvironment(QProcessEnvironment::systemEnvironment());
-    brenlow.start(QStringLiteral(BRENLOW_EXE), {QStringLiteral("S")});
+    brenlow.start(QStringLiteral(BRENLOW_EXE), { QStringLiteral("S") });
     ASSERT_TRUE(brenlow.waitForFinished(5000));
     EXPECT_EQ(brenlow.exitCode(), 1);
     EXPECT_EQ(serverPid(home), 0);

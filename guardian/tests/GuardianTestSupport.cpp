@@ -8,7 +8,8 @@
 
 namespace guardian_test {
 
-GuardianHome::GuardianHome() : TempDir("brenlow")
+GuardianHome::GuardianHome()
+    : TempDir("brenlow")
 {
     if (const char* v = std::getenv("BRENLOW_HOME"))
         old_ = v;
@@ -31,7 +32,8 @@ void GuardianHome::writeSettings(const std::string& text)
 std::string GuardianHome::fakeServerSettings() const
 {
     return "[DatabaseServer]\nServiceControl=direct\n"
-           "[MorvikDBServer]\nCommand=" GUARDIAN_FAKE_DBSERVER "\nPidFile=" + pidFile() + "\n";
+           "[MorvikDBServer]\nCommand=" GUARDIAN_FAKE_DBSERVER "\nPidFile="
+        + pidFile() + "\n";
 }
 
 guardian::TGuardianRecord request(const char* command, const QString& name)

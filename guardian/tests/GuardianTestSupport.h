@@ -12,7 +12,8 @@
 namespace guardian_test {
 
 // A guardian program folder: BRENLOW_HOME points at it while the instance lives.
-class GuardianHome : public testing_support::TempDir {
+class GuardianHome : public testing_support::TempDir
+{
 public:
     GuardianHome();
     ~GuardianHome();
@@ -28,7 +29,8 @@ private:
 
 guardian::TGuardianRecord request(const char* command, const QString& name = {});
 // Sends one record and waits up to `wait` for the 2624-byte reply; nothing when none came.
-std::optional<QByteArray> exchange(quint16 port, const QByteArray& record, std::chrono::milliseconds wait = std::chrono::milliseconds(3000));
+std::optional<QByteArray> exchange(
+    quint16 port, const QByteArray& record, std::chrono::milliseconds wait = std::chrono::milliseconds(3000));
 
 quint16 freePort();
 bool waitFor(const std::function<bool()>& cond, std::chrono::milliseconds limit);

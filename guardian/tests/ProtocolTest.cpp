@@ -3,10 +3,10 @@
 
 #include "GuardianTestSupport.h"
 
-#include <gtest/gtest.h>
 #include <QStringList>
 #include <csignal>
 #include <filesystem>
+#include <gtest/gtest.h>
 
 using namespace guardian;
 using namespace guardian_test;
@@ -14,7 +14,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct ProtocolFixture : ::testing::Test {
+struct ProtocolFixture : ::testing::Test
+{
     GuardianHome home;
     fs::path db = home / "db";
     fs::path tpl = home / "template";
@@ -28,7 +29,7 @@ struct ProtocolFixture : ::testing::Test {
     void settings(const std::string& extra)
     {
         home.writeSettings("[PARVELIN]\nInstallType=server\nPathDatabase=" + db.string()
-                           + "\nPathDBCopy=" + tpl.string() + "\n" + extra + home.fakeServerSettings());
+            + "\nPathDBCopy=" + tpl.string() + "\n" + extra + home.fakeServerSettings());
     }
     void TearDown() override
     {
@@ -60,14 +61,15 @@ TEST_F(ProtocolFixture, EchoAndUnknownCommands)
     want.setText(TGuardianRecord::Command, QStringLiteral("!ECHO"));
     EXPECT_EQ(r->toBytes(), want.toBytes());
 
-    for (const char* cmd : {"?echo", "?ECHOX", "?ECH", "ECHO", "", "?list"})
+    for (const char* cmd : { "?echo", "?ECHOX", "?ECH", "ECHO", "", "?list" })
         EXPECT_FALSE(ask(cmd)) << cmd;
 }
 
 TEST_F(ProtocolFixture, PathsAreCutTo250)
 {
     const std::string longPath = "/" + std::string(299, 'p');
-    home.writeSettings("[PARVELIN]\nPathDatabase=" + longPath + "\nPathDrawings=/srv/zeichnungen\nPathReports=/srv/vorlagen\n");
+    home.writeSettings(
+        "[PARVELIN]\nPathDatabase=" + longPath + "\nPathDrawings=/srv/zeichnungen\nPathReports=/srv/vorlagen\n");
     auto r = ask("?PATHDB");
     ASSERT_TRUE(r);
     EXPECT_TRUE(r->commandIs("!PATHDB"));
@@ -86,11 +88,11 @@ TEST_F(ProtocolFixture, PathsAreCutTo250)
 
 TEST_F(ProtocolFixture, ListSortsWithoutCaseLeavesOutLeerAndSendsTen)
 {
-    for (const char* n : {"Firma1.gdb", "leer.gdb", "aFirma.GDB", "notes.txt"})
+    for (const char* n : { "Firma1.gdb", "leer.gdb", "aFirma.GDB", "notes.txt" })
         home.writeFile(std::string("db/") + n, "x");
     fs::create_directories(db / "ordner.gdb");
     QStringList got = listed();
-    EXPECT_EQ(got.mid(0, 3), (QStringList{"aFirma.GDB", "Firma1.gdb", ""}));
+    EXPECT_EQ(got.mid(0, 3), (QStringList { "aFirma.GDB", "Firma1.gdb", "" }));
     EXPECT_EQ(got.count(QString()), 8);
 
     for (int i = 0; i < 12; ++i)
@@ -119,9 +121,12 @@ TEST_F(ProtocolFixture, NewCopiesTheTemplateOnlyForPlainNewNames)
 
     home.writeFile("db/bestand.gdb", "KUNDENDATEN");
     home.writeFile("geheim.GDB", "outside");
-    struct Case { QString name; };
-    const QString failing[] = {"../x.GDB", "a/b.GDB", "bestand.gdb", "neu.GDB", "", ".GDB", "x.txt", "a\\b.GDB",
-                               "..GDB", QString::fromUtf8("x\x01.GDB"), "../geheim.GDB"};
+    struct Case
+    {
+        QString name;
+    };
+    const QString failing[] = { "../x.GDB", "a/b.GDB", "bestand.gdb", "neu.GDB", "", ".GDB", "x.txt", "a\\b.GDB",
+        "..GDB", QString::fromUtf8("x\x01.GDB"), "../geheim.GDB" };
     for (const QString& name : failing) {
         auto f = ask("?NEW", name);
         ASSERT_TRUE(f) << name.toStdString();
@@ -134,7 +139,7 @@ TEST_F(ProtocolFixture, NewCopiesTheTemplateOnlyForPlainNewNames)
     std::size_t files = 0;
     for ([[maybe_unused]] auto& e : fs::directory_iterator(db))
         ++files;
-    EXPECT_EQ(files, 2u);  // neu.GDB and bestand.gdb
+    EXPECT_EQ(files, 2u); // neu.GDB and bestand.gdb
 
     // ".FDB" is accepted too; without the template nothing is written
     EXPECT_EQ(ask("?NEW", "zwei.fdb")->text(TGuardianRecord::NameOrResult), QStringLiteral("SUCCESS"));
@@ -148,13 +153,13 @@ TEST_F(ProtocolFixture, ServiceAndStartThroughTheDirectBackend)
     auto r = ask("?SERVICE");
     ASSERT_TRUE(r);
     EXPECT_TRUE(r->commandIs("!SERVICE"));
-    EXPECT_EQ(r->resultFlag(), 1);  // installed (the program exists), though stopped
+    EXPECT_EQ(r->resultFlag(), 1); // installed (the program exists), though stopped
 
     r = ask("?START");
     ASSERT_TRUE(r);
     EXPECT_EQ(r->resultFlag(), 1);
     EXPECT_EQ(IsServiceRunningNT(DBServerService), 0);
-    EXPECT_EQ(ask("?START")->resultFlag(), 1);  // already running
+    EXPECT_EQ(ask("?START")->resultFlag(), 1); // already running
     EXPECT_EQ(StopServiceNT(DBServerService), 0);
     EXPECT_EQ(IsServiceRunningNT(DBServerService), 255);
 
@@ -175,10 +180,14 @@ TEST(GuardianProtocol, ServerInstallAndNames)
     home.writeSettings("[PARVELIN]\nInstallType=CLIENT\n");
     EXPECT_FALSE(IsServerInstall());
 
-    struct Case { const char* name; bool ok; };
-    const Case cases[] = {{"neu.GDB", true}, {"Neu.gdb", true}, {"x.FDB", true}, {"a b.GDB", true},
-                          {"../x.GDB", false}, {"a/b.GDB", false}, {"x.GDB.txt", false}, {".GDB", false},
-                          {"a..GDB", false}, {"", false}};
+    struct Case
+    {
+        const char* name;
+        bool ok;
+    };
+    const Case cases[]
+        = { { "neu.GDB", true }, { "Neu.gdb", true }, { "x.FDB", true }, { "a b.GDB", true }, { "../x.GDB", false },
+              { "a/b.GDB", false }, { "x.GDB.txt", false }, { ".GDB", false }, { "a..GDB", false }, { "", false } };
     for (const auto& c : cases)
         EXPECT_EQ(IsValidNewDatabaseName(QString::fromUtf8(c.name)), c.ok) << c.name;
 }

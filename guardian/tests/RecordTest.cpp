@@ -17,7 +17,9 @@ TEST(GuardianRecord, FieldLayoutAndTexts)
     EXPECT_EQ(b.mid(1, 5), "!LIST");
     // name 9 at 56 + 9 * 151, in Windows-1252
     EXPECT_EQ(static_cast<unsigned char>(b[1415]), 9);
-    EXPECT_EQ(b.mid(1416, 9), QByteArray("Gr\xf6\xdf" "e.GDB"));
+    EXPECT_EQ(b.mid(1416, 9),
+        QByteArray("Gr\xf6\xdf"
+                   "e.GDB"));
     // the path is cut to its 250 characters, and the next field stays zero
     EXPECT_EQ(static_cast<unsigned char>(b[1566]), 250);
     EXPECT_EQ(b[1566 + 250], 'x');
@@ -38,7 +40,7 @@ TEST(GuardianRecord, FieldLayoutAndTexts)
 TEST(GuardianRecord, LengthByteBeyondTheFieldIsClamped)
 {
     QByteArray b(2624, '\0');
-    b[2470] = static_cast<char>(255);  // claims more than the 150 characters of the field
+    b[2470] = static_cast<char>(255); // claims more than the 150 characters of the field
     for (int i = 0; i < 153; ++i)
         b[2471 + i] = 'n';
     auto r = TGuardianRecord::fromBytes(b);

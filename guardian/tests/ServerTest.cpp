@@ -2,8 +2,8 @@
 
 #include "GuardianTestSupport.h"
 
-#include <gtest/gtest.h>
 #include <QTcpSocket>
+#include <gtest/gtest.h>
 #include <memory>
 
 using namespace guardian;
@@ -38,14 +38,17 @@ QByteArray readRecord(QTcpSocket& s, std::chrono::milliseconds wait)
 // true when the server has closed the connection within the time
 bool closedByServer(QTcpSocket& s, std::chrono::milliseconds wait)
 {
-    return waitFor([&] {
-        s.waitForReadyRead(20);
-        s.readAll();
-        return s.state() != QAbstractSocket::ConnectedState;
-    }, wait);
+    return waitFor(
+        [&] {
+            s.waitForReadyRead(20);
+            s.readAll();
+            return s.state() != QAbstractSocket::ConnectedState;
+        },
+        wait);
 }
 
-struct ServerFixture : ::testing::Test {
+struct ServerFixture : ::testing::Test
+{
     GuardianHome home;
     std::unique_ptr<GuardianServer> server;
     void SetUp() override
@@ -95,7 +98,7 @@ TEST_F(ServerFixture, ShortRecordIsDroppedWhileOthersAreServed)
     auto reply = exchange(server->port(), request("?ECHO").toBytes());
     ASSERT_TRUE(reply);
     EXPECT_EQ(reply->size(), 2624);
-    EXPECT_LT(std::chrono::steady_clock::now() - t0, 1200ms);  // not held up by the slow client
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, 1200ms); // not held up by the slow client
 
     EXPECT_TRUE(closedByServer(*slow, 6s));
 }

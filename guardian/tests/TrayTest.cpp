@@ -5,11 +5,11 @@
 
 #include "GuardianTestSupport.h"
 
-#include <gtest/gtest.h>
 #include <QLabel>
 #include <QTableWidget>
 #include <csignal>
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <memory>
 
 using namespace guardian;
@@ -19,13 +19,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct TrayFixture : ::testing::Test {
+struct TrayFixture : ::testing::Test
+{
     GuardianHome home;
     void settings(const std::string& keepAlive)
     {
         const fs::path fake(GUARDIAN_FAKE_DBSERVER);
-        home.writeSettings("[DatabaseServer]\nPathFireBird=" + fake.parent_path().string() + "\nNameFireBird="
-                           + fake.filename().string() + "\nKeepAliveInterval=" + keepAlive + "\n");
+        home.writeSettings("[DatabaseServer]\nPathFireBird=" + fake.parent_path().string()
+            + "\nNameFireBird=" + fake.filename().string() + "\nKeepAliveInterval=" + keepAlive + "\n");
     }
     pid_t server() { return GetProcessID(QStringLiteral(GUARDIAN_FAKE_DBSERVER)); }
     void TearDown() override
@@ -41,7 +42,7 @@ struct TrayFixture : ::testing::Test {
 TEST_F(TrayFixture, StartsWatchesAndEndsTheServer)
 {
     settings("3");
-    auto form = std::make_unique<TFormMain>(QStringList{"a"});
+    auto form = std::make_unique<TFormMain>(QStringList { "a" });
     ASSERT_TRUE(form->started());
     EXPECT_EQ(form->keepAliveInterval(), 3);
     const pid_t first = server();
@@ -76,13 +77,14 @@ TEST_F(TrayFixture, StartsWatchesAndEndsTheServer)
 
 TEST_F(TrayFixture, FailedStartIsRetriedAtTheNextTick)
 {
-    home.writeSettings("[DatabaseServer]\nPathFireBird=" + home.str() + "\nNameFireBird=missing\nKeepAliveInterval=0\n");
-    TFormMain form({"A"});
+    home.writeSettings(
+        "[DatabaseServer]\nPathFireBird=" + home.str() + "\nNameFireBird=missing\nKeepAliveInterval=0\n");
+    TFormMain form({ "A" });
     ASSERT_TRUE(form.started());
     EXPECT_EQ(form.keepAliveInterval(), 0);
     EXPECT_EQ(StartService98(), 252);
-    form.TimerMainTimer();  // tick 0: no check yet
-    form.TimerMainTimer();  // check fails: the counter is set past the interval
+    form.TimerMainTimer(); // tick 0: no check yet
+    form.TimerMainTimer(); // check fails: the counter is set past the interval
     EXPECT_EQ(form.tickCounter(), 2);
     EXPECT_EQ(form.restartCount(), 0);
 }
@@ -103,7 +105,7 @@ TEST_F(TrayFixture, WithoutArgumentItRefusesAndLeavesTheServerAlone)
 TEST_F(TrayFixture, SettingsAndSingleInstance)
 {
     settings("abc");
-    TFormMain form({"A"});
+    TFormMain form({ "A" });
     EXPECT_EQ(form.keepAliveInterval(), 3);
 
     TrayInstanceLock one;
@@ -111,7 +113,7 @@ TEST_F(TrayFixture, SettingsAndSingleInstance)
     TrayInstanceLock two;
     EXPECT_FALSE(two.acquired());
 
-    EXPECT_EQ(StartService98(), 0);  // already running counts as started
+    EXPECT_EQ(StartService98(), 0); // already running counts as started
     fs::remove(home / "Brenlow.ini");
     EXPECT_EQ(StartService98(), 255);
     home.writeSettings("[DatabaseServer]\nNameFireBird=x\n");

@@ -3,11 +3,16 @@
 #include <unistd.h>
 
 static volatile sig_atomic_t stopRequested = 0;
-static void onTerm(int) { stopRequested = 1; }
+static void onTerm(int)
+{
+    stopRequested = 1;
+}
 
 int main()
 {
-    struct sigaction sa {};
+    struct sigaction sa
+    {
+    };
     sa.sa_handler = onTerm;
     sigaction(SIGTERM, &sa, nullptr);
     while (!stopRequested)

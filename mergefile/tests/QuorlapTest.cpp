@@ -27,18 +27,18 @@ using Record = std::vector<std::string>;
 
 constexpr std::size_t kDocumentArea = 542;
 
-const Bytes kFieldNamesStart = {0xDE, 0x4E, 0x0A, 0x00, 0x01, 0x00, 0x00, 0x0A, 0x00, 0xDE};
-const Bytes kFieldNamesEnd = {0xDE, 0x4F, 0x0A, 0x00, 0x01, 0x00, 0x00, 0x0A, 0x00, 0xDE};
-const Bytes kEndOfField = {0xDE, 0x0A, 0x0A, 0x00, 0x00, 0x00, 0x00, 0x0A, 0x00, 0xDE, 0xCC};
-const Bytes kHardPageFirst = {0xD0, 0x09, 0x15, 0x00, 0x00, 0x0B, 0x00, 0x09, 0x00, 0x01, 0xB0,
-                              0x04, 0x00, 0x00, 0x00, 0x00, 0x01, 0x20, 0x15, 0x00, 0xD0};
-const Bytes kHardPageSecond = {0xD0, 0x09, 0x15, 0x00, 0x00, 0x0B, 0x00, 0x09, 0x00, 0x01, 0x80,
-                               0x07, 0xD0, 0x02, 0x03, 0x00, 0x01, 0x20, 0x15, 0x00, 0xD0};
+const Bytes kFieldNamesStart = { 0xDE, 0x4E, 0x0A, 0x00, 0x01, 0x00, 0x00, 0x0A, 0x00, 0xDE };
+const Bytes kFieldNamesEnd = { 0xDE, 0x4F, 0x0A, 0x00, 0x01, 0x00, 0x00, 0x0A, 0x00, 0xDE };
+const Bytes kEndOfField = { 0xDE, 0x0A, 0x0A, 0x00, 0x00, 0x00, 0x00, 0x0A, 0x00, 0xDE, 0xCC };
+const Bytes kHardPageFirst = { 0xD0, 0x09, 0x15, 0x00, 0x00, 0x0B, 0x00, 0x09, 0x00, 0x01, 0xB0, 0x04, 0x00, 0x00, 0x00,
+    0x00, 0x01, 0x20, 0x15, 0x00, 0xD0 };
+const Bytes kHardPageSecond = { 0xD0, 0x09, 0x15, 0x00, 0x00, 0x0B, 0x00, 0x09, 0x00, 0x01, 0x80, 0x07, 0xD0, 0x02,
+    0x03, 0x00, 0x01, 0x20, 0x15, 0x00, 0xD0 };
 
 Bytes endOfRecord(std::uint16_t parameter)
 {
-    return {0xDE, 0x0D, 0x0C, 0x00, 0x00, 0x00, 0x00, static_cast<unsigned char>(parameter),
-            static_cast<unsigned char>(parameter >> 8), 0x0C, 0x00, 0xDE};
+    return { 0xDE, 0x0D, 0x0C, 0x00, 0x00, 0x00, 0x00, static_cast<unsigned char>(parameter),
+        static_cast<unsigned char>(parameter >> 8), 0x0C, 0x00, 0xDE };
 }
 
 Bytes operator+(Bytes a, const Bytes& b)
@@ -82,7 +82,7 @@ std::uint32_t u32At(const Bytes& b, std::size_t off)
 
 Bytes documentArea(const Bytes& file)
 {
-    return file.size() < kDocumentArea ? Bytes{} : Bytes(file.begin() + kDocumentArea, file.end());
+    return file.size() < kDocumentArea ? Bytes {} : Bytes(file.begin() + kDocumentArea, file.end());
 }
 
 std::string hexDiff(const Bytes& got, const Bytes& want)
@@ -92,13 +92,13 @@ std::string hexDiff(const Bytes& got, const Bytes& want)
         ++i;
     char buf[160];
     std::snprintf(buf, sizeof buf, "sizes %zu/%zu, first difference at offset %zu (got %02X, want %02X)", got.size(),
-                  want.size(), i, i < got.size() ? got[i] : 0, i < want.size() ? want[i] : 0);
+        want.size(), i, i < got.size() ? got[i] : 0, i < want.size() ? want[i] : 0);
     return buf;
 }
 
 // Writes a whole merge data file the way the mail merge does; returns the close result.
-std::int32_t writeDataFile(const fs::path& p, std::int32_t flag, const char* names, std::int32_t count,
-                           const std::vector<Record>& records)
+std::int32_t writeDataFile(
+    const fs::path& p, std::int32_t flag, const char* names, std::int32_t count, const std::vector<Record>& records)
 {
     const MRGHandle h = MRGInitDataFile(flag, p.c_str());
     EXPECT_NE(h, 0) << p;
@@ -114,10 +114,9 @@ std::int32_t writeDataFile(const fs::path& p, std::int32_t flag, const char* nam
 // Windows-1252 to UTF-8 for the expected reader output.
 std::string cp1252ToUtf8(const std::string& s)
 {
-    static const char32_t high[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-                                      0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
-                                      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-                                      0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+    static const char32_t high[32] = { 0x20AC, 0, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030,
+        0x0160, 0x2039, 0x0152, 0, 0x017D, 0, 0, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, 0x02DC, 0x2122,
+        0x0161, 0x203A, 0x0153, 0, 0x017E, 0x0178 };
     std::string out;
     for (unsigned char c : s) {
         char32_t u = c;
@@ -175,7 +174,7 @@ TEST(Quorlap, WorkedExampleMatchesGoldenFile)
 {
     testing_support::TempDir dir("quorlap");
     const fs::path p = dir / "example.wpd";
-    EXPECT_NE(writeDataFile(p, 2, "Name;Ort", 2, {{"Max Muster", "Bonn"}}), 0);
+    EXPECT_NE(writeDataFile(p, 2, "Name;Ort", 2, { { "Max Muster", "Bonn" } }), 0);
 
     const Bytes want = loadHex(testing_support::sourceDir() / "mergefile/tests/data/example.hex");
     ASSERT_EQ(want.size(), 672u) << "golden file not found or damaged";
@@ -186,10 +185,12 @@ TEST(Quorlap, WorkedExampleMatchesGoldenFile)
 TEST(Quorlap, MinorVersionFollowsLowByteOfFlag)
 {
     testing_support::TempDir dir("quorlap");
-    const struct {
+    const struct
+    {
         std::int32_t flag;
         unsigned char minor;
-    } cases[] = {{0, 0x00}, {1, 0x01}, {2, 0x01}, {255, 0x01}, {256, 0x00}, {0x1234500, 0x00}, {-1, 0x01}};
+    } cases[]
+        = { { 0, 0x00 }, { 1, 0x01 }, { 2, 0x01 }, { 255, 0x01 }, { 256, 0x00 }, { 0x1234500, 0x00 }, { -1, 0x01 } };
     for (const auto& c : cases) {
         const fs::path p = dir / ("v" + std::to_string(c.flag) + ".wpd");
         EXPECT_NE(writeDataFile(p, c.flag, "A", 1, {}), 0);
@@ -203,16 +204,23 @@ TEST(Quorlap, MinorVersionFollowsLowByteOfFlag)
 TEST(Quorlap, SizeFieldEqualsFileSize)
 {
     testing_support::TempDir dir("quorlap");
-    const struct {
+    const struct
+    {
         const char* name;
         const char* names;
         std::vector<Record> records;
         std::uint32_t expected; // 0: only compare with the file size
     } cases[] = {
-        {"names only", "Name;Ort", {}, 542 + 10 + 8 + 10 + 12 + 21},
-        {"one record", "Name;Ort", {{"Max Muster", "Bonn"}}, 672},
-        {"extended characters", "Name;Stra\xdf" "e",
-         {{"M\xfcller", "Hauptstra\xdf" "e 1"}, {"\xc4rger \x80", "\xd6\xdc\xe4\xf6\xfc"}, {"", ""}}, 0},
+        { "names only", "Name;Ort", {}, 542 + 10 + 8 + 10 + 12 + 21 },
+        { "one record", "Name;Ort", { { "Max Muster", "Bonn" } }, 672 },
+        { "extended characters",
+            "Name;Stra\xdf"
+            "e",
+            { { "M\xfcller",
+                  "Hauptstra\xdf"
+                  "e 1" },
+                { "\xc4rger \x80", "\xd6\xdc\xe4\xf6\xfc" }, { "", "" } },
+            0 },
     };
     for (const auto& c : cases) {
         const fs::path p = dir / (std::string(c.name) + ".wpd");
@@ -229,18 +237,19 @@ TEST(Quorlap, SizeFieldEqualsFileSize)
 TEST(Quorlap, TextsKeepEverySpaceAsSoftSpaceAndUseExtendedCharacters)
 {
     testing_support::TempDir dir("quorlap");
-    const struct {
+    const struct
+    {
         const char* text;
         Bytes written;
     } cases[] = {
-        {"  a  b ", {0x80, 0x80, 'a', 0x80, 0x80, 'b', 0x80}},
-        {"M\xfcller", {'M', 0xF0, 71, 1, 0xF0, 'l', 'l', 'e', 'r'}},
-        {"\xe4\xf6\xfc\xc4\xd6\xdc\xdf",
-         {0xF0, 31, 1, 0xF0, 0xF0, 63, 1, 0xF0, 0xF0, 71, 1, 0xF0, 0xF0, 30, 1, 0xF0, 0xF0, 62, 1, 0xF0, 0xF0, 70,
-          1, 0xF0, 0xF0, 23, 1, 0xF0}},
-        {"5\x80", {'5', 0xF0, 72, 4, 0xF0}},
-        {"1\xa0kg", {'1', 0x81, 'k', 'g'}}, // no-break space as hard space
-        {"", {}},
+        { "  a  b ", { 0x80, 0x80, 'a', 0x80, 0x80, 'b', 0x80 } },
+        { "M\xfcller", { 'M', 0xF0, 71, 1, 0xF0, 'l', 'l', 'e', 'r' } },
+        { "\xe4\xf6\xfc\xc4\xd6\xdc\xdf",
+            { 0xF0, 31, 1, 0xF0, 0xF0, 63, 1, 0xF0, 0xF0, 71, 1, 0xF0, 0xF0, 30, 1, 0xF0, 0xF0, 62, 1, 0xF0, 0xF0, 70,
+                1, 0xF0, 0xF0, 23, 1, 0xF0 } },
+        { "5\x80", { '5', 0xF0, 72, 4, 0xF0 } },
+        { "1\xa0kg", { '1', 0x81, 'k', 'g' } }, // no-break space as hard space
+        { "", {} },
     };
     for (const auto& c : cases) {
         const fs::path p = dir / "text.wpd";
@@ -263,9 +272,8 @@ TEST(Quorlap, FieldNamesSwitchHardPageAndRecordParameter)
     MRGEndRecord(h);
     EXPECT_NE(MRGCloseDataFile(h), 0);
     EXPECT_EQ(documentArea(readBytes(p)),
-              kFieldNamesStart + ascii("A;B") + kFieldNamesEnd + endOfRecord(0) + kHardPageFirst +
-                  kFieldNamesStart + ascii("C") + kFieldNamesEnd + endOfRecord(3) + kHardPageSecond +
-                  endOfRecord(2) + kHardPageSecond);
+        kFieldNamesStart + ascii("A;B") + kFieldNamesEnd + endOfRecord(0) + kHardPageFirst + kFieldNamesStart
+            + ascii("C") + kFieldNamesEnd + endOfRecord(3) + kHardPageSecond + endOfRecord(2) + kHardPageSecond);
 
     // the count wraps in 16 bits
     h = MRGInitDataFile(2, p.c_str());
@@ -274,8 +282,9 @@ TEST(Quorlap, FieldNamesSwitchHardPageAndRecordParameter)
     MRGEndRecord(h);
     EXPECT_NE(MRGCloseDataFile(h), 0);
     // a new file starts over with the first hard-page form
-    EXPECT_EQ(documentArea(readBytes(p)), kFieldNamesStart + ascii("A") + kFieldNamesEnd + endOfRecord(0) +
-                                              kHardPageFirst + endOfRecord(0) + kHardPageSecond);
+    EXPECT_EQ(documentArea(readBytes(p)),
+        kFieldNamesStart + ascii("A") + kFieldNamesEnd + endOfRecord(0) + kHardPageFirst + endOfRecord(0)
+            + kHardPageSecond);
 }
 
 TEST(Quorlap, MissingHandleOrTextWritesNothing)
@@ -311,8 +320,9 @@ TEST(Quorlap, MergeCodeTakesLowByte)
     EXPECT_EQ(MRGAddMergeCode(h, 0x12345678), 1);
     EXPECT_EQ(MRGAddMergeCode(h, 0x0D), 1);
     EXPECT_NE(MRGCloseDataFile(h), 0);
-    EXPECT_EQ(documentArea(readBytes(p)), (Bytes{0xDE, 0x78, 0x0A, 0x00, 0x00, 0x00, 0x00, 0x0A, 0x00, 0xDE,
-                                                 0xDE, 0x0D, 0x0A, 0x00, 0x00, 0x00, 0x00, 0x0A, 0x00, 0xDE}));
+    EXPECT_EQ(documentArea(readBytes(p)),
+        (Bytes { 0xDE, 0x78, 0x0A, 0x00, 0x00, 0x00, 0x00, 0x0A, 0x00, 0xDE, 0xDE, 0x0D, 0x0A, 0x00, 0x00, 0x00, 0x00,
+            0x0A, 0x00, 0xDE }));
 }
 
 TEST(Quorlap, OutsideReaderShowsFieldValues)
@@ -329,9 +339,12 @@ TEST(Quorlap, OutsideReaderShowsFieldValues)
     testing_support::TempDir dir("quorlap");
     const fs::path p = dir / "reader.wpd";
     EXPECT_NE(writeDataFile(p, 2, "Name;Ort;Zeichen", 3,
-                            {{"Max M\xfcller", "Stra\xdf" "e  12", "12,50 \x80"},
-                             {"\xc4nne \xd6rtel", "K\xf6ln", all}}),
-              0);
+                  { { "Max M\xfcller",
+                        "Stra\xdf"
+                        "e  12",
+                        "12,50 \x80" },
+                      { "\xc4nne \xd6rtel", "K\xf6ln", all } }),
+        0);
 
     // WordPerfect has no code of its own for a few of them: undefined bytes become "?", the
     // broken bar "|", and the spacing diacritics are WordPerfect's own diacritic characters,
@@ -339,17 +352,38 @@ TEST(Quorlap, OutsideReaderShowsFieldValues)
     std::string expectedAll;
     for (unsigned char c : all) {
         switch (c) {
-        case 0x81: case 0x8D: case 0x8F: case 0x90: case 0x9D: expectedAll += "?"; break;
-        case 0xA6: expectedAll += "|"; break;
-        case 0xAF: expectedAll += "\xcc\x84"; break;
-        case 0xB4: expectedAll += "\xcc\x81"; break;
-        case 0xB8: expectedAll += "\xcc\xa7"; break;
-        default: expectedAll += cp1252ToUtf8(std::string(1, static_cast<char>(c)));
+        case 0x81:
+        case 0x8D:
+        case 0x8F:
+        case 0x90:
+        case 0x9D:
+            expectedAll += "?";
+            break;
+        case 0xA6:
+            expectedAll += "|";
+            break;
+        case 0xAF:
+            expectedAll += "\xcc\x84";
+            break;
+        case 0xB4:
+            expectedAll += "\xcc\x81";
+            break;
+        case 0xB8:
+            expectedAll += "\xcc\xa7";
+            break;
+        default:
+            expectedAll += cp1252ToUtf8(std::string(1, static_cast<char>(c)));
         }
     }
 
     const std::vector<std::string> want = {
-        "Name;Ort;Zeichen", "Max Müller", "Straße  12", "12,50 €", "Änne Örtel", "Köln", expectedAll,
+        "Name;Ort;Zeichen",
+        "Max Müller",
+        "Straße  12",
+        "12,50 €",
+        "Änne Örtel",
+        "Köln",
+        expectedAll,
     };
     const std::vector<std::string> got = runLines("'" + wpd2text->string() + "' '" + p.string() + "' 2>&1");
     EXPECT_EQ(got, want);
@@ -380,14 +414,16 @@ TEST(Quorlap, FailedWriteMakesCloseReportFailure)
     // a file that cannot grow past 600 bytes: the prefix goes through, later records fail,
     // and the length at offset 20 can still be written at close
     {
-        struct rlimit oldLimit {};
+        struct rlimit oldLimit
+        {
+        };
         ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &oldLimit), 0);
         struct rlimit small = oldLimit;
         small.rlim_cur = 600;
         const auto oldHandler = ::signal(SIGXFSZ, SIG_IGN);
         ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-        const std::int32_t closed =
-            writeDataFile(dir / "limited.wpd", 2, "Name;Ort", 2, {{"Max Muster", "Bonn"}, {"Erika", "K\xf6ln"}});
+        const std::int32_t closed = writeDataFile(
+            dir / "limited.wpd", 2, "Name;Ort", 2, { { "Max Muster", "Bonn" }, { "Erika", "K\xf6ln" } });
         ::setrlimit(RLIMIT_FSIZE, &oldLimit);
         ::signal(SIGXFSZ, oldHandler);
         EXPECT_EQ(closed, 0);
@@ -395,7 +431,7 @@ TEST(Quorlap, FailedWriteMakesCloseReportFailure)
     }
 
     // the next file after a failed one is fine again
-    EXPECT_NE(writeDataFile(dir / "after.wpd", 2, "Name", 1, {{"Max"}}), 0);
+    EXPECT_NE(writeDataFile(dir / "after.wpd", 2, "Name", 1, { { "Max" } }), 0);
 }
 
 TEST(Quorlap, ReplacesFileWithNormalPermissions)
@@ -406,15 +442,17 @@ TEST(Quorlap, ReplacesFileWithNormalPermissions)
 
     const mode_t old = ::umask(022);
     const fs::path fresh = dir / "fresh.wpd";
-    const std::int32_t freshClosed = writeDataFile(fresh, 2, "Name", 1, {{"Max"}});
+    const std::int32_t freshClosed = writeDataFile(fresh, 2, "Name", 1, { { "Max" } });
     ::umask(old);
     EXPECT_NE(freshClosed, 0);
-    struct stat st {};
+    struct stat st
+    {
+    };
     ASSERT_EQ(::stat(fresh.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0644u);
 
     // an existing file is replaced, not overwritten in part
-    EXPECT_NE(writeDataFile(p, 2, "Name", 1, {{"Max"}}), 0);
+    EXPECT_NE(writeDataFile(p, 2, "Name", 1, { { "Max" } }), 0);
     const Bytes b = readBytes(p);
     EXPECT_EQ(b, readBytes(fresh));
     EXPECT_EQ(u32At(b, 20), b.size());

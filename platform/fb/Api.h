@@ -14,7 +14,8 @@ Firebird::IProvider* provider();
 Firebird::IUtil* util();
 
 // a status wrapper that throws Firebird::FbException; use inside try + rethrowAsError()
-class Status : public Firebird::ThrowStatusWrapper {
+class Status : public Firebird::ThrowStatusWrapper
+{
 public:
     Status();
     ~Status();
@@ -25,8 +26,7 @@ Error toError(Firebird::IStatus* st);
 [[noreturn]] void rethrow();
 
 // runs f(status) and converts failures into fb::Error
-template <typename F>
-auto call(F&& f) -> decltype(f(std::declval<Status&>()))
+template<typename F> auto call(F&& f) -> decltype(f(std::declval<Status&>()))
 {
     Status st;
     try {
@@ -37,8 +37,7 @@ auto call(F&& f) -> decltype(f(std::declval<Status&>()))
 }
 
 // the same with a status object kept by the caller (per-row calls)
-template <typename F>
-auto callWith(Status& st, F&& f) -> decltype(f(st))
+template<typename F> auto callWith(Status& st, F&& f) -> decltype(f(st))
 {
     st.clearException();
     try {

@@ -10,7 +10,10 @@ namespace fb {
 
 QByteArray toCp1252(const QString& s);
 QString fromCp1252(const char* data, qsizetype len);
-inline QString fromCp1252(const QByteArray& b) { return fromCp1252(b.constData(), b.size()); }
+inline QString fromCp1252(const QByteArray& b)
+{
+    return fromCp1252(b.constData(), b.size());
+}
 // appends the encoded text to a buffer of at most maxBytes; returns false when it did not fit
 bool encodeCp1252(const QString& s, char* out, qsizetype maxBytes, qsizetype* written);
 

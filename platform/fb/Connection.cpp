@@ -164,7 +164,10 @@ IAttachment* Connection::attachment()
     return att_;
 }
 
-Transaction& Connection::defaultTransaction() { return *default_; }
+Transaction& Connection::defaultTransaction()
+{
+    return *default_;
+}
 
 static std::vector<uint8_t> dbInfo(IAttachment* att, uint8_t item)
 {
@@ -176,7 +179,10 @@ static std::vector<uint8_t> dbInfo(IAttachment* att, uint8_t item)
     return buf;
 }
 
-static unsigned u16(const uint8_t* p) { return unsigned(p[0]) | (unsigned(p[1]) << 8); }
+static unsigned u16(const uint8_t* p)
+{
+    return unsigned(p[0]) | (unsigned(p[1]) << 8);
+}
 
 QString Connection::databaseFileName()
 {
@@ -238,20 +244,18 @@ const TableInfo& Connection::tableInfo(const QString& relation)
         return it->second;
     TableInfo info;
     Cursor c(*this);
-    c.setSql(QStringLiteral(
-        "select trim(seg.rdb$field_name) from rdb$relation_constraints rc "
-        "join rdb$index_segments seg on seg.rdb$index_name = rc.rdb$index_name "
-        "where rc.rdb$relation_name = :REL and rc.rdb$constraint_type = 'PRIMARY KEY' "
-        "order by seg.rdb$field_position"));
+    c.setSql(QStringLiteral("select trim(seg.rdb$field_name) from rdb$relation_constraints rc "
+                            "join rdb$index_segments seg on seg.rdb$index_name = rc.rdb$index_name "
+                            "where rc.rdb$relation_name = :REL and rc.rdb$constraint_type = 'PRIMARY KEY' "
+                            "order by seg.rdb$field_position"));
     c.paramByName(QStringLiteral("REL")).setValue(key);
     for (c.open(); !c.eof(); c.next())
         info.keyFields << c.fields(0).asString();
     c.close();
-    c.setSql(QStringLiteral(
-        "select trim(rf.rdb$field_name) from rdb$relation_fields rf "
-        "join rdb$fields f on f.rdb$field_name = rf.rdb$field_source "
-        "where rf.rdb$relation_name = :REL and f.rdb$computed_blr is null "
-        "order by rf.rdb$field_position"));
+    c.setSql(QStringLiteral("select trim(rf.rdb$field_name) from rdb$relation_fields rf "
+                            "join rdb$fields f on f.rdb$field_name = rf.rdb$field_source "
+                            "where rf.rdb$relation_name = :REL and f.rdb$computed_blr is null "
+                            "order by rf.rdb$field_position"));
     c.paramByName(QStringLiteral("REL")).setValue(key);
     for (c.open(); !c.eof(); c.next())
         info.writableFields << c.fields(0).asString();
@@ -280,9 +284,21 @@ bool Connection::shouldRaise(const Error& e, Transaction* t)
     return raise;
 }
 
-void Connection::registerTransaction(Transaction* t) { transactions_.push_back(t); }
-void Connection::unregisterTransaction(Transaction* t) { std::erase(transactions_, t); }
-void Connection::registerEvents(Events* e) { events_.push_back(e); }
-void Connection::unregisterEvents(Events* e) { std::erase(events_, e); }
+void Connection::registerTransaction(Transaction* t)
+{
+    transactions_.push_back(t);
+}
+void Connection::unregisterTransaction(Transaction* t)
+{
+    std::erase(transactions_, t);
+}
+void Connection::registerEvents(Events* e)
+{
+    events_.push_back(e);
+}
+void Connection::unregisterEvents(Events* e)
+{
+    std::erase(events_, e);
+}
 
 } // namespace fb

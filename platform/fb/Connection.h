@@ -23,12 +23,14 @@ class Events;
 enum class Protocol { Local, Tcp };
 
 // what a live data set needs to know about a table
-struct TableInfo {
-    QStringList keyFields;        // primary key columns (empty when the table has none)
-    QStringList writableFields;   // stored columns (not computed)
+struct TableInfo
+{
+    QStringList keyFields; // primary key columns (empty when the table has none)
+    QStringList writableFields; // stored columns (not computed)
 };
 
-class Connection {
+class Connection
+{
 public:
     Connection();
     ~Connection();
@@ -111,7 +113,8 @@ private:
     std::vector<uint8_t> buildDpb(bool create, int pageSize, bool forcedWrites = true) const;
 
     Protocol protocol_ = Protocol::Local;
-    QString server_, database_, user_ = QStringLiteral("SYSDBA"), password_, role_, charSet_ = QStringLiteral("ISO8859_1");
+    QString server_, database_, user_ = QStringLiteral("SYSDBA"), password_, role_,
+                                charSet_ = QStringLiteral("ISO8859_1");
     int dialect_ = 3;
     unsigned generation_ = 0;
     std::shared_ptr<int> life_ = std::make_shared<int>(0);

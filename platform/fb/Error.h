@@ -12,20 +12,21 @@ namespace fb {
 
 // error codes the program tests for
 namespace isc {
-constexpr long io_error = 335544344;        // file in use / cannot open
-constexpr long lock_conflict = 335544345;   // lock conflict on no wait transaction
+constexpr long io_error = 335544344; // file in use / cannot open
+constexpr long lock_conflict = 335544345; // lock conflict on no wait transaction
 constexpr long deadlock = 335544336;
 constexpr long update_conflict = 335544451; // update conflicts with concurrent update
-constexpr long dsql_error = 335544569;      // dynamic SQL error
-constexpr long login = 335544472;           // user name and password are not defined
+constexpr long dsql_error = 335544569; // dynamic SQL error
+constexpr long login = 335544472; // user name and password are not defined
 constexpr long unique_key_violation = 335544665;
 constexpr long foreign_key = 335544466;
-constexpr long arith_except = 335544321;    // numeric overflow or string truncation
+constexpr long arith_except = 335544321; // numeric overflow or string truncation
 constexpr long network_error = 335544721;
 constexpr long no_cur_rec = 335544348;
 } // namespace isc
 
-class Error : public std::runtime_error {
+class Error : public std::runtime_error
+{
 public:
     // code: the first ISC code of the status vector (0 for errors of this layer)
     Error(long code, const QString& serverText, std::vector<long> codes = {}, int sqlCode = 0);
@@ -51,12 +52,13 @@ private:
 };
 
 // raised by the script runner: where in the script the failing statement stands
-class ScriptError : public Error {
+class ScriptError : public Error
+{
 public:
     ScriptError(const Error& cause, const QString& statement, int position, int line);
     const QString& statement() const { return statement_; }
     int position() const { return position_; } // character offset of the statement in the script
-    int line() const { return line_; }         // 1-based line of the statement's start
+    int line() const { return line_; } // 1-based line of the statement's start
 private:
     QString statement_;
     int position_;

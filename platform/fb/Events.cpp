@@ -18,22 +18,24 @@ using namespace Firebird;
 namespace fb {
 
 // shared between the main thread and the client library's event thread
-struct Events::State {
+struct Events::State
+{
     std::mutex mutex;
-    Events* owner = nullptr;         // cleared when the Events object goes away
-    std::vector<uint8_t> request;    // the event parameter block with the counts last seen
-    std::vector<uint8_t> result;     // the block the server delivered
+    Events* owner = nullptr; // cleared when the Events object goes away
+    std::vector<uint8_t> request; // the event parameter block with the counts last seen
+    std::vector<uint8_t> result; // the block the server delivered
     bool delivered = false;
-    unsigned armNo = 0;              // which registration the pending delivery belongs to
-    bool primed = false;             // the first delivery only reports the current counts
+    unsigned armNo = 0; // which registration the pending delivery belongs to
+    bool primed = false; // the first delivery only reports the current counts
     IEvents* handle = nullptr;
-    QPointer<QObject> receiver;      // lives in the main thread
+    QPointer<QObject> receiver; // lives in the main thread
     std::unique_ptr<QObject> receiverOwner;
 };
 
 namespace {
 
-class Callback final : public IEventCallbackImpl<Callback, ThrowStatusWrapper> {
+class Callback final : public IEventCallbackImpl<Callback, ThrowStatusWrapper>
+{
 public:
     Callback(std::shared_ptr<Events::State> s, unsigned armNo)
         : state_(std::move(s))
@@ -62,7 +64,8 @@ public:
             receiver = s->receiver;
         }
         if (receiver)
-            QMetaObject::invokeMethod(receiver, [s] { deliver(s); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                receiver, [s] { deliver(s); }, Qt::QueuedConnection);
     }
 
     static void deliver(const std::shared_ptr<Events::State>& s);
@@ -70,7 +73,7 @@ public:
 private:
     std::shared_ptr<Events::State> state_;
     unsigned armNo_;
-    std::atomic<int> refs_{1};
+    std::atomic<int> refs_ { 1 };
 };
 
 // counts of an event parameter block: version byte, then (length, name, 4-byte count)
@@ -124,15 +127,18 @@ void Callback::deliver(const std::shared_ptr<Events::State>& s)
     // the handler may have unregistered or destroyed the events
     std::lock_guard<std::mutex> lock(s->mutex);
     if (s->owner && !s->handle && s->receiver)
-        QMetaObject::invokeMethod(s->receiver, [s] {
-            Events* o = nullptr;
-            {
-                std::lock_guard<std::mutex> l(s->mutex);
-                o = s->owner;
-            }
-            if (o && o->registered())
-                o->registerEvents();
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            s->receiver,
+            [s] {
+                Events* o = nullptr;
+                {
+                    std::lock_guard<std::mutex> l(s->mutex);
+                    o = s->owner;
+                }
+                if (o && o->registered())
+                    o->registerEvents();
+            },
+            Qt::QueuedConnection);
 }
 
 } // namespace

@@ -14,7 +14,8 @@ namespace fb {
 
 class Connection;
 
-class Events {
+class Events
+{
 public:
     explicit Events(Connection& connection);
     ~Events();

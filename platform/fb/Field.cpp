@@ -12,10 +12,9 @@
 namespace fb {
 
 namespace {
-constexpr qint64 kPow10[] = {1LL, 10LL, 100LL, 1000LL, 10000LL, 100000LL, 1000000LL, 10000000LL,
-                             100000000LL, 1000000000LL, 10000000000LL, 100000000000LL, 1000000000000LL,
-                             10000000000000LL, 100000000000000LL, 1000000000000000LL, 10000000000000000LL,
-                             100000000000000000LL, 1000000000000000000LL};
+constexpr qint64 kPow10[] = { 1LL, 10LL, 100LL, 1000LL, 10000LL, 100000LL, 1000000LL, 10000000LL, 100000000LL,
+    1000000000LL, 10000000000LL, 100000000000LL, 1000000000000LL, 10000000000000LL, 100000000000000LL,
+    1000000000000000LL, 10000000000000000LL, 100000000000000000LL, 1000000000000000000LL };
 constexpr qint64 kJulianOffset = 2400001; // ISC_DATE 0 = 17 Nov 1858
 
 qint64 rawInt(const Column& c, const uint8_t* p)
@@ -46,14 +45,20 @@ void putRawInt(const Column& c, uint8_t* p, qint64 v)
     switch (c.sqlType) {
     case SQL_SHORT: {
         if (v < INT16_MIN || v > INT16_MAX)
-            throw Error(isc::arith_except, QStringLiteral("arithmetic exception, numeric overflow, or string truncation\nnumeric value is out of range (%1)").arg(c.name));
+            throw Error(isc::arith_except,
+                QStringLiteral(
+                    "arithmetic exception, numeric overflow, or string truncation\nnumeric value is out of range (%1)")
+                    .arg(c.name));
         int16_t x = int16_t(v);
         std::memcpy(p, &x, 2);
         break;
     }
     case SQL_LONG: {
         if (v < INT32_MIN || v > INT32_MAX)
-            throw Error(isc::arith_except, QStringLiteral("arithmetic exception, numeric overflow, or string truncation\nnumeric value is out of range (%1)").arg(c.name));
+            throw Error(isc::arith_except,
+                QStringLiteral(
+                    "arithmetic exception, numeric overflow, or string truncation\nnumeric value is out of range (%1)")
+                    .arg(c.name));
         int32_t x = int32_t(v);
         std::memcpy(p, &x, 4);
         break;
@@ -106,8 +111,8 @@ double parseNumber(const QString& s, bool* ok)
 QDateTime parseDateTime(const QString& s)
 {
     const QString t = s.trimmed();
-    static const char* forms[] = {"dd.MM.yyyy hh:mm:ss.zzz", "dd.MM.yyyy hh:mm:ss", "dd.MM.yyyy hh:mm", "dd.MM.yyyy",
-                                  "yyyy-MM-dd hh:mm:ss.zzz", "yyyy-MM-dd hh:mm:ss",  "yyyy-MM-ddThh:mm:ss", "yyyy-MM-dd"};
+    static const char* forms[] = { "dd.MM.yyyy hh:mm:ss.zzz", "dd.MM.yyyy hh:mm:ss", "dd.MM.yyyy hh:mm", "dd.MM.yyyy",
+        "yyyy-MM-dd hh:mm:ss.zzz", "yyyy-MM-dd hh:mm:ss", "yyyy-MM-ddThh:mm:ss", "yyyy-MM-dd" };
     for (const char* f : forms) {
         QDateTime d = QDateTime::fromString(t, QLatin1String(f));
         if (d.isValid())
@@ -366,7 +371,8 @@ QDateTime asDateTime(const Column& c, const uint8_t* row)
         double d = asDouble(c, row);
         QDate base(1899, 12, 30);
         double days = std::floor(d);
-        return QDateTime(base.addDays(qint64(days)), QTime::fromMSecsSinceStartOfDay(int(std::llround((d - days) * 86400000.0)) % 86400000));
+        return QDateTime(base.addDays(qint64(days)),
+            QTime::fromMSecsSinceStartOfDay(int(std::llround((d - days) * 86400000.0)) % 86400000));
     }
     }
 }
@@ -480,7 +486,7 @@ static QDateTime toDateTimeValue(const Column& c, const QVariant& v)
         if (ok) {
             double days = std::floor(d);
             dt = QDateTime(QDate(1899, 12, 30).addDays(qint64(days)),
-                           QTime::fromMSecsSinceStartOfDay(int(std::llround((d - days) * 86400000.0)) % 86400000));
+                QTime::fromMSecsSinceStartOfDay(int(std::llround((d - days) * 86400000.0)) % 86400000));
         }
     }
     }
@@ -528,7 +534,9 @@ void set(const Column& c, uint8_t* row, BlobStore& blobs, const QVariant& v)
             b = toCp1252(v.toString());
         if (b.size() > qsizetype(c.length))
             throw Error(isc::arith_except,
-                        QStringLiteral("arithmetic exception, numeric overflow, or string truncation\nstring right truncation (%1)").arg(c.name));
+                QStringLiteral(
+                    "arithmetic exception, numeric overflow, or string truncation\nstring right truncation (%1)")
+                    .arg(c.name));
         if (c.sqlType == SQL_VARYING) {
             uint16_t len = uint16_t(b.size());
             std::memcpy(p, &len, 2);
@@ -600,13 +608,34 @@ Column& Field::def()
     return set_->columnDef(index_);
 }
 
-bool Field::isNull() const { return values::isNull(column(), set_->currentRow()); }
-int Field::asInteger() const { return int(values::asInt64(column(), set_->currentRow())); }
-qint64 Field::asInt64() const { return values::asInt64(column(), set_->currentRow()); }
-double Field::asDouble() const { return values::asDouble(column(), set_->currentRow()); }
-QString Field::asString() const { return values::asString(column(), set_->currentRow(), set_->blobs()); }
-QByteArray Field::asBytes() const { return values::asBytes(column(), set_->currentRow(), set_->blobs()); }
-QDateTime Field::asDateTime() const { return values::asDateTime(column(), set_->currentRow()); }
+bool Field::isNull() const
+{
+    return values::isNull(column(), set_->currentRow());
+}
+int Field::asInteger() const
+{
+    return int(values::asInt64(column(), set_->currentRow()));
+}
+qint64 Field::asInt64() const
+{
+    return values::asInt64(column(), set_->currentRow());
+}
+double Field::asDouble() const
+{
+    return values::asDouble(column(), set_->currentRow());
+}
+QString Field::asString() const
+{
+    return values::asString(column(), set_->currentRow(), set_->blobs());
+}
+QByteArray Field::asBytes() const
+{
+    return values::asBytes(column(), set_->currentRow(), set_->blobs());
+}
+QDateTime Field::asDateTime() const
+{
+    return values::asDateTime(column(), set_->currentRow());
+}
 QDate Field::asDate() const
 {
     const Column& c = column();
@@ -630,11 +659,15 @@ bool Field::asBoolean() const
     const Column& c = column();
     if (c.isText()) {
         QString s = asString().trimmed().toUpper();
-        return s == QLatin1String("TRUE") || s == QLatin1String("T") || s == QLatin1String("Y") || s == QLatin1String("1");
+        return s == QLatin1String("TRUE") || s == QLatin1String("T") || s == QLatin1String("Y")
+            || s == QLatin1String("1");
     }
     return asInt64() != 0;
 }
-QVariant Field::value() const { return values::get(column(), set_->currentRow(), set_->blobs()); }
+QVariant Field::value() const
+{
+    return values::get(column(), set_->currentRow(), set_->blobs());
+}
 void Field::setValue(const QVariant& v) const
 {
     if (!set_)
@@ -660,7 +693,8 @@ void RowSet::setColumns(std::vector<Column> cols)
 int RowSet::fieldIndex(const QString& name) const
 {
     const QString up = name.toUpper();
-    auto it = std::lower_bound(names_.begin(), names_.end(), up, [](const auto& a, const QString& k) { return a.first < k; });
+    auto it = std::lower_bound(
+        names_.begin(), names_.end(), up, [](const auto& a, const QString& k) { return a.first < k; });
     if (it != names_.end() && it->first == up)
         return it->second;
     // "TABLE.COLUMN"

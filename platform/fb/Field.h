@@ -19,7 +19,7 @@ enum class FieldType {
     SmallInt,
     Integer,
     BigInt,
-    Numeric,   // integer storage with a decimal scale
+    Numeric, // integer storage with a decimal scale
     Float,
     Double,
     Char,
@@ -33,10 +33,11 @@ enum class FieldType {
     Null,
 };
 
-struct Column {
-    QString name;     // the name the statement delivers (alias)
+struct Column
+{
+    QString name; // the name the statement delivers (alias)
     QString relation; // table or view the column comes from, empty for expressions
-    QString origin;   // column name inside that relation
+    QString origin; // column name inside that relation
     FieldType type = FieldType::Unknown;
     unsigned sqlType = 0;
     int subType = 0;
@@ -48,7 +49,7 @@ struct Column {
     bool nullable = true;
 
     // presentation, used by bound widgets and grids
-    QString displayLabel;  // defaults to the name
+    QString displayLabel; // defaults to the name
     QString displayFormat; // e.g. "#,##0.00 €"
     QString editFormat;
     bool visible = true;
@@ -61,7 +62,8 @@ struct Column {
 };
 
 // values of blob columns live beside the fixed-size row buffers; the row holds an index
-class BlobStore {
+class BlobStore
+{
 public:
     uint32_t add(QByteArray b)
     {
@@ -97,7 +99,8 @@ QString formatDouble(double v, int decimals = -1);
 
 class RowSet;
 
-class Field {
+class Field
+{
 public:
     Field() = default;
     Field(RowSet* set, int index)
@@ -145,7 +148,8 @@ private:
 };
 
 // common base: columns of a result and access to the current row
-class RowSet {
+class RowSet
+{
 public:
     virtual ~RowSet() = default;
 
@@ -155,8 +159,8 @@ public:
     Column& columnDef(int i) { return columns_.at(size_t(i)); }
     // -1 when there is no such field (names compare without regard to case)
     int fieldIndex(const QString& name) const;
-    Field fieldByName(const QString& name);   // throws when missing
-    Field findField(const QString& name);     // invalid Field when missing
+    Field fieldByName(const QString& name); // throws when missing
+    Field findField(const QString& name); // invalid Field when missing
     Field fields(int i) { return Field(this, i); }
 
     // the current row (null when there is none)
@@ -168,7 +172,7 @@ public:
 
 protected:
     // statements describe their columns when they are prepared; asking for a field prepares
-    virtual void ensureColumns() {}
+    virtual void ensureColumns() { }
     void setColumns(std::vector<Column> cols);
     std::vector<Column> columns_;
     BlobStore blobs_;

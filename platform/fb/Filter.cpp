@@ -9,7 +9,8 @@
 
 namespace fb {
 
-struct Filter::Node {
+struct Filter::Node
+{
     enum Kind { Or, And, Not, Cmp, Like, Starting, Containing, IsNull, IsNotNull, FieldRef, Literal, Upper } kind;
     QString op; // for Cmp
     std::unique_ptr<Node> a, b;
@@ -19,13 +20,15 @@ struct Filter::Node {
 
 namespace {
 
-struct Token {
+struct Token
+{
     enum Kind { End, Ident, Quoted, String, Number, Op, LParen, RParen } kind = End;
     QString text;
     int pos = 0;
 };
 
-class Lexer {
+class Lexer
+{
 public:
     explicit Lexer(const QString& s)
         : s_(s)
@@ -57,7 +60,7 @@ private:
     {
         while (i_ < s_.size() && s_[i_].isSpace())
             ++i_;
-        cur_ = Token{};
+        cur_ = Token {};
         cur_.pos = int(i_);
         if (i_ >= s_.size())
             return;
@@ -86,7 +89,8 @@ private:
             cur_.kind = c == QLatin1Char('\'') ? Token::String : Token::Quoted;
             cur_.text = v;
             i_ = j + 1;
-        } else if (c.isDigit() || ((c == QLatin1Char('-') || c == QLatin1Char('.')) && i_ + 1 < s_.size() && s_[i_ + 1].isDigit())) {
+        } else if (c.isDigit()
+            || ((c == QLatin1Char('-') || c == QLatin1Char('.')) && i_ + 1 < s_.size() && s_[i_ + 1].isDigit())) {
             qsizetype j = i_ + 1;
             while (j < s_.size() && (s_[j].isDigit() || s_[j] == QLatin1Char('.')))
                 ++j;
@@ -95,13 +99,15 @@ private:
             i_ = j;
         } else if (c.isLetter() || c == QLatin1Char('_')) {
             qsizetype j = i_ + 1;
-            while (j < s_.size() && (s_[j].isLetterOrNumber() || s_[j] == QLatin1Char('_') || s_[j] == QLatin1Char('$') || s_[j] == QLatin1Char('.')))
+            while (j < s_.size()
+                && (s_[j].isLetterOrNumber() || s_[j] == QLatin1Char('_') || s_[j] == QLatin1Char('$')
+                    || s_[j] == QLatin1Char('.')))
                 ++j;
             cur_.kind = Token::Ident;
             cur_.text = s_.mid(i_, j - i_);
             i_ = j;
         } else {
-            static const char* ops[] = {"<>", "!=", "<=", ">=", "=", "<", ">"};
+            static const char* ops[] = { "<>", "!=", "<=", ">=", "=", "<", ">" };
             for (const char* op : ops) {
                 if (s_.mid(i_, qsizetype(strlen(op))) == QLatin1String(op)) {
                     cur_.kind = Token::Op;
@@ -130,7 +136,8 @@ NodePtr make(Filter::Node::Kind k, NodePtr a = {}, NodePtr b = {})
     return n;
 }
 
-class Parser {
+class Parser
+{
 public:
     Parser(const QString& s, const std::vector<Column>& cols)
         : lex_(s)
@@ -341,7 +348,8 @@ int compare(const QVariant& a, const QVariant& b, bool ci)
     return QString::compare(a.toString(), b.toString(), ci ? Qt::CaseInsensitive : Qt::CaseSensitive);
 }
 
-bool evalCond(const Filter::Node& n, const std::vector<Column>& cols, const uint8_t* row, const BlobStore& blobs, bool ci)
+bool evalCond(
+    const Filter::Node& n, const std::vector<Column>& cols, const uint8_t* row, const BlobStore& blobs, bool ci)
 {
     switch (n.kind) {
     case Filter::Node::Or:
@@ -443,7 +451,8 @@ bool Filter::matches(const uint8_t* row, const BlobStore& blobs) const
 }
 
 namespace {
-struct SqlWriter {
+struct SqlWriter
+{
     const std::vector<Column>& cols;
     QString prefix, qualifier;
     bool ci;
@@ -496,7 +505,9 @@ struct SqlWriter {
         case Filter::Node::And: {
             const QString l = cond(*n.a); // parameters are numbered from left to right
             const QString r = cond(*n.b);
-            return QLatin1Char('(') + l + (n.kind == Filter::Node::Or ? QStringLiteral(" OR ") : QStringLiteral(" AND ")) + r + QLatin1Char(')');
+            return QLatin1Char('(') + l
+                + (n.kind == Filter::Node::Or ? QStringLiteral(" OR ") : QStringLiteral(" AND ")) + r
+                + QLatin1Char(')');
         }
         case Filter::Node::Not:
             return QStringLiteral("(NOT ") + cond(*n.a) + QLatin1Char(')');
@@ -528,7 +539,7 @@ Filter::Sql Filter::toSql(const QString& paramPrefix, const QString& qualifier, 
 {
     if (!root_)
         return {};
-    SqlWriter w{ownColumns_, paramPrefix, qualifier, caseInsensitive_, quoteNames, {}};
+    SqlWriter w { ownColumns_, paramPrefix, qualifier, caseInsensitive_, quoteNames, {} };
     w.out.where = w.cond(*root_);
     return std::move(w.out);
 }

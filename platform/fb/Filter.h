@@ -17,7 +17,8 @@
 
 namespace fb {
 
-class Filter {
+class Filter
+{
 public:
     struct Node;
 
@@ -33,15 +34,16 @@ public:
     // tests one row
     bool matches(const uint8_t* row, const BlobStore& blobs) const;
 
-    struct Sql {
-        QString where;               // condition with :NAME parameters
-        std::vector<QString> names;  // parameter names, in order of values
+    struct Sql
+    {
+        QString where; // condition with :NAME parameters
+        std::vector<QString> names; // parameter names, in order of values
         std::vector<QVariant> values;
     };
     // qualifier is put before each field name ("F." for a derived table); names are quoted
     // unless quoteNames is false (SQL dialect 1 has no quoted names)
     Sql toSql(const QString& paramPrefix = QStringLiteral("FLT_"), const QString& qualifier = QString(),
-              bool quoteNames = true) const;
+        bool quoteNames = true) const;
 
 private:
     std::unique_ptr<Node> root_;

@@ -47,7 +47,8 @@ bool numberLike(const QVariant& v)
     }
 }
 
-bool valueMatches(const Column& c, const uint8_t* row, const BlobStore& blobs, const QVariant& want, const LocateOptions& opt)
+bool valueMatches(
+    const Column& c, const uint8_t* row, const BlobStore& blobs, const QVariant& want, const LocateOptions& opt)
 {
     const bool null = values::isNull(c, row);
     if (!want.isValid() || want.isNull())
@@ -56,7 +57,8 @@ bool valueMatches(const Column& c, const uint8_t* row, const BlobStore& blobs, c
         return false;
     if (c.isNumeric() && !c.isText()) {
         bool ok = false;
-        double w = numberLike(want) ? want.toDouble(&ok) : want.toString().replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);
+        double w = numberLike(want) ? want.toDouble(&ok)
+                                    : want.toString().replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);
         if (!ok)
             return false;
         return values::asDouble(c, row) == w;
@@ -77,7 +79,8 @@ bool valueMatches(const Column& c, const uint8_t* row, const BlobStore& blobs, c
 
 // ---------------------------------------------------------------- master link
 
-struct Query::MasterLink : DataSetObserver {
+struct Query::MasterLink : DataSetObserver
+{
     Query* detail;
     Query* master;
     QString masterField, paramName;
@@ -145,7 +148,10 @@ void Query::addObserver(DataSetObserver* o)
         observers_.push_back(o);
 }
 
-void Query::removeObserver(DataSetObserver* o) { std::erase(observers_, o); }
+void Query::removeObserver(DataSetObserver* o)
+{
+    std::erase(observers_, o);
+}
 
 void Query::notify(const std::function<void(DataSetObserver*)>& f)
 {
@@ -239,8 +245,7 @@ int Query::fetchMore(int n)
 void Query::fetchAll()
 {
     const int before = rowCount();
-    while (rs_ && fetchOne()) {
-    }
+    while (rs_ && fetchOne()) { }
     const int added = rowCount() - before;
     if (added > 0)
         notify([&](DataSetObserver* o) { o->dataSetRowsFetched(*this, before, added); });
@@ -285,7 +290,8 @@ void Query::open()
         if (wantServer && serverWhere_.isEmpty()) {
             prepare();
             const std::vector<Column> base = columns_;
-            filterSql_ = Filter::parse(filterText_, base, filterCi_).toSql(QStringLiteral("FLT_"), QStringLiteral("FLT."), conn_->sqlDialect() >= 3);
+            filterSql_ = Filter::parse(filterText_, base, filterCi_)
+                             .toSql(QStringLiteral("FLT_"), QStringLiteral("FLT."), conn_->sqlDialect() >= 3);
             serverWhere_ = filterSql_.where;
             invalidateParse();
         }
@@ -312,7 +318,8 @@ void Query::open()
         rowLength_ = (outLength_ + 7u) & ~7u;
         ITransaction* t = transaction().handle();
         bindInput(t);
-        rs_ = api::call([&](api::Status& st) { return stmt_->openCursor(&st, t, inMeta_, inBuf_.data(), outMeta_, 0); });
+        rs_ = api::call(
+            [&](api::Status& st) { return stmt_->openCursor(&st, t, inMeta_, inBuf_.data(), outMeta_, 0); });
         openIn_ = &transaction();
         openIn_->attach(this);
     });
@@ -321,10 +328,8 @@ void Query::open()
     state_ = DataSetState::Browse;
     resetFilterView();
     if (fetchWhole_)
-        while (rs_ && fetchOne()) {
-        }
-    while (rs_ && rowCount() == 0 && fetchOne()) {
-    }
+        while (rs_ && fetchOne()) { }
+    while (rs_ && rowCount() == 0 && fetchOne()) { }
     recNo_ = rowCount() > 0 ? 0 : -1;
     eof_ = bof_ = rowCount() == 0;
     bof_ = true;
@@ -386,7 +391,8 @@ void Query::refresh()
     auto savedBeforeClose = std::move(beforeClose), savedAfterClose = std::move(afterClose);
     auto savedAfterScroll = std::move(afterScroll);
     observers_.clear();
-    struct Restore {
+    struct Restore
+    {
         Query* q;
         decltype(savedObservers)& obs;
         Callback &bo, &ao, &bc, &ac, &as;
@@ -401,7 +407,8 @@ void Query::refresh()
         }
     };
     {
-        Restore r{this, savedObservers, savedBeforeOpen, savedAfterOpen, savedBeforeClose, savedAfterClose, savedAfterScroll};
+        Restore r { this, savedObservers, savedBeforeOpen, savedAfterOpen, savedBeforeClose, savedAfterClose,
+            savedAfterScroll };
         close();
         open();
     }
@@ -724,8 +731,14 @@ void Query::beginNew(bool atEnd)
     notify([&](DataSetObserver* o) { o->dataSetScrolled(*this); });
 }
 
-void Query::append() { beginNew(true); }
-void Query::insert() { beginNew(false); }
+void Query::append()
+{
+    beginNew(true);
+}
+void Query::insert()
+{
+    beginNew(false);
+}
 
 void Query::setFieldValue(int index, const QVariant& v)
 {
@@ -770,7 +783,8 @@ bool Query::post()
     const int dialect = conn_->sqlDialect();
     const TableInfo& info = conn_->tableInfo(table);
     auto writable = [&](const Column& c) {
-        return c.relation.compare(table, Qt::CaseInsensitive) == 0 && info.writableFields.contains(c.origin) && !c.readOnly;
+        return c.relation.compare(table, Qt::CaseInsensitive) == 0 && info.writableFields.contains(c.origin)
+            && !c.readOnly;
     };
     Statement s(*conn_, &transaction());
     QStringList names;
@@ -790,8 +804,9 @@ bool Query::post()
         if (cols.isEmpty())
             s.setSql(QStringLiteral("insert into %1 default values").arg(ident(table, dialect)));
         else
-            s.setSql(QStringLiteral("insert into %1 (%2) values (%3)").arg(ident(table, dialect), cols.join(QStringLiteral(", ")),
-                                                                         marks.join(QStringLiteral(", "))));
+            s.setSql(
+                QStringLiteral("insert into %1 (%2) values (%3)")
+                    .arg(ident(table, dialect), cols.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))));
     } else {
         QStringList sets, where;
         for (size_t i = 0; i < columns_.size(); ++i) {
@@ -815,8 +830,9 @@ bool Query::post()
                     vals.push_back(kv);
                 }
             }
-            s.setSql(QStringLiteral("update %1 set %2 where %3")
-                         .arg(ident(table, dialect), sets.join(QStringLiteral(", ")), where.join(QStringLiteral(" and "))));
+            s.setSql(
+                QStringLiteral("update %1 set %2 where %3")
+                    .arg(ident(table, dialect), sets.join(QStringLiteral(", ")), where.join(QStringLiteral(" and "))));
         }
     }
     if (needSql) {
@@ -825,7 +841,8 @@ bool Query::post()
         if (!s.execute())
             return false; // suppressed by an error handler: the row stays in edit
         if (!inserting && s.rowsAffected() == 0)
-            throw Error(QStringLiteral("Der Datensatz wurde nicht gefunden; er wurde inzwischen geändert oder gelöscht."));
+            throw Error(
+                QStringLiteral("Der Datensatz wurde nicht gefunden; er wurde inzwischen geändert oder gelöscht."));
     }
     // the buffer takes the posted row
     int row;

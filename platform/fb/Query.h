@@ -25,29 +25,32 @@ enum class DataSetState { Inactive, Browse, Edit, Insert };
 
 class Query;
 
-class DataSetObserver {
+class DataSetObserver
+{
 public:
     virtual ~DataSetObserver() = default;
-    virtual void dataSetOpened(Query&) {}
-    virtual void dataSetClosed(Query&) {}
-    virtual void dataSetScrolled(Query&) {}                // another current row
-    virtual void dataSetFieldChanged(Query&, int /*field*/) {}
-    virtual void dataSetStateChanged(Query&) {}
-    virtual void dataSetRefreshed(Query&) {}               // the rows were replaced (refresh, filter)
-    virtual void dataSetRowsFetched(Query&, int /*first*/, int /*count*/) {} // rows added at the end
-    virtual void dataSetRowInserted(Query&, int /*row*/) {}
-    virtual void dataSetRowRemoved(Query&, int /*row*/) {}
-    virtual void dataSetRowChanged(Query&, int /*row*/) {}  // a posted edit
-    virtual void dataSetFlush(Query&) {}                   // before post: write pending input
-    virtual void dataSetDestroyed(Query&) {}
+    virtual void dataSetOpened(Query&) { }
+    virtual void dataSetClosed(Query&) { }
+    virtual void dataSetScrolled(Query&) { } // another current row
+    virtual void dataSetFieldChanged(Query&, int /*field*/) { }
+    virtual void dataSetStateChanged(Query&) { }
+    virtual void dataSetRefreshed(Query&) { } // the rows were replaced (refresh, filter)
+    virtual void dataSetRowsFetched(Query&, int /*first*/, int /*count*/) { } // rows added at the end
+    virtual void dataSetRowInserted(Query&, int /*row*/) { }
+    virtual void dataSetRowRemoved(Query&, int /*row*/) { }
+    virtual void dataSetRowChanged(Query&, int /*row*/) { } // a posted edit
+    virtual void dataSetFlush(Query&) { } // before post: write pending input
+    virtual void dataSetDestroyed(Query&) { }
 };
 
-struct LocateOptions {
+struct LocateOptions
+{
     bool caseInsensitive = false;
     bool partialKey = false; // text fields: the value is a prefix
 };
 
-class Query : public Dsql, public TransactionClient {
+class Query : public Dsql, public TransactionClient
+{
 public:
     explicit Query(Connection& connection, Transaction* transaction = nullptr);
     ~Query() override;
@@ -93,23 +96,23 @@ public:
     // ---- moving
     void first();
     void last();
-    bool next();   // false (and eof) behind the last row
+    bool next(); // false (and eof) behind the last row
     bool prior();
     bool eof() const { return eof_; }
     bool bof() const { return bof_; }
     bool isEmpty();
-    int recNo() const { return recNo_; }            // 0-based current row, -1 for none
-    bool moveTo(int row);                             // fetches as needed
+    int recNo() const { return recNo_; } // 0-based current row, -1 for none
+    bool moveTo(int row); // fetches as needed
     bool locate(const QStringList& fields, const QVariantList& values, LocateOptions opt = {});
     bool locate(const QString& field, const QVariant& value, LocateOptions opt = {})
     {
-        return locate(QStringList{field}, QVariantList{value}, opt);
+        return locate(QStringList { field }, QVariantList { value }, opt);
     }
 
     // ---- the row buffer (grids): rows fetched so far, after the filter
     int rowCount() const { return int(filtered_ ? visible_.size() : rows_.size()); }
     bool allFetched() const { return rs_ == nullptr; }
-    int fetchMore(int n);   // fetches up to n rows; returns how many were added
+    int fetchMore(int n); // fetches up to n rows; returns how many were added
     void fetchAll();
     // all rows (fetches everything)
     int recordCount();
@@ -133,11 +136,14 @@ public:
     void append();
     void insert();
     void edit();
-    bool post();      // false when an error handler suppressed the error
+    bool post(); // false when an error handler suppressed the error
     void cancel();
-    void remove();    // delete the current row
+    void remove(); // delete the current row
     bool modified() const;
-    bool fieldModified(int field) const { return state_ != DataSetState::Browse && size_t(field) < changed_.size() && changed_[size_t(field)]; }
+    bool fieldModified(int field) const
+    {
+        return state_ != DataSetState::Browse && size_t(field) < changed_.size() && changed_[size_t(field)];
+    }
 
     // ---- master/detail: re-read when the master's field changes or it scrolls
     void setMaster(Query* master, const QString& masterField, const QString& paramName);
@@ -213,10 +219,11 @@ private:
 };
 
 // a query on one table; as a lookup it follows a field of a master data set
-class Table : public Query {
+class Table : public Query
+{
 public:
     explicit Table(Connection& connection, Transaction* transaction = nullptr);
-    void setTableName(const QString& table);  // checked identifier
+    void setTableName(const QString& table); // checked identifier
     const QString& tableName() const { return table_; }
     // the detail field compared with the master field ("index field")
     void setMasterSource(Query* master, const QString& masterField, const QString& indexField);

@@ -44,8 +44,10 @@ void classify(Script::Item& item)
     static const QRegularExpression rollback(QStringLiteral("^ROLLBACK( WORK)?$"));
     static const QRegularExpression dialect(QStringLiteral("^SET SQL DIALECT ([13])$"));
     static const QRegularExpression autoddl(QStringLiteral("^SET AUTODDL( (ON|OFF))?$"));
-    static const QRegularExpression ignored(QStringLiteral(
-        "^SET (NAMES|ECHO|BAIL|LIST|STATS|WARNINGS|HEADING|PLAN|PLANONLY|TIME|COUNT|BLOBDISPLAY|ROWCOUNT|WIDTH|SQLDA_DISPLAY|EXEC_PATH_DISPLAY|EXPLAIN|MAXROWS|PER_TABLE_STATS)\\b"));
+    static const QRegularExpression ignored(
+        QStringLiteral("^SET "
+                       "(NAMES|ECHO|BAIL|LIST|STATS|WARNINGS|HEADING|PLAN|PLANONLY|TIME|COUNT|BLOBDISPLAY|ROWCOUNT|"
+                       "WIDTH|SQLDA_DISPLAY|EXEC_PATH_DISPLAY|EXPLAIN|MAXROWS|PER_TABLE_STATS)\\b"));
     static const QRegularExpression connect(QStringLiteral("^(CONNECT|CREATE DATABASE|CREATE SCHEMA)\\b"));
     QRegularExpressionMatch m;
     if (t.isEmpty())
@@ -82,8 +84,8 @@ std::vector<Script::Item> Script::split(const QString& s)
             if (s[k] == QLatin1Char('\n'))
                 ++line;
     };
-    static const QRegularExpression setTerm(QStringLiteral("^\\s*SET\\s+TERM\\s+(\\S+)\\s*$"),
-                                            QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression setTerm(
+        QStringLiteral("^\\s*SET\\s+TERM\\s+(\\S+)\\s*$"), QRegularExpression::CaseInsensitiveOption);
     while (i < n) {
         // skip blanks between statements (comments stay with the statement that follows)
         qsizetype start = i;
@@ -154,11 +156,12 @@ void Script::execute()
     executed_ = 0;
     std::vector<Item> items = split(sql_);
     const int savedDialect = conn_->sqlDialect();
-    struct DialectGuard {
+    struct DialectGuard
+    {
         Connection* c;
         int d;
         ~DialectGuard() { c->setSqlDialect(d); }
-    } guard{conn_, savedDialect};
+    } guard { conn_, savedDialect };
     bool autoDdl = autoDdl_;
     for (const Item& item : items) {
         position_ = item.position;

@@ -15,16 +15,18 @@
 
 namespace fb {
 
-class Script {
+class Script
+{
 public:
     enum class Kind { Sql, Commit, Rollback, SetDialect, SetAutoDdl, Ignored, ConnectOrCreate };
-    struct Item {
+    struct Item
+    {
         Kind kind = Kind::Sql;
-        QString text;     // the statement without its terminator
+        QString text; // the statement without its terminator
         int position = 0; // character offset of its start in the script
-        int end = 0;      // offset behind its terminator
-        int line = 1;     // line of its start (1-based)
-        int value = 0;    // dialect, or autoddl on/off
+        int end = 0; // offset behind its terminator
+        int line = 1; // line of its start (1-based)
+        int value = 0; // dialect, or autoddl on/off
     };
 
     explicit Script(Connection& connection, Transaction* transaction = nullptr);

@@ -11,14 +11,16 @@ Services::~Services() = default;
 
 IService* Services::attach()
 {
-    const QByteArray where = server_.isEmpty() ? QByteArray("service_mgr") : (server_ + QStringLiteral(":service_mgr")).toUtf8();
+    const QByteArray where
+        = server_.isEmpty() ? QByteArray("service_mgr") : (server_ + QStringLiteral(":service_mgr")).toUtf8();
     return api::call([&](api::Status& st) {
         IXpbBuilder* b = api::util()->getXpbBuilder(&st, IXpbBuilder::SPB_ATTACH, nullptr, 0);
         if (!user_.isEmpty())
             b->insertString(&st, isc_spb_user_name, user_.toUtf8().constData());
         if (!password_.isEmpty())
             b->insertString(&st, isc_spb_password, password_.toUtf8().constData());
-        IService* svc = api::provider()->attachServiceManager(&st, where.constData(), b->getBufferLength(&st), b->getBuffer(&st));
+        IService* svc
+            = api::provider()->attachServiceManager(&st, where.constData(), b->getBufferLength(&st), b->getBuffer(&st));
         b->dispose();
         return svc;
     });
@@ -27,7 +29,8 @@ IService* Services::attach()
 namespace {
 
 // builds a start block
-class Spb {
+class Spb
+{
 public:
     explicit Spb(uint8_t action)
     {
@@ -88,7 +91,7 @@ void Services::run(const std::vector<uint8_t>& spb, const QString& what)
     try {
         api::call([&](api::Status& st) {
             svc->start(&st, unsigned(spb.size()), spb.data());
-            const uint8_t items[] = {isc_info_svc_line};
+            const uint8_t items[] = { isc_info_svc_line };
             std::vector<uint8_t> buf(16384);
             for (;;) {
                 svc->query(&st, 0, nullptr, sizeof items, items, unsigned(buf.size()), buf.data());

@@ -15,28 +15,32 @@ class IService;
 
 namespace fb {
 
-struct BackupOptions {
+struct BackupOptions
+{
     bool ignoreChecksums = false;
     bool ignoreLimbo = false;
     bool metadataOnly = false;
     bool noGarbageCollect = false;
 };
 
-struct RestoreOptions {
-    bool replace = false;      // overwrite an existing database
-    int pageSize = 0;          // 0: as in the backup
+struct RestoreOptions
+{
+    bool replace = false; // overwrite an existing database
+    int pageSize = 0; // 0: as in the backup
     bool deactivateIndexes = false;
     bool noValidity = false;
-    bool oneAtATime = false;   // commit after each table
+    bool oneAtATime = false; // commit after each table
 };
 
-struct UserData {
+struct UserData
+{
     QString name;
     QString password;
     QString firstName, middleName, lastName;
 };
 
-class Services {
+class Services
+{
 public:
     Services();
     ~Services();

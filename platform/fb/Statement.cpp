@@ -65,13 +65,13 @@ Error adjustError(const Error& e, const Transaction& t)
     std::vector<long> codes = e.codes();
     codes.insert(codes.begin(), isc::lock_conflict);
     return Error(isc::lock_conflict, QStringLiteral("lock conflict on no wait transaction\n-") + e.serverText(), codes,
-                 e.sqlCode());
+        e.sqlCode());
 }
 
 bool isPsqlDefinition(const QString& sql)
 {
     const QString t = sql.trimmed().left(64).toUpper().simplified();
-    static const char* heads[] = {"CREATE ", "ALTER ", "RECREATE ", "EXECUTE BLOCK", "DECLARE ", "SET "};
+    static const char* heads[] = { "CREATE ", "ALTER ", "RECREATE ", "EXECUTE BLOCK", "DECLARE ", "SET " };
     for (const char* h : heads)
         if (t.startsWith(QLatin1String(h)))
             return true;
@@ -283,7 +283,7 @@ void Dsql::prepare()
     const QByteArray text = toCp1252(parsedSql_.sql);
     api::call([&](api::Status& st) {
         stmt_ = att->prepare(&st, t, unsigned(text.size()), text.constData(), unsigned(conn_->sqlDialect()),
-                             IStatement::PREPARE_PREFETCH_METADATA);
+            IStatement::PREPARE_PREFETCH_METADATA);
         gen_ = conn_->generation();
         stmtType_ = stmt_->getType(&st);
         IMessageMetadata* in = stmt_->getInputMetadata(&st);
@@ -392,7 +392,7 @@ void Dsql::bindInput(ITransaction* tra)
         values::set(c, buf, inBlobs_, p.value());
         if (c.isBlob() && !p.isNull()) {
             const QByteArray& data = inBlobs_.get(values::blobRef(c, buf));
-            ISC_QUAD id{};
+            ISC_QUAD id {};
             api::call([&](api::Status& st) {
                 IBlob* b = conn_->attachment()->createBlob(&st, tra, &id, 0, nullptr);
                 for (qsizetype off = 0; off < data.size();) {
@@ -513,7 +513,8 @@ void Cursor::open()
         ITransaction* t = transaction().handle();
         bindInput(t);
         row_.assign(outLength_, 0);
-        rs_ = api::call([&](api::Status& st) { return stmt_->openCursor(&st, t, inMeta_, inBuf_.data(), outMeta_, 0); });
+        rs_ = api::call(
+            [&](api::Status& st) { return stmt_->openCursor(&st, t, inMeta_, inBuf_.data(), outMeta_, 0); });
         openIn_ = &transaction();
         openIn_->attach(this);
         next();

@@ -26,7 +26,8 @@ namespace api {
 class Status;
 }
 
-class Param {
+class Param
+{
 public:
     explicit Param(QString name = {})
         : name_(std::move(name))
@@ -61,7 +62,8 @@ private:
 };
 
 // :NAME parameters of a statement text, replaced by "?"
-struct ParsedSql {
+struct ParsedSql
+{
     QString sql;
     std::vector<QString> names; // name per "?" in order (a name may repeat)
 };
@@ -74,7 +76,8 @@ Error adjustError(const Error& e, const Transaction& t);
 bool isPsqlDefinition(const QString& sql);
 
 // common base of the statement kinds
-class Dsql : public RowSet {
+class Dsql : public RowSet
+{
 public:
     explicit Dsql(Connection& connection, Transaction* transaction = nullptr);
     ~Dsql() override;
@@ -112,7 +115,7 @@ protected:
         if (!sql_.trimmed().isEmpty() && !prepared())
             prepare();
     }
-    virtual void sqlChanged() {}
+    virtual void sqlChanged() { }
     // the text that is prepared (a data set may wrap the SQL for a server-side filter)
     virtual QString textToPrepare() const { return sql_; }
     void parse();
@@ -125,8 +128,7 @@ protected:
     void readBlobs(uint8_t* row, Firebird::ITransaction* tra);
     // runs f; a database error goes to the handlers of transaction and connection, which
     // may suppress it (result false)
-    template <typename F>
-    bool guarded(F&& f)
+    template<typename F> bool guarded(F&& f)
     {
         try {
             f();
@@ -163,7 +165,8 @@ protected:
     api::Status& fetchStatus();
 };
 
-class Statement : public Dsql {
+class Statement : public Dsql
+{
 public:
     using Dsql::Dsql;
     // runs the statement; a select (or RETURNING) fills the fields with its first row.
@@ -181,14 +184,15 @@ private:
 };
 
 // forward-only, read-only result
-class Cursor : public Dsql, public TransactionClient {
+class Cursor : public Dsql, public TransactionClient
+{
 public:
     using Dsql::Dsql;
     ~Cursor() override;
 
-    void open();       // opens and fetches the first row
+    void open(); // opens and fetches the first row
     void first() { open(); }
-    bool next();       // false at the end
+    bool next(); // false at the end
     bool eof() const { return !hasRow_; }
     bool active() const { return rs_ != nullptr || hasRow_; }
     void close();

@@ -117,10 +117,22 @@ void Transaction::finish(bool commit, bool retaining)
         afterRollback(*this);
 }
 
-void Transaction::commit() { finish(true, false); }
-void Transaction::commitRetaining() { finish(true, true); }
-void Transaction::rollback() { finish(false, false); }
-void Transaction::rollbackRetaining() { finish(false, true); }
+void Transaction::commit()
+{
+    finish(true, false);
+}
+void Transaction::commitRetaining()
+{
+    finish(true, true);
+}
+void Transaction::rollback()
+{
+    finish(false, false);
+}
+void Transaction::rollbackRetaining()
+{
+    finish(false, true);
+}
 
 void Transaction::refresh(bool commitFirst)
 {
@@ -179,7 +191,10 @@ void Transaction::attach(TransactionClient* c)
         clients_.push_back(c);
 }
 
-void Transaction::detach(TransactionClient* c) { std::erase(clients_, c); }
+void Transaction::detach(TransactionClient* c)
+{
+    std::erase(clients_, c);
+}
 
 void Transaction::connectionClosing()
 {

@@ -18,25 +18,27 @@ class Connection;
 
 enum class Isolation {
     ReadCommitted, // sees what others committed (record versions)
-    Concurrency,   // snapshot
-    Consistency,   // table stability
+    Concurrency, // snapshot
+    Consistency, // table stability
 };
 
 // data sets and cursors bound to a transaction hear when it ends
-class TransactionClient {
+class TransactionClient
+{
 public:
     virtual ~TransactionClient() = default;
     // the server is about to end the unit of work; open server cursors must let go
     virtual void transactionEnding(bool retaining) = 0;
     // after Transaction::refresh(): re-read
-    virtual void transactionRefresh() {}
+    virtual void transactionRefresh() { }
     // the transaction object is destroyed
-    virtual void transactionGone() {}
+    virtual void transactionGone() { }
     // an open server cursor that a hard commit would close
     virtual bool holdsCursor() const { return false; }
 };
 
-class Transaction {
+class Transaction
+{
 public:
     explicit Transaction(Connection& connection);
     ~Transaction();
@@ -48,7 +50,7 @@ public:
     Isolation isolation() const { return isolation_; }
     void setIsolation(Isolation i) { isolation_ = i; }
     bool lockWait() const { return wait_; }
-    void setLockWait(bool w) { wait_ = w; }         // false: NO WAIT
+    void setLockWait(bool w) { wait_ = w; } // false: NO WAIT
     int lockTimeout() const { return lockTimeout_; }
     void setLockTimeout(int seconds) { lockTimeout_ = seconds; } // 0: wait forever
     bool recVersion() const { return recVersion_; }

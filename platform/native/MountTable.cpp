@@ -8,7 +8,8 @@ namespace native {
 
 namespace {
 // mountinfo escapes blanks and some other characters as \ooo
-std::string Unescape(const std::string& s) {
+std::string Unescape(const std::string& s)
+{
     std::string out;
     for (size_t i = 0; i < s.size(); ++i) {
         if (s[i] == '\\' && i + 3 < s.size()) {
@@ -33,7 +34,8 @@ std::string Unescape(const std::string& s) {
 }
 } // namespace
 
-std::vector<MountEntry> ReadMountTable() {
+std::vector<MountEntry> ReadMountTable()
+{
     std::vector<MountEntry> out;
     std::ifstream in("/proc/self/mountinfo");
     std::string line;
@@ -49,8 +51,7 @@ std::vector<MountEntry> ReadMountTable() {
         e.minor = static_cast<unsigned>(std::stoul(devno.substr(colon + 1)));
         e.mountPoint = Unescape(point);
         std::string tok;
-        while (ls >> tok && tok != "-") {
-        }
+        while (ls >> tok && tok != "-") { }
         ls >> e.fsType >> e.source;
         e.source = Unescape(e.source);
         out.push_back(e);
@@ -58,18 +59,21 @@ std::vector<MountEntry> ReadMountTable() {
     return out;
 }
 
-std::string MountPointOfDevice(dev_t rdev) {
+std::string MountPointOfDevice(dev_t rdev)
+{
     for (const auto& e : ReadMountTable())
         if (e.major == major(rdev) && e.minor == minor(rdev))
             return e.mountPoint;
     return {};
 }
 
-std::string MountPointOfPath(const std::string& path) {
+std::string MountPointOfPath(const std::string& path)
+{
     std::string best;
     for (const auto& e : ReadMountTable()) {
         const std::string& m = e.mountPoint;
-        bool prefix = m == "/" || (path.compare(0, m.size(), m) == 0 && (path.size() == m.size() || path[m.size()] == '/'));
+        bool prefix
+            = m == "/" || (path.compare(0, m.size(), m) == 0 && (path.size() == m.size() || path[m.size()] == '/'));
         if (prefix && m.size() > best.size())
             best = m;
     }

@@ -1,12 +1,13 @@
 #pragma once
 // Mounted file systems of this process's view (/proc/self/mountinfo).
 #include <string>
-#include <vector>
 #include <sys/types.h>
+#include <vector>
 
 namespace native {
 
-struct MountEntry {
+struct MountEntry
+{
     unsigned major = 0, minor = 0;
     std::string mountPoint;
     std::string fsType;

@@ -29,7 +29,8 @@ namespace native {
 
 namespace {
 
-std::string Utf8(const std::u16string& s) {
+std::string Utf8(const std::u16string& s)
+{
     std::string out;
     for (size_t i = 0; i < s.size(); ++i) {
         uint32_t cp = s[i];
@@ -56,17 +57,23 @@ std::string Utf8(const std::u16string& s) {
     return out;
 }
 
-std::u16string Utf16(const std::string& s) {
+std::u16string Utf16(const std::string& s)
+{
     std::u16string u;
     const auto* p = reinterpret_cast<const unsigned char*>(s.c_str());
     while (*p) {
         uint32_t cp;
         int extra;
-        if (*p < 0x80) cp = *p, extra = 0;
-        else if ((*p & 0xE0) == 0xC0) cp = *p & 0x1F, extra = 1;
-        else if ((*p & 0xF0) == 0xE0) cp = *p & 0x0F, extra = 2;
-        else if ((*p & 0xF8) == 0xF0) cp = *p & 0x07, extra = 3;
-        else cp = 0xFFFD, extra = 0;
+        if (*p < 0x80)
+            cp = *p, extra = 0;
+        else if ((*p & 0xE0) == 0xC0)
+            cp = *p & 0x1F, extra = 1;
+        else if ((*p & 0xF0) == 0xE0)
+            cp = *p & 0x0F, extra = 2;
+        else if ((*p & 0xF8) == 0xF0)
+            cp = *p & 0x07, extra = 3;
+        else
+            cp = 0xFFFD, extra = 0;
         ++p;
         for (int i = 0; i < extra; ++i) {
             if ((*p & 0xC0) != 0x80) {
@@ -87,18 +94,21 @@ std::u16string Utf16(const std::string& s) {
     return u;
 }
 
-std::u16string FromCounted(const UNICODE_STRING* name) {
+std::u16string FromCounted(const UNICODE_STRING* name)
+{
     if (!name || !name->Buffer)
         return {};
     return std::u16string(name->Buffer, name->Length / 2);
 }
 
-int64_t NtTime(const timespec& t) {
+int64_t NtTime(const timespec& t)
+{
     // 100 ns units since 1601
     return (static_cast<int64_t>(t.tv_sec) + 11644473600LL) * 10000000LL + t.tv_nsec / 100;
 }
 
-uint32_t AttributesOf(const struct stat& st, int fd) {
+uint32_t AttributesOf(const struct stat& st, int fd)
+{
     uint32_t a = 0;
     if (S_ISDIR(st.st_mode))
         a |= FILE_ATTRIBUTE_DIRECTORY;
@@ -118,21 +128,32 @@ uint32_t AttributesOf(const struct stat& st, int fd) {
     return a ? a : FILE_ATTRIBUTE_NORMAL;
 }
 
-std::string FsNameOfHost(long type) {
+std::string FsNameOfHost(long type)
+{
     switch (static_cast<unsigned long>(type)) {
-    case 0xEF53: return "EXT4";
-    case 0x58465342: return "XFS";
-    case 0x9123683E: return "BTRFS";
-    case 0x01021994: return "TMPFS";
-    case 0x4d44: return "FAT";
-    case 0x5346544e: return "NTFS";
-    case 0x65735546: return "FUSEBLK";
-    case 0x794c7630: return "OVERLAY";
-    default: return "UNKNOWN";
+    case 0xEF53:
+        return "EXT4";
+    case 0x58465342:
+        return "XFS";
+    case 0x9123683E:
+        return "BTRFS";
+    case 0x01021994:
+        return "TMPFS";
+    case 0x4d44:
+        return "FAT";
+    case 0x5346544e:
+        return "NTFS";
+    case 0x65735546:
+        return "FUSEBLK";
+    case 0x794c7630:
+        return "OVERLAY";
+    default:
+        return "UNKNOWN";
     }
 }
 
-struct DirEntry {
+struct DirEntry
+{
     std::u16string name;
     struct stat st;
 };
@@ -140,9 +161,11 @@ struct DirEntry {
 } // namespace
 
 // An open file, folder, volume or device.
-class FileObject : public KernelObject {
+class FileObject : public KernelObject
+{
 public:
-    ~FileObject() override {
+    ~FileObject() override
+    {
         ReleaseExclusive();
         if (fd >= 0)
             close(fd);
@@ -183,7 +206,8 @@ public:
     bool listingStarted = false;
 
     bool HasExclusive() const { return exclusiveFd >= 0 || flocked; }
-    void ReleaseExclusive() {
+    void ReleaseExclusive()
+    {
         if (exclusiveFd >= 0)
             close(exclusiveFd);
         exclusiveFd = -1;
@@ -192,7 +216,8 @@ public:
         flocked = false;
     }
 
-    uint64_t Size() const {
+    uint64_t Size() const
+    {
         if (inner)
             return innerEntry.size;
         if (isBlock) {
@@ -201,20 +226,24 @@ public:
                 return s;
             return 0;
         }
-        struct stat st{};
+        struct stat st
+        {
+        };
         if (fstat(fd, &st) != 0)
             return 0;
         return static_cast<uint64_t>(st.st_size);
     }
 
-    uint32_t LogicalSectorSize() const {
+    uint32_t LogicalSectorSize() const
+    {
         int s = 0;
         if (isBlock && ioctl(fd, BLKSSZGET, &s) == 0 && s > 0)
             return static_cast<uint32_t>(s);
         return 512;
     }
 
-    void Probe() {
+    void Probe()
+    {
         if (probed)
             return;
         probed = true;
@@ -226,7 +255,8 @@ public:
             isFs = fs::ProbeFs(head, static_cast<size_t>(n), Size(), facts);
     }
 
-    NTSTATUS Bitmap() {
+    NTSTATUS Bitmap()
+    {
         if (!bitmapLoaded) {
             bitmapLoaded = true;
             bitmapStatus = fs::LoadBitmap(fd, path, facts, bitmap);
@@ -240,14 +270,19 @@ public:
     }
 };
 
-static FileObject* AsFile(HANDLE h) { return IsValidHandle(h) ? dynamic_cast<FileObject*>(h) : nullptr; }
+static FileObject* AsFile(HANDLE h)
+{
+    return IsValidHandle(h) ? dynamic_cast<FileObject*>(h) : nullptr;
+}
 
-std::string PathOfHandle(HANDLE h) {
+std::string PathOfHandle(HANDLE h)
+{
     FileObject* f = AsFile(h);
     return f ? f->path : std::string();
 }
 
-bool DosPathNameToNtPathName(const std::u16string& dosName, std::u16string& ntName) {
+bool DosPathNameToNtPathName(const std::u16string& dosName, std::u16string& ntName)
+{
     if (dosName.empty())
         return false;
     if (dosName.compare(0, 4, u"\\??\\") == 0) {
@@ -275,7 +310,8 @@ bool DosPathNameToNtPathName(const std::u16string& dosName, std::u16string& ntNa
     return true;
 }
 
-bool ObjectNameToPath(const std::u16string& name, std::string& path, NTSTATUS* why) {
+bool ObjectNameToPath(const std::u16string& name, std::string& path, NTSTATUS* why)
+{
     std::u16string rest = name;
     const std::u16string prefix = u"\\??\\";
     if (rest.compare(0, prefix.size(), prefix) == 0)
@@ -293,20 +329,23 @@ bool ObjectNameToPath(const std::u16string& name, std::string& path, NTSTATUS* w
     return false;
 }
 
-static bool WantsWrite(uint32_t access) {
+static bool WantsWrite(uint32_t access)
+{
     return access & (GENERIC_WRITE | GENERIC_ALL | FILE_WRITE_DATA | FILE_APPEND_DATA);
 }
 
 namespace {
 
 std::mutex g_pinLock;
-struct PinEntry {
+struct PinEntry
+{
     int pins = 0;
     std::shared_ptr<fs::VolumeFiles> files;
 };
 std::map<std::string, PinEntry> g_pins;
 
-std::shared_ptr<fs::VolumeFiles> FilesOfVolume(int fd, const std::string& volumePath, const fs::FsFacts& facts) {
+std::shared_ptr<fs::VolumeFiles> FilesOfVolume(int fd, const std::string& volumePath, const fs::FsFacts& facts)
+{
     std::lock_guard<std::mutex> g(g_pinLock);
     auto it = g_pins.find(volumePath);
     if (it != g_pins.end() && it->second.pins > 0) {
@@ -319,12 +358,15 @@ std::shared_ptr<fs::VolumeFiles> FilesOfVolume(int fd, const std::string& volume
 
 // The volume that holds a path below an image file or block device: the longest prefix
 // that is one; inner gets the rest.
-bool SplitVolumePath(const std::string& path, std::string& volume, std::string& inner) {
+bool SplitVolumePath(const std::string& path, std::string& volume, std::string& inner)
+{
     std::string prefix = path;
     while (!prefix.empty() && prefix.back() == '/')
         prefix.pop_back();
     for (;;) {
-        struct stat st{};
+        struct stat st
+        {
+        };
         if (stat(prefix.c_str(), &st) == 0) {
             if (!S_ISREG(st.st_mode) && !S_ISBLK(st.st_mode))
                 return false;
@@ -339,8 +381,9 @@ bool SplitVolumePath(const std::string& path, std::string& volume, std::string& 
     }
 }
 
-NTSTATUS OpenInner(HANDLE* out, const std::string& fullPath, const std::string& volumePath, const std::string& innerPath,
-                   uint32_t access, uint32_t options, IO_STATUS_BLOCK* iosb) {
+NTSTATUS OpenInner(HANDLE* out, const std::string& fullPath, const std::string& volumePath,
+    const std::string& innerPath, uint32_t access, uint32_t options, IO_STATUS_BLOCK* iosb)
+{
     auto fail = [&](NTSTATUS s) {
         if (iosb)
             iosb->Status = s, iosb->Information = 0;
@@ -387,12 +430,15 @@ NTSTATUS OpenInner(HANDLE* out, const std::string& fullPath, const std::string& 
 
 } // namespace
 
-VolumePin::VolumePin(const std::string& path) : path_(path) {
+VolumePin::VolumePin(const std::string& path)
+    : path_(path)
+{
     std::lock_guard<std::mutex> g(g_pinLock);
     ++g_pins[path_].pins;
 }
 
-VolumePin::~VolumePin() {
+VolumePin::~VolumePin()
+{
     std::shared_ptr<fs::VolumeFiles> last;
     {
         std::lock_guard<std::mutex> g(g_pinLock);
@@ -408,13 +454,15 @@ namespace {
 
 std::mutex g_hookLock;
 std::map<std::u16string, DeviceOpener> g_deviceNames;
-struct IoControlEntry {
+struct IoControlEntry
+{
     uint32_t mask, value;
     IoControlHandler handler;
 };
 std::vector<IoControlEntry> g_ioControls;
 
-bool FindDeviceOpener(const std::u16string& name, DeviceOpener& opener) {
+bool FindDeviceOpener(const std::u16string& name, DeviceOpener& opener)
+{
     std::lock_guard<std::mutex> g(g_hookLock);
     auto it = g_deviceNames.find(name);
     if (it == g_deviceNames.end())
@@ -423,7 +471,8 @@ bool FindDeviceOpener(const std::u16string& name, DeviceOpener& opener) {
     return true;
 }
 
-bool FindIoControl(uint32_t code, IoControlHandler& handler) {
+bool FindIoControl(uint32_t code, IoControlHandler& handler)
+{
     std::lock_guard<std::mutex> g(g_hookLock);
     for (const auto& e : g_ioControls)
         if ((code & e.mask) == e.value) {
@@ -435,7 +484,8 @@ bool FindIoControl(uint32_t code, IoControlHandler& handler) {
 
 } // namespace
 
-void RegisterDeviceName(const std::u16string& name, DeviceOpener opener) {
+void RegisterDeviceName(const std::u16string& name, DeviceOpener opener)
+{
     std::lock_guard<std::mutex> g(g_hookLock);
     if (opener)
         g_deviceNames[name] = std::move(opener);
@@ -443,7 +493,8 @@ void RegisterDeviceName(const std::u16string& name, DeviceOpener opener) {
         g_deviceNames.erase(name);
 }
 
-void RegisterIoControl(uint32_t codeMask, uint32_t codeValue, IoControlHandler handler) {
+void RegisterIoControl(uint32_t codeMask, uint32_t codeValue, IoControlHandler handler)
+{
     std::lock_guard<std::mutex> g(g_hookLock);
     for (auto it = g_ioControls.begin(); it != g_ioControls.end(); ++it)
         if (it->mask == codeMask && it->value == codeValue) {
@@ -451,11 +502,12 @@ void RegisterIoControl(uint32_t codeMask, uint32_t codeValue, IoControlHandler h
             break;
         }
     if (handler)
-        g_ioControls.push_back({codeMask, codeValue, std::move(handler)});
+        g_ioControls.push_back({ codeMask, codeValue, std::move(handler) });
 }
 
 static NTSTATUS OpenObject(HANDLE* out, uint32_t access, const UNICODE_STRING* name, IO_STATUS_BLOCK* iosb,
-                           uint32_t disposition, uint32_t options, bool create) {
+    uint32_t disposition, uint32_t options, bool create)
+{
     if (!out || !name)
         return STATUS_INVALID_PARAMETER;
     *out = nullptr;
@@ -477,7 +529,9 @@ static NTSTATUS OpenObject(HANDLE* out, uint32_t access, const UNICODE_STRING* n
     bool write = WantsWrite(access);
     int flags = O_CLOEXEC | (write ? O_RDWR : O_RDONLY);
     uint64_t info = FILE_OPENED;
-    struct stat st{};
+    struct stat st
+    {
+    };
     bool exists = stat(path.c_str(), &st) == 0;
     int statError = errno;
     // an image file or block device opened as a folder: the root folder inside it;
@@ -571,17 +625,20 @@ static NTSTATUS OpenObject(HANDLE* out, uint32_t access, const UNICODE_STRING* n
     return STATUS_SUCCESS;
 }
 
-NTSTATUS NtCreateFile(HANDLE* out, uint32_t access, const UNICODE_STRING* name, IO_STATUS_BLOCK* iosb,
-                      const int64_t*, uint32_t, uint32_t, uint32_t disposition, uint32_t options) {
+NTSTATUS NtCreateFile(HANDLE* out, uint32_t access, const UNICODE_STRING* name, IO_STATUS_BLOCK* iosb, const int64_t*,
+    uint32_t, uint32_t, uint32_t disposition, uint32_t options)
+{
     return OpenObject(out, access, name, iosb, disposition, options, true);
 }
 
-NTSTATUS NtOpenFile(HANDLE* out, uint32_t access, const UNICODE_STRING* name, IO_STATUS_BLOCK* iosb, uint32_t,
-                    uint32_t options) {
+NTSTATUS NtOpenFile(
+    HANDLE* out, uint32_t access, const UNICODE_STRING* name, IO_STATUS_BLOCK* iosb, uint32_t, uint32_t options)
+{
     return OpenObject(out, access, name, iosb, FILE_OPEN, options, false);
 }
 
-NTSTATUS NtReadFile(HANDLE h, IO_STATUS_BLOCK* iosb, void* buffer, uint32_t length, const uint64_t* offset) {
+NTSTATUS NtReadFile(HANDLE h, IO_STATUS_BLOCK* iosb, void* buffer, uint32_t length, const uint64_t* offset)
+{
     FileObject* f = AsFile(h);
     if (!f)
         return STATUS_INVALID_HANDLE;
@@ -612,7 +669,8 @@ NTSTATUS NtReadFile(HANDLE h, IO_STATUS_BLOCK* iosb, void* buffer, uint32_t leng
     return s;
 }
 
-NTSTATUS NtWriteFile(HANDLE h, IO_STATUS_BLOCK* iosb, const void* buffer, uint32_t length, const uint64_t* offset) {
+NTSTATUS NtWriteFile(HANDLE h, IO_STATUS_BLOCK* iosb, const void* buffer, uint32_t length, const uint64_t* offset)
+{
     FileObject* f = AsFile(h);
     if (!f)
         return STATUS_INVALID_HANDLE;
@@ -627,7 +685,8 @@ NTSTATUS NtWriteFile(HANDLE h, IO_STATUS_BLOCK* iosb, const void* buffer, uint32
     size_t done = 0;
     NTSTATUS s = STATUS_SUCCESS;
     while (done < length) {
-        ssize_t r = pwrite(f->fd, static_cast<const uint8_t*>(buffer) + done, length - done, static_cast<off_t>(at + done));
+        ssize_t r
+            = pwrite(f->fd, static_cast<const uint8_t*>(buffer) + done, length - done, static_cast<off_t>(at + done));
         if (r < 0) {
             if (errno == EINTR)
                 continue;
@@ -644,7 +703,8 @@ NTSTATUS NtWriteFile(HANDLE h, IO_STATUS_BLOCK* iosb, const void* buffer, uint32
     return s;
 }
 
-NTSTATUS NtFlushBuffersFile(HANDLE h, IO_STATUS_BLOCK* iosb) {
+NTSTATUS NtFlushBuffersFile(HANDLE h, IO_STATUS_BLOCK* iosb)
+{
     FileObject* f = AsFile(h);
     if (!f)
         return STATUS_INVALID_HANDLE;
@@ -656,19 +716,23 @@ NTSTATUS NtFlushBuffersFile(HANDLE h, IO_STATUS_BLOCK* iosb) {
     return s;
 }
 
-NTSTATUS NtDeleteFile(const UNICODE_STRING* name) {
+NTSTATUS NtDeleteFile(const UNICODE_STRING* name)
+{
     std::string path;
     NTSTATUS why = STATUS_OBJECT_NAME_NOT_FOUND;
     if (!ObjectNameToPath(FromCounted(name), path, &why))
         return why;
-    struct stat st{};
+    struct stat st
+    {
+    };
     if (lstat(path.c_str(), &st) != 0)
         return StatusFromErrno(errno);
     int r = S_ISDIR(st.st_mode) ? rmdir(path.c_str()) : unlink(path.c_str());
     return r == 0 ? STATUS_SUCCESS : StatusFromErrno(errno);
 }
 
-static void FillBasic(const struct stat& st, int fd, FILE_BASIC_INFORMATION* info) {
+static void FillBasic(const struct stat& st, int fd, FILE_BASIC_INFORMATION* info)
+{
     info->CreationTime = NtTime(st.st_ctim);
     info->LastAccessTime = NtTime(st.st_atim);
     info->LastWriteTime = NtTime(st.st_mtim);
@@ -677,14 +741,17 @@ static void FillBasic(const struct stat& st, int fd, FILE_BASIC_INFORMATION* inf
     info->Reserved = 0;
 }
 
-NTSTATUS NtQueryAttributesFile(const UNICODE_STRING* name, FILE_BASIC_INFORMATION* info) {
+NTSTATUS NtQueryAttributesFile(const UNICODE_STRING* name, FILE_BASIC_INFORMATION* info)
+{
     if (!info)
         return STATUS_INVALID_PARAMETER;
     std::string path;
     NTSTATUS why = STATUS_OBJECT_NAME_NOT_FOUND;
     if (!ObjectNameToPath(FromCounted(name), path, &why))
         return why;
-    struct stat st{};
+    struct stat st
+    {
+    };
     if (stat(path.c_str(), &st) != 0) {
         int err = errno;
         std::string volume, inner;
@@ -708,13 +775,16 @@ NTSTATUS NtQueryAttributesFile(const UNICODE_STRING* name, FILE_BASIC_INFORMATIO
     return STATUS_SUCCESS;
 }
 
-NTSTATUS NtQueryInformationFile(HANDLE h, IO_STATUS_BLOCK* iosb, void* info, uint32_t length, uint32_t cls) {
+NTSTATUS NtQueryInformationFile(HANDLE h, IO_STATUS_BLOCK* iosb, void* info, uint32_t length, uint32_t cls)
+{
     FileObject* f = AsFile(h);
     if (!f)
         return STATUS_INVALID_HANDLE;
     if (!info)
         return STATUS_INVALID_PARAMETER;
-    struct stat st{};
+    struct stat st
+    {
+    };
     if (fstat(f->fd, &st) != 0)
         return StatusFromErrno(errno);
     NTSTATUS s = STATUS_SUCCESS;
@@ -737,7 +807,8 @@ NTSTATUS NtQueryInformationFile(HANDLE h, IO_STATUS_BLOCK* iosb, void* info, uin
         std::memset(si, 0, sizeof *si);
         uint64_t size = f->isDir ? 0 : f->Size();
         si->EndOfFile = static_cast<int64_t>(size);
-        si->AllocationSize = f->isBlock || f->inner ? static_cast<int64_t>(size) : static_cast<int64_t>(st.st_blocks) * 512;
+        si->AllocationSize
+            = f->isBlock || f->inner ? static_cast<int64_t>(size) : static_cast<int64_t>(st.st_blocks) * 512;
         si->NumberOfLinks = static_cast<uint32_t>(st.st_nlink);
         si->DeletePending = f->deleteOnClose;
         si->Directory = f->isDir;
@@ -760,7 +831,8 @@ NTSTATUS NtQueryInformationFile(HANDLE h, IO_STATUS_BLOCK* iosb, void* info, uin
     return s;
 }
 
-NTSTATUS NtSetInformationFile(HANDLE h, IO_STATUS_BLOCK* iosb, const void* info, uint32_t length, uint32_t cls) {
+NTSTATUS NtSetInformationFile(HANDLE h, IO_STATUS_BLOCK* iosb, const void* info, uint32_t length, uint32_t cls)
+{
     FileObject* f = AsFile(h);
     if (!f)
         return STATUS_INVALID_HANDLE;
@@ -807,18 +879,21 @@ NTSTATUS NtSetInformationFile(HANDLE h, IO_STATUS_BLOCK* iosb, const void* info,
 
 namespace {
 
-struct VolumeSizes {
+struct VolumeSizes
+{
     uint64_t total, available, actualAvailable;
     uint32_t sectorsPerUnit, bytesPerSector;
 };
 
-NTSTATUS SizesOf(FileObject* f, VolumeSizes& v) {
+NTSTATUS SizesOf(FileObject* f, VolumeSizes& v)
+{
     f->Probe();
     if (f->isFs) {
         v.total = f->facts.totalUnits;
         v.sectorsPerUnit = f->facts.sectorsPerUnit;
         v.bytesPerSector = f->facts.bytesPerSector;
-        if (f->facts.type == fs::FsType::Ext2 || f->facts.type == fs::FsType::Ext3 || f->facts.type == fs::FsType::Ext4) {
+        if (f->facts.type == fs::FsType::Ext2 || f->facts.type == fs::FsType::Ext3
+            || f->facts.type == fs::FsType::Ext4) {
             v.available = f->facts.freeUnitsHint;
         } else {
             f->Bitmap();
@@ -835,7 +910,9 @@ NTSTATUS SizesOf(FileObject* f, VolumeSizes& v) {
         v.bytesPerSector = bps;
         return STATUS_SUCCESS;
     }
-    struct statvfs sv{};
+    struct statvfs sv
+    {
+    };
     if (fstatvfs(f->fd, &sv) != 0)
         return StatusFromErrno(errno);
     uint64_t unit = sv.f_frsize ? sv.f_frsize : sv.f_bsize;
@@ -847,7 +924,8 @@ NTSTATUS SizesOf(FileObject* f, VolumeSizes& v) {
     return STATUS_SUCCESS;
 }
 
-std::string FsNameOf(FileObject* f, uint32_t* serial, std::u16string* label) {
+std::string FsNameOf(FileObject* f, uint32_t* serial, std::u16string* label)
+{
     f->Probe();
     if (f->isFs) {
         if (serial)
@@ -861,7 +939,9 @@ std::string FsNameOf(FileObject* f, uint32_t* serial, std::u16string* label) {
             *serial = 0;
         return "RAW";
     }
-    struct statfs sf{};
+    struct statfs sf
+    {
+    };
     if (fstatfs(f->fd, &sf) != 0)
         return "UNKNOWN";
     if (serial) {
@@ -872,11 +952,14 @@ std::string FsNameOf(FileObject* f, uint32_t* serial, std::u16string* label) {
     return FsNameOfHost(sf.f_type);
 }
 
-bool IsRemovable(FileObject* f, uint32_t* deviceType) {
+bool IsRemovable(FileObject* f, uint32_t* deviceType)
+{
     *deviceType = FILE_DEVICE_DISK;
     if (!f->isBlock)
         return false;
-    struct stat st{};
+    struct stat st
+    {
+    };
     fstat(f->fd, &st);
     char link[512];
     std::string sys = "/sys/dev/block/" + std::to_string(major(st.st_rdev)) + ":" + std::to_string(minor(st.st_rdev));
@@ -910,8 +993,8 @@ bool IsRemovable(FileObject* f, uint32_t* deviceType) {
     return r;
 }
 
-template <class T>
-NTSTATUS Put(void* out, uint32_t length, const T& value, uint64_t* n) {
+template<class T> NTSTATUS Put(void* out, uint32_t length, const T& value, uint64_t* n)
+{
     if (length < sizeof(T))
         return STATUS_INFO_LENGTH_MISMATCH;
     std::memcpy(out, &value, sizeof(T));
@@ -921,8 +1004,9 @@ NTSTATUS Put(void* out, uint32_t length, const T& value, uint64_t* n) {
 
 // a fixed part followed by a UTF-16 text; too small for the text: its start and
 // STATUS_BUFFER_OVERFLOW
-NTSTATUS PutWithText(void* out, uint32_t length, const void* fixed, size_t fixedSize, const std::u16string& text,
-                     uint64_t* n) {
+NTSTATUS PutWithText(
+    void* out, uint32_t length, const void* fixed, size_t fixedSize, const std::u16string& text, uint64_t* n)
+{
     if (length < fixedSize)
         return STATUS_INFO_LENGTH_MISMATCH;
     std::memcpy(out, fixed, fixedSize);
@@ -936,7 +1020,8 @@ NTSTATUS PutWithText(void* out, uint32_t length, const void* fixed, size_t fixed
 
 } // namespace
 
-NTSTATUS NtQueryVolumeInformationFile(HANDLE h, IO_STATUS_BLOCK* iosb, void* info, uint32_t length, uint32_t cls) {
+NTSTATUS NtQueryVolumeInformationFile(HANDLE h, IO_STATUS_BLOCK* iosb, void* info, uint32_t length, uint32_t cls)
+{
     FileObject* f = AsFile(h);
     if (!f)
         return STATUS_INVALID_HANDLE;
@@ -947,18 +1032,23 @@ NTSTATUS NtQueryVolumeInformationFile(HANDLE h, IO_STATUS_BLOCK* iosb, void* inf
     switch (cls) {
     case FileFsSizeInformation:
     case FileFsFullSizeInformation: {
-        VolumeSizes v{};
+        VolumeSizes v {};
         s = SizesOf(f, v);
         if (s != STATUS_SUCCESS)
             break;
         if (cls == FileFsSizeInformation)
-            s = Put(info, length, FILE_FS_SIZE_INFORMATION{int64_t(v.total), int64_t(v.available), v.sectorsPerUnit, v.bytesPerSector}, &n);
+            s = Put(info, length,
+                FILE_FS_SIZE_INFORMATION { int64_t(v.total), int64_t(v.available), v.sectorsPerUnit, v.bytesPerSector },
+                &n);
         else
-            s = Put(info, length, FILE_FS_FULL_SIZE_INFORMATION{int64_t(v.total), int64_t(v.available), int64_t(v.actualAvailable), v.sectorsPerUnit, v.bytesPerSector}, &n);
+            s = Put(info, length,
+                FILE_FS_FULL_SIZE_INFORMATION { int64_t(v.total), int64_t(v.available), int64_t(v.actualAvailable),
+                    v.sectorsPerUnit, v.bytesPerSector },
+                &n);
         break;
     }
     case FileFsDeviceInformation: {
-        FILE_FS_DEVICE_INFORMATION d{};
+        FILE_FS_DEVICE_INFORMATION d {};
         d.Characteristics = IsRemovable(f, &d.DeviceType) ? FILE_REMOVABLE_MEDIA : 0;
         if (d.DeviceType == FILE_DEVICE_CD_ROM)
             d.Characteristics = FILE_REMOVABLE_MEDIA;
@@ -968,7 +1058,7 @@ NTSTATUS NtQueryVolumeInformationFile(HANDLE h, IO_STATUS_BLOCK* iosb, void* inf
     case FileFsAttributeInformation: {
         std::string name = FsNameOf(f, nullptr, nullptr);
         std::u16string wide(name.begin(), name.end());
-        FILE_FS_ATTRIBUTE_INFORMATION a{};
+        FILE_FS_ATTRIBUTE_INFORMATION a {};
         a.FileSystemAttributes = 0x3; // case-sensitive search, case-preserved names
         a.MaximumComponentNameLength = 255;
         a.FileSystemNameLength = static_cast<uint32_t>(wide.size() * 2);
@@ -979,7 +1069,7 @@ NTSTATUS NtQueryVolumeInformationFile(HANDLE h, IO_STATUS_BLOCK* iosb, void* inf
         uint32_t serial = 0;
         std::u16string label;
         FsNameOf(f, &serial, &label);
-        FILE_FS_VOLUME_INFORMATION vi{};
+        FILE_FS_VOLUME_INFORMATION vi {};
         vi.VolumeSerialNumber = serial;
         vi.VolumeLabelLength = static_cast<uint32_t>(label.size() * 2);
         s = PutWithText(info, length, &vi, offsetof(FILE_FS_VOLUME_INFORMATION, VolumeLabel), label, &n);
@@ -993,7 +1083,8 @@ NTSTATUS NtQueryVolumeInformationFile(HANDLE h, IO_STATUS_BLOCK* iosb, void* inf
     return s;
 }
 
-NTSTATUS NtSetVolumeInformationFile(HANDLE h, IO_STATUS_BLOCK* iosb, const void*, uint32_t, uint32_t) {
+NTSTATUS NtSetVolumeInformationFile(HANDLE h, IO_STATUS_BLOCK* iosb, const void*, uint32_t, uint32_t)
+{
     if (!AsFile(h))
         return STATUS_INVALID_HANDLE;
     // labels are written by the label tools of the format layer
@@ -1004,7 +1095,8 @@ NTSTATUS NtSetVolumeInformationFile(HANDLE h, IO_STATUS_BLOCK* iosb, const void*
 
 namespace {
 
-NTSTATUS LockVolume(FileObject* f) {
+NTSTATUS LockVolume(FileObject* f)
+{
     if (f->HasExclusive())
         return STATUS_ACCESS_DENIED;
     if (f->isBlock) {
@@ -1020,7 +1112,8 @@ NTSTATUS LockVolume(FileObject* f) {
     return STATUS_SUCCESS;
 }
 
-NTSTATUS VolumeBitmap(FileObject* f, const void* in, uint32_t inLength, void* out, uint32_t outLength, uint64_t* n) {
+NTSTATUS VolumeBitmap(FileObject* f, const void* in, uint32_t inLength, void* out, uint32_t outLength, uint64_t* n)
+{
     f->Probe();
     if (!f->isFs && !f->isBlock)
         return STATUS_INVALID_DEVICE_REQUEST;
@@ -1060,8 +1153,11 @@ NTSTATUS VolumeBitmap(FileObject* f, const void* in, uint32_t inLength, void* ou
 
 // Runs of a regular file from FIEMAP: clusters are the host file system's blocks,
 // logical cluster numbers count from the start of its device.
-NTSTATUS FiemapRuns(FileObject* f, std::vector<RETRIEVAL_POINTERS_EXTENT>& runs, uint64_t& clusters) {
-    struct statvfs sv{};
+NTSTATUS FiemapRuns(FileObject* f, std::vector<RETRIEVAL_POINTERS_EXTENT>& runs, uint64_t& clusters)
+{
+    struct statvfs sv
+    {
+    };
     if (fstatvfs(f->fd, &sv) != 0)
         return StatusFromErrno(errno);
     uint64_t cs = sv.f_frsize ? sv.f_frsize : sv.f_bsize;
@@ -1105,18 +1201,19 @@ NTSTATUS FiemapRuns(FileObject* f, std::vector<RETRIEVAL_POINTERS_EXTENT>& runs,
         if (next <= vcn)
             continue;
         if (first > vcn)
-            runs.push_back({static_cast<int64_t>(first), -1});
+            runs.push_back({ static_cast<int64_t>(first), -1 });
         uint64_t lcn = e.fe_physical / cs + (first < vcn ? vcn - first : 0);
-        runs.push_back({static_cast<int64_t>(next), static_cast<int64_t>(lcn)});
+        runs.push_back({ static_cast<int64_t>(next), static_cast<int64_t>(lcn) });
         vcn = next;
     }
     if (vcn < clusters)
-        runs.push_back({static_cast<int64_t>(clusters), -1});
+        runs.push_back({ static_cast<int64_t>(clusters), -1 });
     return STATUS_SUCCESS;
 }
 
 // Runs of a file inside an unmounted volume, in the volume's clusters.
-NTSTATUS InnerRuns(FileObject* f, std::vector<RETRIEVAL_POINTERS_EXTENT>& runs, uint64_t& clusters) {
+NTSTATUS InnerRuns(FileObject* f, std::vector<RETRIEVAL_POINTERS_EXTENT>& runs, uint64_t& clusters)
+{
     uint64_t cs = uint64_t(f->facts.sectorsPerUnit) * f->facts.bytesPerSector;
     if (cs == 0)
         return STATUS_INVALID_PARAMETER;
@@ -1131,18 +1228,19 @@ NTSTATUS InnerRuns(FileObject* f, std::vector<RETRIEVAL_POINTERS_EXTENT>& runs, 
             break;
         uint64_t next = std::min(e.vcn + e.count, clusters);
         if (e.vcn > vcn)
-            runs.push_back({static_cast<int64_t>(e.vcn), -1});
-        runs.push_back({static_cast<int64_t>(next), e.lcn < 0 ? -1 : e.lcn});
+            runs.push_back({ static_cast<int64_t>(e.vcn), -1 });
+        runs.push_back({ static_cast<int64_t>(next), e.lcn < 0 ? -1 : e.lcn });
         vcn = next;
     }
     if (vcn < clusters)
-        runs.push_back({static_cast<int64_t>(clusters), -1});
+        runs.push_back({ static_cast<int64_t>(clusters), -1 });
     return STATUS_SUCCESS;
 }
 
 // Retrieval pointers of a file: from FIEMAP on a mounted file system, from the file
 // system's own structures inside an unmounted volume.
-NTSTATUS RetrievalPointers(FileObject* f, const void* in, uint32_t inLength, void* out, uint32_t outLength, uint64_t* n) {
+NTSTATUS RetrievalPointers(FileObject* f, const void* in, uint32_t inLength, void* out, uint32_t outLength, uint64_t* n)
+{
     if (f->isDir || (f->isBlock && !f->inner))
         return STATUS_INVALID_PARAMETER;
     if (!in || inLength < 8 || !out || outLength < offsetof(RETRIEVAL_POINTERS_BUFFER, Extents))
@@ -1182,8 +1280,9 @@ NTSTATUS RetrievalPointers(FileObject* f, const void* in, uint32_t inLength, voi
 
 } // namespace
 
-NTSTATUS NtFsControlFile(HANDLE h, IO_STATUS_BLOCK* iosb, uint32_t code, const void* in, uint32_t inLength, void* out,
-                         uint32_t outLength) {
+NTSTATUS NtFsControlFile(
+    HANDLE h, IO_STATUS_BLOCK* iosb, uint32_t code, const void* in, uint32_t inLength, void* out, uint32_t outLength)
+{
     FileObject* f = AsFile(h);
     if (!f)
         return STATUS_INVALID_HANDLE;
@@ -1228,8 +1327,9 @@ NTSTATUS NtFsControlFile(HANDLE h, IO_STATUS_BLOCK* iosb, uint32_t code, const v
     return s;
 }
 
-NTSTATUS NtDeviceIoControlFile(HANDLE h, IO_STATUS_BLOCK* iosb, uint32_t code, const void* in, uint32_t inLength,
-                               void* out, uint32_t outLength) {
+NTSTATUS NtDeviceIoControlFile(
+    HANDLE h, IO_STATUS_BLOCK* iosb, uint32_t code, const void* in, uint32_t inLength, void* out, uint32_t outLength)
+{
     if (!IsValidHandle(h))
         return STATUS_INVALID_HANDLE;
     NTSTATUS s;
@@ -1255,18 +1355,19 @@ NTSTATUS NtDeviceIoControlFile(HANDLE h, IO_STATUS_BLOCK* iosb, uint32_t code, c
             s = STATUS_INVALID_DEVICE_REQUEST;
             break;
         }
-        DISK_GEOMETRY g{};
+        DISK_GEOMETRY g {};
         g.BytesPerSector = f->LogicalSectorSize();
         g.TracksPerCylinder = 255;
         g.SectorsPerTrack = 63;
-        hd_geometry hg{};
+        hd_geometry hg {};
         if (f->isBlock && ioctl(f->fd, HDIO_GETGEO, &hg) == 0 && hg.heads && hg.sectors) {
             g.TracksPerCylinder = hg.heads;
             g.SectorsPerTrack = hg.sectors;
         }
         uint32_t type = 0;
         g.MediaType = IsRemovable(f, &type) ? 11 : 12;
-        g.Cylinders = static_cast<int64_t>(f->Size() / (uint64_t(g.TracksPerCylinder) * g.SectorsPerTrack * g.BytesPerSector));
+        g.Cylinders
+            = static_cast<int64_t>(f->Size() / (uint64_t(g.TracksPerCylinder) * g.SectorsPerTrack * g.BytesPerSector));
         if (!out || outLength < sizeof g) {
             s = STATUS_BUFFER_TOO_SMALL;
             break;
@@ -1301,9 +1402,13 @@ NTSTATUS NtDeviceIoControlFile(HANDLE h, IO_STATUS_BLOCK* iosb, uint32_t code, c
     return s;
 }
 
-static char16_t Upper(char16_t c) { return static_cast<char16_t>(std::towupper(static_cast<wint_t>(c))); }
+static char16_t Upper(char16_t c)
+{
+    return static_cast<char16_t>(std::towupper(static_cast<wint_t>(c)));
+}
 
-static bool Match(const std::u16string& e, size_t p, const std::u16string& n, size_t i) {
+static bool Match(const std::u16string& e, size_t p, const std::u16string& n, size_t i)
+{
     while (p < e.size()) {
         char16_t c = e[p];
         switch (c) {
@@ -1346,12 +1451,14 @@ static bool Match(const std::u16string& e, size_t p, const std::u16string& n, si
     return i == n.size();
 }
 
-bool IsNameInExpression(const std::u16string& expression, const std::u16string& name) {
+bool IsNameInExpression(const std::u16string& expression, const std::u16string& name)
+{
     return Match(expression, 0, name, 0);
 }
 
 NTSTATUS NtQueryDirectoryFile(HANDLE h, IO_STATUS_BLOCK* iosb, void* buffer, uint32_t length, uint32_t cls,
-                              bool returnSingleEntry, const UNICODE_STRING* pattern, bool restartScan) {
+    bool returnSingleEntry, const UNICODE_STRING* pattern, bool restartScan)
+{
     FileObject* f = AsFile(h);
     if (!f)
         return STATUS_INVALID_HANDLE;
@@ -1403,7 +1510,8 @@ NTSTATUS NtQueryDirectoryFile(HANDLE h, IO_STATUS_BLOCK* iosb, void* buffer, uin
             closedir(d);
         }
         // "." and ".." first, then by name, as a stable order
-        std::sort(f->listing.begin(), f->listing.end(), [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; });
+        std::sort(
+            f->listing.begin(), f->listing.end(), [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; });
         if (f->listing.empty()) {
             if (iosb)
                 iosb->Status = STATUS_NO_SUCH_FILE, iosb->Information = 0;
@@ -1434,7 +1542,8 @@ NTSTATUS NtQueryDirectoryFile(HANDLE h, IO_STATUS_BLOCK* iosb, void* buffer, uin
         auto* entry = reinterpret_cast<FILE_BOTH_DIR_INFORMATION*>(base + aligned);
         std::memset(entry, 0, fixed);
         if (previous)
-            previous->NextEntryOffset = static_cast<uint32_t>(reinterpret_cast<uint8_t*>(entry) - reinterpret_cast<uint8_t*>(previous));
+            previous->NextEntryOffset
+                = static_cast<uint32_t>(reinterpret_cast<uint8_t*>(entry) - reinterpret_cast<uint8_t*>(previous));
         entry->FileIndex = static_cast<uint32_t>(f->listingIndex);
         entry->CreationTime = NtTime(e.st.st_ctim);
         entry->LastAccessTime = NtTime(e.st.st_atim);

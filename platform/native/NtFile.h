@@ -5,8 +5,8 @@
 // folder, a block device (/dev/...) or a regular file standing in for a disk or a volume.
 // A regular file or block device that holds FAT, NTFS or ext is a volume of that file
 // system; opened as a folder it is the root folder of that file system, and paths below
-// it ("/data/vol.img/dir/file") name the files inside it, read-only; any other block device is a RAW volume; any other regular file or folder is a
-// file on the host file system that holds it.
+// it ("/data/vol.img/dir/file") name the files inside it, read-only; any other block device is a RAW volume; any other
+// regular file or folder is a file on the host file system that holds it.
 //
 // Locking a volume means exclusive access: O_EXCL on a block device (refused while it is
 // mounted or held), an exclusive flock on a regular file. A dismount never unmounts
@@ -85,12 +85,14 @@ constexpr uint32_t FILE_REMOVABLE_MEDIA = 1;
 constexpr uint32_t FILE_FLOPPY_DISKETTE = 4;
 
 #pragma pack(push, 1)
-struct FILE_BASIC_INFORMATION {
+struct FILE_BASIC_INFORMATION
+{
     int64_t CreationTime, LastAccessTime, LastWriteTime, ChangeTime;
     uint32_t FileAttributes;
     uint32_t Reserved;
 };
-struct FILE_STANDARD_INFORMATION {
+struct FILE_STANDARD_INFORMATION
+{
     int64_t AllocationSize;
     int64_t EndOfFile;
     uint32_t NumberOfLinks;
@@ -98,30 +100,35 @@ struct FILE_STANDARD_INFORMATION {
     uint8_t Directory;
     uint16_t Reserved;
 };
-struct FILE_FS_SIZE_INFORMATION {
+struct FILE_FS_SIZE_INFORMATION
+{
     int64_t TotalAllocationUnits;
     int64_t AvailableAllocationUnits;
     uint32_t SectorsPerAllocationUnit;
     uint32_t BytesPerSector;
 };
-struct FILE_FS_FULL_SIZE_INFORMATION {
+struct FILE_FS_FULL_SIZE_INFORMATION
+{
     int64_t TotalAllocationUnits;
     int64_t CallerAvailableAllocationUnits;
     int64_t ActualAvailableAllocationUnits;
     uint32_t SectorsPerAllocationUnit;
     uint32_t BytesPerSector;
 };
-struct FILE_FS_DEVICE_INFORMATION {
+struct FILE_FS_DEVICE_INFORMATION
+{
     uint32_t DeviceType;
     uint32_t Characteristics;
 };
-struct FILE_FS_ATTRIBUTE_INFORMATION {
+struct FILE_FS_ATTRIBUTE_INFORMATION
+{
     uint32_t FileSystemAttributes;
     int32_t MaximumComponentNameLength;
     uint32_t FileSystemNameLength; // bytes
     WCHAR FileSystemName[1];
 };
-struct FILE_FS_VOLUME_INFORMATION {
+struct FILE_FS_VOLUME_INFORMATION
+{
     int64_t VolumeCreationTime;
     uint32_t VolumeSerialNumber;
     uint32_t VolumeLabelLength; // bytes
@@ -129,7 +136,8 @@ struct FILE_FS_VOLUME_INFORMATION {
     uint8_t Reserved;
     WCHAR VolumeLabel[1];
 };
-struct FILE_BOTH_DIR_INFORMATION {
+struct FILE_BOTH_DIR_INFORMATION
+{
     uint32_t NextEntryOffset;
     uint32_t FileIndex;
     int64_t CreationTime, LastAccessTime, LastWriteTime, ChangeTime;
@@ -143,23 +151,27 @@ struct FILE_BOTH_DIR_INFORMATION {
     WCHAR ShortName[12];
     WCHAR FileName[1];
 };
-struct DISK_GEOMETRY {
+struct DISK_GEOMETRY
+{
     int64_t Cylinders;
     uint32_t MediaType; // 11 removable, 12 fixed
     uint32_t TracksPerCylinder;
     uint32_t SectorsPerTrack;
     uint32_t BytesPerSector;
 };
-struct VOLUME_BITMAP_BUFFER {
+struct VOLUME_BITMAP_BUFFER
+{
     int64_t StartingLcn;
     int64_t BitmapSize; // clusters from StartingLcn to the end
     uint8_t Buffer[1];
 };
-struct RETRIEVAL_POINTERS_EXTENT {
+struct RETRIEVAL_POINTERS_EXTENT
+{
     int64_t NextVcn;
     int64_t Lcn;
 };
-struct RETRIEVAL_POINTERS_BUFFER {
+struct RETRIEVAL_POINTERS_BUFFER
+{
     uint32_t ExtentCount;
     uint32_t Reserved;
     int64_t StartingVcn;
@@ -173,10 +185,9 @@ bool ObjectNameToPath(const std::u16string& name, std::string& path, NTSTATUS* w
 bool DosPathNameToNtPathName(const std::u16string& dosName, std::u16string& ntName);
 
 NTSTATUS NtCreateFile(HANDLE* out, uint32_t access, const UNICODE_STRING* name, IO_STATUS_BLOCK* iosb,
-                      const int64_t* allocationSize, uint32_t attributes, uint32_t share, uint32_t disposition,
-                      uint32_t options);
-NTSTATUS NtOpenFile(HANDLE* out, uint32_t access, const UNICODE_STRING* name, IO_STATUS_BLOCK* iosb, uint32_t share,
-                    uint32_t options);
+    const int64_t* allocationSize, uint32_t attributes, uint32_t share, uint32_t disposition, uint32_t options);
+NTSTATUS NtOpenFile(
+    HANDLE* out, uint32_t access, const UNICODE_STRING* name, IO_STATUS_BLOCK* iosb, uint32_t share, uint32_t options);
 // offset null: the handle's own file position
 NTSTATUS NtReadFile(HANDLE h, IO_STATUS_BLOCK* iosb, void* buffer, uint32_t length, const uint64_t* offset);
 NTSTATUS NtWriteFile(HANDLE h, IO_STATUS_BLOCK* iosb, const void* buffer, uint32_t length, const uint64_t* offset);
@@ -187,14 +198,14 @@ NTSTATUS NtQueryInformationFile(HANDLE h, IO_STATUS_BLOCK* iosb, void* info, uin
 NTSTATUS NtSetInformationFile(HANDLE h, IO_STATUS_BLOCK* iosb, const void* info, uint32_t length, uint32_t cls);
 NTSTATUS NtQueryVolumeInformationFile(HANDLE h, IO_STATUS_BLOCK* iosb, void* info, uint32_t length, uint32_t cls);
 NTSTATUS NtSetVolumeInformationFile(HANDLE h, IO_STATUS_BLOCK* iosb, const void* info, uint32_t length, uint32_t cls);
-NTSTATUS NtFsControlFile(HANDLE h, IO_STATUS_BLOCK* iosb, uint32_t code, const void* in, uint32_t inLength, void* out,
-                         uint32_t outLength);
-NTSTATUS NtDeviceIoControlFile(HANDLE h, IO_STATUS_BLOCK* iosb, uint32_t code, const void* in, uint32_t inLength,
-                               void* out, uint32_t outLength);
+NTSTATUS NtFsControlFile(
+    HANDLE h, IO_STATUS_BLOCK* iosb, uint32_t code, const void* in, uint32_t inLength, void* out, uint32_t outLength);
+NTSTATUS NtDeviceIoControlFile(
+    HANDLE h, IO_STATUS_BLOCK* iosb, uint32_t code, const void* in, uint32_t inLength, void* out, uint32_t outLength);
 // Folder listing with FileBothDirectoryInformation; the pattern takes the DOS wildcards
 // '<' '>' '"' besides '*' and '?'. The first call (or restart) takes the pattern.
 NTSTATUS NtQueryDirectoryFile(HANDLE h, IO_STATUS_BLOCK* iosb, void* buffer, uint32_t length, uint32_t cls,
-                              bool returnSingleEntry, const UNICODE_STRING* pattern, bool restartScan);
+    bool returnSingleEntry, const UNICODE_STRING* pattern, bool restartScan);
 // Linux path behind a handle (empty when not a file handle)
 std::string PathOfHandle(HANDLE h);
 
@@ -206,13 +217,13 @@ std::string PathOfHandle(HANDLE h);
 using DeviceOpener = std::function<NTSTATUS(const std::u16string& name, uint32_t access, HANDLE* out)>;
 void RegisterDeviceName(const std::u16string& name, DeviceOpener opener);
 using IoControlHandler = std::function<NTSTATUS(const std::string& path, bool blockDevice, int fd, uint32_t code,
-                                                const void* in, uint32_t inLength, void* out, uint32_t outLength,
-                                                uint64_t* information)>;
+    const void* in, uint32_t inLength, void* out, uint32_t outLength, uint64_t* information)>;
 void RegisterIoControl(uint32_t codeMask, uint32_t codeValue, IoControlHandler handler);
 
 // While a pin lives, the reader of the unmounted volume at path (an image file or a
 // block device) stays open, so that a walk through its folders reads it once.
-class VolumePin {
+class VolumePin
+{
 public:
     explicit VolumePin(const std::string& path);
     ~VolumePin();

@@ -43,16 +43,21 @@ constexpr NTSTATUS STATUS_FILE_IS_A_DIRECTORY = 0xC00000BA;
 constexpr NTSTATUS STATUS_NOT_LOCKED = 0xC000002A;
 constexpr NTSTATUS STATUS_UNRECOGNIZED_VOLUME = 0xC000014F;
 
-constexpr bool NT_SUCCESS(NTSTATUS s) { return static_cast<int32_t>(s) >= 0; }
+constexpr bool NT_SUCCESS(NTSTATUS s)
+{
+    return static_cast<int32_t>(s) >= 0;
+}
 
 // The native counted string: lengths in bytes, Buffer need not be terminated.
-struct UNICODE_STRING {
+struct UNICODE_STRING
+{
     uint16_t Length = 0;
     uint16_t MaximumLength = 0;
     WCHAR* Buffer = nullptr;
 };
 
-struct GUID {
+struct GUID
+{
     uint32_t Data1 = 0;
     uint16_t Data2 = 0;
     uint16_t Data3 = 0;
@@ -64,9 +69,13 @@ struct GUID {
 class KernelObject;
 using HANDLE = KernelObject*;
 inline HANDLE const INVALID_HANDLE_VALUE = reinterpret_cast<HANDLE>(static_cast<intptr_t>(-1));
-inline bool IsValidHandle(HANDLE h) { return h != nullptr && h != INVALID_HANDLE_VALUE; }
+inline bool IsValidHandle(HANDLE h)
+{
+    return h != nullptr && h != INVALID_HANDLE_VALUE;
+}
 
-struct IO_STATUS_BLOCK {
+struct IO_STATUS_BLOCK
+{
     NTSTATUS Status = 0;
     uint64_t Information = 0; // bytes transferred
 };

@@ -10,18 +10,21 @@
 
 namespace native {
 
-Event::Event(bool signalled) {
+Event::Event(bool signalled)
+{
     fd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (signalled)
         Set();
 }
 
-Event::~Event() {
+Event::~Event()
+{
     if (fd_ >= 0)
         close(fd_);
 }
 
-void Event::Set() {
+void Event::Set()
+{
     std::lock_guard<std::mutex> g(m_);
     if (set_ || fd_ < 0)
         return;
@@ -30,7 +33,8 @@ void Event::Set() {
         set_ = true;
 }
 
-void Event::Reset() {
+void Event::Reset()
+{
     std::lock_guard<std::mutex> g(m_);
     if (!set_ || fd_ < 0)
         return;
@@ -39,14 +43,19 @@ void Event::Reset() {
         set_ = false;
 }
 
-bool Event::IsSet() const {
+bool Event::IsSet() const
+{
     std::lock_guard<std::mutex> g(m_);
     return set_;
 }
 
-Thread::~Thread() { Join(); }
+Thread::~Thread()
+{
+    Join();
+}
 
-NTSTATUS Thread::Start(ThreadRoutine routine, void* argument, bool suspended) {
+NTSTATUS Thread::Start(ThreadRoutine routine, void* argument, bool suspended)
+{
     if (!routine || t_.joinable() || !done_.ok())
         return STATUS_INVALID_PARAMETER;
     routine_ = routine;
@@ -63,7 +72,8 @@ NTSTATUS Thread::Start(ThreadRoutine routine, void* argument, bool suspended) {
     return STATUS_SUCCESS;
 }
 
-void Thread::Body() {
+void Thread::Body()
+{
     {
         std::unique_lock<std::mutex> l(m_);
         id_ = static_cast<uint32_t>(syscall(SYS_gettid));
@@ -77,7 +87,8 @@ void Thread::Body() {
     done_.Set();
 }
 
-NTSTATUS Thread::Resume(uint32_t* previous) {
+NTSTATUS Thread::Resume(uint32_t* previous)
+{
     std::lock_guard<std::mutex> g(m_);
     if (previous)
         *previous = suspendCount_;
@@ -86,7 +97,8 @@ NTSTATUS Thread::Resume(uint32_t* previous) {
     return STATUS_SUCCESS;
 }
 
-NTSTATUS Thread::Suspend(uint32_t* previous) {
+NTSTATUS Thread::Suspend(uint32_t* previous)
+{
     std::lock_guard<std::mutex> g(m_);
     // a thread that already runs cannot be stopped from outside
     if (running_ || finished_.load())
@@ -97,7 +109,8 @@ NTSTATUS Thread::Suspend(uint32_t* previous) {
     return STATUS_SUCCESS;
 }
 
-void Thread::Join() {
+void Thread::Join()
+{
     if (!t_.joinable())
         return;
     {
@@ -109,7 +122,8 @@ void Thread::Join() {
     t_.join();
 }
 
-static int TimeoutMs(const int64_t* timeout) {
+static int TimeoutMs(const int64_t* timeout)
+{
     if (!timeout)
         return -1;
     int64_t t = *timeout;
@@ -120,14 +134,15 @@ static int TimeoutMs(const int64_t* timeout) {
     return ms > 0x7fffffff ? 0x7fffffff : static_cast<int>(ms);
 }
 
-NTSTATUS WaitForMultipleObjects(const HANDLE* handles, uint32_t count, bool waitAll, const int64_t* timeout) {
+NTSTATUS WaitForMultipleObjects(const HANDLE* handles, uint32_t count, bool waitAll, const int64_t* timeout)
+{
     if (!handles || count == 0)
         return STATUS_INVALID_PARAMETER;
     std::vector<pollfd> fds(count);
     for (uint32_t i = 0; i < count; ++i) {
         if (!IsValidHandle(handles[i]) || handles[i]->WaitFd() < 0)
             return STATUS_INVALID_HANDLE;
-        fds[i] = pollfd{handles[i]->WaitFd(), POLLIN, 0};
+        fds[i] = pollfd { handles[i]->WaitFd(), POLLIN, 0 };
     }
     int ms = TimeoutMs(timeout);
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms < 0 ? 0 : ms);
@@ -136,7 +151,9 @@ NTSTATUS WaitForMultipleObjects(const HANDLE* handles, uint32_t count, bool wait
             f.revents = 0;
         int left = ms;
         if (ms > 0) {
-            auto rest = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+            auto rest
+                = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now())
+                      .count();
             left = rest < 0 ? 0 : static_cast<int>(rest);
         }
         int r = poll(fds.data(), count, left);
@@ -168,11 +185,13 @@ NTSTATUS WaitForMultipleObjects(const HANDLE* handles, uint32_t count, bool wait
     }
 }
 
-NTSTATUS WaitForSingleObject(HANDLE h, const int64_t* timeout) {
+NTSTATUS WaitForSingleObject(HANDLE h, const int64_t* timeout)
+{
     return WaitForMultipleObjects(&h, 1, false, timeout);
 }
 
-NTSTATUS NtCreateEvent(HANDLE* out, bool signalled) {
+NTSTATUS NtCreateEvent(HANDLE* out, bool signalled)
+{
     if (!out)
         return STATUS_INVALID_PARAMETER;
     auto* e = new (std::nothrow) Event(signalled);
@@ -185,7 +204,8 @@ NTSTATUS NtCreateEvent(HANDLE* out, bool signalled) {
     return STATUS_SUCCESS;
 }
 
-NTSTATUS NtSetEvent(HANDLE h) {
+NTSTATUS NtSetEvent(HANDLE h)
+{
     auto* e = dynamic_cast<Event*>(IsValidHandle(h) ? h : nullptr);
     if (!e)
         return STATUS_INVALID_HANDLE;
@@ -193,7 +213,8 @@ NTSTATUS NtSetEvent(HANDLE h) {
     return STATUS_SUCCESS;
 }
 
-NTSTATUS NtResetEvent(HANDLE h) {
+NTSTATUS NtResetEvent(HANDLE h)
+{
     auto* e = dynamic_cast<Event*>(IsValidHandle(h) ? h : nullptr);
     if (!e)
         return STATUS_INVALID_HANDLE;
@@ -201,7 +222,8 @@ NTSTATUS NtResetEvent(HANDLE h) {
     return STATUS_SUCCESS;
 }
 
-NTSTATUS NtClose(HANDLE h) {
+NTSTATUS NtClose(HANDLE h)
+{
     if (!IsValidHandle(h))
         return STATUS_INVALID_HANDLE;
     delete h;

@@ -11,20 +11,23 @@
 
 namespace native {
 
-class KernelObject {
+class KernelObject
+{
 public:
     virtual ~KernelObject() = default;
     // descriptor that is readable while the object is signalled; -1 when not waitable
     virtual int WaitFd() const { return -1; }
     // control requests on objects that other layers provide (see RegisterDeviceName)
     virtual NTSTATUS IoControl(uint32_t /*code*/, const void* /*in*/, uint32_t /*inLength*/, void* /*out*/,
-                               uint32_t /*outLength*/, uint64_t* /*information*/) {
+        uint32_t /*outLength*/, uint64_t* /*information*/)
+    {
         return 0xC0000010; // STATUS_INVALID_DEVICE_REQUEST
     }
 };
 
 // Manual-reset (notification) event.
-class Event : public KernelObject {
+class Event : public KernelObject
+{
 public:
     explicit Event(bool signalled = false);
     ~Event() override;
@@ -44,7 +47,8 @@ using ThreadRoutine = uint32_t (*)(void* argument);
 
 // A thread that may start suspended. It ends only by returning from its routine:
 // nothing here stops a running thread from outside.
-class Thread : public KernelObject {
+class Thread : public KernelObject
+{
 public:
     Thread() = default;
     ~Thread() override; // joins
@@ -67,8 +71,8 @@ private:
     bool running_ = false; // left the suspended start
     ThreadRoutine routine_ = nullptr;
     void* argument_ = nullptr;
-    std::atomic<bool> finished_{false};
-    std::atomic<uint32_t> exit_{0};
+    std::atomic<bool> finished_ { false };
+    std::atomic<uint32_t> exit_ { 0 };
     uint32_t id_ = 0;
     Event done_;
 };

@@ -5,32 +5,38 @@
 namespace native {
 
 namespace {
-std::mutex& Lock() {
+std::mutex& Lock()
+{
     static std::mutex m;
     return m;
 }
-std::map<std::u16string, std::map<uint32_t, std::u16string>>& Tables() {
+std::map<std::u16string, std::map<uint32_t, std::u16string>>& Tables()
+{
     static std::map<std::u16string, std::map<uint32_t, std::u16string>> t;
     return t;
 }
 } // namespace
 
-void RegisterStringTable(const std::u16string& moduleName, std::map<uint32_t, std::u16string> table) {
+void RegisterStringTable(const std::u16string& moduleName, std::map<uint32_t, std::u16string> table)
+{
     std::lock_guard<std::mutex> g(Lock());
     Tables()[moduleName] = std::move(table);
 }
 
-void UnregisterStringTable(const std::u16string& moduleName) {
+void UnregisterStringTable(const std::u16string& moduleName)
+{
     std::lock_guard<std::mutex> g(Lock());
     Tables().erase(moduleName);
 }
 
-bool HasModule(const std::u16string& moduleName) {
+bool HasModule(const std::u16string& moduleName)
+{
     std::lock_guard<std::mutex> g(Lock());
     return Tables().count(moduleName) > 0;
 }
 
-int LoadStringW(const std::u16string& moduleName, uint32_t id, WCHAR* buffer, int capacity, bool* found) {
+int LoadStringW(const std::u16string& moduleName, uint32_t id, WCHAR* buffer, int capacity, bool* found)
+{
     if (found)
         *found = false;
     if (!buffer || capacity <= 0)

@@ -10,9 +10,10 @@
 namespace native {
 
 namespace {
-std::atomic<uint32_t> g_major{6}, g_minor{1};
+std::atomic<uint32_t> g_major { 6 }, g_minor { 1 };
 
-std::u16string Widen(const std::string& s) {
+std::u16string Widen(const std::string& s)
+{
     std::u16string u;
     for (unsigned char c : s)
         u.push_back(c);
@@ -20,7 +21,8 @@ std::u16string Widen(const std::string& s) {
 }
 } // namespace
 
-NTSTATUS RtlGetVersion(OSVERSIONINFOEXW* info) {
+NTSTATUS RtlGetVersion(OSVERSIONINFOEXW* info)
+{
     if (!info || info->dwOSVersionInfoSize != sizeof(OSVERSIONINFOEXW))
         return STATUS_INVALID_PARAMETER;
     info->dwMajorVersion = g_major.load();
@@ -30,14 +32,19 @@ NTSTATUS RtlGetVersion(OSVERSIONINFOEXW* info) {
     return STATUS_SUCCESS;
 }
 
-void SetReportedVersion(uint32_t major, uint32_t minor) {
+void SetReportedVersion(uint32_t major, uint32_t minor)
+{
     g_major = major;
     g_minor = minor;
 }
 
-void ResetReportedVersion() { SetReportedVersion(6, 1); }
+void ResetReportedVersion()
+{
+    SetReportedVersion(6, 1);
+}
 
-std::vector<ProcessEntry> ListProcesses() {
+std::vector<ProcessEntry> ListProcesses()
+{
     std::vector<ProcessEntry> out;
     DIR* d = opendir("/proc");
     if (!d)
@@ -55,7 +62,8 @@ std::vector<ProcessEntry> ListProcesses() {
             link[n] = 0;
             std::string path = link;
             const std::string deleted = " (deleted)";
-            if (path.size() > deleted.size() && path.compare(path.size() - deleted.size(), deleted.size(), deleted) == 0)
+            if (path.size() > deleted.size()
+                && path.compare(path.size() - deleted.size(), deleted.size(), deleted) == 0)
                 path.resize(path.size() - deleted.size());
             auto slash = path.rfind('/');
             name = slash == std::string::npos ? path : path.substr(slash + 1);
@@ -64,13 +72,14 @@ std::vector<ProcessEntry> ListProcesses() {
             std::getline(comm, name);
         }
         if (!name.empty())
-            out.push_back({static_cast<uint32_t>(pid), Widen(name)});
+            out.push_back({ static_cast<uint32_t>(pid), Widen(name) });
     }
     closedir(d);
     return out;
 }
 
-bool QueryEnvironmentVariable(const char* name, std::u16string& value) {
+bool QueryEnvironmentVariable(const char* name, std::u16string& value)
+{
     const char* v = name ? std::getenv(name) : nullptr;
     if (!v)
         return false;

@@ -8,7 +8,8 @@
 namespace native {
 
 // RTL_OSVERSIONINFOEXW (284 bytes)
-struct OSVERSIONINFOEXW {
+struct OSVERSIONINFOEXW
+{
     uint32_t dwOSVersionInfoSize;
     uint32_t dwMajorVersion;
     uint32_t dwMinorVersion;
@@ -29,7 +30,8 @@ NTSTATUS RtlGetVersion(OSVERSIONINFOEXW* info);
 void SetReportedVersion(uint32_t major, uint32_t minor);
 void ResetReportedVersion();
 
-struct ProcessEntry {
+struct ProcessEntry
+{
     uint32_t pid;
     std::u16string imageName; // file name of the executable
 };

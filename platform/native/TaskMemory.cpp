@@ -3,6 +3,12 @@
 #include <cstdlib>
 
 namespace native {
-void* CoTaskMemAlloc(size_t bytes) { return std::malloc(bytes ? bytes : 1); }
-void CoTaskMemFree(void* p) { std::free(p); }
+void* CoTaskMemAlloc(size_t bytes)
+{
+    return std::malloc(bytes ? bytes : 1);
+}
+void CoTaskMemFree(void* p)
+{
+    std::free(p);
+}
 } // namespace native

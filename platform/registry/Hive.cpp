@@ -21,8 +21,8 @@ char16_t foldCase(char16_t c)
 
 bool NameLess::operator()(const std::u16string& a, const std::u16string& b) const
 {
-    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
-        [](char16_t x, char16_t y) { return foldCase(x) < foldCase(y); });
+    return std::lexicographical_compare(
+        a.begin(), a.end(), b.begin(), b.end(), [](char16_t x, char16_t y) { return foldCase(x) < foldCase(y); });
 }
 
 bool sameName(const std::u16string& a, const std::u16string& b)
@@ -141,7 +141,10 @@ namespace {
 
 const char* const kHeader = "HALVARD-REGISTRY 1";
 
-bool isStringType(std::uint32_t t) { return t == 1 || t == 2 || t == 7; }
+bool isStringType(std::uint32_t t)
+{
+    return t == 1 || t == 2 || t == 7;
+}
 
 // escapes one UTF-16 text for a quoted field: \0 \\ \" \n, lone surrogates and other
 // control characters as \uXXXX, everything else as UTF-8

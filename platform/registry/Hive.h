@@ -11,18 +11,21 @@ namespace registry {
 
 // Case-insensitive order of names (ASCII and Latin-1 letters fold; others compare as they are).
 char16_t foldCase(char16_t c);
-struct NameLess {
+struct NameLess
+{
     bool operator()(const std::u16string& a, const std::u16string& b) const;
 };
 bool sameName(const std::u16string& a, const std::u16string& b);
 
-struct Value {
+struct Value
+{
     std::u16string name; // empty: the key's default value
     std::uint32_t type = 0;
     std::vector<std::uint8_t> data;
 };
 
-struct Key {
+struct Key
+{
     std::u16string name;
     std::map<std::u16string, std::unique_ptr<Key>, NameLess> subkeys;
     std::map<std::u16string, Value, NameLess> values;

@@ -9,7 +9,8 @@
 
 namespace registry {
 
-struct KeyObject {
+struct KeyObject
+{
     Root root;
     std::vector<std::u16string> path; // from the hive's root
     REGSAM access;
@@ -24,7 +25,10 @@ KeyObject gLocalMachine { Root::LocalMachine, {}, KEY_ALL_ACCESS, true };
 KeyObject gUsers { Root::Users, {}, KEY_ALL_ACCESS, true };
 KeyObject gCurrentConfig { Root::CurrentConfig, {}, KEY_ALL_ACCESS, true };
 
-std::u16string text(const char16_t* s) { return s ? std::u16string(s) : std::u16string(); }
+std::u16string text(const char16_t* s)
+{
+    return s ? std::u16string(s) : std::u16string();
+}
 
 // splits "A\B\C" (leading, trailing and doubled separators are ignored)
 bool splitPath(const char16_t* sub, std::vector<std::u16string>& parts)
@@ -64,7 +68,10 @@ Key* walk(Key& root, const std::vector<std::u16string>& path)
     return const_cast<Key*>(walk(static_cast<const Key&>(root), path));
 }
 
-bool valid(HKEY k) { return k != nullptr; }
+bool valid(HKEY k)
+{
+    return k != nullptr;
+}
 
 } // namespace
 
@@ -276,8 +283,8 @@ LONG putName(const std::u16string& n, char16_t* buf, DWORD* size)
 }
 } // namespace
 
-LONG RegEnumKeyExW(HKEY key, DWORD index, char16_t* name, DWORD* nameSize, DWORD*, char16_t* keyClass,
-    DWORD* classSize, void*)
+LONG RegEnumKeyExW(
+    HKEY key, DWORD index, char16_t* name, DWORD* nameSize, DWORD*, char16_t* keyClass, DWORD* classSize, void*)
 {
     if (!valid(key))
         return ERROR_INVALID_HANDLE;
@@ -299,8 +306,8 @@ LONG RegEnumKeyExW(HKEY key, DWORD index, char16_t* name, DWORD* nameSize, DWORD
     });
 }
 
-LONG RegEnumValueW(HKEY key, DWORD index, char16_t* name, DWORD* nameSize, DWORD*, DWORD* type, BYTE* data,
-    DWORD* dataSize)
+LONG RegEnumValueW(
+    HKEY key, DWORD index, char16_t* name, DWORD* nameSize, DWORD*, DWORD* type, BYTE* data, DWORD* dataSize)
 {
     if (!valid(key))
         return ERROR_INVALID_HANDLE;

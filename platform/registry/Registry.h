@@ -73,8 +73,8 @@ LONG RegDeleteKeyW(HKEY key, const char16_t* subKey);
 // nameSize: in characters, without terminator on return; the name is terminated
 LONG RegEnumKeyExW(HKEY key, DWORD index, char16_t* name, DWORD* nameSize, DWORD* reserved, char16_t* keyClass,
     DWORD* classSize, void* lastWriteTime);
-LONG RegEnumValueW(HKEY key, DWORD index, char16_t* name, DWORD* nameSize, DWORD* reserved, DWORD* type, BYTE* data,
-    DWORD* dataSize);
+LONG RegEnumValueW(
+    HKEY key, DWORD index, char16_t* name, DWORD* nameSize, DWORD* reserved, DWORD* type, BYTE* data, DWORD* dataSize);
 LONG RegCloseKey(HKEY key);
 
 } // namespace registry

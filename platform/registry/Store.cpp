@@ -20,7 +20,8 @@ namespace {
 
 constexpr long kAccessDenied = 5;
 
-struct Signature {
+struct Signature
+{
     bool exists = false;
     dev_t dev = 0;
     ino_t ino = 0;
@@ -32,7 +33,9 @@ struct Signature {
 Signature signatureOf(const std::string& path)
 {
     Signature s;
-    struct stat st {};
+    struct stat st
+    {
+    };
     if (::stat(path.c_str(), &st) == 0) {
         s.exists = true;
         s.dev = st.st_dev;
@@ -43,7 +46,8 @@ Signature signatureOf(const std::string& path)
     return s;
 }
 
-struct HiveFile {
+struct HiveFile
+{
     std::string path;
     std::unique_ptr<Key> root;
     Signature sig;
@@ -129,7 +133,8 @@ struct HiveFile {
     }
 };
 
-struct State {
+struct State
+{
     std::mutex mutex;
     Paths paths;
     bool pathsSet = false;
@@ -267,8 +272,7 @@ long Store::modify(Root r, const std::function<long(Key&, bool*)>& fn)
     int lfd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
     if (lfd < 0)
         return kAccessDenied;
-    while (::flock(lfd, LOCK_EX) != 0 && errno == EINTR) {
-    }
+    while (::flock(lfd, LOCK_EX) != 0 && errno == EINTR) { }
     long result = kAccessDenied;
     if (h.refresh()) {
         // work on a copy so a failed write leaves the tree as the file has it

@@ -11,7 +11,8 @@ struct Key;
 enum class Root { LocalMachine, CurrentUser, Users, CurrentConfig };
 
 // The hive files of one program. The program chooses them before its first registry call.
-struct Paths {
+struct Paths
+{
     std::string localMachine;
     std::string currentUser;
     std::string users;
@@ -25,7 +26,8 @@ struct Paths {
     static Paths forHalvard();
 };
 
-class Store {
+class Store
+{
 public:
     static void setPaths(const Paths& p);
     static Paths paths();

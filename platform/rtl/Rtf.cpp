@@ -34,11 +34,41 @@ namespace {
 bool versteckteGruppe(const QByteArray& wort)
 {
     static const char* const namen[] = {
-        "colortbl", "stylesheet", "info", "pict", "object", "header", "footer", "headerl", "headerr",
-        "headerf", "footerl", "footerr", "footerf", "footnote", "field", "fldinst", "xmlnstbl", "listtable",
-        "listoverridetable", "rsidtbl", "generator", "themedata", "colorschememapping", "latentstyles",
-        "datastore", "filetbl", "revtbl", "nonshppict", "shppict", "bkmkstart", "bkmkend", "pntext",
-        "pntxta", "pntxtb", "listtext",
+        "colortbl",
+        "stylesheet",
+        "info",
+        "pict",
+        "object",
+        "header",
+        "footer",
+        "headerl",
+        "headerr",
+        "headerf",
+        "footerl",
+        "footerr",
+        "footerf",
+        "footnote",
+        "field",
+        "fldinst",
+        "xmlnstbl",
+        "listtable",
+        "listoverridetable",
+        "rsidtbl",
+        "generator",
+        "themedata",
+        "colorschememapping",
+        "latentstyles",
+        "datastore",
+        "filetbl",
+        "revtbl",
+        "nonshppict",
+        "shppict",
+        "bkmkstart",
+        "bkmkend",
+        "pntext",
+        "pntxta",
+        "pntxtb",
+        "listtext",
     };
     for (const char* n : namen)
         if (wort == n)
@@ -46,13 +76,15 @@ bool versteckteGruppe(const QByteArray& wort)
     return false;
 }
 
-struct Zustand {
-    bool versteckt = false;   // text of this group is skipped
+struct Zustand
+{
+    bool versteckt = false; // text of this group is skipped
     bool schriftTabelle = false;
-    int ueberspringen = 1;    // \ucN: characters after \u to skip
+    int ueberspringen = 1; // \ucN: characters after \u to skip
 };
 
-class Leser {
+class Leser
+{
 public:
     explicit Leser(const QByteArray& d)
         : d_(d)
@@ -66,7 +98,7 @@ public:
         QString schriftName;
         int schriftNummer = -1;
         int standardSchrift = 0;
-        QString fontTabelleName;  // name of the entry being read
+        QString fontTabelleName; // name of the entry being read
         int fontTabelleNummer = -1;
         bool groesseGesetzt = false;
         int nochUeberspringen = 0;
@@ -74,7 +106,8 @@ public:
         doc.absaetze.clear();
         QString absatz;
         bool textGesehen = false;
-        struct Schrift {
+        struct Schrift
+        {
             int nummer;
             QString name;
         };
@@ -131,7 +164,7 @@ public:
                     if (name.endsWith(';'))
                         name.chop(1);
                     if (!name.isEmpty())
-                        schriften.push_back({fontTabelleNummer, name.trimmed()});
+                        schriften.push_back({ fontTabelleNummer, name.trimmed() });
                     fontTabelleNummer = -1;
                     fontTabelleName.clear();
                 }
@@ -149,7 +182,7 @@ public:
                 if (stapel.back().schriftTabelle && c == ';' && fontTabelleNummer >= 0) {
                     QString name = fontTabelleName.trimmed();
                     if (!name.isEmpty())
-                        schriften.push_back({fontTabelleNummer, name});
+                        schriften.push_back({ fontTabelleNummer, name });
                     fontTabelleNummer = -1;
                     fontTabelleName.clear();
                     ++i;

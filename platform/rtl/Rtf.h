@@ -9,10 +9,11 @@
 
 namespace rtl {
 
-struct RtfDokument {
+struct RtfDokument
+{
     QString schrift = QStringLiteral("Arial"); // the font of the whole text
-    int groesse = 10;                          // font size in points (whole points)
-    QStringList absaetze;                      // the paragraphs, as plain text
+    int groesse = 10; // font size in points (whole points)
+    QStringList absaetze; // the paragraphs, as plain text
 
     // the paragraphs joined by "\r\n"
     QString text() const;
@@ -23,10 +24,10 @@ struct RtfDokument {
 // true when the bytes begin (after blanks) with "{\rtf"
 bool istRtf(const QByteArray& daten);
 
-// Reads RTF: the text of the body with paragraph breaks (\par, \line), tabs, \'xx characters of the code page, \u characters; the first font of the
-// font table (or the default font \deff) and the first font size of the body. Text that
-// is no RTF is taken as plain text. Groups of pictures, objects, style sheets, the
-// information block and every "\*" group are skipped.
+// Reads RTF: the text of the body with paragraph breaks (\par, \line), tabs, \'xx characters of the code page, \u
+// characters; the first font of the font table (or the default font \deff) and the first font size of the body. Text
+// that is no RTF is taken as plain text. Groups of pictures, objects, style sheets, the information block and every
+// "\*" group are skipped.
 RtfDokument rtfLesen(const QByteArray& daten);
 
 // Writes the document as RTF (Windows-1252 code page; characters outside it as \u).

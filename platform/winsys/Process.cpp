@@ -93,7 +93,8 @@ RunResult runProcess(const std::vector<std::string>& argvIn, const RunOptions& o
     for (;;) {
         int waitMs = -1;
         if (options.timeout.count() > 0) {
-            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            auto left
+                = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
             if (left.count() <= 0) {
                 kill(pid, SIGKILL);
                 result.timedOut = true;
@@ -101,7 +102,7 @@ RunResult runProcess(const std::vector<std::string>& argvIn, const RunOptions& o
             }
             waitMs = static_cast<int>(left.count());
         }
-        pollfd p{fds[0], POLLIN, 0};
+        pollfd p { fds[0], POLLIN, 0 };
         int n = poll(&p, 1, waitMs);
         if (n < 0 && errno == EINTR)
             continue;
@@ -117,8 +118,7 @@ RunResult runProcess(const std::vector<std::string>& argvIn, const RunOptions& o
     close(fds[0]);
 
     int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) { }
     if (WIFEXITED(status))
         result.exitCode = WEXITSTATUS(status);
     else if (WIFSIGNALED(status))

@@ -8,17 +8,19 @@
 
 namespace winsys {
 
-struct RunResult {
-    bool started = false;      // the program could be executed
-    bool timedOut = false;     // killed after the time limit
-    int exitCode = -1;         // exit status, or 128 + signal when killed by a signal
-    std::string output;        // standard output and standard error together
+struct RunResult
+{
+    bool started = false; // the program could be executed
+    bool timedOut = false; // killed after the time limit
+    int exitCode = -1; // exit status, or 128 + signal when killed by a signal
+    std::string output; // standard output and standard error together
 };
 
-struct RunOptions {
-    std::string workDir;                          // empty: the caller's current folder
-    std::map<std::string, std::string> setEnv;    // added to (or replacing in) the caller's environment
-    std::chrono::milliseconds timeout{60000};     // 0: no limit
+struct RunOptions
+{
+    std::string workDir; // empty: the caller's current folder
+    std::map<std::string, std::string> setEnv; // added to (or replacing in) the caller's environment
+    std::chrono::milliseconds timeout { 60000 }; // 0: no limit
 };
 
 // Runs argv[0] with the arguments argv[1..], waits for it and collects its output.

@@ -63,7 +63,7 @@ bool readProcess(pid_t pid, ProcessEntry& e)
     std::string stat = readWhole(dir + "/stat");
     if (stat.empty())
         return false;
-    e = ProcessEntry{};
+    e = ProcessEntry {};
     e.pid = pid;
     auto open = stat.find('(');
     auto close = stat.rfind(')');
@@ -131,7 +131,7 @@ bool processAlive(pid_t pid)
     int status = 0;
     pid_t r = waitpid(pid, &status, WNOHANG);
     if (r == pid)
-        return false;  // our own child, ended and now reaped
+        return false; // our own child, ended and now reaped
     if (kill(pid, 0) != 0 && errno == ESRCH)
         return false;
     ProcessEntry e;

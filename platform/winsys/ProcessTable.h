@@ -6,13 +6,14 @@
 
 namespace winsys {
 
-struct ProcessEntry {
+struct ProcessEntry
+{
     pid_t pid = 0;
     pid_t parentPid = 0;
-    char state = '?';          // R, S, D, Z, ... as /proc reports it
-    std::string name;          // short name (comm)
-    std::string exePath;       // full path of the executable; empty when it cannot be read
-    std::vector<std::string> arguments;  // command line; argument 0 as the process set it
+    char state = '?'; // R, S, D, Z, ... as /proc reports it
+    std::string name; // short name (comm)
+    std::string exePath; // full path of the executable; empty when it cannot be read
+    std::vector<std::string> arguments; // command line; argument 0 as the process set it
 };
 
 std::vector<ProcessEntry> listProcesses();

@@ -32,18 +32,22 @@ std::string realPath(const std::string& p)
 
 bool isExecutableFile(const std::string& p)
 {
-    struct stat st {};
+    struct stat st
+    {
+    };
     return !p.empty() && ::stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(p.c_str(), X_OK) == 0;
 }
 
 // ---------------------------------------------------------------- systemd
 
-class SystemdControl final : public ServiceControl {
+class SystemdControl final : public ServiceControl
+{
 public:
-    explicit SystemdControl(ServiceConfig c) : cfg_(std::move(c))
+    explicit SystemdControl(ServiceConfig c)
+        : cfg_(std::move(c))
     {
         if (cfg_.systemctl.find('/') == std::string::npos) {
-            for (const char* dir : {"/usr/bin/", "/bin/"}) {
+            for (const char* dir : { "/usr/bin/", "/bin/" }) {
                 std::string p = std::string(dir) + cfg_.systemctl;
                 if (isExecutableFile(p)) {
                     cfg_.systemctl = p;
@@ -60,7 +64,7 @@ public:
             return ServiceState::NotInstalled;
         RunOptions o;
         o.timeout = 15s;
-        auto r = runProcess({cfg_.systemctl, "show", "--property=LoadState,ActiveState", "--", cfg_.unit}, o);
+        auto r = runProcess({ cfg_.systemctl, "show", "--property=LoadState,ActiveState", "--", cfg_.unit }, o);
         if (!r.started || r.exitCode != 0)
             return ServiceState::Unknown;
         std::string load, active;
@@ -90,7 +94,7 @@ private:
     {
         RunOptions o;
         o.timeout = wait + 15s;
-        auto r = runProcess({cfg_.systemctl, verb, "--no-block", "--", cfg_.unit}, o);
+        auto r = runProcess({ cfg_.systemctl, verb, "--no-block", "--", cfg_.unit }, o);
         if (!r.started || r.exitCode != 0)
             return false;
         auto deadline = std::chrono::steady_clock::now() + wait;
@@ -148,9 +152,13 @@ bool runsProgram(pid_t pid, const std::string& program)
     return exe == realPath(program) || (!e.arguments.empty() && e.arguments[0] == program);
 }
 
-class DirectControl final : public ServiceControl {
+class DirectControl final : public ServiceControl
+{
 public:
-    explicit DirectControl(ServiceConfig c) : cfg_(std::move(c)) {}
+    explicit DirectControl(ServiceConfig c)
+        : cfg_(std::move(c))
+    {
+    }
     ServiceBackend backend() const override { return ServiceBackend::Direct; }
 
     ServiceState state() override
@@ -216,7 +224,9 @@ private:
 
 bool machineRunsSystemd()
 {
-    struct stat st {};
+    struct stat st
+    {
+    };
     return ::lstat("/run/systemd/system", &st) == 0 && S_ISDIR(st.st_mode);
 }
 
@@ -243,12 +253,18 @@ pid_t directServicePid(const ServiceConfig& config)
 const char* serviceStateName(ServiceState s)
 {
     switch (s) {
-    case ServiceState::NotInstalled: return "not installed";
-    case ServiceState::Stopped: return "stopped";
-    case ServiceState::StartPending: return "start pending";
-    case ServiceState::Running: return "running";
-    case ServiceState::StopPending: return "stop pending";
-    case ServiceState::Unknown: break;
+    case ServiceState::NotInstalled:
+        return "not installed";
+    case ServiceState::Stopped:
+        return "stopped";
+    case ServiceState::StartPending:
+        return "start pending";
+    case ServiceState::Running:
+        return "running";
+    case ServiceState::StopPending:
+        return "stop pending";
+    case ServiceState::Unknown:
+        break;
     }
     return "unknown";
 }

@@ -16,17 +16,19 @@ enum class ServiceBackend { Auto, Systemd, Direct };
 
 enum class ServiceState { NotInstalled, Stopped, StartPending, Running, StopPending, Unknown };
 
-struct ServiceConfig {
-    std::string name;                   // the service name callers use (for messages)
+struct ServiceConfig
+{
+    std::string name; // the service name callers use (for messages)
     ServiceBackend backend = ServiceBackend::Auto;
-    std::string unit;                   // systemd: unit name, e.g. "firebird3.0.service"
-    std::vector<std::string> command;   // direct: program and arguments
-    std::string pidFile;                // direct: where the process id is kept
-    std::string workDir;                // direct: current folder of the process ("/" when empty)
+    std::string unit; // systemd: unit name, e.g. "firebird3.0.service"
+    std::vector<std::string> command; // direct: program and arguments
+    std::string pidFile; // direct: where the process id is kept
+    std::string workDir; // direct: current folder of the process ("/" when empty)
     std::string systemctl = "systemctl"; // systemd: the control program (looked up in /usr/bin, /bin)
 };
 
-class ServiceControl {
+class ServiceControl
+{
 public:
     virtual ~ServiceControl() = default;
     virtual ServiceBackend backend() const = 0;

@@ -58,7 +58,8 @@ bool isUnder(const std::string& path, const std::string& mount)
 {
     if (mount == "/")
         return true;
-    return path == mount || (path.size() > mount.size() && path.compare(0, mount.size(), mount) == 0 && path[mount.size()] == '/');
+    return path == mount
+        || (path.size() > mount.size() && path.compare(0, mount.size(), mount) == 0 && path[mount.size()] == '/');
 }
 
 QString labelOf(unsigned major, unsigned minor)
@@ -66,7 +67,9 @@ QString labelOf(unsigned major, unsigned minor)
     QDir dir(QStringLiteral("/dev/disk/by-label"));
     const QFileInfoList links = dir.entryInfoList(QDir::System | QDir::Files | QDir::NoDotAndDotDot);
     for (const QFileInfo& fi : links) {
-        struct stat st {};
+        struct stat st
+        {
+        };
         if (::stat(QFile::encodeName(fi.absoluteFilePath()).constData(), &st) == 0 && S_ISBLK(st.st_mode)
             && ::major(st.st_rdev) == major && ::minor(st.st_rdev) == minor) {
             // udev escapes blanks as \x20
@@ -80,9 +83,10 @@ QString labelOf(unsigned major, unsigned minor)
 
 int driveTypeOf(const MountFacts& m)
 {
-    static const char* const remote[] = {"nfs", "nfs4", "cifs", "smb3", "smbfs", "sshfs", "fuse.sshfs", "ncpfs", "afs", "ceph", "glusterfs", "9p"};
-    static const char* const ram[] = {"tmpfs", "ramfs"};
-    static const char* const cd[] = {"iso9660", "udf"};
+    static const char* const remote[]
+        = { "nfs", "nfs4", "cifs", "smb3", "smbfs", "sshfs", "fuse.sshfs", "ncpfs", "afs", "ceph", "glusterfs", "9p" };
+    static const char* const ram[] = { "tmpfs", "ramfs" };
+    static const char* const cd[] = { "iso9660", "udf" };
     const std::string t = m.fsType.toStdString();
     for (const char* r : remote)
         if (t == r)
@@ -93,13 +97,13 @@ int driveTypeOf(const MountFacts& m)
     for (const char* r : cd)
         if (t == r)
             return DriveCdRom;
-    if (m.major == 11)  // SCSI CD-ROM
+    if (m.major == 11) // SCSI CD-ROM
         return DriveCdRom;
     if (m.major != 0) {
         const std::string sys = "/sys/dev/block/" + std::to_string(m.major) + ":" + std::to_string(m.minor);
         std::string removable = readLine(sys + "/removable");
         if (removable.empty())
-            removable = readLine(sys + "/../removable");  // a partition: ask its disk
+            removable = readLine(sys + "/../removable"); // a partition: ask its disk
         if (removable == "1")
             return DriveRemovable;
     }
@@ -125,8 +129,7 @@ bool FindMount(const QString& path, MountFacts& out)
         std::string id, parent, devno, root, mountPoint, options;
         ls >> id >> parent >> devno >> root >> mountPoint >> options;
         std::string field;
-        while (ls >> field && field != "-") {
-        }
+        while (ls >> field && field != "-") { }
         std::string fsType, source, superOptions;
         ls >> fsType >> source >> superOptions;
         mountPoint = unescape(mountPoint);
@@ -147,7 +150,7 @@ bool FindMount(const QString& path, MountFacts& out)
 
 void GetLWInfo(const QString& path, TDiskDaten& f)
 {
-    f = TDiskDaten{};
+    f = TDiskDaten {};
     MountFacts m;
     if (path.isEmpty() || !QFileInfo(path).isDir() || !FindMount(path, m)) {
         f.driveType = QFileInfo(path).isDir() ? DriveUnknown : DriveNoRootDir;
@@ -155,7 +158,9 @@ void GetLWInfo(const QString& path, TDiskDaten& f)
     }
     f.root = m.mountPoint.endsWith(u'/') ? m.mountPoint : m.mountPoint + u'/';
     f.driveType = driveTypeOf(m);
-    struct statvfs vs {};
+    struct statvfs vs
+    {
+    };
     if (::statvfs(QFile::encodeName(path).constData(), &vs) != 0)
         return;
     const qint64 size = static_cast<qint64>(vs.f_blocks) * static_cast<qint64>(vs.f_frsize);
@@ -194,19 +199,19 @@ bool IsDriveReady(const QString& path)
     TDiskDaten f;
     GetLWInfo(path, f);
     while (f.size <= 0) {
-        const auto answer = ui::showMessage({ui::Icon::Error, QStringLiteral("Fehlender Datenträger..."),
+        const auto answer = ui::showMessage({ ui::Icon::Error, QStringLiteral("Fehlender Datenträger..."),
             QStringLiteral("Es befindet sich kein Datenträger in Laufwerk ") + path + QStringLiteral(": .\r\n")
                 + QStringLiteral("Bitte legen Sie jetzt einen Datenträger ein."),
-            ui::buttons(ui::Ok, ui::Cancel)});
+            ui::buttons(ui::Ok, ui::Cancel) });
         if (answer != ui::Ok)
             return false;
         GetLWInfo(path, f);
     }
     while (IsDriveReadOnly(path)) {
-        const auto answer = ui::showMessage({ui::Icon::Error, QStringLiteral("Schreibschutz..."),
+        const auto answer = ui::showMessage({ ui::Icon::Error, QStringLiteral("Schreibschutz..."),
             QStringLiteral("Der Datenträger in Laufwerk ") + path + QStringLiteral(": ist schreibgeschützt.\r\n")
                 + QStringLiteral("Bitte entfernen Sie den Schreibschutz und legen Sie den Datenträger erneut ein."),
-            ui::buttons(ui::Ok, ui::Cancel)});
+            ui::buttons(ui::Ok, ui::Cancel) });
         if (answer != ui::Ok)
             return false;
     }

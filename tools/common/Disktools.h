@@ -17,12 +17,13 @@ enum TDriveType : int {
     DriveRamDisk = 6,
 };
 
-struct TDiskDaten {
-    QString root;            // mount point of the file system, with trailing "/"
-    QString volumeLabel;     // file-system label; empty when no medium
+struct TDiskDaten
+{
+    QString root; // mount point of the file system, with trailing "/"
+    QString volumeLabel; // file-system label; empty when no medium
     quint32 serialNumber = 0;
-    qint64 size = 0;         // total bytes; 0 means no medium
-    qint64 free = 0;         // bytes free for this user
+    qint64 size = 0; // total bytes; 0 means no medium
+    qint64 free = 0; // bytes free for this user
     int driveType = DriveUnknown;
     bool flag = false;
 };
@@ -40,7 +41,8 @@ bool IsDriveReadOnly(const QString& path);
 bool IsDriveReady(const QString& path);
 
 // The mount that holds path: mount point, file-system type, source device, device number.
-struct MountFacts {
+struct MountFacts
+{
     QString mountPoint;
     QString fsType;
     QString source;

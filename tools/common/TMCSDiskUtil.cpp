@@ -26,7 +26,7 @@ int g_fd = -1;
 dev_t g_dev = 0;
 
 constexpr int FloppyMajor = 2;
-constexpr int FloppyMediaType = 2;   // 3.5" 1.44 MB
+constexpr int FloppyMediaType = 2; // 3.5" 1.44 MB
 constexpr int RemovableMediaType = 11;
 constexpr int FixedMediaType = 12;
 
@@ -49,7 +49,9 @@ bool OpenDevice(const QString& path)
         ::close(g_fd);
         g_fd = -1;
     }
-    struct stat st {};
+    struct stat st
+    {
+    };
     if (::stat(QFile::encodeName(path).constData(), &st) != 0)
         return false;
     dev_t dev = 0;
@@ -60,13 +62,16 @@ bool OpenDevice(const QString& path)
     } else {
         Disktools::MountFacts m;
         if (!Disktools::FindMount(path, m) || m.major == 0)
-            return false;  // not on a block device (network, memory, overlay)
+            return false; // not on a block device (network, memory, overlay)
         dev = ::makedev(m.major, m.minor);
         source = QFile::encodeName(m.source).toStdString();
     }
     int fd = -1;
-    for (const std::string& node : {"/dev/block/" + std::to_string(::major(dev)) + ":" + std::to_string(::minor(dev)), source}) {
-        struct stat ns {};
+    for (const std::string& node :
+        { "/dev/block/" + std::to_string(::major(dev)) + ":" + std::to_string(::minor(dev)), source }) {
+        struct stat ns
+        {
+        };
         if (node.rfind("/dev/", 0) != 0 || ::stat(node.c_str(), &ns) != 0 || !S_ISBLK(ns.st_mode) || ns.st_rdev != dev)
             continue;
         fd = ::open(node.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
@@ -95,7 +100,7 @@ bool GetDriveGeometry(TDiskGeometry& g)
         return false;
     unsigned long long bytes = 0;
     if (::ioctl(g_fd, BLKGETSIZE64, &bytes) != 0 || bytes == 0)
-        return false;  // no medium
+        return false; // no medium
     int sector = 512;
     if (::ioctl(g_fd, BLKSSZGET, &sector) != 0 || sector <= 0)
         sector = 512;
@@ -104,11 +109,12 @@ bool GetDriveGeometry(TDiskGeometry& g)
         geo.heads = 255;
         geo.sectors = 63;
     }
-    g = TDiskGeometry{};
+    g = TDiskGeometry {};
     g.bytesPerSector = static_cast<quint32>(sector);
     g.tracksPerCylinder = geo.heads;
     g.sectorsPerTrack = geo.sectors;
-    g.cylinders = static_cast<qint64>(bytes / (static_cast<unsigned long long>(geo.heads) * geo.sectors * static_cast<unsigned>(sector)));
+    g.cylinders = static_cast<qint64>(
+        bytes / (static_cast<unsigned long long>(geo.heads) * geo.sectors * static_cast<unsigned>(sector)));
     if (::major(g_dev) == FloppyMajor)
         g.mediaType = FloppyMediaType;
     else
@@ -138,10 +144,10 @@ bool WaitForDisk(const QString& path)
     if (DiskInDrive())
         return true;
     for (;;) {
-        const auto answer = ui::showMessage({ui::Icon::Error, QStringLiteral("Fehlender Datenträger..."),
+        const auto answer = ui::showMessage({ ui::Icon::Error, QStringLiteral("Fehlender Datenträger..."),
             QStringLiteral("Es befindet sich kein Datenträger in Laufwerk %1:.").arg(path) + QStringLiteral("\r\n")
                 + QStringLiteral("Bitte legen Sie jetzt einen Datenträger ein."),
-            ui::buttons(ui::Ok, ui::Cancel)});
+            ui::buttons(ui::Ok, ui::Cancel) });
         if (answer != ui::Ok)
             return false;
         if (DiskInDrive())

@@ -6,9 +6,10 @@
 
 namespace tools {
 
-struct TDiskGeometry {
+struct TDiskGeometry
+{
     qint64 cylinders = 0;
-    qint32 mediaType = 0;       // 1..10 floppy formats, 11 removable medium, 12 fixed medium
+    qint32 mediaType = 0; // 1..10 floppy formats, 11 removable medium, 12 fixed medium
     quint32 tracksPerCylinder = 0;
     quint32 sectorsPerTrack = 0;
     quint32 bytesPerSector = 0;

@@ -14,7 +14,8 @@
 
 namespace tools {
 
-TFormFehlerProtokoll::TFormFehlerProtokoll(QWidget* parent) : QDialog(parent)
+TFormFehlerProtokoll::TFormFehlerProtokoll(QWidget* parent)
+    : QDialog(parent)
 {
     setObjectName(QStringLiteral("FormFehlerProtokoll"));
     setWindowTitle(QStringLiteral("Fehlerprotokoll"));
@@ -50,7 +51,8 @@ QString TFormFehlerProtokoll::HoleDateiName(const QDateTime& when)
 {
     const QDate d = when.date();
     const QTime t = when.time();
-    return QString::asprintf("qvb%d%.2d%.2d-%.2d%.2d%.2d.log", d.year(), d.month(), d.day(), t.hour(), t.minute(), t.second());
+    return QString::asprintf(
+        "qvb%d%.2d%.2d-%.2d%.2d%.2d.log", d.year(), d.month(), d.day(), t.hour(), t.minute(), t.second());
 }
 
 void TFormFehlerProtokoll::setLines(const QStringList& lines)
@@ -71,7 +73,7 @@ void TFormFehlerProtokoll::RzButton2Click()
     request.folder = folder;
     request.fileName = HoleDateiName();
     request.defaultSuffix = QStringLiteral("LOG");
-    request.filters = {QStringLiteral("Parvelin LOG-Dateien (*.log *.LOG)")};
+    request.filters = { QStringLiteral("Parvelin LOG-Dateien (*.log *.LOG)") };
     request.parent = this;
     const QString file = ui::saveFileName(request);
     if (file.isEmpty())

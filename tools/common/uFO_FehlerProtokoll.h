@@ -9,7 +9,8 @@ class QPushButton;
 
 namespace tools {
 
-class TFormFehlerProtokoll : public QDialog {
+class TFormFehlerProtokoll : public QDialog
+{
     Q_OBJECT
 public:
     explicit TFormFehlerProtokoll(QWidget* parent = nullptr);
@@ -23,8 +24,8 @@ public:
     void RzButton2Click();
 
     QPlainTextEdit* RzMemo1 = nullptr;
-    QPushButton* RzButton2 = nullptr;  // "Speichern..."
-    QPushButton* RzButton1 = nullptr;  // "Schließen"
+    QPushButton* RzButton2 = nullptr; // "Speichern..."
+    QPushButton* RzButton1 = nullptr; // "Schließen"
 };
 
 namespace uFO_FehlerProtokoll {

@@ -16,8 +16,8 @@
 #include <QThread>
 
 #include <cerrno>
-#include <filesystem>
 #include <fcntl.h>
+#include <filesystem>
 #include <fnmatch.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -137,14 +137,17 @@ QString SicherungsDateiName(const QString& databaseCompletePath)
 
 // ------------------------------------------------------------------ the shared state
 
-struct TToolsCommon::Child {
+struct TToolsCommon::Child
+{
     QProcess process;
-    QByteArray pending;  // output not yet ending in a line break
+    QByteArray pending; // output not yet ending in a line break
 };
 
-TToolsCommon::TToolsCommon(TToolKind kind) : kind_(kind)
+TToolsCommon::TToolsCommon(TToolKind kind)
+    : kind_(kind)
 {
-    caption = kind == TToolKind::Backup ? QStringLiteral("Parvelin Datensicherung") : QStringLiteral("Parvelin Datenwiederherstellung");
+    caption = kind == TToolKind::Backup ? QStringLiteral("Parvelin Datensicherung")
+                                        : QStringLiteral("Parvelin Datenwiederherstellung");
 }
 
 TToolsCommon::~TToolsCommon()
@@ -165,18 +168,20 @@ QString TToolsCommon::ProgramFolder() const
 void TToolsCommon::LadeGrafiken()
 {
     const QString p = ProgramFolder();
-    const QString layout = findFileNoCase(p, {QStringLiteral("qvc.dll")});
+    const QString layout = findFileNoCase(p, { QStringLiteral("qvc.dll") });
     if (!layout.isEmpty()) {
         applicationName = ReadINI(layout, QStringLiteral("LAYOUT"), QStringLiteral("APPNAME_SHORT"));
-        caption = applicationName + (kind_ == TToolKind::Backup ? QStringLiteral(" Datensicherung") : QStringLiteral(" Datenwiederherstellung"));
-        const QString picture = findFileNoCase(p, {QStringLiteral("Headline.jpg")});
+        caption = applicationName
+            + (kind_ == TToolKind::Backup ? QStringLiteral(" Datensicherung")
+                                          : QStringLiteral(" Datenwiederherstellung"));
+        const QString picture = findFileNoCase(p, { QStringLiteral("Headline.jpg") });
         if (!picture.isEmpty())
             headerPicture = picture;
-    } else if (!findFileNoCase(p, {QStringLiteral("velmaro"), QStringLiteral("velmaro.exe")}).isEmpty()) {
+    } else if (!findFileNoCase(p, { QStringLiteral("velmaro"), QStringLiteral("velmaro.exe") }).isEmpty()) {
         applicationName = QStringLiteral("Velmaro");
-    } else if (!findFileNoCase(p, {QStringLiteral("Kestor"), QStringLiteral("Kestor.exe")}).isEmpty()) {
+    } else if (!findFileNoCase(p, { QStringLiteral("Kestor"), QStringLiteral("Kestor.exe") }).isEmpty()) {
         applicationName = QStringLiteral("Ofisbrev");
-    } else if (!findFileNoCase(p, {QStringLiteral("Parvelin"), QStringLiteral("Parvelin.exe")}).isEmpty()) {
+    } else if (!findFileNoCase(p, { QStringLiteral("Parvelin"), QStringLiteral("Parvelin.exe") }).isEmpty()) {
         applicationName = QStringLiteral("Parvelin");
     } else {
         applicationName.clear();
@@ -196,7 +201,7 @@ bool TToolsCommon::readEntry(const QString& file, int number, bool restoreVarian
 {
     const QString section = QStringLiteral("Database ") + QString::number(number);
     rtl::IniFile ini(file);
-    e = TINIEntry{};
+    e = TINIEntry {};
     e.number = number;
     e.DBName = ini.readString(section, QStringLiteral("DBName"));
     e.DatabasePath = ini.readString(section, QStringLiteral("DatabasePath"));
@@ -300,16 +305,18 @@ QString TToolsCommon::CreateTempDir()
         if (::mkdir(native.constData(), 0700) != 0) {
             if (errno == EEXIST)
                 continue;
-            return {};  // the program folder cannot be written
+            return {}; // the program folder cannot be written
         }
         // The lock on the folder marks it as the folder of a run that goes on.
         int fd = ::open(native.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (fd < 0)
             continue;
-        struct stat opened {}, now {};
+        struct stat opened
+        {
+        }, now {};
         if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::fstat(fd, &opened) != 0 || ::stat(native.constData(), &now) != 0
             || opened.st_ino != now.st_ino || opened.st_dev != now.st_dev) {
-            ::close(fd);  // another run took or removed it in between
+            ::close(fd); // another run took or removed it in between
             continue;
         }
         tempLock_ = fd;
@@ -430,7 +437,8 @@ qint64 TToolsCommon::GetProcessID(const QString& name)
 QString TToolsCommon::FindGbak(QString* workDir) const
 {
     const QString p = ProgramFolder();
-    const QString candidates[] = {p + QStringLiteral("DB-Server/bin/gbak"), p + QStringLiteral("gbak"), QStringLiteral("/usr/bin/gbak")};
+    const QString candidates[]
+        = { p + QStringLiteral("DB-Server/bin/gbak"), p + QStringLiteral("gbak"), QStringLiteral("/usr/bin/gbak") };
     for (const QString& c : candidates) {
         QFileInfo fi(c);
         if (fi.isFile() && fi.isExecutable()) {
@@ -442,8 +450,8 @@ QString TToolsCommon::FindGbak(QString* workDir) const
     return {};
 }
 
-bool TToolsCommon::StartGbak(const QString& program, const QStringList& arguments, const QString& workDir,
-                             const TDatenbankZugang& access)
+bool TToolsCommon::StartGbak(
+    const QString& program, const QStringList& arguments, const QString& workDir, const TDatenbankZugang& access)
 {
     if (child_ && child_->process.state() != QProcess::NotRunning) {
         child_->process.kill();
@@ -466,7 +474,8 @@ bool TToolsCommon::StartGbak(const QString& program, const QStringList& argument
     proc.setProcessEnvironment(env);
     proc.start(QIODevice::ReadOnly);
     if (!proc.waitForStarted(10000)) {
-        JvCreateProcessMainRead(QStringLiteral("Das Programm %1 konnte nicht gestartet werden.").arg(DateiNameVon(program)));
+        JvCreateProcessMainRead(
+            QStringLiteral("Das Programm %1 konnte nicht gestartet werden.").arg(DateiNameVon(program)));
         child_.reset();
         return false;
     }
@@ -520,8 +529,11 @@ bool TToolsCommon::WaitForGbak(const QString& file, bool measure)
     const int code = proc.exitCode();
     if (crashed || code != 0) {
         if (gbakOutput.isEmpty())
-            JvCreateProcessMainRead(crashed ? QStringLiteral("Das Programm %1 wurde abgebrochen.").arg(DateiNameVon(proc.program()))
-                                            : QStringLiteral("Das Programm %1 endete mit dem Code %2.").arg(DateiNameVon(proc.program())).arg(code));
+            JvCreateProcessMainRead(crashed
+                    ? QStringLiteral("Das Programm %1 wurde abgebrochen.").arg(DateiNameVon(proc.program()))
+                    : QStringLiteral("Das Programm %1 endete mit dem Code %2.")
+                          .arg(DateiNameVon(proc.program()))
+                          .arg(code));
         gbakFailed = true;
     }
     child_.reset();
@@ -575,7 +587,8 @@ void TToolsCommon::AbschnittEnde()
         runLog << QStringLiteral("In diesem Abschnitt ist 1 Fehler aufgetreten");
     } else {
         runLog << QString();
-        runLog << QStringLiteral("In diesem Abschnitt sind ") + QString::number(sectionErrors) + QStringLiteral(" Fehler aufgetreten");
+        runLog << QStringLiteral("In diesem Abschnitt sind ") + QString::number(sectionErrors)
+                + QStringLiteral(" Fehler aufgetreten");
     }
     runLog << QString();
     totalErrors += sectionErrors;
@@ -584,7 +597,7 @@ void TToolsCommon::AbschnittEnde()
 
 void TToolsCommon::SchrittZusammenfassung(int step, int count)
 {
-    static const char* const ordinals[] = {"ersten", "zweiten", "dritten"};
+    static const char* const ordinals[] = { "ersten", "zweiten", "dritten" };
     const QString ordinal = QLatin1String(ordinals[std::clamp(step, 1, 3) - 1]);
     const QString head = QStringLiteral("Bei der Durchführung des ") + ordinal + QStringLiteral(" Schrittes ");
     if (count == 0)

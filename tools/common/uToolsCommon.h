@@ -15,12 +15,13 @@ namespace tools {
 enum class TToolKind { Backup, Restore };
 
 // One client database of the business program's settings file (section "Database " + number).
-struct TINIEntry {
+struct TINIEntry
+{
     int number = 0;
     QString DBName;
-    QString ServerIP;              // always ends in "/5143"
+    QString ServerIP; // always ends in "/5143"
     QString DatabasePath;
-    QString ServerType;            // "LOCAL" (any case): a database on this machine
+    QString ServerType; // "LOCAL" (any case): a database on this machine
     QString DatabaseCompletePath;
 
     bool isLocal() const { return ServerType.compare(QLatin1String("LOCAL"), Qt::CaseInsensitive) == 0; }
@@ -28,7 +29,8 @@ struct TINIEntry {
 
 // Credentials of the database user for the backup utility. They reach the utility through its
 // environment, never through its command line, and are never written to a log.
-struct TDatenbankZugang {
+struct TDatenbankZugang
+{
     QString user;
     QString password;
 };
@@ -53,7 +55,8 @@ QString SicherungsDateiName(const QString& databaseCompletePath);
 // The file-name part of a path written with "/" or "\".
 QString DateiNameVon(const QString& path);
 
-class TToolsCommon {
+class TToolsCommon
+{
 public:
     explicit TToolsCommon(TToolKind kind);
     ~TToolsCommon();
@@ -64,18 +67,18 @@ public:
     // The program folder P (ending with "/").
     QString ProgramFolder() const;
     void LadeGrafiken();
-    QString applicationName;   // "Velmaro", "Parvelin", "Ofisbrev" or empty
-    QString settingsFileName;  // "velmaro.ini", "Parvelin.ini" or "Kestor.ini"
-    QString caption;           // window caption
-    QString headerPicture;     // file of the header picture; empty: the built-in one
+    QString applicationName; // "Velmaro", "Parvelin", "Ofisbrev" or empty
+    QString settingsFileName; // "velmaro.ini", "Parvelin.ini" or "Kestor.ini"
+    QString caption; // window caption
+    QString headerPicture; // file of the header picture; empty: the built-in one
 
     // ---- client databases and folders
-    void ReadINIEntries();                       // backup tool: all numbers 0 to 9
-    bool ReadINIEntries(const QString& folder);  // restore tool: numbers 0 and 1 of an unpacked settings file
-    void ReadINIEntries(int number);             // one number
+    void ReadINIEntries(); // backup tool: all numbers 0 to 9
+    bool ReadINIEntries(const QString& folder); // restore tool: numbers 0 and 1 of an unpacked settings file
+    void ReadINIEntries(int number); // one number
     QList<TINIEntry> entries;
     QString PathImages, PathDocuments, PathReports, PathArchive;
-    QString SettingsFolder;  // P + "Settings"
+    QString SettingsFolder; // P + "Settings"
     QString ZipLibraryFolder;
 
     // ---- temporary folder of a run
@@ -106,8 +109,8 @@ public:
     QString FindGbak(QString* workDir = nullptr) const;
     // Starts the utility with the argument list and the credentials in its environment; false
     // (and the failure flag set) when it cannot be started.
-    bool StartGbak(const QString& program, const QStringList& arguments, const QString& workDir,
-                   const TDatenbankZugang& access);
+    bool StartGbak(
+        const QString& program, const QStringList& arguments, const QString& workDir, const TDatenbankZugang& access);
     // Waits for the utility started by StartGbak: polls every 500 ms, handling window events,
     // and reports progress (the growing size of file when measure is set). Afterwards the
     // failure flag is set when the utility ended with an exit code other than 0, crashed or

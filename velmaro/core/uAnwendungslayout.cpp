@@ -56,7 +56,8 @@ void TAnwendungslayout::Laden()
         AnwendungsnameKurz = QString::fromLatin1(StandardNameKurz);
     ZeigeParvelinLogo = AnwendungsnameKurz == QLatin1String(StandardNameKurz);
 
-    struct Farbe {
+    struct Farbe
+    {
         const char* key;
         int* ziel;
         int standard;

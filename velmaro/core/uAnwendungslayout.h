@@ -22,7 +22,8 @@ QString GradientDirectionName(TGradientDirection d);
 // false when the name is none of the values (case-sensitive)
 bool GradientDirectionAusName(const QString& name, TGradientDirection& d);
 
-class TAnwendungslayout {
+class TAnwendungslayout
+{
 public:
     static constexpr const char* StandardNameLang = "Velmaro Business Software";
     static constexpr const char* StandardNameKurz = "Velmaro";

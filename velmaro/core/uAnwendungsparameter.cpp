@@ -48,8 +48,14 @@ void schalterSetzen(const char* key, bool v)
         v ? QStringLiteral("1") : QStringLiteral("0"));
 }
 
-bool istEins(const char* key) { return schalter(key) == QLatin1String("1"); }
-bool nichtNull(const char* key) { return schalter(key) != QLatin1String("0"); }
+bool istEins(const char* key)
+{
+    return schalter(key) == QLatin1String("1");
+}
+bool nichtNull(const char* key)
+{
+    return schalter(key) != QLatin1String("0");
+}
 
 int pdfWert(const char* key, int standard)
 {
@@ -129,31 +135,80 @@ bool TAnwendungsparameter::HoleAlleFibuParameter()
             StandardBankverbindung = short(v);
             break;
         }
-        case 550: FibuKontoStandardKassenbuch = ganz(t); break;
-        case 551: FibuKontoStandardDebitor = ganz(t); break;
-        case 553: FibuKontoMwStSatz1 = ganz(t); break;
-        case 554: FibuKontoMwStSatz2 = ganz(t); break;
-        case 555: FibuKontoSkonti = ganz(t); break;
-        case 556: FibuKontoZuschlaege = ganz(t); break;
-        case 557: FibuKontoKreditkartenprovisionen = ganz(t); break;
-        case 558: FibuKontoVorsteuerSatz1 = ganz(t); break;
-        case 559: FibuKontoVorsteuerSatz2 = ganz(t); break;
-        case 560: FibuKontoStandardKassenbuchausgaben = ganz(t); break;
-        case 561: FibuKontoStandardKassenbucheinnahmen = ganz(t); break;
-        case 562: FibuKontoStandardErloeseMwStFrei = ganz(t); break;
-        case 563: FibuKontoStandardErloeseMwStSatz1 = ganz(t); break;
-        case 564: FibuKontoStandardErloeseMwStSatz2 = ganz(t); break;
-        case 565: FibuDebitorNummerGleichKundenNummer = flag(t); break;
-        case 566: FibuKreditorNummerGleichLieferantenNummer = flag(t); break;
-        case 567: FibuexportEMailEmpfaenger = t; break;
-        case 568: FibuKontoBankgebuehren = ganz(t); break;
-        case 569: FibuVersteuerungsArt = t == QLatin1String("1") ? 2 : 1; break;
-        case 570: FibuKontoIstVersteuerungErloeseMwStFrei = ganz(t); break;
-        case 571: FibuKontoIstVersteuerungErloeseMwStSatz1 = ganz(t); break;
-        case 572: FibuKontoIstVersteuerungErloeseMwStSatz2 = ganz(t); break;
-        case 573: FibuKontoIstVersteuerungMwStSatz1 = ganz(t); break;
-        case 574: FibuKontoIstVersteuerungMwStSatz2 = ganz(t); break;
-        default: break;
+        case 550:
+            FibuKontoStandardKassenbuch = ganz(t);
+            break;
+        case 551:
+            FibuKontoStandardDebitor = ganz(t);
+            break;
+        case 553:
+            FibuKontoMwStSatz1 = ganz(t);
+            break;
+        case 554:
+            FibuKontoMwStSatz2 = ganz(t);
+            break;
+        case 555:
+            FibuKontoSkonti = ganz(t);
+            break;
+        case 556:
+            FibuKontoZuschlaege = ganz(t);
+            break;
+        case 557:
+            FibuKontoKreditkartenprovisionen = ganz(t);
+            break;
+        case 558:
+            FibuKontoVorsteuerSatz1 = ganz(t);
+            break;
+        case 559:
+            FibuKontoVorsteuerSatz2 = ganz(t);
+            break;
+        case 560:
+            FibuKontoStandardKassenbuchausgaben = ganz(t);
+            break;
+        case 561:
+            FibuKontoStandardKassenbucheinnahmen = ganz(t);
+            break;
+        case 562:
+            FibuKontoStandardErloeseMwStFrei = ganz(t);
+            break;
+        case 563:
+            FibuKontoStandardErloeseMwStSatz1 = ganz(t);
+            break;
+        case 564:
+            FibuKontoStandardErloeseMwStSatz2 = ganz(t);
+            break;
+        case 565:
+            FibuDebitorNummerGleichKundenNummer = flag(t);
+            break;
+        case 566:
+            FibuKreditorNummerGleichLieferantenNummer = flag(t);
+            break;
+        case 567:
+            FibuexportEMailEmpfaenger = t;
+            break;
+        case 568:
+            FibuKontoBankgebuehren = ganz(t);
+            break;
+        case 569:
+            FibuVersteuerungsArt = t == QLatin1String("1") ? 2 : 1;
+            break;
+        case 570:
+            FibuKontoIstVersteuerungErloeseMwStFrei = ganz(t);
+            break;
+        case 571:
+            FibuKontoIstVersteuerungErloeseMwStSatz1 = ganz(t);
+            break;
+        case 572:
+            FibuKontoIstVersteuerungErloeseMwStSatz2 = ganz(t);
+            break;
+        case 573:
+            FibuKontoIstVersteuerungMwStSatz1 = ganz(t);
+            break;
+        case 574:
+            FibuKontoIstVersteuerungMwStSatz2 = ganz(t);
+            break;
+        default:
+            break;
         }
     }
     q.close();
@@ -199,9 +254,8 @@ void TAnwendungsparameter::HoleDaten()
     // 5.
     {
         const int v = intOder(option(50), 0);
-        StandardBankverbindung = (v >= std::numeric_limits<short>::min() && v <= std::numeric_limits<short>::max())
-            ? short(v)
-            : short(0);
+        StandardBankverbindung
+            = (v >= std::numeric_limits<short>::min() && v <= std::numeric_limits<short>::max()) ? short(v) : short(0);
     }
     const double mahn[4] = { 5.0, 10.0, 15.0, 20.0 };
     double* kosten[4] = { &KostenMahnstufe1, &KostenMahnstufe2, &KostenMahnstufe3, &KostenMahnstufe4 };
@@ -244,7 +298,8 @@ void TAnwendungsparameter::HoleDaten()
     NummernKreisArtikelStartwert = intOder(option(48), 1000);
     NummernKreisKundenStartwert = intOder(option(1), 1000);
     NummernKreisLieferantenStartwert = intOder(option(2), 1000);
-    struct Kreis {
+    struct Kreis
+    {
         int *art, *start, *stellen;
         int idArt, idStart, idStellen;
     };
@@ -253,8 +308,7 @@ void TAnwendungsparameter::HoleDaten()
         { &NummernKreisAuftraege, &NummernKreisAuftraegeStartwert, &NummernKreisAuftraegeAnzahlStellen, 30, 32, 41 },
         { &NummernKreisLieferscheine, &NummernKreisLieferscheineStartwert, &NummernKreisLieferscheineAnzahlStellen, 33,
             35, 43 },
-        { &NummernKreisRechnungen, &NummernKreisRechnungenStartwert, &NummernKreisRechnungenAnzahlStellen, 36, 38,
-            45 },
+        { &NummernKreisRechnungen, &NummernKreisRechnungenStartwert, &NummernKreisRechnungenAnzahlStellen, 36, 38, 45 },
         { &NummernKreisBestellungen, &NummernKreisBestellungenStartwert, &NummernKreisBestellungenAnzahlStellen, 3, 4,
             5 },
     };
@@ -271,23 +325,53 @@ bool TAnwendungsparameter::ArtikelStringStattMemoMoeglich() const
         return false;
     const int beschreibung = DataModuleMain->ErmittleWert_Integer(nullptr,
         QStringLiteral("max(F_BLOBSIZE(BAS_ARTICLES.DESCRIPTION))"), QStringLiteral("BAS_ARTICLES"), QString());
-    const int notiz = DataModuleMain->ErmittleWert_Integer(nullptr, QStringLiteral("max(F_BLOBSIZE(BAS_ARTICLES.NOTES))"),
-        QStringLiteral("BAS_ARTICLES"), QString());
+    const int notiz = DataModuleMain->ErmittleWert_Integer(
+        nullptr, QStringLiteral("max(F_BLOBSIZE(BAS_ARTICLES.NOTES))"), QStringLiteral("BAS_ARTICLES"), QString());
     return beschreibung < 1025 && notiz < 1025;
 }
 
 // --- function switches ---------------------------------------------------------------
 
-bool TAnwendungsparameter::Lastschriften() const { return nichtNull("FUNKTIONSBEREICH_LASTSCHRIFTEN"); }
-void TAnwendungsparameter::SetLastschriften(bool v) { schalterSetzen("FUNKTIONSBEREICH_LASTSCHRIFTEN", v); }
-bool TAnwendungsparameter::Fibukonten() const { return istEins("FUNKTIONSBEREICH_FIBUKONTEN"); }
-void TAnwendungsparameter::SetFibukonten(bool v) { schalterSetzen("FUNKTIONSBEREICH_FIBUKONTEN", v); }
-bool TAnwendungsparameter::Spaltenwaehlen() const { return nichtNull("FUNKTIONSBEREICH_SPALTENWAEHLEN"); }
-void TAnwendungsparameter::SetSpaltenwaehlen(bool v) { schalterSetzen("FUNKTIONSBEREICH_SPALTENWAEHLEN", v); }
-bool TAnwendungsparameter::Tapi() const { return nichtNull("FUNKTIONSBEREICH_TAPI"); }
-void TAnwendungsparameter::SetTapi(bool v) { schalterSetzen("FUNKTIONSBEREICH_TAPI", v); }
-bool TAnwendungsparameter::EingabeKundennummer() const { return istEins("FUNKTIONSBEREICH_EINGABE_KUNDENNUMMER"); }
-void TAnwendungsparameter::SetEingabeKundennummer(bool v) { schalterSetzen("FUNKTIONSBEREICH_EINGABE_KUNDENNUMMER", v); }
+bool TAnwendungsparameter::Lastschriften() const
+{
+    return nichtNull("FUNKTIONSBEREICH_LASTSCHRIFTEN");
+}
+void TAnwendungsparameter::SetLastschriften(bool v)
+{
+    schalterSetzen("FUNKTIONSBEREICH_LASTSCHRIFTEN", v);
+}
+bool TAnwendungsparameter::Fibukonten() const
+{
+    return istEins("FUNKTIONSBEREICH_FIBUKONTEN");
+}
+void TAnwendungsparameter::SetFibukonten(bool v)
+{
+    schalterSetzen("FUNKTIONSBEREICH_FIBUKONTEN", v);
+}
+bool TAnwendungsparameter::Spaltenwaehlen() const
+{
+    return nichtNull("FUNKTIONSBEREICH_SPALTENWAEHLEN");
+}
+void TAnwendungsparameter::SetSpaltenwaehlen(bool v)
+{
+    schalterSetzen("FUNKTIONSBEREICH_SPALTENWAEHLEN", v);
+}
+bool TAnwendungsparameter::Tapi() const
+{
+    return nichtNull("FUNKTIONSBEREICH_TAPI");
+}
+void TAnwendungsparameter::SetTapi(bool v)
+{
+    schalterSetzen("FUNKTIONSBEREICH_TAPI", v);
+}
+bool TAnwendungsparameter::EingabeKundennummer() const
+{
+    return istEins("FUNKTIONSBEREICH_EINGABE_KUNDENNUMMER");
+}
+void TAnwendungsparameter::SetEingabeKundennummer(bool v)
+{
+    schalterSetzen("FUNKTIONSBEREICH_EINGABE_KUNDENNUMMER", v);
+}
 bool TAnwendungsparameter::EingabeLieferantennummer() const
 {
     return istEins("FUNKTIONSBEREICH_EINGABE_LIEFERANTENNUMMER");
@@ -320,13 +404,34 @@ void TAnwendungsparameter::SetListenReportsBearbeiten(bool v)
 {
     schalterSetzen("FUNKTIONSBEREICH_LISTENREPORTSBEARBEITEN", v);
 }
-bool TAnwendungsparameter::LinuxDBServer() const { return istEins("FUNKTIONSBEREICH_LINUXDBSERVER"); }
-void TAnwendungsparameter::SetLinuxDBServer(bool v) { schalterSetzen("FUNKTIONSBEREICH_LINUXDBSERVER", v); }
-bool TAnwendungsparameter::DatenExport_IBO() const { return nichtNull("FUNKTIONSBEREICH_DATENEXPORT_IBO"); }
-void TAnwendungsparameter::SetDatenExport_IBO(bool v) { schalterSetzen("FUNKTIONSBEREICH_DATENEXPORT_IBO", v); }
-bool TAnwendungsparameter::QueryBuilder() const { return istEins("FUNKTIONSBEREICH_QUERYBUILDER"); }
-void TAnwendungsparameter::SetQueryBuilder(bool v) { schalterSetzen("FUNKTIONSBEREICH_QUERYBUILDER", v); }
-bool TAnwendungsparameter::VornameBeiFirmenEingeben() const { return istEins("FUNKTIONSBEREICH_VORNAME_BEI_FIRMEN"); }
+bool TAnwendungsparameter::LinuxDBServer() const
+{
+    return istEins("FUNKTIONSBEREICH_LINUXDBSERVER");
+}
+void TAnwendungsparameter::SetLinuxDBServer(bool v)
+{
+    schalterSetzen("FUNKTIONSBEREICH_LINUXDBSERVER", v);
+}
+bool TAnwendungsparameter::DatenExport_IBO() const
+{
+    return nichtNull("FUNKTIONSBEREICH_DATENEXPORT_IBO");
+}
+void TAnwendungsparameter::SetDatenExport_IBO(bool v)
+{
+    schalterSetzen("FUNKTIONSBEREICH_DATENEXPORT_IBO", v);
+}
+bool TAnwendungsparameter::QueryBuilder() const
+{
+    return istEins("FUNKTIONSBEREICH_QUERYBUILDER");
+}
+void TAnwendungsparameter::SetQueryBuilder(bool v)
+{
+    schalterSetzen("FUNKTIONSBEREICH_QUERYBUILDER", v);
+}
+bool TAnwendungsparameter::VornameBeiFirmenEingeben() const
+{
+    return istEins("FUNKTIONSBEREICH_VORNAME_BEI_FIRMEN");
+}
 void TAnwendungsparameter::SetVornameBeiFirmenEingeben(bool v)
 {
     schalterSetzen("FUNKTIONSBEREICH_VORNAME_BEI_FIRMEN", v);
@@ -347,8 +452,14 @@ void TAnwendungsparameter::SetKalenderOutlookExchange(bool v)
 {
     schalterSetzen("FUNKTIONSBEREICH_KALENDER_OUTLOOK_EXCHANGE", v);
 }
-bool TAnwendungsparameter::PreisMengenGenau() const { return istEins("FUNKTIONSBEREICH_PREIS_MENGEN_GENAU"); }
-void TAnwendungsparameter::SetPreisMengenGenau(bool v) { schalterSetzen("FUNKTIONSBEREICH_PREIS_MENGEN_GENAU", v); }
+bool TAnwendungsparameter::PreisMengenGenau() const
+{
+    return istEins("FUNKTIONSBEREICH_PREIS_MENGEN_GENAU");
+}
+void TAnwendungsparameter::SetPreisMengenGenau(bool v)
+{
+    schalterSetzen("FUNKTIONSBEREICH_PREIS_MENGEN_GENAU", v);
+}
 bool TAnwendungsparameter::SicherungVorUpdate() const
 {
     const bool an = nichtNull("FUNKTIONSBEREICH_SICHERUNG_VOR_UPDATE");
@@ -356,11 +467,26 @@ bool TAnwendungsparameter::SicherungVorUpdate() const
         schalterSetzen("FUNKTIONSBEREICH_SICHERUNG_VOR_UPDATE", true);
     return an;
 }
-void TAnwendungsparameter::SetSicherungVorUpdate(bool v) { schalterSetzen("FUNKTIONSBEREICH_SICHERUNG_VOR_UPDATE", v); }
-bool TAnwendungsparameter::WebshopArtikelPflege() const { return istEins("FUNKTIONSBEREICH_WEBSHOP_ARTIKEL"); }
-bool TAnwendungsparameter::WebshopKundenPflege() const { return istEins("FUNKTIONSBEREICH_WEBSHOP_KUNDEN"); }
-void TAnwendungsparameter::SetSMS(bool v) { schalterSetzen("FUNKTIONSBEREICH_SMS", v); }
-void TAnwendungsparameter::SetAutoUpdate(bool v) { schalterSetzen("FUNKTIONSBEREICH_AUTOUPDATE", v); }
+void TAnwendungsparameter::SetSicherungVorUpdate(bool v)
+{
+    schalterSetzen("FUNKTIONSBEREICH_SICHERUNG_VOR_UPDATE", v);
+}
+bool TAnwendungsparameter::WebshopArtikelPflege() const
+{
+    return istEins("FUNKTIONSBEREICH_WEBSHOP_ARTIKEL");
+}
+bool TAnwendungsparameter::WebshopKundenPflege() const
+{
+    return istEins("FUNKTIONSBEREICH_WEBSHOP_KUNDEN");
+}
+void TAnwendungsparameter::SetSMS(bool v)
+{
+    schalterSetzen("FUNKTIONSBEREICH_SMS", v);
+}
+void TAnwendungsparameter::SetAutoUpdate(bool v)
+{
+    schalterSetzen("FUNKTIONSBEREICH_AUTOUPDATE", v);
+}
 
 short TAnwendungsparameter::EMailArt() const
 {
@@ -378,15 +504,51 @@ void TAnwendungsparameter::SetEMailArt(short v)
 
 // --- PDF settings ------------------------------------------------------------------------
 
-int TAnwendungsparameter::PDF_DPI_Export() const { return pdfWert("PDF_DPI_Export", 96); }
-void TAnwendungsparameter::SetPDF_DPI_Export(int v) { pdfSetzen("PDF_DPI_Export", v); }
-int TAnwendungsparameter::PDF_DPI_Mail() const { return pdfWert("PDF_DPI_Mail", 96); }
-void TAnwendungsparameter::SetPDF_DPI_Mail(int v) { pdfSetzen("PDF_DPI_Mail", v); }
-int TAnwendungsparameter::PDF_DPI_Archiv() const { return pdfWert("PDF_DPI_Archiv", 96); }
-void TAnwendungsparameter::SetPDF_DPI_Archiv(int v) { pdfSetzen("PDF_DPI_Archiv", v); }
-int TAnwendungsparameter::PDF_Format_Export() const { return pdfWert("PDF_Format_Export", 16); }
-void TAnwendungsparameter::SetPDF_Format_Export(int v) { pdfSetzen("PDF_Format_Export", v); }
-int TAnwendungsparameter::PDF_Format_Mail() const { return pdfWert("PDF_Format_Mail", 16); }
-void TAnwendungsparameter::SetPDF_Format_Mail(int v) { pdfSetzen("PDF_Format_Mail", v); }
-int TAnwendungsparameter::PDF_Format_Archiv() const { return pdfWert("PDF_Format_Archiv", 1); }
-void TAnwendungsparameter::SetPDF_Format_Archiv(int v) { pdfSetzen("PDF_Format_Archiv", v); }
+int TAnwendungsparameter::PDF_DPI_Export() const
+{
+    return pdfWert("PDF_DPI_Export", 96);
+}
+void TAnwendungsparameter::SetPDF_DPI_Export(int v)
+{
+    pdfSetzen("PDF_DPI_Export", v);
+}
+int TAnwendungsparameter::PDF_DPI_Mail() const
+{
+    return pdfWert("PDF_DPI_Mail", 96);
+}
+void TAnwendungsparameter::SetPDF_DPI_Mail(int v)
+{
+    pdfSetzen("PDF_DPI_Mail", v);
+}
+int TAnwendungsparameter::PDF_DPI_Archiv() const
+{
+    return pdfWert("PDF_DPI_Archiv", 96);
+}
+void TAnwendungsparameter::SetPDF_DPI_Archiv(int v)
+{
+    pdfSetzen("PDF_DPI_Archiv", v);
+}
+int TAnwendungsparameter::PDF_Format_Export() const
+{
+    return pdfWert("PDF_Format_Export", 16);
+}
+void TAnwendungsparameter::SetPDF_Format_Export(int v)
+{
+    pdfSetzen("PDF_Format_Export", v);
+}
+int TAnwendungsparameter::PDF_Format_Mail() const
+{
+    return pdfWert("PDF_Format_Mail", 16);
+}
+void TAnwendungsparameter::SetPDF_Format_Mail(int v)
+{
+    pdfSetzen("PDF_Format_Mail", v);
+}
+int TAnwendungsparameter::PDF_Format_Archiv() const
+{
+    return pdfWert("PDF_Format_Archiv", 1);
+}
+void TAnwendungsparameter::SetPDF_Format_Archiv(int v)
+{
+    pdfSetzen("PDF_Format_Archiv", v);
+}

@@ -6,7 +6,8 @@
 
 using TVersteuerungsArt = int; // 1 agreed amounts, 2 received amounts
 
-class TAnwendungsparameter {
+class TAnwendungsparameter
+{
 public:
     // --- option values (HoleDaten) ---------------------------------------------------
     double MehrwertSteuerSatz1 = 16.0;
@@ -33,19 +34,19 @@ public:
     int NummernKreisLieferantenStartwert = 1000;
     int NummernKreisAngebote = 3, NummernKreisAngeboteStartwert = 1, NummernKreisAngeboteAnzahlStellen = 2;
     int NummernKreisAuftraege = 3, NummernKreisAuftraegeStartwert = 1, NummernKreisAuftraegeAnzahlStellen = 2;
-    int NummernKreisLieferscheine = 3, NummernKreisLieferscheineStartwert = 1, NummernKreisLieferscheineAnzahlStellen = 2;
+    int NummernKreisLieferscheine = 3, NummernKreisLieferscheineStartwert = 1,
+        NummernKreisLieferscheineAnzahlStellen = 2;
     int NummernKreisRechnungen = 3, NummernKreisRechnungenStartwert = 1, NummernKreisRechnungenAnzahlStellen = 2;
     int NummernKreisBestellungen = 3, NummernKreisBestellungenStartwert = 1, NummernKreisBestellungenAnzahlStellen = 2;
 
     // --- bookkeeping values (HoleAlleFibuParameter) ------------------------------------
-    int FibuKontoStandardKassenbuch = 0, FibuKontoStandardDebitor = 0, FibuKontoMwStSatz1 = 0,
-        FibuKontoMwStSatz2 = 0, FibuKontoSkonti = 0, FibuKontoZuschlaege = 0, FibuKontoKreditkartenprovisionen = 0,
-        FibuKontoVorsteuerSatz1 = 0, FibuKontoVorsteuerSatz2 = 0, FibuKontoStandardKassenbuchausgaben = 0,
-        FibuKontoStandardKassenbucheinnahmen = 0, FibuKontoStandardErloeseMwStFrei = 0,
-        FibuKontoStandardErloeseMwStSatz1 = 0, FibuKontoStandardErloeseMwStSatz2 = 0, FibuKontoBankgebuehren = 0,
-        FibuKontoIstVersteuerungErloeseMwStFrei = 0, FibuKontoIstVersteuerungErloeseMwStSatz1 = 0,
-        FibuKontoIstVersteuerungErloeseMwStSatz2 = 0, FibuKontoIstVersteuerungMwStSatz1 = 0,
-        FibuKontoIstVersteuerungMwStSatz2 = 0;
+    int FibuKontoStandardKassenbuch = 0, FibuKontoStandardDebitor = 0, FibuKontoMwStSatz1 = 0, FibuKontoMwStSatz2 = 0,
+        FibuKontoSkonti = 0, FibuKontoZuschlaege = 0, FibuKontoKreditkartenprovisionen = 0, FibuKontoVorsteuerSatz1 = 0,
+        FibuKontoVorsteuerSatz2 = 0, FibuKontoStandardKassenbuchausgaben = 0, FibuKontoStandardKassenbucheinnahmen = 0,
+        FibuKontoStandardErloeseMwStFrei = 0, FibuKontoStandardErloeseMwStSatz1 = 0,
+        FibuKontoStandardErloeseMwStSatz2 = 0, FibuKontoBankgebuehren = 0, FibuKontoIstVersteuerungErloeseMwStFrei = 0,
+        FibuKontoIstVersteuerungErloeseMwStSatz1 = 0, FibuKontoIstVersteuerungErloeseMwStSatz2 = 0,
+        FibuKontoIstVersteuerungMwStSatz1 = 0, FibuKontoIstVersteuerungMwStSatz2 = 0;
     bool FibuDebitorNummerGleichKundenNummer = false;
     bool FibuKreditorNummerGleichLieferantenNummer = false;
     QString FibuexportEMailEmpfaenger;

@@ -4,8 +4,8 @@
 #include "platform/rtl/ProgramFolder.h"
 #include "velmaro/core/MyINIRoutines.h"
 #include "velmaro/core/MyStringRoutines.h"
-#include "velmaro/core/uGlobalTeile.h"
 #include "velmaro/core/uDataModuleMain.h"
+#include "velmaro/core/uGlobalTeile.h"
 
 #include <QFileInfo>
 #include <QLocale>
@@ -160,7 +160,10 @@ int TScannerStandardEinstellungen::GetDPI_X() const
     return v;
 }
 
-void TScannerStandardEinstellungen::SetDPI_X(int v) { scanSchreiben("ScanDPI_X", QString::number(v)); }
+void TScannerStandardEinstellungen::SetDPI_X(int v)
+{
+    scanSchreiben("ScanDPI_X", QString::number(v));
+}
 
 int TScannerStandardEinstellungen::GetDPI_Y() const
 {
@@ -170,7 +173,10 @@ int TScannerStandardEinstellungen::GetDPI_Y() const
     return v;
 }
 
-void TScannerStandardEinstellungen::SetDPI_Y(int v) { scanSchreiben("ScanDPI_Y", QString::number(v)); }
+void TScannerStandardEinstellungen::SetDPI_Y(int v)
+{
+    scanSchreiben("ScanDPI_Y", QString::number(v));
+}
 
 TImageFormat TScannerStandardEinstellungen::GetBildtyp() const
 {
@@ -257,8 +263,8 @@ void TPaydrelParameter::SetLoggingAktiv(bool an) const
     for (const char16_t* pfad : PaydrelSchluessel) {
         try {
             HKEY k = nullptr;
-            if (RegCreateKeyExW(HKEY_CURRENT_USER, pfad, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr,
-                    &k, nullptr)
+            if (RegCreateKeyExW(
+                    HKEY_CURRENT_USER, pfad, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, &k, nullptr)
                 != ERROR_SUCCESS)
                 continue;
             RegSetValueExW(k, u"Log", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&wert), sizeof wert);

@@ -5,7 +5,8 @@
 #include <QDate>
 #include <QString>
 
-class TOnlineUpdate {
+class TOnlineUpdate
+{
 public:
     // the maker's update folder and download counter, used when qvOnlUpd.ini names none
     static constexpr const char* StandardInfUrl = "https://update.velmaro.example/";
@@ -29,7 +30,8 @@ public:
 
 enum TImageFormat { ifBlackWhite, ifGray16, ifGray256, ifColor16, ifColor256, ifTrueColor };
 
-class TScannerStandardEinstellungen {
+class TScannerStandardEinstellungen
+{
 public:
     int DPI_X() const { return GetDPI_X(); }
     int DPI_Y() const { return GetDPI_Y(); }
@@ -58,7 +60,8 @@ private:
     mutable signed char index_ = 0;
 };
 
-class TPaydrelParameter {
+class TPaydrelParameter
+{
 public:
     bool LoggingAktiv() const { return GetLoggingAktiv(); }
     bool GetLoggingAktiv() const;

@@ -29,7 +29,8 @@ constexpr const char* StandardDatenbankBenutzer = "PARVELIN";
 constexpr const char* StandardDatenbankKennwort = "Kw9zNam";
 
 // options inserted with their defaults when they are read and missing
-struct StandardOption {
+struct StandardOption
+{
     int id;
     const char* name;
 };
@@ -60,14 +61,22 @@ const StandardOption* standardOption(int id)
 QString standardWert(int id)
 {
     switch (id) {
-    case 14: return QString::number(QDate::currentDate().year());
-    case 47: return QStringLiteral("0");
-    case 48: return QStringLiteral("1000");
-    case 49: return QStringLiteral("30");
-    case 53: return QStringLiteral("0");
-    case 121: return QStringLiteral("0");
-    case 568: return QStringLiteral("4970");
-    default: return QString();
+    case 14:
+        return QString::number(QDate::currentDate().year());
+    case 47:
+        return QStringLiteral("0");
+    case 48:
+        return QStringLiteral("1000");
+    case 49:
+        return QStringLiteral("30");
+    case 53:
+        return QStringLiteral("0");
+    case 121:
+        return QStringLiteral("0");
+    case 568:
+        return QStringLiteral("4970");
+    default:
+        return QString();
     }
 }
 
@@ -100,7 +109,8 @@ void parameterSetzen(fb::Dsql& q, const TParameterListe& params)
 }
 
 // closes a cursor when the scope ends
-struct Schliessen {
+struct Schliessen
+{
     fb::Cursor& c;
     ~Schliessen()
     {
@@ -154,7 +164,8 @@ void pruefeFragment(const QString& text)
 
 QString DatenbankBenutzer()
 {
-    const QString v = ReadINI(TPfade::EinstellungsDatei(), QStringLiteral("Database Server"), QStringLiteral("ProgramUser"));
+    const QString v
+        = ReadINI(TPfade::EinstellungsDatei(), QStringLiteral("Database Server"), QStringLiteral("ProgramUser"));
     return v.isEmpty() ? QString::fromLatin1(StandardDatenbankBenutzer) : v;
 }
 
@@ -300,7 +311,8 @@ bool TDataModuleMain::AnmeldenAnDerDatenbank(
     // 1.
     if (!QFileInfo::exists(ini)) {
         meldung = QStringLiteral("Die Datei '") + ini + QStringLiteral("' konnte nicht gefunden werden!") + CRLF
-            + QStringLiteral("Die Einstellungen für die Verbindung zur Datenbank können daher nicht ausgelesen werden.");
+            + QStringLiteral(
+                "Die Einstellungen für die Verbindung zur Datenbank können daher nicht ausgelesen werden.");
         return false;
     }
 
@@ -314,8 +326,8 @@ bool TDataModuleMain::AnmeldenAnDerDatenbank(
     QString anzahl = lies("OptimizeRecordCount");
     const QString schalter = TAnwendungsparameter::FeatureSwitchDatei();
     if (anzahl.isEmpty()) {
-        anzahl = ReadINI(schalter, QStringLiteral("FUNKTIONSBEREICHE"),
-            QStringLiteral("FUNKTIONSBEREICH_GRIDMODE_BUFFERCOUNT"));
+        anzahl = ReadINI(
+            schalter, QStringLiteral("FUNKTIONSBEREICHE"), QStringLiteral("FUNKTIONSBEREICH_GRIDMODE_BUFFERCOUNT"));
         if (anzahl.isEmpty())
             anzahl = QStringLiteral("0");
         WriteINI(ini, abschnitt, QStringLiteral("OptimizeRecordCount"), anzahl);
@@ -742,8 +754,7 @@ void TDataModuleMain::HoleAnschriftVorlage(QString& vorlage)
 {
     {
         fb::Cursor q(IB_ConnectionMain);
-        q.setSql(QStringLiteral(
-            "SELECT ID, TEXTMODULE_INTRO FROM SYS_TEXTMODULES WHERE (KIND=7) AND (DEFAULTTXT=1)"));
+        q.setSql(QStringLiteral("SELECT ID, TEXTMODULE_INTRO FROM SYS_TEXTMODULES WHERE (KIND=7) AND (DEFAULTTXT=1)"));
         Schliessen s { q };
         q.open();
         if (!q.eof()) {
@@ -867,8 +878,8 @@ QVariant TDataModuleMain::ermittleWert(fb::Transaction* transaktion, const QStri
     return q.fields(0).value();
 }
 
-int TDataModuleMain::ErmittleWert_Integer(fb::Transaction* transaktion, const QString& ausdruck,
-    const QString& tabelle, const QString& bedingung, const TParameterListe& params)
+int TDataModuleMain::ErmittleWert_Integer(fb::Transaction* transaktion, const QString& ausdruck, const QString& tabelle,
+    const QString& bedingung, const TParameterListe& params)
 {
     const QVariant v = ermittleWert(transaktion, ausdruck, tabelle, bedingung, params);
     return v.isValid() ? v.toInt() : 0;
@@ -881,8 +892,8 @@ double TDataModuleMain::ErmittleWert_Float(fb::Transaction* transaktion, const Q
     return v.isValid() ? v.toDouble() : 0.0;
 }
 
-void TDataModuleMain::ErmittleWert_String(fb::Transaction* transaktion, const QString& ausdruck,
-    const QString& tabelle, const QString& bedingung, QString& wert, const TParameterListe& params)
+void TDataModuleMain::ErmittleWert_String(fb::Transaction* transaktion, const QString& ausdruck, const QString& tabelle,
+    const QString& bedingung, QString& wert, const TParameterListe& params)
 {
     const QVariant v = ermittleWert(transaktion, ausdruck, tabelle, bedingung, params);
     wert = v.isValid() ? v.toString() : QString();
@@ -928,7 +939,8 @@ bool TDataModuleMain::DatenSatzInBearbeitung(const QString& tabelle, int id, boo
     pruefeBezeichner(tabelle);
     gesperrt_ = false;
     sperrPruefungLaeuft_ = true;
-    struct Ende {
+    struct Ende
+    {
         bool& laeuft;
         ~Ende() { laeuft = false; }
     } ende { sperrPruefungLaeuft_ };

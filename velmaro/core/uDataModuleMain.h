@@ -24,7 +24,8 @@ inline constexpr const char* ProgrammSchemaVersion = "6.00.000";
 
 // Services of later subsystems that the module calls. Each is filled by its subsystem
 // when that is linked into the program; the comment says what an empty slot means.
-struct TDataModuleMainDienste {
+struct TDataModuleMainDienste
+{
     // schema check and update of the open database: true when it is at the program's
     // version afterwards. Empty: a database of another version cannot be logged into.
     std::function<bool()> VersionPruefen;
@@ -51,13 +52,15 @@ using TParameterListe = std::vector<std::pair<QString, QVariant>>;
 
 // Raised by the single-value services for a table, column or expression text that is not
 // a plain identifier list or that carries quotes, comments or a statement separator.
-class TUnzulaessigerSqlText : public std::runtime_error {
+class TUnzulaessigerSqlText : public std::runtime_error
+{
 public:
     using std::runtime_error::runtime_error;
 };
 
 // colours of the list grids, taken from the edition layout at creation
-struct TGridStile {
+struct TGridStile
+{
     int Hintergrund = 0;
     int ZeilenGerade = 0;
     int ZeilenUngerade = 0;
@@ -68,7 +71,8 @@ struct TGridStile {
     int GroupByBoxTextFarbe = 8998176;
 };
 
-class TDataModuleMain {
+class TDataModuleMain
+{
 public:
     TDataModuleMain();
     ~TDataModuleMain();
@@ -84,8 +88,8 @@ public:
     TGridStile GridStile;
 
     // --- login --------------------------------------------------------------------
-    bool AnmeldenAnDerDatenbank(QString& meldung, const QString& datenbankNummer, const QString& login,
-        const QString& passwort);
+    bool AnmeldenAnDerDatenbank(
+        QString& meldung, const QString& datenbankNummer, const QString& login, const QString& passwort);
     bool BenutzerPruefen(QString& meldung, const QString& login, const QString& passwort);
     bool DemodatenUpdateNotwendig();
     void MandantenWerteHolen();

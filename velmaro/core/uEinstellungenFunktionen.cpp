@@ -259,7 +259,8 @@ void TSMSVersand::Laden()
         Aktiv = true;
     } else if (Anbieter == QLatin1String(AnbieterBName)) {
         HTTPString = QLatin1String(AnbieterBHost)
-            + QStringLiteral("/gateway/?u=<BENUTZER>&&p=<PASSWORT>&&to=<ZIEL>&&text=<TEXT>&&type=standard&&from=<ABSENDER>");
+            + QStringLiteral(
+                "/gateway/?u=<BENUTZER>&&p=<PASSWORT>&&to=<ZIEL>&&text=<TEXT>&&type=standard&&from=<ABSENDER>");
         Aktiv = true;
     }
 }
@@ -295,41 +296,99 @@ QString TSMSVersand::HTTPStringFuellen(const QString& ziel, const QString& text)
 
 // --- web shop ---------------------------------------------------------------------------------
 
-QString TWebshop::GetStandardLieferart() const { return option(800); }
-void TWebshop::SetStandardLieferart(const QString& v) { optionSchreiben(800, v); }
-QString TWebshop::GetStandardZahlungsart() const { return option(801); }
-void TWebshop::SetStandardZahlungsart(const QString& v) { optionSchreiben(801, v); }
-int TWebshop::GetFrachtArtikelID() const { return intOder(option(802), 0); }
-void TWebshop::SetFrachtArtikelID(int v) { optionSchreiben(802, QString::number(v)); }
-int TWebshop::GetZuschlagArtikelID1() const { return intOder(option(803), 0); }
-void TWebshop::SetZuschlagArtikelID1(int v) { optionSchreiben(803, QString::number(v)); }
-int TWebshop::GetZuschlagArtikelID2() const { return intOder(option(804), 0); }
-void TWebshop::SetZuschlagArtikelID2(int v) { optionSchreiben(804, QString::number(v)); }
-int TWebshop::GetZuschlagArtikelID3() const { return intOder(option(805), 0); }
-void TWebshop::SetZuschlagArtikelID3(int v) { optionSchreiben(805, QString::number(v)); }
-QString TWebshop::GetZuVerwendendeAuftragsart() const { return option(819); }
-void TWebshop::SetZuVerwendendeAuftragsart(const QString& v) { optionSchreiben(819, v); }
+QString TWebshop::GetStandardLieferart() const
+{
+    return option(800);
+}
+void TWebshop::SetStandardLieferart(const QString& v)
+{
+    optionSchreiben(800, v);
+}
+QString TWebshop::GetStandardZahlungsart() const
+{
+    return option(801);
+}
+void TWebshop::SetStandardZahlungsart(const QString& v)
+{
+    optionSchreiben(801, v);
+}
+int TWebshop::GetFrachtArtikelID() const
+{
+    return intOder(option(802), 0);
+}
+void TWebshop::SetFrachtArtikelID(int v)
+{
+    optionSchreiben(802, QString::number(v));
+}
+int TWebshop::GetZuschlagArtikelID1() const
+{
+    return intOder(option(803), 0);
+}
+void TWebshop::SetZuschlagArtikelID1(int v)
+{
+    optionSchreiben(803, QString::number(v));
+}
+int TWebshop::GetZuschlagArtikelID2() const
+{
+    return intOder(option(804), 0);
+}
+void TWebshop::SetZuschlagArtikelID2(int v)
+{
+    optionSchreiben(804, QString::number(v));
+}
+int TWebshop::GetZuschlagArtikelID3() const
+{
+    return intOder(option(805), 0);
+}
+void TWebshop::SetZuschlagArtikelID3(int v)
+{
+    optionSchreiben(805, QString::number(v));
+}
+QString TWebshop::GetZuVerwendendeAuftragsart() const
+{
+    return option(819);
+}
+void TWebshop::SetZuVerwendendeAuftragsart(const QString& v)
+{
+    optionSchreiben(819, v);
+}
 
 namespace {
 bool* feldGruppe(TWebshop& w, int id)
 {
     switch (id) {
-    case 806: return &w.FeldGruppe_Lieferart;
-    case 807: return &w.FeldGruppe_Zahlungsart;
-    case 808: return &w.FeldGruppe_BestellSummen;
-    case 809: return &w.FeldGruppe_AnmerkungenBestellung;
-    case 810: return &w.FeldGruppe_WunschLieferdatum;
-    case 811: return &w.FeldGruppe_Kunde;
-    case 812: return &w.FeldGruppe_abweichendLieferung;
-    case 813: return &w.FeldGruppe_abweichendRechnung;
-    case 814: return &w.FeldGruppe_ZusatzfelderKunde;
-    case 815: return &w.FeldGruppe_ZusatzfelderBestellung;
-    case 816: return &w.FeldGruppe_ZusatzfelderPosition;
-    case 817: return &w.FeldGruppe_abweichendeArtikeldaten;
-    case 818: return &w.FeldGruppe_Rabatt;
-    case 820: return &w.FeldGruppe_Auftragsart;
-    case 830: return &w.DateiImportMoeglich;
-    default: return nullptr;
+    case 806:
+        return &w.FeldGruppe_Lieferart;
+    case 807:
+        return &w.FeldGruppe_Zahlungsart;
+    case 808:
+        return &w.FeldGruppe_BestellSummen;
+    case 809:
+        return &w.FeldGruppe_AnmerkungenBestellung;
+    case 810:
+        return &w.FeldGruppe_WunschLieferdatum;
+    case 811:
+        return &w.FeldGruppe_Kunde;
+    case 812:
+        return &w.FeldGruppe_abweichendLieferung;
+    case 813:
+        return &w.FeldGruppe_abweichendRechnung;
+    case 814:
+        return &w.FeldGruppe_ZusatzfelderKunde;
+    case 815:
+        return &w.FeldGruppe_ZusatzfelderBestellung;
+    case 816:
+        return &w.FeldGruppe_ZusatzfelderPosition;
+    case 817:
+        return &w.FeldGruppe_abweichendeArtikeldaten;
+    case 818:
+        return &w.FeldGruppe_Rabatt;
+    case 820:
+        return &w.FeldGruppe_Auftragsart;
+    case 830:
+        return &w.DateiImportMoeglich;
+    default:
+        return nullptr;
     }
 }
 } // namespace

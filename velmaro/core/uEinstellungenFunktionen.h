@@ -8,7 +8,8 @@
 
 #include <functional>
 
-class TBankingEinstellungen {
+class TBankingEinstellungen
+{
 public:
     signed char AktionManuell = 0;
     signed char BankingSoftware = 0; // 0 none, 1 "StarMoney Professional", 2 "windata professional"
@@ -38,7 +39,8 @@ private:
     bool auswahl_ = false;
 };
 
-class TESREinstellungen {
+class TESREinstellungen
+{
 public:
     bool Aktiv = false;
     QString Konto;
@@ -55,7 +57,8 @@ public:
     void Speichern();
 };
 
-class TSMSVersand {
+class TSMSVersand
+{
 public:
     // the two gateways (installation data)
     static constexpr const char* AnbieterAName = "SMS-Kurier";
@@ -80,7 +83,8 @@ public:
 // output subsystem replaces it with its own routine; this one keeps digits and a leading "+".
 std::function<QString(const QString&)>& TelefonNummerSaeubernDienst();
 
-class TWebshop {
+class TWebshop
+{
 public:
     QString GetStandardLieferart() const;
     void SetStandardLieferart(const QString& v);
@@ -119,7 +123,8 @@ public:
     bool SchreibeFeldGruppen();
 };
 
-class TFIBUSystem {
+class TFIBUSystem
+{
 public:
     QString Name, MandantenNummer, MandantenName, BenutzerName, BenutzerKennwort, BeraterName, BeraterNummer,
         KontenLaenge, BelegnummernKreisRechnungen, BelegnummernKreisGutschriften, BelegnummernKreisKassenbuch,
@@ -127,7 +132,8 @@ public:
     void Leeren() { *this = TFIBUSystem(); }
 };
 
-class TFIBUExport {
+class TFIBUExport
+{
 public:
     TFIBUSystem AktuellesFIBUSystem;
     QDateTime ExportDatumBis;

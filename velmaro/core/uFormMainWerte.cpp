@@ -11,17 +11,28 @@ bool BenutzerRecht01 = false, BenutzerRecht02 = false, BenutzerRecht03 = false, 
 bool BenutzerRecht(int nummer)
 {
     switch (nummer) {
-    case 1: return BenutzerRecht01;
-    case 2: return BenutzerRecht02;
-    case 3: return BenutzerRecht03;
-    case 4: return BenutzerRecht04;
-    case 5: return BenutzerRecht05;
-    case 6: return BenutzerRecht06;
-    case 7: return BenutzerRecht07;
-    case 8: return BenutzerRecht08;
-    case 9: return BenutzerRecht09;
-    case 10: return BenutzerRecht10;
-    default: return false;
+    case 1:
+        return BenutzerRecht01;
+    case 2:
+        return BenutzerRecht02;
+    case 3:
+        return BenutzerRecht03;
+    case 4:
+        return BenutzerRecht04;
+    case 5:
+        return BenutzerRecht05;
+    case 6:
+        return BenutzerRecht06;
+    case 7:
+        return BenutzerRecht07;
+    case 8:
+        return BenutzerRecht08;
+    case 9:
+        return BenutzerRecht09;
+    case 10:
+        return BenutzerRecht10;
+    default:
+        return false;
     }
 }
 

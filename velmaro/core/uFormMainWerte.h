@@ -5,12 +5,12 @@
 #include <QString>
 
 // the logged-in user (set by TDataModuleMain::BenutzerPruefen)
-extern int AktuelleBenutzerID;              // BAS_EMPLOYEES.ID, 0 before the first login
-extern QString AktuellerBenutzerName;       // NAME1
+extern int AktuelleBenutzerID; // BAS_EMPLOYEES.ID, 0 before the first login
+extern QString AktuellerBenutzerName; // NAME1
 extern QString AktuellerBenutzerAnzeigename; // NAME2 + " " + NAME1, or NAME1
-extern int AktuelleBenutzerGruppe;          // USERGROUP
-extern bool BenutzerRecht01, BenutzerRecht02, BenutzerRecht03, BenutzerRecht04, BenutzerRecht05,
-    BenutzerRecht06, BenutzerRecht07, BenutzerRecht08, BenutzerRecht09, BenutzerRecht10;
+extern int AktuelleBenutzerGruppe; // USERGROUP
+extern bool BenutzerRecht01, BenutzerRecht02, BenutzerRecht03, BenutzerRecht04, BenutzerRecht05, BenutzerRecht06,
+    BenutzerRecht07, BenutzerRecht08, BenutzerRecht09, BenutzerRecht10;
 // BenutzerRecht(1) .. BenutzerRecht(10); other numbers give false
 bool BenutzerRecht(int nummer);
 

@@ -151,8 +151,8 @@ void TReportvorlagen::HoleDaten()
 
 void TKalender::HoleDaten()
 {
-    int* farben[] = { &FarbeBriefe, &FarbeAngebote, &FarbeAuftraege, &FarbeLieferscheine, &FarbeRechnungen,
-        &FarbeBestellungen };
+    int* farben[]
+        = { &FarbeBriefe, &FarbeAngebote, &FarbeAuftraege, &FarbeLieferscheine, &FarbeRechnungen, &FarbeBestellungen };
     int* kopien[] = { &KalenderFarbeBriefe, &KalenderFarbeAngebote, &KalenderFarbeAuftraege,
         &KalenderFarbeLieferscheine, &KalenderFarbeRechnungen, &KalenderFarbeBestellungen };
     for (int i = 0; i < 6; ++i) {

@@ -14,7 +14,8 @@
 #include <functional>
 #include <memory>
 
-class TUser {
+class TUser
+{
 public:
     int ID = 0;
     QString Name;
@@ -24,14 +25,16 @@ public:
     bool StammdatenAendern = true;
 };
 
-class TFrontend {
+class TFrontend
+{
 public:
     QString Name;
     unsigned char Edition = 2; // 1 basic, 2 maker's own, 3 partner firm
 };
 
 // Program folders. Folders end with the separator unless said otherwise.
-class TPfade {
+class TPfade
+{
 public:
     // the program folder (computed on each read)
     QString Frontend() const { return GetFrontendPath(); }
@@ -45,19 +48,21 @@ public:
     QString Settings;
     QString Zeichnungen;
     QString Rechnungsarchiv; // as read, no separator added
-    QString Dokumente;       // as read, no separator added
+    QString Dokumente; // as read, no separator added
     QString HelpDeskExe;
 
     void HoleDaten();
 };
 
-class TKunde {
+class TKunde
+{
 public:
     QString Country;
     void HoleDaten();
 };
 
-class TFirmenDaten {
+class TFirmenDaten
+{
 public:
     QString Name, AbweichenderName, UnternehmensArt, Strasse, Land, PostLeitZahl, Ort, BundeslandNummer, Telefon1,
         Telefon2, Fax, Handy, Email, Webseite, FinanzamtNummer, UmsatzSteuerIdentNummer, SteuerNummer;
@@ -73,16 +78,18 @@ public:
     void HoleDaten();
 };
 
-class TReportvorlagen {
+class TReportvorlagen
+{
 public:
-    QString StandardVorlageAngebote, StandardVorlageAuftraege, StandardVorlageLieferscheine,
-        StandardVorlageRechnungen, StandardVorlageGutschriften, StandardVorlageMahnungenEinzeln,
-        StandardVorlageMahnungenKundenkonten, StandardVorlageBriefe, StandardVorlageBestellungen;
+    QString StandardVorlageAngebote, StandardVorlageAuftraege, StandardVorlageLieferscheine, StandardVorlageRechnungen,
+        StandardVorlageGutschriften, StandardVorlageMahnungenEinzeln, StandardVorlageMahnungenKundenkonten,
+        StandardVorlageBriefe, StandardVorlageBestellungen;
     unsigned char BriefpapierIndex = 0;
     void HoleDaten();
 };
 
-class TKalender {
+class TKalender
+{
 public:
     int FarbeBriefe = 0, FarbeAngebote = 0, FarbeAuftraege = 0, FarbeLieferscheine = 0, FarbeRechnungen = 0,
         FarbeBestellungen = 0;
@@ -91,7 +98,8 @@ public:
     void HoleDaten();
 };
 
-class TBriefpapier {
+class TBriefpapier
+{
 public:
     int Art = 0;
     bool BereitsEditiert = false;
@@ -108,12 +116,14 @@ public:
     void HoleDaten();
 };
 
-class TLocation {
+class TLocation
+{
 public:
     int ID = 0;
 };
 
-class TGlobal {
+class TGlobal
+{
 public:
     TGlobal();
     ~TGlobal();
@@ -157,7 +167,8 @@ TGlobal* GlobalErzeugen();
 void GlobalFreigeben();
 
 // Report-language functions of the document output, registered once with the global object.
-struct TGlobalDienste {
+struct TGlobalDienste
+{
     std::function<void()> SonderaktionenRegistrieren;
     std::function<void()> SonderaktionenDeregistrieren;
 };

@@ -68,7 +68,8 @@ bool officeInstalliert(const QString& exe, const QString& name, const QStringLis
     return programmImPfad(linuxProgramme);
 }
 
-struct Mount {
+struct Mount
+{
     QString device, mountPoint, type;
 };
 
@@ -186,8 +187,8 @@ QString TWindowsSystem::GetWindowsVersion()
 bool TWindowsSystem::GetIsWinNT()
 {
     bool ok = false;
-    const int os = ReadINI(TPfade::EinstellungsDatei(), QStringLiteral("System Configuration"), QStringLiteral("OS"))
-                       .toInt(&ok);
+    const int os
+        = ReadINI(TPfade::EinstellungsDatei(), QStringLiteral("System Configuration"), QStringLiteral("OS")).toInt(&ok);
     if (ok && os > 0)
         return os == 2;
     return true;
@@ -202,13 +203,20 @@ int TWindowsSystem::GetLanguageID()
 {
     // the primary language of the system locale as a Windows language identifier
     switch (QLocale::system().language()) {
-    case QLocale::German: return 0x0407;
-    case QLocale::English: return 0x0409;
-    case QLocale::French: return 0x040C;
-    case QLocale::Italian: return 0x0410;
-    case QLocale::Spanish: return 0x0C0A;
-    case QLocale::Dutch: return 0x0413;
-    default: return 0x0409;
+    case QLocale::German:
+        return 0x0407;
+    case QLocale::English:
+        return 0x0409;
+    case QLocale::French:
+        return 0x040C;
+    case QLocale::Italian:
+        return 0x0410;
+    case QLocale::Spanish:
+        return 0x0C0A;
+    case QLocale::Dutch:
+        return 0x0413;
+    default:
+        return 0x0409;
     }
 }
 
@@ -216,7 +224,7 @@ QString TWindowsSystem::GetLanguageName()
 {
     const QLocale l = QLocale::system();
     return (QLocale::languageToString(l.language()) + QStringLiteral(" (") + QLocale::territoryToString(l.territory())
-               + QLatin1Char(')'))
+        + QLatin1Char(')'))
         .left(100);
 }
 
@@ -231,12 +239,18 @@ short TWindowsSystem::GetColorSetBitsPerPixel()
 QString TWindowsSystem::ColorSetNameFuer(int bits)
 {
     switch (bits) {
-    case 4: return QStringLiteral("16 Farben (4-Bit Farbtiefe)");
-    case 8: return QStringLiteral("256 Farben (8-Bit Farbtiefe)");
-    case 16: return QStringLiteral("64k Farben (16-Bit Farbtiefe)");
-    case 24: return QStringLiteral("16M Farben (24-Bit Farbtiefe)");
-    case 32: return QStringLiteral("True Color (32-Bit Farbtiefe)");
-    default: return QString();
+    case 4:
+        return QStringLiteral("16 Farben (4-Bit Farbtiefe)");
+    case 8:
+        return QStringLiteral("256 Farben (8-Bit Farbtiefe)");
+    case 16:
+        return QStringLiteral("64k Farben (16-Bit Farbtiefe)");
+    case 24:
+        return QStringLiteral("16M Farben (24-Bit Farbtiefe)");
+    case 32:
+        return QStringLiteral("True Color (32-Bit Farbtiefe)");
+    default:
+        return QString();
     }
 }
 
@@ -314,7 +328,9 @@ short TWindowsSystem::GetLWInfo(const QString& drive, TDiskDaten& daten)
     Mount m;
     if (drive.isEmpty() || !mountFuer(drive, m))
         return -1;
-    struct statvfs st {};
+    struct statvfs st
+    {
+    };
     if (statvfs(QFile::encodeName(m.mountPoint).constData(), &st) != 0)
         return -1;
     const double groesse = double(st.f_blocks) * double(st.f_frsize);

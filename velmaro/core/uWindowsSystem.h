@@ -7,17 +7,19 @@
 
 #include <cstdint>
 
-struct TDiskDaten {
-    QString Root;          // the mount point of the drive
+struct TDiskDaten
+{
+    QString Root; // the mount point of the drive
     QString VolumeLabel;
     std::uint32_t SerialNumber = 0;
     double Size = 0;
     double Free = 0;
-    int DriveType = 0;     // 0 undetermined, 1 no root, 2 removable, 3 fixed, 4 network, 5 CD-ROM, 6 RAM disk
+    int DriveType = 0; // 0 undetermined, 1 no root, 2 removable, 3 fixed, 4 network, 5 CD-ROM, 6 RAM disk
     bool Flag = false;
 };
 
-class TWindowsSystem {
+class TWindowsSystem
+{
 public:
     QString CurrentUser() const { return GetCurrentUser(); }
     QString WindowsVersion() const { return GetWindowsVersion(); }

@@ -44,7 +44,8 @@ QString pruefeBezeichner(const QString& s)
 bool istLokal(const fb::Connection& c)
 {
     const QString server = c.server();
-    return c.protocol() == fb::Protocol::Local || server.isEmpty() || server == "127.0.0.1" || server == "127.0.0.1/5143";
+    return c.protocol() == fb::Protocol::Local || server.isEmpty() || server == "127.0.0.1"
+        || server == "127.0.0.1/5143";
 }
 
 } // namespace
@@ -336,7 +337,7 @@ int TFormDBConvert::lokal(const QString& db, const QString& ordner, const QStrin
     const QString temp = temporaererName(ordner, name);
     if (!QFile::rename(pfad, temp)) {
         fehler(QStringLiteral("Der Zugriff auf die Datenbank wird verweigert. Sie ist möglicherweise geöffnet."),
-               CaptionOeffnen);
+            CaptionOeffnen);
         return -1;
     }
     // 2. a dated copy of it
@@ -345,7 +346,7 @@ int TFormDBConvert::lokal(const QString& db, const QString& ordner, const QStrin
     QFile::remove(kopie);
     if (!QFile::copy(temp, kopie)) {
         fehler(QStringLiteral("Der Zugriff auf die Datenbank wird verweigert. Sie ist möglicherweise geöffnet."),
-               CaptionOeffnen);
+            CaptionOeffnen);
         return -1;
     }
     // 3. the new database under the old name
@@ -361,8 +362,8 @@ int TFormDBConvert::lokal(const QString& db, const QString& ordner, const QStrin
         } catch (...) {
         }
         fehler("Es konnte keine neue Datenbank auf dem Server erstellt werden.\n\rEine Datenbank wurde in " + temp
-                   + " umbenannt." + "\n\r" + " Das Update sollte vom Server erneut ausgeführt werden.",
-               CaptionKopieren);
+                + " umbenannt." + "\n\r" + " Das Update sollte vom Server erneut ausgeführt werden.",
+            CaptionKopieren);
         return -1;
     }
     // 4. both connections
@@ -384,8 +385,8 @@ int TFormDBConvert::lokal(const QString& db, const QString& ordner, const QStrin
     zeigeDateien(QString(), QStringLiteral("Datenbank wird übernommen..."));
     if (!IB_ConnectionNew.connected() || !IB_ConnectionOld.connected()) {
         fehler("Es konnte keine Daten in die Datenbank geschrieben werden.\n\rEine Sicherung wurde unter " + kopie
-                   + " erstellt.",
-               QStringLiteral("Fehler..."));
+                + " erstellt.",
+            QStringLiteral("Fehler..."));
         return -1;
     }
     datenUebernehmen();
@@ -398,7 +399,7 @@ int TFormDBConvert::server(const QString& db, const QString& ordner, const QStri
 {
     fb::Connection& programm = *kontext_.verbindung;
     const DatenbankZugang programmZugang = kontext_.zugang();
-    const DatenbankZugang admin{programm.userName(), programm.password()};
+    const DatenbankZugang admin { programm.userName(), programm.password() };
     QString temp = ordner + "UPD" + name;
     if (!programm.server().isEmpty())
         temp = programm.server() + ":" + temp;
@@ -465,7 +466,7 @@ int TFormDBConvert::server(const QString& db, const QString& ordner, const QStri
         }
         fehler(QStringLiteral("Der Zugriff auf die Datenbank wird verweigert. Das Update sollte vom Server erneut "
                               "ausgeführt werden."),
-               CaptionKopieren);
+            CaptionKopieren);
         return -1;
     }
     // 5. the new database under the old name
@@ -480,13 +481,14 @@ int TFormDBConvert::server(const QString& db, const QString& ordner, const QStri
         } catch (...) {
         }
         fehler("Es konnte keine neue Datenbank auf dem Server erstellt werden.\n\rEine Datenbank wurde in " + temp
-                   + " umbenannt." + "\n\r" + "Das Update sollte vom Server erneut ausgeführt werden.",
-               CaptionKopieren);
+                + " umbenannt." + "\n\r" + "Das Update sollte vom Server erneut ausgeführt werden.",
+            CaptionKopieren);
         return -1;
     }
     // 6. temporary -> new
-    const QString datenFehler = "Es konnte keine Daten in die Datenbank geschrieben werden.\n\rEine Sicherung wurde unter "
-                                + temp + " erstellt." + "\n\r" + "Das Update sollte vom Server erneut ausgeführt werden.";
+    const QString datenFehler
+        = "Es konnte keine Daten in die Datenbank geschrieben werden.\n\rEine Sicherung wurde unter " + temp
+        + " erstellt." + "\n\r" + "Das Update sollte vom Server erneut ausgeführt werden.";
     try {
         datenbankVerbinden(IB_ConnectionNew);
         neueVerbindung(IB_ConnectionOld, temp, programmZugang);
@@ -513,7 +515,7 @@ int TFormDBConvert::Ausfuehren()
         if (programm.attachmentCount() > 1) {
             fehler(QStringLiteral("Es sind weitere Benutzer an der Datenbank angemeldet. Updates können nur im "
                                   "Exclusiv-Modus durch geführt werden."),
-                   CaptionOeffnen);
+                CaptionOeffnen);
             programm.disconnect();
             return -1;
         }

@@ -36,7 +36,8 @@ void BasisDatenbankErzeugen(fb::Connection& neu, const QString& skript);
 QString temporaererName(const QString& ordner, const QString& name);
 QString sicherungsKopieName(const QString& ordner, const QString& name, const QDate& datum);
 
-class TFormDBConvert : public QDialog {
+class TFormDBConvert : public QDialog
+{
     Q_OBJECT
 public:
     explicit TFormDBConvert(UpdateKontext& kontext, QWidget* parent = nullptr);

@@ -32,8 +32,8 @@ int8_t MemoDurchRTFErsetzen(fb::Transaction& transaktion)
             q.close();
         }
         if (!texte.empty()) {
-            uFO_Statusanzeige01::Anzeigen(int(texte.size()), QStringLiteral("Textvorlagen für Briefe werden umformatiert..."),
-                                          true);
+            uFO_Statusanzeige01::Anzeigen(
+                int(texte.size()), QStringLiteral("Textvorlagen für Briefe werden umformatiert..."), true);
             statusOffen = true;
             fb::Statement schreiben(c, &transaktion);
             schreiben.setSql("update SYS_TEXTMODULES set TEXTMODULE_END = :RTFTEXT where ID = :ID");

@@ -20,18 +20,18 @@ const char* Administrator = "SYSDBA";
 QString falschesKennwortText(const QString& benutzer)
 {
     return "Die Anmeldung an der Datenbank war nicht erfolgreich.\r\nBitte geben Sie das Kennwort für den Benutzer '"
-           + benutzer + "' ein.\r\nWenn nötig, erfragen Sie das Kennwort bei ihrem Administrator.";
+        + benutzer + "' ein.\r\nWenn nötig, erfragen Sie das Kennwort bei ihrem Administrator.";
 }
 
-TFormUpdateNeuesKennwort::TFormUpdateNeuesKennwort(fb::Connection& verbindung, const UpdateLayout& layout,
-                                                   QWidget* parent)
+TFormUpdateNeuesKennwort::TFormUpdateNeuesKennwort(
+    fb::Connection& verbindung, const UpdateLayout& layout, QWidget* parent)
     : ui::DialogBase(parent)
     , verbindung_(verbindung)
 {
     setObjectName("FormUpdateNeuesKennwort");
     setWindowTitle(QStringLiteral("Neues Kennwort"));
     setWindowFlags(Qt::Dialog | Qt::WindowSystemMenuHint | Qt::WindowContextHelpButtonHint | Qt::WindowTitleHint
-                   | Qt::WindowCloseButtonHint);
+        | Qt::WindowCloseButtonHint);
 
     auto* form = new QFormLayout(clientArea());
     EditName = new QLineEdit(QString::fromLatin1(Administrator), clientArea());
@@ -40,26 +40,27 @@ TFormUpdateNeuesKennwort::TFormUpdateNeuesKennwort(fb::Connection& verbindung, c
     QPalette grau = EditName->palette();
     grau.setColor(QPalette::Base, QColor(0xe0, 0xe0, 0xe0));
     EditName->setPalette(grau);
-    EditName->setToolTip(QStringLiteral("In diesem Feld wird der Login-Name|des Interbase/Firebird-Administrators|angezeigt."));
+    EditName->setToolTip(
+        QStringLiteral("In diesem Feld wird der Login-Name|des Interbase/Firebird-Administrators|angezeigt."));
     EditName->setFocusPolicy(Qt::ClickFocus);
     EditPassword = new QLineEdit(clientArea());
     EditPassword->setObjectName("EditPassword");
     EditPassword->setEchoMode(QLineEdit::Password);
-    EditPassword->setToolTip(QStringLiteral(
-        "Geben Sie in dieses Feld das Kennwort|für den Firebird/Interbase-Administrators|bei Ihrem Datenbankserver ein."));
+    EditPassword->setToolTip(QStringLiteral("Geben Sie in dieses Feld das Kennwort|für den "
+                                            "Firebird/Interbase-Administrators|bei Ihrem Datenbankserver ein."));
     form->addRow(QStringLiteral("Name:"), EditName);
     form->addRow(QStringLiteral("Kennwort:"), EditPassword);
 
-    ActionOK = actions().add("ActionOK", QStringLiteral("&OK"), QKeySequence(Qt::Key_F11), [this] { ActionOKExecute(); });
+    ActionOK
+        = actions().add("ActionOK", QStringLiteral("&OK"), QKeySequence(Qt::Key_F11), [this] { ActionOKExecute(); });
     ActionAbbrechen = actions().add("ActionAbbrechen", QStringLiteral("&Abbrechen"), QKeySequence(Qt::Key_F12),
-                                    [this] { ActionAbbrechenExecute(); });
+        [this] { ActionAbbrechenExecute(); });
     addFooterButton(ActionOK, "ButtonOK", true);
     addFooterButton(ActionAbbrechen, "ButtonAbbrechen");
     if (layout.showFooterImage && !layout.fileFooterImage.isEmpty() && QFile::exists(layout.fileFooterImage)) {
         footer()->setPicture(QPixmap(layout.fileFooterImage), ui::GradientPanel::PictureStyle::Stretch);
     } else {
-        footer()->setGradient(layout.footerStart, layout.footerEnde,
-                              layout.footerRichtung);
+        footer()->setGradient(layout.footerStart, layout.footerEnde, layout.footerRichtung);
     }
     setEnterAsTab(true);
     setFixedSize(sizeHint().expandedTo(QSize(360, 150)));

@@ -21,7 +21,8 @@ bool NeuesPasswortEingeben(fb::Connection& verbindung, const UpdateLayout& layou
 // the message shown when the administrator's login fails
 QString falschesKennwortText(const QString& benutzer);
 
-class TFormUpdateNeuesKennwort : public ui::DialogBase {
+class TFormUpdateNeuesKennwort : public ui::DialogBase
+{
     Q_OBJECT
 public:
     TFormUpdateNeuesKennwort(fb::Connection& verbindung, const UpdateLayout& layout, QWidget* parent = nullptr);

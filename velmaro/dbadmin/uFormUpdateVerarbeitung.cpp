@@ -50,49 +50,50 @@ QString fehlerText(const std::exception& e)
 }
 
 // the generators and the column whose maximum sets them
-struct GeneratorZeile {
+struct GeneratorZeile
+{
     const char* generator;
     const char* tabelle;
     const char* spalte;
 };
 const GeneratorZeile GeneratorGruppe1[] = {
-    {"BAS_CUST_PRIMARYKEY", "BAS_CUSTOMERS", "ID"},
-    {"BAS_CUST_CONT_PRIMARYKEY", "BAS_CUSTOMERS_CONTACTS", "ID"},
-    {"BAS_EMPL_PRIMARYKEY", "BAS_EMPLOYEES", "ID"},
-    {"BAS_ART_PRIMARYKEY", "BAS_ARTICLES", "ID"},
-    {"BAS_ART_PR_PRIMARYKEY", "BAS_ARTICLES_PRICES", "ID"},
-    {"BAS_ART_MAT_PRIMARYKEY", "BAS_ARTICLES_MATERIAL", "ID"},
-    {"BAS_ART_PROD_PRIMARYKEY", "BAS_ARTICLES_PRODUCTION", "ID"},
-    {"MOV_ORD_PRIMARYKEY", "MOV_ORDERS", "ID"},
-    {"MOV_ORDP_PRIMARYKEY", "MOV_ORDERS_POSITIONS", "ID"},
-    {"MOV_DEL_PRIMARYKEY", "MOV_DELIVERIES", "ID"},
-    {"MOV_DELP_PRIMARYKEY", "MOV_DELIVERIES_POSITIONS", "ID"},
-    {"MOV_INV_PRIMARYKEY", "MOV_INVOICES", "ID"},
-    {"MOV_INVP_PRIMARYKEY", "MOV_INVOICES_POSITIONS", "ID"},
-    {"MOV_PUR_PRIMARYKEY", "MOV_PURCHASE", "ID"},
-    {"MOV_PURP_PRIMARYKEY", "MOV_PURCHASE_POSITIONS", "ID"},
-    {"MOV_PAYM_PRIMARYKEY", "MOV_PAYMENTS", "ID"},
-    {"MOV_PAYM_MAINPAYMENT", "MOV_PAYMENTS", "ID"},
-    {"MOV_CBOOK_PRIMARYKEY", "MOV_CASHBOOK", "ID"},
-    {"MOV_CALITEMS_PRIMARYKEY", "MOV_CALENDARITEMS", "ID"},
-    {"MOV_LETTERS_PRIMARYKEY", "MOV_LETTERS", "ID"},
-    {"SUP_DCOND_PRIMARYKEY", "SUP_DELCONDITIONS", "ID"},
-    {"SUP_PCOND_PRIMARYKEY", "SUP_PAYCONDITIONS", "ID"},
-    {"SUP_ARTC_PRIMARYKEY", "SUP_ARTCATEGORIES", "ID"},
-    {"SUP_ORDC_PRIMARYKEY", "SUP_ORDERCATEGORIES", "ID"},
-    {"SUP_ARTUN_PRIMARYKEY", "SUP_ARTICLES_UNITS", "ID"},
-    {"SUP_ADDR_PRIMARYKEY", "SUP_ADDRESSES", "ID"},
-    {"SUP_TITL_PRIMARYKEY", "SUP_TITLES", "ID"},
-    {"SUP_CUSTC_PRIMARYKEY", "SUP_CUSTCATEGORIES", "ID"},
-    {"SUP_PRST_PRIMARYKEY", "SUP_PRODSTEPS", "ID"},
-    {"SUP_MACH_PRIMARYKEY", "SUP_MACHINES", "ID"},
-    {"SUP_CNTR_PRIMARYKEY", "SUP_COUNTRIES", "ID"},
-    {"SYS_TXT_PRIMARYKEY", "SYS_TEXTMODULES", "ID"},
+    { "BAS_CUST_PRIMARYKEY", "BAS_CUSTOMERS", "ID" },
+    { "BAS_CUST_CONT_PRIMARYKEY", "BAS_CUSTOMERS_CONTACTS", "ID" },
+    { "BAS_EMPL_PRIMARYKEY", "BAS_EMPLOYEES", "ID" },
+    { "BAS_ART_PRIMARYKEY", "BAS_ARTICLES", "ID" },
+    { "BAS_ART_PR_PRIMARYKEY", "BAS_ARTICLES_PRICES", "ID" },
+    { "BAS_ART_MAT_PRIMARYKEY", "BAS_ARTICLES_MATERIAL", "ID" },
+    { "BAS_ART_PROD_PRIMARYKEY", "BAS_ARTICLES_PRODUCTION", "ID" },
+    { "MOV_ORD_PRIMARYKEY", "MOV_ORDERS", "ID" },
+    { "MOV_ORDP_PRIMARYKEY", "MOV_ORDERS_POSITIONS", "ID" },
+    { "MOV_DEL_PRIMARYKEY", "MOV_DELIVERIES", "ID" },
+    { "MOV_DELP_PRIMARYKEY", "MOV_DELIVERIES_POSITIONS", "ID" },
+    { "MOV_INV_PRIMARYKEY", "MOV_INVOICES", "ID" },
+    { "MOV_INVP_PRIMARYKEY", "MOV_INVOICES_POSITIONS", "ID" },
+    { "MOV_PUR_PRIMARYKEY", "MOV_PURCHASE", "ID" },
+    { "MOV_PURP_PRIMARYKEY", "MOV_PURCHASE_POSITIONS", "ID" },
+    { "MOV_PAYM_PRIMARYKEY", "MOV_PAYMENTS", "ID" },
+    { "MOV_PAYM_MAINPAYMENT", "MOV_PAYMENTS", "ID" },
+    { "MOV_CBOOK_PRIMARYKEY", "MOV_CASHBOOK", "ID" },
+    { "MOV_CALITEMS_PRIMARYKEY", "MOV_CALENDARITEMS", "ID" },
+    { "MOV_LETTERS_PRIMARYKEY", "MOV_LETTERS", "ID" },
+    { "SUP_DCOND_PRIMARYKEY", "SUP_DELCONDITIONS", "ID" },
+    { "SUP_PCOND_PRIMARYKEY", "SUP_PAYCONDITIONS", "ID" },
+    { "SUP_ARTC_PRIMARYKEY", "SUP_ARTCATEGORIES", "ID" },
+    { "SUP_ORDC_PRIMARYKEY", "SUP_ORDERCATEGORIES", "ID" },
+    { "SUP_ARTUN_PRIMARYKEY", "SUP_ARTICLES_UNITS", "ID" },
+    { "SUP_ADDR_PRIMARYKEY", "SUP_ADDRESSES", "ID" },
+    { "SUP_TITL_PRIMARYKEY", "SUP_TITLES", "ID" },
+    { "SUP_CUSTC_PRIMARYKEY", "SUP_CUSTCATEGORIES", "ID" },
+    { "SUP_PRST_PRIMARYKEY", "SUP_PRODSTEPS", "ID" },
+    { "SUP_MACH_PRIMARYKEY", "SUP_MACHINES", "ID" },
+    { "SUP_CNTR_PRIMARYKEY", "SUP_COUNTRIES", "ID" },
+    { "SYS_TXT_PRIMARYKEY", "SYS_TEXTMODULES", "ID" },
 };
 const GeneratorZeile GeneratorGruppe2[] = {
-    {"BAS_CUSTACC_PRIMARY", "BAS_CUSTOMERS_BANKACCOUNTS", "ID"},
-    {"MOV_BANKREC_PRIMARY", "MOV_BANKINGRECORDS", "ID"},
-    {"MOV_BANKREC_JOBID", "MOV_BANKINGRECORDS", "JOBID"},
+    { "BAS_CUSTACC_PRIMARY", "BAS_CUSTOMERS_BANKACCOUNTS", "ID" },
+    { "MOV_BANKREC_PRIMARY", "MOV_BANKINGRECORDS", "ID" },
+    { "MOV_BANKREC_JOBID", "MOV_BANKINGRECORDS", "JOBID" },
 };
 
 } // namespace
@@ -172,12 +173,13 @@ void TFormUpdateVerarbeitung::aufbauen()
 
     Label2 = new QLabel(this);
     Label2->setObjectName("Label2");
-    Label2->setText(QStringLiteral(
-                        "Die Durchführung der Update's kann - je nach Größe der Datenbank bzw. der Geschwindigkeit Ihres "
-                        "Computers - mehrere Minuten in Anspruch nehmen!!!")
-                    + "\n\n"
-                    + QStringLiteral("Brechen Sie die Update-Verarbeitung daher auf keinen Fall ab, da sonst Schäden an "
-                                     "Ihrem Datenbestand auftreten können!!!"));
+    Label2->setText(
+        QStringLiteral(
+            "Die Durchführung der Update's kann - je nach Größe der Datenbank bzw. der Geschwindigkeit Ihres "
+            "Computers - mehrere Minuten in Anspruch nehmen!!!")
+        + "\n\n"
+        + QStringLiteral("Brechen Sie die Update-Verarbeitung daher auf keinen Fall ab, da sonst Schäden an "
+                         "Ihrem Datenbestand auftreten können!!!"));
     QFont f2 = font();
     f2.setBold(true);
     Label2->setFont(f2);
@@ -212,7 +214,8 @@ void TFormUpdateVerarbeitung::aufbauen()
     connect(scrollTimer_, &QTimer::timeout, this, [this] {
         // the text enters from the left and runs to the right
         const int breite = JvScrollTextUpdate->width();
-        scrollPos_ = scrollPos_ >= breite ? -JvScrollTextUpdate->fontMetrics().horizontalAdvance(scrollText_) : scrollPos_ + 1;
+        scrollPos_
+            = scrollPos_ >= breite ? -JvScrollTextUpdate->fontMetrics().horizontalAdvance(scrollText_) : scrollPos_ + 1;
         JvScrollTextUpdate->setIndent(std::max(0, scrollPos_));
     });
 
@@ -256,15 +259,14 @@ void TFormUpdateVerarbeitung::FormShow()
 void TFormUpdateVerarbeitung::layoutAnwenden()
 {
     const UpdateLayout& l = kontext_.layout;
-    RzBackgroundFrameFooter->setGradient(l.footerStart, l.footerEnde,
-                                         l.footerRichtung);
+    RzBackgroundFrameFooter->setGradient(l.footerStart, l.footerEnde, l.footerRichtung);
     QPalette p = LabelMeldung->palette();
     p.setColor(QPalette::WindowText, l.fontFooter);
     LabelMeldung->setPalette(p);
     ImageLogo->setVisible(l.zeigeParvelinLogo);
     if (!l.fileTopImage.isEmpty() && QFile::exists(l.fileTopImage))
         ImageTop->setPixmap(QPixmap(l.fileTopImage));
-    for (ui::Shape* s : {Shape1, Shape3, Shape4, Shape5}) {
+    for (ui::Shape* s : { Shape1, Shape3, Shape4, Shape5 }) {
         s->setPen(l.rahmenFarbe, 3);
         s->setBrush(l.rahmenFarbe);
     }
@@ -290,7 +292,8 @@ void TFormUpdateVerarbeitung::Pumpen()
     QCoreApplication::processEvents();
 }
 
-void TFormUpdateVerarbeitung::FortschrittSetzen(int maximum, int position, FortschrittText modus, const QString& caption)
+void TFormUpdateVerarbeitung::FortschrittSetzen(
+    int maximum, int position, FortschrittText modus, const QString& caption)
 {
     JvSpecialProgress1->setMaximum(std::max(1, maximum));
     JvSpecialProgress1->setValue(std::clamp(position, 0, JvSpecialProgress1->maximum()));
@@ -449,8 +452,8 @@ bool TFormUpdateVerarbeitung::DeleteFiles(const QString& ordner, const QString& 
     QDir dir(ordner);
     if (!dir.exists())
         return false;
-    const QFileInfoList dateien =
-        dir.entryInfoList(QStringList{maske}, QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    const QFileInfoList dateien
+        = dir.entryInfoList(QStringList { maske }, QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     for (const QFileInfo& fi : dateien) {
         QFile f(fi.absoluteFilePath());
         ergebnis = f.remove();
@@ -547,11 +550,12 @@ int TFormUpdateVerarbeitung::AktualisiereGeneratoren(int modus, bool fehlendeUeb
     auto vorhanden = [this](const GeneratorZeile& z) {
         try {
             const qint64 g = LeseInteger(
-                QString("select count(*) as N from RDB$GENERATORS where RDB$GENERATOR_NAME = '%1'").arg(z.generator), "N");
+                QString("select count(*) as N from RDB$GENERATORS where RDB$GENERATOR_NAME = '%1'").arg(z.generator),
+                "N");
             const qint64 s = LeseInteger(QString("select count(*) as N from RDB$RELATION_FIELDS where "
                                                  "RDB$RELATION_NAME = '%1' and RDB$FIELD_NAME = '%2'")
                                              .arg(z.tabelle, z.spalte),
-                                         "N");
+                "N");
             return g > 0 && s > 0;
         } catch (const std::exception&) {
             return true; // let SetzeGenerator report it
@@ -594,7 +598,8 @@ int TFormUpdateVerarbeitung::AktualisiereNEXTREMINDDATE()
 int TFormUpdateVerarbeitung::LieferscheindatumNeuSetzen()
 {
     try {
-        struct Zeile {
+        struct Zeile
+        {
             qint64 id;
             qint64 nummer;
         };
@@ -605,7 +610,7 @@ int TFormUpdateVerarbeitung::LieferscheindatumNeuSetzen()
             lesen.open();
             while (!lesen.eof()) {
                 fb::Field nr = lesen.fieldByName("DELNO");
-                zeilen.push_back({lesen.fieldByName("ID").asInt64(), nr.isNull() ? 0 : nr.asInt64()});
+                zeilen.push_back({ lesen.fieldByName("ID").asInt64(), nr.isNull() ? 0 : nr.asInt64() });
                 lesen.next();
             }
             lesen.close();
@@ -650,11 +655,11 @@ int TFormUpdateVerarbeitung::DELDATEinRechnungspositionenNeuSetzen()
 int TFormUpdateVerarbeitung::DatenIntegritaetPruefen()
 {
     try {
-        for (const char* t : {"MOV_INVOICES", "MOV_DELIVERIES", "MOV_ORDERS", "MOV_LETTERS"})
+        for (const char* t : { "MOV_INVOICES", "MOV_DELIVERIES", "MOV_ORDERS", "MOV_LETTERS" })
             EinzelStatement(QString("update %1 set CUSTID = -1000, CONTACTID=NULL where CUSTID not in (select ID from "
                                     "BAS_CUSTOMERS)")
                                 .arg(t));
-        for (const char* t : {"MOV_INVOICES", "MOV_DELIVERIES", "MOV_ORDERS", "MOV_LETTERS"})
+        for (const char* t : { "MOV_INVOICES", "MOV_DELIVERIES", "MOV_ORDERS", "MOV_LETTERS" })
             EinzelStatement(
                 QString("update %1 set EMPLID = -100 where EMPLID not in (select ID from BAS_EMPLOYEES)").arg(t));
     } catch (const std::exception&) {
@@ -731,18 +736,20 @@ void TFormUpdateVerarbeitung::sicherungPruefen(const QDateTime& beginn)
         throw std::runtime_error(
             QString("Die Sicherungsdatei %1 wurde nicht erstellt.").arg(QDir::toNativeSeparators(datei)).toStdString());
     if (fi.size() <= 0)
-        throw std::runtime_error(QString("Die Sicherungsdatei %1 ist leer.").arg(QDir::toNativeSeparators(datei)).toStdString());
+        throw std::runtime_error(
+            QString("Die Sicherungsdatei %1 ist leer.").arg(QDir::toNativeSeparators(datei)).toStdString());
     // the file system keeps whole seconds on some volumes
     if (fi.lastModified() < beginn.addSecs(-2))
-        throw std::runtime_error(QString("Die Sicherungsdatei %1 ist nicht aktuell.").arg(QDir::toNativeSeparators(datei)).toStdString());
+        throw std::runtime_error(
+            QString("Die Sicherungsdatei %1 ist nicht aktuell.").arg(QDir::toNativeSeparators(datei)).toStdString());
 }
 
 void TFormUpdateVerarbeitung::schrittFehlerMeldung(const QString& version)
 {
     const QString kurz = kontext_.anwendungsnameKurz;
     nachricht("Das Update Ihrer " + kurz + schrittFehlerMitte(version) + ZweiZeilen + "Wenden Sie sich bitte an Ihren "
-                  + kurz + "-Partner.",
-              QStringLiteral("Update nicht erfolgreich"), int(ui::Icon::Error));
+            + kurz + "-Partner.",
+        QStringLiteral("Update nicht erfolgreich"), int(ui::Icon::Error));
 }
 
 bool TFormUpdateVerarbeitung::kette(bool& schrittGelaufen, bool& fehlgeschlagen)
@@ -764,7 +771,7 @@ bool TFormUpdateVerarbeitung::kette(bool& schrittGelaufen, bool& fehlgeschlagen)
             }
         } else if (!s.routine) {
             nachricht("Für die Version " + s.version + " ist kein Update-Schritt vorhanden.",
-                      QGuiApplication::applicationDisplayName(), int(ui::Icon::None));
+                QGuiApplication::applicationDisplayName(), int(ui::Icon::None));
         } else {
             try {
                 ok = s.routine(*this);
@@ -821,16 +828,16 @@ bool TFormUpdateVerarbeitung::Ausfuehren()
         if (programmNr > 0 && gespeichertNr > 0 && gespeichertNr > programmNr && !gespeichert.startsWith('1')
             && gespeichert != "2.00.000.0" && gespeichert != "2.00.000.1") {
             nachricht("Die Datenbank benötigt eine neuere Anwendung als die installierte." + ZweiZeilen
-                          + "Wenden Sie sich bitte an Ihren " + kurz + " - Partner.",
-                      QStringLiteral("Zugang nicht möglich.."), int(ui::Icon::Error));
+                    + "Wenden Sie sich bitte an Ihren " + kurz + " - Partner.",
+                QStringLiteral("Zugang nicht möglich.."), int(ui::Icon::Error));
             return false;
         }
         // 5. no version at all
         if (gespeichert.isEmpty()) {
             nachricht("Die Anmeldung an der Datenbank war nicht erfolgreich, weil die Datenbank keine Versionsnummer "
                       "enthält!"
-                          + ZweiZeilen + "Wenden Sie sich bitte an Ihren " + kurz + " - Partner.",
-                      QStringLiteral("Anmeldung nicht erfolgreich"), int(ui::Icon::Error));
+                    + ZweiZeilen + "Wenden Sie sich bitte an Ihren " + kurz + " - Partner.",
+                QStringLiteral("Anmeldung nicht erfolgreich"), int(ui::Icon::Error));
             return false;
         }
         repaint();
@@ -841,7 +848,8 @@ bool TFormUpdateVerarbeitung::Ausfuehren()
             ui::MessageRequest frage;
             frage.icon = ui::Icon::Question;
             frage.caption = QStringLiteral("Datenbank-Update");
-            frage.text = QStringLiteral("Ein Datenbank-Update ist erforderlich. Soll das Update jetzt ausgeführt werden?");
+            frage.text
+                = QStringLiteral("Ein Datenbank-Update ist erforderlich. Soll das Update jetzt ausgeführt werden?");
             frage.buttons = ui::buttons(ui::Yes, ui::No);
             frage.parent = this;
             if (ui::showMessage(frage) != ui::Yes)
@@ -872,10 +880,10 @@ bool TFormUpdateVerarbeitung::Ausfuehren()
             frage.icon = ui::Icon::Question;
             frage.caption = QStringLiteral("Bestätigen");
             frage.text = "Ein Datenbank-Update von Version " + aktuelleVersion_ + " auf Version "
-                         + QString(ProgrammVersion) + " ist erforderlich." + ZweiZeilen
-                         + "Stellen Sie sicher, dass die Datenbank zuvor gesichert wurde \r\n"
-                         + "und kein weiterer Benutzer an der Datenbank angemeldet ist." + ZweiZeilen
-                         + "Soll das Update jetzt ausgeführt werden?";
+                + QString(ProgrammVersion) + " ist erforderlich." + ZweiZeilen
+                + "Stellen Sie sicher, dass die Datenbank zuvor gesichert wurde \r\n"
+                + "und kein weiterer Benutzer an der Datenbank angemeldet ist." + ZweiZeilen
+                + "Soll das Update jetzt ausgeführt werden?";
             frage.buttons = ui::buttons(ui::Yes, ui::Cancel);
             frage.parent = this;
             if (ui::showMessage(frage) != ui::Yes)
@@ -886,8 +894,8 @@ bool TFormUpdateVerarbeitung::Ausfuehren()
         if (verbindung().attachmentCount() >= 2) {
             verbindungSchliessen();
             nachricht("Das Update Ihrer " + kurz + "-Version kann nicht durchgeführt werden." + ZweiZeilen
-                          + "Es sind noch Benutzer an der Datenbank angemeldet.",
-                      QStringLiteral("Update nicht möglich"), int(ui::Icon::Error));
+                    + "Es sind noch Benutzer an der Datenbank angemeldet.",
+                QStringLiteral("Update nicht möglich"), int(ui::Icon::Error));
             return false;
         }
 
@@ -900,8 +908,8 @@ bool TFormUpdateVerarbeitung::Ausfuehren()
                 Timer1->start();
                 repaint();
                 const QDateTime beginn = QDateTime::currentDateTime();
-                StarteAnwendungUndWarte(kontext_.sicherungsWerkzeug(),
-                                        {QStringLiteral("U"), QString::number(kontext_.datenbankNummer)});
+                StarteAnwendungUndWarte(
+                    kontext_.sicherungsWerkzeug(), { QStringLiteral("U"), QString::number(kontext_.datenbankNummer) });
                 FortschrittSetzen(300, JvSpecialProgress1->value(), FortschrittText::Keiner);
                 verbindungOeffnen();
                 Timer1->stop();
@@ -911,7 +919,8 @@ bool TFormUpdateVerarbeitung::Ausfuehren()
             } catch (const std::exception& e) {
                 Timer1->stop();
                 sicherungGemacht = false;
-                hinweis_ = "Bei der internen Datensicherung ist folgender Fehler aufgetreten:" + ZweiZeilen + fehlerText(e);
+                hinweis_
+                    = "Bei der internen Datensicherung ist folgender Fehler aufgetreten:" + ZweiZeilen + fehlerText(e);
                 return false;
             }
         } else {
@@ -930,7 +939,7 @@ bool TFormUpdateVerarbeitung::Ausfuehren()
         // 12. generators up to the table maxima
         if (AktualisiereGeneratoren(0) < 0) {
             nachricht(QStringLiteral("Fehler beim Aktualisieren der Generators!"), QStringLiteral("Fehler..."),
-                      int(ui::Icon::Error));
+                int(ui::Icon::Error));
             if (transaktion_->started())
                 transaktion_->rollback();
             return false;
@@ -967,7 +976,7 @@ void TFormUpdateVerarbeitung::abschluss(bool& ergebnis, bool sicherungGemacht, c
             repaint();
             Timer1->start();
             StarteAnwendungUndWarte(kontext_.wiederherstellungsWerkzeug(),
-                                    {QStringLiteral("U"), QString::number(kontext_.datenbankNummer)});
+                { QStringLiteral("U"), QString::number(kontext_.datenbankNummer) });
             FortschrittSetzen(300, JvSpecialProgress1->value(), FortschrittText::Keiner);
             verbindungOeffnen();
             Timer1->stop();
@@ -976,14 +985,14 @@ void TFormUpdateVerarbeitung::abschluss(bool& ergebnis, bool sicherungGemacht, c
             if (jetzt != gesicherteVersion)
                 hinweis_ = "Die Datenbank konnte nach dem fehlgeschlagenen Update nicht auf den gesicherten Stand "
                            "zurückgesetzt werden."
-                           + ZweiZeilen + "Erwartete Version: " + gesicherteVersion + ", gefundene Version: "
-                           + (jetzt.isEmpty() ? QStringLiteral("(keine)") : jetzt) + "." + ZweiZeilen
-                           + "Die Sicherung liegt in " + QDir::toNativeSeparators(sicherungsDatei()) + "."
-                           + ZweiZeilen + "Wenden Sie sich bitte an Ihren " + kurz + " - Partner.";
+                    + ZweiZeilen + "Erwartete Version: " + gesicherteVersion
+                    + ", gefundene Version: " + (jetzt.isEmpty() ? QStringLiteral("(keine)") : jetzt) + "." + ZweiZeilen
+                    + "Die Sicherung liegt in " + QDir::toNativeSeparators(sicherungsDatei()) + "." + ZweiZeilen
+                    + "Wenden Sie sich bitte an Ihren " + kurz + " - Partner.";
         } catch (const std::exception& e) {
             Timer1->stop();
             hinweis_ = "Bei der internen Datenwiederherstellung ist folgender Fehler aufgetreten:" + ZweiZeilen
-                       + fehlerText(e);
+                + fehlerText(e);
         }
     }
     // 13.2 the backup is not needed any more
@@ -1062,8 +1071,8 @@ bool LieferscheindatumAktualisieren(UpdateKontext& kontext)
 
 bool DELDATEinRechnungspositionenAktualisieren(UpdateKontext& kontext)
 {
-    return reparaturAusfuehren(kontext,
-                               [](TFormUpdateVerarbeitung& f) { return f.DELDATEinRechnungspositionenNeuSetzen(); });
+    return reparaturAusfuehren(
+        kontext, [](TFormUpdateVerarbeitung& f) { return f.DELDATEinRechnungspositionenNeuSetzen(); });
 }
 
 } // namespace dbadmin

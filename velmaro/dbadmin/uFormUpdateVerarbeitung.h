@@ -48,7 +48,8 @@ bool DELDATEinRechnungspositionenAktualisieren(UpdateKontext& kontext);
 // the progress bar's text mode
 enum class FortschrittText { Keiner, Caption };
 
-class TFormUpdateVerarbeitung : public QWidget {
+class TFormUpdateVerarbeitung : public QWidget
+{
     Q_OBJECT
 public:
     TFormUpdateVerarbeitung(UpdateKontext& kontext, const UpdateKette& kette, QWidget* parent = nullptr);
@@ -88,7 +89,8 @@ public:
     // a query through IBOQueryRead: the first row's column as integer (null: 0)
     qint64 LeseInteger(const QString& sql, const QString& spalte);
     // runs a script of the SQL folder on the update transaction with script progress
-    void SkriptAusfuehren(const QString& skriptDatei, const QString& caption = QStringLiteral("Skript wird ausgeführt..."));
+    void SkriptAusfuehren(
+        const QString& skriptDatei, const QString& caption = QStringLiteral("Skript wird ausgeführt..."));
     // runs script text on the update transaction with script progress
     void SkriptTextAusfuehren(const QString& text, const QString& caption);
     // a whole step made of one script

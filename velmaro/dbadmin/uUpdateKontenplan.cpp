@@ -40,8 +40,8 @@ QList<QVariant> spalte(TFormUpdateVerarbeitung& f, const QString& sql)
 
 void balken(TFormUpdateVerarbeitung& f, int maximum, int position, const QString& caption = {})
 {
-    f.FortschrittSetzen(maximum, position, caption.isEmpty() ? FortschrittText::Keiner : FortschrittText::Caption,
-                        caption);
+    f.FortschrittSetzen(
+        maximum, position, caption.isEmpty() ? FortschrittText::Keiner : FortschrittText::Caption, caption);
 }
 
 void position(TFormUpdateVerarbeitung& f, int pos)
@@ -50,10 +50,10 @@ void position(TFormUpdateVerarbeitung& f, int pos)
     f.Pumpen();
 }
 
-const char* StandardSpalten =
-    "ID, KIND, ACCOUNTTEXT, AUTOACCOUNT, USTCODE, CATEGORY, TERNVERSION, PRIORITY, VATDEFAULT, NONREMOVABLEPERC, "
-    "NONREMOVABLEACCOUNTNO, BOOKINGYEAR, REPORTVAT, POSVATNOTIFICATION, POSVATDECLARATION, EUER_SH, EUER_POSTOTAL, "
-    "EUER_CATEGORY, EUER_POSS, EUER_CATEGORY_S, EUER_POSH, EUER_CATEGORY_H";
+const char* StandardSpalten
+    = "ID, KIND, ACCOUNTTEXT, AUTOACCOUNT, USTCODE, CATEGORY, TERNVERSION, PRIORITY, VATDEFAULT, NONREMOVABLEPERC, "
+      "NONREMOVABLEACCOUNTNO, BOOKINGYEAR, REPORTVAT, POSVATNOTIFICATION, POSVATDECLARATION, EUER_SH, EUER_POSTOTAL, "
+      "EUER_CATEGORY, EUER_POSS, EUER_CATEGORY_S, EUER_POSH, EUER_CATEGORY_H";
 
 } // namespace
 
@@ -96,8 +96,9 @@ void KontenplanImportieren(TFormUpdateVerarbeitung& f)
         f.IB_Import1NotifyCount(nr);
     }
     f.Pumpen();
-    ausfuehren(f, "UPDATE BAS_FINACC_PLAN SET LOCATION=1000, INSERTUSER=-100, INSERTDATE='now', EDITUSER=-101,"
-                  "EDITDATE='now'");
+    ausfuehren(f,
+        "UPDATE BAS_FINACC_PLAN SET LOCATION=1000, INSERTUSER=-100, INSERTDATE='now', EDITUSER=-101,"
+        "EDITDATE='now'");
 }
 
 void KontenplanBereinigen(TFormUpdateVerarbeitung& f)
@@ -110,25 +111,26 @@ void KontenplanBereinigen(TFormUpdateVerarbeitung& f)
             bool ok = false;
             const qint64 n = v.toString().trimmed().toLongLong(&ok);
             if (!ok)
-                throw std::runtime_error(
-                    QString("'%1' ist kein gültiger Integerwert").arg(v.toString()).toStdString());
+                throw std::runtime_error(QString("'%1' ist kein gültiger Integerwert").arg(v.toString()).toStdString());
             konten << QString::number(n);
         }
     };
     balken(f, 100, 0, QStringLiteral("Zahlungseingänge werden geprüft..."));
-    sammeln(spalte(f, "select ACCOUNTNO from MOV_PAYMENTS where (ACCOUNTNO > 0) and (CASHBOOKID = -100) "
-                      "group by ACCOUNTNO"));
+    sammeln(spalte(f,
+        "select ACCOUNTNO from MOV_PAYMENTS where (ACCOUNTNO > 0) and (CASHBOOKID = -100) "
+        "group by ACCOUNTNO"));
     position(f, 100);
     balken(f, 100, 0, QStringLiteral("Standardkonten werden geprüft..."));
     QList<QVariant> optionen;
-    for (const QVariant& v : spalte(f, "select OPTIONVALUE from SYS_OPTIONS where ((SYS_OPTIONS.ID >= 550) and "
-                                       "(SYS_OPTIONS.ID <= 564)) or (SYS_OPTIONS.ID = 568) group by OPTIONVALUE"))
+    for (const QVariant& v : spalte(f,
+             "select OPTIONVALUE from SYS_OPTIONS where ((SYS_OPTIONS.ID >= 550) and "
+             "(SYS_OPTIONS.ID <= 564)) or (SYS_OPTIONS.ID = 568) group by OPTIONVALUE"))
         if (!v.isNull() && !v.toString().trimmed().isEmpty())
             optionen << v;
     sammeln(optionen);
     position(f, 100);
     balken(f, 100, 0, QStringLiteral("Artikel werden geprüft..."));
-    for (const char* s : {"FINANCIALACCOUNTVAT0", "FINANCIALACCOUNTVAT1", "FINANCIALACCOUNTVAT2"})
+    for (const char* s : { "FINANCIALACCOUNTVAT0", "FINANCIALACCOUNTVAT1", "FINANCIALACCOUNTVAT2" })
         sammeln(spalte(f, QString("select %1 from BAS_ARTICLES where %1 > 0 group by %1").arg(s)));
     position(f, 100);
 
@@ -157,10 +159,11 @@ void StandardKontenplanEinfuegen(TFormUpdateVerarbeitung& f)
 
 void UmsatzsteuerKontenErgaenzen(TFormUpdateVerarbeitung& f)
 {
-    const struct {
+    const struct
+    {
         int konto;
         const char* text;
-    } konten[] = {{1771, "Umsatzsteuer 7%"}, {1775, "Umsatzsteuer 16%"}};
+    } konten[] = { { 1771, "Umsatzsteuer 7%" }, { 1775, "Umsatzsteuer 16%" } };
     for (const auto& k : konten) {
         fb::Statement q(f.verbindung(), &f.IB_TransactionUpdate());
         q.setSql(QStringLiteral("select COUNT(ID) from BAS_FINACC_PLAN where BOOKINGYEAR=2006 AND ID=:ID"));
@@ -168,10 +171,11 @@ void UmsatzsteuerKontenErgaenzen(TFormUpdateVerarbeitung& f)
         q.execute();
         if (q.fields(0).asInt64() != 0)
             continue;
-        ausfuehren(f, QString("insert into BAS_FINACC_PLAN (%1) values (:ID, 'D', :TEXT, 0, 0, 'Einnahme', 1, 4, 0, 0, 0, "
-                              "2006, 0, 0, 0, 0, 140, 2, 0, 0, 0, 0)")
-                          .arg(StandardSpalten),
-                   {{"ID", k.konto}, {"TEXT", QString::fromUtf8(k.text)}});
+        ausfuehren(f,
+            QString("insert into BAS_FINACC_PLAN (%1) values (:ID, 'D', :TEXT, 0, 0, 'Einnahme', 1, 4, 0, 0, 0, "
+                    "2006, 0, 0, 0, 0, 140, 2, 0, 0, 0, 0)")
+                .arg(StandardSpalten),
+            { { "ID", k.konto }, { "TEXT", QString::fromUtf8(k.text) } });
     }
 }
 
@@ -183,13 +187,14 @@ void KontenplanKorrigieren5036(TFormUpdateVerarbeitung& f)
     ausfuehren(f, "UPDATE BAS_FINACC_PLAN SET PRIORITY=2 WHERE ID IN (490, 8800, 2113, 2114, 2125, 4640, 4652)");
     position(f, 200);
     ausfuehren(f, "UPDATE BAS_FINACC_PLAN SET ACCOUNTTEXT=:TEXTNEU WHERE ID=4500",
-               {{"TEXTNEU", QStringLiteral("Fahrzeugkosten (Benzin, Versicherung, Steuer, Reparatur)")}});
+        { { "TEXTNEU", QStringLiteral("Fahrzeugkosten (Benzin, Versicherung, Steuer, Reparatur)") } });
     position(f, 300);
     ausfuehren(f, "UPDATE BAS_FINACC_PLAN SET ACCOUNTTEXT=:TEXTNEU WHERE ID=4610",
-               {{"TEXTNEU", QStringLiteral("Werbe- und Reisekosten")}});
+        { { "TEXTNEU", QStringLiteral("Werbe- und Reisekosten") } });
     position(f, 400);
-    ausfuehren(f, "UPDATE BAS_FINACC_PLAN SET EUER_SH=1, EUER_POSTOTAL=0, EUER_CATEGORY=0, EUER_POSS=186, "
-                  "EUER_CATEGORY_S=3, EUER_POSH=141, EUER_CATEGORY_H=2 WHERE ID=1770");
+    ausfuehren(f,
+        "UPDATE BAS_FINACC_PLAN SET EUER_SH=1, EUER_POSTOTAL=0, EUER_CATEGORY=0, EUER_POSS=186, "
+        "EUER_CATEGORY_S=3, EUER_POSH=141, EUER_CATEGORY_H=2 WHERE ID=1770");
     position(f, 500);
     balken(f, 600, 600);
 }
@@ -198,21 +203,22 @@ void KontenplanKorrigieren5038(TFormUpdateVerarbeitung& f)
 {
     f.SkriptAusfuehren(QStringLiteral("step_5_00_038.sql"));
     balken(f, 600, 0);
-    const struct {
+    const struct
+    {
         int konto;
         const char* text;
     } texte[] = {
-        {4280, "Sonstige Raumkosten (Strom, Wasser, Gas, Heizung, Reinigung)"},
-        {4100, "Personalaufwand (Löhne, Gehälter, Aushilfe, Ehegattengehalt)"},
-        {4500, "Fahrzeugkosten (Reparaturen, Steuern, Versicherungen, Benzin, Bus, Taxi)"},
-        {4210, "Miete, Pacht"},
-        {4900, "Sonstige betriebliche Aufwendungen (Werkzeuge, Wartungskosten)"},
+        { 4280, "Sonstige Raumkosten (Strom, Wasser, Gas, Heizung, Reinigung)" },
+        { 4100, "Personalaufwand (Löhne, Gehälter, Aushilfe, Ehegattengehalt)" },
+        { 4500, "Fahrzeugkosten (Reparaturen, Steuern, Versicherungen, Benzin, Bus, Taxi)" },
+        { 4210, "Miete, Pacht" },
+        { 4900, "Sonstige betriebliche Aufwendungen (Werkzeuge, Wartungskosten)" },
     };
     int pos = 0;
     for (const auto& t : texte) {
         // the column holds 70 characters; a longer text is cut there
         ausfuehren(f, "UPDATE BAS_FINACC_PLAN SET ACCOUNTTEXT=:TEXTNEU WHERE ID=:ID",
-                   {{"TEXTNEU", QString::fromUtf8(t.text).left(70)}, {"ID", t.konto}});
+            { { "TEXTNEU", QString::fromUtf8(t.text).left(70) }, { "ID", t.konto } });
         position(f, pos += 100);
     }
 }
@@ -226,14 +232,15 @@ void KontenplanNach2006(TFormUpdateVerarbeitung& f)
         q.paramByName("ID").setValue(id);
         q.execute();
         if (q.hasRow())
-            ausfuehren(f, "delete from BAS_FINACC_PLAN where (ID = :ID) and (BOOKINGYEAR = 2005)", {{"ID", id}});
+            ausfuehren(f, "delete from BAS_FINACC_PLAN where (ID = :ID) and (BOOKINGYEAR = 2005)", { { "ID", id } });
     }
     // 2. the rest becomes part of 2006
     ausfuehren(f, "update BAS_FINACC_PLAN set BOOKINGYEAR = 2006 where BOOKINGYEAR = 2005");
     // 3. the attributes of a source account copied to its neighbours
-    const struct {
+    const struct
+    {
         int quelle, von, bis;
-    } kopien[] = {{8100, 8000, 8004}, {8300, 8301, 8304}, {8400, 8401, 8404}};
+    } kopien[] = { { 8100, 8000, 8004 }, { 8300, 8301, 8304 }, { 8400, 8401, 8404 } };
     for (const auto& k : kopien) {
         fb::Cursor q(f.verbindung(), &f.IB_TransactionUpdate());
         q.setSql(QStringLiteral("select * from BAS_FINACC_PLAN where ID = :ID"));
@@ -256,8 +263,8 @@ void KontenplanNach2006(TFormUpdateVerarbeitung& f)
         q.close();
         werte.emplace_back("VON", k.von);
         werte.emplace_back("BIS", k.bis);
-        ausfuehren(f, "update BAS_FINACC_PLAN set " + zuweisungen.join(", ") + " where (ID >= :VON) and (ID <= :BIS)",
-                   werte);
+        ausfuehren(
+            f, "update BAS_FINACC_PLAN set " + zuweisungen.join(", ") + " where (ID >= :VON) and (ID <= :BIS)", werte);
     }
 }
 

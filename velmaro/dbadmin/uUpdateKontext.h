@@ -25,7 +25,8 @@ inline constexpr const char* ProgrammVersion = "6.00.000";
 // sealed with PasswordVerschluesseln or, from an older set-up, plain); without them the
 // built-in user of the client databases is used. Never write the password to a log or a
 // message.
-struct DatenbankZugang {
+struct DatenbankZugang
+{
     QString benutzer;
     QString kennwort;
 };
@@ -34,34 +35,37 @@ DatenbankZugang programmDatenbankZugang();
 QString programmEinstellungsDatei();
 
 // Colours and pictures of the edition (the parts the update windows use).
-struct UpdateLayout {
-    QColor rahmenFarbe = QColor(0x1f, 0x3a, 0x68);    // Farbe_FormBorderStyleNone_RahmenFarbe
-    QColor footerStart = QColor(0x3a, 0x5f, 0x9e);    // Farbe_BackgroundFrameHeaderStart
-    QColor footerEnde = QColor(0x10, 0x24, 0x48);     // Farbe_BackgroundFrameHeaderEnd
+struct UpdateLayout
+{
+    QColor rahmenFarbe = QColor(0x1f, 0x3a, 0x68); // Farbe_FormBorderStyleNone_RahmenFarbe
+    QColor footerStart = QColor(0x3a, 0x5f, 0x9e); // Farbe_BackgroundFrameHeaderStart
+    QColor footerEnde = QColor(0x10, 0x24, 0x48); // Farbe_BackgroundFrameHeaderEnd
     ui::GradientDirection footerRichtung = ui::GradientDirection::HorizontalEnd; // GradientDirection
-    QColor fontFooter = Qt::white;                    // Farbe_FontFooter
-    bool zeigeParvelinLogo = false;                   // ZeigeParvelinLogo
-    QString fileTopImage;                             // FileTopImage (empty: none)
-    QString fileFooterImage;                          // FileFooterImage
-    bool showFooterImage = false;                     // ShowFooterImage
+    QColor fontFooter = Qt::white; // Farbe_FontFooter
+    bool zeigeParvelinLogo = false; // ZeigeParvelinLogo
+    QString fileTopImage; // FileTopImage (empty: none)
+    QString fileFooterImage; // FileFooterImage
+    bool showFooterImage = false; // ShowFooterImage
 };
 
 // The backup and restore tools. The update starts them with "U" and the number of the
 // client database and waits until they have ended; they report nothing back.
-struct UpdateWerkzeuge {
-    QString sicherung;       // backup tool; empty: program folder + "savrow"
+struct UpdateWerkzeuge
+{
+    QString sicherung; // backup tool; empty: program folder + "savrow"
     QString wiederherstellung; // restore tool; empty: program folder + "pellwick"
 };
 
-struct UpdateKontext {
-    fb::Connection* verbindung = nullptr;  // the program's one connection
-    int datenbankNummer = 0;               // number 0 to 9 of the client database in use
-    QString anwendungsnameKurz;            // AnwendungsnameKurz of the edition
-    bool sicherungVorUpdate = true;        // TAnwendungsparameter.GetSicherungVorUpdate
+struct UpdateKontext
+{
+    fb::Connection* verbindung = nullptr; // the program's one connection
+    int datenbankNummer = 0; // number 0 to 9 of the client database in use
+    QString anwendungsnameKurz; // AnwendungsnameKurz of the edition
+    bool sicherungVorUpdate = true; // TAnwendungsparameter.GetSicherungVorUpdate
     UpdateLayout layout;
     UpdateWerkzeuge werkzeuge;
-    QString programmOrdner;                // empty: rtl::programFolder()
-    QString sqlOrdner;                     // empty: program folder + "sql/"
+    QString programmOrdner; // empty: rtl::programFolder()
+    QString sqlOrdner; // empty: program folder + "sql/"
     // the program's database user; empty: programmDatenbankZugang()
     DatenbankZugang programmZugang;
     // waits 2.5 s twice before the restore; tests set it to 0
@@ -70,8 +74,8 @@ struct UpdateKontext {
     // short transaction on the connection.
     std::function<void(const QString& version)> versionSchreiben;
 
-    QString ordner() const;                // program folder, ending with '/'
-    QString skriptOrdner() const;          // SQL folder, ending with '/'
+    QString ordner() const; // program folder, ending with '/'
+    QString skriptOrdner() const; // SQL folder, ending with '/'
     QString sicherungsWerkzeug() const;
     QString wiederherstellungsWerkzeug() const;
     DatenbankZugang zugang() const;

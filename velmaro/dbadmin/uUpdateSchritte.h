@@ -21,17 +21,19 @@ class TFormUpdateVerarbeitung;
 using SchrittRoutine = std::function<bool(TFormUpdateVerarbeitung&)>;
 
 enum class SchrittArt {
-    Routine,      // a step routine (or a script run in the step frame)
-    NurVersion,   // version-only link: the version is written on the program's transaction
+    Routine, // a step routine (or a script run in the step frame)
+    NurVersion, // version-only link: the version is written on the program's transaction
 };
 
-struct UpdateSchritt {
-    QString version;          // the version the step writes
+struct UpdateSchritt
+{
+    QString version; // the version the step writes
     SchrittArt art = SchrittArt::Routine;
-    SchrittRoutine routine;   // empty for a link, or for a step whose routine is missing
+    SchrittRoutine routine; // empty for a link, or for a step whose routine is missing
 };
 
-class UpdateKette {
+class UpdateKette
+{
 public:
     // the chain with its version-only links and no routines yet
     static UpdateKette leer();

@@ -38,7 +38,6 @@ bool Version_2_00_013(TFormUpdateVerarbeitung& f);
 
 // --- what step 2.00.000.0 needs of the program --------------------------------------
 
-
 // the server administrator and his password (settings file, section "Database Server",
 // key "AdminPassword"; the server's default password when it is missing)
 QString administratorKennwort();
@@ -55,8 +54,8 @@ void SqlAusfuehren(TFormUpdateVerarbeitung& f, const QString& sql, const SqlPara
 // the first column of the first row of a query on the update transaction (invalid: no row)
 QVariant SqlWert(TFormUpdateVerarbeitung& f, const QString& sql, const SqlParameter& p = {});
 // every row of a query on the update transaction, by column name
-std::vector<std::vector<std::pair<QString, QVariant>>> SqlZeilen(TFormUpdateVerarbeitung& f, const QString& sql,
-                                                                 const SqlParameter& p = {});
+std::vector<std::vector<std::pair<QString, QVariant>>> SqlZeilen(
+    TFormUpdateVerarbeitung& f, const QString& sql, const SqlParameter& p = {});
 QVariant spalte(const std::vector<std::pair<QString, QVariant>>& zeile, const QString& name);
 
 // an option of SYS_OPTIONS read on the update transaction (empty text when missing)

@@ -82,33 +82,32 @@ bool statements(TFormUpdateVerarbeitung& f, const QString& version, const QStrin
 bool Version_3_00_003(TFormUpdateVerarbeitung& f)
 {
     return statements(f, "3.00.003",
-                      {"ALTER TABLE BAS_ARTICLES ADD TMP_DESCRIPTION blob sub_type 1;",
-                       "ALTER TABLE MOV_ORDERS_POSITIONS ADD TMP_DESCRIPTION blob sub_type 1;"});
+        { "ALTER TABLE BAS_ARTICLES ADD TMP_DESCRIPTION blob sub_type 1;",
+            "ALTER TABLE MOV_ORDERS_POSITIONS ADD TMP_DESCRIPTION blob sub_type 1;" });
 }
 
 bool Version_3_00_004(TFormUpdateVerarbeitung& f)
 {
     return statements(f, "3.00.004",
-                      {"UPDATE BAS_ARTICLES SET TMP_DESCRIPTION=DESCRIPTION;",
-                       "UPDATE MOV_ORDERS_POSITIONS SET TMP_DESCRIPTION=ARTDESCR;"});
+        { "UPDATE BAS_ARTICLES SET TMP_DESCRIPTION=DESCRIPTION;",
+            "UPDATE MOV_ORDERS_POSITIONS SET TMP_DESCRIPTION=ARTDESCR;" });
 }
 
 bool Version_3_00_005(TFormUpdateVerarbeitung& f)
 {
     return statements(f, "3.00.005",
-                      {"ALTER TABLE BAS_ARTICLES DROP DESCRIPTION;", "ALTER TABLE BAS_ARTICLES ADD DESCRIPTION blob sub_type 1;",
-                       "ALTER TABLE BAS_ARTICLES ALTER DESCRIPTION Position 6;",
-                       "ALTER TABLE MOV_ORDERS_POSITIONS DROP ARTDESCR;",
-                       "ALTER TABLE MOV_ORDERS_POSITIONS ADD ARTDESCR blob sub_type 1;",
-                       "ALTER TABLE MOV_ORDERS_POSITIONS ALTER ARTDESCR Position 10;"});
+        { "ALTER TABLE BAS_ARTICLES DROP DESCRIPTION;", "ALTER TABLE BAS_ARTICLES ADD DESCRIPTION blob sub_type 1;",
+            "ALTER TABLE BAS_ARTICLES ALTER DESCRIPTION Position 6;", "ALTER TABLE MOV_ORDERS_POSITIONS DROP ARTDESCR;",
+            "ALTER TABLE MOV_ORDERS_POSITIONS ADD ARTDESCR blob sub_type 1;",
+            "ALTER TABLE MOV_ORDERS_POSITIONS ALTER ARTDESCR Position 10;" });
 }
 
 bool Version_3_00_006(TFormUpdateVerarbeitung& f)
 {
     return statements(f, "3.00.006",
-                      {"UPDATE BAS_ARTICLES SET DESCRIPTION=TMP_DESCRIPTION;", "ALTER TABLE BAS_ARTICLES DROP TMP_DESCRIPTION;",
-                       "UPDATE MOV_ORDERS_POSITIONS SET ARTDESCR=TMP_DESCRIPTION;",
-                       "ALTER TABLE MOV_ORDERS_POSITIONS DROP TMP_DESCRIPTION;"});
+        { "UPDATE BAS_ARTICLES SET DESCRIPTION=TMP_DESCRIPTION;", "ALTER TABLE BAS_ARTICLES DROP TMP_DESCRIPTION;",
+            "UPDATE MOV_ORDERS_POSITIONS SET ARTDESCR=TMP_DESCRIPTION;",
+            "ALTER TABLE MOV_ORDERS_POSITIONS DROP TMP_DESCRIPTION;" });
 }
 
 // ------------------------------------------------------------------------------------
@@ -121,30 +120,32 @@ bool Version_3_01_003(TFormUpdateVerarbeitung& f)
         f.FortschrittSetzen(int(offen.size()), 0, FortschrittText::Keiner);
         int pos = 0;
         for (const auto& r : offen) {
-            const QVariant summe =
-                SqlWert(f, "select sum(AMOUNT) as SUMME from MOV_PAYMENTS where INVID = :INVID", {{"INVID", spalte(r, "ID")}});
+            const QVariant summe = SqlWert(f, "select sum(AMOUNT) as SUMME from MOV_PAYMENTS where INVID = :INVID",
+                { { "INVID", spalte(r, "ID") } });
             const double s = summe.isValid() && !summe.toString().isEmpty() ? summe.toDouble() : 0.0;
             if (s > 0) {
                 // amounts are stored with two decimals: compare in cents
                 const qint64 sc = qRound64(s * 100);
                 const qint64 gc = qRound64(spalte(r, "TOTALGROSS").toDouble() * 100);
                 SqlAusfuehren(f, "update MOV_INVOICES set PAYSTATE = :PAYSTATE where ID = :ID",
-                              {{"PAYSTATE", sc == gc ? 30 : 20}, {"ID", spalte(r, "ID")}});
+                    { { "PAYSTATE", sc == gc ? 30 : 20 }, { "ID", spalte(r, "ID") } });
             }
             f.FortschrittSetzen(int(offen.size()), ++pos, FortschrittText::Keiner);
             f.Pumpen();
         }
-        const auto ohneMahnung = SqlZeilen(f, "select ID, INVDATE, PAYCONDITION, PAYSTATE, NEXTREMINDDATE, REMINDDATE1 from "
-                                              "MOV_INVOICES"
-                                              " where (PAYSTATE < 30) and (REMINDDATE1 is null) and (INVDATE = NEXTREMINDDATE)");
+        const auto ohneMahnung = SqlZeilen(f,
+            "select ID, INVDATE, PAYCONDITION, PAYSTATE, NEXTREMINDDATE, REMINDDATE1 from "
+            "MOV_INVOICES"
+            " where (PAYSTATE < 30) and (REMINDDATE1 is null) and (INVDATE = NEXTREMINDDATE)");
         f.FortschrittSetzen(int(ohneMahnung.size()), 0, FortschrittText::Keiner);
         pos = 0;
         for (const auto& r : ohneMahnung) {
             const QVariant tage = SqlWert(f, "select REMINDDAYS1 from SUP_PAYCONDITIONS where ID = :PAYID",
-                                          {{"PAYID", spalte(r, "PAYCONDITION")}});
+                { { "PAYID", spalte(r, "PAYCONDITION") } });
             if (tage.isValid() && !tage.toString().isEmpty() && tage.toInt() > 0)
-                SqlAusfuehren(f, "update MOV_INVOICES set NEXTREMINDDATE = INVDATE + CAST(:TAGE AS INTEGER) where ID = :ID",
-                              {{"TAGE", tage.toInt()}, {"ID", spalte(r, "ID")}});
+                SqlAusfuehren(f,
+                    "update MOV_INVOICES set NEXTREMINDDATE = INVDATE + CAST(:TAGE AS INTEGER) where ID = :ID",
+                    { { "TAGE", tage.toInt() }, { "ID", spalte(r, "ID") } });
             f.FortschrittSetzen(int(ohneMahnung.size()), ++pos, FortschrittText::Keiner);
             f.Pumpen();
         }
@@ -164,7 +165,8 @@ void verschieben(const QString& quelle, const QString& ziel)
     if (QFileInfo::exists(neu) && fi.isDir()) {
         // the folder exists in the target already: move its entries one by one
         QDir d(quelle);
-        for (const QFileInfo& e : d.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+        for (const QFileInfo& e :
+            d.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
             verschieben(e.absoluteFilePath(), neu);
         d.rmdir(quelle);
         return;
@@ -175,12 +177,15 @@ void verschieben(const QString& quelle, const QString& ziel)
         return;
     if (fi.isDir()) {
         if (!QDir().mkpath(neu))
-            throw std::runtime_error(QString("Das Verzeichnis %1 konnte nicht verschoben werden.").arg(quelle).toStdString());
+            throw std::runtime_error(
+                QString("Das Verzeichnis %1 konnte nicht verschoben werden.").arg(quelle).toStdString());
         QDir d(quelle);
-        for (const QFileInfo& e : d.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+        for (const QFileInfo& e :
+            d.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
             verschieben(e.absoluteFilePath(), neu);
         if (!QDir().rmdir(quelle))
-            throw std::runtime_error(QString("Das Verzeichnis %1 konnte nicht entfernt werden.").arg(quelle).toStdString());
+            throw std::runtime_error(
+                QString("Das Verzeichnis %1 konnte nicht entfernt werden.").arg(quelle).toStdString());
         return;
     }
     if (!QFile::copy(quelle, neu) || !QFile::remove(quelle))
@@ -193,7 +198,7 @@ QString zielOrdner(TFormUpdateVerarbeitung& f, const QString& ordner)
     const QString ziel = QDir(ordner).filePath("1");
     if (!QFileInfo(ziel).isDir() && !QDir().mkpath(ziel))
         schrittMeldung(f, "Verzeichnis " + QDir::toNativeSeparators(ziel) + " konnte nicht erzeugt werden!",
-                       QStringLiteral("Fehler beim Erzeugen"), int(ui::Icon::Error));
+            QStringLiteral("Fehler beim Erzeugen"), int(ui::Icon::Error));
     return ziel;
 }
 
@@ -207,7 +212,7 @@ bool Version_3_01_005(TFormUpdateVerarbeitung& f)
         ui::WaitCursor sanduhr;
         if (!dokumente.isEmpty() && QFileInfo(dokumente).isDir()) {
             const QString ziel = zielOrdner(f, dokumente);
-            for (const char* unter : {"Artikel", "Kunden"}) {
+            for (const char* unter : { "Artikel", "Kunden" }) {
                 const QString q = QDir(dokumente).filePath(unter);
                 if (QFileInfo(q).isDir())
                     verschieben(q, ziel);
@@ -277,11 +282,11 @@ bool Version_3_01_011(TFormUpdateVerarbeitung& f)
         const QString datum = ortsDatumZeit();
         auto option = [&](int id, const char* name, const char* param, const QString& wert) {
             SqlAusfuehren(f,
-                          QString("insert into SYS_OPTIONS values(%1, 1000, '%2', :%3, 100, 'Systemeinstellungen', 1, -100, "
-                                  "'%4')")
-                              .arg(id)
-                              .arg(QString::fromUtf8(name), param, datum),
-                          {{param, wert}});
+                QString("insert into SYS_OPTIONS values(%1, 1000, '%2', :%3, 100, 'Systemeinstellungen', 1, -100, "
+                        "'%4')")
+                    .arg(id)
+                    .arg(QString::fromUtf8(name), param, datum),
+                { { param, wert } });
         };
         option(54, "Waehrung", "CURRENCY", w.waehrung);
         option(55, "MwSt. Satz 1", "VATPERC1", prozentAlsText(w.mwst1));
@@ -298,15 +303,15 @@ bool Version_3_01_011(TFormUpdateVerarbeitung& f)
 bool Version_3_01_012(TFormUpdateVerarbeitung& f)
 {
     return statements(f, "3.01.012",
-                      {"alter table MOV_PAYMENTS add FINANCIALACCOUNTING smallint;",
-                       "alter table MOV_PAYMENTS alter FINANCIALACCOUNTING position 13;"});
+        { "alter table MOV_PAYMENTS add FINANCIALACCOUNTING smallint;",
+            "alter table MOV_PAYMENTS alter FINANCIALACCOUNTING position 13;" });
 }
 
 void schritte3Eintragen(UpdateKette& k)
 {
-    for (const char* v : {"3.00.001", "3.00.002", "3.00.007", "3.01.000", "3.01.001", "3.01.002", "3.01.004", "3.01.006",
-                          "3.01.008", "3.01.009", "3.01.010", "3.01.013", "3.01.014", "3.01.015", "3.01.016", "3.01.017",
-                          "3.01.018", "3.01.019"}) {
+    for (const char* v : { "3.00.001", "3.00.002", "3.00.007", "3.01.000", "3.01.001", "3.01.002", "3.01.004",
+             "3.01.006", "3.01.008", "3.01.009", "3.01.010", "3.01.013", "3.01.014", "3.01.015", "3.01.016", "3.01.017",
+             "3.01.018", "3.01.019" }) {
         const QString version = QString::fromLatin1(v);
         k.setze(version, [version](TFormUpdateVerarbeitung& f) { return NurVersion(f, version); });
     }

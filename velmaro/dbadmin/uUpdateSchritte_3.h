@@ -28,13 +28,14 @@ bool Version_3_01_012(TFormUpdateVerarbeitung& f);
 bool NurVersion(TFormUpdateVerarbeitung& f, const QString& version);
 
 // the settings that step 3.01.011 copies into the option table
-struct WaehrungsEinstellungen {
-    QString waehrung;           // Currency
-    double mwst1 = 0;           // VAT1Percent
-    double mwst2 = 0;           // VAT2Percent
-    QString standardMwst;       // VATDefault
-    QString preisFormatLang;    // e.g. "#,##0.00 EUR"
-    QString preisFormatKurz;    // e.g. "#,##0 EUR"
+struct WaehrungsEinstellungen
+{
+    QString waehrung; // Currency
+    double mwst1 = 0; // VAT1Percent
+    double mwst2 = 0; // VAT2Percent
+    QString standardMwst; // VATDefault
+    QString preisFormatLang; // e.g. "#,##0.00 EUR"
+    QString preisFormatKurz; // e.g. "#,##0 EUR"
     bool schweizerRundung = false;
 };
 // The program-wide settings variables take the values read by step 3.01.011 (the

@@ -26,8 +26,8 @@
 
 namespace dbadmin {
 
-std::function<int(const QString&, const QStringList&, const QStringList&)> ReportVorlagenFelderErsetzen =
-    ReportVorlagenFelderErsetzenOhneVorlagen;
+std::function<int(const QString&, const QStringList&, const QStringList&)> ReportVorlagenFelderErsetzen
+    = ReportVorlagenFelderErsetzenOhneVorlagen;
 std::function<void(const fb::Connection&, int)> DatenbankDialektSetzen = datenbankDialektUeberDienste;
 int DialektWartezeitMs = 2500;
 
@@ -49,8 +49,8 @@ void zurueckrollen(TFormUpdateVerarbeitung& f)
 
 void fortschritt(TFormUpdateVerarbeitung& f, int maximum, int position, const QString& caption = {})
 {
-    f.FortschrittSetzen(maximum, position, caption.isEmpty() ? FortschrittText::Keiner : FortschrittText::Caption,
-                        caption);
+    f.FortschrittSetzen(
+        maximum, position, caption.isEmpty() ? FortschrittText::Keiner : FortschrittText::Caption, caption);
 }
 
 // position only, the caption stays
@@ -106,10 +106,10 @@ void datenbankDialektUeberDienste(const fb::Connection& c, int dialekt)
             spb->insertString(&st, isc_spb_user_name, c.userName().toUtf8().constData());
             if (!c.password().isEmpty())
                 spb->insertString(&st, isc_spb_password, c.password().toUtf8().constData());
-            const QByteArray name = c.protocol() == fb::Protocol::Tcp ? c.server().toUtf8() + ":service_mgr"
-                                                                       : QByteArray("service_mgr");
-            dienst = fb::api::provider()->attachServiceManager(&st, name.constData(), spb->getBufferLength(&st),
-                                                                spb->getBuffer(&st));
+            const QByteArray name
+                = c.protocol() == fb::Protocol::Tcp ? c.server().toUtf8() + ":service_mgr" : QByteArray("service_mgr");
+            dienst = fb::api::provider()->attachServiceManager(
+                &st, name.constData(), spb->getBufferLength(&st), spb->getBuffer(&st));
             start = util->getXpbBuilder(&st, IXpbBuilder::SPB_START, nullptr, 0);
             start->insertTag(&st, isc_action_svc_properties);
             start->insertString(&st, isc_spb_dbname, fb::api::encodePath(c.databaseName()).constData());
@@ -117,7 +117,7 @@ void datenbankDialektUeberDienste(const fb::Connection& c, int dialekt)
             dienst->start(&st, start->getBufferLength(&st), start->getBuffer(&st));
             // the service has finished when it has no more lines to tell
             for (int runde = 0; runde < 1000; ++runde) {
-                const unsigned char frage[] = {isc_info_svc_line};
+                const unsigned char frage[] = { isc_info_svc_line };
                 unsigned char antwort[1024] = {};
                 dienst->query(&st, 0, nullptr, sizeof frage, frage, sizeof antwort, antwort);
                 if (antwort[0] != isc_info_svc_line)
@@ -159,13 +159,14 @@ double mwstSatz(TFormUpdateVerarbeitung& f, int option)
 
 namespace {
 
-struct KalenderDurchgang {
+struct KalenderDurchgang
+{
     const char* select;
     const char* caption;
     int kind;
     const char* link;
-    const char* praefix;   // label before the number
-    const char* nummer;    // column of the document number (none: letters)
+    const char* praefix; // label before the number
+    const char* nummer; // column of the document number (none: letters)
 };
 
 // the colour of an option; its fallback when the option is empty
@@ -182,10 +183,10 @@ int kalenderFarbe(TFormUpdateVerarbeitung& f, int option, int ersatz)
 }
 
 void kalenderFuellen(TFormUpdateVerarbeitung& f, const QString& select, const QString& caption,
-                     const std::function<bool(const std::vector<std::pair<QString, QVariant>>&)>& auswahl,
-                     const std::function<void(const std::vector<std::pair<QString, QVariant>>&, int& art, int& farbe,
-                                              QString& beschriftung)>& eintrag,
-                     const char* link, const char* datumSpalte)
+    const std::function<bool(const std::vector<std::pair<QString, QVariant>>&)>& auswahl,
+    const std::function<void(
+        const std::vector<std::pair<QString, QVariant>>&, int& art, int& farbe, QString& beschriftung)>& eintrag,
+    const char* link, const char* datumSpalte)
 {
     const auto belege = SqlZeilen(f, select);
     if (belege.empty())
@@ -210,10 +211,11 @@ void kalenderFuellen(TFormUpdateVerarbeitung& f, const QString& select, const QS
             QVariant beginn;
             if (datum.isValid() && !datum.isNull())
                 beginn = QDateTime(datum.toDateTime().date(),
-                                   geaendert.isValid() && !geaendert.isNull() ? geaendert.toDateTime().time() : QTime(0, 0));
+                    geaendert.isValid() && !geaendert.isNull() ? geaendert.toDateTime().time() : QTime(0, 0));
             q.paramByName("CUSTID").setValue(kunde.isValid() && kunde.toLongLong() > 0 ? kunde : QVariant());
             q.paramByName("ITEMBEGIN").setValue(beginn);
-            q.paramByName("ITEMEND").setValue(beginn.isValid() ? QVariant(beginn.toDateTime().addSecs(30 * 60)) : QVariant());
+            q.paramByName("ITEMEND").setValue(
+                beginn.isValid() ? QVariant(beginn.toDateTime().addSecs(30 * 60)) : QVariant());
             q.paramByName("LABEL").setValue(beschriftung);
             q.paramByName("ITEMCOLOR").setValue(farbe);
             q.paramByName("ITEMKIND").setValue(art);
@@ -245,16 +247,18 @@ bool Version_4_00_000(TFormUpdateVerarbeitung& f)
         fortschritt(f, 300, 0, QStringLiteral("Neue Werte werden eingefügt..."));
         const QString datum = ortsDatumZeit();
         SqlAusfuehren(f,
-                      "insert into SYS_OPTIONS values(61, 1000, 'Länderkürzel', :COUNTRY, 100, 'Systemeinstellungen', 1, "
-                      "-100, '"
-                          + datum + "')",
-                      {{"COUNTRY", einstellungLesen(f, "Country")}});
-        SqlAusfuehren(f, "insert into SYS_OPTIONS values(62, 1000, 'Nachkommastellen für EditFormat', '2', 100, "
-                         "'Systemeinstellungen', 1, -100, '"
-                             + datum + "')");
+            "insert into SYS_OPTIONS values(61, 1000, 'Länderkürzel', :COUNTRY, 100, 'Systemeinstellungen', 1, "
+            "-100, '"
+                + datum + "')",
+            { { "COUNTRY", einstellungLesen(f, "Country") } });
+        SqlAusfuehren(f,
+            "insert into SYS_OPTIONS values(62, 1000, 'Nachkommastellen für EditFormat', '2', 100, "
+            "'Systemeinstellungen', 1, -100, '"
+                + datum + "')");
         // 4. every user gets the rights 1 to 5
         position(f, 100);
-        SqlAusfuehren(f, "update BAS_EMPLOYEES set USERRIGHT01=1, USERRIGHT02=1, USERRIGHT03=1, USERRIGHT04=1, USERRIGHT05=1");
+        SqlAusfuehren(
+            f, "update BAS_EMPLOYEES set USERRIGHT01=1, USERRIGHT02=1, USERRIGHT03=1, USERRIGHT04=1, USERRIGHT05=1");
         position(f, 200);
         // 5. documents of customers and employees that no longer exist (result not looked at)
         f.DatenIntegritaetPruefen();
@@ -263,7 +267,8 @@ bool Version_4_00_000(TFormUpdateVerarbeitung& f)
         // 6. the calendar gets one entry per document
         const int farbeRechnung = kalenderFarbe(f, 94, 13735772);
         kalenderFuellen(
-            f, "SELECT * FROM MOV_INVOICES ORDER BY INVDATE", QStringLiteral("Kalender wird mit Rechnungen gefüllt..."), {},
+            f, "SELECT * FROM MOV_INVOICES ORDER BY INVDATE", QStringLiteral("Kalender wird mit Rechnungen gefüllt..."),
+            {},
             [&](const auto& b, int& art, int& farbe, QString& l) {
                 art = 4;
                 farbe = farbeRechnung;
@@ -295,7 +300,8 @@ bool Version_4_00_000(TFormUpdateVerarbeitung& f)
             "ORDERID", "ORDERDATE");
         const int farbeBrief = kalenderFarbe(f, 90, 7314943);
         kalenderFuellen(
-            f, "SELECT * FROM MOV_LETTERS ORDER BY LETTERDATE", QStringLiteral("Kalender wird mit Briefen gefüllt..."), {},
+            f, "SELECT * FROM MOV_LETTERS ORDER BY LETTERDATE", QStringLiteral("Kalender wird mit Briefen gefüllt..."),
+            {},
             [&](const auto& b, int& art, int& farbe, QString& l) {
                 art = 7;
                 farbe = farbeBrief;
@@ -310,21 +316,32 @@ bool Version_4_00_000(TFormUpdateVerarbeitung& f)
         // the rate is bound as a double: in "100 + ?" the server would take the parameter
         // as an integer
         const QString mwst = QStringLiteral("CAST(:MWST AS DOUBLE PRECISION)");
-        const struct {
+        const struct
+        {
             QString sql;
             int satz; // 0 none, 1 or 2
         } statements[] = {
-            {"update MOV_ORDERS_POSITIONS set PRICENET = ((PRICENET_AD * 100) / (100 - DISCPERC)) where DISCPERC <> 100", 0},
-            {"update MOV_ORDERS_POSITIONS set PRICENET = DISCOUNT where DISCPERC = 100", 0},
-            {"update MOV_ORDERS_POSITIONS set TOTALNET = (PRICENET * AMOUNT)", 0},
-            {"update MOV_ORDERS_POSITIONS set PRICEGROSS = PRICENET where VATCODE = 0", 0},
-            {"update MOV_ORDERS_POSITIONS set PRICEGROSS = ((PRICENET / 100) * (100 + " + mwst + ")) where VATCODE = 1", 1},
-            {"update MOV_ORDERS_POSITIONS set PRICEGROSS = ((PRICENET / 100) * (100 + " + mwst + ")) where VATCODE = 2", 2},
-            {"update MOV_ORDERS_POSITIONS set PRICEGROSS_AD = PRICENET_AD where VATCODE = 0", 0},
-            {"update MOV_ORDERS_POSITIONS set PRICEGROSS_AD = ((PRICENET_AD / 100) * (100 + " + mwst + ")) where VATCODE = 1", 1},
-            {"update MOV_ORDERS_POSITIONS set PRICEGROSS_AD = ((PRICENET_AD / 100) * (100 + " + mwst + ")) where VATCODE = 2", 2},
-            {"update MOV_ORDERS_POSITIONS set TOTALGROSS = (PRICEGROSS * AMOUNT)", 0},
-            {"update MOV_ORDERS_POSITIONS set TOTALGROSS_AD = (PRICEGROSS_AD * AMOUNT)", 0},
+            { "update MOV_ORDERS_POSITIONS set PRICENET = ((PRICENET_AD * 100) / (100 - DISCPERC)) where DISCPERC <> "
+              "100",
+                0 },
+            { "update MOV_ORDERS_POSITIONS set PRICENET = DISCOUNT where DISCPERC = 100", 0 },
+            { "update MOV_ORDERS_POSITIONS set TOTALNET = (PRICENET * AMOUNT)", 0 },
+            { "update MOV_ORDERS_POSITIONS set PRICEGROSS = PRICENET where VATCODE = 0", 0 },
+            { "update MOV_ORDERS_POSITIONS set PRICEGROSS = ((PRICENET / 100) * (100 + " + mwst
+                    + ")) where VATCODE = 1",
+                1 },
+            { "update MOV_ORDERS_POSITIONS set PRICEGROSS = ((PRICENET / 100) * (100 + " + mwst
+                    + ")) where VATCODE = 2",
+                2 },
+            { "update MOV_ORDERS_POSITIONS set PRICEGROSS_AD = PRICENET_AD where VATCODE = 0", 0 },
+            { "update MOV_ORDERS_POSITIONS set PRICEGROSS_AD = ((PRICENET_AD / 100) * (100 + " + mwst
+                    + ")) where VATCODE = 1",
+                1 },
+            { "update MOV_ORDERS_POSITIONS set PRICEGROSS_AD = ((PRICENET_AD / 100) * (100 + " + mwst
+                    + ")) where VATCODE = 2",
+                2 },
+            { "update MOV_ORDERS_POSITIONS set TOTALGROSS = (PRICEGROSS * AMOUNT)", 0 },
+            { "update MOV_ORDERS_POSITIONS set TOTALGROSS_AD = (PRICEGROSS_AD * AMOUNT)", 0 },
         };
         int pos = 0;
         for (const auto& s : statements) {
@@ -332,14 +349,15 @@ bool Version_4_00_000(TFormUpdateVerarbeitung& f)
             if (s.satz == 0)
                 SqlAusfuehren(f, s.sql);
             else
-                SqlAusfuehren(f, s.sql, {{"MWST", s.satz == 1 ? mwst1 : mwst2}});
+                SqlAusfuehren(f, s.sql, { { "MWST", s.satz == 1 ? mwst1 : mwst2 } });
         }
 
         // 8./9. the triggers
         f.SkriptAusfuehren("step_4_00_000_teil2.sql", QStringLiteral("Skript 2 wird ausgeführt..."));
         // 11.
-        for (const char* datei : {"GridFrameVorgangsPositionenBearbeiten.INI", "GridFrameVorgangsPositionenBearbeitenAuftrag.INI",
-                                  "GridFrameArtikel.INI", "GridFrameAngebote.INI", "GridFrameAuftraege.INI"})
+        for (const char* datei :
+            { "GridFrameVorgangsPositionenBearbeiten.INI", "GridFrameVorgangsPositionenBearbeitenAuftrag.INI",
+                "GridFrameArtikel.INI", "GridFrameAngebote.INI", "GridFrameAuftraege.INI" })
             f.SettingsINILoeschen(datei);
         // 12.
         f.Timer1->stop();
@@ -351,10 +369,10 @@ bool Version_4_00_000(TFormUpdateVerarbeitung& f)
     // 13. new price field names in the templates of quotes, orders and invoices; every
     // error of this phase is ignored
     fortschritt(f, 300, 0, QStringLiteral("Reportvorlagen werden angepasst..."));
-    const QStringList alt = {"P_PRICENET", "P_TOTALNET", "P_DISCOUNTNET", "P_TOTALDISCOUNTNET"};
-    const QStringList neu = {"P_PRICE", "P_TOTAL", "P_DISCOUNT", "P_TOTALDISCOUNT"};
+    const QStringList alt = { "P_PRICENET", "P_TOTALNET", "P_DISCOUNTNET", "P_TOTALDISCOUNTNET" };
+    const QStringList neu = { "P_PRICE", "P_TOTAL", "P_DISCOUNT", "P_TOTALDISCOUNT" };
     int pos = 0;
-    for (const char* kategorie : {"01", "02", "04"}) {
+    for (const char* kategorie : { "01", "02", "04" }) {
         try {
             if (ReportVorlagenFelderErsetzen)
                 ReportVorlagenFelderErsetzen(kategorie, alt, neu);
@@ -372,7 +390,8 @@ bool Version_4_00_000(TFormUpdateVerarbeitung& f)
 
 namespace {
 
-struct AnschriftVorlage {
+struct AnschriftVorlage
+{
     const char* label;
     int standard;
     QString text;
@@ -381,22 +400,21 @@ struct AnschriftVorlage {
 std::vector<AnschriftVorlage> anschriftVorlagen()
 {
     const QString zeile = QStringLiteral("\r\n");
-    const QString firma = QStringLiteral("<FIRMENANREDE><!if <FIRMENANREDE>=\"\" then \"\" else \" \" !><FIRMENNAME>") + zeile
-                          + "<NAMENSZUSATZ>" + zeile;
+    const QString firma = QStringLiteral("<FIRMENANREDE><!if <FIRMENANREDE>=\"\" then \"\" else \" \" !><FIRMENNAME>")
+        + zeile + "<NAMENSZUSATZ>" + zeile;
     const QString person = QStringLiteral(
         "<AP_TITEL><!if <AP_TITEL>=\"\" then \"\" else \" \" !><AP_VORNAME><!if <AP_VORNAME>=\"\" then \"\" else \" \" "
         "!><AP_NACHNAME>");
     const QString kopf = firma + "<AP_ANREDE><!if <FIRMENNAME>=\"\" then \"" + zeile
-                         + "\" else \"\" !><!if <AP_ANREDE>=\"\" then \"\" else \" \" !>" + person + zeile + "<STRASSE>"
-                         + zeile;
+        + "\" else \"\" !><!if <AP_ANREDE>=\"\" then \"\" else \" \" !>" + person + zeile + "<STRASSE>" + zeile;
     const QString ort = QStringLiteral("<PLZ><!if <PLZ>=\"\" then \"\" else \" \" !><ORT>");
     return {
-        {"DIN 5008", 1, kopf + "<LEER>" + zeile + "<LAND><!if <LAND>=\"\" then \"\" else \"-\" !>" + ort},
-        {"DIN 5008 ohne Land", 0, kopf + "<LEER>" + zeile + ort},
-        {"DIN 5008/A1", 0, kopf + "<LAND><!if <LAND>=\"\" then \"\" else \" \" !>" + ort},
-        {"DIN 5008/A1 persönlich", 0,
-         "<AP_ANREDE><!if <AP_ANREDE>=\"\" then \"\" else \"" + zeile + "\" !>" + person + zeile + firma + "<STRASSE>"
-             + zeile + "<LAND><!if <LAND>=\"\" then \"\" else \" \" !>" + ort},
+        { "DIN 5008", 1, kopf + "<LEER>" + zeile + "<LAND><!if <LAND>=\"\" then \"\" else \"-\" !>" + ort },
+        { "DIN 5008 ohne Land", 0, kopf + "<LEER>" + zeile + ort },
+        { "DIN 5008/A1", 0, kopf + "<LAND><!if <LAND>=\"\" then \"\" else \" \" !>" + ort },
+        { "DIN 5008/A1 persönlich", 0,
+            "<AP_ANREDE><!if <AP_ANREDE>=\"\" then \"\" else \"" + zeile + "\" !>" + person + zeile + firma
+                + "<STRASSE>" + zeile + "<LAND><!if <LAND>=\"\" then \"\" else \" \" !>" + ort },
     };
 }
 
@@ -407,13 +425,11 @@ bool Version_4_00_001(TFormUpdateVerarbeitung& f)
     return f.SchrittRahmen("4.00.001", [&] {
         for (const AnschriftVorlage& v : anschriftVorlagen()) {
             SqlAusfuehren(f,
-                          "insert into SYS_TEXTMODULES (ID, LOCATION, LANGUAGEID, KIND, DEFAULTTXT, LABEL, TEXTMODULE_INTRO, "
-                          "EDITUSER, EDITDATE) values (GEN_ID(SYS_TXT_PRIMARYKEY, 1), 1000, 1, 7, :DEFAULTTXT, :LABEL, "
-                          ":TEXT, -100, :EDITDATE)",
-                          {{"DEFAULTTXT", v.standard},
-                           {"LABEL", QString::fromUtf8(v.label)},
-                           {"TEXT", v.text},
-                           {"EDITDATE", QDateTime::currentDateTime()}});
+                "insert into SYS_TEXTMODULES (ID, LOCATION, LANGUAGEID, KIND, DEFAULTTXT, LABEL, TEXTMODULE_INTRO, "
+                "EDITUSER, EDITDATE) values (GEN_ID(SYS_TXT_PRIMARYKEY, 1), 1000, 1, 7, :DEFAULTTXT, :LABEL, "
+                ":TEXT, -100, :EDITDATE)",
+                { { "DEFAULTTXT", v.standard }, { "LABEL", QString::fromUtf8(v.label) }, { "TEXT", v.text },
+                    { "EDITDATE", QDateTime::currentDateTime() } });
         }
         f.SettingsINILoeschen("GridFrameKunden.INI");
     });
@@ -434,18 +450,21 @@ bool Version_4_00_003(TFormUpdateVerarbeitung& f)
 {
     return f.SchrittRahmen("4.00.003", [&] {
         fortschritt(f, 300, 0, QStringLiteral("Datensätze werden überprüft..."));
-        f.EinzelStatement("delete from MOV_ORDERS_POSITIONS where ((ARTNO is null) or (ARTNO='')) and (ARTDESCR is null)");
+        f.EinzelStatement(
+            "delete from MOV_ORDERS_POSITIONS where ((ARTNO is null) or (ARTNO='')) and (ARTDESCR is null)");
         f.EinzelStatement("delete from SYS_OPTIONS where ID=89");
         f.EinzelStatement("insert into SYS_OPTIONS values(110, 1000, 'Mandant ESR Belegart', '1', 100, "
                           "'Systemeinstellungen', 1, -100, 'now')");
-        f.EinzelStatement("insert into SYS_OPTIONS values(111, 1000, 'Mandant ESR Konto', '', 100, 'Systemeinstellungen', "
-                          "1, -100, 'now')");
+        f.EinzelStatement(
+            "insert into SYS_OPTIONS values(111, 1000, 'Mandant ESR Konto', '', 100, 'Systemeinstellungen', "
+            "1, -100, 'now')");
         fortschritt(f, 300, 100, QStringLiteral("Artikelpreise werden überprüft..."));
         f.EinzelStatement("update BAS_ARTICLES_PRICES set CUSTID = -100 where CUSTID = -1000");
         position(f, 200);
-        const auto gruppen = SqlZeilen(f, "select count(ID) as ANZAHLDATENSAETZE, max(ID) AS MAXID, ARTID, CUSTID, AMOUNT "
-                                          "from BAS_ARTICLES_PRICES where (AMOUNT = 1) AND (CUSTID=-100) group by ARTID, "
-                                          "CUSTID, AMOUNT");
+        const auto gruppen = SqlZeilen(f,
+            "select count(ID) as ANZAHLDATENSAETZE, max(ID) AS MAXID, ARTID, CUSTID, AMOUNT "
+            "from BAS_ARTICLES_PRICES where (AMOUNT = 1) AND (CUSTID=-100) group by ARTID, "
+            "CUSTID, AMOUNT");
         fortschritt(f, int(gruppen.size()), 0, QStringLiteral("Artikelpreise werden bearbeitet..."));
         fb::Statement loeschen(f.verbindung(), &f.IB_TransactionUpdate());
         loeschen.setSql("DELETE from BAS_ARTICLES_PRICES where (ARTID = :ARTID) AND (CUSTID=-100) AND (AMOUNT=1) AND "
@@ -469,19 +488,21 @@ bool Version_4_00_004(TFormUpdateVerarbeitung& f)
 {
     return f.SchrittRahmen("4.00.004", [&] {
         fortschritt(f, 300, 0, QStringLiteral("Daten werden erweitert..."));
-        const struct {
+        const struct
+        {
             int id;
             const char* name;
             const char* wert;
             int pos;
-        } optionen[] = {{112, "ESR Mandant Name 1", "1", 50}, {113, "ESR Mandant Name 2", "", 100},
-                        {114, "ESR Mandant Name 3", "", 150}, {115, "ESR Mandant Name 4", "", 200},
-                        {116, "ESR Bank Name 1", "", 250},    {117, "ESR Bank Name 2", "", 280}};
+        } optionen[] = { { 112, "ESR Mandant Name 1", "1", 50 }, { 113, "ESR Mandant Name 2", "", 100 },
+            { 114, "ESR Mandant Name 3", "", 150 }, { 115, "ESR Mandant Name 4", "", 200 },
+            { 116, "ESR Bank Name 1", "", 250 }, { 117, "ESR Bank Name 2", "", 280 } };
         for (const auto& o : optionen) {
-            f.EinzelStatement(QString("insert into SYS_OPTIONS values(%1, 1000, '%2', '%3', 100, 'Systemeinstellungen', 1, "
-                                      "-100, 'now')")
-                                  .arg(o.id)
-                                  .arg(o.name, o.wert));
+            f.EinzelStatement(
+                QString("insert into SYS_OPTIONS values(%1, 1000, '%2', '%3', 100, 'Systemeinstellungen', 1, "
+                        "-100, 'now')")
+                    .arg(o.id)
+                    .arg(o.name, o.wert));
             position(f, o.pos);
         }
         f.EinzelStatement("UPDATE MOV_LETTERS SET SIGNATURE=null");
@@ -494,8 +515,8 @@ bool Version_4_00_008(TFormUpdateVerarbeitung& f)
     return f.SchrittRahmen("4.00.008", [&] {
         f.EinzelStatement(QStringLiteral("update SUP_PAYCONDITIONS set KIND=5, BANKINGDAYS=7, BANKCHARGE=5, REPEATS=2, "
                                          "REPEATDAYS=7, PAYDAYS=7, PAYED=0, CASHBOOK=0, ")
-                          + "REMINDDAYS1=7, REMINDDAYS2=14, REMINDDAYS3=21, REMINDDAYS4=28, REMINDTEXTID1=5, "
-                            "REMINDTEXTID2=6, REMINDTEXTID3=7, REMINDTEXTID4=8, NOREMINDACTIONS=0 where ID = 0");
+            + "REMINDDAYS1=7, REMINDDAYS2=14, REMINDDAYS3=21, REMINDDAYS4=28, REMINDTEXTID1=5, "
+              "REMINDTEXTID2=6, REMINDTEXTID3=7, REMINDTEXTID4=8, NOREMINDACTIONS=0 where ID = 0");
     });
 }
 
@@ -505,8 +526,8 @@ bool Version_4_00_014(TFormUpdateVerarbeitung& f)
     f.LabelMeldung->repaint();
     f.Pumpen();
     fb::Connection& c = f.verbindung();
-    const QString partner = QStringLiteral("\n\rWenden Sie sich bitte an Ihren ") + f.kontext().anwendungsnameKurz
-                            + "-Partner.";
+    const QString partner
+        = QStringLiteral("\n\rWenden Sie sich bitte an Ihren ") + f.kontext().anwendungsnameKurz + "-Partner.";
     try {
         // 1. close the database
         fortschritt(f, 100, 0, QStringLiteral("Datenbank wird geschlossen..."));
@@ -543,8 +564,8 @@ bool Version_4_00_014(TFormUpdateVerarbeitung& f)
         zurueckrollen(f);
         textAus(f);
         position(f, 0);
-        schrittMeldung(f, QStringLiteral("SQL-Dialect der Datenbank konnte nicht geändert werden!") + partner, QString(),
-                       int(ui::Icon::None));
+        schrittMeldung(f, QStringLiteral("SQL-Dialect der Datenbank konnte nicht geändert werden!") + partner,
+            QString(), int(ui::Icon::None));
         return false;
     }
     // 8. the calendar triggers for dialect 3
@@ -562,18 +583,18 @@ bool Version_4_01_001(TFormUpdateVerarbeitung& f)
         fortschritt(f, 300, 150, QStringLiteral("Rechnungspositionen werden bearbeitet..."));
         f.EinzelStatement(QStringLiteral("UPDATE MOV_INVOICES_POSITIONS SET MOV_INVOICES_POSITIONS.DELDATE=(SELECT "
                                          "MOV_DELIVERIES.DELDATE")
-                          + " FROM MOV_DELIVERIES_POSITIONS INNER JOIN MOV_DELIVERIES ON "
-                            "(MOV_DELIVERIES_POSITIONS.DELID=MOV_DELIVERIES.ID)"
-                          + " WHERE MOV_DELIVERIES_POSITIONS.ID=MOV_INVOICES_POSITIONS.DELPOSID)");
+            + " FROM MOV_DELIVERIES_POSITIONS INNER JOIN MOV_DELIVERIES ON "
+              "(MOV_DELIVERIES_POSITIONS.DELID=MOV_DELIVERIES.ID)"
+            + " WHERE MOV_DELIVERIES_POSITIONS.ID=MOV_INVOICES_POSITIONS.DELPOSID)");
         fortschritt(f, 300, 295);
     });
 }
 
 void schritte4Eintragen(UpdateKette& k)
 {
-    for (const char* v : {"4.00.005", "4.00.006", "4.00.007", "4.00.009", "4.00.010", "4.00.011", "4.00.012", "4.00.013",
-                          "4.01.002", "4.01.003", "4.01.004", "4.01.005", "4.01.006", "4.01.007", "4.01.008", "4.01.009",
-                          "4.01.010", "4.01.011", "4.01.012"}) {
+    for (const char* v : { "4.00.005", "4.00.006", "4.00.007", "4.00.009", "4.00.010", "4.00.011", "4.00.012",
+             "4.00.013", "4.01.002", "4.01.003", "4.01.004", "4.01.005", "4.01.006", "4.01.007", "4.01.008", "4.01.009",
+             "4.01.010", "4.01.011", "4.01.012" }) {
         const QString version = QString::fromLatin1(v);
         k.setze(version, [version](TFormUpdateVerarbeitung& f) { return NurVersion(f, version); });
     }

@@ -72,8 +72,8 @@ bool leer(const QVariant& v)
 
 void balken(TFormUpdateVerarbeitung& f, int maximum, int position, const QString& caption = {})
 {
-    f.FortschrittSetzen(maximum, position, caption.isEmpty() ? FortschrittText::Keiner : FortschrittText::Caption,
-                        caption);
+    f.FortschrittSetzen(
+        maximum, position, caption.isEmpty() ? FortschrittText::Keiner : FortschrittText::Caption, caption);
 }
 
 void position(TFormUpdateVerarbeitung& f, int pos)
@@ -104,14 +104,14 @@ void optionSchreiben(TFormUpdateVerarbeitung& f, int id, const QString& text)
     q.execute();
     if (q.rowsAffected() == 0)
         ausfuehren(f,
-                   "insert into SYS_OPTIONS (ID, LOCATION, OPTIONNAME, OPTIONVALUE, GROUPID, GROUPNAME, DATATYPE, "
-                   "EDITUSER, EDITDATE) values (:ID, 1000, '', :V, 100, 'Systemeinstellungen', 1, -100, 'now')",
-                   {{"ID", id}, {"V", text}});
+            "insert into SYS_OPTIONS (ID, LOCATION, OPTIONNAME, OPTIONVALUE, GROUPID, GROUPNAME, DATATYPE, "
+            "EDITUSER, EDITDATE) values (:ID, 1000, '', :V, 100, 'Systemeinstellungen', 1, -100, 'now')",
+            { { "ID", id }, { "V", text } });
 }
 
 QString optionText(TFormUpdateVerarbeitung& f, int id)
 {
-    const QVariant v = wert(f, "select OPTIONVALUE from SYS_OPTIONS where ID = :ID", {{"ID", id}});
+    const QVariant v = wert(f, "select OPTIONVALUE from SYS_OPTIONS where ID = :ID", { { "ID", id } });
     return leer(v) ? QString() : v.toString();
 }
 
@@ -137,23 +137,24 @@ bool briefeUmstellen(TFormUpdateVerarbeitung& f)
     return true;
 }
 
-const QString AdressvorlageA =
-    QStringLiteral("<FIRMENANREDE><!if <FIRMENANREDE>=\"\" then \"\" else \" \" !><FIRMENNAME>\r\n"
-                   "<NAMENSZUSATZ>\r\n"
-                   "<AP_ANREDE><!if <FIRMENNAME>=\"\" then \"\r\n\" else \"\" !><!if <AP_ANREDE>=\"\" then \"\" else \" \" !>"
-                   "<AP_TITEL><!if <AP_TITEL>=\"\" then \"\" else \" \" !><AP_VORNAME><!if <AP_VORNAME>=\"\" then \"\" "
-                   "else \" \" !><AP_NACHNAME>\r\n"
-                   "<STRASSE>\r\n"
-                   "%1\r\n"
-                   "<!if <LAND_MANDANT>=<LAND> then \"\" else <LAND_LANG>!>");
+const QString AdressvorlageA = QStringLiteral(
+    "<FIRMENANREDE><!if <FIRMENANREDE>=\"\" then \"\" else \" \" !><FIRMENNAME>\r\n"
+    "<NAMENSZUSATZ>\r\n"
+    "<AP_ANREDE><!if <FIRMENNAME>=\"\" then \"\r\n\" else \"\" !><!if <AP_ANREDE>=\"\" then \"\" else \" \" !>"
+    "<AP_TITEL><!if <AP_TITEL>=\"\" then \"\" else \" \" !><AP_VORNAME><!if <AP_VORNAME>=\"\" then \"\" "
+    "else \" \" !><AP_NACHNAME>\r\n"
+    "<STRASSE>\r\n"
+    "%1\r\n"
+    "<!if <LAND_MANDANT>=<LAND> then \"\" else <LAND_LANG>!>");
 const QString OrtZeileA = QStringLiteral("<PLZ><!if <PLZ>=\"\" then \"\" else \" \" !><ORTG>");
-const QString OrtZeileB =
-    QStringLiteral("<PLZ><!if <PLZ>=\"\" then \"\" else \" \" !><!if <LAND_MANDANT>=<LAND> then <ORT> else <ORTG>!>");
+const QString OrtZeileB
+    = QStringLiteral("<PLZ><!if <PLZ>=\"\" then \"\" else \" \" !><!if <LAND_MANDANT>=<LAND> then <ORT> else <ORTG>!>");
 
-const char* BankkontoSpalten =
-    "insert into BAS_CUSTOMERS_BANKACCOUNTS (ID, LOCATION, CUSTID, STATE, KIND, OPERATIONKIND, ONLINE, LABEL, CUSTNAME, "
-    "DEBITONCE, DEBITKIND, DEBITDATE, FINANCIALACCOUNT, EDITDATE, EDITUSER) values (:ID, 1000, -100, 1, 2, 1, 0, "
-    ":LABEL, :LABEL, 0, 0, :JETZT, :KONTO, :JETZT, -100)";
+const char* BankkontoSpalten
+    = "insert into BAS_CUSTOMERS_BANKACCOUNTS (ID, LOCATION, CUSTID, STATE, KIND, OPERATIONKIND, ONLINE, LABEL, "
+      "CUSTNAME, "
+      "DEBITONCE, DEBITKIND, DEBITDATE, FINANCIALACCOUNT, EDITDATE, EDITUSER) values (:ID, 1000, -100, 1, 2, 1, 0, "
+      ":LABEL, :LABEL, 0, 0, :JETZT, :KONTO, :JETZT, -100)";
 
 } // namespace
 
@@ -167,7 +168,7 @@ bool Version_5_00_000(TFormUpdateVerarbeitung& f)
         f.Timer1->stop();
         // 20. copies of purchase orders
         rtl::IniFile::write(einstellungsDateiName(f), QStringLiteral("System Configuration"),
-                            QStringLiteral("CopiesPurchase"), QStringLiteral("1"));
+            QStringLiteral("CopiesPurchase"), QStringLiteral("1"));
         // 21. document numbers of the cash book, per calendar year
         const auto buchungen = zeilen(f, "select ID, BOOKINGDATE from MOV_CASHBOOK ORDER BY BOOKINGDATE");
         int zaehler = 1;
@@ -179,7 +180,8 @@ bool Version_5_00_000(TFormUpdateVerarbeitung& f)
                 zaehler = 1;
             erste = false;
             jahr = j;
-            ausfuehren(f, "update MOV_CASHBOOK set DOCNO = :NR where ID = :ID", {{"NR", zaehler}, {"ID", b.value("ID")}});
+            ausfuehren(f, "update MOV_CASHBOOK set DOCNO = :NR where ID = :ID",
+                { { "NR", zaehler }, { "ID", b.value("ID") } });
             ++zaehler;
         }
         // 22. "not given" rows of machines and production steps
@@ -195,10 +197,10 @@ bool Version_5_00_002(TFormUpdateVerarbeitung& f)
     balken(f, 300, 150);
     return f.SchrittRahmen("5.00.002", [&] {
         ausfuehren(f,
-                   "insert into SYS_TEXTMODULES (ID, LOCATION, LANGUAGEID, KIND, DEFAULTTXT, LABEL, TEXTMODULE_INTRO, "
-                   "EDITUSER, EDITDATE) values (GEN_ID(SYS_TXT_PRIMARYKEY, 1), 1000, 1, 7, 0, :LABEL, :INTRO, -100, "
-                   "'now')",
-                   {{"LABEL", QStringLiteral("DIN 5008 ab Jahr 2005")}, {"INTRO", AdressvorlageA.arg(OrtZeileA)}});
+            "insert into SYS_TEXTMODULES (ID, LOCATION, LANGUAGEID, KIND, DEFAULTTXT, LABEL, TEXTMODULE_INTRO, "
+            "EDITUSER, EDITDATE) values (GEN_ID(SYS_TXT_PRIMARYKEY, 1), 1000, 1, 7, 0, :LABEL, :INTRO, -100, "
+            "'now')",
+            { { "LABEL", QStringLiteral("DIN 5008 ab Jahr 2005") }, { "INTRO", AdressvorlageA.arg(OrtZeileA) } });
     });
 }
 
@@ -208,16 +210,17 @@ bool Version_5_00_003(TFormUpdateVerarbeitung& f)
     return f.SchrittRahmen("5.00.003", [&] {
         const QString b = AdressvorlageA.arg(OrtZeileB);
         const QVariant id = wert(f, "SELECT ID FROM SYS_TEXTMODULES WHERE (KIND=7) AND (LABEL=:DINNEU) ORDER BY ID",
-                                 {{"DINNEU", QStringLiteral("DIN 5008 ab Jahr 2005")}});
+            { { "DINNEU", QStringLiteral("DIN 5008 ab Jahr 2005") } });
         if (leer(id))
             ausfuehren(f,
-                       "insert into SYS_TEXTMODULES (ID, TEXTMODULE_INTRO, EDITUSER, EDITDATE) "
-                       "values (GEN_ID(SYS_TXT_PRIMARYKEY, 1), :INTRO, -100, 'now')",
-                       {{"INTRO", b}});
+                "insert into SYS_TEXTMODULES (ID, TEXTMODULE_INTRO, EDITUSER, EDITDATE) "
+                "values (GEN_ID(SYS_TXT_PRIMARYKEY, 1), :INTRO, -100, 'now')",
+                { { "INTRO", b } });
         else
-            ausfuehren(f, "update SYS_TEXTMODULES set TEXTMODULE_INTRO = :INTRO, EDITUSER = -100, EDITDATE = 'now' "
-                          "where ID = :ID",
-                       {{"INTRO", b}, {"ID", id}});
+            ausfuehren(f,
+                "update SYS_TEXTMODULES set TEXTMODULE_INTRO = :INTRO, EDITUSER = -100, EDITDATE = 'now' "
+                "where ID = :ID",
+                { { "INTRO", b }, { "ID", id } });
         position(f, 250);
     });
 }
@@ -225,15 +228,15 @@ bool Version_5_00_003(TFormUpdateVerarbeitung& f)
 bool Version_5_00_010(TFormUpdateVerarbeitung& f)
 {
     return f.SchrittRahmen("5.00.010", [&] {
-        ausfuehren(f, "update BAS_ARTICLES set STOCKKIND=0, STOCK_MINIMUM=0, STOCK_CRITICAL=0, STOCK_REAL=0, "
-                      "STOCK_RESERVED=0, STOCK_PURCHASED=0, REPLACEMENT_DURATION=14 where STOCKKIND is null");
+        ausfuehren(f,
+            "update BAS_ARTICLES set STOCKKIND=0, STOCK_MINIMUM=0, STOCK_CRITICAL=0, STOCK_REAL=0, "
+            "STOCK_RESERVED=0, STOCK_PURCHASED=0, REPLACEMENT_DURATION=14 where STOCKKIND is null");
     });
 }
 
 bool Version_5_00_012(TFormUpdateVerarbeitung& f)
 {
-    return f.SchrittRahmen("5.00.012",
-                           [&] { ausfuehren(f, "update SUP_PAYCONDITIONS set REPEATS = REPEATS + 1"); });
+    return f.SchrittRahmen("5.00.012", [&] { ausfuehren(f, "update SUP_PAYCONDITIONS set REPEATS = REPEATS + 1"); });
 }
 
 bool Version_5_00_001(TFormUpdateVerarbeitung& f)
@@ -273,7 +276,8 @@ bool Version_5_00_013(TFormUpdateVerarbeitung& f)
             }
             // only the time of day of the offset counts
             const QDateTime neu = zeit.addSecs(versatzSek % 86400);
-            ausfuehren(f, "update MOV_CASHBOOK set BOOKINGDATE = :D where ID = :ID", {{"D", neu}, {"ID", b.value("ID")}});
+            ausfuehren(f, "update MOV_CASHBOOK set BOOKINGDATE = :D where ID = :ID",
+                { { "D", neu }, { "ID", b.value("ID") } });
             position(f, ++pos);
             versatzSek += 60;
         }
@@ -290,27 +294,29 @@ bool Version_5_00_014(TFormUpdateVerarbeitung& f)
         // Own bank accounts belong to the customer row -100 (the client firm itself);
         // the key of the bank-account table needs that row.
         if (leer(wert(f, "select ID from BAS_CUSTOMERS where ID = -100")))
-            ausfuehren(f, "insert into BAS_CUSTOMERS (ID, LOCATION, NAME1, EDITUSER, EDITDATE) values (-100, 1000, :NAME, "
-                          "-100, 'now')",
-                       {{"NAME", optionText(f, 80).left(50)}});
+            ausfuehren(f,
+                "insert into BAS_CUSTOMERS (ID, LOCATION, NAME1, EDITUSER, EDITDATE) values (-100, 1000, :NAME, "
+                "-100, 'now')",
+                { { "NAME", optionText(f, 80).left(50) } });
         // own bank accounts
         const auto konten = zeilen(f, "SELECT ID FROM BAS_CUSTOMERS_BANKACCOUNTS WHERE KIND=2 ORDER BY LABEL");
         qint64 erstesKonto = 0;
         if (konten.empty()) {
             erstesKonto = f.verbindung().genId("BAS_CUSTACC_PRIMARY");
             ausfuehren(f,
-                       "insert into BAS_CUSTOMERS_BANKACCOUNTS (ID, LOCATION, CUSTID, STATE, KIND, OPERATIONKIND, LABEL, "
-                       "DEBITONCE, CUSTNAME, DEBITDATE, DEBITKIND, FINANCIALACCOUNT, EDITDATE, EDITUSER) values (:ID, "
-                       "1000, -100, 1, 2, 1, 'Bankverbindung 1', 0, :NAME, 'now', 0, 1200, 'now', -100)",
-                       {{"ID", erstesKonto}, {"NAME", optionText(f, 80).left(27)}});
+                "insert into BAS_CUSTOMERS_BANKACCOUNTS (ID, LOCATION, CUSTID, STATE, KIND, OPERATIONKIND, LABEL, "
+                "DEBITONCE, CUSTNAME, DEBITDATE, DEBITKIND, FINANCIALACCOUNT, EDITDATE, EDITUSER) values (:ID, "
+                "1000, -100, 1, 2, 1, 'Bankverbindung 1', 0, :NAME, 'now', 0, 1200, 'now', -100)",
+                { { "ID", erstesKonto }, { "NAME", optionText(f, 80).left(27) } });
             ausfuehren(f, "update SYS_OPTIONS set OPTIONVALUE = " + QString::number(erstesKonto) + " where ID = 50");
         } else {
             erstesKonto = konten.front().value("ID").toLongLong();
             int konto = 1200;
             for (const Zeile& k : konten) {
-                ausfuehren(f, "update BAS_CUSTOMERS_BANKACCOUNTS set FINANCIALACCOUNT = :KONTO, EDITDATE = 'now', "
-                              "EDITUSER = -100 where ID = :ID",
-                           {{"KONTO", konto}, {"ID", k.value("ID")}});
+                ausfuehren(f,
+                    "update BAS_CUSTOMERS_BANKACCOUNTS set FINANCIALACCOUNT = :KONTO, EDITDATE = 'now', "
+                    "EDITUSER = -100 where ID = :ID",
+                    { { "KONTO", konto }, { "ID", k.value("ID") } });
                 konto += 10;
             }
         }
@@ -334,9 +340,9 @@ bool Version_5_00_014(TFormUpdateVerarbeitung& f)
                 start = QDate(1995, 1, 1);
         }
         ausfuehren(f, "update SYS_OPTIONS set OPTIONVALUE =:OPTIONVALUE where ID = 505",
-                   {{"OPTIONVALUE", start.toString(QStringLiteral("dd.MM.yyyy"))}});
+            { { "OPTIONVALUE", start.toString(QStringLiteral("dd.MM.yyyy")) } });
         position(f, 200);
-        ausfuehren(f, "UPDATE MOV_PAYMENTS SET ACCOUNTNOID=:BANK WHERE ACCOUNTNOID IS NULL", {{"BANK", bank}});
+        ausfuehren(f, "UPDATE MOV_PAYMENTS SET ACCOUNTNOID=:BANK WHERE ACCOUNTNOID IS NULL", { { "BANK", bank } });
         position(f, 300);
         ausfuehren(f, "UPDATE MOV_CASHBOOK SET ACCOUNTNO=4900 WHERE KIND = 2");
         ausfuehren(f, "UPDATE MOV_CASHBOOK SET ACCOUNTNO=8200 WHERE KIND = 1");
@@ -361,25 +367,27 @@ bool Version_5_00_027(TFormUpdateVerarbeitung& f)
     return f.SchrittRahmen("5.00.027", [&] {
         // 1. and 2. the cash book moves into the payments
         const auto buchungen = zeilen(f, "select * from MOV_CASHBOOK");
-        balken(f, std::max<int>(int(buchungen.size()), 1), 0, QStringLiteral("Kassenbucheinträge werden übernommen..."));
+        balken(
+            f, std::max<int>(int(buchungen.size()), 1), 0, QStringLiteral("Kassenbucheinträge werden übernommen..."));
         ausfuehren(f, "update MOV_PAYMENTS set CASHBOOKID = 0");
         int pos = 0;
         for (const Zeile& b : buchungen) {
             const auto v = [&](const char* n) { return b.value(QString::fromLatin1(n)); };
-            const Parameter uebernommen = {{"DOCNO", v("DOCNO")},       {"CONTACT", v("CONTACT")},
-                                           {"MAINCATEGORY", v("MAINCATEGORY")}, {"SUBCATEGORY", v("SUBCATEGORY")},
-                                           {"ACCOUNTNO", v("ACCOUNTNO")}, {"VATCODE", v("VATCODE")}};
+            const Parameter uebernommen = { { "DOCNO", v("DOCNO") }, { "CONTACT", v("CONTACT") },
+                { "MAINCATEGORY", v("MAINCATEGORY") }, { "SUBCATEGORY", v("SUBCATEGORY") },
+                { "ACCOUNTNO", v("ACCOUNTNO") }, { "VATCODE", v("VATCODE") } };
             if (!leer(v("PAYMENTID")) && v("PAYMENTID").toLongLong() > 0) {
-                const QVariant notiz = wert(f, "select NOTES from MOV_PAYMENTS where ID = :ID", {{"ID", v("PAYMENTID")}});
+                const QVariant notiz
+                    = wert(f, "select NOTES from MOV_PAYMENTS where ID = :ID", { { "ID", v("PAYMENTID") } });
                 Parameter p = uebernommen;
                 p.emplace_back("ID", v("PAYMENTID"));
                 const bool notizLeer = leer(notiz) || notiz.toString().isEmpty();
                 p.emplace_back("NOTES", notizLeer && !leer(v("DESCRIPTION")) ? v("DESCRIPTION") : notiz);
                 ausfuehren(f,
-                           "update MOV_PAYMENTS set CASHBOOKID = -100, NOTES = :NOTES, DOCNO = :DOCNO, CONTACT = "
-                           ":CONTACT, MAINCATEGORY = :MAINCATEGORY, SUBCATEGORY = :SUBCATEGORY, ACCOUNTNO = :ACCOUNTNO, "
-                           "VATCODE = :VATCODE where ID = :ID",
-                           p);
+                    "update MOV_PAYMENTS set CASHBOOKID = -100, NOTES = :NOTES, DOCNO = :DOCNO, CONTACT = "
+                    ":CONTACT, MAINCATEGORY = :MAINCATEGORY, SUBCATEGORY = :SUBCATEGORY, ACCOUNTNO = :ACCOUNTNO, "
+                    "VATCODE = :VATCODE where ID = :ID",
+                    p);
             } else {
                 Parameter p = uebernommen;
                 const double ein = v("AMOUNTIN").toDouble();
@@ -393,20 +401,22 @@ bool Version_5_00_027(TFormUpdateVerarbeitung& f)
                 p.emplace_back("NOTES", v("DESCRIPTION"));
                 p.emplace_back("AMOUNT", std::abs(ein) > 0 ? ein : -v("AMOUNTOUT").toDouble());
                 p.emplace_back("EDITUSER", leer(v("EDITUSER")) ? QVariant(-100) : v("EDITUSER"));
-                p.emplace_back("EDITDATE", leer(v("EDITDATE")) ? QVariant(QDateTime::currentDateTime()) : v("EDITDATE"));
+                p.emplace_back(
+                    "EDITDATE", leer(v("EDITDATE")) ? QVariant(QDateTime::currentDateTime()) : v("EDITDATE"));
                 ausfuehren(f,
-                           "insert into MOV_PAYMENTS (ID, MAINPAYMENTID, LOCATION, EMPLID, EMPLNAME, PAYDATE, INVID, "
-                           "NOTES, AMOUNT, ACCOUNTNOID, EDITUSER, EDITDATE, CASHBOOKID, DOCNO, CONTACT, MAINCATEGORY, "
-                           "SUBCATEGORY, ACCOUNTNO, VATCODE) values (:ID, :MAIN, :LOCATION, :EMPLID, :EMPLNAME, "
-                           ":PAYDATE, :INVID, :NOTES, :AMOUNT, 0, :EDITUSER, :EDITDATE, -100, :DOCNO, :CONTACT, "
-                           ":MAINCATEGORY, :SUBCATEGORY, :ACCOUNTNO, :VATCODE)",
-                           p);
+                    "insert into MOV_PAYMENTS (ID, MAINPAYMENTID, LOCATION, EMPLID, EMPLNAME, PAYDATE, INVID, "
+                    "NOTES, AMOUNT, ACCOUNTNOID, EDITUSER, EDITDATE, CASHBOOKID, DOCNO, CONTACT, MAINCATEGORY, "
+                    "SUBCATEGORY, ACCOUNTNO, VATCODE) values (:ID, :MAIN, :LOCATION, :EMPLID, :EMPLNAME, "
+                    ":PAYDATE, :INVID, :NOTES, :AMOUNT, 0, :EDITUSER, :EDITDATE, -100, :DOCNO, :CONTACT, "
+                    ":MAINCATEGORY, :SUBCATEGORY, :ACCOUNTNO, :VATCODE)",
+                    p);
             }
             position(f, ++pos);
         }
         // 3. the name of the chart's key
-        QVariant name = wert(f, "select RDB$CONSTRAINT_NAME as KNAME from RDB$RELATION_CONSTRAINTS WHERE "
-                                "(RDB$CONSTRAINT_TYPE='PRIMARY KEY') AND (RDB$RELATION_NAME='BAS_FINACC_PLAN')");
+        QVariant name = wert(f,
+            "select RDB$CONSTRAINT_NAME as KNAME from RDB$RELATION_CONSTRAINTS WHERE "
+            "(RDB$CONSTRAINT_TYPE='PRIMARY KEY') AND (RDB$RELATION_NAME='BAS_FINACC_PLAN')");
         const QString schluessel = leer(name) ? QStringLiteral("INTEG_125") : name.toString().trimmed();
         // 4. script
         f.SkriptAusfuehren(QStringLiteral("step_5_00_027.sql"));
@@ -416,7 +426,8 @@ bool Version_5_00_027(TFormUpdateVerarbeitung& f)
         zitiert.replace('"', QStringLiteral("\"\""));
         ausfuehren(f, "ALTER TABLE BAS_FINACC_PLAN DROP CONSTRAINT \"" + zitiert + "\"");
         ausfuehren(f, "UPDATE BAS_FINACC_PLAN SET BOOKINGYEAR = '2005' WHERE BOOKINGYEAR IS NULL");
-        ausfuehren(f, "ALTER TABLE BAS_FINACC_PLAN ADD CONSTRAINT BAS_FINACC_PLAN_PRIMARYKEY PRIMARY KEY (ID, BOOKINGYEAR)");
+        ausfuehren(
+            f, "ALTER TABLE BAS_FINACC_PLAN ADD CONSTRAINT BAS_FINACC_PLAN_PRIMARYKEY PRIMARY KEY (ID, BOOKINGYEAR)");
     });
 }
 
@@ -429,22 +440,24 @@ bool Version_5_00_029(TFormUpdateVerarbeitung& f)
         balken(f, 500, 100, QStringLiteral("Daten werden ergänzt..."));
         const QDateTime jetzt = QDateTime::currentDateTime();
         // 2. and 3. the undefined account and the cash account
-        const struct {
+        const struct
+        {
             int id;
             const char* label;
             int konto;
-        } sonderkonten[] = {{-100, "(undefiniertes Bankkonto)", 1299}, {0, "Kasse", 1000}};
+        } sonderkonten[] = { { -100, "(undefiniertes Bankkonto)", 1299 }, { 0, "Kasse", 1000 } };
         for (const auto& s : sonderkonten) {
-            if (!leer(wert(f, "SELECT ID FROM BAS_CUSTOMERS_BANKACCOUNTS WHERE KIND=2 AND ID=:ID", {{"ID", s.id}})))
-                ausfuehren(f, "delete from BAS_CUSTOMERS_BANKACCOUNTS where KIND=2 AND ID=:ID", {{"ID", s.id}});
+            if (!leer(wert(f, "SELECT ID FROM BAS_CUSTOMERS_BANKACCOUNTS WHERE KIND=2 AND ID=:ID", { { "ID", s.id } })))
+                ausfuehren(f, "delete from BAS_CUSTOMERS_BANKACCOUNTS where KIND=2 AND ID=:ID", { { "ID", s.id } });
             ausfuehren(f, BankkontoSpalten,
-                       {{"ID", s.id}, {"LABEL", QString::fromUtf8(s.label)}, {"JETZT", jetzt}, {"KONTO", s.konto}});
+                { { "ID", s.id }, { "LABEL", QString::fromUtf8(s.label) }, { "JETZT", jetzt }, { "KONTO", s.konto } });
         }
         // 4.
         ausfuehren(f, "update SYS_OPTIONS set OPTIONVALUE = -100 where ID = 50");
         ausfuehren(f, "update BAS_CUSTOMERS_BANKACCOUNTS set ONLINE=0 where ONLINE IS NULL");
-        ausfuehren(f, "update MOV_PAYMENTS set ACCOUNTNOID=-100 where ACCOUNTNOID not in (SELECT ID FROM "
-                      "BAS_CUSTOMERS_BANKACCOUNTS WHERE KIND=2)");
+        ausfuehren(f,
+            "update MOV_PAYMENTS set ACCOUNTNOID=-100 where ACCOUNTNOID not in (SELECT ID FROM "
+            "BAS_CUSTOMERS_BANKACCOUNTS WHERE KIND=2)");
         // 5. column defaults
         f.SkriptAusfuehren(QStringLiteral("step_5_00_029.sql"));
         f.Timer1->stop();
@@ -452,16 +465,16 @@ bool Version_5_00_029(TFormUpdateVerarbeitung& f)
         KontenplanBereinigen(f);
         // 7. bank-statement lines for the payments through the bank
         balken(f, 500, 0, QStringLiteral("Zahlungen werden ermittelt..."));
-        const auto gruppen = zeilen(
-            f, "select MAINPAYMENTID, count(MOV_PAYMENTS.ID) AS ANZAHL, min(MOV_PAYMENTS.CUSTID) AS MINCUSTID, "
-               "max(MOV_PAYMENTS.CUSTID) AS MAXCUSTID, PAYDATE, SUM(MOV_PAYMENTS.AMOUNT) AS SUMME, ACCOUNTNOID, "
-               "BANKINGPAYMENTID from MOV_PAYMENTS where (ACCOUNTNOID <> 0) and ((FINANCIALACCOUNTING is null) or "
-               "(FINANCIALACCOUNTING not in (1, 3, 4))) group by MAINPAYMENTID, PAYDATE, ACCOUNTNOID, BANKINGPAYMENTID");
+        const auto gruppen = zeilen(f,
+            "select MAINPAYMENTID, count(MOV_PAYMENTS.ID) AS ANZAHL, min(MOV_PAYMENTS.CUSTID) AS MINCUSTID, "
+            "max(MOV_PAYMENTS.CUSTID) AS MAXCUSTID, PAYDATE, SUM(MOV_PAYMENTS.AMOUNT) AS SUMME, ACCOUNTNOID, "
+            "BANKINGPAYMENTID from MOV_PAYMENTS where (ACCOUNTNOID <> 0) and ((FINANCIALACCOUNTING is null) or "
+            "(FINANCIALACCOUNTING not in (1, 3, 4))) group by MAINPAYMENTID, PAYDATE, ACCOUNTNOID, BANKINGPAYMENTID");
         if (gruppen.empty())
             return;
         balken(f, int(gruppen.size()), 0, QStringLiteral("Zahlungen werden ergänzt..."));
-        const QString waehrung = rtl::IniFile::read(einstellungsDateiName(f), QStringLiteral("System Configuration"),
-                                                    QStringLiteral("Currency"));
+        const QString waehrung = rtl::IniFile::read(
+            einstellungsDateiName(f), QStringLiteral("System Configuration"), QStringLiteral("Currency"));
         int index = 0;
         for (const Zeile& g : gruppen) {
             ++index;
@@ -478,26 +491,24 @@ bool Version_5_00_029(TFormUpdateVerarbeitung& f)
             if (g.value("MINCUSTID") == g.value("MAXCUSTID")) {
                 // a group without customer reads the customer row 0
                 const qint64 kunde = leer(g.value("MINCUSTID")) ? 0 : g.value("MINCUSTID").toLongLong();
-                const QVariant n = wert(f, "select NAME1 from BAS_CUSTOMERS where ID = :ID", {{"ID", kunde}});
+                const QVariant n = wert(f, "select NAME1 from BAS_CUSTOMERS where ID = :ID", { { "ID", kunde } });
                 empfaenger = leer(n) ? QVariant(QString()) : n;
             }
             const qint64 id = f.verbindung().genId("MOV_BANKPAYM_PRIMARYKEY");
             ausfuehren(f,
-                       "insert into MOV_BANKINGPAYMENTS (ID, LOCATION, ALLOCATION, CURRENCY, INSERTUSER, INSERTDATE, "
-                       "CATEGORY, BANKACCOUNT, AMOUNT, PAYMENTTEXT, BOOKINGDATE, VALUTADATE, RECIEVERNAME, EDITUSER) "
-                       "values (:ID, 1000, 1, :CURRENCY, -100, :JETZT, :CATEGORY, :BANKACCOUNT, :AMOUNT, "
-                       "'Zahlung automatisch erfasst', :BOOKINGDATE, :BOOKINGDATE, :NAME, -100)",
-                       {{"ID", id},
-                        {"CURRENCY", waehrung},
-                        {"JETZT", QDateTime::currentDateTime()},
-                        {"CATEGORY", anzahl == 1 ? QStringLiteral("Zahlung vom Kunden") : QStringLiteral("Splittbuchung")},
-                        {"BANKACCOUNT", konto},
-                        {"AMOUNT", g.value("SUMME").toDouble()},
-                        {"BOOKINGDATE", QDateTime(buchung, QTime(0, 0))},
-                        {"NAME", empfaenger}});
-            ausfuehren(f, "update MOV_PAYMENTS set BANKINGPAYMENTID=:BPID where (MOV_PAYMENTS.MAINPAYMENTID = :MPID) and "
-                          "(MOV_PAYMENTS.ACCOUNTNOID <> 0)",
-                       {{"BPID", id}, {"MPID", g.value("MAINPAYMENTID")}});
+                "insert into MOV_BANKINGPAYMENTS (ID, LOCATION, ALLOCATION, CURRENCY, INSERTUSER, INSERTDATE, "
+                "CATEGORY, BANKACCOUNT, AMOUNT, PAYMENTTEXT, BOOKINGDATE, VALUTADATE, RECIEVERNAME, EDITUSER) "
+                "values (:ID, 1000, 1, :CURRENCY, -100, :JETZT, :CATEGORY, :BANKACCOUNT, :AMOUNT, "
+                "'Zahlung automatisch erfasst', :BOOKINGDATE, :BOOKINGDATE, :NAME, -100)",
+                { { "ID", id }, { "CURRENCY", waehrung }, { "JETZT", QDateTime::currentDateTime() },
+                    { "CATEGORY",
+                        anzahl == 1 ? QStringLiteral("Zahlung vom Kunden") : QStringLiteral("Splittbuchung") },
+                    { "BANKACCOUNT", konto }, { "AMOUNT", g.value("SUMME").toDouble() },
+                    { "BOOKINGDATE", QDateTime(buchung, QTime(0, 0)) }, { "NAME", empfaenger } });
+            ausfuehren(f,
+                "update MOV_PAYMENTS set BANKINGPAYMENTID=:BPID where (MOV_PAYMENTS.MAINPAYMENTID = :MPID) and "
+                "(MOV_PAYMENTS.ACCOUNTNOID <> 0)",
+                { { "BPID", id }, { "MPID", g.value("MAINPAYMENTID") } });
             position(f, index);
         }
     });
@@ -509,16 +520,19 @@ bool Version_5_00_030(TFormUpdateVerarbeitung& f)
         f.SkriptAusfuehren(QStringLiteral("step_5_00_030.sql"));
         StandardKontenplanEinfuegen(f);
         f.Timer1->stop();
-        const struct {
+        const struct
+        {
             int id;
             const char* wert;
-        } optionen[] = {{553, "1765"}, {554, "1761"}, {555, "8730"}, {556, "2747"}, {557, "4760"}, {558, "1575"},
-                        {559, "1571"}, {560, "4900"}, {561, "8400"}, {562, "8105"}, {563, "8405"}, {564, "8305"}};
+        } optionen[] = { { 553, "1765" }, { 554, "1761" }, { 555, "8730" }, { 556, "2747" }, { 557, "4760" },
+            { 558, "1575" }, { 559, "1571" }, { 560, "4900" }, { 561, "8400" }, { 562, "8105" }, { 563, "8405" },
+            { 564, "8305" } };
         for (const auto& o : optionen)
             optionSchreiben(f, o.id, QString::fromLatin1(o.wert));
-        ausfuehren(f, "update BAS_CUSTOMERS_BANKACCOUNTS set ID = -100, LABEL = '(Verrechnungskonto)', "
-                      "CUSTNAME = '(Verrechnungskonto)', FINANCIALACCOUNT = 1360, EDITDATE = 'now' "
-                      "where KIND=2 AND ID=-100");
+        ausfuehren(f,
+            "update BAS_CUSTOMERS_BANKACCOUNTS set ID = -100, LABEL = '(Verrechnungskonto)', "
+            "CUSTNAME = '(Verrechnungskonto)', FINANCIALACCOUNT = 1360, EDITDATE = 'now' "
+            "where KIND=2 AND ID=-100");
     });
 }
 
@@ -536,8 +550,9 @@ bool Version_5_00_034(TFormUpdateVerarbeitung& f)
 {
     balken(f, 300, 100);
     return f.SchrittRahmen("5.00.034", [&] {
-        ausfuehren(f, "UPDATE MOV_BANKINGPAYMENTS SET CATEGORY=:CATEGORY WHERE ((CATEGORY IS NULL) OR (CATEGORY=:LEER))",
-                   {{"CATEGORY", QStringLiteral("Keine")}, {"LEER", QString()}});
+        ausfuehren(f,
+            "UPDATE MOV_BANKINGPAYMENTS SET CATEGORY=:CATEGORY WHERE ((CATEGORY IS NULL) OR (CATEGORY=:LEER))",
+            { { "CATEGORY", QStringLiteral("Keine") }, { "LEER", QString() } });
         position(f, 200);
     });
 }
@@ -583,17 +598,50 @@ bool Version_6_00_000(TFormUpdateVerarbeitung& f)
     return f.SchrittRahmen("6.00.000", [] {});
 }
 
-bool Version_5_00_015(TFormUpdateVerarbeitung& f) { return f.SkriptSchritt("5.00.015", "step_5_00_015.sql"); }
-bool Version_5_00_016(TFormUpdateVerarbeitung& f) { return f.SkriptSchritt("5.00.016", "step_5_00_016.sql"); }
-bool Version_5_00_017(TFormUpdateVerarbeitung& f) { return f.SkriptSchritt("5.00.017", "step_5_00_017.sql"); }
-bool Version_5_00_019(TFormUpdateVerarbeitung& f) { return f.SkriptSchritt("5.00.019", "step_5_00_019.sql"); }
-bool Version_5_00_020(TFormUpdateVerarbeitung& f) { return f.SkriptSchritt("5.00.020", "step_5_00_020.sql"); }
-bool Version_5_00_024(TFormUpdateVerarbeitung& f) { return f.SkriptSchritt("5.00.024", "step_5_00_024.sql"); }
-bool Version_5_00_025(TFormUpdateVerarbeitung& f) { return f.SkriptSchritt("5.00.025", "step_5_00_025.sql"); }
-bool Version_5_00_026(TFormUpdateVerarbeitung& f) { return f.SkriptSchritt("5.00.026", "step_5_00_026.sql"); }
-bool Version_5_00_028(TFormUpdateVerarbeitung& f) { return f.SkriptSchritt("5.00.028", "step_5_00_028.sql"); }
-bool Version_5_00_043(TFormUpdateVerarbeitung& f) { return f.SkriptSchritt("5.00.043", "step_5_00_043.sql"); }
-bool Version_5_00_044(TFormUpdateVerarbeitung& f) { return f.SkriptSchritt("5.00.044", "step_5_00_044.sql"); }
+bool Version_5_00_015(TFormUpdateVerarbeitung& f)
+{
+    return f.SkriptSchritt("5.00.015", "step_5_00_015.sql");
+}
+bool Version_5_00_016(TFormUpdateVerarbeitung& f)
+{
+    return f.SkriptSchritt("5.00.016", "step_5_00_016.sql");
+}
+bool Version_5_00_017(TFormUpdateVerarbeitung& f)
+{
+    return f.SkriptSchritt("5.00.017", "step_5_00_017.sql");
+}
+bool Version_5_00_019(TFormUpdateVerarbeitung& f)
+{
+    return f.SkriptSchritt("5.00.019", "step_5_00_019.sql");
+}
+bool Version_5_00_020(TFormUpdateVerarbeitung& f)
+{
+    return f.SkriptSchritt("5.00.020", "step_5_00_020.sql");
+}
+bool Version_5_00_024(TFormUpdateVerarbeitung& f)
+{
+    return f.SkriptSchritt("5.00.024", "step_5_00_024.sql");
+}
+bool Version_5_00_025(TFormUpdateVerarbeitung& f)
+{
+    return f.SkriptSchritt("5.00.025", "step_5_00_025.sql");
+}
+bool Version_5_00_026(TFormUpdateVerarbeitung& f)
+{
+    return f.SkriptSchritt("5.00.026", "step_5_00_026.sql");
+}
+bool Version_5_00_028(TFormUpdateVerarbeitung& f)
+{
+    return f.SkriptSchritt("5.00.028", "step_5_00_028.sql");
+}
+bool Version_5_00_043(TFormUpdateVerarbeitung& f)
+{
+    return f.SkriptSchritt("5.00.043", "step_5_00_043.sql");
+}
+bool Version_5_00_044(TFormUpdateVerarbeitung& f)
+{
+    return f.SkriptSchritt("5.00.044", "step_5_00_044.sql");
+}
 
 void schritte5Eintragen(UpdateKette& k)
 {
@@ -601,8 +649,8 @@ void schritte5Eintragen(UpdateKette& k)
     k.setze("5.00.001", Version_5_00_001);
     k.setze("5.00.002", Version_5_00_002);
     k.setze("5.00.003", Version_5_00_003);
-    for (const char* v : {"5.00.004", "5.00.005", "5.00.006", "5.00.007", "5.00.008", "5.00.009", "5.00.011", "5.00.018",
-                          "5.00.021", "5.00.023"}) {
+    for (const char* v : { "5.00.004", "5.00.005", "5.00.006", "5.00.007", "5.00.008", "5.00.009", "5.00.011",
+             "5.00.018", "5.00.021", "5.00.023" }) {
         const QString version = QString::fromLatin1(v);
         k.setze(version, [version](TFormUpdateVerarbeitung& f) { return nurVersion(f, version); });
     }
@@ -624,7 +672,7 @@ void schritte5Eintragen(UpdateKette& k)
     k.setze("5.00.029", Version_5_00_029);
     k.setze("5.00.030", Version_5_00_030);
     k.setze("5.00.031", Version_5_00_031);
-    for (const char* v : {"5.00.032", "5.00.033", "5.00.035", "5.00.037", "5.00.039", "5.00.040", "5.00.041"}) {
+    for (const char* v : { "5.00.032", "5.00.033", "5.00.035", "5.00.037", "5.00.039", "5.00.040", "5.00.041" }) {
         const QString version = QString::fromLatin1(v);
         k.setze(version, [version](TFormUpdateVerarbeitung& f) { return f.NurVersionsnummerHochsetzen(version); });
     }

@@ -6,12 +6,14 @@
 
 namespace basement {
 
-CCommuncation& CCommuncation::GetInstance() {
+CCommuncation& CCommuncation::GetInstance()
+{
     static CCommuncation instance;
     return instance;
 }
 
-CCommuncation::CCommuncation() {
+CCommuncation::CCommuncation()
+{
     std::lock_guard<std::recursive_mutex> g(lock_);
     client_ = nullptr;
     idOffset_ = 0;
@@ -20,7 +22,8 @@ CCommuncation::CCommuncation() {
     cancelled_ = 0;
 }
 
-CCommuncation::~CCommuncation() {
+CCommuncation::~CCommuncation()
+{
     {
         std::lock_guard<std::recursive_mutex> g(lock_);
         if (cancelEvent_)
@@ -34,7 +37,8 @@ CCommuncation::~CCommuncation() {
     trace_ = nullptr;
 }
 
-void CCommuncation::SetClient(CCommunicate* client, bool closeTrace) {
+void CCommuncation::SetClient(CCommunicate* client, bool closeTrace)
+{
     std::lock_guard<std::recursive_mutex> g(lock_);
     client_ = client;
     if (closeTrace && trace_) {
@@ -43,13 +47,15 @@ void CCommuncation::SetClient(CCommunicate* client, bool closeTrace) {
     }
 }
 
-void CCommuncation::SetMessageResource(const CUString& moduleName, int32_t idOffset) {
+void CCommuncation::SetMessageResource(const CUString& moduleName, int32_t idOffset)
+{
     std::lock_guard<std::recursive_mutex> g(lock_);
     moduleName_.Assign(moduleName);
     idOffset_ = idOffset;
 }
 
-bool CCommuncation::OpenTraceFile(const WCHAR* path) {
+bool CCommuncation::OpenTraceFile(const WCHAR* path)
+{
     if (!path)
         return false;
     std::lock_guard<std::recursive_mutex> g(lock_);
@@ -64,7 +70,9 @@ bool CCommuncation::OpenTraceFile(const WCHAR* path) {
     return trace_ != nullptr;
 }
 
-int32_t CCommuncation::Notify(int32_t messageId, int32_t percent, int32_t subMessageId, int32_t subPercent, const WCHAR* text) {
+int32_t CCommuncation::Notify(
+    int32_t messageId, int32_t percent, int32_t subMessageId, int32_t subPercent, const WCHAR* text)
+{
     int32_t result;
     {
         std::lock_guard<std::recursive_mutex> g(lock_);
@@ -88,7 +96,8 @@ int32_t CCommuncation::Notify(int32_t messageId, int32_t percent, int32_t subMes
     return result;
 }
 
-int32_t CCommuncation::Request(int32_t type, const WCHAR* text, WCHAR* buffer, uint32_t* size) {
+int32_t CCommuncation::Request(int32_t type, const WCHAR* text, WCHAR* buffer, uint32_t* size)
+{
     std::lock_guard<std::recursive_mutex> g(lock_);
     if (!client_)
         return cancelled_ ? 1 : 0;
@@ -97,21 +106,24 @@ int32_t CCommuncation::Request(int32_t type, const WCHAR* text, WCHAR* buffer, u
     return client_->Request(type, text, buffer, size);
 }
 
-void CCommuncation::Cancel() {
+void CCommuncation::Cancel()
+{
     std::lock_guard<std::recursive_mutex> g(lock_);
     if (cancelEvent_)
         native::NtSetEvent(cancelEvent_);
     cancelled_ = 1;
 }
 
-void CCommuncation::ResetCancel() {
+void CCommuncation::ResetCancel()
+{
     std::lock_guard<std::recursive_mutex> g(lock_);
     if (cancelEvent_)
         native::NtResetEvent(cancelEvent_);
     cancelled_ = 0;
 }
 
-bool CCommuncation::LoadMessageText(int32_t messageId, CUString& out) {
+bool CCommuncation::LoadMessageText(int32_t messageId, CUString& out)
+{
     out.Release();
     std::u16string module;
     int32_t offset;
@@ -132,7 +144,8 @@ bool CCommuncation::LoadMessageText(int32_t messageId, CUString& out) {
     return true;
 }
 
-void CCommuncation::WriteLine(const WCHAR* text, size_t n) {
+void CCommuncation::WriteLine(const WCHAR* text, size_t n)
+{
     std::string bytes;
     bytes.reserve(n + 2);
     for (size_t i = 0; i < n; ++i) {
@@ -144,7 +157,8 @@ void CCommuncation::WriteLine(const WCHAR* text, size_t n) {
     std::fflush(trace_);
 }
 
-void CCommuncation::WriteTrace(int32_t messageId, const WCHAR* text) {
+void CCommuncation::WriteTrace(int32_t messageId, const WCHAR* text)
+{
     std::lock_guard<std::recursive_mutex> g(lock_);
     if (!trace_)
         return;

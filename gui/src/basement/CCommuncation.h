@@ -24,17 +24,21 @@ enum EngineRequestType : int32_t {
 };
 
 // The client's callback interface, implemented by the application.
-class CCommunicate {
+class CCommunicate
+{
 public:
     CCommunicate() = default;
     virtual ~CCommunicate() = default;
     // 0 = go on, non-zero = cancel; -1 in a number means "not given"
-    virtual int32_t Notify(int32_t messageId, int32_t percent, int32_t subMessageId, int32_t subPercent, const WCHAR* text) = 0;
+    virtual int32_t Notify(
+        int32_t messageId, int32_t percent, int32_t subMessageId, int32_t subPercent, const WCHAR* text)
+        = 0;
     // non-zero when answered; size: in capacity, out answer length (characters)
     virtual int32_t Request(int32_t type, const WCHAR* text, WCHAR* buffer, uint32_t* size) = 0;
 };
 
-class CCommuncation {
+class CCommuncation
+{
 public:
     static CCommuncation& GetInstance();
 

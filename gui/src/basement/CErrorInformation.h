@@ -28,7 +28,8 @@ enum ErrorCode : int32_t {
     ErrorRequestRefused = 128,
 };
 
-struct ErrorInformation {
+struct ErrorInformation
+{
     uint32_t status;
     int32_t module;
     int32_t file;
@@ -36,7 +37,8 @@ struct ErrorInformation {
     int32_t code;
 };
 
-class CErrorInformation : public ErrorInformation {
+class CErrorInformation : public ErrorInformation
+{
 public:
     static constexpr uint16_t kTextSize = 41;
 

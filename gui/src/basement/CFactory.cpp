@@ -5,7 +5,8 @@
 
 namespace basement {
 
-const CUString* FindResourceDefinition(const ResourceDefinitionList* list, const RegistryGuid& guid, uint16_t id) {
+const CUString* FindResourceDefinition(const ResourceDefinitionList* list, const RegistryGuid& guid, uint16_t id)
+{
     if (!list)
         return nullptr;
     for (const auto& d : *list)
@@ -14,10 +15,11 @@ const CUString* FindResourceDefinition(const ResourceDefinitionList* list, const
     return nullptr;
 }
 
-int CreateGuid(native::GUID* out) {
+int CreateGuid(native::GUID* out)
+{
     if (!out)
         return 1;
-    *out = native::GUID{};
+    *out = native::GUID {};
     uint8_t b[16];
     size_t got = 0;
     while (got < sizeof b) {

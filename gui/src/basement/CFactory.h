@@ -19,13 +19,15 @@ enum _InterfaceType : int32_t {
 using RegistryGuid = native::GUID;
 
 // What the factories list for display: the key and its name, never a create routine.
-struct FactoryNameEntry {
+struct FactoryNameEntry
+{
     uint32_t key;
     UNICODE_STRING name;
 };
 
 // The view through which registered names are listed.
-class CBaseFactory {
+class CBaseFactory
+{
 public:
     virtual const FactoryNameEntry* EnumerateNames(bool restart) = 0;
     virtual bool IsEmpty() const = 0;
@@ -35,8 +37,8 @@ public:
 
 // Runs the destructor and gives the memory back through the free function; without a
 // free function the object is deleted. A null object is ignored.
-template <class T>
-void DestroyCreatedObject(FreeFunction freeFn, T* object) {
+template<class T> void DestroyCreatedObject(FreeFunction freeFn, T* object)
+{
     if (!object)
         return;
     if (freeFn) {
@@ -48,15 +50,13 @@ void DestroyCreatedObject(FreeFunction freeFn, T* object) {
     }
 }
 
-template <class T>
-using CreateRoutine = T* (*)(AllocateFunction allocateFn);
-template <class T>
-using DestroyRoutine = void (*)(FreeFunction freeFn, T* object);
+template<class T> using CreateRoutine = T* (*)(AllocateFunction allocateFn);
+template<class T> using DestroyRoutine = void (*)(FreeFunction freeFn, T* object);
 
 // The create routine of an implementation class: in memory of the allocate function
 // when the factory has one, else by new.
-template <class T, class Impl>
-T* CreateObject(AllocateFunction allocateFn) {
+template<class T, class Impl> T* CreateObject(AllocateFunction allocateFn)
+{
     if (allocateFn) {
         void* memory = allocateFn(sizeof(Impl));
         if (!memory)
@@ -68,28 +68,30 @@ T* CreateObject(AllocateFunction allocateFn) {
 
 // Key kinds: a factory keyed by the interface type orders its keys as signed 32-bit
 // numbers; a 16-bit factory orders (and matches) only the low 16 bits.
-template <class Key>
-struct FactoryKeyOrder {
+template<class Key> struct FactoryKeyOrder
+{
     static uint32_t Normal(uint32_t k) { return k & 0xFFFFu; }
     bool operator()(uint32_t a, uint32_t b) const { return (a & 0xFFFFu) < (b & 0xFFFFu); }
 };
-template <>
-struct FactoryKeyOrder<_InterfaceType> {
+template<> struct FactoryKeyOrder<_InterfaceType>
+{
     static uint32_t Normal(uint32_t k) { return k; }
     bool operator()(uint32_t a, uint32_t b) const { return static_cast<int32_t>(a) < static_cast<int32_t>(b); }
 };
 
-template <class T, class Key = uint16_t>
-class CFactory : public CBaseFactory {
+template<class T, class Key = uint16_t> class CFactory : public CBaseFactory
+{
 public:
-    explicit CFactory(bool withAllocator = false) {
+    explicit CFactory(bool withAllocator = false)
+    {
         if (withAllocator) {
             allocate_ = &std::malloc;
             free_ = &std::free;
         }
     }
 
-    ~CFactory() override {
+    ~CFactory() override
+    {
         std::lock_guard<std::recursive_mutex> g(lock_);
         keys_.clear();
         names_.clear();
@@ -99,13 +101,14 @@ public:
     CFactory& operator=(const CFactory&) = delete;
 
     // The name's text is not copied: it must live as long as the registration.
-    bool Register(uint32_t key, const UNICODE_STRING& name, CreateRoutine<T> create) {
+    bool Register(uint32_t key, const UNICODE_STRING& name, CreateRoutine<T> create)
+    {
         std::lock_guard<std::recursive_mutex> g(lock_);
         try {
-            auto [it, inserted] = keys_.try_emplace(key, KeyEntry{key, name, create, &DestroyCreatedObject<T>});
+            auto [it, inserted] = keys_.try_emplace(key, KeyEntry { key, name, create, &DestroyCreatedObject<T> });
             if (!inserted)
                 return false;
-            names_.try_emplace(key, FactoryNameEntry{key, name});
+            names_.try_emplace(key, FactoryNameEntry { key, name });
             ResetEnumeration();
         } catch (...) {
             return false;
@@ -113,12 +116,13 @@ public:
         return true;
     }
 
-    template <class Impl>
-    bool Register(uint32_t key, const UNICODE_STRING& name) {
+    template<class Impl> bool Register(uint32_t key, const UNICODE_STRING& name)
+    {
         return Register(key, name, &CreateObject<T, Impl>);
     }
 
-    bool Unregister(uint32_t key) {
+    bool Unregister(uint32_t key)
+    {
         std::lock_guard<std::recursive_mutex> g(lock_);
         bool had = keys_.erase(key) > 0;
         names_.erase(key);
@@ -126,7 +130,8 @@ public:
         return had;
     }
 
-    T* Create(uint32_t key) {
+    T* Create(uint32_t key)
+    {
         std::lock_guard<std::recursive_mutex> g(lock_);
         auto it = keys_.find(key);
         if (it == keys_.end() || !it->second.create)
@@ -134,21 +139,24 @@ public:
         return it->second.create(allocate_);
     }
 
-    void Destroy(T* object) {
+    void Destroy(T* object)
+    {
         if (!object)
             return;
         std::lock_guard<std::recursive_mutex> g(lock_);
         DestroyCreatedObject<T>(free_, object);
     }
 
-    bool IsRegistered(uint32_t key) const {
+    bool IsRegistered(uint32_t key) const
+    {
         for (const auto& [k, e] : keys_)
             if (((k ^ key) & KeyMask()) == 0)
                 return true;
         return false;
     }
 
-    const FactoryNameEntry* EnumerateNames(bool restart) override {
+    const FactoryNameEntry* EnumerateNames(bool restart) override
+    {
         if (restart || !enumerating_) {
             enumerating_ = true;
             cursor_ = names_.begin();
@@ -167,7 +175,8 @@ public:
     FreeFunction GetFree() const { return free_; }
 
 private:
-    struct KeyEntry {
+    struct KeyEntry
+    {
         uint32_t key;
         UNICODE_STRING name;
         CreateRoutine<T> create;
@@ -175,7 +184,8 @@ private:
     };
     using Order = FactoryKeyOrder<Key>;
     static constexpr uint32_t KeyMask() { return std::is_same_v<Key, _InterfaceType> ? 0xFFFFFFFFu : 0xFFFFu; }
-    void ResetEnumeration() {
+    void ResetEnumeration()
+    {
         enumerating_ = false;
         cursor_ = names_.end();
     }
@@ -190,17 +200,22 @@ private:
 };
 
 // A localized display name for the implementation id of a group.
-class CResourceDefinition {
+class CResourceDefinition
+{
 public:
     CResourceDefinition() = default;
     CResourceDefinition(uint16_t idValue, const RegistryGuid& guidValue, const CUString& nameValue)
-        : id(idValue), guid(guidValue), name(nameValue) {}
+        : id(idValue)
+        , guid(guidValue)
+        , name(nameValue)
+    {
+    }
     virtual ~CResourceDefinition() = default;
     CResourceDefinition(const CResourceDefinition&) = default;
     CResourceDefinition& operator=(const CResourceDefinition&) = default;
 
     uint16_t id = 0;
-    RegistryGuid guid{};
+    RegistryGuid guid {};
     CUString name;
 };
 
@@ -210,20 +225,28 @@ using ResourceDefinitionList = std::vector<CResourceDefinition>;
 const CUString* FindResourceDefinition(const ResourceDefinitionList* list, const RegistryGuid& guid, uint16_t id);
 
 // One group of the engine's factory list: the registry GUID and its factory.
-struct FactoryGroup {
+struct FactoryGroup
+{
     RegistryGuid guid;
     CBaseFactory* factory;
 };
 using FactoryGroupList = std::vector<FactoryGroup>;
 
 // Registry GUIDs of the seven 16-bit factories.
-inline constexpr RegistryGuid kEncryptionRegistryGuid{0x9689cf57, 0x48e8, 0x463f, {0x91, 0x58, 0x60, 0x40, 0x2c, 0x22, 0xb3, 0xbe}};
-inline constexpr RegistryGuid kCompressionRegistryGuid{0xb2b52b12, 0xa874, 0x4f39, {0x87, 0x0c, 0xfa, 0x9f, 0x4c, 0xfb, 0x1e, 0x34}};
-inline constexpr RegistryGuid kCheckSumRegistryGuid{0x6012ffb6, 0x8502, 0x4b0d, {0x95, 0x42, 0x8b, 0xdf, 0xa9, 0x65, 0x69, 0xf6}};
-inline constexpr RegistryGuid kDeviceRegistryGuid{0x0c1cb58b, 0x8f7f, 0x41a5, {0x8d, 0x48, 0xb0, 0xbf, 0xc3, 0xdb, 0x6b, 0xb2}};
-inline constexpr RegistryGuid kImageRegistryGuid{0x9ffac209, 0xf82a, 0x4170, {0x84, 0xc5, 0xd9, 0xad, 0xca, 0xff, 0xc3, 0x5e}};
-inline constexpr RegistryGuid kImageParameterRegistryGuid{0x9fe3ec7f, 0x9268, 0x4c7a, {0xa6, 0x8c, 0x3b, 0xe0, 0xe2, 0xe7, 0x7a, 0x3a}};
-inline constexpr RegistryGuid kImageReaderRegistryGuid{0x5a400426, 0xc2b7, 0x4e33, {0x81, 0x0e, 0x93, 0x78, 0x39, 0xf4, 0xf8, 0xb0}};
+inline constexpr RegistryGuid kEncryptionRegistryGuid { 0x9689cf57, 0x48e8, 0x463f,
+    { 0x91, 0x58, 0x60, 0x40, 0x2c, 0x22, 0xb3, 0xbe } };
+inline constexpr RegistryGuid kCompressionRegistryGuid { 0xb2b52b12, 0xa874, 0x4f39,
+    { 0x87, 0x0c, 0xfa, 0x9f, 0x4c, 0xfb, 0x1e, 0x34 } };
+inline constexpr RegistryGuid kCheckSumRegistryGuid { 0x6012ffb6, 0x8502, 0x4b0d,
+    { 0x95, 0x42, 0x8b, 0xdf, 0xa9, 0x65, 0x69, 0xf6 } };
+inline constexpr RegistryGuid kDeviceRegistryGuid { 0x0c1cb58b, 0x8f7f, 0x41a5,
+    { 0x8d, 0x48, 0xb0, 0xbf, 0xc3, 0xdb, 0x6b, 0xb2 } };
+inline constexpr RegistryGuid kImageRegistryGuid { 0x9ffac209, 0xf82a, 0x4170,
+    { 0x84, 0xc5, 0xd9, 0xad, 0xca, 0xff, 0xc3, 0x5e } };
+inline constexpr RegistryGuid kImageParameterRegistryGuid { 0x9fe3ec7f, 0x9268, 0x4c7a,
+    { 0xa6, 0x8c, 0x3b, 0xe0, 0xe2, 0xe7, 0x7a, 0x3a } };
+inline constexpr RegistryGuid kImageReaderRegistryGuid { 0x5a400426, 0xc2b7, 0x4e33,
+    { 0x81, 0x0e, 0x93, 0x78, 0x39, 0xf4, 0xf8, 0xb0 } };
 
 // A new random GUID (version 4); 0 on success, 1 when no random source is available.
 int CreateGuid(native::GUID* out);

@@ -7,9 +7,13 @@
 
 namespace basement {
 
-class CInterfaceParameter {
+class CInterfaceParameter
+{
 public:
-    explicit CInterfaceParameter(_InterfaceType type = InterfaceTypeLocal) : interfaceType(type) {}
+    explicit CInterfaceParameter(_InterfaceType type = InterfaceTypeLocal)
+        : interfaceType(type)
+    {
+    }
     virtual ~CInterfaceParameter() = default;
     _InterfaceType GetInterfaceType() const { return interfaceType; }
     const CUString& GetName() const { return name; }
@@ -18,7 +22,8 @@ public:
     CUString name;
 };
 
-class CInterface {
+class CInterface
+{
 public:
     virtual ~CInterface() = default;
     virtual void SetCommunicate(CCommunicate* client, bool closeTrace);

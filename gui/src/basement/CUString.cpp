@@ -8,7 +8,8 @@
 
 namespace basement {
 
-size_t StrLen(const WCHAR* text) {
+size_t StrLen(const WCHAR* text)
+{
     size_t n = 0;
     if (text)
         while (text[n])
@@ -19,7 +20,8 @@ size_t StrLen(const WCHAR* text) {
 // the largest text a counted string can hold: Length + 2 must fit 16 bits
 static constexpr size_t kMaxChars = (0xFFFFu - 2u) / 2u;
 
-void CUString::InitDefault() {
+void CUString::InitDefault()
+{
     Length = 0;
     MaximumLength = 0;
     Buffer = nullptr;
@@ -27,24 +29,31 @@ void CUString::InitDefault() {
     free = &std::free;
 }
 
-CUString::CUString() { InitDefault(); }
+CUString::CUString()
+{
+    InitDefault();
+}
 
-CUString::CUString(const CUString& other) {
+CUString::CUString(const CUString& other)
+{
     InitDefault();
     Assign(other);
 }
 
-CUString::CUString(const WCHAR* text) {
+CUString::CUString(const WCHAR* text)
+{
     InitDefault();
     Assign(text);
 }
 
-CUString::CUString(const WCHAR* text, size_t count) {
+CUString::CUString(const WCHAR* text, size_t count)
+{
     InitDefault();
     Append(text, count);
 }
 
-CUString::CUString(AllocateFunction allocateFn, FreeFunction freeFn) {
+CUString::CUString(AllocateFunction allocateFn, FreeFunction freeFn)
+{
     InitDefault();
     if (allocateFn && freeFn) {
         allocate = allocateFn;
@@ -52,15 +61,20 @@ CUString::CUString(AllocateFunction allocateFn, FreeFunction freeFn) {
     }
 }
 
-CUString::~CUString() { Release(); }
+CUString::~CUString()
+{
+    Release();
+}
 
-CUString& CUString::operator=(const CUString& other) {
+CUString& CUString::operator=(const CUString& other)
+{
     if (this != &other)
         Assign(other);
     return *this;
 }
 
-UNICODE_STRING CUString::AsUnicodeString() const {
+UNICODE_STRING CUString::AsUnicodeString() const
+{
     UNICODE_STRING u;
     u.Length = Length;
     u.MaximumLength = MaximumLength;
@@ -68,7 +82,8 @@ UNICODE_STRING CUString::AsUnicodeString() const {
     return u;
 }
 
-void CUString::Release() {
+void CUString::Release()
+{
     if (Buffer)
         free(Buffer);
     Buffer = nullptr;
@@ -76,11 +91,18 @@ void CUString::Release() {
     MaximumLength = 0;
 }
 
-void CUString::Free() { Release(); }
+void CUString::Free()
+{
+    Release();
+}
 
-bool CUString::IsEmpty() const { return Buffer == nullptr || Length == 0; }
+bool CUString::IsEmpty() const
+{
+    return Buffer == nullptr || Length == 0;
+}
 
-bool CUString::IsEqual(const CUString& other) const {
+bool CUString::IsEqual(const CUString& other) const
+{
     if (this == &other)
         return true;
     if (!Buffer && !other.Buffer)
@@ -90,11 +112,13 @@ bool CUString::IsEqual(const CUString& other) const {
     return MaximumLength == other.MaximumLength && std::memcmp(Buffer, other.Buffer, MaximumLength) == 0;
 }
 
-static WCHAR LowerChar(WCHAR c) {
+static WCHAR LowerChar(WCHAR c)
+{
     return static_cast<WCHAR>(std::towlower(static_cast<wint_t>(c)));
 }
 
-bool CUString::EqualNoCase(const CUString& other) const {
+bool CUString::EqualNoCase(const CUString& other) const
+{
     if (!Buffer && !other.Buffer)
         return true;
     if (!Buffer || !other.Buffer)
@@ -107,7 +131,8 @@ bool CUString::EqualNoCase(const CUString& other) const {
     return true;
 }
 
-bool CUString::IsLess(const CUString& other) const {
+bool CUString::IsLess(const CUString& other) const
+{
     if (!Buffer)
         return other.Buffer != nullptr;
     if (!other.Buffer)
@@ -120,10 +145,11 @@ bool CUString::IsLess(const CUString& other) const {
     return n < m;
 }
 
-NTSTATUS CUString::CopyTo(UNICODE_STRING* out, bool taskMemory) const {
+NTSTATUS CUString::CopyTo(UNICODE_STRING* out, bool taskMemory) const
+{
     if (!out)
         return native::STATUS_INVALID_PARAMETER;
-    *out = UNICODE_STRING{};
+    *out = UNICODE_STRING {};
     if (!Buffer)
         return native::STATUS_SUCCESS;
     void* mem = taskMemory ? native::CoTaskMemAlloc(MaximumLength) : std::malloc(MaximumLength);
@@ -136,7 +162,8 @@ NTSTATUS CUString::CopyTo(UNICODE_STRING* out, bool taskMemory) const {
     return native::STATUS_SUCCESS;
 }
 
-static int FindIn(const WCHAR* text, size_t n, const WCHAR* pattern, bool last) {
+static int FindIn(const WCHAR* text, size_t n, const WCHAR* pattern, bool last)
+{
     if (!text || !pattern)
         return -1;
     size_t m = StrLen(pattern);
@@ -153,27 +180,31 @@ static int FindIn(const WCHAR* text, size_t n, const WCHAR* pattern, bool last) 
     return found;
 }
 
-int CUString::Find(const WCHAR* pattern) const {
+int CUString::Find(const WCHAR* pattern) const
+{
     if (!Buffer)
         return -1;
     return FindIn(Buffer, GetLengthInChars(), pattern, false);
 }
 
-int CUString::ReverseFind(const WCHAR* pattern) const {
+int CUString::ReverseFind(const WCHAR* pattern) const
+{
     if (!Buffer)
         return -1;
     int i = FindIn(Buffer, GetLengthInChars(), pattern, true);
     return i < 0 ? -1 : i + 1;
 }
 
-int CUString::SetAt(WCHAR character, uint32_t index) {
+int CUString::SetAt(WCHAR character, uint32_t index)
+{
     if (!Buffer || index >= GetLengthInChars())
         return 0;
     Buffer[index] = character;
     return 1;
 }
 
-void CUString::Build(const WCHAR* a, size_t na, const WCHAR* b, size_t nb, const WCHAR* c, size_t nc, bool zeroFill) {
+void CUString::Build(const WCHAR* a, size_t na, const WCHAR* b, size_t nb, const WCHAR* c, size_t nc, bool zeroFill)
+{
     size_t chars = na + nb + nc;
     if (chars > kMaxChars) {
         // cannot be counted in 16 bits: the string is left without text
@@ -208,7 +239,8 @@ void CUString::Build(const WCHAR* a, size_t na, const WCHAR* b, size_t nb, const
     MaximumLength = newMax;
 }
 
-void CUString::Assign(const CUString& other) {
+void CUString::Assign(const CUString& other)
+{
     if (this == &other)
         return;
     if (!other.Buffer) {
@@ -218,7 +250,8 @@ void CUString::Assign(const CUString& other) {
     Build(other.Buffer, other.GetLengthInChars(), nullptr, 0, nullptr, 0, false);
 }
 
-void CUString::Assign(const WCHAR* text) {
+void CUString::Assign(const WCHAR* text)
+{
     if (!text) {
         Release();
         return;
@@ -227,11 +260,13 @@ void CUString::Assign(const WCHAR* text) {
     Build(text, StrLen(text), nullptr, 0, nullptr, 0, false);
 }
 
-void CUString::Assign(WCHAR character) {
+void CUString::Assign(WCHAR character)
+{
     Build(&character, 1, nullptr, 0, nullptr, 0, true);
 }
 
-static size_t DecimalDigits(unsigned long long v) {
+static size_t DecimalDigits(unsigned long long v)
+{
     size_t d = 1;
     while (v >= 10) {
         v /= 10;
@@ -240,11 +275,12 @@ static size_t DecimalDigits(unsigned long long v) {
     return d;
 }
 
-static size_t FormatDecimal(long long value, bool isUnsigned, unsigned long long uvalue, WCHAR* out) {
+static size_t FormatDecimal(long long value, bool isUnsigned, unsigned long long uvalue, WCHAR* out)
+{
     bool negative = !isUnsigned && value < 0;
-    unsigned long long mag = isUnsigned ? uvalue
-                                        : (negative ? 0ull - static_cast<unsigned long long>(value)
-                                                    : static_cast<unsigned long long>(value));
+    unsigned long long mag = isUnsigned
+        ? uvalue
+        : (negative ? 0ull - static_cast<unsigned long long>(value) : static_cast<unsigned long long>(value));
     size_t digits = DecimalDigits(mag);
     size_t n = digits + (negative ? 1 : 0);
     size_t i = n;
@@ -257,24 +293,39 @@ static size_t FormatDecimal(long long value, bool isUnsigned, unsigned long long
     return n;
 }
 
-void CUString::AssignSigned(long long value) {
+void CUString::AssignSigned(long long value)
+{
     WCHAR tmp[24];
     size_t n = FormatDecimal(value, false, 0, tmp);
     Build(tmp, n, nullptr, 0, nullptr, 0, false);
 }
 
-void CUString::AssignUnsigned(unsigned long long value) {
+void CUString::AssignUnsigned(unsigned long long value)
+{
     WCHAR tmp[24];
     size_t n = FormatDecimal(0, true, value, tmp);
     Build(tmp, n, nullptr, 0, nullptr, 0, false);
 }
 
-void CUString::Assign(int value) { AssignSigned(value); }
-void CUString::Assign(long value) { AssignSigned(value); }
-void CUString::Assign(unsigned value) { AssignUnsigned(value); }
-void CUString::Assign(long long value) { AssignSigned(value); }
+void CUString::Assign(int value)
+{
+    AssignSigned(value);
+}
+void CUString::Assign(long value)
+{
+    AssignSigned(value);
+}
+void CUString::Assign(unsigned value)
+{
+    AssignUnsigned(value);
+}
+void CUString::Assign(long long value)
+{
+    AssignSigned(value);
+}
 
-void CUString::Prepend(const CUString& other) {
+void CUString::Prepend(const CUString& other)
+{
     if (other.IsEmpty())
         return;
     if (&other == this) {
@@ -285,14 +336,16 @@ void CUString::Prepend(const CUString& other) {
     Build(other.Buffer, other.GetLengthInChars(), Buffer, Buffer ? GetLengthInChars() : 0, nullptr, 0, false);
 }
 
-void CUString::Prepend(const WCHAR* text) {
+void CUString::Prepend(const WCHAR* text)
+{
     size_t n = StrLen(text);
     if (n == 0)
         return;
     Build(text, n, Buffer, Buffer ? GetLengthInChars() : 0, nullptr, 0, false);
 }
 
-void CUString::Append(const CUString& other) {
+void CUString::Append(const CUString& other)
+{
     if (other.IsEmpty())
         return;
     if (&other == this) {
@@ -303,14 +356,16 @@ void CUString::Append(const CUString& other) {
     Build(Buffer, Buffer ? GetLengthInChars() : 0, other.Buffer, other.GetLengthInChars(), nullptr, 0, true);
 }
 
-void CUString::Append(const WCHAR* text) {
+void CUString::Append(const WCHAR* text)
+{
     size_t n = StrLen(text);
     if (n == 0)
         return;
     Build(Buffer, Buffer ? GetLengthInChars() : 0, text, n, nullptr, 0, true);
 }
 
-void CUString::Append(const WCHAR* text, size_t count) {
+void CUString::Append(const WCHAR* text, size_t count)
+{
     if (!text || count == 0)
         return;
     size_t n = 0;
@@ -321,7 +376,8 @@ void CUString::Append(const WCHAR* text, size_t count) {
     Build(Buffer, Buffer ? GetLengthInChars() : 0, text, n, nullptr, 0, true);
 }
 
-void CUString::Append(const char* text) {
+void CUString::Append(const char* text)
+{
     if (!text || !*text)
         return;
     size_t n = std::strlen(text);
@@ -342,52 +398,61 @@ void CUString::Append(const char* text) {
     std::free(conv);
 }
 
-void CUString::AppendNumber(int value) {
+void CUString::AppendNumber(int value)
+{
     CUString n;
     n.Assign(value);
     Append(n);
 }
 
-void CUString::AppendNumber(long value) {
+void CUString::AppendNumber(long value)
+{
     CUString n;
     n.Assign(value);
     Append(n);
 }
 
-void CUString::AppendNumber(unsigned value) {
+void CUString::AppendNumber(unsigned value)
+{
     CUString n;
     n.Assign(value);
     Append(n);
 }
 
-void CUString::AssignAppend(const WCHAR* first, const WCHAR* second) {
+void CUString::AssignAppend(const WCHAR* first, const WCHAR* second)
+{
     CUString tmp(first);
     tmp.Append(second);
     Assign(tmp);
 }
 
-void CUString::AssignAppend(const WCHAR* first, const WCHAR* second, size_t count) {
+void CUString::AssignAppend(const WCHAR* first, const WCHAR* second, size_t count)
+{
     CUString tmp(first);
     tmp.Append(second, count);
     Assign(tmp);
 }
 
-CUString& CUString::AppendRef(const CUString& other) {
+CUString& CUString::AppendRef(const CUString& other)
+{
     Append(other);
     return *this;
 }
 
-CUString& CUString::AppendRef(const WCHAR* text) {
+CUString& CUString::AppendRef(const WCHAR* text)
+{
     Append(text);
     return *this;
 }
 
-CUString& CUString::AppendRef(const char* text) {
+CUString& CUString::AppendRef(const char* text)
+{
     Append(text);
     return *this;
 }
 
-int CUString::Remove(const WCHAR* pattern, bool all) {
+int CUString::Remove(const WCHAR* pattern, bool all)
+{
     if (!Buffer || !pattern)
         return 0;
     size_t m = StrLen(pattern);
@@ -405,7 +470,8 @@ int CUString::Remove(const WCHAR* pattern, bool all) {
     return removed;
 }
 
-CUString FromUtf8(const char* text) {
+CUString FromUtf8(const char* text)
+{
     CUString out;
     if (!text)
         return out;
@@ -451,7 +517,8 @@ CUString FromUtf8(const char* text) {
     return out;
 }
 
-std::string ToUtf8(const WCHAR* text) {
+std::string ToUtf8(const WCHAR* text)
+{
     std::string out;
     if (!text)
         return out;
@@ -480,6 +547,9 @@ std::string ToUtf8(const WCHAR* text) {
     return out;
 }
 
-std::string ToUtf8(const CUString& s) { return ToUtf8(s.Buffer); }
+std::string ToUtf8(const CUString& s)
+{
+    return ToUtf8(s.Buffer);
+}
 
 } // namespace basement

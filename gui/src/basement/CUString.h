@@ -18,10 +18,11 @@ using AllocateFunction = void* (*)(size_t);
 using FreeFunction = void (*)(void*);
 
 // The plain record: the native counted string and the allocator pair.
-struct UString {
-    uint16_t Length;        // bytes of text without the terminator
+struct UString
+{
+    uint16_t Length; // bytes of text without the terminator
     uint16_t MaximumLength; // bytes of the buffer (Length + 2)
-    WCHAR* Buffer;          // zero-terminated text, null when there is none
+    WCHAR* Buffer; // zero-terminated text, null when there is none
     AllocateFunction allocate;
     FreeFunction free;
 };
@@ -29,7 +30,8 @@ struct UString {
 // length in characters of a zero-terminated UTF-16 text
 size_t StrLen(const WCHAR* text);
 
-class CUString : public UString {
+class CUString : public UString
+{
 public:
     CUString();
     CUString(const CUString& other);

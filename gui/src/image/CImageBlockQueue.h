@@ -21,7 +21,8 @@ namespace image {
 constexpr uint32_t BlockEntryBufferSize = 72089;
 
 // The coders of an image a block was read from: its encryption, then its compression.
-struct CoderSet {
+struct CoderSet
+{
     encryption::CBaseEncryption* encryption = nullptr;
     compression::CBaseCompression* compression = nullptr;
 };
@@ -44,39 +45,48 @@ enum BlockRecordFlags : uint8_t {
 };
 
 #pragma pack(push, 1)
-struct BlockDescriptor {
-    uint64_t position;   // offset of the block within its object
+struct BlockDescriptor
+{
+    uint64_t position; // offset of the block within its object
     uint64_t diskOffset; // offset on its disk; the encryption initial value
-    uint64_t interval;   // index interval of the object; a block never crosses a multiple of it
-    void* object;        // the image content object (a region or a volume)
-    CoderSet* coderSet;  // coders of the image the block was read from; null from a disk
-    int8_t generation;   // 0 current data, -1 unchanged against the parent, -2 its parent ...
-    uint16_t options;    // BlockOptions
+    uint64_t interval; // index interval of the object; a block never crosses a multiple of it
+    void* object; // the image content object (a region or a volume)
+    CoderSet* coderSet; // coders of the image the block was read from; null from a disk
+    int8_t generation; // 0 current data, -1 unchanged against the parent, -2 its parent ...
+    uint16_t options; // BlockOptions
     // the last three fields are, byte for byte, the header of a block record
-    uint8_t recordFlags;   // BlockRecordFlags
-    uint32_t length;       // plain data length, or the gap length
+    uint8_t recordFlags; // BlockRecordFlags
+    uint32_t length; // plain data length, or the gap length
     uint32_t storedLength; // bytes in the buffer when bit 1, 2 or 7 of the flags is set
 };
 #pragma pack(pop)
 static_assert(sizeof(BlockDescriptor) == 36 + 2 * sizeof(void*));
 
 // The 9-byte block record header inside a descriptor.
-inline const uint8_t* RecordHeader(const BlockDescriptor* d) { return &d->recordFlags; }
+inline const uint8_t* RecordHeader(const BlockDescriptor* d)
+{
+    return &d->recordFlags;
+}
 constexpr uint32_t kRecordHeaderSize = 9;
 
 // Data bytes an entry's buffer holds, by its flags.
 uint32_t BufferedBytes(const BlockDescriptor* d);
 
 // One entry: the descriptor, then the pointer to its data buffer.
-struct BlockEntry {
+struct BlockEntry
+{
     BlockDescriptor descriptor;
     uint8_t* buffer;
 };
 
 // The data buffer of an entry (the pointer that follows its descriptor).
-inline uint8_t* EntryBuffer(BlockDescriptor* d) { return reinterpret_cast<BlockEntry*>(d)->buffer; }
+inline uint8_t* EntryBuffer(BlockDescriptor* d)
+{
+    return reinterpret_cast<BlockEntry*>(d)->buffer;
+}
 
-class CImageBlockQueue {
+class CImageBlockQueue
+{
 public:
     explicit CImageBlockQueue(uint32_t count);
     virtual ~CImageBlockQueue();
@@ -112,7 +122,8 @@ public:
     uint32_t GetBufferSize() const { return bufferSize; }
 
 private:
-    struct Node {
+    struct Node
+    {
         BlockEntry entry; // first, so that a descriptor pointer is an entry pointer
         Node* next;
     };

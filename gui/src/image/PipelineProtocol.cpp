@@ -17,8 +17,8 @@ constexpr int32_t kOperationFileId = 13;
 
 } // namespace
 
-void RecordThreadError(windows_system::CThreadObject* thread, NTSTATUS status, int32_t fileId, int32_t line,
-                       int32_t code)
+void RecordThreadError(
+    windows_system::CThreadObject* thread, NTSTATUS status, int32_t fileId, int32_t line, int32_t code)
 {
     if (thread)
         thread->SetError(status, basement::ModuleImage, fileId, line, code);
@@ -28,8 +28,8 @@ NTSTATUS CheckPipelineParameter(const PipelineThreadParameter* p, bool needsInpu
 {
     if (p == nullptr || p->thread == nullptr)
         return native::STATUS_INVALID_PARAMETER;
-    if ((needsInput && (p->input == nullptr || !native::IsValidHandle(p->producer))) ||
-        (needsOutput && p->output == nullptr)) {
+    if ((needsInput && (p->input == nullptr || !native::IsValidHandle(p->producer)))
+        || (needsOutput && p->output == nullptr)) {
         RecordThreadError(p->thread, native::STATUS_INVALID_PARAMETER, fileId, __LINE__, PipelineBadParameter);
         return native::STATUS_INVALID_PARAMETER;
     }
@@ -44,8 +44,8 @@ bool IsPipelineCancelled(windows_system::CThreadObject* thread, int32_t fileId, 
     return true;
 }
 
-BlockDescriptor* WaitForWriteEntry(CImageBlockQueue* queue, windows_system::CThreadObject* thread, int32_t fileId,
-                                   NTSTATUS* status)
+BlockDescriptor* WaitForWriteEntry(
+    CImageBlockQueue* queue, windows_system::CThreadObject* thread, int32_t fileId, NTSTATUS* status)
 {
     native::HANDLE cancel = basement::CCommuncation::GetInstance().GetCancelEvent();
     for (;;) {
@@ -55,7 +55,7 @@ BlockDescriptor* WaitForWriteEntry(CImageBlockQueue* queue, windows_system::CThr
         }
         if (BlockDescriptor* entry = queue->GetWriteEntry())
             return entry;
-        native::HANDLE handles[2] = {queue->GetSpaceEvent(), cancel};
+        native::HANDLE handles[2] = { queue->GetSpaceEvent(), cancel };
         const NTSTATUS w = windows_system::WaitForObjects(handles, cancel ? 2 : 1, false, nullptr);
         if (w == native::STATUS_WAIT_0)
             continue;
@@ -71,7 +71,7 @@ BlockDescriptor* WaitForWriteEntry(CImageBlockQueue* queue, windows_system::CThr
 }
 
 BlockDescriptor* WaitForReadEntry(CImageBlockQueue* queue, native::HANDLE producer, bool* producerEnded,
-                                  windows_system::CThreadObject* thread, int32_t fileId, NTSTATUS* status)
+    windows_system::CThreadObject* thread, int32_t fileId, NTSTATUS* status)
 {
     native::HANDLE cancel = basement::CCommuncation::GetInstance().GetCancelEvent();
     for (;;) {
@@ -119,14 +119,14 @@ uint64_t TickCount()
 }
 
 bool CProgressReporter::Report(int32_t overallPercent, int32_t subMessage, int32_t subPercent,
-                               windows_system::CThreadObject* thread, int32_t fileId, int32_t line)
+    windows_system::CThreadObject* thread, int32_t fileId, int32_t line)
 {
     const uint64_t now = tick();
     if (!(lastTick + kProgressPeriodMs < now))
         return false;
     lastTick = now;
-    if (basement::CCommuncation::GetInstance().Notify(kProgressMessage, overallPercent, subMessage, subPercent,
-                                                      nullptr) == 0)
+    if (basement::CCommuncation::GetInstance().Notify(kProgressMessage, overallPercent, subMessage, subPercent, nullptr)
+        == 0)
         return false;
     RecordThreadError(thread, native::STATUS_UNSUCCESSFUL, fileId, line, PipelineCancelled);
     return true;
@@ -171,12 +171,11 @@ NTSTATUS CPipeline::Run()
     for (auto& s : slots) {
         if (s.routine == nullptr || s.parameter == nullptr) {
             record.Set(native::STATUS_INVALID_PARAMETER, basement::ModuleImage, kOperationFileId, __LINE__,
-                       PipelineBadParameter);
+                PipelineBadParameter);
             fail(native::STATUS_INVALID_PARAMETER);
             break;
         }
-        const NTSTATUS st =
-            s.thread->Create(native::NtCurrentProcess, nullptr, true, 0, 0, 0, s.routine, s.parameter);
+        const NTSTATUS st = s.thread->Create(native::NtCurrentProcess, nullptr, true, 0, 0, 0, s.routine, s.parameter);
         if (st != native::STATUS_SUCCESS) {
             record.Set(st, basement::ModuleImage, kOperationFileId, __LINE__, PipelineSystemCall);
             fail(st);
@@ -214,8 +213,7 @@ NTSTATUS CPipeline::Run()
                     if (s.thread->HasError())
                         s.thread->CopyErrorTo(record);
                     else
-                        record.Set(s.exitStatus, basement::ModuleImage, kOperationFileId, __LINE__,
-                                   PipelineSystemCall);
+                        record.Set(s.exitStatus, basement::ModuleImage, kOperationFileId, __LINE__, PipelineSystemCall);
                 }
                 fail(s.exitStatus);
             }
@@ -225,8 +223,8 @@ NTSTATUS CPipeline::Run()
         native::HANDLE cancel = relay.GetCancelEvent();
         if (cancel && !cancelSeen && !relay.IsCancelled())
             handles.push_back(cancel);
-        const NTSTATUS w = windows_system::WaitForObjects(handles.data(), static_cast<uint32_t>(handles.size()), false,
-                                                          nullptr);
+        const NTSTATUS w
+            = windows_system::WaitForObjects(handles.data(), static_cast<uint32_t>(handles.size()), false, nullptr);
         if (w >= native::STATUS_WAIT_0 + handles.size()) {
             // The wait itself failed: stop the threads, then join them below.
             if (!record.IsLocked())

@@ -53,18 +53,19 @@ enum PipelineErrorCode : int32_t {
 
 // What a pipeline thread's parameter record holds at least. Thread records of the
 // individual threads derive from it.
-struct PipelineThreadParameter {
-    CImageBlockQueue* input = nullptr;   // null for a first producer
-    CImageBlockQueue* output = nullptr;  // null for a last consumer
+struct PipelineThreadParameter
+{
+    CImageBlockQueue* input = nullptr; // null for a first producer
+    CImageBlockQueue* output = nullptr; // null for a last consumer
     windows_system::CThreadObject* thread = nullptr;
-    native::HANDLE producer = nullptr;   // the thread that feeds 'input'
-    CImageBlockQueue* input2 = nullptr;  // a second input (the compare thread)
+    native::HANDLE producer = nullptr; // the thread that feeds 'input'
+    CImageBlockQueue* input2 = nullptr; // a second input (the compare thread)
     native::HANDLE producer2 = nullptr;
 };
 
 // Records (status, module 2, fileId, line, code) in the thread's own record.
-void RecordThreadError(windows_system::CThreadObject* thread, NTSTATUS status, int32_t fileId, int32_t line,
-                       int32_t code);
+void RecordThreadError(
+    windows_system::CThreadObject* thread, NTSTATUS status, int32_t fileId, int32_t line, int32_t code);
 
 // Parameter check at a thread's start: a missing thread object or a missing required
 // queue ends the thread with 0xC000000D (code 4 where a thread object exists).
@@ -76,28 +77,32 @@ bool IsPipelineCancelled(windows_system::CThreadObject* thread, int32_t fileId, 
 // Producer: the next free entry of the queue, waiting for space while it is full.
 // Null on cancel (code 6) or a failed wait (code 2); *status then holds the thread's
 // exit status.
-BlockDescriptor* WaitForWriteEntry(CImageBlockQueue* queue, windows_system::CThreadObject* thread, int32_t fileId,
-                                   NTSTATUS* status);
+BlockDescriptor* WaitForWriteEntry(
+    CImageBlockQueue* queue, windows_system::CThreadObject* thread, int32_t fileId, NTSTATUS* status);
 
 // Consumer: the oldest filled entry, waiting for data while the queue is empty. Once the
 // producer's thread has ended (recorded in *producerEnded) what is left is drained; then
 // null with *status 0 is the end of the stream. Null with another status: cancel (code
 // 6) or a failed wait (code 2).
 BlockDescriptor* WaitForReadEntry(CImageBlockQueue* queue, native::HANDLE producer, bool* producerEnded,
-                                  windows_system::CThreadObject* thread, int32_t fileId, NTSTATUS* status);
+    windows_system::CThreadObject* thread, int32_t fileId, NTSTATUS* status);
 
 // Milliseconds of a monotonic clock.
 uint64_t TickCount();
 
 // Progress notifications (message 6) at most once per 1000 ms.
-class CProgressReporter {
+class CProgressReporter
+{
 public:
     using TickFunction = uint64_t (*)();
-    explicit CProgressReporter(TickFunction tick = &TickCount) : tick(tick) {}
+    explicit CProgressReporter(TickFunction tick = &TickCount)
+        : tick(tick)
+    {
+    }
     // Sends the report when it is due. Returns true when the answer asks for cancel
     // (code 6 recorded in the thread's record).
     bool Report(int32_t overallPercent, int32_t subMessage, int32_t subPercent, windows_system::CThreadObject* thread,
-                int32_t fileId, int32_t line);
+        int32_t fileId, int32_t line);
     uint64_t LastReport() const { return lastTick; }
 
 private:
@@ -106,7 +111,8 @@ private:
 };
 
 // A chain of pipeline threads of one operation.
-class CPipeline {
+class CPipeline
+{
 public:
     CPipeline() = default;
     ~CPipeline();
@@ -129,7 +135,8 @@ public:
     NTSTATUS ExitStatus(int index) const { return slots[static_cast<size_t>(index)].exitStatus; }
 
 private:
-    struct Slot {
+    struct Slot
+    {
         native::ThreadRoutine routine = nullptr;
         PipelineThreadParameter* parameter = nullptr;
         int feeder = -1;

@@ -305,7 +305,8 @@ TEST(FbScript, FailingStatementReportedWithPosition)
 
 TEST(FbScript, SplitKeepsLiteralsAndComments)
 {
-    auto items = fb::Script::split("select ';' from rdb$database; -- x;y\n/* ; */ select 1 from rdb$database;\nset names win1252;");
+    auto items = fb::Script::split(
+        "select ';' from rdb$database; -- x;y\n/* ; */ select 1 from rdb$database;\nset names win1252;");
     ASSERT_EQ(items.size(), 3u);
     EXPECT_EQ(items[0].text, QString("select ';' from rdb$database"));
     EXPECT_EQ(items[1].kind, fb::Script::Kind::Sql);

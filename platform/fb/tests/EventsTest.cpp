@@ -1,6 +1,6 @@
 // Database events reach the main thread; nothing arrives after unregistering.
-#include "platform/fb/Connection.h"
 #include "platform/fb/Events.h"
+#include "platform/fb/Connection.h"
 #include "platform/fb/Script.h"
 #include "platform/fb/Statement.h"
 #include "testing/TestDatabase.h"
@@ -44,7 +44,7 @@ commit;)");
         got.emplace_back(name, count);
         onMain = onMain && QThread::currentThreadId() == mainThread;
     };
-    ev.setEvents({"BAS_CUSTOMERS", "MOV_ORDERS"});
+    ev.setEvents({ "BAS_CUSTOMERS", "MOV_ORDERS" });
     ev.registerEvents();
     EXPECT_TRUE(ev.registered());
     pumpUntil([] { return false; }, 200); // nothing is reported for the registration itself
@@ -106,7 +106,7 @@ TEST(FbEvents, DisconnectUnregisters)
     testing_support::TestDatabase db;
     auto a = db.connect();
     fb::Events ev(*a);
-    ev.setEvents({"X"});
+    ev.setEvents({ "X" });
     ev.registerEvents();
     bool before = false;
     a->beforeDisconnect = [&](fb::Connection&) { before = ev.eventsPending(); };

@@ -1,7 +1,7 @@
 // Data sets: live posting by key with a generator link, callbacks and observers,
 // locate and refresh, filters (rows and WHERE), lookups following a master field.
-#include "platform/fb/Connection.h"
 #include "platform/fb/Query.h"
+#include "platform/fb/Connection.h"
 #include "platform/fb/Statement.h"
 #include "platform/fb/Transaction.h"
 #include "testing/TestDatabase.h"
@@ -25,7 +25,8 @@ insert into BAS_CUSTOMERS (ID, NAME1, CITY, DISCOUNT) values (4, 'abc_Handel', '
 commit;
 )";
 
-class FbQuery : public ::testing::Test {
+class FbQuery : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -45,7 +46,8 @@ protected:
     }
 };
 
-struct Recorder : fb::DataSetObserver {
+struct Recorder : fb::DataSetObserver
+{
     std::vector<std::string> log;
     void dataSetOpened(fb::Query&) override { log.push_back("opened"); }
     void dataSetClosed(fb::Query&) override { log.push_back("closed"); }
@@ -62,7 +64,7 @@ TEST_F(FbQuery, LiveQueryAppendsWithGeneratorAndPostsEdits)
     fb::Query q(*conn, &doc);
     q.setSql("select * from MOV_ORDERS WHERE ID=:ID");
     q.setRequestLive(true);
-    q.setGeneratorLinks({"ID=MOV_ORD_PRIMARYKEY"});
+    q.setGeneratorLinks({ "ID=MOV_ORD_PRIMARYKEY" });
     std::vector<std::string> calls;
     q.beforeOpen = [&](fb::Query& s) {
         calls.push_back("beforeOpen");
@@ -80,11 +82,12 @@ TEST_F(FbQuery, LiveQueryAppendsWithGeneratorAndPostsEdits)
     q.afterClose = [&](fb::Query&) { calls.push_back("afterClose"); };
     Recorder rec;
     q.addObserver(&rec);
-    struct Detach {
+    struct Detach
+    {
         fb::Query& q;
         Recorder& r;
         ~Detach() { q.removeObserver(&r); }
-    } detach{q, rec};
+    } detach { q, rec };
 
     q.paramByName("ID").setInteger(-1000);
     q.open();
@@ -98,7 +101,7 @@ TEST_F(FbQuery, LiveQueryAppendsWithGeneratorAndPostsEdits)
     EXPECT_EQ(id, 1);
     EXPECT_EQ(q.rowCount(), 1);
     q.close();
-    EXPECT_EQ(calls, (std::vector<std::string>{"beforeOpen", "new 1", "beforePost", "afterClose"}));
+    EXPECT_EQ(calls, (std::vector<std::string> { "beforeOpen", "new 1", "beforePost", "afterClose" }));
     EXPECT_NE(std::find(rec.log.begin(), rec.log.end(), "flush"), rec.log.end());
     EXPECT_NE(std::find(rec.log.begin(), rec.log.end(), "field CUSTID"), rec.log.end());
     EXPECT_NE(std::find(rec.log.begin(), rec.log.end(), "inserted 0"), rec.log.end());
@@ -190,13 +193,13 @@ TEST_F(FbQuery, MovingFetchingAndCounting)
     std::vector<int> ids;
     for (q.first(); !q.eof(); q.next())
         ids.push_back(q.fieldByName("ID").asInteger());
-    EXPECT_EQ(ids, (std::vector<int>{1, 2, 3, 4}));
+    EXPECT_EQ(ids, (std::vector<int> { 1, 2, 3, 4 }));
     EXPECT_TRUE(q.prior());
     EXPECT_EQ(q.fieldByName("ID").asInteger(), 3);
     EXPECT_EQ(q.value(0, 1).toString(), QString("Müller"));
     EXPECT_EQ(q.text(1, 0), QString("2"));
     EXPECT_EQ(q.recordCount(), 4);
-    EXPECT_TRUE(q.locate("NAME1", "schm", {true, true}));
+    EXPECT_TRUE(q.locate("NAME1", "schm", { true, true }));
     EXPECT_EQ(q.recNo(), 2);
     EXPECT_FALSE(q.locate("NAME1", "Nobody"));
     EXPECT_TRUE(q.moveTo(0));
@@ -205,24 +208,25 @@ TEST_F(FbQuery, MovingFetchingAndCounting)
 
 TEST_F(FbQuery, FilterOnRowsAndOnTheServer)
 {
-    struct Case {
+    struct Case
+    {
         const char* filter;
         bool ci;
         std::vector<int> ids;
     };
     const std::vector<Case> cases = {
-        {"NAME1 starting with 'M'", false, {1, 2}},
-        {"NAME1 like 'M_ller'", false, {1}},
-        {"NAME1 like 'm%'", true, {1, 2}},
-        {"upper(CITY) = 'BERLIN'", false, {4}},
-        {"CITY containing 'MANN'", false, {3}},
-        {"DISCOUNT > 2 and not (CITY = 'München')", false, {3}},
-        {"DISCOUNT is null or ID = 2", false, {2, 4}},
-        {"(NAME1 = 'Maier' or NAME1 = 'Schmidt') and ID <> 2", false, {3}},
-        {"NAME1 like 'abc\\_%' or NAME1 like 'abc_H%'", false, {4}},
-        {"NAME1 = 'x'' or ''1''=''1'", false, {}},
+        { "NAME1 starting with 'M'", false, { 1, 2 } },
+        { "NAME1 like 'M_ller'", false, { 1 } },
+        { "NAME1 like 'm%'", true, { 1, 2 } },
+        { "upper(CITY) = 'BERLIN'", false, { 4 } },
+        { "CITY containing 'MANN'", false, { 3 } },
+        { "DISCOUNT > 2 and not (CITY = 'München')", false, { 3 } },
+        { "DISCOUNT is null or ID = 2", false, { 2, 4 } },
+        { "(NAME1 = 'Maier' or NAME1 = 'Schmidt') and ID <> 2", false, { 3 } },
+        { "NAME1 like 'abc\\_%' or NAME1 like 'abc_H%'", false, { 4 } },
+        { "NAME1 = 'x'' or ''1''=''1'", false, {} },
     };
-    for (bool server : {false, true}) {
+    for (bool server : { false, true }) {
         for (const Case& c : cases) {
             fb::Query q(*conn);
             q.setSql("select * from BAS_CUSTOMERS order by ID");
@@ -285,7 +289,7 @@ TEST(FbFilter, SyntaxErrorsAndSql)
     cols[0].type = fb::FieldType::VarChar;
     cols[1].name = "ID";
     cols[1].type = fb::FieldType::Integer;
-    for (const char* bad : {"NAME1 = ", "NOPE = 1", "NAME1 = 'open", "(ID = 1", "ID = 1; drop table X", "ID ~ 2"})
+    for (const char* bad : { "NAME1 = ", "NOPE = 1", "NAME1 = 'open", "(ID = 1", "ID = 1; drop table X", "ID ~ 2" })
         EXPECT_THROW(fb::Filter::parse(bad, cols), fb::Error) << bad;
     auto sql = fb::Filter::parse("NAME1 starting with 'A' or id = 5", cols, true).toSql("F_", "T.");
     EXPECT_EQ(sql.where.toStdString(), "((UPPER(T.\"NAME1\") STARTING WITH UPPER(:F_0)) OR (T.\"ID\" = :F_1))");
@@ -335,7 +339,8 @@ TEST_F(FbQuery, LockProbeInTheDocumentTransaction)
     // two workstations; the probe takes the row lock, a second probe meets the lock conflict
     auto other = db->connect();
     conn->executeImmediate("insert into MOV_ORDERS values (20, 1, 200, 1000)");
-    struct Workstation {
+    struct Workstation
+    {
         fb::Transaction tra;
         bool active = false, found = false;
         explicit Workstation(fb::Connection& c)

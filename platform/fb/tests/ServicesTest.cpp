@@ -1,6 +1,6 @@
 // Backup and restore through the service manager, users, dialect, statistics.
-#include "platform/fb/Connection.h"
 #include "platform/fb/Services.h"
+#include "platform/fb/Connection.h"
 #include "platform/fb/Statement.h"
 #include "testing/TestDatabase.h"
 
@@ -69,7 +69,7 @@ TEST(FbServices, EmbeddedBackupRestoreKeepsRowCounts)
     c.disconnect();
     // restoring over an existing file needs replace
     EXPECT_THROW(svc.restore(fbk, restored), fb::Error);
-    svc.restore(fbk, restored, {.replace = true});
+    svc.restore(fbk, restored, { .replace = true });
 }
 
 TEST(FbServices, BackupToBadPathFailsAndSaysSo)
@@ -83,7 +83,8 @@ TEST(FbServices, BackupToBadPathFailsAndSaysSo)
         EXPECT_TRUE(e.message().contains("/nonexistent-folder/x/db.fbk")) << e.what();
         EXPECT_TRUE(e.message().contains("failed")) << e.what();
     }
-    EXPECT_THROW(svc.backup(db.filePath() + ".missing", QString::fromStdString((db.dir() / "m.fbk").string())), fb::Error);
+    EXPECT_THROW(
+        svc.backup(db.filePath() + ".missing", QString::fromStdString((db.dir() / "m.fbk").string())), fb::Error);
 }
 
 TEST(FbServices, ServerBackupShowsNoPassword)
@@ -150,7 +151,7 @@ TEST(FbServices, ServerUsersAndDialect)
         svc.deleteUser(user);
     } catch (const fb::Error&) {
     }
-    svc.addUser({user, "pw-one", "Max", "", "Muster"});
+    svc.addUser({ user, "pw-one", "Max", "", "Muster" });
     {
         fb::Connection c;
         db.configure(c);
@@ -158,7 +159,7 @@ TEST(FbServices, ServerUsersAndDialect)
         c.setPassword("pw-one");
         c.connect();
         c.disconnect();
-        svc.modifyUser({user, "pw-two", "", "", ""});
+        svc.modifyUser({ user, "pw-two", "", "", "" });
         c.setPassword("pw-one");
         EXPECT_THROW(c.connect(), fb::Error);
         c.setPassword("pw-two");

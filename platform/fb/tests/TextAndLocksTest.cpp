@@ -20,7 +20,9 @@ TEST(FbText, Cp1252CodecCoversTheWindowsCharacters)
     for (int b = 0; b < 256; ++b)
         all.append(char(b));
     EXPECT_EQ(fb::toCp1252(fb::fromCp1252(all)), all);
-    EXPECT_EQ(fb::toCp1252(kGerman), QByteArray("Gr\xf6\xdf" "e \x80 5 \x96 M\xfcller"));
+    EXPECT_EQ(fb::toCp1252(kGerman),
+        QByteArray("Gr\xf6\xdf"
+                   "e \x80 5 \x96 M\xfcller"));
     EXPECT_EQ(fb::toCp1252(QString::fromUtf8("日")), QByteArray("?"));
 }
 

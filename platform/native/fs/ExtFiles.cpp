@@ -7,17 +7,22 @@ namespace native::fs {
 
 namespace {
 
-std::u16string Latin(const char* p, int n) {
+std::u16string Latin(const char* p, int n)
+{
     std::u16string u;
     // names are bytes; UTF-8 decoding of the common cases
     for (int i = 0; i < n;) {
         unsigned char c = static_cast<unsigned char>(p[i]);
         uint32_t cp;
         int extra;
-        if (c < 0x80) cp = c, extra = 0;
-        else if ((c & 0xE0) == 0xC0) cp = c & 0x1F, extra = 1;
-        else if ((c & 0xF0) == 0xE0) cp = c & 0x0F, extra = 2;
-        else cp = c & 0x07, extra = 3;
+        if (c < 0x80)
+            cp = c, extra = 0;
+        else if ((c & 0xE0) == 0xC0)
+            cp = c & 0x1F, extra = 1;
+        else if ((c & 0xF0) == 0xE0)
+            cp = c & 0x0F, extra = 2;
+        else
+            cp = c & 0x07, extra = 3;
         ++i;
         for (int k = 0; k < extra && i < n; ++k, ++i)
             cp = (cp << 6) | (static_cast<unsigned char>(p[i]) & 0x3F);
@@ -32,14 +37,19 @@ std::u16string Latin(const char* p, int n) {
     return u;
 }
 
-class ExtFiles : public VolumeFiles {
+class ExtFiles : public VolumeFiles
+{
 public:
-    explicit ExtFiles(ext2_filsys fs) : fs_(fs) {}
+    explicit ExtFiles(ext2_filsys fs)
+        : fs_(fs)
+    {
+    }
     ~ExtFiles() override { ext2fs_close_free(&fs_); }
 
-    NTSTATUS Stat(const std::string& inner, InnerEntry& entry) override {
+    NTSTATUS Stat(const std::string& inner, InnerEntry& entry) override
+    {
         ext2_ino_t ino;
-        ext2_inode_large inode{};
+        ext2_inode_large inode {};
         if (!Resolve(inner, ino, inode))
             return STATUS_OBJECT_NAME_NOT_FOUND;
         entry.directory = LINUX_S_ISDIR(inode.i_mode);
@@ -47,22 +57,24 @@ public:
         return STATUS_SUCCESS;
     }
 
-    NTSTATUS List(const std::string& inner, std::vector<InnerEntry>& entries) override {
+    NTSTATUS List(const std::string& inner, std::vector<InnerEntry>& entries) override
+    {
         ext2_ino_t ino;
-        ext2_inode_large inode{};
+        ext2_inode_large inode {};
         if (!Resolve(inner, ino, inode) || !LINUX_S_ISDIR(inode.i_mode))
             return STATUS_OBJECT_PATH_NOT_FOUND;
-        struct Ctx {
+        struct Ctx
+        {
             ext2_filsys fs;
             std::vector<InnerEntry>* out;
-        } ctx{fs_, &entries};
+        } ctx { fs_, &entries };
         errcode_t err = ext2fs_dir_iterate2(
             fs_, ino, 0, nullptr,
             [](ext2_ino_t, int, struct ext2_dir_entry* d, int, int, char*, void* p) -> int {
                 auto* c = static_cast<Ctx*>(p);
                 InnerEntry e;
                 e.name = Latin(d->name, ext2fs_dirent_name_len(d));
-                ext2_inode_large in{};
+                ext2_inode_large in {};
                 if (ext2fs_read_inode_full(c->fs, d->inode, reinterpret_cast<ext2_inode*>(&in), sizeof in) == 0) {
                     e.directory = LINUX_S_ISDIR(in.i_mode);
                     e.size = EXT2_I_SIZE(&in);
@@ -74,21 +86,24 @@ public:
         return err ? STATUS_IO_DEVICE_ERROR : STATUS_SUCCESS;
     }
 
-    NTSTATUS Extents(const std::string& inner, std::vector<InnerExtent>& extents) override {
+    NTSTATUS Extents(const std::string& inner, std::vector<InnerExtent>& extents) override
+    {
         ext2_ino_t ino;
-        ext2_inode_large inode{};
+        ext2_inode_large inode {};
         if (!Resolve(inner, ino, inode) || LINUX_S_ISDIR(inode.i_mode))
             return STATUS_OBJECT_NAME_NOT_FOUND;
         if (!LINUX_S_ISREG(inode.i_mode) || (inode.i_flags & EXT4_INLINE_DATA_FL))
             return STATUS_SUCCESS; // no blocks of its own
-        struct Ctx {
+        struct Ctx
+        {
             std::vector<InnerExtent>* out;
-        } ctx{&extents};
+        } ctx { &extents };
         errcode_t err = ext2fs_block_iterate3(
             fs_, ino, BLOCK_FLAG_READ_ONLY | BLOCK_FLAG_DATA_ONLY, nullptr,
             [](ext2_filsys, blk64_t* block, e2_blkcnt_t count, blk64_t, int, void* p) -> int {
                 if (count >= 0 && *block)
-                    AddExtent(*static_cast<Ctx*>(p)->out, static_cast<uint64_t>(count), static_cast<int64_t>(*block), 1);
+                    AddExtent(
+                        *static_cast<Ctx*>(p)->out, static_cast<uint64_t>(count), static_cast<int64_t>(*block), 1);
                 return 0;
             },
             &ctx);
@@ -96,7 +111,8 @@ public:
     }
 
 private:
-    bool Resolve(const std::string& inner, ext2_ino_t& ino, ext2_inode_large& inode) {
+    bool Resolve(const std::string& inner, ext2_ino_t& ino, ext2_inode_large& inode)
+    {
         ino = EXT2_ROOT_INO;
         if (!inner.empty() && ext2fs_namei(fs_, EXT2_ROOT_INO, EXT2_ROOT_INO, inner.c_str(), &ino) != 0)
             return false;
@@ -108,7 +124,8 @@ private:
 
 } // namespace
 
-std::shared_ptr<VolumeFiles> OpenExtFiles(const std::string& path) {
+std::shared_ptr<VolumeFiles> OpenExtFiles(const std::string& path)
+{
     ext2_filsys fs = nullptr;
     if (ext2fs_open(path.c_str(), EXT2_FLAG_64BITS, 0, 0, unix_io_manager, &fs) != 0 || !fs)
         return nullptr;

@@ -5,7 +5,8 @@
 
 namespace native::fs {
 
-NTSTATUS LoadExtBitmap(const std::string& path, const FsFacts& f, std::vector<uint8_t>& bits) {
+NTSTATUS LoadExtBitmap(const std::string& path, const FsFacts& f, std::vector<uint8_t>& bits)
+{
     ext2_filsys fs = nullptr;
     errcode_t err = ext2fs_open(path.c_str(), EXT2_FLAG_64BITS, 0, 0, unix_io_manager, &fs);
     if (err || !fs)

@@ -11,11 +11,21 @@ namespace native::fs {
 
 namespace {
 
-uint16_t U16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-uint32_t U32(const uint8_t* p) { return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24); }
-uint64_t U64(const uint8_t* p) { return uint64_t(U32(p)) | (uint64_t(U32(p + 4)) << 32); }
+uint16_t U16(const uint8_t* p)
+{
+    return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
+uint32_t U32(const uint8_t* p)
+{
+    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
+}
+uint64_t U64(const uint8_t* p)
+{
+    return uint64_t(U32(p)) | (uint64_t(U32(p + 4)) << 32);
+}
 
-bool ReadAll(int fd, void* buf, size_t n, uint64_t offset) {
+bool ReadAll(int fd, void* buf, size_t n, uint64_t offset)
+{
     auto* p = static_cast<uint8_t*>(buf);
     while (n) {
         ssize_t r = pread(fd, p, n, static_cast<off_t>(offset));
@@ -30,7 +40,8 @@ bool ReadAll(int fd, void* buf, size_t n, uint64_t offset) {
     return true;
 }
 
-std::u16string Latin1(const uint8_t* p, size_t n) {
+std::u16string Latin1(const uint8_t* p, size_t n)
+{
     std::u16string s;
     for (size_t i = 0; i < n && p[i]; ++i)
         s.push_back(p[i]);
@@ -39,7 +50,8 @@ std::u16string Latin1(const uint8_t* p, size_t n) {
     return s;
 }
 
-bool ProbeFat(const uint8_t* b, size_t n, FsFacts& f) {
+bool ProbeFat(const uint8_t* b, size_t n, FsFacts& f)
+{
     if (n < 512 || !IsFatBootSector(b, n))
         return false;
     uint32_t bps = U16(b + 11);
@@ -76,7 +88,8 @@ bool ProbeFat(const uint8_t* b, size_t n, FsFacts& f) {
     return true;
 }
 
-bool ProbeNtfs(const uint8_t* b, size_t n, FsFacts& f) {
+bool ProbeNtfs(const uint8_t* b, size_t n, FsFacts& f)
+{
     if (n < 512 || std::memcmp(b + 3, "NTFS    ", 8) != 0)
         return false;
     uint32_t bps = U16(b + 11);
@@ -95,7 +108,8 @@ bool ProbeNtfs(const uint8_t* b, size_t n, FsFacts& f) {
     return true;
 }
 
-bool ProbeExt(const uint8_t* b, size_t n, FsFacts& f) {
+bool ProbeExt(const uint8_t* b, size_t n, FsFacts& f)
+{
     if (n < 2048)
         return false;
     const uint8_t* sb = b + 1024;
@@ -127,7 +141,8 @@ bool ProbeExt(const uint8_t* b, size_t n, FsFacts& f) {
     return true;
 }
 
-NTSTATUS LoadFatBitmap(int fd, const FsFacts& f, std::vector<uint8_t>& bits) {
+NTSTATUS LoadFatBitmap(int fd, const FsFacts& f, std::vector<uint8_t>& bits)
+{
     // the first FAT: its offset and size from the boot sector
     uint8_t boot[512];
     if (!ReadAll(fd, boot, sizeof boot, 0))
@@ -173,7 +188,8 @@ NTSTATUS LoadFatBitmap(int fd, const FsFacts& f, std::vector<uint8_t>& bits) {
 NTSTATUS LoadExtBitmap(const std::string& path, const FsFacts& f, std::vector<uint8_t>& bits);
 NTSTATUS LoadNtfsBitmap(const std::string& path, const FsFacts& f, std::vector<uint8_t>& bits);
 
-bool IsFatBootSector(const uint8_t* s, size_t n) {
+bool IsFatBootSector(const uint8_t* s, size_t n)
+{
     if (!s || n < 40)
         return false;
     if (s[0] != 0xEB && s[0] != 0xE9 && s[0] != 0x49)
@@ -196,7 +212,8 @@ bool IsFatBootSector(const uint8_t* s, size_t n) {
     return true;
 }
 
-uint32_t FatFirstDataSector(const uint8_t* s, size_t n, uint32_t bytesPerSector) {
+uint32_t FatFirstDataSector(const uint8_t* s, size_t n, uint32_t bytesPerSector)
+{
     if (bytesPerSector < 48 || !IsFatBootSector(s, n))
         return 0;
     uint32_t fatSize = U16(s + 22) ? U16(s + 22) : U32(s + 36);
@@ -204,21 +221,23 @@ uint32_t FatFirstDataSector(const uint8_t* s, size_t n, uint32_t bytesPerSector)
     return s[16] * fatSize + (rootBytes + bytesPerSector - 1) / bytesPerSector + U16(s + 14);
 }
 
-bool ProbeFs(const uint8_t* head, size_t headSize, uint64_t, FsFacts& facts) {
-    facts = FsFacts{};
+bool ProbeFs(const uint8_t* head, size_t headSize, uint64_t, FsFacts& facts)
+{
+    facts = FsFacts {};
     if (ProbeNtfs(head, headSize, facts))
         return true;
-    facts = FsFacts{};
+    facts = FsFacts {};
     if (ProbeFat(head, headSize, facts))
         return true;
-    facts = FsFacts{};
+    facts = FsFacts {};
     if (ProbeExt(head, headSize, facts))
         return true;
-    facts = FsFacts{};
+    facts = FsFacts {};
     return false;
 }
 
-NTSTATUS LoadBitmap(int fd, const std::string& path, const FsFacts& facts, std::vector<uint8_t>& bits) {
+NTSTATUS LoadBitmap(int fd, const std::string& path, const FsFacts& facts, std::vector<uint8_t>& bits)
+{
     switch (facts.type) {
     case FsType::Fat12:
     case FsType::Fat16:
@@ -236,7 +255,8 @@ NTSTATUS LoadBitmap(int fd, const std::string& path, const FsFacts& facts, std::
     return STATUS_INVALID_DEVICE_REQUEST;
 }
 
-uint64_t CountSetBits(const std::vector<uint8_t>& bits, uint64_t units) {
+uint64_t CountSetBits(const std::vector<uint8_t>& bits, uint64_t units)
+{
     uint64_t n = 0;
     uint64_t whole = units / 8;
     for (uint64_t i = 0; i < whole && i < bits.size(); ++i)

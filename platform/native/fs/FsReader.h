@@ -12,10 +12,11 @@ namespace native::fs {
 
 enum class FsType { None, Fat12, Fat16, Fat32, Ntfs, Ext2, Ext3, Ext4 };
 
-struct FsFacts {
+struct FsFacts
+{
     FsType type = FsType::None;
-    std::string name;         // "FAT", "FAT32", "NTFS", "ext2", "ext3", "ext4"
-    uint64_t totalUnits = 0;  // clusters the bitmap covers
+    std::string name; // "FAT", "FAT32", "NTFS", "ext2", "ext3", "ext4"
+    uint64_t totalUnits = 0; // clusters the bitmap covers
     uint32_t sectorsPerUnit = 0;
     uint32_t bytesPerSector = 0;
     uint32_t serial = 0;

@@ -6,11 +6,11 @@
 #include <time.h>
 
 extern "C" {
-#include <ntfs-3g/types.h>
 #include <ntfs-3g/attrib.h>
 #include <ntfs-3g/dir.h>
 #include <ntfs-3g/inode.h>
 #include <ntfs-3g/logging.h>
+#include <ntfs-3g/types.h>
 #include <ntfs-3g/volume.h>
 }
 
@@ -18,12 +18,17 @@ namespace native::fs {
 
 namespace {
 
-class NtfsFiles : public VolumeFiles {
+class NtfsFiles : public VolumeFiles
+{
 public:
-    explicit NtfsFiles(ntfs_volume* vol) : vol_(vol) {}
+    explicit NtfsFiles(ntfs_volume* vol)
+        : vol_(vol)
+    {
+    }
     ~NtfsFiles() override { ntfs_umount(vol_, FALSE); }
 
-    NTSTATUS Stat(const std::string& inner, InnerEntry& entry) override {
+    NTSTATUS Stat(const std::string& inner, InnerEntry& entry) override
+    {
         ntfs_inode* ni = Resolve(inner);
         if (!ni)
             return STATUS_OBJECT_NAME_NOT_FOUND;
@@ -33,19 +38,20 @@ public:
         return STATUS_SUCCESS;
     }
 
-    NTSTATUS List(const std::string& inner, std::vector<InnerEntry>& entries) override {
+    NTSTATUS List(const std::string& inner, std::vector<InnerEntry>& entries) override
+    {
         ntfs_inode* dir = Resolve(inner);
         if (!dir)
             return STATUS_OBJECT_PATH_NOT_FOUND;
-        struct Ctx {
+        struct Ctx
+        {
             ntfs_volume* vol;
             std::vector<InnerEntry>* out;
-        } ctx{vol_, &entries};
+        } ctx { vol_, &entries };
         s64 pos = 0;
-        int r = ntfs_readdir(
-            dir, &pos, &ctx,
+        int r = ntfs_readdir(dir, &pos, &ctx,
             [](void* p, const ntfschar* name, const int len, const int type, const s64, const MFT_REF mref,
-               const unsigned dtType) -> int {
+                const unsigned dtType) -> int {
                 auto* c = static_cast<Ctx*>(p);
                 if (type == FILE_NAME_DOS)
                     return 0; // the short alias of a long name
@@ -67,7 +73,8 @@ public:
         return r == 0 ? STATUS_SUCCESS : STATUS_IO_DEVICE_ERROR;
     }
 
-    NTSTATUS Extents(const std::string& inner, std::vector<InnerExtent>& extents) override {
+    NTSTATUS Extents(const std::string& inner, std::vector<InnerExtent>& extents) override
+    {
         ntfs_inode* ni = Resolve(inner);
         if (!ni)
             return STATUS_OBJECT_NAME_NOT_FOUND;
@@ -78,7 +85,8 @@ public:
                 if (ntfs_attr_map_whole_runlist(na) == 0 && na->rl) {
                     for (runlist_element* rl = na->rl; rl->length; ++rl) {
                         if (rl->lcn >= 0)
-                            AddExtent(extents, static_cast<uint64_t>(rl->vcn), rl->lcn, static_cast<uint64_t>(rl->length));
+                            AddExtent(
+                                extents, static_cast<uint64_t>(rl->vcn), rl->lcn, static_cast<uint64_t>(rl->length));
                         else if (rl->lcn == LCN_HOLE)
                             AddExtent(extents, static_cast<uint64_t>(rl->vcn), -1, static_cast<uint64_t>(rl->length));
                     }
@@ -93,7 +101,8 @@ public:
     }
 
 private:
-    ntfs_inode* Resolve(const std::string& inner) {
+    ntfs_inode* Resolve(const std::string& inner)
+    {
         std::string path = "/" + inner;
         return ntfs_pathname_to_inode(vol_, nullptr, path.c_str());
     }
@@ -103,7 +112,8 @@ private:
 
 } // namespace
 
-std::shared_ptr<VolumeFiles> OpenNtfsFiles(const std::string& path) {
+std::shared_ptr<VolumeFiles> OpenNtfsFiles(const std::string& path)
+{
     ntfs_log_set_handler(ntfs_log_handler_null);
     ntfs_volume* vol = ntfs_mount(path.c_str(), NTFS_MNT_RDONLY);
     if (!vol)

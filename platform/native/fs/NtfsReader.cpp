@@ -7,15 +7,16 @@
 #include <time.h>
 
 extern "C" {
-#include <ntfs-3g/types.h>
 #include <ntfs-3g/attrib.h>
 #include <ntfs-3g/logging.h>
+#include <ntfs-3g/types.h>
 #include <ntfs-3g/volume.h>
 }
 
 namespace native::fs {
 
-NTSTATUS LoadNtfsBitmap(const std::string& path, const FsFacts& f, std::vector<uint8_t>& bits) {
+NTSTATUS LoadNtfsBitmap(const std::string& path, const FsFacts& f, std::vector<uint8_t>& bits)
+{
     static const bool quiet = [] {
         ntfs_log_set_handler(ntfs_log_handler_null);
         return true;
@@ -33,7 +34,8 @@ NTSTATUS LoadNtfsBitmap(const std::string& path, const FsFacts& f, std::vector<u
             bytes = bits.size();
         uint64_t done = 0;
         while (done < bytes) {
-            s64 r = ntfs_attr_pread(vol->lcnbmp_na, static_cast<s64>(done), static_cast<s64>(bytes - done), bits.data() + done);
+            s64 r = ntfs_attr_pread(
+                vol->lcnbmp_na, static_cast<s64>(done), static_cast<s64>(bytes - done), bits.data() + done);
             if (r <= 0) {
                 result = STATUS_IO_DEVICE_ERROR;
                 break;

@@ -8,23 +8,26 @@
 
 namespace native::fs {
 
-void AddExtent(std::vector<InnerExtent>& extents, uint64_t vcn, int64_t lcn, uint64_t count) {
+void AddExtent(std::vector<InnerExtent>& extents, uint64_t vcn, int64_t lcn, uint64_t count)
+{
     if (count == 0)
         return;
     if (!extents.empty()) {
         InnerExtent& last = extents.back();
         bool follows = last.vcn + last.count == vcn;
         bool bothHoles = last.lcn < 0 && lcn < 0;
-        bool joined = last.lcn >= 0 && lcn >= 0 && static_cast<uint64_t>(last.lcn) + last.count == static_cast<uint64_t>(lcn);
+        bool joined
+            = last.lcn >= 0 && lcn >= 0 && static_cast<uint64_t>(last.lcn) + last.count == static_cast<uint64_t>(lcn);
         if (follows && (bothHoles || joined)) {
             last.count += count;
             return;
         }
     }
-    extents.push_back({vcn, lcn, count});
+    extents.push_back({ vcn, lcn, count });
 }
 
-std::shared_ptr<VolumeFiles> VolumeFiles::Open(int fd, const std::string& volumePath, const FsFacts& facts) {
+std::shared_ptr<VolumeFiles> VolumeFiles::Open(int fd, const std::string& volumePath, const FsFacts& facts)
+{
     switch (facts.type) {
     case FsType::Fat12:
     case FsType::Fat16:
@@ -44,10 +47,17 @@ std::shared_ptr<VolumeFiles> VolumeFiles::Open(int fd, const std::string& volume
 
 namespace {
 
-uint16_t U16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-uint32_t U32(const uint8_t* p) { return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24); }
+uint16_t U16(const uint8_t* p)
+{
+    return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
+uint32_t U32(const uint8_t* p)
+{
+    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
+}
 
-bool SameNoCase(const std::u16string& a, const std::u16string& b) {
+bool SameNoCase(const std::u16string& a, const std::u16string& b)
+{
     if (a.size() != b.size())
         return false;
     for (size_t i = 0; i < a.size(); ++i)
@@ -56,16 +66,21 @@ bool SameNoCase(const std::u16string& a, const std::u16string& b) {
     return true;
 }
 
-std::u16string FromUtf8(const std::string& s) {
+std::u16string FromUtf8(const std::string& s)
+{
     std::u16string u;
     for (size_t i = 0; i < s.size();) {
         unsigned char c = static_cast<unsigned char>(s[i]);
         uint32_t cp;
         int extra;
-        if (c < 0x80) cp = c, extra = 0;
-        else if ((c & 0xE0) == 0xC0) cp = c & 0x1F, extra = 1;
-        else if ((c & 0xF0) == 0xE0) cp = c & 0x0F, extra = 2;
-        else cp = c & 0x07, extra = 3;
+        if (c < 0x80)
+            cp = c, extra = 0;
+        else if ((c & 0xE0) == 0xC0)
+            cp = c & 0x1F, extra = 1;
+        else if ((c & 0xF0) == 0xE0)
+            cp = c & 0x0F, extra = 2;
+        else
+            cp = c & 0x07, extra = 3;
         ++i;
         for (int k = 0; k < extra && i < s.size(); ++k, ++i)
             cp = (cp << 6) | (static_cast<unsigned char>(s[i]) & 0x3F);
@@ -80,7 +95,8 @@ std::u16string FromUtf8(const std::string& s) {
     return u;
 }
 
-std::vector<std::string> Components(const std::string& inner) {
+std::vector<std::string> Components(const std::string& inner)
+{
     std::vector<std::string> parts;
     std::string cur;
     for (char c : inner) {
@@ -99,13 +115,16 @@ std::vector<std::string> Components(const std::string& inner) {
 
 // ---- FAT, read here ----
 
-class FatFiles : public VolumeFiles {
+class FatFiles : public VolumeFiles
+{
 public:
-    ~FatFiles() override {
+    ~FatFiles() override
+    {
         if (fd_ >= 0)
             close(fd_);
     }
-    bool Load(int fd, const FsFacts& facts) {
+    bool Load(int fd, const FsFacts& facts)
+    {
         fd_ = fd;
         facts_ = facts;
         uint8_t boot[512];
@@ -126,10 +145,12 @@ public:
         } catch (...) {
             return false;
         }
-        return pread(fd, fat_.data(), fat_.size(), static_cast<off_t>(uint64_t(reserved) * bps_)) == static_cast<ssize_t>(fat_.size());
+        return pread(fd, fat_.data(), fat_.size(), static_cast<off_t>(uint64_t(reserved) * bps_))
+            == static_cast<ssize_t>(fat_.size());
     }
 
-    NTSTATUS Stat(const std::string& inner, InnerEntry& entry) override {
+    NTSTATUS Stat(const std::string& inner, InnerEntry& entry) override
+    {
         Item item;
         if (!Resolve(inner, item))
             return STATUS_OBJECT_NAME_NOT_FOUND;
@@ -137,7 +158,8 @@ public:
         return STATUS_SUCCESS;
     }
 
-    NTSTATUS List(const std::string& inner, std::vector<InnerEntry>& entries) override {
+    NTSTATUS List(const std::string& inner, std::vector<InnerEntry>& entries) override
+    {
         Item item;
         if (!Resolve(inner, item) || !item.entry.directory)
             return STATUS_OBJECT_PATH_NOT_FOUND;
@@ -149,7 +171,8 @@ public:
         return STATUS_SUCCESS;
     }
 
-    NTSTATUS Extents(const std::string& inner, std::vector<InnerExtent>& extents) override {
+    NTSTATUS Extents(const std::string& inner, std::vector<InnerExtent>& extents) override
+    {
         Item item;
         if (!Resolve(inner, item) || item.entry.directory)
             return STATUS_OBJECT_NAME_NOT_FOUND;
@@ -160,13 +183,15 @@ public:
     }
 
 private:
-    struct Item {
+    struct Item
+    {
         InnerEntry entry;
         uint32_t firstCluster = 0;
         bool root = false;
     };
 
-    uint32_t Next(uint32_t c) const {
+    uint32_t Next(uint32_t c) const
+    {
         if (facts_.type == FsType::Fat12) {
             uint64_t o = uint64_t(c) * 3 / 2;
             if (o + 1 >= fat_.size())
@@ -187,7 +212,8 @@ private:
         return e >= 0x0FFFFFF8 ? 0xFFFFFFFF : e;
     }
 
-    std::vector<uint32_t> Chain(uint32_t first) const {
+    std::vector<uint32_t> Chain(uint32_t first) const
+    {
         std::vector<uint32_t> chain;
         uint32_t c = first;
         // a damaged chain must not loop for ever
@@ -198,23 +224,27 @@ private:
         return chain;
     }
 
-    bool ReadDirBytes(const Item& dir, std::vector<uint8_t>& bytes) const {
+    bool ReadDirBytes(const Item& dir, std::vector<uint8_t>& bytes) const
+    {
         if (dir.root && rootCluster_ == 0) {
             bytes.resize(rootBytes_);
-            return pread(fd_, bytes.data(), bytes.size(), static_cast<off_t>(rootStart_)) == static_cast<ssize_t>(bytes.size());
+            return pread(fd_, bytes.data(), bytes.size(), static_cast<off_t>(rootStart_))
+                == static_cast<ssize_t>(bytes.size());
         }
         uint64_t clusterBytes = uint64_t(spc_) * bps_;
         for (uint32_t c : Chain(dir.root ? rootCluster_ : dir.firstCluster)) {
             size_t at = bytes.size();
             bytes.resize(at + clusterBytes);
             uint64_t offset = dataStart_ + uint64_t(c - 2) * clusterBytes;
-            if (pread(fd_, bytes.data() + at, clusterBytes, static_cast<off_t>(offset)) != static_cast<ssize_t>(clusterBytes))
+            if (pread(fd_, bytes.data() + at, clusterBytes, static_cast<off_t>(offset))
+                != static_cast<ssize_t>(clusterBytes))
                 return false;
         }
         return true;
     }
 
-    bool ReadDir(const Item& dir, std::vector<Item>& items) const {
+    bool ReadDir(const Item& dir, std::vector<Item>& items) const
+    {
         std::vector<uint8_t> bytes;
         if (!ReadDirBytes(dir, bytes))
             return false;
@@ -231,7 +261,7 @@ private:
             uint8_t attr = e[11];
             if (attr == 0x0F) {
                 // long-name pieces come last piece first
-                static const int pos[13] = {1, 3, 5, 7, 9, 14, 16, 18, 20, 22, 24, 28, 30};
+                static const int pos[13] = { 1, 3, 5, 7, 9, 14, 16, 18, 20, 22, 24, 28, 30 };
                 std::u16string piece;
                 for (int p : pos) {
                     char16_t ch = static_cast<char16_t>(U16(e + p));
@@ -276,7 +306,8 @@ private:
         return true;
     }
 
-    bool Resolve(const std::string& inner, Item& out) const {
+    bool Resolve(const std::string& inner, Item& out) const
+    {
         Item cur;
         cur.root = true;
         cur.entry.directory = true;
@@ -313,7 +344,8 @@ private:
 
 } // namespace
 
-std::shared_ptr<VolumeFiles> OpenFatFiles(int fd, const FsFacts& facts) {
+std::shared_ptr<VolumeFiles> OpenFatFiles(int fd, const FsFacts& facts)
+{
     // the reader keeps a descriptor of its own: it may outlive the handle that made it
     int own = dup(fd);
     if (own < 0)

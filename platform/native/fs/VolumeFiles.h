@@ -11,19 +11,22 @@
 
 namespace native::fs {
 
-struct InnerEntry {
+struct InnerEntry
+{
     std::u16string name;
     bool directory = false;
     uint64_t size = 0;
 };
 
-struct InnerExtent {
-    uint64_t vcn;   // first cluster of the run within the file
-    int64_t lcn;    // first cluster on the volume; -1 for a hole
+struct InnerExtent
+{
+    uint64_t vcn; // first cluster of the run within the file
+    int64_t lcn; // first cluster on the volume; -1 for a hole
     uint64_t count; // clusters
 };
 
-class VolumeFiles {
+class VolumeFiles
+{
 public:
     // null when the file system cannot be read
     static std::shared_ptr<VolumeFiles> Open(int fd, const std::string& volumePath, const FsFacts& facts);

@@ -7,11 +7,12 @@
 
 using namespace native;
 
-TEST(NativeObjects, EventAndWaits) {
+TEST(NativeObjects, EventAndWaits)
+{
     HANDLE a = nullptr, b = nullptr;
     ASSERT_EQ(NtCreateEvent(&a, false), STATUS_SUCCESS);
     ASSERT_EQ(NtCreateEvent(&b, true), STATUS_SUCCESS);
-    HANDLE both[2] = {a, b};
+    HANDLE both[2] = { a, b };
     int64_t zero = 0, shortWait = -10000 * 20;
     EXPECT_EQ(WaitForMultipleObjects(both, 2, false, &zero), STATUS_WAIT_0 + 1);
     EXPECT_EQ(WaitForMultipleObjects(both, 2, true, &shortWait), STATUS_TIMEOUT);
@@ -26,11 +27,18 @@ TEST(NativeObjects, EventAndWaits) {
     NtClose(b);
 }
 
-TEST(NativeObjects, SuspendedThreadStartsOnResume) {
+TEST(NativeObjects, SuspendedThreadStartsOnResume)
+{
     static std::atomic<int> ran;
     ran = 0;
     Thread t;
-    ASSERT_EQ(t.Start([](void*) -> uint32_t { ran = 1; return 0x42; }, nullptr, true), STATUS_SUCCESS);
+    ASSERT_EQ(t.Start(
+                  [](void*) -> uint32_t {
+                      ran = 1;
+                      return 0x42;
+                  },
+                  nullptr, true),
+        STATUS_SUCCESS);
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_EQ(ran.load(), 0);
     EXPECT_EQ(t.ExitStatus(), STATUS_PENDING);
@@ -53,8 +61,11 @@ TEST(NativeObjects, SuspendedThreadStartsOnResume) {
 
 namespace {
 
-struct ServiceObject : KernelObject {
-    NTSTATUS IoControl(uint32_t code, const void*, uint32_t, void* out, uint32_t outLength, uint64_t* information) override {
+struct ServiceObject : KernelObject
+{
+    NTSTATUS IoControl(
+        uint32_t code, const void*, uint32_t, void* out, uint32_t outLength, uint64_t* information) override
+    {
         if (code != 0xC0DE0008 || outLength < 4)
             return STATUS_INVALID_DEVICE_REQUEST;
         uint32_t v = 7;
@@ -64,7 +75,8 @@ struct ServiceObject : KernelObject {
     }
 };
 
-UNICODE_STRING Counted(std::u16string& s) {
+UNICODE_STRING Counted(std::u16string& s)
+{
     UNICODE_STRING u;
     u.Buffer = s.data();
     u.Length = static_cast<uint16_t>(s.size() * 2);
@@ -72,11 +84,12 @@ UNICODE_STRING Counted(std::u16string& s) {
     return u;
 }
 
-TEST(NativeHooks, DeviceNamesAndControlCodes) {
+TEST(NativeHooks, DeviceNamesAndControlCodes)
+{
     std::u16string name = u"\\Device\\h4service";
     UNICODE_STRING u = Counted(name);
     HANDLE h = nullptr;
-    IO_STATUS_BLOCK iosb{};
+    IO_STATUS_BLOCK iosb {};
     EXPECT_EQ(NtOpenFile(&h, GENERIC_READ, &u, &iosb, 3, 0x60), STATUS_OBJECT_NAME_NOT_FOUND);
     RegisterDeviceName(name, [](const std::u16string&, uint32_t, HANDLE* out) {
         *out = new ServiceObject;
@@ -104,11 +117,11 @@ TEST(NativeHooks, DeviceNamesAndControlCodes) {
     ASSERT_EQ(NtOpenFile(&h, GENERIC_READ, &file, &iosb, 3, 0x60), STATUS_SUCCESS);
     EXPECT_EQ(NtDeviceIoControlFile(h, &iosb, 0xC0DE0004, nullptr, 0, nullptr, 0), STATUS_INVALID_DEVICE_REQUEST);
     RegisterIoControl(0xFFFF0000, 0xC0DE0000,
-                      [](const std::string& p, bool block, int, uint32_t code, const void*, uint32_t, void*, uint32_t,
-                         uint64_t* information) -> NTSTATUS {
-                          *information = p.size();
-                          return block || code != 0xC0DE0004 ? STATUS_UNSUCCESSFUL : STATUS_SUCCESS;
-                      });
+        [](const std::string& p, bool block, int, uint32_t code, const void*, uint32_t, void*, uint32_t,
+            uint64_t* information) -> NTSTATUS {
+            *information = p.size();
+            return block || code != 0xC0DE0004 ? STATUS_UNSUCCESSFUL : STATUS_SUCCESS;
+        });
     EXPECT_EQ(NtDeviceIoControlFile(h, &iosb, 0xC0DE0004, nullptr, 0, nullptr, 0), STATUS_SUCCESS);
     EXPECT_EQ(iosb.Information, std::string(tmpl).size());
     RegisterIoControl(0xFFFF0000, 0xC0DE0000, nullptr);

@@ -1,5 +1,5 @@
-#include "platform/registry/Hive.h"
 #include "platform/registry/Registry.h"
+#include "platform/registry/Hive.h"
 #include "platform/registry/Store.h"
 #include "testing/TempDir.h"
 
@@ -14,7 +14,8 @@ using testing_support::TempDir;
 
 namespace {
 
-class RegistryTest : public ::testing::Test {
+class RegistryTest : public ::testing::Test
+{
 protected:
     void SetUp() override { Store::setPaths(Paths::inFolder((dir / "hives").string())); }
     void TearDown() override
@@ -66,7 +67,8 @@ protected:
 TEST_F(RegistryTest, ValuesKeepTypeAndExactBytes)
 {
     HKEY k = create(HKEY_CURRENT_USER, u"Software\\Tern\\Paydrel\\HBCI");
-    struct Case {
+    struct Case
+    {
         const char16_t* name;
         DWORD type;
         std::vector<BYTE> bytes;

@@ -4,8 +4,8 @@
 
 #include "testing/TempDir.h"
 
-#include <gtest/gtest.h>
 #include <csignal>
+#include <gtest/gtest.h>
 #include <thread>
 #include <unistd.h>
 
@@ -14,15 +14,19 @@ using namespace std::chrono_literals;
 
 TEST(SplitCommandLine, Cases)
 {
-    struct Case { const char* line; std::vector<std::string> want; };
+    struct Case
+    {
+        const char* line;
+        std::vector<std::string> want;
+    };
     const Case cases[] = {
-        {"/usr/sbin/firebird -p 5143", {"/usr/sbin/firebird", "-p", "5143"}},
-        {"  a   b  ", {"a", "b"}},
-        {"\"/opt/My Server/fb\" -a", {"/opt/My Server/fb", "-a"}},
-        {"x \"\" y", {"x", "", "y"}},
-        {"say \\\"hi\\\"", {"say", "\"hi\""}},
-        {"a;rm -rf /", {"a;rm", "-rf", "/"}},
-        {"", {}},
+        { "/usr/sbin/firebird -p 5143", { "/usr/sbin/firebird", "-p", "5143" } },
+        { "  a   b  ", { "a", "b" } },
+        { "\"/opt/My Server/fb\" -a", { "/opt/My Server/fb", "-a" } },
+        { "x \"\" y", { "x", "", "y" } },
+        { "say \\\"hi\\\"", { "say", "\"hi\"" } },
+        { "a;rm -rf /", { "a;rm", "-rf", "/" } },
+        { "", {} },
     };
     for (const auto& c : cases)
         EXPECT_EQ(splitCommandLine(c.line), c.want) << c.line;
@@ -30,28 +34,28 @@ TEST(SplitCommandLine, Cases)
 
 TEST(RunProcess, OutputExitCodeEnvironmentAndNoShell)
 {
-    auto r = runProcess({"/bin/echo", "hello; echo injected"});
+    auto r = runProcess({ "/bin/echo", "hello; echo injected" });
     ASSERT_TRUE(r.started);
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.output, "hello; echo injected\n");
 
-    r = runProcess({"/bin/sh", "-c", "echo out; echo err >&2; exit 3"});
+    r = runProcess({ "/bin/sh", "-c", "echo out; echo err >&2; exit 3" });
     EXPECT_EQ(r.exitCode, 3);
     EXPECT_NE(r.output.find("out"), std::string::npos);
     EXPECT_NE(r.output.find("err"), std::string::npos);
 
     RunOptions o;
     o.setEnv["WINSYS_SECRET_TEST"] = "s3cr3t";
-    r = runProcess({"/bin/sh", "-c", "printf %s \"$WINSYS_SECRET_TEST\""}, o);
+    r = runProcess({ "/bin/sh", "-c", "printf %s \"$WINSYS_SECRET_TEST\"" }, o);
     EXPECT_EQ(r.output, "s3cr3t");
 
     testing_support::TempDir dir;
     o = {};
     o.workDir = dir.str();
-    r = runProcess({"/bin/pwd"}, o);
+    r = runProcess({ "/bin/pwd" }, o);
     EXPECT_EQ(r.output, dir.str() + "\n");
 
-    r = runProcess({"/nonexistent/program"});
+    r = runProcess({ "/nonexistent/program" });
     EXPECT_FALSE(r.started);
 }
 
@@ -60,7 +64,7 @@ TEST(RunProcess, TimeoutKillsTheChild)
     RunOptions o;
     o.timeout = 200ms;
     auto t0 = std::chrono::steady_clock::now();
-    auto r = runProcess({"/bin/sleep", "10"}, o);
+    auto r = runProcess({ "/bin/sleep", "10" }, o);
     EXPECT_TRUE(r.timedOut);
     EXPECT_EQ(r.exitCode, 128 + SIGKILL);
     EXPECT_LT(std::chrono::steady_clock::now() - t0, 5s);
@@ -68,7 +72,7 @@ TEST(RunProcess, TimeoutKillsTheChild)
 
 TEST(ProcessTable, FindsByNameAndPathWithoutRegardToCase)
 {
-    pid_t pid = spawnDetached({WINSYS_FAKE_SERVER});
+    pid_t pid = spawnDetached({ WINSYS_FAKE_SERVER });
     ASSERT_GT(pid, 0);
     std::this_thread::sleep_for(50ms);
 

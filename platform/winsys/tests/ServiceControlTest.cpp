@@ -1,13 +1,13 @@
+#include "platform/winsys/ServiceControl.h"
 #include "platform/winsys/Process.h"
 #include "platform/winsys/ProcessTable.h"
-#include "platform/winsys/ServiceControl.h"
 
 #include "testing/TempDir.h"
 
-#include <gtest/gtest.h>
 #include <csignal>
-#include <sys/stat.h>
 #include <fstream>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <thread>
 
 using namespace winsys;
@@ -15,14 +15,15 @@ using namespace std::chrono_literals;
 
 namespace {
 
-struct DirectFixture : ::testing::Test {
+struct DirectFixture : ::testing::Test
+{
     testing_support::TempDir dir;
     ServiceConfig cfg;
     void SetUp() override
     {
         cfg.name = "MorvikDBServer";
         cfg.backend = ServiceBackend::Direct;
-        cfg.command = {WINSYS_FAKE_SERVER};
+        cfg.command = { WINSYS_FAKE_SERVER };
         cfg.pidFile = (dir / "server.pid").string();
     }
     void TearDown() override
@@ -73,7 +74,7 @@ TEST_F(DirectFixture, KilledServerIsSeenAsStoppedAndStartsAgain)
 
 TEST_F(DirectFixture, ServerIgnoringTermIsKilled)
 {
-    cfg.command = {WINSYS_FAKE_SERVER, "--ignore-term"};
+    cfg.command = { WINSYS_FAKE_SERVER, "--ignore-term" };
     auto sc = makeServiceControl(cfg);
     ASSERT_TRUE(sc->start());
     pid_t pid = directServicePid(cfg);
@@ -84,17 +85,17 @@ TEST_F(DirectFixture, ServerIgnoringTermIsKilled)
 TEST_F(DirectFixture, FailuresAndForeignPids)
 {
     // a program that ends at once has not started
-    cfg.command = {WINSYS_FAKE_SERVER, "--exit", "2"};
+    cfg.command = { WINSYS_FAKE_SERVER, "--exit", "2" };
     EXPECT_FALSE(makeServiceControl(cfg)->start());
 
     // a missing program is not installed
-    cfg.command = {(dir / "missing").string()};
+    cfg.command = { (dir / "missing").string() };
     EXPECT_EQ(makeServiceControl(cfg)->state(), ServiceState::NotInstalled);
     EXPECT_FALSE(makeServiceControl(cfg)->start());
 
     // a pid file naming a live process of another program does not count as running,
     // and stopping does not touch that process
-    cfg.command = {WINSYS_FAKE_SERVER};
+    cfg.command = { WINSYS_FAKE_SERVER };
     std::ofstream(cfg.pidFile) << getpid() << "\n";
     auto sc = makeServiceControl(cfg);
     EXPECT_EQ(sc->state(), ServiceState::Stopped);
@@ -105,10 +106,11 @@ TEST_F(DirectFixture, FailuresAndForeignPids)
 TEST(ServiceControl, AutoPicksDirectWithoutSystemdOrUnit)
 {
     ServiceConfig c;
-    c.command = {"/bin/true"};
+    c.command = { "/bin/true" };
     EXPECT_EQ(makeServiceControl(c)->backend(), ServiceBackend::Direct);
     c.unit = "firebird3.0.service";
-    EXPECT_EQ(makeServiceControl(c)->backend(), machineRunsSystemd() ? ServiceBackend::Systemd : ServiceBackend::Direct);
+    EXPECT_EQ(
+        makeServiceControl(c)->backend(), machineRunsSystemd() ? ServiceBackend::Systemd : ServiceBackend::Direct);
     c.backend = ServiceBackend::Systemd;
     EXPECT_EQ(makeServiceControl(c)->backend(), ServiceBackend::Systemd);
 }
@@ -120,13 +122,21 @@ TEST(ServiceControl, SystemdBackendReadsSystemctl)
     auto log = dir / "args.log";
     auto script = dir.writeFile("systemctl",
         "#!/bin/sh\n"
-        "echo \"$@\" >> '" + log.string() + "'\n"
-        "case \"$1\" in\n"
-        "  show) if [ -f '" + (dir / "active").string() + "' ]; then s=active; else s=inactive; fi\n"
-        "        printf 'LoadState=loaded\\nActiveState=%s\\n' \"$s\";;\n"
-        "  start) touch '" + (dir / "active").string() + "';;\n"
-        "  stop) rm -f '" + (dir / "active").string() + "';;\n"
-        "esac\n");
+        "echo \"$@\" >> '"
+            + log.string()
+            + "'\n"
+              "case \"$1\" in\n"
+              "  show) if [ -f '"
+            + (dir / "active").string()
+            + "' ]; then s=active; else s=inactive; fi\n"
+              "        printf 'LoadState=loaded\\nActiveState=%s\\n' \"$s\";;\n"
+              "  start) touch '"
+            + (dir / "active").string()
+            + "';;\n"
+              "  stop) rm -f '"
+            + (dir / "active").string()
+            + "';;\n"
+              "esac\n");
     ASSERT_EQ(chmod(script.c_str(), 0755), 0);
 
     ServiceConfig c;

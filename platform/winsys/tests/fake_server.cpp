@@ -7,7 +7,10 @@
 #include <unistd.h>
 
 static volatile sig_atomic_t stopRequested = 0;
-static void onTerm(int) { stopRequested = 1; }
+static void onTerm(int)
+{
+    stopRequested = 1;
+}
 
 int main(int argc, char** argv)
 {
@@ -18,7 +21,9 @@ int main(int argc, char** argv)
         else if (std::strcmp(argv[i], "--exit") == 0 && i + 1 < argc)
             return std::atoi(argv[i + 1]);
     }
-    struct sigaction sa {};
+    struct sigaction sa
+    {
+    };
     sa.sa_handler = ignoreTerm ? SIG_IGN : onTerm;
     sigaction(SIGTERM, &sa, nullptr);
     while (!stopRequested)

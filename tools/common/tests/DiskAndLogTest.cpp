@@ -6,11 +6,11 @@
 #include "platform/ui/testing/ModalScript.h"
 #include "testing/TempDir.h"
 
-#include <gtest/gtest.h>
 #include <QFileDialog>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <filesystem>
+#include <gtest/gtest.h>
 
 using namespace tools;
 namespace fs = std::filesystem;
@@ -52,11 +52,11 @@ TEST(Disktools, WriteProbeLeavesNothingAndPromptsCanBeCancelled)
 
     {
         ui::test::MessageScript script;
-        EXPECT_TRUE(Disktools::IsDriveReady(folder));  // no prompt
+        EXPECT_TRUE(Disktools::IsDriveReady(folder)); // no prompt
     }
     ui::test::MessageScript script;
     script.expect("Bitte legen Sie jetzt einen Datenträger ein.", ui::Ok)
-          .expect("Es befindet sich kein Datenträger in Laufwerk", ui::Cancel);
+        .expect("Es befindet sich kein Datenträger in Laufwerk", ui::Cancel);
     EXPECT_FALSE(Disktools::IsDriveReady(folder + "/missing"));
     ASSERT_EQ(script.shown().size(), 2);
     EXPECT_EQ(script.shown()[0].caption, "Fehlender Datenträger...");
@@ -65,9 +65,13 @@ TEST(Disktools, WriteProbeLeavesNothingAndPromptsCanBeCancelled)
 
 TEST(TMCSDiskUtil, MediaTypesAndNoDevice)
 {
-    struct Case { int type; const char* text; };
-    const Case cases[] = {{1, "Diskette"}, {10, "Diskette"}, {11, "Wechselmedium"}, {12, "Festplatte"},
-                          {13, "Unbekanntes Format"}, {0, "Unbekanntes Format"}};
+    struct Case
+    {
+        int type;
+        const char* text;
+    };
+    const Case cases[] = { { 1, "Diskette" }, { 10, "Diskette" }, { 11, "Wechselmedium" }, { 12, "Festplatte" },
+        { 13, "Unbekanntes Format" }, { 0, "Unbekanntes Format" } };
     for (const auto& c : cases)
         EXPECT_EQ(TMCSDiskUtil::MediaTypeToStr(c.type), QString::fromUtf8(c.text)) << c.type;
 
@@ -75,7 +79,7 @@ TEST(TMCSDiskUtil, MediaTypesAndNoDevice)
     TDiskGeometry g;
     EXPECT_FALSE(TMCSDiskUtil::GetDriveGeometry(g));
     EXPECT_FALSE(TMCSDiskUtil::OpenDevice("/no/such/folder"));
-    EXPECT_FALSE(TMCSDiskUtil::OpenDevice("/dev/shm"));  // no block device behind it
+    EXPECT_FALSE(TMCSDiskUtil::OpenDevice("/dev/shm")); // no block device behind it
     ui::test::MessageScript script;
     script.expect("Es befindet sich kein Datenträger in Laufwerk /media/usb:.", ui::Cancel);
     EXPECT_FALSE(TMCSDiskUtil::WaitForDisk("/media/usb"));
@@ -83,17 +87,19 @@ TEST(TMCSDiskUtil, MediaTypesAndNoDevice)
 
 TEST(FehlerProtokoll, FileNameSaveAndWindow)
 {
-    EXPECT_EQ(TFormFehlerProtokoll::HoleDateiName(QDateTime(QDate(2031, 3, 5), QTime(9, 30, 7))), "qvb20310305-093007.log");
+    EXPECT_EQ(
+        TFormFehlerProtokoll::HoleDateiName(QDateTime(QDate(2031, 3, 5), QTime(9, 30, 7))), "qvb20310305-093007.log");
 
     testing_support::ProgramFolder p;
-    const QStringList lines{"Velmaro Backup", "Fehlerprotokoll vom 05.03.2031 09:30:07:", "Größe"};
-    ASSERT_TRUE(uFO_FehlerProtokoll::Speichern(lines, QString::fromStdString((p / "Logs").string()) + "/",
-                                               QDateTime(QDate(2031, 3, 5), QTime(9, 30, 7))));
+    const QStringList lines { "Velmaro Backup", "Fehlerprotokoll vom 05.03.2031 09:30:07:", "Größe" };
+    ASSERT_TRUE(uFO_FehlerProtokoll::Speichern(
+        lines, QString::fromStdString((p / "Logs").string()) + "/", QDateTime(QDate(2031, 3, 5), QTime(9, 30, 7))));
     fs::create_directories(p / "Logs");
-    ASSERT_TRUE(uFO_FehlerProtokoll::Speichern(lines, QString::fromStdString((p / "Logs").string()),
-                                               QDateTime(QDate(2031, 3, 5), QTime(9, 30, 8))));
+    ASSERT_TRUE(uFO_FehlerProtokoll::Speichern(
+        lines, QString::fromStdString((p / "Logs").string()), QDateTime(QDate(2031, 3, 5), QTime(9, 30, 8))));
     EXPECT_EQ(testing_support::TempDir::readFile(p / "Logs/qvb20310305-093008.log"),
-              "Velmaro Backup\nFehlerprotokoll vom 05.03.2031 09:30:07:\nGr\xc3\xb6\xc3\x9f" "e\n");
+        "Velmaro Backup\nFehlerprotokoll vom 05.03.2031 09:30:07:\nGr\xc3\xb6\xc3\x9f"
+        "e\n");
 
     // the window shows the lines; "Speichern..." writes them into the program's Logs folder
     ui::test::ModalScript modal;

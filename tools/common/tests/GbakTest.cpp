@@ -9,11 +9,12 @@ using namespace tools;
 
 namespace {
 
-struct GbakFixture : ::testing::Test {
+struct GbakFixture : ::testing::Test
+{
     testing_support::ProgramFolder p;
-    TToolsCommon tool{TToolKind::Backup};
+    TToolsCommon tool { TToolKind::Backup };
     std::string record = (p / "record.txt").string();
-    const TDatenbankZugang access{"PARVELIN", "geheim-123"};
+    const TDatenbankZugang access { "PARVELIN", "geheim-123" };
 
     void SetUp() override
     {
@@ -30,7 +31,7 @@ struct GbakFixture : ::testing::Test {
         setenv("FAKE_GBAK_MODE", mode, 1);
         tool.gbakFailed = false;
         tool.gbakOutput.clear();
-        const QStringList args{"-B", "srv/5143:/db/FIRMA1.GDB", target};
+        const QStringList args { "-B", "srv/5143:/db/FIRMA1.GDB", target };
         if (!tool.StartGbak(FAKE_GBAK, args, QString::fromStdString(p.str()), access))
             return false;
         return tool.WaitForGbak(target, measure);
@@ -75,8 +76,8 @@ TEST_F(GbakFixture, SuccessWithProgressAndCredentialsOnlyInTheEnvironment)
     EXPECT_TRUE(std::is_sorted(sizes.begin(), sizes.end()));
 
     const std::string rec = testing_support::TempDir::readFile(record);
-    EXPECT_EQ(rec, "arg:-B\narg:srv/5143:/db/FIRMA1.GDB\narg:" + target.toStdString()
-                       + "\nuser:PARVELIN\npassword:geheim-123\n");
+    EXPECT_EQ(rec,
+        "arg:-B\narg:srv/5143:/db/FIRMA1.GDB\narg:" + target.toStdString() + "\nuser:PARVELIN\npassword:geheim-123\n");
 
     // without measuring, each pass is one step
     sizes.clear();
@@ -117,7 +118,8 @@ TEST(ToolsAccess, FromTheProtectedSettingsWithDefaults)
     EXPECT_EQ(z.password, "Kw9zNam");
 
     const QString sealed = PasswordVerschluesseln("s3cret", QString::fromStdString(p.str()));
-    p.writeFile("velmaro.ini", "[Database Server]\nProgramUser=SICHERUNG\nProgramPassword=" + sealed.toStdString() + "\n");
+    p.writeFile(
+        "velmaro.ini", "[Database Server]\nProgramUser=SICHERUNG\nProgramPassword=" + sealed.toStdString() + "\n");
     z = t.DatenbankZugang();
     EXPECT_EQ(z.user, "SICHERUNG");
     EXPECT_EQ(z.password, "s3cret");

@@ -2,14 +2,17 @@
 
 #include "testing/TempDir.h"
 
-#include <gtest/gtest.h>
 #include <filesystem>
+#include <gtest/gtest.h>
 
 using namespace tools;
 namespace fs = std::filesystem;
 
 namespace {
-QString folderName(const QString& path) { return QString::fromStdString(fs::path(path.toStdString()).filename().string()); }
+QString folderName(const QString& path)
+{
+    return QString::fromStdString(fs::path(path.toStdString()).filename().string());
+}
 }
 
 TEST(ToolsTempDir, OwnFolderPerRunLeftoversRemovedOthersKept)

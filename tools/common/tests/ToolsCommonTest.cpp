@@ -9,14 +9,19 @@ using testing_support::ProgramFolder;
 
 TEST(ToolsPaths, Helpers)
 {
-    struct Case { const char* in; const char* last; const char* first; };
+    struct Case
+    {
+        const char* in;
+        const char* last;
+        const char* first;
+    };
     const Case cases[] = {
-        {"C:\\Daten\\Archiv\\", "Archiv", "C:"},
-        {"Archiv", "Archiv", "Archiv"},
-        {"/srv/daten/Dokumente/", "Dokumente", "srv"},
-        {"\\Reports\\0\\rechnung.rtm", "rechnung.rtm", "Reports"},
-        {"Reports/1/x.rtm", "x.rtm", "Reports"},
-        {"", "", ""},
+        { "C:\\Daten\\Archiv\\", "Archiv", "C:" },
+        { "Archiv", "Archiv", "Archiv" },
+        { "/srv/daten/Dokumente/", "Dokumente", "srv" },
+        { "\\Reports\\0\\rechnung.rtm", "rechnung.rtm", "Reports" },
+        { "Reports/1/x.rtm", "x.rtm", "Reports" },
+        { "", "", "" },
     };
     for (const auto& c : cases) {
         EXPECT_EQ(GetLastPath(c.in), QString::fromUtf8(c.last)) << c.in;
@@ -39,13 +44,17 @@ TEST(ToolsPaths, Helpers)
 
 TEST(ToolsServerText, The5143Rule)
 {
-    struct Case { const char* in; const char* out; };
+    struct Case
+    {
+        const char* in;
+        const char* out;
+    };
     const Case cases[] = {
-        {"192.168.0.5", "192.168.0.5/5143"},
-        {"srv/5143", "srv/5143"},
-        {"", "/5143"},
-        {"srv/3050", "srv/3050/5143"},
-        {"127.0.0.1", "127.0.0.1/5143"},
+        { "192.168.0.5", "192.168.0.5/5143" },
+        { "srv/5143", "srv/5143" },
+        { "", "/5143" },
+        { "srv/3050", "srv/3050/5143" },
+        { "127.0.0.1", "127.0.0.1/5143" },
     };
     for (const auto& c : cases)
         EXPECT_EQ(ServerMitPort(c.in), QString::fromUtf8(c.out)) << c.in;
@@ -53,14 +62,15 @@ TEST(ToolsServerText, The5143Rule)
 
 namespace {
 
-const char* kSettings =
-    "[System Configuration]\n"
-    "PathImages=/daten/Zeichnungen\nPathDocuments=/daten/Dokumente/\nPathReports=/daten/Reports\nPathArchive=/daten/Archiv\n"
-    "[Database 0]\nDBName=Muster GmbH\nServerIP=192.168.0.5\nDatabasePath=/db/MUSTER.GDB\nServerType=TCP\n"
-    "DatabaseCompletePath=/db/MUSTER.GDB\n"
-    "[Database 1]\nDBName=Lokal KG\nServerIP=\nDatabasePath=/db/LOKAL.GDB\nServerType=local\n"
-    "[Database 2]\nDBName=Ohne Typ\nServerIP=srv/5143\n"
-    "[Database 5]\nDBName=Fünf\nServerIP=srv/5143\nServerType=TCP\nDatabasePath=/db/F.GDB\n";
+const char* kSettings
+    = "[System Configuration]\n"
+      "PathImages=/daten/Zeichnungen\nPathDocuments=/daten/Dokumente/\nPathReports=/daten/Reports\nPathArchive=/daten/"
+      "Archiv\n"
+      "[Database 0]\nDBName=Muster GmbH\nServerIP=192.168.0.5\nDatabasePath=/db/MUSTER.GDB\nServerType=TCP\n"
+      "DatabaseCompletePath=/db/MUSTER.GDB\n"
+      "[Database 1]\nDBName=Lokal KG\nServerIP=\nDatabasePath=/db/LOKAL.GDB\nServerType=local\n"
+      "[Database 2]\nDBName=Ohne Typ\nServerIP=srv/5143\n"
+      "[Database 5]\nDBName=Fünf\nServerIP=srv/5143\nServerType=TCP\nDatabasePath=/db/F.GDB\n";
 
 } // namespace
 
@@ -78,7 +88,7 @@ TEST(ToolsEntries, ReadVariants)
     EXPECT_EQ(t.entries[0].number, 0);
     EXPECT_EQ(t.entries[0].ServerIP, "192.168.0.5/5143");
     EXPECT_EQ(t.entries[1].number, 1);
-    EXPECT_EQ(t.entries[1].ServerIP, "/5143");  // empty, yet the entry counts
+    EXPECT_EQ(t.entries[1].ServerIP, "/5143"); // empty, yet the entry counts
     EXPECT_EQ(t.entries[2].number, 5);
     EXPECT_EQ(t.entries[2].DBName, QString::fromUtf8("Fünf"));
     EXPECT_EQ(t.PathDocuments, "/daten/Dokumente/");
@@ -106,22 +116,28 @@ TEST(ToolsEntries, ReadVariants)
 
     // a missing settings file leaves the single read's list as it was
     std::filesystem::remove(p / "velmaro.ini");
-    t.entries = {TINIEntry{}};
+    t.entries = { TINIEntry {} };
     t.ReadINIEntries(0);
     EXPECT_EQ(t.entries.size(), 1);
 }
 
 TEST(ToolsEdition, LadeGrafiken)
 {
-    struct Case { const char* layoutName; const char* exe; const char* app; const char* ini; };
+    struct Case
+    {
+        const char* layoutName;
+        const char* exe;
+        const char* app;
+        const char* ini;
+    };
     const Case cases[] = {
-        {"Ofisbrev", nullptr, "Ofisbrev", "Kestor.ini"},
-        {"parVELIN", nullptr, "parVELIN", "Parvelin.ini"},
-        {"Velmaro", nullptr, "Velmaro", "velmaro.ini"},
-        {nullptr, "velmaro", "Velmaro", "velmaro.ini"},
-        {nullptr, "Kestor.exe", "Ofisbrev", "Kestor.ini"},
-        {nullptr, "parvelin", "Parvelin", "Parvelin.ini"},
-        {nullptr, nullptr, "", "Kestor.ini"},
+        { "Ofisbrev", nullptr, "Ofisbrev", "Kestor.ini" },
+        { "parVELIN", nullptr, "parVELIN", "Parvelin.ini" },
+        { "Velmaro", nullptr, "Velmaro", "velmaro.ini" },
+        { nullptr, "velmaro", "Velmaro", "velmaro.ini" },
+        { nullptr, "Kestor.exe", "Ofisbrev", "Kestor.ini" },
+        { nullptr, "parvelin", "Parvelin", "Parvelin.ini" },
+        { nullptr, nullptr, "", "Kestor.ini" },
     };
     for (const auto& c : cases) {
         ProgramFolder p;
@@ -153,13 +169,18 @@ TEST(ToolsRunLog, HeaderSectionsAndSteps)
     TToolsCommon t(TToolKind::Backup);
     t.FehlerProtokollNeu();
     t.FehlerProtokollSchreibeHeader("Velmaro Backup", QDateTime(QDate(2031, 3, 5), QTime(9, 30, 7)));
-    EXPECT_EQ(t.runLog.mid(0, 4), (QStringList{"Velmaro Backup", "Fehlerprotokoll vom 05.03.2031 09:30:07:", QString(62, '-'), ""}));
+    EXPECT_EQ(t.runLog.mid(0, 4),
+        (QStringList { "Velmaro Backup", "Fehlerprotokoll vom 05.03.2031 09:30:07:", QString(62, '-'), "" }));
 
-    struct Case { int errors; QStringList tail; };
+    struct Case
+    {
+        int errors;
+        QStringList tail;
+    };
     const Case cases[] = {
-        {0, {"Abschnitt fehlerfrei durchgeführt", ""}},
-        {1, {"", "In diesem Abschnitt ist 1 Fehler aufgetreten", ""}},
-        {3, {"", "In diesem Abschnitt sind 3 Fehler aufgetreten", ""}},
+        { 0, { "Abschnitt fehlerfrei durchgeführt", "" } },
+        { 1, { "", "In diesem Abschnitt ist 1 Fehler aufgetreten", "" } },
+        { 3, { "", "In diesem Abschnitt sind 3 Fehler aufgetreten", "" } },
     };
     int total = 0;
     for (const auto& c : cases) {
@@ -182,8 +203,8 @@ TEST(ToolsRunLog, HeaderSectionsAndSteps)
     t.SchrittZusammenfassung(2, 1);
     t.SchrittZusammenfassung(3, 3);
     t.FehlerProtokollSchreibeFooter();
-    EXPECT_EQ(t.runLog, (QStringList{"Bei der Durchführung des ersten Schrittes sind keine Fehler aufgetreten.",
-                                     "Bei der Durchführung des zweiten Schrittes ist ein Fehler aufgetreten.",
-                                     "Bei der Durchführung des dritten Schrittes sind 3 Fehler aufgetreten.",
-                                     "", QString(62, '-')}));
+    EXPECT_EQ(t.runLog,
+        (QStringList { "Bei der Durchführung des ersten Schrittes sind keine Fehler aufgetreten.",
+            "Bei der Durchführung des zweiten Schrittes ist ein Fehler aufgetreten.",
+            "Bei der Durchführung des dritten Schrittes sind 3 Fehler aufgetreten.", "", QString(62, '-') }));
 }

@@ -17,15 +17,16 @@ namespace core_test {
 // creates the fixture's tables and rows on a fresh database
 void schemaAnlegen(fb::Connection& c);
 
-class CoreTestUmgebung {
+class CoreTestUmgebung
+{
 public:
     // a copy of the fixture database and a program folder (VELMARO_HOME) with a settings
     // file whose "Database <n>" names it (local, embedded engine)
     explicit CoreTestUmgebung(int datenbankNummer = 1);
     ~CoreTestUmgebung();
 
-    QString ini() const;                // the settings file
-    QString ordner() const;             // the program folder, ending with '/'
+    QString ini() const; // the settings file
+    QString ordner() const; // the program folder, ending with '/'
     const testing_support::TestDatabase& db() const { return *db_; }
     // runs statements on a connection of its own (committed)
     void sql(const QString& text) const;
@@ -37,7 +38,8 @@ private:
 
 // A test with the fixture database, the global settings object and the main data module;
 // everything is created anew for each test and the program-wide values are reset.
-class CoreTest : public ::testing::Test {
+class CoreTest : public ::testing::Test
+{
 protected:
     void SetUp() override;
     void TearDown() override;

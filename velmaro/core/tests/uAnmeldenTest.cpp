@@ -91,14 +91,15 @@ TEST_F(AnmeldenTest, PlainPasswordIsCheckedOnceAndStoredAsHash)
 
 TEST_F(AnmeldenTest, NameAndPasswordRules)
 {
-    struct Fall {
+    struct Fall
+    {
         const char* login;
         const char* passwort;
         bool ok;
         const char* meldung;
     };
     const Fall faelle[] = {
-        { "anna", "Geheim1", true, "" },                                  // other case of the login name
+        { "anna", "Geheim1", true, "" }, // other case of the login name
         { "ANNA", "geheim1", false, "Das eingegebene Kennwort ist falsch!" }, // other case of the password
         { "NIEMAND", "Geheim1", false, "Der eingegebene Login-Name ist ungültig!" },
         { "KASSE", "k", true, "" },

@@ -62,7 +62,8 @@ DWORD dwordWert(const char16_t* pfad, const char16_t* name, bool* gefunden)
     return wert;
 }
 
-class ArbeitsplatzTest : public ::testing::Test {
+class ArbeitsplatzTest : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -140,7 +141,8 @@ TEST_F(ArbeitsplatzTest, ScannerDefaults)
     s.SetZeigeScanDialog(false);
     EXPECT_FALSE(s.ZeigeScanDialog());
 
-    struct Fall {
+    struct Fall
+    {
         const char* gespeichert;
         TImageFormat format;
         const char* danach;
@@ -244,8 +246,8 @@ TEST_F(ArbeitsplatzTest, SystemFacts)
 TEST_F(ArbeitsplatzTest, InstalledProgramsFromTheRegistry)
 {
     EXPECT_FALSE(IstSoftwareInstalliert(QStringLiteral("StarMoney Professional")));
-    schluesselAnlegen(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\SM7", u"DisplayName",
-        QStringLiteral("StarMoney Professional 7.0"));
+    schluesselAnlegen(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\SM7",
+        u"DisplayName", QStringLiteral("StarMoney Professional 7.0"));
     EXPECT_TRUE(IstSoftwareInstalliert(QStringLiteral("StarMoney Professional")));
     EXPECT_FALSE(IstSoftwareInstalliert(QStringLiteral("starmoney professional")));
     EXPECT_FALSE(IstSoftwareInstalliert(QString()));

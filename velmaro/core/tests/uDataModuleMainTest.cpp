@@ -65,7 +65,8 @@ TEST_F(DatenModulTest, LocalConnectFailureShowsTheErrorCode)
     iniSetzen(QStringLiteral("Database 3"), "ServerType", QStringLiteral("local"));
     QString m;
     EXPECT_FALSE(anmelden(m, QStringLiteral("3")));
-    EXPECT_TRUE(m.startsWith(QStringLiteral("Die Anmeldung an der Datenbank war nicht erfolgreich.\r\n(Fehlercode: 3355")))
+    EXPECT_TRUE(
+        m.startsWith(QStringLiteral("Die Anmeldung an der Datenbank war nicht erfolgreich.\r\n(Fehlercode: 3355")))
         << m.toStdString();
     EXPECT_TRUE(m.endsWith(QLatin1Char(')')));
     // the values of step 2 are already set
@@ -74,14 +75,14 @@ TEST_F(DatenModulTest, LocalConnectFailureShowsTheErrorCode)
 
 TEST_F(DatenModulTest, ServerNamesGetThePortAndFailuresGoToTheConnectionCheck)
 {
-    struct Fall {
+    struct Fall
+    {
         const char* serverIP;
         const char* serverTyp;
         const char* geprueft;
     };
     const Fall faelle[] = {
-        { "srv.invalid", "REMOTE", "srv.invalid/5143" },
-        { "srv.invalid/5143", "", "srv.invalid/5143" },
+        { "srv.invalid", "REMOTE", "srv.invalid/5143" }, { "srv.invalid/5143", "", "srv.invalid/5143" },
         { "srv.invalid/3050", "REMOTE", "srv.invalid/3050/5143" },
         { "", "", "/5143" }, // no type and no server: TCP with the port alone
     };
@@ -105,12 +106,16 @@ TEST_F(DatenModulTest, ServerNamesGetThePortAndFailuresGoToTheConnectionCheck)
 
 TEST_F(DatenModulTest, ReminderPollFindsDueRowsOfTheUserAndOfEveryone)
 {
-    umgebung->sql(QStringLiteral(
-        "insert into MOV_CALENDARITEMS (ID, EMPLID, REMIND, REMINDTIMESTAMP, LABEL) values (1, 1, 1, dateadd(-1 hour to current_timestamp), 'eigen');"
-        "insert into MOV_CALENDARITEMS (ID, EMPLID, REMIND, REMINDTIMESTAMP, LABEL) values (2, -1000, 1, dateadd(-2 day to current_timestamp), 'alle');"
-        "insert into MOV_CALENDARITEMS (ID, EMPLID, REMIND, REMINDTIMESTAMP, LABEL) values (3, 1, 1, dateadd(1 day to current_timestamp), 'spaeter');"
-        "insert into MOV_CALENDARITEMS (ID, EMPLID, REMIND, REMINDTIMESTAMP, LABEL) values (4, 2, 1, dateadd(-1 hour to current_timestamp), 'fremd');"
-        "insert into MOV_CALENDARITEMS (ID, EMPLID, REMIND, REMINDTIMESTAMP, LABEL) values (5, 1, 0, dateadd(-1 hour to current_timestamp), 'still');"));
+    umgebung->sql(QStringLiteral("insert into MOV_CALENDARITEMS (ID, EMPLID, REMIND, REMINDTIMESTAMP, LABEL) values "
+                                 "(1, 1, 1, dateadd(-1 hour to current_timestamp), 'eigen');"
+                                 "insert into MOV_CALENDARITEMS (ID, EMPLID, REMIND, REMINDTIMESTAMP, LABEL) values "
+                                 "(2, -1000, 1, dateadd(-2 day to current_timestamp), 'alle');"
+                                 "insert into MOV_CALENDARITEMS (ID, EMPLID, REMIND, REMINDTIMESTAMP, LABEL) values "
+                                 "(3, 1, 1, dateadd(1 day to current_timestamp), 'spaeter');"
+                                 "insert into MOV_CALENDARITEMS (ID, EMPLID, REMIND, REMINDTIMESTAMP, LABEL) values "
+                                 "(4, 2, 1, dateadd(-1 hour to current_timestamp), 'fremd');"
+                                 "insert into MOV_CALENDARITEMS (ID, EMPLID, REMIND, REMINDTIMESTAMP, LABEL) values "
+                                 "(5, 1, 0, dateadd(-1 hour to current_timestamp), 'still');"));
     QString m;
     ASSERT_TRUE(anmelden(m));
     QList<int> ids;
@@ -178,7 +183,8 @@ TEST_F(DatenModulTest, DynamicSqlErrorsAreRaised)
     QString m;
     ASSERT_TRUE(anmelden(m));
     try {
-        DataModuleMain->ErmittleWert_Integer(nullptr, QStringLiteral("KEINE_SPALTE"), QStringLiteral("SYS_OPTIONS"), {});
+        DataModuleMain->ErmittleWert_Integer(
+            nullptr, QStringLiteral("KEINE_SPALTE"), QStringLiteral("SYS_OPTIONS"), {});
         FAIL() << "no error";
     } catch (const fb::Error& e) {
         EXPECT_TRUE(e.hasCode(fb::isc::dsql_error)) << e.what();
@@ -207,7 +213,7 @@ TEST_F(DatenModulTest, ExceptionLogAtRunTime)
 
     DataModuleMainFreigeben();
     ASSERT_EQ(DataModuleMainErzeugen(), 1);
-    DataModuleMainDienste().ExceptionLogStarten = [] () -> bool { throw std::runtime_error("kein Protokoll"); };
+    DataModuleMainDienste().ExceptionLogStarten = []() -> bool { throw std::runtime_error("kein Protokoll"); };
     EXPECT_FALSE(DataModuleMain->ErrorLogAktivieren());
     DataModuleMainDienste().ExceptionLogStarten = [] { return true; };
     EXPECT_TRUE(DataModuleMain->ErrorLogAktivieren());

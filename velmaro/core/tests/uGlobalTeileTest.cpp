@@ -36,7 +36,8 @@ void option(int id, const QString& wert)
     ASSERT_EQ(DataModuleMain->SchreibeOptionsWert(id, wert), 1);
 }
 
-class GlobalTest : public CoreTest {
+class GlobalTest : public CoreTest
+{
 protected:
     void SetUp() override
     {
@@ -124,9 +125,12 @@ TEST_F(GlobalTest, LayoutFile)
     l.FileFooterImage = QStringLiteral("/bilder/mein.jpg");
     l.AnwendungsnameLang = QStringLiteral("geändert");
     l.Speichern();
-    EXPECT_EQ(ReadINI(datei, QStringLiteral("LAYOUT"), QStringLiteral("GRADIENTDIRECTION")), QStringLiteral("gdSquareBox"));
-    EXPECT_EQ(ReadINI(datei, QStringLiteral("LAYOUT"), QStringLiteral("IMAGE_FOOTER")), QStringLiteral("/bilder/mein.jpg"));
-    EXPECT_EQ(ReadINI(datei, QStringLiteral("LAYOUT"), QStringLiteral("APPNAME_LONG")), QStringLiteral("Partner Office"));
+    EXPECT_EQ(
+        ReadINI(datei, QStringLiteral("LAYOUT"), QStringLiteral("GRADIENTDIRECTION")), QStringLiteral("gdSquareBox"));
+    EXPECT_EQ(
+        ReadINI(datei, QStringLiteral("LAYOUT"), QStringLiteral("IMAGE_FOOTER")), QStringLiteral("/bilder/mein.jpg"));
+    EXPECT_EQ(
+        ReadINI(datei, QStringLiteral("LAYOUT"), QStringLiteral("APPNAME_LONG")), QStringLiteral("Partner Office"));
     QFile bild(TPfade::GetFrontendPath() + QStringLiteral("Footer.jpg"));
     ASSERT_TRUE(bild.open(QIODevice::WriteOnly));
     bild.close();
@@ -159,8 +163,8 @@ TEST_F(GlobalTest, OptionValuesComeBackTyped)
     a.HoleDaten();
     EXPECT_DOUBLE_EQ(a.MehrwertSteuerSatz1, 19.0); // "19#00"
     EXPECT_DOUBLE_EQ(MehrwertSteuerSatz1, 19.0);
-    EXPECT_DOUBLE_EQ(a.MehrwertSteuerSatz2, 7.0);  // empty: fallback
-    EXPECT_EQ(a.StandardMwStSatz, 1);             // "vat2" is not "VAT2"
+    EXPECT_DOUBLE_EQ(a.MehrwertSteuerSatz2, 7.0); // empty: fallback
+    EXPECT_EQ(a.StandardMwStSatz, 1); // "vat2" is not "VAT2"
     EXPECT_EQ(a.AnzahlNachkommastellen, 3);
     EXPECT_EQ(a.Einzelpreisformat, QStringLiteral("#,##0.000"));
     EXPECT_EQ(Einzelpreisformat, QStringLiteral("#,##0.000"));
@@ -178,7 +182,8 @@ TEST_F(GlobalTest, OptionValuesComeBackTyped)
     EXPECT_EQ(a.FibuVersteuerungsArt, 1);
     EXPECT_EQ(a.FibuKontoStandardDebitor, 10000);
 
-    struct Fall {
+    struct Fall
+    {
         const char* wert;
         int stellen;
         const char* format;
@@ -218,7 +223,8 @@ TEST_F(GlobalTest, FeatureSwitchFile)
     EXPECT_EQ(a.EMailArt(), 1);
     EXPECT_FALSE(QFileInfo::exists(datei));
     EXPECT_TRUE(a.SicherungVorUpdate());
-    EXPECT_EQ(ReadINI(datei, QStringLiteral("FUNKTIONSBEREICHE"), QStringLiteral("FUNKTIONSBEREICH_SICHERUNG_VOR_UPDATE")),
+    EXPECT_EQ(
+        ReadINI(datei, QStringLiteral("FUNKTIONSBEREICHE"), QStringLiteral("FUNKTIONSBEREICH_SICHERUNG_VOR_UPDATE")),
         QStringLiteral("1"));
 
     a.SetLastschriften(false);
@@ -281,8 +287,9 @@ TEST_F(GlobalTest, LoadingAllDatabaseParts)
     EXPECT_EQ(g.Briefpapier->Art, 3); // unchanged
 
     // a missing colour option stops the load after the report templates
-    umgebung->sql(QStringLiteral("delete from SYS_OPTIONS where ID = 95; update SYS_OPTIONS set OPTIONVALUE = "
-                                 "'Angebot Neu.01' where ID = 70; update SYS_OPTIONS set OPTIONVALUE = 'X' where ID = 109;"));
+    umgebung->sql(
+        QStringLiteral("delete from SYS_OPTIONS where ID = 95; update SYS_OPTIONS set OPTIONVALUE = "
+                       "'Angebot Neu.01' where ID = 70; update SYS_OPTIONS set OPTIONVALUE = 'X' where ID = 109;"));
     EXPECT_THROW(TGlobal::EinstellungenLaden(), std::invalid_argument);
     EXPECT_EQ(g.Reportvorlagen->StandardVorlageAngebote, QStringLiteral("Angebot Neu.01"));
     EXPECT_EQ(g.Kalender->EintragBeschriftung[9], QStringLiteral("Präsentation"));
@@ -370,15 +377,17 @@ TEST_F(GlobalTest, BookkeepingSystemPaymentSlipsAndSms)
     EXPECT_EQ(neu.Passwort, QStringLiteral("gEheim"));
     EXPECT_EQ(neu.HTTPStringFuellen(QStringLiteral("0171 / 123-45"), QStringLiteral("  Hallo Welt ")),
         QString::fromLatin1(TSMSVersand::AnbieterBHost)
-            + QStringLiteral("/gateway/?u=kunde&&p=gEheim&&to=017112345&&text=Hallo%20Welt&&type=standard&&from=Firma"));
+            + QStringLiteral(
+                "/gateway/?u=kunde&&p=gEheim&&to=017112345&&text=Hallo%20Welt&&type=standard&&from=Firma"));
     EXPECT_TRUE(neu.HTTPStringFuellen(QStringLiteral("--"), QStringLiteral("x")).isEmpty());
 
     option(700, QString::fromLatin1(TSMSVersand::AnbieterAName));
     neu.Laden();
     EXPECT_EQ(neu.HTTPStringFuellen(QStringLiteral("+49 171 1"), QStringLiteral("a b")),
         QString::fromLatin1(TSMSVersand::AnbieterAHost)
-            + QStringLiteral("/cgi-perl/prepaid/private/smsversand.cgi?von=kunde&&passwort=gEheim&&absender=Firma&&ziel="
-                             "+491711&&text=a+b"));
+            + QStringLiteral(
+                "/cgi-perl/prepaid/private/smsversand.cgi?von=kunde&&passwort=gEheim&&absender=Firma&&ziel="
+                "+491711&&text=a+b"));
     option(700, QStringLiteral("Andere"));
     neu.Laden();
     EXPECT_FALSE(neu.Aktiv);

@@ -15,7 +15,8 @@ using namespace core_test;
 
 namespace {
 
-struct Zeile {
+struct Zeile
+{
     bool gefunden = false;
     QString name, wert, gruppenname;
     int location = 0, gruppe = 0, typ = 0, benutzer = 0;
@@ -47,7 +48,8 @@ void sysConf(const char* key, const QString& wert)
 }
 
 // connects the module to the fixture without a login (no password hashing)
-class OptionenTest : public CoreTest {
+class OptionenTest : public CoreTest
+{
 protected:
     void SetUp() override
     {
@@ -76,7 +78,8 @@ TEST_F(OptionenTest, MissingOptionsAreInsertedWithTheirDefaults)
     EXPECT_EQ(zeile(48).name, QStringLiteral("Referenzwert numerische Artikelnummern"));
     EXPECT_EQ(DataModuleMain->HoleOptionsWert(48), QStringLiteral("1000"));
 
-    struct Fall {
+    struct Fall
+    {
         int id;
         QString wert;
     };
@@ -177,8 +180,8 @@ TEST_F(OptionenTest, SingleValues)
     EXPECT_DOUBLE_EQ(dm.ErmittleWert_Float(nullptr, QStringLiteral("max(ID) / 2.0"), QStringLiteral("BAS_EMPLOYEES"),
                          QStringLiteral("ID < 5")),
         1.0);
-    EXPECT_FALSE(dm.ErmittleWert_DateTime(nullptr, QStringLiteral("EDITDATE"), QStringLiteral("SYS_OPTIONS"),
-                       QStringLiteral("ID = 17"))
+    EXPECT_FALSE(dm.ErmittleWert_DateTime(
+                       nullptr, QStringLiteral("EDITDATE"), QStringLiteral("SYS_OPTIONS"), QStringLiteral("ID = 17"))
                      .isValid());
 
     // texts that carry literals, comments or a second statement are refused
@@ -191,8 +194,8 @@ TEST_F(OptionenTest, SingleValues)
         { "ID", "BAS_EMPLOYEES", "ID = 1 /* x */" },
     };
     for (const auto& f : falsch)
-        EXPECT_THROW(dm.ErmittleWert_Integer(nullptr, QString::fromLatin1(f[0]), QString::fromLatin1(f[1]),
-                         QString::fromLatin1(f[2])),
+        EXPECT_THROW(dm.ErmittleWert_Integer(
+                         nullptr, QString::fromLatin1(f[0]), QString::fromLatin1(f[1]), QString::fromLatin1(f[2])),
             TUnzulaessigerSqlText)
             << f[0] << " " << f[1] << " " << f[2];
 }
@@ -205,7 +208,8 @@ TEST_F(OptionenTest, SetValue)
     EXPECT_TRUE(dm.SetzeWert(nullptr, QStringLiteral("BAS_EMPLOYEES"), QStringLiteral("NAME2 = :N"),
         QStringLiteral("ID = :ID"), { { QStringLiteral("N"), QStringLiteral("Ann'a") }, { QStringLiteral("ID"), 1 } }));
     QString s;
-    dm.ErmittleWert_String(nullptr, QStringLiteral("NAME2"), QStringLiteral("BAS_EMPLOYEES"), QStringLiteral("ID = 1"), s);
+    dm.ErmittleWert_String(
+        nullptr, QStringLiteral("NAME2"), QStringLiteral("BAS_EMPLOYEES"), QStringLiteral("ID = 1"), s);
     EXPECT_EQ(s, QStringLiteral("Ann'a"));
     // without a condition every row changes
     EXPECT_TRUE(dm.SetzeWert(nullptr, QStringLiteral("BAS_EMPLOYEES"), QStringLiteral("USERGROUP = 9"), QString()));
@@ -231,8 +235,9 @@ TEST_F(OptionenTest, CountryNameAddressTemplateAndUserFields)
     EXPECT_EQ(vorlage.count(QStringLiteral("\r\n")), 6); // five line ends plus the one inside the condition
     EXPECT_TRUE(vorlage.startsWith(QLatin1String("<FIRMENANREDE><!if <FIRMENANREDE>=\"\" then \"\" else \" \" !>")));
     EXPECT_TRUE(vorlage.endsWith(QLatin1String("<PLZ><!if <PLZ>=\"\" then \"\" else \" \" !><ORT>")));
-    umgebung->sql(QStringLiteral("insert into SYS_TEXTMODULES (ID, KIND, DEFAULTTXT, TEXTMODULE_INTRO) values (1, 7, 1, "
-                                 "'<FIRMENNAME>');"));
+    umgebung->sql(
+        QStringLiteral("insert into SYS_TEXTMODULES (ID, KIND, DEFAULTTXT, TEXTMODULE_INTRO) values (1, 7, 1, "
+                       "'<FIRMENNAME>');"));
     dm.HoleAnschriftVorlage(vorlage);
     EXPECT_EQ(vorlage, QStringLiteral("<FIRMENNAME>"));
 
@@ -252,7 +257,8 @@ TEST_F(OptionenTest, CountryNameAddressTemplateAndUserFields)
 
 TEST_F(OptionenTest, CountryOptionsFromTheSettingsFile)
 {
-    struct Fall {
+    struct Fall
+    {
         const char* vat1;
         const char* waehrung;
         const char* swiss;

@@ -42,8 +42,8 @@ TEST(VollDatenbankTest, LoginOptionsAndSettingsOnTheCurrentSchema)
     ASSERT_EQ(DataModuleMainErzeugen(), 1);
     QString m;
     bool ok = false;
-    EXPECT_NO_THROW(ok = DataModuleMain->AnmeldenAnDerDatenbank(m, QStringLiteral("1"), QStringLiteral("tina"),
-                        QStringLiteral("Pass4711")));
+    EXPECT_NO_THROW(ok = DataModuleMain->AnmeldenAnDerDatenbank(
+                        m, QStringLiteral("1"), QStringLiteral("tina"), QStringLiteral("Pass4711")));
     EXPECT_TRUE(ok) << m.toStdString();
     if (ok) {
         EXPECT_EQ(AktuellerBenutzerAnzeigename, QStringLiteral("Tina Test"));
@@ -55,8 +55,8 @@ TEST(VollDatenbankTest, LoginOptionsAndSettingsOnTheCurrentSchema)
         DataModuleMain->ErmittleWert_String(nullptr, QStringLiteral("PASSWD"), QStringLiteral("BAS_EMPLOYEES"),
             QStringLiteral("ID = 4711"), gespeichert);
         EXPECT_TRUE(gespeichert.startsWith(QLatin1String("$argon2")));
-        EXPECT_TRUE(DataModuleMain->AnmeldenAnDerDatenbank(m, QStringLiteral("1"), QStringLiteral("TINA"),
-            QStringLiteral("Pass4711")))
+        EXPECT_TRUE(DataModuleMain->AnmeldenAnDerDatenbank(
+            m, QStringLiteral("1"), QStringLiteral("TINA"), QStringLiteral("Pass4711")))
             << m.toStdString();
         // missing options 47 and 48 come back with their defaults
         EXPECT_EQ(DataModuleMain->HoleOptionsWert(47), QStringLiteral("0"));

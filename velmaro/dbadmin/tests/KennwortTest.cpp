@@ -44,9 +44,8 @@ TEST(NeuesKennwort, FalschesKennwortBleibtImDialogRichtigesVerbindet)
     c.disconnect();
 
     ui::test::ModalScript abbruch;
-    abbruch.on("FormUpdateNeuesKennwort", [](QDialog& d) {
-        static_cast<dbadmin::TFormUpdateNeuesKennwort&>(d).ActionAbbrechen->trigger();
-    });
+    abbruch.on("FormUpdateNeuesKennwort",
+        [](QDialog& d) { static_cast<dbadmin::TFormUpdateNeuesKennwort&>(d).ActionAbbrechen->trigger(); });
     EXPECT_FALSE(dbadmin::NeuesPasswortEingeben(c));
 }
 

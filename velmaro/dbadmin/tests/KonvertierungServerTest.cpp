@@ -36,7 +36,7 @@ TEST(KonvertierungServer, ServerWegUeberTemporaereDatenbank)
     dbadmin::UpdateKontext kontext;
     kontext.verbindung = &programm;
     kontext.sqlOrdner = sqlOrdner();
-    kontext.programmZugang = {cfg->user, cfg->password};
+    kontext.programmZugang = { cfg->user, cfg->password };
     ui::test::MessageScript keineMeldung;
     ASSERT_EQ(dbadmin::DBConvert(kontext), 1);
     EXPECT_FALSE(programm.connected());

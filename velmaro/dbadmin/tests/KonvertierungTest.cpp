@@ -17,7 +17,8 @@ using namespace dbadmin_test;
 
 namespace {
 
-class Konvertierung : public ::testing::Test {
+class Konvertierung : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -36,7 +37,7 @@ protected:
         kontext.verbindung = &programm;
         kontext.programmOrdner = ordner;
         kontext.sqlOrdner = sqlOrdner();
-        kontext.programmZugang = {"PARVELIN", "geheim"};
+        kontext.programmZugang = { "PARVELIN", "geheim" };
     }
     std::unique_ptr<fb::Connection> neu()
     {
@@ -62,7 +63,8 @@ TEST_F(Konvertierung, LokalerWegKopiertDieDatenInDasBasisSchema)
     // the old database stays under its temporary name, beside a dated copy
     EXPECT_TRUE(QFile::exists(ordner + "UPDMANDANT1.GDB"));
     EXPECT_TRUE(QFile::exists(ordner + "Backup " + heute() + " MANDANT1.GDB"));
-    EXPECT_EQ(QFileInfo(ordner + "UPDMANDANT1.GDB").size(), QFileInfo(ordner + "Backup " + heute() + " MANDANT1.GDB").size());
+    EXPECT_EQ(
+        QFileInfo(ordner + "UPDMANDANT1.GDB").size(), QFileInfo(ordner + "Backup " + heute() + " MANDANT1.GDB").size());
 
     auto c = neu();
     EXPECT_EQ(c->databaseSqlDialect(), 1);
@@ -72,13 +74,13 @@ TEST_F(Konvertierung, LokalerWegKopiertDieDatenInDasBasisSchema)
     EXPECT_EQ(wert(*c, "select NAME1 from BAS_CUSTOMERS where ID = 1").toString(), QString("Müller & Söhne"));
     EXPECT_EQ(wert(*c, "select NOTES from BAS_CUSTOMERS where ID = 1").toString(), QString("Notiz über €"));
     EXPECT_EQ(wert(*c, "select EDITDATE from BAS_CUSTOMERS where ID = 1").toDateTime(),
-              QDateTime(QDate(2007, 5, 4), QTime(10, 20, 30)));
+        QDateTime(QDate(2007, 5, 4), QTime(10, 20, 30)));
     // a payment without its main payment gets its own id
     EXPECT_EQ(wert(*c, "select MAINPAYMENTID from MOV_PAYMENTS where ID = 1").toInt(), 1);
     EXPECT_EQ(wert(*c, "select MAINPAYMENTID from MOV_PAYMENTS where ID = 2").toInt(), 1);
     EXPECT_DOUBLE_EQ(wert(*c, "select AMOUNT from MOV_PAYMENTS where ID = 2").toDouble(), 20.25);
     EXPECT_EQ(wert(*c, "select PAYDATE from MOV_PAYMENTS where ID = 1").toDateTime(),
-              QDateTime(QDate(2007, 6, 1), QTime(9, 0)));
+        QDateTime(QDate(2007, 6, 1), QTime(9, 0)));
     // a table without any index is not copied; tables the old database lacks keep the
     // rows of the creation script
     EXPECT_EQ(wert(*c, "select count(*) from SYS_YEARS").toInt(), 0);
@@ -137,7 +139,6 @@ TEST_F(Konvertierung, BasisSkriptFehltMeldetNeueDatenbank)
 }
 
 } // namespace
-
 
 namespace {
 

@@ -5,10 +5,10 @@
 #include "platform/ui/testing/MessageScript.h"
 
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QProgressBar>
 #include <QTimer>
-#include <QFile>
 
 #include <gtest/gtest.h>
 
@@ -17,7 +17,8 @@ using dbadmin::TFormUpdateVerarbeitung;
 
 namespace {
 
-class Reparatur : public ::testing::Test {
+class Reparatur : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -29,7 +30,10 @@ protected:
         kontext.sqlOrdner = sqlOrdner();
         form = std::make_unique<TFormUpdateVerarbeitung>(kontext, dbadmin::updateKette());
     }
-    qint64 generator(const QString& name) { return wert(*c, "select gen_id(" + name + ", 0) from RDB$DATABASE").toLongLong(); }
+    qint64 generator(const QString& name)
+    {
+        return wert(*c, "select gen_id(" + name + ", 0) from RDB$DATABASE").toLongLong();
+    }
 
     testing_support::ProgramFolder ordner;
     std::unique_ptr<testing_support::TestDatabase> db;
@@ -96,7 +100,8 @@ TEST(ReparaturBasis, FehlendeTabellenMeldenFehlerOderWerdenUebersprungen)
 
 TEST_F(Reparatur, NaechsterMahntermin)
 {
-    struct Fall {
+    struct Fall
+    {
         int id;
         const char* rechnung;
         int zahltage;
@@ -107,20 +112,23 @@ TEST_F(Reparatur, NaechsterMahntermin)
         int status;
         const char* erwartet;
     } faelle[] = {
-        {1, "2024-03-01", 14, nullptr, nullptr, nullptr, nullptr, 10, "2024-03-22"}, // + 14 + 7
-        {2, "2024-03-01", 14, "2024-03-25", "2024-04-10", nullptr, nullptr, 20, "2024-04-17"}, // + 21 - 14
-        {3, "2024-03-01", 14, "2024-03-25", nullptr, nullptr, nullptr, 0, "2024-04-01"}, // + 14 - 7
-        {4, "2024-03-01", 14, "2024-03-25", "2024-04-10", "2024-05-01", nullptr, 10, "2024-05-10"}, // + 30 - 21
-        {5, "2024-03-01", 14, "2024-03-25", "2024-04-10", "2024-05-01", "2024-06-01", 10, "2024-06-10"},
-        {6, "2024-03-01", 14, nullptr, nullptr, nullptr, nullptr, 30, "2020-01-01"}, // paid: kept
-        {7, "2024-03-01", 14, nullptr, nullptr, nullptr, nullptr, 40, "2020-01-01"},
+        { 1, "2024-03-01", 14, nullptr, nullptr, nullptr, nullptr, 10, "2024-03-22" }, // + 14 + 7
+        { 2, "2024-03-01", 14, "2024-03-25", "2024-04-10", nullptr, nullptr, 20, "2024-04-17" }, // + 21 - 14
+        { 3, "2024-03-01", 14, "2024-03-25", nullptr, nullptr, nullptr, 0, "2024-04-01" }, // + 14 - 7
+        { 4, "2024-03-01", 14, "2024-03-25", "2024-04-10", "2024-05-01", nullptr, 10, "2024-05-10" }, // + 30 - 21
+        { 5, "2024-03-01", 14, "2024-03-25", "2024-04-10", "2024-05-01", "2024-06-01", 10, "2024-06-10" },
+        { 6, "2024-03-01", 14, nullptr, nullptr, nullptr, nullptr, 30, "2020-01-01" }, // paid: kept
+        { 7, "2024-03-01", 14, nullptr, nullptr, nullptr, nullptr, 40, "2020-01-01" },
     };
-    auto datum = [](const char* s) { return s ? QVariant(QDateTime(QDate::fromString(s, Qt::ISODate), QTime(0, 0))) : QVariant(); };
+    auto datum = [](const char* s) {
+        return s ? QVariant(QDateTime(QDate::fromString(s, Qt::ISODate), QTime(0, 0))) : QVariant();
+    };
     for (const Fall& f : faelle) {
         fb::Statement q(*c);
-        q.setSql("insert into MOV_INVOICES (ID, INVDATE, PAYDAYS, REMINDDAYS1, REMINDDAYS2, REMINDDAYS3, REMINDDAYS4, "
-                 "REMINDDATE1, REMINDDATE2, REMINDDATE3, REMINDDATE4, PAYSTATE, NEXTREMINDDATE) values (:ID, :I, :P, 7, "
-                 "14, 21, 30, :R1, :R2, :R3, :R4, :S, '2020-01-01')");
+        q.setSql(
+            "insert into MOV_INVOICES (ID, INVDATE, PAYDAYS, REMINDDAYS1, REMINDDAYS2, REMINDDAYS3, REMINDDAYS4, "
+            "REMINDDATE1, REMINDDATE2, REMINDDATE3, REMINDDATE4, PAYSTATE, NEXTREMINDDATE) values (:ID, :I, :P, 7, "
+            "14, 21, 30, :R1, :R2, :R3, :R4, :S, '2020-01-01')");
         q.paramByName("ID").setInteger(f.id);
         q.paramByName("I").setValue(datum(f.rechnung));
         q.paramByName("P").setInteger(f.zahltage);
@@ -135,8 +143,9 @@ TEST_F(Reparatur, NaechsterMahntermin)
     EXPECT_EQ(form->AktualisiereNEXTREMINDDATE(), 1);
     form->IB_TransactionUpdate().commit();
     for (const Fall& f : faelle)
-        EXPECT_EQ(wert(*c, QString("select NEXTREMINDDATE from MOV_INVOICES where ID = %1").arg(f.id)).toDateTime().date(),
-                  QDate::fromString(f.erwartet, Qt::ISODate))
+        EXPECT_EQ(
+            wert(*c, QString("select NEXTREMINDDATE from MOV_INVOICES where ID = %1").arg(f.id)).toDateTime().date(),
+            QDate::fromString(f.erwartet, Qt::ISODate))
             << f.id;
 }
 
@@ -147,7 +156,8 @@ TEST_F(Reparatur, LieferscheindatumAusDerNummer)
     ausfuehren(*c, "insert into MOV_DELIVERIES (ID, DELNO, DELDATE) values (3, 2008133101, '2001-01-03')");
     EXPECT_EQ(form->LieferscheindatumNeuSetzen(), 1);
     form->IB_TransactionUpdate().commit();
-    EXPECT_EQ(wert(*c, "select DELDATE from MOV_DELIVERIES where ID = 1").toDateTime(), QDateTime(QDate(2008, 3, 15), QTime(0, 0)));
+    EXPECT_EQ(wert(*c, "select DELDATE from MOV_DELIVERIES where ID = 1").toDateTime(),
+        QDateTime(QDate(2008, 3, 15), QTime(0, 0)));
     EXPECT_EQ(wert(*c, "select DELDATE from MOV_DELIVERIES where ID = 2").toDateTime().date(), QDate(2001, 1, 2));
     EXPECT_EQ(wert(*c, "select DELDATE from MOV_DELIVERIES where ID = 3").toDateTime().date(), QDate(2001, 1, 3));
 
@@ -174,7 +184,8 @@ TEST_F(Reparatur, LieferdatumDerRechnungszeilenUndDatenintegritaet)
     EXPECT_EQ(form->DatenIntegritaetPruefen(), 1);
     form->IB_TransactionUpdate().commit();
 
-    EXPECT_EQ(wert(*c, "select DELDATE from MOV_INVOICES_POSITIONS where ID = 1").toDateTime().date(), QDate(2024, 5, 6));
+    EXPECT_EQ(
+        wert(*c, "select DELDATE from MOV_INVOICES_POSITIONS where ID = 1").toDateTime().date(), QDate(2024, 5, 6));
     EXPECT_TRUE(wert(*c, "select DELDATE from MOV_INVOICES_POSITIONS where ID = 2").isNull());
     EXPECT_EQ(wert(*c, "select CUSTID from MOV_ORDERS where ID = 1").toInt(), 1);
     EXPECT_EQ(wert(*c, "select CONTACTID from MOV_ORDERS where ID = 1").toInt(), 5);
@@ -214,7 +225,8 @@ TEST_F(Reparatur, NurVersionsnummerUndSchrittrahmen)
     EXPECT_EQ(wert(*c, "select count(*) from BAS_CUSTOMERS").toInt(), 0);
     EXPECT_EQ(wert(*c, "select OPTIONVALUE from SYS_OPTIONS where ID = 17").toString(), "5.00.031");
 
-    EXPECT_TRUE(form->SchrittRahmen("5.00.032", [&] { form->EinzelStatement("insert into BAS_CUSTOMERS (ID) values (1)"); }));
+    EXPECT_TRUE(
+        form->SchrittRahmen("5.00.032", [&] { form->EinzelStatement("insert into BAS_CUSTOMERS (ID) values (1)"); }));
     EXPECT_EQ(wert(*c, "select count(*) from BAS_CUSTOMERS").toInt(), 1);
     EXPECT_EQ(wert(*c, "select OPTIONVALUE from SYS_OPTIONS where ID = 17").toString(), "5.00.032");
 }
@@ -237,12 +249,17 @@ TEST_F(Reparatur, SkriptSchrittMitFortschritt)
 
 TEST(UpdateRoutinen, DatumAusVorgangsnummer)
 {
-    struct Fall {
+    struct Fall
+    {
         qint32 nummer;
         QDate datum;
     } faelle[] = {
-        {2008031501, QDate(2008, 3, 15)}, {123, QDate()},        {2008133101, QDate()},
-        {2008023001, QDate()},            {1999123199, QDate(1999, 12, 31)}, {-200803150, QDate()},
+        { 2008031501, QDate(2008, 3, 15) },
+        { 123, QDate() },
+        { 2008133101, QDate() },
+        { 2008023001, QDate() },
+        { 1999123199, QDate(1999, 12, 31) },
+        { -200803150, QDate() },
     };
     for (const Fall& f : faelle)
         EXPECT_EQ(TFormUpdateVerarbeitung::DatumAusVorgangsnummerErmitteln(f.nummer), f.datum) << f.nummer;
@@ -266,14 +283,19 @@ TEST(UpdateRoutinen, DeleteFilesLoeschtRekursivAuchSchreibgeschuetzte)
 
 TEST(UpdateRoutinen, SchrittFehlertexteUndNamen)
 {
-    struct Fall {
+    struct Fall
+    {
         const char* version;
         const char* mitte;
     } faelle[] = {
-        {"2.00.000.0", "-Version war nicht erfolgreich!"}, {"3.01.010", "-Version war nicht erfolgreich!"},
-        {"3.01.011", " - Version war nicht erfolgreich!"}, {"3.01.017", "-Version war nicht erfolgreich!"},
-        {"3.01.018", " - Version war nicht erfolgreich!"}, {"3.01.019", "-Version war nicht erfolgreich!"},
-        {"4.00.000", " - Version war nicht erfolgreich!"}, {"6.00.000", " - Version war nicht erfolgreich!"},
+        { "2.00.000.0", "-Version war nicht erfolgreich!" },
+        { "3.01.010", "-Version war nicht erfolgreich!" },
+        { "3.01.011", " - Version war nicht erfolgreich!" },
+        { "3.01.017", "-Version war nicht erfolgreich!" },
+        { "3.01.018", " - Version war nicht erfolgreich!" },
+        { "3.01.019", "-Version war nicht erfolgreich!" },
+        { "4.00.000", " - Version war nicht erfolgreich!" },
+        { "6.00.000", " - Version war nicht erfolgreich!" },
     };
     for (const Fall& f : faelle)
         EXPECT_EQ(dbadmin::schrittFehlerMitte(f.version), f.mitte) << f.version;

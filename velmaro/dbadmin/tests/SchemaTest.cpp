@@ -1,6 +1,6 @@
 // The base schema script, the server functions and the SQL dialect of client databases.
-#include "velmaro/dbadmin/tests/DbadminFixture.h"
 #include "platform/fb/Services.h"
+#include "velmaro/dbadmin/tests/DbadminFixture.h"
 #include "velmaro/dbadmin/uUpdateKontext.h"
 
 #include "platform/rtl/ProgramFolder.h"
@@ -18,7 +18,8 @@ TEST(BasisSchema, NeueDatenbankHatTabellenGeneratorenUndStartzeilen)
 {
     auto db = basisDatenbank();
     auto c = db->connect();
-    EXPECT_EQ(wert(*c, "select count(*) from RDB$RELATIONS where RDB$SYSTEM_FLAG = 0 and RDB$VIEW_BLR is null").toInt(), 35);
+    EXPECT_EQ(
+        wert(*c, "select count(*) from RDB$RELATIONS where RDB$SYSTEM_FLAG = 0 and RDB$VIEW_BLR is null").toInt(), 35);
     EXPECT_EQ(wert(*c, "select count(*) from RDB$GENERATORS where RDB$SYSTEM_FLAG = 0").toInt(), 25);
 
     // every generator at 0: the first key drawn is 1
@@ -40,36 +41,45 @@ TEST(BasisSchema, NeueDatenbankHatTabellenGeneratorenUndStartzeilen)
     EXPECT_EQ(anzahl, 25);
     EXPECT_EQ(c->genId("BAS_CUST_PRIMARYKEY"), 1);
 
-    EXPECT_EQ(wert(*c, "select count(*) from SYS_INDIVIDUAL_FIELDS where LOCATION = 1000 and USED = 0 and EDITUSER = -100").toInt(), 25);
+    EXPECT_EQ(
+        wert(*c, "select count(*) from SYS_INDIVIDUAL_FIELDS where LOCATION = 1000 and USED = 0 and EDITUSER = -100")
+            .toInt(),
+        25);
     EXPECT_EQ(wert(*c, "select NAME from SYS_INDIVIDUAL_FIELDS where ID = 1").toString(), "Feld Kunden 1");
     EXPECT_EQ(wert(*c, "select NAME from SYS_INDIVIDUAL_FIELDS where ID = 13").toString(), "Feld Vorgang 3");
     EXPECT_EQ(wert(*c, "select NAME from SYS_INDIVIDUAL_FIELDS where ID = 25").toString(), "Feld Briefe 5");
-    for (const char* leer : {"SYS_OPTIONS", "BAS_CUSTOMERS", "SUP_COUNTRIES", "SYS_MONTHS"})
+    for (const char* leer : { "SYS_OPTIONS", "BAS_CUSTOMERS", "SUP_COUNTRIES", "SYS_MONTHS" })
         EXPECT_EQ(wert(*c, QString("select count(*) from %1").arg(leer)).toInt(), 0) << leer;
 
     // the two-valued domain and the unique descending country key
-    EXPECT_EQ(wert(*c, "select trim(RDB$FIELD_SOURCE) from RDB$RELATION_FIELDS where RDB$RELATION_NAME = "
-                       "'MOV_INVOICES' and RDB$FIELD_NAME = 'REMIND'")
+    EXPECT_EQ(wert(*c,
+                  "select trim(RDB$FIELD_SOURCE) from RDB$RELATION_FIELDS where RDB$RELATION_NAME = "
+                  "'MOV_INVOICES' and RDB$FIELD_NAME = 'REMIND'")
                   .toString(),
-              "D_BOOLEAN");
-    EXPECT_EQ(wert(*c, "select RDB$UNIQUE_FLAG * 10 + RDB$INDEX_TYPE from RDB$INDICES where RDB$INDEX_NAME = "
-                       "'SUP_CNTR_ID'")
+        "D_BOOLEAN");
+    EXPECT_EQ(wert(*c,
+                  "select RDB$UNIQUE_FLAG * 10 + RDB$INDEX_TYPE from RDB$INDICES where RDB$INDEX_NAME = "
+                  "'SUP_CNTR_ID'")
                   .toInt(),
-              11);
+        11);
     // MOV_PAYMENTS keeps its own column order
-    EXPECT_EQ(wert(*c, "select RDB$FIELD_POSITION from RDB$RELATION_FIELDS where RDB$RELATION_NAME = 'MOV_PAYMENTS' "
-                       "and RDB$FIELD_NAME = 'MAINPAYMENTID'")
+    EXPECT_EQ(wert(*c,
+                  "select RDB$FIELD_POSITION from RDB$RELATION_FIELDS where RDB$RELATION_NAME = 'MOV_PAYMENTS' "
+                  "and RDB$FIELD_NAME = 'MAINPAYMENTID'")
                   .toInt(),
-              1);
+        1);
 }
 
 TEST(BasisSchema, NotPayedInvoicesSummiertZahlungenUndLaesstBezahlteWeg)
 {
     auto db = basisDatenbank();
     auto c = db->connect();
-    ausfuehren(*c, "insert into MOV_INVOICES (ID, INVNO, NAME1, TOTALGROSS, PAYSTATE) values (1, 100, 'Offen', 119.00, 10)");
-    ausfuehren(*c, "insert into MOV_INVOICES (ID, INVNO, NAME1, TOTALGROSS, PAYSTATE) values (2, 101, 'Bezahlt', 10.00, 30)");
-    ausfuehren(*c, "insert into MOV_INVOICES (ID, INVNO, NAME1, TOTALGROSS, PAYSTATE) values (3, 102, 'Ohne', 20.00, 0)");
+    ausfuehren(
+        *c, "insert into MOV_INVOICES (ID, INVNO, NAME1, TOTALGROSS, PAYSTATE) values (1, 100, 'Offen', 119.00, 10)");
+    ausfuehren(
+        *c, "insert into MOV_INVOICES (ID, INVNO, NAME1, TOTALGROSS, PAYSTATE) values (2, 101, 'Bezahlt', 10.00, 30)");
+    ausfuehren(
+        *c, "insert into MOV_INVOICES (ID, INVNO, NAME1, TOTALGROSS, PAYSTATE) values (3, 102, 'Ohne', 20.00, 0)");
     ausfuehren(*c, "insert into MOV_PAYMENTS (ID, MAINPAYMENTID, INVID, AMOUNT) values (1, 1, 1, 50.00)");
     ausfuehren(*c, "insert into MOV_PAYMENTS (ID, MAINPAYMENTID, INVID, AMOUNT) values (2, 2, 1, 20.00)");
     ausfuehren(*c, "insert into MOV_PAYMENTS (ID, MAINPAYMENTID, INVID, AMOUNT) values (3, 3, 2, 10.00)");
@@ -108,25 +118,27 @@ TEST(BasisSchema, UmsatzsichtenZaehlenNurOffeneAuftragszeilen)
         q.execute();
         c->defaultTransaction().commit();
     };
-    zeile(1, 1, 0, morgen, 2, 10);                            // quote: ignored
-    zeile(2, 2, 0, morgen, 3, 10);                            // counts 30
-    zeile(3, 2, 1, morgen, 5, 10);                            // completely delivered: ignored
+    zeile(1, 1, 0, morgen, 2, 10); // quote: ignored
+    zeile(2, 2, 0, morgen, 3, 10); // counts 30
+    zeile(3, 2, 1, morgen, 5, 10); // completely delivered: ignored
     zeile(4, 2, 0, QDate::currentDate().addDays(-40), 7, 10); // in the past: ignored
-    zeile(5, 2, 0, QDate::currentDate(), 1, 4);               // today counts
+    zeile(5, 2, 0, QDate::currentDate(), 1, 4); // today counts
     const double erwartet = morgen.month() == QDate::currentDate().month() ? 34.0 : 30.0;
-    EXPECT_DOUBLE_EQ(wert(*c, QString("select TURNOVER from TURNOVER_FUTURE where TURNOVER_YEAR = %1 and "
-                                      "TURNOVER_MONTH = %2")
-                                  .arg(morgen.year())
-                                  .arg(morgen.month()))
+    EXPECT_DOUBLE_EQ(wert(*c,
+                         QString("select TURNOVER from TURNOVER_FUTURE where TURNOVER_YEAR = %1 and "
+                                 "TURNOVER_MONTH = %2")
+                             .arg(morgen.year())
+                             .arg(morgen.month()))
                          .toDouble(),
-                     erwartet);
+        erwartet);
     EXPECT_EQ(wert(*c, "select count(*) from TURNOVER_FUTURE_SQ01").toInt(), 2);
 
     ausfuehren(*c, "insert into MOV_INVOICES (ID, INVDATE, TOTALNET) values (1, '2024-03-05', 100)");
     ausfuehren(*c, "insert into MOV_INVOICES (ID, INVDATE, TOTALNET) values (2, '2024-03-20', 50)");
     ausfuehren(*c, "insert into MOV_INVOICES (ID, INVDATE, TOTALNET) values (3, '2024-04-01', 7)");
     EXPECT_DOUBLE_EQ(
-        wert(*c, "select TURNOVER from TURNOVER_PER_MONTH where TURNOVER_YEAR = 2024 and TURNOVER_MONTH = 3").toDouble(),
+        wert(*c, "select TURNOVER from TURNOVER_PER_MONTH where TURNOVER_YEAR = 2024 and TURNOVER_MONTH = 3")
+            .toDouble(),
         150.0);
 }
 
@@ -144,7 +156,8 @@ TEST(BasisSchema, Dialekt1BisZumWechselAufDialekt3)
     EXPECT_EQ(c.sqlDialect(), 1);
     ausfuehren(c, "alter table BAS_CUSTOMERS add TESTCOL D_BOOLEAN"); // DDL works
     ausfuehren(c, "insert into MOV_INVOICES (ID, INVDATE) values (1, '2024-03-05 10:11:12')");
-    EXPECT_EQ(wert(c, "select INVDATE from MOV_INVOICES").toDateTime(), QDateTime(QDate(2024, 3, 5), QTime(10, 11, 12)));
+    EXPECT_EQ(
+        wert(c, "select INVDATE from MOV_INVOICES").toDateTime(), QDateTime(QDate(2024, 3, 5), QTime(10, 11, 12)));
     EXPECT_DOUBLE_EQ(wert(c, "select 1/4 from RDB$DATABASE").toDouble(), 0.25);
     c.disconnect();
 
@@ -153,7 +166,8 @@ TEST(BasisSchema, Dialekt1BisZumWechselAufDialekt3)
     dienste.setSqlDialect(db->filePath(), 3);
     dbadmin::datenbankVerbinden(c);
     EXPECT_EQ(c.sqlDialect(), 3);
-    EXPECT_EQ(wert(c, "select INVDATE from MOV_INVOICES").toDateTime(), QDateTime(QDate(2024, 3, 5), QTime(10, 11, 12)));
+    EXPECT_EQ(
+        wert(c, "select INVDATE from MOV_INVOICES").toDateTime(), QDateTime(QDate(2024, 3, 5), QTime(10, 11, 12)));
     EXPECT_EQ(wert(c, "select 1/4 from RDB$DATABASE").toInt(), 0);
 }
 
@@ -173,29 +187,30 @@ TEST(BasisSchema, ServerfunktionenDerSchemaSchritte)
     EXPECT_EQ(wert(*c, "select F_BLOBSIZE(NOTES) from BAS_ARTICLES where ID = 1").toInt(), 1516);
     EXPECT_EQ(wert(*c, "select F_BLOBSIZE(NOTES) from BAS_ARTICLES where ID = 2").toInt(), 0);
     EXPECT_EQ(wert(*c, "select max(F_BLOBSIZE(BAS_ARTICLES.NOTES)) from BAS_ARTICLES").toInt(), 1516);
-    EXPECT_EQ(wert(*c, "select F_BLOBLEFT(NOTES, 15) from BAS_ARTICLES where ID = 1").toString(),
-              QString("Schraube M6 äöü"));
-    EXPECT_EQ(wert(*c, "select char_length(f_blobleft(BAS_ARTICLES.NOTES,1024)) from BAS_ARTICLES where ID = 1")
-                  .toInt(),
-              1024);
+    EXPECT_EQ(
+        wert(*c, "select F_BLOBLEFT(NOTES, 15) from BAS_ARTICLES where ID = 1").toString(), QString("Schraube M6 äöü"));
+    EXPECT_EQ(
+        wert(*c, "select char_length(f_blobleft(BAS_ARTICLES.NOTES,1024)) from BAS_ARTICLES where ID = 1").toInt(),
+        1024);
     EXPECT_EQ(wert(*c, "select F_BLOBLEFT(NOTES, 10) from BAS_ARTICLES where ID = 2").toString(), QString());
     EXPECT_EQ(wert(*c, "select F_STRIPTIME(cast('2024-03-05 23:59:59' as timestamp)) from RDB$DATABASE").toDateTime(),
-              QDateTime(QDate(2024, 3, 5), QTime(0, 0)));
+        QDateTime(QDate(2024, 3, 5), QTime(0, 0)));
     EXPECT_TRUE(wert(*c, "select F_STRIPTIME(null) from RDB$DATABASE").isNull());
 }
 
 TEST(DatenbankName, ServerPfadUndDateiname)
 {
-    struct Fall {
+    struct Fall
+    {
         const char* name;
         const char* server;
         const char* pfad;
         const char* datei;
     } faelle[] = {
-        {"/data/MANDANT1.GDB", "", "/data/MANDANT1.GDB", "MANDANT1.GDB"},
-        {"srv/5143:/data/M.fdb", "srv/5143", "/data/M.fdb", "M.fdb"},
-        {"127.0.0.1:/x/y.fdb", "127.0.0.1", "/x/y.fdb", "y.fdb"},
-        {"C:\\Daten\\Q.GDB", "", "C:\\Daten\\Q.GDB", "Q.GDB"},
+        { "/data/MANDANT1.GDB", "", "/data/MANDANT1.GDB", "MANDANT1.GDB" },
+        { "srv/5143:/data/M.fdb", "srv/5143", "/data/M.fdb", "M.fdb" },
+        { "127.0.0.1:/x/y.fdb", "127.0.0.1", "/x/y.fdb", "y.fdb" },
+        { "C:\\Daten\\Q.GDB", "", "C:\\Daten\\Q.GDB", "Q.GDB" },
     };
     for (const Fall& f : faelle) {
         EXPECT_EQ(dbadmin::datenbankServer(f.name), f.server) << f.name;
@@ -218,14 +233,14 @@ TEST(DatenbankZugang, EinstellungMitEingebautemStandard)
     const QString datei = dbadmin::programmEinstellungsDatei();
     EXPECT_TRUE(datei.startsWith(QString::fromStdString(ordner.str())));
     ordner.writeFile(QFileInfo(datei).fileName().toStdString(),
-                     "[Database Server]\r\nProgramUser=VELUSER\r\nProgramPassword=anders\r\n");
+        "[Database Server]\r\nProgramUser=VELUSER\r\nProgramPassword=anders\r\n");
     const dbadmin::DatenbankZugang gesetzt = dbadmin::programmDatenbankZugang();
     EXPECT_EQ(gesetzt.benutzer, "VELUSER");
     EXPECT_EQ(gesetzt.kennwort, "anders");
 
     // sealed under the installation's key
     ordner.writeFile(QFileInfo(datei).fileName().toStdString(),
-                     ("[Database Server]\r\nProgramPassword=" + PasswordVerschluesseln("versiegelt") + "\r\n").toStdString());
+        ("[Database Server]\r\nProgramPassword=" + PasswordVerschluesseln("versiegelt") + "\r\n").toStdString());
     EXPECT_EQ(dbadmin::programmDatenbankZugang().kennwort, "versiegelt");
     EXPECT_EQ(dbadmin::programmDatenbankZugang().benutzer, "PARVELIN");
 }

@@ -10,23 +10,25 @@ namespace {
 // the conversion's data part (stored "1.99.999.9": no conversion, no reconnection)
 TEST(Schritt_2_00_000_0, TextbausteineUndBedingungen)
 {
-    struct Fall {
+    struct Fall
+    {
         int artVonId1;
         QList<int> erwarteteIds; // ids after the step, sorted
         int leerId;
     } faelle[] = {
         // the dunning texts occupy 1 to 5, largest id 12: 6..9 to 13..16, 1..5 to 5..9, "<leer>" 17
-        {5, {5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17}, 17},
+        { 5, { 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17 }, 17 },
         // any other kind: nothing moves, "<leer>" gets 14
-        {3, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 14}, 14},
+        { 3, { 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 14 }, 14 },
     };
     for (const Fall& fall : faelle) {
         EinzelSchritt s(basisMitBestand());
         for (int id = 1; id <= 12; ++id)
-            s.sql(QString("insert into SYS_TEXTMODULES (ID, LOCATION, LANGUAGEID, KIND, LABEL) values (%1, 1000, 1, %2, "
-                          "'T%1')")
-                      .arg(id)
-                      .arg(id == 1 ? fall.artVonId1 : 4));
+            s.sql(
+                QString("insert into SYS_TEXTMODULES (ID, LOCATION, LANGUAGEID, KIND, LABEL) values (%1, 1000, 1, %2, "
+                        "'T%1')")
+                    .arg(id)
+                    .arg(id == 1 ? fall.artVonId1 : 4));
         // the default delivery term 4 is "(keine Angabe)"
         s.sql("insert into SUP_DELCONDITIONS (ID, LOCATION, LABEL) values (4, 1000, '(keine Angabe)')");
         s.sql("insert into SUP_DELCONDITIONS (ID, LOCATION, LABEL) values (5, 1000, 'frei Haus')");
@@ -50,7 +52,8 @@ TEST(Schritt_2_00_000_0, TextbausteineUndBedingungen)
         }
         q.close();
         EXPECT_EQ(ids, fall.erwarteteIds);
-        EXPECT_EQ(s.w(QString("select LABEL from SYS_TEXTMODULES where ID = %1").arg(fall.leerId)).toString(), "<leer>");
+        EXPECT_EQ(
+            s.w(QString("select LABEL from SYS_TEXTMODULES where ID = %1").arg(fall.leerId)).toString(), "<leer>");
         if (fall.artVonId1 == 5) {
             EXPECT_EQ(s.w("select LABEL from SYS_TEXTMODULES where ID = 5").toString(), "T1");
         }
@@ -79,19 +82,24 @@ TEST(Schritte_2_bis_3, DatenDerKette)
     auto w = [&](const QString& sql) { return wert(*c, sql); };
 
     // 2.00.006: bank data moved into the bank-account table
-    struct Konto {
+    struct Konto
+    {
         int kunde;
         int art;
         const char* code;
-    } konten[] = {{1, 2, "7005 0000"}, {2, 1, "1234"}, {3, 1, "10010010"}};
+    } konten[] = { { 1, 2, "7005 0000" }, { 2, 1, "1234" }, { 3, 1, "10010010" } };
     for (const Konto& k : konten) {
         SCOPED_TRACE(k.kunde);
-        EXPECT_EQ(w(QString("select OPERATIONKIND from BAS_CUSTOMERS_BANKACCOUNTS where CUSTID = %1").arg(k.kunde)).toInt(), k.art);
-        EXPECT_EQ(w(QString("select BANKCODE from BAS_CUSTOMERS_BANKACCOUNTS where CUSTID = %1").arg(k.kunde)).toString(), k.code);
+        EXPECT_EQ(
+            w(QString("select OPERATIONKIND from BAS_CUSTOMERS_BANKACCOUNTS where CUSTID = %1").arg(k.kunde)).toInt(),
+            k.art);
+        EXPECT_EQ(
+            w(QString("select BANKCODE from BAS_CUSTOMERS_BANKACCOUNTS where CUSTID = %1").arg(k.kunde)).toString(),
+            k.code);
         EXPECT_EQ(w(QString("select LABEL from BAS_CUSTOMERS_BANKACCOUNTS where CUSTID = %1").arg(k.kunde)).toString(),
-                  "Bankverbindung 1");
+            "Bankverbindung 1");
         EXPECT_EQ(w(QString("select BANKACCOUNT from BAS_CUSTOMERS where ID = %1").arg(k.kunde)),
-                  w(QString("select ID from BAS_CUSTOMERS_BANKACCOUNTS where CUSTID = %1").arg(k.kunde)));
+            w(QString("select ID from BAS_CUSTOMERS_BANKACCOUNTS where CUSTID = %1").arg(k.kunde)));
     }
     EXPECT_EQ(w("select count(*) from BAS_CUSTOMERS_BANKACCOUNTS where CUSTID = 4").toInt(), 0);
     EXPECT_EQ(w("select CUSTNAME from BAS_CUSTOMERS_BANKACCOUNTS where CUSTID = 1").toString(), "Huber GmbH");
@@ -104,13 +112,13 @@ TEST(Schritte_2_bis_3, DatenDerKette)
     EXPECT_EQ(w("select count(*) from MOV_INVOICES where ID = 4 and BANKINGDESC1 is null").toInt(), 1);
     EXPECT_EQ(w("select count(*) from MOV_INVOICES where LOCKED = 10").toInt(), 4);
     // options 10 to 13 held "14", "21", "x", "35": the defaults for all four
-    for (int id : {1, 2}) {
+    for (int id : { 1, 2 }) {
         SCOPED_TRACE(id);
         EXPECT_EQ(w(QString("select REMINDDAYS1 || '/' || REMINDDAYS2 || '/' || REMINDDAYS3 || '/' || REMINDDAYS4 from "
                             "SUP_PAYCONDITIONS where ID = %1")
-                        .arg(id))
+                          .arg(id))
                       .toString(),
-                  "14/21/28/35");
+            "14/21/28/35");
     }
     EXPECT_EQ(w("select KIND from SUP_PAYCONDITIONS where ID = 1").toInt(), 1);
     EXPECT_EQ(w("select KIND from SUP_PAYCONDITIONS where ID = 2").toInt(), 2);
@@ -124,7 +132,7 @@ TEST(Schritte_2_bis_3, DatenDerKette)
     EXPECT_EQ(w("select RDB$FIELD_POSITION from RDB$RELATION_FIELDS where RDB$RELATION_NAME = 'BAS_ARTICLES' and "
                 "RDB$FIELD_NAME = 'DESCRIPTION'")
                   .toInt(),
-              5);
+        5);
     // 3.01.003: paid in full 30, partly 20, nothing 10
     EXPECT_EQ(w("select PAYSTATE from MOV_INVOICES where ID = 1").toInt(), 30);
     EXPECT_EQ(w("select PAYSTATE from MOV_INVOICES where ID = 2").toInt(), 20);
@@ -143,12 +151,13 @@ TEST(Schritte_2_bis_3, DatenDerKette)
 
 TEST(Schritt_3_01_011, MehrwertsteuerAlsText)
 {
-    struct Fall {
+    struct Fall
+    {
         const char* text;
         bool ok;
         const char* gespeichert;
-    } faelle[] = {{"19,5", true, "19,50"}, {"19.5", true, "19,50"}, {"16", true, "16,00"},
-                  {" 7,0 ", true, "7,00"}, {"x", false, ""},        {"", false, ""}};
+    } faelle[] = { { "19,5", true, "19,50" }, { "19.5", true, "19,50" }, { "16", true, "16,00" },
+        { " 7,0 ", true, "7,00" }, { "x", false, "" }, { "", false, "" } };
     for (const Fall& f : faelle) {
         double wert = 0;
         EXPECT_EQ(dbadmin::prozentAusText(f.text, wert), f.ok) << f.text;
@@ -160,15 +169,15 @@ TEST(Schritt_3_01_011, MehrwertsteuerAlsText)
 
 TEST(Schritt_3_01_011, WaehrungUndRundung)
 {
-    struct Fall {
+    struct Fall
+    {
         const char* waehrung;
         const char* rundung;
         const char* lang;
         const char* kurz;
         const char* schweiz;
-    } faelle[] = {{"chf", "1", "chf #,##0.00", "chf #,##0", "false"},
-                  {"EUR", "True", "#,##0.00 EUR", "#,##0 EUR", "true"},
-                  {"", "yes", "#,##0.00 ", "#,##0 ", "false"}};
+    } faelle[] = { { "chf", "1", "chf #,##0.00", "chf #,##0", "false" },
+        { "EUR", "True", "#,##0.00 EUR", "#,##0 EUR", "true" }, { "", "yes", "#,##0.00 ", "#,##0 ", "false" } };
     for (const Fall& fall : faelle) {
         EinzelSchritt s(basisMitBestand());
         standardEinstellungen();
@@ -196,7 +205,7 @@ TEST(Schritt_3_01_005, OrdnerWandernInDenUnterordner1)
     const QString d = QString::fromStdString(t.str());
     QDir(d).mkpath("Dok/Artikel");
     QDir(d).mkpath("Bild/Alt");
-    for (const char* datei : {"Dok/Artikel/a.pdf", "Bild/foto.jpg", "Bild/Alt/x.png"}) {
+    for (const char* datei : { "Dok/Artikel/a.pdf", "Bild/foto.jpg", "Bild/Alt/x.png" }) {
         QFile f(d + "/" + datei);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     }

@@ -29,7 +29,8 @@ QDateTime zeit(const char* text)
 TEST(Schritt_4_00_000, KalenderAusDenBelegen)
 {
     auto c = verbinden(stufe4000());
-    struct Eintrag {
+    struct Eintrag
+    {
         const char* link;
         int id;
         const char* label;
@@ -38,13 +39,13 @@ TEST(Schritt_4_00_000, KalenderAusDenBelegen)
         const char* beginn;
         int farbe;
     } eintraege[] = {
-        {"INVID", 1, "Re. 2008031501 an Huber GmbH", 4, 1, "2008-03-15 09:30", 13735772},
-        {"INVID", 4, "Re. 2008030102 an Bar", 4, 4, "2008-03-01 08:20", 13735772},
-        {"DELID", 1, "Li. 7 an Huber GmbH", 3, 1, "2008-03-10 11:11", 9680639},
-        {"ORDERID", 1, "Agb. 501 an Huber GmbH", 1, 1, "2008-02-01 14:00", 13434828},
+        { "INVID", 1, "Re. 2008031501 an Huber GmbH", 4, 1, "2008-03-15 09:30", 13735772 },
+        { "INVID", 4, "Re. 2008030102 an Bar", 4, 4, "2008-03-01 08:20", 13735772 },
+        { "DELID", 1, "Li. 7 an Huber GmbH", 3, 1, "2008-03-10 11:11", 9680639 },
+        { "ORDERID", 1, "Agb. 501 an Huber GmbH", 1, 1, "2008-02-01 14:00", 13434828 },
         // the customer 99 does not exist: the integrity check made it -1000, no customer
-        {"ORDERID", 2, "Aft. 502 an Weg", 2, 0, "2008-02-02 15:45", 16766894},
-        {"LETTERID", 1, "Brief an Huber GmbH", 7, 1, "2008-01-20 16:00", 7012351},
+        { "ORDERID", 2, "Aft. 502 an Weg", 2, 0, "2008-02-02 15:45", 16766894 },
+        { "LETTERID", 1, "Brief an Huber GmbH", 7, 1, "2008-01-20 16:00", 7012351 },
     };
     EXPECT_EQ(wert(*c, "select count(*) from MOV_CALENDARITEMS").toInt(), 8);
     for (const Eintrag& e : eintraege) {
@@ -73,31 +74,34 @@ TEST(Schritt_4_00_000, KalenderAusDenBelegen)
     c->defaultTransaction().commit();
     // options of the step
     EXPECT_EQ(wert(*c, "select OPTIONVALUE from SYS_OPTIONS where ID = 61").toString(), "D");
-    EXPECT_EQ(wert(*c, "select OPTIONNAME from SYS_OPTIONS where ID = 107").toString(), "Kalendereintrag Beschriftung 8");
+    EXPECT_EQ(
+        wert(*c, "select OPTIONNAME from SYS_OPTIONS where ID = 107").toString(), "Kalendereintrag Beschriftung 8");
     EXPECT_EQ(wert(*c, "select OPTIONVALUE from SYS_OPTIONS where ID = 107").toString(), "Außer Haus");
     EXPECT_EQ(wert(*c, "select LABEL from SUP_ARTICLES_UNITS where ID = 6").toString(), "m²");
     EXPECT_EQ(wert(*c, "select USERRIGHT03 from BAS_EMPLOYEES where ID = 1").toInt(), 1);
     EXPECT_EQ(wert(*c, "select HIDDEN from BAS_EMPLOYEES where ID = -1000").toInt(), 1);
     // the widened salutation keeps its content and position
-    EXPECT_EQ(wert(*c, "select RDB$FIELD_POSITION from RDB$RELATION_FIELDS where RDB$RELATION_NAME = 'MOV_INVOICES' "
-                       "and RDB$FIELD_NAME = 'ADDRESS'")
+    EXPECT_EQ(wert(*c,
+                  "select RDB$FIELD_POSITION from RDB$RELATION_FIELDS where RDB$RELATION_NAME = 'MOV_INVOICES' "
+                  "and RDB$FIELD_NAME = 'ADDRESS'")
                   .toInt(),
-              12);
+        12);
 }
 
 TEST(Schritt_4_00_000, PreiseNettoUndBrutto)
 {
     auto c = verbinden(stufe4000());
-    struct Position {
+    struct Position
+    {
         int id;
         double netto, nettoAd, summeNetto, brutto, bruttoAd, summeBrutto, summeBruttoAd;
     } positionen[] = {
         // 90 after 10 % discount, VAT 1 = 19.5 %
-        {1, 100, 90, 200, 119.5, 107.55, 239, 215.1},
+        { 1, 100, 90, 200, 119.5, 107.55, 239, 215.1 },
         // discount of 100 %: the net price is the discount; VAT code 0: gross = net
-        {4, 40, 0, 40, 40, 0, 40, 0},
+        { 4, 40, 0, 40, 40, 0, 40, 0 },
         // VAT 2 = 7 %
-        {5, 10, 10, 30, 10.7, 10.7, 32.1, 32.1},
+        { 5, 10, 10, 30, 10.7, 10.7, 32.1, 32.1 },
     };
     for (const Position& p : positionen) {
         SCOPED_TRACE(p.id);
@@ -131,14 +135,15 @@ void pumpenBis(const std::function<bool()>& fertig, int ms)
 // triggers of 4.00.000) and in dialect 3 (those of 4.00.014)
 TEST(Kalendertrigger, NeueRechnung)
 {
-    struct Fall {
+    struct Fall
+    {
         const testing_support::TestDatabase& (*stufe)();
-        QString erstesLabel;    // label of the new entry
-        const char* beginn;     // its begin
-        int minuten;            // its length
+        QString erstesLabel; // label of the new entry
+        const char* beginn; // its begin
+        int minuten; // its length
     } faelle[] = {
-        {stufe4000, "Neukunde", "2026-03-01 00:00", 15},
-        {stufe4012, QString(), "2026-03-01 10:30", 15},
+        { stufe4000, "Neukunde", "2026-03-01 00:00", 15 },
+        { stufe4012, QString(), "2026-03-01 10:30", 15 },
     };
     for (const Fall& fall : faelle) {
         auto db = testing_support::TestDatabase::fromFile(fall.stufe().path());
@@ -147,11 +152,12 @@ TEST(Kalendertrigger, NeueRechnung)
         fb::Events ev(*lauscher);
         QStringList erhalten;
         ev.onEventAlert = [&](const QString& name, int) { erhalten << name; };
-        ev.setEvents({"MOV_INVOICES", "MOV_CALENDARITEMS"});
+        ev.setEvents({ "MOV_INVOICES", "MOV_CALENDARITEMS" });
         ev.registerEvents();
 
-        ausfuehren(*schreiber, "insert into MOV_INVOICES (ID, LOCATION, INVNO, INVDATE, CUSTID, NAME1, EDITUSER, EDITDATE) "
-                               "values (10, 1000, 99, '2026-03-01', 1, 'Neukunde', 1, '2026-12-14 10:30:00')");
+        ausfuehren(*schreiber,
+            "insert into MOV_INVOICES (ID, LOCATION, INVNO, INVDATE, CUSTID, NAME1, EDITUSER, EDITDATE) "
+            "values (10, 1000, 99, '2026-03-01', 1, 'Neukunde', 1, '2026-12-14 10:30:00')");
         pumpenBis([&] { return erhalten.contains("MOV_INVOICES") && erhalten.contains("MOV_CALENDARITEMS"); }, 3000);
         EXPECT_TRUE(erhalten.contains("MOV_INVOICES"));
         EXPECT_TRUE(erhalten.contains("MOV_CALENDARITEMS"));
@@ -169,12 +175,14 @@ TEST(Kalendertrigger, NeueRechnung)
         EXPECT_EQ(eintrag("EMPLID").toInt(), -1000);
 
         // the first change gives the label; the time is the date at the time of the change
-        ausfuehren(*schreiber, "update MOV_INVOICES set NAME1 = 'Neu AG', EDITDATE = '2026-12-15 08:00:00' where ID = 10");
+        ausfuehren(
+            *schreiber, "update MOV_INVOICES set NAME1 = 'Neu AG', EDITDATE = '2026-12-15 08:00:00' where ID = 10");
         EXPECT_EQ(eintrag("LABEL").toString(), "RE. 99 an Neu AG");
         // a customer that no longer exists leaves the entry without one
         ausfuehren(*schreiber, "update MOV_INVOICES set CUSTID = -1000 where ID = 10");
         EXPECT_TRUE(eintrag("CUSTID").isNull() || eintrag("CUSTID").toString().isEmpty());
-        ausfuehren(*schreiber, "update MOV_INVOICES set INVDATE = '2026-04-02', EDITDATE = '2026-12-16 09:15:00' where ID = 10");
+        ausfuehren(*schreiber,
+            "update MOV_INVOICES set INVDATE = '2026-04-02', EDITDATE = '2026-12-16 09:15:00' where ID = 10");
         EXPECT_EQ(eintrag("ITEMBEGIN").toDateTime(), zeit("2026-04-02 09:15"));
         EXPECT_EQ(eintrag("ITEMEND").toDateTime(), zeit("2026-04-02 09:30"));
         ausfuehren(*schreiber, "delete from MOV_INVOICES where ID = 10");
@@ -187,12 +195,14 @@ TEST(Kalendertrigger, NeuerLieferscheinHatSofortDenNamen)
 {
     auto db = testing_support::TestDatabase::fromFile(stufe4012().path());
     auto c = verbinden(*db);
-    ausfuehren(*c, "insert into MOV_DELIVERIES (ID, LOCATION, DELNO, DELDATE, CUSTID, NAME1, EDITDATE) values (5, 1000, "
-                   "8, '2026-05-05', 2, 'Maier', '2026-12-14 07:45:00')");
+    ausfuehren(*c,
+        "insert into MOV_DELIVERIES (ID, LOCATION, DELNO, DELDATE, CUSTID, NAME1, EDITDATE) values (5, 1000, "
+        "8, '2026-05-05', 2, 'Maier', '2026-12-14 07:45:00')");
     EXPECT_EQ(wert(*c, "select LABEL from MOV_CALENDARITEMS where DELID = 5").toString(), "Maier");
     EXPECT_EQ(wert(*c, "select ITEMCOLOR from MOV_CALENDARITEMS where DELID = 5").toInt(), 9680639);
-    ausfuehren(*c, "insert into MOV_ORDERS (ID, LOCATION, ORDERNO, ORDERDATE, ORDERTYPE, CUSTID, NAME1, EDITDATE) values "
-                   "(7, 1000, 600, '2026-05-05', 1, 2, 'Maier', '2026-12-14 07:45:00')");
+    ausfuehren(*c,
+        "insert into MOV_ORDERS (ID, LOCATION, ORDERNO, ORDERDATE, ORDERTYPE, CUSTID, NAME1, EDITDATE) values "
+        "(7, 1000, 600, '2026-05-05', 1, 2, 'Maier', '2026-12-14 07:45:00')");
     EXPECT_EQ(wert(*c, "select ITEMKIND from MOV_CALENDARITEMS where ORDERID = 7").toInt(), 1);
     ausfuehren(*c, "update MOV_ORDERS set ORDERTYPE = 2 where ID = 7");
     EXPECT_EQ(wert(*c, "select LABEL from MOV_CALENDARITEMS where ORDERID = 7").toString(), "AB. 600 an Maier");
@@ -208,7 +218,8 @@ TEST(Schritte_4_00_001_bis_4_01_012, DatenDerKette)
     EXPECT_EQ(w("select count(*) from SYS_TEXTMODULES where KIND = 7").toInt(), 4);
     EXPECT_EQ(w("select LABEL from SYS_TEXTMODULES where KIND = 7 and DEFAULTTXT = 1").toString(), "DIN 5008");
     const QString din = w("select TEXTMODULE_INTRO from SYS_TEXTMODULES where LABEL = 'DIN 5008 ohne Land'").toString();
-    EXPECT_TRUE(din.endsWith("<STRASSE>\r\n<LEER>\r\n<PLZ><!if <PLZ>=\"\" then \"\" else \" \" !><ORT>")) << din.toStdString();
+    EXPECT_TRUE(din.endsWith("<STRASSE>\r\n<LEER>\r\n<PLZ><!if <PLZ>=\"\" then \"\" else \" \" !><ORT>"))
+        << din.toStdString();
     EXPECT_TRUE(w("select TEXTMODULE_INTRO from SYS_TEXTMODULES where LABEL = 'DIN 5008/A1 persönlich'")
                     .toString()
                     .startsWith("<AP_ANREDE><!if <AP_ANREDE>=\"\" then \"\" else \"\r\n\" !><AP_TITEL>"));
@@ -229,7 +240,7 @@ TEST(Schritte_4_00_001_bis_4_01_012, DatenDerKette)
     EXPECT_EQ(w("select KIND || '/' || PAYDAYS || '/' || REMINDDAYS4 || '/' || REMINDTEXTID4 from SUP_PAYCONDITIONS "
                 "where ID = 0")
                   .toString(),
-              "5/7/28/8");
+        "5/7/28/8");
     EXPECT_EQ(w("select KIND from SUP_PAYCONDITIONS where ID = 1").toInt(), 1);
     // 4.01.001: delivery date of invoice positions
     EXPECT_EQ(w("select DELDATE from MOV_INVOICES_POSITIONS where ID = 1").toDate(), QDate(2008, 3, 10));
@@ -246,8 +257,9 @@ TEST(Schritt_4_00_014, OhneDialektwechselScheitertDerSchritt)
     dbadmin::DatenbankDialektSetzen = [](const fb::Connection&, int) { throw std::runtime_error("kein Dienst"); };
     {
         ui::test::MessageScript m;
-        m.expect("SQL-Dialect der Datenbank konnte nicht geändert werden!\n\rWenden Sie sich bitte an Ihren Velmaro-Partner.",
-                 ui::Ok);
+        m.expect("SQL-Dialect der Datenbank konnte nicht geändert werden!\n\rWenden Sie sich bitte an Ihren "
+                 "Velmaro-Partner.",
+            ui::Ok);
         EXPECT_FALSE(dbadmin::Version_4_00_014(*s.f));
     }
     dbadmin::DatenbankDialektSetzen = vorher;
@@ -268,7 +280,7 @@ QString unrtfText(const QByteArray& rtf)
     f.write(rtf);
     f.close();
     QProcess p;
-    p.start(unrtf, {"--html", datei});
+    p.start(unrtf, { "--html", datei });
     p.waitForFinished(10000);
     QTextDocument d;
     d.setHtml(QString::fromUtf8(p.readAllStandardOutput()));
@@ -284,11 +296,12 @@ TEST(MemoDurchRTFErsetzen, SchlusstexteWerdenArial10)
     fb::Statement ins(*s.c);
     ins.setSql("insert into SYS_TEXTMODULES (ID, LOCATION, LANGUAGEID, KIND, LABEL, TEXTMODULE_END) values (:ID, 1000, "
                "1, :KIND, 'Brief', :ENDE)");
-    const struct {
+    const struct
+    {
         int id;
         int kind;
         QVariant ende;
-    } zeilen[] = {{1, 6, klartext}, {2, 6, fremd}, {3, 6, QVariant()}, {4, 5, QStringLiteral("Mahnung")}};
+    } zeilen[] = { { 1, 6, klartext }, { 2, 6, fremd }, { 3, 6, QVariant() }, { 4, 5, QStringLiteral("Mahnung") } };
     for (const auto& z : zeilen) {
         ins.paramByName("ID").setValue(z.id);
         ins.paramByName("KIND").setValue(z.kind);

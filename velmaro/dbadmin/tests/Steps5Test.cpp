@@ -28,7 +28,7 @@ using testing_support::TestDatabase;
 namespace {
 
 #define CHAIN_OR_SKIP()                                                                                                \
-    if (!testing_support::clientChainComplete())                                                                     \
+    if (!testing_support::clientChainComplete())                                                                       \
     GTEST_SKIP() << testing_support::chainIncompleteMessage()
 
 QVariant wert(fb::Connection& c, const QString& sql)
@@ -71,35 +71,42 @@ QStringList katalog(fb::Connection& c)
 {
     QStringList k;
     k << "# tables and views, columns (position, field type, length, scale, sub type, nullability, default)";
-    k << zeilen(c, "select trim(r.RDB$RELATION_NAME), iif(r.RDB$VIEW_BLR is null, 'T', 'V'), rf.RDB$FIELD_POSITION, "
-                   "trim(rf.RDB$FIELD_NAME), f.RDB$FIELD_TYPE, f.RDB$FIELD_LENGTH, coalesce(f.RDB$FIELD_SCALE, 0), "
-                   "coalesce(f.RDB$FIELD_SUB_TYPE, 0), coalesce(f.RDB$CHARACTER_LENGTH, 0), "
-                   "coalesce(rf.RDB$NULL_FLAG, 0), coalesce(cast(rf.RDB$DEFAULT_SOURCE as varchar(200)), '') "
-                   "from RDB$RELATIONS r join RDB$RELATION_FIELDS rf on rf.RDB$RELATION_NAME = r.RDB$RELATION_NAME "
-                   "join RDB$FIELDS f on f.RDB$FIELD_NAME = rf.RDB$FIELD_SOURCE "
-                   "where coalesce(r.RDB$SYSTEM_FLAG, 0) = 0 order by 1, 3, 4");
+    k << zeilen(c,
+        "select trim(r.RDB$RELATION_NAME), iif(r.RDB$VIEW_BLR is null, 'T', 'V'), rf.RDB$FIELD_POSITION, "
+        "trim(rf.RDB$FIELD_NAME), f.RDB$FIELD_TYPE, f.RDB$FIELD_LENGTH, coalesce(f.RDB$FIELD_SCALE, 0), "
+        "coalesce(f.RDB$FIELD_SUB_TYPE, 0), coalesce(f.RDB$CHARACTER_LENGTH, 0), "
+        "coalesce(rf.RDB$NULL_FLAG, 0), coalesce(cast(rf.RDB$DEFAULT_SOURCE as varchar(200)), '') "
+        "from RDB$RELATIONS r join RDB$RELATION_FIELDS rf on rf.RDB$RELATION_NAME = r.RDB$RELATION_NAME "
+        "join RDB$FIELDS f on f.RDB$FIELD_NAME = rf.RDB$FIELD_SOURCE "
+        "where coalesce(r.RDB$SYSTEM_FLAG, 0) = 0 order by 1, 3, 4");
     k << "# indexes (name, table, unique, fields)";
-    k << zeilen(c, "select trim(i.RDB$INDEX_NAME), trim(i.RDB$RELATION_NAME), coalesce(i.RDB$UNIQUE_FLAG, 0), "
-                   "list(trim(s.RDB$FIELD_NAME), ',') from RDB$INDICES i join RDB$INDEX_SEGMENTS s on s.RDB$INDEX_NAME "
-                   "= i.RDB$INDEX_NAME where coalesce(i.RDB$SYSTEM_FLAG, 0) = 0 and i.RDB$INDEX_NAME not starting with "
-                   "'RDB$' group by 1, 2, 3 order by 2, 4, 1");
+    k << zeilen(c,
+        "select trim(i.RDB$INDEX_NAME), trim(i.RDB$RELATION_NAME), coalesce(i.RDB$UNIQUE_FLAG, 0), "
+        "list(trim(s.RDB$FIELD_NAME), ',') from RDB$INDICES i join RDB$INDEX_SEGMENTS s on s.RDB$INDEX_NAME "
+        "= i.RDB$INDEX_NAME where coalesce(i.RDB$SYSTEM_FLAG, 0) = 0 and i.RDB$INDEX_NAME not starting with "
+        "'RDB$' group by 1, 2, 3 order by 2, 4, 1");
     k << "# constraints (table, type, index fields)";
-    k << zeilen(c, "select trim(rc.RDB$RELATION_NAME), trim(rc.RDB$CONSTRAINT_TYPE), "
-                   "(select list(trim(s.RDB$FIELD_NAME), ',') from RDB$INDEX_SEGMENTS s where s.RDB$INDEX_NAME = "
-                   "rc.RDB$INDEX_NAME) from RDB$RELATION_CONSTRAINTS rc where rc.RDB$CONSTRAINT_TYPE in ('PRIMARY KEY', "
-                   "'FOREIGN KEY', 'UNIQUE') order by 1, 2, 3");
+    k << zeilen(c,
+        "select trim(rc.RDB$RELATION_NAME), trim(rc.RDB$CONSTRAINT_TYPE), "
+        "(select list(trim(s.RDB$FIELD_NAME), ',') from RDB$INDEX_SEGMENTS s where s.RDB$INDEX_NAME = "
+        "rc.RDB$INDEX_NAME) from RDB$RELATION_CONSTRAINTS rc where rc.RDB$CONSTRAINT_TYPE in ('PRIMARY KEY', "
+        "'FOREIGN KEY', 'UNIQUE') order by 1, 2, 3");
     k << "# generators";
-    k << zeilen(c, "select trim(RDB$GENERATOR_NAME) from RDB$GENERATORS where coalesce(RDB$SYSTEM_FLAG, 0) = 0 order by 1");
+    k << zeilen(
+        c, "select trim(RDB$GENERATOR_NAME) from RDB$GENERATORS where coalesce(RDB$SYSTEM_FLAG, 0) = 0 order by 1");
     k << "# triggers (name, table, type, position, inactive)";
-    k << zeilen(c, "select trim(RDB$TRIGGER_NAME), trim(RDB$RELATION_NAME), RDB$TRIGGER_TYPE, RDB$TRIGGER_SEQUENCE, "
-                   "coalesce(RDB$TRIGGER_INACTIVE, 0) from RDB$TRIGGERS where coalesce(RDB$SYSTEM_FLAG, 0) = 0 order by 1");
+    k << zeilen(c,
+        "select trim(RDB$TRIGGER_NAME), trim(RDB$RELATION_NAME), RDB$TRIGGER_TYPE, RDB$TRIGGER_SEQUENCE, "
+        "coalesce(RDB$TRIGGER_INACTIVE, 0) from RDB$TRIGGERS where coalesce(RDB$SYSTEM_FLAG, 0) = 0 order by 1");
     k << "# procedures (name, parameters)";
-    k << zeilen(c, "select trim(p.RDB$PROCEDURE_NAME), (select list(trim(pp.RDB$PARAMETER_NAME) || ':' || "
-                   "pp.RDB$PARAMETER_TYPE, ',') from RDB$PROCEDURE_PARAMETERS pp where pp.RDB$PROCEDURE_NAME = "
-                   "p.RDB$PROCEDURE_NAME) from RDB$PROCEDURES p where coalesce(p.RDB$SYSTEM_FLAG, 0) = 0 order by 1");
+    k << zeilen(c,
+        "select trim(p.RDB$PROCEDURE_NAME), (select list(trim(pp.RDB$PARAMETER_NAME) || ':' || "
+        "pp.RDB$PARAMETER_TYPE, ',') from RDB$PROCEDURE_PARAMETERS pp where pp.RDB$PROCEDURE_NAME = "
+        "p.RDB$PROCEDURE_NAME) from RDB$PROCEDURES p where coalesce(p.RDB$SYSTEM_FLAG, 0) = 0 order by 1");
     k << "# domains";
-    k << zeilen(c, "select trim(RDB$FIELD_NAME), RDB$FIELD_TYPE from RDB$FIELDS where coalesce(RDB$SYSTEM_FLAG, 0) = 0 "
-                   "and RDB$FIELD_NAME not starting with 'RDB$' order by 1");
+    k << zeilen(c,
+        "select trim(RDB$FIELD_NAME), RDB$FIELD_TYPE from RDB$FIELDS where coalesce(RDB$SYSTEM_FLAG, 0) = 0 "
+        "and RDB$FIELD_NAME not starting with 'RDB$' order by 1");
     return k;
 }
 
@@ -116,8 +123,9 @@ dbadmin::UpdateKette ketteBis(const QString& bis)
 }
 
 // a program folder with the scripts and, when wanted, the chart file
-struct ProgrammOrdner {
-    TempDir dir{"steps5"};
+struct ProgrammOrdner
+{
+    TempDir dir { "steps5" };
     explicit ProgrammOrdner(bool mitKontenplan = true)
     {
         const fs::path q = testing_support::sourceDir() / "velmaro/dbadmin";
@@ -154,8 +162,8 @@ std::unique_ptr<TestDatabase> datenbankBis(const QString& bis)
 }
 
 // runs the program's chain up to bis on the database; the version reached
-QString weiter(const TestDatabase& db, const QString& bis, const QString& programmOrdner,
-              const QStringList& weitereMeldungen = {})
+QString weiter(
+    const TestDatabase& db, const QString& bis, const QString& programmOrdner, const QStringList& weitereMeldungen = {})
 {
     auto c = db.connect();
     dbadmin::datenbankVerbinden(*c);
@@ -181,7 +189,8 @@ QString weiter(const TestDatabase& db, const QString& bis, const QString& progra
 
 QString goldenPfad()
 {
-    return QString::fromStdString((testing_support::sourceDir() / "velmaro/dbadmin/tests/data/schema_6_00_000.txt").string());
+    return QString::fromStdString(
+        (testing_support::sourceDir() / "velmaro/dbadmin/tests/data/schema_6_00_000.txt").string());
 }
 
 } // namespace
@@ -206,8 +215,8 @@ TEST(Schema6, DieKetteFuehrtVonDerBasisBis_6_00_000UndDerKatalogEntsprichtDerVor
     for (int i = 0; i < std::max(ist.size(), soll.size()); ++i) {
         const QString a = i < ist.size() ? ist.at(i) : QString("<missing>");
         const QString b = i < soll.size() ? soll.at(i) : QString("<missing>");
-        ASSERT_EQ(a.toStdString(), b.toStdString()) << "catalogue line " << i + 1
-                                                    << " (run with VELMARO_UPDATE_GOLDEN=1 after a deliberate change)";
+        ASSERT_EQ(a.toStdString(), b.toStdString())
+            << "catalogue line " << i + 1 << " (run with VELMARO_UPDATE_GOLDEN=1 after a deliberate change)";
     }
 }
 
@@ -228,32 +237,33 @@ TEST(Schema6, DerStandardKontenplanHat129KontenDesJahres2006WieVorgegeben)
                             "cast(VATDEFAULT as integer), cast(NONREMOVABLEPERC as integer), NONREMOVABLEACCOUNTNO, "
                             "BOOKINGYEAR, REPORTVAT, POSVATNOTIFICATION, POSVATDECLARATION, EUER_SH, EUER_POSTOTAL, "
                             "EUER_CATEGORY, EUER_POSS, EUER_CATEGORY_S, EUER_POSH, EUER_CATEGORY_H";
-    const struct {
+    const struct
+    {
         int konto;
         const char* werte;
     } faelle[] = {
-        {1000, "1000|C|Barkonto/Kasse|0|0|Geld|1|1|0|0|0|2006|0|0|0|0|0|0|0|0|0|0"},
-        {1200, "1200|C|Bankkonto|0|0|Geld|0|1|0|0|0|2006|0|0|0|0|0|0|0|0|0|0"},
-        {1575, "1575|D|Abziehbare Vorsteuer 16%|0|0|Ausgabe|1|4|0|0|0|2006|1|66|320|0|185|3|0|0|0|0"},
-        {1780, "1780|D|Umsatzsteuervorauszahlungen|0|0|Ausgabe|1|1|0|0|0|2006|0|0|0|1|0|0|186|3|141|2"},
-        {1800, "1800|F|Privatentnahmen|0|0|Geld|1|1|0|0|0|2006|0|0|0|1|0|0|122|5|123|5"},
-        {4650, "4650|B|Bewirtungskosten|0|2|Ausgabe|1|2|16|30|4656|2006|0|0|0|0|175|3|0|0|0|0"},
-        {4900, "4900|B|Übrige Bertriebsausgaben|0|2|Ausgabe|1|1|16|0|0|2006|0|0|0|0|183|3|0|0|0|0"},
-        {8400, "8400|A|Erlöse 16% USt|1|1|Einnahme|1|1|16|0|0|2006|1|51|290|0|112|2|0|0|0|0"},
-        {8405, "8405|A|Erlöse 16% Ust. noch offen|1|1|Einnahme|1|4|16|0|0|2006|0|0|0|0|0|0|0|0|0|0"},
-        {8730, "8730|A|Gewährte Skonti|0|1|Einnahme|1|4|0|0|0|2006|0|0|0|0|0|0|0|0|0|0"},
+        { 1000, "1000|C|Barkonto/Kasse|0|0|Geld|1|1|0|0|0|2006|0|0|0|0|0|0|0|0|0|0" },
+        { 1200, "1200|C|Bankkonto|0|0|Geld|0|1|0|0|0|2006|0|0|0|0|0|0|0|0|0|0" },
+        { 1575, "1575|D|Abziehbare Vorsteuer 16%|0|0|Ausgabe|1|4|0|0|0|2006|1|66|320|0|185|3|0|0|0|0" },
+        { 1780, "1780|D|Umsatzsteuervorauszahlungen|0|0|Ausgabe|1|1|0|0|0|2006|0|0|0|1|0|0|186|3|141|2" },
+        { 1800, "1800|F|Privatentnahmen|0|0|Geld|1|1|0|0|0|2006|0|0|0|1|0|0|122|5|123|5" },
+        { 4650, "4650|B|Bewirtungskosten|0|2|Ausgabe|1|2|16|30|4656|2006|0|0|0|0|175|3|0|0|0|0" },
+        { 4900, "4900|B|Übrige Bertriebsausgaben|0|2|Ausgabe|1|1|16|0|0|2006|0|0|0|0|183|3|0|0|0|0" },
+        { 8400, "8400|A|Erlöse 16% USt|1|1|Einnahme|1|1|16|0|0|2006|1|51|290|0|112|2|0|0|0|0" },
+        { 8405, "8405|A|Erlöse 16% Ust. noch offen|1|1|Einnahme|1|4|16|0|0|2006|0|0|0|0|0|0|0|0|0|0" },
+        { 8730, "8730|A|Gewährte Skonti|0|1|Einnahme|1|4|0|0|0|2006|0|0|0|0|0|0|0|0|0|0" },
     };
     for (const auto& f : faelle)
         EXPECT_EQ(zeilen(*c, "select " + spalten + " from BAS_FINACC_PLAN where ID = " + QString::number(f.konto))
                       .value(0)
                       .toStdString(),
-                  f.werte);
+            f.werte);
     // the groups of the kind letters and the 17 automatic accounts
     EXPECT_EQ(zeilen(*c, "select KIND, count(*) from BAS_FINACC_PLAN group by KIND order by KIND"),
-              QStringList({"A|26", "B|63", "C|11", "D|11", "E|10", "F|2", "G|6"}));
+        QStringList({ "A|26", "B|63", "C|11", "D|11", "E|10", "F|2", "G|6" }));
     EXPECT_EQ(wert(*c, "select count(*) from BAS_FINACC_PLAN where AUTOACCOUNT = 1").toInt(), 17);
     EXPECT_EQ(wert(*c, "select ACCOUNTTEXT from BAS_FINACC_PLAN where ID = 1360").toString(),
-              "Verrechnungskonto für Buchungen nicht über Bank oder Kasse ");
+        "Verrechnungskonto für Buchungen nicht über Bank oder Kasse ");
 }
 
 TEST(Schema6, LagerbestandUndShopArtikelsuche)
@@ -261,22 +271,23 @@ TEST(Schema6, LagerbestandUndShopArtikelsuche)
     CHAIN_OR_SKIP();
     auto db = testing_support::clientDatabase();
     auto c = db->connect();
-    ausfuehren(*c, "insert into BAS_ARTICLES (ID, ARTNO, WS_ARTICLENO) values (7, 'A-7', 'WS-7');"
-                   "insert into BAS_ARTICLES (ID, ARTNO, WS_ARTICLENO) values (8, 'A-8', 'WS-8');"
-                   "insert into MOV_STOCKMOVEMENTS (ID, ARTID, AMOUNT) values (1, 7, 10);"
-                   "insert into MOV_STOCKMOVEMENTS (ID, ARTID, AMOUNT) values (2, 7, -3.5);"
-                   "insert into MOV_STOCKMOVEMENTS (ID, ARTID, AMOUNT) values (3, 7, NULL);"
-                   "insert into MOV_STOCKMOVEMENTS (ID, ARTID, AMOUNT) values (4, 8, 99);"
-                   "insert into EXT_ORDERS (ID, WS_PURCHASEID) values (1, 4711);"
-                   "insert into EXT_ORDERS_POSITIONS (EXT_ORDERSID, ARTNO, WS_ARTICLENO) values (1, '', 'WS-8');"
-                   "insert into EXT_ORDERS_POSITIONS (EXT_ORDERSID, ARTNO, WS_ARTICLENO) values (1, 'A-7', 'WS-8');"
-                   "insert into EXT_ORDERS_POSITIONS (EXT_ORDERSID, ARTNO, WS_ARTICLENO) values (1, '', '');");
+    ausfuehren(*c,
+        "insert into BAS_ARTICLES (ID, ARTNO, WS_ARTICLENO) values (7, 'A-7', 'WS-7');"
+        "insert into BAS_ARTICLES (ID, ARTNO, WS_ARTICLENO) values (8, 'A-8', 'WS-8');"
+        "insert into MOV_STOCKMOVEMENTS (ID, ARTID, AMOUNT) values (1, 7, 10);"
+        "insert into MOV_STOCKMOVEMENTS (ID, ARTID, AMOUNT) values (2, 7, -3.5);"
+        "insert into MOV_STOCKMOVEMENTS (ID, ARTID, AMOUNT) values (3, 7, NULL);"
+        "insert into MOV_STOCKMOVEMENTS (ID, ARTID, AMOUNT) values (4, 8, 99);"
+        "insert into EXT_ORDERS (ID, WS_PURCHASEID) values (1, 4711);"
+        "insert into EXT_ORDERS_POSITIONS (EXT_ORDERSID, ARTNO, WS_ARTICLENO) values (1, '', 'WS-8');"
+        "insert into EXT_ORDERS_POSITIONS (EXT_ORDERSID, ARTNO, WS_ARTICLENO) values (1, 'A-7', 'WS-8');"
+        "insert into EXT_ORDERS_POSITIONS (EXT_ORDERSID, ARTNO, WS_ARTICLENO) values (1, '', '');");
     EXPECT_DOUBLE_EQ(wert(*c, "select WERT from GET_STOCK_REAL(7)").toDouble(), 6.5);
     EXPECT_DOUBLE_EQ(wert(*c, "select WERT from GET_STOCK_REAL(123)").toDouble(), 0.0);
     EXPECT_DOUBLE_EQ(wert(*c, "select WERT from GET_STOCK_RESERVED(7)").toDouble(), 0.0);
     // by the shop number when the article number is empty, else by the article number
-    EXPECT_EQ(zeilen(*c, "select coalesce(ARTID, 0) from EXT_ORDERS_POSITIONS order by ID"),
-              QStringList({"8", "7", "0"}));
+    EXPECT_EQ(
+        zeilen(*c, "select coalesce(ARTID, 0) from EXT_ORDERS_POSITIONS order by ID"), QStringList({ "8", "7", "0" }));
 }
 
 TEST(Schema6, FehlendeKontenplanDateiLaesstSchritt_5_00_014ScheiternUndZurueckrollen)
@@ -284,8 +295,9 @@ TEST(Schema6, FehlendeKontenplanDateiLaesstSchritt_5_00_014ScheiternUndZurueckro
     CHAIN_OR_SKIP();
     auto db = datenbankBis("5.00.013");
     ProgrammOrdner ohneDatei(false);
-    EXPECT_EQ(weiter(*db, "5.00.014", ohneDatei.pfad(), {"SKR03.fkr kann nicht geöffnet werden", "war nicht erfolgreich"}),
-              "5.00.013");
+    EXPECT_EQ(
+        weiter(*db, "5.00.014", ohneDatei.pfad(), { "SKR03.fkr kann nicht geöffnet werden", "war nicht erfolgreich" }),
+        "5.00.013");
     auto c = db->connect();
     // the work after the script's last commit is rolled back: no chart, no own account,
     // no export start date
@@ -303,41 +315,44 @@ TEST(Schema6, KassenbuchWirdZuZahlungenUndBankumsaetzeEntstehen)
     {
         auto c = db->connect();
         ausfuehren(*c,
-                   "insert into BAS_CUSTOMERS (ID, LOCATION, CUSTNO, NAME1) values (1, 1000, 10001, 'Huber GmbH');"
-                   "insert into BAS_CUSTOMERS (ID, LOCATION, CUSTNO, NAME1) values (2, 1000, 10002, 'Maier');"
-                   "insert into MOV_PAYMENTS (ID, MAINPAYMENTID, LOCATION, PAYDATE, CUSTID, AMOUNT, NOTES, ACCOUNTNOID) "
-                   "  values (101, 1, 1000, '2008-03-20', 1, 100, 'eigene Notiz', 0);"
-                   "insert into MOV_PAYMENTS (ID, MAINPAYMENTID, LOCATION, PAYDATE, CUSTID, AMOUNT, ACCOUNTNOID) "
-                   "  values (102, 2, 1000, '2008-03-21', 1, 50, 1);"
-                   "insert into MOV_PAYMENTS (ID, MAINPAYMENTID, LOCATION, PAYDATE, CUSTID, AMOUNT, ACCOUNTNOID) "
-                   "  values (103, 3, 1000, '2008-03-22', 1, 10, 1);"
-                   "insert into MOV_PAYMENTS (ID, MAINPAYMENTID, LOCATION, PAYDATE, CUSTID, AMOUNT, ACCOUNTNOID) "
-                   "  values (104, 3, 1000, '2008-03-22', 2, 20, 1);"
-                   "insert into MOV_PAYMENTS (ID, MAINPAYMENTID, LOCATION, PAYDATE, CUSTID, AMOUNT, ACCOUNTNOID, "
-                   "  FINANCIALACCOUNTING) values (105, 4, 1000, '2008-03-22', 2, 1.5, 1, 4);"
-                   "insert into MOV_CASHBOOK (ID, LOCATION, KIND, BOOKINGDATE, AMOUNTIN, AMOUNTOUT, DOCNO, PAYMENTID) "
-                   "  values (1, 1000, 1, '2008-03-20', 100, 0, '1', 101);"
-                   "insert into MOV_CASHBOOK (ID, LOCATION, KIND, BOOKINGDATE, AMOUNTIN, AMOUNTOUT, DOCNO) "
-                   "  values (2, 1000, 2, '2008-03-23', 0, 25, '2');"
-                   "insert into MOV_CASHBOOK (ID, LOCATION, KIND, BOOKINGDATE, AMOUNTIN, AMOUNTOUT, DOCNO) "
-                   "  values (3, NULL, 1, '2008-03-24', 40, 0, '3');");
+            "insert into BAS_CUSTOMERS (ID, LOCATION, CUSTNO, NAME1) values (1, 1000, 10001, 'Huber GmbH');"
+            "insert into BAS_CUSTOMERS (ID, LOCATION, CUSTNO, NAME1) values (2, 1000, 10002, 'Maier');"
+            "insert into MOV_PAYMENTS (ID, MAINPAYMENTID, LOCATION, PAYDATE, CUSTID, AMOUNT, NOTES, ACCOUNTNOID) "
+            "  values (101, 1, 1000, '2008-03-20', 1, 100, 'eigene Notiz', 0);"
+            "insert into MOV_PAYMENTS (ID, MAINPAYMENTID, LOCATION, PAYDATE, CUSTID, AMOUNT, ACCOUNTNOID) "
+            "  values (102, 2, 1000, '2008-03-21', 1, 50, 1);"
+            "insert into MOV_PAYMENTS (ID, MAINPAYMENTID, LOCATION, PAYDATE, CUSTID, AMOUNT, ACCOUNTNOID) "
+            "  values (103, 3, 1000, '2008-03-22', 1, 10, 1);"
+            "insert into MOV_PAYMENTS (ID, MAINPAYMENTID, LOCATION, PAYDATE, CUSTID, AMOUNT, ACCOUNTNOID) "
+            "  values (104, 3, 1000, '2008-03-22', 2, 20, 1);"
+            "insert into MOV_PAYMENTS (ID, MAINPAYMENTID, LOCATION, PAYDATE, CUSTID, AMOUNT, ACCOUNTNOID, "
+            "  FINANCIALACCOUNTING) values (105, 4, 1000, '2008-03-22', 2, 1.5, 1, 4);"
+            "insert into MOV_CASHBOOK (ID, LOCATION, KIND, BOOKINGDATE, AMOUNTIN, AMOUNTOUT, DOCNO, PAYMENTID) "
+            "  values (1, 1000, 1, '2008-03-20', 100, 0, '1', 101);"
+            "insert into MOV_CASHBOOK (ID, LOCATION, KIND, BOOKINGDATE, AMOUNTIN, AMOUNTOUT, DOCNO) "
+            "  values (2, 1000, 2, '2008-03-23', 0, 25, '2');"
+            "insert into MOV_CASHBOOK (ID, LOCATION, KIND, BOOKINGDATE, AMOUNTIN, AMOUNTOUT, DOCNO) "
+            "  values (3, NULL, 1, '2008-03-24', 40, 0, '3');");
     }
     ASSERT_EQ(weiter(*db, "5.00.029", p.pfad()), "5.00.029");
     auto c = db->connect();
     // cash-book rows: the one from a payment marks it, the others become payments
     EXPECT_EQ(zeilen(*c, "select ID, CASHBOOKID, NOTES, DOCNO from MOV_PAYMENTS where ID = 101"),
-              QStringList({"101|-100|eigene Notiz|1"}));
-    EXPECT_EQ(zeilen(*c, "select cast(AMOUNT as integer), CASHBOOKID, ACCOUNTNOID, LOCATION from MOV_PAYMENTS "
-                         "where ID < 101 order by AMOUNT"),
-              QStringList({"-25|-100|0|1000", "40|-100|0|1000"}));
+        QStringList({ "101|-100|eigene Notiz|1" }));
+    EXPECT_EQ(zeilen(*c,
+                  "select cast(AMOUNT as integer), CASHBOOKID, ACCOUNTNOID, LOCATION from MOV_PAYMENTS "
+                  "where ID < 101 order by AMOUNT"),
+        QStringList({ "-25|-100|0|1000", "40|-100|0|1000" }));
     // bank-statement lines: one payment, a split payment of two customers, no fee, no cash
-    EXPECT_EQ(zeilen(*c, "select b.CATEGORY, b.RECIEVERNAME, cast(b.AMOUNT as integer), b.ALLOCATION, b.PAYMENTTEXT from "
-                         "MOV_BANKINGPAYMENTS b order by b.AMOUNT"),
-              QStringList({"Splittbuchung|(keine Angabe)|30|1|Zahlung automatisch erfasst",
-                           "Zahlung vom Kunden|Huber GmbH|50|1|Zahlung automatisch erfasst"}));
+    EXPECT_EQ(zeilen(*c,
+                  "select b.CATEGORY, b.RECIEVERNAME, cast(b.AMOUNT as integer), b.ALLOCATION, b.PAYMENTTEXT from "
+                  "MOV_BANKINGPAYMENTS b order by b.AMOUNT"),
+        QStringList({ "Splittbuchung|(keine Angabe)|30|1|Zahlung automatisch erfasst",
+            "Zahlung vom Kunden|Huber GmbH|50|1|Zahlung automatisch erfasst" }));
     EXPECT_EQ(wert(*c, "select count(*) from MOV_PAYMENTS where BANKINGPAYMENTID is not null").toInt(), 3);
     // the special own accounts
-    EXPECT_EQ(zeilen(*c, "select ID, LABEL, FINANCIALACCOUNT from BAS_CUSTOMERS_BANKACCOUNTS where ID in (-100, 0) "
-                         "order by ID"),
-              QStringList({"-100|(undefiniertes Bankkonto)|1299", "0|Kasse|1000"}));
+    EXPECT_EQ(zeilen(*c,
+                  "select ID, LABEL, FINANCIALACCOUNT from BAS_CUSTOMERS_BANKACCOUNTS where ID in (-100, 0) "
+                  "order by ID"),
+        QStringList({ "-100|(undefiniertes Bankkonto)|1299", "0|Kasse|1000" }));
 }

@@ -195,7 +195,8 @@ inline void ordnerAnlegen()
     d.mkpath("Dokumente/Artikel");
     d.mkpath("Dokumente/Kunden");
     d.mkpath("Bilder/Unter");
-    for (const char* datei : {"Dokumente/Artikel/a1.pdf", "Dokumente/Kunden/k1.doc", "Bilder/foto.jpg", "Bilder/Unter/x.png"}) {
+    for (const char* datei :
+        { "Dokumente/Artikel/a1.pdf", "Dokumente/Kunden/k1.doc", "Bilder/foto.jpg", "Bilder/Unter/x.png" }) {
         QFile f(ordnerPfad() + datei);
         f.open(QIODevice::WriteOnly);
         f.write("x");
@@ -257,7 +258,8 @@ inline std::unique_ptr<fb::Connection> verbinden(const testing_support::TestData
 namespace steps_test {
 
 // one step run by hand on a copy of a database
-struct EinzelSchritt {
+struct EinzelSchritt
+{
     explicit EinzelSchritt(std::unique_ptr<testing_support::TestDatabase> d)
         : db(std::move(d))
         , c(verbinden(*db))

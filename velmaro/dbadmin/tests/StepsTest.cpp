@@ -47,7 +47,8 @@ TEST(Kette, EinScheiternderSchrittHinterlaesstDieLetzteGuteVersion)
 {
     // no VAT rate in the settings file: step 3.01.011 fails
     auto db = testing_support::TestDatabase::fromTemplate(
-        "steps-base", [](fb::Connection& c) {
+        "steps-base",
+        [](fb::Connection& c) {
             skript(c, skriptText("base_2_00_000_0.sql"));
             skript(c, KaufTabellen);
             skript(c, Bestand);

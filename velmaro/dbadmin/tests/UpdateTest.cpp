@@ -10,8 +10,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
-#include <QPixmap>
 #include <QLabel>
+#include <QPixmap>
 #include <QProgressBar>
 
 #include <gtest/gtest.h>
@@ -25,7 +25,8 @@ using ui::test::MessageScript;
 
 namespace {
 
-class Driver : public ::testing::Test {
+class Driver : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -44,11 +45,12 @@ protected:
     // backup: copies the database into UPDBCK/test.bak after a short while;
     // restore: copies it back. Both note their call.
     void werkzeuge(const QString& sicherung = "cp \"$DB\" UPDBCK/test.bak",
-                   const QString& wiederherstellung = "cp UPDBCK/test.bak \"$DB\"")
+        const QString& wiederherstellung = "cp UPDBCK/test.bak \"$DB\"")
     {
         const QString kopf = "#!/bin/sh\nDB='" + db->filePath() + "'\n";
-        werkzeug("savrow", kopf + "echo \"savrow $*\" >> aufrufe.log\n[ \"$1\" = U ] || exit 1\nsleep 0.2\nmkdir -p UPDBCK\n"
-                               + sicherung + "\n");
+        werkzeug("savrow",
+            kopf + "echo \"savrow $*\" >> aufrufe.log\n[ \"$1\" = U ] || exit 1\nsleep 0.2\nmkdir -p UPDBCK\n"
+                + sicherung + "\n");
         werkzeug("pellwick", kopf + "echo \"pellwick $*\" >> aufrufe.log\n" + wiederherstellung + "\n");
     }
     void werkzeug(const QString& name, const QString& text)
@@ -75,22 +77,22 @@ protected:
     UpdateKette testKette(bool letzterScheitert)
     {
         std::vector<UpdateSchritt> s;
-        s.push_back({"2.00.000.0", SchrittArt::Routine, {}});
-        s.push_back({"5.00.043", SchrittArt::Routine, {}});
-        s.push_back({"5.00.044", SchrittArt::Routine, [this](TFormUpdateVerarbeitung& f) {
+        s.push_back({ "2.00.000.0", SchrittArt::Routine, {} });
+        s.push_back({ "5.00.043", SchrittArt::Routine, {} });
+        s.push_back({ "5.00.044", SchrittArt::Routine, [this](TFormUpdateVerarbeitung& f) {
                          ++gelaufen;
                          return f.SchrittRahmen("5.00.044", [&] {
                              f.EinzelStatement("insert into BAS_CUSTOMERS (ID, NAME1) values (70, 'aus 5.00.044')");
                          });
-                     }});
-        s.push_back({"6.00.000", SchrittArt::Routine, [this, letzterScheitert](TFormUpdateVerarbeitung& f) {
+                     } });
+        s.push_back({ "6.00.000", SchrittArt::Routine, [this, letzterScheitert](TFormUpdateVerarbeitung& f) {
                          ++gelaufen;
                          return f.SchrittRahmen("6.00.000", [&] {
                              f.EinzelStatement("insert into BAS_CUSTOMERS (ID) values (71)");
                              if (letzterScheitert)
                                  f.EinzelStatement("insert into NO_SUCH_TABLE (ID) values (1)");
                          });
-                     }});
+                     } });
         return UpdateKette(std::move(s));
     }
 
@@ -121,10 +123,11 @@ TEST_F(Driver, NeuereDatenbankWirdAbgewiesen)
 TEST_F(Driver, VersionenDieDenNeuerTestBestehen)
 {
     // numbers above 600000 that still pass: the two early versions and any "1..." version
-    for (const char* v : {"2.00.000.1", "2.00.000.0"}) {
+    for (const char* v : { "2.00.000.1", "2.00.000.0" }) {
         versionSetzen(*c, v);
         MessageScript m;
-        m.expect(QString("Ein Datenbank-Update von Version %1 auf Version 6.00.000 ist erforderlich.").arg(v), ui::Cancel);
+        m.expect(
+            QString("Ein Datenbank-Update von Version %1 auf Version 6.00.000 ist erforderlich.").arg(v), ui::Cancel);
         EXPECT_FALSE(dbadmin::VersionPruefen(kontext, testKette(false)));
     }
     versionSetzen(*c, "1.50.000");
@@ -225,13 +228,14 @@ TEST_F(Driver, VersionAusserhalbDerKetteWirdZurueckgesichert)
 
 TEST_F(Driver, OhneGueltigeSicherungBeginntKeinUpdate)
 {
-    struct Fall {
+    struct Fall
+    {
         const char* sicherung;
         const char* grund;
     } faelle[] = {
-        {"true", "wurde nicht erstellt"},                               // nothing written
-        {": > UPDBCK/test.bak", "ist leer"},                            // empty file
-        {"cp \"$DB\" UPDBCK/test.bak; touch -d '2001-01-01' UPDBCK/test.bak", "ist nicht aktuell"}, // old file
+        { "true", "wurde nicht erstellt" }, // nothing written
+        { ": > UPDBCK/test.bak", "ist leer" }, // empty file
+        { "cp \"$DB\" UPDBCK/test.bak; touch -d '2001-01-01' UPDBCK/test.bak", "ist nicht aktuell" }, // old file
     };
     for (const Fall& f : faelle) {
         QDir(prog + "UPDBCK").removeRecursively();

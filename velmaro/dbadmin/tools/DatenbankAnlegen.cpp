@@ -50,7 +50,8 @@ void lokalEinstellen(fb::Connection& c, const QString& pfad)
 
 // Answers the questions of the schema update (the consent to the update) and keeps
 // every other text it shows, so that a failure can be reported on the command line.
-class StilleMeldungen {
+class StilleMeldungen
+{
 public:
     StilleMeldungen()
     {
@@ -74,7 +75,7 @@ private:
 // reached goes into e
 // (and, when wanted, a repair of the generators afterwards)
 bool ketteAusfuehren(fb::Connection& c, const QString& ordner, const UpdateKette* kette, AnlegenErgebnis& e,
-                     bool generatorenDanach = false)
+    bool generatorenDanach = false)
 {
     // The steps read and write the program's settings file and folders; a new
     // database is made in a folder of its own with the settings of a fresh
@@ -84,14 +85,19 @@ bool ketteAusfuehren(fb::Connection& c, const QString& ordner, const UpdateKette
         throw std::runtime_error("Es kann kein temporärer Ordner angelegt werden.");
     const QString arbeit = mitSchraegstrich(arbeitsOrdner.path());
     const QString ini = arbeit + QFileInfo(programmEinstellungsDatei()).fileName();
-    const struct {
+    const struct
+    {
         const char* schluessel;
         QString wert;
     } einstellungen[] = {
-        {"VAT1Percent", QStringLiteral("19")},     {"VAT2Percent", QStringLiteral("7")},
-        {"VATDefault", QStringLiteral("1")},       {"Currency", QStringLiteral("EUR")},
-        {"Country", QStringLiteral("D")},      {"SWISSROUND", QStringLiteral("FALSE")},
-        {"PathDocuments", arbeit + "Dokumente"},   {"PathImages", arbeit + "Bilder"},
+        { "VAT1Percent", QStringLiteral("19") },
+        { "VAT2Percent", QStringLiteral("7") },
+        { "VATDefault", QStringLiteral("1") },
+        { "Currency", QStringLiteral("EUR") },
+        { "Country", QStringLiteral("D") },
+        { "SWISSROUND", QStringLiteral("FALSE") },
+        { "PathDocuments", arbeit + "Dokumente" },
+        { "PathImages", arbeit + "Bilder" },
     };
     for (const auto& e : einstellungen)
         rtl::IniFile::write(ini, QStringLiteral("System Configuration"), QString::fromLatin1(e.schluessel), e.wert);
@@ -179,9 +185,10 @@ AnlegenErgebnis KundenDatenbankAnlegen(const AnlegenOptionen& o)
             if (t.started())
                 t.commit();
             fb::Statement q(c, &t);
-            q.setSql(QStringLiteral("insert into SYS_OPTIONS (ID, LOCATION, OPTIONNAME, OPTIONVALUE, GROUPID, GROUPNAME, "
-                                    "DATATYPE, EDITUSER, EDITDATE) values (17, 1000, 'Versionsnummer', '2.00.000.0', 100, "
-                                    "'Systemeinstellungen', 1, -100, 'now')"));
+            q.setSql(
+                QStringLiteral("insert into SYS_OPTIONS (ID, LOCATION, OPTIONNAME, OPTIONVALUE, GROUPID, GROUPNAME, "
+                               "DATATYPE, EDITUSER, EDITDATE) values (17, 1000, 'Versionsnummer', '2.00.000.0', 100, "
+                               "'Systemeinstellungen', 1, -100, 'now')"));
             q.execute();
             t.commit();
         }
@@ -211,7 +218,8 @@ AnlegenErgebnis KundenDatenbankAnlegen(const AnlegenOptionen& o)
             return e;
         }
         if (o.benutzer && !o.muster)
-            ErstenBenutzerAnlegen(c, o.musterKennwort.isEmpty() ? QString::fromLatin1(MusterKennwort) : o.musterKennwort);
+            ErstenBenutzerAnlegen(
+                c, o.musterKennwort.isEmpty() ? QString::fromLatin1(MusterKennwort) : o.musterKennwort);
         if (o.muster) {
             MusterdatenAnlegen(c, o.musterKennwort.isEmpty() ? QString::fromLatin1(MusterKennwort) : o.musterKennwort);
             // the generators follow the keys of the sample rows

@@ -9,22 +9,24 @@ namespace dbadmin {
 
 class UpdateKette;
 
-struct AnlegenOptionen {
-    QString pfad;              // the new database file; must not exist
-    QString programmOrdner;    // folder holding "sql/" and "SKR/" (empty: the program folder)
+struct AnlegenOptionen
+{
+    QString pfad; // the new database file; must not exist
+    QString programmOrdner; // folder holding "sql/" and "SKR/" (empty: the program folder)
     const UpdateKette* kette = nullptr; // empty: the program's chain
-    bool forcedWrites = true;  // false: faster, for databases that may be lost (tests)
-    bool muster = false;       // also the sample data (default user, customers, articles, documents)
-    QString musterKennwort;    // first password of the sample user (empty: the default)
-    bool benutzer = false;     // without sample data: only the default user
+    bool forcedWrites = true; // false: faster, for databases that may be lost (tests)
+    bool muster = false; // also the sample data (default user, customers, articles, documents)
+    QString musterKennwort; // first password of the sample user (empty: the default)
+    bool benutzer = false; // without sample data: only the default user
     bool behaltenBeiFehler = false; // keep the file of a failed run (to look into it)
-    QString bis;               // create: stop after this version of the chain (empty: the program's)
+    QString bis; // create: stop after this version of the chain (empty: the program's)
 };
 
-struct AnlegenErgebnis {
+struct AnlegenErgebnis
+{
     bool ok = false;
-    QString version;           // option 17 after the run
-    QString fehler;            // what went wrong (empty when ok)
+    QString version; // option 17 after the run
+    QString fehler; // what went wrong (empty when ok)
 };
 
 // Never overwrites an existing file. On failure the half-made file is removed.

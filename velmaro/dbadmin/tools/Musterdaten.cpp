@@ -38,12 +38,13 @@ void ErstenBenutzerAnlegen(fb::Connection& c, const QString& kennwort)
     t.start();
     sql(c, t,
         "insert into BAS_EMPLOYEES (ID, LOCATION, NAME1, NAME2, LOGIN, PASSWD, USERGROUP, USERRIGHT01, USERRIGHT02, "
-        "USERRIGHT03, USERRIGHT04, USERRIGHT05, USERRIGHT06, USERRIGHT07, USERRIGHT08, USERRIGHT09, USERRIGHT10, HIDDEN, "
-        "EDITUSER, EDITDATE) values (1, 1000, 'Administrator', NULL, :LOGIN, :PASSWD, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0, "
+        "USERRIGHT03, USERRIGHT04, USERRIGHT05, USERRIGHT06, USERRIGHT07, USERRIGHT08, USERRIGHT09, USERRIGHT10, "
+        "HIDDEN, "
+        "EDITUSER, EDITDATE) values (1, 1000, 'Administrator', NULL, :LOGIN, :PASSWD, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, "
+        "0, "
         "-100, :JETZT)",
-        {{"LOGIN", QString::fromLatin1(MusterLogin)},
-         {"PASSWD", rtl::hashPassword(kennwort.toUtf8())},
-         {"JETZT", QDateTime::currentDateTime()}});
+        { { "LOGIN", QString::fromLatin1(MusterLogin) }, { "PASSWD", rtl::hashPassword(kennwort.toUtf8()) },
+            { "JETZT", QDateTime::currentDateTime() } });
     sql(c, t, "set generator BAS_EMPL_PRIMARYKEY to 1");
     t.commit();
 }
@@ -55,111 +56,132 @@ void MusterdatenAnlegen(fb::Connection& c, const QString& kennwort)
     t.start();
     const QDateTime jetzt = QDateTime::currentDateTime();
     const QDate heute = jetzt.date();
-    const auto nummer = [&](int lfd) { return qint64(heute.year()) * 1000000 + heute.month() * 10000 + heute.day() * 100 + lfd; };
+    const auto nummer
+        = [&](int lfd) { return qint64(heute.year()) * 1000000 + heute.month() * 10000 + heute.day() * 100 + lfd; };
 
     sql(c, t, "update SYS_OPTIONS set OPTIONVALUE = 'Musterfirma GmbH' where ID = 80");
 
-    const struct {
+    const struct
+    {
         int id, nr;
         const char* name;
         const char* strasse;
         const char* plz;
         const char* ort;
     } kunden[] = {
-        {1, 10001, "Huber Metallbau GmbH", "Industriestraße 12", "80331", "München"},
-        {2, 10002, "Gärtnerei Maier", "Am Anger 3", "93047", "Regensburg"},
-        {3, 10003, "Schneider & Söhne KG", "Hauptstraße 45", "90402", "Nürnberg"},
+        { 1, 10001, "Huber Metallbau GmbH", "Industriestraße 12", "80331", "München" },
+        { 2, 10002, "Gärtnerei Maier", "Am Anger 3", "93047", "Regensburg" },
+        { 3, 10003, "Schneider & Söhne KG", "Hauptstraße 45", "90402", "Nürnberg" },
     };
     for (const auto& k : kunden)
         sql(c, t,
             "insert into BAS_CUSTOMERS (ID, LOCATION, CUSTKIND, CUSTNO, NAME1, STREET, COUNTRY, ZIPCODE, CITY, "
             "PAYCONDITIONS, RATELISTID, ACTIVE_FOR_MAILMERGE, ACTIVE_FOR_NEWSLETTERS, EDITUSER, EDITDATE) values (:ID, "
             "1000, 0, :NR, :NAME, :STRASSE, 'D', :PLZ, :ORT, 0, 0, 1, 1, 1, :JETZT)",
-            {{"ID", k.id}, {"NR", k.nr}, {"NAME", QString::fromUtf8(k.name)}, {"STRASSE", QString::fromUtf8(k.strasse)},
-             {"PLZ", QString::fromUtf8(k.plz)}, {"ORT", QString::fromUtf8(k.ort)}, {"JETZT", jetzt}});
+            { { "ID", k.id }, { "NR", k.nr }, { "NAME", QString::fromUtf8(k.name) },
+                { "STRASSE", QString::fromUtf8(k.strasse) }, { "PLZ", QString::fromUtf8(k.plz) },
+                { "ORT", QString::fromUtf8(k.ort) }, { "JETZT", jetzt } });
     sql(c, t, "set generator BAS_CUST_PRIMARYKEY to 3");
 
-    const struct {
+    const struct
+    {
         int id;
         const char* nr;
         const char* text;
         double preis;
     } artikel[] = {
-        {1, "SCH-M6", "Sechskantschraube M6 x 30, verzinkt", 0.25},
-        {2, "WIN-90", "Winkelverbinder 90 x 90 mm", 1.80},
-        {3, "MONT-H", "Montagestunde", 48.00},
+        { 1, "SCH-M6", "Sechskantschraube M6 x 30, verzinkt", 0.25 },
+        { 2, "WIN-90", "Winkelverbinder 90 x 90 mm", 1.80 },
+        { 3, "MONT-H", "Montagestunde", 48.00 },
     };
     for (const auto& a : artikel) {
         sql(c, t,
             "insert into BAS_ARTICLES (ID, LOCATION, ARTNO, ARTKIND, DESCRIPTION, VATCODE, STOCKKIND, STOCK_MINIMUM, "
             "STOCK_CRITICAL, REPLACEMENT_DURATION, WEBSHOP, WS_RATELISTID, WS_SETINACTIV, EDITUSER, EDITDATE) values "
             "(:ID, 1000, :NR, 0, :TEXT, 1, 0, 0, 0, 14, 0, 0, 0, 1, :JETZT)",
-            {{"ID", a.id}, {"NR", QString::fromLatin1(a.nr)}, {"TEXT", QString::fromUtf8(a.text)}, {"JETZT", jetzt}});
+            { { "ID", a.id }, { "NR", QString::fromLatin1(a.nr) }, { "TEXT", QString::fromUtf8(a.text) },
+                { "JETZT", jetzt } });
         sql(c, t,
-            "insert into BAS_ARTICLES_PRICES (ID, LOCATION, ARTID, RATELISTID, CUSTID, AMOUNT, PRICE, EDITUSER, EDITDATE) "
+            "insert into BAS_ARTICLES_PRICES (ID, LOCATION, ARTID, RATELISTID, CUSTID, AMOUNT, PRICE, EDITUSER, "
+            "EDITDATE) "
             "values (:ID, 1000, :ID, 0, -100, 1, :PREIS, 1, :JETZT)",
-            {{"ID", a.id}, {"PREIS", a.preis}, {"JETZT", jetzt}});
+            { { "ID", a.id }, { "PREIS", a.preis }, { "JETZT", jetzt } });
     }
     sql(c, t, "set generator BAS_ART_PRIMARYKEY to 3");
     sql(c, t, "set generator BAS_ART_PR_PRIMARYKEY to 3");
 
     // a quote, an order with a delivery note and an invoice of customer 1
     sql(c, t,
-        "insert into MOV_ORDERS (ID, LOCATION, ORDERNO, ORDERDATE, ORDERTYPE, ORDERSTATE, ORDERDELSTATE, EMPLID, CUSTID, "
-        "NAME1, STREET, ZIPCODE, CITY, COUNTRY, TOTALNET, VAT1PERC, VAT1, TOTALGROSS, EDITUSER, EDITDATE) values (1, 1000, "
-        ":NR, :HEUTE, 1, 0, 0, 1, 2, 'Gärtnerei Maier', 'Am Anger 3', '93047', 'Regensburg', 'D', 90, 19, 17.1, 107.1, 1, "
+        "insert into MOV_ORDERS (ID, LOCATION, ORDERNO, ORDERDATE, ORDERTYPE, ORDERSTATE, ORDERDELSTATE, EMPLID, "
+        "CUSTID, "
+        "NAME1, STREET, ZIPCODE, CITY, COUNTRY, TOTALNET, VAT1PERC, VAT1, TOTALGROSS, EDITUSER, EDITDATE) values (1, "
+        "1000, "
+        ":NR, :HEUTE, 1, 0, 0, 1, 2, 'Gärtnerei Maier', 'Am Anger 3', '93047', 'Regensburg', 'D', 90, 19, 17.1, 107.1, "
+        "1, "
         ":JETZT)",
-        {{"NR", nummer(1)}, {"HEUTE", heute}, {"JETZT", jetzt}});
+        { { "NR", nummer(1) }, { "HEUTE", heute }, { "JETZT", jetzt } });
     sql(c, t,
-        "insert into MOV_ORDERS (ID, LOCATION, ORDERNO, ORDERDATE, ORDERTYPE, ORDERSTATE, ORDERDELSTATE, EMPLID, CUSTID, "
-        "NAME1, STREET, ZIPCODE, CITY, COUNTRY, TOTALNET, VAT1PERC, VAT1, TOTALGROSS, EDITUSER, EDITDATE) values (2, 1000, "
+        "insert into MOV_ORDERS (ID, LOCATION, ORDERNO, ORDERDATE, ORDERTYPE, ORDERSTATE, ORDERDELSTATE, EMPLID, "
+        "CUSTID, "
+        "NAME1, STREET, ZIPCODE, CITY, COUNTRY, TOTALNET, VAT1PERC, VAT1, TOTALGROSS, EDITUSER, EDITDATE) values (2, "
+        "1000, "
         ":NR, :HEUTE, 2, 0, 2, 1, 1, 'Huber Metallbau GmbH', 'Industriestraße 12', '80331', 'München', 'D', 73, 19, "
         "13.87, 86.87, 1, :JETZT)",
-        {{"NR", nummer(2)}, {"HEUTE", heute}, {"JETZT", jetzt}});
-    const struct {
+        { { "NR", nummer(2) }, { "HEUTE", heute }, { "JETZT", jetzt } });
+    const struct
+    {
         int id, auftrag, pos, artikel;
         double menge, preis;
         const char* nr;
         const char* text;
     } positionen[] = {
-        {1, 1, 1, 3, 1, 48, "MONT-H", "Montagestunde"},
-        {2, 1, 2, 2, 20, 2.10, "WIN-90", "Winkelverbinder 90 x 90 mm"},
-        {3, 2, 1, 1, 100, 0.25, "SCH-M6", "Sechskantschraube M6 x 30, verzinkt"},
-        {4, 2, 2, 3, 1, 48, "MONT-H", "Montagestunde"},
+        { 1, 1, 1, 3, 1, 48, "MONT-H", "Montagestunde" },
+        { 2, 1, 2, 2, 20, 2.10, "WIN-90", "Winkelverbinder 90 x 90 mm" },
+        { 3, 2, 1, 1, 100, 0.25, "SCH-M6", "Sechskantschraube M6 x 30, verzinkt" },
+        { 4, 2, 2, 3, 1, 48, "MONT-H", "Montagestunde" },
     };
     for (const auto& p : positionen)
         sql(c, t,
-            "insert into MOV_ORDERS_POSITIONS (ID, LOCATION, ORDERID, ORDERNO, POSID, AMOUNT, INPUTAMOUNT, ARTID, ARTNO, "
+            "insert into MOV_ORDERS_POSITIONS (ID, LOCATION, ORDERID, ORDERNO, POSID, AMOUNT, INPUTAMOUNT, ARTID, "
+            "ARTNO, "
             "ARTDESCR, DISCPERC, DISCOUNT, PRICENET, PRICENET_AD, TOTALNET, TOTALNET_AD, VATCODE, DELAMOUNT, "
-            "DELINPUTAMOUNT, DELCOMPLETE, EDITUSER, EDITDATE) values (:ID, 1000, :AUFTRAG, (select ORDERNO from MOV_ORDERS "
+            "DELINPUTAMOUNT, DELCOMPLETE, EDITUSER, EDITDATE) values (:ID, 1000, :AUFTRAG, (select ORDERNO from "
+            "MOV_ORDERS "
             "where ID = :AUFTRAG), :POS, :MENGE, :MENGE, :ART, :NR, :TEXT, 0, 0, :PREIS, :PREIS, :SUMME, :SUMME, 1, "
             ":GELIEFERT, :GELIEFERT, :KOMPLETT, 1, :JETZT)",
-            {{"ID", p.id}, {"AUFTRAG", p.auftrag}, {"POS", p.pos}, {"MENGE", p.menge}, {"ART", p.artikel},
-             {"NR", QString::fromLatin1(p.nr)}, {"TEXT", QString::fromUtf8(p.text)}, {"PREIS", p.preis},
-             {"SUMME", p.menge * p.preis}, {"GELIEFERT", p.auftrag == 2 ? p.menge : 0.0},
-             {"KOMPLETT", p.auftrag == 2 ? 1 : 0}, {"JETZT", jetzt}});
+            { { "ID", p.id }, { "AUFTRAG", p.auftrag }, { "POS", p.pos }, { "MENGE", p.menge }, { "ART", p.artikel },
+                { "NR", QString::fromLatin1(p.nr) }, { "TEXT", QString::fromUtf8(p.text) }, { "PREIS", p.preis },
+                { "SUMME", p.menge * p.preis }, { "GELIEFERT", p.auftrag == 2 ? p.menge : 0.0 },
+                { "KOMPLETT", p.auftrag == 2 ? 1 : 0 }, { "JETZT", jetzt } });
     sql(c, t,
-        "insert into MOV_DELIVERIES (ID, LOCATION, DELNO, DELDATE, EMPLID, CUSTID, NAME1, EDITUSER, EDITDATE) values (1, "
+        "insert into MOV_DELIVERIES (ID, LOCATION, DELNO, DELDATE, EMPLID, CUSTID, NAME1, EDITUSER, EDITDATE) values "
+        "(1, "
         "1000, :NR, :HEUTE, 1, 1, 'Huber Metallbau GmbH', 1, :JETZT)",
-        {{"NR", nummer(3)}, {"HEUTE", heute}, {"JETZT", jetzt}});
+        { { "NR", nummer(3) }, { "HEUTE", heute }, { "JETZT", jetzt } });
     sql(c, t,
-        "insert into MOV_INVOICES (ID, LOCATION, INVNO, INVDATE, EMPLID, CUSTID, NAME1, STREET, ZIPCODE, CITY, COUNTRY, "
-        "PAYCONDITION, PAYSTATE, TOTALNET, VAT1PERC, VAT1, TOTALGROSS, EDITUSER, EDITDATE) values (1, 1000, :NR, :HEUTE, "
+        "insert into MOV_INVOICES (ID, LOCATION, INVNO, INVDATE, EMPLID, CUSTID, NAME1, STREET, ZIPCODE, CITY, "
+        "COUNTRY, "
+        "PAYCONDITION, PAYSTATE, TOTALNET, VAT1PERC, VAT1, TOTALGROSS, EDITUSER, EDITDATE) values (1, 1000, :NR, "
+        ":HEUTE, "
         "1, 1, 'Huber Metallbau GmbH', 'Industriestraße 12', '80331', 'München', 'D', 0, 0, 73, 19, 13.87, 86.87, 1, "
         ":JETZT)",
-        {{"NR", nummer(4)}, {"HEUTE", heute}, {"JETZT", jetzt}});
-    for (const int pos : {3, 4}) {
+        { { "NR", nummer(4) }, { "HEUTE", heute }, { "JETZT", jetzt } });
+    for (const int pos : { 3, 4 }) {
         sql(c, t,
             "insert into MOV_DELIVERIES_POSITIONS (ID, LOCATION, DELID, POSID, ORDPOSID, ORDERNO, AMOUNT, INPUTAMOUNT, "
-            "INVAMOUNT, INVINPUTAMOUNT, INVCOMPLETE, EDITUSER, EDITDATE) select :ID, 1000, 1, POSID, ID, ORDERNO, AMOUNT, "
+            "INVAMOUNT, INVINPUTAMOUNT, INVCOMPLETE, EDITUSER, EDITDATE) select :ID, 1000, 1, POSID, ID, ORDERNO, "
+            "AMOUNT, "
             "AMOUNT, AMOUNT, AMOUNT, 1, 1, :JETZT from MOV_ORDERS_POSITIONS where ID = :POS",
-            {{"ID", pos - 2}, {"POS", pos}, {"JETZT", jetzt}});
+            { { "ID", pos - 2 }, { "POS", pos }, { "JETZT", jetzt } });
         sql(c, t,
-            "insert into MOV_INVOICES_POSITIONS (ID, LOCATION, INVID, POSID, ORDPOSID, ORDERNO, DELPOSID, DELNO, DELDATE, "
-            "AMOUNT, INPUTAMOUNT, ARTID, VATCODE, TOTAL, EDITUSER, EDITDATE) select :ID, 1000, 1, POSID, ID, ORDERNO, :ID, "
-            "(select DELNO from MOV_DELIVERIES where ID = 1), :HEUTE, AMOUNT, AMOUNT, ARTID, 1, TOTALNET, 1, :JETZT from "
+            "insert into MOV_INVOICES_POSITIONS (ID, LOCATION, INVID, POSID, ORDPOSID, ORDERNO, DELPOSID, DELNO, "
+            "DELDATE, "
+            "AMOUNT, INPUTAMOUNT, ARTID, VATCODE, TOTAL, EDITUSER, EDITDATE) select :ID, 1000, 1, POSID, ID, ORDERNO, "
+            ":ID, "
+            "(select DELNO from MOV_DELIVERIES where ID = 1), :HEUTE, AMOUNT, AMOUNT, ARTID, 1, TOTALNET, 1, :JETZT "
+            "from "
             "MOV_ORDERS_POSITIONS where ID = :POS",
-            {{"ID", pos - 2}, {"POS", pos}, {"HEUTE", heute}, {"JETZT", jetzt}});
+            { { "ID", pos - 2 }, { "POS", pos }, { "HEUTE", heute }, { "JETZT", jetzt } });
     }
     t.commit();
 }

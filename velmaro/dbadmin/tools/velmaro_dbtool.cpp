@@ -22,7 +22,9 @@ namespace {
 
 int aufruf()
 {
-    std::fprintf(stderr, "Aufruf: velmaro-dbtool create DATEI [--sample | --user] [--password KENNWORT]\n       velmaro-dbtool update DATEI\n");
+    std::fprintf(stderr,
+        "Aufruf: velmaro-dbtool create DATEI [--sample | --user] [--password KENNWORT]\n       velmaro-dbtool update "
+        "DATEI\n");
     return 2;
 }
 
@@ -42,7 +44,7 @@ int main(int argc, char** argv)
         const dbadmin::AnlegenErgebnis e = dbadmin::KundenDatenbankAktualisieren(o);
         if (!e.ok) {
             std::fprintf(stderr, "velmaro-dbtool: Die Datenbank %s wurde nicht aktualisiert.\n%s\n", qPrintable(o.pfad),
-                         qPrintable(e.fehler));
+                qPrintable(e.fehler));
             return 1;
         }
         std::printf("Datenbank %s hat die Version %s.\n", qPrintable(o.pfad), qPrintable(e.version));
@@ -70,14 +72,14 @@ int main(int argc, char** argv)
     const dbadmin::AnlegenErgebnis e = dbadmin::KundenDatenbankAnlegen(o);
     if (!e.ok) {
         std::fprintf(stderr, "velmaro-dbtool: Die Datenbank %s wurde nicht angelegt.\n%s\n", qPrintable(o.pfad),
-                     qPrintable(e.fehler));
+            qPrintable(e.fehler));
         return 1;
     }
     std::printf("Datenbank %s angelegt (Version %s)%s.\n", qPrintable(o.pfad), qPrintable(e.version),
-                o.muster ? " mit Musterdaten" : "");
+        o.muster ? " mit Musterdaten" : "");
     // the password itself is never printed
     if (o.muster || o.benutzer)
         std::printf("Anmeldung: Benutzer \"%s\"%s (bitte das Kennwort nach der ersten Anmeldung ändern).\n",
-                    dbadmin::MusterLogin, o.musterKennwort.isEmpty() ? ", Kennwort wie dokumentiert" : "");
+            dbadmin::MusterLogin, o.musterKennwort.isEmpty() ? ", Kennwort wie dokumentiert" : "");
     return 0;
 }

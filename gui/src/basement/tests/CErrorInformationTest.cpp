@@ -6,7 +6,8 @@
 
 using basement::CErrorInformation;
 
-TEST(CErrorInformation, TextFormAndBufferSize) {
+TEST(CErrorInformation, TextFormAndBufferSize)
+{
     CErrorInformation e;
     EXPECT_FALSE(e.IsSet());
     e.SetUnsuccessful(2, 34, 114, 128);
@@ -28,7 +29,8 @@ TEST(CErrorInformation, TextFormAndBufferSize) {
     EXPECT_EQ(std::u16string(buffer), u"c0000001ffffffffffffffffffffffffffffffff");
 }
 
-TEST(CErrorInformation, LockKeepsFirstError) {
+TEST(CErrorInformation, LockKeepsFirstError)
+{
     CErrorInformation e;
     e.Set(0xC000009A, 4, 7, 10, 3);
     e.Lock();

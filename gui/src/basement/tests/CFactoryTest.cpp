@@ -1,5 +1,5 @@
-#include "gui/src/basement/CErrorInformation.h"
 #include "gui/src/basement/CFactory.h"
+#include "gui/src/basement/CErrorInformation.h"
 
 #include <gtest/gtest.h>
 
@@ -10,20 +10,24 @@ using namespace basement;
 
 namespace {
 
-struct Base {
+struct Base
+{
     virtual ~Base() = default;
     virtual int Kind() const = 0;
 };
 int g_destroyed = 0;
-struct ImplA : Base {
+struct ImplA : Base
+{
     int Kind() const override { return 1; }
     ~ImplA() override { ++g_destroyed; }
 };
-struct ImplB : Base {
+struct ImplB : Base
+{
     int Kind() const override { return 2; }
 };
 
-UNICODE_STRING Name(const char16_t* text) {
+UNICODE_STRING Name(const char16_t* text)
+{
     UNICODE_STRING u;
     u.Buffer = const_cast<char16_t*>(text);
     u.Length = static_cast<uint16_t>(StrLen(text) * 2);
@@ -31,21 +35,26 @@ UNICODE_STRING Name(const char16_t* text) {
     return u;
 }
 
-std::u16string Text(const UNICODE_STRING& u) { return std::u16string(u.Buffer, u.Length / 2); }
+std::u16string Text(const UNICODE_STRING& u)
+{
+    return std::u16string(u.Buffer, u.Length / 2);
+}
 
-TEST(CFactory, RegistrationTable) {
-    struct Step {
+TEST(CFactory, RegistrationTable)
+{
+    struct Step
+    {
         uint32_t key;
         const char16_t* name;
         bool result;
     };
     // a second registration of a key keeps the first name; 16-bit keys compare low bits
     const Step steps[] = {
-        {1, u"first", true},
-        {1, u"second", false},
-        {0x10001, u"wide", false},
-        {3, u"three", true},
-        {2, u"two", true},
+        { 1, u"first", true },
+        { 1, u"second", false },
+        { 0x10001, u"wide", false },
+        { 3, u"three", true },
+        { 2, u"two", true },
     };
     CFactory<Base, uint16_t> f(true);
     for (const auto& s : steps)
@@ -55,7 +64,8 @@ TEST(CFactory, RegistrationTable) {
     std::vector<std::pair<uint32_t, std::u16string>> listed;
     for (auto* e = f.EnumerateNames(true); e; e = f.EnumerateNames(false))
         listed.emplace_back(e->key, Text(e->name));
-    const std::vector<std::pair<uint32_t, std::u16string>> expected = {{1, u"first"}, {2, u"two"}, {3, u"three"}};
+    const std::vector<std::pair<uint32_t, std::u16string>> expected
+        = { { 1, u"first" }, { 2, u"two" }, { 3, u"three" } };
     EXPECT_EQ(listed, expected);
     EXPECT_EQ(f.EnumerateNames(false), nullptr);
     EXPECT_TRUE(f.Unregister(0x10002));
@@ -63,7 +73,8 @@ TEST(CFactory, RegistrationTable) {
     EXPECT_EQ(f.GetCount(), 2u);
 }
 
-TEST(CFactory, InterfaceTypeKeysAreSigned) {
+TEST(CFactory, InterfaceTypeKeysAreSigned)
+{
     CFactory<Base, _InterfaceType> f;
     EXPECT_TRUE(f.Register<ImplB>(1, Name(u"one")));
     EXPECT_TRUE(f.Register<ImplB>(0xFFFFFFFFu, Name(u"minus one")));
@@ -73,8 +84,9 @@ TEST(CFactory, InterfaceTypeKeysAreSigned) {
     EXPECT_EQ(e->key, 0xFFFFFFFFu);
 }
 
-TEST(CFactory, CreateAndDestroy) {
-    for (bool withAllocator : {false, true}) {
+TEST(CFactory, CreateAndDestroy)
+{
+    for (bool withAllocator : { false, true }) {
         CFactory<Base, uint16_t> f(withAllocator);
         EXPECT_EQ(f.EnumerateNames(true), nullptr);
         EXPECT_TRUE(f.IsEmpty());
@@ -97,11 +109,14 @@ TEST(CFactory, CreateAndDestroy) {
     }
     // an allocator that refuses makes Create answer null
     CFactory<Base, uint16_t> f(true);
-    f.Register(7, Name(u"x"), +[](AllocateFunction) -> Base* { return CreateObject<Base, ImplA>(+[](size_t) -> void* { return nullptr; }); });
+    f.Register(
+        7, Name(u"x"),
+        +[](AllocateFunction) -> Base* { return CreateObject<Base, ImplA>(+[](size_t) -> void* { return nullptr; }); });
     EXPECT_EQ(f.Create(7), nullptr);
 }
 
-TEST(CFactory, ResourceDefinitionsAndGuids) {
+TEST(CFactory, ResourceDefinitionsAndGuids)
+{
     ResourceDefinitionList defs;
     defs.emplace_back(1, kDeviceRegistryGuid, CUString(u"Gerät"));
     defs.emplace_back(1, kCompressionRegistryGuid, CUString(u"Kompression"));

@@ -9,11 +9,13 @@ using basement::CUString;
 
 namespace {
 
-std::u16string Text(const CUString& s) {
+std::u16string Text(const CUString& s)
+{
     return s.Buffer ? std::u16string(s.Buffer, s.GetLengthInChars()) : std::u16string();
 }
 
-void ExpectInvariant(const CUString& s) {
+void ExpectInvariant(const CUString& s)
+{
     if (!s.Buffer) {
         EXPECT_EQ(s.Length, 0);
         EXPECT_EQ(s.MaximumLength, 0);
@@ -23,23 +25,23 @@ void ExpectInvariant(const CUString& s) {
     EXPECT_EQ(s.Buffer[s.Length / 2], u'\0');
 }
 
-struct FindCase {
+struct FindCase
+{
     const char16_t* text;
     const char16_t* pattern;
     int find;
     int reverseFind;
 };
 
-TEST(CUString, FindAndReverseFind) {
+TEST(CUString, FindAndReverseFind)
+{
     const FindCase cases[] = {
-        {u"ab\\c\\d", u"\\", 2, 5},  // separators at 2 and 4: reverse find is one behind
-        {nullptr, u"\\", -1, -1},     // no text
-        {u"abc", nullptr, -1, -1},    // no pattern
-        {u"abc", u"x", -1, -1},       // absent
-        {u"abcabc", u"bc", 1, 5},
-        {u"abc", u"abcd", -1, -1},    // pattern longer than text
-        {u"a.b.tar", u".", 1, 4},
-        {u"abc", u"", -1, -1},        // an empty pattern matches nothing
+        { u"ab\\c\\d", u"\\", 2, 5 }, // separators at 2 and 4: reverse find is one behind
+        { nullptr, u"\\", -1, -1 }, // no text
+        { u"abc", nullptr, -1, -1 }, // no pattern
+        { u"abc", u"x", -1, -1 }, // absent
+        { u"abcabc", u"bc", 1, 5 }, { u"abc", u"abcd", -1, -1 }, // pattern longer than text
+        { u"a.b.tar", u".", 1, 4 }, { u"abc", u"", -1, -1 }, // an empty pattern matches nothing
     };
     for (const auto& c : cases) {
         CUString s(c.text);
@@ -48,14 +50,15 @@ TEST(CUString, FindAndReverseFind) {
     }
 }
 
-TEST(CUString, AssignNumbersAndCharacters) {
-    struct NumCase {
+TEST(CUString, AssignNumbersAndCharacters)
+{
+    struct NumCase
+    {
         long long value;
         const char16_t* text;
     };
-    const NumCase cases[] = {{-7, u"-7"}, {0, u"0"}, {10, u"10"}, {999, u"999"}, {-1000, u"-1000"},
-                             {9223372036854775807LL, u"9223372036854775807"},
-                             {-9223372036854775807LL - 1, u"-9223372036854775808"}};
+    const NumCase cases[] = { { -7, u"-7" }, { 0, u"0" }, { 10, u"10" }, { 999, u"999" }, { -1000, u"-1000" },
+        { 9223372036854775807LL, u"9223372036854775807" }, { -9223372036854775807LL - 1, u"-9223372036854775808" } };
     for (const auto& c : cases) {
         CUString s;
         s.Assign(c.value);
@@ -76,17 +79,19 @@ TEST(CUString, AssignNumbersAndCharacters) {
     EXPECT_EQ(Text(c), u"x");
 }
 
-TEST(CUString, AssignTextCopiesAndClears) {
-    struct Case {
+TEST(CUString, AssignTextCopiesAndClears)
+{
+    struct Case
+    {
         const char16_t* start;
         const char16_t* assigned;
         const char16_t* result; // null: no text
     };
     const Case cases[] = {
-        {u"old", u"new", u"new"},
-        {u"old", nullptr, nullptr},
-        {nullptr, u"x", u"x"},
-        {u"old", u"", u""},
+        { u"old", u"new", u"new" },
+        { u"old", nullptr, nullptr },
+        { nullptr, u"x", u"x" },
+        { u"old", u"", u"" },
     };
     for (const auto& c : cases) {
         CUString s(c.start);
@@ -111,8 +116,10 @@ TEST(CUString, AssignTextCopiesAndClears) {
     EXPECT_EQ(Text(self), u"ello");
 }
 
-TEST(CUString, Remove) {
-    struct Case {
+TEST(CUString, Remove)
+{
+    struct Case
+    {
         const char16_t* text;
         const char16_t* pattern;
         bool all;
@@ -120,14 +127,14 @@ TEST(CUString, Remove) {
         const char16_t* after;
     };
     const Case cases[] = {
-        {u"a.b.c", u".", false, 1, u"ab.c"},
-        {u"a.b.c", u".", true, 1, u"abc"},
-        {u"aaaa", u"aa", true, 1, u""},
-        {u"abab", u"ba", true, 1, u"ab"},   // searched again from the start after each removal
-        {u"abc", u"x", true, 0, u"abc"},
-        {u"abc", nullptr, true, 0, u"abc"},
-        {nullptr, u"a", true, 0, nullptr},
-        {u"abc", u"", true, 0, u"abc"},
+        { u"a.b.c", u".", false, 1, u"ab.c" },
+        { u"a.b.c", u".", true, 1, u"abc" },
+        { u"aaaa", u"aa", true, 1, u"" },
+        { u"abab", u"ba", true, 1, u"ab" }, // searched again from the start after each removal
+        { u"abc", u"x", true, 0, u"abc" },
+        { u"abc", nullptr, true, 0, u"abc" },
+        { nullptr, u"a", true, 0, nullptr },
+        { u"abc", u"", true, 0, u"abc" },
     };
     for (const auto& c : cases) {
         CUString s(c.text);
@@ -140,7 +147,8 @@ TEST(CUString, Remove) {
     }
 }
 
-TEST(CUString, AppendPrependAndCompare) {
+TEST(CUString, AppendPrependAndCompare)
+{
     CUString s(u"b");
     s.Prepend(u"a");
     s.Append(u"c");
@@ -174,7 +182,8 @@ TEST(CUString, AppendPrependAndCompare) {
     EXPECT_EQ(Text(a), u"z");
 }
 
-TEST(CUString, CopyToAndAllocators) {
+TEST(CUString, CopyToAndAllocators)
+{
     CUString s(u"abc");
     basement::UNICODE_STRING out;
     EXPECT_EQ(s.CopyTo(nullptr, false), 0xC000000Du);
@@ -191,7 +200,10 @@ TEST(CUString, CopyToAndAllocators) {
     // a failing allocator leaves no text but the sizes of the result
     static int calls;
     calls = 0;
-    auto failing = [](size_t) -> void* { ++calls; return nullptr; };
+    auto failing = [](size_t) -> void* {
+        ++calls;
+        return nullptr;
+    };
     CUString f(+failing, &std::free);
     f.Assign(u"abcd");
     EXPECT_EQ(f.Buffer, nullptr);

@@ -11,8 +11,7 @@ constexpr native::WCHAR kNameSHA1[] = u"SHA1";
 constexpr native::WCHAR kNameSHA256[] = u"SHA2-256";
 constexpr native::WCHAR kNameSHA512[] = u"SHA2-512";
 
-template <size_t N>
-UNICODE_STRING StaticName(const native::WCHAR (&text)[N])
+template<size_t N> UNICODE_STRING StaticName(const native::WCHAR (&text)[N])
 {
     UNICODE_STRING s;
     s.Length = static_cast<uint16_t>(2 * (N - 1));
@@ -21,17 +20,18 @@ UNICODE_STRING StaticName(const native::WCHAR (&text)[N])
     return s;
 }
 
-struct Implementation {
+struct Implementation
+{
     uint16_t id;
     UNICODE_STRING (*name)();
     basement::CreateRoutine<CBaseCheckSum> create;
 };
 
 const Implementation kImplementations[] = {
-    {CheckSumMD5, [] { return StaticName(kNameMD5); }, &basement::CreateObject<CBaseCheckSum, CMD5CS>},
-    {CheckSumSHA1, [] { return StaticName(kNameSHA1); }, &basement::CreateObject<CBaseCheckSum, CSHA1CS>},
-    {CheckSumSHA256, [] { return StaticName(kNameSHA256); }, &basement::CreateObject<CBaseCheckSum, CSHA2CS256>},
-    {CheckSumSHA512, [] { return StaticName(kNameSHA512); }, &basement::CreateObject<CBaseCheckSum, CSHA2CS512>},
+    { CheckSumMD5, [] { return StaticName(kNameMD5); }, &basement::CreateObject<CBaseCheckSum, CMD5CS> },
+    { CheckSumSHA1, [] { return StaticName(kNameSHA1); }, &basement::CreateObject<CBaseCheckSum, CSHA1CS> },
+    { CheckSumSHA256, [] { return StaticName(kNameSHA256); }, &basement::CreateObject<CBaseCheckSum, CSHA2CS256> },
+    { CheckSumSHA512, [] { return StaticName(kNameSHA512); }, &basement::CreateObject<CBaseCheckSum, CSHA2CS512> },
 };
 
 CheckSumFactory* FindFactory(basement::FactoryGroupList* factories)
@@ -51,10 +51,13 @@ void FreeUnicodeString(UNICODE_STRING* s)
     if (s == nullptr)
         return;
     std::free(s->Buffer);
-    *s = UNICODE_STRING{};
+    *s = UNICODE_STRING {};
 }
 
-UNICODE_STRING CMD5CS::GetName() { return StaticName(kNameMD5); }
+UNICODE_STRING CMD5CS::GetName()
+{
+    return StaticName(kNameMD5);
+}
 
 int RegisterCheckSums(basement::FactoryGroupList* factories, const basement::ResourceDefinitionList* definitions)
 {
@@ -66,8 +69,8 @@ int RegisterCheckSums(basement::FactoryGroupList* factories, const basement::Res
         if (factory->IsRegistered(impl.id))
             continue;
         UNICODE_STRING name = impl.name();
-        if (const basement::CUString* given =
-                basement::FindResourceDefinition(definitions, basement::kCheckSumRegistryGuid, impl.id))
+        if (const basement::CUString* given
+            = basement::FindResourceDefinition(definitions, basement::kCheckSumRegistryGuid, impl.id))
             name = given->AsUnicodeString();
         if (factory->Register(impl.id, name, impl.create))
             ++added;
@@ -95,8 +98,8 @@ CUString& MakePasswordCheckText(CUString& out, const native::WCHAR* password)
 {
     const size_t chars = password ? basement::StrLen(password) : 0;
     // the text lies in memory as UTF-16LE: its bytes are hashed as they are
-    return GetPasswordCheckSum().DigestToString(out, password ? static_cast<const void*>(password) : "",
-                                                static_cast<uint32_t>(2 * chars));
+    return GetPasswordCheckSum().DigestToString(
+        out, password ? static_cast<const void*>(password) : "", static_cast<uint32_t>(2 * chars));
 }
 
 } // namespace checksum

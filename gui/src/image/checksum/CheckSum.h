@@ -23,9 +23,14 @@ enum CheckSumType : uint16_t {
     CheckSumSHA512 = 4,
 };
 
-class CBaseCheckSum {
+class CBaseCheckSum
+{
 public:
-    explicit CBaseCheckSum(uint16_t type) : state(0), type(type) {}
+    explicit CBaseCheckSum(uint16_t type)
+        : state(0)
+        , type(type)
+    {
+    }
     virtual ~CBaseCheckSum() = default;
 
     // One-shot digest into out. A null size gives 0 and writes nothing. Otherwise the
@@ -48,7 +53,10 @@ public:
     {
         return Digest(out, size, data, length);
     }
-    CUString& DigestToText(CUString& out, const void* data, uint32_t length) { return DigestToString(out, data, length); }
+    CUString& DigestToText(CUString& out, const void* data, uint32_t length)
+    {
+        return DigestToString(out, data, length);
+    }
     void Add(const void* data, uint32_t length) { Update(data, length); }
     CUString& End(CUString& out) { return Finish(out); }
 
@@ -67,13 +75,17 @@ namespace detail {
 
 // The eight base operations over a digest of N bytes whose steps are given by Steps
 // (static Init, Update, Final on Context).
-template <class Steps>
-class CHashCheckSum : public CBaseCheckSum {
+template<class Steps> class CHashCheckSum : public CBaseCheckSum
+{
 public:
     using Context = typename Steps::Context;
     static constexpr uint32_t kDigestSize = Steps::kDigestSize;
 
-    explicit CHashCheckSum(uint16_t id) : CBaseCheckSum(id), context{} {}
+    explicit CHashCheckSum(uint16_t id)
+        : CBaseCheckSum(id)
+        , context {}
+    {
+    }
 
     int32_t Digest(uint8_t* out, uint32_t* size, const void* data, uint32_t length) override
     {
@@ -94,7 +106,7 @@ public:
     {
         if (out == nullptr)
             return native::STATUS_INVALID_PARAMETER;
-        *out = UNICODE_STRING{};
+        *out = UNICODE_STRING {};
         uint8_t digest[kDigestSize];
         OneShot(digest, data, length);
         char text[2 * kDigestSize + 1];
@@ -147,7 +159,7 @@ protected:
     // fresh context on the stack: never touches the running digest
     void OneShot(uint8_t* digest, const void* data, uint32_t length)
     {
-        Context local{};
+        Context local {};
         Steps::Init(local);
         Steps::Update(local, static_cast<const uint8_t*>(data), length);
         Steps::Final(digest, local);
@@ -163,28 +175,32 @@ protected:
     Context context;
 };
 
-struct Md5Steps {
+struct Md5Steps
+{
     using Context = Md5Context;
     static constexpr uint32_t kDigestSize = 16;
     static void Init(Context& c) { Md5Init(c); }
     static void Update(Context& c, const uint8_t* d, uint32_t n) { Md5Update(c, d, n); }
     static void Final(uint8_t* out, Context& c) { Md5Final(out, c); }
 };
-struct Sha1Steps {
+struct Sha1Steps
+{
     using Context = Sha1Context;
     static constexpr uint32_t kDigestSize = 20;
     static void Init(Context& c) { Sha1Init(c); }
     static void Update(Context& c, const uint8_t* d, uint32_t n) { Sha1Update(c, d, n); }
     static void Final(uint8_t* out, Context& c) { Sha1Final(out, c); }
 };
-struct Sha256Steps {
+struct Sha256Steps
+{
     using Context = Sha256Context;
     static constexpr uint32_t kDigestSize = 32;
     static void Init(Context& c) { Sha256Init(c); }
     static void Update(Context& c, const uint8_t* d, uint32_t n) { Sha256Update(c, d, n); }
     static void Final(uint8_t* out, Context& c) { Sha256Final(out, c); }
 };
-struct Sha512Steps {
+struct Sha512Steps
+{
     using Context = Sha512Context;
     static constexpr uint32_t kDigestSize = 64;
     static void Init(Context& c) { Sha512Init(c); }
@@ -195,9 +211,13 @@ struct Sha512Steps {
 } // namespace detail
 
 // MD5 (RFC 1321), id 1.
-class CMD5CS : public detail::CHashCheckSum<detail::Md5Steps> {
+class CMD5CS : public detail::CHashCheckSum<detail::Md5Steps>
+{
 public:
-    CMD5CS() : CHashCheckSum(CheckSumMD5) {}
+    CMD5CS()
+        : CHashCheckSum(CheckSumMD5)
+    {
+    }
     virtual void MD5Init(detail::Md5Context* ctx) { detail::Md5Init(*ctx); }
     virtual void MD5Update(const void* data, uint32_t length, detail::Md5Context* ctx)
     {
@@ -209,9 +229,13 @@ public:
 };
 
 // SHA-1 (FIPS 180-2), id 2.
-class CSHA1CS : public detail::CHashCheckSum<detail::Sha1Steps> {
+class CSHA1CS : public detail::CHashCheckSum<detail::Sha1Steps>
+{
 public:
-    CSHA1CS() : CHashCheckSum(CheckSumSHA1) {}
+    CSHA1CS()
+        : CHashCheckSum(CheckSumSHA1)
+    {
+    }
     using CBaseCheckSum::Update;
     virtual void Init(detail::Sha1Context* ctx) { detail::Sha1Init(*ctx); }
     virtual void Update(const void* data, uint32_t length, detail::Sha1Context* ctx)
@@ -223,9 +247,13 @@ public:
 };
 
 // SHA-256 (FIPS 180-2), id 3; also the key-derivation hash of image encryption.
-class CSHA2CS256 : public detail::CHashCheckSum<detail::Sha256Steps> {
+class CSHA2CS256 : public detail::CHashCheckSum<detail::Sha256Steps>
+{
 public:
-    CSHA2CS256() : CHashCheckSum(CheckSumSHA256) {}
+    CSHA2CS256()
+        : CHashCheckSum(CheckSumSHA256)
+    {
+    }
     using CBaseCheckSum::Update;
     virtual void Init(detail::Sha256Context* ctx) { detail::Sha256Init(*ctx); }
     virtual void Update(const void* data, uint32_t length, detail::Sha256Context* ctx)
@@ -237,9 +265,13 @@ public:
 };
 
 // SHA-512 (FIPS 180-2), id 4.
-class CSHA2CS512 : public detail::CHashCheckSum<detail::Sha512Steps> {
+class CSHA2CS512 : public detail::CHashCheckSum<detail::Sha512Steps>
+{
 public:
-    CSHA2CS512() : CHashCheckSum(CheckSumSHA512) {}
+    CSHA2CS512()
+        : CHashCheckSum(CheckSumSHA512)
+    {
+    }
     using CBaseCheckSum::Update;
     virtual void Init(detail::Sha512Context* ctx) { detail::Sha512Init(*ctx); }
     virtual void Update(const void* data, uint32_t length, detail::Sha512Context* ctx)

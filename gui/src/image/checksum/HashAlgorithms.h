@@ -8,27 +8,31 @@
 
 namespace checksum::detail {
 
-struct Md5Context {
-    uint32_t count[2];   // bit count, low word first
-    uint32_t state[4];   // A, B, C, D
+struct Md5Context
+{
+    uint32_t count[2]; // bit count, low word first
+    uint32_t state[4]; // A, B, C, D
     uint8_t buffer[64];
 };
 static_assert(sizeof(Md5Context) == 88);
 
-struct Sha1Context {
-    uint64_t length;     // bytes hashed so far
+struct Sha1Context
+{
+    uint64_t length; // bytes hashed so far
     uint32_t state[5];
     uint8_t buffer[64];
 };
 
-struct Sha256Context {
+struct Sha256Context
+{
     uint64_t length;
     uint32_t state[8];
     uint8_t buffer[64];
 };
 
-struct Sha512Context {
-    uint64_t lengthLow;  // 128-bit byte count
+struct Sha512Context
+{
+    uint64_t lengthLow; // 128-bit byte count
     uint64_t lengthHigh;
     uint64_t state[8];
     uint8_t buffer[128];

@@ -30,7 +30,8 @@ CompressionFactory* FindFactory(basement::FactoryGroupList* factories)
 
 } // namespace
 
-CNativeCompression::CNativeCompression(uint16_t idValue) : CBaseCompression(idValue)
+CNativeCompression::CNativeCompression(uint16_t idValue)
+    : CBaseCompression(idValue)
 {
     if (idValue == CompressionLZNT1Standard)
         formatWord = lznt1::kFormatLznt1 | lznt1::kEngineStandard;
@@ -44,7 +45,10 @@ CNativeCompression::CNativeCompression(uint16_t idValue) : CBaseCompression(idVa
     ready = workSpace != nullptr;
 }
 
-CNativeCompression::~CNativeCompression() { std::free(workSpace); }
+CNativeCompression::~CNativeCompression()
+{
+    std::free(workSpace);
+}
 
 int32_t CNativeCompression::Compress(const void* source, uint32_t sourceLength, void* target, uint32_t* targetLength)
 {
@@ -55,7 +59,7 @@ int32_t CNativeCompression::Compress(const void* source, uint32_t sourceLength, 
     const uint32_t capacity = *targetLength;
     uint32_t finalSize = 0;
     const uint32_t status = lznt1::CompressBuffer(formatWord, static_cast<const uint8_t*>(source), sourceLength,
-                                                  static_cast<uint8_t*>(target), capacity, 0, &finalSize, workSpace);
+        static_cast<uint8_t*>(target), capacity, 0, &finalSize, workSpace);
     if (status == lznt1::kStatusBufferAllZeros) {
         *targetLength = 0;
         return CompressionAllZero;
@@ -67,16 +71,16 @@ int32_t CNativeCompression::Compress(const void* source, uint32_t sourceLength, 
         return CompressionNoGain;
     }
     if (status != lznt1::kStatusSuccess) {
-        basement::CErrorInformation::GetInstance().Set(status, basement::ModuleCompression, kFileId, kCompressLine,
-                                                       kCodeCompressFailed);
+        basement::CErrorInformation::GetInstance().Set(
+            status, basement::ModuleCompression, kFileId, kCompressLine, kCodeCompressFailed);
         return CompressionFailed;
     }
     *targetLength = finalSize;
     return finalSize < sourceLength ? CompressionOk : CompressionNoGain;
 }
 
-int32_t CNativeCompression::Decompress(const void* source, uint32_t sourceLength, void* target, uint32_t* targetLength,
-                                       uint32_t expectedLength)
+int32_t CNativeCompression::Decompress(
+    const void* source, uint32_t sourceLength, void* target, uint32_t* targetLength, uint32_t expectedLength)
 {
     if (source == nullptr || target == nullptr || targetLength == nullptr)
         return CompressionNullPointer;
@@ -84,10 +88,10 @@ int32_t CNativeCompression::Decompress(const void* source, uint32_t sourceLength
     if (ready) {
         uint32_t finalSize = 0;
         const uint32_t status = lznt1::DecompressBuffer(formatWord, static_cast<uint8_t*>(target), *targetLength,
-                                                        static_cast<const uint8_t*>(source), sourceLength, &finalSize);
+            static_cast<const uint8_t*>(source), sourceLength, &finalSize);
         if (status != lznt1::kStatusSuccess) {
-            basement::CErrorInformation::GetInstance().Set(status, basement::ModuleCompression, kFileId,
-                                                           kDecompressLine, kCodeDecompressFailed);
+            basement::CErrorInformation::GetInstance().Set(
+                status, basement::ModuleCompression, kFileId, kDecompressLine, kCodeDecompressFailed);
             result = CompressionFailed;
         } else {
             *targetLength = finalSize;
@@ -108,8 +112,8 @@ bool RegisterCompressions(basement::FactoryGroupList* factories, const basement:
     name.Length = static_cast<uint16_t>(sizeof kNameLZNT1Standard - 2);
     name.MaximumLength = static_cast<uint16_t>(sizeof kNameLZNT1Standard);
     name.Buffer = const_cast<native::WCHAR*>(kNameLZNT1Standard); // listed only, never written
-    if (const basement::CUString* given =
-            basement::FindResourceDefinition(definitions, basement::kCompressionRegistryGuid, CompressionLZNT1Standard))
+    if (const basement::CUString* given
+        = basement::FindResourceDefinition(definitions, basement::kCompressionRegistryGuid, CompressionLZNT1Standard))
         name = given->AsUnicodeString();
     return factory->Register(CompressionLZNT1Standard, name, &basement::CreateObject<CBaseCompression, CLZNT1Standard>);
 }

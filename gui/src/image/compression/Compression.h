@@ -17,30 +17,36 @@ enum CompressionType : uint16_t {
 // Results of Compress and Decompress.
 enum CompressionResult : int32_t {
     CompressionOk = 0,
-    CompressionFailed = -1,      // the routine failed; error record set (111 / 112)
-    CompressionNoGain = -3,      // output not smaller than the input
-    CompressionNotReady = -9,    // no implementation for the id, or no work space
+    CompressionFailed = -1, // the routine failed; error record set (111 / 112)
+    CompressionNoGain = -3, // output not smaller than the input
+    CompressionNotReady = -9, // no implementation for the id, or no work space
     CompressionLengthMismatch = -10,
-    CompressionAllZero = -11,    // input all zero; output length 0
+    CompressionAllZero = -11, // input all zero; output length 0
     CompressionNullPointer = -12,
 };
 
-class CBaseCompression {
+class CBaseCompression
+{
 public:
-    explicit CBaseCompression(uint16_t id) : id(id) {}
+    explicit CBaseCompression(uint16_t id)
+        : id(id)
+    {
+    }
     virtual ~CBaseCompression() = default;
     // targetLength: capacity in, compressed length out
     virtual int32_t Compress(const void* source, uint32_t sourceLength, void* target, uint32_t* targetLength) = 0;
     // targetLength: capacity in, decompressed length out; expectedLength 0 = not compared
-    virtual int32_t Decompress(const void* source, uint32_t sourceLength, void* target, uint32_t* targetLength,
-                               uint32_t expectedLength) = 0;
+    virtual int32_t Decompress(
+        const void* source, uint32_t sourceLength, void* target, uint32_t* targetLength, uint32_t expectedLength)
+        = 0;
     virtual uint16_t GetType() const { return id; }
 
 protected:
     uint16_t id;
 };
 
-class CNativeCompression : public CBaseCompression {
+class CNativeCompression : public CBaseCompression
+{
 public:
     explicit CNativeCompression(uint16_t id);
     ~CNativeCompression() override;
@@ -49,7 +55,7 @@ public:
 
     int32_t Compress(const void* source, uint32_t sourceLength, void* target, uint32_t* targetLength) override;
     int32_t Decompress(const void* source, uint32_t sourceLength, void* target, uint32_t* targetLength,
-                       uint32_t expectedLength) override;
+        uint32_t expectedLength) override;
     uint16_t GetType() const override { return id; }
 
     bool IsReady() const { return ready; }
@@ -63,9 +69,13 @@ protected:
     void* workSpace = nullptr;
 };
 
-class CLZNT1Standard : public CNativeCompression {
+class CLZNT1Standard : public CNativeCompression
+{
 public:
-    CLZNT1Standard() : CNativeCompression(CompressionLZNT1Standard) {}
+    CLZNT1Standard()
+        : CNativeCompression(CompressionLZNT1Standard)
+    {
+    }
 };
 
 using CompressionFactory = basement::CFactory<CBaseCompression, uint16_t>;

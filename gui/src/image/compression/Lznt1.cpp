@@ -13,13 +13,15 @@ constexpr int kMaximumChainDepth = 48;
 
 // Standard engine: one candidate per hash, absolute position + 1 (0 = none), so the
 // table needs no clearing between chunks: a candidate before the chunk start is stale.
-struct StandardWork {
+struct StandardWork
+{
     uint8_t chunk[2 + kChunkSize + kChunkSlack];
     uint32_t head[kHashSize];
 };
 
 // Maximum engine: hash chains within the chunk, positions + 1 (0 = none).
-struct MaximumWork {
+struct MaximumWork
+{
     uint8_t chunk[2 + kChunkSize + kChunkSlack];
     uint16_t head[kHashSize];
     uint16_t prev[kChunkSize];
@@ -37,7 +39,10 @@ inline uint64_t Load64(const uint8_t* p)
     std::memcpy(&v, p, 8);
     return v;
 }
-inline void Store16(uint8_t* p, uint16_t v) { std::memcpy(p, &v, 2); }
+inline void Store16(uint8_t* p, uint16_t v)
+{
+    std::memcpy(p, &v, 2);
+}
 
 inline uint32_t Hash3(const uint8_t* p)
 {
@@ -70,14 +75,18 @@ inline uint32_t MatchLength(const uint8_t* a, const uint8_t* b, uint32_t from, u
 }
 
 // Token writer of one compressed chunk body.
-struct BodyWriter {
+struct BodyWriter
+{
     uint8_t* out;
     uint32_t o = 1;
     uint32_t flagPos = 0;
     uint32_t tokens = 0;
     uint8_t flags = 0;
 
-    explicit BodyWriter(uint8_t* body) : out(body) {}
+    explicit BodyWriter(uint8_t* body)
+        : out(body)
+    {
+    }
 
     inline void NextToken()
     {
@@ -249,8 +258,8 @@ inline void CopyMatch(uint8_t* dst, uint32_t displacement, uint32_t length, cons
 
 // Decodes one compressed chunk body into out (at most 'room' bytes). Sets written.
 // Returns false for a malformed body; *cut is set when the room ended the chunk early.
-bool DecodeCompressedChunk(const uint8_t* src, uint32_t size, uint8_t* out, uint32_t room, const uint8_t* dstEnd,
-                           uint32_t& written, bool& cut)
+bool DecodeCompressedChunk(
+    const uint8_t* src, uint32_t size, uint8_t* out, uint32_t room, const uint8_t* dstEnd, uint32_t& written, bool& cut)
 {
     const uint8_t* s = src;
     const uint8_t* const end = src + size;
@@ -299,8 +308,8 @@ bool DecodeCompressedChunk(const uint8_t* src, uint32_t size, uint8_t* out, uint
 
 } // namespace
 
-uint32_t GetCompressionWorkSpaceSize(uint16_t formatEngine, uint32_t* compressWorkSpaceSize,
-                                     uint32_t* fragmentWorkSpaceSize)
+uint32_t GetCompressionWorkSpaceSize(
+    uint16_t formatEngine, uint32_t* compressWorkSpaceSize, uint32_t* fragmentWorkSpaceSize)
 {
     uint32_t status = kStatusSuccess;
     if (!ValidFormat(formatEngine, status))
@@ -313,13 +322,13 @@ uint32_t GetCompressionWorkSpaceSize(uint16_t formatEngine, uint32_t* compressWo
 }
 
 uint32_t CompressBuffer(uint16_t formatEngine, const uint8_t* source, uint32_t sourceLength, uint8_t* target,
-                        uint32_t targetCapacity, uint32_t /*chunkSize*/, uint32_t* finalSize, void* workSpace)
+    uint32_t targetCapacity, uint32_t /*chunkSize*/, uint32_t* finalSize, void* workSpace)
 {
     uint32_t status = kStatusSuccess;
     if (!ValidFormat(formatEngine, status))
         return status;
-    if (finalSize == nullptr || workSpace == nullptr || (source == nullptr && sourceLength) ||
-        (target == nullptr && targetCapacity))
+    if (finalSize == nullptr || workSpace == nullptr || (source == nullptr && sourceLength)
+        || (target == nullptr && targetCapacity))
         return kStatusInvalidParameter;
     *finalSize = 0;
     if (IsAllZero(source, sourceLength))
@@ -360,7 +369,7 @@ uint32_t CompressBuffer(uint16_t formatEngine, const uint8_t* source, uint32_t s
 }
 
 uint32_t DecompressBuffer(uint16_t format, uint8_t* target, uint32_t targetCapacity, const uint8_t* source,
-                          uint32_t sourceLength, uint32_t* finalSize)
+    uint32_t sourceLength, uint32_t* finalSize)
 {
     uint32_t status = kStatusSuccess;
     if (!ValidFormat(static_cast<uint16_t>(format & 0x00FF), status))

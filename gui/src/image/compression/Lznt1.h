@@ -26,8 +26,8 @@ constexpr uint32_t kChunkSize = 4096;
 
 // Sizes of the work space that CompressBuffer needs for the format word, and of the
 // (unused) fragment work space.
-uint32_t GetCompressionWorkSpaceSize(uint16_t formatEngine, uint32_t* compressWorkSpaceSize,
-                                     uint32_t* fragmentWorkSpaceSize);
+uint32_t GetCompressionWorkSpaceSize(
+    uint16_t formatEngine, uint32_t* compressWorkSpaceSize, uint32_t* fragmentWorkSpaceSize);
 
 // Compresses source into target. On success finalSize is the compressed length.
 // kStatusBufferAllZeros when the source holds only zero bytes (nothing is written).
@@ -35,12 +35,12 @@ uint32_t GetCompressionWorkSpaceSize(uint16_t formatEngine, uint32_t* compressWo
 // length the whole output needs and target holds only what fitted.
 // chunkSize is accepted for the shape of the call; LZNT1 always uses 4096.
 uint32_t CompressBuffer(uint16_t formatEngine, const uint8_t* source, uint32_t sourceLength, uint8_t* target,
-                        uint32_t targetCapacity, uint32_t chunkSize, uint32_t* finalSize, void* workSpace);
+    uint32_t targetCapacity, uint32_t chunkSize, uint32_t* finalSize, void* workSpace);
 
 // Decompresses source into target. finalSize receives the decompressed length. Output
 // that would run past the capacity is cut there (as the system routine does); a
 // malformed stream gives kStatusBadCompressionBuffer.
 uint32_t DecompressBuffer(uint16_t format, uint8_t* target, uint32_t targetCapacity, const uint8_t* source,
-                          uint32_t sourceLength, uint32_t* finalSize);
+    uint32_t sourceLength, uint32_t* finalSize);
 
 } // namespace compression::lznt1

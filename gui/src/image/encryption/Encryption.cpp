@@ -15,8 +15,7 @@ constexpr WCHAR kName128[] = u"AES (128 bit)";
 constexpr WCHAR kName192[] = u"AES (192 bit)";
 constexpr WCHAR kName256[] = u"AES (256 bit)";
 
-template <size_t N>
-native::UNICODE_STRING StaticName(const WCHAR (&text)[N])
+template<size_t N> native::UNICODE_STRING StaticName(const WCHAR (&text)[N])
 {
     native::UNICODE_STRING s;
     s.Length = static_cast<uint16_t>(2 * (N - 1));
@@ -25,16 +24,17 @@ native::UNICODE_STRING StaticName(const WCHAR (&text)[N])
     return s;
 }
 
-struct Implementation {
+struct Implementation
+{
     uint16_t id;
     native::UNICODE_STRING (*name)();
     basement::CreateRoutine<CBaseEncryption> create;
 };
 
 const Implementation kImplementations[] = {
-    {EncryptionAES128, [] { return StaticName(kName128); }, &basement::CreateObject<CBaseEncryption, CAESCFB128>},
-    {EncryptionAES192, [] { return StaticName(kName192); }, &basement::CreateObject<CBaseEncryption, CAESCFB192>},
-    {EncryptionAES256, [] { return StaticName(kName256); }, &basement::CreateObject<CBaseEncryption, CAESCFB256>},
+    { EncryptionAES128, [] { return StaticName(kName128); }, &basement::CreateObject<CBaseEncryption, CAESCFB128> },
+    { EncryptionAES192, [] { return StaticName(kName192); }, &basement::CreateObject<CBaseEncryption, CAESCFB192> },
+    { EncryptionAES256, [] { return StaticName(kName256); }, &basement::CreateObject<CBaseEncryption, CAESCFB256> },
 };
 
 EncryptionFactory* FindFactory(basement::FactoryGroupList* factories)
@@ -73,7 +73,8 @@ int32_t CBaseEncryption::SetPassword(const WCHAR* text)
 }
 
 CAESCFBBase::CAESCFBBase(uint32_t keyLengthValue, uint16_t idValue)
-    : CBaseEncryption(idValue), keyLength(keyLengthValue)
+    : CBaseEncryption(idValue)
+    , keyLength(keyLengthValue)
 {
     context = static_cast<rijndael::Context*>(std::calloc(1, sizeof(rijndael::Context)));
     if (context) {
@@ -99,7 +100,7 @@ int32_t CAESCFBBase::DeriveKey()
     checksum::CSHA2CS256 sha;
     uint8_t digest[32];
     uint32_t size = sizeof digest;
-    static const WCHAR kEmpty[1] = {0};
+    static const WCHAR kEmpty[1] = { 0 };
     const WCHAR* text = password ? password : kEmpty;
     if (sha.DigestToBuffer(digest, &size, text, passwordLength * static_cast<uint32_t>(sizeof(WCHAR))) != 1)
         return EncryptionRefused;
@@ -109,7 +110,7 @@ int32_t CAESCFBBase::DeriveKey()
 }
 
 int32_t CAESCFBBase::Run(bool decrypt, const void* data, uint32_t dataLength, const void* initialValue,
-                         uint32_t initialValueLength, void* output, uint32_t* outputLength)
+    uint32_t initialValueLength, void* output, uint32_t* outputLength)
 {
     if (!contextPresent)
         return EncryptionRefused;
@@ -137,13 +138,13 @@ int32_t CAESCFBBase::Run(bool decrypt, const void* data, uint32_t dataLength, co
 }
 
 int32_t CAESCFBBase::Encrypt(const void* data, uint32_t dataLength, const void* initialValue,
-                             uint32_t initialValueLength, void* output, uint32_t* outputLength)
+    uint32_t initialValueLength, void* output, uint32_t* outputLength)
 {
     return Run(false, data, dataLength, initialValue, initialValueLength, output, outputLength);
 }
 
 int32_t CAESCFBBase::Decrypt(const void* data, uint32_t dataLength, const void* initialValue,
-                             uint32_t initialValueLength, void* output, uint32_t* outputLength)
+    uint32_t initialValueLength, void* output, uint32_t* outputLength)
 {
     return Run(true, data, dataLength, initialValue, initialValueLength, output, outputLength);
 }
@@ -158,8 +159,8 @@ int RegisterEncryptions(basement::FactoryGroupList* factories, const basement::R
         if (factory->IsRegistered(impl.id))
             continue;
         native::UNICODE_STRING name = impl.name();
-        if (const basement::CUString* given =
-                basement::FindResourceDefinition(definitions, basement::kEncryptionRegistryGuid, impl.id))
+        if (const basement::CUString* given
+            = basement::FindResourceDefinition(definitions, basement::kEncryptionRegistryGuid, impl.id))
             name = given->AsUnicodeString();
         if (factory->Register(impl.id, name, impl.create))
             ++added;

@@ -21,24 +21,30 @@ enum EncryptionType : uint16_t {
 
 enum EncryptionResult : int32_t {
     EncryptionOk = 0,
-    EncryptionFailed = -1,        // null data, missing initial value, or no key set
-    EncryptionNoMemory = -2,      // no memory for the password copy
+    EncryptionFailed = -1, // null data, missing initial value, or no key set
+    EncryptionNoMemory = -2, // no memory for the password copy
     EncryptionOutputTooSmall = -4, // output missing or too small; the length holds the needed size
-    EncryptionRefused = -5,       // null or second password, key not built, no cipher context
+    EncryptionRefused = -5, // null or second password, key not built, no cipher context
 };
 
-class CBaseEncryption {
+class CBaseEncryption
+{
 public:
-    explicit CBaseEncryption(uint16_t id) : id(id) {}
+    explicit CBaseEncryption(uint16_t id)
+        : id(id)
+    {
+    }
     virtual ~CBaseEncryption();
     CBaseEncryption(const CBaseEncryption&) = delete;
     CBaseEncryption& operator=(const CBaseEncryption&) = delete;
 
     // outputLength: capacity in, data length out. Output and data may be one buffer.
     virtual int32_t Encrypt(const void* data, uint32_t dataLength, const void* initialValue,
-                            uint32_t initialValueLength, void* output, uint32_t* outputLength) = 0;
+        uint32_t initialValueLength, void* output, uint32_t* outputLength)
+        = 0;
     virtual int32_t Decrypt(const void* data, uint32_t dataLength, const void* initialValue,
-                            uint32_t initialValueLength, void* output, uint32_t* outputLength) = 0;
+        uint32_t initialValueLength, void* output, uint32_t* outputLength)
+        = 0;
     virtual uint16_t GetType() const { return id; }
     // the stored password copy; null before SetPassword
     virtual const WCHAR* GetPassword() const { return password; }
@@ -50,13 +56,13 @@ public:
     uint32_t GetPasswordLength() const { return passwordLength; }
 
     // The block value (a disk offset) as the initial value: its 8 bytes as they lie in memory.
-    int32_t EncryptWithValue(const void* data, uint32_t dataLength, uint64_t value, void* output,
-                             uint32_t* outputLength)
+    int32_t EncryptWithValue(
+        const void* data, uint32_t dataLength, uint64_t value, void* output, uint32_t* outputLength)
     {
         return Encrypt(data, dataLength, &value, sizeof value, output, outputLength);
     }
-    int32_t DecryptWithValue(const void* data, uint32_t dataLength, uint64_t value, void* output,
-                             uint32_t* outputLength)
+    int32_t DecryptWithValue(
+        const void* data, uint32_t dataLength, uint64_t value, void* output, uint32_t* outputLength)
     {
         return Decrypt(data, dataLength, &value, sizeof value, output, outputLength);
     }
@@ -67,15 +73,16 @@ protected:
     uint32_t passwordLength = 0; // code units, without the terminator
 };
 
-class CAESCFBBase : public CBaseEncryption {
+class CAESCFBBase : public CBaseEncryption
+{
 public:
     CAESCFBBase(uint32_t keyLength, uint16_t id);
     ~CAESCFBBase() override;
 
     int32_t Encrypt(const void* data, uint32_t dataLength, const void* initialValue, uint32_t initialValueLength,
-                    void* output, uint32_t* outputLength) override;
+        void* output, uint32_t* outputLength) override;
     int32_t Decrypt(const void* data, uint32_t dataLength, const void* initialValue, uint32_t initialValueLength,
-                    void* output, uint32_t* outputLength) override;
+        void* output, uint32_t* outputLength) override;
     // SHA-256 over every byte of the password's UTF-16LE text; the key is the leading
     // key-length bytes of the digest.
     int32_t DeriveKey() override;
@@ -85,24 +92,36 @@ public:
 
 protected:
     int32_t Run(bool decrypt, const void* data, uint32_t dataLength, const void* initialValue,
-                uint32_t initialValueLength, void* output, uint32_t* outputLength);
+        uint32_t initialValueLength, void* output, uint32_t* outputLength);
 
     uint32_t keyLength;
     rijndael::Context* context = nullptr;
     bool contextPresent = false;
 };
 
-class CAESCFB128 : public CAESCFBBase {
+class CAESCFB128 : public CAESCFBBase
+{
 public:
-    CAESCFB128() : CAESCFBBase(16, EncryptionAES128) {}
+    CAESCFB128()
+        : CAESCFBBase(16, EncryptionAES128)
+    {
+    }
 };
-class CAESCFB192 : public CAESCFBBase {
+class CAESCFB192 : public CAESCFBBase
+{
 public:
-    CAESCFB192() : CAESCFBBase(24, EncryptionAES192) {}
+    CAESCFB192()
+        : CAESCFBBase(24, EncryptionAES192)
+    {
+    }
 };
-class CAESCFB256 : public CAESCFBBase {
+class CAESCFB256 : public CAESCFBBase
+{
 public:
-    CAESCFB256() : CAESCFBBase(32, EncryptionAES256) {}
+    CAESCFB256()
+        : CAESCFBBase(32, EncryptionAES256)
+    {
+    }
 };
 
 using EncryptionFactory = basement::CFactory<CBaseEncryption, uint16_t>;

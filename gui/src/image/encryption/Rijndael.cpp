@@ -7,7 +7,10 @@ namespace encryption::rijndael {
 
 namespace {
 
-constexpr uint8_t XTime(uint8_t x) { return static_cast<uint8_t>((x << 1) ^ ((x & 0x80) ? 0x1b : 0)); }
+constexpr uint8_t XTime(uint8_t x)
+{
+    return static_cast<uint8_t>((x << 1) ^ ((x & 0x80) ? 0x1b : 0));
+}
 
 constexpr uint8_t GfMul(uint8_t a, uint8_t b)
 {
@@ -21,12 +24,16 @@ constexpr uint8_t GfMul(uint8_t a, uint8_t b)
     return r;
 }
 
-struct Tables {
-    std::array<uint8_t, 256> sbox{};
-    std::array<uint32_t, 256> t0{}, t1{}, t2{}, t3{};
+struct Tables
+{
+    std::array<uint8_t, 256> sbox {};
+    std::array<uint32_t, 256> t0 {}, t1 {}, t2 {}, t3 {};
 };
 
-constexpr uint32_t Rotl(uint32_t x, int n) { return (x << n) | (x >> (32 - n)); }
+constexpr uint32_t Rotl(uint32_t x, int n)
+{
+    return (x << n) | (x >> (32 - n));
+}
 
 constexpr Tables MakeTables()
 {
@@ -51,8 +58,8 @@ constexpr Tables MakeTables()
     }
     for (int x = 0; x < 256; ++x) {
         uint8_t s = t.sbox[x];
-        uint32_t w = static_cast<uint32_t>(GfMul(s, 2)) | (static_cast<uint32_t>(s) << 8) |
-                     (static_cast<uint32_t>(s) << 16) | (static_cast<uint32_t>(GfMul(s, 3)) << 24);
+        uint32_t w = static_cast<uint32_t>(GfMul(s, 2)) | (static_cast<uint32_t>(s) << 8)
+            | (static_cast<uint32_t>(s) << 16) | (static_cast<uint32_t>(GfMul(s, 3)) << 24);
         t.t0[x] = w;
         t.t1[x] = Rotl(w, 8);
         t.t2[x] = Rotl(w, 16);
@@ -69,17 +76,19 @@ inline uint32_t Load32(const uint8_t* p)
     std::memcpy(&v, p, 4);
     return v;
 }
-inline void Store32(uint8_t* p, uint32_t v) { std::memcpy(p, &v, 4); }
+inline void Store32(uint8_t* p, uint32_t v)
+{
+    std::memcpy(p, &v, 4);
+}
 
 inline uint32_t SubWord(uint32_t w)
 {
     const auto& s = kTables.sbox;
-    return static_cast<uint32_t>(s[w & 0xff]) | (static_cast<uint32_t>(s[(w >> 8) & 0xff]) << 8) |
-           (static_cast<uint32_t>(s[(w >> 16) & 0xff]) << 16) | (static_cast<uint32_t>(s[w >> 24]) << 24);
+    return static_cast<uint32_t>(s[w & 0xff]) | (static_cast<uint32_t>(s[(w >> 8) & 0xff]) << 8)
+        | (static_cast<uint32_t>(s[(w >> 16) & 0xff]) << 16) | (static_cast<uint32_t>(s[w >> 24]) << 24);
 }
 
-template <int NB>
-void EncryptBlockN(const Context& ctx, const uint8_t* in, uint8_t* out)
+template<int NB> void EncryptBlockN(const Context& ctx, const uint8_t* in, uint8_t* out)
 {
     constexpr int c1 = 1;
     constexpr int c2 = NB == 8 ? 3 : 2;
@@ -91,18 +100,18 @@ void EncryptBlockN(const Context& ctx, const uint8_t* in, uint8_t* out)
     for (int r = 1; r < ctx.rounds; ++r) {
         rk += NB;
         for (int j = 0; j < NB; ++j) {
-            t[j] = kTables.t0[s[j] & 0xff] ^ kTables.t1[(s[(j + c1) % NB] >> 8) & 0xff] ^
-                   kTables.t2[(s[(j + c2) % NB] >> 16) & 0xff] ^ kTables.t3[s[(j + c3) % NB] >> 24] ^ rk[j];
+            t[j] = kTables.t0[s[j] & 0xff] ^ kTables.t1[(s[(j + c1) % NB] >> 8) & 0xff]
+                ^ kTables.t2[(s[(j + c2) % NB] >> 16) & 0xff] ^ kTables.t3[s[(j + c3) % NB] >> 24] ^ rk[j];
         }
         std::memcpy(s, t, sizeof s);
     }
     rk += NB;
     const auto& sb = kTables.sbox;
     for (int j = 0; j < NB; ++j) {
-        uint32_t w = static_cast<uint32_t>(sb[s[j] & 0xff]) |
-                     (static_cast<uint32_t>(sb[(s[(j + c1) % NB] >> 8) & 0xff]) << 8) |
-                     (static_cast<uint32_t>(sb[(s[(j + c2) % NB] >> 16) & 0xff]) << 16) |
-                     (static_cast<uint32_t>(sb[s[(j + c3) % NB] >> 24]) << 24);
+        uint32_t w = static_cast<uint32_t>(sb[s[j] & 0xff])
+            | (static_cast<uint32_t>(sb[(s[(j + c1) % NB] >> 8) & 0xff]) << 8)
+            | (static_cast<uint32_t>(sb[(s[(j + c2) % NB] >> 16) & 0xff]) << 16)
+            | (static_cast<uint32_t>(sb[s[(j + c3) % NB] >> 24]) << 24);
         Store32(out + 4 * j, w ^ rk[j]);
     }
 }
@@ -117,7 +126,7 @@ void FillRegister(uint8_t* reg, size_t blockLength, const uint8_t* iv, size_t iv
     }
 }
 
-template <bool kDecrypt>
+template<bool kDecrypt>
 bool Cfb(const Context& ctx, const uint8_t* iv, size_t ivLength, const uint8_t* in, uint8_t* out, size_t length)
 {
     if (!ctx.keySet || iv == nullptr || ivLength == 0)
@@ -195,14 +204,12 @@ bool EncryptBlock(const Context& ctx, const uint8_t* in, uint8_t* out)
     }
 }
 
-bool CfbEncrypt(const Context& ctx, const uint8_t* iv, size_t ivLength, const uint8_t* in, uint8_t* out,
-                size_t length)
+bool CfbEncrypt(const Context& ctx, const uint8_t* iv, size_t ivLength, const uint8_t* in, uint8_t* out, size_t length)
 {
     return Cfb<false>(ctx, iv, ivLength, in, out, length);
 }
 
-bool CfbDecrypt(const Context& ctx, const uint8_t* iv, size_t ivLength, const uint8_t* in, uint8_t* out,
-                size_t length)
+bool CfbDecrypt(const Context& ctx, const uint8_t* iv, size_t ivLength, const uint8_t* in, uint8_t* out, size_t length)
 {
     return Cfb<true>(ctx, iv, ivLength, in, out, length);
 }

@@ -10,7 +10,8 @@ namespace encryption::rijndael {
 
 // Round keys for up to 14 rounds of 256-bit blocks, the round count, the block
 // length in bytes and whether a key is set.
-struct Context {
+struct Context
+{
     uint32_t roundKeys[8 * 15];
     int32_t rounds;
     int32_t blockLength;
@@ -30,9 +31,7 @@ bool EncryptBlock(const Context& ctx, const uint8_t* in, uint8_t* out);
 // repeated (whole copies, then the leading bytes of a last copy). A final partial
 // block uses the leading bytes of the key stream. in and out may be the same buffer.
 // Returns false when no key is set.
-bool CfbEncrypt(const Context& ctx, const uint8_t* iv, size_t ivLength, const uint8_t* in, uint8_t* out,
-                size_t length);
-bool CfbDecrypt(const Context& ctx, const uint8_t* iv, size_t ivLength, const uint8_t* in, uint8_t* out,
-                size_t length);
+bool CfbEncrypt(const Context& ctx, const uint8_t* iv, size_t ivLength, const uint8_t* in, uint8_t* out, size_t length);
+bool CfbDecrypt(const Context& ctx, const uint8_t* iv, size_t ivLength, const uint8_t* in, uint8_t* out, size_t length);
 
 } // namespace encryption::rijndael

@@ -14,15 +14,15 @@ enum class BlockKind { Random, Text, ZeroRuns, Periodic, Counters, Sparse, Mixed
 
 inline const char* KindName(BlockKind k)
 {
-    static const char* names[] = {"random", "text", "zero-runs", "periodic", "counters", "sparse", "mixed"};
+    static const char* names[] = { "random", "text", "zero-runs", "periodic", "counters", "sparse", "mixed" };
     return names[static_cast<int>(k)];
 }
 
 inline void FillKind(BlockKind kind, std::mt19937_64& rng, uint8_t* p, size_t n)
 {
-    static const char* words[] = {"Rechnung", "Kunde", "the", "of", "and", "image", "volume", "sector",
-                                  "0x", "Lieferschein", "Artikel", " ", "\r\n", "include", "return", "{", "}",
-                                  "static", "int", "Betrag", "EUR", "0", "1", "2024", "der", "die", "das"};
+    static const char* words[] = { "Rechnung", "Kunde", "the", "of", "and", "image", "volume", "sector", "0x",
+        "Lieferschein", "Artikel", " ", "\r\n", "include", "return", "{", "}", "static", "int", "Betrag", "EUR", "0",
+        "1", "2024", "der", "die", "das" };
     switch (kind) {
     case BlockKind::Random:
         for (size_t i = 0; i < n; ++i)

@@ -58,15 +58,15 @@ TEST(BlockQueue, DescriptorAndEntryLayout)
         ASSERT_EQ(raw[i], 0) << "descriptor byte " << i;
     std::memset(EntryBuffer(d), 0x5A, BlockEntryBufferSize); // the whole buffer is the entry's
 
-    struct Case {
+    struct Case
+    {
         uint8_t flags;
         uint32_t length, stored, bytes;
     };
-    const Case cases[] = {{BlockRecordGap, 500, 0, 0},       {BlockRecordPlain, 4096, 0, 4096},
-                          {BlockRecordAllZero, 4096, 0, 0},  {BlockRecordCompressed, 4096, 100, 100},
-                          {BlockRecordCompressed | BlockRecordEnciphered, 4096, 120, 120},
-                          {BlockRecordEnciphered, 4096, 4096, 4096},
-                          {BlockRecordReference, 4096, 16, 16}, {BlockRecordReference, 4096, 0, 0}};
+    const Case cases[] = { { BlockRecordGap, 500, 0, 0 }, { BlockRecordPlain, 4096, 0, 4096 },
+        { BlockRecordAllZero, 4096, 0, 0 }, { BlockRecordCompressed, 4096, 100, 100 },
+        { BlockRecordCompressed | BlockRecordEnciphered, 4096, 120, 120 }, { BlockRecordEnciphered, 4096, 4096, 4096 },
+        { BlockRecordReference, 4096, 16, 16 }, { BlockRecordReference, 4096, 0, 0 } };
     for (const auto& c : cases) {
         d->recordFlags = c.flags;
         d->length = c.length;
@@ -77,10 +77,11 @@ TEST(BlockQueue, DescriptorAndEntryLayout)
 
 TEST(BlockQueue, Marks)
 {
-    struct Case {
+    struct Case
+    {
         uint32_t capacity, low, high;
     };
-    for (const Case& c : {Case{32, 8, 24}, Case{24, 6, 18}, Case{16, 4, 12}, Case{33, 8, 25}}) {
+    for (const Case& c : { Case { 32, 8, 24 }, Case { 24, 6, 18 }, Case { 16, 4, 12 }, Case { 33, 8, 25 } }) {
         CImageBlockQueue q(c.capacity);
         EXPECT_EQ(q.GetCapacity(), c.capacity);
         EXPECT_EQ(q.GetLowMark(), c.low);

@@ -10,23 +10,32 @@ using basement::CUString;
 
 namespace {
 
-struct OtherKind {
+struct OtherKind
+{
     virtual ~OtherKind() = default;
 };
 
-std::string Text(const CUString& s) { return basement::ToUtf8(s); }
+std::string Text(const CUString& s)
+{
+    return basement::ToUtf8(s);
+}
 
 std::unique_ptr<CBaseCheckSum> Make(uint16_t id)
 {
     switch (id) {
-    case CheckSumMD5: return std::make_unique<CMD5CS>();
-    case CheckSumSHA1: return std::make_unique<CSHA1CS>();
-    case CheckSumSHA256: return std::make_unique<CSHA2CS256>();
-    default: return std::make_unique<CSHA2CS512>();
+    case CheckSumMD5:
+        return std::make_unique<CMD5CS>();
+    case CheckSumSHA1:
+        return std::make_unique<CSHA1CS>();
+    case CheckSumSHA256:
+        return std::make_unique<CSHA2CS256>();
+    default:
+        return std::make_unique<CSHA2CS512>();
     }
 }
 
-struct Kind {
+struct Kind
+{
     uint16_t id;
     uint32_t size;
     const char* empty;
@@ -34,13 +43,15 @@ struct Kind {
 };
 
 const Kind kKinds[] = {
-    {CheckSumMD5, 16, "d41d8cd98f00b204e9800998ecf8427e", "900150983cd24fb0d6963f7d28e17f72"},
-    {CheckSumSHA1, 20, "da39a3ee5e6b4b0d3255bfef95601890afd80709", "a9993e364706816aba3e25717850c26c9cd0d89d"},
-    {CheckSumSHA256, 32, "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855",
-     "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
-    {CheckSumSHA512, 64,
-     "cf83e1357eefb8bdf1542850d66d8007d620e4050b5715dc83f4a921d36ce9ce47d0d13c5d85f2b0ff8318d2877eec2f63b931bd47417a81a538327af927da3e",
-     "ddaf35a193617abacc417349ae20413112e6fa4e89a97ea20a9eeee64b55d39a2192992a274fc1a836ba3c23a3feebbd454d4423643ce80e2a9ac94fa54ca49f"},
+    { CheckSumMD5, 16, "d41d8cd98f00b204e9800998ecf8427e", "900150983cd24fb0d6963f7d28e17f72" },
+    { CheckSumSHA1, 20, "da39a3ee5e6b4b0d3255bfef95601890afd80709", "a9993e364706816aba3e25717850c26c9cd0d89d" },
+    { CheckSumSHA256, 32, "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855",
+        "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad" },
+    { CheckSumSHA512, 64,
+        "cf83e1357eefb8bdf1542850d66d8007d620e4050b5715dc83f4a921d36ce9ce47d0d13c5d85f2b0ff8318d2877eec2f63b931bd47417a"
+        "81a538327af927da3e",
+        "ddaf35a193617abacc417349ae20413112e6fa4e89a97ea20a9eeee64b55d39a2192992a274fc1a836ba3c23a3feebbd454d4423643ce8"
+        "0e2a9ac94fa54ca49f" },
 };
 
 } // namespace
@@ -132,10 +143,10 @@ TEST(CheckSum, Registration)
 {
     CheckSumFactory factory(true);
     basement::CFactory<OtherKind, uint16_t> otherKind(true);
-    basement::FactoryGroupList list = {{basement::kCompressionRegistryGuid, &otherKind},
-                                       {basement::kCheckSumRegistryGuid, &factory}};
+    basement::FactoryGroupList list
+        = { { basement::kCompressionRegistryGuid, &otherKind }, { basement::kCheckSumRegistryGuid, &factory } };
     EXPECT_EQ(RegisterCheckSums(&list, nullptr), 4);
-    const char* names[] = {"MD5", "SHA1", "SHA2-256", "SHA2-512"};
+    const char* names[] = { "MD5", "SHA1", "SHA2-256", "SHA2-512" };
     int i = 0;
     for (auto* e = factory.EnumerateNames(true); e; e = factory.EnumerateNames(false), ++i) {
         ASSERT_LT(i, 4);
@@ -171,7 +182,7 @@ TEST(CheckSum, Registration)
     UnregisterCheckSums(&list);
 
     // no checksum group in the list: nothing happens
-    basement::FactoryGroupList none = {{basement::kCompressionRegistryGuid, &otherKind}};
+    basement::FactoryGroupList none = { { basement::kCompressionRegistryGuid, &otherKind } };
     EXPECT_EQ(RegisterCheckSums(&none, nullptr), 0);
     EXPECT_EQ(RegisterCheckSums(nullptr, nullptr), 0);
 }

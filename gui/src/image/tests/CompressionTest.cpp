@@ -13,11 +13,12 @@ using namespace compression;
 
 namespace {
 
-class CompressionFixture : public ::testing::Test {
+class CompressionFixture : public ::testing::Test
+{
 protected:
     void SetUp() override { basement::CErrorInformation::GetInstance().Reset(); }
     void TearDown() override { basement::CErrorInformation::GetInstance().Reset(); }
-    std::mt19937_64 rng{1234};
+    std::mt19937_64 rng { 1234 };
 };
 
 } // namespace
@@ -44,7 +45,7 @@ TEST_F(CompressionFixture, CompressResults)
 
     // exactly 65536 into 65536 works or gives -3 and never writes past the capacity
     std::vector<uint8_t> guarded(65536 + 256, 0xEE);
-    for (auto kind : {image_test::BlockKind::Random, image_test::BlockKind::Text, image_test::BlockKind::Mixed}) {
+    for (auto kind : { image_test::BlockKind::Random, image_test::BlockKind::Text, image_test::BlockKind::Mixed }) {
         auto block = image_test::MakeBlock(kind, rng);
         std::fill(guarded.begin(), guarded.end(), 0xEE);
         len = 65536;
@@ -62,7 +63,7 @@ TEST_F(CompressionFixture, CompressResults)
     EXPECT_FALSE(basement::CErrorInformation::GetInstance().IsSet());
 
     // null pointers
-    uint8_t in[4] = {1, 2, 3, 4};
+    uint8_t in[4] = { 1, 2, 3, 4 };
     len = 100;
     EXPECT_EQ(c.Compress(nullptr, 4, out.data(), &len), CompressionNullPointer);
     EXPECT_EQ(c.Compress(in, 4, nullptr, &len), CompressionNullPointer);
@@ -90,17 +91,17 @@ TEST_F(CompressionFixture, DecompressResults)
     ASSERT_LT(plen, 30000u);
 
     std::vector<uint8_t> out(65536);
-    struct Case {
+    struct Case
+    {
         uint32_t capacity;
         uint32_t expected;
         int32_t result;
         uint32_t length;
     };
     const Case cases[] = {
-        {65536, 30000, CompressionOk, 30000},
-        {65536, 0, CompressionOk, 30000},             // expected 0 is never compared
-        {65536, 29999, CompressionLengthMismatch, 30000},
-        {20000, 30000, CompressionLengthMismatch, 20000}, // cut at the capacity
+        { 65536, 30000, CompressionOk, 30000 }, { 65536, 0, CompressionOk, 30000 }, // expected 0 is never compared
+        { 65536, 29999, CompressionLengthMismatch, 30000 },
+        { 20000, 30000, CompressionLengthMismatch, 20000 }, // cut at the capacity
     };
     for (const auto& k : cases) {
         uint32_t len = k.capacity;
@@ -108,10 +109,10 @@ TEST_F(CompressionFixture, DecompressResults)
         EXPECT_EQ(len, k.length);
     }
     EXPECT_EQ(std::vector<uint8_t>(out.begin(), out.begin() + 20000),
-              std::vector<uint8_t>(text.begin(), text.begin() + 20000));
+        std::vector<uint8_t>(text.begin(), text.begin() + 20000));
 
     // a malformed stream: -1 with the error record, length unchanged
-    const uint8_t bad[] = {0x04, 0xB0, 0x02, 'a', 0x00, 0x10};
+    const uint8_t bad[] = { 0x04, 0xB0, 0x02, 'a', 0x00, 0x10 };
     uint32_t len = 1000;
     EXPECT_EQ(c.Decompress(bad, sizeof bad, out.data(), &len, 0), CompressionFailed);
     EXPECT_EQ(len, 1000u);
@@ -140,7 +141,7 @@ TEST_F(CompressionFixture, IdsWithoutImplementation)
     CNativeCompression none(3);
     EXPECT_FALSE(none.IsReady());
     EXPECT_EQ(none.GetFormatWord(), 0);
-    uint8_t in[16] = {1}, out[64];
+    uint8_t in[16] = { 1 }, out[64];
     uint32_t len = sizeof out;
     EXPECT_EQ(none.Compress(in, 16, out, &len), CompressionNotReady);
     EXPECT_EQ(none.Compress(nullptr, 16, out, &len), CompressionNullPointer);
@@ -155,7 +156,7 @@ TEST_F(CompressionFixture, IdsWithoutImplementation)
 TEST_F(CompressionFixture, Registration)
 {
     CompressionFactory factory(true);
-    basement::FactoryGroupList list = {{basement::kCompressionRegistryGuid, &factory}};
+    basement::FactoryGroupList list = { { basement::kCompressionRegistryGuid, &factory } };
     EXPECT_TRUE(RegisterCompressions(&list, nullptr));
     EXPECT_FALSE(RegisterCompressions(&list, nullptr));
     auto* e = factory.EnumerateNames(true);

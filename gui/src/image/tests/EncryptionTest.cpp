@@ -53,15 +53,15 @@ std::vector<uint8_t> Sha256SumOf(const testing_support::TempDir& dir, const std:
 TEST(Encryption, KeyDerivationEqualsSha256sumOfThePassword)
 {
     testing_support::TempDir dir("h6enc");
-    const std::u16string passwords[] = {u"Geheim", u"x", u"abcd", u"Passwort mit Ümlaut €", u""};
-    for (uint32_t keyLength : {16u, 24u, 32u}) {
+    const std::u16string passwords[] = { u"Geheim", u"x", u"abcd", u"Passwort mit Ümlaut €", u"" };
+    for (uint32_t keyLength : { 16u, 24u, 32u }) {
         for (const auto& pw : passwords) {
             auto enc = Make(keyLength);
             ASSERT_EQ(enc->SetPassword(pw.c_str()), EncryptionOk);
             EXPECT_EQ(enc->GetPasswordLength(), pw.size());
             EXPECT_EQ(std::u16string(enc->GetPassword()), pw);
             const auto digest = Sha256SumOf(dir, pw);
-            rijndael::Context ref{};
+            rijndael::Context ref {};
             ASSERT_TRUE(rijndael::SetKey(ref, digest.data(), keyLength));
 
             const uint64_t value = 0x0123456789abcdefULL;
@@ -111,8 +111,8 @@ TEST(Encryption, Aes128EqualsOpenSslCfb)
 TEST(Encryption, ResultsAndOrderOfChecks)
 {
     CAESCFB192 enc;
-    uint8_t data[20] = {1, 2, 3}, out[64];
-    const uint8_t iv[8] = {9};
+    uint8_t data[20] = { 1, 2, 3 }, out[64];
+    const uint8_t iv[8] = { 9 };
     uint32_t len = sizeof out;
     // no key yet
     EXPECT_EQ(enc.Encrypt(data, 20, iv, 8, out, &len), EncryptionFailed);
@@ -130,7 +130,8 @@ TEST(Encryption, ResultsAndOrderOfChecks)
     ASSERT_EQ(enc.Encrypt(data, 20, iv, 8, out, &len), EncryptionOk);
     EXPECT_EQ(std::vector<uint8_t>(out, out + 20), first);
 
-    struct Case {
+    struct Case
+    {
         const char* what;
         const void* data;
         uint32_t dataLength;
@@ -142,16 +143,16 @@ TEST(Encryption, ResultsAndOrderOfChecks)
         uint32_t lengthAfter;
     };
     const Case cases[] = {
-        {"null data", nullptr, 20, iv, 8, out, 64, EncryptionFailed, 64},
-        {"empty data", data, 0, nullptr, 0, out, 64, EncryptionOk, 0},
-        {"no initial value", data, 20, nullptr, 8, out, 64, EncryptionFailed, 64},
-        {"initial value length 0", data, 20, iv, 0, out, 64, EncryptionFailed, 64},
-        {"output too small", data, 20, iv, 8, out, 10, EncryptionOutputTooSmall, 20},
-        {"no output", data, 20, iv, 8, nullptr, 64, EncryptionOutputTooSmall, 20},
-        {"fits exactly", data, 20, iv, 8, out, 20, EncryptionOk, 20},
+        { "null data", nullptr, 20, iv, 8, out, 64, EncryptionFailed, 64 },
+        { "empty data", data, 0, nullptr, 0, out, 64, EncryptionOk, 0 },
+        { "no initial value", data, 20, nullptr, 8, out, 64, EncryptionFailed, 64 },
+        { "initial value length 0", data, 20, iv, 0, out, 64, EncryptionFailed, 64 },
+        { "output too small", data, 20, iv, 8, out, 10, EncryptionOutputTooSmall, 20 },
+        { "no output", data, 20, iv, 8, nullptr, 64, EncryptionOutputTooSmall, 20 },
+        { "fits exactly", data, 20, iv, 8, out, 20, EncryptionOk, 20 },
     };
     for (const auto& c : cases) {
-        for (bool decrypt : {false, true}) {
+        for (bool decrypt : { false, true }) {
             uint32_t l = c.capacity;
             const int32_t r = decrypt ? enc.Decrypt(c.data, c.dataLength, c.iv, c.ivLength, c.output, &l)
                                       : enc.Encrypt(c.data, c.dataLength, c.iv, c.ivLength, c.output, &l);
@@ -163,11 +164,11 @@ TEST(Encryption, ResultsAndOrderOfChecks)
 
 TEST(Encryption, BlocksAreIndependentAndTailsUseTheKeyStream)
 {
-    for (uint32_t keyLength : {16u, 24u, 32u}) {
+    for (uint32_t keyLength : { 16u, 24u, 32u }) {
         auto enc = Make(keyLength);
         ASSERT_EQ(enc->SetPassword(u"Geheim"), EncryptionOk);
         EXPECT_EQ(enc->GetKeyLength(), keyLength);
-        for (uint32_t n : {1u, keyLength - 1, keyLength, keyLength + 3, 65536u}) {
+        for (uint32_t n : { 1u, keyLength - 1, keyLength, keyLength + 3, 65536u }) {
             std::vector<uint8_t> plain(n), c1(n), c2(n), back(n);
             for (uint32_t i = 0; i < n; ++i)
                 plain[i] = static_cast<uint8_t>(i * 7 + 1);
@@ -194,19 +195,19 @@ TEST(Encryption, BlocksAreIndependentAndTailsUseTheKeyStream)
 TEST(Encryption, Registration)
 {
     EncryptionFactory factory(true);
-    basement::FactoryGroupList list = {{basement::kEncryptionRegistryGuid, &factory}};
+    basement::FactoryGroupList list = { { basement::kEncryptionRegistryGuid, &factory } };
     basement::ResourceDefinitionList defs;
     defs.emplace_back(0xAE53, basement::kEncryptionRegistryGuid, basement::CUString(u"AES 256"));
     EXPECT_EQ(RegisterEncryptions(&list, &defs), 3);
     EXPECT_EQ(RegisterEncryptions(&list, nullptr), 0);
-    const std::u16string names[] = {u"AES (128 bit)", u"AES (192 bit)", u"AES 256"};
+    const std::u16string names[] = { u"AES (128 bit)", u"AES (192 bit)", u"AES 256" };
     int i = 0;
     for (auto* e = factory.EnumerateNames(true); e; e = factory.EnumerateNames(false), ++i) {
         ASSERT_LT(i, 3);
         EXPECT_EQ(e->key, 0xAE51u + static_cast<uint32_t>(i));
         EXPECT_EQ(std::u16string(e->name.Buffer, e->name.Length / 2), names[i]);
     }
-    for (uint16_t id : {0xAE51, 0xAE52, 0xAE53}) {
+    for (uint16_t id : { 0xAE51, 0xAE52, 0xAE53 }) {
         CBaseEncryption* obj = factory.Create(id);
         ASSERT_NE(obj, nullptr);
         EXPECT_EQ(obj->GetType(), id);

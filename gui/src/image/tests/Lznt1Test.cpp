@@ -14,19 +14,20 @@ using namespace compression::lznt1;
 namespace {
 
 // The worked example of the published LZNT1 description: 142 bytes with the final NUL.
-const char kExampleText[] =
-    "F# F# G A A G F# E D D E F# F# E E F# F# G A A G F# E D D E F# E D D E E F# D E F# G F# D E F# G F# E D E A "
-    "F# F# G A A G F# E D D E F# E D D";
-const uint8_t kExampleCompressed[] = {
-    0x38, 0xb0, 0x88, 0x46, 0x23, 0x20, 0x00, 0x20, 0x47, 0x20, 0x41, 0x00, 0x10, 0xa2, 0x47, 0x01,
-    0xa0, 0x45, 0x20, 0x44, 0x00, 0x08, 0x45, 0x01, 0x50, 0x79, 0x00, 0xc0, 0x45, 0x20, 0x05, 0x24,
-    0x13, 0x88, 0x05, 0xb4, 0x02, 0x4a, 0x44, 0xef, 0x03, 0x58, 0x02, 0x8c, 0x09, 0x16, 0x01, 0x48,
-    0x45, 0x00, 0xbe, 0x00, 0x9e, 0x00, 0x04, 0x01, 0x18, 0x90, 0x00};
+const char kExampleText[]
+    = "F# F# G A A G F# E D D E F# F# E E F# F# G A A G F# E D D E F# E D D E E F# D E F# G F# D E F# G F# E D E A "
+      "F# F# G A A G F# E D D E F# E D D";
+const uint8_t kExampleCompressed[] = { 0x38, 0xb0, 0x88, 0x46, 0x23, 0x20, 0x00, 0x20, 0x47, 0x20, 0x41, 0x00, 0x10,
+    0xa2, 0x47, 0x01, 0xa0, 0x45, 0x20, 0x44, 0x00, 0x08, 0x45, 0x01, 0x50, 0x79, 0x00, 0xc0, 0x45, 0x20, 0x05, 0x24,
+    0x13, 0x88, 0x05, 0xb4, 0x02, 0x4a, 0x44, 0xef, 0x03, 0x58, 0x02, 0x8c, 0x09, 0x16, 0x01, 0x48, 0x45, 0x00, 0xbe,
+    0x00, 0x9e, 0x00, 0x04, 0x01, 0x18, 0x90, 0x00 };
 
-struct Encoder {
+struct Encoder
+{
     uint16_t format;
     std::vector<uint8_t> work;
-    explicit Encoder(uint16_t f) : format(f)
+    explicit Encoder(uint16_t f)
+        : format(f)
     {
         uint32_t ws = 0, frag = 0;
         EXPECT_EQ(GetCompressionWorkSpaceSize(f, &ws, &frag), kStatusSuccess);
@@ -36,8 +37,8 @@ struct Encoder {
     {
         out.assign(capacity, 0);
         uint32_t final = 0;
-        uint32_t st = CompressBuffer(format, in.data(), static_cast<uint32_t>(in.size()), out.data(), capacity, 4096,
-                                     &final, work.data());
+        uint32_t st = CompressBuffer(
+            format, in.data(), static_cast<uint32_t>(in.size()), out.data(), capacity, 4096, &final, work.data());
         if (st == kStatusSuccess)
             out.resize(final);
         return st;
@@ -82,7 +83,7 @@ TEST(Lznt1, PublishedExampleDecodes)
 
     // Our encoders shrink it too, and the outside decoder reads what they write.
     std::vector<uint8_t> text(kExampleText, kExampleText + 142);
-    for (uint16_t engine : {kEngineStandard, kEngineMaximum}) {
+    for (uint16_t engine : { kEngineStandard, kEngineMaximum }) {
         Encoder enc(kFormatLznt1 | engine);
         std::vector<uint8_t> packed;
         ASSERT_EQ(enc.Compress(text, packed, 4096), kStatusSuccess);
@@ -109,7 +110,7 @@ TEST(Lznt1, EncoderOutputDecodesWithOutsideDecoder)
             const auto block = image_test::MakeBlock(kind, rng, n);
             if (std::all_of(block.begin(), block.end(), [](uint8_t b) { return b == 0; }))
                 continue;
-            for (Encoder* enc : {&standard, &maximum}) {
+            for (Encoder* enc : { &standard, &maximum }) {
                 if (enc == &maximum && round % 3)
                     continue; // the slow engine on a third of the rounds
                 std::vector<uint8_t> packed;
@@ -138,7 +139,7 @@ TEST(Lznt1, CompressionResults)
     out.assign(100, 0x5A);
     uint32_t final = 77;
     EXPECT_EQ(CompressBuffer(kFormatLznt1, zeros.data(), 65536, out.data(), 100, 0, &final, enc.work.data()),
-              kStatusBufferAllZeros);
+        kStatusBufferAllZeros);
     EXPECT_EQ(final, 0u);
 
     // too small a target: only what fits is written, and the needed size is reported
@@ -146,7 +147,7 @@ TEST(Lznt1, CompressionResults)
     auto random = image_test::MakeBlock(image_test::BlockKind::Random, rng);
     std::vector<uint8_t> guard(65536 + 64, 0xEE);
     EXPECT_EQ(CompressBuffer(kFormatLznt1, random.data(), 65536, guard.data(), 65536, 0, &final, enc.work.data()),
-              kStatusBufferTooSmall);
+        kStatusBufferTooSmall);
     EXPECT_EQ(final, 65536u + 32u); // sixteen stored chunks with their headers
     for (size_t i = 65536; i < guard.size(); ++i)
         ASSERT_EQ(guard[i], 0xEE) << "written past the capacity at " << i;
@@ -160,17 +161,18 @@ TEST(Lznt1, CompressionResults)
 
 TEST(Lznt1, MalformedStreamsAreRefused)
 {
-    struct Case {
+    struct Case
+    {
         const char* what;
         std::vector<uint8_t> data;
     };
     const Case cases[] = {
-        {"chunk longer than the data", {0x10, 0xB0, 0x00, 'a', 'b'}},
-        {"copy before any byte", {0x02, 0xB0, 0x01, 0x00, 0x00}},
-        {"displacement beyond the output", {0x04, 0xB0, 0x02, 'a', 0x00, 0x10}},
-        {"copy token cut off", {0x02, 0xB0, 0x02, 'a', 0x00}},
+        { "chunk longer than the data", { 0x10, 0xB0, 0x00, 'a', 'b' } },
+        { "copy before any byte", { 0x02, 0xB0, 0x01, 0x00, 0x00 } },
+        { "displacement beyond the output", { 0x04, 0xB0, 0x02, 'a', 0x00, 0x10 } },
+        { "copy token cut off", { 0x02, 0xB0, 0x02, 'a', 0x00 } },
         // a chunk that decodes to more than 4096 bytes: 'a' then copies of 4098 bytes each
-        {"chunk output over 4096 bytes", {0x06, 0xB0, 0x06, 'a', 0xFF, 0x0F, 0xFF, 0x0F}},
+        { "chunk output over 4096 bytes", { 0x06, 0xB0, 0x06, 'a', 0xFF, 0x0F, 0xFF, 0x0F } },
     };
     for (const auto& c : cases) {
         uint32_t st = 0;
@@ -186,12 +188,12 @@ TEST(Lznt1, DecodingStopsAtTheCapacity)
     Encoder enc(kFormatLznt1);
     std::vector<uint8_t> packed;
     ASSERT_EQ(enc.Compress(block, packed, 20000), kStatusSuccess);
-    for (uint32_t cap : {0u, 1u, 100u, 4096u, 5000u, 9999u}) {
+    for (uint32_t cap : { 0u, 1u, 100u, 4096u, 5000u, 9999u }) {
         std::vector<uint8_t> out(cap + 16, 0xEE);
         uint32_t final = 0;
-        ASSERT_EQ(DecompressBuffer(kFormatLznt1, out.data(), cap, packed.data(), static_cast<uint32_t>(packed.size()),
-                                   &final),
-                  kStatusSuccess);
+        ASSERT_EQ(DecompressBuffer(
+                      kFormatLznt1, out.data(), cap, packed.data(), static_cast<uint32_t>(packed.size()), &final),
+            kStatusSuccess);
         EXPECT_EQ(final, cap);
         EXPECT_EQ(std::memcmp(out.data(), block.data(), cap), 0) << cap;
         for (size_t i = cap; i < out.size(); ++i)
@@ -203,13 +205,13 @@ TEST(Lznt1, DecodingStopsAtTheCapacity)
 // followed by another one (its tail stands for zeros).
 TEST(Lznt1, ReadsStoredChunksTerminatorAndShortChunks)
 {
-    std::vector<uint8_t> stored = {0x02, 0x30, 'x', 'y', 'z', 0x00, 0x00, 0x55};
+    std::vector<uint8_t> stored = { 0x02, 0x30, 'x', 'y', 'z', 0x00, 0x00, 0x55 };
     uint32_t st = 0;
     auto out = OurDecode(stored, 100, st);
     ASSERT_EQ(st, kStatusSuccess);
     EXPECT_EQ(std::string(out.begin(), out.end()), "xyz");
 
-    std::vector<uint8_t> two = {0x00, 0x30, 'a', 0x00, 0x30, 'b'};
+    std::vector<uint8_t> two = { 0x00, 0x30, 'a', 0x00, 0x30, 'b' };
     out = OurDecode(two, 8192, st);
     ASSERT_EQ(st, kStatusSuccess);
     ASSERT_EQ(out.size(), 4097u);

@@ -16,11 +16,12 @@ constexpr uint32_t kEntries = 100000;
 
 // A producer that numbers its entries, a process stage that copies them on (and may
 // fail at one entry) and a consumer that checks the order.
-struct StageParameter : PipelineThreadParameter {
+struct StageParameter : PipelineThreadParameter
+{
     uint32_t count = kEntries;
-    uint32_t failAt = UINT32_MAX;      // process stage: fail with code 111 at this entry
-    uint32_t cancelAt = UINT32_MAX;    // consumer: the user cancels at this entry
-    uint32_t received = 0;             // consumer: entries taken in order
+    uint32_t failAt = UINT32_MAX; // process stage: fail with code 111 at this entry
+    uint32_t cancelAt = UINT32_MAX; // consumer: the user cancels at this entry
+    uint32_t received = 0; // consumer: entries taken in order
     bool inOrder = true;
     bool needsInput = false;
     bool needsOutput = false;
@@ -100,8 +101,9 @@ uint32_t Consumer(void* arg)
     }
 }
 
-struct Client : basement::CCommunicate {
-    std::atomic<int> notifies{0};
+struct Client : basement::CCommunicate
+{
+    std::atomic<int> notifies { 0 };
     int32_t answer = 0;
     int32_t Notify(int32_t, int32_t, int32_t, int32_t, const basement::WCHAR*) override
     {
@@ -111,7 +113,8 @@ struct Client : basement::CCommunicate {
     int32_t Request(int32_t, const basement::WCHAR*, basement::WCHAR*, uint32_t*) override { return 0; }
 };
 
-class Pipeline : public ::testing::Test {
+class Pipeline : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -204,12 +207,14 @@ TEST_F(Pipeline, ProgressAtMostOncePerSecondAndCancelByAnswer)
     basement::CCommuncation::GetInstance().SetClient(&client, false);
     windows_system::CNativeThread self;
     CProgressReporter progress(+[]() -> uint64_t { return now; });
-    struct Step {
+    struct Step
+    {
         uint64_t now;
         bool sent;
     };
     // due when the last report + 1000 < now
-    const Step steps[] = {{0, false}, {1000, false}, {1001, true}, {1500, false}, {2001, false}, {2002, true}};
+    const Step steps[]
+        = { { 0, false }, { 1000, false }, { 1001, true }, { 1500, false }, { 2001, false }, { 2002, true } };
     int sent = 0;
     for (const auto& s : steps) {
         now = s.now;

@@ -37,22 +37,23 @@ std::string ToHex(const std::vector<uint8_t>& v)
 // vectors for equal block and key lengths of 192 and 256 bits.
 TEST(Rijndael, KnownAnswers)
 {
-    struct Case {
+    struct Case
+    {
         const char* key;
         const char* plain;
         const char* cipher;
     };
     const Case cases[] = {
-        {"2b7e151628aed2a6abf7158809cf4f3c", "3243f6a8885a308d313198a2e0370734", "3925841d02dc09fbdc118597196a0b32"},
-        {"000102030405060708090a0b0c0d0e0f", "00112233445566778899aabbccddeeff", "69c4e0d86a7b0430d8cdb78070b4c55a"},
-        {"2b7e151628aed2a6abf7158809cf4f3c762e7160f38b4da5", "3243f6a8885a308d313198a2e03707344a4093822299f31d",
-         "725ae43b5f3161de806a7c93e0bca93c967ec1ae1b71e1cf"},
-        {"2b7e151628aed2a6abf7158809cf4f3c762e7160f38b4da56a784d9045190cfe",
-         "3243f6a8885a308d313198a2e03707344a4093822299f31d0082efa98ec4e6c8",
-         "a49406115dfb30a40418aafa4869b7c6a886ff31602a7dd19c889dc64f7e4e7a"},
+        { "2b7e151628aed2a6abf7158809cf4f3c", "3243f6a8885a308d313198a2e0370734", "3925841d02dc09fbdc118597196a0b32" },
+        { "000102030405060708090a0b0c0d0e0f", "00112233445566778899aabbccddeeff", "69c4e0d86a7b0430d8cdb78070b4c55a" },
+        { "2b7e151628aed2a6abf7158809cf4f3c762e7160f38b4da5", "3243f6a8885a308d313198a2e03707344a4093822299f31d",
+            "725ae43b5f3161de806a7c93e0bca93c967ec1ae1b71e1cf" },
+        { "2b7e151628aed2a6abf7158809cf4f3c762e7160f38b4da56a784d9045190cfe",
+            "3243f6a8885a308d313198a2e03707344a4093822299f31d0082efa98ec4e6c8",
+            "a49406115dfb30a40418aafa4869b7c6a886ff31602a7dd19c889dc64f7e4e7a" },
     };
     for (const auto& c : cases) {
-        Context ctx{};
+        Context ctx {};
         const auto key = Hex(c.key);
         ASSERT_TRUE(SetKey(ctx, key.data(), key.size()));
         EXPECT_EQ(ctx.rounds, static_cast<int>(key.size() / 4 + 6));
@@ -65,12 +66,12 @@ TEST(Rijndael, KnownAnswers)
 
 TEST(Rijndael, RefusesOtherKeyLengthsAndMissingKey)
 {
-    Context ctx{};
+    Context ctx {};
     uint8_t key[32] = {}, in[32] = {}, out[32];
-    for (size_t len : {0u, 8u, 20u, 28u, 33u})
+    for (size_t len : { 0u, 8u, 20u, 28u, 33u })
         EXPECT_FALSE(SetKey(ctx, key, len)) << len;
     EXPECT_FALSE(EncryptBlock(ctx, in, out));
-    const uint8_t iv[8] = {1};
+    const uint8_t iv[8] = { 1 };
     EXPECT_FALSE(CfbEncrypt(ctx, iv, 8, in, out, 32));
 }
 
@@ -82,9 +83,9 @@ TEST(Rijndael, Cfb128EqualsOpenSsl)
     uint8_t key[16];
     for (auto& b : key)
         b = static_cast<uint8_t>(rng());
-    Context ctx{};
+    Context ctx {};
     ASSERT_TRUE(SetKey(ctx, key, 16));
-    for (size_t len : {1u, 15u, 16u, 17u, 100u, 4096u, 65536u, 65535u}) {
+    for (size_t len : { 1u, 15u, 16u, 17u, 100u, 4096u, 65536u, 65535u }) {
         std::vector<uint8_t> plain(len);
         for (auto& b : plain)
             b = static_cast<uint8_t>(rng());
@@ -116,17 +117,17 @@ TEST(Rijndael, Cfb128EqualsOpenSsl)
 TEST(Rijndael, CfbWideBlocksFollowTheFeedbackRule)
 {
     std::mt19937 rng(5);
-    for (size_t b : {24u, 32u}) {
+    for (size_t b : { 24u, 32u }) {
         uint8_t key[32];
         for (auto& k : key)
             k = static_cast<uint8_t>(rng());
-        Context ctx{};
+        Context ctx {};
         ASSERT_TRUE(SetKey(ctx, key, b));
         const size_t len = 65536; // with b = 24: 2730 whole blocks and a 16-byte tail
         std::vector<uint8_t> plain(len), cipher(len);
         for (auto& x : plain)
             x = static_cast<uint8_t>(rng());
-        const uint8_t iv[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+        const uint8_t iv[8] = { 1, 2, 3, 4, 5, 6, 7, 8 };
         ASSERT_TRUE(CfbEncrypt(ctx, iv, 8, plain.data(), cipher.data(), len));
 
         uint8_t reg[32], ks[32];
@@ -147,7 +148,7 @@ TEST(Rijndael, CfbWideBlocksFollowTheFeedbackRule)
         std::vector<uint8_t> back(len);
         ASSERT_TRUE(CfbDecrypt(ctx, iv, 8, cipher.data(), back.data(), len));
         EXPECT_EQ(back, plain);
-        const uint8_t other[8] = {1, 2, 3, 4, 5, 6, 7, 9};
+        const uint8_t other[8] = { 1, 2, 3, 4, 5, 6, 7, 9 };
         ASSERT_TRUE(CfbDecrypt(ctx, other, 8, cipher.data(), back.data(), len));
         EXPECT_NE(back, plain);
     }

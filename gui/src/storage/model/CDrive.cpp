@@ -10,11 +10,13 @@ namespace storage {
 
 namespace {
 
-void* Allocate(size_t bytes, bool taskMemory) {
+void* Allocate(size_t bytes, bool taskMemory)
+{
     return taskMemory ? native::CoTaskMemAlloc(bytes) : std::malloc(bytes ? bytes : 1);
 }
 
-[[maybe_unused]] void Release(void* p, bool taskMemory) {
+[[maybe_unused]] void Release(void* p, bool taskMemory)
+{
     if (!p)
         return;
     if (taskMemory)
@@ -23,34 +25,51 @@ void* Allocate(size_t bytes, bool taskMemory) {
         std::free(p);
 }
 
-void ClearExportFields(DriveData& d) {
-    d.deviceName = d.displayName = d.thirdName = UNICODE_STRING{};
+void ClearExportFields(DriveData& d)
+{
+    d.deviceName = d.displayName = d.thirdName = UNICODE_STRING {};
     d.regionCount = 0;
     d.regions = nullptr;
 }
 
-bool ByStart(const CRegion* a, const CRegion* b) { return a->start < b->start; }
+bool ByStart(const CRegion* a, const CRegion* b)
+{
+    return a->start < b->start;
+}
 
 } // namespace
 
-CDrive::CDrive() : DriveData{} {}
+CDrive::CDrive()
+    : DriveData {}
+{
+}
 
 CDrive::CDrive(const CDrive& o)
-    : DriveData(o), deviceNameText(o.deviceNameText), displayNameText(o.displayNameText), thirdNameText(o.thirdNameText),
-      volumeList(o.volumeList), regionList(o.regionList) {
+    : DriveData(o)
+    , deviceNameText(o.deviceNameText)
+    , displayNameText(o.displayNameText)
+    , thirdNameText(o.thirdNameText)
+    , volumeList(o.volumeList)
+    , regionList(o.regionList)
+{
     ClearExportFields(*this);
 }
 
-CDrive::~CDrive() { DeleteChildren(); }
+CDrive::~CDrive()
+{
+    DeleteChildren();
+}
 
-void CDrive::AddRegion(CRegion* region) {
+void CDrive::AddRegion(CRegion* region)
+{
     if (!region)
         return;
     region->SetOwner(this);
     regionList.push_back(region);
 }
 
-void CDrive::DeleteChildren() {
+void CDrive::DeleteChildren()
+{
     for (CRegion* r : regionList)
         delete r;
     regionList.clear();
@@ -62,7 +81,8 @@ void CDrive::DeleteChildren() {
     ClearExportFields(*this);
 }
 
-void CDrive::SortRegions() {
+void CDrive::SortRegions()
+{
     std::stable_sort(regionList.begin(), regionList.end(), ByStart);
     for (CVolume* v : volumeList)
         if (v)
@@ -76,7 +96,8 @@ void CDrive::SortRegions() {
     });
 }
 
-uint32_t CDrive::CountPrimaryPartitions() const {
+uint32_t CDrive::CountPrimaryPartitions() const
+{
     if (kind != DriveKindMbr)
         return 0;
     uint32_t n = 0;
@@ -86,7 +107,8 @@ uint32_t CDrive::CountPrimaryPartitions() const {
     return n;
 }
 
-bool CDrive::HasExtendedPartition() const {
+bool CDrive::HasExtendedPartition() const
+{
     if (kind != DriveKindMbr)
         return false;
     for (const CRegion* r : regionList)
@@ -95,7 +117,8 @@ bool CDrive::HasExtendedPartition() const {
     return false;
 }
 
-CRegion* CDrive::GetTableTrackAfter(const CRegion& region) const {
+CRegion* CDrive::GetTableTrackAfter(const CRegion& region) const
+{
     if (kind != DriveKindMbr)
         return nullptr;
     bool found = false;
@@ -110,7 +133,8 @@ CRegion* CDrive::GetTableTrackAfter(const CRegion& region) const {
     return nullptr;
 }
 
-NTSTATUS CDrive::Export(DriveData* record, bool taskMemory) const {
+NTSTATUS CDrive::Export(DriveData* record, bool taskMemory) const
+{
     if (!record)
         return native::STATUS_INVALID_PARAMETER;
     *record = {};
@@ -143,18 +167,20 @@ NTSTATUS CDrive::Export(DriveData* record, bool taskMemory) const {
     return native::STATUS_SUCCESS;
 }
 
-bool CDrive::IsEqual(const CDrive& o) const {
-    return size == o.size && bytesPerTrack == o.bytesPerTrack && bytesPerCylinder == o.bytesPerCylinder &&
-           bytesPerSector == o.bytesPerSector && sectorCount == o.sectorCount && alignmentUnit == o.alignmentUnit &&
-           removable == o.removable && virtualDisk == o.virtualDisk && virtualDiskNumber == o.virtualDiskNumber &&
-           kind == o.kind && diskNumber == o.diskNumber && controllerNumber == o.controllerNumber &&
-           busType == o.busType && lun == o.lun && port == o.port && deviceNameText.IsEqual(o.deviceNameText) &&
-           displayNameText.IsEqual(o.displayNameText) && thirdNameText.IsEqual(o.thirdNameText);
+bool CDrive::IsEqual(const CDrive& o) const
+{
+    return size == o.size && bytesPerTrack == o.bytesPerTrack && bytesPerCylinder == o.bytesPerCylinder
+        && bytesPerSector == o.bytesPerSector && sectorCount == o.sectorCount && alignmentUnit == o.alignmentUnit
+        && removable == o.removable && virtualDisk == o.virtualDisk && virtualDiskNumber == o.virtualDiskNumber
+        && kind == o.kind && diskNumber == o.diskNumber && controllerNumber == o.controllerNumber
+        && busType == o.busType && lun == o.lun && port == o.port && deviceNameText.IsEqual(o.deviceNameText)
+        && displayNameText.IsEqual(o.displayNameText) && thirdNameText.IsEqual(o.thirdNameText);
 }
 
-bool CDrive::IsSameDevice(const CDrive& o) const {
-    return diskNumber == o.diskNumber && controllerNumber == o.controllerNumber && busType == o.busType &&
-           lun == o.lun && port == o.port && displayNameText.IsEqual(o.displayNameText);
+bool CDrive::IsSameDevice(const CDrive& o) const
+{
+    return diskNumber == o.diskNumber && controllerNumber == o.controllerNumber && busType == o.busType && lun == o.lun
+        && port == o.port && displayNameText.IsEqual(o.displayNameText);
 }
 
 } // namespace storage

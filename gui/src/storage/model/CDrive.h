@@ -9,7 +9,8 @@ namespace storage {
 using VolumeList = std::vector<CVolume*>;
 
 // A drive: its values, names, the volumes on it (not owned) and its regions (owned).
-class CDrive : public DriveData {
+class CDrive : public DriveData
+{
 public:
     CDrive();
     CDrive(const CDrive& other);

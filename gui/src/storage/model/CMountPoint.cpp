@@ -7,7 +7,10 @@
 namespace storage {
 
 CMountPoint::CMountPoint(const basement::WCHAR* path, const basement::WCHAR* name)
-    : MountPointData{0, {}, {}}, pathText(path), nameText(name) {
+    : MountPointData { 0, {}, {} }
+    , pathText(path)
+    , nameText(name)
+{
     if (pathText.IsEmpty())
         return;
     std::u16string nt;
@@ -16,15 +19,15 @@ CMountPoint::CMountPoint(const basement::WCHAR* path, const basement::WCHAR* nam
     basement::CUString ntText(nt.c_str());
     UNICODE_STRING u = ntText.AsUnicodeString();
     native::HANDLE h = nullptr;
-    native::IO_STATUS_BLOCK iosb{};
+    native::IO_STATUS_BLOCK iosb {};
     NTSTATUS s = native::NtOpenFile(&h, 0x80100000u, &u, &iosb, 7, 0x60);
     if (s == native::STATUS_FILE_IS_A_DIRECTORY) // a mount place here is a folder
         s = native::NtOpenFile(&h, 0x80100000u, &u, &iosb, 7, 0x20);
     if (s != native::STATUS_SUCCESS)
         return;
     alignas(8) uint8_t buffer[260];
-    if (native::NtQueryVolumeInformationFile(h, &iosb, buffer, sizeof buffer, native::FileFsVolumeInformation) ==
-        native::STATUS_SUCCESS) {
+    if (native::NtQueryVolumeInformationFile(h, &iosb, buffer, sizeof buffer, native::FileFsVolumeInformation)
+        == native::STATUS_SUCCESS) {
         native::FILE_FS_VOLUME_INFORMATION vi;
         std::memcpy(&vi, buffer, offsetof(native::FILE_FS_VOLUME_INFORMATION, VolumeLabel));
         value = vi.VolumeSerialNumber;
@@ -33,21 +36,29 @@ CMountPoint::CMountPoint(const basement::WCHAR* path, const basement::WCHAR* nam
 }
 
 CMountPoint::CMountPoint(uint64_t v, const basement::WCHAR* name, uint32_t nameLengthBytes)
-    : MountPointData{v, {}, {}} {
+    : MountPointData { v, {}, {} }
+{
     if (name && nameLengthBytes >= 2)
         nameText.Append(name, nameLengthBytes / 2);
 }
 
-CMountPoint::CMountPoint(const CMountPoint& o) : MountPointData{o.value, {}, {}}, pathText(o.pathText), nameText(o.nameText) {}
+CMountPoint::CMountPoint(const CMountPoint& o)
+    : MountPointData { o.value, {}, {} }
+    , pathText(o.pathText)
+    , nameText(o.nameText)
+{
+}
 
-CMountPoint& CMountPoint::operator=(const CMountPoint& o) {
+CMountPoint& CMountPoint::operator=(const CMountPoint& o)
+{
     value = o.value;
     pathText.Assign(o.pathText);
     nameText.Assign(o.nameText);
     return *this;
 }
 
-NTSTATUS CMountPoint::Export(MountPointData* record, bool taskMemory) const {
+NTSTATUS CMountPoint::Export(MountPointData* record, bool taskMemory) const
+{
     if (!record)
         return native::STATUS_INVALID_PARAMETER;
     *record = {};

@@ -4,7 +4,8 @@
 namespace storage {
 
 // A place where a volume is mounted, with the serial number of the volume that holds it.
-class CMountPoint : public MountPointData {
+class CMountPoint : public MountPointData
+{
 public:
     // opens the path and takes the serial number of the volume that holds it (0 on failure)
     CMountPoint(const basement::WCHAR* path, const basement::WCHAR* name);
@@ -17,7 +18,10 @@ public:
 
     const basement::CUString& GetPath() const { return pathText; }
     const basement::CUString& GetName() const { return nameText; }
-    bool IsEqual(const CMountPoint& o) const { return value == o.value && pathText.IsEqual(o.pathText) && nameText.IsEqual(o.nameText); }
+    bool IsEqual(const CMountPoint& o) const
+    {
+        return value == o.value && pathText.IsEqual(o.pathText) && nameText.IsEqual(o.nameText);
+    }
 
 private:
     basement::CUString pathText;

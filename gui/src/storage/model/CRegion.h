@@ -7,7 +7,8 @@ class CDrive;
 class CVolume;
 
 // A stretch of a drive: partition, extended container, table track or free space.
-class CRegion : public RegionData {
+class CRegion : public RegionData
+{
 public:
     CRegion();
     CRegion(uint64_t start, uint64_t length, uint16_t flags, uint32_t driveNumber);
@@ -26,7 +27,7 @@ public:
 
 protected:
     CVolume* volume = nullptr; // not owned
-    CDrive* owner = nullptr;   // not owned
+    CDrive* owner = nullptr; // not owned
 };
 
 } // namespace storage

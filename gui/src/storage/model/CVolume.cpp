@@ -10,38 +10,50 @@ namespace storage {
 
 namespace {
 
-void* Allocate(size_t bytes, bool taskMemory) {
+void* Allocate(size_t bytes, bool taskMemory)
+{
     return taskMemory ? native::CoTaskMemAlloc(bytes) : std::malloc(bytes ? bytes : 1);
 }
 
-void ClearExportFields(VolumeData& v) {
-    v.label = v.deviceName = UNICODE_STRING{};
+void ClearExportFields(VolumeData& v)
+{
+    v.label = v.deviceName = UNICODE_STRING {};
     v.mountPointCount = v.secondMountPointCount = v.extentCount = 0;
     v.mountPoints = v.secondMountPoints = nullptr;
     v.extents = nullptr;
 }
 } // namespace
 
-CVolume::CVolume() : VolumeData{} {}
+CVolume::CVolume()
+    : VolumeData {}
+{
+}
 
 CVolume::CVolume(const CVolume& o)
-    : VolumeData(o), mountPoints(o.mountPoints), labelText(o.labelText), deviceNameText(o.deviceNameText),
-      secondMountPoints(o.secondMountPoints) {
+    : VolumeData(o)
+    , mountPoints(o.mountPoints)
+    , labelText(o.labelText)
+    , deviceNameText(o.deviceNameText)
+    , secondMountPoints(o.secondMountPoints)
+{
     ClearExportFields(*this);
 }
 
-CVolume::~CVolume() {
+CVolume::~CVolume()
+{
     // the extents belong to their drive
     extentList.clear();
 }
 
-void CVolume::CopyPlainValues(const VolumeData& o) {
+void CVolume::CopyPlainValues(const VolumeData& o)
+{
     VolumeData values = o;
     ClearExportFields(values);
     static_cast<VolumeData&>(*this) = values;
 }
 
-void CVolume::CopyValues(const CVolume& o) {
+void CVolume::CopyValues(const CVolume& o)
+{
     if (this == &o)
         return;
     CopyPlainValues(o);
@@ -50,22 +62,24 @@ void CVolume::CopyValues(const CVolume& o) {
     deviceNameText.Assign(o.deviceNameText);
 }
 
-bool CVolume::IsEqual(const CVolume& o) const {
-    return size == o.size && totalClusters == o.totalClusters && freeClusters == o.freeClusters &&
-           clusterSize == o.clusterSize && usedBytes == o.usedBytes && flags == o.flags &&
-           bootIndicator == o.bootIndicator && partitionType == o.partitionType && fileSystem == o.fileSystem &&
-           serialNumber == o.serialNumber && creationTime == o.creationTime && partitionNumber == o.partitionNumber &&
-           driveLetter == o.driveLetter && labelText.IsEqual(o.labelText) && deviceNameText.IsEqual(o.deviceNameText);
+bool CVolume::IsEqual(const CVolume& o) const
+{
+    return size == o.size && totalClusters == o.totalClusters && freeClusters == o.freeClusters
+        && clusterSize == o.clusterSize && usedBytes == o.usedBytes && flags == o.flags
+        && bootIndicator == o.bootIndicator && partitionType == o.partitionType && fileSystem == o.fileSystem
+        && serialNumber == o.serialNumber && creationTime == o.creationTime && partitionNumber == o.partitionNumber
+        && driveLetter == o.driveLetter && labelText.IsEqual(o.labelText) && deviceNameText.IsEqual(o.deviceNameText);
 }
 
-static NTSTATUS ExportMountPoints(const MountPointList& list, uint32_t& count, MountPointData*& array, bool taskMemory) {
+static NTSTATUS ExportMountPoints(const MountPointList& list, uint32_t& count, MountPointData*& array, bool taskMemory)
+{
     count = 0;
     array = nullptr;
     auto* mem = static_cast<MountPointData*>(Allocate(list.size() * sizeof(MountPointData), taskMemory));
     if (!mem)
         return native::STATUS_INSUFFICIENT_RESOURCES;
     for (size_t i = 0; i < list.size(); ++i)
-        new (&mem[i]) MountPointData{};
+        new (&mem[i]) MountPointData {};
     array = mem;
     for (const auto& m : list) {
         NTSTATUS s = m.Export(&mem[count], taskMemory);
@@ -76,7 +90,8 @@ static NTSTATUS ExportMountPoints(const MountPointList& list, uint32_t& count, M
     return native::STATUS_SUCCESS;
 }
 
-NTSTATUS CVolume::Export(VolumeData* record, bool taskMemory) const {
+NTSTATUS CVolume::Export(VolumeData* record, bool taskMemory) const
+{
     if (!record)
         return native::STATUS_INVALID_PARAMETER;
     *record = {};

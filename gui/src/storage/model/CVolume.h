@@ -10,7 +10,8 @@ using MountPointList = std::vector<CMountPoint>;
 using RegionList = std::vector<CRegion*>;
 
 // A volume: its values, mount places, label, object path and the regions it lives on.
-class CVolume : public VolumeData {
+class CVolume : public VolumeData
+{
 public:
     CVolume();
     CVolume(const CVolume& other);

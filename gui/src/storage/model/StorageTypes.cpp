@@ -7,16 +7,18 @@
 
 namespace storage {
 
-FileSystemKind FileSystemKindFromName(const basement::WCHAR* name, size_t chars) {
+FileSystemKind FileSystemKindFromName(const basement::WCHAR* name, size_t chars)
+{
     if (!name)
         return FileSystemUnknown;
-    struct Known {
+    struct Known
+    {
         const char16_t* name;
         FileSystemKind kind;
     };
-    static const Known known[] = {{u"RAW", FileSystemRaw}, {u"NTFS", FileSystemNtfs}, {u"FAT", FileSystemFat},
-                                  {u"FAT32", FileSystemFat32}, {u"CDFS", FileSystemCdfs}, {u"UDF", FileSystemUdf},
-                                  {u"EXT", FileSystemExt}, {u"EXT2", FileSystemExt2}};
+    static const Known known[] = { { u"RAW", FileSystemRaw }, { u"NTFS", FileSystemNtfs }, { u"FAT", FileSystemFat },
+        { u"FAT32", FileSystemFat32 }, { u"CDFS", FileSystemCdfs }, { u"UDF", FileSystemUdf },
+        { u"EXT", FileSystemExt }, { u"EXT2", FileSystemExt2 } };
     for (const auto& k : known) {
         size_t n = basement::StrLen(k.name);
         if (n != chars)
@@ -30,7 +32,8 @@ FileSystemKind FileSystemKindFromName(const basement::WCHAR* name, size_t chars)
     return FileSystemUnknown;
 }
 
-static void Release(void* p, bool taskMemory) {
+static void Release(void* p, bool taskMemory)
+{
     if (!p)
         return;
     if (taskMemory)
@@ -39,17 +42,20 @@ static void Release(void* p, bool taskMemory) {
         std::free(p);
 }
 
-static void ReleaseString(UNICODE_STRING& s, bool taskMemory) {
+static void ReleaseString(UNICODE_STRING& s, bool taskMemory)
+{
     Release(s.Buffer, taskMemory);
-    s = UNICODE_STRING{};
+    s = UNICODE_STRING {};
 }
 
-void FreeExport(MountPointData& record, bool taskMemory) {
+void FreeExport(MountPointData& record, bool taskMemory)
+{
     ReleaseString(record.path, taskMemory);
     ReleaseString(record.name, taskMemory);
 }
 
-void FreeExport(DriveData& record, bool taskMemory) {
+void FreeExport(DriveData& record, bool taskMemory)
+{
     ReleaseString(record.deviceName, taskMemory);
     ReleaseString(record.displayName, taskMemory);
     ReleaseString(record.thirdName, taskMemory);
@@ -58,7 +64,8 @@ void FreeExport(DriveData& record, bool taskMemory) {
     record.regionCount = 0;
 }
 
-void FreeExport(VolumeData& record, bool taskMemory) {
+void FreeExport(VolumeData& record, bool taskMemory)
+{
     ReleaseString(record.label, taskMemory);
     ReleaseString(record.deviceName, taskMemory);
     for (uint32_t i = 0; record.mountPoints && i < record.mountPointCount; ++i)
@@ -73,7 +80,8 @@ void FreeExport(VolumeData& record, bool taskMemory) {
     record.mountPointCount = record.secondMountPointCount = record.extentCount = 0;
 }
 
-uint64_t AlignmentUnitOf(uint64_t bytesPerCylinder) {
+uint64_t AlignmentUnitOf(uint64_t bytesPerCylinder)
+{
     constexpr uint64_t mib = 0x100000;
     return (bytesPerCylinder + mib - 1) / mib * mib;
 }

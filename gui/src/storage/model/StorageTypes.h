@@ -56,20 +56,23 @@ enum VolumeFlags : uint16_t {
     VolumeEfiOrReserved = 0x0100,
 };
 
-struct RegionData {
+struct RegionData
+{
     uint64_t start;
     uint64_t length;
     uint16_t flags;
     uint32_t driveNumber;
 };
 
-struct MountPointData {
+struct MountPointData
+{
     uint64_t value;
     UNICODE_STRING path; // export only
     UNICODE_STRING name; // export only
 };
 
-struct DriveData {
+struct DriveData
+{
     uint64_t size;
     uint32_t bytesPerTrack;
     uint32_t bytesPerCylinder;
@@ -85,14 +88,15 @@ struct DriveData {
     uint8_t busType;
     uint32_t lun;
     uint32_t port;
-    UNICODE_STRING deviceName;  // export only
+    UNICODE_STRING deviceName; // export only
     UNICODE_STRING displayName; // export only
-    UNICODE_STRING thirdName;   // export only
-    uint32_t regionCount;       // export only
-    RegionData* regions;        // export only
+    UNICODE_STRING thirdName; // export only
+    uint32_t regionCount; // export only
+    RegionData* regions; // export only
 };
 
-struct VolumeData {
+struct VolumeData
+{
     uint64_t size;
     uint64_t totalClusters;
     uint64_t freeClusters;
@@ -106,14 +110,14 @@ struct VolumeData {
     uint64_t creationTime;
     uint32_t partitionNumber;
     uint16_t driveLetter;
-    UNICODE_STRING label;            // export only
-    UNICODE_STRING deviceName;       // export only
-    uint32_t mountPointCount;        // export only
-    MountPointData* mountPoints;     // export only
-    uint32_t secondMountPointCount;  // export only
+    UNICODE_STRING label; // export only
+    UNICODE_STRING deviceName; // export only
+    uint32_t mountPointCount; // export only
+    MountPointData* mountPoints; // export only
+    uint32_t secondMountPointCount; // export only
     MountPointData* secondMountPoints; // export only
-    uint32_t extentCount;            // export only
-    RegionData* extents;             // export only
+    uint32_t extentCount; // export only
+    RegionData* extents; // export only
 };
 
 // Frees what an export put into a record (strings and arrays), the way it was allocated.

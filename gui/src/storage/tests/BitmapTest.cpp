@@ -20,16 +20,18 @@ namespace {
 
 constexpr uint32_t kRead = native::GENERIC_READ | native::SYNCHRONIZE;
 
-struct Counts {
+struct Counts
+{
     uint64_t total = 0;
     uint64_t used = 0;
 };
 
-std::string MakeTree(const testing_support::TempDir& dir) {
+std::string MakeTree(const testing_support::TempDir& dir)
+{
     std::mt19937 rng(11);
     auto tree = dir / "tree";
     std::filesystem::create_directories(tree / "sub");
-    const size_t sizes[] = {1, 700, 5000, 70000, 300000};
+    const size_t sizes[] = { 1, 700, 5000, 70000, 300000 };
     int n = 0;
     for (size_t s : sizes) {
         std::string data(s, '\0');
@@ -44,7 +46,8 @@ std::string MakeTree(const testing_support::TempDir& dir) {
 
 // bitmap of the whole volume through the file-system object, its used count and a
 // second count from walking the used runs
-Counts ReadVolume(const std::string& img, uint64_t* walked, uint64_t* available) {
+Counts ReadVolume(const std::string& img, uint64_t* walked, uint64_t* available)
+{
     CNativeFileSystem f;
     Counts c;
     EXPECT_EQ(f.Open(Wide(img).c_str(), kRead, 7, 0x60), 0u);
@@ -66,20 +69,25 @@ Counts ReadVolume(const std::string& img, uint64_t* walked, uint64_t* available)
     return c;
 }
 
-TEST(VolumeBitmap, FatImagesEqualFsckFat) {
+TEST(VolumeBitmap, FatImagesEqualFsckFat)
+{
     if (!HaveTool("mkfs.fat") || !HaveTool("fsck.fat") || !HaveTool("mcopy"))
         GTEST_SKIP() << "dosfstools or mtools missing";
     testing_support::TempDir dir("h4bmfat");
     std::string tree = MakeTree(dir);
-    struct Case {
+    struct Case
+    {
         const char* bits;
         const char* kib;
     };
-    for (const Case& c : {Case{"12", "2048"}, Case{"16", "16384"}, Case{"32", "70000"}}) {
+    for (const Case& c : { Case { "12", "2048" }, Case { "16", "16384" }, Case { "32", "70000" } }) {
         std::string img = (dir / (std::string("f") + c.bits + ".img")).string();
-        ASSERT_EQ(RunTool({"mkfs.fat", "-C", "-F", c.bits, "-s", "1", img, c.kib}).exitCode, 0);
-        ASSERT_EQ(RunTool({"mcopy", "-s", "-i", img, tree + "/f0.bin", tree + "/f2.bin", tree + "/f4.bin", tree + "/sub", "::/"}).exitCode, 0);
-        ToolResult fsck = RunTool({"fsck.fat", "-v", "-n", img});
+        ASSERT_EQ(RunTool({ "mkfs.fat", "-C", "-F", c.bits, "-s", "1", img, c.kib }).exitCode, 0);
+        ASSERT_EQ(RunTool({ "mcopy", "-s", "-i", img, tree + "/f0.bin", tree + "/f2.bin", tree + "/f4.bin",
+                              tree + "/sub", "::/" })
+                      .exitCode,
+            0);
+        ToolResult fsck = RunTool({ "fsck.fat", "-v", "-n", img });
         ASSERT_EQ(fsck.exitCode, 0) << fsck.output;
         // last line: "<img>: N files, used/total clusters"
         auto slash = fsck.output.rfind('/');
@@ -96,17 +104,18 @@ TEST(VolumeBitmap, FatImagesEqualFsckFat) {
     }
 }
 
-TEST(VolumeBitmap, ExtImagesEqualDumpe2fs) {
+TEST(VolumeBitmap, ExtImagesEqualDumpe2fs)
+{
     if (!HaveTool("mkfs.ext4") || !HaveTool("dumpe2fs"))
         GTEST_SKIP() << "e2fsprogs missing";
     testing_support::TempDir dir("h4bmext");
     std::string tree = MakeTree(dir);
-    for (const char* blockSize : {"4096", "1024"}) {
+    for (const char* blockSize : { "4096", "1024" }) {
         std::string img = (dir / (std::string("e") + blockSize + ".img")).string();
-        ASSERT_EQ(RunTool({"truncate", "-s", "48M", img}).exitCode, 0);
-        ToolResult mk = RunTool({"mkfs.ext4", "-q", "-F", "-b", blockSize, "-d", tree, img});
+        ASSERT_EQ(RunTool({ "truncate", "-s", "48M", img }).exitCode, 0);
+        ToolResult mk = RunTool({ "mkfs.ext4", "-q", "-F", "-b", blockSize, "-d", tree, img });
         ASSERT_EQ(mk.exitCode, 0) << mk.output;
-        ToolResult dump = RunTool({"dumpe2fs", "-h", img});
+        ToolResult dump = RunTool({ "dumpe2fs", "-h", img });
         unsigned long long blocks = 0, freeBlocks = 0;
         ASSERT_TRUE(NumberAfter(dump.output, "Block count:", blocks)) << dump.output;
         ASSERT_TRUE(NumberAfter(dump.output, "Free blocks:", freeBlocks));
@@ -119,18 +128,19 @@ TEST(VolumeBitmap, ExtImagesEqualDumpe2fs) {
     }
 }
 
-TEST(VolumeBitmap, NtfsImageEqualsNtfscluster) {
+TEST(VolumeBitmap, NtfsImageEqualsNtfscluster)
+{
     if (!HaveTool("mkntfs") || !HaveTool("ntfscp") || !HaveTool("ntfscluster") || !HaveTool("ntfsinfo"))
         GTEST_SKIP() << "ntfs-3g missing";
     testing_support::TempDir dir("h4bmntfs");
     std::string tree = MakeTree(dir);
     std::string img = (dir / "n.img").string();
-    ASSERT_EQ(RunTool({"truncate", "-s", "24M", img}).exitCode, 0);
-    ASSERT_EQ(RunTool({"mkntfs", "-F", "-Q", "-q", "-L", "FIXNTFS", img}).exitCode, 0);
-    for (const char* f : {"f1.bin", "f3.bin", "f4.bin"})
-        ASSERT_EQ(RunTool({"ntfscp", "-f", img, tree + "/" + f, f}).exitCode, 0);
-    ToolResult info = RunTool({"ntfsinfo", "-m", img});
-    ToolResult cluster = RunTool({"ntfscluster", "-i", img});
+    ASSERT_EQ(RunTool({ "truncate", "-s", "24M", img }).exitCode, 0);
+    ASSERT_EQ(RunTool({ "mkntfs", "-F", "-Q", "-q", "-L", "FIXNTFS", img }).exitCode, 0);
+    for (const char* f : { "f1.bin", "f3.bin", "f4.bin" })
+        ASSERT_EQ(RunTool({ "ntfscp", "-f", img, tree + "/" + f, f }).exitCode, 0);
+    ToolResult info = RunTool({ "ntfsinfo", "-m", img });
+    ToolResult cluster = RunTool({ "ntfscluster", "-i", img });
     unsigned long long total = 0, freeClusters = 0;
     ASSERT_TRUE(NumberAfter(info.output, "Volume Size in Clusters:", total)) << info.output;
     ASSERT_TRUE(NumberAfter(cluster.output, "clusters of free space", freeClusters)) << cluster.output;
@@ -146,12 +156,13 @@ TEST(VolumeBitmap, NtfsImageEqualsNtfscluster) {
     EXPECT_EQ(f.GetMaxFileSize(), 0x00000FFFFFFF0000ULL);
 }
 
-TEST(VolumeBitmap, RequestRulesAndEdges) {
+TEST(VolumeBitmap, RequestRulesAndEdges)
+{
     if (!HaveTool("mkfs.fat"))
         GTEST_SKIP() << "dosfstools missing";
     testing_support::TempDir dir("h4bmrules");
     std::string img = (dir / "f.img").string();
-    ASSERT_EQ(RunTool({"mkfs.fat", "-C", "-F", "12", img, "1024"}).exitCode, 0);
+    ASSERT_EQ(RunTool({ "mkfs.fat", "-C", "-F", "12", img, "1024" }).exitCode, 0);
     CNativeFileSystem f;
     auto& record = CErrorInformation::GetInstance();
     uint8_t out[1024];

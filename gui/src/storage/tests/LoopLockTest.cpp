@@ -20,7 +20,8 @@ using basement::CUString;
 
 namespace {
 
-bool HaveLoop() {
+bool HaveLoop()
+{
     if (geteuid() != 0)
         return false;
     int fd = open("/dev/loop-control", O_RDWR | O_CLOEXEC);
@@ -31,28 +32,31 @@ bool HaveLoop() {
     return n >= 0;
 }
 
-struct LoopGuard {
+struct LoopGuard
+{
     std::string device;
     std::string mountPoint;
-    ~LoopGuard() {
+    ~LoopGuard()
+    {
         if (!mountPoint.empty())
             umount2(mountPoint.c_str(), 0);
         if (!device.empty())
-            RunTool({"losetup", "-d", device});
+            RunTool({ "losetup", "-d", device });
     }
 };
 
-TEST(LoopLock, MountedLoopRefusesTheLock) {
+TEST(LoopLock, MountedLoopRefusesTheLock)
+{
     if (!HaveLoop())
         GTEST_SKIP() << "needs root and loop devices";
     if (!HaveTool("mkfs.ext4") || !HaveTool("losetup"))
         GTEST_SKIP() << "e2fsprogs or losetup missing";
     testing_support::TempDir dir("halvard-test-lock");
     std::string img = (dir / "vol.img").string();
-    ASSERT_EQ(RunTool({"truncate", "-s", "16M", img}).exitCode, 0);
-    ASSERT_EQ(RunTool({"mkfs.ext4", "-q", img}).exitCode, 0);
+    ASSERT_EQ(RunTool({ "truncate", "-s", "16M", img }).exitCode, 0);
+    ASSERT_EQ(RunTool({ "mkfs.ext4", "-q", img }).exitCode, 0);
     LoopGuard guard;
-    ToolResult attach = RunTool({"losetup", "-f", "--show", img});
+    ToolResult attach = RunTool({ "losetup", "-f", "--show", img });
     ASSERT_EQ(attach.exitCode, 0) << attach.output;
     guard.device = attach.output.substr(0, attach.output.find('\n'));
     std::string mp = (dir / "mnt").string();
@@ -80,11 +84,11 @@ TEST(LoopLock, MountedLoopRefusesTheLock) {
         std::ofstream((mp + "/m.dat").c_str(), std::ios::binary) << data;
     }
     sync();
-    MaskList masks = {CUString(u"m.dat")};
+    MaskList masks = { CUString(u"m.dat") };
     ByteRunList runs;
     CSearchResult group;
     group.masks = &masks, group.runs = &runs;
-    SearchResultList groups = {&group};
+    SearchResultList groups = { &group };
     ASSERT_EQ(vol.GetFileClusterRuns(groups), 0u);
     ASSERT_FALSE(runs.empty());
     std::string back(50000, '\0');
@@ -105,7 +109,8 @@ TEST(LoopLock, MountedLoopRefusesTheLock) {
     record.Reset();
 }
 
-TEST(LoopLock, BlockDeviceBitmaps) {
+TEST(LoopLock, BlockDeviceBitmaps)
+{
     if (!HaveLoop())
         GTEST_SKIP() << "needs root and loop devices";
     if (!HaveTool("mkfs.fat") || !HaveTool("losetup") || !HaveTool("fsck.fat"))
@@ -113,9 +118,9 @@ TEST(LoopLock, BlockDeviceBitmaps) {
     testing_support::TempDir dir("halvard-test-bitmap");
     // a device without a file system we read: every cluster counts as used
     std::string raw = (dir / "raw.img").string();
-    ASSERT_EQ(RunTool({"truncate", "-s", "4M", raw}).exitCode, 0);
+    ASSERT_EQ(RunTool({ "truncate", "-s", "4M", raw }).exitCode, 0);
     LoopGuard rawLoop;
-    ToolResult attach = RunTool({"losetup", "-f", "--show", raw});
+    ToolResult attach = RunTool({ "losetup", "-f", "--show", raw });
     ASSERT_EQ(attach.exitCode, 0) << attach.output;
     rawLoop.device = attach.output.substr(0, attach.output.find('\n'));
     {
@@ -134,17 +139,17 @@ TEST(LoopLock, BlockDeviceBitmaps) {
     }
     // FAT on a block device: the same facts as on the image file
     std::string fat = (dir / "fat.img").string();
-    ASSERT_EQ(RunTool({"mkfs.fat", "-C", "-F", "16", fat, "16384"}).exitCode, 0);
+    ASSERT_EQ(RunTool({ "mkfs.fat", "-C", "-F", "16", fat, "16384" }).exitCode, 0);
     auto tree = dir / "tree";
     std::filesystem::create_directories(tree);
     std::string data(100000, 'q');
     std::ofstream((tree / "q.bin").string(), std::ios::binary) << data;
-    ASSERT_EQ(RunTool({"mcopy", "-i", fat, (tree / "q.bin").string(), "::/"}).exitCode, 0);
+    ASSERT_EQ(RunTool({ "mcopy", "-i", fat, (tree / "q.bin").string(), "::/" }).exitCode, 0);
     LoopGuard fatLoop;
-    attach = RunTool({"losetup", "-f", "--show", fat});
+    attach = RunTool({ "losetup", "-f", "--show", fat });
     ASSERT_EQ(attach.exitCode, 0) << attach.output;
     fatLoop.device = attach.output.substr(0, attach.output.find('\n'));
-    ToolResult fsck = RunTool({"fsck.fat", "-v", "-n", fat});
+    ToolResult fsck = RunTool({ "fsck.fat", "-v", "-n", fat });
     auto slash = fsck.output.rfind('/');
     uint64_t used = std::strtoull(fsck.output.c_str() + fsck.output.rfind(' ', slash) + 1, nullptr, 10);
     CNativeFileSystem vol;
@@ -163,17 +168,18 @@ TEST(LoopLock, BlockDeviceBitmaps) {
     }
     EXPECT_EQ(sum, used);
     // the runs of a file on the unmounted device
-    MaskList masks = {CUString(u"q.bin")};
+    MaskList masks = { CUString(u"q.bin") };
     ByteRunList runs;
     CSearchResult group;
     group.masks = &masks, group.runs = &runs;
-    SearchResultList groups = {&group};
+    SearchResultList groups = { &group };
     ASSERT_EQ(vol.GetFileClusterRuns(groups), 0u);
     ASSERT_EQ(runs.size(), 1u);
     EXPECT_GE(runs[0].length, data.size());
     std::string back(data.size(), '\0');
     int fd = open(fatLoop.device.c_str(), O_RDONLY);
-    ASSERT_EQ(pread(fd, back.data(), back.size(), static_cast<off_t>(runs[0].start)), static_cast<ssize_t>(back.size()));
+    ASSERT_EQ(
+        pread(fd, back.data(), back.size(), static_cast<off_t>(runs[0].start)), static_cast<ssize_t>(back.size()));
     close(fd);
     EXPECT_EQ(back, data);
 }

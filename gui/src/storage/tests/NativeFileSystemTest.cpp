@@ -22,10 +22,14 @@ constexpr uint32_t kRead = native::GENERIC_READ | native::SYNCHRONIZE;
 constexpr uint32_t kReadWrite = native::GENERIC_READ | native::GENERIC_WRITE | native::SYNCHRONIZE;
 constexpr uint32_t kSyncFile = native::FILE_SYNCHRONOUS_IO_NONALERT | native::FILE_NON_DIRECTORY_FILE;
 
-std::u16string W(const std::filesystem::path& p) { return Wide(p.string()); }
+std::u16string W(const std::filesystem::path& p)
+{
+    return Wide(p.string());
+}
 
 // the number at the start of the line that holds label
-bool LineNumber(const std::string& text, const std::string& label, unsigned long long& value) {
+bool LineNumber(const std::string& text, const std::string& label, unsigned long long& value)
+{
     auto at = text.find(label);
     if (at == std::string::npos)
         return false;
@@ -36,7 +40,8 @@ bool LineNumber(const std::string& text, const std::string& label, unsigned long
     return end != text.c_str() + start;
 }
 
-TEST(CNativeFileSystem, ReadPastEndKeepsPosition) {
+TEST(CNativeFileSystem, ReadPastEndKeepsPosition)
+{
     testing_support::TempDir dir("h4dev");
     auto file = dir.writeFile("fixture.bin", std::string(1000, 'x'));
     CNativeFileSystem fsys;
@@ -68,7 +73,8 @@ TEST(CNativeFileSystem, ReadPastEndKeepsPosition) {
     record.Reset();
 }
 
-TEST(CNativeFileSystem, CreateOpenCloseDelete) {
+TEST(CNativeFileSystem, CreateOpenCloseDelete)
+{
     testing_support::TempDir dir("h4dev");
     auto path = dir / "image.part";
     CNativeFileSystem f;
@@ -76,7 +82,7 @@ TEST(CNativeFileSystem, CreateOpenCloseDelete) {
     ASSERT_EQ(f.Create(W(path).c_str(), kReadWrite, 0x80, 0, native::FILE_CREATE, kSyncFile, &allocation), 0u);
     EXPECT_EQ(f.GetDeviceKind(), DeviceKindNativeFileSystem);
     EXPECT_EQ(f.Open(W(path).c_str(), kRead, 7, kSyncFile), native::STATUS_UNSUCCESSFUL); // while open
-    DeviceOpenParameters p{};
+    DeviceOpenParameters p {};
     ASSERT_EQ(f.GetOpenParameters(&p), 0u);
     EXPECT_EQ(p.access, kReadWrite);
     EXPECT_EQ(p.attributes, 0x80u);
@@ -102,7 +108,8 @@ TEST(CNativeFileSystem, CreateOpenCloseDelete) {
     EXPECT_FALSE(f.GetNtPath().IsEmpty()); // kept after Close
     // a second create of the same name is refused, the NT path cleared
     CNativeFileSystem g;
-    EXPECT_EQ(g.Create(W(path).c_str(), kReadWrite, 0, 0, native::FILE_CREATE, kSyncFile, nullptr), native::STATUS_OBJECT_NAME_COLLISION);
+    EXPECT_EQ(g.Create(W(path).c_str(), kReadWrite, 0, 0, native::FILE_CREATE, kSyncFile, nullptr),
+        native::STATUS_OBJECT_NAME_COLLISION);
     EXPECT_TRUE(g.GetNtPath().IsEmpty());
     EXPECT_EQ(f.Delete(), 0u);
     EXPECT_FALSE(std::filesystem::exists(path));
@@ -112,40 +119,43 @@ TEST(CNativeFileSystem, CreateOpenCloseDelete) {
     CErrorInformation::GetInstance().Reset();
 }
 
-TEST(CNativeFileSystem, PathsTable) {
+TEST(CNativeFileSystem, PathsTable)
+{
     CNativeFileSystem f;
-    struct Case {
+    struct Case
+    {
         const char16_t* path;
         bool nameOnly;
         bool result;
         const char16_t* out;
     };
     const Case cases[] = {
-        {u"\\Device\\HarddiskVolume1\\x\\y.sys", false, true, u"x\\y.sys"},
-        {u"\\??\\C:\\x", false, true, u"x"},
-        {u"x\\y", false, true, u"x\\y"},
-        {u"C:\\x\\y.sys", true, true, u"y.sys"},
-        {u"\\Device\\Harddisk0\\Partition1\\Data\\a.txt", false, true, u"Data\\a.txt"},
-        {u"\\Device\\HarddiskDmVolumes\\PhysicalDmVolumes\\BlockVolume3\\a", false, true, u"a"},
-        {u"\\\\server\\share", false, true, u"\\server\\share"},
-        {u"/proc/self/status", false, true, u"self/status"},
-        {u"", false, false, u""},
+        { u"\\Device\\HarddiskVolume1\\x\\y.sys", false, true, u"x\\y.sys" },
+        { u"\\??\\C:\\x", false, true, u"x" },
+        { u"x\\y", false, true, u"x\\y" },
+        { u"C:\\x\\y.sys", true, true, u"y.sys" },
+        { u"\\Device\\Harddisk0\\Partition1\\Data\\a.txt", false, true, u"Data\\a.txt" },
+        { u"\\Device\\HarddiskDmVolumes\\PhysicalDmVolumes\\BlockVolume3\\a", false, true, u"a" },
+        { u"\\\\server\\share", false, true, u"\\server\\share" },
+        { u"/proc/self/status", false, true, u"self/status" },
+        { u"", false, false, u"" },
     };
     for (const auto& c : cases) {
         CUString out(u"stale");
         EXPECT_EQ(f.GetRelativePath(CUString(c.path), c.nameOnly, out), c.result);
         EXPECT_EQ(std::u16string(out.Buffer ? out.Buffer : u""), std::u16string(c.out));
     }
-    struct NtCase {
+    struct NtCase
+    {
         const char16_t* name;
         const char16_t* nt;
     };
     const NtCase nts[] = {
-        {u"\\Device\\Harddisk0\\Partition1", u"\\Device\\Harddisk0\\Partition1"},
-        {u"\\??\\Volume{x}", u"\\??\\Volume{x}"},
-        {u"C:\\x", u"\\??\\C:\\x"},
-        {u"/tmp/a.img", u"\\??\\/tmp/a.img"},
-        {u"\\\\?\\odd", u"\\Device\\LanmanRedirector\\\\?\\odd"},
+        { u"\\Device\\Harddisk0\\Partition1", u"\\Device\\Harddisk0\\Partition1" },
+        { u"\\??\\Volume{x}", u"\\??\\Volume{x}" },
+        { u"C:\\x", u"\\??\\C:\\x" },
+        { u"/tmp/a.img", u"\\??\\/tmp/a.img" },
+        { u"\\\\?\\odd", u"\\Device\\LanmanRedirector\\\\?\\odd" },
     };
     for (const auto& c : nts) {
         CUString out;
@@ -159,16 +169,17 @@ TEST(CNativeFileSystem, PathsTable) {
     EXPECT_EQ(std::u16string(out.Buffer), u"\\??\\Volume{x}");
 }
 
-TEST(CNativeFileSystem, BootSectorTestAndSizes) {
+TEST(CNativeFileSystem, BootSectorTestAndSizes)
+{
     uint8_t s[512] = {};
     s[0] = 0xEB;
     s[11] = 0x00, s[12] = 0x02; // 512 bytes per sector
     s[13] = 8;
-    s[14] = 32;                 // reserved
+    s[14] = 32; // reserved
     s[16] = 2;
     s[21] = 0xF8;
     s[32] = 0x00, s[33] = 0x00, s[34] = 0x10; // total sectors (u32)
-    s[36] = 0x00, s[37] = 0x04;               // FAT32 FAT size 1024
+    s[36] = 0x00, s[37] = 0x04; // FAT32 FAT size 1024
     // FAT32: FAT size 16 = 0, root entries 0
     EXPECT_TRUE(native::fs::IsFatBootSector(s, sizeof s));
     EXPECT_EQ(native::fs::FatFirstDataSector(s, sizeof s, 512), 2u * 1024 + 32);
@@ -181,15 +192,16 @@ TEST(CNativeFileSystem, BootSectorTestAndSizes) {
     s[13] = 3; // not a power of two
     EXPECT_FALSE(native::fs::IsFatBootSector(s, sizeof s));
 
-    struct NormCase {
+    struct NormCase
+    {
         uint32_t kind;
         int64_t value;
         uint64_t result;
     };
-    const NormCase norms[] = {{FileSystemFat, 0, 0x100000000ULL}, {FileSystemFat32, -1, 0x100000000ULL},
-                              {FileSystemFat, 5, 5},               {FileSystemNtfs, 0, 0},
-                              {FileSystemNtfs, -1, ~0ULL}};
-    struct Probe : CNativeFileSystem {
+    const NormCase norms[] = { { FileSystemFat, 0, 0x100000000ULL }, { FileSystemFat32, -1, 0x100000000ULL },
+        { FileSystemFat, 5, 5 }, { FileSystemNtfs, 0, 0 }, { FileSystemNtfs, -1, ~0ULL } };
+    struct Probe : CNativeFileSystem
+    {
         void SetKind(uint32_t k) { fileSystem = k; }
     };
     for (const auto& c : norms) {
@@ -206,26 +218,31 @@ TEST(CNativeFileSystem, BootSectorTestAndSizes) {
     EXPECT_EQ(p.GetMaxFileSize(), 0u);
 }
 
-struct FatCase {
+struct FatCase
+{
     const char* fatBits;
     const char* sizeKiB;
     const char* clusterSectors;
     uint32_t kind;
 };
 
-TEST(CNativeFileSystem, FatFactsEqualFsckFat) {
+TEST(CNativeFileSystem, FatFactsEqualFsckFat)
+{
     if (!HaveTool("mkfs.fat") || !HaveTool("fsck.fat"))
         GTEST_SKIP() << "dosfstools missing";
     const FatCase cases[] = {
-        {"12", "2048", "4", FileSystemFat},
-        {"16", "32768", "4", FileSystemFat},
-        {"32", "98304", "1", FileSystemFat32},
+        { "12", "2048", "4", FileSystemFat },
+        { "16", "32768", "4", FileSystemFat },
+        { "32", "98304", "1", FileSystemFat32 },
     };
     testing_support::TempDir dir("h4fat");
     for (const auto& c : cases) {
         std::string img = (dir / (std::string("fat") + c.fatBits + ".img")).string();
-        ASSERT_EQ(RunTool({"mkfs.fat", "-C", "-F", c.fatBits, "-s", c.clusterSectors, "-i", "1234abcd", img, c.sizeKiB}).exitCode, 0);
-        ToolResult fsck = RunTool({"fsck.fat", "-v", "-n", img});
+        ASSERT_EQ(
+            RunTool({ "mkfs.fat", "-C", "-F", c.fatBits, "-s", c.clusterSectors, "-i", "1234abcd", img, c.sizeKiB })
+                .exitCode,
+            0);
+        ToolResult fsck = RunTool({ "fsck.fat", "-v", "-n", img });
         ASSERT_EQ(fsck.exitCode, 0) << fsck.output;
         unsigned long long bps = 0, bpc = 0, dataStart = 0, clusters = 0;
         ASSERT_TRUE(LineNumber(fsck.output, "bytes per logical sector", bps));
@@ -258,7 +275,8 @@ TEST(CNativeFileSystem, FatFactsEqualFsckFat) {
     }
 }
 
-TEST(CNativeFileSystem, LockOnFilesAndStates) {
+TEST(CNativeFileSystem, LockOnFilesAndStates)
+{
     testing_support::TempDir dir("h4lock");
     auto file = dir.writeFile("vol.img", std::string(4096, '\0'));
     CNativeFileSystem a, b;
@@ -290,10 +308,11 @@ TEST(CNativeFileSystem, LockOnFilesAndStates) {
     record.Reset();
 }
 
-TEST(DeviceRegistration, NamesFromDefinitionsOrBuiltIn) {
+TEST(DeviceRegistration, NamesFromDefinitionsOrBuiltIn)
+{
     CDeviceFactory factory(true);
-    basement::FactoryGroupList groups = {{basement::kCompressionRegistryGuid, nullptr},
-                                         {basement::kDeviceRegistryGuid, &factory}};
+    basement::FactoryGroupList groups
+        = { { basement::kCompressionRegistryGuid, nullptr }, { basement::kDeviceRegistryGuid, &factory } };
     auto list = [&]() {
         std::vector<std::u16string> names;
         for (auto* e = factory.EnumerateNames(true); e; e = factory.EnumerateNames(false))
@@ -301,13 +320,13 @@ TEST(DeviceRegistration, NamesFromDefinitionsOrBuiltIn) {
         return names;
     };
     RegisterDevices(&groups, nullptr);
-    EXPECT_EQ(list(), (std::vector<std::u16string>{u"Windows Device", u"Windows FileSystem"}));
+    EXPECT_EQ(list(), (std::vector<std::u16string> { u"Windows Device", u"Windows FileSystem" }));
     UnregisterDevices(&groups);
     EXPECT_TRUE(factory.IsEmpty());
     basement::ResourceDefinitionList defs;
     defs.emplace_back(1, basement::kDeviceRegistryGuid, CUString(u"Datenträger"));
     RegisterDevices(&groups, &defs);
-    EXPECT_EQ(list(), (std::vector<std::u16string>{u"Datenträger", u"Windows FileSystem"}));
+    EXPECT_EQ(list(), (std::vector<std::u16string> { u"Datenträger", u"Windows FileSystem" }));
     CBaseDevice* d = factory.Create(1);
     CBaseDevice* f = factory.Create(2);
     ASSERT_NE(d, nullptr);
@@ -319,7 +338,8 @@ TEST(DeviceRegistration, NamesFromDefinitionsOrBuiltIn) {
     UnregisterDevices(&groups);
 }
 
-TEST(CNativeDevice, DiskSizesFromAFile) {
+TEST(CNativeDevice, DiskSizesFromAFile)
+{
     testing_support::TempDir dir("h4disk");
     auto disk = dir / "d0.img";
     {
@@ -333,7 +353,7 @@ TEST(CNativeDevice, DiskSizesFromAFile) {
     uint64_t last = 64 * 1024 * 1024 - 512;
     EXPECT_EQ(d.Read(sector, 512, &last), 0u);
     EXPECT_EQ(d.Read(sector, 512, &last), native::STATUS_END_OF_FILE);
-    native::DISK_GEOMETRY g{};
+    native::DISK_GEOMETRY g {};
     EXPECT_EQ(d.DeviceIoControl(native::IOCTL_DISK_GET_DRIVE_GEOMETRY, nullptr, 0, &g, sizeof g), 0u);
     EXPECT_EQ(g.BytesPerSector, 512u);
     EXPECT_EQ(d.GetLastTransferred(), sizeof g);

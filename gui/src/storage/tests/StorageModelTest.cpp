@@ -13,9 +13,13 @@ using basement::CUString;
 
 namespace {
 
-std::u16string Text(const UNICODE_STRING& u) { return u.Buffer ? std::u16string(u.Buffer, u.Length / 2) : std::u16string(); }
+std::u16string Text(const UNICODE_STRING& u)
+{
+    return u.Buffer ? std::u16string(u.Buffer, u.Length / 2) : std::u16string();
+}
 
-TEST(StorageModel, SortRegionsAndVolumes) {
+TEST(StorageModel, SortRegionsAndVolumes)
+{
     CDrive drive;
     drive.kind = DriveKindMbr;
     auto* r1m = new CRegion(0x100000, 0x100000, RegionPartition, 0);
@@ -25,15 +29,15 @@ TEST(StorageModel, SortRegionsAndVolumes) {
     drive.AddRegion(r0);
     drive.AddRegion(r32k);
     CVolume a, b, none;
-    a.GetRegionList() = {r1m};
-    b.GetRegionList() = {r32k};
-    drive.GetVolumeList() = {&none, &a, &b};
+    a.GetRegionList() = { r1m };
+    b.GetRegionList() = { r32k };
+    drive.GetVolumeList() = { &none, &a, &b };
     drive.SortRegions();
     std::vector<uint64_t> starts;
     for (auto* r : drive.GetRegionList())
         starts.push_back(r->start);
-    EXPECT_EQ(starts, (std::vector<uint64_t>{0, 0x8000, 0x100000}));
-    EXPECT_EQ(drive.GetVolumeList(), (VolumeList{&b, &a, &none}));
+    EXPECT_EQ(starts, (std::vector<uint64_t> { 0, 0x8000, 0x100000 }));
+    EXPECT_EQ(drive.GetVolumeList(), (VolumeList { &b, &a, &none }));
     EXPECT_EQ(r0->GetOwner(), &drive);
     // equal starts keep their order
     auto* same1 = new CRegion(0x200000, 1, RegionFree, 0);
@@ -47,17 +51,19 @@ TEST(StorageModel, SortRegionsAndVolumes) {
     b.GetRegionList().clear();
 }
 
-TEST(StorageModel, PartitionCountsByKind) {
-    struct Case {
+TEST(StorageModel, PartitionCountsByKind)
+{
+    struct Case
+    {
         uint8_t kind;
         uint32_t primaries;
         bool extended;
         bool trackAfter;
     };
     const Case cases[] = {
-        {DriveKindMbr, 1, true, true},
-        {DriveKindGpt, 0, false, false},
-        {DriveKindDynamic, 0, false, false},
+        { DriveKindMbr, 1, true, true },
+        { DriveKindGpt, 0, false, false },
+        { DriveKindDynamic, 0, false, false },
     };
     for (const auto& c : cases) {
         CDrive d;
@@ -83,7 +89,8 @@ TEST(StorageModel, PartitionCountsByKind) {
     }
 }
 
-TEST(StorageModel, RegionComparisonAndKinds) {
+TEST(StorageModel, RegionComparisonAndKinds)
+{
     CRegion a(1, 2, RegionPartition, 3), b(1, 2, RegionFree, 3), c(1, 2, RegionPartition, 4);
     EXPECT_TRUE(a.IsSameExtent(b));
     EXPECT_FALSE(a.IsEqual(b));
@@ -93,21 +100,23 @@ TEST(StorageModel, RegionComparisonAndKinds) {
     CVolume v;
     a2.SetVolume(&v);
     EXPECT_TRUE(a.IsNotEqual(a2));
-    struct KindCase {
+    struct KindCase
+    {
         const char16_t* name;
         FileSystemKind kind;
     };
-    const KindCase kinds[] = {{u"ntfs", FileSystemNtfs}, {u"FAT", FileSystemFat}, {u"Fat32", FileSystemFat32},
-                              {u"RAW", FileSystemRaw},   {u"cdfs", FileSystemCdfs}, {u"UDF", FileSystemUdf},
-                              {u"ext", FileSystemExt},   {u"EXT2", FileSystemExt2}, {u"ext4", FileSystemUnknown}};
+    const KindCase kinds[] = { { u"ntfs", FileSystemNtfs }, { u"FAT", FileSystemFat }, { u"Fat32", FileSystemFat32 },
+        { u"RAW", FileSystemRaw }, { u"cdfs", FileSystemCdfs }, { u"UDF", FileSystemUdf }, { u"ext", FileSystemExt },
+        { u"EXT2", FileSystemExt2 }, { u"ext4", FileSystemUnknown } };
     for (const auto& k : kinds)
         EXPECT_EQ(FileSystemKindFromName(k.name, basement::StrLen(k.name)), k.kind);
     EXPECT_EQ(AlignmentUnitOf(16065ull * 512), 8388608u);
     EXPECT_EQ(AlignmentUnitOf(0x100000), 0x100000u);
 }
 
-TEST(StorageModel, DriveExportIsComplete) {
-    for (bool task : {false, true}) {
+TEST(StorageModel, DriveExportIsComplete)
+{
+    for (bool task : { false, true }) {
         CDrive d;
         d.size = 64 << 20;
         d.bytesPerSector = 512;
@@ -143,9 +152,10 @@ TEST(StorageModel, DriveExportIsComplete) {
     }
 }
 
-TEST(StorageModel, VolumeExportAndEquality) {
+TEST(StorageModel, VolumeExportAndEquality)
+{
     testing_support::TempDir dir("h4model");
-    for (bool task : {false, true}) {
+    for (bool task : { false, true }) {
         CDrive d;
         d.AddRegion(new CRegion(0x100000, 0x200000, RegionPartition, 1));
         CVolume v;
@@ -164,7 +174,9 @@ TEST(StorageModel, VolumeExportAndEquality) {
         ASSERT_EQ(v.Export(&r, task), 0u);
         EXPECT_EQ(Text(r.label), u"DATEN");
         ASSERT_EQ(r.mountPointCount, 2u);
-        struct statfs sf{};
+        struct statfs sf
+        {
+        };
         statfs(dir.str().c_str(), &sf);
         uint32_t fsid;
         std::memcpy(&fsid, &sf.f_fsid, 4);

@@ -6,15 +6,21 @@
 
 using namespace windows_system;
 
-TEST(CNativeSystemObject, VersionTestsTable) {
-    struct Case {
+TEST(CNativeSystemObject, VersionTestsTable)
+{
+    struct Case
+    {
         uint32_t major, minor;
         bool nt4, w2k, xp, srv;
     };
     const Case cases[] = {
-        {4, 0, true, false, false, false}, {5, 0, true, true, false, false}, {5, 1, true, true, true, false},
-        {5, 2, true, true, true, true},    {6, 0, true, true, false, false}, {6, 1, true, true, true, false},
-        {3, 51, false, false, false, false},
+        { 4, 0, true, false, false, false },
+        { 5, 0, true, true, false, false },
+        { 5, 1, true, true, true, false },
+        { 5, 2, true, true, true, true },
+        { 6, 0, true, true, false, false },
+        { 6, 1, true, true, true, false },
+        { 3, 51, false, false, false, false },
     };
     for (const auto& c : cases) {
         native::SetReportedVersion(c.major, c.minor);
@@ -38,7 +44,8 @@ TEST(CNativeSystemObject, VersionTestsTable) {
     probe.Acquire();
 }
 
-TEST(CNativeSystemObject, ProcessesAndHandles) {
+TEST(CNativeSystemObject, ProcessesAndHandles)
+{
     CNativeProcessObject p;
     char self[256];
     ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);

@@ -12,7 +12,8 @@ using namespace windows_system;
 
 namespace {
 
-struct Worker {
+struct Worker
+{
     int index;
     CNativeThread* self;
     std::vector<int>* order;
@@ -22,7 +23,8 @@ struct Worker {
 
 // A pipeline-like worker: records that it started, fails when told to, otherwise waits
 // for the relay's cancel event.
-uint32_t WorkerRoutine(void* arg) {
+uint32_t WorkerRoutine(void* arg)
+{
     auto* w = static_cast<Worker*>(arg);
     {
         std::lock_guard<std::mutex> g(*w->orderLock);
@@ -38,7 +40,8 @@ uint32_t WorkerRoutine(void* arg) {
     return 0xC0000001;
 }
 
-TEST(CNativeThread, WorkersStartInOrderAndEndByCancel) {
+TEST(CNativeThread, WorkersStartInOrderAndEndByCancel)
+{
     auto& relay = basement::CCommuncation::GetInstance();
     auto& record = basement::CErrorInformation::GetInstance();
     relay.ResetCancel();
@@ -50,7 +53,7 @@ TEST(CNativeThread, WorkersStartInOrderAndEndByCancel) {
     std::mutex orderLock;
     Worker workers[kWorkers];
     for (int i = 0; i < kWorkers; ++i) {
-        workers[i] = Worker{i, &threads[i], &order, &orderLock, i == 1};
+        workers[i] = Worker { i, &threads[i], &order, &orderLock, i == 1 };
         EXPECT_FALSE(threads[i].HasError());
         ASSERT_EQ(threads[i].Create(native::NtCurrentProcess, nullptr, true, 0, 0, 0, &WorkerRoutine, &workers[i]), 0u);
         EXPECT_TRUE(threads[i].IsCreated());
@@ -67,7 +70,7 @@ TEST(CNativeThread, WorkersStartInOrderAndEndByCancel) {
                 break;
         }
     }
-    EXPECT_EQ(order, (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(order, (std::vector<int> { 0, 1, 2 }));
 
     // wait for any running worker together with the cancel event
     std::vector<native::HANDLE> handles;
@@ -94,7 +97,8 @@ TEST(CNativeThread, WorkersStartInOrderAndEndByCancel) {
     record.Reset();
 }
 
-TEST(CNativeThread, StatesWithoutThread) {
+TEST(CNativeThread, StatesWithoutThread)
+{
     CNativeThread t;
     EXPECT_EQ(t.Close(0), 0u);
     EXPECT_FALSE(t.IsCreated());
@@ -108,7 +112,9 @@ TEST(CNativeThread, StatesWithoutThread) {
     EXPECT_EQ(t.Create(nullptr, nullptr, false, 0, 0, 0, &WorkerRoutine, nullptr), native::STATUS_INVALID_HANDLE);
     // a thread that is never resumed is let go and joined by Close
     CNativeThread held;
-    ASSERT_EQ(held.Create(native::NtCurrentProcess, nullptr, true, 0, 0, 0, [](void*) -> uint32_t { return 5; }, nullptr), 0u);
+    ASSERT_EQ(held.Create(
+                  native::NtCurrentProcess, nullptr, true, 0, 0, 0, [](void*) -> uint32_t { return 5; }, nullptr),
+        0u);
     EXPECT_EQ(held.Terminate(1), native::STATUS_NOT_SUPPORTED);
     EXPECT_EQ(held.Close(0), 0u);
 }

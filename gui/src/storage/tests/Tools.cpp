@@ -10,7 +10,8 @@ extern char** environ;
 
 namespace storage_test {
 
-ToolResult RunTool(const std::vector<std::string>& argv, const std::string& input) {
+ToolResult RunTool(const std::vector<std::string>& argv, const std::string& input)
+{
     ToolResult r;
     int out[2], in[2];
     if (pipe(out) != 0 || pipe(in) != 0)
@@ -26,7 +27,7 @@ ToolResult RunTool(const std::vector<std::string>& argv, const std::string& inpu
     for (const auto& a : argv)
         args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
-    std::vector<std::string> envText = {"PATH=/usr/sbin:/usr/bin:/sbin:/bin", "LC_ALL=C", "MTOOLS_SKIP_CHECK=1"};
+    std::vector<std::string> envText = { "PATH=/usr/sbin:/usr/bin:/sbin:/bin", "LC_ALL=C", "MTOOLS_SKIP_CHECK=1" };
     std::vector<char*> env;
     for (auto& e : envText)
         env.push_back(e.data());
@@ -55,14 +56,16 @@ ToolResult RunTool(const std::vector<std::string>& argv, const std::string& inpu
     return r;
 }
 
-bool HaveTool(const std::string& name) {
-    for (const char* dir : {"/usr/sbin/", "/usr/bin/", "/sbin/", "/bin/"})
+bool HaveTool(const std::string& name)
+{
+    for (const char* dir : { "/usr/sbin/", "/usr/bin/", "/sbin/", "/bin/" })
         if (access((std::string(dir) + name).c_str(), X_OK) == 0)
             return true;
     return false;
 }
 
-bool NumberAfter(const std::string& text, const std::string& label, unsigned long long& value) {
+bool NumberAfter(const std::string& text, const std::string& label, unsigned long long& value)
+{
     auto at = text.find(label);
     if (at == std::string::npos)
         return false;
@@ -74,6 +77,9 @@ bool NumberAfter(const std::string& text, const std::string& label, unsigned lon
     return end != text.c_str() + at;
 }
 
-std::u16string Wide(const std::string& s) { return std::u16string(s.begin(), s.end()); }
+std::u16string Wide(const std::string& s)
+{
+    return std::u16string(s.begin(), s.end());
+}
 
 } // namespace storage_test

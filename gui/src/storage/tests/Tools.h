@@ -5,7 +5,8 @@
 
 namespace storage_test {
 
-struct ToolResult {
+struct ToolResult
+{
     int exitCode = -1;
     std::string output; // stdout and stderr
 };

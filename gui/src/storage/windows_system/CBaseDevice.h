@@ -24,7 +24,8 @@ enum DeviceKind : uint32_t {
 };
 
 // Parameters of the last successful create or open.
-struct DeviceOpenParameters {
+struct DeviceOpenParameters
+{
     uint32_t access;
     uint32_t attributes;
     uint32_t share;
@@ -35,9 +36,9 @@ struct DeviceOpenParameters {
 };
 
 // File-system kinds of the storage model.
-using storage::FileSystemKind;
 using storage::FileSystemFat;
 using storage::FileSystemFat32;
+using storage::FileSystemKind;
 using storage::FileSystemNtfs;
 using storage::FileSystemRaw;
 using storage::FileSystemUnknown;
@@ -47,7 +48,8 @@ constexpr int32_t kUnitBaseDevice = 6;
 constexpr int32_t kUnitNativeDevice = 7;
 constexpr int32_t kUnitClusterRuns = 18;
 
-class CBaseDevice {
+class CBaseDevice
+{
 public:
     explicit CBaseDevice(DeviceKind kind);
     virtual ~CBaseDevice();
@@ -55,8 +57,9 @@ public:
     CBaseDevice& operator=(const CBaseDevice&) = delete;
 
     virtual NTSTATUS GetOpenParameters(DeviceOpenParameters* destination);
-    virtual NTSTATUS Create(const WCHAR* name, uint32_t access, uint32_t attributes, uint32_t share, uint32_t disposition,
-                            uint32_t options, const int64_t* allocationSize) = 0;
+    virtual NTSTATUS Create(const WCHAR* name, uint32_t access, uint32_t attributes, uint32_t share,
+        uint32_t disposition, uint32_t options, const int64_t* allocationSize)
+        = 0;
     virtual NTSTATUS Open(const WCHAR* name, uint32_t access, uint32_t share, uint32_t options) = 0;
     virtual NTSTATUS Close() = 0;
     // offset null: the handle's own position; otherwise advanced by the bytes transferred
@@ -65,8 +68,9 @@ public:
     virtual NTSTATUS Delete() = 0;
     virtual NTSTATUS LockVolume(bool force) = 0;
     virtual NTSTATUS UnlockVolume() = 0;
-    virtual NTSTATUS DeviceIoControl(uint32_t code, const void* input, uint32_t inputLength, void* output,
-                                     uint32_t outputLength) = 0;
+    virtual NTSTATUS DeviceIoControl(
+        uint32_t code, const void* input, uint32_t inputLength, void* output, uint32_t outputLength)
+        = 0;
     virtual uint64_t GetAvailableSpace() = 0;
     virtual uint64_t GetSize();
     virtual bool IsRemovableMedia() { return removable != 0; }
@@ -99,7 +103,7 @@ protected:
 
     HANDLE handle = nullptr;
     uint64_t position = 0;
-    DeviceOpenParameters openParameters{};
+    DeviceOpenParameters openParameters {};
     uint64_t allocationUnits = 0;
     uint64_t sectorCount = 0;
     uint32_t sectorsPerAllocationUnit = 0;
@@ -114,7 +118,8 @@ protected:
 
 // One group of a file search: name masks, the list that receives the byte runs of the
 // files found, and attribute masks. The caller owns the lists.
-struct ByteRun {
+struct ByteRun
+{
     uint64_t start;
     uint64_t length;
     bool operator==(const ByteRun&) const = default;
@@ -122,7 +127,8 @@ struct ByteRun {
 using ByteRunList = std::vector<ByteRun>;
 using MaskList = std::vector<CUString>;
 
-class CSearchResult {
+class CSearchResult
+{
 public:
     virtual ~CSearchResult() = default;
     MaskList* masks = nullptr;
@@ -131,9 +137,13 @@ public:
 };
 using SearchResultList = std::vector<CSearchResult*>;
 
-class CBaseFileSystem : public CBaseDevice {
+class CBaseFileSystem : public CBaseDevice
+{
 public:
-    CBaseFileSystem() : CBaseDevice(DeviceKindNativeFileSystem) {}
+    CBaseFileSystem()
+        : CBaseDevice(DeviceKindNativeFileSystem)
+    {
+    }
 
     uint64_t GetMaxFileSize() override;
     virtual NTSTATUS GetVolumeBitmap(uint64_t clusterCount, uint8_t* destination, uint64_t startCluster) = 0;
@@ -142,7 +152,8 @@ public:
     virtual void GetNextUsedClusterRun(uint64_t* startCluster, uint64_t* runLength) = 0;
     virtual uint32_t GetFileSystemKind() { return fileSystem; }
     virtual NTSTATUS GetFileClusterRuns(SearchResultList& groups) = 0;
-    virtual NTSTATUS FindFiles(CUString& mask, const CUString& folder, bool recursive, std::vector<CUString>& result) = 0;
+    virtual NTSTATUS FindFiles(CUString& mask, const CUString& folder, bool recursive, std::vector<CUString>& result)
+        = 0;
     virtual NTSTATUS AllowExtendedDasdIo() = 0;
     virtual uint32_t GetDataAreaOffset() { return dataAreaOffset; }
     virtual uint32_t GetVolumeSerialNumber() { return serialNumber; }

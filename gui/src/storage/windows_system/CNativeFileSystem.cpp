@@ -25,15 +25,21 @@ namespace {
 constexpr uint32_t kListBufferSize = 64 * 1024;
 constexpr uint32_t kInfoStart = 4096;
 
-std::u16string Wide(const std::string& s) {
+std::u16string Wide(const std::string& s)
+{
     basement::CUString u = basement::FromUtf8(s.c_str());
     return u.Buffer ? std::u16string(u.Buffer) : std::u16string();
 }
 } // namespace
 
-CNativeFileSystem::CNativeFileSystem() { ClearOpenParameters(); openParameters.allocationSize = 0; }
+CNativeFileSystem::CNativeFileSystem()
+{
+    ClearOpenParameters();
+    openParameters.allocationSize = 0;
+}
 
-CNativeFileSystem::~CNativeFileSystem() {
+CNativeFileSystem::~CNativeFileSystem()
+{
     if (IsLocked())
         UnlockVolume();
     if (IsOpen())
@@ -42,16 +48,19 @@ CNativeFileSystem::~CNativeFileSystem() {
     ntPath.Release();
 }
 
-void CNativeFileSystem::FreeBitmap() {
+void CNativeFileSystem::FreeBitmap()
+{
     std::free(bitmap);
     bitmap = nullptr;
     bitmapBytes = 0;
 }
 
-NTSTATUS CNativeFileSystem::BuildNtPath(const WCHAR* name, CUString& out) {
+NTSTATUS CNativeFileSystem::BuildNtPath(const WCHAR* name, CUString& out)
+{
     if (!name)
         return STATUS_INVALID_PARAMETER;
-    if (detail::StartsWith(name, u"\\Device\\") || detail::StartsWith(name, u"\\??\\Volume") || detail::StartsWith(name, u"\\??\\")) {
+    if (detail::StartsWith(name, u"\\Device\\") || detail::StartsWith(name, u"\\??\\Volume")
+        || detail::StartsWith(name, u"\\??\\")) {
         out.Assign(name);
         return STATUS_SUCCESS;
     }
@@ -59,7 +68,8 @@ NTSTATUS CNativeFileSystem::BuildNtPath(const WCHAR* name, CUString& out) {
     return STATUS_SUCCESS;
 }
 
-NTSTATUS CNativeFileSystem::BuildNtPath(const CUString& name, CUString& out) {
+NTSTATUS CNativeFileSystem::BuildNtPath(const CUString& name, CUString& out)
+{
     if (name.IsEmpty()) {
         out.Release();
         return STATUS_INVALID_PARAMETER;
@@ -68,8 +78,8 @@ NTSTATUS CNativeFileSystem::BuildNtPath(const CUString& name, CUString& out) {
 }
 
 NTSTATUS CNativeFileSystem::OpenCommon(const WCHAR* name, bool create, uint32_t access, uint32_t attributes,
-                                       uint32_t share, uint32_t disposition, uint32_t options,
-                                       const int64_t* allocationSize) {
+    uint32_t share, uint32_t disposition, uint32_t options, const int64_t* allocationSize)
+{
     if (IsOpen()) {
         position = 0;
         return STATUS_UNSUCCESSFUL;
@@ -82,7 +92,7 @@ NTSTATUS CNativeFileSystem::OpenCommon(const WCHAR* name, bool create, uint32_t 
     }
     UNICODE_STRING path = detail::View(ntPath);
     HANDLE h = nullptr;
-    ioStatus = IO_STATUS_BLOCK{};
+    ioStatus = IO_STATUS_BLOCK {};
     if (create)
         s = NtCreateFile(&h, access, &path, &ioStatus, allocationSize, attributes, share, disposition, options);
     else
@@ -109,15 +119,18 @@ NTSTATUS CNativeFileSystem::OpenCommon(const WCHAR* name, bool create, uint32_t 
 }
 
 NTSTATUS CNativeFileSystem::Create(const WCHAR* name, uint32_t access, uint32_t attributes, uint32_t share,
-                                   uint32_t disposition, uint32_t options, const int64_t* allocationSize) {
+    uint32_t disposition, uint32_t options, const int64_t* allocationSize)
+{
     return OpenCommon(name, true, access, attributes, share, disposition, options, allocationSize);
 }
 
-NTSTATUS CNativeFileSystem::Open(const WCHAR* name, uint32_t access, uint32_t share, uint32_t options) {
+NTSTATUS CNativeFileSystem::Open(const WCHAR* name, uint32_t access, uint32_t share, uint32_t options)
+{
     return OpenCommon(name, false, access, 0, share, 0, options, nullptr);
 }
 
-NTSTATUS CNativeFileSystem::Close() {
+NTSTATUS CNativeFileSystem::Close()
+{
     if (!IsOpen())
         return STATUS_SUCCESS;
     if (IsLocked())
@@ -131,79 +144,103 @@ NTSTATUS CNativeFileSystem::Close() {
     position = 0;
     removable = 0;
     ClearOpenParameters();
-    ioStatus = IO_STATUS_BLOCK{};
+    ioStatus = IO_STATUS_BLOCK {};
     FreeBitmap();
     dataAreaOffset = 0;
     return s;
 }
 
-NTSTATUS CNativeFileSystem::Read(void* buffer, uint32_t length, uint64_t* offset) {
+NTSTATUS CNativeFileSystem::Read(void* buffer, uint32_t length, uint64_t* offset)
+{
     return NativeRead(ioStatus, buffer, length, offset);
 }
 
-NTSTATUS CNativeFileSystem::Write(const void* buffer, uint32_t length, uint64_t* offset) {
+NTSTATUS CNativeFileSystem::Write(const void* buffer, uint32_t length, uint64_t* offset)
+{
     return NativeWrite(ioStatus, buffer, length, offset);
 }
 
-NTSTATUS CNativeFileSystem::Delete() { return detail::DeleteObject(*this, ntPath); }
+NTSTATUS CNativeFileSystem::Delete()
+{
+    return detail::DeleteObject(*this, ntPath);
+}
 
-NTSTATUS CNativeFileSystem::LockVolume(bool force) { return NativeLockVolume(force); }
+NTSTATUS CNativeFileSystem::LockVolume(bool force)
+{
+    return NativeLockVolume(force);
+}
 
-NTSTATUS CNativeFileSystem::UnlockVolume() { return NativeUnlockVolume(); }
+NTSTATUS CNativeFileSystem::UnlockVolume()
+{
+    return NativeUnlockVolume();
+}
 
-NTSTATUS CNativeFileSystem::DeviceIoControl(uint32_t code, const void* input, uint32_t inputLength, void* output,
-                                            uint32_t outputLength) {
-    ioStatus = IO_STATUS_BLOCK{};
+NTSTATUS CNativeFileSystem::DeviceIoControl(
+    uint32_t code, const void* input, uint32_t inputLength, void* output, uint32_t outputLength)
+{
+    ioStatus = IO_STATUS_BLOCK {};
     // file-system control codes (device type 9) go to the file system
     if ((code >> 16) == 9)
         return NtFsControlFile(handle, &ioStatus, code, input, inputLength, output, outputLength);
     return NtDeviceIoControlFile(handle, &ioStatus, code, input, inputLength, output, outputLength);
 }
 
-uint64_t CNativeFileSystem::GetAvailableSpace() {
-    FILE_FS_FULL_SIZE_INFORMATION full{};
-    IO_STATUS_BLOCK iosb{};
+uint64_t CNativeFileSystem::GetAvailableSpace()
+{
+    FILE_FS_FULL_SIZE_INFORMATION full {};
+    IO_STATUS_BLOCK iosb {};
     if (NtQueryVolumeInformationFile(handle, &iosb, &full, sizeof full, FileFsFullSizeInformation) != STATUS_SUCCESS)
         return 0;
-    return static_cast<uint64_t>(full.CallerAvailableAllocationUnits) * full.SectorsPerAllocationUnit * full.BytesPerSector;
+    return static_cast<uint64_t>(full.CallerAvailableAllocationUnits) * full.SectorsPerAllocationUnit
+        * full.BytesPerSector;
 }
 
-uint64_t CNativeFileSystem::GetSize() {
-    FILE_STANDARD_INFORMATION si{};
-    IO_STATUS_BLOCK iosb{};
+uint64_t CNativeFileSystem::GetSize()
+{
+    FILE_STANDARD_INFORMATION si {};
+    IO_STATUS_BLOCK iosb {};
     if (NtQueryInformationFile(handle, &iosb, &si, sizeof si, FileStandardInformation) == STATUS_SUCCESS)
         return static_cast<uint64_t>(si.EndOfFile);
     return static_cast<uint64_t>(bytesPerSector) * sectorCount;
 }
 
-void CNativeFileSystem::MaskToNtPattern(CUString& mask, UNICODE_STRING* out) { detail::MaskToNtPattern(mask, out); }
+void CNativeFileSystem::MaskToNtPattern(CUString& mask, UNICODE_STRING* out)
+{
+    detail::MaskToNtPattern(mask, out);
+}
 
-NTSTATUS CNativeFileSystem::SetInformation(const void* buffer, uint32_t length, uint32_t informationClass) {
-    ioStatus = IO_STATUS_BLOCK{};
+NTSTATUS CNativeFileSystem::SetInformation(const void* buffer, uint32_t length, uint32_t informationClass)
+{
+    ioStatus = IO_STATUS_BLOCK {};
     return NtSetInformationFile(handle, &ioStatus, buffer, length, informationClass);
 }
 
-NTSTATUS CNativeFileSystem::QueryInformation(void* buffer, uint32_t length, uint32_t informationClass) {
-    ioStatus = IO_STATUS_BLOCK{};
+NTSTATUS CNativeFileSystem::QueryInformation(void* buffer, uint32_t length, uint32_t informationClass)
+{
+    ioStatus = IO_STATUS_BLOCK {};
     return NtQueryInformationFile(handle, &ioStatus, buffer, length, informationClass);
 }
 
-NTSTATUS CNativeFileSystem::SetVolumeInformation(const void* buffer, uint32_t length, uint32_t informationClass) {
-    ioStatus = IO_STATUS_BLOCK{};
+NTSTATUS CNativeFileSystem::SetVolumeInformation(const void* buffer, uint32_t length, uint32_t informationClass)
+{
+    ioStatus = IO_STATUS_BLOCK {};
     return NtSetVolumeInformationFile(handle, &ioStatus, buffer, length, informationClass);
 }
 
-NTSTATUS CNativeFileSystem::QueryVolumeInformation(void* buffer, uint32_t length, uint32_t informationClass) {
-    ioStatus = IO_STATUS_BLOCK{};
+NTSTATUS CNativeFileSystem::QueryVolumeInformation(void* buffer, uint32_t length, uint32_t informationClass)
+{
+    ioStatus = IO_STATUS_BLOCK {};
     return NtQueryVolumeInformationFile(handle, &ioStatus, buffer, length, informationClass);
 }
 
-NTSTATUS CNativeFileSystem::AllowExtendedDasdIo() {
-    IO_STATUS_BLOCK iosb{};
+NTSTATUS CNativeFileSystem::AllowExtendedDasdIo()
+{
+    IO_STATUS_BLOCK iosb {};
     return NtFsControlFile(handle, &iosb, FSCTL_ALLOW_EXTENDED_DASD_IO, nullptr, 0, nullptr, 0);
 }
 
-uint32_t CNativeFileSystem::GetFatFirstDataSector() {
+uint32_t CNativeFileSystem::GetFatFirstDataSector()
+{
     if (bytesPerSector < 48)
         return 0;
     auto* sector = static_cast<uint8_t*>(std::calloc(1, bytesPerSector));
@@ -211,27 +248,30 @@ uint32_t CNativeFileSystem::GetFatFirstDataSector() {
         Record(STATUS_INSUFFICIENT_RESOURCES, ModuleStorage, kUnitNativeDevice, __LINE__, basement::ErrorNoMemory);
         return 0;
     }
-    IO_STATUS_BLOCK iosb{};
+    IO_STATUS_BLOCK iosb {};
     uint64_t zero = 0;
     uint32_t result = 0;
-    if (NtReadFile(handle, &iosb, sector, bytesPerSector, &zero) == STATUS_SUCCESS && iosb.Information == bytesPerSector)
+    if (NtReadFile(handle, &iosb, sector, bytesPerSector, &zero) == STATUS_SUCCESS
+        && iosb.Information == bytesPerSector)
         result = fs::FatFirstDataSector(sector, bytesPerSector, bytesPerSector);
     std::free(sector);
     return result;
 }
 
-NTSTATUS CNativeFileSystem::QueryVolumeLayout() {
-    IO_STATUS_BLOCK iosb{};
-    FILE_FS_SIZE_INFORMATION size{};
-    if (NtQueryVolumeInformationFile(handle, &iosb, &size, sizeof size, FileFsSizeInformation) == STATUS_SUCCESS &&
-        iosb.Information >= 24) {
+NTSTATUS CNativeFileSystem::QueryVolumeLayout()
+{
+    IO_STATUS_BLOCK iosb {};
+    FILE_FS_SIZE_INFORMATION size {};
+    if (NtQueryVolumeInformationFile(handle, &iosb, &size, sizeof size, FileFsSizeInformation) == STATUS_SUCCESS
+        && iosb.Information >= 24) {
         allocationUnits = static_cast<uint64_t>(size.TotalAllocationUnits);
         sectorsPerAllocationUnit = size.SectorsPerAllocationUnit;
         bytesPerSector = size.BytesPerSector;
         sectorCount = allocationUnits * sectorsPerAllocationUnit;
     }
-    DISK_GEOMETRY geometry{};
-    if (NtDeviceIoControlFile(handle, &iosb, IOCTL_DISK_GET_DRIVE_GEOMETRY, nullptr, 0, &geometry, sizeof geometry) == STATUS_SUCCESS) {
+    DISK_GEOMETRY geometry {};
+    if (NtDeviceIoControlFile(handle, &iosb, IOCTL_DISK_GET_DRIVE_GEOMETRY, nullptr, 0, &geometry, sizeof geometry)
+        == STATUS_SUCCESS) {
         tracksPerCylinder = geometry.TracksPerCylinder;
         sectorsPerTrack = geometry.SectorsPerTrack;
     }
@@ -265,8 +305,8 @@ NTSTATUS CNativeFileSystem::QueryVolumeLayout() {
     if (s == STATUS_SUCCESS) {
         auto* d = reinterpret_cast<FILE_FS_DEVICE_INFORMATION*>(buffer);
         // the characteristics are compared whole, not bit by bit
-        removable = d->DeviceType == FILE_DEVICE_CD_ROM || d->Characteristics == FILE_REMOVABLE_MEDIA ||
-                    d->Characteristics == FILE_FLOPPY_DISKETTE;
+        removable = d->DeviceType == FILE_DEVICE_CD_ROM || d->Characteristics == FILE_REMOVABLE_MEDIA
+            || d->Characteristics == FILE_FLOPPY_DISKETTE;
     }
     if (!query(FileFsAttributeInformation, buffer, s)) {
         std::free(buffer);
@@ -276,11 +316,13 @@ NTSTATUS CNativeFileSystem::QueryVolumeLayout() {
     if (s == STATUS_SUCCESS) {
         auto* a = reinterpret_cast<FILE_FS_ATTRIBUTE_INFORMATION*>(buffer);
         std::u16string name(a->FileSystemName, a->FileSystemNameLength / 2);
-        struct Known {
+        struct Known
+        {
             const char16_t* name;
             uint32_t kind;
         };
-        const Known known[] = {{u"NTFS", FileSystemNtfs}, {u"FAT", FileSystemFat}, {u"FAT32", FileSystemFat32}, {u"RAW", FileSystemRaw}};
+        const Known known[] = { { u"NTFS", FileSystemNtfs }, { u"FAT", FileSystemFat }, { u"FAT32", FileSystemFat32 },
+            { u"RAW", FileSystemRaw } };
         for (const auto& k : known)
             if (name == k.name) {
                 fileSystem = k.kind;
@@ -297,9 +339,10 @@ NTSTATUS CNativeFileSystem::QueryVolumeLayout() {
     return STATUS_SUCCESS;
 }
 
-NTSTATUS CNativeFileSystem::GetVolumeBitmap(uint64_t clusterCount, uint8_t* destination, uint64_t startCluster) {
-    if (!IsOpen() || !destination || allocationUnits == 0 || clusterCount == 0 || startCluster >= allocationUnits ||
-        startCluster % 8 != 0) {
+NTSTATUS CNativeFileSystem::GetVolumeBitmap(uint64_t clusterCount, uint8_t* destination, uint64_t startCluster)
+{
+    if (!IsOpen() || !destination || allocationUnits == 0 || clusterCount == 0 || startCluster >= allocationUnits
+        || startCluster % 8 != 0) {
         Record(STATUS_INVALID_PARAMETER, ModuleStorage, kUnitNativeDevice, __LINE__, basement::ErrorInvalidParameter);
         return STATUS_INVALID_PARAMETER;
     }
@@ -311,8 +354,9 @@ NTSTATUS CNativeFileSystem::GetVolumeBitmap(uint64_t clusterCount, uint8_t* dest
             return STATUS_INSUFFICIENT_RESOURCES;
         }
         int64_t start = 0;
-        IO_STATUS_BLOCK iosb{};
-        NTSTATUS s = NtFsControlFile(handle, &iosb, FSCTL_GET_VOLUME_BITMAP, &start, 8, bitmap, static_cast<uint32_t>(bytes));
+        IO_STATUS_BLOCK iosb {};
+        NTSTATUS s
+            = NtFsControlFile(handle, &iosb, FSCTL_GET_VOLUME_BITMAP, &start, 8, bitmap, static_cast<uint32_t>(bytes));
         if (s != STATUS_SUCCESS) {
             FreeBitmap();
             Record(s, ModuleStorage, kUnitNativeDevice, __LINE__, basement::ErrorSystemCall);
@@ -325,12 +369,14 @@ NTSTATUS CNativeFileSystem::GetVolumeBitmap(uint64_t clusterCount, uint8_t* dest
     return STATUS_SUCCESS;
 }
 
-bool CNativeFileSystem::BitOf(uint64_t cluster) const {
+bool CNativeFileSystem::BitOf(uint64_t cluster) const
+{
     const uint8_t* bits = bitmap + offsetof(VOLUME_BITMAP_BUFFER, Buffer);
     return (bits[cluster / 8] >> (cluster % 8)) & 1;
 }
 
-void CNativeFileSystem::GetNextUsedClusterRun(uint64_t* startCluster, uint64_t* runLength) {
+void CNativeFileSystem::GetNextUsedClusterRun(uint64_t* startCluster, uint64_t* runLength)
+{
     if (runLength)
         *runLength = 0;
     if (!bitmap) {
@@ -369,12 +415,13 @@ void CNativeFileSystem::GetNextUsedClusterRun(uint64_t* startCluster, uint64_t* 
     *runLength = length;
 }
 
-bool CNativeFileSystem::Exists(const CUString& path, bool busyCounts) {
+bool CNativeFileSystem::Exists(const CUString& path, bool busyCounts)
+{
     CUString nt;
     if (BuildNtPath(path, nt) != STATUS_SUCCESS)
         return false;
     UNICODE_STRING name = detail::View(nt);
-    FILE_BASIC_INFORMATION info{};
+    FILE_BASIC_INFORMATION info {};
     NTSTATUS s = NtQueryAttributesFile(&name, &info);
     if (s == STATUS_SUCCESS)
         return true;
@@ -386,7 +433,8 @@ bool CNativeFileSystem::Exists(const CUString& path, bool busyCounts) {
 namespace {
 
 // path types of the DOS path forms
-int DosPathType(const std::u16string& p) {
+int DosPathType(const std::u16string& p)
+{
     if (p.size() >= 2 && (p[0] == u'\\' || p[0] == u'/') && (p[1] == u'\\' || p[1] == u'/')) {
         if (p.size() >= 3 && (p[2] == u'.' || p[2] == u'?')) {
             if (p.size() == 3)
@@ -403,14 +451,16 @@ int DosPathType(const std::u16string& p) {
     return p.empty() ? 0 : 5;
 }
 
-std::u16string AfterFirstBackslashFrom(const std::u16string& p, size_t from) {
+std::u16string AfterFirstBackslashFrom(const std::u16string& p, size_t from)
+{
     size_t b = p.find(u'\\', from);
     return b == std::u16string::npos ? std::u16string() : p.substr(b + 1);
 }
 
 } // namespace
 
-bool CNativeFileSystem::GetRelativePath(const CUString& path, bool nameOnly, CUString& out) {
+bool CNativeFileSystem::GetRelativePath(const CUString& path, bool nameOnly, CUString& out)
+{
     out.Release();
     std::u16string p = path.Buffer ? std::u16string(path.Buffer, path.GetLengthInChars()) : std::u16string();
     if (nameOnly) {
@@ -448,10 +498,15 @@ bool CNativeFileSystem::GetRelativePath(const CUString& path, bool nameOnly, CUS
     } else {
         int type = DosPathType(p);
         switch (type) {
-        case 1: case 2: case 3: case 6: case 7:
+        case 1:
+        case 2:
+        case 3:
+        case 6:
+        case 7:
             result = AfterFirstBackslashFrom(p, 0);
             break;
-        case 4: case 5:
+        case 4:
+        case 5:
             result = p;
             break;
         default:
@@ -462,7 +517,8 @@ bool CNativeFileSystem::GetRelativePath(const CUString& path, bool nameOnly, CUS
     return true;
 }
 
-bool CNativeFileSystem::EqualNoCase(const UNICODE_STRING* a, const UNICODE_STRING* b) {
+bool CNativeFileSystem::EqualNoCase(const UNICODE_STRING* a, const UNICODE_STRING* b)
+{
     if (!a || !b || a->Length != b->Length)
         return false;
     for (uint16_t i = 0; i < a->Length / 2; ++i)
@@ -471,20 +527,22 @@ bool CNativeFileSystem::EqualNoCase(const UNICODE_STRING* a, const UNICODE_STRIN
     return true;
 }
 
-bool CNativeFileSystem::EqualSplitName(const UNICODE_STRING* full, const UNICODE_STRING* pair) {
+bool CNativeFileSystem::EqualSplitName(const UNICODE_STRING* full, const UNICODE_STRING* pair)
+{
     if (!full || !pair)
         return false;
     const UNICODE_STRING& first = pair[0];
     const UNICODE_STRING& second = pair[1];
     if (full->Length != first.Length + second.Length + 2)
         return false;
-    UNICODE_STRING a{first.Length, first.Length, full->Buffer};
-    UNICODE_STRING b{second.Length, second.Length, full->Buffer + first.Length / 2 + 1};
+    UNICODE_STRING a { first.Length, first.Length, full->Buffer };
+    UNICODE_STRING b { second.Length, second.Length, full->Buffer + first.Length / 2 + 1 };
     return EqualNoCase(&a, &first) && EqualNoCase(&b, &second);
 }
 
-NTSTATUS CNativeFileSystem::MatchOpenHandles(const void* handleList, HANDLE* out, uint32_t access, bool sameAccess,
-                                             int compareMode, const UNICODE_STRING* name) {
+NTSTATUS CNativeFileSystem::MatchOpenHandles(
+    const void* handleList, HANDLE* out, uint32_t access, bool sameAccess, int compareMode, const UNICODE_STRING* name)
+{
     if (!handleList || !out || !name)
         return STATUS_INVALID_PARAMETER;
     uint32_t count;
@@ -504,8 +562,9 @@ NTSTATUS CNativeFileSystem::MatchOpenHandles(const void* handleList, HANDLE* out
         dupName.Append(basement::FromUtf8(fdPath.c_str()));
         UNICODE_STRING dn = detail::View(dupName);
         HANDLE dup = nullptr;
-        IO_STATUS_BLOCK iosb{};
-        NTSTATUS s = NtOpenFile(&dup, sameAccess ? FILE_READ_ATTRIBUTES : access, &dn, &iosb, 7, FILE_NON_DIRECTORY_FILE);
+        IO_STATUS_BLOCK iosb {};
+        NTSTATUS s
+            = NtOpenFile(&dup, sameAccess ? FILE_READ_ATTRIBUTES : access, &dn, &iosb, 7, FILE_NON_DIRECTORY_FILE);
         if (s != STATUS_SUCCESS)
             return s;
         char target[4096];
@@ -527,9 +586,11 @@ NTSTATUS CNativeFileSystem::MatchOpenHandles(const void* handleList, HANDLE* out
     return STATUS_OBJECT_NAME_NOT_FOUND;
 }
 
-NTSTATUS CNativeFileSystem::QueryOpenHandles(HANDLE* out, const UNICODE_STRING* name, uint32_t access, bool sameAccess) {
+NTSTATUS CNativeFileSystem::QueryOpenHandles(HANDLE* out, const UNICODE_STRING* name, uint32_t access, bool sameAccess)
+{
     if (!out || !name) {
-        Record(STATUS_INVALID_PARAMETER, ModuleWindowsSystem, kUnitClusterRuns, __LINE__, basement::ErrorInvalidParameter);
+        Record(
+            STATUS_INVALID_PARAMETER, ModuleWindowsSystem, kUnitClusterRuns, __LINE__, basement::ErrorInvalidParameter);
         return STATUS_INVALID_PARAMETER;
     }
     CNativeSystemObject system;
@@ -544,13 +605,14 @@ NTSTATUS CNativeFileSystem::QueryOpenHandles(HANDLE* out, const UNICODE_STRING* 
     return s;
 }
 
-NTSTATUS CNativeFileSystem::ListFolder(const CUString& folder, const WCHAR* pattern, uint8_t* buffer, uint32_t bufferSize,
-                                       bool (*visit)(void*, const CUString&, uint32_t), void* context) {
+NTSTATUS CNativeFileSystem::ListFolder(const CUString& folder, const WCHAR* pattern, uint8_t* buffer,
+    uint32_t bufferSize, bool (*visit)(void*, const CUString&, uint32_t), void* context)
+{
     UNICODE_STRING folderName = detail::View(folder);
     HANDLE dir = nullptr;
-    IO_STATUS_BLOCK iosb{};
+    IO_STATUS_BLOCK iosb {};
     NTSTATUS s = NtOpenFile(&dir, SYNCHRONIZE | FILE_LIST_DIRECTORY, &folderName, &iosb, 7,
-                            FILE_DIRECTORY_FILE | FILE_SYNCHRONOUS_IO_NONALERT | FILE_OPEN_FOR_BACKUP_INTENT);
+        FILE_DIRECTORY_FILE | FILE_SYNCHRONOUS_IO_NONALERT | FILE_OPEN_FOR_BACKUP_INTENT);
     if (s != STATUS_SUCCESS)
         return s;
     CUString patternText(pattern);
@@ -561,7 +623,7 @@ NTSTATUS CNativeFileSystem::ListFolder(const CUString& folder, const WCHAR* patt
     bool goOn = true;
     while (goOn) {
         s = NtQueryDirectoryFile(dir, &iosb, buffer, bufferSize, FileBothDirectoryInformation, false,
-                                 first ? &nativePattern : nullptr, first);
+            first ? &nativePattern : nullptr, first);
         first = false;
         if (s == STATUS_BUFFER_OVERFLOW)
             s = STATUS_SUCCESS;
@@ -585,7 +647,9 @@ NTSTATUS CNativeFileSystem::ListFolder(const CUString& folder, const WCHAR* patt
     return STATUS_SUCCESS;
 }
 
-NTSTATUS CNativeFileSystem::FindFiles(CUString& mask, const CUString& folder, bool recursive, std::vector<CUString>& result) {
+NTSTATUS CNativeFileSystem::FindFiles(
+    CUString& mask, const CUString& folder, bool recursive, std::vector<CUString>& result)
+{
     basement::CCommuncation::GetInstance().Notify(15, -1, -1, -1, nullptr);
     std::vector<CUString> pending;
     CUString start;
@@ -601,7 +665,8 @@ NTSTATUS CNativeFileSystem::FindFiles(CUString& mask, const CUString& folder, bo
         Record(STATUS_INSUFFICIENT_RESOURCES, ModuleStorage, kUnitNativeDevice, __LINE__, basement::ErrorNoMemory);
         return STATUS_INSUFFICIENT_RESOURCES;
     }
-    struct Context {
+    struct Context
+    {
         std::vector<CUString>* list;
         std::vector<CUString>* pending;
     };
@@ -613,26 +678,28 @@ NTSTATUS CNativeFileSystem::FindFiles(CUString& mask, const CUString& folder, bo
         if (current.Buffer[current.GetLengthInChars() - 1] != u'\\')
             current.Append(u"\\");
         if (recursive) {
-            Context c{nullptr, &pending};
-            ListFolder(current, u"*.*", buffer, kListBufferSize,
-                       [](void* ctx, const CUString& full, uint32_t attributes) {
-                           auto* c = static_cast<Context*>(ctx);
-                           if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
-                               int slash = full.ReverseFind(u"\\");
-                               if (slash >= 0 && full.Buffer[slash] != u'.')
-                                   c->pending->push_back(full);
-                           }
-                           return true;
-                       },
-                       &c);
+            Context c { nullptr, &pending };
+            ListFolder(
+                current, u"*.*", buffer, kListBufferSize,
+                [](void* ctx, const CUString& full, uint32_t attributes) {
+                    auto* c = static_cast<Context*>(ctx);
+                    if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
+                        int slash = full.ReverseFind(u"\\");
+                        if (slash >= 0 && full.Buffer[slash] != u'.')
+                            c->pending->push_back(full);
+                    }
+                    return true;
+                },
+                &c);
         }
-        Context c{&result, nullptr};
-        ListFolder(current, mask.Buffer ? mask.Buffer : u"", buffer2, kListBufferSize,
-                   [](void* ctx, const CUString& full, uint32_t) {
-                       static_cast<Context*>(ctx)->list->push_back(full);
-                       return true;
-                   },
-                   &c);
+        Context c { &result, nullptr };
+        ListFolder(
+            current, mask.Buffer ? mask.Buffer : u"", buffer2, kListBufferSize,
+            [](void* ctx, const CUString& full, uint32_t) {
+                static_cast<Context*>(ctx)->list->push_back(full);
+                return true;
+            },
+            &c);
     }
     std::free(buffer);
     std::free(buffer2);
@@ -640,11 +707,12 @@ NTSTATUS CNativeFileSystem::FindFiles(CUString& mask, const CUString& folder, bo
     return STATUS_SUCCESS;
 }
 
-NTSTATUS CNativeFileSystem::FileRuns(HANDLE file, uint64_t clusterSize, uint8_t* buffer, uint32_t bufferSize,
-                                     ByteRunList& runs) {
+NTSTATUS CNativeFileSystem::FileRuns(
+    HANDLE file, uint64_t clusterSize, uint8_t* buffer, uint32_t bufferSize, ByteRunList& runs)
+{
     int64_t vcn = 0;
     for (;;) {
-        IO_STATUS_BLOCK iosb{};
+        IO_STATUS_BLOCK iosb {};
         NTSTATUS s = NtFsControlFile(file, &iosb, FSCTL_GET_RETRIEVAL_POINTERS, &vcn, 8, buffer, bufferSize);
         if (s == STATUS_END_OF_FILE)
             return STATUS_SUCCESS;
@@ -661,14 +729,16 @@ NTSTATUS CNativeFileSystem::FileRuns(HANDLE file, uint64_t clusterSize, uint8_t*
             std::memcpy(&e, reinterpret_cast<uint8_t*>(rp->Extents) + i * sizeof e, sizeof e);
             uint64_t next = NormalizeFileSize(e.NextVcn);
             if (e.Lcn != -1)
-                runs.push_back({dataAreaOffset + static_cast<uint64_t>(e.Lcn) * clusterSize, (next - previous) * clusterSize});
+                runs.push_back(
+                    { dataAreaOffset + static_cast<uint64_t>(e.Lcn) * clusterSize, (next - previous) * clusterSize });
             previous = next;
         }
         vcn = static_cast<int64_t>(NormalizeFileSize(last.NextVcn));
     }
 }
 
-void SortAndMergeRuns(ByteRunList& runs) {
+void SortAndMergeRuns(ByteRunList& runs)
+{
     std::stable_sort(runs.begin(), runs.end(), [](const ByteRun& a, const ByteRun& b) { return a.start < b.start; });
     size_t i = 0;
     while (i + 1 < runs.size()) {
@@ -687,7 +757,8 @@ void SortAndMergeRuns(ByteRunList& runs) {
     }
 }
 
-NTSTATUS CNativeFileSystem::GetFileClusterRuns(SearchResultList& groups) {
+NTSTATUS CNativeFileSystem::GetFileClusterRuns(SearchResultList& groups)
+{
     uint64_t clusterSize = static_cast<uint64_t>(sectorsPerAllocationUnit) * bytesPerSector;
     std::set<std::u16string> visited;
     std::set<std::u16string> seenFolders;
@@ -699,7 +770,9 @@ NTSTATUS CNativeFileSystem::GetFileClusterRuns(SearchResultList& groups) {
     std::string path;
     std::optional<VolumePin> pin;
     if (ObjectNameToPath(ntPath.Buffer ? std::u16string(ntPath.Buffer) : std::u16string(), path)) {
-        struct stat st{};
+        struct stat st
+        {
+        };
         if (stat(path.c_str(), &st) == 0) {
             std::string root;
             if (S_ISDIR(st.st_mode))
@@ -726,7 +799,8 @@ NTSTATUS CNativeFileSystem::GetFileClusterRuns(SearchResultList& groups) {
         return STATUS_INSUFFICIENT_RESOURCES;
     }
 
-    struct Walk {
+    struct Walk
+    {
         CNativeFileSystem* self;
         CSearchResult* group;
         std::vector<CUString>* pending;
@@ -739,9 +813,10 @@ NTSTATUS CNativeFileSystem::GetFileClusterRuns(SearchResultList& groups) {
     // works one file: opens it (borrowing the owner's handle when it is held) and adds its runs
     auto workFile = [](Walk& w, const CUString& full, uint32_t attributes) -> bool {
         UNICODE_STRING name = detail::View(full);
-        uint32_t access = (attributes & FILE_ATTRIBUTE_ENCRYPTED) ? (SYNCHRONIZE | FILE_READ_DATA) : (SYNCHRONIZE | FILE_READ_ATTRIBUTES);
+        uint32_t access = (attributes & FILE_ATTRIBUTE_ENCRYPTED) ? (SYNCHRONIZE | FILE_READ_DATA)
+                                                                  : (SYNCHRONIZE | FILE_READ_ATTRIBUTES);
         HANDLE file = nullptr;
-        IO_STATUS_BLOCK iosb{};
+        IO_STATUS_BLOCK iosb {};
         NTSTATUS s = NtOpenFile(&file, access, &name, &iosb, 0, FILE_SYNCHRONOUS_IO_NONALERT | FILE_NON_DIRECTORY_FILE);
         if (s == STATUS_SHARING_VIOLATION)
             s = w.self->QueryOpenHandles(&file, &name, FILE_READ_ATTRIBUTES, true);
@@ -764,26 +839,30 @@ NTSTATUS CNativeFileSystem::GetFileClusterRuns(SearchResultList& groups) {
         bool firstGroupWithMasks = true;
         for (CSearchResult* group : groups) {
             if (relay.Notify(7, -1, -1, -1, nullptr) != 0) {
-                Record(STATUS_UNSUCCESSFUL, basement::ModuleImage, kUnitClusterRuns, __LINE__, basement::ErrorCancelled);
+                Record(
+                    STATUS_UNSUCCESSFUL, basement::ModuleImage, kUnitClusterRuns, __LINE__, basement::ErrorCancelled);
                 result = STATUS_UNSUCCESSFUL;
                 break;
             }
             if (!group || !group->masks || group->masks->empty() || !group->runs)
                 continue;
-            Walk w{this, group, &pending, &seenFolders, false, clusterSize, runBuffer, false};
+            Walk w { this, group, &pending, &seenFolders, false, clusterSize, runBuffer, false };
             auto listWith = [&](const WCHAR* pattern, bool firstPass) -> bool {
                 w.firstPass = firstPass;
-                struct Thunk {
+                struct Thunk
+                {
                     Walk* w;
                     decltype(workFile)* work;
-                } t{&w, &workFile};
+                } t { &w, &workFile };
                 auto cb = [](void* ctx, const CUString& full, uint32_t attributes) -> bool {
                     auto* t = static_cast<Thunk*>(ctx);
                     Walk& w = *t->w;
                     int slash = full.ReverseFind(u"\\");
-                    bool dotName = slash >= 0 && static_cast<uint32_t>(slash) < full.GetLengthInChars() && full.Buffer[slash] == u'.';
+                    bool dotName = slash >= 0 && static_cast<uint32_t>(slash) < full.GetLengthInChars()
+                        && full.Buffer[slash] == u'.';
                     if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
-                        if (!dotName && w.seenFolders->insert(std::u16string(full.Buffer, full.GetLengthInChars())).second)
+                        if (!dotName
+                            && w.seenFolders->insert(std::u16string(full.Buffer, full.GetLengthInChars())).second)
                             w.pending->push_back(full);
                         return true;
                     }
@@ -819,13 +898,15 @@ NTSTATUS CNativeFileSystem::GetFileClusterRuns(SearchResultList& groups) {
                     CUString nt;
                     BuildNtPath(mask, nt);
                     UNICODE_STRING name = detail::View(nt);
-                    FILE_BASIC_INFORMATION info{};
+                    FILE_BASIC_INFORMATION info {};
                     NtQueryAttributesFile(&name, &info);
                     HANDLE file = nullptr;
-                    IO_STATUS_BLOCK iosb{};
-                    uint32_t access = (info.FileAttributes & FILE_ATTRIBUTE_ENCRYPTED) ? (SYNCHRONIZE | FILE_READ_DATA)
-                                                                                       : (SYNCHRONIZE | FILE_READ_ATTRIBUTES);
-                    NTSTATUS s = NtOpenFile(&file, access, &name, &iosb, 0, FILE_SYNCHRONOUS_IO_NONALERT | FILE_NON_DIRECTORY_FILE);
+                    IO_STATUS_BLOCK iosb {};
+                    uint32_t access = (info.FileAttributes & FILE_ATTRIBUTE_ENCRYPTED)
+                        ? (SYNCHRONIZE | FILE_READ_DATA)
+                        : (SYNCHRONIZE | FILE_READ_ATTRIBUTES);
+                    NTSTATUS s = NtOpenFile(
+                        &file, access, &name, &iosb, 0, FILE_SYNCHRONOUS_IO_NONALERT | FILE_NON_DIRECTORY_FILE);
                     if (s == STATUS_SHARING_VIOLATION)
                         s = QueryOpenHandles(&file, &name, FILE_READ_ATTRIBUTES, true);
                     if (s != STATUS_SUCCESS)
@@ -836,7 +917,9 @@ NTSTATUS CNativeFileSystem::GetFileClusterRuns(SearchResultList& groups) {
                         uint32_t capacity = kInfoStart;
                         std::vector<uint8_t> vi(capacity);
                         NTSTATUS q;
-                        while ((q = NtQueryVolumeInformationFile(file, &iosb, vi.data(), capacity, FileFsVolumeInformation)) == STATUS_BUFFER_OVERFLOW) {
+                        while ((q = NtQueryVolumeInformationFile(
+                                    file, &iosb, vi.data(), capacity, FileFsVolumeInformation))
+                            == STATUS_BUFFER_OVERFLOW) {
                             capacity *= 2;
                             vi.resize(capacity);
                         }

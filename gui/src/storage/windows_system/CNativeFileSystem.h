@@ -6,13 +6,14 @@
 
 namespace windows_system {
 
-class CNativeFileSystem : public CBaseFileSystem {
+class CNativeFileSystem : public CBaseFileSystem
+{
 public:
     CNativeFileSystem();
     ~CNativeFileSystem() override;
 
     NTSTATUS Create(const WCHAR* name, uint32_t access, uint32_t attributes, uint32_t share, uint32_t disposition,
-                    uint32_t options, const int64_t* allocationSize) override;
+        uint32_t options, const int64_t* allocationSize) override;
     NTSTATUS Open(const WCHAR* name, uint32_t access, uint32_t share, uint32_t options) override;
     NTSTATUS Close() override;
     NTSTATUS Read(void* buffer, uint32_t length, uint64_t* offset) override;
@@ -20,8 +21,8 @@ public:
     NTSTATUS Delete() override;
     NTSTATUS LockVolume(bool force) override;
     NTSTATUS UnlockVolume() override;
-    NTSTATUS DeviceIoControl(uint32_t code, const void* input, uint32_t inputLength, void* output,
-                             uint32_t outputLength) override;
+    NTSTATUS DeviceIoControl(
+        uint32_t code, const void* input, uint32_t inputLength, void* output, uint32_t outputLength) override;
     uint64_t GetAvailableSpace() override;
     uint64_t GetSize() override;
     void MaskToNtPattern(CUString& mask, UNICODE_STRING* out) override;
@@ -39,7 +40,7 @@ public:
 
     virtual NTSTATUS SetVolumeInformation(const void* buffer, uint32_t length, uint32_t informationClass);
     virtual NTSTATUS MatchOpenHandles(const void* handleList, HANDLE* out, uint32_t access, bool sameAccess,
-                                      int compareMode, const UNICODE_STRING* name);
+        int compareMode, const UNICODE_STRING* name);
     virtual NTSTATUS QueryOpenHandles(HANDLE* out, const UNICODE_STRING* name, uint32_t access, bool sameAccess);
     virtual bool EqualNoCase(const UNICODE_STRING* a, const UNICODE_STRING* b);
     virtual bool EqualSplitName(const UNICODE_STRING* full, const UNICODE_STRING* pair);
@@ -55,14 +56,14 @@ public:
 
 private:
     NTSTATUS OpenCommon(const WCHAR* name, bool create, uint32_t access, uint32_t attributes, uint32_t share,
-                        uint32_t disposition, uint32_t options, const int64_t* allocationSize);
+        uint32_t disposition, uint32_t options, const int64_t* allocationSize);
     void FreeBitmap();
     bool BitOf(uint64_t cluster) const;
     NTSTATUS ListFolder(const CUString& folder, const WCHAR* pattern, uint8_t* buffer, uint32_t bufferSize,
-                        bool (*visit)(void* context, const CUString& fullPath, uint32_t attributes), void* context);
+        bool (*visit)(void* context, const CUString& fullPath, uint32_t attributes), void* context);
     NTSTATUS FileRuns(HANDLE file, uint64_t clusterSize, uint8_t* buffer, uint32_t bufferSize, ByteRunList& runs);
 
-    native::IO_STATUS_BLOCK ioStatus{};
+    native::IO_STATUS_BLOCK ioStatus {};
     uint8_t* bitmap = nullptr; // whole answer of the volume bitmap request
     size_t bitmapBytes = 0;
 };

@@ -15,21 +15,29 @@ namespace windows_system {
 namespace {
 constexpr int32_t kUnit = 17;
 
-struct SystemData {
+struct SystemData
+{
     native::OSVERSIONINFOEXW version;
     uint32_t systemProcessId;
     uint32_t systemProcessOpen; // the System process is held (no handle object needed here)
     uint32_t instanceCount;
     uint16_t systemDriveLetter;
 };
-SystemData g_data{};
+SystemData g_data {};
 } // namespace
 
-CNativeSystemObject::CNativeSystemObject() { Acquire(); }
+CNativeSystemObject::CNativeSystemObject()
+{
+    Acquire();
+}
 
-CNativeSystemObject::~CNativeSystemObject() { Release(); }
+CNativeSystemObject::~CNativeSystemObject()
+{
+    Release();
+}
 
-NTSTATUS CNativeSystemObject::Acquire() {
+NTSTATUS CNativeSystemObject::Acquire()
+{
     NTSTATUS result = native::STATUS_SUCCESS;
     bool first = g_data.instanceCount == 0;
     if (first || !g_data.systemProcessOpen) {
@@ -44,7 +52,8 @@ NTSTATUS CNativeSystemObject::Acquire() {
     if (first) {
         NTSTATUS s = ReadVersion();
         if (s != native::STATUS_SUCCESS) {
-            basement::CErrorInformation::GetInstance().Set(s, basement::ModuleWindowsSystem, kUnit, __LINE__, basement::ErrorSystemCall);
+            basement::CErrorInformation::GetInstance().Set(
+                s, basement::ModuleWindowsSystem, kUnit, __LINE__, basement::ErrorSystemCall);
             result = s;
         }
     }
@@ -57,7 +66,8 @@ NTSTATUS CNativeSystemObject::Acquire() {
     return result;
 }
 
-NTSTATUS CNativeSystemObject::Release() {
+NTSTATUS CNativeSystemObject::Release()
+{
     if (g_data.instanceCount == 0)
         return native::STATUS_SUCCESS;
     if (g_data.instanceCount-- == 1) {
@@ -67,7 +77,8 @@ NTSTATUS CNativeSystemObject::Release() {
     return native::STATUS_SUCCESS;
 }
 
-NTSTATUS CNativeSystemObject::Refresh() {
+NTSTATUS CNativeSystemObject::Refresh()
+{
     uint32_t saved = g_data.instanceCount;
     g_data.instanceCount = 1;
     Release();
@@ -76,33 +87,40 @@ NTSTATUS CNativeSystemObject::Refresh() {
     return s;
 }
 
-bool CNativeSystemObject::IsNT4OrLater() {
+bool CNativeSystemObject::IsNT4OrLater()
+{
     const auto& v = g_data.version;
     return g_data.instanceCount > 0 && (v.dwMajorVersion > 4 || (v.dwMajorVersion == 4 && v.dwMinorVersion == 0));
 }
 
-bool CNativeSystemObject::IsWindows2000OrLater() {
+bool CNativeSystemObject::IsWindows2000OrLater()
+{
     return g_data.instanceCount > 0 && g_data.version.dwMajorVersion >= 5;
 }
 
-bool CNativeSystemObject::IsXPFamily() {
+bool CNativeSystemObject::IsXPFamily()
+{
     return g_data.instanceCount > 0 && g_data.version.dwMajorVersion >= 5 && g_data.version.dwMinorVersion >= 1;
 }
 
-bool CNativeSystemObject::IsServer2003Family() {
+bool CNativeSystemObject::IsServer2003Family()
+{
     return g_data.instanceCount > 0 && g_data.version.dwMajorVersion >= 5 && g_data.version.dwMinorVersion >= 2;
 }
 
-NTSTATUS CNativeSystemObject::ReadVersion() {
+NTSTATUS CNativeSystemObject::ReadVersion()
+{
     std::memset(&g_data.version, 0, sizeof g_data.version);
     g_data.version.dwOSVersionInfoSize = sizeof(native::OSVERSIONINFOEXW);
     return native::RtlGetVersion(&g_data.version);
 }
 
-NTSTATUS CNativeSystemObject::QuerySystemHandles(void** out) {
+NTSTATUS CNativeSystemObject::QuerySystemHandles(void** out)
+{
     auto& err = basement::CErrorInformation::GetInstance();
     if (!out) {
-        err.Set(native::STATUS_INVALID_PARAMETER, basement::ModuleWindowsSystem, kUnit, __LINE__, basement::ErrorInvalidParameter);
+        err.Set(native::STATUS_INVALID_PARAMETER, basement::ModuleWindowsSystem, kUnit, __LINE__,
+            basement::ErrorInvalidParameter);
         return native::STATUS_INVALID_PARAMETER;
     }
     *out = nullptr;
@@ -125,10 +143,12 @@ NTSTATUS CNativeSystemObject::QuerySystemHandles(void** out) {
             long fd = std::strtol(f->d_name, &end, 10);
             if (!end || *end || fd < 0)
                 continue;
-            struct stat st{};
+            struct stat st
+            {
+            };
             if (stat((fdDir + "/" + f->d_name).c_str(), &st) != 0)
                 continue;
-            SystemHandleEntry e{};
+            SystemHandleEntry e {};
             e.processId = static_cast<uint32_t>(pid);
             e.objectType = S_ISREG(st.st_mode) ? 28 : S_ISDIR(st.st_mode) ? 3 : 0;
             e.handleValue = static_cast<uint16_t>(fd);
@@ -141,7 +161,8 @@ NTSTATUS CNativeSystemObject::QuerySystemHandles(void** out) {
     size_t bytes = sizeof(uint32_t) + entries.size() * sizeof(SystemHandleEntry);
     auto* mem = static_cast<uint8_t*>(std::calloc(1, bytes + sizeof(SystemHandleEntry)));
     if (!mem) {
-        err.Set(native::STATUS_INSUFFICIENT_RESOURCES, basement::ModuleWindowsSystem, kUnit, __LINE__, basement::ErrorNoMemory);
+        err.Set(native::STATUS_INSUFFICIENT_RESOURCES, basement::ModuleWindowsSystem, kUnit, __LINE__,
+            basement::ErrorNoMemory);
         return native::STATUS_INSUFFICIENT_RESOURCES;
     }
     uint32_t count = static_cast<uint32_t>(entries.size());
@@ -152,16 +173,35 @@ NTSTATUS CNativeSystemObject::QuerySystemHandles(void** out) {
     return native::STATUS_SUCCESS;
 }
 
-void CNativeSystemObject::FreeSystemHandles(void* list) { std::free(list); }
+void CNativeSystemObject::FreeSystemHandles(void* list)
+{
+    std::free(list);
+}
 
-bool CNativeSystemObject::StringToSecurityDescriptor(SecurityAttributes*, const basement::WCHAR*) { return false; }
+bool CNativeSystemObject::StringToSecurityDescriptor(SecurityAttributes*, const basement::WCHAR*)
+{
+    return false;
+}
 
-uint32_t CNativeSystemObject::GetSystemProcessId() { return g_data.systemProcessId; }
-uint16_t CNativeSystemObject::GetSystemDriveLetter() { return g_data.systemDriveLetter; }
-uint32_t CNativeSystemObject::GetInstanceCount() { return g_data.instanceCount; }
-const native::OSVERSIONINFOEXW& CNativeSystemObject::GetVersion() { return g_data.version; }
+uint32_t CNativeSystemObject::GetSystemProcessId()
+{
+    return g_data.systemProcessId;
+}
+uint16_t CNativeSystemObject::GetSystemDriveLetter()
+{
+    return g_data.systemDriveLetter;
+}
+uint32_t CNativeSystemObject::GetInstanceCount()
+{
+    return g_data.instanceCount;
+}
+const native::OSVERSIONINFOEXW& CNativeSystemObject::GetVersion()
+{
+    return g_data.version;
+}
 
-bool CNativeProcessObject::FindProcessId(const basement::CUString& imageName, uint32_t* processId) {
+bool CNativeProcessObject::FindProcessId(const basement::CUString& imageName, uint32_t* processId)
+{
     if (imageName.IsEmpty())
         return false;
     for (const auto& p : native::ListProcesses()) {
@@ -175,7 +215,8 @@ bool CNativeProcessObject::FindProcessId(const basement::CUString& imageName, ui
     return false;
 }
 
-bool CNativeProcessObject::FindProcessIdByName(const basement::WCHAR* imageName, uint32_t* processId) {
+bool CNativeProcessObject::FindProcessIdByName(const basement::WCHAR* imageName, uint32_t* processId)
+{
     basement::CUString name(imageName);
     return FindProcessId(name, processId);
 }

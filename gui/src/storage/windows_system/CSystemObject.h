@@ -10,7 +10,8 @@ namespace windows_system {
 
 using native::NTSTATUS;
 
-class CSystemObject {
+class CSystemObject
+{
 public:
     virtual ~CSystemObject() = default;
     virtual NTSTATUS Refresh() = 0;
@@ -22,14 +23,16 @@ public:
     virtual NTSTATUS Release() = 0;
 };
 
-struct SecurityAttributes {
+struct SecurityAttributes
+{
     uint32_t length = sizeof(SecurityAttributes);
     void* securityDescriptor = nullptr;
     int32_t inheritHandle = 0;
 };
 
 // One entry of the handle list: a descriptor a process holds open.
-struct SystemHandleEntry {
+struct SystemHandleEntry
+{
     uint32_t processId;
     uint8_t objectType;
     uint8_t flags;
@@ -37,7 +40,8 @@ struct SystemHandleEntry {
     uint64_t object; // device and inode of the open object
 };
 
-class CNativeSystemObject : public CSystemObject {
+class CNativeSystemObject : public CSystemObject
+{
 public:
     CNativeSystemObject();
     ~CNativeSystemObject() override;
@@ -65,14 +69,16 @@ public:
     static const native::OSVERSIONINFOEXW& GetVersion();
 };
 
-class CProcessObject {
+class CProcessObject
+{
 public:
     virtual bool FindProcessId(const basement::CUString& imageName, uint32_t* processId) = 0;
     virtual bool FindProcessIdByName(const basement::WCHAR* imageName, uint32_t* processId) = 0;
     virtual ~CProcessObject() = default;
 };
 
-class CNativeProcessObject : public CProcessObject {
+class CNativeProcessObject : public CProcessObject
+{
 public:
     bool FindProcessId(const basement::CUString& imageName, uint32_t* processId) override;
     bool FindProcessIdByName(const basement::WCHAR* imageName, uint32_t* processId) override;

@@ -4,9 +4,16 @@
 
 namespace windows_system {
 
-CThreadObject::CThreadObject() : handle(nullptr), processId(0), threadId(0) { ResetError(); }
+CThreadObject::CThreadObject()
+    : handle(nullptr)
+    , processId(0)
+    , threadId(0)
+{
+    ResetError();
+}
 
-void CThreadObject::ResetError() {
+void CThreadObject::ResetError()
+{
     status = native::STATUS_UNSUCCESSFUL;
     module = -1;
     unit = -1;
@@ -14,9 +21,13 @@ void CThreadObject::ResetError() {
     code = -1;
 }
 
-bool CThreadObject::HasError() const { return module != -1 || unit != -1 || line != -1 || code != -1; }
+bool CThreadObject::HasError() const
+{
+    return module != -1 || unit != -1 || line != -1 || code != -1;
+}
 
-void CThreadObject::SetError(uint32_t st, int32_t mod, int32_t uni, int32_t lin, int32_t cod) {
+void CThreadObject::SetError(uint32_t st, int32_t mod, int32_t uni, int32_t lin, int32_t cod)
+{
     status = st;
     module = mod;
     unit = uni;
@@ -24,31 +35,42 @@ void CThreadObject::SetError(uint32_t st, int32_t mod, int32_t uni, int32_t lin,
     code = cod;
 }
 
-void CThreadObject::SetFailure(int32_t mod, int32_t uni, int32_t lin, int32_t cod) {
+void CThreadObject::SetFailure(int32_t mod, int32_t uni, int32_t lin, int32_t cod)
+{
     SetError(native::STATUS_UNSUCCESSFUL, mod, uni, lin, cod);
 }
 
-void CThreadObject::CopyErrorTo(basement::CErrorInformation& record) const {
+void CThreadObject::CopyErrorTo(basement::CErrorInformation& record) const
+{
     record.Set(status, module, unit, line, code);
 }
 
-static native::Thread* AsThread(HANDLE h) {
+static native::Thread* AsThread(HANDLE h)
+{
     return native::IsValidHandle(h) ? dynamic_cast<native::Thread*>(h) : nullptr;
 }
 
-CNativeThread::~CNativeThread() { Close(0); }
+CNativeThread::~CNativeThread()
+{
+    Close(0);
+}
 
-NTSTATUS CNativeThread::GetExitStatus() {
+NTSTATUS CNativeThread::GetExitStatus()
+{
     native::Thread* t = AsThread(handle);
     if (!t)
         return native::STATUS_INVALID_HANDLE;
     return t->ExitStatus();
 }
 
-bool CNativeThread::IsRunning() { return GetExitStatus() == native::STATUS_PENDING; }
+bool CNativeThread::IsRunning()
+{
+    return GetExitStatus() == native::STATUS_PENDING;
+}
 
 NTSTATUS CNativeThread::Create(HANDLE process, void*, bool createSuspended, uint32_t, uint32_t, uint32_t,
-                               ThreadStartRoutine startRoutine, void* argument) {
+    ThreadStartRoutine startRoutine, void* argument)
+{
     if (process != native::NtCurrentProcess)
         return native::STATUS_INVALID_HANDLE;
     if (!startRoutine || IsCreated())
@@ -67,21 +89,24 @@ NTSTATUS CNativeThread::Create(HANDLE process, void*, bool createSuspended, uint
     return native::STATUS_SUCCESS;
 }
 
-NTSTATUS CNativeThread::Resume(uint32_t* previousSuspendCount) {
+NTSTATUS CNativeThread::Resume(uint32_t* previousSuspendCount)
+{
     native::Thread* t = AsThread(handle);
     if (!t)
         return native::STATUS_INVALID_HANDLE;
     return t->Resume(previousSuspendCount);
 }
 
-NTSTATUS CNativeThread::Suspend(uint32_t* previousSuspendCount) {
+NTSTATUS CNativeThread::Suspend(uint32_t* previousSuspendCount)
+{
     native::Thread* t = AsThread(handle);
     if (!t)
         return native::STATUS_INVALID_HANDLE;
     return t->Suspend(previousSuspendCount);
 }
 
-NTSTATUS CNativeThread::Close(int64_t timeout) {
+NTSTATUS CNativeThread::Close(int64_t timeout)
+{
     native::Thread* t = AsThread(handle);
     if (!t)
         return native::STATUS_SUCCESS;
@@ -93,9 +118,13 @@ NTSTATUS CNativeThread::Close(int64_t timeout) {
     return s;
 }
 
-NTSTATUS CNativeThread::Terminate(NTSTATUS) { return native::STATUS_NOT_SUPPORTED; }
+NTSTATUS CNativeThread::Terminate(NTSTATUS)
+{
+    return native::STATUS_NOT_SUPPORTED;
+}
 
-NTSTATUS WaitForObjects(const HANDLE* handles, uint32_t count, bool waitAll, const int64_t* timeout) {
+NTSTATUS WaitForObjects(const HANDLE* handles, uint32_t count, bool waitAll, const int64_t* timeout)
+{
     return native::WaitForMultipleObjects(handles, count, waitAll, timeout);
 }
 

@@ -13,7 +13,8 @@ using native::HANDLE;
 using native::NTSTATUS;
 using ThreadStartRoutine = native::ThreadRoutine;
 
-class CThreadObject {
+class CThreadObject
+{
 public:
     CThreadObject();
     virtual ~CThreadObject() = default;
@@ -21,7 +22,8 @@ public:
     virtual NTSTATUS GetExitStatus() = 0;
     virtual bool IsRunning() = 0;
     virtual NTSTATUS Create(HANDLE process, void* securityDescriptor, bool createSuspended, uint32_t stackZeroBits,
-                            uint32_t stackReserve, uint32_t stackCommit, ThreadStartRoutine startRoutine, void* argument) = 0;
+        uint32_t stackReserve, uint32_t stackCommit, ThreadStartRoutine startRoutine, void* argument)
+        = 0;
     virtual NTSTATUS Resume(uint32_t* previousSuspendCount) = 0;
     virtual NTSTATUS Suspend(uint32_t* previousSuspendCount) = 0;
     // time-out in 100 ns units (negative = relative), 0 = do not wait before joining
@@ -47,7 +49,8 @@ public:
     int32_t code;
 };
 
-class CNativeThread : public CThreadObject {
+class CNativeThread : public CThreadObject
+{
 public:
     CNativeThread() = default;
     ~CNativeThread() override;
@@ -55,7 +58,7 @@ public:
     NTSTATUS GetExitStatus() override;
     bool IsRunning() override;
     NTSTATUS Create(HANDLE process, void* securityDescriptor, bool createSuspended, uint32_t stackZeroBits,
-                    uint32_t stackReserve, uint32_t stackCommit, ThreadStartRoutine startRoutine, void* argument) override;
+        uint32_t stackReserve, uint32_t stackCommit, ThreadStartRoutine startRoutine, void* argument) override;
     NTSTATUS Resume(uint32_t* previousSuspendCount) override;
     NTSTATUS Suspend(uint32_t* previousSuspendCount) override;
     NTSTATUS Close(int64_t timeout) override;

@@ -4,7 +4,8 @@
 
 namespace windows_system::detail {
 
-bool StartsWith(const WCHAR* s, const char16_t* prefix) {
+bool StartsWith(const WCHAR* s, const char16_t* prefix)
+{
     if (!s)
         return false;
     for (size_t i = 0; prefix[i]; ++i)
@@ -13,11 +14,18 @@ bool StartsWith(const WCHAR* s, const char16_t* prefix) {
     return true;
 }
 
-bool StartsWith(const CUString& s, const char16_t* prefix) { return StartsWith(s.Buffer, prefix); }
+bool StartsWith(const CUString& s, const char16_t* prefix)
+{
+    return StartsWith(s.Buffer, prefix);
+}
 
-UNICODE_STRING View(const CUString& s) { return s.AsUnicodeString(); }
+UNICODE_STRING View(const CUString& s)
+{
+    return s.AsUnicodeString();
+}
 
-void ConvertPath(const WCHAR* name, CUString& out) {
+void ConvertPath(const WCHAR* name, CUString& out)
+{
     std::u16string nt;
     std::u16string in = name ? std::u16string(name) : std::u16string();
     if (native::DosPathNameToNtPathName(in, nt)) {
@@ -33,7 +41,8 @@ void ConvertPath(const WCHAR* name, CUString& out) {
     }
 }
 
-NTSTATUS DeleteObject(CBaseDevice& device, const CUString& ntPath) {
+NTSTATUS DeleteObject(CBaseDevice& device, const CUString& ntPath)
+{
     if (device.IsOpen()) {
         NTSTATUS s = device.Close();
         if (s != native::STATUS_SUCCESS)
@@ -45,7 +54,8 @@ NTSTATUS DeleteObject(CBaseDevice& device, const CUString& ntPath) {
     return native::NtDeleteFile(&name);
 }
 
-void MaskToNtPattern(CUString& mask, UNICODE_STRING* out) {
+void MaskToNtPattern(CUString& mask, UNICODE_STRING* out)
+{
     if (!out)
         return;
     *out = View(mask);
@@ -82,8 +92,9 @@ namespace windows_system {
 using namespace native;
 using basement::ModuleWindowsSystem;
 
-NTSTATUS CBaseDevice::NativeRead(native::IO_STATUS_BLOCK& ioStatus, void* buffer, uint32_t length, uint64_t* offset) {
-    ioStatus = IO_STATUS_BLOCK{};
+NTSTATUS CBaseDevice::NativeRead(native::IO_STATUS_BLOCK& ioStatus, void* buffer, uint32_t length, uint64_t* offset)
+{
+    ioStatus = IO_STATUS_BLOCK {};
     NTSTATUS s = detail::Settle(NtReadFile(handle, &ioStatus, buffer, length, offset), ioStatus);
     uint64_t moved = ioStatus.Information;
     if (s != STATUS_SUCCESS) {
@@ -109,8 +120,10 @@ NTSTATUS CBaseDevice::NativeRead(native::IO_STATUS_BLOCK& ioStatus, void* buffer
     return STATUS_SUCCESS;
 }
 
-NTSTATUS CBaseDevice::NativeWrite(native::IO_STATUS_BLOCK& ioStatus, const void* buffer, uint32_t length, uint64_t* offset) {
-    ioStatus = IO_STATUS_BLOCK{};
+NTSTATUS CBaseDevice::NativeWrite(
+    native::IO_STATUS_BLOCK& ioStatus, const void* buffer, uint32_t length, uint64_t* offset)
+{
+    ioStatus = IO_STATUS_BLOCK {};
     NTSTATUS s = detail::Settle(NtWriteFile(handle, &ioStatus, buffer, length, offset), ioStatus);
     uint64_t moved = ioStatus.Information;
     if (offset) {
@@ -124,12 +137,13 @@ NTSTATUS CBaseDevice::NativeWrite(native::IO_STATUS_BLOCK& ioStatus, const void*
     return s;
 }
 
-NTSTATUS CBaseDevice::NativeLockVolume(bool force) {
+NTSTATUS CBaseDevice::NativeLockVolume(bool force)
+{
     if (IsLocked() || !IsOpen()) {
         Record(STATUS_INVALID_PARAMETER, ModuleWindowsSystem, kUnitNativeDevice, __LINE__, basement::ErrorLockVolume);
         return STATUS_INVALID_PARAMETER;
     }
-    IO_STATUS_BLOCK iosb{};
+    IO_STATUS_BLOCK iosb {};
     NtFlushBuffersFile(handle, &iosb);
     NTSTATUS s = NtFsControlFile(handle, &iosb, FSCTL_LOCK_VOLUME, nullptr, 0, nullptr, 0);
     if (s == STATUS_SUCCESS) {
@@ -151,12 +165,13 @@ NTSTATUS CBaseDevice::NativeLockVolume(bool force) {
     return STATUS_SUCCESS;
 }
 
-NTSTATUS CBaseDevice::NativeUnlockVolume() {
+NTSTATUS CBaseDevice::NativeUnlockVolume()
+{
     if (!IsOpen()) {
         Record(STATUS_INVALID_PARAMETER, ModuleWindowsSystem, kUnitNativeDevice, __LINE__, basement::ErrorLockVolume);
         return STATUS_INVALID_PARAMETER;
     }
-    IO_STATUS_BLOCK iosb{};
+    IO_STATUS_BLOCK iosb {};
     NtFlushBuffersFile(handle, &iosb);
     if (!IsLocked())
         return STATUS_SUCCESS;

@@ -13,7 +13,8 @@ UNICODE_STRING View(const CUString& s);
 NTSTATUS DeleteObject(CBaseDevice& device, const CUString& ntPath);
 void MaskToNtPattern(CUString& mask, UNICODE_STRING* out);
 // waits when a call answers STATUS_PENDING (never here: all calls are synchronous)
-inline NTSTATUS Settle(NTSTATUS s, const native::IO_STATUS_BLOCK& iosb) {
+inline NTSTATUS Settle(NTSTATUS s, const native::IO_STATUS_BLOCK& iosb)
+{
     return s == native::STATUS_PENDING ? iosb.Status : s;
 }
 
