@@ -1,0 +1,290 @@
+#include "platform/rtl/NumberFormat.h"
+
+#include <QStringList>
+
+#include <cmath>
+
+namespace rtl {
+
+namespace {
+
+// a format split into its sections, quotes respected
+QStringList splitSections(const QString& format)
+{
+    QStringList out;
+    QString cur;
+    QChar quote;
+    for (const QChar c : format) {
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+            cur += c;
+        } else if (c == u'\'' || c == u'"') {
+            quote = c;
+            cur += c;
+        } else if (c == u';') {
+            out << cur;
+            cur.clear();
+        } else {
+            cur += c;
+        }
+    }
+    out << cur;
+    return out;
+}
+
+struct Pattern
+{
+    int intZeros = 0; // "0" before the point
+    int fracZeros = 0; // "0" after the point
+    int fracMax = 0; // "0" and "#" after the point
+    bool grouping = false;
+    bool hasDigits = false;
+    // literal text before the first and after the last placeholder
+    QString prefix, suffix;
+};
+
+Pattern analyse(const QString& section)
+{
+    Pattern p;
+    bool afterPoint = false;
+    bool seenDigit = false;
+    QString literal;
+    QChar quote;
+    for (const QChar c : section) {
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+            else
+                literal += c;
+            continue;
+        }
+        if (c == u'\'' || c == u'"') {
+            quote = c;
+            continue;
+        }
+        const bool placeholder = c == u'0' || c == u'#' || c == u'.' || c == u',';
+        if (placeholder) {
+            if (!seenDigit) {
+                p.prefix = literal;
+                literal.clear();
+            }
+            seenDigit = true;
+            literal.clear();
+            if (c == u'.')
+                afterPoint = true;
+            else if (c == u',')
+                p.grouping = p.grouping || !afterPoint;
+            else {
+                p.hasDigits = true;
+                if (afterPoint) {
+                    ++p.fracMax;
+                    if (c == u'0')
+                        p.fracZeros = p.fracMax;
+                } else if (c == u'0') {
+                    ++p.intZeros;
+                }
+            }
+        } else {
+            literal += c;
+        }
+    }
+    if (seenDigit)
+        p.suffix = literal;
+    else
+        p.prefix = literal;
+    return p;
+}
+
+// the decimal digits of |value| rounded half away from zero to `decimals` places:
+// integer part and fraction part as digit strings
+void roundedDigits(double value, int decimals, QString& intPart, QString& fracPart)
+{
+    value = std::fabs(value);
+    // 15 significant digits, as a double holds them, then the decimal rounding
+    const QString e = QString::number(value, 'e', 14); // d.dddddddddddddde+XX
+    QString digits = e.left(1) + e.mid(2, 14);
+    int exp = e.mid(e.indexOf(u'e') + 1).toInt();
+    // digits of the integer part: exp + 1
+    int pointPos = exp + 1;
+    if (pointPos < 0) {
+        digits = QString(-pointPos, u'0') + digits;
+        pointPos = 0;
+    }
+    const int keep = pointPos + decimals;
+    if (keep < digits.size()) {
+        const bool up = keep >= 0 && digits.at(keep) >= u'5';
+        digits.truncate(std::max(keep, 0));
+        if (up) {
+            int i = digits.size() - 1;
+            for (; i >= 0; --i) {
+                if (digits[i] == u'9') {
+                    digits[i] = u'0';
+                } else {
+                    digits[i] = QChar(digits[i].unicode() + 1);
+                    break;
+                }
+            }
+            if (i < 0) {
+                digits.prepend(u'1');
+                ++pointPos;
+            }
+        }
+    }
+    while (digits.size() < pointPos + decimals)
+        digits += u'0';
+    intPart = digits.left(pointPos);
+    fracPart = digits.mid(pointPos, decimals);
+    // leading zeros of the integer part go; the placeholders put back what is wanted
+    int lead = 0;
+    while (lead < intPart.size() && intPart[lead] == u'0')
+        ++lead;
+    intPart = intPart.mid(lead);
+}
+
+QString group(const QString& digits)
+{
+    QString out;
+    const int n = digits.size();
+    for (int i = 0; i < n; ++i) {
+        if (i > 0 && (n - i) % 3 == 0)
+            out += u'.';
+        out += digits[i];
+    }
+    return out;
+}
+
+QString applyPattern(const Pattern& p, double value)
+{
+    QString ip, fp;
+    roundedDigits(value, p.fracMax, ip, fp);
+    while (fp.size() > p.fracZeros && fp.endsWith(u'0'))
+        fp.chop(1);
+    while (ip.size() < p.intZeros)
+        ip.prepend(u'0');
+    QString out = p.grouping ? group(ip) : ip;
+    if (!fp.isEmpty())
+        out += u',' + fp;
+    return p.prefix + out + p.suffix;
+}
+
+bool roundsToZero(double value, int decimals)
+{
+    QString ip, fp;
+    roundedDigits(value, decimals, ip, fp);
+    for (const QChar c : ip + fp)
+        if (c != u'0')
+            return false;
+    return true;
+}
+
+} // namespace
+
+QString FloatToStr(double value)
+{
+    if (std::isnan(value))
+        return QStringLiteral("NAN");
+    if (std::isinf(value))
+        return value > 0 ? QStringLiteral("INF") : QStringLiteral("-INF");
+    QString s = QString::number(value, 'g', 15);
+    if (s.contains(u'e')) {
+        s.replace(u'.', u',');
+        return s.toUpper();
+    }
+    s.replace(u'.', u',');
+    return s;
+}
+
+int FormatDecimals(const QString& format)
+{
+    return analyse(splitSections(format).value(0)).fracMax;
+}
+
+QString FormatFloat(const QString& format, double value)
+{
+    if (format.isEmpty() || std::isnan(value) || std::isinf(value))
+        return FloatToStr(value);
+    const QStringList sections = splitSections(format);
+    const Pattern pos = analyse(sections.value(0));
+    if (!pos.hasDigits)
+        return pos.prefix;
+    if (sections.size() >= 3 && !sections[2].isEmpty() && roundsToZero(value, pos.fracMax))
+        return applyPattern(analyse(sections[2]), 0.0);
+    if (value < 0 && !roundsToZero(value, pos.fracMax)) {
+        if (sections.size() >= 2 && !sections[1].isEmpty())
+            return applyPattern(analyse(sections[1]), value);
+        return u'-' + applyPattern(pos, value);
+    }
+    return applyPattern(pos, value);
+}
+
+QString FormatFloatForEdit(const QString& format, double value)
+{
+    if (format.isEmpty())
+        return FloatToStr(value);
+    Pattern p = analyse(splitSections(format).value(0));
+    if (!p.hasDigits)
+        return FloatToStr(value);
+    p.prefix.clear();
+    p.suffix.clear();
+    p.grouping = false;
+    p.intZeros = std::max(p.intZeros, 1);
+    const bool negative = value < 0 && !roundsToZero(value, p.fracMax);
+    return (negative ? QStringLiteral("-") : QString()) + applyPattern(p, value);
+}
+
+std::optional<double> StrToFloatGerman(const QString& text)
+{
+    QString s;
+    for (const QChar c : text)
+        if (!c.isSpace() && c != u'€' && c != u'%')
+            s += c;
+    if (s.isEmpty())
+        return std::nullopt;
+    bool negative = false;
+    if (s.startsWith(u'(') && s.endsWith(u')')) {
+        negative = true;
+        s = s.mid(1, s.size() - 2);
+    }
+    if (s.startsWith(u'-')) {
+        negative = !negative;
+        s.remove(0, 1);
+    } else if (s.startsWith(u'+')) {
+        s.remove(0, 1);
+    }
+    if (s.isEmpty())
+        return std::nullopt;
+    const int comma = s.indexOf(u',');
+    QString intPart = comma >= 0 ? s.left(comma) : s;
+    QString fracPart = comma >= 0 ? s.mid(comma + 1) : QString();
+    if (intPart.contains(u'.')) {
+        const QStringList groups = intPart.split(u'.');
+        bool grouping = !groups.first().isEmpty() && groups.first().size() <= 3;
+        for (int i = 1; i < groups.size() && grouping; ++i)
+            grouping = groups[i].size() == 3;
+        if (grouping) {
+            intPart = groups.join(QString());
+        } else if (comma < 0 && groups.size() == 2) {
+            // a lone point that groups nothing is the decimal point
+            intPart = groups[0];
+            fracPart = groups[1];
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (intPart.isEmpty() && fracPart.isEmpty())
+        return std::nullopt;
+    for (const QChar c : intPart + fracPart)
+        if (!c.isDigit() || c.unicode() > 127)
+            return std::nullopt;
+    bool ok = false;
+    const double v = QString(intPart.isEmpty() ? QStringLiteral("0") : intPart)
+                         .append(u'.')
+                         .append(fracPart.isEmpty() ? QStringLiteral("0") : fracPart)
+                         .toDouble(&ok);
+    if (!ok)
+        return std::nullopt;
+    return negative ? -v : v;
+}
+
+} // namespace rtl

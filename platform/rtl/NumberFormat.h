@@ -1,0 +1,32 @@
+#pragma once
+// Numbers as German users read and type them: display formats with sections and
+// placeholders, and the inverse for editing.
+//
+// Format strings: up to three sections "positive;negative;zero". In a section "0" is a
+// digit always shown, "#" a digit shown when needed, the first "." the decimal point, a
+// "," anywhere before it switches on thousands grouping, 'text' and "text" are literal, any
+// other character stands as it is. The negative section shows the value without its
+// minus sign ("(0)"); without one the positive section gets a leading "-". The zero
+// section is taken for a value that rounds to zero. Output uses German separators
+// ("," decimal point, "." thousands); values round half away from zero.
+#include <QString>
+
+#include <optional>
+
+namespace rtl {
+
+// e.g. FormatFloat("#,##0.00 €", 1234.5) == "1.234,50 €"; an empty format gives FloatToStr
+QString FormatFloat(const QString& format, double value);
+// shortest German text of the value ("1234,5", "-0,25", "3")
+QString FloatToStr(double value);
+// the decimals a format's first section shows at most (the "0" and "#" after its point)
+int FormatDecimals(const QString& format);
+// the text for editing a value shown with format: no grouping, no literals, the decimals of
+// the format's "0" places at least ("1234,50" for "#,##0.00 €")
+QString FormatFloatForEdit(const QString& format, double value);
+// reads typed German number text: blanks, "€" and "%" are ignored, "." groups thousands,
+// "," (or a lone "." when no comma is present and it is not a grouping) is the decimal
+// point, a leading "-" or enclosing parentheses negate; nullopt when it is no number
+std::optional<double> StrToFloatGerman(const QString& text);
+
+} // namespace rtl
