@@ -2,6 +2,8 @@
 // Windows-1252 ("ANSI") text: the byte encoding of the settings files and of the
 // text columns of the client databases. Every byte maps to one character and back,
 // also the five bytes the code page leaves undefined (they map to U+0081 ...).
+#include "platform/rtl/Utf.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -14,6 +16,9 @@ QByteArray toCp1252(const QString& text);
 bool fitsCp1252(const QString& text);
 
 // True when the bytes are well-formed UTF-8.
-bool isValidUtf8(const QByteArray& bytes);
+inline bool isValidUtf8(const QByteArray& bytes)
+{
+    return isValidUtf8(std::string_view(bytes.constData(), std::size_t(bytes.size())));
+}
 
 } // namespace rtl
