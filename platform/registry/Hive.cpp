@@ -1,5 +1,7 @@
 #include "platform/registry/Hive.h"
 
+#include "platform/rtl/Utf.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <sstream>
@@ -47,94 +49,6 @@ std::unique_ptr<Key> Key::clone() const
     return k;
 }
 
-// ---------------------------------------------------------------- UTF conversions
-
-std::string toUtf8(const std::u16string& s)
-{
-    std::string out;
-    out.reserve(s.size());
-    auto put = [&out](std::uint32_t cp) {
-        if (cp < 0x80) {
-            out += char(cp);
-        } else if (cp < 0x800) {
-            out += char(0xC0 | (cp >> 6));
-            out += char(0x80 | (cp & 0x3F));
-        } else if (cp < 0x10000) {
-            out += char(0xE0 | (cp >> 12));
-            out += char(0x80 | ((cp >> 6) & 0x3F));
-            out += char(0x80 | (cp & 0x3F));
-        } else {
-            out += char(0xF0 | (cp >> 18));
-            out += char(0x80 | ((cp >> 12) & 0x3F));
-            out += char(0x80 | ((cp >> 6) & 0x3F));
-            out += char(0x80 | (cp & 0x3F));
-        }
-    };
-    for (size_t i = 0; i < s.size(); ++i) {
-        char16_t c = s[i];
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF) {
-            put(0x10000 + ((std::uint32_t(c) - 0xD800) << 10) + (std::uint32_t(s[i + 1]) - 0xDC00));
-            ++i;
-        } else if (c >= 0xD800 && c <= 0xDFFF) {
-            put(0xFFFD);
-        } else {
-            put(c);
-        }
-    }
-    return out;
-}
-
-std::u16string fromUtf8(const std::string& s)
-{
-    std::u16string out;
-    out.reserve(s.size());
-    size_t i = 0;
-    while (i < s.size()) {
-        unsigned char c = static_cast<unsigned char>(s[i]);
-        std::uint32_t cp = 0xFFFD;
-        size_t len = 1;
-        if (c < 0x80) {
-            cp = c;
-        } else if ((c & 0xE0) == 0xC0) {
-            len = 2;
-        } else if ((c & 0xF0) == 0xE0) {
-            len = 3;
-        } else if ((c & 0xF8) == 0xF0) {
-            len = 4;
-        }
-        if (len > 1) {
-            if (i + len > s.size()) {
-                cp = 0xFFFD;
-                len = 1;
-            } else {
-                cp = c & (0x7F >> len);
-                bool ok = true;
-                for (size_t k = 1; k < len; ++k) {
-                    unsigned char cc = static_cast<unsigned char>(s[i + k]);
-                    if ((cc & 0xC0) != 0x80) {
-                        ok = false;
-                        break;
-                    }
-                    cp = (cp << 6) | (cc & 0x3F);
-                }
-                if (!ok) {
-                    cp = 0xFFFD;
-                    len = 1;
-                }
-            }
-        }
-        if (cp >= 0x10000 && cp <= 0x10FFFF) {
-            cp -= 0x10000;
-            out += char16_t(0xD800 + (cp >> 10));
-            out += char16_t(0xDC00 + (cp & 0x3FF));
-        } else {
-            out += char16_t(cp > 0x10FFFF ? 0xFFFD : cp);
-        }
-        i += len;
-    }
-    return out;
-}
-
 // ---------------------------------------------------------------- text form
 
 namespace {
@@ -166,13 +80,13 @@ std::string escape(const std::u16string& s)
             std::snprintf(buf, sizeof buf, "\\u%04X", unsigned(c));
             out += buf;
         } else if (c >= 0xD800 && c <= 0xDBFF && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF) {
-            out += toUtf8(s.substr(i, 2));
+            out += rtl::utf8FromUtf16(std::u16string_view(s).substr(i, 2));
             ++i;
         } else if (c >= 0xD800 && c <= 0xDFFF) {
             std::snprintf(buf, sizeof buf, "\\u%04X", unsigned(c));
             out += buf;
         } else {
-            out += toUtf8(std::u16string(1, c));
+            rtl::appendUtf8(out, c);
         }
     }
     return out;
@@ -186,7 +100,7 @@ bool unescape(const std::string& line, size_t& pos, std::u16string& out)
     ++pos;
     std::string run; // pending UTF-8 bytes
     auto flush = [&] {
-        out += fromUtf8(run);
+        out += rtl::utf16FromUtf8(run);
         run.clear();
     };
     while (pos < line.size()) {
@@ -249,7 +163,7 @@ bool unescape(const std::string& line, size_t& pos, std::u16string& out)
 void writeKey(std::ostringstream& os, const Key& k, const std::u16string& path, bool isRoot)
 {
     if (!isRoot || !k.values.empty()) {
-        os << '[' << toUtf8(path) << "]\n";
+        os << '[' << rtl::utf8FromUtf16(path) << "]\n";
         for (const auto& [n, v] : k.values) {
             if (v.name.empty())
                 os << '@';
@@ -332,7 +246,7 @@ std::optional<std::unique_ptr<Key>> hiveFromText(const std::string& text)
         if (line.front() == '[') {
             if (line.back() != ']')
                 return std::nullopt;
-            std::u16string path = fromUtf8(line.substr(1, line.size() - 2));
+            std::u16string path = rtl::utf16FromUtf8(line.substr(1, line.size() - 2));
             current = root.get();
             size_t start = 0;
             while (start < path.size()) {

@@ -42,8 +42,4 @@ std::string hiveToText(const Key& root);
 // nullopt when the text is not a hive
 std::optional<std::unique_ptr<Key>> hiveFromText(const std::string& text);
 
-// UTF-8 <-> UTF-16 helpers (invalid input is replaced, never rejected)
-std::string toUtf8(const std::u16string& s);
-std::u16string fromUtf8(const std::string& s);
-
 } // namespace registry

@@ -265,3 +265,22 @@ TEST(RegistryPaths, HalvardFolders)
     ::unsetenv("HALVARD_REGISTRY_DIR");
     EXPECT_EQ(Paths::forHalvard().localMachine, "/var/lib/halvard/registry/HKLM.reg");
 }
+
+// a damaged hive text: an overlong backslash must not split a key name, an encoded
+// surrogate must not come back as a lone surrogate
+TEST(HiveText, MalformedUtf8BecomesReplacementCharacters)
+{
+    auto parsed = hiveFromText("HALVARD-REGISTRY 1\n"
+                               "[A\xC1\x9C"
+                               "B]\n"
+                               "\"V\"=str(1):\"x\xED\xA0\x80y\"\n");
+    ASSERT_TRUE(parsed);
+    const Key& root = **parsed;
+    ASSERT_EQ(root.subkeys.size(), 1u);
+    const Key* key = root.find(u"A\uFFFD\uFFFDB");
+    ASSERT_NE(key, nullptr);
+    EXPECT_TRUE(key->subkeys.empty());
+    ASSERT_EQ(key->values.count(u"V"), 1u);
+    const std::vector<BYTE> expected = { 'x', 0, 0xFD, 0xFF, 0xFD, 0xFF, 0xFD, 0xFF, 'y', 0 };
+    EXPECT_EQ(key->values.at(u"V").data, expected);
+}

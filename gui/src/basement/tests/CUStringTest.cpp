@@ -213,4 +213,34 @@ TEST(CUString, CopyToAndAllocators)
     EXPECT_EQ(calls, 1);
 }
 
+// Linux names that are not clean UTF-8 never turn into other characters (an overlong
+// slash is not a slash), and lone surrogates never reach a Linux name as invalid UTF-8
+TEST(CUStringUtf8, MalformedInputBecomesReplacementCharacters)
+{
+    const struct
+    {
+        const char* utf8;
+        std::u16string text;
+    } fromCases[] = {
+        { "Gr\xC3\xB6\xC3\x9F"
+          "e \xE2\x82\xAC",
+            u"Gr\u00F6\u00DFe \u20AC" },
+        { "a\xC0\xAF"
+          "b",
+            u"a\uFFFD\uFFFDb" },
+        { "\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD" },
+        { "x\xE2\x82", u"x\uFFFD" },
+    };
+    for (const auto& c : fromCases) {
+        SCOPED_TRACE(c.utf8);
+        EXPECT_EQ(Text(basement::FromUtf8(c.utf8)), c.text);
+    }
+    EXPECT_EQ(basement::ToUtf8(u"a\xD800"
+                               u"b"),
+        "a\xEF\xBF\xBD"
+        "b");
+    EXPECT_EQ(basement::ToUtf8(u"\U0001F600"), "\xF0\x9F\x98\x80");
+    EXPECT_EQ(basement::ToUtf8(static_cast<const char16_t*>(nullptr)), "");
+}
+
 } // namespace
