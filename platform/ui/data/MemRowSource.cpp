@@ -1,0 +1,231 @@
+#include "platform/ui/data/MemRowSource.h"
+
+namespace ui {
+
+namespace {
+
+FieldKind kindOf(memtable::FieldType t)
+{
+    switch (t) {
+    case memtable::FieldType::String:
+        return FieldKind::Text;
+    case memtable::FieldType::Integer:
+        return FieldKind::Integer;
+    case memtable::FieldType::Float:
+        return FieldKind::Float;
+    case memtable::FieldType::Currency:
+        return FieldKind::Currency;
+    case memtable::FieldType::Date:
+        return FieldKind::Date;
+    case memtable::FieldType::Time:
+        return FieldKind::Time;
+    case memtable::FieldType::DateTime:
+        return FieldKind::DateTime;
+    case memtable::FieldType::Boolean:
+        return FieldKind::Boolean;
+    case memtable::FieldType::Memo:
+        return FieldKind::Memo;
+    case memtable::FieldType::Blob:
+        return FieldKind::Blob;
+    }
+    return FieldKind::Text;
+}
+
+} // namespace
+
+MemRowSource::MemRowSource(memtable::Table& table)
+    : t_(&table)
+{
+    t_->addObserver(this);
+}
+
+MemRowSource::~MemRowSource()
+{
+    if (t_)
+        t_->removeObserver(this);
+}
+
+bool MemRowSource::active() const
+{
+    return t_ && t_->active();
+}
+
+EditState MemRowSource::state() const
+{
+    if (!t_)
+        return EditState::Inactive;
+    switch (t_->state()) {
+    case memtable::State::Browse:
+        return EditState::Browse;
+    case memtable::State::Edit:
+        return EditState::Edit;
+    case memtable::State::Insert:
+        return EditState::Insert;
+    default:
+        return EditState::Inactive;
+    }
+}
+
+bool MemRowSource::readOnly() const
+{
+    return !t_ || t_->readOnly();
+}
+
+int MemRowSource::fieldCount() const
+{
+    return t_ ? t_->fieldCount() : 0;
+}
+
+RowField MemRowSource::field(int i) const
+{
+    const memtable::FieldDef& d = t_->field(i);
+    RowField f;
+    f.name = d.name;
+    f.label = d.label();
+    f.kind = kindOf(d.type);
+    f.size = d.size;
+    f.displayFormat = d.displayFormat;
+    f.readOnly = d.readOnly;
+    f.visible = d.visible;
+    return f;
+}
+
+int MemRowSource::fieldIndex(const QString& name) const
+{
+    return t_ ? t_->fieldIndex(name) : -1;
+}
+
+int MemRowSource::rowCount() const
+{
+    return active() ? t_->rowCount() : 0;
+}
+
+QVariant MemRowSource::value(int row, int field) const
+{
+    return active() ? t_->value(row, field) : QVariant();
+}
+
+int MemRowSource::currentRow() const
+{
+    return active() ? t_->recNo() : -1;
+}
+
+bool MemRowSource::moveTo(int row)
+{
+    return active() && t_->moveTo(row);
+}
+
+QVariant MemRowSource::currentValue(int field) const
+{
+    return active() ? t_->value(field) : QVariant();
+}
+
+void MemRowSource::setCurrentValue(int field, const QVariant& v)
+{
+    t_->setValue(field, v);
+}
+
+void MemRowSource::edit()
+{
+    t_->edit();
+}
+
+void MemRowSource::post()
+{
+    t_->post();
+}
+
+void MemRowSource::cancel()
+{
+    t_->cancel();
+}
+
+void MemRowSource::remove()
+{
+    t_->remove();
+}
+
+void MemRowSource::refresh()
+{
+    if (listener_)
+        listener_->sourceRefreshed();
+}
+
+bool MemRowSource::locate(const QString& field, const QVariant& value)
+{
+    return active() && t_->locate(field, value);
+}
+
+QVariant MemRowSource::key(int row) const
+{
+    const int f = keyField_.isEmpty() ? -1 : fieldIndex(keyField_);
+    if (f >= 0)
+        return value(row, f);
+    return active() && row >= 0 && row < t_->rowCount() ? QVariant(t_->recId(row)) : QVariant();
+}
+
+void MemRowSource::setFilterText(const QString& text)
+{
+    if (!text.trimmed().isEmpty())
+        throw memtable::Error("in-memory tables have no data-set filter; use the grid's column filters");
+    filter_.clear();
+}
+
+void MemRowSource::dataSetOpened(memtable::Table&)
+{
+    if (listener_)
+        listener_->sourceOpened();
+}
+void MemRowSource::dataSetClosed(memtable::Table&)
+{
+    if (listener_)
+        listener_->sourceClosed();
+}
+void MemRowSource::dataSetScrolled(memtable::Table&)
+{
+    if (listener_)
+        listener_->sourceScrolled();
+}
+void MemRowSource::dataSetFieldChanged(memtable::Table&, int field)
+{
+    if (listener_)
+        listener_->sourceFieldChanged(field);
+}
+void MemRowSource::dataSetStateChanged(memtable::Table&)
+{
+    if (listener_)
+        listener_->sourceStateChanged();
+}
+void MemRowSource::dataSetRefreshed(memtable::Table&)
+{
+    if (listener_)
+        listener_->sourceRefreshed();
+}
+void MemRowSource::dataSetRowInserted(memtable::Table&, int row)
+{
+    if (listener_)
+        listener_->sourceRowInserted(row);
+}
+void MemRowSource::dataSetRowRemoved(memtable::Table&, int row)
+{
+    if (listener_)
+        listener_->sourceRowRemoved(row);
+}
+void MemRowSource::dataSetRowChanged(memtable::Table&, int row)
+{
+    if (listener_)
+        listener_->sourceRowChanged(row);
+}
+void MemRowSource::dataSetFlush(memtable::Table&)
+{
+    if (listener_)
+        listener_->sourceFlush();
+}
+void MemRowSource::dataSetDestroyed(memtable::Table&)
+{
+    t_ = nullptr;
+    if (listener_)
+        listener_->sourceDestroyed();
+}
+
+} // namespace ui

@@ -1,0 +1,58 @@
+#pragma once
+// A RowSource over an in-memory table; it follows the table through its observer list.
+#include "platform/memtable/MemTable.h"
+#include "platform/ui/data/RowSource.h"
+
+namespace ui {
+
+class MemRowSource : public RowSource, private memtable::Observer
+{
+public:
+    explicit MemRowSource(memtable::Table& table);
+    ~MemRowSource() override;
+    memtable::Table* table() const { return t_; }
+
+    bool active() const override;
+    EditState state() const override;
+    bool readOnly() const override;
+    int fieldCount() const override;
+    RowField field(int i) const override;
+    int fieldIndex(const QString& name) const override;
+    int rowCount() const override;
+    QVariant value(int row, int field) const override;
+    int currentRow() const override;
+    bool moveTo(int row) override;
+    QVariant currentValue(int field) const override;
+    void setCurrentValue(int field, const QVariant& v) override;
+    void edit() override;
+    void post() override;
+    void cancel() override;
+    void remove() override;
+    void refresh() override;
+    bool locate(const QString& field, const QVariant& value) override;
+    QVariant key(int row) const override;
+    QString keyField() const override { return keyField_; }
+    void setKeyField(const QString& f) override { keyField_ = f; }
+    // the table has no filter of its own: rows not matching are hidden here
+    void setFilterText(const QString& text) override;
+    QString filterText() const override { return filter_; }
+
+private:
+    void dataSetOpened(memtable::Table&) override;
+    void dataSetClosed(memtable::Table&) override;
+    void dataSetScrolled(memtable::Table&) override;
+    void dataSetFieldChanged(memtable::Table&, int field) override;
+    void dataSetStateChanged(memtable::Table&) override;
+    void dataSetRefreshed(memtable::Table&) override;
+    void dataSetRowInserted(memtable::Table&, int row) override;
+    void dataSetRowRemoved(memtable::Table&, int row) override;
+    void dataSetRowChanged(memtable::Table&, int row) override;
+    void dataSetFlush(memtable::Table&) override;
+    void dataSetDestroyed(memtable::Table&) override;
+
+    memtable::Table* t_;
+    QString keyField_;
+    QString filter_;
+};
+
+} // namespace ui
