@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -237,19 +238,74 @@ WriterState& state()
     return s;
 }
 
-int fileOf(MRGHandle handle)
+// The files this library has open. A handle carries the slot of its file in the low bits
+// and the generation of the slot above them; the generation grows with every file opened,
+// so a handle names one file only and is never handed out again in this process. A
+// closed or made-up handle finds no file and is treated like a missing one.
+struct OpenFile
 {
-    return static_cast<int>(handle);
+    int fd = -1;
+    std::uint64_t generation = 0; // 0: slot free
+};
+
+constexpr unsigned kSlotBits = 8;
+constexpr std::size_t kMaxOpenFiles = std::size_t { 1 } << kSlotBits;
+
+struct FileTable
+{
+    std::vector<OpenFile> slots;
+    std::uint64_t lastGeneration = 0;
+};
+
+FileTable& files()
+{
+    static FileTable t;
+    return t;
+}
+
+// The slot of an open file, or nullptr for 0, a closed or an unknown handle.
+OpenFile* openFileOf(MRGHandle handle)
+{
+    if (handle <= 0)
+        return nullptr;
+    const auto value = static_cast<std::uint64_t>(handle);
+    const std::size_t slot = value & (kMaxOpenFiles - 1);
+    FileTable& t = files();
+    if (slot >= t.slots.size())
+        return nullptr;
+    OpenFile& f = t.slots[slot];
+    if (f.generation == 0 || f.generation != (value >> kSlotBits))
+        return nullptr;
+    return &f;
+}
+
+// Enters fd in a free slot; returns its handle, or 0 when every slot is taken.
+MRGHandle registerFile(int fd)
+{
+    FileTable& t = files();
+    std::size_t slot = 0;
+    while (slot < t.slots.size() && t.slots[slot].generation != 0)
+        ++slot;
+    if (slot == kMaxOpenFiles)
+        return 0;
+    if (slot == t.slots.size())
+        t.slots.emplace_back();
+    const std::uint64_t generation = ++t.lastGeneration;
+    t.slots[slot] = OpenFile { fd, generation };
+    return static_cast<MRGHandle>((generation << kSlotBits) | slot);
 }
 
 // Writes all of `size` bytes; a short or failed write marks the file as failed.
 void writeAll(MRGHandle handle, const void* data, std::size_t size)
 {
+    const OpenFile* file = openFileOf(handle);
+    if (file == nullptr)
+        return;
     WriterState& s = state();
     s.length += static_cast<std::uint32_t>(size);
     const Byte* p = static_cast<const Byte*>(data);
     while (size > 0) {
-        const ssize_t n = ::write(fileOf(handle), p, size);
+        const ssize_t n = ::write(file->fd, p, size);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -309,18 +365,14 @@ MRGHandle QUORLAP_CALL MRGInitDataFile(std::int32_t flag, const char* fileName)
     WriterState& s = state();
     s.rebuildTemplates(flag);
 
-    int fd = ::open(fileName, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    const int fd = ::open(fileName, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0)
         return 0;
-    if (fd == 0) {
-        // 0 means "no handle" to the callers: move the file off descriptor 0
-        const int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, 1);
+    const MRGHandle handle = registerFile(fd);
+    if (handle == 0) {
         ::close(fd);
-        if (moved < 0)
-            return 0;
-        fd = moved;
+        return 0;
     }
-    const MRGHandle handle = fd;
 
     s.length = 0;
     s.writeFailed = false;
@@ -380,16 +432,18 @@ std::int32_t QUORLAP_CALL MRGCloseDataFile(MRGHandle handle)
 {
     WriterState& s = state();
     putU32(&s.prefix[kSizeFieldOffset], s.length);
-    if (handle == 0)
+    OpenFile* file = openFileOf(handle);
+    if (file == nullptr)
         return 0;
     bool ok = !s.writeFailed;
-    const int fd = fileOf(handle);
-    if (::lseek(fd, static_cast<off_t>(kSizeFieldOffset), SEEK_SET) < 0) {
+    if (::lseek(file->fd, static_cast<off_t>(kSizeFieldOffset), SEEK_SET) < 0) {
         ok = false;
     } else {
         writeAll(handle, &s.prefix[kSizeFieldOffset], 4);
         ok = ok && !s.writeFailed;
     }
+    const int fd = file->fd;
+    *file = OpenFile {};
     if (::close(fd) != 0)
         ok = false;
     return ok ? 1 : 0;

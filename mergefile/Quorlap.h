@@ -19,7 +19,8 @@
 
 extern "C" {
 
-// Handle of an open merge data file; 0 means none.
+// Handle of an open merge data file; 0 means none. A handle is never handed out twice in
+// one process; a closed or unknown handle is treated like 0 (the calls do nothing).
 typedef std::intptr_t MRGHandle;
 
 // Creates (or replaces) the file and writes the prefix. Only the low 8 bits of flag count:
@@ -41,7 +42,7 @@ QUORLAP_API void QUORLAP_CALL MRGEndRecord(MRGHandle handle);
 QUORLAP_API std::int32_t QUORLAP_CALL MRGAddMergeCode(MRGHandle handle, std::uint32_t code);
 
 // Stores the file length into the prefix and closes the file. Returns non-zero when the
-// file was written and closed without error, 0 when any write failed or the handle is 0.
+// file was written and closed without error, 0 when any write failed or the handle is not that of an open file.
 QUORLAP_API std::int32_t QUORLAP_CALL MRGCloseDataFile(MRGHandle handle);
 
 } // extern "C"

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include <csignal>
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -456,4 +457,41 @@ TEST(Quorlap, ReplacesFileWithNormalPermissions)
     const Bytes b = readBytes(p);
     EXPECT_EQ(b, readBytes(fresh));
     EXPECT_EQ(u32At(b, 20), b.size());
+}
+
+// After a close the host may get the same descriptor for a file of its own; the stale handle
+// must neither write into that file nor close it.
+TEST(Quorlap, ClosedOrUnknownHandleIsRefused)
+{
+    testing_support::TempDir dir("quorlap");
+    const fs::path first = dir / "first.wpd";
+    const MRGHandle h = MRGInitDataFile(2, first.c_str());
+    ASSERT_NE(h, 0);
+    EXPECT_NE(MRGCloseDataFile(h), 0);
+    const Bytes written = readBytes(first);
+
+    const fs::path host = dir / "host.txt";
+    const int fd = ::open(host.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0);
+
+    const MRGHandle second = MRGInitDataFile(2, (dir / "second.wpd").c_str());
+    ASSERT_NE(second, 0);
+    EXPECT_NE(second, h) << "a handle was handed out twice";
+
+    for (const MRGHandle stale : { h, static_cast<MRGHandle>(fd), second + 1, static_cast<MRGHandle>(-1) }) {
+        EXPECT_EQ(MRGCreateFieldNames(stale, "Name", 1), 2);
+        MRGAddField(stale, "Max");
+        MRGEndRecord(stale);
+        EXPECT_EQ(MRGAddMergeCode(stale, 7), 1);
+        EXPECT_EQ(MRGCloseDataFile(stale), 0) << stale;
+    }
+    EXPECT_EQ(fs::file_size(host), 0u);
+    EXPECT_EQ(::write(fd, "ok", 2), 2) << "the host's file was closed by a stale handle";
+    EXPECT_EQ(::close(fd), 0);
+    EXPECT_EQ(readBytes(first), written);
+
+    // the open file goes on undisturbed
+    MRGAddField(second, "Max");
+    EXPECT_NE(MRGCloseDataFile(second), 0);
+    EXPECT_EQ(MRGCloseDataFile(second), 0);
 }
