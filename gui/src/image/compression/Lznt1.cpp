@@ -376,6 +376,11 @@ uint32_t DecompressBuffer(uint16_t format, uint8_t* target, uint32_t targetCapac
         return status;
     if (finalSize == nullptr || (source == nullptr && sourceLength) || (target == nullptr && targetCapacity))
         return kStatusInvalidParameter;
+    // no room at all (the target may then be null): the output is cut before its first byte
+    if (targetCapacity == 0) {
+        *finalSize = 0;
+        return kStatusSuccess;
+    }
 
     const uint8_t* s = source;
     const uint8_t* const sEnd = source + sourceLength;

@@ -199,6 +199,16 @@ TEST(Lznt1, DecodingStopsAtTheCapacity)
         for (size_t i = cap; i < out.size(); ++i)
             ASSERT_EQ(out[i], 0xEE) << "written past the capacity " << cap;
     }
+
+    // no target at all: nothing is copied, whether the first chunk is stored or compressed
+    const std::vector<uint8_t> stored = { 0x02, 0x30, 'x', 'y', 'z' };
+    for (const std::vector<uint8_t>* stream : std::initializer_list<const std::vector<uint8_t>*> { &stored, &packed }) {
+        uint32_t final = 77;
+        EXPECT_EQ(
+            DecompressBuffer(kFormatLznt1, nullptr, 0, stream->data(), static_cast<uint32_t>(stream->size()), &final),
+            kStatusSuccess);
+        EXPECT_EQ(final, 0u);
+    }
 }
 
 // A stored (uncompressed) chunk header, a terminating zero word and a short chunk
