@@ -204,14 +204,43 @@ struct GuardianServer::Impl
     void finished(ConnectionThread* t);
 };
 
+namespace {
+
+// Requests a connection takes in ahead of serving them, and replies its client has not taken
+// yet. Past the second bound the connection reads nothing more until the client takes them.
+constexpr qint64 ReadAheadBound = 64 * 1024;
+constexpr qint64 UnsentRepliesBound = 64 * 1024;
+// how often a waiting connection looks at the stop and close flags
+constexpr int PollMs = 200;
+
+qint64 nowMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+} // namespace
+
 class ConnectionThread : public QThread
 {
 public:
     ConnectionThread(GuardianServer::Impl* server, qintptr descriptor)
         : server_(server)
         , descriptor_(descriptor)
+        , waitingSince_(nowMs())
     {
     }
+
+    // Since when the connection waits for its next request; nothing while a request is
+    // arriving or already asked to close.
+    std::optional<qint64> waitingSince() const
+    {
+        if (closeAsked_.load() || !waiting_.load())
+            return std::nullopt;
+        return waitingSince_.load();
+    }
+    // Asks the connection to close; it does within PollMs.
+    void askToClose() { closeAsked_ = true; }
 
 protected:
     void run() override
@@ -221,21 +250,41 @@ protected:
             ::close(static_cast<int>(descriptor_));
             return;
         }
+        socket.setReadBufferSize(ReadAheadBound);
         const qint64 size = static_cast<qint64>(TGuardianRecord::Size);
+        const qint64 timeout = server_->options.readTimeout.count();
         QByteArray buffer;
-        QElapsedTimer sinceFirstByte;
-        while (!server_->stopping.load()) {
-            if (buffer.size() < size) {
-                // a record that is not complete in time: drop the client
-                if (!buffer.isEmpty() && sinceFirstByte.elapsed() > server_->options.readTimeout.count())
+        // since the connection began, its last request was served, a request began to
+        // arrive, or the client last took some of its replies
+        QElapsedTimer sinceProgress;
+        sinceProgress.start();
+        while (!server_->stopping.load() && !closeAsked_.load()) {
+            if (socket.bytesToWrite() > UnsentRepliesBound) {
+                // the client does not take its replies: read nothing until it does, drop it
+                // when it takes nothing within the time-out
+                const qint64 unsent = socket.bytesToWrite();
+                socket.waitForBytesWritten(PollMs);
+                if (socket.state() != QAbstractSocket::ConnectedState)
                     break;
-                if (socket.bytesAvailable() == 0 && !socket.waitForReadyRead(200)) {
+                if (socket.bytesToWrite() < unsent)
+                    sinceProgress.restart();
+                else if (sinceProgress.elapsed() > timeout)
+                    break;
+                continue;
+            }
+            if (buffer.size() < size) {
+                // a connection that sends nothing, or a record not complete in time: drop it
+                if (sinceProgress.elapsed() > timeout)
+                    break;
+                if (socket.bytesAvailable() == 0 && !socket.waitForReadyRead(PollMs)) {
                     if (socket.state() != QAbstractSocket::ConnectedState)
                         break;
                     continue;
                 }
-                if (buffer.isEmpty())
-                    sinceFirstByte.start();
+                if (buffer.isEmpty()) {
+                    waiting_ = false;
+                    sinceProgress.restart();
+                }
                 buffer += socket.read(size - buffer.size());
                 continue;
             }
@@ -243,10 +292,11 @@ protected:
             buffer.clear();
             if (auto reply = GuardianCommandHandler(request)) {
                 socket.write(reply->toBytes());
-                while (socket.bytesToWrite() > 0 && socket.state() == QAbstractSocket::ConnectedState)
-                    if (!socket.waitForBytesWritten(1000) && server_->stopping.load())
-                        break;
+                socket.flush();
             }
+            sinceProgress.restart();
+            waitingSince_ = nowMs();
+            waiting_ = true;
         }
         socket.abort();
     }
@@ -254,6 +304,9 @@ protected:
 private:
     GuardianServer::Impl* server_;
     qintptr descriptor_;
+    std::atomic<bool> waiting_ { true };
+    std::atomic<qint64> waitingSince_;
+    std::atomic<bool> closeAsked_ { false };
 };
 
 void GuardianServer::Impl::finished(ConnectionThread* t)
@@ -279,7 +332,11 @@ protected:
     void incomingConnection(qintptr descriptor) override
     {
         std::lock_guard lock(impl_->mutex);
-        if (impl_->stopping.load() || impl_->active.load() >= impl_->options.maxConnections) {
+        if (impl_->stopping.load()) {
+            ::close(static_cast<int>(descriptor));
+            return;
+        }
+        if (impl_->active.load() >= impl_->options.maxConnections && !closeLongestWaiting()) {
             ::close(static_cast<int>(descriptor));
             return;
         }
@@ -292,6 +349,26 @@ protected:
     }
 
 private:
+    // At the limit a new client gets the place of the connection that has waited longest
+    // for its next request, so clients that hold connections open without asking anything
+    // cannot shut out the others. False when every connection is busy with a request.
+    bool closeLongestWaiting()
+    {
+        ConnectionThread* longest = nullptr;
+        qint64 longestSince = 0;
+        for (ConnectionThread* t : impl_->connections) {
+            const auto since = t->waitingSince();
+            if (since && (!longest || *since < longestSince)) {
+                longest = t;
+                longestSince = *since;
+            }
+        }
+        if (!longest)
+            return false;
+        longest->askToClose();
+        return true;
+    }
+
     GuardianServer::Impl* impl_;
 };
 

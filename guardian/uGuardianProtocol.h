@@ -1,7 +1,8 @@
 #pragma once
 // The guardian protocol: on a server installation the guardian answers 2624-byte requests on a
 // TCP port. Each connection is served on a thread of its own; a connection may carry any number
-// of requests, each answered before the next is read.
+// of requests, answered in order. A connection takes in at most 64 KB of requests ahead and
+// stops reading while 64 KB of its replies are not taken.
 #include "guardian/uGuardianRecord.h"
 
 #include <QString>
@@ -26,8 +27,13 @@ struct GuardianServerOptions
 {
     quint16 port = 12567;
     bool anyAddress = true; // false: 127.0.0.1 only
-    int maxConnections = 32; // further connections are closed at once
-    std::chrono::milliseconds readTimeout { 30000 }; // a started record must be complete within this
+    // at the limit a new connection takes the place of the one that has waited longest for its
+    // next request; when every connection is busy with a request it is closed at once
+    int maxConnections = 32;
+    // a connection is dropped when within this time it sends no request (from connecting or
+    // its last request on), a started record is not complete, or its client takes none of
+    // its pending replies
+    std::chrono::milliseconds readTimeout { 30000 };
 };
 
 class GuardianServer
