@@ -140,10 +140,11 @@ bool IsServerInstall()
 
 bool IsValidNewDatabaseName(const QString& name)
 {
-    if (name.size() < 5 || name.contains(u'/') || name.contains(u'\\') || name.contains(QLatin1String("..")))
+    if (name.size() < 5 || name.contains(u'/') || name.contains(u'\\') || name.contains(QLatin1String(".."))
+        || name.front().isSpace())
         return false;
     for (QChar c : name)
-        if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+        if (c.category() == QChar::Other_Control)
             return false;
     return name.endsWith(QLatin1String(".GDB"), Qt::CaseInsensitive)
         || name.endsWith(QLatin1String(".FDB"), Qt::CaseInsensitive);

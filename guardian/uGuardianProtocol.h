@@ -20,7 +20,8 @@ bool IsServerInstall();
 std::optional<TGuardianRecord> GuardianCommandHandler(const TGuardianRecord& request);
 
 // True when name is a plain database file name that "?NEW" may create: no folder separator,
-// no "..", no control character, ending in ".GDB" or ".FDB" (any case) after a non-empty stem.
+// no "..", no control character, no leading blank, ending in ".GDB" or ".FDB" (any case) after
+// a non-empty stem.
 bool IsValidNewDatabaseName(const QString& name);
 
 struct GuardianServerOptions

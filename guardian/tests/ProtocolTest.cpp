@@ -185,9 +185,18 @@ TEST(GuardianProtocol, ServerInstallAndNames)
         const char* name;
         bool ok;
     };
-    const Case cases[]
-        = { { "neu.GDB", true }, { "Neu.gdb", true }, { "x.FDB", true }, { "a b.GDB", true }, { "../x.GDB", false },
-              { "a/b.GDB", false }, { "x.GDB.txt", false }, { ".GDB", false }, { "a..GDB", false }, { "", false } };
+    const Case cases[] = { { "neu.GDB", true }, { "Neu.gdb", true }, { "x.FDB", true }, { "a b.GDB", true },
+        { "../x.GDB", false }, { "a/b.GDB", false }, { "x.GDB.txt", false }, { ".GDB", false }, { "a..GDB", false },
+        { "", false }, { " neu.GDB", false }, { "\tneu.GDB", false }, { "\xc2\xa0neu.GDB", false },
+        { "ne\nu.GDB", false }, { "neu\x7f.GDB", false }, { "neu\xc2\x81.GDB", false }, { "neu\xc2\x9d.GDB", false },
+        { "neu .GDB", true }, { "M\xc3\xbcller.GDB", true } };
     for (const auto& c : cases)
         EXPECT_EQ(IsValidNewDatabaseName(QString::fromUtf8(c.name)), c.ok) << c.name;
+
+    // as they arrive in a request: Windows-1252 bytes, the undefined ones as C1 controls
+    for (const char* raw : { " neu.GDB", "neu\x81.GDB", "neu\x8d.GDB" }) {
+        TGuardianRecord r;
+        r.setRawText(TGuardianRecord::NameOrResult, QByteArray(raw));
+        EXPECT_FALSE(IsValidNewDatabaseName(r.text(TGuardianRecord::NameOrResult))) << raw;
+    }
 }
