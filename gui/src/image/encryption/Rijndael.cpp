@@ -1,7 +1,14 @@
 #include "gui/src/image/encryption/Rijndael.h"
 
 #include <array>
+#include <atomic>
 #include <cstring>
+
+#if defined(__x86_64__) || defined(__i386__)
+#define RIJNDAEL_HAVE_X86 1
+#include <cpuid.h>
+#include <immintrin.h>
+#endif
 
 namespace encryption::rijndael {
 
@@ -126,6 +133,95 @@ void FillRegister(uint8_t* reg, size_t blockLength, const uint8_t* iv, size_t iv
     }
 }
 
+#ifdef RIJNDAEL_HAVE_X86
+bool CpuHasAesInstructions()
+{
+    unsigned a, b, c, d;
+    return __get_cpuid(1, &a, &b, &c, &d) && (c & (1u << 25)) != 0 && (d & (1u << 26)) != 0;
+}
+
+#define RIJNDAEL_AES_TARGET __attribute__((target("aes,sse2")))
+
+RIJNDAEL_AES_TARGET inline __m128i Encipher128(const __m128i k[11], __m128i x)
+{
+    x = _mm_xor_si128(x, k[0]);
+    for (int r = 1; r < 10; ++r)
+        x = _mm_aesenc_si128(x, k[r]);
+    return _mm_aesenclast_si128(x, k[10]);
+}
+
+RIJNDAEL_AES_TARGET inline __m128i Load128(const uint8_t* p)
+{
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
+
+RIJNDAEL_AES_TARGET inline void Store128(uint8_t* p, __m128i v)
+{
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
+}
+
+// Cipher feedback for 128-bit blocks (10 rounds) with the processor's AES instructions.
+// The round keys lie in memory in the byte order these instructions expect. Enciphering
+// feeds each cipher block into the next, so it goes block by block; deciphering knows
+// every register in advance and runs four blocks at once.
+template<bool kDecrypt>
+RIJNDAEL_AES_TARGET void Cfb128AesInstructions(
+    const Context& ctx, const uint8_t* reg0, const uint8_t* in, uint8_t* out, size_t length)
+{
+    __m128i k[11];
+    for (int r = 0; r <= 10; ++r)
+        k[r] = Load128(reinterpret_cast<const uint8_t*>(ctx.roundKeys + 4 * r));
+
+    __m128i reg = Load128(reg0);
+    size_t pos = 0;
+    if (kDecrypt) {
+        for (; pos + 64 <= length; pos += 64) {
+            const __m128i c0 = Load128(in + pos), c1 = Load128(in + pos + 16), c2 = Load128(in + pos + 32),
+                          c3 = Load128(in + pos + 48);
+            __m128i x0 = _mm_xor_si128(reg, k[0]), x1 = _mm_xor_si128(c0, k[0]), x2 = _mm_xor_si128(c1, k[0]),
+                    x3 = _mm_xor_si128(c2, k[0]);
+            for (int r = 1; r < 10; ++r) {
+                x0 = _mm_aesenc_si128(x0, k[r]);
+                x1 = _mm_aesenc_si128(x1, k[r]);
+                x2 = _mm_aesenc_si128(x2, k[r]);
+                x3 = _mm_aesenc_si128(x3, k[r]);
+            }
+            Store128(out + pos, _mm_xor_si128(c0, _mm_aesenclast_si128(x0, k[10])));
+            Store128(out + pos + 16, _mm_xor_si128(c1, _mm_aesenclast_si128(x1, k[10])));
+            Store128(out + pos + 32, _mm_xor_si128(c2, _mm_aesenclast_si128(x2, k[10])));
+            Store128(out + pos + 48, _mm_xor_si128(c3, _mm_aesenclast_si128(x3, k[10])));
+            reg = c3;
+        }
+    }
+    for (; pos + 16 <= length; pos += 16) {
+        const __m128i data = Load128(in + pos);
+        const __m128i result = _mm_xor_si128(data, Encipher128(k, reg));
+        Store128(out + pos, result);
+        reg = kDecrypt ? data : result;
+    }
+    if (pos < length) {
+        uint8_t ks[16];
+        Store128(ks, Encipher128(k, reg));
+        for (size_t i = 0; pos + i < length; ++i)
+            out[pos + i] = static_cast<uint8_t>(in[pos + i] ^ ks[i]);
+    }
+}
+#endif
+
+std::atomic<bool> gAesInstructionsAllowed { true };
+
+bool UseAesInstructions(const Context& ctx)
+{
+#ifdef RIJNDAEL_HAVE_X86
+    static const bool kHave = CpuHasAesInstructions();
+    return kHave && ctx.blockLength == 16 && ctx.rounds == 10
+        && gAesInstructionsAllowed.load(std::memory_order_relaxed);
+#else
+    (void)ctx;
+    return false;
+#endif
+}
+
 template<bool kDecrypt>
 bool Cfb(const Context& ctx, const uint8_t* iv, size_t ivLength, const uint8_t* in, uint8_t* out, size_t length)
 {
@@ -134,6 +230,12 @@ bool Cfb(const Context& ctx, const uint8_t* iv, size_t ivLength, const uint8_t* 
     const size_t b = static_cast<size_t>(ctx.blockLength);
     uint8_t reg[32], ks[32];
     FillRegister(reg, b, iv, ivLength);
+#ifdef RIJNDAEL_HAVE_X86
+    if (UseAesInstructions(ctx)) {
+        Cfb128AesInstructions<kDecrypt>(ctx, reg, in, out, length);
+        return true;
+    }
+#endif
     size_t pos = 0;
     for (; pos + b <= length; pos += b) {
         EncryptBlock(ctx, reg, ks);
@@ -202,6 +304,16 @@ bool EncryptBlock(const Context& ctx, const uint8_t* in, uint8_t* out)
     default:
         return false;
     }
+}
+
+bool AllowProcessorAesInstructions(bool allowed)
+{
+    gAesInstructionsAllowed.store(allowed);
+#ifdef RIJNDAEL_HAVE_X86
+    return CpuHasAesInstructions();
+#else
+    return false;
+#endif
 }
 
 bool CfbEncrypt(const Context& ctx, const uint8_t* iv, size_t ivLength, const uint8_t* in, uint8_t* out, size_t length)

@@ -34,4 +34,9 @@ bool EncryptBlock(const Context& ctx, const uint8_t* in, uint8_t* out);
 bool CfbEncrypt(const Context& ctx, const uint8_t* iv, size_t ivLength, const uint8_t* in, uint8_t* out, size_t length);
 bool CfbDecrypt(const Context& ctx, const uint8_t* iv, size_t ivLength, const uint8_t* in, uint8_t* out, size_t length);
 
+// Cipher feedback with 128-bit blocks uses the processor's AES instructions where it has
+// them, portable table rounds otherwise. Tests switch them off to check the portable code
+// too. Returns whether the processor has them.
+bool AllowProcessorAesInstructions(bool allowed);
+
 } // namespace encryption::rijndael

@@ -31,6 +31,19 @@ std::string ToHex(const std::vector<uint8_t>& v)
     return s;
 }
 
+// Runs body once with the processor's AES instructions (where present) and once with the
+// portable rounds, and leaves the instructions allowed.
+template<typename Body> void WithEachEngine(Body body)
+{
+    const bool present = AllowProcessorAesInstructions(true);
+    for (bool allowed : { true, false }) {
+        AllowProcessorAesInstructions(allowed);
+        SCOPED_TRACE(allowed && present ? "AES instructions" : "portable rounds");
+        body();
+    }
+    AllowProcessorAesInstructions(true);
+}
+
 } // namespace
 
 // FIPS-197 appendix B and C.1 (128-bit block and key), and the designers' reference
@@ -75,41 +88,66 @@ TEST(Rijndael, RefusesOtherKeyLengthsAndMissingKey)
     EXPECT_FALSE(CfbEncrypt(ctx, iv, 8, in, out, 32));
 }
 
+// NIST SP 800-38A, F.3.13 and F.3.14 (CFB128-AES128), and lengths that are not whole
+// blocks of four, on both engines.
+TEST(Rijndael, Cfb128PublishedVectors)
+{
+    const auto key = Hex("2b7e151628aed2a6abf7158809cf4f3c");
+    const auto iv = Hex("000102030405060708090a0b0c0d0e0f");
+    const auto plain = Hex("6bc1bee22e409f96e93d7e117393172aae2d8a571e03ac9c9eb76fac45af8e51"
+                           "30c81c46a35ce411e5fbc1191a0a52eff69f2445df4f9b17ad2b417be66c3710");
+    const auto cipher = Hex("3b3fd92eb72dad20333449f8e83cfb4ac8a64537a0b3a93fcde3cdad9f1ce58b"
+                            "26751f67a3cbb140b1808cf187a4f4dfc04b05357c5d1c0eeac4c66f9ff7f2e6");
+    Context ctx {};
+    ASSERT_TRUE(SetKey(ctx, key.data(), key.size()));
+    WithEachEngine([&] {
+        for (size_t len : { 0u, 5u, 16u, 33u, 48u, 63u, 64u }) {
+            std::vector<uint8_t> out(len);
+            ASSERT_TRUE(CfbEncrypt(ctx, iv.data(), iv.size(), plain.data(), out.data(), len));
+            EXPECT_EQ(out, std::vector<uint8_t>(cipher.begin(), cipher.begin() + len)) << "length " << len;
+            ASSERT_TRUE(CfbDecrypt(ctx, iv.data(), iv.size(), cipher.data(), out.data(), len));
+            EXPECT_EQ(out, std::vector<uint8_t>(plain.begin(), plain.begin() + len)) << "length " << len;
+        }
+    });
+}
+
 // 128-bit blocks: our feedback mode equals OpenSSL's AES-128-CFB with the initial value
 // made of the 8-byte block value twice, for lengths with and without a tail.
 TEST(Rijndael, Cfb128EqualsOpenSsl)
 {
-    std::mt19937 rng(11);
-    uint8_t key[16];
-    for (auto& b : key)
-        b = static_cast<uint8_t>(rng());
-    Context ctx {};
-    ASSERT_TRUE(SetKey(ctx, key, 16));
-    for (size_t len : { 1u, 15u, 16u, 17u, 100u, 4096u, 65536u, 65535u }) {
-        std::vector<uint8_t> plain(len);
-        for (auto& b : plain)
+    WithEachEngine([] {
+        std::mt19937 rng(11);
+        uint8_t key[16];
+        for (auto& b : key)
             b = static_cast<uint8_t>(rng());
-        uint64_t blockValue = (static_cast<uint64_t>(rng()) << 32) | rng();
-        uint8_t iv8[8];
-        std::memcpy(iv8, &blockValue, 8);
-        uint8_t iv16[16];
-        std::memcpy(iv16, iv8, 8);
-        std::memcpy(iv16 + 8, iv8, 8);
+        Context ctx {};
+        ASSERT_TRUE(SetKey(ctx, key, 16));
+        for (size_t len : { 1u, 15u, 16u, 17u, 100u, 4096u, 65536u, 65535u }) {
+            std::vector<uint8_t> plain(len);
+            for (auto& b : plain)
+                b = static_cast<uint8_t>(rng());
+            uint64_t blockValue = (static_cast<uint64_t>(rng()) << 32) | rng();
+            uint8_t iv8[8];
+            std::memcpy(iv8, &blockValue, 8);
+            uint8_t iv16[16];
+            std::memcpy(iv16, iv8, 8);
+            std::memcpy(iv16 + 8, iv8, 8);
 
-        std::vector<uint8_t> ours(len), ref(len);
-        ASSERT_TRUE(CfbEncrypt(ctx, iv8, 8, plain.data(), ours.data(), len));
-        EVP_CIPHER_CTX* e = EVP_CIPHER_CTX_new();
-        int outl = 0, finl = 0;
-        EVP_EncryptInit_ex(e, EVP_aes_128_cfb128(), nullptr, key, iv16);
-        EVP_EncryptUpdate(e, ref.data(), &outl, plain.data(), static_cast<int>(len));
-        EVP_EncryptFinal_ex(e, ref.data() + outl, &finl);
-        EVP_CIPHER_CTX_free(e);
-        ASSERT_EQ(ours, ref) << "length " << len;
+            std::vector<uint8_t> ours(len), ref(len);
+            ASSERT_TRUE(CfbEncrypt(ctx, iv8, 8, plain.data(), ours.data(), len));
+            EVP_CIPHER_CTX* e = EVP_CIPHER_CTX_new();
+            int outl = 0, finl = 0;
+            EVP_EncryptInit_ex(e, EVP_aes_128_cfb128(), nullptr, key, iv16);
+            EVP_EncryptUpdate(e, ref.data(), &outl, plain.data(), static_cast<int>(len));
+            EVP_EncryptFinal_ex(e, ref.data() + outl, &finl);
+            EVP_CIPHER_CTX_free(e);
+            ASSERT_EQ(ours, ref) << "length " << len;
 
-        // Deciphering in place restores the plain text.
-        ASSERT_TRUE(CfbDecrypt(ctx, iv8, 8, ours.data(), ours.data(), len));
-        ASSERT_EQ(ours, plain) << "length " << len;
-    }
+            // Deciphering in place restores the plain text.
+            ASSERT_TRUE(CfbDecrypt(ctx, iv8, 8, ours.data(), ours.data(), len));
+            ASSERT_EQ(ours, plain) << "length " << len;
+        }
+    });
 }
 
 // 192- and 256-bit blocks: the register is the value repeated (3 or 4 copies), each
