@@ -7,8 +7,8 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 work="${1:-/tmp/fb-bench}"
 build="$root/build/bench-fb"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELMARO_BENCH=ON \
-    -DVELMARO_MODULES="platform/fb;bench" >/dev/null
-cmake --build "$build" -j"$(nproc)" --target bench_fb_fetch >/dev/null
+    -DVELMARO_MODULES="platform/rtl;platform/fb;bench" >/dev/null
+cmake --build "$build" -j3 --target bench_fb_fetch >/dev/null
 mkdir -p "$work"
 db="$work/bench.fdb"
 [[ -f "$db" ]] || "$build/bench/bench_fb_fetch" create "$db" 100000

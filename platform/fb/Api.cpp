@@ -1,6 +1,6 @@
 #include "platform/fb/Api.h"
 
-#include "platform/fb/Codec.h"
+#include "platform/rtl/Cp1252.h"
 
 #include <QStringDecoder>
 #include <QStringList>
@@ -59,7 +59,7 @@ Error toError(IStatus* st)
     QStringDecoder utf8(QStringDecoder::Utf8);
     QString text = utf8(raw);
     if (utf8.hasError())
-        text = fromCp1252(raw);
+        text = rtl::fromCp1252(raw);
     text = text.trimmed();
     int sqlCode = isc_sqlcode(v);
     long code = codes.empty() ? 0 : codes.front();

@@ -1,7 +1,7 @@
 #include "platform/fb/Field.h"
 
-#include "platform/fb/Codec.h"
 #include "platform/fb/Error.h"
+#include "platform/rtl/Cp1252.h"
 
 #include <firebird/Interface.h>
 
@@ -216,7 +216,7 @@ qint64 asInt64(const Column& c, const uint8_t* row)
     case FieldType::Char:
     case FieldType::VarChar: {
         bool ok = false;
-        QString s = fromCp1252(rawText(c, row));
+        QString s = rtl::fromCp1252(rawText(c, row));
         qint64 v = s.trimmed().toLongLong(&ok);
         if (ok)
             return v;
@@ -257,7 +257,7 @@ double asDouble(const Column& c, const uint8_t* row)
     case FieldType::Char:
     case FieldType::VarChar: {
         bool ok = false;
-        QString s = fromCp1252(rawText(c, row));
+        QString s = rtl::fromCp1252(rawText(c, row));
         double d = parseNumber(s, &ok);
         if (!ok)
             conversionError(c, s);
@@ -304,12 +304,12 @@ QString asString(const Column& c, const uint8_t* row, const BlobStore& blobs)
         if (c.sqlType == SQL_VARYING) {
             uint16_t len;
             std::memcpy(&len, p, 2);
-            return fromCp1252(reinterpret_cast<const char*>(p + 2), len);
+            return rtl::fromCp1252(reinterpret_cast<const char*>(p + 2), len);
         } else {
             qsizetype len = c.length;
             while (len > 0 && p[len - 1] == ' ')
                 --len;
-            return fromCp1252(reinterpret_cast<const char*>(p), len);
+            return rtl::fromCp1252(reinterpret_cast<const char*>(p), len);
         }
     case FieldType::SmallInt:
     case FieldType::Integer:
@@ -330,7 +330,7 @@ QString asString(const Column& c, const uint8_t* row, const BlobStore& blobs)
         return *p ? QStringLiteral("True") : QStringLiteral("False");
     case FieldType::TextBlob:
     case FieldType::Blob:
-        return fromCp1252(blobs.get(blobRef(c, row)));
+        return rtl::fromCp1252(blobs.get(blobRef(c, row)));
     default:
         return QString();
     }
@@ -348,7 +348,7 @@ QByteArray asBytes(const Column& c, const uint8_t* row, const BlobStore& blobs)
     case FieldType::Blob:
         return blobs.get(blobRef(c, row));
     default:
-        return toCp1252(asString(c, row, blobs));
+        return rtl::toCp1252(asString(c, row, blobs));
     }
 }
 
@@ -366,7 +366,7 @@ QDateTime asDateTime(const Column& c, const uint8_t* row)
         return QDateTime(iscDate(p), iscTime(p + 4));
     case FieldType::Char:
     case FieldType::VarChar:
-        return parseDateTime(fromCp1252(rawText(c, row)));
+        return parseDateTime(rtl::fromCp1252(rawText(c, row)));
     default: {
         double d = asDouble(c, row);
         QDate base(1899, 12, 30);
@@ -521,29 +521,36 @@ void set(const Column& c, uint8_t* row, BlobStore& blobs, const QVariant& v)
     }
     case FieldType::Char:
     case FieldType::VarChar: {
-        QByteArray b;
-        if (v.typeId() == QMetaType::QByteArray)
-            b = v.toByteArray();
-        else if (v.typeId() == QMetaType::Double)
-            b = toCp1252(formatDouble(v.toDouble()));
-        else if (v.typeId() == QMetaType::QDateTime)
-            b = v.toDateTime().toString(QStringLiteral("dd.MM.yyyy hh:mm:ss")).toLatin1();
-        else if (v.typeId() == QMetaType::QDate)
-            b = v.toDate().toString(QStringLiteral("dd.MM.yyyy")).toLatin1();
-        else
-            b = toCp1252(v.toString());
-        if (b.size() > qsizetype(c.length))
+        // text goes straight into the row as Windows-1252; bytes and dates as they stand
+        char* text = reinterpret_cast<char*>(c.sqlType == SQL_VARYING ? p + 2 : p);
+        const auto room = qsizetype(c.length);
+        qsizetype n = 0;
+        bool fits;
+        const int type = v.typeId();
+        if (type == QMetaType::QByteArray || type == QMetaType::QDateTime || type == QMetaType::QDate) {
+            const QByteArray b = type == QMetaType::QByteArray ? v.toByteArray()
+                : type == QMetaType::QDateTime
+                ? v.toDateTime().toString(QStringLiteral("dd.MM.yyyy hh:mm:ss")).toLatin1()
+                : v.toDate().toString(QStringLiteral("dd.MM.yyyy")).toLatin1();
+            fits = b.size() <= room;
+            if (fits) {
+                std::memcpy(text, b.constData(), size_t(b.size()));
+                n = b.size();
+            }
+        } else {
+            fits = rtl::encodeCp1252(
+                type == QMetaType::Double ? formatDouble(v.toDouble()) : v.toString(), text, room, &n);
+        }
+        if (!fits)
             throw Error(isc::arith_except,
                 QStringLiteral(
                     "arithmetic exception, numeric overflow, or string truncation\nstring right truncation (%1)")
                     .arg(c.name));
         if (c.sqlType == SQL_VARYING) {
-            uint16_t len = uint16_t(b.size());
+            const auto len = uint16_t(n);
             std::memcpy(p, &len, 2);
-            std::memcpy(p + 2, b.constData(), size_t(b.size()));
         } else {
-            std::memcpy(p, b.constData(), size_t(b.size()));
-            std::memset(p + b.size(), c.charSet == 1 ? 0 : ' ', c.length - size_t(b.size()));
+            std::memset(text + n, c.charSet == 1 ? 0 : ' ', size_t(room - n));
         }
         break;
     }
@@ -564,7 +571,7 @@ void set(const Column& c, uint8_t* row, BlobStore& blobs, const QVariant& v)
         break;
     case FieldType::TextBlob:
     case FieldType::Blob: {
-        QByteArray b = v.typeId() == QMetaType::QByteArray ? v.toByteArray() : toCp1252(v.toString());
+        QByteArray b = v.typeId() == QMetaType::QByteArray ? v.toByteArray() : rtl::toCp1252(v.toString());
         setBlobRef(c, row, blobs.add(std::move(b)));
         break;
     }

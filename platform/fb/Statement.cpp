@@ -1,7 +1,7 @@
 #include "platform/fb/Statement.h"
 
 #include "platform/fb/Api.h"
-#include "platform/fb/Codec.h"
+#include "platform/rtl/Cp1252.h"
 
 #include <cstring>
 
@@ -280,7 +280,7 @@ void Dsql::prepare()
         throw Error(QStringLiteral("statement is empty"));
     IAttachment* att = conn_->attachment();
     ITransaction* t = transaction().handle();
-    const QByteArray text = toCp1252(parsedSql_.sql);
+    const QByteArray text = rtl::toCp1252(parsedSql_.sql);
     api::call([&](api::Status& st) {
         stmt_ = att->prepare(&st, t, unsigned(text.size()), text.constData(), unsigned(conn_->sqlDialect()),
             IStatement::PREPARE_PREFETCH_METADATA);

@@ -49,35 +49,68 @@ int toByte(char16_t c)
     }
     return -1;
 }
+
+bool isPair(const char16_t* p, qsizetype i, qsizetype n)
+{
+    return QChar::isHighSurrogate(p[i]) && i + 1 < n && QChar::isLowSurrogate(p[i + 1]);
+}
+
+// encodes n UTF-16 units into out (room for n bytes); returns the number of bytes
+qsizetype encode(const char16_t* p, qsizetype n, char* out)
+{
+    qsizetype o = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        if (isPair(p, i, n))
+            ++i; // one character outside the code page
+        const int b = toByte(p[i]);
+        out[o++] = b < 0 ? '?' : static_cast<char>(b);
+    }
+    return o;
+}
+
+// the number of bytes the text takes: one for each character
+qsizetype encodedLength(const char16_t* p, qsizetype n)
+{
+    qsizetype len = 0;
+    for (qsizetype i = 0; i < n; ++i, ++len) {
+        if (isPair(p, i, n))
+            ++i;
+    }
+    return len;
+}
 } // namespace
 
-QString fromCp1252(const QByteArray& bytes)
+QString fromCp1252(const char* data, qsizetype len)
 {
-    QString out;
-    out.resize(bytes.size());
-    QChar* d = out.data();
-    for (qsizetype i = 0; i < bytes.size(); ++i) {
-        const auto b = static_cast<unsigned char>(bytes[i]);
-        d[i] = QChar(b >= 0x80 && b < 0xA0 ? kHigh[b - 0x80] : char16_t(b));
+    QString out(len, Qt::Uninitialized);
+    auto* d = reinterpret_cast<char16_t*>(out.data());
+    const auto* u = reinterpret_cast<const unsigned char*>(data);
+    for (qsizetype i = 0; i < len; ++i) {
+        const unsigned char b = u[i];
+        d[i] = b >= 0x80 && b < 0xA0 ? kHigh[b - 0x80] : char16_t(b);
     }
     return out;
 }
 
-QByteArray toCp1252(const QString& text)
+QByteArray toCp1252(QStringView text)
 {
-    QByteArray out;
-    out.reserve(text.size());
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
-            ++i; // one character outside the code page
-        const int b = toByte(c.unicode());
-        out.append(b < 0 ? '?' : static_cast<char>(b));
-    }
+    QByteArray out(text.size(), Qt::Uninitialized);
+    out.truncate(encode(text.utf16(), text.size(), out.data()));
     return out;
 }
 
-bool fitsCp1252(const QString& text)
+bool encodeCp1252(QStringView text, char* out, qsizetype maxBytes, qsizetype* written)
+{
+    const char16_t* p = text.utf16();
+    if (text.size() > maxBytes && encodedLength(p, text.size()) > maxBytes) {
+        *written = 0;
+        return false;
+    }
+    *written = encode(p, text.size(), out);
+    return true;
+}
+
+bool fitsCp1252(QStringView text)
 {
     for (const QChar c : text) {
         if (toByte(c.unicode()) < 0)

@@ -1,8 +1,8 @@
 // Windows-1252 text, blobs, lock conflicts, and the same work on the test server.
-#include "platform/fb/Codec.h"
 #include "platform/fb/Connection.h"
 #include "platform/fb/Statement.h"
 #include "platform/fb/Transaction.h"
+#include "platform/rtl/Cp1252.h"
 #include "testing/TestDatabase.h"
 
 #include <gtest/gtest.h>
@@ -13,18 +13,6 @@ using testing_support::TestDatabase;
 namespace {
 
 const QString kGerman = QString::fromUtf8("Größe € 5 – Müller");
-
-TEST(FbText, Cp1252CodecCoversTheWindowsCharacters)
-{
-    QByteArray all;
-    for (int b = 0; b < 256; ++b)
-        all.append(char(b));
-    EXPECT_EQ(fb::toCp1252(fb::fromCp1252(all)), all);
-    EXPECT_EQ(fb::toCp1252(kGerman),
-        QByteArray("Gr\xf6\xdf"
-                   "e \x80 5 \x96 M\xfcller"));
-    EXPECT_EQ(fb::toCp1252(QString::fromUtf8("日")), QByteArray("?"));
-}
 
 // the table every backend test uses: text, blobs, the stored bytes
 void textAndBlobRoundTrip(fb::Connection& c)
@@ -50,7 +38,7 @@ void textAndBlobRoundTrip(fb::Connection& c)
     EXPECT_EQ(cur.fieldByName("NAME").asString(), kGerman);
     EXPECT_EQ(cur.fieldByName("CODE").asString(), QString("€"));
     EXPECT_EQ(cur.fieldByName("NOTES").asString(), kGerman + "\r\n" + kGerman);
-    EXPECT_EQ(cur.fieldByName("RAW").asBytes(), fb::toCp1252(kGerman));
+    EXPECT_EQ(cur.fieldByName("RAW").asBytes(), rtl::toCp1252(kGerman));
     const QByteArray back = cur.fieldByName("DATA").asBytes();
     EXPECT_EQ(back.size(), big.size());
     EXPECT_TRUE(back == big);
@@ -100,6 +88,58 @@ TEST(FbText, EmbeddedRoundTrip)
     TestDatabase db;
     auto c = db.connect();
     textAndBlobRoundTrip(*c);
+}
+
+// a text parameter fills at most its 1024 bytes (one for each character); a longer one is
+// refused with the truncation error before anything reaches the database
+TEST(FbText, TextParametersFitTheirBuffer)
+{
+    TestDatabase db;
+    auto c = db.connect();
+    c->executeImmediate("create table FIT (ID integer not null primary key, V varchar(1024), C char(1024))");
+    const QString smiley = QString::fromUtf8("\xF0\x9F\x98\x80");
+    const QString full(1024, QChar(0xE4));
+    const struct
+    {
+        const char* name;
+        QString text;
+        bool fits;
+        QString stored;
+    } cases[] = {
+        { "full", full, true, full },
+        { "one more", full + QLatin1Char('a'), false, QString() },
+        { "pair in the last byte", QString(1023, QLatin1Char('a')) + smiley, true,
+            QString(1023, QLatin1Char('a')) + QLatin1Char('?') },
+        { "pair beyond", QString(1024, QLatin1Char('a')) + smiley, false, QString() },
+        { "empty", QString(), true, QString() },
+    };
+    int id = 0;
+    for (const auto& t : cases) {
+        SCOPED_TRACE(t.name);
+        for (const char* column : { "V", "C" }) {
+            fb::Statement ins(*c);
+            ins.setSql(QStringLiteral("insert into FIT (ID, %1) values (:ID, :T)").arg(column));
+            ins.paramByName("ID").setInteger(++id);
+            ins.paramByName("T").setString(t.text);
+            try {
+                ins.execute();
+                EXPECT_TRUE(t.fits) << column;
+            } catch (const fb::Error& e) {
+                EXPECT_FALSE(t.fits) << column;
+                EXPECT_TRUE(e.hasCode(fb::isc::arith_except)) << e.what();
+                continue;
+            }
+            fb::Statement sel(*c);
+            sel.setSql(QStringLiteral("select %1 from FIT where ID = :ID").arg(column));
+            sel.paramByName("ID").setInteger(id);
+            sel.execute();
+            EXPECT_EQ(sel.fields(0).asString(), t.stored) << column;
+        }
+    }
+    fb::Statement count(*c);
+    count.setSql("select count(*) from FIT");
+    count.execute();
+    EXPECT_EQ(count.fields(0).asInteger(), 6);
 }
 
 TEST(FbLocks, EmbeddedNoWaitConflict)
