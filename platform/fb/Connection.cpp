@@ -2,10 +2,9 @@
 
 #include "platform/fb/Api.h"
 #include "platform/fb/Events.h"
+#include "platform/fb/Identifier.h"
 #include "platform/fb/Statement.h"
 #include "platform/fb/Transaction.h"
-
-#include <QRegularExpression>
 
 #include <algorithm>
 
@@ -220,15 +219,9 @@ int Connection::databaseSqlDialect()
     return len >= 1 ? buf[3] : 0;
 }
 
-static bool isIdentifier(const QString& s)
-{
-    static const QRegularExpression re(QStringLiteral("^[A-Za-z][A-Za-z0-9_$]{0,62}$"));
-    return re.match(s).hasMatch();
-}
-
 qint64 Connection::genId(const QString& generator, qint64 step)
 {
-    if (!isIdentifier(generator))
+    if (!isPlainIdentifier(generator))
         throw Error(QStringLiteral("invalid generator name %1").arg(generator));
     Statement s(*this);
     s.setSql(QStringLiteral("select gen_id(%1, %2) from rdb$database").arg(generator).arg(step));

@@ -1,9 +1,9 @@
 #include "platform/fb/Filter.h"
 
 #include "platform/fb/Error.h"
+#include "platform/fb/Identifier.h"
 
 #include <QDateTime>
-#include <QRegularExpression>
 
 #include <cstring>
 
@@ -474,11 +474,9 @@ struct SqlWriter
         case Filter::Node::FieldRef: {
             QString name = cols[size_t(n.field)].name;
             if (quote) {
-                name.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-                s = qualifier + QLatin1Char('"') + name + QLatin1Char('"');
+                s = qualifier + quoteIdentifier(name);
             } else {
-                static const QRegularExpression plain(QStringLiteral("^[A-Za-z][A-Za-z0-9_$]*$"));
-                if (!plain.match(name).hasMatch())
+                if (!isPlainIdentifier(name))
                     throw Error(QStringLiteral("Filter: field name %1 cannot be used in SQL dialect 1").arg(name));
                 s = qualifier + name;
             }

@@ -1,8 +1,7 @@
 #include "platform/fb/Query.h"
 
 #include "platform/fb/Api.h"
-
-#include <QRegularExpression>
+#include "platform/fb/Identifier.h"
 
 #include <algorithm>
 #include <cstring>
@@ -12,25 +11,6 @@ using namespace Firebird;
 namespace fb {
 
 namespace {
-
-bool isIdentifier(const QString& s)
-{
-    static const QRegularExpression re(QStringLiteral("^[A-Za-z][A-Za-z0-9_$]{0,62}$"));
-    return re.match(s).hasMatch();
-}
-
-// a name from the metadata, quoted in dialect 3
-QString ident(const QString& name, int dialect)
-{
-    if (dialect >= 3) {
-        QString n = name;
-        n.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-        return QLatin1Char('"') + n + QLatin1Char('"');
-    }
-    if (!isIdentifier(name))
-        throw Error(QStringLiteral("invalid name %1").arg(name));
-    return name;
-}
 
 bool numberLike(const QVariant& v)
 {
@@ -797,16 +777,16 @@ bool Query::post()
             const Column& c = columns_[i];
             if (!changed_[i] || !writable(c))
                 continue;
-            cols << ident(c.origin, dialect);
+            cols << sqlName(c.origin, dialect);
             marks << QStringLiteral(":P%1").arg(vals.size());
             vals.push_back(values::get(c, editBuf_.data(), blobs_));
         }
         if (cols.isEmpty())
-            s.setSql(QStringLiteral("insert into %1 default values").arg(ident(table, dialect)));
+            s.setSql(QStringLiteral("insert into %1 default values").arg(sqlName(table, dialect)));
         else
             s.setSql(
                 QStringLiteral("insert into %1 (%2) values (%3)")
-                    .arg(ident(table, dialect), cols.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))));
+                    .arg(sqlName(table, dialect), cols.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))));
     } else {
         QStringList sets, where;
         for (size_t i = 0; i < columns_.size(); ++i) {
@@ -815,7 +795,7 @@ bool Query::post()
                 continue;
             if (values::equal(c, editBuf_.data(), blobs_, rows_[size_t(editRow_)], blobs_))
                 continue;
-            sets << QStringLiteral("%1 = :P%2").arg(ident(c.origin, dialect)).arg(vals.size());
+            sets << QStringLiteral("%1 = :P%2").arg(sqlName(c.origin, dialect)).arg(vals.size());
             vals.push_back(values::get(c, editBuf_.data(), blobs_));
         }
         needSql = !sets.isEmpty();
@@ -824,15 +804,15 @@ bool Query::post()
                 const Column& c = columns_[size_t(fieldByName(k).index())];
                 const QVariant kv = values::get(c, rows_[size_t(editRow_)], blobs_);
                 if (kv.isNull()) {
-                    where << QStringLiteral("%1 is null").arg(ident(c.origin, dialect));
+                    where << QStringLiteral("%1 is null").arg(sqlName(c.origin, dialect));
                 } else {
-                    where << QStringLiteral("%1 = :P%2").arg(ident(c.origin, dialect)).arg(vals.size());
+                    where << QStringLiteral("%1 = :P%2").arg(sqlName(c.origin, dialect)).arg(vals.size());
                     vals.push_back(kv);
                 }
             }
-            s.setSql(
-                QStringLiteral("update %1 set %2 where %3")
-                    .arg(ident(table, dialect), sets.join(QStringLiteral(", ")), where.join(QStringLiteral(" and "))));
+            s.setSql(QStringLiteral("update %1 set %2 where %3")
+                         .arg(sqlName(table, dialect), sets.join(QStringLiteral(", ")),
+                             where.join(QStringLiteral(" and "))));
         }
     }
     if (needSql) {
@@ -912,13 +892,14 @@ void Query::remove()
         const Column& c = columns_[size_t(fieldByName(k).index())];
         const QVariant kv = values::get(c, rows_[size_t(phys)], blobs_);
         if (kv.isNull()) {
-            where << QStringLiteral("%1 is null").arg(ident(c.origin, dialect));
+            where << QStringLiteral("%1 is null").arg(sqlName(c.origin, dialect));
         } else {
-            where << QStringLiteral("%1 = :P%2").arg(ident(c.origin, dialect)).arg(vals.size());
+            where << QStringLiteral("%1 = :P%2").arg(sqlName(c.origin, dialect)).arg(vals.size());
             vals.push_back(kv);
         }
     }
-    s.setSql(QStringLiteral("delete from %1 where %2").arg(ident(table, dialect), where.join(QStringLiteral(" and "))));
+    s.setSql(
+        QStringLiteral("delete from %1 where %2").arg(sqlName(table, dialect), where.join(QStringLiteral(" and "))));
     for (size_t i = 0; i < vals.size(); ++i)
         s.paramByName(QStringLiteral("P%1").arg(i)).setValue(vals[i]);
     if (!s.execute())
@@ -1017,7 +998,7 @@ Table::Table(Connection& connection, Transaction* transaction)
 
 void Table::setTableName(const QString& table)
 {
-    if (!isIdentifier(table))
+    if (!isPlainIdentifier(table))
         throw Error(QStringLiteral("invalid table name %1").arg(table));
     table_ = table.toUpper();
     setUpdateTable(table_);
@@ -1026,7 +1007,7 @@ void Table::setTableName(const QString& table)
 
 void Table::setMasterSource(Query* master, const QString& masterField, const QString& indexField)
 {
-    if (!indexField.isEmpty() && !isIdentifier(indexField))
+    if (!indexField.isEmpty() && !isPlainIdentifier(indexField))
         throw Error(QStringLiteral("invalid field name %1").arg(indexField));
     indexField_ = indexField.toUpper();
     rebuild();
@@ -1039,7 +1020,7 @@ void Table::setOrderBy(const QString& fields)
         QString t = f.trimmed();
         if (t.endsWith(QLatin1String(" desc"), Qt::CaseInsensitive))
             t.chop(5);
-        if (!isIdentifier(t.trimmed()))
+        if (!isPlainIdentifier(t.trimmed()))
             throw Error(QStringLiteral("invalid field name %1").arg(f));
     }
     orderBy_ = fields;

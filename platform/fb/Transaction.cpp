@@ -2,9 +2,8 @@
 
 #include "platform/fb/Api.h"
 #include "platform/fb/Connection.h"
+#include "platform/fb/Identifier.h"
 #include "platform/fb/Statement.h"
-
-#include <QRegularExpression>
 
 #include <algorithm>
 
@@ -158,8 +157,7 @@ void Transaction::autoCommitPoint()
 
 static QString checkedName(const QString& name)
 {
-    static const QRegularExpression re(QStringLiteral("^[A-Za-z][A-Za-z0-9_$]{0,62}$"));
-    if (!re.match(name).hasMatch())
+    if (!isPlainIdentifier(name))
         throw Error(QStringLiteral("invalid savepoint name %1").arg(name));
     return name;
 }
