@@ -1,0 +1,818 @@
+// The band layout: page style behind each page, title once, page header, group headers
+// and footers on breaks of their field, a detail band per row (subreports inside it),
+// summary, page footer pinned to the bottom. Stretching text grows its band and moves the
+// components that shift with it; a band that no longer fits starts a new page, a band
+// taller than a page splits between the lines of its text or is clipped on a page of its
+// own, so pagination always advances.
+#include "platform/report/Error.h"
+#include "platform/report/layout/Report.h"
+#include "platform/report/layout/TextLayout.h"
+#include "platform/report/layout/ValueFormat.h"
+#include "platform/rtl/GermanFormat.h"
+#include "platform/rtl/Rtf.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QHash>
+#include <QSet>
+
+#include <algorithm>
+#include <cmath>
+
+namespace report {
+
+namespace {
+
+constexpr double kEps = 0.001;
+
+struct Piece
+{
+    DisplayItem item;
+    bool hasRegion = false;
+    HitRegion region;
+};
+
+struct Instance
+{
+    std::vector<Piece> pieces;
+    double height = 0;
+};
+
+void shift(DisplayItem& it, double dy)
+{
+    it.rect.translate(0, dy);
+    it.line.translate(0, dy);
+    for (TextLine& l : it.lines)
+        l.pos.ry() += dy;
+}
+
+void shift(Piece& p, double dy)
+{
+    shift(p.item, dy);
+    p.region.rectMm.translate(0, dy);
+}
+
+bool truthy(const QVariant& v)
+{
+    if (!v.isValid() || v.isNull())
+        return false;
+    switch (v.typeId()) {
+    case QMetaType::Bool:
+        return v.toBool();
+    case QMetaType::QString: {
+        const QString s = v.toString().trimmed().toUpper();
+        if (s.isEmpty() || s == QLatin1String("F") || s == QLatin1String("N") || s == QLatin1String("FALSE")
+            || s == QLatin1String("NEIN"))
+            return false;
+        bool ok = false;
+        const double d = s.toDouble(&ok);
+        return ok ? d != 0 : true;
+    }
+    default:
+        return v.toDouble() != 0;
+    }
+}
+
+SysVar sysVarOf(const QString& kind)
+{
+    static const QHash<QString, SysVar> map {
+        { QStringLiteral("page"), SysVar::Page },
+        { QStringLiteral("pageCount"), SysVar::PageCount },
+        { QStringLiteral("pageOfPages"), SysVar::PageOfPages },
+        { QStringLiteral("date"), SysVar::Date },
+        { QStringLiteral("time"), SysVar::Time },
+        { QStringLiteral("documentName"), SysVar::DocumentName },
+    };
+    return map.value(kind, SysVar::None);
+}
+
+class Engine
+{
+public:
+    Engine(const Template& t, const PipelineSet& pipelines, const RenderOptions& options)
+        : t_(t)
+        , pipelines_(pipelines)
+        , opt_(options)
+    {
+    }
+
+    RenderedDocument run()
+    {
+        doc_.name = t_.name();
+        doc_.page = t_.pageSetup();
+        doc_.highlight = opt_.highlight;
+        doc_.outlinedTags = opt_.outlinedTags;
+        const PageSetup& ps = doc_.page;
+        left_ = ps.margins.left();
+        top_ = ps.margins.top();
+        pageH_ = ps.pageSize().height();
+        bodyLimit_ = pageH_ - ps.margins.bottom();
+
+        for (Band* b : t_.bands()) {
+            switch (b->kind) {
+            case BandKind::PageStyle:
+                pageStyle_ = b;
+                break;
+            case BandKind::PageHeader:
+                pageHeader_ = b;
+                break;
+            case BandKind::PageFooter:
+                pageFooter_ = b;
+                break;
+            case BandKind::Title:
+                title_ = b;
+                break;
+            case BandKind::Detail:
+                detail_ = b;
+                break;
+            case BandKind::Summary:
+                summary_ = b;
+                break;
+            default:
+                break;
+            }
+        }
+        for (Group* g : t_.groups())
+            groups_.push_back(g);
+
+        bindPipelines();
+
+        newPage();
+        printBand(title_, left_);
+        runRows();
+        printBand(summary_, left_);
+        closePage();
+        finish();
+        return std::move(doc_);
+    }
+
+private:
+    // ---- data
+
+    void bindPipelines()
+    {
+        QStringList names;
+        const auto note = [&](const QString& n) {
+            if (!n.isEmpty() && !names.contains(n, Qt::CaseInsensitive))
+                names.append(n);
+        };
+        note(t_.pipeline());
+        for (Band* b : t_.bands())
+            note(b->pipeline);
+        for (Group* g : t_.groups())
+            for (const auto& c : g->children)
+                if (c->type() == Node::Type::Band)
+                    note(static_cast<Band*>(c.get())->pipeline);
+        for (Component* c : t_.components()) {
+            note(c->pipeline);
+            for (Band* b : c->bands())
+                note(b->pipeline);
+        }
+        for (const QString& n : names)
+            if (!pipelines_.find(n))
+                throw Error(
+                    QStringLiteral("Die Vorlage verwendet die Datenquelle \"%1\", die nicht vorhanden ist.").arg(n),
+                    t_.name());
+        // the main pipeline drives the detail band
+        main_ = detail_ && !detail_->pipeline.isEmpty() ? detail_->pipeline : t_.pipeline();
+        if (main_.isEmpty() && !pipelines_.all().empty())
+            main_ = pipelines_.all().front()->name();
+        if (!main_.isEmpty() && !names.contains(main_, Qt::CaseInsensitive))
+            names.append(main_);
+        for (const QString& n : names) {
+            const auto p = pipelines_.find(n);
+            const bool blank = n.compare(main_, Qt::CaseInsensitive) == 0 && t_.blankWhenEmpty();
+            doc_.rowSets[n.toUpper()] = RowSet::snapshot(*p, blank);
+            row_[n.toUpper()] = 0;
+        }
+    }
+
+    const RowSet* rowSet(const QString& name) const
+    {
+        const auto it = doc_.rowSets.find(name.toUpper());
+        return it == doc_.rowSets.end() ? nullptr : it->second.get();
+    }
+
+    QString pipelineOf(const Component& c, const QString& bandPipeline) const
+    {
+        if (!c.pipeline.isEmpty())
+            return c.pipeline;
+        if (!bandPipeline.isEmpty())
+            return bandPipeline;
+        return main_;
+    }
+
+    struct FieldValue
+    {
+        QVariant value;
+        const FieldDef* def = nullptr;
+        QString pipeline;
+        int sourceRow = -1;
+    };
+
+    FieldValue fieldValue(const Component& c, const QString& bandPipeline) const
+    {
+        FieldValue fv;
+        fv.pipeline = pipelineOf(c, bandPipeline);
+        const RowSet* rs = rowSet(fv.pipeline);
+        if (!rs)
+            return fv;
+        fv.pipeline = rs->name;
+        const int field = rs->fieldIndex(c.field);
+        if (field < 0)
+            return fv;
+        fv.def = &rs->fields[field];
+        const int row = row_.value(fv.pipeline.toUpper());
+        fv.value = rs->value(row, field);
+        if (row >= 0 && size_t(row) < rs->sourceRows.size())
+            fv.sourceRow = rs->sourceRows[size_t(row)];
+        return fv;
+    }
+
+    static QString plainText(const QVariant& v)
+    {
+        const QByteArray bytes = v.typeId() == QMetaType::QByteArray ? v.toByteArray() : v.toString().toLatin1();
+        if (rtl::istRtf(bytes))
+            return rtl::rtfLesen(bytes).text();
+        return v.typeId() == QMetaType::QByteArray ? QString::fromLatin1(bytes) : v.toString();
+    }
+
+    // ---- building band instances
+
+    bool shown(const Component& c) const { return c.visible && (!opt_.isVisible || opt_.isVisible(c)); }
+
+    void textPiece(Piece& p, const Component& c, const QString& text, QRectF r)
+    {
+        DisplayItem& it = p.item;
+        it.type = DisplayItem::Type::Text;
+        it.font = c.font;
+        it.color = c.color;
+        it.background = c.background;
+        it.align = c.align;
+        it.border = c.border;
+        const bool multi = c.kind() == ComponentKind::Memo || c.kind() == ComponentKind::RichText;
+        QStringList lines = measure_.breakLines(c.font, text, r.width(), c.wrap || multi);
+        const double lh = measure_.lineHeight(c.font);
+        if (!multi && lines.size() > 1)
+            lines = lines.mid(0, 1);
+        if (c.stretch && multi) {
+            r.setHeight(std::max(r.height(), lines.size() * lh));
+        } else if (multi) {
+            const qsizetype fit = std::max<qsizetype>(1, qsizetype((r.height() + kEps) / lh));
+            lines = lines.mid(0, fit);
+        }
+        it.rect = r;
+        layoutLines(it, lines);
+    }
+
+    void layoutLines(DisplayItem& it, const QStringList& lines)
+    {
+        const double lh = measure_.lineHeight(it.font);
+        const double asc = measure_.ascent(it.font);
+        double top = it.rect.top();
+        const double used = lines.size() * lh;
+        if (it.align & Qt::AlignBottom)
+            top = it.rect.bottom() - used;
+        else if (it.align & Qt::AlignVCenter)
+            top = it.rect.top() + (it.rect.height() - used) / 2;
+        it.lines.clear();
+        it.lines.reserve(size_t(lines.size()));
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            double x = it.rect.left();
+            if (it.align & (Qt::AlignRight | Qt::AlignHCenter)) {
+                const double w = measure_.width(it.font, lines[i]);
+                x += (it.align & Qt::AlignRight) ? it.rect.width() - w : (it.rect.width() - w) / 2;
+            }
+            it.lines.push_back(TextLine { lines[i], QPointF(x, top + i * lh + asc) });
+        }
+    }
+
+    void addComponent(
+        Instance& inst, const Component& c, QPointF origin, const QString& bandPipeline, QHash<QString, double>& grown)
+    {
+        if (!shown(c))
+            return;
+        QRectF r(origin.x() + c.x, origin.y() + c.y, c.w, c.h);
+        if (!c.shiftWith.isEmpty())
+            r.translate(0, grown.value(c.shiftWith));
+        Piece p;
+        p.item.component = c.name;
+        FieldValue fv;
+        if (c.readsField()) {
+            fv = fieldValue(c, bandPipeline);
+            p.hasRegion = true;
+            p.region.component = c.name;
+            p.region.pipeline = fv.pipeline;
+            p.region.field = c.field;
+            p.region.row = fv.sourceRow;
+            p.region.tag = c.tagValue;
+            p.region.fieldType = fv.def ? fv.def->type : FieldType::String;
+            p.region.format = !c.format.isEmpty() ? c.format : fv.def ? fv.def->format : QString();
+            p.region.font = c.font;
+        }
+        switch (c.kind()) {
+        case ComponentKind::Label:
+            textPiece(p, c, c.text, r);
+            break;
+        case ComponentKind::Text:
+        case ComponentKind::Memo:
+        case ComponentKind::RichText:
+            if (c.readsField())
+                textPiece(p, c,
+                    (c.kind() == ComponentKind::Text) ? formatValue(fv.value, p.region.format) : plainText(fv.value),
+                    r);
+            else
+                textPiece(p, c, c.kind() == ComponentKind::Text ? c.text : plainText(c.text), r);
+            break;
+        case ComponentKind::Calc:
+            // expressions are evaluated by the script layer; without it the value stays empty
+            textPiece(p, c, c.readsField() ? formatValue(fv.value, p.region.format) : QString(), r);
+            break;
+        case ComponentKind::SysVar: {
+            const SysVar sv = sysVarOf(c.subKind);
+            QString text;
+            if (sv == SysVar::Date)
+                text = c.format.isEmpty() ? rtl::DateToStr(QDate::currentDate())
+                                          : formatDateTime(QDateTime::currentDateTime(), c.format);
+            else if (sv == SysVar::Time)
+                text = c.format.isEmpty() ? rtl::TimeToStr(QTime::currentTime())
+                                          : formatDateTime(QDateTime::currentDateTime(), c.format);
+            else if (sv == SysVar::DocumentName)
+                text = t_.name();
+            textPiece(p, c, text, r);
+            p.item.sysVar = sv;
+            break;
+        }
+        case ComponentKind::Image: {
+            p.item.type = DisplayItem::Type::Image;
+            p.item.rect = r;
+            p.item.keepAspect = c.keepAspect;
+            p.item.centred = c.centred;
+            p.item.picture = picture(c, fv);
+            break;
+        }
+        case ComponentKind::CheckBox:
+            p.item.type = DisplayItem::Type::CheckBox;
+            p.item.rect = r;
+            p.item.pen = c.color;
+            p.item.checked = truthy(c.readsField() ? fv.value : QVariant(c.text));
+            break;
+        case ComponentKind::Line: {
+            p.item.type = DisplayItem::Type::Line;
+            p.item.rect = r;
+            p.item.pen = c.color;
+            p.item.penWidth = attr::mm(c.border, 0.25);
+            p.item.line
+                = r.width() >= r.height() ? QLineF(r.topLeft(), r.topRight()) : QLineF(r.topLeft(), r.bottomLeft());
+            break;
+        }
+        case ComponentKind::Shape:
+            p.item.type = DisplayItem::Type::Shape;
+            p.item.rect = r;
+            p.item.shape = c.shape;
+            p.item.pen = c.color;
+            p.item.background = c.background;
+            p.item.penWidth = attr::mm(c.border, 0.25);
+            break;
+        case ComponentKind::Region: {
+            if (!c.border.isEmpty()) {
+                Piece outline;
+                outline.item.type = DisplayItem::Type::Shape;
+                outline.item.rect = r;
+                outline.item.shape = QStringLiteral("rect");
+                outline.item.pen = c.color;
+                outline.item.background = c.background;
+                outline.item.penWidth = attr::mm(c.border.section(QLatin1Char(' '), -1), 0.25);
+                outline.item.component = c.name;
+                inst.pieces.push_back(std::move(outline));
+            }
+            const QString pipe = c.pipeline.isEmpty() ? bandPipeline : c.pipeline;
+            for (Component* child : c.components())
+                addComponent(inst, *child, r.topLeft(), pipe, grown);
+            return;
+        }
+        case ComponentKind::SubReport:
+        case ComponentKind::Chart:
+            return; // subreports flow after their band; charts are drawn by the chart layer
+        }
+        const double grow = p.item.rect.height() - r.height();
+        if (grow > kEps)
+            grown.insert(c.name, grown.value(c.shiftWith) + grow);
+        else if (!c.shiftWith.isEmpty())
+            grown.insert(c.name, grown.value(c.shiftWith));
+        if (p.hasRegion)
+            p.region.rectMm = p.item.rect;
+        inst.pieces.push_back(std::move(p));
+    }
+
+    Picture picture(const Component& c, const FieldValue& fv)
+    {
+        if (c.readsField()) {
+            const QVariant& v = fv.value;
+            if (v.typeId() == QMetaType::QImage)
+                return Picture { v.value<QImage>(), {} };
+            return decodePicture(v.typeId() == QMetaType::QByteArray ? v.toByteArray() : v.toString().toLatin1());
+        }
+        const QByteArray embedded = c.embeddedData();
+        if (!embedded.isEmpty())
+            return decodePicture(embedded);
+        if (!c.src.isEmpty()) {
+            auto it = files_.find(c.src);
+            if (it == files_.end()) {
+                QFile f(c.src);
+                it = files_.insert(c.src, f.open(QIODevice::ReadOnly) ? decodePicture(f.readAll()) : Picture {});
+            }
+            return *it;
+        }
+        return {};
+    }
+
+    Instance build(const Band& b, double x0, double upTo = -1)
+    {
+        Instance inst;
+        QHash<QString, double> grown;
+        double maxGrowth = 0;
+        for (Component* c : b.components()) {
+            if (upTo >= 0 && c->y >= upTo - kEps)
+                continue;
+            const size_t before = inst.pieces.size();
+            addComponent(inst, *c, QPointF(x0, 0), b.pipeline, grown);
+            for (size_t i = before; i < inst.pieces.size(); ++i) {
+                const double nominalBottom = c->y + c->h;
+                maxGrowth = std::max(maxGrowth, inst.pieces[i].item.rect.bottom() - nominalBottom);
+            }
+        }
+        inst.height = (upTo >= 0 ? upTo : b.height) + std::max(0.0, maxGrowth);
+        return inst;
+    }
+
+    // ---- pages
+
+    void newPage()
+    {
+        if (!doc_.pages.empty())
+            closePage();
+        if (opt_.progress && !opt_.progress(int(doc_.pages.size()) + 1))
+            throw Error(QStringLiteral("Der Aufbau des Berichts wurde abgebrochen."), t_.name());
+        doc_.pages.emplace_back();
+        section_.push_back(pendingReset_ || section_.empty() ? int(doc_.pages.size()) - 1 : section_.back());
+        pendingReset_ = false;
+        y_ = top_;
+        const bool first = doc_.pages.size() == 1;
+        bodyBottom_ = bodyLimit_;
+        if (pageFooter_ && pageFooter_->visible)
+            bodyBottom_ -= pageFooter_->height;
+        bodyTop_ = y_;
+        if (pageStyle_ && pageStyle_->visible) {
+            Instance style = build(*pageStyle_, left_);
+            commit(style, top_);
+        }
+        if (pageHeader_ && pageHeader_->visible && (!first || pageHeader_->firstPage)) {
+            Instance h = build(*pageHeader_, left_);
+            commit(h, y_);
+            y_ += h.height;
+        }
+        for (size_t i = 0; i < reprintLevels_ && i < groups_.size(); ++i)
+            if (groups_[i]->reprintHeader)
+                if (Band* hb = groups_[i]->header(); hb && hb->visible) {
+                    Instance h = build(*hb, left_);
+                    commit(h, y_);
+                    y_ += h.height;
+                }
+        bodyTop_ = y_;
+    }
+
+    void closePage()
+    {
+        if (closed_ == doc_.pages.size())
+            return;
+        closed_ = doc_.pages.size();
+        if (pageFooter_ && pageFooter_->visible) {
+            Instance f = build(*pageFooter_, left_);
+            commit(f, bodyLimit_ - pageFooter_->height);
+        }
+    }
+
+    void commit(Instance& inst, double atY)
+    {
+        RenderedPage& page = doc_.pages.back();
+        const int pageIndex = int(doc_.pages.size()) - 1;
+        for (Piece& p : inst.pieces) {
+            shift(p, atY);
+            if (p.hasRegion) {
+                p.region.page = pageIndex;
+                doc_.regions.push_back(p.region);
+            }
+            page.items.push_back(std::move(p.item));
+        }
+    }
+
+    static double lineBottom(const DisplayItem& it, size_t i, double lh, double asc)
+    {
+        return it.lines[i].pos.y() - asc + lh;
+    }
+
+    // splits before `cut` (relative to the band top), between text lines where it can
+    bool split(Instance& inst, double cut, Instance& rest)
+    {
+        bool crossing = false;
+        for (const Piece& p : inst.pieces) {
+            const DisplayItem& it = p.item;
+            if (it.type != DisplayItem::Type::Text || it.lines.size() < 2 || it.rect.top() >= cut
+                || it.rect.bottom() <= cut)
+                continue;
+            const double lh = measure_.lineHeight(it.font), asc = measure_.ascent(it.font);
+            for (size_t i = 0; i < it.lines.size(); ++i)
+                if (lineBottom(it, i, lh, asc) > cut + kEps) {
+                    cut = std::min(cut, it.lines[i].pos.y() - asc);
+                    crossing = true;
+                    break;
+                }
+        }
+        if (!crossing || cut <= kEps)
+            return false;
+        Instance head;
+        for (Piece& p : inst.pieces) {
+            DisplayItem& it = p.item;
+            if (it.rect.bottom() <= cut + kEps) {
+                head.pieces.push_back(std::move(p));
+            } else if (it.rect.top() >= cut - kEps) {
+                shift(p, -cut);
+                rest.pieces.push_back(std::move(p));
+            } else if (it.type == DisplayItem::Type::Text && it.lines.size() > 1) {
+                const double lh = measure_.lineHeight(it.font), asc = measure_.ascent(it.font);
+                Piece tail = p;
+                tail.item.lines.clear();
+                std::vector<TextLine> keep;
+                for (size_t i = 0; i < it.lines.size(); ++i)
+                    (lineBottom(it, i, lh, asc) <= cut + kEps ? keep : tail.item.lines).push_back(it.lines[i]);
+                it.lines = std::move(keep);
+                const double bottom = it.rect.bottom();
+                it.rect.setBottom(cut);
+                p.region.rectMm = it.rect;
+                tail.item.rect = QRectF(it.rect.left(), cut, it.rect.width(), bottom - cut);
+                tail.region.rectMm = tail.item.rect;
+                shift(tail, -cut);
+                head.pieces.push_back(std::move(p));
+                rest.pieces.push_back(std::move(tail));
+            } else {
+                head.pieces.push_back(std::move(p));
+            }
+        }
+        head.height = cut;
+        rest.height = inst.height - cut;
+        inst = std::move(head);
+        return true;
+    }
+
+    void place(Instance inst, bool keepTogether)
+    {
+        for (;;) {
+            const double avail = bodyBottom_ - y_;
+            if (inst.height <= avail + kEps) {
+                commit(inst, y_);
+                y_ += inst.height;
+                return;
+            }
+            // a band that can split between lines starts on this page unless kept together
+            Instance rest;
+            const bool onThisPage = !keepTogether || y_ <= bodyTop_ + kEps;
+            if (onThisPage && split(inst, avail, rest)) {
+                commit(inst, y_);
+                newPage();
+                inst = std::move(rest);
+                continue;
+            }
+            if (y_ > bodyTop_ + kEps) {
+                newPage();
+                continue;
+            }
+            // taller than a page and not splittable: clipped on a page of its own
+            std::erase_if(inst.pieces, [&](const Piece& p) { return p.item.rect.top() >= avail; });
+            for (Piece& p : inst.pieces)
+                if (p.item.rect.bottom() > avail)
+                    p.item.rect.setBottom(avail);
+            commit(inst, y_);
+            y_ = bodyBottom_;
+            return;
+        }
+    }
+
+    void printBand(const Band* b, double x0)
+    {
+        if (!b || !b->visible)
+            return;
+        std::vector<Component*> subs;
+        for (Component* c : b->components())
+            if (c->kind() == ComponentKind::SubReport && shown(*c))
+                subs.push_back(c);
+        if (subs.empty()) {
+            place(build(*b, x0), b->keepTogether);
+            return;
+        }
+        std::sort(subs.begin(), subs.end(), [](Component* a, Component* c) { return a->y < c->y; });
+        const Component& sub = *subs.front();
+        place(build(*b, x0, sub.y), b->keepTogether);
+        runSubReport(sub, x0 + sub.x);
+        y_ += std::max(0.0, b->height - sub.y - sub.h);
+    }
+
+    void runSubReport(const Component& sub, double x0)
+    {
+        const QString pipe = sub.pipeline.isEmpty() ? main_ : sub.pipeline;
+        const RowSet* rs = rowSet(pipe);
+        const auto bands = sub.bands();
+        const auto bandOf = [&](BandKind k) -> const Band* {
+            for (Band* b : bands)
+                if (b->kind == k)
+                    return b;
+            return nullptr;
+        };
+        const QString key = pipe.toUpper();
+        const int saved = row_.value(key);
+        row_[key] = 0;
+        printBand(bandOf(BandKind::Title), x0);
+        if (rs)
+            for (size_t r = 0; r < rs->rows.size(); ++r) {
+                row_[key] = int(r);
+                printBand(bandOf(BandKind::Detail), x0);
+            }
+        printBand(bandOf(BandKind::Summary), x0);
+        row_[key] = saved;
+    }
+
+    QString groupKey(const Group& g) const
+    {
+        const RowSet* rs = rowSet(main_);
+        if (!rs)
+            return QString();
+        const int f = rs->fieldIndex(g.field);
+        return f < 0 ? QString() : rs->value(row_.value(main_.toUpper()), f).toString();
+    }
+
+    double nominal(const Band* b) const { return b && b->visible ? b->height : 0; }
+
+    void runRows()
+    {
+        const RowSet* rs = rowSet(main_);
+        const size_t n = rs ? rs->rows.size() : 0;
+        const QString key = main_.toUpper();
+        std::vector<QString> keys(groups_.size());
+        for (size_t r = 0; r < n; ++r) {
+            row_[key] = int(r);
+            size_t level = groups_.size();
+            for (size_t i = 0; i < groups_.size(); ++i) {
+                const QString k = groupKey(*groups_[i]);
+                if ((r == 0 || k != keys[i]) && level == groups_.size())
+                    level = i;
+                keys[i] = k;
+            }
+            if (r > 0 && level < groups_.size()) {
+                row_[key] = int(r) - 1;
+                reprintLevels_ = level;
+                for (size_t j = groups_.size(); j-- > level;)
+                    printBand(groups_[j]->footer(), left_);
+                row_[key] = int(r);
+                bool breakPage = false;
+                for (size_t j = level; j < groups_.size(); ++j) {
+                    breakPage |= groups_[j]->newPage;
+                    pendingReset_ |= groups_[j]->resetPageNumber;
+                }
+                if ((breakPage || pendingReset_) && y_ > bodyTop_ + kEps)
+                    newPage();
+            }
+            if (level < groups_.size()) {
+                reprintLevels_ = level;
+                // headers stay with the first row of their group
+                double need = nominal(detail_);
+                for (size_t j = level; j < groups_.size(); ++j)
+                    need += nominal(groups_[j]->header());
+                if (y_ + need > bodyBottom_ + kEps && y_ > bodyTop_ + kEps)
+                    newPage();
+                for (size_t j = level; j < groups_.size(); ++j)
+                    printBand(groups_[j]->header(), left_);
+            }
+            reprintLevels_ = groups_.size();
+            printBand(detail_, left_);
+        }
+        if (n > 0) {
+            row_[key] = int(n) - 1;
+            for (size_t j = groups_.size(); j-- > 0;) {
+                reprintLevels_ = j;
+                printBand(groups_[j]->footer(), left_);
+            }
+            reprintLevels_ = 0;
+        }
+    }
+
+    void finish()
+    {
+        const int count = int(doc_.pages.size());
+        for (int i = 0; i < count; ++i) {
+            const int start = section_[size_t(i)];
+            int end = i;
+            while (end + 1 < count && section_[size_t(end + 1)] == start)
+                ++end;
+            RenderedPage& page = doc_.pages[size_t(i)];
+            page.number = i - start + 1;
+            page.count = end - start + 1;
+            for (DisplayItem& it : page.items) {
+                QString text;
+                switch (it.sysVar) {
+                case SysVar::Page:
+                    text = QString::number(page.number);
+                    break;
+                case SysVar::PageCount:
+                    text = QString::number(page.count);
+                    break;
+                case SysVar::PageOfPages:
+                    text = QStringLiteral("Seite %1 von %2").arg(page.number).arg(page.count);
+                    break;
+                default:
+                    continue;
+                }
+                layoutLines(it, QStringList { text });
+            }
+        }
+    }
+
+    const Template& t_;
+    const PipelineSet& pipelines_;
+    const RenderOptions& opt_;
+    RenderedDocument doc_;
+    TextMeasure measure_;
+    QHash<QString, int> row_; // current row per upper-case pipeline name
+    QHash<QString, Picture> files_;
+    QString main_;
+    const Band *pageStyle_ = nullptr, *pageHeader_ = nullptr, *pageFooter_ = nullptr, *title_ = nullptr,
+               *detail_ = nullptr, *summary_ = nullptr;
+    std::vector<const Group*> groups_;
+    size_t reprintLevels_ = 0;
+    std::vector<int> section_; // first page of each page's numbering
+    bool pendingReset_ = false;
+    size_t closed_ = 0;
+    double left_ = 0, top_ = 0, pageH_ = 0, bodyLimit_ = 0, bodyBottom_ = 0, bodyTop_ = 0, y_ = 0;
+};
+
+} // namespace
+
+Report::Report(Template t, PipelineSet pipelines)
+    : template_(std::move(t))
+    , pipelines_(std::move(pipelines))
+{
+}
+
+RenderedDocument Report::render() const
+{
+    Engine e(template_, pipelines_, options_);
+    return e.run();
+}
+
+bool Highlight::matches(const HitRegion& r) const
+{
+    for (const auto& [pipeline, field] : fields)
+        if (pipeline.compare(r.pipeline, Qt::CaseInsensitive) == 0
+            && (field.isEmpty() || field.compare(r.field, Qt::CaseInsensitive) == 0))
+            return true;
+    return false;
+}
+
+QString RenderedDocument::dump() const
+{
+    const auto mm = [](double v) { return QString::number(qRound(v * 10)); };
+    const auto rect = [&](const QRectF& r) {
+        return mm(r.x()) + QLatin1Char(' ') + mm(r.y()) + QLatin1Char(' ') + mm(r.width()) + QLatin1Char(' ')
+            + mm(r.height());
+    };
+    QString out;
+    for (size_t p = 0; p < pages.size(); ++p) {
+        out += QStringLiteral("page %1 (%2/%3)\n").arg(p + 1).arg(pages[p].number).arg(pages[p].count);
+        for (const DisplayItem& it : pages[p].items) {
+            switch (it.type) {
+            case DisplayItem::Type::Text: {
+                QStringList lines;
+                for (const TextLine& l : it.lines)
+                    lines.append(l.text);
+                out += QStringLiteral("  T %1 %2 \"%3\"\n")
+                           .arg(rect(it.rect), it.component, lines.join(QLatin1Char('|')));
+                break;
+            }
+            case DisplayItem::Type::Image:
+                out += QStringLiteral("  I %1 %2\n").arg(rect(it.rect), it.component);
+                break;
+            case DisplayItem::Type::Line:
+                out += QStringLiteral("  L %1 %2\n").arg(rect(it.rect), it.component);
+                break;
+            case DisplayItem::Type::Shape:
+                out += QStringLiteral("  S %1 %2 %3\n").arg(rect(it.rect), it.component, it.shape);
+                break;
+            case DisplayItem::Type::CheckBox:
+                out += QStringLiteral("  C %1 %2 %3\n").arg(rect(it.rect), it.component, it.checked ? "x" : "-");
+                break;
+            }
+        }
+    }
+    return out;
+}
+
+} // namespace report

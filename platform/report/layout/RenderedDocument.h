@@ -1,0 +1,94 @@
+#pragma once
+// A laid-out report: pages of display items in millimetres (page coordinates), the
+// clickable regions of every printed component and the data rows the render saw.
+#include "platform/report/data/Pipeline.h"
+#include "platform/report/layout/Picture.h"
+#include "platform/report/model/Component.h"
+
+#include <QColor>
+#include <QFont>
+#include <QLineF>
+#include <QRectF>
+
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace report {
+
+struct TextLine
+{
+    QString text;
+    QPointF pos; // start of the baseline
+};
+
+enum class SysVar { None, Page, PageCount, PageOfPages, Date, Time, DocumentName };
+
+struct DisplayItem
+{
+    enum class Type { Text, Image, Line, Shape, CheckBox };
+    Type type = Type::Text;
+    QRectF rect;
+    // text
+    FontSpec font;
+    QColor color = Qt::black;
+    QColor background; // invalid: transparent
+    Qt::Alignment align = Qt::AlignLeft | Qt::AlignTop;
+    std::vector<TextLine> lines;
+    SysVar sysVar = SysVar::None; // page numbers are filled in after layout
+    // pictures
+    Picture picture;
+    bool keepAspect = false, centred = false;
+    // lines, shapes, borders, check boxes
+    QLineF line;
+    QString shape; // rect, roundRect, ellipse
+    QColor pen = Qt::black;
+    double penWidth = 0.25; // mm
+    bool checked = false;
+    QString border; // sides of a text frame: "all" or letters l t r b
+    QString component; // name, for layout dumps
+};
+
+struct HitRegion
+{
+    int page = 0;
+    QRectF rectMm;
+    QString component, pipeline, field;
+    int row = -1; // the source row of the pipeline, -1 for none
+    int tag = 0;
+    FieldType fieldType = FieldType::String;
+    QString format;
+    FontSpec font;
+};
+
+struct RenderedPage
+{
+    std::vector<DisplayItem> items;
+    int number = 1; // in its numbering (groups may restart it)
+    int count = 1; // pages of its numbering
+};
+
+// what a render shows only on screen
+struct Highlight
+{
+    QList<QPair<QString, QString>> fields; // pipeline, field (empty field: every field of it)
+    QColor colour = QColor(255, 255, 180);
+    bool matches(const HitRegion& r) const;
+};
+
+struct RenderedDocument
+{
+    QString name;
+    PageSetup page;
+    std::vector<RenderedPage> pages;
+    std::vector<HitRegion> regions;
+    std::map<QString, std::shared_ptr<RowSet>> rowSets; // by upper-case pipeline name
+    Highlight highlight;
+    QList<int> outlinedTags;
+
+    int pageCount() const { return int(pages.size()); }
+    // one line per display item, positions and sizes in 0.1 mm (golden files of tests)
+    QString dump() const;
+};
+
+} // namespace report
