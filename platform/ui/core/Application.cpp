@@ -1,0 +1,67 @@
+#include "platform/ui/core/Application.h"
+
+#include "platform/ui/core/Message.h"
+
+#include <QGuiApplication>
+
+namespace ui {
+
+namespace {
+
+ExceptionLogger& logger()
+{
+    static ExceptionLogger l;
+    return l;
+}
+
+QString textOf(std::exception_ptr e)
+{
+    try {
+        std::rethrow_exception(e);
+    } catch (const std::exception& x) {
+        return QString::fromUtf8(x.what());
+    } catch (...) {
+        return QStringLiteral("Ein unbekannter Fehler ist aufgetreten.");
+    }
+}
+
+} // namespace
+
+Application::Application(int& argc, char** argv)
+    : QApplication(argc, argv)
+{
+}
+
+bool Application::notify(QObject* receiver, QEvent* event)
+{
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (...) {
+        reportException(std::current_exception());
+        return true;
+    }
+}
+
+ExceptionLogger setExceptionLogger(ExceptionLogger l)
+{
+    return std::exchange(logger(), std::move(l));
+}
+
+void reportException(std::exception_ptr e) noexcept
+{
+    if (!e)
+        return;
+    try {
+        if (logger())
+            logger()(e);
+    } catch (...) {
+        // the log is a help only: the error is still shown below
+    }
+    try {
+        showMessage({ Icon::Error, QGuiApplication::applicationDisplayName(), textOf(e), buttons(Ok) });
+    } catch (...) {
+        // nothing left to tell the user with; the program goes on
+    }
+}
+
+} // namespace ui

@@ -1,0 +1,28 @@
+#pragma once
+// The programs' application object. An exception that leaves an event handler (an action,
+// a slot, a timer, a dialog's handler) is caught where the event is dispatched: it goes to
+// the exception logger and is shown in a message box, and the program and any open dialog
+// go on.
+#include <QApplication>
+#include <exception>
+#include <functional>
+
+namespace ui {
+
+class Application : public QApplication
+{
+public:
+    Application(int& argc, char** argv);
+    bool notify(QObject* receiver, QEvent* event) override;
+};
+
+// Receives every exception caught at the event dispatch before it is shown (the program's
+// exception log). Returns the logger installed before; an empty function logs nothing.
+using ExceptionLogger = std::function<void(std::exception_ptr)>;
+ExceptionLogger setExceptionLogger(ExceptionLogger logger);
+
+// Logs an exception and shows its text in an error box captioned with the application's
+// name, as the event dispatch does with one it caught. Never throws.
+void reportException(std::exception_ptr e) noexcept;
+
+} // namespace ui
