@@ -1,0 +1,91 @@
+#include "velmaro/documents/engine/tests/VorgangsTestDatenbank.h"
+
+#include "platform/fb/Statement.h"
+#include "testing/ClientDatabase.h"
+#include "velmaro/core/uDataModuleMain.h"
+#include "velmaro/core/uGlobalTeile.h"
+#include "velmaro/documents/engine/uDataModuleVorgangsFunktionen.h"
+
+namespace vorgang_test {
+
+void VorgangTest::SetUp()
+{
+    if (!testing_support::clientChainComplete())
+        GTEST_SKIP() << testing_support::chainIncompleteMessage();
+    home_ = std::make_unique<testing_support::ProgramFolder>();
+    db_ = testing_support::clientDatabase();
+    GlobalErzeugen();
+    ASSERT_EQ(DataModuleMainErzeugen(), 1);
+    db_->configure(DataModuleMain->IB_ConnectionMain);
+    DataModuleMain->IB_ConnectionMain.connect();
+    engine_ = std::make_unique<TDataModuleVorgaenge>(DataModuleMain->IB_ConnectionMain);
+    DataModuleVorgaenge = engine_.get();
+}
+
+void VorgangTest::TearDown()
+{
+    DataModuleVorgangsFunktionenFreigeben();
+    DataModuleVorgaenge = nullptr;
+    engine_.reset();
+    if (DataModuleMain)
+        DataModuleMain->IB_ConnectionMain.disconnect();
+    DataModuleMainFreigeben();
+    GlobalFreigeben();
+}
+
+void VorgangTest::sql(const QString& text) const
+{
+    db_->runScript(text);
+}
+
+std::unique_ptr<fb::Connection> VorgangTest::zweiteVerbindung() const
+{
+    return db_->connect();
+}
+
+int VorgangTest::zahl(const QString& select) const
+{
+    auto c = db_->connect();
+    fb::Statement s(*c);
+    s.setSql(select);
+    s.execute();
+    const int n = s.hasRow() && !s.fields(0).isNull() ? s.fields(0).asInteger() : -1;
+    c->defaultTransaction().commit();
+    return n;
+}
+
+void VorgangTest::stammdatenAnlegen() const
+{
+    sql(QStringLiteral(
+        "update or insert into SUP_RATELISTS (ID, RATELIST) values (2, 'Händler') matching (ID);"
+        "insert into BAS_CUSTOMERS (ID, CUSTNO, NAME1, RATELISTID) values (501, 501, 'Kunde Liste', 2);"
+        "insert into BAS_CUSTOMERS (ID, CUSTNO, NAME1, RATELISTID) values (502, 502, 'Kunde Standard', 0);"
+        "insert into BAS_ARTICLES (ID, ARTNO, DESCRIPTION) values (601, 'A-601', 'Schraube');"
+        "insert into BAS_ARTICLES_PRICES (ID, ARTID, AMOUNT, PRICE, RATELISTID, CUSTID) values (701, 601, 1, 10.00, 0, "
+        "-100);"
+        "insert into BAS_ARTICLES_PRICES (ID, ARTID, AMOUNT, PRICE, RATELISTID, CUSTID) values (702, 601, 10, 9.00, 0, "
+        "-100);"
+        "insert into BAS_ARTICLES_PRICES (ID, ARTID, AMOUNT, PRICE, RATELISTID, CUSTID) values (703, 601, 1, 8.50, 2, "
+        "-100);"));
+}
+
+void VorgangTest::ketteAnlegen() const
+{
+    sql(QStringLiteral(
+        "insert into MOV_ORDERS (ID, ORDERNO, ORDERTYPE, ORDERDATE, EDITDATE, LOCATION) "
+        "values (1001, 5001, 2, '2024-03-01', '2024-03-01 10:00', 1);"
+        "insert into MOV_ORDERS_POSITIONS (ID, ORDERID, ORDERNO, POSID, AMOUNT, DELAMOUNT) "
+        "values (2001, 1001, 5001, 1, 2, 2);"
+        "insert into MOV_DELIVERIES (ID, DELNO, DELDATE, EDITDATE, LOCATION) "
+        "values (3001, 7001, '2024-03-02', '2024-03-02 10:00', 1);"
+        "insert into MOV_DELIVERIES_POSITIONS (ID, DELID, POSID, ORDPOSID, ORDERNO, AMOUNT) "
+        "values (3101, 3001, 1, 2001, 5001, 2);"
+        "insert into MOV_INVOICES (ID, INVNO, INVDATE, EDITDATE, LOCATION) "
+        "values (4001, 9001, '2024-03-03', '2024-03-03 10:00', 1);"
+        "insert into MOV_INVOICES_POSITIONS (ID, INVID, POSID, ORDPOSID, ORDERNO, DELPOSID, DELNO, AMOUNT) "
+        "values (4101, 4001, 1, 2001, 5001, 3101, 7001, 2);"
+        "insert into MOV_ORDERS (ID, ORDERNO, ORDERTYPE, ORDERDATE, EDITDATE, LOCATION) "
+        "values (1002, 5002, 2, '2024-03-01', '2024-03-01 10:00', 1);"));
+}
+
+} // namespace vorgang_test

@@ -1,0 +1,651 @@
+#include "velmaro/documents/engine/uDataModuleVorgaenge.h"
+
+#include "platform/ui/core/Message.h"
+#include "velmaro/core/MyINIRoutines.h"
+#include "velmaro/core/MyMathRoutines.h"
+#include "velmaro/core/uDataModuleMain.h"
+#include "velmaro/core/uGlobalTeile.h"
+#include "velmaro/documents/engine/uDataModuleVorgangsFunktionen.h"
+#include "velmaro/documents/engine/uSqlZeilen.h"
+
+#include <array>
+
+TDataModuleVorgaenge* DataModuleVorgaenge = nullptr;
+
+TVorgaengeDienste& VorgaengeDienste()
+{
+    static TVorgaengeDienste dienste;
+    return dienste;
+}
+
+// ---------------------------------------------------------------- data source
+
+TDatenquelle::TDatenquelle(fb::Query* dataSet)
+{
+    SetDataSet(dataSet);
+}
+
+TDatenquelle::~TDatenquelle()
+{
+    if (dataSet_)
+        dataSet_->removeObserver(this);
+}
+
+void TDatenquelle::SetDataSet(fb::Query* dataSet)
+{
+    if (dataSet == dataSet_)
+        return;
+    if (dataSet_)
+        dataSet_->removeObserver(this);
+    dataSet_ = dataSet;
+    if (dataSet_)
+        dataSet_->addObserver(this);
+    for (const Lookup& l : lookups_) {
+        const bool offen = l.tabelle->active();
+        l.tabelle->setMasterSource(dataSet_, l.masterFeld, l.indexFeld);
+        if (offen)
+            l.tabelle->open();
+    }
+}
+
+void TDatenquelle::LookupBinden(fb::Table& tabelle, const QString& masterFeld, const QString& indexFeld)
+{
+    lookups_.push_back({ &tabelle, masterFeld, indexFeld });
+    tabelle.setMasterSource(dataSet_, masterFeld, indexFeld);
+}
+
+void TDatenquelle::geaendert()
+{
+    if (OnDataChange)
+        OnDataChange();
+}
+
+// ---------------------------------------------------------------- creation
+
+namespace {
+
+void tabelle(fb::Table& t, const char* name)
+{
+    t.setTableName(QString::fromUtf8(name));
+}
+
+// the language of the workstation's templates as a number of SYS_TEXTMODULES.LANGUAGEID
+int vorlagenSprache()
+{
+    QString sprache
+        = ReadINI(TPfade::EinstellungsDatei(), QStringLiteral("System Configuration"), QStringLiteral("GUILanguage"));
+    if (sprache.trimmed().isEmpty())
+        sprache = QStringLiteral("01");
+    bool ok = false;
+    const int n = sprache.trimmed().toInt(&ok);
+    return ok ? n : 1;
+}
+
+QString betragsformat()
+{
+    return Global && Global->Anwendungsparameter ? Global->Anwendungsparameter->Preisformat : QString();
+}
+
+} // namespace
+
+TDataModuleVorgaenge::TDataModuleVorgaenge(fb::Connection& verbindung)
+    : IB_TransactionVorgang(verbindung)
+    , IBOQueryMOV_ORDERS(verbindung, &IB_TransactionVorgang)
+    , IBOQueryDELIVERIES(verbindung, &IB_TransactionVorgang)
+    , IBOQueryMOV_INVOICES(verbindung, &IB_TransactionVorgang)
+    , IBOQueryMAHNUNGEN(verbindung, &IB_TransactionVorgang)
+    , IBOQueryMOV_LETTERS(verbindung, &IB_TransactionVorgang)
+    , IBOQueryMOV_PURCHASE(verbindung, &IB_TransactionVorgang)
+    , IBOQueryMOV_ORDERS_POSITIONS(verbindung, &IB_TransactionVorgang)
+    , IBOQueryMOV_PURCHASE_POSITIONS(verbindung, &IB_TransactionVorgang)
+    , IBOQueryMOV_INVOICES_POSITIONS(verbindung, &IB_TransactionVorgang)
+    , IBOQueryMOV_DELIVERIES_POSITIONS(verbindung, &IB_TransactionVorgang)
+    , IBOTableBAS_CUSTOMERS(verbindung)
+    , IBOTableBAS_CUSTOMERS_CONTACTS(verbindung)
+    , IBOTableSUP_PAYCONDITIONS(verbindung, &IB_TransactionVorgang)
+    , IBOTableSUP_DELCONDITIONS(verbindung, &IB_TransactionVorgang)
+    , IBOTableBAS_EMPLOYEES(verbindung, &IB_TransactionVorgang)
+    , IBOTableSUP_COUNTRIES(verbindung, &IB_TransactionVorgang)
+    , IBOTableSUP_ORDERCATEGORIES(verbindung, &IB_TransactionVorgang)
+    , IBOTableBAS_SUPPLIER(verbindung, &IB_TransactionVorgang)
+    , IBOTableBAS_SUPPLIER_CONTACTS(verbindung, &IB_TransactionVorgang)
+    , IBOTableSUP_ORDERCATEGORIES_Pos(verbindung, &IB_TransactionVorgang)
+    , IBOTableBAS_ARTICLES(verbindung, &IB_TransactionVorgang)
+    , IBOTableSUP_ARTCATEGORIES(verbindung, &IB_TransactionVorgang)
+    , IBOQueryTEMP01(verbindung, &IB_TransactionVorgang)
+    , IBOQueryPrintBAS_CUSTOMERS(verbindung, &IB_TransactionVorgang)
+    , IBOQueryPrintBAS_EMPLOYEES(verbindung, &IB_TransactionVorgang)
+    , IBOQueryMOV_PAYMENTS(verbindung, &IB_TransactionVorgang)
+    , IBOQueryMOV_BANKINGRECORDS(verbindung, &IB_TransactionVorgang)
+    , IBOQuerySYS_TEXTMODULES(verbindung)
+    , IBOQuerySUP_PAYCONDITIONS(verbindung)
+    , IBOQuerySUP_ARTICLES_UNITS(verbindung)
+    , IBOQueryVorgangsnummernAktualisieren(verbindung, &IB_TransactionVorgang)
+    , IB_CursorVorgangsnummernCheck(verbindung)
+    , IB_CursorVorgangsnummernUpDate(verbindung, &IB_TransactionVorgang)
+    , IB_CursorArtikeldaten(verbindung, &IB_TransactionVorgang)
+    , IB_CursorArtikelPreise(verbindung, &IB_TransactionVorgang)
+    , IB_CursorDELIVERYKIND(verbindung, &IB_TransactionVorgang)
+    , IB_CursorAuftragsLieferstatus(verbindung, &IB_TransactionVorgang)
+    , IB_DSQL_Savepoint(verbindung, &IB_TransactionVorgang)
+    , Heute([] { return QDate::currentDate(); })
+    , Startjahr(QDate::currentDate().year())
+    , verbindung_(verbindung)
+{
+    // the document transaction: a snapshot whose writes fail at once on a locked row
+    IB_TransactionVorgang.setIsolation(fb::Isolation::Concurrency);
+    IB_TransactionVorgang.setLockWait(false);
+    IB_TransactionVorgang.afterCommit = [this](fb::Transaction&) { IB_TransactionVorgangAfterCommit(); };
+    IB_TransactionVorgang.onError = [this](const fb::Error& e, bool& raise) { IB_TransactionVorgangError(e, raise); };
+
+    // header queries
+    auto kopf = [](fb::Query& q, const char* sql, const char* generator, bool alleZeilen) {
+        q.setSql(QString::fromUtf8(sql));
+        q.setRequestLive(true);
+        if (generator)
+            q.setGeneratorLinks({ QString::fromUtf8(generator) });
+        q.setFetchWholeRows(alleZeilen);
+    };
+    kopf(IBOQueryMOV_ORDERS, "select * from MOV_ORDERS WHERE ID=:ID", "ID=MOV_ORD_PRIMARYKEY", false);
+    kopf(IBOQueryDELIVERIES, "SELECT * FROM MOV_DELIVERIES WHERE DELNO=:DELNO", "ID=MOV_DEL_PRIMARYKEY", true);
+    kopf(IBOQueryMOV_INVOICES, "SELECT * FROM MOV_INVOICES WHERE ID=:ID", "ID=MOV_INV_PRIMARYKEY", true);
+    kopf(IBOQueryMAHNUNGEN, "SELECT * FROM MOV_INVOICES WHERE ID=:IID", nullptr, true);
+    kopf(IBOQueryMOV_LETTERS, "SELECT * FROM MOV_LETTERS WHERE ID=:ID", "ID=MOV_LETTERS_PRIMARYKEY", true);
+    kopf(IBOQueryMOV_PURCHASE, "select * from MOV_PURCHASE WHERE ID=:ID", "ID=MOV_PUR_PRIMARYKEY", true);
+
+    // line queries
+    IBOQueryMOV_ORDERS_POSITIONS.setSql(
+        SqlZeilen({ "select * ", "from MOV_ORDERS_POSITIONS ", "where ORDERID= :ORDERID ", "order by POSID" }));
+    IBOQueryMOV_ORDERS_POSITIONS.setRequestLive(true);
+    IBOQueryMOV_ORDERS_POSITIONS.setGeneratorLinks({ QStringLiteral("ID=MOV_ORDP_PRIMARYKEY") });
+    IBOQueryMOV_PURCHASE_POSITIONS.setSql(SqlZeilen(
+        { "select * ", "from MOV_PURCHASE_POSITIONS ", "where PURCHASEID= :PURCHASEID  ", "order by POSID" }));
+    IBOQueryMOV_PURCHASE_POSITIONS.setRequestLive(true);
+    IBOQueryMOV_PURCHASE_POSITIONS.setGeneratorLinks({ QStringLiteral("ID=MOV_PURP_PRIMARYKEY") });
+    // invoice and delivery-note lines take article, texts and prices from their order line;
+    // the order's and the order line's keys come as ORDERID and ORDERPOSID
+    IBOQueryMOV_INVOICES_POSITIONS.setSql(SqlZeilen({ "select MOV_INVOICES_POSITIONS.*, MOV_ORDERS.ID as ORDERID,",
+        " MOV_ORDERS.ORDERCATEGORY, MOV_ORDERS.CUSTORDERNO, MOV_ORDERS.CUSTORDDATE,",
+        " MOV_ORDERS.INDIVIDUAL1 as ORDER_INDIVIDUAL1, MOV_ORDERS.INDIVIDUAL2 as ORDER_INDIVIDUAL2,",
+        " MOV_ORDERS.INDIVIDUAL3 as ORDER_INDIVIDUAL3, MOV_ORDERS.INDIVIDUAL4 as ORDER_INDIVIDUAL4,",
+        " MOV_ORDERS.INDIVIDUAL5 as ORDER_INDIVIDUAL5,",
+        " MOV_ORDERS_POSITIONS.ID as ORDERPOSID, MOV_ORDERS_POSITIONS.ARTNO, MOV_ORDERS_POSITIONS.CUSTARTNO,",
+        " MOV_ORDERS_POSITIONS.ARTDESCR, MOV_ORDERS_POSITIONS.UNITCODE, MOV_ORDERS_POSITIONS.PRICENET,",
+        " MOV_ORDERS_POSITIONS.PRICENET_AD, MOV_ORDERS_POSITIONS.PRICEGROSS, MOV_ORDERS_POSITIONS.PRICEGROSS_AD,",
+        " MOV_ORDERS_POSITIONS.TOTALNET, MOV_ORDERS_POSITIONS.TOTALNET_AD, MOV_ORDERS_POSITIONS.TOTALGROSS,",
+        " MOV_ORDERS_POSITIONS.TOTALGROSS_AD, MOV_ORDERS_POSITIONS.DISCPERC, MOV_ORDERS_POSITIONS.DISCOUNT,",
+        " MOV_ORDERS_POSITIONS.REVISIONNO, MOV_ORDERS_POSITIONS.DELDATE as DELDATE_DESIRED,",
+        " MOV_ORDERS_POSITIONS.ADDINFO01, MOV_ORDERS_POSITIONS.ADDINFO02, MOV_ORDERS_POSITIONS.ADDINFO03,",
+        " MOV_ORDERS_POSITIONS.ADDINFO04, MOV_ORDERS_POSITIONS.ADDINFO05,",
+        " MOV_ORDERS_POSITIONS.INPUTVALUE1, MOV_ORDERS_POSITIONS.INPUTVALUE2, MOV_ORDERS_POSITIONS.INPUTVALUE3,",
+        " MOV_ORDERS_POSITIONS.INPUTVALUE4, MOV_ORDERS_POSITIONS.INPUTVALUE5,",
+        " MOV_ORDERS_POSITIONS.INDIVIDUAL1, MOV_ORDERS_POSITIONS.INDIVIDUAL2, MOV_ORDERS_POSITIONS.INDIVIDUAL3,",
+        " MOV_ORDERS_POSITIONS.INDIVIDUAL4, MOV_ORDERS_POSITIONS.INDIVIDUAL5,",
+        " MOV_ORDERS_POSITIONS.WEIGHTSINGLE, MOV_ORDERS_POSITIONS.VOLUMESINGLE, MOV_ORDERS_POSITIONS.PROJECTNOTES",
+        "from MOV_INVOICES_POSITIONS",
+        " inner join MOV_ORDERS_POSITIONS on (MOV_INVOICES_POSITIONS.ORDPOSID = MOV_ORDERS_POSITIONS.ID)",
+        " inner join MOV_ORDERS on (MOV_ORDERS.ID = MOV_ORDERS_POSITIONS.ORDERID)",
+        "where MOV_INVOICES_POSITIONS.INVID = :INVID", "order by MOV_INVOICES_POSITIONS.POSID" }));
+    IBOQueryMOV_INVOICES_POSITIONS.setFetchWholeRows(true);
+    IBOQueryMOV_DELIVERIES_POSITIONS.setSql(SqlZeilen({ "select MOV_DELIVERIES_POSITIONS.*, MOV_ORDERS.ID as ORDERID,",
+        " MOV_ORDERS.ORDERCATEGORY, MOV_ORDERS.PRICEKIND, MOV_ORDERS.VAT1PERC, MOV_ORDERS.VAT2PERC,",
+        " MOV_ORDERS.CUSTORDERNO, MOV_ORDERS.CUSTORDDATE,",
+        " MOV_ORDERS.INDIVIDUAL1 as ORDER_INDIVIDUAL1, MOV_ORDERS.INDIVIDUAL2 as ORDER_INDIVIDUAL2,",
+        " MOV_ORDERS.INDIVIDUAL3 as ORDER_INDIVIDUAL3, MOV_ORDERS.INDIVIDUAL4 as ORDER_INDIVIDUAL4,",
+        " MOV_ORDERS.INDIVIDUAL5 as ORDER_INDIVIDUAL5,",
+        " MOV_ORDERS_POSITIONS.ID as ORDERPOSID, MOV_ORDERS_POSITIONS.ARTID, MOV_ORDERS_POSITIONS.ARTNO,",
+        " MOV_ORDERS_POSITIONS.CUSTARTNO, MOV_ORDERS_POSITIONS.ARTDESCR,",
+        " MOV_ORDERS_POSITIONS.PRICENET, MOV_ORDERS_POSITIONS.PRICENET_AD, MOV_ORDERS_POSITIONS.PRICEGROSS,",
+        " MOV_ORDERS_POSITIONS.PRICEGROSS_AD, MOV_ORDERS_POSITIONS.TOTALNET, MOV_ORDERS_POSITIONS.TOTALNET_AD,",
+        " MOV_ORDERS_POSITIONS.TOTALGROSS, MOV_ORDERS_POSITIONS.TOTALGROSS_AD,",
+        " MOV_ORDERS_POSITIONS.DISCPERC, MOV_ORDERS_POSITIONS.DISCOUNT, MOV_ORDERS_POSITIONS.REVISIONNO,",
+        " MOV_ORDERS_POSITIONS.UNITCODE, MOV_ORDERS_POSITIONS.DELDATE as DELDATE_DESIRED,",
+        " MOV_ORDERS_POSITIONS.ADDINFO01, MOV_ORDERS_POSITIONS.ADDINFO02, MOV_ORDERS_POSITIONS.ADDINFO03,",
+        " MOV_ORDERS_POSITIONS.ADDINFO04, MOV_ORDERS_POSITIONS.ADDINFO05,",
+        " MOV_ORDERS_POSITIONS.INPUTVALUE1, MOV_ORDERS_POSITIONS.INPUTVALUE2, MOV_ORDERS_POSITIONS.INPUTVALUE3,",
+        " MOV_ORDERS_POSITIONS.INPUTVALUE4, MOV_ORDERS_POSITIONS.INPUTVALUE5,",
+        " MOV_ORDERS_POSITIONS.INDIVIDUAL1, MOV_ORDERS_POSITIONS.INDIVIDUAL2, MOV_ORDERS_POSITIONS.INDIVIDUAL3,",
+        " MOV_ORDERS_POSITIONS.INDIVIDUAL4, MOV_ORDERS_POSITIONS.INDIVIDUAL5,",
+        " MOV_ORDERS_POSITIONS.WEIGHTSINGLE, MOV_ORDERS_POSITIONS.VATCODE, MOV_ORDERS_POSITIONS.VOLUMESINGLE,",
+        " MOV_ORDERS_POSITIONS.PROJECTNOTES, MOV_ORDERS_POSITIONS.AMOUNT as ORDERAMOUNT,",
+        " MOV_ORDERS_POSITIONS.DELAMOUNT as ORDERDELAMOUNT", "from MOV_DELIVERIES_POSITIONS",
+        " inner join MOV_ORDERS_POSITIONS on (MOV_DELIVERIES_POSITIONS.ORDPOSID = MOV_ORDERS_POSITIONS.ID)",
+        " inner join MOV_ORDERS on (MOV_ORDERS.ID = MOV_ORDERS_POSITIONS.ORDERID)",
+        "where MOV_DELIVERIES_POSITIONS.DELID = :DELID", "order by MOV_DELIVERIES_POSITIONS.POSID" }));
+    IBOQueryMOV_DELIVERIES_POSITIONS.setFetchWholeRows(true);
+
+    // lookup tables
+    tabelle(IBOTableBAS_CUSTOMERS, "BAS_CUSTOMERS");
+    tabelle(IBOTableBAS_CUSTOMERS_CONTACTS, "BAS_CUSTOMERS_CONTACTS");
+    tabelle(IBOTableSUP_PAYCONDITIONS, "SUP_PAYCONDITIONS");
+    tabelle(IBOTableSUP_DELCONDITIONS, "SUP_DELCONDITIONS");
+    tabelle(IBOTableBAS_EMPLOYEES, "BAS_EMPLOYEES");
+    tabelle(IBOTableSUP_COUNTRIES, "SUP_COUNTRIES");
+    tabelle(IBOTableSUP_ORDERCATEGORIES, "SUP_ORDERCATEGORIES");
+    IBOTableSUP_ORDERCATEGORIES.setReadOnly(true);
+    tabelle(IBOTableBAS_SUPPLIER, "BAS_SUPPLIER");
+    tabelle(IBOTableBAS_SUPPLIER_CONTACTS, "BAS_SUPPLIER_CONTACTS");
+    tabelle(IBOTableSUP_ORDERCATEGORIES_Pos, "SUP_ORDERCATEGORIES");
+    IBOTableSUP_ORDERCATEGORIES_Pos.setReadOnly(true);
+    tabelle(IBOTableBAS_ARTICLES, "BAS_ARTICLES");
+    tabelle(IBOTableSUP_ARTCATEGORIES, "SUP_ARTCATEGORIES");
+    IBOTableSUP_ARTCATEGORIES.setReadOnly(true);
+
+    // further queries
+    IBOQueryPrintBAS_CUSTOMERS.setSql(SqlZeilen({ "SELECT ",
+        " ID, CUSTNO, PHONE1, PHONE2, FAX, EMAIL, DEBITORNO, VATID, NOTES ", " FROM BAS_CUSTOMERS WHERE ID=:CUSTID" }));
+    IBOQueryPrintBAS_EMPLOYEES.setSql(SqlZeilen({ "SELECT ID, SIGNATURE", " FROM BAS_EMPLOYEES WHERE ID=:EMPID" }));
+    // the payment ID is a 32-bit key like every other
+    IBOQueryMOV_PAYMENTS.setSql(
+        QStringLiteral("select ID,  LOCATION, EMPLID, EMPLNAME, PAYDATE, INVID, CUSTID, AMOUNT, NOTES, EDITUSER, "
+                       "EDITDATE from MOV_PAYMENTS where ID=:ID"));
+    IBOQueryMOV_PAYMENTS.setRequestLive(true);
+    IBOQueryMOV_PAYMENTS.setGeneratorLinks({ QStringLiteral("ID=MOV_PAYM_PRIMARYKEY") });
+    IBOQueryMOV_BANKINGRECORDS.setSql(QStringLiteral("SELECT * FROM MOV_BANKINGRECORDS WHERE INVID=:INVID"));
+    IBOQueryMOV_BANKINGRECORDS.setRequestLive(true);
+    IBOQueryMOV_BANKINGRECORDS.setGeneratorLinks({ QStringLiteral("ID=MOV_BANKREC_PRIMARY") });
+    IBOQuerySYS_TEXTMODULES.setSql(SqlZeilen({ "select * ", "from SYS_TEXTMODULES",
+        "where (ID > 0) and (LANGUAGEID=:LANGUAGEID) and (KIND=:KIND)", "order by LABEL;" }));
+    IBOQuerySYS_TEXTMODULES.setRequestLive(true);
+    IBOQuerySYS_TEXTMODULES.setGeneratorLinks({ QStringLiteral("ID=SYS_TXT_PRIMARYKEY") });
+    IBOQuerySUP_PAYCONDITIONS.setSql(
+        QStringLiteral("select ID, LOCATION, KIND, REPEATS, REPEATDAYS, BANKCHARGE FROM SUP_PAYCONDITIONS"));
+    IBOQuerySUP_ARTICLES_UNITS.setSql(SqlZeilen({ "select ID, LABEL", "from SUP_ARTICLES_UNITS ", "order by LABEL" }));
+
+    // cursors
+    IB_CursorArtikeldaten.setSql(QStringLiteral("select * from BAS_ARTICLES where ID=:ARTID"));
+    IB_CursorArtikelPreise.setSql(SqlZeilen({ "select ID, AMOUNT, PRICE, RATELISTID, CUSTID from BAS_ARTICLES_PRICES",
+        " where ((ARTID =:ARTID) and ((CUSTID =:CUSTID) OR (CUSTID =-100)) and ((RATELISTID =:RATELISTID) OR "
+        "(RATELISTID = 0)) and (AMOUNT <=:ANZAHL))",
+        " ORDER BY RATELISTID DESC, CUSTID DESC, AMOUNT DESC" }));
+    IB_CursorDELIVERYKIND.setSql(QStringLiteral("select count(ID) from MOV_DELIVERIES_POSITIONS where "
+                                                "((ID>:AKTDELPOSID) and (ORDPOSID=:AKTORDPOSID))"));
+    IB_CursorAuftragsLieferstatus.setSql(
+        QStringLiteral("select SUM(DELAMOUNT), SUM(AMOUNT) from mov_orders_positions where ORDERID=:ORDERID"));
+
+    // data sources
+    wwDataSourceMOV_ORDERS.SetDataSet(&IBOQueryMOV_ORDERS);
+    wwDataSourceMOV_INVOICES.SetDataSet(&IBOQueryMOV_INVOICES);
+    wwDataSourceMOV_PURCHASE.SetDataSet(&IBOQueryMOV_PURCHASE);
+    wwDataSourceMOV_ORDERS_POSITIONS.SetDataSet(&IBOQueryMOV_ORDERS_POSITIONS);
+    wwDataSourceMOV_INVOICES_POSITIONS.SetDataSet(&IBOQueryMOV_INVOICES_POSITIONS);
+    wwDataSourceMOV_DELIVERIES_POSITIONS.SetDataSet(&IBOQueryMOV_DELIVERIES_POSITIONS);
+    wwDataSourceMOV_PURCHASE_POSITIONS.SetDataSet(&IBOQueryMOV_PURCHASE_POSITIONS);
+    wwDataSourceBAS_CUSTOMERS.SetDataSet(&IBOTableBAS_CUSTOMERS);
+    wwDataSourceBAS_ARTICLES.SetDataSet(&IBOTableBAS_ARTICLES);
+    wwDataSourceTEXTMODULES.SetDataSet(&IBOQuerySYS_TEXTMODULES);
+    wwDataSourceAktuellerVorgangskopf.SetDataSet(&IBOQueryMOV_INVOICES);
+
+    auto kopfLookup = [this](fb::Table& t, const char* feld, const char* index) {
+        wwDataSourceAktuellerVorgangskopf.LookupBinden(t, QString::fromUtf8(feld), QString::fromUtf8(index));
+    };
+    kopfLookup(IBOTableBAS_CUSTOMERS, "CUSTID", "ID");
+    kopfLookup(IBOTableBAS_CUSTOMERS_CONTACTS, "CONTACTID", "ID");
+    kopfLookup(IBOTableSUP_PAYCONDITIONS, "PAYCONDITION", "ID");
+    kopfLookup(IBOTableSUP_DELCONDITIONS, "DELCONDITION", "ID");
+    kopfLookup(IBOTableBAS_EMPLOYEES, "EMPLID", "ID");
+    kopfLookup(IBOTableSUP_COUNTRIES, "COUNTRY", "CODE");
+    kopfLookup(IBOTableSUP_ORDERCATEGORIES, "ORDERCATEGORY", "ID");
+    kopfLookup(IBOTableBAS_SUPPLIER, "SUPPLIERID", "ID");
+    kopfLookup(IBOTableBAS_SUPPLIER_CONTACTS, "CONTACTID", "ID");
+    wwDataSourceMOV_ORDERS_POSITIONS.LookupBinden(IBOTableBAS_ARTICLES, QStringLiteral("ARTID"), QStringLiteral("ID"));
+    wwDataSourceBAS_ARTICLES.LookupBinden(
+        IBOTableSUP_ARTCATEGORIES, QStringLiteral("ARTCATEGORY"), QStringLiteral("ID"));
+
+    // every change of the open document's data marks it changed
+    for (TDatenquelle* q :
+        { &wwDataSourceAktuellerVorgangskopf, &wwDataSourceMOV_ORDERS_POSITIONS, &wwDataSourceMOV_PURCHASE_POSITIONS,
+            &wwDataSourceMOV_INVOICES_POSITIONS, &wwDataSourceMOV_DELIVERIES_POSITIONS })
+        q->OnDataChange = [this] { VorgangGeaendert = true; };
+
+    // open and close of the header queries with the lookups each needs
+    const std::vector<fb::Query*> auftragsLookups { &IBOTableSUP_PAYCONDITIONS, &IBOTableSUP_DELCONDITIONS,
+        &IBOTableBAS_CUSTOMERS, &IBOTableBAS_EMPLOYEES, &IBOTableSUP_COUNTRIES, &IBOTableBAS_CUSTOMERS_CONTACTS,
+        &IBOTableSUP_ORDERCATEGORIES };
+    IBOQueryMOV_ORDERS.beforeOpen = [this, auftragsLookups](fb::Query& q) { kopfOeffnen(q, auftragsLookups, true); };
+    IBOQueryMOV_ORDERS.afterClose = [auftragsLookups](fb::Query&) { schliessen(auftragsLookups); };
+    IBOQueryMOV_ORDERS.beforePost = [this](fb::Query& q) { auftragVorDemBuchen(q); };
+
+    IBOQueryMOV_INVOICES.beforeOpen = [this](fb::Query& q) {
+        kopfOeffnen(q,
+            { &IBOTableSUP_PAYCONDITIONS, &IBOTableBAS_CUSTOMERS, &IBOTableBAS_EMPLOYEES, &IBOTableSUP_COUNTRIES,
+                &IBOTableBAS_CUSTOMERS_CONTACTS, &IBOTableSUP_ORDERCATEGORIES },
+            true);
+    };
+    IBOQueryMOV_INVOICES.afterClose = [this](fb::Query&) {
+        schliessen({ &IBOTableSUP_PAYCONDITIONS, &IBOTableBAS_CUSTOMERS, &IBOTableBAS_EMPLOYEES, &IBOTableSUP_COUNTRIES,
+            &IBOQueryMOV_INVOICES_POSITIONS, &IBOTableBAS_CUSTOMERS_CONTACTS, &IBOTableSUP_ORDERCATEGORIES });
+    };
+    IBOQueryMOV_INVOICES.beforePost = [this](fb::Query& q) { rechnungVorDemBuchen(q); };
+
+    IBOQueryDELIVERIES.beforeOpen = [this, auftragsLookups](fb::Query& q) { kopfOeffnen(q, auftragsLookups, false); };
+    IBOQueryDELIVERIES.afterClose = [auftragsLookups](fb::Query&) { schliessen(auftragsLookups); };
+
+    const std::vector<fb::Query*> mahnungsLookups { &IBOTableSUP_PAYCONDITIONS, &IBOQuerySUP_PAYCONDITIONS,
+        &IBOTableBAS_CUSTOMERS, &IBOTableBAS_EMPLOYEES, &IBOTableSUP_COUNTRIES, &IBOTableBAS_CUSTOMERS_CONTACTS,
+        &IBOTableSUP_ORDERCATEGORIES };
+    IBOQueryMAHNUNGEN.beforeOpen = [this, mahnungsLookups](fb::Query& q) { kopfOeffnen(q, mahnungsLookups, false); };
+    IBOQueryMAHNUNGEN.afterClose = [mahnungsLookups](fb::Query&) { schliessen(mahnungsLookups); };
+
+    IBOQueryMOV_LETTERS.beforeOpen = [this](fb::Query& q) {
+        kopfOeffnen(q,
+            { &IBOTableBAS_CUSTOMERS, &IBOTableBAS_EMPLOYEES, &IBOTableSUP_COUNTRIES, &IBOTableBAS_CUSTOMERS_CONTACTS },
+            false);
+        briefeVorDemOeffnen();
+    };
+    IBOQueryMOV_LETTERS.afterClose = [this](fb::Query&) {
+        schliessen({ &IBOTableBAS_CUSTOMERS, &IBOTableBAS_EMPLOYEES, &IBOTableSUP_COUNTRIES,
+            &IBOTableBAS_CUSTOMERS_CONTACTS, &IBOQuerySYS_TEXTMODULES });
+    };
+
+    IBOQueryMOV_PURCHASE.beforeOpen = [this](fb::Query& q) {
+        kopfOeffnen(q, { &IBOTableBAS_EMPLOYEES, &IBOTableSUP_COUNTRIES }, true);
+    };
+    IBOQueryMOV_PURCHASE.afterOpen = [this](fb::Query&) {
+        IBOTableBAS_SUPPLIER.open();
+        IBOTableBAS_SUPPLIER_CONTACTS.open();
+    };
+    IBOQueryMOV_PURCHASE.afterClose = [this](fb::Query&) {
+        schliessen(
+            { &IBOTableSUP_PAYCONDITIONS, &IBOTableSUP_DELCONDITIONS, &IBOTableBAS_SUPPLIER, &IBOTableBAS_EMPLOYEES,
+                &IBOTableSUP_COUNTRIES, &IBOQueryMOV_PURCHASE_POSITIONS, &IBOTableBAS_SUPPLIER_CONTACTS });
+    };
+
+    // line queries: the unit names while lines are open, the order category of invoice and
+    // delivery-note lines
+    for (fb::Query* q :
+        { &IBOQueryMOV_ORDERS_POSITIONS, &IBOQueryMOV_INVOICES_POSITIONS, &IBOQueryMOV_DELIVERIES_POSITIONS }) {
+        q->afterOpen = [this](fb::Query&) { IBOQuerySUP_ARTICLES_UNITS.open(); };
+        q->afterClose = [this](fb::Query&) { IBOQuerySUP_ARTICLES_UNITS.close(); };
+    }
+    for (fb::Query* q : { &IBOQueryMOV_INVOICES_POSITIONS, &IBOQueryMOV_DELIVERIES_POSITIONS }) {
+        q->beforeOpen = [this](fb::Query& p) { positionenVorDemOeffnen(p); };
+        q->afterClose = [this](fb::Query&) {
+            IBOQuerySUP_ARTICLES_UNITS.close();
+            IBOTableSUP_ORDERCATEGORIES_Pos.close();
+        };
+    }
+    IBOTableBAS_ARTICLES.afterOpen = [this](fb::Query&) { IBOTableSUP_ARTCATEGORIES.open(); };
+    IBOTableBAS_ARTICLES.beforeClose = [this](fb::Query&) { IBOTableSUP_ARTCATEGORIES.close(); };
+}
+
+TDataModuleVorgaenge::~TDataModuleVorgaenge()
+{
+    try {
+        if (IB_CursorArtikelPreise.prepared())
+            IB_CursorArtikelPreise.unprepare();
+    } catch (const fb::Error&) {
+        // the connection is already gone: nothing is left to release
+    }
+}
+
+void TDataModuleVorgaenge::VorgangsstatusZuruecksetzen()
+{
+    Vorgangsart = vaKeiner;
+    AktuelleTextbausteinArt = tbKeine;
+    AuftragID = AuftragNr = 0;
+    LieferscheinID = LieferscheinNr = 0;
+    RechnungID = RechnungNr = 0;
+    BriefID = 0;
+    KundeID = 0;
+    KundeRabatt = 0;
+    KundeMwstFrei = false;
+    KundePreislisteID = 0;
+    LieferantID = 0;
+    LieferantRabatt = 0;
+    LieferantMwstFrei = false;
+    BestellungID = BestellungNr = 0;
+    VorgangFestgeschrieben = false;
+    PositionenBearbeitbar = false;
+}
+
+// ---------------------------------------------------------------- query events
+
+void TDataModuleVorgaenge::kopfOeffnen(fb::Query& kopf, const std::vector<fb::Query*>& lookups, bool betragsformate)
+{
+    if (betragsformate) {
+        const QString format = betragsformat();
+        for (const char* feld : { "TOTALNET", "TOTALGROSS" }) {
+            fb::Field f = kopf.findField(QString::fromUtf8(feld));
+            if (f.isValid())
+                f.def().displayFormat = format;
+        }
+    }
+    for (fb::Query* q : lookups)
+        q->open();
+}
+
+void TDataModuleVorgaenge::schliessen(const std::vector<fb::Query*>& queries)
+{
+    for (fb::Query* q : queries)
+        q->close();
+}
+
+void TDataModuleVorgaenge::briefeVorDemOeffnen()
+{
+    IBOQuerySYS_TEXTMODULES.close();
+    IBOQuerySYS_TEXTMODULES.paramByName(QStringLiteral("LANGUAGEID")).setInteger(vorlagenSprache());
+    IBOQuerySYS_TEXTMODULES.paramByName(QStringLiteral("KIND")).setInteger(AktuelleTextbausteinArt);
+    IBOQuerySYS_TEXTMODULES.open();
+}
+
+void TDataModuleVorgaenge::positionenVorDemOeffnen(fb::Query& positionen)
+{
+    IBOTableSUP_ORDERCATEGORIES_Pos.close();
+    IBOTableSUP_ORDERCATEGORIES_Pos.setMasterSource(&positionen, QStringLiteral("ORDERCATEGORY"), QStringLiteral("ID"));
+    IBOTableSUP_ORDERCATEGORIES_Pos.open();
+}
+
+// The delivery state of an order from its lines as stored (a quote keeps its own).
+void TDataModuleVorgaenge::auftragVorDemBuchen(fb::Query& kopf)
+{
+    if (Vorgangsart == vaAngebot)
+        return;
+    fb::Cursor& c = IB_CursorAuftragsLieferstatus;
+    struct Schliessen
+    {
+        fb::Cursor& c;
+        ~Schliessen() { c.close(); }
+    } schliessen { c };
+    c.paramByName(QStringLiteral("ORDERID")).setInteger(kopf.fieldByName(QStringLiteral("ID")).asInteger());
+    c.open();
+    const double geliefert = mySimpleRoundTo(c.eof() ? 0.0 : c.fields(0).asDouble(), -2);
+    const double bestellt = mySimpleRoundTo(c.eof() ? 0.0 : c.fields(1).asDouble(), -2);
+    int status = lsNochZuLiefern;
+    if (geliefert > 0)
+        status = geliefert != bestellt ? lsTeilweiseGeliefert : lsKomplettGeliefert;
+    kopf.fieldByName(QStringLiteral("ORDERDELSTATE")).setInteger(status);
+}
+
+// Failed direct-debit attempts are counted only for invoices paid by direct debit.
+void TDataModuleVorgaenge::rechnungVorDemBuchen(fb::Query& kopf)
+{
+    constexpr int Lastschrift = 3;
+    fb::Table& bedingung = IBOTableSUP_PAYCONDITIONS;
+    const bool lastschrift = bedingung.active() && !bedingung.isEmpty()
+        && bedingung.fieldByName(QStringLiteral("KIND")).asInteger() == Lastschrift;
+    fb::Field versuche = kopf.fieldByName(QStringLiteral("ATTEMPTSFAIL"));
+    if (lastschrift) {
+        if (versuche.isNull())
+            versuche.setInteger(0);
+    } else if (!versuche.isNull()) {
+        versuche.clear();
+    }
+}
+
+// ---------------------------------------------------------------- transaction events
+
+void TDataModuleVorgaenge::IB_TransactionVorgangError(const fb::Error& fehler, bool& ausloesen)
+{
+    if (fehler.code() == fb::isc::lock_conflict && SperrpruefungAktiv) {
+        ausloesen = false;
+        DatensatzInBearbeitungErkannt = true;
+    } else {
+        ausloesen = true;
+    }
+}
+
+void TDataModuleVorgaenge::IB_TransactionVorgangAfterCommit()
+{
+    VorgangFestgeschrieben = true;
+    VorgangGeaendert = false;
+}
+
+// ---------------------------------------------------------------- in-use probes
+
+bool TDataModuleVorgaenge::probe(
+    fb::Transaction* transaktion, bool refresh, const std::function<void(fb::Statement&)>& ausfuehren)
+{
+    fb::Transaction& t = transaktionOder(transaktion);
+    if (refresh && &t == &IB_TransactionVorgang)
+        IB_TransactionVorgang.refresh(true);
+
+    fb::Statement s(verbindung_, &t);
+    using Fehlerbehandlung = std::function<void(const fb::Error&, bool&)>;
+    // the transaction's own handler comes back afterwards, also when an error passes
+    struct Aufraeumen
+    {
+        TDataModuleVorgaenge& m;
+        fb::Transaction& t;
+        Fehlerbehandlung vorher;
+        ~Aufraeumen()
+        {
+            m.SperrpruefungAktiv = false;
+            t.onError = std::move(vorher);
+        }
+    } aufraeumen { *this, t, t.onError };
+    t.onError = [this](const fb::Error& e, bool& raise) { IB_TransactionVorgangError(e, raise); };
+    DatensatzInBearbeitungErkannt = false;
+    SperrpruefungAktiv = true;
+    ausfuehren(s);
+    return DatensatzInBearbeitungErkannt;
+}
+
+namespace {
+
+// a no-op update that takes the write lock of the rows; a lock conflict is recorded
+void sperren(fb::Statement& s, const char* sql, const char* parameter, const QVariant& wert)
+{
+    s.setSql(QString::fromUtf8(sql));
+    s.paramByName(QString::fromUtf8(parameter)).setValue(wert);
+    s.execute();
+}
+
+} // namespace
+
+bool TDataModuleVorgaenge::RechnungDatenSatzInBearbeitung(int id, fb::Transaction* transaktion, bool refresh)
+{
+    return probe(transaktion, refresh, [id](fb::Statement& s) {
+        sperren(s,
+            "UPDATE MOV_ORDERS SET LOCATION=LOCATION WHERE ORDERNO IN (SELECT ORDERNO FROM MOV_INVOICES_POSITIONS "
+            "WHERE INVID=:INVID);",
+            "INVID", id);
+        sperren(s,
+            "UPDATE MOV_DELIVERIES SET LOCATION=LOCATION WHERE DELNO IN (SELECT DELNO FROM MOV_INVOICES_POSITIONS "
+            "WHERE INVID=:INVID);",
+            "INVID", id);
+        sperren(s, "UPDATE MOV_INVOICES SET LOCATION=LOCATION WHERE ID=:INVID;", "INVID", id);
+    });
+}
+
+bool TDataModuleVorgaenge::AuftragDatenSatzInBearbeitung(int id, fb::Transaction* transaktion, bool refresh)
+{
+    return probe(transaktion, refresh, [id](fb::Statement& s) {
+        s.setSql(QStringLiteral("SELECT ORDERNO FROM MOV_ORDERS WHERE ID=:ORDERID"));
+        s.paramByName(QStringLiteral("ORDERID")).setInteger(id);
+        QVariant nummer;
+        if (s.execute() && s.hasRow())
+            nummer = s.fields(0).value();
+        sperren(s,
+            "UPDATE MOV_DELIVERIES SET LOCATION=LOCATION WHERE ID IN (SELECT DELID FROM MOV_DELIVERIES_POSITIONS "
+            "WHERE ORDERNO=:ORDERNO);",
+            "ORDERNO", nummer);
+        sperren(s,
+            "UPDATE MOV_INVOICES SET LOCATION=LOCATION WHERE ID IN (SELECT INVID FROM MOV_INVOICES_POSITIONS WHERE "
+            "ORDERNO=:ORDERNO);",
+            "ORDERNO", nummer);
+        sperren(s, "UPDATE MOV_ORDERS SET LOCATION=LOCATION WHERE ID=:ORDERID;", "ORDERID", id);
+    });
+}
+
+bool TDataModuleVorgaenge::LieferscheinDatenSatzInBearbeitung(int id, fb::Transaction* transaktion, bool refresh)
+{
+    return probe(transaktion, refresh,
+        [id](fb::Statement& s) { sperren(s, "UPDATE MOV_DELIVERIES SET LOCATION=LOCATION WHERE ID=:ID;", "ID", id); });
+}
+
+bool TDataModuleVorgaenge::BriefDatenSatzInBearbeitung(int id, fb::Transaction* transaktion, bool refresh)
+{
+    return probe(transaktion, refresh,
+        [id](fb::Statement& s) { sperren(s, "UPDATE MOV_LETTERS SET LOCATION=LOCATION WHERE ID=:ID;", "ID", id); });
+}
+
+bool TDataModuleVorgaenge::BestellungDatenSatzInBearbeitung(int id, fb::Transaction* transaktion, bool refresh)
+{
+    return probe(transaktion, refresh,
+        [id](fb::Statement& s) { sperren(s, "UPDATE MOV_PURCHASE SET LOCATION=LOCATION WHERE ID=:ID;", "ID", id); });
+}
+
+// ---------------------------------------------------------------- savepoints
+
+bool TDataModuleVorgaenge::SavepointNameZulaessig(const QString& name)
+{
+    static const std::array<const char*, 14> namen { "Angebot", "Auftrag", "Lieferschein", "Rechnung", "Bestellung",
+        "RPos", "LPos", "BPos", "FormAdresse", "Artikelwahl", "VorgangSerie", "Artikel", "LieferantenZuordnung",
+        "PAYMENT_EDIT" };
+    for (const char* n : namen)
+        if (name == QLatin1String(n))
+            return true;
+    return false;
+}
+
+void TDataModuleVorgaenge::savepointAusfuehren(const QString& anweisung, const QString& name)
+{
+    if (!SavepointNameZulaessig(name))
+        throw fb::Error(QStringLiteral("Unbekannter Sicherungspunkt: ") + name);
+    IB_DSQL_Savepoint.setSql(anweisung + name);
+    IB_DSQL_Savepoint.execute();
+}
+
+void TDataModuleVorgaenge::SavepointSetzen(const QString& name)
+{
+    savepointAusfuehren(QStringLiteral("SAVEPOINT "), name);
+}
+
+void TDataModuleVorgaenge::SavepointFreigeben(const QString& name)
+{
+    savepointAusfuehren(QStringLiteral("RELEASE SAVEPOINT "), name);
+}
+
+void TDataModuleVorgaenge::SavepointZuruecksetzen(const QString& name)
+{
+    savepointAusfuehren(QStringLiteral("ROLLBACK to "), name);
+}
+
+// ---------------------------------------------------------------- start-up
+
+namespace uDataModuleVorgaenge {
+
+int DataModuleVorgaengeErzeugen()
+{
+    try {
+        if (!DataModuleMain)
+            throw std::runtime_error("Das Hauptdatenmodul ist nicht vorhanden.");
+        if (!DataModuleVorgaenge)
+            DataModuleVorgaenge = new TDataModuleVorgaenge(DataModuleMain->IB_ConnectionMain);
+        return 1;
+    } catch (const std::exception& e) {
+        ui::showMessage({ ui::Icon::Error, QStringLiteral("Verbindungsfehler..."), QString::fromUtf8(e.what()),
+            ui::buttons(ui::Ok) });
+        return 255;
+    }
+}
+
+void DataModuleVorgaengeFreigeben()
+{
+    DataModuleVorgangsFunktionenFreigeben();
+    delete DataModuleVorgaenge;
+    DataModuleVorgaenge = nullptr;
+}
+
+} // namespace uDataModuleVorgaenge

@@ -1,0 +1,277 @@
+#pragma once
+// The sales-document engine: the one data module through which quotes, orders, delivery
+// notes, invoices, letters, dunning letters and purchase orders are opened, locked,
+// numbered and totalled. It owns the document transaction, one header query per header
+// table and one per line table, the lookup tables that follow the open header, the small
+// cursors of numbering, prices and delivery states, the savepoint statement and the state
+// of the open document.
+#include "platform/fb/Connection.h"
+#include "platform/fb/Query.h"
+#include "platform/fb/Statement.h"
+#include "platform/fb/Transaction.h"
+#include "velmaro/documents/engine/uVorgangsTypen.h"
+
+#include <QDate>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <functional>
+#include <vector>
+
+// Services of later subsystems that the engine calls. Each is filled by its subsystem
+// when that is linked into the program; the comment says what an empty slot means.
+struct TVorgaengeDienste
+{
+    // The formula interpreter: evaluates formel with the variables bound (names and values
+    // of equal number); 1 evaluated (wert holds the value), 252 an error of the formula,
+    // 254 names and values differ in number, 255 an exception (meldung holds its text).
+    // Empty: 255.
+    std::function<int(const QStringList& namen, const QList<double>& werte, const QString& formel,
+        QString& ergebnisText, QString& meldung, double& wert)>
+        Rechnen;
+};
+TVorgaengeDienste& VorgaengeDienste();
+
+// A data source: the data set that lookups and change events follow. The engine points
+// one of them at the header query of whichever document is open.
+class TDatenquelle : private fb::DataSetObserver
+{
+public:
+    explicit TDatenquelle(fb::Query* dataSet = nullptr);
+    ~TDatenquelle() override;
+    TDatenquelle(const TDatenquelle&) = delete;
+    TDatenquelle& operator=(const TDatenquelle&) = delete;
+
+    fb::Query* DataSet() const { return dataSet_; }
+    // points the source (and every lookup that follows it) at another data set
+    void SetDataSet(fb::Query* dataSet);
+    // a lookup table that follows masterFeld of the source's data set by its indexFeld
+    void LookupBinden(fb::Table& tabelle, const QString& masterFeld, const QString& indexFeld);
+    // the data set opened, moved to another row or a field changed
+    std::function<void()> OnDataChange;
+
+private:
+    void geaendert();
+    void dataSetOpened(fb::Query&) override { geaendert(); }
+    void dataSetScrolled(fb::Query&) override { geaendert(); }
+    void dataSetRefreshed(fb::Query&) override { geaendert(); }
+    void dataSetFieldChanged(fb::Query&, int) override { geaendert(); }
+    void dataSetDestroyed(fb::Query&) override { dataSet_ = nullptr; }
+
+    struct Lookup
+    {
+        fb::Table* tabelle;
+        QString masterFeld, indexFeld;
+    };
+    fb::Query* dataSet_ = nullptr;
+    std::vector<Lookup> lookups_;
+};
+
+class TDataModuleVorgaenge
+{
+public:
+    // binds every component to the connection; nothing is opened
+    explicit TDataModuleVorgaenge(fb::Connection& verbindung);
+    ~TDataModuleVorgaenge();
+    TDataModuleVorgaenge(const TDataModuleVorgaenge&) = delete;
+    TDataModuleVorgaenge& operator=(const TDataModuleVorgaenge&) = delete;
+
+    fb::Connection& Verbindung() const { return verbindung_; }
+
+    // --- the document transaction (snapshot, no waiting for locks) -----------------------
+    fb::Transaction IB_TransactionVorgang;
+
+    // --- header queries (live) ------------------------------------------------------------
+    fb::Query IBOQueryMOV_ORDERS; // quotes and orders by ID
+    fb::Query IBOQueryDELIVERIES; // delivery notes by DELNO
+    fb::Query IBOQueryMOV_INVOICES;
+    fb::Query IBOQueryMAHNUNGEN; // the invoice behind a dunning letter, by IID
+    fb::Query IBOQueryMOV_LETTERS;
+    fb::Query IBOQueryMOV_PURCHASE;
+
+    // --- line queries -----------------------------------------------------------------------
+    fb::Query IBOQueryMOV_ORDERS_POSITIONS; // live
+    fb::Query IBOQueryMOV_PURCHASE_POSITIONS; // live
+    fb::Query IBOQueryMOV_INVOICES_POSITIONS; // joined with the order line and order
+    fb::Query IBOQueryMOV_DELIVERIES_POSITIONS; // joined with the order line and order
+
+    // --- lookup tables following the open header or a line ------------------------------
+    fb::Table IBOTableBAS_CUSTOMERS;
+    fb::Table IBOTableBAS_CUSTOMERS_CONTACTS;
+    fb::Table IBOTableSUP_PAYCONDITIONS;
+    fb::Table IBOTableSUP_DELCONDITIONS;
+    fb::Table IBOTableBAS_EMPLOYEES;
+    fb::Table IBOTableSUP_COUNTRIES;
+    fb::Table IBOTableSUP_ORDERCATEGORIES;
+    fb::Table IBOTableBAS_SUPPLIER;
+    fb::Table IBOTableBAS_SUPPLIER_CONTACTS;
+    fb::Table IBOTableSUP_ORDERCATEGORIES_Pos;
+    fb::Table IBOTableBAS_ARTICLES;
+    fb::Table IBOTableSUP_ARTCATEGORIES;
+
+    // --- further queries --------------------------------------------------------------------
+    fb::Query IBOQueryTEMP01; // scratch query of the operations
+    fb::Query IBOQueryPrintBAS_CUSTOMERS;
+    fb::Query IBOQueryPrintBAS_EMPLOYEES;
+    fb::Query IBOQueryMOV_PAYMENTS;
+    fb::Query IBOQueryMOV_BANKINGRECORDS;
+    fb::Query IBOQuerySYS_TEXTMODULES;
+    fb::Query IBOQuerySUP_PAYCONDITIONS;
+    fb::Query IBOQuerySUP_ARTICLES_UNITS;
+
+    // --- cursors and statements -------------------------------------------------------------
+    fb::Statement IBOQueryVorgangsnummernAktualisieren; // renumbering, in the caller's transaction
+    fb::Statement IB_CursorVorgangsnummernCheck; // connection's default transaction
+    fb::Statement IB_CursorVorgangsnummernUpDate; // document or the caller's transaction
+    fb::Cursor IB_CursorArtikeldaten;
+    fb::Cursor IB_CursorArtikelPreise; // prepared on first use, kept prepared
+    fb::Cursor IB_CursorDELIVERYKIND;
+    fb::Cursor IB_CursorAuftragsLieferstatus;
+    fb::Statement IB_DSQL_Savepoint;
+
+    // --- data sources -------------------------------------------------------------------------
+    TDatenquelle wwDataSourceMOV_ORDERS;
+    TDatenquelle wwDataSourceMOV_INVOICES;
+    TDatenquelle wwDataSourceMOV_PURCHASE;
+    TDatenquelle wwDataSourceMOV_ORDERS_POSITIONS;
+    TDatenquelle wwDataSourceMOV_INVOICES_POSITIONS;
+    TDatenquelle wwDataSourceMOV_DELIVERIES_POSITIONS;
+    TDatenquelle wwDataSourceMOV_PURCHASE_POSITIONS;
+    TDatenquelle wwDataSourceBAS_CUSTOMERS;
+    TDatenquelle wwDataSourceBAS_ARTICLES;
+    TDatenquelle wwDataSourceTEXTMODULES;
+    // the header query of the open document (at creation the invoices)
+    TDatenquelle wwDataSourceAktuellerVorgangskopf;
+
+    // --- the state of the open document (0 means none) -----------------------------------
+    TVorgangsart Vorgangsart = vaKeiner;
+    unsigned char AktuelleTextbausteinArt = tbKeine;
+    int AuftragID = 0, AuftragNr = 0;
+    int LieferscheinID = 0, LieferscheinNr = 0;
+    int RechnungID = 0, RechnungNr = 0;
+    int BriefID = 0;
+    int KundeID = 0;
+    double KundeRabatt = 0;
+    bool KundeMwstFrei = false;
+    int KundePreislisteID = 0;
+    int LieferantID = 0;
+    double LieferantRabatt = 0;
+    bool LieferantMwstFrei = false;
+    int BestellungID = 0, BestellungNr = 0;
+    bool Rechnung1zu1 = false;
+    bool PositionenBearbeitbar = false;
+    bool DatenEinfaerben = false;
+    bool TextbausteinWechselAktiv = false;
+    QVariant BriefTextAnfang, BriefTextEnde;
+    QString EMailEmpfaenger;
+    bool PreisMengenGenau = false;
+    bool VorgangGeaendert = false;
+    bool VorgangFestgeschrieben = false;
+    bool RechnungNeuAktiv = false;
+    bool VorzeichenGewechselt = false;
+    bool DatensatzInBearbeitungErkannt = false;
+    bool SperrpruefungAktiv = false;
+    // the grid that shows the open order's lines (refreshed after delivery dates changed)
+    void* PositionenAnsicht = nullptr;
+
+    // Clears what an operation clears when it opens a document and when it ends: every ID,
+    // number, customer and supplier field, the kind, the category, the committed flag and
+    // whether lines are edited directly.
+    void VorgangsstatusZuruecksetzen();
+
+    // --- clock of the numbering -----------------------------------------------------------
+    // today's date (schemes 3 and 4 read it at each call)
+    std::function<QDate()> Heute;
+    // the calendar year of the start-up (scheme 2 uses it until the program ends)
+    int Startjahr = 0;
+
+    // --- in-use probes ------------------------------------------------------------------------
+    // true when another user holds one of the probed rows. Without a transaction the
+    // document transaction is used; refresh commits it first for a fresh snapshot. Rows
+    // probed without conflict stay locked by the transaction until it ends.
+    bool RechnungDatenSatzInBearbeitung(int id, fb::Transaction* transaktion = nullptr, bool refresh = false);
+    bool AuftragDatenSatzInBearbeitung(int id, fb::Transaction* transaktion = nullptr, bool refresh = false);
+    bool LieferscheinDatenSatzInBearbeitung(int id, fb::Transaction* transaktion = nullptr, bool refresh = false);
+    bool BriefDatenSatzInBearbeitung(int id, fb::Transaction* transaktion = nullptr, bool refresh = false);
+    bool BestellungDatenSatzInBearbeitung(int id, fb::Transaction* transaktion = nullptr, bool refresh = false);
+
+    // --- savepoints in the document transaction (names of the fixed list only) -------------
+    void SavepointSetzen(const QString& name);
+    void SavepointFreigeben(const QString& name);
+    void SavepointZuruecksetzen(const QString& name);
+    static bool SavepointNameZulaessig(const QString& name);
+
+    // --- events of the document transaction --------------------------------------------------
+    // swallows the lock conflict while a probe runs and records it; raises everything else
+    void IB_TransactionVorgangError(const fb::Error& fehler, bool& ausloesen);
+    void IB_TransactionVorgangAfterCommit();
+
+    // --- numbering ------------------------------------------------------------------------------
+    // The next number of the kind, leaving out the document id (0 for a new one); -100 when
+    // the range of the scheme is full (after the message), 0 for an unknown scheme.
+    int NaechsteAngebotsnummerErmitteln(int id);
+    int NaechsteAuftragsnummerErmitteln(int id);
+    int NaechsteLieferscheinnummerErmitteln(int id);
+    int NaechsteRechnungsnummerErmitteln(int id);
+    int NaechsteBestellnummerErmitteln(int id);
+    // true when another committed row of the kind (quote, order, delivery note, invoice,
+    // purchase order) has the number; raises for another kind
+    bool VorgangsnummerDoppelt(TVorgangsart art, int nummer, int id);
+    // copy a changed number into the lines that carry it; false when a statement failed
+    bool UpdateAngebotsnummer(int neu, int angebotID, fb::Transaction* transaktion = nullptr);
+    bool UpdateAuftragsnummer(int alt, int neu, int auftragID, bool lieferscheinPositionen, bool rechnungsPositionen,
+        fb::Transaction* transaktion = nullptr);
+    // lieferscheinID above 0 limits the invoice lines to those of that delivery note
+    bool UpdateLieferscheinnummer(
+        int alt, int neu, bool rechnungsPositionen, fb::Transaction* transaktion = nullptr, int lieferscheinID = 0);
+    bool UpdateBestellnummer(int neu, int bestellungID, fb::Transaction* transaktion = nullptr);
+    // after a batch of new documents: gives the document id a fresh number when another
+    // document of its category (1 quote, 2 order, 3 delivery note, 4 invoice, 7 purchase
+    // order) already has it; false when the renumbering failed (the number is then kept)
+    bool PruefeVorgangsNummern(int kategorie, int& nummer, fb::Transaction* transaktion, int id);
+
+    // --- prices, quantities and the invoice total ---------------------------------------------
+    // the sales unit price of the article for the customer and quantity; 0 without a price row
+    double ArtikelPreisHolen(int artikelID, int kundeID, double menge);
+    // the line quantity from the article's quantity formula and the five input values
+    double MengenVerechnen(
+        int artikelID, double menge, double wert1, double wert2, double wert3, double wert4, double wert5);
+    // computes and stores the invoice totals; the new gross total
+    double Rechnung_GesamtwertBerechnen(int rechnungID, fb::Transaction* transaktion);
+    // rounds the amount to 0.05 when the Swiss rounding setting is on
+    bool EvtlSchweizerRundungAnwenden(double& betrag);
+
+private:
+    bool probe(fb::Transaction* transaktion, bool refresh, const std::function<void(fb::Statement&)>& ausfuehren);
+    void savepointAusfuehren(const QString& anweisung, const QString& name);
+    fb::Transaction& transaktionOder(fb::Transaction* t) { return t ? *t : IB_TransactionVorgang; }
+
+    // header and line query events
+    void kopfOeffnen(fb::Query& kopf, const std::vector<fb::Query*>& lookups, bool betragsformate);
+    static void schliessen(const std::vector<fb::Query*>& queries);
+    void briefeVorDemOeffnen();
+    void auftragVorDemBuchen(fb::Query& kopf);
+    void rechnungVorDemBuchen(fb::Query& kopf);
+    void positionenVorDemOeffnen(fb::Query& positionen);
+
+    // numbering
+    struct Nummernkreis;
+    int naechsteNummer(const Nummernkreis& kreis, int id);
+    int optionAlsZahl(int option, int vorgabe);
+
+    fb::Connection& verbindung_;
+};
+
+// the one engine of the program (created at start-up, never replaced)
+extern TDataModuleVorgaenge* DataModuleVorgaenge;
+
+// Start-up slots of the engine (the program's entry fills the core's hooks with them).
+namespace uDataModuleVorgaenge {
+// creates DataModuleVorgaenge on the main data module's connection: 1, or 255 after
+// showing the error under "Verbindungsfehler..."
+int DataModuleVorgaengeErzeugen();
+// frees DataModuleVorgaenge and the document functions module
+void DataModuleVorgaengeFreigeben();
+} // namespace uDataModuleVorgaenge

@@ -1,0 +1,319 @@
+#include "velmaro/documents/engine/uDataModuleVorgangsFunktionen.h"
+
+#include "platform/ui/core/Message.h"
+#include "platform/ui/core/ScreenCursor.h"
+#include "velmaro/core/MyMathRoutines.h"
+#include "velmaro/core/uDataModuleMain.h"
+#include "velmaro/core/uUN_Standardmeldungen.h"
+#include "velmaro/documents/engine/uDataModuleVorgaenge.h"
+#include "velmaro/documents/engine/uPositionsBetraege.h"
+#include "velmaro/documents/engine/uSqlZeilen.h"
+
+#include <array>
+#include <functional>
+
+TDataModuleVorgangsFunktionen* DataModuleVorgangsFunktionen = nullptr;
+
+namespace {
+
+const QString CRLF = QStringLiteral("\r\n");
+
+} // namespace
+
+TDataModuleVorgangsFunktionen::TDataModuleVorgangsFunktionen(fb::Connection& verbindung)
+    : IB_TransactionVorgangsfunktionen(verbindung)
+    , IBOQueryAuftragsSummenJeMwst(verbindung)
+    , IBOQueryAuftragsSummeRohgewinn(verbindung)
+    , IBOQueryRechnungsSummenJeMwst(verbindung)
+    , IBOQueryRechnungSummeRohgewinn(verbindung)
+    , IBOQueryBestellungSummenJeMwst(verbindung)
+{
+    IB_TransactionVorgangsfunktionen.setIsolation(fb::Isolation::Concurrency);
+    IBOQueryAuftragsSummenJeMwst.setSql(
+        QStringLiteral("select sum(TOTALNET_AD) as PositionssummeNetto, sum(TOTALGROSS_AD) as PositionssummeBrutto "
+                       "from MOV_ORDERS_POSITIONS where ((ORDERID = :ORDERID) and (VATCODE=:VTC))"));
+    IBOQueryAuftragsSummeRohgewinn.setSql(QStringLiteral(
+        "select sum(TOTALGROSSPROFIT) as Positionssumme from MOV_ORDERS_POSITIONS where (ORDERID = :ORDERID)"));
+    IBOQueryRechnungsSummenJeMwst.setSql(SqlZeilen(
+        { "SELECT MOV_INVOICES_POSITIONS.ID, (MOV_INVOICES_POSITIONS.AMOUNT * MOV_ORDERS_POSITIONS.PRICENET_AD) as "
+          "PositionssummeNetto, (MOV_INVOICES_POSITIONS.AMOUNT * MOV_ORDERS_POSITIONS.PRICEGROSS_AD) as "
+          "PositionssummeBrutto",
+            "FROM MOV_INVOICES_POSITIONS INNER JOIN MOV_ORDERS_POSITIONS ON MOV_INVOICES_POSITIONS.ORDPOSID = "
+            "MOV_ORDERS_POSITIONS.ID",
+            "  where ((MOV_INVOICES_POSITIONS.INVID=:INVID) AND (MOV_ORDERS_POSITIONS.VATCODE=:VTC))" }));
+    IBOQueryRechnungSummeRohgewinn.setSql(QStringLiteral(
+        "select sum(TOTALGROSSPROFIT) as Positionssumme from MOV_INVOICES_POSITIONS where (INVID = :INVID)"));
+    IBOQueryBestellungSummenJeMwst.setSql(
+        QStringLiteral("select sum(TOTAL_AD) as Positionssumme from MOV_PURCHASE_POSITIONS where ((PURCHASEID = "
+                       ":PURCHASEID) and (VATCODE=:VTC))"));
+}
+
+bool DataModuleVorgangsFunktionenBereitstellen()
+{
+    if (DataModuleVorgangsFunktionen)
+        return true;
+    try {
+        if (!DataModuleMain)
+            throw std::runtime_error("Das Hauptdatenmodul ist nicht vorhanden.");
+        DataModuleVorgangsFunktionen = new TDataModuleVorgangsFunktionen(DataModuleMain->IB_ConnectionMain);
+        return true;
+    } catch (const std::exception& e) {
+        ui::showMessage({ ui::Icon::None, StandardmeldungenAnwendungsname(),
+            QStringLiteral("Fehler beim Erzeugen von DataModuleVorgangsFunktionen!") + CRLF
+                + QStringLiteral("Meldung: ") + QString::fromUtf8(e.what()),
+            ui::buttons(ui::Ok) });
+        return false;
+    }
+}
+
+void DataModuleVorgangsFunktionenFreigeben()
+{
+    delete DataModuleVorgangsFunktionen;
+    DataModuleVorgangsFunktionen = nullptr;
+}
+
+// ---------------------------------------------------------------- totals
+
+namespace {
+
+// closes the statements when a totals routine ends, also after an exception
+struct Schliessen
+{
+    std::vector<fb::Cursor*> cursors;
+    ~Schliessen()
+    {
+        for (fb::Cursor* c : cursors)
+            c->close();
+    }
+};
+
+double cent(double betrag)
+{
+    return mySimpleRoundTo(betrag, -2);
+}
+
+// the field of the current row, NULL as 0
+double wert(fb::Cursor& c, const char* feld)
+{
+    if (c.eof())
+        return 0;
+    fb::Field f = c.fieldByName(QString::fromUtf8(feld));
+    return f.isNull() ? 0 : f.asDouble();
+}
+
+void fehler(const char* routine, const std::exception& e)
+{
+    MeldungAnzeigen(QStringLiteral("In der Funktion uDataModuleVorgangsFunktionen.") + QString::fromUtf8(routine)
+        + QStringLiteral(" ist ein Fehler aufgetreten!") + CRLF + QStringLiteral("Meldung: ")
+        + QString::fromUtf8(e.what()));
+}
+
+TDataModuleVorgangsFunktionen& modul()
+{
+    if (!DataModuleVorgangsFunktionen)
+        throw std::runtime_error("DataModuleVorgangsFunktionen ist nicht vorhanden.");
+    return *DataModuleVorgangsFunktionen;
+}
+
+// gross profit of the lines, the net total when none is stored
+double rohgewinn(fb::Cursor& c, fb::Transaction& t, const char* parameter, int id, double netto)
+{
+    c.setTransaction(&t);
+    c.paramByName(QString::fromUtf8(parameter)).setInteger(id);
+    c.open();
+    const bool leer = c.eof() || c.fields(0).isNull();
+    const double summe = leer ? netto : c.fields(0).asDouble();
+    c.close();
+    return summe;
+}
+
+// totals per VAT code into net and gross, both rounded to cents
+struct JeMwst
+{
+    std::array<double, 3> netto {}, brutto {};
+};
+
+void bruttoUndMwst(const JeMwst& s, bool mwstFrei, double& mwst1, double& mwst2, double& netto, double& brutto)
+{
+    netto = s.netto[0] + s.netto[1] + s.netto[2];
+    if (mwstFrei) {
+        brutto = netto;
+        mwst1 = 0;
+        mwst2 = 0;
+    } else {
+        brutto = s.brutto[0] + s.brutto[1] + s.brutto[2];
+        mwst1 = s.brutto[1] - s.netto[1];
+        mwst2 = s.brutto[2] - s.netto[2];
+    }
+    SchweizerRundungAnwenden(brutto, SchweizerRundungEingeschaltet());
+}
+
+} // namespace
+
+namespace {
+
+// Totals of quotes, orders and invoices: the net and gross sums per VAT code (filled by
+// jeCode for codes 0 to 2, rounded to cents), then gross, VAT and gross profit
+int summenJeMwst(const char* routine, fb::Transaction& t, int id, bool mwstFrei,
+    fb::Cursor TDataModuleVorgangsFunktionen::*jeMwst, fb::Cursor TDataModuleVorgangsFunktionen::*rohgewinnSumme,
+    const char* parameter, const std::function<void(fb::Cursor&, JeMwst&, size_t code)>& jeCode, double& mwst1,
+    double& mwst2, double& netto, double& brutto, double& rohgewinnAus)
+{
+    DataModuleVorgangsFunktionenBereitstellen();
+    try {
+        TDataModuleVorgangsFunktionen& m = modul();
+        fb::Cursor& c = m.*jeMwst;
+        Schliessen schliessen { { &c, &(m.*rohgewinnSumme) } };
+        c.setTransaction(&t);
+        JeMwst s;
+        for (int code = 0; code <= 2; ++code) {
+            c.close();
+            c.paramByName(QString::fromUtf8(parameter)).setInteger(id);
+            c.paramByName(QStringLiteral("VTC")).setInteger(code);
+            jeCode(c, s, size_t(code));
+        }
+        double n = 0, b = 0, v1 = 0, v2 = 0;
+        bruttoUndMwst(s, mwstFrei, v1, v2, n, b);
+        const double r = rohgewinn(m.*rohgewinnSumme, t, parameter, id, n);
+        mwst1 = v1;
+        mwst2 = v2;
+        netto = n;
+        brutto = b;
+        rohgewinnAus = r;
+        return 1;
+    } catch (const std::exception& e) {
+        fehler(routine, e);
+        return 255;
+    }
+}
+
+} // namespace
+
+int SummenBerechnen_AngebotAuftrag(fb::Transaction& transaktion, int auftragID, bool mwstFrei, double& mwst1,
+    double& mwst2, double& netto, double& brutto, double& rohgewinnSumme)
+{
+    return summenJeMwst(
+        "SummenBerechnen_AngebotAuftrag", transaktion, auftragID, mwstFrei,
+        &TDataModuleVorgangsFunktionen::IBOQueryAuftragsSummenJeMwst,
+        &TDataModuleVorgangsFunktionen::IBOQueryAuftragsSummeRohgewinn, "ORDERID",
+        [](fb::Cursor& c, JeMwst& s, size_t code) {
+            c.open();
+            s.netto[code] = cent(wert(c, "PositionssummeNetto"));
+            s.brutto[code] = cent(wert(c, "PositionssummeBrutto"));
+        },
+        mwst1, mwst2, netto, brutto, rohgewinnSumme);
+}
+
+int SummenBerechnen_Rechnung(fb::Transaction& transaktion, int rechnungID, bool mwstFrei, double& mwst1, double& mwst2,
+    double& netto, double& brutto, double& rohgewinnSumme)
+{
+    return summenJeMwst(
+        "SummenBerechnen_Rechnung", transaktion, rechnungID, mwstFrei,
+        &TDataModuleVorgangsFunktionen::IBOQueryRechnungsSummenJeMwst,
+        &TDataModuleVorgangsFunktionen::IBOQueryRechnungSummeRohgewinn, "INVID",
+        [](fb::Cursor& c, JeMwst& s, size_t code) {
+            // each line is rounded to cents before it is added
+            for (c.open(); !c.eof(); c.next()) {
+                s.netto[code] += cent(wert(c, "PositionssummeNetto"));
+                s.brutto[code] += cent(wert(c, "PositionssummeBrutto"));
+            }
+            s.netto[code] = cent(s.netto[code]);
+            s.brutto[code] = cent(s.brutto[code]);
+        },
+        mwst1, mwst2, netto, brutto, rohgewinnSumme);
+}
+
+int SummenBerechnen_Bestellung(fb::Transaction& transaktion, int bestellungID, bool mwstFrei, double mwstSatz1,
+    double mwstSatz2, double& mwst1, double& mwst2, double& netto, double& brutto)
+{
+    DataModuleVorgangsFunktionenBereitstellen();
+    try {
+        TDataModuleVorgangsFunktionen& m = modul();
+        Schliessen schliessen { { &m.IBOQueryBestellungSummenJeMwst } };
+        fb::Cursor& c = m.IBOQueryBestellungSummenJeMwst;
+        c.setTransaction(&transaktion);
+        std::array<double, 3> summe {};
+        for (int code = 0; code <= 2; ++code) {
+            c.close();
+            c.paramByName(QStringLiteral("PURCHASEID")).setInteger(bestellungID);
+            c.paramByName(QStringLiteral("VTC")).setInteger(code);
+            c.open();
+            summe[size_t(code)] = cent(wert(c, "Positionssumme"));
+        }
+        // the VAT is rounded to cents like every other total
+        const double v1 = mwstFrei ? 0 : cent(summe[1] / 100 * mwstSatz1);
+        const double v2 = mwstFrei ? 0 : cent(summe[2] / 100 * mwstSatz2);
+        const double n = summe[0] + summe[1] + summe[2];
+        double b = n + v1 + v2;
+        SchweizerRundungAnwenden(b, SchweizerRundungEingeschaltet());
+        mwst1 = v1;
+        mwst2 = v2;
+        netto = n;
+        brutto = b;
+        return 1;
+    } catch (const std::exception& e) {
+        fehler("SummenBerechnen_Bestellung", e);
+        return 255;
+    }
+}
+
+// ---------------------------------------------------------------- terms
+
+namespace {
+
+fb::Transaction& dokumentTransaktion(fb::Transaction* t)
+{
+    if (t)
+        return *t;
+    if (!DataModuleVorgaenge)
+        throw std::runtime_error("DataModuleVorgaenge ist nicht vorhanden.");
+    return DataModuleVorgaenge->IB_TransactionVorgang;
+}
+
+constexpr int KeineKondition = -1000;
+
+} // namespace
+
+int KonditionNachNamenErmitteln(fb::Transaction* transaktion, int art, const QString& name, bool standardGewuenscht)
+{
+    ui::WaitCursor sanduhr;
+    try {
+        fb::Transaction& t = dokumentTransaktion(transaktion);
+        fb::Cursor c(t.connection(), &t);
+        c.setSql(QStringLiteral("select ID, LABEL ")
+            + (art == 1 ? QStringLiteral("from SUP_DELCONDITIONS ") : QStringLiteral("from SUP_PAYCONDITIONS "))
+            + QStringLiteral("where UPPER(LABEL) = :LABEL"));
+        c.paramByName(QStringLiteral("LABEL")).setString(name.toUpper());
+        c.open();
+        int id = c.eof() ? KeineKondition : c.fieldByName(QStringLiteral("ID")).asInteger();
+        c.close();
+        if (id == KeineKondition && standardGewuenscht && DataModuleMain) {
+            bool ok = false;
+            const int standard = DataModuleMain->HoleOptionsWert(art == 1 ? 6 : 7).trimmed().toInt(&ok);
+            id = ok ? standard : KeineKondition;
+        }
+        return id;
+    } catch (const std::exception&) {
+        // a term that cannot be looked up counts as not found
+        return KeineKondition;
+    }
+}
+
+int StandardKonditionZuIDHolen(fb::Transaction* transaktion, int art, int partnerArt, int partnerID)
+{
+    try {
+        fb::Transaction& t = dokumentTransaktion(transaktion);
+        fb::Cursor c(t.connection(), &t);
+        c.setSql((art == 1 ? QStringLiteral("select ID, DELCONDITIONS ") : QStringLiteral("select ID, PAYCONDITIONS "))
+            + (partnerArt == 1 ? QStringLiteral("from BAS_CUSTOMERS ") : QStringLiteral("from BAS_SUPPLIER "))
+            + QStringLiteral("where ID = :ID"));
+        c.paramByName(QStringLiteral("ID")).setInteger(partnerID);
+        c.open();
+        const int id = c.eof() ? KeineKondition : c.fields(1).asInteger();
+        c.close();
+        return id;
+    } catch (const std::exception&) {
+        // a partner that cannot be read counts as missing
+        return KeineKondition;
+    }
+}

@@ -1,0 +1,378 @@
+// Document numbers: the next number of a kind by its scheme, the duplicate test, the copy of
+// a changed number into the lines and the renumbering of a batch of new documents. Numbers
+// are read from the committed rows (no counter), so duplicates are tested again on saving.
+#include "velmaro/documents/engine/uDataModuleVorgaenge.h"
+
+#include "platform/ui/core/Message.h"
+#include "velmaro/core/uDataModuleMain.h"
+
+struct TDataModuleVorgaenge::Nummernkreis
+{
+    int schemaOption, startOption, stellenOption;
+    const char* hoechsteNummer; // the highest number of the kind, :ID left out
+    const char* bereich; // the highest number in (:MIN_x, :MAX_x], :ID left out
+    const char* spalte; // names the range parameters
+    const char* nomen; // the documents in the range-full message
+};
+
+namespace {
+
+const QString CRLF = QStringLiteral("\r\n");
+
+void bereichVoll(int schema, const char* nomen)
+{
+    const QString weitere
+        = QStringLiteral("Um weitere ") + QString::fromUtf8(nomen) + QStringLiteral(" erfassen zu können, müssen Sie ");
+    QString rat;
+    if (schema == nkJahr)
+        rat = weitere + QStringLiteral("die einfache fortlaufende Nummerierung wählen.");
+    else if (schema == nkTag)
+        rat = weitere
+            + QStringLiteral("entweder die einfache fortlaufende Nummerierung wählen oder morgen weitermachen.");
+    else
+        rat = weitere
+            + QStringLiteral(
+                "entweder die einfache fortlaufende Nummerierung wählen oder nächsten Monat weitermachen.");
+    ui::showMessage({ ui::Icon::Warning, QStringLiteral("Maximale Zahl erreicht..."),
+        QStringLiteral("Maximale Zahl für diesen Nummernkreis ist erreicht worden!") + CRLF + CRLF + rat,
+        ui::buttons(ui::Ok) });
+}
+
+// a number of at most ten digits written as text; false when it does not fit 32 bits
+bool alsZahl(const QString& text, int& zahl)
+{
+    bool ok = false;
+    const qint64 n = text.toLongLong(&ok);
+    if (!ok || n > std::numeric_limits<int>::max() || n < std::numeric_limits<int>::min())
+        return false;
+    zahl = int(n);
+    return true;
+}
+
+QString zweistellig(int n)
+{
+    return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0'));
+}
+
+} // namespace
+
+int TDataModuleVorgaenge::optionAlsZahl(int option, int vorgabe)
+{
+    try {
+        if (!DataModuleMain)
+            return vorgabe;
+        bool ok = false;
+        const int n = DataModuleMain->HoleOptionsWert(option).trimmed().toInt(&ok);
+        return ok ? n : vorgabe;
+    } catch (const std::exception&) {
+        // an option that cannot be read counts as not set
+        return vorgabe;
+    }
+}
+
+int TDataModuleVorgaenge::naechsteNummer(const Nummernkreis& kreis, int id)
+{
+    const int schema = optionAlsZahl(kreis.schemaOption, nkTag);
+    const QString spalte = QString::fromUtf8(kreis.spalte);
+
+    // the highest number in a range: NULL when there is none
+    auto hoechsteImBereich = [&](qint64 min, qint64 max) -> QVariant {
+        fb::Statement s(verbindung_);
+        s.setSql(QString::fromUtf8(kreis.bereich));
+        s.paramByName(QStringLiteral("MIN_") + spalte).setInt64(min);
+        s.paramByName(QStringLiteral("MAX_") + spalte).setInt64(max);
+        s.paramByName(QStringLiteral("ID")).setInteger(id);
+        s.execute();
+        return s.hasRow() ? s.fields(0).value() : QVariant();
+    };
+
+    switch (schema) {
+    case nkFortlaufend: {
+        const int start = optionAlsZahl(kreis.startOption, 0);
+        fb::Statement s(verbindung_);
+        s.setSql(QString::fromUtf8(kreis.hoechsteNummer));
+        s.paramByName(QStringLiteral("ID")).setInteger(id);
+        s.execute();
+        const int hoechste = s.hasRow() && !s.fields(0).isNull() ? s.fields(0).asInteger() : 0;
+        return hoechste >= start ? hoechste + 1 : start;
+    }
+    case nkJahr: {
+        int stellen = optionAlsZahl(kreis.stellenOption, 4);
+        // more digits would not fit a 32-bit number
+        if (stellen < 1 || stellen > 6)
+            stellen = 4;
+        const QString erste = QString(stellen - 1, QLatin1Char('0')) + QLatin1Char('1');
+        const QString jahr = QString::number(Startjahr);
+        const qint64 min = (jahr + QString(stellen, QLatin1Char('0'))).toLongLong();
+        const qint64 max = (jahr + QString(stellen, QLatin1Char('9'))).toLongLong();
+        const QVariant nr = hoechsteImBereich(min, max);
+        if (!nr.isNull() && nr.toLongLong() == max) {
+            bereichVoll(schema, kreis.nomen);
+            return NummernkreisVoll;
+        }
+        int ergebnis = 0;
+        if (nr.isNull()) {
+            alsZahl(jahr + erste, ergebnis);
+            return ergebnis;
+        }
+        const QString text = nr.toString();
+        bool ok = false;
+        const int nrJahr = text.left(4).toInt(&ok);
+        if (!ok)
+            alsZahl(QString::number(Heute().year()) + erste, ergebnis);
+        else if (nrJahr < Startjahr)
+            alsZahl(jahr + erste, ergebnis);
+        else
+            ergebnis = nr.toInt() + 1;
+        return ergebnis;
+    }
+    case nkTag:
+    case nkMonat: {
+        // the date (or month) followed by a counter of two (four) digits; it starts again at 1
+        // on the next day (in the next month)
+        const QDate heute = Heute();
+        const bool tag = schema == nkTag;
+        const int stellen = tag ? 2 : 4;
+        const QString prefix
+            = QString::number(heute.year()) + zweistellig(heute.month()) + (tag ? zweistellig(heute.day()) : QString());
+        const qint64 max = (prefix + QString(stellen, QLatin1Char('9'))).toLongLong();
+        const QVariant nr = hoechsteImBereich((prefix + QString(stellen, QLatin1Char('0'))).toLongLong(), max);
+        if (!nr.isNull() && nr.toLongLong() == max) {
+            bereichVoll(schema, kreis.nomen);
+            return NummernkreisVoll;
+        }
+        int ergebnis = 0;
+        alsZahl(prefix + QString(stellen - 1, QLatin1Char('0')) + QLatin1Char('1'), ergebnis);
+        if (nr.isNull())
+            return ergebnis;
+        const QString text = nr.toString();
+        const QDate datum(text.left(4).toInt(), text.mid(4, 2).toInt(), tag ? text.mid(6, 2).toInt() : heute.day());
+        if (!datum.isValid() || heute > datum)
+            return ergebnis;
+        return nr.toInt() + 1;
+    }
+    default:
+        return 0;
+    }
+}
+
+int TDataModuleVorgaenge::NaechsteAngebotsnummerErmitteln(int id)
+{
+    static const Nummernkreis kreis { 27, 29, 39,
+        "select MAX(ORDERNO) as VORGNR from MOV_ORDERS where (ORDERTYPE = 1) and ID <> :ID",
+        "select MAX(ORDERNO) as VORGNR from MOV_ORDERS where (ORDERNO > :MIN_ORDERNO) and (ORDERNO <= :MAX_ORDERNO) "
+        "and (ORDERTYPE = 1) and ID <> :ID",
+        "ORDERNO", "Angebote" };
+    return naechsteNummer(kreis, id);
+}
+
+int TDataModuleVorgaenge::NaechsteAuftragsnummerErmitteln(int id)
+{
+    static const Nummernkreis kreis { 30, 32, 41,
+        "select MAX(ORDERNO) as VORGNR from MOV_ORDERS where (ORDERTYPE = 2) and (ID <> :ID)",
+        "select MAX(ORDERNO) as VORGNR from MOV_ORDERS where (ORDERNO > :MIN_ORDERNO) and (ORDERNO <= :MAX_ORDERNO) "
+        "and (ORDERTYPE = 2) and (ID <> :ID)",
+        "ORDERNO", "Aufträge" };
+    return naechsteNummer(kreis, id);
+}
+
+int TDataModuleVorgaenge::NaechsteLieferscheinnummerErmitteln(int id)
+{
+    static const Nummernkreis kreis { 33, 35, 43, "select MAX(DELNO) as VORGNR from MOV_DELIVERIES where (ID <> :ID)",
+        "select MAX(DELNO) as VORGNR from MOV_DELIVERIES where (DELNO > :MIN_DELNO) and (DELNO <= :MAX_DELNO) and "
+        "(ID <> :ID)",
+        "DELNO", "Lieferscheine" };
+    return naechsteNummer(kreis, id);
+}
+
+int TDataModuleVorgaenge::NaechsteRechnungsnummerErmitteln(int id)
+{
+    static const Nummernkreis kreis { 36, 38, 45, "select MAX(INVNO) as VORGNR from MOV_INVOICES where (ID <> :ID)",
+        "select MAX(INVNO) as VORGNR from MOV_INVOICES where (INVNO > :MIN_INVNO) and (INVNO <= :MAX_INVNO) and (ID "
+        "<> :ID)",
+        "INVNO", "Rechnungen" };
+    return naechsteNummer(kreis, id);
+}
+
+int TDataModuleVorgaenge::NaechsteBestellnummerErmitteln(int id)
+{
+    static const Nummernkreis kreis { 3, 4, 5, "select MAX(PURCHASENO) as VORGNR from MOV_PURCHASE where ID <> :ID",
+        "select MAX(PURCHASENO) as VORGNR from MOV_PURCHASE where (PURCHASENO > :MIN_PURCHASENO) and (PURCHASENO <= "
+        ":MAX_PURCHASENO) and (ID <> :ID)",
+        "PURCHASENO", "Bestellungen" };
+    return naechsteNummer(kreis, id);
+}
+
+bool TDataModuleVorgaenge::VorgangsnummerDoppelt(TVorgangsart art, int nummer, int id)
+{
+    const char* sql = nullptr;
+    switch (art) {
+    case vaAngebot:
+        sql = "SELECT ID FROM MOV_ORDERS WHERE (ORDERNO=:VNO AND ID<>:VID AND ORDERTYPE=1)";
+        break;
+    case vaAuftrag:
+        sql = "SELECT ID FROM MOV_ORDERS WHERE (ORDERNO=:VNO AND ID<>:VID AND ORDERTYPE=2)";
+        break;
+    case vaLieferschein:
+        sql = "SELECT ID FROM MOV_DELIVERIES WHERE (DELNO=:VNO AND ID<>:VID)";
+        break;
+    case vaRechnung:
+        sql = "SELECT ID FROM MOV_INVOICES WHERE (INVNO=:VNO AND ID<>:VID)";
+        break;
+    case vaBestellung:
+        sql = "SELECT ID FROM MOV_PURCHASE WHERE (PURCHASENO=:VNO AND ID<>:VID)";
+        break;
+    default:
+        throw fb::Error(QStringLiteral("VorgangsnummerDoppelt: keine Nummer für die Vorgangsart %1").arg(int(art)));
+    }
+    fb::Statement& s = IB_CursorVorgangsnummernCheck;
+    s.setSql(QString::fromUtf8(sql));
+    s.paramByName(QStringLiteral("VNO")).setInteger(nummer);
+    s.paramByName(QStringLiteral("VID")).setInteger(id);
+    s.execute();
+    return s.hasRow();
+}
+
+// ---------------------------------------------------------------- cascade into the lines
+
+namespace {
+
+// runs the statements in order with the parameters bound; false when one raised
+bool kaskade(fb::Statement& s, fb::Transaction& t, const std::vector<std::pair<QString, TParameterListe>>& schritte)
+{
+    try {
+        s.setTransaction(&t);
+        for (const auto& [sql, params] : schritte) {
+            s.setSql(sql);
+            for (const auto& [name, wert] : params)
+                s.paramByName(name).setValue(wert);
+            s.execute();
+        }
+        return true;
+    } catch (const std::exception&) {
+        // the caller rolls back to its savepoint and reports the routine by name
+        return false;
+    }
+}
+
+} // namespace
+
+bool TDataModuleVorgaenge::UpdateAngebotsnummer(int neu, int angebotID, fb::Transaction* transaktion)
+{
+    return kaskade(IB_CursorVorgangsnummernUpDate, transaktionOder(transaktion),
+        { { QStringLiteral("UPDATE MOV_ORDERS_POSITIONS SET ORDERNO=:VNO WHERE ORDERID=:VID"),
+            { { QStringLiteral("VNO"), neu }, { QStringLiteral("VID"), angebotID } } } });
+}
+
+// Delivery-note and invoice lines are found by the old number and, since quotes and a
+// duplicate order may share that number, only where they point at a line of this order.
+bool TDataModuleVorgaenge::UpdateAuftragsnummer(int alt, int neu, int auftragID, bool lieferscheinPositionen,
+    bool rechnungsPositionen, fb::Transaction* transaktion)
+{
+    std::vector<std::pair<QString, TParameterListe>> schritte {
+        { QStringLiteral("UPDATE MOV_ORDERS_POSITIONS SET ORDERNO=:VNO WHERE ORDERID=:VID"),
+            { { QStringLiteral("VNO"), neu }, { QStringLiteral("VID"), auftragID } } }
+    };
+    const TParameterListe params { { QStringLiteral("VNO"), neu }, { QStringLiteral("VNO_OLD"), alt },
+        { QStringLiteral("VID"), auftragID } };
+    if (lieferscheinPositionen)
+        schritte.push_back({ QStringLiteral("UPDATE MOV_DELIVERIES_POSITIONS SET ORDERNO=:VNO WHERE ORDERNO=:VNO_OLD "
+                                            "AND ORDPOSID IN (SELECT ID FROM MOV_ORDERS_POSITIONS WHERE ORDERID=:VID)"),
+            params });
+    if (rechnungsPositionen)
+        schritte.push_back({ QStringLiteral("UPDATE MOV_INVOICES_POSITIONS SET ORDERNO=:VNO WHERE ORDERNO=:VNO_OLD "
+                                            "AND ORDPOSID IN (SELECT ID FROM MOV_ORDERS_POSITIONS WHERE ORDERID=:VID)"),
+            params });
+    return kaskade(IB_CursorVorgangsnummernUpDate, transaktionOder(transaktion), schritte);
+}
+
+bool TDataModuleVorgaenge::UpdateLieferscheinnummer(
+    int alt, int neu, bool rechnungsPositionen, fb::Transaction* transaktion, int lieferscheinID)
+{
+    if (!rechnungsPositionen)
+        return true;
+    TParameterListe params { { QStringLiteral("VNO"), neu }, { QStringLiteral("VNO_OLD"), alt } };
+    QString sql = QStringLiteral("UPDATE MOV_INVOICES_POSITIONS SET DELNO=:VNO WHERE DELNO=:VNO_OLD");
+    if (lieferscheinID > 0) {
+        sql += QStringLiteral(" AND DELPOSID IN (SELECT ID FROM MOV_DELIVERIES_POSITIONS WHERE DELID=:VID)");
+        params.push_back({ QStringLiteral("VID"), lieferscheinID });
+    }
+    return kaskade(IB_CursorVorgangsnummernUpDate, transaktionOder(transaktion), { { sql, params } });
+}
+
+bool TDataModuleVorgaenge::UpdateBestellnummer(int neu, int bestellungID, fb::Transaction* transaktion)
+{
+    return kaskade(IB_CursorVorgangsnummernUpDate, transaktionOder(transaktion),
+        { { QStringLiteral("UPDATE MOV_PURCHASE_POSITIONS SET PURCHASENO=:VNO WHERE PURCHASEID=:VID"),
+            { { QStringLiteral("VNO"), neu }, { QStringLiteral("VID"), bestellungID } } } });
+}
+
+// ---------------------------------------------------------------- renumbering a batch
+
+bool TDataModuleVorgaenge::PruefeVorgangsNummern(int kategorie, int& nummer, fb::Transaction* transaktion, int id)
+{
+    fb::Transaction& t = transaktionOder(transaktion);
+    fb::Statement& s = IBOQueryVorgangsnummernAktualisieren;
+    s.setTransaction(&t);
+    try {
+        TVorgangsart art;
+        std::function<int()> naechste;
+        QString sql, feld;
+        std::function<bool(int alt, int neu)> kaskadieren;
+        switch (kategorie) {
+        case tbAngebot:
+            art = vaAngebot;
+            naechste = [&] { return NaechsteAngebotsnummerErmitteln(id); };
+            sql = QStringLiteral("update MOV_ORDERS set ORDERNO=:ORDERNO where ID=:ID");
+            feld = QStringLiteral("ORDERNO");
+            kaskadieren = [&](int, int neu) { return UpdateAngebotsnummer(neu, id, &t); };
+            break;
+        case tbAuftrag:
+            art = vaAuftrag;
+            naechste = [&] { return NaechsteAuftragsnummerErmitteln(id); };
+            sql = QStringLiteral("update MOV_ORDERS set ORDERNO=:ORDERNO where ID=:ID");
+            feld = QStringLiteral("ORDERNO");
+            kaskadieren = [&](int alt, int neu) { return UpdateAuftragsnummer(alt, neu, id, true, true, &t); };
+            break;
+        case tbLieferschein:
+            art = vaLieferschein;
+            naechste = [&] { return NaechsteLieferscheinnummerErmitteln(id); };
+            sql = QStringLiteral("update MOV_DELIVERIES set DELNO=:DELNO where ID=:ID");
+            feld = QStringLiteral("DELNO");
+            kaskadieren = [&](int alt, int neu) { return UpdateLieferscheinnummer(alt, neu, true, &t, id); };
+            break;
+        case tbRechnung:
+            art = vaRechnung;
+            naechste = [&] { return NaechsteRechnungsnummerErmitteln(id); };
+            sql = QStringLiteral("update MOV_INVOICES set INVNO=:INVNO where ID=:ID");
+            feld = QStringLiteral("INVNO");
+            kaskadieren = [](int, int) { return true; };
+            break;
+        case tbBestellung:
+            art = vaBestellung;
+            naechste = [&] { return NaechsteBestellnummerErmitteln(id); };
+            sql = QStringLiteral("update MOV_PURCHASE set PURCHASENO=:PURCHASENO where ID=:ID");
+            feld = QStringLiteral("PURCHASENO");
+            kaskadieren = [&](int, int neu) { return UpdateBestellnummer(neu, id, &t); };
+            break;
+        default:
+            return true;
+        }
+        if (!VorgangsnummerDoppelt(art, nummer, id))
+            return true;
+        const int neu = naechste();
+        if (neu == NummernkreisVoll)
+            return false;
+        s.setSql(sql);
+        s.paramByName(feld).setInteger(neu);
+        s.paramByName(QStringLiteral("ID")).setInteger(id);
+        s.execute();
+        if (!kaskadieren(nummer, neu))
+            return false;
+        nummer = neu;
+        return true;
+    } catch (const std::exception&) {
+        // the caller reports the failed renumbering; the number stays as it was
+        return false;
+    }
+}
