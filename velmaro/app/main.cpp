@@ -6,6 +6,7 @@
 #include "velmaro/core/uGlobalTeile.h"
 #include "velmaro/dbadmin/uFormUpdateVerarbeitung.h"
 #include "velmaro/dbadmin/uUpdateKontext.h"
+#include "velmaro/documents/engine/uDataModuleVorgaenge.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -37,5 +38,7 @@ bool schemaAktualisieren()
 int main(int argc, char** argv)
 {
     DataModuleMainDienste().VersionPruefen = schemaAktualisieren;
+    AnwendungsstartDienste().DataModuleVorgaengeErzeugen = uDataModuleVorgaenge::DataModuleVorgaengeErzeugen;
+    AnwendungsstartDienste().DataModuleVorgaengeFreigeben = uDataModuleVorgaenge::DataModuleVorgaengeFreigeben;
     return VelmaroProgramm(argc, argv);
 }
