@@ -105,7 +105,7 @@ Query::Query(Connection& connection, Transaction* transaction)
 
 Query::~Query()
 {
-    closeResultSet();
+    cursor_.close();
     if (masterLink_ && masterLink_->master)
         masterLink_->master->removeObserver(masterLink_.get());
     for (DataSetObserver* o : std::vector<DataSetObserver*>(observers_))
@@ -169,37 +169,16 @@ uint8_t* Query::newRow()
     return chunks_.back().get() + rowLength_ * chunkUsed_++;
 }
 
-void Query::closeResultSet()
-{
-    if (rs_) {
-        try {
-            api::call([&](api::Status& st) {
-                rs_->close(&st);
-                return 0;
-            });
-            rs_ = nullptr;
-        } catch (const Error&) {
-        }
-        if (rs_)
-            rs_->release();
-        rs_ = nullptr;
-    }
-    if (openIn_) {
-        openIn_->detach(this);
-        openIn_ = nullptr;
-    }
-}
-
 bool Query::fetchOne()
 {
-    if (!rs_)
+    if (!cursor_)
         return false;
     uint8_t* slot = spare_ ? spare_ : newRow();
     spare_ = nullptr;
-    int r = api::callWith(fetchStatus(), [&](api::Status& st) { return rs_->fetchNext(&st, slot); });
+    int r = api::callWith(fetchStatus(), [&](api::Status& st) { return cursor_.get()->fetchNext(&st, slot); });
     if (r != IStatus::RESULT_OK) {
         spare_ = slot;
-        closeResultSet();
+        cursor_.close();
         return false;
     }
     if (!blobColumns_.empty())
@@ -213,7 +192,7 @@ bool Query::fetchOne()
 int Query::fetchMore(int n)
 {
     const int before = rowCount();
-    while (rs_ && rowCount() - before < n)
+    while (cursor_ && rowCount() - before < n)
         if (!fetchOne())
             break;
     const int added = rowCount() - before;
@@ -225,7 +204,7 @@ int Query::fetchMore(int n)
 void Query::fetchAll()
 {
     const int before = rowCount();
-    while (rs_ && fetchOne()) { }
+    while (cursor_ && fetchOne()) { }
     const int added = rowCount() - before;
     if (added > 0)
         notify([&](DataSetObserver* o) { o->dataSetRowsFetched(*this, before, added); });
@@ -298,18 +277,18 @@ void Query::open()
         rowLength_ = (outLength_ + 7u) & ~7u;
         ITransaction* t = transaction().handle();
         bindInput(t);
-        rs_ = api::call(
-            [&](api::Status& st) { return stmt_->openCursor(&st, t, inMeta_, inBuf_.data(), outMeta_, 0); });
-        openIn_ = &transaction();
-        openIn_->attach(this);
+        cursor_.open(ResultSetHandle(api::call([&](api::Status& st) {
+            return stmt_->openCursor(&st, t, inMeta_, inBuf_.data(), outMeta_, 0);
+        })),
+            transaction());
     });
     if (!ok)
         return;
     state_ = DataSetState::Browse;
     resetFilterView();
     if (fetchWhole_)
-        while (rs_ && fetchOne()) { }
-    while (rs_ && rowCount() == 0 && fetchOne()) { }
+        while (cursor_ && fetchOne()) { }
+    while (cursor_ && rowCount() == 0 && fetchOne()) { }
     recNo_ = rowCount() > 0 ? 0 : -1;
     eof_ = bof_ = rowCount() == 0;
     bof_ = true;
@@ -330,7 +309,7 @@ void Query::close()
         beforeClose(*this);
     if (state_ == DataSetState::Edit || state_ == DataSetState::Insert)
         state_ = DataSetState::Browse; // pending edits are dropped
-    closeResultSet();
+    cursor_.close();
     rows_.clear();
     visible_.clear();
     chunks_.clear();
@@ -626,7 +605,7 @@ void Query::setFiltered(bool on)
     }
     resetFilterView();
     recNo_ = rowCount() > 0 ? 0 : -1;
-    if (rowCount() == 0 && rs_)
+    if (rowCount() == 0 && cursor_)
         fetchMore(1);
     recNo_ = rowCount() > 0 ? 0 : -1;
     eof_ = rowCount() == 0;
@@ -923,22 +902,19 @@ void Query::remove()
 
 void Query::transactionEnding(bool retaining)
 {
-    if (retaining || !rs_)
+    if (retaining || !cursor_)
         return;
     // a hard commit or rollback closes the server cursor: keep every row of the result
     try {
         fetchAll();
     } catch (const Error&) {
     }
-    closeResultSet();
+    cursor_.close();
 }
 
 void Query::transactionGone()
 {
-    if (rs_)
-        rs_->release();
-    rs_ = nullptr;
-    openIn_ = nullptr;
+    cursor_.abandon();
 }
 
 void Query::transactionRefresh()

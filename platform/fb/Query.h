@@ -111,7 +111,7 @@ public:
 
     // ---- the row buffer (grids): rows fetched so far, after the filter
     int rowCount() const { return int(filtered_ ? visible_.size() : rows_.size()); }
-    bool allFetched() const { return rs_ == nullptr; }
+    bool allFetched() const { return !cursor_; }
     int fetchMore(int n); // fetches up to n rows; returns how many were added
     void fetchAll();
     // all rows (fetches everything)
@@ -156,7 +156,7 @@ public:
     void transactionEnding(bool retaining) override;
     void transactionRefresh() override;
     void transactionGone() override;
-    bool holdsCursor() const override { return rs_ != nullptr; }
+    bool holdsCursor() const override { return bool(cursor_); }
 
 protected:
     void sqlChanged() override { close(); }
@@ -167,7 +167,6 @@ private:
     struct MasterLink;
     uint8_t* newRow();
     bool fetchOne();
-    void closeResultSet();
     void setState(DataSetState s);
     void scrolled();
     void resetFilterView();
@@ -185,8 +184,7 @@ private:
     QString updateTable_;
 
     DataSetState state_ = DataSetState::Inactive;
-    Firebird::IResultSet* rs_ = nullptr;
-    Transaction* openIn_ = nullptr;
+    OpenCursor cursor_ { *this };
     unsigned rowLength_ = 0;
     std::vector<std::unique_ptr<uint8_t[]>> chunks_;
     size_t chunkUsed_ = 0;

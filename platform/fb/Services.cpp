@@ -9,11 +9,11 @@ namespace fb {
 Services::Services() = default;
 Services::~Services() = default;
 
-IService* Services::attach()
+ServiceHandle Services::attach()
 {
     const QByteArray where
         = server_.isEmpty() ? QByteArray("service_mgr") : (server_ + QStringLiteral(":service_mgr")).toUtf8();
-    return api::call([&](api::Status& st) {
+    return ServiceHandle(api::call([&](api::Status& st) {
         IXpbBuilder* b = api::util()->getXpbBuilder(&st, IXpbBuilder::SPB_ATTACH, nullptr, 0);
         if (!user_.isEmpty())
             b->insertString(&st, isc_spb_user_name, user_.toUtf8().constData());
@@ -23,7 +23,7 @@ IService* Services::attach()
             = api::provider()->attachServiceManager(&st, where.constData(), b->getBufferLength(&st), b->getBuffer(&st));
         b->dispose();
         return svc;
-    });
+    }));
 }
 
 namespace {
@@ -86,7 +86,7 @@ private:
 void Services::run(const std::vector<uint8_t>& spb, const QString& what)
 {
     output_.clear();
-    IService* svc = attach();
+    const ServiceHandle svc = attach();
     QStringList errors;
     try {
         api::call([&](api::Status& st) {
@@ -108,11 +108,9 @@ void Services::run(const std::vector<uint8_t>& spb, const QString& what)
                 if (onOutput)
                     onOutput(line);
             }
-            svc->detach(&st);
             return 0;
         });
     } catch (const Error& e) {
-        svc->release();
         // the service's own lines tell more than the status alone
         QString text = e.serverText();
         if (!errors.isEmpty())

@@ -3,15 +3,12 @@
 // Everything goes through the client library (no program is started, no password
 // appears on a command line). With an empty server the embedded engine does the work.
 #include "platform/fb/Error.h"
+#include "platform/fb/Handle.h"
 
 #include <QString>
 #include <QStringList>
 
 #include <functional>
-
-namespace Firebird {
-class IService;
-}
 
 namespace fb {
 
@@ -70,7 +67,7 @@ public:
 
 private:
     void run(const std::vector<uint8_t>& spb, const QString& what);
-    Firebird::IService* attach();
+    ServiceHandle attach();
 
     QString server_, user_ = QStringLiteral("SYSDBA"), password_;
     QStringList output_;

@@ -450,9 +450,8 @@ bool Statement::execute()
         select = stmtType_ == isc_info_sql_stmt_select || stmtType_ == isc_info_sql_stmt_select_for_upd;
         api::call([&](api::Status& st) {
             if (select) {
-                IResultSet* rs = stmt_->openCursor(&st, t, inMeta_, inBuf_.data(), outMeta_, 0);
+                ResultSetHandle rs(stmt_->openCursor(&st, t, inMeta_, inBuf_.data(), outMeta_, 0));
                 hasRow_ = rs->fetchNext(&st, out_.data()) == IStatus::RESULT_OK;
-                rs->close(&st);
             } else {
                 bool out = !columns_.empty();
                 stmt_->execute(&st, t, inMeta_, inBuf_.data(), out ? outMeta_ : nullptr, out ? out_.data() : nullptr);
@@ -473,33 +472,12 @@ bool Statement::execute()
 
 Cursor::~Cursor()
 {
-    closeResultSet();
-}
-
-void Cursor::closeResultSet()
-{
-    if (rs_) {
-        try {
-            api::call([&](api::Status& st) {
-                rs_->close(&st);
-                return 0;
-            });
-            rs_ = nullptr;
-        } catch (const Error&) {
-        }
-        if (rs_)
-            rs_->release();
-        rs_ = nullptr;
-    }
-    if (openIn_) {
-        openIn_->detach(this);
-        openIn_ = nullptr;
-    }
+    cursor_.close();
 }
 
 void Cursor::close()
 {
-    closeResultSet();
+    cursor_.close();
     hasRow_ = false;
     fetched_ = 0;
 }
@@ -513,26 +491,26 @@ void Cursor::open()
         ITransaction* t = transaction().handle();
         bindInput(t);
         row_.assign(outLength_, 0);
-        rs_ = api::call(
-            [&](api::Status& st) { return stmt_->openCursor(&st, t, inMeta_, inBuf_.data(), outMeta_, 0); });
-        openIn_ = &transaction();
-        openIn_->attach(this);
+        cursor_.open(ResultSetHandle(api::call([&](api::Status& st) {
+            return stmt_->openCursor(&st, t, inMeta_, inBuf_.data(), outMeta_, 0);
+        })),
+            transaction());
         next();
     });
 }
 
 bool Cursor::next()
 {
-    if (!rs_) {
+    if (!cursor_) {
         hasRow_ = false;
         return false;
     }
     if (!blobColumns_.empty())
         blobs_.clear();
-    int r = api::callWith(fetchStatus(), [&](api::Status& st) { return rs_->fetchNext(&st, row_.data()); });
+    int r = api::callWith(fetchStatus(), [&](api::Status& st) { return cursor_.get()->fetchNext(&st, row_.data()); });
     if (r != IStatus::RESULT_OK) {
         hasRow_ = false;
-        closeResultSet();
+        cursor_.close();
         return false;
     }
     hasRow_ = true;
@@ -544,16 +522,36 @@ bool Cursor::next()
 
 void Cursor::transactionGone()
 {
-    if (rs_)
-        rs_->release();
-    rs_ = nullptr;
-    openIn_ = nullptr;
+    cursor_.abandon();
 }
 
 void Cursor::transactionEnding(bool retaining)
 {
     if (!retaining)
-        closeResultSet(); // the current row stays readable; no further rows
+        cursor_.close(); // the current row stays readable; no further rows
+}
+
+// ---------------------------------------------------------------- OpenCursor
+
+void OpenCursor::open(ResultSetHandle rs, Transaction& in)
+{
+    close();
+    rs_ = std::move(rs);
+    in_ = &in;
+    in_->attach(&owner_);
+}
+
+void OpenCursor::close() noexcept
+{
+    rs_.reset();
+    if (in_)
+        std::exchange(in_, nullptr)->detach(&owner_);
+}
+
+void OpenCursor::abandon() noexcept
+{
+    rs_.abandon();
+    in_ = nullptr;
 }
 
 } // namespace fb

@@ -5,6 +5,7 @@
 // transaction unless another is set).
 #include "platform/fb/Connection.h"
 #include "platform/fb/Field.h"
+#include "platform/fb/Handle.h"
 #include "platform/fb/Transaction.h"
 
 #include <QString>
@@ -25,6 +26,34 @@ namespace fb {
 namespace api {
 class Status;
 }
+
+// the server cursor of a data set or cursor, open in a transaction that tells its owner
+// when it ends; closing gives the result set back and leaves the transaction's list
+class OpenCursor
+{
+public:
+    explicit OpenCursor(TransactionClient& owner)
+        : owner_(owner)
+    {
+    }
+    ~OpenCursor() { close(); }
+    OpenCursor(const OpenCursor&) = delete;
+    OpenCursor& operator=(const OpenCursor&) = delete;
+
+    // owns rs and registers the owner with the transaction
+    void open(ResultSetHandle rs, Transaction& in);
+    // closes the server cursor (when one is open) and leaves the transaction
+    void close() noexcept;
+    // the transaction is gone, and the server cursor with it: only the client object is released
+    void abandon() noexcept;
+    Firebird::IResultSet* get() const { return rs_.get(); }
+    explicit operator bool() const { return bool(rs_); }
+
+private:
+    TransactionClient& owner_;
+    ResultSetHandle rs_;
+    Transaction* in_ = nullptr;
+};
 
 class Param
 {
@@ -194,7 +223,7 @@ public:
     void first() { open(); }
     bool next(); // false at the end
     bool eof() const { return !hasRow_; }
-    bool active() const { return rs_ != nullptr || hasRow_; }
+    bool active() const { return bool(cursor_) || hasRow_; }
     void close();
     // the rows fetched so far
     qint64 fetchedCount() const { return fetched_; }
@@ -202,15 +231,13 @@ public:
 
     void transactionEnding(bool retaining) override;
     void transactionGone() override;
-    bool holdsCursor() const override { return rs_ != nullptr; }
+    bool holdsCursor() const override { return bool(cursor_); }
 
 protected:
     void sqlChanged() override { close(); }
 
 private:
-    void closeResultSet();
-    Firebird::IResultSet* rs_ = nullptr;
-    Transaction* openIn_ = nullptr;
+    OpenCursor cursor_ { *this };
     std::vector<uint8_t> row_;
     bool hasRow_ = false;
     qint64 fetched_ = 0;
