@@ -1,0 +1,54 @@
+#pragma once
+// One column of a grid view: the field it shows and how (caption, width, format, value
+// list), whether the user sees it, its sort and group state and the system code's hooks.
+#include <QString>
+#include <QVariant>
+
+#include <functional>
+#include <vector>
+
+namespace ui {
+
+class RowSource;
+
+enum class ColumnVisibility {
+    Shown, // visible
+    Offered, // hidden, offered in the column chooser
+    Never, // hidden and never offered
+};
+
+enum class SortDirection { None, Ascending, Descending };
+
+struct ValueListItem
+{
+    QVariant value;
+    QString text;
+};
+
+struct GridColumn
+{
+    QString field;
+    QString caption;
+    int width = 100;
+    ColumnVisibility visibility = ColumnVisibility::Shown;
+    Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter;
+    QString displayFormat; // numbers: "#,##0.00 €"; empty: the field's format
+    bool roundCents = false; // values round to cents before they show and add up
+    std::vector<ValueListItem> valueList; // value to text
+    int tag = 0;
+    bool readOnly = true;
+    // a value computed per row (only while the column is visible)
+    std::function<QVariant(const RowSource&, int row)> calc;
+    // replaces the order of values (e.g. date groups by period); <0, 0, >0
+    std::function<int(const QVariant&, const QVariant&)> compare;
+    // replaces the text of a group row of this column (e.g. "Kalenderwoche 50")
+    std::function<QString(const QVariant&)> groupText;
+
+    SortDirection sort = SortDirection::None;
+    int sortIndex = -1; // order among the sorted columns
+    int groupIndex = -1; // order among the grouped columns
+
+    bool visible() const { return visibility == ColumnVisibility::Shown; }
+};
+
+} // namespace ui

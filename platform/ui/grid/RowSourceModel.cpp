@@ -1,0 +1,255 @@
+#include "platform/ui/grid/RowSourceModel.h"
+
+#include "platform/rtl/GermanFormat.h"
+#include "platform/rtl/NumberFormat.h"
+
+#include <cmath>
+
+namespace ui {
+
+RowSourceModel::RowSourceModel(QObject* parent)
+    : QAbstractTableModel(parent)
+{
+}
+
+void RowSourceModel::setDataSource(DataSource* source)
+{
+    for (const auto& c : conns_)
+        disconnect(c);
+    conns_.clear();
+    source_ = source;
+    connectSource();
+    reset();
+}
+
+void RowSourceModel::connectSource()
+{
+    if (!source_)
+        return;
+    auto doReset = [this] { reset(); };
+    conns_ << connect(source_, &DataSource::opened, this, doReset);
+    conns_ << connect(source_, &DataSource::closed, this, doReset);
+    conns_ << connect(source_, &DataSource::refreshed, this, doReset);
+    conns_ << connect(source_, &DataSource::dataSetChanged, this, doReset);
+    conns_ << connect(source_, &DataSource::rowsFetched, this, [this](int, int) {
+        if (fetching_)
+            return;
+        showFetchedRows(); // rows fetched by someone else (a locate, a move) come into view
+    });
+    conns_ << connect(source_, &DataSource::rowInserted, this, [this](int row) {
+        if (row > rows_)
+            return reset();
+        beginInsertRows({}, row, row);
+        ++rows_;
+        endInsertRows();
+    });
+    conns_ << connect(source_, &DataSource::rowRemoved, this, [this](int row) {
+        if (row >= rows_)
+            return reset();
+        beginRemoveRows({}, row, row);
+        --rows_;
+        endRemoveRows();
+    });
+    conns_ << connect(source_, &DataSource::rowChanged, this, [this](int row) {
+        if (row < rows_)
+            emit dataChanged(index(row, 0), index(row, columnCount() - 1));
+    });
+    conns_ << connect(source_, &DataSource::fieldChanged, this, [this](int) {
+        RowSource* src = rowSource();
+        const int row = src ? src->currentRow() : -1;
+        if (row >= 0 && row < rows_)
+            emit dataChanged(index(row, 0), index(row, columnCount() - 1));
+    });
+}
+
+void RowSourceModel::setColumns(std::vector<GridColumn> cols)
+{
+    beginResetModel();
+    columns_ = std::move(cols);
+    fieldOf_.clear();
+    RowSource* src = rowSource();
+    for (const GridColumn& c : columns_)
+        fieldOf_.push_back(src && !c.calc ? src->fieldIndex(c.field) : -1);
+    endResetModel();
+}
+
+int RowSourceModel::columnOfField(const QString& field) const
+{
+    for (size_t i = 0; i < columns_.size(); ++i)
+        if (columns_[i].field.compare(field, Qt::CaseInsensitive) == 0)
+            return int(i);
+    return -1;
+}
+
+void RowSourceModel::reset()
+{
+    beginResetModel();
+    RowSource* src = rowSource();
+    fieldOf_.clear();
+    for (const GridColumn& c : columns_)
+        fieldOf_.push_back(src && !c.calc ? src->fieldIndex(c.field) : -1);
+    if (src && src->active()) {
+        fetching_ = true;
+        if (gridMode_) {
+            if (src->rowCount() < buffer_ && !src->allFetched())
+                src->fetchMore(buffer_ - src->rowCount());
+            if (src->allFetched())
+                gridMode_ = false; // the whole set fits one buffer
+        } else {
+            while (!src->allFetched())
+                if (src->fetchMore(1000) == 0)
+                    break;
+        }
+        fetching_ = false;
+        rows_ = src->rowCount();
+    } else {
+        rows_ = 0;
+    }
+    endResetModel();
+}
+
+void RowSourceModel::setGridMode(bool on, int bufferCount)
+{
+    gridMode_ = on;
+    buffer_ = std::max(1, bufferCount);
+    reset();
+}
+
+void RowSourceModel::fetchAll()
+{
+    RowSource* src = rowSource();
+    if (!src || src->allFetched())
+        return;
+    fetching_ = true;
+    while (!src->allFetched())
+        if (src->fetchMore(1000) == 0)
+            break;
+    fetching_ = false;
+    showFetchedRows();
+}
+
+void RowSourceModel::showFetchedRows()
+{
+    RowSource* src = rowSource();
+    const int now = src ? src->rowCount() : 0;
+    if (now > rows_) {
+        beginInsertRows({}, rows_, now - 1);
+        rows_ = now;
+        endInsertRows();
+    }
+}
+
+int RowSourceModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : rows_;
+}
+
+int RowSourceModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(columns_.size());
+}
+
+QVariant RowSourceModel::value(int row, int column) const
+{
+    RowSource* src = rowSource();
+    if (!src || row < 0 || row >= rows_ || column < 0 || column >= int(columns_.size()))
+        return {};
+    const GridColumn& c = columns_[size_t(column)];
+    QVariant v;
+    if (c.calc)
+        v = c.calc(*src, row);
+    else if (fieldOf_[size_t(column)] >= 0)
+        v = src->value(row, fieldOf_[size_t(column)]);
+    if (c.roundCents && !v.isNull() && v.canConvert<double>())
+        v = std::round(v.toDouble() * 100.0) / 100.0;
+    return v;
+}
+
+QString RowSourceModel::displayText(int column, const QVariant& v) const
+{
+    const GridColumn& c = columns_.at(size_t(column));
+    if (!c.valueList.empty()) {
+        for (const ValueListItem& item : c.valueList)
+            if (item.value == v || (!v.isNull() && item.value.toString() == v.toString()))
+                return item.text;
+    }
+    if (v.isNull() || !v.isValid())
+        return {};
+    QString format = c.displayFormat;
+    RowSource* src = rowSource();
+    const int f = fieldOf_.size() > size_t(column) ? fieldOf_[size_t(column)] : -1;
+    RowField field;
+    if (src && f >= 0)
+        field = src->field(f);
+    if (format.isEmpty())
+        format = field.displayFormat;
+    switch (v.typeId()) {
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return rtl::FormatFloat(format, v.toDouble());
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::Short:
+        return format.isEmpty() ? QString::number(v.toLongLong()) : rtl::FormatFloat(format, v.toDouble());
+    case QMetaType::QDate:
+        return rtl::DateToStr(v.toDate());
+    case QMetaType::QDateTime:
+        return field.kind == FieldKind::Date ? rtl::DateToStr(v.toDateTime().date())
+                                             : rtl::DateTimeToStr(v.toDateTime());
+    case QMetaType::QTime:
+        return rtl::TimeToStr(v.toTime());
+    case QMetaType::Bool:
+        return v.toBool() ? QStringLiteral("Ja") : QStringLiteral("Nein");
+    default:
+        return v.toString();
+    }
+}
+
+QVariant RowSourceModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid())
+        return {};
+    switch (role) {
+    case Qt::DisplayRole:
+        return displayText(index.column(), value(index.row(), index.column()));
+    case Qt::EditRole:
+    case ValueRole:
+        return value(index.row(), index.column());
+    case Qt::TextAlignmentRole:
+        return QVariant::fromValue(columns_[size_t(index.column())].alignment);
+    default:
+        return {};
+    }
+}
+
+QVariant RowSourceModel::headerData(int section, Qt::Orientation o, int role) const
+{
+    if (o == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < int(columns_.size())) {
+        const GridColumn& c = columns_[size_t(section)];
+        if (!c.caption.isEmpty())
+            return c.caption;
+        RowSource* src = rowSource();
+        const int f = src ? src->fieldIndex(c.field) : -1;
+        return f >= 0 ? src->field(f).label : c.field;
+    }
+    return QAbstractTableModel::headerData(section, o, role);
+}
+
+bool RowSourceModel::canFetchMore(const QModelIndex& parent) const
+{
+    RowSource* src = rowSource();
+    return !parent.isValid() && gridMode_ && src && src->active() && !src->allFetched();
+}
+
+void RowSourceModel::fetchMore(const QModelIndex& parent)
+{
+    RowSource* src = rowSource();
+    if (parent.isValid() || !src)
+        return;
+    fetching_ = true;
+    src->fetchMore(buffer_);
+    fetching_ = false;
+    showFetchedRows();
+}
+
+} // namespace ui

@@ -1,0 +1,62 @@
+#pragma once
+// The table model over a DataSource: one row per fetched row of the data set, one column
+// per grid column. In grid mode rows are fetched a buffer at a time as the view scrolls.
+#include "platform/ui/data/DataSource.h"
+#include "platform/ui/grid/GridColumn.h"
+
+#include <QAbstractTableModel>
+#include <QPointer>
+
+namespace ui {
+
+// roles beside the display text
+inline constexpr int ValueRole = Qt::UserRole + 1; // the value (computed columns included)
+
+class RowSourceModel : public QAbstractTableModel
+{
+    Q_OBJECT
+public:
+    explicit RowSourceModel(QObject* parent = nullptr);
+
+    void setDataSource(DataSource* source);
+    DataSource* dataSource() const { return source_; }
+    RowSource* rowSource() const { return source_ ? source_->source() : nullptr; }
+
+    std::vector<GridColumn>& columns() { return columns_; }
+    const std::vector<GridColumn>& columns() const { return columns_; }
+    void setColumns(std::vector<GridColumn> cols);
+    int columnOfField(const QString& field) const; // -1 when missing
+
+    // grid mode: bufferCount rows now, more as the view reaches the end
+    void setGridMode(bool on, int bufferCount);
+    bool gridMode() const { return gridMode_; }
+    int bufferCount() const { return buffer_; }
+    // fetches every row (printing, export, leaving grid mode)
+    void fetchAll();
+
+    QVariant value(int row, int column) const;
+    QString displayText(int column, const QVariant& value) const;
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation o, int role) const override;
+    bool canFetchMore(const QModelIndex& parent) const override;
+    void fetchMore(const QModelIndex& parent) override;
+
+    void reset(); // the rows were replaced
+
+private:
+    void connectSource();
+    void showFetchedRows(); // rows the data set fetched beyond those shown come into the model
+    QPointer<DataSource> source_;
+    std::vector<GridColumn> columns_;
+    std::vector<int> fieldOf_; // field index per column, -1 for computed or missing
+    bool gridMode_ = false;
+    int buffer_ = 100;
+    int rows_ = 0; // rows the model shows
+    bool fetching_ = false;
+    QList<QMetaObject::Connection> conns_;
+};
+
+} // namespace ui

@@ -1,0 +1,377 @@
+// The data grid: German sorting, column filters, focus and the data set's current row,
+// layouts in INI files, grid mode over a large Firebird set, groups, footers, export.
+#include "platform/fb/Connection.h"
+#include "platform/fb/Query.h"
+#include "platform/memtable/MemTable.h"
+#include "platform/rtl/IniFile.h"
+#include "platform/ui/grid/DataGrid.h"
+#include "platform/ui/grid/GridExport.h"
+#include "platform/ui/grid/GridSnapshot.h"
+#include "platform/ui/grid/LayoutStore.h"
+#include "platform/ui/testing/UiTest.h"
+#include "testing/TempDir.h"
+#include "testing/TestDatabase.h"
+
+#include <QDir>
+#include <QFile>
+#include <QHeaderView>
+#include <QProcess>
+#include <QScrollBar>
+#include <gtest/gtest.h>
+
+namespace {
+
+QString outputDir()
+{
+    const QString dir = qEnvironmentVariable("VELMARO_TEST_OUTPUT", QDir::tempPath() + "/velmaro-test-output/ui");
+    QDir().mkpath(dir);
+    return dir;
+}
+
+struct Customer
+{
+    int id;
+    const char* name;
+    const char* city;
+    double amount;
+    QDate date;
+};
+
+const Customer kCustomers[] = {
+    { 1, "Müller", "München", 1000.25, QDate(2026, 1, 5) },
+    { 2, "Maier", "Augsburg", 234.25, QDate(2026, 1, 20) },
+    { 3, "Mahler", "München", 100, QDate(2026, 2, 3) },
+    { 4, "Äpfel", "Berlin", 50.5, QDate(2026, 2, 14) },
+    { 5, "MÜLLER", "Berlin", 10, QDate(2026, 3, 1) },
+    { 6, "Maus", "Augsburg", 5, QDate(2026, 3, 9) },
+    { 7, "Meier", "Köln", 1, QDate(2026, 3, 10) },
+    { 8, "Strauß \"Söhne\"; KG", "Köln", 0, QDate(2026, 3, 11) },
+};
+
+class Grid : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        t.addField("ID", memtable::FieldType::Integer);
+        t.addField("NAME1", memtable::FieldType::String, 40);
+        t.addField("CITY", memtable::FieldType::String, 40);
+        t.addField("AMOUNT", memtable::FieldType::Currency);
+        t.addField("DOCDATE", memtable::FieldType::Date);
+        t.fieldDef(3).displayFormat = "#,##0.00 €";
+        t.open();
+        for (const Customer& c : kCustomers) {
+            t.append();
+            t.setValue("ID", c.id);
+            t.setValue("NAME1", QString::fromUtf8(c.name));
+            t.setValue("CITY", QString::fromUtf8(c.city));
+            t.setValue("AMOUNT", c.amount);
+            t.setValue("DOCDATE", c.date);
+            t.post();
+        }
+        t.first();
+        source = new ui::DataSource(t, &grid);
+        source->source()->setKeyField("ID");
+        view = grid.addView("cxGrid1DBTableViewKunden");
+        view->setDataSource(source);
+        view->setColumns({ col("ID", "Nr.", 50), col("NAME1", "Name", 180), col("CITY", "Ort", 120),
+            col("AMOUNT", "Betrag", 110, Qt::AlignRight), col("DOCDATE", "Datum", 90) });
+        grid.resize(620, 300);
+        t.afterScroll = [this](memtable::Table&) { ++scrolls; };
+    }
+    static ui::GridColumn col(const QString& f, const QString& caption, int width, Qt::Alignment a = Qt::AlignLeft)
+    {
+        ui::GridColumn c;
+        c.field = f;
+        c.caption = caption;
+        c.width = width;
+        c.alignment = a | Qt::AlignVCenter;
+        return c;
+    }
+    QStringList column(const QString& field)
+    {
+        QStringList out;
+        for (int r = 0; r < view->viewRowCount(); ++r)
+            out << view->cellText(r, field);
+        return out;
+    }
+
+public:
+    memtable::Table t;
+    ui::DataGrid grid;
+    ui::DataSource* source = nullptr;
+    ui::GridView* view = nullptr;
+    int scrolls = 0;
+};
+
+TEST_F(Grid, SortsTextInGermanOrderNumbersByValueNullFirst)
+{
+    view->sortBy("NAME1", ui::SortDirection::Ascending);
+    EXPECT_EQ(column("NAME1").mid(0, 6).join(","), QString::fromUtf8("Äpfel,Mahler,Maier,Maus,Meier,Müller"));
+    EXPECT_EQ(column("NAME1")[6], QString::fromUtf8("MÜLLER")); // equal in German order: the set's order
+    t.append();
+    t.setValue("ID", 9);
+    t.post();
+    view->sortBy("AMOUNT", ui::SortDirection::Ascending);
+    EXPECT_EQ(view->cellValue(0, "ID").toInt(), 9); // NULL first
+    EXPECT_EQ(view->cellValue(1, "ID").toInt(), 8);
+    view->sortBy("CITY", ui::SortDirection::Ascending);
+    view->sortBy("AMOUNT", ui::SortDirection::Descending, true);
+    EXPECT_EQ(column("ID").mid(1, 4).join(","), "2,6,4,5"); // Augsburg, Berlin by amount downwards
+}
+
+TEST_F(Grid, ColumnFiltersUseWildcardsAndValueLists)
+{
+    ui::ColumnFilter f;
+    f.pattern = "m*er";
+    view->setColumnFilter("NAME1", f);
+    QStringList names = column("NAME1");
+    names.sort();
+    EXPECT_EQ(names.join(","), QString::fromUtf8("Mahler,Maier,Meier,MÜLLER,Müller"));
+    view->clearColumnFilters();
+
+    bool asked = false;
+    view->onFilterGetValueList = [&](int col, bool& cancel) {
+        asked = true;
+        cancel = view->columns()[size_t(col)].field == "ID";
+    };
+    EXPECT_EQ(view->filterValueList("CITY").join(","), QString::fromUtf8("(Alle),Augsburg,Berlin,Köln,München"));
+    EXPECT_TRUE(asked);
+    EXPECT_TRUE(view->filterValueList("ID").isEmpty());
+    ui::ColumnFilter chosen;
+    chosen.values = { "Berlin" };
+    view->setColumnFilter("CITY", chosen);
+    EXPECT_EQ(column("ID").join(","), "4,5");
+}
+
+TEST_F(Grid, AfterScrollFiresOncePerRealMove)
+{
+    struct Move
+    {
+        const char* what;
+        std::function<void(Grid&)> run;
+        int scrolls;
+        int currentId;
+    } moves[] = {
+        { "focus row 3", [](Grid& g) { g.view->focusRow(2); }, 1, 3 },
+        { "focus the same row", [](Grid& g) { g.view->focusRow(2); }, 0, 3 },
+        { "sort", [](Grid& g) { g.view->sortBy("NAME1", ui::SortDirection::Descending); }, 0, 3 },
+        { "filter keeping the row",
+            [](Grid& g) {
+                ui::ColumnFilter f;
+                f.pattern = "M*";
+                g.view->setColumnFilter("NAME1", f);
+            },
+            0, 3 },
+        { "group in the layout", [](Grid& g) { g.view->column("CITY")->groupIndex = 0; }, 0, 3 },
+        { "focus by key", [](Grid& g) { g.view->focusKey(7); }, 1, 7 },
+        { "data set moves", [](Grid& g) { g.t.locate("ID", 2); }, 1, 2 },
+        { "filter hiding the row",
+            [](Grid& g) {
+                ui::ColumnFilter f;
+                f.pattern = "Me*";
+                g.view->setColumnFilter("NAME1", f);
+                g.view->focusFirst();
+            },
+            1, 7 },
+    };
+    view->focusFirst();
+    for (const auto& m : moves) {
+        scrolls = 0;
+        m.run(*this);
+        EXPECT_EQ(scrolls, m.scrolls) << m.what;
+        EXPECT_EQ(t.value("ID").toInt(), m.currentId) << m.what;
+        EXPECT_EQ(view->focusedKey().toInt(), m.currentId) << m.what;
+    }
+}
+
+TEST_F(Grid, KeysSelectionAndDelete)
+{
+    view->sortBy("ID", ui::SortDirection::Descending);
+    view->focusKey(5);
+    EXPECT_EQ(view->nextKeyAfterDelete().toInt(), 4);
+    view->focusKey(1);
+    EXPECT_EQ(view->nextKeyAfterDelete().toInt(), 2);
+    view->selectionModel()->select(view->model()->index(0, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    EXPECT_EQ(view->selectedKeys(), (QVariantList { 8LL, 1LL }));
+}
+
+TEST_F(Grid, LayoutRoundTripKeepsForeignSectionsByteForByte)
+{
+    testing_support::TempDir dir;
+    const QString path = QString::fromStdString((dir.path() / "GridFrameKunden.INI").string());
+    const QByteArray foreign = "[OptionsView]\r\nGroupByBox=1\r\n\r\n[TempZeilen]\r\nZeile1=a;b\r\n\r\n"
+                               "[cxGrid1DBTableViewKunden]\r\nVersion=1\r\nColumn0=GONE;10;1;-;-1;-1\r\n"
+                               "Eigen=x\r\n";
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(foreign);
+    }
+    view->column("ID")->tag = 1;
+    view->column("ID")->visibility = ui::ColumnVisibility::Never;
+    view->applyColumns();
+    view->header()->moveSection(view->header()->visualIndex(2), 0); // CITY first
+    view->header()->resizeSection(1, 222);
+    view->column("DOCDATE")->visibility = ui::ColumnVisibility::Offered;
+    view->applyColumns();
+    view->sortBy("NAME1", ui::SortDirection::Descending);
+    view->column("CITY")->groupIndex = 0;
+    ASSERT_TRUE(ui::LayoutStore::store(*view, path));
+
+    rtl::IniFile ini(path);
+    EXPECT_EQ(ini.readString("cxGrid1DBTableViewKunden", "Column0"), "CITY;120;1;-;-1;0");
+    EXPECT_EQ(ini.readString("cxGrid1DBTableViewKunden", "Column2"), "NAME1;222;1;D;0;-1");
+    EXPECT_EQ(ini.readString("cxGrid1DBTableViewKunden", "Eigen"), "x");
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(f.readAll().startsWith(foreign.left(foreign.indexOf("[cxGrid1"))));
+
+    ui::DataGrid other;
+    auto* v2 = other.addView("cxGrid1DBTableViewKunden");
+    v2->setDataSource(source);
+    v2->setColumns(view->columns());
+    for (auto& c : v2->columns()) {
+        c.sort = ui::SortDirection::None;
+        c.groupIndex = -1;
+        c.width = 50;
+        c.visibility = c.field == "ID" ? ui::ColumnVisibility::Never : ui::ColumnVisibility::Shown;
+    }
+    ini.writeString("cxGrid1DBTableViewKunden", "Column1", "ID;70;1;A;1;-1"); // a Never column stays hidden
+    ini.save();
+    ASSERT_TRUE(ui::LayoutStore::restore(*v2, path));
+    EXPECT_EQ(v2->visualOrder()[0], 2);
+    EXPECT_EQ(v2->header()->sectionSize(1), 222);
+    EXPECT_TRUE(v2->isColumnHidden(0));
+    EXPECT_TRUE(v2->isColumnHidden(4));
+    EXPECT_EQ(v2->column("NAME1")->sort, ui::SortDirection::Descending);
+    EXPECT_EQ(v2->column("CITY")->groupIndex, 0);
+    EXPECT_EQ(v2->cellText(0, "NAME1"), "Strauß \"Söhne\"; KG");
+
+    // grid mode keeps only the sorting of tag-1 columns
+    ui::StoreOptions gm;
+    gm.gridModeReset = true;
+    ASSERT_TRUE(ui::LayoutStore::store(*v2, path, gm));
+    rtl::IniFile again(path);
+    EXPECT_EQ(again.readString("cxGrid1DBTableViewKunden", "Column1"), "ID;70;0;A;1;-1");
+    EXPECT_EQ(again.readString("cxGrid1DBTableViewKunden", "Column2"), "NAME1;222;1;-;-1;-1");
+}
+
+TEST_F(Grid, GroupsFootersAndExport)
+{
+    auto* date = view->column("DOCDATE");
+    date->groupIndex = 0;
+    // date groups by month; text and order from the hooks
+    date->compare = [](const QVariant& a, const QVariant& b) {
+        const int x = a.toDate().year() * 12 + a.toDate().month(), y = b.toDate().year() * 12 + b.toDate().month();
+        return x < y ? -1 : (x > y ? 1 : 0);
+    };
+    date->groupText = [](const QVariant& v) { return QLocale(QLocale::German).toString(v.toDate(), "MMMM yyyy"); };
+    view->footerSummaries().push_back({ "AMOUNT", ui::SummaryKind::Sum, "'Summe: '#,##0.00 €" });
+    view->setFooterVisible(true);
+    EXPECT_TRUE(view->footerShown());
+    EXPECT_EQ(view->footerText("AMOUNT"), QString::fromUtf8("Summe: 1.401,00 €"));
+
+    ui::GridSnapshot s = ui::snapshot(*view);
+    ASSERT_EQ(s.columns.size(), 4u); // the grouped column leaves the columns
+    EXPECT_EQ(s.rows[0].groupText, QString::fromUtf8("Datum: Januar 2026 (2)"));
+    EXPECT_EQ(s.rows[3].kind, ui::GridSnapshot::Row::GroupFooter);
+    EXPECT_EQ(s.rows[3].texts[3], QString::fromUtf8("Summe: 1.234,50 €"));
+    EXPECT_EQ(s.rows[4].groupText, QString::fromUtf8("Februar 2026 (2)").prepend("Datum: "));
+
+    const QString txt = outputDir() + "/grid-export.txt";
+    const QString xml = outputDir() + "/grid-export.xml";
+    ASSERT_TRUE(ui::exportText(s, txt));
+    ASSERT_TRUE(ui::exportXml(s, xml));
+    QFile f(txt);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(f.readLine().startsWith("\"Nr.\";\"Name\";\"Ort\";\"Betrag\"\r\n"));
+
+    // outside readers: Python's csv module and xmllint
+    QProcess py;
+    py.start("python3",
+        { "-c",
+            "import csv,sys\n"
+            "rows=list(csv.reader(open(sys.argv[1],encoding='cp1252',newline=''),delimiter=';'))\n"
+            "print(len(rows)); print(rows[2][1]); print([r for r in rows if r[0]=='8'][0][1])",
+            txt });
+    ASSERT_TRUE(py.waitForFinished(20000));
+    const QStringList lines = QString::fromUtf8(py.readAllStandardOutput()).split('\n');
+    EXPECT_EQ(lines.value(0), QString::number(1 + s.rows.size() + 1)) << py.readAllStandardError().toStdString();
+    EXPECT_EQ(lines.value(1), QString::fromUtf8("Müller"));
+    EXPECT_EQ(lines.value(2), QString::fromUtf8("Strauß \"Söhne\"; KG"));
+    QProcess lint;
+    lint.start("xmllint", { "--noout", xml });
+    ASSERT_TRUE(lint.waitForFinished(20000));
+    EXPECT_EQ(lint.exitCode(), 0) << lint.readAllStandardError().toStdString();
+
+    view->sortBy("NAME1", ui::SortDirection::Ascending);
+    grid.show();
+    ui::test::processEvents();
+    EXPECT_TRUE(ui::test::grabTo(&grid, outputDir() + "/grid-footer.png"));
+}
+
+TEST(GridMode, LargeSetFetchesOnlyThePagesScrolledTo)
+{
+    auto db = testing_support::TestDatabase::fromTemplate("ui-grid-invoices", [](fb::Connection& c) {
+        c.executeImmediate("create table INVOICES (ID integer not null primary key, CUSTNAME varchar(40), "
+                           "TOTAL numeric(15,2))");
+        c.defaultTransaction().commit();
+        c.executeImmediate("execute block as declare i integer = 1; begin while (i <= 100000) do begin "
+                           "insert into INVOICES values (:i, 'Kunde ' || mod(:i, 97), :i * 1.25); i = i + 1; end end");
+        c.defaultTransaction().commit();
+    });
+    auto conn = db->connect();
+    fb::Query q(*conn);
+    q.setSql("select * from INVOICES order by ID");
+    q.open();
+    ui::DataGrid grid;
+    ui::DataSource source(q);
+    auto* view = grid.addView("GridViewInvoices");
+    view->setGridMode(true, 100); // before the rows come, as a list does it
+    view->setDataSource(&source);
+    ui::GridColumn id, name, total;
+    id.field = "ID";
+    name.field = "CUSTNAME";
+    total.field = "TOTAL";
+    total.tag = 1;
+    view->setColumns({ id, name, total });
+    view->footerSummaries().push_back({ "TOTAL", ui::SummaryKind::Sum, "#,##0.00" });
+    view->setFooterVisible(true);
+    EXPECT_TRUE(view->gridMode());
+    EXPECT_FALSE(view->footerShown()); // no footer in grid mode
+    const int first = q.rowCount();
+    EXPECT_LE(first, 200); // a buffer, and one more where the view asks to fill itself
+    grid.resize(400, 300);
+    grid.show();
+    ui::test::processEvents();
+    view->scrollToBottom();
+    ui::test::processEvents();
+    EXPECT_GT(q.rowCount(), first); // the pages scrolled to, in buffers, not the whole set
+    EXPECT_LE(q.rowCount(), first + 300);
+    EXPECT_EQ(q.rowCount() % 100, 0);
+
+    // sorting in grid mode reaches the hook, which leaves grid mode
+    int asked = 0;
+    view->onSortingChanged = [&] {
+        ++asked;
+        if (view->gridMode())
+            view->setGridMode(false);
+    };
+    view->sortBy("ID", ui::SortDirection::Descending);
+    EXPECT_GE(asked, 1);
+    EXPECT_FALSE(view->gridMode());
+    EXPECT_EQ(q.rowCount(), 100000);
+    EXPECT_EQ(view->cellValue(0, "ID").toInt(), 100000);
+    EXPECT_TRUE(view->footerShown());
+
+    // a set that fits one buffer leaves grid mode at once
+    fb::Query small(*conn);
+    small.setSql("select * from INVOICES where ID <= 50");
+    small.open();
+    source.setDataSet(small);
+    view->setGridMode(true, 100);
+    EXPECT_FALSE(view->gridMode());
+}
+
+} // namespace
