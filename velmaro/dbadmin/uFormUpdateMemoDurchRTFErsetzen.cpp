@@ -14,7 +14,7 @@
 
 namespace dbadmin {
 
-int8_t MemoDurchRTFErsetzen(fb::Transaction& transaktion)
+int8_t MemoDurchRTFErsetzen(fb::Transaction& transaktion, bool statusFenster)
 {
     bool statusOffen = false;
     try {
@@ -32,9 +32,12 @@ int8_t MemoDurchRTFErsetzen(fb::Transaction& transaktion)
             q.close();
         }
         if (!texte.empty()) {
-            uFO_Statusanzeige01::Anzeigen(
-                int(texte.size()), QStringLiteral("Textvorlagen für Briefe werden umformatiert..."), true);
-            statusOffen = true;
+            // without a window the routines of the progress window do nothing
+            if (statusFenster) {
+                uFO_Statusanzeige01::Anzeigen(
+                    int(texte.size()), QStringLiteral("Textvorlagen für Briefe werden umformatiert..."), true);
+                statusOffen = true;
+            }
             fb::Statement schreiben(c, &transaktion);
             schreiben.setSql("update SYS_TEXTMODULES set TEXTMODULE_END = :RTFTEXT where ID = :ID");
             for (const auto& [id, text] : texte) {

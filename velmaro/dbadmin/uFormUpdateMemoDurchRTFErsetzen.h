@@ -12,6 +12,7 @@ namespace dbadmin {
 
 // Works in the given transaction (the update's); commits nothing. 1 done, -1 an error
 // occurred (rows changed before it stay in the transaction until the caller rolls back).
-int8_t MemoDurchRTFErsetzen(fb::Transaction& transaktion);
+// statusFenster: the progress window shows the texts done (false without a display).
+int8_t MemoDurchRTFErsetzen(fb::Transaction& transaktion, bool statusFenster = true);
 
 } // namespace dbadmin

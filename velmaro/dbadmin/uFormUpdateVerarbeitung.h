@@ -1,12 +1,10 @@
 #pragma once
-// The update window and the schema-update driver: VersionPruefen checks the version of
-// the client database, has the backup tool save it, runs the chain of schema steps up to
-// the program's version, brings the generators up to the table maxima and has the
-// restore tool bring the saved database back after a failure. The window offers the
-// step frame and the small routines every step shares, and the generator and data
-// repairs.
-#include "velmaro/dbadmin/uUpdateKontext.h"
-#include "velmaro/dbadmin/uUpdateSchritte.h"
+// The update window: VersionPruefen checks the version of the client database, has the
+// backup tool save it, runs the chain of schema steps up to the program's version,
+// brings the generators up to the table maxima and has the restore tool bring the saved
+// database back after a failure (the work itself is UpdateVerarbeitung's; the window
+// shows its status line, progress bar and messages).
+#include "velmaro/dbadmin/uUpdateVerarbeitung.h"
 
 #include <QDateTime>
 #include <QString>
@@ -19,11 +17,6 @@
 class QLabel;
 class QProgressBar;
 class QTimer;
-
-namespace fb {
-class Statement;
-class Transaction;
-} // namespace fb
 
 namespace ui {
 class GradientPanel;
@@ -45,10 +38,7 @@ bool NextRemindDateAktualisieren(UpdateKontext& kontext);
 bool LieferscheindatumAktualisieren(UpdateKontext& kontext);
 bool DELDATEinRechnungspositionenAktualisieren(UpdateKontext& kontext);
 
-// the progress bar's text mode
-enum class FortschrittText { Keiner, Caption };
-
-class TFormUpdateVerarbeitung : public QWidget
+class TFormUpdateVerarbeitung : public QWidget, public UpdateVerarbeitung
 {
     Q_OBJECT
 public:
@@ -71,91 +61,35 @@ public:
     QLabel* JvScrollTextUpdate = nullptr;
     QTimer* Timer1 = nullptr;
 
-    UpdateKontext& kontext() { return kontext_; }
-    fb::Connection& verbindung();
-    // IB_TransactionUpdate: every step works in it
-    fb::Transaction& IB_TransactionUpdate();
-
-    // the version the driver has reached; steps compare against it
-    const QString& aktuelleVersion() const { return aktuelleVersion_; }
-    void setAktuelleVersion(const QString& v) { aktuelleVersion_ = v; }
-
-    // --- the step frame -------------------------------------------------------------
-    // Status line, the work on the update transaction, the version into option 17,
-    // commit. On an error: rollback, the error's own text in a message box, false.
-    bool SchrittRahmen(const QString& version, const std::function<void()>& arbeit);
-    // one statement through IBOQueryUpdate, then messages are pumped
-    void EinzelStatement(const QString& sql);
-    // a query through IBOQueryRead: the first row's column as integer (null: 0)
-    qint64 LeseInteger(const QString& sql, const QString& spalte);
-    // runs a script of the SQL folder on the update transaction with script progress
-    void SkriptAusfuehren(
-        const QString& skriptDatei, const QString& caption = QStringLiteral("Skript wird ausgeführt..."));
-    // runs script text on the update transaction with script progress
-    void SkriptTextAusfuehren(const QString& text, const QString& caption);
-    // a whole step made of one script
-    bool SkriptSchritt(const QString& version, const QString& skriptDatei);
-
-    bool NurVersionsnummerHochsetzen(const QString& version);
-    void SettingsINILoeschen(const QString& dateiName);
-    static bool DeleteFiles(const QString& ordner, const QString& maske, bool rekursiv);
-    // YYYYMMDDnn document numbers give their date; anything else an invalid date
-    static QDate DatumAusVorgangsnummerErmitteln(qint32 nummer);
-    // Starts the program with its arguments (no shell) and waits for that process to
-    // end while messages are pumped. Throws std::runtime_error when it cannot start.
-    void StarteAnwendungUndWarte(const QString& programm, const QStringList& argumente);
     // the id of a running process with that executable name (case-insensitive), 0 for none
     static qint64 GetProcessID(const QString& name);
 
-    // --- progress ---------------------------------------------------------------------
-    void FortschrittSetzen(int maximum, int position, FortschrittText modus, const QString& caption = {});
-    void Pumpen();
-
-    // --- generator and data repairs (no commit, no message; errors become the result) --
-    // fehlendeUeberspringen: generators and tables that do not exist yet are left out
-    // (the schema steps use it; the driver and the service console do not)
-    int AktualisiereGeneratoren(int modus, bool fehlendeUeberspringen = false);
-    int SetzeGenerator(const QString& generator, const QString& tabelle, const QString& spalte);
-    int AktualisiereNEXTREMINDDATE();
-    int LieferscheindatumNeuSetzen();
-    int DELDATEinRechnungspositionenNeuSetzen();
-    int DatenIntegritaetPruefen();
-
-    // --- the driver's parts (VersionPruefen) -------------------------------------------
-    bool Ausfuehren();
-    const QString& hinweis() const { return hinweis_; }
+    // what the update shows, drawn in the window
+    void StatusMeldung(const QString& text) override;
+    void FortschrittSetzen(int maximum, int position, FortschrittText modus, const QString& caption = {}) override;
+    void FortschrittPosition(int position) override;
+    void FortschrittTextAus() override;
+    int fortschrittPosition() const override;
+    void LaufanzeigeStarten() override;
+    void LaufanzeigeStoppen() override;
+    void Pumpen() override;
+    ui::Button Meldung(const ui::MessageRequest& r) override;
+    bool mitFenster() const override { return true; }
 
     void Timer1Timer();
-    // progress of a data import: the number of records read
-    void IB_Import1NotifyCount(int anzahl);
     void FormCreate();
     void FormShow();
 
 protected:
     void paintEvent(QPaintEvent* e) override;
+    void AnzeigeBeginn() override;
+    void AnzeigeEnde() override;
+    void Neuzeichnen() override;
 
 private:
     void aufbauen();
     void layoutAnwenden();
-    void nachricht(const QString& text, const QString& caption, int icon);
-    void schrittFehlerMeldung(const QString& version);
-    QString versionLesen();
-    void versionLinkSchreiben(const QString& version);
-    void verbindungOeffnen();
-    void verbindungSchliessen();
-    QString sicherungsDatei();
-    void sicherungPruefen(const QDateTime& beginn);
-    bool kette(bool& schrittGelaufen, bool& fehlgeschlagen);
-    void abschluss(bool& ergebnis, bool sicherungGemacht, const QString& alteVersion);
 
-    UpdateKontext& kontext_;
-    const UpdateKette& kette_;
-    std::unique_ptr<fb::Transaction> transaktion_;
-    std::unique_ptr<fb::Statement> queryUpdate_;
-    std::unique_ptr<fb::Statement> queryRead_;
-    QString aktuelleVersion_;
-    std::function<int()> laufendesSkript_; // current character position of the running script
-    QString hinweis_;
     QTimer* scrollTimer_ = nullptr;
     QString scrollText_;
     int scrollPos_ = 0;

@@ -1,13 +1,12 @@
 #include "velmaro/dbadmin/uUpdateKontenplan.h"
 
-#include "velmaro/dbadmin/uFormUpdateVerarbeitung.h"
+#include "velmaro/dbadmin/uUpdateVerarbeitung.h"
 
 #include "platform/fb/Statement.h"
 #include "platform/fb/Transaction.h"
 #include "platform/rtl/Cp1252.h"
 
 #include <QFile>
-#include <QProgressBar>
 #include <QStringList>
 
 #include <stdexcept>
@@ -16,7 +15,7 @@ namespace dbadmin {
 
 namespace {
 
-void ausfuehren(TFormUpdateVerarbeitung& f, const QString& sql, const std::vector<std::pair<QString, QVariant>>& p = {})
+void ausfuehren(UpdateVerarbeitung& f, const QString& sql, const std::vector<std::pair<QString, QVariant>>& p = {})
 {
     fb::Statement q(f.verbindung(), &f.IB_TransactionUpdate());
     q.setSql(sql);
@@ -27,7 +26,7 @@ void ausfuehren(TFormUpdateVerarbeitung& f, const QString& sql, const std::vecto
 }
 
 // the first column of every row
-QList<QVariant> spalte(TFormUpdateVerarbeitung& f, const QString& sql)
+QList<QVariant> spalte(UpdateVerarbeitung& f, const QString& sql)
 {
     fb::Cursor c(f.verbindung(), &f.IB_TransactionUpdate());
     c.setSql(sql);
@@ -38,15 +37,15 @@ QList<QVariant> spalte(TFormUpdateVerarbeitung& f, const QString& sql)
     return werte;
 }
 
-void balken(TFormUpdateVerarbeitung& f, int maximum, int position, const QString& caption = {})
+void balken(UpdateVerarbeitung& f, int maximum, int position, const QString& caption = {})
 {
     f.FortschrittSetzen(
         maximum, position, caption.isEmpty() ? FortschrittText::Keiner : FortschrittText::Caption, caption);
 }
 
-void position(TFormUpdateVerarbeitung& f, int pos)
+void position(UpdateVerarbeitung& f, int pos)
 {
-    f.JvSpecialProgress1->setValue(std::min(pos, f.JvSpecialProgress1->maximum()));
+    f.FortschrittPosition(pos);
     f.Pumpen();
 }
 
@@ -57,7 +56,7 @@ const char* StandardSpalten
 
 } // namespace
 
-void KontenplanImportieren(TFormUpdateVerarbeitung& f)
+void KontenplanImportieren(UpdateVerarbeitung& f)
 {
     const QString pfad = f.kontext().ordner() + KontenplanImportDatei;
     QFile datei(pfad);
@@ -101,7 +100,7 @@ void KontenplanImportieren(TFormUpdateVerarbeitung& f)
         "EDITDATE='now'");
 }
 
-void KontenplanBereinigen(TFormUpdateVerarbeitung& f)
+void KontenplanBereinigen(UpdateVerarbeitung& f)
 {
     QStringList konten;
     const auto sammeln = [&](const QList<QVariant>& werte) {
@@ -152,12 +151,12 @@ void KontenplanBereinigen(TFormUpdateVerarbeitung& f)
     position(f, 900);
 }
 
-void StandardKontenplanEinfuegen(TFormUpdateVerarbeitung& f)
+void StandardKontenplanEinfuegen(UpdateVerarbeitung& f)
 {
     f.SkriptAusfuehren(QStringLiteral("step_5_00_030_kontenplan.sql"), QStringLiteral("Kontenplan wird gefüllt..."));
 }
 
-void UmsatzsteuerKontenErgaenzen(TFormUpdateVerarbeitung& f)
+void UmsatzsteuerKontenErgaenzen(UpdateVerarbeitung& f)
 {
     const struct
     {
@@ -179,7 +178,7 @@ void UmsatzsteuerKontenErgaenzen(TFormUpdateVerarbeitung& f)
     }
 }
 
-void KontenplanKorrigieren5036(TFormUpdateVerarbeitung& f)
+void KontenplanKorrigieren5036(UpdateVerarbeitung& f)
 {
     balken(f, 600, 0);
     ausfuehren(f, "UPDATE BAS_FINACC_PLAN SET USTCODE=2 WHERE (ID<1000)");
@@ -199,7 +198,7 @@ void KontenplanKorrigieren5036(TFormUpdateVerarbeitung& f)
     balken(f, 600, 600);
 }
 
-void KontenplanKorrigieren5038(TFormUpdateVerarbeitung& f)
+void KontenplanKorrigieren5038(UpdateVerarbeitung& f)
 {
     f.SkriptAusfuehren(QStringLiteral("step_5_00_038.sql"));
     balken(f, 600, 0);
@@ -223,7 +222,7 @@ void KontenplanKorrigieren5038(TFormUpdateVerarbeitung& f)
     }
 }
 
-void KontenplanNach2006(TFormUpdateVerarbeitung& f)
+void KontenplanNach2006(UpdateVerarbeitung& f)
 {
     // 1. a 2005 account that the chart of 2006 has too gives way
     for (const QVariant& id : spalte(f, "select ID from BAS_FINACC_PLAN where BOOKINGYEAR = 2005")) {

@@ -1,11 +1,11 @@
 #include "velmaro/dbadmin/uUpdateSchritte.h"
 
 #include "velmaro/dbadmin/uFormUpdateMemoDurchRTFErsetzen.h"
-#include "velmaro/dbadmin/uFormUpdateVerarbeitung.h"
 #include "velmaro/dbadmin/uUpdateSchritte_2.h"
 #include "velmaro/dbadmin/uUpdateSchritte_3.h"
 #include "velmaro/dbadmin/uUpdateSchritte_4.h"
 #include "velmaro/dbadmin/uUpdateSchritte_5.h"
+#include "velmaro/dbadmin/uUpdateVerarbeitung.h"
 
 #include <stdexcept>
 
@@ -179,8 +179,7 @@ void UpdateKette::setze(const QString& version, SchrittRoutine routine)
 
 void UpdateKette::setzeSkript(const QString& version, const QString& skriptDatei)
 {
-    setze(
-        version, [version, skriptDatei](TFormUpdateVerarbeitung& f) { return f.SkriptSchritt(version, skriptDatei); });
+    setze(version, [version, skriptDatei](UpdateVerarbeitung& f) { return f.SkriptSchritt(version, skriptDatei); });
 }
 
 const UpdateSchritt* UpdateKette::finde(const QString& version) const
@@ -202,8 +201,9 @@ const UpdateKette& updateKette()
         schritte5Eintragen(k);
         // the letter texts of the later steps go through the memo conversion of the update
         if (!BriefTexteDurchRTFErsetzen)
-            BriefTexteDurchRTFErsetzen
-                = [](TFormUpdateVerarbeitung& f) { return int(MemoDurchRTFErsetzen(f.IB_TransactionUpdate())); };
+            BriefTexteDurchRTFErsetzen = [](UpdateVerarbeitung& f) {
+                return int(MemoDurchRTFErsetzen(f.IB_TransactionUpdate(), f.mitFenster()));
+            };
         return k;
     }();
     return kette;

@@ -14,11 +14,11 @@
 
 namespace dbadmin {
 
-class TFormUpdateVerarbeitung;
+class UpdateVerarbeitung;
 
 // runs in the update window; true when its work and its version are committed, false
 // after it rolled back and showed its error
-using SchrittRoutine = std::function<bool(TFormUpdateVerarbeitung&)>;
+using SchrittRoutine = std::function<bool(UpdateVerarbeitung&)>;
 
 enum class SchrittArt {
     Routine, // a step routine (or a script run in the step frame)

@@ -2,8 +2,8 @@
 
 #include "velmaro/dbadmin/uFormDBConvert.h"
 #include "velmaro/dbadmin/uFormUpdateNeuesKennwort.h"
-#include "velmaro/dbadmin/uFormUpdateVerarbeitung.h"
 #include "velmaro/dbadmin/uUpdateSchritte.h"
+#include "velmaro/dbadmin/uUpdateVerarbeitung.h"
 
 #include "platform/fb/Connection.h"
 #include "platform/fb/Statement.h"
@@ -14,7 +14,6 @@
 #include <QDateTime>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QLabel>
 
 namespace dbadmin {
 
@@ -31,7 +30,7 @@ QString fehlerText(const std::exception& e)
     return QString::fromUtf8(e.what());
 }
 
-void zurueckrollen(TFormUpdateVerarbeitung& f)
+void zurueckrollen(UpdateVerarbeitung& f)
 {
     try {
         if (f.IB_TransactionUpdate().started())
@@ -51,7 +50,7 @@ void parameterSetzen(fb::Dsql& q, const SqlParameter& p)
         q.paramByName(name).setValue(wert);
 }
 
-void SqlAusfuehren(TFormUpdateVerarbeitung& f, const QString& sql, const SqlParameter& p)
+void SqlAusfuehren(UpdateVerarbeitung& f, const QString& sql, const SqlParameter& p)
 {
     fb::Statement q(f.verbindung(), &f.IB_TransactionUpdate());
     q.setSql(sql);
@@ -60,7 +59,7 @@ void SqlAusfuehren(TFormUpdateVerarbeitung& f, const QString& sql, const SqlPara
     f.Pumpen();
 }
 
-QVariant SqlWert(TFormUpdateVerarbeitung& f, const QString& sql, const SqlParameter& p)
+QVariant SqlWert(UpdateVerarbeitung& f, const QString& sql, const SqlParameter& p)
 {
     fb::Statement q(f.verbindung(), &f.IB_TransactionUpdate());
     q.setSql(sql);
@@ -73,7 +72,7 @@ QVariant SqlWert(TFormUpdateVerarbeitung& f, const QString& sql, const SqlParame
 }
 
 std::vector<std::vector<std::pair<QString, QVariant>>> SqlZeilen(
-    TFormUpdateVerarbeitung& f, const QString& sql, const SqlParameter& p)
+    UpdateVerarbeitung& f, const QString& sql, const SqlParameter& p)
 {
     std::vector<std::vector<std::pair<QString, QVariant>>> zeilen;
     fb::Cursor q(f.verbindung(), &f.IB_TransactionUpdate());
@@ -101,18 +100,18 @@ QVariant spalte(const std::vector<std::pair<QString, QVariant>>& zeile, const QS
     return QVariant();
 }
 
-QString optionLesen(TFormUpdateVerarbeitung& f, int id)
+QString optionLesen(UpdateVerarbeitung& f, int id)
 {
     const QVariant v = SqlWert(f, "select OPTIONVALUE from SYS_OPTIONS where ID = :ID", { { "ID", id } });
     return v.isValid() ? v.toString() : QString();
 }
 
-QString einstellungsDatei(TFormUpdateVerarbeitung& f)
+QString einstellungsDatei(UpdateVerarbeitung& f)
 {
     return f.kontext().ordner() + QFileInfo(programmEinstellungsDatei()).fileName();
 }
 
-QString einstellungLesen(TFormUpdateVerarbeitung& f, const QString& schluessel)
+QString einstellungLesen(UpdateVerarbeitung& f, const QString& schluessel)
 {
     return rtl::IniFile::read(einstellungsDatei(f), "System Configuration", schluessel);
 }
@@ -122,14 +121,13 @@ QString ortsDatumZeit()
     return QDateTime::currentDateTime().toString("dd.MM.yyyy hh:mm:ss");
 }
 
-void schrittMeldung(TFormUpdateVerarbeitung& f, const QString& text, const QString& caption, int icon)
+void schrittMeldung(UpdateVerarbeitung& f, const QString& text, const QString& caption, int icon)
 {
     ui::MessageRequest r;
     r.icon = static_cast<ui::Icon>(icon);
     r.caption = caption.isEmpty() ? QGuiApplication::applicationDisplayName() : caption;
     r.text = text;
-    r.parent = &f;
-    ui::showMessage(r);
+    f.Meldung(r);
 }
 
 QString administratorKennwort()
@@ -152,13 +150,13 @@ const QString VerbindungsFehler = QStringLiteral(
     "Es konnte keine Verbindung zur Datenbank hergestellt werden. Überprüfen Sie bitte die Einstellungen der "
     "ausgewählten Datenbank.");
 
-void verbindungsFehlerZeigen(TFormUpdateVerarbeitung& f)
+void verbindungsFehlerZeigen(UpdateVerarbeitung& f)
 {
     schrittMeldung(f, VerbindungsFehler, QStringLiteral("Fehler beim Öffnen der Datenbank..."), int(ui::Icon::Error));
 }
 
 // connects as the server administrator; false after the messages of a failure
-bool alsAdministratorVerbinden(TFormUpdateVerarbeitung& f)
+bool alsAdministratorVerbinden(UpdateVerarbeitung& f)
 {
     fb::Connection& c = f.verbindung();
     if (c.connected())
@@ -194,7 +192,7 @@ struct Bedingungen
     const char* fehler;
 };
 
-void bedingungenVereinheitlichen(TFormUpdateVerarbeitung& f, const Bedingungen& b)
+void bedingungenVereinheitlichen(UpdateVerarbeitung& f, const Bedingungen& b)
 {
     try {
         const QVariant alt
@@ -221,7 +219,7 @@ void bedingungenVereinheitlichen(TFormUpdateVerarbeitung& f, const Bedingungen& 
     }
 }
 
-void textbausteineVerschieben(TFormUpdateVerarbeitung& f)
+void textbausteineVerschieben(UpdateVerarbeitung& f)
 {
     qint64 zaehler = SqlWert(f, "select max(ID) as MAXID FROM SYS_TEXTMODULES").toLongLong();
     const QVariant art = SqlWert(f, "select KIND FROM SYS_TEXTMODULES WHERE ID=1");
@@ -242,10 +240,9 @@ void textbausteineVerschieben(TFormUpdateVerarbeitung& f)
 
 } // namespace
 
-bool Version_2_00_000_0(TFormUpdateVerarbeitung& f)
+bool Version_2_00_000_0(UpdateVerarbeitung& f)
 {
-    f.LabelMeldung->setText(QStringLiteral("Updates durchführen für Version: 2.00.001"));
-    f.LabelMeldung->repaint();
+    f.StatusMeldung(QStringLiteral("Updates durchführen für Version: 2.00.001"));
     f.Pumpen();
     fb::Connection& c = f.verbindung();
 
@@ -327,7 +324,7 @@ bool Version_2_00_000_0(TFormUpdateVerarbeitung& f)
 
 namespace {
 
-void optionEinfuegen(TFormUpdateVerarbeitung& f, int id, const QString& name, const QString& wert)
+void optionEinfuegen(UpdateVerarbeitung& f, int id, const QString& name, const QString& wert)
 {
     SqlAusfuehren(f,
         "INSERT INTO SYS_OPTIONS VALUES(:ID, 1000, :OPTIONNAME, :OPTIONVALUE, 100, :GROUPNAME, 1, -100, "
@@ -336,7 +333,7 @@ void optionEinfuegen(TFormUpdateVerarbeitung& f, int id, const QString& name, co
             { "GROUPNAME", QStringLiteral("Systemeinstellungen") }, { "EDITDATE", QDateTime::currentDateTime() } });
 }
 
-bool einzelStatements(TFormUpdateVerarbeitung& f, const QString& version, const QStringList& statements)
+bool einzelStatements(UpdateVerarbeitung& f, const QString& version, const QStringList& statements)
 {
     return f.SchrittRahmen(version, [&] {
         for (const QString& s : statements)
@@ -346,7 +343,7 @@ bool einzelStatements(TFormUpdateVerarbeitung& f, const QString& version, const 
 
 } // namespace
 
-bool Version_2_00_003(TFormUpdateVerarbeitung& f)
+bool Version_2_00_003(UpdateVerarbeitung& f)
 {
     return f.SchrittRahmen("2.00.003", [&] {
         optionEinfuegen(f, 50, QStringLiteral("gesperrte Angebotsnummer"), QString());
@@ -356,7 +353,7 @@ bool Version_2_00_003(TFormUpdateVerarbeitung& f)
     });
 }
 
-bool Version_2_00_004(TFormUpdateVerarbeitung& f)
+bool Version_2_00_004(UpdateVerarbeitung& f)
 {
     static const char* const tabellen[] = { "BAS_CUSTOMERS", "BAS_ARTICLES", "MOV_ORDERS", "MOV_DELIVERIES",
         "MOV_INVOICES", "MOV_PAYMENTS", "MOV_LETTERS" };
@@ -369,12 +366,12 @@ bool Version_2_00_004(TFormUpdateVerarbeitung& f)
     return einzelStatements(f, "2.00.004", s);
 }
 
-bool Version_2_00_005(TFormUpdateVerarbeitung& f)
+bool Version_2_00_005(UpdateVerarbeitung& f)
 {
     return f.SkriptSchritt("2.00.005", "step_2_00_005.sql");
 }
 
-bool Version_2_00_006(TFormUpdateVerarbeitung& f)
+bool Version_2_00_006(UpdateVerarbeitung& f)
 {
     return f.SchrittRahmen("2.00.006", [&] {
         const auto kunden = SqlZeilen(f,
@@ -413,7 +410,7 @@ bool Version_2_00_006(TFormUpdateVerarbeitung& f)
     });
 }
 
-bool Version_2_00_007(TFormUpdateVerarbeitung& f)
+bool Version_2_00_007(UpdateVerarbeitung& f)
 {
     return f.SchrittRahmen("2.00.007", [&] {
         int tage[4] = { 14, 21, 28, 35 };
@@ -459,26 +456,26 @@ bool Version_2_00_007(TFormUpdateVerarbeitung& f)
     });
 }
 
-bool Version_2_00_008(TFormUpdateVerarbeitung& f)
+bool Version_2_00_008(UpdateVerarbeitung& f)
 {
     return einzelStatements(f, "2.00.008",
         { "alter table MOV_BANKINGRECORDS add JOBID integer not null;",
             "alter table MOV_BANKINGRECORDS alter JOBID POSITION 2;", "create generator MOV_BANKREC_JOBID;" });
 }
 
-bool Version_2_00_009(TFormUpdateVerarbeitung& f)
+bool Version_2_00_009(UpdateVerarbeitung& f)
 {
     return einzelStatements(f, "2.00.009",
         { "alter table BAS_CUSTOMERS_BANKACCOUNTS add DEBITKIND D_BOOLEAN;",
             "alter table BAS_CUSTOMERS_BANKACCOUNTS alter DEBITKIND Position 12;" });
 }
 
-bool Version_2_00_010(TFormUpdateVerarbeitung& f)
+bool Version_2_00_010(UpdateVerarbeitung& f)
 {
     return einzelStatements(f, "2.00.010", { "Update BAS_CUSTOMERS_BANKACCOUNTS Set DEBITKIND=0;" });
 }
 
-bool Version_2_00_011(TFormUpdateVerarbeitung& f)
+bool Version_2_00_011(UpdateVerarbeitung& f)
 {
     return einzelStatements(f, "2.00.011",
         { "insert into SUP_ORDERCATEGORIES values (-100, 1000, '(alle)', -102, 'now');",
@@ -486,14 +483,14 @@ bool Version_2_00_011(TFormUpdateVerarbeitung& f)
             "insert into SUP_ARTCATEGORIES values (-100, 1000, '(alle)', -102, 'now');" });
 }
 
-bool Version_2_00_012(TFormUpdateVerarbeitung& f)
+bool Version_2_00_012(UpdateVerarbeitung& f)
 {
     return einzelStatements(f, "2.00.012",
         { "insert into SUP_COUNTRIES values (-100, 1000, '-ALL-', '(alle)', null, -100, 'now')",
             "CREATE GENERATOR DTAUS_JOB_NR " });
 }
 
-bool Version_2_00_013(TFormUpdateVerarbeitung& f)
+bool Version_2_00_013(UpdateVerarbeitung& f)
 {
     return einzelStatements(f, "2.00.013",
         { "alter table BAS_ARTICLES drop STDDRAWING;", "alter table BAS_ARTICLES add DRAWING1PRINT smallint;",

@@ -17,24 +17,24 @@ class Dsql;
 
 namespace dbadmin {
 
-class TFormUpdateVerarbeitung;
+class UpdateVerarbeitung;
 class UpdateKette;
 
 // fills the entries 2.00.000.0 to 2.00.013 of the chain
 void schritte2Eintragen(UpdateKette& kette);
 
-bool Version_2_00_000_0(TFormUpdateVerarbeitung& f);
-bool Version_2_00_003(TFormUpdateVerarbeitung& f);
-bool Version_2_00_004(TFormUpdateVerarbeitung& f);
-bool Version_2_00_005(TFormUpdateVerarbeitung& f);
-bool Version_2_00_006(TFormUpdateVerarbeitung& f);
-bool Version_2_00_007(TFormUpdateVerarbeitung& f);
-bool Version_2_00_008(TFormUpdateVerarbeitung& f);
-bool Version_2_00_009(TFormUpdateVerarbeitung& f);
-bool Version_2_00_010(TFormUpdateVerarbeitung& f);
-bool Version_2_00_011(TFormUpdateVerarbeitung& f);
-bool Version_2_00_012(TFormUpdateVerarbeitung& f);
-bool Version_2_00_013(TFormUpdateVerarbeitung& f);
+bool Version_2_00_000_0(UpdateVerarbeitung& f);
+bool Version_2_00_003(UpdateVerarbeitung& f);
+bool Version_2_00_004(UpdateVerarbeitung& f);
+bool Version_2_00_005(UpdateVerarbeitung& f);
+bool Version_2_00_006(UpdateVerarbeitung& f);
+bool Version_2_00_007(UpdateVerarbeitung& f);
+bool Version_2_00_008(UpdateVerarbeitung& f);
+bool Version_2_00_009(UpdateVerarbeitung& f);
+bool Version_2_00_010(UpdateVerarbeitung& f);
+bool Version_2_00_011(UpdateVerarbeitung& f);
+bool Version_2_00_012(UpdateVerarbeitung& f);
+bool Version_2_00_013(UpdateVerarbeitung& f);
 
 // --- what step 2.00.000.0 needs of the program --------------------------------------
 
@@ -50,23 +50,23 @@ QString standardBenutzerLogin();
 using SqlParameter = std::vector<std::pair<QString, QVariant>>;
 
 // one statement with parameters on the update transaction, then messages are pumped
-void SqlAusfuehren(TFormUpdateVerarbeitung& f, const QString& sql, const SqlParameter& p = {});
+void SqlAusfuehren(UpdateVerarbeitung& f, const QString& sql, const SqlParameter& p = {});
 // the first column of the first row of a query on the update transaction (invalid: no row)
-QVariant SqlWert(TFormUpdateVerarbeitung& f, const QString& sql, const SqlParameter& p = {});
+QVariant SqlWert(UpdateVerarbeitung& f, const QString& sql, const SqlParameter& p = {});
 // every row of a query on the update transaction, by column name
 std::vector<std::vector<std::pair<QString, QVariant>>> SqlZeilen(
-    TFormUpdateVerarbeitung& f, const QString& sql, const SqlParameter& p = {});
+    UpdateVerarbeitung& f, const QString& sql, const SqlParameter& p = {});
 QVariant spalte(const std::vector<std::pair<QString, QVariant>>& zeile, const QString& name);
 
 // an option of SYS_OPTIONS read on the update transaction (empty text when missing)
-QString optionLesen(TFormUpdateVerarbeitung& f, int id);
+QString optionLesen(UpdateVerarbeitung& f, int id);
 // a key of section "System Configuration" of the program's settings file
-QString einstellungLesen(TFormUpdateVerarbeitung& f, const QString& schluessel);
-QString einstellungsDatei(TFormUpdateVerarbeitung& f);
+QString einstellungLesen(UpdateVerarbeitung& f, const QString& schluessel);
+QString einstellungsDatei(UpdateVerarbeitung& f);
 // the current date and time as the locale writes it, for statements that carry it
 QString ortsDatumZeit();
 // a message box of a step (plain box: icon None)
-void schrittMeldung(TFormUpdateVerarbeitung& f, const QString& text, const QString& caption, int icon);
+void schrittMeldung(UpdateVerarbeitung& f, const QString& text, const QString& caption, int icon);
 // a statement of a step whose parameters are set by the caller
 void parameterSetzen(fb::Dsql& q, const SqlParameter& p);
 

@@ -1,23 +1,20 @@
 #include "velmaro/dbadmin/uUpdateSchritte_3.h"
 
-#include "velmaro/dbadmin/uFormUpdateVerarbeitung.h"
 #include "velmaro/dbadmin/uUpdateSchritte.h"
 #include "velmaro/dbadmin/uUpdateSchritte_2.h"
+#include "velmaro/dbadmin/uUpdateVerarbeitung.h"
 
 #include "platform/fb/Connection.h"
 #include "platform/fb/Script.h"
 #include "platform/fb/Statement.h"
 #include "platform/fb/Transaction.h"
 #include "platform/ui/core/Message.h"
-#include "platform/ui/core/ScreenCursor.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QLabel>
 #include <QLocale>
-#include <QTimer>
 
 #include <stdexcept>
 
@@ -41,7 +38,7 @@ const QLocale& ort()
 
 } // namespace
 
-bool NurVersion(TFormUpdateVerarbeitung& f, const QString& version)
+bool NurVersion(UpdateVerarbeitung& f, const QString& version)
 {
     return f.SchrittRahmen(version, [] {});
 }
@@ -70,7 +67,7 @@ QString prozentAlsText(double wert)
 // 3.00.003 to 3.00.006: the description columns become text blobs
 
 namespace {
-bool statements(TFormUpdateVerarbeitung& f, const QString& version, const QStringList& s)
+bool statements(UpdateVerarbeitung& f, const QString& version, const QStringList& s)
 {
     return f.SchrittRahmen(version, [&] {
         for (const QString& sql : s)
@@ -79,21 +76,21 @@ bool statements(TFormUpdateVerarbeitung& f, const QString& version, const QStrin
 }
 } // namespace
 
-bool Version_3_00_003(TFormUpdateVerarbeitung& f)
+bool Version_3_00_003(UpdateVerarbeitung& f)
 {
     return statements(f, "3.00.003",
         { "ALTER TABLE BAS_ARTICLES ADD TMP_DESCRIPTION blob sub_type 1;",
             "ALTER TABLE MOV_ORDERS_POSITIONS ADD TMP_DESCRIPTION blob sub_type 1;" });
 }
 
-bool Version_3_00_004(TFormUpdateVerarbeitung& f)
+bool Version_3_00_004(UpdateVerarbeitung& f)
 {
     return statements(f, "3.00.004",
         { "UPDATE BAS_ARTICLES SET TMP_DESCRIPTION=DESCRIPTION;",
             "UPDATE MOV_ORDERS_POSITIONS SET TMP_DESCRIPTION=ARTDESCR;" });
 }
 
-bool Version_3_00_005(TFormUpdateVerarbeitung& f)
+bool Version_3_00_005(UpdateVerarbeitung& f)
 {
     return statements(f, "3.00.005",
         { "ALTER TABLE BAS_ARTICLES DROP DESCRIPTION;", "ALTER TABLE BAS_ARTICLES ADD DESCRIPTION blob sub_type 1;",
@@ -102,7 +99,7 @@ bool Version_3_00_005(TFormUpdateVerarbeitung& f)
             "ALTER TABLE MOV_ORDERS_POSITIONS ALTER ARTDESCR Position 10;" });
 }
 
-bool Version_3_00_006(TFormUpdateVerarbeitung& f)
+bool Version_3_00_006(UpdateVerarbeitung& f)
 {
     return statements(f, "3.00.006",
         { "UPDATE BAS_ARTICLES SET DESCRIPTION=TMP_DESCRIPTION;", "ALTER TABLE BAS_ARTICLES DROP TMP_DESCRIPTION;",
@@ -113,7 +110,7 @@ bool Version_3_00_006(TFormUpdateVerarbeitung& f)
 // ------------------------------------------------------------------------------------
 // 3.01.003: payment state and first reminder date of open invoices
 
-bool Version_3_01_003(TFormUpdateVerarbeitung& f)
+bool Version_3_01_003(UpdateVerarbeitung& f)
 {
     return f.SchrittRahmen("3.01.003", [&] {
         const auto offen = SqlZeilen(f, "select ID, TOTALGROSS, PAYSTATE from MOV_INVOICES where PAYSTATE = 10");
@@ -193,7 +190,7 @@ void verschieben(const QString& quelle, const QString& ziel)
 }
 
 // the target subfolder "1"; a message when it cannot be made
-QString zielOrdner(TFormUpdateVerarbeitung& f, const QString& ordner)
+QString zielOrdner(UpdateVerarbeitung& f, const QString& ordner)
 {
     const QString ziel = QDir(ordner).filePath("1");
     if (!QFileInfo(ziel).isDir() && !QDir().mkpath(ziel))
@@ -204,12 +201,11 @@ QString zielOrdner(TFormUpdateVerarbeitung& f, const QString& ordner)
 
 } // namespace
 
-bool Version_3_01_005(TFormUpdateVerarbeitung& f)
+bool Version_3_01_005(UpdateVerarbeitung& f)
 {
     try {
         const QString dokumente = einstellungLesen(f, "PathDocuments");
         const QString bilder = einstellungLesen(f, "PathImages");
-        ui::WaitCursor sanduhr;
         if (!dokumente.isEmpty() && QFileInfo(dokumente).isDir()) {
             const QString ziel = zielOrdner(f, dokumente);
             for (const char* unter : { "Artikel", "Kunden" }) {
@@ -235,22 +231,22 @@ bool Version_3_01_005(TFormUpdateVerarbeitung& f)
 // ------------------------------------------------------------------------------------
 // 3.01.007: the server functions
 
-bool Version_3_01_007(TFormUpdateVerarbeitung& f)
+bool Version_3_01_007(UpdateVerarbeitung& f)
 {
     return f.SchrittRahmen("3.01.007", [&] {
         // the bar cycles while the script runs
         f.FortschrittSetzen(300, 0, FortschrittText::Keiner);
-        f.Timer1->start();
+        f.LaufanzeigeStarten();
         try {
             fb::Script s(f.verbindung(), &f.IB_TransactionUpdate());
             s.setSql(sqlSkriptLesen(f.kontext(), "freeudf_3_01_007.sql"));
             s.onProgress = [&f](int) { f.Pumpen(); };
             s.execute();
         } catch (...) {
-            f.Timer1->stop();
+            f.LaufanzeigeStoppen();
             throw;
         }
-        f.Timer1->stop();
+        f.LaufanzeigeStoppen();
         f.FortschrittSetzen(300, 300, FortschrittText::Keiner);
     });
 }
@@ -258,7 +254,7 @@ bool Version_3_01_007(TFormUpdateVerarbeitung& f)
 // ------------------------------------------------------------------------------------
 // 3.01.011: currency, VAT and rounding from the settings file into the option table
 
-bool Version_3_01_011(TFormUpdateVerarbeitung& f)
+bool Version_3_01_011(UpdateVerarbeitung& f)
 {
     return f.SchrittRahmen("3.01.011", [&] {
         WaehrungsEinstellungen w;
@@ -300,7 +296,7 @@ bool Version_3_01_011(TFormUpdateVerarbeitung& f)
     });
 }
 
-bool Version_3_01_012(TFormUpdateVerarbeitung& f)
+bool Version_3_01_012(UpdateVerarbeitung& f)
 {
     return statements(f, "3.01.012",
         { "alter table MOV_PAYMENTS add FINANCIALACCOUNTING smallint;",
@@ -313,7 +309,7 @@ void schritte3Eintragen(UpdateKette& k)
              "3.01.006", "3.01.008", "3.01.009", "3.01.010", "3.01.013", "3.01.014", "3.01.015", "3.01.016", "3.01.017",
              "3.01.018", "3.01.019" }) {
         const QString version = QString::fromLatin1(v);
-        k.setze(version, [version](TFormUpdateVerarbeitung& f) { return NurVersion(f, version); });
+        k.setze(version, [version](UpdateVerarbeitung& f) { return NurVersion(f, version); });
     }
     k.setze("3.00.003", Version_3_00_003);
     k.setze("3.00.004", Version_3_00_004);

@@ -9,23 +9,23 @@
 
 namespace dbadmin {
 
-class TFormUpdateVerarbeitung;
+class UpdateVerarbeitung;
 class UpdateKette;
 
 // fills the entries 3.00.001 to 3.01.019 of the chain
 void schritte3Eintragen(UpdateKette& kette);
 
-bool Version_3_00_003(TFormUpdateVerarbeitung& f);
-bool Version_3_00_004(TFormUpdateVerarbeitung& f);
-bool Version_3_00_005(TFormUpdateVerarbeitung& f);
-bool Version_3_00_006(TFormUpdateVerarbeitung& f);
-bool Version_3_01_003(TFormUpdateVerarbeitung& f);
-bool Version_3_01_005(TFormUpdateVerarbeitung& f);
-bool Version_3_01_007(TFormUpdateVerarbeitung& f);
-bool Version_3_01_011(TFormUpdateVerarbeitung& f);
-bool Version_3_01_012(TFormUpdateVerarbeitung& f);
+bool Version_3_00_003(UpdateVerarbeitung& f);
+bool Version_3_00_004(UpdateVerarbeitung& f);
+bool Version_3_00_005(UpdateVerarbeitung& f);
+bool Version_3_00_006(UpdateVerarbeitung& f);
+bool Version_3_01_003(UpdateVerarbeitung& f);
+bool Version_3_01_005(UpdateVerarbeitung& f);
+bool Version_3_01_007(UpdateVerarbeitung& f);
+bool Version_3_01_011(UpdateVerarbeitung& f);
+bool Version_3_01_012(UpdateVerarbeitung& f);
 // a step whose only work is writing its version (in the step frame)
-bool NurVersion(TFormUpdateVerarbeitung& f, const QString& version);
+bool NurVersion(UpdateVerarbeitung& f, const QString& version);
 
 // the settings that step 3.01.011 copies into the option table
 struct WaehrungsEinstellungen

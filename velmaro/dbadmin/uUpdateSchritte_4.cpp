@@ -1,9 +1,9 @@
 #include "velmaro/dbadmin/uUpdateSchritte_4.h"
 
-#include "velmaro/dbadmin/uFormUpdateVerarbeitung.h"
 #include "velmaro/dbadmin/uUpdateSchritte.h"
 #include "velmaro/dbadmin/uUpdateSchritte_2.h"
 #include "velmaro/dbadmin/uUpdateSchritte_3.h"
+#include "velmaro/dbadmin/uUpdateVerarbeitung.h"
 
 #include "platform/fb/Api.h"
 #include "platform/fb/Connection.h"
@@ -11,16 +11,12 @@
 #include "platform/fb/Transaction.h"
 #include "platform/rtl/IniFile.h"
 #include "platform/ui/core/Message.h"
-#include "platform/ui/core/ScreenCursor.h"
 
 #include <ibase.h>
 
 #include <QDateTime>
 #include <QElapsedTimer>
-#include <QLabel>
-#include <QProgressBar>
 #include <QThread>
-#include <QTimer>
 
 #include <stdexcept>
 
@@ -38,7 +34,7 @@ QString fehlerText(const std::exception& e)
     return QString::fromUtf8(e.what());
 }
 
-void zurueckrollen(TFormUpdateVerarbeitung& f)
+void zurueckrollen(UpdateVerarbeitung& f)
 {
     try {
         if (f.IB_TransactionUpdate().started())
@@ -47,25 +43,24 @@ void zurueckrollen(TFormUpdateVerarbeitung& f)
     }
 }
 
-void fortschritt(TFormUpdateVerarbeitung& f, int maximum, int position, const QString& caption = {})
+void fortschritt(UpdateVerarbeitung& f, int maximum, int position, const QString& caption = {})
 {
     f.FortschrittSetzen(
         maximum, position, caption.isEmpty() ? FortschrittText::Keiner : FortschrittText::Caption, caption);
 }
 
 // position only, the caption stays
-void position(TFormUpdateVerarbeitung& f, int pos)
+void position(UpdateVerarbeitung& f, int pos)
 {
-    f.JvSpecialProgress1->setValue(std::clamp(pos, 0, f.JvSpecialProgress1->maximum()));
-    f.JvSpecialProgress1->repaint();
+    f.FortschrittPosition(pos);
 }
 
-void textAus(TFormUpdateVerarbeitung& f)
+void textAus(UpdateVerarbeitung& f)
 {
-    f.JvSpecialProgress1->setTextVisible(false);
+    f.FortschrittTextAus();
 }
 
-void warten(TFormUpdateVerarbeitung& f, int ms)
+void warten(UpdateVerarbeitung& f, int ms)
 {
     if (ms <= 0)
         return;
@@ -142,7 +137,7 @@ void datenbankDialektUeberDienste(const fb::Connection& c, int dialekt)
     });
 }
 
-double mwstSatz(TFormUpdateVerarbeitung& f, int option)
+double mwstSatz(UpdateVerarbeitung& f, int option)
 {
     QString text = optionLesen(f, option).trimmed();
     text.replace('#', ',');
@@ -170,7 +165,7 @@ struct KalenderDurchgang
 };
 
 // the colour of an option; its fallback when the option is empty
-int kalenderFarbe(TFormUpdateVerarbeitung& f, int option, int ersatz)
+int kalenderFarbe(UpdateVerarbeitung& f, int option, int ersatz)
 {
     const QString t = optionLesen(f, option).trimmed();
     if (t.isEmpty())
@@ -182,7 +177,7 @@ int kalenderFarbe(TFormUpdateVerarbeitung& f, int option, int ersatz)
     return wert;
 }
 
-void kalenderFuellen(TFormUpdateVerarbeitung& f, const QString& select, const QString& caption,
+void kalenderFuellen(UpdateVerarbeitung& f, const QString& select, const QString& caption,
     const std::function<bool(const std::vector<std::pair<QString, QVariant>>&)>& auswahl,
     const std::function<void(
         const std::vector<std::pair<QString, QVariant>>&, int& art, int& farbe, QString& beschriftung)>& eintrag,
@@ -236,14 +231,13 @@ QString nummerText(const QVariant& v)
 
 } // namespace
 
-bool Version_4_00_000(TFormUpdateVerarbeitung& f)
+bool Version_4_00_000(UpdateVerarbeitung& f)
 {
-    ui::WaitCursor sanduhr;
     const bool ok = f.SchrittRahmen("4.00.000", [&] {
         // 2. script 1
         f.SkriptAusfuehren("step_4_00_000.sql", QStringLiteral("Skript 1 wird ausgeführt..."));
         // 3. country and decimals
-        f.Timer1->stop();
+        f.LaufanzeigeStoppen();
         fortschritt(f, 300, 0, QStringLiteral("Neue Werte werden eingefügt..."));
         const QString datum = ortsDatumZeit();
         SqlAusfuehren(f,
@@ -360,7 +354,7 @@ bool Version_4_00_000(TFormUpdateVerarbeitung& f)
                 "GridFrameArtikel.INI", "GridFrameAngebote.INI", "GridFrameAuftraege.INI" })
             f.SettingsINILoeschen(datei);
         // 12.
-        f.Timer1->stop();
+        f.LaufanzeigeStoppen();
         fortschritt(f, 300, 300);
     });
     if (!ok)
@@ -420,7 +414,7 @@ std::vector<AnschriftVorlage> anschriftVorlagen()
 
 } // namespace
 
-bool Version_4_00_001(TFormUpdateVerarbeitung& f)
+bool Version_4_00_001(UpdateVerarbeitung& f)
 {
     return f.SchrittRahmen("4.00.001", [&] {
         for (const AnschriftVorlage& v : anschriftVorlagen()) {
@@ -435,18 +429,18 @@ bool Version_4_00_001(TFormUpdateVerarbeitung& f)
     });
 }
 
-bool Version_4_00_002(TFormUpdateVerarbeitung& f)
+bool Version_4_00_002(UpdateVerarbeitung& f)
 {
     return f.SchrittRahmen("4.00.002", [&] {
         f.SkriptAusfuehren("step_4_00_002.sql");
         f.SettingsINILoeschen("GridFrameArtikel.INI");
         f.SettingsINILoeschen("FrameArtikel.INI");
-        f.Timer1->stop();
+        f.LaufanzeigeStoppen();
         fortschritt(f, 300, 300);
     });
 }
 
-bool Version_4_00_003(TFormUpdateVerarbeitung& f)
+bool Version_4_00_003(UpdateVerarbeitung& f)
 {
     return f.SchrittRahmen("4.00.003", [&] {
         fortschritt(f, 300, 0, QStringLiteral("Datensätze werden überprüft..."));
@@ -484,7 +478,7 @@ bool Version_4_00_003(TFormUpdateVerarbeitung& f)
     });
 }
 
-bool Version_4_00_004(TFormUpdateVerarbeitung& f)
+bool Version_4_00_004(UpdateVerarbeitung& f)
 {
     return f.SchrittRahmen("4.00.004", [&] {
         fortschritt(f, 300, 0, QStringLiteral("Daten werden erweitert..."));
@@ -510,7 +504,7 @@ bool Version_4_00_004(TFormUpdateVerarbeitung& f)
     });
 }
 
-bool Version_4_00_008(TFormUpdateVerarbeitung& f)
+bool Version_4_00_008(UpdateVerarbeitung& f)
 {
     return f.SchrittRahmen("4.00.008", [&] {
         f.EinzelStatement(QStringLiteral("update SUP_PAYCONDITIONS set KIND=5, BANKINGDAYS=7, BANKCHARGE=5, REPEATS=2, "
@@ -520,10 +514,9 @@ bool Version_4_00_008(TFormUpdateVerarbeitung& f)
     });
 }
 
-bool Version_4_00_014(TFormUpdateVerarbeitung& f)
+bool Version_4_00_014(UpdateVerarbeitung& f)
 {
-    f.LabelMeldung->setText(QStringLiteral("Updates durchführen für Version: 4.00.014"));
-    f.LabelMeldung->repaint();
+    f.StatusMeldung(QStringLiteral("Updates durchführen für Version: 4.00.014"));
     f.Pumpen();
     fb::Connection& c = f.verbindung();
     const QString partner
@@ -571,12 +564,12 @@ bool Version_4_00_014(TFormUpdateVerarbeitung& f)
     // 8. the calendar triggers for dialect 3
     return f.SchrittRahmen("4.00.014", [&] {
         f.SkriptAusfuehren("step_4_00_014_trigger.sql");
-        f.Timer1->stop();
+        f.LaufanzeigeStoppen();
         fortschritt(f, 300, 300);
     });
 }
 
-bool Version_4_01_001(TFormUpdateVerarbeitung& f)
+bool Version_4_01_001(UpdateVerarbeitung& f)
 {
     return f.SchrittRahmen("4.01.001", [&] {
         fortschritt(f, 300, 0, QStringLiteral("Datensätze werden überprüft..."));
@@ -596,7 +589,7 @@ void schritte4Eintragen(UpdateKette& k)
              "4.00.013", "4.01.002", "4.01.003", "4.01.004", "4.01.005", "4.01.006", "4.01.007", "4.01.008", "4.01.009",
              "4.01.010", "4.01.011", "4.01.012" }) {
         const QString version = QString::fromLatin1(v);
-        k.setze(version, [version](TFormUpdateVerarbeitung& f) { return NurVersion(f, version); });
+        k.setze(version, [version](UpdateVerarbeitung& f) { return NurVersion(f, version); });
     }
     k.setze("4.00.000", Version_4_00_000);
     k.setze("4.00.001", Version_4_00_001);

@@ -16,20 +16,20 @@ class Connection;
 
 namespace dbadmin {
 
-class TFormUpdateVerarbeitung;
+class UpdateVerarbeitung;
 class UpdateKette;
 
 // fills the entries 4.00.000 to 4.01.012 of the chain
 void schritte4Eintragen(UpdateKette& kette);
 
-bool Version_4_00_000(TFormUpdateVerarbeitung& f);
-bool Version_4_00_001(TFormUpdateVerarbeitung& f);
-bool Version_4_00_002(TFormUpdateVerarbeitung& f);
-bool Version_4_00_003(TFormUpdateVerarbeitung& f);
-bool Version_4_00_004(TFormUpdateVerarbeitung& f);
-bool Version_4_00_008(TFormUpdateVerarbeitung& f);
-bool Version_4_00_014(TFormUpdateVerarbeitung& f);
-bool Version_4_01_001(TFormUpdateVerarbeitung& f);
+bool Version_4_00_000(UpdateVerarbeitung& f);
+bool Version_4_00_001(UpdateVerarbeitung& f);
+bool Version_4_00_002(UpdateVerarbeitung& f);
+bool Version_4_00_003(UpdateVerarbeitung& f);
+bool Version_4_00_004(UpdateVerarbeitung& f);
+bool Version_4_00_008(UpdateVerarbeitung& f);
+bool Version_4_00_014(UpdateVerarbeitung& f);
+bool Version_4_01_001(UpdateVerarbeitung& f);
 
 // Renames data fields in the report templates of a category ("01" quotes, "02" orders,
 // "04" invoices ...), old and new names paired by position; 1 when all templates were
@@ -49,6 +49,6 @@ extern int DialektWartezeitMs;
 
 // the VAT rate of option 55 or 56 as a number (the settings file's VAT1Percent or
 // VAT2Percent when the option is empty); throws when it is no number
-double mwstSatz(TFormUpdateVerarbeitung& f, int option);
+double mwstSatz(UpdateVerarbeitung& f, int option);
 
 } // namespace dbadmin

@@ -1,8 +1,8 @@
 #include "velmaro/dbadmin/uUpdateSchritte_5.h"
 
-#include "velmaro/dbadmin/uFormUpdateVerarbeitung.h"
 #include "velmaro/dbadmin/uUpdateKontenplan.h"
 #include "velmaro/dbadmin/uUpdateSchritte.h"
+#include "velmaro/dbadmin/uUpdateVerarbeitung.h"
 
 #include "platform/fb/Statement.h"
 #include "platform/fb/Transaction.h"
@@ -11,9 +11,6 @@
 
 #include <QDateTime>
 #include <QFileInfo>
-#include <QLabel>
-#include <QProgressBar>
-#include <QTimer>
 
 #include <stdexcept>
 
@@ -21,14 +18,14 @@ namespace dbadmin {
 
 std::function<int()> ProgrammEdition = [] { return 1; };
 std::function<int(const QString&)> ReportVorlagenBriefMemoDurchRTFErsetzen = [](const QString&) { return 1; };
-std::function<int(TFormUpdateVerarbeitung&)> BriefTexteDurchRTFErsetzen;
+std::function<int(UpdateVerarbeitung&)> BriefTexteDurchRTFErsetzen;
 
 namespace {
 
 using Parameter = std::vector<std::pair<QString, QVariant>>;
 using Zeile = QVariantMap;
 
-void ausfuehren(TFormUpdateVerarbeitung& f, const QString& sql, const Parameter& p = {})
+void ausfuehren(UpdateVerarbeitung& f, const QString& sql, const Parameter& p = {})
 {
     fb::Statement q(f.verbindung(), &f.IB_TransactionUpdate());
     q.setSql(sql);
@@ -38,7 +35,7 @@ void ausfuehren(TFormUpdateVerarbeitung& f, const QString& sql, const Parameter&
     f.Pumpen();
 }
 
-QVariant wert(TFormUpdateVerarbeitung& f, const QString& sql, const Parameter& p = {})
+QVariant wert(UpdateVerarbeitung& f, const QString& sql, const Parameter& p = {})
 {
     fb::Statement q(f.verbindung(), &f.IB_TransactionUpdate());
     q.setSql(sql);
@@ -48,7 +45,7 @@ QVariant wert(TFormUpdateVerarbeitung& f, const QString& sql, const Parameter& p
     return q.hasRow() ? q.fields(0).value() : QVariant();
 }
 
-std::vector<Zeile> zeilen(TFormUpdateVerarbeitung& f, const QString& sql, const Parameter& p = {})
+std::vector<Zeile> zeilen(UpdateVerarbeitung& f, const QString& sql, const Parameter& p = {})
 {
     fb::Cursor c(f.verbindung(), &f.IB_TransactionUpdate());
     c.setSql(sql);
@@ -70,32 +67,31 @@ bool leer(const QVariant& v)
     return !v.isValid() || v.isNull();
 }
 
-void balken(TFormUpdateVerarbeitung& f, int maximum, int position, const QString& caption = {})
+void balken(UpdateVerarbeitung& f, int maximum, int position, const QString& caption = {})
 {
     f.FortschrittSetzen(
         maximum, position, caption.isEmpty() ? FortschrittText::Keiner : FortschrittText::Caption, caption);
 }
 
-void position(TFormUpdateVerarbeitung& f, int pos)
+void position(UpdateVerarbeitung& f, int pos)
 {
-    f.JvSpecialProgress1->setValue(std::min(pos, f.JvSpecialProgress1->maximum()));
-    f.JvSpecialProgress1->repaint();
+    f.FortschrittPosition(pos);
 }
 
-QString einstellungsDateiName(TFormUpdateVerarbeitung& f)
+QString einstellungsDateiName(UpdateVerarbeitung& f)
 {
     return f.kontext().ordner() + QFileInfo(programmEinstellungsDatei()).fileName();
 }
 
 // a version-only link with its progress bar
-bool nurVersion(TFormUpdateVerarbeitung& f, const QString& version)
+bool nurVersion(UpdateVerarbeitung& f, const QString& version)
 {
     balken(f, 300, 150);
     return f.SchrittRahmen(version, [] {});
 }
 
 // writes an option on the update transaction; a missing row is appended
-void optionSchreiben(TFormUpdateVerarbeitung& f, int id, const QString& text)
+void optionSchreiben(UpdateVerarbeitung& f, int id, const QString& text)
 {
     fb::Statement q(f.verbindung(), &f.IB_TransactionUpdate());
     q.setSql(QStringLiteral("update SYS_OPTIONS set OPTIONVALUE = :V where ID = :ID"));
@@ -109,14 +105,14 @@ void optionSchreiben(TFormUpdateVerarbeitung& f, int id, const QString& text)
             { { "ID", id }, { "V", text } });
 }
 
-QString optionText(TFormUpdateVerarbeitung& f, int id)
+QString optionText(UpdateVerarbeitung& f, int id)
 {
     const QVariant v = wert(f, "select OPTIONVALUE from SYS_OPTIONS where ID = :ID", { { "ID", id } });
     return leer(v) ? QString() : v.toString();
 }
 
 // the letter templates and stored letter texts become rich text (the maker's own edition)
-bool briefeUmstellen(TFormUpdateVerarbeitung& f)
+bool briefeUmstellen(UpdateVerarbeitung& f)
 {
     f.Pumpen();
     ReportVorlagenBriefMemoDurchRTFErsetzen(QStringLiteral("M_TEXT2"));
@@ -131,7 +127,7 @@ bool briefeUmstellen(TFormUpdateVerarbeitung& f)
         }
         ui::MessageRequest m;
         m.text = QStringLiteral("Fehler beim umformatieren von Brieftexten bzw. Textvorlagen!");
-        ui::showMessage(m);
+        f.Meldung(m);
         return false;
     }
     return true;
@@ -161,11 +157,11 @@ const char* BankkontoSpalten
 // ------------------------------------------------------------------------------------
 // 5.00.000 to 5.00.012
 
-bool Version_5_00_000(TFormUpdateVerarbeitung& f)
+bool Version_5_00_000(UpdateVerarbeitung& f)
 {
     return f.SchrittRahmen("5.00.000", [&] {
         f.SkriptAusfuehren(QStringLiteral("step_5_00_000.sql"));
-        f.Timer1->stop();
+        f.LaufanzeigeStoppen();
         // 20. copies of purchase orders
         rtl::IniFile::write(einstellungsDateiName(f), QStringLiteral("System Configuration"),
             QStringLiteral("CopiesPurchase"), QStringLiteral("1"));
@@ -192,7 +188,7 @@ bool Version_5_00_000(TFormUpdateVerarbeitung& f)
     });
 }
 
-bool Version_5_00_002(TFormUpdateVerarbeitung& f)
+bool Version_5_00_002(UpdateVerarbeitung& f)
 {
     balken(f, 300, 150);
     return f.SchrittRahmen("5.00.002", [&] {
@@ -204,7 +200,7 @@ bool Version_5_00_002(TFormUpdateVerarbeitung& f)
     });
 }
 
-bool Version_5_00_003(TFormUpdateVerarbeitung& f)
+bool Version_5_00_003(UpdateVerarbeitung& f)
 {
     balken(f, 300, 150);
     return f.SchrittRahmen("5.00.003", [&] {
@@ -225,7 +221,7 @@ bool Version_5_00_003(TFormUpdateVerarbeitung& f)
     });
 }
 
-bool Version_5_00_010(TFormUpdateVerarbeitung& f)
+bool Version_5_00_010(UpdateVerarbeitung& f)
 {
     return f.SchrittRahmen("5.00.010", [&] {
         ausfuehren(f,
@@ -234,12 +230,12 @@ bool Version_5_00_010(TFormUpdateVerarbeitung& f)
     });
 }
 
-bool Version_5_00_012(TFormUpdateVerarbeitung& f)
+bool Version_5_00_012(UpdateVerarbeitung& f)
 {
     return f.SchrittRahmen("5.00.012", [&] { ausfuehren(f, "update SUP_PAYCONDITIONS set REPEATS = REPEATS + 1"); });
 }
 
-bool Version_5_00_001(TFormUpdateVerarbeitung& f)
+bool Version_5_00_001(UpdateVerarbeitung& f)
 {
     return f.SkriptSchritt("5.00.001", "step_5_00_001.sql");
 }
@@ -247,7 +243,7 @@ bool Version_5_00_001(TFormUpdateVerarbeitung& f)
 // ------------------------------------------------------------------------------------
 // 5.00.013 to 5.00.022
 
-bool Version_5_00_013(TFormUpdateVerarbeitung& f)
+bool Version_5_00_013(UpdateVerarbeitung& f)
 {
     return f.SchrittRahmen("5.00.013", [&] {
         const int anzahl = int(f.LeseInteger("SELECT COUNT(ID) AS ANZAHL FROM MOV_CASHBOOK", "ANZAHL"));
@@ -285,11 +281,11 @@ bool Version_5_00_013(TFormUpdateVerarbeitung& f)
     });
 }
 
-bool Version_5_00_014(TFormUpdateVerarbeitung& f)
+bool Version_5_00_014(UpdateVerarbeitung& f)
 {
     return f.SchrittRahmen("5.00.014", [&] {
         f.SkriptAusfuehren(QStringLiteral("step_5_00_014.sql"));
-        f.Timer1->stop();
+        f.LaufanzeigeStoppen();
         balken(f, 500, 100, QStringLiteral("Daten werden ergänzt..."));
         // Own bank accounts belong to the customer row -100 (the client firm itself);
         // the key of the bank-account table needs that row.
@@ -350,7 +346,7 @@ bool Version_5_00_014(TFormUpdateVerarbeitung& f)
     });
 }
 
-bool Version_5_00_022(TFormUpdateVerarbeitung& f)
+bool Version_5_00_022(UpdateVerarbeitung& f)
 {
     return f.SchrittRahmen("5.00.022", [&] {
         if (leer(wert(f, "Select ID from SYS_OPTIONS WHERE (ID=600)")))
@@ -362,7 +358,7 @@ bool Version_5_00_022(TFormUpdateVerarbeitung& f)
 // ------------------------------------------------------------------------------------
 // 5.00.023 to 5.00.028
 
-bool Version_5_00_027(TFormUpdateVerarbeitung& f)
+bool Version_5_00_027(UpdateVerarbeitung& f)
 {
     return f.SchrittRahmen("5.00.027", [&] {
         // 1. and 2. the cash book moves into the payments
@@ -420,7 +416,7 @@ bool Version_5_00_027(TFormUpdateVerarbeitung& f)
         const QString schluessel = leer(name) ? QStringLiteral("INTEG_125") : name.toString().trimmed();
         // 4. script
         f.SkriptAusfuehren(QStringLiteral("step_5_00_027.sql"));
-        f.Timer1->stop();
+        f.LaufanzeigeStoppen();
         // 5. the key per booking year; the name is the server's own and quoted as an identifier
         QString zitiert = schluessel;
         zitiert.replace('"', QStringLiteral("\"\""));
@@ -434,7 +430,7 @@ bool Version_5_00_027(TFormUpdateVerarbeitung& f)
 // ------------------------------------------------------------------------------------
 // 5.00.029 to 6.00.000
 
-bool Version_5_00_029(TFormUpdateVerarbeitung& f)
+bool Version_5_00_029(UpdateVerarbeitung& f)
 {
     return f.SchrittRahmen("5.00.029", [&] {
         balken(f, 500, 100, QStringLiteral("Daten werden ergänzt..."));
@@ -460,7 +456,7 @@ bool Version_5_00_029(TFormUpdateVerarbeitung& f)
             "BAS_CUSTOMERS_BANKACCOUNTS WHERE KIND=2)");
         // 5. column defaults
         f.SkriptAusfuehren(QStringLiteral("step_5_00_029.sql"));
-        f.Timer1->stop();
+        f.LaufanzeigeStoppen();
         // 6. the chart keeps the accounts in use
         KontenplanBereinigen(f);
         // 7. bank-statement lines for the payments through the bank
@@ -514,12 +510,12 @@ bool Version_5_00_029(TFormUpdateVerarbeitung& f)
     });
 }
 
-bool Version_5_00_030(TFormUpdateVerarbeitung& f)
+bool Version_5_00_030(UpdateVerarbeitung& f)
 {
     return f.SchrittRahmen("5.00.030", [&] {
         f.SkriptAusfuehren(QStringLiteral("step_5_00_030.sql"));
         StandardKontenplanEinfuegen(f);
-        f.Timer1->stop();
+        f.LaufanzeigeStoppen();
         const struct
         {
             int id;
@@ -536,7 +532,7 @@ bool Version_5_00_030(TFormUpdateVerarbeitung& f)
     });
 }
 
-bool Version_5_00_031(TFormUpdateVerarbeitung& f)
+bool Version_5_00_031(UpdateVerarbeitung& f)
 {
     balken(f, 300, 150);
     return f.SchrittRahmen("5.00.031", [&] {
@@ -546,7 +542,7 @@ bool Version_5_00_031(TFormUpdateVerarbeitung& f)
     });
 }
 
-bool Version_5_00_034(TFormUpdateVerarbeitung& f)
+bool Version_5_00_034(UpdateVerarbeitung& f)
 {
     balken(f, 300, 100);
     return f.SchrittRahmen("5.00.034", [&] {
@@ -557,22 +553,22 @@ bool Version_5_00_034(TFormUpdateVerarbeitung& f)
     });
 }
 
-bool Version_5_00_036(TFormUpdateVerarbeitung& f)
+bool Version_5_00_036(UpdateVerarbeitung& f)
 {
     return f.SchrittRahmen("5.00.036", [&] { KontenplanKorrigieren5036(f); });
 }
 
-bool Version_5_00_038(TFormUpdateVerarbeitung& f)
+bool Version_5_00_038(UpdateVerarbeitung& f)
 {
     return f.SchrittRahmen("5.00.038", [&] { KontenplanKorrigieren5038(f); });
 }
 
-bool Version_5_00_042(TFormUpdateVerarbeitung& f)
+bool Version_5_00_042(UpdateVerarbeitung& f)
 {
     bool umgestellt = true;
     const bool ok = f.SchrittRahmen("5.00.042", [&] {
         f.SkriptAusfuehren(QStringLiteral("step_5_00_042.sql"));
-        f.Timer1->stop();
+        f.LaufanzeigeStoppen();
         KontenplanNach2006(f);
         if (ProgrammEdition() == 2) {
             balken(f, 300, 0, QStringLiteral("Briefvorlagen werden angepasst..."));
@@ -586,59 +582,59 @@ bool Version_5_00_042(TFormUpdateVerarbeitung& f)
     return ok && umgestellt;
 }
 
-bool Version_6_00_000(TFormUpdateVerarbeitung& f)
+bool Version_6_00_000(UpdateVerarbeitung& f)
 {
     balken(f, 300, 0, QStringLiteral("Briefvorlagen werden angepasst..."));
     position(f, 100);
     if (ProgrammEdition() == 2) {
-        f.LabelMeldung->setText("Updates durchführen für Version: 6.00.000");
+        f.StatusMeldung("Updates durchführen für Version: 6.00.000");
         if (!briefeUmstellen(f))
             return false;
     }
     return f.SchrittRahmen("6.00.000", [] {});
 }
 
-bool Version_5_00_015(TFormUpdateVerarbeitung& f)
+bool Version_5_00_015(UpdateVerarbeitung& f)
 {
     return f.SkriptSchritt("5.00.015", "step_5_00_015.sql");
 }
-bool Version_5_00_016(TFormUpdateVerarbeitung& f)
+bool Version_5_00_016(UpdateVerarbeitung& f)
 {
     return f.SkriptSchritt("5.00.016", "step_5_00_016.sql");
 }
-bool Version_5_00_017(TFormUpdateVerarbeitung& f)
+bool Version_5_00_017(UpdateVerarbeitung& f)
 {
     return f.SkriptSchritt("5.00.017", "step_5_00_017.sql");
 }
-bool Version_5_00_019(TFormUpdateVerarbeitung& f)
+bool Version_5_00_019(UpdateVerarbeitung& f)
 {
     return f.SkriptSchritt("5.00.019", "step_5_00_019.sql");
 }
-bool Version_5_00_020(TFormUpdateVerarbeitung& f)
+bool Version_5_00_020(UpdateVerarbeitung& f)
 {
     return f.SkriptSchritt("5.00.020", "step_5_00_020.sql");
 }
-bool Version_5_00_024(TFormUpdateVerarbeitung& f)
+bool Version_5_00_024(UpdateVerarbeitung& f)
 {
     return f.SkriptSchritt("5.00.024", "step_5_00_024.sql");
 }
-bool Version_5_00_025(TFormUpdateVerarbeitung& f)
+bool Version_5_00_025(UpdateVerarbeitung& f)
 {
     return f.SkriptSchritt("5.00.025", "step_5_00_025.sql");
 }
-bool Version_5_00_026(TFormUpdateVerarbeitung& f)
+bool Version_5_00_026(UpdateVerarbeitung& f)
 {
     return f.SkriptSchritt("5.00.026", "step_5_00_026.sql");
 }
-bool Version_5_00_028(TFormUpdateVerarbeitung& f)
+bool Version_5_00_028(UpdateVerarbeitung& f)
 {
     return f.SkriptSchritt("5.00.028", "step_5_00_028.sql");
 }
-bool Version_5_00_043(TFormUpdateVerarbeitung& f)
+bool Version_5_00_043(UpdateVerarbeitung& f)
 {
     return f.SkriptSchritt("5.00.043", "step_5_00_043.sql");
 }
-bool Version_5_00_044(TFormUpdateVerarbeitung& f)
+bool Version_5_00_044(UpdateVerarbeitung& f)
 {
     return f.SkriptSchritt("5.00.044", "step_5_00_044.sql");
 }
@@ -652,7 +648,7 @@ void schritte5Eintragen(UpdateKette& k)
     for (const char* v : { "5.00.004", "5.00.005", "5.00.006", "5.00.007", "5.00.008", "5.00.009", "5.00.011",
              "5.00.018", "5.00.021", "5.00.023" }) {
         const QString version = QString::fromLatin1(v);
-        k.setze(version, [version](TFormUpdateVerarbeitung& f) { return nurVersion(f, version); });
+        k.setze(version, [version](UpdateVerarbeitung& f) { return nurVersion(f, version); });
     }
     k.setze("5.00.010", Version_5_00_010);
     k.setze("5.00.012", Version_5_00_012);
@@ -674,7 +670,7 @@ void schritte5Eintragen(UpdateKette& k)
     k.setze("5.00.031", Version_5_00_031);
     for (const char* v : { "5.00.032", "5.00.033", "5.00.035", "5.00.037", "5.00.039", "5.00.040", "5.00.041" }) {
         const QString version = QString::fromLatin1(v);
-        k.setze(version, [version](TFormUpdateVerarbeitung& f) { return f.NurVersionsnummerHochsetzen(version); });
+        k.setze(version, [version](UpdateVerarbeitung& f) { return f.NurVersionsnummerHochsetzen(version); });
     }
     k.setze("5.00.034", Version_5_00_034);
     k.setze("5.00.036", Version_5_00_036);

@@ -11,41 +11,41 @@
 
 namespace dbadmin {
 
-class TFormUpdateVerarbeitung;
+class UpdateVerarbeitung;
 class UpdateKette;
 
 // fills the entries 5.00.000 to 6.00.000 of the chain
 void schritte5Eintragen(UpdateKette& kette);
 
-bool Version_5_00_000(TFormUpdateVerarbeitung& f);
-bool Version_5_00_001(TFormUpdateVerarbeitung& f);
-bool Version_5_00_002(TFormUpdateVerarbeitung& f);
-bool Version_5_00_003(TFormUpdateVerarbeitung& f);
-bool Version_5_00_010(TFormUpdateVerarbeitung& f);
-bool Version_5_00_012(TFormUpdateVerarbeitung& f);
-bool Version_5_00_013(TFormUpdateVerarbeitung& f);
-bool Version_5_00_014(TFormUpdateVerarbeitung& f);
-bool Version_5_00_015(TFormUpdateVerarbeitung& f);
-bool Version_5_00_016(TFormUpdateVerarbeitung& f);
-bool Version_5_00_017(TFormUpdateVerarbeitung& f);
-bool Version_5_00_019(TFormUpdateVerarbeitung& f);
-bool Version_5_00_020(TFormUpdateVerarbeitung& f);
-bool Version_5_00_022(TFormUpdateVerarbeitung& f);
-bool Version_5_00_024(TFormUpdateVerarbeitung& f);
-bool Version_5_00_025(TFormUpdateVerarbeitung& f);
-bool Version_5_00_026(TFormUpdateVerarbeitung& f);
-bool Version_5_00_027(TFormUpdateVerarbeitung& f);
-bool Version_5_00_028(TFormUpdateVerarbeitung& f);
-bool Version_5_00_029(TFormUpdateVerarbeitung& f);
-bool Version_5_00_030(TFormUpdateVerarbeitung& f);
-bool Version_5_00_031(TFormUpdateVerarbeitung& f);
-bool Version_5_00_034(TFormUpdateVerarbeitung& f);
-bool Version_5_00_036(TFormUpdateVerarbeitung& f);
-bool Version_5_00_038(TFormUpdateVerarbeitung& f);
-bool Version_5_00_042(TFormUpdateVerarbeitung& f);
-bool Version_5_00_043(TFormUpdateVerarbeitung& f);
-bool Version_5_00_044(TFormUpdateVerarbeitung& f);
-bool Version_6_00_000(TFormUpdateVerarbeitung& f);
+bool Version_5_00_000(UpdateVerarbeitung& f);
+bool Version_5_00_001(UpdateVerarbeitung& f);
+bool Version_5_00_002(UpdateVerarbeitung& f);
+bool Version_5_00_003(UpdateVerarbeitung& f);
+bool Version_5_00_010(UpdateVerarbeitung& f);
+bool Version_5_00_012(UpdateVerarbeitung& f);
+bool Version_5_00_013(UpdateVerarbeitung& f);
+bool Version_5_00_014(UpdateVerarbeitung& f);
+bool Version_5_00_015(UpdateVerarbeitung& f);
+bool Version_5_00_016(UpdateVerarbeitung& f);
+bool Version_5_00_017(UpdateVerarbeitung& f);
+bool Version_5_00_019(UpdateVerarbeitung& f);
+bool Version_5_00_020(UpdateVerarbeitung& f);
+bool Version_5_00_022(UpdateVerarbeitung& f);
+bool Version_5_00_024(UpdateVerarbeitung& f);
+bool Version_5_00_025(UpdateVerarbeitung& f);
+bool Version_5_00_026(UpdateVerarbeitung& f);
+bool Version_5_00_027(UpdateVerarbeitung& f);
+bool Version_5_00_028(UpdateVerarbeitung& f);
+bool Version_5_00_029(UpdateVerarbeitung& f);
+bool Version_5_00_030(UpdateVerarbeitung& f);
+bool Version_5_00_031(UpdateVerarbeitung& f);
+bool Version_5_00_034(UpdateVerarbeitung& f);
+bool Version_5_00_036(UpdateVerarbeitung& f);
+bool Version_5_00_038(UpdateVerarbeitung& f);
+bool Version_5_00_042(UpdateVerarbeitung& f);
+bool Version_5_00_043(UpdateVerarbeitung& f);
+bool Version_5_00_044(UpdateVerarbeitung& f);
+bool Version_6_00_000(UpdateVerarbeitung& f);
 
 // The edition of the program (1 basic, 2 the maker's own, 3 partner firm). Steps 5.00.042
 // and 6.00.000 convert the letter templates and letter texts only in edition 2. The
@@ -60,6 +60,6 @@ extern std::function<int(const QString& datenfeld)> ReportVorlagenBriefMemoDurch
 // Converts the stored letter texts and text modules to rich text on the update
 // transaction (the memo conversion of the update fills it); a result of 0 or less is a
 // failure. Empty: no conversion available, the step fails in edition 2.
-extern std::function<int(TFormUpdateVerarbeitung&)> BriefTexteDurchRTFErsetzen;
+extern std::function<int(UpdateVerarbeitung&)> BriefTexteDurchRTFErsetzen;
 
 } // namespace dbadmin

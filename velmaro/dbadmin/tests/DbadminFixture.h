@@ -7,12 +7,24 @@
 #include "testing/TempDir.h"
 #include "testing/TestDatabase.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QString>
 
 #include <memory>
 
 namespace dbadmin_test {
+
+// the folder for files a person looks at (screenshots): <build folder>/test-output/<area>
+inline QString testAusgabeOrdner(const QString& bereich)
+{
+    QDir d(QCoreApplication::applicationDirPath());
+    while (!d.exists("CMakeCache.txt") && d.cdUp()) { }
+    const QString ordner = d.filePath("test-output/" + bereich);
+    QDir().mkpath(ordner);
+    return ordner;
+}
 
 inline QString sqlOrdner()
 {

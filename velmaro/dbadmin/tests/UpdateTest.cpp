@@ -5,6 +5,7 @@
 
 #include "platform/ui/testing/MessageScript.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -79,13 +80,13 @@ protected:
         std::vector<UpdateSchritt> s;
         s.push_back({ "2.00.000.0", SchrittArt::Routine, {} });
         s.push_back({ "5.00.043", SchrittArt::Routine, {} });
-        s.push_back({ "5.00.044", SchrittArt::Routine, [this](TFormUpdateVerarbeitung& f) {
+        s.push_back({ "5.00.044", SchrittArt::Routine, [this](dbadmin::UpdateVerarbeitung& f) {
                          ++gelaufen;
                          return f.SchrittRahmen("5.00.044", [&] {
                              f.EinzelStatement("insert into BAS_CUSTOMERS (ID, NAME1) values (70, 'aus 5.00.044')");
                          });
                      } });
-        s.push_back({ "6.00.000", SchrittArt::Routine, [this, letzterScheitert](TFormUpdateVerarbeitung& f) {
+        s.push_back({ "6.00.000", SchrittArt::Routine, [this, letzterScheitert](dbadmin::UpdateVerarbeitung& f) {
                          ++gelaufen;
                          return f.SchrittRahmen("6.00.000", [&] {
                              f.EinzelStatement("insert into BAS_CUSTOMERS (ID) values (71)");
@@ -340,6 +341,76 @@ TEST_F(Driver, FensterZeigtStatusUndFortschritt)
     EXPECT_EQ(bild.pixelColor(200, 150).rgb(), QColor(Qt::white).rgb());
     if (qEnvironmentVariableIsSet("VELMARO_GRAB_DIR"))
         bild.save(qEnvironmentVariable("VELMARO_GRAB_DIR") + "/FormUpdateVerarbeitung.png");
+}
+
+// the status line and the bar as the window shows them while a step's script runs
+TEST_F(Driver, FensterZeigtDenLaufendenSchritt)
+{
+    versionSetzen(*c, "5.00.043");
+    kontext.sicherungVorUpdate = false;
+    QString status;
+    int position = -1;
+    QImage bild;
+    std::vector<UpdateSchritt> s;
+    s.push_back({ "2.00.000.0", SchrittArt::Routine, {} });
+    s.push_back({ "5.00.043", SchrittArt::Routine, {} });
+    s.push_back({ "5.00.044", SchrittArt::Routine, [&](dbadmin::UpdateVerarbeitung& v) {
+                     return v.SchrittRahmen("5.00.044", [&] {
+                         v.SkriptTextAusfuehren("insert into BAS_CUSTOMERS (ID) values (72);\nCOMMIT WORK;\n",
+                             "Skript wird ausgeführt...");
+                         auto& f = dynamic_cast<TFormUpdateVerarbeitung&>(v);
+                         v.FortschrittSetzen(300, 180, dbadmin::FortschrittText::Caption, "Skript wird ausgeführt...");
+                         status = f.LabelMeldung->text();
+                         position = f.JvSpecialProgress1->value();
+                         bild = f.grab().toImage();
+                     });
+                 } });
+    s.push_back({ "6.00.000", SchrittArt::Routine,
+        [](dbadmin::UpdateVerarbeitung& v) { return v.SchrittRahmen("6.00.000", [] {}); } });
+    const UpdateKette kette(std::move(s));
+    MessageScript m;
+    m.expect(Zustimmung, ui::Yes);
+    EXPECT_TRUE(dbadmin::VersionPruefen(kontext, kette));
+    EXPECT_EQ(status, "Updates durchführen für Version: 5.00.044");
+    EXPECT_EQ(position, 180);
+    ASSERT_FALSE(bild.isNull());
+    // the bar is filled up to 180 of 300 from the left
+    EXPECT_NE(bild.pixelColor(60, 210).rgb(), QColor(Qt::white).rgb());
+    const QString ausgabe = testAusgabeOrdner("dbadmin");
+    EXPECT_TRUE(bild.save(ausgabe + "/FormUpdateVerarbeitung_Schritt.png"));
+}
+
+// The same chain without a window: the status lines reach the caller, nothing is drawn.
+class OhneFenster : public dbadmin::UpdateVerarbeitung
+{
+public:
+    using UpdateVerarbeitung::UpdateVerarbeitung;
+    ui::Button Meldung(const ui::MessageRequest& r) override
+    {
+        meldungen << r.text;
+        return r.text.contains("ist erforderlich.") ? ui::Yes : ui::Ok;
+    }
+    void StatusMeldung(const QString& text) override { status << text; }
+    QStringList meldungen, status;
+};
+
+TEST_F(Driver, LaeuftOhneFenster)
+{
+    versionSetzen(*c, "5.00.043");
+    kontext.sicherungVorUpdate = false;
+    for (const bool scheitert : { false, true }) {
+        SCOPED_TRACE(scheitert);
+        versionSetzen(*c, "5.00.043");
+        const UpdateKette kette = testKette(scheitert);
+        OhneFenster v(kontext, kette);
+        EXPECT_EQ(v.Ausfuehren(), !scheitert);
+        EXPECT_TRUE(v.status.contains("Updates durchführen für Version: 5.00.044"));
+        EXPECT_EQ(version(), scheitert ? "5.00.044" : "6.00.000");
+        if (scheitert)
+            EXPECT_TRUE(v.meldungen.join("\n").contains("NO_SUCH_TABLE"));
+        EXPECT_TRUE(QApplication::topLevelWidgets().isEmpty());
+        ausfuehren(*c, "delete from BAS_CUSTOMERS where ID in (70, 71)");
+    }
 }
 
 } // namespace

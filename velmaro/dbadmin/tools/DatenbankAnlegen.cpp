@@ -1,9 +1,9 @@
 #include "velmaro/dbadmin/tools/DatenbankAnlegen.h"
 
 #include "velmaro/dbadmin/tools/Musterdaten.h"
-#include "velmaro/dbadmin/uFormUpdateVerarbeitung.h"
 #include "velmaro/dbadmin/uUpdateKontext.h"
 #include "velmaro/dbadmin/uUpdateSchritte.h"
+#include "velmaro/dbadmin/uUpdateVerarbeitung.h"
 
 #include "platform/fb/Connection.h"
 #include "platform/fb/Script.h"
@@ -49,33 +49,71 @@ void lokalEinstellen(fb::Connection& c, const QString& pfad)
 }
 
 // Answers the questions of the schema update (the consent to the update) and keeps
-// every other text it shows, so that a failure can be reported on the command line.
+// every other text it shows, so that a failure can be reported on the command line. It
+// also catches a message box some routine would open on its own.
 class StilleMeldungen
 {
 public:
     StilleMeldungen()
     {
-        vorher_ = ui::setMessageHandler([this](const ui::MessageRequest& r) {
-            const QString text = ui::normalizeLineBreaks(r.text);
-            if (text.contains(QStringLiteral("ist erforderlich.")) && text.contains(QStringLiteral("Soll das Update")))
-                return ui::Yes;
-            texte_ << text;
-            return ui::Ok;
-        });
+        vorher_ = ui::setMessageHandler([this](const ui::MessageRequest& r) { return beantworten(r); });
     }
     ~StilleMeldungen() { ui::setMessageHandler(vorher_); }
     const QStringList& texte() const { return texte_; }
+
+    ui::Button beantworten(const ui::MessageRequest& r)
+    {
+        const QString text = ui::normalizeLineBreaks(r.text);
+        if (text.contains(QStringLiteral("ist erforderlich.")) && text.contains(QStringLiteral("Soll das Update")))
+            return ui::Yes;
+        texte_ << text;
+        return ui::Ok;
+    }
 
 private:
     ui::MessageHandler vorher_;
     QStringList texte_;
 };
 
+// The schema update without a window: the status lines go to the caller's callback,
+// the messages to StilleMeldungen.
+class KommandozeilenUpdate : public UpdateVerarbeitung
+{
+public:
+    KommandozeilenUpdate(UpdateKontext& k, const UpdateKette& kette, StilleMeldungen& meldungen,
+        const std::function<void(const QString&)>& status)
+        : UpdateVerarbeitung(k, kette)
+        , meldungen_(meldungen)
+        , status_(status)
+    {
+    }
+    ui::Button Meldung(const ui::MessageRequest& r) override { return meldungen_.beantworten(r); }
+    void StatusMeldung(const QString& text) override
+    {
+        // each version once: the steps repeat their line around longer work
+        if (status_ && text != letzte_)
+            status_(text);
+        letzte_ = text;
+    }
+
+private:
+    StilleMeldungen& meldungen_;
+    std::function<void(const QString&)> status_;
+    QString letzte_;
+};
+
+// one repair without a window, committed when it succeeded
+bool reparatur(UpdateKontext& k, StilleMeldungen& meldungen, const std::function<int(UpdateVerarbeitung&)>& r)
+{
+    KommandozeilenUpdate v(k, updateKette(), meldungen, {});
+    return v.ReparaturAusfuehren(r);
+}
+
 // runs the chain on the open connection in a program folder of its own; the version
 // reached goes into e
 // (and, when wanted, a repair of the generators afterwards)
-bool ketteAusfuehren(fb::Connection& c, const QString& ordner, const UpdateKette* kette, AnlegenErgebnis& e,
-    bool generatorenDanach = false)
+bool ketteAusfuehren(const AnlegenOptionen& o, fb::Connection& c, const QString& ordner, const UpdateKette* kette,
+    AnlegenErgebnis& e, bool generatorenDanach = false)
 {
     // The steps read and write the program's settings file and folders; a new
     // database is made in a folder of its own with the settings of a fresh
@@ -115,7 +153,11 @@ bool ketteAusfuehren(fb::Connection& c, const QString& ordner, const UpdateKette
     k.sicherungVorUpdate = false;
     k.wartezeitVorWiederherstellungMs = 0;
     StilleMeldungen meldungen;
-    const bool ok = kette ? VersionPruefen(k, *kette) : VersionPruefen(k);
+    bool ok = false;
+    {
+        KommandozeilenUpdate v(k, kette ? *kette : updateKette(), meldungen, o.statusMeldung);
+        ok = v.Ausfuehren();
+    }
     if (!c.connected())
         datenbankVerbinden(c);
     {
@@ -127,7 +169,7 @@ bool ketteAusfuehren(fb::Connection& c, const QString& ordner, const UpdateKette
     }
     e.fehler = meldungen.texte().join("\n");
     if (ok && generatorenDanach) {
-        if (!GeneratorsAktualisieren(k))
+        if (!reparatur(k, meldungen, [](UpdateVerarbeitung& v) { return v.AktualisiereGeneratoren(0); }))
             throw std::runtime_error("Die Generatoren konnten nicht gesetzt werden.");
         if (!c.connected())
             datenbankVerbinden(c);
@@ -205,7 +247,7 @@ AnlegenErgebnis KundenDatenbankAnlegen(const AnlegenOptionen& o)
             }
             teil.emplace(std::move(s));
         }
-        const bool ok = ketteAusfuehren(c, ordner, teil ? &*teil : o.kette, e);
+        const bool ok = ketteAusfuehren(o, c, ordner, teil ? &*teil : o.kette, e);
         const QString ziel = o.bis.isEmpty() ? QString::fromLatin1(ProgrammVersion) : o.bis;
         if ((!ok && o.bis.isEmpty()) || e.version != ziel) {
             const QString texte = e.fehler;
@@ -230,7 +272,7 @@ AnlegenErgebnis KundenDatenbankAnlegen(const AnlegenOptionen& o)
             k.sqlOrdner = ordner + "sql/";
             k.sicherungVorUpdate = false;
             StilleMeldungen meldungen;
-            if (!GeneratorsAktualisieren(k))
+            if (!reparatur(k, meldungen, [](UpdateVerarbeitung& v) { return v.AktualisiereGeneratoren(0); }))
                 throw std::runtime_error("Die Generatoren der Musterdaten konnten nicht gesetzt werden.");
             if (!c.connected())
                 datenbankVerbinden(c);
@@ -259,7 +301,7 @@ AnlegenErgebnis KundenDatenbankAktualisieren(const AnlegenOptionen& o)
         fb::Connection c;
         lokalEinstellen(c, pfad);
         datenbankVerbinden(c);
-        const bool ok = ketteAusfuehren(c, ordner, o.kette, e);
+        const bool ok = ketteAusfuehren(o, c, ordner, o.kette, e);
         c.disconnect();
         if (!ok || e.version != QLatin1String(ProgrammVersion)) {
             const QString texte = e.fehler;

@@ -5,6 +5,8 @@
 // by the schema-update driver without questions. Optionally the sample data.
 #include <QString>
 
+#include <functional>
+
 namespace dbadmin {
 
 class UpdateKette;
@@ -20,6 +22,8 @@ struct AnlegenOptionen
     bool benutzer = false; // without sample data: only the default user
     bool behaltenBeiFehler = false; // keep the file of a failed run (to look into it)
     QString bis; // create: stop after this version of the chain (empty: the program's)
+    // the status line of each step ("Updates durchführen für Version: ..."); empty: none
+    std::function<void(const QString&)> statusMeldung;
 };
 
 struct AnlegenErgebnis

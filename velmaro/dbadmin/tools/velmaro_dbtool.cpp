@@ -13,7 +13,7 @@
 #include "velmaro/dbadmin/tools/Musterdaten.h"
 #include "velmaro/dbadmin/uUpdateKontext.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QStringList>
 
 #include <cstdio>
@@ -32,15 +32,14 @@ int aufruf()
 
 int main(int argc, char** argv)
 {
-    // the schema update draws its window; no display is needed for it
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    // the schema update runs without a window: no display and no window system
+    QCoreApplication app(argc, argv);
     QStringList args = app.arguments();
     args.removeFirst();
     if (args.size() == 2 && args.at(0) == QLatin1String("update")) {
         dbadmin::AnlegenOptionen o;
         o.pfad = args.at(1);
+        o.statusMeldung = [](const QString& text) { std::printf("%s\n", qPrintable(text)); };
         const dbadmin::AnlegenErgebnis e = dbadmin::KundenDatenbankAktualisieren(o);
         if (!e.ok) {
             std::fprintf(stderr, "velmaro-dbtool: Die Datenbank %s wurde nicht aktualisiert.\n%s\n", qPrintable(o.pfad),

@@ -1,0 +1,834 @@
+#include "velmaro/dbadmin/uUpdateVerarbeitung.h"
+
+#include "platform/fb/Connection.h"
+#include "platform/fb/Script.h"
+#include "platform/fb/Statement.h"
+#include "platform/fb/Transaction.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QThread>
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace dbadmin {
+
+namespace {
+
+const QString ZweiZeilen = QStringLiteral("\r\n\r\n");
+
+// MyCleanS without the dots, then the number; anything else counts as 0
+qint64 versionsNummer(const QString& v)
+{
+    QString s = v;
+    s.remove('.');
+    bool ok = false;
+    const qint64 n = s.toLongLong(&ok);
+    return ok ? n : 0;
+}
+
+QString fehlerText(const std::exception& e)
+{
+    return QString::fromUtf8(e.what());
+}
+
+// the generators and the column whose maximum sets them
+struct GeneratorZeile
+{
+    const char* generator;
+    const char* tabelle;
+    const char* spalte;
+};
+const GeneratorZeile GeneratorGruppe1[] = {
+    { "BAS_CUST_PRIMARYKEY", "BAS_CUSTOMERS", "ID" },
+    { "BAS_CUST_CONT_PRIMARYKEY", "BAS_CUSTOMERS_CONTACTS", "ID" },
+    { "BAS_EMPL_PRIMARYKEY", "BAS_EMPLOYEES", "ID" },
+    { "BAS_ART_PRIMARYKEY", "BAS_ARTICLES", "ID" },
+    { "BAS_ART_PR_PRIMARYKEY", "BAS_ARTICLES_PRICES", "ID" },
+    { "BAS_ART_MAT_PRIMARYKEY", "BAS_ARTICLES_MATERIAL", "ID" },
+    { "BAS_ART_PROD_PRIMARYKEY", "BAS_ARTICLES_PRODUCTION", "ID" },
+    { "MOV_ORD_PRIMARYKEY", "MOV_ORDERS", "ID" },
+    { "MOV_ORDP_PRIMARYKEY", "MOV_ORDERS_POSITIONS", "ID" },
+    { "MOV_DEL_PRIMARYKEY", "MOV_DELIVERIES", "ID" },
+    { "MOV_DELP_PRIMARYKEY", "MOV_DELIVERIES_POSITIONS", "ID" },
+    { "MOV_INV_PRIMARYKEY", "MOV_INVOICES", "ID" },
+    { "MOV_INVP_PRIMARYKEY", "MOV_INVOICES_POSITIONS", "ID" },
+    { "MOV_PUR_PRIMARYKEY", "MOV_PURCHASE", "ID" },
+    { "MOV_PURP_PRIMARYKEY", "MOV_PURCHASE_POSITIONS", "ID" },
+    { "MOV_PAYM_PRIMARYKEY", "MOV_PAYMENTS", "ID" },
+    { "MOV_PAYM_MAINPAYMENT", "MOV_PAYMENTS", "ID" },
+    { "MOV_CBOOK_PRIMARYKEY", "MOV_CASHBOOK", "ID" },
+    { "MOV_CALITEMS_PRIMARYKEY", "MOV_CALENDARITEMS", "ID" },
+    { "MOV_LETTERS_PRIMARYKEY", "MOV_LETTERS", "ID" },
+    { "SUP_DCOND_PRIMARYKEY", "SUP_DELCONDITIONS", "ID" },
+    { "SUP_PCOND_PRIMARYKEY", "SUP_PAYCONDITIONS", "ID" },
+    { "SUP_ARTC_PRIMARYKEY", "SUP_ARTCATEGORIES", "ID" },
+    { "SUP_ORDC_PRIMARYKEY", "SUP_ORDERCATEGORIES", "ID" },
+    { "SUP_ARTUN_PRIMARYKEY", "SUP_ARTICLES_UNITS", "ID" },
+    { "SUP_ADDR_PRIMARYKEY", "SUP_ADDRESSES", "ID" },
+    { "SUP_TITL_PRIMARYKEY", "SUP_TITLES", "ID" },
+    { "SUP_CUSTC_PRIMARYKEY", "SUP_CUSTCATEGORIES", "ID" },
+    { "SUP_PRST_PRIMARYKEY", "SUP_PRODSTEPS", "ID" },
+    { "SUP_MACH_PRIMARYKEY", "SUP_MACHINES", "ID" },
+    { "SUP_CNTR_PRIMARYKEY", "SUP_COUNTRIES", "ID" },
+    { "SYS_TXT_PRIMARYKEY", "SYS_TEXTMODULES", "ID" },
+};
+const GeneratorZeile GeneratorGruppe2[] = {
+    { "BAS_CUSTACC_PRIMARY", "BAS_CUSTOMERS_BANKACCOUNTS", "ID" },
+    { "MOV_BANKREC_PRIMARY", "MOV_BANKINGRECORDS", "ID" },
+    { "MOV_BANKREC_JOBID", "MOV_BANKINGRECORDS", "JOBID" },
+};
+
+} // namespace
+
+UpdateVerarbeitung::UpdateVerarbeitung(UpdateKontext& kontext, const UpdateKette& kette)
+    : kontext_(kontext)
+    , kette_(kette)
+{
+    if (!kontext_.verbindung)
+        throw std::logic_error("update without a connection");
+    transaktion_ = std::make_unique<fb::Transaction>(*kontext_.verbindung);
+    transaktion_->setIsolation(fb::Isolation::Concurrency);
+    transaktion_->setRecVersion(false);
+}
+
+UpdateVerarbeitung::~UpdateVerarbeitung()
+{
+    if (transaktion_ && transaktion_->started()) {
+        try {
+            transaktion_->rollback();
+        } catch (...) {
+            // the connection is gone: the server has already dropped the transaction
+        }
+    }
+}
+
+fb::Connection& UpdateVerarbeitung::verbindung()
+{
+    return *kontext_.verbindung;
+}
+
+fb::Transaction& UpdateVerarbeitung::IB_TransactionUpdate()
+{
+    return *transaktion_;
+}
+
+// ------------------------------------------------------------------------------------
+// what the person running the update sees; without a window the bar is only counted
+
+void UpdateVerarbeitung::StatusMeldung(const QString&) { }
+
+void UpdateVerarbeitung::FortschrittSetzen(int maximum, int position, FortschrittText, const QString&)
+{
+    fortschrittMaximum_ = std::max(1, maximum);
+    fortschrittPosition_ = std::clamp(position, 0, fortschrittMaximum_);
+}
+
+void UpdateVerarbeitung::FortschrittPosition(int position)
+{
+    fortschrittPosition_ = std::clamp(position, 0, fortschrittMaximum_);
+}
+
+void UpdateVerarbeitung::FortschrittTextAus() { }
+
+int UpdateVerarbeitung::fortschrittPosition() const
+{
+    return fortschrittPosition_;
+}
+
+void UpdateVerarbeitung::LaufanzeigeStarten() { }
+
+void UpdateVerarbeitung::LaufanzeigeStoppen() { }
+
+void UpdateVerarbeitung::Pumpen() { }
+
+void UpdateVerarbeitung::AnzeigeBeginn() { }
+
+void UpdateVerarbeitung::AnzeigeEnde() { }
+
+void UpdateVerarbeitung::Neuzeichnen() { }
+
+int UpdateVerarbeitung::skriptPosition() const
+{
+    return laufendesSkript_ ? laufendesSkript_() : -1;
+}
+
+void UpdateVerarbeitung::nachricht(const QString& text, const QString& caption, ui::Icon icon)
+{
+    ui::MessageRequest r;
+    r.icon = icon;
+    r.caption = caption;
+    r.text = text;
+    Meldung(r);
+}
+
+bool UpdateVerarbeitung::ReparaturAusfuehren(const std::function<int(UpdateVerarbeitung&)>& reparatur)
+{
+    const int r = reparatur(*this);
+    try {
+        if (r <= 0) {
+            if (transaktion_->started())
+                transaktion_->rollback();
+            return false;
+        }
+        transaktion_->commit();
+    } catch (const std::exception&) {
+        return false;
+    }
+    return true;
+}
+
+// ------------------------------------------------------------------------------------
+// the step frame and the shared routines
+
+bool UpdateVerarbeitung::SchrittRahmen(const QString& version, const std::function<void()>& arbeit)
+{
+    StatusMeldung("Updates durchführen für Version: " + version);
+    Pumpen();
+    try {
+        arbeit();
+        fb::Statement q(verbindung(), transaktion_.get());
+        q.setSql("update SYS_OPTIONS set OPTIONVALUE = :VERSION where ID = 17");
+        q.paramByName("VERSION").setString(version);
+        q.execute();
+        Pumpen();
+        transaktion_->commit();
+    } catch (const std::exception& e) {
+        laufendesSkript_ = nullptr;
+        LaufanzeigeStoppen();
+        try {
+            if (transaktion_->started())
+                transaktion_->rollback();
+        } catch (...) {
+        }
+        nachricht(fehlerText(e), QGuiApplication::applicationDisplayName(), (ui::Icon::None));
+        return false;
+    }
+    return true;
+}
+
+void UpdateVerarbeitung::EinzelStatement(const QString& sql)
+{
+    fb::Statement q(verbindung(), transaktion_.get());
+    q.setSql(sql);
+    q.execute();
+    Pumpen();
+}
+
+qint64 UpdateVerarbeitung::LeseInteger(const QString& sql, const QString& spalte)
+{
+    fb::Statement q(verbindung(), transaktion_.get());
+    q.setSql(sql);
+    q.execute();
+    if (!q.hasRow())
+        return 0;
+    fb::Field f = q.fieldByName(spalte);
+    return f.isNull() ? 0 : f.asInt64();
+}
+
+void UpdateVerarbeitung::SkriptTextAusfuehren(const QString& text, const QString& caption)
+{
+    fb::Script s(verbindung(), transaktion_.get());
+    s.setSql(text);
+    FortschrittSetzen(int(text.size()), 0, FortschrittText::Caption, caption);
+    laufendesSkript_ = [&s] { return s.position(); };
+    s.onProgress = [this](int) { Pumpen(); };
+    LaufanzeigeStarten();
+    try {
+        s.execute();
+    } catch (...) {
+        LaufanzeigeStoppen();
+        laufendesSkript_ = nullptr;
+        throw;
+    }
+    LaufanzeigeStoppen();
+    laufendesSkript_ = nullptr;
+}
+
+void UpdateVerarbeitung::SkriptAusfuehren(const QString& skriptDatei, const QString& caption)
+{
+    SkriptTextAusfuehren(sqlSkriptLesen(kontext_, skriptDatei), caption);
+}
+
+bool UpdateVerarbeitung::SkriptSchritt(const QString& version, const QString& skriptDatei)
+{
+    return SchrittRahmen(version, [&] {
+        SkriptAusfuehren(skriptDatei);
+        FortschrittSetzen(300, 300, FortschrittText::Keiner);
+    });
+}
+
+bool UpdateVerarbeitung::NurVersionsnummerHochsetzen(const QString& version)
+{
+    if (version.isEmpty())
+        return false;
+    StatusMeldung("Updates durchführen für Version: " + version);
+    FortschrittSetzen(300, 250, FortschrittText::Keiner);
+    Pumpen();
+    try {
+        fb::Statement q(verbindung(), transaktion_.get());
+        q.setSql("update SYS_OPTIONS set OPTIONVALUE = :VERSION where ID = 17");
+        q.paramByName("VERSION").setString(version);
+        q.execute();
+        transaktion_->commit();
+    } catch (const std::exception& e) {
+        try {
+            if (transaktion_->started())
+                transaktion_->rollback();
+        } catch (...) {
+        }
+        nachricht(fehlerText(e), QGuiApplication::applicationDisplayName(), (ui::Icon::None));
+        return false;
+    }
+    return true;
+}
+
+void UpdateVerarbeitung::SettingsINILoeschen(const QString& dateiName)
+{
+    const QString pfad = kontext_.ordner() + "Settings/" + dateiName;
+    if (QFile::exists(pfad))
+        QFile::remove(pfad);
+}
+
+bool UpdateVerarbeitung::DeleteFiles(const QString& ordner, const QString& maske, bool rekursiv)
+{
+    bool ergebnis = false;
+    QDir dir(ordner);
+    if (!dir.exists())
+        return false;
+    const QFileInfoList dateien
+        = dir.entryInfoList(QStringList { maske }, QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QFileInfo& fi : dateien) {
+        QFile f(fi.absoluteFilePath());
+        ergebnis = f.remove();
+        if (!ergebnis) {
+            f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+            QFile::setPermissions(fi.absolutePath(), QFile::permissions(fi.absolutePath()) | QFileDevice::WriteOwner);
+            ergebnis = f.remove();
+        }
+    }
+    if (rekursiv) {
+        const QFileInfoList unter = dir.entryInfoList(QDir::Dirs | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        for (const QFileInfo& fi : unter) {
+            if (fi.isSymLink())
+                continue; // a link is not followed
+            DeleteFiles(fi.absoluteFilePath() + "/", maske, true);
+            ergebnis = dir.rmdir(fi.fileName());
+        }
+    }
+    return ergebnis;
+}
+
+QDate UpdateVerarbeitung::DatumAusVorgangsnummerErmitteln(qint32 nummer)
+{
+    const QString s = QString::number(nummer);
+    if (s.size() != 10)
+        return {};
+    const QDate d(s.left(4).toInt(), s.mid(4, 2).toInt(), s.mid(6, 2).toInt());
+    return d.isValid() ? d : QDate();
+}
+
+void UpdateVerarbeitung::StarteAnwendungUndWarte(const QString& programm, const QStringList& argumente)
+{
+    QProcess p;
+    p.setProgram(programm);
+    p.setArguments(argumente);
+    p.setWorkingDirectory(kontext_.ordner());
+    p.setStandardOutputFile(QProcess::nullDevice());
+    p.setStandardErrorFile(QProcess::nullDevice());
+    p.start();
+    Pumpen();
+    if (!p.waitForStarted(30000))
+        throw std::runtime_error(
+            QString("Das Programm %1 konnte nicht gestartet werden: %2").arg(programm, p.errorString()).toStdString());
+    // wait for this very process; messages are handled meanwhile
+    QEventLoop warten;
+    QObject::connect(&p, &QProcess::finished, &warten, &QEventLoop::quit);
+    if (p.state() != QProcess::NotRunning)
+        warten.exec();
+    Pumpen();
+}
+
+// ------------------------------------------------------------------------------------
+// repairs
+
+int UpdateVerarbeitung::SetzeGenerator(const QString& generator, const QString& tabelle, const QString& spalte)
+{
+    qint64 maximum = 0;
+    try {
+        maximum = LeseInteger("select max(" + spalte + ") as MAXID from " + tabelle, "MAXID");
+    } catch (const std::exception&) {
+        return -2;
+    }
+    try {
+        EinzelStatement("set generator " + generator + " to " + QString::number(maximum > 0 ? maximum : 0));
+    } catch (const std::exception&) {
+        return -3;
+    }
+    return 1;
+}
+
+int UpdateVerarbeitung::AktualisiereGeneratoren(int modus, bool fehlendeUeberspringen)
+{
+    int ergebnis = 1;
+    auto vorhanden = [this](const GeneratorZeile& z) {
+        try {
+            const qint64 g = LeseInteger(
+                QString("select count(*) as N from RDB$GENERATORS where RDB$GENERATOR_NAME = '%1'").arg(z.generator),
+                "N");
+            const qint64 s = LeseInteger(QString("select count(*) as N from RDB$RELATION_FIELDS where "
+                                                 "RDB$RELATION_NAME = '%1' and RDB$FIELD_NAME = '%2'")
+                                             .arg(z.tabelle, z.spalte),
+                "N");
+            return g > 0 && s > 0;
+        } catch (const std::exception&) {
+            return true; // let SetzeGenerator report it
+        }
+    };
+    auto setzen = [&](const GeneratorZeile& z) {
+        if (fehlendeUeberspringen && !vorhanden(z))
+            return;
+        if (SetzeGenerator(z.generator, z.tabelle, z.spalte) < 0)
+            ergebnis = -1;
+    };
+    if (modus == 0 || modus == 1)
+        for (const GeneratorZeile& z : GeneratorGruppe1)
+            setzen(z);
+    if (modus == 0 || modus > 1)
+        for (const GeneratorZeile& z : GeneratorGruppe2)
+            setzen(z);
+    return ergebnis;
+}
+
+int UpdateVerarbeitung::AktualisiereNEXTREMINDDATE()
+{
+    try {
+        EinzelStatement("UPDATE MOV_INVOICES SET NEXTREMINDDATE=REMINDDATE3 + REMINDDAYS4 - REMINDDAYS3"
+                        " where (REMINDDATE3 is not null) and (REMINDDATE4 is null) and (PAYSTATE<30)");
+        EinzelStatement("UPDATE MOV_INVOICES SET NEXTREMINDDATE=REMINDDATE4 + REMINDDAYS4 - REMINDDAYS3"
+                        " where (REMINDDATE4 is not null) and (PAYSTATE<30)");
+        EinzelStatement("UPDATE MOV_INVOICES SET NEXTREMINDDATE=REMINDDATE2 + REMINDDAYS3 - REMINDDAYS2"
+                        " where (REMINDDATE2 is not null) and (REMINDDATE3 is null) and (PAYSTATE<30)");
+        EinzelStatement("UPDATE MOV_INVOICES SET NEXTREMINDDATE=REMINDDATE1 + REMINDDAYS2 - REMINDDAYS1"
+                        " where (REMINDDATE1 is not null) and (REMINDDATE2 is null) and (PAYSTATE<30)");
+        EinzelStatement("UPDATE MOV_INVOICES SET NEXTREMINDDATE=INVDATE + PAYDAYS + REMINDDAYS1"
+                        " where (REMINDDATE1 is null) and (PAYSTATE<30)");
+    } catch (const std::exception&) {
+        return -1;
+    }
+    return 1;
+}
+
+int UpdateVerarbeitung::LieferscheindatumNeuSetzen()
+{
+    try {
+        struct Zeile
+        {
+            qint64 id;
+            qint64 nummer;
+        };
+        std::vector<Zeile> zeilen;
+        {
+            fb::Cursor lesen(verbindung(), transaktion_.get());
+            lesen.setSql("select ID, DELDATE, DELNO from MOV_DELIVERIES");
+            lesen.open();
+            while (!lesen.eof()) {
+                fb::Field nr = lesen.fieldByName("DELNO");
+                zeilen.push_back({ lesen.fieldByName("ID").asInt64(), nr.isNull() ? 0 : nr.asInt64() });
+                lesen.next();
+            }
+            lesen.close();
+        }
+        if (zeilen.size() > 1) {
+            fb::Statement schreiben(verbindung(), transaktion_.get());
+            schreiben.setSql("update MOV_DELIVERIES set DELDATE = :DELDATE where (ID = :ID)");
+            schreiben.prepare();
+            for (const Zeile& z : zeilen) {
+                if (z.nummer < INT32_MIN || z.nummer > INT32_MAX)
+                    continue;
+                const QDate d = DatumAusVorgangsnummerErmitteln(qint32(z.nummer));
+                if (!d.isValid())
+                    continue;
+                schreiben.paramByName("DELDATE").setDateTime(QDateTime(d, QTime(0, 0)));
+                schreiben.paramByName("ID").setInt64(z.id);
+                schreiben.execute();
+                Pumpen();
+            }
+            schreiben.unprepare();
+        }
+    } catch (const std::exception&) {
+        return -1;
+    }
+    return 1;
+}
+
+int UpdateVerarbeitung::DELDATEinRechnungspositionenNeuSetzen()
+{
+    try {
+        EinzelStatement(
+            "UPDATE MOV_INVOICES_POSITIONS SET MOV_INVOICES_POSITIONS.DELDATE=(SELECT MOV_DELIVERIES.DELDATE\n"
+            " FROM MOV_DELIVERIES_POSITIONS INNER JOIN MOV_DELIVERIES ON "
+            "(MOV_DELIVERIES_POSITIONS.DELID=MOV_DELIVERIES.ID)\n"
+            " WHERE MOV_DELIVERIES_POSITIONS.ID=MOV_INVOICES_POSITIONS.DELPOSID)");
+    } catch (const std::exception&) {
+        return -1;
+    }
+    return 1;
+}
+
+int UpdateVerarbeitung::DatenIntegritaetPruefen()
+{
+    try {
+        for (const char* t : { "MOV_INVOICES", "MOV_DELIVERIES", "MOV_ORDERS", "MOV_LETTERS" })
+            EinzelStatement(QString("update %1 set CUSTID = -1000, CONTACTID=NULL where CUSTID not in (select ID from "
+                                    "BAS_CUSTOMERS)")
+                                .arg(t));
+        for (const char* t : { "MOV_INVOICES", "MOV_DELIVERIES", "MOV_ORDERS", "MOV_LETTERS" })
+            EinzelStatement(
+                QString("update %1 set EMPLID = -100 where EMPLID not in (select ID from BAS_EMPLOYEES)").arg(t));
+    } catch (const std::exception&) {
+        return -1;
+    }
+    return 1;
+}
+
+// ------------------------------------------------------------------------------------
+// the driver
+
+QString UpdateVerarbeitung::versionLesen()
+{
+    fb::Statement q(verbindung());
+    q.setSql("select ID, OPTIONVALUE from SYS_OPTIONS where ID = 17");
+    q.execute();
+    QString v;
+    if (q.hasRow()) {
+        fb::Field f = q.fieldByName("OPTIONVALUE");
+        v = f.isNull() ? QString() : f.asString();
+    }
+    if (verbindung().defaultTransaction().started())
+        verbindung().defaultTransaction().commit();
+    return v;
+}
+
+void UpdateVerarbeitung::versionLinkSchreiben(const QString& version)
+{
+    if (kontext_.versionSchreiben) {
+        kontext_.versionSchreiben(version);
+        return;
+    }
+    // like the option writer: update the row, insert it when missing, commit at once
+    fb::Transaction t(verbindung());
+    fb::Statement q(verbindung(), &t);
+    q.setSql("update SYS_OPTIONS set OPTIONVALUE = :V where ID = 17");
+    q.paramByName("V").setString(version);
+    q.execute();
+    if (q.rowsAffected() == 0) {
+        fb::Statement ins(verbindung(), &t);
+        ins.setSql("insert into SYS_OPTIONS (ID, LOCATION, OPTIONVALUE, GROUPID, GROUPNAME, DATATYPE, EDITUSER, "
+                   "EDITDATE) values (17, 1000, :V, 100, 'Systemeinstellungen', 1, -100, CURRENT_TIMESTAMP)");
+        ins.paramByName("V").setString(version);
+        ins.execute();
+    }
+    t.commit();
+}
+
+void UpdateVerarbeitung::verbindungSchliessen()
+{
+    verbindung().disconnect();
+}
+
+void UpdateVerarbeitung::verbindungOeffnen()
+{
+    datenbankVerbinden(verbindung());
+}
+
+QString UpdateVerarbeitung::sicherungsDatei()
+{
+    // the database file name with the extension "bak"
+    QString name = datenbankDateiName(verbindung().connectString());
+    const qsizetype punkt = name.lastIndexOf('.');
+    if (punkt > 0)
+        name.truncate(punkt);
+    return kontext_.ordner() + "UPDBCK/" + name + ".bak";
+}
+
+void UpdateVerarbeitung::sicherungPruefen(const QDateTime& beginn)
+{
+    const QString datei = sicherungsDatei();
+    const QFileInfo fi(datei);
+    if (!fi.exists())
+        throw std::runtime_error(
+            QString("Die Sicherungsdatei %1 wurde nicht erstellt.").arg(QDir::toNativeSeparators(datei)).toStdString());
+    if (fi.size() <= 0)
+        throw std::runtime_error(
+            QString("Die Sicherungsdatei %1 ist leer.").arg(QDir::toNativeSeparators(datei)).toStdString());
+    // the file system keeps whole seconds on some volumes
+    if (fi.lastModified() < beginn.addSecs(-2))
+        throw std::runtime_error(
+            QString("Die Sicherungsdatei %1 ist nicht aktuell.").arg(QDir::toNativeSeparators(datei)).toStdString());
+}
+
+void UpdateVerarbeitung::schrittFehlerMeldung(const QString& version)
+{
+    const QString kurz = kontext_.anwendungsnameKurz;
+    nachricht("Das Update Ihrer " + kurz + schrittFehlerMitte(version) + ZweiZeilen + "Wenden Sie sich bitte an Ihren "
+            + kurz + "-Partner.",
+        QStringLiteral("Update nicht erfolgreich"), (ui::Icon::Error));
+}
+
+bool UpdateVerarbeitung::kette(bool& schrittGelaufen, bool& fehlgeschlagen)
+{
+    const std::vector<UpdateSchritt>& schritte = kette_.schritte();
+    bool ergebnis = false;
+    for (size_t i = 0; i < schritte.size(); ++i) {
+        const UpdateSchritt& s = schritte[i];
+        const bool dran = i == 0 ? istErsteGeneration(aktuelleVersion_) : aktuelleVersion_ == schritte[i - 1].version;
+        if (!dran)
+            continue;
+        bool ok = false;
+        if (s.art == SchrittArt::NurVersion) {
+            try {
+                versionLinkSchreiben(s.version);
+                ok = true;
+            } catch (const std::exception& e) {
+                nachricht(fehlerText(e), QGuiApplication::applicationDisplayName(), (ui::Icon::None));
+            }
+        } else if (!s.routine) {
+            nachricht("Für die Version " + s.version + " ist kein Update-Schritt vorhanden.",
+                QGuiApplication::applicationDisplayName(), (ui::Icon::None));
+        } else {
+            try {
+                ok = s.routine(*this);
+            } catch (const std::exception& e) {
+                // a step that lets an error escape has failed like any other
+                try {
+                    if (transaktion_->started())
+                        transaktion_->rollback();
+                } catch (...) {
+                }
+                nachricht(fehlerText(e), QGuiApplication::applicationDisplayName(), (ui::Icon::None));
+                ok = false;
+            }
+        }
+        if (!ok) {
+            schrittFehlerMeldung(s.version);
+            fehlgeschlagen = true;
+            return false;
+        }
+        ergebnis = true;
+        aktuelleVersion_ = s.version;
+        schrittGelaufen = true;
+        if (s.version == "2.00.007")
+            hinweis_ = QStringLiteral(
+                "Die Angaben der Zahlungsarten haben sich geändert und sollten zunächst überprüft werden!");
+    }
+    return ergebnis;
+}
+
+bool UpdateVerarbeitung::Ausfuehren()
+{
+    bool ergebnis = false;
+    bool sicherungGemacht = false;
+    QString gesicherteVersion;
+    const QString kurz = kontext_.anwendungsnameKurz;
+
+    auto ablauf = [&]() -> bool {
+        hinweis_.clear();
+        AnzeigeBeginn();
+        Pumpen();
+
+        // the steps write DDL: the connection speaks the database's dialect
+        dialektAngleichen(verbindung());
+        // 3. the stored version
+        aktuelleVersion_ = versionLesen();
+        const QString gespeichert = aktuelleVersion_;
+
+        // 4. a database newer than the program
+        const qint64 programmNr = versionsNummer(ProgrammVersion);
+        const qint64 gespeichertNr = versionsNummer(gespeichert);
+        if (programmNr > 0 && gespeichertNr > 0 && gespeichertNr > programmNr && !gespeichert.startsWith('1')
+            && gespeichert != "2.00.000.0" && gespeichert != "2.00.000.1") {
+            nachricht("Die Datenbank benötigt eine neuere Anwendung als die installierte." + ZweiZeilen
+                    + "Wenden Sie sich bitte an Ihren " + kurz + " - Partner.",
+                QStringLiteral("Zugang nicht möglich.."), (ui::Icon::Error));
+            return false;
+        }
+        // 5. no version at all
+        if (gespeichert.isEmpty()) {
+            nachricht("Die Anmeldung an der Datenbank war nicht erfolgreich, weil die Datenbank keine Versionsnummer "
+                      "enthält!"
+                    + ZweiZeilen + "Wenden Sie sich bitte an Ihren " + kurz + " - Partner.",
+                QStringLiteral("Anmeldung nicht erfolgreich"), (ui::Icon::Error));
+            return false;
+        }
+        Neuzeichnen();
+        bool schrittGelaufen = false;
+        bool res = false;
+        // 6. a database of the first generation is converted first
+        if (istErsteGeneration(gespeichert)) {
+            ui::MessageRequest frage;
+            frage.icon = ui::Icon::Question;
+            frage.caption = QStringLiteral("Datenbank-Update");
+            frage.text
+                = QStringLiteral("Ein Datenbank-Update ist erforderlich. Soll das Update jetzt ausgeführt werden?");
+            frage.buttons = ui::buttons(ui::Yes, ui::No);
+            if (Meldung(frage) != ui::Yes)
+                return false;
+            StatusMeldung(QStringLiteral("Updates durchführen für Version: 2.00.000"));
+            const UpdateSchritt* erster = kette_.finde("2.00.000.0");
+            bool ok = false;
+            if (erster && erster->routine) {
+                try {
+                    ok = erster->routine(*this);
+                } catch (const std::exception& e) {
+                    nachricht(fehlerText(e), QGuiApplication::applicationDisplayName(), (ui::Icon::None));
+                }
+            }
+            if (!ok) {
+                schrittFehlerMeldung("2.00.000.0");
+                return false;
+            }
+            res = true;
+            aktuelleVersion_ = "2.00.000.0";
+            schrittGelaufen = true;
+        }
+
+        // 7. consent
+        {
+            ui::MessageRequest frage;
+            frage.icon = ui::Icon::Question;
+            frage.caption = QStringLiteral("Bestätigen");
+            frage.text = "Ein Datenbank-Update von Version " + aktuelleVersion_ + " auf Version "
+                + QString(ProgrammVersion) + " ist erforderlich." + ZweiZeilen
+                + "Stellen Sie sicher, dass die Datenbank zuvor gesichert wurde \r\n"
+                + "und kein weiterer Benutzer an der Datenbank angemeldet ist." + ZweiZeilen
+                + "Soll das Update jetzt ausgeführt werden?";
+            frage.buttons = ui::buttons(ui::Yes, ui::Cancel);
+            if (Meldung(frage) != ui::Yes)
+                return false;
+        }
+
+        // 8. nobody else may be attached
+        if (verbindung().attachmentCount() >= 2) {
+            verbindungSchliessen();
+            nachricht("Das Update Ihrer " + kurz + "-Version kann nicht durchgeführt werden." + ZweiZeilen
+                    + "Es sind noch Benutzer an der Datenbank angemeldet.",
+                QStringLiteral("Update nicht möglich"), (ui::Icon::Error));
+            return false;
+        }
+
+        // 9. backup
+        if (kontext_.sicherungVorUpdate) {
+            try {
+                gesicherteVersion = aktuelleVersion_;
+                verbindungSchliessen();
+                FortschrittSetzen(300, 0, FortschrittText::Caption, QStringLiteral("Datenbank wird gesichert..."));
+                LaufanzeigeStarten();
+                Neuzeichnen();
+                const QDateTime beginn = QDateTime::currentDateTime();
+                StarteAnwendungUndWarte(
+                    kontext_.sicherungsWerkzeug(), { QStringLiteral("U"), QString::number(kontext_.datenbankNummer) });
+                FortschrittSetzen(300, fortschrittPosition(), FortschrittText::Keiner);
+                verbindungOeffnen();
+                LaufanzeigeStoppen();
+                // the update starts only from a backup that was just written
+                sicherungPruefen(beginn);
+                sicherungGemacht = true;
+            } catch (const std::exception& e) {
+                LaufanzeigeStoppen();
+                sicherungGemacht = false;
+                hinweis_
+                    = "Bei der internen Datensicherung ist folgender Fehler aufgetreten:" + ZweiZeilen + fehlerText(e);
+                return false;
+            }
+        } else {
+            FortschrittSetzen(300, 0, FortschrittText::Keiner);
+        }
+
+        // 10. the chain
+        bool fehlgeschlagen = false;
+        if (kette(schrittGelaufen, fehlgeschlagen))
+            res = true;
+        if (fehlgeschlagen)
+            return false;
+        // 11. nothing ran: the stored version is not in the chain
+        if (!schrittGelaufen)
+            return false;
+        // 12. generators up to the table maxima
+        if (AktualisiereGeneratoren(0) < 0) {
+            nachricht(QStringLiteral("Fehler beim Aktualisieren der Generators!"), QStringLiteral("Fehler..."),
+                (ui::Icon::Error));
+            if (transaktion_->started())
+                transaktion_->rollback();
+            return false;
+        }
+        transaktion_->commit();
+        // done only when the chain has really reached the program's version
+        return res && aktuelleVersion_ == QLatin1String(ProgrammVersion);
+    };
+
+    try {
+        ergebnis = ablauf();
+    } catch (...) {
+        ergebnis = false;
+        abschluss(ergebnis, sicherungGemacht, gesicherteVersion);
+        throw;
+    }
+    abschluss(ergebnis, sicherungGemacht, gesicherteVersion);
+    return ergebnis;
+}
+
+void UpdateVerarbeitung::abschluss(bool& ergebnis, bool sicherungGemacht, const QString& gesicherteVersion)
+{
+    const QString kurz = kontext_.anwendungsnameKurz;
+    // 13.1 restore after a failure
+    if (!ergebnis && sicherungGemacht) {
+        try {
+            if (transaktion_->started())
+                transaktion_->rollback();
+            verbindungSchliessen();
+            QThread::msleep(kontext_.wartezeitVorWiederherstellungMs);
+            FortschrittSetzen(300, 0, FortschrittText::Caption, QStringLiteral("Datenbank wird wiederhergestellt..."));
+            QThread::msleep(kontext_.wartezeitVorWiederherstellungMs);
+            FortschrittSetzen(300, 0, FortschrittText::Caption, QStringLiteral("Datenbank wird wiederhergestellt..."));
+            Neuzeichnen();
+            LaufanzeigeStarten();
+            StarteAnwendungUndWarte(kontext_.wiederherstellungsWerkzeug(),
+                { QStringLiteral("U"), QString::number(kontext_.datenbankNummer) });
+            FortschrittSetzen(300, fortschrittPosition(), FortschrittText::Keiner);
+            verbindungOeffnen();
+            LaufanzeigeStoppen();
+            // the database must be back at the version it had when it was saved
+            const QString jetzt = versionLesen();
+            if (jetzt != gesicherteVersion)
+                hinweis_ = "Die Datenbank konnte nach dem fehlgeschlagenen Update nicht auf den gesicherten Stand "
+                           "zurückgesetzt werden."
+                    + ZweiZeilen + "Erwartete Version: " + gesicherteVersion
+                    + ", gefundene Version: " + (jetzt.isEmpty() ? QStringLiteral("(keine)") : jetzt) + "." + ZweiZeilen
+                    + "Die Sicherung liegt in " + QDir::toNativeSeparators(sicherungsDatei()) + "." + ZweiZeilen
+                    + "Wenden Sie sich bitte an Ihren " + kurz + " - Partner.";
+        } catch (const std::exception& e) {
+            LaufanzeigeStoppen();
+            hinweis_ = "Bei der internen Datenwiederherstellung ist folgender Fehler aufgetreten:" + ZweiZeilen
+                + fehlerText(e);
+        }
+    }
+    // 13.2 the backup is not needed any more
+    if (ergebnis && sicherungGemacht) {
+        const QString ordner = kontext_.ordner() + "UPDBCK/";
+        DeleteFiles(ordner, QStringLiteral("*.bak"), true);
+        QDir().rmdir(ordner);
+    }
+    // 13.3
+    AnzeigeEnde();
+    if (!hinweis_.isEmpty())
+        nachricht(hinweis_, QStringLiteral("Update-Hinweise"), (ui::Icon::Information));
+}
+
+} // namespace dbadmin
