@@ -1,10 +1,10 @@
 #include "platform/rtl/IniFile.h"
 
 #include "platform/rtl/Cp1252.h"
+#include "platform/rtl/FileReplace.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <algorithm>
 #include <mutex>
 #include <vector>
@@ -207,17 +207,7 @@ QByteArray IniFile::toBytes() const
 
 bool IniFile::save()
 {
-    QSaveFile f(d->path);
-    // a file in a folder we may not create files in is written in place
-    f.setDirectWriteFallback(true);
-    if (!f.open(QIODevice::WriteOnly))
-        return false;
-    const QByteArray bytes = toBytes();
-    if (f.write(bytes) != bytes.size()) {
-        f.cancelWriting();
-        return false;
-    }
-    return f.commit();
+    return replaceFileContent(d->path, toBytes());
 }
 
 QString IniFile::readString(const QString& section, const QString& key, const QString& def) const

@@ -1,0 +1,142 @@
+// Saving settings where the disk is full or the folder allows no new file.
+#include "platform/rtl/FileReplace.h"
+#include "platform/rtl/IniFile.h"
+
+#include "testing/TempDir.h"
+
+#include <csignal>
+#include <gtest/gtest.h>
+#include <optional>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using testing_support::TempDir;
+
+namespace {
+
+QString q(const std::filesystem::path& p)
+{
+    return QString::fromStdString(p.string());
+}
+
+// files of this process cannot grow past `bytes` while it lives (a full disk, as far as
+// writing goes)
+class SizeLimit
+{
+public:
+    explicit SizeLimit(rlim_t bytes)
+    {
+        ::getrlimit(RLIMIT_FSIZE, &old_);
+        oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit r = old_;
+        r.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &r);
+    }
+    ~SizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &old_);
+        std::signal(SIGXFSZ, oldHandler_);
+    }
+
+private:
+    rlimit old_ {};
+    void (*oldHandler_)(int) = nullptr;
+};
+
+constexpr uid_t kNobody = 65534;
+
+// runs the save as a user who may write the file but not create files in its folder (a
+// folder of another owner); as root in a child process under the user nobody
+bool saveInForeignFolder(rtl::IniFile& ini, const std::filesystem::path& dir, std::optional<rlim_t> limit)
+{
+    const auto file = std::filesystem::path(ini.path().toStdString());
+    if (::geteuid() != 0) {
+        std::filesystem::permissions(dir, std::filesystem::perms(0555));
+        std::optional<SizeLimit> l;
+        if (limit)
+            l.emplace(*limit);
+        const bool ok = ini.save();
+        std::filesystem::permissions(dir, std::filesystem::perms(0755));
+        return ok;
+    }
+    std::filesystem::permissions(dir, std::filesystem::perms(0755));
+    std::filesystem::permissions(file, std::filesystem::perms(0666));
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)
+            ::_exit(2);
+        std::optional<SizeLimit> l;
+        if (limit)
+            l.emplace(*limit);
+        ::_exit(ini.save() ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 2) << "could not run as nobody";
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+std::string settingsWithKeys(int n)
+{
+    std::string s = "[Grid]\r\n";
+    for (int i = 0; i < n; ++i)
+        s += "Column" + std::to_string(i) + "=Breite 120, sichtbar\r\n";
+    return s;
+}
+
+TEST(FileReplace, AFailedSaveLeavesTheOldFile)
+{
+    const struct
+    {
+        const char* name;
+        bool foreignFolder;
+        bool fullDisk;
+        int valueLength; // of the changed value; the old one has 18 characters
+        bool saved;
+    } cases[] = {
+        { "new file renamed over the old", false, false, 500, true },
+        { "full disk", false, true, 500, false },
+        { "foreign folder, longer content", true, false, 500, true },
+        { "foreign folder, shorter content", true, false, 1, true },
+        { "foreign folder and full disk", true, true, 500, false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir t;
+        const std::string before = settingsWithKeys(1001);
+        const auto path = t.writeFile("Grid.INI", before);
+        rtl::IniFile ini(q(path));
+        ini.writeString("Grid", "Column500", QString(c.valueLength, QLatin1Char('x')));
+        const QByteArray after = ini.toBytes();
+
+        std::optional<rlim_t> limit;
+        if (c.fullDisk)
+            limit = rlim_t(before.size() + 16);
+        bool ok;
+        if (c.foreignFolder) {
+            ok = saveInForeignFolder(ini, t.path(), limit);
+        } else {
+            std::optional<SizeLimit> l;
+            if (limit)
+                l.emplace(*limit);
+            ok = ini.save();
+        }
+        EXPECT_EQ(ok, c.saved);
+        const std::string now = TempDir::readFile(path);
+        const std::string want = c.saved ? after.toStdString() : before;
+        EXPECT_TRUE(now == want) << now.size() << " bytes instead of " << want.size();
+    }
+}
+
+TEST(FileReplace, InPlaceNeedsAnExistingFile)
+{
+    TempDir t;
+    EXPECT_FALSE(rtl::rewriteInPlace(q(t / "missing.ini"), "x"));
+    EXPECT_FALSE(rtl::rewriteInPlace(q(t.path()), "x"));
+    const auto p = t.writeFile("a.ini", "old content");
+    EXPECT_TRUE(rtl::rewriteInPlace(q(p), "new"));
+    EXPECT_EQ(TempDir::readFile(p), "new");
+}
+
+} // namespace
