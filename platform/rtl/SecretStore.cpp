@@ -82,8 +82,12 @@ bool readKey(const std::string& path, Key& key)
         throw SecretError("Schlüsseldatei " + path + " ist keine Datei.");
     if (st.st_uid != ::geteuid())
         throw SecretError("Schlüsseldatei " + path + " gehört einem anderen Benutzer.");
-    if ((st.st_mode & 077) != 0 && ::fchmod(fd.get(), S_IRUSR | S_IWUSR) != 0)
-        throw SecretError("Schlüsseldatei " + path + " ist für andere lesbar.");
+    // a key others may read or replace protects nothing: refused, not quietly repaired
+    if ((st.st_mode & 077) != 0)
+        throw SecretError("Schlüsseldatei " + path
+            + " ist auch für andere Benutzer zugänglich und wird nicht verwendet. Erlauben Sie den Zugriff nur "
+              "ihrem Besitzer: chmod 600 "
+            + path);
     if (st.st_size != off_t(sizeof key.bytes))
         throw SecretError("Schlüsseldatei " + path + " ist beschädigt.");
     size_t got = 0;

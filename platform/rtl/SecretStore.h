@@ -15,8 +15,9 @@
 namespace rtl {
 
 // Raised when a secret cannot be sealed or opened: key file missing and not creatable,
-// key file readable by others or of another owner, text not Base64, text altered or
-// sealed under another key.
+// key file of another owner or open to others (refused, never repaired: the message names
+// the file and the chmod that mends it), text not Base64, text altered or sealed under
+// another key.
 class SecretError : public std::runtime_error
 {
 public:

@@ -81,12 +81,34 @@ TEST(SecretStore, KeyFileProblemsAreErrors)
     const auto broken = t.writeFile("broken/secrets.key", "short");
     EXPECT_THROW(SecretStore(q(broken.parent_path())).seal("x"), SecretError);
 
-    // a key file others could read is closed down to its owner
+    // a key file others may read or write is refused, left as it is, and the message
+    // names the file and the fix
     fs::create_directory(t / "loose");
     const QString sealed = SecretStore(q(t / "loose")).seal("x");
-    fs::permissions(t / "loose" / "secrets.key", fs::perms(0644));
-    EXPECT_EQ(SecretStore(q(t / "loose")).open(sealed), QByteArray("x"));
-    EXPECT_EQ(fs::status(t / "loose" / "secrets.key").permissions() & fs::perms::all, fs::perms(0600));
+    const auto key = t / "loose" / "secrets.key";
+    const struct
+    {
+        fs::perms mode;
+        bool used;
+    } modes[] = { { fs::perms(0600), true }, { fs::perms(0400), true }, { fs::perms(0644), false },
+        { fs::perms(0640), false }, { fs::perms(0602), false }, { fs::perms(0660), false } };
+    for (const auto& m : modes) {
+        SCOPED_TRACE(int(m.mode));
+        fs::permissions(key, m.mode);
+        if (m.used) {
+            EXPECT_EQ(SecretStore(q(t / "loose")).open(sealed), QByteArray("x"));
+        } else {
+            try {
+                SecretStore(q(t / "loose")).open(sealed);
+                ADD_FAILURE() << "a key file open to others was used";
+            } catch (const SecretError& e) {
+                const std::string text = e.what();
+                EXPECT_NE(text.find(key.string()), std::string::npos) << text;
+                EXPECT_NE(text.find("chmod 600 " + key.string()), std::string::npos) << text;
+            }
+        }
+        EXPECT_EQ(fs::status(key).permissions() & fs::perms::all, m.mode);
+    }
 }
 
 TEST(PasswordHash, VerifiesOnlyTheRightPassword)
