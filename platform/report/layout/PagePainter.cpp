@@ -46,8 +46,12 @@ QImage reduceColours(const QImage& image, int depth)
 {
     switch (depth) {
     case 1: {
+        // Qt's PDF writer keeps a bitmap at one bit only when its colours are black (index 0)
+        // and white (index 1)
         QImage mono = image.convertToFormat(QImage::Format_Mono, Qt::MonoOnly | Qt::DiffuseDither);
-        mono.setColorTable({ qRgb(0, 0, 0), qRgb(255, 255, 255) }); // keeps the index meaning: 0 black
+        if (mono.color(0) != qRgb(0, 0, 0))
+            mono.invertPixels();
+        mono.setColorTable({ qRgb(0, 0, 0), qRgb(255, 255, 255) });
         return mono;
     }
     case 4:
