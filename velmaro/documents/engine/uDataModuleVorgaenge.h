@@ -173,8 +173,9 @@ public:
     bool VorzeichenGewechselt = false;
     bool DatensatzInBearbeitungErkannt = false;
     bool SperrpruefungAktiv = false;
-    // the grid that shows the open order's lines (refreshed after delivery dates changed)
-    void* PositionenAnsicht = nullptr;
+    // refreshes the grid that shows the open order's lines (after their delivery dates
+    // changed); empty while no such grid is shown
+    std::function<void()> PositionenAnsicht;
 
     // Clears what an operation clears when it opens a document and when it ends: every ID,
     // number, customer and supplier field, the kind, the category, the committed flag and

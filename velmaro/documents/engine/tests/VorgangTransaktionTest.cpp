@@ -4,7 +4,9 @@
 
 #include "platform/fb/Statement.h"
 #include "platform/ui/testing/MessageScript.h"
+#include "velmaro/core/MyINIRoutines.h"
 #include "velmaro/core/uDataModuleMain.h"
+#include "velmaro/core/uGlobalTeile.h"
 
 using namespace vorgang_test;
 
@@ -179,6 +181,37 @@ TEST_F(VorgangTransaktionTest, PostingAnInvoiceKeepsFailedDebitAttemptsOnlyForDi
     kopf.close();
     EXPECT_FALSE(e.IBOQueryMOV_INVOICES_POSITIONS.active());
     EXPECT_FALSE(e.IBOTableBAS_CUSTOMERS.active());
+    e.IB_TransactionVorgang.rollback();
+}
+
+TEST_F(VorgangTransaktionTest, LetterAndPurchaseHeadersOpenWhatTheyNeed)
+{
+    WriteINI(TPfade::EinstellungsDatei(), QStringLiteral("System Configuration"), QStringLiteral("GUILanguage"),
+        QStringLiteral("02"));
+    sql(QStringLiteral(
+        "insert into MOV_LETTERS (ID, LETTERDATE, EDITDATE, LOCATION) values (78, '2024-03-01', '2024-03-01 10:00', 1);"
+        "insert into MOV_PURCHASE (ID, PURCHASENO, PURCHASEDATE, EDITDATE) values (8002, 1, '2024-03-01', "
+        "'2024-03-01 10:00');"));
+    TDataModuleVorgaenge& e = engine();
+    e.AktuelleTextbausteinArt = tbBrief;
+    e.wwDataSourceAktuellerVorgangskopf.SetDataSet(&e.IBOQueryMOV_LETTERS);
+    e.IBOQueryMOV_LETTERS.paramByName(QStringLiteral("ID")).setInteger(78);
+    e.IBOQueryMOV_LETTERS.open();
+    ASSERT_TRUE(e.IBOQuerySYS_TEXTMODULES.active());
+    EXPECT_EQ(e.IBOQuerySYS_TEXTMODULES.paramByName(QStringLiteral("LANGUAGEID")).asInteger(), 2);
+    EXPECT_EQ(e.IBOQuerySYS_TEXTMODULES.paramByName(QStringLiteral("KIND")).asInteger(), tbBrief);
+    e.IBOQueryMOV_LETTERS.close();
+    EXPECT_FALSE(e.IBOQuerySYS_TEXTMODULES.active());
+
+    e.wwDataSourceAktuellerVorgangskopf.SetDataSet(&e.IBOQueryMOV_PURCHASE);
+    e.IBOQueryMOV_PURCHASE.paramByName(QStringLiteral("ID")).setInteger(8002);
+    e.IBOQueryMOV_PURCHASE.open();
+    EXPECT_TRUE(e.IBOTableBAS_SUPPLIER.active());
+    e.IBOQueryMOV_PURCHASE_POSITIONS.paramByName(QStringLiteral("PURCHASEID")).setInteger(8002);
+    e.IBOQueryMOV_PURCHASE_POSITIONS.open();
+    e.IBOQueryMOV_PURCHASE.close();
+    EXPECT_FALSE(e.IBOQueryMOV_PURCHASE_POSITIONS.active());
+    EXPECT_FALSE(e.IBOTableBAS_SUPPLIER.active());
     e.IB_TransactionVorgang.rollback();
 }
 
