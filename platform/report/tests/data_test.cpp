@@ -4,6 +4,8 @@
 #include "platform/fb/Query.h"
 #include "platform/fb/Statement.h"
 #include "platform/fb/Transaction.h"
+#include "platform/memtable/MemTable.h"
+#include "platform/report/data/MemTablePipeline.h"
 #include "platform/report/data/QueryPipeline.h"
 #include "platform/report/layout/Report.h"
 #include "platform/report/tests/ReportFixtures.h"
@@ -125,4 +127,71 @@ TEST_F(QueryPipelineTest, FieldsRowsAndTheCurrentRow)
     EXPECT_EQ(item(doc, "Nr")->lines.at(0).text, QStringLiteral("42"));
     EXPECT_EQ(item(doc, "Nr", 1), nullptr);
     EXPECT_EQ(doc.regions.front().row, 41);
+}
+
+TEST(MemTablePipelineTest, TypedFieldsMemoBinaryAndPictureFields)
+{
+    memtable::Table t;
+    t.addField({ "P_POSID", memtable::FieldType::Integer, 0, "Position", "00", "Positionen" });
+    t.addField({ "P_ARTDESCR", memtable::FieldType::Memo, 0, "Bezeichnung", QString(), "Positionen" });
+    t.addField({ "P_PRICE", memtable::FieldType::Currency, 0, "Preis", "#,##0.00 €", "Positionen" });
+    t.addField({ "P_SHORT", memtable::FieldType::String, 5, QString(), QString(), "Positionen" });
+    t.addField({ "P_DATA", memtable::FieldType::Blob });
+    t.addField({ "P_PICTURE", memtable::FieldType::Blob, 0, QString(), QString(), QString(), false });
+    t.open();
+    for (int i = 1; i <= 3; ++i) {
+        t.append();
+        t.setValue("P_POSID", i);
+        t.setValue(
+            "P_ARTDESCR", i == 2 ? QStringLiteral("{\\rtf1\\ansi Fu\\'dfball\\par Tor}") : QStringLiteral("Zeile"));
+        t.setValue("P_PRICE", i * 9.5);
+        t.setValue("P_SHORT", QStringLiteral("abcdefgh"));
+        t.setValue("P_DATA", QByteArray("\x00\x01\x02", 3));
+        t.setValue("P_PICTURE", i == 3 ? fixtures::logoPng(30, 15) : QByteArray());
+        t.post();
+    }
+    auto pipe = std::make_shared<MemTablePipeline>(QStringLiteral("Krel"), t);
+    const QList<FieldDef> fields = pipe->fields();
+    ASSERT_EQ(fields.size(), 6);
+    EXPECT_EQ(fields[0].label, QStringLiteral("Position"));
+    EXPECT_EQ(fields[2].type, FieldType::Float);
+    EXPECT_EQ(fields[2].format, QStringLiteral("#,##0.00 €"));
+    EXPECT_EQ(fields[1].origin, QStringLiteral("Positionen"));
+    EXPECT_EQ(fields[3].size, 5);
+    EXPECT_FALSE(fields[5].designerVisible);
+
+    Template form;
+    form.root().setAttr("pipeline", "Krel");
+    Band& d = form.addBand(BandKind::Detail, 20);
+    Template::addComponent(d, ComponentKind::Text, "Pos", { 0, 0, 10, 5 }).setAttr("field", "P_POSID");
+    Template::addComponent(d, ComponentKind::Memo, "Text", { 10, 0, 60, 10 }).setAttr("field", "P_ARTDESCR");
+    Template::addComponent(d, ComponentKind::Text, "Preis", { 70, 0, 30, 5 }).setAttr("field", "P_PRICE");
+    Template::addComponent(d, ComponentKind::Text, "Kurz", { 100, 0, 30, 5 }).setAttr("field", "P_SHORT");
+    Template::addComponent(d, ComponentKind::Image, "Bild", { 130, 0, 30, 15 }).setAttr("field", "P_PICTURE");
+    Template::addComponent(d, ComponentKind::Image, "Daten", { 160, 0, 10, 5 }).setAttr("field", "P_DATA");
+    Report r(std::move(form), { pipe });
+    RenderedDocument doc = r.render();
+    EXPECT_EQ(item(doc, "Pos", 2)->lines.at(0).text, QStringLiteral("03"));
+    EXPECT_EQ(item(doc, "Preis", 1)->lines.at(0).text, QStringLiteral("19,00 €"));
+    EXPECT_EQ(item(doc, "Kurz", 0)->lines.at(0).text, QStringLiteral("abcde")); // cut to the field size
+    ASSERT_EQ(item(doc, "Text", 1)->lines.size(), 2u);
+    EXPECT_EQ(item(doc, "Text", 1)->lines[0].text, QStringLiteral("Fußball"));
+    EXPECT_EQ(item(doc, "Bild", 2)->picture.image.size(), QSize(30, 15));
+    EXPECT_TRUE(item(doc, "Daten", 0)->picture.isNull()); // bytes that are no picture print nothing
+
+    // the current row only
+    t.moveTo(1);
+    pipe->setRange(Range::Current);
+    doc = r.render();
+    EXPECT_EQ(item(doc, "Pos")->lines.at(0).text, QStringLiteral("02"));
+    EXPECT_EQ(item(doc, "Pos", 1), nullptr);
+
+    // an empty table gives a blank form when asked, nothing otherwise
+    t.emptyTable();
+    pipe->setRange(Range::All);
+    EXPECT_EQ(item(r.render(), "Pos"), nullptr);
+    pipe->setBlankWhenEmpty(true);
+    doc = r.render();
+    ASSERT_NE(item(doc, "Pos"), nullptr);
+    EXPECT_EQ(item(doc, "Pos")->lines.at(0).text, QString());
 }
