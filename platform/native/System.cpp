@@ -1,11 +1,9 @@
 #include "platform/native/System.h"
 
+#include "platform/winsys/ProcessTable.h"
+
 #include <atomic>
 #include <cstdlib>
-#include <cstring>
-#include <dirent.h>
-#include <fstream>
-#include <unistd.h>
 
 namespace native {
 
@@ -46,35 +44,11 @@ void ResetReportedVersion()
 std::vector<ProcessEntry> ListProcesses()
 {
     std::vector<ProcessEntry> out;
-    DIR* d = opendir("/proc");
-    if (!d)
-        return out;
-    while (dirent* e = readdir(d)) {
-        char* end = nullptr;
-        long pid = std::strtol(e->d_name, &end, 10);
-        if (!end || *end || pid <= 0)
-            continue;
-        std::string base = "/proc/" + std::string(e->d_name);
-        std::string name;
-        char link[4096];
-        ssize_t n = readlink((base + "/exe").c_str(), link, sizeof link - 1);
-        if (n > 0) {
-            link[n] = 0;
-            std::string path = link;
-            const std::string deleted = " (deleted)";
-            if (path.size() > deleted.size()
-                && path.compare(path.size() - deleted.size(), deleted.size(), deleted) == 0)
-                path.resize(path.size() - deleted.size());
-            auto slash = path.rfind('/');
-            name = slash == std::string::npos ? path : path.substr(slash + 1);
-        } else {
-            std::ifstream comm(base + "/comm");
-            std::getline(comm, name);
-        }
+    for (const auto& p : winsys::listProcesses()) {
+        const std::string name = winsys::imageName(p);
         if (!name.empty())
-            out.push_back({ static_cast<uint32_t>(pid), Widen(name) });
+            out.push_back({ static_cast<uint32_t>(p.pid), Widen(name) });
     }
-    closedir(d);
     return out;
 }
 

@@ -7,6 +7,7 @@
 #include <dirent.h>
 #include <fstream>
 #include <sstream>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -34,17 +35,28 @@ std::string readWhole(const std::string& path)
     return ss.str();
 }
 
+// the executable's path without the mark the kernel adds when it was replaced or removed
+std::string livePath(const ProcessEntry& e)
+{
+    std::string exe = e.exePath;
+    const std::string deleted = " (deleted)";
+    if (exe.size() > deleted.size() && exe.compare(exe.size() - deleted.size(), deleted.size(), deleted) == 0)
+        exe.resize(exe.size() - deleted.size());
+    return exe;
+}
+
+bool isNumber(const char* n)
+{
+    return *n && std::all_of(n, n + std::char_traits<char>::length(n), [](char c) { return c >= '0' && c <= '9'; });
+}
+
 bool matches(const ProcessEntry& e, const std::string& want)
 {
     if (want.empty())
         return false;
     const std::string w = lower(want);
     const bool isPath = want.find('/') != std::string::npos;
-    std::string exe = e.exePath;
-    // the kernel marks an executable that was replaced or removed
-    const std::string deleted = " (deleted)";
-    if (exe.size() > deleted.size() && exe.compare(exe.size() - deleted.size(), deleted.size(), deleted) == 0)
-        exe.resize(exe.size() - deleted.size());
+    const std::string exe = livePath(e);
     std::string arg0 = e.arguments.empty() ? std::string() : e.arguments[0];
     if (isPath)
         return lower(exe) == w || lower(arg0) == w;
@@ -98,7 +110,7 @@ std::vector<ProcessEntry> listProcesses()
         return out;
     while (dirent* ent = readdir(d)) {
         const char* n = ent->d_name;
-        if (!std::all_of(n, n + std::char_traits<char>::length(n), [](char c) { return c >= '0' && c <= '9'; }))
+        if (!isNumber(n))
             continue;
         ProcessEntry e;
         if (readProcess(static_cast<pid_t>(std::stol(n)), e))
@@ -122,6 +134,54 @@ pid_t findProcessId(const std::string& nameOrPath)
 {
     auto ids = findProcessIds(nameOrPath);
     return ids.empty() ? 0 : ids.front();
+}
+
+std::string imageName(const ProcessEntry& entry)
+{
+    const std::string exe = livePath(entry);
+    return exe.empty() ? entry.name : baseName(exe);
+}
+
+std::vector<OpenDescriptor> listOpenDescriptors()
+{
+    std::vector<OpenDescriptor> out;
+    DIR* procs = opendir("/proc");
+    if (!procs)
+        return out;
+    while (dirent* p = readdir(procs)) {
+        if (!isNumber(p->d_name))
+            continue;
+        const pid_t pid = static_cast<pid_t>(std::stol(p->d_name));
+        const std::string fdDir = "/proc/" + std::string(p->d_name) + "/fd";
+        DIR* fds = opendir(fdDir.c_str());
+        if (!fds)
+            continue; // another user's process
+        while (dirent* f = readdir(fds)) {
+            if (!isNumber(f->d_name))
+                continue;
+            struct stat st
+            {
+            };
+            if (stat((fdDir + "/" + f->d_name).c_str(), &st) != 0)
+                continue; // closed meanwhile
+            out.push_back({ pid, std::stoi(f->d_name), st.st_mode, st.st_dev, st.st_ino });
+        }
+        closedir(fds);
+    }
+    closedir(procs);
+    return out;
+}
+
+std::string descriptorPath(pid_t pid, int fd)
+{
+    return "/proc/" + std::to_string(pid) + "/fd/" + std::to_string(fd);
+}
+
+std::string descriptorTarget(pid_t pid, int fd)
+{
+    char buf[4096];
+    ssize_t n = readlink(descriptorPath(pid, fd).c_str(), buf, sizeof buf - 1);
+    return n > 0 ? std::string(buf, static_cast<size_t>(n)) : std::string();
 }
 
 bool processAlive(pid_t pid)

@@ -29,6 +29,29 @@ pid_t findProcessId(const std::string& nameOrPath);
 // Every live process that matches as above.
 std::vector<pid_t> findProcessIds(const std::string& nameOrPath);
 
+// The file name of the executable ("(deleted)" mark removed); the short name when the
+// executable cannot be read.
+std::string imageName(const ProcessEntry& entry);
+
+// An open descriptor of a process and the object it refers to.
+struct OpenDescriptor
+{
+    pid_t pid = 0;
+    int fd = -1;
+    mode_t mode = 0; // file type and permissions of the object
+    dev_t device = 0;
+    ino_t inode = 0;
+};
+
+// The open descriptors of every process whose descriptors this process may inspect.
+std::vector<OpenDescriptor> listOpenDescriptors();
+
+// A path that opens the object behind a descriptor of another process.
+std::string descriptorPath(pid_t pid, int fd);
+
+// The path of the object behind a descriptor; empty when it cannot be read.
+std::string descriptorTarget(pid_t pid, int fd);
+
 // True when the process exists and has not ended (a zombie counts as ended). Reaps the
 // process when it is a child of this process that has ended.
 bool processAlive(pid_t pid);

@@ -5,7 +5,9 @@
 #include "testing/TempDir.h"
 
 #include <csignal>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
@@ -86,6 +88,7 @@ TEST(ProcessTable, FindsByNameAndPathWithoutRegardToCase)
     ProcessEntry e;
     ASSERT_TRUE(readProcess(pid, e));
     EXPECT_EQ(e.parentPid, getpid());
+    EXPECT_EQ(imageName(e), "winsys_fake_server");
 
     kill(pid, SIGTERM);
     for (int i = 0; i < 100 && processAlive(pid); ++i)
@@ -93,6 +96,39 @@ TEST(ProcessTable, FindsByNameAndPathWithoutRegardToCase)
     EXPECT_FALSE(processAlive(pid));
     ids = findProcessIds(WINSYS_FAKE_SERVER);
     EXPECT_EQ(std::find(ids.begin(), ids.end(), pid), ids.end());
+}
+
+TEST(ProcessTable, OpenDescriptorsNameTheirObjects)
+{
+    testing_support::TempDir dir;
+    const std::string path = dir.str() + "/held file";
+    int fd = open(path.c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0);
+    struct stat st
+    {
+    };
+    ASSERT_EQ(fstat(fd, &st), 0);
+
+    const auto all = listOpenDescriptors();
+    auto mine = std::find_if(
+        all.begin(), all.end(), [&](const OpenDescriptor& d) { return d.pid == getpid() && d.fd == fd; });
+    ASSERT_NE(mine, all.end());
+    EXPECT_TRUE(S_ISREG(mine->mode));
+    EXPECT_EQ(mine->device, st.st_dev);
+    EXPECT_EQ(mine->inode, st.st_ino);
+    EXPECT_EQ(descriptorTarget(getpid(), fd), path);
+
+    // the descriptor's path opens the same object
+    int again = open(descriptorPath(getpid(), fd).c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(again, 0);
+    struct stat st2
+    {
+    };
+    EXPECT_EQ(fstat(again, &st2), 0);
+    EXPECT_EQ(st2.st_ino, st.st_ino);
+    close(again);
+    close(fd);
+    EXPECT_EQ(descriptorTarget(getpid(), fd), "");
 }
 
 TEST(SystemFacts, Basics)

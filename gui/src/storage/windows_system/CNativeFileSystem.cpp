@@ -5,6 +5,7 @@
 #include "gui/src/storage/windows_system/NativeCommon.h"
 #include "platform/native/MountTable.h"
 #include "platform/native/fs/FsReader.h"
+#include "platform/winsys/ProcessTable.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -557,7 +558,8 @@ NTSTATUS CNativeFileSystem::MatchOpenHandles(
         if (e.objectType != 23 && e.objectType != 26 && e.objectType != 28)
             continue;
         // the duplicate: the same open object through the owner's descriptor
-        std::string fdPath = "/proc/" + std::to_string(e.processId) + "/fd/" + std::to_string(e.handleValue);
+        const auto pid = static_cast<pid_t>(e.processId);
+        const std::string fdPath = winsys::descriptorPath(pid, e.handleValue);
         CUString dupName(u"\\??\\");
         dupName.Append(basement::FromUtf8(fdPath.c_str()));
         UNICODE_STRING dn = detail::View(dupName);
@@ -567,13 +569,11 @@ NTSTATUS CNativeFileSystem::MatchOpenHandles(
             = NtOpenFile(&dup, sameAccess ? FILE_READ_ATTRIBUTES : access, &dn, &iosb, 7, FILE_NON_DIRECTORY_FILE);
         if (s != STATUS_SUCCESS)
             return s;
-        char target[4096];
-        ssize_t n = readlink(fdPath.c_str(), target, sizeof target - 1);
+        const std::string target = e.objectType == 28 ? winsys::descriptorTarget(pid, e.handleValue) : std::string();
         bool match = false;
-        if (n > 0 && e.objectType == 28) {
-            target[n] = 0;
+        if (!target.empty()) {
             CUString objectName(u"\\??\\");
-            objectName.Append(basement::FromUtf8(target));
+            objectName.Append(basement::FromUtf8(target.c_str()));
             UNICODE_STRING on = detail::View(objectName);
             match = compareMode == 0 ? EqualNoCase(&on, name) : EqualSplitName(&on, name);
         }

@@ -2,12 +2,11 @@
 
 #include "gui/src/basement/CErrorInformation.h"
 
+#include "platform/winsys/ProcessTable.h"
+
 #include <cstdlib>
 #include <cstring>
-#include <dirent.h>
-#include <string>
 #include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 namespace windows_system {
@@ -125,39 +124,14 @@ NTSTATUS CNativeSystemObject::QuerySystemHandles(void** out)
     }
     *out = nullptr;
     std::vector<SystemHandleEntry> entries;
-    DIR* procs = opendir("/proc");
-    if (!procs) {
-        err.Set(native::STATUS_ACCESS_DENIED, 17, 18, __LINE__, basement::ErrorSystemCall);
-        return native::STATUS_ACCESS_DENIED;
+    for (const auto& d : winsys::listOpenDescriptors()) {
+        SystemHandleEntry e {};
+        e.processId = static_cast<uint32_t>(d.pid);
+        e.objectType = S_ISREG(d.mode) ? 28 : S_ISDIR(d.mode) ? 3 : 0;
+        e.handleValue = static_cast<uint16_t>(d.fd);
+        e.object = (static_cast<uint64_t>(d.device) << 40) ^ static_cast<uint64_t>(d.inode);
+        entries.push_back(e);
     }
-    while (dirent* p = readdir(procs)) {
-        char* end = nullptr;
-        long pid = std::strtol(p->d_name, &end, 10);
-        if (!end || *end || pid <= 0)
-            continue;
-        std::string fdDir = "/proc/" + std::string(p->d_name) + "/fd";
-        DIR* fds = opendir(fdDir.c_str());
-        if (!fds)
-            continue; // not ours to inspect
-        while (dirent* f = readdir(fds)) {
-            long fd = std::strtol(f->d_name, &end, 10);
-            if (!end || *end || fd < 0)
-                continue;
-            struct stat st
-            {
-            };
-            if (stat((fdDir + "/" + f->d_name).c_str(), &st) != 0)
-                continue;
-            SystemHandleEntry e {};
-            e.processId = static_cast<uint32_t>(pid);
-            e.objectType = S_ISREG(st.st_mode) ? 28 : S_ISDIR(st.st_mode) ? 3 : 0;
-            e.handleValue = static_cast<uint16_t>(fd);
-            e.object = (static_cast<uint64_t>(st.st_dev) << 40) ^ static_cast<uint64_t>(st.st_ino);
-            entries.push_back(e);
-        }
-        closedir(fds);
-    }
-    closedir(procs);
     size_t bytes = sizeof(uint32_t) + entries.size() * sizeof(SystemHandleEntry);
     auto* mem = static_cast<uint8_t*>(std::calloc(1, bytes + sizeof(SystemHandleEntry)));
     if (!mem) {
