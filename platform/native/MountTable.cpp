@@ -41,9 +41,9 @@ std::vector<MountEntry> ReadMountTable()
     std::string line;
     while (std::getline(in, line)) {
         std::istringstream ls(line);
-        std::string id, parent, devno, root, point;
-        ls >> id >> parent >> devno >> root >> point;
         MountEntry e;
+        std::string id, parent, devno, root, point;
+        ls >> id >> parent >> devno >> root >> point >> e.options;
         auto colon = devno.find(':');
         if (colon == std::string::npos)
             continue;
@@ -67,17 +67,32 @@ std::string MountPointOfDevice(dev_t rdev)
     return {};
 }
 
-std::string MountPointOfPath(const std::string& path)
+bool MountEntry::ReadOnly() const
 {
-    std::string best;
-    for (const auto& e : ReadMountTable()) {
+    return ("," + options + ",").find(",ro,") != std::string::npos;
+}
+
+bool MountOfPath(const std::string& path, MountEntry& out)
+{
+    bool found = false;
+    size_t best = 0;
+    for (auto& e : ReadMountTable()) {
         const std::string& m = e.mountPoint;
         bool prefix
             = m == "/" || (path.compare(0, m.size(), m) == 0 && (path.size() == m.size() || path[m.size()] == '/'));
-        if (prefix && m.size() > best.size())
-            best = m;
+        if (prefix && (!found || m.size() >= best)) {
+            best = m.size();
+            out = std::move(e);
+            found = true;
+        }
     }
-    return best;
+    return found;
+}
+
+std::string MountPointOfPath(const std::string& path)
+{
+    MountEntry e;
+    return MountOfPath(path, e) ? e.mountPoint : std::string();
 }
 
 } // namespace native

@@ -12,12 +12,18 @@ struct MountEntry
     std::string mountPoint;
     std::string fsType;
     std::string source;
+    std::string options; // per-mount options ("rw,relatime", ...)
+
+    bool ReadOnly() const;
 };
 
 std::vector<MountEntry> ReadMountTable();
 // first mount point of a block device; empty when it is not mounted
 std::string MountPointOfDevice(dev_t rdev);
-// the mount point that holds a path (longest prefix on a component boundary)
+// the mount that holds an absolute path (longest mount point on a component boundary; of
+// two mounts on one point the later, visible one); false when none does
+bool MountOfPath(const std::string& path, MountEntry& out);
+// the mount point that holds a path; empty when none does
 std::string MountPointOfPath(const std::string& path);
 
 } // namespace native

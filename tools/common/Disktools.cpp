@@ -1,5 +1,6 @@
 #include "tools/common/Disktools.h"
 
+#include "platform/native/MountTable.h"
 #include "platform/ui/core/Message.h"
 
 #include <QDir>
@@ -8,7 +9,6 @@
 
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -19,47 +19,12 @@ namespace tools::Disktools {
 
 namespace {
 
-// mountinfo escapes blanks and a few other characters as \ooo
-std::string unescape(const std::string& s)
-{
-    std::string out;
-    for (size_t i = 0; i < s.size(); ++i) {
-        if (s[i] == '\\' && i + 3 < s.size()) {
-            int v = 0;
-            bool ok = true;
-            for (int k = 1; k <= 3; ++k) {
-                char c = s[i + static_cast<size_t>(k)];
-                if (c < '0' || c > '7') {
-                    ok = false;
-                    break;
-                }
-                v = v * 8 + (c - '0');
-            }
-            if (ok) {
-                out += static_cast<char>(v);
-                i += 3;
-                continue;
-            }
-        }
-        out += s[i];
-    }
-    return out;
-}
-
 std::string readLine(const std::string& file)
 {
     std::ifstream in(file);
     std::string line;
     std::getline(in, line);
     return line;
-}
-
-bool isUnder(const std::string& path, const std::string& mount)
-{
-    if (mount == "/")
-        return true;
-    return path == mount
-        || (path.size() > mount.size() && path.compare(0, mount.size(), mount) == 0 && path[mount.size()] == '/');
 }
 
 QString labelOf(unsigned major, unsigned minor)
@@ -121,31 +86,16 @@ bool FindMount(const QString& path, MountFacts& out)
     const std::string target(real);
     std::free(real);
 
-    std::ifstream in("/proc/self/mountinfo");
-    size_t best = 0;
-    bool found = false;
-    for (std::string line; std::getline(in, line);) {
-        std::istringstream ls(line);
-        std::string id, parent, devno, root, mountPoint, options;
-        ls >> id >> parent >> devno >> root >> mountPoint >> options;
-        std::string field;
-        while (ls >> field && field != "-") { }
-        std::string fsType, source, superOptions;
-        ls >> fsType >> source >> superOptions;
-        mountPoint = unescape(mountPoint);
-        if (!isUnder(target, mountPoint) || mountPoint.size() < best)
-            continue;
-        best = mountPoint.size();
-        found = true;
-        out.mountPoint = QFile::decodeName(QByteArray::fromStdString(mountPoint));
-        out.fsType = QString::fromStdString(fsType);
-        out.source = QFile::decodeName(QByteArray::fromStdString(unescape(source)));
-        auto colon = devno.find(':');
-        out.major = static_cast<unsigned>(std::stoul(devno.substr(0, colon)));
-        out.minor = static_cast<unsigned>(std::stoul(devno.substr(colon + 1)));
-        out.readOnly = ("," + options + ",").find(",ro,") != std::string::npos;
-    }
-    return found;
+    native::MountEntry m;
+    if (!native::MountOfPath(target, m))
+        return false;
+    out.mountPoint = QFile::decodeName(QByteArray::fromStdString(m.mountPoint));
+    out.fsType = QString::fromStdString(m.fsType);
+    out.source = QFile::decodeName(QByteArray::fromStdString(m.source));
+    out.major = m.major;
+    out.minor = m.minor;
+    out.readOnly = m.ReadOnly();
+    return true;
 }
 
 void GetLWInfo(const QString& path, TDiskDaten& f)

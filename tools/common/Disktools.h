@@ -1,7 +1,7 @@
 #pragma once
 // Drive facts for the backup and restore tools. A "drive" here is the mounted file system
 // that holds a folder: its readiness, write protection and free space come from statvfs,
-// /proc/self/mountinfo and sysfs.
+// the mount table and sysfs.
 #include <QString>
 #include <QtGlobal>
 
