@@ -1,6 +1,7 @@
 #pragma once
 // Devices of the disk-imaging program: a whole disk (CNativeDevice) or a volume or file
-// seen through its file system (CNativeFileSystem), both opened by object path.
+// seen through its file system (CNativeFileSystem), both opened by object path and both
+// served by the native file calls that CBaseDevice implements.
 #include "gui/src/basement/CErrorInformation.h"
 #include "gui/src/basement/CUString.h"
 #include "gui/src/storage/model/StorageTypes.h"
@@ -57,26 +58,27 @@ public:
     CBaseDevice& operator=(const CBaseDevice&) = delete;
 
     virtual NTSTATUS GetOpenParameters(DeviceOpenParameters* destination);
+    // Create, open and the calls below work through the native handle; the device kinds
+    // differ in the path they build and in the layout they read after opening
     virtual NTSTATUS Create(const WCHAR* name, uint32_t access, uint32_t attributes, uint32_t share,
-        uint32_t disposition, uint32_t options, const int64_t* allocationSize)
-        = 0;
-    virtual NTSTATUS Open(const WCHAR* name, uint32_t access, uint32_t share, uint32_t options) = 0;
-    virtual NTSTATUS Close() = 0;
+        uint32_t disposition, uint32_t options, const int64_t* allocationSize);
+    virtual NTSTATUS Open(const WCHAR* name, uint32_t access, uint32_t share, uint32_t options);
+    virtual NTSTATUS Close();
     // offset null: the handle's own position; otherwise advanced by the bytes transferred
-    virtual NTSTATUS Read(void* buffer, uint32_t length, uint64_t* offset) = 0;
-    virtual NTSTATUS Write(const void* buffer, uint32_t length, uint64_t* offset) = 0;
-    virtual NTSTATUS Delete() = 0;
-    virtual NTSTATUS LockVolume(bool force) = 0;
-    virtual NTSTATUS UnlockVolume() = 0;
+    virtual NTSTATUS Read(void* buffer, uint32_t length, uint64_t* offset);
+    virtual NTSTATUS Write(const void* buffer, uint32_t length, uint64_t* offset);
+    virtual NTSTATUS Delete();
+    virtual NTSTATUS LockVolume(bool force);
+    virtual NTSTATUS UnlockVolume();
+    // file-system control codes (device type 9) go to the file system, the rest to the device
     virtual NTSTATUS DeviceIoControl(
-        uint32_t code, const void* input, uint32_t inputLength, void* output, uint32_t outputLength)
-        = 0;
-    virtual uint64_t GetAvailableSpace() = 0;
+        uint32_t code, const void* input, uint32_t inputLength, void* output, uint32_t outputLength);
+    virtual uint64_t GetAvailableSpace();
     virtual uint64_t GetSize();
     virtual bool IsRemovableMedia() { return removable != 0; }
     virtual bool IsLocked() { return locked != 0; }
     virtual bool IsOpen() { return native::IsValidHandle(handle); }
-    virtual void MaskToNtPattern(CUString& mask, UNICODE_STRING* out) = 0;
+    virtual void MaskToNtPattern(CUString& mask, UNICODE_STRING* out);
     virtual NTSTATUS BuildNtPath(const WCHAR* name, CUString& out) = 0;
     virtual uint64_t GetMaxFileSize() { return GetSize(); }
 
@@ -90,18 +92,23 @@ public:
     uint32_t GetTracksPerCylinder() const { return tracksPerCylinder; }
     uint32_t GetSectorsPerTrack() const { return sectorsPerTrack; }
     HANDLE GetHandle() const { return handle; }
+    // bytes moved by the last call on the handle
+    uint64_t GetLastTransferred() const { return ioStatus.Information; }
 
 protected:
     void ClearOpenParameters();
-    // reading, writing, locking and unlocking through the native handle, shared by the
-    // native device and the native file system; ioStatus receives the call's status block
-    NTSTATUS NativeRead(native::IO_STATUS_BLOCK& ioStatus, void* buffer, uint32_t length, uint64_t* offset);
-    NTSTATUS NativeWrite(native::IO_STATUS_BLOCK& ioStatus, const void* buffer, uint32_t length, uint64_t* offset);
-    NTSTATUS NativeLockVolume(bool force);
-    NTSTATUS NativeUnlockVolume();
+    NTSTATUS OpenHandle(const WCHAR* name, bool create, uint32_t access, uint32_t attributes, uint32_t share,
+        uint32_t disposition, uint32_t options, const int64_t* allocationSize);
+    // reads the device's layout after a successful create or open
+    virtual NTSTATUS QueryLayout() = 0;
+    // sizes and geometry of the open device
+    void QuerySizeAndGeometry();
+    // whether the open device holds removable media; the status of the query
+    NTSTATUS QueryRemovable();
     static void Record(NTSTATUS status, int32_t module, int32_t unit, int32_t line, int32_t code);
 
     HANDLE handle = nullptr;
+    native::IO_STATUS_BLOCK ioStatus {};
     uint64_t position = 0;
     DeviceOpenParameters openParameters {};
     uint64_t allocationUnits = 0;

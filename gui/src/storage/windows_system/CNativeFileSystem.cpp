@@ -78,122 +78,14 @@ NTSTATUS CNativeFileSystem::BuildNtPath(const CUString& name, CUString& out)
     return BuildNtPath(name.Buffer, out);
 }
 
-NTSTATUS CNativeFileSystem::OpenCommon(const WCHAR* name, bool create, uint32_t access, uint32_t attributes,
-    uint32_t share, uint32_t disposition, uint32_t options, const int64_t* allocationSize)
-{
-    if (IsOpen()) {
-        position = 0;
-        return STATUS_UNSUCCESSFUL;
-    }
-    position = 0;
-    NTSTATUS s = BuildNtPath(name, ntPath);
-    if (s != STATUS_SUCCESS) {
-        ntPath.Release();
-        return s;
-    }
-    UNICODE_STRING path = detail::View(ntPath);
-    HANDLE h = nullptr;
-    ioStatus = IO_STATUS_BLOCK {};
-    if (create)
-        s = NtCreateFile(&h, access, &path, &ioStatus, allocationSize, attributes, share, disposition, options);
-    else
-        s = NtOpenFile(&h, access, &path, &ioStatus, share, options);
-    s = detail::Settle(s, ioStatus);
-    if (s == STATUS_SUCCESS && ioStatus.Status != STATUS_SUCCESS)
-        s = ioStatus.Status;
-    if (s != STATUS_SUCCESS) {
-        if (h)
-            NtClose(h);
-        Record(s, ModuleWindowsSystem, kUnitNativeDevice, __LINE__, basement::ErrorSystemCall);
-        ntPath.Release();
-        return s;
-    }
-    handle = h;
-    openParameters.access = access;
-    openParameters.attributes = create ? attributes : 0;
-    openParameters.share = share;
-    openParameters.disposition = create ? disposition : 0;
-    openParameters.options = options;
-    openParameters.reserved = 0;
-    openParameters.allocationSize = create && allocationSize ? *allocationSize : -1;
-    return QueryVolumeLayout();
-}
-
-NTSTATUS CNativeFileSystem::Create(const WCHAR* name, uint32_t access, uint32_t attributes, uint32_t share,
-    uint32_t disposition, uint32_t options, const int64_t* allocationSize)
-{
-    return OpenCommon(name, true, access, attributes, share, disposition, options, allocationSize);
-}
-
-NTSTATUS CNativeFileSystem::Open(const WCHAR* name, uint32_t access, uint32_t share, uint32_t options)
-{
-    return OpenCommon(name, false, access, 0, share, 0, options, nullptr);
-}
-
 NTSTATUS CNativeFileSystem::Close()
 {
     if (!IsOpen())
         return STATUS_SUCCESS;
-    if (IsLocked())
-        UnlockVolume();
-    NTSTATUS s = NtClose(handle);
-    handle = nullptr;
-    allocationUnits = 0;
-    sectorCount = 0;
-    sectorsPerAllocationUnit = 0;
-    bytesPerSector = 0;
-    position = 0;
-    removable = 0;
-    ClearOpenParameters();
-    ioStatus = IO_STATUS_BLOCK {};
+    NTSTATUS s = CBaseDevice::Close();
     FreeBitmap();
     dataAreaOffset = 0;
     return s;
-}
-
-NTSTATUS CNativeFileSystem::Read(void* buffer, uint32_t length, uint64_t* offset)
-{
-    return NativeRead(ioStatus, buffer, length, offset);
-}
-
-NTSTATUS CNativeFileSystem::Write(const void* buffer, uint32_t length, uint64_t* offset)
-{
-    return NativeWrite(ioStatus, buffer, length, offset);
-}
-
-NTSTATUS CNativeFileSystem::Delete()
-{
-    return detail::DeleteObject(*this, ntPath);
-}
-
-NTSTATUS CNativeFileSystem::LockVolume(bool force)
-{
-    return NativeLockVolume(force);
-}
-
-NTSTATUS CNativeFileSystem::UnlockVolume()
-{
-    return NativeUnlockVolume();
-}
-
-NTSTATUS CNativeFileSystem::DeviceIoControl(
-    uint32_t code, const void* input, uint32_t inputLength, void* output, uint32_t outputLength)
-{
-    ioStatus = IO_STATUS_BLOCK {};
-    // file-system control codes (device type 9) go to the file system
-    if ((code >> 16) == 9)
-        return NtFsControlFile(handle, &ioStatus, code, input, inputLength, output, outputLength);
-    return NtDeviceIoControlFile(handle, &ioStatus, code, input, inputLength, output, outputLength);
-}
-
-uint64_t CNativeFileSystem::GetAvailableSpace()
-{
-    FILE_FS_FULL_SIZE_INFORMATION full {};
-    IO_STATUS_BLOCK iosb {};
-    if (NtQueryVolumeInformationFile(handle, &iosb, &full, sizeof full, FileFsFullSizeInformation) != STATUS_SUCCESS)
-        return 0;
-    return static_cast<uint64_t>(full.CallerAvailableAllocationUnits) * full.SectorsPerAllocationUnit
-        * full.BytesPerSector;
 }
 
 uint64_t CNativeFileSystem::GetSize()
@@ -203,11 +95,6 @@ uint64_t CNativeFileSystem::GetSize()
     if (NtQueryInformationFile(handle, &iosb, &si, sizeof si, FileStandardInformation) == STATUS_SUCCESS)
         return static_cast<uint64_t>(si.EndOfFile);
     return static_cast<uint64_t>(bytesPerSector) * sectorCount;
-}
-
-void CNativeFileSystem::MaskToNtPattern(CUString& mask, UNICODE_STRING* out)
-{
-    detail::MaskToNtPattern(mask, out);
 }
 
 NTSTATUS CNativeFileSystem::SetInformation(const void* buffer, uint32_t length, uint32_t informationClass)
@@ -261,24 +148,12 @@ uint32_t CNativeFileSystem::GetFatFirstDataSector()
 
 NTSTATUS CNativeFileSystem::QueryVolumeLayout()
 {
-    IO_STATUS_BLOCK iosb {};
-    FILE_FS_SIZE_INFORMATION size {};
-    if (NtQueryVolumeInformationFile(handle, &iosb, &size, sizeof size, FileFsSizeInformation) == STATUS_SUCCESS
-        && iosb.Information >= 24) {
-        allocationUnits = static_cast<uint64_t>(size.TotalAllocationUnits);
-        sectorsPerAllocationUnit = size.SectorsPerAllocationUnit;
-        bytesPerSector = size.BytesPerSector;
-        sectorCount = allocationUnits * sectorsPerAllocationUnit;
-    }
-    DISK_GEOMETRY geometry {};
-    if (NtDeviceIoControlFile(handle, &iosb, IOCTL_DISK_GET_DRIVE_GEOMETRY, nullptr, 0, &geometry, sizeof geometry)
-        == STATUS_SUCCESS) {
-        tracksPerCylinder = geometry.TracksPerCylinder;
-        sectorsPerTrack = geometry.SectorsPerTrack;
-    }
+    QuerySizeAndGeometry();
+    QueryRemovable();
     dataAreaOffset = GetFatFirstDataSector() * bytesPerSector;
 
     // variable-length answers: the buffer doubles while it is too small
+    IO_STATUS_BLOCK iosb {};
     uint32_t capacity = kInfoStart;
     auto query = [&](uint32_t cls, uint8_t*& buffer, NTSTATUS& status) -> bool {
         for (;;) {
@@ -298,17 +173,6 @@ NTSTATUS CNativeFileSystem::QueryVolumeLayout()
         return STATUS_UNSUCCESSFUL;
     }
     NTSTATUS s;
-    if (!query(FileFsDeviceInformation, buffer, s)) {
-        std::free(buffer);
-        Record(STATUS_UNSUCCESSFUL, ModuleWindowsSystem, kUnitNativeDevice, __LINE__, basement::ErrorNoMemory);
-        return STATUS_UNSUCCESSFUL;
-    }
-    if (s == STATUS_SUCCESS) {
-        auto* d = reinterpret_cast<FILE_FS_DEVICE_INFORMATION*>(buffer);
-        // the characteristics are compared whole, not bit by bit
-        removable = d->DeviceType == FILE_DEVICE_CD_ROM || d->Characteristics == FILE_REMOVABLE_MEDIA
-            || d->Characteristics == FILE_FLOPPY_DISKETTE;
-    }
     if (!query(FileFsAttributeInformation, buffer, s)) {
         std::free(buffer);
         Record(STATUS_UNSUCCESSFUL, ModuleStorage, kUnitNativeDevice, __LINE__, basement::ErrorNoMemory);

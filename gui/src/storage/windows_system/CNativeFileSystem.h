@@ -12,20 +12,8 @@ public:
     CNativeFileSystem();
     ~CNativeFileSystem() override;
 
-    NTSTATUS Create(const WCHAR* name, uint32_t access, uint32_t attributes, uint32_t share, uint32_t disposition,
-        uint32_t options, const int64_t* allocationSize) override;
-    NTSTATUS Open(const WCHAR* name, uint32_t access, uint32_t share, uint32_t options) override;
     NTSTATUS Close() override;
-    NTSTATUS Read(void* buffer, uint32_t length, uint64_t* offset) override;
-    NTSTATUS Write(const void* buffer, uint32_t length, uint64_t* offset) override;
-    NTSTATUS Delete() override;
-    NTSTATUS LockVolume(bool force) override;
-    NTSTATUS UnlockVolume() override;
-    NTSTATUS DeviceIoControl(
-        uint32_t code, const void* input, uint32_t inputLength, void* output, uint32_t outputLength) override;
-    uint64_t GetAvailableSpace() override;
     uint64_t GetSize() override;
-    void MaskToNtPattern(CUString& mask, UNICODE_STRING* out) override;
     NTSTATUS BuildNtPath(const WCHAR* name, CUString& out) override;
 
     NTSTATUS GetVolumeBitmap(uint64_t clusterCount, uint8_t* destination, uint64_t startCluster) override;
@@ -50,20 +38,18 @@ public:
     NTSTATUS QueryVolumeInformation(void* buffer, uint32_t length, uint32_t informationClass);
     // the counted-string form used by Exists: an empty path gives 0xC000000D, out cleared
     NTSTATUS BuildNtPath(const CUString& name, CUString& out);
-    // bytes moved by the last call on the handle
-    uint64_t GetLastTransferred() const { return ioStatus.Information; }
     bool HasCachedBitmap() const { return bitmap != nullptr; }
 
+protected:
+    NTSTATUS QueryLayout() override { return QueryVolumeLayout(); }
+
 private:
-    NTSTATUS OpenCommon(const WCHAR* name, bool create, uint32_t access, uint32_t attributes, uint32_t share,
-        uint32_t disposition, uint32_t options, const int64_t* allocationSize);
     void FreeBitmap();
     bool BitOf(uint64_t cluster) const;
     NTSTATUS ListFolder(const CUString& folder, const WCHAR* pattern, uint8_t* buffer, uint32_t bufferSize,
         bool (*visit)(void* context, const CUString& fullPath, uint32_t attributes), void* context);
     NTSTATUS FileRuns(HANDLE file, uint64_t clusterSize, uint8_t* buffer, uint32_t bufferSize, ByteRunList& runs);
 
-    native::IO_STATUS_BLOCK ioStatus {};
     uint8_t* bitmap = nullptr; // whole answer of the volume bitmap request
     size_t bitmapBytes = 0;
 };
