@@ -1,5 +1,6 @@
 #include "platform/native/NtFileInternal.h"
 #include "platform/native/StatusFromErrno.h"
+#include "platform/rtl/Utf.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -108,7 +109,7 @@ NTSTATUS NtQueryDirectoryFile(HANDLE h, IO_STATUS_BLOCK* iosb, void* buffer, uin
             }
             rewinddir(d);
             while (dirent* e = readdir(d)) {
-                std::u16string name = Utf16(e->d_name);
+                std::u16string name = rtl::utf16FromUtf8(e->d_name);
                 if (!IsNameInExpression(expr, name))
                     continue;
                 DirEntry de;

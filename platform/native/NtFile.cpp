@@ -1,5 +1,6 @@
 #include "platform/native/NtFileInternal.h"
 #include "platform/native/StatusFromErrno.h"
+#include "platform/rtl/Utf.h"
 
 #include <cerrno>
 #include <cstring>
@@ -10,71 +11,6 @@
 namespace native {
 
 namespace detail {
-
-std::string Utf8(const std::u16string& s)
-{
-    std::string out;
-    for (size_t i = 0; i < s.size(); ++i) {
-        uint32_t cp = s[i];
-        if (cp >= 0xD800 && cp < 0xDC00 && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] < 0xE000) {
-            cp = 0x10000 + ((cp - 0xD800) << 10) + (s[i + 1] - 0xDC00);
-            ++i;
-        }
-        if (cp < 0x80) {
-            out.push_back(static_cast<char>(cp));
-        } else if (cp < 0x800) {
-            out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-        } else if (cp < 0x10000) {
-            out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-            out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-        } else {
-            out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-            out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-        }
-    }
-    return out;
-}
-
-std::u16string Utf16(const std::string& s)
-{
-    std::u16string u;
-    const auto* p = reinterpret_cast<const unsigned char*>(s.c_str());
-    while (*p) {
-        uint32_t cp;
-        int extra;
-        if (*p < 0x80)
-            cp = *p, extra = 0;
-        else if ((*p & 0xE0) == 0xC0)
-            cp = *p & 0x1F, extra = 1;
-        else if ((*p & 0xF0) == 0xE0)
-            cp = *p & 0x0F, extra = 2;
-        else if ((*p & 0xF8) == 0xF0)
-            cp = *p & 0x07, extra = 3;
-        else
-            cp = 0xFFFD, extra = 0;
-        ++p;
-        for (int i = 0; i < extra; ++i) {
-            if ((*p & 0xC0) != 0x80) {
-                cp = 0xFFFD;
-                break;
-            }
-            cp = (cp << 6) | (*p & 0x3F);
-            ++p;
-        }
-        if (cp >= 0x10000) {
-            cp -= 0x10000;
-            u.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
-            u.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
-        } else {
-            u.push_back(static_cast<char16_t>(cp));
-        }
-    }
-    return u;
-}
 
 std::u16string FromCounted(const UNICODE_STRING* name)
 {
@@ -145,7 +81,7 @@ bool DosPathNameToNtPathName(const std::u16string& dosName, std::u16string& ntNa
     std::string base = cwd;
     if (base.empty() || base.back() != '/')
         base.push_back('/');
-    ntName = u"\\??\\" + Utf16(base) + dosName;
+    ntName = u"\\??\\" + rtl::utf16FromUtf8(base) + dosName;
     return true;
 }
 
@@ -160,7 +96,7 @@ bool ObjectNameToPath(const std::u16string& name, std::string& path, NTSTATUS* w
         for (auto& c : rest)
             if (c == u'\\')
                 c = u'/';
-        path = Utf8(rest);
+        path = rtl::utf8FromUtf16(rest);
         return true;
     }
     if (why)

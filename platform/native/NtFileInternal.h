@@ -19,8 +19,6 @@ namespace native {
 
 namespace detail {
 
-std::string Utf8(const std::u16string& s);
-std::u16string Utf16(const std::string& s);
 std::u16string FromCounted(const UNICODE_STRING* name);
 // 100 ns units since 1601
 int64_t NtTime(const timespec& t);

@@ -1,5 +1,6 @@
 #include "platform/native/System.h"
 
+#include "platform/rtl/Utf.h"
 #include "platform/winsys/ProcessTable.h"
 
 #include <atomic>
@@ -9,14 +10,6 @@ namespace native {
 
 namespace {
 std::atomic<uint32_t> g_major { 6 }, g_minor { 1 };
-
-std::u16string Widen(const std::string& s)
-{
-    std::u16string u;
-    for (unsigned char c : s)
-        u.push_back(c);
-    return u;
-}
 } // namespace
 
 NTSTATUS RtlGetVersion(OSVERSIONINFOEXW* info)
@@ -47,7 +40,7 @@ std::vector<ProcessEntry> ListProcesses()
     for (const auto& p : winsys::listProcesses()) {
         const std::string name = winsys::imageName(p);
         if (!name.empty())
-            out.push_back({ static_cast<uint32_t>(p.pid), Widen(name) });
+            out.push_back({ static_cast<uint32_t>(p.pid), rtl::utf16FromUtf8(name) });
     }
     return out;
 }
@@ -57,7 +50,7 @@ bool QueryEnvironmentVariable(const char* name, std::u16string& value)
     const char* v = name ? std::getenv(name) : nullptr;
     if (!v)
         return false;
-    value = Widen(v);
+    value = rtl::utf16FromUtf8(v);
     return true;
 }
 

@@ -1,41 +1,12 @@
 // Files of an unmounted ext2/3/4 volume through libext2fs.
 #include "platform/native/fs/VolumeFiles.h"
+#include "platform/rtl/Utf.h"
 
 #include <ext2fs/ext2fs.h>
 
 namespace native::fs {
 
 namespace {
-
-std::u16string Latin(const char* p, int n)
-{
-    std::u16string u;
-    // names are bytes; UTF-8 decoding of the common cases
-    for (int i = 0; i < n;) {
-        unsigned char c = static_cast<unsigned char>(p[i]);
-        uint32_t cp;
-        int extra;
-        if (c < 0x80)
-            cp = c, extra = 0;
-        else if ((c & 0xE0) == 0xC0)
-            cp = c & 0x1F, extra = 1;
-        else if ((c & 0xF0) == 0xE0)
-            cp = c & 0x0F, extra = 2;
-        else
-            cp = c & 0x07, extra = 3;
-        ++i;
-        for (int k = 0; k < extra && i < n; ++k, ++i)
-            cp = (cp << 6) | (static_cast<unsigned char>(p[i]) & 0x3F);
-        if (cp >= 0x10000) {
-            cp -= 0x10000;
-            u.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
-            u.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
-        } else {
-            u.push_back(static_cast<char16_t>(cp));
-        }
-    }
-    return u;
-}
 
 class ExtFiles : public VolumeFiles
 {
@@ -73,7 +44,7 @@ public:
             [](ext2_ino_t, int, struct ext2_dir_entry* d, int, int, char*, void* p) -> int {
                 auto* c = static_cast<Ctx*>(p);
                 InnerEntry e;
-                e.name = Latin(d->name, ext2fs_dirent_name_len(d));
+                e.name = rtl::utf16FromUtf8(std::string_view(d->name, static_cast<size_t>(ext2fs_dirent_name_len(d))));
                 ext2_inode_large in {};
                 if (ext2fs_read_inode_full(c->fs, d->inode, reinterpret_cast<ext2_inode*>(&in), sizeof in) == 0) {
                     e.directory = LINUX_S_ISDIR(in.i_mode);

@@ -1,5 +1,7 @@
 #include "platform/native/fs/VolumeFiles.h"
 
+#include "platform/rtl/Utf.h"
+
 #include <cctype>
 #include <cerrno>
 #include <cstring>
@@ -64,35 +66,6 @@ bool SameNoCase(const std::u16string& a, const std::u16string& b)
         if (std::towupper(static_cast<wint_t>(a[i])) != std::towupper(static_cast<wint_t>(b[i])))
             return false;
     return true;
-}
-
-std::u16string FromUtf8(const std::string& s)
-{
-    std::u16string u;
-    for (size_t i = 0; i < s.size();) {
-        unsigned char c = static_cast<unsigned char>(s[i]);
-        uint32_t cp;
-        int extra;
-        if (c < 0x80)
-            cp = c, extra = 0;
-        else if ((c & 0xE0) == 0xC0)
-            cp = c & 0x1F, extra = 1;
-        else if ((c & 0xF0) == 0xE0)
-            cp = c & 0x0F, extra = 2;
-        else
-            cp = c & 0x07, extra = 3;
-        ++i;
-        for (int k = 0; k < extra && i < s.size(); ++k, ++i)
-            cp = (cp << 6) | (static_cast<unsigned char>(s[i]) & 0x3F);
-        if (cp >= 0x10000) {
-            cp -= 0x10000;
-            u.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
-            u.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
-        } else {
-            u.push_back(static_cast<char16_t>(cp));
-        }
-    }
-    return u;
 }
 
 std::vector<std::string> Components(const std::string& inner)
@@ -317,7 +290,7 @@ private:
             std::vector<Item> items;
             if (!ReadDir(cur, items))
                 return false;
-            std::u16string want = FromUtf8(part);
+            std::u16string want = rtl::utf16FromUtf8(part);
             bool found = false;
             for (auto& i : items)
                 if (SameNoCase(i.entry.name, want)) {
