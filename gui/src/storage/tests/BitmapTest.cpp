@@ -8,9 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <random>
+#include <sstream>
 
 using namespace windows_system;
 using namespace storage_test;
@@ -125,6 +127,77 @@ TEST(VolumeBitmap, ExtImagesEqualDumpe2fs)
         EXPECT_EQ(got.used, blocks - freeBlocks) << blockSize;
         EXPECT_EQ(walked, got.used);
         EXPECT_EQ(available, freeBlocks);
+    }
+}
+
+// ext4 with bigalloc keeps one bitmap bit per cluster of blocks; the volume bitmap has one
+// bit per block, so a cluster's bit stands for each of its blocks
+TEST(VolumeBitmap, ExtBigallocImageEqualsDumpe2fsAndDebugfs)
+{
+    if (!HaveTool("mkfs.ext4") || !HaveTool("dumpe2fs") || !HaveTool("debugfs"))
+        GTEST_SKIP() << "e2fsprogs missing";
+    testing_support::TempDir dir("h2bmbig");
+    std::string tree = MakeTree(dir);
+    std::string img = (dir / "big.img").string();
+    ASSERT_EQ(RunTool({ "truncate", "-s", "48M", img }).exitCode, 0);
+    ToolResult mk
+        = RunTool({ "mkfs.ext4", "-q", "-F", "-O", "bigalloc", "-b", "1024", "-C", "16384", "-d", tree, img });
+    ASSERT_EQ(mk.exitCode, 0) << mk.output;
+    ToolResult dump = RunTool({ "dumpe2fs", img });
+    unsigned long long blocks = 0, freeBlocks = 0, blockSize = 0, clusterSize = 0;
+    ASSERT_TRUE(NumberAfter(dump.output, "Block count:", blocks)) << dump.output;
+    ASSERT_TRUE(NumberAfter(dump.output, "Free blocks:", freeBlocks));
+    ASSERT_TRUE(NumberAfter(dump.output, "Block size:", blockSize));
+    ASSERT_TRUE(NumberAfter(dump.output, "Cluster size:", clusterSize));
+    const uint64_t ratio = clusterSize / blockSize;
+    ASSERT_EQ(ratio, 16u);
+
+    // the groups' free lists ("  Free blocks: 5392-49136, 60000") name the first block of
+    // each free cluster
+    std::vector<bool> used(blocks, true);
+    const std::string label = "  Free blocks: ";
+    for (size_t at = dump.output.find(label); at != std::string::npos; at = dump.output.find(label, at + 1)) {
+        std::istringstream list(dump.output.substr(at + label.size(), dump.output.find('\n', at) - at - label.size()));
+        for (std::string item; std::getline(list, item, ',');) {
+            unsigned long long first = 0, last = 0;
+            int n = std::sscanf(item.c_str(), " %llu-%llu", &first, &last);
+            if (n < 1)
+                continue;
+            if (n == 1)
+                last = first;
+            for (uint64_t b = first; b < last + ratio && b < blocks; ++b)
+                used[b] = false;
+        }
+    }
+
+    CNativeFileSystem f;
+    ASSERT_EQ(f.Open(Wide(img).c_str(), kRead, 7, 0x60), 0u);
+    ASSERT_EQ(f.GetAllocationUnits(), blocks);
+    std::vector<uint8_t> bits((blocks + 7) / 8 + 1, 0);
+    ASSERT_EQ(f.GetVolumeBitmap(blocks, bits.data(), 0), 0u);
+    auto bit = [&](uint64_t b) { return ((bits[b / 8] >> (b % 8)) & 1) != 0; };
+    uint64_t differing = 0, firstDifferent = 0;
+    for (uint64_t b = 0; b < blocks; ++b)
+        if (bit(b) != used[b] && differing++ == 0)
+            firstDifferent = b;
+    EXPECT_EQ(differing, 0u) << "first at block " << firstDifferent;
+    EXPECT_EQ(native::fs::CountSetBits(bits, blocks), blocks - freeBlocks);
+    EXPECT_EQ(f.GetAvailableSpace() / blockSize, freeBlocks);
+
+    // every block of every file counts as used
+    for (const char* file : { "/f0.bin", "/f3.bin", "/f4.bin", "/sub/g4.bin" }) {
+        ToolResult list = RunTool({ "debugfs", "-R", std::string("blocks ") + file, img });
+        std::istringstream words(list.output);
+        size_t count = 0;
+        for (std::string w; words >> w;) {
+            if (w.find_first_not_of("0123456789") != std::string::npos)
+                continue; // the tool's version line
+            const uint64_t b = std::stoull(w);
+            ASSERT_LT(b, blocks);
+            EXPECT_TRUE(bit(b)) << file << " block " << b;
+            ++count;
+        }
+        EXPECT_GT(count, 0u) << file << ": " << list.output;
     }
 }
 
