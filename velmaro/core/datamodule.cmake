@@ -15,7 +15,7 @@ if(TARGET fb AND TARGET registry AND TARGET ui_core)
         ${CMAKE_CURRENT_LIST_DIR}/uWindowsSystem.cpp
         ${CMAKE_CURRENT_LIST_DIR}/uArbeitsplatzEinstellungen.cpp
     )
-    target_link_libraries(core_main PUBLIC fb registry rtl core_base ui_core Qt6::Core Qt6::Gui)
+    target_link_libraries(core_main PUBLIC fb registry native rtl core_base ui_core Qt6::Core Qt6::Gui)
 
     if(TARGET testing_fb AND TARGET ui_testing)
         # the logins hash passwords (slow under the sanitizers): a test program of their own

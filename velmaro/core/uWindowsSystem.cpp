@@ -1,5 +1,6 @@
 #include "velmaro/core/uWindowsSystem.h"
 
+#include "platform/native/MountTable.h"
 #include "platform/registry/Registry.h"
 #include "platform/rtl/ProgramFolder.h"
 #include "velmaro/core/MyINIRoutines.h"
@@ -73,57 +74,15 @@ struct Mount
     QString device, mountPoint, type;
 };
 
-QString unescapeMount(const QString& s)
-{
-    // /proc/mounts writes blanks and tabs as octal escapes
-    QString r;
-    for (int i = 0; i < s.size(); ++i) {
-        if (s[i] == QLatin1Char('\\') && i + 3 < s.size()) {
-            bool ok = false;
-            const int c = s.mid(i + 1, 3).toInt(&ok, 8);
-            if (ok) {
-                r += QChar(c);
-                i += 3;
-                continue;
-            }
-        }
-        r += s[i];
-    }
-    return r;
-}
-
-QList<Mount> mounts()
-{
-    QList<Mount> r;
-    QFile f(QStringLiteral("/proc/mounts"));
-    if (!f.open(QIODevice::ReadOnly))
-        return r;
-    const QList<QByteArray> zeilen = f.readAll().split('\n');
-    for (const QByteArray& z : zeilen) {
-        const QList<QByteArray> teile = z.split(' ');
-        if (teile.size() < 3)
-            continue;
-        r.append({ unescapeMount(QString::fromLocal8Bit(teile[0])), unescapeMount(QString::fromLocal8Bit(teile[1])),
-            QString::fromLatin1(teile[2]) });
-    }
-    return r;
-}
-
-// the mount that holds the path (longest mount point that is a prefix)
+// the mount that holds the path
 bool mountFuer(const QString& pfad, Mount& m)
 {
-    const QString voll = QFileInfo(pfad).absoluteFilePath();
-    int best = -1;
-    for (const Mount& x : mounts()) {
-        const QString mp = x.mountPoint;
-        const bool passt = voll == mp || mp == QLatin1String("/")
-            || voll.startsWith(mp.endsWith(QLatin1Char('/')) ? mp : mp + QLatin1Char('/'));
-        if (passt && mp.size() > best) {
-            best = int(mp.size());
-            m = x;
-        }
-    }
-    return best >= 0;
+    native::MountEntry e;
+    if (!native::MountOfPath(QFile::encodeName(QFileInfo(pfad).absoluteFilePath()).toStdString(), e))
+        return false;
+    m = { QFile::decodeName(QByteArray::fromStdString(e.source)),
+        QFile::decodeName(QByteArray::fromStdString(e.mountPoint)), QString::fromStdString(e.fsType) };
+    return true;
 }
 
 bool geraetWechselbar(const QString& device)
@@ -390,9 +349,11 @@ bool TWindowsSystem::LoeschenVerzeichnis(const QString& ordner, bool ordnerEntfe
 QStringList Laufwerke()
 {
     QStringList r;
-    for (const Mount& m : mounts())
-        if (!r.contains(m.mountPoint))
-            r.append(m.mountPoint);
+    for (const native::MountEntry& e : native::ReadMountTable()) {
+        const QString punkt = QFile::decodeName(QByteArray::fromStdString(e.mountPoint));
+        if (!r.contains(punkt))
+            r.append(punkt);
+    }
     return r;
 }
 

@@ -8,6 +8,7 @@
 #include "platform/ui/core/ScreenCursor.h"
 #include "platform/ui/widgets/GradientPanel.h"
 #include "platform/ui/widgets/Shape.h"
+#include "platform/winsys/ProcessTable.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -285,22 +286,10 @@ void TFormUpdateVerarbeitung::Neuzeichnen()
 
 qint64 TFormUpdateVerarbeitung::GetProcessID(const QString& name)
 {
-    const QDir proc("/proc");
-    for (const QString& eintrag : proc.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        bool ok = false;
-        const qint64 pid = eintrag.toLongLong(&ok);
-        if (!ok)
-            continue;
-        QString exe = QFileInfo("/proc/" + eintrag + "/exe").symLinkTarget();
-        if (exe.isEmpty()) {
-            QFile comm("/proc/" + eintrag + "/comm");
-            if (comm.open(QIODevice::ReadOnly))
-                exe = QString::fromLocal8Bit(comm.readAll()).trimmed();
-        }
-        if (!exe.isEmpty() && QFileInfo(exe).fileName().compare(name, Qt::CaseInsensitive) == 0)
-            return pid;
-    }
-    return 0;
+    // a name, never a path: only the file name of the executable counts
+    if (name.isEmpty() || name.contains(u'/'))
+        return 0;
+    return winsys::findProcessId(QFile::encodeName(name).toStdString());
 }
 
 // ------------------------------------------------------------------------------------

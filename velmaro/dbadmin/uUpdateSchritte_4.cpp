@@ -5,14 +5,12 @@
 #include "velmaro/dbadmin/uUpdateSchritte_3.h"
 #include "velmaro/dbadmin/uUpdateVerarbeitung.h"
 
-#include "platform/fb/Api.h"
 #include "platform/fb/Connection.h"
+#include "platform/fb/Services.h"
 #include "platform/fb/Statement.h"
 #include "platform/fb/Transaction.h"
 #include "platform/rtl/IniFile.h"
 #include "platform/ui/core/Message.h"
-
-#include <ibase.h>
 
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -91,50 +89,13 @@ int ReportVorlagenFelderErsetzenOhneVorlagen(const QString&, const QStringList& 
 
 void datenbankDialektUeberDienste(const fb::Connection& c, int dialekt)
 {
-    using namespace Firebird;
-    fb::api::call([&](fb::api::Status& st) {
-        IUtil* util = fb::api::util();
-        IXpbBuilder* spb = util->getXpbBuilder(&st, IXpbBuilder::SPB_ATTACH, nullptr, 0);
-        IService* dienst = nullptr;
-        IXpbBuilder* start = nullptr;
-        try {
-            spb->insertString(&st, isc_spb_user_name, c.userName().toUtf8().constData());
-            if (!c.password().isEmpty())
-                spb->insertString(&st, isc_spb_password, c.password().toUtf8().constData());
-            const QByteArray name
-                = c.protocol() == fb::Protocol::Tcp ? c.server().toUtf8() + ":service_mgr" : QByteArray("service_mgr");
-            dienst = fb::api::provider()->attachServiceManager(
-                &st, name.constData(), spb->getBufferLength(&st), spb->getBuffer(&st));
-            start = util->getXpbBuilder(&st, IXpbBuilder::SPB_START, nullptr, 0);
-            start->insertTag(&st, isc_action_svc_properties);
-            start->insertString(&st, isc_spb_dbname, fb::api::encodePath(c.databaseName()).constData());
-            start->insertInt(&st, isc_spb_prp_set_sql_dialect, dialekt);
-            dienst->start(&st, start->getBufferLength(&st), start->getBuffer(&st));
-            // the service has finished when it has no more lines to tell
-            for (int runde = 0; runde < 1000; ++runde) {
-                const unsigned char frage[] = { isc_info_svc_line };
-                unsigned char antwort[1024] = {};
-                dienst->query(&st, 0, nullptr, sizeof frage, frage, sizeof antwort, antwort);
-                if (antwort[0] != isc_info_svc_line)
-                    break;
-                const int laenge = antwort[1] | (antwort[2] << 8);
-                if (laenge == 0)
-                    break;
-            }
-            dienst->detach(&st);
-            dienst = nullptr;
-        } catch (...) {
-            if (dienst)
-                dienst->release();
-            if (start)
-                start->dispose();
-            spb->dispose();
-            throw;
-        }
-        if (start)
-            start->dispose();
-        spb->dispose();
-    });
+    fb::Services dienste;
+    // a local connection: the engine of this process
+    if (c.protocol() == fb::Protocol::Tcp)
+        dienste.setServer(c.server());
+    dienste.setUserName(c.userName());
+    dienste.setPassword(c.password());
+    dienste.setSqlDialect(c.databaseName(), dialekt);
 }
 
 double mwstSatz(UpdateVerarbeitung& f, int option)

@@ -1,7 +1,7 @@
 // The base schema script, the server functions and the SQL dialect of client databases.
-#include "platform/fb/Services.h"
 #include "velmaro/dbadmin/tests/DbadminFixture.h"
 #include "velmaro/dbadmin/uUpdateKontext.h"
+#include "velmaro/dbadmin/uUpdateSchritte_4.h"
 
 #include "platform/rtl/ProgramFolder.h"
 #include "velmaro/core/MyStringRoutines.h"
@@ -161,9 +161,8 @@ TEST(BasisSchema, Dialekt1BisZumWechselAufDialekt3)
     EXPECT_DOUBLE_EQ(wert(c, "select 1/4 from RDB$DATABASE").toDouble(), 0.25);
     c.disconnect();
 
-    // what the step to dialect 3 does: the service's "set dialect"
-    fb::Services dienste;
-    dienste.setSqlDialect(db->filePath(), 3);
+    // the step to dialect 3: the service's "set dialect" for the connection's database
+    dbadmin::datenbankDialektUeberDienste(c, 3);
     dbadmin::datenbankVerbinden(c);
     EXPECT_EQ(c.sqlDialect(), 3);
     EXPECT_EQ(
