@@ -307,6 +307,7 @@ private:
             p.region.row = fv.sourceRow;
             p.region.tag = c.tagValue;
             p.region.fieldType = fv.def ? fv.def->type : FieldType::String;
+            p.region.origin = fv.def ? fv.def->origin : QString();
             p.region.format = !c.format.isEmpty() ? c.format : fv.def ? fv.def->format : QString();
             p.region.font = c.font;
         }

@@ -8,6 +8,7 @@
 #include <QColor>
 #include <QFont>
 #include <QLineF>
+#include <QMetaType>
 #include <QRectF>
 
 #include <map>
@@ -54,6 +55,7 @@ struct HitRegion
     int page = 0;
     QRectF rectMm;
     QString component, pipeline, field;
+    QString origin; // the field's group ("Kopfdaten", "Positionen")
     int row = -1; // the source row of the pipeline, -1 for none
     int tag = 0;
     FieldType fieldType = FieldType::String;
@@ -92,3 +94,5 @@ struct RenderedDocument
 };
 
 } // namespace report
+
+Q_DECLARE_METATYPE(report::HitRegion)
