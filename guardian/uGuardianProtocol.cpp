@@ -523,6 +523,7 @@ void StopGuardianServer()
             g_server->stop();
         g_server.reset();
     } catch (...) {
+        // the service is ending; its listening socket closes with the process
     }
 }
 

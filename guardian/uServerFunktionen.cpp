@@ -255,6 +255,7 @@ void ListDatabases(TGuardianRecord& record)
         for (int i = 0; i < TGuardianRecord::DatabaseNameCount && i < names.size(); ++i)
             record.setText(TGuardianRecord::DatabaseName(i), names[i]);
     } catch (...) {
+        // the names only list the folder's files; the next request lists them afresh
     }
 }
 

@@ -236,6 +236,7 @@ void TToolsCommon::ReadINIEntries()
                 entries.append(e);
         }
     } catch (...) {
+        // settings that cannot be read leave the list empty; nothing is written
     }
 }
 
@@ -275,6 +276,7 @@ void TToolsCommon::ReadINIEntries(int number)
         if (number >= 0 && number <= 9 && readEntry(file, number, false, e))
             entries.append(e);
     } catch (...) {
+        // settings that cannot be read leave the list empty; nothing is written
     }
 }
 
@@ -363,6 +365,7 @@ void TToolsCommon::DeleteTempDir()
             ::close(fd);
         }
     } catch (...) {
+        // a temporary folder left behind is removed by the next run's clean-up
     }
 }
 

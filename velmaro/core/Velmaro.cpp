@@ -271,6 +271,7 @@ void ProgrammBeenden()
             if (DataModuleMain->IB_ConnectionMain.connected())
                 DataModuleMain->IB_ConnectionMain.disconnect();
         } catch (...) {
+            // the program ends; the server drops the attachment and undoes what was not committed
         }
         DataModuleMainFreigeben();
     }

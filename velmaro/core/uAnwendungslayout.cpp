@@ -97,6 +97,7 @@ void TAnwendungslayout::Laden()
                 try {
                     HauptfensterKopfbildLaden()(bild);
                 } catch (...) {
+                    // the picture is decoration only; the window stays as it is without it
                 }
         }
     }
@@ -109,6 +110,7 @@ void TAnwendungslayout::Laden()
                 try {
                     HauptfensterFussbildLaden()(bild);
                 } catch (...) {
+                    // the picture is decoration only; the window stays as it is without it
                 }
         }
     }

@@ -272,6 +272,7 @@ void TPaydrelParameter::SetLoggingAktiv(bool an) const
                 RegSetValueExW(k, u"SaveEnabled", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&wert), sizeof wert);
             RegCloseKey(k);
         } catch (...) {
+            // a component whose key cannot be written keeps its logging as it was
         }
     }
 }

@@ -1,5 +1,6 @@
 #include "velmaro/core/uDataModuleMain.h"
 
+#include "platform/fb/Identifier.h"
 #include "platform/rtl/SecretStore.h"
 #include "platform/ui/core/Message.h"
 #include "platform/ui/core/ScreenCursor.h"
@@ -12,9 +13,9 @@
 #include <QDate>
 #include <QFileInfo>
 #include <QLocale>
-#include <QRegularExpression>
 #include <QTimer>
 
+#include <algorithm>
 #include <exception>
 
 TDataModuleMain* DataModuleMain = nullptr;
@@ -133,8 +134,7 @@ TDataModuleMainDienste& DataModuleMainDienste()
 
 bool IstSqlBezeichner(const QString& text)
 {
-    static const QRegularExpression re(QStringLiteral("^[A-Za-z][A-Za-z0-9_$]{0,62}$"));
-    return re.match(text).hasMatch();
+    return fb::isPlainIdentifier(text);
 }
 
 bool IstSqlFragmentOhneWerte(const QString& text)
@@ -143,8 +143,11 @@ bool IstSqlFragmentOhneWerte(const QString& text)
     if (text.contains(QLatin1Char('\'')) || text.contains(QLatin1Char('"')) || text.contains(QLatin1Char(';'))
         || text.contains(QLatin1String("--")) || text.contains(QLatin1String("/*")) || text.contains(QLatin1Char('\\')))
         return false;
-    static const QRegularExpression re(QStringLiteral("^[A-Za-z0-9_$:.,()=<>!+\\-*/|\\s]*$"));
-    return re.match(text).hasMatch();
+    // names, parameters, numbers, operators and white space only
+    return std::all_of(text.begin(), text.end(), [](QChar c) {
+        return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') || c == u' '
+            || (c >= u'\t' && c <= u'\r') || QStringView(u"_$:.,()=<>!+-*/|").contains(c);
+    });
 }
 
 namespace {
@@ -252,6 +255,7 @@ void TDataModuleMain::vorTrennen()
             if (IBOQueryKalenderErinnerungen->prepared())
                 IBOQueryKalenderErinnerungen->unprepare();
         } catch (...) {
+            // the connection closes next, and the server drops the query's cursor with it
         }
     }
     const bool events = Global && Global->Anwendungsparameter && Global->Anwendungsparameter->VerwendeEvents;
@@ -368,18 +372,9 @@ bool TDataModuleMain::AnmeldenAnDerDatenbank(
             IB_ConnectionMain.setDatabaseName(datenbankPfad);
             IB_ConnectionMain.connect();
         } catch (const std::exception& e) {
-            // the code stands after the first ":" of the message, up to the next line
-            const QString text = QString::fromUtf8(e.what());
-            QString code;
-            const qsizetype doppelpunkt = text.indexOf(QLatin1Char(':'));
-            if (doppelpunkt >= 0) {
-                code = text.mid(doppelpunkt + 1);
-                const qsizetype i = code.indexOf(QLatin1Char('I'));
-                if (i >= 0)
-                    code = code.left(i);
-                code = code.trimmed();
-            }
-            if (code.left(9) == QLatin1String("335544344"))
+            const auto* fehler = dynamic_cast<const fb::Error*>(&e);
+            const QString code = fehler ? QString::number(fehler->code()) : QString();
+            if (fehler && fehler->hasCode(fb::isc::io_error))
                 meldung = QStringLiteral("Auf diese Datenbank wird bereits zugegriffen.") + CRLF + CRLF
                     + QStringLiteral("Mit der Einzelplatzversion kann eine Datenbank nur von einem Benutzer geöffnet "
                                      "werden.")
@@ -498,6 +493,7 @@ void TDataModuleMain::passwortAlsHashSpeichern(int id, const QString& passwort)
             if (IB_TransactionMain().started())
                 IB_TransactionMain().rollback();
         } catch (...) {
+            // what the transaction changed is undone by the server when the attachment ends
         }
     }
 }

@@ -227,6 +227,7 @@ __attribute__((noinline)) void ExceptionMelden(std::exception_ptr e, bool betrie
             logWithStack(ex, raisedStackOf(ex), betriebssystemException, QDateTime::currentDateTime(),
                 rtl::CallStack::capture(1));
         } catch (...) {
+            // a log that cannot be written does not disturb the program
         }
     } catch (...) {
         // not an exception object: ignored

@@ -1,5 +1,6 @@
 #include "velmaro/dbadmin/uFormDBConvert.h"
 
+#include "platform/fb/Identifier.h"
 #include "platform/fb/Script.h"
 #include "platform/fb/Statement.h"
 #include "platform/fb/Transaction.h"
@@ -14,7 +15,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QProgressBar>
-#include <QRegularExpression>
 #include <QVBoxLayout>
 
 #include <stdexcept>
@@ -28,15 +28,9 @@ const char* CaptionKopieren = "Fehler beim Kopieren der Datenbank...";
 const char* CaptionVerbinden = "Fehler beim verbinden mit der Datenbank...";
 
 // names of tables and columns taken from the old database before they go into a statement
-bool istBezeichner(const QString& s)
-{
-    static const QRegularExpression re(QStringLiteral("^[A-Z][A-Z0-9_$]{0,30}$"));
-    return re.match(s).hasMatch();
-}
-
 QString pruefeBezeichner(const QString& s)
 {
-    if (!istBezeichner(s))
+    if (!fb::isPlainMetadataName(s))
         throw std::runtime_error(QString("Ungültiger Name in der Datenbank: %1").arg(s).toStdString());
     return s;
 }
@@ -360,6 +354,7 @@ int TFormDBConvert::lokal(const QString& db, const QString& ordner, const QStrin
         try {
             IB_ConnectionNew.disconnect();
         } catch (...) {
+            // the failure is reported below; the server drops an attachment it can no longer reach
         }
         fehler("Es konnte keine neue Datenbank auf dem Server erstellt werden.\n\rEine Datenbank wurde in " + temp
                 + " umbenannt." + "\n\r" + " Das Update sollte vom Server erneut ausgeführt werden.",
@@ -426,6 +421,7 @@ int TFormDBConvert::server(const QString& db, const QString& ordner, const QStri
             IB_ConnectionNew.connect();
             IB_ConnectionNew.dropDatabase();
         } catch (...) {
+            // the temporary database holds only the base schema, none of the client's data
         }
     };
     try {
@@ -463,6 +459,7 @@ int TFormDBConvert::server(const QString& db, const QString& ordner, const QStri
         try {
             IB_ConnectionNew.disconnect();
         } catch (...) {
+            // the failure is reported below; the server drops an attachment it can no longer reach
         }
         fehler(QStringLiteral("Der Zugriff auf die Datenbank wird verweigert. Das Update sollte vom Server erneut "
                               "ausgeführt werden."),
@@ -479,6 +476,7 @@ int TFormDBConvert::server(const QString& db, const QString& ordner, const QStri
         try {
             IB_ConnectionNew.disconnect();
         } catch (...) {
+            // the failure is reported below; the server drops an attachment it can no longer reach
         }
         fehler("Es konnte keine neue Datenbank auf dem Server erstellt werden.\n\rEine Datenbank wurde in " + temp
                 + " umbenannt." + "\n\r" + "Das Update sollte vom Server erneut ausgeführt werden.",

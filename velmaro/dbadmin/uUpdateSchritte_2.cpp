@@ -36,6 +36,7 @@ void zurueckrollen(UpdateVerarbeitung& f)
         if (f.IB_TransactionUpdate().started())
             f.IB_TransactionUpdate().rollback();
     } catch (...) {
+        // the server undoes an unfinished transaction when its attachment ends
     }
 }
 
@@ -167,7 +168,8 @@ bool alsAdministratorVerbinden(UpdateVerarbeitung& f)
         datenbankVerbinden(c);
         return true;
     } catch (const std::exception& e) {
-        if (fehlerText(e).contains("335544472")) {
+        const auto* fehler = dynamic_cast<const fb::Error*>(&e);
+        if (fehler && fehler->hasCode(fb::isc::login)) {
             schrittMeldung(f,
                 QStringLiteral("Die Anmeldung an der Datenbank war nicht erfolgreich.") + "\r\n"
                     + "Bitte geben Sie das Kennwort für den Benutzer 'SYSDBA' ein." + "\r\n"

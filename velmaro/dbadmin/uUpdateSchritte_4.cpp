@@ -38,6 +38,7 @@ void zurueckrollen(UpdateVerarbeitung& f)
         if (f.IB_TransactionUpdate().started())
             f.IB_TransactionUpdate().rollback();
     } catch (...) {
+        // the server undoes an unfinished transaction when its attachment ends
     }
 }
 
@@ -332,6 +333,7 @@ bool Version_4_00_000(UpdateVerarbeitung& f)
             if (ReportVorlagenFelderErsetzen)
                 ReportVorlagenFelderErsetzen(kategorie, alt, neu);
         } catch (...) {
+            // templates are no part of the schema: one left unchanged only keeps its old field names
         }
         pos += 100;
         position(f, pos);
@@ -503,6 +505,7 @@ bool Version_4_00_014(UpdateVerarbeitung& f)
             if (DatenbankDialektSetzen)
                 DatenbankDialektSetzen(c, 3);
         } catch (...) {
+            // a failure shows in the dialect read after reconnecting, which decides below
         }
         // 7. open again
         fortschritt(f, 100, 70, QStringLiteral("Datenbank wird geöffnet..."));

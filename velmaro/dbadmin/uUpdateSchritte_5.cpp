@@ -124,6 +124,7 @@ bool briefeUmstellen(UpdateVerarbeitung& f)
             if (f.IB_TransactionUpdate().started())
                 f.IB_TransactionUpdate().rollback();
         } catch (...) {
+            // the server undoes an unfinished transaction when its attachment ends
         }
         ui::MessageRequest m;
         m.text = QStringLiteral("Fehler beim umformatieren von Brieftexten bzw. Textvorlagen!");

@@ -206,6 +206,7 @@ bool UpdateVerarbeitung::SchrittRahmen(const QString& version, const std::functi
             if (transaktion_->started())
                 transaktion_->rollback();
         } catch (...) {
+            // the server undoes an unfinished transaction when its attachment ends
         }
         nachricht(fehlerText(e), QGuiApplication::applicationDisplayName(), (ui::Icon::None));
         return false;
@@ -282,6 +283,7 @@ bool UpdateVerarbeitung::NurVersionsnummerHochsetzen(const QString& version)
             if (transaktion_->started())
                 transaktion_->rollback();
         } catch (...) {
+            // the server undoes an unfinished transaction when its attachment ends
         }
         nachricht(fehlerText(e), QGuiApplication::applicationDisplayName(), (ui::Icon::None));
         return false;
@@ -611,6 +613,7 @@ bool UpdateVerarbeitung::kette(bool& schrittGelaufen, bool& fehlgeschlagen)
                     if (transaktion_->started())
                         transaktion_->rollback();
                 } catch (...) {
+                    // the server undoes an unfinished transaction when its attachment ends
                 }
                 nachricht(fehlerText(e), QGuiApplication::applicationDisplayName(), (ui::Icon::None));
                 ok = false;
