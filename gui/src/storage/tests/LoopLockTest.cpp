@@ -3,6 +3,8 @@
 #include "gui/src/basement/CErrorInformation.h"
 #include "gui/src/storage/tests/Tools.h"
 #include "gui/src/storage/windows_system/CNativeFileSystem.h"
+#include "platform/native/MountManager.h"
+#include "platform/native/VolumeIdentity.h"
 #include "testing/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -45,6 +47,31 @@ struct LoopGuard
     }
 };
 
+// A 16 MiB ext4 image (mkfs options added) attached to a loop device and mounted at
+// <dir>/mnt; the guard undoes both. An empty text when it worked, else what failed.
+std::string MountedExtLoop(
+    const testing_support::TempDir& dir, const std::vector<std::string>& mkfsOptions, LoopGuard& guard)
+{
+    const std::string img = (dir / "vol.img").string();
+    if (RunTool({ "truncate", "-s", "16M", img }).exitCode != 0)
+        return "truncate failed";
+    std::vector<std::string> mkfs = { "mkfs.ext4", "-q" };
+    mkfs.insert(mkfs.end(), mkfsOptions.begin(), mkfsOptions.end());
+    mkfs.push_back(img);
+    if (RunTool(mkfs).exitCode != 0)
+        return "mkfs.ext4 failed";
+    ToolResult attach = RunTool({ "losetup", "-f", "--show", img });
+    if (attach.exitCode != 0)
+        return attach.output;
+    guard.device = attach.output.substr(0, attach.output.find('\n'));
+    const std::string mp = (dir / "mnt").string();
+    std::filesystem::create_directory(mp);
+    if (mount(guard.device.c_str(), mp.c_str(), "ext4", 0, nullptr) != 0)
+        return "ext4 cannot be mounted here";
+    guard.mountPoint = mp;
+    return {};
+}
+
 TEST(LoopLock, MountedLoopRefusesTheLock)
 {
     if (!HaveLoop())
@@ -52,18 +79,10 @@ TEST(LoopLock, MountedLoopRefusesTheLock)
     if (!HaveTool("mkfs.ext4") || !HaveTool("losetup"))
         GTEST_SKIP() << "e2fsprogs or losetup missing";
     testing_support::TempDir dir("halvard-test-lock");
-    std::string img = (dir / "vol.img").string();
-    ASSERT_EQ(RunTool({ "truncate", "-s", "16M", img }).exitCode, 0);
-    ASSERT_EQ(RunTool({ "mkfs.ext4", "-q", img }).exitCode, 0);
     LoopGuard guard;
-    ToolResult attach = RunTool({ "losetup", "-f", "--show", img });
-    ASSERT_EQ(attach.exitCode, 0) << attach.output;
-    guard.device = attach.output.substr(0, attach.output.find('\n'));
-    std::string mp = (dir / "mnt").string();
-    std::filesystem::create_directory(mp);
-    if (mount(guard.device.c_str(), mp.c_str(), "ext4", 0, nullptr) != 0)
-        GTEST_SKIP() << "ext4 cannot be mounted here";
-    guard.mountPoint = mp;
+    if (std::string why = MountedExtLoop(dir, {}, guard); !why.empty())
+        GTEST_SKIP() << why;
+    const std::string mp = guard.mountPoint;
 
     auto& record = basement::CErrorInformation::GetInstance();
     CNativeFileSystem vol;
@@ -185,3 +204,40 @@ TEST(LoopLock, BlockDeviceBitmaps)
 }
 
 } // namespace
+
+// The volumes of the machine as the drive letters see them: a mounted loop device is
+// present under its file system's uuid, and its letter leads to its mount point.
+TEST(LoopLock, SystemVolumesAndDriveLetterPaths)
+{
+    if (!HaveLoop())
+        GTEST_SKIP() << "needs root and loop devices";
+    if (!HaveTool("mkfs.ext4") || !HaveTool("losetup"))
+        GTEST_SKIP() << "e2fsprogs or losetup missing";
+    testing_support::TempDir dir("halvard-test-letters");
+    const std::string uuid = "5e1f2a3b-0000-4c4c-8d8d-123456789abc";
+    LoopGuard guard;
+    if (std::string why = MountedExtLoop(dir, { "-U", uuid }, guard); !why.empty())
+        GTEST_SKIP() << why;
+    const std::string mp = guard.mountPoint;
+
+    auto volumes = native::SystemVolumeDirectory();
+    const std::string identity = "UUID=" + uuid;
+    EXPECT_EQ(volumes->IdentityOfDevice(guard.device), identity);
+    EXPECT_EQ(volumes->Present().count(identity), 1u);
+    EXPECT_EQ(volumes->MountPointOf(identity), mp);
+    EXPECT_EQ(native::DosPath::VolumeOf(mp + "/lost+found"), identity);
+
+    native::LetterTable table((dir / "state").string());
+    native::MountManager manager(table, *volumes);
+    ASSERT_EQ(manager.CreateDriveLetter(u'R', native::VolumeGuidPath(identity)), native::STATUS_SUCCESS);
+    char16_t letter = 0;
+    EXPECT_EQ(manager.QueryDriveLetter(Wide(guard.device), letter), native::STATUS_SUCCESS);
+    EXPECT_EQ(letter, u'R');
+    std::string linux;
+    EXPECT_EQ(native::DosPath::ToLinux(u"R:\\Temp1321", table, *volumes, linux), native::STATUS_SUCCESS);
+    EXPECT_EQ(linux, mp + "/Temp1321");
+
+    ASSERT_EQ(umount2(mp.c_str(), 0), 0);
+    guard.mountPoint.clear();
+    EXPECT_EQ(native::DosPath::ToLinux(u"R:\\Temp1321", table, *volumes, linux), native::STATUS_OBJECT_PATH_NOT_FOUND);
+}
