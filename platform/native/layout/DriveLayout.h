@@ -1,0 +1,59 @@
+#pragma once
+// The partition layout of a disk as the storage reads and edits it: style, MBR signature
+// or GPT disk id, and the entries. MBR entries come in groups of four: the four of the
+// master boot record, then one group per extended boot record (the logical partition,
+// the link to the next record, two empty entries), link entries exactly as stored.
+#include "platform/native/NtTypes.h"
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace native::layout {
+
+enum class Style { Raw = 0, Mbr = 1, Gpt = 2 };
+
+using Guid = std::array<uint8_t, 16>;
+
+struct LayoutEntry
+{
+    uint64_t start = 0; // bytes from the start of the disk
+    uint64_t length = 0; // bytes
+    uint32_t number = 0; // 1, 2, ... for partitions with a file system; 0 for empty and container entries
+    bool rewrite = false;
+    uint8_t type = 0; // MBR partition type
+    bool boot = false;
+    bool recognised = false; // a partition that holds a volume (not empty, not a container)
+    uint32_t hiddenSectors = 0; // the start as the table stores it, in sectors from its own record
+    Guid typeGuid {}, uniqueGuid {}; // GPT
+    std::u16string name; // GPT
+};
+
+struct DriveLayout
+{
+    Style style = Style::Raw;
+    uint32_t signature = 0; // MBR disk signature
+    Guid diskGuid {}; // GPT
+    std::vector<LayoutEntry> entries;
+};
+
+// reads length bytes at offset; false when they cannot be read in full
+using ReadAt = std::function<bool(uint64_t offset, void* buffer, size_t length)>;
+
+// MBR partition types that hold further boot records
+bool IsContainerType(uint8_t type);
+
+namespace MbrCodec {
+
+// Reads the master boot record and the chain of extended boot records. A disk without the
+// boot-record mark is Raw; one with a protective GPT entry is Gpt (its entries are the
+// GPT reader's). Partition tables are outside input: the chain stops at a record already
+// seen, at a record outside the extended partition or after 128 records, and entries
+// that do not lie inside the disk are read as empty ones.
+NTSTATUS Read(const ReadAt& read, uint64_t diskBytes, uint32_t sectorSize, DriveLayout& layout);
+
+} // namespace MbrCodec
+
+} // namespace native::layout

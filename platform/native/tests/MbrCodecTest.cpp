@@ -1,0 +1,169 @@
+#include "platform/native/layout/DriveLayout.h"
+
+#include "testing/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <regex>
+#include <unistd.h>
+
+using namespace native;
+using namespace native::layout;
+
+namespace {
+
+// a disk in memory, 512-byte sectors, for hand-made tables
+struct MemoryDisk
+{
+    std::vector<uint8_t> bytes;
+    explicit MemoryDisk(uint64_t sectors)
+        : bytes(sectors * 512, 0)
+    {
+    }
+    void Entry(uint64_t sector, int index, uint8_t type, uint32_t first, uint32_t count)
+    {
+        uint8_t* e = bytes.data() + sector * 512 + 446 + 16 * index;
+        e[4] = type;
+        std::memcpy(e + 8, &first, 4);
+        std::memcpy(e + 12, &count, 4);
+        bytes[sector * 512 + 510] = 0x55;
+        bytes[sector * 512 + 511] = 0xAA;
+    }
+    ReadAt Reader() const
+    {
+        return [this](uint64_t offset, void* buffer, size_t length) {
+            if (offset + length > bytes.size())
+                return false;
+            std::memcpy(buffer, bytes.data() + offset, length);
+            return true;
+        };
+    }
+    NTSTATUS Read(DriveLayout& layout) const { return MbrCodec::Read(Reader(), bytes.size(), 512, layout); }
+};
+
+std::string OutputOf(const std::string& command)
+{
+    std::string out;
+    FILE* p = popen(command.c_str(), "r");
+    if (!p)
+        return out;
+    char buffer[4096];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, p)) > 0)
+        out.append(buffer, n);
+    pclose(p);
+    return out;
+}
+
+} // namespace
+
+TEST(MbrCodec, FixtureDiskEqualsSfdisk)
+{
+    if (std::system("command -v sfdisk >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "sfdisk missing";
+    testing_support::TempDir dir;
+    const std::string img = (dir / "d0.img").string();
+    ASSERT_EQ(std::system(("truncate -s 64M '" + img + "'").c_str()), 0);
+    const std::string script = "label: dos\nlabel-id: 0x1234abcd\n"
+                               "start=2048, size=30720, type=c, bootable\n"
+                               "start=32768, size=61440, type=83\n"
+                               "start=94208, size=30720, type=5\n"
+                               "start=96256, size=8192, type=83\n"
+                               "start=106496, size=8192, type=7\n";
+    ASSERT_EQ(std::system(("printf '" + script + "' | sfdisk -q '" + img + "' >/dev/null 2>&1").c_str()), 0);
+
+    int fd = open(img.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    ReadAt read = [fd](uint64_t offset, void* buffer, size_t length) {
+        return pread(fd, buffer, length, static_cast<off_t>(offset)) == static_cast<ssize_t>(length);
+    };
+    DriveLayout layout;
+    ASSERT_EQ(MbrCodec::Read(read, 64ull << 20, 512, layout), STATUS_SUCCESS);
+    close(fd);
+
+    EXPECT_EQ(layout.style, Style::Mbr);
+    EXPECT_EQ(layout.signature, 0x1234abcdu);
+    ASSERT_EQ(layout.entries.size(), 12u); // the MBR and two extended boot records
+    // every partition sfdisk reports stands in the layout with its start, size and type
+    const std::string json = OutputOf("sfdisk --json '" + img + "'");
+    const std::regex partition(R"re("start":\s*(\d+),\s*"size":\s*(\d+),\s*"type":\s*"([0-9a-f]+)")re");
+    int found = 0;
+    for (auto it = std::sregex_iterator(json.begin(), json.end(), partition); it != std::sregex_iterator(); ++it) {
+        const uint64_t start = std::stoull((*it)[1]) * 512, size = std::stoull((*it)[2]) * 512;
+        const auto type = static_cast<uint8_t>(std::stoul((*it)[3], nullptr, 16));
+        const bool present = std::any_of(layout.entries.begin(), layout.entries.end(),
+            [&](const LayoutEntry& e) { return e.start == start && e.length == size && e.type == type; });
+        EXPECT_TRUE(present) << "start " << start << " size " << size;
+        ++found;
+    }
+    EXPECT_EQ(found, 5) << json;
+
+    // numbers go to the volumes in table order; the container and links get none
+    const uint32_t numbers[] = { 1, 2, 0, 0, 3, 0, 0, 0, 4, 0, 0, 0 };
+    for (size_t i = 0; i < layout.entries.size(); ++i)
+        EXPECT_EQ(layout.entries[i].number, numbers[i]) << i;
+    EXPECT_TRUE(layout.entries[0].boot);
+    // the first record links to the second; the last links nowhere
+    const LayoutEntry& link = layout.entries[5];
+    EXPECT_EQ(link.type, 0x05);
+    EXPECT_GT(link.start, layout.entries[4].start);
+    EXPECT_LT(link.start, layout.entries[8].start);
+    EXPECT_EQ(layout.entries[9].type, 0);
+    EXPECT_EQ(layout.entries[4].hiddenSectors, (96256 - 94208));
+}
+
+TEST(MbrCodec, HostileTablesEndTheWalk)
+{
+    {
+        MemoryDisk disk(4096); // a record linking to itself
+        disk.Entry(0, 0, 0x05, 1024, 2048);
+        disk.Entry(1024, 0, 0x83, 64, 64);
+        disk.Entry(1024, 1, 0x05, 0, 2048);
+        DriveLayout layout;
+        ASSERT_EQ(disk.Read(layout), STATUS_SUCCESS);
+        EXPECT_EQ(layout.entries.size(), 8u);
+    }
+    {
+        MemoryDisk disk(1024); // 200 records in a chain
+        disk.Entry(0, 0, 0x0F, 2, 1000);
+        for (uint32_t r = 0; r < 200; ++r) {
+            disk.Entry(2 + 4 * r, 0, 0x07, 1, 2);
+            disk.Entry(2 + 4 * r, 1, 0x05, 4 * (r + 1), 4);
+        }
+        DriveLayout layout;
+        ASSERT_EQ(disk.Read(layout), STATUS_SUCCESS);
+        EXPECT_EQ(layout.entries.size(), 4u + 4u * 128u);
+        EXPECT_EQ(layout.entries.back().number, 0u);
+    }
+    {
+        MemoryDisk disk(4096); // entries past the disk, a link outside the extended partition
+        disk.Entry(0, 0, 0x07, 100, 100);
+        disk.Entry(0, 1, 0x07, 4000, 200);
+        disk.Entry(0, 2, 0x0C, 0xFFFFFFF0u, 0xFFFFFFF0u);
+        disk.Entry(0, 3, 0x05, 1000, 1000);
+        disk.Entry(1000, 0, 0x83, 10, 10);
+        disk.Entry(1000, 1, 0x05, 3000, 10);
+        DriveLayout layout;
+        ASSERT_EQ(disk.Read(layout), STATUS_SUCCESS);
+        ASSERT_EQ(layout.entries.size(), 8u);
+        EXPECT_EQ(layout.entries[0].number, 1u);
+        EXPECT_EQ(layout.entries[1].type, 0); // ends past the disk
+        EXPECT_EQ(layout.entries[2].type, 0);
+        EXPECT_EQ(layout.entries[4].number, 2u);
+        EXPECT_EQ(layout.entries[5].type, 0x05); // kept as stored, but not followed
+    }
+    {
+        MemoryDisk raw(16), gpt(16);
+        gpt.Entry(0, 0, 0xEE, 1, 15);
+        DriveLayout layout;
+        ASSERT_EQ(raw.Read(layout), STATUS_SUCCESS);
+        EXPECT_EQ(layout.style, Style::Raw);
+        ASSERT_EQ(gpt.Read(layout), STATUS_SUCCESS);
+        EXPECT_EQ(layout.style, Style::Gpt);
+        EXPECT_EQ(MbrCodec::Read(raw.Reader(), 16 * 512, 500, layout), STATUS_INVALID_PARAMETER);
+    }
+}
