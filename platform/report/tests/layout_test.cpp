@@ -16,7 +16,9 @@ struct Layout
     int rows = 10;
     double detailHeight = 5;
     bool stretchMemo = false; // every 4th row holds a 30-line text
-    bool groupNewPage = false; // a group on GRUPPE (rows / 10 + 1)
+    bool groupNewPage = false; // a group on GRUPPE (groupSize rows each)
+    int groupSize = 10;
+    bool resetPageNumber = false;
     bool subreport = false; // the detail band holds a subreport of 3 rows
     double headerHeight = 20;
 };
@@ -33,6 +35,8 @@ Report build(const Layout& l)
     if (l.groupNewPage) {
         Group& g = t.addGroup(QStringLiteral("G"), QStringLiteral("GRUPPE"));
         g.setAttr(QStringLiteral("newPage"), QStringLiteral("true"));
+        if (l.resetPageNumber)
+            g.setAttr(QStringLiteral("resetPageNumber"), QStringLiteral("true"));
         auto gh = std::make_unique<Band>();
         gh->setAttr(QStringLiteral("kind"), QStringLiteral("groupHeader"));
         gh->setAttr(QStringLiteral("height"), QStringLiteral("8"));
@@ -81,7 +85,8 @@ Report build(const Layout& l)
     for (int i = 1; i <= 30; ++i)
         thirty.append(QStringLiteral("Zeile %1").arg(i));
     for (int r = 1; r <= l.rows; ++r)
-        data->addRow({ r, r % 4 == 0 ? thirty.join(QLatin1Char('\n')) : QStringLiteral("kurz"), (r - 1) / 10 + 1 });
+        data->addRow(
+            { r, r % 4 == 0 ? thirty.join(QLatin1Char('\n')) : QStringLiteral("kurz"), (r - 1) / l.groupSize + 1 });
     auto sub = std::make_shared<RowSetPipeline>(QStringLiteral("Unterdaten"),
         QList<FieldDef> { { QStringLiteral("U"), FieldType::String } },
         std::vector<QVariantList> { { "u1" }, { "u2" }, { "u3" } });
@@ -186,6 +191,20 @@ TEST(Pagination, StretchedMemoSplitsByLinesAndShiftsWhatFollows)
     ASSERT_NE(below, nullptr);
     EXPECT_EQ(memoTail->lines.back().text, QStringLiteral("Zeile 30"));
     EXPECT_GE(below->rect.top(), memoTail->rect.bottom() - 0.001);
+}
+
+TEST(Pagination, GroupsRestartThePageNumbers)
+{
+    // groups of 60 rows (300 mm) take two pages each and number them on their own
+    const RenderedDocument doc
+        = build({ .rows = 120, .groupNewPage = true, .groupSize = 60, .resetPageNumber = true }).render();
+    QStringList numbers;
+    for (const RenderedPage& p : doc.pages)
+        for (const DisplayItem& it : p.items)
+            if (it.component == QLatin1String("Seite"))
+                numbers.append(it.lines.at(0).text);
+    EXPECT_EQ(numbers, (QStringList { "Seite 1 von 2", "Seite 2 von 2", "Seite 1 von 2", "Seite 2 von 2" }));
+    EXPECT_EQ(firstRowPerPage(doc).join(QLatin1Char(',')), QStringLiteral("1,48,61,108"));
 }
 
 TEST(Pagination, BandTallerThanThePageIsClippedOnAPageOfItsOwn)

@@ -256,12 +256,18 @@ TEST_F(PrintTest, DialogOkPrintsPagesTimesCopiesUnderTheJobName)
 
 TEST_F(PrintTest, CancelledDialogPrintsNothing)
 {
+    ASSERT_TRUE(setDialogLanguage(QLocale(QLocale::German, QLocale::Germany)));
     ui::test::ModalScript script;
-    script.on("PrintDialog", [](QDialog& d) { d.reject(); });
+    QString title;
+    script.on("PrintDialog", [&](QDialog& d) {
+        title = d.windowTitle();
+        d.reject();
+    });
     const PrintResult r = printDocument(listReport().render(), { .dialog = true });
     EXPECT_FALSE(r.dialogAccepted);
     EXPECT_FALSE(r.printed);
     EXPECT_FALSE(QFile::exists(pdf));
+    EXPECT_EQ(title, QStringLiteral("Drucken")); // Qt's own dialog in German
 }
 
 TEST_F(PrintTest, SilentPrintReachesTheNamedPrinter)
