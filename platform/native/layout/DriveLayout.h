@@ -56,4 +56,20 @@ NTSTATUS Read(const ReadAt& read, uint64_t diskBytes, uint32_t sectorSize, Drive
 
 } // namespace MbrCodec
 
+namespace GptCodec {
+
+// Reads the GUID partition table of a disk (device or image file) through libfdisk: the
+// disk id, and per partition its start, length, type and unique ids and name, numbered
+// from 1 in table order.
+NTSTATUS Read(const std::string& path, DriveLayout& layout);
+
+} // namespace GptCodec
+
+// The layout of a disk (block device or image file): MBR, GPT or raw.
+NTSTATUS ReadDriveLayout(const std::string& path, DriveLayout& layout);
+
+// "C12A7328-F81F-11D2-BA4B-00A0C93EC93B" in the byte order the layout records keep (the
+// first three groups little-endian); false for any other text
+bool GuidFromText(const std::string& text, Guid& guid);
+
 } // namespace native::layout

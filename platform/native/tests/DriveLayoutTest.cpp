@@ -59,6 +59,16 @@ std::string OutputOf(const std::string& command)
     return out;
 }
 
+// the GUID after a label in sgdisk's output
+Guid GuidAfter(const std::string& text, const std::string& label)
+{
+    std::smatch m;
+    Guid g {};
+    if (std::regex_search(text, m, std::regex(label + R"(\s*([0-9A-Fa-f-]{36}))")))
+        GuidFromText(m[1], g);
+    return g;
+}
+
 } // namespace
 
 TEST(MbrCodec, FixtureDiskEqualsSfdisk)
@@ -166,4 +176,54 @@ TEST(MbrCodec, HostileTablesEndTheWalk)
         EXPECT_EQ(layout.style, Style::Gpt);
         EXPECT_EQ(MbrCodec::Read(raw.Reader(), 16 * 512, 500, layout), STATUS_INVALID_PARAMETER);
     }
+}
+
+TEST(GptCodec, GuidTexts)
+{
+    Guid g {};
+    ASSERT_TRUE(GuidFromText("C12A7328-F81F-11D2-BA4B-00A0C93EC93B", g));
+    const Guid want
+        = { 0x28, 0x73, 0x2A, 0xC1, 0x1F, 0xF8, 0xD2, 0x11, 0xBA, 0x4B, 0x00, 0xA0, 0xC9, 0x3E, 0xC9, 0x3B };
+    EXPECT_EQ(g, want);
+    ASSERT_TRUE(GuidFromText("c12a7328-f81f-11d2-ba4b-00a0c93ec93b", g));
+    EXPECT_EQ(g, want);
+    for (const char* bad : { "", "C12A7328F81F11D2BA4B00A0C93EC93B", "C12A7328-F81F-11D2-BA4B-00A0C93EC93",
+             "C12A7328-F81F-11D2-BA4B-00A0C93EC93G", "C12A7328+F81F-11D2-BA4B-00A0C93EC93B" })
+        EXPECT_FALSE(GuidFromText(bad, g)) << bad;
+}
+
+TEST(GptCodec, FixtureDiskEqualsSgdisk)
+{
+    if (std::system("command -v sgdisk >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "gdisk missing";
+    testing_support::TempDir dir;
+    const std::string img = (dir / "g.img").string();
+    ASSERT_EQ(std::system(("truncate -s 64M '" + img + "'").c_str()), 0);
+    ASSERT_EQ(std::system(("sgdisk -o -n 1:2048:+8M -t 1:ef00 -c '1:EFI system' -n 2:0:+16M -t 2:8300 '" + img
+                  + "' >/dev/null 2>&1")
+                              .c_str()),
+        0);
+    DriveLayout layout;
+    ASSERT_EQ(ReadDriveLayout(img, layout), STATUS_SUCCESS);
+    EXPECT_EQ(layout.style, Style::Gpt);
+    EXPECT_EQ(layout.diskGuid, GuidAfter(OutputOf("sgdisk -p '" + img + "'"), "Disk identifier \\(GUID\\):"));
+    ASSERT_EQ(layout.entries.size(), 2u);
+    const LayoutEntry& efi = layout.entries[0];
+    EXPECT_EQ(efi.start, 2048u * 512);
+    EXPECT_EQ(efi.length, 8u << 20);
+    EXPECT_EQ(efi.number, 1u);
+    EXPECT_EQ(efi.name, u"EFI system");
+    Guid type {};
+    ASSERT_TRUE(GuidFromText("C12A7328-F81F-11D2-BA4B-00A0C93EC93B", type));
+    EXPECT_EQ(efi.typeGuid, type);
+    EXPECT_EQ(efi.uniqueGuid, GuidAfter(OutputOf("sgdisk -i 1 '" + img + "'"), "Partition unique GUID:"));
+    EXPECT_NE(efi.uniqueGuid, Guid {});
+    EXPECT_EQ(layout.entries[1].number, 2u);
+    EXPECT_EQ(layout.entries[1].start, efi.start + efi.length);
+
+    const std::string raw = (dir / "raw.img").string();
+    ASSERT_EQ(std::system(("truncate -s 1M '" + raw + "'").c_str()), 0);
+    ASSERT_EQ(ReadDriveLayout(raw, layout), STATUS_SUCCESS);
+    EXPECT_EQ(layout.style, Style::Raw);
+    EXPECT_EQ(ReadDriveLayout((dir / "missing.img").string(), layout), STATUS_OBJECT_NAME_NOT_FOUND);
 }

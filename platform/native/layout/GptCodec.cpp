@@ -1,0 +1,140 @@
+#include "platform/native/StatusFromErrno.h"
+#include "platform/native/layout/DriveLayout.h"
+#include "platform/rtl/Utf.h"
+
+#include <cctype>
+#include <cerrno>
+#include <fcntl.h>
+#include <libfdisk/libfdisk.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace native::layout {
+
+namespace {
+
+int HexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+}
+
+// the context and table of one read, released together
+struct Fdisk
+{
+    fdisk_context* context = fdisk_new_context();
+    fdisk_table* table = nullptr;
+    fdisk_iter* iter = fdisk_new_iter(FDISK_ITER_FORWARD);
+    ~Fdisk()
+    {
+        fdisk_free_iter(iter);
+        fdisk_unref_table(table);
+        fdisk_unref_context(context);
+    }
+};
+
+} // namespace
+
+bool GuidFromText(const std::string& text, Guid& guid)
+{
+    if (text.size() != 36)
+        return false;
+    uint8_t bytes[16];
+    size_t n = 0;
+    for (size_t i = 0; i < text.size();) {
+        if (i == 8 || i == 13 || i == 18 || i == 23) {
+            if (text[i++] != '-')
+                return false;
+            continue;
+        }
+        const int high = HexDigit(text[i]), low = HexDigit(text[i + 1]);
+        if (high < 0 || low < 0)
+            return false;
+        bytes[n++] = static_cast<uint8_t>(high << 4 | low);
+        i += 2;
+    }
+    // the first three groups are stored little-endian
+    const int order[16] = { 3, 2, 1, 0, 5, 4, 7, 6, 8, 9, 10, 11, 12, 13, 14, 15 };
+    for (int i = 0; i < 16; ++i)
+        guid[size_t(i)] = bytes[order[i]];
+    return true;
+}
+
+namespace GptCodec {
+
+NTSTATUS Read(const std::string& path, DriveLayout& layout)
+{
+    layout = DriveLayout {};
+    Fdisk f;
+    if (!f.context || !f.iter)
+        return STATUS_INSUFFICIENT_RESOURCES;
+    if (int err = fdisk_assign_device(f.context, path.c_str(), 1); err != 0)
+        return StatusFromErrno(-err);
+    if (!fdisk_is_labeltype(f.context, FDISK_DISKLABEL_GPT))
+        return STATUS_UNRECOGNIZED_VOLUME;
+    layout.style = Style::Gpt;
+    char* id = nullptr;
+    if (fdisk_get_disklabel_id(f.context, &id) == 0 && id)
+        GuidFromText(id, layout.diskGuid);
+    free(id);
+    if (fdisk_get_partitions(f.context, &f.table) != 0)
+        return STATUS_UNSUCCESSFUL;
+    const uint64_t sector = fdisk_get_sector_size(f.context);
+    fdisk_partition* pa = nullptr;
+    uint32_t number = 0;
+    while (fdisk_table_next_partition(f.table, f.iter, &pa) == 0) {
+        if (!fdisk_partition_has_start(pa))
+            continue;
+        LayoutEntry e;
+        e.start = fdisk_partition_get_start(pa) * sector;
+        e.length = fdisk_partition_get_size(pa) * sector;
+        e.recognised = true;
+        e.number = ++number;
+        if (fdisk_parttype* type = fdisk_partition_get_type(pa))
+            if (const char* text = fdisk_parttype_get_string(type))
+                GuidFromText(text, e.typeGuid);
+        if (const char* uuid = fdisk_partition_get_uuid(pa))
+            GuidFromText(uuid, e.uniqueGuid);
+        if (const char* name = fdisk_partition_get_name(pa))
+            e.name = rtl::utf16FromUtf8(name);
+        layout.entries.push_back(std::move(e));
+    }
+    return STATUS_SUCCESS;
+}
+
+} // namespace GptCodec
+
+NTSTATUS ReadDriveLayout(const std::string& path, DriveLayout& layout)
+{
+    layout = DriveLayout {};
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return StatusFromErrno(errno);
+    struct stat st
+    {
+    };
+    uint64_t bytes = 0;
+    int sectorSize = 512;
+    if (fstat(fd, &st) == 0 && S_ISBLK(st.st_mode)) {
+        if (ioctl(fd, BLKGETSIZE64, &bytes) != 0)
+            bytes = 0;
+        if (ioctl(fd, BLKSSZGET, &sectorSize) != 0 || sectorSize <= 0)
+            sectorSize = 512;
+    } else {
+        bytes = static_cast<uint64_t>(st.st_size);
+    }
+    ReadAt read = [fd](uint64_t offset, void* buffer, size_t length) {
+        return pread(fd, buffer, length, static_cast<off_t>(offset)) == static_cast<ssize_t>(length);
+    };
+    NTSTATUS s = MbrCodec::Read(read, bytes, static_cast<uint32_t>(sectorSize), layout);
+    close(fd);
+    if (s == STATUS_SUCCESS && layout.style == Style::Gpt)
+        s = GptCodec::Read(path, layout);
+    return s;
+}
+
+} // namespace native::layout
