@@ -28,7 +28,8 @@ public:
     static Template fromXml(const QByteArray& xml, const QString& fileName = QString());
     // an empty template with the page set-up, for reports built in code
     static Template blank(const PageSetup& page);
-    // the built-in page shown when a list has no data
+    // the built-in page shown when a list has no data; the caller writes the application's
+    // name into its label "Anwendung"
     static Template noDataPage();
 
     QByteArray toXml() const;

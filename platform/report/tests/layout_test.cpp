@@ -288,3 +288,30 @@ TEST(LayoutData, HitRegionsNameComponentPipelineFieldAndRow)
                 rtf = it.lines.size() == 2 && it.lines[1].text == QStringLiteral("Zweite Zeile");
     EXPECT_TRUE(rtf);
 }
+
+TEST(LayoutData, RegionsHiddenComponentsAndTheNoDataPage)
+{
+    Template t;
+    Band& b = t.addBand(BandKind::Title, 30);
+    Component& region = Template::addComponent(b, ComponentKind::Region, "Block", { 20, 5, 80, 20 });
+    region.setAttr("border", "0.3");
+    Template::addComponent(region, ComponentKind::Label, "Innen", { 3, 4, 40, 5 }).setText("innen");
+    Component& hidden = Template::addComponent(b, ComponentKind::Label, "Aktion", { 120, 5, 40, 5 });
+    hidden.setText("Paketschein...");
+    hidden.setAttr("tag", "7");
+    Report r(std::move(t));
+    r.options().isVisible = [](const Component& c) { return c.tagValue != 7; };
+    const RenderedDocument doc = r.render();
+    EXPECT_EQ(doc.dump().toStdString(),
+        "page 1 (1/1)\n"
+        "  S 300 150 800 200 Block rect\n"
+        "  T 330 190 400 50 Innen \"innen\"\n");
+
+    // the built-in page for lists without data needs no pipeline
+    const RenderedDocument noData = Report(Template::noDataPage()).render();
+    ASSERT_EQ(noData.pageCount(), 1);
+    const QString dump = noData.dump();
+    EXPECT_TRUE(dump.contains("\"Keine Daten vorhanden...\"")) << dump.toStdString();
+    EXPECT_TRUE(dump.contains(QString::fromUtf8("\"Für die von Ihnen getroffene Auswahl\"")));
+    EXPECT_TRUE(dump.contains("\"Seite 1 von 1\""));
+}

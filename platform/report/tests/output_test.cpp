@@ -172,6 +172,11 @@ TEST(PdfOutput, DocumentsToLookAt)
     EXPECT_TRUE(page1.contains(QString::fromUtf8("Zubehör")));
     EXPECT_FALSE(page1.contains(QStringLiteral("rtf1")));
 
+    Template noDataPage = Template::noDataPage();
+    noDataPage.findByName("Anwendung")->setText("Velmaro Warenwirtschaft");
+    const QString noData = keep("no-data.pdf", Report(std::move(noDataPage)).render(), { .title = "Keine Daten" });
+    EXPECT_TRUE(run("pdftotext", { noData, "-" }).contains(QString::fromUtf8("stehen keine Daten zur Verfügung.")));
+
     const QString grouped = keep("grouped-list.pdf", groupedReport().render(), { .title = "Umsatz je Kategorie" });
     EXPECT_EQ(info(grouped, "Page size"), QStringLiteral("842 x 595 pts (A4)"));
     EXPECT_EQ(run("pdftotext", { grouped, "-" }).count(QStringLiteral("Summe der Kategorie")), 5);
