@@ -490,6 +490,7 @@ private:
         closed_ = doc_.pages.size();
         if (pageFooter_ && pageFooter_->visible) {
             Instance f = build(*pageFooter_, left_);
+            footerFrom_ = doc_.pages.back().items.size();
             commit(f, bodyLimit_ - pageFooter_->height);
         }
     }
@@ -708,6 +709,15 @@ private:
 
     void finish()
     {
+        // a footer that is not wanted on the last page (its regions go with it)
+        if (pageFooter_ && pageFooter_->visible && !pageFooter_->lastPage) {
+            const int last = int(doc_.pages.size()) - 1;
+            auto& items = doc_.pages.back().items;
+            items.erase(items.begin() + std::ptrdiff_t(footerFrom_), items.end());
+            const double footerTop = bodyLimit_ - pageFooter_->height;
+            std::erase_if(
+                doc_.regions, [&](const HitRegion& r) { return r.page == last && r.rectMm.top() >= footerTop - kEps; });
+        }
         const int count = int(doc_.pages.size());
         for (int i = 0; i < count; ++i) {
             const int start = section_[size_t(i)];
@@ -752,6 +762,7 @@ private:
     std::vector<int> section_; // first page of each page's numbering
     bool pendingReset_ = false;
     size_t closed_ = 0;
+    size_t footerFrom_ = 0; // first footer item of the last closed page
     double left_ = 0, top_ = 0, pageH_ = 0, bodyLimit_ = 0, bodyBottom_ = 0, bodyTop_ = 0, y_ = 0;
 };
 

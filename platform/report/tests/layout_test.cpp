@@ -193,6 +193,15 @@ TEST(Pagination, StretchedMemoSplitsByLinesAndShiftsWhatFollows)
     EXPECT_GE(below->rect.top(), memoTail->rect.bottom() - 0.001);
 }
 
+TEST(Pagination, FooterLeftOffTheLastPage)
+{
+    Report r = build({ .rows = 60 });
+    r.templ().band(BandKind::PageFooter)->setAttr("lastPage", "false");
+    const RenderedDocument doc = r.render();
+    ASSERT_EQ(doc.pageCount(), 2);
+    EXPECT_EQ(count(doc, QStringLiteral("Seite")), 1);
+}
+
 TEST(Pagination, GroupsRestartThePageNumbers)
 {
     // groups of 60 rows (300 mm) take two pages each and number them on their own
