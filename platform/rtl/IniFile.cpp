@@ -6,7 +6,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
+#include <cstring>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 namespace rtl {
@@ -71,6 +73,94 @@ QString rawValue(const Line& l)
     return eq < 0 ? QString() : l.text.mid(eq + 1);
 }
 
+// a value by the profile rules: without the blanks around it and one pair of enclosing
+// quotes, cut to MaxValueLength characters
+QString profileValue(const QString& raw)
+{
+    QString v = trimBlanks(raw);
+    if (v.size() >= 2 && (v.front() == u'"' || v.front() == u'\'') && v.back() == v.front())
+        v = v.mid(1, v.size() - 2);
+    if (v.size() > IniFile::MaxValueLength)
+        v.truncate(IniFile::MaxValueLength);
+    return v;
+}
+
+const QByteArray kBom("\xEF\xBB\xBF");
+
+// UTF-8 when the file says so by its byte-order mark or when it is well-formed UTF-8 with
+// at least one character beyond ASCII; Windows-1252 otherwise
+Encoding encodingOf(QByteArrayView bytes)
+{
+    if (bytes.startsWith(kBom))
+        return Encoding::Utf8Bom;
+    const std::string_view v(bytes.data(), size_t(bytes.size()));
+    if (std::any_of(v.begin(), v.end(), [](char c) { return c & 0x80; }) && isValidUtf8(v))
+        return Encoding::Utf8;
+    return Encoding::Cp1252;
+}
+
+QString decode(Encoding e, const char* p, qsizetype n)
+{
+    return e == Encoding::Cp1252 ? fromCp1252(p, n) : QString::fromUtf8(p, n);
+}
+
+bool isBlankByte(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
+}
+
+// The value of one key read straight from the file's bytes, line by line, without building
+// the file's lines: the first section of the name, the first key of the name in it.
+std::optional<QString> findValue(QByteArrayView bytes, const QString& section, const QString& key)
+{
+    const Encoding enc = encodingOf(bytes);
+    const char* p = bytes.data() + (enc == Encoding::Utf8Bom ? kBom.size() : 0);
+    const char* const end = bytes.data() + bytes.size();
+    const QString wantSection = trimBlanks(section);
+    const QString wantKey = trimBlanks(key);
+    bool inSection = false;
+    while (p < end) {
+        const char* nl = static_cast<const char*>(std::memchr(p, '\n', size_t(end - p)));
+        const char* lineEnd = nl ? nl : end;
+        const char* next = nl ? nl + 1 : end;
+        if (lineEnd > p && lineEnd[-1] == '\r')
+            --lineEnd;
+        const char* b = p;
+        const char* e = lineEnd;
+        while (b < e && isBlankByte(*b))
+            ++b;
+        while (e > b && isBlankByte(e[-1]))
+            --e;
+        const char* line = p;
+        p = next;
+        if (b == e || *b == ';')
+            continue;
+        if (*b == '[') {
+            const char* close = e;
+            while (close > b && close[-1] != ']')
+                --close;
+            if (close - 1 <= b)
+                continue; // no header: a line of its own kind
+            if (inSection)
+                return std::nullopt; // the first section of the name has ended
+            const QString name = trimBlanks(decode(enc, b + 1, close - 1 - (b + 1)));
+            inSection = sameName(name, wantSection);
+            continue;
+        }
+        if (!inSection)
+            continue;
+        const auto* eq = static_cast<const char*>(std::memchr(b, '=', size_t(e - b)));
+        const QString name = trimBlanks(decode(enc, b, (eq ? eq : e) - b));
+        if (sameName(name, wantKey)) {
+            if (!eq)
+                return profileValue(QString());
+            eq = static_cast<const char*>(std::memchr(line, '=', size_t(lineEnd - line)));
+            return profileValue(decode(enc, eq + 1, lineEnd - (eq + 1)));
+        }
+    }
+    return std::nullopt;
+}
+
 std::mutex& writeMutex()
 {
     static std::mutex m;
@@ -119,29 +209,23 @@ struct IniFile::Impl
     void parse(const QByteArray& bytes)
     {
         lines.clear();
-        QString text;
-        if (bytes.startsWith("\xEF\xBB\xBF")) {
-            encoding = Encoding::Utf8Bom;
-            text = QString::fromUtf8(bytes.mid(3));
-        } else if (isValidUtf8(bytes) && std::any_of(bytes.begin(), bytes.end(), [](char c) { return c & 0x80; })) {
-            encoding = Encoding::Utf8;
-            text = QString::fromUtf8(bytes);
-        } else {
-            encoding = Encoding::Cp1252;
-            text = fromCp1252(bytes);
-        }
+        encoding = encodingOf(bytes);
+        const qsizetype skip = encoding == Encoding::Utf8Bom ? kBom.size() : 0;
+        const QString text = decode(encoding, bytes.constData() + skip, bytes.size() - skip);
         const qsizetype firstLf = text.indexOf(u'\n');
         eol = (firstLf > 0 && text[firstLf - 1] == u'\r') || firstLf < 0 ? QStringLiteral("\r\n")
                                                                          : QStringLiteral("\n");
         finalEol = text.isEmpty() || text.endsWith(u'\n');
-        QStringList parts = text.split(u'\n');
-        if (finalEol)
-            parts.removeLast();
-        lines.reserve(parts.size());
-        for (QString& p : parts) {
-            if (p.endsWith(u'\r'))
-                p.chop(1);
-            lines.push_back(parseLine(p));
+        const QStringView all(text);
+        for (qsizetype at = 0; at < all.size();) {
+            qsizetype nl = all.indexOf(u'\n', at);
+            if (nl < 0)
+                nl = all.size();
+            QStringView line = all.mid(at, nl - at);
+            if (line.endsWith(u'\r'))
+                line.chop(1);
+            lines.push_back(parseLine(line.toString()));
+            at = nl + 1;
         }
     }
 };
@@ -218,12 +302,7 @@ QString IniFile::readString(const QString& section, const QString& key, const QS
     const qsizetype k = d->findKey(h, key);
     if (k < 0)
         return def;
-    QString v = trimBlanks(rawValue(d->lines[k]));
-    if (v.size() >= 2 && (v.front() == u'"' || v.front() == u'\'') && v.back() == v.front())
-        v = v.mid(1, v.size() - 2);
-    if (v.size() > MaxValueLength)
-        v.truncate(MaxValueLength);
-    return v;
+    return profileValue(rawValue(d->lines[k]));
 }
 
 bool IniFile::writeString(const QString& section, const QString& key, const QString& value)
@@ -323,9 +402,20 @@ void IniFile::deleteKey(const QString& section, const QString& key)
 QString IniFile::read(const QString& path, const QString& section, const QString& key, const QString& def)
 {
     try {
-        return IniFile(path).readString(section, key, def);
+        QFile f(path);
+        if (!QFileInfo(path).isFile() || !f.open(QIODevice::ReadOnly))
+            return def;
+        if (f.size() == 0)
+            return def;
+        // mapped rather than copied: a large file costs no memory of its own
+        if (const uchar* m = f.map(0, f.size()))
+            return findValue(QByteArrayView(m, f.size()), section, key).value_or(def);
+        const QByteArray bytes = f.readAll();
+        if (f.error() != QFileDevice::NoError)
+            return def;
+        return findValue(bytes, section, key).value_or(def);
     } catch (...) {
-        return def;
+        return def; // out of memory for a huge file: read() never fails
     }
 }
 

@@ -72,11 +72,13 @@ TEST(IniFile, ReadsByProfileRules)
         { "No Such Section", "ShowLogin", "<def>" },
         { "", "ShowLogin", "<def>" },
     };
+    // the one-shot read scans the bytes, the object its lines: both by the same rules
+    IniFile f(path);
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.section) + "/" + c.key);
         EXPECT_EQ(IniFile::read(path, c.section, c.key, "<def>"), QString::fromUtf8(c.expected));
+        EXPECT_EQ(f.readString(c.section, c.key, "<def>"), QString::fromUtf8(c.expected));
     }
-    IniFile f(path);
     EXPECT_EQ(f.sections(), QStringList({ "Login Settings", "database 0" }));
     EXPECT_EQ(f.keys("LOGIN SETTINGS"),
         QStringList(
@@ -84,6 +86,39 @@ TEST(IniFile, ReadsByProfileRules)
     EXPECT_TRUE(f.valueExists("login settings", "blank"));
     EXPECT_FALSE(f.valueExists("login settings", "other"));
     EXPECT_TRUE(f.sectionExists("DATABASE 0"));
+}
+
+TEST(IniFile, ReadsEachEncodingAndLineEnd)
+{
+    const struct
+    {
+        const char* name;
+        const char* bytes;
+        const char* expected; // UTF-8
+    } cases[] = {
+        { "UTF-8 with byte-order mark",
+            "\xEF\xBB\xBF[S]\r\nK=Gr\xC3\xB6\xC3\x9F"
+            "e",
+            "Größe" },
+        { "UTF-8, LF",
+            "[S]\nK=Gr\xC3\xB6\xC3\x9F"
+            "e\n",
+            "Größe" },
+        { "Windows-1252",
+            "[S]\r\nK=Gr\xF6\xDF"
+            "e \x80\r\n",
+            "Größe €" },
+        { "not UTF-8 after all", "[S]\r\nK=a\xC3\r\n", "aÃ" },
+        { "an empty first section of the name", "[ s ]\r\n[S]\r\nK=x\r\n", "<def>" },
+        { "no line end at all", "[S]\r\nK= last ", "last" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir t;
+        const QString path = q(t.writeFile("a.ini", c.bytes));
+        EXPECT_EQ(IniFile::read(path, "S", "k", "<def>"), QString::fromUtf8(c.expected));
+        EXPECT_EQ(IniFile(path).readString("S", "k", "<def>"), QString::fromUtf8(c.expected));
+    }
 }
 
 TEST(IniFile, MissingOrUnreadableFileReadsEmpty)
