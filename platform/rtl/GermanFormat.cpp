@@ -17,4 +17,9 @@ QString DateTimeToStr(const QDateTime& dateTime)
     return DateToStr(dateTime.date()) + QLatin1Char(' ') + TimeToStr(dateTime.time());
 }
 
+QDate StrToDate(const QString& text)
+{
+    return QDate::fromString(text.trimmed(), QStringLiteral("d.M.yyyy"));
+}
+
 } // namespace rtl
