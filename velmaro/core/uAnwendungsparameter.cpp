@@ -1,6 +1,7 @@
 #include "velmaro/core/uAnwendungsparameter.h"
 
 #include "platform/fb/Statement.h"
+#include "platform/rtl/NumberFormat.h"
 #include "platform/rtl/ProgramFolder.h"
 #include "velmaro/core/MyINIRoutines.h"
 #include "velmaro/core/uDataModuleMain.h"
@@ -109,7 +110,7 @@ QString TAnwendungsparameter::HoleMehrwertSteuerSatzComboBox(double satz, int nu
 {
     if (satz <= 0)
         return QString();
-    return QLocale().toString(satz, 'f', 1) + QStringLiteral(" %\t") + QString::number(nummer);
+    return rtl::FormatFloat(QStringLiteral("0.0"), satz) + QStringLiteral(" %\t") + QString::number(nummer);
 }
 
 bool TAnwendungsparameter::HoleAlleFibuParameter()

@@ -1,6 +1,7 @@
 #include "velmaro/core/uArbeitsplatzEinstellungen.h"
 
 #include "platform/registry/Registry.h"
+#include "platform/rtl/GermanFormat.h"
 #include "platform/rtl/ProgramFolder.h"
 #include "velmaro/core/MyINIRoutines.h"
 #include "velmaro/core/MyStringRoutines.h"
@@ -27,19 +28,14 @@ bool alsInt(const QString& text, int& wert)
     return ok;
 }
 
-QString kurzesDatumsFormat()
-{
-    return QLocale().dateFormat(QLocale::ShortFormat);
-}
-
 QDate datumAusText(const QString& text)
 {
     const QString t = text.trimmed();
     if (t.isEmpty())
         return QDate();
-    QDate d = QLocale().toDate(t, QLocale::ShortFormat);
-    if (!d.isValid())
-        d = QDate::fromString(t, QStringLiteral("dd.MM.yyyy"));
+    QDate d = rtl::StrToDate(t);
+    if (!d.isValid()) // an entry written in the machine's format by an earlier version
+        d = QLocale().toDate(t, QLocale::ShortFormat);
     return d;
 }
 
@@ -131,8 +127,7 @@ void TOnlineUpdate::Speichern()
 
 void TOnlineUpdate::SetLetztePruefung(const QDate& datum)
 {
-    WriteINI(TPfade::EinstellungsDatei(), OnlineUpdateAbschnitt, QStringLiteral("LASTCHECK"),
-        QLocale().toString(datum, kurzesDatumsFormat()));
+    WriteINI(TPfade::EinstellungsDatei(), OnlineUpdateAbschnitt, QStringLiteral("LASTCHECK"), rtl::DateToStr(datum));
     LetztePruefung = datum;
 }
 

@@ -68,11 +68,14 @@ protected:
     void SetUp() override
     {
         qputenv("WINEPREFIX", QByteArray::fromStdString((home_ / "wine").string()));
+        // the program's own files read the same whatever the machine's locale
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
         GlobalErzeugen();
     }
     void TearDown() override
     {
         GlobalFreigeben();
+        QLocale::setDefault(QLocale::system());
         qunsetenv("WINEPREFIX");
     }
     testing_support::ProgramFolder home_;
@@ -86,7 +89,7 @@ TEST_F(ArbeitsplatzTest, OnlineUpdateFirstStart)
     EXPECT_TRUE(u.ErsterStart);
     const QFileInfo exe(rtl::executableFolder() + rtl::executableName());
     EXPECT_EQ(u.LetztePruefung, exe.lastModified().date().addDays(-7));
-    EXPECT_EQ(ini("ONLINE_UPDATE", "LASTCHECK"), QLocale().toString(u.LetztePruefung, QLocale::ShortFormat));
+    EXPECT_EQ(ini("ONLINE_UPDATE", "LASTCHECK"), u.LetztePruefung.toString(QStringLiteral("dd.MM.yyyy")));
     EXPECT_EQ(ini("ONLINE_UPDATE", "STARTUP"), QStringLiteral("2"));
     EXPECT_EQ(ini("ONLINE_UPDATE", "DAYINTERVALL"), QStringLiteral("7"));
     EXPECT_EQ(u.Url, QString::fromLatin1(TOnlineUpdate::StandardInfUrl) + QStringLiteral("6/Update.INF"));

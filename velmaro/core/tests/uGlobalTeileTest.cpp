@@ -12,6 +12,7 @@
 #include <QDate>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 
 #include <gtest/gtest.h>
 
@@ -203,10 +204,12 @@ TEST_F(GlobalTest, OptionValuesComeBackTyped)
 
 TEST_F(GlobalTest, RateTextsForComboBoxes)
 {
+    // German whatever the machine's locale
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     EXPECT_TRUE(TAnwendungsparameter::HoleMehrwertSteuerSatzComboBox(0, 3).isEmpty());
-    const QString t = TAnwendungsparameter::HoleMehrwertSteuerSatzComboBox(16, 1);
-    EXPECT_TRUE(t.endsWith(QStringLiteral(" %\t1")));
-    EXPECT_TRUE(t.startsWith(QStringLiteral("16")));
+    EXPECT_EQ(TAnwendungsparameter::HoleMehrwertSteuerSatzComboBox(16, 1), QStringLiteral("16,0 %\t1"));
+    EXPECT_EQ(TAnwendungsparameter::HoleMehrwertSteuerSatzComboBox(7.5, 2), QStringLiteral("7,5 %\t2"));
+    QLocale::setDefault(QLocale::system());
 }
 
 TEST_F(GlobalTest, FeatureSwitchFile)
