@@ -5,6 +5,7 @@
 #include "platform/rtl/Utf.h"
 
 #include <dirent.h>
+#include <mutex>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -92,6 +93,23 @@ public:
 
     std::string IdentityOfDevice(const std::string& path) override { return VolumeIdentityOf(path); }
 
+    std::string DeviceOf(const std::string& identity) override
+    {
+        std::string found;
+        DIR* d = opendir("/sys/class/block");
+        if (!d)
+            return found;
+        while (dirent* e = readdir(d)) {
+            const std::string device = std::string("/dev/") + e->d_name;
+            if (e->d_name[0] != '.' && VolumeIdentityOf(device) == identity) {
+                found = device;
+                break;
+            }
+        }
+        closedir(d);
+        return found;
+    }
+
     std::string MountPointOf(const std::string& identity) override
     {
         for (const auto& m : ReadMountTable()) {
@@ -105,7 +123,35 @@ public:
     }
 };
 
+std::mutex g_sourcesLock;
+LetterTable* g_table = nullptr;
+VolumeDirectory* g_volumes = nullptr;
+
 } // namespace
+
+void SetVolumeSources(LetterTable* table, VolumeDirectory* volumes)
+{
+    std::lock_guard<std::mutex> g(g_sourcesLock);
+    g_table = table;
+    g_volumes = volumes;
+}
+
+VolumeSources::VolumeSources()
+{
+    {
+        std::lock_guard<std::mutex> g(g_sourcesLock);
+        table_ = g_table;
+        volumes_ = g_volumes;
+    }
+    if (!table_) {
+        ownTable_ = std::make_unique<LetterTable>();
+        table_ = ownTable_.get();
+    }
+    if (!volumes_) {
+        ownVolumes_ = SystemVolumeDirectory();
+        volumes_ = ownVolumes_.get();
+    }
+}
 
 std::unique_ptr<VolumeDirectory> SystemVolumeDirectory()
 {

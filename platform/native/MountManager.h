@@ -23,11 +23,33 @@ public:
     virtual std::string IdentityOfDevice(const std::string& path) = 0;
     // the first mount point of the volume; empty when it is not mounted
     virtual std::string MountPointOf(const std::string& identity) = 0;
+    // the block device that holds the volume; empty when it is not present
+    virtual std::string DeviceOf(const std::string& identity) = 0;
 };
 
 // The volumes of this machine: block devices of sysfs, identities from libblkid, mount
 // points from the mount table.
 std::unique_ptr<VolumeDirectory> SystemVolumeDirectory();
+
+// Sets the letter table and volume directory that drive-letter names use (the state
+// folder's table and this machine's volumes unless set; null restores those). The
+// objects must outlive their use.
+void SetVolumeSources(LetterTable* table, VolumeDirectory* volumes);
+
+// The sources set, or the defaults for the lifetime of this object.
+class VolumeSources
+{
+public:
+    VolumeSources();
+    LetterTable& Table() const { return *table_; }
+    VolumeDirectory& Volumes() const { return *volumes_; }
+
+private:
+    std::unique_ptr<LetterTable> ownTable_;
+    std::unique_ptr<VolumeDirectory> ownVolumes_;
+    LetterTable* table_;
+    VolumeDirectory* volumes_;
+};
 
 class MountManager
 {

@@ -1,3 +1,4 @@
+#include "platform/native/MountManager.h"
 #include "platform/native/NtFileInternal.h"
 #include "platform/native/StatusFromErrno.h"
 #include "platform/rtl/Utf.h"
@@ -88,9 +89,13 @@ bool DosPathNameToNtPathName(const std::u16string& dosName, std::u16string& ntNa
 bool ObjectNameToPath(const std::u16string& name, std::string& path, NTSTATUS* why)
 {
     std::u16string rest = name;
-    const std::u16string prefix = u"\\??\\";
-    if (rest.compare(0, prefix.size(), prefix) == 0)
-        rest = rest.substr(prefix.size());
+    for (const char16_t* prefix : { u"\\??\\", u"\\\\.\\" }) {
+        const std::u16string p(prefix);
+        if (rest.compare(0, p.size(), p) == 0) {
+            rest = rest.substr(p.size());
+            break;
+        }
+    }
     if (!rest.empty() && rest[0] == u'/') {
         // the system code joins names with '\': on a Linux path that is the separator
         for (auto& c : rest)
@@ -99,8 +104,30 @@ bool ObjectNameToPath(const std::u16string& name, std::string& path, NTSTATUS* w
         path = rtl::utf8FromUtf16(rest);
         return true;
     }
+    const bool letter = rest.size() >= 2 && rest[1] == u':'
+        && ((rest[0] >= u'A' && rest[0] <= u'Z') || (rest[0] >= u'a' && rest[0] <= u'z'));
+    if (letter && (rest.size() == 2 || (rest.size() == 3 && rest[2] == u'\\'))) {
+        // "E:": the block device of the volume the letter names
+        VolumeSources sources;
+        const std::string identity = sources.Table().IdentityOf(rest[0]);
+        path = identity.empty() ? std::string() : sources.Volumes().DeviceOf(identity);
+        if (!path.empty())
+            return true;
+        if (why)
+            *why = STATUS_OBJECT_NAME_NOT_FOUND;
+        return false;
+    }
+    if (letter) {
+        // "E:\x": the path below the mount point of the volume the letter names
+        VolumeSources sources;
+        if (DosPath::ToLinux(rest, sources.Table(), sources.Volumes(), path) == STATUS_SUCCESS)
+            return true;
+        if (why)
+            *why = STATUS_OBJECT_PATH_NOT_FOUND;
+        return false;
+    }
     if (why)
-        *why = rest.size() >= 2 && rest[1] == u':' ? STATUS_OBJECT_PATH_NOT_FOUND : STATUS_OBJECT_NAME_NOT_FOUND;
+        *why = STATUS_OBJECT_NAME_NOT_FOUND;
     return false;
 }
 

@@ -3,6 +3,8 @@
 //
 // Names: an object path "\??\<path>" or a plain absolute Linux path names a file, a
 // folder, a block device (/dev/...) or a regular file standing in for a disk or a volume.
+// A drive letter ("\??\E:", "\\.\E:") names the block device of the volume the letter
+// table gives it, "\??\E:\x" the path x below that volume's mount point.
 // A regular file or block device that holds FAT, NTFS or ext is a volume of that file
 // system; opened as a folder it is the root folder of that file system, and paths below
 // it ("/data/vol.img/dir/file") name the files inside it, read-only; any other block device is a RAW volume; any other

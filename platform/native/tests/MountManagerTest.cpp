@@ -1,5 +1,6 @@
 #include "platform/native/MountManager.h"
 
+#include "platform/native/NtFile.h"
 #include "platform/native/VolumeIdentity.h"
 #include "testing/TempDir.h"
 
@@ -38,6 +39,13 @@ public:
     {
         auto it = mounts.find(identity);
         return it == mounts.end() ? std::string() : it->second;
+    }
+    std::string DeviceOf(const std::string& identity) override
+    {
+        for (const auto& [path, id] : devices)
+            if (id == identity)
+                return path;
+        return {};
     }
 };
 
@@ -153,4 +161,38 @@ TEST(DosPath, DriveLetterPathsBecomeLinuxPaths)
             EXPECT_EQ(out, c.linux);
     }
     EXPECT_EQ(DosPath::VolumeOf("/no/such/path"), "");
+}
+
+TEST(DosPath, DriveLetterObjectNames)
+{
+    Fixture f;
+    ASSERT_EQ(f.table.Assign(u'E', "PARTUUID=aa-01", {}), STATUS_SUCCESS);
+    ASSERT_EQ(f.table.Assign(u'F', "PARTUUID=aa-02", {}), STATUS_SUCCESS); // not mounted
+    SetVolumeSources(&f.table, &f.volumes);
+    struct Case
+    {
+        const char16_t* name;
+        bool found;
+        const char* path;
+        NTSTATUS why;
+    };
+    const Case cases[] = {
+        { u"\\??\\E:", true, "/dev/fake1", 0 },
+        { u"\\\\.\\e:\\", true, "/dev/fake1", 0 },
+        { u"\\??\\E:\\Temp1321\\a.kzi", true, "/data/Temp1321/a.kzi", 0 },
+        { u"\\??\\F:", true, "/dev/fake2", 0 },
+        { u"\\??\\F:\\x", false, "", STATUS_OBJECT_PATH_NOT_FOUND },
+        { u"\\??\\Q:", false, "", STATUS_OBJECT_NAME_NOT_FOUND },
+        { u"\\??\\Q:\\x", false, "", STATUS_OBJECT_PATH_NOT_FOUND },
+    };
+    for (const auto& c : cases) {
+        std::string path;
+        NTSTATUS why = 0;
+        EXPECT_EQ(ObjectNameToPath(c.name, path, &why), c.found);
+        if (c.found)
+            EXPECT_EQ(path, c.path);
+        else
+            EXPECT_EQ(why, c.why);
+    }
+    SetVolumeSources(nullptr, nullptr);
 }

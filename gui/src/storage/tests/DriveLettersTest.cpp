@@ -25,6 +25,10 @@ public:
     {
         return identity == "PARTUUID=aa-01" ? "/data" : "";
     }
+    std::string DeviceOf(const std::string& identity) override
+    {
+        return identity == "PARTUUID=aa-01" ? "/dev/fake1" : "";
+    }
 };
 
 } // namespace
@@ -34,7 +38,7 @@ TEST(DriveLetters, CallsAndTheirErrorRecord)
     testing_support::TempDir dir;
     native::LetterTable table(dir.str());
     OneVolume volumes;
-    SetDriveLetterSources(&table, &volumes);
+    native::SetVolumeSources(&table, &volumes);
     auto& record = CErrorInformation::GetInstance();
     record.Reset();
 
@@ -72,5 +76,5 @@ TEST(DriveLetters, CallsAndTheirErrorRecord)
     EXPECT_EQ(GetDriveLetter(u"/dev/fake1", &letter), 0u);
     EXPECT_EQ(letter, u'G');
     EXPECT_EQ(table.IdentityOf(u'E'), "");
-    SetDriveLetterSources(nullptr, nullptr);
+    native::SetVolumeSources(nullptr, nullptr);
 }

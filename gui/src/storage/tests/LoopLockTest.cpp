@@ -237,6 +237,15 @@ TEST(LoopLock, SystemVolumesAndDriveLetterPaths)
     EXPECT_EQ(native::DosPath::ToLinux(u"R:\\Temp1321", table, *volumes, linux), native::STATUS_SUCCESS);
     EXPECT_EQ(linux, mp + "/Temp1321");
 
+    // the letter names the volume's device and the paths below its mount point
+    native::SetVolumeSources(&table, volumes.get());
+    std::string path;
+    EXPECT_TRUE(native::ObjectNameToPath(u"\\??\\R:", path));
+    EXPECT_EQ(path, guard.device);
+    EXPECT_TRUE(native::ObjectNameToPath(u"\\??\\R:\\lost+found", path));
+    EXPECT_EQ(path, mp + "/lost+found");
+    native::SetVolumeSources(nullptr, nullptr);
+
     ASSERT_EQ(umount2(mp.c_str(), 0), 0);
     guard.mountPoint.clear();
     EXPECT_EQ(native::DosPath::ToLinux(u"R:\\Temp1321", table, *volumes, linux), native::STATUS_OBJECT_PATH_NOT_FOUND);

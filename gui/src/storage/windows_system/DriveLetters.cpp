@@ -2,43 +2,11 @@
 
 #include "gui/src/basement/CErrorInformation.h"
 
-#include <memory>
-#include <mutex>
-
 namespace windows_system {
 
 namespace {
 
 constexpr int32_t kUnitMountManager = 9;
-
-std::mutex g_lock;
-native::LetterTable* g_table = nullptr;
-native::VolumeDirectory* g_volumes = nullptr;
-
-// The mount manager over the set sources, or the state folder's table and this machine's
-// volumes.
-struct Sources
-{
-    std::unique_ptr<native::LetterTable> ownTable;
-    std::unique_ptr<native::VolumeDirectory> ownVolumes;
-    native::LetterTable* table;
-    native::VolumeDirectory* volumes;
-
-    Sources()
-    {
-        std::lock_guard<std::mutex> g(g_lock);
-        table = g_table;
-        volumes = g_volumes;
-        if (!table) {
-            ownTable = std::make_unique<native::LetterTable>();
-            table = ownTable.get();
-        }
-        if (!volumes) {
-            ownVolumes = native::SystemVolumeDirectory();
-            volumes = ownVolumes.get();
-        }
-    }
-};
 
 std::u16string Text(const WCHAR* text)
 {
@@ -63,19 +31,12 @@ NTSTATUS InvalidParameter(int32_t line)
 
 } // namespace
 
-void SetDriveLetterSources(native::LetterTable* table, native::VolumeDirectory* volumes)
-{
-    std::lock_guard<std::mutex> g(g_lock);
-    g_table = table;
-    g_volumes = volumes;
-}
-
 NTSTATUS QueryDriveLetter(const UNICODE_STRING* device, uint16_t* letter)
 {
     if (!device || !letter)
         return InvalidParameter(__LINE__);
-    Sources s;
-    native::MountManager manager(*s.table, *s.volumes);
+    native::VolumeSources s;
+    native::MountManager manager(s.Table(), s.Volumes());
     char16_t found = 0;
     const std::u16string name = device->Buffer ? std::u16string(device->Buffer, device->Length / 2) : std::u16string();
     NTSTATUS status = manager.QueryDriveLetter(name, found);
@@ -92,15 +53,15 @@ NTSTATUS GetDriveLetter(const WCHAR* device, uint16_t* letter)
 
 NTSTATUS DeleteDriveLetter(WCHAR letter)
 {
-    Sources s;
-    native::MountManager manager(*s.table, *s.volumes);
+    native::VolumeSources s;
+    native::MountManager manager(s.Table(), s.Volumes());
     return Recorded(manager.DeleteDriveLetter(letter), manager, __LINE__);
 }
 
 NTSTATUS CreateDriveLetter(WCHAR letter, const WCHAR* guidPath)
 {
-    Sources s;
-    native::MountManager manager(*s.table, *s.volumes);
+    native::VolumeSources s;
+    native::MountManager manager(s.Table(), s.Volumes());
     return Recorded(manager.CreateDriveLetter(letter, Text(guidPath)), manager, __LINE__);
 }
 
@@ -108,8 +69,8 @@ NTSTATUS QueryVolumeGuidPath(const WCHAR* devicePath, uint32_t capacity, WCHAR* 
 {
     if (!devicePath || !out)
         return InvalidParameter(__LINE__);
-    Sources s;
-    native::MountManager manager(*s.table, *s.volumes);
+    native::VolumeSources s;
+    native::MountManager manager(s.Table(), s.Volumes());
     std::u16string path;
     NTSTATUS status = manager.QueryVolumeGuidPath(devicePath, capacity, path);
     if (status == native::STATUS_SUCCESS) {
@@ -123,8 +84,8 @@ NTSTATUS ChangeDriveLetter(const WCHAR* devicePath, WCHAR previous, WCHAR newLet
 {
     if (!devicePath)
         return InvalidParameter(__LINE__);
-    Sources s;
-    native::MountManager manager(*s.table, *s.volumes);
+    native::VolumeSources s;
+    native::MountManager manager(s.Table(), s.Volumes());
     return Recorded(manager.ChangeDriveLetter(devicePath, previous, newLetter), manager, __LINE__);
 }
 

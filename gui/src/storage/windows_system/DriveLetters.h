@@ -1,7 +1,7 @@
 #pragma once
 // Drive letters and volume GUID paths of devices, through the mount manager of the
-// native layer. Every failure is written to the error record (module 4, unit 9) with the
-// code of the mount manager's failure table.
+// native layer and its volume sources (native::SetVolumeSources). Every failure is written to the error record (module
+// 4, unit 9) with the code of the mount manager's failure table.
 #include "gui/src/basement/CUString.h"
 #include "platform/native/MountManager.h"
 
@@ -24,9 +24,5 @@ NTSTATUS CreateDriveLetter(WCHAR letter, const WCHAR* guidPath);
 NTSTATUS QueryVolumeGuidPath(const WCHAR* devicePath, uint32_t capacity, WCHAR* out);
 // gives the device's volume the new letter; previous is removed when the letter query fails
 NTSTATUS ChangeDriveLetter(const WCHAR* devicePath, WCHAR previous, WCHAR newLetter);
-
-// The table and volume directory the calls use (the state folder's table and this
-// machine's volumes unless set); null restores those. The objects must outlive their use.
-void SetDriveLetterSources(native::LetterTable* table, native::VolumeDirectory* volumes);
 
 } // namespace windows_system
