@@ -22,7 +22,10 @@ struct Line
 {
     QString text; // the line without its line end
     Kind kind = Kind::Other;
-    QString name; // section or key name without the blanks around it
+    // where the section or key name (without the blanks around it) stands in the text
+    qsizetype nameAt = 0;
+    qsizetype nameLength = 0;
+    QStringView name() const { return QStringView(text).mid(nameAt, nameLength); }
 };
 
 bool isBlank(QChar c)
@@ -31,7 +34,7 @@ bool isBlank(QChar c)
     return u == ' ' || u == '\t' || u == '\r' || u == '\n' || u == '\v' || u == '\f';
 }
 
-QString trimBlanks(const QString& s)
+QStringView trimmedView(QStringView s)
 {
     qsizetype b = 0, e = s.size();
     while (b < e && isBlank(s[b]))
@@ -41,29 +44,41 @@ QString trimBlanks(const QString& s)
     return s.mid(b, e - b);
 }
 
-bool sameName(const QString& a, const QString& b)
+QString trimBlanks(const QString& s)
+{
+    return trimmedView(s).toString();
+}
+
+bool sameName(QStringView a, QStringView b)
 {
     return a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
-Line parseLine(const QString& text)
+// one line of the file; the name is kept as a place in the text (no string of its own)
+Line parseLine(QString text)
 {
     Line l;
-    l.text = text;
-    const QString t = trimBlanks(text);
+    l.text = std::move(text);
+    const QStringView all(l.text);
+    const QStringView t = trimmedView(all);
     if (t.isEmpty() || t.startsWith(u';'))
         return l;
+    auto setName = [&](QStringView name) {
+        name = trimmedView(name);
+        l.nameAt = name.data() - all.data();
+        l.nameLength = name.size();
+    };
     if (t.startsWith(u'[')) {
         const qsizetype close = t.lastIndexOf(u']');
         if (close > 0) {
             l.kind = Kind::Section;
-            l.name = trimBlanks(t.mid(1, close - 1));
+            setName(t.mid(1, close - 1));
         }
         return l;
     }
     l.kind = Kind::Key;
     const qsizetype eq = t.indexOf(u'=');
-    l.name = trimBlanks(eq < 0 ? t : t.left(eq));
+    setName(eq < 0 ? t : t.left(eq));
     return l;
 }
 
@@ -183,7 +198,7 @@ struct IniFile::Impl
     {
         const QString name = trimBlanks(section);
         for (size_t i = 0; i < lines.size(); ++i) {
-            if (lines[i].kind == Kind::Section && sameName(lines[i].name, name))
+            if (lines[i].kind == Kind::Section && sameName(lines[i].name(), name))
                 return qsizetype(i);
         }
         return -1;
@@ -201,12 +216,12 @@ struct IniFile::Impl
         const QString name = trimBlanks(key);
         const qsizetype end = sectionEnd(h);
         for (qsizetype i = h + 1; i < end; ++i) {
-            if (lines[i].kind == Kind::Key && sameName(lines[i].name, name))
+            if (lines[i].kind == Kind::Key && sameName(lines[i].name(), name))
                 return i;
         }
         return -1;
     }
-    void parse(const QByteArray& bytes)
+    void parse(QByteArrayView bytes)
     {
         lines.clear();
         encoding = encodingOf(bytes);
@@ -331,7 +346,7 @@ bool IniFile::writeString(const QString& section, const QString& key, const QStr
     const qsizetype i = d->findKey(h, k);
     if (i >= 0) {
         Line& l = d->lines[i];
-        l.text = l.name + QLatin1Char('=') + v;
+        l = parseLine(l.name().toString() + QLatin1Char('=') + v);
         return true;
     }
     // after the last line of the section that is not blank
@@ -360,8 +375,8 @@ QStringList IniFile::sections() const
     QStringList out;
     for (const Line& l : d->lines) {
         if (l.kind == Kind::Section
-            && std::none_of(out.begin(), out.end(), [&](const QString& s) { return sameName(s, l.name); }))
-            out << l.name;
+            && std::none_of(out.begin(), out.end(), [&](const QString& s) { return sameName(s, l.name()); }))
+            out << l.name().toString();
     }
     return out;
 }
@@ -376,8 +391,8 @@ QStringList IniFile::keys(const QString& section) const
     for (qsizetype i = h + 1; i < end; ++i) {
         const Line& l = d->lines[i];
         if (l.kind == Kind::Key
-            && std::none_of(out.begin(), out.end(), [&](const QString& s) { return sameName(s, l.name); }))
-            out << l.name;
+            && std::none_of(out.begin(), out.end(), [&](const QString& s) { return sameName(s, l.name()); }))
+            out << l.name().toString();
     }
     return out;
 }
@@ -407,9 +422,7 @@ QString IniFile::read(const QString& path, const QString& section, const QString
             return def;
         if (f.size() == 0)
             return def;
-        // mapped rather than copied: a large file costs no memory of its own
-        if (const uchar* m = f.map(0, f.size()))
-            return findValue(QByteArrayView(m, f.size()), section, key).value_or(def);
+        // read, not mapped: another program may rewrite the file meanwhile
         const QByteArray bytes = f.readAll();
         if (f.error() != QFileDevice::NoError)
             return def;
