@@ -1,5 +1,5 @@
-// A list of six columns: "pdf <rows> <file>" lays it out and writes the PDF; "tbl <rows>
-// <file>" writes the same rows as a groff table for the reference.
+// A list of six columns: "pdf <rows> <file>" lays it out and writes the PDF ("layout" only
+// lays it out); "tbl <rows> <file>" writes the same rows as a groff table for the reference.
 #include "platform/report/layout/Report.h"
 #include "platform/report/output/Pdf.h"
 
@@ -71,7 +71,7 @@ Template listTemplate()
 int main(int argc, char** argv)
 {
     if (argc != 4) {
-        std::fprintf(stderr, "usage: %s pdf|tbl <rows> <file>\n", argv[0]);
+        std::fprintf(stderr, "usage: %s pdf|layout|tbl <rows> <file>\n", argv[0]);
         return 2;
     }
     const QString mode = QString::fromLocal8Bit(argv[1]);
@@ -103,7 +103,8 @@ int main(int argc, char** argv)
         data->addRow(row(i));
     Report r(listTemplate(), { data });
     const RenderedDocument doc = r.render();
-    writePdf(doc, file, { .title = "Liste" });
+    if (mode == QLatin1String("pdf"))
+        writePdf(doc, file, { .title = "Liste" });
     std::printf("%d pages\n", doc.pageCount());
     return 0;
 }

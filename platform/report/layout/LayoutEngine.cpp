@@ -654,6 +654,28 @@ private:
 
     double nominal(const Band* b) const { return b && b->visible ? b->height : 0; }
 
+    // nominal height of group `level` starting at row `first` (its headers, rows and footers)
+    double groupHeight(size_t level, size_t first, const std::vector<QString>& keys)
+    {
+        const RowSet* rs = rowSet(main_);
+        const QString key = main_.toUpper();
+        const int saved = row_.value(key);
+        size_t last = first;
+        for (; last + 1 < rs->rows.size(); ++last) {
+            row_[key] = int(last + 1);
+            bool same = true;
+            for (size_t j = 0; j <= level && same; ++j)
+                same = groupKey(*groups_[j]) == keys[j];
+            if (!same)
+                break;
+        }
+        row_[key] = saved;
+        double h = double(last - first + 1) * nominal(detail_);
+        for (size_t j = level; j < groups_.size(); ++j)
+            h += nominal(groups_[j]->header()) + nominal(groups_[j]->footer());
+        return h;
+    }
+
     void runRows()
     {
         const RowSet* rs = rowSet(main_);
@@ -685,10 +707,17 @@ private:
             }
             if (level < groups_.size()) {
                 reprintLevels_ = level;
-                // headers stay with the first row of their group
+                // headers stay with the first row of their group; a group kept together
+                // starts on a new page when it would fit there but not here
                 double need = nominal(detail_);
-                for (size_t j = level; j < groups_.size(); ++j)
+                for (size_t j = level; j < groups_.size(); ++j) {
                     need += nominal(groups_[j]->header());
+                    if (groups_[j]->keepTogether) {
+                        const double whole = groupHeight(j, r, keys);
+                        if (whole <= bodyBottom_ - bodyTop_ + kEps)
+                            need = std::max(need, whole);
+                    }
+                }
                 if (y_ + need > bodyBottom_ + kEps && y_ > bodyTop_ + kEps)
                     newPage();
                 for (size_t j = level; j < groups_.size(); ++j)

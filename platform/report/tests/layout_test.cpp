@@ -202,6 +202,17 @@ TEST(Pagination, FooterLeftOffTheLastPage)
     EXPECT_EQ(count(doc, QStringLiteral("Seite")), 1);
 }
 
+TEST(Pagination, GroupKeptTogetherStartsOnTheNextPage)
+{
+    // groups of 20 rows (8 + 100 + 6 mm): the third would be cut after two rows
+    Report r = build({ .rows = 60, .groupNewPage = true, .groupSize = 20 });
+    Group& g = *r.templ().groups().at(0);
+    g.setAttr("newPage", "false");
+    EXPECT_EQ(firstRowPerPage(r.render()).join(QLatin1Char(',')), QStringLiteral("1,43"));
+    g.setAttr("keepTogether", "true");
+    EXPECT_EQ(firstRowPerPage(r.render()).join(QLatin1Char(',')), QStringLiteral("1,41"));
+}
+
 TEST(Pagination, GroupsRestartThePageNumbers)
 {
     // groups of 60 rows (300 mm) take two pages each and number them on their own
