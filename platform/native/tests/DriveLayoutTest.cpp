@@ -1,11 +1,10 @@
 #include "platform/native/layout/DriveLayout.h"
 
+#include "testing/HostFacilities.h"
 #include "testing/TempDir.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <regex>
@@ -13,6 +12,7 @@
 
 using namespace native;
 using namespace native::layout;
+using namespace testing_support;
 
 namespace {
 
@@ -45,20 +45,6 @@ struct MemoryDisk
     NTSTATUS Read(DriveLayout& layout) const { return MbrCodec::Read(Reader(), bytes.size(), 512, layout); }
 };
 
-std::string OutputOf(const std::string& command)
-{
-    std::string out;
-    FILE* p = popen(command.c_str(), "r");
-    if (!p)
-        return out;
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, p)) > 0)
-        out.append(buffer, n);
-    pclose(p);
-    return out;
-}
-
 // the GUID after a label in sgdisk's output
 Guid GuidAfter(const std::string& text, const std::string& label)
 {
@@ -73,18 +59,17 @@ Guid GuidAfter(const std::string& text, const std::string& label)
 
 TEST(MbrCodec, FixtureDiskEqualsSfdisk)
 {
-    if (std::system("command -v sfdisk >/dev/null 2>&1") != 0)
-        GTEST_SKIP() << "sfdisk missing";
+    HALVARD_SKIP_UNLESS(HaveTool("sfdisk"), "sfdisk missing");
     testing_support::TempDir dir;
     const std::string img = (dir / "d0.img").string();
-    ASSERT_EQ(std::system(("truncate -s 64M '" + img + "'").c_str()), 0);
+    ASSERT_EQ(RunTool({ "truncate", "-s", "64M", img }).exitCode, 0);
     const std::string script = "label: dos\nlabel-id: 0x1234abcd\n"
                                "start=2048, size=30720, type=c, bootable\n"
                                "start=32768, size=61440, type=83\n"
                                "start=94208, size=30720, type=5\n"
                                "start=96256, size=8192, type=83\n"
                                "start=106496, size=8192, type=7\n";
-    ASSERT_EQ(std::system(("printf '" + script + "' | sfdisk -q '" + img + "' >/dev/null 2>&1").c_str()), 0);
+    ASSERT_EQ(RunTool({ "sfdisk", "-q", img }, script).exitCode, 0);
 
     int fd = open(img.c_str(), O_RDONLY | O_CLOEXEC);
     ASSERT_GE(fd, 0);
@@ -99,7 +84,7 @@ TEST(MbrCodec, FixtureDiskEqualsSfdisk)
     EXPECT_EQ(layout.signature, 0x1234abcdu);
     ASSERT_EQ(layout.entries.size(), 12u); // the MBR and two extended boot records
     // every partition sfdisk reports stands in the layout with its start, size and type
-    const std::string json = OutputOf("sfdisk --json '" + img + "'");
+    const std::string json = RunTool({ "sfdisk", "--json", img }).output;
     const std::regex partition(R"re("start":\s*(\d+),\s*"size":\s*(\d+),\s*"type":\s*"([0-9a-f]+)")re");
     int found = 0;
     for (auto it = std::sregex_iterator(json.begin(), json.end(), partition); it != std::sregex_iterator(); ++it) {
@@ -194,19 +179,17 @@ TEST(GptCodec, GuidTexts)
 
 TEST(GptCodec, FixtureDiskEqualsSgdisk)
 {
-    if (std::system("command -v sgdisk >/dev/null 2>&1") != 0)
-        GTEST_SKIP() << "gdisk missing";
+    HALVARD_SKIP_UNLESS(HaveTool("sgdisk"), "gdisk missing");
     testing_support::TempDir dir;
     const std::string img = (dir / "g.img").string();
-    ASSERT_EQ(std::system(("truncate -s 64M '" + img + "'").c_str()), 0);
-    ASSERT_EQ(std::system(("sgdisk -o -n 1:2048:+8M -t 1:ef00 -c '1:EFI system' -n 2:0:+16M -t 2:8300 '" + img
-                  + "' >/dev/null 2>&1")
-                              .c_str()),
-        0);
+    ASSERT_EQ(RunTool({ "truncate", "-s", "64M", img }).exitCode, 0);
+    ToolResult made = RunTool({ "sgdisk", "-o", "-n", "1:2048:+8M", "-t", "1:ef00", "-c", "1:EFI system", "-n",
+        "2:0:+16M", "-t", "2:8300", img });
+    ASSERT_EQ(made.exitCode, 0) << made.output;
     DriveLayout layout;
     ASSERT_EQ(ReadDriveLayout(img, layout), STATUS_SUCCESS);
     EXPECT_EQ(layout.style, Style::Gpt);
-    EXPECT_EQ(layout.diskGuid, GuidAfter(OutputOf("sgdisk -p '" + img + "'"), "Disk identifier \\(GUID\\):"));
+    EXPECT_EQ(layout.diskGuid, GuidAfter(RunTool({ "sgdisk", "-p", img }).output, "Disk identifier \\(GUID\\):"));
     ASSERT_EQ(layout.entries.size(), 2u);
     const LayoutEntry& efi = layout.entries[0];
     EXPECT_EQ(efi.start, 2048u * 512);
@@ -216,13 +199,13 @@ TEST(GptCodec, FixtureDiskEqualsSgdisk)
     Guid type {};
     ASSERT_TRUE(GuidFromText("C12A7328-F81F-11D2-BA4B-00A0C93EC93B", type));
     EXPECT_EQ(efi.typeGuid, type);
-    EXPECT_EQ(efi.uniqueGuid, GuidAfter(OutputOf("sgdisk -i 1 '" + img + "'"), "Partition unique GUID:"));
+    EXPECT_EQ(efi.uniqueGuid, GuidAfter(RunTool({ "sgdisk", "-i", "1", img }).output, "Partition unique GUID:"));
     EXPECT_NE(efi.uniqueGuid, Guid {});
     EXPECT_EQ(layout.entries[1].number, 2u);
     EXPECT_EQ(layout.entries[1].start, efi.start + efi.length);
 
     const std::string raw = (dir / "raw.img").string();
-    ASSERT_EQ(std::system(("truncate -s 1M '" + raw + "'").c_str()), 0);
+    ASSERT_EQ(RunTool({ "truncate", "-s", "1M", raw }).exitCode, 0);
     ASSERT_EQ(ReadDriveLayout(raw, layout), STATUS_SUCCESS);
     EXPECT_EQ(layout.style, Style::Raw);
     EXPECT_EQ(ReadDriveLayout((dir / "missing.img").string(), layout), STATUS_OBJECT_NAME_NOT_FOUND);

@@ -1,24 +1,24 @@
 #include "platform/native/VolumeIdentity.h"
 
+#include "testing/HostFacilities.h"
 #include "testing/TempDir.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <fstream>
 
 using namespace native;
 
 TEST(VolumeIdentity, FileSystemUuidOfAnUnpartitionedImage)
 {
-    if (std::system("command -v mkfs.ext4 >/dev/null 2>&1") != 0)
-        GTEST_SKIP() << "e2fsprogs missing";
+    HALVARD_SKIP_UNLESS(testing_support::HaveTool("mkfs.ext4"), "e2fsprogs missing");
     testing_support::TempDir dir;
     const std::string img = (dir / "v.img").string();
     std::ofstream(img, std::ios::binary).close();
     std::filesystem::resize_file(img, 8 << 20);
-    const std::string command = "mkfs.ext4 -q -F -U 0b7c2f4e-1111-4222-8333-444455556666 '" + img + "' >/dev/null 2>&1";
-    ASSERT_EQ(std::system(command.c_str()), 0);
+    ASSERT_EQ(testing_support::RunTool({ "mkfs.ext4", "-q", "-F", "-U", "0b7c2f4e-1111-4222-8333-444455556666", img })
+                  .exitCode,
+        0);
     EXPECT_EQ(VolumeIdentityOf(img), "UUID=0b7c2f4e-1111-4222-8333-444455556666");
 
     const std::string blank = (dir / "blank.img").string();

@@ -22,18 +22,6 @@ using basement::CUString;
 
 namespace {
 
-bool HaveLoop()
-{
-    if (geteuid() != 0)
-        return false;
-    int fd = open("/dev/loop-control", O_RDWR | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    int n = ioctl(fd, LOOP_CTL_GET_FREE);
-    close(fd);
-    return n >= 0;
-}
-
 struct LoopGuard
 {
     std::string device;
