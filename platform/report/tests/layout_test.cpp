@@ -273,6 +273,16 @@ TEST(LayoutData, RangesBlankFormsAndUnknownPipelines)
     EXPECT_EQ(blanks, 1);
     EXPECT_EQ(doc.regions.front().row, -1);
 
+    // a progress callback that cancels ends the render with an error
+    Report list = listReport();
+    QList<int> seen;
+    list.options().progress = [&](int page) {
+        seen.append(page);
+        return page < 2;
+    };
+    EXPECT_THROW(list.render(), Error);
+    EXPECT_EQ(seen, (QList<int> { 1, 2 }));
+
     // a pipeline the template names but nobody bound
     try {
         Report(Template::load(dataFile("invoice.rtm")), {}).render();
