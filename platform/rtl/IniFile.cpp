@@ -124,56 +124,130 @@ bool isBlankByte(char c)
     return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
 }
 
-// The value of one key read straight from the file's bytes, line by line, without building
-// the file's lines: the first section of the name, the first key of the name in it.
-std::optional<QString> findValue(QByteArrayView bytes, const QString& section, const QString& key)
+// The search for one key, line by line, straight on the file's bytes without building its
+// lines: the first section of the name, the first key of the name in it.
+class KeySearch
 {
-    const Encoding enc = encodingOf(bytes);
-    const char* p = bytes.data() + (enc == Encoding::Utf8Bom ? kBom.size() : 0);
-    const char* const end = bytes.data() + bytes.size();
-    const QString wantSection = trimBlanks(section);
-    const QString wantKey = trimBlanks(key);
-    bool inSection = false;
-    while (p < end) {
-        const char* nl = static_cast<const char*>(std::memchr(p, '\n', size_t(end - p)));
-        const char* lineEnd = nl ? nl : end;
-        const char* next = nl ? nl + 1 : end;
-        if (lineEnd > p && lineEnd[-1] == '\r')
-            --lineEnd;
-        const char* b = p;
+public:
+    KeySearch(Encoding encoding, const QString& section, const QString& key)
+        : enc_(encoding)
+        , section_(trimBlanks(section))
+        , key_(trimBlanks(key))
+    {
+    }
+    // one line without its line end; false when the search is over
+    bool line(const char* line, const char* lineEnd)
+    {
+        const char* b = line;
         const char* e = lineEnd;
         while (b < e && isBlankByte(*b))
             ++b;
         while (e > b && isBlankByte(e[-1]))
             --e;
-        const char* line = p;
-        p = next;
         if (b == e || *b == ';')
-            continue;
+            return true;
         if (*b == '[') {
             const char* close = e;
             while (close > b && close[-1] != ']')
                 --close;
             if (close - 1 <= b)
-                continue; // no header: a line of its own kind
-            if (inSection)
-                return std::nullopt; // the first section of the name has ended
-            const QString name = trimBlanks(decode(enc, b + 1, close - 1 - (b + 1)));
-            inSection = sameName(name, wantSection);
-            continue;
+                return true; // no header: a line of its own kind
+            if (inSection_)
+                return false; // the first section of the name has ended
+            inSection_ = sameName(trimBlanks(decode(enc_, b + 1, close - 1 - (b + 1))), section_);
+            return true;
         }
-        if (!inSection)
-            continue;
+        if (!inSection_)
+            return true;
         const auto* eq = static_cast<const char*>(std::memchr(b, '=', size_t(e - b)));
-        const QString name = trimBlanks(decode(enc, b, (eq ? eq : e) - b));
-        if (sameName(name, wantKey)) {
-            if (!eq)
-                return profileValue(QString());
-            eq = static_cast<const char*>(std::memchr(line, '=', size_t(lineEnd - line)));
-            return profileValue(decode(enc, eq + 1, lineEnd - (eq + 1)));
-        }
+        if (!sameName(trimBlanks(decode(enc_, b, (eq ? eq : e) - b)), key_))
+            return true;
+        found_ = eq ? profileValue(decode(enc_, eq + 1, lineEnd - (eq + 1))) : QString();
+        return false;
     }
-    return std::nullopt;
+    const std::optional<QString>& found() const { return found_; }
+
+private:
+    Encoding enc_;
+    QString section_, key_;
+    bool inSection_ = false;
+    std::optional<QString> found_;
+};
+
+// files are read in blocks of this size (a large file needs no memory of its size)
+constexpr qint64 kBlock = 1 << 20;
+
+// the encoding of a file by the rule of encodingOf, read block by block; nullopt when it
+// cannot be read
+std::optional<Encoding> encodingOfFile(QFile& f)
+{
+    QByteArray carry; // the start of a sequence cut by the end of a block
+    bool beyondAscii = false;
+    for (bool first = true;; first = false) {
+        QByteArray data = f.read(kBlock);
+        if (f.error() != QFileDevice::NoError)
+            return std::nullopt;
+        if (first && data.startsWith(kBom))
+            return Encoding::Utf8Bom;
+        if (data.isEmpty())
+            break;
+        if (!carry.isEmpty())
+            data.prepend(carry);
+        qsizetype cut = data.size();
+        for (qsizetype k = 1; k <= 3 && k <= data.size(); ++k) {
+            const auto c = static_cast<unsigned char>(data[data.size() - k]);
+            if (c < 0x80)
+                break;
+            if (c >= 0xC0) {
+                const int length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
+                if (length > k)
+                    cut = data.size() - k;
+                break;
+            }
+        }
+        carry = data.mid(cut);
+        const std::string_view v(data.constData(), size_t(cut));
+        beyondAscii = beyondAscii || std::any_of(v.begin(), v.end(), [](char c) { return c & 0x80; });
+        if (!isValidUtf8(v))
+            return Encoding::Cp1252;
+    }
+    return beyondAscii && carry.isEmpty() ? Encoding::Utf8 : Encoding::Cp1252;
+}
+
+// the value of one key of an open file, read block by block
+std::optional<QString> findValue(QFile& f, const QString& section, const QString& key)
+{
+    const std::optional<Encoding> enc = encodingOfFile(f);
+    if (!enc || !f.seek(*enc == Encoding::Utf8Bom ? kBom.size() : 0))
+        return std::nullopt;
+    KeySearch search(*enc, section, key);
+    QByteArray pending; // an unfinished line of the block before
+    for (;;) {
+        QByteArray block = f.read(kBlock);
+        if (f.error() != QFileDevice::NoError)
+            return std::nullopt;
+        const bool atEnd = block.isEmpty();
+        if (pending.isEmpty())
+            pending = std::move(block);
+        else
+            pending += block;
+        const char* p = pending.constData();
+        const char* const end = p + pending.size();
+        while (p < end) {
+            const auto* nl = static_cast<const char*>(std::memchr(p, '\n', size_t(end - p)));
+            if (!nl && !atEnd)
+                break;
+            const char* lineEnd = nl ? nl : end;
+            if (lineEnd > p && lineEnd[-1] == '\r')
+                --lineEnd;
+            if (!search.line(p, lineEnd))
+                return search.found();
+            p = nl ? nl + 1 : end;
+        }
+        if (atEnd)
+            return search.found();
+        pending.remove(0, p - pending.constData());
+    }
 }
 
 std::mutex& writeMutex()
@@ -420,13 +494,8 @@ QString IniFile::read(const QString& path, const QString& section, const QString
         QFile f(path);
         if (!QFileInfo(path).isFile() || !f.open(QIODevice::ReadOnly))
             return def;
-        if (f.size() == 0)
-            return def;
-        // read, not mapped: another program may rewrite the file meanwhile
-        const QByteArray bytes = f.readAll();
-        if (f.error() != QFileDevice::NoError)
-            return def;
-        return findValue(bytes, section, key).value_or(def);
+        // read in blocks, not mapped: another program may rewrite the file meanwhile
+        return findValue(f, section, key).value_or(def);
     } catch (...) {
         return def; // out of memory for a huge file: read() never fails
     }

@@ -121,6 +121,26 @@ TEST(IniFile, ReadsEachEncodingAndLineEnd)
     }
 }
 
+// the one-shot read goes through the file in blocks of 1 MiB: a line and a UTF-8 sequence
+// cut by the end of a block are read whole
+TEST(IniFile, ReadsAcrossTheBlocksOfALargeFile)
+{
+    const size_t block = 1 << 20;
+    std::string text = "[S]\r\n";
+    const size_t keyLineAt = block - 5; // "K=Gr" before the block ends, "\xC3" its last byte
+    text += ';' + std::string(keyLineAt - text.size() - 3, 'x') + "\r\n";
+    text += "K=Gr\xC3\xB6\xC3\x9F"
+            "e\r\n";
+    text += "[T]\r\n" + std::string(block, 'y')
+        + "\r\nL=zwei Bl\xC3\xB6"
+          "cke weiter";
+    TempDir t;
+    const QString path = q(t.writeFile("big.ini", text));
+    EXPECT_EQ(IniFile::read(path, "S", "K"), QStringLiteral("Größe"));
+    EXPECT_EQ(IniFile::read(path, "T", "L"), QStringLiteral("zwei Blöcke weiter"));
+    EXPECT_EQ(IniFile(path).readString("S", "K"), QStringLiteral("Größe"));
+}
+
 TEST(IniFile, MissingOrUnreadableFileReadsEmpty)
 {
     TempDir t;
