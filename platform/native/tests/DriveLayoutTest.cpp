@@ -1,5 +1,6 @@
 #include "platform/native/layout/DriveLayout.h"
 
+#include "testing/FixtureDisk.h"
 #include "testing/HostFacilities.h"
 #include "testing/TempDir.h"
 
@@ -57,31 +58,17 @@ Guid GuidAfter(const std::string& text, const std::string& label)
 
 } // namespace
 
-TEST(MbrCodec, FixtureDiskEqualsSfdisk)
+TEST(MbrCodec, FixtureDiskEqualsSfdiskAndBlkid)
 {
-    HALVARD_SKIP_UNLESS(HaveTool("sfdisk"), "sfdisk missing");
     testing_support::TempDir dir;
-    const std::string img = (dir / "d0.img").string();
-    ASSERT_EQ(RunTool({ "truncate", "-s", "64M", img }).exitCode, 0);
-    const std::string script = "label: dos\nlabel-id: 0x1234abcd\n"
-                               "start=2048, size=30720, type=c, bootable\n"
-                               "start=32768, size=61440, type=83\n"
-                               "start=94208, size=30720, type=5\n"
-                               "start=96256, size=8192, type=83\n"
-                               "start=106496, size=8192, type=7\n";
-    ASSERT_EQ(RunTool({ "sfdisk", "-q", img }, script).exitCode, 0);
-
-    int fd = open(img.c_str(), O_RDONLY | O_CLOEXEC);
-    ASSERT_GE(fd, 0);
-    ReadAt read = [fd](uint64_t offset, void* buffer, size_t length) {
-        return pread(fd, buffer, length, static_cast<off_t>(offset)) == static_cast<ssize_t>(length);
-    };
+    std::string why;
+    const std::string img = MbrFixtureDisk(dir, &why);
+    HALVARD_SKIP_UNLESS(!img.empty(), why);
     DriveLayout layout;
-    ASSERT_EQ(MbrCodec::Read(read, 64ull << 20, 512, layout), STATUS_SUCCESS);
-    close(fd);
+    ASSERT_EQ(ReadDriveLayout(img, layout), STATUS_SUCCESS);
 
     EXPECT_EQ(layout.style, Style::Mbr);
-    EXPECT_EQ(layout.signature, 0x1234abcdu);
+    EXPECT_EQ(layout.signature, kFixtureLabelId);
     ASSERT_EQ(layout.entries.size(), 12u); // the MBR and two extended boot records
     // every partition sfdisk reports stands in the layout with its start, size and type
     const std::string json = RunTool({ "sfdisk", "--json", img }).output;
@@ -96,6 +83,19 @@ TEST(MbrCodec, FixtureDiskEqualsSfdisk)
         ++found;
     }
     EXPECT_EQ(found, 5) << json;
+    // the fixture is what it says: its partitions, and the file systems blkid finds in them
+    for (const auto& p : MbrFixturePartitions()) {
+        const bool present = std::any_of(layout.entries.begin(), layout.entries.end(), [&](const LayoutEntry& e) {
+            return e.start == p.startSector * 512 && e.length == p.sectors * 512 && e.type == p.type;
+        });
+        EXPECT_TRUE(present) << "partition " << p.number;
+        if (p.fileSystem.empty())
+            continue;
+        const std::string offset = std::to_string(p.startSector * 512);
+        EXPECT_EQ(
+            RunTool({ "blkid", "-p", "-O", offset, "-s", "TYPE", "-o", "value", img }).output, p.fileSystem + "\n");
+        EXPECT_EQ(RunTool({ "blkid", "-p", "-O", offset, "-s", "LABEL", "-o", "value", img }).output, p.label + "\n");
+    }
 
     // numbers go to the volumes in table order; the container and links get none
     const uint32_t numbers[] = { 1, 2, 0, 0, 3, 0, 0, 0, 4, 0, 0, 0 };
@@ -177,23 +177,21 @@ TEST(GptCodec, GuidTexts)
         EXPECT_FALSE(GuidFromText(bad, g)) << bad;
 }
 
-TEST(GptCodec, FixtureDiskEqualsSgdisk)
+TEST(GptCodec, FixtureDiskEqualsSgdiskAndBlkid)
 {
-    HALVARD_SKIP_UNLESS(HaveTool("sgdisk"), "gdisk missing");
     testing_support::TempDir dir;
-    const std::string img = (dir / "g.img").string();
-    ASSERT_EQ(RunTool({ "truncate", "-s", "64M", img }).exitCode, 0);
-    ToolResult made = RunTool({ "sgdisk", "-o", "-n", "1:2048:+8M", "-t", "1:ef00", "-c", "1:EFI system", "-n",
-        "2:0:+16M", "-t", "2:8300", img });
-    ASSERT_EQ(made.exitCode, 0) << made.output;
+    std::string why;
+    const std::string img = GptFixtureDisk(dir, &why);
+    HALVARD_SKIP_UNLESS(!img.empty(), why);
     DriveLayout layout;
     ASSERT_EQ(ReadDriveLayout(img, layout), STATUS_SUCCESS);
     EXPECT_EQ(layout.style, Style::Gpt);
+    EXPECT_EQ(layout.signature, 0u);
     EXPECT_EQ(layout.diskGuid, GuidAfter(RunTool({ "sgdisk", "-p", img }).output, "Disk identifier \\(GUID\\):"));
-    ASSERT_EQ(layout.entries.size(), 2u);
+    ASSERT_EQ(layout.entries.size(), 1u);
     const LayoutEntry& efi = layout.entries[0];
     EXPECT_EQ(efi.start, 2048u * 512);
-    EXPECT_EQ(efi.length, 8u << 20);
+    EXPECT_EQ(efi.length, 16u << 20);
     EXPECT_EQ(efi.number, 1u);
     EXPECT_EQ(efi.name, u"EFI system");
     Guid type {};
@@ -201,8 +199,9 @@ TEST(GptCodec, FixtureDiskEqualsSgdisk)
     EXPECT_EQ(efi.typeGuid, type);
     EXPECT_EQ(efi.uniqueGuid, GuidAfter(RunTool({ "sgdisk", "-i", "1", img }).output, "Partition unique GUID:"));
     EXPECT_NE(efi.uniqueGuid, Guid {});
-    EXPECT_EQ(layout.entries[1].number, 2u);
-    EXPECT_EQ(layout.entries[1].start, efi.start + efi.length);
+    // an unlabelled FAT file system inside
+    EXPECT_EQ(RunTool({ "blkid", "-p", "-O", "1048576", "-s", "TYPE", "-o", "value", img }).output, "vfat\n");
+    EXPECT_EQ(RunTool({ "blkid", "-p", "-O", "1048576", "-s", "LABEL", "-o", "value", img }).output, "");
 
     const std::string raw = (dir / "raw.img").string();
     ASSERT_EQ(RunTool({ "truncate", "-s", "1M", raw }).exitCode, 0);
