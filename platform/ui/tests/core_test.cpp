@@ -301,7 +301,8 @@ TEST(DialogBase, SuspendedActionsKeepTheirFlagsAndButtonsFollow)
     TestForm form("FormTest");
     auto* ok = test::find<ActionButton>(form, "RzBitBtnOK");
     ASSERT_TRUE(ok);
-    EXPECT_EQ(s(ok->text()), "OK (F11)");
+    EXPECT_EQ(s(ok->text()), "OK");
+    EXPECT_EQ(s(ok->toolTip()), s(form.ActionOK->toolTip() + "|(F11)"));
     EXPECT_TRUE(ok->isDefault());
     EXPECT_EQ(test::find<GradientPanel>(form, "PanelFrameFooter"), form.footer());
 

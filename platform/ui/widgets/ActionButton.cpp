@@ -25,12 +25,17 @@ void ActionButton::sync()
         return;
     QString caption = action_->text();
     caption.remove(QLatin1Char('&'));
-    const QString key = action_->shortcut().toString(QKeySequence::NativeText);
-    setText(key.isEmpty() ? caption : caption + QStringLiteral(" (") + key + QLatin1Char(')'));
+    setText(caption);
     setIcon(action_->icon());
     setEnabled(action_->isEnabled());
     setVisible(action_->isVisible());
-    setToolTip(action_->toolTip() != action_->text() ? action_->toolTip() : QString());
+    // the key goes on a line of its own below the hint ("|" breaks hint lines)
+    const QString hint = action_->toolTip() != action_->text() ? action_->toolTip() : QString();
+    const QString key = action_->shortcut().toString(QKeySequence::NativeText);
+    if (key.isEmpty())
+        setToolTip(hint);
+    else
+        setToolTip((hint.isEmpty() ? caption : hint) + QStringLiteral("|(") + key + QLatin1Char(')'));
 }
 
 } // namespace ui

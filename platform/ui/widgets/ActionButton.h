@@ -6,8 +6,8 @@ class QAction;
 
 namespace ui {
 
-// A footer button of an action: shows the action's caption and key, follows its
-// enabled and visible state and triggers it when clicked.
+// A footer button of an action: shows the action's caption, its hint with the key below,
+// follows its enabled and visible state and triggers it when clicked.
 class ActionButton : public QPushButton
 {
     Q_OBJECT
