@@ -3,6 +3,7 @@
 #include "platform/ui/core/Message.h"
 
 #include <QGuiApplication>
+#include <QProxyStyle>
 
 namespace ui {
 
@@ -25,11 +26,25 @@ QString textOf(std::exception_ptr e)
     }
 }
 
+// The platform's style with one change: password fields show "*" for each character.
+class ProgramStyle : public QProxyStyle
+{
+public:
+    int styleHint(
+        StyleHint hint, const QStyleOption* option, const QWidget* widget, QStyleHintReturn* returnData) const override
+    {
+        if (hint == SH_LineEdit_PasswordCharacter)
+            return '*';
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+
 } // namespace
 
 Application::Application(int& argc, char** argv)
     : QApplication(argc, argv)
 {
+    setStyle(new ProgramStyle);
 }
 
 bool Application::notify(QObject* receiver, QEvent* event)

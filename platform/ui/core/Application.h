@@ -2,7 +2,7 @@
 // The programs' application object. An exception that leaves an event handler (an action,
 // a slot, a timer, a dialog's handler) is caught where the event is dispatched: it goes to
 // the exception logger and is shown in a message box, and the program and any open dialog
-// go on.
+// go on. Password fields show "*" for each character.
 #include <QApplication>
 #include <exception>
 #include <functional>

@@ -5,6 +5,7 @@
 #include "platform/ui/testing/MessageScript.h"
 
 #include <QDialog>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTimer>
@@ -93,4 +94,12 @@ TEST(Application, AnErrorOfAnEventHandlerIsLoggedAndShownAndTheDialogStaysOpen)
     ASSERT_EQ(geloggt.size(), 1u);
     EXPECT_EQ(geloggt[0], QStringLiteral("Der Name ist zu lang"));
     ui::setExceptionLogger(vorher);
+}
+
+TEST(Application, PasswordFieldsShowAStarForEachCharacter)
+{
+    QLineEdit kennwort;
+    kennwort.setEchoMode(QLineEdit::Password);
+    kennwort.setText(QStringLiteral("Geheim"));
+    EXPECT_EQ(kennwort.displayText(), QStringLiteral("******"));
 }
