@@ -2,6 +2,7 @@
 
 #include "platform/rtl/ProgramFolder.h"
 #include "platform/ui/core/Activation.h"
+#include "platform/ui/core/Application.h"
 #include "platform/ui/core/Message.h"
 #include "velmaro/core/MyINIRoutines.h"
 #include "velmaro/core/uDataModuleMain.h"
@@ -314,7 +315,9 @@ void beendenBeiSignal(QWidget* hauptfenster)
 
 int VelmaroProgramm(int argc, char** argv)
 {
-    QApplication app(argc, argv);
+    // errors of event handlers are logged and shown; the program goes on
+    ui::Application app(argc, argv);
+    ui::setExceptionLogger([](std::exception_ptr e) { ExceptionMelden(e); });
     QApplication::setQuitOnLastWindowClosed(true);
     TFormMain* hauptfenster = ProgrammStarten();
     if (!hauptfenster)

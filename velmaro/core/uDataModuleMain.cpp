@@ -507,13 +507,21 @@ bool TDataModuleMain::BenutzerPruefen(QString& meldung, const QString& login, co
                             " USERRIGHT06, USERRIGHT07, USERRIGHT08, USERRIGHT09, USERRIGHT10\n"
                             "from BAS_EMPLOYEES\n"
                             "where UPPER(LOGIN)=UPPER(:LOGIN)"));
-    q.paramByName(QStringLiteral("LOGIN")).setString(login);
     int id = 0;
     bool klartext = false;
     {
         Schliessen s { q };
-        q.open();
-        if (q.eof()) {
+        bool gefunden = false;
+        try {
+            q.paramByName(QStringLiteral("LOGIN")).setString(login);
+            q.open();
+            gefunden = !q.eof();
+        } catch (const fb::Error& e) {
+            // a name longer than the column belongs to nobody
+            if (!e.hasCode(fb::isc::arith_except))
+                throw;
+        }
+        if (!gefunden) {
             meldung = QStringLiteral("Der eingegebene Login-Name ist ungültig!");
             return false;
         }

@@ -136,13 +136,13 @@ TFormLogin::TFormLogin(QWidget* parent)
     Shape3->setPen(Qt::black, 3);
 
     Label1 = ui::make<QLabel>(client, QStringLiteral("Label1"), QStringLiteral("Benutzername:"));
-    Label1->setGeometry(112, 26, 90, 22);
+    Label1->setGeometry(100, 26, 102, 22);
     RzEditName = ui::make<QLineEdit>(client, QStringLiteral("RzEditName"));
     RzEditName->setGeometry(206, 26, 176, 22);
     RzEditName->setToolTip(QStringLiteral("Geben Sie hier den Benutzernamen ein,|mit dem Sie sich anmelden möchten."));
 
     Label2 = ui::make<QLabel>(client, QStringLiteral("Label2"), QStringLiteral("Kennwort:"));
-    Label2->setGeometry(112, 56, 90, 22);
+    Label2->setGeometry(100, 56, 102, 22);
     RzEditPassword = ui::make<QLineEdit>(client, QStringLiteral("RzEditPassword"));
     RzEditPassword->setGeometry(206, 56, 176, 22);
     RzEditPassword->setEchoMode(QLineEdit::Password);
@@ -150,7 +150,7 @@ TFormLogin::TFormLogin(QWidget* parent)
                                               "Achten Sie bei Eingabe des Kennworts|bitte auf Groß-/Kleinschreibung."));
 
     Label3 = ui::make<QLabel>(client, QStringLiteral("Label3"), QStringLiteral("Datenbank:"));
-    Label3->setGeometry(112, 86, 90, 22);
+    Label3->setGeometry(100, 86, 102, 22);
     ComboBoxDatabase = ui::make<QComboBox>(client, QStringLiteral("ComboBoxDatabase"));
     ComboBoxDatabase->setGeometry(206, 86, 176, 22);
     ComboBoxDatabase->setMaxVisibleItems(10);

@@ -14,7 +14,9 @@
 #include "velmaro/core/uFormSplash.h"
 
 #include <QComboBox>
+#include <QGroupBox>
 #include <QLabel>
+#include <QPushButton>
 
 #include <cstdlib>
 
@@ -124,6 +126,9 @@ TEST_F(LoginTest, WrongInputKeepsTheDialogOpenWithItsMessage)
             "Fehler beim Öffnen der Datenbank..." },
         { "OTTO", "Geheim1", QStringLiteral("Der eingegebene Login-Name ist ungültig!") + hinweis,
             "Fehler beim Öffnen der Datenbank..." },
+        // longer than the column of login names
+        { "ANNAANNAANNAANNAANNAX", "Geheim1", QStringLiteral("Der eingegebene Login-Name ist ungültig!") + hinweis,
+            "Fehler beim Öffnen der Datenbank..." },
     };
     for (const Fall& f : faelle) {
         SCOPED_TRACE(f.name);
@@ -197,6 +202,15 @@ TEST_F(LoginTest, TheLoginDialogLooksRight)
         EXPECT_EQ(d.windowTitle(), QStringLiteral("Parvelin-Anmeldung"));
         EXPECT_EQ(static_cast<TFormLogin&>(d).ShapeRahmen->penColor(),
             ui::toQColor(Global->Anwendungslayout->Farbe_FormBorderStyleNone_RahmenFarbe));
+        // the buttons read as the form names them; their keys are in the hints
+        EXPECT_EQ(ui::test::find<QPushButton>(d, QStringLiteral("RzBitBtnOK"))->text(), QStringLiteral("OK"));
+        EXPECT_EQ(
+            ui::test::find<QPushButton>(d, QStringLiteral("RzBitBtnAbbrechen"))->text(), QStringLiteral("Abbrechen"));
+        EXPECT_TRUE(ui::test::find<QPushButton>(d, QStringLiteral("RzBitBtnOK"))->toolTip().endsWith("|(F11)"));
+        for (const char* label : { "Label1", "Label2", "Label3" }) {
+            const QLabel* l = ui::test::find<QLabel>(d, QString::fromLatin1(label));
+            EXPECT_GE(l->width(), l->sizeHint().width()) << label << " is cut off";
+        }
         if (ordner)
             ui::test::grabTo(&d, QString::fromLocal8Bit(ordner) + QStringLiteral("/FormLogin.png"));
         abbrechen()(d);
@@ -291,6 +305,47 @@ TEST_F(LoginTest, ThePasswordChangeStoresAHashAndChecksTheOldPassword)
     }
     // the next login takes the new (empty) password
     EXPECT_TRUE(DataModuleMain->BenutzerPruefen(meldung, QStringLiteral("ANNA"), QString()));
+}
+
+// Every label shows its whole text, the edits of both groups start in one column, and the
+// buttons read "OK" and "Abbrechen".
+TEST_F(LoginTest, ThePasswordDialogShowsWholeLabelsAndLinesUpItsEdits)
+{
+    QString meldung;
+    ASSERT_TRUE(DataModuleMain->AnmeldenAnDerDatenbank(
+        meldung, QStringLiteral("1"), QStringLiteral("ANNA"), QStringLiteral("Geheim1")));
+    ui::test::ModalScript dialoge;
+    dialoge.on(QStringLiteral("FormKennwortAendern"), [&](QDialog& d) {
+        auto& form = static_cast<TFormKennwortAendern&>(d);
+        EXPECT_EQ(d.windowTitle(), QStringLiteral("Kennwort ändern..."));
+        EXPECT_EQ(form.RzGroupBoxBenutzer->title(), QStringLiteral("Angemeldeter Benutzer "));
+        EXPECT_EQ(form.RzGroupBoxKennwort->title(), QStringLiteral("Kennwort "));
+        const std::pair<QLabel*, const char*> labels[]
+            = { { form.LabelName, "Name:" }, { form.LabelLoginName, "Login-Name:" },
+                  { form.LabelAltesKennwort, "Altes Kennwort:" }, { form.LabelNeuesKennwort, "Neues Kennwort:" },
+                  { form.LabelKennwortBestaetigung, "Kennwort bestätigen:" } };
+        for (const auto& [label, text] : labels) {
+            EXPECT_EQ(label->text(), QString::fromUtf8(text));
+            EXPECT_GE(label->width(), label->sizeHint().width()) << text << " is cut off";
+        }
+        const QLineEdit* edits[] = { form.EditName, form.EditLoginName, form.EditAltesKennwort, form.EditNeuesKennwort,
+            form.EditKennwortBestaetigung };
+        for (const QLineEdit* e : edits) {
+            EXPECT_EQ(e->mapTo(&d, QPoint(0, 0)).x(), form.EditName->mapTo(&d, QPoint(0, 0)).x())
+                << e->objectName().toStdString();
+            EXPECT_LE(e->geometry().right(), e->parentWidget()->width() - 4) << e->objectName().toStdString();
+        }
+        for (const QLineEdit* e : { form.EditAltesKennwort, form.EditNeuesKennwort, form.EditKennwortBestaetigung })
+            EXPECT_EQ(e->echoMode(), QLineEdit::Password);
+        EXPECT_EQ(ui::test::find<QPushButton>(d, QStringLiteral("RzBitBtnOK2"))->text(), QStringLiteral("OK"));
+        EXPECT_EQ(
+            ui::test::find<QPushButton>(d, QStringLiteral("RzBitBtnAbbrechen"))->text(), QStringLiteral("Abbrechen"));
+        form.EditAltesKennwort->setText(QStringLiteral("Geheim1"));
+        if (const char* ordner = std::getenv("VELMARO_GRAB_DIR"))
+            ui::test::grabTo(&d, QString::fromLocal8Bit(ordner) + QStringLiteral("/FormKennwortAendern.png"));
+        ui::test::trigger(d, QStringLiteral("ActionAbbrechen"));
+    });
+    KennwortAendernAnzeigen();
 }
 
 TEST_F(LoginTest, TheSplashShowsTheBuiltInPictureAndFollowsTheEdition)
