@@ -16,6 +16,9 @@
 #include <QLineEdit>
 #include <QStyle>
 
+#include <algorithm>
+#include <utility>
+
 namespace {
 
 QLineEdit* kennwortFeld(QWidget* parent, const QString& name, const QString& hinweis)
@@ -39,6 +42,22 @@ void spalteFuerHashVerbreitern(fb::Connection& c, qsizetype laenge)
         if (c.defaultTransaction().started())
             c.defaultTransaction().commit();
         c.flushSchemaCache();
+    }
+}
+
+// Lines up the edits of both groups in one column behind the widest label, so that every
+// label shows its whole text.
+void editsInEineSpalte(const QList<std::pair<QLabel*, QLineEdit*>>& zeilen, int gruppenBreite)
+{
+    constexpr int rand = 8;
+    constexpr int abstand = 6;
+    int breite = 0;
+    for (const auto& [label, edit] : zeilen)
+        breite = std::max(breite, label->sizeHint().width());
+    const int spalte = rand + breite + abstand;
+    for (const auto& [label, edit] : zeilen) {
+        label->setGeometry(rand, label->y(), breite, label->height());
+        edit->setGeometry(spalte, edit->y(), gruppenBreite - rand - spalte, edit->height());
     }
 }
 
@@ -105,6 +124,10 @@ TFormKennwortAendern::TFormKennwortAendern(QWidget* parent)
                        "vermeiden.")
             + achtung);
     EditKennwortBestaetigung->setGeometry(124, 74, 104, 22);
+    editsInEineSpalte(
+        { { LabelName, EditName }, { LabelLoginName, EditLoginName }, { LabelAltesKennwort, EditAltesKennwort },
+            { LabelNeuesKennwort, EditNeuesKennwort }, { LabelKennwortBestaetigung, EditKennwortBestaetigung } },
+        RzGroupBoxKennwort->width());
 
     ActionOK = actions().add(
         QStringLiteral("ActionOK"), QStringLiteral("OK"), QKeySequence(Qt::Key_F11), [this] { ActionOKExecute(); });

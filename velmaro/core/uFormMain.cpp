@@ -58,6 +58,7 @@ TFormMain::TFormMain(QWidget* parent)
     StatusBar1Panel1 = ui::make<QLabel>(StatusBar1, QStringLiteral("StatusBar1Panel1"));
     StatusBar1Panel1->setMinimumWidth(50);
     StatusBar1Panel1->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    StatusBar1Panel1->setContentsMargins(0, 0, 8, 0); // the text keeps off the window's edge
     StatusBar1->addWidget(StatusBar1Panel0);
     StatusBar1->addPermanentWidget(StatusBar1Panel1);
     setStatusBar(StatusBar1);

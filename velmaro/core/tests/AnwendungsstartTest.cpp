@@ -314,6 +314,9 @@ TEST_F(StartTest, LoginReachesTheMainWindowWhichClosesCleanly)
     EXPECT_EQ(FormSplash, nullptr); // released when the main window showed
     EXPECT_EQ(haupt->StatusBar1Panel1->text(), QStringLiteral("Angemeldet: Anna Berger"));
     EXPECT_EQ(haupt->StatusBar1Panel0->text(), QStringLiteral(" Mandant: Testfirma"));
+    // the right text keeps off the window's edge
+    const QLabel* rechts = haupt->StatusBar1Panel1;
+    EXPECT_LE(rechts->mapTo(haupt, rechts->contentsRect().topRight()).x(), haupt->width() - 6);
     EXPECT_EQ(haupt->windowTitle(), QStringLiteral("Velmaro Business Software Edition 2007"));
     if (const char* ordner = std::getenv("VELMARO_GRAB_DIR"))
         ui::test::grabTo(haupt, QString::fromLocal8Bit(ordner) + QStringLiteral("/FormMain.png"));
