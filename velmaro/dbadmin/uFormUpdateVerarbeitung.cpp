@@ -18,6 +18,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QLinearGradient>
 #include <QPainter>
 #include <QPixmap>
 #include <QProcess>
@@ -28,6 +29,39 @@
 #include <stdexcept>
 
 namespace dbadmin {
+
+namespace {
+
+// The window's own top picture, for an edition whose layout names no file: a band in the
+// layout's header colours with an information sign.
+QPixmap eingebautesKopfbild(const UpdateLayout& l, QSize groesse)
+{
+    QPixmap bild(groesse);
+    QPainter p(&bild);
+    p.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient verlauf(0, 0, groesse.width(), 0);
+    verlauf.setColorAt(0, l.footerStart);
+    verlauf.setColorAt(1, l.footerEnde);
+    p.fillRect(bild.rect(), verlauf);
+    // light stripes towards the right end
+    p.setPen(QPen(QColor(255, 255, 255, 28), 10));
+    for (int x = groesse.width() / 2; x < groesse.width() + groesse.height(); x += 26)
+        p.drawLine(x, groesse.height(), x + groesse.height(), 0);
+    // the information sign
+    const int d = groesse.height() - 16;
+    const QRectF kreis(12, 8, d, d);
+    p.setPen(QPen(Qt::white, 3));
+    p.setBrush(QColor(255, 255, 255, 40));
+    p.drawEllipse(kreis);
+    QFont f(QStringLiteral("Tahoma"));
+    f.setBold(true);
+    f.setPixelSize(d * 2 / 3);
+    p.setFont(f);
+    p.drawText(kreis, Qt::AlignCenter, QStringLiteral("i"));
+    return bild;
+}
+
+} // namespace
 
 // ------------------------------------------------------------------------------------
 // window
@@ -167,6 +201,8 @@ void TFormUpdateVerarbeitung::FormCreate()
     const UpdateLayout& l = kontext().layout;
     if (!l.fileTopImage.isEmpty() && QFile::exists(l.fileTopImage))
         ImageTop->setPixmap(QPixmap(l.fileTopImage));
+    else
+        ImageTop->setPixmap(eingebautesKopfbild(l, ImageTop->size()));
     ImageLogo->setVisible(l.zeigeParvelinLogo);
 }
 
@@ -185,6 +221,8 @@ void TFormUpdateVerarbeitung::layoutAnwenden()
     ImageLogo->setVisible(l.zeigeParvelinLogo);
     if (!l.fileTopImage.isEmpty() && QFile::exists(l.fileTopImage))
         ImageTop->setPixmap(QPixmap(l.fileTopImage));
+    else
+        ImageTop->setPixmap(eingebautesKopfbild(l, ImageTop->size()));
     for (ui::Shape* s : { Shape1, Shape3, Shape4, Shape5 }) {
         s->setPen(l.rahmenFarbe, 3);
         s->setBrush(l.rahmenFarbe);

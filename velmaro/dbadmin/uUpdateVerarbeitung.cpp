@@ -706,7 +706,7 @@ bool UpdateVerarbeitung::Ausfuehren()
         {
             ui::MessageRequest frage;
             frage.icon = ui::Icon::Question;
-            frage.caption = QStringLiteral("Bestätigen");
+            frage.caption = QStringLiteral("Bestätigung");
             frage.text = "Ein Datenbank-Update von Version " + aktuelleVersion_ + " auf Version "
                 + QString(ProgrammVersion) + " ist erforderlich." + ZweiZeilen
                 + "Stellen Sie sicher, dass die Datenbank zuvor gesichert wurde \r\n"

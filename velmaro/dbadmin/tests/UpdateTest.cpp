@@ -130,6 +130,9 @@ TEST_F(Driver, VersionenDieDenNeuerTestBestehen)
         m.expect(
             QString("Ein Datenbank-Update von Version %1 auf Version 6.00.000 ist erforderlich.").arg(v), ui::Cancel);
         EXPECT_FALSE(dbadmin::VersionPruefen(kontext, testKette(false)));
+        // the platform's confirmation box
+        EXPECT_EQ(m.shown()[0].caption, "Bestätigung");
+        EXPECT_EQ(m.shown()[0].icon, ui::Icon::Question);
     }
     versionSetzen(*c, "1.50.000");
     MessageScript m;
@@ -339,6 +342,10 @@ TEST_F(Driver, FensterZeigtStatusUndFortschritt)
     const QImage bild = f.grab().toImage();
     EXPECT_EQ(bild.pixelColor(2, 100), kontext.layout.rahmenFarbe); // frame line at the left
     EXPECT_EQ(bild.pixelColor(200, 150).rgb(), QColor(Qt::white).rgb());
+    // the top band shows the window's own picture when the layout names no file
+    ASSERT_TRUE(kontext.layout.fileTopImage.isEmpty());
+    EXPECT_FALSE(f.ImageTop->pixmap().isNull());
+    EXPECT_NE(bild.pixelColor(200, 30).rgb(), QColor(Qt::white).rgb());
     if (qEnvironmentVariableIsSet("VELMARO_GRAB_DIR"))
         bild.save(qEnvironmentVariable("VELMARO_GRAB_DIR") + "/FormUpdateVerarbeitung.png");
 }
