@@ -1,22 +1,32 @@
 #!/usr/bin/env bash
 # Starts the business program velmaro.
-#   scripts/run-velmaro.sh
+#   scripts/run-velmaro.sh                the program, set up and built as needed
+#   scripts/run-velmaro.sh --setup-only   sets up the program folder and stops there
 # Installs the Debian packages that are missing, builds without sanitizers (build/release,
-# or $VELMARO_BUILD_DIR) and, on first use, sets up the program folder ($VELMARO_HOME, or
-# run/velmaro in the repository): the settings file velmaro.ini, the layout file qvc.dll,
-# the feature-switch file qvint.dll, the sample database ("Database 0") and the firm's own
-# database ("Database 1"), both local files opened by the embedded Firebird engine.
+# or $VELMARO_BUILD_DIR) and sets up in the program folder ($VELMARO_HOME, or run/velmaro in
+# the repository) whatever is missing: the layout file qvc.dll, the feature-switch file
+# qvint.dll, the sample database ("Database 0") and the firm's own database ("Database 1"),
+# both local files opened by the embedded Firebird engine, and the sections and keys of the
+# settings file velmaro.ini. What is there, also what a user changed, stays as it is.
 # Without a display the program runs under xvfb-run.
+# VELMARO_NO_BUILD=1 takes the build folder as it is (no package install, no build).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${VELMARO_BUILD_DIR:-$root/build/release}"
+nurEinrichten=0
+if [[ "${1:-}" == "--setup-only" ]]; then
+    nurEinrichten=1
+    shift
+fi
 
-bash "$root/scripts/install-deps.sh"
-bash "$root/scripts/build.sh" "$build" -DVELMARO_TESTS=OFF
+if [[ "${VELMARO_NO_BUILD:-0}" != 1 ]]; then
+    bash "$root/scripts/install-deps.sh"
+    bash "$root/scripts/build.sh" "$build" -DVELMARO_TESTS=OFF
+fi
 
 program="$build/velmaro/app/velmaro"
-dbtool="$(find "$build/velmaro" -type f -name velmaro-dbtool -perm -u+x | head -n 1)"
-if [[ ! -x "$program" ]]; then
+dbtool="$(find "$build/velmaro" -type f -name velmaro-dbtool -perm -u+x 2>/dev/null | head -n 1)"
+if [[ $nurEinrichten -eq 0 && ! -x "$program" ]]; then
     echo "run-velmaro: $program was not built" >&2
     exit 1
 fi
@@ -31,57 +41,137 @@ if [[ -d "$build/velmaro/app/SKR" && ! -d "$home/SKR" ]]; then
     cp -r "$build/velmaro/app/SKR" "$home/SKR"
 fi
 
-if [[ ! -f "$ini" ]]; then
+mkdir -p "$home/Datenbanken" "$home/Settings"
+beispiel="$home/Datenbanken/Beispieldaten.fdb"
+firma="$home/Datenbanken/MeineFirma.fdb"
+
+# the database sections come only into a settings file that has none; the other keys are
+# added where missing
+datenbankAbschnitte=1
+if [[ -f "$ini" ]] && grep -qiE '^[[:space:]]*\[Database [0-9]\]' "$ini"; then
+    datenbankAbschnitte=0
+fi
+
+# a sample or firm database is created when missing and named by the settings
+for db in "$beispiel" "$firma"; do
+    [[ -f "$db" ]] && continue
+    if [[ $datenbankAbschnitte -eq 0 ]] && ! grep -qF "$db" "$ini"; then
+        continue
+    fi
     if [[ -z "$dbtool" ]]; then
         echo "run-velmaro: velmaro-dbtool was not built" >&2
         exit 1
     fi
-    echo "run-velmaro: setting up the program folder $home"
-    mkdir -p "$home/Datenbanken" "$home/Settings"
-    beispiel="$home/Datenbanken/Beispieldaten.fdb"
-    firma="$home/Datenbanken/MeineFirma.fdb"
+    echo "run-velmaro: creating $db"
+    art=--user
+    [[ "$db" == "$beispiel" ]] && art=--sample
     # the tool finds its scripts beside its own executable
-    [[ -f "$beispiel" ]] || env -u VELMARO_HOME "$dbtool" create "$beispiel" --sample
-    [[ -f "$firma" ]] || env -u VELMARO_HOME "$dbtool" create "$firma" --user
+    env -u VELMARO_HOME "$dbtool" create "$db" "$art"
+done
 
+if [[ ! -f "$home/qvc.dll" ]]; then
     cat > "$home/qvc.dll" <<'INI'
 [LAYOUT]
 APPNAME_LONG=Velmaro Business Software
 APPNAME_SHORT=Velmaro
 INI
+fi
+if [[ ! -f "$home/qvint.dll" ]]; then
     cat > "$home/qvint.dll" <<'INI'
 [FUNKTIONSBEREICHE]
 FUNKTIONSBEREICH_EVENTS=1
 FUNKTIONSBEREICH_GRIDMODE_BUFFERCOUNT=0
 INI
-    # written last: its presence marks a finished set-up
-    cat > "$ini.neu" <<INI
-[System Configuration]
-DatabaseUser=SYSDBA
-Reminder=TRUE
+fi
 
-[Database Server]
-ProgramUser=SYSDBA
-
-[Login Settings]
-ShowLogin=true
-LastDatabase=Beispieldaten
-LastUser=admin
-
-[Database 0]
-DBName=Beispieldaten
-ServerIP=localhost
-ServerType=LOCAL
-DatabasePath=$beispiel
-
-[Database 1]
-DBName=Meine Firma
-ServerIP=localhost
-ServerType=LOCAL
-DatabasePath=$firma
-INI
+# what the settings file needs: section, key and value, tab-separated
+{
+    printf '%s\t%s\t%s\n' \
+        "System Configuration" DatabaseUser SYSDBA \
+        "System Configuration" Reminder TRUE \
+        "Database Server" ProgramUser SYSDBA \
+        "Login Settings" ShowLogin true \
+        "Login Settings" LastDatabase Beispieldaten \
+        "Login Settings" LastUser admin
+    if [[ $datenbankAbschnitte -eq 1 ]]; then
+        printf '%s\t%s\t%s\n' \
+            "Database 0" DBName Beispieldaten \
+            "Database 0" ServerIP localhost \
+            "Database 0" ServerType LOCAL \
+            "Database 0" DatabasePath "$beispiel" \
+            "Database 1" DBName "Meine Firma" \
+            "Database 1" ServerIP localhost \
+            "Database 1" ServerType LOCAL \
+            "Database 1" DatabasePath "$firma"
+    fi
+} > "$ini.soll"
+[[ -f "$ini" ]] || : > "$ini"
+# Adds each missing key at the end of its section and each missing section at the end of the
+# file; lines already there are copied unchanged. Sections and keys compare without regard to
+# case; the file keeps its line ends.
+awk -F '\t' '
+    function flush(s,   i, n) {
+        for (i = 1; i <= count; ++i)
+            if (sec[i] == s && !(s SUBSEP key[i] in have)) {
+                printf "%s=%s%s", keyText[i], val[i], eol
+                have[s SUBSEP key[i]] = 1
+                wrote = 1
+            }
+        printf "%s", blanks
+        blanks = ""
+    }
+    NR == FNR { ++count; sec[count] = tolower($1); secText[count] = $1; keyText[count] = $2; key[count] = tolower($2); val[count] = $3; next }
+    FNR == 1 { eol = ($0 ~ /\r$/) ? "\r\n" : "\n" }
+    {
+        line = $0
+        sub(/\r$/, "", line)
+        if (line ~ /^[[:space:]]*\[.*\][[:space:]]*$/) {
+            flush(current)
+            current = line
+            sub(/^[[:space:]]*\[/, "", current)
+            sub(/\][[:space:]]*$/, "", current)
+            current = tolower(current)
+            seen[current] = 1
+            print $0
+            wrote = 1
+            next
+        }
+        if (line ~ /^[[:space:]]*$/) {
+            blanks = blanks $0 "\n"
+            next
+        }
+        printf "%s", blanks
+        blanks = ""
+        wrote = 1
+        if (index(line, "=") > 0) {
+            k = substr(line, 1, index(line, "=") - 1)
+            gsub(/^[[:space:]]+|[[:space:]]+$/, "", k)
+            have[current SUBSEP tolower(k)] = 1
+        }
+        print $0
+    }
+    END {
+        if (eol == "") eol = "\n"
+        flush(current)
+        for (i = 1; i <= count; ++i)
+            if (!(sec[i] in seen)) {
+                if (wrote) printf "%s", eol
+                printf "[%s]%s", secText[i], eol
+                seen[sec[i]] = 1
+                wrote = 1
+                flush(sec[i])
+            }
+    }
+' "$ini.soll" "$ini" > "$ini.neu"
+rm -f "$ini.soll"
+if cmp -s "$ini.neu" "$ini"; then
+    rm -f "$ini.neu"
+else
+    echo "run-velmaro: completing the settings file $ini"
     mv "$ini.neu" "$ini"
 fi
+
+[[ $nurEinrichten -eq 1 ]] && exit 0
 
 export VELMARO_HOME="$home"
 if [[ -z "${DISPLAY:-}" ]]; then
