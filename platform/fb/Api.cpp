@@ -2,7 +2,6 @@
 
 #include "platform/rtl/Cp1252.h"
 
-#include <QStringDecoder>
 #include <QStringList>
 
 using namespace Firebird;
@@ -56,11 +55,7 @@ Error toError(IStatus* st)
     // the library's own texts are UTF-8; texts from the database (exception messages,
     // names) arrive in the connection's character set, Windows-1252 here
     const QByteArray raw(buf);
-    QStringDecoder utf8(QStringDecoder::Utf8);
-    QString text = utf8(raw);
-    if (utf8.hasError())
-        text = rtl::fromCp1252(raw);
-    text = text.trimmed();
+    const QString text = (rtl::isValidUtf8(raw) ? QString::fromUtf8(raw) : rtl::fromCp1252(raw)).trimmed();
     int sqlCode = isc_sqlcode(v);
     long code = codes.empty() ? 0 : codes.front();
     return Error(code, text, codes, sqlCode);
