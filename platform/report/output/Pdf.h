@@ -25,6 +25,10 @@ namespace PdfInfoPatch {
 // appends an incremental update that sets /Author in the document information (the writer
 // of Qt has no author); returns the bytes unchanged when the trailer cannot be read
 QByteArray addAuthor(const QByteArray& pdf, const QString& author);
+// gives the embedded font subsets their subset tag in /BaseFont too (Qt writes it only in
+// the font descriptor, so readers took the subsets for whole fonts) and moves the
+// cross-reference offsets along; the bytes unchanged when there is nothing to do
+QByteArray tagSubsetFonts(const QByteArray& pdf);
 } // namespace PdfInfoPatch
 
 } // namespace report

@@ -37,6 +37,7 @@ QByteArray pdfBytes(const RenderedDocument& doc, const PdfOptions& options)
         }
         painter.end();
     }
+    bytes = PdfInfoPatch::tagSubsetFonts(bytes);
     return options.author.isEmpty() ? bytes : PdfInfoPatch::addAuthor(bytes, options.author);
 }
 

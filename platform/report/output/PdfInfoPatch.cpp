@@ -3,7 +3,10 @@
 // to the previous one.
 #include "platform/report/output/Pdf.h"
 
+#include <QHash>
 #include <QRegularExpression>
+
+#include <vector>
 
 namespace report::PdfInfoPatch {
 
@@ -62,6 +65,64 @@ QByteArray addAuthor(const QByteArray& pdf, const QString& author)
     out += "trailer\n<< /Size " + QByteArray::number(size) + " /Root " + QByteArray::number(root) + " 0 R /Info "
         + QByteArray::number(info) + " 0 R /Prev " + QByteArray::number(prev) + " >>\n";
     out += "startxref\n" + QByteArray::number(xrefAt) + "\n%%EOF\n";
+    return out;
+}
+
+QByteArray tagSubsetFonts(const QByteArray& pdf)
+{
+    const QString text = QString::fromLatin1(pdf);
+    // the tags of the subsets, from their descriptors: "/FontName /QXAAAA+LiberationSans"
+    QHash<QString, QString> tags;
+    static const QRegularExpression fontName(QStringLiteral(R"(/FontName\s*/([A-Z]{6}\+)([^\s/<>\[\]()]+))"));
+    for (auto it = fontName.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        tags.insert(m.captured(2), m.captured(1));
+    }
+    // where a tag goes in: right after "/BaseFont /"
+    std::vector<std::pair<qsizetype, QByteArray>> inserts;
+    static const QRegularExpression baseFont(QStringLiteral(R"(/BaseFont\s*/([^\s/<>\[\]()]+))"));
+    for (auto it = baseFont.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        const auto tag = tags.constFind(m.captured(1));
+        if (tag != tags.cend())
+            inserts.emplace_back(m.capturedStart(1), tag->toLatin1());
+    }
+    const qsizetype xrefAt = pdf.lastIndexOf("\nxref\n");
+    const qsizetype trailerAt = pdf.indexOf("trailer", xrefAt);
+    const qsizetype startxrefAt = pdf.lastIndexOf("startxref");
+    if (inserts.empty() || xrefAt < 0 || trailerAt < 0 || startxrefAt < trailerAt)
+        return pdf;
+    const auto moved = [&](qint64 offset) {
+        qint64 by = 0;
+        for (const auto& [at, tag] : inserts)
+            if (at < offset)
+                by += tag.size();
+        return offset + by;
+    };
+
+    QByteArray out;
+    out.reserve(pdf.size() + qsizetype(inserts.size()) * 7);
+    qsizetype from = 0;
+    for (const auto& [at, tag] : inserts) {
+        out += pdf.mid(from, at - from) + tag;
+        from = at;
+    }
+    out += pdf.mid(from, xrefAt + 1 - from);
+
+    // the cross-reference table with the moved offsets
+    const qint64 newXref = out.size();
+    const QList<QByteArray> lines = pdf.mid(xrefAt + 1, trailerAt - xrefAt - 1).split('\n');
+    static const QRegularExpression entry(QStringLiteral(R"(^(\d{10}) (\d{5}) ([nf]))"));
+    for (const QByteArray& line : lines) {
+        const QRegularExpressionMatch m = entry.match(QString::fromLatin1(line));
+        if (m.hasMatch() && m.captured(3) == QLatin1String("n"))
+            out += QByteArray::number(moved(m.captured(1).toLongLong())).rightJustified(10, '0') + ' '
+                + m.captured(2).toLatin1() + " n \n";
+        else if (!line.isEmpty())
+            out += line + '\n';
+    }
+    out += pdf.mid(trailerAt, startxrefAt - trailerAt);
+    out += "startxref\n" + QByteArray::number(newXref) + "\n%%EOF\n";
     return out;
 }
 

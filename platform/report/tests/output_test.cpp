@@ -29,10 +29,14 @@ QString run(const QString& program, const QStringList& args)
 {
     QProcess p;
     p.start(program, args);
-    if (!p.waitForFinished(60000) || p.exitCode() != 0) {
-        ADD_FAILURE() << program.toStdString() << " failed: " << p.readAllStandardError().toStdString();
+    const bool finished = p.waitForFinished(60000);
+    const QString errors = QString::fromUtf8(p.readAllStandardError());
+    if (!finished || p.exitCode() != 0) {
+        ADD_FAILURE() << program.toStdString() << " failed: " << errors.toStdString();
         return QString();
     }
+    // a damaged file (e.g. cross-reference offsets) is read with complaints
+    EXPECT_FALSE(errors.contains("Error")) << program.toStdString() << ": " << errors.toStdString();
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 
@@ -152,11 +156,10 @@ TEST(PdfOutput, ListOfThreePagesReadBack)
     const QString fonts = run("pdffonts", { pdf });
     const QStringList rows = fonts.split('\n', Qt::SkipEmptyParts).mid(2);
     ASSERT_FALSE(rows.isEmpty()) << fonts.toStdString();
-    // Qt embeds only the glyphs used (a subset) but without the subset tag in the name, so
-    // pdffonts says "sub no"; the file size shows the subset (the regular font alone is 400 KB)
     for (const QString& row : rows) {
-        EXPECT_TRUE(row.startsWith("LiberationSans")) << row.toStdString();
-        EXPECT_TRUE(row.contains(QRegularExpression("Identity-H\\s+yes\\s+\\w+\\s+yes\\b"))) << row.toStdString();
+        EXPECT_TRUE(row.contains(QRegularExpression("^[A-Z]{6}\\+LiberationSans"))) << row.toStdString();
+        EXPECT_TRUE(row.contains(QRegularExpression("Identity-H\\s+yes\\s+yes\\s+yes\\b")))
+            << row.toStdString(); // emb sub uni
     }
 }
 
