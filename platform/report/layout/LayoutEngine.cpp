@@ -250,7 +250,9 @@ private:
         it.background = c.background;
         it.align = c.align;
         it.border = c.border;
-        const bool multi = c.kind() == ComponentKind::Memo || c.kind() == ComponentKind::RichText;
+        // memos and rich text wrap; a label wraps when asked to; other text is one line
+        const bool multi = c.kind() == ComponentKind::Memo || c.kind() == ComponentKind::RichText
+            || (c.kind() == ComponentKind::Label && c.wrap);
         QStringList lines = measure_.breakLines(c.font, text, r.width(), c.wrap || multi);
         const double lh = measure_.lineHeight(c.font);
         if (!multi && lines.size() > 1)

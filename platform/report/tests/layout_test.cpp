@@ -326,6 +326,11 @@ TEST(LayoutData, RegionsHiddenComponentsAndTheNoDataPage)
     Component& region = Template::addComponent(b, ComponentKind::Region, "Block", { 20, 5, 80, 20 });
     region.setAttr("border", "0.3");
     Template::addComponent(region, ComponentKind::Label, "Innen", { 3, 4, 40, 5 }).setText("innen");
+    Component& note = Template::addComponent(b, ComponentKind::Label, "Hinweis", { 0, 26, 30, 4 });
+    note.setText("erste\nzweite");
+    Component& wrapped = Template::addComponent(b, ComponentKind::Label, "Umbruch", { 40, 26, 30, 8 });
+    wrapped.setText("erste\nzweite");
+    wrapped.setAttr("wrap", "true");
     Component& hidden = Template::addComponent(b, ComponentKind::Label, "Aktion", { 120, 5, 40, 5 });
     hidden.setText("Paketschein...");
     hidden.setAttr("tag", "7");
@@ -335,7 +340,9 @@ TEST(LayoutData, RegionsHiddenComponentsAndTheNoDataPage)
     EXPECT_EQ(doc.dump().toStdString(),
         "page 1 (1/1)\n"
         "  S 300 150 800 200 Block rect\n"
-        "  T 330 190 400 50 Innen \"innen\"\n");
+        "  T 330 190 400 50 Innen \"innen\"\n"
+        "  T 100 360 300 40 Hinweis \"erste\"\n"
+        "  T 500 360 300 80 Umbruch \"erste|zweite\"\n");
 
     // the built-in page for lists without data needs no pipeline
     const RenderedDocument noData = Report(Template::noDataPage()).render();
