@@ -261,6 +261,9 @@ std::mutex& writeMutex()
 struct IniFile::Impl
 {
     QString path;
+    // the file's text as read; the lines read from it refer into it without copies of their
+    // own (a line gets its own text when it is written), so it lives as long as they do
+    QString source;
     std::vector<Line> lines;
     Encoding encoding = Encoding::Cp1252;
     QString eol = QStringLiteral("\r\n");
@@ -300,12 +303,14 @@ struct IniFile::Impl
         lines.clear();
         encoding = encodingOf(bytes);
         const qsizetype skip = encoding == Encoding::Utf8Bom ? kBom.size() : 0;
-        const QString text = decode(encoding, bytes.constData() + skip, bytes.size() - skip);
+        source = decode(encoding, bytes.constData() + skip, bytes.size() - skip);
+        const QString& text = source;
         const qsizetype firstLf = text.indexOf(u'\n');
         eol = (firstLf > 0 && text[firstLf - 1] == u'\r') || firstLf < 0 ? QStringLiteral("\r\n")
                                                                          : QStringLiteral("\n");
         finalEol = text.isEmpty() || text.endsWith(u'\n');
         const QStringView all(text);
+        lines.reserve(size_t(all.count(u'\n')) + 1);
         for (qsizetype at = 0; at < all.size();) {
             qsizetype nl = all.indexOf(u'\n', at);
             if (nl < 0)
@@ -313,7 +318,7 @@ struct IniFile::Impl
             QStringView line = all.mid(at, nl - at);
             if (line.endsWith(u'\r'))
                 line.chop(1);
-            lines.push_back(parseLine(line.toString()));
+            lines.push_back(parseLine(QString::fromRawData(line.data(), line.size())));
             at = nl + 1;
         }
     }
@@ -338,6 +343,7 @@ const QString& IniFile::path() const
 bool IniFile::reload()
 {
     d->lines.clear();
+    d->source.clear();
     d->encoding = Encoding::Cp1252;
     d->eol = QStringLiteral("\r\n");
     d->finalEol = true;

@@ -269,6 +269,13 @@ TEST(IniFile, ObjectEditsAndSaves)
     IniFile again(q(p));
     EXPECT_EQ(again.readString("VIEW", "column0"), QString("B"));
     EXPECT_EQ(again.keys("Other"), QStringList());
+    // lines read from the file live on in a moved object and go with a reload
+    IniFile moved = std::move(again);
+    EXPECT_EQ(moved.readString("view", "COLUMN0"), QString("B"));
+    EXPECT_TRUE(moved.writeString("View", "Column1", "C"));
+    EXPECT_TRUE(moved.reload());
+    EXPECT_EQ(moved.readString("View", "Column1", "-"), QString("-"));
+    EXPECT_EQ(moved.toBytes(), QByteArray("[Other]\r\n[View]\r\nColumn0=B\r\n"));
 
     IniFile bad(q(t / "plain" / "x.ini"));
     t.writeFile("plain", "x");
