@@ -78,6 +78,21 @@ QString MyCleanS(const QString& text, QChar removed)
     return out;
 }
 
+bool alsInt(const QString& text, int& wert)
+{
+    bool ok = false;
+    const int v = text.trimmed().toInt(&ok);
+    if (ok)
+        wert = v;
+    return ok;
+}
+
+int intOder(const QString& text, int fallback)
+{
+    int v = 0;
+    return alsInt(text, v) ? v : fallback;
+}
+
 QString PasswordVerschluesseln(const QString& plain, const QString& keyFolder)
 {
     if (plain.isEmpty())

@@ -19,6 +19,12 @@ QString MyRightFromS(const QString& text, const QString& delimiter);
 QString MySubstS(const QString& text, QChar oldChar, QChar newChar);
 QString MyCleanS(const QString& text, QChar removed);
 
+// A whole number written in the text (spaces around it allowed): true and the number in
+// wert; false and wert unchanged for anything else.
+bool alsInt(const QString& text, int& wert);
+// the number of the text, or fallback when the text holds none
+int intOder(const QString& text, int fallback);
+
 // Reversible protection of a secret the program must read back (the password of the
 // automatic login, the SMS gateway password): encrypted under the installation's key
 // in the program folder (see platform/rtl/SecretStore.h), as Base64 text. The empty

@@ -89,7 +89,7 @@ bool AnwendungsstartDurchfuehren()
 {
     const QString ini = TPfade::EinstellungsDatei();
 
-    // 1. colour depth
+    // colour depth
     const auto& tiefe = AnwendungsstartDienste().Farbtiefe;
     const short bits = tiefe ? tiefe() : TWindowsSystem::GetColorSetBitsPerPixel();
     if (bits < 16) {
@@ -105,7 +105,7 @@ bool AnwendungsstartDurchfuehren()
             return false;
     }
 
-    // 2. write test of the program folder
+    // write test of the program folder
     const QString test = rtl::programFile(QStringLiteral("AccessTest.tmp"));
     if (!WriteINI(test, QStringLiteral("Test"), QStringLiteral("1"), QStringLiteral("0"))) {
         ui::showMessage({ ui::Icon::Error, QStringLiteral("Fehler"),
@@ -117,19 +117,19 @@ bool AnwendungsstartDurchfuehren()
     }
     QFile::remove(test);
 
-    // 3. from here on the failure mark decides
+    // from here on the failure mark decides
     GlobalErzeugen();
 
-    // 4. edition layout
+    // edition layout
     Global->Anwendungslayout->Laden();
     Global->Frontend->Name = Global->Anwendungslayout->AnwendungsnameLang;
     QCoreApplication::setApplicationName(Global->Anwendungslayout->AnwendungsnameLang);
 
-    // 5. splash
+    // splash
     SplashErzeugen();
     SplashStatus(QStringLiteral("Dateien werden geladen..."));
 
-    // 6. data modules
+    // data modules
     if (DataModuleMainErzeugen() != 1)
         return false;
     if (DataModuleVorgaengeErzeugen() != 1)
@@ -137,7 +137,7 @@ bool AnwendungsstartDurchfuehren()
     if (DataModuleWinDataSchnittstelleErzeugen() != 1)
         return false;
 
-    // 7. database server
+    // database server
     if (ReadINI(ini, QStringLiteral("Database 1"), QStringLiteral("ServerIP")).isEmpty()) {
         SplashStatus(QStringLiteral("Datenbank-Server wird gesucht..."));
         const QString server = ServerWaehlen();
@@ -149,11 +149,11 @@ bool AnwendungsstartDurchfuehren()
             WriteINI(ini, QStringLiteral("Database %1").arg(i), QStringLiteral("ServerIP"), server);
     }
 
-    // 8.
+    // the connection to the client database
     SplashStatus(QStringLiteral("Datenbankverbindung wird hergestellt..."));
     const QString zeigeLogin = ReadINI(ini, QStringLiteral("Login Settings"), QStringLiteral("ShowLogin"));
 
-    // 9. login
+    // login
     try {
         if (zeigeLogin != QLatin1String("false")) {
             SplashStatus(QStringLiteral("Zugangsberechtigung wird geprüft..."));
@@ -187,7 +187,7 @@ bool AnwendungsstartDurchfuehren()
         return false;
     }
 
-    // 10. application icon
+    // application icon
     const QString icon = rtl::programFile(QStringLiteral("qv.ico"));
     if (QFileInfo::exists(icon)) {
         const QIcon i(icon);
@@ -195,7 +195,7 @@ bool AnwendungsstartDurchfuehren()
             QApplication::setWindowIcon(i);
     }
 
-    // 11.
+    // the program files
     SplashStatus(QStringLiteral("Programmdateien werden geladen..."));
     return true;
 }

@@ -4,9 +4,10 @@
 #include "platform/rtl/NumberFormat.h"
 #include "platform/rtl/ProgramFolder.h"
 #include "velmaro/core/MyINIRoutines.h"
-#include "velmaro/core/uDataModuleMain.h"
+#include "velmaro/core/MyStringRoutines.h"
 #include "velmaro/core/uFormMainWerte.h"
-#include "velmaro/core/uGlobalTeile.h"
+#include "velmaro/core/uOptionenLeser.h"
+#include "velmaro/core/uProgrammPfade.h"
 
 #include <QDate>
 #include <QLocale>
@@ -20,22 +21,7 @@ const QString Bereich = QStringLiteral("FUNKTIONSBEREICHE");
 
 QString option(int id)
 {
-    return DataModuleMain->HoleOptionsWert(id);
-}
-
-bool alsInt(const QString& text, int& wert)
-{
-    bool ok = false;
-    const int v = text.trimmed().toInt(&ok);
-    if (ok)
-        wert = v;
-    return ok;
-}
-
-int intOder(const QString& text, int fallback)
-{
-    int v = 0;
-    return alsInt(text, v) ? v : fallback;
+    return OptionenLeser().Option(id);
 }
 
 QString schalter(const char* key)
@@ -60,7 +46,7 @@ bool nichtNull(const char* key)
 
 int pdfWert(const char* key, int standard)
 {
-    const QString datei = TPfade::EinstellungsDatei();
+    const QString datei = ProgrammEinstellungsDatei();
     int v = 0;
     if (alsInt(ReadINI(datei, QStringLiteral("System Configuration"), QString::fromLatin1(key)), v))
         return v;
@@ -70,7 +56,7 @@ int pdfWert(const char* key, int standard)
 
 void pdfSetzen(const char* key, int v)
 {
-    WriteINI(TPfade::EinstellungsDatei(), QStringLiteral("System Configuration"), QString::fromLatin1(key),
+    WriteINI(ProgrammEinstellungsDatei(), QStringLiteral("System Configuration"), QString::fromLatin1(key),
         QString::number(v));
 }
 
@@ -78,7 +64,7 @@ void pdfSetzen(const char* key, int v)
 
 QString TAnwendungsparameter::FeatureSwitchDatei()
 {
-    return rtl::programFile(QStringLiteral("qvint.dll"));
+    return ProgrammFeatureSwitchDatei();
 }
 
 double TAnwendungsparameter::SatzAusOption(const QString& text, bool* ok)
@@ -115,7 +101,7 @@ QString TAnwendungsparameter::HoleMehrwertSteuerSatzComboBox(double satz, int nu
 
 bool TAnwendungsparameter::HoleAlleFibuParameter()
 {
-    fb::Cursor q(DataModuleMain->IB_ConnectionMain, &DataModuleMain->IB_TransactionMain());
+    fb::Cursor q(OptionenLeser().Verbindung(), &OptionenLeser().Transaktion());
     q.setSql(QStringLiteral("SELECT * FROM SYS_OPTIONS WHERE (ID>=:IDVON AND ID<=:IDBIS) or (ID = 50)"));
     q.paramByName(QStringLiteral("IDVON")).setInteger(550);
     q.paramByName(QStringLiteral("IDBIS")).setInteger(574);
@@ -226,10 +212,10 @@ bool TAnwendungsparameter::HoleAlleFibuParameter()
 
 void TAnwendungsparameter::HoleDaten()
 {
-    // 1. bookkeeping values
+    // bookkeeping values
     HoleAlleFibuParameter();
 
-    // 2. VAT rates
+    // VAT rates
     {
         bool ok = false;
         const double v = SatzAusOption(option(55), &ok);
@@ -243,16 +229,16 @@ void TAnwendungsparameter::HoleDaten()
     ::MehrwertSteuerSatz1 = MehrwertSteuerSatz1;
     ::MehrwertSteuerSatz2 = MehrwertSteuerSatz2;
 
-    // 3.
+    // the third and fourth VAT rates are not used
     MehrwertSteuerSatz3 = 0;
     MehrwertSteuerSatz4 = 0;
 
-    // 4. default rate
+    // default rate
     const QString satz = option(57);
     StandardMwStSatzText = satz;
     StandardMwStSatz = satz == QLatin1String("VAT2") ? 2 : 1;
 
-    // 5.
+    // the decimals of prices and the default bank account
     {
         const int v = intOder(option(50), 0);
         StandardBankverbindung
@@ -289,11 +275,11 @@ void TAnwendungsparameter::HoleDaten()
         AnzahlNachkommastellen = (alsInt(option(62), v) && v >= 0 && v <= 255) ? static_cast<unsigned char>(v) : 2;
     }
 
-    // 6.
+    // the format of single prices
     Einzelpreisformat = EinzelpreisformatFuer(AnzahlNachkommastellen);
     ::Einzelpreisformat = Einzelpreisformat;
 
-    // 7.
+    // article numbers and their number range
     AlphanumerischeArtikelnummer = option(47) == QLatin1String("1");
     ::AlphanumerischeArtikelnummer = AlphanumerischeArtikelnummer;
     NummernKreisArtikelStartwert = intOder(option(48), 1000);
@@ -324,10 +310,10 @@ bool TAnwendungsparameter::ArtikelStringStattMemoMoeglich() const
 {
     if (LinuxDBServer())
         return false;
-    const int beschreibung = DataModuleMain->ErmittleWert_Integer(nullptr,
+    const int beschreibung = OptionenLeser().Ganzzahl(
         QStringLiteral("max(F_BLOBSIZE(BAS_ARTICLES.DESCRIPTION))"), QStringLiteral("BAS_ARTICLES"), QString());
-    const int notiz = DataModuleMain->ErmittleWert_Integer(
-        nullptr, QStringLiteral("max(F_BLOBSIZE(BAS_ARTICLES.NOTES))"), QStringLiteral("BAS_ARTICLES"), QString());
+    const int notiz = OptionenLeser().Ganzzahl(
+        QStringLiteral("max(F_BLOBSIZE(BAS_ARTICLES.NOTES))"), QStringLiteral("BAS_ARTICLES"), QString());
     return beschreibung < 1025 && notiz < 1025;
 }
 

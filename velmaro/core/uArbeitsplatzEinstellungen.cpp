@@ -5,8 +5,7 @@
 #include "platform/rtl/ProgramFolder.h"
 #include "velmaro/core/MyINIRoutines.h"
 #include "velmaro/core/MyStringRoutines.h"
-#include "velmaro/core/uDataModuleMain.h"
-#include "velmaro/core/uGlobalTeile.h"
+#include "velmaro/core/uProgrammPfade.h"
 
 #include <QFileInfo>
 #include <QLocale>
@@ -18,15 +17,6 @@ namespace {
 
 const QString OnlineUpdateAbschnitt = QStringLiteral("ONLINE_UPDATE");
 const QString SysConf = QStringLiteral("System Configuration");
-
-bool alsInt(const QString& text, int& wert)
-{
-    bool ok = false;
-    const int v = text.trimmed().toInt(&ok);
-    if (ok)
-        wert = v;
-    return ok;
-}
 
 QDate datumAusText(const QString& text)
 {
@@ -50,20 +40,20 @@ QString TOnlineUpdate::OnlUpdDatei()
 
 void TOnlineUpdate::Laden()
 {
-    const QString datei = TPfade::EinstellungsDatei();
+    const QString datei = ProgrammEinstellungsDatei();
     auto lies = [&](const char* key) { return ReadINI(datei, OnlineUpdateAbschnitt, QString::fromLatin1(key)); };
     auto schreib = [&](const char* key, const QString& v) {
         WriteINI(datei, OnlineUpdateAbschnitt, QString::fromLatin1(key), v);
     };
 
-    // 1.
+    // a reading is never the first start
     ErsterStart = false;
-    // 2.
+    // the address of the update information of this major version
     QString inf = ReadINI(OnlUpdDatei(), QStringLiteral("CONNECTION"), QStringLiteral("INFURL"));
     if (inf.isEmpty())
         inf = QString::fromLatin1(StandardInfUrl);
     Url = inf + QString::fromLatin1(ProgrammSchemaVersion).left(1) + QStringLiteral("/Update.INF");
-    // 3.
+    // how often the check runs; the default is weekly
     int v = 0;
     if (alsInt(lies("STARTUP"), v)) {
         StartUp = static_cast<signed char>(v);
@@ -77,7 +67,7 @@ void TOnlineUpdate::Laden()
         Tagesintervall = 7;
         schreib("DAYINTERVALL", QStringLiteral("7"));
     }
-    // 4.
+    // the proxy and its sealed password
     ProxyServer = lies("PROXY_SERVER");
     ProxyUserID = lies("PROXY_USERID");
     const QString gespeichert = lies("PROXY_PWD");
@@ -94,7 +84,7 @@ void TOnlineUpdate::Laden()
             }
         }
     }
-    // 5.
+    // the day of the last check; without one the day the program was installed
     QDate letzte = datumAusText(lies("LASTCHECK"));
     if (!letzte.isValid()) {
         const QFileInfo exe(rtl::executableFolder() + rtl::executableName());
@@ -105,9 +95,8 @@ void TOnlineUpdate::Laden()
         schreib("PROXY_USERID", ProxyUserID);
         schreib("PROXY_PWD", gespeichert.isEmpty() ? QString() : lies("PROXY_PWD"));
     }
-    // 6.
+    // the counter file on the server
     SetLetztePruefung(letzte);
-    // 7.
     CounterDatei = ReadINI(OnlUpdDatei(), QStringLiteral("CONNECTION"), QStringLiteral("COUNTERFILE"));
     if (CounterDatei.isEmpty()) {
         CounterDatei = QString::fromLatin1(StandardCounterUrl);
@@ -117,7 +106,7 @@ void TOnlineUpdate::Laden()
 
 void TOnlineUpdate::Speichern()
 {
-    const QString datei = TPfade::EinstellungsDatei();
+    const QString datei = ProgrammEinstellungsDatei();
     WriteINI(datei, OnlineUpdateAbschnitt, QStringLiteral("STARTUP"), QString::number(StartUp));
     WriteINI(datei, OnlineUpdateAbschnitt, QStringLiteral("DAYINTERVALL"), QString::number(Tagesintervall));
     WriteINI(datei, OnlineUpdateAbschnitt, QStringLiteral("PROXY_SERVER"), ProxyServer);
@@ -127,7 +116,7 @@ void TOnlineUpdate::Speichern()
 
 void TOnlineUpdate::SetLetztePruefung(const QDate& datum)
 {
-    WriteINI(TPfade::EinstellungsDatei(), OnlineUpdateAbschnitt, QStringLiteral("LASTCHECK"), rtl::DateToStr(datum));
+    WriteINI(ProgrammEinstellungsDatei(), OnlineUpdateAbschnitt, QStringLiteral("LASTCHECK"), rtl::DateToStr(datum));
     LetztePruefung = datum;
 }
 
@@ -138,11 +127,11 @@ const char* const FormatNamen[] = { "BlackWhite", "Gray16", "Gray256", "Color16"
 
 QString scanLesen(const char* key)
 {
-    return ReadINI(TPfade::EinstellungsDatei(), SysConf, QString::fromLatin1(key));
+    return ReadINI(ProgrammEinstellungsDatei(), SysConf, QString::fromLatin1(key));
 }
 void scanSchreiben(const char* key, const QString& v)
 {
-    WriteINI(TPfade::EinstellungsDatei(), SysConf, QString::fromLatin1(key), v);
+    WriteINI(ProgrammEinstellungsDatei(), SysConf, QString::fromLatin1(key), v);
 }
 } // namespace
 

@@ -9,6 +9,7 @@
 #include "velmaro/core/uFormMainWerte.h"
 #include "velmaro/core/uGlobal.h"
 #include "velmaro/core/uGlobalTeile.h"
+#include "velmaro/core/uOptionenLeser.h"
 
 #include <QDate>
 #include <QFileInfo>
@@ -221,10 +222,27 @@ TDataModuleMain::TDataModuleMain()
     JvThreadTimerKalenderErinnerungen->setInterval(1000);
     QObject::connect(JvThreadTimerKalenderErinnerungen.get(), &QTimer::timeout,
         [this] { JvThreadTimerKalenderErinnerungenTimer(); });
+
+    // the parts of the settings object read their options through this module
+    TOptionenLeser::Quelle q;
+    q.lesen = [this](int id) { return HoleOptionsWert(id); };
+    q.schreiben = [this](int id, const QString& wert) { SchreibeOptionsWert(id, wert); };
+    q.einzelwert = [this](const QString& ausdruck, const QString& tabelle, const QString& bedingung,
+                       const QString& parameter, const QVariant& wert) {
+        TParameterListe params;
+        if (!parameter.isEmpty())
+            params.emplace_back(parameter, wert);
+        return ermittleWert(nullptr, ausdruck, tabelle, bedingung, params);
+    };
+    q.verbindung = [this]() -> fb::Connection& { return IB_ConnectionMain; };
+    q.transaktion = [this]() -> fb::Transaction& { return IB_TransactionMain(); };
+    q.anwendungsname = [] { return Global && Global->Frontend ? Global->Frontend->Name : QString(); };
+    OptionenLeser().setQuelle(std::move(q));
 }
 
 TDataModuleMain::~TDataModuleMain()
 {
+    OptionenLeser().quelleEntfernen();
     JvThreadTimerKalenderErinnerungen->stop();
     try {
         if (IB_ConnectionMain.connected())
@@ -312,7 +330,7 @@ bool TDataModuleMain::AnmeldenAnDerDatenbank(
 {
     meldung.clear();
     const QString ini = TPfade::EinstellungsDatei();
-    // 1.
+    // the settings file must exist
     if (!QFileInfo::exists(ini)) {
         meldung = QStringLiteral("Die Datei '") + ini + QStringLiteral("' konnte nicht gefunden werden!") + CRLF
             + QStringLiteral(
@@ -320,7 +338,7 @@ bool TDataModuleMain::AnmeldenAnDerDatenbank(
         return false;
     }
 
-    // 2.
+    // the database entry of that number
     const QString abschnitt = QStringLiteral("Database ") + datenbankNummer;
     auto lies = [&](const char* key) { return ReadINI(ini, abschnitt, QString::fromLatin1(key)); };
     const QString dbName = lies("DBName");
@@ -349,7 +367,7 @@ bool TDataModuleMain::AnmeldenAnDerDatenbank(
     AktuelleDatenbankNummer = datenbankNummer.trimmed().toShort();
     AktuellerMandantenname = dbName;
 
-    // 3.
+    // without a server or a path there is nothing to connect to
     if ((serverIP.isEmpty() && serverTyp.toUpper() == QLatin1String("REMOTE")) || datenbankPfad.isEmpty()) {
         meldung = QStringLiteral("Die Einstellungen für die Datenbank 'DB") + datenbankNummer
             + QStringLiteral("' sind in der Datei '") + ini + QStringLiteral("' nicht vorhanden.") + CRLF
@@ -363,7 +381,7 @@ bool TDataModuleMain::AnmeldenAnDerDatenbank(
     IB_ConnectionMain.setPassword(DatenbankKennwort());
 
     if (serverTyp.toUpper() == QLatin1String("LOCAL")) {
-        // 4. local database
+        // local database
         try {
             if (IB_ConnectionMain.connected())
                 IB_ConnectionMain.disconnect();
@@ -385,7 +403,7 @@ bool TDataModuleMain::AnmeldenAnDerDatenbank(
             return false;
         }
     } else {
-        // 5. database on a server
+        // database on a server
         QString server = serverIP;
         if (server.right(5) != QLatin1String("/5143"))
             server += QStringLiteral("/5143");
@@ -407,18 +425,18 @@ bool TDataModuleMain::AnmeldenAnDerDatenbank(
         }
     }
 
-    // 6. schema version
+    // schema version
     if (HoleOptionsWert(17) != QLatin1String(ProgrammSchemaVersion)) {
         const auto& pruefen = DataModuleMainDienste().VersionPruefen;
         if (!pruefen || !pruefen())
             return false;
     }
 
-    // 7. user
+    // user
     if (!BenutzerPruefen(meldung, login, passwort))
         return false;
 
-    // 8. sample data
+    // sample data
     if (DemodatenUpdateNotwendig()) {
         const auto& status = DataModuleMainDienste().SplashStatus;
         if (status)
@@ -429,17 +447,17 @@ bool TDataModuleMain::AnmeldenAnDerDatenbank(
             status(QStringLiteral("Beispieldaten werden aktualisiert..."));
     }
 
-    // 9. write back
+    // write back
     AktuelleDatenbankNummer = datenbankNummer.trimmed().toShort();
     AktuellerMandantenname = dbName;
     WriteINI(ini, QStringLiteral("Login Settings"), QStringLiteral("LastDatabase"), dbName);
     WriteINI(ini, QStringLiteral("Login Settings"), QStringLiteral("LastUser"), login);
     WriteINI(ini, abschnitt, QStringLiteral("DatabaseCompletePath"), IB_ConnectionMain.databaseFileName());
 
-    // 10.
+    // the values of the client firm
     MandantenWerteHolen();
 
-    // 11.
+    // the login of this process and the reminder poll
     letzterLogin_ = login;
     letztesPasswort_ = passwort;
     ErinnerungenAktiv = ReadINI(ini, SysConf, QStringLiteral("Reminder")).toUpper() != QLatin1String("FALSE");
@@ -813,10 +831,10 @@ void TDataModuleMain::LaenderOptionenInDBeintragen()
         }
         return v;
     };
-    // 1.
+    // the VAT rates of the settings file
     const double mwst1 = satz("VAT1Percent");
     const double mwst2 = satz("VAT2Percent");
-    // 2.
+    // the default rate, currency and country
     const QString standard = lies("VATDefault");
     const QString waehrung = lies("Currency");
     const QString land = lies("Country");
@@ -828,7 +846,7 @@ void TDataModuleMain::LaenderOptionenInDBeintragen()
         // two decimals, the decimal mark stored as "#"
         return QLocale::c().toString(v, 'f', 2).replace(QLatin1Char('.'), QLatin1Char('#'));
     };
-    // 3.
+    // the program-wide copies
     ::MehrwertSteuerSatz1 = mwst1;
     ::MehrwertSteuerSatz2 = mwst2;
     StandardMwStSatzText = standard;
@@ -848,7 +866,7 @@ void TDataModuleMain::LaenderOptionenInDBeintragen()
         p.SchweizerRundungVerwenden = schweiz;
         Global->Kunde->Country = land;
     }
-    // 4.
+    // the options of the client database
     SchreibeOptionsWert(54, waehrung);
     SchreibeOptionsWert(55, alsOption(mwst1));
     SchreibeOptionsWert(56, alsOption(mwst2));

@@ -7,6 +7,7 @@
 #include "platform/fb/Events.h"
 #include "platform/fb/Statement.h"
 #include "platform/fb/Transaction.h"
+#include "velmaro/core/uProgrammPfade.h"
 
 #include <QDateTime>
 #include <QString>
@@ -18,9 +19,6 @@
 #include <vector>
 
 class QTimer;
-
-// the schema version this program works with (option 17 of a current database)
-inline constexpr const char* ProgrammSchemaVersion = "6.00.000";
 
 // Services of later subsystems that the module calls. Each is filled by its subsystem
 // when that is linked into the program; the comment says what an empty slot means.

@@ -6,9 +6,9 @@
 #include "platform/ui/core/Message.h"
 #include "velmaro/core/MyINIRoutines.h"
 #include "velmaro/core/MyStringRoutines.h"
-#include "velmaro/core/uDataModuleMain.h"
 #include "velmaro/core/uFormMainWerte.h"
-#include "velmaro/core/uGlobalTeile.h"
+#include "velmaro/core/uOptionenLeser.h"
+#include "velmaro/core/uProgrammPfade.h"
 #include "velmaro/core/uWindowsSystem.h"
 
 #include <QFileInfo>
@@ -20,29 +20,14 @@ namespace {
 
 const QString Banking = QStringLiteral("BANKING");
 
-bool alsInt(const QString& text, int& wert)
-{
-    bool ok = false;
-    const int v = text.trimmed().toInt(&ok);
-    if (ok)
-        wert = v;
-    return ok;
-}
-
-int intOder(const QString& text, int fallback)
-{
-    int v = 0;
-    return alsInt(text, v) ? v : fallback;
-}
-
 QString option(int id)
 {
-    return DataModuleMain->HoleOptionsWert(id);
+    return OptionenLeser().Option(id);
 }
 
 void optionSchreiben(int id, const QString& wert)
 {
-    DataModuleMain->SchreibeOptionsWert(id, wert);
+    OptionenLeser().OptionSchreiben(id, wert);
 }
 
 QString pfad(const QString& windowsPfad)
@@ -57,7 +42,7 @@ QString pfad(const QString& windowsPfad)
 void hinweis(const QString& text)
 {
     ui::MessageRequest r;
-    r.caption = Global && Global->Frontend ? Global->Frontend->Name : QString();
+    r.caption = OptionenLeser().Anwendungsname();
     r.text = text;
     ui::showMessage(r);
 }
@@ -87,7 +72,7 @@ bool TBankingEinstellungen::GetWinData() const
 
 void TBankingEinstellungen::SetWinData(bool an)
 {
-    const QString datei = TPfade::EinstellungsDatei();
+    const QString datei = ProgrammEinstellungsDatei();
     auto leeren = [this] {
         BankingSoftwarePfad.clear();
         DateiLastschriften.clear();
@@ -132,7 +117,7 @@ void TBankingEinstellungen::SetWinData(bool an)
 
 void TBankingEinstellungen::Laden()
 {
-    const QString datei = TPfade::EinstellungsDatei();
+    const QString datei = ProgrammEinstellungsDatei();
     auto lies = [&](const char* key) { return ReadINI(datei, Banking, QString::fromLatin1(key)); };
     AktionManuell = static_cast<signed char>(intOder(lies("ACTIONMANUAL"), 0));
     BankingSoftware = static_cast<signed char>(intOder(lies("BANKINGSOFTWARE"), 0));
@@ -152,7 +137,7 @@ void TBankingEinstellungen::Laden()
 
 void TBankingEinstellungen::Speichern()
 {
-    const QString datei = TPfade::EinstellungsDatei();
+    const QString datei = ProgrammEinstellungsDatei();
     WriteINI(datei, Banking, QStringLiteral("ACTIONMANUAL"), QString::number(AktionManuell));
     WriteINI(datei, Banking, QStringLiteral("BANKINGSOFTWARE"), QString::number(BankingSoftware));
     WriteINI(datei, Banking, QStringLiteral("SOFTWARENAME"), BankingSoftwareName);
@@ -197,7 +182,7 @@ void TESREinstellungen::Laden()
     KontoNameZ3 = option(114);
     KontoNameZ4 = option(115);
     BelegArt = option(110);
-    Importpfad = ReadINI(TPfade::EinstellungsDatei(), esrAbschnitt(), QStringLiteral("ESRImportPfad"));
+    Importpfad = ReadINI(ProgrammEinstellungsDatei(), esrAbschnitt(), QStringLiteral("ESRImportPfad"));
     if (Importpfad.isEmpty())
         Importpfad = rtl::programFolder();
     BankAccountID = intOder(option(116), -1);
@@ -219,7 +204,7 @@ void TESREinstellungen::Speichern()
     optionSchreiben(121, QString::number(BESRIndex));
     optionSchreiben(122, BESRName1);
     optionSchreiben(123, BESRName2);
-    WriteINI(TPfade::EinstellungsDatei(), esrAbschnitt(), QStringLiteral("ESRImportPfad"), Importpfad);
+    WriteINI(ProgrammEinstellungsDatei(), esrAbschnitt(), QStringLiteral("ESRImportPfad"), Importpfad);
 }
 
 // --- SMS ---------------------------------------------------------------------------------------
@@ -396,7 +381,7 @@ bool* feldGruppe(TWebshop& w, int id)
 bool TWebshop::HoleFeldGruppen()
 {
     try {
-        fb::Cursor q(DataModuleMain->IB_ConnectionMain, &DataModuleMain->IB_TransactionMain());
+        fb::Cursor q(OptionenLeser().Verbindung(), &OptionenLeser().Transaktion());
         q.setSql(QStringLiteral("select ID, OPTIONVALUE from SYS_OPTIONS where (ID >=806) AND (ID<=830) order by ID"));
         q.open();
         bool zeilen = false;
@@ -431,7 +416,7 @@ bool TWebshop::SchreibeFeldGruppen()
 
         std::vector<int> ids;
         {
-            fb::Cursor q(DataModuleMain->IB_ConnectionMain, &DataModuleMain->IB_TransactionMain());
+            fb::Cursor q(OptionenLeser().Verbindung(), &OptionenLeser().Transaktion());
             q.setSql(QStringLiteral("select ID from SYS_OPTIONS where (ID >=806) AND (ID<=830) order by ID"));
             q.open();
             for (; !q.eof(); q.next())
@@ -440,7 +425,7 @@ bool TWebshop::SchreibeFeldGruppen()
         }
         if (ids.empty())
             return false;
-        fb::Statement u(DataModuleMain->IB_ConnectionMain, &DataModuleMain->IB_TransactionMain());
+        fb::Statement u(OptionenLeser().Verbindung(), &OptionenLeser().Transaktion());
         u.setSql(QStringLiteral(
             "update SYS_OPTIONS set OPTIONVALUE=:WERT, EDITUSER=:EDITUSER, EDITDATE=:EDITDATE where ID=:ID"));
         for (int id : ids) {
@@ -488,7 +473,7 @@ void TFIBUExport::HoleDaten()
     if (aktiv.isEmpty()) {
         AktuellesFIBUSystem.Leeren();
     } else {
-        fb::Cursor q(DataModuleMain->IB_ConnectionMain, &DataModuleMain->IB_TransactionMain());
+        fb::Cursor q(OptionenLeser().Verbindung(), &OptionenLeser().Transaktion());
         q.setSql(QStringLiteral("select * from SYS_FINACCSYSTEMS where ID=:ID"));
         q.paramByName(QStringLiteral("ID")).setString(aktiv);
         q.open();
@@ -520,9 +505,8 @@ bool TFIBUExport::SetzeAktivesFibusystem(const QString& name)
 {
     try {
         const QString vorher = option(500);
-        QString id;
-        DataModuleMain->ErmittleWert_String(nullptr, QStringLiteral("ID"), QStringLiteral("SYS_FINACCSYSTEMS"),
-            QStringLiteral("NAME=:NAME"), id, { { QStringLiteral("NAME"), name } });
+        const QString id = OptionenLeser().Text(QStringLiteral("ID"), QStringLiteral("SYS_FINACCSYSTEMS"),
+            QStringLiteral("NAME=:NAME"), QStringLiteral("NAME"), name);
         if (id.isEmpty())
             return false;
         optionSchreiben(500, id);

@@ -4,9 +4,10 @@
 #include "platform/registry/Store.h"
 #include "platform/rtl/ProgramFolder.h"
 #include "velmaro/core/MyINIRoutines.h"
-#include "velmaro/core/uDataModuleMain.h"
 #include "velmaro/core/uFormMainWerte.h"
 #include "velmaro/core/uGlobal.h"
+#include "velmaro/core/uOptionenLeser.h"
+#include "velmaro/core/uProgrammPfade.h"
 
 #include <QDir>
 
@@ -21,7 +22,7 @@ const QString SysConf = QStringLiteral("System Configuration");
 
 QString option(int id)
 {
-    return DataModuleMain->HoleOptionsWert(id);
+    return OptionenLeser().Option(id);
 }
 
 } // namespace
@@ -30,25 +31,25 @@ QString option(int id)
 
 QString TPfade::GetFrontendPath()
 {
-    return rtl::programFolder();
+    return ProgrammOrdner();
 }
 
 QString TPfade::EinstellungsDatei()
 {
-    return rtl::programFolder() + rtl::executableName() + QStringLiteral(".ini");
+    return ProgrammEinstellungsDatei();
 }
 
 void TPfade::HoleDaten()
 {
     const QString p = GetFrontendPath();
     const QString s = EinstellungsDatei();
-    // 1.
+    // the program folder and the settings file
     ProgrammPfad = p;
     INIDatei = s;
-    // 2.
+    // the report templates beside the program
     Templates = p + QStringLiteral("Templates/");
     VorlagenPfad = p + QStringLiteral("Templates");
-    // 3. and 5.: a folder of the settings file, default written back
+    // a folder of the settings file, default written back
     auto ordner = [&](const char* key, const char* standard, QString& kopie, QString& mitTrenner) {
         const QString v = ReadINI(s, SysConf, QString::fromLatin1(key));
         if (v.isEmpty()) {
@@ -61,11 +62,11 @@ void TPfade::HoleDaten()
         }
     };
     ordner("PathReports", "Reports", ReportPfad, Reports);
-    // 4.
+    // the settings folder beside the program
     Settings = p + QStringLiteral("Settings/");
     SettingsPfad = p + QStringLiteral("Settings");
     ordner("PathImages", "Zeichnungen", ZeichnungenPfad, Zeichnungen);
-    // 6.
+    // the invoice archive; a new one starts switched off
     Rechnungsarchiv = ReadINI(s, SysConf, QStringLiteral("PathArchive"));
     if (Rechnungsarchiv.isEmpty()) {
         Rechnungsarchiv = p + QStringLiteral("Archiv");
@@ -73,13 +74,13 @@ void TPfade::HoleDaten()
         WriteINI(s, SysConf, QStringLiteral("Archive"), QStringLiteral("False"));
     }
     ArchivPfad = Rechnungsarchiv;
-    // 7.
+    // the documents folder
     Dokumente = ReadINI(s, SysConf, QStringLiteral("PathDocuments"));
     if (Dokumente.isEmpty()) {
         Dokumente = p + QStringLiteral("Dokumente");
         WriteINI(s, SysConf, QStringLiteral("PathDocuments"), Dokumente);
     }
-    // 8., 9.
+    // the help-desk program
     HelpDeskExe = ReadINI(s, SysConf, QStringLiteral("HelpDeskExe"));
     DokumentePfad = Dokumente;
 }
@@ -94,7 +95,7 @@ void TKunde::HoleDaten()
 void TFirmenDaten::HoleDaten()
 {
     *this = TFirmenDaten();
-    fb::Cursor q(DataModuleMain->IB_ConnectionMain, &DataModuleMain->IB_TransactionMain());
+    fb::Cursor q(OptionenLeser().Verbindung(), &OptionenLeser().Transaktion());
     q.setSql(QStringLiteral("select * from BAS_COMPANY"));
     q.open();
     if (!q.eof()) {
@@ -145,8 +146,8 @@ void TReportvorlagen::HoleDaten()
         *felder[i] = option(70 + i);
         *kopien[i] = *felder[i];
     }
-    BriefpapierIndex = static_cast<unsigned char>(DataModuleMain->ErmittleWert_Integer(
-        nullptr, QStringLiteral("LAYOUT_KIND"), QStringLiteral("BAS_COMPANY"), QStringLiteral("ID = 1")));
+    BriefpapierIndex = static_cast<unsigned char>(OptionenLeser().Ganzzahl(
+        QStringLiteral("LAYOUT_KIND"), QStringLiteral("BAS_COMPANY"), QStringLiteral("ID = 1")));
 }
 
 void TKalender::HoleDaten()
@@ -173,7 +174,7 @@ void TKalender::HoleDaten()
 
 void TBriefpapier::HoleDaten()
 {
-    fb::Cursor q(DataModuleMain->IB_ConnectionMain, &DataModuleMain->IB_TransactionMain());
+    fb::Cursor q(OptionenLeser().Verbindung(), &OptionenLeser().Transaktion());
     q.setSql(QStringLiteral("select * from BAS_COMPANY where ID = 1"));
     q.open();
     if (!q.eof()) {

@@ -4,8 +4,7 @@
 #include "platform/registry/Registry.h"
 #include "platform/rtl/ProgramFolder.h"
 #include "velmaro/core/MyINIRoutines.h"
-#include "velmaro/core/uAnwendungsparameter.h"
-#include "velmaro/core/uGlobalTeile.h"
+#include "velmaro/core/uProgrammPfade.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -147,7 +146,7 @@ bool TWindowsSystem::GetIsWinNT()
 {
     bool ok = false;
     const int os
-        = ReadINI(TPfade::EinstellungsDatei(), QStringLiteral("System Configuration"), QStringLiteral("OS")).toInt(&ok);
+        = ReadINI(ProgrammEinstellungsDatei(), QStringLiteral("System Configuration"), QStringLiteral("OS")).toInt(&ok);
     if (ok && os > 0)
         return os == 2;
     return true;
@@ -388,7 +387,7 @@ bool IstSoftwareInstalliert(const QString& text)
 {
     if (text.isEmpty())
         return false;
-    if (ReadINI(TAnwendungsparameter::FeatureSwitchDatei(), QStringLiteral("FUNKTIONSBEREICHE"),
+    if (ReadINI(ProgrammFeatureSwitchDatei(), QStringLiteral("FUNKTIONSBEREICHE"),
             QStringLiteral("FUNKTIONSBEREICH_WINDATAPRUEFUNG_UMGEHEN"))
         == QLatin1String("1"))
         return true;

@@ -327,14 +327,14 @@ void TFormDBConvert::datenUebernehmen()
 int TFormDBConvert::lokal(const QString& db, const QString& ordner, const QString& name)
 {
     const QString pfad = datenbankPfad(db);
-    // 1. the old file goes to a free temporary name
+    // the old file goes to a free temporary name
     const QString temp = temporaererName(ordner, name);
     if (!QFile::rename(pfad, temp)) {
         fehler(QStringLiteral("Der Zugriff auf die Datenbank wird verweigert. Sie ist möglicherweise geöffnet."),
             CaptionOeffnen);
         return -1;
     }
-    // 2. a dated copy of it
+    // a dated copy of it
     const QString kopie = sicherungsKopieName(ordner, name, QDate::currentDate());
     zeigeDateien(QStringLiteral("Datenbank - Update"), "Datenbank: " + name + " wird kopiert...");
     QFile::remove(kopie);
@@ -343,7 +343,7 @@ int TFormDBConvert::lokal(const QString& db, const QString& ordner, const QStrin
             CaptionOeffnen);
         return -1;
     }
-    // 3. the new database under the old name
+    // the new database under the old name
     zeigeDateien(QString(), QStringLiteral("Neue Datenbank wird erzeugt..."));
     const DatenbankZugang programm = kontext_.zugang();
     try {
@@ -361,7 +361,7 @@ int TFormDBConvert::lokal(const QString& db, const QString& ordner, const QStrin
             CaptionKopieren);
         return -1;
     }
-    // 4. both connections
+    // both connections
     try {
         datenbankVerbinden(IB_ConnectionNew);
     } catch (const std::exception&) {
@@ -376,7 +376,7 @@ int TFormDBConvert::lokal(const QString& db, const QString& ordner, const QStrin
         fehler("Die IB_ConnectionOld konnte sich nicht mit der Datenbank " + temp + " verbinden.", CaptionVerbinden);
         return -1;
     }
-    // 5. the data
+    // the data
     zeigeDateien(QString(), QStringLiteral("Datenbank wird übernommen..."));
     if (!IB_ConnectionNew.connected() || !IB_ConnectionOld.connected()) {
         fehler("Es konnte keine Daten in die Datenbank geschrieben werden.\n\rEine Sicherung wurde unter " + kopie
@@ -402,7 +402,7 @@ int TFormDBConvert::server(const QString& db, const QString& ordner, const QStri
         "Es konnte keine temporäre Datenbank auf dem Server erstellt werden. Das Update sollte vom Server erneut "
         "ausgeführt werden.");
 
-    // 1. can the server create a database in that folder?
+    // can the server create a database in that folder?
     try {
         fb::Connection probe;
         neueVerbindung(probe, temp, programmZugang);
@@ -413,7 +413,7 @@ int TFormDBConvert::server(const QString& db, const QString& ordner, const QStri
         fehler(tempFehler, CaptionKopieren);
         return -1;
     }
-    // 2. the temporary database of the base schema
+    // the temporary database of the base schema
     auto tempLoeschen = [&] {
         try {
             IB_ConnectionNew.disconnect();
@@ -436,7 +436,7 @@ int TFormDBConvert::server(const QString& db, const QString& ordner, const QStri
         fehler(tempFehler, CaptionKopieren);
         return -1;
     }
-    // 3. old -> temporary
+    // old -> temporary
     try {
         datenbankVerbinden(IB_ConnectionNew);
     } catch (const std::exception&) {
@@ -447,7 +447,7 @@ int TFormDBConvert::server(const QString& db, const QString& ordner, const QStri
         return -1;
     }
     datenUebernehmen();
-    // 4. the old database goes
+    // the old database goes
     zeigeDateien(QString(), QStringLiteral("Datenbank wird vorbereitet..."));
     IB_ConnectionOld.disconnect();
     IB_ConnectionNew.disconnect();
@@ -466,7 +466,7 @@ int TFormDBConvert::server(const QString& db, const QString& ordner, const QStri
             CaptionKopieren);
         return -1;
     }
-    // 5. the new database under the old name
+    // the new database under the old name
     zeigeDateien(QString(), QStringLiteral("Neue Datenbank wird erzeugt..."));
     try {
         neueVerbindung(IB_ConnectionNew, db, programmZugang);
@@ -483,7 +483,7 @@ int TFormDBConvert::server(const QString& db, const QString& ordner, const QStri
             CaptionKopieren);
         return -1;
     }
-    // 6. temporary -> new
+    // temporary -> new
     const QString datenFehler
         = "Es konnte keine Daten in die Datenbank geschrieben werden.\n\rEine Sicherung wurde unter " + temp
         + " erstellt." + "\n\r" + "Das Update sollte vom Server erneut ausgeführt werden.";
@@ -507,7 +507,7 @@ int TFormDBConvert::server(const QString& db, const QString& ordner, const QStri
 int TFormDBConvert::Ausfuehren()
 {
     fb::Connection& programm = *kontext_.verbindung;
-    // 1. alone on the database?
+    // alone on the database?
     try {
         datenbankVerbinden(programm);
         if (programm.attachmentCount() > 1) {
@@ -521,7 +521,7 @@ int TFormDBConvert::Ausfuehren()
         fehler(QString::fromUtf8(e.what()), CaptionOeffnen);
         return -1;
     }
-    // 2. the two connections take the program connection's place
+    // the two connections take the program connection's place
     programm.disconnect();
     const QString db = programm.connectString();
     IB_ConnectionOld.setProtocol(programm.protocol());

@@ -224,7 +224,7 @@ void KontenplanKorrigieren5038(UpdateVerarbeitung& f)
 
 void KontenplanNach2006(UpdateVerarbeitung& f)
 {
-    // 1. a 2005 account that the chart of 2006 has too gives way
+    // a 2005 account that the chart of 2006 has too gives way
     for (const QVariant& id : spalte(f, "select ID from BAS_FINACC_PLAN where BOOKINGYEAR = 2005")) {
         fb::Statement q(f.verbindung(), &f.IB_TransactionUpdate());
         q.setSql(QStringLiteral("select ID from BAS_FINACC_PLAN where (ID = :ID) and (BOOKINGYEAR = 2006)"));
@@ -233,9 +233,9 @@ void KontenplanNach2006(UpdateVerarbeitung& f)
         if (q.hasRow())
             ausfuehren(f, "delete from BAS_FINACC_PLAN where (ID = :ID) and (BOOKINGYEAR = 2005)", { { "ID", id } });
     }
-    // 2. the rest becomes part of 2006
+    // the rest becomes part of 2006
     ausfuehren(f, "update BAS_FINACC_PLAN set BOOKINGYEAR = 2006 where BOOKINGYEAR = 2005");
-    // 3. the attributes of a source account copied to its neighbours
+    // the attributes of a source account copied to its neighbours
     const struct
     {
         int quelle, von, bis;

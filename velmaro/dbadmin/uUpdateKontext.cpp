@@ -4,6 +4,7 @@
 #include "platform/rtl/IniFile.h"
 #include "platform/rtl/ProgramFolder.h"
 #include "velmaro/core/MyStringRoutines.h"
+#include "velmaro/core/uProgrammPfade.h"
 
 #include <QFile>
 
@@ -26,7 +27,7 @@ QString mitSchraegstrich(QString s)
 
 QString programmEinstellungsDatei()
 {
-    return rtl::programFolder() + rtl::executableName() + ".ini";
+    return ProgrammEinstellungsDatei();
 }
 
 DatenbankZugang programmDatenbankZugang()

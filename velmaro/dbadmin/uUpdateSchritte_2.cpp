@@ -248,7 +248,7 @@ bool Version_2_00_000_0(UpdateVerarbeitung& f)
     f.Pumpen();
     fb::Connection& c = f.verbindung();
 
-    // 1. the conversion
+    // the conversion
     if (f.aktuelleVersion() != "1.99.999.9") {
         if (!alsAdministratorVerbinden(f))
             return false;
@@ -269,17 +269,17 @@ bool Version_2_00_000_0(UpdateVerarbeitung& f)
         }
         f.setAktuelleVersion("1.99.999.9");
     }
-    // 2.
+    // only a database that the conversion has just made
     if (f.aktuelleVersion() != "1.99.999.9")
         return false;
-    // 3.
+    // the next reminder dates
     if (f.AktualisiereNEXTREMINDDATE() < 0) {
         schrittMeldung(f, QStringLiteral("Fehler beim Aktualisieren des Nextreminddates!"), QStringLiteral("Fehler..."),
             int(ui::Icon::Error));
         zurueckrollen(f);
         return false;
     }
-    // 4.
+    // the administrator of the converted database
     try {
         SqlAusfuehren(f,
             "Update BAS_EMPLOYEES set ADDRESS=:ADR,NAME1=:N1,NAME2=:N2, Usergroup=20, hidden=0 where (login=:LOG)",

@@ -1,0 +1,15 @@
+#pragma once
+// The program's own files and its schema version: the program folder, the settings file
+// beside the executable and the file of the feature switches. Nothing here needs the
+// database or the settings object, so every part of the core reads them from here.
+#include <QString>
+
+// the schema version this program works with (option 17 of a current database)
+inline constexpr const char* ProgrammSchemaVersion = "6.00.000";
+
+// the program folder, ending with '/'
+QString ProgrammOrdner();
+// the program's settings file: program folder + executable name + ".ini"
+QString ProgrammEinstellungsDatei();
+// the file of the feature switches: program folder + "qvint.dll"
+QString ProgrammFeatureSwitchDatei();
