@@ -150,6 +150,14 @@ std::vector<Script::Item> Script::split(const QString& s)
     return items;
 }
 
+int Script::sqlStatementCount(const std::vector<Item>& items)
+{
+    int n = 0;
+    for (const Item& i : items)
+        n += i.kind == Kind::Sql ? 1 : 0;
+    return n;
+}
+
 void Script::execute()
 {
     position_ = 0;
@@ -163,14 +171,24 @@ void Script::execute()
         ~DialectGuard() { c->setSqlDialect(d); }
     } guard { conn_, savedDialect };
     bool autoDdl = autoDdl_;
+    int sqlDone = 0; // SQL statements passed, run or skipped
+    auto commit = [&] {
+        if (beforeCommit && transaction().started())
+            beforeCommit(sqlDone);
+        transaction().commit();
+    };
     for (const Item& item : items) {
         position_ = item.position;
         if (onProgress)
             onProgress(position_);
+        if (item.kind == Kind::Sql && sqlDone < resumePoint_) {
+            ++sqlDone;
+            continue;
+        }
         try {
             switch (item.kind) {
             case Kind::Commit:
-                transaction().commit();
+                commit();
                 break;
             case Kind::Rollback:
                 transaction().rollback();
@@ -188,12 +206,15 @@ void Script::execute()
                     throw Error(QStringLiteral("CONNECT and CREATE DATABASE are not supported in scripts"));
                 break;
             case Kind::Sql: {
+                if (beforeStatement)
+                    beforeStatement(sqlDone);
                 Statement st(*conn_, &transaction());
                 st.setParamCheck(false);
                 st.setSql(item.text);
                 st.execute();
+                ++sqlDone;
                 if (autoDdl && st.statementType() == isc_info_sql_stmt_ddl)
-                    transaction().commit();
+                    commit();
                 break;
             }
             }

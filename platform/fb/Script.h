@@ -45,6 +45,19 @@ public:
     // CONNECT and CREATE DATABASE are skipped instead of failing
     void setSkipConnectStatements(bool on) { skipConnect_ = on; }
 
+    // Resuming a script that was cut off: the first n SQL statements count as done and
+    // are skipped; COMMIT, ROLLBACK and the SET commands still take effect in order.
+    // The caller learns how far a run got through beforeCommit, which runs on the
+    // script's transaction just before each commit the script makes, so a note written
+    // there is committed together with the statements it counts.
+    void setResumePoint(int statementsDone) { resumePoint_ = statementsDone; }
+    std::function<void(int statementsDone)> beforeCommit;
+    // called before each SQL statement that runs, with its number (0-based among the
+    // script's SQL statements); may throw to cut the run off at that point
+    std::function<void(int statement)> beforeStatement;
+    // the number of SQL statements of the script
+    static int sqlStatementCount(const std::vector<Item>& items);
+
     // runs the script; throws ScriptError at the first failing statement
     void execute();
     // character offset reached (the start of the statement running, or the end)
@@ -64,6 +77,7 @@ private:
     bool skipConnect_ = false;
     int position_ = 0;
     int executed_ = 0;
+    int resumePoint_ = 0;
 };
 
 } // namespace fb

@@ -7,7 +7,9 @@
 
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <stdexcept>
 #include <unistd.h>
+#include <vector>
 
 using testing_support::TestDatabase;
 
@@ -301,6 +303,45 @@ TEST(FbScript, FailingStatementReportedWithPosition)
     q.setSql("select count(*) from B");
     q.execute();
     EXPECT_EQ(q.fields(0).asInteger(), 1);
+}
+
+// A run cut off after its first commit is run again from the place it noted there.
+TEST(FbScript, ResumesAfterTheNotedCommit)
+{
+    TestDatabase db;
+    auto c = db.connect();
+    const QString text = "create table R (ID integer not null primary key);\ncommit work;\n"
+                         "insert into R values (1);\ninsert into R values (2);\ncommit;\n"
+                         "insert into R values (3);\ncommit;\n";
+    std::vector<int> notes;
+    {
+        fb::Transaction t(*c);
+        fb::Script s(*c, &t);
+        s.setSql(text);
+        s.beforeCommit = [&](int done) { notes.push_back(done); };
+        s.beforeStatement = [](int n) {
+            if (n == 3)
+                throw std::runtime_error("cut off");
+        };
+        EXPECT_THROW(s.execute(), std::runtime_error);
+        t.rollback();
+    }
+    EXPECT_EQ(notes, (std::vector<int> { 1, 3 }));
+    EXPECT_EQ(fb::Script::sqlStatementCount(fb::Script::split(text)), 4);
+    // the second run skips the three statements noted and runs the fourth
+    fb::Transaction t(*c);
+    fb::Script s(*c, &t);
+    s.setSql(text);
+    s.setResumePoint(notes.back());
+    std::vector<int> ran;
+    s.beforeStatement = [&](int n) { ran.push_back(n); };
+    s.execute();
+    EXPECT_EQ(ran, (std::vector<int> { 3 }));
+    fb::Statement q(*c);
+    q.setSql("select count(*), sum(ID) from R");
+    q.execute();
+    EXPECT_EQ(q.fields(0).asInteger(), 3);
+    EXPECT_EQ(q.fields(1).asInteger(), 6);
 }
 
 TEST(FbScript, SplitKeepsLiteralsAndComments)
