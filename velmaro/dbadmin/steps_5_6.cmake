@@ -40,4 +40,10 @@ if(VELMARO_TESTS)
     velmaro_test(NAME dbadmin_steps5_test QT
         SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/Steps5Test.cpp
         LIBS dbadmin dbadmin_anlegen ui_testing testing_fb testing_clientdb)
+    # updates cut off and run again, a full disk, the tool's own backup and the tool itself
+    velmaro_test(NAME dbadmin_resume_test QT TIMEOUT 1500
+        SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/ResumeTest.cpp
+        LIBS dbadmin dbadmin_anlegen testing_fb)
+    target_compile_definitions(dbadmin_resume_test PRIVATE VELMARO_DBTOOL="$<TARGET_FILE:velmaro-dbtool>")
+    add_dependencies(dbadmin_resume_test velmaro-dbtool)
 endif()

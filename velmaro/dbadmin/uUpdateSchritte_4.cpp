@@ -196,133 +196,138 @@ QString nummerText(const QVariant& v)
 bool Version_4_00_000(UpdateVerarbeitung& f)
 {
     const bool ok = f.SchrittRahmen("4.00.000", [&] {
-        // 2. script 1
+        // script 1
         f.SkriptAusfuehren("step_4_00_000.sql", QStringLiteral("Skript 1 wird ausgeführt..."));
-        // 3. country and decimals
-        f.LaufanzeigeStoppen();
-        fortschritt(f, 300, 0, QStringLiteral("Neue Werte werden eingefügt..."));
-        const QString datum = ortsDatumZeit();
-        SqlAusfuehren(f,
-            "insert into SYS_OPTIONS values(61, 1000, 'Länderkürzel', :COUNTRY, 100, 'Systemeinstellungen', 1, "
-            "-100, '"
-                + datum + "')",
-            { { "COUNTRY", einstellungLesen(f, "Country") } });
-        SqlAusfuehren(f,
-            "insert into SYS_OPTIONS values(62, 1000, 'Nachkommastellen für EditFormat', '2', 100, "
-            "'Systemeinstellungen', 1, -100, '"
-                + datum + "')");
-        // 4. every user gets the rights 1 to 5
-        position(f, 100);
-        SqlAusfuehren(
-            f, "update BAS_EMPLOYEES set USERRIGHT01=1, USERRIGHT02=1, USERRIGHT03=1, USERRIGHT04=1, USERRIGHT05=1");
-        position(f, 200);
-        // 5. documents of customers and employees that no longer exist (result not looked at)
-        f.DatenIntegritaetPruefen();
-        position(f, 290);
+        // The values and options below are not repeatable (inserts with fixed keys). They are
+        // committed with the first commit of the second script; a run that resumes after it
+        // leaves them out.
+        if (!f.AbschnittFestgeschrieben()) {
+            // country and decimals
+            f.LaufanzeigeStoppen();
+            fortschritt(f, 300, 0, QStringLiteral("Neue Werte werden eingefügt..."));
+            const QString datum = ortsDatumZeit();
+            SqlAusfuehren(f,
+                "insert into SYS_OPTIONS values(61, 1000, 'Länderkürzel', :COUNTRY, 100, 'Systemeinstellungen', 1, "
+                "-100, '"
+                    + datum + "')",
+                { { "COUNTRY", einstellungLesen(f, "Country") } });
+            SqlAusfuehren(f,
+                "insert into SYS_OPTIONS values(62, 1000, 'Nachkommastellen für EditFormat', '2', 100, "
+                "'Systemeinstellungen', 1, -100, '"
+                    + datum + "')");
+            // every user gets the rights 1 to 5
+            position(f, 100);
+            SqlAusfuehren(f,
+                "update BAS_EMPLOYEES set USERRIGHT01=1, USERRIGHT02=1, USERRIGHT03=1, USERRIGHT04=1, USERRIGHT05=1");
+            position(f, 200);
+            // documents of customers and employees that no longer exist (result not looked at)
+            f.DatenIntegritaetPruefen();
+            position(f, 290);
 
-        // 6. the calendar gets one entry per document
-        const int farbeRechnung = kalenderFarbe(f, 94, 13735772);
-        kalenderFuellen(
-            f, "SELECT * FROM MOV_INVOICES ORDER BY INVDATE", QStringLiteral("Kalender wird mit Rechnungen gefüllt..."),
-            {},
-            [&](const auto& b, int& art, int& farbe, QString& l) {
-                art = 4;
-                farbe = farbeRechnung;
-                l = "Re. " + nummerText(spalte(b, "INVNO")) + " an " + spalte(b, "NAME1").toString();
-            },
-            "INVID", "INVDATE");
-        const int farbeLieferschein = kalenderFarbe(f, 93, 50372);
-        kalenderFuellen(
-            f, "SELECT * FROM MOV_DELIVERIES ORDER BY DELDATE",
-            QStringLiteral("Kalender wird mit Lieferscheinen gefüllt..."), {},
-            [&](const auto& b, int& art, int& farbe, QString& l) {
-                art = 3;
-                farbe = farbeLieferschein;
-                l = "Li. " + nummerText(spalte(b, "DELNO")) + " an " + spalte(b, "NAME1").toString();
-            },
-            "DELID", "DELDATE");
-        const int farbeAngebot = kalenderFarbe(f, 91, 12582847);
-        const int farbeAuftrag = kalenderFarbe(f, 92, 16766894);
-        kalenderFuellen(
-            f, "SELECT * FROM MOV_ORDERS ORDER BY ORDERDATE",
-            QStringLiteral("Kalender wird mit Angeboten/Aufträgen gefüllt..."), {},
-            [&](const auto& b, int& art, int& farbe, QString& l) {
-                const bool angebot = spalte(b, "ORDERTYPE").toInt() == 1;
-                art = angebot ? 1 : 2;
-                farbe = angebot ? farbeAngebot : farbeAuftrag;
-                l = QString(angebot ? "Agb. " : "Aft. ") + nummerText(spalte(b, "ORDERNO")) + " an "
-                    + spalte(b, "NAME1").toString();
-            },
-            "ORDERID", "ORDERDATE");
-        const int farbeBrief = kalenderFarbe(f, 90, 7314943);
-        kalenderFuellen(
-            f, "SELECT * FROM MOV_LETTERS ORDER BY LETTERDATE", QStringLiteral("Kalender wird mit Briefen gefüllt..."),
-            {},
-            [&](const auto& b, int& art, int& farbe, QString& l) {
-                art = 7;
-                farbe = farbeBrief;
-                l = "Brief an " + spalte(b, "NAME1").toString();
-            },
-            "LETTERID", "LETTERDATE");
+            // the calendar gets one entry per document
+            const int farbeRechnung = kalenderFarbe(f, 94, 13735772);
+            kalenderFuellen(
+                f, "SELECT * FROM MOV_INVOICES ORDER BY INVDATE",
+                QStringLiteral("Kalender wird mit Rechnungen gefüllt..."), {},
+                [&](const auto& b, int& art, int& farbe, QString& l) {
+                    art = 4;
+                    farbe = farbeRechnung;
+                    l = "Re. " + nummerText(spalte(b, "INVNO")) + " an " + spalte(b, "NAME1").toString();
+                },
+                "INVID", "INVDATE");
+            const int farbeLieferschein = kalenderFarbe(f, 93, 50372);
+            kalenderFuellen(
+                f, "SELECT * FROM MOV_DELIVERIES ORDER BY DELDATE",
+                QStringLiteral("Kalender wird mit Lieferscheinen gefüllt..."), {},
+                [&](const auto& b, int& art, int& farbe, QString& l) {
+                    art = 3;
+                    farbe = farbeLieferschein;
+                    l = "Li. " + nummerText(spalte(b, "DELNO")) + " an " + spalte(b, "NAME1").toString();
+                },
+                "DELID", "DELDATE");
+            const int farbeAngebot = kalenderFarbe(f, 91, 12582847);
+            const int farbeAuftrag = kalenderFarbe(f, 92, 16766894);
+            kalenderFuellen(
+                f, "SELECT * FROM MOV_ORDERS ORDER BY ORDERDATE",
+                QStringLiteral("Kalender wird mit Angeboten/Aufträgen gefüllt..."), {},
+                [&](const auto& b, int& art, int& farbe, QString& l) {
+                    const bool angebot = spalte(b, "ORDERTYPE").toInt() == 1;
+                    art = angebot ? 1 : 2;
+                    farbe = angebot ? farbeAngebot : farbeAuftrag;
+                    l = QString(angebot ? "Agb. " : "Aft. ") + nummerText(spalte(b, "ORDERNO")) + " an "
+                        + spalte(b, "NAME1").toString();
+                },
+                "ORDERID", "ORDERDATE");
+            const int farbeBrief = kalenderFarbe(f, 90, 7314943);
+            kalenderFuellen(
+                f, "SELECT * FROM MOV_LETTERS ORDER BY LETTERDATE",
+                QStringLiteral("Kalender wird mit Briefen gefüllt..."), {},
+                [&](const auto& b, int& art, int& farbe, QString& l) {
+                    art = 7;
+                    farbe = farbeBrief;
+                    l = "Brief an " + spalte(b, "NAME1").toString();
+                },
+                "LETTERID", "LETTERDATE");
 
-        // 7. net and gross prices of the order positions
-        fortschritt(f, 11, 0, QStringLiteral("Felder werden aktualisiert..."));
-        const double mwst1 = mwstSatz(f, 55);
-        const double mwst2 = mwstSatz(f, 56);
-        // the rate is bound as a double: in "100 + ?" the server would take the parameter
-        // as an integer
-        const QString mwst = QStringLiteral("CAST(:MWST AS DOUBLE PRECISION)");
-        const struct
-        {
-            QString sql;
-            int satz; // 0 none, 1 or 2
-        } statements[] = {
-            { "update MOV_ORDERS_POSITIONS set PRICENET = ((PRICENET_AD * 100) / (100 - DISCPERC)) where DISCPERC <> "
-              "100",
-                0 },
-            { "update MOV_ORDERS_POSITIONS set PRICENET = DISCOUNT where DISCPERC = 100", 0 },
-            { "update MOV_ORDERS_POSITIONS set TOTALNET = (PRICENET * AMOUNT)", 0 },
-            { "update MOV_ORDERS_POSITIONS set PRICEGROSS = PRICENET where VATCODE = 0", 0 },
-            { "update MOV_ORDERS_POSITIONS set PRICEGROSS = ((PRICENET / 100) * (100 + " + mwst
-                    + ")) where VATCODE = 1",
-                1 },
-            { "update MOV_ORDERS_POSITIONS set PRICEGROSS = ((PRICENET / 100) * (100 + " + mwst
-                    + ")) where VATCODE = 2",
-                2 },
-            { "update MOV_ORDERS_POSITIONS set PRICEGROSS_AD = PRICENET_AD where VATCODE = 0", 0 },
-            { "update MOV_ORDERS_POSITIONS set PRICEGROSS_AD = ((PRICENET_AD / 100) * (100 + " + mwst
-                    + ")) where VATCODE = 1",
-                1 },
-            { "update MOV_ORDERS_POSITIONS set PRICEGROSS_AD = ((PRICENET_AD / 100) * (100 + " + mwst
-                    + ")) where VATCODE = 2",
-                2 },
-            { "update MOV_ORDERS_POSITIONS set TOTALGROSS = (PRICEGROSS * AMOUNT)", 0 },
-            { "update MOV_ORDERS_POSITIONS set TOTALGROSS_AD = (PRICEGROSS_AD * AMOUNT)", 0 },
-        };
-        int pos = 0;
-        for (const auto& s : statements) {
-            position(f, ++pos);
-            if (s.satz == 0)
-                SqlAusfuehren(f, s.sql);
-            else
-                SqlAusfuehren(f, s.sql, { { "MWST", s.satz == 1 ? mwst1 : mwst2 } });
+            // net and gross prices of the order positions
+            fortschritt(f, 11, 0, QStringLiteral("Felder werden aktualisiert..."));
+            const double mwst1 = mwstSatz(f, 55);
+            const double mwst2 = mwstSatz(f, 56);
+            // the rate is bound as a double: in "100 + ?" the server would take the parameter
+            // as an integer
+            const QString mwst = QStringLiteral("CAST(:MWST AS DOUBLE PRECISION)");
+            const struct
+            {
+                QString sql;
+                int satz; // 0 none, 1 or 2
+            } statements[] = {
+                { "update MOV_ORDERS_POSITIONS set PRICENET = ((PRICENET_AD * 100) / (100 - DISCPERC)) where DISCPERC "
+                  "<> "
+                  "100",
+                    0 },
+                { "update MOV_ORDERS_POSITIONS set PRICENET = DISCOUNT where DISCPERC = 100", 0 },
+                { "update MOV_ORDERS_POSITIONS set TOTALNET = (PRICENET * AMOUNT)", 0 },
+                { "update MOV_ORDERS_POSITIONS set PRICEGROSS = PRICENET where VATCODE = 0", 0 },
+                { "update MOV_ORDERS_POSITIONS set PRICEGROSS = ((PRICENET / 100) * (100 + " + mwst
+                        + ")) where VATCODE = 1",
+                    1 },
+                { "update MOV_ORDERS_POSITIONS set PRICEGROSS = ((PRICENET / 100) * (100 + " + mwst
+                        + ")) where VATCODE = 2",
+                    2 },
+                { "update MOV_ORDERS_POSITIONS set PRICEGROSS_AD = PRICENET_AD where VATCODE = 0", 0 },
+                { "update MOV_ORDERS_POSITIONS set PRICEGROSS_AD = ((PRICENET_AD / 100) * (100 + " + mwst
+                        + ")) where VATCODE = 1",
+                    1 },
+                { "update MOV_ORDERS_POSITIONS set PRICEGROSS_AD = ((PRICENET_AD / 100) * (100 + " + mwst
+                        + ")) where VATCODE = 2",
+                    2 },
+                { "update MOV_ORDERS_POSITIONS set TOTALGROSS = (PRICEGROSS * AMOUNT)", 0 },
+                { "update MOV_ORDERS_POSITIONS set TOTALGROSS_AD = (PRICEGROSS_AD * AMOUNT)", 0 },
+            };
+            int pos = 0;
+            for (const auto& s : statements) {
+                position(f, ++pos);
+                if (s.satz == 0)
+                    SqlAusfuehren(f, s.sql);
+                else
+                    SqlAusfuehren(f, s.sql, { { "MWST", s.satz == 1 ? mwst1 : mwst2 } });
+            }
         }
-
-        // 8./9. the triggers
+        // the triggers
         f.SkriptAusfuehren("step_4_00_000_teil2.sql", QStringLiteral("Skript 2 wird ausgeführt..."));
-        // 11.
+        // the grid layouts of the changed frames are made again
         for (const char* datei :
             { "GridFrameVorgangsPositionenBearbeiten.INI", "GridFrameVorgangsPositionenBearbeitenAuftrag.INI",
                 "GridFrameArtikel.INI", "GridFrameAngebote.INI", "GridFrameAuftraege.INI" })
             f.SettingsINILoeschen(datei);
-        // 12.
+        // the bar is full
         f.LaufanzeigeStoppen();
         fortschritt(f, 300, 300);
     });
     if (!ok)
         return false;
 
-    // 13. new price field names in the templates of quotes, orders and invoices; every
+    // new price field names in the templates of quotes, orders and invoices; every
     // error of this phase is ignored
     fortschritt(f, 300, 0, QStringLiteral("Reportvorlagen werden angepasst..."));
     const QStringList alt = { "P_PRICENET", "P_TOTALNET", "P_DISCOUNTNET", "P_TOTALDISCOUNTNET" };
@@ -485,13 +490,13 @@ bool Version_4_00_014(UpdateVerarbeitung& f)
     const QString partner
         = QStringLiteral("\n\rWenden Sie sich bitte an Ihren ") + f.kontext().anwendungsnameKurz + "-Partner.";
     try {
-        // 1. close the database
+        // close the database
         fortschritt(f, 100, 0, QStringLiteral("Datenbank wird geschlossen..."));
         position(f, 20);
         zurueckrollen(f);
         c.disconnect();
         f.Pumpen();
-        // 2./3.
+        // the dialect change is prepared
         fortschritt(f, 100, 30, QStringLiteral("Datenbankänderungen werden vorbereitet..."));
         position(f, 40);
         warten(f, DialektWartezeitMs);
@@ -507,7 +512,7 @@ bool Version_4_00_014(UpdateVerarbeitung& f)
         } catch (...) {
             // a failure shows in the dialect read after reconnecting, which decides below
         }
-        // 7. open again
+        // open again
         fortschritt(f, 100, 70, QStringLiteral("Datenbank wird geöffnet..."));
         f.Pumpen();
         datenbankVerbinden(c);
@@ -517,7 +522,7 @@ bool Version_4_00_014(UpdateVerarbeitung& f)
         return false;
     }
     if (c.sqlDialect() != 3) {
-        // 9.
+        // the connection could not take dialect 3: undo
         zurueckrollen(f);
         textAus(f);
         position(f, 0);
@@ -525,7 +530,7 @@ bool Version_4_00_014(UpdateVerarbeitung& f)
             QString(), int(ui::Icon::None));
         return false;
     }
-    // 8. the calendar triggers for dialect 3
+    // the calendar triggers for dialect 3
     return f.SchrittRahmen("4.00.014", [&] {
         f.SkriptAusfuehren("step_4_00_014_trigger.sql");
         f.LaufanzeigeStoppen();

@@ -163,10 +163,10 @@ bool Version_5_00_000(UpdateVerarbeitung& f)
     return f.SchrittRahmen("5.00.000", [&] {
         f.SkriptAusfuehren(QStringLiteral("step_5_00_000.sql"));
         f.LaufanzeigeStoppen();
-        // 20. copies of purchase orders
+        // copies of purchase orders
         rtl::IniFile::write(einstellungsDateiName(f), QStringLiteral("System Configuration"),
             QStringLiteral("CopiesPurchase"), QStringLiteral("1"));
-        // 21. document numbers of the cash book, per calendar year
+        // document numbers of the cash book, per calendar year
         const auto buchungen = zeilen(f, "select ID, BOOKINGDATE from MOV_CASHBOOK ORDER BY BOOKINGDATE");
         int zaehler = 1;
         int jahr = -1;
@@ -181,7 +181,7 @@ bool Version_5_00_000(UpdateVerarbeitung& f)
                 { { "NR", zaehler }, { "ID", b.value("ID") } });
             ++zaehler;
         }
-        // 22. "not given" rows of machines and production steps
+        // "not given" rows of machines and production steps
         if (leer(wert(f, "select ID from SUP_MACHINES where ID = 0")))
             ausfuehren(f, "insert into SUP_MACHINES values (0, 1000, '(k.A.)', 0, -100, 'now')");
         if (leer(wert(f, "select ID from SUP_PRODSTEPS where ID = 0")))
@@ -247,36 +247,41 @@ bool Version_5_00_001(UpdateVerarbeitung& f)
 bool Version_5_00_013(UpdateVerarbeitung& f)
 {
     return f.SchrittRahmen("5.00.013", [&] {
-        const int anzahl = int(f.LeseInteger("SELECT COUNT(ID) AS ANZAHL FROM MOV_CASHBOOK", "ANZAHL"));
-        balken(f, std::max(anzahl, 1), 0, QStringLiteral("Kassenbuchdaten werden erweitert..."));
-        // bookings of one day get the times 00:00, 00:01, ... in document-number order
-        const auto buchungen = zeilen(f, "SELECT ID, DOCNO, BOOKINGDATE FROM MOV_CASHBOOK ORDER BY BOOKINGDATE, DOCNO");
-        qint64 versatzSek = 0;
-        QDate tag;
-        bool erste = true;
-        int pos = 0;
-        for (const Zeile& b : buchungen) {
-            const QVariant d = b.value("BOOKINGDATE");
-            if (leer(d)) {
+        // The new booking times are not repeatable (each run moves them again). They are
+        // committed with the script's first commit; a run that resumes after it leaves them out.
+        if (!f.AbschnittFestgeschrieben()) {
+            const int anzahl = int(f.LeseInteger("SELECT COUNT(ID) AS ANZAHL FROM MOV_CASHBOOK", "ANZAHL"));
+            balken(f, std::max(anzahl, 1), 0, QStringLiteral("Kassenbuchdaten werden erweitert..."));
+            // bookings of one day get the times 00:00, 00:01, ... in document-number order
+            const auto buchungen
+                = zeilen(f, "SELECT ID, DOCNO, BOOKINGDATE FROM MOV_CASHBOOK ORDER BY BOOKINGDATE, DOCNO");
+            qint64 versatzSek = 0;
+            QDate tag;
+            bool erste = true;
+            int pos = 0;
+            for (const Zeile& b : buchungen) {
+                const QVariant d = b.value("BOOKINGDATE");
+                if (leer(d)) {
+                    position(f, ++pos);
+                    continue;
+                }
+                const QDateTime zeit = d.toDateTime();
+                if (erste) {
+                    versatzSek = QTime(0, 0).secsTo(zeit.time());
+                    tag = zeit.date();
+                    erste = false;
+                }
+                if (zeit.date() != tag) {
+                    tag = zeit.date();
+                    versatzSek = 0;
+                }
+                // only the time of day of the offset counts
+                const QDateTime neu = zeit.addSecs(versatzSek % 86400);
+                ausfuehren(f, "update MOV_CASHBOOK set BOOKINGDATE = :D where ID = :ID",
+                    { { "D", neu }, { "ID", b.value("ID") } });
                 position(f, ++pos);
-                continue;
+                versatzSek += 60;
             }
-            const QDateTime zeit = d.toDateTime();
-            if (erste) {
-                versatzSek = QTime(0, 0).secsTo(zeit.time());
-                tag = zeit.date();
-                erste = false;
-            }
-            if (zeit.date() != tag) {
-                tag = zeit.date();
-                versatzSek = 0;
-            }
-            // only the time of day of the offset counts
-            const QDateTime neu = zeit.addSecs(versatzSek % 86400);
-            ausfuehren(f, "update MOV_CASHBOOK set BOOKINGDATE = :D where ID = :ID",
-                { { "D", neu }, { "ID", b.value("ID") } });
-            position(f, ++pos);
-            versatzSek += 60;
         }
         f.SkriptAusfuehren(QStringLiteral("step_5_00_013.sql"));
     });
@@ -362,63 +367,67 @@ bool Version_5_00_022(UpdateVerarbeitung& f)
 bool Version_5_00_027(UpdateVerarbeitung& f)
 {
     return f.SchrittRahmen("5.00.027", [&] {
-        // 1. and 2. the cash book moves into the payments
-        const auto buchungen = zeilen(f, "select * from MOV_CASHBOOK");
-        balken(
-            f, std::max<int>(int(buchungen.size()), 1), 0, QStringLiteral("Kassenbucheinträge werden übernommen..."));
-        ausfuehren(f, "update MOV_PAYMENTS set CASHBOOKID = 0");
-        int pos = 0;
-        for (const Zeile& b : buchungen) {
-            const auto v = [&](const char* n) { return b.value(QString::fromLatin1(n)); };
-            const Parameter uebernommen = { { "DOCNO", v("DOCNO") }, { "CONTACT", v("CONTACT") },
-                { "MAINCATEGORY", v("MAINCATEGORY") }, { "SUBCATEGORY", v("SUBCATEGORY") },
-                { "ACCOUNTNO", v("ACCOUNTNO") }, { "VATCODE", v("VATCODE") } };
-            if (!leer(v("PAYMENTID")) && v("PAYMENTID").toLongLong() > 0) {
-                const QVariant notiz
-                    = wert(f, "select NOTES from MOV_PAYMENTS where ID = :ID", { { "ID", v("PAYMENTID") } });
-                Parameter p = uebernommen;
-                p.emplace_back("ID", v("PAYMENTID"));
-                const bool notizLeer = leer(notiz) || notiz.toString().isEmpty();
-                p.emplace_back("NOTES", notizLeer && !leer(v("DESCRIPTION")) ? v("DESCRIPTION") : notiz);
-                ausfuehren(f,
-                    "update MOV_PAYMENTS set CASHBOOKID = -100, NOTES = :NOTES, DOCNO = :DOCNO, CONTACT = "
-                    ":CONTACT, MAINCATEGORY = :MAINCATEGORY, SUBCATEGORY = :SUBCATEGORY, ACCOUNTNO = :ACCOUNTNO, "
-                    "VATCODE = :VATCODE where ID = :ID",
-                    p);
-            } else {
-                Parameter p = uebernommen;
-                const double ein = v("AMOUNTIN").toDouble();
-                p.emplace_back("ID", f.verbindung().genId("MOV_PAYM_PRIMARYKEY"));
-                p.emplace_back("MAIN", f.verbindung().genId("MOV_PAYM_MAINPAYMENT"));
-                p.emplace_back("LOCATION", leer(v("LOCATION")) ? QVariant(1000) : v("LOCATION"));
-                p.emplace_back("EMPLID", v("EMPLID"));
-                p.emplace_back("EMPLNAME", v("EMPLNAME"));
-                p.emplace_back("PAYDATE", v("BOOKINGDATE"));
-                p.emplace_back("INVID", v("INVID"));
-                p.emplace_back("NOTES", v("DESCRIPTION"));
-                p.emplace_back("AMOUNT", std::abs(ein) > 0 ? ein : -v("AMOUNTOUT").toDouble());
-                p.emplace_back("EDITUSER", leer(v("EDITUSER")) ? QVariant(-100) : v("EDITUSER"));
-                p.emplace_back(
-                    "EDITDATE", leer(v("EDITDATE")) ? QVariant(QDateTime::currentDateTime()) : v("EDITDATE"));
-                ausfuehren(f,
-                    "insert into MOV_PAYMENTS (ID, MAINPAYMENTID, LOCATION, EMPLID, EMPLNAME, PAYDATE, INVID, "
-                    "NOTES, AMOUNT, ACCOUNTNOID, EDITUSER, EDITDATE, CASHBOOKID, DOCNO, CONTACT, MAINCATEGORY, "
-                    "SUBCATEGORY, ACCOUNTNO, VATCODE) values (:ID, :MAIN, :LOCATION, :EMPLID, :EMPLNAME, "
-                    ":PAYDATE, :INVID, :NOTES, :AMOUNT, 0, :EDITUSER, :EDITDATE, -100, :DOCNO, :CONTACT, "
-                    ":MAINCATEGORY, :SUBCATEGORY, :ACCOUNTNO, :VATCODE)",
-                    p);
+        // The payments taken over from the cash book are not repeatable (new keys). They
+        // are committed with the script's first commit; a run that resumes after it leaves them out.
+        if (!f.AbschnittFestgeschrieben()) {
+            // the cash book moves into the payments
+            const auto buchungen = zeilen(f, "select * from MOV_CASHBOOK");
+            balken(f, std::max<int>(int(buchungen.size()), 1), 0,
+                QStringLiteral("Kassenbucheinträge werden übernommen..."));
+            ausfuehren(f, "update MOV_PAYMENTS set CASHBOOKID = 0");
+            int pos = 0;
+            for (const Zeile& b : buchungen) {
+                const auto v = [&](const char* n) { return b.value(QString::fromLatin1(n)); };
+                const Parameter uebernommen = { { "DOCNO", v("DOCNO") }, { "CONTACT", v("CONTACT") },
+                    { "MAINCATEGORY", v("MAINCATEGORY") }, { "SUBCATEGORY", v("SUBCATEGORY") },
+                    { "ACCOUNTNO", v("ACCOUNTNO") }, { "VATCODE", v("VATCODE") } };
+                if (!leer(v("PAYMENTID")) && v("PAYMENTID").toLongLong() > 0) {
+                    const QVariant notiz
+                        = wert(f, "select NOTES from MOV_PAYMENTS where ID = :ID", { { "ID", v("PAYMENTID") } });
+                    Parameter p = uebernommen;
+                    p.emplace_back("ID", v("PAYMENTID"));
+                    const bool notizLeer = leer(notiz) || notiz.toString().isEmpty();
+                    p.emplace_back("NOTES", notizLeer && !leer(v("DESCRIPTION")) ? v("DESCRIPTION") : notiz);
+                    ausfuehren(f,
+                        "update MOV_PAYMENTS set CASHBOOKID = -100, NOTES = :NOTES, DOCNO = :DOCNO, CONTACT = "
+                        ":CONTACT, MAINCATEGORY = :MAINCATEGORY, SUBCATEGORY = :SUBCATEGORY, ACCOUNTNO = :ACCOUNTNO, "
+                        "VATCODE = :VATCODE where ID = :ID",
+                        p);
+                } else {
+                    Parameter p = uebernommen;
+                    const double ein = v("AMOUNTIN").toDouble();
+                    p.emplace_back("ID", f.verbindung().genId("MOV_PAYM_PRIMARYKEY"));
+                    p.emplace_back("MAIN", f.verbindung().genId("MOV_PAYM_MAINPAYMENT"));
+                    p.emplace_back("LOCATION", leer(v("LOCATION")) ? QVariant(1000) : v("LOCATION"));
+                    p.emplace_back("EMPLID", v("EMPLID"));
+                    p.emplace_back("EMPLNAME", v("EMPLNAME"));
+                    p.emplace_back("PAYDATE", v("BOOKINGDATE"));
+                    p.emplace_back("INVID", v("INVID"));
+                    p.emplace_back("NOTES", v("DESCRIPTION"));
+                    p.emplace_back("AMOUNT", std::abs(ein) > 0 ? ein : -v("AMOUNTOUT").toDouble());
+                    p.emplace_back("EDITUSER", leer(v("EDITUSER")) ? QVariant(-100) : v("EDITUSER"));
+                    p.emplace_back(
+                        "EDITDATE", leer(v("EDITDATE")) ? QVariant(QDateTime::currentDateTime()) : v("EDITDATE"));
+                    ausfuehren(f,
+                        "insert into MOV_PAYMENTS (ID, MAINPAYMENTID, LOCATION, EMPLID, EMPLNAME, PAYDATE, INVID, "
+                        "NOTES, AMOUNT, ACCOUNTNOID, EDITUSER, EDITDATE, CASHBOOKID, DOCNO, CONTACT, MAINCATEGORY, "
+                        "SUBCATEGORY, ACCOUNTNO, VATCODE) values (:ID, :MAIN, :LOCATION, :EMPLID, :EMPLNAME, "
+                        ":PAYDATE, :INVID, :NOTES, :AMOUNT, 0, :EDITUSER, :EDITDATE, -100, :DOCNO, :CONTACT, "
+                        ":MAINCATEGORY, :SUBCATEGORY, :ACCOUNTNO, :VATCODE)",
+                        p);
+                }
+                position(f, ++pos);
             }
-            position(f, ++pos);
         }
-        // 3. the name of the chart's key
+        // the name of the chart's key
         QVariant name = wert(f,
             "select RDB$CONSTRAINT_NAME as KNAME from RDB$RELATION_CONSTRAINTS WHERE "
             "(RDB$CONSTRAINT_TYPE='PRIMARY KEY') AND (RDB$RELATION_NAME='BAS_FINACC_PLAN')");
         const QString schluessel = leer(name) ? QStringLiteral("INTEG_125") : name.toString().trimmed();
-        // 4. script
+        // script
         f.SkriptAusfuehren(QStringLiteral("step_5_00_027.sql"));
         f.LaufanzeigeStoppen();
-        // 5. the key per booking year; the name is the server's own and quoted as an identifier
+        // the key per booking year; the name is the server's own and quoted as an identifier
         QString zitiert = schluessel;
         zitiert.replace('"', QStringLiteral("\"\""));
         ausfuehren(f, "ALTER TABLE BAS_FINACC_PLAN DROP CONSTRAINT \"" + zitiert + "\"");
@@ -436,7 +445,7 @@ bool Version_5_00_029(UpdateVerarbeitung& f)
     return f.SchrittRahmen("5.00.029", [&] {
         balken(f, 500, 100, QStringLiteral("Daten werden ergänzt..."));
         const QDateTime jetzt = QDateTime::currentDateTime();
-        // 2. and 3. the undefined account and the cash account
+        // the undefined account and the cash account
         const struct
         {
             int id;
@@ -449,18 +458,18 @@ bool Version_5_00_029(UpdateVerarbeitung& f)
             ausfuehren(f, BankkontoSpalten,
                 { { "ID", s.id }, { "LABEL", QString::fromUtf8(s.label) }, { "JETZT", jetzt }, { "KONTO", s.konto } });
         }
-        // 4.
+        // the default bank account, the online switches and the own accounts of payments
         ausfuehren(f, "update SYS_OPTIONS set OPTIONVALUE = -100 where ID = 50");
         ausfuehren(f, "update BAS_CUSTOMERS_BANKACCOUNTS set ONLINE=0 where ONLINE IS NULL");
         ausfuehren(f,
             "update MOV_PAYMENTS set ACCOUNTNOID=-100 where ACCOUNTNOID not in (SELECT ID FROM "
             "BAS_CUSTOMERS_BANKACCOUNTS WHERE KIND=2)");
-        // 5. column defaults
+        // column defaults
         f.SkriptAusfuehren(QStringLiteral("step_5_00_029.sql"));
         f.LaufanzeigeStoppen();
-        // 6. the chart keeps the accounts in use
+        // the chart keeps the accounts in use
         KontenplanBereinigen(f);
-        // 7. bank-statement lines for the payments through the bank
+        // bank-statement lines for the payments through the bank
         balken(f, 500, 0, QStringLiteral("Zahlungen werden ermittelt..."));
         const auto gruppen = zeilen(f,
             "select MAINPAYMENTID, count(MOV_PAYMENTS.ID) AS ANZAHL, min(MOV_PAYMENTS.CUSTID) AS MINCUSTID, "

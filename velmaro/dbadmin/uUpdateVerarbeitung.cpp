@@ -193,6 +193,12 @@ bool UpdateVerarbeitung::SchrittRahmen(const QString& version, const std::functi
     Pumpen();
     try {
         arbeit();
+        if (!laufenderSchritt_.isEmpty()) {
+            unterbrechen(stelle_ + 1, Haltepunkt::VorVersion);
+            // the note of a cut-off run goes with the version that completes the step
+            if (stelleNotiert_ || wiederaufnahme_ >= 0)
+                stelleLoeschen();
+        }
         fb::Statement q(verbindung(), transaktion_.get());
         q.setSql("update SYS_OPTIONS set OPTIONVALUE = :VERSION where ID = 17");
         q.paramByName("VERSION").setString(version);
@@ -237,6 +243,16 @@ void UpdateVerarbeitung::SkriptTextAusfuehren(const QString& text, const QString
 {
     fb::Script s(verbindung(), transaktion_.get());
     s.setSql(text);
+    // Inside the chain a cut-off run can be resumed: the step's work before this script
+    // counts as one place, each of the script's statements as one more; the place reached
+    // is noted on every commit the script makes, in the same transaction.
+    const int basis = ++stelle_;
+    if (!laufenderSchritt_.isEmpty()) {
+        if (wiederaufnahme_ >= basis)
+            s.setResumePoint(wiederaufnahme_ - basis);
+        s.beforeCommit = [this, basis](int erledigt) { stelleNotieren(basis + erledigt); };
+        s.beforeStatement = [this, basis](int nr) { unterbrechen(basis + nr, Haltepunkt::Anweisung); };
+    }
     FortschrittSetzen(int(text.size()), 0, FortschrittText::Caption, caption);
     laufendesSkript_ = [&s] { return s.position(); };
     s.onProgress = [this](int) { Pumpen(); };
@@ -250,6 +266,95 @@ void UpdateVerarbeitung::SkriptTextAusfuehren(const QString& text, const QString
     }
     LaufanzeigeStoppen();
     laufendesSkript_ = nullptr;
+    stelle_ += fb::Script::sqlStatementCount(fb::Script::split(text));
+    if (!laufenderSchritt_.isEmpty())
+        unterbrechen(stelle_ + 1, Haltepunkt::NachSkript); // before the step's own work that follows
+}
+
+void UpdateVerarbeitung::schrittBeginnen(const QString& version)
+{
+    laufenderSchritt_ = version;
+    stelle_ = 0;
+    stelleNotiert_ = false;
+    wiederaufnahme_ = notierteStelle(version);
+}
+
+bool UpdateVerarbeitung::AbschnittFestgeschrieben() const
+{
+    return !laufenderSchritt_.isEmpty() && wiederaufnahme_ >= stelle_ + 1;
+}
+
+std::function<void(const QString& version, int stelle, UpdateVerarbeitung::Haltepunkt art)>&
+UpdateVerarbeitung::Unterbrechung()
+{
+    static std::function<void(const QString&, int, Haltepunkt)> haken;
+    return haken;
+}
+
+void UpdateVerarbeitung::unterbrechen(int stelle, Haltepunkt art)
+{
+    if (Unterbrechung())
+        Unterbrechung()(laufenderSchritt_, stelle, art);
+}
+
+namespace {
+// the option row that holds the place of a cut-off step ("<version> <place>") until the
+// step's version is written; beside option 17, which holds the version
+constexpr int StellenOption = -17;
+} // namespace
+
+void UpdateVerarbeitung::stelleNotieren(int stelle)
+{
+    const QString wert = laufenderSchritt_ + " " + QString::number(stelle);
+    fb::Statement q(verbindung(), transaktion_.get());
+    q.setSql("update SYS_OPTIONS set OPTIONVALUE = :V where ID = :ID");
+    q.paramByName("V").setString(wert);
+    q.paramByName("ID").setInt64(StellenOption);
+    q.execute();
+    if (q.rowsAffected() == 0) {
+        fb::Statement ins(verbindung(), transaktion_.get());
+        ins.setSql("insert into SYS_OPTIONS (ID, LOCATION, OPTIONNAME, OPTIONVALUE, GROUPID, GROUPNAME, DATATYPE, "
+                   "EDITUSER, EDITDATE) values (:ID, 1000, 'Update-Fortschritt', :V, 100, 'Systemeinstellungen', 1, "
+                   "-100, CURRENT_TIMESTAMP)");
+        ins.paramByName("ID").setInt64(StellenOption);
+        ins.paramByName("V").setString(wert);
+        ins.execute();
+    }
+    stelleNotiert_ = true;
+}
+
+int UpdateVerarbeitung::notierteStelle(const QString& version)
+{
+    QString text;
+    try {
+        fb::Statement q(verbindung());
+        q.setSql("select OPTIONVALUE from SYS_OPTIONS where ID = :ID");
+        q.paramByName("ID").setInt64(StellenOption);
+        q.execute();
+        if (q.hasRow()) {
+            const fb::Field f = q.fieldByName("OPTIONVALUE");
+            text = f.isNull() ? QString() : f.asString();
+        }
+        if (verbindung().defaultTransaction().started())
+            verbindung().defaultTransaction().commit();
+    } catch (const fb::Error&) {
+        // a database of the first generation has no option table yet: nothing to resume
+        return -1;
+    }
+    const QStringList teile = text.split(' ');
+    if (teile.size() != 2 || teile.at(0) != version)
+        return -1;
+    bool ok = false;
+    const int stelle = teile.at(1).toInt(&ok);
+    return ok ? stelle : -1;
+}
+
+void UpdateVerarbeitung::stelleLoeschen()
+{
+    fb::Statement n(verbindung(), transaktion_.get());
+    n.setSql("delete from SYS_OPTIONS where ID = :ID");
+    n.paramByName("ID").setInt64(StellenOption);
+    n.execute();
 }
 
 void UpdateVerarbeitung::SkriptAusfuehren(const QString& skriptDatei, const QString& caption)
@@ -606,6 +711,7 @@ bool UpdateVerarbeitung::kette(bool& schrittGelaufen, bool& fehlgeschlagen)
                 QGuiApplication::applicationDisplayName(), (ui::Icon::None));
         } else {
             try {
+                schrittBeginnen(s.version);
                 ok = s.routine(*this);
             } catch (const std::exception& e) {
                 // a step that lets an error escape has failed like any other
@@ -618,6 +724,7 @@ bool UpdateVerarbeitung::kette(bool& schrittGelaufen, bool& fehlgeschlagen)
                 nachricht(fehlerText(e), QGuiApplication::applicationDisplayName(), (ui::Icon::None));
                 ok = false;
             }
+            laufenderSchritt_.clear();
         }
         if (!ok) {
             schrittFehlerMeldung(s.version);
@@ -648,11 +755,11 @@ bool UpdateVerarbeitung::Ausfuehren()
 
         // the steps write DDL: the connection speaks the database's dialect
         dialektAngleichen(verbindung());
-        // 3. the stored version
+        // the stored version
         aktuelleVersion_ = versionLesen();
         const QString gespeichert = aktuelleVersion_;
 
-        // 4. a database newer than the program
+        // a database newer than the program
         const qint64 programmNr = versionsNummer(ProgrammVersion);
         const qint64 gespeichertNr = versionsNummer(gespeichert);
         if (programmNr > 0 && gespeichertNr > 0 && gespeichertNr > programmNr && !gespeichert.startsWith('1')
@@ -662,7 +769,7 @@ bool UpdateVerarbeitung::Ausfuehren()
                 QStringLiteral("Zugang nicht möglich.."), (ui::Icon::Error));
             return false;
         }
-        // 5. no version at all
+        // no version at all
         if (gespeichert.isEmpty()) {
             nachricht("Die Anmeldung an der Datenbank war nicht erfolgreich, weil die Datenbank keine Versionsnummer "
                       "enthält!"
@@ -673,7 +780,7 @@ bool UpdateVerarbeitung::Ausfuehren()
         Neuzeichnen();
         bool schrittGelaufen = false;
         bool res = false;
-        // 6. a database of the first generation is converted first
+        // a database of the first generation is converted first
         if (istErsteGeneration(gespeichert)) {
             ui::MessageRequest frage;
             frage.icon = ui::Icon::Question;
@@ -702,7 +809,7 @@ bool UpdateVerarbeitung::Ausfuehren()
             schrittGelaufen = true;
         }
 
-        // 7. consent
+        // consent
         {
             ui::MessageRequest frage;
             frage.icon = ui::Icon::Question;
@@ -717,7 +824,7 @@ bool UpdateVerarbeitung::Ausfuehren()
                 return false;
         }
 
-        // 8. nobody else may be attached
+        // nobody else may be attached
         if (verbindung().attachmentCount() >= 2) {
             verbindungSchliessen();
             nachricht("Das Update Ihrer " + kurz + "-Version kann nicht durchgeführt werden." + ZweiZeilen
@@ -726,7 +833,7 @@ bool UpdateVerarbeitung::Ausfuehren()
             return false;
         }
 
-        // 9. backup
+        // backup
         if (kontext_.sicherungVorUpdate) {
             try {
                 gesicherteVersion = aktuelleVersion_;
@@ -754,16 +861,16 @@ bool UpdateVerarbeitung::Ausfuehren()
             FortschrittSetzen(300, 0, FortschrittText::Keiner);
         }
 
-        // 10. the chain
+        // the chain
         bool fehlgeschlagen = false;
         if (kette(schrittGelaufen, fehlgeschlagen))
             res = true;
         if (fehlgeschlagen)
             return false;
-        // 11. nothing ran: the stored version is not in the chain
+        // nothing ran: the stored version is not in the chain
         if (!schrittGelaufen)
             return false;
-        // 12. generators up to the table maxima
+        // generators up to the table maxima
         if (AktualisiereGeneratoren(0) < 0) {
             nachricht(QStringLiteral("Fehler beim Aktualisieren der Generators!"), QStringLiteral("Fehler..."),
                 (ui::Icon::Error));
@@ -790,7 +897,7 @@ bool UpdateVerarbeitung::Ausfuehren()
 void UpdateVerarbeitung::abschluss(bool& ergebnis, bool sicherungGemacht, const QString& gesicherteVersion)
 {
     const QString kurz = kontext_.anwendungsnameKurz;
-    // 13.1 restore after a failure
+    // restore after a failure
     if (!ergebnis && sicherungGemacht) {
         try {
             if (transaktion_->started())
@@ -822,13 +929,13 @@ void UpdateVerarbeitung::abschluss(bool& ergebnis, bool sicherungGemacht, const 
                 + fehlerText(e);
         }
     }
-    // 13.2 the backup is not needed any more
+    // the backup is not needed any more
     if (ergebnis && sicherungGemacht) {
         const QString ordner = kontext_.ordner() + "UPDBCK/";
         DeleteFiles(ordner, QStringLiteral("*.bak"), true);
         QDir().rmdir(ordner);
     }
-    // 13.3
+    // the moving text ends; the hints of the run are shown
     AnzeigeEnde();
     if (!hinweis_.isEmpty())
         nachricht(hinweis_, QStringLiteral("Update-Hinweise"), (ui::Icon::Information));

@@ -60,6 +60,15 @@ public:
     void SkriptTextAusfuehren(const QString& text, const QString& caption);
     // a whole step made of one script
     bool SkriptSchritt(const QString& version, const QString& skriptDatei);
+    // A step of the chain that was cut off after some of its scripts' commits goes on
+    // where it stopped: the scripts skip what was committed. True when the step's own
+    // work that comes next (up to its next script) was committed by the cut-off run,
+    // so the step leaves it out.
+    bool AbschnittFestgeschrieben() const;
+    // test hook: called at every place a run can be cut off, with the running step's
+    // version, the place and its kind; may throw
+    enum class Haltepunkt { Anweisung, NachSkript, VorVersion };
+    static std::function<void(const QString& version, int stelle, Haltepunkt art)>& Unterbrechung();
 
     bool NurVersionsnummerHochsetzen(const QString& version);
     void SettingsINILoeschen(const QString& dateiName);
@@ -127,6 +136,11 @@ private:
     void sicherungPruefen(const QDateTime& beginn);
     bool kette(bool& schrittGelaufen, bool& fehlgeschlagen);
     void abschluss(bool& ergebnis, bool sicherungGemacht, const QString& alteVersion);
+    void schrittBeginnen(const QString& version);
+    void unterbrechen(int stelle, Haltepunkt art);
+    void stelleNotieren(int stelle);
+    int notierteStelle(const QString& version);
+    void stelleLoeschen();
 
     UpdateKontext& kontext_;
     const UpdateKette& kette_;
@@ -134,6 +148,12 @@ private:
     QString aktuelleVersion_;
     std::function<int()> laufendesSkript_; // current character position of the running script
     QString hinweis_;
+    // the step of the chain that runs now, the place it has reached, the place a
+    // cut-off run of it had committed (-1: none) and whether this run noted one
+    QString laufenderSchritt_;
+    int stelle_ = 0;
+    int wiederaufnahme_ = -1;
+    bool stelleNotiert_ = false;
     int fortschrittMaximum_ = 300;
     int fortschrittPosition_ = 0;
 };

@@ -2,6 +2,7 @@
 // of the result against its golden file, the default chart of 2006, and the data
 // migrations of the range on small fixtures.
 #include "testing/ClientDatabase.h"
+#include "velmaro/dbadmin/tests/Katalog.h"
 #include "velmaro/dbadmin/tools/DatenbankAnlegen.h"
 #include "velmaro/dbadmin/uFormUpdateVerarbeitung.h"
 #include "velmaro/dbadmin/uUpdateKontext.h"
@@ -43,18 +44,7 @@ QVariant wert(fb::Connection& c, const QString& sql)
 
 QStringList zeilen(fb::Connection& c, const QString& sql)
 {
-    QStringList l;
-    fb::Cursor q(c);
-    q.setSql(sql);
-    for (q.open(); !q.eof(); q.next()) {
-        QStringList z;
-        for (int i = 0; i < q.fieldCount(); ++i)
-            z << (q.fields(i).isNull() ? QStringLiteral("<null>") : q.fields(i).asString().trimmed());
-        l << z.join('|');
-    }
-    q.close();
-    c.defaultTransaction().commit();
-    return l;
+    return dbadmin_test::katalogZeilen(c, sql);
 }
 
 void ausfuehren(fb::Connection& c, const QString& skript)
@@ -64,50 +54,6 @@ void ausfuehren(fb::Connection& c, const QString& skript)
     s.execute();
     if (c.defaultTransaction().started())
         c.defaultTransaction().commit();
-}
-
-// tables, columns with types and positions, indexes, generators, triggers, procedures, views
-QStringList katalog(fb::Connection& c)
-{
-    QStringList k;
-    k << "# tables and views, columns (position, field type, length, scale, sub type, nullability, default)";
-    k << zeilen(c,
-        "select trim(r.RDB$RELATION_NAME), iif(r.RDB$VIEW_BLR is null, 'T', 'V'), rf.RDB$FIELD_POSITION, "
-        "trim(rf.RDB$FIELD_NAME), f.RDB$FIELD_TYPE, f.RDB$FIELD_LENGTH, coalesce(f.RDB$FIELD_SCALE, 0), "
-        "coalesce(f.RDB$FIELD_SUB_TYPE, 0), coalesce(f.RDB$CHARACTER_LENGTH, 0), "
-        "coalesce(rf.RDB$NULL_FLAG, 0), coalesce(cast(rf.RDB$DEFAULT_SOURCE as varchar(200)), '') "
-        "from RDB$RELATIONS r join RDB$RELATION_FIELDS rf on rf.RDB$RELATION_NAME = r.RDB$RELATION_NAME "
-        "join RDB$FIELDS f on f.RDB$FIELD_NAME = rf.RDB$FIELD_SOURCE "
-        "where coalesce(r.RDB$SYSTEM_FLAG, 0) = 0 order by 1, 3, 4");
-    k << "# indexes (name, table, unique, fields)";
-    k << zeilen(c,
-        "select trim(i.RDB$INDEX_NAME), trim(i.RDB$RELATION_NAME), coalesce(i.RDB$UNIQUE_FLAG, 0), "
-        "list(trim(s.RDB$FIELD_NAME), ',') from RDB$INDICES i join RDB$INDEX_SEGMENTS s on s.RDB$INDEX_NAME "
-        "= i.RDB$INDEX_NAME where coalesce(i.RDB$SYSTEM_FLAG, 0) = 0 and i.RDB$INDEX_NAME not starting with "
-        "'RDB$' group by 1, 2, 3 order by 2, 4, 1");
-    k << "# constraints (table, type, index fields)";
-    k << zeilen(c,
-        "select trim(rc.RDB$RELATION_NAME), trim(rc.RDB$CONSTRAINT_TYPE), "
-        "(select list(trim(s.RDB$FIELD_NAME), ',') from RDB$INDEX_SEGMENTS s where s.RDB$INDEX_NAME = "
-        "rc.RDB$INDEX_NAME) from RDB$RELATION_CONSTRAINTS rc where rc.RDB$CONSTRAINT_TYPE in ('PRIMARY KEY', "
-        "'FOREIGN KEY', 'UNIQUE') order by 1, 2, 3");
-    k << "# generators";
-    k << zeilen(
-        c, "select trim(RDB$GENERATOR_NAME) from RDB$GENERATORS where coalesce(RDB$SYSTEM_FLAG, 0) = 0 order by 1");
-    k << "# triggers (name, table, type, position, inactive)";
-    k << zeilen(c,
-        "select trim(RDB$TRIGGER_NAME), trim(RDB$RELATION_NAME), RDB$TRIGGER_TYPE, RDB$TRIGGER_SEQUENCE, "
-        "coalesce(RDB$TRIGGER_INACTIVE, 0) from RDB$TRIGGERS where coalesce(RDB$SYSTEM_FLAG, 0) = 0 order by 1");
-    k << "# procedures (name, parameters)";
-    k << zeilen(c,
-        "select trim(p.RDB$PROCEDURE_NAME), (select list(trim(pp.RDB$PARAMETER_NAME) || ':' || "
-        "pp.RDB$PARAMETER_TYPE, ',') from RDB$PROCEDURE_PARAMETERS pp where pp.RDB$PROCEDURE_NAME = "
-        "p.RDB$PROCEDURE_NAME) from RDB$PROCEDURES p where coalesce(p.RDB$SYSTEM_FLAG, 0) = 0 order by 1");
-    k << "# domains";
-    k << zeilen(c,
-        "select trim(RDB$FIELD_NAME), RDB$FIELD_TYPE from RDB$FIELDS where coalesce(RDB$SYSTEM_FLAG, 0) = 0 "
-        "and RDB$FIELD_NAME not starting with 'RDB$' order by 1");
-    return k;
 }
 
 // the chain of the program up to and including bis
@@ -187,12 +133,6 @@ QString weiter(
     return wert(*c, "select OPTIONVALUE from SYS_OPTIONS where ID = 17").toString();
 }
 
-QString goldenPfad()
-{
-    return QString::fromStdString(
-        (testing_support::sourceDir() / "velmaro/dbadmin/tests/data/schema_6_00_000.txt").string());
-}
-
 } // namespace
 
 TEST(Schema6, DieKetteFuehrtVonDerBasisBis_6_00_000UndDerKatalogEntsprichtDerVorlage)
@@ -202,22 +142,18 @@ TEST(Schema6, DieKetteFuehrtVonDerBasisBis_6_00_000UndDerKatalogEntsprichtDerVor
     auto c = db->connect();
     EXPECT_EQ(wert(*c, "select OPTIONVALUE from SYS_OPTIONS where ID = 17").toString(), "6.00.000");
     EXPECT_EQ(c->databaseSqlDialect(), 3);
-    const QStringList ist = katalog(*c);
-    QFile f(goldenPfad());
+    const QStringList ist = dbadmin_test::katalog(*c);
+    QFile f(dbadmin_test::goldenKatalogPfad());
     if (qEnvironmentVariableIsSet("VELMARO_UPDATE_GOLDEN")) {
         ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
         f.write((ist.join('\n') + '\n').toUtf8());
         f.close();
     }
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << "golden file missing: " << goldenPfad().toStdString();
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly))
+        << "golden file missing: " << dbadmin_test::goldenKatalogPfad().toStdString();
     const QStringList soll = QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts);
-    // line by line, so that a difference names what changed
-    for (int i = 0; i < std::max(ist.size(), soll.size()); ++i) {
-        const QString a = i < ist.size() ? ist.at(i) : QString("<missing>");
-        const QString b = i < soll.size() ? soll.at(i) : QString("<missing>");
-        ASSERT_EQ(a.toStdString(), b.toStdString())
-            << "catalogue line " << i + 1 << " (run with VELMARO_UPDATE_GOLDEN=1 after a deliberate change)";
-    }
+    EXPECT_EQ(dbadmin_test::katalogUnterschied(ist, soll), "")
+        << "run with VELMARO_UPDATE_GOLDEN=1 after a deliberate change";
 }
 
 TEST(Schema6, DerStandardKontenplanHat129KontenDesJahres2006WieVorgegeben)

@@ -413,8 +413,9 @@ TEST_F(Driver, LaeuftOhneFenster)
         EXPECT_EQ(v.Ausfuehren(), !scheitert);
         EXPECT_TRUE(v.status.contains("Updates durchführen für Version: 5.00.044"));
         EXPECT_EQ(version(), scheitert ? "5.00.044" : "6.00.000");
-        if (scheitert)
+        if (scheitert) {
             EXPECT_TRUE(v.meldungen.join("\n").contains("NO_SUCH_TABLE"));
+        }
         EXPECT_TRUE(QApplication::topLevelWidgets().isEmpty());
         ausfuehren(*c, "delete from BAS_CUSTOMERS where ID in (70, 71)");
     }

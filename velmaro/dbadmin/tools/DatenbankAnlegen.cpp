@@ -7,12 +7,14 @@
 
 #include "platform/fb/Connection.h"
 #include "platform/fb/Script.h"
+#include "platform/fb/Services.h"
 #include "platform/fb/Statement.h"
 #include "platform/fb/Transaction.h"
 #include "platform/rtl/IniFile.h"
 #include "platform/rtl/ProgramFolder.h"
 #include "platform/ui/core/Message.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -282,11 +284,74 @@ AnlegenErgebnis KundenDatenbankAnlegen(const AnlegenOptionen& o)
         e.ok = true;
     } catch (const std::exception& x) {
         e.fehler = QString::fromUtf8(x.what());
-        if (angelegt && !o.behaltenBeiFehler)
+        // the file did not exist before: a creation cut off (a full disk) leaves none behind
+        if ((angelegt || QFileInfo::exists(pfad)) && !o.behaltenBeiFehler)
             QFile::remove(pfad);
     }
     return e;
 }
+
+namespace {
+
+// the backup file of an update: <folder>/<name>_<version>_<date-time>.fbk
+QString sicherungsPfad(const AnlegenOptionen& o, const QString& pfad, const QString& version)
+{
+    const QFileInfo db(pfad);
+    const QString ordner
+        = o.sicherungsOrdner.isEmpty() ? db.absolutePath() : QFileInfo(o.sicherungsOrdner).absoluteFilePath();
+    return ordner + "/" + db.completeBaseName() + "_" + version + "_"
+        + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss")) + ".fbk";
+}
+
+// Backs the database up through the services of the embedded engine and checks the file.
+void sichern(const QString& pfad, const QString& datei)
+{
+    if (!QFileInfo(QFileInfo(datei).absolutePath()).isDir())
+        throw std::runtime_error(QString("Der Ordner %1 für die Sicherung besteht nicht.")
+                                     .arg(QFileInfo(datei).absolutePath())
+                                     .toStdString());
+    const QDateTime beginn = QDateTime::currentDateTime();
+    fb::Services svc;
+    svc.backup(pfad, datei);
+    const QFileInfo fi(datei);
+    // the file system keeps whole seconds on some volumes
+    if (!fi.exists() || fi.size() <= 0 || fi.lastModified() < beginn.addSecs(-2))
+        throw std::runtime_error(QString("Die Sicherung %1 ist leer oder nicht aktuell.").arg(datei).toStdString());
+}
+
+// Restores the backup into a new file, opens it and checks its version; only then the
+// new file takes the place of the database (the failed one is kept until then). When
+// there is no room beside the database the new file is made beside the backup.
+void wiederherstellen(const QString& sicherung, const QString& pfad, const QString& version)
+{
+    QStringList orte = { pfad + ".wiederhergestellt" };
+    orte << QFileInfo(sicherung).absolutePath() + "/" + QFileInfo(pfad).fileName() + ".wiederhergestellt";
+    QString fehler;
+    for (const QString& neu : orte) {
+        QFile::remove(neu);
+        try {
+            fb::Services svc;
+            svc.restore(sicherung, neu);
+            if (DatenbankVersion(neu) != version)
+                throw std::runtime_error(
+                    QString("Die wiederhergestellte Datenbank hat nicht die Version %1.").arg(version).toStdString());
+        } catch (const std::exception& x) {
+            QFile::remove(neu);
+            fehler = QString::fromUtf8(x.what());
+            continue;
+        }
+        // the new file opens: now the failed database makes room for it
+        if (!QFile::remove(pfad) || !QFile::rename(neu, pfad))
+            throw std::runtime_error(QString("Die wiederhergestellte Datenbank %1 konnte nicht an die Stelle von %2 "
+                                             "gebracht werden.")
+                                         .arg(neu, pfad)
+                                         .toStdString());
+        return;
+    }
+    throw std::runtime_error(fehler.toStdString());
+}
+
+} // namespace
 
 AnlegenErgebnis KundenDatenbankAktualisieren(const AnlegenOptionen& o)
 {
@@ -297,6 +362,28 @@ AnlegenErgebnis KundenDatenbankAktualisieren(const AnlegenOptionen& o)
         return e;
     }
     const QString ordner = mitSchraegstrich(o.programmOrdner.isEmpty() ? rtl::programFolder() : o.programmOrdner);
+    QString alteVersion;
+    try {
+        alteVersion = DatenbankVersion(pfad);
+        if (alteVersion == QLatin1String(ProgrammVersion)) {
+            e.version = alteVersion;
+            e.bereitsAktuell = true;
+            e.ok = true;
+            return e;
+        }
+        if (o.sicherung) {
+            e.sicherungsDatei = sicherungsPfad(o, pfad, alteVersion.isEmpty() ? QStringLiteral("ohne") : alteVersion);
+            sichern(pfad, e.sicherungsDatei);
+        }
+    } catch (const std::exception& x) {
+        e.fehler = QString::fromUtf8(x.what());
+        if (!e.sicherungsDatei.isEmpty()) {
+            QFile::remove(e.sicherungsDatei);
+            e.fehler = "Die Datenbank konnte nicht gesichert werden; sie wurde nicht aktualisiert.\n" + e.fehler;
+            e.sicherungsDatei.clear();
+        }
+        return e;
+    }
     try {
         fb::Connection c;
         lokalEinstellen(c, pfad);
@@ -308,12 +395,24 @@ AnlegenErgebnis KundenDatenbankAktualisieren(const AnlegenOptionen& o)
             e.fehler = QString("Die Schema-Aktualisierung endete bei Version %1.").arg(e.version);
             if (!texte.isEmpty())
                 e.fehler += "\n" + texte;
-            return e;
+        } else {
+            e.fehler.clear();
+            e.ok = true;
         }
-        e.fehler.clear();
-        e.ok = true;
     } catch (const std::exception& x) {
         e.fehler = QString::fromUtf8(x.what());
+    }
+    if (!e.ok && !e.sicherungsDatei.isEmpty()) {
+        try {
+            wiederherstellen(e.sicherungsDatei, pfad, alteVersion);
+            e.wiederhergestellt = true;
+            e.version = alteVersion;
+            e.fehler += QString("\nDie Datenbank wurde aus der Sicherung %1 wiederhergestellt (Version %2).")
+                            .arg(e.sicherungsDatei, alteVersion);
+        } catch (const std::exception& x) {
+            e.fehler += QString("\nDie Sicherung %1 konnte nicht zurückgespielt werden: %2")
+                            .arg(e.sicherungsDatei, QString::fromUtf8(x.what()));
+        }
     }
     return e;
 }

@@ -24,6 +24,10 @@ struct AnlegenOptionen
     QString bis; // create: stop after this version of the chain (empty: the program's)
     // the status line of each step ("Updates durchführen für Version: ..."); empty: none
     std::function<void(const QString&)> statusMeldung;
+    // update: a backup through the server's services before the first step, restored
+    // when a step fails; it goes into sicherungsOrdner (empty: beside the database)
+    bool sicherung = true;
+    QString sicherungsOrdner;
 };
 
 struct AnlegenErgebnis
@@ -31,14 +35,20 @@ struct AnlegenErgebnis
     bool ok = false;
     QString version; // option 17 after the run
     QString fehler; // what went wrong (empty when ok)
+    bool bereitsAktuell = false; // update: the database had the program's version already
+    QString sicherungsDatei; // update: the backup taken (empty: none)
+    bool wiederhergestellt = false; // update: the backup was restored after a failure
 };
 
 // Never overwrites an existing file. On failure the half-made file is removed.
 AnlegenErgebnis KundenDatenbankAnlegen(const AnlegenOptionen& o);
 
 // Brings an existing database file (embedded) through the chain of schema steps to the
-// program's version, without questions and without backup. o.pfad names the file; the
-// sample option is not used.
+// program's version, without questions. Unless o.sicherung is off it backs the database
+// up first and, when a step fails, restores the backup into a new file, opens it and
+// only then puts it in the place of the failed one. A step that was cut off (a killed
+// process, a full disk) goes on where it stopped on the next run. o.pfad names the
+// file; the sample option is not used.
 AnlegenErgebnis KundenDatenbankAktualisieren(const AnlegenOptionen& o);
 
 // the schema version stored in a database file (option 17), empty when none

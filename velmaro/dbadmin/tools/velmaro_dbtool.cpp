@@ -1,14 +1,11 @@
 // velmaro-dbtool: creates a new client database file of the program's schema version on
-// the embedded engine, optionally with the sample data.
+// the embedded engine, optionally with the sample data, or brings an existing one up to
+// the program's version. The usage text below lists every command and option.
 //
-//   velmaro-dbtool create PATH [--sample | --user] [--password TEXT]
-//     --user: no sample data, only the default user
-//   velmaro-dbtool create PATH --until VERSION   (an older database: the chain up to VERSION)
-//   velmaro-dbtool update PATH      (brings an existing database to the program's version)
-//
-// Exit status 0 when the database was made, 1 when it could not be made, 2 for a wrong
-// command line. The scripts ("sql/") and the chart-of-accounts file ("SKR/") are taken
-// from the program folder.
+// Exit status 0 when the database was made or is at the program's version, 1 when it
+// could not be made or updated, 2 for a wrong command line. The scripts ("sql/") and
+// the chart-of-accounts file ("SKR/") are taken from the program folder. The tool needs
+// no window system.
 #include "velmaro/dbadmin/tools/DatenbankAnlegen.h"
 #include "velmaro/dbadmin/tools/Musterdaten.h"
 #include "velmaro/dbadmin/uUpdateKontext.h"
@@ -20,54 +17,52 @@
 
 namespace {
 
-int aufruf()
+const char* Aufruf = "Aufruf: velmaro-dbtool create DATEI [--sample | --user] [--password KENNWORT] [--until VERSION]\n"
+                     "       velmaro-dbtool update DATEI [--backup-dir ORDNER | --no-backup]\n"
+                     "       velmaro-dbtool --help\n"
+                     "\n"
+                     "  create             legt eine neue Kundendatenbank der Programmversion an\n"
+                     "    --sample         mit den Musterdaten (Benutzer, Kunden, Artikel, Vorgänge)\n"
+                     "    --user           ohne Musterdaten, nur mit dem ersten Benutzer\n"
+                     "    --password TEXT  das erste Kennwort des Benutzers\n"
+                     "    --until VERSION  eine ältere Datenbank: die Schritte nur bis zu dieser Version\n"
+                     "  update             bringt eine bestehende Datenbank auf die Programmversion; ein\n"
+                     "                     abgebrochenes Update wird beim nächsten Aufruf fortgesetzt\n"
+                     "    --backup-dir ORDNER  die Sicherung vor dem Update in diesen Ordner\n"
+                     "                     (ohne Angabe: neben die Datenbank)\n"
+                     "    --no-backup      ohne Sicherung vor dem Update\n"
+                     "  --help             diese Übersicht\n";
+
+int falscherAufruf()
 {
-    std::fprintf(stderr,
-        "Aufruf: velmaro-dbtool create DATEI [--sample | --user] [--password KENNWORT]\n       velmaro-dbtool update "
-        "DATEI\n");
+    std::fputs(Aufruf, stderr);
     return 2;
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+int aktualisieren(dbadmin::AnlegenOptionen& o)
 {
-    // the schema update runs without a window: no display and no window system
-    QCoreApplication app(argc, argv);
-    QStringList args = app.arguments();
-    args.removeFirst();
-    if (args.size() == 2 && args.at(0) == QLatin1String("update")) {
-        dbadmin::AnlegenOptionen o;
-        o.pfad = args.at(1);
-        o.statusMeldung = [](const QString& text) { std::printf("%s\n", qPrintable(text)); };
-        const dbadmin::AnlegenErgebnis e = dbadmin::KundenDatenbankAktualisieren(o);
-        if (!e.ok) {
-            std::fprintf(stderr, "velmaro-dbtool: Die Datenbank %s wurde nicht aktualisiert.\n%s\n", qPrintable(o.pfad),
-                qPrintable(e.fehler));
-            return 1;
-        }
-        std::printf("Datenbank %s hat die Version %s.\n", qPrintable(o.pfad), qPrintable(e.version));
+    o.statusMeldung = [](const QString& text) {
+        std::printf("%s\n", qPrintable(text));
+        std::fflush(stdout);
+    };
+    const dbadmin::AnlegenErgebnis e = dbadmin::KundenDatenbankAktualisieren(o);
+    if (e.bereitsAktuell) {
+        std::printf("Datenbank %s hat bereits die Version %s.\n", qPrintable(o.pfad), qPrintable(e.version));
         return 0;
     }
-    if (args.size() < 2 || args.at(0) != QLatin1String("create"))
-        return aufruf();
-    dbadmin::AnlegenOptionen o;
-    for (int i = 1; i < args.size(); ++i) {
-        if (args.at(i) == QLatin1String("--sample"))
-            o.muster = true;
-        else if (args.at(i) == QLatin1String("--user"))
-            o.benutzer = true;
-        else if (args.at(i) == QLatin1String("--password") && i + 1 < args.size())
-            o.musterKennwort = args.at(++i);
-        else if (args.at(i) == QLatin1String("--until") && i + 1 < args.size())
-            o.bis = args.at(++i);
-        else if (o.pfad.isEmpty() && !args.at(i).startsWith(QLatin1String("--")))
-            o.pfad = args.at(i);
-        else
-            return aufruf();
+    if (!e.ok) {
+        std::fprintf(stderr, "velmaro-dbtool: Die Datenbank %s wurde nicht aktualisiert.\n%s\n", qPrintable(o.pfad),
+            qPrintable(e.fehler));
+        return 1;
     }
-    if (o.pfad.isEmpty())
-        return aufruf();
+    std::printf("Datenbank %s hat die Version %s.\n", qPrintable(o.pfad), qPrintable(e.version));
+    if (!e.sicherungsDatei.isEmpty())
+        std::printf("Die Sicherung vor dem Update liegt in %s.\n", qPrintable(e.sicherungsDatei));
+    return 0;
+}
+
+int anlegen(const dbadmin::AnlegenOptionen& o)
+{
     const dbadmin::AnlegenErgebnis e = dbadmin::KundenDatenbankAnlegen(o);
     if (!e.ok) {
         std::fprintf(stderr, "velmaro-dbtool: Die Datenbank %s wurde nicht angelegt.\n%s\n", qPrintable(o.pfad),
@@ -81,4 +76,45 @@ int main(int argc, char** argv)
         std::printf("Anmeldung: Benutzer \"%s\"%s (bitte das Kennwort nach der ersten Anmeldung ändern).\n",
             dbadmin::MusterLogin, o.musterKennwort.isEmpty() ? ", Kennwort wie dokumentiert" : "");
     return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // the schema update runs without a window: no display and no window system
+    QCoreApplication app(argc, argv);
+    QStringList args = app.arguments();
+    args.removeFirst();
+    if (args.contains(QLatin1String("--help")) || args.contains(QLatin1String("-h"))) {
+        std::fputs(Aufruf, stdout);
+        return 0;
+    }
+    if (args.isEmpty() || (args.at(0) != QLatin1String("create") && args.at(0) != QLatin1String("update")))
+        return falscherAufruf();
+    const bool update = args.at(0) == QLatin1String("update");
+    dbadmin::AnlegenOptionen o;
+    for (int i = 1; i < args.size(); ++i) {
+        const QString& a = args.at(i);
+        const bool wert = i + 1 < args.size();
+        if (!update && a == QLatin1String("--sample"))
+            o.muster = true;
+        else if (!update && a == QLatin1String("--user"))
+            o.benutzer = true;
+        else if (!update && a == QLatin1String("--password") && wert)
+            o.musterKennwort = args.at(++i);
+        else if (!update && a == QLatin1String("--until") && wert)
+            o.bis = args.at(++i);
+        else if (update && a == QLatin1String("--backup-dir") && wert)
+            o.sicherungsOrdner = args.at(++i);
+        else if (update && a == QLatin1String("--no-backup"))
+            o.sicherung = false;
+        else if (o.pfad.isEmpty() && !a.startsWith(QLatin1String("--")))
+            o.pfad = a;
+        else
+            return falscherAufruf();
+    }
+    if (o.pfad.isEmpty() || (!o.sicherung && !o.sicherungsOrdner.isEmpty()))
+        return falscherAufruf();
+    return update ? aktualisieren(o) : anlegen(o);
 }
