@@ -102,4 +102,8 @@ TEST(Application, PasswordFieldsShowAStarForEachCharacter)
     kennwort.setEchoMode(QLineEdit::Password);
     kennwort.setText(QStringLiteral("Geheim"));
     EXPECT_EQ(kennwort.displayText(), QStringLiteral("******"));
+    if (qEnvironmentVariableIsSet("VELMARO_GRAB_DIR")) {
+        kennwort.resize(160, 24);
+        kennwort.grab().save(qEnvironmentVariable("VELMARO_GRAB_DIR") + QStringLiteral("/PasswordField.png"));
+    }
 }
