@@ -1,0 +1,76 @@
+#pragma once
+// The backup archive: one ZIP file that holds the temporary folder T of a backup run, and the
+// update backup files both tools exchange through the folder "UPDBCK".
+#include "tools/common/uToolsCommon.h"
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+namespace tools {
+
+// "Datensicherung " + application name + ".qvb".
+QString ArchivName(const QString& applicationName);
+// Whether the file is stored without compression (already compressed formats).
+bool OhneKompression(const QString& name);
+// P + "UPDBCK/" (with trailing "/").
+QString UpdateSicherungsOrdner(const QString& programFolder);
+// P + "UPDBCK/" + backup file name of the entry's database.
+QString UpdateSicherungsDatei(const QString& programFolder, const TINIEntry& entry);
+
+// Progress of writing or unpacking. onFile: a new file with its size; onBytes: bytes of the
+// current file done, total bytes done. Returning false from onBytes cancels the run.
+struct TArchivFortschritt
+{
+    std::function<void(const QString& name, qint64 size)> onFile;
+    std::function<bool(qint64 fileDone, qint64 totalDone)> onBytes;
+    std::function<void(qint64 totalSize)> onTotal;
+};
+
+// Writes every file and folder under root into archive (an existing file of that name is
+// deleted first). Entry names are relative to root with "/" as separator. Level 9 deflate,
+// stored for the already compressed formats. On failure or cancel no archive is left;
+// returns false and the error text.
+bool SchreibeArchiv(
+    const QString& root, const QString& archive, QString* error, const TArchivFortschritt& progress = {});
+
+// All entry names of the archive, written with "\" as separator as the tools see them.
+bool LeseArchivEintraege(const QString& archive, QStringList* names, QString* error);
+
+enum class TArchivPruefung { Gueltig, KeineEintraege, KeineEinstellungsdatei };
+// At least one entry, and one named like the settings file (ignoring case).
+TArchivPruefung PruefeArchiv(const QStringList& names, const QString& settingsFileName);
+
+enum class TArchivGruppe {
+    Einstellungsdatei,
+    Vorlagen,
+    Einstellungen,
+    Dokumente,
+    Rechnungsarchiv,
+    Zeichnungen,
+    Datenbank,
+    Andere
+};
+// The folders of the archived settings file that classify the entries.
+struct TArchivOrdner
+{
+    QString settingsFileName;
+    QString PathReports, PathImages, PathDocuments, PathArchive;
+    QString SettingsFolder = QStringLiteral("Settings");
+};
+// The group of an entry by its first path component (ignoring case).
+TArchivGruppe ArchivGruppe(const QString& name, const TArchivOrdner& folders);
+// The client database of a templates or database entry: 0 for "\0\", 1 for "\1\", else -1.
+int ArchivMandant(const QString& name);
+
+// Why an entry name may not be unpacked into a folder: empty when it is safe. Absolute names,
+// drive letters, ".." components ("\" counts as separator too) are refused.
+QString UnsichererEintrag(const QString& name);
+
+// Unpacks the entries select accepts (all when empty) into target, with folder names and
+// overwriting existing files. The whole archive is checked first: an entry that is not safe
+// (see UnsichererEintrag) or a symbolic link refuses the run before anything is written.
+bool EntpackeArchiv(const QString& archive, const QString& target, const std::function<bool(const QString&)>& select,
+    QString* error, const TArchivFortschritt& progress = {});
+
+} // namespace tools
