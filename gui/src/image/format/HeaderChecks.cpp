@@ -2,6 +2,7 @@
 
 #include "gui/src/basement/CErrorInformation.h"
 #include "gui/src/image/checksum/CheckSum.h"
+#include "gui/src/image/format/FormatSupport.h"
 
 #include <cstring>
 
@@ -13,8 +14,7 @@ constexpr int32_t kFileId = 31;
 
 native::NTSTATUS Fail(native::NTSTATUS status, int32_t line, int32_t code)
 {
-    basement::CErrorInformation::GetInstance().Set(status, basement::ModuleImage, kFileId, line, code);
-    return status;
+    return RecordImageError(status, kFileId, line, code);
 }
 
 // compares every character of the longer text, whatever differs first

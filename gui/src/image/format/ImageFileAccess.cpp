@@ -2,6 +2,7 @@
 
 #include "gui/src/basement/CCommuncation.h"
 #include "gui/src/basement/CErrorInformation.h"
+#include "gui/src/image/format/FormatSupport.h"
 #include "gui/src/image/format/PartNames.h"
 
 #include <cstring>
@@ -16,8 +17,7 @@ constexpr int32_t kCodeDeviceMissing = 119;
 
 native::NTSTATUS Record(native::NTSTATUS status, int32_t unit, int32_t line, int32_t code)
 {
-    basement::CErrorInformation::GetInstance().Set(status, basement::ModuleImage, unit, line, code);
-    return status;
+    return RecordImageError(status, unit, line, code);
 }
 
 native::NTSTATUS BadHeader(int32_t line)
@@ -31,11 +31,6 @@ uint32_t Le32(const uint8_t* p)
 {
     return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16)
         | (static_cast<uint32_t>(p[3]) << 24);
-}
-
-std::u16string Text(const basement::CUString& s)
-{
-    return s.Buffer && s.Length ? std::u16string(s.Buffer, s.GetLengthInChars()) : std::u16string();
 }
 
 } // namespace
@@ -118,7 +113,7 @@ native::NTSTATUS OpenImagePart(windows_system::CBaseDevice* device, basement::CU
 {
     if (!device)
         return Record(native::STATUS_INVALID_PARAMETER, kUnitFileAccess, __LINE__, basement::ErrorInvalidParameter);
-    const std::u16string asked = Text(name);
+    const std::u16string asked = TextOf(name);
     std::u16string current = asked;
     device->Close();
     for (;;) {
@@ -247,8 +242,8 @@ native::NTSTATUS CImageEngineLib::DeleteImageParts(const basement::CUString& las
     windows_system::CBaseDevice* d = deviceFactory ? deviceFactory->Create(deviceKind) : nullptr;
     if (!d)
         return native::STATUS_UNSUCCESSFUL;
-    const std::u16string first = GetBaseImageName(Text(lastPart));
-    std::u16string current = Text(lastPart);
+    const std::u16string first = GetBaseImageName(TextOf(lastPart));
+    std::u16string current = TextOf(lastPart);
     native::NTSTATUS st;
     for (;;) {
         st = d->Open(current.c_str(), kImageWriteAccess, kImageWriteShare, kImageWriteOptions);

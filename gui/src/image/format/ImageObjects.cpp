@@ -2,6 +2,7 @@
 
 #include "gui/src/basement/CErrorInformation.h"
 #include "gui/src/image/compression/Compression.h"
+#include "gui/src/image/format/FormatSupport.h"
 
 #include <algorithm>
 #include <map>
@@ -14,13 +15,7 @@ constexpr int32_t kFileId = 32;
 
 native::NTSTATUS Fail(native::NTSTATUS status, int32_t line, int32_t code)
 {
-    basement::CErrorInformation::GetInstance().Set(status, basement::ModuleImage, kFileId, line, code);
-    return status;
-}
-
-std::u16string TextOf(const basement::CUString& s)
-{
-    return s.Buffer && s.Length ? std::u16string(s.Buffer, s.GetLengthInChars()) : std::u16string();
+    return RecordImageError(status, kFileId, line, code);
 }
 
 native::NTSTATUS FillStartRecord(uint8_t* buffer, uint16_t type, uint32_t number)

@@ -2,6 +2,7 @@
 
 #include "gui/src/basement/CErrorInformation.h"
 #include "gui/src/image/compression/Compression.h"
+#include "gui/src/image/format/FormatSupport.h"
 
 #include <cstring>
 #include <ctime>
@@ -15,8 +16,7 @@ constexpr int32_t kFileId = 30;
 
 native::NTSTATUS Fail(native::NTSTATUS status, int32_t line, int32_t code)
 {
-    basement::CErrorInformation::GetInstance().Set(status, basement::ModuleImage, kFileId, line, code);
-    return status;
+    return RecordImageError(status, kFileId, line, code);
 }
 native::NTSTATUS BadHeader(int32_t line)
 {

@@ -1,5 +1,7 @@
 #include "gui/src/image/format/PartNames.h"
 
+#include "gui/src/image/format/FormatSupport.h"
+
 namespace image {
 
 namespace {
@@ -57,15 +59,6 @@ std::u16string Decimal(int64_t v)
 std::u16string Inner(const Split& s, size_t open)
 {
     return s.stem.substr(open + 1, s.stem.size() - open - 2);
-}
-
-std::u16string FromCU(const basement::CUString& s)
-{
-    return s.Buffer ? std::u16string(s.Buffer, s.GetLengthInChars()) : std::u16string();
-}
-basement::CUString ToCU(const std::u16string& s)
-{
-    return basement::CUString(s.c_str(), s.size());
 }
 
 } // namespace
@@ -132,31 +125,31 @@ std::u16string JoinFolderAndFileName(const std::u16string& folder, const std::u1
 
 basement::CUString GetNextPartName(const basement::CUString& n)
 {
-    return ToCU(GetNextPartName(FromCU(n)));
+    return ToCountedString(GetNextPartName(TextOf(n)));
 }
 basement::CUString GetPreviousPartName(const basement::CUString& n)
 {
-    return ToCU(GetPreviousPartName(FromCU(n)));
+    return ToCountedString(GetPreviousPartName(TextOf(n)));
 }
 int64_t GetPartNumber(const basement::CUString& n)
 {
-    return GetPartNumber(FromCU(n));
+    return GetPartNumber(TextOf(n));
 }
 basement::CUString GetBaseImageName(const basement::CUString& n)
 {
-    return ToCU(GetBaseImageName(FromCU(n)));
+    return ToCountedString(GetBaseImageName(TextOf(n)));
 }
 basement::CUString GetFileNamePart(const basement::CUString& n)
 {
-    return ToCU(GetFileNamePart(FromCU(n)));
+    return ToCountedString(GetFileNamePart(TextOf(n)));
 }
 basement::CUString GetFolderPart(const basement::CUString& n)
 {
-    return ToCU(GetFolderPart(FromCU(n)));
+    return ToCountedString(GetFolderPart(TextOf(n)));
 }
 basement::CUString JoinFolderAndFileName(const basement::CUString& folder, const basement::CUString& path)
 {
-    return ToCU(JoinFolderAndFileName(FromCU(folder), FromCU(path)));
+    return ToCountedString(JoinFolderAndFileName(TextOf(folder), TextOf(path)));
 }
 
 } // namespace image
