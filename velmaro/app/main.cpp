@@ -1,5 +1,6 @@
 // The business program velmaro.
 #include "platform/rtl/ProgramFolder.h"
+#include "velmaro/articles/MyCalcInterpreterFunctions.h"
 #include "velmaro/core/Velmaro.h"
 #include "velmaro/core/uDataModuleMain.h"
 #include "velmaro/core/uFormMainWerte.h"
@@ -40,5 +41,8 @@ int main(int argc, char** argv)
     DataModuleMainDienste().VersionPruefen = schemaAktualisieren;
     AnwendungsstartDienste().DataModuleVorgaengeErzeugen = uDataModuleVorgaenge::DataModuleVorgaengeErzeugen;
     AnwendungsstartDienste().DataModuleVorgaengeFreigeben = uDataModuleVorgaenge::DataModuleVorgaengeFreigeben;
+    VorgaengeDienste().Rechnen
+        = [](const QStringList& namen, const QList<double>& werte, const QString& formel, QString& text,
+              QString& meldung, double& wert) { return Rechnen(namen, werte, formel, text, meldung, wert); };
     return VelmaroProgramm(argc, argv);
 }
