@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QMouseEvent>
+#include <QScrollBar>
 
 #include <algorithm>
 #include <cmath>
@@ -39,12 +40,25 @@ GridView::GridView(QWidget* parent)
             cols[size_t(section)].width = size;
     });
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+        if (resetting_)
+            return;
+        keptSelection_.clear();
+        if (RowSource* src = rows_->rowSource())
+            for (const QModelIndex& i : selectionModel()->selectedRows())
+                keptSelection_ << src->key(proxy_->mapToSource(i).row()).toString();
         if (onSelectionChanged)
             onSelectionChanged();
     });
-    // after the rows were replaced the focus goes where the data set stands
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int v) {
+        if (!resetting_)
+            keptScroll_ = v;
+    });
+    // after the rows were replaced (a refresh) the focus goes where the data set stands
+    // and selection and scroll position stay as they were
+    connect(proxy_, &QAbstractItemModel::modelAboutToBeReset, this, [this] { resetting_ = true; });
     connect(proxy_, &QAbstractItemModel::modelReset, this, [this] {
-        followDataSet();
+        restorePosition();
+        resetting_ = false;
         emit footerChanged();
     });
     connect(proxy_, &QAbstractItemModel::rowsInserted, this, [this] { emit footerChanged(); });
@@ -63,6 +77,21 @@ void GridView::setDataSource(DataSource* source)
         connect(source, &DataSource::scrolled, this, &GridView::followDataSet);
     applyColumns();
     followDataSet();
+}
+
+void GridView::restorePosition()
+{
+    followDataSet();
+    RowSource* src = rows_->rowSource();
+    if (src && !keptSelection_.isEmpty()) {
+        QItemSelection sel;
+        for (int r = 0; r < proxy_->rowCount(); ++r)
+            if (keptSelection_.contains(src->key(sourceRowOf(r)).toString()))
+                sel.select(proxy_->index(r, 0), proxy_->index(r, proxy_->columnCount() - 1));
+        selectionModel()->select(sel, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    }
+    doItemsLayout(); // the scroll range of the new rows
+    verticalScrollBar()->setValue(keptScroll_);
 }
 
 void GridView::setColumns(std::vector<GridColumn> cols)
@@ -339,7 +368,7 @@ QString GridView::cellText(int viewRow, const QString& field) const
 void GridView::currentChanged(const QModelIndex& current, const QModelIndex& previous)
 {
     QTreeView::currentChanged(current, previous);
-    if (syncing_ || current.row() == previous.row() && previous.isValid() == current.isValid())
+    if (syncing_ || (current.row() == previous.row() && previous.isValid() == current.isValid()))
         return;
     RowSource* src = rows_->rowSource();
     if (src && current.isValid()) {
@@ -376,7 +405,15 @@ void GridView::followDataSet()
     if (!i.isValid() || i == currentIndex())
         return;
     syncing_ = true;
-    selectionModel()->setCurrentIndex(i, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    // a move inside the selection keeps it; elsewhere the row becomes the selection
+    const bool inSelection = selectionModel()->isRowSelected(i.row(), i.parent());
+    // a move of the data set can come before a refresh of the rows: the selection kept for
+    // the refresh stays the one the user made
+    const bool wasResetting = resetting_;
+    resetting_ = true;
+    selectionModel()->setCurrentIndex(i,
+        inSelection ? QItemSelectionModel::NoUpdate : QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    resetting_ = wasResetting;
     syncing_ = false;
     scrollTo(i);
 }

@@ -105,6 +105,11 @@ private:
     std::vector<SummaryItem> footer_;
     bool footerWanted_ = false;
     bool syncing_ = false;
+    // what a refresh of the rows must keep: the selected keys and the scroll position
+    bool resetting_ = false;
+    QStringList keptSelection_;
+    int keptScroll_ = 0;
+    void restorePosition();
 };
 
 } // namespace ui

@@ -183,6 +183,8 @@ QString RowSourceModel::displayText(int column, const QVariant& v) const
         field = src->field(f);
     if (format.isEmpty())
         format = field.displayFormat;
+    if (format.isEmpty() && field.kind == FieldKind::Currency)
+        format = QStringLiteral("#,##0.00"); // amounts show their cents
     switch (v.typeId()) {
     case QMetaType::Double:
     case QMetaType::Float:

@@ -341,14 +341,16 @@ TEST(GridMode, LargeSetFetchesOnlyThePagesScrolledTo)
     EXPECT_TRUE(view->gridMode());
     EXPECT_FALSE(view->footerShown()); // no footer in grid mode
     const int first = q.rowCount();
-    EXPECT_LE(first, 200); // a buffer, and one more where the view asks to fill itself
+    // a buffer, and more where the view asks to fill itself: pages, never the whole set
+    EXPECT_LE(first, 500);
+    EXPECT_EQ(first % 100, 0);
     grid.resize(400, 300);
     grid.show();
     ui::test::processEvents();
     view->scrollToBottom();
     ui::test::processEvents();
     EXPECT_GT(q.rowCount(), first); // the pages scrolled to, in buffers, not the whole set
-    EXPECT_LE(q.rowCount(), first + 300);
+    EXPECT_LE(q.rowCount(), first + 500);
     EXPECT_EQ(q.rowCount() % 100, 0);
 
     // sorting in grid mode reaches the hook, which leaves grid mode

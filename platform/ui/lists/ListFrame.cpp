@@ -1,0 +1,248 @@
+#include "platform/ui/lists/ListFrame.h"
+
+#include "platform/ui/core/ActionList.h"
+#include "platform/ui/data/DataSource.h"
+#include "platform/ui/grid/DataGrid.h"
+#include "platform/ui/grid/LayoutStore.h"
+#include "platform/ui/widgets/ProgressWindow.h"
+
+#include <QAbstractButton>
+#include <QDir>
+#include <QHeaderView>
+#include <QLabel>
+#include <QSplitter>
+#include <QVBoxLayout>
+
+namespace ui {
+
+DetailsArea::DetailsArea(QWidget* list, QWidget* details, QWidget* parent)
+    : QObject(parent)
+    , splitter_(new QSplitter(Qt::Vertical, parent))
+    , details_(details)
+{
+    splitter_->setObjectName(QStringLiteral("SplitterDetails"));
+    splitter_->setHandleWidth(kHandleWidth);
+    splitter_->setChildrenCollapsible(false);
+    splitter_->addWidget(list);
+    splitter_->addWidget(details);
+    details->hide();
+}
+
+void DetailsArea::setButton(QAbstractButton* b)
+{
+    button_ = b;
+    if (b) {
+        b->setCheckable(true);
+        b->setChecked(shown());
+        connect(b, &QAbstractButton::clicked, this, [this] { toggle(); });
+    }
+}
+
+bool DetailsArea::shown() const
+{
+    return !details_->isHidden();
+}
+
+void DetailsArea::setShown(bool on)
+{
+    details_->setVisible(on);
+    if (on) {
+        const int total = std::max(splitter_->height(), 10) - kHandleWidth;
+        const int detail = int(total * kShare + 0.5);
+        splitter_->setSizes({ total - detail, detail });
+    }
+    if (button_)
+        button_->setChecked(on);
+}
+
+void DetailsArea::toggle()
+{
+    setShown(!shown());
+}
+
+ListFrame::ListFrame(FrameHost* host, const QString& name, QWidget* parent)
+    : Frame(parent)
+    , host_(host)
+    , name_(name)
+    , actions_(new ActionList(this))
+{
+    setObjectName(QStringLiteral("Frame") + name);
+}
+
+ListFrame::~ListFrame() = default;
+
+void ListFrame::setList(DataGrid* grid, GridView* view, DataSource* source)
+{
+    grid_ = grid;
+    view_ = view;
+    if (scrollConn_)
+        disconnect(scrollConn_);
+    source_ = source;
+    if (source)
+        scrollConn_ = connect(source, &DataSource::scrolled, this, [this] {
+            if (!scrollLocked())
+                AfterScroll();
+        });
+    if (source) {
+        connect(source, &DataSource::refreshed, this, &ListFrame::updateTitle, Qt::UniqueConnection);
+        connect(source, &DataSource::opened, this, &ListFrame::updateTitle, Qt::UniqueConnection);
+    }
+}
+
+bool ListFrame::createOnce(QWidget* panel)
+{
+    if (created_)
+        return false;
+    created_ = true;
+    setParent(panel);
+    createFrame();
+    return true;
+}
+
+QString ListFrame::settingsFile() const
+{
+    return QDir(host_->settingsFolder()).filePath(QStringLiteral("Frame%1.INI").arg(name_));
+}
+
+QString ListFrame::layoutFile() const
+{
+    return QDir(host_->settingsFolder()).filePath(QStringLiteral("GridFrame%1.INI").arg(name_));
+}
+
+void ListFrame::restoreLayouts()
+{
+    if (!grid_)
+        return;
+    for (GridView* v : grid_->views())
+        LayoutStore::restore(*v, layoutFile());
+}
+
+void ListFrame::storeLayouts()
+{
+    if (!grid_)
+        return;
+    for (GridView* v : grid_->views())
+        host_->storeGridView(*v, layoutFile());
+}
+
+void ListFrame::applyGridMode(GridView& view)
+{
+    const int limit = host_->optimizeRecordCount();
+    RowSource* src = view.rowModel()->rowSource();
+    if (limit <= 0 || !src || !src->active()) {
+        view.setGridMode(false);
+        return;
+    }
+    // kept only while the list is larger than the count
+    view.setGridMode(src->totalCount() > limit, limit);
+}
+
+void ListFrame::applyHostSwitches(GridView& view)
+{
+    const GridSwitches s = host_->gridSwitches();
+    view.setFooterVisible(s.footer);
+    view.header()->setSectionResizeMode(s.autoWidth ? QHeaderView::Stretch : QHeaderView::Interactive);
+    if (grid_)
+        grid_->updateFooter();
+}
+
+void ListFrame::publish()
+{
+    if (embedded_)
+        return;
+    host_->publish({ grid_, view_, source_, titleText(name_) });
+    host_->setTitle(titleText(name_));
+}
+
+void ListFrame::registerEvent(const QString& name)
+{
+    if (!embedded_)
+        host_->registerEvent(name);
+}
+
+void ListFrame::showInPanel(QWidget* panel)
+{
+    setParent(panel);
+    if (panel && panel->layout())
+        panel->layout()->addWidget(this);
+    show();
+    actions_->resume();
+    brand(true);
+}
+
+void ListFrame::hideFromPanel()
+{
+    actions_->suspend();
+    hide();
+}
+
+QString ListFrame::titleText(const QString& caption) const
+{
+    RowSource* src = source_ ? source_->source() : nullptr;
+    if (!src || !src->active())
+        return caption;
+    const qint64 n = src->totalCount();
+    return QStringLiteral("%1 (%2 %3)")
+        .arg(caption)
+        .arg(n)
+        .arg(n == 1 ? QStringLiteral("Eintrag") : QStringLiteral("Einträge"));
+}
+
+void ListFrame::updateTitle()
+{
+    if (!embedded_ && host_ && isVisibleTo(parentWidget()))
+        host_->setTitle(titleText(name_));
+}
+
+void ListFrame::refreshKeepingPosition()
+{
+    if (!source_ || !source_->source())
+        return;
+    ScrollLock lock(*this);
+    source_->source()->refresh(); // the view keeps focus, selection and scroll position
+    updateTitle();
+}
+
+void ListFrame::refreshAndLocate(const QVariant& id)
+{
+    if (!source_ || !source_->source())
+        return;
+    {
+        ScrollLock lock(*this);
+        source_->source()->refresh();
+    }
+    if (view_ && !view_->focusKey(id))
+        view_->focusFirst();
+    updateTitle();
+    AfterScroll();
+}
+
+void ListFrame::focusAfterDelete(const QVariant& nextKey)
+{
+    if (view_ && (nextKey.isNull() || !view_->focusKey(nextKey)))
+        view_->focusFirst();
+}
+
+QString ListFrame::selectionCaption(const QString& single, const QString& all) const
+{
+    return view_ && view_->selectedKeys().size() >= 2 ? all : single;
+}
+
+int ListFrame::batch(const QVariantList& ids, const QString& text, const std::function<void(const QVariant&)>& fn)
+{
+    ProgressWindow progress(false, window());
+    progress.setObjectName(QStringLiteral("ProgressBatch"));
+    progress.captionLabel()->setText(text);
+    progress.restart(int(ids.size()));
+    progress.showAndPaint();
+    int done = 0;
+    // the window goes with the scope, also when fn throws
+    for (const QVariant& id : ids) {
+        fn(id);
+        ++done;
+        progress.step();
+    }
+    return done;
+}
+
+} // namespace ui

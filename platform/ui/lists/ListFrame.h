@@ -1,0 +1,134 @@
+#pragma once
+// The base of the main window's list frames (customers, articles, documents ...): the
+// steps every list runs through (create once, settings and layouts, grid mode, host
+// switches, publish, database event, show and hide), its title with the number of
+// entries, keeping the position across refreshes, and work on several selected rows.
+#include "platform/ui/core/Frame.h"
+#include "platform/ui/data/DataSource.h"
+#include "platform/ui/grid/DataGrid.h"
+#include "platform/ui/lists/FrameHost.h"
+
+#include <QPointer>
+#include <QVariant>
+
+#include <functional>
+
+class QAbstractButton;
+class QSplitter;
+
+namespace ui {
+
+class ActionList;
+
+// the details below a list: a splitter the details take 40 % of when shown
+class DetailsArea : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr double kShare = 0.4;
+    static constexpr int kHandleWidth = 4;
+
+    DetailsArea(QWidget* list, QWidget* details, QWidget* parent);
+    QSplitter* splitter() const { return splitter_; }
+    QWidget* details() const { return details_; }
+    void setButton(QAbstractButton* b); // a checkable button that follows the state
+    void toggle();
+    void setShown(bool on);
+    bool shown() const;
+
+private:
+    QSplitter* splitter_;
+    QWidget* details_;
+    QPointer<QAbstractButton> button_;
+};
+
+class ListFrame : public Frame
+{
+    Q_OBJECT
+public:
+    // name is the frame's short name ("Kunden": Frame Kunden, settings FrameKunden.INI)
+    ListFrame(FrameHost* host, const QString& name, QWidget* parent = nullptr);
+    ~ListFrame() override;
+
+    FrameHost* host() const { return host_; }
+    const QString& name() const { return name_; }
+    // client mode: embedded in another form, never publishes
+    void setEmbedded(bool on) { embedded_ = on; }
+    bool embedded() const { return embedded_; }
+
+    // the list the frame shows (its grid, the view shown, the data source)
+    void setList(DataGrid* grid, GridView* view, DataSource* source);
+    DataGrid* grid() const { return grid_; }
+    GridView* view() const { return view_; }
+    DataSource* dataSource() const { return source_; }
+    ActionList& frameActions() { return *actions_; }
+
+    // ---- the steps
+    // builds the frame on first use (createFrame); false when it was built before
+    bool createOnce(QWidget* panel);
+    QString settingsFile() const; // <settings>/Frame<Name>.INI
+    QString layoutFile() const; // <settings>/GridFrame<Name>.INI
+    void restoreLayouts();
+    void storeLayouts(); // through the host (grid-mode views keep only tag-1 sorting)
+    // grid mode when the host optimises and the list is larger than its count
+    void applyGridMode(GridView& view);
+    void applyHostSwitches(GridView& view);
+    void publish();
+    void registerEvent(const QString& name);
+    void showInPanel(QWidget* panel);
+    void hideFromPanel(); // suspends the frame's actions
+
+    // ---- title and position
+    QString titleText(const QString& caption) const; // "Kunden (12 Einträge)"
+    void updateTitle();
+    // re-reads the list keeping focused row, selection and scroll position
+    void refreshKeepingPosition();
+    void refreshAndLocate(const QVariant& id);
+    // after a delete: the row after the deleted one, else the one before
+    void focusAfterDelete(const QVariant& nextKey);
+    // "Alle drucken..." from two selected rows on, else single
+    QString selectionCaption(const QString& single, const QString& all) const;
+    // runs fn per id under a progress window that is closed also when fn throws;
+    // returns how many ids were done
+    int batch(const QVariantList& ids, const QString& text, const std::function<void(const QVariant&)>& fn);
+
+    // moves of the data set while locked do not reach AfterScroll (no detail reloads)
+    bool scrollLocked() const { return scrollLock_ > 0; }
+    void lockScroll() { ++scrollLock_; }
+    void unlockScroll() { --scrollLock_; }
+
+protected:
+    virtual void createFrame() { } // builds the components (called once)
+    virtual void AfterScroll() { } // the list's current row changed (not while locked)
+
+private:
+    FrameHost* host_;
+    QString name_;
+    bool embedded_ = false;
+    bool created_ = false;
+    int scrollLock_ = 0;
+    QPointer<DataGrid> grid_;
+    QPointer<GridView> view_;
+    QPointer<DataSource> source_;
+    ActionList* actions_;
+    QMetaObject::Connection scrollConn_;
+};
+
+// RAII: a refresh, filter or locate without detail reloads
+class ScrollLock
+{
+public:
+    explicit ScrollLock(ListFrame& f)
+        : f_(f)
+    {
+        f_.lockScroll();
+    }
+    ~ScrollLock() { f_.unlockScroll(); }
+    ScrollLock(const ScrollLock&) = delete;
+    ScrollLock& operator=(const ScrollLock&) = delete;
+
+private:
+    ListFrame& f_;
+};
+
+} // namespace ui
