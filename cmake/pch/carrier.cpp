@@ -1,0 +1,5 @@
+// Carries the precompiled header the test programs share; never run.
+int main()
+{
+    return 0;
+}
