@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Starts or stops the Firebird 3 server for the tests on 127.0.0.1 port 5143.
 #   scripts/fb-server.sh start   -> waits until the port answers
-#   scripts/fb-server.sh stop
+#   scripts/fb-server.sh stop    -> stops the server this script started (its pid file)
+#   scripts/fb-server.sh status  -> exit 0 when the port answers
 set -euo pipefail
 port=5143
 pidfile="${VELMARO_FB_PIDFILE:-/tmp/velmaro-fb-$port.pid}"
@@ -9,6 +10,9 @@ pidfile="${VELMARO_FB_PIDFILE:-/tmp/velmaro-fb-$port.pid}"
 port_open() { (exec 3<>/dev/tcp/127.0.0.1/$port) 2>/dev/null; }
 
 case "${1:-}" in
+status)
+    port_open
+    ;;
 start)
     if port_open; then
         echo "fb-server: port $port already answers"
@@ -47,7 +51,7 @@ stop)
     fi
     ;;
 *)
-    echo "usage: $0 start|stop" >&2
+    echo "usage: $0 start|stop|status" >&2
     exit 2
     ;;
 esac

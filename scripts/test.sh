@@ -1,22 +1,41 @@
 #!/usr/bin/env bash
-# The test command: installs what is missing, builds the test build (AddressSanitizer and
-# UndefinedBehaviorSanitizer), starts a Firebird server on 127.0.0.1:5143 and runs ctest.
+# The test command: installs what is missing, checks formatting and layering, builds the
+# test build (AddressSanitizer, UndefinedBehaviorSanitizer and LeakSanitizer; warnings are
+# errors), uses the Firebird server on 127.0.0.1:5143 (starting one only when none answers,
+# and stopping only that one) and runs ctest, then the ThreadSanitizer test.
+# The compiler cache lives outside the checkout (cmake/ccache-launcher.sh.in).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
 
 bash scripts/install-deps.sh
 
-build="${VELMARO_TEST_BUILD:-$root/build/test}"
-export CCACHE_DIR="${CCACHE_DIR:-$root/.ccache}"
-export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-5G}"
-bash scripts/build.sh "$build" -DVELMARO_SANITIZE=ON -DVELMARO_TESTS=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1"
+status=0
+fail() {
+    echo "test.sh: $1"
+    status=1
+}
+bash scripts/check-format.sh || fail "formatting check failed"
+python3 scripts/check-layers.py || fail "layer check failed"
 
-# the Firebird server for the network tests
+build="${VELMARO_TEST_BUILD:-$root/build/test}"
+jobs="$(nproc)"
+t_build=$SECONDS
+bash scripts/build.sh "$build" -DVELMARO_SANITIZE=ON -DVELMARO_TESTS=ON -DVELMARO_BENCH=OFF -DVELMARO_WERROR=ON \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1"
+
+t_build=$((SECONDS - t_build))
+
+# the Firebird server for the network tests; one that already runs is left alone
 started_server=0
-if [[ $(id -u) -eq 0 ]]; then
-    bash scripts/fb-server.sh start && started_server=1 || echo "test.sh: no Firebird server; network tests will skip"
+if bash scripts/fb-server.sh status; then
+    :
+elif [[ $(id -u) -eq 0 ]]; then
+    if bash scripts/fb-server.sh start; then
+        started_server=1
+    else
+        echo "test.sh: no Firebird server; network tests will skip"
+    fi
 fi
 cleanup() {
     if [[ $started_server -eq 1 ]]; then bash "$root/scripts/fb-server.sh" stop; fi
@@ -36,18 +55,19 @@ rm -rf "$VELMARO_TEST_TMP"
 mkdir -p "$VELMARO_TEST_TMP"
 chmod 0777 "$VELMARO_TEST_TMP"
 
-jobs="$(nproc)"
 set +e
-# the block queue and pipeline under ThreadSanitizer (a build of its own)
-tsan_status=0
-bash gui/src/image/tests/run-tsan.sh "${VELMARO_TSAN_BUILD:-$root/build/tsan}" || tsan_status=$?
-if [[ $tsan_status -ne 0 ]]; then
-    echo "test.sh: ThreadSanitizer run failed ($tsan_status)"
-fi
-ctest --test-dir "$build" --output-on-failure -j "$jobs"
-status=$?
-set -e
-if [[ $status -eq 0 && $tsan_status -ne 0 ]]; then
-    status=$tsan_status
-fi
+t_tests=$SECONDS
+ctest --test-dir "$build" --output-on-failure -j "$jobs" | tee "$build/ctest.log"
+[[ ${PIPESTATUS[0]} -eq 0 ]] || fail "ctest failed"
+echo "test.sh: the ten longest tests"
+sed -n 's/^ *[0-9]*\/[0-9]* Test *#[0-9]*: \([^ ]*\) .* \([0-9.]*\) sec$/\2 \1/p' "$build/ctest.log" | sort -rn | head -10 \
+    | awk '{printf "  %8.1f s  %s\n", $1, $2}'
+
+t_tests=$((SECONDS - t_tests))
+
+# the block queue and pipeline under ThreadSanitizer (a build of its own, only those modules)
+t_tsan=$SECONDS
+bash gui/src/image/tests/run-tsan.sh "${VELMARO_TSAN_BUILD:-$root/build/tsan}" || fail "ThreadSanitizer run failed"
+t_tsan=$((SECONDS - t_tsan))
+echo "test.sh: times: build $t_build s, tests $t_tests s, ThreadSanitizer build and test $t_tsan s"
 exit $status

@@ -1,0 +1,84 @@
+#!/usr/bin/env bash
+# Times the test command the way CI runs it: a fresh clone on two cores, first with an empty
+# compiler cache, then a second fresh clone in another folder with the cache the first filled.
+#   bench/ci_time.sh [--ref REV] [--cpus LIST] [--cold-only] [--keep]
+# Prints both wall times, the cache hit rate of each run and build seconds per 1,000 lines
+# of C++. The Firebird server on 127.0.0.1:5143 is left running: the runs get a pid file of
+# their own, so no run can stop a server it did not start.
+set -uo pipefail
+src="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+ref=HEAD
+cpus=0,1
+cold_only=0
+keep=0
+while [[ $# -gt 0 ]]; do
+    case "$1" in
+    --ref) ref="$2"; shift 2 ;;
+    --cpus) cpus="$2"; shift 2 ;;
+    --cold-only) cold_only=1; shift ;;
+    --keep) keep=1; shift ;;
+    *) echo "usage: $0 [--ref REV] [--cpus LIST] [--cold-only] [--keep]" >&2; exit 2 ;;
+    esac
+done
+
+work="$(mktemp -d "${VELMARO_CI_TMP:-/tmp}/velmaro-ci.XXXXXX")"
+if [[ $keep -eq 0 ]]; then trap 'rm -rf "$work"' EXIT; fi
+commit="$(git -C "$src" rev-parse "$ref")"
+export CCACHE_DIR="$work/ccache"
+export VELMARO_FB_PIDFILE="$work/fb-server.pid"
+unset CCACHE_BASEDIR CCACHE_NOHASHDIR CCACHE_HASHDIR VELMARO_TEST_BUILD VELMARO_TSAN_BUILD VELMARO_TEST_TMP
+mkdir -p "$CCACHE_DIR"
+echo "ci_time: commit $commit, cpus $cpus, work folder $work, $(date -u '+%F %H:%M') UTC"
+
+# one run: clone into $1, zero the cache statistics, time the test command; prints seconds
+run() {
+    local dir="$1" t0 t1 status
+    git clone -q --no-local "$src" "$dir" && git -C "$dir" checkout -q "$commit" || return 1
+    ccache -z >/dev/null
+    t0=$(date +%s.%N)
+    (cd "$dir" && taskset -c "$cpus" bash .ci/run) >"$dir.log" 2>&1
+    status=$?
+    t1=$(date +%s.%N)
+    echo "$status" >"$dir.status"
+    awk -v a="$t0" -v b="$t1" 'BEGIN {printf "%.1f", b - a}'
+}
+
+# hit rate of the compilations since the statistics were zeroed
+hit_rate() {
+    ccache --print-stats | awk '
+        $1=="direct_cache_hit"||$1=="preprocessed_cache_hit" {h+=$2}
+        $1=="cache_miss" {m+=$2}
+        END {t=h+m; if (t>0) printf "%.1f %% (%d of %d)", 100*h/t, h, t; else print "n/a"}'
+}
+
+line() {
+    local name="$1" secs="$2" dir="$3" hits="$4" build
+    # the test command's own split (build, tests, ThreadSanitizer), where it prints one
+    build="$(sed -n 's/^test.sh: times: build \([0-9]*\) s.*/\1/p' "$dir.log" | tail -1)"
+    awk -v n="$name" -v s="$secs" -v st="$(cat "$dir.status")" -v h="$hits" -v loc="$loc" -v b="${build:-}" 'BEGIN {
+        printf "%-5s %6.0f s = %5.1f min   test command exit %s   cache hits %s\n", n, s, s / 60, st, h
+        if (b != "")
+            printf "      build %.0f s = %.1f s per 1,000 lines; whole command %.1f s per 1,000 lines\n", b, b * 1000 / loc, s * 1000 / loc
+        else
+            printf "      whole command %.1f s per 1,000 lines\n", s * 1000 / loc }'
+    grep '^test.sh: times:' "$dir.log" | sed 's/^/      /'
+}
+
+cold_s="$(run "$work/cold")"
+cold_hits="$(hit_rate)"
+ccache -s >"$work/cold.ccache-s"
+loc="$(cd "$work/cold" && git ls-files -z '*.cpp' '*.h' '*.hpp' '*.cc' | xargs -0 cat | wc -l)"
+if [[ $cold_only -eq 0 ]]; then
+    warm_s="$(run "$work/clone-2/warm")"
+    warm_hits="$(hit_rate)"
+    ccache -s >"$work/warm.ccache-s"
+fi
+
+echo "ci_time: $loc lines of C++ (.cpp/.h) in the clone"
+line cold "$cold_s" "$work/cold" "$cold_hits"
+if [[ $cold_only -eq 0 ]]; then
+    line warm "$warm_s" "$work/clone-2/warm" "$warm_hits"
+    echo "ccache -s after the warm run:"
+    cat "$work/warm.ccache-s"
+fi
+echo "logs: $work/*.log (kept with --keep)"

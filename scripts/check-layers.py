@@ -1,0 +1,113 @@
+#!/usr/bin/env python3
+"""Checks the layering of the module folders.
+
+Every module folder has a place in VELMARO_ALL_MODULES of the top-level CMakeLists.txt,
+lowest layer first. A file may include headers of its own folder and of folders listed
+before it; an include of a folder listed after it is an upward edge and fails the check.
+Headers in an `internal/` or `tests/` folder below a module belong to that module alone.
+
+    scripts/check-layers.py [--root DIR]
+
+Exits 0 when the tree keeps its layers, 1 with one line per broken edge otherwise.
+"""
+import argparse
+import os
+import re
+import subprocess
+import sys
+
+# Edges allowed on purpose: (folder or file that includes, module folder or header it reaches).
+ALLOWED = {
+    # the test fixtures of `testing` build databases on the Firebird layer and the client
+    # database of the program's schema version; only tests link them
+    ("testing/TestDatabase.h", "platform/fb"),
+    ("testing/TestDatabase.cpp", "platform/fb"),
+    ("testing/ClientDatabase.h", "platform/fb"),
+    ("testing/ClientDatabase.cpp", "platform/fb"),
+    ("testing/ClientDatabase.cpp", "velmaro/dbadmin"),
+    # the benchmark times the codecs on the corpus the codec tests use
+    ("bench/image_corpus.cpp", "gui/src/image/tests/BlockCorpus.h"),
+}
+
+INTERNAL_FOLDERS = ("internal", "tests")
+SOURCE_SUFFIXES = (".cpp", ".cc", ".h", ".hpp")
+INCLUDE = re.compile(r'^\s*#\s*include\s*[<"]([^>"]+)[>"]')
+
+
+def layer_order(root):
+    text = open(os.path.join(root, "CMakeLists.txt"), encoding="utf-8").read()
+    m = re.search(r"set\(VELMARO_ALL_MODULES\s+(.*?)\)", text, re.S)
+    if not m:
+        sys.exit("check-layers: VELMARO_ALL_MODULES not found in CMakeLists.txt")
+    body = re.sub(r"#[^\n]*", "", m.group(1))
+    return body.split()
+
+
+def source_files(root):
+    try:
+        out = subprocess.run(
+            ["git", "-C", root, "ls-files", "--cached", "--others", "--exclude-standard"],
+            check=True, capture_output=True, text=True).stdout.splitlines()
+    except (OSError, subprocess.CalledProcessError):
+        out = []
+        for d, dirs, files in os.walk(root):
+            dirs[:] = [x for x in dirs if not x.startswith(".") and x != "build"]
+            out += [os.path.relpath(os.path.join(d, f), root) for f in files]
+    return sorted(f for f in out if f.endswith(SOURCE_SUFFIXES) and os.path.isfile(os.path.join(root, f)))
+
+
+def module_of(path, modules):
+    best = None
+    for m in modules:
+        if path.startswith(m + "/") and (best is None or len(m) > len(best)):
+            best = m
+    return best
+
+
+def is_internal(header, module):
+    rest = header[len(module) + 1:].split("/")[:-1]
+    return any(part in INTERNAL_FOLDERS for part in rest)
+
+
+def check(root):
+    modules = layer_order(root)
+    rank = {m: i for i, m in enumerate(modules)}
+    problems = []
+    for f in source_files(root):
+        own = module_of(f, modules)
+        if own is None:
+            continue
+        with open(os.path.join(root, f), encoding="utf-8", errors="replace") as src:
+            for n, line in enumerate(src, 1):
+                m = INCLUDE.match(line)
+                if not m:
+                    continue
+                target = m.group(1)
+                other = module_of(target, modules)
+                if other is None or other == own:
+                    continue
+                if {(f, other), (own, other), (f, target), (own, target)} & ALLOWED:
+                    continue
+                where = f"{f}:{n}: includes {target}"
+                if is_internal(target, other):
+                    problems.append(f"{where}: an internal header of {other}")
+                elif rank[other] > rank[own]:
+                    problems.append(f"{where}: {other} is a higher layer than {own}")
+    return problems
+
+
+def main():
+    p = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    p.add_argument("--root", default=os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+    args = p.parse_args()
+    problems = check(os.path.abspath(args.root))
+    for line in problems:
+        print(line)
+    if problems:
+        print(f"check-layers: {len(problems)} include(s) break the layer order of VELMARO_ALL_MODULES")
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
