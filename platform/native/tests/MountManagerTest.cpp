@@ -111,8 +111,9 @@ TEST(MountManager, VolumeGuidPathNeedsFiftyCharacters)
         std::u16string out;
         EXPECT_EQ(f.manager.QueryVolumeGuidPath(c.device, c.capacity, out), c.status);
         EXPECT_EQ(f.manager.LastFailure(), c.failure);
-        if (c.status == STATUS_SUCCESS)
+        if (c.status == STATUS_SUCCESS) {
             EXPECT_EQ(out, VolumeGuidPath("PARTUUID=aa-01"));
+        }
     }
 }
 
@@ -157,8 +158,9 @@ TEST(DosPath, DriveLetterPathsBecomeLinuxPaths)
     for (const auto& c : cases) {
         std::string out;
         EXPECT_EQ(DosPath::ToLinux(c.path, f.table, f.volumes, out), c.status);
-        if (c.status == STATUS_SUCCESS)
+        if (c.status == STATUS_SUCCESS) {
             EXPECT_EQ(out, c.linux);
+        }
     }
     EXPECT_EQ(DosPath::VolumeOf("/no/such/path"), "");
 }

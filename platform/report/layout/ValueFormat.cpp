@@ -40,7 +40,7 @@ QString applyNumberSection(double value, const QString& fmt)
 {
     // pass 1: read the picture
     int intZeros = 0, decZeros = 0, decHashes = 0;
-    bool thousands = false, decimalSeen = false, percent = false, digitSeen = false;
+    bool thousands = false, decimalSeen = false, percent = false;
     QChar quote;
     for (const QChar c : fmt) {
         if (!quote.isNull()) {
@@ -54,11 +54,9 @@ QString applyNumberSection(double value, const QString& fmt)
             quote = c;
             break;
         case '0':
-            digitSeen = true;
             (decimalSeen ? decZeros : intZeros)++;
             break;
         case '#':
-            digitSeen = true;
             if (decimalSeen)
                 decHashes++;
             break;

@@ -157,8 +157,9 @@ TEST(Pagination, RowsBandHeightsStretchGroupsSubreports)
             EXPECT_EQ(footer->lines.at(0).text, QStringLiteral("Seite %1 von %2").arg(p + 1).arg(c.pages));
             // nothing of the body runs into the footer
             for (const DisplayItem& it : doc.pages[size_t(p)].items)
-                if (it.component != QLatin1String("Seite"))
+                if (it.component != QLatin1String("Seite")) {
                     EXPECT_LE(it.rect.bottom(), 297 - 10 - 10 + 0.001) << it.component.toStdString();
+                }
         }
     }
 }
