@@ -3,6 +3,7 @@
 #include "gui/src/basement/CCommuncation.h"
 #include "gui/src/basement/CErrorInformation.h"
 #include "gui/src/image/tests/GoldenHex.h"
+#include "gui/src/image/tests/MemoryDevice.h"
 
 #include <gtest/gtest.h>
 
@@ -17,116 +18,9 @@ using basement::WCHAR;
 using native::NTSTATUS;
 using native::UNICODE_STRING;
 using windows_system::CBaseDevice;
+using namespace image_test;
 
 namespace {
-
-// Files and folders in memory, shared by every device the factory makes; each device
-// counts its reads.
-struct MemoryDisk
-{
-    std::map<std::u16string, std::vector<uint8_t>> files;
-    std::set<std::u16string> folders;
-    std::vector<uint32_t> readSizes;
-    std::vector<std::u16string> opened;
-    std::vector<std::u16string> deleted;
-};
-MemoryDisk* disk = nullptr;
-
-class CountingDevice : public CBaseDevice
-{
-public:
-    CountingDevice()
-        : CBaseDevice(windows_system::DeviceKindNativeFileSystem)
-    {
-    }
-    NTSTATUS Create(
-        const WCHAR* name, uint32_t, uint32_t, uint32_t, uint32_t disposition, uint32_t, const int64_t*) override
-    {
-        std::u16string n(name);
-        if (disposition == kCreateNew && disk->files.count(n))
-            return native::STATUS_OBJECT_NAME_COLLISION;
-        disk->files[n] = {};
-        current = n;
-        return native::STATUS_SUCCESS;
-    }
-    NTSTATUS Open(const WCHAR* name, uint32_t, uint32_t, uint32_t) override
-    {
-        std::u16string n(name);
-        disk->opened.push_back(n);
-        if (disk->folders.count(n))
-            return native::STATUS_FILE_IS_A_DIRECTORY;
-        if (!disk->files.count(n))
-            return native::STATUS_OBJECT_NAME_NOT_FOUND;
-        current = n;
-        return native::STATUS_SUCCESS;
-    }
-    NTSTATUS Close() override
-    {
-        current.clear();
-        return native::STATUS_SUCCESS;
-    }
-    bool IsOpen() override { return !current.empty(); }
-    NTSTATUS Read(void* buffer, uint32_t length, uint64_t* offset) override
-    {
-        disk->readSizes.push_back(length);
-        const auto& f = disk->files.at(current);
-        const uint64_t at = offset ? *offset : 0;
-        if (at >= f.size())
-            return native::STATUS_END_OF_FILE;
-        const size_t n = std::min<size_t>(length, f.size() - at);
-        std::memcpy(buffer, f.data() + at, n);
-        if (offset)
-            *offset += n;
-        return native::STATUS_SUCCESS;
-    }
-    NTSTATUS Delete() override
-    {
-        disk->deleted.push_back(current);
-        disk->files.erase(current);
-        current.clear();
-        return native::STATUS_SUCCESS;
-    }
-    NTSTATUS BuildNtPath(const WCHAR* name, CUString& out) override
-    {
-        out = CUString(name);
-        return native::STATUS_SUCCESS;
-    }
-
-protected:
-    NTSTATUS QueryLayout() override { return native::STATUS_SUCCESS; }
-
-private:
-    std::u16string current;
-};
-
-// Answers the engine's requests from a script and keeps what was asked.
-class ScriptedClient : public basement::CCommunicate
-{
-public:
-    struct Answer
-    {
-        int32_t result;
-        std::u16string text;
-    };
-    std::deque<Answer> answers;
-    std::vector<std::pair<int32_t, std::u16string>> asked;
-
-    int32_t Notify(int32_t, int32_t, int32_t, int32_t, const WCHAR*) override { return 0; }
-    int32_t Request(int32_t type, const WCHAR* text, WCHAR* buffer, uint32_t* size) override
-    {
-        asked.emplace_back(type, text);
-        if (answers.empty())
-            return 0;
-        Answer a = answers.front();
-        answers.pop_front();
-        if (a.text.size() + 1 > *size)
-            return 0;
-        std::copy(a.text.begin(), a.text.end(), buffer);
-        buffer[a.text.size()] = 0;
-        *size = static_cast<uint32_t>(a.text.size());
-        return a.result;
-    }
-};
 
 class FileAccessFixture : public ::testing::Test
 {
