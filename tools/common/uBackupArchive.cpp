@@ -100,6 +100,15 @@ QString UpdateSicherungsDatei(const QString& programFolder, const TINIEntry& ent
     return UpdateSicherungsOrdner(programFolder) + SicherungsDateiName(entry.DatabaseCompletePath);
 }
 
+int UpdateNummer(const QStringList& arguments)
+{
+    if (arguments.size() < 2)
+        return -1;
+    bool ok = false;
+    const int n = arguments.at(1).trimmed().toInt(&ok);
+    return ok && n >= 0 && n <= 9 ? n : -1;
+}
+
 bool SchreibeArchiv(const QString& root, const QString& archive, QString* error, const TArchivFortschritt& progress)
 {
     auto fail = [&](const QString& text) {

@@ -18,6 +18,9 @@ QString UpdateSicherungsOrdner(const QString& programFolder);
 // P + "UPDBCK/" + backup file name of the entry's database.
 QString UpdateSicherungsDatei(const QString& programFolder, const TINIEntry& entry);
 
+// The database number of mode "U" (second argument): 0 to 9, else -1.
+int UpdateNummer(const QStringList& arguments);
+
 // Progress of writing or unpacking. onFile: a new file with its size; onBytes: bytes of the
 // current file done, total bytes done. Returning false from onBytes cancels the run.
 struct TArchivFortschritt

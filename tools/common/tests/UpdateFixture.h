@@ -1,0 +1,97 @@
+#pragma once
+// A program folder with the settings file of an installation and a database made by the
+// schema tool, for runs of both tools in mode "U".
+#include "testing/TempDir.h"
+
+#include <QFile>
+#include <QMap>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QString>
+#include <QStringList>
+#include <gtest/gtest.h>
+
+namespace tools_test {
+
+inline QString q(const std::filesystem::path& p)
+{
+    return QString::fromStdString(p.string());
+}
+
+struct Lauf
+{
+    int code = -1;
+    QString output;
+};
+
+inline Lauf starte(const QString& program, const QStringList& args, const QString& home = {})
+{
+    QProcess p;
+    if (!home.isEmpty()) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("VELMARO_HOME", home);
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        p.setProcessEnvironment(env);
+    }
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(program, args);
+    p.waitForFinished(300000);
+    return { p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAll()) };
+}
+
+class UpdateFixture : public ::testing::Test
+{
+protected:
+    testing_support::TempDir home { "toolsupd" };
+    QString db;
+
+    void SetUp() override
+    {
+        db = q(home / "db/FIRMA.FDB");
+        std::filesystem::create_directories(home / "db");
+        home.writeFile("velmaro", "");
+        home.writeFile("velmaro.ini",
+            "[Database Server]\nProgramUser=SYSDBA\nProgramPassword=masterkey\n"
+            "[Database 0]\nDBName=Firma\nServerIP=localhost\nServerType=LOCAL\nDatabasePath="
+                + db.toStdString()
+                + "\n"
+                  "[Database 1]\nDBName=Fehlt\nServerIP=localhost\nServerType=LOCAL\nDatabasePath="
+                + (home / "db/FEHLT.FDB").string() + "\n");
+        const Lauf made = starte(DBTOOL, { "create", db, "--sample" });
+        ASSERT_EQ(made.code, 0) << made.output.toStdString();
+    }
+
+    // Rows per user table, through the server's own query tool.
+    QMap<QString, qint64> zeilen() const
+    {
+        QMap<QString, qint64> out;
+        const Lauf tables = isql("select trim(rdb$relation_name) from rdb$relations "
+                                 "where rdb$system_flag = 0 and rdb$view_blr is null order by 1;");
+        QString counts;
+        for (const QString& t : tables.output.split('\n', Qt::SkipEmptyParts))
+            if (!t.trimmed().isEmpty())
+                counts += "select '" + t.trimmed() + "', count(*) from \"" + t.trimmed() + "\";\n";
+        const Lauf c = isql(counts);
+        for (const QString& line : c.output.split('\n', Qt::SkipEmptyParts)) {
+            const QStringList parts = line.simplified().split(' ');
+            if (parts.size() == 2)
+                out.insert(parts[0], parts[1].toLongLong());
+        }
+        return out;
+    }
+
+    Lauf isql(const QString& sql) const
+    {
+        QProcess p;
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.start("isql-fb", { "-q", "-b", "-user", "SYSDBA", db });
+        p.write(("set heading off;\n" + sql + "\ncommit;\n").toUtf8());
+        p.closeWriteChannel();
+        p.waitForFinished(120000);
+        return { p.exitCode(), QString::fromUtf8(p.readAll()) };
+    }
+
+    QString upd() const { return q(home / "UPDBCK"); }
+};
+
+} // namespace tools_test
