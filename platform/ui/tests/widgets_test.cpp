@@ -1,5 +1,6 @@
 #include "platform/ui/testing/UiTest.h"
 #include "platform/ui/widgets/GradientPanel.h"
+#include "platform/ui/widgets/HyperlinkEdit.h"
 #include "platform/ui/widgets/PageControl.h"
 #include "platform/ui/widgets/ProgressWindow.h"
 #include "platform/ui/widgets/Shape.h"
@@ -108,4 +109,36 @@ TEST(PageControl, ChangingCanRefuseAUserPageChange)
     EXPECT_EQ(changed, (QList<int> { 2, 1 }));
     for (QWidget* w : { &a, &b, &c })
         w->setParent(nullptr);
+}
+
+TEST(HyperlinkEdit, AddressesBecomeLinksThatOpenThroughTheHook)
+{
+    struct Case
+    {
+        const char* text;
+        const char* url;
+    } cases[] = {
+        { "www.firma.de", "http://www.firma.de" },
+        { "https://firma.de/kontakt", "https://firma.de/kontakt" },
+        { " info@firma.de ", "mailto:info@firma.de" },
+        { "Müller GmbH", "" },
+        { "", "" },
+        { "nur-text", "" },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ui::HyperlinkEdit::urlOf(QString::fromUtf8(c.text)), QString::fromUtf8(c.url)) << c.text;
+
+    QStringList opened;
+    ui::HyperlinkEdit::openUrlHook = [&](const QString& u) {
+        opened << u;
+        return true;
+    };
+    ui::HyperlinkEdit edit;
+    edit.setText("www.firma.de");
+    EXPECT_TRUE(edit.font().underline());
+    EXPECT_TRUE(edit.openLink());
+    edit.setText("kein Link");
+    EXPECT_FALSE(edit.openLink());
+    EXPECT_EQ(opened, QStringList { "http://www.firma.de" });
+    ui::HyperlinkEdit::openUrlHook = nullptr;
 }
