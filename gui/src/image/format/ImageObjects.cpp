@@ -4,7 +4,10 @@
 #include "gui/src/image/compression/Compression.h"
 #include "gui/src/image/format/FormatSupport.h"
 
+#include "platform/native/TaskMemory.h"
+
 #include <algorithm>
+#include <cstdlib>
 #include <map>
 
 namespace image {
@@ -46,6 +49,36 @@ void FromEntries(const std::vector<MountPointEntry>& entries, storage::MountPoin
 bool IsDisk(uint8_t kind)
 {
     return kind >= 1 && kind <= 3;
+}
+
+// the region array of an export, allocated for the receiver
+native::NTSTATUS ExportRegions(
+    const std::vector<CImageRegion*>& regions, bool taskMemory, uint32_t& count, ImageRegionEntry*& array)
+{
+    count = 0;
+    array = nullptr;
+    const size_t bytes = regions.size() * sizeof(ImageRegionEntry);
+    void* memory = taskMemory ? native::CoTaskMemAlloc(bytes ? bytes : 1) : std::malloc(bytes ? bytes : 1);
+    if (!memory)
+        return native::STATUS_INSUFFICIENT_RESOURCES;
+    array = static_cast<ImageRegionEntry*>(memory);
+    for (size_t i = 0; i < regions.size(); ++i)
+        array[i] = { regions[i]->start, regions[i]->length, regions[i]->flags, regions[i]->driveNumber,
+            regions[i]->GetObjectNumber() };
+    count = static_cast<uint32_t>(regions.size());
+    return native::STATUS_SUCCESS;
+}
+
+void FreeRegions(ImageRegionEntry*& array, uint32_t& count, bool taskMemory)
+{
+    if (array) {
+        if (taskMemory)
+            native::CoTaskMemFree(array);
+        else
+            std::free(array);
+    }
+    array = nullptr;
+    count = 0;
 }
 
 } // namespace
@@ -160,6 +193,23 @@ void CImageDrive::DeleteImageRegions()
     imageRegions.clear();
 }
 
+native::NTSTATUS CImageDrive::ExportImageDrive(ImageDriveData* record, bool taskMemory) const
+{
+    if (!record)
+        return native::STATUS_INVALID_PARAMETER;
+    record->objectNumber = objectNumber;
+    native::NTSTATUS st = ExportRegions(imageRegions, taskMemory, record->imageRegionCount, record->imageRegions);
+    if (st != native::STATUS_SUCCESS)
+        return st;
+    return Export(record, taskMemory);
+}
+
+void FreeImageExport(ImageDriveData& record, bool taskMemory)
+{
+    FreeRegions(record.imageRegions, record.imageRegionCount, taskMemory);
+    storage::FreeExport(static_cast<storage::DriveData&>(record), taskMemory);
+}
+
 void CImageDrive::AddImageRegion(CImageRegion* region)
 {
     if (!region)
@@ -239,6 +289,23 @@ native::NTSTATUS CImageVolume::Serialize(std::vector<uint8_t>* out, uint32_t num
 native::NTSTATUS CImageVolume::WriteStartRecord(uint8_t* buffer) const
 {
     return FillStartRecord(buffer, RecordVolumeStart, objectNumber);
+}
+
+native::NTSTATUS CImageVolume::ExportImageVolume(ImageVolumeData* record, bool taskMemory) const
+{
+    if (!record)
+        return native::STATUS_INVALID_PARAMETER;
+    record->objectNumber = objectNumber;
+    native::NTSTATUS st = ExportRegions(imageRegions, taskMemory, record->imageRegionCount, record->imageRegions);
+    if (st != native::STATUS_SUCCESS)
+        return st;
+    return Export(record, taskMemory);
+}
+
+void FreeImageExport(ImageVolumeData& record, bool taskMemory)
+{
+    FreeRegions(record.imageRegions, record.imageRegionCount, taskMemory);
+    storage::FreeExport(static_cast<storage::VolumeData&>(record), taskMemory);
 }
 
 uint64_t CImageVolume::GetPartitionOffset() const

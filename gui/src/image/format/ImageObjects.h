@@ -14,6 +14,34 @@ namespace image {
 class CImageDrive;
 class CImageVolume;
 
+// One region of an exported image drive or volume.
+struct ImageRegionEntry
+{
+    uint64_t start;
+    uint64_t length;
+    uint16_t flags;
+    uint32_t driveNumber;
+    uint32_t objectNumber;
+};
+
+// Flat records handed to the engine's clients: the storage model's record, then the
+// object number and the image regions.
+struct ImageDriveData : storage::DriveData
+{
+    uint32_t objectNumber;
+    uint32_t imageRegionCount;
+    ImageRegionEntry* imageRegions;
+};
+struct ImageVolumeData : storage::VolumeData
+{
+    uint32_t objectNumber;
+    uint32_t imageRegionCount;
+    ImageRegionEntry* imageRegions;
+};
+// Frees the region array of an export (allocated as taskMemory says) and the base record.
+void FreeImageExport(ImageDriveData& record, bool taskMemory);
+void FreeImageExport(ImageVolumeData& record, bool taskMemory);
+
 class CImageRegion : public storage::CRegion
 {
 public:
@@ -52,6 +80,7 @@ public:
     virtual native::NTSTATUS Serialize(std::vector<uint8_t>* out, uint32_t objectNumber);
     virtual uint32_t GetObjectNumber() const { return objectNumber; }
     virtual void DeleteImageRegions();
+    virtual native::NTSTATUS ExportImageDrive(ImageDriveData* record, bool taskMemory) const;
 
     // takes the region over and makes this drive its owner
     void AddImageRegion(CImageRegion* region);
@@ -81,6 +110,7 @@ public:
     virtual uint32_t GetObjectNumber() const { return objectNumber; }
     virtual std::vector<CImageRegion*>& GetImageRegions() { return imageRegions; }
     virtual uint32_t GetImageRegionCount() const { return static_cast<uint32_t>(imageRegions.size()); }
+    virtual native::NTSTATUS ExportImageVolume(ImageVolumeData* record, bool taskMemory) const;
 
     void AddImageRegion(CImageRegion* region) { imageRegions.push_back(region); }
     const std::vector<uint32_t>& GetRegionNumbers() const { return regionNumbers; }

@@ -203,3 +203,38 @@ TEST_F(ImageObjectsFixture, PartitionOffsetAndLinkingAcrossDrives)
     EXPECT_EQ(copy.GetImageRegions()[0]->GetImageOwner(), &copy);
     EXPECT_EQ(copy.GetObjectNumber(), 5u);
 }
+
+TEST_F(ImageObjectsFixture, FlatExportsCarryNumbersAndRegions)
+{
+    const auto golden = image_test::LoadGoldenHex("object-table.hex");
+    ObjectTable table;
+    ASSERT_EQ(ParseObjectTableBlock(golden.data(), golden.size(), nullptr, table), native::STATUS_SUCCESS);
+    MakeImageObjects(table, drives, volumes);
+    CImageDrive* empty = AddDrive(1, 7);
+    for (bool taskMemory : { false, true }) {
+        ImageDriveData d {};
+        ASSERT_EQ(drives[0]->ExportImageDrive(&d, taskMemory), native::STATUS_SUCCESS);
+        EXPECT_EQ(d.objectNumber, 1u);
+        ASSERT_EQ(d.imageRegionCount, 2u);
+        EXPECT_EQ(d.imageRegions[1].start, 0x1100000u);
+        EXPECT_EQ(d.imageRegions[1].objectNumber, 3u);
+        EXPECT_EQ(d.size, 0x200000ull * 512);
+        FreeImageExport(d, taskMemory);
+        EXPECT_EQ(d.imageRegions, nullptr);
+
+        ImageVolumeData v {};
+        ASSERT_EQ(volumes[0]->ExportImageVolume(&v, taskMemory), native::STATUS_SUCCESS);
+        EXPECT_EQ(v.objectNumber, 4u);
+        ASSERT_EQ(v.imageRegionCount, 1u);
+        EXPECT_EQ(v.imageRegions[0].objectNumber, 2u);
+        EXPECT_EQ(v.driveLetter, u'E');
+        FreeImageExport(v, taskMemory);
+
+        ImageDriveData none {};
+        ASSERT_EQ(empty->ExportImageDrive(&none, taskMemory), native::STATUS_SUCCESS);
+        EXPECT_EQ(none.imageRegionCount, 0u);
+        EXPECT_NE(none.imageRegions, nullptr);
+        FreeImageExport(none, taskMemory);
+    }
+    EXPECT_EQ(drives[0]->ExportImageDrive(nullptr, false), native::STATUS_INVALID_PARAMETER);
+}
