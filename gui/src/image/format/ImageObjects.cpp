@@ -81,6 +81,26 @@ void FreeRegions(ImageRegionEntry*& array, uint32_t& count, bool taskMemory)
     count = 0;
 }
 
+// the object number and regions, then the storage model's part of the record
+template<class Object, class Record>
+native::NTSTATUS ExportWithRegions(
+    const Object& object, Record* record, bool taskMemory, uint32_t number, const std::vector<CImageRegion*>& regions)
+{
+    if (!record)
+        return native::STATUS_INVALID_PARAMETER;
+    record->objectNumber = number;
+    const native::NTSTATUS st = ExportRegions(regions, taskMemory, record->imageRegionCount, record->imageRegions);
+    if (st != native::STATUS_SUCCESS)
+        return st;
+    return object.Export(record, taskMemory);
+}
+
+template<class Base, class Record> void FreeWithRegions(Record& record, bool taskMemory)
+{
+    FreeRegions(record.imageRegions, record.imageRegionCount, taskMemory);
+    storage::FreeExport(static_cast<Base&>(record), taskMemory);
+}
+
 } // namespace
 
 // ---- regions ----
@@ -195,19 +215,12 @@ void CImageDrive::DeleteImageRegions()
 
 native::NTSTATUS CImageDrive::ExportImageDrive(ImageDriveData* record, bool taskMemory) const
 {
-    if (!record)
-        return native::STATUS_INVALID_PARAMETER;
-    record->objectNumber = objectNumber;
-    native::NTSTATUS st = ExportRegions(imageRegions, taskMemory, record->imageRegionCount, record->imageRegions);
-    if (st != native::STATUS_SUCCESS)
-        return st;
-    return Export(record, taskMemory);
+    return ExportWithRegions(*this, record, taskMemory, objectNumber, imageRegions);
 }
 
 void FreeImageExport(ImageDriveData& record, bool taskMemory)
 {
-    FreeRegions(record.imageRegions, record.imageRegionCount, taskMemory);
-    storage::FreeExport(static_cast<storage::DriveData&>(record), taskMemory);
+    FreeWithRegions<storage::DriveData>(record, taskMemory);
 }
 
 void CImageDrive::AddImageRegion(CImageRegion* region)
@@ -293,19 +306,12 @@ native::NTSTATUS CImageVolume::WriteStartRecord(uint8_t* buffer) const
 
 native::NTSTATUS CImageVolume::ExportImageVolume(ImageVolumeData* record, bool taskMemory) const
 {
-    if (!record)
-        return native::STATUS_INVALID_PARAMETER;
-    record->objectNumber = objectNumber;
-    native::NTSTATUS st = ExportRegions(imageRegions, taskMemory, record->imageRegionCount, record->imageRegions);
-    if (st != native::STATUS_SUCCESS)
-        return st;
-    return Export(record, taskMemory);
+    return ExportWithRegions(*this, record, taskMemory, objectNumber, imageRegions);
 }
 
 void FreeImageExport(ImageVolumeData& record, bool taskMemory)
 {
-    FreeRegions(record.imageRegions, record.imageRegionCount, taskMemory);
-    storage::FreeExport(static_cast<storage::VolumeData&>(record), taskMemory);
+    FreeWithRegions<storage::VolumeData>(record, taskMemory);
 }
 
 uint64_t CImageVolume::GetPartitionOffset() const
