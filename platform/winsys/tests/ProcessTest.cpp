@@ -76,9 +76,12 @@ TEST(ProcessTable, FindsByNameAndPathWithoutRegardToCase)
 {
     pid_t pid = spawnDetached({ WINSYS_FAKE_SERVER });
     ASSERT_GT(pid, 0);
-    std::this_thread::sleep_for(50ms);
-
+    // the child carries the program's name once it has run exec
     auto ids = findProcessIds("WINSYS_FAKE_SERVER");
+    for (int i = 0; i < 500 && std::find(ids.begin(), ids.end(), pid) == ids.end(); ++i) {
+        std::this_thread::sleep_for(10ms);
+        ids = findProcessIds("WINSYS_FAKE_SERVER");
+    }
     EXPECT_NE(std::find(ids.begin(), ids.end(), pid), ids.end());
     ids = findProcessIds(WINSYS_FAKE_SERVER);
     EXPECT_NE(std::find(ids.begin(), ids.end(), pid), ids.end());
