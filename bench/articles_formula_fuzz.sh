@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Random-input run of the quantity formula interpreter and the template file reader under
+# AddressSanitizer and UndefinedBehaviorSanitizer. Not part of the test run.
+# Usage: bench/articles_formula_fuzz.sh [seconds, default 60] [seed]
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+build="$root/build/bench-articles-fuzz"
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMARO_BENCH=ON \
+    -DVELMARO_TESTS=OFF -DVELMARO_SANITIZE=ON -DVELMARO_MODULES="platform/rtl;velmaro/articles;bench" >/dev/null
+cmake --build "$build" -j3 --target bench_articles_formula_fuzz >/dev/null
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    "$build/bench/bench_articles_formula_fuzz" "${1:-60}" ${2:+"$2"}
