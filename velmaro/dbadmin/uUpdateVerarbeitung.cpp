@@ -441,7 +441,7 @@ QDate UpdateVerarbeitung::DatumAusVorgangsnummerErmitteln(qint32 nummer)
     return d.isValid() ? d : QDate();
 }
 
-void UpdateVerarbeitung::StarteAnwendungUndWarte(const QString& programm, const QStringList& argumente)
+int UpdateVerarbeitung::StarteAnwendungUndWarte(const QString& programm, const QStringList& argumente)
 {
     QProcess p;
     p.setProgram(programm);
@@ -460,6 +460,7 @@ void UpdateVerarbeitung::StarteAnwendungUndWarte(const QString& programm, const 
     if (p.state() != QProcess::NotRunning)
         warten.exec();
     Pumpen();
+    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
 }
 
 // ------------------------------------------------------------------------------------
@@ -842,8 +843,10 @@ bool UpdateVerarbeitung::Ausfuehren()
                 LaufanzeigeStarten();
                 Neuzeichnen();
                 const QDateTime beginn = QDateTime::currentDateTime();
-                StarteAnwendungUndWarte(
-                    kontext_.sicherungsWerkzeug(), { QStringLiteral("U"), QString::number(kontext_.datenbankNummer) });
+                if (StarteAnwendungUndWarte(kontext_.sicherungsWerkzeug(),
+                        { QStringLiteral("U"), QString::number(kontext_.datenbankNummer) })
+                    != 0)
+                    throw std::runtime_error("Die Datensicherung ist fehlgeschlagen.");
                 FortschrittSetzen(300, fortschrittPosition(), FortschrittText::Keiner);
                 verbindungOeffnen();
                 LaufanzeigeStoppen();
@@ -909,8 +912,10 @@ void UpdateVerarbeitung::abschluss(bool& ergebnis, bool sicherungGemacht, const 
             FortschrittSetzen(300, 0, FortschrittText::Caption, QStringLiteral("Datenbank wird wiederhergestellt..."));
             Neuzeichnen();
             LaufanzeigeStarten();
-            StarteAnwendungUndWarte(kontext_.wiederherstellungsWerkzeug(),
-                { QStringLiteral("U"), QString::number(kontext_.datenbankNummer) });
+            if (StarteAnwendungUndWarte(kontext_.wiederherstellungsWerkzeug(),
+                    { QStringLiteral("U"), QString::number(kontext_.datenbankNummer) })
+                != 0)
+                throw std::runtime_error("Die Datenwiederherstellung ist fehlgeschlagen.");
             FortschrittSetzen(300, fortschrittPosition(), FortschrittText::Keiner);
             verbindungOeffnen();
             LaufanzeigeStoppen();

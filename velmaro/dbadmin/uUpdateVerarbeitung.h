@@ -77,7 +77,8 @@ public:
     static QDate DatumAusVorgangsnummerErmitteln(qint32 nummer);
     // Starts the program with its arguments (no shell) and waits for that process to
     // end while messages are pumped. Throws std::runtime_error when it cannot start.
-    void StarteAnwendungUndWarte(const QString& programm, const QStringList& argumente);
+    // Returns the exit status; -1 when the program crashed.
+    int StarteAnwendungUndWarte(const QString& programm, const QStringList& argumente);
 
     // --- generator and data repairs (no commit, no message; errors become the result) --
     // fehlendeUeberspringen: generators and tables that do not exist yet are left out

@@ -313,7 +313,7 @@ TEST_F(Driver, WartetAufDasGestarteteProgramm)
 {
     TFormUpdateVerarbeitung f(kontext, testKette(false));
     werkzeug("langsam", "#!/bin/sh\nsleep 0.5\necho fertig > fertig.txt\n");
-    f.StarteAnwendungUndWarte(prog + "langsam", {});
+    EXPECT_EQ(f.StarteAnwendungUndWarte(prog + "langsam", {}), 0);
     EXPECT_TRUE(QFile::exists(prog + "fertig.txt")); // waited for it, in the program folder
     EXPECT_EQ(TFormUpdateVerarbeitung::GetProcessID("langsam"), 0);
     EXPECT_THROW(f.StarteAnwendungUndWarte(prog + "fehlt", {}), std::runtime_error);
