@@ -84,8 +84,9 @@ TEST_F(DirectFixture, ServerIgnoringTermIsKilled)
 
 TEST_F(DirectFixture, FailuresAndForeignPids)
 {
-    // a program that ends at once has not started
-    cfg.command = { WINSYS_FAKE_SERVER, "--exit", "2" };
+    // a program that ends at once has not started (a plain system program, so that the
+    // time it needs to end stays far below the start window even on a loaded machine)
+    cfg.command = { "/bin/false" };
     EXPECT_FALSE(makeServiceControl(cfg)->start());
 
     // a missing program is not installed
