@@ -475,6 +475,9 @@ bool TToolsCommon::StartGbak(
     if (!access.password.isEmpty())
         env.insert(QStringLiteral("ISC_PASSWORD"), access.password);
     proc.setProcessEnvironment(env);
+    // gbak asks on its input for the next volume when a backup ends early; the empty input
+    // ends that question at once instead of leaving the tool waiting for an answer forever
+    proc.setStandardInputFile(QProcess::nullDevice());
     proc.start(QIODevice::ReadOnly);
     if (!proc.waitForStarted(10000)) {
         JvCreateProcessMainRead(
