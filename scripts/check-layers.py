@@ -27,6 +27,11 @@ ALLOWED = {
     ("testing/ClientDatabase.cpp", "velmaro/dbadmin"),
     # the benchmark times the codecs on the corpus the codec tests use
     ("bench/image_corpus.cpp", "gui/src/image/tests/BlockCorpus.h"),
+    # the backup and restore tools' tests share the installation fixture of their common folder
+    ("tools/savrow/tests/SavrowTest.cpp", "tools/common/tests/UpdateFixture.h"),
+    ("tools/pellwick/tests/PellwickTest.cpp", "tools/common/tests/UpdateFixture.h"),
+    # the quantity test runs the document engine on the engine's test database
+    ("velmaro/articles/tests/MengenVerechnenTest.cpp", "velmaro/documents/engine/tests/VorgangsTestDatenbank.h"),
 }
 
 INTERNAL_FOLDERS = ("internal", "tests")
