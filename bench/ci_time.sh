@@ -28,12 +28,15 @@ export CCACHE_DIR="$work/ccache"
 export VELMARO_FB_PIDFILE="$work/fb-server.pid"
 unset CCACHE_BASEDIR CCACHE_NOHASHDIR CCACHE_HASHDIR VELMARO_TEST_BUILD VELMARO_TSAN_BUILD VELMARO_TEST_TMP
 mkdir -p "$CCACHE_DIR"
+# the cap the launcher sets, written into the cache so that `ccache -s` shows it too
+ccache -M "${CCACHE_MAXSIZE:-20G}" >/dev/null
 echo "ci_time: commit $commit, cpus $cpus, work folder $work, $(date -u '+%F %H:%M') UTC"
 
-# one run: clone into $1, zero the cache statistics, time the test command; prints seconds
+# one run: clone into $1 (from $2, else the source), zero the cache statistics, time the test
+# command; prints seconds
 run() {
-    local dir="$1" t0 t1 status
-    git clone -q --no-local "$src" "$dir" && git -C "$dir" checkout -q "$commit" || return 1
+    local dir="$1" from="${2:-$src}" t0 t1 status
+    git clone -q --no-local "$from" "$dir" && git -C "$dir" checkout -q "$commit" || return 1
     ccache -z >/dev/null
     t0=$(date +%s.%N)
     (cd "$dir" && taskset -c "$cpus" bash .ci/run) >"$dir.log" 2>&1
@@ -69,7 +72,8 @@ cold_hits="$(hit_rate)"
 ccache -s >"$work/cold.ccache-s"
 loc="$(cd "$work/cold" && git ls-files -z '*.cpp' '*.h' '*.hpp' '*.cc' | xargs -0 cat | wc -l)"
 if [[ $cold_only -eq 0 ]]; then
-    warm_s="$(run "$work/clone-2/warm")"
+    # from the first clone, which holds the measured commit even when the source moved on
+    warm_s="$(run "$work/clone-2/warm" "$work/cold")"
     warm_hits="$(hit_rate)"
     ccache -s >"$work/warm.ccache-s"
 fi
