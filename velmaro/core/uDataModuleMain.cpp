@@ -223,7 +223,7 @@ TDataModuleMain::TDataModuleMain()
     QObject::connect(JvThreadTimerKalenderErinnerungen.get(), &QTimer::timeout,
         [this] { JvThreadTimerKalenderErinnerungenTimer(); });
 
-    // the parts of the settings object read their options through this module
+    // the members of the settings object read their options through this module
     TOptionenLeser::Quelle q;
     q.lesen = [this](int id) { return HoleOptionsWert(id); };
     q.schreiben = [this](int id, const QString& wert) { SchreibeOptionsWert(id, wert); };

@@ -1,5 +1,5 @@
 #pragma once
-// The global settings object TGlobal and its simple parts: the logged-in user, the
+// The global settings object TGlobal and its simple members: the logged-in user, the
 // edition, the program folders, the client's country, the own company, the default report
 // templates, the calendar colours and labels, the letter paper and the location number.
 #include "velmaro/core/uAnwendungslayout.h"
@@ -151,7 +151,7 @@ public:
     std::unique_ptr<TOnlineUpdate> OnlineUpdate;
     std::unique_ptr<TPaydrelParameter> PaydrelParameter;
 
-    // reloads every part that depends on the client database; the result is that of the
+    // reloads every member that depends on the client database; the result is that of the
     // web-shop field groups (true when their option rows exist)
     static bool EinstellungenLaden();
 };
@@ -160,7 +160,7 @@ public:
 extern TGlobal* Global;
 // Creates the instance when it does not exist yet and returns it: switches the exception
 // log on when "LOG_EXCEPTIONS" of "System Configuration" is "true" (any case), chooses the
-// registry files, creates the parts, sets the user defaults and the edition (2, or 1 to 3
+// registry files, creates the members, sets the user defaults and the edition (2, or 1 to 3
 // from "Edition" of "System Configuration"), registers the report-language functions.
 TGlobal* GlobalErzeugen();
 // Frees the instance: unregisters the report-language functions, switches the exception log off.

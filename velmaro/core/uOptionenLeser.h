@@ -1,7 +1,7 @@
 #pragma once
-// The option table and the few single values the parts of the settings object read. The
-// parts see only this reader; the main data module plugs itself in as its source while it
-// exists, so the parts never reach the data module or the settings object themselves.
+// The option table and the few single values the members of the settings object read. The
+// members see only this reader; the main data module plugs itself in as its source while it
+// exists, so the members never reach the data module or the settings object themselves.
 #include <QString>
 #include <QVariant>
 
@@ -25,7 +25,7 @@ public:
             einzelwert;
         std::function<fb::Connection&()> verbindung;
         std::function<fb::Transaction&()> transaktion;
-        // the caption of the parts' messages (the program's name)
+        // the caption of the members' messages (the program's name)
         std::function<QString()> anwendungsname;
     };
 

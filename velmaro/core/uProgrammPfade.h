@@ -1,7 +1,7 @@
 #pragma once
 // The program's own files and its schema version: the program folder, the settings file
 // beside the executable and the file of the feature switches. Nothing here needs the
-// database or the settings object, so every part of the core reads them from here.
+// database or the settings object, so every unit of the core reads them from here.
 #include <QString>
 
 // the schema version this program works with (option 17 of a current database)

@@ -34,7 +34,7 @@ DatenbankZugang programmDatenbankZugang();
 // the program's settings file: program folder + executable name + ".ini"
 QString programmEinstellungsDatei();
 
-// Colours and pictures of the edition (the parts the update windows use).
+// Colours and pictures of the edition (those the update windows use).
 struct UpdateLayout
 {
     QColor rahmenFarbe = QColor(0x1f, 0x3a, 0x68); // Farbe_FormBorderStyleNone_RahmenFarbe

@@ -50,7 +50,7 @@ TEST(ToolsServerText, The5143Rule)
         const char* out;
     };
     const Case cases[] = {
-        { "192.168.0.5", "192.168.0.5/5143" },
+        { "127.0.0.5", "127.0.0.5/5143" },
         { "srv/5143", "srv/5143" },
         { "", "/5143" },
         { "srv/3050", "srv/3050/5143" },
@@ -66,7 +66,7 @@ const char* kSettings
     = "[System Configuration]\n"
       "PathImages=/daten/Zeichnungen\nPathDocuments=/daten/Dokumente/\nPathReports=/daten/Reports\nPathArchive=/daten/"
       "Archiv\n"
-      "[Database 0]\nDBName=Muster GmbH\nServerIP=192.168.0.5\nDatabasePath=/db/MUSTER.GDB\nServerType=TCP\n"
+      "[Database 0]\nDBName=Muster GmbH\nServerIP=127.0.0.5\nDatabasePath=/db/MUSTER.GDB\nServerType=TCP\n"
       "DatabaseCompletePath=/db/MUSTER.GDB\n"
       "[Database 1]\nDBName=Lokal KG\nServerIP=\nDatabasePath=/db/LOKAL.GDB\nServerType=local\n"
       "[Database 2]\nDBName=Ohne Typ\nServerIP=srv/5143\n"
@@ -86,7 +86,7 @@ TEST(ToolsEntries, ReadVariants)
     t.ReadINIEntries();
     ASSERT_EQ(t.entries.size(), 3);
     EXPECT_EQ(t.entries[0].number, 0);
-    EXPECT_EQ(t.entries[0].ServerIP, "192.168.0.5/5143");
+    EXPECT_EQ(t.entries[0].ServerIP, "127.0.0.5/5143");
     EXPECT_EQ(t.entries[1].number, 1);
     EXPECT_EQ(t.entries[1].ServerIP, "/5143"); // empty, yet the entry counts
     EXPECT_EQ(t.entries[2].number, 5);
@@ -108,7 +108,7 @@ TEST(ToolsEntries, ReadVariants)
     r.LadeGrafiken();
     ASSERT_TRUE(r.ReadINIEntries(QString::fromStdString(unpacked.str())));
     ASSERT_EQ(r.entries.size(), 2);
-    EXPECT_EQ(r.entries[0].ServerIP, "192.168.0.5/5143");
+    EXPECT_EQ(r.entries[0].ServerIP, "127.0.0.5/5143");
     EXPECT_EQ(r.entries[1].ServerIP, "127.0.0.1/5143");
     EXPECT_EQ(r.PathReports, "/daten/Reports");
     EXPECT_FALSE(r.ReadINIEntries(QString::fromStdString((unpacked / "missing").string())));

@@ -1,5 +1,5 @@
 // The global settings object: folders, layout, application parameters, feature switches
-// and the database-dependent parts.
+// and the database-dependent members.
 #include "velmaro/core/tests/CoreTestDatenbank.h"
 
 #include "platform/fb/Statement.h"

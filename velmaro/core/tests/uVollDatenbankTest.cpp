@@ -62,7 +62,7 @@ TEST(VollDatenbankTest, LoginOptionsAndSettingsOnTheCurrentSchema)
         EXPECT_EQ(DataModuleMain->HoleOptionsWert(47), QStringLiteral("0"));
         EXPECT_EQ(DataModuleMain->HoleOptionsWert(48), QStringLiteral("1000"));
         EXPECT_EQ(DataModuleMain->SchreibeOptionsWert(702, QStringLiteral("x")), 1);
-        // every part of the global object loads from the real tables
+        // every member of the global object loads from the real tables
         EXPECT_NO_THROW(TGlobal::EinstellungenLaden());
         EXPECT_FALSE(Global->Reportvorlagen->StandardVorlageRechnungen.isEmpty());
         EXPECT_FALSE(DataModuleMain->DatenSatzInBearbeitung(QStringLiteral("BAS_EMPLOYEES"), 4711, false));

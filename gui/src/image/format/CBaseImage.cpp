@@ -4,7 +4,7 @@
 #include "gui/src/basement/CFactory.h"
 #include "gui/src/image/checksum/CheckSum.h"
 #include "gui/src/image/format/FormatSupport.h"
-#include "gui/src/image/format/PartNames.h"
+#include "gui/src/image/format/SegmentNames.h"
 
 #include <cstdlib>
 #include <cstring>

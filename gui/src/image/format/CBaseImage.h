@@ -1,6 +1,6 @@
 #pragma once
 // The header side of every image writer: creator texts, comment, password check, parent
-// chain and split size, turned into the header block of each part file.
+// chain and split size, turned into the header block of each segment file.
 #include "gui/src/basement/CUString.h"
 #include "gui/src/image/compression/Compression.h"
 #include "gui/src/image/encryption/Encryption.h"
@@ -10,7 +10,7 @@
 
 namespace image {
 
-// One entry of the parent chain: the image's GUID and its first-part file name.
+// One entry of the parent chain: the image's GUID and its first-segment file name.
 class CParentImageDefinition
 {
 public:
@@ -35,15 +35,15 @@ public:
     CBaseImage& operator=(const CBaseImage&) = delete;
 
     virtual native::NTSTATUS WriteSignature(uint8_t* buffer, size_t size);
-    // the header block of the first part (nextPart false), or of the part after the last
-    // one built: the same record with the next part number
+    // the header block of the first segment (nextPart false), or of the segment after the last
+    // one built: the same record with the next segment number
     virtual native::NTSTATUS BuildHeaderBlock(bool nextPart, std::vector<uint8_t>& out);
     virtual native::NTSTATUS GetHeaderRecordLength(uint32_t* length);
     virtual uint16_t GetKind() const { return kind; }
     // computer and user name of the creator, unless all are set already
     virtual native::NTSTATUS FillCreator();
     virtual native::NTSTATUS GetHeaderCompression();
-    // the parent's own chain, then the parent itself (GUID and first-part file name)
+    // the parent's own chain, then the parent itself (GUID and first-segment file name)
     virtual native::NTSTATUS AddParentImage(const HeaderRecord* parent, const basement::CUString& path);
 
     void SetCompressionFactory(compression::CompressionFactory* f) { compressionFactory = f; }

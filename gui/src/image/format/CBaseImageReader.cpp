@@ -2,7 +2,7 @@
 
 #include "gui/src/image/format/FormatSupport.h"
 #include "gui/src/image/format/HeaderChecks.h"
-#include "gui/src/image/format/PartNames.h"
+#include "gui/src/image/format/SegmentNames.h"
 
 namespace image {
 
@@ -10,7 +10,7 @@ namespace {
 
 constexpr int32_t kFileId = 35;
 constexpr int32_t kCodeDeviceMissing = 119;
-// an image of more parts than this is not taken for one; it stops a search through
+// an image of more segments than this is not taken for one; it stops a search through
 // names the user keeps skipping
 constexpr int kMaxParts = 100000;
 

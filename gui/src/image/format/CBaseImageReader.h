@@ -1,5 +1,5 @@
 #pragma once
-// The base of every image reader: finds, opens and keeps the part files of an image and
+// The base of every image reader: finds, opens and keeps the segment files of an image and
 // checks that they belong together; and the base of the image parameters.
 #include "gui/src/image/format/ImageFileAccess.h"
 
@@ -28,11 +28,11 @@ public:
     virtual native::NTSTATUS Initialize(windows_system::CBaseDevice* device, windows_system::CDeviceFactory* devices,
         compression::CompressionFactory* compressions, uint8_t options, bool openByName, const PasswordMap& passwords)
         = 0;
-    // the device of a part file: the current one, one kept, or newly opened; a part whose
+    // the device of a segment file: the current one, one kept, or newly opened; a segment whose
     // opening failed before gives status 0 and no device
     virtual native::NTSTATUS GetPartDevice(const std::u16string& name, windows_system::CBaseDevice** device);
-    // with a path: the first part of that image (a part number in the path is dropped;
-    // parts the user skips are passed over); without: the part after *device, which must
+    // with a path: the first segment of that image (a segment number in the path is dropped;
+    // segments the user skips are passed over); without: the segment after *device, which must
     // continue the same image
     virtual native::NTSTATUS OpenImage(const std::u16string* path, windows_system::CBaseDevice** device);
     virtual native::NTSTATUS OpenPartDevice(const std::u16string& name, windows_system::CBaseDevice** device);

@@ -1,6 +1,6 @@
 #pragma once
-// Checks against a parsed header record: the offered password, and whether a part file
-// continues the image of the part before it.
+// Checks against a parsed header record: the offered password, and whether a segment file
+// continues the image of the segment before it.
 #include "gui/src/basement/CUString.h"
 #include "gui/src/image/format/ImageRecords.h"
 
@@ -12,7 +12,7 @@ namespace image {
 // every text and the computed text is wiped.
 native::NTSTATUS CheckPasswordAgainstHeader(const basement::CUString& password, const HeaderRecord* header);
 
-// next must carry the GUID, kind and format of previous and part number previous + 1;
+// next must carry the GUID, kind and format of previous and segment number previous + 1;
 // 0xC0000001 with code 110 otherwise.
 native::NTSTATUS CheckNextPart(const HeaderRecord& previous, const HeaderRecord& next);
 

@@ -3,7 +3,7 @@
 #include "gui/src/basement/CCommuncation.h"
 #include "gui/src/basement/CErrorInformation.h"
 #include "gui/src/image/format/FormatSupport.h"
-#include "gui/src/image/format/PartNames.h"
+#include "gui/src/image/format/SegmentNames.h"
 
 #include <cstring>
 

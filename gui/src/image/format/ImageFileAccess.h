@@ -1,7 +1,7 @@
 #pragma once
 // Image files on disk through device objects: reading and checking the header block of a
-// part, creating the first file of a new image, deleting the parts of a failed write and
-// reopening a further part (asking the client for a new place when it is missing).
+// segment, creating the first file of a new image, deleting the segments of a failed write and
+// reopening a further segment (asking the client for a new place when it is missing).
 #include "gui/src/image/compression/Compression.h"
 #include "gui/src/image/format/ImageRecords.h"
 #include "gui/src/storage/windows_system/CBaseDevice.h"
@@ -33,9 +33,9 @@ native::NTSTATUS ReadHeaderBlock(windows_system::CBaseDevice* device, compressio
 native::NTSTATUS ReadImageHeader(
     windows_system::CBaseDevice* device, compression::CompressionFactory* factory, HeaderRecord* out);
 
-// Opens a part file with the first part's parameters. A missing part makes the client
-// choose another place (request 2): an empty answer skips the part (status 0, device
-// closed), a refusal ends with code 6; a folder as answer gets the part's file name.
+// Opens a segment file with the first segment's parameters. A missing segment makes the client
+// choose another place (request 2): an empty answer skips the segment (status 0, device
+// closed), a refusal ends with code 6; a folder as answer gets the segment's file name.
 // name receives the name that was opened.
 native::NTSTATUS OpenImagePart(windows_system::CBaseDevice* device, basement::CUString& name,
     const windows_system::DeviceOpenParameters& parameters);
@@ -55,7 +55,7 @@ public:
     // another name or an empty text for overwrite (request 1)
     native::NTSTATUS CreateImageFile(
         uint16_t deviceKind, basement::CUString& path, windows_system::CBaseDevice** device);
-    // deletes the parts from the last one written down to the first, stopping at a missing one
+    // deletes the segments from the last one written down to the first, stopping at a missing one
     native::NTSTATUS DeleteImageParts(const basement::CUString& lastPart, uint16_t deviceKind);
 
     windows_system::CBaseDevice* GetImageFileDevice() const { return imageFileDevice; }

@@ -81,7 +81,7 @@ void FreeRegions(ImageRegionEntry*& array, uint32_t& count, bool taskMemory)
     count = 0;
 }
 
-// the object number and regions, then the storage model's part of the record
+// the object number and regions, then the storage model's share of the record
 template<class Object, class Record>
 native::NTSTATUS ExportWithRegions(
     const Object& object, Record* record, bool taskMemory, uint32_t number, const std::vector<CImageRegion*>& regions)

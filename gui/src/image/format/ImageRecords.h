@@ -1,6 +1,6 @@
 #pragma once
-// The records of an image part file: header block and header record, object-table block
-// with its object records, start, block and index records of the data runs, and the part
+// The records of an image segment file: header block and header record, object-table block
+// with its object records, start, block and index records of the data runs, and the segment
 // trailer. Serialisers write every byte; parsers check every offset, length and count
 // against the bytes holding it before using it, and report the image error codes.
 #include "platform/native/NtTypes.h"
@@ -283,15 +283,15 @@ struct PartTrailer
     bool operator==(const PartTrailer&) const = default;
 };
 void AppendPartTrailer(std::vector<uint8_t>& out, const PartTrailer& t);
-// The last 17 bytes of a part of partLength bytes whose data runs begin at dataStart:
-// gives n and the last-part flag; the trailer must fit between dataStart and the end.
+// The last 17 bytes of a segment of partLength bytes whose data runs begin at dataStart:
+// gives n and the last-segment flag; the trailer must fit between dataStart and the end.
 native::NTSTATUS ParseTrailerTail(
     const uint8_t* last17, uint64_t partLength, uint64_t dataStart, uint64_t& count, bool& lastPart);
 // The n offsets (8 n bytes ending where the trailer tail starts): ascending, runs at least
 // a start record and an index tail long, inside [dataStart, trailer start).
 native::NTSTATUS ParseTrailerOffsets(
     const uint8_t* offsets, uint64_t count, uint64_t partLength, uint64_t dataStart, std::vector<uint64_t>& out);
-// Whole part in memory: the trailer at its end.
+// Whole segment in memory: the trailer at its end.
 native::NTSTATUS ParsePartTrailer(const uint8_t* part, size_t size, uint64_t dataStart, PartTrailer& out);
 
 } // namespace image

@@ -1,6 +1,6 @@
 #pragma once
 // Writes small images for tests from a description: the header and object table of every
-// part, runs of gap, zero, plain, compressed, enciphered and parent-reference blocks with
+// segment, runs of gap, zero, plain, compressed, enciphered and parent-reference blocks with
 // their index records, and the trailers.
 #include "gui/src/image/format/ImageRecords.h"
 
@@ -35,16 +35,16 @@ struct ImageSpec
 {
     image::HeaderRecord header;
     image::ObjectTable table;
-    std::vector<std::vector<RunSpec>> parts; // the runs of each part file
+    std::vector<std::vector<RunSpec>> parts; // the runs of each segment file
     bool compressHeaders = false; // header and object table with LZNT1
 };
 
-// The bytes of every part file. A Compressed block that does not shrink is written as
+// The bytes of every segment file. A Compressed block that does not shrink is written as
 // plain data. Index entries point at the block that starts at each interval boundary
 // (0 when none starts there).
 std::vector<std::vector<uint8_t>> BuildImageParts(const ImageSpec& spec);
 
-// Writes the parts as name, name(1) ... into folder; returns the paths.
+// Writes the segments as name, name(1) ... into folder; returns the paths.
 std::vector<std::string> WriteImageParts(const ImageSpec& spec, const std::string& folder, const std::string& name);
 
 } // namespace image_test

@@ -10,7 +10,7 @@ using image_test::BlockSpec;
 TEST(ImageBuilder, DescribedImagesMatchTheHandWrittenOneAndReadBack)
 {
     // header and object table as the hand-written image has them
-    const auto golden = image_test::LoadGoldenHex("one-part.hex");
+    const auto golden = image_test::LoadGoldenHex("one-segment.hex");
     image_test::ImageSpec spec;
     ASSERT_EQ(ParseHeaderBlock(golden.data(), golden.size(), nullptr, spec.header), native::STATUS_SUCCESS);
     const size_t tableAt = 16 + GetHeaderBlockLength(golden.data());
@@ -25,7 +25,7 @@ TEST(ImageBuilder, DescribedImagesMatchTheHandWrittenOneAndReadBack)
     ASSERT_EQ(parts.size(), 1u);
     EXPECT_EQ(parts[0], golden);
 
-    // two parts, the second with a parent reference carrying an MD5 and an enciphered block
+    // two segments, the second with a parent reference carrying an MD5 and an enciphered block
     spec.header.parents = { { Guid { 5 }, u"base.kzi" } };
     spec.parts.push_back({ { RecordRegionStart, 2, 65536, 65536,
         { { BlockSpec::ParentReference, 16, std::vector<uint8_t>(16, 'A'), -1, true },

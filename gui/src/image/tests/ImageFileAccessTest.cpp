@@ -227,7 +227,7 @@ TEST_F(FileAccessFixture, MissingPartAskedForAnotherPlace)
     ASSERT_EQ(client.asked.size(), 1u);
     EXPECT_EQ(client.asked[0].first, basement::RequestPartFileMissing);
 
-    // an empty answer skips the part, a refusal cancels with the open status
+    // an empty answer skips the segment, a refusal cancels with the open status
     client.answers = { { 1, u"" } };
     CUString skipped(u"/img/x(2).kzi");
     EXPECT_EQ(OpenImagePart(&device, skipped, parameters), native::STATUS_SUCCESS);

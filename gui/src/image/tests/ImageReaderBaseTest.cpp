@@ -81,7 +81,7 @@ TEST_F(ReaderBaseFixture, PartsOpenInSequenceFromAnyPartName)
     ASSERT_EQ(reader.OpenImage(nullptr, &d), native::STATUS_SUCCESS);
     EXPECT_TRUE(reader.GetCurrentPartName() == u"/img/x(2).kzi");
 
-    // a kept part is handed out again without opening it anew
+    // a kept segment is handed out again without opening it anew
     windows_system::CBaseDevice* again = nullptr;
     const size_t opens = memory.opened.size();
     ASSERT_EQ(reader.GetPartDevice(u"/img/x(1).kzi", &again), native::STATUS_SUCCESS);
@@ -100,7 +100,7 @@ TEST_F(ReaderBaseFixture, PartsOfAnotherImageOrOutOfOrderAreRefused)
     EXPECT_EQ(reader.OpenImage(nullptr, &d), native::STATUS_UNSUCCESSFUL);
     EXPECT_EQ(Code(), CodeForeignPart);
 
-    // the first part missing and skipped by the user: x(1).kzi is no first part
+    // the first segment missing and skipped by the user: x(1).kzi is no first segment
     memory.files.erase(u"/img/x.kzi");
     client.answers = { { 1, u"" } };
     PartsReader second;

@@ -151,7 +151,7 @@ TEST_F(RecordsFixture, GoldenObjectTableWritesAndReadsByteForByte)
 
 TEST_F(RecordsFixture, GoldenOnePartImage)
 {
-    const auto golden = LoadGoldenHex("one-part.hex");
+    const auto golden = LoadGoldenHex("one-segment.hex");
     // written from the records
     std::vector<uint8_t> built = BuildHeaderBlock(BasicHeader(), nullptr);
     ObjectTable t;
@@ -378,7 +378,7 @@ TEST_F(RecordsFixture, EdgeRecordsOfTheFormat)
     ASSERT_EQ(ParseObjectStream(bytes.data(), bytes.size(), single), native::STATUS_SUCCESS);
     EXPECT_EQ(single.volumes.at(0).listA, t.volumes[0].listA);
 
-    // trailer with n = 0 reads as a part without data
+    // trailer with n = 0 reads as a segment without data
     std::vector<uint8_t> part(100, 0);
     AppendPartTrailer(part, { {}, false });
     PartTrailer trailer;
@@ -465,7 +465,7 @@ TEST_F(RecordsFixture, HostileObjectTablesGiveTheirCode)
 
 TEST_F(RecordsFixture, HostileRunsAndTrailersGiveTheirCode)
 {
-    const auto golden = LoadGoldenHex("one-part.hex");
+    const auto golden = LoadGoldenHex("one-segment.hex");
     const uint64_t dataStart = 224, index = 280, trailer = 336, size = golden.size();
     struct Case
     {
@@ -541,7 +541,7 @@ TEST_F(RecordsFixture, MutatedGoldenFilesAreRefusedOrParsedCleanly)
     // reads, the caps bound every allocation.
     compression::CLZNT1Standard lznt1;
     std::vector<std::vector<uint8_t>> seeds = { LoadGoldenHex("header-basic.hex"),
-        LoadGoldenHex("header-encrypted.hex"), LoadGoldenHex("object-table.hex"), LoadGoldenHex("one-part.hex") };
+        LoadGoldenHex("header-encrypted.hex"), LoadGoldenHex("object-table.hex"), LoadGoldenHex("one-segment.hex") };
     seeds.push_back(BuildHeaderBlock(EncryptedHeader(), &lznt1));
     seeds.push_back(BuildObjectTableBlock(SampleTable(), &lznt1));
     std::mt19937_64 rng(20261214);

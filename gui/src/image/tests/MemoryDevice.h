@@ -1,5 +1,5 @@
 #pragma once
-// Part files in memory for the tests of image file access: a device kind that opens,
+// Segment files in memory for the tests of image file access: a device kind that opens,
 // creates, reads and deletes them and counts its reads, and a client that answers the
 // engine's requests from a script.
 #include "gui/src/basement/CCommuncation.h"

@@ -1,5 +1,5 @@
 #pragma once
-// Names of the part files of an image: x.kzi, x(1).kzi, x(2).kzi ... A "(" or ")" is the
+// Names of the segment files of an image: x.kzi, x(1).kzi, x(2).kzi ... A "(" or ")" is the
 // last one in the name; the extension is the text from the last "." behind the last "/".
 #include "gui/src/basement/CUString.h"
 

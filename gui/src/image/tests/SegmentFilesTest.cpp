@@ -1,6 +1,6 @@
 #include "gui/src/basement/CErrorInformation.h"
 #include "gui/src/image/format/HeaderChecks.h"
-#include "gui/src/image/format/PartNames.h"
+#include "gui/src/image/format/SegmentNames.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "gui/src/image/format/PartNames.h"
+#include "gui/src/image/format/SegmentNames.h"
 
 #include "gui/src/image/format/FormatSupport.h"
 
