@@ -187,6 +187,26 @@ HiveFile& hive(State& s, Root r)
     return h;
 }
 
+// A root process takes program paths from the machine hive (plug-ins, App Paths): it
+// trusts the hive only when its file and folder belong to root and nobody else may
+// write them. A hive file that does not exist yet is judged by its folder alone.
+bool TrustedByRoot(Root r, const std::string& path)
+{
+    if (r != Root::LocalMachine || ::geteuid() != 0)
+        return true;
+    auto safe = [](const std::string& p, bool mayBeMissing) {
+        struct stat st
+        {
+        };
+        if (::lstat(p.c_str(), &st) != 0)
+            return mayBeMissing && errno == ENOENT;
+        return st.st_uid == 0 && !(st.st_mode & (S_IWGRP | S_IWOTH)) && !S_ISLNK(st.st_mode);
+    };
+    const fs::path p(path);
+    const std::string folder = p.has_parent_path() ? p.parent_path().string() : std::string(".");
+    return safe(folder, true) && safe(path, true);
+}
+
 } // namespace
 
 Paths Paths::inFolder(const std::string& folder)
@@ -252,7 +272,7 @@ long Store::read(Root r, const std::function<long(const Key&)>& fn)
     State& s = state();
     std::lock_guard lock(s.mutex);
     HiveFile& h = hive(s, r);
-    if (!h.refresh())
+    if (!TrustedByRoot(r, h.path) || !h.refresh())
         return kAccessDenied;
     return fn(*h.root);
 }
@@ -262,12 +282,15 @@ long Store::modify(Root r, const std::function<long(Key&, bool*)>& fn)
     State& s = state();
     std::lock_guard lock(s.mutex);
     HiveFile& h = hive(s, r);
-    if (h.readOnly)
+    if (h.readOnly || !TrustedByRoot(r, h.path))
         return kAccessDenied;
     std::error_code ec;
     fs::path p(h.path);
-    if (p.has_parent_path())
+    if (p.has_parent_path() && !fs::exists(p.parent_path(), ec)) {
+        // a new hive folder is writable by its owner alone, whatever the umask
         fs::create_directories(p.parent_path(), ec);
+        ::chmod(p.parent_path().c_str(), 0755);
+    }
     std::string lockPath = h.path + ".lock";
     int lfd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
     if (lfd < 0)

@@ -7,6 +7,9 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 using namespace registry;
@@ -255,6 +258,99 @@ TEST_F(RegistryTest, ChangesByAnotherProcessAreSeen)
     ASSERT_EQ(query(k, u"v", type, data), ERROR_SUCCESS);
     EXPECT_EQ(data, (std::vector<BYTE> { 7, 0, 0, 0, 8 }));
     RegCloseKey(k);
+}
+
+// As root the machine hive is trusted only when its file and folder belong to root and
+// nobody else may write them; the user's hive is not judged that way.
+TEST_F(RegistryTest, RootRefusesMachineHiveOthersMayChange)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root";
+    struct Case
+    {
+        const char* what;
+        bool onFolder;
+        uid_t owner;
+        mode_t mode;
+        LONG expected;
+    };
+    const Case cases[] = {
+        { "root-owned 0644 file", false, 0, 0644, ERROR_SUCCESS },
+        { "group-writable file", false, 0, 0664, ERROR_ACCESS_DENIED },
+        { "world-writable file", false, 0, 0646, ERROR_ACCESS_DENIED },
+        { "file of another user", false, 1, 0644, ERROR_ACCESS_DENIED },
+        { "group-writable folder", true, 0, 0775, ERROR_ACCESS_DENIED },
+        { "folder of another user", true, 1, 0755, ERROR_ACCESS_DENIED },
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto folder = dir / ("case" + std::to_string(n++));
+        Store::setPaths(Paths::inFolder(folder.string()));
+        HKEY k = create(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Kelvo");
+        ASSERT_EQ(setBytes(k, u"v", REG_DWORD, { 1, 0, 0, 0 }), ERROR_SUCCESS);
+        RegCloseKey(k);
+        const auto target = c.onFolder ? folder : folder / "HKLM.reg";
+        ASSERT_EQ(::chown(target.c_str(), c.owner, 0), 0);
+        ASSERT_EQ(::chmod(target.c_str(), c.mode), 0);
+        HKEY opened = nullptr;
+        EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Kelvo", 0, KEY_ALL_ACCESS, &opened), c.expected);
+        if (opened)
+            RegCloseKey(opened);
+        HKEY made = nullptr;
+        EXPECT_EQ(RegCreateKeyExW(
+                      HKEY_LOCAL_MACHINE, u"SOFTWARE\\Other", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &made, nullptr),
+            c.expected);
+        if (made)
+            RegCloseKey(made);
+        // the user's hive in the same folder stays usable
+        HKEY user = nullptr;
+        EXPECT_EQ(
+            RegCreateKeyExW(HKEY_CURRENT_USER, u"Software\\X", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &user, nullptr),
+            ERROR_SUCCESS);
+        if (user)
+            RegCloseKey(user);
+    }
+}
+
+// Two processes that set 500 values each in one hive lose none of them.
+TEST_F(RegistryTest, TwoProcessesLoseNoValue)
+{
+    constexpr int kValues = 500;
+    HKEY k = create(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Race");
+    RegCloseKey(k);
+    pid_t children[2] = {};
+    for (int c = 0; c < 2; ++c) {
+        children[c] = ::fork();
+        ASSERT_GE(children[c], 0);
+        if (children[c] == 0) {
+            HKEY key = nullptr;
+            int failures = RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Race", 0, KEY_ALL_ACCESS, &key) != 0;
+            for (int i = 0; i < kValues && !failures; ++i) {
+                const std::string name = std::to_string(c) + "-" + std::to_string(i);
+                const std::u16string wide(name.begin(), name.end());
+                const DWORD v = DWORD(i);
+                failures += RegSetValueExW(key, wide.c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&v), 4) != 0;
+            }
+            ::_exit(failures ? 1 : 0);
+        }
+    }
+    for (pid_t child : children) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    HKEY key = nullptr;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Race", 0, KEY_READ, &key), ERROR_SUCCESS);
+    DWORD count = 0;
+    for (;; ++count) {
+        char16_t name[64];
+        DWORD length = 64;
+        if (RegEnumValueW(key, count, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+            break;
+    }
+    EXPECT_EQ(count, DWORD(2 * kValues));
+    RegCloseKey(key);
 }
 
 TEST(RegistryPaths, HalvardFolders)
