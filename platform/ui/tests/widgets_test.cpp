@@ -1,12 +1,20 @@
 #include "platform/ui/testing/UiTest.h"
+#include "platform/ui/widgets/CollapsibleSection.h"
 #include "platform/ui/widgets/GradientPanel.h"
 #include "platform/ui/widgets/HyperlinkEdit.h"
+#include "platform/ui/widgets/ImageList.h"
+#include "platform/ui/widgets/MenuButton.h"
 #include "platform/ui/widgets/PageControl.h"
+#include "platform/ui/widgets/Panel.h"
 #include "platform/ui/widgets/ProgressWindow.h"
 #include "platform/ui/widgets/Shape.h"
+#include "platform/ui/widgets/SideBar.h"
+#include "platform/ui/widgets/ToolBarPanel.h"
 
+#include <QAction>
 #include <QImage>
 #include <QLabel>
+#include <QMenu>
 #include <QProgressBar>
 #include <QTabBar>
 #include <gtest/gtest.h>
@@ -141,4 +149,142 @@ TEST(HyperlinkEdit, AddressesBecomeLinksThatOpenThroughTheHook)
     EXPECT_FALSE(edit.openLink());
     EXPECT_EQ(opened, QStringList { "http://www.firma.de" });
     ui::HyperlinkEdit::openUrlHook = nullptr;
+}
+
+TEST(SideBar, OutlookStyleKeepsOneGroupOpenExplorerStyleMany)
+{
+    SideBar bar;
+    bar.addGroup("G1", "Eins");
+    bar.addGroup("G2", "Zwei");
+    bar.addGroup("G3", "Drei");
+    EXPECT_EQ(bar.openGroupName(), "G1");
+    bar.openGroup("G3");
+    EXPECT_FALSE(bar.group("G1")->isExpanded());
+    EXPECT_TRUE(bar.group("G3")->isExpanded());
+    // a click on the open group's header leaves it open
+    bar.group("G3")->header()->click();
+    EXPECT_TRUE(bar.group("G3")->isExpanded());
+    bar.openGroup("unbekannt");
+    EXPECT_EQ(bar.openGroupName(), "G3");
+
+    bar.setExplorerStyle(true);
+    bar.group("G1")->header()->click();
+    EXPECT_TRUE(bar.group("G1")->isExpanded());
+    EXPECT_TRUE(bar.group("G3")->isExpanded());
+    bar.group("G3")->header()->click();
+    EXPECT_FALSE(bar.group("G3")->isExpanded());
+    // back to Outlook: the first open group stays, the others close
+    bar.openGroup("G2");
+    bar.setExplorerStyle(false);
+    EXPECT_TRUE(bar.group("G1")->isExpanded());
+    EXPECT_FALSE(bar.group("G2")->isExpanded());
+}
+
+TEST(SideBar, ButtonsFollowTheirActionAndTriggerItWhenEnabled)
+{
+    SideBar bar;
+    bar.addGroup("G", "Gruppe");
+    QAction a("Listen && Statistiken");
+    a.setObjectName("ActionX");
+    int ausgeloest = 0;
+    QObject::connect(&a, &QAction::triggered, [&] { ++ausgeloest; });
+    SideBarButton* b = bar.addItem("G", &a);
+    SideBarButton* eigen = bar.addItem("G", &a, "Allg. Text");
+    ASSERT_TRUE(b && eigen);
+    EXPECT_EQ(bar.addItem("fehlt", &a), nullptr);
+    EXPECT_EQ(b->text(), "Listen & Statistiken");
+    EXPECT_EQ(eigen->text(), "Allg. Text");
+    b->click();
+    EXPECT_EQ(ausgeloest, 1);
+    a.setEnabled(false);
+    EXPECT_FALSE(b->isEnabled());
+    b->click();
+    EXPECT_EQ(ausgeloest, 1);
+    a.setVisible(false);
+    EXPECT_TRUE(b->isHidden());
+    a.setText("Neu");
+    EXPECT_EQ(b->text(), "Neu");
+    EXPECT_EQ(eigen->text(), "Allg. Text");
+    bar.setLargeSymbols(false);
+    EXPECT_EQ(b->toolButtonStyle(), Qt::ToolButtonTextBesideIcon);
+    bar.setLargeSymbols(true);
+    EXPECT_EQ(b->toolButtonStyle(), Qt::ToolButtonTextUnderIcon);
+}
+
+TEST(NavigationBar, TheCaptionBarRepeatsTheActivePage)
+{
+    NavigationBar nav;
+    nav.resize(160, 300);
+    nav.addPage("P1", "Stammdaten");
+    nav.addPage("P2", "Office");
+    nav.show();
+    EXPECT_EQ(nav.activePageName(), "P1");
+    EXPECT_EQ(nav.captionBar()->text(), "Stammdaten");
+    QAction a("Heute");
+    SideBarButton* b = nav.addButton("P2", &a);
+    ASSERT_TRUE(b);
+    EXPECT_EQ(b->height(), NavigationBar::kButtonHeight);
+    ui::test::click(nav.findChild<QToolButton*>("P2Button"));
+    EXPECT_EQ(nav.activePageName(), "P2");
+    EXPECT_EQ(nav.captionBar()->text(), "Office");
+    nav.setActivePage("fehlt");
+    EXPECT_EQ(nav.activePageName(), "P2");
+}
+
+TEST(MenuButton, FollowsTheMenusTitleVisibilityAndState)
+{
+    ToolBarPanel leiste;
+    QMenu menu("Finanzen");
+    menu.setObjectName("MenuFinanzen");
+    MenuButton* b = leiste.addMenu(&menu);
+    EXPECT_EQ(b->objectName(), "MenuFinanzenButton");
+    EXPECT_EQ(b->text(), "Finanzen");
+    EXPECT_EQ(b->menu(), &menu);
+    menu.menuAction()->setEnabled(false);
+    EXPECT_FALSE(b->isEnabled());
+    menu.menuAction()->setVisible(false);
+    EXPECT_TRUE(b->isHidden());
+    menu.setTitle("Geld");
+    EXPECT_EQ(b->text(), "Geld");
+    leiste.clear();
+    EXPECT_EQ(leiste.findChild<MenuButton*>(), nullptr);
+}
+
+TEST(Panel, BackgroundAndToolBarGradientArePainted)
+{
+    Panel p;
+    p.resize(40, 20);
+    p.setColor(QColor(0x11, 0x22, 0x33));
+    p.setBorderSides(Qt::TopEdge);
+    p.setFlatBorder(true);
+    const QImage img = p.grab().toImage();
+    EXPECT_EQ(img.pixelColor(20, 10), QColor(0x11, 0x22, 0x33));
+    EXPECT_NE(img.pixelColor(20, 0), QColor(0x11, 0x22, 0x33)); // the border line
+
+    ToolBarPanel t;
+    t.resize(40, 40);
+    t.setGradient(Qt::white, Qt::black);
+    const QImage bild = t.grab().toImage();
+    EXPECT_GT(bild.pixelColor(20, 1).lightness(), 200);
+    EXPECT_LT(bild.pixelColor(20, 38).lightness(), 50);
+}
+
+TEST(ImageList, PicturesKeepTheListsSizeAndGreyCopiesFollow)
+{
+    ImageList klein(QSize(16, 16));
+    ImageList gross(QSize(50, 50));
+    gross.add(ImageList::symbol("K", Qt::red, QSize(50, 50)));
+    gross.add(ImageList::symbol("A", Qt::blue, QSize(50, 50)));
+    klein.add(ImageList::symbol("X", Qt::green, QSize(16, 16)));
+    EXPECT_EQ(klein.append(gross), 1);
+    ASSERT_EQ(klein.count(), 3);
+    EXPECT_EQ(klein.picture(2).size(), QSize(16, 16));
+    EXPECT_TRUE(klein.picture(3).isNull());
+    EXPECT_TRUE(klein.icon(-1).isNull());
+    ImageList grau(QSize(50, 50));
+    grau.fillGrey(gross);
+    ASSERT_EQ(grau.count(), 2);
+    const QColor c = grau.picture(0).toImage().pixelColor(25, 40);
+    EXPECT_EQ(c.red(), c.green());
+    EXPECT_EQ(c.green(), c.blue());
 }
