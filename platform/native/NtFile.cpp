@@ -1,3 +1,4 @@
+#include "platform/native/DeviceNamespace.h"
 #include "platform/native/MountManager.h"
 #include "platform/native/NtFileInternal.h"
 #include "platform/native/StatusFromErrno.h"
@@ -285,8 +286,19 @@ static NTSTATUS OpenObject(HANDLE* out, uint32_t access, const UNICODE_STRING* n
         NTSTATUS s = opener(objectName, access, out);
         return Complete(iosb, s, s == STATUS_SUCCESS ? FILE_OPENED : 0);
     }
-    if (!ObjectNameToPath(objectName, path, &why))
+    // device names of the disks and partitions, and partition windows of disk images
+    DeviceTarget target;
+    const bool deviceName = objectName.compare(0, 8, u"\\Device\\") == 0;
+    if (deviceName) {
+        if (!DeviceNamespace::Resolve(objectName, target, &why))
+            return Complete(iosb, why);
+        path = target.path;
+    } else if (!ObjectNameToPath(objectName, path, &why)) {
         return Complete(iosb, why);
+    }
+    if (!deviceName && !path.empty() && path[0] == '/' && ::access(path.c_str(), F_OK) != 0
+        && DeviceNamespace::Resolve(rtl::utf16FromUtf8(path), target) && target.window)
+        path = target.path;
     bool write = WantsWrite(access);
     int flags = O_CLOEXEC | (write ? O_RDWR : O_RDONLY);
     uint64_t info = FILE_OPENED;
@@ -362,6 +374,15 @@ static NTSTATUS OpenObject(HANDLE* out, uint32_t access, const UNICODE_STRING* n
     f->path = path;
     f->isDir = S_ISDIR(st.st_mode);
     f->isBlock = S_ISBLK(st.st_mode);
+    if (target.window) {
+        // a partition of a disk image: reads and writes stay inside it
+        f->window = true;
+        f->base = target.base;
+        f->windowLength = target.length;
+        f->backing = path;
+        f->path = target.disk.path + ":" + std::to_string(target.partition);
+        f->isBlock = false;
+    }
     f->writable = write;
     f->deleteOnClose = (options & FILE_DELETE_ON_CLOSE) != 0;
     *out = f;
@@ -389,11 +410,15 @@ NTSTATUS NtReadFile(HANDLE h, IO_STATUS_BLOCK* iosb, void* buffer, uint32_t leng
         return STATUS_NOT_SUPPORTED;
     if (!buffer && length)
         return STATUS_INVALID_PARAMETER;
-    uint64_t at = offset ? *offset : f->filePosition;
+    const uint64_t at = offset ? *offset : f->filePosition;
+    uint64_t physical = at;
+    if (!f->Place(at, length, physical))
+        return Complete(iosb, STATUS_END_OF_FILE);
     size_t done = 0;
     NTSTATUS s = STATUS_SUCCESS;
     while (done < length) {
-        ssize_t r = pread(f->fd, static_cast<uint8_t*>(buffer) + done, length - done, static_cast<off_t>(at + done));
+        ssize_t r
+            = pread(f->fd, static_cast<uint8_t*>(buffer) + done, length - done, static_cast<off_t>(physical + done));
         if (r < 0) {
             if (errno == EINTR)
                 continue;
@@ -419,12 +444,16 @@ NTSTATUS NtWriteFile(HANDLE h, IO_STATUS_BLOCK* iosb, const void* buffer, uint32
         return STATUS_INVALID_PARAMETER;
     if (!f->writable || f->inner)
         return Complete(iosb, STATUS_ACCESS_DENIED);
-    uint64_t at = offset ? *offset : f->filePosition;
+    const uint64_t at = offset ? *offset : f->filePosition;
+    uint64_t physical = at;
+    const uint32_t wanted = length;
+    if (!f->Place(at, length, physical) || length < wanted)
+        return Complete(iosb, STATUS_DISK_FULL); // never past the end of a partition window
     size_t done = 0;
     NTSTATUS s = STATUS_SUCCESS;
     while (done < length) {
-        ssize_t r
-            = pwrite(f->fd, static_cast<const uint8_t*>(buffer) + done, length - done, static_cast<off_t>(at + done));
+        ssize_t r = pwrite(
+            f->fd, static_cast<const uint8_t*>(buffer) + done, length - done, static_cast<off_t>(physical + done));
         if (r < 0) {
             if (errno == EINTR)
                 continue;
@@ -581,7 +610,7 @@ NTSTATUS NtSetInformationFile(HANDLE h, IO_STATUS_BLOCK* iosb, const void* info,
         std::memcpy(&end, info, 8);
         if (end < 0)
             s = STATUS_INVALID_PARAMETER;
-        else if (f->isBlock || f->isDir)
+        else if (f->isBlock || f->isDir || f->window)
             s = STATUS_INVALID_DEVICE_REQUEST;
         else if (ftruncate(f->fd, end) != 0)
             s = StatusFromErrno(errno);

@@ -5,6 +5,7 @@
 #include "platform/native/fs/FsReader.h"
 #include "platform/native/fs/VolumeFiles.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <linux/fs.h>
 #include <memory>
@@ -68,6 +69,12 @@ public:
     int exclusiveFd = -1;
     bool flocked = false;
 
+    // a partition window: the bytes [base, base + windowLength) of the disk at backing
+    bool window = false;
+    uint64_t base = 0;
+    uint64_t windowLength = 0;
+    std::string backing;
+
     // file-system facts, probed once
     bool probed = false;
     bool isFs = false;
@@ -101,6 +108,8 @@ public:
     {
         if (inner)
             return innerEntry.size;
+        if (window)
+            return windowLength;
         if (isBlock) {
             uint64_t s = 0;
             if (ioctl(fd, BLKGETSIZE64, &s) == 0)
@@ -113,6 +122,20 @@ public:
         if (fstat(fd, &st) != 0)
             return 0;
         return static_cast<uint64_t>(st.st_size);
+    }
+
+    // the device offset of a file position and the bytes that may go there (cut at the
+    // end of a window); false past the end of a window
+    bool Place(uint64_t at, uint32_t& length, uint64_t& physical) const
+    {
+        physical = at;
+        if (!window)
+            return true;
+        if (at >= windowLength)
+            return length == 0;
+        length = static_cast<uint32_t>(std::min<uint64_t>(length, windowLength - at));
+        physical = base + at;
+        return true;
     }
 
     uint32_t LogicalSectorSize() const
@@ -131,7 +154,7 @@ public:
         if (isDir && !inner)
             return;
         uint8_t head[4096];
-        ssize_t n = pread(fd, head, sizeof head, 0);
+        ssize_t n = pread(fd, head, std::min<uint64_t>(sizeof head, Size()), static_cast<off_t>(base));
         if (n > 0)
             isFs = fs::ProbeFs(head, static_cast<size_t>(n), Size(), facts);
     }
@@ -140,7 +163,7 @@ public:
     {
         if (!bitmapLoaded) {
             bitmapLoaded = true;
-            bitmapStatus = fs::LoadBitmap(fd, path, facts, bitmap);
+            bitmapStatus = fs::LoadBitmap(fd, window ? backing : path, facts, bitmap, base);
             if (bitmapStatus != STATUS_SUCCESS) {
                 // a file system that cannot be read counts as fully used
                 bitmap.assign((facts.totalUnits + 7) / 8, 0xFF);
@@ -150,6 +173,11 @@ public:
         return bitmapStatus;
     }
 };
+
+// Answers the disk, storage and volume control codes on a disk, partition or window; false
+// for other codes.
+bool AnswerDiskControl(FileObject* f, uint32_t code, const void* in, uint32_t inLength, void* out, uint32_t outLength,
+    uint64_t* n, NTSTATUS& status);
 
 // the file object behind a handle; null for another kind of object or an invalid handle
 inline FileObject* AsFile(HANDLE h)

@@ -1,7 +1,9 @@
+#include "platform/native/DeviceNamespace.h"
 #include "platform/native/NtFileInternal.h"
 #include "platform/native/StatusFromErrno.h"
 
 #include <algorithm>
+#include <blkid/blkid.h>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -100,7 +102,7 @@ NTSTATUS SizesOf(FileObject* f, VolumeSizes& v)
         v.actualAvailable = v.available;
         return STATUS_SUCCESS;
     }
-    if (f->isBlock) {
+    if (f->isBlock || f->window) {
         uint32_t bps = f->LogicalSectorSize();
         v.total = f->Size() / bps;
         v.available = v.actualAvailable = 0;
@@ -122,6 +124,28 @@ NTSTATUS SizesOf(FileObject* f, VolumeSizes& v)
     return STATUS_SUCCESS;
 }
 
+// The name of a file system the readers do not know, from libblkid: "CDFS" for ISO 9660,
+// "UDF", the probe's own name for others, "RAW" when the device holds no signature.
+std::string OtherFileSystemName(FileObject* f)
+{
+    std::string name = "RAW";
+    blkid_probe probe = blkid_new_probe();
+    if (!probe)
+        return name;
+    if (blkid_probe_set_device(probe, f->fd, static_cast<blkid_loff_t>(f->base), static_cast<blkid_loff_t>(f->Size()))
+        == 0) {
+        blkid_probe_enable_superblocks(probe, 1);
+        blkid_probe_set_superblocks_flags(probe, BLKID_SUBLKS_TYPE);
+        const char* type = nullptr;
+        if (blkid_do_safeprobe(probe) == 0 && blkid_probe_lookup_value(probe, "TYPE", &type, nullptr) == 0 && type) {
+            const std::string t = type;
+            name = t == "iso9660" ? "CDFS" : t == "udf" ? "UDF" : t;
+        }
+    }
+    blkid_free_probe(probe);
+    return name;
+}
+
 std::string FsNameOf(FileObject* f, uint32_t* serial, std::u16string* label)
 {
     f->Probe();
@@ -132,10 +156,10 @@ std::string FsNameOf(FileObject* f, uint32_t* serial, std::u16string* label)
             *label = f->facts.label;
         return f->facts.name;
     }
-    if (f->isBlock) {
+    if (f->isBlock || f->window) {
         if (serial)
             *serial = 0;
-        return "RAW";
+        return OtherFileSystemName(f);
     }
     struct statfs sf
     {
@@ -250,6 +274,12 @@ NTSTATUS NtQueryVolumeInformationFile(HANDLE h, IO_STATUS_BLOCK* iosb, void* inf
         d.Characteristics = IsRemovable(f, &d.DeviceType) ? FILE_REMOVABLE_MEDIA : 0;
         if (d.DeviceType == FILE_DEVICE_CD_ROM)
             d.Characteristics = FILE_REMOVABLE_MEDIA;
+        if (DeviceTarget t; !f->window && DeviceNamespace::Describe(f->path, t) && t.partition == 0) {
+            if (t.disk.isFloppy)
+                d.Characteristics = FILE_REMOVABLE_MEDIA | FILE_FLOPPY_DISKETTE;
+            else if (t.disk.isCdRom)
+                d.DeviceType = FILE_DEVICE_CD_ROM, d.Characteristics = FILE_REMOVABLE_MEDIA;
+        }
         s = Put(info, length, d, &n);
         break;
     }
@@ -269,6 +299,7 @@ NTSTATUS NtQueryVolumeInformationFile(HANDLE h, IO_STATUS_BLOCK* iosb, void* inf
         FsNameOf(f, &serial, &label);
         FILE_FS_VOLUME_INFORMATION vi {};
         vi.VolumeSerialNumber = serial;
+        vi.VolumeCreationTime = f->isFs ? f->facts.creationTime : 0;
         vi.VolumeLabelLength = static_cast<uint32_t>(label.size() * 2);
         s = PutWithText(info, length, &vi, offsetof(FILE_FS_VOLUME_INFORMATION, VolumeLabel), label, &n);
         break;
@@ -534,6 +565,8 @@ NTSTATUS NtDeviceIoControlFile(
         s = handler(f->path, f->isBlock, f->fd, code, in, inLength, out, outLength, &n);
         return Complete(iosb, s, n);
     }
+    if (AnswerDiskControl(f, code, in, inLength, out, outLength, &n, s))
+        return Complete(iosb, s, n);
     switch (code) {
     case IOCTL_DISK_GET_DRIVE_GEOMETRY: {
         if (f->isDir) {

@@ -44,10 +44,13 @@ errcode_t MarkUsedClusters(ext2_filsys fs, uint64_t first, uint64_t blocks, uint
 
 } // namespace
 
-NTSTATUS LoadExtBitmap(const std::string& path, const FsFacts& f, std::vector<uint8_t>& bits)
+NTSTATUS LoadExtBitmap(const std::string& path, const FsFacts& f, std::vector<uint8_t>& bits, uint64_t base)
 {
     ext2_filsys fs = nullptr;
-    errcode_t err = ext2fs_open(path.c_str(), EXT2_FLAG_64BITS, 0, 0, unix_io_manager, &fs);
+    // a volume inside a disk image is opened at its offset
+    const std::string options = base ? "offset=" + std::to_string(base) : std::string();
+    errcode_t err = ext2fs_open2(
+        path.c_str(), options.empty() ? nullptr : options.c_str(), EXT2_FLAG_64BITS, 0, 0, unix_io_manager, &fs);
     if (err || !fs)
         return STATUS_UNSUCCESSFUL;
     NTSTATUS result = STATUS_SUCCESS;

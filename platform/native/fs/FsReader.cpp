@@ -138,14 +138,16 @@ bool ProbeExt(const uint8_t* b, size_t n, FsFacts& f)
     f.freeUnitsHint = freeBlocks;
     f.serial = U32(sb + 104);
     f.label = Latin1(sb + 120, 16);
+    if (const uint32_t made = U32(sb + 0x108))
+        f.creationTime = (int64_t(made) + 11644473600LL) * 10000000LL;
     return true;
 }
 
-NTSTATUS LoadFatBitmap(int fd, const FsFacts& f, std::vector<uint8_t>& bits)
+NTSTATUS LoadFatBitmap(int fd, const FsFacts& f, std::vector<uint8_t>& bits, uint64_t base)
 {
     // the first FAT: its offset and size from the boot sector
     uint8_t boot[512];
-    if (!ReadAll(fd, boot, sizeof boot, 0))
+    if (!ReadAll(fd, boot, sizeof boot, base))
         return STATUS_IO_DEVICE_ERROR;
     uint32_t bps = U16(boot + 11);
     uint32_t reserved = U16(boot + 14);
@@ -157,7 +159,7 @@ NTSTATUS LoadFatBitmap(int fd, const FsFacts& f, std::vector<uint8_t>& bits)
     } catch (...) {
         return STATUS_INSUFFICIENT_RESOURCES;
     }
-    if (!ReadAll(fd, fat.data(), fat.size(), uint64_t(reserved) * bps))
+    if (!ReadAll(fd, fat.data(), fat.size(), base + uint64_t(reserved) * bps))
         return STATUS_IO_DEVICE_ERROR;
     for (uint64_t c = 0; c < f.totalUnits; ++c) {
         uint64_t cluster = c + 2;
@@ -185,7 +187,7 @@ NTSTATUS LoadFatBitmap(int fd, const FsFacts& f, std::vector<uint8_t>& bits)
 
 } // namespace
 
-NTSTATUS LoadExtBitmap(const std::string& path, const FsFacts& f, std::vector<uint8_t>& bits);
+NTSTATUS LoadExtBitmap(const std::string& path, const FsFacts& f, std::vector<uint8_t>& bits, uint64_t base);
 NTSTATUS LoadNtfsBitmap(const std::string& path, const FsFacts& f, std::vector<uint8_t>& bits);
 
 bool IsFatBootSector(const uint8_t* s, size_t n)
@@ -236,18 +238,20 @@ bool ProbeFs(const uint8_t* head, size_t headSize, uint64_t, FsFacts& facts)
     return false;
 }
 
-NTSTATUS LoadBitmap(int fd, const std::string& path, const FsFacts& facts, std::vector<uint8_t>& bits)
+NTSTATUS LoadBitmap(int fd, const std::string& path, const FsFacts& facts, std::vector<uint8_t>& bits, uint64_t base)
 {
     switch (facts.type) {
     case FsType::Fat12:
     case FsType::Fat16:
     case FsType::Fat32:
-        return LoadFatBitmap(fd, facts, bits);
+        return LoadFatBitmap(fd, facts, bits, base);
     case FsType::Ext2:
     case FsType::Ext3:
     case FsType::Ext4:
-        return LoadExtBitmap(path, facts, bits);
+        return LoadExtBitmap(path, facts, bits, base);
     case FsType::Ntfs:
+        if (base != 0)
+            return STATUS_NOT_SUPPORTED;
         return LoadNtfsBitmap(path, facts, bits);
     case FsType::None:
         break;

@@ -24,14 +24,17 @@ struct FsFacts
     // FAT: first data sector (cluster 2 is bitmap bit 0); 0 for the others
     uint32_t firstDataSector = 0;
     uint64_t freeUnitsHint = 0; // from the superblock where one exists (ext)
+    int64_t creationTime = 0; // 100 ns units since 1601; ext's s_mkfs_time, 0 for the others
 };
 
 // Recognises FAT, NTFS and ext from the first 4 KiB of a volume. false: none of them.
 bool ProbeFs(const uint8_t* head, size_t headSize, uint64_t volumeSize, FsFacts& facts);
 
-// Reads the whole allocation bitmap: ceil(totalUnits / 8) bytes.
-// path names the same object as fd (the libraries open by name).
-NTSTATUS LoadBitmap(int fd, const std::string& path, const FsFacts& facts, std::vector<uint8_t>& bits);
+// Reads the whole allocation bitmap: ceil(totalUnits / 8) bytes. The volume starts base
+// bytes into fd; path names the same object as fd (the libraries open by name). NTFS is
+// read only from a volume at offset 0.
+NTSTATUS LoadBitmap(
+    int fd, const std::string& path, const FsFacts& facts, std::vector<uint8_t>& bits, uint64_t base = 0);
 
 // The FAT boot-sector test and the first data sector it gives (0 when the test fails
 // or bytesPerSector is below 48).
