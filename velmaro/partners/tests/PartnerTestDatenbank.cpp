@@ -1,55 +1,13 @@
 #include "velmaro/partners/tests/PartnerTestDatenbank.h"
 
-#include "platform/fb/Statement.h"
-#include "testing/ClientDatabase.h"
-#include "velmaro/core/uDataModuleMain.h"
-#include "velmaro/core/uFormMainWerte.h"
 #include "velmaro/core/uGlobalTeile.h"
 
 namespace partner_test {
 
-void PartnerTest::SetUp()
+void PartnerTest::einstellungenAnpassen()
 {
-    if (!testing_support::clientChainComplete())
-        GTEST_SKIP() << testing_support::chainIncompleteMessage();
-    home_ = std::make_unique<testing_support::ProgramFolder>();
     dokumente_ = std::make_unique<testing_support::TempDir>("vdok");
-    db_ = testing_support::clientDatabase();
-    GlobalErzeugen();
     Global->Pfade->Dokumente = dokumente();
-    AktuelleDatenbankNummer = 0;
-    ASSERT_EQ(DataModuleMainErzeugen(), 1);
-    db_->configure(DataModuleMain->IB_ConnectionMain);
-    DataModuleMain->IB_ConnectionMain.connect();
-}
-
-void PartnerTest::TearDown()
-{
-    if (DataModuleMain)
-        DataModuleMain->IB_ConnectionMain.disconnect();
-    DataModuleMainFreigeben();
-    GlobalFreigeben();
-}
-
-void PartnerTest::sql(const QString& text) const
-{
-    db_->runScript(text);
-}
-
-std::unique_ptr<fb::Connection> PartnerTest::zweiteVerbindung() const
-{
-    return db_->connect();
-}
-
-int PartnerTest::zahl(const QString& select) const
-{
-    auto c = db_->connect();
-    fb::Statement s(*c);
-    s.setSql(select);
-    s.execute();
-    const int n = s.hasRow() && !s.fields(0).isNull() ? s.fields(0).asInteger() : -1;
-    c->defaultTransaction().commit();
-    return n;
 }
 
 QString PartnerTest::dokumente() const

@@ -1,7 +1,5 @@
 #include "velmaro/documents/engine/tests/VorgangsTestDatenbank.h"
 
-#include "platform/fb/Statement.h"
-#include "testing/ClientDatabase.h"
 #include "velmaro/core/uDataModuleMain.h"
 #include "velmaro/core/uGlobalTeile.h"
 #include "velmaro/documents/engine/uDataModuleVorgangsFunktionen.h"
@@ -10,14 +8,9 @@ namespace vorgang_test {
 
 void VorgangTest::SetUp()
 {
-    if (!testing_support::clientChainComplete())
-        GTEST_SKIP() << testing_support::chainIncompleteMessage();
-    home_ = std::make_unique<testing_support::ProgramFolder>();
-    db_ = testing_support::clientDatabase();
-    GlobalErzeugen();
-    ASSERT_EQ(DataModuleMainErzeugen(), 1);
-    db_->configure(DataModuleMain->IB_ConnectionMain);
-    DataModuleMain->IB_ConnectionMain.connect();
+    ClientDatenbankTest::SetUp();
+    if (IsSkipped() || HasFatalFailure())
+        return;
     engine_ = std::make_unique<TDataModuleVorgaenge>(DataModuleMain->IB_ConnectionMain);
     DataModuleVorgaenge = engine_.get();
 }
@@ -27,31 +20,7 @@ void VorgangTest::TearDown()
     DataModuleVorgangsFunktionenFreigeben();
     DataModuleVorgaenge = nullptr;
     engine_.reset();
-    if (DataModuleMain)
-        DataModuleMain->IB_ConnectionMain.disconnect();
-    DataModuleMainFreigeben();
-    GlobalFreigeben();
-}
-
-void VorgangTest::sql(const QString& text) const
-{
-    db_->runScript(text);
-}
-
-std::unique_ptr<fb::Connection> VorgangTest::zweiteVerbindung() const
-{
-    return db_->connect();
-}
-
-int VorgangTest::zahl(const QString& select) const
-{
-    auto c = db_->connect();
-    fb::Statement s(*c);
-    s.setSql(select);
-    s.execute();
-    const int n = s.hasRow() && !s.fields(0).isNull() ? s.fields(0).asInteger() : -1;
-    c->defaultTransaction().commit();
-    return n;
+    ClientDatenbankTest::TearDown();
 }
 
 void VorgangTest::stammdatenAnlegen() const

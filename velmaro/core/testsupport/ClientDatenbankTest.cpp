@@ -1,0 +1,54 @@
+#include "velmaro/core/testsupport/ClientDatenbankTest.h"
+
+#include "platform/fb/Statement.h"
+#include "testing/ClientDatabase.h"
+#include "velmaro/core/uDataModuleMain.h"
+#include "velmaro/core/uFormMainWerte.h"
+#include "velmaro/core/uGlobalTeile.h"
+
+namespace core_testsupport {
+
+void ClientDatenbankTest::SetUp()
+{
+    if (!testing_support::clientChainComplete())
+        GTEST_SKIP() << testing_support::chainIncompleteMessage();
+    home_ = std::make_unique<testing_support::ProgramFolder>();
+    db_ = testing_support::clientDatabase();
+    GlobalErzeugen();
+    einstellungenAnpassen();
+    AktuelleDatenbankNummer = 0;
+    ASSERT_EQ(DataModuleMainErzeugen(), 1);
+    db_->configure(DataModuleMain->IB_ConnectionMain);
+    DataModuleMain->IB_ConnectionMain.connect();
+}
+
+void ClientDatenbankTest::TearDown()
+{
+    if (DataModuleMain)
+        DataModuleMain->IB_ConnectionMain.disconnect();
+    DataModuleMainFreigeben();
+    GlobalFreigeben();
+}
+
+void ClientDatenbankTest::sql(const QString& text) const
+{
+    db_->runScript(text);
+}
+
+std::unique_ptr<fb::Connection> ClientDatenbankTest::zweiteVerbindung() const
+{
+    return db_->connect();
+}
+
+int ClientDatenbankTest::zahl(const QString& select) const
+{
+    auto c = db_->connect();
+    fb::Statement s(*c);
+    s.setSql(select);
+    s.execute();
+    const int n = s.hasRow() && !s.fields(0).isNull() ? s.fields(0).asInteger() : -1;
+    c->defaultTransaction().commit();
+    return n;
+}
+
+} // namespace core_testsupport

@@ -1,0 +1,38 @@
+#pragma once
+// A test on a fresh copy of the client database of the program's version: the global
+// settings object and the main data module are created for each test and connected to
+// that copy (no login), client database 0 is the current one. Subsystems above the core
+// derive their database fixtures from it and add what their tests need on top.
+#include "testing/TempDir.h"
+#include "testing/TestDatabase.h"
+
+#include <QString>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace core_testsupport {
+
+class ClientDatenbankTest : public ::testing::Test
+{
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // called after the settings object exists and before the main data module is created:
+    // the place to point settings at folders of the test
+    virtual void einstellungenAnpassen() { }
+
+    // runs statements on a connection of its own and commits them
+    void sql(const QString& text) const;
+    // a second attachment to the same database (another workstation)
+    std::unique_ptr<fb::Connection> zweiteVerbindung() const;
+    // a single integer of the committed data (-1 without a row or for null)
+    int zahl(const QString& select) const;
+
+    std::unique_ptr<testing_support::ProgramFolder> home_;
+    std::unique_ptr<testing_support::TestDatabase> db_;
+};
+
+} // namespace core_testsupport
