@@ -35,15 +35,4 @@ SystemFacts systemFacts()
     return f;
 }
 
-std::string executableFolder()
-{
-    char buf[4096];
-    ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-    if (n <= 0)
-        return {};
-    std::string p(buf, static_cast<size_t>(n));
-    auto slash = p.rfind('/');
-    return slash == std::string::npos ? std::string() : p.substr(0, slash == 0 ? 1 : slash);
-}
-
 } // namespace winsys

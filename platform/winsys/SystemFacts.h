@@ -16,7 +16,4 @@ struct SystemFacts
 
 SystemFacts systemFacts();
 
-// Folder of the running executable (without trailing "/"); empty when it cannot be read.
-std::string executableFolder();
-
 } // namespace winsys

@@ -139,5 +139,4 @@ TEST(SystemFacts, Basics)
     auto f = systemFacts();
     EXPECT_FALSE(f.hostName.empty());
     EXPECT_EQ(f.systemName, "Linux");
-    EXPECT_FALSE(executableFolder().empty());
 }
