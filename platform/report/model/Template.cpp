@@ -165,40 +165,36 @@ void Template::removeParameter(const QString& name)
         }
 }
 
+namespace {
+// the top-level nodes of one type, as the class that type is stored as
+template<class T> std::vector<T*> childrenOfType(const Node& root, Node::Type type)
+{
+    std::vector<T*> out;
+    for (const auto& c : root.children)
+        if (c->type() == type)
+            out.push_back(static_cast<T*>(c.get()));
+    return out;
+}
+} // namespace
+
 std::vector<NamedNode*> Template::variables() const
 {
-    std::vector<NamedNode*> out;
-    for (const auto& c : root_->children)
-        if (c->type() == Node::Type::Variable)
-            out.push_back(static_cast<NamedNode*>(c.get()));
-    return out;
+    return childrenOfType<NamedNode>(*root_, Node::Type::Variable);
 }
 
 std::vector<NamedNode*> Template::programs() const
 {
-    std::vector<NamedNode*> out;
-    for (const auto& c : root_->children)
-        if (c->type() == Node::Type::Program)
-            out.push_back(static_cast<NamedNode*>(c.get()));
-    return out;
+    return childrenOfType<NamedNode>(*root_, Node::Type::Program);
 }
 
 std::vector<Band*> Template::bands() const
 {
-    std::vector<Band*> out;
-    for (const auto& c : root_->children)
-        if (c->type() == Node::Type::Band)
-            out.push_back(static_cast<Band*>(c.get()));
-    return out;
+    return childrenOfType<Band>(*root_, Node::Type::Band);
 }
 
 std::vector<Group*> Template::groups() const
 {
-    std::vector<Group*> out;
-    for (const auto& c : root_->children)
-        if (c->type() == Node::Type::Group)
-            out.push_back(static_cast<Group*>(c.get()));
-    return out;
+    return childrenOfType<Group>(*root_, Node::Type::Group);
 }
 
 Band* Template::band(BandKind kind) const
