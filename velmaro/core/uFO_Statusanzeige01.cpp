@@ -1,5 +1,6 @@
 #include "velmaro/core/uFO_Statusanzeige01.h"
 
+#include "platform/ui/core/TColor.h"
 #include "platform/ui/widgets/GradientPanel.h"
 #include "platform/ui/widgets/ProgressWindow.h"
 #include "platform/ui/widgets/Shape.h"
@@ -67,6 +68,26 @@ void StatusanzeigeGestalten(ui::ProgressWindow& w, bool beiErzeugung)
     hintergrund->setShowPicture(layout.ZeigeParvelinLogo);
 }
 
+ui::ProgressWindow* StatusanzeigeErzeugen(bool mitDetail, const QString& name, const QString& infoName)
+{
+    auto* w = new ui::ProgressWindow(mitDetail);
+    w->setObjectName(name);
+    QPalette pal = w->palette();
+    pal.setColor(QPalette::Window, ui::toQColor(16119543));
+    w->setPalette(pal);
+    w->background()->setObjectName(QStringLiteral("RzBackground1"));
+    w->frameShape()->setObjectName(QStringLiteral("ShapeRahmen"));
+    w->captionLabel()->setObjectName(QStringLiteral("LabelBeschriftung"));
+    w->captionLabel()->setText(QStringLiteral("Daten werden berechnet..."));
+    w->mainBar()->setObjectName(QStringLiteral("RzProgressBarStatus"));
+    w->infoLabel()->setObjectName(infoName);
+    w->infoLabel()->setText(kGeduld);
+    if (mitDetail)
+        w->detailBar()->setObjectName(QStringLiteral("RzProgressBarDetailStatus"));
+    StatusanzeigeGestalten(*w, true);
+    return w;
+}
+
 namespace uFO_Statusanzeige01 {
 
 ui::ProgressWindow* Fenster()
@@ -77,20 +98,7 @@ ui::ProgressWindow* Fenster()
 void Anzeigen(int anzahl, const QString& text, bool prozentAnzeigen)
 {
     if (!fenster()) {
-        auto* w = new ui::ProgressWindow(false);
-        w->setObjectName(QStringLiteral("FO_Statusanzeige01"));
-        QPalette pal = w->palette();
-        pal.setColor(QPalette::Window, ui::toQColor(16119543));
-        w->setPalette(pal);
-        w->background()->setObjectName(QStringLiteral("RzBackground1"));
-        w->frameShape()->setObjectName(QStringLiteral("ShapeRahmen"));
-        w->captionLabel()->setObjectName(QStringLiteral("LabelBeschriftung"));
-        w->captionLabel()->setText(QStringLiteral("Daten werden berechnet..."));
-        w->mainBar()->setObjectName(QStringLiteral("RzProgressBarStatus"));
-        w->infoLabel()->setObjectName(QStringLiteral("Label1"));
-        w->infoLabel()->setText(kGeduld);
-        StatusanzeigeGestalten(*w, true);
-        fenster() = w;
+        fenster() = StatusanzeigeErzeugen(false, QStringLiteral("FO_Statusanzeige01"), QStringLiteral("Label1"));
     }
     ui::ProgressWindow* w = fenster();
     if (!text.isEmpty())

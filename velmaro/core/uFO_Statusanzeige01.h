@@ -25,6 +25,9 @@ ui::ProgressWindow* Fenster();
 
 // The background picture of both progress windows (the program's own picture).
 QPixmap BackgroundStatusanzeige(const QSize& size);
+// A new progress window of either unit with the object names of its controls, the
+// "please wait" line and the layout applied (a second bar for the detail window).
+ui::ProgressWindow* StatusanzeigeErzeugen(bool mitDetail, const QString& name, const QString& infoName);
 // Gives a progress window the layout's frame colour, gradient, picture and label
 // colours (shared by both progress units).
 void StatusanzeigeGestalten(ui::ProgressWindow& fenster, bool beiErzeugung);

@@ -1,9 +1,6 @@
 #include "velmaro/core/uFO_Statusanzeige02.h"
 
-#include "platform/ui/core/TColor.h"
-#include "platform/ui/widgets/GradientPanel.h"
 #include "platform/ui/widgets/ProgressWindow.h"
-#include "platform/ui/widgets/Shape.h"
 #include "velmaro/core/uFO_Statusanzeige01.h"
 
 #include <QLabel>
@@ -32,21 +29,8 @@ ui::ProgressWindow* Fenster()
 void Anzeigen(int anzahl, const QString& text, const QString& detailText)
 {
     if (!fenster()) {
-        auto* w = new ui::ProgressWindow(true);
-        w->setObjectName(QStringLiteral("FO_Statusanzeige02"));
-        QPalette pal = w->palette();
-        pal.setColor(QPalette::Window, ui::toQColor(16119543));
-        w->setPalette(pal);
-        w->background()->setObjectName(QStringLiteral("RzBackground1"));
-        w->frameShape()->setObjectName(QStringLiteral("ShapeRahmen"));
-        w->captionLabel()->setObjectName(QStringLiteral("LabelBeschriftung"));
-        w->captionLabel()->setText(QStringLiteral("Daten werden berechnet..."));
-        w->mainBar()->setObjectName(QStringLiteral("RzProgressBarStatus"));
-        w->infoLabel()->setObjectName(QStringLiteral("LabelDetailbeschriftung"));
-        w->infoLabel()->setText(kGeduld);
-        w->detailBar()->setObjectName(QStringLiteral("RzProgressBarDetailStatus"));
-        StatusanzeigeGestalten(*w, true);
-        fenster() = w;
+        fenster() = StatusanzeigeErzeugen(
+            true, QStringLiteral("FO_Statusanzeige02"), QStringLiteral("LabelDetailbeschriftung"));
     }
     ui::ProgressWindow* w = fenster();
     if (!text.isEmpty())
