@@ -213,6 +213,23 @@ void TFormDBConvert::neueVerbindung(fb::Connection& c, const QString& connectStr
     c.setCharSet(QStringLiteral("ISO8859_1"));
 }
 
+bool TFormDBConvert::neueDatenbankAnlegen(const QString& connectString, const DatenbankZugang& z)
+{
+    try {
+        neueVerbindung(IB_ConnectionNew, connectString, z);
+        BasisDatenbankErzeugen(IB_ConnectionNew, skript());
+        IB_ConnectionNew.disconnect();
+        return true;
+    } catch (const std::exception&) {
+        try {
+            IB_ConnectionNew.disconnect();
+        } catch (...) {
+            // the caller reports the failure; the server drops an attachment it can no longer reach
+        }
+        return false;
+    }
+}
+
 void TFormDBConvert::CopyTables(fb::Transaction& alt, fb::Transaction& neu)
 {
     std::vector<QString> tabellen;
@@ -346,16 +363,7 @@ int TFormDBConvert::lokal(const QString& db, const QString& ordner, const QStrin
     // the new database under the old name
     zeigeDateien(QString(), QStringLiteral("Neue Datenbank wird erzeugt..."));
     const DatenbankZugang programm = kontext_.zugang();
-    try {
-        neueVerbindung(IB_ConnectionNew, db, programm);
-        BasisDatenbankErzeugen(IB_ConnectionNew, skript());
-        IB_ConnectionNew.disconnect();
-    } catch (const std::exception&) {
-        try {
-            IB_ConnectionNew.disconnect();
-        } catch (...) {
-            // the failure is reported below; the server drops an attachment it can no longer reach
-        }
+    if (!neueDatenbankAnlegen(db, programm)) {
         fehler("Es konnte keine neue Datenbank auf dem Server erstellt werden.\n\rEine Datenbank wurde in " + temp
                 + " umbenannt." + "\n\r" + " Das Update sollte vom Server erneut ausgeführt werden.",
             CaptionKopieren);
@@ -468,16 +476,7 @@ int TFormDBConvert::server(const QString& db, const QString& ordner, const QStri
     }
     // the new database under the old name
     zeigeDateien(QString(), QStringLiteral("Neue Datenbank wird erzeugt..."));
-    try {
-        neueVerbindung(IB_ConnectionNew, db, programmZugang);
-        BasisDatenbankErzeugen(IB_ConnectionNew, skript());
-        IB_ConnectionNew.disconnect();
-    } catch (const std::exception&) {
-        try {
-            IB_ConnectionNew.disconnect();
-        } catch (...) {
-            // the failure is reported below; the server drops an attachment it can no longer reach
-        }
+    if (!neueDatenbankAnlegen(db, programmZugang)) {
         fehler("Es konnte keine neue Datenbank auf dem Server erstellt werden.\n\rEine Datenbank wurde in " + temp
                 + " umbenannt." + "\n\r" + "Das Update sollte vom Server erneut ausgeführt werden.",
             CaptionKopieren);

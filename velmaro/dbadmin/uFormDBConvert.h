@@ -78,6 +78,9 @@ private:
     int lokal(const QString& db, const QString& ordner, const QString& name);
     int server(const QString& db, const QString& ordner, const QString& name);
     void neueVerbindung(fb::Connection& c, const QString& connectString, const DatenbankZugang& z);
+    // creates the database at connectString with the base schema; on failure the new
+    // connection is closed and false returned (the caller says what went wrong)
+    bool neueDatenbankAnlegen(const QString& connectString, const DatenbankZugang& z);
     QString skript();
 
     UpdateKontext& kontext_;
