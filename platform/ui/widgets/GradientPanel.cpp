@@ -83,54 +83,37 @@ void GradientPanel::paintEvent(QPaintEvent*)
     QPainter p(this);
     const QRectF r = rect();
     const QPointF c = r.center();
+    // a linear gradient from `from` to `to`; `mirrored` runs start, end, start (centre and box styles)
+    auto linear = [this](QPointF from, QPointF to, bool mirrored) {
+        QLinearGradient g(from, to);
+        g.setColorAt(0, start_);
+        g.setColorAt(mirrored ? 0.5 : 1, end_);
+        if (mirrored)
+            g.setColorAt(1, start_);
+        return QBrush(g);
+    };
     QBrush brush;
     switch (direction_) {
-    case GradientDirection::DiagonalUp: {
-        QLinearGradient g(r.bottomLeft(), r.topRight());
-        g.setColorAt(0, start_);
-        g.setColorAt(1, end_);
-        brush = QBrush(g);
+    case GradientDirection::DiagonalUp:
+        brush = linear(r.bottomLeft(), r.topRight(), false);
         break;
-    }
-    case GradientDirection::DiagonalDown: {
-        QLinearGradient g(r.topLeft(), r.bottomRight());
-        g.setColorAt(0, start_);
-        g.setColorAt(1, end_);
-        brush = QBrush(g);
+    case GradientDirection::DiagonalDown:
+        brush = linear(r.topLeft(), r.bottomRight(), false);
         break;
-    }
-    case GradientDirection::HorizontalEnd: { // top to bottom
-        QLinearGradient g(r.topLeft(), r.bottomLeft());
-        g.setColorAt(0, start_);
-        g.setColorAt(1, end_);
-        brush = QBrush(g);
+    case GradientDirection::HorizontalEnd: // top to bottom
+        brush = linear(r.topLeft(), r.bottomLeft(), false);
         break;
-    }
     case GradientDirection::HorizontalCenter:
-    case GradientDirection::HorizontalBox: {
-        QLinearGradient g(r.topLeft(), r.bottomLeft());
-        g.setColorAt(0, start_);
-        g.setColorAt(0.5, end_);
-        g.setColorAt(1, start_);
-        brush = QBrush(g);
+    case GradientDirection::HorizontalBox:
+        brush = linear(r.topLeft(), r.bottomLeft(), true);
         break;
-    }
-    case GradientDirection::VerticalEnd: { // left to right
-        QLinearGradient g(r.topLeft(), r.topRight());
-        g.setColorAt(0, start_);
-        g.setColorAt(1, end_);
-        brush = QBrush(g);
+    case GradientDirection::VerticalEnd: // left to right
+        brush = linear(r.topLeft(), r.topRight(), false);
         break;
-    }
     case GradientDirection::VerticalCenter:
-    case GradientDirection::VerticalBox: {
-        QLinearGradient g(r.topLeft(), r.topRight());
-        g.setColorAt(0, start_);
-        g.setColorAt(0.5, end_);
-        g.setColorAt(1, start_);
-        brush = QBrush(g);
+    case GradientDirection::VerticalBox:
+        brush = linear(r.topLeft(), r.topRight(), true);
         break;
-    }
     case GradientDirection::SquareBox:
     case GradientDirection::BigSquareBox: {
         const qreal radius = direction_ == GradientDirection::SquareBox ? std::max(r.width(), r.height()) / 2
