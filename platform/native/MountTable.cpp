@@ -36,8 +36,13 @@ std::string Unescape(const std::string& s)
 
 std::vector<MountEntry> ReadMountTable()
 {
+    return ReadMountTable("/proc/self/mountinfo");
+}
+
+std::vector<MountEntry> ReadMountTable(const std::string& file)
+{
     std::vector<MountEntry> out;
-    std::ifstream in("/proc/self/mountinfo");
+    std::ifstream in(file);
     std::string line;
     while (std::getline(in, line)) {
         std::istringstream ls(line);
@@ -45,7 +50,7 @@ std::vector<MountEntry> ReadMountTable()
         std::string id, parent, devno, root, point;
         ls >> id >> parent >> devno >> root >> point >> e.options;
         auto colon = devno.find(':');
-        if (colon == std::string::npos)
+        if (colon == std::string::npos || colon == 0 || devno.find_first_not_of("0123456789:") != std::string::npos)
             continue;
         e.major = static_cast<unsigned>(std::stoul(devno.substr(0, colon)));
         e.minor = static_cast<unsigned>(std::stoul(devno.substr(colon + 1)));

@@ -18,6 +18,8 @@ struct MountEntry
 };
 
 std::vector<MountEntry> ReadMountTable();
+// the mounts listed in a file of the mountinfo form
+std::vector<MountEntry> ReadMountTable(const std::string& file);
 // first mount point of a block device; empty when it is not mounted
 std::string MountPointOfDevice(dev_t rdev);
 // the mount that holds an absolute path (longest mount point on a component boundary; of
