@@ -299,6 +299,7 @@ private:
             r.translate(0, grown.value(c.shiftWith));
         Piece p;
         p.item.component = c.name;
+        p.item.tag = c.tagValue;
         FieldValue fv;
         if (c.readsField()) {
             fv = fieldValue(c, bandPipeline);
@@ -387,7 +388,17 @@ private:
                 outline.item.background = c.background;
                 outline.item.penWidth = attr::mm(c.border.section(QLatin1Char(' '), -1), 0.25);
                 outline.item.component = c.name;
+                outline.item.tag = c.tagValue;
                 inst.pieces.push_back(std::move(outline));
+            }
+            if (c.tagValue != 0) {
+                // the frame the preview draws when the region's tag is outlined
+                Piece frame;
+                frame.item.type = DisplayItem::Type::Outline;
+                frame.item.rect = r;
+                frame.item.component = c.name;
+                frame.item.tag = c.tagValue;
+                inst.pieces.push_back(std::move(frame));
             }
             const QString pipe = c.pipeline.isEmpty() ? bandPipeline : c.pipeline;
             for (Component* child : c.components())
@@ -852,6 +863,8 @@ QString RenderedDocument::dump() const
             case DisplayItem::Type::CheckBox:
                 out += QStringLiteral("  C %1 %2 %3\n").arg(rect(it.rect), it.component, it.checked ? "x" : "-");
                 break;
+            case DisplayItem::Type::Outline:
+                break; // nothing printed
             }
         }
     }

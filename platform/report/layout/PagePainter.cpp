@@ -90,6 +90,16 @@ void paint(
             if (r.page == pageIndex && doc.highlight.matches(r))
                 p.fillRect(R(r.rectMm), doc.highlight.colour);
 
+    // regions and pictures whose tag the preview outlines get a solid frame on screen
+    const auto outlined = [&](const DisplayItem& it) {
+        return target == Target::Screen && it.tag != 0 && doc.outlinedTags.contains(it.tag);
+    };
+    const auto drawOutline = [&](const DisplayItem& it) {
+        p.setPen(pen(Qt::black, 0.3));
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(R(it.rect));
+    };
+
     for (const DisplayItem& it : doc.pages[size_t(pageIndex)].items) {
         switch (it.type) {
         case DisplayItem::Type::Text: {
@@ -140,8 +150,14 @@ void paint(
                 }
                 p.drawImage(target, img);
             }
+            if (outlined(it))
+                drawOutline(it);
             break;
         }
+        case DisplayItem::Type::Outline:
+            if (outlined(it))
+                drawOutline(it);
+            break;
         case DisplayItem::Type::Line:
             p.setPen(pen(it.pen, it.penWidth));
             p.drawLine(QLineF(it.line.p1() * s, it.line.p2() * s));

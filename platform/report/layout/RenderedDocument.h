@@ -27,7 +27,8 @@ enum class SysVar { None, Page, PageCount, PageOfPages, Date, Time, DocumentName
 
 struct DisplayItem
 {
-    enum class Type { Text, Image, Line, Shape, CheckBox };
+    // Outline: the frame of a tagged region, drawn only on screen when its tag is outlined
+    enum class Type { Text, Image, Line, Shape, CheckBox, Outline };
     Type type = Type::Text;
     QRectF rect;
     // text
@@ -48,6 +49,7 @@ struct DisplayItem
     bool checked = false;
     QString border; // sides of a text frame: "all" or letters l t r b
     QString component; // name, for layout dumps
+    int tag = 0; // the component's tag (outlined tags of the preview)
 };
 
 struct HitRegion

@@ -1,10 +1,12 @@
 // The preview offscreen: zoom modes, paging, the wheel, clicks on printed fields, the
-// highlight colour on screen only.
+// highlight colour and the outlined tags on screen only.
+#include "platform/report/layout/PagePainter.h"
 #include "platform/report/output/Pdf.h"
 #include "platform/report/tests/ReportFixtures.h"
 #include "platform/report/widgets/PreviewWidget.h"
 
 #include <QImage>
+#include <QPainter>
 #include <QProcess>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -153,4 +155,86 @@ TEST(Preview, ClickOnAMappedFieldAndTheHighlightOnScreenOnly)
     const QImage printed(outputDir() + "/preview-invoice-pdf-1.png");
     ASSERT_FALSE(printed.isNull());
     EXPECT_EQ(pixelsOf(printed, kHighlight), 0);
+}
+
+namespace {
+
+// a letterhead: company name and address in tagged regions, a tagged logo, footer texts
+// in a tagged region with a border of its own
+Report letterhead(QList<int> outlined)
+{
+    Template t;
+    t.root().setAttr("name", "Briefpapier");
+    Band& title = t.addBand(BandKind::Title, 120);
+    const auto region = [&](const char* name, int tag, QRectF rect, const char* text) {
+        Component& r = Template::addComponent(title, ComponentKind::Region, name, rect);
+        r.setAttr("tag", QString::number(tag));
+        Template::addComponent(r, ComponentKind::Label, QString(name) + "Text", QRectF(2, 2, rect.width() - 4, 6))
+            .setText(text);
+    };
+    region("Firma", 1000, QRectF(10, 10, 90, 20), "Muster GmbH - Qualität seit 1900");
+    region("Anschrift", 1003, QRectF(10, 40, 90, 25), "Musterweg 1, 12345 Musterstadt");
+    region("Fuss", 1009, QRectF(10, 90, 170, 15), "Bank: Musterbank");
+    t.findByName("Fuss")->setAttr("border", "0.2");
+    Component& logo = Template::addComponent(title, ComponentKind::Image, "Logo", QRectF(120, 10, 50, 25));
+    logo.setAttr("tag", "1006");
+    logo.setEmbeddedData(logoPng(200, 100));
+    Report r(std::move(t));
+    r.options().outlinedTags = std::move(outlined);
+    return r;
+}
+
+QImage painted(const RenderedDocument& doc, Target target)
+{
+    QImage img(QSize(800, 1131), QImage::Format_RGB32); // A4 at 96 dpi
+    img.fill(Qt::white);
+    QPainter p(&img);
+    PagePainter::paint(doc, 0, p, 96, target);
+    return img;
+}
+
+} // namespace
+
+TEST(Preview, OutlinedTagsFrameRegionsAndPicturesOnScreenOnly)
+{
+    const RenderedDocument plain = letterhead({}).render();
+    const RenderedDocument outlined = letterhead({ 1000, 1006, 1009 }).render();
+    // the frames are no printed items
+    EXPECT_EQ(plain.dump(), outlined.dump());
+    EXPECT_FALSE(plain.dump().contains(QStringLiteral("Firma ")));
+
+    const QImage before = painted(plain, Target::Screen);
+    const QImage after = painted(outlined, Target::Screen);
+    const double px = 96 / 25.4;
+    // the darkest of the pixels across the left edge of a component as laid out
+    const auto edge = [&](const QImage& img, const char* component) {
+        for (const DisplayItem& it : outlined.pages[0].items) {
+            if (it.component != QLatin1String(component))
+                continue;
+            const int x = qRound(it.rect.left() * px), y = qRound(it.rect.center().y() * px);
+            int darkest = 255;
+            for (int dx = -1; dx <= 1; ++dx)
+                darkest = std::min(darkest, QColor(img.pixel(x + dx, y)).lightness());
+            return darkest;
+        }
+        ADD_FAILURE() << component << " not laid out";
+        return -1;
+    };
+    struct Case
+    {
+        const char* component;
+        bool framed;
+    } cases[] = { { "Firma", true }, { "Anschrift", false }, { "Logo", true } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.component);
+        EXPECT_EQ(edge(after, c.component) < 80, c.framed);
+        EXPECT_EQ(edge(before, c.component) != edge(after, c.component), c.framed);
+    }
+    // neither a printer nor a file sees them
+    EXPECT_EQ(painted(plain, Target::File), painted(outlined, Target::File));
+    EXPECT_EQ(painted(plain, Target::Printer), painted(outlined, Target::Printer));
+
+    Preview p(outlined);
+    p.w.setZoomMode(PreviewWidget::ZoomMode::PageWidth);
+    p.w.viewport()->grab().save(outputDir() + "/preview-outlined-tags.png");
 }
