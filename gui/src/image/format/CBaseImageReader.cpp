@@ -38,10 +38,12 @@ CBaseImageReader::~CBaseImageReader()
 }
 
 void CBaseImageReader::SetEnvironment(windows_system::CDeviceFactory* devices,
-    compression::CompressionFactory* compressions, uint8_t readerOptions, const PasswordMap& given)
+    compression::CompressionFactory* compressions, uint8_t readerOptions, encryption::EncryptionFactory* encryptions,
+    const PasswordMap& given)
 {
     deviceFactory = devices;
     compressionFactory = compressions;
+    encryptionFactory = encryptions;
     options = readerOptions;
     passwords = given;
 }

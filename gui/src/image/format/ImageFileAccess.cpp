@@ -27,11 +27,6 @@ native::NTSTATUS BadHeader(int32_t line)
     return native::STATUS_INVALID_PARAMETER;
 }
 
-uint32_t Le32(const uint8_t* p)
-{
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16)
-        | (static_cast<uint32_t>(p[3]) << 24);
-}
 
 } // namespace
 

@@ -319,6 +319,28 @@ uint64_t CImageVolume::GetPartitionOffset() const
     return (flags & 8) != 0 && imageRegions.size() == 1 ? imageRegions[0]->start : 0;
 }
 
+// ---- redirected copies ----
+
+void CInternalDrive::ApplyRedirect()
+{
+    if (redirectName.Buffer && redirectName.Length > 0)
+        GetDeviceName() = redirectName;
+}
+
+void CInternalVolume::ApplyRedirect()
+{
+    if (redirectName.Buffer && redirectName.Length > 0)
+        GetDeviceName() = redirectName;
+}
+
+void SumRegionLengths(CImageVolume& volume)
+{
+    uint64_t sum = 0;
+    for (const CImageRegion* r : volume.GetImageRegions())
+        sum += r->length;
+    volume.size = sum;
+}
+
 // ---- reading and building the table ----
 
 void MakeImageObjects(const ObjectTable& table, std::vector<CImageDrive*>& drives, std::vector<CImageVolume*>& volumes)
@@ -357,9 +379,9 @@ bool DriveLess(const storage::CDrive& a, const storage::CDrive& b)
     return a.kind < b.kind;
 }
 
-native::NTSTATUS BuildObjectTable(std::vector<CImageDrive*>& drives, std::vector<CImageVolume*>& volumes,
-    const std::vector<std::u16string>& excludeMasks, const std::vector<FileInImage>& fileList1,
-    const std::vector<FileInImage>& fileList2, compression::CBaseCompression* compressor, ObjectTableBlock& out)
+native::NTSTATUS AssembleObjectTable(std::vector<CImageDrive*>& drives, std::vector<CImageVolume*>& volumes,
+    const std::vector<std::u16string>& excludeMasks, const std::vector<CFileInImageInfo>& fileList1,
+    const std::vector<CFileInImageInfo>& fileList2, compression::CBaseCompression* compressor, ObjectTableBlock& out)
 {
     if (drives.empty() && volumes.empty())
         return Fail(native::STATUS_INVALID_PARAMETER, __LINE__, basement::ErrorInvalidParameter);
@@ -392,7 +414,7 @@ native::NTSTATUS BuildObjectTable(std::vector<CImageDrive*>& drives, std::vector
         ObjectTable files;
         files.hasTableA = !fileList2.empty();
         files.hasTableB = !fileList1.empty();
-        auto entries = [](const std::vector<FileInImage>& list) {
+        auto entries = [](const std::vector<CFileInImageInfo>& list) {
             std::vector<FileListEntry> e;
             for (const auto& f : list)
                 e.push_back({ f.name, f.volume ? f.volume->GetObjectNumber() : f.volumeNumber, f.size });

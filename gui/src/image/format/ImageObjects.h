@@ -121,20 +121,71 @@ private:
     uint32_t objectNumber = 0;
 };
 
+// An image drive that can be redirected to another device: a copy of the drive whose
+// device name becomes the redirect name once the source is open.
+class CInternalDrive : public CImageDrive
+{
+public:
+    explicit CInternalDrive(const CImageDrive& drive)
+        : CImageDrive(drive)
+    {
+    }
+    ~CInternalDrive() override = default;
+    // the redirect name, when there is one, becomes the device name
+    void ApplyRedirect();
+    basement::CUString redirectName;
+};
+
+// An image volume that can be redirected likewise.
+class CInternalVolume : public CImageVolume
+{
+public:
+    explicit CInternalVolume(const CImageVolume& volume)
+        : CImageVolume(volume)
+    {
+    }
+    ~CInternalVolume() override = default;
+    void ApplyRedirect();
+    basement::CUString redirectName;
+};
+
+// Sets the volume's size to the sum of its image regions' lengths.
+void SumRegionLengths(CImageVolume& volume);
+
 // Drives, regions and volumes of a read object table, linked: each region belongs to the
 // drive before it; a volume's region numbers become its regions, the region's volume and
 // the volume an image volume of the region's drive. Numbers naming no region are dropped.
 // The caller owns the objects (drives delete their regions).
 void MakeImageObjects(const ObjectTable& table, std::vector<CImageDrive*>& drives, std::vector<CImageVolume*>& volumes);
 
-// A file entry of the writer's file lists: the volume is named by its image volume when
-// it has one, else by the stored number.
-struct FileInImage
+// One entry of a file list: a writer's entry names its volume by its image volume or by a
+// number; an entry read from an image carries the number and gets the volume when the
+// image object is finished.
+class CFileInImageInfo
 {
+public:
+    CFileInImageInfo() = default;
+    CFileInImageInfo(const std::u16string& n, uint32_t number, uint64_t s)
+        : name(n)
+        , size(s)
+        , volumeNumber(number)
+    {
+    }
+    CFileInImageInfo(const std::u16string& n, const CImageVolume* v, uint64_t s)
+        : name(n)
+        , size(s)
+        , volume(v)
+    {
+    }
+    virtual ~CFileInImageInfo() = default;
+    CFileInImageInfo(const CFileInImageInfo&) = default;
+    CFileInImageInfo& operator=(const CFileInImageInfo&) = default;
+    void Reset() { *this = CFileInImageInfo(); }
+
     std::u16string name;
     uint64_t size = 0;
     uint32_t volumeNumber = 0;
-    const CImageVolume* volume = nullptr;
+    const CImageVolume* volume = nullptr; // not owned
 };
 
 // The object-table block as the writer keeps it: stored data and the 12-byte header.
@@ -155,9 +206,9 @@ bool DriveLess(const storage::CDrive& a, const storage::CDrive& b);
 // ... in record order and assembles the block; the stream is compressed with compressor
 // when that succeeds and shrinks it, else stored with id 0. 0xC000000D (code 4) when
 // both lists are empty.
-native::NTSTATUS BuildObjectTable(std::vector<CImageDrive*>& drives, std::vector<CImageVolume*>& volumes,
-    const std::vector<std::u16string>& excludeMasks, const std::vector<FileInImage>& fileList1,
-    const std::vector<FileInImage>& fileList2, compression::CBaseCompression* compressor, ObjectTableBlock& out);
+native::NTSTATUS AssembleObjectTable(std::vector<CImageDrive*>& drives, std::vector<CImageVolume*>& volumes,
+    const std::vector<std::u16string>& excludeMasks, const std::vector<CFileInImageInfo>& fileList1,
+    const std::vector<CFileInImageInfo>& fileList2, compression::CBaseCompression* compressor, ObjectTableBlock& out);
 // The whole block: header and stored data. 0xC000000D (code 4) when none was built.
 native::NTSTATUS GetObjectTableBlock(const ObjectTableBlock& block, std::vector<uint8_t>& out);
 

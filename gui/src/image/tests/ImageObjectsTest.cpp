@@ -76,8 +76,8 @@ TEST_F(ImageObjectsFixture, ObjectsReadFromTheGoldenTableWriteItBack)
     EXPECT_EQ(v.GetMountPoints()[0].value, 0x11u);
 
     ObjectTableBlock block;
-    const std::vector<FileInImage> list2 = { { u"/x.kzi", 0x1000, 0, &v } };
-    ASSERT_EQ(BuildObjectTable(drives, volumes, table.masks, {}, list2, nullptr, block), native::STATUS_SUCCESS);
+    const std::vector<CFileInImageInfo> list2 = { CFileInImageInfo(u"/x.kzi", &v, 0x1000) };
+    ASSERT_EQ(AssembleObjectTable(drives, volumes, table.masks, {}, list2, nullptr, block), native::STATUS_SUCCESS);
     std::vector<uint8_t> bytes;
     ASSERT_EQ(GetObjectTableBlock(block, bytes), native::STATUS_SUCCESS);
     EXPECT_EQ(bytes, golden);
@@ -96,7 +96,7 @@ TEST_F(ImageObjectsFixture, NumbersAndDriveOrder)
     v->AddImageRegion(gpt->GetImageRegions()[0]);
 
     ObjectTableBlock block;
-    ASSERT_EQ(BuildObjectTable(drives, volumes, {}, {}, {}, nullptr, block), native::STATUS_SUCCESS);
+    ASSERT_EQ(AssembleObjectTable(drives, volumes, {}, {}, {}, nullptr, block), native::STATUS_SUCCESS);
     // GPT disk 1, MBR disk 3 (by number only), then the CD
     ASSERT_EQ(drives, (std::vector<CImageDrive*> { gpt, mbr, cd }));
     EXPECT_EQ(gpt->GetObjectNumber(), 1u);
@@ -129,13 +129,13 @@ TEST_F(ImageObjectsFixture, VolumesOnlyAndCompression)
 {
     std::vector<CImageDrive*> none;
     ObjectTableBlock block;
-    EXPECT_EQ(BuildObjectTable(none, volumes, {}, {}, {}, nullptr, block), native::STATUS_INVALID_PARAMETER);
+    EXPECT_EQ(AssembleObjectTable(none, volumes, {}, {}, {}, nullptr, block), native::STATUS_INVALID_PARAMETER);
     EXPECT_EQ(basement::CErrorInformation::GetInstance().GetCode(), basement::ErrorInvalidParameter);
 
     CImageVolume* a = AddVolume();
     CImageVolume* b = AddVolume();
     compression::CLZNT1Standard lznt1;
-    ASSERT_EQ(BuildObjectTable(none, volumes, {}, {}, {}, &lznt1, block), native::STATUS_SUCCESS);
+    ASSERT_EQ(AssembleObjectTable(none, volumes, {}, {}, {}, &lznt1, block), native::STATUS_SUCCESS);
     EXPECT_EQ(a->GetObjectNumber(), 1u);
     EXPECT_EQ(b->GetObjectNumber(), 2u);
     EXPECT_EQ(block.compression, 1); // two records of mostly zeros shrink
@@ -155,7 +155,7 @@ TEST_F(ImageObjectsFixture, VolumesOnlyAndCompression)
             int32_t Decompress(const void*, uint32_t, void*, uint32_t*, uint32_t) override { return result; }
             int32_t result;
         } refusing(result);
-        ASSERT_EQ(BuildObjectTable(none, volumes, {}, {}, {}, &refusing, block), native::STATUS_SUCCESS);
+        ASSERT_EQ(AssembleObjectTable(none, volumes, {}, {}, {}, &refusing, block), native::STATUS_SUCCESS);
         EXPECT_EQ(block.compression, 0);
         EXPECT_EQ(block.blockLength, block.uncompressedLength + 12);
         EXPECT_EQ(Parse(block).volumes.size(), 2u);

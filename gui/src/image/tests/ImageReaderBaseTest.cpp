@@ -19,13 +19,27 @@ public:
     {
     }
     NTSTATUS Initialize(windows_system::CBaseDevice*, windows_system::CDeviceFactory* devices,
-        compression::CompressionFactory* compressions, uint8_t readerOptions, bool, const PasswordMap& given) override
+        compression::CompressionFactory* compressions, uint8_t readerOptions, bool, encryption::EncryptionFactory*,
+        const PasswordMap& given) override
     {
-        SetEnvironment(devices, compressions, readerOptions, given);
+        SetEnvironment(devices, compressions, readerOptions, nullptr, given);
         return native::STATUS_SUCCESS;
     }
-    NTSTATUS Validate() override { return native::STATUS_SUCCESS; }
+    NTSTATUS Validate(windows_system::CBaseDevice*, windows_system::CDeviceFactory*, compression::CompressionFactory*,
+        bool, const std::vector<uint32_t>&) override
+    {
+        return native::STATUS_SUCCESS;
+    }
     NTSTATUS OpenParentImages() override { return native::STATUS_SUCCESS; }
+    NTSTATUS FillImageInformation(windows_system::CBaseDevice*, windows_system::CDeviceFactory*,
+        compression::CompressionFactory*, CImageInformation*) override
+    {
+        return native::STATUS_SUCCESS;
+    }
+    NTSTATUS ReadImageFile(windows_system::CBaseDevice*, bool, CBaseImageObject*) override
+    {
+        return native::STATUS_SUCCESS;
+    }
 };
 
 class ReaderBaseFixture : public ::testing::Test
@@ -72,7 +86,7 @@ TEST_F(ReaderBaseFixture, PartsOpenInSequenceFromAnyPartName)
     EXPECT_EQ(reader.GetPartDevice(u"/img/x.kzi", &d), native::STATUS_INVALID_PARAMETER); // not set up
     EXPECT_EQ(Code(), basement::ErrorInvalidParameter);
 
-    ASSERT_EQ(reader.Initialize(nullptr, &devices, &compressions, 1, false, {}), native::STATUS_SUCCESS);
+    ASSERT_EQ(reader.Initialize(nullptr, &devices, &compressions, 1, false, nullptr, {}), native::STATUS_SUCCESS);
     const std::u16string path = u"/img/x(2).kzi";
     ASSERT_EQ(reader.OpenImage(&path, &d), native::STATUS_SUCCESS);
     EXPECT_TRUE(reader.GetCurrentPartName() == u"/img/x.kzi");
@@ -93,7 +107,7 @@ TEST_F(ReaderBaseFixture, PartsOfAnotherImageOrOutOfOrderAreRefused)
 {
     memory.files[u"/img/x(1).kzi"] = foreign;
     PartsReader reader;
-    reader.Initialize(nullptr, &devices, &compressions, 1, false, {});
+    reader.Initialize(nullptr, &devices, &compressions, 1, false, nullptr, {});
     const std::u16string path = u"/img/x.kzi";
     windows_system::CBaseDevice* d = nullptr;
     ASSERT_EQ(reader.OpenImage(&path, &d), native::STATUS_SUCCESS);
@@ -104,7 +118,7 @@ TEST_F(ReaderBaseFixture, PartsOfAnotherImageOrOutOfOrderAreRefused)
     memory.files.erase(u"/img/x.kzi");
     client.answers = { { 1, u"" } };
     PartsReader second;
-    second.Initialize(nullptr, &devices, &compressions, 1, false, {});
+    second.Initialize(nullptr, &devices, &compressions, 1, false, nullptr, {});
     basement::CErrorInformation::GetInstance().Reset();
     EXPECT_EQ(second.OpenImage(&path, &d), native::STATUS_UNSUCCESSFUL);
     EXPECT_EQ(Code(), CodeForeignPart);

@@ -1,0 +1,59 @@
+#include "gui/src/image/format/CSectorImage.h"
+
+#include "gui/src/image/format/FormatSupport.h"
+
+namespace image {
+
+namespace {
+
+constexpr int32_t kFileId = 36;
+constexpr uint64_t kBytesPerEntryStep = 8388608;
+constexpr uint64_t kLeastInterval = 0x100000;
+constexpr int64_t kLeastSplitInterval = 0x40000;
+constexpr uint64_t kPipelineBlock = 0x10000;
+// a segment file keeps room for about this many index points
+constexpr int64_t kIndexPointsPerPart = 20;
+
+} // namespace
+
+CSectorImage::CSectorImage(uint16_t k)
+    : CBaseImage(k)
+{
+}
+
+native::NTSTATUS CSectorImage::BuildObjectTable(std::vector<CImageDrive*>* drives, std::vector<CImageVolume*>* volumes)
+{
+    if (!drives || !volumes || (drives->empty() && volumes->empty()))
+        return RecordImageError(native::STATUS_INVALID_PARAMETER, kFileId, __LINE__, basement::ErrorInvalidParameter);
+    objectTable = {};
+    const native::NTSTATUS st = GetHeaderCompression();
+    if (st != native::STATUS_SUCCESS)
+        return st;
+    std::vector<std::u16string> masks;
+    for (const auto& m : excludeMasks)
+        masks.push_back(TextOf(m));
+    return AssembleObjectTable(*drives, *volumes, masks, fileList1, fileList2, headerCompression, objectTable);
+}
+
+native::NTSTATUS CSectorImage::GetObjectTableBlock(std::vector<uint8_t>& out) const
+{
+    return image::GetObjectTableBlock(objectTable, out);
+}
+
+uint64_t CSectorImage::ComputeIndexInterval(uint64_t splitSize, uint64_t objectSize, uint64_t reserved)
+{
+    uint64_t n = objectSize / kBytesPerEntryStep + (objectSize % kBytesPerEntryStep != 0);
+    if (n < kLeastInterval)
+        n = kLeastInterval;
+    const auto split = static_cast<int64_t>(splitSize);
+    if (split > 0) {
+        int64_t m = (split - static_cast<int64_t>(reserved)) / kIndexPointsPerPart;
+        if (m < kLeastSplitInterval)
+            m = kLeastSplitInterval;
+        if (n > static_cast<uint64_t>(m))
+            n = static_cast<uint64_t>(m);
+    }
+    return n / kPipelineBlock * kPipelineBlock;
+}
+
+} // namespace image

@@ -1,0 +1,65 @@
+#pragma once
+// The sector image writer's side of the object table: the block built from the image
+// drives and volumes, the index interval of an object, and the three writer kinds.
+#include "gui/src/image/format/CBaseImage.h"
+#include "gui/src/image/format/ImageObjects.h"
+
+#include <vector>
+
+namespace image {
+
+class CSectorImage : public CBaseImage
+{
+public:
+    explicit CSectorImage(uint16_t kind);
+    ~CSectorImage() override = default;
+
+    // Sorts each drive's regions and the drives, numbers drives, regions and volumes in
+    // record order and keeps the block, compressed with the header compression when that
+    // shrinks it. Missing lists or both empty: 0xC000000D (code 4); a missing header
+    // compression ends the build with its status.
+    native::NTSTATUS BuildObjectTable(std::vector<CImageDrive*>* drives, std::vector<CImageVolume*>* volumes);
+    // a copy of the whole block; 0xC000000D (code 4) when none was built
+    virtual native::NTSTATUS GetObjectTableBlock(std::vector<uint8_t>& out) const;
+
+    // Bytes one index entry covers: size / 8 MiB rounded up, at least 1 MiB; with a split
+    // size at most (split size - reserved) / 20, not below 256 KiB; rounded down to 64 KiB.
+    static uint64_t ComputeIndexInterval(uint64_t splitSize, uint64_t objectSize, uint64_t reserved);
+
+    // file list 1 goes to table B, file list 2 (the image's own file) to table A
+    std::vector<CFileInImageInfo>& GetFileList1() { return fileList1; }
+    std::vector<CFileInImageInfo>& GetFileList2() { return fileList2; }
+    const ObjectTableBlock& GetObjectTable() const { return objectTable; }
+
+protected:
+    ObjectTableBlock objectTable;
+    std::vector<CFileInImageInfo> fileList1;
+    std::vector<CFileInImageInfo> fileList2;
+};
+
+class CUsedSectorImage : public CSectorImage
+{
+public:
+    CUsedSectorImage()
+        : CSectorImage(ImageKindUsedSectors)
+    {
+    }
+};
+class CForensicSectorImage : public CSectorImage
+{
+public:
+    CForensicSectorImage()
+        : CSectorImage(ImageKindForensic)
+    {
+    }
+};
+class CForensicSectorImageDrive : public CSectorImage
+{
+public:
+    CForensicSectorImageDrive()
+        : CSectorImage(ImageKindForensicDrive)
+    {
+    }
+};
+
+} // namespace image
