@@ -14,6 +14,8 @@ void AppendBlock(std::vector<uint8_t>& out, const BlockSpec& b, compression::CLZ
 {
     using image::AppendBlockRecord;
     switch (b.kind) {
+    case BlockSpec::Skip:
+        return;
     case BlockSpec::Gap:
         AppendBlockRecord(out, image::BlockGap, b.length);
         return;
@@ -81,7 +83,7 @@ std::vector<std::vector<uint8_t>> BuildImageParts(const ImageSpec& spec)
             for (const BlockSpec& b : run.blocks) {
                 const uint64_t at = part.size();
                 const uint64_t slot = (position - run.base) / run.interval;
-                if ((position - run.base) % run.interval == 0) {
+                if ((position - run.base) % run.interval == 0 && b.kind != BlockSpec::Skip) {
                     index.entries.resize(slot + 1, 0);
                     index.entries[slot] = at;
                 }

@@ -12,7 +12,8 @@ namespace image_test {
 
 struct BlockSpec
 {
-    enum Kind { Gap, Zero, Plain, Compressed, Enciphered, ParentReference };
+    // Skip writes no record: its intervals get index entry 0
+    enum Kind { Gap, Zero, Plain, Compressed, Enciphered, ParentReference, Skip };
     Kind kind = Plain;
     uint32_t length = 0; // object bytes the block stands for
     // Plain, Compressed: the object data (length bytes); Enciphered: the stored bytes;

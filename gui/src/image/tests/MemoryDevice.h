@@ -59,6 +59,7 @@ public:
         if (!disk->files.count(n))
             return native::STATUS_OBJECT_NAME_NOT_FOUND;
         current = n;
+        ntPath = CUString(name);
         return native::STATUS_SUCCESS;
     }
     NTSTATUS Close() override
@@ -67,6 +68,7 @@ public:
         return native::STATUS_SUCCESS;
     }
     bool IsOpen() override { return !current.empty(); }
+    uint64_t GetSize() override { return current.empty() ? 0 : disk->files.at(current).size(); }
     NTSTATUS Read(void* buffer, uint32_t length, uint64_t* offset) override
     {
         disk->readSizes.push_back(length);
@@ -109,10 +111,23 @@ public:
         int32_t result;
         std::u16string text;
     };
+    struct Notice
+    {
+        int32_t message;
+        int32_t percent;
+        int32_t subMessage;
+        int32_t subPercent;
+    };
     std::deque<Answer> answers;
     std::vector<std::pair<int32_t, std::u16string>> asked;
+    std::vector<Notice> notified;
+    int32_t notifyAnswer = 0; // non-zero asks the engine to stop
 
-    int32_t Notify(int32_t, int32_t, int32_t, int32_t, const WCHAR*) override { return 0; }
+    int32_t Notify(int32_t message, int32_t percent, int32_t sub, int32_t subPercent, const WCHAR*) override
+    {
+        notified.push_back({ message, percent, sub, subPercent });
+        return notifyAnswer;
+    }
     int32_t Request(int32_t type, const WCHAR* text, WCHAR* buffer, uint32_t* size) override
     {
         asked.emplace_back(type, text);

@@ -1,0 +1,160 @@
+#pragma once
+// The reader of sector images: follows the segment files of an image, builds its model
+// from the header, object table, trailers and index records, finds and hands out block
+// records (following parent references into the images of an incremental chain),
+// validates an image and describes it.
+//
+// Memory per opened image: an 8 KiB index window, a 1 MiB block window, and one bitmap
+// bit per index interval of each object (object size / interval / 8 bytes, never more
+// bits than the object has index entries in its segment files).
+#include "gui/src/image/CSectorImageObject.h"
+#include "gui/src/image/format/CBaseImageReader.h"
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace image {
+
+// Codes of the reader.
+enum SectorReaderCode : int32_t {
+    CodePartMissing = 119,
+    CodeObjectTableInconsistent = 151,
+};
+
+// Progress messages of the validation.
+enum ValidateMessage : int32_t {
+    MessageValidate = 12,
+    SubMessageVolume = 8,
+    SubMessageRegion = 9,
+};
+
+// What ReadBlock found: the record header (5 or 9 bytes), its flags, the object bytes it
+// stands for, the data bytes handed out, the object position it starts at and the image
+// object that held it.
+struct BlockReadResult
+{
+    uint8_t header[9] {};
+    uint32_t headerSize = 0;
+    uint8_t flags = 0;
+    uint64_t length = 0; // a gap stands for a whole interval
+    uint32_t dataLength = 0;
+    uint64_t blockPosition = 0;
+    CSectorImageObject* holder = nullptr;
+};
+
+// a parent's name must be a plain file name beside the image: no folder, no "." or ".."
+bool IsPlainFileName(const std::u16string& name);
+
+class CSectorImageReader : public CBaseImageReader
+{
+public:
+    explicit CSectorImageReader(uint16_t kind);
+    ~CSectorImageReader() override;
+
+    native::NTSTATUS Initialize(windows_system::CBaseDevice* device, windows_system::CDeviceFactory* devices,
+        compression::CompressionFactory* compressions, uint8_t options, bool openByName,
+        encryption::EncryptionFactory* encryptions, const PasswordMap& passwords) override;
+    // Checks the structure of the objects (all drives' regions and volumes when the list is
+    // empty): every block record in sequence, every index entry and run boundary, every
+    // compressed block decoded to its length, and a parent reference's stored MD5 against
+    // the parent's block when the parent lies beside the image with the chain's GUID.
+    // The format carries no checksum over plain, zero or enciphered data: a changed byte
+    // there is not found.
+    native::NTSTATUS Validate(windows_system::CBaseDevice* device, windows_system::CDeviceFactory* devices,
+        compression::CompressionFactory* compressions, bool openByName, const std::vector<uint32_t>& objects) override;
+    // opens every parent of the current image that lies beside it with the chain's GUID
+    native::NTSTATUS OpenParentImages() override;
+    native::NTSTATUS FillImageInformation(windows_system::CBaseDevice* device, windows_system::CDeviceFactory* devices,
+        compression::CompressionFactory* compressions, CImageInformation* information) override;
+    // header (asking for the password when needed), object table, then segment by segment
+    // the trailer and the runs
+    native::NTSTATUS ReadImageFile(
+        windows_system::CBaseDevice* device, bool openByName, CBaseImageObject* object) override;
+    // a new image object read from device, with its presence bitmaps; it becomes current
+    virtual native::NTSTATUS OpenImageObject(windows_system::CBaseDevice* device, bool openByName);
+    // the object-table block behind the header block held in buffer
+    virtual native::NTSTATUS ReadObjectTable(
+        windows_system::CBaseDevice* device, CSectorImageObject* object, std::vector<uint8_t>& buffer);
+    // the trailer's 17 bytes of the segment; its size must be 8 n + 17 (else code 123)
+    virtual native::NTSTATUS ReadPartTrailer(windows_system::CBaseDevice* device, CSectorImageDeviceObject* part);
+    // one data range per run of the segment, checked against the segment (code 123)
+    virtual native::NTSTATUS ReadPartIndex(windows_system::CBaseDevice* device, CSectorImageDeviceObject* part);
+    virtual native::NTSTATUS BuildPresenceBitmaps(CSectorImageObject* object);
+    // fills window from filePosition with as many bytes as fit and the segment holds
+    virtual native::NTSTATUS ReadAt(ReadWindow& window, windows_system::CBaseDevice* device,
+        const CSectorImageDeviceObject& part, uint64_t filePosition);
+
+    // The index entry of the interval holding position: 0 not stored (intervalLength is
+    // then that interval's length), negative a parent, else the file offset of a record.
+    native::NTSTATUS LookupBlockOffset(uint32_t number, uint64_t position, int64_t* entry, uint64_t* intervalLength);
+    // The block record holding position: data receives its plain bytes (flags 1), the
+    // stored bytes (3, 5, 7), a parent's digest (option 4) or the parent's block (option
+    // 2); a gap stands for the whole interval.
+    native::NTSTATUS ReadBlock(
+        uint32_t number, uint64_t position, BlockReadResult* result, uint8_t* data, uint32_t dataSize);
+    native::NTSTATUS FindObject(uint32_t number, CImageVolume** volume, CImageRegion** region, CImageDrive** drive);
+    native::NTSTATUS GetObjectInterval(uint32_t number, uint64_t* interval);
+
+    CSectorImageObject* GetCurrentImageObject() const { return current; }
+    CSectorImageObject* GetImageObject(const std::u16string& firstPartName) const;
+
+protected:
+    native::NTSTATUS AskPassword(const HeaderRecord& header, const std::u16string& key, std::u16string& password);
+    native::NTSTATUS ReadPartChain(windows_system::CBaseDevice* device, bool openByName, CSectorImageObject* object);
+    // length and data start of a segment; its object-table block must equal the first one's
+    native::NTSTATUS ReadSegmentLayout(
+        windows_system::CBaseDevice* device, const CSectorImageObject& object, CSectorImageDeviceObject* part);
+    windows_system::CBaseDevice* DeviceOfPart(const CSectorImageDeviceObject& part);
+    native::NTSTATUS LookupIn(CSectorImageObject* image, uint32_t number, uint64_t position, int64_t* entry,
+        uint64_t* intervalLength, CObjectInImageDataRange** range);
+    native::NTSTATUS ReadBlockIn(CSectorImageObject* image, uint32_t number, uint64_t position, BlockReadResult* result,
+        uint8_t* data, uint32_t dataSize, int depth);
+    // the image object of parent entry n + v of image (opened when needed); null with a
+    // status when it cannot be had
+    native::NTSTATUS GetParentImage(CSectorImageObject* image, int64_t v, CSectorImageObject** parent);
+    native::NTSTATUS OpenParentByName(const std::u16string& fullName, const Guid& guid, CSectorImageObject** parent);
+
+    std::u16string NameOfDevice(windows_system::CBaseDevice* device) const;
+
+    // The plain bytes [start, start + length) of an object of image, following parent
+    // references and decoding compressed blocks; false when they cannot be known here
+    // (enciphered data, a parent not beside the image).
+    bool ReadPlainRange(CSectorImageObject* image, uint32_t number, uint64_t start, uint64_t length,
+        std::vector<uint8_t>& out, int depth);
+    native::NTSTATUS OpenImageObjectAs(
+        windows_system::CBaseDevice* device, bool openByName, CSectorImageObject** opened);
+
+    std::map<std::u16string, std::unique_ptr<CSectorImageObject>> imageObjects; // by first-segment name
+    // objects replaced under their name stay until the reader ends: blocks may name them
+    std::vector<std::unique_ptr<CSectorImageObject>> retired;
+    CSectorImageObject* current = nullptr;
+};
+
+class CUsedSectorImageReader : public CSectorImageReader
+{
+public:
+    CUsedSectorImageReader()
+        : CSectorImageReader(ImageKindUsedSectors)
+    {
+    }
+};
+class CForensicSectorImageReader : public CSectorImageReader
+{
+public:
+    CForensicSectorImageReader()
+        : CSectorImageReader(ImageKindForensic)
+    {
+    }
+};
+class CForensicSectorDriveImageReader : public CSectorImageReader
+{
+public:
+    CForensicSectorDriveImageReader()
+        : CSectorImageReader(ImageKindForensicDrive)
+    {
+    }
+};
+
+} // namespace image

@@ -1,0 +1,345 @@
+// Block access of the sector image reader: index lookups through the index window,
+// block records through the block window, and the parents of an incremental chain.
+#include "gui/src/image/CSectorImageReader.h"
+
+#include "gui/src/image/format/FormatSupport.h"
+#include "gui/src/image/format/SegmentNames.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+namespace image {
+
+namespace {
+
+constexpr int32_t kFileId = 42;
+constexpr int kMaxParentDepth = 64;
+
+native::NTSTATUS Fail(native::NTSTATUS status, int32_t line, int32_t code)
+{
+    return RecordImageError(status, kFileId, line, code);
+}
+
+
+bool Holds(const ReadWindow& w, uint64_t position, uint64_t size)
+{
+    return w.filePosition != ReadWindow::kEmpty && position >= w.filePosition && w.fill >= size
+        && position - w.filePosition <= w.fill - size;
+}
+
+bool PrepareWindow(ReadWindow& w, uint32_t size)
+{
+    if (!w.buffer.empty())
+        return true;
+    try {
+        w.buffer.resize(size);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
+}
+
+void FillGap(BlockReadResult* result, uint8_t flags, uint64_t start, uint64_t length)
+{
+    result->flags = flags;
+    result->length = length;
+    result->blockPosition = start;
+    result->header[0] = flags;
+    const uint32_t stored = static_cast<uint32_t>(std::min<uint64_t>(length, 0xFFFFFFFFu));
+    std::memcpy(result->header + 1, &stored, 4);
+    result->headerSize = flags == BlockGap ? 5 : 9;
+}
+
+} // namespace
+
+native::NTSTATUS CSectorImageReader::LookupBlockOffset(
+    uint32_t number, uint64_t position, int64_t* entry, uint64_t* intervalLength)
+{
+    if (!current)
+        return Fail(native::STATUS_INVALID_PARAMETER, __LINE__, basement::ErrorInvalidParameter);
+    CObjectInImageDataRange* range = nullptr;
+    return LookupIn(current, number, position, entry, intervalLength, &range);
+}
+
+native::NTSTATUS CSectorImageReader::LookupIn(CSectorImageObject* image, uint32_t number, uint64_t position,
+    int64_t* entry, uint64_t* intervalLength, CObjectInImageDataRange** range)
+{
+    if (!entry || !intervalLength)
+        return Fail(native::STATUS_INVALID_PARAMETER, __LINE__, basement::ErrorInvalidParameter);
+    *entry = 0;
+    *intervalLength = 0;
+    *range = nullptr;
+    auto it = image->objects.find(number);
+    if (it == image->objects.end() || position >= it->second->GetSize())
+        return Fail(native::STATUS_INVALID_PARAMETER, __LINE__, basement::ErrorInvalidParameter);
+    CObjectInImage& object = *it->second;
+    if (image->windowObject != number) {
+        image->indexWindow.Reset();
+        image->blockWindow.Reset();
+        image->windowObject = number;
+    }
+    if (!PrepareWindow(image->indexWindow, kIndexWindowSize) || !PrepareWindow(image->blockWindow, kBlockWindowSize))
+        return Fail(native::STATUS_INSUFFICIENT_RESOURCES, __LINE__, basement::ErrorSystemCall);
+    *intervalLength = image->GetIntervalLength(object, position);
+    if (object.bitmap.IsValid()) {
+        uint64_t length = 0;
+        if (!object.bitmap.TestBit(position, &length)) {
+            *intervalLength = length;
+            return native::STATUS_SUCCESS;
+        }
+    }
+    CObjectInImageDataRange* r = object.FindRange(position);
+    if (!r)
+        return native::STATUS_SUCCESS;
+    const uint64_t slot = (position - r->GetBase()) / r->tail.interval;
+    if (slot >= r->tail.count)
+        return Fail(native::STATUS_UNSUCCESSFUL, __LINE__, CodeBadTrailer);
+    const uint64_t intervalStart = r->GetBase() + slot * r->tail.interval;
+    *intervalLength = std::min(r->tail.interval, std::min(r->GetEnd(), object.GetSize()) - intervalStart);
+    *range = r;
+    const uint64_t at = r->indexPosition + 8 * slot;
+    ReadWindow& w = image->indexWindow;
+    if (!Holds(w, at, 8) || w.range != r) {
+        windows_system::CBaseDevice* device = DeviceOfPart(*r->part);
+        if (!device)
+            return Fail(native::STATUS_UNSUCCESSFUL, __LINE__, CodePartMissing);
+        const native::NTSTATUS st = ReadAt(w, device, *r->part, at);
+        if (st != native::STATUS_SUCCESS)
+            return st;
+        w.range = r;
+        if (!Holds(w, at, 8))
+            return Fail(native::STATUS_UNSUCCESSFUL, __LINE__, CodeBadTrailer);
+    }
+    const auto value = static_cast<int64_t>(Le64(w.buffer.data() + (at - w.filePosition)));
+    if (value > 0
+        && (static_cast<uint64_t>(value) < r->GetFirstBlockOffset()
+            || static_cast<uint64_t>(value) >= r->indexPosition))
+        return Fail(native::STATUS_UNSUCCESSFUL, __LINE__, CodeBadBlock);
+    *entry = value;
+    return native::STATUS_SUCCESS;
+}
+
+native::NTSTATUS CSectorImageReader::ReadBlock(
+    uint32_t number, uint64_t position, BlockReadResult* result, uint8_t* data, uint32_t dataSize)
+{
+    if (!current || !result)
+        return Fail(native::STATUS_INVALID_PARAMETER, __LINE__, basement::ErrorInvalidParameter);
+    return ReadBlockIn(current, number, position, result, data, dataSize, 0);
+}
+
+native::NTSTATUS CSectorImageReader::ReadBlockIn(CSectorImageObject* image, uint32_t number, uint64_t position,
+    BlockReadResult* result, uint8_t* data, uint32_t dataSize, int depth)
+{
+    *result = {};
+    if (data && dataSize)
+        std::memset(data, 0, dataSize);
+    if (depth > kMaxParentDepth)
+        return Fail(native::STATUS_INVALID_PARAMETER, __LINE__, basement::ErrorInvalidParameter);
+
+    ReadWindow& w = image->blockWindow;
+    uint64_t objectPosition = 0;
+    uint64_t filePosition = 0;
+    const CObjectInImageDataRange* r = nullptr;
+    // a read inside the interval the last one ended in goes on from there
+    if (image->windowObject == number && w.range && w.objectPosition <= position && position < w.range->GetEnd()) {
+        const uint64_t interval = w.range->tail.interval;
+        const uint64_t base = w.range->GetBase();
+        if ((position - base) / interval == (w.objectPosition - base) / interval
+            && (w.objectPosition - base) % interval != 0) {
+            r = w.range;
+            objectPosition = w.objectPosition;
+            filePosition = w.nextFilePosition;
+        }
+    }
+    if (!r) {
+        int64_t entry = 0;
+        uint64_t intervalLength = 0;
+        CObjectInImageDataRange* found = nullptr;
+        native::NTSTATUS st = LookupIn(image, number, position, &entry, &intervalLength, &found);
+        if (st != native::STATUS_SUCCESS)
+            return st;
+        const CObjectInImage& object = *image->objects.at(number);
+        uint64_t intervalStart = 0;
+        if (found) {
+            intervalStart
+                = found->GetBase() + (position - found->GetBase()) / found->tail.interval * found->tail.interval;
+        } else if (object.interval) {
+            intervalStart = position / object.interval * object.interval;
+        }
+        if (entry == 0) {
+            FillGap(result, BlockGap, intervalStart, intervalLength);
+            result->holder = image;
+            return native::STATUS_SUCCESS;
+        }
+        if (entry < 0) {
+            if (options & ReaderFollowParents) {
+                CSectorImageObject* parent = nullptr;
+                st = GetParentImage(image, entry, &parent);
+                if (st != native::STATUS_SUCCESS)
+                    return st;
+                return ReadBlockIn(parent, number, position, result, data, dataSize, depth + 1);
+            }
+            FillGap(result, entry >= -128 ? static_cast<uint8_t>(entry & 0xFF) : 0x80, intervalStart, intervalLength);
+            result->holder = image;
+            return native::STATUS_SUCCESS;
+        }
+        r = found;
+        objectPosition = intervalStart;
+        filePosition = static_cast<uint64_t>(entry);
+    }
+
+    windows_system::CBaseDevice* device = DeviceOfPart(*r->part);
+    if (!device)
+        return Fail(native::STATUS_UNSUCCESSFUL, __LINE__, CodePartMissing);
+    const uint8_t* header = nullptr;
+    uint64_t recordSize = 0;
+    uint32_t length = 0;
+    // walk the records from the indexed one to the one holding position
+    for (;;) {
+        if (filePosition < r->GetFirstBlockOffset() || filePosition >= r->indexPosition
+            || objectPosition >= r->GetEnd())
+            return Fail(native::STATUS_UNSUCCESSFUL, __LINE__, CodeBadBlock);
+        const uint64_t room = r->indexPosition - filePosition;
+        const uint64_t need = std::min<uint64_t>(9, room);
+        if (!Holds(w, filePosition, need) || w.range != r) {
+            const native::NTSTATUS st = ReadAt(w, device, *r->part, filePosition);
+            if (st != native::STATUS_SUCCESS)
+                return st;
+            w.range = r;
+        }
+        header = w.buffer.data() + (filePosition - w.filePosition);
+        if (room < 5 || !IsValidBlockRecordHeader(header) || GetBlockRecordHeaderSize(header) > room)
+            return Fail(native::STATUS_UNSUCCESSFUL, __LINE__, CodeBadBlock);
+        recordSize = GetBlockRecordSize(header);
+        if (recordSize > room)
+            return Fail(native::STATUS_UNSUCCESSFUL, __LINE__, CodeBadBlock);
+        length = Le32(header + 1);
+        if (objectPosition + length > position)
+            break;
+        objectPosition += length;
+        filePosition += recordSize;
+    }
+    if (!Holds(w, filePosition, recordSize)) {
+        const native::NTSTATUS st = ReadAt(w, device, *r->part, filePosition);
+        if (st != native::STATUS_SUCCESS)
+            return st;
+        if (!Holds(w, filePosition, recordSize))
+            return Fail(native::STATUS_UNSUCCESSFUL, __LINE__, CodeBadBlock);
+        header = w.buffer.data() + (filePosition - w.filePosition);
+    }
+    const uint32_t headerSize = GetBlockRecordHeaderSize(header);
+    std::memcpy(result->header, header, headerSize);
+    result->headerSize = headerSize;
+    result->flags = header[0];
+    result->length = length;
+    result->blockPosition = objectPosition;
+    result->holder = image;
+    w.objectPosition = objectPosition + length;
+    w.nextFilePosition = filePosition + recordSize;
+
+    const uint8_t flags = header[0];
+    const uint8_t* stored = GetBlockRecordData(header);
+    const uint64_t storedLength = recordSize - headerSize;
+    if (flags == BlockGap || flags == BlockZero)
+        return native::STATUS_SUCCESS;
+    if (flags >= 0x80) {
+        if ((options & ReaderReturnDigests) && storedLength != 0) {
+            if (!data || dataSize < storedLength)
+                return Fail(native::STATUS_INVALID_PARAMETER, __LINE__, basement::ErrorBufferTooSmall);
+            std::memcpy(data, stored, storedLength);
+            result->dataLength = static_cast<uint32_t>(storedLength);
+            return native::STATUS_SUCCESS;
+        }
+        if (options & ReaderFollowParents) {
+            CSectorImageObject* parent = nullptr;
+            const native::NTSTATUS st = GetParentImage(image, static_cast<int8_t>(flags), &parent);
+            if (st != native::STATUS_SUCCESS)
+                return st;
+            return ReadBlockIn(parent, number, position, result, data, dataSize, depth + 1);
+        }
+        return native::STATUS_SUCCESS;
+    }
+    if (!data || dataSize < storedLength)
+        return Fail(native::STATUS_INVALID_PARAMETER, __LINE__, basement::ErrorBufferTooSmall);
+    std::memcpy(data, stored, storedLength);
+    result->dataLength = static_cast<uint32_t>(storedLength);
+    return native::STATUS_SUCCESS;
+}
+
+native::NTSTATUS CSectorImageReader::GetParentImage(CSectorImageObject* image, int64_t v, CSectorImageObject** parent)
+{
+    *parent = nullptr;
+    const auto n = static_cast<int64_t>(image->parentNames.size());
+    if (v >= 0 || n + v < 0)
+        return Fail(native::STATUS_INVALID_PARAMETER, __LINE__, basement::ErrorInvalidParameter);
+    const auto index = static_cast<size_t>(n + v);
+    const std::u16string& name = image->parentNames[index];
+    if (!IsPlainFileName(name))
+        return Fail(native::STATUS_INVALID_PARAMETER, __LINE__, basement::ErrorInvalidParameter);
+    const std::u16string full = JoinFolderAndFileName(GetFolderPart(image->firstPartName), name);
+    if (CSectorImageObject* held = GetImageObject(full)) {
+        if (held == image || !held->header || held->header->guid != image->parentGuids[index])
+            return Fail(native::STATUS_INVALID_PARAMETER, __LINE__, basement::ErrorInvalidParameter);
+        *parent = held;
+        return native::STATUS_SUCCESS;
+    }
+    const native::NTSTATUS st = OpenParentByName(full, image->parentGuids[index], parent);
+    if (st != native::STATUS_SUCCESS)
+        return st;
+    if (!*parent)
+        return Fail(native::STATUS_INVALID_PARAMETER, __LINE__, basement::ErrorInvalidParameter);
+    return native::STATUS_SUCCESS;
+}
+
+native::NTSTATUS CSectorImageReader::OpenParentByName(
+    const std::u16string& fullName, const Guid& guid, CSectorImageObject** parent)
+{
+    *parent = nullptr;
+    windows_system::CBaseDevice* device = nullptr;
+    native::NTSTATUS st = GetPartDevice(fullName, &device);
+    if (st != native::STATUS_SUCCESS)
+        return st;
+    if (!device) {
+        if (!basement::CErrorInformation::GetInstance().IsSet())
+            return Fail(native::STATUS_UNSUCCESSFUL, __LINE__, CodePartMissing);
+        return native::STATUS_UNSUCCESSFUL;
+    }
+    HeaderRecord header;
+    st = ReadImageHeader(device, compressionFactory, &header);
+    if (st != native::STATUS_SUCCESS)
+        return st;
+    // a file of that name that is another image is not the parent
+    if (header.guid != guid)
+        return native::STATUS_SUCCESS;
+    CSectorImageObject* keep = current;
+    windows_system::CBaseDevice* keepDevice = currentDevice;
+    const std::u16string keepName = currentName;
+    st = OpenImageObjectAs(device, true, parent);
+    current = keep;
+    currentDevice = keepDevice;
+    currentName = keepName;
+    return st;
+}
+
+native::NTSTATUS CSectorImageReader::OpenParentImages()
+{
+    if (!current || current->parentNames.size() != current->parentGuids.size())
+        return Fail(native::STATUS_INVALID_PARAMETER, __LINE__, basement::ErrorInvalidParameter);
+    const std::u16string folder = GetFolderPart(current->firstPartName);
+    for (size_t i = 0; i < current->parentNames.size(); ++i) {
+        const std::u16string& name = current->parentNames[i];
+        if (!IsPlainFileName(name))
+            return Fail(native::STATUS_INVALID_PARAMETER, __LINE__, basement::ErrorInvalidParameter);
+        const std::u16string full = JoinFolderAndFileName(folder, name);
+        if (GetImageObject(full))
+            continue;
+        CSectorImageObject* parent = nullptr;
+        const native::NTSTATUS st = OpenParentByName(full, current->parentGuids[i], &parent);
+        if (st != native::STATUS_SUCCESS)
+            return st;
+    }
+    return native::STATUS_SUCCESS;
+}
+
+} // namespace image

@@ -1,0 +1,347 @@
+// Validation and image information of the sector image reader.
+#include "gui/src/basement/CCommuncation.h"
+#include "gui/src/image/CImageInformation.h"
+#include "gui/src/image/CSectorImageReader.h"
+#include "gui/src/image/checksum/HashAlgorithms.h"
+#include "gui/src/image/format/FormatSupport.h"
+#include "gui/src/image/format/SegmentNames.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <set>
+
+namespace image {
+
+namespace {
+
+constexpr int32_t kFileId = 43;
+constexpr auto kProgressPeriod = std::chrono::milliseconds(1000);
+// sub-message of the validation naming a parent image that is not beside the image
+constexpr int32_t kSubMessageParentMissing = 10;
+constexpr int kMaxParentDepth = 64;
+constexpr uint32_t kBlockBuffer = kMaxBlockLength + 16;
+
+native::NTSTATUS Fail(native::NTSTATUS status, int32_t line, int32_t code)
+{
+    return RecordImageError(status, kFileId, line, code);
+}
+
+struct CheckedObject
+{
+    uint32_t number;
+    int32_t subMessage;
+};
+
+// Progress of a validation: message 12 with the overall and the object's percentage, at
+// most once a period; a client that asks to stop cancels.
+class Progress
+{
+public:
+    explicit Progress(uint64_t total)
+        : total(total ? total : 1)
+    {
+    }
+    bool Report(uint64_t doneBefore, uint64_t objectDone, uint64_t objectSize, int32_t subMessage)
+    {
+        auto& relay = basement::CCommuncation::GetInstance();
+        if (relay.IsCancelled())
+            return false;
+        const auto now = std::chrono::steady_clock::now();
+        if (reported && now - last < kProgressPeriod)
+            return true;
+        reported = true;
+        last = now;
+        const auto overall = static_cast<int32_t>((doneBefore + objectDone) * 100 / total);
+        const auto own = static_cast<int32_t>(objectSize ? objectDone * 100 / objectSize : 100);
+        return relay.Notify(MessageValidate, overall, subMessage, own, nullptr) == 0;
+    }
+
+private:
+    uint64_t total;
+    bool reported = false;
+    std::chrono::steady_clock::time_point last;
+};
+
+} // namespace
+
+native::NTSTATUS CSectorImageReader::Validate(windows_system::CBaseDevice* device,
+    windows_system::CDeviceFactory* devices, compression::CompressionFactory* compressions, bool openByName,
+    const std::vector<uint32_t>& list)
+{
+    native::NTSTATUS st = Initialize(
+        device, devices, compressions, ReaderSetUp | ReaderNoPasswords, openByName, encryptionFactory, passwords);
+    if (st != native::STATUS_SUCCESS)
+        return st;
+    CSectorImageObject* image = current;
+
+    // a region that carries a volume must have it, and the volume must name the region
+    for (const auto& drive : image->drives)
+        for (CImageRegion* region : drive->GetImageRegions()) {
+            if (!(region->flags & (storage::RegionDynamicExtent | storage::RegionPartition)))
+                continue;
+            CImageVolume* volume = region->GetImageVolume();
+            const auto& regions = volume ? volume->GetImageRegions() : std::vector<CImageRegion*> {};
+            if (!volume || std::find(regions.begin(), regions.end(), region) == regions.end())
+                return Fail(native::STATUS_UNSUCCESSFUL, __LINE__, CodeObjectTableInconsistent);
+        }
+    // every run names an object of the table, and an object's runs cover it without holes
+    for (const auto& part : image->parts)
+        for (const auto& [number, range] : part->ranges)
+            if (!range->object)
+                return Fail(native::STATUS_UNSUCCESSFUL, __LINE__, CodeBadTrailer);
+    for (const auto& [number, object] : image->objects) {
+        if (object->ranges.empty())
+            continue;
+        std::vector<const CObjectInImageDataRange*> byBase;
+        for (const auto& [end, range] : object->ranges)
+            byBase.push_back(range);
+        std::sort(byBase.begin(), byBase.end(), [](auto* a, auto* b) { return a->GetBase() < b->GetBase(); });
+        uint64_t reached = 0;
+        for (const auto* range : byBase) {
+            if (range->GetBase() != reached)
+                return Fail(native::STATUS_UNSUCCESSFUL, __LINE__, CodeBadTrailer);
+            reached = range->GetEnd();
+        }
+        if (reached < object->GetSize())
+            return Fail(native::STATUS_UNSUCCESSFUL, __LINE__, CodeBadTrailer);
+    }
+
+    // the objects to read: a drive stands for its regions, a region without data for its volume
+    std::vector<CheckedObject> checked;
+    std::set<uint32_t> seen;
+    auto add = [&](uint32_t number, int32_t sub) {
+        if (seen.insert(number).second)
+            checked.push_back({ number, sub });
+    };
+    if (list.empty()) {
+        for (const auto& drive : image->drives)
+            for (CImageRegion* region : drive->GetImageRegions()) {
+                CImageVolume* volume = region->GetImageVolume();
+                if (image->HasData(region->GetObjectNumber())) {
+                    add(region->GetObjectNumber(), SubMessageRegion);
+                } else if ((region->flags & storage::RegionDynamicExtent)
+                    || ((region->flags & storage::RegionPartition) && volume
+                        && image->HasData(volume->GetObjectNumber()))) {
+                    if (!volume)
+                        return Fail(native::STATUS_INVALID_PARAMETER, __LINE__, CodeObjectTableInconsistent);
+                    add(volume->GetObjectNumber(), SubMessageVolume);
+                }
+            }
+        // volumes that no drive of the image leads to are read too
+        for (const auto& volume : image->volumes)
+            if (image->HasData(volume->GetObjectNumber()))
+                add(volume->GetObjectNumber(), SubMessageVolume);
+    } else {
+        for (uint32_t number : list) {
+            CImageVolume* volume = nullptr;
+            CImageRegion* region = nullptr;
+            st = image->FindObject(number, &volume, &region);
+            if (st != native::STATUS_SUCCESS)
+                return st;
+            add(number, region ? SubMessageRegion : SubMessageVolume);
+        }
+    }
+    uint64_t total = 0;
+    for (const auto& c : checked)
+        total += image->GetObjectSize(c.number);
+
+    Progress progress(total);
+    std::vector<uint8_t> data(kBlockBuffer);
+    std::vector<uint8_t> plain(kMaxBlockLength);
+    std::set<std::u16string> missingParents;
+    uint64_t doneBefore = 0;
+    const int64_t parentCount = static_cast<int64_t>(image->parentNames.size());
+    for (const auto& c : checked) {
+        const uint64_t size = image->GetObjectSize(c.number);
+        uint64_t position = 0;
+        const CObjectInImageDataRange* range = nullptr;
+        uint64_t expectedFile = 0;
+        auto closeRange = [&]() { return !range || expectedFile == range->indexPosition; };
+        while (position < size) {
+            if (!progress.Report(doneBefore, position, size, c.subMessage))
+                return Fail(native::STATUS_UNSUCCESSFUL, __LINE__, basement::ErrorCancelled);
+            int64_t entry = 0;
+            uint64_t intervalLength = 0;
+            CObjectInImageDataRange* found = nullptr;
+            st = LookupIn(image, c.number, position, &entry, &intervalLength, &found);
+            if (st != native::STATUS_SUCCESS)
+                return st;
+            if (found != range) {
+                if (!closeRange())
+                    return Fail(native::STATUS_UNSUCCESSFUL, __LINE__, CodeBadBlock);
+                range = found;
+                expectedFile = found ? found->GetFirstBlockOffset() : 0;
+            }
+            if (intervalLength == 0)
+                return Fail(native::STATUS_UNSUCCESSFUL, __LINE__, CodeBadBlock);
+            const uint64_t intervalEnd = position + intervalLength;
+            if (entry == 0) {
+                position = intervalEnd;
+                continue;
+            }
+            if (entry < 0) {
+                if (parentCount + entry < 0)
+                    return Fail(native::STATUS_UNSUCCESSFUL, __LINE__, CodeBadBlock);
+                position = intervalEnd;
+                continue;
+            }
+            if (static_cast<uint64_t>(entry) != expectedFile)
+                return Fail(native::STATUS_UNSUCCESSFUL, __LINE__, CodeBadBlock);
+            // the records of the interval, one behind the other
+            while (position < intervalEnd) {
+                BlockReadResult block;
+                options = ReaderSetUp | ReaderNoPasswords | ReaderReturnDigests;
+                st = ReadBlockIn(image, c.number, position, &block, data.data(), kBlockBuffer, 0);
+                options = ReaderSetUp | ReaderNoPasswords;
+                if (st != native::STATUS_SUCCESS)
+                    return st;
+                const uint64_t nextFile = image->blockWindow.nextFilePosition;
+                if (block.blockPosition != position || block.length == 0 || block.length > intervalEnd - position)
+                    return Fail(native::STATUS_UNSUCCESSFUL, __LINE__, CodeBadBlock);
+                const uint8_t flags = block.flags;
+                if (flags == BlockCompressed) {
+                    uint32_t got = kMaxBlockLength;
+                    if (!image->compression
+                        || image->compression->Decompress(
+                               data.data(), block.dataLength, plain.data(), &got, static_cast<uint32_t>(block.length))
+                            != compression::CompressionOk
+                        || got != block.length)
+                        return Fail(native::STATUS_UNSUCCESSFUL, __LINE__, CodeBadBlock);
+                } else if (flags >= 0x80) {
+                    const int64_t v = static_cast<int8_t>(flags);
+                    if (parentCount + v < 0)
+                        return Fail(native::STATUS_UNSUCCESSFUL, __LINE__, CodeBadBlock);
+                    if (block.dataLength == 16) {
+                        uint8_t stored[16];
+                        std::memcpy(stored, data.data(), 16);
+                        CSectorImageObject* parent = nullptr;
+                        const std::u16string name = image->parentNames[static_cast<size_t>(parentCount + v)];
+                        basement::CErrorInformation& errors = basement::CErrorInformation::GetInstance();
+                        const basement::ErrorInformation before = errors;
+                        st = GetParentImage(image, v, &parent);
+                        if (st != native::STATUS_SUCCESS && errors.GetCode() == basement::ErrorCancelled)
+                            return st;
+                        std::vector<uint8_t> parentData;
+                        if (st == native::STATUS_SUCCESS
+                            && ReadPlainRange(parent, c.number, block.blockPosition, block.length, parentData, 1)) {
+                            checksum::detail::Md5Context ctx;
+                            checksum::detail::Md5Init(ctx);
+                            checksum::detail::Md5Update(
+                                ctx, parentData.data(), static_cast<uint32_t>(parentData.size()));
+                            uint8_t digest[16];
+                            checksum::detail::Md5Final(digest, ctx);
+                            if (std::memcmp(digest, stored, 16) != 0)
+                                return Fail(native::STATUS_UNSUCCESSFUL, __LINE__, CodeBadBlock);
+                        } else if (st != native::STATUS_SUCCESS) {
+                            // not beside the image: its references are checked by structure only
+                            static_cast<basement::ErrorInformation&>(errors) = before;
+                            if (missingParents.insert(name).second)
+                                basement::CCommuncation::GetInstance().Notify(
+                                    MessageValidate, -1, kSubMessageParentMissing, -1, name.c_str());
+                        }
+                    }
+                }
+                position += block.length;
+                expectedFile = nextFile;
+            }
+        }
+        if (!closeRange())
+            return Fail(native::STATUS_UNSUCCESSFUL, __LINE__, CodeBadBlock);
+        if (position != size)
+            return Fail(native::STATUS_INVALID_PARAMETER, __LINE__, CodeBadHeader);
+        doneBefore += size;
+    }
+    return native::STATUS_SUCCESS;
+}
+
+native::NTSTATUS CSectorImageReader::FillImageInformation(windows_system::CBaseDevice* device,
+    windows_system::CDeviceFactory* devices, compression::CompressionFactory* compressions,
+    CImageInformation* information)
+{
+    if (!information || !device)
+        return Fail(native::STATUS_INVALID_PARAMETER, __LINE__, basement::ErrorInvalidParameter);
+    information->Clear();
+    SetEnvironment(devices, compressions, ReaderSetUp | ReaderNoPasswords, encryptionFactory, passwords);
+    std::vector<uint8_t> buffer;
+    HeaderRecord header;
+    native::NTSTATUS st = ReadHeaderBlock(device, compressions, &buffer, &header);
+    if (st != native::STATUS_SUCCESS)
+        return st;
+    information->SetFromHeader(&header);
+    CSectorImageObject local;
+    local.SetFactories(encryptionFactory, compressions);
+    st = ReadObjectTable(device, &local, buffer);
+    CSectorImageDeviceObject part;
+    if (st == native::STATUS_SUCCESS) {
+        part.length = device->GetSize();
+        part.dataStart = kProductFieldSize + static_cast<uint64_t>(buffer[16] | (buffer[17] << 8) | (buffer[18] << 16))
+            + (static_cast<uint64_t>(buffer[19]) << 24) + local.objectTableBlock.size();
+        st = ReadPartTrailer(device, &part);
+    }
+    if (st != native::STATUS_SUCCESS) {
+        information->Clear();
+        return st;
+    }
+    for (auto& d : local.drives)
+        information->AddDrive(std::move(d));
+    for (auto& v : local.volumes)
+        information->AddVolume(std::move(v));
+    local.drives.clear();
+    local.volumes.clear();
+    information->SetMasks(std::move(local.masks), std::move(local.secondMasks));
+    const bool last = part.IsLastPart();
+    information->SetPartFlags(!(header.partNumber == 0 && last), last);
+    return native::STATUS_SUCCESS;
+}
+
+bool CSectorImageReader::ReadPlainRange(
+    CSectorImageObject* image, uint32_t number, uint64_t start, uint64_t length, std::vector<uint8_t>& out, int depth)
+{
+    if (!image || depth > kMaxParentDepth || length > kMaxBlockLength)
+        return false;
+    out.assign(static_cast<size_t>(length), 0);
+    std::vector<uint8_t> data(kBlockBuffer);
+    std::vector<uint8_t> plain(kMaxBlockLength);
+    std::vector<uint8_t> fromParent;
+    const uint8_t saved = options;
+    options = ReaderSetUp | ReaderNoPasswords;
+    bool known = true;
+    for (uint64_t q = start; known && q < start + length;) {
+        BlockReadResult b;
+        if (ReadBlockIn(image, number, q, &b, data.data(), kBlockBuffer, depth) != native::STATUS_SUCCESS
+            || b.length == 0 || b.blockPosition > q) {
+            known = false;
+            break;
+        }
+        const uint64_t upTo = std::min(b.blockPosition + b.length, start + length);
+        const uint64_t from = q - b.blockPosition;
+        const uint8_t* source = nullptr;
+        if (b.flags == BlockPlain) {
+            source = data.data();
+        } else if (b.flags == BlockCompressed) {
+            uint32_t got = kMaxBlockLength;
+            known = image->compression
+                && image->compression->Decompress(
+                       data.data(), b.dataLength, plain.data(), &got, static_cast<uint32_t>(b.length))
+                    == compression::CompressionOk
+                && got == b.length;
+            source = plain.data();
+        } else if (b.flags >= 0x80) {
+            CSectorImageObject* parent = nullptr;
+            known = GetParentImage(image, static_cast<int8_t>(b.flags), &parent) == native::STATUS_SUCCESS
+                && ReadPlainRange(parent, number, q, upTo - q, fromParent, depth + 1);
+            if (known)
+                std::memcpy(out.data() + (q - start), fromParent.data(), upTo - q);
+        } else if (b.flags != BlockGap && b.flags != BlockZero) {
+            known = false; // enciphered
+        }
+        if (known && source)
+            std::memcpy(out.data() + (q - start), source + from, upTo - q);
+        q = upTo;
+    }
+    options = saved;
+    return known;
+}
+
+} // namespace image
