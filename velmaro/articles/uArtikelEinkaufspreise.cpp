@@ -20,25 +20,24 @@ double ArtikelpreisErmitteln(fb::Transaction* transaktion, int artId, int liefer
 {
     try {
         const double anzahl = std::fabs(menge);
-        // the quantity is compared as a double: a parameter of the column's type would
-        // round 9.999 up to the next step
+        // the rows are checked again here: the parameter takes the column's two decimals
         fb::Cursor q(verbindung(), transaktion);
         q.setSql(QStringLiteral("select * from BAS_ARTICLES_PURCHASEPRICES where ((ARTID =:ARTID) and "
-                                "(SUPPLIERID =:SUPPLIERID) and (AMOUNT <= cast(:ANZAHL as double precision))) "
+                                "(SUPPLIERID =:SUPPLIERID) and (AMOUNT <=:ANZAHL)) "
                                 "order by AMOUNT"));
         q.paramByName(QStringLiteral("ARTID")).setInteger(artId);
         q.paramByName(QStringLiteral("SUPPLIERID")).setInteger(lieferantId);
         q.paramByName(QStringLiteral("ANZAHL")).setDouble(anzahl);
-        q.open();
-        if (!q.eof()) {
-            double preis = 0;
-            for (; !q.eof(); q.next())
-                if (q.fieldByName(QStringLiteral("AMOUNT")).asDouble() <= anzahl)
-                    preis = q.fieldByName(QStringLiteral("PRICE")).asDouble();
-            q.close();
-            return preis;
-        }
+        bool gefunden = false;
+        double preis = 0;
+        for (q.open(); !q.eof(); q.next())
+            if (q.fieldByName(QStringLiteral("AMOUNT")).asDouble() <= anzahl) {
+                preis = q.fieldByName(QStringLiteral("PRICE")).asDouble();
+                gefunden = true;
+            }
         q.close();
+        if (gefunden)
+            return preis;
         fb::Statement a(verbindung(), transaktion);
         a.setSql(QStringLiteral("select ID, PURCHASEPRICE from BAS_ARTICLES where ID =:ID"));
         a.paramByName(QStringLiteral("ID")).setInteger(artId);
