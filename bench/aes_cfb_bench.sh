@@ -11,7 +11,7 @@ work="${2:-/tmp/aes-cfb-bench}"
 build="$root/build/bench"
 command -v openssl >/dev/null || apt-get install -y openssl >/dev/null
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELMARO_BENCH=ON \
-    -DVELMARO_MODULES="platform/native;gui/src/basement;gui/src/storage;gui/src/image;bench" >/dev/null
+    -DVELMARO_MODULES="platform/native;platform/ldm;platform/imgmount;gui/src/basement;gui/src/storage;gui/src/image;bench" >/dev/null
 cmake --build "$build" -j3 --target aes_cfb_tool >/dev/null
 tool="$build/bench/aes_cfb_tool"
 key=2b7e151628aed2a6abf7158809cf4f3c

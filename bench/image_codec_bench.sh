@@ -9,7 +9,7 @@ mib="${1:-256}"
 work="${2:-/tmp/image-codec-bench}"
 build="$root/build/bench"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELMARO_BENCH=ON \
-    -DVELMARO_MODULES="platform/native;gui/src/basement;gui/src/storage;gui/src/image;bench" >/dev/null
+    -DVELMARO_MODULES="platform/native;platform/ldm;platform/imgmount;gui/src/basement;gui/src/storage;gui/src/image;bench" >/dev/null
 cmake --build "$build" -j"$(nproc)" --target image_corpus lznt1_tool sha_tool >/dev/null
 mkdir -p "$work"
 corpus="$work/corpus.bin"

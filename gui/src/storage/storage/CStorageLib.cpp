@@ -1,0 +1,362 @@
+#include "gui/src/storage/storage/CStorageLib.h"
+
+#include "gui/src/basement/CErrorInformation.h"
+#include "gui/src/storage/functional/CDriveFunctional.h"
+#include "gui/src/storage/functional/CVolumeFunctional.h"
+#include "gui/src/storage/windows_system/CSystemObject.h"
+#include "platform/imgmount/Identify.h"
+#include "platform/native/MountManager.h"
+#include "platform/native/NtFile.h"
+
+#include <new>
+
+namespace storage {
+
+namespace {
+
+using namespace native;
+
+constexpr int32_t kStorageFile = 1;
+constexpr int32_t kErrorNotAvailable = 149;
+constexpr size_t kSectorSize = 512;
+constexpr size_t kSignatureOffset = 440;
+
+// the change operations whose own issues have not landed
+NTSTATUS NotAvailable(int32_t line)
+{
+    basement::CErrorInformation::GetInstance().Set(
+        STATUS_NOT_SUPPORTED, basement::ModuleStorage, kStorageFile, line, kErrorNotAvailable);
+    return STATUS_NOT_SUPPORTED;
+}
+
+const basement::CUString& LocalStorageNameText()
+{
+    static const basement::CUString name(u"local storage");
+    return name;
+}
+
+} // namespace
+
+const basement::CUString& GetLocalStorageName()
+{
+    return LocalStorageNameText();
+}
+
+CStorage::CStaticMember& CStorage::CStaticMember::GetInstance()
+{
+    static CStaticMember instance;
+    return instance;
+}
+
+CStorage* CreateStorageLib(basement::AllocateFunction allocateFn)
+{
+    return basement::CreateObject<CStorage, CStorageLib>(allocateFn);
+}
+
+basement::CInterfaceParameter* CreateStorageParameter(basement::AllocateFunction allocateFn)
+{
+    return basement::CreateObject<basement::CInterfaceParameter, CStorageParameter>(allocateFn);
+}
+
+bool RegisterLocalStorage()
+{
+    auto& statics = CStorage::CStaticMember::GetInstance();
+    const UNICODE_STRING name = GetLocalStorageName().AsUnicodeString();
+    statics.GetStorageFactory().Register(basement::InterfaceTypeLocal, name, &CreateStorageLib);
+    return statics.GetParameterFactory().Register(basement::InterfaceTypeLocal, name, &CreateStorageParameter);
+}
+
+CStorageLib::CSMember& CStorageLib::CSMember::GetInstance()
+{
+    static CSMember instance;
+    return instance;
+}
+
+NTSTATUS CStorageLib::CSMember::Initialize()
+{
+    systemObject = std::make_unique<windows_system::CNativeSystemObject>();
+    savedErrorMode = 0; // no critical-error boxes to suppress here
+    // disks of the image mount service answer its identification on their handles
+    imgmount::InstallIdentify();
+    return STATUS_SUCCESS;
+}
+
+void CStorageLib::CSMember::Release()
+{
+    ldmClient = false;
+    systemObject.reset();
+}
+
+CStorageLib::CStorageLib()
+    : CStorage(basement::InterfaceTypeLocal)
+{
+    CSMember& shared = CSMember::GetInstance();
+    shared.formatSucceeded = false;
+    if (shared.instanceCount++ == 0)
+        shared.Initialize();
+}
+
+CStorageLib::~CStorageLib()
+{
+    CSMember& shared = CSMember::GetInstance();
+    if (shared.instanceCount-- == 1)
+        shared.Release();
+    ClearLists();
+}
+
+NTSTATUS CStorageLib::Initialize(basement::CInterfaceParameter*)
+{
+    return STATUS_SUCCESS;
+}
+
+void CStorageLib::EnsureDrives()
+{
+    if (drives_.empty())
+        GetDrives(false);
+}
+
+void CStorageLib::EnsureVolumes()
+{
+    if (volumes_.empty())
+        GetVolumes(false);
+}
+
+bool CStorageLib::FindVolumeByDeviceName(CVolume** out, basement::CUString deviceName)
+{
+    EnsureVolumes();
+    for (CVolume* v : volumes_)
+        if (v->GetDeviceName().IsEqual(deviceName)) {
+            if (out)
+                *out = v;
+            return true;
+        }
+    return false;
+}
+
+bool CStorageLib::FindVolumeByDriveLetter(CVolume** out, uint16_t letter)
+{
+    EnsureVolumes();
+    for (CVolume* v : volumes_)
+        if (v->driveLetter == letter || v->driveLetter == uint16_t(letter - 0x20)) {
+            if (out)
+                *out = v;
+            return true;
+        }
+    return false;
+}
+
+bool CStorageLib::FindDriveByNumber(CDrive** out, uint32_t diskNumber)
+{
+    EnsureDrives();
+    for (CDrive* d : drives_)
+        if (d->diskNumber == diskNumber) {
+            if (out)
+                *out = d;
+            return true;
+        }
+    return false;
+}
+
+bool CStorageLib::FindDriveByName(CDrive** out, basement::CUString name)
+{
+    EnsureDrives();
+    for (CDrive* d : drives_)
+        if (d->GetDeviceName().IsEqual(name)) {
+            if (out)
+                *out = d;
+            return true;
+        }
+    return false;
+}
+
+static bool RegionAt(CDrive* drive, uint64_t start, CRegion** out)
+{
+    for (CRegion* r : drive->GetRegionList())
+        if (r->start == start) {
+            if (out)
+                *out = r;
+            return true;
+        }
+    return false;
+}
+
+bool CStorageLib::FindRegionOnDrive(CRegion** out, uint32_t diskNumber, uint64_t start)
+{
+    CDrive* drive = nullptr;
+    return FindDriveByNumber(&drive, diskNumber) && RegionAt(drive, start, out);
+}
+
+bool CStorageLib::FindRegionOnDriveByName(CRegion** out, basement::CUString driveName, uint64_t start)
+{
+    CDrive* drive = nullptr;
+    return FindDriveByName(&drive, driveName) && RegionAt(drive, start, out);
+}
+
+void CStorageLib::GetFreeDriveLetters(LetterList& letters)
+{
+    // a letter is in use while a present volume holds it in the letter table
+    letters.clear();
+    VolumeSources sources;
+    for (char16_t c : sources.Table().FreeLetters(sources.Volumes().Present()))
+        letters.push_back(c);
+}
+
+DriveList& CStorageLib::GetDrives(bool refresh)
+{
+    if (drives_.empty() && volumes_.empty())
+        FillLists(drives_, volumes_);
+    else if (refresh)
+        Refresh(nullptr, nullptr, 0);
+    return drives_;
+}
+
+VolumeList& CStorageLib::GetVolumes(bool refresh)
+{
+    GetDrives(refresh);
+    return volumes_;
+}
+
+bool CStorageLib::FillLists(DriveList& drives, VolumeList& volumes)
+{
+    if (!EnumerateWithLdm(drives, volumes)) {
+        for (CVolume* v : volumes)
+            delete v;
+        for (CDrive* d : drives)
+            delete d;
+        volumes.clear();
+        drives.clear();
+        if (!EnumerateNative(drives, volumes))
+            return false;
+    }
+    AddFloppyDrives(drives, volumes);
+    CompleteRegions(drives, volumes);
+    return true;
+}
+
+void CStorageLib::ClearLists()
+{
+    while (!volumes_.empty()) {
+        delete volumes_.front();
+        volumes_.erase(volumes_.begin());
+    }
+    while (!drives_.empty()) {
+        delete drives_.front();
+        drives_.erase(drives_.begin());
+    }
+}
+
+void CStorageLib::RefreshVolumeFileSystem(CVolume* volume)
+{
+    if (volume)
+        RefreshVolumeFacts(*volume);
+}
+
+bool CStorageLib::IsLdmAvailable()
+{
+    return CSMember::GetInstance().ldmClient;
+}
+
+bool CStorageLib::CanUseDynamicDisks()
+{
+    if (CSMember::GetInstance().ldmClient)
+        return false; // no dynamic disks behind the service of this system
+    windows_system::CNativeSystemObject system;
+    return system.IsServer2003Family();
+}
+
+NTSTATUS CStorageLib::GetDiskSignatures(SignatureList& signatures)
+{
+    signatures.clear();
+    EnsureDrives();
+    std::vector<uint8_t> sector;
+    try {
+        sector.assign(kSectorSize, 0);
+    } catch (...) {
+        return STATUS_INSUFFICIENT_RESOURCES;
+    }
+    NTSTATUS result = STATUS_SUCCESS;
+    for (CDrive* d : drives_) {
+        // a disk with a master boot record: its first track, or any MBR or dynamic disk
+        // (partitions aligned to 1 MiB leave no first-track region)
+        bool hasTable = d->kind == DriveKindMbr || d->kind == DriveKindDynamic;
+        for (const CRegion* r : d->GetRegionList())
+            hasTable = hasTable || r->flags == RegionTableTrack;
+        if (!hasTable)
+            continue;
+        HANDLE h = nullptr;
+        result = OpenDrive(*d, &h);
+        if (result != STATUS_SUCCESS)
+            continue;
+        IO_STATUS_BLOCK iosb {};
+        const uint64_t at = 0;
+        result = NtReadFile(h, &iosb, sector.data(), kSectorSize, &at);
+        if (result == STATUS_SUCCESS && iosb.Information == kSectorSize) {
+            const uint8_t* p = sector.data() + kSignatureOffset;
+            signatures.push_back(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24);
+        } else if (result == STATUS_SUCCESS) {
+            result = STATUS_END_OF_FILE;
+        }
+        NtClose(h);
+    }
+    return result;
+}
+
+// Changes of partitions, letters, file systems and disks arrive with their own issues.
+NTSTATUS CStorageLib::SetVolumeLabel(CVolume*, basement::CUString)
+{
+    return NotAvailable(__LINE__);
+}
+NTSTATUS CStorageLib::WipeArea(CDrive*, CVolume*, CRegion*, uint8_t)
+{
+    return NotAvailable(__LINE__);
+}
+NTSTATUS CStorageLib::ClearDrive(CDrive*)
+{
+    return NotAvailable(__LINE__);
+}
+NTSTATUS CStorageLib::InitializeDiskMbr(CDrive*)
+{
+    return NotAvailable(__LINE__);
+}
+NTSTATUS CStorageLib::InitializeDiskGpt(CDrive*)
+{
+    return NotAvailable(__LINE__);
+}
+NTSTATUS CStorageLib::RevertDiskToBasic(CDrive*)
+{
+    return NotAvailable(__LINE__);
+}
+NTSTATUS CStorageLib::SetDriveLetter(CVolume*, uint16_t)
+{
+    return NotAvailable(__LINE__);
+}
+NTSTATUS CStorageLib::CreatePartition(CRegion*, uint64_t, uint8_t, uint16_t, CVolume** created)
+{
+    if (created)
+        *created = nullptr;
+    return NotAvailable(__LINE__);
+}
+NTSTATUS CStorageLib::DeletePartition(CRegion*, CRegion** freed)
+{
+    if (freed)
+        *freed = nullptr;
+    return NotAvailable(__LINE__);
+}
+NTSTATUS CStorageLib::GrowPartition(CVolume*, uint64_t)
+{
+    return NotAvailable(__LINE__);
+}
+NTSTATUS CStorageLib::FormatVolume(CVolume*, bool, bool, bool, uint16_t, uint32_t, const basement::WCHAR*)
+{
+    return NotAvailable(__LINE__);
+}
+NTSTATUS CStorageLib::CheckVolume(CVolume*, bool, bool, bool, bool)
+{
+    return NotAvailable(__LINE__);
+}
+NTSTATUS CStorageLib::SetActivePartition(CRegion*)
+{
+    return NotAvailable(__LINE__);
+}
+
+} // namespace storage
