@@ -1,6 +1,7 @@
 // The business program velmaro.
 #include "platform/rtl/ProgramFolder.h"
 #include "velmaro/articles/MyCalcInterpreterFunctions.h"
+#include "velmaro/articles/uArtikelEinkaufspreise.h"
 #include "velmaro/core/Velmaro.h"
 #include "velmaro/core/uDataModuleMain.h"
 #include "velmaro/core/uFormMainWerte.h"
@@ -44,5 +45,6 @@ int main(int argc, char** argv)
     VorgaengeDienste().Rechnen
         = [](const QStringList& namen, const QList<double>& werte, const QString& formel, QString& text,
               QString& meldung, double& wert) { return Rechnen(namen, werte, formel, text, meldung, wert); };
+    VorgaengeDienste().ArtikelpreisErmitteln = ArtikelpreisErmitteln;
     return VelmaroProgramm(argc, argv);
 }

@@ -31,6 +31,9 @@ struct TVorgaengeDienste
     std::function<int(const QStringList& namen, const QList<double>& werte, const QString& formel,
         QString& ergebnisText, QString& meldung, double& wert)>
         Rechnen;
+    // The net purchase price per unit of an article from a supplier for a quantity, read in
+    // transaktion (none: the main transaction); -1 after an error (shown). Empty: -1.
+    std::function<double(fb::Transaction* transaktion, int artId, int lieferantId, double menge)> ArtikelpreisErmitteln;
 };
 TVorgaengeDienste& VorgaengeDienste();
 
