@@ -44,24 +44,7 @@ void FooterBar::paintEvent(QPaintEvent*)
     p.setPen(palette().windowText().color());
     const int offset = view_->viewport()->mapToGlobal(QPoint(0, 0)).x() - mapToGlobal(QPoint(0, 0)).x();
     const auto& cols = view_->columns();
-    for (size_t i = 0; i < cols.size(); ++i) {
-        if (view_->isColumnHidden(int(i)))
-            continue;
-        const QString text = view_->footerText(cols[i].field);
-        if (text.isEmpty())
-            continue;
-        const int x = view_->header()->sectionViewportPosition(int(i)) + offset;
-        QRect r(x + 3, 2, view_->header()->sectionSize(int(i)) - 6, height() - 4);
-        // a text wider than its column runs over into the neighbour rather than being cut
-        const int w = fontMetrics().horizontalAdvance(text);
-        if (w > r.width()) {
-            if (cols[i].alignment & Qt::AlignRight)
-                r.setLeft(r.right() - w);
-            else
-                r.setWidth(w);
-        }
-        p.drawText(r, int(cols[i].alignment) | Qt::AlignVCenter, text);
-    }
+    view_->paintSummaries(p, offset, rect(), [&](int col) { return view_->footerText(cols[size_t(col)].field); });
 }
 
 DataGrid::DataGrid(QWidget* parent)

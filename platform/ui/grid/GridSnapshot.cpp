@@ -1,6 +1,5 @@
 #include "platform/ui/grid/GridSnapshot.h"
 
-#include "platform/rtl/NumberFormat.h"
 #include "platform/ui/grid/GridView.h"
 
 #include <QHeaderView>
@@ -15,45 +14,6 @@ bool GridSnapshot::hasFooter() const
 {
     return std::any_of(footer.begin(), footer.end(), [](const QString& s) { return !s.isEmpty(); });
 }
-
-namespace {
-
-QString summaryText(const SummaryItem& item, const std::vector<QVariant>& values)
-{
-    double sum = 0;
-    int count = 0;
-    QVariant best;
-    for (const QVariant& v : values) {
-        if (v.isNull() || !v.isValid())
-            continue;
-        ++count;
-        sum += v.toDouble();
-        if ((item.kind == SummaryKind::Min && (best.isNull() || compareGridValues(v, best) < 0))
-            || (item.kind == SummaryKind::Max && (best.isNull() || compareGridValues(v, best) > 0)))
-            best = v;
-    }
-    double value = 0;
-    switch (item.kind) {
-    case SummaryKind::Sum:
-        value = std::round(sum * 100.0) / 100.0;
-        break;
-    case SummaryKind::Count:
-        value = count;
-        break;
-    case SummaryKind::Avg:
-        if (!count)
-            return {};
-        value = sum / count;
-        break;
-    default:
-        if (best.isNull())
-            return {};
-        value = best.toDouble();
-    }
-    return rtl::FormatFloat(item.format.isEmpty() ? QStringLiteral("0.##") : item.format, value);
-}
-
-} // namespace
 
 GridSnapshot snapshot(GridView& view, SnapshotOptions options)
 {
@@ -107,7 +67,8 @@ GridSnapshot snapshot(GridView& view, SnapshotOptions options)
                     std::vector<QVariant> values;
                     for (size_t i = from; i < to; ++i)
                         values.push_back(m->value(order[i], c));
-                    text = summaryText(item, values);
+                    text = summaryText(
+                        item, summarize(item.kind, values), [&](const QVariant& v) { return m->displayText(c, v); });
                 }
             any = any || !text.isEmpty();
             f.texts << text;
@@ -143,9 +104,8 @@ GridSnapshot snapshot(GridView& view, SnapshotOptions options)
             head.level = int(level);
             const GridColumn& c = cols[size_t(g)];
             const QString text = c.groupText ? c.groupText(v) : m->displayText(g, v);
-            head.groupText = QStringLiteral("%1: %2 (%3)")
-                                 .arg(m->headerData(g, Qt::Horizontal, Qt::DisplayRole).toString(), text)
-                                 .arg(j - i);
+            head.groupText = GroupModel::groupRowText(
+                m->headerData(g, Qt::Horizontal, Qt::DisplayRole).toString(), text, int(j - i));
             head.values << v;
             s.rows.push_back(head);
             if (options.expandGroups) {

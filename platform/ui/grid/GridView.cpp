@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QScrollBar>
 
 #include <algorithm>
@@ -17,10 +18,13 @@ GridView::GridView(QWidget* parent)
     : QTreeView(parent)
     , rows_(new RowSourceModel(this))
     , proxy_(new SortFilterModel(this))
+    , groups_(nullptr)
 {
     proxy_->setSourceModel(rows_);
-    setModel(proxy_);
+    groups_ = new GroupModel(proxy_, this);
+    groups_->setFooterItems(&footer_);
     setRootIsDecorated(false);
+    setIndentation(0);
     setItemsExpandable(false);
     setUniformRowHeights(true);
     setAlternatingRowColors(true);
@@ -39,31 +43,71 @@ GridView::GridView(QWidget* parent)
         if (section >= 0 && size_t(section) < cols.size() && size > 0 && !isColumnHidden(section))
             cols[size_t(section)].width = size;
     });
-    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
-        if (resetting_)
-            return;
-        keptSelection_.clear();
-        if (RowSource* src = rows_->rowSource())
-            for (const QModelIndex& i : selectionModel()->selectedRows())
-                keptSelection_ << src->key(proxy_->mapToSource(i).row()).toString();
-        if (onSelectionChanged)
-            onSelectionChanged();
-    });
+    installModel(proxy_);
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int v) {
         if (!resetting_)
             keptScroll_ = v;
     });
     // after the rows were replaced (a refresh) the focus goes where the data set stands
     // and selection and scroll position stay as they were
-    connect(proxy_, &QAbstractItemModel::modelAboutToBeReset, this, [this] { resetting_ = true; });
-    connect(proxy_, &QAbstractItemModel::modelReset, this, [this] {
-        restorePosition();
-        resetting_ = false;
-        emit footerChanged();
+    connect(this, &QTreeView::expanded, this, [this](const QModelIndex& i) {
+        if (grouped())
+            expanded_.insert(groups_->groupPath(groups_->groupOf(i)));
+    });
+    connect(this, &QTreeView::collapsed, this, [this](const QModelIndex& i) {
+        if (grouped())
+            expanded_.erase(groups_->groupPath(groups_->groupOf(i)));
     });
     connect(proxy_, &QAbstractItemModel::rowsInserted, this, [this] { emit footerChanged(); });
     connect(proxy_, &QAbstractItemModel::rowsRemoved, this, [this] { emit footerChanged(); });
     connect(proxy_, &QAbstractItemModel::dataChanged, this, [this] { emit footerChanged(); });
+}
+
+void GridView::installModel(QAbstractItemModel* m)
+{
+    if (model() == m)
+        return;
+    QItemSelectionModel* old = selectionModel();
+    if (QAbstractItemModel* before = model())
+        disconnect(before, nullptr, this, nullptr);
+    setModel(m);
+    delete old;
+    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, &GridView::selectionChangedByUser);
+    // connected after the tree view's own handlers: the view has forgotten its rows when the
+    // focus goes where the data set stands and selection and scroll position come back
+    connect(m, &QAbstractItemModel::modelAboutToBeReset, this, [this] { resetting_ = true; });
+    connect(m, &QAbstractItemModel::modelReset, this, [this] {
+        restorePosition();
+        resetting_ = false;
+        emit footerChanged();
+    });
+}
+
+void GridView::selectionChangedByUser()
+{
+    if (resetting_)
+        return;
+    keptSelection_.clear();
+    if (RowSource* src = rows_->rowSource())
+        for (const QModelIndex& i : selectionModel()->selectedRows()) {
+            const int r = viewRowOf(i);
+            if (r >= 0)
+                keptSelection_ << src->key(sourceRowOf(r)).toString();
+        }
+    if (onSelectionChanged)
+        onSelectionChanged();
+}
+
+QModelIndex GridView::viewIndex(int viewRow, int column) const
+{
+    return grouped() ? groups_->indexOfRow(viewRow, column) : proxy_->index(viewRow, column);
+}
+
+int GridView::viewRowOf(const QModelIndex& index) const
+{
+    if (!index.isValid())
+        return -1;
+    return index.model() == groups_ ? groups_->rowOf(index) : index.row();
 }
 
 void GridView::setDataSource(DataSource* source)
@@ -81,13 +125,14 @@ void GridView::setDataSource(DataSource* source)
 
 void GridView::restorePosition()
 {
+    restoreExpansion();
     followDataSet();
     RowSource* src = rows_->rowSource();
     if (src && !keptSelection_.isEmpty()) {
         QItemSelection sel;
         for (int r = 0; r < proxy_->rowCount(); ++r)
             if (keptSelection_.contains(src->key(sourceRowOf(r)).toString()))
-                sel.select(proxy_->index(r, 0), proxy_->index(r, proxy_->columnCount() - 1));
+                sel.select(viewIndex(r, 0), viewIndex(r, proxy_->columnCount() - 1));
         selectionModel()->select(sel, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     }
     doItemsLayout(); // the scroll range of the new rows
@@ -109,10 +154,119 @@ GridColumn* GridView::column(const QString& field)
 void GridView::applyColumns()
 {
     const auto& cols = rows_->columns();
+    const std::vector<int>& grouped = groups_->groupColumns();
     for (size_t i = 0; i < cols.size(); ++i) {
-        setColumnHidden(int(i), !cols[i].visible());
+        // a grouped column shows in its group rows, not as a column
+        const bool inGroups = std::find(grouped.begin(), grouped.end(), int(i)) != grouped.end();
+        setColumnHidden(int(i), !cols[i].visible() || inGroups);
         header()->resizeSection(int(i), cols[i].width);
     }
+}
+
+bool GridView::passGridMode(const std::function<void()>& hook)
+{
+    if (gridMode() && hook)
+        hook();
+    return !gridMode();
+}
+
+void GridView::groupBy(const QString& field, int index)
+{
+    const int target = rows_->columnOfField(field);
+    if (target < 0)
+        return;
+    if (!passGridMode(onSortingChanged))
+        return;
+    QStringList order = groupedFields();
+    order.removeIf([&](const QString& f) { return f.compare(field, Qt::CaseInsensitive) == 0; });
+    order.insert(index < 0 || index > order.size() ? order.size() : index, rows_->columns()[size_t(target)].field);
+    for (auto& c : rows_->columns())
+        c.groupIndex = int(order.indexOf(c.field));
+    applyGrouping();
+    if (onSortingChanged)
+        onSortingChanged();
+}
+
+void GridView::ungroup(const QString& field)
+{
+    QStringList order = groupedFields();
+    if (!order.removeIf([&](const QString& f) { return f.compare(field, Qt::CaseInsensitive) == 0; }))
+        return;
+    for (auto& c : rows_->columns())
+        c.groupIndex = int(order.indexOf(c.field));
+    applyGrouping();
+    if (onSortingChanged)
+        onSortingChanged();
+}
+
+void GridView::clearGrouping()
+{
+    for (auto& c : rows_->columns())
+        c.groupIndex = -1;
+    applyGrouping();
+}
+
+QStringList GridView::groupedFields() const
+{
+    std::vector<const GridColumn*> grouped;
+    for (const GridColumn& c : rows_->columns())
+        if (c.groupIndex >= 0)
+            grouped.push_back(&c);
+    std::stable_sort(grouped.begin(), grouped.end(),
+        [](const GridColumn* a, const GridColumn* b) { return a->groupIndex < b->groupIndex; });
+    QStringList out;
+    for (const GridColumn* c : grouped)
+        out << c->field;
+    return out;
+}
+
+void GridView::applyGrouping()
+{
+    std::vector<int> cols;
+    if (!gridMode())
+        for (const QString& f : groupedFields())
+            cols.push_back(rows_->columnOfField(f));
+    const bool wasResetting = resetting_;
+    resetting_ = true;
+    proxy_->setGroupColumns(cols);
+    if (!gridMode())
+        proxy_->applySorting();
+    groups_->setGroupColumns(cols);
+    // group rows draw their own open mark; data rows keep their columns unindented
+    setItemsExpandable(!cols.empty());
+    installModel(cols.empty() ? static_cast<QAbstractItemModel*>(proxy_) : groups_);
+    applyColumns();
+    resetting_ = wasResetting;
+    restorePosition();
+    emit groupingChanged();
+    emit footerChanged();
+}
+
+void GridView::restoreExpansion()
+{
+    if (!grouped())
+        return;
+    const auto& nodes = groups_->groups();
+    for (size_t n = 0; n < nodes.size(); ++n)
+        if (expanded_.count(groups_->groupPath(int(n))))
+            setExpanded(groups_->indexOfGroup(int(n)), true);
+}
+
+void GridView::expandAllGroups()
+{
+    if (!grouped())
+        return;
+    for (size_t n = 0; n < groups_->groups().size(); ++n)
+        setExpanded(groups_->indexOfGroup(int(n)), true);
+}
+
+void GridView::collapseAllGroups()
+{
+    if (!grouped())
+        return;
+    for (size_t n = 0; n < groups_->groups().size(); ++n)
+        setExpanded(groups_->indexOfGroup(int(n)), false);
+    expanded_.clear();
 }
 
 std::vector<int> GridView::visualOrder() const
@@ -139,12 +293,8 @@ void GridView::headerClicked(int section)
 
 void GridView::sortBy(const QString& field, SortDirection d, bool add)
 {
-    if (gridMode()) {
-        if (onSortingChanged)
-            onSortingChanged();
-        if (gridMode())
-            return;
-    }
+    if (!passGridMode(onSortingChanged))
+        return;
     auto& cols = rows_->columns();
     const int target = rows_->columnOfField(field);
     if (target < 0)
@@ -186,12 +336,8 @@ void GridView::setColumnFilter(const QString& field, const ColumnFilter& f)
     const int col = rows_->columnOfField(field);
     if (col < 0)
         return;
-    if (gridMode()) {
-        if (onFilterChanged)
-            onFilterChanged();
-        if (gridMode())
-            return;
-    }
+    if (!passGridMode(onFilterChanged))
+        return;
     proxy_->setColumnFilter(col, f);
     emit footerChanged();
     if (onFilterChanged)
@@ -223,6 +369,7 @@ void GridView::setGridMode(bool on, int bufferCount)
 {
     if (on) {
         proxy_->clearColumnFilters();
+        proxy_->setGroupColumns({});
         clearSorting();
         if (RowSource* src = rows_->rowSource())
             src->setServerFilter(true); // a data-set filter goes to the server as parameters
@@ -231,6 +378,7 @@ void GridView::setGridMode(bool on, int bufferCount)
     // a set that fits one buffer needs no grid mode
     if (on && rows_->rowSource() && rows_->rowSource()->allFetched())
         rows_->setGridMode(false, bufferCount);
+    applyGrouping(); // no groups in grid mode
     emit footerChanged();
 }
 
@@ -239,52 +387,26 @@ QVariant GridView::summaryValue(const SummaryItem& item) const
     const int col = rows_->columnOfField(item.field);
     if (col < 0)
         return {};
-    double sum = 0;
-    int count = 0;
-    QVariant best;
-    for (int r = 0; r < proxy_->rowCount(); ++r) {
-        const QVariant v = rows_->value(sourceRowOf(r), col);
-        if (v.isNull() || !v.isValid())
-            continue;
-        ++count;
-        if (item.kind == SummaryKind::Sum || item.kind == SummaryKind::Avg)
-            sum += v.toDouble();
-        else if (item.kind == SummaryKind::Min && (best.isNull() || compareGridValues(v, best) < 0))
-            best = v;
-        else if (item.kind == SummaryKind::Max && (best.isNull() || compareGridValues(v, best) > 0))
-            best = v;
-    }
-    switch (item.kind) {
-    case SummaryKind::Sum:
-        return std::round(sum * 100.0) / 100.0;
-    case SummaryKind::Count:
-        return count;
-    case SummaryKind::Avg:
-        return count ? QVariant(sum / count) : QVariant();
-    default:
-        return best;
-    }
+    std::vector<QVariant> values;
+    values.reserve(size_t(proxy_->rowCount()));
+    for (int r = 0; r < proxy_->rowCount(); ++r)
+        values.push_back(rows_->value(sourceRowOf(r), col));
+    return summarize(item.kind, values);
 }
 
 QString GridView::footerText(const QString& field) const
 {
-    for (const SummaryItem& item : footer_) {
-        if (item.field.compare(field, Qt::CaseInsensitive) != 0)
-            continue;
-        const QVariant v = summaryValue(item);
-        if (v.isNull() || !v.isValid())
-            return {};
-        if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Int || v.typeId() == QMetaType::LongLong)
-            return rtl::FormatFloat(item.format.isEmpty() ? QStringLiteral("0.##") : item.format, v.toDouble());
-        return rows_->displayText(rows_->columnOfField(field), v);
-    }
+    for (const SummaryItem& item : footer_)
+        if (item.field.compare(field, Qt::CaseInsensitive) == 0) {
+            const int col = rows_->columnOfField(field);
+            return summaryText(item, summaryValue(item), [&](const QVariant& v) { return rows_->displayText(col, v); });
+        }
     return {};
 }
 
 int GridView::focusedRow() const
 {
-    const QModelIndex i = currentIndex();
-    return i.isValid() ? i.row() : -1;
+    return viewRowOf(currentIndex());
 }
 
 int GridView::sourceRowOf(int viewRow) const
@@ -296,7 +418,7 @@ bool GridView::focusRow(int viewRow)
 {
     if (viewRow < 0 || viewRow >= proxy_->rowCount())
         return false;
-    const QModelIndex i = proxy_->index(viewRow, 0);
+    const QModelIndex i = viewIndex(viewRow, 0);
     setCurrentIndex(i);
     scrollTo(i);
     return true;
@@ -331,10 +453,13 @@ QVariantList GridView::selectedKeys() const
     RowSource* src = rows_->rowSource();
     if (!src)
         return out;
-    QModelIndexList rows = selectionModel()->selectedRows();
-    std::sort(rows.begin(), rows.end(), [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
-    for (const QModelIndex& i : rows)
-        out << src->key(proxy_->mapToSource(i).row());
+    std::vector<int> rows;
+    for (const QModelIndex& i : selectionModel()->selectedRows())
+        if (const int r = viewRowOf(i); r >= 0)
+            rows.push_back(r);
+    std::sort(rows.begin(), rows.end());
+    for (int r : rows)
+        out << src->key(sourceRowOf(r));
     if (out.isEmpty() && focusedRow() >= 0)
         out << focusedKey();
     return out;
@@ -368,11 +493,14 @@ QString GridView::cellText(int viewRow, const QString& field) const
 void GridView::currentChanged(const QModelIndex& current, const QModelIndex& previous)
 {
     QTreeView::currentChanged(current, previous);
-    if (syncing_ || (current.row() == previous.row() && previous.isValid() == current.isValid()))
+    if (syncing_
+        || (current.row() == previous.row() && current.parent() == previous.parent()
+            && previous.isValid() == current.isValid()))
         return;
     RowSource* src = rows_->rowSource();
-    if (src && current.isValid()) {
-        const int row = proxy_->mapToSource(current).row();
+    const int viewRow = viewRowOf(current);
+    if (src && viewRow >= 0) {
+        const int row = sourceRowOf(viewRow);
         if (row != src->currentRow()) {
             syncing_ = true;
             try {
@@ -401,7 +529,7 @@ void GridView::followDataSet()
     const int row = src->currentRow();
     if (row < 0 || row >= rows_->rowCount())
         return;
-    const QModelIndex i = proxy_->mapFromSource(rows_->index(row, 0));
+    const QModelIndex i = viewIndex(proxy_->mapFromSource(rows_->index(row, 0)).row(), 0);
     if (!i.isValid() || i == currentIndex())
         return;
     syncing_ = true;
@@ -425,12 +553,127 @@ void GridView::mouseDoubleClickEvent(QMouseEvent* e)
         onDblClick(indexAt(e->position().toPoint()));
 }
 
+QModelIndex GridView::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers)
+{
+    QModelIndex i = QTreeView::moveCursor(action, modifiers);
+    if (!skipGroupRows_ || !grouped())
+        return i;
+    // on to the next data row in the direction of the move, expanding groups on the way
+    const bool down = action == MoveDown || action == MoveNext || action == MovePageDown || action == MoveHome;
+    const QModelIndex from = currentIndex();
+    if ((action == MoveDown || action == MoveNext) && groups_->kind(from) == GroupModel::GroupRow
+        && !isExpanded(from)) {
+        expand(from); // down from a closed group goes into it
+        i = indexBelow(from);
+    }
+    for (int guard = 0; i.isValid() && groups_->kind(i) != GroupModel::DataRow && guard < 100000; ++guard) {
+        if (groups_->kind(i) == GroupModel::GroupRow && down && !isExpanded(i))
+            expand(i);
+        const QModelIndex next = down ? indexBelow(i) : indexAbove(i);
+        if (!next.isValid())
+            return currentIndex();
+        i = next;
+    }
+    return i;
+}
+
+QRect GridView::groupMarkRect(const QRect& row, int level) const
+{
+    return QRect(kGroupIndent * level + 2, row.top(), kGroupIndent, row.height());
+}
+
+void GridView::drawGroupRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    // one band over the whole width: the open or closed mark by depth, then the text
+    const QRect band(0, option.rect.top(), viewport()->width(), option.rect.height());
+    painter->fillRect(band, palette().button());
+    painter->setPen(palette().mid().color());
+    painter->drawLine(band.bottomLeft(), band.bottomRight());
+    const QRect mark = groupMarkRect(band, index.data(GroupLevelRole).toInt());
+    QStyleOption arrow;
+    arrow.initFrom(this);
+    arrow.rect = QRect(0, 0, 9, 9);
+    arrow.rect.moveCenter(mark.center());
+    style()->drawPrimitive(
+        isExpanded(index) ? QStyle::PE_IndicatorArrowDown : QStyle::PE_IndicatorArrowRight, &arrow, painter, this);
+    QFont f = option.font;
+    f.setBold(true);
+    painter->setFont(f);
+    painter->setPen(palette().buttonText().color());
+    painter->drawText(band.adjusted(mark.right() + 4, 0, -4, 0), Qt::AlignLeft | Qt::AlignVCenter,
+        index.data(Qt::DisplayRole).toString());
+}
+
+void GridView::paintSummaries(QPainter& p, int dx, const QRect& band, const std::function<QString(int)>& textOf) const
+{
+    const auto& cols = rows_->columns();
+    const QFontMetrics fm(p.font());
+    for (size_t i = 0; i < cols.size(); ++i) {
+        if (isColumnHidden(int(i)))
+            continue;
+        const QString text = textOf(int(i));
+        if (text.isEmpty())
+            continue;
+        const int x = header()->sectionViewportPosition(int(i)) + dx;
+        QRect r(x + 3, band.top() + 2, header()->sectionSize(int(i)) - 6, band.height() - 4);
+        // a text wider than its column runs over into the neighbour rather than being cut
+        const int w = fm.horizontalAdvance(text);
+        if (w > r.width()) {
+            if (cols[i].alignment & Qt::AlignRight)
+                r.setLeft(r.right() - w);
+            else
+                r.setWidth(w);
+        }
+        p.drawText(r, int(cols[i].alignment) | Qt::AlignVCenter, text);
+    }
+}
+
+void GridView::mousePressEvent(QMouseEvent* e)
+{
+    // the mark of a group row opens and closes it
+    const QModelIndex i = indexAt(e->position().toPoint());
+    if (grouped() && groups_->kind(i) == GroupModel::GroupRow && e->button() == Qt::LeftButton
+        && groupMarkRect(visualRect(i), i.data(GroupLevelRole).toInt())
+               .contains(e->position().toPoint().x(), visualRect(i).center().y())) {
+        setExpanded(i, !isExpanded(i));
+        return;
+    }
+    QTreeView::mousePressEvent(e);
+}
+
 void GridView::drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
+    if (grouped()) {
+        switch (groups_->kind(index)) {
+        case GroupModel::GroupRow: {
+            drawGroupRow(painter, option, index);
+            if (currentIndex().isValid() && currentIndex().row() == index.row()
+                && currentIndex().parent() == index.parent() && hasFocus()) {
+                QPen pen(palette().highlight().color());
+                pen.setStyle(Qt::DotLine);
+                painter->setPen(pen);
+                painter->drawRect(QRect(0, option.rect.top(), viewport()->width() - 1, option.rect.height() - 1));
+            }
+            return;
+        }
+        case GroupModel::FooterRow: {
+            const QRect band(0, option.rect.top(), viewport()->width(), option.rect.height());
+            painter->fillRect(band, palette().window());
+            painter->setFont(option.font);
+            painter->setPen(palette().windowText().color());
+            const QModelIndex parent = index.parent();
+            paintSummaries(*painter, 0, band,
+                [&](int col) { return groups_->index(index.row(), col, parent).data(Qt::DisplayRole).toString(); });
+            return;
+        }
+        default:
+            break;
+        }
+    }
     if (!onCellStyle)
         return QTreeView::drawRow(painter, option, index);
     QStyleOptionViewItem o = option;
-    onCellStyle(proxy_->mapToSource(index).row(), o);
+    onCellStyle(sourceRowOf(viewRowOf(index)), o);
     QTreeView::drawRow(painter, o, index);
 }
 

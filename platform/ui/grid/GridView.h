@@ -1,24 +1,20 @@
 #pragma once
 // A view of a grid: a tree view over the row buffer of a data source with sorting, column
-// filters, footer summaries and grid mode. The focused row and the data set's current row
-// follow each other; the object name is the view's name and its section in the layout file.
+// filters, grouping, footer summaries and grid mode. The focused row and the data set's
+// current row follow each other; the object name is the view's name and its section in
+// the layout file. A "view row" is a data row in the order the view shows them (group
+// and footer rows are not counted).
+#include "platform/ui/grid/GroupModel.h"
 #include "platform/ui/grid/RowSourceModel.h"
 #include "platform/ui/grid/SortFilterModel.h"
+#include "platform/ui/grid/Summaries.h"
 
 #include <QTreeView>
 
 #include <functional>
+#include <set>
 
 namespace ui {
-
-enum class SummaryKind { Sum, Count, Min, Max, Avg };
-
-struct SummaryItem
-{
-    QString field;
-    SummaryKind kind = SummaryKind::Sum;
-    QString format; // "'Summe: '#,##0.00 €"; quoted text stands as it is
-};
 
 class GridView : public QTreeView
 {
@@ -30,6 +26,7 @@ public:
     DataSource* dataSource() const { return rows_->dataSource(); }
     RowSourceModel* rowModel() const { return rows_; }
     SortFilterModel* sortFilterModel() const { return proxy_; }
+    GroupModel* groupModel() const { return groups_; }
 
     // ---- columns
     void setColumns(std::vector<GridColumn> cols);
@@ -49,6 +46,26 @@ public:
     // the value-list popup's items: "(Alle)", then the distinct values; empty when cancelled
     QStringList filterValueList(const QString& field);
 
+    // ---- grouping (not in grid mode: there a change reaches onSortingChanged, which may leave it)
+    // groups by the column at position index among the grouped columns (-1: innermost)
+    void groupBy(const QString& field, int index = -1);
+    void ungroup(const QString& field);
+    void clearGrouping();
+    // the grouped fields, outermost first
+    QStringList groupedFields() const;
+    // shows the columns' group indexes (after a change of columns() or a layout restore)
+    void applyGrouping();
+    bool grouped() const { return model() == groups_; }
+    void expandAllGroups();
+    void collapseAllGroups();
+    // group footers with the footer's summaries under each expanded group
+    void setGroupFootersShown(bool on) { groups_->setFootersShown(on); }
+    // the keyboard passes over group and footer rows
+    void setFocusSkipsGroupRows(bool on) { skipGroupRows_ = on; }
+    // the index the view shows a view row at, and the view row of an index (-1: group or footer)
+    QModelIndex viewIndex(int viewRow, int column = 0) const;
+    int viewRowOf(const QModelIndex& index) const;
+
     // ---- grid mode
     void setGridMode(bool on, int bufferCount = 100);
     bool gridMode() const { return rows_->gridMode(); }
@@ -60,9 +77,13 @@ public:
         footerWanted_ = on;
         emit footerChanged();
     }
+    bool footerVisible() const { return footerWanted_; }
     // the footer shows when asked for, with an item present and outside grid mode
     bool footerShown() const { return footerWanted_ && !footer_.empty() && !gridMode(); }
     QString footerText(const QString& field) const; // formatted
+    // paints summary texts under their columns in band (shifted by dx); a text wider than
+    // its column runs over into the neighbour
+    void paintSummaries(QPainter& p, int dx, const QRect& band, const std::function<QString(int column)>& textOf) const;
     QVariant summaryValue(const SummaryItem& item) const; // over the filtered rows
 
     // ---- current row and keys (view order)
@@ -91,17 +112,32 @@ public:
 
 signals:
     void footerChanged();
+    void groupingChanged();
 
 protected:
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
     void mouseDoubleClickEvent(QMouseEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
     void drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
 private:
     void followDataSet();
     void headerClicked(int section);
+    // in grid mode a change goes to the system code's hook, which may leave grid mode;
+    // true when the view is (now) out of grid mode and may go on
+    bool passGridMode(const std::function<void()>& hook);
+    void installModel(QAbstractItemModel* m);
+    void selectionChangedByUser();
+    void restoreExpansion();
+    static constexpr int kGroupIndent = 16; // pixels a group level moves its mark in
+    QRect groupMarkRect(const QRect& row, int level) const;
+    void drawGroupRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const;
     RowSourceModel* rows_;
     SortFilterModel* proxy_;
+    GroupModel* groups_;
+    std::set<QString> expanded_; // group paths kept expanded across regrouping
+    bool skipGroupRows_ = false;
     std::vector<SummaryItem> footer_;
     bool footerWanted_ = false;
     bool syncing_ = false;

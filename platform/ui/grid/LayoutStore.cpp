@@ -89,8 +89,8 @@ bool restore(GridView& view, const rtl::IniFile& ini)
             h->moveSection(from, visual);
         ++visual;
     }
-    if (anySort && !view.gridMode())
-        view.sortFilterModel()->applySorting();
+    if (anySort || !view.groupedFields().isEmpty() || view.grouped())
+        view.applyGrouping(); // groups and sorting (neither in grid mode)
     return true;
 }
 

@@ -74,8 +74,11 @@ void SortFilterModel::applySorting()
     sortColumns_.clear();
     std::vector<std::pair<int, int>> order; // sort index, column
     const auto& cols = rows()->columns();
+    for (int g : groups_)
+        if (g >= 0 && size_t(g) < cols.size())
+            sortColumns_.emplace_back(g, cols[size_t(g)].sort == SortDirection::Descending);
     for (size_t i = 0; i < cols.size(); ++i)
-        if (cols[i].sort != SortDirection::None)
+        if (cols[i].sort != SortDirection::None && std::find(groups_.begin(), groups_.end(), int(i)) == groups_.end())
             order.emplace_back(cols[i].sortIndex < 0 ? 1000 + int(i) : cols[i].sortIndex, int(i));
     std::sort(order.begin(), order.end());
     for (const auto& [idx, col] : order)
@@ -89,19 +92,27 @@ void SortFilterModel::applySorting()
     }
 }
 
+void SortFilterModel::setGroupColumns(std::vector<int> columns)
+{
+    groups_ = std::move(columns);
+}
+
 int SortFilterModel::compareRows(int a, int b, int column) const
 {
     RowSourceModel* m = rows();
     const GridColumn& c = m->columns()[size_t(column)];
-    const QVariant va = m->value(a, column), vb = m->value(b, column);
     if (c.compare)
-        return c.compare(va, vb);
+        return c.compare(m->value(a, column), m->value(b, column));
+    // text compares by cached sort keys: a row's value is read once per sorting
+    auto& keys = keys_[column];
+    if (keys.size() != size_t(m->rowCount()))
+        keys.assign(size_t(m->rowCount()), std::nullopt);
+    auto& ka = keys[size_t(a)];
+    auto& kb = keys[size_t(b)];
+    if (ka && kb)
+        return ka->compare(*kb);
+    const QVariant va = m->value(a, column), vb = m->value(b, column);
     if (va.typeId() == QMetaType::QString && vb.typeId() == QMetaType::QString) {
-        auto& keys = keys_[column];
-        if (keys.size() != size_t(m->rowCount()))
-            keys.assign(size_t(m->rowCount()), std::nullopt);
-        auto& ka = keys[size_t(a)];
-        auto& kb = keys[size_t(b)];
         if (!ka)
             ka = rtl::germanSortKey(va.toString());
         if (!kb)

@@ -29,8 +29,14 @@ public:
     RowSourceModel* rows() const { return static_cast<RowSourceModel*>(sourceModel()); }
     void setSourceModel(QAbstractItemModel* model) override;
 
-    // sorts by the columns' sort state (GridColumn::sort, sortIndex)
+    // sorts by the grouped columns first (ascending unless the column sorts descending),
+    // then by the columns' sort state (GridColumn::sort, sortIndex)
     void applySorting();
+    // the grouped columns, outermost first (shown at the next applySorting)
+    void setGroupColumns(std::vector<int> columns);
+    const std::vector<int>& groupColumns() const { return groups_; }
+    // compares two rows of the source model by a column as the sorting does (<0, 0, >0)
+    int compareSourceRows(int a, int b, int column) const { return compareRows(a, b, column); }
     void setColumnFilter(int column, const ColumnFilter& f);
     void clearColumnFilters();
     const std::map<int, ColumnFilter>& columnFilters() const { return filters_; }
@@ -45,6 +51,7 @@ private:
     int compareRows(int a, int b, int column) const;
     void dropCache();
     std::vector<std::pair<int, bool>> sortColumns_; // column, descending
+    std::vector<int> groups_;
     std::map<int, ColumnFilter> filters_;
     std::map<int, QRegularExpression> patterns_;
     mutable std::map<int, std::vector<std::optional<QCollatorSortKey>>> keys_;

@@ -7,6 +7,7 @@
 #include "platform/ui/grid/DataGrid.h"
 #include "platform/ui/grid/GridExport.h"
 #include "platform/ui/grid/GridSnapshot.h"
+#include "platform/ui/grid/GroupModel.h"
 #include "platform/ui/grid/LayoutStore.h"
 #include "platform/ui/testing/UiTest.h"
 #include "testing/TempDir.h"
@@ -18,6 +19,12 @@
 #include <QProcess>
 #include <QScrollBar>
 #include <gtest/gtest.h>
+
+// texts in failure messages as a person reads them
+inline void PrintTo(const QString& s, std::ostream* os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
 
 namespace {
 
@@ -164,6 +171,9 @@ TEST_F(Grid, AfterScrollFiresOncePerRealMove)
             },
             0, 3 },
         { "group in the layout", [](Grid& g) { g.view->column("CITY")->groupIndex = 0; }, 0, 3 },
+        { "group by city", [](Grid& g) { g.view->groupBy("CITY"); }, 0, 3 },
+        { "group by name inside", [](Grid& g) { g.view->groupBy("NAME1"); }, 0, 3 },
+        { "ungroup", [](Grid& g) { g.view->clearGrouping(); }, 0, 3 },
         { "focus by key", [](Grid& g) { g.view->focusKey(7); }, 1, 7 },
         { "data set moves", [](Grid& g) { g.t.locate("ID", 2); }, 1, 2 },
         { "filter hiding the row",
@@ -246,7 +256,9 @@ TEST_F(Grid, LayoutRoundTripKeepsForeignSectionsByteForByte)
     EXPECT_TRUE(v2->isColumnHidden(4));
     EXPECT_EQ(v2->column("NAME1")->sort, ui::SortDirection::Descending);
     EXPECT_EQ(v2->column("CITY")->groupIndex, 0);
-    EXPECT_EQ(v2->cellText(0, "NAME1"), "Strauß \"Söhne\"; KG");
+    // grouped by city, names downwards inside: Augsburg's Maus first
+    EXPECT_TRUE(v2->grouped());
+    EXPECT_EQ(v2->cellText(0, "NAME1"), "Maus");
 
     // grid mode keeps only the sorting of tag-1 columns
     ui::StoreOptions gm;
@@ -255,6 +267,114 @@ TEST_F(Grid, LayoutRoundTripKeepsForeignSectionsByteForByte)
     rtl::IniFile again(path);
     EXPECT_EQ(again.readString("cxGrid1DBTableViewKunden", "Column1"), "ID;70;0;A;1;-1");
     EXPECT_EQ(again.readString("cxGrid1DBTableViewKunden", "Column2"), "NAME1;222;1;-;-1;-1");
+}
+
+// the texts of the view's rows as a person reads them, group rows in brackets, indented
+// by depth; only expanded groups show their rows
+QStringList shownRows(ui::GridView& v, const QString& field)
+{
+    QStringList out;
+    QAbstractItemModel* m = v.model();
+    std::function<void(const QModelIndex&, int)> walk = [&](const QModelIndex& parent, int depth) {
+        for (int r = 0; r < m->rowCount(parent); ++r) {
+            const QModelIndex i = m->index(r, 0, parent);
+            const int kind = i.data(ui::RowKindRole).toInt();
+            const QString pad(depth * 2, u' ');
+            if (kind == ui::GroupModel::GroupRow)
+                out << pad + "[" + i.data().toString() + "]";
+            else if (kind == ui::GroupModel::FooterRow)
+                out << pad + "=" + m->index(r, v.columnIndex(field), parent).data().toString();
+            else
+                out << pad + m->index(r, v.columnIndex("NAME1"), parent).data().toString();
+            if (v.isExpanded(i))
+                walk(i, depth + 1);
+        }
+    };
+    walk({}, 0);
+    return out;
+}
+
+TEST_F(Grid, GroupRowsExpandCollapseAndFooters)
+{
+    view->footerSummaries().push_back({ "AMOUNT", ui::SummaryKind::Sum, "'Summe: '#,##0.00 €" });
+    view->groupBy("CITY");
+    ASSERT_TRUE(view->grouped());
+    EXPECT_TRUE(view->isColumnHidden(view->columnIndex("CITY"))); // shown in the group rows
+    EXPECT_EQ(view->viewRowCount(), 8);
+    // the group of the current row opens
+    EXPECT_EQ(shownRows(*view, "AMOUNT").join("|"),
+        QString::fromUtf8("[Ort: Augsburg (2)]|[Ort: Berlin (2)]|[Ort: Köln (2)]|[Ort: München (2)]|  Müller|  "
+                          "Mahler|  =Summe: 1.100,25 €"));
+    // a group row takes the focus without moving the data set
+    scrolls = 0;
+    view->setCurrentIndex(view->groupModel()->indexOfGroup(0));
+    EXPECT_EQ(scrolls, 0);
+    EXPECT_EQ(t.value("ID").toInt(), 1);
+    EXPECT_FALSE(view->focusedKey().isValid());
+
+    // focusing a row opens its group; the data set follows, the footer sums the group
+    ASSERT_TRUE(view->focusKey(3));
+    EXPECT_EQ(t.value("ID").toInt(), 3);
+    EXPECT_EQ(view->focusedKey().toInt(), 3);
+    EXPECT_EQ(shownRows(*view, "AMOUNT").mid(3).join("|"),
+        QString::fromUtf8("[Ort: München (2)]|  Müller|  Mahler|  =Summe: 1.100,25 €"));
+
+    // a changed amount reaches the group footer; a new row regroups and keeps what was open
+    t.edit();
+    t.setValue("AMOUNT", 200.0);
+    t.post();
+    EXPECT_EQ(shownRows(*view, "AMOUNT").last(), QString::fromUtf8("  =Summe: 1.200,25 €"));
+    t.append();
+    t.setValue("ID", 9);
+    t.setValue("NAME1", "Adler");
+    t.setValue("CITY", QString::fromUtf8("München"));
+    t.setValue("AMOUNT", 1.0);
+    t.post();
+    EXPECT_EQ(shownRows(*view, "AMOUNT").mid(3).join("|"),
+        QString::fromUtf8("[Ort: München (3)]|  Müller|  Mahler|  Adler|  =Summe: 1.201,25 €"));
+    EXPECT_EQ(view->focusedKey().toInt(), 9);
+
+    // two levels, the inner one descending; expand all; keys and selection in view order
+    view->column("NAME1")->sort = ui::SortDirection::Descending;
+    view->groupBy("NAME1");
+    view->expandAllGroups();
+    const QStringList rows = shownRows(*view, "AMOUNT");
+    EXPECT_EQ(rows.mid(0, 7).join("|"),
+        QString::fromUtf8("[Ort: Augsburg (2)]|  [Name: Maus (1)]|    Maus|    =Summe: 5,00 €|  [Name: Maier (1)]|"
+                          "    Maier|    =Summe: 234,25 €"));
+    EXPECT_EQ(view->cellValue(0, "ID").toInt(), 6);
+    grid.resize(620, 520);
+    grid.show();
+    view->focusKey(3);
+    ui::test::processEvents();
+    EXPECT_TRUE(ui::test::grabTo(&grid, outputDir() + "/grid-grouped.png"));
+    view->selectionModel()->select(view->viewIndex(1), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    view->selectionModel()->select(
+        view->groupModel()->indexOfGroup(0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    EXPECT_EQ(view->selectedKeys().size(), 2); // the group row is no key
+
+    // ungrouped: one flat list again, the column back
+    view->collapseAllGroups();
+    view->ungroup("NAME1");
+    view->ungroup("CITY");
+    EXPECT_FALSE(view->grouped());
+    EXPECT_FALSE(view->isColumnHidden(view->columnIndex("CITY")));
+    EXPECT_EQ(view->model()->rowCount(), 9);
+}
+
+TEST_F(Grid, KeyboardPassesOverGroupRows)
+{
+    view->groupBy("CITY");
+    view->setFocusSkipsGroupRows(true);
+    grid.show();
+    view->setFocus();
+    view->setCurrentIndex(view->groupModel()->indexOfGroup(0));
+    ui::test::pressKey(view, Qt::Key_Down);
+    EXPECT_EQ(view->focusedKey().toInt(), 2); // Augsburg's first row, its group opened
+    ui::test::pressKey(view, Qt::Key_Down);
+    ui::test::pressKey(view, Qt::Key_Down);
+    EXPECT_EQ(view->focusedKey().toInt(), 4); // past Berlin's group row
+    EXPECT_EQ(t.value("ID").toInt(), 4);
 }
 
 TEST_F(Grid, GroupsFootersAndExport)
@@ -353,8 +473,16 @@ TEST(GridMode, LargeSetFetchesOnlyThePagesScrolledTo)
     EXPECT_LE(q.rowCount(), first + 500);
     EXPECT_EQ(q.rowCount() % 100, 0);
 
-    // sorting in grid mode reaches the hook, which leaves grid mode
+    // grouping in grid mode reaches the sorting hook; while grid mode stays nothing groups
     int asked = 0;
+    view->onSortingChanged = [&] { ++asked; };
+    view->groupBy("CUSTNAME");
+    EXPECT_EQ(asked, 1);
+    EXPECT_FALSE(view->grouped());
+    EXPECT_TRUE(view->gridMode());
+
+    // sorting in grid mode reaches the hook, which leaves grid mode
+    asked = 0;
     view->onSortingChanged = [&] {
         ++asked;
         if (view->gridMode())
@@ -366,6 +494,12 @@ TEST(GridMode, LargeSetFetchesOnlyThePagesScrolledTo)
     EXPECT_EQ(q.rowCount(), 100000);
     EXPECT_EQ(view->cellValue(0, "ID").toInt(), 100000);
     EXPECT_TRUE(view->footerShown());
+    // the whole set in groups, the view still sorted inside them
+    view->groupBy("CUSTNAME");
+    ASSERT_TRUE(view->grouped());
+    EXPECT_EQ(view->groupModel()->topGroups().size(), 97u);
+    EXPECT_EQ(view->cellText(0, "CUSTNAME"), "Kunde 0");
+    EXPECT_EQ(view->cellValue(0, "ID").toInt(), 99910); // the highest multiple of 97
 
     // a set that fits one buffer leaves grid mode at once
     fb::Query small(*conn);
