@@ -1,9 +1,13 @@
 #include "platform/native/VolumeIdentity.h"
 
+#include "platform/native/DeviceNamespace.h"
+
 #include <blkid/blkid.h>
 #include <cctype>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <unistd.h>
 #include <uuid/uuid.h>
 
 namespace native {
@@ -38,6 +42,41 @@ bool IsGuid(const std::string& s)
     return true;
 }
 
+// A partition window "<disk>:<n>": the partition's unique id from the disk's table, else
+// the uuid of the file system inside it.
+std::string WindowIdentity(const std::string& path)
+{
+    DeviceTarget target;
+    if (!DeviceNamespace::Describe(path, target) || !target.window)
+        return {};
+    std::string identity;
+    if (blkid_probe probe = blkid_new_probe_from_filename(target.path.c_str())) {
+        blkid_probe_enable_partitions(probe, 1);
+        if (blkid_partlist list = blkid_probe_get_partitions(probe))
+            if (blkid_partition p = blkid_partlist_get_partition_by_partno(list, int(target.partition)))
+                if (const char* uuid = blkid_partition_get_uuid(p); uuid && *uuid)
+                    identity = std::string("PARTUUID=") + uuid;
+        blkid_free_probe(probe);
+    }
+    if (!identity.empty())
+        return identity;
+    const int fd = open(target.path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return identity;
+    if (blkid_probe probe = blkid_new_probe()) {
+        if (blkid_probe_set_device(probe, fd, blkid_loff_t(target.base), blkid_loff_t(target.length)) == 0) {
+            blkid_probe_enable_superblocks(probe, 1);
+            blkid_probe_set_superblocks_flags(probe, BLKID_SUBLKS_UUID);
+            if (blkid_do_safeprobe(probe) == 0)
+                if (std::string uuid = Tag(probe, "UUID"); !uuid.empty())
+                    identity = "UUID=" + uuid;
+        }
+        blkid_free_probe(probe);
+    }
+    close(fd);
+    return identity;
+}
+
 } // namespace
 
 std::string VolumeIdentityOf(const std::string& path)
@@ -45,7 +84,9 @@ std::string VolumeIdentityOf(const std::string& path)
     struct stat st
     {
     };
-    if (stat(path.c_str(), &st) != 0 || (!S_ISBLK(st.st_mode) && !S_ISREG(st.st_mode)))
+    if (stat(path.c_str(), &st) != 0)
+        return WindowIdentity(path);
+    if (!S_ISBLK(st.st_mode) && !S_ISREG(st.st_mode))
         return {};
     std::string identity;
     if (blkid_probe probe = blkid_new_probe_from_filename(path.c_str())) {

@@ -1,6 +1,7 @@
 #include "platform/native/DeviceNamespace.h"
 #include "platform/native/DiskControl.h"
 #include "platform/native/NtFile.h"
+#include "platform/native/VolumeIdentity.h"
 #include "testing/FixtureDisk.h"
 #include "testing/HostFacilities.h"
 #include "testing/TempDir.h"
@@ -224,4 +225,16 @@ TEST_F(DeviceNamespaceTest, DiskControlCodes)
     NtClose(disk);
     NtClose(part);
     NtClose(efi);
+}
+
+// Partition windows are volumes with the identities the letter table keeps.
+TEST_F(DeviceNamespaceTest, WindowsHavePartitionIdentities)
+{
+    EXPECT_EQ(VolumeIdentityOf(mbr + ":2"), "PARTUUID=1234abcd-02");
+    EXPECT_EQ(VolumeIdentityOf(mbr + ":6"), "PARTUUID=1234abcd-06");
+    const std::string efi = VolumeIdentityOf(gpt + ":1");
+    EXPECT_EQ(efi.rfind("PARTUUID=", 0), 0u);
+    EXPECT_EQ(efi.size(), 9u + 36u);
+    EXPECT_EQ(VolumeIdentityOf(mbr + ":3"), ""); // the extended container is no volume
+    EXPECT_EQ(VolumeIdentityOf(mbr + ":9"), "");
 }

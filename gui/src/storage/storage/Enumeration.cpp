@@ -6,13 +6,19 @@
 #include "platform/ldm/LdmService.h"
 #include "platform/native/DeviceNamespace.h"
 #include "platform/native/DiskControl.h"
+#include "platform/native/MountManager.h"
+#include "platform/native/MountTable.h"
 #include "platform/native/NtFile.h"
+#include "platform/native/VolumeIdentity.h"
+#include "platform/rtl/Utf.h"
 
 #include <algorithm>
 #include <cstring>
 #include <new>
 #include <set>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace storage {
 
@@ -123,6 +129,37 @@ void DeleteVolume(CVolume* v, VolumeList& driveVolumes, VolumeList& storageVolum
         if (r->GetVolume() == v)
             r->SetVolume(nullptr);
     delete v;
+}
+
+// When root first sees a volume it gives it a letter: the volume mounted at "/" C, any
+// other mounted volume the lowest free letter from D; unmounted volumes get none.
+void GiveLettersOnFirstSight(VolumeList& volumes)
+{
+    if (geteuid() != 0 || volumes.empty())
+        return;
+    VolumeSources sources;
+    PresentVolumes present = sources.Volumes().Present();
+    std::vector<std::string> identities;
+    for (CVolume* v : volumes) {
+        identities.push_back(VolumeIdentityOf(rtl::utf8FromUtf16(Text(v->GetDeviceName()))));
+        if (!identities.back().empty())
+            present.insert(identities.back());
+    }
+    for (size_t i = 0; i < volumes.size(); ++i) {
+        CVolume* v = volumes[i];
+        if (v->driveLetter || identities[i].empty())
+            continue;
+        std::string mountPoint;
+        struct stat st
+        {
+        };
+        const std::string device = rtl::utf8FromUtf16(Text(v->GetDeviceName()));
+        if (stat(device.c_str(), &st) == 0 && S_ISBLK(st.st_mode))
+            mountPoint = MountPointOfDevice(st.st_rdev);
+        if (const char16_t letter
+            = sources.Table().LetterOnFirstSight(identities[i], !mountPoint.empty(), mountPoint == "/", present))
+            v->driveLetter = letter;
+    }
 }
 
 } // namespace
@@ -298,6 +335,7 @@ bool CStorageLib::EnumerateNative(DriveList& drives, VolumeList& volumes)
                         d->GetVolumeList().push_back(v);
                     break; // one owner
                 }
+    GiveLettersOnFirstSight(volumes);
     // CD/DVD drives have no volumes of their own here
     for (uint32_t n = 0; n < kMaxDevices; ++n) {
         std::u16string target;

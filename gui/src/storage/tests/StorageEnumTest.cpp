@@ -57,7 +57,9 @@ protected:
 TEST_F(StorageEnumTest, MbrFixtureAsTheToolsSeeIt)
 {
     CStorageLib lib;
+    basement::CErrorInformation::GetInstance().Reset();
     DriveList& drives = lib.GetDrives(false);
+    EXPECT_FALSE(basement::CErrorInformation::GetInstance().IsSet()); // nothing failed on the way
     ASSERT_EQ(drives.size(), 2u);
     CDrive& d = *drives[0];
     EXPECT_EQ(d.kind, DriveKindMbr);

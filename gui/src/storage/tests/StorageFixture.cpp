@@ -54,6 +54,7 @@ std::u16string Wide(const std::string& s)
 FixtureCatalog::~FixtureCatalog()
 {
     unsetenv("HALVARD_DEVICE_CATALOG");
+    unsetenv("HALVARD_STATE_DIR");
 }
 
 void FixtureCatalog::Use(const TempDir& dir, const std::vector<std::string>& disks)
@@ -63,6 +64,9 @@ void FixtureCatalog::Use(const TempDir& dir, const std::vector<std::string>& dis
         text += "[disk" + std::to_string(i) + "]\npath=" + disks[i] + "\n";
     const auto file = dir.writeFile("catalog.ini", text);
     setenv("HALVARD_DEVICE_CATALOG", file.c_str(), 1);
+    // the test's own letter table
+    std::filesystem::create_directories(dir.path() / "state");
+    setenv("HALVARD_STATE_DIR", (dir.path() / "state").c_str(), 1);
 }
 
 std::vector<ListedPartition> SfdiskPartitions(const std::string& disk)

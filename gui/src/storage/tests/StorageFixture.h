@@ -28,7 +28,8 @@ storage::CDrive* MakeDrive(uint8_t kind, uint64_t size, const std::vector<Region
 
 std::u16string Wide(const std::string& s);
 
-// HALVARD_DEVICE_CATALOG names the disks given (disk0, disk1, ...) while this lives
+// HALVARD_DEVICE_CATALOG names the disks given (disk0, disk1, ...) and HALVARD_STATE_DIR a
+// letter table of the test while this lives
 class FixtureCatalog
 {
 public:

@@ -1,0 +1,132 @@
+// The MBR fixture attached to a loop device, its partitions added to the kernel with partx:
+// the storage sees it as it sees the image file; a mounted volume gets the first letter
+// from D. Needs root and loop devices.
+#include "gui/src/storage/storage/CStorageLib.h"
+#include "gui/src/storage/tests/StorageFixture.h"
+#include "testing/FixtureDisk.h"
+#include "testing/HostFacilities.h"
+#include "testing/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <sstream>
+#include <sys/mount.h>
+#include <thread>
+
+using namespace storage;
+using testing_support::RunTool;
+using testing_support::TempDir;
+
+namespace {
+
+// undoes the mount, the kernel's partitions and the loop
+struct LoopGuard
+{
+    std::string device, mountPoint;
+    ~LoopGuard()
+    {
+        if (!mountPoint.empty())
+            umount2(mountPoint.c_str(), 0);
+        if (!device.empty()) {
+            RunTool({ "partx", "--delete", device });
+            RunTool({ "losetup", "-d", device });
+        }
+    }
+};
+
+std::string Narrow(const basement::CUString& s)
+{
+    std::string out;
+    for (uint32_t i = 0; i < s.GetLengthInChars(); ++i)
+        out.push_back(static_cast<char>(s.c_str()[i]));
+    return out;
+}
+
+// what the storage says of the first disk, without its names
+std::string Picture(CStorageLib& lib)
+{
+    std::ostringstream out;
+    DriveList& drives = lib.GetDrives(false);
+    if (drives.empty())
+        return "no drive";
+    const CDrive& d = *drives.front();
+    out << "kind " << int(d.kind) << " size " << d.size << " sector " << d.bytesPerSector << " track "
+        << d.bytesPerTrack << " unit " << d.alignmentUnit << " bus " << int(d.busType) << "\n";
+    for (const auto& r : test_support::Rows(d))
+        out << r << "\n";
+    for (const CVolume* v : d.GetVolumeList())
+        out << "volume at " << v->GetRegionList().front()->start << " flags " << v->flags << " fs " << v->fileSystem
+            << " label " << Narrow(v->GetLabel()) << " clusters " << v->totalClusters << "x" << v->clusterSize
+            << " used " << v->usedBytes << " number " << v->partitionNumber << " type " << int(v->partitionType)
+            << " serial " << v->serialNumber << " boot " << int(v->bootIndicator) << " letter " << v->driveLetter
+            << "\n";
+    return out.str();
+}
+
+bool WaitFor(const std::string& node)
+{
+    for (int i = 0; i < 50; ++i) {
+        if (std::filesystem::exists(node))
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(40));
+    }
+    return false;
+}
+
+} // namespace
+
+TEST(StorageEnumLoop, AttachedFixtureEnumeratesLikeItsFile)
+{
+    HALVARD_SKIP_UNLESS(testing_support::HaveLoop(), "needs root and loop devices");
+    HALVARD_SKIP_UNLESS(testing_support::HaveTool("partx"), "partx missing");
+    TempDir dir;
+    std::string why;
+    const std::string mbr = testing_support::MbrFixtureDisk(dir, &why);
+    HALVARD_SKIP_UNLESS(!mbr.empty(), why);
+
+    std::string fileForm;
+    {
+        test_support::FixtureCatalog catalog;
+        catalog.Use(dir, { mbr });
+        CStorageLib lib;
+        fileForm = Picture(lib);
+    }
+
+    LoopGuard guard;
+    const auto attach = RunTool({ "losetup", "-f", "--show", mbr });
+    ASSERT_EQ(attach.exitCode, 0) << attach.output;
+    guard.device = attach.output.substr(0, attach.output.find('\n'));
+    const auto added = RunTool({ "partx", "--add", guard.device });
+    ASSERT_EQ(added.exitCode, 0) << added.output;
+    ASSERT_TRUE(WaitFor(guard.device + "p6"));
+
+    TempDir loopHome;
+    std::string loopForm;
+    {
+        test_support::FixtureCatalog catalog;
+        catalog.Use(loopHome, { guard.device });
+        CStorageLib lib;
+        loopForm = Picture(lib);
+        CVolume* v = nullptr;
+        ASSERT_TRUE(
+            lib.FindVolumeByDeviceName(&v, basement::CUString(test_support::Wide(guard.device + "p2").c_str())));
+    }
+    EXPECT_EQ(loopForm, fileForm);
+    EXPECT_NE(fileForm.find("kind 1 "), std::string::npos) << fileForm;
+    EXPECT_NE(fileForm.find(" label FIXEXT "), std::string::npos) << fileForm;
+
+    // mounted, the ext volume gets D on first sight; the unmounted ones get none
+    const std::string mountPoint = (loopHome.path() / "mnt").string();
+    std::filesystem::create_directories(mountPoint);
+    ASSERT_EQ(mount((guard.device + "p2").c_str(), mountPoint.c_str(), "ext4", MS_RDONLY, nullptr), 0);
+    guard.mountPoint = mountPoint;
+    test_support::FixtureCatalog catalog;
+    catalog.Use(loopHome, { guard.device });
+    CStorageLib lib;
+    for (CVolume* v : lib.GetVolumes(false)) {
+        SCOPED_TRACE(Narrow(v->GetDeviceName()));
+        EXPECT_EQ(v->driveLetter, Narrow(v->GetDeviceName()) == guard.device + "p2" ? u'D' : 0);
+    }
+}
