@@ -248,6 +248,56 @@ inline constexpr RegistryGuid kImageParameterRegistryGuid { 0x9fe3ec7f, 0x9268, 
 inline constexpr RegistryGuid kImageReaderRegistryGuid { 0x5a400426, 0xc2b7, 0x4e33,
     { 0x81, 0x0e, 0x93, 0x78, 0x39, 0xf4, 0xf8, 0xb0 } };
 
+// The built-in name of an implementation: a UTF-16 literal, listed only, never written through.
+template<size_t N> UNICODE_STRING StaticName(const native::WCHAR (&text)[N])
+{
+    UNICODE_STRING s;
+    s.Length = static_cast<uint16_t>(2 * (N - 1));
+    s.MaximumLength = static_cast<uint16_t>(2 * N);
+    s.Buffer = const_cast<native::WCHAR*>(text);
+    return s;
+}
+
+// The factory of the group `guid` as the class the caller expects; null without a list,
+// without that group or when the group holds another factory class.
+template<class F> F* FindGroupFactory(FactoryGroupList* factories, const RegistryGuid& guid)
+{
+    if (factories == nullptr)
+        return nullptr;
+    for (auto& group : *factories)
+        if (group.guid == guid)
+            return dynamic_cast<F*>(group.factory);
+    return nullptr;
+}
+
+// One implementation a module offers to its factory group.
+template<class T> struct GroupImplementation
+{
+    uint16_t id;
+    UNICODE_STRING (*name)();
+    CreateRoutine<T> create;
+};
+
+// Registers the implementations the factory does not know yet, each under the display
+// name the resource definitions give for (guid, id) or else its built-in name; returns
+// how many were added.
+template<class F, class T, size_t N>
+int RegisterGroupImplementations(F& factory, const RegistryGuid& guid,
+    const GroupImplementation<T> (&implementations)[N], const ResourceDefinitionList* definitions)
+{
+    int added = 0;
+    for (const auto& impl : implementations) {
+        if (factory.IsRegistered(impl.id))
+            continue;
+        UNICODE_STRING name = impl.name();
+        if (const CUString* given = FindResourceDefinition(definitions, guid, impl.id))
+            name = given->AsUnicodeString();
+        if (factory.Register(impl.id, name, impl.create))
+            ++added;
+    }
+    return added;
+}
+
 // A new random GUID (version 4); 0 on success, 1 when no random source is available.
 int CreateGuid(native::GUID* out);
 

@@ -11,23 +11,9 @@ constexpr native::WCHAR kNameSHA1[] = u"SHA1";
 constexpr native::WCHAR kNameSHA256[] = u"SHA2-256";
 constexpr native::WCHAR kNameSHA512[] = u"SHA2-512";
 
-template<size_t N> UNICODE_STRING StaticName(const native::WCHAR (&text)[N])
-{
-    UNICODE_STRING s;
-    s.Length = static_cast<uint16_t>(2 * (N - 1));
-    s.MaximumLength = static_cast<uint16_t>(2 * N);
-    s.Buffer = const_cast<native::WCHAR*>(text); // never written through: factories only list names
-    return s;
-}
+using basement::StaticName;
 
-struct Implementation
-{
-    uint16_t id;
-    UNICODE_STRING (*name)();
-    basement::CreateRoutine<CBaseCheckSum> create;
-};
-
-const Implementation kImplementations[] = {
+const basement::GroupImplementation<CBaseCheckSum> kImplementations[] = {
     { CheckSumMD5, [] { return StaticName(kNameMD5); }, &basement::CreateObject<CBaseCheckSum, CMD5CS> },
     { CheckSumSHA1, [] { return StaticName(kNameSHA1); }, &basement::CreateObject<CBaseCheckSum, CSHA1CS> },
     { CheckSumSHA256, [] { return StaticName(kNameSHA256); }, &basement::CreateObject<CBaseCheckSum, CSHA2CS256> },
@@ -36,12 +22,7 @@ const Implementation kImplementations[] = {
 
 CheckSumFactory* FindFactory(basement::FactoryGroupList* factories)
 {
-    if (factories == nullptr)
-        return nullptr;
-    for (auto& group : *factories)
-        if (group.guid == basement::kCheckSumRegistryGuid)
-            return dynamic_cast<CheckSumFactory*>(group.factory);
-    return nullptr;
+    return basement::FindGroupFactory<CheckSumFactory>(factories, basement::kCheckSumRegistryGuid);
 }
 
 } // namespace
@@ -64,18 +45,8 @@ int RegisterCheckSums(basement::FactoryGroupList* factories, const basement::Res
     CheckSumFactory* factory = FindFactory(factories);
     if (factory == nullptr)
         return 0;
-    int added = 0;
-    for (const auto& impl : kImplementations) {
-        if (factory->IsRegistered(impl.id))
-            continue;
-        UNICODE_STRING name = impl.name();
-        if (const basement::CUString* given
-            = basement::FindResourceDefinition(definitions, basement::kCheckSumRegistryGuid, impl.id))
-            name = given->AsUnicodeString();
-        if (factory->Register(impl.id, name, impl.create))
-            ++added;
-    }
-    return added;
+    return basement::RegisterGroupImplementations(
+        *factory, basement::kCheckSumRegistryGuid, kImplementations, definitions);
 }
 
 void UnregisterCheckSums(basement::FactoryGroupList* factories)

@@ -20,13 +20,13 @@ constexpr native::WCHAR kNameLZNT1Standard[] = u"LZNT1 standard";
 
 CompressionFactory* FindFactory(basement::FactoryGroupList* factories)
 {
-    if (factories == nullptr)
-        return nullptr;
-    for (auto& group : *factories)
-        if (group.guid == basement::kCompressionRegistryGuid)
-            return dynamic_cast<CompressionFactory*>(group.factory);
-    return nullptr;
+    return basement::FindGroupFactory<CompressionFactory>(factories, basement::kCompressionRegistryGuid);
 }
+
+const basement::GroupImplementation<CBaseCompression> kImplementations[] = {
+    { CompressionLZNT1Standard, [] { return basement::StaticName(kNameLZNT1Standard); },
+        &basement::CreateObject<CBaseCompression, CLZNT1Standard> },
+};
 
 } // namespace
 
@@ -106,16 +106,12 @@ int32_t CNativeCompression::Decompress(
 bool RegisterCompressions(basement::FactoryGroupList* factories, const basement::ResourceDefinitionList* definitions)
 {
     CompressionFactory* factory = FindFactory(factories);
-    if (factory == nullptr || factory->IsRegistered(CompressionLZNT1Standard))
+    if (factory == nullptr)
         return false;
-    native::UNICODE_STRING name;
-    name.Length = static_cast<uint16_t>(sizeof kNameLZNT1Standard - 2);
-    name.MaximumLength = static_cast<uint16_t>(sizeof kNameLZNT1Standard);
-    name.Buffer = const_cast<native::WCHAR*>(kNameLZNT1Standard); // listed only, never written
-    if (const basement::CUString* given
-        = basement::FindResourceDefinition(definitions, basement::kCompressionRegistryGuid, CompressionLZNT1Standard))
-        name = given->AsUnicodeString();
-    return factory->Register(CompressionLZNT1Standard, name, &basement::CreateObject<CBaseCompression, CLZNT1Standard>);
+    // false also when it was registered before
+    return basement::RegisterGroupImplementations(
+               *factory, basement::kCompressionRegistryGuid, kImplementations, definitions)
+        == 1;
 }
 
 void UnregisterCompressions(basement::FactoryGroupList* factories)

@@ -15,23 +15,9 @@ constexpr WCHAR kName128[] = u"AES (128 bit)";
 constexpr WCHAR kName192[] = u"AES (192 bit)";
 constexpr WCHAR kName256[] = u"AES (256 bit)";
 
-template<size_t N> native::UNICODE_STRING StaticName(const WCHAR (&text)[N])
-{
-    native::UNICODE_STRING s;
-    s.Length = static_cast<uint16_t>(2 * (N - 1));
-    s.MaximumLength = static_cast<uint16_t>(2 * N);
-    s.Buffer = const_cast<WCHAR*>(text); // listed only, never written
-    return s;
-}
+using basement::StaticName;
 
-struct Implementation
-{
-    uint16_t id;
-    native::UNICODE_STRING (*name)();
-    basement::CreateRoutine<CBaseEncryption> create;
-};
-
-const Implementation kImplementations[] = {
+const basement::GroupImplementation<CBaseEncryption> kImplementations[] = {
     { EncryptionAES128, [] { return StaticName(kName128); }, &basement::CreateObject<CBaseEncryption, CAESCFB128> },
     { EncryptionAES192, [] { return StaticName(kName192); }, &basement::CreateObject<CBaseEncryption, CAESCFB192> },
     { EncryptionAES256, [] { return StaticName(kName256); }, &basement::CreateObject<CBaseEncryption, CAESCFB256> },
@@ -39,12 +25,7 @@ const Implementation kImplementations[] = {
 
 EncryptionFactory* FindFactory(basement::FactoryGroupList* factories)
 {
-    if (factories == nullptr)
-        return nullptr;
-    for (auto& group : *factories)
-        if (group.guid == basement::kEncryptionRegistryGuid)
-            return dynamic_cast<EncryptionFactory*>(group.factory);
-    return nullptr;
+    return basement::FindGroupFactory<EncryptionFactory>(factories, basement::kEncryptionRegistryGuid);
 }
 
 } // namespace
@@ -154,18 +135,8 @@ int RegisterEncryptions(basement::FactoryGroupList* factories, const basement::R
     EncryptionFactory* factory = FindFactory(factories);
     if (factory == nullptr)
         return 0;
-    int added = 0;
-    for (const auto& impl : kImplementations) {
-        if (factory->IsRegistered(impl.id))
-            continue;
-        native::UNICODE_STRING name = impl.name();
-        if (const basement::CUString* given
-            = basement::FindResourceDefinition(definitions, basement::kEncryptionRegistryGuid, impl.id))
-            name = given->AsUnicodeString();
-        if (factory->Register(impl.id, name, impl.create))
-            ++added;
-    }
-    return added;
+    return basement::RegisterGroupImplementations(
+        *factory, basement::kEncryptionRegistryGuid, kImplementations, definitions);
 }
 
 void UnregisterEncryptions(basement::FactoryGroupList* factories)
