@@ -10,11 +10,6 @@ namespace storage {
 
 namespace {
 
-void* Allocate(size_t bytes, bool taskMemory)
-{
-    return taskMemory ? native::CoTaskMemAlloc(bytes) : std::malloc(bytes ? bytes : 1);
-}
-
 [[maybe_unused]] void Release(void* p, bool taskMemory)
 {
     if (!p)
@@ -150,17 +145,10 @@ NTSTATUS CDrive::Export(DriveData* record, bool taskMemory) const
         return s;
     if (regionList.empty())
         return native::STATUS_SUCCESS;
-    auto* array = static_cast<RegionData*>(Allocate(regionList.size() * sizeof(RegionData), taskMemory));
+    auto* array = ExportRegions(regionList, taskMemory);
     if (!array) {
         record->regionCount = 0;
         return native::STATUS_INSUFFICIENT_RESOURCES;
-    }
-    for (size_t i = 0; i < regionList.size(); ++i) {
-        std::memset(&array[i], 0, sizeof(RegionData));
-        array[i].start = regionList[i]->start;
-        array[i].length = regionList[i]->length;
-        array[i].flags = regionList[i]->flags;
-        array[i].driveNumber = regionList[i]->driveNumber;
     }
     record->regions = array;
     record->regionCount = static_cast<uint32_t>(regionList.size());

@@ -1,5 +1,10 @@
 #include "gui/src/storage/model/CRegion.h"
 
+#include "platform/native/TaskMemory.h"
+
+#include <cstdlib>
+#include <cstring>
+
 namespace storage {
 
 CRegion::CRegion()
@@ -21,6 +26,26 @@ bool CRegion::IsEqual(const CRegion& o) const
 bool CRegion::IsSameExtent(const CRegion& o) const
 {
     return start == o.start && length == o.length && driveNumber == o.driveNumber;
+}
+
+void* ExportAllocate(size_t bytes, bool taskMemory)
+{
+    return taskMemory ? native::CoTaskMemAlloc(bytes) : std::malloc(bytes ? bytes : 1);
+}
+
+RegionData* ExportRegions(const std::vector<CRegion*>& regions, bool taskMemory)
+{
+    auto* array = static_cast<RegionData*>(ExportAllocate(regions.size() * sizeof(RegionData), taskMemory));
+    if (!array)
+        return nullptr;
+    for (size_t i = 0; i < regions.size(); ++i) {
+        std::memset(&array[i], 0, sizeof(RegionData));
+        array[i].start = regions[i]->start;
+        array[i].length = regions[i]->length;
+        array[i].flags = regions[i]->flags;
+        array[i].driveNumber = regions[i]->driveNumber;
+    }
+    return array;
 }
 
 } // namespace storage

@@ -1,6 +1,9 @@
 #pragma once
 #include "gui/src/storage/model/StorageTypes.h"
 
+#include <cstddef>
+#include <vector>
+
 namespace storage {
 
 class CDrive;
@@ -29,5 +32,12 @@ protected:
     CVolume* volume = nullptr; // not owned
     CDrive* owner = nullptr; // not owned
 };
+
+// Memory of exported records: task memory (the caller frees it with CoTaskMemFree) or
+// the C heap (free).
+void* ExportAllocate(size_t bytes, bool taskMemory);
+// The regions as plain records in one array of ExportAllocate memory; null when the
+// memory cannot be had.
+RegionData* ExportRegions(const std::vector<CRegion*>& regions, bool taskMemory);
 
 } // namespace storage

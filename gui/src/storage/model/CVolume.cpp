@@ -10,11 +10,6 @@ namespace storage {
 
 namespace {
 
-void* Allocate(size_t bytes, bool taskMemory)
-{
-    return taskMemory ? native::CoTaskMemAlloc(bytes) : std::malloc(bytes ? bytes : 1);
-}
-
 void ClearExportFields(VolumeData& v)
 {
     v.label = v.deviceName = UNICODE_STRING {};
@@ -75,7 +70,7 @@ static NTSTATUS ExportMountPoints(const MountPointList& list, uint32_t& count, M
 {
     count = 0;
     array = nullptr;
-    auto* mem = static_cast<MountPointData*>(Allocate(list.size() * sizeof(MountPointData), taskMemory));
+    auto* mem = static_cast<MountPointData*>(ExportAllocate(list.size() * sizeof(MountPointData), taskMemory));
     if (!mem)
         return native::STATUS_INSUFFICIENT_RESOURCES;
     for (size_t i = 0; i < list.size(); ++i)
@@ -107,16 +102,9 @@ NTSTATUS CVolume::Export(VolumeData* record, bool taskMemory) const
         s = ExportMountPoints(secondMountPoints, record->secondMountPointCount, record->secondMountPoints, taskMemory);
     if (s != native::STATUS_SUCCESS)
         return s;
-    auto* array = static_cast<RegionData*>(Allocate(extentList.size() * sizeof(RegionData), taskMemory));
+    auto* array = ExportRegions(extentList, taskMemory);
     if (!array)
         return native::STATUS_INSUFFICIENT_RESOURCES;
-    for (size_t i = 0; i < extentList.size(); ++i) {
-        std::memset(&array[i], 0, sizeof(RegionData));
-        array[i].start = extentList[i]->start;
-        array[i].length = extentList[i]->length;
-        array[i].flags = extentList[i]->flags;
-        array[i].driveNumber = extentList[i]->driveNumber;
-    }
     record->extents = array;
     record->extentCount = static_cast<uint32_t>(extentList.size());
     return native::STATUS_SUCCESS;
