@@ -17,7 +17,6 @@ native::NTSTATUS Fail(native::NTSTATUS status, int32_t line, int32_t code)
     return RecordImageError(status, kFileId, line, code);
 }
 
-
 } // namespace
 
 // ---- presence bitmap ----
@@ -143,9 +142,11 @@ native::NTSTATUS CBaseImageObject::SetCoders(const std::u16string* password)
     ReleaseCoders();
     if (!header)
         return native::STATUS_SUCCESS;
-    if (!encryptionFactory || !compressionFactory)
+    const bool withKey = header->encryption != 0 && password && !password->empty();
+    // a factory is needed for each coder the header names
+    if ((withKey && !encryptionFactory) || (header->compression != 0 && !compressionFactory))
         return Fail(native::STATUS_INVALID_PARAMETER, __LINE__, basement::ErrorInvalidParameter);
-    if (header->encryption != 0 && password && !password->empty()) {
+    if (withKey) {
         encryption = encryptionFactory->Create(header->encryption);
         if (encryption)
             encryption->SetPassword(password->c_str());

@@ -127,7 +127,7 @@ public:
 
     // Gives the coders back and makes them anew from the header: the encryption of its id
     // when a password is given, the data-block compression of its id; then loads the
-    // parent list. 0xC000000D when there is a header but a factory is missing.
+    // parent list. 0xC000000D when the factory of a coder the header names is missing.
     native::NTSTATUS SetCoders(const std::u16string* password);
     void LoadParentList();
     void SetFactories(encryption::EncryptionFactory* encryptions, compression::CompressionFactory* compressions)

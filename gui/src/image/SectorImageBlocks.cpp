@@ -21,7 +21,6 @@ native::NTSTATUS Fail(native::NTSTATUS status, int32_t line, int32_t code)
     return RecordImageError(status, kFileId, line, code);
 }
 
-
 bool Holds(const ReadWindow& w, uint64_t position, uint64_t size)
 {
     return w.filePosition != ReadWindow::kEmpty && position >= w.filePosition && w.fill >= size
@@ -79,7 +78,15 @@ native::NTSTATUS CSectorImageReader::LookupIn(CSectorImageObject* image, uint32_
         image->blockWindow.Reset();
         image->windowObject = number;
     }
-    if (!PrepareWindow(image->indexWindow, kIndexWindowSize) || !PrepareWindow(image->blockWindow, kBlockWindowSize))
+    // a window need not be larger than the largest segment
+    uint64_t largest = 0;
+    for (const auto& part : image->parts)
+        largest = std::max(largest, part->length);
+    const auto fit = [largest](uint32_t size) {
+        return static_cast<uint32_t>(std::min<uint64_t>(size, (largest + 4095) / 4096 * 4096));
+    };
+    if (!PrepareWindow(image->indexWindow, fit(kIndexWindowSize))
+        || !PrepareWindow(image->blockWindow, fit(kBlockWindowSize)))
         return Fail(native::STATUS_INSUFFICIENT_RESOURCES, __LINE__, basement::ErrorSystemCall);
     *intervalLength = image->GetIntervalLength(object, position);
     if (object.bitmap.IsValid()) {

@@ -200,6 +200,13 @@ native::NTSTATUS CSectorImageReader::Validate(windows_system::CBaseDevice* devic
                 if (block.blockPosition != position || block.length == 0 || block.length > intervalEnd - position)
                     return Fail(native::STATUS_UNSUCCESSFUL, __LINE__, CodeBadBlock);
                 const uint8_t flags = block.flags;
+                // flags the writers make, and coders the header names for them
+                const bool known = flags == BlockGap || flags == BlockPlain || flags == BlockZero || flags >= 0x80
+                    || ((flags == BlockCompressed || flags == BlockEncrypted || flags == BlockCompressedEncrypted)
+                        && (!(flags & 0x02) || image->header->compression != 0)
+                        && (!(flags & 0x04) || image->header->encryption != 0));
+                if (!known)
+                    return Fail(native::STATUS_UNSUCCESSFUL, __LINE__, CodeBadBlock);
                 if (flags == BlockCompressed) {
                     uint32_t got = kMaxBlockLength;
                     if (!image->compression

@@ -74,6 +74,7 @@ inline ImageSpec RegionImage(uint64_t regionLength, uint8_t guidByte = 7)
     spec.header.guid.fill(guidByte);
     spec.header.user = u"anna";
     spec.header.computer = u"pc1";
+    spec.header.compression = compression::CompressionLZNT1Standard; // of the data blocks
     image::DriveWithRegions d;
     d.drive.objectNumber = kDrive;
     d.drive.bytesPerSector = 512;
