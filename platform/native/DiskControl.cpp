@@ -165,6 +165,48 @@ NTSTATUS PartitionInfoEx(const DiskFacts& d, void* out, uint32_t outLength, uint
     return STATUS_SUCCESS;
 }
 
+// the older requests know MBR disks only
+PARTITION_INFORMATION OlderForm(const PARTITION_INFORMATION_EX& e)
+{
+    PARTITION_INFORMATION p {};
+    p.StartingOffset = e.StartingOffset;
+    p.PartitionLength = e.PartitionLength;
+    p.HiddenSectors = e.Mbr.HiddenSectors;
+    p.PartitionNumber = e.PartitionNumber;
+    p.PartitionType = e.Mbr.PartitionType;
+    p.BootIndicator = e.Mbr.BootIndicator;
+    p.RecognizedPartition = e.Mbr.RecognizedPartition;
+    p.RewritePartition = e.RewritePartition;
+    return p;
+}
+
+NTSTATUS DriveLayout(const DiskFacts& d, void* out, uint32_t outLength, uint64_t* n)
+{
+    const size_t entries = DeviceNamespace::LayoutOfDisk(d.target).entries.size();
+    std::vector<uint8_t> ex(sizeof(DRIVE_LAYOUT_INFORMATION_EX) + entries * sizeof(PARTITION_INFORMATION_EX));
+    uint64_t exLength = 0;
+    NTSTATUS s = DriveLayoutEx(d, ex.data(), uint32_t(ex.size()), &exLength);
+    if (s != STATUS_SUCCESS)
+        return s;
+    DRIVE_LAYOUT_INFORMATION_EX head;
+    std::memcpy(&head, ex.data(), sizeof head);
+    if (head.PartitionStyle != PARTITION_STYLE_MBR)
+        return STATUS_INVALID_DEVICE_REQUEST;
+    const size_t need = sizeof(DRIVE_LAYOUT_INFORMATION_HEAD) + head.PartitionCount * sizeof(PARTITION_INFORMATION);
+    if (!out || outLength < need)
+        return STATUS_BUFFER_TOO_SMALL;
+    DRIVE_LAYOUT_INFORMATION_HEAD older { head.PartitionCount, head.MbrSignature };
+    std::memcpy(out, &older, sizeof older);
+    for (uint32_t i = 0; i < head.PartitionCount; ++i) {
+        PARTITION_INFORMATION_EX e;
+        std::memcpy(&e, ex.data() + sizeof head + i * sizeof e, sizeof e);
+        const PARTITION_INFORMATION p = OlderForm(e);
+        std::memcpy(static_cast<uint8_t*>(out) + sizeof older + i * sizeof p, &p, sizeof p);
+    }
+    *n = need;
+    return STATUS_SUCCESS;
+}
+
 DISK_GEOMETRY_EX_HEAD GeometryOf(FileObject* f, const DiskFacts& d)
 {
     DISK_GEOMETRY_EX_HEAD g {};
@@ -265,6 +307,8 @@ bool AnswerDiskControl(FileObject* f, uint32_t code, const void* in, uint32_t in
     uint64_t* n, NTSTATUS& status)
 {
     switch (code) {
+    case IOCTL_DISK_GET_DRIVE_LAYOUT:
+    case IOCTL_DISK_GET_PARTITION_INFO:
     case IOCTL_DISK_GET_DRIVE_LAYOUT_EX:
     case IOCTL_DISK_GET_PARTITION_INFO_EX:
     case IOCTL_DISK_GET_DRIVE_GEOMETRY_EX:
@@ -289,6 +333,24 @@ bool AnswerDiskControl(FileObject* f, uint32_t code, const void* in, uint32_t in
     case IOCTL_DISK_GET_PARTITION_INFO_EX:
         status = PartitionInfoEx(d, out, outLength, n);
         break;
+    case IOCTL_DISK_GET_DRIVE_LAYOUT:
+        status = DriveLayout(d, out, outLength, n);
+        break;
+    case IOCTL_DISK_GET_PARTITION_INFO: {
+        PARTITION_INFORMATION_EX e;
+        uint64_t length = 0;
+        status = PartitionInfoEx(d, &e, sizeof e, &length);
+        if (status == STATUS_SUCCESS && e.PartitionStyle == PARTITION_STYLE_GPT)
+            status = STATUS_INVALID_DEVICE_REQUEST;
+        else if (status == STATUS_SUCCESS && (!out || outLength < sizeof(PARTITION_INFORMATION)))
+            status = STATUS_BUFFER_TOO_SMALL;
+        if (status == STATUS_SUCCESS) {
+            const PARTITION_INFORMATION p = OlderForm(e);
+            std::memcpy(out, &p, sizeof p);
+            *n = sizeof p;
+        }
+        break;
+    }
     case IOCTL_DISK_GET_DRIVE_GEOMETRY:
     case IOCTL_DISK_GET_DRIVE_GEOMETRY_EX: {
         const DISK_GEOMETRY_EX_HEAD g = GeometryOf(f, d);

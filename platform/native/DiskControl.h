@@ -75,6 +75,23 @@ struct DRIVE_LAYOUT_INFORMATION_EX // 48 bytes, then the entries
         DRIVE_LAYOUT_INFORMATION_GPT Gpt;
     };
 };
+struct PARTITION_INFORMATION // the older form, MBR disks only
+{
+    int64_t StartingOffset;
+    int64_t PartitionLength;
+    uint32_t HiddenSectors;
+    uint32_t PartitionNumber;
+    uint8_t PartitionType;
+    uint8_t BootIndicator;
+    uint8_t RecognizedPartition;
+    uint8_t RewritePartition;
+    uint8_t Padding[4]; // the record keeps its 8-byte alignment
+};
+struct DRIVE_LAYOUT_INFORMATION_HEAD // the older form: 8 bytes, then the entries
+{
+    uint32_t PartitionCount;
+    uint32_t Signature;
+};
 struct DISK_GEOMETRY_EX_HEAD // DISK_GEOMETRY, then the disk size
 {
     int64_t Cylinders;
@@ -137,5 +154,22 @@ static_assert(sizeof(PARTITION_INFORMATION_EX) == 144);
 static_assert(sizeof(DRIVE_LAYOUT_INFORMATION_EX) == 48);
 static_assert(sizeof(STORAGE_DEVICE_DESCRIPTOR) == 36);
 static_assert(sizeof(DISK_EXTENT) == 24);
+static_assert(sizeof(PARTITION_INFORMATION) == 32);
+
+// the older partition record in the extended form (MBR style)
+inline PARTITION_INFORMATION_EX ExtendedForm(const PARTITION_INFORMATION& p)
+{
+    PARTITION_INFORMATION_EX e {};
+    e.PartitionStyle = PARTITION_STYLE_MBR;
+    e.StartingOffset = p.StartingOffset;
+    e.PartitionLength = p.PartitionLength;
+    e.PartitionNumber = p.PartitionNumber;
+    e.RewritePartition = p.RewritePartition;
+    e.Mbr.PartitionType = p.PartitionType;
+    e.Mbr.BootIndicator = p.BootIndicator;
+    e.Mbr.RecognizedPartition = p.RecognizedPartition;
+    e.Mbr.HiddenSectors = p.HiddenSectors;
+    return e;
+}
 
 } // namespace native

@@ -91,9 +91,19 @@ void VirtualDiskTest(CDrive& drive, HANDLE h, std::vector<uint8_t>& buffer)
 
 void KindFromLayout(CDrive& drive, HANDLE h, bool xp)
 {
-    if (!xp)
-        return; // the older layout request is not answered here; the kind stays open
     std::vector<uint8_t> layout(kBufferSize, 0);
+    if (!xp) {
+        // the older request: MBR disks only, dynamic when the first entry says so
+        if (GrowingControl(h, IOCTL_DISK_GET_DRIVE_LAYOUT, layout) != STATUS_SUCCESS)
+            return;
+        DRIVE_LAYOUT_INFORMATION_HEAD head;
+        std::memcpy(&head, layout.data(), sizeof head);
+        PARTITION_INFORMATION first {};
+        if (head.PartitionCount > 0)
+            std::memcpy(&first, layout.data() + sizeof head, sizeof first);
+        drive.kind = first.PartitionType == kDynamicPartitionType ? DriveKindDynamic : DriveKindMbr;
+        return;
+    }
     if (GrowingControl(h, IOCTL_DISK_GET_DRIVE_LAYOUT_EX, layout) != STATUS_SUCCESS)
         return;
     DRIVE_LAYOUT_INFORMATION_EX head;

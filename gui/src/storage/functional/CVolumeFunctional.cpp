@@ -41,11 +41,20 @@ NTSTATUS QueryFs(HANDLE h, std::vector<uint8_t>& buffer, uint32_t cls)
     return NtQueryVolumeInformationFile(h, &iosb, buffer.data(), uint32_t(buffer.size()), cls);
 }
 
-NTSTATUS PartitionInfoEx(HANDLE h, PARTITION_INFORMATION_EX& p)
+// The partition facts of a volume: the extended request in the XP family, else the older
+// one (MBR disks only), given in the extended form.
+NTSTATUS PartitionFacts(HANDLE h, bool xp, PARTITION_INFORMATION_EX& p)
 {
     IO_STATUS_BLOCK iosb {};
     std::memset(&p, 0, sizeof p);
-    return NtDeviceIoControlFile(h, &iosb, IOCTL_DISK_GET_PARTITION_INFO_EX, nullptr, 0, &p, sizeof p);
+    if (xp)
+        return NtDeviceIoControlFile(h, &iosb, IOCTL_DISK_GET_PARTITION_INFO_EX, nullptr, 0, &p, sizeof p);
+    PARTITION_INFORMATION older {};
+    const NTSTATUS s = NtDeviceIoControlFile(h, &iosb, IOCTL_DISK_GET_PARTITION_INFO, nullptr, 0, &older, sizeof older);
+    if (s != STATUS_SUCCESS)
+        return s;
+    p = ExtendedForm(older);
+    return s;
 }
 
 void TakeSizes(CVolume& v, const FILE_FS_SIZE_INFORMATION& s, bool all)
@@ -106,7 +115,7 @@ void QueryVolume(CVolume& v)
         v.flags = VolumeBasic;
     windows_system::CNativeSystemObject system;
     PARTITION_INFORMATION_EX p;
-    if (system.IsXPFamily() && PartitionInfoEx(h, p) == STATUS_SUCCESS) {
+    if (PartitionFacts(h, system.IsXPFamily(), p) == STATUS_SUCCESS) {
         v.partitionNumber = p.PartitionNumber;
         if (p.PartitionStyle == PARTITION_STYLE_MBR) {
             v.bootIndicator = p.Mbr.BootIndicator ? 0x80 : 0;
@@ -155,7 +164,7 @@ void QueryVolumeDetails(CVolume& v, HANDLE h)
     v.partitionType = 0;
     windows_system::CNativeSystemObject system;
     PARTITION_INFORMATION_EX p;
-    const bool partitionRead = system.IsXPFamily() && PartitionInfoEx(h, p) == STATUS_SUCCESS;
+    const bool partitionRead = PartitionFacts(h, system.IsXPFamily(), p) == STATUS_SUCCESS;
     bool mbrFacts = false;
     if (partitionRead && p.PartitionStyle == PARTITION_STYLE_MBR) {
         mbrFacts = true;
@@ -251,7 +260,7 @@ NTSTATUS QueryVolumeExtents(CVolume& v, HANDLE h)
     }
     windows_system::CNativeSystemObject system;
     PARTITION_INFORMATION_EX p;
-    if (system.IsXPFamily() && PartitionInfoEx(h, p) == STATUS_SUCCESS && p.PartitionStyle == PARTITION_STYLE_GPT
+    if (system.IsXPFamily() && PartitionFacts(h, true, p) == STATUS_SUCCESS && p.PartitionStyle == PARTITION_STYLE_GPT
         && IsEfiOrReserved(p)) {
         if (!v.GetRegionList().empty())
             v.GetRegionList().front()->flags |= RegionGptReserved;

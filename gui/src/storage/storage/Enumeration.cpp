@@ -3,6 +3,7 @@
 #include "gui/src/storage/functional/CDriveFunctional.h"
 #include "gui/src/storage/functional/CVolumeFunctional.h"
 #include "gui/src/storage/storage/CStorageLib.h"
+#include "gui/src/storage/windows_system/CSystemObject.h"
 #include "platform/ldm/LdmService.h"
 #include "platform/native/DeviceNamespace.h"
 #include "platform/native/DiskControl.h"
@@ -49,8 +50,9 @@ void Record(NTSTATUS status, int32_t line, int32_t code)
     basement::CErrorInformation::GetInstance().Set(status, basement::ModuleStorage, kStorageFile, line, code);
 }
 
-// the layout answer of a drive, the buffer doubled while it is too small
-NTSTATUS ReadLayout(const basement::CUString& driveName, std::vector<uint8_t>& buffer)
+// the layout answer of a drive (the extended form in the XP family, else the older one),
+// the buffer doubled while it is too small
+NTSTATUS ReadLayout(const basement::CUString& driveName, std::vector<uint8_t>& buffer, bool xp)
 {
     HANDLE h = nullptr;
     NTSTATUS s = OpenVolume(&h, driveName); // the same open as a drive's
@@ -66,8 +68,8 @@ NTSTATUS ReadLayout(const basement::CUString& driveName, std::vector<uint8_t>& b
             Record(STATUS_INSUFFICIENT_RESOURCES, __LINE__, basement::ErrorNoMemory);
             return STATUS_INSUFFICIENT_RESOURCES;
         }
-        s = NtDeviceIoControlFile(
-            h, &iosb, IOCTL_DISK_GET_DRIVE_LAYOUT_EX, nullptr, 0, buffer.data(), uint32_t(buffer.size()));
+        s = NtDeviceIoControlFile(h, &iosb, xp ? IOCTL_DISK_GET_DRIVE_LAYOUT_EX : IOCTL_DISK_GET_DRIVE_LAYOUT, nullptr,
+            0, buffer.data(), uint32_t(buffer.size()));
         if (s != STATUS_BUFFER_TOO_SMALL || size >= kMaxLayoutBuffer)
             break;
         size *= 2;
@@ -76,10 +78,26 @@ NTSTATUS ReadLayout(const basement::CUString& driveName, std::vector<uint8_t>& b
     return s;
 }
 
-// the entries of a layout answer, each checked against the answer's size
-std::vector<PARTITION_INFORMATION_EX> EntriesOf(const std::vector<uint8_t>& buffer, uint32_t& style)
+// the entries of a layout answer, each checked against the answer's size; the older
+// form's entries are given in the extended form
+std::vector<PARTITION_INFORMATION_EX> EntriesOf(const std::vector<uint8_t>& buffer, uint32_t& style, bool xp)
 {
     std::vector<PARTITION_INFORMATION_EX> entries;
+    if (!xp) {
+        DRIVE_LAYOUT_INFORMATION_HEAD head;
+        if (buffer.size() < sizeof head)
+            return entries;
+        std::memcpy(&head, buffer.data(), sizeof head);
+        style = PARTITION_STYLE_MBR;
+        const size_t room = (buffer.size() - sizeof head) / sizeof(PARTITION_INFORMATION);
+        for (size_t i = 0; i < head.PartitionCount && i < room; ++i) {
+            PARTITION_INFORMATION p;
+            std::memcpy(&p, buffer.data() + sizeof head + i * sizeof p, sizeof p);
+            const PARTITION_INFORMATION_EX e = ExtendedForm(p);
+            entries.push_back(e);
+        }
+        return entries;
+    }
     DRIVE_LAYOUT_INFORMATION_EX head;
     if (buffer.size() < sizeof head)
         return entries;
@@ -224,12 +242,16 @@ NTSTATUS CStorageLib::ReadPartitionEntries(const CDrive& drive, std::vector<Part
         Record(STATUS_INVALID_PARAMETER, __LINE__, basement::ErrorInvalidParameter);
         return STATUS_INVALID_PARAMETER;
     }
+    windows_system::CNativeSystemObject system;
+    if (!system.IsWindows2000OrLater())
+        return STATUS_SUCCESS;
+    const bool xp = system.IsXPFamily();
     std::vector<uint8_t> buffer;
-    NTSTATUS s = ReadLayout(drive.GetDeviceName(), buffer);
+    NTSTATUS s = ReadLayout(drive.GetDeviceName(), buffer, xp);
     if (s != STATUS_SUCCESS)
         return s;
     uint32_t style = PARTITION_STYLE_RAW;
-    const auto layout = EntriesOf(buffer, style);
+    const auto layout = EntriesOf(buffer, style, xp);
     const bool mbr = style == PARTITION_STYLE_MBR;
     for (size_t i = 0; i < layout.size(); ++i) {
         const auto& e = layout[i];
@@ -262,12 +284,16 @@ NTSTATUS CStorageLib::FindExtendedPartition(const basement::CUString& driveName,
         return STATUS_INVALID_PARAMETER;
     }
     *out = nullptr;
+    windows_system::CNativeSystemObject system;
+    if (!system.IsWindows2000OrLater())
+        return STATUS_SUCCESS;
+    const bool xp = system.IsXPFamily();
     std::vector<uint8_t> buffer;
-    NTSTATUS s = ReadLayout(driveName, buffer);
+    NTSTATUS s = ReadLayout(driveName, buffer, xp);
     if (s != STATUS_SUCCESS)
         return s;
     uint32_t style = PARTITION_STYLE_RAW;
-    const auto entries = EntriesOf(buffer, style);
+    const auto entries = EntriesOf(buffer, style, xp);
     if (style != PARTITION_STYLE_MBR)
         return STATUS_UNSUCCESSFUL;
     for (size_t i = 0; i < entries.size() && i < 4; ++i) {

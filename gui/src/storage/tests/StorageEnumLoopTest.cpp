@@ -11,7 +11,6 @@
 
 #include <chrono>
 #include <filesystem>
-#include <sstream>
 #include <sys/mount.h>
 #include <thread>
 
@@ -35,35 +34,6 @@ struct LoopGuard
         }
     }
 };
-
-std::string Narrow(const basement::CUString& s)
-{
-    std::string out;
-    for (uint32_t i = 0; i < s.GetLengthInChars(); ++i)
-        out.push_back(static_cast<char>(s.c_str()[i]));
-    return out;
-}
-
-// what the storage says of the first disk, without its names
-std::string Picture(CStorageLib& lib)
-{
-    std::ostringstream out;
-    DriveList& drives = lib.GetDrives(false);
-    if (drives.empty())
-        return "no drive";
-    const CDrive& d = *drives.front();
-    out << "kind " << int(d.kind) << " size " << d.size << " sector " << d.bytesPerSector << " track "
-        << d.bytesPerTrack << " unit " << d.alignmentUnit << " bus " << int(d.busType) << "\n";
-    for (const auto& r : test_support::Rows(d))
-        out << r << "\n";
-    for (const CVolume* v : d.GetVolumeList())
-        out << "volume at " << v->GetRegionList().front()->start << " flags " << v->flags << " fs " << v->fileSystem
-            << " label " << Narrow(v->GetLabel()) << " clusters " << v->totalClusters << "x" << v->clusterSize
-            << " used " << v->usedBytes << " number " << v->partitionNumber << " type " << int(v->partitionType)
-            << " serial " << v->serialNumber << " boot " << int(v->bootIndicator) << " letter " << v->driveLetter
-            << "\n";
-    return out.str();
-}
 
 bool WaitFor(const std::string& node)
 {
@@ -91,7 +61,7 @@ TEST(StorageEnumLoop, AttachedFixtureEnumeratesLikeItsFile)
         test_support::FixtureCatalog catalog;
         catalog.Use(dir, { mbr });
         CStorageLib lib;
-        fileForm = Picture(lib);
+        fileForm = test_support::Picture(lib);
     }
 
     LoopGuard guard;
@@ -108,7 +78,7 @@ TEST(StorageEnumLoop, AttachedFixtureEnumeratesLikeItsFile)
         test_support::FixtureCatalog catalog;
         catalog.Use(loopHome, { guard.device });
         CStorageLib lib;
-        loopForm = Picture(lib);
+        loopForm = test_support::Picture(lib);
         CVolume* v = nullptr;
         ASSERT_TRUE(
             lib.FindVolumeByDeviceName(&v, basement::CUString(test_support::Wide(guard.device + "p2").c_str())));
@@ -126,7 +96,7 @@ TEST(StorageEnumLoop, AttachedFixtureEnumeratesLikeItsFile)
     catalog.Use(loopHome, { guard.device });
     CStorageLib lib;
     for (CVolume* v : lib.GetVolumes(false)) {
-        SCOPED_TRACE(Narrow(v->GetDeviceName()));
-        EXPECT_EQ(v->driveLetter, Narrow(v->GetDeviceName()) == guard.device + "p2" ? u'D' : 0);
+        SCOPED_TRACE(test_support::Narrow(v->GetDeviceName()));
+        EXPECT_EQ(v->driveLetter, test_support::Narrow(v->GetDeviceName()) == guard.device + "p2" ? u'D' : 0);
     }
 }

@@ -8,6 +8,7 @@
 #include "platform/imgmount/Identify.h"
 #include "platform/native/LetterTable.h"
 #include "platform/native/MountManager.h"
+#include "platform/native/System.h"
 #include "testing/FixtureDisk.h"
 #include "testing/HostFacilities.h"
 #include "testing/TempDir.h"
@@ -17,6 +18,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 using namespace storage;
 using testing_support::RunTool;
@@ -24,13 +26,7 @@ using testing_support::TempDir;
 
 namespace {
 
-std::string Narrow(const basement::CUString& s)
-{
-    std::string out;
-    for (uint32_t i = 0; i < s.GetLengthInChars(); ++i)
-        out.push_back(static_cast<char>(s.c_str()[i]));
-    return out;
-}
+using test_support::Narrow;
 
 class StorageEnumTest : public ::testing::Test
 {
@@ -380,4 +376,63 @@ TEST(StorageVirtualDisks, QueryDeviceMarksServiceDisks)
         EXPECT_EQ(drive.virtualDiskNumber, number);
     }
     imgmount::InstallIdentify();
+}
+
+// The local storage is made through its factory; storages share their static data, which
+// the last one releases.
+TEST(StorageRegistration, FactoryMakesLocalStorage)
+{
+    ASSERT_TRUE(RegisterLocalStorage() || CStorage::CStaticMember::GetInstance().GetParameterFactory().IsRegistered(1));
+    auto& factory = CStorage::CStaticMember::GetInstance().GetStorageFactory();
+    CStorage* first = factory.Create(basement::InterfaceTypeLocal);
+    ASSERT_NE(first, nullptr);
+    EXPECT_NE(dynamic_cast<CStorageLib*>(first), nullptr);
+    EXPECT_EQ(first->GetInterfaceType(), basement::InterfaceTypeLocal);
+    EXPECT_EQ(first->IsInitialized(), 0u);
+    EXPECT_EQ(first->Initialize(nullptr), native::STATUS_SUCCESS);
+    auto& shared = CStorageLib::CSMember::GetInstance();
+    EXPECT_EQ(shared.instanceCount, 1u);
+    {
+        CStorageLib second;
+        EXPECT_EQ(shared.instanceCount, 2u);
+    }
+    EXPECT_EQ(shared.instanceCount, 1u);
+    EXPECT_NE(shared.systemObject, nullptr); // still there for the first one
+    factory.Destroy(first);
+    EXPECT_EQ(shared.instanceCount, 0u);
+    EXPECT_EQ(shared.systemObject, nullptr);
+    basement::CInterfaceParameter* parameter
+        = CStorage::CStaticMember::GetInstance().GetParameterFactory().Create(basement::InterfaceTypeLocal);
+    ASSERT_NE(parameter, nullptr);
+    EXPECT_EQ(parameter->GetInterfaceType(), basement::InterfaceTypeLocal);
+    CStorage::CStaticMember::GetInstance().GetParameterFactory().Destroy(parameter);
+}
+
+// Version 6.0 of the system takes the older layout, partition and geometry requests: the
+// same volumes, and a size of whole cylinders.
+TEST_F(StorageEnumTest, OlderRequestsOnVersionSixZero)
+{
+    auto volumeLines = [](const std::string& picture) {
+        std::string lines;
+        std::istringstream in(picture);
+        for (std::string line; std::getline(in, line);)
+            if (line.rfind("volume", 0) == 0)
+                lines += line + "\n";
+        return lines;
+    };
+    catalog.Use(dir, { mbr }); // the older layout request does not know GPT disks
+    std::string current;
+    {
+        CStorageLib lib;
+        current = test_support::Picture(lib);
+    }
+    native::SetReportedVersion(6, 0);
+    CStorageLib lib;
+    const std::string older = test_support::Picture(lib);
+    native::SetReportedVersion(6, 1);
+    EXPECT_EQ(volumeLines(older), volumeLines(current));
+    EXPECT_NE(volumeLines(older).find("number 6 type 7"), std::string::npos) << older;
+    CDrive* d = lib.GetDrives(false).front();
+    EXPECT_EQ(d->kind, DriveKindMbr);
+    EXPECT_EQ(d->size, testing_support::kFixtureDiskBytes / d->bytesPerCylinder * d->bytesPerCylinder);
 }

@@ -51,6 +51,34 @@ std::u16string Wide(const std::string& s)
     return std::u16string(s.begin(), s.end());
 }
 
+std::string Narrow(const basement::CUString& s)
+{
+    std::string out;
+    for (uint32_t i = 0; i < s.GetLengthInChars(); ++i)
+        out.push_back(static_cast<char>(s.c_str()[i]));
+    return out;
+}
+
+std::string Picture(storage::CStorageLib& lib)
+{
+    std::ostringstream out;
+    storage::DriveList& drives = lib.GetDrives(false);
+    if (drives.empty())
+        return "no drive";
+    const storage::CDrive& d = *drives.front();
+    out << "kind " << int(d.kind) << " size " << d.size << " sector " << d.bytesPerSector << " track "
+        << d.bytesPerTrack << " unit " << d.alignmentUnit << " bus " << int(d.busType) << "\n";
+    for (const auto& r : Rows(d))
+        out << r << "\n";
+    for (const storage::CVolume* v : d.GetVolumeList())
+        out << "volume at " << v->GetRegionList().front()->start << " flags " << v->flags << " fs " << v->fileSystem
+            << " label " << Narrow(v->GetLabel()) << " clusters " << v->totalClusters << "x" << v->clusterSize
+            << " used " << v->usedBytes << " number " << v->partitionNumber << " type " << int(v->partitionType)
+            << " serial " << v->serialNumber << " boot " << int(v->bootIndicator) << " letter " << v->driveLetter
+            << "\n";
+    return out.str();
+}
+
 FixtureCatalog::~FixtureCatalog()
 {
     unsetenv("HALVARD_DEVICE_CATALOG");

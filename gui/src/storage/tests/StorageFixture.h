@@ -2,6 +2,7 @@
 // Helpers of the storage enumeration tests: a fixture device catalog, the tools' view of
 // fixture disks (sfdisk, blkid, fsck.fat, dumpe2fs), synthetic drives and hostile tables.
 #include "gui/src/storage/model/CDrive.h"
+#include "gui/src/storage/storage/CStorageLib.h"
 #include "platform/imgmount/Identify.h"
 #include "platform/native/MountManager.h"
 #include "testing/TempDir.h"
@@ -27,6 +28,10 @@ std::vector<RegionRow> Rows(const storage::CDrive& drive);
 storage::CDrive* MakeDrive(uint8_t kind, uint64_t size, const std::vector<RegionRow>& regions, uint32_t number = 0);
 
 std::u16string Wide(const std::string& s);
+std::string Narrow(const basement::CUString& s);
+
+// what a storage says of its first drive and the volumes on it, names left out
+std::string Picture(storage::CStorageLib& lib);
 
 // HALVARD_DEVICE_CATALOG names the disks given (disk0, disk1, ...) and HALVARD_STATE_DIR a
 // letter table of the test while this lives
