@@ -1,5 +1,7 @@
 #include "platform/ui/grid/DataGrid.h"
 
+#include "platform/ui/grid/GroupByBox.h"
+
 #include <QHeaderView>
 #include <QPainter>
 #include <QScrollBar>
@@ -49,15 +51,28 @@ void FooterBar::paintEvent(QPaintEvent*)
 
 DataGrid::DataGrid(QWidget* parent)
     : QWidget(parent)
+    , groupBox_(new GroupByBox(this))
     , stack_(new QStackedWidget(this))
     , footer_(new FooterBar(this))
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
+    layout->addWidget(groupBox_);
     layout->addWidget(stack_, 1);
     layout->addWidget(footer_);
     footer_->hide();
+    groupBox_->hide();
+}
+
+void DataGrid::setGroupByBoxVisible(bool on)
+{
+    groupBox_->setVisible(on);
+}
+
+bool DataGrid::groupByBoxVisible() const
+{
+    return !groupBox_->isHidden();
 }
 
 GridView* DataGrid::addView(const QString& name)
@@ -77,6 +92,7 @@ void DataGrid::setActiveView(GridView* view)
     active_ = view;
     stack_->setCurrentWidget(view);
     footer_->setView(view);
+    groupBox_->setView(view);
     updateFooter();
 }
 

@@ -9,6 +9,8 @@ class QStackedWidget;
 
 namespace ui {
 
+class GroupByBox;
+
 // the summaries of a view, each under its column
 class FooterBar : public QWidget
 {
@@ -36,10 +38,15 @@ public:
     GridView* activeView() const { return active_; }
     const std::vector<GridView*>& views() const { return views_; }
     FooterBar* footerBar() const { return footer_; }
+    GroupByBox* groupByBox() const { return groupBox_; }
+    // the group-by box above the views ("Gruppierungsbereich anzeigen")
+    void setGroupByBoxVisible(bool on);
+    bool groupByBoxVisible() const;
     // shows or hides the footer bar as the active view wants it
     void updateFooter();
 
 private:
+    GroupByBox* groupBox_;
     QStackedWidget* stack_;
     FooterBar* footer_;
     std::vector<GridView*> views_;

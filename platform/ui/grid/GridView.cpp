@@ -1,5 +1,8 @@
 #include "platform/ui/grid/GridView.h"
 
+#include "platform/ui/grid/ColumnFilterPopup.h"
+#include "platform/ui/grid/GridHeader.h"
+
 #include "platform/rtl/NumberFormat.h"
 #include "platform/ui/core/Message.h"
 
@@ -19,7 +22,9 @@ GridView::GridView(QWidget* parent)
     , rows_(new RowSourceModel(this))
     , proxy_(new SortFilterModel(this))
     , groups_(nullptr)
+    , header_(new GridHeader(this))
 {
+    setHeader(header_);
     proxy_->setSourceModel(rows_);
     groups_ = new GroupModel(proxy_, this);
     groups_->setFooterItems(&footer_);
@@ -363,6 +368,25 @@ QStringList GridView::filterValueList(const QString& field)
     if (cancel)
         return {};
     return QStringList { QStringLiteral("(Alle)") } + proxy_->distinctTexts(col);
+}
+
+ColumnFilterPopup* GridView::showFilterPopup(const QString& field)
+{
+    const QStringList items = filterValueList(field);
+    if (items.isEmpty())
+        return nullptr; // cancelled by the system code (grid mode)
+    const int col = columnIndex(field);
+    auto* popup = new ColumnFilterPopup(this, field, items);
+    const int x = header_->sectionViewportPosition(col);
+    popup->resize(std::max(header_->sectionSize(col), 180), popup->sizeHint().height());
+    popup->move(header_->viewport()->mapToGlobal(QPoint(x, header_->height())));
+    popup->show();
+    return popup;
+}
+
+void GridView::setFilterButtonsShown(bool on)
+{
+    header_->setFilterButtonsShown(on);
 }
 
 void GridView::setGridMode(bool on, int bufferCount)

@@ -16,6 +16,9 @@
 
 namespace ui {
 
+class ColumnFilterPopup;
+class GridHeader;
+
 class GridView : public QTreeView
 {
     Q_OBJECT
@@ -45,6 +48,12 @@ public:
     void clearColumnFilters();
     // the value-list popup's items: "(Alle)", then the distinct values; empty when cancelled
     QStringList filterValueList(const QString& field);
+    // opens the value-list popup under the column's header; nullptr when the request was
+    // cancelled (grid mode)
+    ColumnFilterPopup* showFilterPopup(const QString& field);
+    // a filter button in each header (column filtering in the headers)
+    void setFilterButtonsShown(bool on);
+    GridHeader* gridHeader() const { return header_; }
 
     // ---- grouping (not in grid mode: there a change reaches onSortingChanged, which may leave it)
     // groups by the column at position index among the grouped columns (-1: innermost)
@@ -106,6 +115,7 @@ public:
     std::function<void()> onFilterChanged;
     std::function<void()> onSortingChanged; // also in grid mode, where the view itself does not sort
     std::function<void()> onSelectionChanged;
+    std::function<void()> onCustomization; // the user changed columns in the chooser
     std::function<void()> onFocusedRowChanged;
     // row style (background) by source row
     std::function<void(int sourceRow, QStyleOptionViewItem&)> onCellStyle;
@@ -136,6 +146,7 @@ private:
     RowSourceModel* rows_;
     SortFilterModel* proxy_;
     GroupModel* groups_;
+    GridHeader* header_;
     std::set<QString> expanded_; // group paths kept expanded across regrouping
     bool skipGroupRows_ = false;
     std::vector<SummaryItem> footer_;

@@ -142,8 +142,11 @@ void ListFrame::applyHostSwitches(GridView& view)
     const GridSwitches s = host_->gridSwitches();
     view.setFooterVisible(s.footer);
     view.header()->setSectionResizeMode(s.autoWidth ? QHeaderView::Stretch : QHeaderView::Interactive);
-    if (grid_)
+    view.setFilterButtonsShown(s.filterRow);
+    if (grid_) {
+        grid_->setGroupByBoxVisible(s.groupBox);
         grid_->updateFooter();
+    }
 }
 
 void ListFrame::publish()

@@ -4,18 +4,29 @@
 #include "platform/fb/Query.h"
 #include "platform/memtable/MemTable.h"
 #include "platform/rtl/IniFile.h"
+#include "platform/ui/grid/ColumnChooser.h"
+#include "platform/ui/grid/ColumnFilterPopup.h"
 #include "platform/ui/grid/DataGrid.h"
 #include "platform/ui/grid/GridExport.h"
+#include "platform/ui/grid/GridHeader.h"
 #include "platform/ui/grid/GridSnapshot.h"
+#include "platform/ui/grid/GroupByBox.h"
 #include "platform/ui/grid/GroupModel.h"
 #include "platform/ui/grid/LayoutStore.h"
+#include "platform/ui/testing/ModalScript.h"
 #include "platform/ui/testing/UiTest.h"
 #include "testing/TempDir.h"
 #include "testing/TestDatabase.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QDropEvent>
 #include <QFile>
 #include <QHeaderView>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMimeData>
+#include <QMouseEvent>
 #include <QProcess>
 #include <QScrollBar>
 #include <gtest/gtest.h>
@@ -375,6 +386,158 @@ TEST_F(Grid, KeyboardPassesOverGroupRows)
     ui::test::pressKey(view, Qt::Key_Down);
     EXPECT_EQ(view->focusedKey().toInt(), 4); // past Berlin's group row
     EXPECT_EQ(t.value("ID").toInt(), 4);
+}
+
+// a left click at a point of a widget
+void clickAt(QWidget* w, const QPoint& pos)
+{
+    const QPointF global = w->mapToGlobal(QPointF(pos));
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(pos), global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(w, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(pos), global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(w, &release);
+}
+
+// a column dropped on a widget as a drag from the headers or the group-by box ends there
+void dropColumnOn(QWidget* target, const QString& field, const QPoint& pos)
+{
+    std::unique_ptr<QMimeData> data(ui::columnMimeData(field));
+    QDragEnterEvent enter(pos, Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    ASSERT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(pos), Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &drop);
+}
+
+TEST_F(Grid, GroupByBoxGroupsReordersAndUngroups)
+{
+    grid.setGroupByBoxVisible(true);
+    grid.resize(620, 360);
+    grid.show();
+    ui::test::processEvents();
+    ui::GroupByBox* box = grid.groupByBox();
+    EXPECT_TRUE(ui::test::grabTo(&grid, outputDir() + "/grid-groupbox-empty.png"));
+
+    struct Step
+    {
+        const char* what;
+        std::function<void()> run;
+        const char* groups;
+    } steps[] = {
+        { "header dropped in the box",
+            [&] {
+                dropColumnOn(box, "CITY", { 5, 10 });
+            },
+            "CITY" },
+        { "second header dropped before the first", [&] { dropColumnOn(box, "NAME1", box->buttonRect(0).topLeft()); },
+            "NAME1,CITY" },
+        { "button moved behind the other",
+            [&] { dropColumnOn(box, "NAME1", box->buttonRect(1).bottomRight() + QPoint(4, 0)); }, "CITY,NAME1" },
+        { "button dropped on the headers",
+            [&] {
+                dropColumnOn(view->header()->viewport(), "NAME1", { 30, 5 });
+            },
+            "CITY" },
+    };
+    for (const Step& st : steps) {
+        st.run();
+        EXPECT_EQ(view->groupedFields().join(","), st.groups) << st.what;
+        EXPECT_EQ(box->fields(), view->groupedFields()) << st.what;
+    }
+
+    // a click on a button turns the group's order
+    const QPoint c = box->buttonRect(0).center();
+    clickAt(box, c);
+    EXPECT_EQ(view->column("CITY")->sort, ui::SortDirection::Descending);
+    EXPECT_EQ(view->model()->index(0, 0).data().toString(), QString::fromUtf8("Ort: München (2)"));
+    view->groupBy("DOCDATE");
+    view->expandAllGroups();
+    ui::test::processEvents();
+    EXPECT_TRUE(ui::test::grabTo(&grid, outputDir() + "/grid-groupbox.png"));
+}
+
+TEST_F(Grid, FilterPopupOffersValuesAndPattern)
+{
+    view->setFilterButtonsShown(true);
+    grid.resize(620, 300);
+    grid.show();
+    ui::test::processEvents();
+    const int city = view->columnIndex("CITY");
+    ui::GridHeader* header = view->gridHeader();
+    clickAt(header->viewport(), header->filterButtonRect(city).center());
+    auto* popup = qobject_cast<ui::ColumnFilterPopup*>(QApplication::activePopupWidget());
+    ASSERT_NE(popup, nullptr);
+    QStringList items;
+    for (int i = 0; i < popup->ListFilterValues->count(); ++i)
+        items << popup->ListFilterValues->item(i)->text();
+    EXPECT_EQ(items.join(","), QString::fromUtf8("(Alle),Augsburg,Berlin,Köln,München"));
+    EXPECT_TRUE(ui::test::grabTo(popup, outputDir() + "/grid-filter-popup.png"));
+    popup->choose("Berlin");
+    ui::test::processEvents();
+    EXPECT_EQ(column("ID").join(","), "4,5");
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    EXPECT_TRUE(ui::test::grabTo(&grid, outputDir() + "/grid-filtered.png"));
+
+    // the popup again shows the value chosen; a pattern replaces it, "(Alle)" clears
+    popup = view->showFilterPopup("CITY");
+    ASSERT_NE(popup, nullptr);
+    EXPECT_EQ(popup->ListFilterValues->selectedItems().value(0)->text(), "Berlin");
+    ui::test::typeInto(popup->EditFilterPattern, QString::fromUtf8("*ö*"));
+    ui::test::pressKey(popup->EditFilterPattern, Qt::Key_Return);
+    ui::test::processEvents();
+    EXPECT_EQ(column("ID").join(","), "7,8");
+    view->showFilterPopup("CITY")->choose("(Alle)");
+    ui::test::processEvents();
+    EXPECT_EQ(view->viewRowCount(), 8);
+
+    // a cancelled value-list request (grid mode) opens nothing
+    view->onFilterGetValueList = [](int, bool& cancel) { cancel = true; };
+    EXPECT_EQ(view->showFilterPopup("CITY"), nullptr);
+}
+
+TEST_F(Grid, ColumnChooserShowsHidesAndOrders)
+{
+    view->column("ID")->visibility = ui::ColumnVisibility::Never;
+    view->column("DOCDATE")->visibility = ui::ColumnVisibility::Offered;
+    view->applyColumns();
+    int customized = 0;
+    view->onCustomization = [&] { ++customized; };
+    struct Case
+    {
+        const char* what;
+        bool confirm;
+        const char* captions; // what the chooser lists
+        const char* shownAfter; // visible fields in visual order afterwards
+    } cases[] = {
+        { "cancelled", false, "Name,Ort,Betrag,Datum", "NAME1,CITY,AMOUNT" },
+        { "confirmed", true, "Name,Ort,Betrag,Datum", "CITY,NAME1,DOCDATE" },
+    };
+    for (const Case& c : cases) {
+        ui::test::ModalScript modals;
+        QString listed;
+        modals.on("ColumnChooser", [&](QDialog& d) {
+            auto* list = ui::test::find<QListWidget>(d, "ListColumns");
+            QStringList captions;
+            for (int i = 0; i < list->count(); ++i)
+                captions << list->item(i)->text();
+            listed = captions.join(",");
+            list->item(2)->setCheckState(Qt::Unchecked); // Betrag
+            list->item(3)->setCheckState(Qt::Checked); // Datum
+            list->setCurrentRow(1);
+            ui::test::trigger(d, "ActionNachOben"); // Ort first
+            ui::test::grabTo(&d, outputDir() + "/grid-column-chooser.png");
+            ui::test::trigger(d, c.confirm ? "ActionOK" : "ActionAbbrechen");
+        });
+        EXPECT_EQ(ui::ColumnChooser::edit(*view), c.confirm) << c.what;
+        EXPECT_EQ(listed, c.captions) << c.what;
+        QStringList shown;
+        for (int logical : view->visualOrder())
+            if (!view->isColumnHidden(logical))
+                shown << view->columns()[size_t(logical)].field;
+        EXPECT_EQ(shown.join(","), c.shownAfter) << c.what;
+    }
+    EXPECT_EQ(customized, 1);
+    EXPECT_EQ(view->column("AMOUNT")->visibility, ui::ColumnVisibility::Offered);
 }
 
 TEST_F(Grid, GroupsFootersAndExport)
