@@ -43,18 +43,7 @@ inline uint64_t Le64(const uint8_t* p)
 }
 
 // memory of a flat export record: the task allocator or malloc, as the caller asked
-inline void* AllocateExportMemory(size_t bytes, bool taskMemory)
-{
-    return taskMemory ? native::CoTaskMemAlloc(bytes ? bytes : 1) : std::malloc(bytes ? bytes : 1);
-}
-inline void FreeExportMemory(void* p, bool taskMemory)
-{
-    if (!p)
-        return;
-    if (taskMemory)
-        native::CoTaskMemFree(p);
-    else
-        std::free(p);
-}
+using native::AllocateExportMemory;
+using native::FreeExportMemory;
 
 } // namespace image

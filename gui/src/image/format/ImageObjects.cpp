@@ -58,7 +58,7 @@ native::NTSTATUS ExportRegions(
     count = 0;
     array = nullptr;
     const size_t bytes = regions.size() * sizeof(ImageRegionEntry);
-    void* memory = taskMemory ? native::CoTaskMemAlloc(bytes ? bytes : 1) : std::malloc(bytes ? bytes : 1);
+    void* memory = native::AllocateExportMemory(bytes, taskMemory);
     if (!memory)
         return native::STATUS_INSUFFICIENT_RESOURCES;
     array = static_cast<ImageRegionEntry*>(memory);
@@ -71,12 +71,7 @@ native::NTSTATUS ExportRegions(
 
 void FreeRegions(ImageRegionEntry*& array, uint32_t& count, bool taskMemory)
 {
-    if (array) {
-        if (taskMemory)
-            native::CoTaskMemFree(array);
-        else
-            std::free(array);
-    }
+    native::FreeExportMemory(array, taskMemory);
     array = nullptr;
     count = 0;
 }

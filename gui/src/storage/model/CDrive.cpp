@@ -10,16 +10,6 @@ namespace storage {
 
 namespace {
 
-[[maybe_unused]] void Release(void* p, bool taskMemory)
-{
-    if (!p)
-        return;
-    if (taskMemory)
-        native::CoTaskMemFree(p);
-    else
-        std::free(p);
-}
-
 void ClearExportFields(DriveData& d)
 {
     d.deviceName = d.displayName = d.thirdName = UNICODE_STRING {};

@@ -2,7 +2,6 @@
 
 #include "platform/native/TaskMemory.h"
 
-#include <cstdlib>
 #include <cstring>
 
 namespace storage {
@@ -28,14 +27,10 @@ bool CRegion::IsSameExtent(const CRegion& o) const
     return start == o.start && length == o.length && driveNumber == o.driveNumber;
 }
 
-void* ExportAllocate(size_t bytes, bool taskMemory)
-{
-    return taskMemory ? native::CoTaskMemAlloc(bytes) : std::malloc(bytes ? bytes : 1);
-}
-
 RegionData* ExportRegions(const std::vector<CRegion*>& regions, bool taskMemory)
 {
-    auto* array = static_cast<RegionData*>(ExportAllocate(regions.size() * sizeof(RegionData), taskMemory));
+    auto* array
+        = static_cast<RegionData*>(native::AllocateExportMemory(regions.size() * sizeof(RegionData), taskMemory));
     if (!array)
         return nullptr;
     for (size_t i = 0; i < regions.size(); ++i) {

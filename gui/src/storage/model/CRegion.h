@@ -33,11 +33,8 @@ protected:
     CDrive* owner = nullptr; // not owned
 };
 
-// Memory of exported records: task memory (the caller frees it with CoTaskMemFree) or
-// the C heap (free).
-void* ExportAllocate(size_t bytes, bool taskMemory);
-// The regions as plain records in one array of ExportAllocate memory; null when the
-// memory cannot be had.
+// The regions as plain records in one array of export memory (native::AllocateExportMemory);
+// null when the memory cannot be had.
 RegionData* ExportRegions(const std::vector<CRegion*>& regions, bool taskMemory);
 
 } // namespace storage

@@ -70,7 +70,8 @@ static NTSTATUS ExportMountPoints(const MountPointList& list, uint32_t& count, M
 {
     count = 0;
     array = nullptr;
-    auto* mem = static_cast<MountPointData*>(ExportAllocate(list.size() * sizeof(MountPointData), taskMemory));
+    auto* mem
+        = static_cast<MountPointData*>(native::AllocateExportMemory(list.size() * sizeof(MountPointData), taskMemory));
     if (!mem)
         return native::STATUS_INSUFFICIENT_RESOURCES;
     for (size_t i = 0; i < list.size(); ++i)
