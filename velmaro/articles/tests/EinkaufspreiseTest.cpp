@@ -48,12 +48,23 @@ TEST_F(EinkaufspreiseTest, PriceOfTheLargestScaleStepNotAboveTheQuantity)
         int artikel, lieferant;
         double menge, preis;
     } faelle[] = {
-        { 501, 601, 9.99, 10 }, { 501, 601, 9.999, 10 }, // not rounded up to the next step
-        { 501, 601, 10, 9 }, { 501, 601, 49, 9 }, { 501, 601, 50, 8 }, { 501, 601, 1000, 8 }, { 501, 601, -20, 9 },
-        { 501, 601, 0.5, 12 }, // below the first step: the article's purchase price
+        // supplier 601: steps 1, 10, 50
+        { 501, 601, 9.99, 10 },
+        { 501, 601, 9.999, 10 },
+        { 501, 601, 10, 9 },
+        { 501, 601, 49, 9 },
+        { 501, 601, 50, 8 },
+        { 501, 601, 1000, 8 },
+        { 501, 601, -20, 9 },
+        // below the first step, from 5 only, no scale: the article's purchase price
+        { 501, 601, 0.5, 12 },
         { 501, 601, 0.996, 12 },
-        { 501, 602, 2, 12 }, { 501, 602, 5, 7 }, { 501, 603, 100, 12 }, { 502, 601, 1, 0 }, // no purchase price
-        { 599, 601, 1, 0 }, // no article
+        { 501, 602, 2, 12 },
+        { 501, 602, 5, 7 },
+        { 501, 603, 100, 12 },
+        // no purchase price, no article
+        { 502, 601, 1, 0 },
+        { 599, 601, 1, 0 },
     };
     for (const auto& f : faelle) {
         SCOPED_TRACE(testing::Message() << f.artikel << " " << f.lieferant << " " << f.menge);
