@@ -67,11 +67,13 @@ void CollapsibleSection::setHeaderFont(const QColor& color, bool bold)
 void CollapsibleSection::applyHeaderLook()
 {
     header_->setArrowType(expanded_ ? Qt::DownArrow : Qt::RightArrow);
-    header_->setStyleSheet(QStringLiteral("QToolButton { border: none; text-align: left; padding: 3px 6px; "
-                                          "color: %1; font-weight: %2; background: qlineargradient(x1:0, y1:0, "
-                                          "x2:1, y2:0, stop:0 %3, stop:1 %4); }")
-                               .arg(fontColor_.name(), bold_ ? QStringLiteral("bold") : QStringLiteral("normal"),
-                                   start_.name(), end_.name()));
+    header_->setStyleSheet(
+        QStringLiteral("QToolButton { border: none; text-align: left; padding: 3px 2px; "
+                       "font-size: 11px; color: %1; font-weight: %2; background: "
+                       "qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 %3, stop:1 %4); } "
+                       "QToolButton:disabled { color: %5; }")
+            .arg(fontColor_.name(), bold_ ? QStringLiteral("bold") : QStringLiteral("normal"), start_.name(),
+                end_.name(), palette().color(QPalette::Disabled, QPalette::ButtonText).name()));
 }
 
 } // namespace ui

@@ -181,7 +181,7 @@ void SideBar::paintEvent(QPaintEvent*)
     QPainter p(this);
     p.fillRect(rect(), look_.background.isValid() ? look_.background : palette().color(QPalette::Window));
     if (!shownPicture_.isNull())
-        p.drawTiledPixmap(rect(), shownPicture_);
+        p.drawPixmap(rect(), shownPicture_); // stretched over the whole bar
 }
 
 void SideBar::wheelEvent(QWheelEvent* e)
