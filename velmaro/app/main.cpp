@@ -4,6 +4,7 @@
 #include "velmaro/articles/uArtikelEinkaufspreise.h"
 #include "velmaro/core/Velmaro.h"
 #include "velmaro/core/uDataModuleMain.h"
+#include "velmaro/core/uFormMain.h"
 #include "velmaro/core/uFormMainWerte.h"
 #include "velmaro/core/uGlobalTeile.h"
 #include "velmaro/dbadmin/uFormUpdateVerarbeitung.h"
@@ -39,6 +40,7 @@ bool schemaAktualisieren()
 
 int main(int argc, char** argv)
 {
+    HauptfensterDiensteEinrichten();
     DataModuleMainDienste().VersionPruefen = schemaAktualisieren;
     AnwendungsstartDienste().DataModuleVorgaengeErzeugen = uDataModuleVorgaenge::DataModuleVorgaengeErzeugen;
     AnwendungsstartDienste().DataModuleVorgaengeFreigeben = uDataModuleVorgaenge::DataModuleVorgaengeFreigeben;

@@ -1,0 +1,252 @@
+// The branding walker that every form and frame runs on activation, the field focus of
+// failed validations and the incomplete-input message.
+#include "platform/ui/core/BalloonHint.h"
+#include "platform/ui/core/Frame.h"
+#include "platform/ui/core/Message.h"
+#include "platform/ui/core/TColor.h"
+#include "platform/ui/grid/DataGrid.h"
+#include "platform/ui/widgets/ActionButton.h"
+#include "platform/ui/widgets/GradientPanel.h"
+#include "platform/ui/widgets/PageControl.h"
+#include "platform/ui/widgets/Panel.h"
+#include "platform/ui/widgets/Shape.h"
+#include "platform/ui/widgets/SideBar.h"
+#include "platform/ui/widgets/ToolBarPanel.h"
+#include "velmaro/core/uFormMain.h"
+#include "velmaro/core/uGlobalTeile.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QStackedWidget>
+#include <QTextEdit>
+
+namespace {
+
+const QString kProduktWort = QStringLiteral("parvelin");
+constexpr int kFeldFarbe = 0xBBBBFF; // light red
+constexpr int kFokusEbenen = 5;
+constexpr int kMaxKinder = 999;
+
+QString ersetzen(QString text, const QString& name)
+{
+    // one pass: a name that itself holds the product word stays as it is
+    return text.replace(kProduktWort, name, Qt::CaseInsensitive);
+}
+
+void schriftFarbe(QWidget* w, int farbe)
+{
+    QPalette p = w->palette();
+    p.setColor(QPalette::WindowText, ui::toQColor(farbe));
+    p.setColor(QPalette::Text, ui::toQColor(farbe));
+    w->setPalette(p);
+}
+
+// the components a container owns: its descendants, except what nested frames own
+void besitzSammeln(QWidget* c, QList<QWidget*>& liste)
+{
+    for (QObject* o : c->children()) {
+        auto* w = qobject_cast<QWidget*>(o);
+        if (!w || w->isWindow())
+            continue;
+        liste << w;
+        if (!qobject_cast<ui::Frame*>(w))
+            besitzSammeln(w, liste);
+    }
+}
+
+QString elternName(const QWidget* w)
+{
+    return w->parentWidget() ? w->parentWidget()->objectName() : QString();
+}
+
+} // namespace
+
+void ContainerAktionBeiFocuswechsel(QWidget* container, bool Aktiv)
+{
+    if (!container || !Global || !Global->Anwendungslayout)
+        return;
+    const TAnwendungslayout& l = *Global->Anwendungslayout;
+    const bool b3 = Global->Frontend->Edition == 3;
+    const QString kurz = l.AnwendungsnameKurz;
+    const QColor kopfStart = ui::toQColor(l.Farbe_BackgroundFrameHeaderStart);
+    const QColor kopfEnde = ui::toQColor(l.Farbe_BackgroundFrameHeaderEnd);
+
+    if (container->isWindow()) {
+        container->setWindowTitle(ersetzen(container->windowTitle(), kurz));
+        // the input-help balloon took the activation away: nothing changes
+        auto* hilfe = container->findChild<ui::BalloonHint*>(QStringLiteral("JvBalloonHintInfo"));
+        if (hilfe && hilfe->isShowing() && !Aktiv)
+            return;
+    }
+
+    QList<QWidget*> besitz;
+    besitzSammeln(container, besitz);
+    for (QWidget* w : besitz) {
+        const QString name = w->objectName();
+        if (auto* frame = qobject_cast<ui::Frame*>(w)) {
+            ContainerAktionBeiFocuswechsel(frame, Aktiv);
+            continue;
+        }
+        // grids of list frames in the main panel: no border
+        if (auto* grid = qobject_cast<ui::DataGrid*>(w)) {
+            if (qobject_cast<ui::Frame*>(container) && FormMain && container->parentWidget() == FormMain->PanelMain)
+                for (ui::GridView* v : grid->views())
+                    v->setFrameShape(QFrame::NoFrame);
+        }
+        if (auto* balloon = qobject_cast<ui::BalloonHint*>(w); balloon && name == QLatin1String("JvBalloonHintInfo")) {
+            if (!Aktiv)
+                balloon->cancel();
+        }
+        if (auto* b = qobject_cast<ui::ActionButton*>(w)) {
+            b->setText(ersetzen(b->text(), kurz));
+            if (Aktiv)
+                b->setEnabled(b->action() ? b->action()->isEnabled() : true);
+            else
+                b->setEnabled(false);
+        }
+        if (auto* p = qobject_cast<ui::Panel*>(w)) {
+            if (name == QLatin1String("PanelSymbole"))
+                p->setColor(ui::toQColor(l.Farbe_Panels));
+            else if (name == QLatin1String("PanelFrameHeader") || name == QLatin1String("PanelFrameFooter"))
+                p->setColor(kopfStart);
+            if (name == QLatin1String("RzPanelSuche") || name == QLatin1String("RzPanelSaldo")) {
+                p->setColor(ui::toQColor(l.Farbe_Panels));
+                if (b3) {
+                    p->setFlatBorder(true);
+                    p->setBorderSides(Qt::TopEdge);
+                }
+            }
+        }
+        if (auto* s = qobject_cast<ui::Shape*>(w)) {
+            if (name == QLatin1String("ShapeOben01") || name.startsWith(QLatin1String("ShapeEinzufaerben")))
+                s->setBrush(b3 ? kopfEnde : kopfStart);
+        }
+        if (auto* caption = qobject_cast<ui::NavBarCaption*>(w)) {
+            caption->setGradient(kopfStart, kopfEnde, caption->direction());
+            caption->setFontColor(ui::toQColor(l.Farbe_FontFrameCaption));
+        } else if (auto* hg = qobject_cast<ui::GradientPanel*>(w); hg && name != QLatin1String("RzBackgroundLogin")) {
+            hg->setVisible(true);
+            hg->setGradient(kopfStart, kopfEnde, static_cast<ui::GradientDirection>(l.GradientDirection));
+        }
+        if (auto* label = qobject_cast<QLabel*>(w)) {
+            if (name.startsWith(QLatin1String("ImageFooter"))) {
+                if (l.ShowFooterImage && Aktiv) {
+                    if (!FormMain)
+                        label->setPixmap(QPixmap(l.FileFooterImage));
+                    else if (!FormMain->ImageFrameFooter->pixmap().isNull()) {
+                        label->setPixmap(FormMain->ImageFrameFooter->pixmap());
+                        label->setVisible(true);
+                    }
+                }
+            } else {
+                label->setText(ersetzen(label->text(), kurz));
+                label->setToolTip(ersetzen(label->toolTip(), kurz));
+                const QString eltern = elternName(label);
+                if (eltern == QLatin1String("PanelFrameHeader") || eltern == QLatin1String("RzPanelOben"))
+                    schriftFarbe(label, l.Farbe_FontFrameCaption);
+                if (eltern == QLatin1String("PanelFrameFooter") || eltern == QLatin1String("RzPanelUnten"))
+                    schriftFarbe(label, l.Farbe_FontFooter);
+                if (name == QLatin1String("LabelShapeOben") || name == QLatin1String("RzLabelShapeOben"))
+                    schriftFarbe(label, l.Farbe_FontFrameCaption);
+            }
+        }
+        if (auto* check = qobject_cast<QCheckBox*>(w)) {
+            if (elternName(check) == QLatin1String("PanelFrameHeader"))
+                schriftFarbe(check, l.Farbe_FontFrameCaption);
+            else if (elternName(check) == QLatin1String("PanelFrameFooter"))
+                schriftFarbe(check, l.Farbe_FontFooter);
+        }
+        if (auto* rich = qobject_cast<QTextEdit*>(w); rich && rich->property("dataField").isValid()) {
+            const QString alt = rich->toHtml();
+            const QString neu = ersetzen(alt, kurz);
+            if (neu != alt)
+                rich->setHtml(neu);
+            rich->setToolTip(ersetzen(rich->toolTip(), kurz));
+        }
+        if (auto* leiste = qobject_cast<ui::ToolBarPanel*>(w)) {
+            if (name == QLatin1String("RzToolbarAlfaRegister")) {
+                leiste->setColor(ui::toQColor(l.Farbe_Panels));
+                if (b3) {
+                    leiste->setFlatBorder(true);
+                    leiste->setBorderSides(Qt::TopEdge);
+                }
+            } else if (name == QLatin1String("RzToolbarKalender")) {
+                leiste->setGradient(kopfEnde, kopfStart);
+            }
+        }
+    }
+}
+
+namespace {
+
+// the page of a page control a widget is (its parent is the control's page stack)
+ui::PageControl* seiteVon(QWidget* w)
+{
+    auto* stapel = qobject_cast<QStackedWidget*>(w->parentWidget());
+    return stapel ? qobject_cast<ui::PageControl*>(stapel->parentWidget()) : nullptr;
+}
+
+void feldFarbe(QWidget* w, const QColor& c)
+{
+    QPalette p = w->palette();
+    p.setColor(QPalette::Base, c);
+    w->setPalette(p);
+}
+
+QWidget* suchen(QWidget* c, const QString& feld)
+{
+    for (QObject* o : c->children()) {
+        auto* kind = qobject_cast<QWidget*>(o);
+        if (!kind || kind->isWindow())
+            continue;
+        try {
+            const auto anzahl = kind->findChildren<QWidget*>(Qt::FindDirectChildrenOnly).size();
+            if (anzahl >= 1 && anzahl <= kMaxKinder)
+                if (QWidget* treffer = suchen(kind, feld))
+                    return treffer;
+            const QVariant gebunden = kind->property("dataField");
+            if (!gebunden.isValid())
+                continue;
+            if (gebunden.toString() != feld) {
+                feldFarbe(kind, QApplication::palette(kind).color(QPalette::Base));
+                continue;
+            }
+            QWidget* ebene = kind->parentWidget();
+            for (int i = 0; i < kFokusEbenen && ebene; ++i, ebene = ebene->parentWidget())
+                if (ui::PageControl* pc = seiteVon(ebene))
+                    pc->setActivePage(ebene);
+            feldFarbe(kind, ui::toQColor(kFeldFarbe));
+            kind->setFocus();
+            return kind;
+        } catch (...) {
+            // a control that cannot be looked at is left out; the search goes on
+        }
+    }
+    return nullptr;
+}
+
+} // namespace
+
+QWidget* SetzeFokusBeiDBFeld(QWidget* container, const QString& feld)
+{
+    if (!container)
+        return nullptr;
+    QWidget* treffer = suchen(container, feld);
+    // an earlier highlight goes also where the search did not come (pages brought to the
+    // front change the order of their siblings)
+    for (QWidget* w : container->findChildren<QWidget*>())
+        if (w != treffer && w->property("dataField").isValid())
+            feldFarbe(w, QApplication::palette(w).color(QPalette::Base));
+    return treffer;
+}
+
+int uFormMain::MeldungDatensatzUnvollstaendig(const QString& feld)
+{
+    const QString name = Global && Global->Frontend ? Global->Frontend->Name : QString();
+    return ui::showMessage({ ui::Icon::Warning, name,
+        QStringLiteral("Die Eingaben im Feld ") + feld
+            + QStringLiteral(" sind unvollständig oder fehlerhaft.\r\n\r\nBitte überprüfen Sie Ihre Eingaben."),
+        ui::buttons(ui::Ok) });
+}
