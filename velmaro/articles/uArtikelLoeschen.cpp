@@ -69,16 +69,22 @@ namespace uFormArtikel {
 
 int Loeschen(int id)
 {
-    const QStringList baugruppen = enthaltenIn(id);
-    if (!baugruppen.isEmpty()) {
-        ArtikelMeldung(ui::Icon::Information, QStringLiteral("Löschen nicht möglich..."),
-            QStringLiteral("Der Artikel ist in der Stückliste folgender Artikel enthalten:\r\n")
-                + baugruppen.join(QStringLiteral(", "))
-                + QStringLiteral("\r\n\r\nDer Artikel kann nicht gelöscht werden!"));
+    try {
+        const QStringList baugruppen = enthaltenIn(id);
+        if (!baugruppen.isEmpty()) {
+            ArtikelMeldung(ui::Icon::Information, QStringLiteral("Löschen nicht möglich..."),
+                QStringLiteral("Der Artikel ist in der Stückliste folgender Artikel enthalten:\r\n")
+                    + baugruppen.join(QStringLiteral(", "))
+                    + QStringLiteral("\r\n\r\nDer Artikel kann nicht gelöscht werden!"));
+            return 0;
+        }
+        if (!loeschenBestaetigt(id))
+            return 0;
+    } catch (const std::exception& e) {
+        ArtikelMeldung(ui::Icon::Error, QString(),
+            QStringLiteral("Fehler in uFormArtikel.Löschen: ") + QString::fromUtf8(e.what()));
         return 0;
     }
-    if (!loeschenBestaetigt(id))
-        return 0;
     ui::WaitCursor sanduhr;
     fb::Transaction t(DataModuleMain->IB_ConnectionMain);
     t.setIsolation(fb::Isolation::ReadCommitted);

@@ -3,6 +3,7 @@
 #include "platform/ui/testing/MessageScript.h"
 #include "velmaro/articles/tests/ArtikelTestDatenbank.h"
 #include "velmaro/articles/uArtikelLoeschen.h"
+#include "velmaro/core/uDataModuleMain.h"
 
 #include <filesystem>
 #include <fstream>
@@ -118,6 +119,17 @@ TEST_F(ArtikelLoeschenTest, AnswerNoOrAComponentOfAnotherArticleKeepsEverything)
     sql(QStringLiteral("insert into BAS_ARTICLES (ID, ARTNO) values (503, 'Frei');"));
     EXPECT_EQ(uFormArtikel::Loeschen(503), 1);
     EXPECT_EQ(zeilen("BAS_ARTICLES", "ID", 503), 0);
+}
+
+TEST_F(ArtikelLoeschenTest, ADatabaseErrorIsShownAndNothingIsDeleted)
+{
+    anlegen();
+    DataModuleMain->IB_ConnectionMain.disconnect();
+    ui::test::MessageScript m;
+    m.expect(QStringLiteral("Fehler in uFormArtikel.Löschen: "), ui::Ok);
+    EXPECT_EQ(uFormArtikel::Loeschen(501), 0);
+    EXPECT_EQ(zeilen("BAS_ARTICLES", "ID"), 1);
+    EXPECT_TRUE(fs::exists(artikelOrdner() / "Angebot.txt"));
 }
 
 } // namespace
