@@ -181,8 +181,9 @@ void TFormMain::GridViewSpeichern(ui::GridView& View, const QString& Name)
         View.clearColumnFilters();
     const QString datei = QFileInfo(Name).isAbsolute()
         ? Name
-        : QDir(settingsFolder()).filePath(
-              Name.endsWith(QLatin1String(".INI"), Qt::CaseInsensitive) ? Name : Name + QStringLiteral(".INI"));
+        : QDir(settingsFolder())
+              .filePath(
+                  Name.endsWith(QLatin1String(".INI"), Qt::CaseInsensitive) ? Name : Name + QStringLiteral(".INI"));
     ui::LayoutStore::store(View, datei, optionen);
     if (gridModus) {
         // back into grid mode (which drops the sorting the view still shows), no footer
@@ -337,9 +338,10 @@ void TFormMain::ansichtSchalter(QAction* a)
         v->header()->setSectionResizeMode(a->isChecked() ? QHeaderView::Stretch : QHeaderView::Interactive);
     else if (n == QLatin1String("ActionFooterAnzeigen"))
         summenZeileAnpassen(v, a->isChecked());
-    else
-        v->setProperty(
-            n == QLatin1String("ActionGroupBoxAnzeigen") ? "groupBoxShown" : "filterRowShown", a->isChecked());
+    else if (n == QLatin1String("ActionFilterAnzeigen"))
+        v->setFilterButtonsShown(a->isChecked());
+    else if (n == QLatin1String("ActionGroupBoxAnzeigen") && AktuellesFrameGrid)
+        AktuellesFrameGrid->setGroupByBoxVisible(a->isChecked());
 }
 
 int TFormMain::DaysBetween(const QDateTime& a, const QDateTime& b)

@@ -1,6 +1,7 @@
 // The main window's actions, main menu, grid context menu, side bar and navigation bar.
 #include "platform/ui/core/ActionList.h"
 #include "platform/ui/core/Tag.h"
+#include "platform/ui/grid/ColumnChooser.h"
 #include "platform/ui/print/GridPrint.h"
 #include "platform/ui/widgets/CollapsibleSection.h"
 #include "platform/ui/widgets/ImageList.h"
@@ -192,7 +193,10 @@ void TFormMain::aktionenAnlegen()
         a->setCheckable(true);
         connect(a, &QAction::triggered, this, [this, a] { ansichtSchalter(a); });
     }
-    al.add(QStringLiteral("ActionSpaltenDefinieren"), QStringLiteral("Spalten definieren..."));
+    al.add(QStringLiteral("ActionSpaltenDefinieren"), QStringLiteral("Spalten definieren..."), {}, [] {
+        if (AktuelleFrameGridView)
+            ui::ColumnChooser::edit(*AktuelleFrameGridView);
+    });
     al.add(QStringLiteral("ActionAnsichtDrucken"), QStringLiteral("Ansicht drucken..."), {}, [this] {
         if (ansichtDruckLink_)
             ui::printGrid(*ansichtDruckLink_, FrameMenueBeschriftung, true);

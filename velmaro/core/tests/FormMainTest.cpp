@@ -10,9 +10,11 @@
 #include "platform/ui/core/Frame.h"
 #include "platform/ui/core/TColor.h"
 #include "platform/ui/core/Tag.h"
+#include "platform/ui/grid/GroupByBox.h"
 #include "platform/ui/grid/LayoutStore.h"
 #include "platform/ui/lists/ListFrame.h"
 #include "platform/ui/testing/MessageScript.h"
+#include "platform/ui/testing/ModalScript.h"
 #include "platform/ui/testing/UiTest.h"
 #include "platform/ui/widgets/ActionButton.h"
 #include "platform/ui/widgets/CollapsibleSection.h"
@@ -26,9 +28,13 @@
 #include "velmaro/core/uFrameRegister.h"
 #include "velmaro/core/uGlobalTeile.h"
 
+#include <QDialog>
 #include <QDir>
+#include <QFile>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QStatusBar>
@@ -373,6 +379,26 @@ TEST_F(FormMainTest, AListFramesContextMenuFillsAktuellAndItsGridCommands)
         Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(v->viewport(), &klick);
     EXPECT_EQ(geoeffnet, 1);
+
+    // the view commands reach the active list
+    const bool box = aktion("ActionGroupBoxAnzeigen")->isChecked();
+    ASSERT_TRUE(ui::test::trigger(*fenster, QStringLiteral("ActionGroupBoxAnzeigen")));
+    EXPECT_EQ(aktion("ActionGroupBoxAnzeigen")->isChecked(), !box);
+    EXPECT_EQ(listFrame->grid->groupByBoxVisible(), !box);
+    ASSERT_TRUE(ui::test::trigger(*fenster, QStringLiteral("ActionColumnAutoWidth")));
+    EXPECT_EQ(v->header()->sectionResizeMode(0) == QHeaderView::Stretch, aktion("ActionColumnAutoWidth")->isChecked());
+    ui::test::ModalScript dialoge;
+    dialoge.on(QStringLiteral("ColumnChooser"), [](QDialog& d) {
+        auto* liste = ui::test::find<QListWidget>(d, QStringLiteral("ListColumns"));
+        ASSERT_TRUE(liste);
+        liste->item(1)->setCheckState(Qt::Unchecked);
+        EXPECT_TRUE(ui::test::trigger(d, QStringLiteral("ActionOK")));
+    });
+    aktion("ActionSpaltenDefinieren")->setVisible(true);
+    aktion("ActionSpaltenDefinieren")->setEnabled(true);
+    aktion("ActionSpaltenDefinieren")->trigger();
+    EXPECT_EQ(dialoge.opened(), QStringList { QStringLiteral("ColumnChooser") });
+    EXPECT_TRUE(v->isColumnHidden(1));
 }
 
 TEST_F(FormMainTest, LeavingAGridModeListStoresItsLayoutWithoutTheUsersSorting)
@@ -523,6 +549,112 @@ TEST_F(FormMainTest, BrandingAndRightsDecideWhatTheMenusOffer)
         EXPECT_TRUE(ui::test::grabTo(&f, ausgabeOrdner() + QStringLiteral("/FormMain-Edition%1.png").arg(c.edition)));
         schliessen();
     }
+}
+
+TEST_F(FormMainTest, SideBarStylesOpenTheShownFramesGroupAndSetTheSymbols)
+{
+    TFormMain& f = oeffnen();
+    BenutzerRecht01 = true;
+    ASSERT_TRUE(ui::test::trigger(f, QStringLiteral("ActionKassenbuch")));
+    f.mxSideBarProMain->openGroup(QStringLiteral("mxHeaderItemStammdaten"));
+    ASSERT_TRUE(ui::test::trigger(f, QStringLiteral("ActionSideBarAlsExplorer")));
+    EXPECT_TRUE(f.mxSideBarProMain->explorerStyle());
+    EXPECT_FALSE(f.mxSideBarProMain->largeSymbols());
+    EXPECT_TRUE(aktion("ActionSideBarKleineSymbole")->isChecked());
+    ASSERT_TRUE(ui::test::trigger(f, QStringLiteral("ActionSideBarKlassisch")));
+    EXPECT_FALSE(f.mxSideBarProMain->explorerStyle());
+    EXPECT_TRUE(f.mxSideBarProMain->largeSymbols());
+    EXPECT_EQ(f.mxSideBarProMain->openGroupName(), QStringLiteral("mxHeaderItemFinanzen"));
+    // the style comes back with the window
+    ASSERT_TRUE(ui::test::trigger(f, QStringLiteral("ActionSideBarAlsExplorer")));
+    schliessen();
+    TFormMain& wieder = oeffnen();
+    EXPECT_TRUE(wieder.mxSideBarProMain->explorerStyle());
+    EXPECT_TRUE(aktion("ActionSideBarAlsExplorer")->isChecked());
+}
+
+TEST_F(FormMainTest, TheElsterTestModeStaysOnForTheSampleData)
+{
+    oeffnen();
+    QAction* test = aktion("ActionElsterTestversand");
+    struct Fall
+    {
+        short datenbank;
+        bool hinweis;
+        bool danach;
+    };
+    for (const Fall& c : { Fall { 0, true, true }, Fall { 1, false, false } }) {
+        AktuelleDatenbankNummer = c.datenbank;
+        test->setChecked(true);
+        ui::test::MessageScript boxen;
+        if (c.hinweis)
+            boxen.expect(QStringLiteral("In den Demodaten ist nur der Testbetrieb möglich!"), ui::Ok);
+        test->trigger(); // unticks it
+        EXPECT_EQ(test->isChecked(), c.danach) << c.datenbank;
+        EXPECT_EQ(ElsterTestversandAktiv, c.danach) << c.datenbank;
+    }
+}
+
+TEST_F(FormMainTest, TheFirstIdleMomentRunsTheWizardOnceAndTheUpdateCheckByItsSettings)
+{
+    int assistent = 0, pruefung = 0, wizard = 0;
+    HauptfensterDienste().AssistentAnzeigen = [&] {
+        ++assistent;
+        return true;
+    };
+    HauptfensterDienste().UpdateVerfuegbar = [&](bool, bool, bool, int) {
+        ++pruefung;
+        return 0;
+    };
+    HauptfensterDienste().OnlineUpdate = [&](bool) {
+        ++wizard;
+        return 0;
+    };
+    TFormMain& f = oeffnen();
+    // the fixture's firm has no name: the wizard ran on the first idle moment, and only then
+    ASSERT_TRUE(Global->FirmenDaten->Name.isEmpty());
+    EXPECT_FALSE(f.ersterLeerlauf());
+    bool fertig = false;
+    f.ApplicationEvents1Idle(fertig);
+    EXPECT_TRUE(fertig);
+    EXPECT_EQ(assistent, 1);
+
+    struct Fall
+    {
+        int startUp;
+        int tageHer;
+        int pruefungen, assistenten;
+    };
+    const Fall faelle[] = { { 0, 30, 0, 0 }, { 2, 3, 0, 0 }, { 2, 30, 1, 0 }, { 1, 7, 0, 1 } };
+    for (const Fall& c : faelle) {
+        pruefung = wizard = 0;
+        Global->OnlineUpdate->StartUp = static_cast<signed char>(c.startUp);
+        Global->OnlineUpdate->Tagesintervall = 7;
+        Global->OnlineUpdate->LetztePruefung = QDate::currentDate().addDays(-c.tageHer);
+        f.AutoUpdatePruefen();
+        EXPECT_EQ(pruefung, c.pruefungen) << c.startUp << " " << c.tageHer;
+        EXPECT_EQ(wizard, c.assistenten) << c.startUp << " " << c.tageHer;
+    }
+}
+
+TEST_F(FormMainTest, TheSpreadsheetListsMenuFollowsTheFiles)
+{
+    TFormMain& f = oeffnen();
+    const QString ordner = QDir(Global->Pfade->Reports).filePath(QString::number(AktuelleDatenbankNummer) + "/Extern");
+    f.MainMenuAnpassen();
+    QMenu* listen = f.Menue(QStringLiteral("MenuItemMSExcelListen1"));
+    EXPECT_FALSE(listen->menuAction()->isVisible());
+    QDir().mkpath(ordner);
+    for (const char* n : { "Umsatz je Kunde.xls", "Lager.xls", "Notiz.txt" }) {
+        QFile d(QDir(ordner).filePath(QLatin1String(n)));
+        ASSERT_TRUE(d.open(QIODevice::WriteOnly));
+    }
+    f.MainMenuAnpassen();
+    EXPECT_TRUE(listen->menuAction()->isVisible());
+    QStringList texte;
+    for (QAction* a : listen->actions())
+        texte << a->text();
+    EXPECT_EQ(texte, (QStringList { QStringLiteral("Lager"), QStringLiteral("Umsatz je Kunde") }));
 }
 
 TEST_F(FormMainTest, DateGroupsGoByWholeDaysEitherWay)
