@@ -271,6 +271,37 @@ std::vector<Component*> Template::findByTag(int tag) const
     return out;
 }
 
+std::vector<Template::FaultyProgram> Template::faultyPrograms() const
+{
+    std::vector<FaultyProgram> out;
+    for (NamedNode* p : programs()) {
+        const QList<script::Fault> faults = script::check(p->text);
+        if (!faults.isEmpty())
+            out.push_back({ p, faults.front() });
+    }
+    return out;
+}
+
+void Template::disableProgram(NamedNode& program, bool stripBracesFirst)
+{
+    QString body = program.text;
+    // braces inside strings need not pair up; enclosed as they are, they would end the
+    // comment early or never, so such a body loses its braces as well
+    int depth = 0;
+    bool balanced = true;
+    for (QChar c : body) {
+        if (c == u'{')
+            ++depth;
+        else if (c == u'}' && --depth < 0)
+            balanced = false;
+    }
+    if (stripBracesFirst || !balanced || depth != 0) {
+        body.remove(QLatin1Char('{'));
+        body.remove(QLatin1Char('}'));
+    }
+    program.text = QLatin1Char('{') + body + QLatin1Char('}');
+}
+
 int Template::renameField(const QString& oldName, const QString& newName)
 {
     int n = 0;

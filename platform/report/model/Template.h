@@ -3,6 +3,7 @@
 // loaded from and saved to a .rtm file. The writer is canonical: an unchanged template
 // saves to the bytes it was read from, so migrations rewrite only what they change.
 #include "platform/report/model/Component.h"
+#include "platform/report/script/Script.h"
 
 #include <QByteArray>
 #include <QString>
@@ -70,6 +71,19 @@ public:
     std::vector<Component*> components() const;
     Component* findByName(const QString& name) const;
     std::vector<Component*> findByTag(int tag) const;
+
+    // programs whose body the script check refuses (syntax, unknown functions), in file
+    // order, each with its first fault
+    struct FaultyProgram
+    {
+        NamedNode* program;
+        script::Fault fault;
+    };
+    std::vector<FaultyProgram> faultyPrograms() const;
+    // switches a program off by enclosing its body in braces (a comment: braces nest, so a
+    // body holding comments stays one comment, and removing the outer pair switches it on
+    // again); with stripBracesFirst every brace of the body is removed before
+    static void disableProgram(NamedNode& program, bool stripBracesFirst);
 
     // renames the field in every data component; returns how many were changed
     int renameField(const QString& oldName, const QString& newName);

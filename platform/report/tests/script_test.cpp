@@ -1,5 +1,7 @@
 // The script language: expressions and their values, programs and their effects, faults
-// with line, column and German text, the check of a body and the function registry.
+// with line, column and German text, the check of a body, the function registry and the
+// switching off of faulty programs.
+#include "platform/report/model/Template.h"
 #include "platform/report/script/FunctionRegistry.h"
 #include "platform/report/script/Script.h"
 
@@ -255,4 +257,40 @@ end;)";
     EXPECT_EQ(faults[0].column, 10);
     EXPECT_EQ(faults[0].message, QStringLiteral("Unbekannte Funktion 'sonderaktionstarten'"));
     EXPECT_EQ(faults[1].line, 4);
+}
+
+TEST(Script, FaultyProgramsAreSwitchedOffAndComeBack)
+{
+    Template t = Template::fromXml(R"(<?xml version="1.0" encoding="UTF-8"?>
+<report format="1" name="Programme">
+  <program name="Gut"><![CDATA[begin Rabatt.Text := 'ok'; end;]]></program>
+  <program name="Kaputt"><![CDATA[begin
+  { the discount }
+  if Krel['P_TOTAL'] > 1000 then Rabatt.Visible := False
+  Rabatt.Text := 'x';
+end;]]></program>
+  <program name="Unbekannt"><![CDATA[begin Wurzel(2); end;]]></program>
+  <program name="Klammer"><![CDATA[begin Rabatt.Text := 'a}b' + ; end;]]></program>
+</report>
+)");
+    std::vector<Template::FaultyProgram> faulty = t.faultyPrograms();
+    ASSERT_EQ(faulty.size(), 3u);
+    EXPECT_EQ(faulty[0].program->name(), QStringLiteral("Kaputt"));
+    EXPECT_EQ(faulty[0].fault.line, 4);
+    EXPECT_EQ(faulty[1].program->name(), QStringLiteral("Unbekannt"));
+    EXPECT_EQ(faulty[2].program->name(), QStringLiteral("Klammer"));
+
+    const QString kaputt = faulty[0].program->text;
+    Template::disableProgram(*faulty[0].program, false); // the comment inside stays
+    Template::disableProgram(*faulty[1].program, true);
+    Template::disableProgram(*faulty[2].program, false); // its lone brace has to go
+    EXPECT_TRUE(t.faultyPrograms().empty());
+    EXPECT_EQ(faulty[0].program->text, "{" + kaputt + "}");
+    EXPECT_EQ(faulty[1].program->text, QStringLiteral("{begin Wurzel(2); end;}"));
+    EXPECT_EQ(faulty[2].program->text, QStringLiteral("{begin Rabatt.Text := 'ab' + ; end;}"));
+    // the switched-off programs run as nothing; taking the outer pair away brings one back
+    TestContext c;
+    EXPECT_NO_THROW(run(compile(faulty[0].program->text), c));
+    faulty[0].program->text = faulty[0].program->text.mid(1).chopped(1);
+    EXPECT_EQ(t.faultyPrograms().size(), 1u);
 }
