@@ -23,7 +23,16 @@ namespace {
 
 const char* const kLinkProperty = "_ui_fieldLink";
 
-QString displayText(const RowField& f, const QVariant& v)
+bool sameValue(const QVariant& a, const QVariant& b)
+{
+    if (a.isNull() || b.isNull())
+        return a.isNull() == b.isNull();
+    return a == b || a.toString() == b.toString();
+}
+
+} // namespace
+
+QString fieldDisplayText(const RowField& f, const QVariant& v)
 {
     if (v.isNull() || !v.isValid())
         return {};
@@ -39,15 +48,6 @@ QString displayText(const RowField& f, const QVariant& v)
         return rtl::TimeToStr(v.toTime());
     return v.toString();
 }
-
-bool sameValue(const QVariant& a, const QVariant& b)
-{
-    if (a.isNull() || b.isNull())
-        return a.isNull() == b.isNull();
-    return a == b || a.toString() == b.toString();
-}
-
-} // namespace
 
 FieldLink::FieldLink(
     QWidget* widget, DataSource* source, const QString& field, BindOptions options, QButtonGroup* group)
@@ -302,7 +302,7 @@ void FieldLink::setWidgetValue(const QVariant& v)
             le->setText(f.kind == FieldKind::Integer ? QString::number(v.toLongLong())
                                                      : rtl::FormatFloatForEdit(f.displayFormat, v.toDouble()));
         else
-            le->setText(displayText(f, v));
+            le->setText(fieldDisplayText(f, v));
     } else if (auto* pe = qobject_cast<QPlainTextEdit*>(widget_)) {
         if (pe->toPlainText() != v.toString())
             pe->setPlainText(v.toString());

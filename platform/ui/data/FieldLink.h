@@ -63,6 +63,9 @@ private:
     bool dirty_ = false; // typed text not yet written
 };
 
+// a field's value as a bound widget shows it (display format, German dates); empty for NULL
+QString fieldDisplayText(const RowField& f, const QVariant& v);
+
 // binds widget to field of source (sets the widget's "dataField" property); returns the link,
 // owned by the widget
 FieldLink* bind(QWidget* widget, DataSource* source, const QString& field, BindOptions options = {});

@@ -1,7 +1,10 @@
 #pragma once
 // One column of a grid view: the field it shows and how (caption, width, format, value
 // list), whether the user sees it, its sort and group state and the system code's hooks.
+#include "platform/ui/data/ValueListCombo.h"
+
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 #include <functional>
@@ -9,6 +12,7 @@
 
 namespace ui {
 
+class DataSource;
 class RowSource;
 
 enum class ColumnVisibility {
@@ -19,10 +23,15 @@ enum class ColumnVisibility {
 
 enum class SortDirection { None, Ascending, Descending };
 
-struct ValueListItem
+// how a cell of the column is edited in place (Auto: by the field's kind)
+enum class EditorKind { Auto, Text, Number, Date, Check, ValueList, Lookup };
+
+// the lookup a Lookup cell chooses from
+struct ColumnLookup
 {
-    QVariant value;
-    QString text;
+    DataSource* source = nullptr;
+    QString keyField; // stored in the column's field
+    QStringList listFields; // shown in the drop-down, the first in the cell
 };
 
 struct GridColumn
@@ -36,7 +45,12 @@ struct GridColumn
     bool roundCents = false; // values round to cents before they show and add up
     std::vector<ValueListItem> valueList; // value to text
     int tag = 0;
-    bool readOnly = true;
+    bool readOnly = true; // editable in place only when false (and the view edits)
+    EditorKind editor = EditorKind::Auto;
+    ColumnLookup lookup;
+    // builds a cell editor of the system code's own (memo drop-down, drop-down panel); it is
+    // bound to the column's field of the current row like the built-in ones
+    std::function<QWidget*(QWidget* parent)> createEditor;
     // a value computed per row (only while the column is visible)
     std::function<QVariant(const RowSource&, int row)> calc;
     // replaces the order of values (e.g. date groups by period); <0, 0, >0

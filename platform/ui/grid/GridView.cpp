@@ -1,5 +1,6 @@
 #include "platform/ui/grid/GridView.h"
 
+#include "platform/ui/grid/CellEditors.h"
 #include "platform/ui/grid/ColumnFilterPopup.h"
 #include "platform/ui/grid/GridHeader.h"
 
@@ -23,8 +24,10 @@ GridView::GridView(QWidget* parent)
     , proxy_(new SortFilterModel(this))
     , groups_(nullptr)
     , header_(new GridHeader(this))
+    , editors_(new CellEditors(this))
 {
     setHeader(header_);
+    setItemDelegate(editors_);
     proxy_->setSourceModel(rows_);
     groups_ = new GroupModel(proxy_, this);
     groups_->setFooterItems(&footer_);
@@ -382,6 +385,13 @@ ColumnFilterPopup* GridView::showFilterPopup(const QString& field)
     popup->move(header_->viewport()->mapToGlobal(QPoint(x, header_->height())));
     popup->show();
     return popup;
+}
+
+void GridView::setEditable(bool on)
+{
+    setEditTriggers(on ? QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
+                | QAbstractItemView::AnyKeyPressed | QAbstractItemView::SelectedClicked
+                       : QAbstractItemView::NoEditTriggers);
 }
 
 void GridView::setFilterButtonsShown(bool on)

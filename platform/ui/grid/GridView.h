@@ -16,6 +16,7 @@
 
 namespace ui {
 
+class CellEditors;
 class ColumnFilterPopup;
 class GridHeader;
 
@@ -74,6 +75,11 @@ public:
     // the index the view shows a view row at, and the view row of an index (-1: group or footer)
     QModelIndex viewIndex(int viewRow, int column = 0) const;
     int viewRowOf(const QModelIndex& index) const;
+
+    // ---- editing in place (columns that are not read-only)
+    void setEditable(bool on);
+    bool editable() const { return editTriggers() != NoEditTriggers; }
+    CellEditors* cellEditors() const { return editors_; }
 
     // ---- grid mode
     void setGridMode(bool on, int bufferCount = 100);
@@ -147,6 +153,7 @@ private:
     SortFilterModel* proxy_;
     GroupModel* groups_;
     GridHeader* header_;
+    CellEditors* editors_;
     std::set<QString> expanded_; // group paths kept expanded across regrouping
     bool skipGroupRows_ = false;
     std::vector<SummaryItem> footer_;

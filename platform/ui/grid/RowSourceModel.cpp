@@ -159,7 +159,9 @@ QVariant RowSourceModel::value(int row, int column) const
     if (c.calc)
         v = c.calc(*src, row);
     else if (fieldOf_[size_t(column)] >= 0)
-        v = src->value(row, fieldOf_[size_t(column)]);
+        // the row in edit shows what was written so far
+        v = src->state() == EditState::Edit && row == src->currentRow() ? src->currentValue(fieldOf_[size_t(column)])
+                                                                        : src->value(row, fieldOf_[size_t(column)]);
     if (c.roundCents && !v.isNull() && v.canConvert<double>())
         v = std::round(v.toDouble() * 100.0) / 100.0;
     return v;
@@ -235,6 +237,18 @@ QVariant RowSourceModel::headerData(int section, Qt::Orientation o, int role) co
         return f >= 0 ? src->field(f).label : c.field;
     }
     return QAbstractTableModel::headerData(section, o, role);
+}
+
+Qt::ItemFlags RowSourceModel::flags(const QModelIndex& index) const
+{
+    Qt::ItemFlags f = QAbstractTableModel::flags(index);
+    RowSource* src = rowSource();
+    if (!index.isValid() || !src || src->readOnly())
+        return f;
+    const int field = fieldOf_.size() > size_t(index.column()) ? fieldOf_[size_t(index.column())] : -1;
+    if (field >= 0 && !columns_[size_t(index.column())].readOnly && !src->field(field).readOnly)
+        f |= Qt::ItemIsEditable;
+    return f;
 }
 
 bool RowSourceModel::canFetchMore(const QModelIndex& parent) const

@@ -8,6 +8,7 @@
 #include "platform/ui/data/DataSource.h"
 #include "platform/ui/data/DbNumberEdit.h"
 #include "platform/ui/data/FieldLink.h"
+#include "platform/ui/data/LookupCombo.h"
 #include "platform/ui/testing/MessageScript.h"
 #include "platform/ui/testing/UiTest.h"
 #include "testing/TestDatabase.h"
@@ -205,6 +206,59 @@ TEST_F(Binding, ChecksCombosAndRadioGroupsWriteAtOnce)
     EXPECT_FALSE(active->isChecked());
     EXPECT_EQ(group.checkedId(), -1);
     EXPECT_EQ(salutation->currentText(), "");
+}
+
+TEST_F(Binding, LookupAndValueListCombosStoreKeysAndValues)
+{
+    memtable::Table places;
+    places.addField("NAME", memtable::FieldType::String, 40);
+    places.addField("PLZ", memtable::FieldType::String, 5);
+    places.open();
+    for (const auto& [name, plz] : { std::pair { "Augsburg", "86150" }, std::pair { "München", "80331" } }) {
+        places.append();
+        places.setValue("NAME", QString::fromUtf8(name));
+        places.setValue("PLZ", plz);
+        places.post();
+    }
+    ui::DataSource placesSource(places);
+    auto* city = new ui::LookupCombo(&form);
+    city->setLookup(&placesSource, "NAME", { "NAME", "PLZ" });
+    ui::bind(city, source, "CITY");
+    auto* kind = new ui::ValueListCombo(&form);
+    kind->setItems({ { 1, "Privat" }, { 2, "Firma" } });
+    ui::bind(kind, source, "KIND");
+
+    EXPECT_EQ(city->currentText(), QString::fromUtf8("München"));
+    EXPECT_EQ(city->model()->columnCount(), 2); // code and name in the drop-down
+    EXPECT_EQ(kind->currentIndex(), -1); // NULL: no item
+
+    // choosing writes the key at once (auto-edit); the post stores it
+    city->setCurrentIndex(city->findText("Augsburg"));
+    emit city->activated(city->currentIndex());
+    kind->setCurrentIndex(1);
+    emit kind->activated(1);
+    EXPECT_EQ(q->state(), fb::DataSetState::Edit);
+    q->post();
+    EXPECT_EQ(stored("CITY").toString(), "Augsburg");
+    EXPECT_EQ(stored("KIND").toInt(), 2);
+
+    // Delete empties the lookup: NULL
+    ui::test::pressKey(city, Qt::Key_Delete);
+    q->post();
+    EXPECT_TRUE(stored("CITY").isNull());
+
+    // a field changed by code shows; rows added to the lookup come in, the value stays
+    q->edit();
+    q->fieldByName("CITY").setValue(QString::fromUtf8("Berlin"));
+    EXPECT_EQ(city->currentIndex(), -1); // not (yet) in the lookup
+    places.append();
+    places.setValue("NAME", "Berlin");
+    places.setValue("PLZ", "10115");
+    places.post();
+    EXPECT_EQ(city->count(), 3);
+    q->fieldByName("CITY").setValue(QString::fromUtf8("Berlin"));
+    EXPECT_EQ(city->currentText(), "Berlin");
+    q->cancel();
 }
 
 TEST_F(Binding, ReadOnlySetsAndFrozenControls)

@@ -4,6 +4,7 @@
 #include "platform/fb/Query.h"
 #include "platform/memtable/MemTable.h"
 #include "platform/rtl/IniFile.h"
+#include "platform/ui/data/LookupCombo.h"
 #include "platform/ui/grid/ColumnChooser.h"
 #include "platform/ui/grid/ColumnFilterPopup.h"
 #include "platform/ui/grid/DataGrid.h"
@@ -13,6 +14,7 @@
 #include "platform/ui/grid/GroupByBox.h"
 #include "platform/ui/grid/GroupModel.h"
 #include "platform/ui/grid/LayoutStore.h"
+#include "platform/ui/testing/MessageScript.h"
 #include "platform/ui/testing/ModalScript.h"
 #include "platform/ui/testing/UiTest.h"
 #include "testing/TempDir.h"
@@ -538,6 +540,111 @@ TEST_F(Grid, ColumnChooserShowsHidesAndOrders)
     }
     EXPECT_EQ(customized, 1);
     EXPECT_EQ(view->column("AMOUNT")->visibility, ui::ColumnVisibility::Offered);
+}
+
+TEST_F(Grid, CellsEditInPlaceAndRowsPostWhenTheFocusLeaves)
+{
+    for (auto& c : view->columns())
+        c.readOnly = c.field == "ID";
+    view->setEditable(true);
+    t.beforePost = [](memtable::Table& tb) {
+        if (tb.value("AMOUNT").toDouble() < 0)
+            throw memtable::Error("Der Betrag darf nicht negativ sein.");
+    };
+    grid.show();
+    ui::test::activate(&grid);
+    view->setFocus();
+    view->focusKey(2);
+    EXPECT_FALSE(view->model()->flags(view->viewIndex(0, view->columnIndex("ID"))) & Qt::ItemIsEditable);
+
+    // types into the cell's editor and ends it with Enter
+    auto typeIntoCell = [&](const QString& field, const QString& text) -> QWidget* {
+        const QModelIndex i = view->viewIndex(view->focusedRow(), view->columnIndex(field));
+        view->edit(i);
+        auto* editor = qobject_cast<QLineEdit*>(view->indexWidget(i));
+        if (!editor)
+            return nullptr;
+        editor->clear();
+        ui::test::typeInto(editor, text);
+        return editor;
+    };
+    struct Case
+    {
+        const char* field;
+        const char* typed;
+        QVariant stored;
+        const char* editorClass;
+    } cases[] = {
+        { "NAME1", "Neu & Co", QString("Neu & Co"), "QLineEdit" },
+        { "AMOUNT", "12,5", 12.5, "ui::DbNumberEdit" },
+        { "DOCDATE", "1.2.26", QDate(2026, 2, 1), "ui::DbDateEdit" },
+    };
+    for (const Case& c : cases) {
+        QWidget* editor = typeIntoCell(c.field, QString::fromUtf8(c.typed));
+        ASSERT_NE(editor, nullptr) << c.field;
+        EXPECT_STREQ(editor->metaObject()->className(), c.editorClass);
+        if (std::string(c.field) == "AMOUNT") {
+            EXPECT_TRUE(ui::test::grabTo(&grid, outputDir() + "/grid-cell-editor.png"));
+        }
+        ui::test::pressKey(editor, Qt::Key_Return);
+        ui::test::processEvents();
+        EXPECT_EQ(t.state(), memtable::State::Edit) << c.field; // auto-edit, not yet posted
+        EXPECT_EQ(t.value(c.field), c.stored) << c.field;
+        EXPECT_EQ(view->cellValue(view->focusedRow(), c.field), c.stored) << c.field; // the row shows it
+    }
+    // the focus leaves the row: it posts
+    view->focusKey(3);
+    EXPECT_EQ(t.state(), memtable::State::Browse);
+    ASSERT_TRUE(t.locate("ID", 2));
+    EXPECT_EQ(t.value("NAME1").toString(), "Neu & Co");
+    EXPECT_EQ(view->cellText(view->focusedRow(), "AMOUNT"), QString::fromUtf8("12,50 €")); // the focus followed
+
+    // a refused post keeps the row in edit with what was typed, and the focus on it
+    view->focusKey(2);
+    QWidget* editor = typeIntoCell("AMOUNT", "-5");
+    ASSERT_NE(editor, nullptr);
+    ui::test::pressKey(editor, Qt::Key_Return);
+    {
+        ui::test::MessageScript boxes;
+        boxes.expect("nicht negativ", ui::Ok);
+        view->focusKey(4);
+    }
+    EXPECT_EQ(t.state(), memtable::State::Edit);
+    EXPECT_EQ(t.value("AMOUNT").toDouble(), -5.0);
+    EXPECT_EQ(view->focusedKey().toInt(), 2);
+    t.cancel();
+}
+
+TEST_F(Grid, ValueListAndLookupCellsChooseFromTheirItems)
+{
+    memtable::Table places;
+    places.addField("NAME", memtable::FieldType::String, 40);
+    places.addField("PLZ", memtable::FieldType::String, 5);
+    places.open();
+    for (const char* name : { "Augsburg", "Berlin", "Hamburg" }) {
+        places.append();
+        places.setValue("NAME", name);
+        places.post();
+    }
+    ui::DataSource placesSource(places);
+    auto* city = view->column("CITY");
+    city->readOnly = false;
+    city->editor = ui::EditorKind::Lookup;
+    city->lookup = { &placesSource, "NAME", { "NAME", "PLZ" } };
+    view->setEditable(true);
+    grid.show();
+    view->focusKey(4);
+    const QModelIndex i = view->viewIndex(view->focusedRow(), view->columnIndex("CITY"));
+    view->edit(i);
+    auto* combo = qobject_cast<ui::LookupCombo*>(view->indexWidget(i));
+    ASSERT_NE(combo, nullptr);
+    EXPECT_EQ(combo->currentText(), "Berlin");
+    combo->setCurrentIndex(combo->findText("Hamburg"));
+    emit combo->activated(combo->currentIndex());
+    EXPECT_EQ(t.value("CITY").toString(), "Hamburg");
+    view->focusKey(5);
+    EXPECT_EQ(t.state(), memtable::State::Browse);
+    EXPECT_EQ(view->cellText(view->focusedRow() - 1, "CITY"), "Hamburg");
 }
 
 TEST_F(Grid, GroupsFootersAndExport)

@@ -1,0 +1,116 @@
+#include "platform/ui/grid/CellEditors.h"
+
+#include "platform/ui/data/DbNumberEdit.h"
+#include "platform/ui/data/FieldLink.h"
+#include "platform/ui/data/LookupCombo.h"
+#include "platform/ui/grid/GridView.h"
+
+#include <QCheckBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+
+namespace ui {
+
+CellEditors::CellEditors(GridView* view)
+    : QStyledItemDelegate(view)
+    , view_(view)
+{
+}
+
+EditorKind CellEditors::kindFor(const GridColumn& c, const RowField& f)
+{
+    if (c.editor != EditorKind::Auto)
+        return c.editor;
+    if (!c.valueList.empty())
+        return EditorKind::ValueList;
+    if (f.kind == FieldKind::Boolean)
+        return EditorKind::Check;
+    if (f.isNumber())
+        return EditorKind::Number;
+    if (f.isDate())
+        return EditorKind::Date;
+    return EditorKind::Text;
+}
+
+QWidget* CellEditors::createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex& index) const
+{
+    DataSource* source = view_->dataSource();
+    RowSource* src = source ? source->source() : nullptr;
+    const int viewRow = view_->viewRowOf(index);
+    if (!src || viewRow < 0 || index.column() < 0 || size_t(index.column()) >= view_->columns().size())
+        return nullptr;
+    const GridColumn& c = view_->columns()[size_t(index.column())];
+    const int f = src->fieldIndex(c.field);
+    if (f < 0)
+        return nullptr;
+    // the editor works on the data set's current row
+    const int row = view_->sourceRowOf(viewRow);
+    if (src->currentRow() != row && !src->moveTo(row))
+        return nullptr;
+    const RowField field = src->field(f);
+
+    QWidget* w = nullptr;
+    if (c.createEditor) {
+        w = c.createEditor(parent);
+    } else {
+        switch (kindFor(c, field)) {
+        case EditorKind::Number:
+            w = new DbNumberEdit(parent);
+            break;
+        case EditorKind::Date:
+            w = new DbDateEdit(parent);
+            break;
+        case EditorKind::Check:
+            w = new QCheckBox(parent);
+            break;
+        case EditorKind::ValueList: {
+            auto* combo = new ValueListCombo(parent);
+            combo->setItems(c.valueList);
+            w = combo;
+            break;
+        }
+        case EditorKind::Lookup: {
+            auto* combo = new LookupCombo(parent);
+            combo->setLookup(c.lookup.source, c.lookup.keyField, c.lookup.listFields);
+            w = combo;
+            break;
+        }
+        default: {
+            auto* edit = new QLineEdit(parent);
+            if (field.size > 0 && field.kind == FieldKind::Text)
+                edit->setMaxLength(field.size);
+            w = edit;
+        }
+        }
+    }
+    if (!w)
+        return nullptr;
+    w->setAutoFillBackground(true);
+    if (auto* edit = qobject_cast<QLineEdit*>(w))
+        edit->setAlignment(c.alignment);
+    bind(w, source, c.field);
+    w->installEventFilter(const_cast<CellEditors*>(this));
+    return w;
+}
+
+void CellEditors::setEditorData(QWidget*, const QModelIndex&) const
+{
+    // the field link shows the current row's value
+}
+
+void CellEditors::setModelData(QWidget* editor, QAbstractItemModel*, const QModelIndex&) const
+{
+    if (FieldLink* link = FieldLink::of(editor))
+        link->write(); // a refused value shows its message; the row stays in edit
+}
+
+bool CellEditors::eventFilter(QObject* o, QEvent* e)
+{
+    if (e->type() == QEvent::KeyPress && onEditorKey) {
+        if (auto* w = qobject_cast<QWidget*>(o); w && onEditorKey(w, static_cast<QKeyEvent*>(e)))
+            return true;
+    }
+    return QStyledItemDelegate::eventFilter(o, e);
+}
+
+} // namespace ui
