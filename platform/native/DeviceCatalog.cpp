@@ -100,6 +100,10 @@ std::vector<CatalogDisk> FixtureCatalog::Disks()
             current->heads = Number(value, current->heads);
         else if (key == "sectors_per_track")
             current->sectorsPerTrack = Number(value, current->sectorsPerTrack);
+        else if (key == "kind") {
+            current->isCdRom = value == "cdrom";
+            current->isFloppy = value == "floppy";
+        }
     }
     std::vector<CatalogDisk> out;
     for (auto& [n, d] : disks) {

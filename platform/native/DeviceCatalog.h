@@ -6,6 +6,7 @@
 //   path=/tmp/halvard-test-1a2b/d0.img   ; a regular file as a disk, or a block device
 //   heads=255                            ; optional, 255 unless given
 //   sectors_per_track=63                 ; optional, 63 unless given
+//   kind=floppy                          ; optional: "floppy" or "cdrom", a hard disk unless given
 #include <cstdint>
 #include <memory>
 #include <string>

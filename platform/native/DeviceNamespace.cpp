@@ -215,6 +215,8 @@ std::vector<NumberedPartition> NumberPartitions(const layout::DriveLayout& layou
 layout::DriveLayout LayoutOfDisk(const DeviceTarget& target)
 {
     layout::DriveLayout l;
+    if (target.inCatalog && (target.disk.isFloppy || target.disk.isCdRom))
+        return l; // a floppy's boot sector or a CD's first sector is no partition table
     const std::string disk = target.inCatalog ? target.disk.path : target.path;
     if (layout::ReadDriveLayout(disk, l) != STATUS_SUCCESS)
         l = layout::DriveLayout {};

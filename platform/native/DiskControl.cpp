@@ -9,6 +9,7 @@
 #include <climits>
 #include <cstring>
 #include <linux/hdreg.h>
+#include <memory>
 #include <sys/sysmacros.h>
 
 namespace native {
@@ -27,6 +28,7 @@ struct DiskFacts
     bool known = false; // described by the catalog
     uint64_t diskSize = 0;
     uint32_t bytesPerSector = 512;
+    layout::DriveLayout layout; // of the whole disk
 };
 
 uint64_t SizeOfPath(const std::string& path)
@@ -62,7 +64,16 @@ DiskFacts FactsOf(FileObject* f)
     d.diskSize = wholeDisk ? f->Size() : SizeOfPath(d.target.disk.path);
     if (f->isBlock)
         d.bytesPerSector = f->LogicalSectorSize();
+    d.layout = DeviceNamespace::LayoutOfDisk(d.target);
     return d;
+}
+
+// the facts are read once per handle, as a disk driver reads its table when it opens
+const DiskFacts& CachedFactsOf(FileObject* f)
+{
+    if (!f->diskFacts)
+        f->diskFacts = std::make_shared<DiskFacts>(FactsOf(f));
+    return *static_cast<const DiskFacts*>(f->diskFacts.get());
 }
 
 bool IsRemovableDisk(const DiskFacts& d)
@@ -99,7 +110,7 @@ NTSTATUS DriveLayoutEx(const DiskFacts& d, void* out, uint32_t outLength, uint64
 {
     if (d.target.partition != 0 || d.target.window)
         return STATUS_INVALID_DEVICE_REQUEST; // a partition has no layout of its own
-    const layout::DriveLayout l = DeviceNamespace::LayoutOfDisk(d.target);
+    const layout::DriveLayout& l = d.layout;
     if (l.style == layout::Style::Raw)
         return STATUS_INVALID_DEVICE_REQUEST;
     const size_t need = sizeof(DRIVE_LAYOUT_INFORMATION_EX) + l.entries.size() * sizeof(PARTITION_INFORMATION_EX);
@@ -133,7 +144,7 @@ NTSTATUS PartitionInfoEx(const DiskFacts& d, void* out, uint32_t outLength, uint
 {
     if (!out || outLength < sizeof(PARTITION_INFORMATION_EX))
         return STATUS_BUFFER_TOO_SMALL;
-    const layout::DriveLayout l = DeviceNamespace::LayoutOfDisk(d.target);
+    const layout::DriveLayout& l = d.layout;
     PARTITION_INFORMATION_EX p {};
     if (d.target.partition == 0 && !d.target.window) {
         // the whole disk
@@ -182,7 +193,7 @@ PARTITION_INFORMATION OlderForm(const PARTITION_INFORMATION_EX& e)
 
 NTSTATUS DriveLayout(const DiskFacts& d, void* out, uint32_t outLength, uint64_t* n)
 {
-    const size_t entries = DeviceNamespace::LayoutOfDisk(d.target).entries.size();
+    const size_t entries = d.layout.entries.size();
     std::vector<uint8_t> ex(sizeof(DRIVE_LAYOUT_INFORMATION_EX) + entries * sizeof(PARTITION_INFORMATION_EX));
     uint64_t exLength = 0;
     NTSTATUS s = DriveLayoutEx(d, ex.data(), uint32_t(ex.size()), &exLength);
@@ -325,7 +336,7 @@ bool AnswerDiskControl(FileObject* f, uint32_t code, const void* in, uint32_t in
         status = STATUS_INVALID_DEVICE_REQUEST;
         return true;
     }
-    const DiskFacts d = FactsOf(f);
+    const DiskFacts& d = CachedFactsOf(f);
     switch (code) {
     case IOCTL_DISK_GET_DRIVE_LAYOUT_EX:
         status = DriveLayoutEx(d, out, outLength, n);

@@ -74,6 +74,8 @@ public:
     uint64_t base = 0;
     uint64_t windowLength = 0;
     std::string backing;
+    // the disk facts the control codes answer from, read at the first of them
+    std::shared_ptr<const void> diskFacts;
 
     // file-system facts, probed once
     bool probed = false;

@@ -142,8 +142,8 @@ void QueryDevice(CDrive& drive, HANDLE h)
     } catch (...) {
         return;
     }
-    windows_system::CNativeSystemObject system;
-    const bool xp = system.IsXPFamily();
+    SystemVersion system;
+    const bool xp = system->IsXPFamily();
 
     // 1. a disk of the image mount service
     VirtualDiskTest(drive, h, buffer);

@@ -4,9 +4,33 @@
 #include "gui/src/storage/model/CDrive.h"
 #include "platform/native/Objects.h"
 
+#include <memory>
+
+namespace windows_system {
+class CSystemObject;
+class CNativeSystemObject;
+} // namespace windows_system
+
 namespace storage {
 
 using native::HANDLE;
+
+// The system object whose version tests decide which requests the live facts use: the
+// one the local storages share while a storage lives (making one looks for the System
+// process each time), else one made for this scope.
+class SystemVersion
+{
+public:
+    SystemVersion();
+    ~SystemVersion();
+    SystemVersion(const SystemVersion&) = delete;
+    SystemVersion& operator=(const SystemVersion&) = delete;
+    windows_system::CSystemObject* operator->() const { return used_; }
+
+private:
+    std::unique_ptr<windows_system::CNativeSystemObject> own_;
+    windows_system::CSystemObject* used_ = nullptr;
+};
 
 // Opens the drive's device for reading (shared read, write and delete); 0xC0000001 for a
 // null out.

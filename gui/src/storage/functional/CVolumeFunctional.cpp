@@ -113,9 +113,9 @@ void QueryVolume(CVolume& v)
     if (NtQueryVolumeInformationFile(h, &iosb, &device, sizeof device, FileFsDeviceInformation) == STATUS_SUCCESS
         && (device.Characteristics & FILE_FLOPPY_DISKETTE))
         v.flags = VolumeBasic;
-    windows_system::CNativeSystemObject system;
+    SystemVersion system;
     PARTITION_INFORMATION_EX p;
-    if (PartitionFacts(h, system.IsXPFamily(), p) == STATUS_SUCCESS) {
+    if (PartitionFacts(h, system->IsXPFamily(), p) == STATUS_SUCCESS) {
         v.partitionNumber = p.PartitionNumber;
         if (p.PartitionStyle == PARTITION_STYLE_MBR) {
             v.bootIndicator = p.Mbr.BootIndicator ? 0x80 : 0;
@@ -162,9 +162,9 @@ void QueryVolumeDetails(CVolume& v, HANDLE h)
 
     // 2. partition data
     v.partitionType = 0;
-    windows_system::CNativeSystemObject system;
+    SystemVersion system;
     PARTITION_INFORMATION_EX p;
-    const bool partitionRead = PartitionFacts(h, system.IsXPFamily(), p) == STATUS_SUCCESS;
+    const bool partitionRead = PartitionFacts(h, system->IsXPFamily(), p) == STATUS_SUCCESS;
     bool mbrFacts = false;
     if (partitionRead && p.PartitionStyle == PARTITION_STYLE_MBR) {
         mbrFacts = true;
@@ -258,9 +258,9 @@ NTSTATUS QueryVolumeExtents(CVolume& v, HANDLE h)
             v.flags |= dynamic ? VolumeDynamic : VolumeBasic;
         }
     }
-    windows_system::CNativeSystemObject system;
+    SystemVersion system;
     PARTITION_INFORMATION_EX p;
-    if (system.IsXPFamily() && PartitionFacts(h, true, p) == STATUS_SUCCESS && p.PartitionStyle == PARTITION_STYLE_GPT
+    if (system->IsXPFamily() && PartitionFacts(h, true, p) == STATUS_SUCCESS && p.PartitionStyle == PARTITION_STYLE_GPT
         && IsEfiOrReserved(p)) {
         if (!v.GetRegionList().empty())
             v.GetRegionList().front()->flags |= RegionGptReserved;
@@ -291,8 +291,7 @@ CVolumeFunctional::CVolumeFunctional(const basement::CUString& deviceName, const
 {
     deviceNameText = deviceName;
     QueryVolume(*this);
-    windows_system::CNativeSystemObject system;
-    const uint16_t systemLetter = system.GetSystemDriveLetter();
+    const uint16_t systemLetter = windows_system::CNativeSystemObject::GetSystemDriveLetter();
     if (driveLetter && driveLetter == systemLetter)
         flags |= VolumeSystem;
     if (region && extentList.size() == 1) {

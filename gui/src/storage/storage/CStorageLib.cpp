@@ -66,6 +66,18 @@ bool RegisterLocalStorage()
     return statics.GetParameterFactory().Register(basement::InterfaceTypeLocal, name, &CreateStorageParameter);
 }
 
+SystemVersion::SystemVersion()
+{
+    if (CStorageLib::CSMember::GetInstance().systemObject) {
+        used_ = CStorageLib::CSMember::GetInstance().systemObject.get();
+    } else {
+        own_ = std::make_unique<windows_system::CNativeSystemObject>();
+        used_ = own_.get();
+    }
+}
+
+SystemVersion::~SystemVersion() = default;
+
 CStorageLib::CSMember& CStorageLib::CSMember::GetInstance()
 {
     static CSMember instance;
@@ -260,8 +272,8 @@ bool CStorageLib::CanUseDynamicDisks()
 {
     if (CSMember::GetInstance().ldmClient)
         return false; // no dynamic disks behind the service of this system
-    windows_system::CNativeSystemObject system;
-    return system.IsServer2003Family();
+    SystemVersion system;
+    return system->IsServer2003Family();
 }
 
 NTSTATUS CStorageLib::GetDiskSignatures(SignatureList& signatures)

@@ -153,29 +153,32 @@ void DeleteVolume(CVolume* v, VolumeList& driveVolumes, VolumeList& storageVolum
 // other mounted volume the lowest free letter from D; unmounted volumes get none.
 void GiveLettersOnFirstSight(VolumeList& volumes)
 {
-    if (geteuid() != 0 || volumes.empty())
+    if (geteuid() != 0)
         return;
-    VolumeSources sources;
-    PresentVolumes present = sources.Volumes().Present();
-    std::vector<std::string> identities;
+    // the mounted volumes without a letter; unmounted ones get none
+    std::vector<std::pair<CVolume*, std::string>> mounted;
     for (CVolume* v : volumes) {
-        identities.push_back(VolumeIdentityOf(rtl::utf8FromUtf16(Text(v->GetDeviceName()))));
-        if (!identities.back().empty())
-            present.insert(identities.back());
-    }
-    for (size_t i = 0; i < volumes.size(); ++i) {
-        CVolume* v = volumes[i];
-        if (v->driveLetter || identities[i].empty())
-            continue;
-        std::string mountPoint;
         struct stat st
         {
         };
         const std::string device = rtl::utf8FromUtf16(Text(v->GetDeviceName()));
-        if (stat(device.c_str(), &st) == 0 && S_ISBLK(st.st_mode))
-            mountPoint = MountPointOfDevice(st.st_rdev);
-        if (const char16_t letter
-            = sources.Table().LetterOnFirstSight(identities[i], !mountPoint.empty(), mountPoint == "/", present))
+        if (v->driveLetter || stat(device.c_str(), &st) != 0 || !S_ISBLK(st.st_mode))
+            continue;
+        if (std::string point = MountPointOfDevice(st.st_rdev); !point.empty())
+            mounted.emplace_back(v, point);
+    }
+    if (mounted.empty())
+        return;
+    VolumeSources sources;
+    PresentVolumes present = sources.Volumes().Present();
+    for (CVolume* v : volumes)
+        if (std::string identity = VolumeIdentityOf(rtl::utf8FromUtf16(Text(v->GetDeviceName()))); !identity.empty())
+            present.insert(identity);
+    for (const auto& [v, point] : mounted) {
+        const std::string identity = VolumeIdentityOf(rtl::utf8FromUtf16(Text(v->GetDeviceName())));
+        if (identity.empty())
+            continue;
+        if (const char16_t letter = sources.Table().LetterOnFirstSight(identity, true, point == "/", present))
             v->driveLetter = letter;
     }
 }
@@ -242,10 +245,10 @@ NTSTATUS CStorageLib::ReadPartitionEntries(const CDrive& drive, std::vector<Part
         Record(STATUS_INVALID_PARAMETER, __LINE__, basement::ErrorInvalidParameter);
         return STATUS_INVALID_PARAMETER;
     }
-    windows_system::CNativeSystemObject system;
-    if (!system.IsWindows2000OrLater())
+    SystemVersion system;
+    if (!system->IsWindows2000OrLater())
         return STATUS_SUCCESS;
-    const bool xp = system.IsXPFamily();
+    const bool xp = system->IsXPFamily();
     std::vector<uint8_t> buffer;
     NTSTATUS s = ReadLayout(drive.GetDeviceName(), buffer, xp);
     if (s != STATUS_SUCCESS)
@@ -284,10 +287,10 @@ NTSTATUS CStorageLib::FindExtendedPartition(const basement::CUString& driveName,
         return STATUS_INVALID_PARAMETER;
     }
     *out = nullptr;
-    windows_system::CNativeSystemObject system;
-    if (!system.IsWindows2000OrLater())
+    SystemVersion system;
+    if (!system->IsWindows2000OrLater())
         return STATUS_SUCCESS;
-    const bool xp = system.IsXPFamily();
+    const bool xp = system->IsXPFamily();
     std::vector<uint8_t> buffer;
     NTSTATUS s = ReadLayout(driveName, buffer, xp);
     if (s != STATUS_SUCCESS)

@@ -436,3 +436,34 @@ TEST_F(StorageEnumTest, OlderRequestsOnVersionSixZero)
     EXPECT_EQ(d->kind, DriveKindMbr);
     EXPECT_EQ(d->size, testing_support::kFixtureDiskBytes / d->bytesPerCylinder * d->bytesPerCylinder);
 }
+
+// A CD/DVD drive is a drive without volumes; a floppy's size comes from its file system
+// (713 clusters of 2 sectors: 1426 sectors, 730112 bytes) and its medium is one region.
+TEST(StorageRemovable, FloppyAndCdDrives)
+{
+    TempDir dir;
+    HALVARD_SKIP_UNLESS(testing_support::HaveTool("mkfs.fat"), "mkfs.fat missing");
+    const std::string floppy = (dir.path() / "floppy.img").string();
+    ASSERT_EQ(RunTool({ "mkfs.fat", "-C", floppy, "720" }).exitCode, 0);
+    const std::string cd = dir.writeFile("cd.iso", std::string(1 << 20, '\0')).string();
+    test_support::FixtureCatalog catalog;
+    catalog.UseText(dir, "[disk0]\npath=" + floppy + "\nkind=floppy\n[disk1]\npath=" + cd + "\nkind=cdrom\n");
+    CStorageLib lib;
+    DriveList& drives = lib.GetDrives(false);
+    ASSERT_EQ(drives.size(), 2u);
+    EXPECT_EQ(drives[0]->kind, DriveKindCdDvd); // CD/DVD drives before floppies
+    EXPECT_TRUE(drives[0]->GetVolumeList().empty());
+    EXPECT_TRUE(drives[0]->removable);
+    CDrive& f = *drives[1];
+    EXPECT_EQ(f.kind, DriveKindFloppy);
+    EXPECT_EQ(f.sectorCount, 1426u);
+    EXPECT_EQ(f.size, 730112u);
+    EXPECT_EQ(test_support::Rows(f), (std::vector<test_support::RegionRow> { { 0, 730112, RegionPartition } }));
+    ASSERT_EQ(f.GetVolumeList().size(), 1u);
+    CVolume* v = f.GetVolumeList().front();
+    EXPECT_EQ(v->fileSystem, FileSystemFat);
+    EXPECT_EQ(v->totalClusters, 713u);
+    EXPECT_TRUE(v->flags & VolumeBasic);
+    EXPECT_EQ(f.GetRegionList().front()->GetVolume(), v);
+    EXPECT_EQ(lib.GetVolumes(false), VolumeList { v });
+}

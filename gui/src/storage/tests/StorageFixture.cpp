@@ -90,6 +90,11 @@ void FixtureCatalog::Use(const TempDir& dir, const std::vector<std::string>& dis
     std::string text;
     for (size_t i = 0; i < disks.size(); ++i)
         text += "[disk" + std::to_string(i) + "]\npath=" + disks[i] + "\n";
+    UseText(dir, text);
+}
+
+void FixtureCatalog::UseText(const TempDir& dir, const std::string& text)
+{
     const auto file = dir.writeFile("catalog.ini", text);
     setenv("HALVARD_DEVICE_CATALOG", file.c_str(), 1);
     // the test's own letter table

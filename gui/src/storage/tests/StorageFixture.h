@@ -43,6 +43,8 @@ public:
     FixtureCatalog(const FixtureCatalog&) = delete;
     FixtureCatalog& operator=(const FixtureCatalog&) = delete;
     void Use(const testing_support::TempDir& dir, const std::vector<std::string>& disks);
+    // a catalog file of the text given
+    void UseText(const testing_support::TempDir& dir, const std::string& text);
 };
 
 struct ListedPartition
