@@ -1,6 +1,7 @@
 #include "gui/src/image/CImageInformation.h"
 
 #include "gui/src/image/format/FormatSupport.h"
+#include "platform/native/TaskMemory.h"
 #include <cstring>
 #include <tuple>
 
@@ -14,7 +15,7 @@ constexpr int64_t kDaysFrom1601To1970 = 134774;
 
 void ReleaseText(native::UNICODE_STRING& s, bool taskMemory)
 {
-    FreeExportMemory(s.Buffer, taskMemory);
+    native::FreeExportMemory(s.Buffer, taskMemory);
     s = {};
 }
 
@@ -40,7 +41,7 @@ native::NTSTATUS ExportTexts(const std::vector<basement::CUString>& list, bool t
     if (list.empty())
         return native::STATUS_SUCCESS;
     array = static_cast<native::UNICODE_STRING*>(
-        AllocateExportMemory(sizeof(native::UNICODE_STRING) * list.size(), taskMemory));
+        native::AllocateExportMemory(sizeof(native::UNICODE_STRING) * list.size(), taskMemory));
     if (!array) {
         count = 0;
         return native::STATUS_INSUFFICIENT_RESOURCES;
@@ -62,7 +63,7 @@ void FreeTexts(uint32_t& count, native::UNICODE_STRING*& array, bool taskMemory)
     if (array)
         for (uint32_t i = 0; i < count; ++i)
             ReleaseText(array[i], taskMemory);
-    FreeExportMemory(array, taskMemory);
+    native::FreeExportMemory(array, taskMemory);
     array = nullptr;
     count = 0;
 }
@@ -76,11 +77,11 @@ void FreeImageInformation(ImageInformationData& r, bool taskMemory)
     if (r.drives)
         for (uint32_t i = 0; i < r.driveCount; ++i)
             FreeImageExport(r.drives[i], taskMemory);
-    FreeExportMemory(r.drives, taskMemory);
+    native::FreeExportMemory(r.drives, taskMemory);
     if (r.volumes)
         for (uint32_t i = 0; i < r.volumeCount; ++i)
             FreeImageExport(r.volumes[i], taskMemory);
-    FreeExportMemory(r.volumes, taskMemory);
+    native::FreeExportMemory(r.volumes, taskMemory);
     FreeTexts(r.maskCount1, r.masks1, taskMemory);
     FreeTexts(r.maskCount2, r.masks2, taskMemory);
     FreeTexts(r.parentCount, r.parents, taskMemory);
@@ -99,7 +100,9 @@ CImageInformation::~CImageInformation()
 
 void CImageInformation::Clear()
 {
-    // the base record holds no arrays of its own: exports go to other records
+    // an export into the object's own base record left its texts and arrays there; both
+    // allocators are the C heap
+    FreeImageInformation(*this, true);
     std::memset(static_cast<void*>(static_cast<ImageInformationData*>(this)), 0, sizeof(ImageInformationData));
     volumes_.clear();
     drives_.clear();
@@ -296,7 +299,7 @@ native::NTSTATUS CImageInformation::Export(ImageInformationData* out, bool taskM
     }
     if (result == native::STATUS_SUCCESS) {
         const size_t driveBytes = sizeof(ImageDriveData) * drives_.size();
-        out->drives = static_cast<ImageDriveData*>(AllocateExportMemory(driveBytes, taskMemory));
+        out->drives = static_cast<ImageDriveData*>(native::AllocateExportMemory(driveBytes, taskMemory));
         if (!out->drives) {
             result = native::STATUS_INSUFFICIENT_RESOURCES;
         } else {
@@ -308,7 +311,7 @@ native::NTSTATUS CImageInformation::Export(ImageInformationData* out, bool taskM
     }
     if (result == native::STATUS_SUCCESS) {
         const size_t volumeBytes = sizeof(ImageVolumeData) * volumes_.size();
-        out->volumes = static_cast<ImageVolumeData*>(AllocateExportMemory(volumeBytes, taskMemory));
+        out->volumes = static_cast<ImageVolumeData*>(native::AllocateExportMemory(volumeBytes, taskMemory));
         if (!out->volumes) {
             result = native::STATUS_INSUFFICIENT_RESOURCES;
         } else {

@@ -1,6 +1,7 @@
 #include "gui/src/image/CSectorImageParameter.h"
 
 #include "gui/src/image/format/FormatSupport.h"
+#include "platform/native/TaskMemory.h"
 
 #include <algorithm>
 #include <cstring>
@@ -17,7 +18,7 @@ bool IsLetter(uint16_t c)
 // a zeroed array of count records; count 0 still gets an (empty) array
 template<class T> native::NTSTATUS AllocateArray(size_t count, bool taskMemory, T*& array, uint32_t& countField)
 {
-    array = static_cast<T*>(AllocateExportMemory(sizeof(T) * count, taskMemory));
+    array = static_cast<T*>(native::AllocateExportMemory(sizeof(T) * count, taskMemory));
     if (!array) {
         countField = 0;
         return native::STATUS_INSUFFICIENT_RESOURCES;
@@ -29,7 +30,7 @@ template<class T> native::NTSTATUS AllocateArray(size_t count, bool taskMemory, 
 
 template<class T> T* AllocateOne(bool taskMemory)
 {
-    T* one = static_cast<T*>(AllocateExportMemory(sizeof(T), taskMemory));
+    T* one = static_cast<T*>(native::AllocateExportMemory(sizeof(T), taskMemory));
     if (one)
         std::memset(static_cast<void*>(one), 0, sizeof(T));
     return one;
@@ -84,7 +85,7 @@ native::NTSTATUS ExportRegions(
 
 void FreeText(native::UNICODE_STRING& s, bool taskMemory)
 {
-    FreeExportMemory(s.Buffer, taskMemory);
+    native::FreeExportMemory(s.Buffer, taskMemory);
     s = {};
 }
 
@@ -93,7 +94,7 @@ template<class Data> void FreeRecords(Data*& array, uint32_t& count, bool taskMe
     if (array)
         for (uint32_t i = 0; i < count; ++i)
             storage::FreeExport(array[i], taskMemory);
-    FreeExportMemory(array, taskMemory);
+    native::FreeExportMemory(array, taskMemory);
     array = nullptr;
     count = 0;
 }
@@ -102,7 +103,7 @@ template<class Data> void FreeOne(Data*& one, bool taskMemory)
 {
     if (one)
         storage::FreeExport(*one, taskMemory);
-    FreeExportMemory(one, taskMemory);
+    native::FreeExportMemory(one, taskMemory);
     one = nullptr;
 }
 
@@ -166,7 +167,7 @@ void FreeConvertInfoExport(ConvertInfoData& r, bool taskMemory)
         std::memset(static_cast<void*>(r.password.Buffer), 0, r.password.Length);
     FreeText(r.source, taskMemory);
     FreeText(r.password, taskMemory);
-    FreeExportMemory(r.objects, taskMemory);
+    native::FreeExportMemory(r.objects, taskMemory);
     std::memset(static_cast<void*>(&r), 0, sizeof r);
 }
 
@@ -300,17 +301,17 @@ void FreeLinkageExport(LinkageData& r, bool taskMemory)
 {
     FreeRecords(r.targetDrives, r.targetDriveCount, taskMemory);
     FreeOne(r.targetVolume, taskMemory);
-    FreeExportMemory(r.targetRegion, taskMemory);
-    FreeExportMemory(r.sourceRegions, taskMemory);
-    FreeExportMemory(r.sourceVolumes, taskMemory);
-    FreeExportMemory(r.imageLetters, taskMemory);
+    native::FreeExportMemory(r.targetRegion, taskMemory);
+    native::FreeExportMemory(r.sourceRegions, taskMemory);
+    native::FreeExportMemory(r.sourceVolumes, taskMemory);
+    native::FreeExportMemory(r.imageLetters, taskMemory);
     FreeOne(r.liveDrive, taskMemory);
-    FreeExportMemory(r.liveRegions, taskMemory);
+    native::FreeExportMemory(r.liveRegions, taskMemory);
     FreeRecords(r.liveVolumes, r.liveVolumeCount, taskMemory);
     if (r.liveLetters)
         for (uint32_t i = 0; i < r.liveLetterCount; ++i)
             FreeOne(r.liveLetters[i].volume, taskMemory);
-    FreeExportMemory(r.liveLetters, taskMemory);
+    native::FreeExportMemory(r.liveLetters, taskMemory);
     std::memset(static_cast<void*>(&r), 0, sizeof r);
 }
 
@@ -400,19 +401,19 @@ void FreeSectorImageParameterExport(BaseImageParameterData& record, bool taskMem
     auto* d = static_cast<SectorImageParameterData*>(record.detail);
     if (d) {
         FreeRecords(d->drives, d->driveCount, taskMemory);
-        FreeExportMemory(d->regions, taskMemory);
+        native::FreeExportMemory(d->regions, taskMemory);
         FreeRecords(d->volumes, d->volumeCount, taskMemory);
-        FreeExportMemory(d->objects, taskMemory);
-        FreeExportMemory(d->letters, taskMemory);
+        native::FreeExportMemory(d->objects, taskMemory);
+        native::FreeExportMemory(d->letters, taskMemory);
         if (d->converts)
             for (uint32_t i = 0; i < d->convertCount; ++i)
                 FreeConvertInfoExport(d->converts[i], taskMemory);
-        FreeExportMemory(d->converts, taskMemory);
+        native::FreeExportMemory(d->converts, taskMemory);
         if (d->linkages)
             for (uint32_t i = 0; i < d->linkageCount; ++i)
                 FreeLinkageExport(d->linkages[i], taskMemory);
-        FreeExportMemory(d->linkages, taskMemory);
-        FreeExportMemory(d, taskMemory);
+        native::FreeExportMemory(d->linkages, taskMemory);
+        native::FreeExportMemory(d, taskMemory);
     }
     record.detail = nullptr;
 }

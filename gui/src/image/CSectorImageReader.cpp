@@ -27,11 +27,20 @@ native::NTSTATUS Fail(native::NTSTATUS status, int32_t line, int32_t code)
     return RecordImageError(status, kFileId, line, code);
 }
 
-
 void Wipe(std::u16string& s)
 {
     std::fill(s.begin(), s.end(), u'\0');
     s.clear();
+}
+
+// the password check on a counted copy that is wiped before it goes
+native::NTSTATUS CheckOffered(const std::u16string& password, const HeaderRecord& header)
+{
+    basement::CUString counted = ToCountedString(password);
+    const native::NTSTATUS st = CheckPasswordAgainstHeader(counted, &header);
+    if (counted.Buffer)
+        std::fill(counted.Buffer, counted.Buffer + counted.GetLengthInChars(), u'\0');
+    return st;
 }
 
 // exactly size bytes at offset; a short file gives STATUS_END_OF_FILE
@@ -143,7 +152,7 @@ native::NTSTATUS CSectorImageReader::AskPassword(
 {
     auto known = passwords.find(key);
     if (known != passwords.end()) {
-        if (CheckPasswordAgainstHeader(ToCountedString(known->second), &header) == native::STATUS_SUCCESS) {
+        if (CheckOffered(known->second, header) == native::STATUS_SUCCESS) {
             password = known->second;
             return native::STATUS_SUCCESS;
         }
@@ -165,7 +174,7 @@ native::NTSTATUS CSectorImageReader::AskPassword(
             Wipe(answer);
             return Fail(native::STATUS_UNSUCCESSFUL, __LINE__, basement::ErrorCancelled);
         }
-        if (CheckPasswordAgainstHeader(ToCountedString(offered), &header) == native::STATUS_SUCCESS) {
+        if (CheckOffered(offered, header) == native::STATUS_SUCCESS) {
             auto& stored = passwords[key];
             Wipe(stored);
             stored = offered;

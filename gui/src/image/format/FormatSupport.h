@@ -2,9 +2,7 @@
 // Small helpers shared by the units of the image file format.
 #include "gui/src/basement/CErrorInformation.h"
 #include "gui/src/basement/CUString.h"
-#include "platform/native/TaskMemory.h"
 
-#include <cstdlib>
 #include <string>
 
 namespace image {
@@ -41,9 +39,5 @@ inline uint64_t Le64(const uint8_t* p)
 {
     return static_cast<uint64_t>(Le32(p)) | (static_cast<uint64_t>(Le32(p + 4)) << 32);
 }
-
-// memory of a flat export record: the task allocator or malloc, as the caller asked
-using native::AllocateExportMemory;
-using native::FreeExportMemory;
 
 } // namespace image

@@ -134,6 +134,9 @@ TEST(ImageInformation, FindAndExport)
         FreeImageInformation(out, taskMemory);
     }
     EXPECT_EQ(info.Export(nullptr, true), native::STATUS_INVALID_PARAMETER);
+    // exported into its own base record: Clear frees what the export put there
+    ASSERT_EQ(info.Export(&info, true), native::STATUS_SUCCESS);
+    EXPECT_EQ(info.driveCount, 2u);
     EXPECT_FALSE(info.HasParentImages());
     header.parents = { { Guid { 1 }, u"p.kzi" } };
     info.SetFromHeader(&header);
