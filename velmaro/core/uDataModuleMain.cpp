@@ -788,7 +788,8 @@ void TDataModuleMain::HoleAnschriftVorlage(QString& vorlage)
         "<FIRMENANREDE><!if <FIRMENANREDE>=\"\" then \"\" else \" \" !><FIRMENNAME>\r\n<NAMENSZUSATZ>\r\n"
         "<AP_ANREDE><!if <FIRMENNAME>=\"\" then \"\r\n\" else \"\" !><!if <AP_ANREDE>=\"\" then \"\" else \" \" !>"
         "<AP_TITEL><!if <AP_TITEL>=\"\" then \"\" else \" \" !><AP_VORNAME><!if <AP_VORNAME>=\"\" then \"\" else \" "
-        "\" !><AP_NACHNAME>\r\n<STRASSE>\r\n \r\n<LAND><!if <LAND>=\"\" then \"\" else \"-\" !><PLZ><!if <PLZ>=\"\" "
+        "\" !><AP_NACHNAME>\r\n<STRASSE>\r\n<LEER>\r\n<LAND><!if <LAND>=\"\" then \"\" else \"-\" !><PLZ><!if "
+        "<PLZ>=\"\" "
         "then \"\" else \" \" !><ORT>");
 }
 
