@@ -209,6 +209,8 @@ void TFormMain::FrameGridMenusAnpassen()
     }
     for (int i = 0; i < 7; ++i)
         Aktion(QLatin1String(kGridAktionen[i]))->setEnabled(true);
+    // the view's print follows the grid too (else it stayed off after an empty panel)
+    Aktion(QStringLiteral("ActionAnsichtDrucken"))->setEnabled(true);
     QAction* summen = Aktion(QStringLiteral("ActionFooterAnzeigen"));
     if (AktuelleFrameGridView) {
         const bool hatSummen = !AktuelleFrameGridView->footerSummaries().empty();

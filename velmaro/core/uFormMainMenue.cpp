@@ -378,6 +378,10 @@ void TFormMain::menueAnlegen()
     stampit->menuAction()->setVisible(false);
 
     QMenu* hilfe = untermenue(MainMenuMain, QStringLiteral("Info2"), QStringLiteral("Hilfe"));
+    // the states of the entries follow rights changed meanwhile when a menu opens
+    for (QAction* oben : MainMenuMain->actions())
+        if (QMenu* m = oben->menu())
+            connect(m, &QMenu::aboutToShow, this, &TFormMain::MainMenuMainChange);
     add(hilfe, { "ActionFileRunHandbuch", "ActionVoskOnlineHilfeFileRun", "ActionBrowseURLVoskForum" });
     hilfe->addSeparator();
     stellvertreter(hilfe, QStringLiteral("Fernsteuerung"), QStringLiteral("Fernsteuerung Supportteam..."),

@@ -63,7 +63,8 @@ public:
         : ui::ListFrame(host, QStringLiteral("Test"))
         , query(c)
     {
-        query.setSql(QStringLiteral("select ID, NAME1 from TEST_LISTE order by ID"));
+        // archived records: the numbers from 1000 on
+        query.setSql(QStringLiteral("select ID, NAME1 from TEST_LISTE where ID < 1000 or :ARCHIVIERT = 2 order by ID"));
     }
     void createFrame() override
     {
@@ -99,6 +100,7 @@ public:
         restoreLayouts();
         // a large list opens in grid mode: only the first buffer is fetched
         if (!query.active()) {
+            query.paramByName(QStringLiteral("ARCHIVIERT")) = host()->archiveMode() ? 2 : 1;
             if (host()->optimizeRecordCount() > 0)
                 view->rowModel()->setGridMode(true, host()->optimizeRecordCount());
             query.open();
@@ -380,6 +382,23 @@ TEST_F(FormMainTest, AListFramesContextMenuFillsAktuellAndItsGridCommands)
     QCoreApplication::sendEvent(v->viewport(), &klick);
     EXPECT_EQ(geoeffnet, 1);
 
+    // the archived records come and go with the data set's parameter
+    EXPECT_EQ(v->viewRowCount(), 991);
+    ASSERT_TRUE(ui::test::trigger(*fenster, QStringLiteral("ActionAktiveUndArchivierte")));
+    EXPECT_EQ(ArchivAnzeigeModus, 2);
+    EXPECT_EQ(v->viewRowCount(), 1502);
+    ASSERT_TRUE(ui::test::trigger(*fenster, QStringLiteral("ActionAktive")));
+    EXPECT_EQ(v->viewRowCount(), 991);
+    EXPECT_TRUE(aktion("ActionAktive")->isChecked());
+
+    // the view's print goes to the preview
+    {
+        ui::test::ModalScript vorschau;
+        vorschau.on(QStringLiteral("PrintPreview"), [](QDialog& d) { d.reject(); });
+        ASSERT_TRUE(ui::test::trigger(*fenster, QStringLiteral("ActionAnsichtDrucken")));
+        EXPECT_EQ(vorschau.opened(), QStringList { QStringLiteral("PrintPreview") });
+    }
+
     // the view commands reach the active list
     const bool box = aktion("ActionGroupBoxAnzeigen")->isChecked();
     ASSERT_TRUE(ui::test::trigger(*fenster, QStringLiteral("ActionGroupBoxAnzeigen")));
@@ -571,6 +590,24 @@ TEST_F(FormMainTest, SideBarStylesOpenTheShownFramesGroupAndSetTheSymbols)
     TFormMain& wieder = oeffnen();
     EXPECT_TRUE(wieder.mxSideBarProMain->explorerStyle());
     EXPECT_TRUE(aktion("ActionSideBarAlsExplorer")->isChecked());
+}
+
+TEST_F(FormMainTest, F1ShowsTheFocusedControlsHintInTheHelpBalloon)
+{
+    TFormMain& f = oeffnen();
+    auto* edit = new QLineEdit(f.PanelMain);
+    edit->setToolTip(QStringLiteral("Der Name|des Kunden"));
+    edit->show();
+    edit->setFocus();
+    ui::test::pressKey(&f, Qt::Key_F1);
+    ui::BalloonHint* b = f.JvBalloonHintInfo;
+    EXPECT_TRUE(b->isShowing());
+    EXPECT_EQ(b->header(), QStringLiteral("Eingabe-Hilfe"));
+    EXPECT_EQ(b->text(), QStringLiteral("Der Name\ndes Kunden"));
+    EXPECT_EQ(b->timeoutMs(), ui::BalloonHint::timeoutFor(b->text()));
+    // any key closes it
+    ui::test::pressKey(&f, Qt::Key_A);
+    EXPECT_FALSE(b->isShowing());
 }
 
 TEST_F(FormMainTest, TheElsterTestModeStaysOnForTheSampleData)
