@@ -204,13 +204,21 @@ void Table::checkBrowse()
         post();
 }
 
+int Table::acceptedFrom(int row, int step) const
+{
+    for (; row >= 0 && row < rowCount(); row += step)
+        if (accepts(row))
+            return row;
+    return -1;
+}
+
 void Table::first()
 {
     checkBrowse();
     const int old = recNo_;
-    recNo_ = rows_.empty() ? -1 : 0;
+    recNo_ = acceptedFrom(0, 1);
     bof_ = true;
-    eof_ = rows_.empty();
+    eof_ = recNo_ < 0;
     if (recNo_ != old)
         scrolled();
 }
@@ -219,9 +227,9 @@ void Table::last()
 {
     checkBrowse();
     const int old = recNo_;
-    recNo_ = rowCount() - 1;
+    recNo_ = acceptedFrom(rowCount() - 1, -1);
     eof_ = true;
-    bof_ = rows_.empty();
+    bof_ = recNo_ < 0;
     if (recNo_ != old)
         scrolled();
 }
@@ -229,11 +237,12 @@ void Table::last()
 bool Table::next()
 {
     checkBrowse();
-    if (recNo_ + 1 >= rowCount()) {
+    const int to = acceptedFrom(recNo_ + 1, 1);
+    if (to < 0) {
         eof_ = true;
         return false;
     }
-    ++recNo_;
+    recNo_ = to;
     bof_ = eof_ = false;
     scrolled();
     return true;
@@ -242,14 +251,42 @@ bool Table::next()
 bool Table::prior()
 {
     checkBrowse();
-    if (recNo_ <= 0) {
+    const int to = recNo_ <= 0 ? -1 : acceptedFrom(recNo_ - 1, -1);
+    if (to < 0) {
         bof_ = true;
         return false;
     }
-    --recNo_;
+    recNo_ = to;
     bof_ = eof_ = false;
     scrolled();
     return true;
+}
+
+void Table::setFilter(const QString& text)
+{
+    Filter parsed = Filter::parse(text, *this, filterCi_); // throws before anything changes
+    filterText_ = text;
+    filter_ = std::move(parsed);
+    filterChanged();
+}
+
+void Table::setFiltered(bool on)
+{
+    if (filtered_ == on)
+        return;
+    filtered_ = on;
+    filterChanged();
+}
+
+void Table::filterChanged()
+{
+    if (!active())
+        return;
+    checkBrowse();
+    notify([this](Observer* o) { o->dataSetRefreshed(*this); });
+    // a current row the filter hides gives way to the first one it shows
+    if (recNo_ < 0 || !accepts(recNo_))
+        first();
 }
 
 bool Table::moveTo(int row)
@@ -274,6 +311,8 @@ bool Table::locate(const QStringList& fields, const QVariantList& values, Locate
     for (const QString& f : fields)
         idx.push_back(fieldByName(f));
     for (int r = 0; r < rowCount(); ++r) {
+        if (!accepts(r))
+            continue;
         bool all = true;
         for (size_t k = 0; k < idx.size() && all; ++k) {
             const FieldDef& d = fields_[size_t(idx[k])];

@@ -3,6 +3,8 @@
 // current row, append/insert/edit/post/cancel/delete, locate, one sort field, a RecId per
 // row. Bound widgets and grids follow a table through its observer list (the same events
 // as the data sets of the Firebird layer).
+#include "platform/memtable/Filter.h"
+
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -144,6 +146,15 @@ public:
     void emptyTable(); // deletes all rows
     bool modified() const { return modified_; }
 
+    // ---- filter ("NAME1 starting with 'A'", see Filter.h): while filtered, first, last,
+    // next, prior and locate pass over rows that do not match; readers ask accepts(row)
+    void setFilter(const QString& text); // throws Error on a bad filter, keeping the old one
+    const QString& filter() const { return filterText_; }
+    void setFiltered(bool on);
+    bool filtered() const { return filtered_; }
+    void setFilterCaseInsensitive(bool on) { filterCi_ = on; }
+    bool accepts(int row) const { return !filtered_ || filter_.matches(*this, row); }
+
     // ---- sorting: one field; rows stay in that order as they are posted
     void setSortField(const QString& field, bool descending = false);
     const QString& sortField() const { return sortField_; }
@@ -163,6 +174,8 @@ private:
     void scrolled();
     void checkBrowse();
     int sortedPosition(const Row& r, int skip) const;
+    int acceptedFrom(int row, int step) const; // the first accepted row from row on, -1 for none
+    void filterChanged();
     bool lessThan(const Row& a, const Row& b) const;
     void sortRows();
     template<class F> void notify(F f)
@@ -183,6 +196,9 @@ private:
     bool eof_ = true, bof_ = true;
     RecId nextId_ = 1;
     QString sortField_;
+    QString filterText_;
+    Filter filter_;
+    bool filtered_ = false, filterCi_ = false;
     int sortIndex_ = -1;
     bool sortDesc_ = false;
     std::vector<Observer*> observers_;

@@ -213,3 +213,94 @@ TEST(MemTable, CloseDropsRowsAndMisuseThrows)
 }
 
 } // namespace
+
+namespace {
+
+// the names of the rows a filter lets through
+std::string passing(memtable::Table& t)
+{
+    std::string out;
+    for (int r = 0; r < t.rowCount(); ++r)
+        if (t.accepts(r))
+            out += (out.empty() ? "" : ",") + t.value(r, 1).toString().toStdString();
+    return out;
+}
+
+} // namespace
+
+TEST(MemTableFilter, FilterTextsSelectTheRowsTheySay)
+{
+    memtable::Table t;
+    t.addField("ID", memtable::FieldType::Integer);
+    t.addField("NAME1", memtable::FieldType::String, 20);
+    t.addField("AMOUNT", memtable::FieldType::Currency);
+    t.addField("SINCE", memtable::FieldType::Date);
+    t.addField("CITY", memtable::FieldType::String, 20);
+    t.open();
+    struct Row
+    {
+        int id;
+        const char* name;
+        QVariant amount;
+        QDate since;
+        const char* city;
+    } rows[] = {
+        { 1, "Müller", 1234.5, QDate(2026, 1, 5), "München" },
+        { 2, "O'Brien", 10.0, QDate(2025, 12, 24), "Köln" },
+        { 3, "maier", {}, QDate(), "" },
+        { 4, "Adler", 99.99, QDate(2026, 3, 1), "Augsburg" },
+    };
+    for (const Row& r : rows) {
+        t.append();
+        t.setValue("ID", r.id);
+        t.setValue("NAME1", QString::fromUtf8(r.name));
+        t.setValue("AMOUNT", r.amount);
+        t.setValue("SINCE", r.since.isValid() ? QVariant(r.since) : QVariant());
+        t.setValue("CITY", QString::fromUtf8(r.city));
+        t.post();
+    }
+    t.setFiltered(true);
+    struct Case
+    {
+        const char* filter;
+        const char* names;
+    } cases[] = {
+        { "", "Müller,O'Brien,maier,Adler" }, { "NAME1 like 'M%'", "Müller" },
+        { "NAME1 starting with 'm'", "Müller,maier" }, // without regard to case
+        { "NAME1 containing 'BRI'", "O'Brien" },
+        { "NAME1 = 'O''Brien'", "O'Brien" }, // a doubled quote is one quote, never more
+        { "upper(NAME1) = 'MAIER'", "maier" }, { "AMOUNT >= 99.99 and AMOUNT < 2000", "Müller,Adler" },
+        { "AMOUNT is null", "maier" }, { "not (AMOUNT is null) and ID <> 1", "O'Brien,Adler" },
+        { "SINCE < '01.01.2026' or \"CITY\" = 'Augsburg'", "O'Brien,Adler" }, { "SINCE = '2026-01-05'", "Müller" },
+        { "CITY like 'K_ln'", "O'Brien" }, { "ID = 1 or ID = 3 and NAME1 = 'x'", "Müller" }, // and binds closer than or
+    };
+    for (const Case& c : cases) {
+        t.setFilter(QString::fromUtf8(c.filter));
+        EXPECT_EQ(passing(t), c.names) << c.filter;
+    }
+
+    // navigation passes over hidden rows; a hidden current row gives way to the first shown
+    t.setFilter("ID >= 2");
+    t.first();
+    EXPECT_EQ(t.value("ID").toInt(), 2);
+    t.last();
+    EXPECT_EQ(t.value("ID").toInt(), 4);
+    EXPECT_TRUE(t.prior());
+    EXPECT_EQ(t.value("ID").toInt(), 3);
+    EXPECT_FALSE(t.locate("ID", 1));
+    t.setFilter("ID = 4 or ID = 1");
+    t.first();
+    EXPECT_TRUE(t.next());
+    EXPECT_EQ(t.value("ID").toInt(), 4);
+    EXPECT_FALSE(t.next());
+    t.setFilter("ID = 1");
+    EXPECT_EQ(t.value("ID").toInt(), 1);
+
+    // a bad filter throws and leaves the one before in place
+    for (const char* bad : { "NAME1 like", "GONE = 1", "NAME1 = 'open", "(ID = 1", "ID = 1; drop table X" }) {
+        EXPECT_THROW(t.setFilter(bad), memtable::Error) << bad;
+        EXPECT_EQ(t.filter(), "ID = 1") << bad;
+    }
+    t.setFiltered(false);
+    EXPECT_EQ(passing(t), "Müller,O'Brien,maier,Adler");
+}

@@ -1,5 +1,7 @@
 #include "platform/ui/data/MemRowSource.h"
 
+#include <algorithm>
+
 namespace ui {
 
 namespace {
@@ -37,6 +39,7 @@ MemRowSource::MemRowSource(memtable::Table& table)
     : t_(&table)
 {
     t_->addObserver(this);
+    rebuildShown();
 }
 
 MemRowSource::~MemRowSource()
@@ -95,24 +98,50 @@ int MemRowSource::fieldIndex(const QString& name) const
     return t_ ? t_->fieldIndex(name) : -1;
 }
 
+void MemRowSource::rebuildShown()
+{
+    shown_.clear();
+    if (!filtering() || !t_->active())
+        return;
+    for (int r = 0; r < t_->rowCount(); ++r)
+        if (t_->accepts(r))
+            shown_.push_back(r);
+}
+
+int MemRowSource::physical(int row) const
+{
+    if (!filtering())
+        return row;
+    return row >= 0 && size_t(row) < shown_.size() ? shown_[size_t(row)] : -1;
+}
+
 int MemRowSource::rowCount() const
 {
-    return active() ? t_->rowCount() : 0;
+    if (!active())
+        return 0;
+    return filtering() ? int(shown_.size()) : t_->rowCount();
 }
 
 QVariant MemRowSource::value(int row, int field) const
 {
-    return active() ? t_->value(row, field) : QVariant();
+    const int r = physical(row);
+    return active() && r >= 0 ? t_->value(r, field) : QVariant();
 }
 
 int MemRowSource::currentRow() const
 {
-    return active() ? t_->recNo() : -1;
+    if (!active())
+        return -1;
+    if (!filtering())
+        return t_->recNo();
+    const auto it = std::lower_bound(shown_.begin(), shown_.end(), t_->recNo());
+    return it != shown_.end() && *it == t_->recNo() ? int(it - shown_.begin()) : -1;
 }
 
 bool MemRowSource::moveTo(int row)
 {
-    return active() && t_->moveTo(row);
+    const int r = physical(row);
+    return active() && r >= 0 && t_->moveTo(r);
 }
 
 QVariant MemRowSource::currentValue(int field) const
@@ -147,6 +176,7 @@ void MemRowSource::remove()
 
 void MemRowSource::refresh()
 {
+    rebuildShown();
     if (listener_)
         listener_->sourceRefreshed();
 }
@@ -161,18 +191,23 @@ QVariant MemRowSource::key(int row) const
     const int f = keyField_.isEmpty() ? -1 : fieldIndex(keyField_);
     if (f >= 0)
         return value(row, f);
-    return active() && row >= 0 && row < t_->rowCount() ? QVariant(t_->recId(row)) : QVariant();
+    const int r = physical(row);
+    return active() && r >= 0 && r < t_->rowCount() ? QVariant(t_->recId(r)) : QVariant();
 }
 
 void MemRowSource::setFilterText(const QString& text)
 {
-    if (!text.trimmed().isEmpty())
-        throw memtable::Error("in-memory tables have no data-set filter; use the grid's column filters");
-    filter_.clear();
+    if (!t_)
+        return;
+    const bool on = !text.trimmed().isEmpty();
+    if (on)
+        t_->setFilter(text); // throws on a bad filter; the rows stay as they were
+    t_->setFiltered(on);
 }
 
 void MemRowSource::dataSetOpened(memtable::Table&)
 {
+    rebuildShown();
     if (listener_)
         listener_->sourceOpened();
 }
@@ -198,21 +233,43 @@ void MemRowSource::dataSetStateChanged(memtable::Table&)
 }
 void MemRowSource::dataSetRefreshed(memtable::Table&)
 {
+    rebuildShown();
     if (listener_)
         listener_->sourceRefreshed();
 }
 void MemRowSource::dataSetRowInserted(memtable::Table&, int row)
 {
+    if (filtering()) {
+        // a row may come into or leave the filter: the shown rows are read again
+        rebuildShown();
+        if (listener_)
+            listener_->sourceRefreshed();
+        return;
+    }
     if (listener_)
         listener_->sourceRowInserted(row);
 }
 void MemRowSource::dataSetRowRemoved(memtable::Table&, int row)
 {
+    if (filtering()) {
+        // a row may come into or leave the filter: the shown rows are read again
+        rebuildShown();
+        if (listener_)
+            listener_->sourceRefreshed();
+        return;
+    }
     if (listener_)
         listener_->sourceRowRemoved(row);
 }
 void MemRowSource::dataSetRowChanged(memtable::Table&, int row)
 {
+    if (filtering()) {
+        // a row may come into or leave the filter: the shown rows are read again
+        rebuildShown();
+        if (listener_)
+            listener_->sourceRefreshed();
+        return;
+    }
     if (listener_)
         listener_->sourceRowChanged(row);
 }

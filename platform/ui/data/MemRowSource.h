@@ -1,7 +1,9 @@
 #pragma once
 // A RowSource over an in-memory table; it follows the table through its observer list.
 #include "platform/memtable/MemTable.h"
+
 #include "platform/ui/data/RowSource.h"
+#include <vector>
 
 namespace ui {
 
@@ -33,9 +35,9 @@ public:
     QVariant key(int row) const override;
     QString keyField() const override { return keyField_; }
     void setKeyField(const QString& f) override { keyField_ = f; }
-    // the table has no filter of its own: rows not matching are hidden here
+    // the table's filter; the rows it passes over are not shown
     void setFilterText(const QString& text) override;
-    QString filterText() const override { return filter_; }
+    QString filterText() const override { return t_ && t_->filtered() ? t_->filter() : QString(); }
 
 private:
     void dataSetOpened(memtable::Table&) override;
@@ -50,9 +52,13 @@ private:
     void dataSetFlush(memtable::Table&) override;
     void dataSetDestroyed(memtable::Table&) override;
 
+    // while the table filters: the table rows shown, in order
+    void rebuildShown();
+    int physical(int row) const;
+    bool filtering() const { return t_ && t_->filtered(); }
     memtable::Table* t_;
     QString keyField_;
-    QString filter_;
+    std::vector<int> shown_;
 };
 
 } // namespace ui

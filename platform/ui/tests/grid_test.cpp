@@ -208,6 +208,28 @@ TEST_F(Grid, AfterScrollFiresOncePerRealMove)
     }
 }
 
+TEST_F(Grid, DataSetFilterOfAnInMemoryTable)
+{
+    view->sortBy("ID", ui::SortDirection::Ascending);
+    source->source()->setFilterText("NAME1 starting with 'm' and AMOUNT > 1");
+    EXPECT_EQ(column("ID").join(","), "1,2,3,5,6");
+    EXPECT_EQ(view->focusedKey().toInt(), 1);
+    // a row edited out of the filter leaves the view, one appended into it comes in
+    ASSERT_TRUE(t.locate("ID", 2));
+    t.edit();
+    t.setValue("AMOUNT", 0.5);
+    t.post();
+    t.append();
+    t.setValue("ID", 9);
+    t.setValue("NAME1", "Mohn");
+    t.setValue("AMOUNT", 7.0);
+    t.post();
+    EXPECT_EQ(column("ID").join(","), "1,3,5,6,9");
+    EXPECT_EQ(view->focusedKey().toInt(), 9);
+    source->source()->setFilterText(QString());
+    EXPECT_EQ(view->viewRowCount(), 9);
+}
+
 TEST_F(Grid, KeysSelectionAndDelete)
 {
     view->sortBy("ID", ui::SortDirection::Descending);

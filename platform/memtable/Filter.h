@@ -1,0 +1,38 @@
+#pragma once
+// Filter texts of in-memory tables, in the grammar of the data-set filters:
+//   NAME1 starting with 'A' and (CITY like 'M_nchen%' or upper(ZIP) = '80331')
+// or / and / not, parentheses, comparisons = <> != < > <= >=, "like" (% and _), "starting
+// [with]" and "containing" (without regard to case), "is [not] null", upper(...).
+// Operands: field names (plain or "quoted"), 'text' literals ('' for a quote), numbers.
+// Dates compare with 'dd.mm.yyyy' or 'yyyy-mm-dd' literals.
+#include <QString>
+
+#include <memory>
+
+namespace memtable {
+
+class Table;
+
+class Filter
+{
+public:
+    struct Node;
+
+    Filter();
+    ~Filter();
+    Filter(Filter&&) noexcept;
+    Filter& operator=(Filter&&) noexcept;
+
+    // parses text against the table's fields; throws memtable::Error on a syntax error or an
+    // unknown field; an empty text is no filter
+    static Filter parse(const QString& text, const Table& table, bool caseInsensitive = false);
+
+    bool isEmpty() const { return !root_; }
+    // tests one row of the table (all rows pass an empty filter)
+    bool matches(const Table& table, int row) const;
+
+private:
+    std::unique_ptr<Node> root_;
+};
+
+} // namespace memtable
