@@ -21,7 +21,8 @@ CSectorImage::CSectorImage(uint16_t k)
 {
 }
 
-native::NTSTATUS CSectorImage::BuildObjectTable(std::vector<CImageDrive*>* drives, std::vector<CImageVolume*>* volumes)
+native::NTSTATUS CSectorImage::BuildObjectTable(
+    std::vector<CImageDrive*>* drives, std::vector<CImageVolume*>* volumes, storage::CStorage* storage)
 {
     if (!drives || !volumes || (drives->empty() && volumes->empty()))
         return RecordImageError(native::STATUS_INVALID_PARAMETER, kFileId, __LINE__, basement::ErrorInvalidParameter);
@@ -29,6 +30,9 @@ native::NTSTATUS CSectorImage::BuildObjectTable(std::vector<CImageDrive*>* drive
     const native::NTSTATUS st = GetHeaderCompression();
     if (st != native::STATUS_SUCCESS)
         return st;
+    if (storage)
+        for (CImageVolume* v : *volumes)
+            storage->RefreshVolumeFileSystem(v);
     std::vector<std::u16string> masks;
     for (const auto& m : excludeMasks)
         masks.push_back(TextOf(m));

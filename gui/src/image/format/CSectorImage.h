@@ -3,6 +3,7 @@
 // drives and volumes, the index interval of an object, and the three writer kinds.
 #include "gui/src/image/format/CBaseImage.h"
 #include "gui/src/image/format/ImageObjects.h"
+#include "gui/src/storage/storage/CStorage.h"
 
 #include <vector>
 
@@ -16,9 +17,11 @@ public:
 
     // Sorts each drive's regions and the drives, numbers drives, regions and volumes in
     // record order and keeps the block, compressed with the header compression when that
-    // shrinks it. Missing lists or both empty: 0xC000000D (code 4); a missing header
-    // compression ends the build with its status.
-    native::NTSTATUS BuildObjectTable(std::vector<CImageDrive*>* drives, std::vector<CImageVolume*>* volumes);
+    // shrinks it. With a storage, each volume's file-system name is read again first.
+    // Missing lists or both empty: 0xC000000D (code 4); a missing header compression ends
+    // the build with its status.
+    native::NTSTATUS BuildObjectTable(
+        std::vector<CImageDrive*>* drives, std::vector<CImageVolume*>* volumes, storage::CStorage* storage = nullptr);
     // a copy of the whole block; 0xC000000D (code 4) when none was built
     virtual native::NTSTATUS GetObjectTableBlock(std::vector<uint8_t>& out) const;
 
