@@ -3,11 +3,14 @@
 // summary, page footer pinned to the bottom. Stretching text grows its band and moves the
 // components that shift with it; a band that no longer fits starts a new page, a band
 // taller than a page splits between the lines of its text or is clipped on a page of its
-// own, so pagination always advances.
+// own, so pagination always advances. Programs run before each printed band and
+// component (onPrint) and may hide or change what is printed; calculated values evaluate
+// their expressions; variables follow the detail rows with their aggregate and reset.
 #include "platform/report/Error.h"
 #include "platform/report/layout/Report.h"
 #include "platform/report/layout/TextLayout.h"
 #include "platform/report/layout/ValueFormat.h"
+#include "platform/report/script/Script.h"
 #include "platform/rtl/GermanFormat.h"
 #include "platform/rtl/Rtf.h"
 
@@ -93,6 +96,7 @@ public:
         : t_(t)
         , pipelines_(pipelines)
         , opt_(options)
+        , host_(*this)
     {
     }
 
@@ -136,6 +140,7 @@ public:
             groups_.push_back(g);
 
         bindPipelines();
+        prepareVariables();
 
         newPage();
         printBand(title_, left_);
@@ -237,6 +242,249 @@ private:
         return v.typeId() == QMetaType::QByteArray ? QString::fromLatin1(bytes) : v.toString();
     }
 
+    // ---- programs, calculated values and variables
+
+    // what programs see: fields of the current rows, Line, Page, the template's variables
+    // and the properties of the components of the band being printed
+    class Host : public script::Context
+    {
+    public:
+        explicit Host(Engine& e)
+            : e_(e)
+        {
+        }
+        std::optional<QVariant> field(const QString& pipeline, const QString& field) override
+        {
+            const RowSet* rs = e_.rowSet(pipeline);
+            const int f = rs ? rs->fieldIndex(field) : -1;
+            if (f < 0)
+                return std::nullopt;
+            return rs->value(e_.row_.value(rs->name.toUpper()), f);
+        }
+        std::optional<QVariant> variable(const QString& name) override
+        {
+            const QString key = name.toUpper();
+            if (key == QLatin1String("LINE"))
+                return qlonglong(e_.row_.value(e_.main_.toUpper()) + 1);
+            if (key == QLatin1String("PAGE"))
+                return qlonglong(int(e_.doc_.pages.size()) - (e_.section_.empty() ? 0 : e_.section_.back()));
+            if (key == QLatin1String("PAGECOUNT"))
+                return QVariant(); // known only once every page is laid out
+            if (auto it = e_.varIndex_.constFind(key); it != e_.varIndex_.constEnd())
+                return e_.variableValue(e_.vars_[size_t(*it)]);
+            return std::nullopt;
+        }
+        bool setVariable(const QString& name, const QVariant& value) override
+        {
+            auto it = e_.varIndex_.constFind(name.toUpper());
+            if (it == e_.varIndex_.constEnd())
+                return false;
+            Var& v = e_.vars_[size_t(*it)];
+            v.value = v.before = value;
+            return true;
+        }
+        std::optional<QVariant> property(const QString& component, const QString& property) override
+        {
+            const QString key = property.toUpper();
+            if (!knownProperty(key))
+                return std::nullopt;
+            const auto o = e_.overrides_.value(component.toUpper());
+            if (o.contains(key))
+                return o.value(key);
+            const Component* c = e_.t_.findByName(component);
+            if (!c)
+                return std::nullopt;
+            if (key == QLatin1String("VISIBLE"))
+                return c->visible;
+            if (key == QLatin1String("TEXT"))
+                return c->text;
+            if (key == QLatin1String("LEFT"))
+                return c->x;
+            if (key == QLatin1String("TOP"))
+                return c->y;
+            if (key == QLatin1String("WIDTH"))
+                return c->w;
+            if (key == QLatin1String("HEIGHT"))
+                return c->h;
+            return c->color.name();
+        }
+        bool setProperty(const QString& component, const QString& property, const QVariant& value) override
+        {
+            const QString key = property.toUpper();
+            if (!knownProperty(key) || (!e_.t_.findByName(component) && !e_.isBandName(component)))
+                return false;
+            e_.overrides_[component.toUpper()][key] = value;
+            return true;
+        }
+
+    private:
+        static bool knownProperty(const QString& key)
+        {
+            static const QStringList known { "VISIBLE", "TEXT", "COLOR", "FONTCOLOR", "LEFT", "TOP", "WIDTH",
+                "HEIGHT" };
+            return known.contains(key);
+        }
+        Engine& e_;
+    };
+
+    struct Var
+    {
+        QString name, aggregate, reset;
+        script::Program expr;
+        QVariant value, before; // now, and before the detail row being placed
+        double sum = 0, sumBefore = 0;
+        qlonglong count = 0, countBefore = 0;
+    };
+
+    bool isBandName(const QString& name) const
+    {
+        for (Band* b : t_.bands())
+            if (!b->name.isEmpty() && b->name.compare(name, Qt::CaseInsensitive) == 0)
+                return true;
+        return false;
+    }
+
+    // a program of the template by name, compiled once; an unknown or faulty one is a
+    // render error naming it
+    const script::Program& program(const QString& name)
+    {
+        const QString key = name.toUpper();
+        if (auto it = programs_.constFind(key); it != programs_.constEnd())
+            return *it;
+        for (NamedNode* p : t_.programs())
+            if (p->name().compare(name, Qt::CaseInsensitive) == 0) {
+                try {
+                    return *programs_.insert(key, script::compile(p->text, p->name()));
+                } catch (const script::CompileError& e) {
+                    throw Error(QStringLiteral("Das Programm \"%1\" ist fehlerhaft: %2").arg(name, e.message()),
+                        t_.name(), e.line(), e.column());
+                }
+            }
+        throw Error(QStringLiteral("Das Programm \"%1\" ist nicht vorhanden.").arg(name), t_.name());
+    }
+
+    void runProgram(const QString& name)
+    {
+        if (name.isEmpty())
+            return;
+        try {
+            script::run(program(name), host_);
+        } catch (const script::CompileError&) {
+            throw;
+        } catch (const Error& e) {
+            if (e.file() == t_.name())
+                throw;
+            throw Error(QStringLiteral("Programm \"%1\": %2").arg(name, e.message()), t_.name(), e.line(), e.column());
+        }
+    }
+
+    QVariant evaluate(const QString& expression, const QString& owner)
+    {
+        const QString key = owner + QLatin1Char('\n') + expression;
+        auto it = expressions_.find(key);
+        try {
+            if (it == expressions_.end())
+                it = expressions_.insert(key, script::compileExpression(expression, owner));
+            return script::evaluate(*it, host_);
+        } catch (const Error& e) {
+            throw Error(
+                QStringLiteral("Ausdruck von \"%1\": %2").arg(owner, e.message()), t_.name(), e.line(), e.column());
+        }
+    }
+
+    void prepareVariables()
+    {
+        for (NamedNode* n : t_.variables()) {
+            Var v;
+            v.name = n->name();
+            v.aggregate = n->attr(QStringLiteral("aggregate"), QStringLiteral("none")).toLower();
+            v.reset = n->attr(QStringLiteral("reset"), QStringLiteral("report"));
+            const QString expr = n->attr(QStringLiteral("expr"));
+            if (!expr.isEmpty()) {
+                try {
+                    v.expr = script::compileExpression(expr, v.name);
+                } catch (const script::CompileError& e) {
+                    throw Error(QStringLiteral("Variable \"%1\": %2").arg(v.name, e.message()), t_.name(), e.line(),
+                        e.column());
+                }
+            }
+            varIndex_.insert(v.name.toUpper(), int(vars_.size()));
+            vars_.push_back(std::move(v));
+        }
+    }
+
+    QVariant variableValue(const Var& v) const
+    {
+        const bool before = useBefore_;
+        const double sum = before ? v.sumBefore : v.sum;
+        const qlonglong count = before ? v.countBefore : v.count;
+        if (v.aggregate == QLatin1String("sum"))
+            return sum;
+        if (v.aggregate == QLatin1String("count"))
+            return count;
+        if (v.aggregate == QLatin1String("avg"))
+            return count ? QVariant(sum / double(count)) : QVariant();
+        return before ? v.before : v.value;
+    }
+
+    // the current detail row enters every variable
+    void accumulate()
+    {
+        for (Var& v : vars_) {
+            v.before = v.value;
+            v.sumBefore = v.sum;
+            v.countBefore = v.count;
+            if (v.expr.isEmpty())
+                continue;
+            QVariant x;
+            try {
+                x = script::evaluate(v.expr, host_);
+            } catch (const Error& e) {
+                throw Error(
+                    QStringLiteral("Variable \"%1\": %2").arg(v.name, e.message()), t_.name(), e.line(), e.column());
+            }
+            const bool isNull = !x.isValid() || x.isNull();
+            if (v.aggregate == QLatin1String("sum") || v.aggregate == QLatin1String("avg")) {
+                if (!isNull) {
+                    v.sum += x.toDouble();
+                    ++v.count;
+                }
+            } else if (v.aggregate == QLatin1String("count")) {
+                if (!isNull)
+                    ++v.count;
+            } else if (v.aggregate == QLatin1String("min") || v.aggregate == QLatin1String("max")) {
+                const bool wantMin = v.aggregate == QLatin1String("min");
+                if (!isNull
+                    && (v.count == 0
+                        || (wantMin ? x.toDouble() < v.value.toDouble() : x.toDouble() > v.value.toDouble())))
+                    v.value = x;
+                if (!isNull)
+                    ++v.count;
+            } else {
+                v.value = x;
+            }
+        }
+    }
+
+    // variables with this reset start again; within a detail row that moved to a new page
+    // that row enters them again
+    void resetVariables(const QString& reset)
+    {
+        bool any = false;
+        for (Var& v : vars_)
+            if (v.reset.compare(reset, Qt::CaseInsensitive) == 0) {
+                v = Var { v.name, v.aggregate, v.reset, v.expr, {}, {}, 0, 0, 0, 0 };
+                any = true;
+            }
+        if (any && inDetail_) {
+            std::vector<Var> saved = vars_;
+            accumulate();
+            for (size_t i = 0; i < vars_.size(); ++i)
+                if (vars_[i].reset.compare(reset, Qt::CaseInsensitive) != 0)
+                    vars_[i] = saved[i];
+        }
+    }
+
     // ---- building band instances
 
     bool shown(const Component& c) const { return c.visible && (!opt_.isVisible || opt_.isVisible(c)); }
@@ -294,7 +542,15 @@ private:
     {
         if (!shown(c))
             return;
-        QRectF r(origin.x() + c.x, origin.y() + c.y, c.w, c.h);
+        runProgram(c.onPrint);
+        const QHash<QString, QVariant> changed = overrides_.value(c.name.toUpper());
+        if (!changed.value(QStringLiteral("VISIBLE"), true).toBool())
+            return;
+        const auto mm = [&](const char* key, double nominal) {
+            const QVariant v = changed.value(QLatin1String(key));
+            return v.isValid() ? v.toDouble() : nominal;
+        };
+        QRectF r(origin.x() + mm("LEFT", c.x), origin.y() + mm("TOP", c.y), mm("WIDTH", c.w), mm("HEIGHT", c.h));
         if (!c.shiftWith.isEmpty())
             r.translate(0, grown.value(c.shiftWith));
         Piece p;
@@ -316,7 +572,9 @@ private:
         }
         switch (c.kind()) {
         case ComponentKind::Label:
-            textPiece(p, c, c.text, r);
+            textPiece(p, c,
+                changed.contains(QStringLiteral("TEXT")) ? changed.value(QStringLiteral("TEXT")).toString() : c.text,
+                r);
             break;
         case ComponentKind::Text:
         case ComponentKind::Memo:
@@ -329,8 +587,10 @@ private:
                 textPiece(p, c, c.kind() == ComponentKind::Text ? c.text : plainText(c.text), r);
             break;
         case ComponentKind::Calc:
-            // expressions are evaluated by the script layer; without it the value stays empty
-            textPiece(p, c, c.readsField() ? formatValue(fv.value, p.region.format) : QString(), r);
+            if (c.readsField())
+                textPiece(p, c, formatValue(fv.value, p.region.format), r);
+            else
+                textPiece(p, c, c.expr.isEmpty() ? QString() : formatValue(evaluate(c.expr, c.name), c.format), r);
             break;
         case ComponentKind::SysVar: {
             const SysVar sv = sysVarOf(c.subKind);
@@ -409,6 +669,13 @@ private:
         case ComponentKind::Chart:
             return; // subreports flow after their band; charts are drawn by the chart layer
         }
+        if (changed.contains(QStringLiteral("TEXT")) && p.item.type == DisplayItem::Type::Text
+            && c.kind() != ComponentKind::Label)
+            textPiece(p, c, changed.value(QStringLiteral("TEXT")).toString(), r);
+        if (const QVariant fc = changed.value(QStringLiteral("FONTCOLOR")); fc.isValid())
+            p.item.color = QColor(fc.toString());
+        if (const QVariant bg = changed.value(QStringLiteral("COLOR")); bg.isValid())
+            p.item.background = QColor(bg.toString());
         const double grow = p.item.rect.height() - r.height();
         if (grow > kEps)
             grown.insert(c.name, grown.value(c.shiftWith) + grow);
@@ -444,6 +711,10 @@ private:
     Instance build(const Band& b, double x0, double upTo = -1)
     {
         Instance inst;
+        overrides_.clear();
+        runProgram(b.onPrint);
+        if (!b.name.isEmpty() && !overrides_.value(b.name.toUpper()).value(QStringLiteral("VISIBLE"), true).toBool())
+            return inst;
         QHash<QString, double> grown;
         double maxGrowth = 0;
         for (Component* c : b.components()) {
@@ -468,6 +739,10 @@ private:
             closePage();
         if (opt_.progress && !opt_.progress(int(doc_.pages.size()) + 1))
             throw Error(QStringLiteral("Der Aufbau des Berichts wurde abgebrochen."), t_.name());
+        const bool before = useBefore_;
+        useBefore_ = inDetail_;
+        if (!doc_.pages.empty())
+            resetVariables(QStringLiteral("page"));
         doc_.pages.emplace_back();
         section_.push_back(pendingReset_ || section_.empty() ? int(doc_.pages.size()) - 1 : section_.back());
         pendingReset_ = false;
@@ -494,6 +769,7 @@ private:
                     y_ += h.height;
                 }
         bodyTop_ = y_;
+        useBefore_ = before;
     }
 
     void closePage()
@@ -502,7 +778,10 @@ private:
             return;
         closed_ = doc_.pages.size();
         if (pageFooter_ && pageFooter_->visible) {
+            const bool before = useBefore_;
+            useBefore_ = inDetail_;
             Instance f = build(*pageFooter_, left_);
+            useBefore_ = before;
             footerFrom_ = doc_.pages.back().items.size();
             commit(f, bodyLimit_ - pageFooter_->height);
         }
@@ -733,11 +1012,16 @@ private:
                 }
                 if (y_ + need > bodyBottom_ + kEps && y_ > bodyTop_ + kEps)
                     newPage();
-                for (size_t j = level; j < groups_.size(); ++j)
+                for (size_t j = level; j < groups_.size(); ++j) {
+                    resetVariables(QStringLiteral("group:") + groups_[j]->name);
                     printBand(groups_[j]->header(), left_);
+                }
             }
             reprintLevels_ = groups_.size();
+            accumulate();
+            inDetail_ = true;
             printBand(detail_, left_);
+            inDetail_ = false;
         }
         if (n > 0) {
             row_[key] = int(n) - 1;
@@ -792,6 +1076,13 @@ private:
     const Template& t_;
     const PipelineSet& pipelines_;
     const RenderOptions& opt_;
+    Host host_;
+    QHash<QString, script::Program> programs_; // by upper-case name
+    QHash<QString, script::Program> expressions_; // by owner and text
+    std::vector<Var> vars_;
+    QHash<QString, int> varIndex_; // by upper-case name
+    QHash<QString, QHash<QString, QVariant>> overrides_; // of the band being built: component -> property
+    bool inDetail_ = false, useBefore_ = false;
     RenderedDocument doc_;
     TextMeasure measure_;
     QHash<QString, int> row_; // current row per upper-case pipeline name

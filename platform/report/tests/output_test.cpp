@@ -4,6 +4,7 @@
 #include "platform/report/output/Pdf.h"
 #include "platform/report/output/Print.h"
 #include "platform/report/tests/ReportFixtures.h"
+#include "platform/rtl/NumberFormat.h"
 #include "platform/ui/testing/ModalScript.h"
 
 #include <QApplication>
@@ -297,4 +298,129 @@ TEST_F(PrintTest, ProgressWindowCancelsTheJob)
     });
     const PrintResult r = printDocument(listReport().render(), { .progress = true });
     EXPECT_FALSE(r.printed);
+}
+
+namespace {
+
+// the texts one component printed on a page
+QStringList printed(const RenderedDocument& doc, int page, const QString& component)
+{
+    QStringList out;
+    for (const DisplayItem& it : doc.pages[size_t(page)].items)
+        if (it.component == component) {
+            QStringList lines;
+            for (const TextLine& l : it.lines)
+                lines.append(l.text);
+            out.append(lines.join('|'));
+        }
+    return out;
+}
+
+} // namespace
+
+TEST(ReportPrograms, CarryOverPageSumsAndPrintEvents)
+{
+    Template t = Template::fromXml(R"xml(<?xml version="1.0" encoding="UTF-8"?>
+<report format="1" name="Übertrag" pipeline="Krel">
+  <page paper="A4" orientation="portrait" margins="15 15 15 15"/>
+  <variable name="Uebertrag" expr="Krel['P_TOTAL']" aggregate="sum" reset="report"/>
+  <variable name="Seitensumme" expr="Krel['P_TOTAL']" aggregate="sum" reset="page"/>
+  <program name="KopfDruck"><![CDATA[begin UebertragText.Visible := Page > 1; end;]]></program>
+  <program name="PosDruck"><![CDATA[begin
+  { every tenth line says so }
+  Hinweis.Visible := Krel['P_POS'] mod 10 = 0;
+  Hinweis.Text := 'Zehnte Position, Zeile ' + IntToStr(Line);
+  if Krel['P_TOTAL'] < 0 then Betrag.FontColor := '#FF0000';
+end;]]></program>
+  <band kind="pageHeader" height="10" onPrint="KopfDruck">
+    <calc name="UebertragText" x="0" y="0" w="120" h="5" expr="'Übertrag: ' + FormatFloat('#,##0.00', Uebertrag)"/>
+  </band>
+  <band kind="detail" height="6" onPrint="PosDruck">
+    <text name="Pos" x="0" y="0" w="10" h="5" field="P_POS"/>
+    <text name="Betrag" x="20" y="0" w="30" h="5" field="P_TOTAL" format="#,##0.00" align="right"/>
+    <label name="Hinweis" x="60" y="0" w="80" h="5" text="-"/>
+  </band>
+  <band kind="pageFooter" height="10">
+    <calc name="Summe" x="0" y="0" w="120" h="5" expr="'Seitensumme: ' + FormatFloat('#,##0.00', Seitensumme)"/>
+  </band>
+</report>
+)xml");
+    auto rows = std::make_shared<RowSetPipeline>(
+        "Krel", QList<FieldDef> { { "P_POS", FieldType::Integer }, { "P_TOTAL", FieldType::Float } });
+    for (int i = 1; i <= 100; ++i)
+        rows->addRow({ i, i == 15 ? -5.0 : 10.0 });
+    const RenderedDocument doc = Report(std::move(t), { rows }).render();
+    ASSERT_GE(doc.pageCount(), 3);
+
+    // the sums per page follow the rows each page holds
+    double before = 0;
+    for (int page = 0; page < doc.pageCount(); ++page) {
+        SCOPED_TRACE(page + 1);
+        double onPage = 0;
+        for (const QString& pos : printed(doc, page, "Pos"))
+            onPage += pos.toInt() == 15 ? -5.0 : 10.0;
+        EXPECT_EQ(printed(doc, page, "UebertragText"),
+            page == 0 ? QStringList() : QStringList { "Übertrag: " + rtl::FormatFloat("#,##0.00", before) });
+        EXPECT_EQ(printed(doc, page, "Summe"), QStringList { "Seitensumme: " + rtl::FormatFloat("#,##0.00", onPage) });
+        before += onPage;
+    }
+    // the line program shows every tenth line and colours the negative amount
+    EXPECT_EQ(printed(doc, 0, "Hinweis").value(0), QStringLiteral("Zehnte Position, Zeile 10"));
+    int hints = 0;
+    for (int page = 0; page < doc.pageCount(); ++page)
+        hints += int(printed(doc, page, "Hinweis").size());
+    EXPECT_EQ(hints, 10);
+    for (const DisplayItem& it : doc.pages[0].items) {
+        if (it.component != QLatin1String("Betrag") || it.lines.empty())
+            continue;
+        EXPECT_EQ(it.color, it.lines[0].text == QLatin1String("-5,00") ? QColor(255, 0, 0) : QColor(Qt::black));
+    }
+
+    // the carry-over as a reader of the file sees it
+    const QString pdf = outputDir() + "/carry-over.pdf";
+    writePdf(doc, pdf);
+    const QString page2 = run("pdftotext", { "-layout", "-f", "2", "-l", "2", pdf, "-" });
+    const QString first = printed(doc, 1, "Pos").value(0);
+    EXPECT_TRUE(page2.contains("Übertrag: " + rtl::FormatFloat("#,##0.00", (first.toInt() - 1) * 10.0 - 15.0)))
+        << page2.toStdString();
+    run("pdftoppm", { "-r", "60", "-png", "-f", "1", "-l", "2", pdf, outputDir() + "/carry-over" });
+}
+
+TEST(ReportPrograms, RunTimeFaultsStopTheRenderNamingProgramAndLine)
+{
+    struct Case
+    {
+        const char* program;
+        const char* message;
+        int line;
+    } cases[] = {
+        { "begin\n  Betrag.Text := IntToStr(1 div 0);\nend;", "Programm \"PosDruck\": Division durch Null", 2 },
+        { "begin\n  Betrag.Text := Krel['P_FEHLT'];\nend;", "Programm \"PosDruck\": Unbekanntes Feld Krel['P_FEHLT']",
+            2 },
+        { "begin\n  Betrag.Text := ;\nend;",
+            "Das Programm \"PosDruck\" ist fehlerhaft: Bezeichner erwartet, aber ';' gefunden", 2 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.program);
+        Template t;
+        t.root().setAttr("name", "Fehler");
+        t.root().setAttr("pipeline", "Krel");
+        Band& d = t.addBand(BandKind::Detail, 6);
+        d.setAttr("onPrint", "PosDruck");
+        Template::addComponent(d, ComponentKind::Text, "Betrag", QRectF(0, 0, 30, 5)).setAttr("field", "P_TOTAL");
+        auto prog = std::make_unique<NamedNode>(Node::Type::Program, QStringLiteral("program"));
+        prog->setAttr("name", "PosDruck");
+        prog->text = QString::fromUtf8(c.program);
+        t.root().children.insert(t.root().children.begin(), std::move(prog));
+        auto rows = std::make_shared<RowSetPipeline>("Krel", QList<FieldDef> { { "P_TOTAL", FieldType::Float } });
+        rows->addRow({ 1.0 });
+        try {
+            Report(std::move(t), { rows }).render();
+            ADD_FAILURE() << "no error";
+        } catch (const Error& e) {
+            EXPECT_EQ(e.message().toStdString(), c.message);
+            EXPECT_EQ(e.file(), QStringLiteral("Fehler"));
+            EXPECT_EQ(e.line(), c.line);
+        }
+    }
 }
