@@ -5,6 +5,7 @@
 #include "platform/ui/grid/DataGrid.h"
 #include "platform/ui/grid/LayoutStore.h"
 #include "platform/ui/widgets/ProgressWindow.h"
+#include "platform/ui/widgets/PropertyStore.h"
 
 #include <QAbstractButton>
 #include <QDir>
@@ -20,6 +21,7 @@ DetailsArea::DetailsArea(QWidget* list, QWidget* details, QWidget* parent)
     , splitter_(new QSplitter(Qt::Vertical, parent))
     , details_(details)
 {
+    setObjectName(QStringLiteral("DetailsArea"));
     splitter_->setObjectName(QStringLiteral("SplitterDetails"));
     splitter_->setHandleWidth(kHandleWidth);
     splitter_->setChildrenCollapsible(false);
@@ -102,6 +104,27 @@ bool ListFrame::createOnce(QWidget* panel)
 QString ListFrame::settingsFile() const
 {
     return QDir(host_->settingsFolder()).filePath(QStringLiteral("Frame%1.INI").arg(name_));
+}
+
+void ListFrame::declareSetting(const QString& objectName, const char* property)
+{
+    settings_.append({ objectName, QByteArray(property) });
+}
+
+void ListFrame::restoreSettings()
+{
+    PropertyStore store(this, settingsFile());
+    for (const auto& [name, property] : settings_)
+        store.add(name, property.constData());
+    store.restore();
+}
+
+bool ListFrame::storeSettings() const
+{
+    PropertyStore store(const_cast<ListFrame*>(this), settingsFile());
+    for (const auto& [name, property] : settings_)
+        store.add(name, property.constData());
+    return store.store();
 }
 
 QString ListFrame::layoutFile() const

@@ -24,6 +24,8 @@ class ActionList;
 class DetailsArea : public QObject
 {
     Q_OBJECT
+    // kept with the frame's settings ("DetailsArea.shown")
+    Q_PROPERTY(bool shown READ shown WRITE setShown)
 public:
     static constexpr double kShare = 0.4;
     static constexpr int kHandleWidth = 4;
@@ -67,6 +69,11 @@ public:
     // builds the frame on first use (createFrame); false when it was built before
     bool createOnce(QWidget* panel);
     QString settingsFile() const; // <settings>/Frame<Name>.INI
+    // a property of a named child (or of the frame itself, empty name) kept in the settings
+    // file, in the section of the frame's name ("CheckBoxNurOffene.checked")
+    void declareSetting(const QString& objectName, const char* property);
+    void restoreSettings(); // reads the declared settings present in the file
+    bool storeSettings() const; // false when the file cannot be written
     QString layoutFile() const; // <settings>/GridFrame<Name>.INI
     void restoreLayouts();
     void storeLayouts(); // through the host (grid-mode views keep only tag-1 sorting)
@@ -111,6 +118,7 @@ private:
     QPointer<GridView> view_;
     QPointer<DataSource> source_;
     ActionList* actions_;
+    QList<QPair<QString, QByteArray>> settings_;
     QMetaObject::Connection scrollConn_;
 };
 

@@ -2,6 +2,7 @@
 #include "platform/fb/Connection.h"
 #include "platform/fb/Query.h"
 #include "platform/fb/Statement.h"
+#include "platform/rtl/IniFile.h"
 #include "platform/ui/core/ActionList.h"
 #include "platform/ui/data/DataSource.h"
 #include "platform/ui/grid/DataGrid.h"
@@ -17,8 +18,10 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -165,6 +168,40 @@ TEST_F(Lists, FramePublishesTitlesAndKeepsItsPlaceAcrossAnEvent)
     embedded.createOnce(host->mainPanel());
     embedded.publish();
     EXPECT_EQ(host->published.size(), 1u);
+}
+
+TEST_F(Lists, FrameSettingsComeBackFromTheirFile)
+{
+    auto declare = [](TFrameKunden& f) {
+        auto* only = new QCheckBox("Nur offene", &f);
+        only->setObjectName("CheckBoxNurOffene");
+        f.declareSetting("CheckBoxNurOffene", "checked");
+        f.declareSetting("DetailsArea", "shown");
+        return only;
+    };
+    QCheckBox* only = declare(*frame);
+    activate();
+    only->setChecked(true);
+    frame->details->setShown(true);
+    ASSERT_TRUE(frame->storeSettings());
+    EXPECT_TRUE(QFileInfo(frame->settingsFile()).fileName() == "FrameKunden.INI");
+    EXPECT_TRUE(rtl::IniFile(frame->settingsFile()).valueExists("FrameKunden", "CheckBoxNurOffene.checked"));
+
+    // the next start: a new frame reads them back; a frame without the file keeps its defaults
+    TFrameKunden again(host.get(), *conn);
+    QCheckBox* onlyAgain = declare(again);
+    again.createOnce(host->mainPanel());
+    again.restoreSettings();
+    EXPECT_TRUE(onlyAgain->isChecked());
+    EXPECT_TRUE(again.details->shown());
+    testing_support::TempDir empty;
+    ui::test::FakeFrameHost otherHost(QString::fromStdString(empty.path().string()));
+    TFrameKunden fresh(&otherHost, *conn);
+    QCheckBox* onlyFresh = declare(fresh);
+    fresh.createOnce(otherHost.mainPanel());
+    fresh.restoreSettings();
+    EXPECT_FALSE(onlyFresh->isChecked());
+    EXPECT_FALSE(fresh.details->shown());
 }
 
 TEST_F(Lists, DetailsScrollLockAndBatch)
