@@ -182,6 +182,28 @@ TEST_F(ChainFixture, ParentBlocksComeFromTheParentFilesWithOption2)
     EXPECT_EQ(reader.GetCurrentImageObject(), reader.GetImageObject(u"/img/x.kzi"));
 }
 
+TEST_F(ChainFixture, OpenParentImagesOpensTheChainBesideTheImage)
+{
+    CSectorImageReader reader(ImageKindUsedSectors);
+    ASSERT_EQ(Open(reader, ReaderSetUp), native::STATUS_SUCCESS);
+    EXPECT_EQ(reader.GetImageObject(u"/img/g.kzi"), nullptr);
+    ASSERT_EQ(reader.OpenParentImages(), native::STATUS_SUCCESS);
+    ASSERT_NE(reader.GetImageObject(u"/img/g.kzi"), nullptr);
+    ASSERT_NE(reader.GetImageObject(u"/img/p.kzi"), nullptr);
+    EXPECT_EQ(reader.GetCurrentImageObject(), reader.GetImageObject(u"/img/x.kzi"));
+    uint64_t interval = 0;
+    ASSERT_EQ(reader.GetObjectInterval(kRegion, &interval), native::STATUS_SUCCESS);
+    EXPECT_EQ(interval, kBlock);
+    CImageRegion* region = nullptr;
+    CImageVolume* volume = nullptr;
+    CImageDrive* drive = nullptr;
+    ASSERT_EQ(reader.FindObject(kRegion, &volume, &region, &drive), native::STATUS_SUCCESS);
+    EXPECT_EQ(region->GetObjectNumber(), kRegion);
+    EXPECT_EQ(drive->GetObjectNumber(), kDrive);
+    EXPECT_EQ(volume, nullptr);
+    EXPECT_EQ(reader.FindObject(42, &volume, &region, &drive), native::STATUS_INVALID_PARAMETER);
+}
+
 TEST_F(ChainFixture, WithoutOption2TheReferencesAreHandedOut)
 {
     struct Case

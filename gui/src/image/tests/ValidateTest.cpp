@@ -95,6 +95,36 @@ TEST_F(ReaderFixture, AGoodImageValidatesWithOneProgressMessage)
     EXPECT_EQ(client.notified[0].subMessage, SubMessageVolume);
 }
 
+TEST_F(ReaderFixture, ListedObjectsStandForThemselves)
+{
+    Put(ThreeSegmentImage());
+    CountingDevice device;
+    ASSERT_EQ(device.Open(u"/img/x.kzi", 0, 0, 0), native::STATUS_SUCCESS);
+    struct Case
+    {
+        std::vector<uint32_t> list;
+        native::NTSTATUS status;
+        int32_t subMessage;
+    };
+    const Case cases[] = {
+        { { kRegion }, native::STATUS_SUCCESS, SubMessageRegion },
+        // the volume has no runs of its own: nothing stored, nothing to find wrong
+        { { kVolume }, native::STATUS_SUCCESS, -1 },
+        { { 99 }, native::STATUS_INVALID_PARAMETER, -1 },
+    };
+    for (const auto& c : cases) {
+        client.notified.clear();
+        ResetErrors();
+        CSectorImageReader reader(ImageKindUsedSectors);
+        EXPECT_EQ(reader.Validate(&device, &devices, &compressions, true, c.list), c.status) << c.list[0];
+        if (c.subMessage != -1) {
+            ASSERT_FALSE(client.notified.empty());
+            EXPECT_EQ(client.notified[0].subMessage, c.subMessage);
+        }
+    }
+    EXPECT_EQ(Code(), basement::ErrorInvalidParameter);
+}
+
 TEST_F(ReaderFixture, ValidationStopsOnAnInconsistentTableOrACancel)
 {
     ImageSpec spec = ThreeSegmentImage();
