@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <fcntl.h>
+#include <fstream>
 #include <linux/loop.h>
 #include <spawn.h>
 #include <sys/ioctl.h>
@@ -98,6 +99,23 @@ bool HaveFuse()
         return false;
     close(fd);
     return true;
+}
+
+bool HaveKernelFs(const std::string& type)
+{
+    // "nodev\tsysfs" or "\text4": the type is the last field
+    std::ifstream in("/proc/filesystems");
+    for (std::string line; std::getline(in, line);) {
+        const auto tab = line.rfind('\t');
+        if ((tab == std::string::npos ? line : line.substr(tab + 1)) == type)
+            return true;
+    }
+    return false;
+}
+
+bool HaveDeviceMapper()
+{
+    return access("/dev/mapper/control", F_OK) == 0;
 }
 
 } // namespace testing_support

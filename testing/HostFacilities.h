@@ -23,6 +23,10 @@ bool NumberAfter(const std::string& text, const std::string& label, unsigned lon
 bool HaveLoop();
 // /dev/fuse can be opened
 bool HaveFuse();
+// the kernel mounts this file-system type itself (/proc/filesystems)
+bool HaveKernelFs(const std::string& type);
+// /dev/mapper/control exists
+bool HaveDeviceMapper();
 
 } // namespace testing_support
 

@@ -1,5 +1,7 @@
 #include "platform/native/MountManager.h"
 
+#include "platform/native/DeviceNamespace.h"
+
 #include "platform/native/MountTable.h"
 #include "platform/native/VolumeIdentity.h"
 #include "platform/rtl/Utf.h"
@@ -71,43 +73,57 @@ std::string DeviceNode(unsigned major, unsigned minor)
     return "/dev/" + target.substr(target.rfind('/') + 1);
 }
 
+// the partition windows of the catalog's image files ("<disk>:<n>")
+std::vector<std::string> CatalogWindows()
+{
+    std::vector<std::string> windows;
+    for (const auto& disk : DeviceNamespace::CatalogDisks()) {
+        if (!disk.isFile || disk.isCdRom || disk.isFloppy)
+            continue;
+        for (const auto& p :
+            DeviceNamespace::NumberPartitions(DeviceNamespace::LayoutOfDisk(DeviceTarget { .path = disk.path })))
+            windows.push_back(disk.path + ":" + std::to_string(p.number));
+    }
+    return windows;
+}
+
 class SystemVolumes : public VolumeDirectory
 {
 public:
+    // the block devices of sysfs and the partitions of the catalog's image files
     PresentVolumes Present() override
     {
         PresentVolumes present;
-        DIR* d = opendir("/sys/class/block");
-        if (!d)
-            return present;
-        while (dirent* e = readdir(d)) {
-            if (e->d_name[0] == '.')
-                continue;
-            std::string identity = VolumeIdentityOf(std::string("/dev/") + e->d_name);
+        for (const auto& device : Devices()) {
+            std::string identity = VolumeIdentityOf(device);
             if (!identity.empty())
                 present.insert(identity);
         }
-        closedir(d);
         return present;
+    }
+
+    static std::vector<std::string> Devices()
+    {
+        std::vector<std::string> devices;
+        if (DIR* d = opendir("/sys/class/block")) {
+            while (dirent* e = readdir(d))
+                if (e->d_name[0] != '.')
+                    devices.push_back(std::string("/dev/") + e->d_name);
+            closedir(d);
+        }
+        for (auto& w : CatalogWindows())
+            devices.push_back(std::move(w));
+        return devices;
     }
 
     std::string IdentityOfDevice(const std::string& path) override { return VolumeIdentityOf(path); }
 
     std::string DeviceOf(const std::string& identity) override
     {
-        std::string found;
-        DIR* d = opendir("/sys/class/block");
-        if (!d)
-            return found;
-        while (dirent* e = readdir(d)) {
-            const std::string device = std::string("/dev/") + e->d_name;
-            if (e->d_name[0] != '.' && VolumeIdentityOf(device) == identity) {
-                found = device;
-                break;
-            }
-        }
-        closedir(d);
-        return found;
+        for (const auto& device : Devices())
+            if (VolumeIdentityOf(device) == identity)
+                return device;
+        return {};
     }
 
     std::string MountPointOf(const std::string& identity) override

@@ -1,5 +1,6 @@
 #include "platform/native/DeviceNamespace.h"
 #include "platform/native/DiskControl.h"
+#include "platform/native/MountManager.h"
 #include "platform/native/NtFile.h"
 #include "platform/native/VolumeIdentity.h"
 #include "testing/FixtureDisk.h"
@@ -237,4 +238,30 @@ TEST_F(DeviceNamespaceTest, WindowsHavePartitionIdentities)
     EXPECT_EQ(efi.size(), 9u + 36u);
     EXPECT_EQ(VolumeIdentityOf(mbr + ":3"), ""); // the extended container is no volume
     EXPECT_EQ(VolumeIdentityOf(mbr + ":9"), "");
+}
+
+// A letter given to a partition of an image file opens that partition.
+TEST_F(DeviceNamespaceTest, LetterOfAWindowOpensIt)
+{
+    const auto state = dir.path() / "state";
+    std::filesystem::create_directories(state);
+    setenv("HALVARD_STATE_DIR", state.c_str(), 1);
+    VolumeSources sources;
+    MountManager manager(sources.Table(), sources.Volumes());
+    std::u16string guid;
+    ASSERT_EQ(manager.QueryVolumeGuidPath(Wide(mbr + ":2"), 260, guid), STATUS_SUCCESS);
+    ASSERT_EQ(manager.CreateDriveLetter(u'E', guid), STATUS_SUCCESS);
+    char16_t letter = 0;
+    EXPECT_EQ(manager.QueryDriveLetter(Wide(mbr + ":2"), letter), STATUS_SUCCESS);
+    EXPECT_EQ(letter, u'E');
+    HANDLE h = nullptr;
+    ASSERT_EQ(Open(u"\\??\\E:", &h), STATUS_SUCCESS);
+    IO_STATUS_BLOCK iosb {};
+    uint8_t magic[2] = {};
+    const uint64_t at = 1024 + 56;
+    ASSERT_EQ(NtReadFile(h, &iosb, magic, 2, &at), STATUS_SUCCESS);
+    EXPECT_EQ(magic[0] | magic[1] << 8, 0xEF53);
+    NtClose(h);
+    EXPECT_EQ(sources.Table().FreeLetters(sources.Volumes().Present()).find(u'E'), std::u16string::npos);
+    unsetenv("HALVARD_STATE_DIR");
 }

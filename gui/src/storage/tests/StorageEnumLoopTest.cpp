@@ -88,6 +88,7 @@ TEST(StorageEnumLoop, AttachedFixtureEnumeratesLikeItsFile)
     EXPECT_NE(fileForm.find(" label FIXEXT "), std::string::npos) << fileForm;
 
     // mounted, the ext volume gets D on first sight; the unmounted ones get none
+    HALVARD_SKIP_UNLESS(testing_support::HaveKernelFs("ext4"), "the kernel cannot mount ext4");
     const std::string mountPoint = (loopHome.path() / "mnt").string();
     std::filesystem::create_directories(mountPoint);
     ASSERT_EQ(mount((guard.device + "p2").c_str(), mountPoint.c_str(), "ext4", MS_RDONLY, nullptr), 0);
