@@ -27,7 +27,6 @@ native::NTSTATUS BadHeader(int32_t line)
     return native::STATUS_INVALID_PARAMETER;
 }
 
-
 } // namespace
 
 native::NTSTATUS ValidateHeaderRecord(const uint8_t* record, size_t length, HeaderRecord* out)
