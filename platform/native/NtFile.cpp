@@ -296,7 +296,9 @@ static NTSTATUS OpenObject(HANDLE* out, uint32_t access, const UNICODE_STRING* n
     } else if (!ObjectNameToPath(objectName, path, &why)) {
         return Complete(iosb, why);
     }
-    if (!deviceName && !path.empty() && path[0] == '/' && ::access(path.c_str(), F_OK) != 0
+    // a window is opened, never created: a new file keeps its name even when it looks like one
+    const bool opening = !create || disposition == FILE_OPEN || disposition == FILE_OPEN_IF;
+    if (!deviceName && opening && !path.empty() && path[0] == '/' && ::access(path.c_str(), F_OK) != 0
         && DeviceNamespace::Resolve(rtl::utf16FromUtf8(path), target) && target.window)
         path = target.path;
     bool write = WantsWrite(access);
