@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <blkid/blkid.h>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <linux/fiemap.h>
@@ -274,7 +275,10 @@ NTSTATUS NtQueryVolumeInformationFile(HANDLE h, IO_STATUS_BLOCK* iosb, void* inf
         d.Characteristics = IsRemovable(f, &d.DeviceType) ? FILE_REMOVABLE_MEDIA : 0;
         if (d.DeviceType == FILE_DEVICE_CD_ROM)
             d.Characteristics = FILE_REMOVABLE_MEDIA;
-        if (DeviceTarget t; !f->window && DeviceNamespace::Describe(f->path, t) && t.partition == 0) {
+        // floppies and CD/DVD drives of the catalog; plain files are disks only in a fixture catalog
+        const bool candidate
+            = !f->window && !f->isDir && !f->inner && (f->isBlock || std::getenv("HALVARD_DEVICE_CATALOG") != nullptr);
+        if (DeviceTarget t; candidate && DeviceNamespace::Describe(f->path, t) && t.partition == 0) {
             if (t.disk.isFloppy)
                 d.Characteristics = FILE_REMOVABLE_MEDIA | FILE_FLOPPY_DISKETTE;
             else if (t.disk.isCdRom)
