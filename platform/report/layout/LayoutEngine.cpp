@@ -570,6 +570,24 @@ private:
             p.region.format = !c.format.isEmpty() ? c.format : fv.def ? fv.def->format : QString();
             p.region.font = c.font;
         }
+        if (!c.onClick.isEmpty()) {
+            // a click in the preview runs the program on this instance's row
+            if (!p.hasRegion) {
+                p.hasRegion = true;
+                p.region.component = c.name;
+                const RowSet* rs = rowSet(pipelineOf(c, bandPipeline));
+                p.region.pipeline = rs ? rs->name : pipelineOf(c, bandPipeline);
+                const int row = row_.value(p.region.pipeline.toUpper(), -1);
+                if (rs && row >= 0 && size_t(row) < rs->sourceRows.size())
+                    p.region.row = rs->sourceRows[size_t(row)];
+                p.region.tag = c.tagValue;
+                p.region.font = c.font;
+            }
+            p.region.onClick = c.onClick;
+            doc_.clickPrograms[c.onClick.toUpper()] = program(c.onClick);
+        }
+        if (p.hasRegion)
+            p.region.setRow = row_.value(p.region.pipeline.toUpper(), -1);
         switch (c.kind()) {
         case ComponentKind::Label:
             textPiece(p, c,

@@ -4,6 +4,7 @@
 #include "platform/report/data/Pipeline.h"
 #include "platform/report/layout/Picture.h"
 #include "platform/report/model/Component.h"
+#include "platform/report/script/Script.h"
 
 #include <QColor>
 #include <QFont>
@@ -59,7 +60,9 @@ struct HitRegion
     QString component, pipeline, field;
     QString origin; // the field's group ("Kopfdaten", "Positionen")
     int row = -1; // the source row of the pipeline, -1 for none
+    int setRow = -1; // the row in the render's row set of the pipeline (clicks run programs on it)
     int tag = 0;
+    QString onClick; // the program a click in the preview runs
     FieldType fieldType = FieldType::String;
     QString format;
     FontSpec font;
@@ -87,6 +90,7 @@ struct RenderedDocument
     std::vector<RenderedPage> pages;
     std::vector<HitRegion> regions;
     std::map<QString, std::shared_ptr<RowSet>> rowSets; // by upper-case pipeline name
+    std::map<QString, script::Program> clickPrograms; // the onClick programs, by upper-case name
     Highlight highlight;
     QList<int> outlinedTags;
 

@@ -2,6 +2,7 @@
 // highlight colour and the outlined tags on screen only.
 #include "platform/report/layout/PagePainter.h"
 #include "platform/report/output/Pdf.h"
+#include "platform/report/script/FunctionRegistry.h"
 #include "platform/report/tests/ReportFixtures.h"
 #include "platform/report/widgets/PreviewWidget.h"
 
@@ -237,4 +238,58 @@ TEST(Preview, OutlinedTagsFrameRegionsAndPicturesOnScreenOnly)
     Preview p(outlined);
     p.w.setZoomMode(PreviewWidget::ZoomMode::PageWidth);
     p.w.viewport()->grab().save(outputDir() + "/preview-outlined-tags.png");
+}
+
+TEST(Preview, ClickOnALabelRunsItsProgramOnTheClickedRow)
+{
+    Template t = Template::fromXml(R"xml(<?xml version="1.0" encoding="UTF-8"?>
+<report format="1" name="Artikel" pipeline="Krel">
+  <program name="MerkmalClick"><![CDATA[begin ArtikelGeklickt(Krel['P_ARTNO'], Line); end;]]></program>
+  <program name="KaputtClick"><![CDATA[begin ArtikelGeklickt(Krel['P_GIBTSNICHT'], 0); end;]]></program>
+  <band kind="detail" height="8">
+    <text name="Artikel" x="0" y="0" w="40" h="6" field="P_ARTNO"/>
+    <label name="Merkmal" x="50" y="0" w="40" h="6" text="Merkmale..." onClick="MerkmalClick"/>
+    <label name="Kaputt" x="100" y="0" w="40" h="6" text="Fehler..." onClick="KaputtClick"/>
+  </band>
+</report>
+)xml");
+    auto rows = std::make_shared<RowSetPipeline>("Krel", QList<FieldDef> { { "P_ARTNO", FieldType::String } });
+    for (int i = 1; i <= 5; ++i)
+        rows->addRow({ QStringLiteral("A-%1").arg(i) });
+    QStringList received;
+    script::FunctionRegistry::instance().add({ "ArtikelGeklickt", "Test",
+        "ArtikelGeklickt(P_ARTNO: string; Zeile: "
+        "Integer)",
+        2, 2, [&](const QVariantList& a, script::Context&) {
+            received.append(a[0].toString() + "/" + a[1].toString());
+            return QVariant();
+        } });
+    const RenderedDocument doc = Report(std::move(t), { rows }).render();
+    Preview p(doc);
+    p.w.setZoomMode(PreviewWidget::ZoomMode::PageWidth);
+    p.w.setClickable([](const HitRegion& h) { return !h.onClick.isEmpty(); });
+    const auto regionOf = [&](const char* component, int row) {
+        for (const HitRegion& h : doc.regions)
+            if (h.component == QLatin1String(component) && h.row == row)
+                return p.w.mapToWidget(h.page, h.rectMm);
+        ADD_FAILURE() << component << " of row " << row << " not printed";
+        return QRect();
+    };
+    QSignalSpy clicks(&p.w, &PreviewWidget::regionClicked);
+    QSignalSpy failures(&p.w, &PreviewWidget::programFailed);
+
+    QTest::mouseClick(p.w.viewport(), Qt::LeftButton, Qt::NoModifier, regionOf("Merkmal", 2).center());
+    QTest::mouseClick(p.w.viewport(), Qt::LeftButton, Qt::NoModifier, regionOf("Merkmal", 0).center());
+    EXPECT_EQ(received, (QStringList { "A-3/3", "A-1/1" }));
+    ASSERT_EQ(clicks.count(), 2);
+    EXPECT_EQ(clicks[0][0].value<HitRegion>().component, QStringLiteral("Merkmal"));
+    // a field without program: no click (the predicate); a failing program is reported
+    QTest::mouseClick(p.w.viewport(), Qt::LeftButton, Qt::NoModifier, regionOf("Artikel", 1).center());
+    EXPECT_EQ(clicks.count(), 2);
+    QTest::mouseClick(p.w.viewport(), Qt::LeftButton, Qt::NoModifier, regionOf("Kaputt", 1).center());
+    ASSERT_EQ(failures.count(), 1);
+    EXPECT_TRUE(failures[0][0].toString().contains("Unbekanntes Feld Krel['P_GIBTSNICHT']"))
+        << failures[0][0].toString().toStdString();
+    EXPECT_EQ(received.size(), 2);
+    script::FunctionRegistry::instance().remove("ArtikelGeklickt");
 }

@@ -207,11 +207,68 @@ const HitRegion* PreviewWidget::regionAt(const QPoint& pos) const
     return nullptr;
 }
 
+namespace {
+// what a click program sees: the rows of the render, the clicked row of its pipeline
+// (the first row of any other); property changes have no printed instance left to change
+class ClickContext : public script::Context
+{
+public:
+    ClickContext(const RenderedDocument& doc, const HitRegion& r)
+        : doc_(doc)
+        , r_(r)
+    {
+    }
+    std::optional<QVariant> field(const QString& pipeline, const QString& field) override
+    {
+        const auto it = doc_.rowSets.find(pipeline.toUpper());
+        if (it == doc_.rowSets.end())
+            return std::nullopt;
+        const RowSet& rs = *it->second;
+        const int f = rs.fieldIndex(field);
+        if (f < 0)
+            return std::nullopt;
+        const int row = rs.name.compare(r_.pipeline, Qt::CaseInsensitive) == 0 ? r_.setRow : 0;
+        return rs.value(row, f);
+    }
+    std::optional<QVariant> variable(const QString& name) override
+    {
+        if (name.compare(QLatin1String("Line"), Qt::CaseInsensitive) == 0)
+            return qlonglong(r_.setRow + 1);
+        if (name.compare(QLatin1String("Page"), Qt::CaseInsensitive) == 0)
+            return qlonglong(doc_.pages[size_t(r_.page)].number);
+        if (name.compare(QLatin1String("PageCount"), Qt::CaseInsensitive) == 0)
+            return qlonglong(doc_.pages[size_t(r_.page)].count);
+        return std::nullopt;
+    }
+    bool setProperty(const QString&, const QString&, const QVariant&) override { return true; }
+
+private:
+    const RenderedDocument& doc_;
+    const HitRegion& r_;
+};
+} // namespace
+
+void PreviewWidget::runClickProgram(const HitRegion& region)
+{
+    if (region.onClick.isEmpty())
+        return;
+    const auto it = doc_.clickPrograms.find(region.onClick.toUpper());
+    if (it == doc_.clickPrograms.end())
+        return;
+    ClickContext context(doc_, region);
+    try {
+        script::run(it->second, context);
+    } catch (const Error& e) {
+        emit programFailed(e.text());
+    }
+}
+
 void PreviewWidget::mousePressEvent(QMouseEvent* e)
 {
     if (e->button() == Qt::LeftButton)
         if (const HitRegion* r = regionAt(e->position().toPoint())) {
             const HitRegion copy = *r;
+            runClickProgram(copy);
             emit regionClicked(copy, mapToWidget(page_, copy.rectMm));
             return;
         }

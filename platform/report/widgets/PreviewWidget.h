@@ -53,7 +53,10 @@ signals:
     void zoomChanged(int percent);
     // Ctrl + wheel: each window decides how to zoom (its own limits)
     void ctrlWheel(int notches);
+    // after the region's onClick program (if any) ran on the clicked row
     void regionClicked(const report::HitRegion& region, const QRect& widgetRect);
+    // a click program that stopped with a fault (German text with program and line)
+    void programFailed(const QString& text);
 
 protected:
     void paintEvent(QPaintEvent* e) override;
@@ -71,6 +74,7 @@ private:
     QPoint pageOrigin() const; // top-left of the page in the viewport
     void relayout();
     const HitRegion* regionAt(const QPoint& pos) const;
+    void runClickProgram(const HitRegion& region);
 
     RenderedDocument doc_;
     int page_ = -1;
