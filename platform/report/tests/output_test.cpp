@@ -424,3 +424,43 @@ TEST(ReportPrograms, RunTimeFaultsStopTheRenderNamingProgramAndLine)
         }
     }
 }
+
+TEST(ReportPrograms, AggregatesAndGroupResets)
+{
+    Template t = Template::fromXml(R"xml(<?xml version="1.0" encoding="UTF-8"?>
+<report format="1" name="Gruppen" pipeline="Daten">
+  <variable name="Summe" expr="Daten['BETRAG']" aggregate="sum" reset="group:Kategorie"/>
+  <variable name="Anzahl" expr="Daten['BETRAG']" aggregate="count" reset="group:Kategorie"/>
+  <variable name="Kleinster" expr="Daten['BETRAG']" aggregate="min" reset="group:Kategorie"/>
+  <variable name="Groesster" expr="Daten['BETRAG']" aggregate="max" reset="report"/>
+  <variable name="Schnitt" expr="Daten['BETRAG']" aggregate="avg" reset="report"/>
+  <variable name="Letzter" expr="Daten['NAME']"/>
+  <group name="Kategorie" field="KAT">
+    <band kind="groupHeader" height="6"/>
+    <band kind="groupFooter" height="6">
+      <calc name="Fuss" x="0" y="0" w="180" h="5" expr="Daten['KAT'] + ': ' + FloatToStr(Summe) + ' in ' + IntToStr(Anzahl) + ', ab ' + FloatToStr(Kleinster) + ', zuletzt ' + Letzter"/>
+    </band>
+  </group>
+  <band kind="detail" height="6"/>
+  <band kind="summary" height="6">
+    <calc name="Gesamt" x="0" y="0" w="180" h="5" expr="FloatToStr(Groesster) + ' / ' + FormatFloat('0.00', Schnitt)"/>
+  </band>
+</report>
+)xml");
+    auto rows = std::make_shared<RowSetPipeline>("Daten",
+        QList<FieldDef> { { "KAT", FieldType::String }, { "NAME", FieldType::String }, { "BETRAG", FieldType::Float } },
+        std::vector<QVariantList> {
+            { "A", "a1", 5.0 },
+            { "A", "a2", 2.5 },
+            { "A", "ohne", QVariant() }, // a null enters no aggregate
+            { "B", "b1", 7.0 },
+            { "C", "c1", -1.0 },
+            { "C", "c2", 4.0 },
+        });
+    const RenderedDocument doc = Report(std::move(t), { rows }).render();
+    ASSERT_EQ(doc.pageCount(), 1);
+    EXPECT_EQ(printed(doc, 0, "Fuss"),
+        (QStringList {
+            "A: 7,5 in 2, ab 2,5, zuletzt ohne", "B: 7 in 1, ab 7, zuletzt b1", "C: 3 in 2, ab -1, zuletzt c2" }));
+    EXPECT_EQ(printed(doc, 0, "Gesamt"), QStringList { "7 / 3,50" });
+}
