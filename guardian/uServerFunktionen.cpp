@@ -45,31 +45,14 @@ QString ReadSetting(const QString& section, const QString& key)
     return ReadINI(SettingsFile(), section, key);
 }
 
+winsys::ServiceSettings ServiceSettings()
+{
+    return { SettingsFile(), ProgramFolder() };
+}
+
 winsys::ServiceConfig ServiceConfigFor(const QString& serviceName)
 {
-    const QString file = SettingsFile();
-    rtl::IniFile ini(file);
-    auto value = [&](const QString& key, const QString& def) {
-        QString v = ini.readString(serviceName, key);
-        if (v.isEmpty() && serviceName != QLatin1String(DBServerService))
-            v = ini.readString(QLatin1String(DBServerService), key);
-        return v.isEmpty() ? def : v;
-    };
-
-    winsys::ServiceConfig c;
-    c.name = serviceName.toStdString();
-    const QString kind = ini.readString(QStringLiteral("DatabaseServer"), QStringLiteral("ServiceControl")).toLower();
-    c.backend = kind == QLatin1String("systemd") ? winsys::ServiceBackend::Systemd
-        : kind == QLatin1String("direct")        ? winsys::ServiceBackend::Direct
-                                                 : winsys::ServiceBackend::Auto;
-    c.unit = value(QStringLiteral("Unit"), QStringLiteral("firebird3.0.service")).toStdString();
-    c.command = winsys::splitCommandLine(
-        value(QStringLiteral("Command"), QStringLiteral("/usr/sbin/firebird -p 5143")).toStdString());
-    c.pidFile
-        = value(QStringLiteral("PidFile"), ProgramFolder() + QLatin1String(DBServerService) + QStringLiteral(".pid"))
-              .toStdString();
-    c.workDir = value(QStringLiteral("WorkDir"), QString()).toStdString();
-    return c;
+    return winsys::ServiceConfigFor(ServiceSettings(), serviceName);
 }
 
 bool IsWinNT()
@@ -79,74 +62,22 @@ bool IsWinNT()
 
 int IsServiceInstalledNT(const QString& serviceName)
 {
-    auto sc = winsys::makeServiceControl(ServiceConfigFor(serviceName));
-    switch (sc->state()) {
-    case winsys::ServiceState::Unknown:
-        return 255;
-    case winsys::ServiceState::NotInstalled:
-        return 254;
-    default:
-        return 0;
-    }
+    return winsys::IsServiceInstalledNT(ServiceSettings(), serviceName);
 }
 
 int IsServiceRunningNT(const QString& serviceName)
 {
-    auto sc = winsys::makeServiceControl(ServiceConfigFor(serviceName));
-    switch (sc->state()) {
-    case winsys::ServiceState::Unknown:
-        return 254;
-    case winsys::ServiceState::NotInstalled:
-        return 253;
-    case winsys::ServiceState::Running:
-        return 0;
-    default:
-        return 255;
-    }
+    return winsys::IsServiceRunningNT(ServiceSettings(), serviceName);
 }
 
 int StartServiceNT(const QString& serviceName)
 {
-    try {
-        // without its settings the installation is not set up for starts
-        if (!SettingsFileExists())
-            return 254;
-        auto sc = winsys::makeServiceControl(ServiceConfigFor(serviceName));
-        switch (sc->state()) {
-        case winsys::ServiceState::Unknown:
-            return 254;
-        case winsys::ServiceState::NotInstalled:
-            return 253;
-        case winsys::ServiceState::Running:
-            return 0;
-        case winsys::ServiceState::StopPending:
-            return 255;
-        default:
-            break;
-        }
-        return sc->start(6000ms) ? 0 : 255;
-    } catch (...) {
-        return 255;
-    }
+    return winsys::StartServiceNT(ServiceSettings(), serviceName);
 }
 
 int StopServiceNT(const QString& serviceName)
 {
-    try {
-        auto sc = winsys::makeServiceControl(ServiceConfigFor(serviceName));
-        switch (sc->state()) {
-        case winsys::ServiceState::Unknown:
-        case winsys::ServiceState::NotInstalled:
-            return 254;
-        case winsys::ServiceState::Stopped:
-            return 0;
-        default:
-            break;
-        }
-        return sc->stop(5000ms) ? 0 : 255;
-    } catch (...) {
-        return 246;
-    }
+    return winsys::StopServiceNT(ServiceSettings(), serviceName);
 }
 
 bool IsDBServerRunning()

@@ -2,21 +2,11 @@
 // Operating-system routines of the guardian: tests, starts and stops of the database server
 // service, the server process of the tray mode, and the list of client databases.
 //
-// Service names are those the installation uses ("MorvikDBServer", "MorvikDBGuard"); the
-// settings file maps each to what runs on this machine:
-//
-//   [DatabaseServer]
-//   ServiceControl=auto|systemd|direct   ; auto: systemd when the machine runs it
-//   [MorvikDBServer]
-//   Unit=firebird3.0.service             ; systemd unit
-//   Command=/usr/sbin/firebird -p 5143   ; command line for direct supervision (no shell)
-//   PidFile=<program folder>MorvikDBServer.pid
-//   WorkDir=
-//
-// "MorvikDBGuard" takes every value it does not set itself from "MorvikDBServer".
+// The service routines are those of platform/winsys/ServerServices.h on the guardian's own
+// settings file "Brenlow.ini"; default pid files lie in the program folder.
 //
 // Service routines return 0 for success and 246 to 255 for distinct failures; none raises.
-#include "platform/winsys/ServiceControl.h"
+#include "platform/winsys/ServerServices.h"
 
 #include <QString>
 #include <sys/types.h>
@@ -25,8 +15,8 @@ namespace guardian {
 
 class TGuardianRecord;
 
-inline constexpr const char* DBServerService = "MorvikDBServer";
-inline constexpr const char* DBGuardService = "MorvikDBGuard";
+using winsys::DBGuardService;
+using winsys::DBServerService;
 inline constexpr const char* GuardianServiceName = "MorvikGuardian";
 inline constexpr const char* HomeVariable = "BRENLOW_HOME";
 
@@ -40,6 +30,8 @@ bool SettingsFileExists();
 // One value of the settings file, read anew; empty when missing or on any error.
 QString ReadSetting(const QString& section, const QString& key);
 
+// The service settings of this installation.
+winsys::ServiceSettings ServiceSettings();
 // The service configuration that stands for a service name.
 winsys::ServiceConfig ServiceConfigFor(const QString& serviceName);
 
