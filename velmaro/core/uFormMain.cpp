@@ -54,7 +54,7 @@ QPointer<QAction> DoppelklickAktion;
 unsigned short StartDatumJahr = 0, StartDatumMonat = 0, StartDatumTag = 0;
 int KopienAngebot = 1, KopienAuftrag = 1, KopienLieferschein = 1, KopienRechnung = 1, KopienBestellung = 1;
 QString OberflaechenSprache, FirmenName;
-bool SchweizVersion = false, ArchivVersion = false, TapiFuehrendeNull = false;
+bool ArchivVersion = false, TapiFuehrendeNull = false;
 bool AltproduktImport = false;
 bool SeitenSchalter[8] = { true, true, true, true, true, true, true, true };
 const QString DokumentOrdnerArtikel = QStringLiteral("/Artikel/Art.Nr ");

@@ -49,6 +49,8 @@ QString StandardMwStSatzText;
 int StandardLieferzeitInTagen = 0;
 bool SchweizerRundungVerwenden = false;
 QString Waehrung, Preisformat, PreisformatKurz, Einzelpreisformat;
+// the installation's Swiss switch ("SWISS" of "System Configuration", read at start)
+bool SchweizVersion = false;
 QString MandantLaenderKennung;
 unsigned char Preisart = 0;
 bool AlphanumerischeArtikelnummer = false;

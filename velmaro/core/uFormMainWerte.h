@@ -31,6 +31,7 @@ extern int StandardLieferzeitInTagen;
 extern bool SchweizerRundungVerwenden;
 extern QString Waehrung, Preisformat, PreisformatKurz, Einzelpreisformat;
 extern QString MandantLaenderKennung; // option 61
+extern bool SchweizVersion; // "SWISS" of "System Configuration"
 extern unsigned char Preisart;
 extern bool AlphanumerischeArtikelnummer;
 

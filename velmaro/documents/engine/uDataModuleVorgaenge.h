@@ -9,6 +9,7 @@
 #include "platform/fb/Query.h"
 #include "platform/fb/Statement.h"
 #include "platform/fb/Transaction.h"
+#include "platform/memtable/MemTable.h"
 #include "velmaro/documents/engine/uVorgangsTypen.h"
 
 #include <QDate>
@@ -247,6 +248,31 @@ public:
     // rounds the amount to 0.05 when the Swiss rounding setting is on
     bool EvtlSchweizerRundungAnwenden(double& betrag);
 
+    // --- the report record: one row per printed line, the head data on every row ------------
+    memtable::Table dxMemDataReport;
+    // fills the record for the open document by Vorgangsart: 1 filled; -2 when there are no
+    // lines (or no letter, or no kind with a fill), the record then stays as it was
+    signed char Report_DatenFuellen();
+    // drops every row of the record
+    void Report_DatenSchliessen();
+    signed char Angebot_FillMemData();
+    signed char Lieferschein_FillMemData();
+    signed char Rechnung_FillMemData();
+    signed char Brief_FillMemData();
+    signed char Bestellung_FillMemData();
+
+    // --- text variables against the row of the record being built ---------------------------
+    // document texts: blocks and head variables (kundenart: the header's CUSTKIND)
+    QString TextVariablenSetzen(const QString& text, int kundenart);
+    // article descriptions: record fields with formats, period variables from datum
+    QString ArtikelTextVariablenSetzen(const QString& text, const QDate& datum);
+
+    // --- Swiss inpayment slip --------------------------------------------------------------------
+    static int Modulo10(const QString& ziffern);
+    // the slip values of an invoice from the client firm's settings: 1, or 255 when a step failed
+    unsigned char ESRWerteErmitteln(int rechnungsNr, QString& konto, double betrag, QString& referenz,
+        QString& codierzeile, QString& kontoName, QString& bankName1, QString& bankName2);
+
 private:
     bool probe(fb::Transaction* transaktion, bool refresh, const std::function<void(fb::Statement&)>& ausfuehren);
     void savepointAusfuehren(const QString& anweisung, const QString& name);
@@ -264,6 +290,14 @@ private:
     struct Nummernkreis;
     int naechsteNummer(const Nummernkreis& kreis, int id);
     int optionAlsZahl(int option, int vorgabe);
+    // report record
+    enum class Kettenart { Auftrag, Lieferschein, Rechnung };
+    signed char kettenbelegFuellen(Kettenart art);
+    void reportAdresse(fb::Query& kopf, bool mitBank, const char* faxFeld, const char* emailFeld);
+    void reportMitarbeiter(fb::Query& kopf, bool mitTitel);
+    void reportArtikelbild();
+    void reportOeffnen();
+    int reportRecId_ = 0;
 
     fb::Connection& verbindung_;
 };

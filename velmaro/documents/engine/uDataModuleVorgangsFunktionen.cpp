@@ -317,3 +317,45 @@ int StandardKonditionZuIDHolen(fb::Transaction* transaktion, int art, int partne
         return KeineKondition;
     }
 }
+
+void LieferstatusAuftragDerLieferscheinPosition(
+    fb::Transaction& transaktion, int lieferscheinID, int auftragsNr, QString& code)
+{
+    if (!DataModuleVorgangsFunktionenBereitstellen()) {
+        code = QStringLiteral("FE");
+        return;
+    }
+    try {
+        fb::Connection& verbindung = transaktion.connection();
+        int status = -1;
+        {
+            fb::Cursor c(verbindung, &transaktion);
+            c.setSql(QStringLiteral("SELECT ORDERDELSTATE FROM MOV_ORDERS WHERE (ORDERNO = :AFTNR) AND (ORDERTYPE=2)"));
+            c.paramByName(QStringLiteral("AFTNR")).setInteger(auftragsNr);
+            c.open();
+            if (!c.eof())
+                status = c.fields(0).asInteger();
+            c.close();
+        }
+        if (status < 2) {
+            code = status == 1 ? QStringLiteral("T") : QStringLiteral("F");
+            return;
+        }
+        fb::Cursor c(verbindung, &transaktion);
+        c.setSql(SqlZeilen({ "SELECT max(MOV_DELIVERIES.ID) AS LETZTERLS",
+            "FROM MOV_DELIVERIES_POSITIONS INNER JOIN MOV_DELIVERIES ON "
+            "(MOV_DELIVERIES_POSITIONS.DELID=MOV_DELIVERIES.ID)",
+            "WHERE (MOV_DELIVERIES_POSITIONS.ORDERNO = :AFTNR) AND (MOV_DELIVERIES.ID <> :LSID)" }));
+        c.paramByName(QStringLiteral("AFTNR")).setInteger(auftragsNr);
+        c.paramByName(QStringLiteral("LSID")).setInteger(lieferscheinID);
+        c.open();
+        const int letzter = c.eof() || c.fields(0).isNull() ? 0 : c.fields(0).asInteger();
+        c.close();
+        if (letzter == 0)
+            code = QStringLiteral("V");
+        else
+            code = letzter > lieferscheinID ? QStringLiteral("T") : QStringLiteral("R");
+    } catch (const std::exception&) {
+        code = QStringLiteral("FE");
+    }
+}

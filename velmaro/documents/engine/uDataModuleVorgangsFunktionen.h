@@ -51,3 +51,10 @@ int KonditionNachNamenErmitteln(fb::Transaction* transaktion, int art, const QSt
 // the default delivery term (art 1) or payment term of a customer (partnerArt 1) or
 // supplier; -1000 when the partner is missing or after an error
 int StandardKonditionZuIDHolen(fb::Transaction* transaktion, int art, int partnerArt, int partnerID);
+
+// The delivery code of the order numbered auftragsNr as a line of the delivery note
+// lieferscheinID prints it: "F" nothing delivered yet, "T" partly delivered or delivered
+// completely by a later note, "V" delivered by this note alone, "R" the rest delivered by this
+// note; "FE" after an error.
+void LieferstatusAuftragDerLieferscheinPosition(
+    fb::Transaction& transaktion, int lieferscheinID, int auftragsNr, QString& code);
