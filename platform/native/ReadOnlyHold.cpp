@@ -85,16 +85,19 @@ NTSTATUS ReadOnlyHold::Place(const std::string& device)
     if (!S_ISBLK(st.st_mode))
         return STATUS_INVALID_DEVICE_REQUEST;
     MountEntry mount;
-    bool found = false;
+    bool mounted = false, writable = false;
     for (const auto& m : ReadMountTable())
         if (m.major == major(st.st_rdev) && m.minor == minor(st.st_rdev)) {
+            mounted = true;
             if (!m.ReadOnly()) {
                 mount = m;
-                found = true;
+                writable = true;
                 break;
             }
         }
-    if (!found)
+    if (!mounted)
+        return STATUS_INVALID_DEVICE_REQUEST;
+    if (!writable)
         return STATUS_SUCCESS;
 
     // the record comes first, so that a run killed right after the remount is swept

@@ -19,8 +19,9 @@ public:
     ReadOnlyHold(const ReadOnlyHold&) = delete;
     ReadOnlyHold& operator=(const ReadOnlyHold&) = delete;
 
-    // Holds the block device's mounted file system read-only. A device that is not
-    // mounted, or mounted read-only already, needs no remount: success, nothing held.
+    // Holds the block device's mounted file system read-only. A device mounted read-only
+    // already needs no remount: success, nothing held. A device that is not mounted
+    // cannot be held (STATUS_INVALID_DEVICE_REQUEST): exclusive access locks it.
     NTSTATUS Place(const std::string& device);
     // Remounts read-write and drops the record; nothing when nothing is held.
     void Release();

@@ -24,12 +24,18 @@ native::NTSTATUS StartFilter(const ProtectionRequest& request)
     return CVolumeFilter::SetFileList(request.volume, files, 1);
 }
 
-native::NTSTATUS LockWithForce(const ProtectionRequest& request)
+native::NTSTATUS LockWithForce(const ProtectionRequest& request, native::ReadOnlyHold* hold)
 {
     if (request.lock)
         return request.lock(request.volume);
     native::IO_STATUS_BLOCK iosb {};
-    return native::NtFsControlFile(request.volume, &iosb, native::FSCTL_LOCK_VOLUME, nullptr, 0, nullptr, 0);
+    const native::NTSTATUS s
+        = native::NtFsControlFile(request.volume, &iosb, native::FSCTL_LOCK_VOLUME, nullptr, 0, nullptr, 0);
+    if (s == native::STATUS_SUCCESS || !hold)
+        return s;
+    // a mounted volume is never unmounted: it is held read-only instead
+    const std::string device = native::PathOfHandle(request.volume);
+    return device.empty() ? s : hold->Place(device);
 }
 
 } // namespace
@@ -70,12 +76,12 @@ native::NTSTATUS CVolumeFilter::SetRange(native::HANDLE device, uint64_t first, 
     return Send(device, volfilter::kCodeRange, record.data(), static_cast<uint32_t>(record.size()));
 }
 
-Protection StartProtection(const ProtectionRequest& request)
+Protection StartProtection(const ProtectionRequest& request, native::ReadOnlyHold* hold)
 {
     if (!request.preferLock && CVolumeFilter::IsPresent(request.volume)
         && StartFilter(request) == native::STATUS_SUCCESS)
         return Protection::Filter;
-    if (request.lockAllowed && LockWithForce(request) == native::STATUS_SUCCESS)
+    if (request.lockAllowed && LockWithForce(request, hold) == native::STATUS_SUCCESS)
         return Protection::Locked;
     if (request.preferLock && CVolumeFilter::IsPresent(request.volume)
         && StartFilter(request) == native::STATUS_SUCCESS)
@@ -102,10 +108,12 @@ void ReleaseOutsideExtent(
     CVolumeFilter::SetRange(disk, extentEnd, diskSize > extentEnd ? diskSize - extentEnd : 0);
 }
 
-void StopProtection(native::HANDLE volume, Protection protection)
+void StopProtection(native::HANDLE volume, Protection protection, native::ReadOnlyHold* hold)
 {
     if (protection == Protection::Filter)
         CVolumeFilter::Stop(volume);
+    else if (protection == Protection::Locked && hold)
+        hold->Release();
 }
 
 } // namespace image

@@ -4,6 +4,7 @@
 // after message 505.
 
 #include "platform/native/NtTypes.h"
+#include "platform/native/ReadOnlyHold.h"
 
 #include <cstdint>
 #include <functional>
@@ -42,18 +43,22 @@ struct ProtectionRequest
     // the volume may be locked with force: the system is of the old family or the
     // volume holds NTFS
     bool lockAllowed = false;
-    // locks the volume with force; null: FSCTL_LOCK_VOLUME on the volume handle
+    // locks the volume with force; null: exclusive access on the volume handle, else a
+    // read-only hold of its mounted file system
     std::function<native::NTSTATUS(native::HANDLE)> lock;
     // sends message 505; null: basement::CCommuncation
     std::function<void()> notifyUnprotected;
 };
 
-Protection StartProtection(const ProtectionRequest& request);
+// hold: where the default lock keeps a read-only hold; it lasts until StopProtection.
+Protection StartProtection(const ProtectionRequest& request, native::ReadOnlyHold* hold = nullptr);
 // After a block read at device offset x: everything before the block is released.
 void ReleaseBefore(native::HANDLE device, Protection protection, uint64_t offset);
 // Before an extent of a volume read on its disk: everything outside the extent.
 void ReleaseOutsideExtent(
     native::HANDLE disk, Protection protection, uint64_t extentStart, uint64_t extentEnd, uint64_t diskSize);
-void StopProtection(native::HANDLE volume, Protection protection);
+// Stops the filter, or releases the read-only hold of a locked volume (closing the
+// volume's handle ends exclusive access).
+void StopProtection(native::HANDLE volume, Protection protection, native::ReadOnlyHold* hold = nullptr);
 
 } // namespace image
