@@ -29,6 +29,21 @@ const QString CRLF = QStringLiteral("\r\n");
 // the built-in account of the client databases (used when the settings name none)
 constexpr const char* StandardDatenbankBenutzer = "PARVELIN";
 constexpr const char* StandardDatenbankKennwort = "Kw9zNam";
+constexpr const char* StandardAdministratorKennwort = "plovenark";
+
+// a password of section "Database Server": sealed, plain from an older set-up, or the default
+QString gespeichertesKennwort(const QString& schluessel, const char* standard)
+{
+    const QString v = ReadINI(TPfade::EinstellungsDatei(), QStringLiteral("Database Server"), schluessel);
+    if (v.isEmpty())
+        return QString::fromLatin1(standard);
+    try {
+        return PasswordEntschluesseln(v);
+    } catch (const std::exception&) {
+        // a password written in plain text by an older set-up
+        return v;
+    }
+}
 
 // options inserted with their defaults when they are read and missing
 struct StandardOption
@@ -175,16 +190,12 @@ QString DatenbankBenutzer()
 
 QString DatenbankKennwort()
 {
-    const QString v
-        = ReadINI(TPfade::EinstellungsDatei(), QStringLiteral("Database Server"), QStringLiteral("ProgramPassword"));
-    if (v.isEmpty())
-        return QString::fromLatin1(StandardDatenbankKennwort);
-    try {
-        return PasswordEntschluesseln(v);
-    } catch (const std::exception&) {
-        // a password written in plain text by an older set-up
-        return v;
-    }
+    return gespeichertesKennwort(QStringLiteral("ProgramPassword"), StandardDatenbankKennwort);
+}
+
+QString AdministratorKennwort()
+{
+    return gespeichertesKennwort(QStringLiteral("AdminPassword"), StandardAdministratorKennwort);
 }
 
 // --- module ----------------------------------------------------------------------------------------

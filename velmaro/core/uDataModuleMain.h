@@ -170,6 +170,9 @@ bool AutologinAnmeldung(QString& meldung);
 // (sealed, or plain from an older set-up) of section "Database Server", the built-in account when unset
 QString DatenbankBenutzer();
 QString DatenbankKennwort();
+// the password of the database administrator "SYSDBA": "AdminPassword" of section "Database Server"
+// (sealed, or plain from an older set-up), "plovenark" when unset
+QString AdministratorKennwort();
 
 // check of identifiers and SQL fragments handed to the single-value services
 bool IstSqlBezeichner(const QString& text);

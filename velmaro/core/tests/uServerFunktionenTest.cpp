@@ -1,0 +1,161 @@
+#include "velmaro/core/uServerFunktionen.h"
+
+#include "platform/fb/Error.h"
+#include "platform/fb/Services.h"
+#include "platform/rtl/IniFile.h"
+#include "testing/TempDir.h"
+#include "testing/TestDatabase.h"
+#include "velmaro/core/MyStringRoutines.h"
+#include "velmaro/core/uProgrammPfade.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QTcpServer>
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+namespace {
+
+class ServerFunktionenTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        qputenv("VELMARO_HOME", QByteArray::fromStdString(home_.str()));
+        einstellungen_ = ProgrammEinstellungsDatei();
+    }
+    void TearDown() override { qunsetenv("VELMARO_HOME"); }
+
+    void setzen(const QString& abschnitt, const QString& schluessel, const QString& wert)
+    {
+        ASSERT_TRUE(rtl::IniFile::write(einstellungen_, abschnitt, schluessel, wert));
+    }
+
+    testing_support::TempDir home_ { "vserver" };
+    QString einstellungen_;
+};
+
+void benutzerLoeschen(const testing_support::FbServerConfig& cfg, const QString& name)
+{
+    try {
+        fb::Services s;
+        s.setServer(cfg.server);
+        s.setUserName(cfg.user);
+        s.setPassword(cfg.password);
+        s.deleteUser(name);
+    } catch (const fb::Error&) {
+        // not there: nothing to clean up
+    }
+}
+
+} // namespace
+
+TEST(ServerText, MachineAndLocalNames)
+{
+    EXPECT_EQ(ServerRechner(QStringLiteral("db-host/5143")), QStringLiteral("db-host"));
+    EXPECT_EQ(ServerRechner(QStringLiteral("db-host")), QStringLiteral("db-host"));
+    struct Fall
+    {
+        const char* server;
+        bool lokal;
+    };
+    const Fall faelle[] = {
+        { "", true },
+        { "127.0.0.1/5143", true },
+        { "LocalHost", true },
+        { "db-host/5143", false },
+    };
+    for (const Fall& f : faelle)
+        EXPECT_EQ(IstLokalerServer(QString::fromUtf8(f.server)), f.lokal) << f.server;
+}
+
+TEST(ServerErreichbar, PortAndPing)
+{
+    QTcpServer offen;
+    ASSERT_TRUE(offen.listen(QHostAddress::LocalHost, 0));
+    QTcpServer geschlossen;
+    ASSERT_TRUE(geschlossen.listen(QHostAddress::LocalHost, 0));
+    const quint16 zu = geschlossen.serverPort();
+    geschlossen.close();
+
+    // an empty server text is 127.0.0.1; the port of the text is not the one tested
+    EXPECT_TRUE(IsPortOpen(QString(), offen.serverPort()));
+    EXPECT_TRUE(IsPortOpen(QStringLiteral("127.0.0.1/9"), offen.serverPort()));
+    EXPECT_FALSE(IsPortOpen(QStringLiteral("127.0.0.1"), zu));
+
+    EXPECT_FALSE(PingServer(QString()));
+    EXPECT_TRUE(PingServer(QStringLiteral("127.0.0.1/5143"), 1));
+    EXPECT_FALSE(PingServer(QStringLiteral("-c 9 127.0.0.1"), 1));
+}
+
+TEST_F(ServerFunktionenTest, TrayModeSettings)
+{
+    const QString ordner = QString::fromStdString(home_.str()) + QStringLiteral("/DB-Server/bin/");
+    EXPECT_EQ(IsServiceInstalled98(), 255);
+    EXPECT_EQ(StartService98(), 255);
+    ASSERT_TRUE(QDir().mkpath(ordner));
+    const QString ini = GuardianEinstellungsDatei();
+    ASSERT_TRUE(rtl::IniFile::write(ini, "DatabaseServer", "NameFireBird", "fbserver"));
+    EXPECT_EQ(IsServiceInstalled98(), 254);
+    ASSERT_TRUE(rtl::IniFile::write(ini, "DatabaseServer", "PathFireBird", ordner + "fehlt"));
+    EXPECT_EQ(IsServiceInstalled98(), 253);
+    ASSERT_TRUE(rtl::IniFile::write(ini, "DatabaseServer", "PathFireBird", ordner));
+    EXPECT_EQ(IsServiceInstalled98(), 252);
+    QFile programm(ordner + "fbserver");
+    ASSERT_TRUE(programm.open(QIODevice::WriteOnly));
+    programm.close();
+    EXPECT_EQ(IsServiceInstalled98(), 0);
+    // the guardian program itself is missing
+    EXPECT_EQ(StartService98(), 252);
+    EXPECT_EQ(GetProcessID(QStringLiteral("/kein/solches/programm")), 0);
+}
+
+TEST_F(ServerFunktionenTest, AddQvUserOnTheTestServer)
+{
+    const auto cfg = testing_support::serverConfig();
+    if (!cfg)
+        GTEST_SKIP() << testing_support::noServerMessage();
+    const QString benutzer = QStringLiteral("QVTEST%1").arg(::getpid());
+    const QString kennwort = QStringLiteral("Qv7test");
+    benutzerLoeschen(*cfg, benutzer);
+    setzen("Database Server", "ProgramUser", benutzer);
+    setzen("Database Server", "ProgramPassword", PasswordVerschluesseln(kennwort));
+    setzen("Database Server", "AdminPassword", PasswordVerschluesseln(cfg->password));
+
+    EXPECT_EQ(AddQvUser(cfg->server), 0);
+    // the new user logs in on the server with an outside client
+    {
+        testing_support::ServerTestDatabase db;
+        QProcess isql;
+        isql.start(QStringLiteral("isql-fb"),
+            { QStringLiteral("-q"), QStringLiteral("-user"), benutzer, QStringLiteral("-password"), kennwort,
+                cfg->server + QStringLiteral(":") + QString::fromStdString(db.path().string()) });
+        isql.write("SELECT CURRENT_USER FROM RDB$DATABASE;\n");
+        isql.closeWriteChannel();
+        ASSERT_TRUE(isql.waitForFinished(30000));
+        EXPECT_TRUE(isql.readAllStandardOutput().contains(benutzer.toLatin1()))
+            << isql.readAllStandardError().toStdString();
+    }
+    // there already (the server reports a taken name)
+    EXPECT_EQ(AddQvUser(cfg->server), 0);
+    EXPECT_EQ(AddQvUserErgebnis(fb::Error(335544754, QStringLiteral("add record error"), { 335544754, 335544665 })), 0);
+    // a wrong administrator password
+    setzen("Database Server", "AdminPassword", PasswordVerschluesseln(QStringLiteral("falsch")));
+    EXPECT_EQ(AddQvUser(cfg->server), 253);
+    // an administrator without the right to add users (the program user itself): the
+    // server's codes, not its texts, give the result
+    {
+        fb::Services s;
+        s.setServer(cfg->server);
+        s.setUserName(benutzer);
+        s.setPassword(kennwort);
+        try {
+            s.addUser({ benutzer + "X", QStringLiteral("x"), {}, {}, {} });
+            ADD_FAILURE() << "a plain user added a user";
+        } catch (const fb::Error& e) {
+            EXPECT_EQ(AddQvUserErgebnis(e), 254) << e.what();
+        }
+    }
+    benutzerLoeschen(*cfg, benutzer);
+}

@@ -1,0 +1,190 @@
+#include "velmaro/core/uServerFunktionen.h"
+
+#include "platform/fb/Error.h"
+#include "platform/fb/Services.h"
+#include "platform/net/Reachability.h"
+#include "platform/rtl/IniFile.h"
+#include "platform/winsys/Process.h"
+#include "platform/winsys/ProcessTable.h"
+#include "velmaro/core/MyStringRoutines.h"
+#include "velmaro/core/uDataModuleMain.h"
+#include "velmaro/core/uProgrammPfade.h"
+
+#include <QFileInfo>
+#include <QHostInfo>
+
+#include <thread>
+
+namespace {
+
+constexpr const char* GuardianOrdner = "DB-Server/bin/";
+constexpr const char* GuardianProgramm = "brenlow";
+constexpr const char* Administrator = "SYSDBA";
+
+// codes the user administration of the server reports below "add record error" (335544754)
+constexpr long KeinRechtFuerAenderung = 335544352; // no permission for insert/write access
+constexpr long EindeutigerSchluesselVerletzt = 335544665; // the user name is taken
+
+QString guardianOrdner()
+{
+    return ProgrammOrdner() + QLatin1String(GuardianOrdner);
+}
+
+QString guardianEinstellung(const QString& schluessel)
+{
+    return rtl::IniFile::read(GuardianEinstellungsDatei(), QStringLiteral("DatabaseServer"), schluessel);
+}
+
+} // namespace
+
+QString GuardianEinstellungsDatei()
+{
+    return guardianOrdner() + QStringLiteral("Brenlow.ini");
+}
+
+winsys::ServiceSettings GuardianDienstEinstellungen()
+{
+    return { GuardianEinstellungsDatei(), guardianOrdner() };
+}
+
+QString ServerRechner(const QString& server)
+{
+    return MyLeftUntilS(server, QStringLiteral("/")).trimmed();
+}
+
+bool IstLokalerServer(const QString& server)
+{
+    const QString rechner = ServerRechner(server);
+    return rechner.isEmpty() || rechner == QLatin1String("127.0.0.1") || rechner == QLatin1String("::1")
+        || rechner.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0
+        || rechner.compare(QHostInfo::localHostName(), Qt::CaseInsensitive) == 0;
+}
+
+bool PingServer(const QString& server, signed char wait)
+{
+    if (server.isEmpty())
+        return false;
+    const int sekunden = wait <= 0 ? 5 : wait;
+    try {
+        return net::ping(ServerRechner(server), std::chrono::seconds(sekunden));
+    } catch (...) {
+        // a failed ping only means "no answer"
+        return false;
+    }
+}
+
+bool IsPortOpen(const QString& server, quint16 port)
+{
+    try {
+        return net::isPortOpen(ServerRechner(server), port);
+    } catch (...) {
+        // a failed test only means "not open"
+        return false;
+    }
+}
+
+int IsServiceInstalledNT(const QString& server, const QString& serviceName)
+{
+    if (!IstLokalerServer(server))
+        return 255;
+    return winsys::IsServiceInstalledNT(GuardianDienstEinstellungen(), serviceName);
+}
+
+int IsServiceRunningNT(const QString& server, const QString& serviceName)
+{
+    if (!IstLokalerServer(server))
+        return 255;
+    return winsys::IsServiceRunningNT(GuardianDienstEinstellungen(), serviceName);
+}
+
+int StartServiceNT(const QString& server, const QString& serviceName)
+{
+    if (!IstLokalerServer(server))
+        return 254;
+    return winsys::StartServiceNT(GuardianDienstEinstellungen(), serviceName);
+}
+
+int IsServiceInstalled98()
+{
+    try {
+        if (!QFileInfo(GuardianEinstellungsDatei()).isFile())
+            return 255;
+        QString pfad = guardianEinstellung(QStringLiteral("PathFireBird"));
+        const QString name = guardianEinstellung(QStringLiteral("NameFireBird"));
+        if (pfad.isEmpty())
+            return 254;
+        if (!pfad.endsWith(u'/'))
+            pfad += u'/';
+        if (!QFileInfo(pfad).isDir())
+            return 253;
+        if (name.isEmpty() || !QFileInfo(pfad + name).isFile())
+            return 252;
+        return 0;
+    } catch (...) {
+        return 251;
+    }
+}
+
+pid_t GetProcessID(const QString& executablePathOrName)
+{
+    return winsys::findProcessId(executablePathOrName.toStdString());
+}
+
+bool IsServiceRunning98(const QString& executablePath)
+{
+    // a server process has no window here: a live process of that program is enough
+    return GetProcessID(executablePath) != 0;
+}
+
+int StartService98()
+{
+    try {
+        if (!QFileInfo(GuardianEinstellungsDatei()).isFile())
+            return 255;
+        if (!QFileInfo(guardianOrdner()).isDir())
+            return 253;
+        const QString programm = guardianOrdner() + QLatin1String(GuardianProgramm);
+        if (!QFileInfo(programm).isFile())
+            return 252;
+        if (winsys::spawnDetached({ programm.toStdString(), "A" }, guardianOrdner().toStdString()) < 0)
+            return 251;
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+        return 0;
+    } catch (...) {
+        return 249;
+    }
+}
+
+int AddQvUserErgebnis(const fb::Error& e)
+{
+    if (e.hasCode(fb::isc::login))
+        return 253;
+    if (e.hasCode(EindeutigerSchluesselVerletzt))
+        return 0;
+    if (e.hasCode(KeinRechtFuerAenderung))
+        return 254;
+    return 255;
+}
+
+int AddQvUser(const QString& server)
+{
+    const QString ziel = server.isEmpty() ? QStringLiteral("127.0.0.1") : server;
+    try {
+        fb::Services dienst;
+        dienst.setServer(ziel);
+        dienst.setUserName(QLatin1String(Administrator));
+        dienst.setPassword(AdministratorKennwort());
+        fb::UserData benutzer;
+        benutzer.name = DatenbankBenutzer();
+        benutzer.password = DatenbankKennwort();
+        benutzer.firstName = QStringLiteral("Morvik Software");
+        benutzer.middleName = QStringLiteral("Parvelin");
+        benutzer.lastName = QStringLiteral("NICHT AENDERN!");
+        dienst.addUser(benutzer);
+        return 0;
+    } catch (const fb::Error& e) {
+        return AddQvUserErgebnis(e);
+    } catch (...) {
+        return 255;
+    }
+}
