@@ -1,5 +1,6 @@
 // Filling the report record from documents in the database.
 #include "velmaro/core/uAnwendungsparameter.h"
+#include "velmaro/core/uEinstellungenFunktionen.h"
 #include "velmaro/core/uFormMainWerte.h"
 #include "velmaro/core/uGlobalTeile.h"
 #include "velmaro/documents/engine/tests/VorgangsTestDatenbank.h"
@@ -156,6 +157,220 @@ TEST_F(ReportFuellenTest, AuftragZeilenUndKopf)
 
     e.Report_DatenSchliessen();
     EXPECT_EQ(r.rowCount(), 0);
+}
+
+TEST_F(ReportFuellenTest, RabattPreisartUndLeerzeilen)
+{
+    auftragAnlegen(1001, { { 1, "A-1", 2, 50, 10 } });
+    auftragAnlegen(1002, { { 1, "A-1", 2, 50, 10 } }, 1);
+    auftragAnlegen(1003, { { 1, "", 0, 0 } });
+    TDataModuleVorgaenge& e = engine();
+    struct Fall
+    {
+        const char* fall;
+        int auftrag;
+        bool mwstFrei;
+        double rabattBrutto;
+        bool brutto;
+    };
+    const Fall faelle[] = {
+        { "VAT-free customer", 1001, true, 10.0, false },
+        { "customer with VAT", 1001, false, 11.9, false },
+        { "gross price kind", 1002, false, 11.9, true },
+    };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.fall);
+        e.KundeMwstFrei = f.mwstFrei;
+        auftragOeffnen(f.auftrag);
+        ASSERT_EQ(e.Report_DatenFuellen(), 1);
+        EXPECT_NEAR(feld(0, "P_DISCOUNTGROSS").toDouble(), f.rabattBrutto, 1e-9);
+        EXPECT_NEAR(feld(0, "P_TOTALDISCOUNTGROSS").toDouble(), 2 * f.rabattBrutto, 1e-9);
+        EXPECT_DOUBLE_EQ(feld(0, "P_VATPERC").toDouble(), 19.0);
+        const char* art = f.brutto ? "GROSS" : "NET";
+        for (const char* n : { "PRICE", "TOTAL", "DISCOUNT", "TOTALDISCOUNT" }) {
+            SCOPED_TRACE(n);
+            EXPECT_EQ(feld(0, (QByteArray("P_") + n).constData()), feld(0, (QByteArray("P_") + n + art).constData()));
+        }
+        EXPECT_EQ(feld(0, "M_CURRENCY").toString(), QStringLiteral("EUR"));
+    }
+    EXPECT_DOUBLE_EQ(feld(0, "P_PRICE").toDouble(), 59.5);
+
+    // a blank line carries its number and dates but no article, price or currency
+    for (const bool einfaerben : { false, true }) {
+        SCOPED_TRACE(einfaerben);
+        e.DatenEinfaerben = einfaerben;
+        auftragOeffnen(1003);
+        ASSERT_EQ(e.Report_DatenFuellen(), 1);
+        EXPECT_EQ(feld(0, "P_POSID").toInt(), 1);
+        EXPECT_TRUE(feld(0, "P_AMOUNT").isNull());
+        EXPECT_TRUE(feld(0, "P_PRICE").isNull());
+        EXPECT_TRUE(feld(0, "M_CURRENCY").isNull());
+        EXPECT_EQ(feld(0, "P_ARTDESCR").toString(),
+            einfaerben ? QStringLiteral("Hier klicken um Artikel einzugeben") : QString());
+    }
+}
+
+TEST_F(ReportFuellenTest, LieferscheinLieferartenUndRechnungsbetraege)
+{
+    // order 2001: 10 delivered at once; order 2002: 4 then 6; order 2003: 2 of 5 delivered and invoiced
+    auftragAnlegen(2001, { { 1, "A-1", 10, 10, 0, 1, 10 } });
+    auftragAnlegen(2002, { { 1, "A-1", 10, 10, 0, 1, 10 } });
+    auftragAnlegen(2003, { { 1, "A-1", 5, 10, 0, 1, 2 } });
+    sql(QStringLiteral(
+        "update MOV_ORDERS set ORDERDELSTATE=2 where ID in (2001, 2002);"
+        "update MOV_ORDERS set ORDERDELSTATE=1 where ID=2003;"
+        "insert into MOV_DELIVERIES (ID, DELNO, DELDATE, EDITDATE, LOCATION, CUSTKIND, CUSTID, NAME1) values "
+        "(3001, 7001, '2026-03-02', '2026-03-02 10:00', 1, 1, 801, 'Müller');"
+        "insert into MOV_DELIVERIES (ID, DELNO, DELDATE, EDITDATE, LOCATION, CUSTKIND, CUSTID, NAME1) values "
+        "(3002, 7002, '2026-03-02', '2026-03-02 10:00', 1, 1, 801, 'Müller');"
+        "insert into MOV_DELIVERIES (ID, DELNO, DELDATE, EDITDATE, LOCATION, CUSTKIND, CUSTID, NAME1) values "
+        "(3003, 7003, '2026-03-03', '2026-03-03 10:00', 1, 1, 801, 'Müller');"
+        "insert into MOV_DELIVERIES (ID, DELNO, DELDATE, EDITDATE, LOCATION, CUSTKIND, CUSTID, NAME1) values "
+        "(3004, 7004, '2026-03-03', '2026-03-03 10:00', 1, 1, 801, 'Müller');"
+        "insert into MOV_DELIVERIES_POSITIONS (ID, DELID, POSID, ORDPOSID, ORDERNO, AMOUNT) values "
+        "(30011, 3001, 1, 20011, 6001, 10);"
+        "insert into MOV_DELIVERIES_POSITIONS (ID, DELID, POSID, ORDPOSID, ORDERNO, AMOUNT) values "
+        "(30021, 3002, 1, 20021, 6002, 4);"
+        "insert into MOV_DELIVERIES_POSITIONS (ID, DELID, POSID, ORDPOSID, ORDERNO, AMOUNT) values "
+        "(30031, 3003, 1, 20021, 6002, 6);"
+        "insert into MOV_DELIVERIES_POSITIONS (ID, DELID, POSID, ORDPOSID, ORDERNO, AMOUNT) values "
+        "(30041, 3004, 1, 20031, 6003, 2);"
+        "insert into MOV_INVOICES (ID, INVNO, INVDATE, EDITDATE, LOCATION, CUSTKIND, CUSTID, NAME1, PAYCONDITION, "
+        "PAYDAYS, CASHDISCPERC, TOTALNET, TOTALGROSS) values (4001, 9001, '2026-03-01', '2026-03-01 10:00', 1, 1, "
+        "801, 'Müller', 901, 14, 2, 20, 100);"
+        "insert into MOV_INVOICES_POSITIONS (ID, INVID, POSID, ORDPOSID, ORDERNO, DELPOSID, DELNO, AMOUNT, VATCODE) "
+        "values (40011, 4001, 1, 20031, 6003, 30041, 7004, 2, 1);"));
+    TDataModuleVorgaenge& e = engine();
+    struct Fall
+    {
+        int id, nr;
+        const char* art;
+        const char* auftragsart;
+    };
+    const Fall faelle[] = {
+        { 3001, 7001, "V", "V" },
+        { 3002, 7002, "T", "T" },
+        { 3003, 7003, "R", "R" },
+    };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.nr);
+        lieferscheinOeffnen(f.id, f.nr);
+        ASSERT_EQ(e.Report_DatenFuellen(), 1);
+        EXPECT_EQ(feld(0, "M_ID").toInt(), f.nr);
+        EXPECT_EQ(feld(0, "P_DELIVERYKIND").toString(), QLatin1String(f.art));
+        EXPECT_EQ(feld(0, "P_DELIVERYKIND_ORDER").toString(), QLatin1String(f.auftragsart));
+        EXPECT_EQ(feld(0, "M_CURRENCY").toString(), QStringLiteral("EUR"));
+    }
+
+    // the delivery note shows the order line's total, the invoice bills its own amount
+    lieferscheinOeffnen(3004, 7004);
+    ASSERT_EQ(e.Report_DatenFuellen(), 1);
+    EXPECT_DOUBLE_EQ(feld(0, "P_TOTALNET").toDouble(), 50.0);
+    EXPECT_DOUBLE_EQ(feld(0, "P_AMOUNT").toDouble(), 2.0);
+    EXPECT_EQ(feld(0, "P_DELIVERYKIND").toString(), QStringLiteral("T"));
+
+    e.Report_DatenSchliessen();
+    rechnungOeffnen(4001);
+    ASSERT_EQ(e.Report_DatenFuellen(), 1);
+    EXPECT_DOUBLE_EQ(feld(0, "P_TOTALNET").toDouble(), 20.0);
+    EXPECT_EQ(feld(0, "P_DELNO").toInt(), 7004);
+    EXPECT_EQ(feld(0, "M_PAYCONDITION").toString(), QStringLiteral("Bis 15.03.2026, 2,00 €"));
+    EXPECT_FALSE(e.VorzeichenGewechselt);
+
+    // the invoice turns into a credit note and stays one
+    auto neuerBetrag = [&](double brutto) {
+        e.IBOQueryMOV_INVOICES.close();
+        e.IB_TransactionVorgang.commit();
+        sql(QStringLiteral("update MOV_INVOICES set TOTALGROSS=%1 where ID=4001;").arg(brutto));
+        rechnungOeffnen(4001);
+        return e.Report_DatenFuellen();
+    };
+    ASSERT_EQ(neuerBetrag(-20), 1);
+    EXPECT_TRUE(e.VorzeichenGewechselt);
+    ASSERT_EQ(neuerBetrag(-20), 1);
+    EXPECT_FALSE(e.VorzeichenGewechselt);
+}
+
+TEST_F(ReportFuellenTest, RechnungMitEinzahlungsschein)
+{
+    auftragAnlegen(2003, { { 1, "A-1", 5, 10 } });
+    sql(QStringLiteral(
+        "insert into MOV_INVOICES (ID, INVNO, INVDATE, EDITDATE, LOCATION, CUSTKIND, CUSTID, NAME1, TOTALNET, "
+        "TOTALGROSS) values (4001, 1234, '2026-03-01', '2026-03-01 10:00', 1, 1, 801, 'Müller', 100, 123.45);"
+        "insert into MOV_INVOICES_POSITIONS (ID, INVID, POSID, ORDPOSID, ORDERNO, AMOUNT, VATCODE) "
+        "values (40011, 4001, 1, 20031, 6003, 2, 1);"));
+    TESREinstellungen& esr = *Global->ESREinstellungen;
+    esr.BelegArt = QStringLiteral("01");
+    esr.Konto = QStringLiteral("01-12345-6");
+    esr.BESRIndex = 0;
+    for (const bool schweiz : { false, true }) {
+        SCOPED_TRACE(schweiz);
+        SchweizVersion = schweiz;
+        rechnungOeffnen(4001);
+        ASSERT_EQ(engine().Report_DatenFuellen(), 1);
+        EXPECT_EQ(feld(0, "M_ESRCODE").toString(),
+            schweiz ? QStringLiteral("0100000123458>000000000000000000000012347+ 010123456>") : QString());
+        EXPECT_EQ(feld(0, "M_ESRREFERENCE").toString(),
+            schweiz ? QStringLiteral("00 00000 00000 00000 00000 12347") : QString());
+    }
+    SchweizVersion = false;
+}
+
+TEST_F(ReportFuellenTest, BriefUndBestellung)
+{
+    sql(QStringLiteral(
+        "insert into MOV_LETTERS (ID, LETTERDATE, EDITDATE, LOCATION, CUSTKIND, CUSTID, ADDRESS, NAME1, TEXT1, "
+        "TEXT2) values (5001, '2026-03-01', '2026-03-01 10:00', 1, 1, 801, 'Frau', 'Müller', null, null);"
+        "insert into MOV_LETTERS (ID, LETTERDATE, EDITDATE, LOCATION, CUSTKIND, CUSTID, ADDRESS, NAME1, TEXT1, "
+        "TEXT2) values (5002, '2026-03-01', '2026-03-01 10:00', 1, 1, 801, 'Frau', 'Müller', 'Betreff', "
+        "'<M_LETTERADDRESS>');"
+        "insert into BAS_SUPPLIER (ID, SUPPNO, NAME1, KREDITORNO) values (851, 77, 'Lieferant', '70001');"
+        "insert into MOV_PURCHASE (ID, PURCHASENO, PURCHASEDATE, EDITDATE, LOCATION, SUPPLIERID, NAME1, "
+        "TOTALNET, VAT1PERC) values (6001, 8001, '2026-03-01', '2026-03-01 10:00', 1, 851, 'Lieferant', 10, 19);"
+        "insert into MOV_PURCHASE_POSITIONS (ID, PURCHASEID, PURCHASENO, POSID, AMOUNT, ARTNO, ARTDESCR, PRICE, "
+        "PRICE_AD, TOTAL, TOTAL_AD, VATCODE) values (60011, 6001, 8001, 1, 3, 'B-1', 'Teil <P_PRICE>', 3.333, "
+        "3.333, 9.999, 9.999, 1);"));
+    TDataModuleVorgaenge& e = engine();
+    auto briefFuellen = [&](int id, bool einfaerben) {
+        e.Vorgangsart = vaBrief;
+        e.BriefID = id;
+        e.DatenEinfaerben = einfaerben;
+        e.IBOQueryMOV_LETTERS.close();
+        e.wwDataSourceAktuellerVorgangskopf.SetDataSet(&e.IBOQueryMOV_LETTERS);
+        e.IBOQueryMOV_LETTERS.paramByName(QStringLiteral("ID")).setInteger(id);
+        e.IBOQueryMOV_LETTERS.open();
+        return e.Report_DatenFuellen();
+    };
+    for (const bool einfaerben : { true, false }) {
+        SCOPED_TRACE(einfaerben);
+        ASSERT_EQ(briefFuellen(5001, einfaerben), 1);
+        ASSERT_EQ(e.dxMemDataReport.rowCount(), 1);
+        EXPECT_EQ(feld(0, "M_ID").toInt(), 5001);
+        EXPECT_EQ(feld(0, "P_POSID").toInt(), 1);
+        EXPECT_EQ(feld(0, "M_TEXT1").toString(),
+            einfaerben ? QStringLiteral("Hier klicken um die Betreffzeile einzugeben") : QString());
+        EXPECT_EQ(feld(0, "M_TEXT2").toString(),
+            einfaerben ? QStringLiteral("Hier klicken um den Text einzugeben") : QString());
+    }
+    ASSERT_EQ(briefFuellen(5002, true), 1);
+    EXPECT_EQ(feld(0, "M_TEXT2").toString(), QStringLiteral("Sehr geehrte Frau Müller,"));
+
+    e.Vorgangsart = vaBestellung;
+    e.BestellungID = 6001;
+    e.IBOQueryMOV_PURCHASE.close();
+    e.wwDataSourceAktuellerVorgangskopf.SetDataSet(&e.IBOQueryMOV_PURCHASE);
+    e.IBOQueryMOV_PURCHASE.paramByName(QStringLiteral("ID")).setInteger(6001);
+    e.IBOQueryMOV_PURCHASE.open();
+    ASSERT_EQ(e.Report_DatenFuellen(), 1);
+    EXPECT_EQ(feld(0, "M_ID").toInt(), 8001);
+    EXPECT_EQ(feld(0, "M_DEBITORNO").toString(), QStringLiteral("70001"));
+    EXPECT_EQ(feld(0, "M_CUSTNO").toString(), QStringLiteral("77"));
+    EXPECT_DOUBLE_EQ(feld(0, "P_PRICENET").toDouble(), 3.33);
+    EXPECT_DOUBLE_EQ(feld(0, "P_PRICE").toDouble(), 3.33);
+    EXPECT_DOUBLE_EQ(feld(0, "P_VATPERC").toDouble(), 19.0);
+    // purchase orders get no article variables and no payment term
+    EXPECT_EQ(feld(0, "P_ARTDESCR").toString(), QStringLiteral("Teil <P_PRICE>"));
+    EXPECT_TRUE(feld(0, "M_PAYDAYS").isNull());
 }
 
 } // namespace
