@@ -306,6 +306,8 @@ private:
                 return c->w;
             if (key == QLatin1String("HEIGHT"))
                 return c->h;
+            if (key == QLatin1String("COLOR"))
+                return c->background.isValid() ? c->background.name() : QString();
             return c->color.name();
         }
         bool setProperty(const QString& component, const QString& property, const QVariant& value) override

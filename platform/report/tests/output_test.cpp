@@ -331,6 +331,7 @@ TEST(ReportPrograms, CarryOverPageSumsAndPrintEvents)
   Hinweis.Visible := Krel['P_POS'] mod 10 = 0;
   Hinweis.Text := 'Zehnte Position, Zeile ' + IntToStr(Line);
   if Krel['P_TOTAL'] < 0 then Betrag.FontColor := '#FF0000';
+  if Betrag.Color <> '' then Betrag.Text := 'hat Hintergrund';
 end;]]></program>
   <band kind="pageHeader" height="10" onPrint="KopfDruck">
     <calc name="UebertragText" x="0" y="0" w="120" h="5" expr="'Übertrag: ' + FormatFloat('#,##0.00', Uebertrag)"/>
