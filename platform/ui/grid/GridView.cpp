@@ -28,6 +28,8 @@ GridView::GridView(QWidget* parent)
 {
     setHeader(header_);
     setItemDelegate(editors_);
+    // connected first: the footer texts are summed again before anyone shows them
+    connect(this, &GridView::footerChanged, this, [this] { footerTexts_.clear(); });
     proxy_->setSourceModel(rows_);
     groups_ = new GroupModel(proxy_, this);
     groups_->setFooterItems(&footer_);
@@ -430,12 +432,18 @@ QVariant GridView::summaryValue(const SummaryItem& item) const
 
 QString GridView::footerText(const QString& field) const
 {
+    const QString key = field.toUpper();
+    if (auto it = footerTexts_.find(key); it != footerTexts_.end())
+        return it->second;
+    QString text;
     for (const SummaryItem& item : footer_)
         if (item.field.compare(field, Qt::CaseInsensitive) == 0) {
             const int col = rows_->columnOfField(field);
-            return summaryText(item, summaryValue(item), [&](const QVariant& v) { return rows_->displayText(col, v); });
+            text = summaryText(item, summaryValue(item), [&](const QVariant& v) { return rows_->displayText(col, v); });
+            break;
         }
-    return {};
+    footerTexts_[key] = text;
+    return text;
 }
 
 int GridView::focusedRow() const

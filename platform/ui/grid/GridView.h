@@ -12,6 +12,7 @@
 #include <QTreeView>
 
 #include <functional>
+#include <map>
 #include <set>
 
 namespace ui {
@@ -86,7 +87,11 @@ public:
     bool gridMode() const { return rows_->gridMode(); }
 
     // ---- footer
-    std::vector<SummaryItem>& footerSummaries() { return footer_; }
+    std::vector<SummaryItem>& footerSummaries()
+    {
+        footerTexts_.clear(); // the caller may change the items
+        return footer_;
+    }
     void setFooterVisible(bool on)
     {
         footerWanted_ = on;
@@ -157,6 +162,7 @@ private:
     std::set<QString> expanded_; // group paths kept expanded across regrouping
     bool skipGroupRows_ = false;
     std::vector<SummaryItem> footer_;
+    mutable std::map<QString, QString> footerTexts_; // until the rows or footer change
     bool footerWanted_ = false;
     bool syncing_ = false;
     // what a refresh of the rows must keep: the selected keys and the scroll position

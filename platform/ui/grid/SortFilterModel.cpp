@@ -103,23 +103,30 @@ int SortFilterModel::compareRows(int a, int b, int column) const
     const GridColumn& c = m->columns()[size_t(column)];
     if (c.compare)
         return c.compare(m->value(a, column), m->value(b, column));
-    // text compares by cached sort keys: a row's value is read once per sorting
-    auto& keys = keys_[column];
-    if (keys.size() != size_t(m->rowCount()))
-        keys.assign(size_t(m->rowCount()), std::nullopt);
-    auto& ka = keys[size_t(a)];
-    auto& kb = keys[size_t(b)];
+    // text compares by cached sort keys, other values by their cached value
+    ColumnCache& cache = keys_[column];
+    const size_t rows = size_t(m->rowCount());
+    if (cache.read.size() != rows) {
+        cache.keys.assign(rows, std::nullopt);
+        cache.values.assign(rows, QVariant());
+        cache.read.assign(rows, false);
+    }
+    auto load = [&](int r) {
+        if (cache.read[size_t(r)])
+            return;
+        cache.read[size_t(r)] = true;
+        QVariant v = m->value(r, column);
+        if (v.typeId() == QMetaType::QString)
+            cache.keys[size_t(r)] = rtl::germanSortKey(v.toString());
+        cache.values[size_t(r)] = std::move(v);
+    };
+    load(a);
+    load(b);
+    const auto& ka = cache.keys[size_t(a)];
+    const auto& kb = cache.keys[size_t(b)];
     if (ka && kb)
         return ka->compare(*kb);
-    const QVariant va = m->value(a, column), vb = m->value(b, column);
-    if (va.typeId() == QMetaType::QString && vb.typeId() == QMetaType::QString) {
-        if (!ka)
-            ka = rtl::germanSortKey(va.toString());
-        if (!kb)
-            kb = rtl::germanSortKey(vb.toString());
-        return ka->compare(*kb);
-    }
-    return compareGridValues(va, vb);
+    return compareGridValues(cache.values[size_t(a)], cache.values[size_t(b)]);
 }
 
 bool SortFilterModel::lessThan(const QModelIndex& left, const QModelIndex& right) const

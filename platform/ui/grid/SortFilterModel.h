@@ -54,7 +54,15 @@ private:
     std::vector<int> groups_;
     std::map<int, ColumnFilter> filters_;
     std::map<int, QRegularExpression> patterns_;
-    mutable std::map<int, std::vector<std::optional<QCollatorSortKey>>> keys_;
+    // per column and source row, read once per sorting: text as sort keys, other values as
+    // they are
+    struct ColumnCache
+    {
+        std::vector<std::optional<QCollatorSortKey>> keys;
+        std::vector<QVariant> values;
+        std::vector<bool> read;
+    };
+    mutable std::map<int, ColumnCache> keys_;
 };
 
 // a column filter's pattern as a case-insensitive expression matching the whole text
