@@ -1,6 +1,7 @@
 // Fetch benchmark of the Firebird layer.
 //   bench_fb_fetch create DB [ROWS]   creates DB (embedded) with table BENCH of 10 mixed columns
-//   bench_fb_fetch cursor DB          reads every row and every field through a read-only cursor
+//   bench_fb_fetch cursor DB [SELECT] reads every row and every field through a read-only cursor
+//                                     (of BENCH, or of the select given, each field as text)
 //   bench_fb_fetch query DB           the same through a buffered data set (all rows kept)
 // Prints the row count and a checksum of the values read.
 #include "platform/fb/Connection.h"
@@ -62,17 +63,23 @@ template<typename Set> void readRow(Set& s, unsigned long long& sum)
     sum += unsigned(s.fields(9).asString().size());
 }
 
-int fetchCursor(const char* path)
+int fetchCursor(const char* path, const char* select)
 {
     fb::Connection c;
     configure(c, path);
     c.connect();
     fb::Cursor cur(c);
-    cur.setSql(kSelect);
+    cur.setSql(select ? QString::fromUtf8(select) : QString::fromLatin1(kSelect));
     unsigned long long sum = 0;
     long n = 0;
-    for (cur.open(); !cur.eof(); cur.next(), ++n)
-        readRow(cur, sum);
+    for (cur.open(); !cur.eof(); cur.next(), ++n) {
+        if (!select) {
+            readRow(cur, sum);
+            continue;
+        }
+        for (int f = 0; f < cur.fieldCount(); ++f)
+            sum += unsigned(cur.fields(f).asString().size());
+    }
     std::printf("%ld rows, checksum %llu\n", n, sum);
     return 0;
 }
@@ -106,7 +113,7 @@ int main(int argc, char** argv)
         if (!std::strcmp(argv[1], "create"))
             return create(argv[2], argc > 3 ? std::atoi(argv[3]) : 100000);
         if (!std::strcmp(argv[1], "cursor"))
-            return fetchCursor(argv[2]);
+            return fetchCursor(argv[2], argc > 3 ? argv[3] : nullptr);
         if (!std::strcmp(argv[1], "query"))
             return fetchQuery(argv[2]);
     } catch (const fb::Error& e) {

@@ -1,0 +1,112 @@
+// List benchmark of the data grid.
+//   bench_grid_list create DB [ROWS]  creates DB (embedded) with table INVOICES
+//   bench_grid_list list DB           opens the invoice list as a list frame shows it: every
+//                                     row fetched into a grid view sorted by date, grouped by
+//                                     customer, with the total's footer, shown once (offscreen)
+// Prints rows, groups and the footer text.
+#include "platform/fb/Connection.h"
+#include "platform/fb/Query.h"
+#include "platform/fb/Statement.h"
+#include "platform/fb/Transaction.h"
+#include "platform/ui/grid/DataGrid.h"
+
+#include <QApplication>
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+const char* kSelect = "select ID, INVNO, CUSTNAME, INVDATE, TOTAL, PAID from INVOICES";
+
+void configure(fb::Connection& c, const char* path)
+{
+    c.setDatabaseName(QString::fromLocal8Bit(path));
+    c.setUserName("SYSDBA");
+    c.setCharSet("ISO8859_1");
+}
+
+int create(const char* path, int rows)
+{
+    fb::Connection c;
+    configure(c, path);
+    c.createDatabase(8192, false);
+    c.executeImmediate("create table INVOICES (ID integer not null primary key, INVNO varchar(20), "
+                       "CUSTNAME varchar(60), INVDATE date, TOTAL numeric(15,2), PAID smallint)");
+    fb::Transaction t(c);
+    fb::Statement s(c, &t);
+    s.setParamCheck(false);
+    s.setSql(QStringLiteral("execute block as declare i integer = 0; begin while (i < %1) do begin "
+                            "insert into INVOICES values (:i, 'RE-' || (100000 + :i), "
+                            "'Kunde ' || mod(:i * 7, 500) || ' Müller & Söhne', "
+                            "dateadd(mod(:i, 2000) day to date '2020-01-01'), mod(:i * 37, 100000) / 3.0, "
+                            "mod(:i, 2)); i = i + 1; end end")
+                 .arg(rows));
+    s.execute();
+    t.commit();
+    std::printf("created %d rows\n", rows);
+    return 0;
+}
+
+ui::GridColumn column(const char* field, const char* caption, int width)
+{
+    ui::GridColumn c;
+    c.field = QString::fromLatin1(field);
+    c.caption = QString::fromUtf8(caption);
+    c.width = width;
+    return c;
+}
+
+int list(const char* path)
+{
+    fb::Connection c;
+    configure(c, path);
+    c.connect();
+    fb::Query q(c);
+    q.setSql(QString::fromLatin1(kSelect));
+    q.open();
+    ui::DataSource source(q);
+    source.source()->setKeyField(QStringLiteral("ID"));
+    ui::DataGrid grid;
+    ui::GridView* view = grid.addView(QStringLiteral("GridViewRechnungen"));
+    view->setDataSource(&source);
+    view->setColumns({ column("INVNO", "Rechnung", 90), column("CUSTNAME", "Kunde", 220),
+        column("INVDATE", "Datum", 90), column("TOTAL", "Betrag", 110), column("PAID", "Bezahlt", 60) });
+    view->footerSummaries().push_back(
+        { QStringLiteral("TOTAL"), ui::SummaryKind::Sum, QStringLiteral("'Summe: '#,##0.00 €") });
+    view->setFooterVisible(true);
+    // sorting and grouping as a stored layout brings them: applied together, one sorting
+    view->column(QStringLiteral("INVDATE"))->sort = ui::SortDirection::Descending;
+    view->column(QStringLiteral("INVDATE"))->sortIndex = 0;
+    view->column(QStringLiteral("CUSTNAME"))->groupIndex = 0;
+    view->applyGrouping();
+    grid.resize(900, 600);
+    grid.show();
+    QApplication::processEvents();
+    std::printf("%d rows, %zu groups, %s\n", view->viewRowCount(), view->groupModel()->topGroups().size(),
+        view->footerText(QStringLiteral("TOTAL")).toUtf8().constData());
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: %s create|list DB [ROWS]\n", argv[0]);
+        return 2;
+    }
+    try {
+        if (!std::strcmp(argv[1], "create"))
+            return create(argv[2], argc > 3 ? std::atoi(argv[3]) : 100000);
+        if (!std::strcmp(argv[1], "list")) {
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+            QApplication app(argc, argv);
+            return list(argv[2]);
+        }
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 1;
+    }
+    return 2;
+}
