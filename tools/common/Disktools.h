@@ -4,6 +4,7 @@
 // the mount table and sysfs.
 #include <QString>
 #include <QtGlobal>
+#include <functional>
 
 namespace tools {
 
@@ -52,4 +53,14 @@ struct MountFacts
 bool FindMount(const QString& path, MountFacts& out);
 
 } // namespace Disktools
+
+// The drive behind a backup folder as the tools use it. The default members ask the system;
+// tests put in a removable drive of a given size.
+struct TLaufwerk
+{
+    std::function<bool(const QString& folder)> removable = Disktools::IsDriveRemovable;
+    std::function<bool(const QString& folder)> ready = Disktools::IsDriveReady;
+    std::function<void(const QString& folder, TDiskDaten&)> facts = Disktools::GetLWInfo;
+};
+
 } // namespace tools

@@ -137,7 +137,7 @@ bool SchreibeArchiv(const QString& root, const QString& archive, QString* error,
         it.next();
         const QFileInfo fi = it.fileInfo();
         if (fi.isSymLink())
-            continue; // links are not part of an installation's data
+            continue; // links are no data of an installation
         const QString rel = base.relativeFilePath(fi.filePath());
         if (fi.isDir()) {
             items.push_back({ fi.filePath(), rel + QLatin1Char('/'), true, 0 });
@@ -237,7 +237,7 @@ TArchivGruppe ArchivGruppe(const QString& name, const TArchivOrdner& folders)
         const QString last = GetLastPath(folder);
         return !last.isEmpty() && first.compare(last, Qt::CaseInsensitive) == 0;
     };
-    if (is(folders.PathReports))
+    if (is(folders.PathReports) || first.compare(QLatin1String("Reports"), Qt::CaseInsensitive) == 0)
         return TArchivGruppe::Vorlagen;
     if (is(folders.SettingsFolder))
         return TArchivGruppe::Einstellungen;
@@ -245,7 +245,7 @@ TArchivGruppe ArchivGruppe(const QString& name, const TArchivOrdner& folders)
         return TArchivGruppe::Dokumente;
     if (is(folders.PathArchive))
         return TArchivGruppe::Rechnungsarchiv;
-    if (is(folders.PathImages))
+    if (is(folders.PathImages) || first.compare(QLatin1String("Zeichnungen"), Qt::CaseInsensitive) == 0)
         return TArchivGruppe::Zeichnungen;
     if (first.compare(QLatin1String("DB"), Qt::CaseInsensitive) == 0)
         return TArchivGruppe::Datenbank;
@@ -269,8 +269,8 @@ QString UnsichererEintrag(const QString& name)
         return QStringLiteral("leerer Name");
     if (n.startsWith(QLatin1Char('\\')) || (n.size() >= 2 && n[1] == QLatin1Char(':')))
         return QStringLiteral("absoluter Pfad: %1").arg(name);
-    for (const QString& part : n.split(QLatin1Char('\\')))
-        if (part == QLatin1String(".."))
+    for (const QString& component : n.split(QLatin1Char('\\')))
+        if (component == QLatin1String(".."))
             return QStringLiteral("Pfad ausserhalb des Zielverzeichnisses: %1").arg(name);
     if (n.contains(QChar(0)))
         return QStringLiteral("ungültiger Name: %1").arg(name);
@@ -278,7 +278,7 @@ QString UnsichererEintrag(const QString& name)
 }
 
 bool EntpackeArchiv(const QString& archive, const QString& target, const std::function<bool(const QString&)>& select,
-    QString* error, const TArchivFortschritt& progress)
+    QString* error, const TArchivFortschritt& progress, bool checkAll)
 {
     auto setError = [&](const QString& text) {
         if (error)
@@ -316,6 +316,9 @@ bool EntpackeArchiv(const QString& archive, const QString& target, const std::fu
         if (!raw)
             return setError(zipErrorText(za));
         const QString name = QString::fromUtf8(raw);
+        const bool selected = !select || select(withBackslashes(name));
+        if (!checkAll && !selected)
+            continue;
         if (const QString why = UnsichererEintrag(name); !why.isEmpty())
             return setError(why);
         if (isSymlinkEntry(za, index))
@@ -325,7 +328,7 @@ bool EntpackeArchiv(const QString& archive, const QString& target, const std::fu
         const QString dest = QDir::cleanPath(base + QLatin1Char('/') + rel);
         if (!dest.startsWith(base + QLatin1Char('/')))
             return setError(QStringLiteral("Pfad ausserhalb des Zielverzeichnisses: %1").arg(name));
-        if (select && !select(withBackslashes(name)))
+        if (!selected)
             continue;
         zip_stat_t st;
         zip_stat_init(&st);
@@ -392,6 +395,115 @@ bool EntpackeArchiv(const QString& archive, const QString& target, const std::fu
             return setError(QStringLiteral("Die Datei %1 ist beschädigt.").arg(job.rel));
     }
     return true;
+}
+
+// ------------------------------------------------------------------ volumes
+
+namespace {
+
+constexpr quint32 kEndRecordSignature = 0x06054b50;
+constexpr int kEndRecordSize = 22;
+const char kVolumeComment[] = "Datentraeger: ";
+constexpr int kCountDigits = 4;
+// the volume names run from .z01 to .z98
+constexpr int kMaxVolumes = 99;
+
+quint16 le16(const uchar* p)
+{
+    return static_cast<quint16>(p[0] | (p[1] << 8));
+}
+
+quint32 le32(const uchar* p)
+{
+    return static_cast<quint32>(p[0]) | (static_cast<quint32>(p[1]) << 8) | (static_cast<quint32>(p[2]) << 16)
+        | (static_cast<quint32>(p[3]) << 24);
+}
+
+} // namespace
+
+QString VolumeName(const QString& archiveName, int number, int count)
+{
+    if (number >= count)
+        return archiveName;
+    QString base = archiveName;
+    const qsizetype dot = base.lastIndexOf(u'.');
+    if (dot > 0)
+        base.truncate(dot);
+    return base + QStringLiteral(".z%1").arg(number, 2, 10, QLatin1Char('0'));
+}
+
+QList<TVolumeSchnitt> MarkiereVolumes(const QString& archive, qint64 volumeSize, QString* error)
+{
+    auto fail = [&](const QString& text) {
+        if (error)
+            *error = text;
+        return QList<TVolumeSchnitt> {};
+    };
+    QFile f(archive);
+    if (!f.open(QIODevice::ReadWrite))
+        return fail(f.errorString());
+    // libzip writes no archive comment: the end record is the file's last 22 bytes
+    const qint64 size = f.size();
+    if (size < kEndRecordSize || !f.seek(size - kEndRecordSize))
+        return fail(QStringLiteral("Das Archiv ist unvollständig."));
+    QByteArray end = f.read(kEndRecordSize);
+    auto* e = reinterpret_cast<uchar*>(end.data());
+    if (end.size() != kEndRecordSize || le32(e) != kEndRecordSignature || le16(e + 20) != 0)
+        return fail(QStringLiteral("Das Archiv hat kein gültiges Ende."));
+    const int commentSize = static_cast<int>(sizeof kVolumeComment - 1) + kCountDigits;
+    const qint64 tail = kEndRecordSize + commentSize;
+    const qint64 total = size + commentSize;
+    if (volumeSize < 2 * tail)
+        return fail(QStringLiteral("Der Datenträger ist zu klein."));
+    // all volumes full but the last; when the last would not hold the end record, the one
+    // before it gives up the bytes it needs
+    int count = static_cast<int>((total + volumeSize - 1) / volumeSize);
+    if (count > kMaxVolumes)
+        return fail(QStringLiteral("Die Sicherung braucht mehr als 99 Datenträger."));
+    QList<TVolumeSchnitt> slices;
+    for (int i = 0; i < count; ++i) {
+        const qint64 offset = static_cast<qint64>(i) * volumeSize;
+        slices.append({ offset, std::min(volumeSize, total - offset) });
+    }
+    if (count > 1 && slices.last().size < tail) {
+        const qint64 missing = tail - slices.last().size;
+        slices[count - 2].size -= missing;
+        slices.last().offset -= missing;
+        slices.last().size += missing;
+    }
+    const QByteArray comment = QByteArray(kVolumeComment) + QByteArray::number(count).rightJustified(kCountDigits, '0');
+    e[20] = static_cast<uchar>(comment.size() & 0xff);
+    e[21] = static_cast<uchar>(comment.size() >> 8);
+    if (!f.seek(size - kEndRecordSize) || f.write(end) != kEndRecordSize || f.write(comment) != comment.size()
+        || !f.flush())
+        return fail(f.errorString());
+    return slices;
+}
+
+int VolumeAnzahl(const QString& lastVolume)
+{
+    QFile f(lastVolume);
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    const int commentSize = static_cast<int>(sizeof kVolumeComment - 1) + kCountDigits;
+    const qint64 size = f.size();
+    // an archive in one piece: the end record without comment
+    if (size >= kEndRecordSize && f.seek(size - kEndRecordSize)) {
+        const QByteArray end = f.read(kEndRecordSize);
+        const auto* e = reinterpret_cast<const uchar*>(end.constData());
+        if (end.size() == kEndRecordSize && le32(e) == kEndRecordSignature && le16(e + 20) == 0)
+            return 1;
+    }
+    if (size < kEndRecordSize + commentSize || !f.seek(size - kEndRecordSize - commentSize))
+        return 0;
+    const QByteArray end = f.read(kEndRecordSize + commentSize);
+    const auto* e = reinterpret_cast<const uchar*>(end.constData());
+    if (le32(e) != kEndRecordSignature || le16(e + 20) != commentSize
+        || !end.mid(kEndRecordSize).startsWith(kVolumeComment))
+        return 0;
+    bool ok = false;
+    const int count = end.mid(kEndRecordSize + static_cast<int>(sizeof kVolumeComment - 1)).toInt(&ok);
+    return ok && count >= 1 ? count : 0;
 }
 
 } // namespace tools

@@ -61,7 +61,9 @@ struct TArchivOrdner
     QString PathReports, PathImages, PathDocuments, PathArchive;
     QString SettingsFolder = QStringLiteral("Settings");
 };
-// The group of an entry by its first path component (ignoring case).
+// The group of an entry by its first path component (ignoring case). The backup stores the
+// templates under "Reports" and the drawings under "Zeichnungen" whatever their folders are
+// called, so these names count too.
 TArchivGruppe ArchivGruppe(const QString& name, const TArchivOrdner& folders);
 // The client database of a templates or database entry: 0 for "\0\", 1 for "\1\", else -1.
 int ArchivMandant(const QString& name);
@@ -71,9 +73,31 @@ int ArchivMandant(const QString& name);
 QString UnsichererEintrag(const QString& name);
 
 // Unpacks the entries select accepts (all when empty) into target, with folder names and
-// overwriting existing files. The whole archive is checked first: an entry that is not safe
-// (see UnsichererEintrag) or a symbolic link refuses the run before anything is written.
+// overwriting existing files. The archive is checked first (every entry, or with checkAll
+// false only those select accepts): an entry that is not safe (see UnsichererEintrag) or a
+// symbolic link refuses the run before anything is written.
 bool EntpackeArchiv(const QString& archive, const QString& target, const std::function<bool(const QString&)>& select,
-    QString* error, const TArchivFortschritt& progress = {});
+    QString* error, const TArchivFortschritt& progress = {}, bool checkAll = true);
+
+// ---- archives across removable volumes
+// The archive is written whole, then cut into byte slices, one per volume: the volumes
+// 1 to count-1 are named like the archive with ".z01", ".z02", ... in place of ".qvb", the last
+// one keeps the archive's name. The last volume carries the volume count in the archive
+// comment, so the restore, which starts with the last volume, knows how many to ask for.
+
+// The file name of volume number (1-based) of count.
+QString VolumeName(const QString& archiveName, int number, int count);
+
+struct TVolumeSchnitt
+{
+    qint64 offset;
+    qint64 size;
+};
+// Marks the archive with its volume count for volumes of volumeSize bytes and gives the
+// slices. The last slice always holds the whole end record. Empty on failure.
+QList<TVolumeSchnitt> MarkiereVolumes(const QString& archive, qint64 volumeSize, QString* error);
+// The volume count the last volume names; 1 for an archive written in one piece, 0 when the
+// file is no archive's end.
+int VolumeAnzahl(const QString& lastVolume);
 
 } // namespace tools

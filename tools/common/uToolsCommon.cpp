@@ -1,5 +1,6 @@
 #include "tools/common/uToolsCommon.h"
 
+#include "platform/registry/Registry.h"
 #include "platform/rtl/IniFile.h"
 #include "platform/rtl/ProgramFolder.h"
 #include "platform/winsys/ProcessTable.h"
@@ -193,6 +194,51 @@ void TToolsCommon::LadeGrafiken()
         settingsFileName = QStringLiteral("Parvelin.ini");
     else
         settingsFileName = QStringLiteral("Kestor.ini");
+}
+
+// ------------------------------------------------------------------ the last backup folder
+
+namespace {
+
+std::u16string registryKey(const QString& applicationName)
+{
+    const QString key = QStringLiteral("Software\\Morvik Software GmbH\\") + applicationName;
+    return std::u16string(reinterpret_cast<const char16_t*>(key.utf16()), static_cast<size_t>(key.size()));
+}
+
+} // namespace
+
+QString TToolsCommon::BackupDrive() const
+{
+    using namespace registry;
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, registryKey(applicationName).c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
+        return {};
+    QString value;
+    DWORD type = 0, size = 0;
+    if (RegQueryValueExW(key, u"BackupDrive", nullptr, &type, nullptr, &size) == ERROR_SUCCESS && size > 0
+        && (type == REG_SZ || type == REG_EXPAND_SZ)) {
+        std::u16string text(size / 2 + 1, u'\0');
+        if (RegQueryValueExW(key, u"BackupDrive", nullptr, &type, reinterpret_cast<BYTE*>(text.data()), &size)
+            == ERROR_SUCCESS)
+            value = QString::fromUtf16(text.c_str());
+    }
+    RegCloseKey(key);
+    return value;
+}
+
+void TToolsCommon::SetzeBackupDrive(const QString& folder) const
+{
+    using namespace registry;
+    HKEY key = nullptr;
+    if (RegCreateKeyExW(HKEY_CURRENT_USER, registryKey(applicationName).c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
+            KEY_WRITE, nullptr, &key, nullptr)
+        != ERROR_SUCCESS)
+        return;
+    const std::u16string text(reinterpret_cast<const char16_t*>(folder.utf16()), static_cast<size_t>(folder.size()));
+    RegSetValueExW(key, u"BackupDrive", 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+        static_cast<DWORD>((text.size() + 1) * sizeof(char16_t)));
+    RegCloseKey(key);
 }
 
 // ------------------------------------------------------------------ client databases

@@ -72,6 +72,11 @@ public:
     QString caption; // window caption
     QString headerPicture; // file of the header picture; empty: the built-in one
 
+    // ---- the last backup folder: value "BackupDrive" of the user's registry hive, key
+    // "Software\Morvik Software GmbH\" + application name
+    QString BackupDrive() const; // empty when the key or the value is missing
+    void SetzeBackupDrive(const QString& folder) const; // the key is created when missing
+
     // ---- client databases and folders
     void ReadINIEntries(); // backup tool: all numbers 0 to 9
     bool ReadINIEntries(const QString& folder); // restore tool: numbers 0 and 1 of an unpacked settings file

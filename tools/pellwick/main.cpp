@@ -1,17 +1,28 @@
 // The restore tool.
 #include "tools/common/uBackupArchive.h"
+#include "tools/pellwick/uFormMain.h"
 #include "tools/pellwick/uPellwick.h"
+#include "velmaro/core/uGlobalTeile.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 
 int main(int argc, char** argv)
 {
+    // mode "U" runs without a window, also where no display is
+    const QString mode = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
+    const bool ohneFenster = mode == QLatin1String("U") || mode == QLatin1String("u");
+    // without a display they use the offscreen platform
+    if (ohneFenster && qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
+        && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const QStringList args = app.arguments().mid(1);
-    const QString mode = args.isEmpty() ? QString() : args.first();
-    if (mode == QLatin1String("U") || mode == QLatin1String("u")) {
+    VelmaroRegistryEinrichten();
+    if (ohneFenster) {
         tools::TToolsCommon common(tools::TToolKind::Restore);
-        return pellwick::UpdateRestoreExecute(common, tools::UpdateNummer(args));
+        return pellwick::UpdateRestoreExecute(common, tools::UpdateNummer(QCoreApplication::arguments().mid(1)));
     }
-    return 2;
+    pellwick::TfrmMain window;
+    window.show();
+    return app.exec();
 }

@@ -1,17 +1,40 @@
 // The backup tool.
 #include "tools/common/uBackupArchive.h"
+#include "tools/savrow/uFormMain.h"
 #include "tools/savrow/uSavrow.h"
+#include "velmaro/core/uGlobalTeile.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 
 int main(int argc, char** argv)
 {
+    // modes "A" and "U" run without a window, also where no display is
+    const QString mode = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
+    const bool ohneFenster = mode == QLatin1String("A") || mode == QLatin1String("a") || mode == QLatin1String("U")
+        || mode == QLatin1String("u");
+    // without a display they use the offscreen platform
+    if (ohneFenster && qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
+        && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const QStringList args = app.arguments().mid(1);
-    const QString mode = args.isEmpty() ? QString() : args.first();
-    if (mode == QLatin1String("U") || mode == QLatin1String("u")) {
+    VelmaroRegistryEinrichten();
+    const QStringList args = QCoreApplication::arguments().mid(1);
+    const QString upper = mode.toUpper();
+    if (upper == QLatin1String("U")) {
         tools::TToolsCommon common(tools::TToolKind::Backup);
         return savrow::UpdateBackupExecute(common, tools::UpdateNummer(args));
     }
-    return 2;
+    if (upper == QLatin1String("A")) {
+        tools::TToolsCommon common(tools::TToolKind::Backup);
+        common.LadeGrafiken();
+        common.ReadINIEntries();
+        savrow::TAutomatikParameter params;
+        if (!savrow::CheckParams(args, common.ProgramFolder(), &params))
+            return 2;
+        return savrow::AutomaticBackupExecute(common, params);
+    }
+    savrow::TfrmMain window;
+    window.show();
+    return app.exec();
 }

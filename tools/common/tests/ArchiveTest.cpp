@@ -170,7 +170,7 @@ TEST(BackupArchive, ValidityAndGroups)
 
     TArchivOrdner f;
     f.settingsFileName = "velmaro.ini";
-    f.PathReports = "C:\\Velmaro\\Reports";
+    f.PathReports = "C:\\Velmaro\\Vorlagen";
     f.PathImages = "/srv/Bilder/";
     f.PathDocuments = "C:\\Daten\\Dokumente\\";
     f.PathArchive = "/srv/daten/Archiv";
@@ -188,8 +188,9 @@ TEST(BackupArchive, ValidityAndGroups)
         { "Dokumente\\a.pdf", TArchivGruppe::Dokumente, -1 },
         { "ARCHIV\\2024\\r.pdf", TArchivGruppe::Rechnungsarchiv, -1 },
         { "DB\\1\\FIRMA.bak", TArchivGruppe::Datenbank, 1 },
-        // the drawings are written as "Zeichnungen" but found under PathImages' last name
-        { "Zeichnungen\\a.png", TArchivGruppe::Andere, -1 },
+        // templates and drawings are written under fixed names, whatever their folders are called
+        { "Vorlagen\\0\\Brief.rtm", TArchivGruppe::Vorlagen, 0 },
+        { "Zeichnungen\\a.png", TArchivGruppe::Zeichnungen, -1 },
         { "Bilder\\a.png", TArchivGruppe::Zeichnungen, -1 },
     };
     for (const auto& c : cases) {

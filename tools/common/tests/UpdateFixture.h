@@ -39,6 +39,45 @@ inline Lauf starte(const QString& program, const QStringList& args, const QStrin
     return { p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAll()) };
 }
 
+// Runs SQL through the server's own query tool on a database ("file" or "server:file"); the
+// credentials of VELMARO_FB_USER / VELMARO_FB_PASSWORD (else SYSDBA) reach it through its
+// environment.
+inline Lauf isqlIn(const QString& db, const QString& sql)
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("ISC_USER", qEnvironmentVariable("VELMARO_FB_USER", "SYSDBA"));
+    if (qEnvironmentVariableIsSet("VELMARO_FB_PASSWORD"))
+        env.insert("ISC_PASSWORD", qEnvironmentVariable("VELMARO_FB_PASSWORD"));
+    p.setProcessEnvironment(env);
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start("isql-fb", { "-q", "-b", db });
+    p.write(("set heading off;\n" + sql + "\ncommit;\n").toUtf8());
+    p.closeWriteChannel();
+    p.waitForFinished(120000);
+    return { p.exitCode(), QString::fromUtf8(p.readAll()) };
+}
+
+// Rows per user table of a database.
+inline QMap<QString, qint64> zeilenIn(const QString& db)
+{
+    QMap<QString, qint64> out;
+    const Lauf tables = isqlIn(db,
+        "select trim(rdb$relation_name) from rdb$relations "
+        "where rdb$system_flag = 0 and rdb$view_blr is null order by 1;");
+    QString counts;
+    for (const QString& t : tables.output.split('\n', Qt::SkipEmptyParts))
+        if (!t.trimmed().isEmpty())
+            counts += "select '" + t.trimmed() + "', count(*) from \"" + t.trimmed() + "\";\n";
+    const Lauf c = isqlIn(db, counts);
+    for (const QString& line : c.output.split('\n', Qt::SkipEmptyParts)) {
+        const QStringList fields = line.simplified().split(' ');
+        if (fields.size() == 2)
+            out.insert(fields[0], fields[1].toLongLong());
+    }
+    return out;
+}
+
 class UpdateFixture : public ::testing::Test
 {
 protected:
@@ -61,35 +100,8 @@ protected:
         ASSERT_EQ(made.code, 0) << made.output.toStdString();
     }
 
-    // Rows per user table, through the server's own query tool.
-    QMap<QString, qint64> zeilen() const
-    {
-        QMap<QString, qint64> out;
-        const Lauf tables = isql("select trim(rdb$relation_name) from rdb$relations "
-                                 "where rdb$system_flag = 0 and rdb$view_blr is null order by 1;");
-        QString counts;
-        for (const QString& t : tables.output.split('\n', Qt::SkipEmptyParts))
-            if (!t.trimmed().isEmpty())
-                counts += "select '" + t.trimmed() + "', count(*) from \"" + t.trimmed() + "\";\n";
-        const Lauf c = isql(counts);
-        for (const QString& line : c.output.split('\n', Qt::SkipEmptyParts)) {
-            const QStringList parts = line.simplified().split(' ');
-            if (parts.size() == 2)
-                out.insert(parts[0], parts[1].toLongLong());
-        }
-        return out;
-    }
-
-    Lauf isql(const QString& sql) const
-    {
-        QProcess p;
-        p.setProcessChannelMode(QProcess::MergedChannels);
-        p.start("isql-fb", { "-q", "-b", "-user", "SYSDBA", db });
-        p.write(("set heading off;\n" + sql + "\ncommit;\n").toUtf8());
-        p.closeWriteChannel();
-        p.waitForFinished(120000);
-        return { p.exitCode(), QString::fromUtf8(p.readAll()) };
-    }
+    QMap<QString, qint64> zeilen() const { return zeilenIn(db); }
+    Lauf isql(const QString& sql) const { return isqlIn(db, sql); }
 
     QString upd() const { return q(home / "UPDBCK"); }
 };

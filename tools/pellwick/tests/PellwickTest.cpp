@@ -1,7 +1,24 @@
+#include "platform/ui/testing/MessageScript.h"
+#include "platform/ui/testing/ModalScript.h"
+#include "platform/ui/testing/UiTest.h"
+#include "testing/TestDatabase.h"
+#include "tools/common/tests/InstallationFixture.h"
+#include "tools/common/tests/ToolsUiTest.h"
 #include "tools/common/tests/UpdateFixture.h"
+#include "tools/pellwick/uFormMain.h"
+#include "tools/savrow/uFormMain.h"
+#include "velmaro/core/MyINIRoutines.h"
 
+#include <QCheckBox>
+#include <QDialog>
 #include <QDir>
 #include <QFileInfo>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <sys/stat.h>
 
 using namespace tools_test;
 
@@ -51,4 +68,354 @@ TEST_F(PellwickUpdate, NothingToRestore)
     QDir().mkpath(upd());
     EXPECT_NE(starte(PELLWICK, { "U", "0" }, q(home.path())).code, 0);
     EXPECT_FALSE(QFileInfo::exists(upd()));
+}
+
+// ---------------------------------------------------------------- the whole installation
+
+namespace {
+
+// Answers the log window and keeps its lines.
+struct LogFenster
+{
+    ui::test::ModalScript dialogs;
+    QStringList lines;
+    LogFenster()
+    {
+        dialogs.always("FormFehlerProtokoll", [this](QDialog& d) {
+            lines = d.findChild<QPlainTextEdit*>("RzMemo1")->toPlainText().split('\n');
+            d.reject();
+        });
+    }
+};
+
+// Opens the archive in folder through the start button (first click).
+void oeffne(pellwick::TfrmMain& w, const QString& folder)
+{
+    ui::test::MessageScript messages;
+    messages.expect("Der Inhalt der Sicherungsdatei wird jetzt überprüft und angezeigt.\nBitte wählen Sie dann die "
+                    "wiederherzustellenden Dateien aus.",
+        ui::Ok);
+    w.RzEditBackupPath->setText(folder);
+    ui::test::click(w.btnBackup);
+}
+
+} // namespace
+
+class PellwickInstallation : public ::testing::Test
+{
+protected:
+    static inline Installation* quelle = nullptr;
+    static inline testing_support::TempDir* sicherung = nullptr;
+    static void SetUpTestSuite()
+    {
+        quelle = new Installation("pellwicksrc");
+        quelle->datenbankenAnlegen();
+        sicherung = new testing_support::TempDir("pellwickbak");
+        const Lauf r = starte(SAVROW, { "A", q(sicherung->path()), "true", "true", "false" }, quelle->pfad());
+        ASSERT_EQ(r.code, 0) << r.output.toStdString();
+    }
+    static void TearDownTestSuite()
+    {
+        delete quelle;
+        delete sicherung;
+        quelle = nullptr;
+        sicherung = nullptr;
+    }
+};
+
+TEST_F(PellwickInstallation, RestoresBothClientsAndAllGroupsIntoAFreshInstallation)
+{
+    Installation ziel("pellwickdst", false);
+    ProgrammOrdner programm(ziel.pfad());
+    pellwick::TfrmMain w;
+    w.show();
+    EXPECT_EQ(w.windowTitle(), "Velmaro Datenwiederherstellung");
+    EXPECT_FALSE(w.RzGroupBox1->isVisible());
+    EXPECT_EQ(w.height(), 330);
+    EXPECT_TRUE(ui::test::grabTo(&w, bildOrdner() + "/pellwick_main.png"));
+
+    oeffne(w, q(sicherung->path()));
+    ASSERT_TRUE(w.RzGroupBox1->isVisible());
+    EXPECT_EQ(w.height(), 489);
+    EXPECT_EQ(w.RzCheckBoxMandant1->text(), "Mandant1: Beispieldaten");
+    EXPECT_EQ(w.RzCheckBoxMandant2->text(), "Mandant2: Meine Firma");
+    EXPECT_TRUE(w.RzCheckBoxMandant1->isChecked() && w.RzCheckBoxMandant1Reports->isChecked());
+    EXPECT_TRUE(w.RzCheckBoxSettings->isEnabled());
+    EXPECT_FALSE(w.RzCheckBoxSettings->isChecked());
+    EXPECT_EQ(w.RzCheckBoxDocuments->text(), "Gespeicherte Dokumente wiederherstellen (für alle Mandanten)");
+    EXPECT_TRUE(ui::test::grabTo(&w, bildOrdner() + "/pellwick_auswahl.png"));
+
+    // the templates box follows its client
+    ui::test::click(w.RzCheckBoxMandant2);
+    EXPECT_FALSE(w.RzCheckBoxMandant2Reports->isEnabled() || w.RzCheckBoxMandant2Reports->isChecked());
+    w.UnmarkAllCheckBoxes();
+    EXPECT_FALSE(w.IsSelectionValid());
+    {
+        ui::test::MessageScript messages;
+        messages.expect("Sie haben keine Dateien für die Wiederherstellung gewählt.", ui::Ok);
+        ui::test::click(w.btnBackup);
+    }
+    EXPECT_TRUE(w.RzGroupBox1->isVisible());
+    w.MarkAllCheckBoxes();
+    EXPECT_TRUE(w.RzCheckBoxMandant2Reports->isChecked() && w.RzCheckBoxArchiv->isChecked());
+    {
+        ui::test::MessageScript messages;
+        messages.expect("Die Datenwiederherstellung wurde erfolgreich durchgeführt.", ui::Ok);
+        ui::test::click(w.btnBackup);
+    }
+    EXPECT_FALSE(w.RzGroupBox1->isVisible());
+    EXPECT_TRUE(tempReste(ziel.pfad()).isEmpty());
+
+    EXPECT_EQ(zeilenIn(ziel.db0), zeilenIn(quelle->db0));
+    EXPECT_EQ(zeilenIn(ziel.db1), zeilenIn(quelle->db1));
+    EXPECT_FALSE(zeilenIn(ziel.db0).isEmpty());
+    for (const char* folder : { "Reports", "Settings", "Daten/Dokumente", "Daten/Archiv" }) {
+        EXPECT_FALSE(dateienUnter(quelle->pfad() + "/" + folder).isEmpty()) << folder;
+        EXPECT_EQ(dateienUnter(ziel.pfad() + "/" + folder), dateienUnter(quelle->pfad() + "/" + folder)) << folder;
+    }
+    // drawings are listed but never restored
+    EXPECT_FALSE(QFileInfo::exists(ziel.pfad() + "/Zeichnungen"));
+    const QString diff = starte("diff", { "-r", quelle->pfad() + "/Reports", ziel.pfad() + "/Reports" }).output;
+    EXPECT_TRUE(diff.isEmpty()) << diff.toStdString();
+}
+
+TEST(PellwickMandanten, OnlyClientsTheInstallationLacksAreRegistered)
+{
+    testing_support::TempDir home("pellwickini"), archiv("pellwickarc");
+    home.writeFile("velmaro", "");
+    home.writeFile("velmaro.ini", "[Database 0]\nDBName=Eigene\nDatabasePath=/eigen.fdb\n");
+    archiv.writeFile("velmaro.ini",
+        "[Database 0]\nDBName=Alt\nServerIP=srv\nServerType=TCP\nDatabasePath=/alt0.fdb\n"
+        "[Database 1]\nDBName=Zweite\nServerIP=127.0.0.1/5143\nServerType=LOCAL\nDatabasePath=/z.fdb\n");
+    ProgrammOrdner programm(q(home.path()));
+    tools::TToolsCommon t(tools::TToolKind::Restore);
+    t.LadeGrafiken();
+    pellwick::TWiederherstellungsLauf::MandantenEintragen(t, q(archiv.path()), { 0, 1 });
+    const QString ini = q(home.path()) + "/velmaro.ini";
+    struct Case
+    {
+        const char* section;
+        const char* key;
+        const char* value;
+    };
+    const Case cases[] = {
+        { "Database 0", "DBName", "Eigene" },
+        { "Database 0", "DatabasePath", "/eigen.fdb" },
+        { "Database 0", "ServerIP", "" },
+        { "Database 1", "DBName", "Zweite" },
+        { "Database 1", "ServerType", "LOCAL" },
+        { "Database 1", "DatabasePath", "/z.fdb" },
+        { "Database 2", "DBName", "" },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ReadINI(ini, c.section, c.key), QString::fromUtf8(c.value)) << c.section << " " << c.key;
+}
+
+TEST(PellwickArchiv, HostileAndInvalidArchivesAreRefused)
+{
+    const QString python = QStandardPaths::findExecutable("python3");
+    if (python.isEmpty())
+        GTEST_SKIP() << "python3 is not installed";
+    Installation ziel("pellwickhost", false);
+    testing_support::TempDir quelle("pellwickevil");
+    const QString archive = q(quelle.path()) + "/Datensicherung Velmaro.qvb";
+    auto baue = [&](const QString& script) {
+        const Lauf r = starte(python,
+            { "-c", "import zipfile, sys\nz = zipfile.ZipFile(sys.argv[1], 'w')\n" + script + "\nz.close()\n",
+                archive });
+        ASSERT_EQ(r.code, 0) << r.output.toStdString();
+    };
+    ProgrammOrdner programm(ziel.pfad());
+
+    struct Case
+    {
+        const char* name;
+        const char* script;
+    };
+    const Case hostile[] = {
+        { "dotdot", "z.writestr('../x', 'boese')" },
+        { "absolute", "z.writestr('/tmp/x', 'boese')" },
+        { "inner", "z.writestr('Settings/../../x', 'boese')" },
+        { "backslash", "z.writestr('..\\\\x', 'boese')" },
+        { "link", "i = zipfile.ZipInfo('Settings/link')\ni.external_attr = 0o120777 << 16\nz.writestr(i, '/etc')" },
+    };
+    for (const Case& c : hostile) {
+        QFile::remove(archive);
+        baue(QString("z.writestr('velmaro.ini', '[Database 0]\\nDBName=X\\n')\nz.writestr('Settings/a.ini', "
+                     "'a')\n")
+            + c.script);
+        pellwick::TfrmMain w;
+        w.show();
+        oeffne(w, q(quelle.path()));
+        ASSERT_TRUE(w.RzGroupBox1->isVisible()) << c.name;
+        w.RzCheckBoxMandant1->setChecked(false);
+        w.RzCheckBoxSettings->setChecked(true);
+        ui::test::MessageScript messages;
+        messages.expect("Während der Datenwiederherstellung sind Fehler aufgetreten.", ui::Ok);
+        LogFenster log;
+        ui::test::click(w.btnBackup);
+        EXPECT_TRUE(log.lines.contains("Die Dateien konnten nicht entpackt werden")) << c.name;
+        EXPECT_EQ(log.lines.filter("(Fehler: ").size(), 1) << c.name;
+        EXPECT_FALSE(QFileInfo::exists(ziel.pfad() + "/../x")) << c.name;
+        EXPECT_FALSE(QFileInfo::exists(ziel.pfad() + "/Settings/a.ini")) << c.name;
+        EXPECT_TRUE(tempReste(ziel.pfad()).isEmpty()) << c.name;
+    }
+
+    const Case invalid[] = {
+        { "Das ausgewählte Datensicherungsarchiv ist ungültig (FileCount=0).", "" },
+        { "Das ausgewählte Datensicherungsarchiv ist ungültig (FoundINI=0).", "z.writestr('Settings/a.ini', 'a')" },
+    };
+    for (const Case& c : invalid) {
+        QFile::remove(archive);
+        baue(c.script);
+        pellwick::TfrmMain w;
+        w.show();
+        ui::test::MessageScript messages;
+        messages.expect("Der Inhalt der Sicherungsdatei wird jetzt überprüft", ui::Ok);
+        messages.expect(QString::fromUtf8(c.name), ui::Ok);
+        w.RzEditBackupPath->setText(q(quelle.path()));
+        ui::test::click(w.btnBackup);
+        EXPECT_EQ(messages.shown().value(1).caption, "Ungültiges Archiv...");
+        EXPECT_FALSE(w.RzGroupBox1->isVisible());
+    }
+
+    // no folder, a folder without the archive
+    pellwick::TfrmMain w;
+    w.show();
+    ui::test::MessageScript messages;
+    messages.expect("Das Verzeichnis für die Datensicherung ist ungültig oder existiert nicht.", ui::Ok);
+    messages.expect("Die Datensicherungsdatei ist ungültig oder existiert nicht.", ui::Ok);
+    w.RzEditBackupPath->setText("");
+    ui::test::click(w.btnBackup);
+    w.RzEditBackupPath->setText(ziel.pfad());
+    ui::test::click(w.btnBackup);
+}
+
+// ---------------------------------------------------------------- a database on the server
+
+TEST(PellwickServer, UpdateBackupAndRestoreOfAServerDatabase)
+{
+    const auto cfg = testing_support::serverConfig();
+    if (!cfg)
+        GTEST_SKIP() << testing_support::noServerMessage();
+    testing_support::TempDir home("toolsserver");
+    // the server (another user) opens and replaces the file
+    ::chmod(home.str().c_str(), 0777);
+    const QString db = q(home.path()) + "/SERVER.FDB";
+    const Lauf made = starte(DBTOOL, { "create", db, "--sample" });
+    ASSERT_EQ(made.code, 0) << made.output.toStdString();
+    ::chmod(db.toLocal8Bit().constData(), 0666);
+    home.writeFile("velmaro", "");
+    home.writeFile("velmaro.ini",
+        ("[Database Server]\nProgramUser=" + cfg->user + "\nProgramPassword=" + cfg->password
+            + "\n[Database 0]\nDBName=Server\nServerIP=127.0.0.1\nServerType=TCP\nDatabasePath=" + db + "\n")
+            .toStdString());
+    const QString remote = cfg->server + ":" + db;
+    const auto saved = zeilenIn(remote);
+    ASSERT_FALSE(saved.isEmpty());
+
+    const Lauf backup = starte(SAVROW, { "U", "0" }, q(home.path()));
+    ASSERT_EQ(backup.code, 0) << backup.output.toStdString();
+    EXPECT_GT(QFileInfo(q(home.path()) + "/UPDBCK/SERVER.bak").size(), 0);
+    EXPECT_FALSE(backup.output.contains(cfg->password));
+
+    ASSERT_EQ(isqlIn(remote, "create table XNACHHER (I integer);\ncommit;\ninsert into XNACHHER values (1);").code, 0);
+    ASSERT_NE(zeilenIn(remote), saved);
+    const Lauf restore = starte(PELLWICK, { "U", "0" }, q(home.path()));
+    EXPECT_EQ(restore.code, 0) << restore.output.toStdString();
+    EXPECT_EQ(zeilenIn(remote), saved);
+    EXPECT_FALSE(QFileInfo::exists(q(home.path()) + "/UPDBCK"));
+}
+
+// ---------------------------------------------------------------- removable volumes
+
+TEST_F(PellwickInstallation, AnArchiveAcrossVolumesIsWrittenAndRestored)
+{
+    testing_support::TempDir laufwerk("pellwickdrive"), ablage("pellwickshelf");
+    const QString drive = q(laufwerk.path());
+    constexpr qint64 kFrei = 60000;
+    tools::TLaufwerk wechsel;
+    wechsel.removable = [](const QString&) { return true; };
+    wechsel.ready = [](const QString&) { return true; };
+    wechsel.facts = [](const QString&, tools::TDiskDaten& f) {
+        f = {};
+        f.size = 1440 * 1024;
+        f.free = kFrei;
+        f.driveType = tools::DriveRemovable;
+    };
+    // each prompt for a next medium takes the written one out of the drive
+    QStringList prompts;
+    auto handler = [&](const ui::MessageRequest& r) {
+        prompts << r.text;
+        if (r.text.startsWith("Bitte legen Sie jetzt Datenträger")
+            && !r.text.startsWith("Bitte legen Sie jetzt Datenträger 1 "))
+            for (const QString& f : QDir(drive).entryList(QDir::Files))
+                QFile::rename(drive + "/" + f, q(ablage.path()) + "/" + f);
+        return ui::Ok;
+    };
+    {
+        ProgrammOrdner programm(quelle->pfad());
+        const ui::MessageHandler previous = ui::setMessageHandler(handler);
+        savrow::TfrmMain w(wechsel);
+        w.show();
+        w.RzEditBackupPath->setText(drive);
+        ui::test::click(w.btnBackup);
+        ui::setMessageHandler(previous);
+        EXPECT_TRUE(tempReste(quelle->pfad()).isEmpty());
+    }
+    ASSERT_FALSE(prompts.isEmpty());
+    EXPECT_EQ(prompts.last(), "Die Datensicherung wurde erfolgreich durchgeführt.");
+    // every volume but the last is full
+    for (const QString& f : QDir(drive).entryList(QDir::Files))
+        QFile::rename(drive + "/" + f, q(ablage.path()) + "/" + f);
+    const QStringList volumes = QDir(q(ablage.path())).entryList(QDir::Files, QDir::Name);
+    ASSERT_GE(volumes.size(), 3) << volumes.join(' ').toStdString();
+    EXPECT_EQ(volumes.first(), "Datensicherung Velmaro.qvb");
+    EXPECT_EQ(volumes.at(1), "Datensicherung Velmaro.z01");
+    const int count = static_cast<int>(volumes.size());
+    EXPECT_TRUE(prompts.contains("Bitte legen Sie jetzt Datenträger 1 von " + QString::number(count) + "\nin Laufwerk "
+                    + drive + ": ein.")
+        || prompts.contains("Bitte legen Sie jetzt Datenträger 1 von " + QString::number(count) + "\r\nin Laufwerk "
+            + drive + ": ein."));
+    for (int n = 1; n < count; ++n)
+        EXPECT_EQ(QFileInfo(q(ablage.path()) + "/" + tools::VolumeName("Datensicherung Velmaro.qvb", n, count)).size(),
+            kFrei);
+    // the joined volumes are the archive an outside reader accepts
+    const QString joined = q(ablage.path()) + "/joined.zip";
+    {
+        QFile out(joined);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        for (int n = 1; n <= count; ++n) {
+            QFile in(q(ablage.path()) + "/" + tools::VolumeName("Datensicherung Velmaro.qvb", n, count));
+            ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+            out.write(in.readAll());
+        }
+    }
+    EXPECT_EQ(starte("unzip", { "-tq", joined }).code, 0);
+    QFile::remove(joined);
+
+    // the restore starts with the last volume and asks for the others
+    Installation ziel("pellwickvol", false);
+    ProgrammOrdner programm(ziel.pfad());
+    for (const QString& f : volumes)
+        QFile::copy(q(ablage.path()) + "/" + f, drive + "/" + f);
+    prompts.clear();
+    // all volumes lie in the drive: every prompt is simply confirmed
+    const ui::MessageHandler previous = ui::setMessageHandler([&](const ui::MessageRequest& r) {
+        prompts << r.text;
+        return ui::Ok;
+    });
+    pellwick::TfrmMain w(wechsel);
+    w.show();
+    w.RzEditBackupPath->setText(drive);
+    ui::test::click(w.btnBackup);
+    ASSERT_TRUE(w.RzGroupBox1->isVisible()) << prompts.join('|').toStdString();
+    w.MarkAllCheckBoxes();
+    ui::test::click(w.btnBackup);
+    ui::setMessageHandler(previous);
+    EXPECT_EQ(prompts.filter("Bitte legen Sie jetzt Datenträger").size(), count - 1);
+    EXPECT_EQ(prompts.last(), "Die Datenwiederherstellung wurde erfolgreich durchgeführt.");
+    EXPECT_EQ(dateienUnter(ziel.pfad() + "/Reports"), dateienUnter(quelle->pfad() + "/Reports"));
+    EXPECT_EQ(zeilenIn(ziel.db1), zeilenIn(quelle->db1));
+    EXPECT_TRUE(tempReste(ziel.pfad()).isEmpty());
 }

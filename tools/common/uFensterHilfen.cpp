@@ -1,0 +1,94 @@
+#include "tools/common/uFensterHilfen.h"
+
+#include <QCoreApplication>
+#include <QFont>
+#include <QLabel>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QProgressBar>
+#include <climits>
+
+namespace tools {
+
+namespace {
+
+const char* const kScale = "velmaroScale";
+
+double scaleOf(const QProgressBar* bar)
+{
+    const QVariant v = bar->property(kScale);
+    return v.isValid() ? v.toDouble() : 1.0;
+}
+
+} // namespace
+
+QPixmap Kopfbild(const TToolsCommon& tools, const QString& title)
+{
+    if (!tools.headerPicture.isEmpty()) {
+        QPixmap picture(tools.headerPicture);
+        if (!picture.isNull())
+            return picture.scaled(KopfbildBreite, KopfbildHoehe, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    }
+    QPixmap banner(KopfbildBreite, KopfbildHoehe);
+    QPainter p(&banner);
+    QLinearGradient g(0, 0, KopfbildBreite, 0);
+    g.setColorAt(0, QColor(0x1f, 0x3c, 0x6e));
+    g.setColorAt(1, QColor(0x6f, 0x9a, 0xd0));
+    p.fillRect(banner.rect(), g);
+    QFont f = p.font();
+    f.setPointSize(15);
+    f.setBold(true);
+    p.setFont(f);
+    p.setPen(Qt::white);
+    p.drawText(banner.rect().adjusted(14, 0, -8, 0), Qt::AlignVCenter | Qt::AlignLeft, title);
+    return banner;
+}
+
+QProgressBar* NeuerBalken(QWidget* parent, const char* name)
+{
+    auto* bar = new QProgressBar(parent);
+    bar->setObjectName(QLatin1String(name));
+    bar->setTextVisible(false);
+    bar->setRange(0, 100);
+    bar->setValue(0);
+    bar->setFixedHeight(16);
+    return bar;
+}
+
+void BalkenBereich(QProgressBar* bar, qint64 maximum)
+{
+    const double scale = maximum > INT_MAX ? double(maximum) / INT_MAX : 1.0;
+    bar->setProperty(kScale, scale);
+    bar->setRange(0, static_cast<int>(std::max<qint64>(0, maximum) / scale));
+    bar->setValue(0);
+}
+
+void BalkenPosition(QProgressBar* bar, qint64 position)
+{
+    if (position < 0)
+        bar->setValue(std::min(bar->maximum(), bar->value() + 1));
+    else
+        bar->setValue(std::min<qint64>(bar->maximum(), static_cast<qint64>(position / scaleOf(bar))));
+}
+
+TLaufAnzeige BalkenAnzeige(
+    QLabel* stepLabel, QProgressBar* step, QLabel* totalLabel, QProgressBar* total, std::function<bool()> cancelled)
+{
+    TLaufAnzeige a;
+    a.teilText = [stepLabel](const QString& t) {
+        stepLabel->setText(t);
+        QCoreApplication::processEvents();
+    };
+    a.teilBereich = [step](qint64 m) { BalkenBereich(step, m); };
+    a.teilPosition = [step](qint64 p) { BalkenPosition(step, p); };
+    a.gesamtBereich = [total](qint64 m) { BalkenBereich(total, m); };
+    a.gesamtPosition = [total](qint64 p) { BalkenPosition(total, p); };
+    a.gesamtText = [totalLabel](const QString& t) { totalLabel->setText(t); };
+    a.abgebrochen = [cancelled = std::move(cancelled)] {
+        QCoreApplication::processEvents();
+        return cancelled && cancelled();
+    };
+    return a;
+}
+
+} // namespace tools

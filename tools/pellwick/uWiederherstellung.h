@@ -1,0 +1,83 @@
+#pragma once
+// The restore of an archive without its window: which entries a choice selects, unpacking
+// them, restoring the databases and copying the file groups back into the installation.
+#include "tools/common/uBackupArchive.h"
+#include "tools/common/uLaufAnzeige.h"
+#include "tools/common/uToolsCommon.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace pellwick {
+
+// What the user ticked. Client database 0 is "Mandant1", 1 is "Mandant2".
+struct TAuswahl
+{
+    bool mandant[2] = { false, false };
+    bool vorlagen[2] = { false, false };
+    bool einstellungen = false;
+    bool dokumente = false;
+    bool archiv = false;
+};
+
+// The entries a choice selects, per group.
+struct TSelektion
+{
+    QStringList vorlagen, einstellungen, dokumente, archiv, datenbanken;
+
+    qsizetype summe() const
+    {
+        return vorlagen.size() + einstellungen.size() + dokumente.size() + archiv.size() + datenbanken.size();
+    }
+    // the file groups to restore (databases not counted)
+    int gruppen() const
+    {
+        return int(!vorlagen.isEmpty()) + int(!einstellungen.isEmpty()) + int(!dokumente.isEmpty())
+            + int(!archiv.isEmpty());
+    }
+};
+
+// Assigns the archive's entries (named with "\") to the groups the choice selects.
+TSelektion Auswaehlen(const QStringList& names, const tools::TArchivOrdner& folders, const TAuswahl& choice);
+
+// The installation that receives a restore: the program's own settings file with its folders
+// and client databases. What the installation lacks comes from the archived settings file.
+struct TZiel
+{
+    QString PathReports, PathDocuments, PathArchive;
+    QString SettingsFolder;
+    QList<tools::TINIEntry> entries; // the installation's client databases
+};
+TZiel ZielDerInstallation(tools::TToolsCommon& installation);
+
+class TWiederherstellungsLauf
+{
+public:
+    // archived: the tool state read from the archived settings file (folders and the entries
+    // of clients 0 and 1); ziel: the installation that receives the files.
+    TWiederherstellungsLauf(tools::TToolsCommon& archived, TZiel ziel, tools::TLaufAnzeige anzeige = {});
+
+    // Steps 1 to 3 into the run log of archived; false when unpacking failed.
+    bool Ausfuehren(const QString& archive, const QString& temp, const TSelektion& selection);
+
+    // Copies source below destination; each file that cannot be copied is logged and counted.
+    void Win32CopyDirectory(const QString& source, const QString& destination);
+
+    // Registers the clients restored (numbers) in the program's settings file, with every key
+    // an entry needs, where its section has no DBName yet; the values come from the settings
+    // file unpacked into folder.
+    static void MandantenEintragen(const tools::TToolsCommon& tools, const QString& folder, const QList<int>& restored);
+
+    // The entry a database of client number is restored to: the installation's own one, else
+    // the archived one.
+    tools::TINIEntry ZielEintrag(int number) const;
+
+private:
+    bool stelleDatenbankWiederHer(const QString& backupFile, int number);
+
+    tools::TToolsCommon& tools_;
+    TZiel ziel_;
+    tools::TLaufAnzeige anzeige_;
+};
+
+} // namespace pellwick

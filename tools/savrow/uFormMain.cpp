@@ -1,0 +1,279 @@
+#include "tools/savrow/uFormMain.h"
+
+#include "platform/ui/core/Message.h"
+#include "platform/ui/core/Modal.h"
+#include "platform/ui/core/ScreenCursor.h"
+#include "tools/common/uFO_FehlerProtokoll.h"
+#include "tools/common/uFensterHilfen.h"
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace savrow {
+
+namespace {
+
+constexpr int kBreite = 480;
+constexpr int kHoehe = 372;
+
+} // namespace
+
+TfrmMain::TfrmMain(TSicherungsMedium medium, QWidget* parent)
+    : QDialog(parent)
+    , medium_(std::move(medium))
+{
+    setObjectName(QStringLiteral("frmMain"));
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+
+    common.LadeGrafiken();
+    setWindowTitle(common.caption);
+    if (!common.applicationName.isEmpty())
+        QCoreApplication::setApplicationName(common.applicationName + QStringLiteral(" Datensicherung"));
+    common.ReadINIEntries();
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 10);
+    ImageHeader = new QLabel(this);
+    ImageHeader->setObjectName(QStringLiteral("ImageHeader"));
+    ImageHeader->setFixedSize(tools::KopfbildBreite, tools::KopfbildHoehe);
+    ImageHeader->setPixmap(tools::Kopfbild(common, QStringLiteral("Datensicherung")));
+    auto* kopf = new QHBoxLayout;
+    kopf->addWidget(ImageHeader);
+    kopf->addStretch();
+    layout->addLayout(kopf);
+
+    auto* body = new QVBoxLayout;
+    body->setContentsMargins(12, 4, 12, 0);
+    layout->addLayout(body);
+    auto* titel = new QLabel(QStringLiteral("Datensicherung"), this);
+    QFont f = titel->font();
+    f.setBold(true);
+    f.setPointSizeF(f.pointSizeF() * 1.2);
+    titel->setFont(f);
+    body->addWidget(titel);
+    auto* hinweis
+        = new QLabel(QStringLiteral("Wählen Sie das Datensicherungslaufwerk aus, legen Sie dann ggfs. ein\n"
+                                    "Medium in das Laufwerk (z.B. Diskette) und klicken Sie anschliessend auf \n"
+                                    "den Button 'Datensicherung starten'."),
+            this);
+    body->addWidget(hinweis);
+    body->addSpacing(6);
+
+    body->addWidget(new QLabel(QStringLiteral("Datensicherungspfad:"), this));
+    auto* pfad = new QHBoxLayout;
+    RzEditBackupPath = new QLineEdit(this);
+    RzEditBackupPath->setObjectName(QStringLiteral("RzEditBackupPath"));
+    RzEditBackupPath->setReadOnly(true);
+    RzButton1 = new QPushButton(QStringLiteral("..."), this);
+    RzButton1->setObjectName(QStringLiteral("RzButton1"));
+    RzButton1->setFixedWidth(30);
+    pfad->addWidget(RzEditBackupPath);
+    pfad->addWidget(RzButton1);
+    body->addLayout(pfad);
+
+    RzCheckBoxDokumente = new QCheckBox(QStringLiteral("Gespeicherte Kundendokumente sichern"), this);
+    RzCheckBoxDokumente->setObjectName(QStringLiteral("RzCheckBoxDokumente"));
+    RzCheckBoxArchiv = new QCheckBox(QStringLiteral("Rechnungsarchiv sichern"), this);
+    RzCheckBoxArchiv->setObjectName(QStringLiteral("RzCheckBoxArchiv"));
+    body->addWidget(RzCheckBoxDokumente);
+    body->addWidget(RzCheckBoxArchiv);
+    body->addSpacing(6);
+
+    LabelPartProgress = new QLabel(this);
+    LabelPartProgress->setObjectName(QStringLiteral("LabelPartProgress"));
+    pbMainPart = tools::NeuerBalken(this, "pbMainPart");
+    LabelTotalProgress = new QLabel(QStringLiteral("Gesamtfortschritt"), this);
+    LabelTotalProgress->setObjectName(QStringLiteral("LabelTotalProgress"));
+    pbMainTotal = tools::NeuerBalken(this, "pbMainTotal");
+    body->addWidget(LabelPartProgress);
+    body->addWidget(pbMainPart);
+    body->addWidget(LabelTotalProgress);
+    body->addWidget(pbMainTotal);
+    body->addStretch();
+
+    auto* knoepfe = new QHBoxLayout;
+    knoepfe->addStretch();
+    btnBackup = new QPushButton(QStringLiteral("Datensicherung starten..."), this);
+    btnBackup->setObjectName(QStringLiteral("btnBackup"));
+    btnBackup->setDefault(true);
+    btnCancel = new QPushButton(QStringLiteral("Schließen"), this);
+    btnCancel->setObjectName(QStringLiteral("btnCancel"));
+    knoepfe->addWidget(btnBackup);
+    knoepfe->addWidget(btnCancel);
+    body->addLayout(knoepfe);
+
+    connect(btnBackup, &QPushButton::clicked, this, &TfrmMain::btnBackupClick);
+    connect(btnCancel, &QPushButton::clicked, this, &TfrmMain::btnCancelClick);
+    connect(RzButton1, &QPushButton::clicked, this, &TfrmMain::RzButton1Click);
+
+    // the last backup folder; the user's home folder the first time
+    QString folder = common.BackupDrive();
+    if (folder.isEmpty())
+        folder = QDir::homePath();
+    RzEditBackupPath->setText(folder);
+    setFixedSize(kBreite, kHoehe);
+}
+
+TfrmMain::~TfrmMain() = default;
+
+void TfrmMain::reject()
+{
+    // the title bar's close button while a run goes on asks it to stop
+    if (laeuft_)
+        abbruch = true;
+    else
+        QDialog::reject();
+}
+
+void TfrmMain::RzButton1Click()
+{
+    QFileDialog dialog(this, QStringLiteral("Datensicherungspfad"), RzEditBackupPath->text());
+    dialog.setObjectName(QStringLiteral("FolderDialog"));
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly);
+    if (ui::execModal(dialog) == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
+        RzEditBackupPath->setText(dialog.selectedFiles().first());
+}
+
+void TfrmMain::btnCancelClick()
+{
+    if (laeuft_)
+        abbruch = true;
+    else
+        accept();
+}
+
+bool TfrmMain::abbruchAngefordert()
+{
+    QCoreApplication::processEvents();
+    return abbruch;
+}
+
+void TfrmMain::fehler(const QString& text)
+{
+    ui::showMessage({ ui::Icon::Error, QStringLiteral("Falsches Verzeichnis..."), text, ui::buttonBit(ui::Ok),
+        ui::NoButton, ui::NoButton, this });
+}
+
+TSicherungsAnzeige TfrmMain::anzeige()
+{
+    return tools::BalkenAnzeige(LabelPartProgress, pbMainPart, LabelTotalProgress, pbMainTotal, [this] {
+        if (beiAbschnitt)
+            beiAbschnitt(LabelPartProgress->text());
+        return abbruch;
+    });
+}
+
+void TfrmMain::btnBackupClick()
+{
+    btnBackup->setEnabled(false);
+    RzEditBackupPath->setEnabled(false);
+    RzButton1->setEnabled(false);
+    btnCancel->setText(QStringLiteral("Abbrechen"));
+    laeuft_ = true;
+    common.FehlerProtokollNeu();
+    abbruch = false;
+    erfolg = false;
+    common.onWaitProgress = [this](qint64 p) { tools::BalkenPosition(pbMainPart, p); };
+
+    const QString folder = RzEditBackupPath->text();
+    const bool removable = !folder.isEmpty() && medium_.removable(folder);
+    if (folder.isEmpty() || (!removable && !QFileInfo(folder).isDir())) {
+        fehler(QStringLiteral("Das Verzeichnis für die Datensicherung ist ungültig oder existiert nicht.\r\n"
+                              "Bitte wählen Sie ein anderes Verzeichnis aus."));
+        laufEnde(true);
+        return;
+    }
+
+    TSicherungsAuftrag auftrag;
+    auftrag.folder = tools::AddBackSlash(folder);
+    auftrag.dokumente = RzCheckBoxDokumente->isChecked();
+    auftrag.archiv = RzCheckBoxArchiv->isChecked();
+    TSicherungsLauf lauf(common, anzeige(), medium_);
+    if (lauf.Eintragszahlen(auftrag) == TLaufEnde::Abgebrochen) {
+        laufEnde(true);
+        return;
+    }
+    tools::BalkenBereich(pbMainTotal, common.entries.size() + (auftrag.dokumente ? 4 : 3));
+    pbMainTotal->setValue(0);
+    pbMainPart->setValue(0);
+    ui::WaitCursor sanduhr;
+
+    const QString temp = common.CreateTempDir();
+    if (temp.isEmpty() || !QFileInfo(temp).isDir()) {
+        ui::ScreenCursor::set(ui::ScreenCursor::Default);
+        fehler(QStringLiteral("Das temporäre Verzeichnis für die Datensicherung konnte nicht erzeugt werden.\r\n"
+                              "Versuchen Sie nochmals, die Datensicherung durchzuführen."));
+        laufEnde(true);
+        return;
+    }
+    common.FehlerProtokollSchreibeHeader(common.applicationName + QStringLiteral(" Backup"));
+    if (lauf.KopiereUndSichere(auftrag, temp) == TLaufEnde::Abgebrochen) {
+        common.DeleteTempDir();
+        laufEnde(true);
+        return;
+    }
+    pbMainPart->setValue(pbMainPart->maximum());
+    pbMainTotal->setValue(pbMainTotal->maximum());
+    LabelPartProgress->setText(QStringLiteral("Komprimiere Dateien..."));
+    tools::BalkenBereich(pbMainPart, 10001);
+    tools::BalkenBereich(pbMainTotal, 10001);
+    if (abbruchAngefordert()) {
+        common.DeleteTempDir();
+        laufEnde(true);
+        return;
+    }
+    if (lauf.Komprimiere(auftrag, temp) == TLaufEnde::Abgebrochen) {
+        laufEnde(true);
+        return;
+    }
+    erfolg = lauf.erfolg;
+    // the folder as the user chose it; a path keeps its letter case here
+    common.SetzeBackupDrive(folder);
+    laufEnde(false);
+}
+
+void TfrmMain::laufEnde(bool cancelled)
+{
+    laeuft_ = false;
+    common.onWaitProgress = nullptr;
+    if (cancelled) {
+        erfolg = false;
+        common.DeleteTempDir();
+    }
+    btnBackup->setEnabled(true);
+    RzEditBackupPath->setEnabled(true);
+    RzButton1->setEnabled(true);
+    btnCancel->setText(QStringLiteral("Schließen"));
+    LabelTotalProgress->setText(QStringLiteral("Gesamtfortschritt"));
+    LabelPartProgress->clear();
+    pbMainPart->setValue(0);
+    pbMainTotal->setValue(0);
+    if (cancelled)
+        return;
+    auto info = [this](const QString& text) {
+        ui::showMessage({ ui::Icon::Information, QStringLiteral("Datensicherung..."), text, ui::buttonBit(ui::Ok),
+            ui::NoButton, ui::NoButton, this });
+    };
+    if (erfolg && common.totalErrors == 0) {
+        info(QStringLiteral("Die Datensicherung wurde erfolgreich durchgeführt."));
+    } else if (common.totalErrors > 0) {
+        info(QStringLiteral("Während der Datensicherung sind Fehler aufgetreten."));
+        tools::uFO_FehlerProtokoll::Anzeigen(common.runLog);
+    } else {
+        info(QStringLiteral("Die Datensicherung konnte nicht durchgeführt werden."));
+        tools::uFO_FehlerProtokoll::Anzeigen(common.runLog);
+    }
+}
+
+} // namespace savrow
