@@ -1,11 +1,17 @@
 #include "tools/common/uFensterHilfen.h"
 
 #include <QCoreApplication>
+#include <QDialog>
+#include <QDir>
 #include <QFont>
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
 #include <climits>
 
 namespace tools {
@@ -89,6 +95,78 @@ TLaufAnzeige BalkenAnzeige(
         return cancelled && cancelled();
     };
     return a;
+}
+
+TFensterSteuerung BaueFenster(QDialog& w, const TToolsCommon& tools, const QString& title, const QString& instructions,
+    const QString& startText, const std::function<void(QVBoxLayout*)>& middle)
+{
+    TFensterSteuerung c;
+    auto* layout = new QVBoxLayout(&w);
+    layout->setContentsMargins(0, 0, 0, 10);
+    c.ImageHeader = new QLabel(&w);
+    c.ImageHeader->setObjectName(QStringLiteral("ImageHeader"));
+    c.ImageHeader->setFixedSize(KopfbildBreite, KopfbildHoehe);
+    c.ImageHeader->setPixmap(Kopfbild(tools, title));
+    auto* kopf = new QHBoxLayout;
+    kopf->addWidget(c.ImageHeader);
+    kopf->addStretch();
+    layout->addLayout(kopf);
+
+    auto* body = new QVBoxLayout;
+    body->setContentsMargins(12, 4, 12, 0);
+    layout->addLayout(body);
+    auto* titel = new QLabel(title, &w);
+    QFont f = titel->font();
+    f.setBold(true);
+    f.setPointSizeF(f.pointSizeF() * 1.2);
+    titel->setFont(f);
+    body->addWidget(titel);
+    body->addWidget(new QLabel(instructions, &w));
+    body->addSpacing(6);
+
+    // the folder of the backup
+    body->addWidget(new QLabel(QStringLiteral("Datensicherungspfad:"), &w));
+    auto* pfad = new QHBoxLayout;
+    c.RzEditBackupPath = new QLineEdit(&w);
+    c.RzEditBackupPath->setObjectName(QStringLiteral("RzEditBackupPath"));
+    c.RzEditBackupPath->setReadOnly(true);
+    c.RzButton1 = new QPushButton(QStringLiteral("..."), &w);
+    c.RzButton1->setObjectName(QStringLiteral("RzButton1"));
+    c.RzButton1->setFixedWidth(30);
+    pfad->addWidget(c.RzEditBackupPath);
+    pfad->addWidget(c.RzButton1);
+    body->addLayout(pfad);
+    QString folder = tools.BackupDrive();
+    if (folder.isEmpty())
+        folder = QDir::homePath();
+    c.RzEditBackupPath->setText(folder);
+
+    if (middle)
+        middle(body);
+
+    // progress and buttons
+    c.LabelPartProgress = new QLabel(&w);
+    c.LabelPartProgress->setObjectName(QStringLiteral("LabelPartProgress"));
+    c.pbMainPart = NeuerBalken(&w, "pbMainPart");
+    c.LabelTotalProgress = new QLabel(QStringLiteral("Gesamtfortschritt"), &w);
+    c.LabelTotalProgress->setObjectName(QStringLiteral("LabelTotalProgress"));
+    c.pbMainTotal = NeuerBalken(&w, "pbMainTotal");
+    body->addStretch();
+    body->addWidget(c.LabelPartProgress);
+    body->addWidget(c.pbMainPart);
+    body->addWidget(c.LabelTotalProgress);
+    body->addWidget(c.pbMainTotal);
+    auto* knoepfe = new QHBoxLayout;
+    knoepfe->addStretch();
+    c.btnBackup = new QPushButton(startText, &w);
+    c.btnBackup->setObjectName(QStringLiteral("btnBackup"));
+    c.btnBackup->setDefault(true);
+    c.btnCancel = new QPushButton(QStringLiteral("Schließen"), &w);
+    c.btnCancel->setObjectName(QStringLiteral("btnCancel"));
+    knoepfe->addWidget(c.btnBackup);
+    knoepfe->addWidget(c.btnCancel);
+    body->addLayout(knoepfe);
+    return c;
 }
 
 } // namespace tools

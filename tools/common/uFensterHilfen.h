@@ -5,8 +5,12 @@
 
 #include <QPixmap>
 
+class QDialog;
 class QLabel;
+class QLineEdit;
 class QProgressBar;
+class QPushButton;
+class QVBoxLayout;
 class QWidget;
 
 namespace tools {
@@ -28,5 +32,24 @@ void BalkenPosition(QProgressBar* bar, qint64 position);
 // the user asked to stop (called after waiting events have been handled).
 TLaufAnzeige BalkenAnzeige(
     QLabel* stepLabel, QProgressBar* step, QLabel* totalLabel, QProgressBar* total, std::function<bool()> cancelled);
+
+// The controls both windows have, named as the windows name them.
+struct TFensterSteuerung
+{
+    QLabel* ImageHeader = nullptr;
+    QLineEdit* RzEditBackupPath = nullptr; // read-only; the last backup folder, else the home folder
+    QPushButton* RzButton1 = nullptr; // "..."
+    QLabel* LabelPartProgress = nullptr;
+    QProgressBar* pbMainPart = nullptr;
+    QLabel* LabelTotalProgress = nullptr;
+    QProgressBar* pbMainTotal = nullptr;
+    QPushButton* btnBackup = nullptr;
+    QPushButton* btnCancel = nullptr; // "Schließen"
+};
+
+// Lays out a tool's window: header picture, title, instruction lines and the folder row; then
+// what middle adds; then both bars with their labels and the start and close buttons.
+TFensterSteuerung BaueFenster(QDialog& window, const TToolsCommon& tools, const QString& title,
+    const QString& instructions, const QString& startText, const std::function<void(QVBoxLayout*)>& middle);
 
 } // namespace tools

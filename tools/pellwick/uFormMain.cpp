@@ -73,97 +73,56 @@ TfrmMain::TfrmMain(tools::TLaufwerk laufwerk, QWidget* parent)
         QCoreApplication::setApplicationName(common.applicationName + QStringLiteral(" Datenwiederherstellung"));
     archivName = tools::ArchivName(common.applicationName);
 
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 10);
-    ImageHeader = new QLabel(this);
-    ImageHeader->setObjectName(QStringLiteral("ImageHeader"));
-    ImageHeader->setFixedSize(tools::KopfbildBreite, tools::KopfbildHoehe);
-    ImageHeader->setPixmap(tools::Kopfbild(common, QStringLiteral("Datenwiederherstellung")));
-    auto* kopf = new QHBoxLayout;
-    kopf->addWidget(ImageHeader);
-    kopf->addStretch();
-    layout->addLayout(kopf);
-
-    auto* body = new QVBoxLayout;
-    body->setContentsMargins(12, 4, 12, 0);
-    layout->addLayout(body);
-    auto* titel = new QLabel(QStringLiteral("Datenwiederherstellung"), this);
-    QFont f = titel->font();
-    f.setBold(true);
-    f.setPointSizeF(f.pointSizeF() * 1.2);
-    titel->setFont(f);
-    body->addWidget(titel);
-    body->addWidget(
-        new QLabel(QStringLiteral("Wählen Sie den Datensicherungspfad aus, legen anschliessend ggfs. das\n"
-                                  "Datensicherungsmedium (z.B. Diskette) ein und klicken Sie auf den Button\n"
-                                  "'Datenwiederherstellung starten'."),
-            this));
-    body->addWidget(new QLabel(QStringLiteral("Datensicherungspfad:"), this));
-    auto* pfad = new QHBoxLayout;
-    RzEditBackupPath = new QLineEdit(this);
-    RzEditBackupPath->setObjectName(QStringLiteral("RzEditBackupPath"));
-    RzEditBackupPath->setReadOnly(true);
-    RzButton1 = new QPushButton(QStringLiteral("..."), this);
-    RzButton1->setObjectName(QStringLiteral("RzButton1"));
-    RzButton1->setFixedWidth(30);
-    pfad->addWidget(RzEditBackupPath);
-    pfad->addWidget(RzButton1);
-    body->addLayout(pfad);
-
-    RzGroupBox1 = new QGroupBox(QStringLiteral("Wiederherzustellende Dateien auswählen "), this);
-    RzGroupBox1->setObjectName(QStringLiteral("RzGroupBox1"));
-    auto* grid = new QGridLayout(RzGroupBox1);
-    grid->setVerticalSpacing(2);
-    RzCheckBoxMandant1 = kasten(RzGroupBox1, "RzCheckBoxMandant1", QStringLiteral("Mandant1:") + kNichtGesichert);
-    RzCheckBoxMandant1Reports = kasten(RzGroupBox1, "RzCheckBoxMandant1Reports", QStringLiteral("Vorlagen"));
-    RzCheckBoxMandant2 = kasten(RzGroupBox1, "RzCheckBoxMandant2", QStringLiteral("Mandant2:") + kNichtGesichert);
-    RzCheckBoxMandant2Reports = kasten(RzGroupBox1, "RzCheckBoxMandant2Reports", QStringLiteral("Vorlagen"));
-    RzCheckBoxSettings = kasten(RzGroupBox1, "RzCheckBoxSettings", QStringLiteral("Einstellungen") + kNichtGesichert);
-    RzCheckBoxDocuments
-        = kasten(RzGroupBox1, "RzCheckBoxDocuments", QStringLiteral("Gespeicherte Dokumente") + kNichtGesichert);
-    RzCheckBoxArchiv = kasten(RzGroupBox1, "RzCheckBoxArchiv", QStringLiteral("Rechnungsarchiv") + kNichtGesichert);
-    grid->addWidget(RzCheckBoxMandant1, 0, 0);
-    grid->addWidget(RzCheckBoxMandant1Reports, 0, 1);
-    grid->addWidget(RzCheckBoxMandant2, 1, 0);
-    grid->addWidget(RzCheckBoxMandant2Reports, 1, 1);
-    grid->addWidget(RzCheckBoxSettings, 2, 0, 1, 2);
-    grid->addWidget(RzCheckBoxDocuments, 3, 0, 1, 2);
-    grid->addWidget(RzCheckBoxArchiv, 4, 0, 1, 2);
-    auto* verweise = new QHBoxLayout;
-    RzURLLabel1 = verweis(RzGroupBox1, "RzURLLabel1", QStringLiteral("Alles markieren"));
-    RzURLLabel2 = verweis(RzGroupBox1, "RzURLLabel2", QStringLiteral("Alles entfernen"));
-    verweise->addWidget(RzURLLabel1);
-    verweise->addSpacing(16);
-    verweise->addWidget(RzURLLabel2);
-    verweise->addStretch();
-    grid->addLayout(verweise, 5, 0, 1, 2);
-    grid->setColumnStretch(0, 1);
-    body->addWidget(RzGroupBox1);
-
-    LabelPartProgress = new QLabel(this);
-    LabelPartProgress->setObjectName(QStringLiteral("LabelPartProgress"));
-    pbMainPart = tools::NeuerBalken(this, "pbMainPart");
-    LabelTotalProgress = new QLabel(QStringLiteral("Gesamtfortschritt"), this);
-    LabelTotalProgress->setObjectName(QStringLiteral("LabelTotalProgress"));
-    pbMainTotal = tools::NeuerBalken(this, "pbMainTotal");
+    const tools::TFensterSteuerung c = tools::BaueFenster(*this, common, QStringLiteral("Datenwiederherstellung"),
+        QStringLiteral("Wählen Sie den Datensicherungspfad aus, legen anschliessend ggfs. das\n"
+                       "Datensicherungsmedium (z.B. Diskette) ein und klicken Sie auf den Button\n"
+                       "'Datenwiederherstellung starten'."),
+        QStringLiteral("Datenwiederherstellung starten..."), [this](QVBoxLayout* body) {
+            RzGroupBox1 = new QGroupBox(QStringLiteral("Wiederherzustellende Dateien auswählen "), this);
+            RzGroupBox1->setObjectName(QStringLiteral("RzGroupBox1"));
+            auto* grid = new QGridLayout(RzGroupBox1);
+            grid->setVerticalSpacing(2);
+            RzCheckBoxMandant1
+                = kasten(RzGroupBox1, "RzCheckBoxMandant1", QStringLiteral("Mandant1:") + kNichtGesichert);
+            RzCheckBoxMandant1Reports = kasten(RzGroupBox1, "RzCheckBoxMandant1Reports", QStringLiteral("Vorlagen"));
+            RzCheckBoxMandant2
+                = kasten(RzGroupBox1, "RzCheckBoxMandant2", QStringLiteral("Mandant2:") + kNichtGesichert);
+            RzCheckBoxMandant2Reports = kasten(RzGroupBox1, "RzCheckBoxMandant2Reports", QStringLiteral("Vorlagen"));
+            RzCheckBoxSettings
+                = kasten(RzGroupBox1, "RzCheckBoxSettings", QStringLiteral("Einstellungen") + kNichtGesichert);
+            RzCheckBoxDocuments = kasten(
+                RzGroupBox1, "RzCheckBoxDocuments", QStringLiteral("Gespeicherte Dokumente") + kNichtGesichert);
+            RzCheckBoxArchiv
+                = kasten(RzGroupBox1, "RzCheckBoxArchiv", QStringLiteral("Rechnungsarchiv") + kNichtGesichert);
+            grid->addWidget(RzCheckBoxMandant1, 0, 0);
+            grid->addWidget(RzCheckBoxMandant1Reports, 0, 1);
+            grid->addWidget(RzCheckBoxMandant2, 1, 0);
+            grid->addWidget(RzCheckBoxMandant2Reports, 1, 1);
+            grid->addWidget(RzCheckBoxSettings, 2, 0, 1, 2);
+            grid->addWidget(RzCheckBoxDocuments, 3, 0, 1, 2);
+            grid->addWidget(RzCheckBoxArchiv, 4, 0, 1, 2);
+            auto* verweise = new QHBoxLayout;
+            RzURLLabel1 = verweis(RzGroupBox1, "RzURLLabel1", QStringLiteral("Alles markieren"));
+            RzURLLabel2 = verweis(RzGroupBox1, "RzURLLabel2", QStringLiteral("Alles entfernen"));
+            verweise->addWidget(RzURLLabel1);
+            verweise->addSpacing(16);
+            verweise->addWidget(RzURLLabel2);
+            verweise->addStretch();
+            grid->addLayout(verweise, 5, 0, 1, 2);
+            grid->setColumnStretch(0, 1);
+            body->addWidget(RzGroupBox1);
+        });
+    ImageHeader = c.ImageHeader;
+    RzEditBackupPath = c.RzEditBackupPath;
+    RzButton1 = c.RzButton1;
+    LabelPartProgress = c.LabelPartProgress;
+    pbMainPart = c.pbMainPart;
+    LabelTotalProgress = c.LabelTotalProgress;
+    pbMainTotal = c.pbMainTotal;
+    btnBackup = c.btnBackup;
+    btnCancel = c.btnCancel;
     tools::BalkenBereich(pbMainPart, 10001);
     tools::BalkenBereich(pbMainTotal, 10001);
-    body->addStretch();
-    body->addWidget(LabelPartProgress);
-    body->addWidget(pbMainPart);
-    body->addWidget(LabelTotalProgress);
-    body->addWidget(pbMainTotal);
-
-    auto* knoepfe = new QHBoxLayout;
-    knoepfe->addStretch();
-    btnBackup = new QPushButton(QStringLiteral("Datenwiederherstellung starten..."), this);
-    btnBackup->setObjectName(QStringLiteral("btnBackup"));
-    btnBackup->setDefault(true);
-    btnCancel = new QPushButton(QStringLiteral("Schließen"), this);
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    knoepfe->addWidget(btnBackup);
-    knoepfe->addWidget(btnCancel);
-    body->addLayout(knoepfe);
 
     connect(btnBackup, &QPushButton::clicked, this, &TfrmMain::btnBackupClick);
     connect(btnCancel, &QPushButton::clicked, this, &TfrmMain::btnCancelClick);
@@ -180,11 +139,6 @@ TfrmMain::TfrmMain(tools::TLaufwerk laufwerk, QWidget* parent)
     folgt(RzCheckBoxMandant1, RzCheckBoxMandant1Reports);
     folgt(RzCheckBoxMandant2, RzCheckBoxMandant2Reports);
 
-    // the folder of the last backup; the user's home folder the first time
-    QString folder = common.BackupDrive();
-    if (folder.isEmpty())
-        folder = QDir::homePath();
-    RzEditBackupPath->setText(folder);
     zeigeAuswahl(false);
 }
 

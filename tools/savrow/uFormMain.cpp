@@ -41,86 +41,32 @@ TfrmMain::TfrmMain(TSicherungsMedium medium, QWidget* parent)
         QCoreApplication::setApplicationName(common.applicationName + QStringLiteral(" Datensicherung"));
     common.ReadINIEntries();
 
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 10);
-    ImageHeader = new QLabel(this);
-    ImageHeader->setObjectName(QStringLiteral("ImageHeader"));
-    ImageHeader->setFixedSize(tools::KopfbildBreite, tools::KopfbildHoehe);
-    ImageHeader->setPixmap(tools::Kopfbild(common, QStringLiteral("Datensicherung")));
-    auto* kopf = new QHBoxLayout;
-    kopf->addWidget(ImageHeader);
-    kopf->addStretch();
-    layout->addLayout(kopf);
-
-    auto* body = new QVBoxLayout;
-    body->setContentsMargins(12, 4, 12, 0);
-    layout->addLayout(body);
-    auto* titel = new QLabel(QStringLiteral("Datensicherung"), this);
-    QFont f = titel->font();
-    f.setBold(true);
-    f.setPointSizeF(f.pointSizeF() * 1.2);
-    titel->setFont(f);
-    body->addWidget(titel);
-    auto* hinweis
-        = new QLabel(QStringLiteral("Wählen Sie das Datensicherungslaufwerk aus, legen Sie dann ggfs. ein\n"
-                                    "Medium in das Laufwerk (z.B. Diskette) und klicken Sie anschliessend auf \n"
-                                    "den Button 'Datensicherung starten'."),
-            this);
-    body->addWidget(hinweis);
-    body->addSpacing(6);
-
-    body->addWidget(new QLabel(QStringLiteral("Datensicherungspfad:"), this));
-    auto* pfad = new QHBoxLayout;
-    RzEditBackupPath = new QLineEdit(this);
-    RzEditBackupPath->setObjectName(QStringLiteral("RzEditBackupPath"));
-    RzEditBackupPath->setReadOnly(true);
-    RzButton1 = new QPushButton(QStringLiteral("..."), this);
-    RzButton1->setObjectName(QStringLiteral("RzButton1"));
-    RzButton1->setFixedWidth(30);
-    pfad->addWidget(RzEditBackupPath);
-    pfad->addWidget(RzButton1);
-    body->addLayout(pfad);
-
-    RzCheckBoxDokumente = new QCheckBox(QStringLiteral("Gespeicherte Kundendokumente sichern"), this);
-    RzCheckBoxDokumente->setObjectName(QStringLiteral("RzCheckBoxDokumente"));
-    RzCheckBoxArchiv = new QCheckBox(QStringLiteral("Rechnungsarchiv sichern"), this);
-    RzCheckBoxArchiv->setObjectName(QStringLiteral("RzCheckBoxArchiv"));
-    body->addWidget(RzCheckBoxDokumente);
-    body->addWidget(RzCheckBoxArchiv);
-    body->addSpacing(6);
-
-    LabelPartProgress = new QLabel(this);
-    LabelPartProgress->setObjectName(QStringLiteral("LabelPartProgress"));
-    pbMainPart = tools::NeuerBalken(this, "pbMainPart");
-    LabelTotalProgress = new QLabel(QStringLiteral("Gesamtfortschritt"), this);
-    LabelTotalProgress->setObjectName(QStringLiteral("LabelTotalProgress"));
-    pbMainTotal = tools::NeuerBalken(this, "pbMainTotal");
-    body->addWidget(LabelPartProgress);
-    body->addWidget(pbMainPart);
-    body->addWidget(LabelTotalProgress);
-    body->addWidget(pbMainTotal);
-    body->addStretch();
-
-    auto* knoepfe = new QHBoxLayout;
-    knoepfe->addStretch();
-    btnBackup = new QPushButton(QStringLiteral("Datensicherung starten..."), this);
-    btnBackup->setObjectName(QStringLiteral("btnBackup"));
-    btnBackup->setDefault(true);
-    btnCancel = new QPushButton(QStringLiteral("Schließen"), this);
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    knoepfe->addWidget(btnBackup);
-    knoepfe->addWidget(btnCancel);
-    body->addLayout(knoepfe);
+    const tools::TFensterSteuerung c = tools::BaueFenster(*this, common, QStringLiteral("Datensicherung"),
+        QStringLiteral("Wählen Sie das Datensicherungslaufwerk aus, legen Sie dann ggfs. ein\n"
+                       "Medium in das Laufwerk (z.B. Diskette) und klicken Sie anschliessend auf \n"
+                       "den Button 'Datensicherung starten'."),
+        QStringLiteral("Datensicherung starten..."), [this](QVBoxLayout* body) {
+            RzCheckBoxDokumente = new QCheckBox(QStringLiteral("Gespeicherte Kundendokumente sichern"), this);
+            RzCheckBoxDokumente->setObjectName(QStringLiteral("RzCheckBoxDokumente"));
+            RzCheckBoxArchiv = new QCheckBox(QStringLiteral("Rechnungsarchiv sichern"), this);
+            RzCheckBoxArchiv->setObjectName(QStringLiteral("RzCheckBoxArchiv"));
+            body->addWidget(RzCheckBoxDokumente);
+            body->addWidget(RzCheckBoxArchiv);
+        });
+    ImageHeader = c.ImageHeader;
+    RzEditBackupPath = c.RzEditBackupPath;
+    RzButton1 = c.RzButton1;
+    LabelPartProgress = c.LabelPartProgress;
+    pbMainPart = c.pbMainPart;
+    LabelTotalProgress = c.LabelTotalProgress;
+    pbMainTotal = c.pbMainTotal;
+    btnBackup = c.btnBackup;
+    btnCancel = c.btnCancel;
 
     connect(btnBackup, &QPushButton::clicked, this, &TfrmMain::btnBackupClick);
     connect(btnCancel, &QPushButton::clicked, this, &TfrmMain::btnCancelClick);
     connect(RzButton1, &QPushButton::clicked, this, &TfrmMain::RzButton1Click);
 
-    // the last backup folder; the user's home folder the first time
-    QString folder = common.BackupDrive();
-    if (folder.isEmpty())
-        folder = QDir::homePath();
-    RzEditBackupPath->setText(folder);
     setFixedSize(kBreite, kHoehe);
 }
 
