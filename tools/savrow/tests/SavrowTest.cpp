@@ -15,8 +15,23 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <ibase.h>
 
 using namespace tools_test;
+
+namespace {
+
+// The window runs ask the embedded engine for database names in this process; its threads
+// are ended before the process exits, so that nothing of it runs while the leak check stops
+// every thread.
+class EngineEnde : public ::testing::Environment
+{
+public:
+    void TearDown() override { fb_shutdown(0, fb_shutrsn_app_stopped); }
+};
+const auto* const engineEnde = ::testing::AddGlobalTestEnvironment(new EngineEnde);
+
+} // namespace
 
 using SavrowUpdate = UpdateFixture;
 
