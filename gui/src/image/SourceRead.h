@@ -1,0 +1,64 @@
+#pragma once
+// The source reader's pieces: byte range lists of a volume and the reading of one
+// contiguous device range into block entries and gap records.
+
+#include "gui/src/image/CImageBlockQueue.h"
+#include "gui/src/image/CVolumeFilter.h"
+#include "gui/src/image/PipelineProtocol.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace image {
+
+struct ByteRange
+{
+    uint64_t start = 0;
+    uint64_t length = 0;
+    uint64_t End() const { return start + length; }
+    bool operator==(const ByteRange&) const = default;
+};
+using RangeList = std::vector<ByteRange>;
+
+// Sorts by start and merges overlapping or touching ranges; empty ranges are dropped.
+void NormalizeRanges(RangeList& ranges);
+// Drops ranges that start at or past the limit and shortens those that run past it.
+void ClipRanges(RangeList& ranges, uint64_t limit);
+
+// Progress of one source reader over all its objects.
+struct ReadProgress
+{
+    CProgressReporter reporter;
+    uint64_t total = 0; // bytes the percentages refer to
+    uint64_t finishedBytes = 0; // bytes of finished objects
+    uint64_t objectSize = 0;
+    uint64_t objectRead = 0;
+    uint64_t threadRead = 0; // bytes read by the thread
+    int32_t subMessage = 2;
+};
+
+// One contiguous range of a device, read as blocks of at most 64 KiB that never cross a
+// multiple of the interval; skipped ranges (relative to the range) become gap records.
+struct ObjectRangeRead
+{
+    uint64_t base = 0; // device offset of the range
+    uint64_t length = 0; // bytes in the range
+    native::HANDLE device = nullptr;
+    Protection protection = Protection::None; // releases go to the device while Filter
+    uint64_t interval = 0;
+    CImageBlockQueue* output = nullptr;
+    windows_system::CThreadObject* thread = nullptr;
+    void* object = nullptr;
+    bool region = false; // options 0x0002, else 0x0004 (a volume)
+    uint64_t diskStart = 0; // added to the disk offset: a volume's start on its disk
+    const RangeList* skip = nullptr; // normalised, clipped to the length
+    const RangeList* noCompression = nullptr; // normalised, clipped to the length
+    ReadProgress* progress = nullptr;
+};
+
+// Returns 0, or the thread's exit status with its record set: 2 a read failed, 6
+// cancelled, 153 a skip range that does not start at a block boundary, 4 bad
+// parameters.
+NTSTATUS ReadObjectRange(const ObjectRangeRead& r);
+
+} // namespace image
