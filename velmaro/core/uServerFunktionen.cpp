@@ -168,7 +168,10 @@ int AddQvUserErgebnis(const fb::Error& e)
 
 int AddQvUser(const QString& server)
 {
-    const QString ziel = server.isEmpty() ? QStringLiteral("127.0.0.1") : server;
+    // this machine's server listens on the program's port, like every other
+    QString ziel = server.isEmpty() ? QStringLiteral("127.0.0.1") : server;
+    if (IstLokalerServer(ziel) && !ziel.contains(u'/'))
+        ziel += QStringLiteral("/5143");
     try {
         fb::Services dienst;
         dienst.setServer(ziel);

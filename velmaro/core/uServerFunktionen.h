@@ -50,9 +50,9 @@ int StartService98();
 pid_t GetProcessID(const QString& executablePathOrName);
 
 // Creates the program's database user (DatenbankBenutzer/DatenbankKennwort) on the server as
-// the administrator "SYSDBA" ("127.0.0.1" when empty). 0 created or there already;
-// 253 the administrator login is refused; 254 the administrator may not add users;
-// 255 the server's service manager cannot be reached (or any other failure).
+// the administrator "SYSDBA" ("127.0.0.1" when empty; port 5143 of this machine when none is given). 0 created or there
+// already; 253 the administrator login is refused; 254 the administrator may not add users; 255 the server's service
+// manager cannot be reached (or any other failure).
 int AddQvUser(const QString& server);
 // The result of AddQvUser for an error of the server's user administration.
 int AddQvUserErgebnis(const fb::Error& e);
