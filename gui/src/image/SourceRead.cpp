@@ -59,6 +59,33 @@ void ClipRanges(RangeList& ranges, uint64_t limit)
             r.length = limit - r.start;
 }
 
+uint64_t SkipRangesFromBitmap(const NextUsedRun& nextRun, uint64_t clusterSize, uint64_t clusterCount,
+    uint64_t volumeSize, uint64_t dataOffset, RangeList& skip)
+{
+    uint64_t used = dataOffset;
+    if (clusterSize == 0)
+        return volumeSize;
+    uint64_t cluster = 0;
+    while (cluster * clusterSize < volumeSize) {
+        const uint64_t was = cluster;
+        uint64_t run = 0;
+        nextRun(&cluster, &run);
+        if (cluster < was)
+            cluster = was; // a walker never moves back
+        used += run * clusterSize;
+        if (cluster > was)
+            skip.push_back({ dataOffset + was * clusterSize, (cluster - was) * clusterSize });
+        if (run == 0) {
+            const uint64_t dataEnd = dataOffset + clusterCount * clusterSize;
+            if (cluster >= clusterCount && volumeSize > dataEnd)
+                used += volumeSize - dataEnd; // the tail past the last cluster is read
+            break;
+        }
+        cluster += run;
+    }
+    return used;
+}
+
 NTSTATUS ReadObjectRange(const ObjectRangeRead& r)
 {
     if (!r.output || !r.thread || r.interval == 0 || r.output->GetBufferSize() < kMaxBlock)

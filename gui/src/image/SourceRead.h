@@ -7,6 +7,7 @@
 #include "gui/src/image/PipelineProtocol.h"
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace image {
@@ -24,6 +25,14 @@ using RangeList = std::vector<ByteRange>;
 void NormalizeRanges(RangeList& ranges);
 // Drops ranges that start at or past the limit and shortens those that run past it.
 void ClipRanges(RangeList& ranges, uint64_t limit);
+
+// Skip ranges of a used-sector read: the free clusters of the allocation bitmap, walked
+// run by run through nextRun (which moves the cluster to the next used one and gives
+// the run's length, 0 past the last). Clusters count from the data area at dataOffset;
+// whatever lies before it is always read. Returns the bytes counted as used.
+using NextUsedRun = std::function<void(uint64_t* cluster, uint64_t* runLength)>;
+uint64_t SkipRangesFromBitmap(const NextUsedRun& nextRun, uint64_t clusterSize, uint64_t clusterCount,
+    uint64_t volumeSize, uint64_t dataOffset, RangeList& skip);
 
 // Progress of one source reader over all its objects.
 struct ReadProgress

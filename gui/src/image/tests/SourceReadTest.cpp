@@ -199,3 +199,51 @@ TEST_F(SourceReadTest, AReadPastTheDeviceFails)
 }
 
 } // namespace
+
+namespace {
+
+// A walker over a bitmap given as text, one character per cluster ('1' used).
+NextUsedRun Walker(const std::string& bits)
+{
+    return [bits](uint64_t* cluster, uint64_t* run) {
+        uint64_t c = *cluster;
+        while (c < bits.size() && bits[c] != '1')
+            ++c;
+        *cluster = c;
+        uint64_t n = 0;
+        while (c + n < bits.size() && bits[c + n] == '1')
+            ++n;
+        *run = n;
+    };
+}
+
+TEST(SourceBitmap, FreeClustersBecomeSkipRanges)
+{
+    struct Case
+    {
+        const char* what;
+        std::string bits;
+        uint64_t volumeSize, dataOffset;
+        RangeList skip;
+        uint64_t used;
+    } cases[] = {
+        { "runs", "1100111000", 10 * 4096, 0, { { 2 * 4096, 2 * 4096 }, { 7 * 4096, 3 * 4096 } }, 5 * 4096 },
+        { "all used", "1111", 4 * 4096, 0, {}, 4 * 4096 },
+        { "all free", "0000", 4 * 4096, 0, { { 0, 4 * 4096 } }, 0 },
+        // FAT: the tables before the data area are never skipped, clusters count from it
+        { "data area", "0110", 0x4000 + 4 * 4096, 0x4000, { { 0x4000, 4096 }, { 0x4000 + 3 * 4096, 4096 } },
+            0x4000 + 2 * 4096 },
+        { "tail past the last cluster", "10", 2 * 4096 + 512, 0, { { 4096, 4096 } }, 4096 + 512 },
+    };
+    for (const auto& c : cases) {
+        RangeList skip;
+        const uint64_t used
+            = SkipRangesFromBitmap(Walker(c.bits), 4096, c.bits.size(), c.volumeSize, c.dataOffset, skip);
+        NormalizeRanges(skip);
+        ClipRanges(skip, c.volumeSize);
+        EXPECT_EQ(skip, c.skip) << c.what;
+        EXPECT_EQ(used, c.used) << c.what;
+    }
+}
+
+} // namespace
