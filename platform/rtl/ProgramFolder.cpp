@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <sys/auxv.h>
 #include <system_error>
 
 namespace fs = std::filesystem;
@@ -17,14 +18,29 @@ QString withSlash(const fs::path& p)
     return s;
 }
 
-fs::path executablePath()
+// The name the kernel started the program under (AT_EXECFN), made absolute and free
+// of links while the working folder is still the one it was started in: it is taken
+// when the program loads, before main can change folders.
+fs::path startedExecutable()
 {
     std::error_code ec;
-    fs::path p = fs::read_symlink("/proc/self/exe", ec);
-    if (ec)
+    const auto* name = reinterpret_cast<const char*>(getauxval(AT_EXECFN));
+    if (!name || !*name)
         return fs::current_path(ec) / "program";
+    fs::path p = fs::canonical(fs::path(name), ec);
+    if (ec)
+        p = fs::absolute(fs::path(name), ec);
     return p;
 }
+
+const fs::path& executablePath()
+{
+    static const fs::path path = startedExecutable();
+    return path;
+}
+
+// take it at load time even when nothing asks before main
+[[maybe_unused]] const bool kTakenAtLoad = !executablePath().empty();
 } // namespace
 
 QString executableFolder()
