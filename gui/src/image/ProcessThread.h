@@ -1,0 +1,30 @@
+#pragma once
+// The block coder between two queues: towards an image file it compresses and then
+// enciphers each block, out of one it deciphers and then decompresses.
+
+#include "gui/src/image/PipelineProtocol.h"
+
+namespace image {
+
+struct ProcessThreadParameter : PipelineThreadParameter
+{
+    // encode direction: the coders of the new image; decode takes each block's own
+    encryption::CBaseEncryption* encryption = nullptr;
+    compression::CBaseCompression* compression = nullptr;
+    bool encode = true;
+};
+
+// Copies the data bytes the descriptor's flags call for; STATUS_INSUFFICIENT_RESOURCES
+// when the target is too small.
+NTSTATUS CopyBlockData(const BlockDescriptor* d, const uint8_t* source, uint8_t* target, uint32_t targetSize);
+
+// Codes one entry in place through the work buffer (BlockEntryBufferSize bytes). last:
+// the coder set of the last decoded block that had one. Returns 0 or the error code
+// (111, 113, 114); *status then holds the status to end with.
+int32_t EncodeBlock(BlockDescriptor* d, const ProcessThreadParameter& p, uint8_t* work, NTSTATUS* status);
+int32_t DecodeBlock(BlockDescriptor* d, CoderSet& last, uint8_t* work, NTSTATUS* status);
+
+// Thread routine; the argument is a ProcessThreadParameter.
+uint32_t ProcessThread(void* parameter);
+
+} // namespace image
