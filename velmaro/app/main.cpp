@@ -7,6 +7,7 @@
 #include "velmaro/core/uFormMain.h"
 #include "velmaro/core/uFormMainWerte.h"
 #include "velmaro/core/uGlobalTeile.h"
+#include "velmaro/core/uVerbindungPruefen.h"
 #include "velmaro/dbadmin/uFormUpdateVerarbeitung.h"
 #include "velmaro/dbadmin/uUpdateKontext.h"
 #include "velmaro/documents/engine/uDataModuleVorgaenge.h"
@@ -42,6 +43,9 @@ int main(int argc, char** argv)
 {
     HauptfensterDiensteEinrichten();
     DataModuleMainDienste().VersionPruefen = schemaAktualisieren;
+    DataModuleMainDienste().VerbindungPruefen
+        = [](const QString& server) { return DataModuleMain && VerbindungPruefen(*DataModuleMain, server); };
+    VerbindungPruefenDienste().ServerWaehlen = [] { return ServerWaehlen(); };
     AnwendungsstartDienste().DataModuleVorgaengeErzeugen = uDataModuleVorgaenge::DataModuleVorgaengeErzeugen;
     AnwendungsstartDienste().DataModuleVorgaengeFreigeben = uDataModuleVorgaenge::DataModuleVorgaengeFreigeben;
     VorgaengeDienste().Rechnen
