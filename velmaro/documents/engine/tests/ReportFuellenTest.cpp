@@ -6,7 +6,16 @@
 #include "velmaro/documents/engine/tests/VorgangsTestDatenbank.h"
 #include "velmaro/documents/engine/uReportDatensatz.h"
 
+#include "platform/report/data/MemTablePipeline.h"
+#include "platform/report/layout/Report.h"
+#include "platform/report/model/Template.h"
+#include "platform/report/output/Pdf.h"
+
 #include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
 
 namespace {
 
@@ -20,6 +29,11 @@ protected:
             return;
         Global->Anwendungsparameter->Preisformat = QStringLiteral("#,##0.00 €");
         Global->Anwendungsparameter->Waehrung = QStringLiteral("EUR");
+        // the slip settings of a Swiss client firm (used while SchweizVersion is on)
+        TESREinstellungen& esr = *Global->ESREinstellungen;
+        esr.BelegArt = QStringLiteral("01");
+        esr.Konto = QStringLiteral("01-12345-6");
+        esr.BESRIndex = 0;
         sql(QStringLiteral(
             "insert into BAS_CUSTOMERS (ID, CUSTNO, NAME1, EMAIL, DEBITORNO) values (801, 4711, 'Müller', "
             "'info@mueller.example', '10001');"
@@ -299,10 +313,6 @@ TEST_F(ReportFuellenTest, RechnungMitEinzahlungsschein)
         "TOTALGROSS) values (4001, 1234, '2026-03-01', '2026-03-01 10:00', 1, 1, 801, 'Müller', 100, 123.45);"
         "insert into MOV_INVOICES_POSITIONS (ID, INVID, POSID, ORDPOSID, ORDERNO, AMOUNT, VATCODE) "
         "values (40011, 4001, 1, 20031, 6003, 2, 1);"));
-    TESREinstellungen& esr = *Global->ESREinstellungen;
-    esr.BelegArt = QStringLiteral("01");
-    esr.Konto = QStringLiteral("01-12345-6");
-    esr.BESRIndex = 0;
     for (const bool schweiz : { false, true }) {
         SCOPED_TRACE(schweiz);
         SchweizVersion = schweiz;
@@ -371,6 +381,57 @@ TEST_F(ReportFuellenTest, BriefUndBestellung)
     // purchase orders get no article variables and no payment term
     EXPECT_EQ(feld(0, "P_ARTDESCR").toString(), QStringLiteral("Teil <P_PRICE>"));
     EXPECT_TRUE(feld(0, "M_PAYDAYS").isNull());
+}
+
+// A filled Swiss invoice printed through a small template on the record, as a reader of the
+// PDF sees it.
+TEST_F(ReportFuellenTest, SchweizerRechnungAlsPdf)
+{
+    auftragAnlegen(2003, { { 1, "A-1", 5, 10 } });
+    sql(QStringLiteral(
+        "update BAS_CUSTOMERS set NAME2='Hans' where ID=801;"
+        "insert into MOV_INVOICES (ID, INVNO, INVDATE, EDITDATE, LOCATION, CUSTKIND, CUSTID, ADDRESS, NAME1, NAME2, "
+        "STREET, COUNTRY, ZIPCODE, CITY, PAYCONDITION, PAYDAYS, TOTALNET, TOTALGROSS) values (4001, 1234, "
+        "'2026-03-01', '2026-03-01 10:00', 1, 1, 801, 'Herr', 'Müller', 'Hans', 'Bahnhofstr. 5', 'CH', '8001', "
+        "'Zürich', 901, 14, 114.71, 123.45);"
+        "insert into MOV_INVOICES_POSITIONS (ID, INVID, POSID, ORDPOSID, ORDERNO, AMOUNT, VATCODE) "
+        "values (40011, 4001, 1, 20031, 6003, 2, 1);"));
+    SchweizVersion = true;
+    rechnungOeffnen(4001);
+    const signed char ergebnis = engine().Report_DatenFuellen();
+    SchweizVersion = false;
+    ASSERT_EQ(ergebnis, 1);
+
+    QFile vorlage(QStringLiteral(VELMARO_ENGINE_TESTDATA "/rechnung-krel.xml"));
+    ASSERT_TRUE(vorlage.open(QIODevice::ReadOnly));
+    report::Template t = report::Template::fromXml(vorlage.readAll());
+    report::PipelineSet pipelines;
+    pipelines.add(std::make_shared<report::MemTablePipeline>(QStringLiteral("Krel"), engine().dxMemDataReport));
+    const report::RenderedDocument doc = report::Report(std::move(t), pipelines).render();
+
+    const QString ordner
+        = qEnvironmentVariable("VELMARO_TEST_OUTPUT", QDir::currentPath() + QStringLiteral("/test-output/documents"));
+    QDir().mkpath(ordner);
+    const QString pdf = ordner + QStringLiteral("/rechnung-mueller.pdf");
+    QFile::remove(pdf);
+    report::writePdf(doc, pdf);
+
+    auto aufruf = [](const QString& programm, const QStringList& argumente) {
+        QProcess p;
+        p.start(programm, argumente);
+        const bool fertig = p.waitForFinished(60000);
+        EXPECT_TRUE(fertig && p.exitCode() == 0) << programm.toStdString();
+        return QString::fromUtf8(p.readAllStandardOutput());
+    };
+    const QString text = aufruf(QStringLiteral("pdftotext"), { QStringLiteral("-layout"), pdf, QStringLiteral("-") });
+    for (const char* erwartet : { "Herr", "Hans Müller", "Bahnhofstr. 5", "CH-8001 Zürich", "Rechnung", "1234", "20,00",
+             "00 00000 00000 00000 00000 12347", "0100000123458>000000000000000000000012347+ 010123456>" }) {
+        EXPECT_TRUE(text.contains(QString::fromUtf8(erwartet))) << erwartet << "\n" << text.toStdString();
+    }
+    aufruf(QStringLiteral("pdftoppm"),
+        { QStringLiteral("-r"), QStringLiteral("60"), QStringLiteral("-png"), QStringLiteral("-singlefile"), pdf,
+            ordner + QStringLiteral("/rechnung-mueller") });
+    EXPECT_TRUE(QFile::exists(ordner + QStringLiteral("/rechnung-mueller.png")));
 }
 
 } // namespace
