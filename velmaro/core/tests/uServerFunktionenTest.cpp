@@ -1,4 +1,5 @@
 #include "velmaro/core/uServerFunktionen.h"
+#include "velmaro/core/uNetworks.h"
 
 #include "platform/fb/Error.h"
 #include "platform/fb/Services.h"
@@ -158,4 +159,16 @@ TEST_F(ServerFunktionenTest, AddQvUserOnTheTestServer)
         }
     }
     benutzerLoeschen(*cfg, benutzer);
+}
+
+TEST_F(ServerFunktionenTest, NeighbourhoodListsEveryWorkgroup)
+{
+    setzen("Network Neighborhood", "Buero", "server01, kasse lager");
+    setzen("Network Neighborhood", "Filiale", "127.0.0.1,fil-server");
+    TNetworkNeighborhood n;
+    ASSERT_EQ(n.Count(), 2);
+    EXPECT_EQ(n.Workgroup(1).Name, QStringLiteral("Filiale"));
+    QStringList namen { QStringLiteral("alt") };
+    n.ListComputers(namen);
+    EXPECT_EQ(namen, (QStringList { "server01", "kasse", "lager", "127.0.0.1", "fil-server" }));
 }
