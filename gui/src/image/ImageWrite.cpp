@@ -1,0 +1,121 @@
+#include "gui/src/image/ImageWrite.h"
+
+#include "gui/src/image/format/ImageRecords.h"
+#include "platform/native/NtFile.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace image {
+
+NTSTATUS PackBlockRecord(
+    const BlockDescriptor* d, const uint8_t* data, uint8_t* record, uint32_t capacity, uint32_t* size)
+{
+    const uint8_t flags = d->recordFlags;
+    uint32_t header = 5, bytes = 0;
+    if (flags == BlockRecordGap || flags == BlockRecordAllZero) {
+        bytes = 0;
+    } else if (flags & (BlockRecordCompressed | BlockRecordEnciphered | BlockRecordReference)) {
+        header = 9;
+        bytes = d->storedLength;
+    } else {
+        bytes = d->length;
+    }
+    if (uint64_t(header) + bytes > capacity)
+        return native::STATUS_INSUFFICIENT_RESOURCES;
+    std::memcpy(record, RecordHeader(d), header);
+    if (bytes)
+        std::memcpy(record + header, data, bytes);
+    *size = header + bytes;
+    return native::STATUS_SUCCESS;
+}
+
+uint64_t GetPendingIndexSize(const std::vector<uint64_t>& offsets, const std::vector<uint64_t>& markers)
+{
+    uint64_t n = 0;
+    if (!offsets.empty())
+        n += 8 * offsets.size() + kIndexTailSize;
+    if (!markers.empty())
+        n += 8 * markers.size() + kTrailerTailSize;
+    return n;
+}
+
+NTSTATUS BuildOffsetIndexRecord(const std::vector<uint64_t>& offsets, uint64_t covered, uint64_t interval,
+    uint64_t partStart, std::vector<uint8_t>& record)
+{
+    record.clear();
+    if (offsets.empty() || interval == 0)
+        return native::STATUS_INVALID_PARAMETER;
+    const uint64_t spans = offsets.size() * interval;
+    if (spans < covered || (spans > interval && spans > covered + interval))
+        return native::STATUS_INVALID_PARAMETER;
+    IndexRecord r;
+    r.entries = offsets;
+    r.covered = covered;
+    r.interval = interval;
+    r.base = partStart;
+    AppendIndexRecord(record, r);
+    return native::STATUS_SUCCESS;
+}
+
+std::vector<uint8_t> BuildSegmentTrailer(const std::vector<uint64_t>& markers, bool lastSegment)
+{
+    std::vector<uint8_t> out;
+    AppendPartTrailer(out, { markers, lastSegment });
+    return out;
+}
+
+CImageFileWriter::CImageFileWriter(native::HANDLE device, uint32_t sectorSize)
+    : device_(device)
+    , sectorSize_(sectorSize ? sectorSize : 512)
+{
+    const uint32_t record = (BlockEntryBufferSize + 9 + sectorSize_ - 1) / sectorSize_ * sectorSize_;
+    buffer_.resize(std::max<uint32_t>(1u << 20, record));
+}
+
+void CImageFileWriter::SetDevice(native::HANDLE device)
+{
+    device_ = device;
+    fill_ = 0;
+    position_ = 0;
+}
+
+NTSTATUS CImageFileWriter::Flush(uint32_t length)
+{
+    native::IO_STATUS_BLOCK iosb {};
+    const uint64_t offset = position_;
+    const NTSTATUS s = native::NtWriteFile(device_, &iosb, buffer_.data(), length, &offset);
+    if (s != native::STATUS_SUCCESS)
+        return s;
+    return iosb.Information == length ? native::STATUS_SUCCESS : native::STATUS_DISK_FULL;
+}
+
+NTSTATUS CImageFileWriter::Write(const void* data, uint32_t length, bool final)
+{
+    const auto* p = static_cast<const uint8_t*>(data);
+    while (length) {
+        const uint32_t n = std::min<uint32_t>(length, static_cast<uint32_t>(buffer_.size()) - fill_);
+        std::memcpy(buffer_.data() + fill_, p, n);
+        fill_ += n;
+        p += n;
+        length -= n;
+        if (fill_ == buffer_.size()) {
+            if (NTSTATUS s = Flush(fill_))
+                return s;
+            position_ += fill_;
+            fill_ = 0;
+        }
+    }
+    if (final && fill_) {
+        const uint32_t padded
+            = static_cast<uint32_t>((position_ + fill_ + sectorSize_ - 1) / sectorSize_ * sectorSize_ - position_);
+        std::memset(buffer_.data() + fill_, 0, padded - fill_);
+        if (NTSTATUS s = Flush(padded))
+            return s;
+        position_ += fill_;
+        fill_ = 0;
+    }
+    return native::STATUS_SUCCESS;
+}
+
+} // namespace image

@@ -1,0 +1,55 @@
+#pragma once
+// The image writer's pieces: block records packed from queue entries, the offset index
+// record and segment trailer of a segment file, and the buffered stream writer.
+
+#include "gui/src/image/CImageBlockQueue.h"
+#include "platform/native/NtTypes.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace image {
+
+using native::NTSTATUS;
+
+// Record header and data of one entry into record (capacity bytes); *size gets the
+// record's length. STATUS_INSUFFICIENT_RESOURCES when it does not fit.
+NTSTATUS PackBlockRecord(
+    const BlockDescriptor* d, const uint8_t* data, uint8_t* record, uint32_t capacity, uint32_t* size);
+
+// Bytes the offset index and the trailer still need in the current segment.
+uint64_t GetPendingIndexSize(const std::vector<uint64_t>& offsets, const std::vector<uint64_t>& markers);
+
+// STATUS_INVALID_PARAMETER for an empty list or one whose intervals do not cover the
+// length (too few, or more than one interval too many).
+NTSTATUS BuildOffsetIndexRecord(const std::vector<uint64_t>& offsets, uint64_t covered, uint64_t interval,
+    uint64_t partStart, std::vector<uint8_t>& record);
+std::vector<uint8_t> BuildSegmentTrailer(const std::vector<uint64_t>& markers, bool lastSegment);
+
+// Collects the stream in one buffer and hands it to the device in whole buffers. The
+// stream position counts the bytes handed over in this segment file.
+class CImageFileWriter
+{
+public:
+    // buffer: max(1 MiB, record size rounded up to the sector size)
+    CImageFileWriter(native::HANDLE device, uint32_t sectorSize);
+
+    // Appends the data; final: the rest leaves padded with zeros to the sector size, and
+    // the position grows by the data only.
+    NTSTATUS Write(const void* data, uint32_t length, bool final);
+    uint64_t StreamPosition() const { return position_; }
+    uint32_t Fill() const { return fill_; }
+    // a new segment file: position 0
+    void SetDevice(native::HANDLE device);
+
+private:
+    NTSTATUS Flush(uint32_t length);
+
+    native::HANDLE device_;
+    uint32_t sectorSize_;
+    std::vector<uint8_t> buffer_;
+    uint32_t fill_ = 0;
+    uint64_t position_ = 0;
+};
+
+} // namespace image
