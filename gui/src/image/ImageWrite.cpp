@@ -58,10 +58,19 @@ NTSTATUS BuildOffsetIndexRecord(const std::vector<uint64_t>& offsets, uint64_t c
     return native::STATUS_SUCCESS;
 }
 
-std::vector<uint8_t> BuildSegmentTrailer(const std::vector<uint64_t>& markers, bool lastSegment)
+uint64_t SegmentSizeLimit(uint64_t splitSize, uint64_t largestFile, uint32_t sectorSize)
+{
+    const uint64_t split = splitSize == 0 ? ~uint64_t { 0 } : splitSize;
+    if (largestFile == 0)
+        return split;
+    const uint64_t sector = sectorSize ? sectorSize : 512;
+    return std::min(split, largestFile / sector * sector);
+}
+
+std::vector<uint8_t> BuildPartTrailer(const std::vector<uint64_t>& markers, bool lastPart)
 {
     std::vector<uint8_t> out;
-    AppendPartTrailer(out, { markers, lastSegment });
+    AppendPartTrailer(out, { markers, lastPart });
     return out;
 }
 

@@ -24,7 +24,12 @@ uint64_t GetPendingIndexSize(const std::vector<uint64_t>& offsets, const std::ve
 // length (too few, or more than one interval too many).
 NTSTATUS BuildOffsetIndexRecord(const std::vector<uint64_t>& offsets, uint64_t covered, uint64_t interval,
     uint64_t partStart, std::vector<uint8_t>& record);
-std::vector<uint8_t> BuildSegmentTrailer(const std::vector<uint64_t>& markers, bool lastSegment);
+// Largest segment file: the split size (0 or all ones: none) unless the target's largest
+// file, rounded down to the sector size, is smaller. A file system that names no largest
+// file sets no limit of its own.
+uint64_t SegmentSizeLimit(uint64_t splitSize, uint64_t largestFile, uint32_t sectorSize);
+
+std::vector<uint8_t> BuildPartTrailer(const std::vector<uint64_t>& markers, bool lastPart);
 
 // Collects the stream in one buffer and hands it to the device in whole buffers. The
 // stream position counts the bytes handed over in this segment file.

@@ -92,7 +92,7 @@ TEST(ImageWritePieces, SegmentTrailerCarriesTheLastSegmentFlag)
 {
     for (bool last : { false, true }) {
         const std::vector<uint64_t> markers { 4096, 90000 };
-        const auto trailer = BuildSegmentTrailer(markers, last);
+        const auto trailer = BuildPartTrailer(markers, last);
         ASSERT_EQ(trailer.size(), 8 * 2 + 17u);
         EXPECT_EQ(GetPendingIndexSize({}, markers), trailer.size());
         uint64_t count = 0;
@@ -102,6 +102,26 @@ TEST(ImageWritePieces, SegmentTrailerCarriesTheLastSegmentFlag)
         EXPECT_EQ(count, 2u);
         EXPECT_EQ(lastSegment, last);
     }
+}
+
+TEST(ImageWritePieces, SegmentSizeLimit)
+{
+    constexpr uint64_t None = ~uint64_t { 0 }, GiB = 1ull << 30;
+    struct Case
+    {
+        const char* what;
+        uint64_t split, largest;
+        uint32_t sector;
+        uint64_t limit;
+    } cases[] = {
+        { "FAT replaces a larger split", 8 * GiB, 4 * GiB - 1, 512, 4 * GiB - 512 },
+        { "smaller split stays", 650ull << 20, 4 * GiB - 1, 512, 650ull << 20 },
+        { "no split on FAT", 0, 4 * GiB - 1, 4096, 4 * GiB - 4096 },
+        { "no largest file: the split size", 1 << 20, 0, 512, 1 << 20 },
+        { "neither", None, 0, 512, None },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SegmentSizeLimit(c.split, c.largest, c.sector), c.limit) << c.what;
 }
 
 TEST(ImageWritePieces, StreamWriterLeavesWholeBuffersAndPadsOnlyTheLastWrite)
