@@ -1,0 +1,96 @@
+#include "velmaro/core/uFormServerWaehlen.h"
+
+#include "platform/rtl/IniFile.h"
+#include "platform/ui/core/Message.h"
+#include "platform/ui/testing/ModalScript.h"
+#include "testing/TempDir.h"
+#include "testing/TestDatabase.h"
+#include "velmaro/core/uProgrammPfade.h"
+
+#include <QAction>
+#include <QDir>
+#include <QLineEdit>
+#include <QListWidget>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class ServerWaehlenTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        qputenv("VELMARO_HOME", QByteArray::fromStdString(home_.str()));
+        vorher_ = ui::setMessageHandler([this](const ui::MessageRequest& r) {
+            meldungen_ << r.text;
+            if (antworten_.isEmpty())
+                return ui::Ok;
+            return antworten_.takeFirst();
+        });
+    }
+    void TearDown() override
+    {
+        ui::setMessageHandler(vorher_);
+        qunsetenv("VELMARO_HOME");
+    }
+    void rechner(const QString& liste)
+    {
+        ASSERT_TRUE(rtl::IniFile::write(ProgrammEinstellungsDatei(), "Network Neighborhood", "Buero", liste));
+    }
+
+    testing_support::TempDir home_ { "vwahl" };
+    QStringList meldungen_;
+    QList<ui::Button> antworten_;
+    ui::MessageHandler vorher_;
+};
+
+} // namespace
+
+TEST_F(ServerWaehlenTest, TheOnlyServerFoundIsTakenWithoutTheDialog)
+{
+    if (!testing_support::serverConfigured())
+        GTEST_SKIP() << testing_support::noServerMessage();
+    // the test server listens on 5143 of this machine
+    rechner("127.0.0.1");
+    ui::test::ModalScript script;
+    EXPECT_EQ(uFormServerWaehlen::ServerWaehlen(), QStringLiteral("127.0.0.1"));
+    EXPECT_TRUE(script.opened().isEmpty());
+}
+
+TEST_F(ServerWaehlenTest, DialogSearchAndConfirmedName)
+{
+    ui::test::ModalScript script;
+    script.on("FormServerWaehlen", [this](QDialog& d) {
+        auto& f = static_cast<TFormServerWaehlen&>(d);
+        EXPECT_EQ(f.ListBoxServer->count(), 0);
+        EXPECT_FALSE(f.ActionTesteVerbindung->isEnabled());
+        f.ActionSuchen->trigger();
+        ASSERT_EQ(meldungen_.size(), 1);
+        EXPECT_TRUE(meldungen_[0].startsWith("Es wurde kein Computer im Netzwerk gefunden"));
+        // a name that is no host: the test fails, "No" keeps the dialog, "Yes" takes it
+        f.RzButtonEditIP->setText("kein rechner");
+        EXPECT_TRUE(f.ActionTesteVerbindung->isEnabled());
+        antworten_ = { ui::No, ui::Yes };
+        f.ActionOK->trigger();
+        EXPECT_TRUE(f.isVisible());
+        f.ActionOK->trigger();
+        EXPECT_TRUE(meldungen_.last().endsWith("Wollen Sie trotzdem speichern?"));
+    });
+    EXPECT_EQ(uFormServerWaehlen::ServerWaehlen(), QStringLiteral("kein rechner"));
+
+    // a listed computer is taken into the edit; "Abbrechen" gives nothing
+    rechner("kein-server-a kein-server-b");
+    script.on("FormServerWaehlen", [](QDialog& d) {
+        auto& f = static_cast<TFormServerWaehlen&>(d);
+        ASSERT_EQ(f.ListBoxServer->count(), 2);
+        // what a person sees
+        const QString ordner = qEnvironmentVariable("VELMARO_TEST_OUTPUT");
+        if (!ordner.isEmpty() && QDir().mkpath(ordner))
+            f.grab().save(ordner + "/FormServerWaehlen.png");
+        emit f.ListBoxServer->itemClicked(f.ListBoxServer->item(1));
+        EXPECT_EQ(f.RzButtonEditIP->text(), QStringLiteral("kein-server-b"));
+        f.ActionAbbrechen->trigger();
+    });
+    EXPECT_EQ(uFormServerWaehlen::ServerWaehlen(), QString());
+}
