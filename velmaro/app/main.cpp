@@ -6,6 +6,7 @@
 #include "velmaro/core/uDataModuleMain.h"
 #include "velmaro/core/uFormMain.h"
 #include "velmaro/core/uFormMainWerte.h"
+#include "velmaro/core/uFormServerWaehlen.h"
 #include "velmaro/core/uGlobalTeile.h"
 #include "velmaro/core/uVerbindungPruefen.h"
 #include "velmaro/dbadmin/uFormUpdateVerarbeitung.h"
@@ -45,6 +46,7 @@ int main(int argc, char** argv)
     DataModuleMainDienste().VersionPruefen = schemaAktualisieren;
     DataModuleMainDienste().VerbindungPruefen
         = [](const QString& server) { return DataModuleMain && VerbindungPruefen(*DataModuleMain, server); };
+    AnwendungsstartDienste().ServerWaehlen = uFormServerWaehlen::ServerWaehlen;
     VerbindungPruefenDienste().ServerWaehlen = [] { return ServerWaehlen(); };
     AnwendungsstartDienste().DataModuleVorgaengeErzeugen = uDataModuleVorgaenge::DataModuleVorgaengeErzeugen;
     AnwendungsstartDienste().DataModuleVorgaengeFreigeben = uDataModuleVorgaenge::DataModuleVorgaengeFreigeben;
