@@ -27,9 +27,16 @@ ALLOWED = {
     ("testing/ClientDatabase.cpp", "velmaro/dbadmin"),
     # the benchmark times the codecs on the corpus the codec tests use
     ("bench/image_corpus.cpp", "gui/src/image/tests/BlockCorpus.h"),
-    # the backup and restore tools' tests share the installation fixture of their common folder
+    # the validation benchmark makes its images with the builder the image tests use
+    ("bench/image_validate_tool.cpp", "gui/src/image/tests/ImageBuilder.h"),
+    # the backup and restore tools' tests share the installation fixture and the window
+    # helpers of their common folder
     ("tools/savrow/tests/SavrowTest.cpp", "tools/common/tests/UpdateFixture.h"),
+    ("tools/savrow/tests/SavrowTest.cpp", "tools/common/tests/InstallationFixture.h"),
+    ("tools/savrow/tests/SavrowTest.cpp", "tools/common/tests/ToolsUiTest.h"),
     ("tools/pellwick/tests/PellwickTest.cpp", "tools/common/tests/UpdateFixture.h"),
+    ("tools/pellwick/tests/PellwickTest.cpp", "tools/common/tests/InstallationFixture.h"),
+    ("tools/pellwick/tests/PellwickTest.cpp", "tools/common/tests/ToolsUiTest.h"),
     # the quantity test runs the document engine on the engine's test database
     ("velmaro/articles/tests/MengenVerechnenTest.cpp", "velmaro/documents/engine/tests/VorgangsTestDatenbank.h"),
 }
