@@ -1,6 +1,9 @@
 #include "velmaro/core/MyINIRoutines.h"
 
 #include "platform/rtl/IniFile.h"
+#include "velmaro/core/MyStringRoutines.h"
+
+#include <exception>
 
 QString ReadINI(const QString& fileName, const QString& section, const QString& key)
 {
@@ -15,4 +18,17 @@ void ReadINI(const QString& fileName, const QString& section, const QString& key
 bool WriteINI(const QString& fileName, const QString& section, const QString& key, const QString& value)
 {
     return rtl::IniFile::write(fileName, section, key, value);
+}
+
+QString ReadINIPassword(const QString& fileName, const QString& section, const QString& key, const QString& def)
+{
+    const QString v = ReadINI(fileName, section, key);
+    if (v.isEmpty())
+        return def;
+    try {
+        return PasswordEntschluesseln(v);
+    } catch (const std::exception&) {
+        // a password written in plain text by an older set-up
+        return v;
+    }
 }

@@ -12,3 +12,7 @@ void ReadINI(const QString& fileName, const QString& section, const QString& key
 // Writes the value (file and section are created when missing). True when written,
 // false on any error, for example a folder that cannot be written. Never throws.
 bool WriteINI(const QString& fileName, const QString& section, const QString& key, const QString& value);
+
+// A password the program must read back: sealed by PasswordVerschluesseln, or plain from an
+// older set-up; `def` when the key is empty or missing.
+QString ReadINIPassword(const QString& fileName, const QString& section, const QString& key, const QString& def);

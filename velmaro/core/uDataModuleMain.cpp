@@ -34,15 +34,8 @@ constexpr const char* StandardAdministratorKennwort = "plovenark";
 // a password of section "Database Server": sealed, plain from an older set-up, or the default
 QString gespeichertesKennwort(const QString& schluessel, const char* standard)
 {
-    const QString v = ReadINI(TPfade::EinstellungsDatei(), QStringLiteral("Database Server"), schluessel);
-    if (v.isEmpty())
-        return QString::fromLatin1(standard);
-    try {
-        return PasswordEntschluesseln(v);
-    } catch (const std::exception&) {
-        // a password written in plain text by an older set-up
-        return v;
-    }
+    return ReadINIPassword(
+        TPfade::EinstellungsDatei(), QStringLiteral("Database Server"), schluessel, QString::fromLatin1(standard));
 }
 
 // options inserted with their defaults when they are read and missing

@@ -10,6 +10,7 @@
 #include "platform/fb/Transaction.h"
 #include "platform/rtl/IniFile.h"
 #include "platform/ui/core/Message.h"
+#include "velmaro/core/MyINIRoutines.h"
 
 #include <QDateTime>
 #include <QFileInfo>
@@ -133,8 +134,8 @@ void schrittMeldung(UpdateVerarbeitung& f, const QString& text, const QString& c
 
 QString administratorKennwort()
 {
-    return rtl::IniFile::read(
-        programmEinstellungsDatei(), "Database Server", "AdminPassword", AdministratorStandardKennwort);
+    return ReadINIPassword(programmEinstellungsDatei(), QStringLiteral("Database Server"),
+        QStringLiteral("AdminPassword"), QString::fromLatin1(AdministratorStandardKennwort));
 }
 
 QString standardBenutzerLogin()
