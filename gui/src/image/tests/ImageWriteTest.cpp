@@ -1,5 +1,6 @@
 #include "gui/src/image/ImageWrite.h"
 #include "gui/src/image/format/ImageRecords.h"
+#include "gui/src/image/tests/NativeOpen.h"
 #include "platform/native/NtFile.h"
 #include "platform/native/Objects.h"
 #include "testing/TempDir.h"
@@ -128,17 +129,9 @@ TEST(ImageWritePieces, StreamWriterLeavesWholeBuffersAndPadsOnlyTheLastWrite)
 {
     testing_support::TempDir dir;
     const auto file = dir.writeFile("segment.kzi", "");
-    std::u16string name = u"\\??\\";
-    for (char c : file.string())
-        name.push_back(static_cast<char16_t>(c));
-    native::UNICODE_STRING u;
-    u.Buffer = name.data();
-    u.Length = u.MaximumLength = static_cast<uint16_t>(2 * name.size());
-    native::IO_STATUS_BLOCK iosb {};
     native::HANDLE h = nullptr;
-    ASSERT_EQ(native::NtOpenFile(&h, native::GENERIC_READ | native::GENERIC_WRITE | native::SYNCHRONIZE, &u, &iosb,
-                  native::FILE_SHARE_READ, native::FILE_SYNCHRONOUS_IO_NONALERT),
-        0u);
+    ASSERT_EQ(image_test::OpenNative(file.string(), native::GENERIC_READ | native::GENERIC_WRITE, &h),
+        native::STATUS_SUCCESS);
     std::vector<uint8_t> stream(3 * (1 << 20) + 70001);
     for (size_t i = 0; i < stream.size(); ++i)
         stream[i] = static_cast<uint8_t>(i * 31 + (i >> 12));

@@ -1,4 +1,5 @@
 #include "gui/src/image/SourceRead.h"
+#include "gui/src/image/tests/NativeOpen.h"
 #include "platform/native/NtFile.h"
 #include "platform/native/Objects.h"
 #include "testing/TempDir.h"
@@ -47,16 +48,7 @@ protected:
             data[i] = static_cast<char>((i * 7 + i / 4096) & 0xFF);
         content = data;
         const auto file = dir.writeFile("device.img", data);
-        std::u16string name = u"\\??\\";
-        for (char c : file.string())
-            name.push_back(static_cast<char16_t>(c));
-        native::UNICODE_STRING u;
-        u.Buffer = name.data();
-        u.Length = u.MaximumLength = static_cast<uint16_t>(2 * name.size());
-        native::IO_STATUS_BLOCK iosb {};
-        ASSERT_EQ(native::NtOpenFile(&device, native::GENERIC_READ | native::SYNCHRONIZE, &u, &iosb,
-                      native::FILE_SHARE_READ, native::FILE_SYNCHRONOUS_IO_NONALERT),
-            native::STATUS_SUCCESS);
+        ASSERT_EQ(image_test::OpenNative(file.string(), native::GENERIC_READ, &device), native::STATUS_SUCCESS);
     }
 
     void TearDown() override

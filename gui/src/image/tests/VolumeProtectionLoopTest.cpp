@@ -2,6 +2,7 @@
 // file is open for writing, else message 505 and an unprotected read. Needs root and
 // loop devices; skips elsewhere.
 #include "gui/src/image/CVolumeFilter.h"
+#include "gui/src/image/tests/NativeOpen.h"
 #include "platform/native/NtFile.h"
 #include "platform/native/Objects.h"
 #include "platform/volfilter/Router.h"
@@ -58,16 +59,7 @@ protected:
             mountPoint.clear();
             GTEST_SKIP() << "ext4 cannot be mounted here";
         }
-        std::u16string name = u"\\??\\";
-        for (char c : device)
-            name.push_back(static_cast<char16_t>(c));
-        native::UNICODE_STRING u;
-        u.Buffer = name.data();
-        u.Length = u.MaximumLength = static_cast<uint16_t>(2 * name.size());
-        native::IO_STATUS_BLOCK iosb {};
-        ASSERT_EQ(native::NtOpenFile(&volume, native::GENERIC_READ | native::SYNCHRONIZE, &u, &iosb,
-                      native::FILE_SHARE_READ | native::FILE_SHARE_WRITE, native::FILE_SYNCHRONOUS_IO_NONALERT),
-            native::STATUS_SUCCESS);
+        ASSERT_EQ(image_test::OpenNative(device, native::GENERIC_READ, &volume), native::STATUS_SUCCESS);
     }
 
     void TearDown() override

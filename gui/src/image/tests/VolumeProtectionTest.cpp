@@ -1,4 +1,5 @@
 #include "gui/src/image/CVolumeFilter.h"
+#include "gui/src/image/tests/NativeOpen.h"
 #include "platform/native/NtFile.h"
 #include "platform/native/Objects.h"
 #include "platform/volfilter/Router.h"
@@ -22,16 +23,7 @@ protected:
     {
         volfilter::Router::Install();
         const auto file = dir.writeFile("volume.img", std::string(4096, '\0'));
-        std::u16string name = u"\\??\\";
-        for (char c : file.string())
-            name.push_back(static_cast<char16_t>(c));
-        native::UNICODE_STRING u;
-        u.Buffer = name.data();
-        u.Length = u.MaximumLength = static_cast<uint16_t>(2 * name.size());
-        native::IO_STATUS_BLOCK iosb {};
-        ASSERT_EQ(native::NtOpenFile(&volume, native::GENERIC_READ | native::SYNCHRONIZE, &u, &iosb,
-                      native::FILE_SHARE_READ | native::FILE_SHARE_WRITE, native::FILE_SYNCHRONOUS_IO_NONALERT),
-            native::STATUS_SUCCESS);
+        ASSERT_EQ(image_test::OpenNative(file.string(), native::GENERIC_READ, &volume), native::STATUS_SUCCESS);
         device = native::PathOfHandle(volume);
         volfilter::Router::SetBackend(device, backend);
     }
