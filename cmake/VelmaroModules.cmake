@@ -144,11 +144,14 @@ function(velmaro_test)
     if(NOT T_TIMEOUT)
         set(T_TIMEOUT 600)
     endif()
+    # paths every test may need (set by the folders that build them, e.g. testing/)
+    get_property(_common_env GLOBAL PROPERTY VELMARO_TEST_ENV)
     set(_env "QT_QPA_PLATFORM=offscreen"
              "ASAN_OPTIONS=${VELMARO_ASAN_OPTIONS}"
              "LSAN_OPTIONS=${VELMARO_LSAN_OPTIONS}"
              "UBSAN_OPTIONS=print_stacktrace=1"
              "VELMARO_SOURCE_DIR=${CMAKE_SOURCE_DIR}"
+             ${_common_env}
              ${T_ENV})
     set_tests_properties(${T_NAME} PROPERTIES
         TIMEOUT ${T_TIMEOUT}

@@ -24,6 +24,13 @@ namespace testing_support {
 
 namespace {
 
+// the steps' library of the build, as the tests' registration names it; none outside ctest
+const char* dbadminBibliothek()
+{
+    const char* p = std::getenv("VELMARO_DBADMIN_LIB");
+    return p && *p ? p : nullptr;
+}
+
 // the folder of the template: the test run's temporary folder when one is named, else
 // beside the build's library (one template per build folder)
 fs::path ablage(bool& eigenerOrdner)
@@ -31,12 +38,11 @@ fs::path ablage(bool& eigenerOrdner)
     eigenerOrdner = false;
     if (const char* t = std::getenv("VELMARO_TEST_TMP"); t && *t)
         return fs::path(t) / ("velmaro-clientdb-" + std::to_string(::getuid()));
-#ifdef VELMARO_DBADMIN_LIB
-    eigenerOrdner = true;
-    return fs::path(VELMARO_DBADMIN_LIB).parent_path() / "clientdb-template";
-#else
+    if (const char* bibliothek = dbadminBibliothek()) {
+        eigenerOrdner = true;
+        return fs::path(bibliothek).parent_path() / "clientdb-template";
+    }
     return fs::temp_directory_path() / ("velmaro-clientdb-" + std::to_string(::getuid()));
-#endif
 }
 
 // digest of everything the database is made of
@@ -53,12 +59,12 @@ QByteArray quellenPruefsumme(const fs::path& sql, const fs::path& skr)
             }
         }
     }
-#ifdef VELMARO_DBADMIN_LIB
     // the steps' code: a rebuilt library gives a new template
-    const QFileInfo bibliothek(QStringLiteral(VELMARO_DBADMIN_LIB));
-    h.addData(QByteArray::number(bibliothek.size()));
-    h.addData(QByteArray::number(bibliothek.lastModified().toMSecsSinceEpoch()));
-#endif
+    if (const char* pfad = dbadminBibliothek()) {
+        const QFileInfo bibliothek(QString::fromLocal8Bit(pfad));
+        h.addData(QByteArray::number(bibliothek.size()));
+        h.addData(QByteArray::number(bibliothek.lastModified().toMSecsSinceEpoch()));
+    }
     return h.result().toHex().left(16);
 }
 

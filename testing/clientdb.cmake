@@ -3,6 +3,7 @@
 if(VELMARO_MODULES STREQUAL "" OR "velmaro/dbadmin" IN_LIST VELMARO_MODULES)
     add_library(testing_clientdb STATIC ${CMAKE_CURRENT_LIST_DIR}/ClientDatabase.cpp ${CMAKE_CURRENT_LIST_DIR}/ClientDatabase.h)
     target_link_libraries(testing_clientdb PUBLIC testing_fb dbadmin dbadmin_anlegen)
-    # the template is made again whenever the steps' library was rebuilt
-    target_compile_definitions(testing_clientdb PRIVATE VELMARO_DBADMIN_LIB="$<TARGET_FILE:dbadmin>")
+    # the template is made again whenever the steps' library was rebuilt; the tests learn
+    # the library's path from their environment (cmake/VelmaroModules.cmake)
+    set_property(GLOBAL APPEND PROPERTY VELMARO_TEST_ENV "VELMARO_DBADMIN_LIB=$<TARGET_FILE:dbadmin>")
 endif()

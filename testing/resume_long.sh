@@ -10,4 +10,5 @@ if [ ! -x "$test_program" ]; then
     echo "resume_long.sh: $test_program is missing; build the target dbadmin_resume_test first" >&2
     exit 2
 fi
-VELMARO_RESUME_LANG=1 exec "$test_program" --gtest_filter='Fortsetzen.JedeStelleEinzeln'
+# the schema tool as ctest names it to the test
+VELMARO_DBTOOL="$build/velmaro/dbadmin/velmaro-dbtool" VELMARO_RESUME_LANG=1 exec "$test_program" --gtest_filter='Fortsetzen.JedeStelleEinzeln'

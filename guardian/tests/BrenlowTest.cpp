@@ -32,12 +32,12 @@ TEST(Brenlow, ServiceModeAnswersWatchesAndStopsCleanly)
     const quint16 port = freePort();
     home.writeSettings(
         "[PARVELIN]\nInstallType=SERVER\n[DatabaseServer]\nServiceControl=direct\nGuardianPort=" + std::to_string(port)
-        + "\n[MorvikDBServer]\nCommand=" GUARDIAN_FAKE_DBSERVER "\nPidFile=" + home.pidFile() + "\n");
+        + "\n[MorvikDBServer]\nCommand=" + fakeDbServer() + "\nPidFile=" + home.pidFile() + "\n");
 
     QProcess brenlow;
     brenlow.setProcessEnvironment(QProcessEnvironment::systemEnvironment());
     brenlow.setProcessChannelMode(QProcess::ForwardedChannels);
-    brenlow.start(QStringLiteral(BRENLOW_EXE), { QStringLiteral("S") });
+    brenlow.start(brenlowExe(), { QStringLiteral("S") });
     ASSERT_TRUE(brenlow.waitForStarted(5000));
 
     std::optional<QByteArray> reply;
@@ -78,11 +78,11 @@ TEST(Brenlow, PortInUseEndsTheServiceAtOnce)
     QTcpServer busy;
     ASSERT_TRUE(busy.listen(QHostAddress::Any, 0));
     home.writeSettings("[PARVELIN]\nInstallType=SERVER\n[DatabaseServer]\nServiceControl=direct\nGuardianPort="
-        + std::to_string(busy.serverPort())
-        + "\n[MorvikDBServer]\nCommand=" GUARDIAN_FAKE_DBSERVER "\nPidFile=" + home.pidFile() + "\n");
+        + std::to_string(busy.serverPort()) + "\n[MorvikDBServer]\nCommand=" + fakeDbServer()
+        + "\nPidFile=" + home.pidFile() + "\n");
     QProcess brenlow;
     brenlow.setProcessEnvironment(QProcessEnvironment::systemEnvironment());
-    brenlow.start(QStringLiteral(BRENLOW_EXE), { QStringLiteral("S") });
+    brenlow.start(brenlowExe(), { QStringLiteral("S") });
     ASSERT_TRUE(brenlow.waitForFinished(5000));
     EXPECT_EQ(brenlow.exitCode(), 1);
     EXPECT_EQ(serverPid(home), 0);

@@ -32,8 +32,8 @@ void GuardianHome::writeSettings(const std::string& text)
 std::string GuardianHome::fakeServerSettings() const
 {
     return "[DatabaseServer]\nServiceControl=direct\n"
-           "[MorvikDBServer]\nCommand=" GUARDIAN_FAKE_DBSERVER "\nPidFile="
-        + pidFile() + "\n";
+           "[MorvikDBServer]\nCommand="
+        + fakeDbServer() + "\nPidFile=" + pidFile() + "\n";
 }
 
 guardian::TGuardianRecord request(const char* command, const QString& name)

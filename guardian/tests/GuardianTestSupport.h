@@ -1,6 +1,7 @@
 #pragma once
 #include "guardian/uGuardianRecord.h"
 #include "testing/TempDir.h"
+#include "testing/TestEnv.h"
 
 #include <QByteArray>
 #include <QString>
@@ -10,6 +11,16 @@
 #include <string>
 
 namespace guardian_test {
+
+// the stand-in database server and the guardian program, as the tests' registration names them
+inline std::string fakeDbServer()
+{
+    return testing_support::PathFromEnv("GUARDIAN_FAKE_DBSERVER");
+}
+inline QString brenlowExe()
+{
+    return QString::fromStdString(testing_support::PathFromEnv("BRENLOW_EXE"));
+}
 
 // A guardian program folder: BRENLOW_HOME points at it while the instance lives.
 class GuardianHome : public testing_support::TempDir

@@ -24,14 +24,14 @@ struct TrayFixture : ::testing::Test
     GuardianHome home;
     void settings(const std::string& keepAlive)
     {
-        const fs::path fake(GUARDIAN_FAKE_DBSERVER);
+        const fs::path fake(fakeDbServer());
         home.writeSettings("[DatabaseServer]\nPathFireBird=" + fake.parent_path().string()
             + "\nNameFireBird=" + fake.filename().string() + "\nKeepAliveInterval=" + keepAlive + "\n");
     }
-    pid_t server() { return GetProcessID(QStringLiteral(GUARDIAN_FAKE_DBSERVER)); }
+    pid_t server() { return GetProcessID(QString::fromStdString(fakeDbServer())); }
     void TearDown() override
     {
-        for (pid_t p : winsys::findProcessIds(GUARDIAN_FAKE_DBSERVER))
+        for (pid_t p : winsys::findProcessIds(fakeDbServer()))
             if (winsys::ProcessEntry e; winsys::readProcess(p, e) && e.parentPid == getpid())
                 kill(p, SIGKILL);
     }

@@ -44,6 +44,6 @@ if(VELMARO_TESTS)
     velmaro_test(NAME dbadmin_resume_test QT TIMEOUT 1500
         SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/ResumeTest.cpp
         LIBS dbadmin dbadmin_anlegen testing_fb)
-    target_compile_definitions(dbadmin_resume_test PRIVATE VELMARO_DBTOOL="$<TARGET_FILE:velmaro-dbtool>")
+    set_property(TEST dbadmin_resume_test APPEND PROPERTY ENVIRONMENT "VELMARO_DBTOOL=$<TARGET_FILE:velmaro-dbtool>")
     add_dependencies(dbadmin_resume_test velmaro-dbtool)
 endif()

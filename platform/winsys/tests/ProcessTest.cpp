@@ -3,6 +3,7 @@
 #include "platform/winsys/SystemFacts.h"
 
 #include "testing/TempDir.h"
+#include "testing/TestEnv.h"
 
 #include <csignal>
 #include <fcntl.h>
@@ -13,6 +14,14 @@
 
 using namespace winsys;
 using namespace std::chrono_literals;
+
+namespace {
+// the stand-in server program, as the test's registration names it
+std::string fakeServer()
+{
+    return testing_support::PathFromEnv("WINSYS_FAKE_SERVER");
+}
+} // namespace
 
 TEST(SplitCommandLine, Cases)
 {
@@ -74,7 +83,7 @@ TEST(RunProcess, TimeoutKillsTheChild)
 
 TEST(ProcessTable, FindsByNameAndPathWithoutRegardToCase)
 {
-    pid_t pid = spawnDetached({ WINSYS_FAKE_SERVER });
+    pid_t pid = spawnDetached({ fakeServer() });
     ASSERT_GT(pid, 0);
     // the child carries the program's name once it has run exec
     auto ids = findProcessIds("WINSYS_FAKE_SERVER");
@@ -83,7 +92,7 @@ TEST(ProcessTable, FindsByNameAndPathWithoutRegardToCase)
         ids = findProcessIds("WINSYS_FAKE_SERVER");
     }
     EXPECT_NE(std::find(ids.begin(), ids.end(), pid), ids.end());
-    ids = findProcessIds(WINSYS_FAKE_SERVER);
+    ids = findProcessIds(fakeServer());
     EXPECT_NE(std::find(ids.begin(), ids.end(), pid), ids.end());
     EXPECT_EQ(findProcessId("/no/such/winsys_fake_server"), 0);
     EXPECT_TRUE(processAlive(pid));
@@ -97,7 +106,7 @@ TEST(ProcessTable, FindsByNameAndPathWithoutRegardToCase)
     for (int i = 0; i < 100 && processAlive(pid); ++i)
         std::this_thread::sleep_for(10ms);
     EXPECT_FALSE(processAlive(pid));
-    ids = findProcessIds(WINSYS_FAKE_SERVER);
+    ids = findProcessIds(fakeServer());
     EXPECT_EQ(std::find(ids.begin(), ids.end(), pid), ids.end());
 }
 

@@ -3,6 +3,7 @@
 #include "platform/winsys/ProcessTable.h"
 
 #include "testing/TempDir.h"
+#include "testing/TestEnv.h"
 
 #include <csignal>
 #include <fstream>
@@ -14,6 +15,14 @@ using namespace winsys;
 using namespace std::chrono_literals;
 
 namespace {
+// the stand-in server program, as the test's registration names it
+std::string fakeServer()
+{
+    return testing_support::PathFromEnv("WINSYS_FAKE_SERVER");
+}
+} // namespace
+
+namespace {
 
 struct DirectFixture : ::testing::Test
 {
@@ -23,7 +32,7 @@ struct DirectFixture : ::testing::Test
     {
         cfg.name = "MorvikDBServer";
         cfg.backend = ServiceBackend::Direct;
-        cfg.command = { WINSYS_FAKE_SERVER };
+        cfg.command = { fakeServer() };
         cfg.pidFile = (dir / "server.pid").string();
     }
     void TearDown() override
@@ -74,7 +83,7 @@ TEST_F(DirectFixture, KilledServerIsSeenAsStoppedAndStartsAgain)
 
 TEST_F(DirectFixture, ServerIgnoringTermIsKilled)
 {
-    cfg.command = { WINSYS_FAKE_SERVER, "--ignore-term" };
+    cfg.command = { fakeServer(), "--ignore-term" };
     auto sc = makeServiceControl(cfg);
     ASSERT_TRUE(sc->start());
     pid_t pid = directServicePid(cfg);
@@ -96,7 +105,7 @@ TEST_F(DirectFixture, FailuresAndForeignPids)
 
     // a pid file naming a live process of another program does not count as running,
     // and stopping does not touch that process
-    cfg.command = { WINSYS_FAKE_SERVER };
+    cfg.command = { fakeServer() };
     std::ofstream(cfg.pidFile) << getpid() << "\n";
     auto sc = makeServiceControl(cfg);
     EXPECT_EQ(sc->state(), ServiceState::Stopped);

@@ -1,6 +1,7 @@
 #include "tools/common/uToolsCommon.h"
 
 #include "testing/TempDir.h"
+#include "testing/TestEnv.h"
 #include "velmaro/core/MyStringRoutines.h"
 
 #include <gtest/gtest.h>
@@ -32,7 +33,8 @@ struct GbakFixture : ::testing::Test
         tool.gbakFailed = false;
         tool.gbakOutput.clear();
         const QStringList args { "-B", "srv/5143:/db/FIRMA1.GDB", target };
-        if (!tool.StartGbak(FAKE_GBAK, args, QString::fromStdString(p.str()), access))
+        if (!tool.StartGbak(QString::fromStdString(testing_support::PathFromEnv("FAKE_GBAK")), args,
+                QString::fromStdString(p.str()), access))
             return false;
         return tool.WaitForGbak(target, measure);
     }

@@ -2,6 +2,7 @@
 // A program folder with the settings file of an installation and a database made by the
 // schema tool, for runs of both tools in mode "U".
 #include "testing/TempDir.h"
+#include "testing/TestEnv.h"
 
 #include <QFile>
 #include <QMap>
@@ -23,6 +24,12 @@ struct Lauf
     int code = -1;
     QString output;
 };
+
+// the tools and the schema tool, as the tests' registration names them
+inline QString programm(const char* name)
+{
+    return QString::fromStdString(testing_support::PathFromEnv(name));
+}
 
 inline Lauf starte(const QString& program, const QStringList& args, const QString& home = {})
 {
@@ -96,7 +103,7 @@ protected:
                 + "\n"
                   "[Database 1]\nDBName=Fehlt\nServerIP=localhost\nServerType=LOCAL\nDatabasePath="
                 + (home / "db/FEHLT.FDB").string() + "\n");
-        const Lauf made = starte(DBTOOL, { "create", db, "--sample" });
+        const Lauf made = starte(programm("DBTOOL"), { "create", db, "--sample" });
         ASSERT_EQ(made.code, 0) << made.output.toStdString();
     }
 

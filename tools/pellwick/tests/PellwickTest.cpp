@@ -26,14 +26,14 @@ using PellwickUpdate = UpdateFixture;
 
 TEST_F(PellwickUpdate, RestoresTheSavedStateAndRemovesTheBackup)
 {
-    ASSERT_EQ(starte(SAVROW, { "U", "0" }, q(home.path())).code, 0);
+    ASSERT_EQ(starte(programm("SAVROW"), { "U", "0" }, q(home.path())).code, 0);
     const auto saved = zeilen();
     ASSERT_FALSE(saved.isEmpty());
     // changes after the backup: a new table with rows
     ASSERT_EQ(isql("create table XNACHHER (I integer);\ncommit;\ninsert into XNACHHER values (1);").code, 0);
     ASSERT_NE(zeilen(), saved);
 
-    const Lauf r = starte(PELLWICK, { "U", "0" }, q(home.path()));
+    const Lauf r = starte(programm("PELLWICK"), { "U", "0" }, q(home.path()));
     EXPECT_EQ(r.code, 0) << r.output.toStdString();
     EXPECT_EQ(zeilen(), saved);
     EXPECT_FALSE(QFileInfo::exists(upd()));
@@ -42,7 +42,7 @@ TEST_F(PellwickUpdate, RestoresTheSavedStateAndRemovesTheBackup)
 
 TEST_F(PellwickUpdate, ADamagedBackupLeavesTheDatabaseAndTheFile)
 {
-    ASSERT_EQ(starte(SAVROW, { "U", "0" }, q(home.path())).code, 0);
+    ASSERT_EQ(starte(programm("SAVROW"), { "U", "0" }, q(home.path())).code, 0);
     const QString bak = upd() + "/FIRMA.bak";
     QFile f(bak);
     ASSERT_TRUE(f.open(QIODevice::ReadWrite));
@@ -53,7 +53,7 @@ TEST_F(PellwickUpdate, ADamagedBackupLeavesTheDatabaseAndTheFile)
     QFile::resize(bak, size / 2);
     const auto before = zeilen();
 
-    EXPECT_NE(starte(PELLWICK, { "U", "0" }, q(home.path())).code, 0);
+    EXPECT_NE(starte(programm("PELLWICK"), { "U", "0" }, q(home.path())).code, 0);
     EXPECT_TRUE(QFileInfo::exists(bak));
     EXPECT_EQ(zeilen(), before);
     EXPECT_FALSE(QFileInfo::exists(db + ".restore"));
@@ -63,10 +63,10 @@ TEST_F(PellwickUpdate, NothingToRestore)
 {
     // no folder, or numbers out of range: nothing happens
     for (const QStringList& args : { QStringList { "U", "0" }, QStringList { "U", "10" }, QStringList { "U", "x" } })
-        EXPECT_NE(starte(PELLWICK, args, q(home.path())).code, 0) << args.join(' ').toStdString();
+        EXPECT_NE(starte(programm("PELLWICK"), args, q(home.path())).code, 0) << args.join(' ').toStdString();
     // an empty folder without a backup of that database is removed
     QDir().mkpath(upd());
-    EXPECT_NE(starte(PELLWICK, { "U", "0" }, q(home.path())).code, 0);
+    EXPECT_NE(starte(programm("PELLWICK"), { "U", "0" }, q(home.path())).code, 0);
     EXPECT_FALSE(QFileInfo::exists(upd()));
 }
 
@@ -111,7 +111,8 @@ protected:
         quelle = new Installation("pellwicksrc");
         quelle->datenbankenAnlegen();
         sicherung = new testing_support::TempDir("pellwickbak");
-        const Lauf r = starte(SAVROW, { "A", q(sicherung->path()), "true", "true", "false" }, quelle->pfad());
+        const Lauf r
+            = starte(programm("SAVROW"), { "A", q(sicherung->path()), "true", "true", "false" }, quelle->pfad());
         ASSERT_EQ(r.code, 0) << r.output.toStdString();
     }
     static void TearDownTestSuite()
@@ -302,7 +303,7 @@ TEST(PellwickServer, UpdateBackupAndRestoreOfAServerDatabase)
     // the server (another user) opens and replaces the file
     ::chmod(home.str().c_str(), 0777);
     const QString db = q(home.path()) + "/SERVER.FDB";
-    const Lauf made = starte(DBTOOL, { "create", db, "--sample" });
+    const Lauf made = starte(programm("DBTOOL"), { "create", db, "--sample" });
     ASSERT_EQ(made.code, 0) << made.output.toStdString();
     ::chmod(db.toLocal8Bit().constData(), 0666);
     home.writeFile("velmaro", "");
@@ -314,14 +315,14 @@ TEST(PellwickServer, UpdateBackupAndRestoreOfAServerDatabase)
     const auto saved = zeilenIn(remote);
     ASSERT_FALSE(saved.isEmpty());
 
-    const Lauf backup = starte(SAVROW, { "U", "0" }, q(home.path()));
+    const Lauf backup = starte(programm("SAVROW"), { "U", "0" }, q(home.path()));
     ASSERT_EQ(backup.code, 0) << backup.output.toStdString();
     EXPECT_GT(QFileInfo(q(home.path()) + "/UPDBCK/SERVER.bak").size(), 0);
     EXPECT_FALSE(backup.output.contains(cfg->password));
 
     ASSERT_EQ(isqlIn(remote, "create table XNACHHER (I integer);\ncommit;\ninsert into XNACHHER values (1);").code, 0);
     ASSERT_NE(zeilenIn(remote), saved);
-    const Lauf restore = starte(PELLWICK, { "U", "0" }, q(home.path()));
+    const Lauf restore = starte(programm("PELLWICK"), { "U", "0" }, q(home.path()));
     EXPECT_EQ(restore.code, 0) << restore.output.toStdString();
     EXPECT_EQ(zeilenIn(remote), saved);
     EXPECT_FALSE(QFileInfo::exists(q(home.path()) + "/UPDBCK"));

@@ -37,7 +37,7 @@ using SavrowUpdate = UpdateFixture;
 
 TEST_F(SavrowUpdate, WritesTheBackupFileOfTheDatabase)
 {
-    const Lauf r = starte(SAVROW, { "U", "0" }, q(home.path()));
+    const Lauf r = starte(programm("SAVROW"), { "U", "0" }, q(home.path()));
     EXPECT_EQ(r.code, 0) << r.output.toStdString();
     EXPECT_GT(QFileInfo(upd() + "/FIRMA.bak").size(), 0);
     // the name the engine holds the database under is kept for the restore
@@ -46,7 +46,7 @@ TEST_F(SavrowUpdate, WritesTheBackupFileOfTheDatabase)
 
     // an older file of that name is replaced
     QFile::resize(upd() + "/FIRMA.bak", 10);
-    EXPECT_EQ(starte(SAVROW, { "u", "0" }, q(home.path())).code, 0);
+    EXPECT_EQ(starte(programm("SAVROW"), { "u", "0" }, q(home.path())).code, 0);
     EXPECT_GT(QFileInfo(upd() + "/FIRMA.bak").size(), 10);
 }
 
@@ -54,17 +54,17 @@ TEST_F(SavrowUpdate, FailuresLeaveNothingAndReportIt)
 {
     // numbers out of range or missing: nothing happens
     for (const QStringList& args : { QStringList { "U", "10" }, QStringList { "U", "x" }, QStringList { "U" } }) {
-        const Lauf r = starte(SAVROW, args, q(home.path()));
+        const Lauf r = starte(programm("SAVROW"), args, q(home.path()));
         EXPECT_NE(r.code, 0) << args.join(' ').toStdString();
         EXPECT_FALSE(QFileInfo::exists(upd())) << args.join(' ').toStdString();
     }
     // a database that cannot be backed up: no file, no folder, a failure exit
-    const Lauf r = starte(SAVROW, { "U", "1" }, q(home.path()));
+    const Lauf r = starte(programm("SAVROW"), { "U", "1" }, q(home.path()));
     EXPECT_NE(r.code, 0);
     EXPECT_FALSE(QFileInfo::exists(upd()));
     // with the folder already there, it stays but holds no file of the failed run
     QDir().mkpath(upd());
-    EXPECT_NE(starte(SAVROW, { "U", "1" }, q(home.path())).code, 0);
+    EXPECT_NE(starte(programm("SAVROW"), { "U", "1" }, q(home.path())).code, 0);
     EXPECT_TRUE(QDir(upd()).isEmpty());
 }
 
@@ -100,7 +100,7 @@ protected:
 
 TEST_F(SavrowInstallation, AutomaticBackupSavesTheWholeInstallation)
 {
-    const Lauf r = starte(SAVROW, { "A", q(out.path()), "true", "TRUE", "true" }, quelle->pfad());
+    const Lauf r = starte(programm("SAVROW"), { "A", q(out.path()), "true", "TRUE", "true" }, quelle->pfad());
     ASSERT_EQ(r.code, 0) << r.output.toStdString();
     EXPECT_TRUE(tempReste(quelle->pfad()).isEmpty());
     // mode "A" leaves the user's last folder alone
@@ -152,7 +152,7 @@ TEST_F(SavrowInstallation, AutomaticBackupSavesTheWholeInstallation)
 TEST_F(SavrowInstallation, AutomaticArgumentsDecideWhatIsSaved)
 {
     // documents only with "true" in any case; the archive with "TRUE"
-    ASSERT_EQ(starte(SAVROW, { "a", q(out.path()), "yes", "TRUE", "false" }, quelle->pfad()).code, 0);
+    ASSERT_EQ(starte(programm("SAVROW"), { "a", q(out.path()), "yes", "TRUE", "false" }, quelle->pfad()).code, 0);
     const QStringList names = eintraegeVon(archiv());
     EXPECT_FALSE(names.filter(QRegularExpression("^Dokumente/")).size());
     EXPECT_TRUE(names.contains("Archiv/2026/RE-1.pdf"));
@@ -186,7 +186,7 @@ TEST_F(SavrowInstallation, AutomaticArgumentsDecideWhatIsSaved)
     }
     // rejected arguments: nothing is done
     testing_support::TempDir leer("savrowempty");
-    EXPECT_NE(starte(SAVROW, { "A", q(leer.path()) }, quelle->pfad()).code, 0);
+    EXPECT_NE(starte(programm("SAVROW"), { "A", q(leer.path()) }, quelle->pfad()).code, 0);
     EXPECT_TRUE(QDir(q(leer.path())).isEmpty());
 }
 
@@ -195,7 +195,8 @@ TEST(SavrowAutomatic, ErrorsGoIntoTheLogFolder)
     // an installation whose databases do not exist
     Installation ohne("savrowfail", false);
     testing_support::TempDir out("savrowout"), logs("savrowlogs");
-    const Lauf r = starte(SAVROW, { "A", q(out.path()), "false", "false", "true", q(logs.path()) }, ohne.pfad());
+    const Lauf r
+        = starte(programm("SAVROW"), { "A", q(out.path()), "false", "false", "true", q(logs.path()) }, ohne.pfad());
     EXPECT_NE(r.code, 0);
     const QStringList files = QDir(q(logs.path())).entryList({ "qvb*.log" }, QDir::Files);
     ASSERT_EQ(files.size(), 1);

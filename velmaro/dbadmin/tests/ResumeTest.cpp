@@ -15,6 +15,7 @@
 #include "platform/fb/Script.h"
 #include "platform/fb/Statement.h"
 #include "testing/TempDir.h"
+#include "testing/TestEnv.h"
 
 #include <QDir>
 #include <QFile>
@@ -395,7 +396,7 @@ Aufruf werkzeug(const QStringList& argumente)
         env.remove(v);
     env.insert("ASAN_OPTIONS", "detect_leaks=0");
     p.setProcessEnvironment(env);
-    p.start(VELMARO_DBTOOL, argumente);
+    p.start(QString::fromStdString(testing_support::PathFromEnv("VELMARO_DBTOOL")), argumente);
     p.waitForFinished(300000);
     return { p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError()) };
 }

@@ -8,11 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "testing/TestEnv.h"
+
 namespace image_test {
 
 inline std::vector<uint8_t> LoadGoldenHex(const std::string& name)
 {
-    const std::string path = std::string(IMAGE_FORMAT_GOLDEN_DIR) + "/" + name;
+    const std::string path = testing_support::PathFromEnv("IMAGE_FORMAT_GOLDEN_DIR") + "/" + name;
     std::ifstream in(path);
     if (!in)
         throw std::runtime_error("cannot open " + path);
