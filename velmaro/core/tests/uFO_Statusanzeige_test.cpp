@@ -5,6 +5,7 @@
 #include "platform/ui/widgets/GradientPanel.h"
 #include "platform/ui/widgets/ProgressWindow.h"
 #include "platform/ui/widgets/Shape.h"
+#include "testing/TestEnv.h"
 #include "velmaro/core/uUN_Standardmeldungen.h"
 
 #include <QLabel>
@@ -62,7 +63,8 @@ TEST(Statusanzeige01, ShowStepClose)
     auto* rahmen = ui::test::find<ui::Shape>(*w, "ShapeRahmen");
     EXPECT_EQ(rahmen->penWidth(), 5);
     EXPECT_EQ(rahmen->penColor(), ui::toQColor(8080437));
-    EXPECT_TRUE(ui::test::grabTo(w, "/tmp/h8_statusanzeige01.png"));
+    EXPECT_TRUE(
+        ui::test::grabTo(w, QString::fromStdString(testing_support::TestOutputFile("core", "statusanzeige01.png"))));
 
     // a second Anzeigen reuses the window and restarts the bar; a text replaces the caption
     uFO_Statusanzeige01::Anzeigen(3, "Rechnungen werden gedruckt...", false);
@@ -104,7 +106,8 @@ TEST(Statusanzeige01, LayoutOfOtherBrandings)
         EXPECT_EQ(w->captionLabel()->palette().color(QPalette::WindowText), c.label);
         EXPECT_EQ(w->frameShape()->penColor(), QColor(Qt::red));
         if (c.edition == 2) {
-            EXPECT_TRUE(ui::test::grabTo(w, "/tmp/h8_statusanzeige01_ohne_logo.png"));
+            EXPECT_TRUE(ui::test::grabTo(
+                w, QString::fromStdString(testing_support::TestOutputFile("core", "statusanzeige01_ohne_logo.png"))));
         }
         uFO_Statusanzeige01::Schliessen();
     }
@@ -138,7 +141,8 @@ TEST(Statusanzeige02, DetailRuns)
     EXPECT_EQ(detail->maximum(), 10);
     EXPECT_EQ(s(label->text()), "Kunde 1 von 10"); // the text of a run is set once
     uFO_Statusanzeige02::Aktualisieren();
-    EXPECT_TRUE(ui::test::grabTo(w, "/tmp/h8_statusanzeige02_nach_schritt.png"));
+    EXPECT_TRUE(ui::test::grabTo(
+        w, QString::fromStdString(testing_support::TestOutputFile("core", "statusanzeige02_nach_schritt.png"))));
     EXPECT_EQ(bar->value(), 1);
     EXPECT_FALSE(detail->isVisible());
     EXPECT_EQ(w->detailTotal(), 0);
@@ -148,7 +152,8 @@ TEST(Statusanzeige02, DetailRuns)
     uFO_Statusanzeige02::DetailAktualisieren("Artikel", 5);
     EXPECT_EQ(detail->value(), 2);
     EXPECT_EQ(s(label->text()), "Artikel");
-    EXPECT_TRUE(ui::test::grabTo(w, "/tmp/h8_statusanzeige02.png"));
+    EXPECT_TRUE(
+        ui::test::grabTo(w, QString::fromStdString(testing_support::TestOutputFile("core", "statusanzeige02.png"))));
     uFO_Statusanzeige02::DetailAktualisieren("egal", 0);
     EXPECT_FALSE(detail->isVisible());
     EXPECT_EQ(s(label->text()), "Bitte einen Moment Geduld...");

@@ -7,6 +7,7 @@
 #include "platform/ui/testing/UiTest.h"
 #include "platform/ui/widgets/ActionButton.h"
 #include "testing/TempDir.h"
+#include "testing/TestEnv.h"
 
 #include <QCheckBox>
 #include <QFileInfo>
@@ -139,7 +140,8 @@ TEST(MeldungsFrage, Screenshot)
     testing_support::ProgramFolder home;
     ui::test::ModalScript modals;
     modals.on("FormMeldungsFrage", [](QDialog& d) {
-        EXPECT_TRUE(ui::test::grabTo(&d, "/tmp/h8_meldungsfrage.png"));
+        EXPECT_TRUE(
+            ui::test::grabTo(&d, QString::fromStdString(testing_support::TestOutputFile("core", "meldungsfrage.png"))));
         ui::test::trigger(d, "ActionOK");
     });
     EXPECT_EQ(MeldungsFrageAnzeigen("S", "Möchten Sie die Vorlagen jetzt aktualisieren?",

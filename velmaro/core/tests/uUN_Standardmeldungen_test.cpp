@@ -3,6 +3,7 @@
 #include "platform/ui/core/Message.h"
 #include "platform/ui/testing/MessageScript.h"
 #include "platform/ui/testing/UiTest.h"
+#include "testing/TestEnv.h"
 
 #include <QAbstractButton>
 #include <QMessageBox>
@@ -158,6 +159,7 @@ TEST(Standardmeldungen, ProductionBoxScreenshot)
     EXPECT_EQ(s(box->windowTitle()), "Velmaro Test Edition");
     EXPECT_EQ(s(box->defaultButton()->text()), "Ja");
     EXPECT_EQ(s(box->escapeButton()->text()), "Abbrechen");
-    EXPECT_TRUE(ui::test::grabTo(box.get(), "/tmp/h8_meldung_geaendert.png"));
+    EXPECT_TRUE(ui::test::grabTo(
+        box.get(), QString::fromStdString(testing_support::TestOutputFile("core", "meldung_geaendert.png"))));
     box->hide();
 }
