@@ -1,6 +1,7 @@
 #include "platform/imgmount/Identify.h"
 #include "platform/native/NtFile.h"
 #include "testing/TempDir.h"
+#include "testing/TestEnv.h"
 
 #include <gtest/gtest.h>
 
@@ -53,7 +54,7 @@ protected:
 
     static std::vector<uint8_t> Golden()
     {
-        std::ifstream in(fs::path(IMGMOUNT_TEST_DATA) / "virtual-disk-3.hex");
+        std::ifstream in(fs::path(testing_support::PathFromEnv("IMGMOUNT_TEST_DATA")) / "virtual-disk-3.hex");
         std::vector<uint8_t> bytes;
         for (std::string hex; in >> hex;)
             bytes.push_back(static_cast<uint8_t>(std::stoul(hex, nullptr, 16)));
