@@ -119,19 +119,10 @@ winsys::ServiceConfig trayConfig(const QString& program)
 int StartService98()
 {
     try {
-        if (!SettingsFileExists())
-            return 255;
-        QString path = ReadSetting(QStringLiteral("DatabaseServer"), QStringLiteral("PathFireBird"));
-        const QString name = ReadSetting(QStringLiteral("DatabaseServer"), QStringLiteral("NameFireBird"));
-        if (path.isEmpty())
-            return 254;
-        if (!path.endsWith(u'/'))
-            path += u'/';
-        if (!QFileInfo(path).isDir())
-            return 253;
-        if (name.isEmpty() || !QFileInfo(path + name).isFile())
-            return 252;
-        auto sc = winsys::makeServiceControl(trayConfig(path + name));
+        QString program;
+        if (const int state = winsys::TrayServerProgramState(SettingsFile(), &program))
+            return state;
+        auto sc = winsys::makeServiceControl(trayConfig(program));
         return sc->start(2000ms) ? 0 : 251;
     } catch (...) {
         return 249;

@@ -119,4 +119,24 @@ int StopServiceNT(const ServiceSettings& settings, const QString& serviceName)
     }
 }
 
+int TrayServerProgramState(const QString& settingsFile, QString* program)
+{
+    if (!QFileInfo(settingsFile).isFile())
+        return 255;
+    rtl::IniFile ini(settingsFile);
+    QString path = ini.readString(QStringLiteral("DatabaseServer"), QStringLiteral("PathFireBird"));
+    const QString name = ini.readString(QStringLiteral("DatabaseServer"), QStringLiteral("NameFireBird"));
+    if (path.isEmpty())
+        return 254;
+    if (!path.endsWith(u'/'))
+        path += u'/';
+    if (!QFileInfo(path).isDir())
+        return 253;
+    if (name.isEmpty() || !QFileInfo(path + name).isFile())
+        return 252;
+    if (program)
+        *program = path + name;
+    return 0;
+}
+
 } // namespace winsys

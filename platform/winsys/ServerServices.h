@@ -42,4 +42,9 @@ int StartServiceNT(const ServiceSettings& settings, const QString& serviceName);
 // 0 stopped; 255 still running after the waits; 254 unknown service or no manager; 246 error.
 int StopServiceNT(const ServiceSettings& settings, const QString& serviceName);
 
+// The tray-mode server program "PathFireBird" + "NameFireBird" of section "DatabaseServer":
+// 0 it exists (its path in *program); 255 no settings file; 254 "PathFireBird" empty;
+// 253 that folder missing; 252 the program missing.
+int TrayServerProgramState(const QString& settingsFile, QString* program = nullptr);
+
 } // namespace winsys

@@ -30,11 +30,6 @@ QString guardianOrdner()
     return ProgrammOrdner() + QLatin1String(GuardianOrdner);
 }
 
-QString guardianEinstellung(const QString& schluessel)
-{
-    return rtl::IniFile::read(GuardianEinstellungsDatei(), QStringLiteral("DatabaseServer"), schluessel);
-}
-
 } // namespace
 
 QString GuardianEinstellungsDatei()
@@ -107,19 +102,7 @@ int StartServiceNT(const QString& server, const QString& serviceName)
 int IsServiceInstalled98()
 {
     try {
-        if (!QFileInfo(GuardianEinstellungsDatei()).isFile())
-            return 255;
-        QString pfad = guardianEinstellung(QStringLiteral("PathFireBird"));
-        const QString name = guardianEinstellung(QStringLiteral("NameFireBird"));
-        if (pfad.isEmpty())
-            return 254;
-        if (!pfad.endsWith(u'/'))
-            pfad += u'/';
-        if (!QFileInfo(pfad).isDir())
-            return 253;
-        if (name.isEmpty() || !QFileInfo(pfad + name).isFile())
-            return 252;
-        return 0;
+        return winsys::TrayServerProgramState(GuardianEinstellungsDatei());
     } catch (...) {
         return 251;
     }
