@@ -10,6 +10,7 @@
 #include "platform/report/layout/Report.h"
 #include "platform/report/model/Template.h"
 #include "platform/report/output/Pdf.h"
+#include "testing/TestEnv.h"
 
 #include <gtest/gtest.h>
 
@@ -402,7 +403,8 @@ TEST_F(ReportFuellenTest, SchweizerRechnungAlsPdf)
     SchweizVersion = false;
     ASSERT_EQ(ergebnis, 1);
 
-    QFile vorlage(QStringLiteral(VELMARO_ENGINE_TESTDATA "/rechnung-krel.xml"));
+    QFile vorlage(
+        QString::fromStdString(testing_support::PathFromEnv("VELMARO_ENGINE_TESTDATA") + "/rechnung-krel.xml"));
     ASSERT_TRUE(vorlage.open(QIODevice::ReadOnly));
     report::Template t = report::Template::fromXml(vorlage.readAll());
     report::PipelineSet pipelines;
