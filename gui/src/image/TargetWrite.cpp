@@ -1,0 +1,97 @@
+#include "gui/src/image/TargetWrite.h"
+
+#include "platform/native/NtFile.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace image {
+
+namespace {
+constexpr NTSTATUS kOutsideTarget = 0xC0000015;
+constexpr uint32_t kBufferSize = 1u << 20;
+} // namespace
+
+CTargetWriter::CTargetWriter(
+    native::HANDLE device, uint64_t base, uint64_t limit, windows_system::CThreadObject* thread)
+    : device_(device)
+    , base_(base)
+    , limit_(limit)
+    , thread_(thread)
+    , buffer_(kBufferSize)
+{
+}
+
+NTSTATUS CTargetWriter::DeviceWrite(const uint8_t* data, uint64_t at, uint32_t length)
+{
+    if (at > limit_ || length > limit_ - at) {
+        RecordThreadError(thread_, kOutsideTarget, FileTargetWrite, __LINE__, PipelineOutsideTarget);
+        return kOutsideTarget;
+    }
+    native::IO_STATUS_BLOCK iosb {};
+    const uint64_t offset = base_ + at;
+    NTSTATUS s = native::NtWriteFile(device_, &iosb, data, length, &offset);
+    if (s == native::STATUS_SUCCESS && iosb.Information != length)
+        s = native::STATUS_DISK_FULL;
+    if (s != native::STATUS_SUCCESS)
+        RecordThreadError(thread_, s, FileTargetWrite, __LINE__, PipelineSystemCall);
+    return s;
+}
+
+NTSTATUS CTargetWriter::Flush()
+{
+    if (fill_ == 0)
+        return 0;
+    if (NTSTATUS s = DeviceWrite(buffer_.data(), position_, fill_))
+        return s;
+    position_ += fill_;
+    fill_ = 0;
+    return 0;
+}
+
+NTSTATUS CTargetWriter::Write(const void* data, uint32_t length, bool final)
+{
+    const auto* p = static_cast<const uint8_t*>(data);
+    while (length) {
+        const uint32_t n = std::min<uint32_t>(length, kBufferSize - fill_);
+        std::memcpy(buffer_.data() + fill_, p, n);
+        fill_ += n;
+        p += n;
+        length -= n;
+        if (fill_ == kBufferSize)
+            if (NTSTATUS s = Flush())
+                return s;
+    }
+    return final ? Flush() : 0;
+}
+
+NTSTATUS CTargetWriter::Skip(uint64_t to)
+{
+    if (NTSTATUS s = Flush())
+        return s;
+    position_ = std::max(position_, to);
+    return 0;
+}
+
+NTSTATUS CTargetWriter::WriteZeroRange(uint64_t from, uint64_t to)
+{
+    if (NTSTATUS s = Skip(from))
+        return s;
+    static const std::vector<uint8_t> zeros(kBufferSize, 0);
+    while (position_ < to) {
+        const uint32_t n = static_cast<uint32_t>(std::min<uint64_t>(kBufferSize, to - position_));
+        if (NTSTATUS s = DeviceWrite(zeros.data(), position_, n))
+            return s;
+        position_ += n;
+    }
+    return 0;
+}
+
+NTSTATUS CTargetWriter::FinishTarget(bool fill)
+{
+    if (NTSTATUS s = Flush())
+        return s;
+    return fill && position_ < limit_ ? WriteZeroRange(position_, limit_) : 0;
+}
+
+} // namespace image

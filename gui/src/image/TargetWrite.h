@@ -1,0 +1,44 @@
+#pragma once
+// The restore side's stream onto a target volume or disk region: data collects in one
+// buffer and leaves at the target position, never past the end of the target area.
+
+#include "gui/src/image/PipelineProtocol.h"
+
+#include <vector>
+
+namespace image {
+
+class CTargetWriter
+{
+public:
+    // base: device offset of the target's start; limit: the target area's length
+    CTargetWriter(
+        native::HANDLE device, uint64_t base, uint64_t limit, windows_system::CThreadObject* thread = nullptr);
+
+    // Appends at the end of the written data; final: the buffer leaves (not padded).
+    NTSTATUS Write(const void* data, uint32_t length, bool final);
+    // Zeros from 'from' to 'to' (relative to the target start); data pending before
+    // 'from' leaves first.
+    NTSTATUS WriteZeroRange(uint64_t from, uint64_t to);
+    // Moves the end of the written data to a later position without writing (gaps
+    // without fill); pending data leaves first.
+    NTSTATUS Skip(uint64_t to);
+    // fill: zeros from the end of the written data to the end of the target; else a
+    // final flush.
+    NTSTATUS FinishTarget(bool fill);
+    // relative position after the written and pending data
+    uint64_t End() const { return position_ + fill_; }
+
+private:
+    NTSTATUS DeviceWrite(const uint8_t* data, uint64_t at, uint32_t length);
+    NTSTATUS Flush();
+
+    native::HANDLE device_;
+    uint64_t base_, limit_;
+    windows_system::CThreadObject* thread_;
+    std::vector<uint8_t> buffer_;
+    uint32_t fill_ = 0;
+    uint64_t position_ = 0; // relative position of the buffer's first byte
+};
+
+} // namespace image
