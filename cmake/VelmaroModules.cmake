@@ -164,3 +164,112 @@ function(velmaro_test)
         set_tests_properties(${T_NAME} PROPERTIES RESOURCE_LOCK "${T_LOCKS}")
     endif()
 endfunction()
+
+# The libraries share precompiled headers as well: one per kind (plain, core, gui, widgets),
+# chosen by the most of Qt a library links, built once by a carrier target with the
+# libraries' own flags. The Qt and standard headers take most of a library source's compile
+# time; the compiler rejects a header built with other defines (-Winvalid-pch, an error
+# here), so a library whose flags differ shows at once.
+# Off for now: switching it on changes every library's compile command, so each checkout's
+# first build after the switch misses the compiler cache for all library sources.
+option(VELMARO_LIB_PCH "Libraries share precompiled headers" OFF)
+
+set(_velmaro_pch_plain <algorithm> <cstdint> <cstdlib> <cstring> <filesystem> <functional> <map>
+                       <memory> <mutex> <optional> <stdexcept> <string> <vector>)
+set(_velmaro_pch_core ${_velmaro_pch_plain} <QByteArray> <QCoreApplication> <QDate> <QDateTime> <QDir>
+                      <QFile> <QFileInfo> <QHash> <QList> <QLocale> <QObject> <QRegularExpression>
+                      <QString> <QStringList> <QVariant>)
+set(_velmaro_pch_gui ${_velmaro_pch_core} <QColor> <QFont> <QImage> <QPainter> <QPixmap>)
+set(_velmaro_pch_widgets ${_velmaro_pch_gui} <QApplication> <QDialog> <QKeyEvent> <QLabel> <QLineEdit>
+                         <QPushButton> <QVBoxLayout> <QWidget>)
+
+# the most of Qt (widgets, gui, core or plain) that target `t` sees through its links
+function(_velmaro_qt_kind t out)
+    set(seen "")
+    set(todo ${t})
+    set(kind plain)
+    while(todo)
+        list(POP_FRONT todo cur)
+        if(cur IN_LIST seen)
+            continue()
+        endif()
+        list(APPEND seen ${cur})
+        if(cur MATCHES "^Qt[0-9]*::Widgets$")
+            set(kind widgets)
+            break()
+        elseif(cur MATCHES "^Qt[0-9]*::Gui$")
+            set(kind gui)
+        elseif(cur MATCHES "^Qt[0-9]*::Core$" AND kind STREQUAL "plain")
+            set(kind core)
+        endif()
+        if(NOT TARGET ${cur})
+            continue()
+        endif()
+        # the target's own links; of a linked target only what it passes on to its users
+        set(links "")
+        if(cur STREQUAL t)
+            get_target_property(links ${cur} LINK_LIBRARIES)
+        endif()
+        get_target_property(iface ${cur} INTERFACE_LINK_LIBRARIES)
+        foreach(l IN LISTS links iface)
+            if(l AND NOT l MATCHES "[$<>]")
+                list(APPEND todo ${l})
+            endif()
+        endforeach()
+    endwhile()
+    set(${out} ${kind} PARENT_SCOPE)
+endfunction()
+
+function(_velmaro_lib_pch_carrier kind out)
+    set(carrier velmaro_lib_pch_${kind})
+    if(NOT TARGET ${carrier})
+        add_library(${carrier} STATIC EXCLUDE_FROM_ALL ${VELMARO_CMAKE_DIR}/pch/carrier.cpp)
+        if(NOT kind STREQUAL "plain")
+            # Qt's targets are known only in the folders that looked for them
+            find_package(Qt6 REQUIRED COMPONENTS Core Gui Widgets)
+        endif()
+        if(kind STREQUAL "widgets")
+            target_link_libraries(${carrier} PRIVATE Qt6::Widgets)
+        elseif(kind STREQUAL "gui")
+            target_link_libraries(${carrier} PRIVATE Qt6::Gui)
+        elseif(kind STREQUAL "core")
+            target_link_libraries(${carrier} PRIVATE Qt6::Core)
+        endif()
+        target_precompile_headers(${carrier} PRIVATE ${_velmaro_pch_${kind}})
+    endif()
+    set(${out} ${carrier} PARENT_SCOPE)
+endfunction()
+
+# every target defined in folder `dir` and below
+function(_velmaro_targets_below dir out)
+    get_property(all DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+    get_property(subs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+    foreach(s IN LISTS subs)
+        _velmaro_targets_below(${s} more)
+        list(APPEND all ${more})
+    endforeach()
+    set(${out} ${all} PARENT_SCOPE)
+endfunction()
+
+# Called once at the end of the top folder: gives every static or object library of the
+# project (but the carriers and those with headers of their own) its kind's header.
+function(velmaro_library_pch)
+    if(NOT VELMARO_LIB_PCH)
+        return()
+    endif()
+    _velmaro_targets_below(${CMAKE_SOURCE_DIR} targets)
+    foreach(t IN LISTS targets)
+        get_target_property(type ${t} TYPE)
+        if(NOT type MATCHES "^(STATIC|OBJECT)_LIBRARY$" OR t MATCHES "^velmaro_(lib|test)_pch_")
+            continue()
+        endif()
+        get_target_property(own ${t} PRECOMPILE_HEADERS)
+        get_target_property(reuse ${t} PRECOMPILE_HEADERS_REUSE_FROM)
+        if(own OR reuse)
+            continue()
+        endif()
+        _velmaro_qt_kind(${t} kind)
+        _velmaro_lib_pch_carrier(${kind} carrier)
+        target_precompile_headers(${t} REUSE_FROM ${carrier})
+    endforeach()
+endfunction()
