@@ -165,7 +165,7 @@ function(velmaro_test)
     endif()
 endfunction()
 
-# The libraries share precompiled headers as well: one per kind (plain, core, gui, widgets),
+# The libraries share precompiled headers as well: one per kind (core, gui, widgets),
 # chosen by the most of Qt a library links, built once by a carrier target with the
 # libraries' own flags. The Qt and standard headers take most of a library source's compile
 # time; the compiler rejects a header built with other defines (-Winvalid-pch, an error
@@ -269,6 +269,10 @@ function(velmaro_library_pch)
             continue()
         endif()
         _velmaro_qt_kind(${t} kind)
+        if(kind STREQUAL "plain")
+            # measured: loading the header costs a source without Qt about what it saves
+            continue()
+        endif()
         _velmaro_lib_pch_carrier(${kind} carrier)
         target_precompile_headers(${t} REUSE_FROM ${carrier})
     endforeach()
