@@ -2,9 +2,11 @@
 # Times the test command the way CI runs it: a fresh clone on two cores, first with an empty
 # compiler cache, then a second fresh clone in another folder with the cache the first filled.
 #   bench/ci_time.sh [--ref REV] [--cpus LIST] [--cold-only] [--keep]
-# Prints both wall times, the cache hit rate of each run and build seconds per 1,000 lines
-# of C++. The Firebird server on 127.0.0.1:5143 is left running: the runs get a pid file of
-# their own, so no run can stop a server it did not start.
+# Prints both wall times, the CPU time (user + system of every process of the command, which
+# other work on a shared machine disturbs far less than the wall time), the cache hit rate of
+# each run and build seconds per 1,000 lines of C++. The Firebird server on 127.0.0.1:5143 is
+# left running: the runs get a pid file of their own, so no run can stop a server it did not
+# start.
 set -uo pipefail
 src="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 ref=HEAD
@@ -39,7 +41,7 @@ run() {
     git clone -q --no-local "$from" "$dir" && git -C "$dir" checkout -q "$commit" || return 1
     ccache -z >/dev/null
     t0=$(date +%s.%N)
-    (cd "$dir" && taskset -c "$cpus" bash .ci/run) >"$dir.log" 2>&1
+    (cd "$dir" && /usr/bin/time -f "%U %S" -o "$dir.cpu" taskset -c "$cpus" bash .ci/run) >"$dir.log" 2>&1
     status=$?
     t1=$(date +%s.%N)
     echo "$status" >"$dir.status"
@@ -58,8 +60,11 @@ line() {
     local name="$1" secs="$2" dir="$3" hits="$4" build
     # the test command's own split (build, tests, ThreadSanitizer), where it prints one
     build="$(sed -n 's/^test.sh: times: build \([0-9]*\) s.*/\1/p' "$dir.log" | tail -1)"
-    awk -v n="$name" -v s="$secs" -v st="$(cat "$dir.status")" -v h="$hits" -v loc="$loc" -v b="${build:-}" 'BEGIN {
+    awk -v n="$name" -v s="$secs" -v st="$(cat "$dir.status")" -v h="$hits" -v loc="$loc" -v b="${build:-}" \
+        -v cpu="$(tail -1 "$dir.cpu" 2>/dev/null)" 'BEGIN {
         printf "%-5s %6.0f s = %5.1f min   test command exit %s   cache hits %s\n", n, s, s / 60, st, h
+        if (split(cpu, c, " ") == 2)
+            printf "      CPU %.0f s (user %.0f s, system %.0f s)\n", c[1] + c[2], c[1], c[2]
         if (b != "")
             printf "      build %.0f s = %.1f s per 1,000 lines; whole command %.1f s per 1,000 lines\n", b, b * 1000 / loc, s * 1000 / loc
         else
