@@ -3,7 +3,7 @@
 // TCP port. Each connection is served on a thread of its own; a connection may carry any number
 // of requests, answered in order. A connection takes in at most 64 KB of requests ahead and
 // stops reading while 64 KB of its replies are not taken.
-#include "guardian/uGuardianRecord.h"
+#include "platform/net/uGuardianRecord.h"
 
 #include <QString>
 #include <chrono>

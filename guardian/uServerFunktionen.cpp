@@ -1,6 +1,6 @@
 #include "guardian/uServerFunktionen.h"
 
-#include "guardian/uGuardianRecord.h"
+#include "platform/net/uGuardianRecord.h"
 #include "platform/rtl/IniFile.h"
 #include "platform/rtl/ProgramFolder.h"
 #include "platform/winsys/Process.h"

@@ -1,5 +1,5 @@
 #pragma once
-#include "guardian/uGuardianRecord.h"
+#include "platform/net/uGuardianRecord.h"
 #include "testing/TempDir.h"
 #include "testing/TestEnv.h"
 

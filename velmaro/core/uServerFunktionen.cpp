@@ -3,15 +3,19 @@
 #include "platform/fb/Error.h"
 #include "platform/fb/Services.h"
 #include "platform/net/Reachability.h"
+#include "platform/net/uGuardianRecord.h"
 #include "platform/rtl/IniFile.h"
 #include "platform/winsys/Process.h"
 #include "platform/winsys/ProcessTable.h"
+#include "velmaro/core/MyINIRoutines.h"
 #include "velmaro/core/MyStringRoutines.h"
 #include "velmaro/core/uDataModuleMain.h"
+#include "velmaro/core/uGlobalTeile.h"
 #include "velmaro/core/uProgrammPfade.h"
 
 #include <QFileInfo>
 #include <QHostInfo>
+#include <QTcpSocket>
 
 #include <thread>
 
@@ -24,6 +28,36 @@ constexpr const char* Administrator = "SYSDBA";
 // codes the user administration of the server reports below "add record error" (335544754)
 constexpr long KeinRechtFuerAenderung = 335544352; // no permission for insert/write access
 constexpr long EindeutigerSchluesselVerletzt = 335544665; // the user name is taken
+
+constexpr int GuardianStandardPort = 12567;
+constexpr int GuardianVerbindenMs = 3000;
+constexpr int GuardianAntwortMs = 15000; // a start waits for the service up to six seconds there
+constexpr int KeineAntwort = -1;
+
+// Sends one request to the guardian of another machine; its result flag, or KeineAntwort.
+int guardianFragen(const QString& server, const char* befehl)
+{
+    const int port
+        = ReadINI(TPfade::EinstellungsDatei(), QStringLiteral("Database Server"), QStringLiteral("GuardianPort"))
+              .toInt();
+    const QString rechner = ServerRechner(server);
+    if (!net::isPlainHostName(rechner))
+        return KeineAntwort;
+    QTcpSocket s;
+    s.connectToHost(rechner, quint16(port > 0 && port <= 65535 ? port : GuardianStandardPort));
+    if (!s.waitForConnected(GuardianVerbindenMs))
+        return KeineAntwort;
+    guardian::TGuardianRecord anfrage;
+    anfrage.setText(guardian::TGuardianRecord::Command, QString::fromLatin1(befehl));
+    s.write(anfrage.toBytes());
+    QByteArray antwort;
+    while (antwort.size() < qsizetype(guardian::TGuardianRecord::Size)) {
+        if (!s.bytesAvailable() && !s.waitForReadyRead(GuardianAntwortMs))
+            return KeineAntwort;
+        antwort += s.read(qsizetype(guardian::TGuardianRecord::Size) - antwort.size());
+    }
+    return guardian::TGuardianRecord::fromBytes(antwort).resultFlag();
+}
 
 QString guardianOrdner()
 {
@@ -80,8 +114,10 @@ bool IsPortOpen(const QString& server, quint16 port)
 
 int IsServiceInstalledNT(const QString& server, const QString& serviceName)
 {
-    if (!IstLokalerServer(server))
-        return 255;
+    if (!IstLokalerServer(server)) {
+        const int r = guardianFragen(server, "?SERVICE");
+        return r == KeineAntwort ? 255 : r == 1 ? 0 : 254;
+    }
     return winsys::IsServiceInstalledNT(GuardianDienstEinstellungen(), serviceName);
 }
 
@@ -94,8 +130,10 @@ int IsServiceRunningNT(const QString& server, const QString& serviceName)
 
 int StartServiceNT(const QString& server, const QString& serviceName)
 {
-    if (!IstLokalerServer(server))
-        return 254;
+    if (!IstLokalerServer(server)) {
+        const int r = guardianFragen(server, "?START");
+        return r == KeineAntwort ? 254 : r == 1 ? 0 : 255;
+    }
     return winsys::StartServiceNT(GuardianDienstEinstellungen(), serviceName);
 }
 

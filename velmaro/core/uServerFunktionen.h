@@ -28,8 +28,9 @@ bool PingServer(const QString& server, signed char wait = 5);
 // True when a TCP connection to the port of the machine could be opened ("127.0.0.1" when empty).
 bool IsPortOpen(const QString& server, quint16 port);
 
-// Services of this machine (empty server text). Another machine's services are asked through
-// its guardian; without an answer the result is 255.
+// Services of this machine (empty server text). Another machine's database service is asked
+// through its guardian on "GuardianPort" of section "Database Server" (default 12567):
+// "?SERVICE" for the installation, "?START" for a start; its running state is not asked (255).
 // 0 installed; 254 the service is unknown; 255 no service manager.
 int IsServiceInstalledNT(const QString& server, const QString& serviceName);
 // 0 running; 255 any other state; 253 unknown service; 254 no service manager.

@@ -1,4 +1,5 @@
 #include "velmaro/core/uServerFunktionen.h"
+#include "platform/net/uGuardianRecord.h"
 #include "velmaro/core/uNetworks.h"
 
 #include "platform/fb/Error.h"
@@ -13,7 +14,12 @@
 #include <QProcess>
 #include <QTcpServer>
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <map>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -171,4 +177,90 @@ TEST_F(ServerFunktionenTest, NeighbourhoodListsEveryWorkgroup)
     QStringList namen { QStringLiteral("alt") };
     n.ListComputers(namen);
     EXPECT_EQ(namen, (QStringList { "server01", "kasse", "lager", "127.0.0.1", "fil-server" }));
+}
+
+namespace {
+
+// A guardian on 127.0.0.2 that answers each request with the result flag of its command.
+class FakeGuardian
+{
+public:
+    explicit FakeGuardian(std::map<std::string, int> flags)
+        : flags_(std::move(flags))
+    {
+        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a {};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(0x7f000002);
+        int ja = 1;
+        ::setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &ja, sizeof ja);
+        EXPECT_EQ(::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+        EXPECT_EQ(::listen(fd_, 4), 0);
+        socklen_t l = sizeof a;
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &l);
+        port_ = ntohs(a.sin_port);
+        thread_ = std::thread([this] { run(); });
+    }
+    ~FakeGuardian()
+    {
+        ::shutdown(fd_, SHUT_RDWR);
+        ::close(fd_);
+        thread_.join();
+    }
+    quint16 port() const { return port_; }
+    QStringList commands;
+
+private:
+    void run()
+    {
+        for (;;) {
+            const int c = ::accept(fd_, nullptr, nullptr);
+            if (c < 0)
+                return;
+            QByteArray in;
+            char buf[4096];
+            while (in.size() < qsizetype(guardian::TGuardianRecord::Size)) {
+                const ssize_t n = ::read(c, buf, sizeof buf);
+                if (n <= 0)
+                    break;
+                in.append(buf, n);
+            }
+            const auto request = guardian::TGuardianRecord::fromBytes(in);
+            const QString command = request.text(guardian::TGuardianRecord::Command);
+            commands << command;
+            guardian::TGuardianRecord reply;
+            reply.setResultFlag(static_cast<unsigned char>(flags_[command.toStdString()]));
+            const QByteArray out = reply.toBytes();
+            EXPECT_EQ(::write(c, out.constData(), size_t(out.size())), out.size());
+            ::close(c);
+        }
+    }
+    std::map<std::string, int> flags_;
+    int fd_ = -1;
+    quint16 port_ = 0;
+    std::thread thread_;
+};
+
+} // namespace
+
+TEST_F(ServerFunktionenTest, RemoteServicesAreAskedThroughTheGuardian)
+{
+    const QString dienst = QString::fromLatin1(winsys::DBGuardService);
+    {
+        FakeGuardian g({ { "?SERVICE", 1 }, { "?START", 0 } });
+        setzen("Database Server", "GuardianPort", QString::number(g.port()));
+        EXPECT_EQ(IsServiceInstalledNT(QStringLiteral("127.0.0.2/5143"), dienst), 0);
+        EXPECT_EQ(IsServiceRunningNT(QStringLiteral("127.0.0.2/5143"), dienst), 255);
+        EXPECT_EQ(StartServiceNT(QStringLiteral("127.0.0.2/5143"), dienst), 255);
+        EXPECT_EQ(g.commands, (QStringList { "?SERVICE", "?START" }));
+    }
+    {
+        FakeGuardian g({ { "?SERVICE", 0 }, { "?START", 1 } });
+        setzen("Database Server", "GuardianPort", QString::number(g.port()));
+        EXPECT_EQ(IsServiceInstalledNT(QStringLiteral("127.0.0.2"), dienst), 254);
+        EXPECT_EQ(StartServiceNT(QStringLiteral("127.0.0.2"), dienst), 0);
+    }
+    // nobody answers: the listener is gone
+    EXPECT_EQ(IsServiceInstalledNT(QStringLiteral("127.0.0.2"), dienst), 255);
+    EXPECT_EQ(StartServiceNT(QStringLiteral("127.0.0.2"), dienst), 254);
 }

@@ -1,4 +1,4 @@
-#include "guardian/uGuardianRecord.h"
+#include "platform/net/uGuardianRecord.h"
 
 #include "platform/rtl/Cp1252.h"
 
