@@ -19,6 +19,7 @@
 #include "platform/ui/widgets/ToolBarPanel.h"
 #include "velmaro/core/MyINIRoutines.h"
 #include "velmaro/core/uDataModuleMain.h"
+#include "velmaro/core/uFormLoginDBWechsel.h"
 #include "velmaro/core/uFormMainWerte.h"
 #include "velmaro/core/uFormSplash.h"
 #include "velmaro/core/uFrameRegister.h"
@@ -388,14 +389,7 @@ void TFormMain::FormCreate()
             setWindowTitle(l.AnwendungsnameLang + QStringLiteral(" Version: ") + QStringLiteral(" 1.0"));
         else
             setWindowTitle(l.AnwendungsnameLang + QStringLiteral(" Edition 2007"));
-        StatusBar1Panel0->setText(QStringLiteral(" Mandant: ") + AktuellerMandantenname);
-        if (DataModuleMain) {
-            const fb::Connection& c = DataModuleMain->IB_ConnectionMain;
-            StatusBar1->setToolTip(c.protocol() == fb::Protocol::Local
-                    ? QStringLiteral(" Datenbank: Lokal: ") + c.databaseName()
-                    : QStringLiteral(" Datenbank: ") + c.server() + QStringLiteral(": ") + c.databaseName());
-        }
-        StatusBar1Panel1->setText(QStringLiteral("Angemeldet: ") + AktuellerBenutzerAnzeigename);
+        StatusleisteAktualisieren();
         KomplettRechnungVorgangID = -1000;
         KomplettRechnungKundenID = -1000;
         StammdatenEditorFarbe = kFormFarbe;
@@ -722,6 +716,96 @@ void TFormMain::FormShow()
     }
 }
 
+void TFormMain::StatusleisteAktualisieren()
+{
+    StatusBar1Panel0->setText(QStringLiteral(" Mandant: ") + AktuellerMandantenname);
+    if (DataModuleMain) {
+        const fb::Connection& c = DataModuleMain->IB_ConnectionMain;
+        StatusBar1->setToolTip(c.protocol() == fb::Protocol::Local
+                ? QStringLiteral(" Datenbank: Lokal: ") + c.databaseName()
+                : QStringLiteral(" Datenbank: ") + c.server() + QStringLiteral(": ") + c.databaseName());
+    }
+    StatusBar1Panel1->setText(QStringLiteral("Angemeldet: ") + AktuellerBenutzerAnzeigename);
+}
+
+void TFormMain::MandantHaken(QAction* gewaehlt)
+{
+    for (QAction* a : Menue(QStringLiteral("MenuItemDatenbankWechseln"))->actions())
+        a->setChecked(false);
+    for (const char* db : { "MenuItemDBDemodaten", "MenuItemDBMeineFirma" })
+        Aktion(QLatin1String(db))->setChecked(false);
+    if (gewaehlt) {
+        gewaehlt->setCheckable(true);
+        gewaehlt->setChecked(true);
+    }
+}
+
+void TFormMain::DatenbankWechselDurchfuehren(QAction* Sender)
+{
+    if (!DataModuleMain || !Sender)
+        return;
+    ui::WaitCursor warten;
+    // the credentials of the session: the database keeps only password hashes
+    const QString login = DataModuleMain->AngemeldeterLogin();
+    const QString passwort = DataModuleMain->AngemeldetesPasswort();
+    const QString alt = QString::number(AktuelleDatenbankNummer);
+    const QString neu = QString::number(ui::tag(Sender));
+    const QString keineVerbindung = QStringLiteral(
+        "Es konnte keine Verbindung zur ursprünglichen Datenbank hergestellt werden. Überprüfen Sie bitte die "
+        "Einstellungen der ausgewählten Datenbank.");
+    auto zurueck = [&](bool meldenBeiErfolg) {
+        // the item clicked keeps no tick of its own
+        Sender->setChecked(neu == alt);
+        QString m;
+        if (DataModuleMain->AnmeldenAnDerDatenbank(m, alt, login, passwort)) {
+            if (meldenBeiErfolg) {
+                ui::MessageRequest r;
+                r.icon = ui::Icon::Information;
+                r.caption = QStringLiteral("Fehler beim Wechseln der Datenbank...");
+                r.text = QStringLiteral("Es konnte keine Verbindung zur ausgewählten Datenbank hergestellt werden.")
+                    + QStringLiteral("\r\n\r\nSie sind wieder an der ursprünglichen Datenbank angemeldet.");
+                ui::showMessage(r);
+            }
+            StatusleisteAktualisieren();
+            Select(AktuelleFrameNummer);
+            return;
+        }
+        ui::MessageRequest r;
+        r.icon = ui::Icon::Error;
+        r.caption = QStringLiteral("Fehler beim Öffnen der Datenbank...");
+        r.text = m.isEmpty() ? keineVerbindung : m + QStringLiteral("\r\n\r\n") + keineVerbindung;
+        ui::showMessage(r);
+    };
+    try {
+        QString meldung;
+        if (DataModuleMain->AnmeldenAnDerDatenbank(meldung, neu, login, passwort)) {
+            StatusleisteAktualisieren();
+            Select(AktuelleFrameNummer);
+            MandantHaken(Sender);
+        } else if (meldung == QStringLiteral("Der eingegebene Login-Name ist ungültig!")
+            || meldung == QStringLiteral("Das eingegebene Kennwort ist falsch!")) {
+            // the user is known there under other credentials
+            if (uFormLoginDBWechsel::CheckLogin(neu) == 1) {
+                StatusleisteAktualisieren();
+                Select(AktuelleFrameNummer);
+                MandantHaken(Sender);
+            } else {
+                zurueck(true);
+            }
+        } else {
+            // the target cannot be opened: silently back to the database in use
+            zurueck(false);
+        }
+        Aktion(QStringLiteral("ActionElsterTestversand"))->setChecked(ElsterTestversandAktiv);
+    } catch (const std::exception& e) {
+        ui::MessageRequest r;
+        r.icon = ui::Icon::Error;
+        r.caption = QStringLiteral("Fehler beim Wechseln der Datenbank...");
+        r.text = QString::fromUtf8(e.what());
+        ui::showMessage(r);
+    }
+}
+
 void TFormMain::mandantenMenueFuellen()
 {
     const QString ini = TPfade::EinstellungsDatei();
@@ -738,6 +822,7 @@ void TFormMain::mandantenMenueFuellen()
         ui::setTag(e, n);
         e->setCheckable(true);
         menu->addAction(e);
+        connect(e, &QAction::triggered, this, [this, e] { DatenbankWechselDurchfuehren(e); });
         if (letzte == name) {
             e->setChecked(true);
             for (const char* db : { "MenuItemDBDemodaten", "MenuItemDBMeineFirma" }) {

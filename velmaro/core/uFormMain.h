@@ -143,6 +143,13 @@ private:
     void bilderAnlegen();
     void platzierungLaden();
     void mandantenMenueFuellen();
+    // the status bar: client name, database and logged-in user
+    void StatusleisteAktualisieren();
+    // the tick of the client menu moves to `gewaehlt`
+    void MandantHaken(QAction* gewaehlt);
+    // logs the same user in to the client database of the item's tag; on failure back to
+    // the database in use
+    void DatenbankWechselDurchfuehren(QAction* Sender);
     void dateiMenueFuellen(const QString& muster, const QString& name0, const QString& name1);
     void rahmenGruppeOeffnen(int nummer);
     void navigationsSeiteZeigen(int nummer);

@@ -717,3 +717,40 @@ TEST_F(FormMainTest, DateGroupsGoByWholeDaysEitherWay)
 }
 
 } // namespace
+
+TEST_F(FormMainTest, TheClientSwitchRebuildsTheStateOrFallsBackSilently)
+{
+    const QString datei = TPfade::EinstellungsDatei();
+    const QString pfad = ReadINI(datei, QStringLiteral("Database 1"), QStringLiteral("DatabasePath"));
+    WriteINI(datei, QStringLiteral("Database 3"), QStringLiteral("DBName"), QStringLiteral("Zweitfirma"));
+    WriteINI(datei, QStringLiteral("Database 3"), QStringLiteral("DatabasePath"), pfad);
+    WriteINI(datei, QStringLiteral("Database 3"), QStringLiteral("ServerType"), QStringLiteral("LOCAL"));
+    WriteINI(datei, QStringLiteral("Database 4"), QStringLiteral("DBName"), QStringLiteral("Fehlt"));
+    WriteINI(datei, QStringLiteral("Database 4"), QStringLiteral("DatabasePath"), pfad + QStringLiteral(".fehlt"));
+    WriteINI(datei, QStringLiteral("Database 4"), QStringLiteral("ServerType"), QStringLiteral("LOCAL"));
+    TFormMain& f = oeffnen();
+    QAction* drei = f.findChild<QAction*>(QStringLiteral("MandantDB3"));
+    QAction* vier = f.findChild<QAction*>(QStringLiteral("MandantDB4"));
+    ASSERT_TRUE(drei && vier);
+
+    // same credentials: the status bar names the new client, the frame is shown again
+    aufrufe.clear();
+    QStringList meldungen;
+    auto vorher = ui::setMessageHandler([&](const ui::MessageRequest& r) {
+        meldungen << r.text;
+        return ui::Ok;
+    });
+    drei->trigger();
+    EXPECT_EQ(AktuelleDatenbankNummer, 3);
+    EXPECT_EQ(f.StatusBar1Panel0->text(), QStringLiteral(" Mandant: ") + AktuellerMandantenname);
+    EXPECT_TRUE(drei->isChecked());
+    EXPECT_FALSE(aktivierte().isEmpty());
+
+    // a database that cannot be opened: back on 3 without a message, the tick stays
+    vier->trigger();
+    EXPECT_EQ(AktuelleDatenbankNummer, 3);
+    EXPECT_TRUE(drei->isChecked());
+    EXPECT_FALSE(vier->isChecked());
+    EXPECT_TRUE(meldungen.isEmpty()) << meldungen.join("\n").toStdString();
+    ui::setMessageHandler(vorher);
+}
