@@ -19,6 +19,7 @@
 #include "platform/ui/widgets/ToolBarPanel.h"
 #include "velmaro/core/MyINIRoutines.h"
 #include "velmaro/core/uDataModuleMain.h"
+#include "velmaro/core/uFormLogin.h"
 #include "velmaro/core/uFormLoginDBWechsel.h"
 #include "velmaro/core/uFormMainWerte.h"
 #include "velmaro/core/uFormSplash.h"
@@ -152,6 +153,8 @@ TFormMain::TFormMain(QWidget* parent)
     bilderAnlegen();
     aktionenAnlegen();
     menueAnlegen();
+    connect(Aktion(QStringLiteral("MenueBenutzerWechseln")), &QAction::triggered, this,
+        [this] { MenueBenutzerWechselnClick(); });
     navigationAnlegen();
     FormCreate();
 }
@@ -804,6 +807,72 @@ void TFormMain::DatenbankWechselDurchfuehren(QAction* Sender)
         r.text = QString::fromUtf8(e.what());
         ui::showMessage(r);
     }
+}
+
+void TFormMain::MenueBenutzerWechselnClick()
+{
+    if (!DataModuleMain)
+        return;
+    const QString ini = TPfade::EinstellungsDatei();
+    const QString login = DataModuleMain->AngemeldeterLogin();
+    const QString passwort = DataModuleMain->AngemeldetesPasswort();
+    const QString alt = QString::number(AktuelleDatenbankNummer);
+
+    // with the automatic login of the sample default user: how to come back to it
+    const QString standardLogin
+        = ReadINI(ini, QStringLiteral("Database Server"), QStringLiteral("DefaultLogin")).toUpper();
+    const QString standardKennwort = ReadINI(ini, QStringLiteral("Database Server"), QStringLiteral("DefaultPassword"));
+    const QString hinweisLogin = standardLogin.isEmpty() ? QStringLiteral("ADMIN") : standardLogin;
+    const QString hinweisKennwort = standardKennwort.isEmpty() ? QStringLiteral("admin") : standardKennwort;
+    if (ReadINI(ini, QStringLiteral("Login Settings"), QStringLiteral("ShowLogin")) == QLatin1String("false")
+        && login.toUpper() == hinweisLogin && passwort.compare(hinweisKennwort, Qt::CaseInsensitive) == 0) {
+        ui::MessageRequest r;
+        r.icon = ui::Icon::Information;
+        r.caption = QStringLiteral("Benutzerwechsel...");
+        r.text
+            = QStringLiteral("Um sich später wieder unter dem aktuellen Benutzer anzumelden, verwenden Sie folgenden "
+                             "Daten:\r\n\r\nBenutzername: ")
+            + hinweisLogin + QStringLiteral("\r\nPasswort: ") + hinweisKennwort
+            + QStringLiteral("\r\n\r\n(Bitte auf die Groß- / Kleinschreibung achten).");
+        ui::showMessage(r);
+    }
+
+    if (uFormLogin::CheckLogin() == 1) {
+        StatusleisteAktualisieren();
+        Select(AktuelleFrameNummer);
+        // the number kept on exit is one the new user may see
+        const int n = AktuelleFrameNummer;
+        const bool ohne01
+            = !BenutzerRecht01 && (n == 7 || n == 13 || n == 14 || n == 16 || n == 17 || n == 24 || n == 34 || n == 35);
+        const bool ohne02
+            = !BenutzerRecht02 && (n == 8 || n == 9 || n == 10 || n == 11 || n == 15 || n == 26 || n == 36);
+        if (ohne01 || ohne02)
+            AktuelleFrameNummer = 30;
+        MandantHaken(nullptr);
+        const QString letzte = ReadINI(ini, QStringLiteral("Login Settings"), QStringLiteral("LastDatabase"));
+        for (int i = 0; i <= 9; ++i) {
+            const QString name = ReadINI(ini, QStringLiteral("Database %1").arg(i), QStringLiteral("DBName"));
+            if (name.isEmpty() || name != letzte)
+                continue;
+            if (QAction* e = findChild<QAction*>(QStringLiteral("MandantDB%1").arg(i)))
+                MandantHaken(e);
+        }
+        return;
+    }
+    // cancelled: the user and database in use, without a message when that works
+    QString m;
+    if (DataModuleMain->AnmeldenAnDerDatenbank(m, alt, login, passwort)) {
+        Select(AktuelleFrameNummer);
+        return;
+    }
+    ui::MessageRequest r;
+    r.icon = ui::Icon::Error;
+    r.caption = QStringLiteral("Fehler beim Öffnen der Datenbank...");
+    const QString satz = QStringLiteral(
+        "Es konnte keine Verbindung zur ursprünglichen Datenbank hergestellt werden. Überprüfen Sie bitte die "
+        "Einstellungen der ausgewählten Datenbank.");
+    r.text = m.isEmpty() ? satz : m + QStringLiteral("\r\n\r\n") + satz;
+    ui::showMessage(r);
 }
 
 void TFormMain::mandantenMenueFuellen()

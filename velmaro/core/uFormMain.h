@@ -150,6 +150,9 @@ private:
     // logs the same user in to the client database of the item's tag; on failure back to
     // the database in use
     void DatenbankWechselDurchfuehren(QAction* Sender);
+    // another user (and possibly another client database) through the login dialog; on
+    // cancel back to the user and database in use
+    void MenueBenutzerWechselnClick();
     void dateiMenueFuellen(const QString& muster, const QString& name0, const QString& name1);
     void rahmenGruppeOeffnen(int nummer);
     void navigationsSeiteZeigen(int nummer);

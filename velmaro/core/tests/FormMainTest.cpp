@@ -22,6 +22,7 @@
 #include "platform/ui/widgets/Panel.h"
 #include "platform/ui/widgets/SideBar.h"
 #include "velmaro/core/MyINIRoutines.h"
+#include "velmaro/core/tests/StartTestUmgebung.h"
 #include "velmaro/core/uDataModuleMain.h"
 #include "velmaro/core/uFormMain.h"
 #include "velmaro/core/uFormMainWerte.h"
@@ -753,4 +754,24 @@ TEST_F(FormMainTest, TheClientSwitchRebuildsTheStateOrFallsBackSilently)
     EXPECT_FALSE(vier->isChecked());
     EXPECT_TRUE(meldungen.isEmpty()) << meldungen.join("\n").toStdString();
     ui::setMessageHandler(vorher);
+}
+
+TEST_F(FormMainTest, AUserSwitchRedirectsAFrameTheNewUserMayNotSee)
+{
+    TFormMain& f = oeffnen();
+    AktuelleFrameNummer = 17;
+    ui::test::ModalScript dialoge;
+    dialoge.on(QStringLiteral("FormLogin"), start_test::anmelden(QStringLiteral("kasse"), QStringLiteral("k")));
+    aktion("MenueBenutzerWechseln")->trigger();
+    EXPECT_EQ(AktuelleBenutzerID, 2);
+    if (!BenutzerRecht01) {
+        EXPECT_EQ(AktuelleFrameNummer, 30);
+    }
+    EXPECT_EQ(f.StatusBar1Panel1->text(), QStringLiteral("Angemeldet: ") + AktuellerBenutzerAnzeigename);
+
+    // cancelled: back to the user in use, no message
+    const int benutzer = AktuelleBenutzerID;
+    dialoge.on(QStringLiteral("FormLogin"), start_test::abbrechen());
+    aktion("MenueBenutzerWechseln")->trigger();
+    EXPECT_EQ(AktuelleBenutzerID, benutzer);
 }
