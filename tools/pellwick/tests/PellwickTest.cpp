@@ -1,3 +1,4 @@
+#include "platform/fb/Connection.h"
 #include "platform/ui/testing/MessageScript.h"
 #include "platform/ui/testing/ModalScript.h"
 #include "platform/ui/testing/UiTest.h"
@@ -8,6 +9,9 @@
 #include "tools/pellwick/uFormMain.h"
 #include "tools/savrow/uFormMain.h"
 #include "velmaro/core/MyINIRoutines.h"
+#include "velmaro/dbadmin/uFormUpdateVerarbeitung.h"
+#include "velmaro/dbadmin/uUpdateKontext.h"
+#include "velmaro/dbadmin/uUpdateVerarbeitung.h"
 
 #include <QCheckBox>
 #include <QDialog>
@@ -419,4 +423,107 @@ TEST_F(PellwickInstallation, AnArchiveAcrossVolumesIsWrittenAndRestored)
     EXPECT_EQ(dateienUnter(ziel.pfad() + "/Reports"), dateienUnter(quelle->pfad() + "/Reports"));
     EXPECT_EQ(zeilenIn(ziel.db1), zeilenIn(quelle->db1));
     EXPECT_TRUE(tempReste(ziel.pfad()).isEmpty());
+}
+
+// ---------------------------------------------------------------- the schema update with both tools
+
+namespace {
+
+// A database at 5.00.043 made by the schema tool in an installation, and the update
+// driver with the real backup and restore tools of the build as its tools.
+class UpdateMitWerkzeugen : public ::testing::Test
+{
+protected:
+    testing_support::TempDir home { "toolsschema" };
+    QString db;
+    std::unique_ptr<fb::Connection> c;
+    dbadmin::UpdateKontext kontext;
+
+    void SetUp() override
+    {
+        db = q(home / "db/FIRMA.FDB");
+        std::filesystem::create_directories(home / "db");
+        home.writeFile("velmaro", "");
+        home.writeFile("velmaro.ini",
+            "[Database Server]\nProgramUser=SYSDBA\nProgramPassword=masterkey\n"
+            "[Database 0]\nDBName=Firma\nServerIP=localhost\nServerType=LOCAL\nDatabasePath="
+                + db.toStdString() + "\n");
+        const Lauf made = starte(programm("DBTOOL"), { "create", db, "--sample", "--until", "5.00.043" });
+        ASSERT_EQ(made.code, 0) << made.output.toStdString();
+        // the tools find the installation through the environment they inherit
+        qputenv("VELMARO_HOME", home.str().c_str());
+        c = std::make_unique<fb::Connection>();
+        c->setProtocol(fb::Protocol::Local);
+        c->setDatabaseName(db);
+        c->setUserName("SYSDBA");
+        c->setCharSet("ISO8859_1");
+        dbadmin::datenbankVerbinden(*c);
+        kontext.verbindung = c.get();
+        kontext.datenbankNummer = 0;
+        kontext.anwendungsnameKurz = "Velmaro";
+        kontext.programmOrdner = q(home.path()) + "/";
+        kontext.sqlOrdner = q(testing_support::sourceDir() / "velmaro/dbadmin/sql") + "/";
+        kontext.programmZugang = { "SYSDBA", "masterkey" };
+        kontext.werkzeuge = { programm("SAVROW"), programm("PELLWICK") };
+        kontext.wartezeitVorWiederherstellungMs = 0;
+    }
+    void TearDown() override
+    {
+        qunsetenv("VELMARO_HOME");
+        dbadmin::UpdateVerarbeitung::Unterbrechung() = nullptr;
+        if (c && c->connected())
+            c->disconnect();
+    }
+
+    // the stored version, read by another process once the driver's connection is closed
+    QString version()
+    {
+        if (c->connected())
+            c->disconnect();
+        return isqlIn(db, "select trim(OPTIONVALUE) from SYS_OPTIONS where ID = 17;").output.trimmed();
+    }
+    QString upd() const { return q(home / "UPDBCK"); }
+};
+
+const char* Zustimmung = "Ein Datenbank-Update von Version 5.00.043 auf Version 6.00.000 ist erforderlich.";
+
+} // namespace
+
+TEST_F(UpdateMitWerkzeugen, ErreichtDieProgrammversionUndRaeumtDieSicherungWeg)
+{
+    ui::test::MessageScript m;
+    m.expect(Zustimmung, ui::Yes);
+    EXPECT_TRUE(dbadmin::VersionPruefen(kontext));
+    EXPECT_EQ(version(), "6.00.000");
+    EXPECT_FALSE(QFileInfo::exists(upd()));
+    EXPECT_FALSE(zeilenIn(db).isEmpty());
+}
+
+// The last step fails after the ones before it have changed the schema: the restore tool
+// brings back the database as it was saved.
+TEST_F(UpdateMitWerkzeugen, EinFehlschlagenderSchrittStelltDenGesichertenStandWiederHer)
+{
+    ASSERT_EQ(version(), "5.00.043");
+    const auto vorher = zeilenIn(db);
+    ASSERT_FALSE(vorher.isEmpty());
+    dbadmin::datenbankVerbinden(*c);
+    bool getroffen = false;
+    dbadmin::UpdateVerarbeitung::Unterbrechung() = [&](const QString& v, int, dbadmin::UpdateVerarbeitung::Haltepunkt) {
+        if (v == "6.00.000" && !getroffen) {
+            getroffen = true;
+            throw std::runtime_error("Abbruch im Test");
+        }
+    };
+    {
+        ui::test::MessageScript m;
+        m.expect(Zustimmung, ui::Yes);
+        m.expect("Abbruch im Test", ui::Ok);
+        m.expect("Das Update Ihrer Velmaro - Version war nicht erfolgreich!", ui::Ok);
+        EXPECT_FALSE(dbadmin::VersionPruefen(kontext));
+    }
+    dbadmin::UpdateVerarbeitung::Unterbrechung() = nullptr;
+    EXPECT_TRUE(getroffen);
+    EXPECT_EQ(version(), "5.00.043");
+    EXPECT_EQ(zeilenIn(db), vorher);
+    EXPECT_FALSE(QFileInfo::exists(upd()));
 }
