@@ -6,35 +6,18 @@
 #include "platform/native/NtFile.h"
 #include "platform/native/Objects.h"
 #include "platform/volfilter/Router.h"
+#include "testing/LoopVolume.h"
 #include "testing/TempDir.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
-#include <sys/mount.h>
 #include <unistd.h>
 
 using namespace image;
 
 namespace {
-
-std::string Shell(const std::string& command, int* status = nullptr)
-{
-    std::string out;
-    if (FILE* p = popen((command + " 2>/dev/null").c_str(), "r")) {
-        char buf[256];
-        while (fgets(buf, sizeof buf, p))
-            out += buf;
-        const int rc = pclose(p);
-        if (status)
-            *status = rc;
-    }
-    while (!out.empty() && out.back() == '\n')
-        out.pop_back();
-    return out;
-}
 
 class VolumeProtectionLoop : public ::testing::Test
 {
@@ -45,20 +28,10 @@ protected:
             GTEST_SKIP() << "needs root";
         setenv("HALVARD_HOLD_DIR", (dir / "holds").c_str(), 1);
         volfilter::Router::Install();
-        const std::string img = (dir / "vol.img").string();
-        int rc = -1;
-        Shell("truncate -s 16M " + img + " && mkfs.ext4 -q " + img, &rc);
-        if (rc != 0)
-            GTEST_SKIP() << "mkfs.ext4 missing";
-        device = Shell("losetup -f --show " + img, &rc);
-        if (rc != 0 || device.empty())
-            GTEST_SKIP() << "no loop device";
-        mountPoint = (dir / "mnt").string();
-        std::filesystem::create_directory(mountPoint);
-        if (mount(device.c_str(), mountPoint.c_str(), "ext4", 0, nullptr) != 0) {
-            mountPoint.clear();
-            GTEST_SKIP() << "ext4 cannot be mounted here";
-        }
+        if (const std::string why = loop.Make(dir.path()); !why.empty())
+            GTEST_SKIP() << why;
+        device = loop.Device();
+        mountPoint = loop.MountPoint();
         ASSERT_EQ(image_test::OpenNative(device, native::GENERIC_READ, &volume), native::STATUS_SUCCESS);
     }
 
@@ -66,18 +39,11 @@ protected:
     {
         if (volume)
             native::NtClose(volume);
-        if (!mountPoint.empty())
-            umount2(mountPoint.c_str(), 0);
-        if (!device.empty())
-            Shell("losetup -d " + device);
+        loop.Release();
         unsetenv("HALVARD_HOLD_DIR");
     }
 
-    std::string Options() const
-    {
-        const std::string o = Shell("findmnt -no OPTIONS " + mountPoint);
-        return o.substr(0, o.find(','));
-    }
+    std::string Options() const { return loop.AccessOption(); }
 
     Protection Start(native::ReadOnlyHold& hold)
     {
@@ -89,6 +55,7 @@ protected:
     }
 
     testing_support::TempDir dir { "halvard-test-protect" };
+    testing_support::MountedExt4Loop loop;
     std::string device, mountPoint;
     native::HANDLE volume = nullptr;
     int notices = 0;
