@@ -7,10 +7,25 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <cstdlib>
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <optional>
 
 namespace {
+
+// SANE unloads its backends at sane_exit. The test backend keeps a buffer it never frees, and
+// once the backend is gone the leak checker can no longer name the library it came from
+// (cmake/lsan.supp lists it). Loading it first with RTLD_NODELETE keeps it mapped.
+void* KeepTestBackendLoaded()
+{
+    for (const char* arch : { "x86_64-linux-gnu", "aarch64-linux-gnu", "i386-linux-gnu" }) {
+        const std::string path = std::string("/usr/lib/") + arch + "/sane/libsane-test.so.1";
+        if (void* h = dlopen(path.c_str(), RTLD_NOW | RTLD_NODELETE))
+            return h;
+    }
+    return nullptr;
+}
+[[maybe_unused]] void* const kTestBackend = KeepTestBackendLoaded();
 
 // SANE reads its configuration from a folder of the test: a dll.conf with the given backends.
 class SaneConfig
