@@ -49,40 +49,40 @@ std::vector<uint8_t> BlockData(uint64_t index, bool compressible)
 
 int Make(const std::string& folder, bool compressible)
 {
-    image_test::ImageSpec spec;
-    spec.header.guid.fill(0x42);
-    spec.header.user = u"bench";
-    spec.header.computer = u"bench";
-    spec.header.compression = compressible ? 1 : 0;
-    spec.header.splitSize = kImageSize / kSegments + kMiB;
+    image_test::ImageLayout layout;
+    layout.header.guid.fill(0x42);
+    layout.header.user = u"bench";
+    layout.header.computer = u"bench";
+    layout.header.compression = compressible ? 1 : 0;
+    layout.header.splitSize = kImageSize / kSegments + kMiB;
     image::DriveWithRegions d;
     d.drive.objectNumber = 1;
     d.drive.bytesPerSector = 512;
     d.drive.sectorCount = (kImageSize + kMiB) / 512;
     d.drive.kind = 1;
     d.regions = { { 2, kMiB, kImageSize, 0 } };
-    spec.table.drives = { d };
+    layout.table.drives = { d };
     const uint64_t perSegment = kImageSize / kSegments;
     const std::string name = "x.kzi";
     for (uint64_t k = 0; k < kSegments; ++k) {
         // the builder writes all segments; only segment k gets its blocks in this pass
-        spec.parts.assign(kSegments, {});
-        image_test::RunSpec run;
+        layout.segments.assign(kSegments, {});
+        image_test::RunLayout run;
         run.object = 2;
         run.base = k * perSegment;
         run.interval = kMiB;
         for (uint64_t b = 0; b < perSegment / kBlock; ++b) {
-            image_test::BlockSpec block;
-            block.kind = compressible ? image_test::BlockSpec::Compressed : image_test::BlockSpec::Plain;
+            image_test::BlockLayout block;
+            block.kind = compressible ? image_test::BlockLayout::Compressed : image_test::BlockLayout::Plain;
             block.length = kBlock;
             block.data = BlockData(k * (perSegment / kBlock) + b, compressible);
             run.blocks.push_back(std::move(block));
         }
-        spec.parts[k] = { std::move(run) };
-        auto parts = image_test::BuildImageParts(spec);
+        layout.segments[k] = { std::move(run) };
+        auto segments = image_test::BuildImageSegments(layout);
         const std::string path = folder + "/" + (k == 0 ? name : "x(" + std::to_string(k) + ").kzi");
         std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(parts[k].data()), static_cast<std::streamsize>(parts[k].size()));
+        out.write(reinterpret_cast<const char*>(segments[k].data()), static_cast<std::streamsize>(segments[k].size()));
         if (!out) {
             std::fprintf(stderr, "cannot write %s\n", path.c_str());
             return 1;

@@ -116,7 +116,7 @@ CBaseImageObject::~CBaseImageObject()
 
 void CBaseImageObject::Clear()
 {
-    parts.clear();
+    segments.clear();
 }
 
 void CBaseImageObject::ReleaseCoders()

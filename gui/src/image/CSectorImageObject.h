@@ -141,7 +141,7 @@ public:
     compression::CBaseCompression* compression = nullptr; // from the factory
     encryption::EncryptionFactory* encryptionFactory = nullptr; // not owned
     compression::CompressionFactory* compressionFactory = nullptr; // not owned
-    std::vector<std::unique_ptr<CSectorImageDeviceObject>> parts; // segment records in order
+    std::vector<std::unique_ptr<CSectorImageDeviceObject>> segments; // segment records in order
     std::vector<std::u16string> parentNames;
     std::vector<Guid> parentGuids;
 

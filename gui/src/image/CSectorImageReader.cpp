@@ -362,7 +362,7 @@ native::NTSTATUS CSectorImageReader::ReadPartChain(
             range->object = &entry;
         }
         const bool last = part->IsLastPart();
-        object->parts.push_back(std::move(part));
+        object->segments.push_back(std::move(part));
         if (last || !openByName)
             break;
         st = OpenImage(nullptr, &d);

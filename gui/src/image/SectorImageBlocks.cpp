@@ -80,7 +80,7 @@ native::NTSTATUS CSectorImageReader::LookupIn(CSectorImageObject* image, uint32_
     }
     // a window need not be larger than the largest segment
     uint64_t largest = 0;
-    for (const auto& part : image->parts)
+    for (const auto& part : image->segments)
         largest = std::max(largest, part->length);
     const auto fit = [largest](uint32_t size) {
         return static_cast<uint32_t>(std::min<uint64_t>(size, (largest + 4095) / 4096 * 4096));

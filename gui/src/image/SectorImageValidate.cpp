@@ -86,7 +86,7 @@ native::NTSTATUS CSectorImageReader::Validate(windows_system::CBaseDevice* devic
                 return Fail(native::STATUS_UNSUCCESSFUL, __LINE__, CodeObjectTableInconsistent);
         }
     // every run names an object of the table, and an object's runs cover it without holes
-    for (const auto& part : image->parts)
+    for (const auto& part : image->segments)
         for (const auto& [number, range] : part->ranges)
             if (!range->object)
                 return Fail(native::STATUS_UNSUCCESSFUL, __LINE__, CodeBadTrailer);

@@ -10,7 +10,7 @@
 
 namespace image_test {
 
-struct BlockSpec
+struct BlockLayout
 {
     // Skip writes no record: its intervals get index entry 0
     enum Kind { Gap, Zero, Plain, Compressed, Enciphered, ParentReference, Skip };
@@ -23,29 +23,30 @@ struct BlockSpec
     bool withDigest = false; // ParentReference: store the MD5 of data
 };
 
-struct RunSpec
+struct RunLayout
 {
     uint16_t type = image::RecordRegionStart; // 6 region, 7 volume
     uint32_t object = 0;
     uint64_t base = 0; // object position of the run's first block
     uint64_t interval = 65536;
-    std::vector<BlockSpec> blocks;
+    std::vector<BlockLayout> blocks;
 };
 
-struct ImageSpec
+struct ImageLayout
 {
     image::HeaderRecord header;
     image::ObjectTable table;
-    std::vector<std::vector<RunSpec>> parts; // the runs of each segment file
+    std::vector<std::vector<RunLayout>> segments; // the runs of each segment file
     bool compressHeaders = false; // header and object table with LZNT1
 };
 
 // The bytes of every segment file. A Compressed block that does not shrink is written as
 // plain data. Index entries point at the block that starts at each interval boundary
 // (0 when none starts there).
-std::vector<std::vector<uint8_t>> BuildImageParts(const ImageSpec& spec);
+std::vector<std::vector<uint8_t>> BuildImageSegments(const ImageLayout& layout);
 
 // Writes the segments as name, name(1) ... into folder; returns the paths.
-std::vector<std::string> WriteImageParts(const ImageSpec& spec, const std::string& folder, const std::string& name);
+std::vector<std::string> WriteImageSegments(
+    const ImageLayout& layout, const std::string& folder, const std::string& name);
 
 } // namespace image_test

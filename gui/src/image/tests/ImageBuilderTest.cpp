@@ -5,33 +5,33 @@
 #include <gtest/gtest.h>
 
 using namespace image;
-using image_test::BlockSpec;
+using image_test::BlockLayout;
 
 TEST(ImageBuilder, DescribedImagesMatchTheHandWrittenOneAndReadBack)
 {
     // header and object table as the hand-written image has them
     const auto golden = image_test::LoadGoldenHex("one-segment.hex");
-    image_test::ImageSpec spec;
-    ASSERT_EQ(ParseHeaderBlock(golden.data(), golden.size(), nullptr, spec.header), native::STATUS_SUCCESS);
+    image_test::ImageLayout layout;
+    ASSERT_EQ(ParseHeaderBlock(golden.data(), golden.size(), nullptr, layout.header), native::STATUS_SUCCESS);
     const size_t tableAt = 16 + GetHeaderBlockLength(golden.data());
-    ASSERT_EQ(ParseObjectTableBlock(golden.data() + tableAt, golden.size() - tableAt, nullptr, spec.table),
+    ASSERT_EQ(ParseObjectTableBlock(golden.data() + tableAt, golden.size() - tableAt, nullptr, layout.table),
         native::STATUS_SUCCESS);
     const std::string text = "0123456789abcdef";
-    spec.parts = { { { RecordRegionStart, 2, 0, 65536,
-        { { BlockSpec::Gap, 0x8000 }, { BlockSpec::Zero, 0x7ff0 },
-            { BlockSpec::Plain, 16, std::vector<uint8_t>(text.begin(), text.end()) },
-            { BlockSpec::Compressed, 32, std::vector<uint8_t>(32, 'A') } } } } };
-    const auto parts = image_test::BuildImageParts(spec);
-    ASSERT_EQ(parts.size(), 1u);
-    EXPECT_EQ(parts[0], golden);
+    layout.segments = { { { RecordRegionStart, 2, 0, 65536,
+        { { BlockLayout::Gap, 0x8000 }, { BlockLayout::Zero, 0x7ff0 },
+            { BlockLayout::Plain, 16, std::vector<uint8_t>(text.begin(), text.end()) },
+            { BlockLayout::Compressed, 32, std::vector<uint8_t>(32, 'A') } } } } };
+    const auto segments = image_test::BuildImageSegments(layout);
+    ASSERT_EQ(segments.size(), 1u);
+    EXPECT_EQ(segments[0], golden);
 
     // two segments, the second with a parent reference carrying an MD5 and an enciphered block
-    spec.header.parents = { { Guid { 5 }, u"base.kzi" } };
-    spec.parts.push_back({ { RecordRegionStart, 2, 65536, 65536,
-        { { BlockSpec::ParentReference, 16, std::vector<uint8_t>(16, 'A'), -1, true },
-            { BlockSpec::Enciphered, 16, std::vector<uint8_t>(16, 0x5A) } } } });
-    spec.parts[0][0].blocks.pop_back();
-    const auto two = image_test::BuildImageParts(spec);
+    layout.header.parents = { { Guid { 5 }, u"base.kzi" } };
+    layout.segments.push_back({ { RecordRegionStart, 2, 65536, 65536,
+        { { BlockLayout::ParentReference, 16, std::vector<uint8_t>(16, 'A'), -1, true },
+            { BlockLayout::Enciphered, 16, std::vector<uint8_t>(16, 0x5A) } } } });
+    layout.segments[0][0].blocks.pop_back();
+    const auto two = image_test::BuildImageSegments(layout);
     ASSERT_EQ(two.size(), 2u);
     for (size_t k = 0; k < two.size(); ++k) {
         const auto& p = two[k];

@@ -213,17 +213,17 @@ TEST_F(FileAccessFixture, DeletePartsDownToTheFirst)
 
 TEST_F(FileAccessFixture, MissingPartAskedForAnotherPlace)
 {
-    memory.files[u"/parts/x(1).kzi"] = { 1 };
-    memory.folders.insert(u"/parts/");
+    memory.files[u"/segments/x(1).kzi"] = { 1 };
+    memory.folders.insert(u"/segments/");
     windows_system::DeviceOpenParameters parameters { kImageReadAccess, 0, kImageReadShare, 0, kImageReadOptions, 0,
         -1 };
     CountingDevice device;
 
-    client.answers = { { 1, u"/parts/" } };
+    client.answers = { { 1, u"/segments/" } };
     CUString name(u"/img/x(1).kzi");
     ASSERT_EQ(OpenImagePart(&device, name, parameters), native::STATUS_SUCCESS);
     EXPECT_TRUE(device.IsOpen());
-    EXPECT_TRUE(name.IsEqual(CUString(u"/parts/x(1).kzi")));
+    EXPECT_TRUE(name.IsEqual(CUString(u"/segments/x(1).kzi")));
     ASSERT_EQ(client.asked.size(), 1u);
     EXPECT_EQ(client.asked[0].first, basement::RequestPartFileMissing);
 

@@ -19,16 +19,16 @@ native::NTSTATUS Fill(CImageInformation& info, const char16_t* path, windows_sys
 
 TEST_F(ReaderFixture, InformationOfOneAndOfSplitImages)
 {
-    ImageSpec one = RegionImage(kBlock);
+    ImageLayout one = RegionImage(kBlock);
     one.header.comment = u"0123456789";
     one.header.creationTime = LocalTimeToImageTime(2007, 3, 5, 14, 7, 9);
     one.table.masks = { u"*.tmp" };
     one.table.hasMasks = true;
-    one.parts = { { MakeRun(kRegion, 0, { Block(BlockSpec::Zero, kBlock) }) } };
+    one.segments = { { MakeRun(kRegion, 0, { Block(BlockLayout::Zero, kBlock) }) } };
     Put(one, u"one.kzi");
-    ImageSpec split = RegionImage(2 * kBlock);
-    split.parts = { { MakeRun(kRegion, 0, { Block(BlockSpec::Zero, kBlock) }) },
-        { MakeRun(kRegion, kBlock, { Block(BlockSpec::Zero, kBlock) }) } };
+    ImageLayout split = RegionImage(2 * kBlock);
+    split.segments = { { MakeRun(kRegion, 0, { Block(BlockLayout::Zero, kBlock) }) },
+        { MakeRun(kRegion, kBlock, { Block(BlockLayout::Zero, kBlock) }) } };
     split.header.user.clear();
     Put(split, u"s.kzi");
 

@@ -77,7 +77,7 @@ TEST(SectorImageObject, IntervalLengthsLastRangesAndFinish)
     addRange(object, 0, 8 * MiB);
     addRange(object, 8 * MiB, 2 * MiB);
     image.fileList1 = { CFileInImageInfo(u"/a", 5u, 1), CFileInImageInfo(u"/b", 99u, 2) };
-    image.parts.push_back(std::move(part));
+    image.segments.push_back(std::move(part));
 
     ASSERT_EQ(image.Finish(), native::STATUS_SUCCESS);
     EXPECT_EQ(object.interval, 4 * MiB);

@@ -51,16 +51,16 @@ protected:
         basement::CErrorInformation::GetInstance().Reset();
         devices.Register<CountingDevice>(2, native::UNICODE_STRING {});
         basement::CCommuncation::GetInstance().SetClient(&client, false);
-        ImageSpec spec;
-        spec.header.guid.fill(3);
-        spec.table.volumes = { VolumeRecord {} };
-        spec.parts = { {}, {}, {} };
-        const auto parts = BuildImageParts(spec);
-        memory.files[u"/img/x.kzi"] = parts[0];
-        memory.files[u"/img/x(1).kzi"] = parts[1];
-        memory.files[u"/img/x(2).kzi"] = parts[2];
-        spec.header.guid.fill(4);
-        foreign = BuildImageParts(spec)[1];
+        ImageLayout layout;
+        layout.header.guid.fill(3);
+        layout.table.volumes = { VolumeRecord {} };
+        layout.segments = { {}, {}, {} };
+        const auto segments = BuildImageSegments(layout);
+        memory.files[u"/img/x.kzi"] = segments[0];
+        memory.files[u"/img/x(1).kzi"] = segments[1];
+        memory.files[u"/img/x(2).kzi"] = segments[2];
+        layout.header.guid.fill(4);
+        foreign = BuildImageSegments(layout)[1];
     }
     void TearDown() override
     {

@@ -46,19 +46,19 @@ inline std::vector<uint8_t> Noise(size_t n, uint32_t seed)
     return v;
 }
 
-inline BlockSpec Block(BlockSpec::Kind kind, uint32_t length, std::vector<uint8_t> data = {})
+inline BlockLayout Block(BlockLayout::Kind kind, uint32_t length, std::vector<uint8_t> data = {})
 {
-    BlockSpec b;
+    BlockLayout b;
     b.kind = kind;
     b.length = length;
     b.data = std::move(data);
     return b;
 }
 
-inline BlockSpec ParentBlock(int8_t parent, uint32_t length, std::vector<uint8_t> digestOf = {})
+inline BlockLayout ParentBlock(int8_t parent, uint32_t length, std::vector<uint8_t> digestOf = {})
 {
-    BlockSpec b;
-    b.kind = BlockSpec::ParentReference;
+    BlockLayout b;
+    b.kind = BlockLayout::ParentReference;
     b.length = length;
     b.parent = parent;
     b.withDigest = !digestOf.empty();
@@ -68,20 +68,20 @@ inline BlockSpec ParentBlock(int8_t parent, uint32_t length, std::vector<uint8_t
 
 // A drive (object 1) with one region (object 2, flags 4) that carries a volume (object 3)
 // of regionLength bytes; the runs name the region unless they say otherwise.
-inline ImageSpec RegionImage(uint64_t regionLength, uint8_t guidByte = 7)
+inline ImageLayout RegionImage(uint64_t regionLength, uint8_t guidByte = 7)
 {
-    ImageSpec spec;
-    spec.header.guid.fill(guidByte);
-    spec.header.user = u"anna";
-    spec.header.computer = u"pc1";
-    spec.header.compression = compression::CompressionLZNT1Standard; // of the data blocks
+    ImageLayout layout;
+    layout.header.guid.fill(guidByte);
+    layout.header.user = u"anna";
+    layout.header.computer = u"pc1";
+    layout.header.compression = compression::CompressionLZNT1Standard; // of the data blocks
     image::DriveWithRegions d;
     d.drive.objectNumber = kDrive;
     d.drive.bytesPerSector = 512;
     d.drive.sectorCount = (regionLength + 1048576) / 512;
     d.drive.kind = 1;
     d.regions = { { kRegion, 1048576, regionLength, 4 } };
-    spec.table.drives = { d };
+    layout.table.drives = { d };
     image::VolumeRecord v;
     v.objectNumber = kVolume;
     v.size = regionLength;
@@ -89,13 +89,13 @@ inline ImageSpec RegionImage(uint64_t regionLength, uint8_t guidByte = 7)
     v.totalClusters = regionLength / 4096;
     v.letter = 'C';
     v.regions = { kRegion };
-    spec.table.volumes = { v };
-    return spec;
+    layout.table.volumes = { v };
+    return layout;
 }
 
-inline RunSpec MakeRun(uint32_t object, uint64_t base, std::vector<BlockSpec> blocks, uint64_t interval = kBlock)
+inline RunLayout MakeRun(uint32_t object, uint64_t base, std::vector<BlockLayout> blocks, uint64_t interval = kBlock)
 {
-    RunSpec r;
+    RunLayout r;
     r.type = object == kVolume ? image::RecordVolumeStart : image::RecordRegionStart;
     r.object = object;
     r.base = base;
@@ -126,18 +126,18 @@ protected:
     static int32_t Code() { return basement::CErrorInformation::GetInstance().GetCode(); }
     static void ResetErrors() { basement::CErrorInformation::GetInstance().Reset(); }
 
-    // the segment files of spec as name, name(1) ... in /img
-    void Put(const ImageSpec& spec, const std::u16string& name = u"x.kzi")
+    // the segment files of layout as name, name(1) ... in /img
+    void Put(const ImageLayout& layout, const std::u16string& name = u"x.kzi")
     {
-        const auto parts = BuildImageParts(spec);
+        const auto segments = BuildImageSegments(layout);
         const size_t dot = name.rfind(u'.');
-        for (size_t k = 0; k < parts.size(); ++k) {
+        for (size_t k = 0; k < segments.size(); ++k) {
             std::u16string n = name;
             if (k) {
                 const std::string number = "(" + std::to_string(k) + ")";
                 n = name.substr(0, dot) + std::u16string(number.begin(), number.end()) + name.substr(dot);
             }
-            memory.files[u"/img/" + n] = parts[k];
+            memory.files[u"/img/" + n] = segments[k];
         }
     }
 

@@ -37,26 +37,25 @@ TEST_F(ReaderFixture, MutatedImagesAreRefusedOrReadCleanly)
     // Seeded mutants of the golden one-segment image and of builder images (three segments,
     // a parent chain) go through opening, reading every block and validating; ASan and
     // UBSan watch every read, the checks bound every allocation.
-    ImageSpec three = RegionImage(4 * kBlock);
-    three.parts = {
-        { MakeRun(kRegion, 0, { Block(BlockSpec::Plain, 300, Noise(300, 1)), Block(BlockSpec::Gap, kBlock - 300) }) },
+    ImageLayout three = RegionImage(4 * kBlock);
+    three.segments = { { MakeRun(kRegion, 0,
+                           { Block(BlockLayout::Plain, 300, Noise(300, 1)), Block(BlockLayout::Gap, kBlock - 300) }) },
         { MakeRun(kRegion, kBlock,
-            { Block(BlockSpec::Compressed, 4096, Pattern(4096, 2)), Block(BlockSpec::Zero, kBlock - 4096),
-                Block(BlockSpec::Skip, kBlock) }) },
-        { MakeRun(kRegion, 3 * kBlock, { Block(BlockSpec::Zero, kBlock) }) }
-    };
-    ImageSpec parent = RegionImage(kBlock, 1);
-    parent.parts = { { MakeRun(
-        kRegion, 0, { Block(BlockSpec::Plain, 200, Noise(200, 3)), Block(BlockSpec::Zero, kBlock - 200) }) } };
-    ImageSpec child = RegionImage(kBlock, 2);
+            { Block(BlockLayout::Compressed, 4096, Pattern(4096, 2)), Block(BlockLayout::Zero, kBlock - 4096),
+                Block(BlockLayout::Skip, kBlock) }) },
+        { MakeRun(kRegion, 3 * kBlock, { Block(BlockLayout::Zero, kBlock) }) } };
+    ImageLayout parent = RegionImage(kBlock, 1);
+    parent.segments = { { MakeRun(
+        kRegion, 0, { Block(BlockLayout::Plain, 200, Noise(200, 3)), Block(BlockLayout::Zero, kBlock - 200) }) } };
+    ImageLayout child = RegionImage(kBlock, 2);
     child.header.parents = { { parent.header.guid, u"p.kzi" } };
-    child.parts
-        = { { MakeRun(kRegion, 0, { ParentBlock(-1, 200, Noise(200, 3)), Block(BlockSpec::Zero, kBlock - 200) }) } };
+    child.segments
+        = { { MakeRun(kRegion, 0, { ParentBlock(-1, 200, Noise(200, 3)), Block(BlockLayout::Zero, kBlock - 200) }) } };
 
-    const std::vector<std::vector<uint8_t>> threeParts = BuildImageParts(three);
+    const std::vector<std::vector<uint8_t>> threeParts = BuildImageSegments(three);
     const std::vector<std::vector<std::vector<uint8_t>>> seeds
-        = { { LoadGoldenHex("one-segment.hex") }, threeParts, BuildImageParts(child) };
-    const auto parentPart = BuildImageParts(parent)[0];
+        = { { LoadGoldenHex("one-segment.hex") }, threeParts, BuildImageSegments(child) };
+    const auto parentPart = BuildImageSegments(parent)[0];
     std::mt19937_64 rng(20261214);
     CountingDevice device;
     constexpr int kRounds = 1500;

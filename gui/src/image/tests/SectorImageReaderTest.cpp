@@ -35,10 +35,10 @@ TEST_F(ReaderFixture, BlocksOfEveryKindReadBackFromOneAndThreeSegments)
     const auto stored = Noise(100, 5);
     const auto half1 = Noise(kBlock / 2, 7);
     const auto half2 = Noise(kBlock / 2, 9);
-    const std::vector<BlockSpec> blocks = { Block(BlockSpec::Plain, kBlock, plain), Block(BlockSpec::Gap, kBlock),
-        Block(BlockSpec::Zero, kBlock), Block(BlockSpec::Compressed, kBlock, packed),
-        Block(BlockSpec::Enciphered, kBlock, stored), Block(BlockSpec::Plain, kBlock / 2, half1),
-        Block(BlockSpec::Plain, kBlock / 2, half2), Block(BlockSpec::Skip, kBlock) };
+    const std::vector<BlockLayout> blocks = { Block(BlockLayout::Plain, kBlock, plain), Block(BlockLayout::Gap, kBlock),
+        Block(BlockLayout::Zero, kBlock), Block(BlockLayout::Compressed, kBlock, packed),
+        Block(BlockLayout::Enciphered, kBlock, stored), Block(BlockLayout::Plain, kBlock / 2, half1),
+        Block(BlockLayout::Plain, kBlock / 2, half2), Block(BlockLayout::Skip, kBlock) };
     const std::vector<ReadCase> cases = {
         { 10, BlockPlain, kBlock, 0, plain },
         { kBlock + 5, BlockGap, kBlock, kBlock, {} },
@@ -49,20 +49,20 @@ TEST_F(ReaderFixture, BlocksOfEveryKindReadBackFromOneAndThreeSegments)
         { 5 * kBlock + kBlock / 2 + 3, BlockPlain, kBlock / 2, 5 * kBlock + kBlock / 2, half2 },
         { 6 * kBlock + 9, BlockGap, kBlock, 6 * kBlock, {} },
     };
-    for (int parts : { 1, 3 }) {
-        SCOPED_TRACE(parts);
+    for (int segments : { 1, 3 }) {
+        SCOPED_TRACE(segments);
         memory.files.clear();
-        ImageSpec spec = RegionImage(7 * kBlock);
-        if (parts == 1)
-            spec.parts = { { MakeRun(kRegion, 0, blocks) } };
+        ImageLayout layout = RegionImage(7 * kBlock);
+        if (segments == 1)
+            layout.segments = { { MakeRun(kRegion, 0, blocks) } };
         else
-            spec.parts = { { MakeRun(kRegion, 0, { blocks.begin(), blocks.begin() + 2 }) },
+            layout.segments = { { MakeRun(kRegion, 0, { blocks.begin(), blocks.begin() + 2 }) },
                 { MakeRun(kRegion, 2 * kBlock, { blocks.begin() + 2, blocks.begin() + 5 }) },
                 { MakeRun(kRegion, 5 * kBlock, { blocks.begin() + 5, blocks.end() }) } };
-        Put(spec);
+        Put(layout);
         CSectorImageReader reader(ImageKindUsedSectors);
         ASSERT_EQ(Open(reader, ReaderSetUp), native::STATUS_SUCCESS);
-        ASSERT_EQ(reader.GetCurrentImageObject()->parts.size(), static_cast<size_t>(parts));
+        ASSERT_EQ(reader.GetCurrentImageObject()->segments.size(), static_cast<size_t>(segments));
         std::vector<uint8_t> data(kBlock + 16);
         for (const auto& c : cases) {
             SCOPED_TRACE(c.position);
@@ -84,11 +84,11 @@ TEST_F(ReaderFixture, BlocksOfEveryKindReadBackFromOneAndThreeSegments)
 
 TEST_F(ReaderFixture, ANotStoredIntervalIsAnsweredWithoutReadingTheFile)
 {
-    ImageSpec spec = RegionImage(3 * kBlock);
-    spec.parts = { { MakeRun(kRegion, 0,
-        { Block(BlockSpec::Plain, kBlock, Noise(kBlock, 1)), Block(BlockSpec::Skip, kBlock),
-            Block(BlockSpec::Zero, kBlock) }) } };
-    Put(spec);
+    ImageLayout layout = RegionImage(3 * kBlock);
+    layout.segments = { { MakeRun(kRegion, 0,
+        { Block(BlockLayout::Plain, kBlock, Noise(kBlock, 1)), Block(BlockLayout::Skip, kBlock),
+            Block(BlockLayout::Zero, kBlock) }) } };
+    Put(layout);
     CSectorImageReader reader(ImageKindUsedSectors);
     ASSERT_EQ(Open(reader, ReaderSetUp), native::STATUS_SUCCESS);
     std::vector<uint8_t> data(kBlock + 16);
@@ -125,10 +125,10 @@ TEST_F(ReaderFixture, BadTrailersMakeTheSegmentUnreadable)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         memory.files.clear();
-        ImageSpec spec = RegionImage(2 * kBlock);
-        spec.parts = { { MakeRun(kRegion, 0, { Block(BlockSpec::Zero, kBlock) }) },
-            { MakeRun(kRegion, kBlock, { Block(BlockSpec::Zero, kBlock) }) } };
-        Put(spec);
+        ImageLayout layout = RegionImage(2 * kBlock);
+        layout.segments = { { MakeRun(kRegion, 0, { Block(BlockLayout::Zero, kBlock) }) },
+            { MakeRun(kRegion, kBlock, { Block(BlockLayout::Zero, kBlock) }) } };
+        Put(layout);
         c.spoil(memory.files[u"/img/x(1).kzi"]);
         ResetErrors();
         CSectorImageReader reader(ImageKindUsedSectors);
@@ -146,23 +146,23 @@ protected:
     {
         ReaderFixture::SetUp();
         // g.kzi <- p.kzi <- x.kzi; x's first block comes from g (0xFE), its second from p
-        ImageSpec g = RegionImage(2 * kBlock, 1);
-        g.parts
-            = { { MakeRun(kRegion, 0, { Block(BlockSpec::Plain, kBlock, gA), Block(BlockSpec::Plain, kBlock, gB) }) } };
+        ImageLayout g = RegionImage(2 * kBlock, 1);
+        g.segments = { { MakeRun(
+            kRegion, 0, { Block(BlockLayout::Plain, kBlock, gA), Block(BlockLayout::Plain, kBlock, gB) }) } };
         Put(g, u"g.kzi");
-        ImageSpec p = RegionImage(2 * kBlock, 2);
+        ImageLayout p = RegionImage(2 * kBlock, 2);
         p.header.parents = { { g.header.guid, u"g.kzi" } };
-        p.parts = { { MakeRun(kRegion, 0, { ParentBlock(-1, kBlock), Block(BlockSpec::Plain, kBlock, pB) }) } };
+        p.segments = { { MakeRun(kRegion, 0, { ParentBlock(-1, kBlock), Block(BlockLayout::Plain, kBlock, pB) }) } };
         Put(p, u"p.kzi");
         x = RegionImage(2 * kBlock, 3);
         x.header.parents = { { g.header.guid, u"g.kzi" }, { p.header.guid, u"p.kzi" } };
-        x.parts = { { MakeRun(kRegion, 0, { ParentBlock(-2, kBlock), ParentBlock(-1, kBlock, pB) }) } };
+        x.segments = { { MakeRun(kRegion, 0, { ParentBlock(-2, kBlock), ParentBlock(-1, kBlock, pB) }) } };
         Put(x);
     }
     const std::vector<uint8_t> gA = Noise(kBlock, 11);
     const std::vector<uint8_t> gB = Noise(kBlock, 12);
     const std::vector<uint8_t> pB = Noise(kBlock, 13);
-    ImageSpec x;
+    ImageLayout x;
     std::vector<uint8_t> data = std::vector<uint8_t>(kBlock + 16);
 };
 
@@ -239,8 +239,9 @@ TEST_F(ChainFixture, WithoutOption2TheReferencesAreHandedOut)
 TEST_F(ChainFixture, AParentOfAnotherImageOrOutsideTheFolderIsNotUsed)
 {
     // p.kzi replaced by an image with another GUID
-    ImageSpec other = RegionImage(2 * kBlock, 9);
-    other.parts = { { MakeRun(kRegion, 0, { Block(BlockSpec::Zero, kBlock), Block(BlockSpec::Zero, kBlock) }) } };
+    ImageLayout other = RegionImage(2 * kBlock, 9);
+    other.segments
+        = { { MakeRun(kRegion, 0, { Block(BlockLayout::Zero, kBlock), Block(BlockLayout::Zero, kBlock) }) } };
     Put(other, u"p.kzi");
     {
         CSectorImageReader reader(ImageKindUsedSectors);
@@ -286,13 +287,13 @@ TEST_F(ReaderFixture, PasswordsAreAskedUpToThreeTimes)
         { "refused", { { 0, u"" } }, native::STATUS_UNSUCCESSFUL, basement::ErrorCancelled, 1 },
         { "empty answer", { { 1, u"" } }, native::STATUS_UNSUCCESSFUL, basement::ErrorCancelled, 1 },
     };
-    ImageSpec spec = RegionImage(kBlock);
-    spec.header.encryption = encryption::EncryptionAES256;
+    ImageLayout layout = RegionImage(kBlock);
+    layout.header.encryption = encryption::EncryptionAES256;
     basement::CUString check;
     checksum::MakePasswordCheckText(check, u"Geheim");
-    spec.header.passwordCheck = TextOf(check);
-    spec.parts = { { MakeRun(kRegion, 0, { Block(BlockSpec::Enciphered, kBlock, Noise(64, 3)) }) } };
-    Put(spec);
+    layout.header.passwordCheck = TextOf(check);
+    layout.segments = { { MakeRun(kRegion, 0, { Block(BlockLayout::Enciphered, kBlock, Noise(64, 3)) }) } };
+    Put(layout);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         ResetErrors();

@@ -10,25 +10,25 @@ namespace {
 
 // a three-segment image of a region with every kind of block; small records keep the
 // segments small, several of them share an index interval
-ImageSpec ThreeSegmentImage()
+ImageLayout ThreeSegmentImage()
 {
     constexpr uint32_t k4 = 4096;
-    ImageSpec spec = RegionImage(7 * kBlock);
+    ImageLayout layout = RegionImage(7 * kBlock);
     basement::CUString check;
     checksum::MakePasswordCheckText(check, u"Geheim");
-    spec.header.encryption = encryption::EncryptionAES256;
-    spec.header.passwordCheck = TextOf(check);
-    spec.parts = { { MakeRun(kRegion, 0,
-                       { Block(BlockSpec::Plain, k4, Noise(k4, 1)), Block(BlockSpec::Gap, kBlock - k4),
-                           Block(BlockSpec::Zero, kBlock) }) },
+    layout.header.encryption = encryption::EncryptionAES256;
+    layout.header.passwordCheck = TextOf(check);
+    layout.segments = { { MakeRun(kRegion, 0,
+                            { Block(BlockLayout::Plain, k4, Noise(k4, 1)), Block(BlockLayout::Gap, kBlock - k4),
+                                Block(BlockLayout::Zero, kBlock) }) },
         { MakeRun(kRegion, 2 * kBlock,
-            { Block(BlockSpec::Zero, k4), Block(BlockSpec::Compressed, k4, Pattern(k4, 3)),
-                Block(BlockSpec::Plain, 100, Noise(100, 2)), Block(BlockSpec::Zero, kBlock - 2 * k4 - 100),
-                Block(BlockSpec::Skip, kBlock) }) },
+            { Block(BlockLayout::Zero, k4), Block(BlockLayout::Compressed, k4, Pattern(k4, 3)),
+                Block(BlockLayout::Plain, 100, Noise(100, 2)), Block(BlockLayout::Zero, kBlock - 2 * k4 - 100),
+                Block(BlockLayout::Skip, kBlock) }) },
         { MakeRun(kRegion, 4 * kBlock,
-            { Block(BlockSpec::Enciphered, kBlock, Noise(100, 4)), Block(BlockSpec::Plain, 300, Noise(300, 5)),
-                Block(BlockSpec::Zero, kBlock - 300), Block(BlockSpec::Zero, kBlock) }) } };
-    return spec;
+            { Block(BlockLayout::Enciphered, kBlock, Noise(100, 4)), Block(BlockLayout::Plain, 300, Noise(300, 5)),
+                Block(BlockLayout::Zero, kBlock - 300), Block(BlockLayout::Zero, kBlock) }) } };
+    return layout;
 }
 
 // Byte positions of a segment that carry its structure: header and object-table framing
@@ -80,12 +80,13 @@ TEST_F(ReaderFixture, AGoodImageValidatesWithOneProgressMessage)
     ASSERT_EQ(client.notified.size(), 1u); // a quick validation reports once
     EXPECT_EQ(client.notified[0].message, MessageValidate);
     EXPECT_EQ(client.notified[0].subMessage, SubMessageRegion);
-    EXPECT_EQ(reader.GetCurrentImageObject()->parts.size(), 3u);
+    EXPECT_EQ(reader.GetCurrentImageObject()->segments.size(), 3u);
 
     // data runs of the volume: the region stands for it (sub-message 8)
-    ImageSpec spec = RegionImage(2 * kBlock);
-    spec.parts = { { MakeRun(kVolume, 0, { Block(BlockSpec::Zero, kBlock), Block(BlockSpec::Zero, kBlock) }) } };
-    Put(spec, u"v.kzi");
+    ImageLayout layout = RegionImage(2 * kBlock);
+    layout.segments
+        = { { MakeRun(kVolume, 0, { Block(BlockLayout::Zero, kBlock), Block(BlockLayout::Zero, kBlock) }) } };
+    Put(layout, u"v.kzi");
     client.notified.clear();
     CSectorImageReader second(ImageKindUsedSectors);
     CountingDevice other;
@@ -127,9 +128,9 @@ TEST_F(ReaderFixture, ListedObjectsStandForThemselves)
 
 TEST_F(ReaderFixture, ValidationStopsOnAnInconsistentTableOrACancel)
 {
-    ImageSpec spec = ThreeSegmentImage();
-    spec.table.volumes[0].regions = {}; // the volume does not name its region back
-    Put(spec);
+    ImageLayout layout = ThreeSegmentImage();
+    layout.table.volumes[0].regions = {}; // the volume does not name its region back
+    Put(layout);
     CountingDevice device;
     ASSERT_EQ(device.Open(u"/img/x.kzi", 0, 0, 0), native::STATUS_SUCCESS);
     {
@@ -148,10 +149,10 @@ TEST_F(ReaderFixture, ValidationStopsOnAnInconsistentTableOrACancel)
 
 TEST_F(ReaderFixture, EveryChangedStructureByteIsFound)
 {
-    const auto parts = BuildImageParts(ThreeSegmentImage());
+    const auto segments = BuildImageSegments(ThreeSegmentImage());
     const std::u16string names[] = { u"/img/x.kzi", u"/img/x(1).kzi", u"/img/x(2).kzi" };
     for (size_t k = 0; k < 3; ++k)
-        memory.files[names[k]] = parts[k];
+        memory.files[names[k]] = segments[k];
     CountingDevice device;
     ASSERT_EQ(device.Open(names[0].c_str(), 0, 0, 0), native::STATUS_SUCCESS);
     auto validateWith = [&](size_t k, size_t i, uint8_t flip) {
@@ -169,8 +170,8 @@ TEST_F(ReaderFixture, EveryChangedStructureByteIsFound)
     // every structure byte, and a sample of the others (data, texts, times) for the figure
     constexpr size_t kSampleStep = 11;
     for (size_t k = 0; k < 3; ++k) {
-        const auto structure = StructurePositions(parts[k]);
-        for (size_t i = 0; i < parts[k].size(); ++i) {
+        const auto structure = StructurePositions(segments[k]);
+        for (size_t i = 0; i < segments[k].size(); ++i) {
             const bool inStructure = structure.count(i) != 0;
             if (!inStructure && i % kSampleStep != 0)
                 continue;
@@ -194,18 +195,19 @@ TEST_F(ReaderFixture, EveryChangedStructureByteIsFound)
 TEST_F(ReaderFixture, CompressedChunksAndParentDigestsAreChecked)
 {
     // a compressed block whose chunk header is changed
-    ImageSpec spec = RegionImage(kBlock);
-    spec.parts = { { MakeRun(kRegion, 0, { Block(BlockSpec::Compressed, kBlock, Pattern(kBlock, 3)) }) } };
-    auto parts = BuildImageParts(spec);
+    ImageLayout layout = RegionImage(kBlock);
+    layout.segments = { { MakeRun(kRegion, 0, { Block(BlockLayout::Compressed, kBlock, Pattern(kBlock, 3)) }) } };
+    auto segments = BuildImageSegments(layout);
     CountingDevice device;
     {
         PartTrailer trailer;
-        const size_t table = 16 + Le32(parts[0].data() + 16);
-        ASSERT_EQ(ParsePartTrailer(parts[0].data(), parts[0].size(), table + Le32(parts[0].data() + table), trailer),
+        const size_t table = 16 + Le32(segments[0].data() + 16);
+        ASSERT_EQ(
+            ParsePartTrailer(segments[0].data(), segments[0].size(), table + Le32(segments[0].data() + table), trailer),
             native::STATUS_SUCCESS);
         const size_t chunk = trailer.runStarts[0] + kStartRecordSize + 9;
         for (size_t i : { chunk, chunk + 1 }) {
-            memory.files[u"/img/c.kzi"] = parts[0];
+            memory.files[u"/img/c.kzi"] = segments[0];
             memory.files[u"/img/c.kzi"][i] ^= 0x01;
             ASSERT_EQ(device.Open(u"/img/c.kzi", 0, 0, 0), native::STATUS_SUCCESS);
             ResetErrors();
@@ -217,13 +219,13 @@ TEST_F(ReaderFixture, CompressedChunksAndParentDigestsAreChecked)
 
     // a child whose block refers to its parent with the parent block's MD5
     const auto parentData = Noise(kBlock, 21);
-    ImageSpec parent = RegionImage(kBlock, 1);
-    parent.parts = { { MakeRun(kRegion, 0, { Block(BlockSpec::Plain, kBlock, parentData) }) } };
-    ImageSpec child = RegionImage(kBlock, 2);
+    ImageLayout parent = RegionImage(kBlock, 1);
+    parent.segments = { { MakeRun(kRegion, 0, { Block(BlockLayout::Plain, kBlock, parentData) }) } };
+    ImageLayout child = RegionImage(kBlock, 2);
     child.header.parents = { { parent.header.guid, u"p.kzi" } };
-    child.parts = { { MakeRun(kRegion, 0, { ParentBlock(-1, kBlock, parentData) }) } };
-    const auto parentParts = BuildImageParts(parent);
-    const auto childParts = BuildImageParts(child);
+    child.segments = { { MakeRun(kRegion, 0, { ParentBlock(-1, kBlock, parentData) }) } };
+    const auto parentParts = BuildImageSegments(parent);
+    const auto childParts = BuildImageSegments(child);
     const size_t digestAt = childParts[0].size() - 17 - 8 - 48 - 16;
     const size_t dataAt = parentParts[0].size() - 17 - 8 - 48 - kBlock;
     struct Case
