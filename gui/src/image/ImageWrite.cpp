@@ -8,19 +8,26 @@
 
 namespace image {
 
+void BlockRecordLayout(const BlockDescriptor* d, uint32_t* header, uint32_t* data)
+{
+    const uint8_t flags = d->recordFlags;
+    *header = 5;
+    *data = 0;
+    if (flags == BlockRecordGap || flags == BlockRecordAllZero)
+        return;
+    if (flags & (BlockRecordCompressed | BlockRecordEnciphered | BlockRecordReference)) {
+        *header = 9;
+        *data = d->storedLength;
+    } else {
+        *data = d->length;
+    }
+}
+
 NTSTATUS PackBlockRecord(
     const BlockDescriptor* d, const uint8_t* data, uint8_t* record, uint32_t capacity, uint32_t* size)
 {
-    const uint8_t flags = d->recordFlags;
     uint32_t header = 5, bytes = 0;
-    if (flags == BlockRecordGap || flags == BlockRecordAllZero) {
-        bytes = 0;
-    } else if (flags & (BlockRecordCompressed | BlockRecordEnciphered | BlockRecordReference)) {
-        header = 9;
-        bytes = d->storedLength;
-    } else {
-        bytes = d->length;
-    }
+    BlockRecordLayout(d, &header, &bytes);
     if (uint64_t(header) + bytes > capacity)
         return native::STATUS_INSUFFICIENT_RESOURCES;
     std::memcpy(record, RecordHeader(d), header);

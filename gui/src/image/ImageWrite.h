@@ -2,7 +2,9 @@
 // The image writer's pieces: block records packed from queue entries, the offset index
 // record and segment trailer of a segment file, and the buffered stream writer.
 
-#include "gui/src/image/CImageBlockQueue.h"
+#include "gui/src/image/PipelineProtocol.h"
+#include "gui/src/image/format/CSectorImage.h"
+#include "gui/src/storage/windows_system/CBaseDevice.h"
 #include "platform/native/NtTypes.h"
 
 #include <cstdint>
@@ -11,6 +13,9 @@
 namespace image {
 
 using native::NTSTATUS;
+
+// Bytes of an entry's block record: its header (5 or 9) and the data behind it.
+void BlockRecordLayout(const BlockDescriptor* d, uint32_t* header, uint32_t* data);
 
 // Record header and data of one entry into record (capacity bytes); *size gets the
 // record's length. STATUS_INSUFFICIENT_RESOURCES when it does not fit.
@@ -56,5 +61,21 @@ private:
     uint32_t fill_ = 0;
     uint64_t position_ = 0;
 };
+
+struct ImageWriteParameter : PipelineThreadParameter
+{
+    windows_system::CBaseDevice* target = nullptr; // the first segment file, created and open
+    basement::CUString targetName; // its name; the further segments' names follow from it
+    uint64_t splitSize = 0; // 0 or all ones: no split
+    CSectorImage* writer = nullptr; // builds the header and object-table blocks
+};
+
+// Thread routine of the last stage of every chain that writes an image; the argument is
+// an ImageWriteParameter.
+uint32_t ImageWriteThread(void* parameter);
+
+// A write beyond the process's file size limit fails with an error instead of ending the
+// process.
+void IgnoreFileSizeSignal();
 
 } // namespace image
