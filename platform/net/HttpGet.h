@@ -1,0 +1,26 @@
+#pragma once
+// One HTTP or HTTPS GET with a time-out, run to its end on the calling thread (the event
+// queue keeps running meanwhile, so windows stay painted).
+#include <QByteArray>
+#include <QString>
+#include <QUrl>
+
+#include <chrono>
+
+namespace net {
+
+inline constexpr std::chrono::milliseconds DefaultHttpTimeout { 15000 };
+
+struct HttpAntwort
+{
+    bool ok = false; // a reply with a status of 200 to 299 arrived in time
+    int status = 0; // the HTTP status, 0 when none arrived
+    QByteArray body;
+    QString error; // why ok is false
+};
+
+// Requests `url` (http or https only; redirects are followed within the same scheme) and
+// waits at most `timeout` for the whole reply.
+HttpAntwort httpGet(const QUrl& url, std::chrono::milliseconds timeout = DefaultHttpTimeout);
+
+} // namespace net
