@@ -5,9 +5,12 @@
 #include "gui/src/image/CImageBlockQueue.h"
 #include "gui/src/image/CVolumeFilter.h"
 #include "gui/src/image/PipelineProtocol.h"
+#include "gui/src/image/format/ImageObjects.h"
 
 #include <cstdint>
 #include <functional>
+#include <map>
+#include <string>
 #include <vector>
 
 namespace image {
@@ -69,5 +72,37 @@ struct ObjectRangeRead
 // cancelled, 153 a skip range that does not start at a block boundary, 4 bad
 // parameters.
 NTSTATUS ReadObjectRange(const ObjectRangeRead& r);
+
+// object id → index interval in bytes, one entry per region and volume
+using IntervalMap = std::map<uint32_t, uint64_t>;
+
+// A file left out of the image and named to the volume filter.
+struct AnnouncedFile
+{
+    std::u16string path;
+    const CImageVolume* volume = nullptr; // the volume holding it
+};
+
+struct SourceReadParameter : PipelineThreadParameter
+{
+    bool preferLock = false; // lock first, the filter only when locking fails
+    uint16_t kind = 0; // 1 used sectors, 2 every sector, 3 every sector through the disk
+    std::vector<CImageDrive*>* drives = nullptr; // their unallocated regions are read
+    std::vector<CImageVolume*>* volumes = nullptr;
+    const IntervalMap* intervals = nullptr;
+    std::vector<AnnouncedFile> announced;
+    uint64_t* total = nullptr; // the bytes progress refers to; corrected while reading
+    uint64_t* bytesRead = nullptr;
+    native::HANDLE passDone = nullptr; // with nextPass: the thread runs passes
+    native::HANDLE nextPass = nullptr;
+    std::vector<basement::CUString> excludeMasks; // files left out of used-sector images
+    std::vector<basement::CUString> noCompressionMasks; // files stored uncompressed
+};
+
+// Thread routine of the first stage of every chain that reads live disks; the argument
+// is a SourceReadParameter.
+uint32_t SourceReadThread(void* parameter);
+// One pass over the drives and volumes.
+NTSTATUS ReadSourceObjects(SourceReadParameter* p, ReadProgress& progress);
 
 } // namespace image

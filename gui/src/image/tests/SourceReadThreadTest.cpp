@@ -1,0 +1,253 @@
+// The source read thread over file-system images made by the standard tools: a used-
+// sector read of ext4 takes exactly the blocks dumpe2fs reports used, of FAT16 the
+// sectors before the data area and the clusters the FAT marks; a forensic read takes
+// every byte.
+#include "gui/src/basement/CCommuncation.h"
+#include "gui/src/basement/CErrorInformation.h"
+#include "gui/src/image/SourceRead.h"
+#include "gui/src/image/tests/ChainSupport.h"
+#include "gui/src/image/tests/MemoryDevice.h"
+#include "testing/HostFacilities.h"
+#include "testing/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+
+using namespace image;
+using image_test::TestBlock;
+using testing_support::HaveTool;
+using testing_support::RunTool;
+
+namespace {
+
+namespace fs = std::filesystem;
+constexpr uint64_t kMiB = 1 << 20;
+
+std::vector<uint8_t> Bytes(const fs::path& p)
+{
+    std::ifstream in(p, std::ios::binary);
+    return { std::istreambuf_iterator<char>(in), {} };
+}
+
+void WriteFile(const fs::path& p, size_t n, uint8_t seed)
+{
+    std::string data(n, '\0');
+    for (size_t i = 0; i < n; ++i)
+        data[i] = static_cast<char>((i * 7 + seed) % 251);
+    std::ofstream(p, std::ios::binary) << data;
+}
+
+class SourceReadThreadTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        basement::CErrorInformation::GetInstance().Reset();
+        basement::CCommuncation::GetInstance().ResetCancel();
+        basement::CCommuncation::GetInstance().SetClient(&client, false);
+        tree = dir.path() / "tree";
+        fs::create_directories(tree / "sub");
+        WriteFile(tree / "a.bin", 300000, 1);
+        WriteFile(tree / "sub" / "b.bin", 70000, 2);
+        WriteFile(tree / "c.txt", 900, 3);
+    }
+    void TearDown() override { basement::CCommuncation::GetInstance().SetClient(nullptr, false); }
+
+    // reads the image file as one volume; the blocks in stream order
+    NTSTATUS Read(const fs::path& image, uint16_t kind, std::vector<TestBlock>& blocks, uint64_t* total = nullptr,
+        uint8_t fileSystem = storage::FileSystemUnknown)
+    {
+        VolumeRecord record;
+        record.size = fs::file_size(image);
+        record.fileSystem = fileSystem; // as the storage model names it
+        volume = std::make_unique<CImageVolume>(record);
+        const std::string path = image.string();
+        volume->GetDeviceName() = basement::CUString(std::u16string(path.begin(), path.end()).c_str());
+        IntervalMap intervals { { volume->GetObjectNumber(), kMiB } };
+        std::vector<CImageVolume*> volumes { volume.get() };
+        CImageBlockQueue queue(32);
+        SourceReadParameter source;
+        source.output = &queue;
+        source.kind = kind;
+        source.volumes = &volumes;
+        source.intervals = &intervals;
+        source.total = total;
+        image_test::BlockSink sink;
+        sink.input = &queue;
+        CPipeline pipeline;
+        const int a = pipeline.Add(&SourceReadThread, &source);
+        pipeline.Add(&image_test::CollectBlocks, &sink, a);
+        pipeline.Run();
+        code = pipeline.Thread(a)->code;
+        blocks = std::move(sink.got);
+        return pipeline.ExitStatus(a);
+    }
+
+    // the bytes the data blocks carry, checked against the image, one flag per unit
+    std::vector<bool> ReadUnits(const std::vector<TestBlock>& blocks, const fs::path& image, uint64_t unit)
+    {
+        const auto bytes = Bytes(image);
+        std::vector<bool> read(bytes.size() / unit, false);
+        uint64_t expected = 0;
+        for (const auto& b : blocks) {
+            EXPECT_EQ(b.d.position, expected);
+            expected += b.d.length;
+            EXPECT_EQ(b.d.position / kMiB, (b.d.position + b.d.length - 1) / kMiB) << "crosses an interval";
+            if (b.d.recordFlags == BlockRecordGap)
+                continue;
+            EXPECT_EQ(b.d.recordFlags, BlockRecordPlain);
+            EXPECT_TRUE(std::equal(b.data.begin(), b.data.end(), bytes.begin() + b.d.position)) << b.d.position;
+            EXPECT_EQ(b.d.position % unit, 0u);
+            EXPECT_EQ(b.d.length % unit, 0u);
+            for (uint64_t u = b.d.position / unit; u < (b.d.position + b.d.length) / unit; ++u)
+                read[u] = true;
+        }
+        EXPECT_EQ(expected, bytes.size());
+        return read;
+    }
+
+    testing_support::TempDir dir { "halvard-test-source" };
+    fs::path tree;
+    std::unique_ptr<CImageVolume> volume;
+    image_test::ScriptedClient client;
+    int32_t code = 0;
+};
+
+TEST_F(SourceReadThreadTest, Ext4UsedSectorsAreTheBlocksDumpe2fsReportsUsed)
+{
+    HALVARD_SKIP_UNLESS(HaveTool("mke2fs") && HaveTool("dumpe2fs"), "needs mke2fs and dumpe2fs");
+    const fs::path image = dir.path() / "ext4.img";
+    ASSERT_EQ(RunTool({ "mke2fs", "-q", "-F", "-t", "ext4", "-b", "4096", "-d", tree.string(), image.string(), "12M" })
+                  .exitCode,
+        0);
+    std::vector<TestBlock> blocks;
+    uint64_t total = 0;
+    ASSERT_EQ(Read(image, ImageKindUsedSectors, blocks, &total, storage::FileSystemExt), 0u);
+    const auto read = ReadUnits(blocks, image, 4096);
+
+    // every block is used unless dumpe2fs lists it as free
+    std::vector<bool> used(read.size(), true);
+    const std::string report = RunTool({ "dumpe2fs", image.string() }).output;
+    const std::regex freeLine(R"(^\s+Free blocks: (.*)$)");
+    std::istringstream lines(report);
+    uint64_t usedCount = used.size();
+    for (std::string line; std::getline(lines, line);) {
+        std::smatch m;
+        if (!std::regex_match(line, m, freeLine))
+            continue;
+        std::istringstream ranges(m[1].str());
+        for (std::string range; std::getline(ranges, range, ',');) {
+            unsigned long long a = 0, b = 0;
+            const int n = std::sscanf(range.c_str(), " %llu-%llu", &a, &b);
+            if (n < 1)
+                continue;
+            if (n == 1)
+                b = a;
+            for (uint64_t k = a; k <= b && k < used.size(); ++k)
+                if (used[k]) {
+                    used[k] = false;
+                    --usedCount;
+                }
+        }
+    }
+    ASSERT_LT(usedCount, used.size());
+    EXPECT_EQ(read, used);
+    EXPECT_EQ(total, usedCount * 4096); // the recorded use was 0
+    EXPECT_TRUE(client.notified.empty() || client.notified[0].message != 506);
+}
+
+TEST_F(SourceReadThreadTest, Fat16ReadsEverythingBeforeTheDataAreaAndTheMarkedClusters)
+{
+    HALVARD_SKIP_UNLESS(HaveTool("mkfs.fat") && HaveTool("mcopy"), "needs mkfs.fat and mcopy");
+    const fs::path image = dir.path() / "fat16.img";
+    ASSERT_EQ(RunTool({ "mkfs.fat", "-F", "16", "-C", image.string(), "16384" }).exitCode, 0);
+    ASSERT_EQ(
+        RunTool({ "mcopy", "-s", "-i", image.string(), (tree / "a.bin").string(), (tree / "sub").string(), "::/" })
+            .exitCode,
+        0);
+    std::vector<TestBlock> blocks;
+    ASSERT_EQ(Read(image, ImageKindUsedSectors, blocks), 0u);
+    const auto read = ReadUnits(blocks, image, 512);
+
+    // the layout and the marked clusters from the boot sector and the first FAT
+    const auto b = Bytes(image);
+    auto u16 = [&b](size_t at) { return uint32_t(b[at] | b[at + 1] << 8); };
+    const uint32_t sector = u16(11), perCluster = b[13], reserved = u16(14), fats = b[16];
+    const uint32_t rootSectors = (u16(17) * 32 + sector - 1) / sector;
+    const uint32_t totalSectors = u16(19) ? u16(19) : uint32_t(b[32] | b[33] << 8 | b[34] << 16 | b[35] << 24);
+    const uint32_t firstData = reserved + fats * u16(22) + rootSectors;
+    const uint32_t clusters = (totalSectors - firstData) / perCluster;
+    std::vector<bool> expected(read.size(), false);
+    for (uint32_t s = 0; s < firstData; ++s)
+        expected[s] = true;
+    for (uint32_t c = 0; c < clusters; ++c)
+        if (u16(reserved * sector + 2 * (c + 2)) != 0)
+            for (uint32_t s = 0; s < perCluster; ++s)
+                expected[firstData + c * perCluster + s] = true;
+    for (uint32_t s = firstData + clusters * perCluster; s < expected.size(); ++s)
+        expected[s] = true; // the tail past the last cluster
+    EXPECT_EQ(read, expected);
+}
+
+TEST_F(SourceReadThreadTest, AForensicReadTakesEveryByte)
+{
+    HALVARD_SKIP_UNLESS(HaveTool("mke2fs"), "needs mke2fs");
+    const fs::path image = dir.path() / "ext4.img";
+    ASSERT_EQ(RunTool({ "mke2fs", "-q", "-F", "-t", "ext4", "-d", tree.string(), image.string(), "3M" }).exitCode, 0);
+    std::vector<TestBlock> blocks;
+    ASSERT_EQ(Read(image, ImageKindForensic, blocks), 0u);
+    ASSERT_EQ(blocks.size(), 48u);
+    const auto read = ReadUnits(blocks, image, 65536);
+    EXPECT_EQ(read, std::vector<bool>(read.size(), true));
+    const uint16_t options = blocks[0].d.options;
+    EXPECT_EQ(options, BlockOptionVolume | BlockOptionFirstBlock);
+}
+
+TEST_F(SourceReadThreadTest, AnUnknownFileSystemIsReadWhole)
+{
+    const fs::path image = dir.path() / "raw.img";
+    WriteFile(image, 2 * kMiB, 9);
+    std::vector<TestBlock> blocks;
+    ASSERT_EQ(Read(image, ImageKindUsedSectors, blocks), 0u);
+    const auto read = ReadUnits(blocks, image, 65536);
+    EXPECT_EQ(read, std::vector<bool>(read.size(), true));
+}
+
+TEST_F(SourceReadThreadTest, BadParametersEndTheThread)
+{
+    CImageBlockQueue queue(4);
+    IntervalMap intervals;
+    std::vector<CImageVolume*> none;
+    struct Case
+    {
+        const char* what;
+        uint16_t kind;
+        bool lists;
+        NTSTATUS status;
+        int32_t code;
+    } cases[] = {
+        { "no object list", 1, false, native::STATUS_INVALID_PARAMETER, PipelineBadParameter },
+        { "kind 4", 4, true, native::STATUS_UNSUCCESSFUL, PipelineUnknownImageKind },
+        { "nothing to read", 2, true, 0, 0 },
+    };
+    for (const auto& c : cases) {
+        SourceReadParameter p;
+        p.output = &queue;
+        p.kind = c.kind;
+        p.intervals = &intervals;
+        p.volumes = c.lists ? &none : nullptr;
+        CPipeline pipeline;
+        const int a = pipeline.Add(&SourceReadThread, &p);
+        pipeline.Run();
+        EXPECT_EQ(pipeline.ExitStatus(a), c.status) << c.what;
+        if (c.code) {
+            EXPECT_EQ(pipeline.Thread(a)->code, c.code) << c.what;
+        }
+        basement::CCommuncation::GetInstance().ResetCancel();
+    }
+}
+
+} // namespace
