@@ -97,6 +97,18 @@ TLaufAnzeige BalkenAnzeige(
     return a;
 }
 
+void TFensterSteuerung::LaufZuruecksetzen()
+{
+    btnBackup->setEnabled(true);
+    RzEditBackupPath->setEnabled(true);
+    RzButton1->setEnabled(true);
+    btnCancel->setText(QStringLiteral("Schließen"));
+    LabelTotalProgress->setText(QStringLiteral("Gesamtfortschritt"));
+    LabelPartProgress->clear();
+    pbMainPart->setValue(0);
+    pbMainTotal->setValue(0);
+}
+
 TFensterSteuerung BaueFenster(QDialog& w, const TToolsCommon& tools, const QString& title, const QString& instructions,
     const QString& startText, const std::function<void(QVBoxLayout*)>& middle)
 {

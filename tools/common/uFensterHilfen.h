@@ -45,6 +45,10 @@ struct TFensterSteuerung
     QProgressBar* pbMainTotal = nullptr;
     QPushButton* btnBackup = nullptr;
     QPushButton* btnCancel = nullptr; // "Schließen"
+
+    // After a run: the folder row and the start button usable again, the bars and labels back
+    // to their resting texts.
+    void LaufZuruecksetzen();
 };
 
 // Lays out a tool's window: header picture, title, instruction lines and the folder row; then

@@ -73,7 +73,8 @@ TfrmMain::TfrmMain(tools::TLaufwerk laufwerk, QWidget* parent)
         QCoreApplication::setApplicationName(common.applicationName + QStringLiteral(" Datenwiederherstellung"));
     archivName = tools::ArchivName(common.applicationName);
 
-    const tools::TFensterSteuerung c = tools::BaueFenster(*this, common, QStringLiteral("Datenwiederherstellung"),
+    static_cast<tools::TFensterSteuerung&>(*this) = tools::BaueFenster(*this, common,
+        QStringLiteral("Datenwiederherstellung"),
         QStringLiteral("Wählen Sie den Datensicherungspfad aus, legen anschliessend ggfs. das\n"
                        "Datensicherungsmedium (z.B. Diskette) ein und klicken Sie auf den Button\n"
                        "'Datenwiederherstellung starten'."),
@@ -112,15 +113,6 @@ TfrmMain::TfrmMain(tools::TLaufwerk laufwerk, QWidget* parent)
             grid->setColumnStretch(0, 1);
             body->addWidget(RzGroupBox1);
         });
-    ImageHeader = c.ImageHeader;
-    RzEditBackupPath = c.RzEditBackupPath;
-    RzButton1 = c.RzButton1;
-    LabelPartProgress = c.LabelPartProgress;
-    pbMainPart = c.pbMainPart;
-    LabelTotalProgress = c.LabelTotalProgress;
-    pbMainTotal = c.pbMainTotal;
-    btnBackup = c.btnBackup;
-    btnCancel = c.btnCancel;
     tools::BalkenBereich(pbMainPart, 10001);
     tools::BalkenBereich(pbMainTotal, 10001);
 
@@ -447,14 +439,7 @@ void TfrmMain::aufraeumen()
 void TfrmMain::abschluss()
 {
     laeuft_ = false;
-    btnBackup->setEnabled(true);
-    RzEditBackupPath->setEnabled(true);
-    RzButton1->setEnabled(true);
-    btnCancel->setText(QStringLiteral("Schließen"));
-    LabelTotalProgress->setText(QStringLiteral("Gesamtfortschritt"));
-    LabelPartProgress->clear();
-    pbMainPart->setValue(0);
-    pbMainTotal->setValue(0);
+    LaufZuruecksetzen();
     if (abbruch)
         return;
     const QString caption = QStringLiteral("Datensicherung...");

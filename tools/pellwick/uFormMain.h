@@ -2,6 +2,7 @@
 // The restore tool's window: the folder of the archive, what the archive holds and what of
 // it to restore, the progress of a run and the buttons to start and to close.
 #include "tools/common/Disktools.h"
+#include "tools/common/uFensterHilfen.h"
 #include "tools/common/uToolsCommon.h"
 #include "tools/pellwick/uWiederherstellung.h"
 
@@ -10,13 +11,10 @@
 class QCheckBox;
 class QGroupBox;
 class QLabel;
-class QLineEdit;
-class QProgressBar;
-class QPushButton;
 
 namespace pellwick {
 
-class TfrmMain : public QDialog
+class TfrmMain : public QDialog, public tools::TFensterSteuerung
 {
     Q_OBJECT
 public:
@@ -40,9 +38,6 @@ public:
     bool abbruch = false;
     bool removable = false;
 
-    QLabel* ImageHeader = nullptr;
-    QLineEdit* RzEditBackupPath = nullptr;
-    QPushButton* RzButton1 = nullptr;
     QGroupBox* RzGroupBox1 = nullptr;
     QCheckBox* RzCheckBoxMandant1 = nullptr;
     QCheckBox* RzCheckBoxMandant1Reports = nullptr;
@@ -53,12 +48,6 @@ public:
     QCheckBox* RzCheckBoxArchiv = nullptr;
     QLabel* RzURLLabel1 = nullptr;
     QLabel* RzURLLabel2 = nullptr;
-    QLabel* LabelPartProgress = nullptr;
-    QProgressBar* pbMainPart = nullptr;
-    QLabel* LabelTotalProgress = nullptr;
-    QProgressBar* pbMainTotal = nullptr;
-    QPushButton* btnBackup = nullptr;
-    QPushButton* btnCancel = nullptr;
 
 protected:
     void reject() override;

@@ -41,7 +41,7 @@ TfrmMain::TfrmMain(TSicherungsMedium medium, QWidget* parent)
         QCoreApplication::setApplicationName(common.applicationName + QStringLiteral(" Datensicherung"));
     common.ReadINIEntries();
 
-    const tools::TFensterSteuerung c = tools::BaueFenster(*this, common, QStringLiteral("Datensicherung"),
+    static_cast<tools::TFensterSteuerung&>(*this) = tools::BaueFenster(*this, common, QStringLiteral("Datensicherung"),
         QStringLiteral("Wählen Sie das Datensicherungslaufwerk aus, legen Sie dann ggfs. ein\n"
                        "Medium in das Laufwerk (z.B. Diskette) und klicken Sie anschliessend auf \n"
                        "den Button 'Datensicherung starten'."),
@@ -53,15 +53,6 @@ TfrmMain::TfrmMain(TSicherungsMedium medium, QWidget* parent)
             body->addWidget(RzCheckBoxDokumente);
             body->addWidget(RzCheckBoxArchiv);
         });
-    ImageHeader = c.ImageHeader;
-    RzEditBackupPath = c.RzEditBackupPath;
-    RzButton1 = c.RzButton1;
-    LabelPartProgress = c.LabelPartProgress;
-    pbMainPart = c.pbMainPart;
-    LabelTotalProgress = c.LabelTotalProgress;
-    pbMainTotal = c.pbMainTotal;
-    btnBackup = c.btnBackup;
-    btnCancel = c.btnCancel;
 
     connect(btnBackup, &QPushButton::clicked, this, &TfrmMain::btnBackupClick);
     connect(btnCancel, &QPushButton::clicked, this, &TfrmMain::btnCancelClick);
@@ -197,14 +188,7 @@ void TfrmMain::laufEnde(bool cancelled)
         erfolg = false;
         common.DeleteTempDir();
     }
-    btnBackup->setEnabled(true);
-    RzEditBackupPath->setEnabled(true);
-    RzButton1->setEnabled(true);
-    btnCancel->setText(QStringLiteral("Schließen"));
-    LabelTotalProgress->setText(QStringLiteral("Gesamtfortschritt"));
-    LabelPartProgress->clear();
-    pbMainPart->setValue(0);
-    pbMainTotal->setValue(0);
+    LaufZuruecksetzen();
     if (cancelled)
         return;
     auto info = [this](const QString& text) {

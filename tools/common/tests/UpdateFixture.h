@@ -103,9 +103,13 @@ protected:
                 + "\n"
                   "[Database 1]\nDBName=Fehlt\nServerIP=localhost\nServerType=LOCAL\nDatabasePath="
                 + (home / "db/FEHLT.FDB").string() + "\n");
-        const Lauf made = starte(programm("DBTOOL"), { "create", db, "--sample" });
+        QStringList args { "create", db, "--sample" };
+        args += weitereErstellArgumente();
+        const Lauf made = starte(programm("DBTOOL"), args);
         ASSERT_EQ(made.code, 0) << made.output.toStdString();
     }
+    // what a derived fixture adds to the schema tool's "create", e.g. an older version
+    virtual QStringList weitereErstellArgumente() const { return {}; }
 
     QMap<QString, qint64> zeilen() const { return zeilenIn(db); }
     Lauf isql(const QString& sql) const { return isqlIn(db, sql); }

@@ -431,25 +431,19 @@ namespace {
 
 // A database at 5.00.043 made by the schema tool in an installation, and the update
 // driver with the real backup and restore tools of the build as its tools.
-class UpdateMitWerkzeugen : public ::testing::Test
+class UpdateMitWerkzeugen : public UpdateFixture
 {
 protected:
-    testing_support::TempDir home { "toolsschema" };
-    QString db;
     std::unique_ptr<fb::Connection> c;
     dbadmin::UpdateKontext kontext;
 
+    QStringList weitereErstellArgumente() const override { return { "--until", "5.00.043" }; }
+
     void SetUp() override
     {
-        db = q(home / "db/FIRMA.FDB");
-        std::filesystem::create_directories(home / "db");
-        home.writeFile("velmaro", "");
-        home.writeFile("velmaro.ini",
-            "[Database Server]\nProgramUser=SYSDBA\nProgramPassword=masterkey\n"
-            "[Database 0]\nDBName=Firma\nServerIP=localhost\nServerType=LOCAL\nDatabasePath="
-                + db.toStdString() + "\n");
-        const Lauf made = starte(programm("DBTOOL"), { "create", db, "--sample", "--until", "5.00.043" });
-        ASSERT_EQ(made.code, 0) << made.output.toStdString();
+        UpdateFixture::SetUp();
+        if (HasFatalFailure())
+            return;
         // the tools find the installation through the environment they inherit
         qputenv("VELMARO_HOME", home.str().c_str());
         c = std::make_unique<fb::Connection>();
