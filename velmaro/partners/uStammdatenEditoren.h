@@ -1,0 +1,57 @@
+#pragma once
+// What the master-data editors share: the change stamp of a row, the refusal of a save with
+// a message, the deletion of a row together with the resets of its references in one
+// transaction, the alternating row colours of their grids and the footer.
+#include "platform/ui/core/Message.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <stdexcept>
+
+namespace fb {
+class Query;
+class Transaction;
+}
+namespace ui {
+class DialogBase;
+class GridView;
+}
+
+// Thrown by a before-post handler to refuse the save; the row stays in edit. The request is
+// the message box the editor shows (a grid that posts on a row change shows its text).
+class TSpeichernAbgelehnt : public std::runtime_error
+{
+public:
+    explicit TSpeichernAbgelehnt(ui::MessageRequest meldung)
+        : std::runtime_error(meldung.text.toStdString())
+        , Meldung(std::move(meldung))
+    {
+    }
+    ui::MessageRequest Meldung;
+};
+
+// LOCATION, EDITUSER and EDITDATE of the row being saved
+void AenderungsStempelSetzen(fb::Query& q);
+
+// Posts a row still being edited; a refused save shows its message and gives false, as does
+// a database error (shown with the database's message).
+bool ZeileSpeichern(fb::Query& q);
+
+// A yes/no question with the question icon
+bool FrageJaNein(const QString& caption, const QString& text);
+// An error box with the database's (or any) message
+void FehlerZeigen(const QString& caption, const QString& text);
+
+// Deletes row `id` of `tabelle` and runs the resets (each with the parameter :ID bound to
+// the id; a parameter :IDTEXT gets the id as decimal text) in one unit of work: in
+// `transaktion` when given (the caller commits or rolls back), else in a transaction of its
+// own that commits at the end. Throws the database's error after undoing its own work.
+void ZeileMitVerweisenLoeschen(
+    fb::Transaction* transaktion, const QString& tabelle, int id, const QStringList& ruecksetzungen);
+
+// The grid look of the editors: rows in alternating colours
+void EditorRasterGestalten(ui::GridView& view);
+
+// The footer with its gradient (and picture) from the edition layout
+void EditorFussGestalten(ui::DialogBase& form);
