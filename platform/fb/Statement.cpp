@@ -248,6 +248,17 @@ Param& Dsql::params(int i)
     return params_.at(size_t(i));
 }
 
+FieldType Dsql::paramType(int i)
+{
+    parse();
+    if (!prepared())
+        prepare();
+    for (size_t k = 0; k < positions_.size() && k < inCols_.size(); ++k)
+        if (positions_[k] == i)
+            return inCols_[k].type;
+    return FieldType::Unknown;
+}
+
 Param* Dsql::findParam(const QString& name)
 {
     parse();

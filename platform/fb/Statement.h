@@ -129,6 +129,8 @@ public:
     Param& paramByName(const QString& name); // throws when the statement has no such parameter
     Param* findParam(const QString& name);
     bool hasParam(const QString& name) { return findParam(name) != nullptr; }
+    // the type the server expects for parameter i (prepares the statement when needed)
+    FieldType paramType(int i);
 
     void prepare();
     void unprepare();
