@@ -3,6 +3,7 @@
 target_sources(dbadmin PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/uUpdateSchritte_5.cpp ${CMAKE_CURRENT_LIST_DIR}/uUpdateSchritte_5.h
     ${CMAKE_CURRENT_LIST_DIR}/uUpdateKontenplan.cpp ${CMAKE_CURRENT_LIST_DIR}/uUpdateKontenplan.h
+    ${CMAKE_CURRENT_LIST_DIR}/uKontenplanDatei.cpp ${CMAKE_CURRENT_LIST_DIR}/uKontenplanDatei.h
 )
 
 # installation data beside the programs (the chart import reads <program folder>/SKR)

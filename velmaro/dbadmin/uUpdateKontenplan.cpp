@@ -1,10 +1,10 @@
 #include "velmaro/dbadmin/uUpdateKontenplan.h"
 
+#include "velmaro/dbadmin/uKontenplanDatei.h"
 #include "velmaro/dbadmin/uUpdateVerarbeitung.h"
 
 #include "platform/fb/Statement.h"
 #include "platform/fb/Transaction.h"
-#include "platform/rtl/Cp1252.h"
 
 #include <QFile>
 #include <QStringList>
@@ -62,15 +62,7 @@ void KontenplanImportieren(UpdateVerarbeitung& f)
     QFile datei(pfad);
     if (!datei.open(QIODevice::ReadOnly))
         throw std::runtime_error(QString("Die Datei %1 kann nicht geöffnet werden.").arg(pfad).toStdString());
-    const QByteArray roh = datei.readAll();
-    // the shipped file is ANSI text; a file saved as UTF-8 is read as such
-    const QString text = rtl::isValidUtf8(roh) ? QString::fromUtf8(roh) : rtl::fromCp1252(roh);
-    QStringList zeilen = text.split('\n');
-    for (QString& z : zeilen)
-        if (z.endsWith('\r'))
-            z.chop(1);
-    while (!zeilen.isEmpty() && zeilen.last().isEmpty())
-        zeilen.removeLast();
+    const QStringList zeilen = KontenplanDateiZeilen(datei.readAll());
 
     balken(f, int(zeilen.size()), 0, QStringLiteral("Daten werden importiert..."));
     fb::Statement q(f.verbindung(), &f.IB_TransactionUpdate());
@@ -79,7 +71,7 @@ void KontenplanImportieren(UpdateVerarbeitung& f)
     int nr = 0;
     for (const QString& z : zeilen) {
         ++nr;
-        const QStringList feld = z.split(';');
+        const QStringList feld = KontenplanZeileFelder(z);
         const auto text = [&](int i) { return i < feld.size() ? feld.at(i) : QString(); };
         bool ok = false;
         const int konto = text(0).trimmed().toInt(&ok);
