@@ -1,0 +1,31 @@
+#pragma once
+// The chart-of-accounts window of the bookkeeping as the rest of the program reaches it:
+// the article form, the cash book and the bank-details editor open it as an account picker
+// without linking the bookkeeping. The bookkeeping fills the slot when it is linked in.
+#include <functional>
+
+namespace fb {
+class Transaction;
+}
+
+struct TKontenplanDienste
+{
+    // the chart window (modus 1) or the account picker (modus 0) on the caller's transaction
+    // (or none): 1 chosen with the account in `konto`, 0 cancelled, -1 no chart. Empty: -1.
+    std::function<int(fb::Transaction* transaktion, unsigned char modus, int& konto)> KontenplanAnzeigen;
+};
+
+inline TKontenplanDienste& KontenplanDienste()
+{
+    static TKontenplanDienste dienste;
+    return dienste;
+}
+
+// the picker through the slot: the chosen account, or -1 when nothing was chosen
+inline int KontoAuswaehlen(int vorgabe)
+{
+    int konto = vorgabe;
+    if (!KontenplanDienste().KontenplanAnzeigen || KontenplanDienste().KontenplanAnzeigen(nullptr, 0, konto) < 1)
+        return -1;
+    return konto;
+}
