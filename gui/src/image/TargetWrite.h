@@ -41,4 +41,19 @@ private:
     uint64_t position_ = 0; // relative position of the buffer's first byte
 };
 
+struct TargetWriteParameter : PipelineThreadParameter
+{
+    // gaps, all-zero blocks and references become zeros, and each target is zero-filled
+    // to its end; without fill they are left as they are
+    bool fill = false;
+    uint16_t kind = 0; // of the image the blocks come from
+    uint64_t* total = nullptr; // the bytes progress refers to, or none
+    uint64_t* done = nullptr; // bytes of finished targets: read at the start, written at the end
+};
+
+// Thread routine of the last stage of restore and copy; the argument is a
+// TargetWriteParameter. A target (a volume, or the disk of a region) is written only
+// under exclusive access: otherwise message 505 and the thread ends, writing nothing.
+uint32_t TargetWriteThread(void* parameter);
+
 } // namespace image

@@ -4,11 +4,22 @@
 #include "gui/src/image/PipelineProtocol.h"
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <vector>
 
 namespace image_test {
 
 using image::BlockDescriptor;
+
+// the whole file in one read
+inline std::vector<uint8_t> ReadBytes(const std::filesystem::path& p)
+{
+    std::vector<uint8_t> out(std::filesystem::file_size(p));
+    std::ifstream(p, std::ios::binary)
+        .read(reinterpret_cast<char*>(out.data()), static_cast<std::streamsize>(out.size()));
+    return out;
+}
 
 struct TestBlock
 {

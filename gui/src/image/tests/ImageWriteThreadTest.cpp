@@ -32,12 +32,6 @@ std::u16string U16(const std::string& s)
     return std::u16string(s.begin(), s.end());
 }
 
-std::vector<uint8_t> Bytes(const fs::path& p)
-{
-    std::ifstream in(p, std::ios::binary);
-    return { std::istreambuf_iterator<char>(in), {} };
-}
-
 uint64_t U64(const std::vector<uint8_t>& b, size_t at)
 {
     uint64_t v = 0;
@@ -134,7 +128,7 @@ TEST_F(ImageWriteThreadTest, SegmentsChangeAtIntervalBoundariesAndReadBack)
     uint64_t covered = 0, expectedBase = 0;
     for (size_t k = 0; k < segments.size(); ++k) {
         SCOPED_TRACE(segments[k].string());
-        const auto b = Bytes(segments[k]);
+        const auto b = image_test::ReadBytes(segments[k]);
         ASSERT_LE(b.size(), kMiB);
         // trailer: one start record, last-segment flag only on the last
         ASSERT_EQ(U64(b, b.size() - 8), 8 + 17u);
@@ -187,7 +181,7 @@ TEST_F(ImageWriteThreadTest, EmptyIntervalsCostNoRecordAndOneSegmentWithoutSplit
     }
     ASSERT_EQ(Write(sparse, 0), 0u);
     EXPECT_FALSE(fs::exists(dir.path() / "x(1).kzi"));
-    const auto b = Bytes(first);
+    const auto b = image_test::ReadBytes(first);
     const size_t tail = b.size() - 25 - 40;
     const uint64_t entries = U64(b, tail + 24);
     ASSERT_EQ(entries, volume->size / kInterval);

@@ -6,15 +6,16 @@
 #include "gui/src/basement/CErrorInformation.h"
 #include "gui/src/image/SourceRead.h"
 #include "gui/src/image/tests/ChainSupport.h"
+#include "gui/src/image/tests/FsFacts.h"
 #include "gui/src/image/tests/MemoryDevice.h"
 #include "testing/HostFacilities.h"
 #include "testing/TempDir.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 
 using namespace image;
 using image_test::TestBlock;
@@ -25,12 +26,6 @@ namespace {
 
 namespace fs = std::filesystem;
 constexpr uint64_t kMiB = 1 << 20;
-
-std::vector<uint8_t> Bytes(const fs::path& p)
-{
-    std::ifstream in(p, std::ios::binary);
-    return { std::istreambuf_iterator<char>(in), {} };
-}
 
 void WriteFile(const fs::path& p, size_t n, uint8_t seed)
 {
@@ -89,7 +84,7 @@ protected:
     // the bytes the data blocks carry, checked against the image, one flag per unit
     std::vector<bool> ReadUnits(const std::vector<TestBlock>& blocks, const fs::path& image, uint64_t unit)
     {
-        const auto bytes = Bytes(image);
+        const auto bytes = image_test::ReadBytes(image);
         std::vector<bool> read(bytes.size() / unit, false);
         uint64_t expected = 0;
         for (const auto& b : blocks) {
@@ -129,30 +124,8 @@ TEST_F(SourceReadThreadTest, Ext4UsedSectorsAreTheBlocksDumpe2fsReportsUsed)
     const auto read = ReadUnits(blocks, image, 4096);
 
     // every block is used unless dumpe2fs lists it as free
-    std::vector<bool> used(read.size(), true);
-    const std::string report = RunTool({ "dumpe2fs", image.string() }).output;
-    const std::regex freeLine(R"(^\s+Free blocks: (.*)$)");
-    std::istringstream lines(report);
-    uint64_t usedCount = used.size();
-    for (std::string line; std::getline(lines, line);) {
-        std::smatch m;
-        if (!std::regex_match(line, m, freeLine))
-            continue;
-        std::istringstream ranges(m[1].str());
-        for (std::string range; std::getline(ranges, range, ',');) {
-            unsigned long long a = 0, b = 0;
-            const int n = std::sscanf(range.c_str(), " %llu-%llu", &a, &b);
-            if (n < 1)
-                continue;
-            if (n == 1)
-                b = a;
-            for (uint64_t k = a; k <= b && k < used.size(); ++k)
-                if (used[k]) {
-                    used[k] = false;
-                    --usedCount;
-                }
-        }
-    }
+    const auto used = image_test::Ext4UsedBlocks(image.string(), fs::file_size(image), 4096);
+    const uint64_t usedCount = static_cast<uint64_t>(std::count(used.begin(), used.end(), true));
     ASSERT_LT(usedCount, used.size());
     EXPECT_EQ(read, used);
     EXPECT_EQ(total, usedCount * 4096); // the recorded use was 0
@@ -173,22 +146,7 @@ TEST_F(SourceReadThreadTest, Fat16ReadsEverythingBeforeTheDataAreaAndTheMarkedCl
     const auto read = ReadUnits(blocks, image, 512);
 
     // the layout and the marked clusters from the boot sector and the first FAT
-    const auto b = Bytes(image);
-    auto u16 = [&b](size_t at) { return uint32_t(b[at] | b[at + 1] << 8); };
-    const uint32_t sector = u16(11), perCluster = b[13], reserved = u16(14), fats = b[16];
-    const uint32_t rootSectors = (u16(17) * 32 + sector - 1) / sector;
-    const uint32_t totalSectors = u16(19) ? u16(19) : uint32_t(b[32] | b[33] << 8 | b[34] << 16 | b[35] << 24);
-    const uint32_t firstData = reserved + fats * u16(22) + rootSectors;
-    const uint32_t clusters = (totalSectors - firstData) / perCluster;
-    std::vector<bool> expected(read.size(), false);
-    for (uint32_t s = 0; s < firstData; ++s)
-        expected[s] = true;
-    for (uint32_t c = 0; c < clusters; ++c)
-        if (u16(reserved * sector + 2 * (c + 2)) != 0)
-            for (uint32_t s = 0; s < perCluster; ++s)
-                expected[firstData + c * perCluster + s] = true;
-    for (uint32_t s = firstData + clusters * perCluster; s < expected.size(); ++s)
-        expected[s] = true; // the tail past the last cluster
+    const auto expected = image_test::Fat16UsedSectors(image_test::ReadBytes(image));
     EXPECT_EQ(read, expected);
 }
 

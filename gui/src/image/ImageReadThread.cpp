@@ -1,0 +1,211 @@
+// The image read thread: the block records of the listed objects of each image, in
+// object order, into the output queue without decoding them.
+#include "gui/src/basement/CCommuncation.h"
+#include "gui/src/image/ImageRead.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace image {
+namespace {
+
+constexpr int32_t kSubMessageImageRead = 14;
+
+int32_t Percent(uint64_t part, uint64_t whole)
+{
+    return whole ? static_cast<int32_t>(std::min<uint64_t>(100, part * 100 / whole)) : 0;
+}
+
+struct ObjectToRead
+{
+    uint32_t id = 0;
+    uint64_t size = 0;
+    uint64_t diskStart = 0;
+    uint64_t offset = 0; // position of the object within the blocks' object
+};
+
+class CImageObjectReader
+{
+public:
+    explicit CImageObjectReader(ImageReadParameter* p)
+        : p(p)
+    {
+    }
+    NTSTATUS Pass();
+
+private:
+    NTSTATUS Fail(NTSTATUS status, int32_t line, int32_t code)
+    {
+        RecordThreadError(p->thread, status, FileImageRead, line, code);
+        return status;
+    }
+    NTSTATUS ReadEntry(ImageReadEntry& entry);
+    NTSTATUS ReadImageObject(CSectorImageReader* reader, const std::vector<ObjectToRead>& ids, void* object,
+        bool region, uint64_t totalSize);
+    CoderSet* CodersOf(const CSectorImageObject* image)
+    {
+        auto [it, added] = p->coderSets.try_emplace(image);
+        if (added)
+            it->second = { image->encryption, image->compression };
+        return &it->second;
+    }
+
+    ImageReadParameter* p;
+    CProgressReporter reporter;
+    uint64_t finished = 0;
+};
+
+NTSTATUS CImageObjectReader::ReadImageObject(
+    CSectorImageReader* reader, const std::vector<ObjectToRead>& ids, void* object, bool region, uint64_t totalSize)
+{
+    const uint16_t kind = region ? BlockOptionRegion : BlockOptionVolume;
+    uint64_t objectRead = 0;
+    for (const ObjectToRead& o : ids) {
+        uint64_t interval = 0;
+        if (NTSTATUS s = reader->GetObjectInterval(o.id, &interval))
+            return Fail(s, __LINE__, PipelineNoCounterpart);
+        uint64_t at = 0;
+        while (at < o.size) {
+            NTSTATUS st = 0;
+            BlockDescriptor* d = WaitForWriteEntry(p->output, p->thread, FileImageRead, &st);
+            if (!d)
+                return st;
+            BlockReadResult r;
+            if ((st = reader->ReadBlock(o.id, at, &r, EntryBuffer(d), p->output->GetBufferSize())) != 0)
+                return Fail(st, __LINE__, PipelineSystemCall);
+            // the record must start where the last one ended and stay inside the object
+            if (r.blockPosition != at || r.length == 0 || r.length > o.size - at)
+                return Fail(native::STATUS_UNSUCCESSFUL, __LINE__, PipelineRecordTooLarge);
+            *d = {};
+            d->position = o.offset + at;
+            d->diskOffset = o.diskStart + at;
+            d->interval = interval;
+            d->object = object;
+            d->coderSet = r.holder ? CodersOf(r.holder) : nullptr;
+            d->options = static_cast<uint16_t>(kind | (d->position == 0 ? BlockOptionFirstBlock : 0));
+            d->recordFlags = r.flags;
+            d->generation = (r.flags & BlockRecordReference) ? static_cast<int8_t>(r.flags) : 0;
+            d->length = static_cast<uint32_t>(r.length);
+            d->storedLength = r.dataLength;
+            p->output->Commit();
+            at += r.length;
+            objectRead += r.length;
+            if (p->total
+                && reporter.Report(Percent(finished + objectRead, *p->total), kSubMessageImageRead,
+                    Percent(objectRead, totalSize), p->thread, FileImageRead, __LINE__))
+                return native::STATUS_UNSUCCESSFUL;
+        }
+        if (at != o.size)
+            return Fail(native::STATUS_UNSUCCESSFUL, __LINE__, PipelineObjectShort);
+    }
+    finished += objectRead;
+    return 0;
+}
+
+NTSTATUS CImageObjectReader::ReadEntry(ImageReadEntry& entry)
+{
+    CSectorImageReader* reader = entry.reader;
+    if (!reader || !reader->GetCurrentImageObject())
+        return Fail(native::STATUS_INVALID_PARAMETER, __LINE__, PipelineBadParameter);
+    const CSectorImageObject* image = reader->GetCurrentImageObject();
+    auto listed
+        = [&entry](uint32_t id) { return std::find(entry.items.begin(), entry.items.end(), id) != entry.items.end(); };
+    for (uint32_t id : entry.items) {
+        if (IsPipelineCancelled(p->thread, FileImageRead, __LINE__))
+            return native::STATUS_UNSUCCESSFUL;
+        CImageVolume* volume = nullptr;
+        CImageRegion* region = nullptr;
+        if (reader->FindObject(id, &volume, &region, nullptr) != 0 || (!volume && !region))
+            return Fail(native::STATUS_INVALID_PARAMETER, __LINE__, PipelineNoCounterpart);
+        if (region) {
+            if (region->flags & storage::RegionExtended)
+                continue;
+            CImageVolume* owner = region->GetImageVolume();
+            if (region->flags & (storage::RegionDynamicExtent | storage::RegionPartition)) {
+                if (!owner)
+                    return Fail(native::STATUS_INVALID_PARAMETER, __LINE__, PipelineRegionWithoutVolume);
+                if (listed(owner->GetObjectNumber()))
+                    continue; // the volume brings it
+            }
+            if (owner && !p->wholeObject && image->HasData(owner->GetObjectNumber())) {
+                const ObjectToRead o { owner->GetObjectNumber(), owner->size, owner->GetPartitionOffset(), 0 };
+                if (NTSTATUS s = ReadImageObject(reader, { o }, owner, false, owner->size))
+                    return s;
+                continue;
+            }
+            const ObjectToRead o { id, region->length, region->start, 0 };
+            if (NTSTATUS s = ReadImageObject(reader, { o }, region, true, region->length))
+                return s;
+            continue;
+        }
+        if (!p->wholeObject && image->HasData(id)) {
+            const ObjectToRead o { id, volume->size, volume->GetPartitionOffset(), 0 };
+            if (NTSTATUS s = ReadImageObject(reader, { o }, volume, false, volume->size))
+                return s;
+            continue;
+        }
+        // region by region, as one volume whose size is the sum of its regions
+        auto stand = std::make_unique<CInternalVolume>(*volume);
+        SumRegionLengths(*stand);
+        if (stand->size > volume->size && p->total)
+            *p->total += stand->size - volume->size;
+        std::vector<ObjectToRead> ids;
+        uint64_t offset = 0;
+        for (CImageRegion* r : volume->GetImageRegions()) {
+            ids.push_back({ r->GetObjectNumber(), r->length, r->start, offset });
+            offset += r->length;
+        }
+        CInternalVolume* object = stand.get();
+        p->temporaries.push_back(std::move(stand));
+        if (NTSTATUS s = ReadImageObject(reader, ids, object, false, object->size))
+            return s;
+    }
+    return 0;
+}
+
+NTSTATUS CImageObjectReader::Pass()
+{
+    for (ImageReadEntry& entry : *p->list)
+        if (NTSTATUS s = ReadEntry(entry))
+            return s;
+    return 0;
+}
+
+} // namespace
+
+uint32_t ImageReadThread(void* arg)
+{
+    auto* p = static_cast<ImageReadParameter*>(arg);
+    NTSTATUS st = CheckPipelineParameter(p, false, true, FileImageRead);
+    if (st)
+        return st;
+    if (!p->list) {
+        RecordThreadError(p->thread, native::STATUS_INVALID_PARAMETER, FileImageRead, __LINE__, PipelineBadParameter);
+        return native::STATUS_INVALID_PARAMETER;
+    }
+    if (p->kind < ImageKindUsedSectors || p->kind > ImageKindForensicDrive) {
+        RecordThreadError(p->thread, native::STATUS_UNSUCCESSFUL, FileImageRead, __LINE__, PipelineUnknownImageKind);
+        return native::STATUS_UNSUCCESSFUL;
+    }
+    CImageObjectReader reader(p);
+    for (;;) {
+        if ((st = reader.Pass()) != 0)
+            return st;
+        p->output->WakeConsumer();
+        if (p->passBytes)
+            *p->passBytes = 0;
+        if (!p->passDone || !p->nextPass)
+            return 0;
+        native::NtSetEvent(p->passDone);
+        native::HANDLE cancel = basement::CCommuncation::GetInstance().GetCancelEvent();
+        native::HANDLE handles[2] = { p->nextPass, cancel };
+        if (windows_system::WaitForObjects(handles, cancel ? 2 : 1, false, nullptr) != native::STATUS_WAIT_0) {
+            RecordThreadError(p->thread, native::STATUS_UNSUCCESSFUL, FileImageRead, __LINE__, PipelineCancelled);
+            return native::STATUS_UNSUCCESSFUL;
+        }
+        if (p->list->empty())
+            return 0;
+    }
+}
+
+} // namespace image
