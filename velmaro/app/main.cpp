@@ -2,6 +2,7 @@
 #include "platform/rtl/ProgramFolder.h"
 #include "velmaro/articles/MyCalcInterpreterFunctions.h"
 #include "velmaro/articles/uArtikelEinkaufspreise.h"
+#include "velmaro/bookkeeping/chart/uFO_KontenplanBearbeitenDM.h"
 #include "velmaro/core/Velmaro.h"
 #include "velmaro/core/uDataModuleMain.h"
 #include "velmaro/core/uFormMain.h"
@@ -54,5 +55,6 @@ int main(int argc, char** argv)
         = [](const QStringList& namen, const QList<double>& werte, const QString& formel, QString& text,
               QString& meldung, double& wert) { return Rechnen(namen, werte, formel, text, meldung, wert); };
     VorgaengeDienste().ArtikelpreisErmitteln = ArtikelpreisErmitteln;
+    bookkeeping::KontenplanDiensteEinrichten();
     return VelmaroProgramm(argc, argv);
 }

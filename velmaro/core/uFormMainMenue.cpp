@@ -10,6 +10,7 @@
 #include "velmaro/core/uFormMain.h"
 #include "velmaro/core/uFormMainTabellen.h"
 #include "velmaro/core/uFormMainWerte.h"
+#include "velmaro/core/uKontenplanDienste.h"
 #include "velmaro/core/uUN_Standardmeldungen.h"
 
 #include <QDesktopServices>
@@ -222,6 +223,20 @@ void TFormMain::aktionenAnlegen()
         al.add(QLatin1String(b.name), QString::fromUtf8(b.caption));
     Aktion(QStringLiteral("ActionBrowseURLVoskForum"))->setToolTip(QStringLiteral("Online-Forum im Web besuchen..."));
     Aktion(QStringLiteral("ActionKontenplanUebernehmen"))->setVisible(false);
+    // the chart windows of the bookkeeping, through the slots it fills when it is linked in
+    connect(Aktion(QStringLiteral("ActionKontenplanBearbeiten")), &QAction::triggered, this, [] {
+        int konto = 0;
+        if (KontenplanDienste().KontenplanAnzeigen)
+            KontenplanDienste().KontenplanAnzeigen(nullptr, 1, konto);
+    });
+    connect(Aktion(QStringLiteral("ActionKontenplanUebernehmen")), &QAction::triggered, this, [] {
+        if (KontenplanDienste().KontenplanUebernehmen)
+            KontenplanDienste().KontenplanUebernehmen(nullptr);
+    });
+    connect(Aktion(QStringLiteral("ActionBuchungsjahrWechseln")), &QAction::triggered, this, [] {
+        if (KontenplanDienste().BuchungsjahrWechseln)
+            KontenplanDienste().BuchungsjahrWechseln(nullptr);
+    });
 }
 
 void TFormMain::menueAnlegen()

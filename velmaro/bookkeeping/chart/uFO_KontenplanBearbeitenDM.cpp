@@ -8,6 +8,7 @@
 #include "platform/ui/core/StdDialogs.h"
 #include "velmaro/bookkeeping/chart/uFO_KontenplanBearbeiten01.h"
 #include "velmaro/bookkeeping/chart/uFO_KontenplanUebernehmenDM.h"
+#include "velmaro/bookkeeping/chart/uFO_NeuesBuchungsjahrDM.h"
 #include "velmaro/bookkeeping/chart/uKontenplanDaten.h"
 #include "velmaro/core/uAnwendungsparameter.h"
 #include "velmaro/core/uDataModuleMain.h"
@@ -290,6 +291,8 @@ void KontenplanDiensteEinrichten()
     KontenplanDienste().KontenplanAnzeigen = [](fb::Transaction* t, unsigned char modus, int& konto) {
         return uFO_KontenplanBearbeitenDM::Anzeigen(t, modus, konto);
     };
+    KontenplanDienste().KontenplanUebernehmen = uFO_KontenplanUebernehmenDM::Anzeigen;
+    KontenplanDienste().BuchungsjahrWechseln = uFO_NeuesBuchungsjahrDM::Anzeigen;
 }
 
 } // namespace bookkeeping

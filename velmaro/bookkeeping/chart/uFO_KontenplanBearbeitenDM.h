@@ -62,6 +62,7 @@ int Anzeigen(fb::Transaction* transaktion, unsigned char modus, int& konto);
 } // namespace uFO_KontenplanBearbeitenDM
 
 namespace bookkeeping {
-// puts the chart window into the core's slot, through which other subsystems open the picker
+// fills the core's slots with the chart window (also the picker of other subsystems), the
+// chart import and the change of the booking year
 void KontenplanDiensteEinrichten();
 } // namespace bookkeeping
