@@ -1,8 +1,16 @@
 // Protection of a mounted ext4 loop volume without a filter: a read-only hold while no
-// file is open for writing, else message 505 and an unprotected read. Needs root and
+// file is open for writing, else message 505 and an unprotected read; the source reader
+// under that protection, a mounted target refused, and the start-up sweep of holds. Needs root and
 // loop devices; skips elsewhere.
+#include "gui/src/basement/CCommuncation.h"
+#include "gui/src/basement/CErrorInformation.h"
 #include "gui/src/image/CVolumeFilter.h"
+#include "gui/src/image/SourceRead.h"
+#include "gui/src/image/TargetWrite.h"
+#include "gui/src/image/tests/ChainSupport.h"
+#include "gui/src/image/tests/MemoryDevice.h"
 #include "gui/src/image/tests/NativeOpen.h"
+#include "gui/src/storage/storage/CStorage.h"
 #include "platform/native/NtFile.h"
 #include "platform/native/Objects.h"
 #include "platform/volfilter/Router.h"
@@ -11,8 +19,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fcntl.h>
+#include <fstream>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace image;
@@ -80,6 +91,138 @@ TEST_F(VolumeProtectionLoop, AVolumeWithAWriterIsReadAfterMessage505)
     EXPECT_EQ(notices, 1);
     EXPECT_EQ(Options(), "rw");
     close(fd);
+}
+
+// ---- the threads on a mounted volume ----
+
+class PipelineLoop : public VolumeProtectionLoop
+{
+protected:
+    void SetUp() override
+    {
+        VolumeProtectionLoop::SetUp();
+        if (IsSkipped())
+            return;
+        basement::CErrorInformation::GetInstance().Reset();
+        basement::CCommuncation::GetInstance().ResetCancel();
+        basement::CCommuncation::GetInstance().SetClient(&client, false);
+        VolumeRecord record;
+        record.size = 16 << 20;
+        record.fileSystem = storage::FileSystemExt;
+        image = std::make_unique<CImageVolume>(record);
+        image->GetDeviceName() = basement::CUString(std::u16string(device.begin(), device.end()).c_str());
+        // the fixture's handle would keep the device busy
+        native::NtClose(volume);
+        volume = nullptr;
+    }
+    void TearDown() override
+    {
+        basement::CCommuncation::GetInstance().SetClient(nullptr, false);
+        basement::CCommuncation::GetInstance().ResetCancel();
+        VolumeProtectionLoop::TearDown();
+    }
+    size_t Notices(int32_t message) const
+    {
+        return static_cast<size_t>(std::count_if(client.notified.begin(), client.notified.end(),
+            [message](const image_test::ScriptedClient::Notice& n) { return n.message == message; }));
+    }
+
+    image_test::ScriptedClient client;
+    std::unique_ptr<CImageVolume> image;
+};
+
+// takes the blocks and notes the mount's access option when the first one arrives
+struct WatchingSink : PipelineThreadParameter
+{
+    const testing_support::MountedExt4Loop* loop = nullptr;
+    std::string optionWhileRead;
+    uint64_t bytes = 0;
+};
+
+uint32_t WatchBlocks(void* arg)
+{
+    auto* p = static_cast<WatchingSink*>(arg);
+    bool ended = false;
+    NTSTATUS st = 0;
+    while (BlockDescriptor* d = WaitForReadEntry(p->input, p->producer, &ended, p->thread, FileTargetWrite, &st)) {
+        if (p->optionWhileRead.empty())
+            p->optionWhileRead = p->loop->AccessOption();
+        p->bytes += d->length;
+        p->input->Release();
+    }
+    return st;
+}
+
+TEST_F(PipelineLoop, TheSourceReaderHoldsAQuietVolumeReadOnlyAndAWrittenOneAfter505)
+{
+    for (const bool writer : { false, true }) {
+        SCOPED_TRACE(writer ? "a file open for writing" : "no writer");
+        client.notified.clear();
+        const int fd = writer ? open((mountPoint + "/busy").c_str(), O_CREAT | O_WRONLY, 0600) : -1;
+        std::vector<CImageVolume*> volumes { image.get() };
+        IntervalMap intervals { { image->GetObjectNumber(), 1 << 20 } };
+        CImageBlockQueue queue(32);
+        SourceReadParameter source;
+        source.output = &queue;
+        source.kind = ImageKindUsedSectors;
+        source.volumes = &volumes;
+        source.intervals = &intervals;
+        WatchingSink sink;
+        sink.input = &queue;
+        sink.loop = &loop;
+        CPipeline pipeline;
+        const int a = pipeline.Add(&SourceReadThread, &source);
+        pipeline.Add(&WatchBlocks, &sink, a);
+        EXPECT_EQ(pipeline.Run(), 0u);
+        if (fd >= 0)
+            close(fd);
+        EXPECT_EQ(sink.bytes, image->size);
+        EXPECT_EQ(sink.optionWhileRead, writer ? "rw" : "ro");
+        EXPECT_EQ(Notices(505), writer ? 1u : 0u);
+        EXPECT_EQ(Options(), "rw");
+    }
+}
+
+TEST_F(PipelineLoop, AMountedTargetIsNotWritten)
+{
+    auto head = [this] {
+        std::string bytes(1 << 20, '\0');
+        std::ifstream(device, std::ios::binary).read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        return bytes;
+    };
+    const std::string before = head();
+    CImageBlockQueue queue(4);
+    image_test::BlockFeed feed;
+    feed.output = &queue;
+    feed.blocks = { image_test::DataBlock(image.get(), false, 0, 1 << 20, std::vector<uint8_t>(65536, 0x5A)) };
+    TargetWriteParameter target;
+    target.input = &queue;
+    target.fill = true;
+    target.kind = ImageKindForensic;
+    CPipeline pipeline;
+    const int a = pipeline.Add(&image_test::FeedBlocks, &feed);
+    const int t = pipeline.Add(&TargetWriteThread, &target, a);
+    EXPECT_NE(pipeline.Run(), 0u);
+    EXPECT_EQ(pipeline.Thread(t)->code, PipelineSystemCall);
+    EXPECT_EQ(Notices(505), 1u);
+    EXPECT_TRUE(head() == before);
+}
+
+TEST_F(PipelineLoop, StartUpUndoesTheHoldOfAKilledRun)
+{
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        native::ReadOnlyHold hold;
+        const bool placed = hold.Place(device) == native::STATUS_SUCCESS && hold.Held();
+        _exit(placed ? 0 : 1); // ends without releasing, as a killed run would
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(Options(), "ro");
+    storage::RegisterLocalStorage();
+    EXPECT_EQ(Options(), "rw");
 }
 
 } // namespace

@@ -94,7 +94,8 @@ public:
 
 // "local storage"
 const basement::CUString& GetLocalStorageName();
-// registers the local storage and its parameter under interface type 1
+// registers the local storage and its parameter under interface type 1; called at
+// start-up, it first undoes the read-only holds of runs that ended without releasing them
 bool RegisterLocalStorage();
 CStorage* CreateStorageLib(basement::AllocateFunction allocateFn);
 basement::CInterfaceParameter* CreateStorageParameter(basement::AllocateFunction allocateFn);

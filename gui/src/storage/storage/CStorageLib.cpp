@@ -7,6 +7,7 @@
 #include "platform/imgmount/Identify.h"
 #include "platform/native/MountManager.h"
 #include "platform/native/NtFile.h"
+#include "platform/native/ReadOnlyHold.h"
 
 #include <new>
 
@@ -60,6 +61,8 @@ basement::CInterfaceParameter* CreateStorageParameter(basement::AllocateFunction
 
 bool RegisterLocalStorage()
 {
+    // a run that was killed while it read a mounted volume left it read-only: undone here
+    native::ReadOnlyHold::Sweep();
     auto& statics = CStorage::CStaticMember::GetInstance();
     const UNICODE_STRING name = GetLocalStorageName().AsUnicodeString();
     statics.GetStorageFactory().Register(basement::InterfaceTypeLocal, name, &CreateStorageLib);
