@@ -17,6 +17,9 @@
 #include "velmaro/core/uGlobalTeile.h"
 #include "velmaro/core/uKontenplanDienste.h"
 
+#include "testing/TempDir.h"
+
+#include <QAction>
 #include <QComboBox>
 #include <QFile>
 #include <QFileDialog>
@@ -264,6 +267,30 @@ TEST_F(KontenplanTest, ExportMatchesTheGoldenFileAndImportRestoresIt)
         << fehler.toStdString();
     c->defaultTransaction().commit();
     EXPECT_EQ(lesen(datei + QStringLiteral("2")), lesen(GoldeneDatei()));
+}
+
+TEST_F(KontenplanTest, TheShippedStandardChartCanBeTakenOver)
+{
+    const QString quelle = QString::fromStdString(
+        (testing_support::sourceDir() / "velmaro/bookkeeping/chart/data/SKR/SKR03.fkp").string());
+    ASSERT_TRUE(QFile::copy(quelle, SkrOrdner() + QStringLiteral("SKR03.fkp")));
+    ui::test::MessageScript boxes;
+    boxes.expect(QStringLiteral("Der Kontenplan wurde erfolgreich erzeugt."), ui::Ok);
+    ui::test::ModalScript modals;
+    modals.on(QStringLiteral("FO_KontenplanUebernehmen01"), [](QDialog& d) {
+        auto* liste = find<QListWidget>(d, QStringLiteral("FileListBoxKontenplan"));
+        ASSERT_TRUE(liste);
+        EXPECT_FALSE(d.findChild<QAction*>(QStringLiteral("ActionUebernehmen"))->isEnabled());
+        liste->setCurrentRow(0);
+        EXPECT_TRUE(ui::test::grabTo(&d, Ausgabe(QStringLiteral("chart-import.png"))));
+        EXPECT_TRUE(ui::test::trigger(d, QStringLiteral("ActionUebernehmen")));
+    });
+    EXPECT_TRUE(uFO_KontenplanUebernehmenDM::Anzeigen(nullptr));
+    EXPECT_EQ(konten(2006).size(), 132);
+    EXPECT_EQ(zahl(QStringLiteral("select count(*) from BAS_FINACC_PLAN")), 132);
+    EXPECT_EQ(zahl(QStringLiteral("select count(*) from BAS_FINACC_PLAN where ID = 4855 and ACCOUNTTEXT = "
+                                  "'GWG Wirtschaftsgüter bis 410€ netto'")),
+        1);
 }
 
 TEST_F(KontenplanTest, ImportOfABadFileLeavesTheChartAlone)
