@@ -364,7 +364,9 @@ void TFO_KontenplanBearbeiten01::ActionKontoLoeschenExecute()
 
 void TFO_KontenplanBearbeiten01::ActionOKExecute()
 {
-    if (dm_.Geaendert) {
+    // the record check writes the focused row's edit columns: not for a user who only
+    // picks an account or may not change the chart
+    if (dm_.Geaendert && ActionKontoBearbeiten->isEnabled()) {
         QString text;
         dm_.Datensatzpruefung(text);
         if (!text.isEmpty()) {

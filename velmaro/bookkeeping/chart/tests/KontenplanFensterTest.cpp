@@ -89,6 +89,28 @@ TEST_F(KontenplanTest, PickerReturnsTheChosenAccountOfTheHighestYear)
     }
 }
 
+TEST_F(KontenplanTest, ChartWindowWithoutTheRightOnlyShowsAndExports)
+{
+    rechtSetzen(false);
+    ui::test::ModalScript modals;
+    modals.on(QStringLiteral("FO_KontenplanBearbeiten01"), [](QDialog& d) {
+        auto& f = fenster(d);
+        EXPECT_TRUE(f.ComboBoxBuchungsjahr->isEnabled());
+        for (QAction* a : { f.ActionKontoNeu, f.ActionKontoBearbeiten, f.ActionKontoLoeschen,
+                 f.ActionKontenplanKopieren, f.ActionKontenplanImportieren, f.ActionKontenplanBearbeiten })
+            EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
+        EXPECT_TRUE(f.ActionKontenplanExportieren->isEnabled());
+        jahrWaehlen(f, 2007);
+        f.GridKontenplanView->focusKey(4500);
+        ui::test::trigger(d, QStringLiteral("ActionOK"));
+    });
+    int konto = 0;
+    EXPECT_EQ(uFO_KontenplanBearbeitenDM::Anzeigen(nullptr, 1, konto), 1);
+    EXPECT_EQ(konto, 4500);
+    // choosing is no change: the row keeps its editing user
+    EXPECT_EQ(zahl(QStringLiteral("select EDITUSER from BAS_FINACC_PLAN where ID = 4500")), 1);
+}
+
 TEST_F(KontenplanTest, PickerThroughTheCoreSlot)
 {
     KontenplanDienste() = {};
