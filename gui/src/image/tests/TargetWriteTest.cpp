@@ -1,4 +1,7 @@
 #include "gui/src/image/TargetWrite.h"
+#include "gui/src/basement/CCommuncation.h"
+#include "gui/src/image/format/ImageObjects.h"
+#include "gui/src/image/tests/ChainSupport.h"
 #include "gui/src/image/tests/NativeOpen.h"
 #include "platform/native/Objects.h"
 #include "testing/TempDir.h"
@@ -73,6 +76,47 @@ TEST_F(TargetWriteTest, ABlockPastTheTargetFailsWithoutWritingThere)
     EXPECT_EQ(thread.code, PipelineOutsideTarget);
     const std::string c = Contents();
     EXPECT_EQ(c.substr(4096 + (2 << 20) - 100, 200), std::string(200, '\xEE'));
+}
+
+// The thread refuses a block past its target and a block that is still coded; the
+// target file keeps its bytes before the refused block.
+TEST(TargetWriteThread, BlocksPastTheTargetOrStillCodedFail)
+{
+    testing_support::TempDir dir;
+    struct Case
+    {
+        const char* what;
+        uint64_t position;
+        uint8_t flags;
+        int32_t code;
+    } cases[] = {
+        { "past the end", (1 << 20) - 32768, BlockRecordPlain, PipelineOutsideTarget },
+        { "compressed", 0, BlockRecordPlain | BlockRecordCompressed, PipelineBadRecordHeader },
+        { "enciphered", 0, BlockRecordPlain | BlockRecordEnciphered, PipelineBadRecordHeader },
+    };
+    for (const auto& c : cases) {
+        const std::string file = dir.writeFile("target.img", std::string(1 << 20, '\xEE')).string();
+        VolumeRecord record;
+        record.size = 1 << 20;
+        CImageVolume volume(record);
+        volume.GetDeviceName() = basement::CUString(std::u16string(file.begin(), file.end()).c_str());
+        CImageBlockQueue queue(4);
+        image_test::BlockFeed feed;
+        feed.output = &queue;
+        feed.blocks = { image_test::DataBlock(&volume, false, c.position, 1 << 20, std::vector<uint8_t>(65536, 0x11)) };
+        feed.blocks[0].d.recordFlags = c.flags;
+        feed.blocks[0].d.options |= BlockOptionFirstBlock;
+        TargetWriteParameter target;
+        target.input = &queue;
+        target.kind = ImageKindForensic;
+        CPipeline pipeline;
+        const int a = pipeline.Add(&image_test::FeedBlocks, &feed);
+        const int t = pipeline.Add(&TargetWriteThread, &target, a);
+        EXPECT_NE(pipeline.Run(), 0u) << c.what;
+        EXPECT_EQ(pipeline.Thread(t)->code, c.code) << c.what;
+        EXPECT_EQ(testing_support::TempDir::readFile(file), std::string(1 << 20, '\xEE')) << c.what;
+        basement::CCommuncation::GetInstance().ResetCancel();
+    }
 }
 
 } // namespace
