@@ -220,6 +220,16 @@ void TScannerStandardEinstellungen::SetBildInvertieren(bool v)
     scanSchreiben("InvertAfterScanning", v ? QStringLiteral("true") : QStringLiteral("false"));
 }
 
+QString TScannerStandardEinstellungen::Geraet() const
+{
+    return scanLesen("ScanDevice");
+}
+
+void TScannerStandardEinstellungen::SetGeraet(const QString& name)
+{
+    scanSchreiben("ScanDevice", name);
+}
+
 // --- banking-engine logging --------------------------------------------------------------------
 
 namespace {

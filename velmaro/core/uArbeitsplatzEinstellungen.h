@@ -39,6 +39,9 @@ public:
     signed char BildTypIndex() const { return GetBildTypIndex(); }
     bool ZeigeScanDialog() const { return GetZeigeScanDialog(); }
     bool BildInvertieren() const { return GetBildInvertieren(); }
+    // the scanner chosen on this workstation (its SANE name); empty: the first one listed
+    QString Geraet() const;
+    void SetGeraet(const QString& name);
 
     int GetDPI_X() const;
     void SetDPI_X(int v);

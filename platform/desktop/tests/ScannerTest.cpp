@@ -1,80 +1,18 @@
 #include "platform/desktop/Scanner.h"
 
-#include "testing/TempDir.h"
+#include "testing/SaneTest.h"
 
 #include <QColor>
 #include <QDir>
 #include <QProcess>
 #include <QStandardPaths>
 #include <cstdlib>
-#include <dlfcn.h>
 #include <gtest/gtest.h>
-#include <optional>
 
 namespace {
 
-// SANE unloads its backends at sane_exit. The test backend keeps a buffer it never frees, and
-// once the backend is gone the leak checker can no longer name the library it came from
-// (cmake/lsan.supp lists it). Loading it first with RTLD_NODELETE keeps it mapped.
-void* KeepTestBackendLoaded()
-{
-    for (const char* arch : { "x86_64-linux-gnu", "aarch64-linux-gnu", "i386-linux-gnu" }) {
-        const std::string path = std::string("/usr/lib/") + arch + "/sane/libsane-test.so.1";
-        if (void* h = dlopen(path.c_str(), RTLD_NOW | RTLD_NODELETE))
-            return h;
-    }
-    return nullptr;
-}
-[[maybe_unused]] void* const kTestBackend = KeepTestBackendLoaded();
-
-// SANE reads its configuration from a folder of the test: a dll.conf with the given backends.
-class SaneConfig
-{
-public:
-    explicit SaneConfig(const std::string& backends)
-    {
-        dir_.writeFile("dll.conf", backends);
-        const char* old = std::getenv("SANE_CONFIG_DIR");
-        if (old)
-            old_ = old;
-        setenv("SANE_CONFIG_DIR", dir_.str().c_str(), 1);
-    }
-    ~SaneConfig()
-    {
-        if (old_)
-            setenv("SANE_CONFIG_DIR", old_->c_str(), 1);
-        else
-            unsetenv("SANE_CONFIG_DIR");
-    }
-    const testing_support::TempDir& dir() const { return dir_; }
-
-private:
-    testing_support::TempDir dir_ { "sane" };
-    std::optional<std::string> old_;
-};
-
-// The width and height scanimage reports for the test device (from its PNM header).
-QSize scanimageSize(const QString& mode, int depth, int resolution)
-{
-    const QString tool = QStandardPaths::findExecutable(QStringLiteral("scanimage"));
-    if (tool.isEmpty())
-        return {};
-    QProcess p;
-    p.start(tool,
-        { "-d", "test", "--mode", mode, "--depth", QString::number(depth), "--resolution", QString::number(resolution),
-            "--format=pnm" });
-    if (!p.waitForFinished(60000) || p.exitCode() != 0)
-        return {};
-    // "P4" or "P5" or "P6", comment lines, then "width height"
-    QList<QByteArray> header;
-    for (const QByteArray& line : p.readAllStandardOutput().left(256).split('\n'))
-        if (!line.startsWith('#'))
-            header << line;
-    if (header.size() < 2)
-        return {};
-    const QList<QByteArray> wh = header[1].split(' ');
-    return wh.size() == 2 ? QSize(wh[0].toInt(), wh[1].toInt()) : QSize();
-}
+using testing_support::SaneConfig;
+using testing_support::scanimageSize;
 
 QString outputDir()
 {
