@@ -1,4 +1,4 @@
-#include "velmaro/documents/engine/uRechnungSerie.h"
+#include "velmaro/core/uRechnungSerie.h"
 
 #include <gtest/gtest.h>
 

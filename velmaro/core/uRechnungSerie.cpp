@@ -1,4 +1,4 @@
-#include "velmaro/documents/engine/uRechnungSerie.h"
+#include "velmaro/core/uRechnungSerie.h"
 
 int RechnungSerieNaechstesDatum(
     int tagImMonat, int monatsSchritt, QDate& naechstes, const QDate& vorheriges, const QDate& ende)
