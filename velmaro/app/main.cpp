@@ -5,6 +5,7 @@
 #include "velmaro/bookkeeping/chart/uFO_KontenplanBearbeitenDM.h"
 #include "velmaro/core/Velmaro.h"
 #include "velmaro/core/uDataModuleMain.h"
+#include "velmaro/core/uDemodatenAnpassen.h"
 #include "velmaro/core/uFormMain.h"
 #include "velmaro/core/uFormMainWerte.h"
 #include "velmaro/core/uFormServerWaehlen.h"
@@ -45,6 +46,7 @@ int main(int argc, char** argv)
 {
     HauptfensterDiensteEinrichten();
     DataModuleMainDienste().VersionPruefen = schemaAktualisieren;
+    DataModuleMainDienste().DatenAnpassen = [] { uDemodatenAnpassen::DatenAnpassen(); };
     DataModuleMainDienste().VerbindungPruefen
         = [](const QString& server) { return DataModuleMain && VerbindungPruefen(*DataModuleMain, server); };
     AnwendungsstartDienste().ServerWaehlen = uFormServerWaehlen::ServerWaehlen;
