@@ -8,6 +8,7 @@
 #include "gui/src/image/tests/ChainSupport.h"
 #include "gui/src/image/tests/FsFacts.h"
 #include "gui/src/image/tests/MemoryDevice.h"
+#include "testing/FixtureDisk.h"
 #include "testing/HostFacilities.h"
 #include "testing/TempDir.h"
 
@@ -206,6 +207,81 @@ TEST_F(SourceReadThreadTest, BadParametersEndTheThread)
         }
         basement::CCommuncation::GetInstance().ResetCancel();
     }
+}
+
+TEST_F(SourceReadThreadTest, AnUnreadableBitmapGivesMessage506AndAWholeRead)
+{
+    // the storage model calls it ext4, but the device holds no file system to read
+    const fs::path image = dir.path() / "broken.img";
+    WriteFile(image, 2 * kMiB, 5);
+    std::vector<TestBlock> blocks;
+    uint64_t total = 0;
+    ASSERT_EQ(Read(image, ImageKindUsedSectors, blocks, &total, storage::FileSystemExt), 0u);
+    const auto read = ReadUnits(blocks, image, 65536);
+    EXPECT_EQ(read, std::vector<bool>(read.size(), true));
+    ASSERT_FALSE(client.notified.empty());
+    EXPECT_EQ(client.notified[0].message, 506);
+    EXPECT_EQ(total, fs::file_size(image)); // the recorded use was 0
+}
+
+// A drive read for its unallocated regions, and a volume read through its extent on the
+// disk (kind 3): the blocks name the regions and carry the disk's bytes.
+TEST_F(SourceReadThreadTest, AForensicDriveReadGoesThroughTheDisk)
+{
+    std::string why;
+    const std::string disk = testing_support::MbrFixtureDisk(dir, &why);
+    HALVARD_SKIP_UNLESS(!disk.empty(), why);
+    const auto& fat = testing_support::MbrFixturePartitions().front();
+    DriveRecord driveRecord;
+    driveRecord.bytesPerSector = 512;
+    driveRecord.sectorCount = testing_support::kFixtureDiskBytes / 512;
+    CImageDrive drive(driveRecord);
+    drive.size = testing_support::kFixtureDiskBytes;
+    drive.GetDeviceName() = basement::CUString(std::u16string(disk.begin(), disk.end()).c_str());
+    // the table track before the first partition, and the partition of the volume
+    auto* track = new CImageRegion(RegionRecord { 1, 0, fat.startSector * 512, storage::RegionTableTrack }, 0);
+    auto* partition
+        = new CImageRegion(RegionRecord { 2, fat.startSector * 512, fat.sectors * 512, storage::RegionPartition }, 0);
+    drive.AddImageRegion(track);
+    drive.AddImageRegion(partition);
+    VolumeRecord volumeRecord;
+    volumeRecord.objectNumber = 3;
+    volumeRecord.size = fat.sectors * 512;
+    volume = std::make_unique<CImageVolume>(volumeRecord);
+    volume->AddImageRegion(partition);
+    partition->SetImageVolume(volume.get());
+    const std::string partitionPath = disk + ":" + std::to_string(fat.number);
+    volume->GetDeviceName() = basement::CUString(std::u16string(partitionPath.begin(), partitionPath.end()).c_str());
+
+    std::vector<CImageDrive*> drives { &drive };
+    std::vector<CImageVolume*> volumes { volume.get() };
+    IntervalMap intervals { { 1, kMiB }, { 2, kMiB }, { 3, kMiB } };
+    CImageBlockQueue queue(32);
+    SourceReadParameter source;
+    source.output = &queue;
+    source.kind = ImageKindForensicDrive;
+    source.drives = &drives;
+    source.volumes = &volumes;
+    source.intervals = &intervals;
+    image_test::BlockSink sink;
+    sink.input = &queue;
+    CPipeline pipeline;
+    const int a = pipeline.Add(&SourceReadThread, &source);
+    pipeline.Add(&image_test::CollectBlocks, &sink, a);
+    ASSERT_EQ(pipeline.Run(), 0u);
+
+    const auto bytes = image_test::ReadBytes(disk);
+    uint64_t trackBytes = 0, partitionBytes = 0;
+    for (const auto& b : sink.got) {
+        ASSERT_TRUE(b.d.options & BlockOptionRegion);
+        const auto* region = static_cast<const CImageRegion*>(b.d.object);
+        ASSERT_TRUE(region == track || region == partition);
+        (region == track ? trackBytes : partitionBytes) += b.d.length;
+        EXPECT_EQ(b.d.diskOffset, region->start + b.d.position);
+        EXPECT_TRUE(std::equal(b.data.begin(), b.data.end(), bytes.begin() + static_cast<ptrdiff_t>(b.d.diskOffset)));
+    }
+    EXPECT_EQ(trackBytes, track->length);
+    EXPECT_EQ(partitionBytes, partition->length);
 }
 
 } // namespace
