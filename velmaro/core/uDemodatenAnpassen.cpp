@@ -271,6 +271,9 @@ void verschieben(fb::Connection& c, fb::Transaction& t, const QDate& heute)
     schritt(QStringLiteral("INIDatei := ExtractFilePath(Application.ExeName): "), [&] {
         const QString ini = ProgrammEinstellungsDatei();
         land = ReadINI(ini, SysConf, QStringLiteral("Country")).trimmed().toUpper();
+        // no country set: the sample data stay as shipped, German
+        if (land.isEmpty())
+            land = QStringLiteral("D");
         if (land != QLatin1String("D")) {
             p1 = satz(ReadINI(ini, SysConf, QStringLiteral("VAT1Percent")));
             p2 = satz(ReadINI(ini, SysConf, QStringLiteral("VAT2Percent")));

@@ -262,7 +262,9 @@ TEST_F(DemodatenTest, VatOfTheCountry)
         double vat1Perc;
     } cases[] = {
         { "CH", "7,6", 10.75, 0.76, 7.6 }, // 10.77076 cut down to 5 cents
-        { "A", "7.6", 10.77, 0.76, 7.6 }, { "D", "7,6", 11.91, 1.90, 19 }, // Germany: nothing changes
+        { "A", "7.6", 10.77, 0.76, 7.6 }, // no cut outside Switzerland
+        { "D", "7,6", 11.91, 1.90, 19 }, // Germany: nothing changes
+        { "", "", 11.91, 1.90, 19 }, // no country set: as shipped, German
     };
     for (const auto& c : cases) {
         sql("update MOV_INVOICES set TOTALGROSS = 11.91, VAT1 = 1.90, VAT1PERC = 19 where ID = 1;\n"
@@ -283,15 +285,13 @@ TEST_F(DemodatenTest, VatOfTheCountry)
         EXPECT_DOUBLE_EQ(w.value("MOV_ORDERS.TOTALGROSS.1").toDouble(), c.brutto) << c.land;
         // the quote keeps its amounts
         EXPECT_DOUBLE_EQ(w.value("MOV_ORDERS.TOTALGROSS.2").toDouble(), 11.91) << c.land;
-        EXPECT_DOUBLE_EQ(
-            w.value("MOV_PURCHASE.TOTALGROSS.1").toDouble(), c.land == QLatin1String("D") ? 11.91 : c.brutto)
+        EXPECT_DOUBLE_EQ(w.value("MOV_PURCHASE.TOTALGROSS.1").toDouble(), c.vat1Perc == 19 ? 11.91 : c.brutto)
             << c.land;
         // the fully paid invoice's two payments sum to its new gross, scaled
         const double z1 = w.value("MOV_PAYMENTS.AMOUNT.1").toDouble();
         const double z2 = w.value("MOV_PAYMENTS.AMOUNT.2").toDouble();
         EXPECT_NEAR(z1 + z2, c.brutto, 1e-9) << c.land;
-        EXPECT_NEAR(z1, c.land == QLatin1String("D") ? 5.00 : std::round(500.0 * c.brutto / 11.91) / 100.0, 1e-9)
-            << c.land;
+        EXPECT_NEAR(z1, c.vat1Perc == 19 ? 5.00 : std::round(500.0 * c.brutto / 11.91) / 100.0, 1e-9) << c.land;
     }
 }
 
