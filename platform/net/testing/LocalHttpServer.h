@@ -24,7 +24,7 @@ public:
     // "http://127.0.0.1:<port>" + path
     QString url(const QString& path) const;
 
-    // the reply to GET path (the query is not part of the path)
+    // the reply to GET path (the path without its query)
     void antwort(const QString& path, const QByteArray& body, int status = 200,
         const QByteArray& contentType = "text/xml; charset=utf-8");
     // requests of this path get no reply
