@@ -11,11 +11,6 @@ namespace {
 
 constexpr int32_t kSubMessageImageRead = 14;
 
-int32_t Percent(uint64_t part, uint64_t whole)
-{
-    return whole ? static_cast<int32_t>(std::min<uint64_t>(100, part * 100 / whole)) : 0;
-}
-
 struct ObjectToRead
 {
     uint32_t id = 0;
@@ -91,8 +86,8 @@ NTSTATUS CImageObjectReader::ReadImageObject(
             at += r.length;
             objectRead += r.length;
             if (p->total
-                && reporter.Report(Percent(finished + objectRead, *p->total), kSubMessageImageRead,
-                    Percent(objectRead, totalSize), p->thread, FileImageRead, __LINE__))
+                && reporter.Report(ProgressPercent(finished + objectRead, *p->total), kSubMessageImageRead,
+                    ProgressPercent(objectRead, totalSize), p->thread, FileImageRead, __LINE__))
                 return native::STATUS_UNSUCCESSFUL;
         }
         if (at != o.size)
@@ -196,13 +191,8 @@ uint32_t ImageReadThread(void* arg)
             *p->passBytes = 0;
         if (!p->passDone || !p->nextPass)
             return 0;
-        native::NtSetEvent(p->passDone);
-        native::HANDLE cancel = basement::CCommuncation::GetInstance().GetCancelEvent();
-        native::HANDLE handles[2] = { p->nextPass, cancel };
-        if (windows_system::WaitForObjects(handles, cancel ? 2 : 1, false, nullptr) != native::STATUS_WAIT_0) {
-            RecordThreadError(p->thread, native::STATUS_UNSUCCESSFUL, FileImageRead, __LINE__, PipelineCancelled);
-            return native::STATUS_UNSUCCESSFUL;
-        }
+        if ((st = WaitForNextPass(p->passDone, p->nextPass, p->thread, FileImageRead)) != 0)
+            return st;
         if (p->list->empty())
             return 0;
     }

@@ -3,6 +3,7 @@
 #include "gui/src/basement/CCommuncation.h"
 #include "gui/src/basement/CErrorInformation.h"
 
+#include <algorithm>
 #include <chrono>
 
 namespace image {
@@ -109,6 +110,25 @@ BlockDescriptor* WaitForReadEntry(CImageBlockQueue* queue, native::HANDLE produc
         *status = w;
         return nullptr;
     }
+}
+
+NTSTATUS WaitForNextPass(
+    native::HANDLE passDone, native::HANDLE nextPass, windows_system::CThreadObject* thread, int32_t fileId)
+{
+    native::NtSetEvent(passDone);
+    native::HANDLE cancel = basement::CCommuncation::GetInstance().GetCancelEvent();
+    native::HANDLE handles[2] = { nextPass, cancel };
+    if (windows_system::WaitForObjects(handles, cancel ? 2 : 1, false, nullptr) == native::STATUS_WAIT_0) {
+        native::NtResetEvent(nextPass); // taken: the pass after this one waits for its own
+        return 0;
+    }
+    RecordThreadError(thread, native::STATUS_UNSUCCESSFUL, fileId, __LINE__, PipelineCancelled);
+    return native::STATUS_UNSUCCESSFUL;
+}
+
+int32_t ProgressPercent(uint64_t part, uint64_t whole)
+{
+    return whole ? static_cast<int32_t>(std::min<uint64_t>(100, part * 100 / whole)) : 0;
 }
 
 uint64_t TickCount()

@@ -87,6 +87,15 @@ BlockDescriptor* WaitForWriteEntry(
 BlockDescriptor* WaitForReadEntry(CImageBlockQueue* queue, native::HANDLE producer, bool* producerEnded,
     windows_system::CThreadObject* thread, int32_t fileId, NTSTATUS* status);
 
+// Between two passes of a producer: sets passDone and waits for nextPass, which it then
+// resets. 0 to go on;
+// a cancel records code 6 and gives the thread's exit status.
+NTSTATUS WaitForNextPass(
+    native::HANDLE passDone, native::HANDLE nextPass, windows_system::CThreadObject* thread, int32_t fileId);
+
+// part of whole in percent, at most 100; 0 when whole is 0
+int32_t ProgressPercent(uint64_t part, uint64_t whole);
+
 // Milliseconds of a monotonic clock.
 uint64_t TickCount();
 

@@ -9,11 +9,6 @@ namespace {
 
 constexpr uint32_t kMaxBlock = 65536;
 
-int32_t Percent(uint64_t part, uint64_t whole)
-{
-    return whole ? static_cast<int32_t>(std::min<uint64_t>(100, part * 100 / whole)) : 0;
-}
-
 // bytes of [start, end) that lie in the ranges
 uint64_t Covered(const RangeList& ranges, uint64_t start, uint64_t end)
 {
@@ -175,8 +170,8 @@ NTSTATUS ReadObjectRange(const ObjectRangeRead& r)
             ReadProgress& p = *r.progress;
             p.objectRead += C;
             p.threadRead += C;
-            if (p.reporter.Report(Percent(p.finishedBytes + p.objectRead, p.total), p.subMessage,
-                    Percent(p.objectRead, p.objectSize), r.thread, FileSourceRead, __LINE__))
+            if (p.reporter.Report(ProgressPercent(p.finishedBytes + p.objectRead, p.total), p.subMessage,
+                    ProgressPercent(p.objectRead, p.objectSize), r.thread, FileSourceRead, __LINE__))
                 return native::STATUS_UNSUCCESSFUL;
         }
     }

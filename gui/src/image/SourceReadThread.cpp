@@ -80,6 +80,26 @@ bool ReadsUsedSectors(uint32_t fileSystem)
     }
 }
 
+// one region of a disk, the region as the blocks' object
+NTSTATUS ReadRegion(SourceReadParameter* p, native::HANDLE disk, CImageRegion* region, Protection protection,
+    int32_t subMessage, ReadProgress& progress)
+{
+    ObjectRangeRead r;
+    if (!IntervalOf(p, region->GetObjectNumber(), &r.interval))
+        return Fail(p->thread, native::STATUS_INVALID_PARAMETER, __LINE__, PipelineBadParameter);
+    StartObject(progress, region->length, subMessage);
+    r.base = region->start;
+    r.length = region->length;
+    r.device = disk;
+    r.protection = protection;
+    r.output = p->output;
+    r.thread = p->thread;
+    r.object = region;
+    r.region = true;
+    r.progress = &progress;
+    return ReadObjectRange(r);
+}
+
 NTSTATUS ReadDrives(SourceReadParameter* p, ReadProgress& progress)
 {
     for (CImageDrive* drive : *p->drives) {
@@ -91,19 +111,7 @@ NTSTATUS ReadDrives(SourceReadParameter* p, ReadProgress& progress)
         for (CImageRegion* region : drive->GetImageRegions()) {
             if (region->flags & (storage::RegionDynamicExtent | storage::RegionPartition | storage::RegionExtended))
                 continue;
-            ObjectRangeRead r;
-            if (!IntervalOf(p, region->GetObjectNumber(), &r.interval))
-                return Fail(p->thread, native::STATUS_INVALID_PARAMETER, __LINE__, PipelineBadParameter);
-            StartObject(progress, region->length, SubMessageRegion);
-            r.base = region->start;
-            r.length = region->length;
-            r.device = disk.GetHandle();
-            r.output = p->output;
-            r.thread = p->thread;
-            r.object = region;
-            r.region = true;
-            r.progress = &progress;
-            if (NTSTATUS s = ReadObjectRange(r))
+            if (NTSTATUS s = ReadRegion(p, disk.GetHandle(), region, Protection::None, SubMessageRegion, progress))
                 return s;
         }
     }
@@ -121,20 +129,7 @@ NTSTATUS ReadExtents(SourceReadParameter* p, CImageVolume* volume, Protection pr
         if (NTSTATUS s = disk.Open(drive->GetDeviceName().c_str(), kSourceAccess, kSourceShare, kSourceOptions))
             return Fail(p->thread, s, __LINE__, PipelineSystemCall);
         ReleaseOutsideExtent(disk.GetHandle(), protection, region->start, region->start + region->length, drive->size);
-        ObjectRangeRead r;
-        if (!IntervalOf(p, region->GetObjectNumber(), &r.interval))
-            return Fail(p->thread, native::STATUS_INVALID_PARAMETER, __LINE__, PipelineBadParameter);
-        StartObject(progress, region->length, SubMessageAllSectors);
-        r.base = region->start;
-        r.length = region->length;
-        r.device = disk.GetHandle();
-        r.protection = protection;
-        r.output = p->output;
-        r.thread = p->thread;
-        r.object = region;
-        r.region = true;
-        r.progress = &progress;
-        if (NTSTATUS s = ReadObjectRange(r))
+        if (NTSTATUS s = ReadRegion(p, disk.GetHandle(), region, protection, SubMessageAllSectors, progress))
             return s;
     }
     return 0;
@@ -290,12 +285,8 @@ uint32_t SourceReadThread(void* arg)
             *p->bytesRead = progress.threadRead;
         if (!p->passDone || !p->nextPass)
             return 0;
-        native::NtSetEvent(p->passDone);
-        native::HANDLE cancel = basement::CCommuncation::GetInstance().GetCancelEvent();
-        native::HANDLE handles[2] = { p->nextPass, cancel };
-        const NTSTATUS w = windows_system::WaitForObjects(handles, cancel ? 2 : 1, false, nullptr);
-        if (w != native::STATUS_WAIT_0)
-            return Fail(p->thread, native::STATUS_UNSUCCESSFUL, __LINE__, PipelineCancelled);
+        if ((st = WaitForNextPass(p->passDone, p->nextPass, p->thread, FileSourceRead)) != 0)
+            return st;
         if ((!p->drives || p->drives->empty()) && (!p->volumes || p->volumes->empty()))
             return 0;
         progress.total = p->total ? *p->total : 0;

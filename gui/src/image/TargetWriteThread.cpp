@@ -21,11 +21,6 @@ constexpr uint32_t kTargetOptions = 0x6A;
 constexpr int32_t kMessageUnprotected = 505;
 constexpr int32_t kSubMessageWrite = 3;
 
-int32_t Percent(uint64_t part, uint64_t whole)
-{
-    return whole ? static_cast<int32_t>(std::min<uint64_t>(100, part * 100 / whole)) : 0;
-}
-
 class CTargetStream
 {
 public:
@@ -145,8 +140,8 @@ NTSTATUS CTargetStream::WriteBlock(BlockDescriptor* d)
     }
     if (p->total) {
         const uint64_t inObject = std::min(objectBytes, end);
-        if (reporter.Report(Percent(done + inObject, *p->total), kSubMessageWrite, Percent(inObject, objectBytes),
-                p->thread, FileTargetWrite, __LINE__))
+        if (reporter.Report(ProgressPercent(done + inObject, *p->total), kSubMessageWrite,
+                ProgressPercent(inObject, objectBytes), p->thread, FileTargetWrite, __LINE__))
             return native::STATUS_UNSUCCESSFUL;
     }
     return 0;

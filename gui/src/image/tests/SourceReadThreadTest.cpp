@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 using namespace image;
 using image_test::TestBlock;
@@ -282,6 +283,57 @@ TEST_F(SourceReadThreadTest, AForensicDriveReadGoesThroughTheDisk)
     }
     EXPECT_EQ(trackBytes, track->length);
     EXPECT_EQ(partitionBytes, partition->length);
+}
+
+// Copying drives runs passes: after each the thread says so and waits for the next, which
+// reads the lists as the operation left them; empty lists end it.
+TEST_F(SourceReadThreadTest, PassesRepeatUntilTheListsAreEmpty)
+{
+    const fs::path image = dir.path() / "raw.img";
+    WriteFile(image, kMiB, 4);
+    VolumeRecord record;
+    record.size = kMiB;
+    volume = std::make_unique<CImageVolume>(record);
+    const std::string path = image.string();
+    volume->GetDeviceName() = basement::CUString(std::u16string(path.begin(), path.end()).c_str());
+    IntervalMap intervals { { volume->GetObjectNumber(), kMiB } };
+    std::vector<CImageVolume*> volumes { volume.get() };
+    native::HANDLE passDone = nullptr, nextPass = nullptr;
+    ASSERT_EQ(native::NtCreateEvent(&passDone, false), 0u);
+    ASSERT_EQ(native::NtCreateEvent(&nextPass, false), 0u);
+    CImageBlockQueue queue(32);
+    uint64_t bytesRead = 0;
+    SourceReadParameter source;
+    source.output = &queue;
+    source.kind = ImageKindForensic;
+    source.volumes = &volumes;
+    source.intervals = &intervals;
+    source.bytesRead = &bytesRead;
+    source.passDone = passDone;
+    source.nextPass = nextPass;
+    image_test::BlockSink sink;
+    sink.input = &queue;
+    // the operation's side: a second pass over the same volume, then none
+    std::vector<uint64_t> readPerPass;
+    std::thread operation([&] {
+        for (int pass = 0; pass < 2; ++pass) {
+            windows_system::WaitForObjects(&passDone, 1, false, nullptr);
+            native::NtResetEvent(passDone);
+            readPerPass.push_back(bytesRead);
+            if (pass == 1)
+                volumes.clear();
+            native::NtSetEvent(nextPass);
+        }
+    });
+    CPipeline pipeline;
+    const int a = pipeline.Add(&SourceReadThread, &source);
+    pipeline.Add(&image_test::CollectBlocks, &sink, a);
+    EXPECT_EQ(pipeline.Run(), 0u);
+    operation.join();
+    EXPECT_EQ(readPerPass, (std::vector<uint64_t> { kMiB, kMiB }));
+    EXPECT_EQ(sink.got.size(), 2 * kMiB / 65536);
+    native::NtClose(passDone);
+    native::NtClose(nextPass);
 }
 
 } // namespace
