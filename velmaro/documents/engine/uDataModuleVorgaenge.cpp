@@ -335,7 +335,7 @@ TDataModuleVorgaenge::TDataModuleVorgaenge(fb::Connection& verbindung)
     };
     IBOQueryMOV_LETTERS.afterClose = [this](fb::Query&) {
         schliessen({ &IBOTableBAS_CUSTOMERS, &IBOTableBAS_EMPLOYEES, &IBOTableSUP_COUNTRIES,
-            &IBOTableBAS_CUSTOMERS_CONTACTS, &IBOQuerySYS_TEXTMODULES });
+            &IBOTableBAS_CUSTOMERS_CONTACTS, &IBOQuerySYS_TEXTMODULES, &IBOTableBAS_SUPPLIER_CONTACTS });
     };
 
     IBOQueryMOV_PURCHASE.beforeOpen = [this](fb::Query& q) {
@@ -367,6 +367,8 @@ TDataModuleVorgaenge::TDataModuleVorgaenge(fb::Connection& verbindung)
     }
     IBOTableBAS_ARTICLES.afterOpen = [this](fb::Query&) { IBOTableSUP_ARTCATEGORIES.open(); };
     IBOTableBAS_ARTICLES.beforeClose = [this](fb::Query&) { IBOTableSUP_ARTCATEGORIES.close(); };
+
+    kopfEreignisseBinden();
 }
 
 TDataModuleVorgaenge::~TDataModuleVorgaenge()
@@ -395,6 +397,7 @@ void TDataModuleVorgaenge::VorgangsstatusZuruecksetzen()
     LieferantRabatt = 0;
     LieferantMwstFrei = false;
     BestellungID = BestellungNr = 0;
+    BriefAnLieferant = false;
     VorgangFestgeschrieben = false;
     PositionenBearbeitbar = false;
 }

@@ -13,6 +13,7 @@
 #include "velmaro/documents/engine/uVorgangsTypen.h"
 
 #include <QDate>
+#include <QDateTime>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -35,6 +36,10 @@ struct TVorgaengeDienste
     // The net purchase price per unit of an article from a supplier for a quantity, read in
     // transaktion (none: the main transaction); -1 after an error (shown). Empty: -1.
     std::function<double(fb::Transaction* transaktion, int artId, int lieferantId, double menge)> ArtikelpreisErmitteln;
+    // The purchase-order window: enables its actions "Komplettlieferung" and
+    // "Teillieferung..." when goods can be received, disables them otherwise. Empty: no
+    // such window is shown.
+    std::function<void(bool wareneingangMoeglich)> BestellungLieferaktionenFreigeben;
 };
 TVorgaengeDienste& VorgaengeDienste();
 
@@ -168,6 +173,8 @@ public:
     bool PositionenBearbeitbar = false;
     bool DatenEinfaerben = false;
     bool TextbausteinWechselAktiv = false;
+    // the open letter goes to a supplier: its contact names come from the supplier's contacts
+    bool BriefAnLieferant = false;
     QVariant BriefTextAnfang, BriefTextEnde;
     QString EMailEmpfaenger;
     bool PreisMengenGenau = false;
@@ -237,6 +244,33 @@ public:
     // order) already has it; false when the renumbering failed (the number is then kept)
     bool PruefeVorgangsNummern(int kategorie, int& nummer, fb::Transaction* transaktion, int id);
 
+    // --- defaults of a new document --------------------------------------------------------
+    // Each appends the header of its kind to the kind's header query (the caller has pointed
+    // wwDataSourceAktuellerVorgangskopf at it and set Vorgangsart) and fills number, dates,
+    // clerk, partner, terms, VAT rates, texts and template; the row is posted, not
+    // committed. 1 done; 156 the number range is full (nothing appended, the message was
+    // shown). Only the order routine catches errors: 254 no such customer, 255 an error (the
+    // row is dropped); the others let them pass to the calling operation.
+    unsigned char StandardwerteSetzen_Angebot(int kundeID);
+    unsigned char StandardwerteSetzen_Auftrag(int kundeID);
+    unsigned char StandardwerteSetzen_Lieferschein();
+    unsigned char StandardwerteSetzen_Rechnung(int kundeID);
+    // partnerArt 0 customer, 1 supplier; textID 0 or less: the default letter module
+    unsigned char StandardwerteSetzen_Brief(int partnerArt, int partnerID, int textID);
+    unsigned char StandardwerteSetzen_Bestellung(int lieferantID);
+
+    // --- header helpers of the field events and the save -----------------------------------
+    // the direct-debit account of an order or invoice from the customer's active default
+    // account: 1 copied; 2 the customer has no single such account; 0 not a direct-debit
+    // order or invoice with a customer; 255 an error
+    unsigned char StandardBankverbindungSetzen();
+    // the order's project notes into every one of its lines (document transaction); errors pass
+    void MOV_ORDER_ProjektNotesinPositionenSchreiben(int auftragID, const QVariant& notizen);
+    // the lines of the order that had the old delivery date get the new one; false after an
+    // error. Without a transaction the document transaction is used.
+    bool UpdateLieferdatumPositionen(
+        int auftragID, fb::Transaction* transaktion, const QDateTime& neu, const QDateTime& alt);
+
     // --- prices, quantities and the invoice total ---------------------------------------------
     // the sales unit price of the article for the customer and quantity; 0 without a price row
     double ArtikelPreisHolen(int artikelID, int kundeID, double menge);
@@ -285,6 +319,34 @@ private:
     void auftragVorDemBuchen(fb::Query& kopf);
     void rechnungVorDemBuchen(fb::Query& kopf);
     void positionenVorDemOeffnen(fb::Query& positionen);
+
+    // defaults and field events of the headers
+    struct Vorgaben;
+    Vorgaben vorgabenLesen(int textbausteinArt, bool konditionen);
+    void neuenKopfAnhaengen(fb::Query& kopf);
+    void allgemeineVorgaben(fb::Query& kopf, const Vorgaben& v, bool mitBetraegen);
+    void angebotAuftragBeginnen(int nummer, int auftragstyp, const QDateTime& heute);
+    void angebotAuftragPartner(fb::Table* kunde, const Vorgaben& v);
+    void angebotAuftragAbschliessen(const Vorgaben& v, const QString& vorlage);
+    void kopfEreignisseBinden();
+    void feldEreignis(fb::Query& kopf, const char* feld,
+        std::function<void(fb::Query& kopf, const fb::Field& feld, const QVariant& alt)> ereignis);
+    void mitarbeiterGeaendert(fb::Query& kopf);
+    void kontaktGeaendert(fb::Query& kopf, fb::Table& kontakte);
+    void kundeLaden(fb::Query& kopf);
+    void auftragKundeGeaendert(fb::Query& kopf);
+    void rechnungKundeGeaendert(fb::Query& kopf);
+    void lieferantGeaendert(fb::Query& kopf);
+    void auftragZahlungsbedingungGeaendert(fb::Query& kopf);
+    void rechnungZahlungsbedingungGeaendert(fb::Query& kopf);
+    void naechsteMahnungBerechnen(fb::Query& kopf);
+    void auftragsnummerGeaendert(fb::Query& kopf, const QVariant& alt);
+    void lieferscheinnummerGeaendert(fb::Query& kopf, const QVariant& alt);
+    void bestellnummerGeaendert(fb::Query& kopf, const QVariant& alt);
+    void lieferdatumGeaendert(fb::Query& kopf, const QVariant& alt);
+    void bestellungAusgabestatusGeaendert(fb::Query& kopf);
+    void briefTextbausteinGeaendert(fb::Query& kopf, const QVariant& alt);
+    bool textbausteinAbfrageLaeuft_ = false;
 
     // numbering
     struct Nummernkreis;

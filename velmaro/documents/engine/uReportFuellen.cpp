@@ -8,6 +8,7 @@
 #include "velmaro/documents/engine/uDataModuleVorgaenge.h"
 #include "velmaro/documents/engine/uDataModuleVorgangsFunktionen.h"
 #include "velmaro/documents/engine/uESRWerte.h"
+#include "velmaro/documents/engine/uFeldWerte.h"
 #include "velmaro/documents/engine/uReportDatensatz.h"
 #include "velmaro/documents/engine/uTextVariablen.h"
 
@@ -18,29 +19,10 @@ QString L(const char* name)
     return QString::fromLatin1(name);
 }
 
-// the value of a column of the data set's current row; null without a row or column
-QVariant wert(fb::Query& q, const char* name)
-{
-    if (!q.active() || q.eof())
-        return {};
-    fb::Field f = q.findField(L(name));
-    if (!f.isValid() || f.isNull())
-        return {};
-    return f.value();
-}
-
-QString text(fb::Query& q, const char* name)
-{
-    return wert(q, name).toString();
-}
-double zahl(fb::Query& q, const char* name)
-{
-    return wert(q, name).toDouble();
-}
-int ganz(fb::Query& q, const char* name)
-{
-    return wert(q, name).toInt();
-}
+using feldwerte::ganz;
+using feldwerte::text;
+using feldwerte::wert;
+using feldwerte::zahl;
 
 QVariant datum(fb::Query& q, const char* name)
 {

@@ -84,5 +84,7 @@ enum TNummernkreisArt : int {
 
 // the result of the next-number routines when the range of the scheme is full
 inline constexpr int NummernkreisVoll = -100;
+// the result of the default routines for a full number range (NummernkreisVoll as a byte)
+inline constexpr unsigned char NummernkreisVollErgebnis = static_cast<unsigned char>(NummernkreisVoll);
 // the key that opens a header query on no row (a new document is appended to it)
 inline constexpr int NeuerVorgangSchluessel = -1000;

@@ -1,0 +1,49 @@
+#pragma once
+// Small pieces shared by the default routines and the field events of document headers:
+// writing a header field, copying one from a lookup row, the text modules and dates.
+#include "platform/fb/Connection.h"
+#include "platform/fb/Query.h"
+#include "velmaro/documents/engine/uFeldWerte.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+#include <QVariant>
+
+namespace kopffelder {
+
+// writes a field of a header in edit or insert state (its change event runs)
+inline void setzen(fb::Query& kopf, const char* feld, const QVariant& wert)
+{
+    kopf.fieldByName(QString::fromLatin1(feld)).setValue(wert);
+}
+
+// the header field takes the value of a column of the lookup's current row (empty without one)
+template<class Datenmenge>
+void uebernehmen(fb::Query& kopf, const char* feld, Datenmenge& quelle, const char* quellFeld)
+{
+    setzen(kopf, feld, feldwerte::wert(quelle, quellFeld));
+}
+
+// a day as the date columns of the headers hold it (midnight)
+inline QDateTime Tag(const QDate& datum)
+{
+    return QDateTime(datum, QTime(0, 0));
+}
+
+// the dunning days of the levels 1 to 4 (payment terms and invoices)
+inline const char* const Mahntage[4] = { "REMINDDAYS1", "REMINDDAYS2", "REMINDDAYS3", "REMINDDAYS4" };
+
+// one text module of SYS_TEXTMODULES; every value empty when there is none
+struct Textbaustein
+{
+    QVariant id, bezeichnung;
+    QString anfang, ende;
+    bool gefunden = false;
+};
+// the module with this ID
+Textbaustein TextbausteinLesen(fb::Connection& verbindung, int id);
+// the default module of a kind (SYS_TEXTMODULES.KIND)
+Textbaustein StandardTextbausteinLesen(fb::Connection& verbindung, int art);
+
+} // namespace kopffelder
