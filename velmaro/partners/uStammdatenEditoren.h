@@ -50,6 +50,10 @@ void FehlerZeigen(const QString& caption, const QString& text);
 void ZeileMitVerweisenLoeschen(
     fb::Transaction* transaktion, const QString& tabelle, int id, const QStringList& ruecksetzungen);
 
+// The number of the interface language ("GUILanguage" of the settings file, 1 by default),
+// the language of the text modules the editors read and write
+int OberflaechenSprachNummer();
+
 // The grid look of the editors: rows in alternating colours
 void EditorRasterGestalten(ui::GridView& view);
 

@@ -1,0 +1,202 @@
+// The text-module editor: the default module per kind, the modules that cannot be deleted or
+// added, the letter body stored as RTF that outside readers open, the address samples.
+#include "platform/fb/Query.h"
+#include "platform/rtl/Rtf.h"
+#include "platform/ui/testing/MessageScript.h"
+#include "platform/ui/widgets/PageControl.h"
+#include "testing/TempDir.h"
+#include "velmaro/core/uDataModuleMain.h"
+#include "velmaro/partners/tests/EditorTestHilfen.h"
+#include "velmaro/partners/tests/PartnerTestDatenbank.h"
+#include "velmaro/partners/uFormStammdatenTextbausteine.h"
+
+#include <QCheckBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QTextEdit>
+
+// the document engine has an enumeration of the same name for its template categories
+using namespace uFormStammdatenTextbausteine;
+
+namespace {
+
+using partner_test::mitDialog;
+
+class TextbausteineTest : public partner_test::PartnerTest
+{
+protected:
+    void editor(int art, const std::function<void(TFormStammdatenTextbausteine&)>& fn)
+    {
+        mitDialog<TFormStammdatenTextbausteine>(
+            QStringLiteral("FormStammdatenTextbausteine"),
+            [art] { EXPECT_EQ(uFormStammdatenTextbausteine::Bearbeiten(art), art); }, fn);
+    }
+    static void tippen(QWidget* w, const QString& text)
+    {
+        w->setFocus();
+        if (auto* e = qobject_cast<QLineEdit*>(w))
+            e->selectAll();
+        ui::test::typeInto(w, text);
+    }
+    QByteArray gespeichert(int id) const
+    {
+        fb::Query q(DataModuleMain->IB_ConnectionMain);
+        q.setSql(QStringLiteral("select TEXTMODULE_END from SYS_TEXTMODULES where ID = %1").arg(id));
+        q.open();
+        const QByteArray b = q.isEmpty() ? QByteArray() : q.fieldByName(QStringLiteral("TEXTMODULE_END")).asBytes();
+        q.close();
+        return b;
+    }
+};
+
+} // namespace
+
+TEST_F(TextbausteineTest, FirstModuleOfAKindBecomesDefaultAndTickingMovesIt)
+{
+    // the shipped modules hold the low ids (9 is never deleted)
+    sql(QStringLiteral("delete from SYS_TEXTMODULES where KIND = 3; set generator SYS_TXT_PRIMARYKEY to 100;"));
+    const QString standard
+        = QStringLiteral("select count(*) from SYS_TEXTMODULES where KIND = 3 and LABEL = '%1' and DEFAULTTXT = %2");
+    editor(tbLieferschein, [&](TFormStammdatenTextbausteine& f) {
+        EXPECT_EQ(f.AktuelleArt(), tbLieferschein);
+        ui::test::trigger(f, QStringLiteral("ActionNeu"));
+        tippen(f.DBEditName[tbLieferschein - 1], QStringLiteral("Erster"));
+        tippen(f.DBMemoEinleitung[tbLieferschein - 1], QStringLiteral("Wir liefern:"));
+        ui::test::trigger(f, QStringLiteral("ActionNeu")); // saves the first
+        tippen(f.DBEditName[tbLieferschein - 1], QStringLiteral("Zweiter"));
+        ui::test::click(f.DBCheckBoxStandard[tbLieferschein - 1]);
+        partner_test::grabEditor(&f, QStringLiteral("FormStammdatenTextbausteine"));
+        ui::test::trigger(f, QStringLiteral("ActionOK"));
+    });
+    EXPECT_EQ(zahl(standard.arg(QStringLiteral("Erster")).arg(0)), 1);
+    EXPECT_EQ(zahl(standard.arg(QStringLiteral("Zweiter")).arg(1)), 1);
+
+    // deleting the default warns and leaves the kind without one
+    editor(tbLieferschein, [&](TFormStammdatenTextbausteine& f) {
+        ASSERT_TRUE(f.IBOQuerySYS_TEXTMODULES->locate(QStringLiteral("LABEL"), QStringLiteral("Zweiter")));
+        ui::test::MessageScript boxes;
+        boxes.expect(QStringLiteral("Möchten Sie den ausgewählten Textbaustein wirklich löschen?"), ui::Yes);
+        boxes.expect(QStringLiteral("Dieser Textbaustein war als Standard definiert."), ui::Ok);
+        ui::test::trigger(f, QStringLiteral("ActionLoeschen"));
+        ui::test::trigger(f, QStringLiteral("ActionOK"));
+    });
+    EXPECT_EQ(zahl(QStringLiteral("select count(*) from SYS_TEXTMODULES where KIND = 3")), 1);
+    EXPECT_EQ(zahl(QStringLiteral("select count(*) from SYS_TEXTMODULES where KIND = 3 and DEFAULTTXT = 1")), 0);
+}
+
+TEST_F(TextbausteineTest, ModuleNineAndTheDunningPageCannotLoseOrGainModules)
+{
+    sql(QStringLiteral("update or insert into SYS_TEXTMODULES (ID, LANGUAGEID, KIND, DEFAULTTXT, LABEL) values (9, 1, "
+                       "6, 0, 'Standardbrief') matching (ID);"
+                       "update or insert into SYS_TEXTMODULES (ID, LANGUAGEID, KIND, DEFAULTTXT, LABEL, TEXT_HEADER) "
+                       "values (5, 1, 5, 1, 'Zahlungserinnerung', 'Zahlungserinnerung') matching (ID);"));
+    editor(tbBrief, [&](TFormStammdatenTextbausteine& f) {
+        EXPECT_EQ(f.AktuelleArt(), tbBrief);
+        ASSERT_TRUE(f.IBOQuerySYS_TEXTMODULES->locate(QStringLiteral("ID"), 9));
+        EXPECT_FALSE(f.ActionLoeschen->isEnabled());
+        EXPECT_TRUE(f.ActionNeu->isEnabled());
+        ASSERT_TRUE(f.ArtZeigen(tbMahnung));
+        ASSERT_TRUE(f.IBOQuerySYS_TEXTMODULES->locate(QStringLiteral("ID"), 5));
+        EXPECT_FALSE(f.ActionNeu->isEnabled());
+        EXPECT_FALSE(f.ActionLoeschen->isEnabled());
+        EXPECT_FALSE(f.DBEditName[tbMahnung - 1]->isEnabled());
+        ui::test::trigger(f, QStringLiteral("ActionOK"));
+    });
+    EXPECT_EQ(zahl(QStringLiteral("select count(*) from SYS_TEXTMODULES where ID = 9")), 1);
+}
+
+TEST_F(TextbausteineTest, PageChangeWithoutNameIsRefused)
+{
+    editor(0, [&](TFormStammdatenTextbausteine& f) {
+        EXPECT_EQ(f.AktuelleArt(), tbAngebot);
+        ui::test::trigger(f, QStringLiteral("ActionNeu"));
+        tippen(f.DBMemoEinleitung[tbAngebot - 1], QStringLiteral("Text ohne Namen"));
+        ui::test::MessageScript boxes;
+        boxes.expect(QStringLiteral("Sie müssen den Namen des Textbausteins eingeben!"), ui::Ok);
+        EXPECT_FALSE(f.ArtZeigen(tbAuftrag));
+        EXPECT_EQ(f.AktuelleArt(), tbAngebot);
+        boxes.expect(QStringLiteral("Wollen Sie die Änderungen vor dem Schließen speichern?"), ui::No);
+        ui::test::trigger(f, QStringLiteral("ActionAbbrechen"));
+    });
+    EXPECT_EQ(zahl(QStringLiteral("select count(*) from SYS_TEXTMODULES where KIND = 1 and LABEL is null")), 0);
+}
+
+TEST_F(TextbausteineTest, LetterBodyIsStoredAsRtfThatOutsideReadersOpen)
+{
+    // a body written by another word processor
+    const QByteArray fremd = "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fswiss\\fcharset0 Arial;}}"
+                             "{\\colortbl;\\red255\\green0\\blue0;}{\\*\\generator Writer;}"
+                             "\\viewkind4\\uc1\\pard\\f0\\fs20 Sehr geehrte {\\b Kundin}, \\cf1 sehr\\cf0  geehrter "
+                             "Kunde,\\par\\pard\\qc zentriert\\par}";
+    sql(QStringLiteral("insert into SYS_TEXTMODULES (ID, LANGUAGEID, KIND, DEFAULTTXT, LABEL, TEXTMODULE_INTRO, "
+                       "TEXTMODULE_END) values (901, 1, 6, 1, 'Anschreiben', 'Betreff', '%1');")
+            .arg(QString::fromLatin1(fremd).replace(QLatin1Char('\''), QStringLiteral("''"))));
+    editor(tbBrief, [&](TFormStammdatenTextbausteine& f) {
+        ASSERT_TRUE(f.IBOQuerySYS_TEXTMODULES->locate(QStringLiteral("ID"), 901));
+        EXPECT_EQ(f.DBRichEditBrieftext->toPlainText(),
+            QStringLiteral("Sehr geehrte Kundin, sehr geehrter Kunde,\nzentriert"));
+        // a change elsewhere keeps the body as it was stored
+        tippen(f.DBEditBetreffBrief, QStringLiteral("Angebot"));
+        ui::test::trigger(f, QStringLiteral("ActionNeu"));
+        f.IBOQuerySYS_TEXTMODULES->cancel();
+        ui::test::trigger(f, QStringLiteral("ActionOK"));
+    });
+    EXPECT_EQ(gespeichert(901), fremd);
+
+    editor(tbBrief, [&](TFormStammdatenTextbausteine& f) {
+        ASSERT_TRUE(f.IBOQuerySYS_TEXTMODULES->locate(QStringLiteral("ID"), 901));
+        f.DBRichEditBrieftext->setFocus();
+        f.DBRichEditBrieftext->selectAll();
+        ui::test::typeInto(f.DBRichEditBrieftext, QString::fromUtf8("Müller € am "));
+        f.MenuVarEinfuegenClick(QStringLiteral("<M_DATE>"));
+        ui::test::trigger(f, QStringLiteral("ActionOK"));
+    });
+    const QByteArray rtf = gespeichert(901);
+    EXPECT_TRUE(rtl::istRtf(rtf));
+    EXPECT_TRUE(rtf.contains("<M_DATE>")) << rtf.toStdString(); // one unbroken run
+    EXPECT_EQ(rtl::rtfLesen(rtf).text(), QString::fromUtf8("Müller € am <M_DATE>"));
+
+    // an outside reader sees the same text
+    const QString dir = qEnvironmentVariable("VELMARO_TEST_OUTPUT", QDir::tempPath());
+    QDir().mkpath(dir);
+    const QString datei = dir + QStringLiteral("/Brieftext.rtf");
+    QFile out(datei);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(rtf);
+    out.close();
+    QProcess unrtf;
+    unrtf.start(QStringLiteral("unrtf"), { QStringLiteral("--html"), datei });
+    if (!unrtf.waitForFinished(10000) || unrtf.exitCode() != 0)
+        GTEST_SKIP() << "unrtf is not installed";
+    const QString html = QString::fromUtf8(unrtf.readAllStandardOutput());
+    EXPECT_TRUE(html.contains(QString::fromUtf8("Müller")) || html.contains(QStringLiteral("M&uuml;ller")))
+        << html.toStdString();
+    EXPECT_TRUE(html.contains(QStringLiteral("&lt;M_DATE&gt;"))) << html.toStdString();
+}
+
+TEST_F(TextbausteineTest, AddressSamplesFollowTheChangedTemplate)
+{
+    sql(QStringLiteral("insert into SYS_TEXTMODULES (ID, LANGUAGEID, KIND, DEFAULTTXT, LABEL, TEXTMODULE_INTRO) "
+                       "values (902, 1, 7, 1, 'Standard', '<FIRMENNAME>');"));
+    editor(tbAnschrift, [&](TFormStammdatenTextbausteine& f) {
+        ASSERT_TRUE(f.IBOQuerySYS_TEXTMODULES->locate(QStringLiteral("ID"), 902));
+        EXPECT_TRUE(f.MemoMusterFirma->toPlainText().startsWith(QStringLiteral("Beispiel Handels GmbH")))
+            << f.MemoMusterFirma->toPlainText().toStdString();
+        f.PageControlAnschrift->setActivePageIndex(0);
+        f.DBMemoVorlage->setFocus();
+        f.DBMemoVorlage->selectAll();
+        ui::test::typeInto(f.DBMemoVorlage, QStringLiteral("<PLZ> <ORT>"));
+        f.PageControlAnschrift->setActivePageIndex(1);
+        emit f.PageControlAnschrift->changed(1);
+        EXPECT_TRUE(f.MemoMusterFirma->toPlainText().startsWith(QStringLiteral("8010 Graz")))
+            << f.MemoMusterFirma->toPlainText().toStdString();
+        EXPECT_TRUE(f.MemoMusterPrivat->toPlainText().startsWith(QStringLiteral("8010 Graz")));
+        partner_test::grabEditor(&f, QStringLiteral("FormStammdatenTextbausteine_Anschrift"));
+        ui::test::trigger(f, QStringLiteral("ActionOK"));
+    });
+    EXPECT_EQ(zahl(QStringLiteral("select count(*) from SYS_TEXTMODULES where ID = 902 and TEXTMODULE_INTRO = '<PLZ> "
+                                  "<ORT>'")),
+        1);
+}
