@@ -9,6 +9,9 @@
 #include "velmaro/core/uFormMain.h"
 #include "velmaro/core/uFormMainWerte.h"
 #include "velmaro/core/uFormServerWaehlen.h"
+#ifdef VELMARO_STARTSEITE
+#include "velmaro/core/uFrameHeute02.h"
+#endif
 #include "velmaro/core/uGlobalTeile.h"
 #include "velmaro/core/uVerbindungPruefen.h"
 #include "velmaro/dbadmin/uFormUpdateVerarbeitung.h"
@@ -45,6 +48,9 @@ bool schemaAktualisieren()
 int main(int argc, char** argv)
 {
     HauptfensterDiensteEinrichten();
+#ifdef VELMARO_STARTSEITE
+    StartseiteRegistrieren();
+#endif
     DataModuleMainDienste().VersionPruefen = schemaAktualisieren;
     DataModuleMainDienste().DatenAnpassen = [] { uDemodatenAnpassen::DatenAnpassen(); };
     DataModuleMainDienste().VerbindungPruefen

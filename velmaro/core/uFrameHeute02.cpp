@@ -168,12 +168,18 @@ QCalendarWidget* monatsKalender(QWidget* panel, const QString& name)
     wochenende.setForeground(Qt::gray);
     k->setWeekdayTextFormat(Qt::Saturday, wochenende);
     k->setWeekdayTextFormat(Qt::Sunday, wochenende);
-    if (auto* tabelle = k->findChild<QTableView*>())
+    if (auto* tabelle = k->findChild<QTableView*>()) {
         tabelle->setItemDelegate(new KalenderKopfDelegate(tabelle->itemDelegate(), tabelle));
+        tabelle->horizontalHeader()->setMinimumSectionSize(8);
+        tabelle->verticalHeader()->setMinimumSectionSize(8);
+    }
     k->setAttribute(Qt::WA_TransparentForMouseEvents);
     QFont klein = k->font();
-    klein.setPointSizeF(klein.pointSizeF() * 0.7);
+    klein.setPointSizeF(klein.pointSizeF() * 0.62);
     k->setFont(klein);
+    // the month fits its panel: the cells give way
+    k->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    k->setMinimumWidth(1);
     layout->addWidget(monat);
     layout->addWidget(k, 1);
     return k;
@@ -229,10 +235,9 @@ ui::DataGrid* topListe(
     view->setEditTriggers(QAbstractItemView::NoEditTriggers);
     view->setSelectionMode(QAbstractItemView::NoSelection);
     view->setFocusPolicy(Qt::NoFocus);
-    QPalette farben = view->palette();
-    farben.setColor(QPalette::Highlight, farben.color(QPalette::Base));
-    farben.setColor(QPalette::HighlightedText, farben.color(QPalette::Text));
-    view->setPalette(farben);
+    // the row the table stands on is not marked
+    view->setStyleSheet(
+        QStringLiteral("QTreeView { selection-background-color: palette(base); selection-color: palette(text); }"));
     view->header()->setSectionResizeMode(0, QHeaderView::Stretch);
     return grid;
 }
