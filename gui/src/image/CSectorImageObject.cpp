@@ -262,4 +262,22 @@ native::NTSTATUS CSectorImageObject::Finish()
     return native::STATUS_SUCCESS;
 }
 
+native::NTSTATUS CollectObjectSizes(const CSectorImageObject* image, std::map<uint32_t, uint64_t>& out)
+{
+    // the writer's operations report as the writer (file 13)
+    constexpr int32_t kWriterFileId = 13;
+    if (!image || image->segments.empty())
+        return RecordImageError(
+            native::STATUS_INVALID_PARAMETER, kWriterFileId, __LINE__, basement::ErrorInvalidParameter);
+    for (const auto& segment : image->segments)
+        for (const auto& [number, range] : segment->ranges)
+            out[number] = image->GetObjectSize(number);
+    return native::STATUS_SUCCESS;
+}
+
+bool HasParentImages(const CBaseImageObject* image)
+{
+    return image && image->header && !image->header->parents.empty();
+}
+
 } // namespace image

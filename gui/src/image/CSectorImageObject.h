@@ -212,4 +212,11 @@ public:
     std::vector<CFileInImageInfo> fileList2; // table A
 };
 
+// The size each object of the opened image was recorded with, by object number, for the
+// objects its segment files hold. An image without segments: 0xC000000D (code 4).
+native::NTSTATUS CollectObjectSizes(const CSectorImageObject* image, std::map<uint32_t, uint64_t>& out);
+// The image's header names parent images: its objects may have to be looked up through
+// the chain.
+bool HasParentImages(const CBaseImageObject* image);
+
 } // namespace image

@@ -5,6 +5,7 @@
 #include "gui/src/image/compression/Compression.h"
 #include "gui/src/image/encryption/Encryption.h"
 #include "gui/src/image/format/ImageRecords.h"
+#include "gui/src/storage/windows_system/CBaseDevice.h"
 
 #include <vector>
 
@@ -50,6 +51,9 @@ public:
     void SetDataCompression(compression::CBaseCompression* c) { dataCompression = c; }
     void SetEncryption(encryption::CBaseEncryption* e) { encryptionObject = e; }
     void SetSplitSize(uint64_t bytes) { splitSize = bytes; }
+    // the device the image is written to (its first segment file); not owned
+    void SetImageDevice(windows_system::CBaseDevice* device) { imageDevice = device; }
+    windows_system::CBaseDevice* GetImageDevice() const { return imageDevice; }
     void SetComment(const basement::CUString& text) { comment = text; }
     void SetExcludeMasks(const std::vector<basement::CUString>& masks) { excludeMasks = masks; }
     void SetNoCompressMasks(const std::vector<basement::CUString>& masks) { noCompressMasks = masks; }
@@ -70,6 +74,7 @@ protected:
     compression::CompressionFactory* compressionFactory = nullptr; // not owned
     compression::CBaseCompression* headerCompression = nullptr; // from the factory
     uint64_t splitSize = kNotSplit;
+    windows_system::CBaseDevice* imageDevice = nullptr; // not owned
     basement::CUString comment;
     std::vector<CParentImageDefinition> parents;
     basement::CUString computerName;

@@ -5,6 +5,7 @@
 #include "gui/src/image/format/ImageObjects.h"
 #include "gui/src/storage/storage/CStorage.h"
 
+#include <map>
 #include <vector>
 
 namespace image {
@@ -28,6 +29,16 @@ public:
     // Bytes one index entry covers: size / 8 MiB rounded up, at least 1 MiB; with a split
     // size at most (split size - reserved) / 20, not below 256 KiB; rounded down to 64 KiB.
     static uint64_t ComputeIndexInterval(uint64_t splitSize, uint64_t objectSize, uint64_t reserved);
+    // The interval of every region of the drives and of every volume, by object number,
+    // with this image's split size. Both lists empty or reserved <= 0: 0xC000000D (code 4).
+    native::NTSTATUS ComputeIndexIntervals(const std::vector<CImageDrive*>* drives,
+        const std::vector<CImageVolume*>* volumes, int64_t reserved, std::map<uint32_t, uint64_t>& out) const;
+    // The live volume that holds the image file, looked for among the volumes of the
+    // drives, the volumes of the regions and the volumes, in that order; none when the
+    // image device is no file system or no volume holds it. Volumes are compared by
+    // their identity, not by serial numbers, which clones share.
+    storage::CVolume* FindImageFileVolume(const std::vector<storage::CDrive*>* drives,
+        const std::vector<storage::CVolume*>* volumes, const std::vector<storage::CRegion*>* regions) const;
 
     // file list 1 goes to table B, file list 2 (the image's own file) to table A
     std::vector<CFileInImageInfo>& GetFileList1() { return fileList1; }

@@ -94,8 +94,14 @@ TEST(SectorImageObject, IntervalLengthsLastRangesAndFinish)
     EXPECT_EQ(image.GetObjectSize(7), 0u);
     EXPECT_TRUE(image.HasData(5));
     EXPECT_FALSE(image.HasData(6));
+    // the sizes of the objects the segments hold
+    std::map<uint32_t, uint64_t> sizes;
+    ASSERT_EQ(CollectObjectSizes(&image, sizes), native::STATUS_SUCCESS);
+    EXPECT_EQ(sizes, (std::map<uint32_t, uint64_t> { { 5u, 10 * MiB } }));
 
     CSectorImageObject incomplete;
+    EXPECT_EQ(CollectObjectSizes(&incomplete, sizes), native::STATUS_INVALID_PARAMETER);
+    EXPECT_FALSE(HasParentImages(&incomplete));
     EXPECT_EQ(incomplete.Finish(), native::STATUS_UNSUCCESSFUL);
     EXPECT_EQ(basement::CErrorInformation::GetInstance().GetCode(), CodeImageObjectIncomplete);
 }
@@ -120,6 +126,37 @@ TEST(SectorImage, ComputeIndexInterval)
         EXPECT_EQ(CSectorImage::ComputeIndexInterval(c.split, c.size, c.reserved), c.interval) << c.size;
 }
 
+TEST(SectorImage, ComputeIndexIntervalsCoverEveryRegionAndVolume)
+{
+    DriveRecord d;
+    CImageDrive drive(d);
+    drive.AddImageRegion(new CImageRegion(RegionRecord { 4, 0, 100 * MiB, 0x10 }, 0));
+    drive.AddImageRegion(new CImageRegion(RegionRecord { 5, 100 * MiB, 12ull << 40, 4 }, 0));
+    VolumeRecord record;
+    record.objectNumber = 6;
+    record.size = 16ull << 40;
+    CImageVolume volume(record);
+    std::vector<CImageDrive*> drives { &drive };
+    std::vector<CImageVolume*> volumes { &volume };
+    std::vector<CImageDrive*> noDrives;
+    std::vector<CImageVolume*> noVolumes;
+
+    CUsedSectorImage unsplit;
+    std::map<uint32_t, uint64_t> intervals;
+    ASSERT_EQ(unsplit.ComputeIndexIntervals(&drives, &volumes, MiB, intervals), native::STATUS_SUCCESS);
+    EXPECT_EQ(intervals, (std::map<uint32_t, uint64_t> { { 4u, MiB }, { 5u, 0x180000 }, { 6u, 2 * MiB } }));
+
+    CUsedSectorImage split;
+    split.SetSplitSize(10 * MiB);
+    intervals.clear();
+    ASSERT_EQ(split.ComputeIndexIntervals(nullptr, &volumes, MiB, intervals), native::STATUS_SUCCESS);
+    EXPECT_EQ(intervals, (std::map<uint32_t, uint64_t> { { 6u, 458752 } }));
+
+    EXPECT_EQ(split.ComputeIndexIntervals(&noDrives, &noVolumes, MiB, intervals), native::STATUS_INVALID_PARAMETER);
+    EXPECT_EQ(split.ComputeIndexIntervals(&drives, &volumes, 0, intervals), native::STATUS_INVALID_PARAMETER);
+    EXPECT_EQ(basement::CErrorInformation::GetInstance().GetCode(), 4);
+}
+
 TEST(BaseImageObject, CodersAndParentListFromTheHeader)
 {
     encryption::EncryptionFactory encryptions;
@@ -142,7 +179,9 @@ TEST(BaseImageObject, CodersAndParentListFromTheHeader)
     a.fill(1);
     Guid b {};
     b.fill(2);
+    EXPECT_FALSE(HasParentImages(&image));
     image.header->parents = { { a, u"a.kzi" }, { b, u"b.kzi" } };
+    EXPECT_TRUE(HasParentImages(&image));
     ASSERT_EQ(image.SetCoders(nullptr), native::STATUS_SUCCESS);
     EXPECT_EQ(image.encryption, nullptr); // no password, no key
     ASSERT_NE(image.compression, nullptr);

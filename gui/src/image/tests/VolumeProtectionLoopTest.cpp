@@ -7,10 +7,13 @@
 #include "gui/src/image/CVolumeFilter.h"
 #include "gui/src/image/SourceRead.h"
 #include "gui/src/image/TargetWrite.h"
+#include "gui/src/image/format/CSectorImage.h"
+#include "gui/src/image/format/ImageFileAccess.h"
 #include "gui/src/image/tests/ChainSupport.h"
 #include "gui/src/image/tests/MemoryDevice.h"
 #include "gui/src/image/tests/NativeOpen.h"
 #include "gui/src/storage/storage/CStorage.h"
+#include "gui/src/storage/windows_system/CNativeFileSystem.h"
 #include "platform/native/NtFile.h"
 #include "platform/native/Objects.h"
 #include "platform/volfilter/Router.h"
@@ -223,6 +226,45 @@ TEST_F(PipelineLoop, StartUpUndoesTheHoldOfAKilledRun)
     EXPECT_EQ(Options(), "ro");
     storage::RegisterLocalStorage();
     EXPECT_EQ(Options(), "rw");
+}
+
+// The writer finds the live volume that holds its image file by the volume's identity:
+// through a drive's volumes, a region's volume or the volumes, in that order.
+TEST_F(PipelineLoop, TheImageFileVolumeIsFoundByItsIdentity)
+{
+    windows_system::CNativeFileSystem file;
+    const std::string inside = mountPoint + "/x.kzi";
+    ASSERT_EQ(file.Create(std::u16string(inside.begin(), inside.end()).c_str(), kImageWriteAccess, kImageFileAttributes,
+                  kImageWriteShare, kCreateNew, kImageWriteOptions, nullptr),
+        0u);
+    storage::CVolume holder, other;
+    holder.GetDeviceName() = basement::CUString(std::u16string(device.begin(), device.end()).c_str());
+    other.GetDeviceName() = basement::CUString(u"/dev/null");
+    storage::CDrive drive;
+    drive.GetVolumeList() = { &other };
+    storage::CRegion region;
+    region.SetVolume(&holder);
+    std::vector<storage::CDrive*> drives { &drive };
+    std::vector<storage::CRegion*> regions { &region };
+    std::vector<storage::CVolume*> volumes { &other, &holder };
+
+    CUsedSectorImage writer;
+    EXPECT_EQ(writer.FindImageFileVolume(&drives, &volumes, &regions), nullptr); // no image device
+    writer.SetImageDevice(&file);
+    EXPECT_EQ(writer.FindImageFileVolume(&drives, &volumes, &regions), &holder);
+    EXPECT_EQ(writer.FindImageFileVolume(&drives, &volumes, nullptr), &holder);
+    EXPECT_EQ(writer.FindImageFileVolume(&drives, nullptr, nullptr), nullptr);
+    file.Close();
+
+    // an image file elsewhere lies on none of them
+    windows_system::CNativeFileSystem outside;
+    const std::string elsewhere = (dir.path() / "y.kzi").string();
+    ASSERT_EQ(outside.Create(std::u16string(elsewhere.begin(), elsewhere.end()).c_str(), kImageWriteAccess,
+                  kImageFileAttributes, kImageWriteShare, kCreateNew, kImageWriteOptions, nullptr),
+        0u);
+    writer.SetImageDevice(&outside);
+    EXPECT_EQ(writer.FindImageFileVolume(&drives, &volumes, &regions), nullptr);
+    outside.Close();
 }
 
 } // namespace
