@@ -271,6 +271,19 @@ public:
     bool UpdateLieferdatumPositionen(
         int auftragID, fb::Transaction* transaktion, const QDateTime& neu, const QDateTime& alt);
 
+    // --- validation and issue before output -------------------------------------------------
+    // checks the open document: 1 it may be output; 0 a check failed (the user was told) or
+    // the user declined a new number for a duplicate; 255 an error
+    unsigned char CheckRecord();
+    // marks the open invoice or purchase order as issued (LOCKED 10) in the document
+    // transaction (the caller commits); nurPruefen only checks. 1 issued (may be issued); 0
+    // nothing to do (another kind, or already issued); 254 a direct-debit invoice without
+    // complete account data (with meldung the user is told); 255 an error, e.g. another
+    // workstation holds the row
+    unsigned char VorgangSperren(fb::Transaction* transaktion, bool nurPruefen, bool meldung);
+    // the amount paid on the invoice by the customer, in cents (bookkeeping corrections left out)
+    double GezahltenBetragRechnungHolen(int rechnungID, int kundeID);
+
     // --- prices, quantities and the invoice total ---------------------------------------------
     // the sales unit price of the article for the customer and quantity; 0 without a price row
     double ArtikelPreisHolen(int artikelID, int kundeID, double menge);
@@ -347,6 +360,20 @@ private:
     void bestellungAusgabestatusGeaendert(fb::Query& kopf);
     void briefTextbausteinGeaendert(fb::Query& kopf, const QVariant& alt);
     bool textbausteinAbfrageLaeuft_ = false;
+
+    // a number field whose duplicate the validation may replace
+    struct NummernPruefung
+    {
+        TVorgangsart art;
+        const char* feld;
+        int id; // the document, left out of the duplicate test
+        const char* nomen; // "Die Angebotsnummer" ...
+        const char* frage; // the question for a new number
+        std::function<int()> naechste;
+        std::function<void(int)> merken; // the engine's state takes the new number
+        std::function<bool(int alt, int neu)> kaskade;
+    };
+    bool nummerErneuern(fb::Query& kopf, const NummernPruefung& p, bool fragen);
 
     // numbering
     struct Nummernkreis;

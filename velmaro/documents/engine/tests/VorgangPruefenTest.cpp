@@ -1,0 +1,295 @@
+// Validation before output and the issue mark, on the client database; stored states are
+// read back through an attachment of its own.
+#include "velmaro/documents/engine/tests/KopfTest.h"
+
+#include "platform/fb/Statement.h"
+#include "platform/ui/testing/MessageScript.h"
+#include "velmaro/core/uAnwendungsparameter.h"
+#include "velmaro/core/uGlobalTeile.h"
+
+using namespace vorgang_test;
+
+class VorgangPruefenTest : public KopfTest
+{
+protected:
+    // the engine on an existing document with the state its operation sets
+    void vorgang(TVorgangsart art, fb::Query TDataModuleVorgaenge::*kopf, int id, int schluessel)
+    {
+        bearbeiten(art, engine().*kopf, schluessel);
+        TDataModuleVorgaenge& e = engine();
+        if (art == vaAngebot || art == vaAuftrag)
+            e.AuftragID = id;
+        if (art == vaRechnung)
+            e.RechnungID = id;
+        if (art == vaBestellung)
+            e.BestellungID = id;
+        if (art == vaLieferschein)
+            e.LieferscheinID = id;
+        (e.*kopf).post();
+    }
+};
+
+TEST_F(VorgangPruefenTest, EveryMissingFieldStopsTheOutputWithItsText)
+{
+    sql(QStringLiteral(
+        "insert into MOV_ORDERS (ID, ORDERNO, ORDERTYPE, ORDERDATE, NAME1, EMPLID, DELCONDITION, DELDATE, "
+        "PAYCONDITION, ORDERCATEGORY, LOCATION) values (1601, 1601, 2, '2026-03-02', 'Kunde GmbH', 7, 21, "
+        "'2026-03-12', 11, 0, 1);"
+        "insert into MOV_ORDERS_POSITIONS (ID, ORDERID, ORDERNO, POSID, ARTDESCR) values (1611, 1601, 1601, 1, "
+        "'nur Text');"
+        "insert into MOV_ORDERS (ID, ORDERNO, ORDERTYPE, ORDERDATE, NAME1, EMPLID, DELCONDITION, DELDATE, "
+        "PAYCONDITION, ORDERCATEGORY, LOCATION) values (1602, 1602, 2, '2026-03-02', 'Kunde GmbH', 7, 21, "
+        "'2026-03-12', 11, 0, 1);"
+        "insert into MOV_ORDERS_POSITIONS (ID, ORDERID, ORDERNO, POSID, ARTNO) values (1621, 1602, 1602, 1, '');"
+        "insert into MOV_DELIVERIES (ID, DELNO, DELDATE, NAME1, EMPLID, DELCONDITION, ORDERCATEGORY, LOCATION) "
+        "values (1651, 1651, '2026-03-02', 'Kunde GmbH', 7, 21, 0, 1);"
+        "insert into MOV_INVOICES (ID, INVNO, INVDATE, NAME1, EMPLID, PAYCONDITION, ORDERCATEGORY, CUSTID, "
+        "TOTALGROSS, PAYSTATE, LOCATION) values (1661, 1661, '2026-03-02', 'Kunde GmbH', 7, 11, 0, 501, 10, 10, 1);"
+        "insert into MOV_LETTERS (ID, LETTERDATE, NAME1, EMPLID, LOCATION) values (1671, '2026-03-02', 'Kunde "
+        "GmbH', 7, 1);"
+        "insert into MOV_PURCHASE (ID, PURCHASENO, PURCHASEDATE, NAME1, EMPLID) values (1681, 1681, '2026-03-02', "
+        "'Lieferant KG', 7);"
+        "insert into MOV_PURCHASE_POSITIONS (ID, PURCHASEID, PURCHASENO, POSID, ARTNO) values (1691, 1681, 1681, "
+        "1, 'A-1');"
+        "insert into MOV_PURCHASE (ID, PURCHASENO, PURCHASEDATE, NAME1, EMPLID) values (1682, 1682, '2026-03-02', "
+        "'Lieferant KG', 7);"));
+    TDataModuleVorgaenge& e = engine();
+    using K = fb::Query TDataModuleVorgaenge::*;
+    const K auftrag = &TDataModuleVorgaenge::IBOQueryMOV_ORDERS,
+            lieferschein = &TDataModuleVorgaenge::IBOQueryDELIVERIES,
+            rechnung = &TDataModuleVorgaenge::IBOQueryMOV_INVOICES, brief = &TDataModuleVorgaenge::IBOQueryMOV_LETTERS,
+            bestellung = &TDataModuleVorgaenge::IBOQueryMOV_PURCHASE;
+    struct Fall
+    {
+        TVorgangsart art;
+        K kopf;
+        int id, schluessel;
+        const char* leeren; // the field emptied; none: the document as stored
+        const char* text; // the message; none: the document may be output
+    };
+    const Fall faelle[] = {
+        { vaAuftrag, auftrag, 1601, 1601, nullptr, nullptr }, // a line with only a description suffices
+        { vaAuftrag, auftrag, 1602, 1602, nullptr, "Geben Sie bitte mindestens einen Artikel an!" },
+        { vaAuftrag, auftrag, 1601, 1601, "NAME1", "Bitte geben Sie den Kunden an!" },
+        { vaAuftrag, auftrag, 1601, 1601, "EMPLID", "Sie müssen einen Sachbearbeiter angeben!" },
+        { vaAuftrag, auftrag, 1601, 1601, "ORDERNO", "Sie müssen eine Auftragsnummer eingeben!" },
+        { vaAuftrag, auftrag, 1601, 1601, "ORDERDATE", "Bitte geben das Datum an!" },
+        { vaAuftrag, auftrag, 1601, 1601, "DELCONDITION", "Sie müssen eine Lieferbedingung angeben!" },
+        { vaAuftrag, auftrag, 1601, 1601, "DELDATE", "Sie müssen einen Liefertermin angeben!" },
+        { vaAuftrag, auftrag, 1601, 1601, "PAYCONDITION", "Sie müssen eine Zahlungsbedingung angeben!" },
+        { vaAuftrag, auftrag, 1601, 1601, "ORDERCATEGORY", "Sie müssen eine Auftragsart angeben!" },
+        { vaAngebot, auftrag, 1601, 1601, "ORDERNO", "Sie müssen eine Angebotsnummer eingeben!" },
+        { vaAngebot, auftrag, 1601, 1601, "DELDATE", nullptr }, // a quote needs no delivery date
+        { vaLieferschein, lieferschein, 1651, 1651, nullptr, nullptr },
+        { vaLieferschein, lieferschein, 1651, 1651, "DELDATE", "Bitte geben das Datum an!" },
+        { vaLieferschein, lieferschein, 1651, 1651, "DELCONDITION", "Sie müssen eine Lieferbedingung angeben!" },
+        { vaRechnung, rechnung, 1661, 1661, nullptr, nullptr },
+        { vaRechnung, rechnung, 1661, 1661, "INVNO", "Sie müssen eine Rechnungsnummer eingeben!" },
+        { vaRechnung, rechnung, 1661, 1661, "INVDATE", "Bitte geben das Datum an!" },
+        { vaRechnung, rechnung, 1661, 1661, "PAYCONDITION", "Sie müssen eine Zahlungsbedingung angeben!" },
+        { vaBrief, brief, 1671, 1671, nullptr, nullptr },
+        { vaBrief, brief, 1671, 1671, "LETTERDATE", "Bitte geben das Datum an!" },
+        { vaBestellung, bestellung, 1681, 1681, nullptr, nullptr },
+        { vaBestellung, bestellung, 1681, 1681, "NAME1", "Bitte geben Sie den Lieferanten an!" },
+        { vaBestellung, bestellung, 1681, 1681, "PURCHASEDATE", "Bitte geben das Datum an!" },
+        { vaBestellung, bestellung, 1682, 1682, nullptr, "Geben Sie bitte mindestens einen Artikel an!" },
+    };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(testing::Message() << int(f.art) << " " << f.id << " " << (f.leeren ? f.leeren : "-"));
+        fb::Query& kopf = e.*f.kopf;
+        vorgang(f.art, f.kopf, f.id, f.schluessel);
+        if (f.leeren) {
+            kopf.edit();
+            kopf.fieldByName(QString::fromLatin1(f.leeren)).clear();
+            kopf.post();
+        }
+        ui::test::MessageScript boxen;
+        if (f.text)
+            boxen.expect(QString::fromUtf8(f.text), ui::Ok);
+        EXPECT_EQ(e.CheckRecord(), f.text ? 0 : 1);
+        if (f.text) {
+            ASSERT_EQ(boxen.shown().size(), 1);
+            EXPECT_EQ(boxen.shown().first().caption, QStringLiteral("Fehlende Daten..."));
+            EXPECT_EQ(boxen.shown().first().icon, ui::Icon::Error);
+        }
+        e.IB_TransactionVorgang.rollback();
+    }
+}
+
+TEST_F(VorgangPruefenTest, AQuoteNumberAnotherWorkstationCommittedIsReplacedOnlyWithConsent)
+{
+    sql(QStringLiteral(
+        "insert into MOV_ORDERS (ID, ORDERNO, ORDERTYPE, ORDERDATE, NAME1, EMPLID, DELCONDITION, PAYCONDITION, "
+        "ORDERCATEGORY, LOCATION) values (1701, 100, 1, '2026-03-02', 'Kunde GmbH', 7, 21, 11, 0, 1);"
+        "insert into MOV_ORDERS_POSITIONS (ID, ORDERID, ORDERNO, POSID, ARTNO) values (1711, 1701, 100, 1, 'A-1');"));
+    TDataModuleVorgaenge& e = engine();
+    vorgang(vaAngebot, &TDataModuleVorgaenge::IBOQueryMOV_ORDERS, 1701, 1701);
+    e.IB_TransactionVorgang.commit();
+
+    // workstation B commits a quote with the same number
+    auto verbindungB = zweiteVerbindung();
+    TDataModuleVorgaenge b(*verbindungB);
+    fb::Statement angebotB(*verbindungB, &b.IB_TransactionVorgang);
+    angebotB.setSql(QStringLiteral("insert into MOV_ORDERS (ID, ORDERNO, ORDERTYPE) values (1702, 100, 1)"));
+    angebotB.execute();
+    b.IB_TransactionVorgang.commit();
+
+    {
+        ui::test::MessageScript boxen;
+        boxen.expect(QStringLiteral("Die Angebotsnummer 100 ist bereits vergeben."), ui::Cancel);
+        EXPECT_EQ(e.CheckRecord(), 0);
+        ASSERT_EQ(boxen.shown().size(), 1);
+        EXPECT_TRUE(
+            boxen.shown().first().text.endsWith(QStringLiteral("Soll eine neue Angebotsnummer generiert werden?")));
+        EXPECT_TRUE(ui::hasButton(boxen.shown().first().buttons, ui::Cancel));
+    }
+    e.IB_TransactionVorgang.commit();
+    EXPECT_EQ(zahl(QStringLiteral("select ORDERNO from MOV_ORDERS where ID = 1701")), 100);
+
+    {
+        ui::test::MessageScript boxen;
+        boxen.expect(QStringLiteral("Die Angebotsnummer 100 ist bereits vergeben."), ui::Yes);
+        EXPECT_EQ(e.CheckRecord(), 1);
+    }
+    const int neu = e.AuftragNr;
+    EXPECT_EQ(neu, 2026030201); // the day's first number of the default scheme
+    e.IB_TransactionVorgang.commit();
+    EXPECT_EQ(zahl(QStringLiteral("select ORDERNO from MOV_ORDERS where ID = 1701")), neu);
+    EXPECT_EQ(zahl(QStringLiteral("select ORDERNO from MOV_ORDERS_POSITIONS where ID = 1711")), neu);
+}
+
+TEST_F(VorgangPruefenTest, TheInvoiceTotalIsCheckedAgainstThePaymentsMade)
+{
+    sql(QStringLiteral(
+        "insert into MOV_INVOICES (ID, INVNO, INVDATE, NAME1, EMPLID, PAYCONDITION, ORDERCATEGORY, CUSTID, "
+        "TOTALGROSS, PAYSTATE, LOCATION) values (1801, 1801, '2026-03-02', 'Kunde GmbH', 7, 11, 0, 501, 100, 10, 1);"
+        "insert into MOV_PAYMENTS (ID, MAINPAYMENTID, INVID, CUSTID, AMOUNT) values (1811, 1, 1801, 501, 60);"
+        "insert into MOV_PAYMENTS (ID, MAINPAYMENTID, INVID, CUSTID, AMOUNT) values (1812, 2, 1801, 501, 40);"
+        // a bookkeeping correction and another customer's payment do not count
+        "insert into MOV_PAYMENTS (ID, MAINPAYMENTID, INVID, CUSTID, AMOUNT, FINANCIALACCOUNTING) values (1813, 3, "
+        "1801, 501, 5, 2);"
+        "insert into MOV_PAYMENTS (ID, MAINPAYMENTID, INVID, CUSTID, AMOUNT) values (1814, 4, 1801, 503, 7);"));
+    TDataModuleVorgaenge& e = engine();
+    EXPECT_DOUBLE_EQ(e.GezahltenBetragRechnungHolen(1801, 501), 100.0);
+    struct Fall
+    {
+        double brutto;
+        int status;
+        const char* box; // the message or question; none: no box
+        ui::Button antwort;
+        int ergebnis, statusDanach;
+    };
+    const Fall faelle[] = {
+        { 90.00, 10, "Der Rechnungsbetrag darf nicht kleiner sein als die Summe der bereits geleisteten Zahlungen!",
+            ui::Ok, 0, 10 },
+        { 120.00, 30, "Soll der Rechnungsstatus auf \"teilweise bezahlt\" gesetzt werden?", ui::No, 0, 30 },
+        { 120.00, 30, "Der Rechnungsbetrag ist größer als die Summe der bereits geleisteten Zahlungen!", ui::Yes, 1,
+            20 },
+        { 100.004, 10, nullptr, ui::Ok, 1, 30 }, // equal in cents
+        { 120.00, 20, nullptr, ui::Ok, 1, 20 },
+    };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(testing::Message() << f.brutto << " / " << f.status);
+        vorgang(vaRechnung, &TDataModuleVorgaenge::IBOQueryMOV_INVOICES, 1801, 1801);
+        fb::Query& kopf = e.IBOQueryMOV_INVOICES;
+        kopf.edit();
+        kopf.fieldByName(QStringLiteral("TOTALGROSS")).setDouble(f.brutto);
+        kopf.fieldByName(QStringLiteral("PAYSTATE")).setInteger(f.status);
+        kopf.post();
+        {
+            ui::test::MessageScript boxen;
+            if (f.box)
+                boxen.expect(QString::fromUtf8(f.box), f.antwort);
+            EXPECT_EQ(e.CheckRecord(), f.ergebnis);
+        }
+        if (kopf.state() == fb::DataSetState::Edit)
+            kopf.post();
+        e.IB_TransactionVorgang.commit();
+        EXPECT_EQ(zahl(QStringLiteral("select PAYSTATE from MOV_INVOICES where ID = 1801")), f.statusDanach);
+    }
+}
+
+TEST_F(VorgangPruefenTest, IssuingMarksInvoicesAndPurchaseOrdersOnce)
+{
+    sql(QStringLiteral(
+        "insert into MOV_INVOICES (ID, INVNO, PAYCONDITION, CUSTACCNO, BANKNAME, BANKINGDESC1, LOCKED, LOCATION) "
+        "values (1901, 1901, 14, '12345', 'Sparkasse', 'Einzug', 0, 1);"
+        "insert into MOV_INVOICES (ID, INVNO, PAYCONDITION, LOCKED, LOCATION) values (1902, 1902, 11, 10, 1);"
+        "insert into MOV_INVOICES (ID, INVNO, PAYCONDITION, LOCKED, LOCATION) values (1903, 1903, 11, 0, 1);"
+        "insert into MOV_PURCHASE (ID, PURCHASENO, LOCKED) values (1911, 1911, 0);"
+        "insert into MOV_ORDERS (ID, ORDERNO, ORDERTYPE, LOCATION) values (1921, 1921, 2, 1);"));
+    TDataModuleVorgaenge& e = engine();
+    using K = fb::Query TDataModuleVorgaenge::*;
+    struct Fall
+    {
+        const char* name;
+        TVorgangsart art;
+        K kopf;
+        int id;
+        bool lastschriften, nurPruefen;
+        int ergebnis;
+        const char* tabelle;
+        int gesperrt; // LOCKED afterwards
+    };
+    const K rechnung = &TDataModuleVorgaenge::IBOQueryMOV_INVOICES,
+            bestellung = &TDataModuleVorgaenge::IBOQueryMOV_PURCHASE;
+    const Fall faelle[] = {
+        { "direct debit without bank code", vaRechnung, rechnung, 1901, true, false, 254, "MOV_INVOICES", 0 },
+        { "direct debits switched off", vaRechnung, rechnung, 1901, false, false, 1, "MOV_INVOICES", 10 },
+        { "already issued", vaRechnung, rechnung, 1902, true, false, 0, "MOV_INVOICES", 10 },
+        { "check only", vaRechnung, rechnung, 1903, true, true, 1, "MOV_INVOICES", 0 },
+        { "invoice", vaRechnung, rechnung, 1903, true, false, 1, "MOV_INVOICES", 10 },
+        { "purchase order checked only", vaBestellung, bestellung, 1911, true, true, 1, "MOV_PURCHASE", 0 },
+        { "purchase order", vaBestellung, bestellung, 1911, true, false, 1, "MOV_PURCHASE", 10 },
+        { "an order is never issued", vaAuftrag, &TDataModuleVorgaenge::IBOQueryMOV_ORDERS, 1921, true, false, 0,
+            "MOV_ORDERS", -1 },
+    };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.name);
+        Global->Anwendungsparameter->SetLastschriften(f.lastschriften);
+        vorgang(f.art, f.kopf, f.id, f.id);
+        {
+            ui::test::MessageScript boxen;
+            if (f.ergebnis == 254)
+                boxen.expect(QStringLiteral("Sie haben eine Zahlungsart vom Typ Lastschrift angegeben"), ui::Ok);
+            EXPECT_EQ(e.VorgangSperren(nullptr, f.nurPruefen, true), f.ergebnis);
+            if (f.ergebnis == 254) {
+                ASSERT_EQ(boxen.shown().size(), 1);
+                EXPECT_EQ(boxen.shown().first().caption, QStringLiteral("Fehlerhafte Daten"));
+                EXPECT_EQ(boxen.shown().first().icon, ui::Icon::Warning);
+            }
+        }
+        e.IB_TransactionVorgang.commit();
+        EXPECT_EQ(zahl(QStringLiteral("select LOCKED from %1 where ID = %2").arg(QLatin1String(f.tabelle)).arg(f.id)),
+            f.gesperrt);
+    }
+    // without the message flag the refusal is silent
+    Global->Anwendungsparameter->SetLastschriften(true);
+    sql(QStringLiteral("update MOV_INVOICES set LOCKED = 0 where ID = 1901;"));
+    vorgang(vaRechnung, rechnung, 1901, 1901);
+    {
+        ui::test::MessageScript boxen;
+        EXPECT_EQ(e.VorgangSperren(nullptr, false, false), 254);
+    }
+    e.IB_TransactionVorgang.rollback();
+}
+
+TEST_F(VorgangPruefenTest, AnInvoiceAnotherWorkstationHoldsIsNotIssued)
+{
+    sql(QStringLiteral("insert into MOV_INVOICES (ID, INVNO, PAYCONDITION, LOCKED, LOCATION) values (1931, 1931, 11, "
+                       "0, 1);"));
+    TDataModuleVorgaenge& a = engine();
+    EXPECT_FALSE(a.RechnungDatenSatzInBearbeitung(1931, nullptr, true));
+
+    auto verbindungB = zweiteVerbindung();
+    TDataModuleVorgaenge b(*verbindungB);
+    b.Vorgangsart = vaRechnung;
+    b.wwDataSourceAktuellerVorgangskopf.SetDataSet(&b.IBOQueryMOV_INVOICES);
+    b.IBOQueryMOV_INVOICES.paramByName(QStringLiteral("ID")).setInteger(1931);
+    b.IBOQueryMOV_INVOICES.open();
+    EXPECT_EQ(b.VorgangSperren(nullptr, false, false), 255);
+    EXPECT_NE(b.IBOQueryMOV_INVOICES.state(), fb::DataSetState::Edit);
+    b.IB_TransactionVorgang.commit();
+    a.IB_TransactionVorgang.rollback();
+    EXPECT_EQ(zahl(QStringLiteral("select LOCKED from MOV_INVOICES where ID = 1931")), 0);
+}
