@@ -105,6 +105,8 @@ void EditorRasterGestalten(ui::GridView& view)
         o.backgroundBrush = farbe;
         o.palette.setColor(QPalette::Base, farbe);
         o.palette.setColor(QPalette::AlternateBase, farbe);
+        // the row panel is filled with the alternate colour when the row asks for it
+        o.features |= QStyleOptionViewItem::Alternate;
     };
     view.setAlternatingRowColors(false);
 }

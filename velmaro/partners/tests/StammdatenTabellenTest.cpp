@@ -9,9 +9,11 @@
 #include "velmaro/core/uDataModuleMain.h"
 #include "velmaro/partners/tests/EditorTestHilfen.h"
 #include "velmaro/partners/tests/PartnerTestDatenbank.h"
+#include "velmaro/partners/uFormStammdatenLieferbedingungen.h"
 #include "velmaro/partners/uFormStammdatenTabellen.h"
 #include "velmaro/partners/uStammdatenEditoren.h"
 #include <QLineEdit>
+#include <QPlainTextEdit>
 
 namespace {
 
@@ -156,6 +158,7 @@ TEST_F(StammdatenTabellenTest, DeleteWithYesRunsTheResetsOfEveryMember)
             ui::test::MessageScript boxes;
             boxes.expect(QStringLiteral("wirklich löschen"), ui::No);
             ui::test::trigger(f, QStringLiteral("ActionLoeschen"));
+            partner_test::grabEditor(&f, f.objectName());
             f.ActionSchliessenExecute();
         });
         EXPECT_EQ(zahl(zeile), 1);
@@ -306,4 +309,50 @@ TEST_F(StammdatenTabellenTest, ListedRowsAndDuplicateNames)
     });
     EXPECT_EQ(
         zahl(QString::fromUtf8("select count(*) from SUP_MACHINES where LABEL = 'säge' and COSTSPERHOUR = 12.5")), 1);
+}
+
+TEST_F(StammdatenTabellenTest, DeliveryConditionsCheckTheNameAndResetEveryUseOnDelete)
+{
+    sql(QStringLiteral("insert into SUP_DELCONDITIONS (ID, LABEL, TEXT_OFFER) values (901, 'frei Haus', 'Lieferung "
+                       "frei Haus');"
+                       "insert into BAS_CUSTOMERS (ID, CUSTNO, NAME1, DELCONDITIONS) values (801, 20001, 'K', 901);"
+                       "insert into MOV_ORDERS (ID, ORDERNO, ORDERTYPE, CUSTID, DELCONDITION) values (802, 5001, 2, "
+                       "801, 901);"
+                       "insert into MOV_DELIVERIES (ID, DELNO, CUSTID, DELCONDITION) values (803, 7001, 801, 901);"));
+    DataModuleMain->SchreibeOptionsWert(6, QStringLiteral("901"));
+    const QString verweise = QStringLiteral(
+        "select (select count(*) from BAS_CUSTOMERS where DELCONDITIONS = %1) + (select count(*) from MOV_ORDERS "
+        "where DELCONDITION = %1) + (select count(*) from MOV_DELIVERIES where DELCONDITION = %1) + (select count(*) "
+        "from SYS_OPTIONS where ID = 6 and OPTIONVALUE = '%1') from RDB$DATABASE");
+    auto bearbeiten = [&](const std::function<void(TFormStammdatenLieferbedingungen&)>& fn) {
+        mitDialog<TFormStammdatenLieferbedingungen>(
+            QStringLiteral("FormStammdatenLieferbedingungen"), [] { uFormStammdatenLieferbedingungen::Bearbeiten(0); },
+            fn);
+    };
+    bearbeiten([&](TFormStammdatenLieferbedingungen& f) {
+        ASSERT_TRUE(f.IBOQuerySUP_DELCONDITIONS->locate(QStringLiteral("ID"), 901));
+        EXPECT_EQ(f.DBMemoAngebot->toPlainText(), QStringLiteral("Lieferung frei Haus"));
+        ui::test::MessageScript boxes;
+        ui::test::trigger(f, QStringLiteral("ActionNeu"));
+        f.DBMemoAuftrag->setFocus();
+        ui::test::typeInto(f.DBMemoAuftrag, QStringLiteral("ohne Namen"));
+        boxes.expect(QStringLiteral("Sie müssen den Namen der Lieferbedingung eingeben!"), ui::Ok);
+        ui::test::trigger(f, QStringLiteral("ActionOK")); // refused: stays open
+        EXPECT_TRUE(f.isVisible());
+        partner_test::grabEditor(&f, QStringLiteral("FormStammdatenLieferbedingungen"));
+        boxes.expect(QStringLiteral("Wollen Sie die Änderungen vor dem Schließen speichern?"), ui::No);
+        ui::test::trigger(f, QStringLiteral("ActionAbbrechen"));
+    });
+    EXPECT_EQ(zahl(QStringLiteral("select count(*) from SUP_DELCONDITIONS")), 1);
+    EXPECT_EQ(zahl(verweise.arg(901)), 4);
+    bearbeiten([&](TFormStammdatenLieferbedingungen& f) {
+        ASSERT_TRUE(f.IBOQuerySUP_DELCONDITIONS->locate(QStringLiteral("ID"), 901));
+        ui::test::MessageScript boxes;
+        boxes.expect(QStringLiteral("Möchten Sie die aktuelle Lieferbedingung wirklich löschen?"), ui::Yes);
+        ui::test::pressKey(f.GridView, Qt::Key_Delete);
+        ui::test::trigger(f, QStringLiteral("ActionOK"));
+    });
+    EXPECT_EQ(zahl(QStringLiteral("select count(*) from SUP_DELCONDITIONS where ID = 901")), 0);
+    EXPECT_EQ(zahl(verweise.arg(901)), 0);
+    EXPECT_EQ(zahl(verweise.arg(0)), 4);
 }
