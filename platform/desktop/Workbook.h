@@ -1,0 +1,43 @@
+#pragma once
+// Spreadsheet files (.xlsx) written with libxlsxwriter: a small workbook writer and the
+// spreadsheet export of the list grids.
+#include "platform/ui/grid/GridSnapshot.h"
+
+#include <QString>
+#include <QVariant>
+
+#include <memory>
+
+namespace desktop {
+
+// One workbook with worksheets; cells are written by row and column (both from 0). Numbers
+// stay numbers, dates get a date format, everything else is text. The file is written by
+// close(); until then nothing exists at the target.
+class Workbook
+{
+public:
+    explicit Workbook(const QString& path);
+    ~Workbook();
+    Workbook(const Workbook&) = delete;
+    Workbook& operator=(const Workbook&) = delete;
+
+    // adds a worksheet and makes it the one written to; false when it cannot be added
+    bool addSheet(const QString& name = {});
+    void write(int row, int column, const QVariant& value, bool bold = false);
+    void setColumnWidth(int column, double characters);
+    // writes the file; false when it cannot be written (the target is then left as it was)
+    bool close();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d_;
+};
+
+// Writes what a grid shows: a bold caption line, group rows as text in the first column,
+// data rows with their values, the footer in bold. False when the file cannot be written.
+bool exportGridSpreadsheet(const ui::GridSnapshot& s, const QString& path);
+
+// Fills the grid's spreadsheet export hook with exportGridSpreadsheet.
+void installSpreadsheetExport();
+
+} // namespace desktop
