@@ -4,14 +4,13 @@
 #include "platform/fb/Script.h"
 #include "platform/fb/Statement.h"
 #include "platform/fb/Transaction.h"
+#include "velmaro/core/uAnwendungStarten.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QProcess>
 #include <QThread>
 
 #include <algorithm>
@@ -443,24 +442,10 @@ QDate UpdateVerarbeitung::DatumAusVorgangsnummerErmitteln(qint32 nummer)
 
 int UpdateVerarbeitung::StarteAnwendungUndWarte(const QString& programm, const QStringList& argumente)
 {
-    QProcess p;
-    p.setProgram(programm);
-    p.setArguments(argumente);
-    p.setWorkingDirectory(kontext_.ordner());
-    p.setStandardOutputFile(QProcess::nullDevice());
-    p.setStandardErrorFile(QProcess::nullDevice());
-    p.start();
     Pumpen();
-    if (!p.waitForStarted(30000))
-        throw std::runtime_error(
-            QString("Das Programm %1 konnte nicht gestartet werden: %2").arg(programm, p.errorString()).toStdString());
-    // wait for this very process; messages are handled meanwhile
-    QEventLoop warten;
-    QObject::connect(&p, &QProcess::finished, &warten, &QEventLoop::quit);
-    if (p.state() != QProcess::NotRunning)
-        warten.exec();
+    const int ergebnis = ::StarteAnwendungUndWarte(programm, argumente, kontext_.ordner());
     Pumpen();
-    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    return ergebnis;
 }
 
 // ------------------------------------------------------------------------------------

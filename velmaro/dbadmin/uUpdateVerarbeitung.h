@@ -75,8 +75,9 @@ public:
     static bool DeleteFiles(const QString& ordner, const QString& maske, bool rekursiv);
     // YYYYMMDDnn document numbers give their date; anything else an invalid date
     static QDate DatumAusVorgangsnummerErmitteln(qint32 nummer);
-    // Starts the program with its arguments (no shell) and waits for that process to
-    // end while messages are pumped. Throws std::runtime_error when it cannot start.
+    // Starts the program with its arguments (no shell) in the program folder and waits
+    // until no process of its executable is left, while messages are pumped
+    // (::StarteAnwendungUndWarte). Throws std::runtime_error when it cannot start.
     // Returns the exit status; -1 when the program crashed.
     int StarteAnwendungUndWarte(const QString& programm, const QStringList& argumente);
 
