@@ -156,6 +156,7 @@ TFormMain::TFormMain(QWidget* parent)
     connect(Aktion(QStringLiteral("MenueBenutzerWechseln")), &QAction::triggered, this,
         [this] { MenueBenutzerWechselnClick(); });
     navigationAnlegen();
+    befehleVerbinden();
     FormCreate();
 }
 

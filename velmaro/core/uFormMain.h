@@ -123,6 +123,16 @@ public:
     // the files of the window
     QString formMainIni() const; // <settings>/FormMain.ini
 
+    // ---- backup, restore and spreadsheet commands
+    void ActionDatensicherungExecute();
+    void ActionDatenwiederherstellungExecute();
+    void ActionExcelExportExecute();
+    void ActionGridExportExecute();
+    // opens the file in the spreadsheet program; false when anything fails
+    bool ExcelVorlageOeffnen(const QString& datei);
+    void MSExcelListeOeffnen(QAction* eintrag);
+    void DatenExportStarten(QAction* eintrag);
+
 protected:
     void FormCreate();
     void FormShow();
@@ -162,6 +172,12 @@ private:
     void gridHandlerAnhaengen();
     void gridHandlerLoesen();
     void dbFeldDoppelklick(const QModelIndex& index);
+    // the menu commands' effects (dialogs of other subsystems, tools, exports)
+    void befehleVerbinden();
+    void dialogBefehl(const QString& name);
+    // closes the database, disables the window and runs the tool until it has ended;
+    // false when it could not be started
+    bool werkzeugStartenUndWarten(const QString& werkzeug);
 
     bool ErsterLeerlauf = false;
     bool HilfeUeberTastatur = false;

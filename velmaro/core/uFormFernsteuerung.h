@@ -1,0 +1,62 @@
+#pragma once
+// The remote-support dialog, which starts the remote-support program of the program
+// folder, and the description window it opens for "Mehr Informationen...".
+#include "platform/ui/core/DialogBase.h"
+
+class QLabel;
+class QStackedWidget;
+class QTextEdit;
+namespace ui {
+class GradientPanel;
+}
+
+class TFormFernsteuerung : public ui::DialogBase
+{
+    Q_OBJECT
+public:
+    explicit TFormFernsteuerung(QWidget* parent = nullptr);
+
+    QTextEdit* RichEditUeberschrift;
+    QTextEdit* RichEditErklaerung;
+    QLabel* RzURLLabel7;
+    ui::GradientPanel* RzBackgroundFrameFooter;
+    QLabel* ImageFooter;
+    QAction* ActionStarten;
+    QAction* ActionAbbrechen;
+
+    void ActionStartenExecute();
+    void ActionAbbrechenExecute();
+    void RzURLLabel7Click();
+
+protected:
+    void FormShow() override;
+    void FormActivate() override;
+    void FormDeactivate() override;
+};
+
+// The window of fixed descriptions; the user sees only the page chosen.
+class TFormBeschreibungen : public ui::DialogBase
+{
+    Q_OBJECT
+public:
+    explicit TFormBeschreibungen(QWidget* parent = nullptr);
+
+    QStackedWidget* PageControl1;
+    ui::GradientPanel* RzBackgroundFrameFooter;
+    QLabel* ImageFooter;
+    QAction* ActionSchliessen;
+
+protected:
+    void FormShow() override;
+    void FormActivate() override;
+    void FormDeactivate() override;
+};
+
+// The remote-support program of the program folder.
+inline constexpr const char* kFernsteuerungsProgramm = "qvRemote";
+
+// Shows the remote-support dialog; after "Starten" the remote-support program is started
+// (not waited for).
+void ZeigeFernsteuerung();
+// Shows the description window at the page; returns 1.
+short FormBeschreibungenZeigen(int seite);
