@@ -1,5 +1,6 @@
 #include "velmaro/core/uFrameRSSNews.h"
 
+#include "platform/desktop/OpenWith.h"
 #include "platform/net/HttpGet.h"
 #include "platform/ui/core/ScreenCursor.h"
 #include "platform/ui/core/TColor.h"
@@ -8,7 +9,6 @@
 #include "velmaro/core/uGlobalTeile.h"
 
 #include <QComboBox>
-#include <QDesktopServices>
 #include <QEvent>
 #include <QFile>
 #include <QFileInfo>
@@ -38,7 +38,7 @@ bool IstWebAdresse(const QUrl& url)
 std::function<bool(const QUrl&)>& StartseiteUrlOeffner()
 {
     static std::function<bool(const QUrl&)> oeffner
-        = [](const QUrl& url) { return IstWebAdresse(url) && QDesktopServices::openUrl(url); };
+        = [](const QUrl& url) { return IstWebAdresse(url) && desktop::openUrl(url.toString(QUrl::FullyEncoded)); };
     return oeffner;
 }
 
