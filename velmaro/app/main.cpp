@@ -14,6 +14,7 @@
 #endif
 #include "velmaro/core/uGlobalTeile.h"
 #include "velmaro/core/uVerbindungPruefen.h"
+#include "velmaro/dbadmin/uFormDatenbankRegistrieren.h"
 #include "velmaro/dbadmin/uFormUpdateVerarbeitung.h"
 #include "velmaro/dbadmin/uUpdateKontext.h"
 #include "velmaro/documents/engine/uDataModuleVorgaenge.h"
@@ -53,6 +54,7 @@ int main(int argc, char** argv)
 #endif
     DataModuleMainDienste().VersionPruefen = schemaAktualisieren;
     DataModuleMainDienste().DatenAnpassen = [] { uDemodatenAnpassen::DatenAnpassen(); };
+    HauptfensterDienste().Mandantenverwaltung = uFormDatenbankRegistrieren::Mandantenverwaltung;
     DataModuleMainDienste().VerbindungPruefen
         = [](const QString& server) { return DataModuleMain && VerbindungPruefen(*DataModuleMain, server); };
     AnwendungsstartDienste().ServerWaehlen = uFormServerWaehlen::ServerWaehlen;

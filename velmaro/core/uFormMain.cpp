@@ -155,6 +155,8 @@ TFormMain::TFormMain(QWidget* parent)
     menueAnlegen();
     connect(Aktion(QStringLiteral("MenueBenutzerWechseln")), &QAction::triggered, this,
         [this] { MenueBenutzerWechselnClick(); });
+    connect(Aktion(QStringLiteral("MenuMandantenverwaltung")), &QAction::triggered, this,
+        [this] { MenuMandantenverwaltungClick(); });
     navigationAnlegen();
     befehleVerbinden();
     FormCreate();
@@ -786,6 +788,10 @@ void TFormMain::DatenbankWechselDurchfuehren(QAction* Sender)
             StatusleisteAktualisieren();
             Select(AktuelleFrameNummer);
             MandantHaken(Sender);
+            // a client database without company data: the set-up wizard
+            const auto& assistent = HauptfensterDienste().AssistentAnzeigen;
+            if (Global->FirmenDaten->Name.isEmpty() && assistent && assistent())
+                TGlobal::EinstellungenLaden();
         } else if (meldung == QStringLiteral("Der eingegebene Login-Name ist ungültig!")
             || meldung == QStringLiteral("Das eingegebene Kennwort ist falsch!")) {
             // the user is known there under other credentials
@@ -808,6 +814,38 @@ void TFormMain::DatenbankWechselDurchfuehren(QAction* Sender)
         r.text = QString::fromUtf8(e.what());
         ui::showMessage(r);
     }
+}
+
+void TFormMain::MenuMandantenverwaltungClick()
+{
+    const auto& dialog = HauptfensterDienste().Mandantenverwaltung;
+    if (!dialog || dialog() <= 0 || Global->Frontend->Edition == 3)
+        return;
+    QMenu* menu = Menue(QStringLiteral("MenuItemDatenbankWechseln"));
+    const QList<QAction*> alt = menu->actions();
+    for (auto it = alt.crbegin(); it != alt.crend(); ++it)
+        if ((*it)->objectName().left(9) == QLatin1String("MandantDB"))
+            delete *it;
+    const QString ini = TPfade::EinstellungsDatei();
+    for (int n = 0; n <= 9; ++n) {
+        const QString name = ReadINI(ini, QStringLiteral("Database ") + QString::number(n), QStringLiteral("DBName"));
+        if (name.isEmpty())
+            continue;
+        auto* e = new QAction(name, menu);
+        e->setObjectName(QStringLiteral("MandantDB") + QString::number(n));
+        ui::setTag(e, n);
+        e->setCheckable(true);
+        e->setChecked(n == AktuelleDatenbankNummer);
+        menu->addAction(e);
+        connect(e, &QAction::triggered, this, [this, e] { DatenbankWechselDurchfuehren(e); });
+    }
+    // the client in use is connected again with the entries just written
+    const QList<QAction*> neu = menu->actions();
+    for (auto it = neu.crbegin(); it != neu.crend(); ++it)
+        if ((*it)->isChecked()) {
+            (*it)->trigger();
+            return;
+        }
 }
 
 void TFormMain::MenueBenutzerWechselnClick()

@@ -163,6 +163,9 @@ private:
     // another user (and possibly another client database) through the login dialog; on
     // cancel back to the user and database in use
     void MenueBenutzerWechselnClick();
+    // the client-database dialog; after a change the client menu is built anew and the
+    // client in use connected again
+    void MenuMandantenverwaltungClick();
     void dateiMenueFuellen(const QString& muster, const QString& name0, const QString& name1);
     void rahmenGruppeOeffnen(int nummer);
     void navigationsSeiteZeigen(int nummer);
@@ -199,6 +202,8 @@ struct THauptfensterDienste
     std::function<int(bool internetVerbunden)> OnlineUpdate;
     // the company set-up wizard: true when saved. Empty: false.
     std::function<bool()> AssistentAnzeigen;
+    // the client-database dialog: 1 when the entries were written. Empty: 0.
+    std::function<int()> Mandantenverwaltung;
     // the postage module: >= 1 when provided (it then fills the menu). Empty: 0 (not installed).
     std::function<int()> StampItBereitstellen;
     std::function<void(QMenu* menu)> StampItMenueFuellen;

@@ -775,3 +775,51 @@ TEST_F(FormMainTest, AUserSwitchRedirectsAFrameTheNewUserMayNotSee)
     aktion("MenueBenutzerWechseln")->trigger();
     EXPECT_EQ(AktuelleBenutzerID, benutzer);
 }
+
+TEST_F(FormMainTest, TheClientDialogRebuildsTheMenuAndConnectsTheClientInUseAgain)
+{
+    const QString datei = TPfade::EinstellungsDatei();
+    const QString pfad = ReadINI(datei, QStringLiteral("Database 1"), QStringLiteral("DatabasePath"));
+    int dialoge = 0, assistenten = 0;
+    int antwort = 0;
+    HauptfensterDienste().Mandantenverwaltung = [&] {
+        ++dialoge;
+        if (antwort == 1) {
+            WriteINI(datei, QStringLiteral("Database 5"), QStringLiteral("DBName"), QStringLiteral("Neu"));
+            WriteINI(datei, QStringLiteral("Database 5"), QStringLiteral("DatabasePath"), pfad);
+            WriteINI(datei, QStringLiteral("Database 5"), QStringLiteral("ServerType"), QStringLiteral("LOCAL"));
+        }
+        return antwort;
+    };
+    HauptfensterDienste().AssistentAnzeigen = [&] {
+        ++assistenten;
+        return false;
+    };
+    TFormMain& f = oeffnen();
+    assistenten = 0;
+    const int nummer = AktuelleDatenbankNummer;
+    const QString eigenes = QStringLiteral("MandantDB%1").arg(nummer);
+    ASSERT_TRUE(f.findChild<QAction*>(eigenes));
+
+    // cancelled: the menu stays as it is
+    aktion("MenuMandantenverwaltung")->trigger();
+    EXPECT_EQ(dialoge, 1);
+    EXPECT_FALSE(f.findChild<QAction*>(QStringLiteral("MandantDB5")));
+
+    // written: the new entry is in the menu, the client in use is ticked and connected again,
+    // and its missing company data start the set-up wizard
+    antwort = 1;
+    aufrufe.clear();
+    aktion("MenuMandantenverwaltung")->trigger();
+    QAction* neu = f.findChild<QAction*>(QStringLiteral("MandantDB5"));
+    ASSERT_TRUE(neu);
+    EXPECT_EQ(neu->text(), QStringLiteral("Neu"));
+    EXPECT_FALSE(neu->isChecked());
+    QAction* inBenutzung = f.findChild<QAction*>(eigenes);
+    ASSERT_TRUE(inBenutzung);
+    EXPECT_TRUE(inBenutzung->isChecked());
+    EXPECT_EQ(AktuelleDatenbankNummer, nummer);
+    EXPECT_FALSE(aktivierte().isEmpty());
+    ASSERT_TRUE(Global->FirmenDaten->Name.isEmpty());
+    EXPECT_EQ(assistenten, 1);
+}
