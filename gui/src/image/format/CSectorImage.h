@@ -40,6 +40,18 @@ public:
     storage::CVolume* FindImageFileVolume(const std::vector<storage::CDrive*>* drives,
         const std::vector<storage::CVolume*>* volumes, const std::vector<storage::CRegion*>* regions) const;
 
+    // The image objects of the selected live drives, volumes and regions, each live object
+    // copied once and linked (a drive's system areas come with it). All three lists empty:
+    // 0xC000000D (code 4). With buildTable the object table is built from the result.
+    native::NTSTATUS BuildImageObjects(const std::vector<storage::CDrive*>* drives,
+        const std::vector<storage::CVolume*>* volumes, const std::vector<storage::CRegion*>* regions, bool buildTable,
+        storage::CStorage* storage, std::vector<CImageDrive*>& outDrives, std::vector<CImageVolume*>& outVolumes);
+    // A copy of the image drive with its system areas only, and new volumes for those that
+    // carry one.
+    native::NTSTATUS CloneImageDrive(const CImageDrive* drive, CImageDrive** out);
+    // Deletes the drives (with their regions) and the volumes; either list may be absent.
+    static void DeleteImageObjects(std::vector<CImageDrive*>* drives, std::vector<CImageVolume*>* volumes);
+
     // file list 1 goes to table B, file list 2 (the image's own file) to table A
     std::vector<CFileInImageInfo>& GetFileList1() { return fileList1; }
     std::vector<CFileInImageInfo>& GetFileList2() { return fileList2; }

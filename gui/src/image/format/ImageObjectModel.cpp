@@ -1,0 +1,257 @@
+// The image object model of the sources a user selected: image drives, regions and
+// volumes copied from the live storage objects, each once, and linked to one another.
+#include "gui/src/image/format/CSectorImage.h"
+#include "gui/src/image/format/FormatSupport.h"
+
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <new>
+#include <set>
+
+namespace image {
+namespace {
+
+constexpr int32_t kWriterFileId = 13;
+constexpr uint16_t kSystemArea = storage::RegionTableTrack | storage::RegionSystemArea | storage::RegionGptReserved;
+constexpr uint16_t kVolumeRegion = storage::RegionDynamicExtent | storage::RegionPartition;
+
+void AddVolumeToDrive(CImageDrive* drive, CImageVolume* volume)
+{
+    auto& list = drive->GetImageVolumes();
+    if (std::find(list.begin(), list.end(), volume) == list.end())
+        list.push_back(volume);
+}
+
+// the live objects of one build and their copies
+class CModelBuilder
+{
+public:
+    explicit CModelBuilder(uint16_t kind)
+        : kind(kind)
+    {
+    }
+
+    CImageVolume* VolumeOf(storage::CVolume* live)
+    {
+        auto it = volumes.find(live);
+        if (it != volumes.end())
+            return it->second;
+        auto* v = new (std::nothrow) CImageVolume(*live);
+        if (v)
+            volumes.emplace(live, v);
+        return v;
+    }
+
+    // the image drive of a live drive; a new one brings the drive's system areas along
+    CImageDrive* DriveWithSystemAreas(storage::CDrive* live)
+    {
+        if (auto it = drives.find(live); it != drives.end())
+            return it->second;
+        CImageDrive* drive = NewDrive(live);
+        if (!drive)
+            return nullptr;
+        for (storage::CRegion* r : live->GetRegionList()) {
+            if (!(r->flags & kSystemArea) || regions.count(r))
+                continue;
+            CImageVolume* volume
+                = (r->flags & storage::RegionPartition) && r->GetVolume() ? VolumeOf(r->GetVolume()) : nullptr;
+            AddRegion(r, drive, volume);
+        }
+        return drive;
+    }
+
+    CImageDrive* PlainDrive(storage::CDrive* live)
+    {
+        auto it = drives.find(live);
+        return it != drives.end() ? it->second : NewDrive(live);
+    }
+
+    // a copy of the live region on the drive (and the volume, when given)
+    CImageRegion* AddRegion(storage::CRegion* live, CImageDrive* drive, CImageVolume* volume)
+    {
+        auto* region = new (std::nothrow) CImageRegion(*live);
+        if (!region)
+            return nullptr;
+        drive->AddImageRegion(region);
+        regions.emplace(live, region);
+        if (volume) {
+            region->SetImageVolume(volume);
+            volume->AddImageRegion(region);
+            AddVolumeToDrive(drive, volume);
+        }
+        return region;
+    }
+
+    void Region(storage::CRegion* live)
+    {
+        if (regions.count(live) || !live->GetOwner())
+            return;
+        CImageVolume* volume = live->GetVolume() ? VolumeOf(live->GetVolume()) : nullptr;
+        if (CImageDrive* drive = DriveWithSystemAreas(live->GetOwner()); drive && !regions.count(live))
+            AddRegion(live, drive, volume);
+    }
+
+    void Volume(storage::CVolume* live)
+    {
+        if (volumes.count(live))
+            return;
+        CImageVolume* volume = VolumeOf(live);
+        if (!volume)
+            return;
+        for (storage::CRegion* r : live->GetRegionList()) {
+            if (regions.count(r) || !r->GetOwner())
+                continue;
+            if (CImageDrive* drive = DriveWithSystemAreas(r->GetOwner()); drive && !regions.count(r))
+                AddRegion(r, drive, volume);
+        }
+    }
+
+    // A selected drive brings all its regions, also when a volume or region selected
+    // before has already given it an image drive.
+    void Drive(storage::CDrive* live)
+    {
+        if (!selectedDrives.insert(live).second)
+            return;
+        for (storage::CVolume* lv : live->GetVolumeList()) {
+            if (volumes.count(lv))
+                continue;
+            CImageVolume* volume = VolumeOf(lv);
+            if (!volume)
+                continue;
+            for (storage::CRegion* r : lv->GetRegionList()) {
+                if (regions.count(r) || !r->GetOwner())
+                    continue;
+                // a drive image keeps only the pieces of a spanned volume on that drive
+                if (kind == ImageKindForensicDrive && r->GetOwner() != live)
+                    continue;
+                if (CImageDrive* drive = PlainDrive(r->GetOwner()))
+                    AddRegion(r, drive, volume);
+            }
+        }
+        CImageDrive* drive = PlainDrive(live);
+        if (!drive)
+            return;
+        for (storage::CRegion* r : live->GetRegionList())
+            if (!regions.count(r) && !(r->flags & kVolumeRegion))
+                AddRegion(r, drive, nullptr);
+    }
+
+    void Collect(std::vector<CImageDrive*>& outDrives, std::vector<CImageVolume*>& outVolumes)
+    {
+        for (auto& [live, drive] : drives)
+            outDrives.push_back(drive);
+        for (auto& [live, volume] : volumes)
+            outVolumes.push_back(volume);
+        drives.clear();
+        volumes.clear();
+    }
+
+    ~CModelBuilder()
+    {
+        // only what was not handed out: a build that stopped early
+        for (auto& [live, drive] : drives)
+            delete drive;
+        for (auto& [live, volume] : volumes)
+            delete volume;
+    }
+
+private:
+    CImageDrive* NewDrive(storage::CDrive* live)
+    {
+        auto* drive = new (std::nothrow) CImageDrive(*live);
+        if (drive)
+            drives.emplace(live, drive);
+        return drive;
+    }
+
+    uint16_t kind;
+    std::set<storage::CDrive*> selectedDrives;
+    std::map<storage::CRegion*, CImageRegion*> regions;
+    std::map<storage::CDrive*, CImageDrive*> drives;
+    std::map<storage::CVolume*, CImageVolume*> volumes;
+};
+
+} // namespace
+
+native::NTSTATUS CSectorImage::BuildImageObjects(const std::vector<storage::CDrive*>* drives,
+    const std::vector<storage::CVolume*>* volumes, const std::vector<storage::CRegion*>* regions, bool buildTable,
+    storage::CStorage* storage, std::vector<CImageDrive*>& outDrives, std::vector<CImageVolume*>& outVolumes)
+{
+    const bool none = (!drives || drives->empty()) && (!volumes || volumes->empty()) && (!regions || regions->empty());
+    if (none)
+        return RecordImageError(
+            native::STATUS_INVALID_PARAMETER, kWriterFileId, __LINE__, basement::ErrorInvalidParameter);
+    CModelBuilder builder(GetKind());
+    if (regions)
+        for (storage::CRegion* r : *regions)
+            builder.Region(r);
+    if (volumes)
+        for (storage::CVolume* v : *volumes)
+            builder.Volume(v);
+    if (drives)
+        for (storage::CDrive* d : *drives)
+            builder.Drive(d);
+    builder.Collect(outDrives, outVolumes);
+    return buildTable ? BuildObjectTable(&outDrives, &outVolumes, storage) : native::STATUS_SUCCESS;
+}
+
+native::NTSTATUS CSectorImage::CloneImageDrive(const CImageDrive* drive, CImageDrive** out)
+{
+    if (!drive || !out)
+        return RecordImageError(
+            native::STATUS_INVALID_PARAMETER, kWriterFileId, __LINE__, basement::ErrorInvalidParameter);
+    *out = nullptr;
+    std::unique_ptr<CImageDrive> copy(new (std::nothrow) CImageDrive(*drive));
+    if (!copy)
+        return RecordImageError(
+            native::STATUS_INSUFFICIENT_RESOURCES, kWriterFileId, __LINE__, basement::ErrorNoMemory);
+    // the copy starts without the original's regions and volumes
+    copy->DeleteImageRegions();
+    copy->GetImageVolumes().clear();
+    std::vector<std::unique_ptr<CImageVolume>> made;
+    for (const CImageRegion* r : drive->GetImageRegions()) {
+        if (!(r->flags & kSystemArea))
+            continue;
+        auto* region = new (std::nothrow) CImageRegion(*r);
+        if (!region)
+            return RecordImageError(
+                native::STATUS_INSUFFICIENT_RESOURCES, kWriterFileId, __LINE__, basement::ErrorNoMemory);
+        region->SetImageVolume(nullptr);
+        copy->AddImageRegion(region);
+        if ((r->flags & storage::RegionPartition) && r->GetImageVolume()) {
+            auto* volume = new (std::nothrow) CImageVolume(*r->GetImageVolume());
+            if (!volume)
+                return RecordImageError(
+                    native::STATUS_INSUFFICIENT_RESOURCES, kWriterFileId, __LINE__, basement::ErrorNoMemory);
+            made.emplace_back(volume);
+            volume->GetImageRegions().clear();
+            region->SetImageVolume(volume);
+            volume->AddImageRegion(region);
+            AddVolumeToDrive(copy.get(), volume);
+        }
+    }
+    // the new volumes belong to whoever takes the drive, through its volume list
+    for (auto& v : made)
+        v.release();
+    *out = copy.release();
+    return native::STATUS_SUCCESS;
+}
+
+void CSectorImage::DeleteImageObjects(std::vector<CImageDrive*>* drives, std::vector<CImageVolume*>* volumes)
+{
+    if (drives) {
+        for (CImageDrive* d : *drives) {
+            d->DeleteImageRegions();
+            delete d;
+        }
+        drives->clear();
+    }
+    if (volumes) {
+        for (CImageVolume* v : *volumes)
+            delete v;
+        volumes->clear();
+    }
+}
+
+} // namespace image

@@ -1,0 +1,170 @@
+// The image object model of a selection of live drives, volumes and regions: each live
+// object copied once, system areas along with their drive, links both ways.
+#include "gui/src/basement/CErrorInformation.h"
+#include "gui/src/image/format/CSectorImage.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+using namespace image;
+
+namespace {
+
+constexpr uint64_t MiB = 1 << 20;
+
+// Disk 1: a table track, partitions of volumes A and B, free space. Disk 2: a table track
+// and the second piece of the spanned volume C, whose first piece lies on disk 1.
+class LiveModel : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        basement::CErrorInformation::GetInstance().Reset();
+        Add(disk1, 0, MiB, storage::RegionTableTrack, nullptr);
+        Add(disk1, MiB, 8 * MiB, storage::RegionPartition, &a);
+        Add(disk1, 9 * MiB, 8 * MiB, storage::RegionPartition, &b);
+        Add(disk1, 17 * MiB, 4 * MiB, storage::RegionDynamicExtent, &c);
+        Add(disk1, 21 * MiB, 3 * MiB, storage::RegionFree, nullptr);
+        Add(disk2, 0, MiB, storage::RegionTableTrack, nullptr);
+        Add(disk2, MiB, 4 * MiB, storage::RegionDynamicExtent, &c);
+    }
+    void TearDown() override { CSectorImage::DeleteImageObjects(&drives, &volumes); }
+
+    void Add(storage::CDrive& d, uint64_t start, uint64_t length, uint16_t flags, storage::CVolume* v)
+    {
+        auto* r = new storage::CRegion(start, length, flags, 0);
+        d.AddRegion(r);
+        if (v) {
+            r->SetVolume(v);
+            v->GetRegionList().push_back(r);
+            auto& list = d.GetVolumeList();
+            if (std::find(list.begin(), list.end(), v) == list.end())
+                list.push_back(v);
+        }
+        a.size = b.size = 8 * MiB;
+        c.size = 8 * MiB;
+    }
+
+    native::NTSTATUS Build(uint16_t kind, std::vector<storage::CDrive*> d, std::vector<storage::CVolume*> v,
+        std::vector<storage::CRegion*> r = {})
+    {
+        CSectorImage writer(kind);
+        return writer.BuildImageObjects(&d, &v, &r, false, nullptr, drives, volumes);
+    }
+
+    // the starts of each image drive's regions, drives ordered by their first start
+    std::vector<std::vector<uint64_t>> Layout() const
+    {
+        std::vector<std::vector<uint64_t>> out;
+        for (const CImageDrive* d : drives) {
+            std::vector<uint64_t> starts;
+            for (const CImageRegion* r : d->GetImageRegions()) {
+                starts.push_back(r->start);
+                EXPECT_EQ(r->GetImageOwner(), d);
+                if (r->GetImageVolume()) {
+                    const auto& own = r->GetImageVolume()->GetImageRegions();
+                    EXPECT_NE(std::find(own.begin(), own.end(), r), own.end());
+                }
+            }
+            std::sort(starts.begin(), starts.end());
+            out.push_back(starts);
+        }
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+
+    storage::CDrive disk1, disk2;
+    storage::CVolume a, b, c;
+    std::vector<CImageDrive*> drives;
+    std::vector<CImageVolume*> volumes;
+};
+
+TEST_F(LiveModel, EachSelectionGivesEachObjectOnce)
+{
+    struct Case
+    {
+        const char* what;
+        uint16_t kind;
+        std::vector<storage::CDrive*> drives;
+        std::vector<storage::CVolume*> volumes;
+        size_t volumeCount;
+        std::vector<std::vector<uint64_t>> layout;
+    };
+    const std::vector<Case> cases = {
+        { "one volume: its partition and the table track", 1, {}, { &a }, 1, { { 0, MiB } } },
+        { "two volumes of one disk share its image drive", 1, {}, { &a, &b }, 2, { { 0, MiB, 9 * MiB } } },
+        { "a spanned volume brings both disks' table tracks", 2, {}, { &c }, 1, { { 0, MiB }, { 0, 17 * MiB } } },
+        { "a whole disk: every region once", 2, { &disk1 }, {}, 3,
+            { { 0, MiB, 9 * MiB, 17 * MiB, 21 * MiB }, { MiB } } },
+        { "a volume and its disk", 2, { &disk1 }, { &a }, 3, { { 0, MiB, 9 * MiB, 17 * MiB, 21 * MiB }, { MiB } } },
+        { "a drive image keeps the spanned volume's piece on that drive", 3, { &disk1 }, {}, 3,
+            { { 0, MiB, 9 * MiB, 17 * MiB, 21 * MiB } } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(Build(c.kind, c.drives, c.volumes), 0u);
+        EXPECT_EQ(volumes.size(), c.volumeCount);
+        EXPECT_EQ(Layout(), c.layout);
+        CSectorImage::DeleteImageObjects(&drives, &volumes);
+        EXPECT_TRUE(drives.empty() && volumes.empty());
+    }
+}
+
+TEST_F(LiveModel, ARegionSelectionAndTheVolumesLinks)
+{
+    // the region of volume B, then volume B itself: one copy of each
+    ASSERT_EQ(Build(1, {}, { &b }, { disk1.GetRegionList()[2] }), 0u);
+    ASSERT_EQ(drives.size(), 1u);
+    ASSERT_EQ(volumes.size(), 1u);
+    EXPECT_EQ(Layout(), (std::vector<std::vector<uint64_t>> { { 0, 9 * MiB } }));
+    EXPECT_EQ(volumes[0]->GetImageRegions().size(), 1u);
+    EXPECT_EQ(drives[0]->GetImageVolumes(), (std::vector<CImageVolume*> { volumes[0] }));
+
+    std::vector<storage::CDrive*> noDrives;
+    std::vector<storage::CVolume*> noVolumes;
+    std::vector<storage::CRegion*> noRegions;
+    std::vector<CImageDrive*> d;
+    std::vector<CImageVolume*> v;
+    CSectorImage writer(1);
+    EXPECT_EQ(writer.BuildImageObjects(&noDrives, &noVolumes, &noRegions, false, nullptr, d, v),
+        native::STATUS_INVALID_PARAMETER);
+    EXPECT_EQ(basement::CErrorInformation::GetInstance().GetCode(), 4);
+}
+
+TEST_F(LiveModel, ACloneKeepsOnlyTheSystemAreas)
+{
+    // a system area that also holds a volume (an EFI partition, say)
+    disk1.GetRegionList()[1]->flags |= storage::RegionSystemArea;
+    ASSERT_EQ(Build(2, { &disk1 }, {}), 0u);
+    const auto original = std::find_if(
+        drives.begin(), drives.end(), [](const CImageDrive* d) { return d->GetImageRegions().size() == 5; });
+    ASSERT_NE(original, drives.end());
+    CSectorImage writer(2);
+    CImageDrive* clone = nullptr;
+    ASSERT_EQ(writer.CloneImageDrive(*original, &clone), 0u);
+    ASSERT_NE(clone, nullptr);
+    std::vector<uint64_t> starts;
+    CImageRegion* efi = nullptr;
+    for (CImageRegion* r : clone->GetImageRegions()) {
+        starts.push_back(r->start);
+        EXPECT_EQ(r->GetImageOwner(), clone);
+        if (r->start == MiB)
+            efi = r;
+    }
+    std::sort(starts.begin(), starts.end());
+    EXPECT_EQ(starts, (std::vector<uint64_t> { 0, MiB }));
+    ASSERT_EQ(clone->GetImageVolumes().size(), 1u);
+    ASSERT_NE(efi, nullptr);
+    CImageVolume* volume = clone->GetImageVolumes()[0];
+    EXPECT_EQ(efi->GetImageVolume(), volume);
+    EXPECT_EQ(volume->GetImageRegions(), (std::vector<CImageRegion*> { efi }));
+    // not one of the original's volumes
+    EXPECT_EQ(std::find(volumes.begin(), volumes.end(), volume), volumes.end());
+    std::vector<CImageDrive*> cloned { clone };
+    std::vector<CImageVolume*> clonedVolumes { volume };
+    CSectorImage::DeleteImageObjects(&cloned, &clonedVolumes);
+    EXPECT_EQ(writer.CloneImageDrive(nullptr, &clone), native::STATUS_INVALID_PARAMETER);
+}
+
+} // namespace
