@@ -380,6 +380,11 @@ TEST_F(Nachrichten, FeedTexteSindTextUndNurWebLinksOeffnen)
     EXPECT_TRUE(text.contains(QStringLiteral("<b>x</b>"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("Text & mehr"))) << text.toStdString();
     EXPECT_FALSE(news.AdvPanelNews->toHtml().contains(QStringLiteral("<script"))) << text.toStdString();
+    // the news page as the user sees it
+    news.resize(900, 400);
+    const QString ordner = qEnvironmentVariable("VELMARO_TEST_OUTPUT");
+    QDir().mkpath(ordner);
+    EXPECT_TRUE(news.grab().save(ordner + QStringLiteral("/startseite_news.png")));
     for (const char* link : { "javascript:alert(1)", "file:///etc/passwd" })
         emit news.AdvPanelNews->anchorClicked(QUrl(QLatin1String(link)));
     EXPECT_TRUE(geoeffnet.isEmpty());
