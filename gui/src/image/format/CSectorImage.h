@@ -49,6 +49,12 @@ public:
     // A copy of the image drive with its system areas only, and new volumes for those that
     // carry one.
     native::NTSTATUS CloneImageDrive(const CImageDrive* drive, CImageDrive** out);
+    // Gives the objects of an existing image, which carry no device names, the names of
+    // the live drives and volumes they match (same volume serial, creation time, size and
+    // file system; drives alike in name, kind, bus, number and size within 1 %). An object
+    // left without a name: 0xC000000D (code 150).
+    native::NTSTATUS BindImageObjectsToStorage(
+        std::vector<CImageDrive*>* drives, std::vector<CImageVolume*>* volumes, storage::CStorage* storage);
     // Deletes the drives (with their regions) and the volumes; either list may be absent.
     static void DeleteImageObjects(std::vector<CImageDrive*>* drives, std::vector<CImageVolume*>* volumes);
 

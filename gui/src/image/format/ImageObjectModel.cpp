@@ -13,6 +13,7 @@ namespace image {
 namespace {
 
 constexpr int32_t kWriterFileId = 13;
+constexpr int32_t kCodeObjectNotOnSystem = 150;
 constexpr uint16_t kSystemArea = storage::RegionTableTrack | storage::RegionSystemArea | storage::RegionGptReserved;
 constexpr uint16_t kVolumeRegion = storage::RegionDynamicExtent | storage::RegionPartition;
 
@@ -172,7 +173,91 @@ private:
     std::map<storage::CVolume*, CImageVolume*> volumes;
 };
 
+// the live drive stands for the image drive: alike in name, kind, bus and number, and in
+// size within 1 %; a virtual disk of the mount driver never stands for one
+bool SameDrive(const storage::CDrive* live, const CImageDrive* image)
+{
+    if (!live || !image || live->virtualDisk)
+        return false;
+    const uint64_t tolerance = image->size / 100;
+    const uint64_t difference = live->size > image->size ? live->size - image->size : image->size - live->size;
+    return live->GetDisplayName().IsEqual(image->GetDisplayName()) && difference <= tolerance
+        && live->kind == image->kind && live->busType == image->busType && live->diskNumber == image->diskNumber;
+}
+
+bool OnVirtualDisk(const storage::CVolume* live)
+{
+    for (const storage::CRegion* r : live->GetRegionList())
+        if (r->GetOwner() && r->GetOwner()->virtualDisk)
+            return true;
+    return false;
+}
+
+bool SameVolume(const storage::CVolume* live, const CImageVolume* image)
+{
+    return live->serialNumber == image->serialNumber && live->creationTime == image->creationTime
+        && live->size == image->size && live->fileSystem == image->fileSystem;
+}
+
 } // namespace
+
+native::NTSTATUS CSectorImage::BindImageObjectsToStorage(
+    std::vector<CImageDrive*>* drives, std::vector<CImageVolume*>* volumes, storage::CStorage* storage)
+{
+    if (!storage)
+        return RecordImageError(
+            native::STATUS_INVALID_PARAMETER, kWriterFileId, __LINE__, basement::ErrorInvalidParameter);
+    storage::DriveList& liveDrives = storage->GetDrives(false);
+    storage::VolumeList& liveVolumes = storage->GetVolumes(false);
+    if (volumes) {
+        for (storage::CVolume* lv : liveVolumes) {
+            if (OnVirtualDisk(lv))
+                continue;
+            auto match = std::find_if(
+                volumes->begin(), volumes->end(), [lv](const CImageVolume* iv) { return SameVolume(lv, iv); });
+            if (match == volumes->end())
+                continue;
+            CImageVolume* iv = *match;
+            bool bound = false;
+            for (const storage::CRegion* lr : lv->GetRegionList()) {
+                for (CImageRegion* ir : iv->GetImageRegions()) {
+                    if (!SameDrive(lr->GetOwner(), ir->GetImageOwner()))
+                        continue;
+                    if (iv->GetDeviceName().IsEmpty()) {
+                        iv->GetDeviceName() = lv->GetDeviceName();
+                        iv->freeClusters = lv->freeClusters;
+                        iv->usedBytes = lv->usedBytes;
+                    }
+                    if (ir->GetImageOwner()->GetDeviceName().IsEmpty())
+                        ir->GetImageOwner()->GetDeviceName() = lr->GetOwner()->GetDeviceName();
+                    bound = true;
+                    break;
+                }
+                if (bound)
+                    break;
+            }
+        }
+    }
+    if (drives)
+        for (storage::CDrive* ld : liveDrives)
+            for (CImageDrive* id : *drives)
+                if (SameDrive(ld, id)) {
+                    if (id->GetDeviceName().IsEmpty())
+                        id->GetDeviceName() = ld->GetDeviceName();
+                    break;
+                }
+    if (drives)
+        for (const CImageDrive* id : *drives)
+            if (id->GetDeviceName().IsEmpty())
+                return RecordImageError(
+                    native::STATUS_INVALID_PARAMETER, kWriterFileId, __LINE__, kCodeObjectNotOnSystem);
+    if (volumes)
+        for (const CImageVolume* iv : *volumes)
+            if (iv->GetDeviceName().IsEmpty())
+                return RecordImageError(
+                    native::STATUS_INVALID_PARAMETER, kWriterFileId, __LINE__, kCodeObjectNotOnSystem);
+    return native::STATUS_SUCCESS;
+}
 
 native::NTSTATUS CSectorImage::BuildImageObjects(const std::vector<storage::CDrive*>* drives,
     const std::vector<storage::CVolume*>* volumes, const std::vector<storage::CRegion*>* regions, bool buildTable,

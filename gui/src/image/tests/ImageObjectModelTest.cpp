@@ -2,10 +2,12 @@
 // object copied once, system areas along with their drive, links both ways.
 #include "gui/src/basement/CErrorInformation.h"
 #include "gui/src/image/format/CSectorImage.h"
+#include "gui/src/storage/storage/CStorageLib.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 using namespace image;
 
@@ -165,6 +167,92 @@ TEST_F(LiveModel, ACloneKeepsOnlyTheSystemAreas)
     std::vector<CImageVolume*> clonedVolumes { volume };
     CSectorImage::DeleteImageObjects(&cloned, &clonedVolumes);
     EXPECT_EQ(writer.CloneImageDrive(nullptr, &clone), native::STATUS_INVALID_PARAMETER);
+}
+
+// A storage whose drives and volumes are the test's own.
+class ListedStorage : public storage::CStorageLib
+{
+public:
+    storage::DriveList& GetDrives(bool) override { return drives; }
+    storage::VolumeList& GetVolumes(bool) override { return volumes; }
+    storage::DriveList drives;
+    storage::VolumeList volumes;
+};
+
+TEST(BindImageObjects, NamesComeFromTheMatchingLiveObjects)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void(storage::CDrive&, storage::CVolume&)> change;
+        bool bound;
+    };
+    const std::vector<Case> cases = {
+        { "alike", [](storage::CDrive&, storage::CVolume&) {}, true },
+        { "another volume serial", [](storage::CDrive&, storage::CVolume& v) { v.serialNumber = 7; }, false },
+        { "a virtual disk", [](storage::CDrive& d, storage::CVolume&) { d.virtualDisk = 1; }, false },
+        { "drive 2 % larger", [](storage::CDrive& d, storage::CVolume&) { d.size = 64 * MiB * 102 / 100; }, false },
+        { "drive under 1 % smaller", [](storage::CDrive& d, storage::CVolume&) { d.size = 64 * MiB - 600000; }, true },
+        { "another disk number", [](storage::CDrive& d, storage::CVolume&) { d.diskNumber = 3; }, false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        basement::CErrorInformation::GetInstance().Reset();
+        // the live disk and its volume
+        storage::CDrive disk;
+        disk.size = 64 * MiB;
+        disk.kind = 1;
+        disk.busType = 7;
+        disk.GetDisplayName() = basement::CUString(u"Disk A");
+        disk.GetDeviceName() = basement::CUString(u"/dev/sdz");
+        storage::CVolume live;
+        live.serialNumber = 0x1234;
+        live.creationTime = 5;
+        live.size = 8 * MiB;
+        live.fileSystem = storage::FileSystemExt;
+        live.usedBytes = 3 * MiB;
+        live.GetDeviceName() = basement::CUString(u"/dev/sdz1");
+        auto* region = new storage::CRegion(MiB, 8 * MiB, storage::RegionPartition, 0);
+        disk.AddRegion(region);
+        region->SetVolume(&live);
+        live.GetRegionList().push_back(region);
+        c.change(disk, live);
+        // the image's objects, as its object table gives them: no device names
+        auto* drive = new CImageDrive(disk);
+        drive->GetDeviceName() = basement::CUString();
+        drive->size = 64 * MiB;
+        drive->virtualDisk = 0;
+        drive->diskNumber = 0;
+        auto* imageRegion = new CImageRegion(RegionRecord { 2, MiB, 8 * MiB, storage::RegionPartition }, 0);
+        drive->AddImageRegion(imageRegion);
+        VolumeRecord record;
+        record.objectNumber = 3;
+        record.size = 8 * MiB;
+        record.serial = 0x1234;
+        record.creationTime = 5;
+        record.fileSystem = storage::FileSystemExt;
+        auto* volume = new CImageVolume(record);
+        volume->AddImageRegion(imageRegion);
+        imageRegion->SetImageVolume(volume);
+        std::vector<CImageDrive*> drives { drive };
+        std::vector<CImageVolume*> volumes { volume };
+
+        ListedStorage storage;
+        storage.drives = { &disk };
+        storage.volumes = { &live };
+        CSectorImage writer(2);
+        const native::NTSTATUS s = writer.BindImageObjectsToStorage(&drives, &volumes, &storage);
+        if (c.bound) {
+            EXPECT_EQ(s, 0u);
+            EXPECT_TRUE(volume->GetDeviceName().IsEqual(basement::CUString(u"/dev/sdz1")));
+            EXPECT_EQ(volume->usedBytes, 3 * MiB);
+            EXPECT_TRUE(drive->GetDeviceName().IsEqual(basement::CUString(u"/dev/sdz")));
+        } else {
+            EXPECT_EQ(s, native::STATUS_INVALID_PARAMETER);
+            EXPECT_EQ(basement::CErrorInformation::GetInstance().GetCode(), 150);
+        }
+        CSectorImage::DeleteImageObjects(&drives, &volumes);
+    }
 }
 
 } // namespace
