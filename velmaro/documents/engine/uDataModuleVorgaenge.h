@@ -281,6 +281,13 @@ public:
     // complete account data (with meldung the user is told); 255 an error, e.g. another
     // workstation holds the row
     unsigned char VorgangSperren(fb::Transaction* transaktion, bool nurPruefen, bool meldung);
+    // saves the open document: posts it, replaces a number another workstation committed
+    // meanwhile (the lines follow), writes an order's project notes into its lines, advances
+    // a recurring series, commits and locks the document again. 1 saved; 255 not saved (the
+    // message was shown)
+    unsigned char VorgangSpeichern();
+    // the own order and delivery note of the open 1:1 invoice take its header data: 1, or 255
+    unsigned char Rechnung_AuftragUndLieferscheinKopfAktualisieren();
     // the amount paid on the invoice by the customer, in cents (bookkeeping corrections left out)
     double GezahltenBetragRechnungHolen(int rechnungID, int kundeID);
 
@@ -374,6 +381,27 @@ private:
         std::function<bool(int alt, int neu)> kaskade;
     };
     bool nummerErneuern(fb::Query& kopf, const NummernPruefung& p, bool fragen);
+
+    // saving: what differs between the kinds
+    struct SpeicherArt
+    {
+        TVorgangsart art;
+        const char* sicherungspunkt; // also the kind's name in the messages
+        const char* nummernFeld;
+        std::function<int(int id)> naechste;
+        std::function<void(int)> merken;
+        std::function<bool(int alt, int neu, int id)> kaskade; // empty: the lines carry no number
+        const char* kaskadenName;
+        bool projektnotizen;
+        const char* sperrMeldung;
+        // the in-use probe of the kind, which also takes the row locks
+        bool (TDataModuleVorgaenge::*sperren)(int id, fb::Transaction* transaktion, bool refresh);
+    };
+    void nummerBeimSpeichern(fb::Query& kopf, const SpeicherArt& art, int id);
+    QString wiederSperren(const SpeicherArt& art, int id);
+    unsigned char einfachSpeichern(fb::Query& kopf, const SpeicherArt& art, int id);
+    unsigned char rechnungMitKetteSpeichern(
+        const SpeicherArt& auftrag, const SpeicherArt& lieferschein, const SpeicherArt& rechnung);
 
     // numbering
     struct Nummernkreis;

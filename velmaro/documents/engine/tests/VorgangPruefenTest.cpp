@@ -293,3 +293,92 @@ TEST_F(VorgangPruefenTest, AnInvoiceAnotherWorkstationHoldsIsNotIssued)
     a.IB_TransactionVorgang.rollback();
     EXPECT_EQ(zahl(QStringLiteral("select LOCKED from MOV_INVOICES where ID = 1931")), 0);
 }
+
+TEST_F(VorgangPruefenTest, AnOrderWhoseNumberWasTakenIsSavedWithTheNextOneAndStaysLocked)
+{
+    sql(QStringLiteral(
+        "insert into MOV_ORDERS (ID, ORDERNO, ORDERTYPE, PROJECTNOTES, LOCATION) values (2001, 300, 2, 'Baustelle "
+        "Nord', 1);"
+        "insert into MOV_ORDERS_POSITIONS (ID, ORDERID, ORDERNO, POSID) values (2011, 2001, 300, 1);"
+        "insert into MOV_DELIVERIES (ID, DELNO, LOCATION) values (2021, 2021, 1);"
+        "insert into MOV_DELIVERIES_POSITIONS (ID, DELID, POSID, ORDPOSID, ORDERNO) values (2031, 2021, 1, 2011, 300);"
+        "insert into MOV_INVOICES (ID, INVNO, LOCATION) values (2041, 2041, 1);"
+        "insert into MOV_INVOICES_POSITIONS (ID, INVID, POSID, ORDPOSID, ORDERNO) values (2051, 2041, 1, 2011, 300);"));
+    TDataModuleVorgaenge& a = engine();
+    EXPECT_FALSE(a.AuftragDatenSatzInBearbeitung(2001, nullptr, true));
+    vorgang(vaAuftrag, &TDataModuleVorgaenge::IBOQueryMOV_ORDERS, 2001, 2001);
+
+    // workstation B commits an order with the same number meanwhile
+    auto verbindungB = zweiteVerbindung();
+    TDataModuleVorgaenge b(*verbindungB);
+    {
+        fb::Statement auftragB(*verbindungB, &b.IB_TransactionVorgang);
+        auftragB.setSql(QStringLiteral("insert into MOV_ORDERS (ID, ORDERNO, ORDERTYPE) values (2002, 300, 2)"));
+        auftragB.execute();
+        b.IB_TransactionVorgang.commit();
+    }
+
+    EXPECT_EQ(a.VorgangSpeichern(), 1);
+    EXPECT_FALSE(a.VorgangGeaendert);
+    EXPECT_TRUE(a.VorgangFestgeschrieben);
+    const int neu = a.AuftragNr;
+    EXPECT_EQ(neu, 2026030201);
+    EXPECT_EQ(zahl(QStringLiteral("select ORDERNO from MOV_ORDERS where ID = 2001")), neu);
+    for (const char* zeile : { "select ORDERNO from MOV_ORDERS_POSITIONS where ID = 2011",
+             "select ORDERNO from MOV_DELIVERIES_POSITIONS where ID = 2031",
+             "select ORDERNO from MOV_INVOICES_POSITIONS where ID = 2051" })
+        EXPECT_EQ(zahl(QString::fromLatin1(zeile)), neu) << zeile;
+    pruefen(zeile(QStringLiteral("select PROJECTNOTES from MOV_ORDERS_POSITIONS where ID = 2011")),
+        { { "PROJECTNOTES", "Baustelle Nord" } });
+
+    // the save committed, yet the order is still in use until A's operation ends
+    EXPECT_TRUE(b.AuftragDatenSatzInBearbeitung(2001, nullptr, true));
+    b.IB_TransactionVorgang.rollback();
+    a.IB_TransactionVorgang.commit();
+    EXPECT_FALSE(b.AuftragDatenSatzInBearbeitung(2001, nullptr, true));
+    b.IB_TransactionVorgang.rollback();
+}
+
+TEST_F(VorgangPruefenTest, SavingA1to1InvoiceUpdatesItsChainAndAdvancesOnlyItsOwnSeries)
+{
+    sql(QStringLiteral(
+        "insert into MOV_ORDERS (ID, ORDERNO, ORDERTYPE, DELCONDITION, LOCATION) values (2101, 2101, 2, 22, 1);"
+        "insert into MOV_ORDERS_POSITIONS (ID, ORDERID, ORDERNO, POSID, AMOUNT, DELAMOUNT) values (2111, 2101, 2101, "
+        "1, 1, 1);"
+        "insert into MOV_DELIVERIES (ID, DELNO, LOCATION) values (2121, 2121, 1);"
+        "insert into MOV_INVOICES (ID, INVNO, INVDATE, CUSTID, CUSTKIND, NAME1, PAYCONDITION, ORDERCATEGORY, "
+        "SERIESID, DESIRED_SERIESEXECDATE, EMPLID, LOCATION) values (2141, 2141, '2026-03-15', 501, 1, 'Kunde "
+        "Buchhaltung', 12, 0, 1, '2026-03-15', 7, 1);"
+        "insert into MOV_INVOICES (ID, INVNO, INVDATE, CUSTID, NAME1, PAYCONDITION, SERIESID, "
+        "DESIRED_SERIESEXECDATE, LOCATION) values (2142, 2142, '2026-03-16', 501, 'Kunde', 12, 2, '2026-03-16', 1);"
+        "insert into MOV_INVOICES_SERIES (ID, INVID, LASTINVID) values (1, 2141, 2141);"
+        "insert into MOV_INVOICES_SERIES (ID, INVID, LASTINVID) values (2, 2142, 9999);"));
+    TDataModuleVorgaenge& e = engine();
+    struct Fall
+    {
+        int rechnung;
+        int serie;
+        QVariant letzteAusfuehrung;
+    };
+    const Fall faelle[] = { { 2141, 1, QDate(2026, 3, 15) }, { 2142, 2, QVariant() } };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.rechnung);
+        vorgang(vaRechnung, &TDataModuleVorgaenge::IBOQueryMOV_INVOICES, f.rechnung, f.rechnung);
+        e.AuftragID = 2101;
+        e.LieferscheinNr = 2121;
+        e.PositionenBearbeitbar = true;
+        e.RechnungNeuAktiv = true;
+        EXPECT_EQ(e.VorgangSpeichern(), 1);
+        e.IB_TransactionVorgang.commit();
+        pruefen(zeile(QStringLiteral("select LASTEXEC from MOV_INVOICES_SERIES where ID = %1").arg(f.serie)),
+            { { "LASTEXEC", f.letzteAusfuehrung } });
+    }
+    // the order and the delivery note follow the invoice (the customer's main and delivery address)
+    pruefen(zeile(QStringLiteral("select * from MOV_ORDERS where ID = 2101")),
+        { { "CUSTID", 501 }, { "NAME1", "Kunde GmbH" }, { "CONTACTID", 601 }, { "ORDERDELSTATE", 2 },
+            { "PAYCONDITION", 12 }, { "CUSTORDDATE", QDate(2026, 3, 16) }, { "DELDATE", QDate(2026, 3, 16) } });
+    pruefen(zeile(QStringLiteral("select * from MOV_DELIVERIES where ID = 2121")),
+        { { "CUSTID", 501 }, { "DELINVSTATE", 2 }, { "DELCONDITION", 22 }, { "DELDATE", QDate(2026, 3, 16) } });
+    pruefen(zeile(QStringLiteral("select DELDATE from MOV_ORDERS_POSITIONS where ID = 2111")),
+        { { "DELDATE", QDate(2026, 3, 16) } });
+}
