@@ -18,6 +18,9 @@
 #include "velmaro/dbadmin/uFormUpdateVerarbeitung.h"
 #include "velmaro/dbadmin/uUpdateKontext.h"
 #include "velmaro/documents/engine/uDataModuleVorgaenge.h"
+#ifdef VELMARO_STAMMDATEN
+#include "velmaro/partners/uStammdatenBefehle.h"
+#endif
 
 #include <QDir>
 #include <QFileInfo>
@@ -66,5 +69,8 @@ int main(int argc, char** argv)
               QString& meldung, double& wert) { return Rechnen(namen, werte, formel, text, meldung, wert); };
     VorgaengeDienste().ArtikelpreisErmitteln = ArtikelpreisErmitteln;
     bookkeeping::KontenplanDiensteEinrichten();
+#ifdef VELMARO_STAMMDATEN
+    StammdatenBefehleEinrichten();
+#endif
     return VelmaroProgramm(argc, argv);
 }

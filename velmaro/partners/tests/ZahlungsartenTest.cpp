@@ -6,9 +6,11 @@
 #include "platform/ui/testing/MessageScript.h"
 #include "platform/ui/widgets/MenuButton.h"
 #include "velmaro/core/uDataModuleMain.h"
+#include "velmaro/core/uFormMainBefehle.h"
 #include "velmaro/partners/tests/EditorTestHilfen.h"
 #include "velmaro/partners/tests/PartnerTestDatenbank.h"
 #include "velmaro/partners/uFormStammdatenZahlungsarten.h"
+#include "velmaro/partners/uStammdatenBefehle.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -168,4 +170,18 @@ TEST_F(ZahlungsartenTest, WindowButtonAsksEvenWithoutChanges)
         });
         EXPECT_EQ(ergebnis, fall.ergebnis);
     }
+}
+
+TEST_F(ZahlungsartenTest, MainWindowCommandOpensTheEditor)
+{
+    StammdatenBefehleEinrichten();
+    const auto& befehle = MenueDienste().Dialoge;
+    const auto it = befehle.find(QStringLiteral("ActionZahlungsbedingungen"));
+    ASSERT_NE(it, befehle.end());
+    ui::test::ModalScript script;
+    script.on(QStringLiteral("FormStammdatenZahlungsarten"),
+        [](QDialog& d) { ui::test::trigger(d, QStringLiteral("ActionAbbrechen")); });
+    EXPECT_EQ(it->second(), 0); // cancelled
+    EXPECT_EQ(script.opened(), QStringList { QStringLiteral("FormStammdatenZahlungsarten") });
+    MenueDienste().Dialoge.clear();
 }
