@@ -281,14 +281,15 @@ int TFormStammdatenZahlungsarten::AktuelleArt() const
     return PageControlArten->activePageIndex() + 1;
 }
 
-void TFormStammdatenZahlungsarten::ArtZeigen(int art)
+bool TFormStammdatenZahlungsarten::ArtZeigen(int art)
 {
     bool erlaubt = true;
     PageControlArten->changing(PageControlArten->activePageIndex(), art - 1, erlaubt);
     if (!erlaubt)
-        return;
+        return false;
     PageControlArten->setActivePageIndex(art - 1);
     artGewechselt();
+    return true;
 }
 
 void TFormStammdatenZahlungsarten::artGewechselt()

@@ -69,7 +69,7 @@ public:
     void Oeffnen();
     // the kind of the tab shown (1 to 5)
     int AktuelleArt() const;
-    void ArtZeigen(int art); // shows the tab of a kind as the user would choose it
+    bool ArtZeigen(int art); // shows the tab of a kind as the user would choose it (false: refused)
 
     void ActionNeuExecute();
     void ActionLoeschenExecute();

@@ -200,3 +200,25 @@ TEST_F(TextbausteineTest, AddressSamplesFollowTheChangedTemplate)
                                   "<ORT>'")),
         1);
 }
+
+TEST_F(TextbausteineTest, ConditionComesFromTheDocumentScreensDialog)
+{
+    sql(QStringLiteral("insert into SYS_TEXTMODULES (ID, LANGUAGEID, KIND, DEFAULTTXT, LABEL) values (903, 1, 4, 1, "
+                       "'Rechnung');"));
+    QString antwort;
+    TextbausteinDienste().TextFunktionNeu = [&] { return antwort; };
+    editor(tbRechnung, [&](TFormStammdatenTextbausteine& f) {
+        ASSERT_TRUE(f.IBOQuerySYS_TEXTMODULES->locate(QStringLiteral("ID"), 903));
+        QPlainTextEdit* einleitung = f.DBMemoEinleitung[tbRechnung - 1];
+        einleitung->setFocus();
+        for (const char* a : { "-1", "", "<!if <M_VATID>=\"\" then \"\" else \"USt-IdNr.: \"!>" }) {
+            antwort = QString::fromUtf8(a);
+            f.RzBitBtnBedingungClick();
+        }
+        ui::test::trigger(f, QStringLiteral("ActionOK"));
+    });
+    TextbausteinDienste().TextFunktionNeu = nullptr;
+    EXPECT_EQ(zahl(QStringLiteral("select count(*) from SYS_TEXTMODULES where ID = 903 and TEXTMODULE_INTRO = "
+                                  "'<!if <M_VATID>=\"\" then \"\" else \"USt-IdNr.: \"!>'")),
+        1);
+}

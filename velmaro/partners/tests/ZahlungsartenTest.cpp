@@ -5,6 +5,7 @@
 #include "platform/ui/grid/GridView.h"
 #include "platform/ui/testing/MessageScript.h"
 #include "platform/ui/widgets/MenuButton.h"
+#include "platform/ui/widgets/PageControl.h"
 #include "velmaro/core/uDataModuleMain.h"
 #include "velmaro/core/uFormMainBefehle.h"
 #include "velmaro/partners/tests/EditorTestHilfen.h"
@@ -184,4 +185,41 @@ TEST_F(ZahlungsartenTest, MainWindowCommandOpensTheEditor)
     EXPECT_EQ(it->second(), 0); // cancelled
     EXPECT_EQ(script.opened(), QStringList { QStringLiteral("FormStammdatenZahlungsarten") });
     MenueDienste().Dialoge.clear();
+}
+
+TEST_F(ZahlungsartenTest, PlaceholdersGoIntoTheTextShownAndTheTargetDateOnlyIntoInvoiceTexts)
+{
+    editor([&](TFormStammdatenZahlungsarten& f) {
+        const struct
+        {
+            int art;
+            int seite; // 0 quotes, 1 order confirmations, 2 invoices
+            bool zahlungsziel;
+        } faelle[] = {
+            { zbDebitorisch, 2, true },
+            { zbSonstiges, 2, true },
+            { zbDebitorisch, 0, false },
+            { zbKreditkarte, 2, false },
+        };
+        for (const auto& fall : faelle) {
+            f.ArtZeigen(fall.art);
+            f.PageControlTexte->setActivePageIndex(fall.seite);
+            emit f.PageControlTexte->changed(fall.seite);
+            for (QAction* a : f.MenuZahlungsziel)
+                EXPECT_EQ(a->isVisible(), fall.zahlungsziel) << fall.art << "/" << fall.seite;
+        }
+        // a kind without terms gets a new one for the placeholder
+        f.ArtZeigen(zbKreditkarte);
+        f.PageControlTexte->setActivePageIndex(2);
+        f.MenuVarEinfuegen(QStringLiteral("<M_DATE>"));
+        EXPECT_EQ(f.IBOQuerySUP_PAYCONDITIONS->state(), fb::DataSetState::Insert);
+        EXPECT_EQ(f.IBOQuerySUP_PAYCONDITIONS->fieldByName(QStringLiteral("TEXT_INVOICE")).asString(),
+            QStringLiteral("<M_DATE>"));
+        ui::test::MessageScript boxes;
+        boxes.expect(QStringLiteral("Sie müssen den Namen der Zahlungsbedingung eingeben!"), ui::Ok);
+        EXPECT_FALSE(f.ArtZeigen(zbDebitorisch)); // refused without a name
+        EXPECT_EQ(f.AktuelleArt(), zbKreditkarte);
+        f.IBOQuerySUP_PAYCONDITIONS->cancel();
+        ui::test::trigger(f, QStringLiteral("ActionAbbrechen"));
+    });
 }
