@@ -2,6 +2,7 @@
 // the caller's transaction, rows saved without a name, incomplete countries, the rows each
 // member lists.
 #include "platform/fb/Query.h"
+#include "platform/fb/Statement.h"
 #include "platform/fb/Transaction.h"
 #include "platform/ui/grid/GridView.h"
 #include "platform/ui/testing/MessageScript.h"
@@ -355,4 +356,28 @@ TEST_F(StammdatenTabellenTest, DeliveryConditionsCheckTheNameAndResetEveryUseOnD
     EXPECT_EQ(zahl(QStringLiteral("select count(*) from SUP_DELCONDITIONS where ID = 901")), 0);
     EXPECT_EQ(zahl(verweise.arg(901)), 0);
     EXPECT_EQ(zahl(verweise.arg(0)), 4);
+}
+
+TEST_F(StammdatenTabellenTest, FailedDeleteShowsTheDatabaseMessageAndChangesNothing)
+{
+    sql(QString::fromUtf8(kLoeschFaelle[0].vorher));
+    // another workstation holds a customer of the category
+    auto andere = zweiteVerbindung();
+    fb::Transaction t(*andere);
+    t.setAutoCommit(false);
+    fb::Statement sperre(*andere, &t);
+    sperre.setSql(QStringLiteral("update BAS_CUSTOMERS set NAME1 = 'gesperrt' where ID = 801"));
+    sperre.execute();
+    editor(TStammdatenTabelle::Kundenkategorien, nullptr, [&](TFormStammdatenTabelle& f) {
+        ASSERT_TRUE(f.IBOQueryTabelle->locate(QStringLiteral("ID"), 901));
+        ui::test::MessageScript boxes;
+        boxes.expect(QStringLiteral("wirklich löschen"), ui::Yes);
+        boxes.expect(QStringLiteral("Fehler beim Löschen..."), ui::Ok);
+        ui::test::trigger(f, QStringLiteral("ActionLoeschen"));
+        EXPECT_TRUE(f.IBOQueryTabelle->locate(QStringLiteral("ID"), 901));
+        f.ActionSchliessenExecute();
+    });
+    t.rollback();
+    EXPECT_EQ(zahl(QStringLiteral("select count(*) from SUP_CUSTCATEGORIES where ID = 901")), 1);
+    EXPECT_EQ(zahl(QString::fromUtf8(kLoeschFaelle[0].unveraendert)), 1);
 }
