@@ -55,6 +55,13 @@ public:
     // left without a name: 0xC000000D (code 150).
     native::NTSTATUS BindImageObjectsToStorage(
         std::vector<CImageDrive*>* drives, std::vector<CImageVolume*>* volumes, storage::CStorage* storage);
+    // Chooses the change-data files of the volume filter: one on each live volume that is
+    // not being imaged, has a drive letter, holds NTFS, FAT or FAT32, is used to under 90 %
+    // and has room for 2 % of its free space, at least 10 MiB ("X:\Temp<time>", a free
+    // name within nine tries). When the image file lies on an imaged volume, file list 2
+    // names it. Nothing is reported: a volume that does not qualify gets no file.
+    void PrepareChangeDataFiles(std::vector<CFileInImageInfo>& changeData, const std::vector<CImageVolume*>& volumes,
+        storage::CStorage* storage, const storage::CVolume* imageFileVolume);
     // Deletes the drives (with their regions) and the volumes; either list may be absent.
     static void DeleteImageObjects(std::vector<CImageDrive*>* drives, std::vector<CImageVolume*>* volumes);
 

@@ -185,20 +185,6 @@ bool SameDrive(const storage::CDrive* live, const CImageDrive* image)
         && live->kind == image->kind && live->busType == image->busType && live->diskNumber == image->diskNumber;
 }
 
-bool OnVirtualDisk(const storage::CVolume* live)
-{
-    for (const storage::CRegion* r : live->GetRegionList())
-        if (r->GetOwner() && r->GetOwner()->virtualDisk)
-            return true;
-    return false;
-}
-
-bool SameVolume(const storage::CVolume* live, const CImageVolume* image)
-{
-    return live->serialNumber == image->serialNumber && live->creationTime == image->creationTime
-        && live->size == image->size && live->fileSystem == image->fileSystem;
-}
-
 } // namespace
 
 native::NTSTATUS CSectorImage::BindImageObjectsToStorage(
@@ -211,10 +197,10 @@ native::NTSTATUS CSectorImage::BindImageObjectsToStorage(
     storage::VolumeList& liveVolumes = storage->GetVolumes(false);
     if (volumes) {
         for (storage::CVolume* lv : liveVolumes) {
-            if (OnVirtualDisk(lv))
+            if (LiesOnVirtualDisk(*lv))
                 continue;
             auto match = std::find_if(
-                volumes->begin(), volumes->end(), [lv](const CImageVolume* iv) { return SameVolume(lv, iv); });
+                volumes->begin(), volumes->end(), [lv](const CImageVolume* iv) { return IsSameVolume(*lv, *iv); });
             if (match == volumes->end())
                 continue;
             CImageVolume* iv = *match;

@@ -457,4 +457,18 @@ native::NTSTATUS GetObjectTableBlock(const ObjectTableBlock& block, std::vector<
     return native::STATUS_SUCCESS;
 }
 
+bool IsSameVolume(const storage::CVolume& a, const storage::CVolume& b)
+{
+    return a.serialNumber == b.serialNumber && a.creationTime == b.creationTime && a.size == b.size
+        && a.fileSystem == b.fileSystem;
+}
+
+bool LiesOnVirtualDisk(const storage::CVolume& live)
+{
+    for (const storage::CRegion* r : live.GetRegionList())
+        if (r->GetOwner() && r->GetOwner()->virtualDisk)
+            return true;
+    return false;
+}
+
 } // namespace image

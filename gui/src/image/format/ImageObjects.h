@@ -149,6 +149,11 @@ public:
     basement::CUString redirectName;
 };
 
+// The same volume: equal serial number, creation time, size and file system.
+bool IsSameVolume(const storage::CVolume& a, const storage::CVolume& b);
+// The live volume lies, with any of its regions, on a virtual disk of the mount service.
+bool LiesOnVirtualDisk(const storage::CVolume& live);
+
 // Sets the volume's size to the sum of its image regions' lengths.
 void SumRegionLengths(CImageVolume& volume);
 

@@ -2,7 +2,10 @@
 // object copied once, system areas along with their drive, links both ways.
 #include "gui/src/basement/CErrorInformation.h"
 #include "gui/src/image/format/CSectorImage.h"
+#include "gui/src/image/format/ImageFileAccess.h"
 #include "gui/src/storage/storage/CStorageLib.h"
+#include "gui/src/storage/windows_system/CNativeFileSystem.h"
+#include "testing/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -253,6 +256,100 @@ TEST(BindImageObjects, NamesComeFromTheMatchingLiveObjects)
         }
         CSectorImage::DeleteImageObjects(&drives, &volumes);
     }
+}
+
+TEST(ChangeDataFiles, OnlyRoomyVolumesThatAreNotImagedGetOne)
+{
+    constexpr uint64_t GB = 1000000000;
+    struct Case
+    {
+        const char* what;
+        uint64_t size, used;
+        uint16_t fileSystem, letter;
+        bool imaged, virtualDisk;
+        uint64_t planned; // 0: none
+    };
+    const Case cases[] = {
+        { "100 GB, 60 GB used", 100 * GB, 60 * GB, storage::FileSystemNtfs, 'E', false, false, 800000000 },
+        { "95 % full", 100 * GB, 95 * GB, storage::FileSystemNtfs, 'E', false, false, 0 },
+        { "under 500 MiB free", 1024 * MiB, 600 * MiB, storage::FileSystemFat32, 'F', false, false, 0 },
+        { "UDF", 100 * GB, 60 * GB, storage::FileSystemUdf, 'E', false, false, 0 },
+        { "no drive letter", 100 * GB, 60 * GB, storage::FileSystemFat, 0, false, false, 0 },
+        { "being imaged", 100 * GB, 60 * GB, storage::FileSystemNtfs, 'E', true, false, 0 },
+        { "on a virtual disk", 100 * GB, 60 * GB, storage::FileSystemNtfs, 'E', false, true, 0 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        storage::CDrive disk;
+        disk.virtualDisk = c.virtualDisk ? 1 : 0;
+        storage::CVolume live;
+        live.size = c.size;
+        live.usedBytes = c.used;
+        live.fileSystem = c.fileSystem;
+        live.driveLetter = c.letter;
+        live.serialNumber = 0x77;
+        auto* region = new storage::CRegion(0, c.size, storage::RegionPartition, 0);
+        disk.AddRegion(region);
+        live.GetRegionList().push_back(region);
+        VolumeRecord record;
+        record.size = c.size;
+        record.fileSystem = static_cast<uint8_t>(c.fileSystem);
+        record.serial = c.imaged ? 0x77 : 0x78;
+        CImageVolume imaged(record);
+        ListedStorage storage;
+        storage.volumes = { &live };
+        CSectorImage writer(1);
+        std::vector<CFileInImageInfo> changeData { CFileInImageInfo(u"old", 0u, 1) };
+        writer.PrepareChangeDataFiles(changeData, { &imaged }, &storage, nullptr);
+        if (c.planned == 0) {
+            EXPECT_TRUE(changeData.empty());
+            continue;
+        }
+        ASSERT_EQ(changeData.size(), 1u);
+        EXPECT_EQ(changeData[0].size, c.planned);
+        const std::u16string& name = changeData[0].name;
+        const size_t at = name.find(u"E:\\Temp");
+        ASSERT_NE(at, std::u16string::npos);
+        EXPECT_EQ(name.size() - at - 7, 18u); // a time stamp of 18 digits
+        EXPECT_TRUE(writer.GetFileList2().empty());
+    }
+}
+
+TEST(ChangeDataFiles, TheImageFileOnAnImagedVolumeIsNamed)
+{
+    testing_support::TempDir dir;
+    const std::string path = (dir.path() / "x.kzi").string();
+    windows_system::CNativeFileSystem file;
+    ASSERT_EQ(file.Create(std::u16string(path.begin(), path.end()).c_str(), kImageWriteAccess, kImageFileAttributes,
+                  kImageWriteShare, kCreateNew, kImageWriteOptions, nullptr),
+        0u);
+    VolumeRecord record;
+    record.size = 100 * MiB;
+    record.serial = 0x99;
+    CImageVolume first(record), second(record);
+    storage::CVolume holder;
+    holder.size = 100 * MiB;
+    holder.serialNumber = 0x99;
+    storage::CVolume other;
+    other.size = 100 * MiB;
+    other.serialNumber = 0x98;
+
+    CSectorImage writer(1);
+    writer.SetImageDevice(&file);
+    std::vector<CFileInImageInfo> changeData;
+    writer.PrepareChangeDataFiles(changeData, { &first, &second }, nullptr, &holder);
+    ASSERT_EQ(writer.GetFileList2().size(), 1u); // only the first match
+    const CFileInImageInfo& entry = writer.GetFileList2()[0];
+    EXPECT_EQ(entry.volume, &first);
+    EXPECT_EQ(entry.size, 0u);
+    ASSERT_GE(path.size(), entry.name.size());
+    EXPECT_EQ(std::u16string(path.end() - static_cast<ptrdiff_t>(entry.name.size()), path.end()), entry.name);
+    EXPECT_EQ(entry.name.substr(entry.name.size() - 6), u"/x.kzi");
+    EXPECT_TRUE(changeData.empty());
+
+    writer.PrepareChangeDataFiles(changeData, { &first, &second }, nullptr, &other);
+    EXPECT_TRUE(writer.GetFileList2().empty());
+    file.Close();
 }
 
 } // namespace
