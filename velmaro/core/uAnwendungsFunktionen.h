@@ -39,6 +39,11 @@ struct TAnwendungsFunktionenDienste
     std::function<int(
         fb::Transaction* transaktion, const TBankingRecordIDs& zeilen, const QString& kontoText, int kontoId)>
         DirekteZuordnungDurchfuehren;
+    // the bank-details editor (mode 2: the firm's own accounts, customer id -100) on the
+    // caller's transaction: the chosen account's id, 0 or below when nothing changed. Empty: 0.
+    std::function<int(fb::Transaction* transaktion, int kundenId, const QString& inhaber, int modus, int kontoId,
+        bool banking, bool inland)>
+        BankverbindungenBearbeiten;
     // dials a number. Empty: nothing.
     std::function<bool(const QString& nummer)> TelefonNummmerWaehlen;
     // opens the SMS form for a mobile number. Empty: nothing.

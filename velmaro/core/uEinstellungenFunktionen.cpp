@@ -6,11 +6,13 @@
 #include "platform/ui/core/Message.h"
 #include "velmaro/core/MyINIRoutines.h"
 #include "velmaro/core/MyStringRoutines.h"
+#include "velmaro/core/uDataModuleMain.h"
 #include "velmaro/core/uFormMainWerte.h"
 #include "velmaro/core/uOptionenLeser.h"
 #include "velmaro/core/uProgrammPfade.h"
 #include "velmaro/core/uWindowsSystem.h"
 
+#include <QCryptographicHash>
 #include <QFileInfo>
 
 #include <cstdlib>
@@ -487,6 +489,8 @@ void TFIBUExport::HoleDaten()
             s.MandantenName = t("CLIENT_NAME");
             s.BenutzerName = t("USERLOGIN");
             s.BenutzerKennwort = t("USERPASSWORD");
+            if (s.BenutzerKennwort.isEmpty())
+                s.BenutzerKennwort = Kennwort(q.fieldByName(QStringLiteral("ID")).asInteger());
             s.BeraterName = t("CONSULTANT_NAME");
             s.BeraterNummer = t("CONSULTANT_NO");
             s.KontenLaenge = t("ACCOUNT_LENGTH");
@@ -517,6 +521,44 @@ bool TFIBUExport::SetzeAktivesFibusystem(const QString& name)
         }
         return true;
     } catch (...) {
+        return false;
+    }
+}
+
+namespace {
+
+// one key per client database and system, so that two clients keep two passwords
+QString kennwortSchluessel(int systemId)
+{
+    QString datenbank;
+    if (DataModuleMain)
+        datenbank
+            = DataModuleMain->IB_ConnectionMain.server() + u'|' + DataModuleMain->IB_ConnectionMain.databaseName();
+    const QByteArray kennung
+        = QCryptographicHash::hash(datenbank.toUtf8(), QCryptographicHash::Sha256).toHex().left(16);
+    return QStringLiteral("Kennwort_%1_%2").arg(QString::fromLatin1(kennung)).arg(systemId);
+}
+
+const QString FibuExportBereich = QStringLiteral("FIBU-Export");
+
+} // namespace
+
+QString TFIBUExport::Kennwort(int systemId)
+{
+    const QString versiegelt = ReadINI(ProgrammEinstellungsDatei(), FibuExportBereich, kennwortSchluessel(systemId));
+    try {
+        return PasswordEntschluesseln(versiegelt);
+    } catch (const std::exception&) {
+        return {}; // sealed by another installation: it must be entered again
+    }
+}
+
+bool TFIBUExport::KennwortSetzen(int systemId, const QString& kennwort)
+{
+    try {
+        return WriteINI(ProgrammEinstellungsDatei(), FibuExportBereich, kennwortSchluessel(systemId),
+            PasswordVerschluesseln(kennwort));
+    } catch (const std::exception&) {
         return false;
     }
 }

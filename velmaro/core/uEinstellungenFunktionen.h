@@ -141,4 +141,11 @@ public:
     void HoleDaten();
     bool SetzeAktivesFibusystem(const QString& name);
     void SetExportDatumBis(const QDateTime& datum);
+
+    // The login password of a bookkeeping system (row `systemId` of SYS_FINACCSYSTEMS) of
+    // the open client database: sealed with the installation's key in the program's
+    // settings file, never kept in the table. Empty when none is kept or it cannot be
+    // opened; false when it could not be written.
+    static QString Kennwort(int systemId);
+    static bool KennwortSetzen(int systemId, const QString& kennwort);
 };

@@ -1,0 +1,88 @@
+#include "velmaro/bookkeeping/records/uFO_FibuFehlerAnzeigen01.h"
+
+#include "platform/ui/core/Message.h"
+#include "platform/ui/core/Modal.h"
+#include "platform/ui/core/StdDialogs.h"
+
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QSaveFile>
+#include <QVBoxLayout>
+
+#include <exception>
+
+TFO_FibuFehlerAnzeigen01::TFO_FibuFehlerAnzeigen01(QWidget* parent)
+    : ui::DialogBase(parent)
+{
+    setObjectName(QStringLiteral("FO_FibuFehlerAnzeigen01"));
+    setWindowTitle(QStringLiteral("Fehler beim Fibu-Export..."));
+    setSizeGripEnabled(true);
+    resize(640, 480);
+    auto* spalte = new QVBoxLayout(clientArea());
+    auto* achtung = new QGroupBox(QStringLiteral(" Achtung "), clientArea());
+    achtung->setObjectName(QStringLiteral("GroupBoxAchtung"));
+    auto* la = new QVBoxLayout(achtung);
+    LabelBeschreibung = new QLabel(achtung);
+    LabelBeschreibung->setObjectName(QStringLiteral("LabelBeschreibung"));
+    LabelBeschreibung->setWordWrap(true);
+    la->addWidget(LabelBeschreibung);
+    spalte->addWidget(achtung);
+    auto* meldungen = new QGroupBox(QStringLiteral(" Meldungen "), clientArea());
+    meldungen->setObjectName(QStringLiteral("GroupBoxMeldungen"));
+    auto* lm = new QVBoxLayout(meldungen);
+    MemoMeldungen = new QPlainTextEdit(meldungen);
+    MemoMeldungen->setObjectName(QStringLiteral("MemoMeldungen"));
+    MemoMeldungen->setLineWrapMode(QPlainTextEdit::NoWrap);
+    MemoMeldungen->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    MemoMeldungen->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    lm->addWidget(MemoMeldungen);
+    spalte->addWidget(meldungen, 1);
+
+    ActionProtokollSpeichern = actions().add(QStringLiteral("ActionProtokollSpeichern"),
+        QStringLiteral("Protokoll speichern..."), QKeySequence(), [this] { ActionProtokollSpeichernExecute(); });
+    ActionSchliessen = actions().add(
+        QStringLiteral("ActionSchliessen"), QStringLiteral("Schließen"), Qt::Key_F12, [this] { setModalResult(mrOk); });
+    ActionSchliessen->setToolTip(QStringLiteral("Klicken Sie hier, um dieses Anzeigefenster zu schließen."));
+    addFooterButton(ActionProtokollSpeichern, QStringLiteral("ButtonProtokollSpeichern"));
+    addFooterButton(ActionSchliessen, QStringLiteral("ButtonSchliessen"), true);
+}
+
+void TFO_FibuFehlerAnzeigen01::ActionProtokollSpeichernExecute()
+{
+    ui::FileRequest r;
+    r.caption = QStringLiteral("Protokoll speichern...");
+    r.fileName = QStringLiteral("Fibuexportfehler");
+    r.filters
+        = QStringList { QStringLiteral("Textdateien, (*.TXT) (*.txt)"), QStringLiteral("Alle Dateien, (*.*) (*)") };
+    r.defaultSuffix = QStringLiteral("txt");
+    r.overwritePrompt = true;
+    r.parent = this;
+    const QString datei = ui::saveFileName(r);
+    if (datei.isEmpty())
+        return;
+    QSaveFile f(datei);
+    QByteArray text = MemoMeldungen->toPlainText().toUtf8();
+    if (!text.isEmpty() && !text.endsWith('\n'))
+        text += '\n';
+    if (!f.open(QIODevice::WriteOnly) || f.write(text) != text.size() || !f.commit()) {
+        ui::MessageRequest m;
+        m.icon = ui::Icon::Error;
+        m.text = f.errorString();
+        m.parent = this;
+        ui::showMessage(m);
+    }
+}
+
+int FibuFehlerAnzeigen(const QString& beschreibung, const QStringList& zeilen)
+{
+    try {
+        TFO_FibuFehlerAnzeigen01 fenster;
+        fenster.LabelBeschreibung->setText(beschreibung);
+        fenster.MemoMeldungen->setPlainText(zeilen.join(u'\n'));
+        return ui::execModal(fenster) == ui::DialogBase::mrOk ? 1 : 0;
+    } catch (const std::exception&) {
+        return -1;
+    }
+}

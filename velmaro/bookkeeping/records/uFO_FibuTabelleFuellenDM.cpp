@@ -1,0 +1,1106 @@
+#include "velmaro/bookkeeping/records/uFO_FibuTabelleFuellenDM.h"
+
+#include "platform/fb/Error.h"
+#include "platform/fb/Statement.h"
+#include "platform/fb/Transaction.h"
+#include "platform/rtl/NumberFormat.h"
+#include "platform/ui/core/Message.h"
+#include "velmaro/bookkeeping/chart/uFibuGrundlagen.h"
+#include "velmaro/bookkeeping/records/uFO_FibuFehlerAnzeigen01.h"
+#include "velmaro/core/MyStringRoutines.h"
+#include "velmaro/core/uAnwendungsparameter.h"
+#include "velmaro/core/uDataModuleMain.h"
+#include "velmaro/core/uFO_Statusanzeige01.h"
+#include "velmaro/core/uGlobalTeile.h"
+
+#include <QCoreApplication>
+
+#include <cmath>
+#include <exception>
+
+namespace {
+
+qint64 cent(double betrag)
+{
+    return std::llround(betrag * 100.0);
+}
+
+double euro(qint64 cents)
+{
+    return double(cents) / 100.0;
+}
+
+// net cents of a gross amount at a rate in percent
+qint64 nettoAusBrutto(qint64 brutto, double satz)
+{
+    return std::llround(double(brutto) * 100.0 / (100.0 + satz));
+}
+
+QString satzText(double satz)
+{
+    return rtl::FormatFloat(QStringLiteral("0.00"), satz) + u'%';
+}
+
+TAnwendungsparameter& parameter()
+{
+    return *Global->Anwendungsparameter;
+}
+
+int buchungsjahr()
+{
+    return parameter().AktuellesBuchungsjahr;
+}
+
+// the whole number of a debtor text, 0 for an empty text or one that is no number
+int ganzeZahl(const QString& text)
+{
+    int v = 0;
+    return alsInt(text, v) ? v : 0;
+}
+
+void weiter()
+{
+    uFO_Statusanzeige01::Aktualisieren();
+    QCoreApplication::processEvents();
+}
+
+struct Fortschritt
+{
+    Fortschritt(int anzahl, const QString& text) { uFO_Statusanzeige01::Anzeigen(anzahl, text, true); }
+    ~Fortschritt() { uFO_Statusanzeige01::Schliessen(); }
+};
+
+} // namespace
+
+TFO_FibuTabelleFuellenDM::TFO_FibuTabelleFuellenDM()
+    : transaktion_(std::make_unique<fb::Transaction>(DataModuleMain->IB_ConnectionMain))
+{
+    transaktion_->setIsolation(fb::Isolation::Concurrency);
+}
+
+TFO_FibuTabelleFuellenDM::~TFO_FibuTabelleFuellenDM()
+{
+    if (transaktion_->started())
+        transaktion_->rollback();
+}
+
+void TFO_FibuTabelleFuellenDM::ParameterUebernehmen()
+{
+    TAnwendungsparameter& p = parameter();
+    p.HoleAlleFibuParameter();
+    KontoErloese[0] = p.FibuKontoStandardErloeseMwStFrei;
+    KontoErloese[1] = p.FibuKontoStandardErloeseMwStSatz1;
+    KontoErloese[2] = p.FibuKontoStandardErloeseMwStSatz2;
+    KontoErloese[3] = p.FibuKontoStandardErloeseMwStSatz3;
+    KontoErloese[4] = p.FibuKontoStandardErloeseMwStSatz4;
+    KontoDebitor = p.FibuKontoStandardDebitor;
+    KontoMwSt[1] = p.FibuKontoMwStSatz1;
+    KontoMwSt[2] = p.FibuKontoMwStSatz2;
+    KontoMwSt[3] = p.FibuKontoMwStSatz3;
+    KontoMwSt[4] = p.FibuKontoMwStSatz4;
+    KontoVorsteuer[1] = p.FibuKontoVorsteuerSatz1;
+    KontoVorsteuer[2] = p.FibuKontoVorsteuerSatz2;
+    KontoVorsteuer[3] = p.FibuKontoVorsteuerSatz3;
+    KontoVorsteuer[4] = p.FibuKontoVorsteuerSatz4;
+    KontoKasse = p.FibuKontoStandardKassenbuch;
+    KontoSkonti = p.FibuKontoSkonti;
+    KontoZuschlaege = p.FibuKontoZuschlaege;
+    KontoKreditkarten = p.FibuKontoKreditkartenprovisionen;
+    KontoBankgebuehren = p.FibuKontoBankgebuehren;
+}
+
+double TFO_FibuTabelleFuellenDM::satz(int code) const
+{
+    const TAnwendungsparameter& p = parameter();
+    switch (code) {
+    case 1:
+        return p.MehrwertSteuerSatz1;
+    case 2:
+        return p.MehrwertSteuerSatz2;
+    case 3:
+        return p.MehrwertSteuerSatz3;
+    case 4:
+        return p.MehrwertSteuerSatz4;
+    default:
+        return 0;
+    }
+}
+
+void TFO_FibuTabelleFuellenDM::EinstellungenPruefen(bool rechnungen, bool bank, bool kasse)
+{
+    QStringList& m = Einstellungsmeldungen;
+    if (KontoDebitor < 1)
+        m << QStringLiteral("Standardkonto Debitoren ist nicht definiert!");
+    if (rechnungen) {
+        if (KontoErloese[0] < 1)
+            m << QStringLiteral("Standardkonto Erlöse (ohne MwSt.) ist nicht definiert!");
+        for (int n = 1; n <= 4; ++n)
+            if (KontoErloese[n] < 1 && satz(n) > 0)
+                m << QStringLiteral("Standardkonto Erlöse (") + satzText(satz(n))
+                        + QStringLiteral(" MwSt.) ist nicht definiert!");
+        for (int n = 1; n <= 4; ++n)
+            if (KontoMwSt[n] < 1 && satz(n) > 0)
+                m << QStringLiteral("Konto für eingenommene Umsatzsteuer ") + satzText(satz(n))
+                        + QStringLiteral(" ist nicht definiert!");
+    }
+    if (bank || kasse) {
+        for (int n = 1; n <= 4; ++n)
+            if (KontoVorsteuer[n] < 1 && satz(n) > 0)
+                m << QStringLiteral("Konto für abziehbare Vorsteuer ") + satzText(satz(n))
+                        + QStringLiteral(" ist nicht definiert!");
+        if (KontoKasse < 1)
+            m << QStringLiteral("Konto der Kasse ist nicht definiert!");
+        if (KontoSkonti < 1)
+            m << QStringLiteral("Konto für gewährte Skonti ist nicht definiert!");
+        if (KontoZuschlaege < 1)
+            m << QStringLiteral("Konto für Zuschläge (Mahngebühren, etc.) ist nicht definiert!");
+        if (KontoKreditkarten < 1)
+            m << QStringLiteral("Konto für Provisionen Kreditkarten ist nicht definiert!");
+        if (KontoBankgebuehren < 1)
+            m << QStringLiteral("Konto für Bankgebühren ist nicht definiert!");
+        // under taxation on payments received the transfer rows need the cash-basis accounts
+        if (parameter().FibuVersteuerungsArt == 2) {
+            if (HoleIstVersteuerungsErloesKontoZuMehrwertSteuerSatzCode(0, 0) < 1)
+                m << QStringLiteral("Standardkonto Ist-Erlöse (ohne MwSt.) ist nicht definiert!");
+            for (int n = 1; n <= 4; ++n)
+                if (HoleIstVersteuerungsErloesKontoZuMehrwertSteuerSatzCode(n, 0) < 1 && satz(n) > 0)
+                    m << QStringLiteral("Standardkonto Ist-Erlöse (") + satzText(satz(n))
+                            + QStringLiteral(" MwSt.) ist nicht definiert!");
+            for (int n = 1; n <= 4; ++n)
+                if (HoleIstVersteuerungsErloesKontoZuMehrwertSteuerSatzCode(n, 1) < 1 && satz(n) > 0)
+                    m << QStringLiteral("Konto für fällige Umsatzsteuer ") + satzText(satz(n))
+                            + QStringLiteral(" ist nicht definiert!");
+        }
+    }
+}
+
+void TFO_FibuTabelleFuellenDM::pruefblock(
+    const QString& trenner, const QString& ueberschrift, const QStringList& zeilen)
+{
+    if (zeilen.isEmpty())
+        return;
+    Kontenplanmeldungen << trenner << ueberschrift << trenner << zeilen << QString();
+}
+
+void TFO_FibuTabelleFuellenDM::KontenplanPruefen(bool rechnungen, bool bank, bool kasse)
+{
+    auto zeitraum = [this](fb::Cursor& q) {
+        q.paramByName(QStringLiteral("VON")).setDate(ZeitraumVon);
+        q.paramByName(QStringLiteral("BIS")).setDate(ZeitraumBis);
+        q.paramByName(QStringLiteral("JAHR")).setInteger(buchungsjahr());
+    };
+    fb::Connection& c = DataModuleMain->IB_ConnectionMain;
+    if (rechnungen) {
+        QStringList zeilen;
+        for (int code = 0; code <= 2; ++code) {
+            const QString spalte = QStringLiteral("A.FINANCIALACCOUNTVAT%1").arg(code);
+            fb::Cursor q(c, transaktion_.get());
+            q.setSql(QStringLiteral("SELECT A.ARTNO, %1 AS KONTO FROM MOV_INVOICES_POSITIONS IP "
+                                    "INNER JOIN MOV_INVOICES I ON IP.INVID = I.ID "
+                                    "INNER JOIN BAS_ARTICLES A ON IP.ARTID = A.ID "
+                                    "WHERE (I.LOCKED > 0) AND (I.INVDATE >= :VON) AND (I.INVDATE < :BIS) "
+                                    "AND (IP.VATCODE = %2) AND (%1 > 0) AND NOT EXISTS (SELECT P.ID FROM "
+                                    "BAS_FINACC_PLAN P WHERE (P.ID = %1) AND (P.BOOKINGYEAR = :JAHR)) "
+                                    "GROUP BY %1, A.ARTNO")
+                         .arg(spalte)
+                         .arg(code));
+            zeitraum(q);
+            for (q.open(); !q.eof(); q.next())
+                zeilen << QStringLiteral("Stammdaten: \"") + q.fieldByName(QStringLiteral("ARTNO")).asString()
+                        + QStringLiteral("\" - Erlöskonto: ") + q.fieldByName(QStringLiteral("KONTO")).asString();
+        }
+        pruefblock(QString(70, u'#'),
+            QStringLiteral("Folgende Erlöskonten der Stammdaten sind im Kontenplan nicht vorhanden"), zeilen);
+    }
+    if (kasse) {
+        QStringList zeilen;
+        fb::Cursor q(c, transaktion_.get());
+        // entries without an account of their own take the standard cash-book accounts
+        q.setSql(QStringLiteral(
+            "SELECT ACCOUNTNO, NOTES, PAYDATE FROM MOV_PAYMENTS WHERE (PAYDATE >= :VON) AND (PAYDATE < :BIS) "
+            "AND (CASHBOOKID <> 0) AND NOT (COALESCE(CUSTID, 0) > 0) AND (ACCOUNTNO > 0) AND NOT EXISTS "
+            "(SELECT P.ID FROM BAS_FINACC_PLAN P WHERE (P.ID = MOV_PAYMENTS.ACCOUNTNO) AND (P.BOOKINGYEAR = :JAHR))"));
+        zeitraum(q);
+        for (q.open(); !q.eof(); q.next())
+            zeilen << QStringLiteral("Datum: ")
+                    + q.fieldByName(QStringLiteral("PAYDATE")).asDate().toString(QStringLiteral("dd.MM.yy"))
+                    + QStringLiteral(", Text: \"") + q.fieldByName(QStringLiteral("NOTES")).asString()
+                    + QStringLiteral("\", Konto: ") + q.fieldByName(QStringLiteral("ACCOUNTNO")).asString();
+        pruefblock(QString(64, u'#'),
+            QStringLiteral("Folgende Konten im Kassenbuch sind im Kontenplan nicht vorhanden"), zeilen);
+    }
+    if (bank) {
+        QStringList zeilen;
+        fb::Cursor q(c, transaktion_.get());
+        q.setSql(QStringLiteral(
+            "SELECT B.FINANCIALACCOUNT, B.LABEL FROM MOV_PAYMENTS Z INNER JOIN BAS_CUSTOMERS_BANKACCOUNTS B "
+            "ON Z.ACCOUNTNOID = B.ID WHERE (Z.PAYDATE >= :VON) AND (Z.PAYDATE < :BIS) AND (Z.ACCOUNTNOID > 0) "
+            "AND NOT EXISTS (SELECT P.ID FROM BAS_FINACC_PLAN P WHERE (P.ID = B.FINANCIALACCOUNT) AND "
+            "(P.BOOKINGYEAR = :JAHR)) GROUP BY B.FINANCIALACCOUNT, B.LABEL"));
+        zeitraum(q);
+        for (q.open(); !q.eof(); q.next())
+            zeilen << QStringLiteral("Bankverbindung: ") + q.fieldByName(QStringLiteral("LABEL")).asString();
+        pruefblock(QString(77, u'#'),
+            QStringLiteral("Die Fibu-Konten folgender Bankverbindungen sind im Kontenplan nicht vorhanden"), zeilen);
+    }
+}
+
+int TFO_FibuTabelleFuellenDM::NeueBuchungsID()
+{
+    fb::Statement s(DataModuleMain->IB_ConnectionMain, transaktion_.get());
+    s.setSql(QStringLiteral("SELECT Gen_ID(MOV_FIA_ARE_ACCOUNTINGID, 1) AS NEXTGEN FROM RDB$DATABASE"));
+    s.execute();
+    return int(s.fields(0).asInt64());
+}
+
+int TFO_FibuTabelleFuellenDM::HoleStandardErloesKontoZuMehrwertSteuerSatzCode(int code, int art) const
+{
+    if (code < 0 || code > 4)
+        return 0;
+    if (art == 0)
+        return KontoErloese[code];
+    return code == 0 ? 0 : KontoMwSt[code];
+}
+
+int TFO_FibuTabelleFuellenDM::HoleIstVersteuerungsErloesKontoZuMehrwertSteuerSatzCode(int code, int art) const
+{
+    const TAnwendungsparameter& p = parameter();
+    const int erloese[5] { p.FibuKontoIstVersteuerungErloeseMwStFrei, p.FibuKontoIstVersteuerungErloeseMwStSatz1,
+        p.FibuKontoIstVersteuerungErloeseMwStSatz2, p.FibuKontoIstVersteuerungErloeseMwStSatz3,
+        p.FibuKontoIstVersteuerungErloeseMwStSatz4 };
+    const int mwst[5] { 0, p.FibuKontoIstVersteuerungMwStSatz1, p.FibuKontoIstVersteuerungMwStSatz2,
+        p.FibuKontoIstVersteuerungMwStSatz3, p.FibuKontoIstVersteuerungMwStSatz4 };
+    if (code < 0 || code > 4)
+        return 0;
+    return art == 0 ? erloese[code] : mwst[code];
+}
+
+bool TFO_FibuTabelleFuellenDM::KontenFunktion(int konto, bool& automatik, int& ustCode)
+{
+    try {
+        fb::Cursor q(DataModuleMain->IB_ConnectionMain, transaktion_.get());
+        q.setSql(QStringLiteral("SELECT ID, KIND,  AUTOACCOUNT, USTCODE FROM BAS_FINACC_PLAN WHERE (ID=:ID) and "
+                                "(BOOKINGYEAR = :BOOKINGYEAR)"));
+        q.paramByName(QStringLiteral("ID")).setInteger(konto);
+        q.paramByName(QStringLiteral("BOOKINGYEAR")).setInteger(buchungsjahr());
+        q.open();
+        if (q.eof()) {
+            Verarbeitungsmeldungen << QStringLiteral("Kontonummer: ") + QString::number(konto)
+                    + QStringLiteral(" wurde im Kontenplan nicht gefunden!");
+            return false;
+        }
+        automatik = q.fieldByName(QStringLiteral("AUTOACCOUNT")).asInteger() == 1;
+        ustCode = q.fieldByName(QStringLiteral("USTCODE")).asInteger();
+        return true;
+    } catch (const fb::Error&) {
+        return false;
+    }
+}
+
+bool TFO_FibuTabelleFuellenDM::KontenAutomatik(int konto)
+{
+    try {
+        fb::Cursor q(DataModuleMain->IB_ConnectionMain, transaktion_.get());
+        q.setSql(QStringLiteral(
+            "SELECT ID, AUTOACCOUNT FROM BAS_FINACC_PLAN WHERE (ID=:ID) AND (BOOKINGYEAR = :BOOKINGYEAR)"));
+        q.paramByName(QStringLiteral("ID")).setInteger(konto);
+        q.paramByName(QStringLiteral("BOOKINGYEAR")).setInteger(buchungsjahr());
+        q.open();
+        return !q.eof() && q.fieldByName(QStringLiteral("AUTOACCOUNT")).asInteger() == 1;
+    } catch (const fb::Error&) {
+        return false;
+    }
+}
+
+bool TFO_FibuTabelleFuellenDM::NichtAbziehbarenAnteilErmitteln(int konto, double& prozent, int& anteilKonto)
+{
+    try {
+        fb::Cursor q(DataModuleMain->IB_ConnectionMain, transaktion_.get());
+        q.setSql(QStringLiteral("SELECT ID, NONREMOVABLEPERC, NONREMOVABLEACCOUNTNO FROM BAS_FINACC_PLAN WHERE "
+                                "(ID=:ID) and (BOOKINGYEAR = :BOOKINGYEAR)"));
+        q.paramByName(QStringLiteral("ID")).setInteger(konto);
+        q.paramByName(QStringLiteral("BOOKINGYEAR")).setInteger(buchungsjahr());
+        q.open();
+        if (q.eof() || q.fieldByName(QStringLiteral("NONREMOVABLEPERC")).asDouble() <= 0)
+            return false;
+        prozent = q.fieldByName(QStringLiteral("NONREMOVABLEPERC")).asDouble();
+        anteilKonto = q.fieldByName(QStringLiteral("NONREMOVABLEACCOUNTNO")).asInteger();
+        if (anteilKonto < 1)
+            prozent = 0;
+        return true;
+    } catch (const fb::Error&) {
+        return false;
+    }
+}
+
+int TFO_FibuTabelleFuellenDM::HoleFibuKontonummerDesGeldkontos(int geldkontoId)
+{
+    try {
+        fb::Cursor q(DataModuleMain->IB_ConnectionMain, transaktion_.get());
+        q.setSql(
+            QStringLiteral("SELECT ID, FINANCIALACCOUNT FROM BAS_CUSTOMERS_BANKACCOUNTS WHERE (KIND=2) AND (ID=:ID)"));
+        q.paramByName(QStringLiteral("ID")).setInteger(geldkontoId);
+        q.open();
+        if (q.eof())
+            return -1000;
+        return q.fieldByName(QStringLiteral("FINANCIALACCOUNT")).asInteger();
+    } catch (const fb::Error&) {
+        return -1000;
+    }
+}
+
+void TFO_FibuTabelleFuellenDM::BuchungsDatensatzInitialisieren(TDatensatzZahlungsEingang& d)
+{
+    d = TDatensatzZahlungsEingang();
+}
+
+void TFO_FibuTabelleFuellenDM::DatensatzZahlungsEingangKopieren(int id, TDatensatzZahlungsEingang& d)
+{
+    BuchungsDatensatzInitialisieren(d);
+    fb::Cursor q(DataModuleMain->IB_ConnectionMain, transaktion_.get());
+    q.setSql(QStringLiteral("SELECT * FROM MOV_FINACC_ACCRECORDS WHERE ID=:ID"));
+    q.paramByName(QStringLiteral("ID")).setInteger(id);
+    q.open();
+    if (q.eof())
+        return;
+    auto zahl = [&](const char* s) {
+        const fb::Field f = q.fieldByName(QLatin1String(s));
+        return f.isNull() ? -1 : f.asInteger();
+    };
+    auto zeit = [&](const char* s) {
+        const fb::Field f = q.fieldByName(QLatin1String(s));
+        return f.isNull() ? QDateTime() : f.asDateTime();
+    };
+    d.ID = zahl("ID");
+    d.LOCATION = zahl("LOCATION");
+    d.INSERTUSER = zahl("INSERTUSER");
+    d.INSERTDATE = zeit("INSERTDATE");
+    d.EDITUSER = zahl("EDITUSER");
+    d.EDITDATE = zeit("EDITDATE");
+    d.EXPORT_DATE = zeit("EXPORT_DATE");
+    d.EXPORT_JOBNO = zahl("EXPORT_JOBNO");
+    d.ACCOUNTING_DATE = zeit("ACCOUNTING_DATE");
+    d.ACCOUNTINGID = zahl("ACCOUNTINGID");
+    d.ACCOUNTNO = zahl("ACCOUNTNO");
+    d.CONTRA_ACCOUNTNO = zahl("CONTRA_ACCOUNTNO");
+    d.INVID = zahl("INVID");
+    d.PAYMENTID = zahl("PAYMENTID");
+    d.ACCOUNTING_TEXT = q.fieldByName(QStringLiteral("ACCOUNTING_TEXT")).asString();
+    d.REFERENCENO = q.fieldByName(QStringLiteral("REFERENCENO")).asString();
+    const fb::Field netto = q.fieldByName(QStringLiteral("AMOUNTNET"));
+    d.AMOUNTNET_NULL = netto.isNull();
+    d.AMOUNTNET = netto.isNull() ? 0 : netto.asDouble();
+    const fb::Field brutto = q.fieldByName(QStringLiteral("AMOUNTGROSS"));
+    d.AMOUNTGROSS_NULL = brutto.isNull();
+    d.AMOUNTGROSS = brutto.isNull() ? 0 : brutto.asDouble();
+    d.DATEVVATKEY = zahl("DATEVVATKEY");
+    d.DATEVUSE = zahl("DATEVUSE");
+    d.VATID = q.fieldByName(QStringLiteral("VATID")).asString();
+}
+
+bool TFO_FibuTabelleFuellenDM::Pruefe_Datensatz_MOV_FINACC_ACCRECORDS(const TDatensatzZahlungsEingang& d)
+{
+    const QString vorne = QStringLiteral("Refernznummer: ") + d.REFERENCENO + QStringLiteral(" (") + d.ACCOUNTING_TEXT;
+    bool ok = true;
+    if (d.ACCOUNTNO <= 0) {
+        Verarbeitungsmeldungen << vorne + QStringLiteral(") -> Konto nicht gesetzt!");
+        ok = false;
+    }
+    if (d.CONTRA_ACCOUNTNO <= 0) {
+        Verarbeitungsmeldungen << vorne + QStringLiteral(") -> Gegenkonto nicht gesetzt!");
+        ok = false;
+    }
+    const bool netto = !d.AMOUNTNET_NULL && cent(d.AMOUNTNET) != 0;
+    const bool brutto = !d.AMOUNTGROSS_NULL && cent(d.AMOUNTGROSS) != 0;
+    if (!netto && !brutto) {
+        Verarbeitungsmeldungen << vorne + QStringLiteral(") -> Betrag nicht gesetzt!");
+        ok = false;
+    }
+    return ok;
+}
+
+bool TFO_FibuTabelleFuellenDM::BuchungsDatensatzSchreiben(TDatensatzZahlungsEingang& d)
+{
+    if (!Pruefe_Datensatz_MOV_FINACC_ACCRECORDS(d))
+        return false;
+    fb::Statement s(DataModuleMain->IB_ConnectionMain, transaktion_.get());
+    s.setSql(QStringLiteral(
+        "INSERT INTO MOV_FINACC_ACCRECORDS (ID, LOCATION, INSERTUSER, INSERTDATE, EDITUSER, EDITDATE, EXPORT_DATE, "
+        "EXPORT_JOBNO, ACCOUNTING_DATE, ACCOUNTINGID, ACCOUNTNO, CONTRA_ACCOUNTNO, INVID, PAYMENTID, ACCOUNTING_TEXT, "
+        "REFERENCENO, AMOUNTNET, AMOUNTGROSS, DATEVVATKEY, DATEVUSE, VATID) VALUES (GEN_ID(MOV_FIA_ARE_PRIMARYKEY, 1), "
+        ":LOCATION, :INSERTUSER, :INSERTDATE, :EDITUSER, :EDITDATE, :EXPORT_DATE, :EXPORT_JOBNO, :ACCOUNTING_DATE, "
+        ":ACCOUNTINGID, :ACCOUNTNO, :CONTRA_ACCOUNTNO, :INVID, :PAYMENTID, :ACCOUNTING_TEXT, :REFERENCENO, :AMOUNTNET, "
+        ":AMOUNTGROSS, :DATEVVATKEY, :DATEVUSE, :VATID) RETURNING ID"));
+    const QDateTime jetzt = QDateTime::currentDateTime();
+    auto p = [&](const char* n) -> fb::Param& { return s.paramByName(QLatin1String(n)); };
+    auto zahlOderNull = [&](const char* n, int wert, int ab) {
+        if (wert >= ab)
+            p(n).setInteger(wert);
+        else
+            p(n).clear();
+    };
+    p("LOCATION").setInteger(FibuStandort());
+    p("INSERTUSER").setInteger(FibuBenutzer());
+    p("INSERTDATE").setDateTime(jetzt);
+    p("EDITUSER").setInteger(FibuBenutzer());
+    p("EDITDATE").setDateTime(jetzt);
+    if (d.EXPORT_DATE.isValid())
+        p("EXPORT_DATE").setDateTime(d.EXPORT_DATE);
+    else
+        p("EXPORT_DATE").clear();
+    zahlOderNull("EXPORT_JOBNO", d.EXPORT_JOBNO, 1);
+    p("ACCOUNTING_DATE").setDateTime(d.ACCOUNTING_DATE);
+    zahlOderNull("ACCOUNTINGID", d.ACCOUNTINGID, 0);
+    zahlOderNull("ACCOUNTNO", d.ACCOUNTNO, 0);
+    zahlOderNull("CONTRA_ACCOUNTNO", d.CONTRA_ACCOUNTNO, 0);
+    zahlOderNull("INVID", d.INVID, 1);
+    zahlOderNull("PAYMENTID", d.PAYMENTID, 1);
+    p("ACCOUNTING_TEXT").setString(d.ACCOUNTING_TEXT.left(1000));
+    p("REFERENCENO").setString(d.REFERENCENO.left(20));
+    if (d.AMOUNTNET_NULL)
+        p("AMOUNTNET").clear();
+    else
+        p("AMOUNTNET").setDouble(d.AMOUNTNET);
+    if (d.AMOUNTGROSS_NULL)
+        p("AMOUNTGROSS").clear();
+    else
+        p("AMOUNTGROSS").setDouble(d.AMOUNTGROSS);
+    zahlOderNull("DATEVVATKEY", d.DATEVVATKEY, 1);
+    p("DATEVUSE").setInteger(d.DATEVUSE >= 0 ? d.DATEVUSE : 0);
+    if (d.VATID.isEmpty())
+        p("VATID").clear();
+    else
+        p("VATID").setString(d.VATID.left(20));
+    s.execute();
+    d.ID = s.fieldByName(QStringLiteral("ID")).asInteger();
+    return true;
+}
+
+int TFO_FibuTabelleFuellenDM::debitorFuer(const QString& debitorNummer, const char* meldung)
+{
+    const int nummer = ganzeZahl(debitorNummer);
+    if (nummer >= 1) {
+        if (!DebitorenUebergeben)
+            return nummer;
+        try {
+            DebitorUebergeben(nummer);
+            return nummer;
+        } catch (const std::exception&) {
+            // the record could not be written: the booking goes to the standard debtor
+        }
+    }
+    if (KontoDebitor < 1)
+        Verarbeitungsmeldungen << QString::fromUtf8(meldung);
+    return KontoDebitor;
+}
+
+int TFO_FibuTabelleFuellenDM::FuelleRechnungsdaten()
+{
+    int ergebnis = 1;
+    try {
+        fb::Cursor q(DataModuleMain->IB_ConnectionMain, transaktion_.get());
+        q.setSql(QStringLiteral(
+            "SELECT SUM(OP.TOTALNET_AD) AS NETTO, SUM(OP.TOTALGROSS_AD - OP.TOTALNET_AD) AS MWST, "
+            "SUM(OP.TOTALGROSS_AD) AS BRUTTO, SUM(I.TOTALGROSS - I.TOTALNET) AS BRUTTORECHNUNG, OP.VATCODE, IP.INVID, "
+            "A.FINANCIALACCOUNTVAT0 AS ACCOUNTNO_VAT0, A.FINANCIALACCOUNTVAT1 AS ACCOUNTNO_VAT1, "
+            "A.FINANCIALACCOUNTVAT2 AS ACCOUNTNO_VAT2, C.DEBITORNO AS ACCOUNTNO, C.VATID, I.INVDATE, I.INVNO AS "
+            "UDF_INVID, I.NAME1, I.ZIPCODE, I.CITY FROM MOV_INVOICES_POSITIONS IP "
+            "INNER JOIN MOV_ORDERS_POSITIONS OP ON IP.ORDPOSID = OP.ID "
+            "INNER JOIN MOV_INVOICES I ON IP.INVID = I.ID "
+            "INNER JOIN BAS_ARTICLES A ON IP.ARTID = A.ID "
+            "INNER JOIN BAS_CUSTOMERS C ON I.CUSTID = C.ID "
+            "WHERE (I.LOCKED > 0) AND (I.INVDATE >= :VON) AND (I.INVDATE < :BIS) "
+            "GROUP BY OP.VATCODE, IP.INVID, A.FINANCIALACCOUNTVAT0, A.FINANCIALACCOUNTVAT1, A.FINANCIALACCOUNTVAT2, "
+            "C.DEBITORNO, C.VATID, I.INVDATE, I.INVNO, I.NAME1, I.ZIPCODE, I.CITY ORDER BY IP.INVID"));
+        q.paramByName(QStringLiteral("VON")).setDate(ZeitraumVon);
+        q.paramByName(QStringLiteral("BIS")).setDate(ZeitraumBis);
+        q.open();
+        if (q.eof())
+            return 1;
+        // the row count for the progress window
+        fb::Statement anzahl(DataModuleMain->IB_ConnectionMain, transaktion_.get());
+        anzahl.setSql(QStringLiteral("SELECT COUNT(*) FROM (") + q.sql() + u')');
+        anzahl.paramByName(QStringLiteral("VON")).setDate(ZeitraumVon);
+        anzahl.paramByName(QStringLiteral("BIS")).setDate(ZeitraumBis);
+        anzahl.execute();
+        Fortschritt fortschritt(
+            anzahl.fields(0).asInteger(), QStringLiteral("Buchungssätze Rechnungen werden erstellt..."));
+
+        int buchungsId = NeueBuchungsID();
+        int rechnung = q.fieldByName(QStringLiteral("INVID")).asInteger();
+        for (; !q.eof(); q.next(), weiter()) {
+            auto f = [&](const char* n) { return q.fieldByName(QLatin1String(n)); };
+            const qint64 netto = cent(f("NETTO").asDouble());
+            if (netto == 0)
+                continue;
+            const qint64 mwst = cent(f("MWST").asDouble());
+            const qint64 brutto = cent(f("BRUTTO").asDouble());
+            const int meldungenVorher = int(Verarbeitungsmeldungen.size());
+            const int debitor
+                = debitorFuer(f("ACCOUNTNO").asString(), "Standardkonto für Debitoren ist nicht definiert!");
+
+            const bool mitMwSt = cent(f("BRUTTORECHNUNG").asDouble()) != 0;
+            const int code = f("VATCODE").asInteger();
+            int erloes = 0;
+            int schluessel = 0;
+            auto artikelKonto = [&](int c, int artikel) {
+                if (artikel >= 1)
+                    return artikel;
+                if (KontoErloese[c] < 1)
+                    Verarbeitungsmeldungen
+                        << QStringLiteral("Standardkonto für Erlöse (MwSt %1) ist nicht definiert!").arg(c);
+                return KontoErloese[c];
+            };
+            if (!mitMwSt) {
+                erloes = artikelKonto(0, f("ACCOUNTNO_VAT0").asInteger());
+                schluessel = 1;
+            } else if (code == 0) {
+                erloes = artikelKonto(0, f("ACCOUNTNO_VAT0").asInteger());
+                schluessel = 1;
+            } else if (code == 1) {
+                erloes = artikelKonto(1, f("ACCOUNTNO_VAT1").asInteger());
+                schluessel = 3;
+            } else if (code == 2) {
+                erloes = artikelKonto(2, f("ACCOUNTNO_VAT2").asInteger());
+                schluessel = 2;
+            } else if (code == 3 || code == 4) {
+                erloes = artikelKonto(code, 0);
+            }
+            if (int(Verarbeitungsmeldungen.size()) != meldungenVorher)
+                ergebnis = -2;
+            if (erloes < 1 || debitor < 1)
+                continue;
+            bool automatik = false;
+            int ustCode = 0;
+            if (!KontenFunktion(erloes, automatik, ustCode)) {
+                ergebnis = -2;
+                continue;
+            }
+            if (automatik || ustCode != 1)
+                schluessel = 0;
+
+            const int id = f("INVID").asInteger();
+            if (id != rechnung) {
+                rechnung = id;
+                buchungsId = NeueBuchungsID();
+            }
+            TDatensatzZahlungsEingang d;
+            d.ACCOUNTING_DATE = f("INVDATE").asDateTime();
+            d.ACCOUNTINGID = buchungsId;
+            d.ACCOUNTNO = netto > 0 ? debitor : erloes;
+            d.CONTRA_ACCOUNTNO = netto > 0 ? erloes : debitor;
+            d.INVID = id;
+            d.ACCOUNTING_TEXT = f("NAME1").asString();
+            d.REFERENCENO = f("UDF_INVID").asString();
+            d.AMOUNTNET = euro(std::llabs(netto));
+            d.AMOUNTNET_NULL = false;
+            d.AMOUNTGROSS = euro(std::llabs(mitMwSt ? brutto : netto));
+            d.AMOUNTGROSS_NULL = false;
+            d.VATID = f("VATID").asString();
+            d.DATEVUSE = 1;
+            d.DATEVVATKEY = schluessel > 0 ? schluessel : -1;
+            if (!BuchungsDatensatzSchreiben(d))
+                ergebnis = -2;
+
+            if (mitMwSt && mwst != 0 && code >= 1 && code <= 4) {
+                const int mwstKonto = KontoMwSt[code];
+                if (mwstKonto < 1) {
+                    Verarbeitungsmeldungen << QStringLiteral("Konto für MwSt. (%1) ist nicht definiert!").arg(code);
+                    ergebnis = -2;
+                    continue;
+                }
+                TDatensatzZahlungsEingang u = d;
+                u.ID = -1;
+                u.ACCOUNTNO = mwst > 0 ? debitor : mwstKonto;
+                u.CONTRA_ACCOUNTNO = mwst > 0 ? mwstKonto : debitor;
+                u.AMOUNTNET = euro(std::llabs(mwst));
+                u.AMOUNTGROSS_NULL = true;
+                u.AMOUNTGROSS = 0;
+                u.DATEVVATKEY = -1;
+                u.DATEVUSE = 0;
+                if (!BuchungsDatensatzSchreiben(u))
+                    ergebnis = -2;
+            }
+        }
+    } catch (const std::exception& e) {
+        Verarbeitungsmeldungen << QStringLiteral(
+            "In der Funktion TFO_FibuTabelleFuellenDM.FuelleRechnungsdaten ist folgende Exception aufgetreten:")
+                               << u'(' + QString::fromUtf8(e.what()) + u')';
+        return -1;
+    }
+    return ergebnis;
+}
+
+int TFO_FibuTabelleFuellenDM::FuelleZahlungseingaenge(bool bank, bool kasse)
+{
+    int ergebnis = 1;
+    fb::Connection& c = DataModuleMain->IB_ConnectionMain;
+    try {
+        fb::Cursor q(c, transaktion_.get());
+        const QString auswahl = QStringLiteral(
+            "SELECT ID, CASHBOOKID, PAYDATE, INVID, CUSTID, VATCODE, NOTES, DOCNO, ACCOUNTNO, ACCOUNTNOID, "
+            "FINANCIALACCOUNTING, AMOUNT FROM MOV_PAYMENTS WHERE (PAYDATE >= :VON) AND (PAYDATE < :BIS)");
+        q.setSql(auswahl + QStringLiteral(" ORDER BY PAYDATE, ID"));
+        q.paramByName(QStringLiteral("VON")).setDate(ZeitraumVon);
+        q.paramByName(QStringLiteral("BIS")).setDate(ZeitraumBis);
+        q.open();
+        if (q.eof())
+            return 1;
+        fb::Statement anzahl(c, transaktion_.get());
+        anzahl.setSql(QStringLiteral("SELECT COUNT(*) FROM MOV_PAYMENTS WHERE (PAYDATE >= :VON) AND (PAYDATE < :BIS)"));
+        anzahl.paramByName(QStringLiteral("VON")).setDate(ZeitraumVon);
+        anzahl.paramByName(QStringLiteral("BIS")).setDate(ZeitraumBis);
+        anzahl.execute();
+        Fortschritt fortschritt(
+            anzahl.fields(0).asInteger(), QStringLiteral("Buchungssätze Zahlungseingänge werden erstellt..."));
+        const TAnwendungsparameter& par = parameter();
+
+        for (; !q.eof(); q.next(), weiter()) {
+            auto f = [&](const char* n) { return q.fieldByName(QLatin1String(n)); };
+            const qint64 betrag = cent(f("AMOUNT").asDouble());
+            if (betrag == 0)
+                continue;
+            const int geldkontoId = f("ACCOUNTNOID").asInteger();
+            int geldkonto = 0;
+            if (geldkontoId != 0) {
+                geldkonto = HoleFibuKontonummerDesGeldkontos(geldkontoId);
+                if (geldkonto == -1000)
+                    continue;
+            }
+            if (geldkonto != 0 && !bank)
+                continue;
+            if (geldkonto == 0) {
+                if (!kasse)
+                    continue;
+                geldkonto = KontoKasse;
+            }
+            const int buchungsId = NeueBuchungsID();
+            const QDateTime datum = f("PAYDATE").asDateTime();
+            const int zahlungsId = f("ID").asInteger();
+
+            if (f("CUSTID").asInteger() > 0) {
+                // customer payment
+                TDatensatzZahlungsEingang d;
+                d.PAYMENTID = zahlungsId;
+                d.ACCOUNTING_DATE = datum;
+                d.ACCOUNTINGID = buchungsId;
+                fb::Cursor kunde(c, transaktion_.get());
+                kunde.setSql(
+                    QStringLiteral("SELECT ID, NAME1, DEBITORNO as ACCOUNTNO FROM BAS_CUSTOMERS WHERE ID=:ID"));
+                kunde.paramByName(QStringLiteral("ID")).setInteger(f("CUSTID").asInteger());
+                kunde.open();
+                const QString kundenName
+                    = kunde.eof() ? QString() : kunde.fieldByName(QStringLiteral("NAME1")).asString();
+                const int debitor
+                    = debitorFuer(kunde.eof() ? QString() : kunde.fieldByName(QStringLiteral("ACCOUNTNO")).asString(),
+                        "Standardkonto für Debitoren ist nicht definiert!");
+                const int art = f("FINANCIALACCOUNTING").asInteger();
+                int schluessel = 0;
+                int splitKonto = 0;
+                switch (art) {
+                case 1:
+                    d.ACCOUNTNO = KontoSkonti;
+                    d.CONTRA_ACCOUNTNO = debitor;
+                    schluessel = KontenAutomatik(KontoSkonti) ? 0 : 3;
+                    splitKonto = KontoSkonti;
+                    break;
+                case 2:
+                    d.ACCOUNTNO = geldkonto;
+                    d.CONTRA_ACCOUNTNO = KontoZuschlaege;
+                    break;
+                case 3:
+                    d.ACCOUNTNO = KontoKreditkarten;
+                    d.CONTRA_ACCOUNTNO = debitor;
+                    splitKonto = KontoKreditkarten;
+                    break;
+                case 4:
+                    d.ACCOUNTNO = KontoBankgebuehren;
+                    d.CONTRA_ACCOUNTNO = debitor;
+                    break;
+                default:
+                    d.ACCOUNTNO = geldkonto;
+                    d.CONTRA_ACCOUNTNO = debitor;
+                    break;
+                }
+                bool ohneMwSt = false;
+                if (f("INVID").asInteger() > 0) {
+                    fb::Cursor r(c, transaktion_.get());
+                    r.setSql(QStringLiteral("SELECT ID, INVNO as UDF_INVID, NAME1, TOTALGROSS as TOTAL_GROSS_LC, "
+                                            "TOTALNET as TOTAL_NET_LC FROM MOV_INVOICES WHERE ID=:ID"));
+                    r.paramByName(QStringLiteral("ID")).setInteger(f("INVID").asInteger());
+                    r.open();
+                    if (!r.eof()) {
+                        d.INVID = r.fieldByName(QStringLiteral("ID")).asInteger();
+                        d.ACCOUNTING_TEXT = r.fieldByName(QStringLiteral("NAME1")).asString();
+                        d.REFERENCENO = r.fieldByName(QStringLiteral("UDF_INVID")).asString();
+                        ohneMwSt = cent(r.fieldByName(QStringLiteral("TOTAL_GROSS_LC")).asDouble())
+                                - cent(r.fieldByName(QStringLiteral("TOTAL_NET_LC")).asDouble())
+                            == 0;
+                    }
+                } else {
+                    d.ACCOUNTING_TEXT = kundenName;
+                    d.REFERENCENO = kundenName;
+                }
+                if (schluessel == 3 && ohneMwSt)
+                    schluessel = 1;
+                d.AMOUNTGROSS = euro(std::llabs(betrag));
+                d.AMOUNTGROSS_NULL = false;
+                d.DATEVUSE = 1;
+                d.DATEVVATKEY = schluessel > 0 ? schluessel : -1;
+                const bool getauscht = betrag <= 0;
+                if (getauscht)
+                    std::swap(d.ACCOUNTNO, d.CONTRA_ACCOUNTNO);
+                if (!BuchungsDatensatzSchreiben(d)) {
+                    ergebnis = -2;
+                    continue;
+                }
+                if (par.FibuVersteuerungsArt == 2 && art != 2 && d.INVID > 0 && d.PAYMENTID > 0) {
+                    TDatensatzZahlungsEingang gelesen;
+                    DatensatzZahlungsEingangKopieren(d.ID, gelesen);
+                    if (ErzeugeDatensaetzeZahlungsEingangIstVersteuerung(gelesen, !getauscht, splitKonto) < 0)
+                        ergebnis = -2;
+                }
+                continue;
+            }
+
+            // income or expense without a customer
+            int gegenkonto = f("ACCOUNTNO").asInteger();
+            if (gegenkonto < 1) {
+                if (geldkontoId == 0)
+                    gegenkonto = betrag > 0 ? par.FibuKontoStandardKassenbucheinnahmen
+                                            : par.FibuKontoStandardKassenbuchausgaben;
+                else
+                    continue;
+            }
+            if (gegenkonto < 1)
+                continue;
+            double nichtAbziehbar = 0;
+            int nichtAbziehbarKonto = 0;
+            if (!NichtAbziehbarenAnteilErmitteln(gegenkonto, nichtAbziehbar, nichtAbziehbarKonto)) {
+                nichtAbziehbar = 0;
+                nichtAbziehbarKonto = 0;
+            }
+            const double abziehbar = 100.0 - nichtAbziehbar;
+            bool automatik = false;
+            int ustCode = 0;
+            if (!KontenFunktion(gegenkonto, automatik, ustCode)) {
+                Verarbeitungsmeldungen << QStringLiteral("Kassenbuch: Kontoangabe fehlt (Datum: ")
+                        + datum.toString(QStringLiteral("dd.MM.yy")) + QStringLiteral(", Text: \"")
+                        + f("NOTES").asString() + QStringLiteral("\")");
+                ergebnis = -2;
+                continue;
+            }
+            const int code = f("VATCODE").isNull() ? 0 : f("VATCODE").asInteger();
+            int schluessel = 0;
+            if (!automatik && ustCode == 1)
+                schluessel = code == 0 ? 1 : code == 1 ? 3 : code == 2 ? 2 : 0;
+            else if (!automatik && ustCode >= 2)
+                schluessel = code == 1 ? 9 : code == 2 ? 8 : 0;
+
+            const qint64 brutto = betrag;
+            const qint64 netto = (code >= 1 && code <= 4) ? nettoAusBrutto(brutto, satz(code)) : brutto;
+            const qint64 mwst = brutto - netto;
+            // the deductible piece is rounded, the other takes the rest: both add up exactly
+            const qint64 bruttoAbziehbar = std::llround(double(brutto) * abziehbar / 100.0);
+            const qint64 nettoAbziehbar = std::llround(double(netto) * abziehbar / 100.0);
+
+            auto zeile = [&](int konto, qint64 n, qint64 b) {
+                TDatensatzZahlungsEingang d;
+                d.ACCOUNTING_DATE = datum;
+                d.ACCOUNTINGID = buchungsId;
+                d.ACCOUNTNO = betrag > 0 ? geldkonto : konto;
+                d.CONTRA_ACCOUNTNO = betrag > 0 ? konto : geldkonto;
+                d.AMOUNTNET = euro(std::llabs(n));
+                d.AMOUNTNET_NULL = false;
+                d.AMOUNTGROSS = euro(std::llabs(b));
+                d.AMOUNTGROSS_NULL = false;
+                d.ACCOUNTING_TEXT = f("NOTES").asString();
+                d.REFERENCENO = f("DOCNO").asString();
+                d.DATEVVATKEY = schluessel > 0 ? schluessel : -1;
+                d.DATEVUSE = 1;
+                if (!BuchungsDatensatzSchreiben(d))
+                    ergebnis = -2;
+            };
+            if (abziehbar > 0)
+                zeile(gegenkonto, nettoAbziehbar, bruttoAbziehbar);
+            if (nichtAbziehbar > 0)
+                zeile(nichtAbziehbarKonto, netto - nettoAbziehbar, brutto - bruttoAbziehbar);
+            if (mwst != 0 && ustCode >= 1) {
+                int mwstKonto = 0;
+                if (code >= 1 && code <= 4) {
+                    if (ustCode == 1)
+                        mwstKonto = par.FibuVersteuerungsArt == 2
+                            ? HoleIstVersteuerungsErloesKontoZuMehrwertSteuerSatzCode(code, 1)
+                            : KontoMwSt[code];
+                    else
+                        mwstKonto = KontoVorsteuer[code];
+                }
+                TDatensatzZahlungsEingang d;
+                d.ACCOUNTING_DATE = datum;
+                d.ACCOUNTINGID = buchungsId;
+                d.ACCOUNTNO = mwst > 0 ? geldkonto : mwstKonto;
+                d.CONTRA_ACCOUNTNO = mwst > 0 ? mwstKonto : geldkonto;
+                d.AMOUNTNET = euro(std::llabs(mwst));
+                d.AMOUNTNET_NULL = false;
+                d.ACCOUNTING_TEXT = f("NOTES").asString();
+                d.REFERENCENO = f("DOCNO").asString();
+                d.DATEVUSE = 0;
+                if (!BuchungsDatensatzSchreiben(d))
+                    ergebnis = -2;
+            }
+        }
+    } catch (const std::exception& e) {
+        Verarbeitungsmeldungen << u'(' + QString::fromUtf8(e.what()) + u')';
+        return -1;
+    }
+    return ergebnis;
+}
+
+int TFO_FibuTabelleFuellenDM::ErzeugeDatensaetzeZahlungsEingangIstVersteuerung(
+    const TDatensatzZahlungsEingang& zahlung, bool richtung, int splitKonto)
+{
+    fb::Cursor q(DataModuleMain->IB_ConnectionMain, transaktion_.get());
+    q.setSql(QStringLiteral(
+        "SELECT OP.VATCODE, A.FINANCIALACCOUNTVAT0, A.FINANCIALACCOUNTVAT1, A.FINANCIALACCOUNTVAT2, "
+        "SUM(OP.TOTALGROSS) AS BRUTTO, MAX(I.TOTALGROSS) AS BETRAGRECHNUNG FROM MOV_INVOICES_POSITIONS IP "
+        "INNER JOIN MOV_ORDERS_POSITIONS OP ON IP.ORDPOSID = OP.ID INNER JOIN MOV_INVOICES I ON IP.INVID = I.ID "
+        "INNER JOIN BAS_ARTICLES A ON IP.ARTID = A.ID WHERE IP.INVID = :INVID "
+        "GROUP BY OP.VATCODE, A.FINANCIALACCOUNTVAT0, A.FINANCIALACCOUNTVAT1, A.FINANCIALACCOUNTVAT2"));
+    q.paramByName(QStringLiteral("INVID")).setInteger(zahlung.INVID);
+    struct Gruppe
+    {
+        int code, konto[3];
+        qint64 brutto, rechnung;
+    };
+    QList<Gruppe> gruppen;
+    for (q.open(); !q.eof(); q.next()) {
+        const qint64 brutto = cent(q.fieldByName(QStringLiteral("BRUTTO")).asDouble());
+        if (brutto == 0)
+            continue;
+        gruppen << Gruppe { q.fieldByName(QStringLiteral("VATCODE")).asInteger(),
+            { q.fieldByName(QStringLiteral("FINANCIALACCOUNTVAT0")).asInteger(),
+                q.fieldByName(QStringLiteral("FINANCIALACCOUNTVAT1")).asInteger(),
+                q.fieldByName(QStringLiteral("FINANCIALACCOUNTVAT2")).asInteger() },
+            brutto, cent(q.fieldByName(QStringLiteral("BETRAGRECHNUNG")).asDouble()) };
+    }
+    q.close();
+    // an invoice of no gross amount has no shares to transfer
+    if (gruppen.isEmpty() || gruppen.first().rechnung == 0)
+        return 0;
+
+    const qint64 gesamt = cent(zahlung.AMOUNTGROSS);
+    qint64 bisher = 0;
+    int ergebnis = 1;
+    for (int j = 0; j < gruppen.size(); ++j) {
+        const Gruppe& g = gruppen.at(j);
+        const qint64 anteil = j + 1 < gruppen.size()
+            ? std::llround(double(gesamt) * double(g.brutto) / double(g.rechnung))
+            : gesamt - bisher;
+        bisher += anteil;
+        int erloes = (g.code >= 0 && g.code <= 2 && g.konto[g.code] > 0)
+            ? g.konto[g.code]
+            : HoleStandardErloesKontoZuMehrwertSteuerSatzCode(g.code, 0);
+        const int istKonto
+            = splitKonto > 0 ? splitKonto : HoleIstVersteuerungsErloesKontoZuMehrwertSteuerSatzCode(g.code, 0);
+        const bool mitSatz = g.code >= 1 && g.code <= 4;
+        const qint64 netto = mitSatz ? nettoAusBrutto(anteil, satz(g.code)) : anteil;
+        const qint64 mwst = anteil - netto;
+
+        auto kopie = [&] {
+            TDatensatzZahlungsEingang d;
+            d.EXPORT_DATE = zahlung.EXPORT_DATE;
+            d.ACCOUNTING_DATE = zahlung.ACCOUNTING_DATE;
+            d.EXPORT_JOBNO = zahlung.EXPORT_JOBNO;
+            d.ACCOUNTINGID = zahlung.ACCOUNTINGID;
+            d.INVID = zahlung.INVID;
+            d.PAYMENTID = zahlung.PAYMENTID;
+            d.DATEVVATKEY = zahlung.DATEVVATKEY;
+            d.DATEVUSE = zahlung.DATEVUSE;
+            d.ACCOUNTING_TEXT = zahlung.ACCOUNTING_TEXT;
+            d.REFERENCENO = zahlung.REFERENCENO;
+            d.VATID = zahlung.VATID;
+            return d;
+        };
+        TDatensatzZahlungsEingang d = kopie();
+        d.ACCOUNTNO = richtung ? erloes : istKonto;
+        d.CONTRA_ACCOUNTNO = richtung ? istKonto : erloes;
+        d.AMOUNTGROSS = euro(anteil);
+        d.AMOUNTGROSS_NULL = false;
+        if (mitSatz) {
+            d.AMOUNTNET = euro(netto);
+            d.AMOUNTNET_NULL = false;
+        }
+        if (!BuchungsDatensatzSchreiben(d))
+            ergebnis = -2;
+        if (mitSatz) {
+            const int mwstKonto = HoleStandardErloesKontoZuMehrwertSteuerSatzCode(g.code, 1);
+            const int faellig
+                = splitKonto > 0 ? splitKonto : HoleIstVersteuerungsErloesKontoZuMehrwertSteuerSatzCode(g.code, 1);
+            TDatensatzZahlungsEingang u = kopie();
+            u.ACCOUNTNO = richtung ? mwstKonto : faellig;
+            u.CONTRA_ACCOUNTNO = richtung ? faellig : mwstKonto;
+            u.AMOUNTNET = euro(mwst);
+            u.AMOUNTNET_NULL = false;
+            u.DATEVUSE = 0;
+            // a share too small to carry VAT gives no VAT row
+            if (mwst != 0 && !BuchungsDatensatzSchreiben(u))
+                ergebnis = -2;
+        }
+    }
+    return ergebnis;
+}
+
+int TFO_FibuTabelleFuellenDM::DebitorUebergeben(int konto)
+{
+    if (konto == KontoDebitor)
+        return 0;
+    fb::Connection& c = DataModuleMain->IB_ConnectionMain;
+    fb::Cursor k(c, transaktion_.get());
+    k.setSql(QStringLiteral(
+        "SELECT BAS_CUSTOMERS.ID, BAS_CUSTOMERS.NAME1, BAS_CUSTOMERS.NAME2, BAS_CUSTOMERS.STREET, "
+        "BAS_CUSTOMERS.COUNTRY, BAS_CUSTOMERS.ZIPCODE, BAS_CUSTOMERS.CITY, BAS_CUSTOMERS.VATID, "
+        "BAS_CUSTOMERS_BANKACCOUNTS.BANKCODE, BAS_CUSTOMERS_BANKACCOUNTS.CUSTACCNO AS BANKACCOUNTNO FROM "
+        "BAS_CUSTOMERS LEFT OUTER JOIN BAS_CUSTOMERS_BANKACCOUNTS ON BAS_CUSTOMERS.BANKACCOUNT = "
+        "BAS_CUSTOMERS_BANKACCOUNTS.ID WHERE BAS_CUSTOMERS.DEBITORNO = :DEBITORNO"));
+    k.paramByName(QStringLiteral("DEBITORNO")).setString(QString::number(konto));
+    k.open();
+    if (k.eof())
+        return 0;
+    // the values as the debtor record holds them
+    struct Spalte
+    {
+        const char* name;
+        int laenge;
+    };
+    static const Spalte spalten[] = { { "NAME1", 40 }, { "NAME2", 40 }, { "STREET", 40 }, { "COUNTRY", 3 },
+        { "ZIPCODE", 10 }, { "CITY", 40 }, { "VATID", 20 }, { "BANKCODE", 40 }, { "BANKACCOUNTNO", 40 } };
+    QStringList werte;
+    for (const Spalte& s : spalten)
+        werte << k.fieldByName(QLatin1String(s.name)).asString().left(s.laenge);
+    if (k.next())
+        return 0; // more than one customer with this debtor number
+    k.close();
+
+    fb::Cursor alt(c, transaktion_.get());
+    alt.setSql(QStringLiteral("SELECT * FROM MOV_FINACC_DEBTCRED WHERE ACCOUNTNO=:ACCOUNTNO order by ID desc"));
+    alt.paramByName(QStringLiteral("ACCOUNTNO")).setInteger(konto);
+    alt.open();
+    int vorgang = 1;
+    if (!alt.eof()) {
+        bool gleich = true;
+        for (int i = 0; i < int(std::size(spalten)); ++i)
+            if (alt.fieldByName(QLatin1String(spalten[i].name)).asString() != werte.at(i))
+                gleich = false;
+        if (gleich)
+            return 0;
+        vorgang = 2;
+    }
+    alt.close();
+    const bool inland = werte.at(3) == QLatin1String("D");
+    fb::Statement s(c, transaktion_.get());
+    s.setSql(QStringLiteral(
+        "INSERT INTO MOV_FINACC_DEBTCRED (ID, LOCATION, INSERTUSER, INSERTDATE, EDITUSER, EDITDATE, PROCEEDING_CODE, "
+        "ACCOUNTNO, NAME1, NAME2, STREET, COUNTRY, ZIPCODE, CITY, VATID, BANKCODE, BANKACCOUNTNO) VALUES "
+        "(GEN_ID(MOV_FIA_DCR_PRIMARYKEY, 1), :LOCATION, :INSERTUSER, :INSERTDATE, :EDITUSER, :EDITDATE, "
+        ":PROCEEDING_CODE, :ACCOUNTNO, :NAME1, :NAME2, :STREET, :COUNTRY, :ZIPCODE, :CITY, :VATID, :BANKCODE, "
+        ":BANKACCOUNTNO)"));
+    const QDateTime jetzt = QDateTime::currentDateTime();
+    s.paramByName(QStringLiteral("LOCATION")).setInteger(FibuStandort());
+    s.paramByName(QStringLiteral("INSERTUSER")).setInteger(FibuBenutzer());
+    s.paramByName(QStringLiteral("INSERTDATE")).setDateTime(jetzt);
+    s.paramByName(QStringLiteral("EDITUSER")).setInteger(FibuBenutzer());
+    s.paramByName(QStringLiteral("EDITDATE")).setDateTime(jetzt);
+    s.paramByName(QStringLiteral("PROCEEDING_CODE")).setInteger(vorgang);
+    s.paramByName(QStringLiteral("ACCOUNTNO")).setInteger(konto);
+    for (int i = 0; i < 7; ++i)
+        s.paramByName(QLatin1String(spalten[i].name)).setString(werte.at(i));
+    for (int i = 7; i < 9; ++i) {
+        if (inland)
+            s.paramByName(QLatin1String(spalten[i].name)).setString(werte.at(i));
+        else
+            s.paramByName(QLatin1String(spalten[i].name)).clear();
+    }
+    s.execute();
+    return 1;
+}
+
+void TFO_FibuTabelleFuellenDM::AlleDebitorenUebergeben()
+{
+    fb::Cursor q(DataModuleMain->IB_ConnectionMain, transaktion_.get());
+    q.setSql(QStringLiteral("SELECT ID,  DEBITORNO as ACCOUNTNO FROM BAS_CUSTOMERS WHERE (DEBITORNO <> '') AND (not "
+                            "(DEBITORNO IS NULL) AND (ID>0))"));
+    for (q.open(); !q.eof(); q.next()) {
+        int nummer = 0;
+        if (!alsInt(q.fieldByName(QStringLiteral("ACCOUNTNO")).asString(), nummer))
+            continue;
+        try {
+            DebitorUebergeben(nummer);
+        } catch (const std::exception&) {
+            // the next customer follows
+        }
+    }
+}
+
+short FibuTabelleFuellen(bool rechnungen, bool bank, bool kasse, const QDate& von, const QDate& bis, bool debitoren)
+{
+    auto dm = std::make_unique<TFO_FibuTabelleFuellenDM>();
+    try {
+        dm->DebitorenUebergeben = debitoren;
+        dm->IB_TransactionFibuTabelle().start();
+        dm->ParameterUebernehmen();
+        dm->ZeitraumVon = von;
+        dm->ZeitraumBis = bis.addDays(1);
+        dm->EinstellungenPruefen(rechnungen, bank, kasse);
+        dm->KontenplanPruefen(rechnungen, bank, kasse);
+
+        QStringList bericht = dm->Einstellungsmeldungen;
+        if (!bericht.isEmpty()) {
+            const QString linie(47, u'#');
+            bericht.prepend(linie);
+            bericht.insert(1, QStringLiteral("Folgende Standard-Einstellungen sind fehlerhaft"));
+            bericht.insert(2, linie);
+            bericht << QString();
+        }
+        bericht << dm->Kontenplanmeldungen;
+        bool fehler = !bericht.isEmpty();
+        if (!fehler) {
+            fb::Statement s(DataModuleMain->IB_ConnectionMain, &dm->IB_TransactionFibuTabelle());
+            s.setSql(QStringLiteral("DELETE FROM MOV_FINACC_ACCRECORDS where (EXPORT_JOBNO is null)"));
+            s.execute();
+            s.setSql(QStringLiteral("DELETE FROM MOV_FINACC_DEBTCRED where (PROCEEDING_JOBNO is null)"));
+            s.execute();
+            int rechnungsErgebnis = 1;
+            int zahlungsErgebnis = 1;
+            if (rechnungen)
+                rechnungsErgebnis = dm->FuelleRechnungsdaten();
+            if (bank || kasse)
+                zahlungsErgebnis = dm->FuelleZahlungseingaenge(bank, kasse);
+            if (rechnungsErgebnis >= 0 && zahlungsErgebnis >= 0 && !rechnungen && !bank && !kasse && debitoren)
+                dm->AlleDebitorenUebergeben();
+            fehler = rechnungsErgebnis < 0 || zahlungsErgebnis < 0;
+        }
+        if (fehler) {
+            dm->IB_TransactionFibuTabelle().rollback();
+            if (!dm->Verarbeitungsmeldungen.isEmpty()) {
+                const QString linie(20, u'#');
+                bericht << QString() << linie << QStringLiteral("Verarbeitungsfehler") << linie
+                        << dm->Verarbeitungsmeldungen;
+            }
+            FibuFehlerAnzeigen(
+                QStringLiteral("Es sind Fehler beim Erzeugen der Buchungssätze aufgetreten!\r\n\r\nExport "
+                               "kann nicht erzeugt werden."),
+                bericht);
+            return -1;
+        }
+        dm->IB_TransactionFibuTabelle().commit();
+        return 1;
+    } catch (const std::exception& e) {
+        if (dm->IB_TransactionFibuTabelle().started())
+            dm->IB_TransactionFibuTabelle().rollback();
+        ui::MessageRequest r;
+        r.icon = ui::Icon::Error;
+        r.text = QString::fromUtf8(e.what());
+        ui::showMessage(r);
+        return -1;
+    }
+}

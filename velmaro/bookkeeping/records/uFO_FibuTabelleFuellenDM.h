@@ -1,0 +1,102 @@
+#pragma once
+// The booking-record generator: turns the locked invoices, the customer payments and the
+// cash-book and bank entries of a period into booking records (MOV_FINACC_ACCRECORDS) and
+// the debtors involved into debtor records (MOV_FINACC_DEBTCRED), with the standard
+// accounts of the bookkeeping settings. A run deletes the unexported rows and writes the
+// new set in one transaction; any error rolls the whole run back.
+//
+// Amounts are computed in whole cents, so that net and VAT of a row add up to its gross
+// amount and the pieces of a split add up to the payment.
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+namespace fb {
+class Cursor;
+class Transaction;
+} // namespace fb
+
+// one booking row in memory; -1: not set, a null amount is flagged
+struct TDatensatzZahlungsEingang
+{
+    int ID = -1, LOCATION = -1, INSERTUSER = -1;
+    QDateTime INSERTDATE;
+    int EDITUSER = -1;
+    QDateTime EDITDATE, EXPORT_DATE;
+    int EXPORT_JOBNO = -1;
+    QDateTime ACCOUNTING_DATE;
+    int ACCOUNTINGID = -1, ACCOUNTNO = -1, CONTRA_ACCOUNTNO = -1, INVID = -1, PAYMENTID = -1;
+    QString ACCOUNTING_TEXT, REFERENCENO;
+    double AMOUNTNET = 0;
+    bool AMOUNTNET_NULL = true;
+    double AMOUNTGROSS = 0;
+    bool AMOUNTGROSS_NULL = true;
+    int DATEVVATKEY = -1, DATEVUSE = -1;
+    QString VATID;
+};
+
+class TFO_FibuTabelleFuellenDM
+{
+public:
+    TFO_FibuTabelleFuellenDM();
+    ~TFO_FibuTabelleFuellenDM();
+    TFO_FibuTabelleFuellenDM(const TFO_FibuTabelleFuellenDM&) = delete;
+    TFO_FibuTabelleFuellenDM& operator=(const TFO_FibuTabelleFuellenDM&) = delete;
+
+    fb::Transaction& IB_TransactionFibuTabelle() const { return *transaktion_; }
+
+    // the accounts of the settings (copied from the application parameters)
+    int KontoErloese[5] {}; // VAT codes 0 .. 4
+    int KontoDebitor = 0;
+    int KontoMwSt[5] {}; // codes 1 .. 4
+    int KontoVorsteuer[5] {}; // codes 1 .. 4
+    int KontoKasse = 0, KontoSkonti = 0, KontoZuschlaege = 0, KontoKreditkarten = 0, KontoBankgebuehren = 0;
+    QDate ZeitraumVon, ZeitraumBis; // the end is exclusive
+    bool DebitorenUebergeben = false;
+    QStringList Einstellungsmeldungen, Kontenplanmeldungen, Verarbeitungsmeldungen;
+
+    // reads the parameters into the state
+    void ParameterUebernehmen();
+    void EinstellungenPruefen(bool rechnungen, bool bank, bool kasse);
+    void KontenplanPruefen(bool rechnungen, bool bank, bool kasse);
+
+    int FuelleRechnungsdaten(); // 1, -2 data errors, -1 exception
+    int FuelleZahlungseingaenge(bool bank, bool kasse);
+    int DebitorUebergeben(int konto); // 1 written, 0 not; throws on database errors
+    void AlleDebitorenUebergeben();
+
+    bool KontenFunktion(int konto, bool& automatik, int& ustCode);
+    bool KontenAutomatik(int konto);
+    bool NichtAbziehbarenAnteilErmitteln(int konto, double& prozent, int& anteilKonto);
+    int HoleFibuKontonummerDesGeldkontos(int geldkontoId);
+    int HoleStandardErloesKontoZuMehrwertSteuerSatzCode(int code, int art) const;
+    int HoleIstVersteuerungsErloesKontoZuMehrwertSteuerSatzCode(int code, int art) const;
+
+    static void BuchungsDatensatzInitialisieren(TDatensatzZahlungsEingang& d);
+    // the stored row `id` into the record
+    void DatensatzZahlungsEingangKopieren(int id, TDatensatzZahlungsEingang& d);
+    // checks and writes the record; true when written, with the new ID in the record
+    bool BuchungsDatensatzSchreiben(TDatensatzZahlungsEingang& d);
+    bool Pruefe_Datensatz_MOV_FINACC_ACCRECORDS(const TDatensatzZahlungsEingang& d);
+
+    // the cash-basis transfer of a paid share of an invoice; 1 rows written, 0 nothing to
+    // split, -2 a transfer row failed its check
+    int ErzeugeDatensaetzeZahlungsEingangIstVersteuerung(
+        const TDatensatzZahlungsEingang& zahlung, bool richtung, int splitKonto);
+
+    int NeueBuchungsID();
+
+private:
+    double satz(int code) const;
+    void pruefblock(const QString& trenner, const QString& ueberschrift, const QStringList& zeilen);
+    int debitorFuer(const QString& debitorNummer, const char* meldung);
+
+    std::unique_ptr<fb::Transaction> transaktion_;
+};
+
+// Generates the records of the period [von, bis] (both days inclusive) for the chosen kinds:
+// 1 committed, -1 failed (the errors were shown, nothing changed).
+short FibuTabelleFuellen(bool rechnungen, bool bank, bool kasse, const QDate& von, const QDate& bis, bool debitoren);
