@@ -6,6 +6,9 @@
 //   [Network Neighborhood]
 //   Buero=server01, kasse, lager
 //   Filiale=192.168.10.5 fil-server
+//
+// After them comes the workgroup "Avahi": the workstations the Avahi daemon of this computer
+// finds in the local network (mDNS), when a daemon answers.
 #include <QString>
 #include <QStringList>
 
@@ -44,6 +47,9 @@ public:
 
     // Every computer of every workgroup, workgroups in their order, not sorted or de-duplicated.
     void ListComputers(QStringList& target) const;
+
+    // Why the Avahi search added no workgroup (no daemon, ...); empty when it answered.
+    QString AvahiMeldung;
 
 private:
     std::vector<TNetworkWorkgroup> Gruppen;

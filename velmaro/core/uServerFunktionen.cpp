@@ -212,3 +212,29 @@ int AddQvUser(const QString& server)
         return 255;
     }
 }
+
+registry::HKEY StrToHKEY(const QString& name)
+{
+    const QString n = name.toUpper();
+    if (n == QLatin1String("HKCU"))
+        return registry::HKEY_CURRENT_USER;
+    if (n == QLatin1String("HKCR"))
+        return registry::HKEY_CLASSES_ROOT;
+    if (n == QLatin1String("HKU"))
+        return registry::HKEY_USERS;
+    if (n == QLatin1String("HKCC"))
+        return registry::HKEY_CURRENT_CONFIG;
+    return registry::HKEY_LOCAL_MACHINE;
+}
+
+bool DoesKeyExists(registry::HKEY root, const QString& pfad)
+{
+    if (pfad.isEmpty())
+        return false;
+    registry::HKEY k = nullptr;
+    const std::u16string p = pfad.toStdU16String();
+    if (registry::RegOpenKeyExW(root, p.c_str(), 0, registry::KEY_READ, &k) != registry::ERROR_SUCCESS)
+        return false;
+    registry::RegCloseKey(k);
+    return true;
+}

@@ -7,6 +7,7 @@
 // A server is named by a text: a machine name or address, optionally followed by "/" and a
 // port ("server/5143"); routines that need a machine use the text before the first "/".
 #include "platform/fb/Error.h"
+#include "platform/registry/Registry.h"
 #include "platform/winsys/ServerServices.h"
 
 #include <QString>
@@ -49,6 +50,12 @@ bool IsServiceRunning98(const QString& executablePath);
 int StartService98();
 // The id of a process running that program (path or name, letter case ignored); 0 when none.
 pid_t GetProcessID(const QString& executablePathOrName);
+
+// The registry root of a name: "HKCU", "HKCR", "HKU", "HKCC" (letter case ignored); any other
+// name the local machine.
+registry::HKEY StrToHKEY(const QString& name);
+// True when the key exists below the root (it is opened, never created); false for an empty path.
+bool DoesKeyExists(registry::HKEY root, const QString& pfad);
 
 // Creates the program's database user (DatenbankBenutzer/DatenbankKennwort) on the server as
 // the administrator "SYSDBA" ("127.0.0.1" when empty; port 5143 of this machine when none is given). 0 created or there

@@ -172,11 +172,20 @@ TEST_F(ServerFunktionenTest, NeighbourhoodListsEveryWorkgroup)
     setzen("Network Neighborhood", "Buero", "server01, kasse lager");
     setzen("Network Neighborhood", "Filiale", "127.0.0.1,fil-server");
     TNetworkNeighborhood n;
-    ASSERT_EQ(n.Count(), 2);
     EXPECT_EQ(n.Workgroup(1).Name, QStringLiteral("Filiale"));
     QStringList namen { QStringLiteral("alt") };
     n.ListComputers(namen);
-    EXPECT_EQ(namen, (QStringList { "server01", "kasse", "lager", "127.0.0.1", "fil-server" }));
+    const QStringList ausDerDatei { "server01", "kasse", "lager", "127.0.0.1", "fil-server" };
+    // without an Avahi daemon that source is skipped with its reason; with one it adds its group
+    if (!n.AvahiMeldung.isEmpty()) {
+        EXPECT_TRUE(n.AvahiMeldung.startsWith(QStringLiteral("Avahi: "))) << n.AvahiMeldung.toStdString();
+        ASSERT_EQ(n.Count(), 2);
+        EXPECT_EQ(namen, ausDerDatei);
+    } else {
+        ASSERT_EQ(n.Count(), 3);
+        EXPECT_EQ(n.Workgroup(2).Name, QStringLiteral("Avahi"));
+        EXPECT_EQ(namen.mid(0, 5), ausDerDatei);
+    }
 }
 
 namespace {
@@ -263,4 +272,35 @@ TEST_F(ServerFunktionenTest, RemoteServicesAreAskedThroughTheGuardian)
     // nobody answers: the listener is gone
     EXPECT_EQ(IsServiceInstalledNT(QStringLiteral("127.0.0.2"), dienst), 255);
     EXPECT_EQ(StartServiceNT(QStringLiteral("127.0.0.2"), dienst), 254);
+}
+
+TEST(Registrierung, RootsByNameAndKeysThatExist)
+{
+    const struct
+    {
+        const char* name;
+        registry::HKEY wurzel;
+    } faelle[] = {
+        { "HKCU", registry::HKEY_CURRENT_USER },
+        { "hkcu", registry::HKEY_CURRENT_USER },
+        { "HKCR", registry::HKEY_CLASSES_ROOT },
+        { "HKU", registry::HKEY_USERS },
+        { "HKCC", registry::HKEY_CURRENT_CONFIG },
+        { "HKLM", registry::HKEY_LOCAL_MACHINE },
+        { "Unsinn", registry::HKEY_LOCAL_MACHINE },
+    };
+    for (const auto& c : faelle)
+        EXPECT_EQ(StrToHKEY(QString::fromLatin1(c.name)), c.wurzel) << c.name;
+
+    testing_support::ProgramFolder home;
+    registry::HKEY k = nullptr;
+    ASSERT_EQ(registry::RegCreateKeyExW(registry::HKEY_CURRENT_USER, u"Software\\Velmaro\\Test", 0, nullptr, 0,
+                  registry::KEY_ALL_ACCESS, nullptr, &k, nullptr),
+        registry::ERROR_SUCCESS);
+    registry::RegCloseKey(k);
+    EXPECT_TRUE(DoesKeyExists(registry::HKEY_CURRENT_USER, "Software\\Velmaro\\Test"));
+    EXPECT_FALSE(DoesKeyExists(registry::HKEY_CURRENT_USER, "Software\\Velmaro\\Fehlt"));
+    EXPECT_FALSE(DoesKeyExists(registry::HKEY_CURRENT_USER, QString()));
+    // asking never creates the key
+    EXPECT_FALSE(DoesKeyExists(registry::HKEY_CURRENT_USER, "Software\\Velmaro\\Fehlt"));
 }
