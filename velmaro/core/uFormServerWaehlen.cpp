@@ -7,12 +7,14 @@
 #include "velmaro/core/uNetworks.h"
 #include "velmaro/core/uServerFunktionen.h"
 
+#include <QDialogButtonBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QStyle>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -55,6 +57,12 @@ TFormServerWaehlen::TFormServerWaehlen(QWidget* parent)
     Label1->setGeometry(12, 228, 340, 18);
     RzButtonEditIP = ui::make<QLineEdit>(RzGroupBox1, QStringLiteral("RzButtonEditIP"));
     RzButtonEditIP->setGeometry(12, 248, 250, 22);
+
+    ActionComputerSuchen
+        = new QAction(style()->standardIcon(QStyle::SP_DirOpenIcon), QStringLiteral("Durchsuchen..."), this);
+    ActionComputerSuchen->setObjectName(QStringLiteral("ActionComputerSuchen"));
+    RzButtonEditIP->addAction(ActionComputerSuchen, QLineEdit::TrailingPosition);
+    connect(ActionComputerSuchen, &QAction::triggered, this, [this] { ActionComputerSuchenExecute(); });
 
     ActionSuchen = actions().add(
         QStringLiteral("ActionSuchen"), QStringLiteral("Suchen"), QKeySequence(), [this] { ActionSuchenExecute(); });
@@ -101,6 +109,32 @@ void TFormServerWaehlen::ActionSuchenExecute()
                                "ist\n\rund der TCP-IP Port:5143 nicht durch eine Firewall gesperrt ist.\n\r\n\rLiefert "
                                "die Suche dennoch kein Ergebnis, tragen Sie Computernamen oder IP-Adresse bitte direkt "
                                "ein."));
+}
+
+void TFormServerWaehlen::ActionComputerSuchenExecute()
+{
+    QStringList namen;
+    {
+        ui::WaitCursor warten;
+        TNetworkNeighborhood nachbarschaft;
+        nachbarschaft.ListComputers(namen);
+    }
+    namen.removeDuplicates();
+    QDialog dialog(this);
+    dialog.setObjectName(QStringLiteral("JvComputerNameDialog1"));
+    dialog.setWindowTitle(QStringLiteral("Datenbank-Server suchen..."));
+    auto* layout = new QVBoxLayout(&dialog);
+    auto* liste = ui::make<QListWidget>(&dialog, QStringLiteral("ListBoxComputer"));
+    liste->addItems(namen);
+    layout->addWidget(liste);
+    auto* knoepfe = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    knoepfe->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Abbrechen"));
+    layout->addWidget(knoepfe);
+    connect(knoepfe, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    connect(knoepfe, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    connect(liste, &QListWidget::itemDoubleClicked, &dialog, &QDialog::accept);
+    if (ui::execModal(dialog) == QDialog::Accepted && liste->currentItem())
+        RzButtonEditIP->setText(liste->currentItem()->text());
 }
 
 void TFormServerWaehlen::ActionTesteVerbindungExecute()

@@ -23,6 +23,7 @@ public:
     QListWidget* ListBoxServer;
     QLabel* Label1;
     QLineEdit* RzButtonEditIP;
+    QAction* ActionComputerSuchen; // the browse button of RzButtonEditIP
     QAction* ActionSuchen;
     QAction* ActionTesteVerbindung;
     QAction* ActionOK;
@@ -31,6 +32,8 @@ public:
     // fills the list with the computers of the network neighbourhood
     void QVServerSuchen();
     void ActionSuchenExecute();
+    // the computer browse dialog "Datenbank-Server suchen..."; a chosen computer goes into the edit
+    void ActionComputerSuchenExecute();
     void ActionTesteVerbindungExecute();
     void ActionOKExecute();
 

@@ -94,3 +94,32 @@ TEST_F(ServerWaehlenTest, DialogSearchAndConfirmedName)
     });
     EXPECT_EQ(uFormServerWaehlen::ServerWaehlen(), QString());
 }
+
+TEST_F(ServerWaehlenTest, TheBrowseButtonTakesAComputerOfTheNeighbourhood)
+{
+    rechner("rechner-a rechner-b");
+    ui::test::ModalScript script;
+    script.on("FormServerWaehlen", [&](QDialog& d) {
+        auto& f = static_cast<TFormServerWaehlen&>(d);
+        // cancelled: the edit stays as it is
+        script.on("JvComputerNameDialog1", [](QDialog& b) { b.reject(); });
+        f.ActionComputerSuchen->trigger();
+        EXPECT_TRUE(f.RzButtonEditIP->text().isEmpty());
+        script.on("JvComputerNameDialog1", [](QDialog& b) {
+            EXPECT_EQ(b.windowTitle(), QStringLiteral("Datenbank-Server suchen..."));
+            auto* liste = b.findChild<QListWidget*>(QStringLiteral("ListBoxComputer"));
+            ASSERT_TRUE(liste);
+            ASSERT_GE(liste->count(), 2);
+            EXPECT_EQ(liste->item(1)->text(), QStringLiteral("rechner-b"));
+            liste->setCurrentRow(1);
+            const QString ordner = qEnvironmentVariable("VELMARO_TEST_OUTPUT");
+            if (!ordner.isEmpty() && QDir().mkpath(ordner))
+                b.grab().save(ordner + "/ComputerSuchen.png");
+            b.accept();
+        });
+        f.ActionComputerSuchen->trigger();
+        EXPECT_EQ(f.RzButtonEditIP->text(), QStringLiteral("rechner-b"));
+        f.ActionAbbrechen->trigger();
+    });
+    EXPECT_EQ(uFormServerWaehlen::ServerWaehlen(), QString());
+}
