@@ -3,6 +3,7 @@
 #include "velmaro/articles/MyCalcInterpreterFunctions.h"
 #include "velmaro/articles/uArtikelEinkaufspreise.h"
 #include "velmaro/bookkeeping/chart/uFO_KontenplanBearbeitenDM.h"
+#include "velmaro/bookkeeping/records/uFO_EinstellungenFibuKontenDM.h"
 #include "velmaro/core/Velmaro.h"
 #include "velmaro/core/uDataModuleMain.h"
 #include "velmaro/core/uDemodatenAnpassen.h"
@@ -69,6 +70,7 @@ int main(int argc, char** argv)
               QString& meldung, double& wert) { return Rechnen(namen, werte, formel, text, meldung, wert); };
     VorgaengeDienste().ArtikelpreisErmitteln = ArtikelpreisErmitteln;
     bookkeeping::KontenplanDiensteEinrichten();
+    bookkeeping::FibuEinstellungenDiensteEinrichten();
 #ifdef VELMARO_STAMMDATEN
     StammdatenBefehleEinrichten();
 #endif

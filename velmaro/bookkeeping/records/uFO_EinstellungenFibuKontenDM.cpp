@@ -5,8 +5,10 @@
 #include "platform/ui/core/Modal.h"
 #include "platform/ui/core/ScreenCursor.h"
 #include "velmaro/bookkeeping/records/uFO_EinstellungenFibuKonten01.h"
+#include "velmaro/bookkeeping/records/uFO_FibuSystemKonfiguration.h"
 #include "velmaro/core/uDataModuleMain.h"
 #include "velmaro/core/uEinstellungenFunktionen.h"
+#include "velmaro/core/uFormMainBefehle.h"
 #include "velmaro/core/uGlobalTeile.h"
 #include "velmaro/core/uUN_Standardmeldungen.h"
 
@@ -80,3 +82,15 @@ bool Anzeigen(fb::Transaction* transaktion)
 }
 
 } // namespace uFO_EinstellungenFibuKontenDM
+
+namespace bookkeeping {
+
+void FibuEinstellungenDiensteEinrichten()
+{
+    MenueDienste().Dialoge[QStringLiteral("ActionFibukonten")]
+        = [] { return uFO_EinstellungenFibuKontenDM::Anzeigen(nullptr) ? 1 : 0; };
+    MenueDienste().Dialoge[QStringLiteral("ActionDatevEinstellungen")]
+        = [] { return uFO_DATEVKonfigurationDM::Anzeigen(nullptr) ? 1 : 0; };
+}
+
+} // namespace bookkeeping

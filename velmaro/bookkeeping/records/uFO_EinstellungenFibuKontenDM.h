@@ -28,3 +28,8 @@ namespace uFO_EinstellungenFibuKontenDM {
 bool Anzeigen(fb::Transaction* transaktion);
 
 } // namespace uFO_EinstellungenFibuKontenDM
+
+namespace bookkeeping {
+// the main window's entries "Standard-Fibu-Konten..." and "DATEV-Einstellungen..."
+void FibuEinstellungenDiensteEinrichten();
+} // namespace bookkeeping

@@ -14,6 +14,7 @@
 #include "velmaro/bookkeeping/records/uFO_FibuSystemKonfiguration.h"
 #include "velmaro/core/uDataModuleMain.h"
 #include "velmaro/core/uEinstellungenFunktionen.h"
+#include "velmaro/core/uFormMainBefehle.h"
 #include "velmaro/core/uGlobalTeile.h"
 #include "velmaro/core/uProgrammPfade.h"
 
@@ -233,4 +234,17 @@ TEST_F(FibuEinstellungenTest, DiamantSettingsRequireEveryCode)
     EXPECT_EQ(zahl(QStringLiteral("select count(*) from SYS_FINACCSYSTEMS where ID = 4 and CLIENT_NO = '42' and "
                                   "CODE_CASHBOOK = 'K1' and CODE_PAYMENTS = 'BA'")),
         1);
+}
+
+TEST_F(FibuEinstellungenTest, MainWindowEntriesOpenTheDialogs)
+{
+    bookkeeping::FibuEinstellungenDiensteEinrichten();
+    ui::test::ModalScript modals;
+    modals.on(QStringLiteral("FO_EinstellungenFibuKonten01"),
+        [](QDialog& d) { ui::test::trigger(d, QStringLiteral("ActionOK")); });
+    modals.on(QStringLiteral("FO_DATEVKonfiguration01"),
+        [](QDialog& d) { ui::test::trigger(d, QStringLiteral("ActionAbbrechen")); });
+    EXPECT_EQ(MenueDienste().Dialoge.at(QStringLiteral("ActionFibukonten"))(), 1);
+    EXPECT_EQ(MenueDienste().Dialoge.at(QStringLiteral("ActionDatevEinstellungen"))(), 0);
+    MenueDienste().Dialoge.clear();
 }
