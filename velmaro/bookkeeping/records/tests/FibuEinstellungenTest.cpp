@@ -248,3 +248,25 @@ TEST_F(FibuEinstellungenTest, MainWindowEntriesOpenTheDialogs)
     EXPECT_EQ(MenueDienste().Dialoge.at(QStringLiteral("ActionDatevEinstellungen"))(), 0);
     MenueDienste().Dialoge.clear();
 }
+
+TEST_F(FibuEinstellungenTest, ExportFormatTakesEffectOnOkOnly)
+{
+    sql(QStringLiteral("update SYS_FINACCSYSTEMS set CLIENT_NO = '42' where ID in (1, 4);"));
+    option(500, QStringLiteral("1"));
+    Global->FIBUExport->HoleDaten();
+    for (const bool ok : { false, true }) {
+        SCOPED_TRACE(ok);
+        ui::test::ModalScript modals;
+        modals.on(QStringLiteral("FO_EinstellungenFibuKonten01"), [&](QDialog& d) {
+            auto* format = find<QComboBox>(d, QStringLiteral("ComboBoxExportformat"));
+            EXPECT_EQ(format->currentText(), QStringLiteral("DATEV"));
+            format->setCurrentIndex(format->findText(QStringLiteral("Diamant/2")));
+            ui::test::trigger(d, ok ? QStringLiteral("ActionOK") : QStringLiteral("ActionAbbrechen"));
+        });
+        EXPECT_EQ(uFO_EinstellungenFibuKontenDM::Anzeigen(nullptr), ok);
+        EXPECT_EQ(
+            zahl(QStringLiteral("select cast(OPTIONVALUE as integer) from SYS_OPTIONS where ID = 500")), ok ? 4 : 1);
+        EXPECT_EQ(
+            Global->FIBUExport->AktuellesFIBUSystem.Name, ok ? QStringLiteral("Diamant/2") : QStringLiteral("DATEV"));
+    }
+}
