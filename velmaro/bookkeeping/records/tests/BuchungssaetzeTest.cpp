@@ -341,8 +341,9 @@ TEST_F(BuchungsTest, InvoiceRunWritesTheDebtorsInvolved)
 
 TEST_F(BuchungsTest, ErrorWindowSavesWhatItShows)
 {
-    testing_support::TempDir ordner;
-    const QString datei = QString::fromStdString((ordner.path() / "Fibuexportfehler.txt").string());
+    const QString datei
+        = QString::fromStdString(testing_support::TestOutputFile("bookkeeping", "Fibuexportfehler.txt"));
+    QFile::remove(datei);
     const QStringList zeilen { QString(47, u'#'), QStringLiteral("Folgende Standard-Einstellungen sind fehlerhaft"),
         QString(47, u'#'), QStringLiteral("Standardkonto Debitoren ist nicht definiert!"), QString(), QString(20, u'#'),
         QStringLiteral("Verarbeitungsfehler"), QString(20, u'#'),
