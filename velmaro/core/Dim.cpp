@@ -124,6 +124,119 @@ void TDynamicArray::PutItem(int i, const void* item)
     std::memmove(daten_.data() + size_t(i) * size_t(itemSize_), item, size_t(itemSize_));
 }
 
+TStringObjectArray::TStringObjectArray(int count)
+    : TDynamicArray(0, int(sizeof(TStringObject*)))
+{
+    SetCount(count);
+}
+
+TStringObjectArray::~TStringObjectArray()
+{
+    for (int i = 0; i < Count(); ++i)
+        delete zeiger(i);
+}
+
+TStringObject* TStringObjectArray::zeiger(int i) const
+{
+    TStringObject* p = nullptr;
+    GetItem(i, &p);
+    return p;
+}
+
+void TStringObjectArray::setzen(int i, TStringObject* entry)
+{
+    PutItem(i, &entry);
+}
+
+TStringObject& TStringObjectArray::Entry(int i)
+{
+    return *zeiger(i);
+}
+
+const TStringObject& TStringObjectArray::Entry(int i) const
+{
+    return *zeiger(i);
+}
+
+void TStringObjectArray::SetCount(int n)
+{
+    const int alt = Count();
+    // the entries of the slots that go are freed first
+    for (int i = std::max(n, 0); i < alt; ++i)
+        delete zeiger(i);
+    TDynamicArray::SetCount(n);
+    for (int i = alt; i < Count(); ++i)
+        setzen(i, new TStringObject);
+}
+
+int TStringObjectArray::Add()
+{
+    // the base inserts at the end through Insert, which makes the entry
+    return TDynamicArray::Add();
+}
+
+int TStringObjectArray::AddItem(const void* item)
+{
+    const int i = Add();
+    TStringObject* uebernommen = item ? *static_cast<TStringObject* const*>(item) : nullptr;
+    if (uebernommen) {
+        delete zeiger(i);
+        setzen(i, uebernommen);
+    }
+    return i;
+}
+
+void TStringObjectArray::Insert(int i)
+{
+    TDynamicArray::Insert(i);
+    setzen(i, new TStringObject);
+}
+
+void TStringObjectArray::InsertItem(int i, const void* item)
+{
+    Insert(i);
+    TStringObject* uebernommen = item ? *static_cast<TStringObject* const*>(item) : nullptr;
+    if (uebernommen) {
+        delete zeiger(i);
+        setzen(i, uebernommen);
+    }
+}
+
+void TStringObjectArray::Delete(int i)
+{
+    TStringObject* weg = ItemAddress(i) ? zeiger(i) : nullptr;
+    TDynamicArray::Delete(i); // raises the index error before anything is freed
+    delete weg;
+}
+
+void TStringObjectArray::DeleteItem(int i, void* item)
+{
+    GetItem(i, item);
+    setzen(i, nullptr); // handed over, so the delete frees nothing
+    TDynamicArray::Delete(i);
+}
+
+int TStringObjectList::Add(const QString& text)
+{
+    const int i = items_.Add();
+    items_.Entry(i).Value = text;
+    return i;
+}
+
+void TStringObjectList::Insert(int i, const QString& text)
+{
+    items_.Insert(i);
+    items_.Entry(i).Value = text;
+}
+
+QStringList TStringObjectList::Strings() const
+{
+    QStringList out;
+    for (int i = 0; i < Count(); ++i)
+        out << Get(i);
+    return out;
+}
+
 QString LeftTrim(const QString& text, QChar zeichen)
 {
     qsizetype i = 0;

@@ -2,6 +2,7 @@
 // The containers of the network search: a growable array of fixed-size items with its
 // index error, and the small text routines that go with them.
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <stdexcept>
@@ -60,6 +61,77 @@ private:
     std::vector<unsigned char> daten_;
     int itemSize_;
     int count_ = 0;
+};
+
+// One entry of a string list: its text, an untyped pointer and a reference to another
+// object, which the entry does not own.
+struct TStringObject
+{
+    QString Value;
+    void* Data = nullptr;
+    void* RefObj = nullptr;
+};
+
+// An array of references to entries it creates and frees itself: every new slot gets a new
+// entry, a removed slot's entry is freed with it. `AddItem` and `InsertItem` take the
+// address of an entry pointer and take that entry over (a null pointer keeps the new empty
+// one); `DeleteItem` hands the entry over to the caller instead of freeing it.
+class TStringObjectArray : public TDynamicArray
+{
+public:
+    explicit TStringObjectArray(int count = 0);
+    ~TStringObjectArray() override;
+
+    void SetCount(int n) override;
+    int Add() override;
+    int AddItem(const void* item) override;
+    void Insert(int i) override;
+    void InsertItem(int i, const void* item) override;
+    void Delete(int i) override;
+    void DeleteItem(int i, void* item) override;
+
+    // the entry at i; the index error when i is out of range
+    TStringObject& Entry(int i);
+    const TStringObject& Entry(int i) const;
+
+protected:
+    QString ClassName() const override { return QStringLiteral("TStringObjectArray"); }
+
+private:
+    TStringObject* zeiger(int i) const;
+    void setzen(int i, TStringObject* entry);
+};
+
+// A string list whose entries carry a pointer (`Data`) and an object reference, stored in a
+// `TStringObjectArray`. Index errors are the array's.
+class TStringObjectList
+{
+public:
+    TStringObjectList() = default;
+    virtual ~TStringObjectList() = default;
+    TStringObjectList(const TStringObjectList&) = delete;
+    TStringObjectList& operator=(const TStringObjectList&) = delete;
+
+    int Count() const { return items_.Count(); }
+    QString Get(int i) const { return items_.Entry(i).Value; }
+    void Put(int i, const QString& text) { items_.Entry(i).Value = text; }
+    void* GetObject(int i) const { return items_.Entry(i).RefObj; }
+    void PutObject(int i, void* object) { items_.Entry(i).RefObj = object; }
+    void* GetData(int i) const { return items_.Entry(i).Data; }
+    void SetData(int i, void* data) { items_.Entry(i).Data = data; }
+    void Exchange(int i, int j) { items_.Swap(i, j); }
+
+    // the new entry's index
+    virtual int Add(const QString& text);
+    virtual void Clear() { items_.SetCount(0); }
+    virtual void Delete(int i) { items_.Delete(i); }
+    virtual void Insert(int i, const QString& text);
+
+    // all texts in order
+    QStringList Strings() const;
+
+private:
+    TStringObjectArray items_;
 };
 
 // `text` without the runs of `zeichen` at its start, its end, or both

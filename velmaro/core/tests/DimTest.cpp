@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string_view>
+
 namespace {
 
 std::vector<int> inhalt(TDynamicArray& a)
@@ -92,4 +94,69 @@ TEST(Dim, TextRoutines)
     EXPECT_EQ(RightTrim("abxx", 'x'), QStringLiteral("ab"));
     EXPECT_EQ(CleanUp(QString::fromUtf8(" Rechner ", 9) + QChar(0) + "Rest"), QStringLiteral(" Rechner "));
     EXPECT_EQ(CleanUp(QString::fromUtf8(" Rechner ", 9) + QChar(0) + "Rest", true), QStringLiteral("Rechner"));
+}
+
+// Every slot of the entry array holds its own entry; the sanitizer build catches an entry
+// that is lost or freed twice on the way.
+TEST(TStringObjectArray, SlotsMakeAndFreeTheirEntries)
+{
+    TStringObjectList l;
+    int wert = 0;
+    const struct
+    {
+        const char* fall;
+        std::function<void()> schritt;
+        QStringList danach;
+    } faelle[] = {
+        { "add keeps the order", [&] { l.Add("b"), l.Add("c"); }, { "b", "c" } },
+        { "insert at 0", [&] { l.Insert(0, "a"); }, { "a", "b", "c" } },
+        { "insert at the count appends", [&] { l.Insert(l.Count(), "d"); }, { "a", "b", "c", "d" } },
+        { "exchange", [&] { l.Exchange(0, 3); }, { "d", "b", "c", "a" } },
+        { "delete frees the entry", [&] { l.Delete(1); }, { "d", "c", "a" } },
+        { "put and data stay with their entry",
+            [&] {
+                l.Put(0, "x");
+                l.SetData(0, &wert);
+                l.PutObject(0, &l);
+                l.Exchange(0, 2);
+            },
+            { "a", "c", "x" } },
+        { "clear", [&] { l.Clear(); }, {} },
+    };
+    for (const auto& c : faelle) {
+        c.schritt();
+        EXPECT_EQ(l.Strings(), c.danach) << c.fall;
+        if (std::string_view(c.fall).starts_with("put")) {
+            EXPECT_EQ(l.GetData(2), &wert);
+            EXPECT_EQ(l.GetObject(2), &l);
+            EXPECT_EQ(l.GetData(0), nullptr);
+        }
+    }
+    EXPECT_EQ(fehler([&] { l.Delete(0); }), "Array TStringObjectArray item index is out of bounds (0)");
+    EXPECT_EQ(fehler([&] { l.Insert(2, "z"); }), "Array TStringObjectArray item index is out of bounds (2)");
+    EXPECT_EQ(fehler([&] { (void)l.Get(0); }), "Array TStringObjectArray item index is out of bounds (0)");
+
+    // growing makes empty entries, shrinking frees the slots that go
+    TStringObjectArray a(2);
+    a.Entry(1).Value = QStringLiteral("bleibt");
+    a.Extend(3);
+    EXPECT_EQ(a.Count(), 5);
+    EXPECT_EQ(a.Entry(4).Value, QString());
+    a.Trim(4);
+    EXPECT_EQ(a.Count(), 1);
+    a.SetCount(3);
+    EXPECT_EQ(a.Entry(2).Value, QString());
+
+    // an entry given to AddItem belongs to the array; DeleteItem hands it back
+    auto* fremd = new TStringObject { QStringLiteral("fremd"), nullptr, nullptr };
+    const int i = a.AddItem(&fremd);
+    EXPECT_EQ(&a.Entry(i), fremd);
+    TStringObject* zurueck = nullptr;
+    a.DeleteItem(i, &zurueck);
+    EXPECT_EQ(zurueck, fremd);
+    EXPECT_EQ(a.Count(), 3);
+    delete zurueck;
+    TStringObject* keins = nullptr;
+    a.InsertItem(0, &keins); // no entry given: the new empty one stays
+    EXPECT_EQ(a.Entry(0).Value, QString());
 }
