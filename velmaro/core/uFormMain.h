@@ -177,6 +177,7 @@ private:
     void dbFeldDoppelklick(const QModelIndex& index);
     // the menu commands' effects (dialogs of other subsystems, tools, exports)
     void befehleVerbinden();
+    void entwicklerBefehleVerbinden();
     void dialogBefehl(const QString& name);
     // closes the database, disables the window and runs the tool until it has ended;
     // false when it could not be started

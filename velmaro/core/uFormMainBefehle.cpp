@@ -9,6 +9,7 @@
 #include "platform/ui/grid/DataGrid.h"
 #include "platform/ui/grid/GridExport.h"
 #include "platform/ui/grid/GridSnapshot.h"
+#include "velmaro/core/MyINIRoutines.h"
 #include "velmaro/core/uAnwendungStarten.h"
 #include "velmaro/core/uAnwendungsparameter.h"
 #include "velmaro/core/uDataModuleMain.h"
@@ -16,6 +17,7 @@
 #include "velmaro/core/uFormFernsteuerung.h"
 #include "velmaro/core/uFormInfo.h"
 #include "velmaro/core/uFormMain.h"
+#include "velmaro/core/uFormMainWerte.h"
 #include "velmaro/core/uGlobalTeile.h"
 #include "velmaro/core/uWindowsSystem.h"
 
@@ -217,11 +219,73 @@ void TFormMain::befehleVerbinden()
         connect(m, &QMenu::triggered, this, [this](QAction* a) { MSExcelListeOeffnen(a); });
     if (QMenu* m = Menue(QStringLiteral("MenuItemDatenExport1")))
         connect(m, &QMenu::triggered, this, [this](QAction* a) { DatenExportStarten(a); });
+    entwicklerBefehleVerbinden();
     if (QAction* a = findChild<QAction*>(QStringLiteral("Lastschriften2")))
         connect(a, &QAction::triggered, this, [this] {
             SelectFrame(24);
             AktuelleFrameNummer = 24;
         });
+}
+
+QString TresorKennwort()
+{
+    return ReadINIPassword(
+        TPfade::EinstellungsDatei(), QStringLiteral("Database Server"), QStringLiteral("VaultPassword"), QString());
+}
+
+void TFormMain::entwicklerBefehleVerbinden()
+{
+    auto verbinde = [this](const char* name, std::function<void()> fn) {
+        if (QAction* a = findChild<QAction*>(QLatin1String(name)))
+            connect(a, &QAction::triggered, this, [fn = std::move(fn)] { fn(); });
+    };
+    verbinde("Firmendaten1", [] {
+        // a page text that is no number ends here, before any dialog
+        const QString seiteText
+            = ui::inputBox(QStringLiteral("Auswahl"), QStringLiteral("Einstellungsart angeben"), QStringLiteral("0"));
+        bool ok = false;
+        const int seite = seiteText.trimmed().toInt(&ok);
+        if (!ok)
+            throw std::invalid_argument(
+                QStringLiteral("'%1' ist kein gültiger Integerwert").arg(seiteText).toStdString());
+        int index = -1;
+        if (seite == 1) {
+            const QString indexText = ui::inputBox(
+                QStringLiteral("Auswahl"), QStringLiteral("Index der IndivFelder angeben"), QStringLiteral("0"));
+            index = indexText.trimmed().toInt(&ok);
+            if (!ok)
+                throw std::invalid_argument(
+                    QStringLiteral("'%1' ist kein gültiger Integerwert").arg(indexText).toStdString());
+        }
+        if (MenueDienste().FirmendatenAnzeigen && MenueDienste().FirmendatenAnzeigen(seite, index))
+            TGlobal::EinstellungenLaden();
+    });
+    verbinde("resorAdmin1", [] {
+        if (!MenueDienste().KontenTresorAdministrieren)
+            return;
+        const QString ordner = rtl::programFolder() + QStringLiteral("WinUserData/") + TWindowsSystem::GetCurrentUser()
+            + QLatin1Char('/');
+        MenueDienste().KontenTresorAdministrieren(AktuellerMandantenname, ordner, TresorKennwort());
+    });
+    auto ergebnis = [](bool ja, const QString& gut, const QString& schlecht) {
+        ui::showMessage({ ui::Icon::Information, QString(), ja ? gut : schlecht, ui::buttons(ui::Ok) });
+    };
+    verbinde("InternetVerbindung1", [ergebnis] {
+        const auto& f = MenueDienste().VoskInternetVerbindung;
+        ergebnis(f && f(), QStringLiteral("InternetVerbindung"), QStringLiteral("not InternetVerbindung!"));
+    });
+    verbinde("InternetZugangKonfiguriert1", [ergebnis] {
+        const auto& f = MenueDienste().VoskInternetZugangKonfiguriert;
+        ergebnis(
+            f && f(), QStringLiteral("InternetZugangKonfiguriert"), QStringLiteral("not InternetZugangKonfiguriert!"));
+    });
+    verbinde("HoleProxy1", [ergebnis] {
+        QString proxy, port;
+        const auto& f = MenueDienste().VoskHoleProxy;
+        const bool ja = f && f(proxy, port);
+        ergebnis(ja, QStringLiteral("HoleProxy : ") + proxy + QStringLiteral("\r\nProxyPort: ") + port,
+            QStringLiteral("not HoleProxy!"));
+    });
 }
 
 // ---- backup and restore ------------------------------------------------------------

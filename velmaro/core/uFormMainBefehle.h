@@ -18,6 +18,17 @@ struct TMenueDienste
     std::function<bool(const QString& datei)> DateiOeffnen;
     // opens a web or mail address in the desktop's program for it. Empty: nothing opens.
     std::function<bool(const QString& adresse)> AdresseOeffnen;
+    // the company configuration at a page (and an index of the individual fields): true
+    // when saved. Empty: nothing opens.
+    std::function<bool(int seite, int index)> FirmendatenAnzeigen;
+    // the bank-access vault of the client in the folder, opened with the vault password.
+    // Empty: nothing opens.
+    std::function<void(const QString& mandant, const QString& ordner, const QString& kennwort)>
+        KontenTresorAdministrieren;
+    // the partner firm's internet library, tried out by the developer menu. Empty: false.
+    std::function<bool()> VoskInternetVerbindung;
+    std::function<bool()> VoskInternetZugangKonfiguriert;
+    std::function<bool(QString& proxy, QString& port)> VoskHoleProxy;
     // fills and opens a prepared spreadsheet list. Empty: nothing happens.
     std::function<void(bool inExcel, const QString& liste, const QString& artikelNummer, int kundenNummer)>
         ExcelReportZeigen;
@@ -30,5 +41,9 @@ TMenueDienste& MenueDienste();
 // The backup and restore tools of the program folder.
 inline constexpr const char* kSicherungsWerkzeug = "savrow";
 inline constexpr const char* kWiederherstellungsWerkzeug = "pellwick";
+// The vault password of the developer menu: "VaultPassword" of "Database Server" in the
+// settings file (sealed, or plain from an older set-up); empty when unset.
+QString TresorKennwort();
+
 // The file the spreadsheet command writes into the program folder.
 inline constexpr const char* kExportDatei = "Export.xlsx";

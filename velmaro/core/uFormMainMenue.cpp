@@ -386,6 +386,20 @@ void TFormMain::menueAnlegen()
         connect(a, &QAction::triggered, this, [wert](bool an) { *wert = an; });
         intern->addAction(a);
     }
+    intern->addSeparator();
+    eintrag(intern, QStringLiteral("KundennummernSetzen1"), QStringLiteral("KundennummernSetzen"));
+    eintrag(intern, QStringLiteral("Umsatzimport1"), QStringLiteral("Umsatzimport"));
+    eintrag(intern, QStringLiteral("Firmendaten1"), QStringLiteral("Firmendaten"));
+    eintrag(intern, QStringLiteral("resorAdmin1"), QStringLiteral("TresorAdmin"));
+    stellvertreter(intern, QStringLiteral("Ausdruckvorlagen1"), QStringLiteral("Vorlagen-Designer..."),
+        A("ActionVorlagenDesigner"));
+    eintrag(intern, QStringLiteral("EinrichtungsAssistent1"), QStringLiteral("EinrichtungsAssistent"));
+    QMenu* vosk = untermenue(intern, QStringLiteral("VoskDataServiceInternetFunktionen1"),
+        QStringLiteral("VoskDataService Internet Funktionen"));
+    eintrag(vosk, QStringLiteral("InternetVerbindung1"), QStringLiteral("InternetVerbindung"));
+    eintrag(vosk, QStringLiteral("InternetZugangKonfiguriert1"), QStringLiteral("InternetZugangKonfiguriert"));
+    eintrag(vosk, QStringLiteral("HoleProxy1"), QStringLiteral("HoleProxy"));
+    eintrag(intern, QStringLiteral("Lastschriften2"), QStringLiteral("Lastschriften"));
     intern->menuAction()->setVisible(false);
 #endif
 
