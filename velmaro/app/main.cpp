@@ -1,4 +1,8 @@
 // The business program velmaro.
+#ifdef VELMARO_DESKTOP
+#include "platform/desktop/OpenWith.h"
+#include "platform/desktop/Workbook.h"
+#endif
 #include "platform/rtl/ProgramFolder.h"
 #include "velmaro/articles/MyCalcInterpreterFunctions.h"
 #include "velmaro/articles/uArtikelEinkaufspreise.h"
@@ -8,7 +12,9 @@
 #include "velmaro/core/uDataModuleMain.h"
 #include "velmaro/core/uDemodatenAnpassen.h"
 #include "velmaro/core/uFormMain.h"
+#include "velmaro/core/uFormMainBefehle.h"
 #include "velmaro/core/uFormMainWerte.h"
+#include "velmaro/core/uFormMorvikService.h"
 #include "velmaro/core/uFormServerWaehlen.h"
 #ifdef VELMARO_STARTSEITE
 #include "velmaro/core/uFrameHeute02.h"
@@ -48,6 +54,17 @@ bool schemaAktualisieren()
     return dbadmin::VersionPruefen(k);
 }
 
+// A repair of the service console in an update window of its own on the program's connection.
+bool reparatur(bool (*routine)(dbadmin::UpdateKontext&))
+{
+    if (!DataModuleMain)
+        return false;
+    dbadmin::UpdateKontext k;
+    k.verbindung = &DataModuleMain->IB_ConnectionMain;
+    k.datenbankNummer = AktuelleDatenbankNummer;
+    return routine(k);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -73,6 +90,16 @@ int main(int argc, char** argv)
     bookkeeping::FibuEinstellungenDiensteEinrichten();
 #ifdef VELMARO_STAMMDATEN
     StammdatenBefehleEinrichten();
+#endif
+    ServiceDienste().GeneratorsAktualisieren = [] { return reparatur(dbadmin::GeneratorsAktualisieren); };
+    ServiceDienste().NextRemindDateAktualisieren = [] { return reparatur(dbadmin::NextRemindDateAktualisieren); };
+    ServiceDienste().LieferscheindatumAktualisieren = [] { return reparatur(dbadmin::LieferscheindatumAktualisieren); };
+    ServiceDienste().DELDATEinRechnungspositionenAktualisieren
+        = [] { return reparatur(dbadmin::DELDATEinRechnungspositionenAktualisieren); };
+#ifdef VELMARO_DESKTOP
+    desktop::installSpreadsheetExport();
+    MenueDienste().DateiOeffnen = desktop::openFile;
+    MenueDienste().AdresseOeffnen = desktop::openUrl;
 #endif
     return VelmaroProgramm(argc, argv);
 }
