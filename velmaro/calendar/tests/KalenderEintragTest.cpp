@@ -3,9 +3,9 @@
 // are read back through a second attachment.
 #include "platform/fb/Statement.h"
 #include "platform/fb/Transaction.h"
+#include "velmaro/calendar/tests/KalenderTestDatenbank.h"
 #include "velmaro/calendar/uKalenderEintrag.h"
 #include "velmaro/calendar/uKalenderSerie.h"
-#include "velmaro/core/testsupport/ClientDatenbankTest.h"
 #include "velmaro/core/uDataModuleMain.h"
 
 #include <gtest/gtest.h>
@@ -18,65 +18,10 @@ using calendar::CalendarStore;
 using calendar::Entry;
 using calendar::EventType;
 
-QDateTime zeit(const char* iso)
-{
-    return QDateTime::fromString(QString::fromLatin1(iso), Qt::ISODate);
-}
+using kalender_test::KalenderTest;
+using kalender_test::zeit;
 
-class KalenderTest : public core_testsupport::ClientDatenbankTest
-{
-protected:
-    void SetUp() override
-    {
-        ClientDatenbankTest::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        sql(QStringLiteral("insert into BAS_EMPLOYEES (ID, NAME1) values (901, 'Eigner');"
-                           "insert into BAS_EMPLOYEES (ID, NAME1) values (902, 'Andere');"));
-    }
-
-    // runs f on a store of user 901 and commits
-    void schreiben(const std::function<void(CalendarStore&)>& f, int benutzer = 901)
-    {
-        fb::Transaction t(DataModuleMain->IB_ConnectionMain);
-        t.start();
-        CalendarStore store(DataModuleMain->IB_ConnectionMain, t, benutzer, false);
-        f(store);
-        t.commit();
-    }
-
-    std::vector<Entry> lesen(const QDateTime& von, const QDateTime& bis, int benutzer = 901)
-    {
-        fb::Transaction t(DataModuleMain->IB_ConnectionMain);
-        t.start();
-        CalendarStore store(DataModuleMain->IB_ConnectionMain, t, benutzer, false);
-        auto out = store.load(von, bis);
-        t.commit();
-        return out;
-    }
-
-    // one value of the committed row, read through a second attachment
-    QVariant spalte(int id, const QString& name) const
-    {
-        auto c = zweiteVerbindung();
-        fb::Statement s(*c);
-        s.setSql(QStringLiteral("select ") + name + QStringLiteral(" from MOV_CALENDARITEMS where ID = :ID"));
-        s.paramByName(QStringLiteral("ID")).setInteger(id);
-        s.execute();
-        const QVariant v = s.hasRow() ? s.fields(0).value() : QVariant();
-        c->defaultTransaction().commit();
-        return v;
-    }
-};
-
-Entry termin(const char* beginn, const char* ende)
-{
-    Entry e;
-    e.begin = zeit(beginn);
-    e.end = zeit(ende);
-    e.label = QStringLiteral("Besprechung");
-    return e;
-}
+using kalender_test::termin;
 
 struct PostFall
 {

@@ -1,0 +1,247 @@
+// The entry editor offscreen: what it shows per kind of entry, the all-day and time
+// rules, and what the routines opening it by id write.
+#include "velmaro/calendar/tests/KalenderTestDatenbank.h"
+#include "velmaro/calendar/uFormKalenderEintrag.h"
+
+#include "platform/ui/testing/MessageScript.h"
+#include "platform/ui/testing/ModalScript.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDir>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimeEdit>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using calendar::CalendarStore;
+using calendar::Entry;
+using calendar::TFormKalenderEintrag;
+using kalender_test::KalenderTest;
+using kalender_test::termin;
+using kalender_test::zeit;
+
+TFormKalenderEintrag& form(QDialog& d)
+{
+    return static_cast<TFormKalenderEintrag&>(d);
+}
+
+// the captions of the footer buttons that are shown
+QStringList knoepfe(QDialog& d)
+{
+    QStringList out;
+    for (auto* b : d.findChildren<QAbstractButton*>())
+        if (!qobject_cast<QCheckBox*>(b) && b->isVisibleTo(&d) && !b->text().isEmpty())
+            out << b->text();
+    out.sort();
+    return out;
+}
+
+void grab(QDialog& d, const QString& name)
+{
+    const QString ordner = qEnvironmentVariable("VELMARO_TEST_OUTPUT", QDir::tempPath());
+    QDir().mkpath(ordner);
+    EXPECT_TRUE(d.grab().save(ordner + QLatin1Char('/') + name));
+}
+
+std::vector<CalendarStore::Resource> kalender()
+{
+    return { { -1000, QStringLiteral("Alle") }, { 901, QStringLiteral("Eigner") }, { 902, QStringLiteral("Andere") } };
+}
+
+TEST_F(KalenderTest, InvoiceEntryOnlyOpensItsInvoice)
+{
+    sql(QStringLiteral("insert into MOV_INVOICES (ID, INVNO, INVDATE, EDITDATE) values (801, 9001, '2026-12-13', "
+                       "'2026-12-13 09:00:00');"
+                       "update MOV_INVOICES set NAME1 = 'Muster GmbH' where ID = 801;"));
+    const int id = zahl(QStringLiteral("select ID from MOV_CALENDARITEMS where INVID = 801"));
+    ui::test::MessageScript m;
+    m.expect(QStringLiteral("nicht integriert"), ui::Ok);
+    ui::test::ModalScript s;
+    s.on(QStringLiteral("FormKalenderEintrag"), [](QDialog& d) {
+        auto& f = form(d);
+        d.show();
+        EXPECT_EQ(knoepfe(d), QStringList({ "Abbrechen", "OK", "Rechnung öffnen..." }));
+        EXPECT_FALSE(f.teLocation->isVisible());
+        EXPECT_FALSE(f.icbLabel->isVisible());
+        EXPECT_FALSE(f.RzPanelReminder->isVisible());
+        EXPECT_FALSE(f.RzPanelStartEnde->isEnabled());
+        EXPECT_EQ(f.windowTitle(), QStringLiteral("RE. 9001 an Muster GmbH"));
+        EXPECT_EQ(f.ActionRechnung->shortcut(), QKeySequence(Qt::Key_F7));
+        EXPECT_FALSE(f.ActionAuftrag->isEnabled());
+        grab(d, QStringLiteral("eintrag-rechnung.png"));
+        f.ActionRechnung->trigger();
+        f.ActionOK->trigger();
+    });
+    // nothing changed: nothing written
+    EXPECT_EQ(calendar::EventBereitstellen(id), 0);
+    EXPECT_EQ(m.pending(), 0);
+}
+
+TEST_F(KalenderTest, EditorTimeRules)
+{
+    // clearing "Ganztägig" on an all-day entry gives 08:00 to 08:30
+    Entry ganz = termin("2026-12-13T00:00:00", "2026-12-14T00:00:00");
+    ganz.setAllDay(true);
+    ganz.emplId = 901;
+    {
+        TFormKalenderEintrag f(ganz, kalender(), 901);
+        EXPECT_EQ(f.deEnd->date(), QDate(2026, 12, 13));
+        EXPECT_FALSE(f.teStart->isVisibleTo(&f));
+        f.cbAllDayEvent->setChecked(false);
+        EXPECT_TRUE(f.teStart->isVisibleTo(&f));
+        EXPECT_EQ(f.teStart->time(), QTime(8, 0));
+        EXPECT_EQ(f.teEnd->time(), QTime(8, 30));
+    }
+    // moving the start by two days keeps the 90 minutes
+    {
+        Entry e = termin("2026-12-14T10:00:00", "2026-12-14T11:30:00");
+        e.emplId = 901;
+        TFormKalenderEintrag f(e, kalender(), 901);
+        f.deStart->setDate(QDate(2026, 12, 16));
+        f.SaveChanges();
+        EXPECT_EQ(f.entry().begin, zeit("2026-12-16T10:00:00"));
+        EXPECT_EQ(f.entry().end, zeit("2026-12-16T11:30:00"));
+        EXPECT_TRUE(f.changed());
+    }
+    // another user's calendar: "Privat" cleared and hidden; back in one's own it shows
+    {
+        Entry e = termin("2026-12-14T10:00:00", "2026-12-14T11:00:00");
+        e.emplId = 901;
+        e.privat = true;
+        TFormKalenderEintrag f(e, kalender(), 901);
+        EXPECT_TRUE(f.cxCheckBoxPrivat->isVisibleTo(&f));
+        EXPECT_TRUE(f.cxCheckBoxPrivat->isChecked());
+        f.cbResources->setCurrentIndex(f.cbResources->findData(902));
+        EXPECT_FALSE(f.cxCheckBoxPrivat->isVisibleTo(&f));
+        EXPECT_FALSE(f.cxCheckBoxPrivat->isChecked());
+        f.SaveChanges();
+        EXPECT_FALSE(f.entry().privat);
+        EXPECT_EQ(f.entry().emplId, 902);
+        f.cbResources->setCurrentIndex(f.cbResources->findData(901));
+        EXPECT_TRUE(f.cxCheckBoxPrivat->isVisibleTo(&f));
+    }
+    // a stored reminder interval is selected, none stored gives 15 minutes
+    {
+        Entry e = termin("2026-12-14T10:00:00", "2026-12-14T11:00:00");
+        TFormKalenderEintrag ohne(e, kalender(), 901);
+        EXPECT_EQ(ohne.cbAdvanceTime->currentText(), QStringLiteral("15 Minuten"));
+        e.remindBefore = 120;
+        TFormKalenderEintrag mit(e, kalender(), 901);
+        EXPECT_EQ(mit.cbAdvanceTime->currentText(), QStringLiteral("2 Stunden"));
+        EXPECT_EQ(calendar::reminderIntervals().size(), 25u);
+    }
+}
+
+TEST_F(KalenderTest, EditorByIdWritesOnlyWhatIsRight)
+{
+    Entry e = termin("2026-12-13T10:00:00", "2026-12-13T11:00:00");
+    e.emplId = 901;
+    schreiben([&](CalendarStore& s) { s.post(e); });
+    const QDateTime bearbeitet = spalte(e.id, QStringLiteral("EDITDATE")).toDateTime();
+
+    // OK without change: nothing written
+    {
+        ui::test::ModalScript s;
+        s.on(QStringLiteral("FormKalenderEintrag"), [](QDialog& d) { form(d).ActionOK->trigger(); });
+        EXPECT_EQ(calendar::EventBereitstellen(e.id), 0);
+        EXPECT_EQ(s.opened().size(), 1);
+        EXPECT_EQ(spalte(e.id, QStringLiteral("EDITDATE")).toDateTime(), bearbeitet);
+    }
+    // end before start: the message, the dialog stays, nothing written; then all-day
+    {
+        ui::test::MessageScript m;
+        m.expect(QStringLiteral("Das eingegebene Enddatum endet vor dem Startdatum."), ui::Ok);
+        ui::test::ModalScript s;
+        s.on(QStringLiteral("FormKalenderEintrag"), [&](QDialog& d) {
+            auto& f = form(d);
+            f.deEnd->setDate(QDate(2026, 12, 12));
+            f.ActionOK->trigger();
+            EXPECT_EQ(d.result(), 0);
+            EXPECT_EQ(spalte(e.id, QStringLiteral("ITEMEND")).toDateTime(), zeit("2026-12-13T11:00:00"));
+            f.deEnd->setDate(QDate(2026, 12, 13));
+            f.cbAllDayEvent->setChecked(true);
+            d.show();
+            grab(d, QStringLiteral("eintrag-einzeln.png"));
+            f.ActionOK->trigger();
+        });
+        EXPECT_EQ(calendar::EventBereitstellen(e.id), 1);
+        EXPECT_EQ(m.pending(), 0);
+    }
+    EXPECT_EQ(spalte(e.id, QStringLiteral("ITEMBEGIN")).toDateTime(), zeit("2026-12-13T00:00:00"));
+    EXPECT_EQ(spalte(e.id, QStringLiteral("ITEMEND")).toDateTime(), zeit("2026-12-14T00:00:00"));
+    EXPECT_EQ(spalte(e.id, QStringLiteral("OPTIONS")).toInt() & calendar::kOptionAllDay, calendar::kOptionAllDay);
+
+    // an id that does not exist and another user's private entry: the warning, no window
+    Entry fremd = termin("2026-12-13T10:00:00", "2026-12-13T11:00:00");
+    fremd.emplId = 902;
+    fremd.privat = true;
+    schreiben([&](CalendarStore& s) { s.post(fremd); }, 902);
+    for (int id : { 9999, fremd.id }) {
+        ui::test::MessageScript m;
+        m.expect(QStringLiteral("IBOQueryMOV_CALENDARITEMS2.RecordCount ist 0"), ui::Ok);
+        ui::test::ModalScript s;
+        EXPECT_EQ(calendar::EventBereitstellen(id), 0);
+        EXPECT_TRUE(s.opened().isEmpty());
+        EXPECT_EQ(m.pending(), 0);
+    }
+}
+
+TEST_F(KalenderTest, CancelAfterAChangeAsks)
+{
+    Entry e = termin("2026-12-13T10:00:00", "2026-12-13T11:00:00");
+    e.emplId = 901;
+    schreiben([&](CalendarStore& s) { s.post(e); });
+    struct Fall
+    {
+        ui::Button antwort;
+        int ergebnis;
+        const char* betreff;
+    };
+    const Fall faelle[] = { { ui::No, 0, "Besprechung" }, { ui::Yes, 1, "Neu" } };
+    for (const Fall& f : faelle) {
+        ui::test::MessageScript m;
+        m.expect(QStringLiteral("Änderungen speichern?"), ui::Cancel);
+        m.expect(QStringLiteral("Änderungen speichern?"), f.antwort);
+        ui::test::ModalScript s;
+        s.on(QStringLiteral("FormKalenderEintrag"), [](QDialog& d) {
+            auto& k = form(d);
+            k.teSubject->setText(QStringLiteral("Neu"));
+            emit k.teSubject->textEdited(QStringLiteral("Neu"));
+            k.ActionAbbrechen->trigger();
+            EXPECT_EQ(d.result(), 0); // Cancel in the question stays in the editor
+            k.ActionAbbrechen->trigger();
+        });
+        EXPECT_EQ(calendar::EventBereitstellen(e.id), f.ergebnis);
+        EXPECT_EQ(spalte(e.id, QStringLiteral("LABEL")).toString(), QString::fromLatin1(f.betreff));
+    }
+}
+
+TEST_F(KalenderTest, NewEntryOfACustomer)
+{
+    const int kunde = zahl(QStringLiteral("select min(ID) from BAS_CUSTOMERS where ID > 0"));
+    int id = 0;
+    ui::test::ModalScript s;
+    s.on(QStringLiteral("FormKalenderEintrag"), [](QDialog& d) {
+        auto& f = form(d);
+        EXPECT_TRUE(f.cbAllDayEvent->isChecked());
+        EXPECT_EQ(f.deStart->date(), QDate::currentDate());
+        // the user's own calendar and the common one only
+        EXPECT_EQ(f.cbResources->count(), 2);
+        f.ActionOK->trigger();
+    });
+    EXPECT_EQ(calendar::EventBereitstellenNeu(id, kunde > 0 ? kunde : 0), 1);
+    ASSERT_GT(id, 0);
+    EXPECT_EQ(spalte(id, QStringLiteral("EMPLID")).toInt(), 901);
+    EXPECT_EQ(spalte(id, QStringLiteral("ITEMBEGIN")).toDateTime(), QDateTime(QDate::currentDate(), QTime(0, 0)));
+    if (kunde > 0) {
+        EXPECT_EQ(spalte(id, QStringLiteral("CUSTID")).toInt(), kunde);
+    }
+}
+
+} // namespace

@@ -1,0 +1,557 @@
+#include "velmaro/calendar/uFormKalenderEintrag.h"
+
+#include "platform/fb/Transaction.h"
+#include "platform/ui/core/Message.h"
+#include "platform/ui/core/Modal.h"
+#include "platform/ui/core/ScreenCursor.h"
+#include "platform/ui/widgets/ActionButton.h"
+#include "velmaro/core/uDataModuleMain.h"
+#include "velmaro/core/uFormMainWerte.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTextEdit>
+#include <QTimeEdit>
+#include <QVBoxLayout>
+
+namespace calendar {
+
+namespace {
+
+DocumentOpener& opener()
+{
+    static DocumentOpener o;
+    return o;
+}
+
+void warnung(const QString& text, ui::Icon icon = ui::Icon::Warning)
+{
+    ui::MessageRequest r;
+    r.icon = icon;
+    r.text = text;
+    ui::showMessage(r);
+}
+
+std::vector<ReminderInterval> intervalle()
+{
+    std::vector<ReminderInterval> out;
+    for (int m : { 0, 5, 10, 15, 20, 30 })
+        out.push_back({ QStringLiteral("%1 Minuten").arg(m), m });
+    out.push_back({ QStringLiteral("1 Stunde"), 60 });
+    for (int h = 2; h <= 12; ++h)
+        out.push_back({ QStringLiteral("%1 Stunden").arg(h), h * 60 });
+    out.push_back({ QStringLiteral("18 Stunden"), 18 * 60 });
+    out.push_back({ QStringLiteral("1 Tag"), 24 * 60 });
+    for (int t = 2; t <= 4; ++t)
+        out.push_back({ QStringLiteral("%1 Tage").arg(t), t * 24 * 60 });
+    out.push_back({ QStringLiteral("1 Woche"), 7 * 24 * 60 });
+    out.push_back({ QStringLiteral("2 Wochen"), 14 * 24 * 60 });
+    return out;
+}
+
+QWidget* panel(QWidget* parent, const char* name)
+{
+    auto* p = new QWidget(parent);
+    p->setObjectName(QLatin1String(name));
+    return p;
+}
+
+} // namespace
+
+void setDocumentOpener(DocumentOpener o)
+{
+    opener() = std::move(o);
+}
+
+const std::vector<ReminderInterval>& reminderIntervals()
+{
+    static const std::vector<ReminderInterval> liste = intervalle();
+    return liste;
+}
+
+TFormKalenderEintrag::TFormKalenderEintrag(
+    const Entry& entry, std::vector<CalendarStore::Resource> resources, int userId, QWidget* parent)
+    : ui::DialogBase(parent)
+    , entry_(entry)
+    , resources_(std::move(resources))
+    , user_(userId)
+{
+    setObjectName(QStringLiteral("FormKalenderEintrag"));
+    setWindowTitle(QStringLiteral("Kalendereintrag"));
+    auto* spalte = new QVBoxLayout(clientArea());
+
+    RzPanelCaption = panel(clientArea(), "RzPanelCaption");
+    auto* kopf = new QGridLayout(RzPanelCaption);
+    teSubject = new QLineEdit(RzPanelCaption);
+    teSubject->setObjectName(QStringLiteral("teSubject"));
+    teLocation = new QLineEdit(RzPanelCaption);
+    teLocation->setObjectName(QStringLiteral("teLocation"));
+    icbLabel = new QComboBox(RzPanelCaption);
+    icbLabel->setObjectName(QStringLiteral("icbLabel"));
+    for (const Label& l : labels()) {
+        QPixmap farbe(12, 12);
+        const QColor c = colorFromColorref(l.itemColor);
+        farbe.fill(c.isValid() ? c : QColor(Qt::white));
+        icbLabel->addItem(QIcon(farbe), l.caption, l.itemColor);
+    }
+    kopf->addWidget(new QLabel(QStringLiteral("Betreff:")), 0, 0);
+    kopf->addWidget(teSubject, 0, 1, 1, 3);
+    auto* ortText = new QLabel(QStringLiteral("Ort:"));
+    ortText->setObjectName(QStringLiteral("lblLocation"));
+    auto* artText = new QLabel(QStringLiteral("Art:"));
+    artText->setObjectName(QStringLiteral("lblLabel"));
+    kopf->addWidget(ortText, 1, 0);
+    kopf->addWidget(teLocation, 1, 1);
+    kopf->addWidget(artText, 1, 2);
+    kopf->addWidget(icbLabel, 1, 3);
+    spalte->addWidget(RzPanelCaption);
+
+    RzPanelRessource = panel(clientArea(), "RzPanelRessource");
+    auto* kal = new QHBoxLayout(RzPanelRessource);
+    cbResources = new QComboBox(RzPanelRessource);
+    cbResources->setObjectName(QStringLiteral("cbResources"));
+    for (const auto& r : resources_)
+        cbResources->addItem(r.name, r.id);
+    kal->addWidget(new QLabel(QStringLiteral("Kalender:")));
+    kal->addWidget(cbResources, 1);
+    spalte->addWidget(RzPanelRessource);
+
+    RzPanelStartEnde = panel(clientArea(), "RzPanelStartEnde");
+    auto* zeiten = new QGridLayout(RzPanelStartEnde);
+    deStart = new QDateEdit(RzPanelStartEnde);
+    deStart->setObjectName(QStringLiteral("deStart"));
+    deEnd = new QDateEdit(RzPanelStartEnde);
+    deEnd->setObjectName(QStringLiteral("deEnd"));
+    teStart = new QTimeEdit(RzPanelStartEnde);
+    teStart->setObjectName(QStringLiteral("teStart"));
+    teEnd = new QTimeEdit(RzPanelStartEnde);
+    teEnd->setObjectName(QStringLiteral("teEnd"));
+    for (QDateEdit* d : { deStart, deEnd }) {
+        d->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
+        d->setCalendarPopup(true);
+    }
+    for (QTimeEdit* t : { teStart, teEnd })
+        t->setDisplayFormat(QStringLiteral("HH:mm"));
+    cbAllDayEvent = new QCheckBox(QStringLiteral("Ganztägig"), RzPanelStartEnde);
+    cbAllDayEvent->setObjectName(QStringLiteral("cbAllDayEvent"));
+    zeiten->addWidget(new QLabel(QStringLiteral("Beginnt um:")), 0, 0);
+    zeiten->addWidget(deStart, 0, 1);
+    zeiten->addWidget(teStart, 0, 2);
+    zeiten->addWidget(cbAllDayEvent, 0, 3);
+    zeiten->addWidget(new QLabel(QStringLiteral("Endet um:")), 1, 0);
+    zeiten->addWidget(deEnd, 1, 1);
+    zeiten->addWidget(teEnd, 1, 2);
+    spalte->addWidget(RzPanelStartEnde);
+
+    RzPanelReminder = panel(clientArea(), "RzPanelReminder");
+    auto* erinnerung = new QHBoxLayout(RzPanelReminder);
+    cbReminder = new QCheckBox(QStringLiteral("Erinnerung"), RzPanelReminder);
+    cbReminder->setObjectName(QStringLiteral("cbReminder"));
+    cbAdvanceTime = new QComboBox(RzPanelReminder);
+    cbAdvanceTime->setObjectName(QStringLiteral("cbAdvanceTime"));
+    for (const auto& i : reminderIntervals())
+        cbAdvanceTime->addItem(i.caption, i.minutes);
+    erinnerung->addWidget(cbReminder);
+    erinnerung->addWidget(cbAdvanceTime, 1);
+    spalte->addWidget(RzPanelReminder);
+
+    cxRichEditMessage = new QTextEdit(clientArea());
+    cxRichEditMessage->setObjectName(QStringLiteral("cxRichEditMessage"));
+    cxRichEditMessage->setAcceptRichText(true);
+    spalte->addWidget(cxRichEditMessage, 1);
+
+    RzPanelSonstiges = panel(clientArea(), "RzPanelSonstiges");
+    auto* sonst = new QHBoxLayout(RzPanelSonstiges);
+    cxCheckBoxPrivat = new QCheckBox(QStringLiteral("Privat"), RzPanelSonstiges);
+    cxCheckBoxPrivat->setObjectName(QStringLiteral("cxCheckBoxPrivat"));
+    sonst->addStretch(1);
+    sonst->addWidget(cxCheckBoxPrivat);
+    spalte->addWidget(RzPanelSonstiges);
+
+    ActionOK = actions().add(
+        QStringLiteral("ActionOK"), QStringLiteral("&OK"), QKeySequence(Qt::Key_F11), [this] { setModalResult(mrOk); });
+    ActionAbbrechen = actions().add(QStringLiteral("ActionAbbrechen"), QStringLiteral("&Abbrechen"),
+        QKeySequence(Qt::Key_F12), [this] { setModalResult(mrCancel); });
+    struct Dokument
+    {
+        QAction** action;
+        const char* name;
+        const char* text;
+        Qt::Key taste;
+        EntryKind art;
+    };
+    const Dokument dokumente[] = {
+        { &ActionBrief, "ActionBrief", "Brief öffnen...", Qt::Key_F3, EntryKind::Letter },
+        { &ActionAngebot, "ActionAngebot", "Angebot öffnen...", Qt::Key_F4, EntryKind::Quote },
+        { &ActionAuftrag, "ActionAuftrag", "Auftrag öffnen...", Qt::Key_F5, EntryKind::Order },
+        { &ActionLieferschein, "ActionLieferschein", "Lieferschein öffnen...", Qt::Key_F6, EntryKind::DeliveryNote },
+        { &ActionRechnung, "ActionRechnung", "Rechnung öffnen...", Qt::Key_F7, EntryKind::Invoice },
+        { &ActionBestellung, "ActionBestellung", "Bestellung öffnen...", Qt::Key_F8, EntryKind::PurchaseOrder },
+    };
+    for (const Dokument& d : dokumente) {
+        const EntryKind art = d.art;
+        *d.action = actions().add(QLatin1String(d.name), QString::fromUtf8(d.text), QKeySequence(d.taste), [this, art] {
+            const std::optional<int> ids[]
+                = { entry_.letterId, entry_.orderId, entry_.orderId, entry_.delId, entry_.invId, entry_.purchaseId };
+            const EntryKind arten[] = { EntryKind::Letter, EntryKind::Quote, EntryKind::Order, EntryKind::DeliveryNote,
+                EntryKind::Invoice, EntryKind::PurchaseOrder };
+            int id = 0;
+            for (int i = 0; i < 6; ++i)
+                if (arten[i] == art)
+                    id = ids[i].value_or(0);
+            if (opener())
+                opener()(art, id);
+            else
+                warnung(QStringLiteral("Das Öffnen von Vorgängen ist nicht integriert."), ui::Icon::Information);
+        });
+        (*d.action)->setEnabled(false);
+    }
+    addFooterButton(ActionOK, QStringLiteral("ButtonOK"), true);
+    addFooterButton(ActionAbbrechen, QStringLiteral("ButtonAbbrechen"));
+
+    InitEventInfo();
+    // a new entry is written on OK even when nothing was typed
+    changed_ = entry_.id == 0;
+
+    const auto geaendert = [this] {
+        if (!filling_)
+            changed_ = true;
+    };
+    connect(teSubject, &QLineEdit::textEdited, this, geaendert);
+    connect(teLocation, &QLineEdit::textEdited, this, geaendert);
+    connect(cxRichEditMessage, &QTextEdit::textChanged, this, geaendert);
+    connect(icbLabel, &QComboBox::currentIndexChanged, this, geaendert);
+    connect(cbAdvanceTime, &QComboBox::currentIndexChanged, this, geaendert);
+    connect(cbReminder, &QCheckBox::toggled, this, geaendert);
+    connect(cxCheckBoxPrivat, &QCheckBox::toggled, this, geaendert);
+    connect(deEnd, &QDateEdit::dateChanged, this, geaendert);
+    connect(teEnd, &QTimeEdit::timeChanged, this, geaendert);
+    connect(deStart, &QDateEdit::dateChanged, this, [this] { startChanged(); });
+    connect(teStart, &QTimeEdit::timeChanged, this, [this] { startChanged(); });
+    connect(cbAllDayEvent, &QCheckBox::toggled, this, [this] { allDayChanged(); });
+    connect(cbResources, &QComboBox::currentIndexChanged, this, [this] { resourceChanged(); });
+    resize(520, 440);
+}
+
+void TFormKalenderEintrag::InitEventInfo()
+{
+    filling_ = true;
+    teSubject->setText(entry_.label);
+    teLocation->setText(entry_.slocation);
+    cxRichEditMessage->setText(entry_.notes);
+    const bool ganz = entry_.allDay();
+    deStart->setDate(entry_.begin.date());
+    teStart->setTime(entry_.begin.time());
+    deEnd->setDate(ganz ? entry_.end.date().addDays(-1) : entry_.end.date());
+    teEnd->setTime(entry_.end.time());
+    cbAllDayEvent->setChecked(ganz);
+    lastStart_ = startValue();
+
+    // the document the entry stands for, the last match taking the button
+    QAction* dokument = nullptr;
+    if (entry_.invId.value_or(0) > 0)
+        dokument = ActionRechnung;
+    if (entry_.delId.value_or(0) > 0)
+        dokument = ActionLieferschein;
+    if (entry_.orderId.value_or(0) > 0)
+        dokument = entry_.itemKind.value_or(0) == int(EntryKind::Quote) ? ActionAngebot : ActionAuftrag;
+    if (entry_.letterId.value_or(0) > 0)
+        dokument = ActionBrief;
+    if (entry_.purchaseId.value_or(0) > 0)
+        dokument = ActionBestellung;
+    if (dokument) {
+        dokument->setEnabled(true);
+        RzBitBtnVorgang = addFooterButton(dokument, QStringLiteral("RzBitBtnVorgang"));
+    }
+    const bool istDokument = dokument != nullptr;
+    teLocation->setVisible(!istDokument);
+    icbLabel->setVisible(!istDokument);
+    findChild<QLabel*>(QStringLiteral("lblLocation"))->setVisible(!istDokument);
+    findChild<QLabel*>(QStringLiteral("lblLabel"))->setVisible(!istDokument);
+    RzPanelStartEnde->setEnabled(!istDokument);
+    RzPanelReminder->setVisible(!istDokument);
+    RzPanelSonstiges->setVisible(!istDokument);
+
+    cbReminder->setChecked(entry_.remind);
+    int intervall = -1;
+    const int gesucht = entry_.remindBefore.value_or(0) > 0 ? *entry_.remindBefore : 15;
+    for (int i = 0; i < cbAdvanceTime->count(); ++i)
+        if (cbAdvanceTime->itemData(i).toInt() == gesucht)
+            intervall = i;
+    cbAdvanceTime->setCurrentIndex(intervall < 0 ? 0 : intervall);
+    icbLabel->setCurrentIndex(labelIndex(entry_.itemColor));
+
+    if (!entry_.emplId)
+        entry_.emplId = user_;
+    RzPanelRessource->setVisible(!resources_.empty());
+    cbResources->setCurrentIndex(cbResources->findData(*entry_.emplId));
+    cxCheckBoxPrivat->setChecked(entry_.privat);
+    cxCheckBoxPrivat->setVisible(*entry_.emplId == user_);
+
+    const QString name = entry_.label.isEmpty() ? QStringLiteral("Unbenannt") : entry_.label;
+    setWindowTitle(istDokument ? name : QStringLiteral("Termin - ") + name);
+    applyVisibility();
+    filling_ = false;
+}
+
+void TFormKalenderEintrag::applyVisibility()
+{
+    // a series pattern has no times of its own here
+    RzPanelStartEnde->setVisible(entry_.eventType != EventType::Pattern);
+    teStart->setVisible(!cbAllDayEvent->isChecked());
+    teEnd->setVisible(!cbAllDayEvent->isChecked());
+}
+
+QDateTime TFormKalenderEintrag::startValue() const
+{
+    return QDateTime(deStart->date(), cbAllDayEvent->isChecked() ? QTime(0, 0) : teStart->time());
+}
+
+QDateTime TFormKalenderEintrag::endValue() const
+{
+    return QDateTime(deEnd->date(), cbAllDayEvent->isChecked() ? QTime(0, 0) : teEnd->time());
+}
+
+void TFormKalenderEintrag::startChanged()
+{
+    if (filling_)
+        return;
+    changed_ = true;
+    // the entry keeps its length when its start moves
+    const QDateTime neu = startValue();
+    const qint64 dauer = lastStart_.secsTo(endValue());
+    lastStart_ = neu;
+    if (dauer < 0)
+        return;
+    const QDateTime ende = neu.addSecs(dauer);
+    filling_ = true;
+    deEnd->setDate(ende.date());
+    teEnd->setTime(ende.time());
+    filling_ = false;
+}
+
+void TFormKalenderEintrag::allDayChanged()
+{
+    if (filling_)
+        return;
+    changed_ = true;
+    if (!cbAllDayEvent->isChecked() && entry_.allDay()) {
+        filling_ = true;
+        teStart->setTime(QTime(8, 0));
+        teEnd->setTime(QTime(8, 30));
+        filling_ = false;
+    }
+    lastStart_ = startValue();
+    applyVisibility();
+}
+
+void TFormKalenderEintrag::resourceChanged()
+{
+    if (filling_)
+        return;
+    changed_ = true;
+    const bool eigener = cbResources->currentData().toInt() == user_;
+    if (!eigener)
+        cxCheckBoxPrivat->setChecked(false);
+    cxCheckBoxPrivat->setVisible(eigener);
+}
+
+void TFormKalenderEintrag::SetReadOnly(bool on)
+{
+    readOnly_ = on;
+    for (QWidget* w : { RzPanelCaption, RzPanelReminder, RzPanelStartEnde, RzPanelRessource, RzPanelSonstiges })
+        w->setEnabled(!on);
+    cxRichEditMessage->setReadOnly(on);
+}
+
+void TFormKalenderEintrag::SaveChanges()
+{
+    entry_.label = teSubject->text();
+    entry_.slocation = teLocation->text();
+    entry_.notes = cxRichEditMessage->toPlainText().isEmpty() ? QString() : cxRichEditMessage->toHtml();
+    if (cbReminder->isChecked()) {
+        entry_.remind = true;
+        entry_.remindBefore = cbAdvanceTime->currentData().toInt();
+    } else {
+        entry_.remind = false;
+    }
+    if (entry_.eventType != EventType::Pattern && RzPanelStartEnde->isEnabled()) {
+        entry_.setAllDay(cbAllDayEvent->isChecked());
+        entry_.begin = startValue();
+        // an all-day entry ends at the midnight after its last day
+        entry_.end = cbAllDayEvent->isChecked() ? endValue().addDays(1) : endValue();
+    }
+    if (!icbLabel->isHidden() && icbLabel->currentIndex() >= 0)
+        entry_.itemColor = icbLabel->currentData().toInt();
+    if (!RzPanelRessource->isHidden() && cbResources->currentIndex() >= 0)
+        entry_.emplId = cbResources->currentData().toInt();
+    if (!RzPanelSonstiges->isHidden())
+        entry_.privat = cxCheckBoxPrivat->isChecked() && entry_.emplId == user_;
+}
+
+bool TFormKalenderEintrag::endBeforeStart()
+{
+    if (startValue() <= endValue())
+        return false;
+    warnung(QStringLiteral("Das eingegebene Enddatum endet vor dem Startdatum."));
+    deEnd->setFocus();
+    return true;
+}
+
+bool TFormKalenderEintrag::save()
+{
+    if (endBeforeStart())
+        return false;
+    if (!changed_ || readOnly_)
+        return true;
+    Entry vorher = entry_;
+    SaveChanges();
+    if (!onSave)
+        return true;
+    try {
+        onSave(entry_);
+        return true;
+    } catch (const std::exception& e) {
+        entry_ = vorher;
+        warnung(QString::fromUtf8(e.what()), ui::Icon::Error);
+        return false;
+    }
+}
+
+void TFormKalenderEintrag::FormCloseQuery(int result, bool& canClose)
+{
+    if (result == mrOk) {
+        canClose = save();
+        accepted_ = canClose;
+        return;
+    }
+    if (result == mrCancel && changed_ && !readOnly_) {
+        ui::MessageRequest frage;
+        frage.icon = ui::Icon::Warning;
+        frage.text = QStringLiteral("Änderungen speichern?");
+        frage.buttons = ui::buttons(ui::Yes, ui::No, ui::Cancel);
+        switch (ui::showMessage(frage)) {
+        case ui::Yes:
+            canClose = save();
+            accepted_ = canClose;
+            break;
+        case ui::No:
+            break;
+        default:
+            canClose = false;
+        }
+    }
+}
+
+namespace {
+
+// the editor in a snapshot transaction of its own; committed when it saved the entry
+int bearbeiten(Entry e, bool neu, bool gefiltert, int* neueId)
+{
+    ui::WaitCursor sanduhr;
+    auto& c = DataModuleMain->IB_ConnectionMain;
+    fb::Transaction t(c);
+    t.setIsolation(fb::Isolation::Concurrency);
+    try {
+        t.start();
+        CalendarStore store(c, t, AktuelleBenutzerID, BenutzerRecht04);
+        TFormKalenderEintrag f(e, store.resources(gefiltert), AktuelleBenutzerID);
+        // another user's calendar is only changed with the right to other calendars
+        const int eigner = e.emplId.value_or(kCommonCalendar);
+        if (!neu && eigner != AktuelleBenutzerID && eigner != kCommonCalendar && !BenutzerRecht04)
+            f.SetReadOnly(true);
+        bool geschrieben = false;
+        f.onSave = [&](Entry& eintrag) {
+            try {
+                store.post(eintrag);
+                geschrieben = true;
+            } catch (...) {
+                // the next attempt starts afresh
+                t.rollback();
+                t.start();
+                throw;
+            }
+        };
+        ui::execModal(f);
+        if (!f.accepted() || !geschrieben) {
+            t.rollback();
+            return 0;
+        }
+        t.commit();
+        if (neueId)
+            *neueId = f.entry().id;
+        return 1;
+    } catch (const std::exception& ex) {
+        if (t.started())
+            t.rollback();
+        warnung(QString::fromUtf8(ex.what()), ui::Icon::Error);
+        return -1;
+    }
+}
+
+Entry neuerEintrag()
+{
+    Entry e;
+    e.begin = QDateTime(QDate::currentDate(), QTime(0, 0));
+    e.end = e.begin.addDays(1);
+    e.setAllDay(true);
+    e.emplId = AktuelleBenutzerID;
+    e.itemKind = 0;
+    return e;
+}
+
+int neuBearbeiten(const Entry& e, int& id)
+{
+    const int r = bearbeiten(e, true, true, &id);
+    if (r < 0)
+        warnung(QStringLiteral("In Der Funktion KalendereintragNeuBearbeiten2 ist ein Fehler aufgetreten."),
+            ui::Icon::Error);
+    return r;
+}
+
+} // namespace
+
+int EventBereitstellen(int id)
+{
+    std::optional<Entry> e;
+    try {
+        fb::Transaction t(DataModuleMain->IB_ConnectionMain);
+        t.start();
+        e = CalendarStore(DataModuleMain->IB_ConnectionMain, t, AktuelleBenutzerID, BenutzerRecht04).byId(id);
+        t.commit();
+    } catch (const std::exception& ex) {
+        warnung(QString::fromUtf8(ex.what()), ui::Icon::Error);
+        return -1;
+    }
+    // a missing entry and another user's private one look the same
+    if (!e) {
+        warnung(QStringLiteral("IBOQueryMOV_CALENDARITEMS2.RecordCount ist 0"));
+        return 0;
+    }
+    return bearbeiten(*e, false, false, nullptr);
+}
+
+int EventBereitstellenNeu(int& id, int customerId)
+{
+    Entry e = neuerEintrag();
+    if (customerId != 0)
+        e.custId = customerId;
+    return neuBearbeiten(e, id);
+}
+
+int EventBereitstellenNeuFuerLieferant(int& id, int supplierId)
+{
+    Entry e = neuerEintrag();
+    if (supplierId != 0)
+        e.supplierId = supplierId;
+    return neuBearbeiten(e, id);
+}
+
+} // namespace calendar
