@@ -1,0 +1,528 @@
+#include "velmaro/bookkeeping/datev/DatevFormat.h"
+
+#include "platform/rtl/Cp1252.h"
+
+#include <QDir>
+#include <QFile>
+
+namespace datev {
+
+namespace {
+
+const QString kPrefix = QStringLiteral("EXTF_");
+const QString kSuffix = QStringLiteral(".csv");
+
+// columns of the booking batch, in the order of the format, up to the EU destination
+// country and VAT id of the booking
+const QStringList& bookingColumns()
+{
+    static const QStringList columns = [] {
+        QStringList c { "Umsatz (ohne Soll/Haben-Kz)", "Soll/Haben-Kennzeichen", "WKZ Umsatz", "Kurs", "Basis-Umsatz",
+            "WKZ Basis-Umsatz", "Konto", "Gegenkonto (ohne BU-Schlüssel)", "BU-Schlüssel", "Belegdatum", "Belegfeld 1",
+            "Belegfeld 2", "Skonto", "Buchungstext", "Postensperre", "Diverse Adressnummer", "Geschäftspartnerbank",
+            "Sachverhalt", "Zinssperre", "Beleglink" };
+        for (int i = 1; i <= 8; ++i) {
+            c << QStringLiteral("Beleginfo - Art %1").arg(i) << QStringLiteral("Beleginfo - Inhalt %1").arg(i);
+        }
+        c << "KOST1 - Kostenstelle"
+          << "KOST2 - Kostenstelle"
+          << "Kost-Menge"
+          << "EU-Land u. UStID (Bestimmung)";
+        return c;
+    }();
+    return columns;
+}
+// booking columns that hold numbers (written without quotes)
+bool bookingNumeric(int column)
+{
+    return column == 0 || column == 3 || column == 4 || column == 6 || column == 7 || column == 9 || column == 12
+        || column == 15 || column == 16 || column == 17 || column == 18 || column == 38;
+}
+enum BookingColumn {
+    Amount = 0,
+    DebitCredit = 1,
+    Currency = 2,
+    Account = 6,
+    Contra = 7,
+    TaxKey = 8,
+    DocDate = 9,
+    DocNo = 10,
+    BookingText = 13,
+    EuVatId = 39
+};
+
+// columns of the debtor/creditor master data, up to the first bank connection
+const QStringList& debtorColumns()
+{
+    static const QStringList columns { "Konto", "Name (Adressatentyp Unternehmen)", "Unternehmensgegenstand",
+        "Name (Adressatentyp natürl. Person)", "Vorname (Adressatentyp natürl. Person)",
+        "Name (Adressatentyp keine Angabe)", "Adressatentyp", "Kurzbezeichnung", "EU-Land", "EU-UStID", "Anrede",
+        "Titel/Akad. Grad", "Adelstitel", "Namensvorsatz", "Adressart", "Straße", "Postfach", "Postleitzahl", "Ort",
+        "Land", "Versandzusatz", "Adresszusatz", "Abweichende Anrede", "Abw. Zustellbezeichnung 1",
+        "Abw. Zustellbezeichnung 2", "Kennz. Korrespondenzadresse", "Adresse Gültig von", "Adresse Gültig bis",
+        "Telefon", "Bemerkung (Telefon)", "Telefon GL", "Bemerkung (Telefon GL)", "E-Mail", "Bemerkung (E-Mail)",
+        "Internet", "Bemerkung (Internet)", "Fax", "Bemerkung (Fax)", "Sonstige", "Bemerkung (Sonstige)",
+        "Bankleitzahl 1", "Bankbezeichnung 1", "Bank-Kontonummer 1" };
+    return columns;
+}
+enum DebtorColumn {
+    DAccount = 0,
+    DName = 1,
+    DAddresseeType = 6,
+    DEuCountry = 8,
+    DEuVatId = 9,
+    DStreet = 15,
+    DZip = 17,
+    DCity = 18,
+    DCountry = 19,
+    DAddition = 21,
+    DBankCode = 40,
+    DBankName = 41,
+    DBankAccount = 42
+};
+
+// field numbers ("Kennziffer") of the master-data records and their column; -1: the
+// format has no column for it, the value is accepted and not written
+int debtorColumnOf(int code)
+{
+    switch (code) {
+    case 101:
+        return -1; // processing mark of the older format
+    case 102:
+        return DAccount;
+    case 103:
+        return DName;
+    case 104:
+        return -1; // customer number: the account is the key of the format
+    case 106:
+        return DZip;
+    case 107:
+        return DCity;
+    case 108:
+        return DStreet;
+    case 130:
+        return DBankName;
+    case 132:
+        return DBankAccount;
+    case 133:
+        return DBankCode;
+    case 203:
+        return DAddition;
+    case 500:
+        return DEuVatId;
+    case 702:
+        return DCountry;
+    default:
+        return -2;
+    }
+}
+
+QString quoted(const QString& text)
+{
+    QString s = text;
+    s.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + s + QLatin1Char('"');
+}
+
+bool allDigits(const QString& s)
+{
+    if (s.isEmpty())
+        return false;
+    for (QChar c : s) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return false;
+    }
+    return true;
+}
+
+// "ddmmyy" -> "yyyymmdd" (years 20yy)
+QString fullDate(const QString& ddmmyy)
+{
+    return QStringLiteral("20") + ddmmyy.mid(4, 2) + ddmmyy.mid(2, 2) + ddmmyy.left(2);
+}
+
+} // namespace
+
+QString resultText(int code)
+{
+    switch (code) {
+    case 0:
+        return QStringLiteral("Verarbeitung ohne Fehler beendet.");
+    case 1:
+        return QStringLiteral("Fehler beim Öffnen von Dateien/Objekten.");
+    case 2:
+        return QStringLiteral("Fehler beim Zugriff auf die Programmumgebung.");
+    case 3:
+        return QStringLiteral("Die angegebene Gruppe konnte nicht gefunden werden.");
+    case 4:
+        return QStringLiteral("Es existiert bereits eine Gruppe mit diesem Namen.");
+    case 5:
+        return QStringLiteral("Fehler beim Schließen von Dateien/Objekten.");
+    case 6:
+        return QStringLiteral("Der angegebene Schlüssel konnte nicht gefunden werden");
+    case 7:
+        return QStringLiteral("Die Datenquelle passt nicht zum Objekt.");
+    case 8:
+        return QStringLiteral("Datei/Objekt ist nicht geöffnet.");
+    case 9:
+        return QStringLiteral("Der Gruppenname ist ungültig.");
+    case 10:
+        return QStringLiteral("Der Schlüsselname ist ungültig.");
+    case 11:
+        return QStringLiteral("Der Name ist ungültig.");
+    case 12:
+        return QStringLiteral("Kein Objekt mit diesem Namen/Index gefunden.");
+    case 13:
+        return QStringLiteral("Das Element existiert bereits.");
+    case 14:
+        return QStringLiteral("Zwischen GetFirstxxx und GetNextxxx wurde die Delete-Methode aufgerufen.");
+    case 15:
+        return QStringLiteral("Das Ziel für das Verschieben ist ungültig.");
+    case 50:
+        return QStringLiteral("Der Open-Aufruf der SELFWrite-Klasse ist fehlgeschlagen.");
+    case 51:
+        return QStringLiteral("Der Schreibversuch ist fehlgeschlagen.");
+    case 52:
+        return QStringLiteral("Kein TempSet für Schreibzugriff vorhanden.");
+    case 53:
+        return QStringLiteral("Muss-Datensätze fehlen. Schreibvorgang konnte nicht geschlossen werden.");
+    case 54:
+        return QStringLiteral("Die Verwaltungsdatei wird gerade benutzt.");
+    case 55:
+        return QStringLiteral("Low-Level-IO-Fehler (z.B. Diskette voll)");
+    case 60:
+        return QStringLiteral("Der Open-Aufruf der SELFRead-Klasse ist fehlgeschlagen.");
+    case 61:
+        return QStringLiteral("Der Leseversuch ist fehlgeschlagen.");
+    case 62:
+        return QStringLiteral("Kein TempSet für Lesezugriff vorhanden.");
+    default:
+        return QStringLiteral("Diese Exception ist nicht definiert.");
+    }
+}
+
+QStringList fileSets(const QString& folder)
+{
+    QDir dir(folder);
+    QStringList out;
+    const QStringList names = dir.entryList(
+        { kPrefix + QStringLiteral("*") + kSuffix }, QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+    for (const QString& name : names)
+        out << dir.filePath(name);
+    return out;
+}
+
+Writer::~Writer()
+{
+    // a file set left unpublished is incomplete
+    discard();
+}
+
+std::int16_t Writer::fail(std::int16_t code, const QString& field, const QString& content)
+{
+    FieldError e;
+    e.number = code;
+    e.recordNumber = int(rows_.size()) + (masterRowOpen_ ? 1 : 0);
+    e.category = 2;
+    e.fieldName = field;
+    e.description = resultText(code);
+    e.content = content;
+    errors_ << e;
+    return code;
+}
+
+std::int16_t Writer::Open(const QString& setTemplate, int, const QString& target, int, int)
+{
+    discard();
+    kind_ = Kind::None;
+    rows_.clear();
+    fields_.clear();
+    masterRow_.clear();
+    masterRowOpen_ = false;
+    record_.clear();
+    header_ = false;
+    accountLength_ = 4;
+    consultant_.clear();
+    client_.clear();
+    dateFrom_.clear();
+    dateTo_.clear();
+    accountingNo_.clear();
+    pending_.clear();
+    final_.clear();
+    if (setTemplate == QLatin1String("Datev-FBOP-BW-KNE"))
+        kind_ = Kind::Bookings;
+    else if (setTemplate == QLatin1String("Datev-OPOS-ST-KNE"))
+        kind_ = Kind::Debtors;
+    else if (setTemplate == QLatin1String("Datev-DVSW-KNE"))
+        kind_ = Kind::Carrier; // the format has no carrier file
+    else
+        return fail(WriterOpenFailed, QString(), setTemplate);
+    QString folder = target;
+    folder.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    if (kind_ != Kind::Carrier && (folder.isEmpty() || !QDir(folder).exists())) {
+        kind_ = Kind::None;
+        return fail(WriterOpenFailed, QString(), target);
+    }
+    folder_ = folder;
+    return Ok;
+}
+
+void Writer::flushMasterRow()
+{
+    if (!masterRowOpen_)
+        return;
+    QStringList row;
+    for (int i = 0; i < debtorColumns().size(); ++i)
+        row << masterRow_.value(i);
+    if (!row[DName].isEmpty())
+        row[DAddresseeType] = QStringLiteral("2"); // a firm
+    rows_ << row;
+    masterRow_.clear();
+    masterRowOpen_ = false;
+}
+
+std::int16_t Writer::CreateTempSet(const QString& recordTemplate)
+{
+    if (kind_ == Kind::None)
+        return fail(NotOpen, QString(), recordTemplate);
+    static const QStringList known { "Datev-FBOP-Vollvorlauf-KNE", "Datev-FBOP-Versionssatz",
+        "Datev-FBOP-Buchungssatz-KNE", "Datev-OPOS-Kurzvorlauf-KNE", "Datev-OPOS-Versionssatz", "Datev-Stammsatz-KNE",
+        "Datev-Mandantenende" };
+    if (kind_ != Kind::Carrier && !known.contains(recordTemplate))
+        return fail(NotFound, QString(), recordTemplate);
+    if (kind_ == Kind::Debtors)
+        flushMasterRow();
+    record_ = recordTemplate;
+    fields_.clear();
+    if (record_ == QLatin1String("Datev-Stammsatz-KNE"))
+        masterRowOpen_ = true;
+    return Ok;
+}
+
+std::int16_t Writer::SetField(const QString& name, const QString& value, int* out)
+{
+    if (out)
+        *out = 0;
+    if (kind_ == Kind::None)
+        return fail(NotOpen, name, value);
+    if (record_.isEmpty())
+        return fail(NoTempSetForWrite, name, value);
+    if (name.isEmpty())
+        return fail(NameInvalid, name, value);
+    fields_.insert(name, value);
+    return Ok;
+}
+
+std::int16_t Writer::WriteTempSet(int* out)
+{
+    if (out)
+        *out = 0;
+    if (kind_ == Kind::None)
+        return fail(NotOpen, QString(), QString());
+    if (record_.isEmpty())
+        return fail(NoTempSetForWrite, QString(), QString());
+    if (kind_ == Kind::Carrier)
+        return Ok;
+    if (record_.endsWith(QLatin1String("vorlauf-KNE"))) {
+        consultant_ = fields_.value(QStringLiteral("Berater"));
+        client_ = fields_.value(QStringLiteral("Mandant"));
+        accountingNo_ = fields_.value(QStringLiteral("Abrechnungsnummer"));
+        dateFrom_ = fields_.value(QStringLiteral("Datum-von"));
+        dateTo_ = fields_.value(QStringLiteral("Datum-bis"));
+        // the password of the older format has no place in this one and is not kept
+        if (!allDigits(consultant_))
+            return fail(WriteFailed, QStringLiteral("Berater"), consultant_);
+        if (!allDigits(client_))
+            return fail(WriteFailed, QStringLiteral("Mandant"), client_);
+        if (accountingNo_.size() != 6 || !allDigits(accountingNo_))
+            return fail(WriteFailed, QStringLiteral("Abrechnungsnummer"), accountingNo_);
+        for (const QString* d : { &dateFrom_, &dateTo_ }) {
+            if (!d->isEmpty() && (d->size() != 6 || !allDigits(*d)))
+                return fail(
+                    WriteFailed, d == &dateFrom_ ? QStringLiteral("Datum-von") : QStringLiteral("Datum-bis"), *d);
+        }
+        header_ = true;
+    } else if (record_.endsWith(QLatin1String("Versionssatz"))) {
+        const QString v = fields_.value(QStringLiteral("Versionskennzeichen"));
+        const QStringList p = v.split(QLatin1Char(','));
+        bool ok = false;
+        const int len = p.size() == 4 ? p[1].toInt(&ok) : 0;
+        if (!ok || len < 4 || len > 9)
+            return fail(WriteFailed, QStringLiteral("Versionskennzeichen"), v);
+        accountLength_ = len;
+    } else if (record_ == QLatin1String("Datev-FBOP-Buchungssatz-KNE")) {
+        QStringList row;
+        for (int i = 0; i < bookingColumns().size(); ++i)
+            row << QString();
+        for (auto it = fields_.cbegin(); it != fields_.cend(); ++it) {
+            const QString& v = it.value();
+            const QString& f = it.key();
+            if (f == QLatin1String("Umsatz")) {
+                QString digits = v.startsWith(QLatin1Char('-')) ? v.mid(1) : v;
+                if (!allDigits(digits) || digits.toLongLong() == 0)
+                    return fail(WriteFailed, f, v);
+                digits = QString::number(digits.toLongLong()).rightJustified(3, QLatin1Char('0'));
+                row[Amount] = digits.left(digits.size() - 2) + QLatin1Char(',') + digits.right(2);
+                row[DebitCredit] = v.startsWith(QLatin1Char('-')) ? QStringLiteral("H") : QStringLiteral("S");
+            } else if (f == QLatin1String("Konto") || f == QLatin1String("Gegenkonto")) {
+                if (!allDigits(v))
+                    return fail(WriteFailed, f, v);
+                row[f == QLatin1String("Konto") ? Account : Contra] = v;
+            } else if (f == QLatin1String("BU-Schluessel")) {
+                if (!allDigits(v))
+                    return fail(WriteFailed, f, v);
+                const int key = v.toInt();
+                row[TaxKey] = key > 0 ? QString::number(key) : QString();
+            } else if (f == QLatin1String("Datum")) {
+                if (!allDigits(v) || v.size() < 3 || v.size() > 4)
+                    return fail(WriteFailed, f, v);
+                row[DocDate] = v.rightJustified(4, QLatin1Char('0'));
+            } else if (f == QLatin1String("Belegfeld1")) {
+                row[DocNo] = v.left(36);
+            } else if (f == QLatin1String("Text")) {
+                row[BookingText] = v.left(60);
+            } else if (f == QLatin1String("EG-ID")) {
+                row[EuVatId] = v.left(15);
+            } else if (f == QLatin1String("Waehrungskennung")) {
+                row[Currency] = v;
+            } else {
+                return fail(NotFound, f, v);
+            }
+        }
+        if (row[Amount].isEmpty() || row[Account].isEmpty() || row[DocDate].isEmpty())
+            return fail(MandatoryRecordsMissing, QStringLiteral("Umsatz"), QString());
+        rows_ << row;
+    } else if (record_ == QLatin1String("Datev-Stammsatz-KNE")) {
+        bool ok = false;
+        const QString codeText = fields_.value(QStringLiteral("Kennziffer"));
+        const int column = debtorColumnOf(codeText.toInt(&ok));
+        if (!ok || column == -2)
+            return fail(NotFound, QStringLiteral("Kennziffer"), codeText);
+        const QString v = fields_.value(QStringLiteral("Wert"));
+        if (column == DEuVatId) {
+            const QString id = QString(v).remove(QLatin1Char(' '));
+            masterRow_.insert(DEuCountry, id.left(2));
+            masterRow_.insert(DEuVatId, id.mid(2));
+        } else if (column >= 0) {
+            if (column == DAccount && !allDigits(v))
+                return fail(WriteFailed, QStringLiteral("Wert"), v);
+            masterRow_.insert(column, v);
+        }
+    }
+    // "Datev-Mandantenende" closes the client's data: nothing to write
+    return Ok;
+}
+
+std::int16_t Writer::Close()
+{
+    if (kind_ == Kind::None)
+        return fail(NotOpen, QString(), QString());
+    if (kind_ == Kind::Carrier) {
+        kind_ = Kind::None;
+        return Ok;
+    }
+    if (kind_ == Kind::Debtors)
+        flushMasterRow();
+    const bool bookings = kind_ == Kind::Bookings;
+    kind_ = Kind::None;
+    if (!header_)
+        return fail(MandatoryRecordsMissing, QStringLiteral("Berater"), QString());
+
+    if (!created_.isValid())
+        created_ = QDateTime::currentDateTime();
+    const QString stamp = created_.toString(QStringLiteral("yyyyMMddHHmmsszzz"));
+    // the fiscal year is taken as the calendar year of the period (its last two digits
+    // end the accounting number)
+    const QString fiscalStart = QStringLiteral("20") + accountingNo_.right(2) + QStringLiteral("0101");
+    QStringList h;
+    if (bookings) {
+        h << quoted("EXTF") << "700"
+          << "21" << quoted("Buchungsstapel") << "13" << stamp << "" << quoted("RE") << quoted("") << quoted("")
+          << consultant_ << client_ << fiscalStart << QString::number(accountLength_)
+          << (dateFrom_.isEmpty() ? QString() : fullDate(dateFrom_))
+          << (dateTo_.isEmpty() ? QString() : fullDate(dateTo_)) << quoted("") << quoted("") << "1"
+          << "0"
+          << "0" << quoted("EUR") << "" << quoted("") << ""
+          << "" << quoted("") << ""
+          << ""
+          << "" << quoted("");
+    } else {
+        h << quoted("EXTF") << "700"
+          << "16" << quoted("Debitoren/Kreditoren") << "5" << stamp << "" << quoted("RE") << quoted("") << quoted("")
+          << consultant_ << client_ << fiscalStart << QString::number(accountLength_) << ""
+          << "" << quoted("") << quoted("") << ""
+          << ""
+          << "" << quoted("") << "" << quoted("") << ""
+          << "" << quoted("") << ""
+          << ""
+          << "" << quoted("");
+    }
+    QString text = h.join(QLatin1Char(';')) + QStringLiteral("\r\n");
+    const QStringList& columns = bookings ? bookingColumns() : debtorColumns();
+    QStringList names;
+    for (const QString& c : columns)
+        names << c;
+    text += names.join(QLatin1Char(';')) + QStringLiteral("\r\n");
+    for (const QStringList& row : rows_) {
+        QStringList cells;
+        for (int i = 0; i < row.size(); ++i) {
+            const bool numeric = bookings ? bookingNumeric(i) : i == DAccount;
+            cells << (row[i].isEmpty() ? QString() : numeric ? row[i] : quoted(row[i]));
+        }
+        text += cells.join(QLatin1Char(';')) + QStringLiteral("\r\n");
+    }
+
+    final_ = QDir(folder_).filePath(kPrefix
+        + (bookings ? QStringLiteral("Buchungsstapel_") : QStringLiteral("Debitoren_Kreditoren_")) + stamp + kSuffix);
+    pending_ = final_ + QStringLiteral(".tmp");
+    QFile file(pending_);
+    const QByteArray bytes = rtl::toCp1252(text);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size() || !file.flush()) {
+        file.close();
+        discard();
+        return fail(LowLevelIo, QString(), file.errorString());
+    }
+    file.close();
+    return Ok;
+}
+
+bool Writer::publish()
+{
+    if (pending_.isEmpty())
+        return false;
+    QFile::remove(final_);
+    const bool ok = QFile::rename(pending_, final_);
+    if (ok)
+        pending_.clear();
+    return ok;
+}
+
+void Writer::discard()
+{
+    if (!pending_.isEmpty())
+        QFile::remove(pending_);
+    pending_.clear();
+}
+
+std::int16_t Writer::GetFirstError(FieldError& error)
+{
+    nextError_ = 0;
+    return GetNextError(error);
+}
+
+std::int16_t Writer::GetNextError(FieldError& error)
+{
+    if (nextError_ >= errors_.size())
+        return NotFound;
+    error = errors_[nextError_++];
+    return Ok;
+}
+
+std::int16_t Writer::DeleteAllErrors()
+{
+    errors_.clear();
+    nextError_ = 0;
+    return Ok;
+}
+
+} // namespace datev

@@ -1,0 +1,107 @@
+#pragma once
+// Writer of the DATEV-Format (the "EXTF" text files of header version 700 that the tax
+// adviser's programs import): booking batch "Buchungsstapel" (category 21, format
+// version 13) and the debtor/creditor master data "Debitoren/Kreditoren" (category 16,
+// format version 5). The files are Windows-1252 text, fields separated by ';', text fields
+// in double quotes (a quote inside doubled), lines ending in CR LF: the header line, the
+// line of column names, one line per record.
+//
+// The writer keeps the record-by-record interface of the DATEV interface library the
+// program was written against: record-set templates, record templates, named fields,
+// 16-bit result codes and an error list. Values come in the library's conventions (amount
+// in cents with sign, date "dmm", tax key as two digits, "1,<len>,<len>,SELF" version
+// record) and are converted here into the columns of the format.
+#include <QDateTime>
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+
+namespace datev {
+
+// result codes of the library interface; 0 is success
+enum Result : std::int16_t {
+    Ok = 0,
+    OpenFailed = 1,
+    NotOpen = 8,
+    NameInvalid = 11,
+    NotFound = 12,
+    WriterOpenFailed = 50,
+    WriteFailed = 51,
+    NoTempSetForWrite = 52,
+    MandatoryRecordsMissing = 53,
+    LowLevelIo = 55,
+};
+
+// The message of a result code ("Diese Exception ist nicht definiert." for an unknown one).
+QString resultText(int code);
+
+// one entry of the writer's error list
+struct FieldError
+{
+    int number = 0; // result code of the failure
+    int recordNumber = 0; // 1-based number of the record the error belongs to (0: the file)
+    int category = 0; // 0 information, 1 warning, 2 error, 3 fatal
+    int corrected = 0; // 1 when the writer corrected the value
+    QString fieldName;
+    QString description;
+    QString content;
+    QString correctedContent;
+};
+
+// The file-set name prefix and extension of the format; fileSets lists a folder's files.
+QStringList fileSets(const QString& folder);
+
+class Writer
+{
+public:
+    Writer() = default;
+    Writer(const Writer&) = delete;
+    Writer& operator=(const Writer&) = delete;
+    ~Writer();
+
+    // Opens a file set of the record-set template in the target folder. The reserved,
+    // mode and flag arguments of the library interface are accepted and not used.
+    std::int16_t Open(const QString& setTemplate, int reserved, const QString& target, int mode, int flags);
+    std::int16_t CreateTempSet(const QString& recordTemplate);
+    std::int16_t SetField(const QString& name, const QString& value, int* out = nullptr);
+    std::int16_t WriteTempSet(int* out = nullptr);
+    // Writes the file under a temporary name (pendingFile); publish() gives it its final
+    // name, discard() removes it.
+    std::int16_t Close();
+    std::int16_t GetFirstError(FieldError& error);
+    std::int16_t GetNextError(FieldError& error);
+    std::int16_t DeleteAllErrors();
+
+    QString pendingFile() const { return pending_; }
+    QString finalFile() const { return final_; }
+    bool publish();
+    void discard();
+
+    // the creation stamp of the header line (the current time when not set)
+    void setCreated(const QDateTime& when) { created_ = when; }
+
+private:
+    enum class Kind { None, Bookings, Debtors, Carrier };
+    std::int16_t fail(std::int16_t code, const QString& field, const QString& content);
+    void flushMasterRow();
+
+    Kind kind_ = Kind::None;
+    QString folder_;
+    QString record_; // template of the current record, empty when none
+    QMap<QString, QString> fields_;
+    QMap<int, QString> masterRow_; // column -> value of the debtor being assembled
+    bool masterRowOpen_ = false;
+    QList<QStringList> rows_;
+    QString consultant_, client_, dateFrom_, dateTo_, accountingNo_;
+    int accountLength_ = 4;
+    bool header_ = false;
+    QDateTime created_;
+    QString pending_, final_;
+    QList<FieldError> errors_;
+    qsizetype nextError_ = 0;
+};
+
+} // namespace datev

@@ -1,0 +1,262 @@
+#include "velmaro/bookkeeping/datev/DatevFormat.h"
+
+#include "platform/rtl/Cp1252.h"
+#include "testing/TestEnv.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <utility>
+#include <vector>
+
+namespace {
+
+using Fields = std::vector<std::pair<QString, QString>>;
+
+void record(datev::Writer& w, const QString& name, const Fields& fields)
+{
+    ASSERT_EQ(w.CreateTempSet(name), datev::Ok) << name.toStdString();
+    for (const auto& [field, value] : fields)
+        ASSERT_EQ(w.SetField(field, value), datev::Ok) << field.toStdString();
+    ASSERT_EQ(w.WriteTempSet(), datev::Ok) << name.toStdString();
+}
+
+const QDateTime kCreated(QDate(2008, 4, 2), QTime(10, 11, 12, 345));
+
+QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return f.readAll();
+}
+
+// the file of the writer under its final name, copied to the test output for a person
+QString keep(datev::Writer& w, const QString& name)
+{
+    EXPECT_TRUE(w.publish());
+    const QString out = QString::fromStdString(testing_support::TestOutputFile("datev", name.toStdString()));
+    QFile::remove(out);
+    QFile::copy(w.finalFile(), out);
+    return out;
+}
+
+QString writeBookings(const QString& folder, datev::Writer& w)
+{
+    w.setCreated(kCreated);
+    EXPECT_EQ(w.Open("Datev-FBOP-BW-KNE", 0, folder + "\\", 2, 16144), datev::Ok);
+    record(w, "Datev-FBOP-Vollvorlauf-KNE",
+        { { "Berater", "29098" }, { "Mandant", "55003" }, { "Abrechnungsnummer", "000108" }, { "Datum-von", "010308" },
+            { "Datum-bis", "310308" }, { "Passwort", "geheim" } });
+    record(w, "Datev-FBOP-Versionssatz", { { "Versionskennzeichen", "1,4,4,SELF" } });
+    record(w, "Datev-FBOP-Buchungssatz-KNE",
+        { { "Umsatz", "-11900" }, { "Belegfeld1", "RE-2008/0001" }, { "Text", "Müller & Söhne Strae 5" },
+            { "Gegenkonto", "8400" }, { "Konto", "10000" }, { "Datum", "503" }, { "BU-Schluessel", "09" },
+            { "Waehrungskennung", "EUR" } });
+    record(w, "Datev-FBOP-Buchungssatz-KNE",
+        { { "Umsatz", "50" }, { "Belegfeld1", "RE-2008/0002" }, { "Text", "Skonto \"bar\"" }, { "Gegenkonto", "10000" },
+            { "Konto", "1000" }, { "Datum", "1503" }, { "EG-ID", "ATU12345678" }, { "BU-Schluessel", "00" },
+            { "Waehrungskennung", "EUR" } });
+    record(w, "Datev-Mandantenende", {});
+    EXPECT_EQ(w.Close(), datev::Ok);
+    return w.pendingFile();
+}
+
+} // namespace
+
+TEST(DatevFormat, BookingBatchEqualsGoldenBytesAndReadsInPython)
+{
+    QTemporaryDir dir;
+    datev::Writer w;
+    const QString pending = writeBookings(dir.path(), w);
+    ASSERT_FALSE(pending.isEmpty());
+    EXPECT_TRUE(datev::fileSets(dir.path()).isEmpty()) << "an unpublished file is not listed";
+
+    const QString head
+        = "\"EXTF\";700;21;\"Buchungsstapel\";13;20080402101112345;;\"RE\";\"\";\"\";29098;55003;20080101;4;20080301;"
+          "20080331;\"\";\"\";1;0;0;\"EUR\";;\"\";;;\"\";;;;\"\"\r\n";
+    const QString columns
+        = "Umsatz (ohne Soll/Haben-Kz);Soll/Haben-Kennzeichen;WKZ Umsatz;Kurs;Basis-Umsatz;WKZ Basis-Umsatz;Konto;"
+          "Gegenkonto (ohne BU-Schlüssel);BU-Schlüssel;Belegdatum;Belegfeld 1;Belegfeld 2;Skonto;Buchungstext;"
+          "Postensperre;Diverse Adressnummer;Geschäftspartnerbank;Sachverhalt;Zinssperre;Beleglink;"
+          "Beleginfo - Art 1;Beleginfo - Inhalt 1;Beleginfo - Art 2;Beleginfo - Inhalt 2;Beleginfo - Art 3;"
+          "Beleginfo - Inhalt 3;Beleginfo - Art 4;Beleginfo - Inhalt 4;Beleginfo - Art 5;Beleginfo - Inhalt 5;"
+          "Beleginfo - Art 6;Beleginfo - Inhalt 6;Beleginfo - Art 7;Beleginfo - Inhalt 7;Beleginfo - Art 8;"
+          "Beleginfo - Inhalt 8;KOST1 - Kostenstelle;KOST2 - Kostenstelle;Kost-Menge;EU-Land u. UStID (Bestimmung)\r\n";
+    const QString row1 = "119,00;\"H\";\"EUR\";;;;10000;8400;\"9\";0503;\"RE-2008/0001\";;;\"Müller & Söhne Strae 5\""
+        + QString(26, QLatin1Char(';')) + "\r\n";
+    const QString row2 = "0,50;\"S\";\"EUR\";;;;1000;10000;;1503;\"RE-2008/0002\";;;\"Skonto \"\"bar\"\"\""
+        + QString(26, QLatin1Char(';')) + "\"ATU12345678\"\r\n";
+    EXPECT_EQ(readAll(pending), rtl::toCp1252(head + columns + row1 + row2));
+
+    const QString kept = keep(w, "EXTF_Buchungsstapel.csv");
+    EXPECT_EQ(datev::fileSets(dir.path()), QStringList { w.finalFile() });
+    EXPECT_FALSE(QFile::exists(pending));
+
+    const char* script = R"py(
+import csv, sys
+with open(sys.argv[1], encoding="cp1252", newline="") as f:
+    rows = list(csv.reader(f, delimiter=";"))
+assert rows[0][0] == "EXTF" and rows[0][2] == "21", rows[0]
+assert len(rows[0]) == 31, len(rows[0])
+names = rows[1]
+rec = dict(zip(names, rows[2]))
+assert rec["Umsatz (ohne Soll/Haben-Kz)"] == "119,00" and rec["Soll/Haben-Kennzeichen"] == "H", rec
+assert rec["Buchungstext"] == "Müller & Söhne Strae 5", rec
+assert dict(zip(names, rows[3]))["Buchungstext"] == 'Skonto "bar"'
+assert all(len(r) == len(names) for r in rows[2:])
+print("ok")
+)py";
+    QProcess py;
+    py.start("python3", { "-c", script, kept });
+    ASSERT_TRUE(py.waitForFinished(30000));
+    EXPECT_EQ(py.exitCode(), 0) << py.readAllStandardError().toStdString();
+}
+
+TEST(DatevFormat, DebtorFileEqualsGoldenBytesAndReadsInPython)
+{
+    QTemporaryDir dir;
+    datev::Writer w;
+    w.setCreated(kCreated);
+    ASSERT_EQ(w.Open("Datev-OPOS-ST-KNE", 0, dir.path(), 2, 16144), datev::Ok);
+    record(w, "Datev-OPOS-Kurzvorlauf-KNE",
+        { { "Berater", "29098" }, { "Mandant", "55003" }, { "Abrechnungsnummer", "018908" },
+            { "Passwort", "geheim" } });
+    record(w, "Datev-OPOS-Versionssatz", { { "Versionskennzeichen", "1,6,6,SELF" } });
+    ASSERT_EQ(w.CreateTempSet("Datev-Stammsatz-KNE"), datev::Ok);
+    const Fields debtor { { "101", "1" }, { "102", "100001" }, { "104", "4711" }, { "103", "Müller & Söhne" },
+        { "203", "Abt. \"Einkauf\"" }, { "108", "Hauptstr. 5" }, { "702", "DE" }, { "106", "12345" }, { "107", "Köln" },
+        { "500", "DE 123456789" }, { "130", "Sparkasse" }, { "133", "37050198" }, { "132", "1234567" } };
+    for (const auto& [code, value] : debtor) {
+        ASSERT_EQ(w.SetField("Kennziffer", code), datev::Ok);
+        ASSERT_EQ(w.SetField("Wert", value), datev::Ok);
+        ASSERT_EQ(w.WriteTempSet(), datev::Ok) << code.toStdString();
+    }
+    record(w, "Datev-Mandantenende", {});
+    ASSERT_EQ(w.Close(), datev::Ok);
+
+    const QString head = "\"EXTF\";700;16;\"Debitoren/Kreditoren\";5;20080402101112345;;\"RE\";\"\";\"\";29098;55003;"
+                         "20080101;6;;;\"\";\"\";;;;\"\";;\"\";;;\"\";;;;\"\"\r\n";
+    const QString columns
+        = "Konto;Name (Adressatentyp Unternehmen);Unternehmensgegenstand;Name (Adressatentyp natürl. Person);"
+          "Vorname (Adressatentyp natürl. Person);Name (Adressatentyp keine Angabe);Adressatentyp;Kurzbezeichnung;"
+          "EU-Land;EU-UStID;Anrede;Titel/Akad. Grad;Adelstitel;Namensvorsatz;Adressart;Straße;Postfach;Postleitzahl;"
+          "Ort;Land;Versandzusatz;Adresszusatz;Abweichende Anrede;Abw. Zustellbezeichnung 1;"
+          "Abw. Zustellbezeichnung 2;Kennz. Korrespondenzadresse;Adresse Gültig von;Adresse Gültig bis;Telefon;"
+          "Bemerkung (Telefon);Telefon GL;Bemerkung (Telefon GL);E-Mail;Bemerkung (E-Mail);Internet;"
+          "Bemerkung (Internet);Fax;Bemerkung (Fax);Sonstige;Bemerkung (Sonstige);Bankleitzahl 1;"
+          "Bankbezeichnung 1;Bank-Kontonummer 1\r\n";
+    const QString row = "100001;\"Müller & Söhne\";;;;;\"2\";;\"DE\";\"123456789\";;;;;;\"Hauptstr. 5\";;\"12345\";"
+                        "\"Köln\";\"DE\";;\"Abt. \"\"Einkauf\"\"\""
+        + QString(19, QLatin1Char(';')) + "\"37050198\";\"Sparkasse\";\"1234567\"\r\n";
+    EXPECT_EQ(readAll(w.pendingFile()), rtl::toCp1252(head + columns + row));
+
+    const QString kept = keep(w, "EXTF_Debitoren_Kreditoren.csv");
+    const char* script = R"py(
+import csv, sys
+with open(sys.argv[1], encoding="cp1252", newline="") as f:
+    rows = list(csv.reader(f, delimiter=";"))
+assert rows[0][0] == "EXTF" and rows[0][2] == "16", rows[0]
+rec = dict(zip(rows[1], rows[2]))
+assert rec["Konto"] == "100001" and rec["Ort"] == "Köln" and rec["Adresszusatz"] == 'Abt. "Einkauf"', rec
+assert len(rows) == 3
+print("ok")
+)py";
+    QProcess py;
+    py.start("python3", { "-c", script, kept });
+    ASSERT_TRUE(py.waitForFinished(30000));
+    EXPECT_EQ(py.exitCode(), 0) << py.readAllStandardError().toStdString();
+}
+
+// library conventions the layer converts, and the values it refuses with a listed error
+TEST(DatevFormat, RefusedValuesAndCallsGiveCodeAndErrorEntry)
+{
+    QTemporaryDir dir;
+    struct Case
+    {
+        const char* what;
+        QString record;
+        Fields fields;
+        std::int16_t code;
+        QString field;
+    };
+    const std::vector<Case> cases {
+        { "amount with decimal point", "Datev-FBOP-Buchungssatz-KNE",
+            { { "Umsatz", "119.00" }, { "Konto", "1000" }, { "Datum", "503" } }, datev::WriteFailed, "Umsatz" },
+        { "amount zero", "Datev-FBOP-Buchungssatz-KNE", { { "Umsatz", "0" }, { "Konto", "1000" }, { "Datum", "503" } },
+            datev::WriteFailed, "Umsatz" },
+        { "date of five digits", "Datev-FBOP-Buchungssatz-KNE",
+            { { "Umsatz", "100" }, { "Konto", "1000" }, { "Datum", "15033" } }, datev::WriteFailed, "Datum" },
+        { "no account", "Datev-FBOP-Buchungssatz-KNE", { { "Umsatz", "100" }, { "Datum", "503" } },
+            datev::MandatoryRecordsMissing, "Umsatz" },
+        { "unknown field", "Datev-FBOP-Buchungssatz-KNE",
+            { { "Umsatz", "100" }, { "Konto", "1000" }, { "Datum", "503" }, { "Skontobetrag", "3" } }, datev::NotFound,
+            "Skontobetrag" },
+        { "version record without length", "Datev-FBOP-Versionssatz", { { "Versionskennzeichen", "1,,,SELF" } },
+            datev::WriteFailed, "Versionskennzeichen" },
+        { "accounting number too short", "Datev-FBOP-Vollvorlauf-KNE",
+            { { "Berater", "1" }, { "Mandant", "2" }, { "Abrechnungsnummer", "108" } }, datev::WriteFailed,
+            "Abrechnungsnummer" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        datev::Writer w;
+        ASSERT_EQ(w.Open("Datev-FBOP-BW-KNE", 0, dir.path(), 2, 16144), datev::Ok);
+        ASSERT_EQ(w.CreateTempSet(c.record), datev::Ok);
+        for (const auto& [field, value] : c.fields)
+            ASSERT_EQ(w.SetField(field, value), datev::Ok);
+        EXPECT_EQ(w.WriteTempSet(), c.code);
+        datev::FieldError e;
+        ASSERT_EQ(w.GetFirstError(e), datev::Ok);
+        EXPECT_EQ(e.number, c.code);
+        EXPECT_EQ(e.fieldName, c.field);
+        EXPECT_EQ(e.description, datev::resultText(c.code));
+        EXPECT_NE(w.GetNextError(e), datev::Ok);
+        w.DeleteAllErrors();
+        EXPECT_NE(w.GetFirstError(e), datev::Ok);
+    }
+
+    datev::Writer w;
+    EXPECT_EQ(w.CreateTempSet("Datev-FBOP-Buchungssatz-KNE"), datev::NotOpen);
+    EXPECT_EQ(w.Open("Datev-FIBU-ST-KNE", 0, dir.path(), 2, 16144), datev::WriterOpenFailed);
+    EXPECT_EQ(w.Open("Datev-FBOP-BW-KNE", 0, dir.filePath("fehlt"), 2, 16144), datev::WriterOpenFailed);
+    ASSERT_EQ(w.Open("Datev-FBOP-BW-KNE", 0, dir.path(), 2, 16144), datev::Ok);
+    EXPECT_EQ(w.WriteTempSet(), datev::NoTempSetForWrite);
+    EXPECT_EQ(w.Close(), datev::MandatoryRecordsMissing) << "a file without header record";
+    EXPECT_TRUE(QDir(dir.path()).isEmpty());
+
+    // the carrier file of the older format: accepted, nothing written
+    ASSERT_EQ(w.Open("Datev-DVSW-KNE", 0, dir.path(), 2, 16144), datev::Ok);
+    record(w, "Datev-DVSW-Satz", { { "Beraternummer", "29098" } });
+    EXPECT_EQ(w.Close(), datev::Ok);
+    EXPECT_TRUE(QDir(dir.path()).isEmpty());
+}
+
+TEST(DatevFormat, DiscardedOrAbandonedFileLeavesNothing)
+{
+    QTemporaryDir dir;
+    {
+        datev::Writer w;
+        writeBookings(dir.path(), w);
+        ASSERT_TRUE(QFile::exists(w.pendingFile()));
+    }
+    EXPECT_TRUE(QDir(dir.path()).isEmpty());
+    datev::Writer w;
+    writeBookings(dir.path(), w);
+    w.discard();
+    EXPECT_TRUE(QDir(dir.path()).isEmpty());
+}
+
+TEST(DatevFormat, ResultTexts)
+{
+    const std::vector<std::pair<int, QString>> cases { { 0, "Verarbeitung ohne Fehler beendet." },
+        { 6, "Der angegebene Schlüssel konnte nicht gefunden werden" },
+        { 55, "Low-Level-IO-Fehler (z.B. Diskette voll)" }, { 62, "Kein TempSet für Lesezugriff vorhanden." },
+        { 70, "Diese Exception ist nicht definiert." }, { -1, "Diese Exception ist nicht definiert." } };
+    for (const auto& [code, text] : cases)
+        EXPECT_EQ(datev::resultText(code), text) << code;
+}
