@@ -161,12 +161,7 @@ QString Query::textToPrepare() const
 
 uint8_t* Query::newRow()
 {
-    if (chunks_.empty() || chunkUsed_ == chunkRows_) {
-        chunkRows_ = std::max<size_t>(64, (256 * 1024) / std::max<unsigned>(rowLength_, 1));
-        chunks_.push_back(std::make_unique<uint8_t[]>(chunkRows_ * rowLength_));
-        chunkUsed_ = 0;
-    }
-    return chunks_.back().get() + rowLength_ * chunkUsed_++;
+    return store_.add();
 }
 
 bool Query::fetchOne()
@@ -271,10 +266,9 @@ void Query::open()
                 paramByName(filterSql_.names[i]).setValue(filterSql_.values[i]);
         blobs_.clear();
         rows_.clear();
-        chunks_.clear();
-        chunkUsed_ = chunkRows_ = 0;
         spare_ = nullptr;
         rowLength_ = (outLength_ + 7u) & ~7u;
+        store_.reset(rowLength_);
         ITransaction* t = transaction().handle();
         bindInput(t);
         cursor_.open(ResultSetHandle(api::call([&](api::Status& st) {
@@ -312,8 +306,7 @@ void Query::close()
     cursor_.close();
     rows_.clear();
     visible_.clear();
-    chunks_.clear();
-    chunkUsed_ = chunkRows_ = 0;
+    store_.reset(rowLength_);
     spare_ = nullptr;
     blobs_.clear();
     recNo_ = -1;

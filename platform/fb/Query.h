@@ -7,6 +7,7 @@
 // Besides the single callbacks the program's code sets, every data set has an observer
 // list for bound widgets and grids.
 #include "platform/fb/Filter.h"
+#include "platform/fb/RowStore.h"
 #include "platform/fb/Statement.h"
 
 #include <QHash>
@@ -186,9 +187,7 @@ private:
     DataSetState state_ = DataSetState::Inactive;
     OpenCursor cursor_ { *this };
     unsigned rowLength_ = 0;
-    std::vector<std::unique_ptr<uint8_t[]>> chunks_;
-    size_t chunkUsed_ = 0;
-    size_t chunkRows_ = 0;
+    RowStore store_;
     std::vector<uint8_t*> rows_;
     uint8_t* spare_ = nullptr; // a fetched slot not used (end of data)
     int recNo_ = -1;
