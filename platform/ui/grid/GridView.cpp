@@ -145,8 +145,25 @@ void GridView::restorePosition()
                 sel.select(viewIndex(r, 0), viewIndex(r, proxy_->columnCount() - 1));
         selectionModel()->select(sel, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     }
+    if (!isVisible()) {
+        // a hidden view lays its rows out once, when it is shown
+        layoutPending_ = true;
+        return;
+    }
     doItemsLayout(); // the scroll range of the new rows
     verticalScrollBar()->setValue(keptScroll_);
+}
+
+void GridView::showEvent(QShowEvent* e)
+{
+    QTreeView::showEvent(e);
+    if (layoutPending_) {
+        doItemsLayout();
+        verticalScrollBar()->setValue(keptScroll_);
+    }
+    if (scrollPending_ && currentIndex().isValid())
+        scrollTo(currentIndex());
+    layoutPending_ = scrollPending_ = false;
 }
 
 void GridView::setColumns(std::vector<GridColumn> cols)
@@ -423,11 +440,16 @@ QVariant GridView::summaryValue(const SummaryItem& item) const
     const int col = rows_->columnOfField(item.field);
     if (col < 0)
         return {};
-    std::vector<QVariant> values;
-    values.reserve(size_t(proxy_->rowCount()));
-    for (int r = 0; r < proxy_->rowCount(); ++r)
-        values.push_back(rows_->value(sourceRowOf(r), col));
-    return summarize(item.kind, values);
+    Summarizer sum(item.kind);
+    const int n = proxy_->rowCount();
+    if (n == rows_->rowCount()) {
+        for (int r = 0; r < n; ++r) // no row filtered out: in the data set's order
+            sum.add(rows_->value(r, col));
+    } else {
+        for (int r = 0; r < n; ++r)
+            sum.add(rows_->value(sourceRowOf(r), col));
+    }
+    return sum.result();
 }
 
 QString GridView::footerText(const QString& field) const
@@ -534,7 +556,10 @@ QString GridView::cellText(int viewRow, const QString& field) const
 
 void GridView::currentChanged(const QModelIndex& current, const QModelIndex& previous)
 {
-    QTreeView::currentChanged(current, previous);
+    if (isVisible())
+        QTreeView::currentChanged(current, previous);
+    else
+        QAbstractItemView::currentChanged(current, previous); // no repaint, so no layout of every row
     if (syncing_
         || (current.row() == previous.row() && current.parent() == previous.parent()
             && previous.isValid() == current.isValid()))
@@ -585,7 +610,13 @@ void GridView::followDataSet()
         inSelection ? QItemSelectionModel::NoUpdate : QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     resetting_ = wasResetting;
     syncing_ = false;
-    scrollTo(i);
+    if (isVisible()) {
+        scrollTo(i); // opens the groups around the row
+        return;
+    }
+    for (QModelIndex p = i.parent(); p.isValid(); p = p.parent())
+        expand(p);
+    scrollPending_ = scrollPending_ || !wasResetting; // shown later with the row in view
 }
 
 void GridView::mouseDoubleClickEvent(QMouseEvent* e)

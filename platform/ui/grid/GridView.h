@@ -141,6 +141,7 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
     void drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    void showEvent(QShowEvent* e) override;
 
 private:
     void followDataSet();
@@ -169,6 +170,9 @@ private:
     bool resetting_ = false;
     QStringList keptSelection_;
     int keptScroll_ = 0;
+    // while hidden: the rows changed (laid out when shown), the data set moved (its row is
+    // scrolled into view when shown)
+    bool layoutPending_ = false, scrollPending_ = false;
     void restorePosition();
 };
 

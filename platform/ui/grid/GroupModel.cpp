@@ -214,11 +214,10 @@ QVariant GroupModel::summary(int node, const SummaryItem& item) const
     if (col < 0)
         return {};
     const Group& g = nodes_[size_t(node)];
-    std::vector<QVariant> values;
-    values.reserve(size_t(g.last - g.first));
+    Summarizer sum(item.kind);
     for (int r = g.first; r < g.last; ++r)
-        values.push_back(m->value(rows_->mapToSource(rows_->index(r, 0)).row(), col));
-    return summarize(item.kind, values);
+        sum.add(m->value(rows_->mapToSource(rows_->index(r, 0)).row(), col));
+    return sum.result();
 }
 
 QString GroupModel::footerText(int node, int column) const

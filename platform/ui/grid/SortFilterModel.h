@@ -4,12 +4,11 @@
 // patterns with * and ?, or chosen values).
 #include "platform/ui/grid/RowSourceModel.h"
 
-#include <QCollatorSortKey>
 #include <QRegularExpression>
 #include <QSortFilterProxyModel>
 
+#include <functional>
 #include <map>
-#include <optional>
 #include <set>
 
 namespace ui {
@@ -49,25 +48,27 @@ protected:
 
 private:
     int compareRows(int a, int b, int column) const;
+    // each source row's rank by a column: equal values share one, NULL ranks lowest;
+    // read once per sorting (text turns into a German sort key once per distinct text)
+    const std::vector<int>& ranks(int column) const;
+    // each source row's place in the order of the sort columns (equal rows keep their order)
+    const std::vector<int>& positions() const;
     void dropCache();
     std::vector<std::pair<int, bool>> sortColumns_; // column, descending
     std::vector<int> groups_;
     std::map<int, ColumnFilter> filters_;
     std::map<int, QRegularExpression> patterns_;
-    // per column and source row, read once per sorting: text as sort keys, other values as
-    // they are
-    struct ColumnCache
-    {
-        std::vector<std::optional<QCollatorSortKey>> keys;
-        std::vector<QVariant> values;
-        std::vector<bool> read;
-    };
-    mutable std::map<int, ColumnCache> keys_;
+    mutable std::map<int, std::vector<int>> ranks_;
+    mutable std::vector<int> positions_;
 };
 
 // a column filter's pattern as a case-insensitive expression matching the whole text
 QRegularExpression wildcardPattern(const QString& pattern);
 // compares two values as the grid sorts them: NULL first, text in German order
 int compareGridValues(const QVariant& a, const QVariant& b);
+// each of n rows' rank by its value as the grid sorts them (or by cmp where given): equal
+// values share a rank, NULL ranks 0
+std::vector<int> rankRows(int n, const std::function<QVariant(int row)>& valueOf,
+    const std::function<int(const QVariant&, const QVariant&)>& cmp = {});
 
 } // namespace ui

@@ -7,32 +7,39 @@
 
 namespace ui {
 
+void Summarizer::add(const QVariant& v)
+{
+    if (v.isNull() || !v.isValid())
+        return;
+    ++count_;
+    if (kind_ == SummaryKind::Sum || kind_ == SummaryKind::Avg)
+        sum_ += v.toDouble();
+    else if (kind_ == SummaryKind::Min && (best_.isNull() || compareGridValues(v, best_) < 0))
+        best_ = v;
+    else if (kind_ == SummaryKind::Max && (best_.isNull() || compareGridValues(v, best_) > 0))
+        best_ = v;
+}
+
+QVariant Summarizer::result() const
+{
+    switch (kind_) {
+    case SummaryKind::Sum:
+        return std::round(sum_ * 100.0) / 100.0;
+    case SummaryKind::Count:
+        return count_;
+    case SummaryKind::Avg:
+        return count_ ? QVariant(sum_ / count_) : QVariant();
+    default:
+        return best_;
+    }
+}
+
 QVariant summarize(SummaryKind kind, const std::vector<QVariant>& values)
 {
-    double sum = 0;
-    int count = 0;
-    QVariant best;
-    for (const QVariant& v : values) {
-        if (v.isNull() || !v.isValid())
-            continue;
-        ++count;
-        if (kind == SummaryKind::Sum || kind == SummaryKind::Avg)
-            sum += v.toDouble();
-        else if (kind == SummaryKind::Min && (best.isNull() || compareGridValues(v, best) < 0))
-            best = v;
-        else if (kind == SummaryKind::Max && (best.isNull() || compareGridValues(v, best) > 0))
-            best = v;
-    }
-    switch (kind) {
-    case SummaryKind::Sum:
-        return std::round(sum * 100.0) / 100.0;
-    case SummaryKind::Count:
-        return count;
-    case SummaryKind::Avg:
-        return count ? QVariant(sum / count) : QVariant();
-    default:
-        return best;
-    }
+    Summarizer s(kind);
+    for (const QVariant& v : values)
+        s.add(v);
+    return s.result();
 }
 
 QString summaryText(const SummaryItem& item, const QVariant& v, const std::function<QString(const QVariant&)>& display)

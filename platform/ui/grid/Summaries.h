@@ -18,6 +18,24 @@ struct SummaryItem
     QString format; // "'Summe: '#,##0.00 €"; quoted text stands as it is
 };
 
+// adds up values one at a time (NULLs left out) for summarize
+class Summarizer
+{
+public:
+    explicit Summarizer(SummaryKind kind)
+        : kind_(kind)
+    {
+    }
+    void add(const QVariant& v);
+    QVariant result() const;
+
+private:
+    SummaryKind kind_;
+    double sum_ = 0;
+    int count_ = 0;
+    QVariant best_;
+};
+
 // the summary of values, NULLs left out: sums round to cents; min and max keep their type;
 // invalid where there is nothing to show (no value for min, max, average)
 QVariant summarize(SummaryKind kind, const std::vector<QVariant>& values);

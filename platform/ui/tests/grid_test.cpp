@@ -124,6 +124,38 @@ public:
     int scrolls = 0;
 };
 
+// the ranks the sorting reads per row: equal values share one, NULL ranks 0, each kind of
+// value in its own order
+TEST(GridRanks, EqualValuesShareARankNullRanksLowest)
+{
+    const auto u = [](const char* s) { return QVariant(QString::fromUtf8(s)); };
+    const auto dt = [](int h) { return QVariant(QDateTime(QDate(2026, 3, 1), QTime(h, 0))); };
+    const auto byLength
+        = [](const QVariant& a, const QVariant& b) { return int(a.toString().size()) - int(b.toString().size()); };
+    const struct
+    {
+        const char* what;
+        QVariantList values;
+        std::vector<int> ranks;
+        std::function<int(const QVariant&, const QVariant&)> compare;
+    } cases[] = {
+        { "texts in German order", { u("Müller"), u("Äpfel"), QVariant(), u("Maier"), u("Müller"), u("Mahler") },
+            { 4, 1, 0, 3, 4, 2 } },
+        { "ß beside ss", { u("Strauss"), u("Straub"), u("Strauß") }, { 2, 1, 3 } },
+        { "whole numbers", { 10, -3, QVariant(), 10, qint64(1) << 40 }, { 2, 1, 0, 2, 3 } },
+        { "whole numbers and fractions", { 2, 1.5, 2.0, -7 }, { 3, 2, 3, 1 } },
+        { "dates", { QDate(2026, 1, 2), QDate(2025, 12, 31), QDate(2026, 1, 2) }, { 2, 1, 2 } },
+        { "times of day", { dt(14), dt(9), QVariant(), dt(14) }, { 2, 1, 0, 2 } },
+        { "text and numbers mixed", { u("b"), 5, u("a") }, { 3, 1, 2 } },
+        { "a compare hook", { u("ccc"), u("a"), u("bb"), u("x") }, { 3, 1, 2, 1 }, byLength },
+    };
+    for (const auto& c : cases) {
+        const std::vector<int> r = ui::rankRows(
+            int(c.values.size()), [&](int row) { return c.values[row]; }, c.compare);
+        EXPECT_EQ(r, c.ranks) << c.what;
+    }
+}
+
 TEST_F(Grid, SortsTextInGermanOrderNumbersByValueNullFirst)
 {
     view->sortBy("NAME1", ui::SortDirection::Ascending);
