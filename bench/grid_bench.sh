@@ -16,24 +16,25 @@ db="$work/invoices.fdb"
 select='select ID, INVNO, CUSTNAME, INVDATE, TOTAL, PAID from INVOICES'
 printf '%s;\n' "$select" >"$work/select.sql"
 
-# best user+system and wall seconds of five runs
-best() {
-    local bcpu="" bwall=""
-    for _ in 1 2 3 4 5; do
-        local line
-        line=$( { /usr/bin/time -f '%U %S %e' "$@" >/dev/null; } 2>&1 | tail -1)
-        local c w
-        c=$(awk '{print $1 + $2}' <<<"$line")
-        w=$(awk '{print $3}' <<<"$line")
-        if [[ -z "$bcpu" ]] || awk "BEGIN{exit !($c < $bcpu)}"; then bcpu=$c; fi
-        if [[ -z "$bwall" ]] || awk "BEGIN{exit !($w < $bwall)}"; then bwall=$w; fi
-    done
-    echo "$bcpu $bwall"
+# best user+system and wall seconds of five runs of each; the three take turns, so that a
+# change in the machine's load falls on all of them alike
+declare -A bcpu bwall
+run() {
+    local name=$1 line c w
+    shift
+    line=$( { /usr/bin/time -f '%U %S %e' "$@" >/dev/null; } 2>&1 | tail -1)
+    c=$(awk '{print $1 + $2}' <<<"$line")
+    w=$(awk '{print $3}' <<<"$line")
+    if [[ -z "${bcpu[$name]:-}" ]] || awk "BEGIN{exit !($c < ${bcpu[$name]})}"; then bcpu[$name]=$c; fi
+    if [[ -z "${bwall[$name]:-}" ]] || awk "BEGIN{exit !($w < ${bwall[$name]})}"; then bwall[$name]=$w; fi
 }
 "$build/bench/bench_grid_list" list "$db"
-read -r ic iw < <(best isql-fb -q -ch ISO8859_1 -i "$work/select.sql" "$db")
-read -r rc rw < <(best "$build/bench/bench_fb_fetch" cursor "$db" "$select")
-read -r gc gw < <(best "$build/bench/bench_grid_list" list "$db")
+for _ in 1 2 3 4 5; do
+    run isql isql-fb -q -ch ISO8859_1 -i "$work/select.sql" "$db"
+    run raw "$build/bench/bench_fb_fetch" cursor "$db" "$select"
+    run grid "$build/bench/bench_grid_list" list "$db"
+done
+ic=${bcpu[isql]} iw=${bwall[isql]} rc=${bcpu[raw]} rw=${bwall[raw]} gc=${bcpu[grid]} gw=${bwall[grid]}
 printf '%-34s %8s %8s\n' "" "cpu s" "wall s"
 printf '%-34s %8s %8s\n' "isql-fb > /dev/null" "$ic" "$iw"
 printf '%-34s %8s %8s\n' "raw cursor (bench_fb_fetch)" "$rc" "$rw"
