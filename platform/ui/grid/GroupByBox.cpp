@@ -4,8 +4,10 @@
 #include "platform/ui/grid/GridView.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QDrag>
 #include <QDropEvent>
+#include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
@@ -19,6 +21,33 @@ constexpr int kGap = 10; // between two buttons (with the connecting line)
 constexpr int kStep = 6; // each further group's button sits this much lower
 constexpr int kPadding = 10; // text inside a button
 constexpr int kArrowWidth = 16; // the order mark
+
+// notes an Esc key during a drag (the drag is cancelled then, not dropped)
+class EscapeWatch : public QObject
+{
+public:
+    bool pressed = false;
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->key() == Qt::Key_Escape)
+            pressed = true;
+        return false;
+    }
+};
+
+// a red cross: letting go here removes the group
+QPixmap removeCursor()
+{
+    QPixmap pm(17, 17);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(0xc0, 0x10, 0x10), 3, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(3, 3, 13, 13);
+    p.drawLine(13, 3, 3, 13);
+    return pm;
+}
+
 } // namespace
 
 GroupByBox::GroupByBox(QWidget* parent)
@@ -168,7 +197,20 @@ void GroupByBox::mouseMoveEvent(QMouseEvent* e)
     auto* drag = new QDrag(this);
     drag->setMimeData(columnMimeData(field));
     drag->setPixmap(grab(r));
-    drag->exec(Qt::MoveAction);
+    // where nothing takes the button a cross shows that letting go there ungroups
+    drag->setDragCursor(removeCursor(), Qt::IgnoreAction);
+    EscapeWatch esc;
+    qApp->installEventFilter(&esc);
+    const Qt::DropAction result = drag->exec(Qt::MoveAction);
+    qApp->removeEventFilter(&esc);
+    buttonDragEnded(field, result, esc.pressed, QCursor::pos());
+}
+
+void GroupByBox::buttonDragEnded(const QString& field, Qt::DropAction result, bool cancelled, const QPoint& globalPos)
+{
+    if (!view_ || result != Qt::IgnoreAction || cancelled || rect().contains(mapFromGlobal(globalPos)))
+        return;
+    view_->ungroup(field);
 }
 
 void GroupByBox::mouseReleaseEvent(QMouseEvent* e)

@@ -1,7 +1,8 @@
 #pragma once
 // The group-by box above a grid's view: a column header dragged here groups by that column
-// (where it is dropped among the grouped ones); a button dragged to the headers ungroups
-// it, dragged inside the box reorders the groups; a click turns the group's order.
+// (where it is dropped among the grouped ones); a button dragged to the headers or dropped
+// into empty space outside the box ungroups it, dragged inside the box reorders the
+// groups; a click turns the group's order.
 #include <QPointer>
 #include <QWidget>
 
@@ -26,6 +27,9 @@ public:
     void dropColumn(const QString& field, const QPoint& pos);
     // the group's order turns between ascending and descending
     void toggleOrder(const QString& field);
+    // the end of a button's drag: let go where nothing took it (result IgnoreAction) and
+    // outside the box, it ungroups; a drag cancelled with Esc changes nothing
+    void buttonDragEnded(const QString& field, Qt::DropAction result, bool cancelled, const QPoint& globalPos);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }

@@ -501,6 +501,29 @@ TEST_F(Grid, GroupByBoxGroupsReordersAndUngroups)
         EXPECT_EQ(box->fields(), view->groupedFields()) << st.what;
     }
 
+    // a button let go outside the box where nothing takes it ungroups; a drag cancelled
+    // with Esc, one taken by a target (the box itself) and one let go in the box do not
+    view->groupBy("NAME1");
+    const QPoint rows = view->viewport()->mapToGlobal(view->viewport()->rect().center());
+    const QPoint inBox = box->mapToGlobal(box->rect().bottomRight() - QPoint(4, 4));
+    struct End
+    {
+        const char* what;
+        Qt::DropAction result;
+        bool cancelled;
+        QPoint at;
+        const char* groups;
+    } ends[] = {
+        { "cancelled with Esc over the rows", Qt::IgnoreAction, true, rows, "CITY,NAME1" },
+        { "taken by a target", Qt::MoveAction, false, rows, "CITY,NAME1" },
+        { "let go in the box's empty space", Qt::IgnoreAction, false, inBox, "CITY,NAME1" },
+        { "let go over the rows", Qt::IgnoreAction, false, rows, "CITY" },
+    };
+    for (const End& e : ends) {
+        box->buttonDragEnded("NAME1", e.result, e.cancelled, e.at);
+        EXPECT_EQ(view->groupedFields().join(","), e.groups) << e.what;
+    }
+
     // a click on a button turns the group's order
     const QPoint c = box->buttonRect(0).center();
     clickAt(box, c);
