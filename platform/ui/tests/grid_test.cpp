@@ -30,6 +30,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QProcess>
+#include <QPushButton>
 #include <QScrollBar>
 #include <gtest/gtest.h>
 
@@ -572,6 +573,65 @@ TEST_F(Grid, FilterPopupOffersValuesAndPattern)
     // a cancelled value-list request (grid mode) opens nothing
     view->onFilterGetValueList = [](int, bool& cancel) { cancel = true; };
     EXPECT_EQ(view->showFilterPopup("CITY"), nullptr);
+}
+
+TEST_F(Grid, FilterPopupFiltersBySeveralTickedValues)
+{
+    view->setFilterButtonsShown(true);
+    grid.resize(620, 300);
+    grid.show();
+    ui::test::processEvents();
+    ui::ColumnFilterPopup* popup = view->showFilterPopup("CITY");
+    ASSERT_NE(popup, nullptr);
+    QListWidget* list = popup->ListFilterValues;
+    EXPECT_FALSE(list->item(0)->flags() & Qt::ItemIsUserCheckable) << "(Alle) has no box";
+    popup->setChecked("Berlin", true);
+    popup->setChecked(QString::fromUtf8("Köln"), true);
+    popup->applyChecked();
+    ui::test::processEvents();
+    EXPECT_EQ(column("ID").join(","), "4,5,7,8");
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+
+    // opened again it shows the two ticked; a click into a box ticks one more and the popup
+    // stays; "OK" filters by all three
+    popup = view->showFilterPopup("CITY");
+    ASSERT_NE(popup, nullptr);
+    list = popup->ListFilterValues;
+    EXPECT_EQ(popup->checkedValues().join(","), QString::fromUtf8("Berlin,Köln"));
+    QListWidgetItem* augsburg = list->findItems("Augsburg", Qt::MatchExactly).value(0);
+    ASSERT_NE(augsburg, nullptr);
+    QStyleOptionViewItem opt;
+    opt.initFrom(list);
+    opt.rect = list->visualItemRect(augsburg);
+    opt.features = QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDisplay;
+    opt.text = augsburg->text();
+    const QRect box = list->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &opt, list);
+    clickAt(list->viewport(), box.center());
+    ui::test::processEvents();
+    EXPECT_EQ(augsburg->checkState(), Qt::Checked);
+    EXPECT_EQ(QApplication::activePopupWidget(), popup);
+    EXPECT_TRUE(ui::test::grabTo(popup, outputDir() + "/grid-filter-popup-ticked.png"));
+    clickAt(popup->ButtonFilterOk, popup->ButtonFilterOk->rect().center());
+    ui::test::processEvents();
+    EXPECT_EQ(column("ID").join(","), "2,4,5,6,7,8");
+    EXPECT_TRUE(ui::test::grabTo(&grid, outputDir() + "/grid-filtered-several.png"));
+
+    // a click on a value's text filters by it alone; nothing ticked and "OK" clears
+    popup = view->showFilterPopup("CITY");
+    ASSERT_NE(popup, nullptr);
+    QListWidgetItem* muenchen
+        = popup->ListFilterValues->findItems(QString::fromUtf8("München"), Qt::MatchExactly).value(0);
+    ASSERT_NE(muenchen, nullptr);
+    const QRect text = popup->ListFilterValues->visualItemRect(muenchen);
+    clickAt(popup->ListFilterValues->viewport(), QPoint(text.right() - 10, text.center().y()));
+    ui::test::processEvents();
+    EXPECT_EQ(column("ID").join(","), "1,3");
+    popup = view->showFilterPopup("CITY");
+    ASSERT_NE(popup, nullptr);
+    popup->setChecked(QString::fromUtf8("München"), false);
+    popup->applyChecked();
+    ui::test::processEvents();
+    EXPECT_EQ(view->viewRowCount(), 8);
 }
 
 TEST_F(Grid, ColumnChooserShowsHidesAndOrders)
