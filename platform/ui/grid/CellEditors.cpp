@@ -17,6 +17,16 @@ CellEditors::CellEditors(GridView* view)
 {
 }
 
+QSize CellEditors::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    if (!view_->previewShown())
+        return QStyledItemDelegate::sizeHint(option, index);
+    if (rowHeight_ <= 0)
+        rowHeight_ = QStyledItemDelegate::sizeHint(option, index).height();
+    const bool dataRow = index.data(RowKindRole).toInt() == GroupModel::DataRow;
+    return { view_->columnWidth(index.column()), rowHeight_ + (dataRow ? view_->previewHeight() : 0) };
+}
+
 EditorKind CellEditors::kindFor(const GridColumn& c, const RowField& f)
 {
     if (c.editor != EditorKind::Auto)

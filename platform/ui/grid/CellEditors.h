@@ -31,12 +31,17 @@ public:
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     void setEditorData(QWidget* editor, const QModelIndex& index) const override;
     void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
+    // while the view shows previews: a fixed height per row (data rows with the preview's),
+    // so that a long list lays out without measuring each cell
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    void forgetRowHeight() { rowHeight_ = 0; }
 
 protected:
     bool eventFilter(QObject* o, QEvent* e) override;
 
 private:
     GridView* view_;
+    mutable int rowHeight_ = 0; // a row's height without its preview
 };
 
 } // namespace ui

@@ -4,7 +4,9 @@
 #include "platform/ui/grid/ColumnFilterPopup.h"
 #include "platform/ui/grid/GridHeader.h"
 
+#include "platform/rtl/Cp1252.h"
 #include "platform/rtl/NumberFormat.h"
+#include "platform/rtl/Rtf.h"
 #include "platform/ui/core/Message.h"
 
 #include <QGuiApplication>
@@ -185,7 +187,8 @@ void GridView::applyColumns()
     for (size_t i = 0; i < cols.size(); ++i) {
         // a grouped column shows in its group rows, not as a column
         const bool inGroups = std::find(grouped.begin(), grouped.end(), int(i)) != grouped.end();
-        setColumnHidden(int(i), !cols[i].visible() || inGroups);
+        // so does the preview's column in the previews
+        setColumnHidden(int(i), !cols[i].visible() || inGroups || isPreviewColumn(int(i)));
         header()->resizeSection(int(i), cols[i].width);
     }
 }
@@ -404,6 +407,137 @@ ColumnFilterPopup* GridView::showFilterPopup(const QString& field)
     popup->move(header_->viewport()->mapToGlobal(QPoint(x, header_->height())));
     popup->show();
     return popup;
+}
+
+void GridView::setPreviewField(const QString& field, int lines)
+{
+    previewField_ = field;
+    previewLines_ = std::max(1, lines);
+    setPreviewShown(previewOn_);
+}
+
+void GridView::setPreviewShown(bool on)
+{
+    // rows with previews alternate their colours by data row, over cells and preview alike
+    if (previewShown())
+        setAlternatingRowColors(alternateRows_);
+    previewOn_ = on;
+    if (previewShown()) {
+        alternateRows_ = alternatingRowColors();
+        setAlternatingRowColors(false);
+    }
+    // rows with a preview are taller than group rows: heights per row, each of them fixed
+    // (CellEditors::sizeHint), so a long list still lays out without measuring its cells
+    setUniformRowHeights(!previewShown());
+    editors_->forgetRowHeight();
+    applyColumns();
+    scheduleDelayedItemsLayout();
+    viewport()->update();
+}
+
+bool GridView::isPreviewColumn(int column) const
+{
+    return previewShown() && column >= 0 && size_t(column) < rows_->columns().size()
+        && rows_->columns()[size_t(column)].field.compare(previewField_, Qt::CaseInsensitive) == 0;
+}
+
+QString GridView::previewCaption() const
+{
+    const int col = rows_->columnOfField(previewField_);
+    if (col >= 0)
+        return rows_->headerData(col, Qt::Horizontal, Qt::DisplayRole).toString();
+    RowSource* src = rows_->rowSource();
+    const int f = src ? src->fieldIndex(previewField_) : -1;
+    return f >= 0 ? src->field(f).label : previewField_;
+}
+
+QString GridView::previewText(int viewRow) const
+{
+    RowSource* src = rows_->rowSource();
+    if (!src || previewField_.isEmpty() || viewRow < 0 || viewRow >= proxy_->rowCount())
+        return {};
+    const int row = sourceRowOf(viewRow);
+    const int col = rows_->columnOfField(previewField_);
+    QVariant v;
+    if (col >= 0) {
+        v = rows_->value(row, col);
+    } else if (const int f = src->fieldIndex(previewField_); f >= 0) {
+        v = src->state() == EditState::Edit && row == src->currentRow() ? src->currentValue(f) : src->value(row, f);
+    }
+    if (v.isNull() || !v.isValid())
+        return {};
+    // formatted notes (RTF) show their text
+    const QByteArray bytes = v.typeId() == QMetaType::QByteArray ? v.toByteArray() : QByteArray();
+    if (!bytes.isEmpty())
+        return rtl::istRtf(bytes) ? rtl::rtfLesen(bytes).text() : QString::fromLatin1(bytes);
+    const QString text = v.toString();
+    if (text.trimmed().startsWith(QLatin1String("{\\rtf")))
+        return rtl::rtfLesen(rtl::toCp1252(text)).text();
+    return text;
+}
+
+int GridView::previewHeight() const
+{
+    return previewShown() ? previewLines_ * fontMetrics().lineSpacing() + 4 : 0;
+}
+
+QRect GridView::previewRect(int viewRow) const
+{
+    const QModelIndex i = viewIndex(viewRow, 0);
+    const int h = previewHeight();
+    if (!i.isValid() || h == 0)
+        return {};
+    const QRect row = visualRect(i);
+    return QRect(0, row.bottom() + 1 - h, viewport()->width(), h);
+}
+
+void GridView::drawPreview(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    const int h = previewHeight();
+    const QRect band(0, option.rect.bottom() + 1 - h, viewport()->width(), h);
+    const bool selected = selectionModel()->isSelected(index);
+    const QPalette::ColorGroup group = hasFocus() ? QPalette::Active : QPalette::Inactive;
+    if (selected)
+        painter->fillRect(band, palette().brush(group, QPalette::Highlight));
+    else
+        painter->fillRect(
+            band, option.backgroundBrush.style() != Qt::NoBrush ? option.backgroundBrush : palette().base());
+    const QString text = previewText(viewRowOf(index));
+    if (text.isEmpty())
+        return;
+    // the lines that fit, the last one cut off with an ellipsis when more text follows
+    const QRect area = band.adjusted(kGroupIndent + 8, 2, -4, -2);
+    QFont f = option.font;
+    f.setItalic(true);
+    painter->save();
+    painter->setFont(f);
+    painter->setPen(selected ? palette().color(group, QPalette::HighlightedText) : palette().color(QPalette::Link));
+    const QFontMetrics fm(f);
+    QString rest = text;
+    rest.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    int y = area.top();
+    for (int line = 0; line < previewLines_ && !rest.isEmpty(); ++line) {
+        const qsizetype nl = rest.indexOf(u'\n');
+        QString para = nl < 0 ? rest : rest.left(nl);
+        rest = nl < 0 ? QString() : rest.mid(nl + 1);
+        // as many words of the paragraph as fit on the line
+        QString shown = para;
+        if (fm.horizontalAdvance(para) > area.width() && line + 1 < previewLines_) {
+            qsizetype cut = para.size();
+            while (cut > 0 && fm.horizontalAdvance(para.left(cut)) > area.width())
+                cut = para.lastIndexOf(u' ', cut - 1);
+            if (cut <= 0)
+                cut = std::max<qsizetype>(1, fm.elidedText(para, Qt::ElideNone, area.width()).size());
+            shown = para.left(cut);
+            rest = para.mid(cut).trimmed() + (rest.isEmpty() ? QString() : QStringLiteral("\n") + rest);
+        }
+        if (line + 1 == previewLines_ && !rest.isEmpty())
+            shown += QStringLiteral(" ") + rest.simplified();
+        painter->drawText(QRect(area.left(), y, area.width(), fm.lineSpacing()), Qt::AlignLeft | Qt::AlignVCenter,
+            fm.elidedText(shown, Qt::ElideRight, area.width()));
+        y += fm.lineSpacing();
+    }
+    painter->restore();
 }
 
 void GridView::setEditable(bool on)
@@ -743,11 +877,20 @@ void GridView::drawRow(QPainter* painter, const QStyleOptionViewItem& option, co
             break;
         }
     }
-    if (!onCellStyle)
-        return QTreeView::drawRow(painter, option, index);
     QStyleOptionViewItem o = option;
-    onCellStyle(sourceRowOf(viewRowOf(index)), o);
-    QTreeView::drawRow(painter, o, index);
+    if (onCellStyle)
+        onCellStyle(sourceRowOf(viewRowOf(index)), o);
+    if (!previewShown())
+        return QTreeView::drawRow(painter, o, index);
+    // the cells above, the preview below them over the whole width
+    if (alternateRows_ && (viewRowOf(index) & 1) && o.backgroundBrush.style() == Qt::NoBrush)
+        o.backgroundBrush = palette().alternateBase();
+    if (o.backgroundBrush.style() != Qt::NoBrush)
+        painter->fillRect(QRect(0, o.rect.top(), viewport()->width(), o.rect.height()), o.backgroundBrush);
+    QStyleOptionViewItem cells = o;
+    cells.rect.setHeight(o.rect.height() - previewHeight());
+    QTreeView::drawRow(painter, cells, index);
+    drawPreview(painter, o, index);
 }
 
 } // namespace ui

@@ -77,6 +77,20 @@ public:
     QModelIndex viewIndex(int viewRow, int column = 0) const;
     int viewRowOf(const QModelIndex& index) const;
 
+    // ---- preview rows: under each data row the text of a field (the notes) over the whole
+    // width, up to `lines` lines; RTF shows as its text. The field's column, where the view
+    // has one, gives the caption and leaves the headers while the preview shows.
+    void setPreviewField(const QString& field, int lines = 2);
+    const QString& previewField() const { return previewField_; }
+    void setPreviewShown(bool on);
+    bool previewShown() const { return previewOn_ && !previewField_.isEmpty(); }
+    QString previewCaption() const;
+    QString previewText(int viewRow) const;
+    // pixels a data row grows by for its preview (0 while none shows)
+    int previewHeight() const;
+    // where a view row's preview shows (viewport coordinates; empty while none shows)
+    QRect previewRect(int viewRow) const;
+
     // ---- editing in place (columns that are not read-only)
     void setEditable(bool on);
     bool editable() const { return editTriggers() != NoEditTriggers; }
@@ -155,6 +169,8 @@ private:
     static constexpr int kGroupIndent = 16; // pixels a group level moves its mark in
     QRect groupMarkRect(const QRect& row, int level) const;
     void drawGroupRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const;
+    void drawPreview(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const;
+    bool isPreviewColumn(int column) const;
     RowSourceModel* rows_;
     SortFilterModel* proxy_;
     GroupModel* groups_;
@@ -165,6 +181,10 @@ private:
     std::vector<SummaryItem> footer_;
     mutable std::map<QString, QString> footerTexts_; // until the rows or footer change
     bool footerWanted_ = false;
+    QString previewField_;
+    int previewLines_ = 2;
+    bool previewOn_ = false;
+    bool alternateRows_ = true; // alternating row colours, drawn by the view while previews show
     bool syncing_ = false;
     // what a refresh of the rows must keep: the selected keys and the scroll position
     bool resetting_ = false;

@@ -62,8 +62,13 @@ void SearchBar::setView(GridView* view)
         const GridColumn& col = view->columns()[size_t(c)];
         if (!col.visible() || col.calc || (src && src->fieldIndex(col.field) < 0))
             continue;
+        if (view->previewShown() && col.field.compare(view->previewField(), Qt::CaseInsensitive) == 0)
+            continue; // offered last, as the preview
         RzComboBoxSuchfeld->addItem(view->model()->headerData(c, Qt::Horizontal).toString(), col.field);
     }
+    // the notes shown as previews can be searched too
+    if (view->previewShown() && (!src || src->fieldIndex(view->previewField()) >= 0))
+        RzComboBoxSuchfeld->addItem(view->previewCaption(), view->previewField());
     if (const int i = RzComboBoxSuchfeld->findData(chosen); i >= 0)
         RzComboBoxSuchfeld->setCurrentIndex(i);
 }

@@ -634,6 +634,92 @@ TEST_F(Grid, FilterPopupFiltersBySeveralTickedValues)
     EXPECT_EQ(view->viewRowCount(), 8);
 }
 
+TEST_F(Grid, PreviewRowsShowTheNotesUnderEachRow)
+{
+    memtable::Table n;
+    n.addField("ID", memtable::FieldType::Integer);
+    n.addField("NAME1", memtable::FieldType::String, 40);
+    n.addField("CITY", memtable::FieldType::String, 40);
+    n.addField("NOTES", memtable::FieldType::Memo);
+    n.open();
+    const QString longText = QString::fromUtf8("Ruft nur vormittags an. Lieferungen bitte über den Hof, "
+                                               "das Tor ist ab 16 Uhr geschlossen. Rabatt mit dem Außendienst "
+                                               "besprochen, gilt bis Jahresende und für alle Artikelgruppen.");
+    struct Row
+    {
+        int id;
+        const char* name;
+        const char* city;
+        QVariant notes;
+        QString shown; // the preview's text
+    } rows[] = {
+        { 1, "Müller", "München", QString::fromUtf8("Stammkunde seit 1998"),
+            QString::fromUtf8("Stammkunde seit 1998") },
+        { 2, "Maier", "München",
+            QString::fromUtf8("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs20 Zahlt "
+                              "p\\'fcnktlich\\par Skonto 2 %}"),
+            QString::fromUtf8("Zahlt pünktlich\r\nSkonto 2 %") },
+        { 3, "Mahler", "Berlin", QVariant(), QString() },
+        { 4, "Äpfel", "Berlin", longText, longText },
+    };
+    for (const Row& r : rows) {
+        n.append();
+        n.setValue("ID", r.id);
+        n.setValue("NAME1", QString::fromUtf8(r.name));
+        n.setValue("CITY", QString::fromUtf8(r.city));
+        if (!r.notes.isNull())
+            n.setValue("NOTES", r.notes);
+        n.post();
+    }
+    n.first();
+    ui::DataGrid g;
+    ui::DataSource notesSource(n);
+    ui::GridView* v = g.addView("cxGrid1DBTableViewKunden");
+    v->setDataSource(&notesSource);
+    v->setColumns(
+        { col("ID", "Nr.", 50), col("NAME1", "Name", 160), col("CITY", "Ort", 120), col("NOTES", "Anmerkungen", 200) });
+    g.resize(560, 320);
+    g.show();
+    ui::test::processEvents();
+    const int plain = v->visualRect(v->viewIndex(0)).height();
+    const int notes = v->columnIndex("NOTES");
+    EXPECT_FALSE(v->isColumnHidden(notes));
+    EXPECT_EQ(v->previewHeight(), 0);
+
+    v->setPreviewField("NOTES", 2);
+    v->setPreviewShown(true);
+    ui::test::processEvents();
+    EXPECT_TRUE(v->isColumnHidden(notes)) << "the notes show in the previews, not as a column";
+    EXPECT_EQ(v->previewCaption(), "Anmerkungen");
+    for (int r = 0; r < v->viewRowCount(); ++r) {
+        EXPECT_EQ(v->previewText(r), rows[r].shown) << rows[r].name;
+        EXPECT_EQ(v->visualRect(v->viewIndex(r)).height(), plain + v->previewHeight()) << rows[r].name;
+    }
+    EXPECT_GT(v->previewHeight(), 0);
+    // a click into a row's preview focuses that row
+    const QRect preview = v->previewRect(2);
+    ASSERT_FALSE(preview.isEmpty());
+    clickAt(v->viewport(), preview.center());
+    EXPECT_EQ(v->focusedRow(), 2);
+    EXPECT_EQ(n.value("ID").toInt(), 3);
+    EXPECT_TRUE(ui::test::grabTo(&g, outputDir() + "/grid-preview.png"));
+
+    // grouped: group rows keep their height, the data rows carry their previews
+    v->groupBy("CITY");
+    v->expandAllGroups();
+    ui::test::processEvents();
+    const QModelIndex group = v->model()->index(0, 0);
+    EXPECT_EQ(v->visualRect(group).height(), plain);
+    EXPECT_EQ(v->visualRect(v->viewIndex(0)).height(), plain + v->previewHeight());
+    EXPECT_TRUE(ui::test::grabTo(&g, outputDir() + "/grid-preview-grouped.png"));
+
+    // hidden again: one height for all rows, the column back
+    v->setPreviewShown(false);
+    ui::test::processEvents();
+    EXPECT_FALSE(v->isColumnHidden(notes));
+    EXPECT_EQ(v->visualRect(v->viewIndex(0)).height(), plain);
+}
+
 TEST_F(Grid, ColumnChooserShowsHidesAndOrders)
 {
     view->column("ID")->visibility = ui::ColumnVisibility::Never;
