@@ -1,5 +1,7 @@
 #include "velmaro/calendar/uFormKalenderEintrag.h"
 
+#include "velmaro/calendar/uFormSerienmuster.h"
+
 #include "platform/fb/Transaction.h"
 #include "platform/ui/core/Message.h"
 #include "platform/ui/core/Modal.h"
@@ -213,10 +215,23 @@ TFormKalenderEintrag::TFormKalenderEintrag(
         });
         (*d.action)->setEnabled(false);
     }
+    ActionSerie = actions().add(QStringLiteral("ActionSerie"), QStringLiteral("Serientyp"), QKeySequence(Qt::Key_F9),
+        [this] { ActionSerieExecute(); });
+    ActionLoeschen = actions().add(QStringLiteral("ActionLoeschen"), QStringLiteral("Löschen"),
+        QKeySequence(Qt::Key_F10), [this] { ActionLoeschenExecute(); });
     addFooterButton(ActionOK, QStringLiteral("ButtonOK"), true);
     addFooterButton(ActionAbbrechen, QStringLiteral("ButtonAbbrechen"));
 
     InitEventInfo();
+    // series and delete for entries of the user's own making only; a changed occurrence
+    // stays one entry of its series
+    if (!RzBitBtnVorgang) {
+        if (entry_.eventType == EventType::Single || entry_.eventType == EventType::Pattern)
+            RzBitBtnSerie = addFooterButton(ActionSerie, QStringLiteral("RzBitBtnSerie"));
+        RzBitBtnLoeschen = addFooterButton(ActionLoeschen, QStringLiteral("RzBitBtnLoeschen"));
+    }
+    ActionSerie->setEnabled(RzBitBtnSerie != nullptr);
+    ActionLoeschen->setEnabled(RzBitBtnLoeschen != nullptr && entry_.id > 0);
     // a new entry is written on OK even when nothing was typed
     changed_ = entry_.id == 0;
 
@@ -303,8 +318,7 @@ void TFormKalenderEintrag::InitEventInfo()
 
 void TFormKalenderEintrag::applyVisibility()
 {
-    // a series pattern has no times of its own here
-    RzPanelStartEnde->setVisible(entry_.eventType != EventType::Pattern);
+    // the times of a series pattern are those of its first occurrence
     teStart->setVisible(!cbAllDayEvent->isChecked());
     teEnd->setVisible(!cbAllDayEvent->isChecked());
 }
@@ -363,9 +377,42 @@ void TFormKalenderEintrag::resourceChanged()
     cxCheckBoxPrivat->setVisible(eigener);
 }
 
+void TFormKalenderEintrag::ActionSerieExecute()
+{
+    if (!ActionSerie->isEnabled() || readOnly_)
+        return;
+    TFormSerienmuster f(parseRecurrence(entry_.recurrenceInfo), deStart->date(), this);
+    if (ui::execModal(f) != mrOk)
+        return;
+    const QByteArray regel = formatRecurrence(f.recurrence());
+    if (regel != entry_.recurrenceInfo || entry_.eventType != EventType::Pattern) {
+        entry_.recurrenceInfo = regel;
+        entry_.eventType = EventType::Pattern;
+        changed_ = true;
+    }
+    applyVisibility();
+}
+
+void TFormKalenderEintrag::ActionLoeschenExecute()
+{
+    if (!ActionLoeschen->isEnabled() || readOnly_)
+        return;
+    if (changed_) {
+        ui::MessageRequest frage;
+        frage.icon = ui::Icon::Warning;
+        frage.text = QStringLiteral("Dieses Element wurde verändert. Sind Sie sicher, dass Sie es löschen möchten?");
+        frage.buttons = ui::buttons(ui::Yes, ui::No);
+        if (ui::showMessage(frage) != ui::Yes)
+            return;
+    }
+    deleted_ = true;
+    setModalResult(mrAbort);
+}
+
 void TFormKalenderEintrag::SetReadOnly(bool on)
 {
     readOnly_ = on;
+    ActionLoeschen->setEnabled(false);
     for (QWidget* w : { RzPanelCaption, RzPanelReminder, RzPanelStartEnde, RzPanelRessource, RzPanelSonstiges })
         w->setEnabled(!on);
     cxRichEditMessage->setReadOnly(on);
@@ -480,6 +527,18 @@ int bearbeiten(Entry e, bool neu, bool gefiltert, int* neueId)
             }
         };
         ui::execModal(f);
+        if (f.deleted()) {
+            if (f.entry().eventType == EventType::ChangedOccurrence) {
+                Entry weg = f.entry();
+                weg.eventType = EventType::DeletedOccurrence;
+                store.post(weg);
+            } else if (!store.remove(f.entry().id)) {
+                t.rollback();
+                return 0;
+            }
+            t.commit();
+            return 1;
+        }
         if (!f.accepted() || !geschrieben) {
             t.rollback();
             return 0;

@@ -45,6 +45,9 @@ public:
     bool changed() const { return changed_; }
     // the dialog ended with OK, or the question on cancelling was answered with Yes
     bool accepted() const { return accepted_; }
+    // the dialog ended with "Löschen": the caller deletes the entry (a series pattern
+    // with its occurrences, a changed occurrence leaves its series)
+    bool deleted() const { return deleted_; }
     void SetReadOnly(bool on);
     // the values of the controls written into the entry
     void SaveChanges();
@@ -59,8 +62,8 @@ public:
     QTextEdit* cxRichEditMessage = nullptr;
     QAction *ActionOK = nullptr, *ActionAbbrechen = nullptr, *ActionBrief = nullptr, *ActionAngebot = nullptr,
             *ActionAuftrag = nullptr, *ActionLieferschein = nullptr, *ActionRechnung = nullptr,
-            *ActionBestellung = nullptr;
-    QWidget* RzBitBtnVorgang = nullptr;
+            *ActionBestellung = nullptr, *ActionSerie = nullptr, *ActionLoeschen = nullptr;
+    QWidget *RzBitBtnVorgang = nullptr, *RzBitBtnSerie = nullptr, *RzBitBtnLoeschen = nullptr;
 
 protected:
     void FormCloseQuery(int result, bool& canClose) override;
@@ -71,6 +74,8 @@ private:
     void startChanged();
     void allDayChanged();
     void resourceChanged();
+    void ActionSerieExecute();
+    void ActionLoeschenExecute();
     QDateTime startValue() const;
     QDateTime endValue() const;
     bool endBeforeStart();
@@ -81,6 +86,7 @@ private:
     int user_;
     bool changed_ = false;
     bool accepted_ = false;
+    bool deleted_ = false;
     bool filling_ = false;
     bool readOnly_ = false;
     QDateTime lastStart_;

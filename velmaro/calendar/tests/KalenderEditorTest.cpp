@@ -2,6 +2,7 @@
 // rules, and what the routines opening it by id write.
 #include "velmaro/calendar/tests/KalenderTestDatenbank.h"
 #include "velmaro/calendar/uFormKalenderEintrag.h"
+#include "velmaro/calendar/uFormSerienmuster.h"
 
 #include "platform/ui/testing/MessageScript.h"
 #include "platform/ui/testing/ModalScript.h"
@@ -13,6 +14,8 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
 #include <QTimeEdit>
 
 #include <gtest/gtest.h>
@@ -74,6 +77,8 @@ TEST_F(KalenderTest, InvoiceEntryOnlyOpensItsInvoice)
         EXPECT_EQ(f.windowTitle(), QStringLiteral("RE. 9001 an Muster GmbH"));
         EXPECT_EQ(f.ActionRechnung->shortcut(), QKeySequence(Qt::Key_F7));
         EXPECT_FALSE(f.ActionAuftrag->isEnabled());
+        EXPECT_FALSE(f.ActionLoeschen->isEnabled());
+        EXPECT_FALSE(f.ActionSerie->isEnabled());
         grab(d, QStringLiteral("eintrag-rechnung.png"));
         f.ActionRechnung->trigger();
         f.ActionOK->trigger();
@@ -242,6 +247,72 @@ TEST_F(KalenderTest, NewEntryOfACustomer)
     if (kunde > 0) {
         EXPECT_EQ(spalte(id, QStringLiteral("CUSTID")).toInt(), kunde);
     }
+}
+
+TEST_F(KalenderTest, SeriesDialogAndDelete)
+{
+    Entry e = termin("2026-12-14T10:00:00", "2026-12-14T11:30:00");
+    e.emplId = 901;
+    schreiben([&](CalendarStore& s) { s.post(e); });
+
+    // the single entry becomes a weekly series on Monday and Wednesday ending after 6
+    {
+        ui::test::ModalScript s;
+        s.on(QStringLiteral("FormKalenderEintrag"), [](QDialog& d) {
+            auto& f = form(d);
+            EXPECT_EQ(knoepfe(d), QStringList({ "Abbrechen", "Löschen", "OK", "Serientyp" }));
+            f.ActionSerie->trigger();
+            f.ActionOK->trigger();
+        });
+        s.on(QStringLiteral("FormSerienmuster"), [](QDialog& d) {
+            auto& m = static_cast<calendar::TFormSerienmuster&>(d);
+            // the defaults follow the start, a Monday
+            EXPECT_TRUE(m.rbWoechentlich->isChecked());
+            EXPECT_TRUE(m.cbTage[0]->isChecked());
+            m.cbTage[2]->setChecked(true);
+            m.rbEndetNach->setChecked(true);
+            m.seAnzahl->setValue(6);
+            d.show();
+            grab(d, QStringLiteral("serienmuster.png"));
+            m.ActionOK->trigger();
+        });
+        EXPECT_EQ(calendar::EventBereitstellen(e.id), 1);
+        EXPECT_EQ(s.opened(), QStringList({ "FormKalenderEintrag", "FormSerienmuster" }));
+    }
+    EXPECT_EQ(spalte(e.id, QStringLiteral("EVENTTYPE")).toInt(), 1);
+    EXPECT_EQ(
+        spalte(e.id, QStringLiteral("RECURRENCEINFO")).toByteArray(), QByteArray("FREQ=WEEKLY;BYDAY=MO,WE;COUNT=6"));
+    EXPECT_EQ(lesen(zeit("2026-12-01T00:00:00"), zeit("2027-02-01T00:00:00")).size(), 6u);
+
+    // a changed occurrence, then the series deleted from the editor: a change made
+    // before asks first
+    Entry muster = *[&] {
+        std::optional<Entry> m;
+        schreiben([&](CalendarStore& s) {
+            m = s.byId(e.id);
+            Entry o = *CalendarStore::occurrence(*m, 1);
+            o.label = QStringLiteral("Verschoben");
+            s.changeOccurrence(*m, 1, o);
+        });
+        return m;
+    }();
+    ui::test::MessageScript m;
+    m.expect(QStringLiteral("Sind Sie sicher"), ui::No);
+    m.expect(QStringLiteral("Sind Sie sicher"), ui::Yes);
+    ui::test::ModalScript s;
+    s.on(QStringLiteral("FormKalenderEintrag"), [](QDialog& d) {
+        auto& f = form(d);
+        f.teSubject->setText(QStringLiteral("Anders"));
+        emit f.teSubject->textEdited(QStringLiteral("Anders"));
+        f.ActionLoeschen->trigger();
+        EXPECT_EQ(d.result(), 0); // No: the editor stays
+        f.ActionLoeschen->trigger();
+    });
+    EXPECT_EQ(calendar::EventBereitstellen(muster.id), 1);
+    EXPECT_EQ(m.pending(), 0);
+    EXPECT_EQ(
+        zahl(QStringLiteral("select count(*) from MOV_CALENDARITEMS where ID = %1 or PARENTID = %1").arg(muster.id)),
+        0);
 }
 
 } // namespace
