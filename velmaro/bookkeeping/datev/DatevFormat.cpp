@@ -526,3 +526,194 @@ std::int16_t Writer::DeleteAllErrors()
 }
 
 } // namespace datev
+
+namespace datev {
+
+namespace {
+
+// the lines of the text, split into fields; quoted fields may hold ';', doubled quotes and
+// line breaks
+QList<QStringList> splitLines(const QString& text)
+{
+    QList<QStringList> lines;
+    QStringList fields;
+    QString field;
+    bool quoted = false;
+    bool any = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (quoted) {
+            if (c == QLatin1Char('"')) {
+                if (i + 1 < text.size() && text[i + 1] == QLatin1Char('"')) {
+                    field += c;
+                    ++i;
+                } else {
+                    quoted = false;
+                }
+            } else {
+                field += c;
+            }
+            continue;
+        }
+        any = true;
+        if (c == QLatin1Char('"')) {
+            quoted = true;
+        } else if (c == QLatin1Char(';')) {
+            fields << field;
+            field.clear();
+        } else if (c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
+            if (c == QLatin1Char('\r') && i + 1 < text.size() && text[i + 1] == QLatin1Char('\n'))
+                ++i;
+            fields << field;
+            lines << fields;
+            fields.clear();
+            field.clear();
+            any = false;
+        } else {
+            field += c;
+        }
+    }
+    if (any || !field.isEmpty() || !fields.isEmpty()) {
+        fields << field;
+        lines << fields;
+    }
+    return lines;
+}
+
+// "yyyymmdd" -> "ddmmyy"
+QString shortDate(const QString& yyyymmdd)
+{
+    return yyyymmdd.size() == 8 ? yyyymmdd.mid(6, 2) + yyyymmdd.mid(4, 2) + yyyymmdd.mid(2, 2) : QString();
+}
+
+} // namespace
+
+std::int16_t Reader::Open(const QString& setTemplate, int, const QString& path, int)
+{
+    Close();
+    bool bookings;
+    if (setTemplate == QLatin1String("Datev-FBOP-BW-KNE"))
+        bookings = true;
+    else if (setTemplate == QLatin1String("Datev-OPOS-ST-KNE"))
+        bookings = false;
+    else
+        return ReaderOpenFailed;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return ReaderOpenFailed;
+    const QList<QStringList> lines = splitLines(rtl::fromCp1252(file.readAll()));
+    const QString category = bookings ? QStringLiteral("21") : QStringLiteral("16");
+    if (lines.size() < 2 || lines[0].size() < 16 || lines[0][0] != QLatin1String("EXTF") || lines[0][2] != category)
+        return ReaderOpenFailed;
+    lines_ = lines;
+    columns_ = lines[1];
+    bookings_ = bookings;
+    open_ = true;
+    return Ok;
+}
+
+std::int16_t Reader::CreateTempSet(const QString& recordTemplate)
+{
+    if (!open_)
+        return NotOpen;
+    const bool header = recordTemplate.endsWith(QLatin1String("vorlauf-KNE"))
+        || recordTemplate.endsWith(QLatin1String("Versionssatz"));
+    const QString data
+        = bookings_ ? QStringLiteral("Datev-FBOP-Buchungssatz-KNE") : QStringLiteral("Datev-Stammsatz-KNE");
+    if (!header && recordTemplate != data)
+        return NotFound;
+    record_ = recordTemplate;
+    next_ = header ? 0 : (next_ < 2 ? 2 : next_);
+    current_ = -1;
+    return Ok;
+}
+
+std::int16_t Reader::ReadTempSet(int* out)
+{
+    if (out)
+        *out = 0;
+    if (!open_ || record_.isEmpty())
+        return NoTempSetForRead;
+    const bool header = next_ == 0;
+    if (header ? current_ == 0 : next_ >= lines_.size())
+        return ReadFailed;
+    current_ = next_;
+    if (!header)
+        ++next_;
+    return Ok;
+}
+
+std::int16_t Reader::GetField(const QString& name, QString& value) const
+{
+    value.clear();
+    if (!open_ || current_ < 0)
+        return NoTempSetForRead;
+    const QStringList& h = lines_[0];
+    if (current_ == 0) {
+        const QString year = h[12].mid(2, 2);
+        if (name == QLatin1String("Berater"))
+            value = h[10];
+        else if (name == QLatin1String("Mandant"))
+            value = h[11];
+        else if (name == QLatin1String("Abrechnungsnummer"))
+            value = (bookings_ ? QStringLiteral("0001") : QStringLiteral("0189")) + year;
+        else if (name == QLatin1String("Datum-von"))
+            value = shortDate(h[14]);
+        else if (name == QLatin1String("Datum-bis"))
+            value = shortDate(h[15]);
+        else if (name == QLatin1String("Versionskennzeichen"))
+            value = QStringLiteral("1,%1,%1,SELF").arg(h[13]);
+        else
+            return NotFound;
+        return Ok;
+    }
+    const QStringList& line = lines_[current_];
+    auto cell = [&](const QString& column) {
+        const qsizetype i = columns_.indexOf(column);
+        return i >= 0 && i < line.size() ? line[i] : QString();
+    };
+    if (bookings_) {
+        if (name == QLatin1String("Umsatz")) {
+            const QString amount = cell(bookingColumns()[Amount]);
+            bool ok = false;
+            const qlonglong cents = QString(amount).remove(QLatin1Char(',')).toLongLong(&ok);
+            if (!ok)
+                return ReadFailed;
+            const bool credit = cell(bookingColumns()[DebitCredit]) == QLatin1String("H");
+            value = QString::number(credit ? -cents : cents);
+        } else if (name == QLatin1String("BU-Schluessel")) {
+            value = QStringLiteral("%1").arg(cell(bookingColumns()[TaxKey]).toInt(), 2, 10, QLatin1Char('0'));
+        } else if (name == QLatin1String("Datum")) {
+            value = QString::number(cell(bookingColumns()[DocDate]).toInt());
+        } else {
+            static const QMap<QString, int> plain { { "Konto", Account }, { "Gegenkonto", Contra },
+                { "Belegfeld1", DocNo }, { "Text", BookingText }, { "EG-ID", EuVatId },
+                { "Waehrungskennung", Currency } };
+            const auto it = plain.constFind(name);
+            if (it == plain.cend())
+                return NotFound;
+            value = cell(bookingColumns()[it.value()]);
+        }
+        return Ok;
+    }
+    bool ok = false;
+    const int column = debtorColumnOf(name.toInt(&ok));
+    if (!ok || column < 0)
+        return NotFound;
+    value = column == DEuVatId ? cell(debtorColumns()[DEuCountry]) + cell(debtorColumns()[DEuVatId])
+                               : cell(debtorColumns()[column]);
+    return Ok;
+}
+
+std::int16_t Reader::Close()
+{
+    open_ = false;
+    record_.clear();
+    lines_.clear();
+    columns_.clear();
+    next_ = 0;
+    current_ = -1;
+    return Ok;
+}
+
+} // namespace datev

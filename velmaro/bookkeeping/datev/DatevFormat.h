@@ -33,6 +33,9 @@ enum Result : std::int16_t {
     NoTempSetForWrite = 52,
     MandatoryRecordsMissing = 53,
     LowLevelIo = 55,
+    ReaderOpenFailed = 60,
+    ReadFailed = 61,
+    NoTempSetForRead = 62,
 };
 
 // The message of a result code ("Diese Exception ist nicht definiert." for an unknown one).
@@ -102,6 +105,29 @@ private:
     QString pending_, final_;
     QList<FieldError> errors_;
     qsizetype nextError_ = 0;
+};
+
+// Reads a file of the format back through the same record interface: the header line
+// answers the fields of the header and version records, each line after the column names
+// one data record, in the library's conventions again. Master-data values are asked for by
+// their field number ("102" for the account).
+class Reader
+{
+public:
+    std::int16_t Open(const QString& setTemplate, int reserved, const QString& path, int mode);
+    std::int16_t CreateTempSet(const QString& recordTemplate);
+    std::int16_t ReadTempSet(int* out = nullptr);
+    std::int16_t GetField(const QString& name, QString& value) const;
+    std::int16_t Close();
+
+private:
+    bool open_ = false;
+    bool bookings_ = false;
+    QString record_;
+    QList<QStringList> lines_;
+    QStringList columns_;
+    qsizetype next_ = 0; // index of the next line to read
+    qsizetype current_ = -1; // index of the line read last, -1 none
 };
 
 } // namespace datev

@@ -156,6 +156,17 @@ TEST(DatevFormat, DebtorFileEqualsGoldenBytesAndReadsInPython)
     EXPECT_EQ(readAll(w.pendingFile()), rtl::toCp1252(head + columns + row));
 
     const QString kept = keep(w, "EXTF_Debitoren_Kreditoren.csv");
+    datev::Reader r;
+    ASSERT_EQ(r.Open("Datev-OPOS-ST-KNE", 0, kept, 2), datev::Ok);
+    ASSERT_EQ(r.CreateTempSet("Datev-Stammsatz-KNE"), datev::Ok);
+    ASSERT_EQ(r.ReadTempSet(), datev::Ok);
+    for (const auto& [code, value] : Fields { { "102", "100001" }, { "103", "Müller & Söhne" },
+             { "203", "Abt. \"Einkauf\"" }, { "107", "Köln" }, { "500", "DE123456789" }, { "132", "1234567" } }) {
+        QString read;
+        EXPECT_EQ(r.GetField(code, read), datev::Ok) << code.toStdString();
+        EXPECT_EQ(read, value) << code.toStdString();
+    }
+    EXPECT_EQ(r.ReadTempSet(), datev::ReadFailed);
     const char* script = R"py(
 import csv, sys
 with open(sys.argv[1], encoding="cp1252", newline="") as f:
@@ -259,4 +270,52 @@ TEST(DatevFormat, ResultTexts)
         { 70, "Diese Exception ist nicht definiert." }, { -1, "Diese Exception ist nicht definiert." } };
     for (const auto& [code, text] : cases)
         EXPECT_EQ(datev::resultText(code), text) << code;
+}
+
+// the files of the writer read back give the values handed in
+TEST(DatevFormat, ReaderGivesBackTheWrittenValues)
+{
+    QTemporaryDir dir;
+    datev::Writer w;
+    writeBookings(dir.path(), w);
+    ASSERT_TRUE(w.publish());
+
+    datev::Reader r;
+    ASSERT_EQ(r.Open("Datev-OPOS-ST-KNE", 0, w.finalFile(), 2), datev::ReaderOpenFailed)
+        << "category 21 is no debtor file";
+    ASSERT_EQ(r.Open("Datev-FBOP-BW-KNE", 0, w.finalFile(), 2), datev::Ok);
+    auto expectFields = [&](const QString& recordTemplate, const Fields& fields) {
+        SCOPED_TRACE(recordTemplate.toStdString());
+        ASSERT_EQ(r.ReadTempSet(), datev::Ok);
+        for (const auto& [name, expected] : fields) {
+            QString value;
+            EXPECT_EQ(r.GetField(name, value), datev::Ok) << name.toStdString();
+            EXPECT_EQ(value, expected) << name.toStdString();
+        }
+    };
+    ASSERT_EQ(r.CreateTempSet("Datev-FBOP-Vollvorlauf-KNE"), datev::Ok);
+    expectFields("Datev-FBOP-Vollvorlauf-KNE",
+        { { "Berater", "29098" }, { "Mandant", "55003" }, { "Abrechnungsnummer", "000108" }, { "Datum-von", "010308" },
+            { "Datum-bis", "310308" }, { "Versionskennzeichen", "1,4,4,SELF" } });
+    EXPECT_EQ(r.ReadTempSet(), datev::ReadFailed);
+    ASSERT_EQ(r.CreateTempSet("Datev-FBOP-Buchungssatz-KNE"), datev::Ok);
+    expectFields("first booking",
+        { { "Umsatz", "-11900" }, { "Belegfeld1", "RE-2008/0001" }, { "Text", "Müller & Söhne Strae 5" },
+            { "Gegenkonto", "8400" }, { "Konto", "10000" }, { "Datum", "503" }, { "BU-Schluessel", "09" },
+            { "Waehrungskennung", "EUR" }, { "EG-ID", "" } });
+    expectFields("second booking",
+        { { "Umsatz", "50" }, { "Text", "Skonto \"bar\"" }, { "Datum", "1503" }, { "BU-Schluessel", "00" },
+            { "EG-ID", "ATU12345678" } });
+    EXPECT_EQ(r.ReadTempSet(), datev::ReadFailed);
+    QString value;
+    EXPECT_EQ(r.GetField("Passwort", value), datev::NotFound) << "the password is not in the file";
+    r.Close();
+    EXPECT_EQ(r.ReadTempSet(), datev::NoTempSetForRead);
+
+    QFile notDatev(dir.filePath("plain.csv"));
+    ASSERT_TRUE(notDatev.open(QIODevice::WriteOnly));
+    notDatev.write("Konto;Name\r\n1;2\r\n");
+    notDatev.close();
+    EXPECT_EQ(r.Open("Datev-FBOP-BW-KNE", 0, notDatev.fileName(), 2), datev::ReaderOpenFailed);
+    EXPECT_EQ(r.Open("Datev-FBOP-BW-KNE", 0, dir.filePath("fehlt.csv"), 2), datev::ReaderOpenFailed);
 }
