@@ -485,23 +485,28 @@ QString TDataModuleMain::PasswortFuerSpeicherung(const QString& passwort)
     return rtl::hashPassword(passwort.toUtf8());
 }
 
+void TDataModuleMain::KennwortSpalteVerbreitern(fb::Connection& c)
+{
+    // a password hash needs this much room
+    constexpr int hashBreite = 128;
+    fb::Statement q(c);
+    q.setSql(QStringLiteral(
+        "select F.RDB$CHARACTER_LENGTH from RDB$RELATION_FIELDS RF join RDB$FIELDS F on F.RDB$FIELD_NAME = "
+        "RF.RDB$FIELD_SOURCE where RF.RDB$RELATION_NAME = 'BAS_EMPLOYEES' and RF.RDB$FIELD_NAME = 'PASSWD'"));
+    q.execute();
+    if (q.hasRow() && q.fields(0).asInteger() < hashBreite) {
+        c.executeImmediate(QStringLiteral("ALTER TABLE BAS_EMPLOYEES ALTER COLUMN PASSWD TYPE VARCHAR(128)"));
+        if (c.defaultTransaction().started())
+            c.defaultTransaction().commit();
+        c.flushSchemaCache();
+    }
+}
+
 void TDataModuleMain::passwortAlsHashSpeichern(int id, const QString& passwort)
 {
     try {
         const QString hash = PasswortFuerSpeicherung(passwort);
-        // the column of older databases is too short for a hash
-        fb::Statement laenge(IB_ConnectionMain);
-        laenge.setSql(QStringLiteral(
-            "select F.RDB$CHARACTER_LENGTH from RDB$RELATION_FIELDS RF join RDB$FIELDS F on F.RDB$FIELD_NAME = "
-            "RF.RDB$FIELD_SOURCE where RF.RDB$RELATION_NAME = 'BAS_EMPLOYEES' and RF.RDB$FIELD_NAME = 'PASSWD'"));
-        laenge.execute();
-        if (laenge.hasRow() && laenge.fields(0).asInteger() < hash.size()) {
-            IB_ConnectionMain.executeImmediate(
-                QStringLiteral("ALTER TABLE BAS_EMPLOYEES ALTER COLUMN PASSWD TYPE VARCHAR(128)"));
-            if (IB_TransactionMain().started())
-                IB_TransactionMain().commit();
-            IB_ConnectionMain.flushSchemaCache();
-        }
+        KennwortSpalteVerbreitern(IB_ConnectionMain);
         fb::Statement u(IB_ConnectionMain);
         u.setSql(QStringLiteral("update BAS_EMPLOYEES set PASSWD = :PASSWD where ID = :ID"));
         u.paramByName(QStringLiteral("PASSWD")).setString(hash);

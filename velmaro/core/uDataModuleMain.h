@@ -101,6 +101,10 @@ public:
 
     // Text to store in BAS_EMPLOYEES.PASSWD for a new or changed password (a salted hash).
     static QString PasswortFuerSpeicherung(const QString& passwort);
+    // Older databases have a PASSWD too short for a hash: widens it to hold one and commits
+    // the connection's default transaction, so that a transaction started afterwards sees the
+    // new format. Does nothing where the column is wide enough.
+    static void KennwortSpalteVerbreitern(fb::Connection& c);
     // The login name and password of the last successful login of this process (for the
     // database and user switches, which log the same user in again).
     const QString& AngemeldeterLogin() const { return letzterLogin_; }

@@ -29,22 +29,6 @@ QLineEdit* kennwortFeld(QWidget* parent, const QString& name, const QString& hin
     return e;
 }
 
-// the column of older databases is too short for a hash
-void spalteFuerHashVerbreitern(fb::Connection& c, qsizetype laenge)
-{
-    fb::Statement q(c);
-    q.setSql(QStringLiteral(
-        "select F.RDB$CHARACTER_LENGTH from RDB$RELATION_FIELDS RF join RDB$FIELDS F on F.RDB$FIELD_NAME = "
-        "RF.RDB$FIELD_SOURCE where RF.RDB$RELATION_NAME = 'BAS_EMPLOYEES' and RF.RDB$FIELD_NAME = 'PASSWD'"));
-    q.execute();
-    if (q.hasRow() && q.fields(0).asInteger() < laenge) {
-        c.executeImmediate(QStringLiteral("ALTER TABLE BAS_EMPLOYEES ALTER COLUMN PASSWD TYPE VARCHAR(128)"));
-        if (c.defaultTransaction().started())
-            c.defaultTransaction().commit();
-        c.flushSchemaCache();
-    }
-}
-
 // Lines up the edits of both groups in one column behind the widest label, so that every
 // label shows its whole text.
 void editsInEineSpalte(const QList<std::pair<QLabel*, QLineEdit*>>& zeilen, int gruppenBreite)
@@ -172,7 +156,7 @@ void TFormKennwortAendern::ActionOKExecute()
     }
     fb::Connection& c = DataModuleMain->IB_ConnectionMain;
     const QString hash = TDataModuleMain::PasswortFuerSpeicherung(EditNeuesKennwort->text());
-    spalteFuerHashVerbreitern(c, hash.size());
+    TDataModuleMain::KennwortSpalteVerbreitern(c);
     fb::Statement u(c);
     u.setSql(QStringLiteral("update BAS_EMPLOYEES set PASSWD = :PASSWD where ID = :ID"));
     u.paramByName(QStringLiteral("PASSWD")).setString(hash);

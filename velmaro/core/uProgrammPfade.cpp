@@ -1,6 +1,7 @@
 #include "velmaro/core/uProgrammPfade.h"
 
 #include "platform/rtl/ProgramFolder.h"
+#include "velmaro/core/MyINIRoutines.h"
 
 QString ProgrammOrdner()
 {
@@ -15,4 +16,14 @@ QString ProgrammEinstellungsDatei()
 QString ProgrammFeatureSwitchDatei()
 {
     return rtl::programFile(QStringLiteral("qvint.dll"));
+}
+
+int OberflaechenSprachNummer()
+{
+    const QString sprache
+        = ReadINI(ProgrammEinstellungsDatei(), QStringLiteral("System Configuration"), QStringLiteral("GUILanguage"))
+              .trimmed();
+    bool ok = false;
+    const int n = sprache.toInt(&ok);
+    return ok ? n : 1;
 }

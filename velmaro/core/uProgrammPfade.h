@@ -13,3 +13,6 @@ QString ProgrammOrdner();
 QString ProgrammEinstellungsDatei();
 // the file of the feature switches: program folder + "qvint.dll"
 QString ProgrammFeatureSwitchDatei();
+// the number of the interface language ("GUILanguage" of the settings file, 1 where it is
+// missing or no number), the SYS_TEXTMODULES.LANGUAGEID of this workstation's texts
+int OberflaechenSprachNummer();

@@ -33,8 +33,6 @@ namespace {
 
 constexpr int kGruppeAdministrator = 20;
 constexpr int kGruppeSachbearbeiter = 15;
-// a password hash needs this much room in PASSWD
-constexpr int kHashLaenge = 128;
 
 const char* const kRechte[6] = { "Finanzen", "Statistiken", "Sonstiges u. Einstellungen", "fremde Kalender bearbeiten",
     "Artikelstammdaten ändern", "Webbestellungen verarbeiten" };
@@ -42,24 +40,6 @@ const char* const kRechte[6] = { "Finanzen", "Statistiken", "Sonstiges u. Einste
 QString rechtSpalte(int i)
 {
     return QStringLiteral("USERRIGHT%1").arg(i + 1, 2, 10, QLatin1Char('0'));
-}
-
-// older databases have a PASSWD too short for a hash: widened before the dialog's transaction
-// starts, so that the transaction sees the new format
-void kennwortSpalteVerbreitern()
-{
-    fb::Connection& c = DataModuleMain->IB_ConnectionMain;
-    fb::Statement q(c);
-    q.setSql(QStringLiteral(
-        "select F.RDB$CHARACTER_LENGTH from RDB$RELATION_FIELDS RF join RDB$FIELDS F on F.RDB$FIELD_NAME = "
-        "RF.RDB$FIELD_SOURCE where RF.RDB$RELATION_NAME = 'BAS_EMPLOYEES' and RF.RDB$FIELD_NAME = 'PASSWD'"));
-    q.execute();
-    if (q.hasRow() && q.fields(0).asInteger() < kHashLaenge) {
-        c.executeImmediate(QStringLiteral("ALTER TABLE BAS_EMPLOYEES ALTER COLUMN PASSWD TYPE VARCHAR(128)"));
-        if (c.defaultTransaction().started())
-            c.defaultTransaction().commit();
-        c.flushSchemaCache();
-    }
 }
 
 QLineEdit* feld(QWidget* parent, const QString& name, ui::DataSource* ds, const char* spalte, QRect g)
@@ -523,7 +503,8 @@ int Bearbeiten(int id)
             ui::buttons(ui::Ok) });
         return id;
     }
-    kennwortSpalteVerbreitern();
+    // widened before the dialog's transaction starts, so that it sees the new format
+    TDataModuleMain::KennwortSpalteVerbreitern(DataModuleMain->IB_ConnectionMain);
     TFormMitarbeiter form;
     form.Oeffnen();
     ui::execModal(form);

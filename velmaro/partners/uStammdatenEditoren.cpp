@@ -6,7 +6,6 @@
 #include "platform/ui/core/DialogBase.h"
 #include "platform/ui/grid/GridView.h"
 #include "platform/ui/widgets/GradientPanel.h"
-#include "velmaro/core/MyINIRoutines.h"
 #include "velmaro/core/uDataModuleMain.h"
 #include "velmaro/core/uFormLogin.h"
 #include "velmaro/core/uFormMainWerte.h"
@@ -86,16 +85,6 @@ void ZeileMitVerweisenLoeschen(
         }
         throw;
     }
-}
-
-int OberflaechenSprachNummer()
-{
-    const QString sprache
-        = ReadINI(ProgrammEinstellungsDatei(), QStringLiteral("System Configuration"), QStringLiteral("GUILanguage"))
-              .trimmed();
-    bool ok = false;
-    const int n = sprache.toInt(&ok);
-    return ok ? n : 1;
 }
 
 void EditorRasterGestalten(ui::GridView& view)

@@ -3,6 +3,7 @@
 // a message, the deletion of a row together with the resets of its references in one
 // transaction, the alternating row colours of their grids and the footer.
 #include "platform/ui/core/Message.h"
+#include "velmaro/core/uProgrammPfade.h"
 
 #include <QString>
 #include <QStringList>
@@ -49,10 +50,6 @@ void FehlerZeigen(const QString& caption, const QString& text);
 // own that commits at the end. Throws the database's error after undoing its own work.
 void ZeileMitVerweisenLoeschen(
     fb::Transaction* transaktion, const QString& tabelle, int id, const QStringList& ruecksetzungen);
-
-// The number of the interface language ("GUILanguage" of the settings file, 1 by default),
-// the language of the text modules the editors read and write
-int OberflaechenSprachNummer();
 
 // The grid look of the editors: rows in alternating colours
 void EditorRasterGestalten(ui::GridView& view);

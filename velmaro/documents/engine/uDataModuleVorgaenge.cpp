@@ -1,10 +1,10 @@
 #include "velmaro/documents/engine/uDataModuleVorgaenge.h"
 
 #include "platform/ui/core/Message.h"
-#include "velmaro/core/MyINIRoutines.h"
 #include "velmaro/core/MyMathRoutines.h"
 #include "velmaro/core/uDataModuleMain.h"
 #include "velmaro/core/uGlobalTeile.h"
+#include "velmaro/core/uProgrammPfade.h"
 #include "velmaro/documents/engine/uDataModuleVorgangsFunktionen.h"
 #include "velmaro/documents/engine/uSqlZeilen.h"
 
@@ -67,18 +67,6 @@ namespace {
 void tabelle(fb::Table& t, const char* name)
 {
     t.setTableName(QString::fromUtf8(name));
-}
-
-// the language of the workstation's templates as a number of SYS_TEXTMODULES.LANGUAGEID
-int vorlagenSprache()
-{
-    QString sprache
-        = ReadINI(TPfade::EinstellungsDatei(), QStringLiteral("System Configuration"), QStringLiteral("GUILanguage"));
-    if (sprache.trimmed().isEmpty())
-        sprache = QStringLiteral("01");
-    bool ok = false;
-    const int n = sprache.trimmed().toInt(&ok);
-    return ok ? n : 1;
 }
 
 QString betragsformat()
@@ -427,7 +415,7 @@ void TDataModuleVorgaenge::schliessen(const std::vector<fb::Query*>& queries)
 void TDataModuleVorgaenge::briefeVorDemOeffnen()
 {
     IBOQuerySYS_TEXTMODULES.close();
-    IBOQuerySYS_TEXTMODULES.paramByName(QStringLiteral("LANGUAGEID")).setInteger(vorlagenSprache());
+    IBOQuerySYS_TEXTMODULES.paramByName(QStringLiteral("LANGUAGEID")).setInteger(OberflaechenSprachNummer());
     IBOQuerySYS_TEXTMODULES.paramByName(QStringLiteral("KIND")).setInteger(AktuelleTextbausteinArt);
     IBOQuerySYS_TEXTMODULES.open();
 }
