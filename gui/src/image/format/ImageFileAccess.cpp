@@ -144,18 +144,19 @@ native::NTSTATUS OpenImagePart(windows_system::CBaseDevice* device, basement::CU
     }
 }
 
-CImageEngineLib::CImageEngineLib(windows_system::CDeviceFactory* devices, compression::CompressionFactory* compressions)
+CImageFileAccess::CImageFileAccess(
+    windows_system::CDeviceFactory* devices, compression::CompressionFactory* compressions)
     : deviceFactory(devices)
     , compressionFactory(compressions)
 {
 }
 
-CImageEngineLib::~CImageEngineLib()
+CImageFileAccess::~CImageFileAccess()
 {
     ReleaseImageFileDevice();
 }
 
-void CImageEngineLib::ReleaseImageFileDevice()
+void CImageFileAccess::ReleaseImageFileDevice()
 {
     if (!imageFileDevice)
         return;
@@ -164,7 +165,7 @@ void CImageEngineLib::ReleaseImageFileDevice()
     imageFileDevice = nullptr;
 }
 
-native::NTSTATUS CImageEngineLib::OpenImageHeader(
+native::NTSTATUS CImageFileAccess::OpenImageHeader(
     uint16_t deviceKind, const basement::CUString& path, HeaderRecord* out)
 {
     if (!out)
@@ -185,7 +186,7 @@ native::NTSTATUS CImageEngineLib::OpenImageHeader(
     return ReadImageHeader(imageFileDevice, compressionFactory, out);
 }
 
-native::NTSTATUS CImageEngineLib::CreateImageFile(
+native::NTSTATUS CImageFileAccess::CreateImageFile(
     uint16_t deviceKind, basement::CUString& path, windows_system::CBaseDevice** device)
 {
     if (deviceKind == 0) {
@@ -229,7 +230,7 @@ native::NTSTATUS CImageEngineLib::CreateImageFile(
     return st;
 }
 
-native::NTSTATUS CImageEngineLib::DeleteImageParts(const basement::CUString& lastPart, uint16_t deviceKind)
+native::NTSTATUS CImageFileAccess::DeleteImageParts(const basement::CUString& lastPart, uint16_t deviceKind)
 {
     if (deviceKind == 0)
         return native::STATUS_INVALID_PARAMETER;

@@ -40,14 +40,14 @@ native::NTSTATUS ReadImageHeader(
 native::NTSTATUS OpenImagePart(windows_system::CBaseDevice* device, basement::CUString& name,
     const windows_system::DeviceOpenParameters& parameters);
 
-// The image file operations of the engine.
-class CImageEngineLib
+// The image file operations of the engine: open, create and delete the files of an image.
+class CImageFileAccess
 {
 public:
-    CImageEngineLib(windows_system::CDeviceFactory* devices, compression::CompressionFactory* compressions);
-    virtual ~CImageEngineLib();
-    CImageEngineLib(const CImageEngineLib&) = delete;
-    CImageEngineLib& operator=(const CImageEngineLib&) = delete;
+    CImageFileAccess(windows_system::CDeviceFactory* devices, compression::CompressionFactory* compressions);
+    virtual ~CImageFileAccess();
+    CImageFileAccess(const CImageFileAccess&) = delete;
+    CImageFileAccess& operator=(const CImageFileAccess&) = delete;
 
     // opens the image for reading and reads its header; the device stays in the engine
     native::NTSTATUS OpenImageHeader(uint16_t deviceKind, const basement::CUString& path, HeaderRecord* out);

@@ -8,6 +8,9 @@ using namespace image;
 
 namespace {
 
+// a type of its own, so that the local engine's registration stays untouched
+constexpr auto kTestType = static_cast<basement::_InterfaceType>(7);
+
 int gCreated = 0;
 int gDeleted = 0;
 
@@ -16,7 +19,7 @@ class CTestEngine : public CImageEngine
 {
 public:
     CTestEngine()
-        : CImageEngine(basement::InterfaceTypeLocal)
+        : CImageEngine(kTestType)
     {
         ++gCreated;
         checksums.Register(2, basement::StaticName(u"SHA1"), nullptr);
@@ -44,8 +47,8 @@ public:
 void RegisterTestEngine()
 {
     auto& factory = CImageEngine::CStaticMember::GetInstance().GetEngineFactory();
-    if (!factory.IsRegistered(basement::InterfaceTypeLocal))
-        factory.Register<CTestEngine>(basement::InterfaceTypeLocal, basement::StaticName(u"local engine"));
+    if (!factory.IsRegistered(kTestType))
+        factory.Register<CTestEngine>(kTestType, basement::StaticName(u"test engine"));
 }
 
 std::u16string Text(const basement::CUString* s)
@@ -69,19 +72,19 @@ TEST(ImageEngine, GetInstanceCreatesReplacesAndReleases)
     EXPECT_EQ(CImageEngine::GetCurrentInterfaceType(), 0);
 
     // the same engine for type 1 twice, and for type 0 afterwards
-    CImageEngine* first = CImageEngine::GetInstance(basement::InterfaceTypeLocal);
+    CImageEngine* first = CImageEngine::GetInstance(kTestType);
     ASSERT_NE(first, nullptr);
-    EXPECT_EQ(CImageEngine::GetInstance(basement::InterfaceTypeLocal), first);
+    EXPECT_EQ(CImageEngine::GetInstance(kTestType), first);
     EXPECT_EQ(CImageEngine::GetInstance(static_cast<basement::_InterfaceType>(0)), first);
     EXPECT_EQ(gCreated, 1);
-    EXPECT_EQ(CImageEngine::GetCurrentInterfaceType(), basement::InterfaceTypeLocal);
+    EXPECT_EQ(CImageEngine::GetCurrentInterfaceType(), kTestType);
 
     // an unregistered type deletes the current engine and yields none
     EXPECT_EQ(CImageEngine::GetInstance(static_cast<basement::_InterfaceType>(2)), nullptr);
     EXPECT_EQ(gDeleted, 1);
     EXPECT_EQ(CImageEngine::GetCurrentInterfaceType(), 0);
 
-    ASSERT_NE(CImageEngine::GetInstance(basement::InterfaceTypeLocal), nullptr);
+    ASSERT_NE(CImageEngine::GetInstance(kTestType), nullptr);
     CImageEngine::ReleaseInstance();
     EXPECT_EQ(gDeleted, 2);
     CImageEngine::ReleaseInstance(); // nothing to release

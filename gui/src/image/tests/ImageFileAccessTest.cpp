@@ -79,7 +79,7 @@ protected:
 
 TEST_F(FileAccessFixture, HeaderReadInFourKibSteps)
 {
-    CImageEngineLib engine(&devices, &compressions);
+    CImageFileAccess engine(&devices, &compressions);
     const struct
     {
         size_t blockLength;
@@ -115,7 +115,7 @@ TEST_F(FileAccessFixture, HeaderReadInFourKibSteps)
 
 TEST_F(FileAccessFixture, HeaderDefectsAndProductFields)
 {
-    CImageEngineLib engine(&devices, &compressions);
+    CImageFileAccess engine(&devices, &compressions);
     auto golden = image_test::LoadGoldenHex("header-encrypted.hex");
     HeaderRecord h;
 
@@ -168,7 +168,7 @@ TEST_F(FileAccessFixture, HeaderDefectsAndProductFields)
 
 TEST_F(FileAccessFixture, CreateAsksWhenTheNameIsTaken)
 {
-    CImageEngineLib engine(&devices, &compressions);
+    CImageFileAccess engine(&devices, &compressions);
     memory.files[u"/img.kzi"] = { 1, 2, 3 };
     memory.files[u"/img2.kzi"] = { 4 };
 
@@ -196,7 +196,7 @@ TEST_F(FileAccessFixture, CreateAsksWhenTheNameIsTaken)
 
 TEST_F(FileAccessFixture, DeletePartsDownToTheFirst)
 {
-    CImageEngineLib engine(&devices, &compressions);
+    CImageFileAccess engine(&devices, &compressions);
     for (const char16_t* n : { u"/b/Disk.kzi", u"/b/Disk(1).kzi", u"/b/Disk(2).kzi" })
         memory.files[n] = { 1 };
     EXPECT_EQ(engine.DeleteImageParts(CUString(u"/b/Disk(2).kzi"), 2), native::STATUS_SUCCESS);

@@ -1,0 +1,321 @@
+#include "gui/src/image/CImageEngineLib.h"
+
+#include "gui/src/storage/storage/CStorageLib.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <dlfcn.h>
+#include <set>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#ifndef HALVARD_ENGINE_PLUGIN_DIR
+#define HALVARD_ENGINE_PLUGIN_DIR "/usr/local/lib/halvard/engine"
+#endif
+
+namespace image {
+
+namespace {
+
+constexpr int32_t kEngineUnit = 34;
+
+native::NTSTATUS Fail(native::NTSTATUS status, int line, int32_t code)
+{
+    basement::CErrorInformation::GetInstance().Set(status, basement::ModuleImage, kEngineUnit, line, code);
+    return status;
+}
+
+// A folder or library may be loaded from only when it belongs to root or to us and
+// nobody else may write it.
+bool IsTrusted(const struct stat& st)
+{
+    if (st.st_uid != 0 && st.st_uid != geteuid())
+        return false;
+    return (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+bool IsPluginName(const std::string& name)
+{
+    static constexpr std::string_view prefix = "halvard";
+    static constexpr std::string_view suffix = ".so";
+    return name.size() >= prefix.size() + suffix.size() && name.compare(0, prefix.size(), prefix) == 0
+        && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+// the keys a factory lists now
+std::set<uint32_t> ListedKeys(basement::CBaseFactory* factory)
+{
+    std::set<uint32_t> keys;
+    for (auto* entry = factory->EnumerateNames(true); entry; entry = factory->EnumerateNames(false))
+        keys.insert(entry->key);
+    return keys;
+}
+
+template<class F> bool UnregisterIn(basement::CBaseFactory* factory, uint32_t key)
+{
+    if (auto* typed = dynamic_cast<F*>(factory)) {
+        typed->Unregister(key);
+        return true;
+    }
+    return false;
+}
+
+void UnregisterKey(basement::CBaseFactory* factory, uint32_t key)
+{
+    UnregisterIn<encryption::EncryptionFactory>(factory, key)
+        || UnregisterIn<compression::CompressionFactory>(factory, key)
+        || UnregisterIn<checksum::CheckSumFactory>(factory, key)
+        || UnregisterIn<windows_system::CDeviceFactory>(factory, key) || UnregisterIn<ImageFactory>(factory, key)
+        || UnregisterIn<ImageReaderFactory>(factory, key) || UnregisterIn<ImageParameterFactory>(factory, key);
+}
+
+void ReleaseDevice(windows_system::CDeviceFactory& factory, windows_system::CBaseDevice*& device)
+{
+    if (!device)
+        return;
+    if (device->IsOpen()) {
+        if (device->IsLocked())
+            device->UnlockVolume();
+        device->Close();
+    }
+    factory.Destroy(device);
+    device = nullptr;
+}
+
+void WipeText(basement::CUString& text)
+{
+    if (text.Buffer)
+        std::fill_n(reinterpret_cast<volatile basement::WCHAR*>(text.Buffer), text.Length / sizeof(basement::WCHAR),
+            basement::WCHAR(0));
+}
+
+} // namespace
+
+CImageEngineLib::CImageEngineLib()
+    : CImageEngine(basement::InterfaceTypeLocal)
+{
+    storage = new storage::CStorageLib();
+    Initialize(nullptr);
+}
+
+CImageEngineLib::~CImageEngineLib()
+{
+    ReleaseOperationObjects();
+    UnloadPlugins();
+    UnregisterBuiltIns();
+    groups.clear();
+    resourceDefinitions.clear();
+}
+
+void CImageEngineLib::WipePasswords()
+{
+    for (auto& [name, password] : passwords)
+        WipeText(password);
+    passwords.clear();
+}
+
+void CImageEngineLib::ReleaseOperationObjects()
+{
+    imageFactory.Destroy(writer);
+    writer = nullptr;
+    imageReaderFactory.Destroy(reader);
+    reader = nullptr;
+    compressionFactory.Destroy(compressionObject);
+    compressionObject = nullptr;
+    encryptionFactory.Destroy(encryptionObject);
+    encryptionObject = nullptr;
+    checksumFactory.Destroy(checksumObject);
+    checksumObject = nullptr;
+    if (auto* device = fileAccess.GetImageFileDevice(); device && device->IsOpen() && device->IsLocked())
+        device->UnlockVolume();
+    fileAccess.ReleaseImageFileDevice();
+    ReleaseDevice(deviceFactory, targetFileDevice);
+    std::free(headerRecord);
+    headerRecord = nullptr;
+    WipePasswords();
+}
+
+void CImageEngineLib::UnregisterBuiltIns()
+{
+    encryption::UnregisterEncryptions(&groups);
+    compression::UnregisterCompressions(&groups);
+    checksum::UnregisterCheckSums(&groups);
+    UnregisterSectorImageKinds(&groups);
+}
+
+native::NTSTATUS CImageEngineLib::Initialize(basement::CInterfaceParameter* parameter)
+{
+    basement::CErrorInformation::GetInstance().Reset();
+    basement::CCommuncation::GetInstance().ResetCancel();
+
+    const CImageEngineParameter* engineParameter = nullptr;
+    if (parameter) {
+        if (parameter->GetInterfaceType() != basement::InterfaceTypeLocal) {
+            ReleaseOperationObjects();
+            return Fail(native::STATUS_INVALID_PARAMETER, __LINE__, 128);
+        }
+        engineParameter = dynamic_cast<const CImageEngineParameter*>(parameter);
+        if (!engineParameter)
+            return Fail(native::STATUS_INVALID_PARAMETER, __LINE__, 128);
+    }
+
+    resourceDefinitions.clear();
+    if (engineParameter)
+        resourceDefinitions = engineParameter->GetResourceDefinitions();
+
+    if (initialized) {
+        UnloadPlugins();
+        UnregisterBuiltIns(); // the device keys stay
+        groups.clear();
+    }
+
+    const basement::ResourceDefinitionList* definitions = resourceDefinitions.empty() ? nullptr : &resourceDefinitions;
+    auto add = [this](const basement::RegistryGuid& guid, basement::CBaseFactory* factory) {
+        groups.insert(groups.begin(), basement::FactoryGroup { guid, factory });
+    };
+    add(basement::kEncryptionRegistryGuid, &encryptionFactory);
+    encryption::RegisterEncryptions(&groups, definitions);
+    add(basement::kCompressionRegistryGuid, &compressionFactory);
+    compression::RegisterCompressions(&groups, definitions);
+    add(basement::kCheckSumRegistryGuid, &checksumFactory);
+    checksum::RegisterCheckSums(&groups, definitions);
+    add(basement::kDeviceRegistryGuid, &deviceFactory);
+    windows_system::RegisterDevices(&groups, definitions);
+    add(basement::kImageRegistryGuid, &imageFactory);
+    RegisterSectorImageKinds(&groups, definitions);
+    add(basement::kImageParameterRegistryGuid, &imageParameterFactory);
+    RegisterSectorImageKinds(&groups, nullptr);
+    add(basement::kImageReaderRegistryGuid, &imageReaderFactory);
+    RegisterSectorImageKinds(&groups, nullptr);
+
+    LoadPlugins();
+    initialized = 1;
+    return native::STATUS_SUCCESS;
+}
+
+std::string CImageEngineLib::PluginFolder()
+{
+    const char* given = std::getenv("HALVARD_PLUGIN_DIR");
+    return given && *given ? std::string(given) : std::string(HALVARD_ENGINE_PLUGIN_DIR);
+}
+
+void CImageEngineLib::UnloadPlugins()
+{
+    for (auto& plugin : plugins) {
+        for (const auto& [guid, key] : plugin.keys)
+            if (auto* factory = basement::FindGroupFactory<basement::CBaseFactory>(&groups, guid))
+                UnregisterKey(factory, key);
+        dlclose(plugin.module);
+    }
+    plugins.clear();
+}
+
+void CImageEngineLib::LoadPlugins()
+{
+    UnloadPlugins();
+
+    const std::string folder = PluginFolder();
+    struct stat folderStat
+    {
+    };
+    DIR* dir = nullptr;
+    if (stat(folder.c_str(), &folderStat) == 0 && S_ISDIR(folderStat.st_mode) && IsTrusted(folderStat))
+        dir = opendir(folder.c_str());
+    std::vector<std::string> paths;
+    if (dir) {
+        while (dirent* entry = readdir(dir)) {
+            const std::string name = entry->d_name;
+            if (!IsPluginName(name))
+                continue;
+            const std::string path = folder + "/" + name;
+            struct stat st
+            {
+            };
+            if (stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && IsTrusted(st))
+                paths.push_back(path);
+        }
+        closedir(dir);
+    }
+    std::sort(paths.begin(), paths.end());
+
+    for (const auto& path : paths) {
+        void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (!module)
+            continue;
+        auto setFactory = reinterpret_cast<SetFactoryRoutine>(dlsym(module, "SetFactory"));
+        if (!setFactory) {
+            dlclose(module);
+            continue;
+        }
+        std::vector<std::set<uint32_t>> before;
+        for (const auto& group : groups)
+            before.push_back(ListedKeys(group.factory));
+        setFactory(&groups);
+        Plugin plugin { module, {} };
+        for (size_t i = 0; i < groups.size() && i < before.size(); ++i)
+            for (uint32_t key : ListedKeys(groups[i].factory))
+                if (!before[i].count(key))
+                    plugin.keys.emplace_back(groups[i].guid, key);
+        plugins.insert(plugins.begin(), std::move(plugin));
+    }
+
+    RebuildDisplayNames(groups);
+}
+
+native::NTSTATUS CImageEngineLib::CreateImageParameter(uint16_t kind, CBaseImageParameter** out)
+{
+    basement::CErrorInformation::GetInstance().Reset();
+    if (!initialized)
+        Initialize(nullptr);
+    if (!out || kind == 0)
+        return Fail(native::STATUS_INVALID_PARAMETER, __LINE__, 4);
+    CBaseImageParameter* parameter = imageParameterFactory.Create(kind);
+    if (!parameter)
+        return Fail(native::STATUS_INVALID_PARAMETER, __LINE__, 128);
+    *out = parameter;
+    return native::STATUS_SUCCESS;
+}
+
+native::NTSTATUS CImageEngineLib::ReleaseImageParameter(CBaseImageParameter** parameter)
+{
+    basement::CErrorInformation::GetInstance().Reset();
+    if (!initialized)
+        Initialize(nullptr);
+    if (!parameter || !*parameter)
+        return Fail(native::STATUS_INVALID_PARAMETER, __LINE__, 4);
+    imageParameterFactory.Destroy(*parameter);
+    *parameter = nullptr;
+    return native::STATUS_SUCCESS;
+}
+
+namespace {
+
+const basement::CUString& LocalEngineName()
+{
+    static const basement::CUString name(u"local engine");
+    return name;
+}
+
+CImageEngine* CreateLocalEngine(basement::AllocateFunction allocateFn)
+{
+    return basement::CreateObject<CImageEngine, CImageEngineLib>(allocateFn);
+}
+
+basement::CInterfaceParameter* CreateLocalEngineParameter(basement::AllocateFunction allocateFn)
+{
+    return basement::CreateObject<basement::CInterfaceParameter, CImageEngineParameter>(allocateFn);
+}
+
+} // namespace
+
+bool RegisterLocalEngine()
+{
+    auto& statics = CImageEngine::CStaticMember::GetInstance();
+    const native::UNICODE_STRING name = LocalEngineName().AsUnicodeString();
+    statics.GetEngineFactory().Register(basement::InterfaceTypeLocal, name, &CreateLocalEngine);
+    return statics.GetParameterFactory().Register(basement::InterfaceTypeLocal, name, &CreateLocalEngineParameter);
+}
+
+} // namespace image

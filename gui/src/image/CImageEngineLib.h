@@ -1,0 +1,82 @@
+#pragma once
+// The local engine: the factories of codecs, devices and image kinds, their display
+// names, the engine plug-ins, and the objects of the running operation.
+#include "gui/src/image/CImageEngine.h"
+#include "gui/src/image/SectorImageKinds.h"
+#include "gui/src/image/checksum/CheckSum.h"
+#include "gui/src/image/compression/Compression.h"
+#include "gui/src/image/encryption/Encryption.h"
+#include "gui/src/image/format/ImageFileAccess.h"
+#include "gui/src/storage/windows_system/DeviceRegistration.h"
+
+#include <string>
+
+namespace image {
+
+// The entry point a plug-in exports: it may register further keys in the groups of the
+// list it is given, and must not keep the list after it returns.
+using SetFactoryRoutine = void (*)(basement::FactoryGroupList* groups);
+
+class CImageEngineLib : public CImageEngine
+{
+public:
+    CImageEngineLib();
+    ~CImageEngineLib() override;
+
+    native::NTSTATUS Initialize(basement::CInterfaceParameter* parameter) override;
+    void LoadPlugins() override;
+
+    native::NTSTATUS CreateImageParameter(uint16_t kind, CBaseImageParameter** out);
+    native::NTSTATUS ReleaseImageParameter(CBaseImageParameter** parameter);
+    storage::CStorage* GetStorage() { return storage; }
+
+    // Gives every object of the running operation back to its factory, closes the
+    // image files and forgets the passwords.
+    void ReleaseOperationObjects();
+
+    // The folder plug-ins are loaded from: HALVARD_PLUGIN_DIR when set, else the
+    // installed engine folder.
+    static std::string PluginFolder();
+
+protected:
+    struct Plugin
+    {
+        void* module;
+        // the keys the plug-in added, removed again when it is unloaded: their names and
+        // create routines live in the plug-in's memory
+        std::vector<std::pair<basement::RegistryGuid, uint32_t>> keys;
+    };
+
+    void UnloadPlugins();
+    void UnregisterBuiltIns();
+    void WipePasswords();
+
+    CBaseImage* writer = nullptr;
+    CBaseImageReader* reader = nullptr;
+    compression::CBaseCompression* compressionObject = nullptr;
+    encryption::CBaseEncryption* encryptionObject = nullptr;
+    checksum::CBaseCheckSum* checksumObject = nullptr;
+    windows_system::CBaseDevice* targetFileDevice = nullptr;
+    void* headerRecord = nullptr;
+    std::map<basement::CUString, basement::CUString, bool (*)(const basement::CUString&, const basement::CUString&)>
+        passwords { [](const basement::CUString& a, const basement::CUString& b) { return a.IsLess(b); } };
+    basement::ResourceDefinitionList resourceDefinitions;
+    encryption::EncryptionFactory encryptionFactory { true };
+    compression::CompressionFactory compressionFactory { true };
+    checksum::CheckSumFactory checksumFactory { true };
+    windows_system::CDeviceFactory deviceFactory { true };
+    ImageFactory imageFactory { true };
+    ImageReaderFactory imageReaderFactory { false };
+    ImageParameterFactory imageParameterFactory { true };
+    // opens, creates and deletes the image files; holds the device of the image read or
+    // created
+    CImageFileAccess fileAccess { &deviceFactory, &compressionFactory };
+    std::vector<Plugin> plugins; // newest first
+    basement::FactoryGroupList groups; // newest first
+};
+
+// Registers "local engine" under interface type 1 in the engine factory and the engine
+// parameter factory; the result of the second registration.
+bool RegisterLocalEngine();
+
+} // namespace image

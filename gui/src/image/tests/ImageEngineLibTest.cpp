@@ -1,0 +1,190 @@
+#include "gui/src/image/CImageEngineLib.h"
+
+#include "gui/src/storage/storage/CStorage.h"
+#include "testing/TestEnv.h"
+
+#include <dlfcn.h>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+using namespace image;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::u16string Text(const basement::CUString* s)
+{
+    return s ? std::u16string(
+               reinterpret_cast<const char16_t*>(s->AsUnicodeString().Buffer), s->AsUnicodeString().Length / 2)
+             : u"<null>";
+}
+
+// A plug-in folder with the given libraries copied in, owned by us, mode 0755 or the given one.
+class PluginFolder
+{
+public:
+    PluginFolder(const std::string& name, mode_t mode)
+        : dir(fs::path(testing_support::TestOutputDir("image-engine")) / name)
+    {
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        chmod(dir.c_str(), mode);
+        setenv("HALVARD_PLUGIN_DIR", dir.c_str(), 1);
+        setenv("HALVARD_TEST_PLUGIN_LOG", (dir.string() + ".log").c_str(), 1);
+        fs::remove(dir.string() + ".log");
+    }
+    ~PluginFolder() { unsetenv("HALVARD_PLUGIN_DIR"); }
+    fs::path Add(const char* library, const char* as)
+    {
+        fs::copy_file(library, dir / as, fs::copy_options::overwrite_existing);
+        chmod((dir / as).c_str(), 0755);
+        return dir / as;
+    }
+    int Calls() const
+    {
+        std::ifstream in(dir.string() + ".log");
+        int n = 0;
+        for (std::string line; std::getline(in, line);)
+            ++n;
+        return n;
+    }
+
+    fs::path dir;
+};
+
+bool IsLoaded(const fs::path& path)
+{
+    void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
+    if (handle)
+        dlclose(handle);
+    return handle != nullptr;
+}
+
+} // namespace
+
+TEST(ImageEngineLib, BuiltInNamesAndResourceDefinitions)
+{
+    PluginFolder none("no-plugins", 0755);
+    CImageEngineLib engine;
+    ASSERT_EQ(engine.IsInitialized(), 1);
+
+    struct Case
+    {
+        basement::RegistryGuid guid;
+        uint16_t key;
+        std::u16string builtIn;
+        std::u16string afterDefinitions;
+    };
+    const Case cases[] = {
+        { basement::kEncryptionRegistryGuid, 0xAE53, u"AES (256 bit)", u"AES (256 bit)" },
+        { basement::kCompressionRegistryGuid, 1, u"LZNT1 standard", u"LZNT1 standard" },
+        { basement::kCheckSumRegistryGuid, 1, u"MD5", u"MD5-Prüfsumme" },
+        { basement::kCheckSumRegistryGuid, 4, u"SHA2-512", u"SHA2-512" },
+        { basement::kDeviceRegistryGuid, 1, u"Windows Device", u"Windows Device" },
+        { basement::kDeviceRegistryGuid, 2, u"Windows FileSystem", u"Windows FileSystem" },
+        { basement::kImageRegistryGuid, 2, u"forensic sector image", u"forensic sector image" },
+        { basement::kImageParameterRegistryGuid, 3, u"sectorimage parameter object", u"sectorimage parameter object" },
+        { basement::kImageReaderRegistryGuid, 1, u"sectorimage reader object", u"sectorimage reader object" },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Text(engine.FindImplementationName(c.guid, c.key)), c.builtIn) << c.key;
+
+    // the application's names reach the checksums, never the devices registered at construction
+    CImageEngineParameter parameter;
+    basement::ResourceDefinitionList definitions { { 1, basement::kCheckSumRegistryGuid, u"MD5-Prüfsumme" },
+        { 1, basement::kDeviceRegistryGuid, u"Datenträger" } };
+    parameter.SetResourceDefinitions(&definitions);
+    ASSERT_EQ(engine.Initialize(&parameter), 0);
+    for (const auto& c : cases)
+        EXPECT_EQ(Text(engine.FindImplementationName(c.guid, c.key)), c.afterDefinitions) << c.key;
+
+    // a storage parameter has interface type 1 but is no engine parameter
+    storage::CStorageParameter storageParameter;
+    EXPECT_EQ(engine.Initialize(&storageParameter), native::STATUS_INVALID_PARAMETER);
+    EXPECT_EQ(basement::CErrorInformation::GetInstance().GetCode(), 128);
+    EXPECT_EQ(Text(engine.FindImplementationName(basement::kCheckSumRegistryGuid, 1)), u"MD5-Prüfsumme")
+        << "registrations stay as they were";
+}
+
+TEST(ImageEngineLib, ImageParametersFromTheFactory)
+{
+    PluginFolder none("no-plugins", 0755);
+    CImageEngineLib engine;
+    CBaseImageParameter* parameter = nullptr;
+    struct Case
+    {
+        uint16_t kind;
+        bool withOut;
+        native::NTSTATUS status;
+        int32_t code;
+    };
+    const Case cases[] = {
+        { 0, true, native::STATUS_INVALID_PARAMETER, 4 },
+        { 2, false, native::STATUS_INVALID_PARAMETER, 4 },
+        { 9, true, native::STATUS_INVALID_PARAMETER, 128 },
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(engine.CreateImageParameter(c.kind, c.withOut ? &parameter : nullptr), c.status) << c.kind;
+        EXPECT_EQ(basement::CErrorInformation::GetInstance().GetCode(), c.code) << c.kind;
+        EXPECT_EQ(parameter, nullptr);
+    }
+    for (uint16_t kind : { 1, 2, 3 }) {
+        ASSERT_EQ(engine.CreateImageParameter(kind, &parameter), 0);
+        ASSERT_NE(parameter, nullptr);
+        EXPECT_EQ(parameter->GetKind(), kind);
+        EXPECT_EQ(engine.ReleaseImageParameter(&parameter), 0);
+        EXPECT_EQ(parameter, nullptr);
+    }
+    EXPECT_EQ(engine.ReleaseImageParameter(&parameter), native::STATUS_INVALID_PARAMETER);
+    EXPECT_EQ(engine.ReleaseImageParameter(nullptr), native::STATUS_INVALID_PARAMETER);
+    EXPECT_EQ(basement::CErrorInformation::GetInstance().GetCode(), 4);
+}
+
+TEST(ImageEngineLib, PluginsLoadedOnlyFromATrustedFolder)
+{
+    PluginFolder folder("plugins", 0755);
+    const fs::path counting = folder.Add(IMAGE_TEST_PLUGIN_COUNTING, "halvardcounting.so");
+    const fs::path silent = folder.Add(IMAGE_TEST_PLUGIN_SILENT, "halvardsilent.so");
+    folder.Add(IMAGE_TEST_PLUGIN_COUNTING, "othername.so"); // not a plug-in name
+
+    CImageEngineLib engine;
+    EXPECT_EQ(folder.Calls(), 1);
+    EXPECT_TRUE(IsLoaded(counting));
+    EXPECT_FALSE(IsLoaded(silent)) << "no SetFactory: unloaded again";
+    EXPECT_EQ(Text(engine.FindImplementationName(basement::kCompressionRegistryGuid, 9)), u"plug-in compression");
+
+    engine.LoadPlugins();
+    EXPECT_EQ(folder.Calls(), 2) << "once per LoadPlugins";
+    EXPECT_EQ(Text(engine.FindImplementationName(basement::kCompressionRegistryGuid, 9)), u"plug-in compression");
+
+    // the plug-in's keys leave with it; a group-writable folder is not searched
+    chmod(folder.dir.c_str(), 0775);
+    engine.LoadPlugins();
+    EXPECT_EQ(folder.Calls(), 2);
+    EXPECT_EQ(Text(engine.FindImplementationName(basement::kCompressionRegistryGuid, 9)), u"<null>");
+    EXPECT_EQ(Text(engine.FindImplementationName(basement::kCompressionRegistryGuid, 1)), u"LZNT1 standard");
+
+    // nor a group-writable library in a trusted folder
+    chmod(folder.dir.c_str(), 0755);
+    chmod(counting.c_str(), 0775);
+    engine.LoadPlugins();
+    EXPECT_EQ(folder.Calls(), 2);
+}
+
+TEST(ImageEngineLib, LocalEngineThroughGetInstance)
+{
+    PluginFolder none("no-plugins", 0755);
+    CImageEngine::ReleaseInstance();
+    EXPECT_TRUE(
+        RegisterLocalEngine() || CImageEngine::CStaticMember::GetInstance().GetParameterFactory().IsRegistered(1));
+    CImageEngine* engine = CImageEngine::GetInstance(basement::InterfaceTypeLocal);
+    ASSERT_NE(dynamic_cast<CImageEngineLib*>(engine), nullptr);
+    EXPECT_NE(static_cast<CImageEngineLib*>(engine)->GetStorage(), nullptr);
+    basement::CInterfaceParameter* parameter
+        = CImageEngine::CStaticMember::GetInstance().GetParameterFactory().Create(basement::InterfaceTypeLocal);
+    EXPECT_NE(dynamic_cast<CImageEngineParameter*>(parameter), nullptr);
+    CImageEngine::CStaticMember::GetInstance().GetParameterFactory().Destroy(parameter);
+    CImageEngine::ReleaseInstance();
+}
