@@ -292,6 +292,71 @@ native::NTSTATUS CImageEngineLib::ReleaseImageParameter(CBaseImageParameter** pa
 
 namespace {
 
+void ResetRecordAndCancel()
+{
+    basement::CErrorInformation::GetInstance().Reset();
+    basement::CCommuncation::GetInstance().ResetCancel();
+}
+
+} // namespace
+
+native::NTSTATUS CImageEngineLib::WipeArea(
+    storage::CDrive* drive, storage::CVolume* volume, storage::CRegion* region, uint8_t fill)
+{
+    ResetRecordAndCancel();
+    return storage->WipeArea(drive, volume, region, fill);
+}
+
+storage::DriveList& CImageEngineLib::GetDrives(bool refresh)
+{
+    ResetRecordAndCancel();
+    return storage->GetDrives(refresh);
+}
+
+void CImageEngineLib::GetFreeDriveLetters(storage::LetterList& letters)
+{
+    ResetRecordAndCancel();
+    storage->GetFreeDriveLetters(letters);
+}
+
+bool CImageEngineLib::FindVolumeByDeviceName(storage::CVolume** out, basement::CUString deviceName)
+{
+    return storage->FindVolumeByDeviceName(out, deviceName);
+}
+
+bool CImageEngineLib::FindVolumeByDriveLetter(storage::CVolume** out, uint16_t letter)
+{
+    return storage->FindVolumeByDriveLetter(out, letter);
+}
+
+bool CImageEngineLib::FindDriveByNumber(storage::CDrive** out, uint32_t diskNumber)
+{
+    return storage->FindDriveByNumber(out, diskNumber);
+}
+
+bool CImageEngineLib::FindDriveByName(storage::CDrive** out, basement::CUString name)
+{
+    return storage->FindDriveByName(out, name);
+}
+
+bool CImageEngineLib::FindRegionOnDrive(storage::CRegion** out, uint32_t diskNumber, uint64_t start)
+{
+    return storage->FindRegionOnDrive(out, diskNumber, start);
+}
+
+bool CImageEngineLib::FindRegionOnDriveByName(storage::CRegion** out, basement::CUString driveName, uint64_t start)
+{
+    return storage->FindRegionOnDriveByName(out, driveName, start);
+}
+
+native::NTSTATUS CImageEngineLib::CheckVolume(storage::CVolume* volume, bool a, bool b, bool c, bool d)
+{
+    ResetRecordAndCancel();
+    return storage->CheckVolume(volume, a, b, c, d);
+}
+
+namespace {
+
 const basement::CUString& LocalEngineName()
 {
     static const basement::CUString name(u"local engine");

@@ -7,6 +7,7 @@
 #include "gui/src/image/compression/Compression.h"
 #include "gui/src/image/encryption/Encryption.h"
 #include "gui/src/image/format/ImageFileAccess.h"
+#include "gui/src/storage/storage/CStorage.h"
 #include "gui/src/storage/windows_system/DeviceRegistration.h"
 
 #include <string>
@@ -29,6 +30,19 @@ public:
     native::NTSTATUS CreateImageParameter(uint16_t kind, CBaseImageParameter** out);
     native::NTSTATUS ReleaseImageParameter(CBaseImageParameter** parameter);
     storage::CStorage* GetStorage() { return storage; }
+
+    // Storage operations passed to the engine's storage; those that change or scan
+    // volumes reset the error record and the cancel state first.
+    native::NTSTATUS WipeArea(storage::CDrive* drive, storage::CVolume* volume, storage::CRegion* region, uint8_t fill);
+    storage::DriveList& GetDrives(bool refresh);
+    void GetFreeDriveLetters(storage::LetterList& letters);
+    bool FindVolumeByDeviceName(storage::CVolume** out, basement::CUString deviceName);
+    bool FindVolumeByDriveLetter(storage::CVolume** out, uint16_t letter);
+    bool FindDriveByNumber(storage::CDrive** out, uint32_t diskNumber);
+    bool FindDriveByName(storage::CDrive** out, basement::CUString name);
+    bool FindRegionOnDrive(storage::CRegion** out, uint32_t diskNumber, uint64_t start);
+    bool FindRegionOnDriveByName(storage::CRegion** out, basement::CUString driveName, uint64_t start);
+    native::NTSTATUS CheckVolume(storage::CVolume* volume, bool a, bool b, bool c, bool d);
 
     // Gives every object of the running operation back to its factory, closes the
     // image files and forgets the passwords.

@@ -188,3 +188,27 @@ TEST(ImageEngineLib, LocalEngineThroughGetInstance)
     CImageEngine::CStaticMember::GetInstance().GetParameterFactory().Destroy(parameter);
     CImageEngine::ReleaseInstance();
 }
+
+TEST(ImageEngineLib, StorageOperationsReachTheEnginesStorage)
+{
+    PluginFolder none("no-plugins", 0755);
+    CImageEngineLib engine;
+    storage::CStorage* own = engine.GetStorage();
+    ASSERT_NE(own, nullptr);
+
+    // the scanning operations start from a clean record
+    basement::CErrorInformation::GetInstance().SetUnsuccessful(basement::ModuleImage, 1, 1, 99);
+    storage::DriveList& drives = engine.GetDrives(false);
+    EXPECT_EQ(&drives, &own->GetDrives(false)) << "the storage's own list";
+    EXPECT_FALSE(basement::CErrorInformation::GetInstance().IsSet());
+
+    storage::CDrive* drive = nullptr;
+    EXPECT_FALSE(engine.FindDriveByNumber(&drive, 0xFFFFFF));
+    for (storage::CDrive* listed : drives) {
+        storage::CDrive* found = nullptr;
+        EXPECT_TRUE(engine.FindDriveByNumber(&found, listed->diskNumber));
+        EXPECT_EQ(found, listed);
+    }
+    storage::CVolume* volume = nullptr;
+    EXPECT_FALSE(engine.FindVolumeByDeviceName(&volume, u"\\Device\\NoSuchVolume"));
+}
