@@ -57,31 +57,50 @@ struct FieldError
 // The file-set name prefix and extension of the format; fileSets lists a folder's files.
 QStringList fileSets(const QString& folder);
 
-class Writer
+// The record interface the export writes through; a recording stand-in can take the place
+// of the file writer.
+class RecordWriter
+{
+public:
+    virtual ~RecordWriter() = default;
+    virtual std::int16_t Open(const QString& setTemplate, int reserved, const QString& target, int mode, int flags) = 0;
+    virtual std::int16_t CreateTempSet(const QString& recordTemplate) = 0;
+    virtual std::int16_t SetField(const QString& name, const QString& value, int* out = nullptr) = 0;
+    virtual std::int16_t WriteTempSet(int* out = nullptr) = 0;
+    virtual std::int16_t Close() = 0;
+    virtual std::int16_t GetFirstError(FieldError& error) = 0;
+    virtual std::int16_t GetNextError(FieldError& error) = 0;
+    virtual std::int16_t DeleteAllErrors() = 0;
+    // gives the closed file set its final name / removes it
+    virtual bool publish() = 0;
+    virtual void discard() = 0;
+};
+
+class Writer : public RecordWriter
 {
 public:
     Writer() = default;
     Writer(const Writer&) = delete;
     Writer& operator=(const Writer&) = delete;
-    ~Writer();
+    ~Writer() override;
 
     // Opens a file set of the record-set template in the target folder. The reserved,
     // mode and flag arguments of the library interface are accepted and not used.
-    std::int16_t Open(const QString& setTemplate, int reserved, const QString& target, int mode, int flags);
-    std::int16_t CreateTempSet(const QString& recordTemplate);
-    std::int16_t SetField(const QString& name, const QString& value, int* out = nullptr);
-    std::int16_t WriteTempSet(int* out = nullptr);
+    std::int16_t Open(const QString& setTemplate, int reserved, const QString& target, int mode, int flags) override;
+    std::int16_t CreateTempSet(const QString& recordTemplate) override;
+    std::int16_t SetField(const QString& name, const QString& value, int* out = nullptr) override;
+    std::int16_t WriteTempSet(int* out = nullptr) override;
     // Writes the file under a temporary name (pendingFile); publish() gives it its final
     // name, discard() removes it.
-    std::int16_t Close();
-    std::int16_t GetFirstError(FieldError& error);
-    std::int16_t GetNextError(FieldError& error);
-    std::int16_t DeleteAllErrors();
+    std::int16_t Close() override;
+    std::int16_t GetFirstError(FieldError& error) override;
+    std::int16_t GetNextError(FieldError& error) override;
+    std::int16_t DeleteAllErrors() override;
 
     QString pendingFile() const { return pending_; }
     QString finalFile() const { return final_; }
-    bool publish();
-    void discard();
+    bool publish() override;
+    void discard() override;
 
     // the creation stamp of the header line (the current time when not set)
     void setCreated(const QDateTime& when) { created_ = when; }

@@ -20,7 +20,7 @@ QString DatevFehlerPrefix(const std::optional<QString>& referenceNo, const std::
     return QString();
 }
 
-bool DatevFehlerSammeln(datev::Writer& writer, const QString& prefix, QList<datev::FieldError>& table)
+bool DatevFehlerSammeln(datev::RecordWriter& writer, const QString& prefix, QList<datev::FieldError>& table)
 {
     datev::FieldError e;
     for (std::int16_t rc = writer.GetFirstError(e); rc == datev::Ok; rc = writer.GetNextError(e)) {

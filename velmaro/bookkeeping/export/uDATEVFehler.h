@@ -26,7 +26,7 @@ QString DatevFehlerPrefix(const std::optional<QString>& referenceNo, const std::
 // Moves the writer's error list into the table (rows already in it stay; texts cut to the
 // 100 characters of the table's columns, the description after the prefix) and empties the
 // writer's list. True when the table then has any row.
-bool DatevFehlerSammeln(datev::Writer& writer, const QString& prefix, QList<datev::FieldError>& table);
+bool DatevFehlerSammeln(datev::RecordWriter& writer, const QString& prefix, QList<datev::FieldError>& table);
 
 // The saved log: a line of the eight column names, then one line per row, values separated
 // by tabs, lines ending in CR LF, Windows-1252.
