@@ -1,5 +1,6 @@
 #include "gui/src/image/CImageEngineLib.h"
 
+#include "gui/src/image/format/HeaderChecks.h"
 #include "gui/src/storage/storage/CStorageLib.h"
 
 #include <algorithm>
@@ -132,8 +133,7 @@ void CImageEngineLib::ReleaseOperationObjects()
         device->UnlockVolume();
     fileAccess.ReleaseImageFileDevice();
     ReleaseDevice(deviceFactory, targetFileDevice);
-    std::free(headerRecord);
-    headerRecord = nullptr;
+    header = HeaderRecord {};
     WipePasswords();
 }
 
@@ -262,6 +262,87 @@ void CImageEngineLib::LoadPlugins()
     }
 
     RebuildDisplayNames(groups);
+}
+
+void CImageEngineLib::Prologue()
+{
+    basement::CErrorInformation::GetInstance().Reset();
+    basement::CCommuncation::GetInstance().ResetCancel();
+    ReleaseOperationObjects();
+    if (!initialized)
+        Initialize(nullptr);
+}
+
+CBaseImageReader* CImageEngineLib::ReaderOfKind(uint16_t kind)
+{
+    reader = imageReaderFactory.Create(kind);
+    if (!reader) {
+        ReleaseOperationObjects();
+        Fail(native::STATUS_UNSUCCESSFUL, __LINE__, 109);
+    }
+    return reader;
+}
+
+native::NTSTATUS CImageEngineLib::ValidateImage(
+    uint16_t deviceKind, basement::CUString path, int32_t openByName, std::vector<uint32_t> objects)
+{
+    Prologue();
+    native::NTSTATUS status = fileAccess.OpenImageHeader(deviceKind, path, &header);
+    if (status != native::STATUS_SUCCESS) {
+        ReleaseOperationObjects();
+        return status;
+    }
+    if (!ReaderOfKind(header.kind))
+        return native::STATUS_UNSUCCESSFUL;
+    status = reader->Validate(
+        fileAccess.GetImageFileDevice(), &deviceFactory, &compressionFactory, openByName != 0, objects);
+    ReleaseOperationObjects();
+    return status;
+}
+
+native::NTSTATUS CImageEngineLib::GetImageInformation(
+    uint16_t deviceKind, basement::CUString path, CImageInformation* information)
+{
+    Prologue();
+    if (information)
+        information->Clear();
+    native::NTSTATUS status = fileAccess.OpenImageHeader(deviceKind, path, &header);
+    if (status != native::STATUS_SUCCESS) {
+        ReleaseOperationObjects();
+        return status;
+    }
+    if (!ReaderOfKind(header.kind))
+        return native::STATUS_UNSUCCESSFUL;
+    status = reader->FillImageInformation(
+        fileAccess.GetImageFileDevice(), &deviceFactory, &compressionFactory, information);
+    ReleaseOperationObjects();
+    return status;
+}
+
+native::NTSTATUS CImageEngineLib::IsImageEncrypted(uint16_t deviceKind, basement::CUString path, int32_t* encrypted)
+{
+    Prologue();
+    if (!encrypted) {
+        ReleaseOperationObjects();
+        return native::STATUS_INVALID_PARAMETER;
+    }
+    const native::NTSTATUS status = fileAccess.OpenImageHeader(deviceKind, path, &header);
+    if (status == native::STATUS_SUCCESS)
+        *encrypted = header.encryption != 0 ? 1 : 0;
+    ReleaseOperationObjects();
+    return status;
+}
+
+native::NTSTATUS CImageEngineLib::CheckImagePassword(
+    uint16_t deviceKind, basement::CUString path, basement::CUString password)
+{
+    Prologue();
+    native::NTSTATUS status = fileAccess.OpenImageHeader(deviceKind, path, &header);
+    if (status == native::STATUS_SUCCESS && header.encryption != 0)
+        status = CheckPasswordAgainstHeader(password, &header);
+    WipeText(password);
+    ReleaseOperationObjects();
+    return status;
 }
 
 native::NTSTATUS CImageEngineLib::CreateImageParameter(uint16_t kind, CBaseImageParameter** out)

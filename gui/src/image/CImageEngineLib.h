@@ -2,6 +2,7 @@
 // The local engine: the factories of codecs, devices and image kinds, their display
 // names, the engine plug-ins, and the objects of the running operation.
 #include "gui/src/image/CImageEngine.h"
+#include "gui/src/image/CImageInformation.h"
 #include "gui/src/image/SectorImageKinds.h"
 #include "gui/src/image/checksum/CheckSum.h"
 #include "gui/src/image/compression/Compression.h"
@@ -26,6 +27,16 @@ public:
 
     native::NTSTATUS Initialize(basement::CInterfaceParameter* parameter) override;
     void LoadPlugins() override;
+
+    // Reads every object with data (or those listed) block by block and checks the image.
+    native::NTSTATUS ValidateImage(
+        uint16_t deviceKind, basement::CUString path, int32_t openByName, std::vector<uint32_t> objects);
+    // The header, objects and segment flags of an image.
+    native::NTSTATUS GetImageInformation(uint16_t deviceKind, basement::CUString path, CImageInformation* information);
+    // *encrypted := 1 when the image's header names an encryption
+    native::NTSTATUS IsImageEncrypted(uint16_t deviceKind, basement::CUString path, int32_t* encrypted);
+    // 0 for an image without encryption, else the password test against the header
+    native::NTSTATUS CheckImagePassword(uint16_t deviceKind, basement::CUString path, basement::CUString password);
 
     native::NTSTATUS CreateImageParameter(uint16_t kind, CBaseImageParameter** out);
     native::NTSTATUS ReleaseImageParameter(CBaseImageParameter** parameter);
@@ -61,6 +72,11 @@ protected:
         std::vector<std::pair<basement::RegistryGuid, uint32_t>> keys;
     };
 
+    // what every image operation does first
+    void Prologue();
+    // the reader of the opened image's kind; null with code 109 and the objects released
+    CBaseImageReader* ReaderOfKind(uint16_t kind);
+
     void UnloadPlugins();
     void UnregisterBuiltIns();
     void WipePasswords();
@@ -71,7 +87,7 @@ protected:
     encryption::CBaseEncryption* encryptionObject = nullptr;
     checksum::CBaseCheckSum* checksumObject = nullptr;
     windows_system::CBaseDevice* targetFileDevice = nullptr;
-    void* headerRecord = nullptr;
+    HeaderRecord header;
     std::map<basement::CUString, basement::CUString, bool (*)(const basement::CUString&, const basement::CUString&)>
         passwords { [](const basement::CUString& a, const basement::CUString& b) { return a.IsLess(b); } };
     basement::ResourceDefinitionList resourceDefinitions;

@@ -1,5 +1,7 @@
 #include "gui/src/image/CImageEngineLib.h"
 
+#include "gui/src/image/tests/ImageBuilder.h"
+#include "gui/src/image/tests/ReaderFixture.h"
 #include "gui/src/storage/storage/CStorage.h"
 #include "testing/TestEnv.h"
 
@@ -211,4 +213,93 @@ TEST(ImageEngineLib, StorageOperationsReachTheEnginesStorage)
     }
     storage::CVolume* volume = nullptr;
     EXPECT_FALSE(engine.FindVolumeByDeviceName(&volume, u"\\Device\\NoSuchVolume"));
+}
+
+namespace {
+
+// A drive with one region of two blocks in two segment files, the second ending the image.
+image_test::ImageLayout TwoSegmentImage()
+{
+    image_test::ImageLayout layout = image_test::RegionImage(2 * image_test::kBlock);
+    layout.header.comment = u"Wochensicherung";
+    layout.segments = { { image_test::MakeRun(image_test::kRegion, 0,
+                            { image_test::Block(image_test::BlockLayout::Plain, image_test::kBlock,
+                                image_test::Noise(image_test::kBlock, 1)) }) },
+        { image_test::MakeRun(image_test::kRegion, image_test::kBlock,
+            { image_test::Block(image_test::BlockLayout::Compressed, image_test::kBlock,
+                image_test::Pattern(image_test::kBlock, 3)) }) } };
+    return layout;
+}
+
+basement::CUString PathText(const std::string& path)
+{
+    return basement::CUString(std::u16string(path.begin(), path.end()).c_str());
+}
+
+} // namespace
+
+TEST(ImageEngineLib, ImagesValidatedAndDescribedFromTheirFiles)
+{
+    PluginFolder none("no-plugins", 0755);
+    const std::string folder = testing_support::TestOutputDir("image-engine") + "/read";
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    const auto plain = image_test::WriteImageSegments(TwoSegmentImage(), folder, "plain.kzi");
+    ASSERT_EQ(plain.size(), 2u);
+
+    image_test::ImageLayout secret = TwoSegmentImage();
+    basement::CUString check;
+    checksum::MakePasswordCheckText(check, u"Geheim");
+    secret.header.encryption = encryption::EncryptionAES256;
+    secret.header.passwordCheck.assign(
+        reinterpret_cast<const char16_t*>(check.AsUnicodeString().Buffer), check.AsUnicodeString().Length / 2);
+    const auto enciphered = image_test::WriteImageSegments(secret, folder, "secret.kzi");
+
+    CImageEngineLib engine;
+    EXPECT_EQ(engine.ValidateImage(2, PathText(plain[0]), 1, {}), native::STATUS_SUCCESS)
+        << basement::CErrorInformation::GetInstance().GetCode();
+
+    CImageInformation information;
+    ASSERT_EQ(engine.GetImageInformation(2, PathText(plain[0]), &information), native::STATUS_SUCCESS);
+    native::WCHAR user[32];
+    uint16_t size = sizeof(user);
+    ASSERT_TRUE(information.GetUserName(user, &size));
+    EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(user)), u"anna");
+    EXPECT_EQ(information.GetVolumes().size(), 1u);
+
+    struct Case
+    {
+        const std::string* path;
+        const char16_t* password;
+        int32_t encrypted;
+        native::NTSTATUS passwordStatus;
+    };
+    const Case cases[] = {
+        { &plain[0], u"", 0, native::STATUS_SUCCESS },
+        { &enciphered[0], u"Geheim", 1, native::STATUS_SUCCESS },
+        { &enciphered[0], u"geheim", 1, native::STATUS_UNSUCCESSFUL },
+    };
+    for (const auto& c : cases) {
+        int32_t encrypted = -1;
+        EXPECT_EQ(engine.IsImageEncrypted(2, PathText(*c.path), &encrypted), native::STATUS_SUCCESS);
+        EXPECT_EQ(encrypted, c.encrypted) << *c.path;
+        EXPECT_EQ(engine.CheckImagePassword(2, PathText(*c.path), basement::CUString(c.password)), c.passwordStatus)
+            << *c.path;
+    }
+    EXPECT_EQ(basement::CErrorInformation::GetInstance().GetCode(), 115);
+    basement::CErrorInformation::GetInstance().Reset();
+    EXPECT_EQ(engine.IsImageEncrypted(2, PathText(plain[0]), nullptr), native::STATUS_INVALID_PARAMETER);
+    EXPECT_FALSE(basement::CErrorInformation::GetInstance().IsSet()) << "no record for a missing out value";
+
+    // the last byte of the second segment damaged: the image no longer validates
+    {
+        std::fstream f(plain[1], std::ios::in | std::ios::out | std::ios::binary);
+        f.seekg(-1, std::ios::end);
+        char last = 0;
+        f.get(last);
+        f.seekp(-1, std::ios::end);
+        f.put(static_cast<char>(last ^ 0xFF));
+    }
+    EXPECT_NE(engine.ValidateImage(2, PathText(plain[0]), 1, {}), native::STATUS_SUCCESS);
+    EXPECT_NE(engine.ValidateImage(2, PathText(folder + "/missing.kzi"), 1, {}), native::STATUS_SUCCESS);
 }
