@@ -6,6 +6,14 @@
 
 namespace rtl {
 
+QString RtfAbsatz::text() const
+{
+    QString t;
+    for (const RtfLauf& l : laeufe)
+        t += l.text;
+    return t;
+}
+
 QString RtfDokument::text() const
 {
     return absaetze.join(QStringLiteral("\r\n"));
@@ -34,7 +42,6 @@ namespace {
 bool versteckteGruppe(const QByteArray& wort)
 {
     static const char* const namen[] = {
-        "colortbl",
         "stylesheet",
         "info",
         "pict",
@@ -80,6 +87,8 @@ struct Zustand
 {
     bool versteckt = false; // text of this group is skipped
     bool schriftTabelle = false;
+    bool farbTabelle = false;
+    RtfZeichenformat format;
     int ueberspringen = 1; // \ucN: characters after \u to skip
 };
 
@@ -112,6 +121,20 @@ public:
             QString name;
         };
         std::vector<Schrift> schriften;
+        struct Farbe
+        {
+            bool gesetzt = false;
+            int r = 0, g = 0, b = 0;
+        };
+        std::vector<Farbe> farben;
+        Farbe farbe;
+        RtfAbsatz aktuell;
+        auto schriftNachNummer = [&](int nummer) {
+            for (const Schrift& s : schriften)
+                if (s.nummer == nummer)
+                    return s.name;
+            return QString();
+        };
 
         auto zeichen = [&](QChar c) {
             Zustand& z = stapel.back();
@@ -123,9 +146,12 @@ public:
                 fontTabelleName += c;
                 return;
             }
-            if (z.versteckt)
+            if (z.versteckt || z.farbTabelle)
                 return;
             absatz += c;
+            if (aktuell.laeufe.isEmpty() || aktuell.laeufe.back().format != z.format)
+                aktuell.laeufe.append({ QString(), z.format });
+            aktuell.laeufe.back().text += c;
             textGesehen = true;
         };
         auto absatzEnde = [&] {
@@ -133,6 +159,8 @@ public:
                 return;
             doc.absaetze << absatz;
             absatz.clear();
+            doc.formatiert << aktuell;
+            aktuell.laeufe.clear();
             textGesehen = true;
         };
 
@@ -179,6 +207,14 @@ public:
             }
             if (c != '\\') {
                 bytesAusgeben();
+                if (stapel.back().farbTabelle) {
+                    if (c == ';') {
+                        farben.push_back(farbe);
+                        farbe = Farbe();
+                    }
+                    ++i;
+                    continue;
+                }
                 if (stapel.back().schriftTabelle && c == ';' && fontTabelleNummer >= 0) {
                     QString name = fontTabelleName.trimmed();
                     if (!name.isEmpty())
@@ -263,6 +299,20 @@ public:
                     fontTabelleName.clear();
                 }
                 // family, charset and pitch words carry no text
+            } else if (wort == "colortbl") {
+                zst.farbTabelle = true;
+            } else if (zst.farbTabelle) {
+                if (wort == "red" && hatZahl)
+                    farbe.r = zahl, farbe.gesetzt = true;
+                else if (wort == "green" && hatZahl)
+                    farbe.g = zahl, farbe.gesetzt = true;
+                else if (wort == "blue" && hatZahl)
+                    farbe.b = zahl, farbe.gesetzt = true;
+            } else if (wort == "pnlvlblt") {
+                aktuell.liste = RtfListe::Punkte;
+            } else if (wort == "pnlvlbody" || wort == "pndec") {
+                if (aktuell.liste != RtfListe::Punkte)
+                    aktuell.liste = RtfListe::Nummern;
             } else if (versteckteGruppe(wort)) {
                 zst.versteckt = true;
             } else if (wort == "deff" && hatZahl) {
@@ -271,6 +321,39 @@ public:
                 // nothing of hidden groups
             } else if (wort == "par" || wort == "line" || wort == "sect" || wort == "page") {
                 absatzEnde();
+            } else if (wort == "pard") {
+                const QList<RtfLauf> laeufe = aktuell.laeufe;
+                aktuell = RtfAbsatz();
+                aktuell.laeufe = laeufe;
+            } else if (wort == "ql") {
+                aktuell.ausrichtung = RtfAusrichtung::Links;
+            } else if (wort == "qc") {
+                aktuell.ausrichtung = RtfAusrichtung::Mitte;
+            } else if (wort == "qr") {
+                aktuell.ausrichtung = RtfAusrichtung::Rechts;
+            } else if (wort == "qj") {
+                aktuell.ausrichtung = RtfAusrichtung::Blocksatz;
+            } else if (wort == "li" && hatZahl) {
+                aktuell.einzugTwips = zahl;
+            } else if (wort == "ls" && hatZahl) {
+                if (aktuell.liste == RtfListe::Keine)
+                    aktuell.liste = RtfListe::Punkte;
+            } else if (wort == "plain") {
+                zst.format = RtfZeichenformat();
+            } else if (wort == "b") {
+                zst.format.fett = !hatZahl || zahl != 0;
+            } else if (wort == "i") {
+                zst.format.kursiv = !hatZahl || zahl != 0;
+            } else if (wort == "ul") {
+                zst.format.unterstrichen = !hatZahl || zahl != 0;
+            } else if (wort == "ulnone") {
+                zst.format.unterstrichen = false;
+            } else if (wort == "cf" && hatZahl) {
+                const bool da = zahl > 0 && zahl < int(farben.size()) && farben[size_t(zahl)].gesetzt;
+                zst.format.farbig = da;
+                zst.format.farbe = da
+                    ? quint32(farben[size_t(zahl)].r << 16 | farben[size_t(zahl)].g << 8 | farben[size_t(zahl)].b)
+                    : 0;
             } else if (wort == "tab") {
                 zeichen('\t');
             } else if (wort == "u" && hatZahl) {
@@ -279,11 +362,13 @@ public:
             } else if (wort == "uc" && hatZahl) {
                 zst.ueberspringen = zahl;
             } else if (wort == "fs" && hatZahl) {
+                zst.format.halbePunkte = zahl;
                 if (!groesseGesetzt) {
                     doc.groesse = zahl / 2;
                     groesseGesetzt = true;
                 }
             } else if (wort == "f" && hatZahl) {
+                zst.format.schrift = schriftNachNummer(zahl);
                 if (!ersteSchriftGelesen) {
                     schriftNummer = zahl;
                     ersteSchriftGelesen = true;
@@ -306,8 +391,10 @@ public:
         }
         bytesAusgeben();
         // the last paragraph, unless the text ended with its paragraph mark
-        if (!absatz.isEmpty() || !textGesehen)
+        if (!absatz.isEmpty() || !textGesehen) {
             doc.absaetze << absatz;
+            doc.formatiert << aktuell;
+        }
 
         const int gesucht = schriftNummer >= 0 ? schriftNummer : standardSchrift;
         for (const Schrift& s : schriften)
@@ -317,6 +404,14 @@ public:
             schriftName = schriften.front().name;
         if (!schriftName.isEmpty())
             doc.schrift = schriftName;
+        // the document's font and size stand for themselves in the runs
+        for (RtfAbsatz& a : doc.formatiert)
+            for (RtfLauf& l : a.laeufe) {
+                if (l.format.schrift == doc.schrift)
+                    l.format.schrift.clear();
+                if (l.format.halbePunkte == doc.groesse * 2)
+                    l.format.halbePunkte = 0;
+            }
         return doc;
     }
 
@@ -356,14 +451,82 @@ RtfDokument rtfLesen(const QByteArray& daten)
     if (!istRtf(daten))
         return RtfDokument::ausText(fromCp1252(daten));
     Leser l(daten);
+    RtfDokument d = l.lesen();
+    d.formatiert.clear();
+    return d;
+}
+
+RtfDokument rtfLesenMitFormat(const QByteArray& daten)
+{
+    if (!istRtf(daten))
+        return RtfDokument::ausText(fromCp1252(daten));
+    Leser l(daten);
     return l.lesen();
 }
 
 QByteArray rtfSchreiben(const RtfDokument& dokument)
 {
-    QByteArray out = "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fnil\\fcharset0 ";
-    textSchreiben(out, dokument.schrift);
-    out += ";}}\r\n";
+    QStringList schriften { dokument.schrift };
+    QList<quint32> farben;
+    for (const RtfAbsatz& a : dokument.formatiert)
+        for (const RtfLauf& l : a.laeufe) {
+            if (!l.format.schrift.isEmpty() && !schriften.contains(l.format.schrift))
+                schriften << l.format.schrift;
+            if (l.format.farbig && !farben.contains(l.format.farbe))
+                farben << l.format.farbe;
+        }
+    QByteArray out = "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl";
+    for (qsizetype i = 0; i < schriften.size(); ++i) {
+        out += "{\\f" + QByteArray::number(i) + "\\fnil\\fcharset0 ";
+        textSchreiben(out, schriften.at(i));
+        out += ";}";
+    }
+    out += "}\r\n";
+    if (!farben.isEmpty()) {
+        out += "{\\colortbl ;";
+        for (quint32 f : farben)
+            out += "\\red" + QByteArray::number(f >> 16 & 0xFF) + "\\green" + QByteArray::number(f >> 8 & 0xFF)
+                + "\\blue" + QByteArray::number(f & 0xFF) + ';';
+        out += "}\r\n";
+    }
+    if (!dokument.formatiert.isEmpty()) {
+        out += "\\viewkind4\\uc1\\pard\\plain\\f0\\fs" + QByteArray::number(dokument.groesse * 2) + ' ';
+        int nummer = 0;
+        for (qsizetype i = 0; i < dokument.formatiert.size(); ++i) {
+            const RtfAbsatz& a = dokument.formatiert.at(i);
+            out += "\\pard";
+            static const char* const ausrichtung[] = { "\\ql", "\\qc", "\\qr", "\\qj" };
+            out += ausrichtung[int(a.ausrichtung)];
+            if (a.einzugTwips != 0)
+                out += "\\li" + QByteArray::number(a.einzugTwips);
+            nummer = a.liste == RtfListe::Nummern ? nummer + 1 : 0;
+            if (a.liste == RtfListe::Punkte)
+                out += "{\\pntext\\f0 \\'b7\\tab}{\\*\\pn\\pnlvlblt\\pnf0\\pnindent360{\\pntxtb\\'b7}}";
+            else if (a.liste == RtfListe::Nummern)
+                out += "{\\pntext\\f0 " + QByteArray::number(nummer)
+                    + ".\\tab}{\\*\\pn\\pnlvlbody\\pnf0\\pnindent360\\pnstart1\\pndec{\\pntxta.}}";
+            for (const RtfLauf& l : a.laeufe) {
+                const RtfZeichenformat& f = l.format;
+                out += "{\\plain\\f" + QByteArray::number(f.schrift.isEmpty() ? 0 : schriften.indexOf(f.schrift))
+                    + "\\fs" + QByteArray::number(f.halbePunkte > 0 ? f.halbePunkte : dokument.groesse * 2);
+                if (f.fett)
+                    out += "\\b";
+                if (f.kursiv)
+                    out += "\\i";
+                if (f.unterstrichen)
+                    out += "\\ul";
+                if (f.farbig)
+                    out += "\\cf" + QByteArray::number(farben.indexOf(f.farbe) + 1);
+                out += ' ';
+                textSchreiben(out, l.text);
+                out += '}';
+            }
+            // every paragraph ends with its mark, so that an empty last one is kept
+            out += "\\par\r\n";
+        }
+        out += '}';
+        return out;
+    }
     out += "\\viewkind4\\uc1\\pard\\plain\\f0\\fs" + QByteArray::number(dokument.groesse * 2) + ' ';
     for (qsizetype i = 0; i < dokument.absaetze.size(); ++i) {
         if (i > 0)

@@ -1,5 +1,8 @@
 #include "platform/rtl/Rtf.h"
 
+#include <QDir>
+#include <QFile>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -47,6 +50,89 @@ TEST(Rtf, PlainTextIsReadAsText)
     EXPECT_FALSE(rtl::istRtf("Hallo"));
     const rtl::RtfDokument d = rtl::rtfLesen("Hallo\r\nWelt");
     EXPECT_EQ(d.absaetze, QStringList({ "Hallo", "Welt" }));
+}
+
+} // namespace
+
+namespace {
+
+rtl::RtfLauf lauf(const QString& text, bool fett = false, bool kursiv = false, bool unter = false)
+{
+    rtl::RtfLauf l;
+    l.text = text;
+    l.format.fett = fett;
+    l.format.kursiv = kursiv;
+    l.format.unterstrichen = unter;
+    return l;
+}
+
+TEST(Rtf, FormatsAndPlaceholderRunsSurviveWritingAndReading)
+{
+    rtl::RtfDokument d;
+    d.schrift = QStringLiteral("Arial");
+    d.groesse = 11;
+    rtl::RtfAbsatz kopf;
+    kopf.ausrichtung = rtl::RtfAusrichtung::Rechts;
+    kopf.laeufe = { lauf("Datum: "), lauf("<M_DATE>", true) };
+    rtl::RtfAbsatz text;
+    text.ausrichtung = rtl::RtfAusrichtung::Blocksatz;
+    text.einzugTwips = 567;
+    rtl::RtfLauf rot = lauf("rot und groß", false, true, true);
+    rot.format.farbig = true;
+    rot.format.farbe = 0xC00000;
+    rot.format.schrift = QStringLiteral("Times New Roman");
+    rot.format.halbePunkte = 28;
+    text.laeufe = { lauf("Sehr geehrte <M_SALUTATION>, "), rot, lauf(" {Klammer} \\ € αβ") };
+    rtl::RtfAbsatz punkt;
+    punkt.liste = rtl::RtfListe::Punkte;
+    punkt.laeufe = { lauf("Punkt") };
+    rtl::RtfAbsatz nummer1;
+    nummer1.liste = rtl::RtfListe::Nummern;
+    nummer1.laeufe = { lauf("Erstens", true) };
+    rtl::RtfAbsatz nummer2 = nummer1;
+    nummer2.laeufe = { lauf("Zweitens") };
+    rtl::RtfAbsatz mitte;
+    mitte.ausrichtung = rtl::RtfAusrichtung::Mitte;
+    d.formatiert = { kopf, text, punkt, nummer1, nummer2, mitte };
+
+    const QByteArray rtf = rtl::rtfSchreiben(d);
+    // kept for a look with an outside reader (unrtf --html)
+    const QString ordner = qEnvironmentVariable("VELMARO_TEST_OUTPUT");
+    if (!ordner.isEmpty() && QDir().mkpath(ordner)) {
+        QFile datei(ordner + QStringLiteral("/formatierter-brief.rtf"));
+        if (datei.open(QIODevice::WriteOnly))
+            datei.write(rtf);
+    }
+    const rtl::RtfDokument zurueck = rtl::rtfLesenMitFormat(rtf);
+    EXPECT_EQ(zurueck.schrift, "Arial");
+    EXPECT_EQ(zurueck.groesse, 11);
+    ASSERT_EQ(zurueck.formatiert.size(), d.formatiert.size()) << rtf.constData();
+    for (qsizetype i = 0; i < d.formatiert.size(); ++i)
+        EXPECT_TRUE(zurueck.formatiert.at(i) == d.formatiert.at(i)) << i << "\n" << rtf.constData();
+    // the placeholder stays one run with its format
+    EXPECT_EQ(zurueck.formatiert.at(0).laeufe.at(1).text, "<M_DATE>");
+    EXPECT_EQ(zurueck.absaetze.at(1), "Sehr geehrte <M_SALUTATION>, rot und groß {Klammer} \\ € αβ");
+}
+
+TEST(Rtf, ReadsFormatsOfForeignRtf)
+{
+    const QByteArray fremd = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}{\\f1 Courier New;}}"
+                             "{\\colortbl;\\red0\\green0\\blue255;}\\pard\\qc\\f0\\fs20 A\\b B\\b0 "
+                             "C\\cf1\\f1\\fs30 D\\plain E\\par\\pard\\li720\\ul F\\ulnone\\i G\\i0\\par}";
+    const rtl::RtfDokument d = rtl::rtfLesenMitFormat(fremd);
+    ASSERT_EQ(d.formatiert.size(), 2);
+    const rtl::RtfAbsatz& a = d.formatiert.at(0);
+    EXPECT_EQ(a.ausrichtung, rtl::RtfAusrichtung::Mitte);
+    ASSERT_EQ(a.laeufe.size(), 5);
+    EXPECT_TRUE(a.laeufe.at(1).format.fett);
+    EXPECT_FALSE(a.laeufe.at(2).format.fett);
+    EXPECT_EQ(a.laeufe.at(3).format.farbe, 0x0000FFu);
+    EXPECT_EQ(a.laeufe.at(3).format.schrift, "Courier New");
+    EXPECT_EQ(a.laeufe.at(3).format.halbePunkte, 30);
+    EXPECT_EQ(d.formatiert.at(1).einzugTwips, 720);
+    EXPECT_EQ(d.formatiert.at(1).ausrichtung, rtl::RtfAusrichtung::Links);
+    EXPECT_TRUE(d.formatiert.at(1).laeufe.at(0).format.unterstrichen);
+    EXPECT_TRUE(d.formatiert.at(1).laeufe.at(1).format.kursiv);
 }
 
 } // namespace
