@@ -1,6 +1,7 @@
 #include "gui/src/image/CImageEngineLib.h"
 
 #include "gui/src/image/format/HeaderChecks.h"
+#include "gui/src/image/format/SegmentNames.h"
 #include "gui/src/storage/storage/CStorageLib.h"
 
 #include <algorithm>
@@ -113,7 +114,7 @@ CImageEngineLib::~CImageEngineLib()
 void CImageEngineLib::WipePasswords()
 {
     for (auto& [name, password] : passwords)
-        WipeText(password);
+        std::fill_n(reinterpret_cast<volatile char16_t*>(password.data()), password.size(), char16_t(0));
     passwords.clear();
 }
 
@@ -262,6 +263,37 @@ void CImageEngineLib::LoadPlugins()
     }
 
     RebuildDisplayNames(groups);
+}
+
+std::u16string& CImageEngineLib::GetPasswordEntry(const std::u16string& fileName)
+{
+    return passwords[fileName];
+}
+
+native::NTSTATUS CImageEngineLib::AcceptImagePassword(
+    const HeaderRecord& header, const basement::CUString& path, const basement::CUString& password)
+{
+    if (header.encryption == 0)
+        return native::STATUS_SUCCESS;
+    const native::NTSTATUS status = CheckPasswordAgainstHeader(password, &header);
+    if (status != native::STATUS_SUCCESS)
+        return status;
+    const basement::CUString first = GetBaseImageName(path);
+    const native::UNICODE_STRING firstText = first.AsUnicodeString();
+    const std::u16string name = GetFileNamePart(
+        std::u16string(reinterpret_cast<const char16_t*>(firstText.Buffer), firstText.Length / sizeof(char16_t)));
+    const native::UNICODE_STRING text = password.AsUnicodeString();
+    GetPasswordEntry(name).assign(
+        reinterpret_cast<const char16_t*>(text.Buffer), text.Buffer ? text.Length / sizeof(char16_t) : 0);
+    return native::STATUS_SUCCESS;
+}
+
+uint64_t CImageEngineLib::SplitSizeBytes(int64_t mebibytes)
+{
+    constexpr uint64_t kMiB = 1048576;
+    if (mebibytes <= 0 || static_cast<uint64_t>(mebibytes) > UINT64_MAX / kMiB)
+        return UINT64_MAX;
+    return static_cast<uint64_t>(mebibytes) * kMiB;
 }
 
 void CImageEngineLib::Prologue()

@@ -38,6 +38,16 @@ public:
     // 0 for an image without encryption, else the password test against the header
     native::NTSTATUS CheckImagePassword(uint16_t deviceKind, basement::CUString path, basement::CUString password);
 
+    // The password map entry of an image's first file name, made empty when missing.
+    std::u16string& GetPasswordEntry(const std::u16string& fileName);
+    const PasswordMap& GetPasswords() const { return passwords; }
+    // For an encrypted header the password must pass its test (code 115 when not); it then
+    // becomes the entry of the image's first file. A header without encryption changes nothing.
+    native::NTSTATUS AcceptImagePassword(
+        const HeaderRecord& header, const basement::CUString& path, const basement::CUString& password);
+    // A split size in MiB as bytes; 0 or less means one file (all ones).
+    static uint64_t SplitSizeBytes(int64_t mebibytes);
+
     native::NTSTATUS CreateImageParameter(uint16_t kind, CBaseImageParameter** out);
     native::NTSTATUS ReleaseImageParameter(CBaseImageParameter** parameter);
     storage::CStorage* GetStorage() { return storage; }
@@ -88,8 +98,8 @@ protected:
     checksum::CBaseCheckSum* checksumObject = nullptr;
     windows_system::CBaseDevice* targetFileDevice = nullptr;
     HeaderRecord header;
-    std::map<basement::CUString, basement::CUString, bool (*)(const basement::CUString&, const basement::CUString&)>
-        passwords { [](const basement::CUString& a, const basement::CUString& b) { return a.IsLess(b); } };
+    // first file name of an image (no folder) to its password; wiped when emptied
+    PasswordMap passwords;
     basement::ResourceDefinitionList resourceDefinitions;
     encryption::EncryptionFactory encryptionFactory { true };
     compression::CompressionFactory compressionFactory { true };

@@ -303,3 +303,50 @@ TEST(ImageEngineLib, ImagesValidatedAndDescribedFromTheirFiles)
     EXPECT_NE(engine.ValidateImage(2, PathText(plain[0]), 1, {}), native::STATUS_SUCCESS);
     EXPECT_NE(engine.ValidateImage(2, PathText(folder + "/missing.kzi"), 1, {}), native::STATUS_SUCCESS);
 }
+
+TEST(ImageEngineLib, PasswordsKeyedByTheFirstFileAndSplitSizes)
+{
+    PluginFolder none("no-plugins", 0755);
+    CImageEngineLib engine;
+    HeaderRecord header;
+    EXPECT_EQ(engine.AcceptImagePassword(header, basement::CUString(u"/backup/a.kzi"), basement::CUString(u"x")),
+        native::STATUS_SUCCESS);
+    EXPECT_TRUE(engine.GetPasswords().empty()) << "no encryption: the password is ignored";
+
+    basement::CUString check;
+    checksum::MakePasswordCheckText(check, u"Geheim");
+    header.encryption = encryption::EncryptionAES128;
+    header.passwordCheck.assign(
+        reinterpret_cast<const char16_t*>(check.AsUnicodeString().Buffer), check.AsUnicodeString().Length / 2);
+    EXPECT_EQ(engine.AcceptImagePassword(header, basement::CUString(u"/backup/Disk(2).kzi"), basement::CUString(u"x")),
+        native::STATUS_UNSUCCESSFUL);
+    EXPECT_EQ(basement::CErrorInformation::GetInstance().GetCode(), 115);
+    EXPECT_TRUE(engine.GetPasswords().empty());
+
+    // the same image through another of its files: still one entry
+    for (const char16_t* path : { u"/backup/Disk(2).kzi", u"/backup/Disk.kzi" }) {
+        ASSERT_EQ(engine.AcceptImagePassword(header, basement::CUString(path), basement::CUString(u"Geheim")),
+            native::STATUS_SUCCESS);
+        ASSERT_EQ(engine.GetPasswords().size(), 1u);
+        EXPECT_EQ(engine.GetPasswords().begin()->first, u"Disk.kzi");
+        EXPECT_EQ(engine.GetPasswords().begin()->second, u"Geheim");
+    }
+    EXPECT_EQ(engine.GetPasswordEntry(u"disk.kzi"), u"") << "case matters: a new, empty entry";
+    engine.ReleaseOperationObjects();
+    EXPECT_TRUE(engine.GetPasswords().empty());
+
+    struct Split
+    {
+        int64_t mebibytes;
+        uint64_t bytes;
+    };
+    const Split splits[] = {
+        { 0, UINT64_MAX },
+        { -5, UINT64_MAX },
+        { 1, 1048576 },
+        { 650, 681574400 },
+        { INT64_MAX, UINT64_MAX },
+    };
+    for (const auto& s : splits)
+        EXPECT_EQ(CImageEngineLib::SplitSizeBytes(s.mebibytes), s.bytes) << s.mebibytes;
+}
