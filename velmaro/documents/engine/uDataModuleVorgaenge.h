@@ -40,6 +40,12 @@ struct TVorgaengeDienste
     // "Teillieferung..." when goods can be received, disables them otherwise. Empty: no
     // such window is shown.
     std::function<void(bool wareneingangMoeglich)> BestellungLieferaktionenFreigeben;
+    // The origin dialog of receivables: the own bank account (0 cash) that received a
+    // payment, with vorgabe preselected; -1 when cancelled. Empty: -1.
+    std::function<int(int vorgabe)> ZahlungsherkunftAuswaehlen;
+    // Records the bank-account side of the payment groups just booked in transaktion.
+    // Empty: nothing is recorded.
+    std::function<void(fb::Transaction& transaktion, int gruppe1, int gruppe2)> BankingPaymentZuMainPaymentIDErstellen;
 };
 TVorgaengeDienste& VorgaengeDienste();
 
@@ -288,6 +294,21 @@ public:
     unsigned char VorgangSpeichern();
     // the own order and delivery note of the open 1:1 invoice take its header data: 1, or 255
     unsigned char Rechnung_AuftragUndLieferscheinKopfAktualisieren();
+    // --- payments booked by the engine ----------------------------------------------------------
+    // offers the customer's credits against the open invoice and books them in the document
+    // transaction (not committed)
+    void GuthabenDesKundenVerrechnen(int kundeID);
+    // sets an invoice paid without dialog: the rest as a payment (or betrag when above 0),
+    // surcharge and cash discount rows, the cash-book entry. kontoID 0 cash, an own account, or
+    // -1000 to decide by the payment term or the origin dialog; values below 1 (brutto 0) are
+    // read from the invoice. Without a transaction the document transaction is used and
+    // committed or rolled back here. 1 done, 0 cancelled, 255 failed (shown; also when another
+    // workstation holds the invoice)
+    unsigned char Versteckt_RechnungAufBezahltSetzen(int rechnungID, int kontoID, int rechnungsNr, int kundeID,
+        double brutto, int lastschriftID, int zahlungsbedingungID, fb::Transaction* transaktion, double zuschlag,
+        double skonto, double betrag);
+    // a cash payment row goes into the user's cash book: 1, or 255 after an error
+    unsigned char Versteckt_KassenbucheintragAnlegen(int kontoID, int zahlungID, fb::Transaction* transaktion);
     // the amount paid on the invoice by the customer, in cents (bookkeeping corrections left out)
     double GezahltenBetragRechnungHolen(int rechnungID, int kundeID);
 
