@@ -2,6 +2,7 @@
 
 #include "velmaro/calendar/uFormSerienmuster.h"
 
+#include "platform/fb/Statement.h"
 #include "platform/fb/Transaction.h"
 #include "platform/ui/core/Message.h"
 #include "platform/ui/core/Modal.h"
@@ -66,6 +67,17 @@ QWidget* panel(QWidget* parent, const char* name)
 }
 
 } // namespace
+
+PartnerSearch& suche()
+{
+    static PartnerSearch s;
+    return s;
+}
+
+void setPartnerSearch(PartnerSearch s)
+{
+    suche() = std::move(s);
+}
 
 void setDocumentOpener(DocumentOpener o)
 {
@@ -171,11 +183,43 @@ TFormKalenderEintrag::TFormKalenderEintrag(
 
     RzPanelSonstiges = panel(clientArea(), "RzPanelSonstiges");
     auto* sonst = new QHBoxLayout(RzPanelSonstiges);
+    ActionKundensuche = actions().add(QStringLiteral("ActionKundensuche"), QStringLiteral("Kunden zuordnen..."),
+        QKeySequence(), [this] { partnerAction(0); });
+    ActionLieferantensuche = actions().add(QStringLiteral("ActionLieferantensuche"),
+        QStringLiteral("Lieferanten zuordnen..."), QKeySequence(), [this] { partnerAction(1); });
+    cxTextEditKunde = new QLineEdit(RzPanelSonstiges);
+    cxTextEditKunde->setObjectName(QStringLiteral("cxTextEditKunde"));
+    cxTextEditKunde->setEnabled(false);
+    auto* kundeKnopf = new QPushButton(RzPanelSonstiges);
+    kundeKnopf->setObjectName(QStringLiteral("RzBitBtnKunde"));
+    connect(ActionKundensuche, &QAction::changed, kundeKnopf, [kundeKnopf, a = ActionKundensuche] {
+        kundeKnopf->setText(a->text());
+        kundeKnopf->setEnabled(a->isEnabled());
+    });
+    kundeKnopf->setText(ActionKundensuche->text());
+    connect(kundeKnopf, &QPushButton::clicked, ActionKundensuche, &QAction::trigger);
+    sonst->addWidget(kundeKnopf);
+    sonst->addWidget(cxTextEditKunde, 1);
     cxCheckBoxPrivat = new QCheckBox(QStringLiteral("Privat"), RzPanelSonstiges);
     cxCheckBoxPrivat->setObjectName(QStringLiteral("cxCheckBoxPrivat"));
-    sonst->addStretch(1);
     sonst->addWidget(cxCheckBoxPrivat);
     spalte->addWidget(RzPanelSonstiges);
+    RzPanelLieferant = panel(clientArea(), "RzPanelLieferant");
+    auto* lief = new QHBoxLayout(RzPanelLieferant);
+    cxTextEditLieferant = new QLineEdit(RzPanelLieferant);
+    cxTextEditLieferant->setObjectName(QStringLiteral("cxTextEditLieferant"));
+    cxTextEditLieferant->setEnabled(false);
+    auto* liefKnopf = new QPushButton(RzPanelLieferant);
+    liefKnopf->setObjectName(QStringLiteral("RzBitBtnLieferant"));
+    connect(ActionLieferantensuche, &QAction::changed, liefKnopf, [liefKnopf, a = ActionLieferantensuche] {
+        liefKnopf->setText(a->text());
+        liefKnopf->setEnabled(a->isEnabled());
+    });
+    liefKnopf->setText(ActionLieferantensuche->text());
+    connect(liefKnopf, &QPushButton::clicked, ActionLieferantensuche, &QAction::trigger);
+    lief->addWidget(liefKnopf);
+    lief->addWidget(cxTextEditLieferant, 1);
+    spalte->addWidget(RzPanelLieferant);
 
     ActionOK = actions().add(
         QStringLiteral("ActionOK"), QStringLiteral("&OK"), QKeySequence(Qt::Key_F11), [this] { setModalResult(mrOk); });
@@ -293,6 +337,9 @@ void TFormKalenderEintrag::InitEventInfo()
     RzPanelStartEnde->setEnabled(!istDokument);
     RzPanelReminder->setVisible(!istDokument);
     RzPanelSonstiges->setVisible(!istDokument);
+    RzPanelLieferant->setVisible(!istDokument);
+    showPartner(0, entry_.custId.value_or(0));
+    showPartner(1, entry_.supplierId.value_or(0));
 
     cbReminder->setChecked(entry_.remind);
     int intervall = -1;
@@ -393,6 +440,60 @@ void TFormKalenderEintrag::ActionSerieExecute()
     applyVisibility();
 }
 
+void TFormKalenderEintrag::showPartner(int kind, int id)
+{
+    QString name;
+    if (id > 0) {
+        // a partner whose row is gone shows no name and counts as none
+        fb::Transaction t(DataModuleMain->IB_ConnectionMain);
+        t.setIsolation(fb::Isolation::ReadCommitted);
+        t.setReadOnly(true);
+        fb::Statement s(DataModuleMain->IB_ConnectionMain, &t);
+        s.setSql(kind == 0 ? QStringLiteral("select NAME1 from BAS_CUSTOMERS where ID = :ID")
+                           : QStringLiteral("select NAME1 from BAS_SUPPLIER where ID = :ID"));
+        s.paramByName(QStringLiteral("ID")).setInteger(id);
+        s.execute();
+        if (s.hasRow())
+            name = s.fields(0).asString();
+        else
+            id = 0;
+        t.commit();
+    }
+    partner_[kind] = id > 0 ? id : 0;
+    (kind == 0 ? cxTextEditKunde : cxTextEditLieferant)->setText(name);
+    QAction* a = kind == 0 ? ActionKundensuche : ActionLieferantensuche;
+    if (partner_[kind])
+        a->setText(
+            kind == 0 ? QStringLiteral("Kundenzuordnung löschen") : QStringLiteral("Lieferantenzuordnung löschen"));
+    else
+        a->setText(kind == 0 ? QStringLiteral("Kunden zuordnen...") : QStringLiteral("Lieferanten zuordnen..."));
+    a->setEnabled(partner_[kind] > 0 || bool(suche()));
+}
+
+void TFormKalenderEintrag::partnerAction(int kind)
+{
+    if (readOnly_)
+        return;
+    if (partner_[kind]) {
+        ui::MessageRequest frage;
+        frage.icon = ui::Icon::Question;
+        frage.text = kind == 0 ? QStringLiteral("Soll die Zuordnung vom Kunden wirklich entfernt werden?")
+                               : QStringLiteral("Soll die Zuordnung vom Lieferanten wirklich entfernt werden?");
+        frage.buttons = ui::buttons(ui::Yes, ui::No);
+        if (ui::showMessage(frage) != ui::Yes)
+            return;
+        showPartner(kind, 0);
+    } else {
+        if (!suche())
+            return;
+        const int id = suche()(kind);
+        if (id < 1)
+            return;
+        showPartner(kind, id);
+    }
+    changed_ = true;
+}
+
 void TFormKalenderEintrag::ActionLoeschenExecute()
 {
     if (!ActionLoeschen->isEnabled() || readOnly_)
@@ -413,7 +514,8 @@ void TFormKalenderEintrag::SetReadOnly(bool on)
 {
     readOnly_ = on;
     ActionLoeschen->setEnabled(false);
-    for (QWidget* w : { RzPanelCaption, RzPanelReminder, RzPanelStartEnde, RzPanelRessource, RzPanelSonstiges })
+    for (QWidget* w :
+        { RzPanelCaption, RzPanelReminder, RzPanelStartEnde, RzPanelRessource, RzPanelSonstiges, RzPanelLieferant })
         w->setEnabled(!on);
     cxRichEditMessage->setReadOnly(on);
 }
@@ -439,8 +541,11 @@ void TFormKalenderEintrag::SaveChanges()
         entry_.itemColor = icbLabel->currentData().toInt();
     if (!RzPanelRessource->isHidden() && cbResources->currentIndex() >= 0)
         entry_.emplId = cbResources->currentData().toInt();
-    if (!RzPanelSonstiges->isHidden())
+    if (!RzPanelSonstiges->isHidden()) {
         entry_.privat = cxCheckBoxPrivat->isChecked() && entry_.emplId == user_;
+        entry_.custId = partner_[0] > 0 ? std::optional<int>(partner_[0]) : std::nullopt;
+        entry_.supplierId = partner_[1] > 0 ? std::optional<int>(partner_[1]) : std::nullopt;
+    }
 }
 
 bool TFormKalenderEintrag::endBeforeStart()

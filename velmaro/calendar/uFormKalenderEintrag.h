@@ -21,6 +21,11 @@ namespace calendar {
 using DocumentOpener = std::function<void(EntryKind kind, int documentId)>;
 void setDocumentOpener(DocumentOpener opener);
 
+// Lets the user pick a customer (kind 0) or a supplier (kind 1): its id, below 1 when
+// nothing was chosen. The partner lists install it; without one nothing is offered.
+using PartnerSearch = std::function<int(int kind)>;
+void setPartnerSearch(PartnerSearch search);
+
 // the reminder intervals offered: caption and minutes, "0 Minuten" .. "2 Wochen"
 struct ReminderInterval
 {
@@ -60,6 +65,9 @@ public:
     QTimeEdit *teStart = nullptr, *teEnd = nullptr;
     QCheckBox *cbAllDayEvent = nullptr, *cbReminder = nullptr, *cxCheckBoxPrivat = nullptr;
     QTextEdit* cxRichEditMessage = nullptr;
+    QWidget* RzPanelLieferant = nullptr;
+    QLineEdit *cxTextEditKunde = nullptr, *cxTextEditLieferant = nullptr;
+    QAction *ActionKundensuche = nullptr, *ActionLieferantensuche = nullptr;
     QAction *ActionOK = nullptr, *ActionAbbrechen = nullptr, *ActionBrief = nullptr, *ActionAngebot = nullptr,
             *ActionAuftrag = nullptr, *ActionLieferschein = nullptr, *ActionRechnung = nullptr,
             *ActionBestellung = nullptr, *ActionSerie = nullptr, *ActionLoeschen = nullptr;
@@ -75,6 +83,9 @@ private:
     void allDayChanged();
     void resourceChanged();
     void ActionSerieExecute();
+    // assigns a partner, or asks and removes the one assigned (kind 0 customer, 1 supplier)
+    void partnerAction(int kind);
+    void showPartner(int kind, int id);
     void ActionLoeschenExecute();
     QDateTime startValue() const;
     QDateTime endValue() const;
@@ -87,6 +98,7 @@ private:
     bool changed_ = false;
     bool accepted_ = false;
     bool deleted_ = false;
+    int partner_[2] = { 0, 0 }; // customer, supplier
     bool filling_ = false;
     bool readOnly_ = false;
     QDateTime lastStart_;

@@ -6,6 +6,7 @@
 
 #include "platform/ui/testing/MessageScript.h"
 #include "platform/ui/testing/ModalScript.h"
+#include "platform/ui/widgets/GradientPanel.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -38,8 +39,8 @@ TFormKalenderEintrag& form(QDialog& d)
 QStringList knoepfe(QDialog& d)
 {
     QStringList out;
-    for (auto* b : d.findChildren<QAbstractButton*>())
-        if (!qobject_cast<QCheckBox*>(b) && b->isVisibleTo(&d) && !b->text().isEmpty())
+    for (auto* b : static_cast<ui::DialogBase&>(d).footer()->findChildren<QAbstractButton*>())
+        if (b->isVisibleTo(&d) && !b->text().isEmpty())
             out << b->text();
     out.sort();
     return out;
@@ -247,6 +248,36 @@ TEST_F(KalenderTest, NewEntryOfACustomer)
     if (kunde > 0) {
         EXPECT_EQ(spalte(id, QStringLiteral("CUSTID")).toInt(), kunde);
     }
+}
+
+TEST_F(KalenderTest, CustomerAndSupplierOfAnEntry)
+{
+    sql(QStringLiteral("insert into BAS_CUSTOMERS (ID, CUSTNO, NAME1) values (9701, 99701, 'Kunde Eins');"
+                       "insert into BAS_SUPPLIER (ID, NAME1) values (9702, 'Lieferant Zwei');"));
+    Entry e = termin("2026-12-14T10:00:00", "2026-12-14T11:00:00");
+    e.emplId = 901;
+    e.custId = 9701;
+    schreiben([&](CalendarStore& s) { s.post(e); });
+    calendar::setPartnerSearch([](int art) { return art == 1 ? 9702 : 0; });
+    ui::test::MessageScript m;
+    m.expect(QStringLiteral("Soll die Zuordnung vom Kunden wirklich entfernt werden?"), ui::Yes);
+    ui::test::ModalScript s;
+    s.on(QStringLiteral("FormKalenderEintrag"), [](QDialog& d) {
+        auto& f = form(d);
+        EXPECT_EQ(f.cxTextEditKunde->text(), QStringLiteral("Kunde Eins"));
+        EXPECT_EQ(f.ActionKundensuche->text(), QStringLiteral("Kundenzuordnung löschen"));
+        EXPECT_TRUE(f.cxTextEditLieferant->text().isEmpty());
+        EXPECT_EQ(f.ActionLieferantensuche->text(), QStringLiteral("Lieferanten zuordnen..."));
+        f.ActionKundensuche->trigger();
+        EXPECT_TRUE(f.cxTextEditKunde->text().isEmpty());
+        f.ActionLieferantensuche->trigger();
+        EXPECT_EQ(f.cxTextEditLieferant->text(), QStringLiteral("Lieferant Zwei"));
+        f.ActionOK->trigger();
+    });
+    EXPECT_EQ(calendar::EventBereitstellen(e.id), 1);
+    calendar::setPartnerSearch({});
+    EXPECT_TRUE(spalte(e.id, QStringLiteral("CUSTID")).isNull());
+    EXPECT_EQ(spalte(e.id, QStringLiteral("SUPPLIERID")).toInt(), 9702);
 }
 
 TEST_F(KalenderTest, SeriesDialogAndDelete)
