@@ -250,6 +250,30 @@ TEST_F(KalenderTest, NewEntryOfACustomer)
     }
 }
 
+TEST_F(KalenderTest, AnotherUsersCalendarOnlyWithTheRight)
+{
+    Entry e = termin("2026-12-14T10:00:00", "2026-12-14T11:00:00");
+    e.emplId = 902;
+    schreiben([&](CalendarStore& s) { s.post(e); }, 902);
+    for (bool recht : { false, true }) {
+        SCOPED_TRACE(recht);
+        BenutzerRecht04 = recht;
+        ui::test::ModalScript s;
+        s.on(QStringLiteral("FormKalenderEintrag"), [recht](QDialog& d) {
+            auto& f = form(d);
+            EXPECT_EQ(f.ActionLoeschen->isEnabled(), recht);
+            EXPECT_EQ(f.RzPanelCaption->isEnabled(), recht);
+            f.teSubject->setText(QStringLiteral("Fremd"));
+            emit f.teSubject->textEdited(QStringLiteral("Fremd"));
+            f.ActionOK->trigger();
+        });
+        EXPECT_EQ(calendar::EventBereitstellen(e.id), recht ? 1 : 0);
+        EXPECT_EQ(spalte(e.id, QStringLiteral("LABEL")).toString(),
+            recht ? QStringLiteral("Fremd") : QStringLiteral("Besprechung"));
+    }
+    BenutzerRecht04 = false;
+}
+
 TEST_F(KalenderTest, CustomerAndSupplierOfAnEntry)
 {
     sql(QStringLiteral("insert into BAS_CUSTOMERS (ID, CUSTNO, NAME1) values (9701, 99701, 'Kunde Eins');"
