@@ -3,6 +3,7 @@
 #include "platform/fb/Query.h"
 #include "platform/fb/Statement.h"
 #include "platform/fb/Transaction.h"
+#include "platform/report/richtext/RtfConverter.h"
 #include "platform/rtl/Rtf.h"
 #include "platform/ui/core/Modal.h"
 #include "platform/ui/core/Tag.h"
@@ -28,7 +29,9 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QTextEdit>
+#include <QTextList>
 #include <QTimer>
+#include <QToolBar>
 
 // the document engine has an enumeration of the same name for its template categories
 using namespace uFormStammdatenTextbausteine;
@@ -207,8 +210,10 @@ QWidget* TFormStammdatenTextbausteine::seiteAnlegen(int art)
         ui::bind(DBEditBetreffBrief, ds, QStringLiteral("TEXTMODULE_INTRO"));
         text(seite, QStringLiteral("Brieftext:"), { x, y + 48, w, 18 });
         DBRichEditBrieftext = ui::make<QTextEdit>(seite, QStringLiteral("DBRichEditBrieftext"));
-        DBRichEditBrieftext->setGeometry(x, y + 66, w, 300);
+        DBRichEditBrieftext->setGeometry(x, y + 92, w, 274);
         DBRichEditBrieftext->setAcceptRichText(false);
+        ToolBarBrieftext = briefWerkzeuge(seite, DBRichEditBrieftext);
+        ToolBarBrieftext->setGeometry(x, y + 66, w, 26);
     } else if (art == tbAnschrift) {
         PageControlAnschrift = ui::make<ui::PageControl>(seite, QStringLiteral("PageControlAnschrift"));
         PageControlAnschrift->setGeometry(x, y, w + bw + 8, 370);
@@ -309,18 +314,80 @@ bool TFormStammdatenTextbausteine::seiteVerlassen(int art)
     return speichern();
 }
 
+QToolBar* TFormStammdatenTextbausteine::briefWerkzeuge(QWidget* parent, QTextEdit* edit)
+{
+    auto* leiste = ui::make<QToolBar>(parent, QStringLiteral("ToolBarBrieftext"));
+    auto zeichen = [edit](const QTextCharFormat& f) { edit->mergeCurrentCharFormat(f); };
+    auto schalter = [&](const char* name, const QString& text, auto setzen) {
+        QAction* a = leiste->addAction(text);
+        a->setObjectName(QString::fromLatin1(name));
+        a->setCheckable(true);
+        connect(a, &QAction::triggered, edit, [=](bool an) {
+            QTextCharFormat f;
+            setzen(f, an);
+            zeichen(f);
+        });
+        return a;
+    };
+    QAction* fett = schalter("ActionFett", QStringLiteral("F"),
+        [](QTextCharFormat& f, bool an) { f.setFontWeight(an ? QFont::Bold : QFont::Normal); });
+    QAction* kursiv
+        = schalter("ActionKursiv", QStringLiteral("K"), [](QTextCharFormat& f, bool an) { f.setFontItalic(an); });
+    QAction* unter = schalter(
+        "ActionUnterstrichen", QStringLiteral("U"), [](QTextCharFormat& f, bool an) { f.setFontUnderline(an); });
+    connect(edit, &QTextEdit::currentCharFormatChanged, leiste, [=](const QTextCharFormat& f) {
+        fett->setChecked(f.fontWeight() >= QFont::Bold);
+        kursiv->setChecked(f.fontItalic());
+        unter->setChecked(f.fontUnderline());
+    });
+    leiste->addSeparator();
+    auto ausrichten = [&](const char* name, const QString& text, Qt::Alignment a) {
+        // the first letter on the button, the whole word as its tip
+        QAction* act = leiste->addAction(text.left(1));
+        act->setToolTip(text);
+        act->setObjectName(QString::fromLatin1(name));
+        connect(act, &QAction::triggered, edit, [edit, a] { edit->setAlignment(a); });
+    };
+    ausrichten("ActionLinks", QStringLiteral("Linksbündig"), Qt::AlignLeft);
+    ausrichten("ActionZentriert", QStringLiteral("Zentriert"), Qt::AlignHCenter);
+    ausrichten("ActionRechts", QStringLiteral("Rechtsbündig"), Qt::AlignRight);
+    ausrichten("ActionBlocksatz", QStringLiteral("Blocksatz"), Qt::AlignJustify);
+    leiste->addSeparator();
+    auto liste = [&](const char* name, const QString& text, QTextListFormat::Style stil) {
+        QAction* act = leiste->addAction(text);
+        act->setObjectName(QString::fromLatin1(name));
+        connect(act, &QAction::triggered, edit, [edit, stil] {
+            QTextCursor c = edit->textCursor();
+            if (QTextList* l = c.currentList(); l && l->format().style() == stil) {
+                // a second click ends the list for this paragraph
+                l->remove(c.block());
+                QTextBlockFormat b = c.blockFormat();
+                b.setIndent(0);
+                c.setBlockFormat(b);
+                return;
+            }
+            QTextListFormat f;
+            f.setStyle(stil);
+            c.createList(f);
+        });
+    };
+    liste("ActionAufzaehlung", QStringLiteral("•"), QTextListFormat::ListDisc);
+    liste("ActionNummerierung", QStringLiteral("1."), QTextListFormat::ListDecimal);
+    return leiste;
+}
+
 void TFormStammdatenTextbausteine::zeileZeigen()
 {
     fb::Query& q = *IBOQuerySYS_TEXTMODULES;
     if (AktuelleArt() == tbBrief && q.state() == fb::DataSetState::Browse) {
         // the body is shown as stored; only a body the user changes is written again
         briefZeigen_ = true;
-        QString body;
-        if (q.active() && q.recNo() >= 0) {
-            const QByteArray rtf = q.fieldByName(QStringLiteral("TEXTMODULE_END")).asBytes();
-            body = rtl::istRtf(rtf) ? rtl::rtfLesen(rtf).text() : QString::fromLatin1(rtf);
-        }
-        DBRichEditBrieftext->setPlainText(body);
+        const QByteArray rtf
+            = q.active() && q.recNo() >= 0 ? q.fieldByName(QStringLiteral("TEXTMODULE_END")).asBytes() : QByteArray();
+        if (rtl::istRtf(rtf))
+            report::RtfConverter::rtfLesen(rtf, *DBRichEditBrieftext->document());
+        else
+            DBRichEditBrieftext->setPlainText(QString::fromLatin1(rtf));
         briefGeaendert_ = false;
         briefZeigen_ = false;
     }
@@ -437,7 +504,7 @@ void TFormStammdatenTextbausteine::briefSchreiben()
 {
     if (!briefGeaendert_)
         return;
-    const QByteArray rtf = rtl::rtfSchreiben(rtl::RtfDokument::ausText(DBRichEditBrieftext->toPlainText()));
+    const QByteArray rtf = report::RtfConverter::rtfSchreiben(*DBRichEditBrieftext->document());
     IBOQuerySYS_TEXTMODULES->fieldByName(QStringLiteral("TEXTMODULE_END")).setString(QString::fromLatin1(rtf));
 }
 

@@ -15,6 +15,7 @@ class QMenu;
 class QPlainTextEdit;
 class QPushButton;
 class QTextEdit;
+class QToolBar;
 class QWidget;
 namespace fb {
 class Query;
@@ -67,6 +68,7 @@ public:
     QLineEdit* DBEditBetreffMahnung;
     QLineEdit* DBEditBetreffBrief;
     QTextEdit* DBRichEditBrieftext; // the letter body, stored as RTF
+    QToolBar* ToolBarBrieftext; // bold, italic, underline, alignment and lists of the body
     QPlainTextEdit* DBMemoVorlage; // the address template
     ui::PageControl* PageControlAnschrift; // "Bearbeitung", "Muster"
     QPlainTextEdit* MemoMusterFirma;
@@ -102,6 +104,8 @@ private:
     void vorSpeichern(fb::Query& q);
     void nachSpeichernVormerken(fb::Query& q);
     void zeileZeigen();
+    // the tool bar of the letter body
+    QToolBar* briefWerkzeuge(QWidget* parent, QTextEdit* edit);
     void briefSchreiben();
     bool seiteVerlassen(int art);
     void zielSetzen(QWidget* feld);

@@ -15,6 +15,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QTextEdit>
 
 // the document engine has an enumeration of the same name for its template categories
@@ -174,6 +176,40 @@ TEST_F(TextbausteineTest, LetterBodyIsStoredAsRtfThatOutsideReadersOpen)
     EXPECT_TRUE(html.contains(QString::fromUtf8("Müller")) || html.contains(QStringLiteral("M&uuml;ller")))
         << html.toStdString();
     EXPECT_TRUE(html.contains(QStringLiteral("&lt;M_DATE&gt;"))) << html.toStdString();
+}
+
+// Marks set with the body's tool bar are stored and shown again; the bold placeholder
+// stays one run.
+TEST_F(TextbausteineTest, LetterBodyMarksSurviveSavingAndReopening)
+{
+    sql(QStringLiteral("insert into SYS_TEXTMODULES (ID, LANGUAGEID, KIND, DEFAULTTXT, LABEL, TEXTMODULE_INTRO) "
+                       "values (904, 1, 6, 0, 'Formatiert', 'Betreff');"));
+    editor(tbBrief, [&](TFormStammdatenTextbausteine& f) {
+        ASSERT_TRUE(f.IBOQuerySYS_TEXTMODULES->locate(QStringLiteral("ID"), 904));
+        f.DBRichEditBrieftext->setFocus();
+        ui::test::typeInto(f.DBRichEditBrieftext, QStringLiteral("Datum: "));
+        ui::test::trigger(f, QStringLiteral("ActionFett"));
+        f.MenuVarEinfuegenClick(QStringLiteral("<M_DATE>"));
+        ui::test::trigger(f, QStringLiteral("ActionZentriert"));
+        ui::test::trigger(f, QStringLiteral("ActionOK"));
+    });
+    const rtl::RtfDokument d = rtl::rtfLesenMitFormat(gespeichert(904));
+    ASSERT_EQ(d.formatiert.size(), 1);
+    EXPECT_EQ(d.formatiert.at(0).ausrichtung, rtl::RtfAusrichtung::Mitte);
+    ASSERT_EQ(d.formatiert.at(0).laeufe.size(), 2);
+    EXPECT_EQ(d.formatiert.at(0).laeufe.at(1).text, "<M_DATE>");
+    EXPECT_TRUE(d.formatiert.at(0).laeufe.at(1).format.fett);
+
+    editor(tbBrief, [&](TFormStammdatenTextbausteine& f) {
+        ASSERT_TRUE(f.IBOQuerySYS_TEXTMODULES->locate(QStringLiteral("ID"), 904));
+        QTextCursor c(f.DBRichEditBrieftext->document());
+        EXPECT_EQ(c.blockFormat().alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
+        c.setPosition(f.DBRichEditBrieftext->toPlainText().indexOf(QStringLiteral("<M_")) + 1);
+        EXPECT_GE(c.charFormat().fontWeight(), QFont::Bold);
+        f.grab().save(qEnvironmentVariable("VELMARO_TEST_OUTPUT", QDir::tempPath())
+            + QStringLiteral("/Brieftext-formatiert.png"));
+        ui::test::trigger(f, QStringLiteral("ActionAbbrechen"));
+    });
 }
 
 TEST_F(TextbausteineTest, AddressSamplesFollowTheChangedTemplate)
