@@ -34,32 +34,6 @@ const TAnwendungslayout& aktuellesLayout()
     return Global && Global->Anwendungslayout ? *Global->Anwendungslayout : standard;
 }
 
-// keeps the footer's background and picture as large as the footer
-class FussGroesse : public QObject
-{
-public:
-    FussGroesse(QWidget* fuss, QWidget* a, QWidget* b)
-        : QObject(fuss)
-        , a_(a)
-        , b_(b)
-    {
-        fuss->installEventFilter(this);
-    }
-    bool eventFilter(QObject* o, QEvent* e) override
-    {
-        if (e->type() == QEvent::Resize) {
-            const QRect r = static_cast<QWidget*>(o)->rect();
-            a_->setGeometry(r);
-            b_->setGeometry(r);
-        }
-        return false;
-    }
-
-private:
-    QWidget* a_;
-    QWidget* b_;
-};
-
 // the picture of the login dialog: a key on the layout's colour
 QPixmap anmeldeBild()
 {
@@ -78,41 +52,6 @@ QPixmap anmeldeBild()
 }
 
 } // namespace
-
-void FussBereichAnlegen(ui::DialogBase& form, ui::GradientPanel*& hintergrund, QLabel*& bild)
-{
-    ui::GradientPanel* fuss = form.footer();
-    hintergrund = ui::make<ui::GradientPanel>(fuss, QStringLiteral("RzBackgroundFrameFooter"));
-    bild = ui::make<QLabel>(fuss, QStringLiteral("ImageFooter"));
-    bild->setScaledContents(true);
-    bild->hide();
-    hintergrund->lower();
-    bild->lower();
-    new FussGroesse(fuss, hintergrund, bild);
-}
-
-void FussBereichGestalten(ui::GradientPanel* hintergrund, QLabel* bild)
-{
-    const TAnwendungslayout& l = aktuellesLayout();
-    const QColor start = ui::toQColor(l.Farbe_BackgroundFrameHeaderStart);
-    const QColor ende = ui::toQColor(l.Farbe_BackgroundFrameHeaderEnd);
-    const auto richtung = static_cast<ui::GradientDirection>(l.GradientDirection);
-    hintergrund->setGradient(start, ende, richtung);
-    if (auto* fuss = qobject_cast<ui::GradientPanel*>(hintergrund->parentWidget()))
-        fuss->setGradient(start, ende, richtung);
-    hintergrund->show();
-    bild->hide();
-    if (l.ShowFooterImage && QFileInfo::exists(l.FileFooterImage)) {
-        QPixmap p;
-        if (!p.load(l.FileFooterImage))
-            throw std::runtime_error(
-                (QStringLiteral("Die Bilddatei '") + l.FileFooterImage + QStringLiteral("' kann nicht gelesen werden."))
-                    .toStdString());
-        bild->setPixmap(p);
-        bild->show();
-        hintergrund->hide();
-    }
-}
 
 TFormLogin::TFormLogin(QWidget* parent)
     : ui::DialogBase(parent)

@@ -1,6 +1,7 @@
 #pragma once
 // The login dialog of the start-up: login name, password and client database.
 #include "platform/ui/core/DialogBase.h"
+#include "velmaro/core/uFussBereich.h"
 
 class QAction;
 class QComboBox;
@@ -49,11 +50,3 @@ namespace uFormLogin {
 // Exceptions pass to the caller after the dialog is released.
 int CheckLogin();
 }
-
-// Shared by the login, database-switch and password dialogs: the footer's gradient
-// background and picture ("RzBackgroundFrameFooter", "ImageFooter") inside PanelFrameFooter.
-void FussBereichAnlegen(ui::DialogBase& form, ui::GradientPanel*& hintergrund, QLabel*& bild);
-// The footer from the edition layout: gradient from the header colours in the layout's
-// direction; with ShowFooterImage the picture FileFooterImage in place of the gradient (a
-// missing file leaves the gradient; a file that is no picture raises std::runtime_error).
-void FussBereichGestalten(ui::GradientPanel* hintergrund, QLabel* bild);

@@ -4,6 +4,8 @@
 #include "platform/ui/core/Modal.h"
 #include "platform/ui/core/ScreenCursor.h"
 #include "platform/ui/core/Tag.h"
+#include "platform/ui/widgets/GradientPanel.h"
+#include "velmaro/core/uFussBereich.h"
 #include "velmaro/core/uNetworks.h"
 #include "velmaro/core/uServerFunktionen.h"
 
@@ -15,6 +17,8 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QVBoxLayout>
+
+#include <stdexcept>
 
 namespace {
 
@@ -81,6 +85,7 @@ TFormServerWaehlen::TFormServerWaehlen(QWidget* parent)
     suchen->setObjectName(QStringLiteral("RzBitBtn1"));
     suchen->setGeometry(272, 88, 80, 26);
     connect(suchen, &QPushButton::clicked, ActionSuchen, &QAction::trigger);
+    FussBereichAnlegen(*this, RzBackgroundFrameFooter, ImageFooter);
     addFooterButton(ActionOK, QStringLiteral("RzBitBtn15"), true);
     addFooterButton(ActionAbbrechen, QStringLiteral("RzBitBtnSchliessen"));
 
@@ -88,6 +93,18 @@ TFormServerWaehlen::TFormServerWaehlen(QWidget* parent)
         [this](QListWidgetItem* item) { RzButtonEditIP->setText(item->text()); });
     connect(RzButtonEditIP, &QLineEdit::textChanged, this,
         [this](const QString& t) { actions().setEnabled(ActionTesteVerbindung, !t.isEmpty()); });
+}
+
+void TFormServerWaehlen::FormShow()
+{
+    try {
+        FussBereichGestalten(RzBackgroundFrameFooter, ImageFooter);
+    } catch (const std::runtime_error&) {
+        // an unreadable footer picture must not keep anyone from choosing the server: the
+        // gradient stays in its place
+        ImageFooter->hide();
+        RzBackgroundFrameFooter->show();
+    }
 }
 
 void TFormServerWaehlen::QVServerSuchen()

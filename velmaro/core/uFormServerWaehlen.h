@@ -28,6 +28,9 @@ public:
     QAction* ActionTesteVerbindung;
     QAction* ActionOK;
     QAction* ActionAbbrechen;
+    // the footer's gradient and the edition's footer picture
+    ui::GradientPanel* RzBackgroundFrameFooter;
+    QLabel* ImageFooter;
 
     // fills the list with the computers of the network neighbourhood
     void QVServerSuchen();
@@ -38,6 +41,7 @@ public:
     void ActionOKExecute();
 
 protected:
+    void FormShow() override;
     void FormCloseQuery(int result, bool& canClose) override;
 };
 

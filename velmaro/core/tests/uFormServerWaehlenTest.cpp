@@ -3,14 +3,19 @@
 #include "platform/rtl/IniFile.h"
 #include "platform/ui/core/Message.h"
 #include "platform/ui/testing/ModalScript.h"
+#include "platform/ui/widgets/GradientPanel.h"
 #include "testing/TempDir.h"
 #include "testing/TestDatabase.h"
+#include "velmaro/core/uGlobalTeile.h"
 #include "velmaro/core/uProgrammPfade.h"
 
 #include <QAction>
 #include <QDir>
+#include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPixmap>
 
 #include <gtest/gtest.h>
 
@@ -122,4 +127,52 @@ TEST_F(ServerWaehlenTest, TheBrowseButtonTakesAComputerOfTheNeighbourhood)
         f.ActionAbbrechen->trigger();
     });
     EXPECT_EQ(uFormServerWaehlen::ServerWaehlen(), QString());
+}
+
+// The footer follows the edition: its picture where the layout asks for one and the file is
+// a picture, the header gradient otherwise.
+TEST_F(ServerWaehlenTest, TheFooterShowsTheEditionsPicture)
+{
+    GlobalErzeugen();
+    TAnwendungslayout& l = *Global->Anwendungslayout;
+    const QString bild = QString::fromStdString(home_.str()) + "/Footer.png";
+    QPixmap p(200, 40);
+    p.fill(Qt::darkGreen);
+    ASSERT_TRUE(p.save(bild));
+    const QString kaputt = QString::fromStdString(home_.str()) + "/Kaputt.jpg";
+    {
+        QFile f(kaputt);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("kein Bild");
+    }
+    const struct
+    {
+        const char* fall;
+        bool zeigen;
+        QString datei;
+        bool bildSichtbar;
+    } faelle[] = {
+        { "picture asked for", true, bild, true },
+        { "picture not asked for", false, bild, false },
+        { "file missing", true, bild + ".weg", false },
+        { "file no picture", true, kaputt, false },
+    };
+    for (const auto& c : faelle) {
+        l.ShowFooterImage = c.zeigen;
+        l.FileFooterImage = c.datei;
+        ui::test::ModalScript script;
+        script.on("FormServerWaehlen", [&](QDialog& d) {
+            auto& f = static_cast<TFormServerWaehlen&>(d);
+            EXPECT_EQ(f.ImageFooter->isVisible(), c.bildSichtbar) << c.fall;
+            EXPECT_EQ(f.RzBackgroundFrameFooter->isVisible(), !c.bildSichtbar) << c.fall;
+            if (c.bildSichtbar) {
+                const QString ordner = qEnvironmentVariable("VELMARO_TEST_OUTPUT");
+                if (!ordner.isEmpty() && QDir().mkpath(ordner))
+                    f.grab().save(ordner + "/FormServerWaehlenFussbild.png");
+            }
+            f.ActionAbbrechen->trigger();
+        });
+        EXPECT_EQ(uFormServerWaehlen::ServerWaehlen(), QString()) << c.fall;
+    }
+    GlobalFreigeben();
 }
