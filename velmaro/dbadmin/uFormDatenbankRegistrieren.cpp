@@ -10,9 +10,12 @@
 #include "velmaro/core/uGlobalTeile.h"
 
 #include <QBoxLayout>
+#include <QCursor>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QRadioButton>
 #include <QStyle>
 #include <QStyleOptionTab>
@@ -37,11 +40,34 @@ void hinweis(const QString& text)
     ui::showMessage(r);
 }
 
-// tabs on the left whose captions read across, as on the other side of a card index
+// tabs on the left whose captions read across, as on the other side of a card index, and
+// stacked from the bottom up: the first tab sits lowest. The tab index stays the database
+// number; only where a tab is drawn and where a click lands is mirrored.
 class ReiterLinks : public QTabBar
 {
 public:
     using QTabBar::QTabBar;
+
+    // where tab i is shown: the slot the bar lays out for tab count-1-i
+    QRect gespiegelt(int i) const
+    {
+        const int n = count();
+        if (i < 0 || i >= n)
+            return {};
+        const int oben = tabRect(0).top();
+        const int unten = tabRect(n - 1).bottom();
+        QRect r = tabRect(i);
+        r.moveTop(oben + unten - r.bottom());
+        return r;
+    }
+    // the tab shown at that point, or -1
+    int gespiegeltBei(const QPoint& pos) const
+    {
+        for (int i = 0; i < count(); ++i)
+            if (gespiegelt(i).contains(pos))
+                return i;
+        return -1;
+    }
 
 protected:
     QSize tabSizeHint(int index) const override
@@ -53,23 +79,99 @@ protected:
     void paintEvent(QPaintEvent*) override
     {
         QStylePainter p(this);
-        for (int i = 0; i < count(); ++i) {
+        const int aktuell = currentIndex();
+        auto zeichnen = [&](int i) {
             QStyleOptionTab opt;
             initStyleOption(&opt, i);
+            opt.rect = gespiegelt(i);
+            // the neighbours swap sides as well
+            if (opt.position == QStyleOptionTab::Beginning)
+                opt.position = QStyleOptionTab::End;
+            else if (opt.position == QStyleOptionTab::End)
+                opt.position = QStyleOptionTab::Beginning;
+            if (opt.selectedPosition == QStyleOptionTab::NextIsSelected)
+                opt.selectedPosition = QStyleOptionTab::PreviousIsSelected;
+            else if (opt.selectedPosition == QStyleOptionTab::PreviousIsSelected)
+                opt.selectedPosition = QStyleOptionTab::NextIsSelected;
+            const bool ueber = underMouse() && opt.rect.contains(mapFromGlobal(QCursor::pos()));
+            opt.state.setFlag(QStyle::State_MouseOver, ueber && isEnabled());
             p.drawControl(QStyle::CE_TabBarTabShape, opt);
             p.save();
             QSize s = opt.rect.size();
             s.transpose();
             QRect r(QPoint(), s);
-            r.moveCenter(opt.rect.center());
+            const QPoint mitte = opt.rect.center();
+            r.moveCenter(mitte);
             opt.rect = r;
-            const QPoint mitte = tabRect(i).center();
             p.translate(mitte);
             p.rotate(90);
             p.translate(-mitte);
             p.drawControl(QStyle::CE_TabBarTabLabel, opt);
             p.restore();
+        };
+        for (int i = 0; i < count(); ++i)
+            if (i != aktuell)
+                zeichnen(i);
+        // the current tab last, so that it overlaps its neighbours
+        if (aktuell >= 0)
+            zeichnen(aktuell);
+    }
+    // the bar itself finds the tab by its own layout: hand it a point inside the tab shown here
+    void mousePressEvent(QMouseEvent* e) override
+    {
+        weiter(e, [this](QMouseEvent* m) { QTabBar::mousePressEvent(m); });
+    }
+    void mouseReleaseEvent(QMouseEvent* e) override
+    {
+        weiter(e, [this](QMouseEvent* m) { QTabBar::mouseReleaseEvent(m); });
+    }
+    void mouseDoubleClickEvent(QMouseEvent* e) override
+    {
+        weiter(e, [this](QMouseEvent* m) { QTabBar::mouseDoubleClickEvent(m); });
+    }
+    void mouseMoveEvent(QMouseEvent* e) override
+    {
+        weiter(e, [this](QMouseEvent* m) { QTabBar::mouseMoveEvent(m); });
+        update();
+    }
+    void leaveEvent(QEvent* e) override
+    {
+        QTabBar::leaveEvent(e);
+        update();
+    }
+    // up walks towards the higher numbers, which sit above
+    void keyPressEvent(QKeyEvent* e) override
+    {
+        int schritt = 0;
+        if (e->key() == Qt::Key_Up)
+            schritt = 1;
+        else if (e->key() == Qt::Key_Down)
+            schritt = -1;
+        if (schritt == 0) {
+            QTabBar::keyPressEvent(e);
+            return;
         }
+        for (int i = currentIndex() + schritt; i >= 0 && i < count(); i += schritt)
+            if (isTabEnabled(i) && isTabVisible(i)) {
+                setCurrentIndex(i);
+                break;
+            }
+        e->accept();
+    }
+
+private:
+    template<typename Handler> void weiter(QMouseEvent* e, Handler handler)
+    {
+        const int i = gespiegeltBei(e->position().toPoint());
+        if (i < 0) {
+            handler(e);
+            return;
+        }
+        const QPointF ziel = e->position() - QPointF(gespiegelt(i).topLeft()) + QPointF(tabRect(i).topLeft());
+        QMouseEvent umgelegt(
+            e->type(), ziel, mapToGlobal(ziel), e->button(), e->buttons(), e->modifiers(), e->pointingDevice());
+        handler(&umgelegt);
+        e->setAccepted(umgelegt.isAccepted());
     }
 };
 
@@ -84,7 +186,8 @@ TFormDatenbankRegistrieren::TFormDatenbankRegistrieren(QWidget* parent)
     auto* layout = new QHBoxLayout(client);
     layout->setContentsMargins(8, 8, 8, 8);
 
-    // ten tabs on the left; the tab index is the database number
+    // ten tabs on the left, "Demodaten" lowest and "Mandant 9" on top; the tab index is the
+    // database number
     RzPageControl1 = new ReiterLinks(client);
     RzPageControl1->setObjectName(QStringLiteral("RzPageControl1"));
     RzPageControl1->setShape(QTabBar::RoundedWest);

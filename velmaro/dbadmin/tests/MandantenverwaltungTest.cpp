@@ -10,9 +10,12 @@
 #include "velmaro/core/uFormServerWaehlen.h"
 #include "velmaro/core/uGlobalTeile.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QKeyEvent>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QRadioButton>
 #include <QTabBar>
 
@@ -118,6 +121,45 @@ TEST_F(MandantenTest, EntriesAreShownPerTabAndWrittenOnOk)
     }
     EXPECT_EQ(lies(2, "DatabasePath"), QStringLiteral("/daten/filiale.fdb"));
     EXPECT_EQ(AktuelleDatenbankNummer, 1);
+}
+
+TEST_F(MandantenTest, TabsStackFromTheBottomUpAndClicksFindTheirEntry)
+{
+    ui::test::ModalScript script;
+    script.on("FormDatenbankRegistrieren", [](QDialog& d) {
+        auto& f = form(d);
+        QTabBar* bar = f.RzPageControl1;
+        const int x = bar->width() / 2;
+        // the bar lays out its slots top down by index; the tab shown in slot k is 9 - k
+        const struct
+        {
+            const char* wo;
+            QPoint punkt;
+            int nummer;
+            const char* name;
+        } faelle[] = {
+            { "top edge", QPoint(x, bar->tabRect(0).top() + 2), 9, "" },
+            { "second slot from the bottom", bar->tabRect(8).center(), 1, "Meine Firma" },
+            { "third slot from the bottom", bar->tabRect(7).center(), 2, "Filiale" },
+            { "bottom edge", QPoint(x, bar->tabRect(9).bottom() - 2), 0, "Beispieldaten" },
+        };
+        for (const auto& c : faelle) {
+            for (QEvent::Type typ : { QEvent::MouseButtonPress, QEvent::MouseButtonRelease }) {
+                QMouseEvent e(typ, c.punkt, bar->mapToGlobal(c.punkt), Qt::LeftButton,
+                    typ == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+                QApplication::sendEvent(bar, &e);
+            }
+            EXPECT_EQ(bar->currentIndex(), c.nummer) << c.wo;
+            EXPECT_EQ(f.RzEditName->text(), QString::fromUtf8(c.name)) << c.wo;
+        }
+        EXPECT_EQ(bar->tabText(0), QStringLiteral("Demodaten"));
+        // the arrow up walks to the tab above, the next higher number
+        QKeyEvent hoch(QEvent::KeyPress, Qt::Key_Up, Qt::NoModifier);
+        QApplication::sendEvent(bar, &hoch);
+        EXPECT_EQ(bar->currentIndex(), 1);
+        f.ActionAbbrechen->trigger();
+    });
+    EXPECT_EQ(uFormDatenbankRegistrieren::Mandantenverwaltung(), 0);
 }
 
 TEST_F(MandantenTest, RefusedEntriesKeepTheDialogOpen)
