@@ -21,17 +21,24 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QFontComboBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMenu>
+#include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QSignalBlocker>
 #include <QStyle>
 #include <QTextEdit>
 #include <QTextList>
 #include <QTimer>
 #include <QToolBar>
+#include <QToolButton>
 
 // the document engine has an enumeration of the same name for its template categories
 using namespace uFormStammdatenTextbausteine;
@@ -210,10 +217,12 @@ QWidget* TFormStammdatenTextbausteine::seiteAnlegen(int art)
         ui::bind(DBEditBetreffBrief, ds, QStringLiteral("TEXTMODULE_INTRO"));
         text(seite, QStringLiteral("Brieftext:"), { x, y + 48, w, 18 });
         DBRichEditBrieftext = ui::make<QTextEdit>(seite, QStringLiteral("DBRichEditBrieftext"));
-        DBRichEditBrieftext->setGeometry(x, y + 92, w, 274);
+        DBRichEditBrieftext->setGeometry(x, y + 120, w, 224);
         DBRichEditBrieftext->setAcceptRichText(false);
         ToolBarBrieftext = briefWerkzeuge(seite, DBRichEditBrieftext);
         ToolBarBrieftext->setGeometry(x, y + 66, w, 26);
+        ToolBarSchrift = schriftWerkzeuge(seite, DBRichEditBrieftext);
+        ToolBarSchrift->setGeometry(x, y + 93, w, 26);
     } else if (art == tbAnschrift) {
         PageControlAnschrift = ui::make<ui::PageControl>(seite, QStringLiteral("PageControlAnschrift"));
         PageControlAnschrift->setGeometry(x, y, w + bw + 8, 370);
@@ -373,6 +382,95 @@ QToolBar* TFormStammdatenTextbausteine::briefWerkzeuge(QWidget* parent, QTextEdi
     };
     liste("ActionAufzaehlung", QStringLiteral("•"), QTextListFormat::ListDisc);
     liste("ActionNummerierung", QStringLiteral("1."), QTextListFormat::ListDecimal);
+    return leiste;
+}
+
+QToolBar* TFormStammdatenTextbausteine::schriftWerkzeuge(QWidget* parent, QTextEdit* edit)
+{
+    auto* leiste = ui::make<QToolBar>(parent, QStringLiteral("ToolBarSchrift"));
+    FontComboBrieftext = ui::make<QFontComboBox>(leiste, QStringLiteral("FontComboBrieftext"));
+    FontComboBrieftext->setFocusPolicy(Qt::ClickFocus);
+    FontComboBrieftext->setMaximumWidth(170);
+    leiste->addWidget(FontComboBrieftext);
+    connect(FontComboBrieftext, &QFontComboBox::textActivated, edit, [edit](const QString& schrift) {
+        // the list names a family with several foundries "Family [Foundry]"; other readers know the family
+        static const QRegularExpression hersteller(QStringLiteral("\\s*\\[[^\\]]*\\]$"));
+        QTextCharFormat f;
+        f.setFontFamilies({ QString(schrift).remove(hersteller) });
+        edit->mergeCurrentCharFormat(f);
+        edit->setFocus();
+    });
+
+    ComboBoxGroesse = ui::make<QComboBox>(leiste, QStringLiteral("ComboBoxGroesse"));
+    ComboBoxGroesse->setEditable(true);
+    ComboBoxGroesse->setFocusPolicy(Qt::ClickFocus);
+    ComboBoxGroesse->setMinimumContentsLength(3);
+    for (int pt : { 8, 9, 10, 11, 12, 14, 16, 18, 20, 24, 28, 36, 48, 72 })
+        ComboBoxGroesse->addItem(QString::number(pt));
+    leiste->addWidget(ComboBoxGroesse);
+    connect(ComboBoxGroesse, &QComboBox::textActivated, edit, [this, edit](const QString& text) {
+        bool ok = false;
+        const double pt = QLocale().toDouble(text, &ok);
+        if (!ok || pt < 1 || pt > 1638) { // RTF keeps half points in 15 bits
+            ComboBoxGroesse->setEditText(QString::number(edit->currentCharFormat().fontPointSize()));
+            return;
+        }
+        QTextCharFormat f;
+        f.setFontPointSize(pt);
+        edit->mergeCurrentCharFormat(f);
+        edit->setFocus();
+    });
+
+    // the colour button: a fixed palette, "Automatisch" for the reader's own colour
+    auto* knopf = ui::make<QToolButton>(leiste, QStringLiteral("ToolButtonFarbe"));
+    knopf->setText(QStringLiteral("Farbe"));
+    knopf->setToolTip(QStringLiteral("Schriftfarbe"));
+    knopf->setPopupMode(QToolButton::InstantPopup);
+    auto* menue = new QMenu(knopf);
+    struct Farbe
+    {
+        const char* name;
+        const char* titel;
+        QRgb wert;
+    };
+    static const Farbe kFarben[] = { { "Schwarz", "Schwarz", 0x000000 }, { "Rot", "Rot", 0xFF0000 },
+        { "Gruen", "Grün", 0x008000 }, { "Blau", "Blau", 0x0000FF }, { "Gelb", "Gelb", 0xFFFF00 },
+        { "Tuerkis", "Türkis", 0x00FFFF }, { "Violett", "Violett", 0xFF00FF }, { "Grau", "Grau", 0x808080 },
+        { "Dunkelrot", "Dunkelrot", 0x800000 }, { "Dunkelblau", "Dunkelblau", 0x000080 }, { "Oliv", "Oliv", 0x808000 },
+        { "Petrol", "Petrol", 0x008080 } };
+    QAction* automatisch = menue->addAction(QStringLiteral("Automatisch"));
+    automatisch->setObjectName(QStringLiteral("ActionFarbeAutomatisch"));
+    connect(automatisch, &QAction::triggered, edit, [edit] {
+        QTextCharFormat f;
+        f.setForeground(QBrush()); // no brush: the text takes the reader's colour again
+        edit->mergeCurrentCharFormat(f);
+    });
+    menue->addSeparator();
+    for (const Farbe& farbe : kFarben) {
+        QPixmap muster(12, 12);
+        muster.fill(QColor(farbe.wert));
+        QAction* a = menue->addAction(QIcon(muster), QString::fromUtf8(farbe.titel));
+        a->setObjectName(QStringLiteral("ActionFarbe") + QString::fromLatin1(farbe.name));
+        connect(a, &QAction::triggered, edit, [edit, wert = farbe.wert] {
+            QTextCharFormat f;
+            f.setForeground(QColor(wert));
+            edit->mergeCurrentCharFormat(f);
+        });
+    }
+    knopf->setMenu(menue);
+    leiste->addWidget(knopf);
+
+    connect(edit, &QTextEdit::currentCharFormatChanged, leiste, [this](const QTextCharFormat& f) {
+        const QStringList familien = f.fontFamilies().toStringList();
+        if (!familien.isEmpty()) {
+            const QSignalBlocker still(FontComboBrieftext);
+            FontComboBrieftext->setCurrentFont(QFont(familien.front()));
+        }
+        if (f.fontPointSize() > 0) {
+            const QSignalBlocker still(ComboBoxGroesse);
+            ComboBoxGroesse->setEditText(QLocale().toString(f.fontPointSize()));
+        }
+    });
     return leiste;
 }
 

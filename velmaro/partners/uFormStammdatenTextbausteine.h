@@ -10,6 +10,8 @@
 #include <memory>
 
 class QCheckBox;
+class QComboBox;
+class QFontComboBox;
 class QLineEdit;
 class QMenu;
 class QPlainTextEdit;
@@ -69,6 +71,9 @@ public:
     QLineEdit* DBEditBetreffBrief;
     QTextEdit* DBRichEditBrieftext; // the letter body, stored as RTF
     QToolBar* ToolBarBrieftext; // bold, italic, underline, alignment and lists of the body
+    QToolBar* ToolBarSchrift; // font, size and colour of the body's text
+    QFontComboBox* FontComboBrieftext;
+    QComboBox* ComboBoxGroesse; // point sizes; a typed size is taken as well
     QPlainTextEdit* DBMemoVorlage; // the address template
     ui::PageControl* PageControlAnschrift; // "Bearbeitung", "Muster"
     QPlainTextEdit* MemoMusterFirma;
@@ -106,6 +111,7 @@ private:
     void zeileZeigen();
     // the tool bar of the letter body
     QToolBar* briefWerkzeuge(QWidget* parent, QTextEdit* edit);
+    QToolBar* schriftWerkzeuge(QWidget* parent, QTextEdit* edit);
     void briefSchreiben();
     bool seiteVerlassen(int art);
     void zielSetzen(QWidget* feld);

@@ -11,10 +11,13 @@
 #include "velmaro/partners/uFormStammdatenTextbausteine.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFile>
+#include <QFontComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextEdit>
@@ -208,6 +211,69 @@ TEST_F(TextbausteineTest, LetterBodyMarksSurviveSavingAndReopening)
         EXPECT_GE(c.charFormat().fontWeight(), QFont::Bold);
         f.grab().save(qEnvironmentVariable("VELMARO_TEST_OUTPUT", QDir::tempPath())
             + QStringLiteral("/Brieftext-formatiert.png"));
+        ui::test::trigger(f, QStringLiteral("ActionAbbrechen"));
+    });
+}
+
+// Font, size and colour chosen on the body's second tool bar row are stored in the RTF and
+// shown again, in the text and in the tool bar.
+TEST_F(TextbausteineTest, LetterBodyFontSizeAndColourComeBack)
+{
+    sql(QStringLiteral("insert into SYS_TEXTMODULES (ID, LANGUAGEID, KIND, DEFAULTTXT, LABEL, TEXTMODULE_INTRO) "
+                       "values (905, 1, 6, 0, 'Schriften', 'Betreff');"));
+    QString schrift;
+    editor(tbBrief, [&](TFormStammdatenTextbausteine& f) {
+        ASSERT_TRUE(f.IBOQuerySYS_TEXTMODULES->locate(QStringLiteral("ID"), 905));
+        f.DBRichEditBrieftext->setFocus();
+        ui::test::typeInto(f.DBRichEditBrieftext, QStringLiteral("Normal "));
+        // a family other than the body's own
+        const QString eigene = f.DBRichEditBrieftext->currentCharFormat().fontFamilies().toStringList().value(0);
+        for (int i = f.FontComboBrieftext->count() - 1; i >= 0 && schrift.isEmpty(); --i)
+            if (f.FontComboBrieftext->itemText(i) != eigene)
+                schrift = f.FontComboBrieftext->itemText(i);
+        ASSERT_FALSE(schrift.isEmpty());
+        emit f.FontComboBrieftext->textActivated(schrift);
+        schrift.remove(QRegularExpression(QStringLiteral(" \\[.*\\]$"))); // stored without the foundry
+        emit f.ComboBoxGroesse->textActivated(QStringLiteral("14"));
+        emit f.ComboBoxGroesse->textActivated(QStringLiteral("groß")); // refused, 14 stays
+        ASSERT_TRUE(ui::test::trigger(f, QStringLiteral("ActionFarbeRot")));
+        ui::test::typeInto(f.DBRichEditBrieftext, QStringLiteral("Rot"));
+        ASSERT_TRUE(ui::test::trigger(f, QStringLiteral("ActionFarbeAutomatisch")));
+        ui::test::typeInto(f.DBRichEditBrieftext, QStringLiteral(" Ende"));
+        f.grab().save(
+            qEnvironmentVariable("VELMARO_TEST_OUTPUT", QDir::tempPath()) + QStringLiteral("/Brieftext-Schrift.png"));
+        ui::test::trigger(f, QStringLiteral("ActionOK"));
+    });
+    QFile rtf(qEnvironmentVariable("VELMARO_TEST_OUTPUT", QDir::tempPath()) + QStringLiteral("/Brieftext-Schrift.rtf"));
+    ASSERT_TRUE(rtf.open(QIODevice::WriteOnly));
+    rtf.write(gespeichert(905));
+    rtf.close();
+    const rtl::RtfDokument d = rtl::rtfLesenMitFormat(gespeichert(905));
+    ASSERT_EQ(d.formatiert.size(), 1);
+    const auto& laeufe = d.formatiert.at(0).laeufe;
+    ASSERT_EQ(laeufe.size(), 3) << gespeichert(905).toStdString();
+    EXPECT_EQ(laeufe.at(0).text, QStringLiteral("Normal "));
+    EXPECT_FALSE(laeufe.at(0).format.farbig);
+    EXPECT_EQ(laeufe.at(1).text, QStringLiteral("Rot"));
+    EXPECT_TRUE(laeufe.at(1).format.farbig);
+    EXPECT_EQ(laeufe.at(1).format.farbe, 0xFF0000u);
+    EXPECT_EQ(laeufe.at(1).format.schrift, schrift);
+    EXPECT_EQ(laeufe.at(1).format.halbePunkte, 28);
+    EXPECT_EQ(laeufe.at(2).text, QStringLiteral(" Ende"));
+    EXPECT_FALSE(laeufe.at(2).format.farbig); // "Automatisch" takes the colour away again
+    EXPECT_EQ(laeufe.at(2).format.halbePunkte, 28);
+
+    editor(tbBrief, [&](TFormStammdatenTextbausteine& f) {
+        ASSERT_TRUE(f.IBOQuerySYS_TEXTMODULES->locate(QStringLiteral("ID"), 905));
+        QTextCursor c(f.DBRichEditBrieftext->document());
+        c.setPosition(QStringLiteral("Normal R").size());
+        EXPECT_EQ(c.charFormat().foreground().color(), QColor(Qt::red));
+        EXPECT_EQ(c.charFormat().fontPointSize(), 14.0);
+        EXPECT_EQ(c.charFormat().fontFamilies().toStringList().value(0), schrift);
+        f.DBRichEditBrieftext->setTextCursor(c);
+        EXPECT_TRUE(f.FontComboBrieftext->currentFont().family().startsWith(schrift))
+            << f.FontComboBrieftext->currentFont().family().toStdString();
+        EXPECT_EQ(f.ComboBoxGroesse->currentText(), QStringLiteral("14"));
         ui::test::trigger(f, QStringLiteral("ActionAbbrechen"));
     });
 }
