@@ -112,6 +112,13 @@ public:
 
     // ---- the row buffer (grids): rows fetched so far, after the filter
     int rowCount() const { return int(filtered_ ? visible_.size() : rows_.size()); }
+    // the row (0-based, as recNo counts) the row being inserted stands before; -1 outside insert
+    int insertPosition() const
+    {
+        if (state_ != DataSetState::Insert)
+            return -1;
+        return editRow_ >= int(rows_.size()) || recNo_ < 0 ? rowCount() : recNo_;
+    }
     bool allFetched() const { return !cursor_; }
     int fetchMore(int n); // fetches up to n rows; returns how many were added
     void fetchAll();

@@ -109,6 +109,8 @@ public:
     int rowCount() const { return int(rows_.size()); }
     bool isEmpty() const { return rows_.empty(); }
     int recNo() const { return recNo_; } // 0-based current row, -1 for none
+    // where the row being inserted goes when it is posted unsorted; -1 outside insert
+    int insertPosition() const { return state_ == State::Insert ? editPos_ : -1; }
     RecId recId(int row) const { return rows_.at(size_t(row)).id; }
     RecId currentRecId() const { return recNo_ >= 0 ? rows_[size_t(recNo_)].id : 0; }
     int rowOfRecId(RecId id) const; // -1 when gone

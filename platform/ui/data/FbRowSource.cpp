@@ -137,6 +137,11 @@ int FbRowSource::currentRow() const
     return active() ? q_->recNo() : -1;
 }
 
+int FbRowSource::insertRow() const
+{
+    return active() ? q_->insertPosition() : -1;
+}
+
 bool FbRowSource::moveTo(int row)
 {
     return active() && q_->moveTo(row);

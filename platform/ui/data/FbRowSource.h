@@ -24,6 +24,7 @@ public:
     qint64 totalCount() override;
     QVariant value(int row, int field) const override;
     int currentRow() const override;
+    int insertRow() const override;
     bool moveTo(int row) override;
     QVariant currentValue(int field) const override;
     void setCurrentValue(int field, const QVariant& v) override;

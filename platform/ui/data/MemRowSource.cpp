@@ -138,6 +138,14 @@ int MemRowSource::currentRow() const
     return it != shown_.end() && *it == t_->recNo() ? int(it - shown_.begin()) : -1;
 }
 
+int MemRowSource::insertRow() const
+{
+    const int pos = active() ? t_->insertPosition() : -1;
+    if (pos < 0 || !filtering())
+        return pos;
+    return int(std::lower_bound(shown_.begin(), shown_.end(), pos) - shown_.begin());
+}
+
 bool MemRowSource::moveTo(int row)
 {
     const int r = physical(row);

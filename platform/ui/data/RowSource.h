@@ -71,6 +71,8 @@ public:
     virtual QVariant value(int row, int field) const = 0;
 
     virtual int currentRow() const = 0;
+    // in insert: the row the new row stands before (rowCount for an append); else -1
+    virtual int insertRow() const { return state() == EditState::Insert ? rowCount() : -1; }
     virtual bool moveTo(int row) = 0;
     // the current row's value (in edit: what was written so far)
     virtual QVariant currentValue(int field) const = 0;

@@ -54,8 +54,9 @@ QWidget* CellEditors::createEditor(QWidget* parent, const QStyleOptionViewItem&,
     if (f < 0)
         return nullptr;
     // the editor works on the data set's current row
-    const int row = view_->sourceRowOf(viewRow);
-    if (src->currentRow() != row && !src->moveTo(row))
+    // the row being inserted is the current row already
+    const int row = view_->rowModel()->dataRow(view_->sourceRowOf(viewRow));
+    if (row >= 0 && (src->currentRow() != row || view_->rowModel()->newRow() >= 0) && !src->moveTo(row))
         return nullptr;
     const RowField field = src->field(f);
 

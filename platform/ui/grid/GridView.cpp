@@ -100,11 +100,11 @@ void GridView::selectionChangedByUser()
     if (resetting_)
         return;
     keptSelection_.clear();
-    if (RowSource* src = rows_->rowSource())
+    if (rows_->rowSource())
         for (const QModelIndex& i : selectionModel()->selectedRows()) {
             const int r = viewRowOf(i);
             if (r >= 0)
-                keptSelection_ << src->key(sourceRowOf(r)).toString();
+                keptSelection_ << rows_->key(sourceRowOf(r)).toString();
         }
     if (onSelectionChanged)
         onSelectionChanged();
@@ -129,8 +129,12 @@ void GridView::setDataSource(DataSource* source)
     if (source && source->source() && gridMode())
         source->source()->setServerFilter(true);
     rows_->setDataSource(source);
-    if (source)
+    if (source) {
         connect(source, &DataSource::scrolled, this, &GridView::followDataSet);
+        // the row being inserted becomes the current row, the posted one takes its place
+        connect(source, &DataSource::stateChanged, this, &GridView::followDataSet);
+        connect(source, &DataSource::rowInserted, this, &GridView::followDataSet);
+    }
     applyColumns();
     followDataSet();
 }
@@ -143,7 +147,7 @@ void GridView::restorePosition()
     if (src && !keptSelection_.isEmpty()) {
         QItemSelection sel;
         for (int r = 0; r < proxy_->rowCount(); ++r)
-            if (keptSelection_.contains(src->key(sourceRowOf(r)).toString()))
+            if (keptSelection_.contains(rows_->key(sourceRowOf(r)).toString()))
                 sel.select(viewIndex(r, 0), viewIndex(r, proxy_->columnCount() - 1));
         selectionModel()->select(sel, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     }
@@ -462,7 +466,9 @@ QString GridView::previewText(int viewRow) const
     if (col >= 0) {
         v = rows_->value(row, col);
     } else if (const int f = src->fieldIndex(previewField_); f >= 0) {
-        v = src->state() == EditState::Edit && row == src->currentRow() ? src->currentValue(f) : src->value(row, f);
+        const int dr = rows_->dataRow(row);
+        const bool inEdit = dr < 0 || (src->state() == EditState::Edit && dr == src->currentRow());
+        v = inEdit ? src->currentValue(f) : src->value(dr, f);
     }
     if (v.isNull() || !v.isValid())
         return {};
@@ -633,7 +639,7 @@ bool GridView::focusKey(const QVariant& key)
     if (!src)
         return false;
     for (int r = 0; r < proxy_->rowCount(); ++r)
-        if (src->key(sourceRowOf(r)) == key)
+        if (rows_->key(sourceRowOf(r)) == key)
             return focusRow(r);
     return false;
 }
@@ -642,7 +648,7 @@ QVariant GridView::focusedKey() const
 {
     RowSource* src = rows_->rowSource();
     const int r = focusedRow();
-    return src && r >= 0 ? src->key(sourceRowOf(r)) : QVariant();
+    return src && r >= 0 ? rows_->key(sourceRowOf(r)) : QVariant();
 }
 
 QVariantList GridView::selectedKeys() const
@@ -657,7 +663,7 @@ QVariantList GridView::selectedKeys() const
             rows.push_back(r);
     std::sort(rows.begin(), rows.end());
     for (int r : rows)
-        out << src->key(sourceRowOf(r));
+        out << rows_->key(sourceRowOf(r));
     if (out.isEmpty() && focusedRow() >= 0)
         out << focusedKey();
     return out;
@@ -670,9 +676,9 @@ QVariant GridView::nextKeyAfterDelete() const
     if (!src || r < 0)
         return {};
     if (r + 1 < proxy_->rowCount())
-        return src->key(sourceRowOf(r + 1));
+        return rows_->key(sourceRowOf(r + 1));
     if (r > 0)
-        return src->key(sourceRowOf(r - 1));
+        return rows_->key(sourceRowOf(r - 1));
     return {};
 }
 
@@ -694,18 +700,24 @@ void GridView::currentChanged(const QModelIndex& current, const QModelIndex& pre
         QTreeView::currentChanged(current, previous);
     else
         QAbstractItemView::currentChanged(current, previous); // no repaint, so no layout of every row
-    if (syncing_
+    if (syncing_ || rows_->shifting()
         || (current.row() == previous.row() && current.parent() == previous.parent()
             && previous.isValid() == current.isValid()))
         return;
     RowSource* src = rows_->rowSource();
     const int viewRow = viewRowOf(current);
-    if (src && viewRow >= 0) {
-        const int row = sourceRowOf(viewRow);
-        if (row != src->currentRow()) {
+    // the row being inserted is where the data set stands already
+    if (src && viewRow >= 0 && rows_->dataRow(sourceRowOf(viewRow)) >= 0) {
+        const int row = rows_->dataRow(sourceRowOf(viewRow));
+        if (row != src->currentRow() || rows_->newRow() >= 0) {
             syncing_ = true;
             try {
-                src->moveTo(row);
+                if (rows_->newRow() >= 0) {
+                    // leaving the new row posts it first; it takes its place and the rows
+                    // around it move, the current index with them
+                    src->post();
+                }
+                src->moveTo(rows_->dataRow(sourceRowOf(viewRowOf(currentIndex()))));
             } catch (const std::exception& e) {
                 // a pending edit that cannot be posted keeps the data set where it is
                 syncing_ = false;
@@ -727,7 +739,7 @@ void GridView::followDataSet()
     RowSource* src = rows_->rowSource();
     if (!src)
         return;
-    const int row = src->currentRow();
+    const int row = rows_->newRow() >= 0 ? rows_->newRow() : rows_->modelRow(src->currentRow());
     if (row < 0 || row >= rows_->rowCount())
         return;
     const QModelIndex i = viewIndex(proxy_->mapFromSource(rows_->index(row, 0)).row(), 0);
@@ -879,7 +891,8 @@ void GridView::drawRow(QPainter* painter, const QStyleOptionViewItem& option, co
     }
     QStyleOptionViewItem o = option;
     if (onCellStyle)
-        onCellStyle(sourceRowOf(viewRowOf(index)), o);
+        if (const int row = rows_->dataRow(sourceRowOf(viewRowOf(index))); row >= 0)
+            onCellStyle(row, o);
     if (!previewShown())
         return QTreeView::drawRow(painter, o, index);
     // the cells above, the preview below them over the whole width

@@ -36,27 +36,35 @@ void RowSourceModel::connectSource()
             return;
         showFetchedRows(); // rows fetched by someone else (a locate, a move) come into view
     });
+    conns_ << connect(source_, &DataSource::stateChanged, this, [this] { followInsert(); });
     conns_ << connect(source_, &DataSource::rowInserted, this, [this](int row) {
-        if (row > rows_)
+        if (row > dataCount())
             return reset();
-        beginInsertRows({}, row, row);
+        // a row coming in before the new one pushes it down
+        const int at = newRow_ >= 0 && row >= newRow_ ? row + 1 : row;
+        beginInsertRows({}, at, at);
+        if (newRow_ >= 0 && row < newRow_)
+            ++newRow_;
         ++rows_;
         endInsertRows();
     });
     conns_ << connect(source_, &DataSource::rowRemoved, this, [this](int row) {
-        if (row >= rows_)
+        if (row >= dataCount())
             return reset();
-        beginRemoveRows({}, row, row);
+        const int at = modelRow(row);
+        beginRemoveRows({}, at, at);
+        if (newRow_ >= 0 && row < newRow_)
+            --newRow_;
         --rows_;
         endRemoveRows();
     });
     conns_ << connect(source_, &DataSource::rowChanged, this, [this](int row) {
-        if (row < rows_)
-            emit dataChanged(index(row, 0), index(row, columnCount() - 1));
+        if (row < dataCount())
+            emit dataChanged(index(modelRow(row), 0), index(modelRow(row), columnCount() - 1));
     });
     conns_ << connect(source_, &DataSource::fieldChanged, this, [this](int) {
         RowSource* src = rowSource();
-        const int row = src ? src->currentRow() : -1;
+        const int row = newRow_ >= 0 ? newRow_ : src ? modelRow(src->currentRow()) : -1;
         if (row >= 0 && row < rows_)
             emit dataChanged(index(row, 0), index(row, columnCount() - 1));
     });
@@ -102,10 +110,60 @@ void RowSourceModel::reset()
         }
         fetching_ = false;
         rows_ = src->rowCount();
+        newRow_ = src->insertRow();
+        if (newRow_ >= 0) {
+            newRow_ = std::min(newRow_, rows_);
+            ++rows_;
+        }
     } else {
         rows_ = 0;
+        newRow_ = -1;
     }
     endResetModel();
+}
+
+void RowSourceModel::followInsert()
+{
+    RowSource* src = rowSource();
+    const int want = src && src->active() ? src->insertRow() : -1;
+    if ((want >= 0) == (newRow_ >= 0))
+        return;
+    shifting_ = true;
+    if (want < 0) {
+        // posted (the row comes in by its own insert event) or cancelled
+        beginRemoveRows({}, newRow_, newRow_);
+        newRow_ = -1;
+        --rows_;
+        endRemoveRows();
+    } else {
+        const int at = std::min(want, rows_);
+        beginInsertRows({}, at, at);
+        newRow_ = at;
+        ++rows_;
+        endInsertRows();
+    }
+    shifting_ = false;
+}
+
+int RowSourceModel::dataRow(int modelRow) const
+{
+    if (newRow_ < 0 || modelRow < newRow_)
+        return modelRow;
+    return modelRow == newRow_ ? -1 : modelRow - 1;
+}
+
+int RowSourceModel::modelRow(int dataRow) const
+{
+    if (dataRow < 0)
+        return -1;
+    return newRow_ >= 0 && dataRow >= newRow_ ? dataRow + 1 : dataRow;
+}
+
+QVariant RowSourceModel::key(int modelRow) const
+{
+    RowSource* src = rowSource();
+    const int row = dataRow(modelRow);
+    return src && row >= 0 ? src->key(row) : QVariant();
 }
 
 void RowSourceModel::setGridMode(bool on, int bufferCount)
@@ -131,7 +189,7 @@ void RowSourceModel::fetchAll()
 void RowSourceModel::showFetchedRows()
 {
     RowSource* src = rowSource();
-    const int now = src ? src->rowCount() : 0;
+    const int now = (src ? src->rowCount() : 0) + (newRow_ >= 0 ? 1 : 0);
     if (now > rows_) {
         beginInsertRows({}, rows_, now - 1);
         rows_ = now;
@@ -155,13 +213,18 @@ QVariant RowSourceModel::value(int row, int column) const
     if (!src || row < 0 || row >= rows_ || column < 0 || column >= int(columns_.size()))
         return {};
     const GridColumn& c = columns_[size_t(column)];
+    const int f = fieldOf_[size_t(column)];
     QVariant v;
-    if (c.calc)
-        v = c.calc(*src, row);
-    else if (fieldOf_[size_t(column)] >= 0)
+    if (row == newRow_) {
+        // the new row has what was written so far; computed columns wait for the posted row
+        if (!c.calc && f >= 0)
+            v = src->currentValue(f);
+    } else if (const int dr = dataRow(row); c.calc) {
+        v = c.calc(*src, dr);
+    } else if (f >= 0) {
         // the row in edit shows what was written so far
-        v = src->state() == EditState::Edit && row == src->currentRow() ? src->currentValue(fieldOf_[size_t(column)])
-                                                                        : src->value(row, fieldOf_[size_t(column)]);
+        v = src->state() == EditState::Edit && dr == src->currentRow() ? src->currentValue(f) : src->value(dr, f);
+    }
     if (c.roundCents && !v.isNull() && v.canConvert<double>())
         v = std::round(v.toDouble() * 100.0) / 100.0;
     return v;

@@ -1,6 +1,8 @@
 #pragma once
 // The table model over a DataSource: one row per fetched row of the data set, one column
 // per grid column. In grid mode rows are fetched a buffer at a time as the view scrolls.
+// While the data set inserts, the new row shows at its insert position (its values are the
+// ones written so far) until it is posted or cancelled.
 #include "platform/ui/data/DataSource.h"
 #include "platform/ui/grid/GridColumn.h"
 
@@ -34,6 +36,15 @@ public:
     // fetches every row (printing, export, leaving grid mode)
     void fetchAll();
 
+    // the model row of the row being inserted, -1 outside insert
+    int newRow() const { return newRow_; }
+    // model row <-> row of the data set (the new row has none: -1)
+    int dataRow(int modelRow) const;
+    int modelRow(int dataRow) const;
+    QVariant key(int modelRow) const; // the data set's key of a row; none for the new row
+    // rows move because the new row comes or goes (the view does not follow with the data set)
+    bool shifting() const { return shifting_; }
+
     QVariant value(int row, int column) const;
     QString displayText(int column, const QVariant& value) const;
 
@@ -51,12 +62,16 @@ public:
 private:
     void connectSource();
     void showFetchedRows(); // rows the data set fetched beyond those shown come into the model
+    void followInsert(); // the new row comes into view or leaves it
+    int dataCount() const { return rows_ - (newRow_ >= 0 ? 1 : 0); }
     QPointer<DataSource> source_;
     std::vector<GridColumn> columns_;
     std::vector<int> fieldOf_; // field index per column, -1 for computed or missing
     bool gridMode_ = false;
     int buffer_ = 100;
-    int rows_ = 0; // rows the model shows
+    int rows_ = 0; // rows the model shows (the new row included)
+    int newRow_ = -1;
+    bool shifting_ = false;
     bool fetching_ = false;
     QList<QMetaObject::Connection> conns_;
 };

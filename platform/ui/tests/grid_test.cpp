@@ -838,6 +838,105 @@ TEST_F(Grid, CellsEditInPlaceAndRowsPostWhenTheFocusLeaves)
     t.cancel();
 }
 
+// the row being inserted shows at its insert position as the current row and its cells edit
+// in place, in an empty grid too; cancel takes it away, a posted row stays where it belongs
+TEST_F(Grid, TheRowBeingInsertedIsTheCurrentRowAndEditsInPlace)
+{
+    auto typeIntoCell = [](ui::GridView* v, const QString& field, const QString& text) -> QWidget* {
+        const QModelIndex i = v->viewIndex(v->focusedRow(), v->columnIndex(field));
+        v->edit(i);
+        auto* editor = qobject_cast<QLineEdit*>(v->indexWidget(i));
+        if (!editor)
+            return nullptr;
+        editor->clear();
+        ui::test::typeInto(editor, text);
+        ui::test::pressKey(editor, Qt::Key_Return);
+        ui::test::processEvents();
+        return editor;
+    };
+
+    // an empty grid: cancel leaves it empty, a post leaves the one row with what was typed
+    memtable::Table e;
+    e.addField("ID", memtable::FieldType::Integer);
+    e.addField("NAME1", memtable::FieldType::String, 40);
+    e.open();
+    ui::DataGrid g;
+    auto* es = new ui::DataSource(e, &g);
+    ui::GridView* ev = g.addView("cxGrid1DBTableViewNeu");
+    ev->setDataSource(es);
+    ev->setColumns({ col("ID", "Nr.", 50), col("NAME1", "Name", 180) });
+    ev->columns()[1].readOnly = false;
+    ev->setEditable(true);
+    g.resize(300, 160);
+    g.show();
+    ui::test::activate(&g);
+    ev->setFocus();
+    for (const bool post : { false, true }) {
+        e.append();
+        ASSERT_EQ(ev->viewRowCount(), 1) << post;
+        EXPECT_EQ(ev->focusedRow(), 0) << post;
+        ASSERT_NE(typeIntoCell(ev, "NAME1", "Neukunde"), nullptr) << post;
+        EXPECT_EQ(e.state(), memtable::State::Insert) << post;
+        EXPECT_EQ(e.value("NAME1").toString(), "Neukunde") << post;
+        EXPECT_EQ(ev->cellText(0, "NAME1"), "Neukunde") << post;
+        if (post) {
+            EXPECT_TRUE(ui::test::grabTo(&g, outputDir() + "/grid-insert-empty.png"));
+            e.post();
+        } else {
+            e.cancel();
+        }
+        ui::test::processEvents();
+        ASSERT_EQ(ev->viewRowCount(), post ? 1 : 0) << post;
+        EXPECT_EQ(e.rowCount(), post ? 1 : 0) << post;
+    }
+    EXPECT_EQ(ev->cellText(0, "NAME1"), "Neukunde");
+    EXPECT_EQ(ev->focusedRow(), 0);
+
+    // a filled grid: an insert stands before the current row, an append behind the last
+    for (auto& c : view->columns())
+        c.readOnly = c.field == "ID";
+    view->setEditable(true);
+    grid.show();
+    ui::test::activate(&grid);
+    view->setFocus();
+    const int rows = view->viewRowCount();
+    view->focusKey(2);
+    const int at = view->focusedRow();
+    t.insert();
+    ASSERT_EQ(view->viewRowCount(), rows + 1);
+    EXPECT_EQ(view->focusedRow(), at);
+    EXPECT_EQ(view->cellValue(at + 1, "ID").toInt(), 2); // the rows behind it moved down
+    EXPECT_TRUE(view->model()->flags(view->viewIndex(at, view->columnIndex("NAME1"))) & Qt::ItemIsEditable);
+    t.setValue("ID", 90);
+    ASSERT_NE(typeIntoCell(view, "NAME1", "Eingefügt"), nullptr);
+    EXPECT_TRUE(ui::test::grabTo(&grid, outputDir() + "/grid-insert.png"));
+    t.post();
+    ui::test::processEvents();
+    ASSERT_EQ(view->viewRowCount(), rows + 1);
+    EXPECT_EQ(view->focusedKey().toInt(), 90);
+    EXPECT_EQ(view->cellText(view->focusedRow(), "NAME1"), "Eingefügt");
+    EXPECT_EQ(view->cellValue(view->focusedRow() + 1, "ID").toInt(), 2);
+
+    t.append();
+    ASSERT_EQ(view->viewRowCount(), rows + 2);
+    EXPECT_EQ(view->focusedRow(), rows + 1);
+    t.cancel();
+    ui::test::processEvents();
+    EXPECT_EQ(view->viewRowCount(), rows + 1);
+    EXPECT_EQ(view->focusedKey().toInt(), 90);
+
+    // leaving the new row for another one posts it and the focus lands on the row chosen
+    t.append();
+    t.setValue("ID", 91);
+    ASSERT_NE(typeIntoCell(view, "NAME1", "Angehängt"), nullptr);
+    view->focusKey(2);
+    EXPECT_EQ(t.state(), memtable::State::Browse);
+    EXPECT_EQ(view->viewRowCount(), rows + 2);
+    EXPECT_EQ(t.value("ID").toInt(), 2);
+    EXPECT_EQ(view->focusedKey().toInt(), 2);
+    EXPECT_EQ(view->cellText(rows + 1, "NAME1"), "Angehängt");
+}
+
 TEST_F(Grid, ValueListAndLookupCellsChooseFromTheirItems)
 {
     memtable::Table places;
