@@ -176,25 +176,30 @@ QWidget* TFormStammdatenTextbausteine::seiteAnlegen(int art)
     DBMemoEinleitung[i] = nullptr;
     DBMemoSchluss[i] = nullptr;
 
-    // the placeholder buttons of the page, shown while one of its text fields has the focus
-    auto* menu = new QMenu(QStringLiteral("Variable einfügen..."), seite);
-    auto einfuegen = [this](const QString& p) { MenuVarEinfuegenClick(p); };
-    if (art == tbBrief)
-        BriefPlatzhalterMenue(*menu, einfuegen);
-    else if (art == tbAnschrift)
-        AnschriftPlatzhalterMenue(*menu, einfuegen);
-    else
-        DokumentPlatzhalterMenue(*menu, einfuegen, nullptr);
-    RzMenuButtonVariable[i] = ui::make<ui::MenuButton>(seite, QStringLiteral("RzMenuButtonVariable%1").arg(art), menu);
-    RzMenuButtonVariable[i]->setGeometry(bx, 70, bw, 24);
-    RzMenuButtonVariable[i]->setFocusPolicy(Qt::NoFocus);
-    RzBitBtnBedingung[i] = ui::make<QPushButton>(
-        seite, QStringLiteral("RzBitBtnBedingung%1").arg(art), QStringLiteral("Bedingung einfügen..."));
-    RzBitBtnBedingung[i]->setGeometry(bx, 98, bw, 24);
-    RzBitBtnBedingung[i]->setFocusPolicy(Qt::NoFocus);
-    connect(RzBitBtnBedingung[i], &QPushButton::clicked, this, [this] { RzBitBtnBedingungClick(); });
-    RzMenuButtonVariable[i]->hide();
-    RzBitBtnBedingung[i]->hide();
+    // each text field gets its own pair of placeholder buttons at its right, hidden until it has the focus
+    auto knopfpaar = [this, seite, art](QWidget* feld, int px, int py) {
+        auto* menu = new QMenu(QStringLiteral("Variable einfügen..."), seite);
+        auto einfuegen = [this](const QString& p) { MenuVarEinfuegenClick(p); };
+        if (art == tbBrief)
+            BriefPlatzhalterMenue(*menu, einfuegen);
+        else if (art == tbAnschrift)
+            AnschriftPlatzhalterMenue(*menu, einfuegen);
+        else
+            DokumentPlatzhalterMenue(*menu, einfuegen, nullptr);
+        Knopfpaar paar { feld, nullptr, nullptr };
+        paar.variable
+            = ui::make<ui::MenuButton>(seite, QStringLiteral("RzMenuButtonVariable_") + feld->objectName(), menu);
+        paar.variable->setGeometry(px, py, 126, 24);
+        paar.variable->setFocusPolicy(Qt::NoFocus);
+        paar.bedingung = ui::make<QPushButton>(
+            seite, QStringLiteral("RzBitBtnBedingung_") + feld->objectName(), QStringLiteral("Bedingung einfügen..."));
+        paar.bedingung->setGeometry(px, py + 28, 126, 24);
+        paar.bedingung->setFocusPolicy(Qt::NoFocus);
+        connect(paar.bedingung, &QPushButton::clicked, this, [this] { RzBitBtnBedingungClick(); });
+        paar.variable->hide();
+        paar.bedingung->hide();
+        Knopfpaare.push_back(paar);
+    };
 
     auto memo = [&](const QString& name, const char* spalte, int y, int h) {
         auto* m = ui::make<QPlainTextEdit>(seite, name);
@@ -208,6 +213,7 @@ QWidget* TFormStammdatenTextbausteine::seiteAnlegen(int art)
         DBEditBetreffMahnung = ui::make<QLineEdit>(seite, QStringLiteral("DBEditBetreffMahnung"));
         DBEditBetreffMahnung->setGeometry(x, y + 18, w, 22);
         ui::bind(DBEditBetreffMahnung, ds, QStringLiteral("TEXT_HEADER"));
+        knopfpaar(DBEditBetreffMahnung, bx, y + 18);
         y += 48;
     }
     if (art == tbBrief) {
@@ -215,6 +221,7 @@ QWidget* TFormStammdatenTextbausteine::seiteAnlegen(int art)
         DBEditBetreffBrief = ui::make<QLineEdit>(seite, QStringLiteral("DBEditBetreffBrief"));
         DBEditBetreffBrief->setGeometry(x, y + 18, w, 22);
         ui::bind(DBEditBetreffBrief, ds, QStringLiteral("TEXTMODULE_INTRO"));
+        knopfpaar(DBEditBetreffBrief, bx, y + 18);
         text(seite, QStringLiteral("Brieftext:"), { x, y + 48, w, 18 });
         DBRichEditBrieftext = ui::make<QTextEdit>(seite, QStringLiteral("DBRichEditBrieftext"));
         DBRichEditBrieftext->setGeometry(x, y + 120, w, 224);
@@ -223,6 +230,7 @@ QWidget* TFormStammdatenTextbausteine::seiteAnlegen(int art)
         ToolBarBrieftext->setGeometry(x, y + 66, w, 26);
         ToolBarSchrift = schriftWerkzeuge(seite, DBRichEditBrieftext);
         ToolBarSchrift->setGeometry(x, y + 93, w, 26);
+        knopfpaar(DBRichEditBrieftext, bx, y + 120);
     } else if (art == tbAnschrift) {
         PageControlAnschrift = ui::make<ui::PageControl>(seite, QStringLiteral("PageControlAnschrift"));
         PageControlAnschrift->setGeometry(x, y, w + bw + 8, 370);
@@ -251,15 +259,17 @@ QWidget* TFormStammdatenTextbausteine::seiteAnlegen(int art)
             if (seite == 1)
                 MusterZeigen();
         });
-        RzMenuButtonVariable[i]->move(x + w + 8, y + 50);
-        RzBitBtnBedingung[i]->move(x + w + 8, y + 78);
-        RzBitBtnBedingung[i]->setEnabled(false); // address templates are typed by hand
+        knopfpaar(DBMemoVorlage, x + w + 8, y + 50);
+        Knopfpaare.back().variable->raise(); // above the template's page control
+        Knopfpaare.back().bedingung->raise();
     } else {
         text(seite, QStringLiteral("Einleitungstext:"), { x, y, w, 18 });
         DBMemoEinleitung[i] = memo(QStringLiteral("DBMemoEinleitung%1").arg(art), "TEXTMODULE_INTRO", y + 18, 130);
+        knopfpaar(DBMemoEinleitung[i], bx, y + 18);
         y += 156;
         text(seite, QStringLiteral("Schlußtext:"), { x, y, w, 18 });
         DBMemoSchluss[i] = memo(QStringLiteral("DBMemoSchluss%1").arg(art), "TEXTMODULE_END", y + 18, 130);
+        knopfpaar(DBMemoSchluss[i], bx, y + 18);
         y += 156;
     }
     if (kStandard[i]) {
@@ -532,19 +542,25 @@ void TFormStammdatenTextbausteine::zielSetzen(QWidget* neu)
     const int i = PageControlMain->activePageIndex();
     if (!neu || !PageControlMain->page(i)->isAncestorOf(neu))
         return;
-    const bool textFeld = qobject_cast<QPlainTextEdit*>(neu) || qobject_cast<QTextEdit*>(neu)
-        || neu == DBEditBetreffMahnung || neu == DBEditBetreffBrief;
-    const bool eigenerKnopf
-        = RzMenuButtonVariable[i]->isAncestorOf(neu) || neu == RzMenuButtonVariable[i] || neu == RzBitBtnBedingung[i];
-    if (textFeld && neu->objectName().startsWith(QLatin1String("Memo")))
-        return; // the read-only samples take no placeholders
-    if (textFeld)
-        ziel_ = neu;
-    else if (!eigenerKnopf)
-        ziel_ = nullptr;
-    RzMenuButtonVariable[i]->setVisible(ziel_ != nullptr);
-    RzBitBtnBedingung[i]->setVisible(ziel_ != nullptr);
-    RzBitBtnBedingung[i]->setEnabled(ziel_ != DBMemoVorlage && bool(TextbausteinDienste().TextFunktionNeu));
+    const Knopfpaar* eigenes = nullptr; // the pair of the field that takes the focus, or of the clicked button
+    bool knopf = false;
+    for (const Knopfpaar& p : Knopfpaare) {
+        if (p.feld == neu)
+            eigenes = &p;
+        else if (p.variable == neu || p.variable->isAncestorOf(neu) || p.bedingung == neu) {
+            eigenes = &p;
+            knopf = true;
+        }
+    }
+    if (!knopf)
+        ziel_ = eigenes ? eigenes->feld : nullptr;
+    for (const Knopfpaar& p : Knopfpaare) {
+        const bool zeigen = ziel_ && p.feld == ziel_;
+        p.variable->setVisible(zeigen);
+        p.bedingung->setVisible(zeigen);
+        // address templates are typed by hand
+        p.bedingung->setEnabled(p.feld != DBMemoVorlage && bool(TextbausteinDienste().TextFunktionNeu));
+    }
 }
 
 void TFormStammdatenTextbausteine::MenuVarEinfuegenClick(const QString& text)

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QCheckBox;
 class QComboBox;
@@ -78,8 +79,14 @@ public:
     ui::PageControl* PageControlAnschrift; // "Bearbeitung", "Muster"
     QPlainTextEdit* MemoMusterFirma;
     QPlainTextEdit* MemoMusterPrivat;
-    ui::MenuButton* RzMenuButtonVariable[8];
-    QPushButton* RzBitBtnBedingung[8];
+    // "Variable einfügen..." and "Bedingung einfügen..." beside each text field, shown while it has the focus
+    struct Knopfpaar
+    {
+        QWidget* feld;
+        ui::MenuButton* variable;
+        QPushButton* bedingung;
+    };
+    std::vector<Knopfpaar> Knopfpaare;
     QAction* ActionNeu;
     QAction* ActionLoeschen;
     QAction* ActionOK;

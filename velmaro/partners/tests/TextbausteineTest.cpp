@@ -3,6 +3,7 @@
 #include "platform/fb/Query.h"
 #include "platform/rtl/Rtf.h"
 #include "platform/ui/testing/MessageScript.h"
+#include "platform/ui/widgets/MenuButton.h"
 #include "platform/ui/widgets/PageControl.h"
 #include "testing/TempDir.h"
 #include "velmaro/core/uDataModuleMain.h"
@@ -17,6 +18,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -323,4 +325,59 @@ TEST_F(TextbausteineTest, ConditionComesFromTheDocumentScreensDialog)
     EXPECT_EQ(zahl(QStringLiteral("select count(*) from SYS_TEXTMODULES where ID = 903 and TEXTMODULE_INTRO = "
                                   "'<!if <M_VATID>=\"\" then \"\" else \"USt-IdNr.: \"!>'")),
         1);
+}
+
+// Each text field has its own pair of placeholder buttons, shown only while that field has the
+// focus; a condition from the pair goes into its own field.
+TEST_F(TextbausteineTest, EachTextFieldShowsItsOwnButtonPair)
+{
+    sql(QStringLiteral("insert into SYS_TEXTMODULES (ID, LANGUAGEID, KIND, DEFAULTTXT, LABEL) values (906, 1, 4, 1, "
+                       "'Rechnung');"));
+    TextbausteinDienste().TextFunktionNeu = [] { return QStringLiteral("<!if 1=1 then \"x\" else \"\"!>"); };
+    editor(tbRechnung, [&](TFormStammdatenTextbausteine& f) {
+        ASSERT_TRUE(f.IBOQuerySYS_TEXTMODULES->locate(QStringLiteral("ID"), 906));
+        // every text field of every page has a pair, the read-only samples have none
+        QList<QWidget*> felder;
+        for (const auto& p : f.Knopfpaare)
+            felder << p.feld;
+        for (QWidget* w : { static_cast<QWidget*>(f.DBEditBetreffMahnung), static_cast<QWidget*>(f.DBEditBetreffBrief),
+                 static_cast<QWidget*>(f.DBRichEditBrieftext), static_cast<QWidget*>(f.DBMemoVorlage),
+                 static_cast<QWidget*>(f.DBMemoEinleitung[0]), static_cast<QWidget*>(f.DBMemoSchluss[7]) })
+            EXPECT_TRUE(felder.contains(w)) << w->objectName().toStdString();
+        EXPECT_FALSE(felder.contains(f.MemoMusterFirma));
+
+        f.activateWindow(); // focus changes are reported only inside the active window
+        ui::test::processEvents(50);
+        QPlainTextEdit* einleitung = f.DBMemoEinleitung[tbRechnung - 1];
+        QPlainTextEdit* schluss = f.DBMemoSchluss[tbRechnung - 1];
+        auto sichtbar = [&](QWidget* feld) {
+            QStringList namen;
+            for (const auto& p : f.Knopfpaare) {
+                if (!p.variable->isHidden())
+                    namen << p.variable->objectName();
+                if (!p.bedingung->isHidden())
+                    namen << p.bedingung->objectName();
+            }
+            const QStringList erwartet = feld
+                ? QStringList { QStringLiteral("RzMenuButtonVariable_") + feld->objectName(),
+                      QStringLiteral("RzBitBtnBedingung_") + feld->objectName() }
+                : QStringList {};
+            EXPECT_EQ(namen, erwartet) << (feld ? feld->objectName().toStdString() : std::string("kein Feld"));
+        };
+        schluss->setFocus();
+        sichtbar(schluss);
+        for (const auto& p : f.Knopfpaare)
+            if (p.feld == schluss)
+                p.bedingung->click(); // the button takes no focus: the field keeps it and its pair
+        sichtbar(schluss);
+        einleitung->setFocus();
+        sichtbar(einleitung);
+        f.DBEditName[tbRechnung - 1]->setFocus();
+        sichtbar(nullptr);
+        EXPECT_EQ(schluss->toPlainText(), QStringLiteral("<!if 1=1 then \"x\" else \"\"!>"));
+        EXPECT_TRUE(einleitung->toPlainText().isEmpty());
+        f.IBOQuerySYS_TEXTMODULES->cancel();
+        ui::test::trigger(f, QStringLiteral("ActionAbbrechen"));
+    });
+    TextbausteinDienste().TextFunktionNeu = nullptr;
 }
