@@ -126,9 +126,9 @@ NTSTATUS WaitForNextPass(
     return native::STATUS_UNSUCCESSFUL;
 }
 
-int32_t ProgressPercent(uint64_t part, uint64_t whole)
+int32_t ProgressPercent(uint64_t done, uint64_t whole)
 {
-    return whole ? static_cast<int32_t>(std::min<uint64_t>(100, part * 100 / whole)) : 0;
+    return whole ? static_cast<int32_t>(std::min<uint64_t>(100, done * 100 / whole)) : 0;
 }
 
 uint64_t TickCount()

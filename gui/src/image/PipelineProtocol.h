@@ -93,8 +93,8 @@ BlockDescriptor* WaitForReadEntry(CImageBlockQueue* queue, native::HANDLE produc
 NTSTATUS WaitForNextPass(
     native::HANDLE passDone, native::HANDLE nextPass, windows_system::CThreadObject* thread, int32_t fileId);
 
-// part of whole in percent, at most 100; 0 when whole is 0
-int32_t ProgressPercent(uint64_t part, uint64_t whole);
+// done out of whole in percent, at most 100; 0 when whole is 0
+int32_t ProgressPercent(uint64_t done, uint64_t whole);
 
 // Milliseconds of a monotonic clock.
 uint64_t TickCount();
