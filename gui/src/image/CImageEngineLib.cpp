@@ -305,6 +305,16 @@ void CImageEngineLib::Prologue()
         Initialize(nullptr);
 }
 
+native::NTSTATUS CImageEngineLib::OpenReader(uint16_t deviceKind, const basement::CUString& path)
+{
+    const native::NTSTATUS status = fileAccess.OpenImageHeader(deviceKind, path, &header);
+    if (status != native::STATUS_SUCCESS) {
+        ReleaseOperationObjects();
+        return status;
+    }
+    return ReaderOfKind(header.kind) ? native::STATUS_SUCCESS : native::STATUS_UNSUCCESSFUL;
+}
+
 CBaseImageReader* CImageEngineLib::ReaderOfKind(uint16_t kind)
 {
     reader = imageReaderFactory.Create(kind);
@@ -319,13 +329,9 @@ native::NTSTATUS CImageEngineLib::ValidateImage(
     uint16_t deviceKind, basement::CUString path, int32_t openByName, std::vector<uint32_t> objects)
 {
     Prologue();
-    native::NTSTATUS status = fileAccess.OpenImageHeader(deviceKind, path, &header);
-    if (status != native::STATUS_SUCCESS) {
-        ReleaseOperationObjects();
+    native::NTSTATUS status = OpenReader(deviceKind, path);
+    if (status != native::STATUS_SUCCESS)
         return status;
-    }
-    if (!ReaderOfKind(header.kind))
-        return native::STATUS_UNSUCCESSFUL;
     status = reader->Validate(
         fileAccess.GetImageFileDevice(), &deviceFactory, &compressionFactory, openByName != 0, objects);
     ReleaseOperationObjects();
@@ -338,13 +344,9 @@ native::NTSTATUS CImageEngineLib::GetImageInformation(
     Prologue();
     if (information)
         information->Clear();
-    native::NTSTATUS status = fileAccess.OpenImageHeader(deviceKind, path, &header);
-    if (status != native::STATUS_SUCCESS) {
-        ReleaseOperationObjects();
+    native::NTSTATUS status = OpenReader(deviceKind, path);
+    if (status != native::STATUS_SUCCESS)
         return status;
-    }
-    if (!ReaderOfKind(header.kind))
-        return native::STATUS_UNSUCCESSFUL;
     status = reader->FillImageInformation(
         fileAccess.GetImageFileDevice(), &deviceFactory, &compressionFactory, information);
     ReleaseOperationObjects();

@@ -86,6 +86,8 @@ protected:
     void Prologue();
     // the reader of the opened image's kind; null with code 109 and the objects released
     CBaseImageReader* ReaderOfKind(uint16_t kind);
+    // The image's header and a reader of its kind; on failure both are released.
+    native::NTSTATUS OpenReader(uint16_t deviceKind, const basement::CUString& path);
 
     void UnloadPlugins();
     void UnregisterBuiltIns();
