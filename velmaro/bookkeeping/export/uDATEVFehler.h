@@ -1,8 +1,8 @@
 #pragma once
 // The DATEV writer's result codes as exceptions, the collection of its error list into the
 // export's error table and the text of the saved error log.
+#include "platform/datev/DatevFormat.h"
 #include "platform/rtl/CallStack.h"
-#include "velmaro/bookkeeping/datev/DatevFormat.h"
 
 #include <QByteArray>
 #include <QList>

@@ -1,4 +1,4 @@
-#include "velmaro/bookkeeping/datev/DatevFormat.h"
+#include "platform/datev/DatevFormat.h"
 
 #include "platform/rtl/Cp1252.h"
 #include "testing/TestEnv.h"
