@@ -69,16 +69,19 @@ QString TAnwendungsparameter::FeatureSwitchDatei()
 
 double TAnwendungsparameter::SatzAusOption(const QString& text, bool* ok)
 {
+    // The options are shared by every workstation of the database, so the
+    // stored text does not follow this machine's locale: rates are written
+    // with a decimal comma ("19,00"), older rows with '#' or a point.
     QString t = text.trimmed();
-    const QLocale lokal;
-    t.replace(QLatin1Char('#'), lokal.decimalPoint());
+    t.replace(QLatin1Char('#'), QLatin1Char(','));
+    QLocale deutsch(QLocale::German, QLocale::Germany);
+    deutsch.setNumberOptions(QLocale::RejectGroupSeparator);
     bool gut = false;
-    double v = lokal.toDouble(t, &gut);
+    double v = deutsch.toDouble(t, &gut);
     if (!gut) {
-        // a text stored with the other decimal mark
-        QString c = text.trimmed();
-        c.replace(QLatin1Char('#'), QLatin1Char('.'));
-        v = QLocale::c().toDouble(c, &gut);
+        QLocale c = QLocale::c();
+        c.setNumberOptions(QLocale::RejectGroupSeparator);
+        v = c.toDouble(text.trimmed().replace(QLatin1Char('#'), QLatin1Char('.')), &gut);
     }
     if (ok)
         *ok = gut;

@@ -151,6 +151,6 @@ public:
 
     // "#,##0." + n zeros, or "#,##0" for none
     static QString EinzelpreisformatFuer(unsigned char nachkommastellen);
-    // a stored rate with "#" (or the locale's mark) as decimal separator; ok false when not a number
+    // a stored rate, "19,00" (or "19#00", "19.00") whatever this machine's locale; ok false when not a number
     static double SatzAusOption(const QString& text, bool* ok);
 };

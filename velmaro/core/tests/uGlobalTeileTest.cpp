@@ -212,6 +212,36 @@ TEST_F(GlobalTest, RateTextsForComboBoxes)
     QLocale::setDefault(QLocale::system());
 }
 
+TEST_F(GlobalTest, StoredRatesReadTheSameOnEveryMachine)
+{
+    // the options are shared by all workstations: an English machine must
+    // read the rate a German one stored, and the other way round
+    struct Fall
+    {
+        const char* text;
+        bool gueltig;
+        double satz;
+    };
+    const Fall faelle[]
+        = { { "19,00", true, 19.0 }, { "19.00", true, 19.0 }, { "19#00", true, 19.0 }, { " 7,5 ", true, 7.5 },
+              { "16", true, 16.0 }, { "1,900", true, 1.9 }, { "abc", false, 0.0 }, { "", false, 0.0 } };
+    for (const QLocale& maschine :
+        { QLocale(QLocale::English, QLocale::UnitedStates), QLocale(QLocale::German), QLocale::c() }) {
+        QLocale::setDefault(maschine);
+        for (const Fall& f : faelle) {
+            bool ok = false;
+            const double v = TAnwendungsparameter::SatzAusOption(QString::fromLatin1(f.text), &ok);
+            EXPECT_EQ(ok, f.gueltig) << f.text << " " << maschine.name().toStdString();
+            EXPECT_DOUBLE_EQ(v, f.satz) << f.text << " " << maschine.name().toStdString();
+        }
+    }
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    option(55, QStringLiteral("19,00"));
+    Global->Anwendungsparameter->HoleDaten();
+    EXPECT_DOUBLE_EQ(Global->Anwendungsparameter->MehrwertSteuerSatz1, 19.0);
+    QLocale::setDefault(QLocale::system());
+}
+
 TEST_F(GlobalTest, FeatureSwitchFile)
 {
     TAnwendungsparameter& a = *Global->Anwendungsparameter;
