@@ -23,7 +23,7 @@ endfunction()
 add_library(dbadmin_anlegen STATIC
     ${CMAKE_CURRENT_LIST_DIR}/tools/DatenbankAnlegen.cpp ${CMAKE_CURRENT_LIST_DIR}/tools/DatenbankAnlegen.h
     ${CMAKE_CURRENT_LIST_DIR}/tools/Musterdaten.cpp ${CMAKE_CURRENT_LIST_DIR}/tools/Musterdaten.h)
-target_link_libraries(dbadmin_anlegen PUBLIC dbadmin rtl)
+target_link_libraries(dbadmin_anlegen PUBLIC dbadmin core_main rtl)
 add_executable(velmaro-dbtool ${CMAKE_CURRENT_LIST_DIR}/tools/velmaro_dbtool.cpp)
 target_link_libraries(velmaro-dbtool PRIVATE dbadmin_anlegen)
 # the scripts and the chart file beside the tool in the build tree, as in an installation

@@ -3,7 +3,7 @@
 #include "platform/fb/Connection.h"
 #include "platform/fb/Statement.h"
 #include "platform/fb/Transaction.h"
-#include "platform/rtl/SecretStore.h"
+#include "velmaro/core/uDataModuleMain.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -31,9 +31,8 @@ void sql(fb::Connection& c, fb::Transaction& t, const QString& text, const Param
 
 void ErstenBenutzerAnlegen(fb::Connection& c, const QString& kennwort)
 {
-    // The password is kept only as a salted hash; the hash needs a wider column than the
-    // schema's 20 characters (the login widens it the same way when it stores a hash).
-    c.executeImmediate(QStringLiteral("ALTER TABLE BAS_EMPLOYEES ALTER COLUMN PASSWD TYPE VARCHAR(128)"));
+    // the password is kept only as a salted hash, which needs a wider column than the schema's
+    TDataModuleMain::KennwortSpalteVerbreitern(c);
     fb::Transaction t(c);
     t.start();
     sql(c, t,
@@ -43,7 +42,7 @@ void ErstenBenutzerAnlegen(fb::Connection& c, const QString& kennwort)
         "EDITUSER, EDITDATE) values (1, 1000, 'Administrator', NULL, :LOGIN, :PASSWD, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, "
         "0, "
         "-100, :JETZT)",
-        { { "LOGIN", QString::fromLatin1(MusterLogin) }, { "PASSWD", rtl::hashPassword(kennwort.toUtf8()) },
+        { { "LOGIN", QString::fromLatin1(MusterLogin) }, { "PASSWD", TDataModuleMain::PasswortFuerSpeicherung(kennwort) },
             { "JETZT", QDateTime::currentDateTime() } });
     sql(c, t, "set generator BAS_EMPL_PRIMARYKEY to 1");
     t.commit();
