@@ -233,6 +233,13 @@ std::int16_t Writer::fail(std::int16_t code, const QString& field, const QString
 
 std::int16_t Writer::Open(const QString& setTemplate, int, const QString& target, int, int)
 {
+    if (setTemplate == QLatin1String("Datev-DVSW-KNE")) {
+        // the format has no carrier file: the file set written before stays pending
+        kind_ = Kind::Carrier;
+        record_.clear();
+        fields_.clear();
+        return Ok;
+    }
     discard();
     kind_ = Kind::None;
     rows_.clear();
@@ -253,13 +260,11 @@ std::int16_t Writer::Open(const QString& setTemplate, int, const QString& target
         kind_ = Kind::Bookings;
     else if (setTemplate == QLatin1String("Datev-OPOS-ST-KNE"))
         kind_ = Kind::Debtors;
-    else if (setTemplate == QLatin1String("Datev-DVSW-KNE"))
-        kind_ = Kind::Carrier; // the format has no carrier file
     else
         return fail(WriterOpenFailed, QString(), setTemplate);
     QString folder = target;
     folder.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    if (kind_ != Kind::Carrier && (folder.isEmpty() || !QDir(folder).exists())) {
+    if (folder.isEmpty() || !QDir(folder).exists()) {
         kind_ = Kind::None;
         return fail(WriterOpenFailed, QString(), target);
     }
@@ -444,8 +449,7 @@ std::int16_t Writer::Close()
           << "0"
           << "0" << quoted("EUR") << "" << quoted("") << ""
           << "" << quoted("") << ""
-          << ""
-          << "" << quoted("");
+          << "" << quoted("") << quoted("");
     } else {
         h << quoted("EXTF") << "700"
           << "16" << quoted("Debitoren/Kreditoren") << "5" << stamp << "" << quoted("RE") << quoted("") << quoted("")
@@ -454,8 +458,7 @@ std::int16_t Writer::Close()
           << ""
           << "" << quoted("") << "" << quoted("") << ""
           << "" << quoted("") << ""
-          << ""
-          << "" << quoted("");
+          << "" << quoted("") << quoted("");
     }
     QString text = h.join(QLatin1Char(';')) + QStringLiteral("\r\n");
     const QStringList& columns = bookings ? bookingColumns() : debtorColumns();
@@ -591,6 +594,12 @@ QString shortDate(const QString& yyyymmdd)
 std::int16_t Reader::Open(const QString& setTemplate, int, const QString& path, int)
 {
     Close();
+    if (setTemplate == QLatin1String("Datev-DVSW-KNE")) {
+        // no carrier file in this format: every read answers empty fields
+        carrier_ = true;
+        open_ = true;
+        return Ok;
+    }
     bool bookings;
     if (setTemplate == QLatin1String("Datev-FBOP-BW-KNE"))
         bookings = true;
@@ -616,6 +625,10 @@ std::int16_t Reader::CreateTempSet(const QString& recordTemplate)
 {
     if (!open_)
         return NotOpen;
+    if (carrier_) {
+        record_ = recordTemplate;
+        return Ok;
+    }
     const bool header = recordTemplate.endsWith(QLatin1String("vorlauf-KNE"))
         || recordTemplate.endsWith(QLatin1String("Versionssatz"));
     const QString data
@@ -634,6 +647,8 @@ std::int16_t Reader::ReadTempSet(int* out)
         *out = 0;
     if (!open_ || record_.isEmpty())
         return NoTempSetForRead;
+    if (carrier_)
+        return Ok;
     const bool header = next_ == 0;
     if (header ? current_ == 0 : next_ >= lines_.size())
         return ReadFailed;
@@ -646,6 +661,8 @@ std::int16_t Reader::ReadTempSet(int* out)
 std::int16_t Reader::GetField(const QString& name, QString& value) const
 {
     value.clear();
+    if (carrier_)
+        return record_.isEmpty() ? NoTempSetForRead : Ok;
     if (!open_ || current_ < 0)
         return NoTempSetForRead;
     const QStringList& h = lines_[0];
@@ -708,6 +725,7 @@ std::int16_t Reader::GetField(const QString& name, QString& value) const
 std::int16_t Reader::Close()
 {
     open_ = false;
+    carrier_ = false;
     record_.clear();
     lines_.clear();
     columns_.clear();

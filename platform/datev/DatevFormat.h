@@ -85,7 +85,9 @@ public:
     ~Writer() override;
 
     // Opens a file set of the record-set template in the target folder. The reserved,
-    // mode and flag arguments of the library interface are accepted and not used.
+    // mode and flag arguments of the library interface are accepted and not used. The
+    // carrier-file template "Datev-DVSW-KNE" has no counterpart in the format: its calls
+    // succeed, write nothing and leave a file set closed before it pending.
     std::int16_t Open(const QString& setTemplate, int reserved, const QString& target, int mode, int flags) override;
     std::int16_t CreateTempSet(const QString& recordTemplate) override;
     std::int16_t SetField(const QString& name, const QString& value, int* out = nullptr) override;
@@ -141,6 +143,7 @@ public:
 
 private:
     bool open_ = false;
+    bool carrier_ = false; // the carrier-file template: nothing to read, empty fields
     bool bookings_ = false;
     QString record_;
     QList<QStringList> lines_;

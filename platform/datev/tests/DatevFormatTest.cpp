@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -78,7 +79,7 @@ TEST(DatevFormat, BookingBatchEqualsGoldenBytesAndReadsInPython)
 
     const QString head
         = "\"EXTF\";700;21;\"Buchungsstapel\";13;20080402101112345;;\"RE\";\"\";\"\";29098;55003;20080101;4;20080301;"
-          "20080331;\"\";\"\";1;0;0;\"EUR\";;\"\";;;\"\";;;;\"\"\r\n";
+          "20080331;\"\";\"\";1;0;0;\"EUR\";;\"\";;;\"\";;;\"\";\"\"\r\n";
     const QString columns
         = "Umsatz (ohne Soll/Haben-Kz);Soll/Haben-Kennzeichen;WKZ Umsatz;Kurs;Basis-Umsatz;WKZ Basis-Umsatz;Konto;"
           "Gegenkonto (ohne BU-Schlüssel);BU-Schlüssel;Belegdatum;Belegfeld 1;Belegfeld 2;Skonto;Buchungstext;"
@@ -140,7 +141,7 @@ TEST(DatevFormat, DebtorFileEqualsGoldenBytesAndReadsInPython)
     ASSERT_EQ(w.Close(), datev::Ok);
 
     const QString head = "\"EXTF\";700;16;\"Debitoren/Kreditoren\";5;20080402101112345;;\"RE\";\"\";\"\";29098;55003;"
-                         "20080101;6;;;\"\";\"\";;;;\"\";;\"\";;;\"\";;;;\"\"\r\n";
+                         "20080101;6;;;\"\";\"\";;;;\"\";;\"\";;;\"\";;;\"\";\"\"\r\n";
     const QString columns
         = "Konto;Name (Adressatentyp Unternehmen);Unternehmensgegenstand;Name (Adressatentyp natürl. Person);"
           "Vorname (Adressatentyp natürl. Person);Name (Adressatentyp keine Angabe);Adressatentyp;Kurzbezeichnung;"
@@ -240,11 +241,23 @@ TEST(DatevFormat, RefusedValuesAndCallsGiveCodeAndErrorEntry)
     EXPECT_EQ(w.Close(), datev::MandatoryRecordsMissing) << "a file without header record";
     EXPECT_TRUE(QDir(dir.path()).isEmpty());
 
-    // the carrier file of the older format: accepted, nothing written
-    ASSERT_EQ(w.Open("Datev-DVSW-KNE", 0, dir.path(), 2, 16144), datev::Ok);
-    record(w, "Datev-DVSW-Satz", { { "Beraternummer", "29098" } });
+    // the carrier file of the older format: accepted, nothing written, and a file set
+    // closed before it stays pending until it is published
+    const QString pending = writeBookings(dir.path(), w);
+    ASSERT_EQ(w.Open("Datev-DVSW-KNE", 0, dir.filePath("EV01"), 2, 16144), datev::Ok);
+    record(w, "Datentraegerkennsatz-KNE", { { "Beraternummer", "29098" }, { "Anzahl_Vorlaeufe", "" } });
     EXPECT_EQ(w.Close(), datev::Ok);
-    EXPECT_TRUE(QDir(dir.path()).isEmpty());
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList { QFileInfo(pending).fileName() });
+    datev::Reader r;
+    ASSERT_EQ(r.Open("Datev-DVSW-KNE", 0, dir.filePath("EV01"), 2), datev::Ok);
+    ASSERT_EQ(r.CreateTempSet("Datentraegerkennsatz-KNE"), datev::Ok);
+    ASSERT_EQ(r.ReadTempSet(), datev::Ok);
+    QString value = "x";
+    EXPECT_EQ(r.GetField("Anzahl_Vorlaeufe", value), datev::Ok);
+    EXPECT_EQ(value, "");
+    EXPECT_EQ(r.Close(), datev::Ok);
+    ASSERT_TRUE(w.publish());
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList { QFileInfo(w.finalFile()).fileName() });
 }
 
 TEST(DatevFormat, DiscardedOrAbandonedFileLeavesNothing)
