@@ -222,7 +222,9 @@ std::int16_t Writer::fail(std::int16_t code, const QString& field, const QString
 {
     FieldError e;
     e.number = code;
-    e.recordNumber = int(rows_.size()) + (masterRowOpen_ ? 1 : 0);
+    // the record being assembled counts after the rows already written
+    const bool dataRecord = masterRowOpen_ || record_ == QLatin1String("Datev-FBOP-Buchungssatz-KNE");
+    e.recordNumber = int(rows_.size()) + (dataRecord ? 1 : 0);
     e.category = 2;
     e.fieldName = field;
     e.description = resultText(code);

@@ -50,8 +50,8 @@ TEST(DatevFehler, CollectingMovesTheWritersListIntoTheTable)
         rtl::toCp1252(
             QString("Fehlernummer\tSatznummer\tKategorie\tKorrigiert\tFeldname\tBeschreibung\tFeldinhalt\t"
                     "Inhalt_Korrigiert\r\n"
-                    "51\t0\t2\t0\tUmsatz\tBei Rechnungsnummer RE-2008/0001: Der Schreibversuch ist fehlgeschlagen.\t"
+                    "51\t1\t2\t0\tUmsatz\tBei Rechnungsnummer RE-2008/0001: Der Schreibversuch ist fehlgeschlagen.\t"
                     "12,5\t\r\n"
-                    "51\t0\t2\t0\tUmsatz\tDer Schreibversuch ist fehlgeschlagen.\t")
+                    "51\t1\t2\t0\tUmsatz\tDer Schreibversuch ist fehlgeschlagen.\t")
             + QString(100, QLatin1Char('x')) + "\t\r\n"));
 }

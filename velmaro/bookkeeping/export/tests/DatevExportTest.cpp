@@ -1,0 +1,353 @@
+// The DATEV export on a copy of the client database: job stamps, option 501, the file list,
+// the report and error windows, the pieces that fail and the requests that are refused.
+#include "velmaro/bookkeeping/export/uFO_DATEVFehlerFenster.h"
+#include "velmaro/bookkeeping/export/uFO_DATEVSchnittstelleDM.h"
+
+#include "platform/fb/Statement.h"
+#include "platform/fb/Transaction.h"
+#include "platform/rtl/Cp1252.h"
+#include "platform/ui/testing/MessageScript.h"
+#include "platform/ui/testing/ModalScript.h"
+#include "platform/ui/testing/UiTest.h"
+#include "testing/TestEnv.h"
+#include "velmaro/core/testsupport/ClientDatenbankTest.h"
+#include "velmaro/core/uDataModuleMain.h"
+#include "velmaro/core/uEinstellungenFunktionen.h"
+#include "velmaro/core/uGlobalTeile.h"
+
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QString ausgabe(const char* name)
+{
+    return QString::fromStdString(testing_support::TestOutputFile("datev", name));
+}
+
+// Passes every call to the DATEV-Format writer; the booking record number `fehlerBei`
+// gets an account the writer refuses, so that the writer itself fails and reports it.
+class StoerWriter : public datev::RecordWriter
+{
+public:
+    explicit StoerWriter(int fehlerBei)
+        : fehlerBei_(fehlerBei)
+    {
+    }
+    std::int16_t Open(const QString& t, int r, const QString& target, int m, int f) override
+    {
+        return w.Open(t, r, target, m, f);
+    }
+    std::int16_t CreateTempSet(const QString& t) override
+    {
+        if (t == QLatin1String("Datev-FBOP-Buchungssatz-KNE"))
+            ++buchung_;
+        return w.CreateTempSet(t);
+    }
+    std::int16_t SetField(const QString& n, const QString& v, int* out) override
+    {
+        if (n == QLatin1String("Konto") && buchung_ == fehlerBei_)
+            return w.SetField(n, QStringLiteral("K") + v, out);
+        return w.SetField(n, v, out);
+    }
+    std::int16_t WriteTempSet(int* out) override { return w.WriteTempSet(out); }
+    std::int16_t Close() override { return w.Close(); }
+    std::int16_t GetFirstError(datev::FieldError& e) override { return w.GetFirstError(e); }
+    std::int16_t GetNextError(datev::FieldError& e) override { return w.GetNextError(e); }
+    std::int16_t DeleteAllErrors() override { return w.DeleteAllErrors(); }
+    bool publish() override { return w.publish(); }
+    void discard() override { w.discard(); }
+
+    datev::Writer w;
+
+private:
+    int fehlerBei_;
+    int buchung_ = 0;
+};
+
+class DatevExportTest : public core_testsupport::ClientDatenbankTest
+{
+protected:
+    void SetUp() override
+    {
+        core_testsupport::ClientDatenbankTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        ASSERT_TRUE(ordner_.isValid());
+        // five booking records of March 2008 and around it, two debtors
+        sql(QStringLiteral(
+            "delete from MOV_FINACC_ACCRECORDS;\ndelete from MOV_FINACC_DEBTCRED;\n"
+            "update SYS_FINACCSYSTEMS set CONSULTANT_NO = '29098', CONSULTANT_NAME = 'Kanzlei Berg', CLIENT_NO = "
+            "'55003', ACCOUNT_LENGTH = '4' where ID = 1;\n"
+            "update SYS_OPTIONS set OPTIONVALUE = '1' where ID = 500;\n"
+            "update SYS_OPTIONS set OPTIONVALUE = '' where ID = 501;\n"
+            "insert into MOV_FINACC_ACCRECORDS (ID, ACCOUNTING_DATE, ACCOUNTNO, CONTRA_ACCOUNTNO, ACCOUNTING_TEXT, "
+            "REFERENCENO, AMOUNTGROSS, DATEVVATKEY, DATEVUSE, EXPORT_JOBNO) values "
+            "(1, '2008-03-05 10:00:00', 10000, 8400, 'Müller & Söhne, Straße 5', 'RE-2008/0001_A', -119.00, 9, 1, "
+            "NULL);\n"
+            "insert into MOV_FINACC_ACCRECORDS (ID, ACCOUNTING_DATE, ACCOUNTNO, CONTRA_ACCOUNTNO, ACCOUNTING_TEXT, "
+            "REFERENCENO, AMOUNTGROSS, DATEVVATKEY, DATEVUSE, EXPORT_JOBNO) values "
+            "(2, '2008-03-15 08:00:00', 1000, 10000, 'Skonto \"bar\"', 'Rechnung Nr. 17', 0.5, 0, 1, NULL);\n"
+            "insert into MOV_FINACC_ACCRECORDS (ID, ACCOUNTING_DATE, ACCOUNTNO, CONTRA_ACCOUNTNO, ACCOUNTING_TEXT, "
+            "REFERENCENO, AMOUNTGROSS, DATEVVATKEY, DATEVUSE, EXPORT_JOBNO) values "
+            "(3, '2008-03-31 23:59:59', 1200, 10000, 'Zahlung', 'ZE-3', 59.5, NULL, 1, NULL);\n"
+            "insert into MOV_FINACC_ACCRECORDS (ID, ACCOUNTING_DATE, ACCOUNTNO, CONTRA_ACCOUNTNO, REFERENCENO, "
+            "AMOUNTGROSS, DATEVUSE, EXPORT_JOBNO) values (4, '2008-04-01 00:00:00', 1200, 10000, 'ZE-4', 10, 1, "
+            "NULL);\n"
+            "insert into MOV_FINACC_ACCRECORDS (ID, ACCOUNTING_DATE, ACCOUNTNO, CONTRA_ACCOUNTNO, REFERENCENO, "
+            "AMOUNTGROSS, DATEVUSE, EXPORT_JOBNO) values (5, '2008-03-10 00:00:00', 1200, 10000, 'ZE-5', 10, 1, 7);\n"
+            "insert into MOV_FINACC_ACCRECORDS (ID, ACCOUNTING_DATE, ACCOUNTNO, CONTRA_ACCOUNTNO, REFERENCENO, "
+            "AMOUNTGROSS, DATEVUSE, EXPORT_JOBNO) values (6, '2008-03-11 00:00:00', 1200, 10000, 'ZE-6', 10, 0, "
+            "NULL);\n"
+            "insert into MOV_FINACC_DEBTCRED (ID, PROCEEDING_CODE, ACCOUNTNO, CUSTNO, NAME1, NAME2, STREET, COUNTRY, "
+            "ZIPCODE, CITY, VATID, BANKNAME, BANKCODE, BANKACCOUNTNO) values (1, 1, 12345, '9001', 'Kunde Eins', "
+            "'Erika', 'Hauptstr. 1', 'DE', '10115', 'Berlin', 'DE 123456789', 'Sparkasse', '10050000', '4711');\n"));
+        Global->FIBUExport->HoleDaten();
+        ASSERT_EQ(Global->FIBUExport->AktuellesFIBUSystem.BeraterNummer, QStringLiteral("29098"));
+        if (DataModuleMain->IB_TransactionMain().started())
+            DataModuleMain->IB_TransactionMain().commit();
+    }
+
+    short exportieren(bool bewegung, bool stamm, QStringList& dateien, datev::RecordWriter* writer = nullptr)
+    {
+        return DATEVExport(
+            bewegung, stamm, ordner_.path() + "/Export", QDate(2008, 3, 1), QDate(2008, 3, 31), dateien, writer);
+    }
+
+    QStringList dateien() const
+    {
+        return QDir(ordner_.path() + "/Export").entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    }
+
+    QString option501() const
+    {
+        auto c = zweiteVerbindung();
+        fb::Transaction t(*c);
+        fb::Cursor q(*c, &t);
+        q.setSql(QStringLiteral("select OPTIONVALUE from SYS_OPTIONS where ID = 501"));
+        q.open();
+        return q.eof() ? QString() : q.fields(0).asString();
+    }
+
+    QTemporaryDir ordner_;
+};
+
+} // namespace
+
+TEST_F(DatevExportTest, ExportStampsTheRowsAndListsTheFiles)
+{
+    QString bericht;
+    bool details = true;
+    ui::test::ModalScript modals;
+    modals.on(QStringLiteral("FO_DATEVFehlerMemo"), [&](QDialog& d) {
+        bericht = ui::test::find<QPlainTextEdit>(d, QStringLiteral("MemoStatus"))->toPlainText();
+        details = d.findChild<QPushButton*>(QStringLiteral("ButtonDetails")) != nullptr;
+        EXPECT_EQ(d.windowTitle(), QStringLiteral("Exportbericht"));
+        EXPECT_TRUE(ui::test::grabTo(&d, ausgabe("exportbericht.png")));
+        ui::test::trigger(d, QStringLiteral("ActionSchliessen"));
+    });
+    QStringList liste;
+    ASSERT_EQ(exportieren(true, true, liste), 1);
+    EXPECT_EQ(bericht,
+        QStringLiteral("Bewegungsdaten wurden erfolgreich erzeugt.\n\nStammdaten wurden erfolgreich "
+                       "erzeugt.\n\n"));
+    EXPECT_FALSE(details) << "no writer errors: no details button";
+
+    // the rows of the period, the one at 23:59:59 of the to-date included, carry job 7 + 1
+    EXPECT_EQ(
+        zahl(QStringLiteral("select count(*) from MOV_FINACC_ACCRECORDS where EXPORT_JOBNO = 8 and ID in (1, 2, 3) "
+                            "and EXPORT_DATE is not null")),
+        3);
+    EXPECT_EQ(zahl(QStringLiteral("select count(*) from MOV_FINACC_ACCRECORDS where EXPORT_JOBNO = 8")), 3);
+    EXPECT_EQ(zahl(QStringLiteral("select EXPORT_JOBNO from MOV_FINACC_ACCRECORDS where ID = 5")), 7);
+    EXPECT_EQ(zahl(QStringLiteral("select PROCEEDING_JOBNO from MOV_FINACC_DEBTCRED where ID = 1 and PROCEEDING_DATE "
+                                  "is not null")),
+        8);
+    EXPECT_EQ(option501(), QStringLiteral("31.03.2008 00:00:00"));
+
+    const QStringList namen = dateien();
+    ASSERT_EQ(namen.size(), 2) << namen.join(' ').toStdString();
+    EXPECT_TRUE(namen[0].startsWith("EXTF_Buchungsstapel_") && namen[0].endsWith(".csv"));
+    EXPECT_TRUE(namen[1].startsWith("EXTF_Debitoren_Kreditoren_") && namen[1].endsWith(".csv"));
+    ASSERT_EQ(liste.size(), 2);
+    EXPECT_EQ(QFileInfo(liste[0]).fileName(), namen[0]);
+    EXPECT_EQ(QFileInfo(liste[1]).fileName(), namen[1]);
+
+    // the files read by an outside reader: the three records with the conversions of the
+    // record interface, the debtor with its address
+    const QString buchungen = ausgabe("export-buchungsstapel.csv");
+    const QString debitoren = ausgabe("export-debitoren.csv");
+    QFile::remove(buchungen);
+    QFile::remove(debitoren);
+    ASSERT_TRUE(QFile::copy(liste[0], buchungen));
+    ASSERT_TRUE(QFile::copy(liste[1], debitoren));
+    const QString skript = QStringLiteral(R"(
+import csv, sys
+with open(sys.argv[1], encoding='cp1252', newline='') as f:
+    rows = list(csv.reader(f, delimiter=';'))
+assert rows[0][:5] == ['EXTF', '700', '21', 'Buchungsstapel', '13'], rows[0]
+assert rows[0][10:16] == ['29098', '55003', '20080101', '4', '20080301', '20080331'], rows[0]
+data = [r[:14] for r in rows[2:]]
+assert data == [
+    ['119,00', 'H', 'EUR', '', '', '', '10000', '8400', '9', '0503', 'RE-2008/0001', '', '', 'Müller & Söhne Strae 5'],
+    ['0,50', 'S', 'EUR', '', '', '', '1000', '10000', '', '1503', 'RechnungNr', '', '', 'Skonto bar'],
+    ['59,50', 'S', 'EUR', '', '', '', '1200', '10000', '', '3103', 'ZE-3', '', '', 'Zahlung'],
+], data
+with open(sys.argv[2], encoding='cp1252', newline='') as f:
+    rows = list(csv.reader(f, delimiter=';'))
+assert rows[0][2] == '16', rows[0]
+d = dict(zip(rows[1], rows[2]))
+assert d['Konto'] == '12345' and d['Name (Adressatentyp Unternehmen)'] == 'Kunde Eins', d
+assert d['Straße'] == 'Hauptstr. 1' and d['Postleitzahl'] == '10115' and d['Ort'] == 'Berlin', d
+assert d['EU-Land'] == 'DE' and d['EU-UStID'] == '123456789', d
+assert d['Bankleitzahl 1'] == '10050000' and d['Bank-Kontonummer 1'] == '4711', d
+print('ok')
+)");
+    QProcess py;
+    py.start(QStringLiteral("python3"), { QStringLiteral("-c"), skript, buchungen, debitoren });
+    ASSERT_TRUE(py.waitForFinished(30000));
+    EXPECT_EQ(py.exitCode(), 0) << py.readAllStandardError().toStdString();
+    EXPECT_EQ(py.readAllStandardOutput().trimmed(), "ok");
+
+    // a second run has nothing left: empty report, the files of the folder listed again
+    modals.on(QStringLiteral("FO_DATEVFehlerMemo"), [&](QDialog& d) {
+        bericht = ui::test::find<QPlainTextEdit>(d, QStringLiteral("MemoStatus"))->toPlainText();
+        ui::test::trigger(d, QStringLiteral("ActionSchliessen"));
+    });
+    QStringList wieder;
+    EXPECT_EQ(exportieren(true, true, wieder), 1);
+    EXPECT_EQ(bericht, QString());
+    EXPECT_EQ(wieder, liste);
+    EXPECT_EQ(dateien().size(), 2);
+}
+
+// the writer refuses the second booking record: the booking piece is rolled back and leaves
+// no file, the master-data piece still runs; the error window shows and saves the error
+TEST_F(DatevExportTest, FailedBookingPieceStampsNothingAndShowsTheWritersError)
+{
+    const QString protokoll = ausgabe("fehlerprotokoll.txt");
+    QFile::remove(protokoll);
+    QString bericht;
+    ui::test::ModalScript modals;
+    modals.on(QStringLiteral("FO_DATEVFehlerMemo"), [&](QDialog& d) {
+        bericht = ui::test::find<QPlainTextEdit>(d, QStringLiteral("MemoStatus"))->toPlainText();
+        EXPECT_NE(ui::test::find<QPushButton>(d, QStringLiteral("ButtonDetails")), nullptr);
+        EXPECT_TRUE(ui::test::grabTo(&d, ausgabe("exportbericht-details.png")));
+        ui::test::trigger(d, QStringLiteral("ActionDetails"));
+        ui::test::trigger(d, QStringLiteral("ActionSchliessen"));
+    });
+    modals.on(QStringLiteral("FO_DATEVFehlerliste"), [&](QDialog& d) {
+        EXPECT_EQ(d.windowTitle(), QStringLiteral("Ergebnis Export"));
+        auto* grid = ui::test::find<QTableWidget>(d, QStringLiteral("GridFehler"));
+        EXPECT_EQ(grid->rowCount(), 1);
+        EXPECT_EQ(grid->item(0, 1)->text(), QStringLiteral("Konto"));
+        EXPECT_EQ(grid->item(0, 2)->text(),
+            QStringLiteral("Bei Rechnungsnummer Rechnung Nr. 17: Der Schreibversuch ist fehlgeschlagen."));
+        EXPECT_EQ(grid->item(0, 3)->text(), QStringLiteral("K1000"));
+        EXPECT_TRUE(grid->item(0, 0)->text().isEmpty());
+        EXPECT_FALSE(grid->item(0, 0)->icon().isNull());
+        EXPECT_TRUE(ui::test::grabTo(&d, ausgabe("ergebnis-export.png")));
+        ui::test::trigger(d, QStringLiteral("ActionProtokollSpeichern"));
+        ui::test::trigger(d, QStringLiteral("ActionSchliessen"));
+    });
+    modals.on(QStringLiteral("SaveFileDialog"), [&](QDialog& d) {
+        auto& fd = static_cast<QFileDialog&>(d);
+        fd.selectFile(protokoll);
+        d.done(QDialog::Accepted);
+    });
+    StoerWriter writer(2);
+    QStringList liste;
+    EXPECT_EQ(exportieren(true, true, liste, &writer), 0);
+    EXPECT_EQ(bericht,
+        QStringLiteral("Das Erzeugen der Bewegungsdaten ist Fehlgeschlagen.\nDetails:\nDer Schreibversuch ist "
+                       "fehlgeschlagen.\n\nStammdaten wurden erfolgreich erzeugt.\n\n"));
+    EXPECT_TRUE(liste.isEmpty());
+    EXPECT_EQ(zahl(QStringLiteral("select count(*) from MOV_FINACC_ACCRECORDS where EXPORT_JOBNO = 8 or "
+                                  "EXPORT_DATE is not null")),
+        0)
+        << "the first record written before the failure is not stamped";
+    EXPECT_EQ(zahl(QStringLiteral("select PROCEEDING_JOBNO from MOV_FINACC_DEBTCRED where ID = 1")), 8);
+    EXPECT_EQ(option501(), QString()) << "the end date of the last export stays";
+    const QStringList namen = dateien();
+    ASSERT_EQ(namen.size(), 1) << namen.join(' ').toStdString();
+    EXPECT_TRUE(namen[0].startsWith("EXTF_Debitoren_Kreditoren_"));
+
+    QFile f(protokoll);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(rtl::fromCp1252(f.readAll()),
+        QStringLiteral("Fehlernummer\tSatznummer\tKategorie\tKorrigiert\tFeldname\tBeschreibung\tFeldinhalt\t"
+                       "Inhalt_Korrigiert\r\n51\t2\t2\t0\tKonto\tBei Rechnungsnummer Rechnung Nr. 17: Der "
+                       "Schreibversuch ist fehlgeschlagen.\tK1000\t\r\n"));
+}
+
+// master data only and no debtor left: an empty report, success, and the DATEV files already
+// in the folder are listed (old files of another kind are not)
+TEST_F(DatevExportTest, NothingToExportSucceedsWithAnEmptyReport)
+{
+    sql(QStringLiteral("update MOV_FINACC_DEBTCRED set PROCEEDING_JOBNO = 3;"));
+    ASSERT_TRUE(QDir().mkpath(ordner_.path() + "/Export"));
+    for (const char* name : { "EXTF_Buchungsstapel_alt.csv", "ED00001", "notiz.csv" }) {
+        QFile f(ordner_.path() + "/Export/" + name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    QString bericht = "x";
+    ui::test::ModalScript modals;
+    modals.on(QStringLiteral("FO_DATEVFehlerMemo"), [&](QDialog& d) {
+        bericht = ui::test::find<QPlainTextEdit>(d, QStringLiteral("MemoStatus"))->toPlainText();
+        ui::test::trigger(d, QStringLiteral("ActionSchliessen"));
+    });
+    QStringList liste;
+    EXPECT_EQ(exportieren(false, true, liste), 1);
+    EXPECT_EQ(bericht, QString());
+    ASSERT_EQ(liste.size(), 1);
+    EXPECT_EQ(QFileInfo(liste[0]).fileName(), QStringLiteral("EXTF_Buchungsstapel_alt.csv"));
+    EXPECT_EQ(option501(), QStringLiteral("31.03.2008 00:00:00"));
+
+    // the deletion of old export files takes the DATEV files and nothing else
+    EXPECT_TRUE(DatevExportdateienLoeschen(ordner_.path() + "/Export"));
+    EXPECT_EQ(dateien(), (QStringList { "ED00001", "notiz.csv" }));
+}
+
+// refused requests end the run before anything is written and say why
+TEST_F(DatevExportTest, RefusedRequestsAreShownAndEndTheRun)
+{
+    struct Fall
+    {
+        bool bewegung, stamm;
+        QDate von, bis;
+        QString ordner, meldung;
+    };
+    const QString ordner = ordner_.path() + "/Export";
+    const QList<Fall> faelle {
+        { false, false, QDate(2008, 3, 1), QDate(2008, 3, 31), ordner,
+            "Bitte wählen Sie die Art der zu Exportierenden Daten" },
+        { true, false, QDate(), QDate(2008, 3, 31), ordner,
+            "Bitte wählen Sie einen Exportzeitraum, wenn Sie Bewegungsdaten exportieren möchten." },
+        { true, true, QDate(2008, 3, 1), QDate(), ordner,
+            "Bitte wählen Sie einen Exportzeitraum, wenn Sie Bewegungsdaten exportieren möchten." },
+        { true, false, QDate(2008, 3, 1), QDate(2008, 3, 31), "", "Bitte geben Sie einen Exportpfad an" },
+    };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.meldung.toStdString());
+        ui::test::MessageScript meldungen;
+        meldungen.expect(f.meldung, ui::Button::Ok);
+        QStringList liste;
+        EXPECT_EQ(DATEVExport(f.bewegung, f.stamm, f.ordner, f.von, f.bis, liste), -1);
+        EXPECT_TRUE(liste.isEmpty());
+    }
+    EXPECT_EQ(zahl(QStringLiteral("select count(*) from MOV_FINACC_ACCRECORDS where EXPORT_JOBNO = 8")), 0);
+    // master data without a period is a valid request
+    TFO_DATEVSchnittstelleDM dm;
+    EXPECT_TRUE(dm.SetDatevSettings(true, false, QDate(), QDate(), "C:\\Export"));
+    EXPECT_EQ(dm.Pfad, QStringLiteral("C:/Export/"));
+}
