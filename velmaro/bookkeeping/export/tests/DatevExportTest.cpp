@@ -75,6 +75,45 @@ private:
     int buchung_ = 0;
 };
 
+// Keeps every call as "template|field=value" and answers success.
+class AufzeichnenderWriter : public datev::RecordWriter
+{
+public:
+    std::int16_t Open(const QString& t, int, const QString&, int, int) override
+    {
+        calls << QStringLiteral("Open ") + t;
+        return datev::Ok;
+    }
+    std::int16_t CreateTempSet(const QString& t) override
+    {
+        record_ = t;
+        return datev::Ok;
+    }
+    std::int16_t SetField(const QString& n, const QString& v, int*) override
+    {
+        fields_ << n + u'=' + v;
+        return datev::Ok;
+    }
+    std::int16_t WriteTempSet(int*) override
+    {
+        calls << record_ + u'|' + fields_.join(u'|');
+        fields_.clear();
+        return datev::Ok;
+    }
+    std::int16_t Close() override { return datev::Ok; }
+    std::int16_t GetFirstError(datev::FieldError&) override { return datev::NotFound; }
+    std::int16_t GetNextError(datev::FieldError&) override { return datev::NotFound; }
+    std::int16_t DeleteAllErrors() override { return datev::Ok; }
+    bool publish() override { return true; }
+    void discard() override { }
+
+    QStringList calls;
+
+private:
+    QString record_;
+    QStringList fields_;
+};
+
 class DatevExportTest : public core_testsupport::ClientDatenbankTest
 {
 protected:
@@ -328,6 +367,12 @@ TEST_F(DatevExportTest, RefusedRequestsAreShownAndEndTheRun)
         QString ordner, meldung;
     };
     const QString ordner = ordner_.path() + "/Export";
+    // a file where the folder would have to be
+    const QString datei = ordner_.path() + "/Datei";
+    {
+        QFile f(datei);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
     const QList<Fall> faelle {
         { false, false, QDate(2008, 3, 1), QDate(2008, 3, 31), ordner,
             "Bitte wählen Sie die Art der zu Exportierenden Daten" },
@@ -336,6 +381,7 @@ TEST_F(DatevExportTest, RefusedRequestsAreShownAndEndTheRun)
         { true, true, QDate(2008, 3, 1), QDate(), ordner,
             "Bitte wählen Sie einen Exportzeitraum, wenn Sie Bewegungsdaten exportieren möchten." },
         { true, false, QDate(2008, 3, 1), QDate(2008, 3, 31), "", "Bitte geben Sie einen Exportpfad an" },
+        { true, false, QDate(2008, 3, 1), QDate(2008, 3, 31), datei + "/Export", "konnte nicht angelegt werden" },
     };
     for (const Fall& f : faelle) {
         SCOPED_TRACE(f.meldung.toStdString());
@@ -350,4 +396,53 @@ TEST_F(DatevExportTest, RefusedRequestsAreShownAndEndTheRun)
     TFO_DATEVSchnittstelleDM dm;
     EXPECT_TRUE(dm.SetDatevSettings(true, false, QDate(), QDate(), "C:\\Export"));
     EXPECT_EQ(dm.Pfad, QStringLiteral("C:/Export/"));
+}
+
+// what the export hands the record interface: the values in the interface's conventions,
+// one record per booking row, one written record per master-data field
+TEST_F(DatevExportTest, RecordInterfaceGetsTheConvertedValues)
+{
+    sql(QStringLiteral("update SYS_FINACCSYSTEMS set ACCOUNT_LENGTH = '6' where ID = 1;"));
+    Global->FIBUExport->HoleDaten();
+    ui::test::ModalScript modals;
+    modals.on(QStringLiteral("FO_DATEVFehlerMemo"), [&](QDialog& d) { ui::test::trigger(d, "ActionSchliessen"); });
+    AufzeichnenderWriter writer;
+    QStringList liste;
+    ASSERT_EQ(exportieren(true, true, liste, &writer), 1);
+    const QStringList erwartet {
+        "Open Datev-FBOP-BW-KNE",
+        "Datev-FBOP-Vollvorlauf-KNE|Berater=29098|Mandant=55003|Abrechnungsnummer=000108|Datum-von=010308|"
+        "Datum-bis=310308",
+        "Datev-FBOP-Versionssatz|Versionskennzeichen=1,6,6,SELF",
+        "Datev-FBOP-Buchungssatz-KNE|Umsatz=-11900|Belegfeld1=RE-2008/0001|Text=Müller & Söhne Strae 5|"
+        "Gegenkonto=8400|Konto=10000|Datum=503|BU-Schluessel=09|Waehrungskennung=EUR",
+        "Datev-FBOP-Buchungssatz-KNE|Umsatz=50|Belegfeld1=RechnungNr|Text=Skonto bar|Gegenkonto=10000|Konto=1000|"
+        "Datum=1503|BU-Schluessel=00|Waehrungskennung=EUR",
+        "Datev-FBOP-Buchungssatz-KNE|Umsatz=5950|Belegfeld1=ZE-3|Text=Zahlung|Gegenkonto=10000|Konto=1200|"
+        "Datum=3103|Waehrungskennung=EUR",
+        "Datev-Mandantenende|",
+        "Open Datev-DVSW-KNE",
+        "Datentraegerkennsatz-KNE|Beraternummer=29098|Beratername=Kanzlei Berg|Anzahl_Vorlaeufe=|Letzter_Vorlauf=",
+        "Open Datev-OPOS-ST-KNE",
+        "Datev-OPOS-Kurzvorlauf-KNE|Berater=29098|Mandant=55003|Abrechnungsnummer=018908",
+        "Datev-OPOS-Versionssatz|Versionskennzeichen=1,6,6,SELF",
+        "Datev-Stammsatz-KNE|Kennziffer=101|Wert=1",
+        "Datev-Stammsatz-KNE|Kennziffer=102|Wert=12345",
+        "Datev-Stammsatz-KNE|Kennziffer=104|Wert=9001",
+        "Datev-Stammsatz-KNE|Kennziffer=103|Wert=Kunde Eins",
+        "Datev-Stammsatz-KNE|Kennziffer=203|Wert=Erika",
+        "Datev-Stammsatz-KNE|Kennziffer=108|Wert=Hauptstr. 1",
+        "Datev-Stammsatz-KNE|Kennziffer=702|Wert=DE",
+        "Datev-Stammsatz-KNE|Kennziffer=106|Wert=10115",
+        "Datev-Stammsatz-KNE|Kennziffer=107|Wert=Berlin",
+        "Datev-Stammsatz-KNE|Kennziffer=500|Wert=DE123456789",
+        "Datev-Stammsatz-KNE|Kennziffer=130|Wert=Sparkasse",
+        "Datev-Stammsatz-KNE|Kennziffer=133|Wert=10050000",
+        "Datev-Stammsatz-KNE|Kennziffer=132|Wert=4711",
+        "Datev-Mandantenende|",
+        "Open Datev-DVSW-KNE",
+        "Datentraegerkennsatz-KNE|Beraternummer=29098|Beratername=Kanzlei Berg|Anzahl_Vorlaeufe=|Letzter_Vorlauf=",
+    };
+    EXPECT_EQ(writer.calls, erwartet) << writer.calls.join('\n').toStdString();
+    EXPECT_FALSE(writer.calls.join(' ').contains("Passwort")) << "the password is handed to no one";
 }
