@@ -25,6 +25,8 @@ ALLOWED = {
     ("testing/ClientDatabase.h", "platform/fb"),
     ("testing/ClientDatabase.cpp", "platform/fb"),
     ("testing/ClientDatabase.cpp", "velmaro/dbadmin"),
+    # the host's facilities ask the system layer which file systems the kernel knows
+    ("testing/HostFacilities.cpp", "platform/winsys"),
     # the benchmark times the codecs on the corpus the codec tests use
     ("bench/image_corpus.cpp", "gui/src/image/tests/BlockCorpus.h"),
     # the validation benchmark makes its images with the builder the image tests use

@@ -1,8 +1,11 @@
 #include "testing/HostFacilities.h"
 
+#include "platform/winsys/SystemFacts.h"
+
+#include <algorithm>
+
 #include <cstdlib>
 #include <fcntl.h>
-#include <fstream>
 #include <linux/loop.h>
 #include <spawn.h>
 #include <sys/ioctl.h>
@@ -103,14 +106,8 @@ bool HaveFuse()
 
 bool HaveKernelFs(const std::string& type)
 {
-    // "nodev\tsysfs" or "\text4": the type is the last field
-    std::ifstream in("/proc/filesystems");
-    for (std::string line; std::getline(in, line);) {
-        const auto tab = line.rfind('\t');
-        if ((tab == std::string::npos ? line : line.substr(tab + 1)) == type)
-            return true;
-    }
-    return false;
+    const std::vector<std::string> known = winsys::kernelFileSystems();
+    return std::find(known.begin(), known.end(), type) != known.end();
 }
 
 bool HaveDeviceMapper()

@@ -19,7 +19,7 @@ constexpr uint32_t kVirtualDiskMark = 0x44565A4B;
 struct IdentifySources
 {
     std::string sysRoot = "/sys";
-    std::string mountTable = "/proc/self/mountinfo";
+    std::string mountTable; // a file of the mountinfo form; empty: this process's table
     bool requireBlockDevice = true; // tests name plain files after the loops of their fake sysfs
 };
 

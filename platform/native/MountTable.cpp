@@ -1,5 +1,7 @@
 #include "platform/native/MountTable.h"
 
+#include "platform/winsys/SystemFacts.h"
+
 #include <fstream>
 #include <sstream>
 #include <sys/sysmacros.h>
@@ -36,13 +38,21 @@ std::string Unescape(const std::string& s)
 
 std::vector<MountEntry> ReadMountTable()
 {
-    return ReadMountTable("/proc/self/mountinfo");
+    std::istringstream in(winsys::mountInfoText());
+    return ParseMountTable(in);
 }
 
 std::vector<MountEntry> ReadMountTable(const std::string& file)
 {
-    std::vector<MountEntry> out;
+    if (file.empty())
+        return ReadMountTable();
     std::ifstream in(file);
+    return ParseMountTable(in);
+}
+
+std::vector<MountEntry> ParseMountTable(std::istream& in)
+{
+    std::vector<MountEntry> out;
     std::string line;
     while (std::getline(in, line)) {
         std::istringstream ls(line);

@@ -1,5 +1,6 @@
 #pragma once
-// Mounted file systems of this process's view (/proc/self/mountinfo).
+// Mounted file systems of this process's view.
+#include <istream>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -18,8 +19,10 @@ struct MountEntry
 };
 
 std::vector<MountEntry> ReadMountTable();
-// the mounts listed in a file of the mountinfo form
+// the mounts listed in a file of the mountinfo form; an empty name reads this process's table
 std::vector<MountEntry> ReadMountTable(const std::string& file);
+// the mounts of a text in the mountinfo form
+std::vector<MountEntry> ParseMountTable(std::istream& in);
 // first mount point of a block device; empty when it is not mounted
 std::string MountPointOfDevice(dev_t rdev);
 // the mount that holds an absolute path (longest mount point on a component boundary; of

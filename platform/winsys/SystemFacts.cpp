@@ -3,9 +3,11 @@
 #include "platform/winsys/ServiceControl.h"
 
 #include <fstream>
+#include <iterator>
 #include <pwd.h>
 #include <sys/utsname.h>
 #include <unistd.h>
+#include <utility>
 
 namespace winsys {
 
@@ -33,6 +35,26 @@ SystemFacts systemFacts()
     }
     f.systemd = machineRunsSystemd();
     return f;
+}
+
+std::string mountInfoText()
+{
+    std::ifstream in("/proc/self/mountinfo");
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::vector<std::string> kernelFileSystems()
+{
+    // "nodev\tsysfs" or "\text4": the type is the last field
+    std::vector<std::string> out;
+    std::ifstream in("/proc/filesystems");
+    for (std::string line; std::getline(in, line);) {
+        const auto tab = line.rfind('\t');
+        std::string type = tab == std::string::npos ? line : line.substr(tab + 1);
+        if (!type.empty())
+            out.push_back(std::move(type));
+    }
+    return out;
 }
 
 } // namespace winsys

@@ -1,6 +1,7 @@
 #pragma once
 // Facts about the running system.
 #include <string>
+#include <vector>
 
 namespace winsys {
 
@@ -15,5 +16,10 @@ struct SystemFacts
 };
 
 SystemFacts systemFacts();
+
+// The text of this process's mount table (the kernel's mountinfo form); empty when unreadable.
+std::string mountInfoText();
+// The file-system types the running kernel knows ("ext4", "vfat", "fuse", ...).
+std::vector<std::string> kernelFileSystems();
 
 } // namespace winsys

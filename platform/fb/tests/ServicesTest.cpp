@@ -2,10 +2,10 @@
 #include "platform/fb/Services.h"
 #include "platform/fb/Connection.h"
 #include "platform/fb/Statement.h"
+#include "platform/winsys/ProcessTable.h"
 #include "testing/TestDatabase.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
 
@@ -32,10 +32,10 @@ void fill(fb::Connection& c)
 QString allCommandLines()
 {
     QString all;
-    for (const QString& pid : QDir("/proc").entryList(QDir::Dirs)) {
-        QFile f("/proc/" + pid + "/cmdline");
-        if (f.open(QIODevice::ReadOnly))
-            all += QString::fromLocal8Bit(f.readAll().replace('\0', ' ')) + "\n";
+    for (const winsys::ProcessEntry& p : winsys::listProcesses()) {
+        for (const std::string& a : p.arguments)
+            all += QString::fromLocal8Bit(a) + QLatin1Char(' ');
+        all += QLatin1Char('\n');
     }
     return all;
 }

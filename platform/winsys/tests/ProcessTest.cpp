@@ -5,6 +5,7 @@
 #include "testing/TempDir.h"
 #include "testing/TestEnv.h"
 
+#include <algorithm>
 #include <csignal>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -148,4 +149,13 @@ TEST(SystemFacts, Basics)
     auto f = systemFacts();
     EXPECT_FALSE(f.hostName.empty());
     EXPECT_EQ(f.systemName, "Linux");
+}
+
+TEST(SystemFacts, KernelTables)
+{
+    // every Linux system knows proc and mounts a root
+    const auto types = kernelFileSystems();
+    EXPECT_NE(std::find(types.begin(), types.end(), "proc"), types.end());
+    EXPECT_EQ(std::find(types.begin(), types.end(), "nodev"), types.end()); // the flag column is not a type
+    EXPECT_NE(mountInfoText().find(" - "), std::string::npos); // the separator of every mountinfo line
 }
