@@ -446,3 +446,24 @@ TEST_F(DatevExportTest, RecordInterfaceGetsTheConvertedValues)
     EXPECT_EQ(writer.calls, erwartet) << writer.calls.join('\n').toStdString();
     EXPECT_FALSE(writer.calls.join(' ').contains("Passwort")) << "the password is handed to no one";
 }
+
+// a log that cannot be written is reported and the window stays with its rows
+TEST(DatevFehlerliste, UnwritableLogIsReportedAndTheWindowStays)
+{
+    datev::FieldError e;
+    e.number = 51;
+    e.category = 2;
+    e.fieldName = "Konto";
+    TFO_DATEVFehlerliste fenster({ e });
+    ui::test::ModalScript modals;
+    modals.on(QStringLiteral("SaveFileDialog"), [&](QDialog& d) {
+        static_cast<QFileDialog&>(d).selectFile(QStringLiteral("/proc/kein-ordner/protokoll.txt"));
+        d.done(QDialog::Accepted);
+    });
+    ui::test::MessageScript meldungen;
+    meldungen.expect(QString(), ui::Button::Ok);
+    ASSERT_TRUE(ui::test::trigger(fenster, QStringLiteral("ActionProtokollSpeichern")));
+    EXPECT_EQ(meldungen.pending(), 0);
+    EXPECT_EQ(fenster.GridFehler->rowCount(), 1);
+    EXPECT_EQ(fenster.GridFehler->editTriggers(), QAbstractItemView::NoEditTriggers);
+}
