@@ -1,6 +1,8 @@
 #include "velmaro/calendar/uFormKalenderEintrag.h"
 
+#include "velmaro/calendar/uFormSerienauswahl.h"
 #include "velmaro/calendar/uFormSerienmuster.h"
+#include "velmaro/calendar/uKalenderDialog.h"
 
 #include "platform/fb/Statement.h"
 #include "platform/fb/Transaction.h"
@@ -8,21 +10,26 @@
 #include "platform/ui/core/Modal.h"
 #include "platform/ui/core/ScreenCursor.h"
 #include "platform/ui/widgets/ActionButton.h"
+#include "velmaro/core/MyINIRoutines.h"
 #include "velmaro/core/uDataModuleMain.h"
 #include "velmaro/core/uFormMainWerte.h"
+#include "velmaro/core/uGlobalTeile.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDir>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QTextEdit>
 #include <QTimeEdit>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace calendar {
 
@@ -66,12 +73,48 @@ QWidget* panel(QWidget* parent, const char* name)
     return p;
 }
 
-} // namespace
+// a button wide enough for its caption beside its frame
+void platzFuerText(QWidget* knopf, const QString& text)
+{
+    knopf->setMinimumWidth(std::max(100, knopf->fontMetrics().horizontalAdvance(text) + 32));
+}
 
 PartnerSearch& suche()
 {
     static PartnerSearch s;
     return s;
+}
+
+PartnerNavigator& navigator()
+{
+    static PartnerNavigator n;
+    return n;
+}
+
+// the file in which the editor keeps its size, in the settings folder beside the program
+QString groessenDatei()
+{
+    const QString ordner = Global && Global->Pfade && !Global->Pfade->Settings.isEmpty()
+        ? Global->Pfade->Settings
+        : QDir(TPfade::GetFrontendPath()).filePath(QStringLiteral("Settings"));
+    return QDir(ordner).filePath(QStringLiteral("FormKalenderEintrag.ini"));
+}
+
+} // namespace
+
+void setPartnerNavigator(PartnerNavigator n)
+{
+    navigator() = std::move(n);
+}
+
+void GeheZuPartner(int kind, int id)
+{
+    if (navigator())
+        navigator()(kind, id);
+    else
+        warnung(kind == 0 ? QStringLiteral("Die Kundenliste ist nicht integriert.")
+                          : QStringLiteral("Die Lieferantenliste ist nicht integriert."),
+            ui::Icon::Information);
 }
 
 void setPartnerSearch(PartnerSearch s)
@@ -90,12 +133,15 @@ const std::vector<ReminderInterval>& reminderIntervals()
     return liste;
 }
 
-TFormKalenderEintrag::TFormKalenderEintrag(
-    const Entry& entry, std::vector<CalendarStore::Resource> resources, int userId, QWidget* parent)
+TFormKalenderEintrag::TFormKalenderEintrag(const Entry& entry, std::vector<CalendarStore::Resource> resources,
+    int userId, const EditorOptionen& optionen, QWidget* parent)
     : ui::DialogBase(parent)
     , entry_(entry)
     , resources_(std::move(resources))
     , user_(userId)
+    , optionen_(optionen)
+    , mitglied_(entry.parentId.value_or(0) > 0
+          && (entry.eventType == EventType::Occurrence || entry.eventType == EventType::ChangedOccurrence))
 {
     setObjectName(QStringLiteral("FormKalenderEintrag"));
     setWindowTitle(QStringLiteral("Kalendereintrag"));
@@ -174,6 +220,18 @@ TFormKalenderEintrag::TFormKalenderEintrag(
         cbAdvanceTime->addItem(i.caption, i.minutes);
     erinnerung->addWidget(cbReminder);
     erinnerung->addWidget(cbAdvanceTime, 1);
+    // "Anzeigen als" is kept with the entry but not offered
+    RzPanelAnzeigenAls = panel(RzPanelReminder, "RzPanelAnzeigenAls");
+    auto* anzeigen = new QHBoxLayout(RzPanelAnzeigenAls);
+    anzeigen->setContentsMargins(0, 0, 0, 0);
+    icbShowTimeAs = new QComboBox(RzPanelAnzeigenAls);
+    icbShowTimeAs->setObjectName(QStringLiteral("icbShowTimeAs"));
+    icbShowTimeAs->addItems({ QStringLiteral("Frei"), QStringLiteral("Mit Vorbehalt"), QStringLiteral("Gebucht"),
+        QStringLiteral("Abwesend") });
+    anzeigen->addWidget(new QLabel(QStringLiteral("Anzeigen als:")));
+    anzeigen->addWidget(icbShowTimeAs);
+    erinnerung->addWidget(RzPanelAnzeigenAls);
+    RzPanelAnzeigenAls->hide();
     spalte->addWidget(RzPanelReminder);
 
     cxRichEditMessage = new QTextEdit(clientArea());
@@ -181,50 +239,44 @@ TFormKalenderEintrag::TFormKalenderEintrag(
     cxRichEditMessage->setAcceptRichText(true);
     spalte->addWidget(cxRichEditMessage, 1);
 
-    RzPanelSonstiges = panel(clientArea(), "RzPanelSonstiges");
-    auto* sonst = new QHBoxLayout(RzPanelSonstiges);
     ActionKundensuche = actions().add(QStringLiteral("ActionKundensuche"), QStringLiteral("Kunden zuordnen..."),
         QKeySequence(), [this] { partnerAction(0); });
     ActionLieferantensuche = actions().add(QStringLiteral("ActionLieferantensuche"),
         QStringLiteral("Lieferanten zuordnen..."), QKeySequence(), [this] { partnerAction(1); });
-    cxTextEditKunde = new QLineEdit(RzPanelSonstiges);
-    cxTextEditKunde->setObjectName(QStringLiteral("cxTextEditKunde"));
-    cxTextEditKunde->setEnabled(false);
-    auto* kundeKnopf = new QPushButton(RzPanelSonstiges);
-    kundeKnopf->setObjectName(QStringLiteral("RzBitBtnKunde"));
-    connect(ActionKundensuche, &QAction::changed, kundeKnopf, [kundeKnopf, a = ActionKundensuche] {
-        kundeKnopf->setText(a->text());
-        kundeKnopf->setEnabled(a->isEnabled());
-    });
-    kundeKnopf->setText(ActionKundensuche->text());
-    connect(kundeKnopf, &QPushButton::clicked, ActionKundensuche, &QAction::trigger);
-    sonst->addWidget(kundeKnopf);
-    sonst->addWidget(cxTextEditKunde, 1);
+    ActionGehezuKunde = actions().add(QStringLiteral("ActionGehezuKunde"), QStringLiteral("Gehe zu Kunde"),
+        QKeySequence(), [this] { ActionGeheZuExecute(0); });
+    ActionGeheZuLieferant = actions().add(QStringLiteral("ActionGeheZuLieferant"), QStringLiteral("Gehe zu Lieferant"),
+        QKeySequence(), [this] { ActionGeheZuExecute(1); });
+    // a panel per partner: assign button, the partner's name, go-to button
+    const auto partnerPanel
+        = [this, spalte](const char* name, QAction* zuordnen, const char* anzeige, QAction* gehe) -> QLineEdit* {
+        QWidget* p = panel(clientArea(), name);
+        auto* zeile = new QHBoxLayout(p);
+        zeile->setContentsMargins(0, 0, 0, 0);
+        auto* knopf = new ui::ActionButton(zuordnen, p);
+        knopf->setMinimumWidth(170);
+        auto* text = new QLineEdit(p);
+        text->setObjectName(QLatin1String(anzeige));
+        text->setEnabled(false);
+        zeile->addWidget(knopf);
+        zeile->addWidget(text, 1);
+        auto* geheKnopf = new ui::ActionButton(gehe, p);
+        platzFuerText(geheKnopf, gehe->text());
+        zeile->addWidget(geheKnopf);
+        spalte->addWidget(p);
+        (zuordnen == ActionKundensuche ? RzPanelSonstiges : RzPanelLieferant) = p;
+        return text;
+    };
+    cxTextEditKunde = partnerPanel("RzPanelSonstiges", ActionKundensuche, "cxTextEditKunde", ActionGehezuKunde);
     cxCheckBoxPrivat = new QCheckBox(QStringLiteral("Privat"), RzPanelSonstiges);
     cxCheckBoxPrivat->setObjectName(QStringLiteral("cxCheckBoxPrivat"));
-    sonst->addWidget(cxCheckBoxPrivat);
-    spalte->addWidget(RzPanelSonstiges);
-    RzPanelLieferant = panel(clientArea(), "RzPanelLieferant");
-    auto* lief = new QHBoxLayout(RzPanelLieferant);
-    cxTextEditLieferant = new QLineEdit(RzPanelLieferant);
-    cxTextEditLieferant->setObjectName(QStringLiteral("cxTextEditLieferant"));
-    cxTextEditLieferant->setEnabled(false);
-    auto* liefKnopf = new QPushButton(RzPanelLieferant);
-    liefKnopf->setObjectName(QStringLiteral("RzBitBtnLieferant"));
-    connect(ActionLieferantensuche, &QAction::changed, liefKnopf, [liefKnopf, a = ActionLieferantensuche] {
-        liefKnopf->setText(a->text());
-        liefKnopf->setEnabled(a->isEnabled());
-    });
-    liefKnopf->setText(ActionLieferantensuche->text());
-    connect(liefKnopf, &QPushButton::clicked, ActionLieferantensuche, &QAction::trigger);
-    lief->addWidget(liefKnopf);
-    lief->addWidget(cxTextEditLieferant, 1);
-    spalte->addWidget(RzPanelLieferant);
+    static_cast<QHBoxLayout*>(RzPanelSonstiges->layout())->insertWidget(2, cxCheckBoxPrivat);
+    cxTextEditLieferant
+        = partnerPanel("RzPanelLieferant", ActionLieferantensuche, "cxTextEditLieferant", ActionGeheZuLieferant);
+    for (QAction* a : { ActionGehezuKunde, ActionGeheZuLieferant })
+        a->setVisible(optionen_.geheZu);
 
-    ActionOK = actions().add(
-        QStringLiteral("ActionOK"), QStringLiteral("&OK"), QKeySequence(Qt::Key_F11), [this] { setModalResult(mrOk); });
-    ActionAbbrechen = actions().add(QStringLiteral("ActionAbbrechen"), QStringLiteral("&Abbrechen"),
-        QKeySequence(Qt::Key_F12), [this] { setModalResult(mrCancel); });
+    okAbbrechenAnlegen(*this, ActionOK, ActionAbbrechen);
     struct Dokument
     {
         QAction** action;
@@ -263,8 +315,6 @@ TFormKalenderEintrag::TFormKalenderEintrag(
         [this] { ActionSerieExecute(); });
     ActionLoeschen = actions().add(QStringLiteral("ActionLoeschen"), QStringLiteral("Löschen"),
         QKeySequence(Qt::Key_F10), [this] { ActionLoeschenExecute(); });
-    addFooterButton(ActionOK, QStringLiteral("ButtonOK"), true);
-    addFooterButton(ActionAbbrechen, QStringLiteral("ButtonAbbrechen"));
 
     InitEventInfo();
     // series and delete for entries of the user's own making only; a changed occurrence
@@ -275,9 +325,31 @@ TFormKalenderEintrag::TFormKalenderEintrag(
         RzBitBtnLoeschen = addFooterButton(ActionLoeschen, QStringLiteral("RzBitBtnLoeschen"));
     }
     ActionSerie->setEnabled(RzBitBtnSerie != nullptr);
-    ActionLoeschen->setEnabled(RzBitBtnLoeschen != nullptr && entry_.id > 0);
+    // only what is stored is deleted: a stored row, or an occurrence of a stored series
+    ActionLoeschen->setEnabled(optionen_.loeschen && RzBitBtnLoeschen != nullptr && (entry_.id > 0 || mitglied_));
     // a new entry is written on OK even when nothing was typed
-    changed_ = entry_.id == 0;
+    changed_ = entry_.id == 0 && !mitglied_;
+
+    // the input help of F1
+    const std::pair<QWidget*, const char*> hilfen[] = {
+        { teSubject, "Der Betreff des Termins, wie ihn der Kalender zeigt." },
+        { teLocation, "Der Ort, an dem der Termin stattfindet." },
+        { icbLabel, "Die Art des Termins; sie bestimmt seine Farbe im Kalender." },
+        { cbResources, "Der Kalender, in dem der Termin steht.|\"- Allgemein -\" sehen alle Benutzer." },
+        { deStart, "Der Tag, an dem der Termin beginnt." },
+        { teStart, "Die Uhrzeit, zu der der Termin beginnt." },
+        { deEnd, "Der Tag, an dem der Termin endet." },
+        { teEnd, "Die Uhrzeit, zu der der Termin endet." },
+        { cbAllDayEvent, "Der Termin dauert ganze Tage; Uhrzeiten werden nicht angegeben." },
+        { cbReminder, "An den Termin erinnern." },
+        { cbAdvanceTime, "Wie lange vor dem Beginn an den Termin erinnert wird." },
+        { cxRichEditMessage, "Bemerkungen zum Termin." },
+        { cxTextEditKunde, "Der Kunde, dem der Termin zugeordnet ist." },
+        { cxTextEditLieferant, "Der Lieferant, dem der Termin zugeordnet ist." },
+        { cxCheckBoxPrivat, "Private Termine sieht nur der Besitzer des Kalenders." },
+    };
+    for (const auto& [w, text] : hilfen)
+        w->setToolTip(QString::fromUtf8(text));
 
     const auto geaendert = [this] {
         if (!filling_)
@@ -328,6 +400,7 @@ void TFormKalenderEintrag::InitEventInfo()
     if (dokument) {
         dokument->setEnabled(true);
         RzBitBtnVorgang = addFooterButton(dokument, QStringLiteral("RzBitBtnVorgang"));
+        platzFuerText(RzBitBtnVorgang, dokument->text());
     }
     const bool istDokument = dokument != nullptr;
     teLocation->setVisible(!istDokument);
@@ -336,10 +409,16 @@ void TFormKalenderEintrag::InitEventInfo()
     findChild<QLabel*>(QStringLiteral("lblLabel"))->setVisible(!istDokument);
     RzPanelStartEnde->setEnabled(!istDokument);
     RzPanelReminder->setVisible(!istDokument);
-    RzPanelSonstiges->setVisible(!istDokument);
-    RzPanelLieferant->setVisible(!istDokument);
-    showPartner(0, entry_.custId.value_or(0));
-    showPartner(1, entry_.supplierId.value_or(0));
+    // opened from the list of the entry's own partner: that partner stays assigned
+    kontext_ = (optionen_.herkunft == Herkunft::Kundenliste && entry_.custId.value_or(0) > 0)
+        || (optionen_.herkunft == Herkunft::Lieferantenliste && entry_.supplierId.value_or(0) > 0);
+    RzPanelSonstiges->setVisible(!istDokument && !kontext_);
+    RzPanelLieferant->setVisible(!istDokument && !kontext_);
+    if (!RzPanelSonstiges->isHidden()) {
+        showPartner(0, entry_.custId.value_or(0));
+        showPartner(1, entry_.supplierId.value_or(0));
+    }
+    icbShowTimeAs->setCurrentIndex(entry_.sstate >= 0 && entry_.sstate < 4 ? entry_.sstate : 0);
 
     cbReminder->setChecked(entry_.remind);
     int intervall = -1;
@@ -467,7 +546,47 @@ void TFormKalenderEintrag::showPartner(int kind, int id)
             kind == 0 ? QStringLiteral("Kundenzuordnung löschen") : QStringLiteral("Lieferantenzuordnung löschen"));
     else
         a->setText(kind == 0 ? QStringLiteral("Kunden zuordnen...") : QStringLiteral("Lieferanten zuordnen..."));
-    a->setEnabled(partner_[kind] > 0 || bool(suche()));
+    (kind == 0 ? ActionGehezuKunde : ActionGeheZuLieferant)->setEnabled(partner_[kind] > 0);
+}
+
+void TFormKalenderEintrag::ActionGeheZuExecute(int kind)
+{
+    if (partner_[kind] < 1)
+        return;
+    geheZu_ = { kind, partner_[kind] };
+    setModalResult(mrOk);
+    // the editor stayed open (end before start): no request is left
+    if (result() != mrOk)
+        geheZu_ = {};
+}
+
+void TFormKalenderEintrag::FormShow()
+{
+    geheZu_ = {};
+    const QString datei = groessenDatei();
+    const QString abschnitt = QStringLiteral("FormKalenderEintrag");
+    const int breite = ReadINI(datei, abschnitt, QStringLiteral("Width")).toInt();
+    const int hoehe = ReadINI(datei, abschnitt, QStringLiteral("Height")).toInt();
+    if (breite > 0 && hoehe > 0)
+        resize(QSize(breite, hoehe).expandedTo(minimumSizeHint()));
+}
+
+void TFormKalenderEintrag::FormClose(int)
+{
+    const QString datei = groessenDatei();
+    QDir().mkpath(QFileInfo(datei).path());
+    const QString abschnitt = QStringLiteral("FormKalenderEintrag");
+    WriteINI(datei, abschnitt, QStringLiteral("Width"), QString::number(width()));
+    WriteINI(datei, abschnitt, QStringLiteral("Height"), QString::number(height()));
+}
+
+void TFormKalenderEintrag::FormActivate()
+{
+    // asked for with the series: its pattern at once, the first time only
+    if (optionen_.serie && !serieGezeigt_ && entry_.eventType == EventType::Pattern && RzBitBtnSerie) {
+        serieGezeigt_ = true;
+        ActionSerieExecute();
+    }
 }
 
 void TFormKalenderEintrag::partnerAction(int kind)
@@ -484,8 +603,12 @@ void TFormKalenderEintrag::partnerAction(int kind)
             return;
         showPartner(kind, 0);
     } else {
-        if (!suche())
+        if (!suche()) {
+            warnung(kind == 0 ? QStringLiteral("Die Kundensuche ist nicht integriert.")
+                              : QStringLiteral("Die Lieferantensuche ist nicht integriert."),
+                ui::Icon::Information);
             return;
+        }
         const int id = suche()(kind);
         if (id < 1)
             return;
@@ -498,6 +621,16 @@ void TFormKalenderEintrag::ActionLoeschenExecute()
 {
     if (!ActionLoeschen->isEnabled() || readOnly_)
         return;
+    if (optionen_.loeschenPruefen && !optionen_.loeschenPruefen(entry_))
+        return;
+    // one occurrence: it alone or its whole series
+    bool alle = false;
+    if (mitglied_) {
+        TFormSerienauswahl frage(TFormSerienauswahl::Modus::Loeschen, entry_.label, this);
+        if (ui::execModal(frage) != mrOk)
+            return;
+        alle = frage.serie();
+    }
     if (changed_) {
         ui::MessageRequest frage;
         frage.icon = ui::Icon::Warning;
@@ -507,6 +640,7 @@ void TFormKalenderEintrag::ActionLoeschenExecute()
             return;
     }
     deleted_ = true;
+    alleLoeschen_ = alle;
     setModalResult(mrAbort);
 }
 
@@ -531,12 +665,14 @@ void TFormKalenderEintrag::SaveChanges()
     } else {
         entry_.remind = false;
     }
-    if (entry_.eventType != EventType::Pattern && RzPanelStartEnde->isEnabled()) {
+    // a series pattern takes the times of its first occurrence
+    if (RzPanelStartEnde->isEnabled()) {
         entry_.setAllDay(cbAllDayEvent->isChecked());
         entry_.begin = startValue();
         // an all-day entry ends at the midnight after its last day
         entry_.end = cbAllDayEvent->isChecked() ? endValue().addDays(1) : endValue();
     }
+    entry_.sstate = icbShowTimeAs->currentIndex();
     if (!icbLabel->isHidden() && icbLabel->currentIndex() >= 0)
         entry_.itemColor = icbLabel->currentData().toInt();
     if (!RzPanelRessource->isHidden() && cbResources->currentIndex() >= 0)
@@ -602,10 +738,76 @@ void TFormKalenderEintrag::FormCloseQuery(int result, bool& canClose)
     }
 }
 
+EditorErgebnis cxShowEventEditor(CalendarStore& store, const Entry& event, const EditorOptionen& optionen,
+    const std::vector<CalendarStore::Resource>& resources)
+{
+    EditorOptionen o = optionen;
+    Entry e = event;
+    // an occurrence of a series: it alone or the whole series
+    std::optional<Entry> muster;
+    if (e.parentId.value_or(0) > 0
+        && (e.eventType == EventType::Occurrence || e.eventType == EventType::ChangedOccurrence))
+        muster = store.byId(*e.parentId);
+    if (muster && muster->eventType == EventType::Pattern) {
+        if (!o.serieErzwingen) {
+            TFormSerienauswahl frage(TFormSerienauswahl::Modus::Oeffnen, e.label);
+            if (ui::execModal(frage) != ui::DialogBase::mrOk)
+                return {};
+            o.serieErzwingen = frage.serie();
+        }
+        if (o.serieErzwingen)
+            e = *muster;
+    } else if (e.eventType == EventType::Occurrence) {
+        // the series is gone (or not visible): nothing stands behind the occurrence
+        return {};
+    } else {
+        muster.reset();
+    }
+
+    TFormKalenderEintrag f(e, resources, AktuelleBenutzerID, o);
+    if (o.nurLesen)
+        f.SetReadOnly(true);
+    bool geschrieben = false;
+    // a failed write leaves nothing behind; the editor keeps what was typed
+    f.onSave = [&](Entry& eintrag) {
+        const QString punkt = QStringLiteral("KALENDEREINTRAG");
+        fb::Transaction& t = store.transaction();
+        t.savepoint(punkt);
+        try {
+            if (f.seriesMember() && eintrag.eventType == EventType::Occurrence)
+                eintrag = store.changeOccurrence(*muster, eintrag.recurrenceIndex, eintrag);
+            else
+                store.post(eintrag);
+        } catch (...) {
+            t.rollbackTo(punkt);
+            throw;
+        }
+        t.releaseSavepoint(punkt);
+        geschrieben = true;
+    };
+    ui::execModal(f);
+    EditorErgebnis r;
+    if (f.deleted()) {
+        const Entry& weg = f.entry();
+        if (f.seriesMember() && !f.deleteSeries())
+            store.removeOccurrence(*muster, weg.recurrenceIndex);
+        else if (!store.remove(f.seriesMember() ? muster->id : weg.id))
+            return r;
+        r.geschrieben = true;
+        return r;
+    }
+    r.ok = f.accepted();
+    r.geschrieben = r.ok && geschrieben;
+    r.id = f.entry().id;
+    if (r.ok)
+        r.geheZu = f.geheZu();
+    return r;
+}
+
 namespace {
 
-// the editor in a snapshot transaction of its own; committed when it saved the entry
-int bearbeiten(Entry e, bool neu, bool gefiltert, int* neueId)
+// the editor in a snapshot transaction of its own; committed when it wrote rows
+int bearbeiten(const Entry& e, bool neu, EditorOptionen o, int* neueId)
 {
     ui::WaitCursor sanduhr;
     auto& c = DataModuleMain->IB_ConnectionMain;
@@ -614,44 +816,20 @@ int bearbeiten(Entry e, bool neu, bool gefiltert, int* neueId)
     try {
         t.start();
         CalendarStore store(c, t, AktuelleBenutzerID, BenutzerRecht04);
-        TFormKalenderEintrag f(e, store.resources(gefiltert), AktuelleBenutzerID);
         // another user's calendar is only changed with the right to other calendars
         const int eigner = e.emplId.value_or(kCommonCalendar);
-        if (!neu && eigner != AktuelleBenutzerID && eigner != kCommonCalendar && !BenutzerRecht04)
-            f.SetReadOnly(true);
-        bool geschrieben = false;
-        f.onSave = [&](Entry& eintrag) {
-            try {
-                store.post(eintrag);
-                geschrieben = true;
-            } catch (...) {
-                // the next attempt starts afresh
-                t.rollback();
-                t.start();
-                throw;
-            }
-        };
-        ui::execModal(f);
-        if (f.deleted()) {
-            if (f.entry().eventType == EventType::ChangedOccurrence) {
-                Entry weg = f.entry();
-                weg.eventType = EventType::DeletedOccurrence;
-                store.post(weg);
-            } else if (!store.remove(f.entry().id)) {
-                t.rollback();
-                return 0;
-            }
+        o.nurLesen = !neu && eigner != AktuelleBenutzerID && eigner != kCommonCalendar && !BenutzerRecht04;
+        o.serie = e.isSeries();
+        const EditorErgebnis r = cxShowEventEditor(store, e, o, store.resources(neu));
+        if (r.geschrieben)
             t.commit();
-            return 1;
-        }
-        if (!f.accepted() || !geschrieben) {
+        else
             t.rollback();
-            return 0;
-        }
-        t.commit();
-        if (neueId)
-            *neueId = f.entry().id;
-        return 1;
+        if (neueId && r.geschrieben)
+            *neueId = r.id;
+        if (r.geheZu.kind >= 0)
+            GeheZuPartner(r.geheZu.kind, r.geheZu.id);
+        return r.geschrieben ? 1 : 0;
     } catch (const std::exception& ex) {
         if (t.started())
             t.rollback();
@@ -659,7 +837,6 @@ int bearbeiten(Entry e, bool neu, bool gefiltert, int* neueId)
         return -1;
     }
 }
-
 Entry neuerEintrag()
 {
     Entry e;
@@ -671,9 +848,11 @@ Entry neuerEintrag()
     return e;
 }
 
-int neuBearbeiten(const Entry& e, int& id)
+int neuBearbeiten(const Entry& e, int& id, Herkunft herkunft)
 {
-    const int r = bearbeiten(e, true, true, &id);
+    EditorOptionen o;
+    o.herkunft = herkunft;
+    const int r = bearbeiten(e, true, o, &id);
     if (r < 0)
         warnung(QStringLiteral("In Der Funktion KalendereintragNeuBearbeiten2 ist ein Fehler aufgetreten."),
             ui::Icon::Error);
@@ -682,7 +861,7 @@ int neuBearbeiten(const Entry& e, int& id)
 
 } // namespace
 
-int EventBereitstellen(int id)
+int EventBereitstellen(int id, Herkunft herkunft, bool geheZu)
 {
     std::optional<Entry> e;
     try {
@@ -699,23 +878,35 @@ int EventBereitstellen(int id)
         warnung(QStringLiteral("IBOQueryMOV_CALENDARITEMS2.RecordCount ist 0"));
         return 0;
     }
-    return bearbeiten(*e, false, false, nullptr);
+    // an occurrence removed from its series is shown nowhere
+    if (e->eventType == EventType::DeletedOccurrence) {
+        warnung(QStringLiteral("Scheduler.VisibleEventCount ist 0! "), ui::Icon::Information);
+        return 0;
+    }
+    // a series opens at its first occurrence, which asks for the occurrence or the series
+    if (e->eventType == EventType::Pattern)
+        if (auto erstes = CalendarStore::occurrence(*e, 0))
+            e = erstes;
+    EditorOptionen o;
+    o.herkunft = herkunft;
+    o.geheZu = geheZu;
+    return bearbeiten(*e, false, o, nullptr);
 }
 
-int EventBereitstellenNeu(int& id, int customerId)
+int EventBereitstellenNeu(int& id, int customerId, Herkunft herkunft)
 {
     Entry e = neuerEintrag();
     if (customerId != 0)
         e.custId = customerId;
-    return neuBearbeiten(e, id);
+    return neuBearbeiten(e, id, herkunft);
 }
 
-int EventBereitstellenNeuFuerLieferant(int& id, int supplierId)
+int EventBereitstellenNeuFuerLieferant(int& id, int supplierId, Herkunft herkunft)
 {
     Entry e = neuerEintrag();
     if (supplierId != 0)
         e.supplierId = supplierId;
-    return neuBearbeiten(e, id);
+    return neuBearbeiten(e, id, herkunft);
 }
 
 } // namespace calendar

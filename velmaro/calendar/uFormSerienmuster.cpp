@@ -1,5 +1,6 @@
 #include "velmaro/calendar/uFormSerienmuster.h"
 
+#include "velmaro/calendar/uKalenderDialog.h"
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -116,12 +117,7 @@ TFormSerienmuster::TFormSerienmuster(const std::optional<Recurrence>& rule, cons
         connect(f, &QRadioButton::toggled, this, [this] { frequencyChanged(); });
     frequencyChanged();
 
-    ActionOK = actions().add(
-        QStringLiteral("ActionOK"), QStringLiteral("&OK"), QKeySequence(Qt::Key_F11), [this] { setModalResult(mrOk); });
-    ActionAbbrechen = actions().add(QStringLiteral("ActionAbbrechen"), QStringLiteral("&Abbrechen"),
-        QKeySequence(Qt::Key_F12), [this] { setModalResult(mrCancel); });
-    addFooterButton(ActionOK, QStringLiteral("ButtonOK"), true);
-    addFooterButton(ActionAbbrechen, QStringLiteral("ButtonAbbrechen"));
+    okAbbrechenAnlegen(*this, ActionOK, ActionAbbrechen);
 }
 
 void TFormSerienmuster::frequencyChanged()

@@ -104,6 +104,7 @@ class CalendarStore
 public:
     // userId: the logged-in user; otherCalendars: the right to see other users' calendars
     CalendarStore(fb::Connection& connection, fb::Transaction& transaction, int userId, bool otherCalendars);
+    fb::Transaction& transaction() const { return tra_; }
 
     // one row by id; nothing when it does not exist or is not visible to the user
     std::optional<Entry> byId(int id) const;

@@ -2,17 +2,25 @@
 // rules, and what the routines opening it by id write.
 #include "velmaro/calendar/tests/KalenderTestDatenbank.h"
 #include "velmaro/calendar/uFormKalenderEintrag.h"
+#include "velmaro/calendar/uFormSerienauswahl.h"
 #include "velmaro/calendar/uFormSerienmuster.h"
 
 #include "platform/ui/testing/MessageScript.h"
 #include "platform/ui/testing/ModalScript.h"
 #include "platform/ui/widgets/GradientPanel.h"
 
+#include "platform/ui/core/Activation.h"
+#include "platform/ui/core/BalloonHint.h"
+#include "platform/ui/core/HelpBalloon.h"
+#include "platform/ui/testing/UiTest.h"
+
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDateEdit>
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -276,11 +284,7 @@ TEST_F(KalenderTest, AnotherUsersCalendarOnlyWithTheRight)
 
 TEST_F(KalenderTest, CustomerAndSupplierOfAnEntry)
 {
-    sql(QStringLiteral("insert into BAS_CUSTOMERS (ID, CUSTNO, NAME1) values (9701, 99701, 'Kunde Eins');"
-                       "insert into BAS_SUPPLIER (ID, NAME1) values (9702, 'Lieferant Zwei');"));
-    Entry e = termin("2026-12-14T10:00:00", "2026-12-14T11:00:00");
-    e.emplId = 901;
-    e.custId = 9701;
+    Entry e = kundenTermin();
     schreiben([&](CalendarStore& s) { s.post(e); });
     calendar::setPartnerSearch([](int art) { return art == 1 ? 9702 : 0; });
     ui::test::MessageScript m;
@@ -355,6 +359,12 @@ TEST_F(KalenderTest, SeriesDialogAndDelete)
     m.expect(QStringLiteral("Sind Sie sicher"), ui::No);
     m.expect(QStringLiteral("Sind Sie sicher"), ui::Yes);
     ui::test::ModalScript s;
+    // the series opens at its first occurrence: the whole series is chosen
+    s.on(QStringLiteral("FormSerienauswahl"), [](QDialog& d) {
+        auto& a = static_cast<calendar::TFormSerienauswahl&>(d);
+        a.rbSerie->setChecked(true);
+        a.ActionOK->trigger();
+    });
     s.on(QStringLiteral("FormKalenderEintrag"), [](QDialog& d) {
         auto& f = form(d);
         f.teSubject->setText(QStringLiteral("Anders"));
@@ -368,6 +378,240 @@ TEST_F(KalenderTest, SeriesDialogAndDelete)
     EXPECT_EQ(
         zahl(QStringLiteral("select count(*) from MOV_CALENDARITEMS where ID = %1 or PARENTID = %1").arg(muster.id)),
         0);
+}
+
+// the question for one entry of a series, answered with the entry alone or the series
+ui::test::ModalScript::Fn auswahl(bool serie)
+{
+    return [serie](QDialog& d) {
+        auto& a = static_cast<calendar::TFormSerienauswahl&>(d);
+        (serie ? a.rbSerie : a.rbElement)->setChecked(true);
+        a.ActionOK->trigger();
+    };
+}
+
+void betreff(TFormKalenderEintrag& f, const QString& text)
+{
+    f.teSubject->setText(text);
+    emit f.teSubject->textEdited(text);
+}
+
+TEST_F(KalenderTest, OneOccurrenceOfASeries)
+{
+    Entry muster = termin("2026-12-14T10:00:00", "2026-12-14T11:30:00");
+    muster.emplId = 901;
+    muster.eventType = calendar::EventType::Pattern;
+    muster.recurrenceInfo = "FREQ=WEEKLY;BYDAY=MO,WE;COUNT=6";
+    schreiben([&](CalendarStore& s) { s.post(muster); });
+    const QDateTime von = zeit("2026-12-01T00:00:00"), bis = zeit("2027-02-01T00:00:00");
+
+    // the series by id opens at its first occurrence, which is changed alone
+    {
+        ui::test::ModalScript s;
+        s.on(QStringLiteral("FormSerienauswahl"), [](QDialog& d) {
+            auto& a = static_cast<calendar::TFormSerienauswahl&>(d);
+            EXPECT_EQ(d.windowTitle(), QStringLiteral("Terminserie öffnen"));
+            EXPECT_EQ(a.LabelFrage->text(),
+                QStringLiteral("\"Besprechung\" ist eine Terminserie. Möchten Sie nur diesen Termin oder die "
+                               "Terminserie öffnen?"));
+            EXPECT_EQ(a.rbElement->text(), QStringLiteral("Dieses Serienelement öffnen."));
+            EXPECT_EQ(a.rbSerie->text(), QStringLiteral("Die Serie öffnen."));
+            d.show();
+            grab(d, QStringLiteral("serie-oeffnen.png"));
+            auswahl(false)(d);
+        });
+        s.on(QStringLiteral("FormKalenderEintrag"), [](QDialog& d) {
+            auto& f = form(d);
+            EXPECT_TRUE(f.seriesMember());
+            EXPECT_EQ(f.deStart->date(), QDate(2026, 12, 14));
+            EXPECT_TRUE(f.ActionLoeschen->isEnabled());
+            betreff(f, QStringLiteral("Nur heute"));
+            f.teStart->setTime(QTime(12, 0));
+            f.ActionOK->trigger();
+        });
+        EXPECT_EQ(calendar::EventBereitstellen(muster.id), 1);
+    }
+    const int geaendert = zahl(QStringLiteral("select ID from MOV_CALENDARITEMS where PARENTID = %1 and "
+                                              "RECURRENCEINDEX = 0 and EVENTTYPE = 4")
+                                   .arg(muster.id));
+    ASSERT_GT(geaendert, 0);
+    EXPECT_EQ(spalte(geaendert, QStringLiteral("LABEL")).toString(), QStringLiteral("Nur heute"));
+    EXPECT_EQ(spalte(geaendert, QStringLiteral("ITEMBEGIN")).toDateTime(), zeit("2026-12-14T12:00:00"));
+    EXPECT_EQ(spalte(geaendert, QStringLiteral("ITEMEND")).toDateTime(), zeit("2026-12-14T13:30:00"));
+    EXPECT_EQ(spalte(muster.id, QStringLiteral("LABEL")).toString(), QStringLiteral("Besprechung"));
+    auto alle = lesen(von, bis);
+    ASSERT_EQ(alle.size(), 6u);
+    EXPECT_EQ(alle[0].label, QStringLiteral("Nur heute"));
+
+    // the calendar's third occurrence (computed): the question cancelled opens nothing;
+    // then it alone is deleted
+    const Entry dritte = alle[2];
+    ASSERT_EQ(dritte.eventType, calendar::EventType::Occurrence);
+    {
+        ui::test::ModalScript s;
+        s.on(QStringLiteral("FormSerienauswahl"),
+            [](QDialog& d) { static_cast<calendar::TFormSerienauswahl&>(d).ActionAbbrechen->trigger(); });
+        s.on(QStringLiteral("FormSerienauswahl"), auswahl(false));
+        s.on(QStringLiteral("FormKalenderEintrag"), [](QDialog& d) { form(d).ActionLoeschen->trigger(); });
+        s.on(QStringLiteral("FormSerienauswahl"), [](QDialog& d) {
+            auto& a = static_cast<calendar::TFormSerienauswahl&>(d);
+            EXPECT_EQ(d.windowTitle(), QStringLiteral("Löschen bestätigen"));
+            EXPECT_EQ(a.rbElement->text(), QStringLiteral("Dieses Serienelement löschen"));
+            EXPECT_EQ(a.rbSerie->text(), QStringLiteral("Alle Serienelemente löschen"));
+            auswahl(false)(d);
+        });
+        schreiben([&](CalendarStore& store) {
+            EXPECT_FALSE(calendar::cxShowEventEditor(store, dritte, {}, {}).geschrieben);
+            EXPECT_TRUE(calendar::cxShowEventEditor(store, dritte, {}, {}).geschrieben);
+        });
+    }
+    alle = lesen(von, bis);
+    ASSERT_EQ(alle.size(), 5u);
+    for (const Entry& e : alle)
+        EXPECT_NE(e.begin.date(), dritte.begin.date());
+
+    // the changed occurrence by id, unchanged: nothing written. Then its whole series:
+    // the pattern dialog opens when the editor becomes active (the focus hook sees the
+    // editor), and the series goes with all its rows
+    QStringList aktiviert;
+    const auto vorher = ui::setActivationHook([&](QWidget* w, bool aktiv) {
+        if (aktiv)
+            aktiviert << w->objectName();
+    });
+    {
+        ui::test::ModalScript s;
+        s.on(QStringLiteral("FormSerienauswahl"), auswahl(false));
+        s.on(QStringLiteral("FormKalenderEintrag"), [](QDialog& d) {
+            EXPECT_EQ(form(d).teSubject->text(), QStringLiteral("Nur heute"));
+            form(d).ActionOK->trigger();
+        });
+        s.on(QStringLiteral("FormSerienauswahl"), auswahl(true));
+        s.on(QStringLiteral("FormKalenderEintrag"), [](QDialog& d) {
+            auto& f = form(d);
+            EXPECT_FALSE(f.seriesMember());
+            EXPECT_EQ(f.teSubject->text(), QStringLiteral("Besprechung"));
+            QEvent aktiv(QEvent::WindowActivate);
+            QCoreApplication::sendEvent(&d, &aktiv);
+            // the whole series is deleted without a second question
+            f.ActionLoeschen->trigger();
+        });
+        s.on(QStringLiteral("FormSerienmuster"),
+            [](QDialog& d) { static_cast<calendar::TFormSerienmuster&>(d).ActionAbbrechen->trigger(); });
+        EXPECT_EQ(calendar::EventBereitstellen(geaendert), 0);
+        EXPECT_EQ(calendar::EventBereitstellen(geaendert), 1);
+    }
+    ui::setActivationHook(vorher);
+    EXPECT_TRUE(aktiviert.contains(QStringLiteral("FormKalenderEintrag")));
+    EXPECT_EQ(
+        zahl(QStringLiteral("select count(*) from MOV_CALENDARITEMS where ID = %1 or PARENTID = %1").arg(muster.id)),
+        0);
+}
+
+TEST_F(KalenderTest, FromThePartnerListsAndGoingToThePartner)
+{
+    Entry e = kundenTermin();
+    e.privat = true;
+    schreiben([&](CalendarStore& s) { s.post(e); });
+
+    // from the customer list the entry of that customer shows no partner panels and keeps
+    // its customer and "Privat"; from the supplier list it shows them
+    struct Fall
+    {
+        calendar::Herkunft herkunft;
+        bool panels;
+    };
+    for (const Fall& fall :
+        { Fall { calendar::Herkunft::Kundenliste, false }, Fall { calendar::Herkunft::Lieferantenliste, true } }) {
+        ui::test::ModalScript s;
+        s.on(QStringLiteral("FormKalenderEintrag"), [&](QDialog& d) {
+            auto& f = form(d);
+            EXPECT_EQ(!f.RzPanelSonstiges->isHidden(), fall.panels);
+            EXPECT_EQ(!f.RzPanelLieferant->isHidden(), fall.panels);
+            EXPECT_FALSE(f.ActionGehezuKunde->isVisible());
+            betreff(f, QStringLiteral("Anders"));
+            f.ActionOK->trigger();
+        });
+        EXPECT_EQ(calendar::EventBereitstellen(e.id, fall.herkunft), 1);
+        EXPECT_EQ(spalte(e.id, QStringLiteral("CUSTID")).toInt(), 9701);
+        EXPECT_EQ(spalte(e.id, QStringLiteral("PRIVAT")).toInt(), 1);
+    }
+
+    // a new entry from the supplier list: linked to the supplier, no panels
+    {
+        int id = 0;
+        ui::test::ModalScript s;
+        s.on(QStringLiteral("FormKalenderEintrag"), [](QDialog& d) {
+            EXPECT_TRUE(form(d).RzPanelLieferant->isHidden());
+            form(d).ActionOK->trigger();
+        });
+        EXPECT_EQ(calendar::EventBereitstellenNeuFuerLieferant(id, 9702, calendar::Herkunft::Lieferantenliste), 1);
+        EXPECT_EQ(spalte(id, QStringLiteral("SUPPLIERID")).toInt(), 9702);
+    }
+
+    // "Gehe zu Kunde": without the partner lists a message, with them the customer; no
+    // supplier to go to. Without a search "Lieferanten zuordnen..." says it is missing.
+    QList<QPair<int, int>> ziele;
+    for (bool listen : { false, true }) {
+        if (listen)
+            calendar::setPartnerNavigator([&](int art, int id) { ziele.append({ art, id }); });
+        ui::test::MessageScript m;
+        if (!listen) {
+            m.expect(QStringLiteral("Die Lieferantensuche ist nicht integriert."), ui::Ok);
+            m.expect(QStringLiteral("Die Kundenliste ist nicht integriert."), ui::Ok);
+        }
+        ui::test::ModalScript s;
+        s.on(QStringLiteral("FormKalenderEintrag"), [&](QDialog& d) {
+            auto& f = form(d);
+            EXPECT_TRUE(f.ActionGehezuKunde->isVisible());
+            EXPECT_TRUE(f.ActionGehezuKunde->isEnabled());
+            EXPECT_TRUE(f.ActionGeheZuLieferant->isVisible());
+            EXPECT_FALSE(f.ActionGeheZuLieferant->isEnabled());
+            if (!listen) {
+                f.ActionLieferantensuche->trigger();
+                d.show();
+                grab(d, QStringLiteral("eintrag-partner.png"));
+            }
+            f.ActionGehezuKunde->trigger();
+        });
+        EXPECT_EQ(calendar::EventBereitstellen(e.id, calendar::Herkunft::Kalender, true), 0);
+        EXPECT_EQ(m.pending(), 0);
+    }
+    calendar::setPartnerNavigator({});
+    EXPECT_EQ(ziele, (QList<QPair<int, int>> { { 0, 9701 } }));
+}
+
+TEST_F(KalenderTest, HelpShowAsAndTheRememberedSize)
+{
+    Entry e = termin("2026-12-14T10:00:00", "2026-12-14T11:00:00");
+    e.emplId = 901;
+    e.sstate = 2;
+    schreiben([&](CalendarStore& s) { s.post(e); });
+    ui::test::ModalScript s;
+    s.on(QStringLiteral("FormKalenderEintrag"), [](QDialog& d) {
+        auto& f = form(d);
+        // "Anzeigen als" is not offered
+        EXPECT_FALSE(f.icbShowTimeAs->isVisibleTo(&d));
+        EXPECT_EQ(f.icbShowTimeAs->count(), 4);
+        // F1 shows the hint of the focused control
+        d.show();
+        f.teSubject->setFocus();
+        ui::test::pressKey(f.teSubject, Qt::Key_F1);
+        ui::BalloonHint* b = f.helpBalloon()->balloon();
+        EXPECT_TRUE(b->isShowing());
+        EXPECT_EQ(b->header(), QStringLiteral("Eingabe-Hilfe"));
+        EXPECT_EQ(b->text(), f.teSubject->toolTip());
+        EXPECT_FALSE(b->text().isEmpty());
+        ui::test::pressKey(f.teSubject, Qt::Key_A);
+        EXPECT_FALSE(b->isShowing());
+        d.resize(700, 560);
+        f.ActionAbbrechen->trigger();
+    });
+    s.on(QStringLiteral("FormKalenderEintrag"), [](QDialog& d) {
+        EXPECT_EQ(d.size(), QSize(700, 560));
+        form(d).ActionOK->trigger();
+    });
+    EXPECT_EQ(calendar::EventBereitstellen(e.id), 0);
+    EXPECT_EQ(calendar::EventBereitstellen(e.id), 0);
 }
 
 } // namespace

@@ -42,6 +42,18 @@ protected:
                            "insert into BAS_EMPLOYEES (ID, NAME1) values (902, 'Andere');"));
     }
 
+    // the customer 9701 "Kunde Eins" and the supplier 9702 "Lieferant Zwei"; an entry of
+    // user 901 linked to that customer, not stored yet
+    Entry kundenTermin()
+    {
+        sql(QStringLiteral("insert into BAS_CUSTOMERS (ID, CUSTNO, NAME1) values (9701, 99701, 'Kunde Eins');"
+                           "insert into BAS_SUPPLIER (ID, NAME1) values (9702, 'Lieferant Zwei');"));
+        Entry e = termin("2026-12-14T10:00:00", "2026-12-14T11:00:00");
+        e.emplId = 901;
+        e.custId = 9701;
+        return e;
+    }
+
     // runs f on a store of user 901 and commits
     void schreiben(const std::function<void(CalendarStore&)>& f, int benutzer = 901)
     {
