@@ -171,6 +171,7 @@ TFormKalenderEintrag::TFormKalenderEintrag(const Entry& entry, std::vector<Calen
     kopf->addWidget(teLocation, 1, 1);
     kopf->addWidget(artText, 1, 2);
     kopf->addWidget(icbLabel, 1, 3);
+    kopf->setColumnStretch(1, 1);
     spalte->addWidget(RzPanelCaption);
 
     RzPanelRessource = panel(clientArea(), "RzPanelRessource");
@@ -407,6 +408,14 @@ void TFormKalenderEintrag::InitEventInfo()
     icbLabel->setVisible(!istDokument);
     findChild<QLabel*>(QStringLiteral("lblLocation"))->setVisible(!istDokument);
     findChild<QLabel*>(QStringLiteral("lblLabel"))->setVisible(!istDokument);
+    if (istDokument) {
+        // the subject alone: the caption panel shrinks to one row
+        QMargins rand = RzPanelCaption->layout()->contentsMargins();
+        rand.setTop(8);
+        rand.setBottom(8);
+        RzPanelCaption->layout()->setContentsMargins(rand);
+        RzPanelCaption->setFixedHeight(38);
+    }
     RzPanelStartEnde->setEnabled(!istDokument);
     RzPanelReminder->setVisible(!istDokument);
     // opened from the list of the entry's own partner: that partner stays assigned
@@ -582,8 +591,10 @@ void TFormKalenderEintrag::FormClose(int)
 
 void TFormKalenderEintrag::FormActivate()
 {
-    // asked for with the series: its pattern at once, the first time only
-    if (optionen_.serie && !serieGezeigt_ && entry_.eventType == EventType::Pattern && RzBitBtnSerie) {
+    // asked for with the series: its pattern at once, the first time only (a new entry
+    // becomes a series when the pattern is confirmed)
+    if (optionen_.serie && !serieGezeigt_ && !mitglied_ && (entry_.eventType == EventType::Pattern || entry_.id == 0)
+        && RzBitBtnSerie) {
         serieGezeigt_ = true;
         ActionSerieExecute();
     }

@@ -140,6 +140,23 @@ TEST_F(KalenderTest, EditorTimeRules)
         f.cbResources->setCurrentIndex(f.cbResources->findData(901));
         EXPECT_TRUE(f.cxCheckBoxPrivat->isVisibleTo(&f));
     }
+    // a new entry asked for as a series: the pattern dialog when the editor first becomes
+    // active, a series once it is confirmed
+    {
+        calendar::EditorOptionen o;
+        o.serie = true;
+        TFormKalenderEintrag f(termin("2026-12-14T10:00:00", "2026-12-14T11:00:00"), kalender(), 901, o);
+        ui::test::ModalScript s;
+        s.on(QStringLiteral("FormSerienmuster"),
+            [](QDialog& d) { static_cast<calendar::TFormSerienmuster&>(d).ActionOK->trigger(); });
+        for (int i = 0; i < 2; ++i) {
+            QEvent aktiv(QEvent::WindowActivate);
+            QCoreApplication::sendEvent(&f, &aktiv);
+        }
+        EXPECT_EQ(s.opened(), QStringList({ "FormSerienmuster" }));
+        EXPECT_EQ(f.entry().eventType, calendar::EventType::Pattern);
+        EXPECT_EQ(f.entry().recurrenceInfo, QByteArray("FREQ=WEEKLY;BYDAY=MO;COUNT=10"));
+    }
     // a stored reminder interval is selected, none stored gives 15 minutes
     {
         Entry e = termin("2026-12-14T10:00:00", "2026-12-14T11:00:00");
