@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QTemporaryFile>
 
 #include <xlsxwriter.h>
@@ -42,6 +43,7 @@ struct Workbook::Impl
     lxw_format* date = nullptr;
     lxw_format* dateTime = nullptr;
     lxw_format* boldDate = nullptr;
+    QHash<QString, lxw_format*> numberFormats;
 };
 
 Workbook::Workbook(const QString& path)
@@ -142,6 +144,22 @@ void Workbook::write(int row, int column, const QVariant& value, bool bold)
         worksheet_write_string(ws, r, c, utf8.constData(), f);
     }
     }
+}
+
+void Workbook::writeNumber(int row, int column, double value, const QString& numberFormat)
+{
+    if (!d_->sheet && !addSheet())
+        return;
+    lxw_format* f = nullptr;
+    if (!numberFormat.isEmpty()) {
+        f = d_->numberFormats.value(numberFormat);
+        if (!f) {
+            f = workbook_add_format(d_->book);
+            format_set_num_format(f, numberFormat.toUtf8().constData());
+            d_->numberFormats.insert(numberFormat, f);
+        }
+    }
+    worksheet_write_number(d_->sheet, lxw_row_t(row), lxw_col_t(column), value, f);
 }
 
 void Workbook::setColumnWidth(int column, double characters)

@@ -24,6 +24,8 @@ public:
     // adds a worksheet and makes it the one written to; false when it cannot be added
     bool addSheet(const QString& name = {});
     void write(int row, int column, const QVariant& value, bool bold = false);
+    // a number with a display format of its own ("#,##0.00", "0.0%")
+    void writeNumber(int row, int column, double value, const QString& numberFormat);
     void setColumnWidth(int column, double characters);
     // writes the file; false when it cannot be written (the target is then left as it was)
     bool close();

@@ -10,6 +10,7 @@
 #include "platform/report/layout/Report.h"
 #include "platform/report/layout/TextLayout.h"
 #include "platform/report/layout/ValueFormat.h"
+#include "platform/report/richtext/RtfConverter.h"
 #include "platform/report/script/Script.h"
 #include "platform/rtl/GermanFormat.h"
 #include "platform/rtl/Rtf.h"
@@ -18,6 +19,8 @@
 #include <QFile>
 #include <QHash>
 #include <QSet>
+#include <QTextDocument>
+#include <QXmlStreamReader>
 
 #include <algorithm>
 #include <cmath>
@@ -31,6 +34,7 @@ constexpr double kEps = 0.001;
 struct Piece
 {
     DisplayItem item;
+    bool pageAnchored = false; // a runtime component measured from the page, not the band
     bool hasRegion = false;
     HitRegion region;
 };
@@ -92,11 +96,15 @@ SysVar sysVarOf(const QString& kind)
 class Engine
 {
 public:
-    Engine(const Template& t, const PipelineSet& pipelines, const RenderOptions& options)
+    Engine(const Template& t, const PipelineSet& pipelines, const RenderOptions& options, const Template* overlay,
+        OverlayPages overlayPages, const std::vector<Report::RuntimeComponent>& runtime)
         : t_(t)
         , pipelines_(pipelines)
         , opt_(options)
         , host_(*this)
+        , overlay_(overlay && !t.hasPageStyle() ? overlay : nullptr)
+        , overlayPages_(overlayPages)
+        , runtime_(runtime)
     {
     }
 
@@ -596,9 +604,11 @@ private:
                 changed.contains(QStringLiteral("TEXT")) ? changed.value(QStringLiteral("TEXT")).toString() : c.text,
                 r);
             break;
+        case ComponentKind::RichText:
+            richPiece(p, c, c.readsField() ? fv.value : QVariant(c.text), r);
+            break;
         case ComponentKind::Text:
         case ComponentKind::Memo:
-        case ComponentKind::RichText:
             if (c.readsField())
                 textPiece(p, c,
                     (c.kind() == ComponentKind::Text) ? formatValue(fv.value, p.region.format) : plainText(fv.value),
@@ -610,7 +620,8 @@ private:
             if (c.readsField())
                 textPiece(p, c, formatValue(fv.value, p.region.format), r);
             else
-                textPiece(p, c, c.expr.isEmpty() ? QString() : formatValue(evaluate(c.expr, c.name), c.format), r);
+                textPiece(p, c,
+                    c.expr.isEmpty() ? QString() : formatValue(lastCalc_ = evaluate(c.expr, c.name), c.format), r);
             break;
         case ComponentKind::SysVar: {
             const SysVar sv = sysVarOf(c.subKind);
@@ -685,9 +696,23 @@ private:
                 addComponent(inst, *child, r.topLeft(), pipe, grown);
             return;
         }
-        case ComponentKind::SubReport:
         case ComponentKind::Chart:
-            return; // subreports flow after their band; charts are drawn by the chart layer
+            p.item.type = DisplayItem::Type::Chart;
+            p.item.rect = r;
+            p.item.chart = std::make_shared<ChartData>(chartData(c, bandPipeline));
+            break;
+        case ComponentKind::SubReport:
+            return; // subreports flow after their band
+        }
+        // data and calculated text keep their value for the spreadsheet export
+        if (p.item.type == DisplayItem::Type::Text && !changed.contains(QStringLiteral("TEXT"))) {
+            if (c.readsField() && (c.kind() == ComponentKind::Text || c.kind() == ComponentKind::Calc)) {
+                p.item.value = fv.value;
+                p.item.format = p.region.format;
+            } else if (c.kind() == ComponentKind::Calc && !c.expr.isEmpty()) {
+                p.item.value = lastCalc_;
+                p.item.format = c.format;
+            }
         }
         if (changed.contains(QStringLiteral("TEXT")) && p.item.type == DisplayItem::Type::Text
             && c.kind() != ComponentKind::Label)
@@ -704,6 +729,61 @@ private:
         if (p.hasRegion)
             p.region.rectMm = p.item.rect;
         inst.pieces.push_back(std::move(p));
+    }
+
+    void richPiece(Piece& p, const Component& c, const QVariant& value, QRectF r)
+    {
+        DisplayItem& it = p.item;
+        it.type = DisplayItem::Type::RichText;
+        it.font = c.font;
+        it.color = c.color;
+        it.background = c.background;
+        it.border = c.border;
+        auto rich = RichLayout::document(value, c.font, r.width());
+        rich->setObjectName(plainText(value).left(200)); // what layout dumps show
+        it.rich = rich;
+        if (c.stretch)
+            r.setHeight(std::max(r.height(), RichLayout::heightMm(*it.rich)));
+        it.rect = r;
+    }
+
+    // the values of a chart over every row of its pipeline; series are <series> elements
+    ChartData chartData(const Component& c, const QString& bandPipeline)
+    {
+        ChartData d;
+        d.type = c.attr(QStringLiteral("type"), QStringLiteral("column"));
+        d.title = c.attr(QStringLiteral("title"));
+        d.legend = c.attr(QStringLiteral("legend"));
+        for (const auto& child : c.children) {
+            if (child->type() != Node::Type::Raw || child->tag() != QLatin1String("series"))
+                continue;
+            QXmlStreamReader xml(child->text);
+            while (!xml.atEnd() && !xml.isStartElement())
+                xml.readNext();
+            const auto a = xml.attributes();
+            ChartData::Series s;
+            s.field = a.value(QLatin1String("field")).toString();
+            s.label = a.hasAttribute(QLatin1String("label")) ? a.value(QLatin1String("label")).toString() : s.field;
+            if (a.hasAttribute(QLatin1String("color")))
+                s.color = QColor(a.value(QLatin1String("color")).toString());
+            s.width = attr::mm(a.value(QLatin1String("width")).toString(), 0);
+            s.markers = attr::flag(a.value(QLatin1String("markers")).toString(), false);
+            d.series.push_back(std::move(s));
+        }
+        const RowSet* rs = rowSet(pipelineOf(c, bandPipeline));
+        if (!rs)
+            return d;
+        const int category = rs->fieldIndex(c.attr(QStringLiteral("categoryField")));
+        std::vector<int> fields;
+        for (const ChartData::Series& s : d.series)
+            fields.push_back(rs->fieldIndex(s.field));
+        for (size_t row = 0; row < rs->rows.size(); ++row) {
+            d.categories.append(
+                category < 0 ? QString::number(row + 1) : formatValue(rs->value(int(row), category), c.format));
+            for (size_t i = 0; i < d.series.size(); ++i)
+                d.series[i].values.push_back(fields[i] < 0 ? 0.0 : rs->value(int(row), fields[i]).toDouble());
+        }
+        return d;
     }
 
     Picture picture(const Component& c, const FieldValue& fv)
@@ -748,6 +828,17 @@ private:
             }
         }
         inst.height = (upTo >= 0 ? upTo : b.height) + std::max(0.0, maxGrowth);
+        for (const Report::RuntimeComponent& rc : runtime_)
+            if (rc.band == &b && rc.component) {
+                Piece live;
+                live.item.type = DisplayItem::Type::Live;
+                live.item.live = rc.component;
+                live.item.rect = rc.rectMm.translated(rc.anchor == Anchor::Band ? x0 : 0, 0);
+                live.item.component = QStringLiteral("(live)");
+                // anchored to the page: placed where the band lands, then moved back up
+                live.pageAnchored = rc.anchor == Anchor::Page;
+                inst.pieces.push_back(std::move(live));
+            }
         return inst;
     }
 
@@ -772,6 +863,12 @@ private:
         if (pageFooter_ && pageFooter_->visible)
             bodyBottom_ -= pageFooter_->height;
         bodyTop_ = y_;
+        if (overlay_ && (first || overlayPages_ == OverlayPages::All))
+            if (const Band* style = overlay_->band(BandKind::PageStyle); style && style->visible) {
+                const QMarginsF m = overlay_->pageSetup().margins;
+                Instance letterhead = build(*style, m.left());
+                commit(letterhead, m.top());
+            }
         if (pageStyle_ && pageStyle_->visible) {
             Instance style = build(*pageStyle_, left_);
             commit(style, top_);
@@ -811,8 +908,11 @@ private:
     {
         RenderedPage& page = doc_.pages.back();
         const int pageIndex = int(doc_.pages.size()) - 1;
+        const int instance = nextInstance_++;
         for (Piece& p : inst.pieces) {
-            shift(p, atY);
+            if (!p.pageAnchored)
+                shift(p, atY);
+            p.item.instance = instance;
             if (p.hasRegion) {
                 p.region.page = pageIndex;
                 doc_.regions.push_back(p.region);
@@ -832,6 +932,12 @@ private:
         bool crossing = false;
         for (const Piece& p : inst.pieces) {
             const DisplayItem& it = p.item;
+            if (it.type == DisplayItem::Type::RichText && it.rect.top() < cut && it.rect.bottom() > cut) {
+                const double keep = RichLayout::lineBreakBefore(*it.rich, it.richOffset + cut - it.rect.top());
+                cut = std::min(cut, it.rect.top() + std::max(0.0, keep - it.richOffset));
+                crossing = true;
+                continue;
+            }
             if (it.type != DisplayItem::Type::Text || it.lines.size() < 2 || it.rect.top() >= cut
                 || it.rect.bottom() <= cut)
                 continue;
@@ -853,6 +959,17 @@ private:
             } else if (it.rect.top() >= cut - kEps) {
                 shift(p, -cut);
                 rest.pieces.push_back(std::move(p));
+            } else if (it.type == DisplayItem::Type::RichText) {
+                Piece tail = p;
+                const double bottom = it.rect.bottom();
+                tail.item.richOffset = it.richOffset + (cut - it.rect.top());
+                it.rect.setBottom(cut);
+                p.region.rectMm = it.rect;
+                tail.item.rect = QRectF(it.rect.left(), cut, it.rect.width(), bottom - cut);
+                tail.region.rectMm = tail.item.rect;
+                shift(tail, -cut);
+                head.pieces.push_back(std::move(p));
+                rest.pieces.push_back(std::move(tail));
             } else if (it.type == DisplayItem::Type::Text && it.lines.size() > 1) {
                 const double lh = measure_.lineHeight(it.font), asc = measure_.ascent(it.font);
                 Piece tail = p;
@@ -1097,6 +1214,11 @@ private:
     const PipelineSet& pipelines_;
     const RenderOptions& opt_;
     Host host_;
+    const Template* overlay_;
+    OverlayPages overlayPages_;
+    const std::vector<Report::RuntimeComponent>& runtime_;
+    int nextInstance_ = 0;
+    QVariant lastCalc_;
     QHash<QString, script::Program> programs_; // by upper-case name
     QHash<QString, script::Program> expressions_; // by owner and text
     std::vector<Var> vars_;
@@ -1129,8 +1251,48 @@ Report::Report(Template t, PipelineSet pipelines)
 
 RenderedDocument Report::render() const
 {
-    Engine e(template_, pipelines_, options_);
+    Engine e(template_, pipelines_, options_, overlay_.get(), overlayPages_, runtime_);
     return e.run();
+}
+
+void Report::setOverlay(const Template& letterhead, OverlayPages pages)
+{
+    overlay_ = std::make_shared<const Template>(letterhead.clone());
+    overlayPages_ = pages;
+}
+
+void Report::addRuntimeComponent(
+    const Band* band, std::shared_ptr<CustomComponent> component, const QRectF& rectMm, Anchor anchor)
+{
+    runtime_.push_back({ band, std::move(component), rectMm, anchor });
+}
+
+std::vector<std::shared_ptr<CustomComponent>> RenderedDocument::liveComponents() const
+{
+    std::vector<std::shared_ptr<CustomComponent>> out;
+    for (const RenderedPage& page : pages)
+        for (const DisplayItem& it : page.items)
+            if (it.live && std::find(out.begin(), out.end(), it.live) == out.end())
+                out.push_back(it.live);
+    return out;
+}
+
+namespace {
+ChartPainterFn& chartPainterSlot()
+{
+    static ChartPainterFn fn;
+    return fn;
+}
+} // namespace
+
+void setChartPainter(ChartPainterFn fn)
+{
+    chartPainterSlot() = std::move(fn);
+}
+
+const ChartPainterFn& chartPainter()
+{
+    return chartPainterSlot();
 }
 
 bool Highlight::matches(const HitRegion& r) const
@@ -1173,6 +1335,17 @@ QString RenderedDocument::dump() const
                 break;
             case DisplayItem::Type::CheckBox:
                 out += QStringLiteral("  C %1 %2 %3\n").arg(rect(it.rect), it.component, it.checked ? "x" : "-");
+                break;
+            case DisplayItem::Type::RichText:
+                out += QStringLiteral("  R %1 %2 \"%3\"\n")
+                           .arg(rect(it.rect), it.component, it.rich ? it.rich->objectName() : QString());
+                break;
+            case DisplayItem::Type::Chart:
+                out += QStringLiteral("  G %1 %2 %3\n")
+                           .arg(rect(it.rect), it.component, it.chart ? it.chart->type : QString());
+                break;
+            case DisplayItem::Type::Live:
+                out += QStringLiteral("  V %1\n").arg(rect(it.rect));
                 break;
             case DisplayItem::Type::Outline:
                 break; // nothing printed

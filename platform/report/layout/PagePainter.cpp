@@ -1,4 +1,5 @@
 #include "platform/report/layout/PagePainter.h"
+#include "platform/report/layout/TextLayout.h"
 
 #include <QPaintDevice>
 #include <QPainter>
@@ -157,6 +158,36 @@ void paint(
         case DisplayItem::Type::Outline:
             if (outlined(it))
                 drawOutline(it);
+            break;
+        case DisplayItem::Type::RichText:
+            if (it.background.isValid())
+                p.fillRect(R(it.rect), it.background);
+            if (it.rich)
+                RichLayout::paint(*it.rich, p, R(it.rect), it.richOffset, s, it.color);
+            break;
+        case DisplayItem::Type::Chart:
+            if (!it.chart)
+                break;
+            if (const ChartPainterFn& fn = chartPainter()) {
+                p.save();
+                fn(*it.chart, p, R(it.rect), dpi);
+                p.restore();
+            } else {
+                p.setPen(pen(Qt::black, 0.25));
+                p.setBrush(Qt::NoBrush);
+                p.drawRect(R(it.rect));
+                QFont f = FontSpec().toFont();
+                f.setPointSizeF(FontSpec().size * dpi / deviceDpi);
+                p.setFont(f);
+                p.drawText(R(it.rect), Qt::AlignCenter, it.chart->title);
+            }
+            break;
+        case DisplayItem::Type::Live:
+            if (it.live) {
+                p.save();
+                it.live->paint(p, R(it.rect), target);
+                p.restore();
+            }
             break;
         case DisplayItem::Type::Line:
             p.setPen(pen(it.pen, it.penWidth));

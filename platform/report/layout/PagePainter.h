@@ -9,8 +9,6 @@ class QPainter;
 
 namespace report {
 
-enum class Target { Screen, Printer, File };
-
 // how pictures are reduced for a file (PDF): resampled to imageDpi at their printed size
 // and reduced to a colour depth of 1, 4, 8, 16 (RGB565) or 24 bits; 0 leaves them as they are
 struct PictureReduction

@@ -11,12 +11,56 @@
 #include <QLineF>
 #include <QMetaType>
 #include <QRectF>
+#include <QVariant>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
 
+class QPainter;
+class QTextDocument;
+
 namespace report {
+
+enum class Target { Screen, Printer, File };
+
+// A component that exists only while a report is output (never saved with the template):
+// drawn anew for every printed copy, e.g. a postage mark that differs per copy.
+class CustomComponent
+{
+public:
+    virtual ~CustomComponent() = default;
+    // draws into `rect` (device pixels of the painter)
+    virtual void paint(QPainter& p, const QRectF& rect, Target target) = 0;
+    // around each copy of an output (copy counts from 1)
+    virtual void beforeOutput(Target, int /*copy*/) { }
+    virtual void afterOutput(Target, int /*copy*/) { }
+};
+
+// the values of a chart as the render saw them
+struct ChartData
+{
+    struct Series
+    {
+        QString field, label;
+        QColor color; // invalid: the chart's own colours
+        double width = 0; // line width in mm, 0: default
+        bool markers = false;
+        std::vector<double> values; // one per category
+    };
+    QString type = QStringLiteral("column"); // bar, column, line, area, pie
+    QString title;
+    QString legend; // "", none, top, bottom, left, right
+    QStringList categories;
+    std::vector<Series> series;
+};
+
+// draws a chart into a rectangle of the painter (device pixels); `dpi` is the painter's
+// resolution. The chart layer registers one; without it a chart prints as a framed title.
+using ChartPainterFn = std::function<void(const ChartData&, QPainter&, const QRectF&, double dpi)>;
+void setChartPainter(ChartPainterFn fn);
+const ChartPainterFn& chartPainter();
 
 struct TextLine
 {
@@ -29,7 +73,9 @@ enum class SysVar { None, Page, PageCount, PageOfPages, Date, Time, DocumentName
 struct DisplayItem
 {
     // Outline: the frame of a tagged region, drawn only on screen when its tag is outlined
-    enum class Type { Text, Image, Line, Shape, CheckBox, Outline };
+    // RichText: a formatted document; Chart: values drawn by the chart painter; Live: a
+    // runtime component drawn at output time
+    enum class Type { Text, Image, Line, Shape, CheckBox, Outline, RichText, Chart, Live };
     Type type = Type::Text;
     QRectF rect;
     // text
@@ -49,8 +95,19 @@ struct DisplayItem
     double penWidth = 0.25; // mm
     bool checked = false;
     QString border; // sides of a text frame: "all" or letters l t r b
+    // rich text: laid out at the 1200-dpi reference for the item's width; the item shows
+    // the document from richOffset (mm) on, so a split text continues on the next page
+    std::shared_ptr<const QTextDocument> rich;
+    double richOffset = 0;
+    std::shared_ptr<const ChartData> chart;
+    std::shared_ptr<CustomComponent> live;
     QString component; // name, for layout dumps
     int tag = 0; // the component's tag (outlined tags of the preview)
+    // the printed band instance the item belongs to (-1: none) and, for data and
+    // calculated text, the value before formatting with its format (spreadsheet export)
+    int instance = -1;
+    QVariant value;
+    QString format;
 };
 
 struct HitRegion
@@ -95,6 +152,8 @@ struct RenderedDocument
     QList<int> outlinedTags;
 
     int pageCount() const { return int(pages.size()); }
+    // the runtime components printed in the document, each once
+    std::vector<std::shared_ptr<CustomComponent>> liveComponents() const;
     // one line per display item, positions and sizes in 0.1 mm (golden files of tests)
     QString dump() const;
 };

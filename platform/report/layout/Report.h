@@ -19,10 +19,37 @@ struct RenderOptions
     std::function<bool(int page)> progress;
 };
 
+// on which pages a letterhead is drawn
+enum class OverlayPages { FirstOnly, All };
+
+// where the rectangle of a runtime component is measured from
+enum class Anchor { Band, Page };
+
 class Report
 {
 public:
     explicit Report(Template t, PipelineSet pipelines = {});
+
+    // Draws the page-style band of `letterhead` behind the pages (at the letterhead's own
+    // margins), on the first page or on all; the caller fills its tagged components first.
+    // A template with its own page style gets no letterhead.
+    void setOverlay(const Template& letterhead, OverlayPages pages);
+    void clearOverlay() { overlay_.reset(); }
+    const Template* overlay() const { return overlay_.get(); }
+
+    // Adds a component drawn at output time, once per copy, wherever `band` (a band of
+    // templ()) prints; rectMm is relative to that band or to the page.
+    void addRuntimeComponent(
+        const Band* band, std::shared_ptr<CustomComponent> component, const QRectF& rectMm, Anchor anchor);
+    void clearRuntimeComponents() { runtime_.clear(); }
+
+    struct RuntimeComponent
+    {
+        const Band* band;
+        std::shared_ptr<CustomComponent> component;
+        QRectF rectMm;
+        Anchor anchor;
+    };
 
     Template& templ() { return template_; }
     const Template& templ() const { return template_; }
@@ -38,6 +65,9 @@ private:
     Template template_;
     PipelineSet pipelines_;
     RenderOptions options_;
+    std::shared_ptr<const Template> overlay_;
+    OverlayPages overlayPages_ = OverlayPages::FirstOnly;
+    std::vector<RuntimeComponent> runtime_;
 };
 
 } // namespace report

@@ -1,6 +1,15 @@
 #include "platform/report/layout/TextLayout.h"
 
+#include "platform/report/richtext/RtfConverter.h"
+#include "platform/rtl/Rtf.h"
+
+#include <QAbstractTextDocumentLayout>
 #include <QImage>
+#include <QPainter>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
+#include <QVariant>
 
 namespace report {
 
@@ -85,5 +94,90 @@ QStringList TextMeasure::breakLines(const FontSpec& f, const QString& text, doub
     }
     return out;
 }
+
+namespace RichLayout {
+
+namespace {
+constexpr double kPxPerMm = TextMeasure::kDpi / 25.4;
+constexpr double kPxPerPoint = TextMeasure::kDpi / 72.0;
+} // namespace
+
+std::shared_ptr<QTextDocument> document(const QVariant& value, const FontSpec& font, double widthMm)
+{
+    auto doc = std::make_shared<QTextDocument>();
+    doc->documentLayout()->setPaintDevice(const_cast<QImage*>(&referenceDevice()));
+    doc->setDocumentMargin(0);
+    // list indents and paragraph indents are points in the RTF model, pixels in Qt
+    doc->setIndentWidth(18 * kPxPerPoint);
+    const QByteArray bytes
+        = value.typeId() == QMetaType::QByteArray ? value.toByteArray() : value.toString().toLatin1();
+    const QString text = value.typeId() == QMetaType::QByteArray ? QString::fromLatin1(bytes) : value.toString();
+    if (rtl::istRtf(bytes)) {
+        rtl::RtfDokument rtf = rtl::rtfLesenMitFormat(bytes);
+        // a body without its own font prints in the component's font
+        if (rtf.schrift.isEmpty())
+            rtf.schrift = font.family;
+        RtfConverter::inDokument(rtf, *doc);
+        for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
+            QTextBlockFormat f = b.blockFormat();
+            if (f.leftMargin() > 0) {
+                f.setLeftMargin(f.leftMargin() * kPxPerPoint);
+                QTextCursor(b).setBlockFormat(f);
+            }
+        }
+    } else {
+        doc->setDefaultFont(font.toFont());
+        if (Qt::mightBeRichText(text))
+            doc->setHtml(text);
+        else
+            doc->setPlainText(text);
+    }
+    QFont f = doc->defaultFont();
+    f.setHintingPreference(QFont::PreferNoHinting);
+    doc->setDefaultFont(f);
+    doc->setTextWidth(widthMm * kPxPerMm);
+    return doc;
+}
+
+double heightMm(const QTextDocument& doc)
+{
+    return doc.documentLayout()->documentSize().height() / kPxPerMm;
+}
+
+double lineBreakBefore(const QTextDocument& doc, double limitMm)
+{
+    const double limit = limitMm * kPxPerMm;
+    double best = 0;
+    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
+        const QRectF br = doc.documentLayout()->blockBoundingRect(b);
+        const QTextLayout* l = b.layout();
+        for (int i = 0; l && i < l->lineCount(); ++i) {
+            const double bottom = br.top() + l->lineAt(i).rect().bottom();
+            if (bottom > limit + 0.01)
+                return best / kPxPerMm;
+            best = bottom;
+        }
+    }
+    return best / kPxPerMm;
+}
+
+void paint(
+    const QTextDocument& doc, QPainter& p, const QRectF& rect, double offsetMm, double pxPerMm, const QColor& text)
+{
+    p.save();
+    p.setClipRect(rect, Qt::IntersectClip);
+    p.translate(rect.topLeft());
+    const double k = pxPerMm / kPxPerMm;
+    p.scale(k, k);
+    const double offset = offsetMm * kPxPerMm;
+    p.translate(0, -offset);
+    QAbstractTextDocumentLayout::PaintContext ctx;
+    ctx.clip = QRectF(0, offset, rect.width() / k, rect.height() / k);
+    ctx.palette.setColor(QPalette::Text, text);
+    doc.documentLayout()->draw(&p, ctx);
+    p.restore();
+}
+
+} // namespace RichLayout
 
 } // namespace report

@@ -9,6 +9,10 @@
 
 #include <memory>
 
+class QPainter;
+class QTextDocument;
+class QVariant;
+
 namespace report {
 
 class TextMeasure
@@ -28,5 +32,19 @@ private:
     const QFontMetricsF& metrics(const FontSpec& f);
     QHash<QString, std::shared_ptr<QFontMetricsF>> cache_;
 };
+
+// Rich text (RTF, HTML or plain text) laid out at the same reference as plain text.
+namespace RichLayout {
+// the document of a value (RTF bytes or text, HTML, plain text) in `font` as its default,
+// laid out for widthMm
+std::shared_ptr<QTextDocument> document(const QVariant& value, const FontSpec& font, double widthMm);
+double heightMm(const QTextDocument& doc);
+// the largest line end at most `limitMm` below the document's top (0: none fits)
+double lineBreakBefore(const QTextDocument& doc, double limitMm);
+// draws the slice [offsetMm, offsetMm + rect height] of the document into `rect` (device
+// pixels; `pxPerMm` device pixels per millimetre)
+void paint(
+    const QTextDocument& doc, QPainter& p, const QRectF& rect, double offsetMm, double pxPerMm, const QColor& text);
+} // namespace RichLayout
 
 } // namespace report

@@ -140,6 +140,8 @@ public:
         setAttr(QStringLiteral("visible"), v ? QStringLiteral("true") : QStringLiteral("false"));
     }
     void setFont(const FontSpec& f) { setAttr(QStringLiteral("font"), f.toString()); }
+    // an image's picture (PNG, JPEG, BMP, TIFF or SVG bytes), kept in the template
+    void setPicture(const QByteArray& bytes) { setEmbeddedData(bytes); }
     // the embedded picture (<data> child, base64), empty when none
     QByteArray embeddedData() const;
     void setEmbeddedData(const QByteArray& bytes);

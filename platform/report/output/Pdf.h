@@ -18,6 +18,12 @@ struct PdfOptions
 // failure throws report::Error. The document is not changed.
 void writePdf(const RenderedDocument& doc, const QString& path, const PdfOptions& options = {});
 
+// Writes one picture file per page, `<folder>/<baseName><n>.<format>` (n from 1), at `dpi`
+// (JPEG, PNG, BMP, TIFF as Qt writes them); returns the paths in page order. Each file is
+// written through a temporary file; a failure throws report::Error.
+QStringList writePageImages(const RenderedDocument& doc, const QString& folder, const QString& baseName,
+    const QString& format = QStringLiteral("jpg"), int dpi = 96);
+
 // the PDF bytes alone (the same as writePdf writes)
 QByteArray pdfBytes(const RenderedDocument& doc, const PdfOptions& options = {});
 

@@ -30,12 +30,17 @@ QByteArray pdfBytes(const RenderedDocument& doc, const PdfOptions& options)
         PictureReduction reduction;
         reduction.imageDpi = options.imageDpi;
         reduction.colourDepth = options.colourDepth;
+        const auto live = doc.liveComponents();
+        for (const auto& c : live)
+            c->beforeOutput(Target::File, 1);
         for (int i = 0; i < doc.pageCount(); ++i) {
             if (i > 0)
                 pdf.newPage();
             PagePainter::paint(doc, i, painter, kResolution, Target::File, &reduction);
         }
         painter.end();
+        for (const auto& c : live)
+            c->afterOutput(Target::File, 1);
     }
     bytes = PdfInfoPatch::tagSubsetFonts(bytes);
     return options.author.isEmpty() ? bytes : PdfInfoPatch::addAuthor(bytes, options.author);

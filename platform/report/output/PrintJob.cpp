@@ -97,8 +97,14 @@ PrintResult printDocument(const RenderedDocument& doc, const PrintOptions& optio
         }
     }
 
-    // copies the driver cannot make are printed page by page, collated
-    const int ownCopies = printer.supportsMultipleCopies() ? 1 : std::max(1, printer.copyCount());
+    // copies the driver cannot make are printed page by page, collated; so are the copies
+    // of a document with runtime components, which are drawn anew for every copy
+    const auto live = doc.liveComponents();
+    int ownCopies = printer.supportsMultipleCopies() ? 1 : std::max(1, printer.copyCount());
+    if (!live.empty()) {
+        ownCopies = std::max(1, printer.copyCount());
+        printer.setCopyCount(1);
+    }
     const int total = (to - from + 1) * ownCopies;
     std::unique_ptr<PrintProgress> progress;
     if (options.progress)
@@ -110,7 +116,9 @@ PrintResult printDocument(const RenderedDocument& doc, const PrintOptions& optio
             QStringLiteral("Der Drucker \"%1\" kann nicht angesprochen werden.").arg(printer.printerName()), doc.name);
     const double dpi = printer.resolution();
     int done = 0;
-    for (int copy = 0; copy < ownCopies; ++copy)
+    for (int copy = 1; copy <= ownCopies; ++copy) {
+        for (const auto& c : live)
+            c->beforeOutput(Target::Printer, copy);
         for (int page = from; page <= to; ++page) {
             if (done > 0)
                 printer.newPage();
@@ -119,9 +127,14 @@ PrintResult printDocument(const RenderedDocument& doc, const PrintOptions& optio
             if (progress && !progress->step(done, total)) {
                 printer.abort();
                 painter.end();
+                for (const auto& c : live)
+                    c->afterOutput(Target::Printer, copy);
                 return result;
             }
         }
+        for (const auto& c : live)
+            c->afterOutput(Target::Printer, copy);
+    }
     result.printed = painter.end();
     return result;
 }

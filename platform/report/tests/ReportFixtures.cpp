@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QImage>
 #include <QPainter>
+#include <QProcess>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -44,6 +46,27 @@ void expectGolden(const QString& name, const QString& actual)
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << path.toStdString();
     EXPECT_EQ(QString::fromUtf8(f.readAll()).toStdString(), actual.toStdString()) << name.toStdString();
+}
+
+QString run(const QString& program, const QStringList& args)
+{
+    QProcess p;
+    p.start(program, args);
+    const bool finished = p.waitForFinished(60000);
+    const QString errors = QString::fromUtf8(p.readAllStandardError());
+    if (!finished || p.exitCode() != 0) {
+        ADD_FAILURE() << program.toStdString() << " failed: " << errors.toStdString();
+        return QString();
+    }
+    // a damaged file (e.g. cross-reference offsets) is read with complaints
+    EXPECT_FALSE(errors.contains("Error")) << program.toStdString() << ": " << errors.toStdString();
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+QString info(const QString& pdf, const QString& key)
+{
+    const QRegularExpression re(QStringLiteral("^%1:\\s*(.*)$").arg(key), QRegularExpression::MultilineOption);
+    return re.match(run("pdfinfo", { pdf })).captured(1).trimmed();
 }
 
 std::shared_ptr<RowSetPipeline> customers(int rows)

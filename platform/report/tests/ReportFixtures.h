@@ -16,6 +16,11 @@ QString outputDir();
 // golden text files: compared, or written when VELMARO_UPDATE_GOLDEN is set
 void expectGolden(const QString& name, const QString& actual);
 
+// runs an outside reader; its output, or a test failure when it fails or complains
+QString run(const QString& program, const QStringList& args);
+// a value of `pdfinfo`
+QString info(const QString& pdf, const QString& key);
+
 // customers: 100 rows (a three-page list)
 std::shared_ptr<RowSetPipeline> customers(int rows = 100);
 // the report record of an invoice: 25 positions, some of several lines

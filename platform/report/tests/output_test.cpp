@@ -26,27 +26,6 @@ using namespace report::fixtures;
 
 namespace {
 
-QString run(const QString& program, const QStringList& args)
-{
-    QProcess p;
-    p.start(program, args);
-    const bool finished = p.waitForFinished(60000);
-    const QString errors = QString::fromUtf8(p.readAllStandardError());
-    if (!finished || p.exitCode() != 0) {
-        ADD_FAILURE() << program.toStdString() << " failed: " << errors.toStdString();
-        return QString();
-    }
-    // a damaged file (e.g. cross-reference offsets) is read with complaints
-    EXPECT_FALSE(errors.contains("Error")) << program.toStdString() << ": " << errors.toStdString();
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
-
-QString info(const QString& pdf, const QString& key)
-{
-    const QRegularExpression re(QStringLiteral("^%1:\\s*(.*)$").arg(key), QRegularExpression::MultilineOption);
-    return re.match(run("pdfinfo", { pdf })).captured(1).trimmed();
-}
-
 // the PDF of a test, kept for a person to look at, with PNG pages of it beside it
 QString keep(const QString& name, const RenderedDocument& doc, const PdfOptions& options)
 {

@@ -1,0 +1,149 @@
+#include "platform/report/charts/ChartPainter.h"
+
+#include <QAreaSeries>
+#include <QBarCategoryAxis>
+#include <QBarSeries>
+#include <QBarSet>
+#include <QChart>
+#include <QGraphicsScene>
+#include <QHorizontalBarSeries>
+#include <QLegend>
+#include <QLineSeries>
+#include <QPainter>
+#include <QPieSeries>
+#include <QValueAxis>
+
+#include <algorithm>
+#include <cmath>
+
+namespace report::ChartPainter {
+
+namespace {
+
+// the scene is laid out at screen resolution and scaled into the target rectangle, so
+// fonts and lines keep their printed size on every device
+constexpr double kSceneDpi = 96.0;
+
+void addAxes(QChart& chart, QAbstractSeries& series, const ChartData& d, bool horizontal, double low, double high)
+{
+    auto* categories = new QBarCategoryAxis;
+    categories->append(d.categories);
+    auto* values = new QValueAxis;
+    values->setRange(std::min(0.0, low), high > low ? high : low + 1);
+    values->applyNiceNumbers();
+    values->setLabelFormat(QStringLiteral("%.0f"));
+    chart.addAxis(categories, horizontal ? Qt::AlignLeft : Qt::AlignBottom);
+    chart.addAxis(values, horizontal ? Qt::AlignBottom : Qt::AlignLeft);
+    series.attachAxis(categories);
+    series.attachAxis(values);
+}
+
+QPen seriesPen(const ChartData::Series& s)
+{
+    QPen pen(s.color.isValid() ? s.color : QColor(0x20, 0x9f, 0xdf));
+    // width in mm at the scene's resolution
+    pen.setWidthF(s.width > 0 ? s.width / 25.4 * kSceneDpi : 2.0);
+    return pen;
+}
+
+} // namespace
+
+void paint(const ChartData& d, QPainter& p, const QRectF& rect, double dpi)
+{
+    if (rect.isEmpty())
+        return;
+    const QSizeF logical = rect.size() * (kSceneDpi / dpi);
+    QGraphicsScene scene;
+    auto* chart = new QChart;
+    chart->setAnimationOptions(QChart::NoAnimation);
+    chart->setDropShadowEnabled(false);
+    chart->setBackgroundRoundness(0);
+    chart->setMargins(QMargins(2, 2, 2, 2));
+    chart->setTitle(d.title);
+
+    double low = 0, high = 0;
+    for (const ChartData::Series& s : d.series)
+        for (double v : s.values) {
+            low = std::min(low, v);
+            high = std::max(high, v);
+        }
+
+    const QString type = d.type.toLower();
+    if (type == QLatin1String("pie")) {
+        auto* pie = new QPieSeries;
+        if (!d.series.empty()) {
+            const ChartData::Series& s = d.series.front();
+            for (size_t i = 0; i < s.values.size() && i < size_t(d.categories.size()); ++i)
+                if (s.values[i] > 0)
+                    pie->append(d.categories[qsizetype(i)], s.values[i]);
+        }
+        chart->addSeries(pie);
+    } else if (type == QLatin1String("line") || type == QLatin1String("area")) {
+        for (const ChartData::Series& s : d.series) {
+            auto* line = new QLineSeries;
+            line->setName(s.label);
+            for (size_t i = 0; i < s.values.size(); ++i)
+                line->append(double(i), s.values[i]);
+            line->setPen(seriesPen(s));
+            line->setPointsVisible(s.markers);
+            if (type == QLatin1String("area")) {
+                auto* area = new QAreaSeries(line);
+                area->setName(s.label);
+                if (s.color.isValid())
+                    area->setColor(s.color);
+                chart->addSeries(area);
+                addAxes(*chart, *area, d, false, low, high);
+            } else {
+                chart->addSeries(line);
+                addAxes(*chart, *line, d, false, low, high);
+            }
+        }
+        // one pair of axes is enough: the later series share the first one's
+        const auto axes = chart->axes();
+        for (qsizetype i = 2; i < axes.size(); ++i)
+            axes[i]->setVisible(false);
+    } else {
+        const bool horizontal = type == QLatin1String("bar");
+        QAbstractBarSeries* bars = horizontal ? static_cast<QAbstractBarSeries*>(new QHorizontalBarSeries)
+                                              : static_cast<QAbstractBarSeries*>(new QBarSeries);
+        for (const ChartData::Series& s : d.series) {
+            auto* set = new QBarSet(s.label);
+            for (double v : s.values)
+                set->append(v);
+            if (s.color.isValid())
+                set->setColor(s.color);
+            set->setPen(Qt::NoPen);
+            bars->append(set);
+        }
+        chart->addSeries(bars);
+        addAxes(*chart, *bars, d, horizontal, low, high);
+    }
+
+    QLegend* legend = chart->legend();
+    const QString where = d.legend.toLower();
+    if (where == QLatin1String("none") || (where.isEmpty() && d.series.size() < 2 && type != QLatin1String("pie")))
+        legend->hide();
+    else if (where == QLatin1String("top"))
+        legend->setAlignment(Qt::AlignTop);
+    else if (where == QLatin1String("left"))
+        legend->setAlignment(Qt::AlignLeft);
+    else if (where == QLatin1String("right"))
+        legend->setAlignment(Qt::AlignRight);
+    else
+        legend->setAlignment(Qt::AlignBottom);
+
+    scene.addItem(chart);
+    chart->setGeometry(QRectF(QPointF(0, 0), logical));
+    scene.setSceneRect(QRectF(QPointF(0, 0), logical));
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing, true);
+    scene.render(&p, rect, scene.sceneRect(), Qt::IgnoreAspectRatio);
+    p.restore();
+}
+
+void install()
+{
+    setChartPainter(&paint);
+}
+
+} // namespace report::ChartPainter
