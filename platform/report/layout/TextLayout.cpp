@@ -172,7 +172,9 @@ void paint(
     const double offset = offsetMm * kPxPerMm;
     p.translate(0, -offset);
     QAbstractTextDocumentLayout::PaintContext ctx;
-    ctx.clip = QRectF(0, offset, rect.width() / k, rect.height() / k);
+    // lines that only touch the slice belong to the neighbouring one: a line on the edge
+    // is drawn (and would be in the file's text) only once
+    ctx.clip = QRectF(0, offset + 1, rect.width() / k, rect.height() / k - 2);
     ctx.palette.setColor(QPalette::Text, text);
     doc.documentLayout()->draw(&p, ctx);
     p.restore();
