@@ -3,8 +3,9 @@
 // adviser's programs import): booking batch "Buchungsstapel" (category 21, format
 // version 13) and the debtor/creditor master data "Debitoren/Kreditoren" (category 16,
 // format version 5). The files are Windows-1252 text, fields separated by ';', text fields
-// in double quotes (a quote inside doubled), lines ending in CR LF: the header line, the
-// line of column names, one line per record.
+// in double quotes also when empty (a quote inside doubled), lines ending in CR LF: the
+// header line, the line of all the format's column headings as DATEV's sample files give
+// them, one line per record with every column.
 //
 // The writer keeps the record-by-record interface of the DATEV interface library the
 // program was written against: record-set templates, record templates, named fields,

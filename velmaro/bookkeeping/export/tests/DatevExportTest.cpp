@@ -246,7 +246,7 @@ with open(sys.argv[2], encoding='cp1252', newline='') as f:
     rows = list(csv.reader(f, delimiter=';'))
 assert rows[0][2] == '16', rows[0]
 d = dict(zip(rows[1], rows[2]))
-assert d['Konto'] == '12345' and d['Name (Adressatentyp Unternehmen)'] == 'Kunde Eins', d
+assert d['Konto'] == '12345' and d['Name (Adressattyp Unternehmen)'] == 'Kunde Eins', d
 assert d['Straße'] == 'Hauptstr. 1' and d['Postleitzahl'] == '10115' and d['Ort'] == 'Berlin', d
 assert d['EU-Land'] == 'DE' and d['EU-UStID'] == '123456789', d
 assert d['Bankleitzahl 1'] == '10050000' and d['Bank-Kontonummer 1'] == '4711', d
