@@ -35,8 +35,9 @@ QString ausgabe(const char* name)
     return QString::fromStdString(testing_support::TestOutputFile("datev", name));
 }
 
-// Passes every call to the DATEV-Format writer; the booking record number `fehlerBei`
-// gets an account the writer refuses, so that the writer itself fails and reports it.
+// Passes every call to the DATEV-Format writer; the booking record number `fehlerBei` (or,
+// with `fehlerBei` 0, the account of a debtor) gets an account the writer refuses, so that
+// the writer itself fails and reports it.
 class StoerWriter : public datev::RecordWriter
 {
 public:
@@ -58,6 +59,10 @@ public:
     {
         if (n == QLatin1String("Konto") && buchung_ == fehlerBei_)
             return w.SetField(n, QStringLiteral("K") + v, out);
+        if (n == QLatin1String("Kennziffer"))
+            kennziffer_ = v;
+        if (n == QLatin1String("Wert") && fehlerBei_ == 0 && kennziffer_ == QLatin1String("102"))
+            return w.SetField(n, QStringLiteral("K") + v, out);
         return w.SetField(n, v, out);
     }
     std::int16_t WriteTempSet(int* out) override { return w.WriteTempSet(out); }
@@ -73,6 +78,7 @@ public:
 private:
     int fehlerBei_;
     int buchung_ = 0;
+    QString kennziffer_;
 };
 
 // Keeps every call as "template|field=value" and answers success.
@@ -327,6 +333,33 @@ TEST_F(DatevExportTest, FailedBookingPieceStampsNothingAndShowsTheWritersError)
         QStringLiteral("Fehlernummer\tSatznummer\tKategorie\tKorrigiert\tFeldname\tBeschreibung\tFeldinhalt\t"
                        "Inhalt_Korrigiert\r\n51\t2\t2\t0\tKonto\tBei Rechnungsnummer Rechnung Nr. 17: Der "
                        "Schreibversuch ist fehlgeschlagen.\tK1000\t\r\n"));
+}
+
+// a debtor the writer refuses: the column is named, the master-data piece rolls back and
+// leaves no file, the booking piece before it stays exported
+TEST_F(DatevExportTest, FailedMasterDataPieceStampsNoDebtor)
+{
+    QString bericht;
+    ui::test::ModalScript modals;
+    modals.on(QStringLiteral("FO_DATEVFehlerMemo"), [&](QDialog& d) {
+        bericht = ui::test::find<QPlainTextEdit>(d, QStringLiteral("MemoStatus"))->toPlainText();
+        ui::test::trigger(d, QStringLiteral("ActionSchliessen"));
+    });
+    ui::test::MessageScript meldungen;
+    meldungen.expect(QStringLiteral("ACCOUNTNO"), ui::Button::Ok);
+    StoerWriter writer(0);
+    QStringList liste;
+    EXPECT_EQ(exportieren(true, true, liste, &writer), 0);
+    EXPECT_EQ(bericht,
+        QStringLiteral("Bewegungsdaten wurden erfolgreich erzeugt.\n\nDas Erzeugen der Stammdaten ist "
+                       "Fehlgeschlagen.\nDetails:\nDer Schreibversuch ist fehlgeschlagen.\n\n"));
+    EXPECT_EQ(zahl(QStringLiteral("select count(*) from MOV_FINACC_DEBTCRED where PROCEEDING_JOBNO is not null or "
+                                  "PROCEEDING_DATE is not null")),
+        0);
+    EXPECT_EQ(zahl(QStringLiteral("select count(*) from MOV_FINACC_ACCRECORDS where EXPORT_JOBNO = 8")), 3);
+    const QStringList namen = dateien();
+    ASSERT_EQ(namen.size(), 1) << namen.join(' ').toStdString();
+    EXPECT_TRUE(namen[0].startsWith("EXTF_Buchungsstapel_"));
 }
 
 // master data only and no debtor left: an empty report, success, and the DATEV files already
