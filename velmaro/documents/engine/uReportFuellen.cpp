@@ -19,6 +19,27 @@ QString L(const char* name)
     return QString::fromLatin1(name);
 }
 
+// Opens the positions and the article table beside them (following each position's
+// article); the article table closes again when the filling ends.
+class ArtikelNebenPositionen
+{
+public:
+    ArtikelNebenPositionen(fb::Table& artikel, fb::Query& positionen)
+        : artikel_(artikel)
+    {
+        positionen.open();
+        artikel_.close();
+        artikel_.setMasterSource(&positionen, L("ARTID"), L("ID"));
+        artikel_.open();
+    }
+    ~ArtikelNebenPositionen() { artikel_.close(); }
+    ArtikelNebenPositionen(const ArtikelNebenPositionen&) = delete;
+    ArtikelNebenPositionen& operator=(const ArtikelNebenPositionen&) = delete;
+
+private:
+    fb::Table& artikel_;
+};
+
 using feldwerte::ganz;
 using feldwerte::text;
 using feldwerte::wert;
@@ -266,15 +287,7 @@ signed char TDataModuleVorgaenge::kettenbelegFuellen(Kettenart art)
         pos.paramByName(L("DELID")).setInteger(LieferscheinID);
     else
         pos.paramByName(L("INVID")).setInteger(RechnungID);
-    pos.open();
-    IBOTableBAS_ARTICLES.close();
-    IBOTableBAS_ARTICLES.setMasterSource(&pos, L("ARTID"), L("ID"));
-    IBOTableBAS_ARTICLES.open();
-    struct ArtikelSchliessen
-    {
-        fb::Table& t;
-        ~ArtikelSchliessen() { t.close(); }
-    } artikelSchliessen { IBOTableBAS_ARTICLES };
+    const ArtikelNebenPositionen artikel(IBOTableBAS_ARTICLES, pos);
     if (pos.isEmpty())
         return -2;
 
@@ -580,15 +593,7 @@ signed char TDataModuleVorgaenge::Bestellung_FillMemData()
     fb::Query& pos = IBOQueryMOV_PURCHASE_POSITIONS;
     pos.close();
     pos.paramByName(L("PURCHASEID")).setInteger(BestellungID);
-    pos.open();
-    IBOTableBAS_ARTICLES.close();
-    IBOTableBAS_ARTICLES.setMasterSource(&pos, L("ARTID"), L("ID"));
-    IBOTableBAS_ARTICLES.open();
-    struct ArtikelSchliessen
-    {
-        fb::Table& t;
-        ~ArtikelSchliessen() { t.close(); }
-    } artikelSchliessen { IBOTableBAS_ARTICLES };
+    const ArtikelNebenPositionen artikel(IBOTableBAS_ARTICLES, pos);
     if (pos.isEmpty())
         return -2;
 
