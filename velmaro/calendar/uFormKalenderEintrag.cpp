@@ -3,6 +3,7 @@
 #include "velmaro/calendar/uFormSerienauswahl.h"
 #include "velmaro/calendar/uFormSerienmuster.h"
 #include "velmaro/calendar/uKalenderDialog.h"
+#include "velmaro/calendar/uKalenderSerie.h"
 
 #include "platform/fb/Statement.h"
 #include "platform/fb/Transaction.h"
@@ -878,7 +879,21 @@ int EventBereitstellen(int id, Herkunft herkunft, bool geheZu)
     try {
         fb::Transaction t(DataModuleMain->IB_ConnectionMain);
         t.start();
-        e = CalendarStore(DataModuleMain->IB_ConnectionMain, t, AktuelleBenutzerID, BenutzerRecht04).byId(id);
+        const CalendarStore store(DataModuleMain->IB_ConnectionMain, t, AktuelleBenutzerID, BenutzerRecht04);
+        e = store.byId(id);
+        // a series opens at its occurrence around its start as the calendar shows it (a
+        // changed one in place of the computed one), else at its first occurrence
+        if (e && e->eventType == EventType::Pattern && parseRecurrence(e->recurrenceInfo)) {
+            const QDateTime tag(e->begin.date(), QTime(0, 0));
+            std::optional<Entry> gezeigt;
+            for (const Entry& x : store.load(tag.addDays(-1), tag.addDays(2)))
+                if (!gezeigt && x.parentId == e->id)
+                    gezeigt = x;
+            if (!gezeigt)
+                gezeigt = CalendarStore::occurrence(*e, 0);
+            if (gezeigt)
+                e = gezeigt;
+        }
         t.commit();
     } catch (const std::exception& ex) {
         warnung(QString::fromUtf8(ex.what()), ui::Icon::Error);
@@ -894,10 +909,6 @@ int EventBereitstellen(int id, Herkunft herkunft, bool geheZu)
         warnung(QStringLiteral("Scheduler.VisibleEventCount ist 0! "), ui::Icon::Information);
         return 0;
     }
-    // a series opens at its first occurrence, which asks for the occurrence or the series
-    if (e->eventType == EventType::Pattern)
-        if (auto erstes = CalendarStore::occurrence(*e, 0))
-            e = erstes;
     EditorOptionen o;
     o.herkunft = herkunft;
     o.geheZu = geheZu;

@@ -487,7 +487,8 @@ TEST_F(KalenderTest, OneOccurrenceOfASeries)
     for (const Entry& e : alle)
         EXPECT_NE(e.begin.date(), dritte.begin.date());
 
-    // the changed occurrence by id, unchanged: nothing written. Then its whole series:
+    // the series by id again: its changed first occurrence, unchanged: nothing written.
+    // Then the whole series of the changed occurrence by id:
     // the pattern dialog opens when the editor becomes active (the focus hook sees the
     // editor), and the series goes with all its rows
     QStringList aktiviert;
@@ -514,7 +515,7 @@ TEST_F(KalenderTest, OneOccurrenceOfASeries)
         });
         s.on(QStringLiteral("FormSerienmuster"),
             [](QDialog& d) { static_cast<calendar::TFormSerienmuster&>(d).ActionAbbrechen->trigger(); });
-        EXPECT_EQ(calendar::EventBereitstellen(geaendert), 0);
+        EXPECT_EQ(calendar::EventBereitstellen(muster.id), 0);
         EXPECT_EQ(calendar::EventBereitstellen(geaendert), 1);
     }
     ui::setActivationHook(vorher);
