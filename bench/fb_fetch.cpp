@@ -4,6 +4,7 @@
 //                                     (of BENCH, or of the select given, each field as text)
 //   bench_fb_fetch query DB           the same through a buffered data set (all rows kept)
 // Prints the row count and a checksum of the values read.
+#include "bench/BenchDatabase.h"
 #include "platform/fb/Connection.h"
 #include "platform/fb/Query.h"
 #include "platform/fb/Statement.h"
@@ -17,35 +18,18 @@ namespace {
 
 const char* kSelect = "select ID, BIG, AMOUNT, RATE, NAME, CODE, D, TS, FLAG, NOTE from BENCH";
 
-void configure(fb::Connection& c, const char* path)
-{
-    c.setDatabaseName(QString::fromLocal8Bit(path));
-    c.setUserName("SYSDBA");
-    c.setCharSet("ISO8859_1");
-}
-
 int create(const char* path, int rows)
 {
-    fb::Connection c;
-    configure(c, path);
-    c.createDatabase(8192, false);
-    c.executeImmediate("create table BENCH (ID integer not null primary key, BIG bigint, AMOUNT numeric(15,2), "
-                       "RATE double precision, NAME varchar(40), CODE char(10), D date, TS timestamp, FLAG smallint, "
-                       "NOTE varchar(100))");
-    fb::Transaction t(c);
-    fb::Statement s(c, &t);
-    s.setParamCheck(false);
-    s.setSql(
+    return bench::createFilled(path,
+        "create table BENCH (ID integer not null primary key, BIG bigint, AMOUNT numeric(15,2), "
+        "RATE double precision, NAME varchar(40), CODE char(10), D date, TS timestamp, FLAG smallint, "
+        "NOTE varchar(100))",
         QStringLiteral("execute block as declare i integer = 0; begin while (i < %1) do begin "
                        "insert into BENCH values (:i, :i * 1000003, :i / 7.0, :i * 0.25, 'Kunde ' || :i || ' Größe €', "
                        "'K' || mod(:i, 1000), dateadd(mod(:i, 3650) day to date '2000-01-01'), "
                        "dateadd(:i second to timestamp '2020-01-01 00:00:00'), mod(:i, 3), "
-                       "iif(mod(:i, 5) = 0, null, 'Bemerkung zur Zeile ' || :i)); i = i + 1; end end")
-            .arg(rows));
-    s.execute();
-    t.commit();
-    std::printf("created %d rows\n", rows);
-    return 0;
+                       "iif(mod(:i, 5) = 0, null, 'Bemerkung zur Zeile ' || :i)); i = i + 1; end end"),
+        rows);
 }
 
 // reads every field of the current row into the checksum
@@ -66,7 +50,7 @@ template<typename Set> void readRow(Set& s, unsigned long long& sum)
 int fetchCursor(const char* path, const char* select)
 {
     fb::Connection c;
-    configure(c, path);
+    bench::configure(c, path);
     c.connect();
     fb::Cursor cur(c);
     cur.setSql(select ? QString::fromUtf8(select) : QString::fromLatin1(kSelect));
@@ -87,7 +71,7 @@ int fetchCursor(const char* path, const char* select)
 int fetchQuery(const char* path)
 {
     fb::Connection c;
-    configure(c, path);
+    bench::configure(c, path);
     c.connect();
     fb::Query q(c);
     q.setSql(kSelect);

@@ -4,6 +4,7 @@
 //                                     row fetched into a grid view sorted by date, grouped by
 //                                     customer, with the total's footer, shown once (offscreen)
 // Prints rows, groups and the footer text.
+#include "bench/BenchDatabase.h"
 #include "platform/fb/Connection.h"
 #include "platform/fb/Query.h"
 #include "platform/fb/Statement.h"
@@ -19,33 +20,17 @@ namespace {
 
 const char* kSelect = "select ID, INVNO, CUSTNAME, INVDATE, TOTAL, PAID from INVOICES";
 
-void configure(fb::Connection& c, const char* path)
-{
-    c.setDatabaseName(QString::fromLocal8Bit(path));
-    c.setUserName("SYSDBA");
-    c.setCharSet("ISO8859_1");
-}
-
 int create(const char* path, int rows)
 {
-    fb::Connection c;
-    configure(c, path);
-    c.createDatabase(8192, false);
-    c.executeImmediate("create table INVOICES (ID integer not null primary key, INVNO varchar(20), "
-                       "CUSTNAME varchar(60), INVDATE date, TOTAL numeric(15,2), PAID smallint)");
-    fb::Transaction t(c);
-    fb::Statement s(c, &t);
-    s.setParamCheck(false);
-    s.setSql(QStringLiteral("execute block as declare i integer = 0; begin while (i < %1) do begin "
-                            "insert into INVOICES values (:i, 'RE-' || (100000 + :i), "
-                            "'Kunde ' || mod(:i * 7, 500) || ' Müller & Söhne', "
-                            "dateadd(mod(:i, 2000) day to date '2020-01-01'), mod(:i * 37, 100000) / 3.0, "
-                            "mod(:i, 2)); i = i + 1; end end")
-                 .arg(rows));
-    s.execute();
-    t.commit();
-    std::printf("created %d rows\n", rows);
-    return 0;
+    return bench::createFilled(path,
+        "create table INVOICES (ID integer not null primary key, INVNO varchar(20), "
+        "CUSTNAME varchar(60), INVDATE date, TOTAL numeric(15,2), PAID smallint)",
+        QStringLiteral("execute block as declare i integer = 0; begin while (i < %1) do begin "
+                       "insert into INVOICES values (:i, 'RE-' || (100000 + :i), "
+                       "'Kunde ' || mod(:i * 7, 500) || ' Müller & Söhne', "
+                       "dateadd(mod(:i, 2000) day to date '2020-01-01'), mod(:i * 37, 100000) / 3.0, "
+                       "mod(:i, 2)); i = i + 1; end end"),
+        rows);
 }
 
 ui::GridColumn column(const char* field, const char* caption, int width)
@@ -60,7 +45,7 @@ ui::GridColumn column(const char* field, const char* caption, int width)
 int list(const char* path)
 {
     fb::Connection c;
-    configure(c, path);
+    bench::configure(c, path);
     c.connect();
     fb::Query q(c);
     q.setSql(QString::fromLatin1(kSelect));
