@@ -274,7 +274,9 @@ void TFO_DATEVSchnittstelleDM::dateiOeffnen(
     pruefe(writer_->CreateTempSet(vorsilbe + vorlauf));
     feld(QStringLiteral("Berater"), BeraterNummer);
     feld(QStringLiteral("Mandant"), MandantenNummer);
-    feld(QStringLiteral("Abrechnungsnummer"), bookkeeping::DatevAbrechnungsnummer(abrechnung, DatumVon));
+    // master data may be requested without a period: its year is then the current one
+    feld(QStringLiteral("Abrechnungsnummer"),
+        bookkeeping::DatevAbrechnungsnummer(abrechnung, DatumVon.isValid() ? DatumVon : QDate::currentDate()));
     if (zeitraum) {
         feld(QStringLiteral("Datum-von"), ddmmyy(DatumVon));
         feld(QStringLiteral("Datum-bis"), ddmmyy(DatumBis));

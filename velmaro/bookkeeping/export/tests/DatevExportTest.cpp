@@ -478,6 +478,16 @@ TEST_F(DatevExportTest, RecordInterfaceGetsTheConvertedValues)
     };
     EXPECT_EQ(writer.calls, erwartet) << writer.calls.join('\n').toStdString();
     EXPECT_FALSE(writer.calls.join(' ').contains("Passwort")) << "the password is handed to no one";
+
+    // master data without a period: the accounting number takes the current year
+    sql(QStringLiteral("update MOV_FINACC_DEBTCRED set PROCEEDING_JOBNO = null;"));
+    modals.on(QStringLiteral("FO_DATEVFehlerMemo"), [&](QDialog& d) { ui::test::trigger(d, "ActionSchliessen"); });
+    AufzeichnenderWriter stamm;
+    ASSERT_EQ(DATEVExport(false, true, ordner_.path() + "/Export", QDate(), QDate(), liste, &stamm), 1);
+    ASSERT_GE(stamm.calls.size(), 2);
+    EXPECT_EQ(stamm.calls[1],
+        "Datev-OPOS-Kurzvorlauf-KNE|Berater=29098|Mandant=55003|Abrechnungsnummer=0189"
+            + QDate::currentDate().toString("yy"));
 }
 
 // a log that cannot be written is reported and the window stays with its rows
