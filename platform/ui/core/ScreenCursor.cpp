@@ -2,12 +2,19 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QThread>
 
 namespace ui {
 
 namespace {
 ScreenCursor::Shape g_shape = ScreenCursor::Default;
+
+// the cursor belongs to the screen: work done in another thread leaves it alone
+bool bildschirmThread()
+{
+    return !qApp || QThread::currentThread() == qApp->thread();
 }
+} // namespace
 
 void ScreenCursor::set(Shape shape)
 {
@@ -28,14 +35,17 @@ ScreenCursor::Shape ScreenCursor::current()
 }
 
 WaitCursor::WaitCursor(ScreenCursor::Shape shape)
-    : previous_(ScreenCursor::current())
+    : active_(bildschirmThread())
+    , previous_(active_ ? ScreenCursor::current() : ScreenCursor::Default)
 {
-    ScreenCursor::set(shape);
+    if (active_)
+        ScreenCursor::set(shape);
 }
 
 WaitCursor::~WaitCursor()
 {
-    ScreenCursor::set(previous_);
+    if (active_)
+        ScreenCursor::set(previous_);
 }
 
 } // namespace ui

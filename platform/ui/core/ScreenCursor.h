@@ -11,7 +11,7 @@ public:
 };
 
 // Sets the hourglass and restores the previous state when it goes out of scope,
-// also when an exception passes.
+// also when an exception passes. Outside the program's main thread it does nothing.
 class WaitCursor
 {
 public:
@@ -21,6 +21,7 @@ public:
     WaitCursor& operator=(const WaitCursor&) = delete;
 
 private:
+    bool active_;
     ScreenCursor::Shape previous_;
 };
 
