@@ -10,6 +10,7 @@
 #include "platform/fb/Statement.h"
 #include "platform/fb/Transaction.h"
 #include "platform/memtable/MemTable.h"
+#include "velmaro/documents/engine/uNummernSperre.h"
 #include "velmaro/documents/engine/uVorgangsTypen.h"
 
 #include <QDate>
@@ -198,6 +199,11 @@ public:
     // number, customer and supplier field, the kind, the category, the committed flag and
     // whether lines are edited directly.
     void VorgangsstatusZuruecksetzen();
+
+    // Held by a save from its number check until its document transaction has ended, so
+    // that no two workstations commit one number (an attachment of its own, made on the
+    // first save).
+    TNummernSperre NummernSperre;
 
     // --- clock of the numbering -----------------------------------------------------------
     // today's date (schemes 3 and 4 read it at each call)
@@ -428,6 +434,8 @@ private:
     struct Nummernkreis;
     int naechsteNummer(const Nummernkreis& kreis, int id);
     int optionAlsZahl(int option, int vorgabe);
+    // the option that holds the scheme of the kind's numbers (its row is the save's lock)
+    static int nummernOption(TVorgangsart art);
     // report record
     enum class Kettenart { Auftrag, Lieferschein, Rechnung };
     signed char kettenbelegFuellen(Kettenart art);

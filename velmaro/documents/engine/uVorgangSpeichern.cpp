@@ -29,10 +29,11 @@ void buchen(fb::Query& q)
         q.post();
 }
 
-// a renumbering that cannot be completed: the savepoint is rolled back, the message (if any)
-// was shown
+// a renumbering that cannot be completed: the savepoint is rolled back and the message (if
+// any) shown once the number lock is let go
 struct Abbruch
 {
+    QString meldung;
 };
 
 } // namespace
@@ -55,10 +56,8 @@ void TDataModuleVorgaenge::nummerBeimSpeichern(fb::Query& kopf, const SpeicherAr
     feld.setInteger(neu);
     kopf.post();
     art.merken(neu);
-    if (art.kaskade && !art.kaskade(alt, neu, id)) {
-        fehler(QStringLiteral("Fehler in %1!").arg(QLatin1String(art.kaskadenName)));
-        throw Abbruch {};
-    }
+    if (art.kaskade && !art.kaskade(alt, neu, id))
+        throw Abbruch { QStringLiteral("Fehler in %1!").arg(QLatin1String(art.kaskadenName)) };
 }
 
 // Takes the row locks of the document again in the new unit of work (the in-use probe
@@ -79,12 +78,16 @@ unsigned char TDataModuleVorgaenge::einfachSpeichern(fb::Query& kopf, const Spei
     buchen(kopf);
     SavepointSetzen(QString::fromLatin1(art.sicherungspunkt));
     try {
+        // from the check until the commit no other workstation can commit this number
+        const TNummernGesperrt gesperrt(NummernSperre, { nummernOption(art.art) });
         nummerBeimSpeichern(kopf, art, id);
         if (art.projektnotizen)
             MOV_ORDER_ProjektNotesinPositionenSchreiben(id, kopf.fieldByName(QStringLiteral("PROJECTNOTES")).value());
         IB_TransactionVorgang.commit();
-    } catch (const Abbruch&) {
+    } catch (const Abbruch& a) {
         SavepointZuruecksetzen(QString::fromLatin1(art.sicherungspunkt));
+        if (!a.meldung.isEmpty())
+            fehler(a.meldung);
         return Fehler;
     } catch (const std::exception& e) {
         if (bearbeitet(kopf))
@@ -189,6 +192,9 @@ unsigned char TDataModuleVorgaenge::rechnungMitKetteSpeichern(
     fb::Query& lieferscheinKopf = IBOQueryDELIVERIES;
     fb::Query& rechnungKopf = IBOQueryMOV_INVOICES;
     try {
+        // the numbers of all three kinds stay reserved until the commit
+        const TNummernGesperrt gesperrt(
+            NummernSperre, { nummernOption(vaAuftrag), nummernOption(vaLieferschein), nummernOption(vaRechnung) });
         auftragKopf.close();
         auftragKopf.paramByName(QStringLiteral("ID")).setInteger(AuftragID);
         auftragKopf.open();
@@ -220,8 +226,10 @@ unsigned char TDataModuleVorgaenge::rechnungMitKetteSpeichern(
             s.execute();
         }
         IB_TransactionVorgang.commit();
-    } catch (const Abbruch&) {
+    } catch (const Abbruch& a) {
         SavepointZuruecksetzen(punkt);
+        if (!a.meldung.isEmpty())
+            fehler(a.meldung);
         return Fehler;
     } catch (const std::exception& e) {
         SavepointZuruecksetzen(punkt);

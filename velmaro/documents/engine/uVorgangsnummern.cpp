@@ -56,17 +56,42 @@ QString zweistellig(int n)
 
 } // namespace
 
+// The options are read on the engine's own connection: an engine on an attachment of its own
+// (another thread) never shares the main module's statements. An option never set counts as
+// not set, as the main module reads it.
 int TDataModuleVorgaenge::optionAlsZahl(int option, int vorgabe)
 {
     try {
-        if (!DataModuleMain)
+        fb::Statement s(verbindung_);
+        s.setSql(QStringLiteral("select OPTIONVALUE from SYS_OPTIONS where ID = :ID"));
+        s.paramByName(QStringLiteral("ID")).setInteger(option);
+        s.execute();
+        if (!s.hasRow() || s.fields(0).isNull())
             return vorgabe;
         bool ok = false;
-        const int n = DataModuleMain->HoleOptionsWert(option).trimmed().toInt(&ok);
+        const int n = s.fields(0).asString().trimmed().toInt(&ok);
         return ok ? n : vorgabe;
     } catch (const std::exception&) {
         // an option that cannot be read counts as not set
         return vorgabe;
+    }
+}
+
+int TDataModuleVorgaenge::nummernOption(TVorgangsart art)
+{
+    switch (art) {
+    case vaAngebot:
+        return 27;
+    case vaAuftrag:
+        return 30;
+    case vaLieferschein:
+        return 33;
+    case vaRechnung:
+        return 36;
+    case vaBestellung:
+        return 3;
+    default:
+        return 0;
     }
 }
 
@@ -158,7 +183,7 @@ int TDataModuleVorgaenge::naechsteNummer(const Nummernkreis& kreis, int id)
 
 int TDataModuleVorgaenge::NaechsteAngebotsnummerErmitteln(int id)
 {
-    static const Nummernkreis kreis { 27, 29, 39,
+    static const Nummernkreis kreis { nummernOption(vaAngebot), 29, 39,
         "select MAX(ORDERNO) as VORGNR from MOV_ORDERS where (ORDERTYPE = 1) and ID <> :ID",
         "select MAX(ORDERNO) as VORGNR from MOV_ORDERS where (ORDERNO > :MIN_ORDERNO) and (ORDERNO <= :MAX_ORDERNO) "
         "and (ORDERTYPE = 1) and ID <> :ID",
@@ -168,7 +193,7 @@ int TDataModuleVorgaenge::NaechsteAngebotsnummerErmitteln(int id)
 
 int TDataModuleVorgaenge::NaechsteAuftragsnummerErmitteln(int id)
 {
-    static const Nummernkreis kreis { 30, 32, 41,
+    static const Nummernkreis kreis { nummernOption(vaAuftrag), 32, 41,
         "select MAX(ORDERNO) as VORGNR from MOV_ORDERS where (ORDERTYPE = 2) and (ID <> :ID)",
         "select MAX(ORDERNO) as VORGNR from MOV_ORDERS where (ORDERNO > :MIN_ORDERNO) and (ORDERNO <= :MAX_ORDERNO) "
         "and (ORDERTYPE = 2) and (ID <> :ID)",
@@ -178,7 +203,8 @@ int TDataModuleVorgaenge::NaechsteAuftragsnummerErmitteln(int id)
 
 int TDataModuleVorgaenge::NaechsteLieferscheinnummerErmitteln(int id)
 {
-    static const Nummernkreis kreis { 33, 35, 43, "select MAX(DELNO) as VORGNR from MOV_DELIVERIES where (ID <> :ID)",
+    static const Nummernkreis kreis { nummernOption(vaLieferschein), 35, 43,
+        "select MAX(DELNO) as VORGNR from MOV_DELIVERIES where (ID <> :ID)",
         "select MAX(DELNO) as VORGNR from MOV_DELIVERIES where (DELNO > :MIN_DELNO) and (DELNO <= :MAX_DELNO) and "
         "(ID <> :ID)",
         "DELNO", "Lieferscheine" };
@@ -187,7 +213,8 @@ int TDataModuleVorgaenge::NaechsteLieferscheinnummerErmitteln(int id)
 
 int TDataModuleVorgaenge::NaechsteRechnungsnummerErmitteln(int id)
 {
-    static const Nummernkreis kreis { 36, 38, 45, "select MAX(INVNO) as VORGNR from MOV_INVOICES where (ID <> :ID)",
+    static const Nummernkreis kreis { nummernOption(vaRechnung), 38, 45,
+        "select MAX(INVNO) as VORGNR from MOV_INVOICES where (ID <> :ID)",
         "select MAX(INVNO) as VORGNR from MOV_INVOICES where (INVNO > :MIN_INVNO) and (INVNO <= :MAX_INVNO) and (ID "
         "<> :ID)",
         "INVNO", "Rechnungen" };
@@ -196,7 +223,8 @@ int TDataModuleVorgaenge::NaechsteRechnungsnummerErmitteln(int id)
 
 int TDataModuleVorgaenge::NaechsteBestellnummerErmitteln(int id)
 {
-    static const Nummernkreis kreis { 3, 4, 5, "select MAX(PURCHASENO) as VORGNR from MOV_PURCHASE where ID <> :ID",
+    static const Nummernkreis kreis { nummernOption(vaBestellung), 4, 5,
+        "select MAX(PURCHASENO) as VORGNR from MOV_PURCHASE where ID <> :ID",
         "select MAX(PURCHASENO) as VORGNR from MOV_PURCHASE where (PURCHASENO > :MIN_PURCHASENO) and (PURCHASENO <= "
         ":MAX_PURCHASENO) and (ID <> :ID)",
         "PURCHASENO", "Bestellungen" };

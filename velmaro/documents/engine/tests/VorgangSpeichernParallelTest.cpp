@@ -1,0 +1,148 @@
+// Two workstations saving new documents at the same instant: each engine on an attachment of
+// its own, in a thread of its own, as two programs would run them.
+#include "velmaro/documents/engine/tests/KopfTest.h"
+
+#include "platform/fb/Statement.h"
+#include "platform/ui/core/Message.h"
+#include "platform/ui/testing/MessageScript.h"
+
+#include <QMutex>
+#include <QMutexLocker>
+#include <QStringList>
+
+#include <atomic>
+#include <set>
+#include <thread>
+
+using namespace vorgang_test;
+
+namespace {
+
+// a workstation: its own attachment and engine
+struct Arbeitsplatz
+{
+    std::unique_ptr<fb::Connection> verbindung;
+    std::unique_ptr<TDataModuleVorgaenge> engine;
+};
+
+// a new invoice (without customer: the totals module works on the main connection only) as
+// the invoice operation leaves it before the save: posted with the next
+// number the workstation found free, not committed
+void neueRechnung(TDataModuleVorgaenge& e)
+{
+    fb::Query& kopf = e.IBOQueryMOV_INVOICES;
+    e.VorgangsstatusZuruecksetzen();
+    e.Vorgangsart = vaRechnung;
+    e.wwDataSourceAktuellerVorgangskopf.SetDataSet(&kopf);
+    kopf.close();
+    kopf.paramByName(QStringLiteral("ID")).setInteger(-1);
+    kopf.open();
+    kopf.append();
+    kopf.fieldByName(QStringLiteral("INVNO")).setInteger(e.NaechsteRechnungsnummerErmitteln(0));
+    kopf.fieldByName(QStringLiteral("INVDATE")).setDateTime(QDateTime(Heute, QTime(0, 0)));
+    kopf.fieldByName(QStringLiteral("NAME1")).setString(QStringLiteral("Kunde GmbH"));
+    kopf.fieldByName(QStringLiteral("PAYCONDITION")).setInteger(11);
+    kopf.fieldByName(QStringLiteral("LOCKED")).setInteger(0);
+    kopf.fieldByName(QStringLiteral("LOCATION")).setInteger(1);
+    kopf.post();
+    e.RechnungID = kopf.fieldByName(QStringLiteral("ID")).asInteger();
+    e.RechnungNr = kopf.fieldByName(QStringLiteral("INVNO")).asInteger();
+}
+
+} // namespace
+
+class VorgangSpeichernParallelTest : public KopfTest
+{
+protected:
+    Arbeitsplatz arbeitsplatz() const
+    {
+        Arbeitsplatz a;
+        a.verbindung = zweiteVerbindung();
+        a.engine = std::make_unique<TDataModuleVorgaenge>(*a.verbindung);
+        a.engine->Heute = [] { return Heute; };
+        return a;
+    }
+};
+
+TEST_F(VorgangSpeichernParallelTest, TwoWorkstationsSavingInvoicesAtOnceNeverCommitOneNumberTwice)
+{
+    constexpr int JeArbeitsplatz = 200, Erste = 5000;
+    sql(QStringLiteral("delete from MOV_INVOICES_POSITIONS; delete from MOV_PAYMENTS; delete from MOV_INVOICES;"
+                       "update or insert into SYS_OPTIONS (ID, OPTIONVALUE) values (36, '1') matching (ID);"
+                       "update or insert into SYS_OPTIONS (ID, OPTIONVALUE) values (38, '5000') matching (ID);"));
+    Arbeitsplatz plaetze[2] = { arbeitsplatz(), arbeitsplatz() };
+    // a box shown in a worker thread is recorded (and fails the test below)
+    QMutex meldungenSperre;
+    QStringList meldungen;
+    const ui::MessageHandler vorher = ui::setMessageHandler([&](const ui::MessageRequest& m) {
+        QMutexLocker halten(&meldungenSperre);
+        meldungen << m.text;
+        return ui::Ok;
+    });
+    std::atomic<int> bereit { 0 };
+    int fehlschlaege[2] = { 0, 0 };
+    auto speichern = [&](int platz) {
+        TDataModuleVorgaenge& e = *plaetze[platz].engine;
+        ++bereit;
+        while (bereit.load() < 2)
+            std::this_thread::yield();
+        for (int i = 0; i < JeArbeitsplatz; ++i) {
+            try {
+                neueRechnung(e);
+                if (e.VorgangSpeichern() != 1)
+                    ++fehlschlaege[platz];
+                // the operation ends: the row locks taken again after the save go
+                e.IB_TransactionVorgang.commit();
+            } catch (const std::exception& fehler) {
+                QMutexLocker halten(&meldungenSperre);
+                meldungen << QString::fromUtf8(fehler.what());
+                ++fehlschlaege[platz];
+            }
+        }
+    };
+    std::thread a(speichern, 0), b(speichern, 1);
+    a.join();
+    b.join();
+    ui::setMessageHandler(vorher);
+
+    EXPECT_EQ(fehlschlaege[0] + fehlschlaege[1], 0) << meldungen.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(meldungen.isEmpty()) << meldungen.join(QLatin1Char('\n')).toStdString();
+    // 400 distinct running numbers without a gap from the start value
+    EXPECT_EQ(zahl(QStringLiteral("select count(*) from MOV_INVOICES")), 2 * JeArbeitsplatz);
+    EXPECT_EQ(zahl(QStringLiteral("select count(distinct INVNO) from MOV_INVOICES")), 2 * JeArbeitsplatz);
+    EXPECT_EQ(zahl(QStringLiteral("select min(INVNO) from MOV_INVOICES")), Erste);
+    EXPECT_EQ(zahl(QStringLiteral("select max(INVNO) from MOV_INVOICES")), Erste + 2 * JeArbeitsplatz - 1);
+}
+
+TEST_F(VorgangSpeichernParallelTest, ASaveThatCannotReserveItsNumberCommitsNothing)
+{
+    sql(QStringLiteral("update or insert into SYS_OPTIONS (ID, OPTIONVALUE) values (36, '1') matching (ID);"
+                       "update or insert into SYS_OPTIONS (ID, OPTIONVALUE) values (38, '5000') matching (ID);"
+                       "delete from SYS_OPTIONS where ID = 3;"));
+    // workstation B is in the middle of saving an invoice
+    Arbeitsplatz b = arbeitsplatz();
+    b.engine->NummernSperre.sperren({ 36 });
+
+    TDataModuleVorgaenge& a = engine();
+    a.NummernSperre.wartezeit = 1;
+    neueRechnung(a);
+    const int id = a.RechnungID;
+    {
+        ui::test::MessageScript boxen;
+        boxen.expect(QStringLiteral("Fehler beim Speichern Rechnung: ("), ui::Ok);
+        EXPECT_EQ(a.VorgangSpeichern(), 255);
+    }
+    EXPECT_TRUE(a.VorgangGeaendert);
+    EXPECT_FALSE(a.NummernSperre.gesperrt());
+    EXPECT_EQ(zahl(QStringLiteral("select count(*) from MOV_INVOICES where ID = %1").arg(id)), 0);
+
+    // once B is done, A's invoice is saved; a kind whose option was never set gets its row
+    b.engine->NummernSperre.freigeben();
+    EXPECT_EQ(a.VorgangSpeichern(), 1);
+    EXPECT_EQ(zahl(QStringLiteral("select INVNO from MOV_INVOICES where ID = %1").arg(id)), a.RechnungNr);
+    a.IB_TransactionVorgang.commit();
+    b.engine->NummernSperre.sperren({ 3, 36 });
+    EXPECT_TRUE(b.engine->NummernSperre.gesperrt());
+    b.engine->NummernSperre.freigeben();
+    EXPECT_EQ(zahl(QStringLiteral("select count(*) from SYS_OPTIONS where ID = 3 and OPTIONVALUE is null")), 1);
+}
