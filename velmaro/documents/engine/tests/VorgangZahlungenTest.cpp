@@ -175,3 +175,26 @@ TEST_F(VorgangZahlungenTest, AnInvoiceAnotherWorkstationHoldsIsNotBookedTwice)
     EXPECT_EQ(zahlungen(QStringLiteral("INVID = 3001")), 2);
     EXPECT_EQ(zahl(QStringLiteral("select PAYSTATE from MOV_INVOICES where ID = 3001")), 30);
 }
+
+TEST_F(VorgangZahlungenTest, TwoWorkstationsSettingOneInvoicePaidAtOnceBookItOnce)
+{
+    TDataModuleVorgaenge& a = engine();
+    auto verbindungB = zweiteVerbindung();
+    TDataModuleVorgaenge b(*verbindungB);
+    int ergebnisB = -1;
+    // B sets the invoice paid while A has booked its rows and not yet committed them
+    VorgaengeDienste().BankingPaymentZuMainPaymentIDErstellen = [&](fb::Transaction&, int, int) {
+        ergebnisB = b.Versteckt_RechnungAufBezahltSetzen(3001, 9001, 0, 0, 0, 0, 0, nullptr, 0, 0, 0);
+    };
+    {
+        ui::test::MessageScript boxen;
+        boxen.expect(QStringLiteral("Versteckt_RechnungAufBezahltSetzen:"), ui::Ok);
+        EXPECT_EQ(a.Versteckt_RechnungAufBezahltSetzen(3001, 9001, 0, 0, 0, 0, 0, nullptr, 0, 0, 0), 1);
+    }
+    VorgaengeDienste().BankingPaymentZuMainPaymentIDErstellen = nullptr;
+    EXPECT_EQ(ergebnisB, 255);
+    EXPECT_FALSE(b.IB_TransactionVorgang.started());
+    EXPECT_EQ(zahlungen(QStringLiteral("INVID = 3001")), 2);
+    EXPECT_EQ(zahlungen(QStringLiteral("INVID = 3001 and AMOUNT = 70")), 1);
+    EXPECT_EQ(zahl(QStringLiteral("select PAYSTATE from MOV_INVOICES where ID = 3001")), 30);
+}
