@@ -1,0 +1,8 @@
+# Documents: direct invoices (order, delivery note, invoice) through the engine's default
+# routines, saved, issued and committed, side by side with isql-fb running the same rows and
+# commits as a script (bench/documents_invoice_bench.sh).
+if(TARGET documents_engine AND TARGET testing_clientdb)
+    add_executable(bench_documents_invoice ${CMAKE_CURRENT_LIST_DIR}/documents_invoice.cpp)
+    find_package(Qt6 REQUIRED COMPONENTS Widgets)
+    target_link_libraries(bench_documents_invoice PRIVATE documents_engine testing_clientdb Qt6::Widgets)
+endif()

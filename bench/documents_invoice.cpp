@@ -1,0 +1,242 @@
+// Direct invoices through the document engine: order, delivery note and invoice with one line
+// each from the engine's default routines, saved (the 1:1 chain, the numbers checked under the
+// number lock), issued and committed; and the same rows written as a plain SQL script for
+// isql-fb.
+//   bench_documents_invoice create DB          a copy of the client database with a clerk,
+//                                             terms, a customer and an article; running
+//                                             numbers for orders, delivery notes, invoices
+//   bench_documents_invoice script DB SQL N    writes N chains as inserts, the issued mark
+//                                             and the two commits of each chain
+//   bench_documents_invoice save DB N          N chains through the engine; prints the
+//                                             seconds of the chains alone
+#include "platform/fb/Connection.h"
+#include "platform/fb/Statement.h"
+#include "platform/fb/Transaction.h"
+#include "platform/ui/core/Message.h"
+#include "testing/ClientDatabase.h"
+#include "velmaro/core/uAnwendungsparameter.h"
+#include "velmaro/core/uDataModuleMain.h"
+#include "velmaro/core/uGlobalTeile.h"
+#include "velmaro/documents/engine/uDataModuleVorgaenge.h"
+#include "velmaro/documents/engine/uDataModuleVorgangsFunktionen.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLocale>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+constexpr int Kunde = 501, Artikel = 601, Mitarbeiter = 7;
+// the script's keys and numbers start far above the template's own rows
+constexpr long SkriptBasis = 5000000;
+
+void configure(fb::Connection& c, const char* path)
+{
+    c.setProtocol(fb::Protocol::Local);
+    c.setDatabaseName(QString::fromLocal8Bit(path));
+    c.setUserName(QStringLiteral("SYSDBA"));
+    c.setCharSet(QStringLiteral("ISO8859_1"));
+    c.setSqlDialect(3);
+}
+
+int create(const char* path)
+{
+    std::filesystem::copy_file(
+        testing_support::clientTemplatePath(), path, std::filesystem::copy_options::overwrite_existing);
+    fb::Connection c;
+    configure(c, path);
+    c.connect();
+    fb::Transaction t(c);
+    fb::Statement s(c, &t);
+    s.setParamCheck(false);
+    for (const char* sql : {
+             "update or insert into SYS_OPTIONS (ID, OPTIONVALUE) values (6, '11') matching (ID)",
+             "update or insert into SYS_OPTIONS (ID, OPTIONVALUE) values (7, '21') matching (ID)",
+             "update or insert into SYS_OPTIONS (ID, OPTIONVALUE) values (30, '1') matching (ID)",
+             "update or insert into SYS_OPTIONS (ID, OPTIONVALUE) values (33, '1') matching (ID)",
+             "update or insert into SYS_OPTIONS (ID, OPTIONVALUE) values (36, '1') matching (ID)",
+             "insert into BAS_EMPLOYEES (ID, ADDRESS, NAME1, NAME2) values (7, 'Frau', 'Muster', 'Erika')",
+             "insert into SUP_PAYCONDITIONS (ID, LABEL, KIND, PAYDAYS, PAYED, REMINDDAYS1, REMINDDAYS2, "
+             "REMINDDAYS3, REMINDDAYS4) values (11, 'Standard', 1, 14, 0, 7, 10, 14, 21)",
+             "insert into SUP_DELCONDITIONS (ID, LABEL) values (21, 'Frei Haus')",
+             "insert into BAS_CUSTOMERS (ID, CUSTNO, CUSTKIND, ADDRESS, NAME1, STREET, COUNTRY, ZIPCODE, CITY, "
+             "INVNAME1, INVSTREET, INVCOUNTRY, INVZIPCODE, INVCITY, DELNAME1, DELSTREET, DELCOUNTRY, DELZIPCODE, "
+             "DELCITY, PAYCONDITIONS, DELCONDITIONS, VATFREE) values (501, 501, 1, 'Firma', 'Kunde GmbH', 'Ring 1', "
+             "'D', '10115', 'Berlin', 'Kunde GmbH', 'Ring 1', 'D', '10115', 'Berlin', 'Kunde GmbH', 'Ring 1', 'D', "
+             "'10115', 'Berlin', 11, 21, 0)",
+             "insert into BAS_ARTICLES (ID, ARTNO, DESCRIPTION, DEFAULTPRICE) values (601, 'A-601', 'Schraube', 10)",
+         }) {
+        s.setSql(QString::fromUtf8(sql));
+        s.execute();
+    }
+    t.commit();
+    std::printf("created\n");
+    return 0;
+}
+
+int script(const char* path, const char* ausgabe, long anzahl)
+{
+    std::ofstream out(ausgabe);
+    (void)path;
+    for (long i = 0; i < anzahl; ++i) {
+        const long id = SkriptBasis + i;
+        out << "insert into MOV_ORDERS (ID, ORDERNO, ORDERTYPE, ORDERSTATE, ORDERDATE, DELDATE, CUSTORDDATE, "
+               "ORDERCATEGORY, ORDERDELSTATE, EMPLID, CUSTID, CUSTKIND, ADDRESS, NAME1, STREET, COUNTRY, ZIPCODE, "
+               "CITY, PAYCONDITION, DELCONDITION, TOTALNET, VAT1PERC, VAT1, VAT2PERC, VAT2, TOTALGROSS, EDITUSER, "
+               "EDITDATE, LOCATION) values ("
+            << id << ", " << id << ", 2, 1, 'today', 'today', 'today', 0, 2, 7, 501, 1, 'Firma', 'Kunde GmbH', "
+            << "'Ring 1', 'D', '10115', 'Berlin', 11, 21, 10, 19, 1.9, 7, 0, 11.9, 7, 'now', 1000);\n"
+            << "insert into MOV_ORDERS_POSITIONS (ID, ORDERID, ORDERNO, POSID, ARTID, ARTNO, ARTDESCR, AMOUNT, "
+               "DELAMOUNT, PRICENET, TOTALNET, VATCODE, DELDATE) values ("
+            << id << ", " << id << ", " << id << ", 1, 601, 'A-601', 'Schraube', 1, 1, 10, 10, 1, 'today');\n"
+            << "insert into MOV_DELIVERIES (ID, DELNO, DELDATE, DELCONDITION, ORDERCATEGORY, DELINVSTATE, EMPLID, "
+               "CUSTID, CUSTKIND, ADDRESS, NAME1, STREET, COUNTRY, ZIPCODE, CITY, EDITUSER, EDITDATE, LOCATION) "
+               "values ("
+            << id << ", " << id << ", 'today', 21, 0, 2, 7, 501, 1, 'Firma', 'Kunde GmbH', 'Ring 1', 'D', "
+            << "'10115', 'Berlin', 7, 'now', 1000);\n"
+            << "insert into MOV_DELIVERIES_POSITIONS (ID, DELID, POSID, ORDPOSID, ORDERNO, AMOUNT) values (" << id
+            << ", " << id << ", 1, " << id << ", " << id << ", 1);\n"
+            << "insert into MOV_INVOICES (ID, INVNO, INVDATE, PAYSTATE, LOCKED, REMIND, ORDERCATEGORY, EMPLID, "
+               "CUSTID, CUSTKIND, NAME1, STREET, COUNTRY, ZIPCODE, CITY, PAYCONDITION, TOTALNET, VAT1PERC, VAT1, "
+               "VAT2PERC, VAT2, TOTALGROSS, BOOKKEEPING, EDITUSER, EDITDATE, LOCATION) values ("
+            << id << ", " << id << ", 'today', 10, 0, 1, 0, 7, 501, 1, 'Kunde GmbH', 'Ring 1', 'D', '10115', "
+            << "'Berlin', 11, 10, 19, 1.9, 7, 0, 11.9, 0, 7, 'now', 1000);\n"
+            << "insert into MOV_INVOICES_POSITIONS (ID, INVID, POSID, ORDPOSID, ORDERNO, DELPOSID, DELNO, AMOUNT) "
+               "values ("
+            << id << ", " << id << ", 1, " << id << ", " << id << ", " << id << ", " << id << ", 1);\n"
+            << "commit;\n"
+            << "update MOV_INVOICES set LOCKED = 10 where ID = " << id << ";\n"
+            << "commit;\n";
+    }
+    std::printf("%ld chains written\n", anzahl);
+    return 0;
+}
+
+// one direct invoice: the three headers from the default routines, one line each, saved,
+// issued and committed; false after a failure (shown on stderr)
+bool kette(TDataModuleVorgaenge& e, fb::Statement& zeile)
+{
+    e.VorgangsstatusZuruecksetzen();
+    e.Vorgangsart = vaRechnung;
+    e.wwDataSourceAktuellerVorgangskopf.SetDataSet(&e.IBOQueryMOV_INVOICES);
+    e.RechnungNeuAktiv = true;
+    if (e.StandardwerteSetzen_Auftrag(Kunde) != 1 || e.StandardwerteSetzen_Lieferschein() != 1)
+        return false;
+    fb::Query& auftragsZeilen = e.IBOQueryMOV_ORDERS_POSITIONS;
+    auftragsZeilen.close();
+    auftragsZeilen.paramByName(QStringLiteral("ORDERID")).setInteger(e.AuftragID);
+    auftragsZeilen.open();
+    auftragsZeilen.append();
+    auto setzen = [&](const char* feld, const QVariant& wert) {
+        auftragsZeilen.fieldByName(QString::fromLatin1(feld)).setValue(wert);
+    };
+    setzen("ORDERID", e.AuftragID);
+    setzen("ORDERNO", e.AuftragNr);
+    setzen("POSID", 1);
+    setzen("ARTID", Artikel);
+    setzen("ARTNO", QStringLiteral("A-601"));
+    setzen("ARTDESCR", QStringLiteral("Schraube"));
+    setzen("AMOUNT", 1);
+    setzen("DELAMOUNT", 1);
+    setzen("PRICENET", 10.0);
+    setzen("TOTALNET", 10.0);
+    setzen("VATCODE", 1);
+    auftragsZeilen.post();
+    const int auftragsZeile = auftragsZeilen.fieldByName(QStringLiteral("ID")).asInteger();
+
+    zeile.setSql(QStringLiteral("insert into MOV_DELIVERIES_POSITIONS (ID, DELID, POSID, ORDPOSID, ORDERNO, AMOUNT) "
+                                "values (next value for MOV_DELP_PRIMARYKEY, :DELID, 1, :ORDPOSID, :ORDERNO, 1) "
+                                "returning ID"));
+    zeile.paramByName(QStringLiteral("DELID")).setInteger(e.LieferscheinID);
+    zeile.paramByName(QStringLiteral("ORDPOSID")).setInteger(auftragsZeile);
+    zeile.paramByName(QStringLiteral("ORDERNO")).setInteger(e.AuftragNr);
+    zeile.execute();
+    const int lieferZeile = zeile.fields(0).asInteger();
+
+    if (e.StandardwerteSetzen_Rechnung(Kunde) != 1)
+        return false;
+    zeile.setSql(QStringLiteral(
+        "insert into MOV_INVOICES_POSITIONS (ID, INVID, POSID, ORDPOSID, ORDERNO, DELPOSID, DELNO, AMOUNT) values "
+        "(next value for MOV_INVP_PRIMARYKEY, :INVID, 1, :ORDPOSID, :ORDERNO, :DELPOSID, :DELNO, 1)"));
+    zeile.paramByName(QStringLiteral("INVID")).setInteger(e.RechnungID);
+    zeile.paramByName(QStringLiteral("ORDPOSID")).setInteger(auftragsZeile);
+    zeile.paramByName(QStringLiteral("ORDERNO")).setInteger(e.AuftragNr);
+    zeile.paramByName(QStringLiteral("DELPOSID")).setInteger(lieferZeile);
+    zeile.paramByName(QStringLiteral("DELNO")).setInteger(e.LieferscheinNr);
+    zeile.execute();
+
+    e.PositionenBearbeitbar = true;
+    if (e.VorgangSpeichern() != 1 || e.VorgangSperren(nullptr, false, false) != 1)
+        return false;
+    e.IB_TransactionVorgang.commit();
+    return true;
+}
+
+int save(const char* path, long anzahl)
+{
+    ui::setMessageHandler([](const ui::MessageRequest& m) {
+        std::fprintf(stderr, "message: %s\n", qPrintable(m.text));
+        return ui::Ok;
+    });
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    GlobalErzeugen();
+    if (DataModuleMainErzeugen() != 1)
+        return 1;
+    configure(DataModuleMain->IB_ConnectionMain, path);
+    DataModuleMain->IB_ConnectionMain.connect();
+    Global->User->ID = Mitarbeiter;
+    Global->Location->ID = 1000;
+    Global->Anwendungsparameter->HoleDaten();
+    Global->Kunde->HoleDaten();
+    Global->Reportvorlagen->HoleDaten();
+    int fehler = 0;
+    double sekunden = 0;
+    {
+        TDataModuleVorgaenge e(DataModuleMain->IB_ConnectionMain);
+        DataModuleVorgaenge = &e;
+        fb::Statement zeile(DataModuleMain->IB_ConnectionMain, &e.IB_TransactionVorgang);
+        QElapsedTimer uhr;
+        uhr.start();
+        for (long i = 0; i < anzahl; ++i) {
+            try {
+                if (!kette(e, zeile)) {
+                    ++fehler;
+                    e.IB_TransactionVorgang.rollback();
+                }
+            } catch (const std::exception& x) {
+                std::fprintf(stderr, "chain %ld: %s\n", i, x.what());
+                ++fehler;
+                e.IB_TransactionVorgang.rollback();
+            }
+        }
+        sekunden = double(uhr.nsecsElapsed()) / 1e9;
+        DataModuleVorgangsFunktionenFreigeben();
+        DataModuleVorgaenge = nullptr;
+    }
+    DataModuleMain->IB_ConnectionMain.disconnect();
+    DataModuleMainFreigeben();
+    GlobalFreigeben();
+    std::printf("%ld chains, %d failed, in %.3f s\n", anzahl, fehler, sekunden);
+    return fehler == 0 ? 0 : 1;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    const std::string was = argc > 1 ? argv[1] : "";
+    if (was == "create" && argc == 3)
+        return create(argv[2]);
+    if (was == "script" && argc == 5)
+        return script(argv[2], argv[3], std::atol(argv[4]));
+    if (was == "save" && argc == 4)
+        return save(argv[2], std::atol(argv[3]));
+    std::fprintf(stderr, "usage: bench_documents_invoice create DB | script DB SQL N | save DB N\n");
+    return 2;
+}
