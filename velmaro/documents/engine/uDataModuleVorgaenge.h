@@ -300,6 +300,18 @@ public:
     unsigned char VorgangSpeichern();
     // the own order and delivery note of the open 1:1 invoice take its header data: 1, or 255
     unsigned char Rechnung_AuftragUndLieferscheinKopfAktualisieren();
+    // --- states of the chain -------------------------------------------------------------------
+    // recomputes and stores the order's ORDERDELSTATE from its lines' entered and delivered
+    // quantities: 0 nothing delivered, 2 all, 1 otherwise; returns it. Without a transaction the
+    // document transaction is used; errors pass to the caller.
+    unsigned char LieferstatusAktualisieren(int auftragID, fb::Transaction* transaktion);
+    // the same for the delivery note's DELINVSTATE from its entered and invoiced quantities
+    void RechnungsstatusAktualisieren(int lieferscheinID, fb::Transaction* transaktion);
+    // 1 the invoice takes everything of one order through one delivery note (auftragID is then
+    // that order), 0 not (auftragID 0), 254 an error. Without a transaction the connection's
+    // default transaction is used.
+    unsigned char IstRechnung1zu1(int rechnungID, int& auftragID, fb::Transaction* transaktion = nullptr);
+
     // --- payments booked by the engine ----------------------------------------------------------
     // offers the customer's credits against the open invoice and books them in the document
     // transaction (not committed)
