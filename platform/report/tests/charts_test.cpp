@@ -7,6 +7,7 @@
 
 #include <QDate>
 #include <QImage>
+#include <QLocale>
 #include <QPainter>
 #include <QRegularExpression>
 
@@ -22,8 +23,8 @@ const char* const kTemplate = R"(<?xml version="1.0" encoding="UTF-8"?>
   <page paper="A4" orientation="portrait" margins="15 15 15 20"/>
   <band kind="title" height="150">
     <richtext name="Text" x="0" y="0" w="175" h="5" pipeline="Brief" field="TEXT" font="Arial,11" stretch="true"/>
-    <chart name="Umsatz" x="0" y="15" w="175" h="100" shiftWith="Text" type="column" categoryField="MONAT" format="MMM" title="Umsatz je Monat">
-      <series field="UMSATZ" label="Umsatz" color="#3366CC"/>
+    <chart name="Umsatz" x="0" y="15" w="175" h="100" shiftWith="Text" type="column" categoryField="INVMONTH_SHORT" title="Umsatz je Monat">
+      <series field="REVENUE" label="Umsatz" color="#3366CC"/>
     </chart>
   </band>
   <band kind="pageFooter" height="8">
@@ -35,13 +36,21 @@ const QByteArray kBody = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\fs22 "
                          "\\pard\\qc\\b Jahresbericht 2026\\b0\\par "
                          "\\pard\\ql Die Ums\\'e4tze stiegen \\i deutlich\\i0  an, vor allem im \\b Herbst\\b0 .\\par}";
 
+// the month comparison's rows: year, month number, long and short month name, revenue
 std::shared_ptr<RowSetPipeline> revenuePerMonth()
 {
     auto p = std::make_shared<RowSetPipeline>(QStringLiteral("REVENUE_PER_MONTH"),
         QList<FieldDef> {
-            { QStringLiteral("MONAT"), FieldType::Date }, { QStringLiteral("UMSATZ"), FieldType::Float } });
+            { QStringLiteral("INVYEAR"), FieldType::Integer },
+            { QStringLiteral("INVMONTH_NUMBER"), FieldType::Integer },
+            { QStringLiteral("INVMONTH_LONG"), FieldType::String, 30 },
+            { QStringLiteral("INVMONTH_SHORT"), FieldType::String, 10 },
+            { QStringLiteral("REVENUE"), FieldType::Float },
+        });
+    const QLocale german(QLocale::German, QLocale::Germany);
     for (int m = 1; m <= 12; ++m)
-        p->addRow({ QDate(2026, m, 1), 1000.0 * m + (m % 3) * 250 });
+        p->addRow({ 2026, m, german.monthName(m), german.monthName(m, QLocale::ShortFormat).remove('.'),
+            1000.0 * m + (m % 3) * 250 });
     return p;
 }
 

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -160,12 +161,19 @@ TEST_F(Designer, HiddenCommandsRefusingGuardAndCloseQuestion)
         ++questions;
         return allow;
     });
-    window->show();
-    EXPECT_FALSE(window->close());
-    EXPECT_TRUE(window->isVisible());
-    allow = true;
-    EXPECT_TRUE(window->close());
+    const QString settings = outputDir() + "/designer.ini";
+    QFile::remove(settings);
+    window->setSettingsFile(settings);
+    QTimer::singleShot(0, [&] {
+        EXPECT_FALSE(window->close());
+        EXPECT_TRUE(window->isVisible());
+        allow = true;
+        EXPECT_TRUE(window->close());
+    });
+    window->exec(); // returns once the window closed
+    EXPECT_FALSE(window->isVisible());
     EXPECT_EQ(questions, 2);
+    EXPECT_TRUE(readAll(settings).contains("Geometrie")); // the window state is kept
 }
 
 TEST_F(Designer, XmlTabNamesTheLineOfAnErrorAndProgramsAreChecked)

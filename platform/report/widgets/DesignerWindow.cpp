@@ -11,6 +11,7 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QDragEnterEvent>
+#include <QEventLoop>
 #include <QFile>
 #include <QHeaderView>
 #include <QLabel>
@@ -620,6 +621,15 @@ void DesignerWindow::closeEvent(QCloseEvent* e)
     }
     saveSettings();
     e->accept();
+    emit closed();
+}
+
+void DesignerWindow::exec()
+{
+    QEventLoop loop;
+    connect(this, &DesignerWindow::closed, &loop, &QEventLoop::quit);
+    show();
+    loop.exec();
 }
 
 // ---- selection and properties

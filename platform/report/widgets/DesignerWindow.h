@@ -36,6 +36,9 @@ public:
     DesignerWindow(Template t, PipelineSet samples, const QString& path = QString(), QWidget* parent = nullptr);
     ~DesignerWindow() override;
 
+    // shows the window and returns when it has closed (the window is application-modal)
+    void exec();
+
     Template& templ() { return t_; }
     const QString& path() const { return path_; }
 
@@ -86,6 +89,7 @@ public:
 
 signals:
     void templateChanged();
+    void closed();
 
 protected:
     void closeEvent(QCloseEvent* e) override;
