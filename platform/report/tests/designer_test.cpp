@@ -4,12 +4,16 @@
 #include "platform/report/script/FunctionRegistry.h"
 #include "platform/report/tests/ReportFixtures.h"
 #include "platform/report/widgets/DesignerWindow.h"
+#include "platform/rtl/Rtf.h"
+#include "platform/ui/testing/ModalScript.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
 #include <QFile>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTextEdit>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -119,6 +123,55 @@ TEST_F(Designer, DroppedFieldsBecomeBoundTextMemoOrImage)
     for (int i = 0; i < 3; ++i)
         window->undo();
     EXPECT_EQ(window->templ().toXml(), original);
+}
+
+TEST_F(Designer, RichTextIsEditedWithItsFormatsAndStoredAsRtf)
+{
+    const int summary = bandIndex(BandKind::Summary);
+    Component* c = window->addComponent(ComponentKind::RichText, summary, QPointF(0, 12));
+    ASSERT_NE(c, nullptr);
+    const QString name = c->name;
+    window->setProperty("text", "Zahlbar ohne Abzug");
+    {
+        ui::test::ModalScript script;
+        script.on("FormatierterText", [](QDialog& d) {
+            auto* edit = d.findChild<QTextEdit*>("Text");
+            ASSERT_NE(edit, nullptr);
+            edit->selectAll();
+            d.findChild<QAction*>("Fett")->trigger();
+            d.findChild<QAction*>("Zentriert")->trigger();
+            QTextCursor cursor = edit->textCursor();
+            cursor.movePosition(QTextCursor::End);
+            edit->setTextCursor(cursor);
+            d.findChild<QAction*>("Fett")->trigger(); // off again
+            d.findChild<QAction*>("Kursiv")->trigger();
+            edit->insertPlainText(" innerhalb von 14 Tagen");
+            d.adjustSize();
+            d.grab().save(outputDir() + "/designer-richtext.png");
+            d.accept();
+        });
+        EXPECT_TRUE(window->editRichText(name));
+    }
+    const QString rtf = window->templ().findByName(name)->text;
+    ASSERT_TRUE(rtl::istRtf(rtf.toLatin1()));
+    const rtl::RtfDokument doc = rtl::rtfLesenMitFormat(rtf.toLatin1());
+    ASSERT_EQ(doc.formatiert.size(), 1);
+    const rtl::RtfAbsatz& a = doc.formatiert.front();
+    EXPECT_EQ(a.ausrichtung, rtl::RtfAusrichtung::Mitte);
+    ASSERT_EQ(a.laeufe.size(), 2);
+    EXPECT_EQ(a.laeufe[0].text, "Zahlbar ohne Abzug");
+    EXPECT_TRUE(a.laeufe[0].format.fett);
+    EXPECT_EQ(a.laeufe[1].text, " innerhalb von 14 Tagen");
+    EXPECT_TRUE(a.laeufe[1].format.kursiv);
+    EXPECT_FALSE(a.laeufe[1].format.fett);
+    {
+        ui::test::ModalScript script;
+        script.on("FormatierterText", [](QDialog& d) { d.reject(); });
+        EXPECT_FALSE(window->editRichText(name));
+    }
+    EXPECT_EQ(window->templ().findByName(name)->text, rtf);
+    // and it prints
+    EXPECT_EQ(window->refreshPreview(), QString());
 }
 
 TEST_F(Designer, MovesAndResizesSnapToTheGrid)

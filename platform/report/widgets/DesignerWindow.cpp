@@ -3,6 +3,7 @@
 #include "platform/report/Error.h"
 #include "platform/report/layout/Report.h"
 #include "platform/report/output/PageSetup.h"
+#include "platform/report/richtext/RtfConverter.h"
 #include "platform/report/script/FunctionRegistry.h"
 #include "platform/report/widgets/PreviewWidget.h"
 #include "platform/ui/core/Modal.h"
@@ -10,6 +11,7 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QDialogButtonBox>
 #include <QDragEnterEvent>
 #include <QEventLoop>
 #include <QFile>
@@ -29,6 +31,7 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTextBlock>
+#include <QTextEdit>
 #include <QToolBar>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -247,6 +250,17 @@ protected:
         } else {
             w_.selectBand(band);
         }
+    }
+
+    void mouseDoubleClickEvent(QMouseEvent* e) override
+    {
+        QPointF mm;
+        const int band = bandAt(e->position(), mm);
+        if (band < 0)
+            return;
+        if (Component* c = hit(w_.canvasBands()[size_t(band)]->components(), mm);
+            c && c->kind() == ComponentKind::RichText && c->field.isEmpty())
+            w_.editRichText(c->name);
     }
 
     void mouseMoveEvent(QMouseEvent* e) override
@@ -920,6 +934,74 @@ Component* DesignerWindow::dropField(const QString& pipeline, const QString& fie
     changed();
     selectComponent(name);
     return t_.findByName(name);
+}
+
+bool DesignerWindow::editRichText(const QString& componentName)
+{
+    Component* c = t_.findByName(componentName);
+    if (!c || c->kind() != ComponentKind::RichText)
+        return false;
+    QDialog dialog(this);
+    dialog.setObjectName(QStringLiteral("FormatierterText"));
+    dialog.setWindowTitle(QStringLiteral("Formatierter Text - %1").arg(c->name));
+    auto* layout = new QVBoxLayout(&dialog);
+    auto* bar = new QToolBar(&dialog);
+    auto* edit = new QTextEdit(&dialog);
+    edit->setObjectName(QStringLiteral("Text"));
+    edit->document()->setDefaultFont(c->font.toFont());
+    const QByteArray bytes = c->text.toLatin1();
+    if (rtl::istRtf(bytes))
+        RtfConverter::rtfLesen(bytes, *edit->document());
+    else
+        edit->setPlainText(c->text);
+    const auto toggle = [&](const QString& name, const QString& caption, auto apply) {
+        QAction* a = bar->addAction(caption);
+        a->setObjectName(name);
+        a->setCheckable(true);
+        QObject::connect(a, &QAction::triggered, edit, [edit, apply](bool on) {
+            QTextCharFormat f;
+            apply(f, on);
+            edit->mergeCurrentCharFormat(f);
+        });
+    };
+    toggle(QStringLiteral("Fett"), QStringLiteral("F"),
+        [](QTextCharFormat& f, bool on) { f.setFontWeight(on ? QFont::Bold : QFont::Normal); });
+    toggle(QStringLiteral("Kursiv"), QStringLiteral("K"), [](QTextCharFormat& f, bool on) { f.setFontItalic(on); });
+    toggle(QStringLiteral("Unterstrichen"), QStringLiteral("U"),
+        [](QTextCharFormat& f, bool on) { f.setFontUnderline(on); });
+    // the buttons show the format at the cursor
+    QObject::connect(edit, &QTextEdit::currentCharFormatChanged, bar, [bar](const QTextCharFormat& f) {
+        bar->findChild<QAction*>(QStringLiteral("Fett"))->setChecked(f.fontWeight() >= QFont::Bold);
+        bar->findChild<QAction*>(QStringLiteral("Kursiv"))->setChecked(f.fontItalic());
+        bar->findChild<QAction*>(QStringLiteral("Unterstrichen"))->setChecked(f.fontUnderline());
+    });
+    bar->addSeparator();
+    for (const auto& [name, caption, align] :
+        { std::tuple { "Links", "L", Qt::AlignLeft }, std::tuple { "Zentriert", "Z", Qt::AlignHCenter },
+            std::tuple { "Rechts", "R", Qt::AlignRight }, std::tuple { "Blocksatz", "B", Qt::AlignJustify } }) {
+        QAction* a = bar->addAction(QString::fromLatin1(caption));
+        a->setObjectName(QString::fromLatin1(name));
+        const Qt::Alignment al = align;
+        QObject::connect(a, &QAction::triggered, edit, [edit, al] { edit->setAlignment(al); });
+    }
+    auto* buttons = new QDialogButtonBox(&dialog);
+    buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole)->setObjectName(QStringLiteral("ButtonOK"));
+    buttons->addButton(QStringLiteral("Abbrechen"), QDialogButtonBox::RejectRole)
+        ->setObjectName(QStringLiteral("ButtonAbbrechen"));
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    layout->addWidget(bar);
+    layout->addWidget(edit);
+    layout->addWidget(buttons);
+    dialog.resize(520, 320);
+    if (ui::execModal(dialog) != QDialog::Accepted)
+        return false;
+    // RTF is 7-bit text: characters beyond it are written as escapes
+    const QString rtf = QString::fromLatin1(RtfConverter::rtfSchreiben(*edit->document()));
+    snapshot();
+    t_.findByName(componentName)->setText(rtf);
+    changed();
+    return true;
 }
 
 void DesignerWindow::moveSelection(double dxMm, double dyMm)

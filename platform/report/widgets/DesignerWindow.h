@@ -65,6 +65,10 @@ public:
     // adds a component of the palette to a band
     Component* addComponent(ComponentKind kind, int bandIndex, QPointF posMm);
     // moves/resizes the selected component (mm, snapped to the grid)
+    // the formatted text of a richtext component in an editor dialog ("FormatierterText",
+    // through the modal seam; bold, italic, underline, alignment); stored as RTF in its text
+    // when accepted. False when cancelled or no such component.
+    bool editRichText(const QString& componentName);
     void moveSelection(double dxMm, double dyMm);
     void resizeSelection(double dwMm, double dhMm);
 
