@@ -31,12 +31,6 @@ bool isNumber(const QVariant& v)
     }
 }
 
-struct Cell
-{
-    const DisplayItem* item;
-    int column;
-};
-
 } // namespace
 
 void writeSheet(const RenderedDocument& doc, const QString& path)
@@ -63,24 +57,25 @@ void writeSheet(const RenderedDocument& doc, const QString& path)
     for (auto& [instance, items] : rows) {
         std::stable_sort(items.begin(), items.end(),
             [](const DisplayItem* a, const DisplayItem* b) { return a->rect.left() < b->rect.left(); });
-        std::map<int, QString> texts; // cells with more than one item get their texts joined
-        for (const DisplayItem* it : items) {
-            const int column = columnOf.at(qRound(it->rect.left()));
-            QStringList lines;
-            for (const TextLine& l : it->lines)
-                lines.append(l.text);
-            const QVariant& v = it->value;
-            if (!texts.contains(column) && isNumber(v)) {
-                book.writeNumber(row, column, v.toDouble(), it->format);
-                texts[column]; // taken
-            } else if (!texts.contains(column)
-                && (v.typeId() == QMetaType::QDate || v.typeId() == QMetaType::QDateTime)) {
+        std::map<int, std::vector<const DisplayItem*>> cells;
+        for (const DisplayItem* it : items)
+            cells[columnOf.at(qRound(it->rect.left()))].push_back(it);
+        for (const auto& [column, inCell] : cells) {
+            const QVariant& v = inCell.front()->value;
+            if (inCell.size() == 1 && isNumber(v)) {
+                book.writeNumber(row, column, v.toDouble(), inCell.front()->format);
+            } else if (inCell.size() == 1 && (v.typeId() == QMetaType::QDate || v.typeId() == QMetaType::QDateTime)) {
                 book.write(row, column, v);
-                texts[column];
             } else {
-                QString& t = texts[column];
-                t += (t.isEmpty() ? QString() : QStringLiteral(" ")) + lines.join(QLatin1Char('\n'));
-                book.write(row, column, t);
+                // several items at one left edge share the cell as text
+                QStringList texts;
+                for (const DisplayItem* it : inCell) {
+                    QStringList lines;
+                    for (const TextLine& l : it->lines)
+                        lines.append(l.text);
+                    texts.append(lines.join(QLatin1Char('\n')));
+                }
+                book.write(row, column, texts.join(QLatin1Char(' ')));
             }
         }
         ++row;

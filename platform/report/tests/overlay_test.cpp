@@ -2,6 +2,7 @@
 // PDF: page images, the spreadsheet and the page set-up dialog, each read back by an
 // outside reader (pdftotext, identify, xlsx2csv, openpyxl).
 #include "platform/report/output/PageSetup.h"
+#include "platform/report/Error.h"
 #include "platform/report/output/Pdf.h"
 #include "platform/report/output/Print.h"
 #include "platform/report/output/Sheet.h"
@@ -193,6 +194,7 @@ TEST(Outputs, SpreadsheetHasARowPerBandInstanceAndNumbersWithTheirFormat)
     EXPECT_TRUE(cells.contains("int 00000 1") || cells.contains("float 00000 1")) << cells.toStdString();
     EXPECT_TRUE(cells.contains("float #,##0.00")) << cells.toStdString();
     EXPECT_TRUE(cells.contains("str General Kunde 1")) << cells.toStdString();
+    EXPECT_THROW(writeSheet(doc, outputDir() + "/fehlt/list.xlsx"), Error);
 }
 
 void grab(QWidget& w, const QString& name)
