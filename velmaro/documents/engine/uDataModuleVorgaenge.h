@@ -47,6 +47,13 @@ struct TVorgaengeDienste
     // Records the bank-account side of the payment groups just booked in transaktion.
     // Empty: nothing is recorded.
     std::function<void(fb::Transaction& transaktion, int gruppe1, int gruppe2)> BankingPaymentZuMainPaymentIDErstellen;
+    // The stock issues of a delivery note, booked in transaktion without messages: -1 failed,
+    // anything else done. Empty: no stock is booked.
+    std::function<int(fb::Transaction& transaktion, int lieferscheinID, int lieferscheinNr, const QDateTime& datum)>
+        LagerbewegungenAusLieferscheinErzeugen;
+    // Prints a delivery note through the print dialog (refresh goes to its in-use probe).
+    // Empty: nothing is printed.
+    std::function<void(int lieferscheinID, bool refresh)> LieferscheinDrucken;
 };
 TVorgaengeDienste& VorgaengeDienste();
 
@@ -200,6 +207,8 @@ public:
     // whether lines are edited directly.
     void VorgangsstatusZuruecksetzen();
 
+    // the option that holds the scheme of the kind's numbers (its row is the number lock)
+    static int nummernOption(TVorgangsart art);
     // Held by a save from its number check until its document transaction has ended, so
     // that no two workstations commit one number (an attachment of its own, made on the
     // first save).
@@ -446,8 +455,6 @@ private:
     struct Nummernkreis;
     int naechsteNummer(const Nummernkreis& kreis, int id);
     int optionAlsZahl(int option, int vorgabe);
-    // the option that holds the scheme of the kind's numbers (its row is the save's lock)
-    static int nummernOption(TVorgangsart art);
     // report record
     enum class Kettenart { Auftrag, Lieferschein, Rechnung };
     signed char kettenbelegFuellen(Kettenart art);
