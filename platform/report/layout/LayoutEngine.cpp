@@ -739,7 +739,7 @@ private:
         it.color = c.color;
         it.background = c.background;
         it.border = c.border;
-        auto rich = RichLayout::document(value, c.font, r.width());
+        auto rich = RichLayout::document(value, c.font, r.width(), c.align);
         rich->setObjectName(plainText(value).left(200)); // what layout dumps show
         it.rich = rich;
         if (c.stretch)

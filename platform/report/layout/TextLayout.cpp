@@ -9,6 +9,7 @@
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextLayout>
+#include <QUrl>
 #include <QVariant>
 
 namespace report {
@@ -102,9 +103,25 @@ constexpr double kPxPerMm = TextMeasure::kDpi / 25.4;
 constexpr double kPxPerPoint = TextMeasure::kDpi / 72.0;
 } // namespace
 
-std::shared_ptr<QTextDocument> document(const QVariant& value, const FontSpec& font, double widthMm)
+// a document whose HTML loads nothing from files or the network: a field's HTML is data
+class ClosedDocument : public QTextDocument
 {
-    auto doc = std::make_shared<QTextDocument>();
+protected:
+    QVariant loadResource(int type, const QUrl& name) override
+    {
+        if (name.scheme() == QLatin1String("data"))
+            return QTextDocument::loadResource(type, name);
+        return QVariant();
+    }
+};
+
+std::shared_ptr<QTextDocument> document(
+    const QVariant& value, const FontSpec& font, double widthMm, Qt::Alignment align)
+{
+    std::shared_ptr<QTextDocument> doc = std::make_shared<ClosedDocument>();
+    QTextOption option = doc->defaultTextOption();
+    option.setAlignment(align & Qt::AlignHorizontal_Mask);
+    doc->setDefaultTextOption(option);
     doc->documentLayout()->setPaintDevice(const_cast<QImage*>(&referenceDevice()));
     doc->setDocumentMargin(0);
     // list indents and paragraph indents are points in the RTF model, pixels in Qt

@@ -37,7 +37,10 @@ private:
 namespace RichLayout {
 // the document of a value (RTF bytes or text, HTML, plain text) in `font` as its default,
 // laid out for widthMm
-std::shared_ptr<QTextDocument> document(const QVariant& value, const FontSpec& font, double widthMm);
+// (paragraphs without an alignment of their own take `align`); HTML reaches no files or
+// other resources, only pictures embedded as data: addresses
+std::shared_ptr<QTextDocument> document(
+    const QVariant& value, const FontSpec& font, double widthMm, Qt::Alignment align = Qt::AlignLeft);
 double heightMm(const QTextDocument& doc);
 // the largest line end at most `limitMm` below the document's top (0: none fits)
 double lineBreakBefore(const QTextDocument& doc, double limitMm);

@@ -2,14 +2,20 @@
 // revenue per month, read back by poppler (pdftotext, pdffonts, pdfimages).
 #include "platform/report/charts/ChartPainter.h"
 #include "platform/report/layout/PagePainter.h"
+#include "platform/report/layout/TextLayout.h"
 #include "platform/report/output/Pdf.h"
 #include "platform/report/tests/ReportFixtures.h"
 
 #include <QDate>
+#include <QFile>
 #include <QImage>
 #include <QLocale>
 #include <QPainter>
 #include <QRegularExpression>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -135,6 +141,30 @@ TEST_F(Charts, RichTextBodyAndColumnChartPrintAsVectorsAndText)
             }
     const double middle = (text->rect.left() + text->rect.width() / 2) * px;
     EXPECT_NEAR((first + last) / 2.0, middle, 3 * px) << "title not centred";
+}
+
+TEST_F(Charts, HtmlBodiesReachNoFilesAndPlainTextTakesTheComponentsAlignment)
+{
+    const QString png = outputDir() + "/richtext-logo.png";
+    QFile f(png);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(logoPng(80, 40));
+    f.close();
+    const QUrl file = QUrl::fromLocalFile(png);
+    const QUrl data(QStringLiteral("data:image/png;base64,") + QString::fromLatin1(logoPng(8, 4).toBase64()));
+    const QString html
+        = QStringLiteral("<p>Logo <img src=\"%1\"> und <img src=\"%2\"></p>").arg(file.toString(), data.toString());
+    const auto doc = RichLayout::document(html, FontSpec(), 100);
+    EXPECT_TRUE(doc->toPlainText().startsWith("Logo"));
+    EXPECT_FALSE(doc->resource(QTextDocument::ImageResource, file).isValid()); // a field names no file to read
+    EXPECT_TRUE(doc->resource(QTextDocument::ImageResource, data).isValid());
+
+    // plain text right-aligned as the component asks: its line ends at the right edge
+    const auto right = RichLayout::document(QStringLiteral("Zahlbar sofort"), FontSpec(), 100, Qt::AlignRight);
+    const QTextLine line = right->begin().layout()->lineAt(0);
+    const double start = line.cursorToX(0) * 25.4 / 1200; // with the alignment's offset
+    EXPECT_NEAR(start + line.naturalTextWidth() * 25.4 / 1200, 100, 0.5);
+    EXPECT_GT(start, 50);
 }
 
 TEST_F(Charts, LongRichTextContinuesOnTheNextPageWithoutLosingALine)

@@ -6,6 +6,7 @@
 #include "platform/report/richtext/RtfConverter.h"
 #include "platform/report/script/FunctionRegistry.h"
 #include "platform/report/widgets/PreviewWidget.h"
+#include "platform/rtl/Rtf.h"
 #include "platform/ui/core/Modal.h"
 #include "platform/ui/core/StdDialogs.h"
 
@@ -184,6 +185,12 @@ protected:
             break;
         case ComponentKind::SysVar:
             text = QStringLiteral("<%1>").arg(c.subKind);
+            break;
+        case ComponentKind::RichText:
+            // the text of a formatted body, not its RTF
+            text = !c.field.isEmpty()            ? c.field
+                : rtl::istRtf(c.text.toLatin1()) ? rtl::rtfLesen(c.text.toLatin1()).text()
+                                                 : c.text;
             break;
         default:
             text = !c.field.isEmpty() ? c.field : !c.expr.isEmpty() ? c.expr : c.text;
