@@ -486,7 +486,7 @@ Cursor::~Cursor()
     cursor_.close();
 }
 
-void Cursor::close()
+void Cursor::close() noexcept
 {
     cursor_.close();
     hasRow_ = false;

@@ -11,6 +11,7 @@
 #include <QString>
 #include <QVariant>
 
+#include <initializer_list>
 #include <memory>
 #include <vector>
 
@@ -226,7 +227,7 @@ public:
     bool next(); // false at the end
     bool eof() const { return !hasRow_; }
     bool active() const { return bool(cursor_) || hasRow_; }
-    void close();
+    void close() noexcept;
     // the rows fetched so far
     qint64 fetchedCount() const { return fetched_; }
     const uint8_t* currentRow() const override { return hasRow_ ? row_.data() : nullptr; }
@@ -243,6 +244,30 @@ private:
     std::vector<uint8_t> row_;
     bool hasRow_ = false;
     qint64 fetched_ = 0;
+};
+
+// Closes cursors when the scope ends, also after an exception.
+class CloseAtEnd
+{
+public:
+    CloseAtEnd(std::initializer_list<Cursor*> cursors)
+        : cursors_(cursors)
+    {
+    }
+    explicit CloseAtEnd(Cursor& cursor)
+        : cursors_ { &cursor }
+    {
+    }
+    ~CloseAtEnd()
+    {
+        for (Cursor* c : cursors_)
+            c->close();
+    }
+    CloseAtEnd(const CloseAtEnd&) = delete;
+    CloseAtEnd& operator=(const CloseAtEnd&) = delete;
+
+private:
+    std::vector<Cursor*> cursors_;
 };
 
 } // namespace fb

@@ -118,19 +118,6 @@ void parameterSetzen(fb::Dsql& q, const TParameterListe& params)
         q.paramByName(name).setValue(wert);
 }
 
-// closes a cursor when the scope ends
-struct Schliessen
-{
-    fb::Cursor& c;
-    ~Schliessen()
-    {
-        try {
-            c.close();
-        } catch (...) {
-        }
-    }
-};
-
 } // namespace
 
 TDataModuleMainDienste& DataModuleMainDienste()
@@ -537,7 +524,7 @@ bool TDataModuleMain::BenutzerPruefen(QString& meldung, const QString& login, co
     int id = 0;
     bool klartext = false;
     {
-        Schliessen s { q };
+        const fb::CloseAtEnd s(q);
         bool gefunden = false;
         try {
             q.paramByName(QStringLiteral("LOGIN")).setString(login);
@@ -591,7 +578,7 @@ bool TDataModuleMain::DemodatenUpdateNotwendig()
 {
     fb::Cursor q(IB_ConnectionMain);
     q.setSql(QStringLiteral("select ID, OPTIONVALUE from SYS_OPTIONS where ID = 46"));
-    Schliessen s { q };
+    const fb::CloseAtEnd s(q);
     q.open();
     return !q.eof() && q.fieldByName(QStringLiteral("OPTIONVALUE")).asString() == QLatin1String("0");
 }
@@ -656,7 +643,7 @@ void TDataModuleMain::JvThreadTimerKalenderErinnerungenTimer()
         return;
     fb::Cursor& q = *IBOQueryKalenderErinnerungen;
     try {
-        Schliessen s { q };
+        const fb::CloseAtEnd s(q);
         q.paramByName(QStringLiteral("EMPLID")).setInteger(AktuelleBenutzerID);
         q.open();
         if (!q.eof() && DataModuleMainDienste().ErinnerungenZeigen)
@@ -701,7 +688,7 @@ QString TDataModuleMain::HoleOptionsWert(int optionId)
         fb::Cursor q(IB_ConnectionMain);
         q.setSql(QStringLiteral("SELECT * FROM SYS_OPTIONS WHERE ID =:OPTIONID"));
         q.paramByName(QStringLiteral("OPTIONID")).setInteger(optionId);
-        Schliessen s { q };
+        const fb::CloseAtEnd s(q);
         q.open();
         if (!q.eof())
             return q.fieldByName(QStringLiteral("OPTIONVALUE")).asString();
@@ -776,7 +763,7 @@ void TDataModuleMain::HoleLaenderBezeichnung(const QString& kuerzel, QString& be
     fb::Cursor q(IB_ConnectionMain);
     q.setSql(QStringLiteral("SELECT ID, COUNTRY FROM SUP_COUNTRIES WHERE CODE =:KUERZEL"));
     q.paramByName(QStringLiteral("KUERZEL")).setString(kuerzel);
-    Schliessen s { q };
+    const fb::CloseAtEnd s(q);
     q.open();
     bezeichnung = q.eof() ? QString() : q.fieldByName(QStringLiteral("COUNTRY")).asString();
 }
@@ -786,7 +773,7 @@ void TDataModuleMain::HoleAnschriftVorlage(QString& vorlage)
     {
         fb::Cursor q(IB_ConnectionMain);
         q.setSql(QStringLiteral("SELECT ID, TEXTMODULE_INTRO FROM SYS_TEXTMODULES WHERE (KIND=7) AND (DEFAULTTXT=1)"));
-        Schliessen s { q };
+        const fb::CloseAtEnd s(q);
         q.open();
         if (!q.eof()) {
             vorlage = q.fieldByName(QStringLiteral("TEXTMODULE_INTRO")).asString();
@@ -808,7 +795,7 @@ int TDataModuleMain::HoleIndividuellesFeld(int feldId, QString& bezeichnung, boo
         fb::Cursor q(IB_ConnectionMain);
         q.setSql(QStringLiteral("select * from SYS_INDIVIDUAL_FIELDS where ID=:ID"));
         q.paramByName(QStringLiteral("ID")).setInteger(feldId);
-        Schliessen s { q };
+        const fb::CloseAtEnd s(q);
         q.open();
         if (q.eof())
             return 0;
@@ -903,7 +890,7 @@ QVariant TDataModuleMain::ermittleWert(fb::Transaction* transaktion, const QStri
         sql += QStringLiteral("\nWHERE ") + bedingung;
     q.setSql(sql);
     parameterSetzen(q, params);
-    Schliessen s { q };
+    const fb::CloseAtEnd s(q);
     q.open();
     if (q.eof() || q.fields(0).isNull())
         return QVariant();

@@ -181,17 +181,7 @@ void KennwortAendernAnzeigen()
     fb::Cursor q(DataModuleMain->IB_ConnectionMain);
     q.setSql(QStringLiteral("select ID, NAME1, NAME2, LOGIN, PASSWD from BAS_EMPLOYEES where ID = :ID"));
     q.paramByName(QStringLiteral("ID")).setInteger(AktuelleBenutzerID);
-    struct Schliessen
-    {
-        fb::Cursor& q;
-        ~Schliessen()
-        {
-            try {
-                q.close();
-            } catch (...) {
-            }
-        }
-    } schliessen { q };
+    const fb::CloseAtEnd schliessen(q);
     q.open();
     form.BenutzerID = AktuelleBenutzerID;
     if (!q.eof()) {

@@ -434,11 +434,7 @@ void TDataModuleVorgaenge::auftragVorDemBuchen(fb::Query& kopf)
     if (Vorgangsart == vaAngebot)
         return;
     fb::Cursor& c = IB_CursorAuftragsLieferstatus;
-    struct Schliessen
-    {
-        fb::Cursor& c;
-        ~Schliessen() { c.close(); }
-    } schliessen { c };
+    const fb::CloseAtEnd schliessen(c);
     c.paramByName(QStringLiteral("ORDERID")).setInteger(kopf.fieldByName(QStringLiteral("ID")).asInteger());
     c.open();
     const double geliefert = mySimpleRoundTo(c.eof() ? 0.0 : c.fields(0).asDouble(), -2);

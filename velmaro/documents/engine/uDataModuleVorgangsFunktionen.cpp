@@ -76,17 +76,6 @@ void DataModuleVorgangsFunktionenFreigeben()
 
 namespace {
 
-// closes the statements when a totals routine ends, also after an exception
-struct Schliessen
-{
-    std::vector<fb::Cursor*> cursors;
-    ~Schliessen()
-    {
-        for (fb::Cursor* c : cursors)
-            c->close();
-    }
-};
-
 double cent(double betrag)
 {
     return mySimpleRoundTo(betrag, -2);
@@ -163,7 +152,7 @@ int summenJeMwst(const char* routine, fb::Transaction& t, int id, bool mwstFrei,
     try {
         TDataModuleVorgangsFunktionen& m = modul();
         fb::Cursor& c = m.*jeMwst;
-        Schliessen schliessen { { &c, &(m.*rohgewinnSumme) } };
+        const fb::CloseAtEnd schliessen { &c, &(m.*rohgewinnSumme) };
         c.setTransaction(&t);
         JeMwst s;
         for (int code = 0; code <= 2; ++code) {
@@ -229,7 +218,7 @@ int SummenBerechnen_Bestellung(fb::Transaction& transaktion, int bestellungID, b
     DataModuleVorgangsFunktionenBereitstellen();
     try {
         TDataModuleVorgangsFunktionen& m = modul();
-        Schliessen schliessen { { &m.IBOQueryBestellungSummenJeMwst } };
+        const fb::CloseAtEnd schliessen(m.IBOQueryBestellungSummenJeMwst);
         fb::Cursor& c = m.IBOQueryBestellungSummenJeMwst;
         c.setTransaction(&transaktion);
         std::array<double, 3> summe {};

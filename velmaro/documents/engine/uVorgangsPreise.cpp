@@ -29,11 +29,7 @@ double TDataModuleVorgaenge::ArtikelPreisHolen(int artikelID, int kundeID, doubl
     c.paramByName(QStringLiteral("RATELISTID")).setInteger(preisliste);
     c.paramByName(QStringLiteral("ANZAHL")).setDouble(anzahl);
 
-    struct Schliessen
-    {
-        fb::Cursor& c;
-        ~Schliessen() { c.close(); }
-    } schliessen { c };
+    const fb::CloseAtEnd schliessen(c);
     // own list before the standard list, own row before all customers, largest scale first
     for (c.open(); !c.eof(); c.next()) {
         const double staffel = c.fieldByName(QStringLiteral("AMOUNT")).asDouble();
