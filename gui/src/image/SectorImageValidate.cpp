@@ -167,7 +167,9 @@ native::NTSTATUS CSectorImageReader::Validate(windows_system::CBaseDevice* devic
             st = LookupIn(image, c.number, position, &entry, &intervalLength, &found);
             if (st != native::STATUS_SUCCESS)
                 return st;
-            if (found != range) {
+            // an interval the presence bitmap marks as not stored names no range: the
+            // records of the current range go on behind it
+            if (found && found != range) {
                 if (!closeRange())
                     return Fail(native::STATUS_UNSUCCESSFUL, __LINE__, CodeBadBlock);
                 range = found;
