@@ -1,5 +1,7 @@
 #include "gui/src/image/CImageEngineLib.h"
 
+#include "gui/src/image/CMountDriver.h"
+
 #include "gui/src/image/format/HeaderChecks.h"
 #include "gui/src/image/format/SegmentNames.h"
 #include "gui/src/storage/storage/CStorageLib.h"
@@ -323,6 +325,270 @@ CBaseImageReader* CImageEngineLib::ReaderOfKind(uint16_t kind)
         Fail(native::STATUS_UNSUCCESSFUL, __LINE__, 109);
     }
     return reader;
+}
+
+CSectorImage* CImageEngineLib::WriterOfKind(uint16_t kind)
+{
+    writer = imageFactory.Create(kind);
+    auto* sector = dynamic_cast<CSectorImage*>(writer);
+    if (!sector) {
+        ReleaseOperationObjects();
+        Fail(native::STATUS_UNSUCCESSFUL, __LINE__, 109);
+    }
+    return sector;
+}
+
+native::NTSTATUS CImageEngineLib::OpenWithPassword(
+    uint16_t deviceKind, const basement::CUString& path, const basement::CUString& password)
+{
+    native::NTSTATUS status = fileAccess.OpenImageHeader(deviceKind, path, &header);
+    if (status == native::STATUS_SUCCESS)
+        status = AcceptImagePassword(header, path, password);
+    if (status != native::STATUS_SUCCESS)
+        ReleaseOperationObjects();
+    return status;
+}
+
+native::NTSTATUS CImageEngineLib::MakeCoders(
+    uint16_t encryption, uint16_t compression, const basement::CUString& password)
+{
+    if (encryption != 0) {
+        encryptionObject = encryptionFactory.Create(encryption);
+        if (!encryptionObject) {
+            ReleaseOperationObjects();
+            return Fail(native::STATUS_UNSUCCESSFUL, __LINE__, 116);
+        }
+        encryptionObject->SetPassword(password.c_str() ? password.c_str() : u"");
+    }
+    if (compression != 0) {
+        compressionObject = compressionFactory.Create(compression);
+        if (!compressionObject) {
+            ReleaseOperationObjects();
+            return Fail(native::STATUS_UNSUCCESSFUL, __LINE__, 117);
+        }
+    }
+    return native::STATUS_SUCCESS;
+}
+
+void CImageEngineLib::DeleteFailedWrite(const basement::CUString& lastPart, uint16_t deviceKind)
+{
+    basement::CErrorInformation::GetInstance().Lock();
+    fileAccess.DeleteImageParts(lastPart, deviceKind);
+}
+
+namespace {
+
+// wipes a password argument when the operation returns
+struct WipeOnReturn
+{
+    basement::CUString& text;
+    ~WipeOnReturn() { WipeText(text); }
+};
+
+} // namespace
+
+native::NTSTATUS CImageEngineLib::CreateImage(uint16_t kind, uint16_t compression, uint16_t encryption,
+    uint16_t checksum, uint16_t deviceKind, basement::CUString path, CBaseImageParameter* parameter,
+    basement::CUString password, basement::CUString comment, int64_t splitMiB, int32_t liveVolume)
+{
+    WipeOnReturn wipe { password };
+    Prologue();
+    if (!parameter || parameter->GetKind() != kind) {
+        ReleaseOperationObjects();
+        return Fail(native::STATUS_INVALID_PARAMETER, __LINE__, 128);
+    }
+    if (encryption != 0 && password.IsEmpty())
+        return Fail(native::STATUS_INVALID_PARAMETER, __LINE__, 115);
+    CSectorImage* sector = WriterOfKind(kind);
+    if (!sector)
+        return native::STATUS_UNSUCCESSFUL;
+    native::NTSTATUS status = MakeCoders(encryption, compression, password);
+    if (status != native::STATUS_SUCCESS)
+        return status;
+    if (checksum != 0) {
+        checksumObject = checksumFactory.Create(checksum);
+        if (!checksumObject) {
+            ReleaseOperationObjects();
+            return Fail(native::STATUS_UNSUCCESSFUL, __LINE__, 118);
+        }
+    }
+    status = fileAccess.CreateImageFile(deviceKind, path, &targetFileDevice);
+    if (status != native::STATUS_SUCCESS) {
+        ReleaseOperationObjects();
+        return status;
+    }
+    sector->SetNoCompressMasks(noCompressMasks);
+    sector->SetExcludeMasks(excludeMasks);
+    status = sector->CreateImage(checksumObject, encryptionObject, compressionObject, parameter, targetFileDevice,
+        &compressionFactory, storage, comment, SplitSizeBytes(splitMiB), liveVolume);
+    if (status != native::STATUS_SUCCESS)
+        DeleteFailedWrite(sector->GetLastPartName().IsEmpty() ? path : sector->GetLastPartName(), deviceKind);
+    ReleaseOperationObjects();
+    return status;
+}
+
+native::NTSTATUS CImageEngineLib::RestoreImage(
+    uint16_t deviceKind, basement::CUString path, CBaseImageParameter* parameter, basement::CUString password)
+{
+    WipeOnReturn wipe { password };
+    Prologue();
+    native::NTSTATUS status = OpenWithPassword(deviceKind, path, password);
+    if (status != native::STATUS_SUCCESS)
+        return status;
+    if (!parameter || parameter->GetKind() != header.kind) {
+        ReleaseOperationObjects();
+        return Fail(native::STATUS_INVALID_PARAMETER, __LINE__, 128);
+    }
+    CSectorImage* sector = WriterOfKind(header.kind);
+    if (!sector)
+        return native::STATUS_UNSUCCESSFUL;
+    status = sector->RestoreImage(fileAccess.GetImageFileDevice(), parameter, header, nullptr, &deviceFactory,
+        &compressionFactory, &encryptionFactory, storage, passwords);
+    ReleaseOperationObjects();
+    return status;
+}
+
+native::NTSTATUS CImageEngineLib::MeasureChangedData(
+    uint16_t deviceKind, basement::CUString path, basement::CUString password, uint32_t options, int32_t openByName)
+{
+    WipeOnReturn wipe { password };
+    Prologue();
+    native::NTSTATUS status = OpenWithPassword(deviceKind, path, password);
+    if (status != native::STATUS_SUCCESS)
+        return status;
+    CSectorImage* sector = WriterOfKind(header.kind);
+    if (!sector)
+        return native::STATUS_UNSUCCESSFUL;
+    status = sector->MeasureChangedData(fileAccess.GetImageFileDevice(), &deviceFactory, &compressionFactory,
+        &encryptionFactory, storage, options, openByName, passwords);
+    ReleaseOperationObjects();
+    return status;
+}
+
+native::NTSTATUS CImageEngineLib::ConvertImage(uint16_t compression, uint16_t encryption, uint16_t deviceKind,
+    basement::CUString path, CBaseImageParameter* parameter, basement::CUString password, basement::CUString comment,
+    int64_t splitMiB)
+{
+    WipeOnReturn wipe { password };
+    Prologue();
+    if (encryption != 0 && password.IsEmpty())
+        return Fail(native::STATUS_INVALID_PARAMETER, __LINE__, 115);
+    // the parameter and its writer are checked before the new file is created, so that a
+    // refused call leaves no empty file behind
+    if (!parameter)
+        return Fail(native::STATUS_INVALID_PARAMETER, __LINE__, 128);
+    CSectorImage* sector = WriterOfKind(parameter->GetKind());
+    if (!sector)
+        return native::STATUS_UNSUCCESSFUL;
+    native::NTSTATUS status = MakeCoders(encryption, compression, password);
+    if (status != native::STATUS_SUCCESS)
+        return status;
+    status = fileAccess.CreateImageFile(deviceKind, path, &targetFileDevice);
+    if (status != native::STATUS_SUCCESS) {
+        ReleaseOperationObjects();
+        return status;
+    }
+    sector->SetNoCompressMasks(noCompressMasks);
+    status = sector->ConvertImage(parameter, nullptr, encryptionObject, compressionObject, targetFileDevice,
+        &deviceFactory, &compressionFactory, &encryptionFactory, passwords, comment, SplitSizeBytes(splitMiB));
+    if (status != native::STATUS_SUCCESS)
+        DeleteFailedWrite(path, deviceKind);
+    ReleaseOperationObjects();
+    return status;
+}
+
+native::NTSTATUS CImageEngineLib::CreateIncrementalImage(uint16_t parentDeviceKind, basement::CUString parentPath,
+    basement::CUString parentPassword, uint16_t compression, uint16_t encryption, uint16_t deviceKind,
+    basement::CUString path, CBaseImageParameter* parameter, basement::CUString password, basement::CUString comment,
+    int64_t splitMiB, int32_t liveVolume)
+{
+    WipeOnReturn wipeParent { parentPassword };
+    WipeOnReturn wipe { password };
+    Prologue();
+    native::NTSTATUS status = OpenWithPassword(parentDeviceKind, parentPath, parentPassword);
+    if (status != native::STATUS_SUCCESS)
+        return status;
+    // a new encrypted image needs a password of its own, as a full image does
+    if (encryption != 0 && password.IsEmpty()) {
+        ReleaseOperationObjects();
+        return Fail(native::STATUS_INVALID_PARAMETER, __LINE__, 115);
+    }
+    CSectorImage* sector = WriterOfKind(header.kind);
+    if (!sector)
+        return native::STATUS_UNSUCCESSFUL;
+    if ((status = MakeCoders(encryption, compression, password)) != native::STATUS_SUCCESS)
+        return status;
+    status = fileAccess.CreateImageFile(deviceKind, path, &targetFileDevice);
+    if (status != native::STATUS_SUCCESS) {
+        ReleaseOperationObjects();
+        return status;
+    }
+    status = sector->CreateIncrementalImage(fileAccess.GetImageFileDevice(), parameter, header, nullptr,
+        encryptionObject, compressionObject, targetFileDevice, &deviceFactory, &compressionFactory, &encryptionFactory,
+        storage, passwords, comment, SplitSizeBytes(splitMiB), liveVolume);
+    if (status != native::STATUS_SUCCESS)
+        DeleteFailedWrite(path, deviceKind);
+    ReleaseOperationObjects();
+    return status;
+}
+
+native::NTSTATUS CImageEngineLib::MountImage(
+    uint16_t deviceKind, basement::CUString path, basement::CUString password, CBaseImageParameter* parameter)
+{
+    WipeOnReturn wipe { password };
+    Prologue();
+    native::NTSTATUS status = fileAccess.OpenImageHeader(deviceKind, path, &header);
+    if (status != native::STATUS_SUCCESS) {
+        ReleaseOperationObjects();
+        return status;
+    }
+    if (AcceptImagePassword(header, path, password) != native::STATUS_SUCCESS) {
+        ReleaseOperationObjects();
+        return native::STATUS_UNSUCCESSFUL;
+    }
+    if (!parameter || parameter->GetKind() != header.kind) {
+        ReleaseOperationObjects();
+        return Fail(native::STATUS_INVALID_PARAMETER, __LINE__, 128);
+    }
+    CSectorImage* sector = WriterOfKind(header.kind);
+    if (!sector)
+        return native::STATUS_UNSUCCESSFUL;
+    status = sector->MountImage(
+        fileAccess.GetImageFileDevice(), parameter, &deviceFactory, &compressionFactory, &encryptionFactory, passwords);
+    ReleaseOperationObjects();
+    return status;
+}
+
+native::NTSTATUS CImageEngineLib::UnmountImages(std::vector<storage::CDrive*> drives)
+{
+    Prologue();
+    native::HANDLE control = nullptr;
+    native::NTSTATUS status = CMountDriver::Open(&control);
+    if (status != native::STATUS_SUCCESS) {
+        ReleaseOperationObjects();
+        return status;
+    }
+    for (storage::CDrive* drive : drives)
+        if (drive)
+            status = CMountDriver::ReleaseDisk(control, drive->virtualDiskNumber);
+    CMountDriver::Close(&control);
+    ReleaseOperationObjects();
+    return status;
+}
+
+native::NTSTATUS CImageEngineLib::CopyDrives(uint16_t kind, CBaseImageParameter* parameter, int32_t liveVolume)
+{
+    Prologue();
+    if (!parameter || parameter->GetKind() != kind) {
+        ReleaseOperationObjects();
+        return Fail(native::STATUS_INVALID_PARAMETER, __LINE__, 128);
+    }
+    CSectorImage* sector = WriterOfKind(kind);
+    if (!sector)
+        return native::STATUS_UNSUCCESSFUL;
+    const native::NTSTATUS status = sector->CopyDrives(parameter, storage, liveVolume);
+    ReleaseOperationObjects();
+    return status;
 }
 
 native::NTSTATUS CImageEngineLib::ValidateImage(

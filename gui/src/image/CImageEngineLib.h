@@ -7,6 +7,7 @@
 #include "gui/src/image/checksum/CheckSum.h"
 #include "gui/src/image/compression/Compression.h"
 #include "gui/src/image/encryption/Encryption.h"
+#include "gui/src/image/format/CSectorImage.h"
 #include "gui/src/image/format/ImageFileAccess.h"
 #include "gui/src/storage/storage/CStorage.h"
 #include "gui/src/storage/windows_system/DeviceRegistration.h"
@@ -28,15 +29,40 @@ public:
     native::NTSTATUS Initialize(basement::CInterfaceParameter* parameter) override;
     void LoadPlugins() override;
 
+    native::NTSTATUS CreateImage(uint16_t kind, uint16_t compression, uint16_t encryption, uint16_t checksum,
+        uint16_t deviceKind, basement::CUString path, CBaseImageParameter* parameter, basement::CUString password,
+        basement::CUString comment, int64_t splitMiB, int32_t liveVolume) override;
+    // Opens the image, takes its password and checks the parameter against its kind
+    // before the writer restores.
+    native::NTSTATUS RestoreImage(uint16_t deviceKind, basement::CUString path, CBaseImageParameter* parameter,
+        basement::CUString password) override;
     // Reads every object with data (or those listed) block by block and checks the image.
     native::NTSTATUS ValidateImage(
-        uint16_t deviceKind, basement::CUString path, int32_t openByName, std::vector<uint32_t> objects);
+        uint16_t deviceKind, basement::CUString path, int32_t openByName, std::vector<uint32_t> objects) override;
+    native::NTSTATUS MeasureChangedData(uint16_t deviceKind, basement::CUString path, basement::CUString password,
+        uint32_t options, int32_t openByName) override;
+    native::NTSTATUS ConvertImage(uint16_t compression, uint16_t encryption, uint16_t deviceKind,
+        basement::CUString path, CBaseImageParameter* parameter, basement::CUString password,
+        basement::CUString comment, int64_t splitMiB) override;
+    native::NTSTATUS CreateIncrementalImage(uint16_t parentDeviceKind, basement::CUString parentPath,
+        basement::CUString parentPassword, uint16_t compression, uint16_t encryption, uint16_t deviceKind,
+        basement::CUString path, CBaseImageParameter* parameter, basement::CUString password,
+        basement::CUString comment, int64_t splitMiB, int32_t liveVolume) override;
     // The header, objects and segment flags of an image.
-    native::NTSTATUS GetImageInformation(uint16_t deviceKind, basement::CUString path, CImageInformation* information);
+    native::NTSTATUS GetImageInformation(
+        uint16_t deviceKind, basement::CUString path, CImageInformation* information) override;
     // *encrypted := 1 when the image's header names an encryption
-    native::NTSTATUS IsImageEncrypted(uint16_t deviceKind, basement::CUString path, int32_t* encrypted);
+    native::NTSTATUS IsImageEncrypted(uint16_t deviceKind, basement::CUString path, int32_t* encrypted) override;
     // 0 for an image without encryption, else the password test against the header
-    native::NTSTATUS CheckImagePassword(uint16_t deviceKind, basement::CUString path, basement::CUString password);
+    native::NTSTATUS CheckImagePassword(
+        uint16_t deviceKind, basement::CUString path, basement::CUString password) override;
+    // A wrong password ends with 0xC0000001, whatever the test said.
+    native::NTSTATUS MountImage(uint16_t deviceKind, basement::CUString path, basement::CUString password,
+        CBaseImageParameter* parameter) override;
+    // Releases the virtual disks of the drives through the mount driver; the last drive's
+    // status (0 for none), or the open status of the driver's control device.
+    native::NTSTATUS UnmountImages(std::vector<storage::CDrive*> drives) override;
+    native::NTSTATUS CopyDrives(uint16_t kind, CBaseImageParameter* parameter, int32_t liveVolume) override;
 
     // The password map entry of an image's first file name, made empty when missing.
     std::u16string& GetPasswordEntry(const std::u16string& fileName);
@@ -48,22 +74,23 @@ public:
     // A split size in MiB as bytes; 0 or less means one file (all ones).
     static uint64_t SplitSizeBytes(int64_t mebibytes);
 
-    native::NTSTATUS CreateImageParameter(uint16_t kind, CBaseImageParameter** out);
-    native::NTSTATUS ReleaseImageParameter(CBaseImageParameter** parameter);
-    storage::CStorage* GetStorage() { return storage; }
+    native::NTSTATUS CreateImageParameter(uint16_t kind, CBaseImageParameter** out) override;
+    native::NTSTATUS ReleaseImageParameter(CBaseImageParameter** parameter) override;
+    storage::CStorage* GetStorage() override { return storage; }
 
     // Storage operations passed to the engine's storage; those that change or scan
     // volumes reset the error record and the cancel state first.
-    native::NTSTATUS WipeArea(storage::CDrive* drive, storage::CVolume* volume, storage::CRegion* region, uint8_t fill);
-    storage::DriveList& GetDrives(bool refresh);
-    void GetFreeDriveLetters(storage::LetterList& letters);
-    bool FindVolumeByDeviceName(storage::CVolume** out, basement::CUString deviceName);
-    bool FindVolumeByDriveLetter(storage::CVolume** out, uint16_t letter);
-    bool FindDriveByNumber(storage::CDrive** out, uint32_t diskNumber);
-    bool FindDriveByName(storage::CDrive** out, basement::CUString name);
-    bool FindRegionOnDrive(storage::CRegion** out, uint32_t diskNumber, uint64_t start);
-    bool FindRegionOnDriveByName(storage::CRegion** out, basement::CUString driveName, uint64_t start);
-    native::NTSTATUS CheckVolume(storage::CVolume* volume, bool a, bool b, bool c, bool d);
+    native::NTSTATUS WipeArea(
+        storage::CDrive* drive, storage::CVolume* volume, storage::CRegion* region, uint8_t fill) override;
+    storage::DriveList& GetDrives(bool refresh) override;
+    void GetFreeDriveLetters(storage::LetterList& letters) override;
+    bool FindVolumeByDeviceName(storage::CVolume** out, basement::CUString deviceName) override;
+    bool FindVolumeByDriveLetter(storage::CVolume** out, uint16_t letter) override;
+    bool FindDriveByNumber(storage::CDrive** out, uint32_t diskNumber) override;
+    bool FindDriveByName(storage::CDrive** out, basement::CUString name) override;
+    bool FindRegionOnDrive(storage::CRegion** out, uint32_t diskNumber, uint64_t start) override;
+    bool FindRegionOnDriveByName(storage::CRegion** out, basement::CUString driveName, uint64_t start) override;
+    native::NTSTATUS CheckVolume(storage::CVolume* volume, bool a, bool b, bool c, bool d) override;
 
     // Gives every object of the running operation back to its factory, closes the
     // image files and forgets the passwords.
@@ -86,6 +113,17 @@ protected:
     void Prologue();
     // the reader of the opened image's kind; null with code 109 and the objects released
     CBaseImageReader* ReaderOfKind(uint16_t kind);
+    // the sector image writer of the kind; null with code 109 and the objects released
+    CSectorImage* WriterOfKind(uint16_t kind);
+    // Opens the image and takes its password: the open or password status, 0 on success
+    // (on failure the objects are released).
+    native::NTSTATUS OpenWithPassword(
+        uint16_t deviceKind, const basement::CUString& path, const basement::CUString& password);
+    // The encryption object of the key with the password, then the compression object:
+    // codes 116 and 117 with the objects released.
+    native::NTSTATUS MakeCoders(uint16_t encryption, uint16_t compression, const basement::CUString& password);
+    // Deletes the segments of a failed write, the record locked so that it keeps the first cause.
+    void DeleteFailedWrite(const basement::CUString& lastPart, uint16_t deviceKind);
     // The image's header and a reader of its kind; on failure both are released.
     native::NTSTATUS OpenReader(uint16_t deviceKind, const basement::CUString& path);
 

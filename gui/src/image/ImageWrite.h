@@ -65,7 +65,7 @@ private:
 struct ImageWriteParameter : PipelineThreadParameter
 {
     windows_system::CBaseDevice* target = nullptr; // the first segment file, created and open
-    basement::CUString targetName; // its name; the further segments' names follow from it
+    basement::CUString targetName; // its name; the further segments' names follow from it; at the end the last one
     uint64_t splitSize = 0; // 0 or all ones: no split
     CSectorImage* writer = nullptr; // builds the header and object-table blocks
 };

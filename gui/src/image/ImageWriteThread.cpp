@@ -232,6 +232,8 @@ NTSTATUS CImageStream::OpenNextPart(uint64_t freeBytes, bool removable)
             break;
         ask = true;
     }
+    // the operation deletes the segments written, from the last one back, when it fails
+    p->targetName = name;
     writer.SetDevice(device->GetHandle());
     return 0;
 }

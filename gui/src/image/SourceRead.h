@@ -83,6 +83,9 @@ struct AnnouncedFile
     const CImageVolume* volume = nullptr; // the volume holding it
 };
 
+// The file systems whose used-sector images read only the used clusters.
+bool ReadsUsedSectors(uint32_t fileSystem);
+
 struct SourceReadParameter : PipelineThreadParameter
 {
     bool preferLock = false; // lock first, the filter only when locking fails

@@ -8,6 +8,21 @@
 #include "gui/src/storage/windows_system/CSystemObject.h"
 
 namespace image {
+
+bool ReadsUsedSectors(uint32_t fileSystem)
+{
+    switch (fileSystem) {
+    case storage::FileSystemNtfs:
+    case storage::FileSystemFat:
+    case storage::FileSystemFat32:
+    case storage::FileSystemExt:
+    case storage::FileSystemExt2:
+        return true;
+    default:
+        return false;
+    }
+}
+
 namespace {
 
 // read access with synchronize; sharing read and write; synchronous, non-buffered,
@@ -64,20 +79,6 @@ void GrowTotal(SourceReadParameter* p, ReadProgress& progress, uint64_t by)
         return;
     *p->total += by;
     progress.total = *p->total;
-}
-
-bool ReadsUsedSectors(uint32_t fileSystem)
-{
-    switch (fileSystem) {
-    case storage::FileSystemNtfs:
-    case storage::FileSystemFat:
-    case storage::FileSystemFat32:
-    case storage::FileSystemExt:
-    case storage::FileSystemExt2:
-        return true;
-    default:
-        return false;
-    }
 }
 
 // one region of a disk, the region as the blocks' object

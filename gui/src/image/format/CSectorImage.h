@@ -1,7 +1,9 @@
 #pragma once
 // The sector image writer's side of the object table: the block built from the image
 // drives and volumes, the index interval of an object, and the three writer kinds.
+#include "gui/src/image/checksum/CheckSum.h"
 #include "gui/src/image/format/CBaseImage.h"
+#include "gui/src/image/format/CBaseImageReader.h"
 #include "gui/src/image/format/ImageObjects.h"
 #include "gui/src/storage/storage/CStorage.h"
 
@@ -15,6 +17,48 @@ class CSectorImage : public CBaseImage
 public:
     explicit CSectorImage(uint16_t kind);
     ~CSectorImage() override = default;
+
+    // The operations of the writer; the library image_writer holds them.
+    //
+    // Images the drives, regions and volumes a sector image parameter selects into the
+    // open first segment file target: leaves out the volume that holds the image file
+    // (asking request 5 first, unless a used-sector image is written without the
+    // live-volume flag), builds the image objects, the change-data files and the object
+    // table, and runs source read, coding and image write until the last stage ends. Not
+    // a sector image parameter, or nothing left after leaving out the image's volume:
+    // 0xC000000D (code 4); request 5 refused or cancel: 0xC0000001 (code 6); a failed
+    // stage: its status with its record. Every stage has ended when it returns.
+    native::NTSTATUS CreateImage(checksum::CBaseCheckSum* checksum, encryption::CBaseEncryption* encryption,
+        compression::CBaseCompression* compression, CBaseImageParameter* parameter, windows_system::CBaseDevice* target,
+        compression::CompressionFactory* compressions, storage::CStorage* storage, const basement::CUString& comment,
+        uint64_t splitSize, int32_t liveVolume);
+    // Not built yet: each ends with 0xC00000BB (code 149).
+    native::NTSTATUS RestoreImage(windows_system::CBaseDevice* image, CBaseImageParameter* parameter,
+        const HeaderRecord& header, checksum::CBaseCheckSum* checksum, windows_system::CDeviceFactory* devices,
+        compression::CompressionFactory* compressions, encryption::EncryptionFactory* encryptions,
+        storage::CStorage* storage, const PasswordMap& passwords);
+    native::NTSTATUS ConvertImage(CBaseImageParameter* parameter, checksum::CBaseCheckSum* checksum,
+        encryption::CBaseEncryption* encryption, compression::CBaseCompression* compression,
+        windows_system::CBaseDevice* target, windows_system::CDeviceFactory* devices,
+        compression::CompressionFactory* compressions, encryption::EncryptionFactory* encryptions,
+        const PasswordMap& passwords, const basement::CUString& comment, uint64_t splitSize);
+    native::NTSTATUS CreateIncrementalImage(windows_system::CBaseDevice* parent, CBaseImageParameter* parameter,
+        const HeaderRecord& parentHeader, checksum::CBaseCheckSum* checksum, encryption::CBaseEncryption* encryption,
+        compression::CBaseCompression* compression, windows_system::CBaseDevice* target,
+        windows_system::CDeviceFactory* devices, compression::CompressionFactory* compressions,
+        encryption::EncryptionFactory* encryptions, storage::CStorage* storage, const PasswordMap& passwords,
+        const basement::CUString& comment, uint64_t splitSize, int32_t liveVolume);
+    native::NTSTATUS MountImage(windows_system::CBaseDevice* image, CBaseImageParameter* parameter,
+        windows_system::CDeviceFactory* devices, compression::CompressionFactory* compressions,
+        encryption::EncryptionFactory* encryptions, const PasswordMap& passwords);
+    native::NTSTATUS MeasureChangedData(windows_system::CBaseDevice* image, windows_system::CDeviceFactory* devices,
+        compression::CompressionFactory* compressions, encryption::EncryptionFactory* encryptions,
+        storage::CStorage* storage, uint32_t options, int32_t openByName, const PasswordMap& passwords);
+    native::NTSTATUS CopyDrives(CBaseImageParameter* parameter, storage::CStorage* storage, int32_t liveVolume);
+
+    // the name of the last segment file the last CreateImage wrote or began
+    const basement::CUString& GetLastPartName() const { return lastPartName; }
+    checksum::CBaseCheckSum* GetCheckSum() const { return checksumObject; }
 
     // Sorts each drive's regions and the drives, numbers drives, regions and volumes in
     // record order and keeps the block, compressed with the header compression when that
@@ -72,6 +116,8 @@ public:
 
 protected:
     ObjectTableBlock objectTable;
+    checksum::CBaseCheckSum* checksumObject = nullptr; // not owned
+    basement::CUString lastPartName;
     std::vector<CFileInImageInfo> fileList1;
     std::vector<CFileInImageInfo> fileList2;
 };

@@ -41,16 +41,17 @@ inline std::vector<bool> Ext4UsedBlocks(const std::string& image, uint64_t image
     return used;
 }
 
-// one flag per 512-byte sector of a FAT16 image
-inline std::vector<bool> Fat16UsedSectors(const std::vector<uint8_t>& b)
+// one flag per 512-byte sector of a FAT16 image (bytes in a vector or a string)
+template<class Bytes> std::vector<bool> Fat16UsedSectors(const Bytes& bytes)
 {
-    auto u16 = [&b](size_t at) { return uint32_t(b[at] | b[at + 1] << 8); };
+    const auto* b = reinterpret_cast<const uint8_t*>(bytes.data());
+    auto u16 = [b](size_t at) { return uint32_t(b[at] | b[at + 1] << 8); };
     const uint32_t sector = u16(11), perCluster = b[13], reserved = u16(14), fats = b[16];
     const uint32_t rootSectors = (u16(17) * 32 + sector - 1) / sector;
     const uint32_t totalSectors = u16(19) ? u16(19) : uint32_t(b[32] | b[33] << 8 | b[34] << 16 | b[35] << 24);
     const uint32_t firstData = reserved + fats * u16(22) + rootSectors;
     const uint32_t clusters = (totalSectors - firstData) / perCluster;
-    std::vector<bool> used(b.size() / 512, false);
+    std::vector<bool> used(bytes.size() / 512, false);
     for (uint32_t s = 0; s < firstData; ++s)
         used[s] = true;
     for (uint32_t c = 0; c < clusters; ++c)

@@ -40,8 +40,50 @@ public:
             { { basement::kCheckSumRegistryGuid, &checksums }, { basement::kDeviceRegistryGuid, &devices } });
     }
 
+    // the image and storage operations are not what these tests are about
+    using Status = native::NTSTATUS;
+    using Text = basement::CUString;
+    static constexpr Status kNone = native::STATUS_NOT_SUPPORTED;
+    Status CreateImage(uint16_t, uint16_t, uint16_t, uint16_t, uint16_t, Text, CBaseImageParameter*, Text, Text,
+        int64_t, int32_t) override
+    {
+        return kNone;
+    }
+    Status RestoreImage(uint16_t, Text, CBaseImageParameter*, Text) override { return kNone; }
+    Status ValidateImage(uint16_t, Text, int32_t, std::vector<uint32_t>) override { return kNone; }
+    Status MeasureChangedData(uint16_t, Text, Text, uint32_t, int32_t) override { return kNone; }
+    Status ConvertImage(uint16_t, uint16_t, uint16_t, Text, CBaseImageParameter*, Text, Text, int64_t) override
+    {
+        return kNone;
+    }
+    Status CreateIncrementalImage(uint16_t, Text, Text, uint16_t, uint16_t, uint16_t, Text, CBaseImageParameter*, Text,
+        Text, int64_t, int32_t) override
+    {
+        return kNone;
+    }
+    Status GetImageInformation(uint16_t, Text, CImageInformation*) override { return kNone; }
+    Status IsImageEncrypted(uint16_t, Text, int32_t*) override { return kNone; }
+    Status CheckImagePassword(uint16_t, Text, Text) override { return kNone; }
+    Status MountImage(uint16_t, Text, Text, CBaseImageParameter*) override { return kNone; }
+    Status UnmountImages(std::vector<storage::CDrive*>) override { return kNone; }
+    Status CopyDrives(uint16_t, CBaseImageParameter*, int32_t) override { return kNone; }
+    Status WipeArea(storage::CDrive*, storage::CVolume*, storage::CRegion*, uint8_t) override { return kNone; }
+    storage::CStorage* GetStorage() override { return nullptr; }
+    storage::DriveList& GetDrives(bool) override { return drives; }
+    void GetFreeDriveLetters(storage::LetterList&) override { }
+    bool FindVolumeByDeviceName(storage::CVolume**, Text) override { return false; }
+    bool FindVolumeByDriveLetter(storage::CVolume**, uint16_t) override { return false; }
+    bool FindDriveByNumber(storage::CDrive**, uint32_t) override { return false; }
+    bool FindDriveByName(storage::CDrive**, Text) override { return false; }
+    bool FindRegionOnDrive(storage::CRegion**, uint32_t, uint64_t) override { return false; }
+    bool FindRegionOnDriveByName(storage::CRegion**, Text, uint64_t) override { return false; }
+    Status CheckVolume(storage::CVolume*, bool, bool, bool, bool) override { return kNone; }
+    Status CreateImageParameter(uint16_t, CBaseImageParameter**) override { return kNone; }
+    Status ReleaseImageParameter(CBaseImageParameter**) override { return kNone; }
+
     basement::CFactory<basement::CInterfaceParameter> checksums;
     basement::CFactory<basement::CInterfaceParameter> devices;
+    storage::DriveList drives;
 };
 
 void RegisterTestEngine()

@@ -1,0 +1,235 @@
+#pragma once
+// The disk the creation tests image: the MBR fixture disk with its FAT16 "FIXFAT" and ext4
+// "FIXEXT" volumes holding a marker text a thousand times, a "*.swp" file and some data,
+// and an NTFS "FIXNTFS" volume (mkntfs, ntfscp) copied into its sixth partition. Also the
+// restore of an image's objects into files, for comparing them with the source.
+#include "gui/src/image/CSectorImageReader.h"
+#include "gui/src/image/ImageRead.h"
+#include "gui/src/image/ProcessThread.h"
+#include "gui/src/image/TargetWrite.h"
+#include "gui/src/storage/windows_system/CNativeFileSystem.h"
+#include "testing/FixtureDisk.h"
+#include "testing/HostFacilities.h"
+#include "testing/TempDir.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace image_test {
+
+namespace fs = std::filesystem;
+
+// what the fixture's files hold a thousand times, and what its swap file is filled with
+inline const std::string kMarkerText = "Halvard marker line 7f3a9c\n";
+inline const std::string kSwapText = "swap page 5e1d ";
+
+inline std::u16string Wide(const std::string& s)
+{
+    return std::u16string(s.begin(), s.end());
+}
+
+// bytes in a string: it is filled with one memset, where a vector would fill byte by byte
+// in an unoptimised test build
+inline std::string ReadRange(const fs::path& file, uint64_t offset, uint64_t length)
+{
+    std::string out(length, '\0');
+    const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    size_t got = 0;
+    while (fd >= 0 && got < length) {
+        const ssize_t n = pread(fd, out.data() + got, length - got, static_cast<off_t>(offset + got));
+        if (n <= 0)
+            break;
+        got += static_cast<size_t>(n);
+    }
+    if (fd >= 0)
+        close(fd);
+    out.resize(got);
+    return out;
+}
+
+inline void WriteRange(const fs::path& file, uint64_t offset, const std::string& bytes)
+{
+    std::fstream out(file, std::ios::binary | std::ios::in | std::ios::out);
+    out.seekp(static_cast<std::streamoff>(offset));
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+inline bool Contains(const std::string& bytes, const std::string& text)
+{
+    return memmem(bytes.data(), bytes.size(), text.data(), text.size()) != nullptr;
+}
+
+inline const testing_support::FixturePartition& FixturePartition(uint32_t number)
+{
+    for (const auto& p : testing_support::MbrFixturePartitions())
+        if (p.number == number)
+            return p;
+    return testing_support::MbrFixturePartitions().front();
+}
+
+// The disk in dir, its tree and the catalog naming it; empty with the reason in why when a
+// tool is missing.
+inline std::string MakeCreateFixture(const testing_support::TempDir& dir, std::string& why)
+{
+    using testing_support::RunTool;
+    for (const char* tool : { "mcopy", "mke2fs", "mkntfs", "ntfscp" })
+        if (!testing_support::HaveTool(tool)) {
+            why = std::string(tool) + " missing";
+            return {};
+        }
+    const std::string disk = testing_support::MbrFixtureDisk(dir, &why);
+    if (disk.empty())
+        return {};
+    const fs::path tree = dir / "tree";
+    fs::create_directories(tree);
+    std::string marker, swap, data(1 << 20, '\0');
+    for (int i = 0; i < 1000; ++i)
+        marker += kMarkerText;
+    while (swap.size() < 96 * 1024)
+        swap += kSwapText;
+    uint32_t x = 12345;
+    for (size_t i = 0; i < data.size(); ++i) {
+        x = x * 1103515245u + 12345u;
+        data[i] = static_cast<char>(i % 8192 < 4096 ? (x >> 16) : 'd');
+    }
+    std::ofstream(tree / "hello.txt") << "hello from the fixture disk\n";
+    std::ofstream(tree / "marker.txt") << marker;
+    std::ofstream(tree / "page.swp") << swap;
+    std::ofstream(tree / "data.bin", std::ios::binary) << data;
+
+    const auto& fat = FixturePartition(1);
+    const auto& ext = FixturePartition(2);
+    const auto& ntfs = FixturePartition(6);
+    const std::string fatAt = disk + "@@" + std::to_string(fat.startSector * 512);
+    for (const char* name : { "marker.txt", "page.swp", "data.bin" }) {
+        auto r = RunTool({ "mcopy", "-i", fatAt, (tree / name).string(), std::string("::/") + name });
+        if (r.exitCode != 0) {
+            why = "mcopy: " + r.output;
+            return {};
+        }
+    }
+    auto r = RunTool(
+        { "mke2fs", "-q", "-F", "-t", "ext4", "-L", "FIXEXT", "-E", "offset=" + std::to_string(ext.startSector * 512),
+            "-d", tree.string(), disk, std::to_string(ext.sectors / 2) + "k" });
+    if (r.exitCode != 0) {
+        why = "mke2fs: " + r.output;
+        return {};
+    }
+    const fs::path volume = dir / "ntfs.img";
+    std::ofstream(volume, std::ios::binary).close();
+    fs::resize_file(volume, ntfs.sectors * 512);
+    r = RunTool({ "mkntfs", "-q", "-F", "-Q", "-L", "FIXNTFS", "-p", std::to_string(ntfs.startSector), "-H", "255",
+        "-S", "63", volume.string() });
+    for (const char* name : { "marker.txt", "page.swp", "data.bin" })
+        if (r.exitCode == 0)
+            r = RunTool({ "ntfscp", "-q", volume.string(), (tree / name).string(), name });
+    if (r.exitCode != 0) {
+        why = "mkntfs or ntfscp: " + r.output;
+        return {};
+    }
+    WriteRange(disk, ntfs.startSector * 512, ReadRange(volume, 0, ntfs.sectors * 512));
+    fs::remove(volume);
+
+    // only this disk is seen, and the letters are the test's own
+    const fs::path catalog = dir / "catalog.ini";
+    std::ofstream(catalog) << "[disk0]\npath=" << disk << "\n";
+    setenv("HALVARD_DEVICE_CATALOG", catalog.c_str(), 1);
+    fs::create_directories(dir / "state");
+    setenv("HALVARD_STATE_DIR", (dir / "state").c_str(), 1);
+    return disk;
+}
+
+// Restores every object of the image that holds data: the regions onto an empty file of
+// the disk's size (disk.out), each volume onto an empty file of its own
+// (volume-<number>.out); stored gaps stay zero.
+struct RestoredObject
+{
+    bool region = false;
+    uint32_t number = 0;
+    uint64_t start = 0, length = 0; // the place on the disk
+    fs::path file;
+};
+
+inline image::NTSTATUS RestoreObjects(const fs::path& imagePath, uint16_t kind, const std::u16string& password,
+    const fs::path& outDir, uint64_t diskSize, std::vector<RestoredObject>& restored)
+{
+    using namespace image;
+    windows_system::CDeviceFactory devices;
+    compression::CompressionFactory compressions;
+    encryption::EncryptionFactory encryptions;
+    devices.Register<windows_system::CNativeFileSystem>(2, native::UNICODE_STRING {});
+    compressions.Register<compression::CLZNT1Standard>(1, native::UNICODE_STRING {});
+    encryptions.Register<encryption::CAESCFB256>(encryption::EncryptionAES256, native::UNICODE_STRING {});
+
+    windows_system::CNativeFileSystem device;
+    const std::u16string name = Wide(imagePath.string());
+    if (NTSTATUS s = device.Open(name.c_str(), kImageReadAccess, kImageReadShare, kImageReadOptions))
+        return s;
+    CSectorImageReader reader(kind);
+    const PasswordMap passwords { { Wide(imagePath.filename().string()), password } };
+    if (NTSTATUS s = reader.Initialize(
+            &device, &devices, &compressions, ReaderSetUp | ReaderFollowParents, true, &encryptions, passwords))
+        return s;
+
+    auto fill = [](const fs::path& p, uint64_t size) {
+        std::ofstream(p, std::ios::binary).close();
+        fs::resize_file(p, size);
+    };
+    const fs::path diskOut = outDir / "disk.out";
+    fill(diskOut, diskSize);
+    std::vector<uint32_t> items;
+    for (uint32_t number = 1; number < 64; ++number) {
+        CImageVolume* volume = nullptr;
+        CImageRegion* region = nullptr;
+        CImageDrive* drive = nullptr;
+        if (reader.FindObject(number, &volume, &region, &drive) != 0)
+            continue;
+        if (region) {
+            // the data of a partition lies in its volume, except in images read through the disk
+            const bool holdsData = !(region->flags & storage::RegionExtended)
+                && (kind == ImageKindForensicDrive
+                    || !(region->flags & (storage::RegionPartition | storage::RegionDynamicExtent)));
+            if (!holdsData || !region->GetImageOwner())
+                continue;
+            region->GetImageOwner()->GetDeviceName() = basement::CUString(Wide(diskOut.string()).c_str());
+            restored.push_back({ true, number, region->start, region->length, diskOut });
+            items.push_back(number);
+        } else if (volume && kind != ImageKindForensicDrive) {
+            const fs::path out = outDir / ("volume-" + std::to_string(number) + ".out");
+            fill(out, volume->size);
+            volume->GetDeviceName() = basement::CUString(Wide(out.string()).c_str());
+            restored.push_back({ false, number, volume->GetPartitionOffset(), volume->size, out });
+            items.push_back(number);
+        }
+    }
+    basement::CErrorInformation::GetInstance().Reset();
+    std::vector<ImageReadEntry> list { { &reader, items } };
+    CImageBlockQueue read(32), plain(32);
+    ImageReadParameter source;
+    source.output = &read;
+    source.kind = kind;
+    source.list = &list;
+    ProcessThreadParameter decode;
+    decode.input = &read;
+    decode.output = &plain;
+    decode.encode = false;
+    TargetWriteParameter target;
+    target.input = &plain;
+    target.fill = false;
+    target.kind = kind;
+    CPipeline pipeline;
+    const int a = pipeline.Add(&ImageReadThread, &source);
+    const int b = pipeline.Add(&ProcessThread, &decode, a);
+    pipeline.Add(&TargetWriteThread, &target, b);
+    const NTSTATUS s = pipeline.Run();
+    device.Close();
+    return s;
+}
+
+} // namespace image_test
