@@ -211,6 +211,7 @@ void CGuiApp::StartSplashThread()
     QString text = MakeResString(kStrSplashText).left(255);
     auto* splash = new CSplashWindow(text);
     splash_ = splash;
+    ui::centreOnMainWindow(*splash);
     splash->show();
     QTimer::singleShot(kSplashMs, splash, [this, splash] {
         splash->close();
@@ -314,8 +315,11 @@ bool CGuiApp::InitInstance(const QStringList& arguments)
     auto* frame = new CMainFrame(document_.get());
     frame->setAttribute(Qt::WA_DeleteOnClose, false);
     mainFrame_ = frame;
+    ui::centreOnMainWindow(*frame);
     frame->show();
     frame->update();
+    if (splash_)
+        splash_->raise(); // above the frame for the rest of its time
     instance_->SetMainWindow(frame);
     QApplication::postEvent(frame->GetActiveView(), new QEvent(kStartupEvent));
     exitCode_ = 0;
