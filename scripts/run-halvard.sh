@@ -1,0 +1,144 @@
+#!/usr/bin/env bash
+# Starts the disk-imaging program halvard (as root: it opens raw devices).
+#   scripts/run-halvard.sh              the program, set up and built as needed
+#   scripts/run-halvard.sh --fixtures   sees only two fixture disks (d0.img, d1.img), made once
+#   scripts/run-halvard.sh --fixtures --loop
+#                                       the fixture disks attached as loop devices (losetup -P),
+#                                       detached again when the program ends
+# Further arguments go to the program (/m <image>, /u [letter]).
+# Installs the Debian packages that are missing, builds the program without sanitizers
+# (build/release, or $HALVARD_BUILD_DIR) and sets up the program folder ($HALVARD_HOME, or
+# run/halvard in the repository): the string file halvardrs.txt and the folders registry/,
+# state/ and runtime/ (exported as HALVARD_REGISTRY_DIR, HALVARD_STATE_DIR and
+# HALVARD_RUNTIME_DIR). Without a display the program runs under xvfb-run.
+# HALVARD_NO_BUILD=1 takes the build folder as it is (no package install, no build).
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+build="${HALVARD_BUILD_DIR:-$root/build/release}"
+
+fixtures=0
+loop=0
+while [[ $# -gt 0 ]]; do
+    case "$1" in
+    --fixtures) fixtures=1 ;;
+    --loop) loop=1 ;;
+    *) break ;;
+    esac
+    shift
+done
+if [[ $loop -eq 1 ]]; then
+    fixtures=1
+fi
+if [[ $(id -u) -ne 0 ]]; then
+    echo "run-halvard: not root; the program will refuse to start (it needs administrator rights)" >&2
+fi
+
+if [[ "${HALVARD_NO_BUILD:-0}" != 1 ]]; then
+    bash "$root/scripts/install-deps.sh"
+    cmake -S "$root" -B "$build" -G Ninja -DVELMARO_TESTS=OFF >/dev/null
+    cmake --build "$build" --target halvard --parallel "${HALVARD_BUILD_JOBS:-$(nproc)}"
+fi
+program="$build/gui/src/app/halvard"
+if [[ ! -x "$program" ]]; then
+    echo "run-halvard: $program was not built" >&2
+    exit 1
+fi
+
+home="${HALVARD_HOME:-$root/run/halvard}"
+mkdir -p "$home"
+home="$(cd "$home" && pwd)"
+mkdir -p "$home/registry" "$home/state" "$home/runtime"
+chmod 0700 "$home/registry" "$home/runtime"
+# the program's texts, as the build has them
+if ! cmp -s "$root/gui/src/app/halvardrs.txt" "$home/halvardrs.txt"; then
+    cp "$root/gui/src/app/halvardrs.txt" "$home/halvardrs.txt"
+fi
+
+# Two fixture disks of 64 MiB with the partition table of the test fixture: 1 FAT16
+# "FIXFAT" (bootable), 2 ext4 "FIXEXT", 3 an extended partition with 5 and 6.
+make_disk() {
+    local img="$1" tree="$2" fatfile="$3" fattext="$4"
+    local tmp="$img.tmp"
+    rm -f "$tmp"
+    truncate -s 64M "$tmp"
+    sfdisk -q "$tmp" <<'TABLE'
+label: dos
+label-id: 0x1234abcd
+start=2048, size=30720, type=c, bootable
+start=32768, size=61440, type=83
+start=94208, size=30720, type=5
+start=96256, size=8192, type=83
+start=106496, size=8192, type=7
+TABLE
+    # (mkfs.fat notes that the image is larger than the file system; that is meant)
+    mkfs.fat -F 16 -n FIXFAT --offset=2048 -h 2048 "$tmp" 15360 2>&1 >/dev/null \
+        | { grep -v 'block count mismatch' >&2 || true; }
+    printf '%s\n' "$fattext" > "$tree.fat"
+    mcopy -i "$tmp@@1048576" "$tree.fat" "::/$fatfile"
+    rm -f "$tree.fat"
+    mke2fs -q -F -t ext4 -L FIXEXT -E offset=16777216 -d "$tree" "$tmp" 30720k
+    mv "$tmp" "$img"
+}
+
+catalog=""
+loops=()
+if [[ $fixtures -eq 1 ]]; then
+    fx="$home/fixtures"
+    mkdir -p "$fx"
+    if [[ ! -f "$fx/d0.img" || ! -f "$fx/d1.img" ]]; then
+        echo "run-halvard: making the fixture disks in $fx"
+        work="$(mktemp -d)"
+        mkdir -p "$work/t0/docs" "$work/t0/bilder" "$work/t1/archiv/2026"
+        printf 'hello from the fixture disk\n' > "$work/t0/hello.txt"
+        printf 'Notizen der ersten Festplatte\n' > "$work/t0/docs/notizen.txt"
+        head -c 65536 /dev/zero | tr '\0' 'x' > "$work/t0/bilder/muster.bin"
+        printf 'second fixture disk\n' > "$work/t1/readme.txt"
+        printf 'Rechnung 1\n' > "$work/t1/archiv/2026/rechnung-1.txt"
+        printf 'Rechnung 2\n' > "$work/t1/archiv/2026/rechnung-2.txt"
+        make_disk "$fx/d0.img" "$work/t0" HELLO.TXT "hello from the fixture disk"
+        make_disk "$fx/d1.img" "$work/t1" README.TXT "second fixture disk"
+        rm -rf "$work"
+    fi
+    disks=("$fx/d0.img" "$fx/d1.img")
+    if [[ $loop -eq 1 ]]; then
+        detach() {
+            local d
+            for d in "${loops[@]}"; do
+                losetup -d "$d" 2>/dev/null || true
+            done
+        }
+        trap detach EXIT
+        for img in "$fx/d0.img" "$fx/d1.img"; do
+            loops+=("$(losetup -f -P --show "$img")")
+        done
+        disks=("${loops[@]}")
+        echo "run-halvard: fixture disks attached as ${loops[*]}"
+    fi
+    catalog="$home/state/catalog.ini"
+    : > "$catalog"
+    for i in "${!disks[@]}"; do
+        printf '[disk%d]\npath=%s\n\n' "$i" "${disks[$i]}" >> "$catalog"
+    done
+fi
+
+export HALVARD_HOME="$home"
+export HALVARD_REGISTRY_DIR="$home/registry"
+export HALVARD_STATE_DIR="$home/state"
+export HALVARD_RUNTIME_DIR="$home/runtime"
+if [[ -n "$catalog" ]]; then
+    export HALVARD_DEVICE_CATALOG="$catalog"
+else
+    unset HALVARD_DEVICE_CATALOG
+fi
+
+run=("$program" "$@")
+if [[ -z "${DISPLAY:-}" ]]; then
+    echo "run-halvard: no display; running under xvfb-run"
+    run=(xvfb-run -a -s "-screen 0 1280x1024x24" "$program" "$@")
+fi
+if [[ $loop -eq 1 ]]; then
+    # the loops are detached when the program has ended
+    "${run[@]}"
+else
+    exec "${run[@]}"
+fi
