@@ -54,6 +54,8 @@ struct TVorgaengeDienste
     // Prints a delivery note through the print dialog (refresh goes to its in-use probe).
     // Empty: nothing is printed.
     std::function<void(int lieferscheinID, bool refresh)> LieferscheinDrucken;
+    // Prints an invoice through the print dialog with a preview. Empty: nothing is printed.
+    std::function<void(int rechnungID)> RechnungDrucken;
 };
 TVorgaengeDienste& VorgaengeDienste();
 

@@ -3,6 +3,7 @@
 // has a row or has that column: every accessor gives the empty value then. Works on
 // queries and on cursors.
 #include "platform/fb/Field.h"
+#include "platform/fb/Statement.h"
 
 #include <QString>
 #include <QVariant>
@@ -33,5 +34,24 @@ template<class Datenmenge> int ganz(Datenmenge& q, const char* name)
 {
     return wert(q, name).toInt();
 }
+
+// the first row of a select with one parameter, read in a transaction; its columns read as
+// above (empty without a row)
+class Zeile
+{
+public:
+    Zeile(fb::Connection& v, fb::Transaction& t, const QString& sql, const QString& parameter, const QVariant& wert)
+        : c_(v, &t)
+    {
+        c_.setSql(sql);
+        c_.paramByName(parameter).setValue(wert);
+        c_.open();
+    }
+    QVariant operator[](const char* feld) { return wert(c_, feld); }
+    bool leer() const { return c_.eof(); }
+
+private:
+    fb::Cursor c_;
+};
 
 } // namespace feldwerte

@@ -14,6 +14,7 @@
 
 #include <optional>
 
+using feldwerte::Zeile;
 using kopffelder::setzen;
 
 namespace {
@@ -25,24 +26,6 @@ const char* const Anschrift[]
 const char* const Kontakt[] = { "CONTACTADDR", "CONTACTTITLE", "CONTACTNAME1", "CONTACTNAME2" };
 const char* const Individuell[] = { "INDIVIDUAL1", "INDIVIDUAL2", "INDIVIDUAL3", "INDIVIDUAL4", "INDIVIDUAL5" };
 const QString Sicherungspunkt = QStringLiteral("KOMPLETTLIEFERUNG");
-
-// one row of a select in the working transaction (empty values without a row)
-class Zeile
-{
-public:
-    Zeile(fb::Connection& v, fb::Transaction& t, const QString& sql, const QString& parameter, const QVariant& wert)
-        : c_(v, &t)
-    {
-        c_.setSql(sql);
-        c_.paramByName(parameter).setValue(wert);
-        c_.open();
-    }
-    QVariant operator[](const char* feld) { return feldwerte::wert(c_, feld); }
-    bool leer() const { return c_.eof(); }
-
-private:
-    fb::Cursor c_;
-};
 
 bool individuelleFelder()
 {

@@ -1,0 +1,383 @@
+#include "velmaro/documents/engine/uKomplettrechnung.h"
+
+#include "platform/fb/Query.h"
+#include "platform/fb/Statement.h"
+#include "platform/ui/core/Message.h"
+#include "platform/ui/core/ScreenCursor.h"
+#include "velmaro/core/MyMathRoutines.h"
+#include "velmaro/core/uAnwendungsparameter.h"
+#include "velmaro/core/uDataModuleMain.h"
+#include "velmaro/core/uGlobalTeile.h"
+#include "velmaro/core/uUN_Standardmeldungen.h"
+#include "velmaro/documents/engine/uDataModuleVorgaenge.h"
+#include "velmaro/documents/engine/uKopfFelder.h"
+
+#include <QDate>
+#include <QDateTime>
+
+#include <optional>
+
+using feldwerte::Zeile;
+using kopffelder::setzen;
+
+namespace {
+
+constexpr int Keine = -1000, InBearbeitung = -1;
+constexpr int GeloeschterKunde = -1000;
+constexpr int Offen = 10, Bezahlt = 30;
+const char* const Anschrift[]
+    = { "ADDRESS", "TITLE", "NAME1", "NAME2", "NAME3", "STREET", "COUNTRY", "ZIPCODE", "CITY" };
+const char* const Kontakt[] = { "CONTACTADDR", "CONTACTTITLE", "CONTACTNAME1", "CONTACTNAME2" };
+const char* const Lastschrift[]
+    = { "DEBITORNO", "CUSTACCNO", "BANKCODE", "BANKNAME", "CUSTACCNAME", "BANKINGDESC1", "BANKINGDESC2" };
+const QString Sicherungspunkt = QStringLiteral("KOMPLETTRECHNUNG");
+
+void hinweis(const QString& text)
+{
+    ui::showMessage(
+        { ui::Icon::Information, QStringLiteral("Komplettrechnung erstellen..."), text, ui::buttons(ui::Ok) });
+}
+
+// a check that stops the invoice before anything of it is written (the message was shown)
+struct Abbruch
+{
+    int ergebnis;
+};
+
+} // namespace
+
+int LieferscheinKomplettrechnung(
+    int lieferscheinID, bool drucken, fb::Transaction* transaktion, int unbenutzt, int mwstQuelle)
+{
+    (void)unbenutzt;
+    ui::WaitCursor warten;
+    TDataModuleVorgaenge& e = *DataModuleVorgaenge;
+    fb::Connection& v = e.Verbindung();
+    int nummer = e.NaechsteRechnungsnummerErmitteln(0);
+    if (nummer == NummernkreisVoll || nummer <= 0)
+        return Keine;
+
+    fb::Transaction eigene(v);
+    eigene.setIsolation(fb::Isolation::Concurrency);
+    eigene.setLockWait(false);
+    fb::Transaction& t = transaktion ? *transaktion : eigene;
+    bool gesichert = false;
+    auto zuruecknehmen = [&] {
+        if (!transaktion) {
+            if (eigene.started())
+                eigene.rollback();
+        } else if (gesichert) {
+            t.rollbackTo(Sicherungspunkt);
+            t.releaseSavepoint(Sicherungspunkt);
+        }
+    };
+
+    if (e.LieferscheinDatenSatzInBearbeitung(lieferscheinID, &t, true)) {
+        MeldungAnzeigen(QStringLiteral("Dieser Vorgang wird derzeit von einem anderen Benutzer bearbeitet!"));
+        zuruecknehmen();
+        return InBearbeitung;
+    }
+
+    int rechnungID = 0, kundeID = 0;
+    bool sofortBezahlt = false;
+    // building the invoice: a failure here leaves nothing and gives -1000
+    try {
+        if (Zeile(v, t, QStringLiteral("select first 1 ID from MOV_DELIVERIES_POSITIONS where DELID=:ID"),
+                QStringLiteral("ID"), lieferscheinID)
+                .leer()) {
+            hinweis(QStringLiteral("Bei diesem Lieferschein sind keine Positionen angelegt worden!\n\r\n\rAus diesem "
+                                   "Grund kann keine Rechnung erstellt werden!"));
+            throw Abbruch { Keine };
+        }
+        if (Zeile(v, t,
+                QStringLiteral(
+                    "select first 1 ID from MOV_DELIVERIES_POSITIONS where (DELID=:ID) and (INVCOMPLETE = 0)"),
+                QStringLiteral("ID"), lieferscheinID)
+                .leer()) {
+            hinweis(QStringLiteral("Dieser Lieferschein ist bereits komplett abgerechnet worden!"));
+            throw Abbruch { Keine };
+        }
+        t.savepoint(Sicherungspunkt);
+        gesichert = true;
+
+        Zeile mitarbeiter(v, t,
+            QStringLiteral("select ID, ADDRESS, TITLE, NAME1, NAME2 from BAS_EMPLOYEES where ID=:ID"),
+            QStringLiteral("ID"), Global->User->ID);
+        Zeile lieferschein(v, t,
+            QStringLiteral("select ID, CUSTKIND, CUSTID, DELNO, DELDATE, DELCONDITION, DELINVSTATE, ORDERCATEGORY, "
+                           "INDIVIDUAL1, INDIVIDUAL2, INDIVIDUAL3, INDIVIDUAL4, INDIVIDUAL5 from MOV_DELIVERIES where "
+                           "ID=:ID"),
+            QStringLiteral("ID"), lieferscheinID);
+        kundeID = lieferschein["CUSTID"].toInt();
+        const QVariant lieferscheinNr = lieferschein["DELNO"], lieferdatum = lieferschein["DELDATE"];
+        {
+            fb::Statement s(v, &t);
+            s.setSql(QStringLiteral("update MOV_DELIVERIES set DELINVSTATE = 2 where ID = :ID"));
+            s.paramByName(QStringLiteral("ID")).setInteger(lieferscheinID);
+            s.execute();
+        }
+
+        // address, contact and VAT: the note's own for a deleted customer, else the customer's
+        // invoice address with the invoice contact (or the order contact without one)
+        QVariant anschrift[9], kontaktID = 0, kontakt[4], ustID;
+        bool mwstFrei = false;
+        if (kundeID == GeloeschterKunde) {
+            Zeile a(v, t,
+                QStringLiteral("select ID, ADDRESS, TITLE, NAME1, NAME2, NAME3, STREET, COUNTRY, ZIPCODE, CITY, "
+                               "CONTACTID, CONTACTADDR, CONTACTTITLE, CONTACTNAME1, CONTACTNAME2 from MOV_DELIVERIES "
+                               "where ID=:ID"),
+                QStringLiteral("ID"), lieferscheinID);
+            for (int i = 0; i < 9; ++i)
+                anschrift[i] = a[Anschrift[i]];
+            kontaktID = a["CONTACTID"];
+            for (int i = 0; i < 4; ++i)
+                kontakt[i] = a[Kontakt[i]];
+        } else {
+            Zeile k(v, t,
+                QStringLiteral("select ID, INVADDRESS, INVTITLE, INVNAME1, INVNAME2, INVNAME3, INVSTREET, INVCOUNTRY, "
+                               "INVZIPCODE, INVCITY, CONTACTIDORD, CONTACTIDINV, VATFREE, VATID from BAS_CUSTOMERS "
+                               "where ID=:ID"),
+                QStringLiteral("ID"), kundeID);
+            for (int i = 0; i < 9; ++i)
+                anschrift[i] = k[(QByteArray("INV") + Anschrift[i]).constData()];
+            const QVariant kontaktZeile = k["CONTACTIDINV"].toInt() >= 1 ? k["CONTACTIDINV"] : k["CONTACTIDORD"];
+            Zeile c(v, t,
+                QStringLiteral(
+                    "select ID, CONTADDR, CONTTITLE, CONTNAME1, CONTNAME2 from BAS_CUSTOMERS_CONTACTS where ID=:ID"),
+                QStringLiteral("ID"), kontaktZeile.isNull() ? QVariant(0) : kontaktZeile);
+            if (!c.leer()) {
+                kontaktID = c["ID"];
+                const char* const spalten[] = { "CONTADDR", "CONTTITLE", "CONTNAME1", "CONTNAME2" };
+                for (int i = 0; i < 4; ++i)
+                    kontakt[i] = c[spalten[i]];
+            }
+            mwstFrei = k["VATFREE"].toInt() == 1;
+            e.KundeMwstFrei = mwstFrei;
+            ustID = k["VATID"];
+        }
+
+        // the order behind the note gives term, debtor and direct-debit data and price kind; a
+        // collective note takes the customer's term and the default price kind
+        QVariant zahlungsbedingung, lastschrift[7], abbuchung, preisart = int(Global->Anwendungsparameter->Preisart);
+        {
+            fb::Cursor auftraege(v, &t);
+            auftraege.setSql(
+                QStringLiteral("select distinct ORDERNO as ANZAHL from MOV_DELIVERIES_POSITIONS where DELID=:DELID"));
+            auftraege.paramByName(QStringLiteral("DELID")).setInteger(lieferscheinID);
+            auftraege.open();
+            const QVariant ersterAuftrag = feldwerte::wert(auftraege, "ANZAHL");
+            const bool sammel = !auftraege.eof() && auftraege.next();
+            auftraege.close();
+            if (!sammel) {
+                Zeile a(v, t,
+                    QStringLiteral("select ID, PAYCONDITION, DEBITORNO, CUSTACCNO, CUSTACCNAME, BANKNAME, BANKCODE, "
+                                   "BANKINGDESC1, BANKINGDESC2, BANKINGDATE, PRICEKIND from MOV_ORDERS where "
+                                   "(ORDERNO=:ORDERNO) and (ORDERTYPE=2)"),
+                    QStringLiteral("ORDERNO"), ersterAuftrag);
+                zahlungsbedingung = a["PAYCONDITION"];
+                for (int i = 0; i < 7; ++i)
+                    lastschrift[i] = a[Lastschrift[i]];
+                abbuchung = a["BANKINGDATE"];
+                preisart = a["PRICEKIND"];
+            } else {
+                zahlungsbedingung
+                    = Zeile(v, t, QStringLiteral("select ID, PAYCONDITIONS from BAS_CUSTOMERS where ID=:ID"),
+                        QStringLiteral("ID"), kundeID)["PAYCONDITIONS"];
+            }
+        }
+        Zeile bedingung(v, t,
+            QStringLiteral("select ID, PAYDAYS, CASHDISCDAYS, CASHDISCPERC, PAYED, CASHBOOK, REMINDDAYS1, REMINDDAYS2, "
+                           "REMINDDAYS3, REMINDDAYS4 from SUP_PAYCONDITIONS where ID=:ID"),
+            QStringLiteral("ID"), zahlungsbedingung.isNull() ? QVariant(0) : zahlungsbedingung);
+        sofortBezahlt = bedingung["PAYED"].toInt() == 1;
+
+        QVariant mwst1 = Global->Anwendungsparameter->MehrwertSteuerSatz1,
+                 mwst2 = Global->Anwendungsparameter->MehrwertSteuerSatz2;
+        if (mwstQuelle > 0) {
+            Zeile quelle(v, t, QStringLiteral("select VAT1PERC, VAT2PERC from MOV_INVOICES where (ID =:GzRID)"),
+                QStringLiteral("GzRID"), mwstQuelle);
+            mwst1 = quelle["VAT1PERC"];
+            mwst2 = quelle["VAT2PERC"];
+        }
+        const kopffelder::Textbaustein texte = kopffelder::StandardTextbausteinLesen(v, 4);
+
+        // the header
+        const QDateTime heute = kopffelder::Tag(e.Heute());
+        fb::Query kopf(v, &t);
+        kopf.setSql(QStringLiteral("select * from MOV_INVOICES where ID = -1000"));
+        kopf.setRequestLive(true);
+        kopf.setGeneratorLinks({ QStringLiteral("ID=MOV_INV_PRIMARYKEY") });
+        kopf.open();
+        kopf.append();
+        rechnungID = kopf.fieldByName(QStringLiteral("ID")).asInteger();
+        setzen(kopf, "LOCATION", Global->Location->ID);
+        setzen(kopf, "INVNO", nummer);
+        setzen(kopf, "INVDATE", heute);
+        setzen(kopf, "LOCKED", int(agNichtAusgegeben));
+        for (const char* feld : { "ORDERCATEGORY", "CUSTKIND", "CUSTID" })
+            setzen(kopf, feld, lieferschein[feld]);
+        const char* const mitarbeiterFelder[][2] = { { "EMPLID", "ID" }, { "EMPLADDR", "ADDRESS" },
+            { "EMPLTITLE", "TITLE" }, { "EMPLNAME1", "NAME1" }, { "EMPLNAME2", "NAME2" } };
+        for (const auto& [ziel, quelle] : mitarbeiterFelder)
+            setzen(kopf, ziel, mitarbeiter[quelle]);
+        for (int i = 0; i < 9; ++i)
+            setzen(kopf, Anschrift[i], anschrift[i]);
+        setzen(kopf, "CONTACTID", kontaktID);
+        for (int i = 0; i < 4; ++i)
+            setzen(kopf, Kontakt[i], kontakt[i]);
+        for (const char* feld : kopffelder::Mahntage)
+            setzen(kopf, feld, bedingung[feld]);
+        const int zahlungstage = bedingung["PAYDAYS"].toInt();
+        setzen(kopf, "PAYDAYS", bedingung["PAYDAYS"]);
+        setzen(kopf, "NEXTREMINDDATE", heute.addDays(zahlungstage + bedingung["REMINDDAYS1"].toInt()));
+        setzen(kopf, "PAYCONDITION", bedingung["ID"]);
+        setzen(kopf, "CASHDISCDAYS", bedingung["CASHDISCDAYS"]);
+        setzen(kopf, "CASHDISCPERC", bedingung["CASHDISCPERC"]);
+        for (int i = 0; i < 7; ++i)
+            setzen(kopf, Lastschrift[i], lastschrift[i]);
+        if (!abbuchung.isNull() && abbuchung.toDateTime().date() > QDate(1899, 12, 30))
+            setzen(kopf, "BANKINGDATE", abbuchung);
+        setzen(kopf, "VAT1PERC", mwstFrei ? QVariant(0) : mwst1);
+        setzen(kopf, "VAT2PERC", mwstFrei ? QVariant(0) : mwst2);
+        setzen(kopf, "VATID", ustID.isNull() ? QVariant(QString()) : ustID);
+        setzen(kopf, "REMIND", sofortBezahlt ? 0 : 1);
+        setzen(kopf, "PAYSTATE", sofortBezahlt ? Bezahlt : Offen);
+        for (const char* feld : { "TOTALNET", "VAT1", "VAT2", "TOTALGROSS" })
+            setzen(kopf, feld, 0.0);
+        setzen(kopf, "TEXT1", texte.anfang);
+        setzen(kopf, "TEXT2", texte.ende);
+        setzen(kopf, "NOTES", QString());
+        setzen(kopf, "BOOKKEEPING", 0);
+        setzen(kopf, "PRICEKIND", preisart);
+        setzen(kopf, "EDITUSER", Global->User->ID);
+        setzen(kopf, "EDITDATE", QDateTime::currentDateTime());
+        if (DataModuleMain
+            && DataModuleMain->HoleOptionsWert(120).trimmed().compare(QLatin1String("true"), Qt::CaseInsensitive) == 0)
+            for (const char* feld : { "INDIVIDUAL1", "INDIVIDUAL2", "INDIVIDUAL3", "INDIVIDUAL4", "INDIVIDUAL5" })
+                setzen(kopf, feld, lieferschein[feld]);
+        kopf.post();
+
+        // the lines: everything of the note still uninvoiced
+        fb::Cursor offen(v, &t);
+        offen.setSql(QStringLiteral(
+            "select p.ID, p.ORDPOSID, p.ORDERNO, p.AMOUNT, coalesce(p.INVAMOUNT, 0), p.INPUTAMOUNT, "
+            "coalesce(p.INVINPUTAMOUNT, 0), o.ARTID, o.PRICENET_AD, o.PURCHASEPRICE, o.VATCODE from "
+            "MOV_DELIVERIES_POSITIONS p left join MOV_ORDERS_POSITIONS o on o.ID = p.ORDPOSID where (p.DELID=:ID) and "
+            "(p.INVCOMPLETE = 0) order by p.POSID"));
+        offen.paramByName(QStringLiteral("ID")).setInteger(lieferscheinID);
+        fb::Statement zeile(v, &t), abgerechnet(v, &t);
+        zeile.setSql(QStringLiteral(
+            "insert into MOV_INVOICES_POSITIONS (ID, POSID, INVID, ORDPOSID, ORDERNO, DELPOSID, DELNO, DELDATE, "
+            "INPUTAMOUNT, AMOUNT, ARTID, VATCODE, TOTAL, TOTALGROSSPROFIT, LOCATION, EDITUSER, EDITDATE, TMPSELECT) "
+            "values (next value for MOV_INVP_PRIMARYKEY, :POSID, :INVID, :ORDPOSID, :ORDERNO, :DELPOSID, :DELNO, "
+            ":DELDATE, :INPUTAMOUNT, :AMOUNT, :ARTID, :VATCODE, :TOTAL, :TOTALGROSSPROFIT, :LOCATION, :EDITUSER, "
+            ":EDITDATE, 0)"));
+        abgerechnet.setSql(QStringLiteral("update MOV_DELIVERIES_POSITIONS set INVCOMPLETE = 1, INVAMOUNT = AMOUNT, "
+                                          "INVINPUTAMOUNT = INPUTAMOUNT, TMPAMOUNT = 0 where ID = :ID"));
+        auto param = [&zeile](const char* name) -> fb::Param& { return zeile.paramByName(QString::fromLatin1(name)); };
+        int posid = 1;
+        for (offen.open(); !offen.eof(); offen.next(), ++posid) {
+            const double menge = offen.fields(3).asDouble() - offen.fields(4).asDouble();
+            const double summe = mySimpleRoundTo(menge * offen.fields(8).asDouble(), -2);
+            param("POSID").setInteger(posid);
+            param("INVID").setInteger(rechnungID);
+            param("ORDPOSID").setValue(offen.fields(1).value());
+            param("ORDERNO").setValue(offen.fields(2).value());
+            param("DELPOSID").setValue(offen.fields(0).value());
+            param("DELNO").setValue(lieferscheinNr);
+            param("DELDATE").setValue(lieferdatum);
+            param("INPUTAMOUNT")
+                .setValue(offen.fields(5).isNull() ? QVariant()
+                                                   : QVariant(offen.fields(5).asDouble() - offen.fields(6).asDouble()));
+            param("AMOUNT").setDouble(menge);
+            param("ARTID").setValue(offen.fields(7).value());
+            param("VATCODE").setValue(offen.fields(10).value());
+            param("TOTAL").setDouble(summe);
+            param("TOTALGROSSPROFIT").setDouble(summe - mySimpleRoundTo(menge * offen.fields(9).asDouble(), -2));
+            param("LOCATION").setInteger(Global->Location->ID);
+            param("EDITUSER").setInteger(Global->User->ID);
+            param("EDITDATE").setDateTime(QDateTime::currentDateTime());
+            zeile.execute();
+            abgerechnet.paramByName(QStringLiteral("ID")).setValue(offen.fields(0).value());
+            abgerechnet.execute();
+        }
+        offen.close();
+    } catch (const Abbruch& a) {
+        zuruecknehmen();
+        return a.ergebnis;
+    } catch (const std::exception&) {
+        // an invoice that could not be built leaves nothing behind
+        try {
+            zuruecknehmen();
+        } catch (const std::exception&) {
+            // the connection is gone: nothing of this call was committed
+        }
+        return Keine;
+    }
+
+    // totals, number check, payment and commit: their errors reach the caller
+    try {
+        const double brutto = e.Rechnung_GesamtwertBerechnen(rechnungID, &t);
+        if (brutto < 0) {
+            // a credit is due at once
+            fb::Statement s(v, &t);
+            s.setSql(QStringLiteral("update MOV_INVOICES set PAYDAYS = 0 where ID = :ID"));
+            s.paramByName(QStringLiteral("ID")).setInteger(rechnungID);
+            s.execute();
+        }
+        std::optional<TNummernGesperrt> gesperrt;
+        if (!transaktion)
+            gesperrt.emplace(e.NummernSperre, std::vector<int> { TDataModuleVorgaenge::nummernOption(vaRechnung) });
+        if (!e.PruefeVorgangsNummern(tbRechnung, nummer, &t, rechnungID)) {
+            gesperrt.reset();
+            zuruecknehmen();
+            return Keine;
+        }
+        if (sofortBezahlt) {
+            fb::Cursor g(v, &t);
+            g.setSql(QStringLiteral("select GEN_ID(MOV_PAYM_MAINPAYMENT, 1) NEXTID from RDB$DATABASE"));
+            g.open();
+            const int gruppe = g.fields(0).asInteger();
+            g.close();
+            Zeile name(v, t, QStringLiteral("select ID, NAME1 from BAS_EMPLOYEES where ID=:ID"), QStringLiteral("ID"),
+                Global->User->ID);
+            fb::Query zahlung(v, &t);
+            zahlung.setSql(QStringLiteral("select * from MOV_PAYMENTS where ID=-1000"));
+            zahlung.setRequestLive(true);
+            zahlung.setGeneratorLinks({ QStringLiteral("ID=MOV_PAYM_PRIMARYKEY") });
+            zahlung.open();
+            zahlung.append();
+            setzen(zahlung, "MAINPAYMENTID", gruppe);
+            setzen(zahlung, "LOCATION", Global->Location->ID);
+            setzen(zahlung, "EMPLID", Global->User->ID);
+            setzen(zahlung, "EMPLNAME", name["NAME1"]);
+            setzen(zahlung, "PAYDATE", kopffelder::Tag(e.Heute()));
+            setzen(zahlung, "EDITUSER", Global->User->ID);
+            setzen(zahlung, "EDITDATE", QDateTime::currentDateTime());
+            setzen(zahlung, "INVID", rechnungID);
+            setzen(zahlung, "CUSTID", kundeID);
+            setzen(zahlung, "AMOUNT", brutto);
+            setzen(zahlung, "NOTES",
+                QStringLiteral("Zahlung zur Rechnung-Nr.: ") + QString::number(nummer)
+                    + QStringLiteral(" (automatisch erfasst)"));
+            setzen(zahlung, "ACCOUNTNOID", 0);
+            setzen(zahlung, "CASHBOOKID", Global->User->KassenbuchID);
+            zahlung.post();
+        }
+        if (transaktion)
+            t.releaseSavepoint(Sicherungspunkt);
+        else
+            eigene.commit();
+    } catch (...) {
+        try {
+            zuruecknehmen();
+        } catch (const std::exception&) {
+            // the connection is gone: nothing of this call was committed
+        }
+        throw;
+    }
+    if (drucken)
+        if (const auto& druck = VorgaengeDienste().RechnungDrucken)
+            druck(rechnungID);
+    return rechnungID;
+}
