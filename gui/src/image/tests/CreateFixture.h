@@ -36,6 +36,14 @@ inline std::u16string Wide(const std::string& s)
 
 // bytes in a string: it is filled with one memset, where a vector would fill byte by byte
 // in an unoptimised test build
+inline std::string Narrow(const basement::CUString& text)
+{
+    std::string out;
+    for (const basement::WCHAR* p = text.c_str(); p && *p; ++p)
+        out.push_back(static_cast<char>(*p));
+    return out;
+}
+
 inline std::string ReadRange(const fs::path& file, uint64_t offset, uint64_t length)
 {
     std::string out(length, '\0');

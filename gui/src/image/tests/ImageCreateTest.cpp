@@ -20,6 +20,7 @@
 
 using namespace image;
 using image_test::Contains;
+using image_test::Narrow;
 using image_test::ReadRange;
 using image_test::Wide;
 using testing_support::RunTool;
@@ -39,14 +40,6 @@ struct Case
     Coding coding;
     bool split;
 };
-
-std::string Narrow(const basement::CUString& text)
-{
-    std::string out;
-    for (const basement::WCHAR* p = text.c_str(); p && *p; ++p)
-        out.push_back(static_cast<char>(*p));
-    return out;
-}
 
 std::string NameOf(const Case& c)
 {
