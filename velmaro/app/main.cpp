@@ -3,6 +3,9 @@
 #include "platform/desktop/OpenWith.h"
 #include "platform/desktop/Workbook.h"
 #endif
+#ifdef VELMARO_BERICHTSDIAGRAMME
+#include "platform/report/charts/ChartPainter.h"
+#endif
 #include "platform/rtl/ProgramFolder.h"
 #include "velmaro/articles/MyCalcInterpreterFunctions.h"
 #include "velmaro/articles/uArtikelEinkaufspreise.h"
@@ -96,6 +99,9 @@ int main(int argc, char** argv)
     ServiceDienste().LieferscheindatumAktualisieren = [] { return reparatur(dbadmin::LieferscheindatumAktualisieren); };
     ServiceDienste().DELDATEinRechnungspositionenAktualisieren
         = [] { return reparatur(dbadmin::DELDATEinRechnungspositionenAktualisieren); };
+#ifdef VELMARO_BERICHTSDIAGRAMME
+    report::ChartPainter::install();
+#endif
 #ifdef VELMARO_DESKTOP
     desktop::installSpreadsheetExport();
     MenueDienste().DateiOeffnen = desktop::openFile;
