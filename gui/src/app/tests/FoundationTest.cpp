@@ -260,6 +260,19 @@ TEST(ResourceLibrary, StringsByIdWithEscapesAndTheMissingIdMessage)
     EXPECT_EQ(text, " ");
 }
 
+TEST(ResourceLibrary, AMissingHelperProgramIsReported)
+{
+    // the helper is looked for beside the program file only (here: the test program's folder)
+    AppEnvironment env;
+    UseSourceStrings(env);
+    env.write("home/halvardbw", "#!/bin/sh\n");
+    ui::test::MessageScript script;
+    script.expect(MakeResString(582), ui::Ok);
+    EXPECT_FALSE(StartHelperProgram());
+    ASSERT_EQ(script.shown().size(), 1);
+    EXPECT_EQ(script.shown()[0].icon, ui::Icon::Error);
+}
+
 TEST(ResourceLibrary, TheShippedStringFileHoldsTheProgramsTexts)
 {
     AppEnvironment env;
