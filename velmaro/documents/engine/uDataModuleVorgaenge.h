@@ -56,6 +56,21 @@ struct TVorgaengeDienste
     std::function<void(int lieferscheinID, bool refresh)> LieferscheinDrucken;
     // Prints an invoice through the print dialog with a preview. Empty: nothing is printed.
     std::function<void(int rechnungID)> RechnungDrucken;
+    // The question how an order is to be delivered and invoiced ("Auswahl..."): 0 cancelled,
+    // 1 delivery note, 2 delivery note and invoice, 3 as 2 with the note printed, 4 partial or
+    // collective delivery. Empty: 0.
+    std::function<int()> Anzeigen_FormMeldungKomplettlieferung;
+    // Copies a quote into a new order in transaktion (the quote is marked converted) and gives
+    // its ID. Empty: no order can be made from a quote.
+    std::function<void(fb::Transaction& transaktion, int angebotID, int& auftragID)> AngebotInAuftragKopieren;
+    // The purchase proposals for an order (fragen: the user is asked first). Empty: none.
+    std::function<void(int auftragID, fb::Transaction& transaktion, bool fragen)> BestellVorschlagAusAuftragErzeugen;
+    // The partial-delivery dialog for an order; 0 when it was cancelled. Empty: 0.
+    std::function<int(int auftragID, int lieferscheinID, const QString& aufrufer)> Teillieferung;
+    // The lists that open a document in their editor. Empty: nothing is shown.
+    std::function<void(int auftragID)> FrameAuftraegeAuftragAnzeigen;
+    std::function<void(int lieferscheinID)> FrameLieferscheineNeuenLieferscheinAnzeigen;
+    std::function<void(int rechnungID)> FrameRechnungenRechnungAnzeigen;
 };
 TVorgaengeDienste& VorgaengeDienste();
 

@@ -3,6 +3,9 @@
 #include "velmaro/documents/engine/tests/KopfTest.h"
 
 #include "platform/ui/testing/MessageScript.h"
+#include "velmaro/core/uAnwendungsparameter.h"
+#include "velmaro/core/uGlobalTeile.h"
+#include "velmaro/documents/engine/uAuftragWandeln.h"
 #include "velmaro/documents/engine/uKomplettrechnung.h"
 
 using namespace vorgang_test;
@@ -21,8 +24,8 @@ protected:
             return QStringLiteral("insert into MOV_ORDERS (ID, ORDERNO, ORDERTYPE, CUSTID, PAYCONDITION, CUSTACCNO, "
                                   "BANKCODE, PRICEKIND, LOCATION) values (%1, %1, 2, %2, %3, '%4', 'B', 1, 1);"
                                   "insert into MOV_ORDERS_POSITIONS (ID, ORDERID, ORDERNO, POSID, AMOUNT, PRICENET, "
-                                  "PRICENET_AD, PRICEGROSS, PRICEGROSS_AD, PURCHASEPRICE, VATCODE) values (%1, %1, %1, "
-                                  "1, 2, 10, 10, 11.9, 11.9, 6, 1);")
+                                  "PRICENET_AD, PRICEGROSS, PRICEGROSS_AD, PURCHASEPRICE, VATCODE, INPUTAMOUNT) values "
+                                  "(%1, %1, %1, 1, 2, 10, 10, 11.9, 11.9, 6, 1, 2);")
                 .arg(id)
                 .arg(kunde)
                 .arg(bedingung)
@@ -48,7 +51,9 @@ protected:
         sql(auftrag(6001, 501, 13, "DE1") + lieferschein(6101, 501) + zeile(6111, 6101, 1, 6001, 2)
             + auftrag(6002, 501, 13, "DE2") + auftrag(6003, 501, 13, "DE3") + lieferschein(6102, 501)
             + zeile(6121, 6102, 1, 6002, 2) + zeile(6122, 6102, 2, 6003, 2) + auftrag(6004, 503, 11, "")
-            + lieferschein(6103, 503) + zeile(6131, 6103, 1, 6004, -1));
+            + lieferschein(6103, 503) + zeile(6131, 6103, 1, 6004, -1) + auftrag(6005, 501, 13, "DE5")
+            + "update MOV_ORDERS_POSITIONS set PRICEGROSS_AD = 10.03 where ID = 6005;" + lieferschein(6105, 501)
+            + zeile(6151, 6105, 1, 6005, 1));
     }
     int rechnungen() const { return zahl(QStringLiteral("select count(*) from MOV_INVOICES")); }
 };
@@ -130,4 +135,59 @@ TEST_F(KomplettrechnungTest, TheCallersTransactionIsLeftToTheCallerAndAHeldNoteI
     b.IB_TransactionVorgang.rollback();
     EXPECT_EQ(rechnungen(), vorher);
     EXPECT_EQ(zahl(QStringLiteral("select DELINVSTATE from MOV_DELIVERIES where ID = 6101")), 0);
+}
+
+TEST_F(KomplettrechnungTest, TheSwissRoundingReachesTotalAndPayment)
+{
+    sql(QStringLiteral("update or insert into SYS_OPTIONS (ID, OPTIONVALUE) values (60, 'true') matching (ID);"));
+    Global->Anwendungsparameter->HoleDaten();
+    const int id = LieferscheinKomplettrechnung(6105, false, nullptr, 1, 0);
+    sql(QStringLiteral("update SYS_OPTIONS set OPTIONVALUE = 'false' where ID = 60;"));
+    Global->Anwendungsparameter->HoleDaten();
+    ASSERT_GT(id, 0);
+    pruefen(zeile(QStringLiteral("select TOTALGROSS from MOV_INVOICES where ID = %1").arg(id)),
+        { { "TOTALGROSS", 10.05 } });
+    pruefen(zeile(QStringLiteral("select AMOUNT from MOV_PAYMENTS where INVID = %1").arg(id)), { { "AMOUNT", 10.05 } });
+}
+
+TEST_F(KomplettrechnungTest, TheChosenPathRunsAndIsCommittedAsOne)
+{
+    TDataModuleVorgaenge& e = engine();
+    TVorgaengeDienste& d = VorgaengeDienste();
+    int wahl = 0, gezeigt = 0;
+    d.Anzeigen_FormMeldungKomplettlieferung = [&] { return wahl; };
+    d.FrameRechnungenRechnungAnzeigen = [&](int id) { gezeigt = id; };
+
+    // cancelled: the document transaction ends without its work, the order is free again
+    auto verbindungB = zweiteVerbindung();
+    TDataModuleVorgaenge b(*verbindungB);
+    EXPECT_EQ(Auftrag_LieferscheinRechnungErstellen(6001, false), 0);
+    EXPECT_FALSE(e.IB_TransactionVorgang.started());
+    EXPECT_FALSE(b.AuftragDatenSatzInBearbeitung(6001, nullptr, true));
+    b.IB_TransactionVorgang.rollback();
+
+    // delivery note and invoice, committed together
+    wahl = 2;
+    EXPECT_EQ(Auftrag_LieferscheinRechnungErstellen(6001, false), 2);
+    ASSERT_GT(gezeigt, 0);
+    EXPECT_EQ(zahl(QStringLiteral("select PAYSTATE from MOV_INVOICES where ID = %1").arg(gezeigt)), 30);
+    EXPECT_EQ(zahl(QStringLiteral("select ORDERDELSTATE from MOV_ORDERS where ID = 6001")), 2);
+
+    // a quote without a copy routine: no order, nothing committed
+    {
+        ui::test::MessageScript boxen;
+        boxen.expect(QStringLiteral("Fehler beim Versuch das Angebot in einen Auftrag zu wandeln!"), ui::Ok);
+        EXPECT_EQ(Auftrag_LieferscheinRechnungErstellen(6002, true), -1);
+    }
+
+    // another workstation holds the order
+    EXPECT_FALSE(b.AuftragDatenSatzInBearbeitung(6002, nullptr, true));
+    {
+        ui::test::MessageScript boxen;
+        boxen.expect(QStringLiteral("Dieser Vorgang wird derzeit von einem anderen Benutzer bearbeitet!"), ui::Ok);
+        EXPECT_EQ(Auftrag_LieferscheinRechnungErstellen(6002, false), -1);
+    }
+    b.IB_TransactionVorgang.rollback();
+    d.Anzeigen_FormMeldungKomplettlieferung = nullptr;
+    d.FrameRechnungenRechnungAnzeigen = nullptr;
 }

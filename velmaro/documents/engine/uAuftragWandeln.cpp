@@ -1,0 +1,118 @@
+#include "velmaro/documents/engine/uAuftragWandeln.h"
+
+#include "platform/ui/core/Message.h"
+#include "platform/ui/core/ScreenCursor.h"
+#include "velmaro/core/uUN_Standardmeldungen.h"
+#include "velmaro/documents/engine/uDataModuleVorgaenge.h"
+#include "velmaro/documents/engine/uKomplettlieferung.h"
+#include "velmaro/documents/engine/uKomplettrechnung.h"
+
+namespace {
+
+const QString InBearbeitung = QStringLiteral("Dieser Vorgang wird derzeit von einem anderen Benutzer bearbeitet!");
+
+} // namespace
+
+unsigned char AuftragAusAngebotGenerieren(int angebotID, int& auftragID, bool zeigen)
+{
+    constexpr unsigned char Erledigt = 1, Fehler = 255;
+    ui::WaitCursor warten;
+    TDataModuleVorgaenge& e = *DataModuleVorgaenge;
+    if (e.AuftragDatenSatzInBearbeitung(angebotID, &e.IB_TransactionVorgang, true)) {
+        MeldungAnzeigen(InBearbeitung);
+        return Fehler;
+    }
+    try {
+        const TVorgaengeDienste& d = VorgaengeDienste();
+        if (!d.AngebotInAuftragKopieren)
+            return Fehler;
+        d.AngebotInAuftragKopieren(e.IB_TransactionVorgang, angebotID, auftragID);
+        if (d.BestellVorschlagAusAuftragErzeugen)
+            d.BestellVorschlagAusAuftragErzeugen(auftragID, e.IB_TransactionVorgang, true);
+        if (zeigen && d.FrameAuftraegeAuftragAnzeigen)
+            d.FrameAuftraegeAuftragAnzeigen(auftragID);
+        return Erledigt;
+    } catch (const std::exception&) {
+        // the caller reports that no order was made
+        return Fehler;
+    }
+}
+
+int Auftrag_LieferscheinRechnungErstellen(int id, bool angebot)
+{
+    constexpr int Abgebrochen = 0, Fehlgeschlagen = -1;
+    constexpr int NurLieferschein = 1, MitRechnung = 2, MitRechnungUndDruck = 3, Teillieferung = 4;
+    ui::WaitCursor warten;
+    TDataModuleVorgaenge& e = *DataModuleVorgaenge;
+    fb::Transaction& t = e.IB_TransactionVorgang;
+    const TVorgaengeDienste& d = VorgaengeDienste();
+    if (e.AuftragDatenSatzInBearbeitung(id, &t, true)) {
+        MeldungAnzeigen(InBearbeitung);
+        return Fehlgeschlagen;
+    }
+    const int wahl = d.Anzeigen_FormMeldungKomplettlieferung ? d.Anzeigen_FormMeldungKomplettlieferung() : Abgebrochen;
+    if (wahl == Abgebrochen) {
+        t.refresh(false);
+        return Abgebrochen;
+    }
+    if (wahl > Teillieferung)
+        return wahl;
+
+    // the work of the choice is committed only when all of it succeeded
+    auto fehlgeschlagen = [&t] {
+        if (t.started())
+            t.rollback();
+        return Fehlgeschlagen;
+    };
+    int auftragID = id;
+    if (angebot && AuftragAusAngebotGenerieren(id, auftragID, false) != 1) {
+        ui::ScreenCursor::set(ui::ScreenCursor::Default);
+        ui::showMessage({ ui::Icon::Information, QStringLiteral("Auftrag erstellen..."),
+            QStringLiteral("Fehler beim Versuch das Angebot in einen Auftrag zu wandeln!\n\r\n\rAuftrag konnte nicht "
+                           "erstellt werden!"),
+            ui::buttons(ui::Ok) });
+        return fehlgeschlagen();
+    }
+    switch (wahl) {
+    case NurLieferschein: {
+        const int lieferschein = AuftragKomplettlieferung(auftragID, false, false, &t, true);
+        if (lieferschein == -1000)
+            return fehlgeschlagen();
+        t.commit();
+        if (d.FrameLieferscheineNeuenLieferscheinAnzeigen)
+            d.FrameLieferscheineNeuenLieferscheinAnzeigen(lieferschein);
+        break;
+    }
+    case MitRechnung:
+    case MitRechnungUndDruck: {
+        const int lieferschein = AuftragKomplettlieferung(auftragID, wahl == MitRechnungUndDruck, false, &t, !angebot);
+        if (lieferschein == -1000)
+            return fehlgeschlagen();
+        const int rechnung = LieferscheinKomplettrechnung(lieferschein, false, &t, 1, 0);
+        if (rechnung < 1)
+            return fehlgeschlagen();
+        t.commit();
+        if (d.FrameRechnungenRechnungAnzeigen)
+            d.FrameRechnungenRechnungAnzeigen(rechnung);
+        break;
+    }
+    case Teillieferung: {
+        // the dialog runs its own units of work; the new order of a quote is committed first
+        if (angebot)
+            t.commit();
+        const int ergebnis = d.Teillieferung ? d.Teillieferung(auftragID, 0, QStringLiteral("AuftragsFrame")) : 0;
+        if (ergebnis == 0 && angebot
+            && ui::showMessage({ ui::Icon::Question, QStringLiteral("In Auftrag umwandeln..."),
+                   QStringLiteral("Es wurde ein neuer Auftrag  erstellt!\n\r\n\rMöchten Sie jetzt zu diesem Auftrag "
+                                  "verzweigen?"),
+                   ui::buttons(ui::Yes, ui::No) })
+                == ui::Yes
+            && d.FrameAuftraegeAuftragAnzeigen)
+            d.FrameAuftraegeAuftragAnzeigen(auftragID);
+        break;
+    }
+    default:
+        break;
+    }
+    return wahl;
+}
