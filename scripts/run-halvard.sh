@@ -125,6 +125,8 @@ export HALVARD_HOME="$home"
 export HALVARD_REGISTRY_DIR="$home/registry"
 export HALVARD_STATE_DIR="$home/state"
 export HALVARD_RUNTIME_DIR="$home/runtime"
+# Qt's own runtime files go there too when the session names no folder
+export XDG_RUNTIME_DIR="${XDG_RUNTIME_DIR:-$home/runtime}"
 if [[ -n "$catalog" ]]; then
     export HALVARD_DEVICE_CATALOG="$catalog"
 else

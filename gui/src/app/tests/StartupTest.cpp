@@ -263,10 +263,11 @@ TEST(Startup, ASecondStartBringsTheFirstWindowForwardAndEnds)
     QElapsedTimer t;
     t.start();
     second.start(QString::fromLocal8Bit(program), {});
-    ASSERT_TRUE(second.waitForStarted(5000));
-    while (second.state() != QProcess::NotRunning && t.elapsed() < 5000)
+    ASSERT_TRUE(second.waitForStarted(10000));
+    // (a bound against a hang, not a speed: a loaded machine starts slowly)
+    while (second.state() != QProcess::NotRunning && t.elapsed() < 30000)
         ui::test::processEvents(20);
-    ASSERT_EQ(second.state(), QProcess::NotRunning) << "the second start did not end within 5 s";
+    ASSERT_EQ(second.state(), QProcess::NotRunning) << "the second start did not end";
     EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().toStdString();
     for (int i = 0; i < 50 && first.app.singleInstance()->activations() == 0; ++i)
@@ -277,7 +278,7 @@ TEST(Startup, ASecondStartBringsTheFirstWindowForwardAndEnds)
     QProcess mount;
     mount.setProcessEnvironment(e);
     mount.start(QString::fromLocal8Bit(program), { "/m", env.home() + "/fehlt.kzi" });
-    ASSERT_TRUE(mount.waitForFinished(10000));
+    ASSERT_TRUE(mount.waitForFinished(30000));
     EXPECT_EQ(mount.exitCode(), 0);
     EXPECT_EQ(first.app.singleInstance()->activations(), 1);
 }
