@@ -1,0 +1,65 @@
+#include "velmaro/purchasing/tests/EinkaufLagerTestDatenbank.h"
+
+#include "platform/fb/Statement.h"
+#include "velmaro/purchasing/uDataModuleEinkaufLager.h"
+
+namespace einkauf_test {
+
+void EinkaufLagerTest::SetUp()
+{
+    ClientDatenbankTest::SetUp();
+    if (!IsSkipped() && !HasFatalFailure())
+        datenAnlegen();
+}
+
+void EinkaufLagerTest::TearDown()
+{
+    DataModuleEinkaufLagerFreigeben();
+    ClientDatenbankTest::TearDown();
+}
+
+double EinkaufLagerTest::wert(const QString& select) const
+{
+    auto c = zweiteVerbindung();
+    fb::Statement s(*c);
+    s.setSql(select);
+    s.execute();
+    const double w = !s.hasRow() ? -1 : s.fields(0).isNull() ? -2 : s.fields(0).asDouble();
+    c->defaultTransaction().commit();
+    return w;
+}
+
+QString EinkaufLagerTest::text(const QString& select) const
+{
+    auto c = zweiteVerbindung();
+    fb::Statement s(*c);
+    s.setSql(select);
+    s.execute();
+    const QString t = !s.hasRow() ? QStringLiteral("<none>")
+        : s.fields(0).isNull()    ? QStringLiteral("<null>")
+                                  : s.fields(0).asString();
+    c->defaultTransaction().commit();
+    return t;
+}
+
+std::map<int, double> EinkaufLagerTest::bewegungen(const QString& where) const
+{
+    auto c = zweiteVerbindung();
+    std::map<int, double> m;
+    {
+        fb::Cursor q(*c);
+        q.setSql(QStringLiteral("select ARTID, AMOUNT from MOV_STOCKMOVEMENTS where ") + where);
+        for (q.open(); !q.eof(); q.next())
+            m[q.fields(0).asInteger()] += q.fields(1).asDouble();
+        q.close();
+    }
+    c->defaultTransaction().commit();
+    return m;
+}
+
+int EinkaufLagerTest::zeilen(const QString& tabelle, const QString& where) const
+{
+    return int(wert(QStringLiteral("select count(*) from ") + tabelle + QStringLiteral(" where ") + where));
+}
+
+} // namespace einkauf_test

@@ -1,0 +1,30 @@
+#pragma once
+// The client database fixture of the core with the purchasing engine on the main connection,
+// and readers of the committed data through a second attachment.
+#include "velmaro/core/testsupport/ClientDatenbankTest.h"
+
+#include <QString>
+
+#include <map>
+
+namespace einkauf_test {
+
+class EinkaufLagerTest : public core_testsupport::ClientDatenbankTest
+{
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    // the rows a test group needs, committed after the database copy is connected
+    virtual void datenAnlegen() { }
+
+    // a single number of the committed data (-1 without a row, -2 for null)
+    double wert(const QString& select) const;
+    // a single text of the committed data ("<null>" for null, "<none>" without a row)
+    QString text(const QString& select) const;
+    // the committed stock movements of a filter as article id -> amount (summed per article)
+    std::map<int, double> bewegungen(const QString& where) const;
+    // the number of committed rows of a filter
+    int zeilen(const QString& tabelle, const QString& where) const;
+};
+
+} // namespace einkauf_test
