@@ -519,19 +519,33 @@ void sperren(fb::Statement& s, const char* sql, const char* parameter, const QVa
     s.execute();
 }
 
+// locks the rows of a table whose key holds one of the values the select gives: one keyed
+// update per value, since an update with "in (select ...)" reads the whole table every time
+void sperrenJe(fb::Statement& s, const char* auswahl, const char* parameter, const QVariant& wert,
+    const char* aktualisieren, const char* schluessel)
+{
+    std::vector<QVariant> werte;
+    {
+        fb::Cursor c(s.connection(), &s.transaction());
+        c.setSql(QString::fromUtf8(auswahl));
+        c.paramByName(QString::fromUtf8(parameter)).setValue(wert);
+        for (c.open(); !c.eof(); c.next())
+            if (!c.fields(0).isNull())
+                werte.push_back(c.fields(0).value());
+    }
+    for (const QVariant& w : werte)
+        sperren(s, aktualisieren, schluessel, w);
+}
+
 } // namespace
 
 bool TDataModuleVorgaenge::RechnungDatenSatzInBearbeitung(int id, fb::Transaction* transaktion, bool refresh)
 {
     return probe(transaktion, refresh, [id](fb::Statement& s) {
-        sperren(s,
-            "UPDATE MOV_ORDERS SET LOCATION=LOCATION WHERE ORDERNO IN (SELECT ORDERNO FROM MOV_INVOICES_POSITIONS "
-            "WHERE INVID=:INVID);",
-            "INVID", id);
-        sperren(s,
-            "UPDATE MOV_DELIVERIES SET LOCATION=LOCATION WHERE DELNO IN (SELECT DELNO FROM MOV_INVOICES_POSITIONS "
-            "WHERE INVID=:INVID);",
-            "INVID", id);
+        sperrenJe(s, "SELECT DISTINCT ORDERNO FROM MOV_INVOICES_POSITIONS WHERE INVID=:INVID", "INVID", id,
+            "UPDATE MOV_ORDERS SET LOCATION=LOCATION WHERE ORDERNO=:ORDERNO", "ORDERNO");
+        sperrenJe(s, "SELECT DISTINCT DELNO FROM MOV_INVOICES_POSITIONS WHERE INVID=:INVID", "INVID", id,
+            "UPDATE MOV_DELIVERIES SET LOCATION=LOCATION WHERE DELNO=:DELNO", "DELNO");
         sperren(s, "UPDATE MOV_INVOICES SET LOCATION=LOCATION WHERE ID=:INVID;", "INVID", id);
     });
 }
@@ -544,14 +558,10 @@ bool TDataModuleVorgaenge::AuftragDatenSatzInBearbeitung(int id, fb::Transaction
         QVariant nummer;
         if (s.execute() && s.hasRow())
             nummer = s.fields(0).value();
-        sperren(s,
-            "UPDATE MOV_DELIVERIES SET LOCATION=LOCATION WHERE ID IN (SELECT DELID FROM MOV_DELIVERIES_POSITIONS "
-            "WHERE ORDERNO=:ORDERNO);",
-            "ORDERNO", nummer);
-        sperren(s,
-            "UPDATE MOV_INVOICES SET LOCATION=LOCATION WHERE ID IN (SELECT INVID FROM MOV_INVOICES_POSITIONS WHERE "
-            "ORDERNO=:ORDERNO);",
-            "ORDERNO", nummer);
+        sperrenJe(s, "SELECT DISTINCT DELID FROM MOV_DELIVERIES_POSITIONS WHERE ORDERNO=:ORDERNO", "ORDERNO", nummer,
+            "UPDATE MOV_DELIVERIES SET LOCATION=LOCATION WHERE ID=:ID", "ID");
+        sperrenJe(s, "SELECT DISTINCT INVID FROM MOV_INVOICES_POSITIONS WHERE ORDERNO=:ORDERNO", "ORDERNO", nummer,
+            "UPDATE MOV_INVOICES SET LOCATION=LOCATION WHERE ID=:ID", "ID");
         sperren(s, "UPDATE MOV_ORDERS SET LOCATION=LOCATION WHERE ID=:ORDERID;", "ORDERID", id);
     });
 }
