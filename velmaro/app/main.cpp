@@ -31,6 +31,9 @@
 #ifdef VELMARO_STAMMDATEN
 #include "velmaro/partners/uStammdatenBefehle.h"
 #endif
+#ifdef VELMARO_EINKAUF
+#include "velmaro/purchasing/uEinkaufLagerDienste.h"
+#endif
 
 #include <QDir>
 #include <QFileInfo>
@@ -89,6 +92,9 @@ int main(int argc, char** argv)
         = [](const QStringList& namen, const QList<double>& werte, const QString& formel, QString& text,
               QString& meldung, double& wert) { return Rechnen(namen, werte, formel, text, meldung, wert); };
     VorgaengeDienste().ArtikelpreisErmitteln = ArtikelpreisErmitteln;
+#ifdef VELMARO_EINKAUF
+    EinkaufLagerDiensteEinrichten();
+#endif
     bookkeeping::KontenplanDiensteEinrichten();
     bookkeeping::FibuEinstellungenDiensteEinrichten();
 #ifdef VELMARO_STAMMDATEN

@@ -149,7 +149,7 @@ void DataModuleEinkaufLagerFreigeben()
 
 TArtikelLagerdaten TDataModuleEinkaufLager::artikeldaten(fb::Transaction& t, int artId)
 {
-    fb::Statement q(verbindung_, &t);
+    fb::Statement q(t.connection(), &t);
     q.setSql(QStringLiteral("select ID, STOCKKIND, STOCK_MINIMUM, STOCK_CRITICAL,"
                             " (select sum(AMOUNT) from MOV_STOCKMOVEMENTS where ARTID = BAS_ARTICLES.ID) as STOCK_REAL,"
                             " REPLACEMENT_DURATION, SUPPLIERID "
@@ -182,7 +182,8 @@ int TDataModuleEinkaufLager::ArtikeldatenHolen(fb::Transaction* transaktion, int
 int TDataModuleEinkaufLager::IstArtikelImStamm(fb::Transaction* transaktion, int artId)
 {
     try {
-        fb::Statement q(verbindung_, &Arbeitstransaktion(transaktion));
+        fb::Transaction& t = Arbeitstransaktion(transaktion);
+        fb::Statement q(t.connection(), &t);
         q.setSql(QStringLiteral("select ID from BAS_ARTICLES where (ID = :ID)"));
         q.paramByName(QStringLiteral("ID")).setInteger(artId);
         q.execute();
@@ -195,7 +196,7 @@ int TDataModuleEinkaufLager::IstArtikelImStamm(fb::Transaction* transaktion, int
 
 double TDataModuleEinkaufLager::reserviert(fb::Transaction& t, int artId, const QDate& datum)
 {
-    fb::Statement q(verbindung_, &t);
+    fb::Statement q(t.connection(), &t);
     q.setSql(QStringLiteral(
         "select sum(MOV_ORDERS_POSITIONS.INPUTAMOUNT) as ANZAHL, sum(MOV_ORDERS_POSITIONS.DELINPUTAMOUNT) as GELIEFERT "
         "from MOV_ORDERS_POSITIONS inner join MOV_ORDERS on (MOV_ORDERS_POSITIONS.ORDERID = MOV_ORDERS.ID) "
@@ -209,7 +210,7 @@ double TDataModuleEinkaufLager::reserviert(fb::Transaction& t, int artId, const 
 
 double TDataModuleEinkaufLager::bestellt(fb::Transaction& t, int artId, const QDate& datum)
 {
-    fb::Statement q(verbindung_, &t);
+    fb::Statement q(t.connection(), &t);
     q.setSql(QStringLiteral("select sum(AMOUNT) as BESTELLTEANZAHL, sum(DELAMOUNT) as BEREITSGELIEFERT "
                             "from MOV_PURCHASE_POSITIONS "
                             "where (ARTID = :ARTID) and ((DELCOMPLETE = 0) or (DELCOMPLETE is null)) and "
@@ -255,7 +256,7 @@ int TDataModuleEinkaufLager::LagerbewegungSchreiben(fb::Transaction* transaktion
         fb::Transaction& t = Arbeitstransaktion(transaktion);
         int vorhanden = 0;
         if (delPosId > 0) {
-            fb::Statement suchen(verbindung_, &t);
+            fb::Statement suchen(t.connection(), &t);
             suchen.setSql(LagerbewegungVorhandenSql);
             suchen.paramByName(QStringLiteral("DELPOSID")).setInteger(delPosId);
             suchen.paramByName(QStringLiteral("ARTID")).setInteger(artId);
@@ -263,7 +264,7 @@ int TDataModuleEinkaufLager::LagerbewegungSchreiben(fb::Transaction* transaktion
             if (suchen.hasRow())
                 vorhanden = ganzzahl(suchen.fields(0));
         }
-        fb::Statement s(verbindung_, &t);
+        fb::Statement s(t.connection(), &t);
         if (vorhanden > 0) {
             // the line ids are only written when given, so an overwrite keeps them otherwise
             QString sql
@@ -303,7 +304,7 @@ int TDataModuleEinkaufLager::LagerbewegungSchreiben(fb::Transaction* transaktion
 std::vector<TDataModuleEinkaufLager::Stuecklistenzeile> TDataModuleEinkaufLager::stueckliste(
     fb::Transaction& t, int artId)
 {
-    fb::Cursor c(verbindung_, &t);
+    fb::Cursor c(t.connection(), &t);
     c.setSql(QStringLiteral("select ARTIDCONT, QUANTITY from BAS_ARTICLES_MATERIAL where ARTID=:ARTID order by POSID"));
     c.paramByName(QStringLiteral("ARTID")).setInteger(artId);
     std::vector<Stuecklistenzeile> zeilen;
@@ -320,7 +321,7 @@ void TDataModuleEinkaufLager::zyklusPruefen(fb::Transaction& t, int artId, const
     const bool zyklus = std::find(pfad.begin(), pfad.end(), artId) != pfad.end();
     if (!zyklus && int(pfad.size()) < MaxStuecklistenTiefe)
         return;
-    fb::Statement q(verbindung_, &t);
+    fb::Statement q(t.connection(), &t);
     q.setSql(QStringLiteral("select ARTNO from BAS_ARTICLES where ID = :ID"));
     q.paramByName(QStringLiteral("ID")).setInteger(artId);
     q.execute();
@@ -393,7 +394,7 @@ int TDataModuleEinkaufLager::LagerbewegungenSchreiben(fb::Transaction* transakti
 
 double TDataModuleEinkaufLager::vorgeschlagen(fb::Transaction& t, int artId)
 {
-    fb::Statement q(verbindung_, &t);
+    fb::Statement q(t.connection(), &t);
     q.setSql(QStringLiteral("select sum(AMOUNT) as ANZAHL_IM_BESTELLVORSCHLAG from MOV_PURCHASE_ADVICES "
                             "where (ARTID = :ARTID) and (PURCHASEPOSID is null)"));
     q.paramByName(QStringLiteral("ARTID")).setInteger(artId);
@@ -416,7 +417,8 @@ int TDataModuleEinkaufLager::AnzahlVorgeschlageneArtikelZuAuftragsPos(
     fb::Transaction* transaktion, int orderPosId, int artId, double& anzahl)
 {
     try {
-        fb::Statement q(verbindung_, &Arbeitstransaktion(transaktion));
+        fb::Transaction& t = Arbeitstransaktion(transaktion);
+        fb::Statement q(t.connection(), &t);
         q.setSql(QStringLiteral("select sum(AMOUNT) as ANZAHL_IM_BESTELLVORSCHLAG from MOV_PURCHASE_ADVICES "
                                 "where (ARTID = :ARTID) and (ORDERPOSID =:ORDPOSID)"));
         q.paramByName(QStringLiteral("ARTID")).setInteger(artId);
@@ -434,7 +436,8 @@ int TDataModuleEinkaufLager::DatenDer_ArtikelLieferantenZuordnung_Holen(fb::Tran
     int lieferantId, QString& lieferantenArtNr, QString& lieferantenArtText, double& bestelleinheit)
 {
     try {
-        fb::Statement q(verbindung_, &Arbeitstransaktion(transaktion));
+        fb::Transaction& t = Arbeitstransaktion(transaktion);
+        fb::Statement q(t.connection(), &t);
         q.setSql(QStringLiteral("select ID, SUPPLIERARTNO, SUPPLIERARTDESC, REPLACEMENT_AMOUNT "
                                 "from BAS_ARTICLES_SUPPLIERS "
                                 "where ((ARTID = :ARTID) and (SUPPLIERID = :SUPPLIERID))"));
@@ -485,7 +488,7 @@ int TDataModuleEinkaufLager::BestellVorschlagSchreiben(fb::Transaction* transakt
         return 0;
     try {
         fb::Transaction& t = Arbeitstransaktion(transaktion);
-        fb::Statement suchen(verbindung_, &t);
+        fb::Statement suchen(t.connection(), &t);
         suchen.setSql(QStringLiteral("SELECT MOV_PURCHASE_ADVICES.ID, MOV_PURCHASE_ADVICES.AMOUNT FROM "
                                      "MOV_PURCHASE_ADVICES WHERE"));
         suchen.addSql(orderPosId > 0 ? QStringLiteral("(ORDERPOSID = :ORDERPOSID) AND")
@@ -502,7 +505,7 @@ int TDataModuleEinkaufLager::BestellVorschlagSchreiben(fb::Transaction* transakt
         suchen.execute();
         const int vorhanden = suchen.hasRow() ? ganzzahl(suchen.fields(0)) : 0;
 
-        fb::Statement s(verbindung_, &t);
+        fb::Statement s(t.connection(), &t);
         if (vorhanden > 0) {
             s.setSql(QStringLiteral("update MOV_PURCHASE_ADVICES set LOCATION = :LOCATION, ARTID = :ARTID, AMOUNT = "
                                     "coalesce(AMOUNT, 0) + :AMOUNT, LASTPURCHASEDATE = :LPDATE, EDITUSER = :EDITUSER, "
@@ -646,7 +649,7 @@ int BestellungKomplettlieferung(int purchaseId, bool meldungen, fb::Transaction*
             };
             std::vector<Zeile> zeilen;
             {
-                fb::Cursor c(m.Verbindung(), &t);
+                fb::Cursor c(t.connection(), &t);
                 c.setSql(
                     QStringLiteral("select ID, ARTID, PURCHASEID, AMOUNT, DELAMOUNT, DELCOMPLETE, DELDATE_REAL from "
                                    "MOV_PURCHASE_POSITIONS where (PURCHASEID = :PURCHASEID) order by POSID, ID"));
@@ -662,7 +665,7 @@ int BestellungKomplettlieferung(int purchaseId, bool meldungen, fb::Transaction*
                 return 0;
             }
             const QDate heute = QDate::currentDate();
-            fb::Statement geliefert(m.Verbindung(), &t);
+            fb::Statement geliefert(t.connection(), &t);
             geliefert.setSql(
                 QStringLiteral("update MOV_PURCHASE_POSITIONS set DELAMOUNT = :DELAMOUNT, DELCOMPLETE = 1, "
                                "DELDATE_REAL = :DELDATE_REAL where ID = :ID"));
@@ -679,7 +682,7 @@ int BestellungKomplettlieferung(int purchaseId, bool meldungen, fb::Transaction*
                 geliefert.paramByName(QStringLiteral("ID")).setInteger(z.id);
                 geliefert.execute();
             }
-            fb::Statement kopf(m.Verbindung(), &t);
+            fb::Statement kopf(t.connection(), &t);
             kopf.setSql(QStringLiteral(
                 "update MOV_PURCHASE set PURCHASESTATE = 30, DELDATE_REAL=:DELDATE_REAL where ID = :ID"));
             kopf.paramByName(QStringLiteral("DELDATE_REAL")).setDate(heute);
@@ -716,7 +719,7 @@ int LagerbewegungenAusLieferscheinErzeugen(fb::Transaction* transaktion, int del
             };
             std::vector<Zeile> zeilen;
             {
-                fb::Cursor c(m.Verbindung(), &t);
+                fb::Cursor c(t.connection(), &t);
                 c.setSql(QStringLiteral(
                     "select ID, INPUTAMOUNT from MOV_DELIVERIES_POSITIONS where (DELID = :DELID) order by POSID, ID"));
                 c.paramByName(QStringLiteral("DELID")).setInteger(delId);
@@ -726,7 +729,7 @@ int LagerbewegungenAusLieferscheinErzeugen(fb::Transaction* transaktion, int del
             }
             if (zeilen.empty())
                 return 0;
-            fb::Statement artikel(m.Verbindung(), &t);
+            fb::Statement artikel(t.connection(), &t);
             artikel.setSql(
                 QStringLiteral("select ARTID from MOV_ORDERS_POSITIONS inner join MOV_DELIVERIES_POSITIONS on "
                                "(MOV_ORDERS_POSITIONS.ID = MOV_DELIVERIES_POSITIONS.ORDPOSID) where "
@@ -813,7 +816,7 @@ int BestellVorschlagAusAuftragErzeugen(int orderId, fb::Transaction* transaktion
                 };
                 std::vector<Zeile> zeilen;
                 {
-                    fb::Cursor c(m.Verbindung(), &t);
+                    fb::Cursor c(t.connection(), &t);
                     c.setSql(QStringLiteral("select ID, ARTID, INPUTAMOUNT, DELDATE from MOV_ORDERS_POSITIONS"));
                     c.addSql(QStringLiteral(" where (ORDERID = :ORDERID) order by POSID, ID"));
                     c.paramByName(QStringLiteral("ORDERID")).setInteger(orderId);

@@ -1,0 +1,16 @@
+#include "velmaro/purchasing/uEinkaufLagerDienste.h"
+
+#include "velmaro/documents/engine/uDataModuleVorgaenge.h"
+#include "velmaro/purchasing/uDataModuleEinkaufLager.h"
+
+void EinkaufLagerDiensteEinrichten()
+{
+    TVorgaengeDienste& d = VorgaengeDienste();
+    d.LagerbewegungenAusLieferscheinErzeugen
+        = [](fb::Transaction& t, int lieferscheinID, int lieferscheinNr, const QDateTime& datum) {
+              return LagerbewegungenAusLieferscheinErzeugen(&t, lieferscheinID, lieferscheinNr, datum.date());
+          };
+    d.BestellVorschlagAusAuftragErzeugen = [](int auftragID, fb::Transaction& t, bool fragen) {
+        BestellVorschlagAusAuftragErzeugen(auftragID, &t, fragen);
+    };
+}

@@ -1,0 +1,5 @@
+#pragma once
+// Fills the slots that the sales-document engine keeps for the purchasing and stock engine:
+// the stock withdrawal of a delivery note and the purchase proposals of an order. Called
+// once by the program's entry before the first document is opened.
+void EinkaufLagerDiensteEinrichten();
