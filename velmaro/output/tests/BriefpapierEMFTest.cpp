@@ -18,6 +18,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -299,6 +300,51 @@ TEST_F(BriefpapierTest, ToolsCommandsAndCopying)
             Qt::NoScrollPhase, false);
         QCoreApplication::sendEvent(f.ScrollBox->viewport(), &rad);
         EXPECT_EQ(sb->value(), schritt);
+        f.ActionAbbrechen->trigger();
+    });
+    EXPECT_EQ(BriefPapierEMFGestalten(), 0);
+}
+
+TEST_F(BriefpapierTest, TheMouseMovesAndSizesObjects)
+{
+    ui::test::ModalScript s;
+    s.on(QStringLiteral("FO_BriefpapierEMF01"), [&](QDialog& d) {
+        auto& f = form(d);
+        auto maus = [&](QEvent::Type typ, QPoint p, Qt::KeyboardModifiers m = Qt::NoModifier) {
+            QMouseEvent e(typ, QPointF(p), f.Flaeche->mapToGlobal(QPointF(p)), Qt::LeftButton,
+                typ == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, m);
+            QCoreApplication::sendEvent(f.Flaeche, &e);
+        };
+        // a click with the line tool places a line there
+        f.WerkzeugWaehlen(Werkzeug::Linie, false);
+        maus(QEvent::MouseButtonPress, QPoint(50, 50));
+        maus(QEvent::MouseButtonRelease, QPoint(50, 50));
+        f.WerkzeugWaehlen(Werkzeug::Text, false);
+        maus(QEvent::MouseButtonPress, QPoint(50, 300));
+        maus(QEvent::MouseButtonRelease, QPoint(50, 300));
+        auto& objekte = f.Entwurf().objekte;
+        ASSERT_EQ(objekte.size(), 2u);
+        EXPECT_EQ(objekte[0].rect.topLeft(), QPoint(50, 50));
+        // dragging the line moves it
+        maus(QEvent::MouseButtonPress, QPoint(60, 60));
+        maus(QEvent::MouseMove, QPoint(90, 100));
+        maus(QEvent::MouseButtonRelease, QPoint(90, 100));
+        EXPECT_EQ(objekte[0].rect, QRect(80, 90, 100, 20));
+        // its handle sizes it within the limits of a horizontal line
+        f.ActionHorizontal->trigger();
+        const QPoint griff = objekte[0].rect.bottomRight() - QPoint(2, 2);
+        maus(QEvent::MouseButtonPress, griff);
+        maus(QEvent::MouseMove, griff + QPoint(150, 80));
+        maus(QEvent::MouseButtonRelease, griff + QPoint(150, 80));
+        EXPECT_EQ(objekte[0].rect, QRect(80, 90, 250, 20));
+        // Ctrl adds the text to the selection; a click on the empty page clears it
+        maus(QEvent::MouseButtonPress, QPoint(55, 305), Qt::ControlModifier);
+        maus(QEvent::MouseButtonRelease, QPoint(55, 305));
+        EXPECT_EQ(f.Auswahl(), (std::vector<int> { 0, 1 }));
+        EXPECT_EQ(f.EigenschaftenMenue(), nullptr);
+        maus(QEvent::MouseButtonPress, QPoint(600, 900));
+        EXPECT_TRUE(f.Auswahl().empty());
+        EXPECT_FALSE(f.ActionKopieren->isEnabled());
         f.ActionAbbrechen->trigger();
     });
     EXPECT_EQ(BriefPapierEMFGestalten(), 0);

@@ -3,8 +3,11 @@
 #include "velmaro/output/tests/AblageFixture.h"
 #include "velmaro/output/uFormNewReportName.h"
 
+#include "platform/ui/core/BalloonHint.h"
+#include "platform/ui/core/HelpBalloon.h"
 #include "platform/ui/testing/MessageScript.h"
 #include "platform/ui/testing/ModalScript.h"
+#include "platform/ui/testing/UiTest.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -115,6 +118,16 @@ TEST_F(NewReportNameTest, BaseListAndItsLanguage)
     s.on(QStringLiteral("FormNewReportName"), [](QDialog& d) {
         auto& f = form(d);
         ASSERT_EQ(f.ComboBasis->count(), 3);
+        // F1 shows the focused control's hint as a balloon
+        f.EditName->setFocus();
+        ui::test::pressKey(f.EditName, Qt::Key_F1);
+        ui::BalloonHint* b = f.helpBalloon()->balloon();
+        EXPECT_TRUE(b->isShowing());
+        EXPECT_EQ(b->header(), QStringLiteral("Eingabe-Hilfe"));
+        EXPECT_EQ(b->text(), ui::HelpBalloon::hintText(f.EditName->toolTip()));
+        ui::test::pressKey(f.EditName, Qt::Key_A);
+        EXPECT_FALSE(b->isShowing());
+        f.EditName->clear();
         QStringList texte;
         for (int i = 0; i < f.ComboBasis->count(); ++i)
             texte << f.ComboBasis->itemText(i);
