@@ -170,14 +170,9 @@ void TBriefkopfFlaeche::mouseReleaseEvent(QMouseEvent*)
 void TBriefkopfFlaeche::contextMenuEvent(QContextMenuEvent* e)
 {
     form_.FlaecheKlick(e->pos(), Qt::NoModifier);
-    if (QMenu* m = form_.EigenschaftenMenue()) {
-        QMenu kontext;
-        kontext.addMenu(m);
-        kontext.addSeparator();
-        kontext.addAction(form_.ActionKopieren);
-        kontext.addAction(form_.ActionEinfuegen);
+    QMenu kontext;
+    if (form_.KontextMenueFuellen(kontext))
         kontext.exec(e->globalPos());
-    }
 }
 
 // --- the window ----------------------------------------------------------------------------------
@@ -391,6 +386,18 @@ QMenu* TFO_BriefpapierEMF01::EigenschaftenMenue() const
         return MenuLinie;
     }
     return nullptr;
+}
+
+bool TFO_BriefpapierEMF01::KontextMenueFuellen(QMenu& menue) const
+{
+    QMenu* art = EigenschaftenMenue();
+    if (!art)
+        return false;
+    menue.addMenu(art);
+    menue.addSeparator();
+    menue.addAction(ActionKopieren);
+    menue.addAction(ActionEinfuegen);
+    return true;
 }
 
 void TFO_BriefpapierEMF01::ObjektGeaendert(int index)

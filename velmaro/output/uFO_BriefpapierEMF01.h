@@ -70,6 +70,9 @@ public:
     void FlaecheKlick(const QPoint& punkt, Qt::KeyboardModifiers modifiers);
     // the menu of the selected object's kind (nullptr with no or several objects selected)
     QMenu* EigenschaftenMenue() const;
+    // the context menu of the surface: the kind's menu ("Text", "Grafik", "Linie"), copy and
+    // paste; false with no or several objects selected
+    bool KontextMenueFuellen(QMenu& menue) const;
     // the object's size kept within its limits, then the surface redrawn
     void ObjektGeaendert(int index);
     void Neuzeichnen();

@@ -283,6 +283,17 @@ TEST_F(BriefpapierTest, ToolsCommandsAndCopying)
         EXPECT_TRUE(f.ActionDehnen->isChecked());
         EXPECT_FALSE(f.ActionZentriert->isChecked());
         EXPECT_EQ(f.EigenschaftenMenue(), f.MenuGrafik);
+        QMenu kontext;
+        ASSERT_TRUE(f.KontextMenueFuellen(kontext));
+        ASSERT_FALSE(kontext.actions().isEmpty());
+        EXPECT_EQ(kontext.actions()[0]->text(), QStringLiteral("Grafik"));
+        QStringList befehle;
+        for (QAction* a : f.MenuGrafik->actions())
+            befehle << a->text();
+        EXPECT_EQ(befehle,
+            (QStringList { QStringLiteral("Grafik laden..."), QStringLiteral("Dehnen"),
+                QStringLiteral("Seitenverhältnis beibehalten"), QStringLiteral("autom. Größenanpassung"),
+                QStringLiteral("Zentriert") }));
 
         // entering the text field stops copying
         f.WerkzeugWaehlen(Werkzeug::Text, false);
