@@ -1,0 +1,35 @@
+#include "velmaro/banking/accounts/uBankingDialoge.h"
+
+#include "platform/ui/core/DialogBase.h"
+#include "velmaro/core/uFussBereich.h"
+
+#include <QLabel>
+
+namespace banking {
+
+void FussGestalten(ui::DialogBase& form)
+{
+    ui::GradientPanel* hintergrund = nullptr;
+    QLabel* bild = nullptr;
+    FussBereichAnlegen(form, hintergrund, bild);
+    try {
+        FussBereichGestalten(hintergrund, bild);
+    } catch (const std::exception&) {
+        // a footer picture that cannot be read leaves the gradient
+    }
+}
+
+ui::Button AenderungenSpeichernFragen()
+{
+    return ui::showMessage({ ui::Icon::Question, QStringLiteral("Daten wurden geändert..."),
+        QStringLiteral("Sie haben Änderungen an den aktuellen Daten vorgenommen.\n\r\n\rMöchten Sie diese Änderungen "
+                       "speichern?"),
+        ui::buttons(ui::Yes, ui::No, ui::Cancel) });
+}
+
+void FehlerZeigen(const QString& caption, const QString& text)
+{
+    ui::showMessage({ ui::Icon::Error, caption, text, ui::buttons(ui::Ok) });
+}
+
+} // namespace banking
