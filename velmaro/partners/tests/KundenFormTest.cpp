@@ -1,0 +1,318 @@
+// The customer dialog: a new customer's defaults and the cancel of a new one, the save test
+// with its balloon and the duplicate question, the main address followed by an unchanged
+// delivery address, the postcode completion, the folder rename, the contacts and the row lock.
+#include "platform/fb/Query.h"
+#include "platform/fb/Statement.h"
+#include "platform/ui/core/BalloonHint.h"
+#include "platform/ui/core/HelpBalloon.h"
+#include "platform/ui/data/DataSource.h"
+#include "platform/ui/data/DbNumberEdit.h"
+#include "platform/ui/data/LookupCombo.h"
+#include "platform/ui/testing/MessageScript.h"
+#include "platform/ui/widgets/PageControl.h"
+#include "velmaro/core/uDataModuleMain.h"
+#include "velmaro/core/uFormMainWerte.h"
+#include "velmaro/partners/tests/EditorTestHilfen.h"
+#include "velmaro/partners/tests/FormTestHilfen.h"
+#include "velmaro/partners/tests/PartnerTestDatenbank.h"
+#include "velmaro/partners/uDokumenteOrdner.h"
+#include "velmaro/partners/uFormAnsprechpartner.h"
+#include "velmaro/partners/uFormKunden.h"
+#include "velmaro/partners/uFormKundenDialog.h"
+#include "velmaro/partners/uKontaktWege.h"
+
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+
+namespace {
+
+using partner_test::mitDialog;
+using partner_test::tippenUndVerlassen;
+
+class KundenFormTest : public partner_test::PartnerTest
+{
+protected:
+    void SetUp() override
+    {
+        partner_test::PartnerTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        sql(QStringLiteral(
+            "insert into BAS_CUSTOMERS (ID, CUSTNO, CUSTKIND, NAME1, STREET, COUNTRY, ZIPCODE, CITY, DELNAME1, "
+            "DELSTREET, DELCOUNTRY, DELZIPCODE, DELCITY, INVNAME1, INVSTREET, INVCOUNTRY, INVZIPCODE, INVCITY, "
+            "DISCOUNT, LOCATION) values (801, 20001, 0, 'Alt GmbH', 'Weg 1', 'D', '10115', 'Berlin', 'Alt GmbH', "
+            "'Weg 1', 'D', '10115', 'Berlin', 'Alt GmbH', 'Weg 1', 'D', '10115', 'Berlin', 0, 1);"
+            "insert into BAS_CUSTOMERS (ID, CUSTNO, CUSTKIND, NAME1, DISCOUNT) values (802, 20002, 0, 'Zweite', 0);"
+            "insert into SUP_COUNTRIES (ID, CODE, COUNTRY) values (901, 'D', 'Deutschland');"));
+        AktuelleBenutzerID = 501;
+        partner_test::plzDatenAnlegen();
+    }
+    void TearDown() override
+    {
+        AktuelleBenutzerID = 0;
+        KontaktAdresseOeffnenHook() = nullptr;
+        partner_test::PartnerTest::TearDown();
+    }
+    QString text(const QString& select) const
+    {
+        auto c = zweiteVerbindung();
+        fb::Statement s(*c);
+        s.setSql(select);
+        s.execute();
+        const QString t = s.hasRow() && !s.fields(0).isNull() ? s.fields(0).asString() : QStringLiteral("<null>");
+        c->defaultTransaction().commit();
+        return t;
+    }
+    static int neuKeins(const std::function<void(TFormKunden&)>& fn)
+    {
+        int ergebnis = 0;
+        const QString k = QStringLiteral("keins");
+        mitDialog<TFormKunden>(
+            QStringLiteral("FormKunden"), [&] { ergebnis = uFormKunden::Neu(k, k, k, k, k, k, k, k, k, k); }, fn);
+        return ergebnis;
+    }
+    static int bearbeiten(int id, const std::function<void(TFormKunden&)>& fn)
+    {
+        int ergebnis = 0;
+        mitDialog<TFormKunden>(
+            QStringLiteral("FormKunden"), [&] { ergebnis = uFormKunden::Bearbeiten(id); }, fn);
+        return ergebnis;
+    }
+    static QString balloonText(TFormKunden& f)
+    {
+        ui::BalloonHint* b = f.helpBalloon()->balloon();
+        return b->header() == QStringLiteral("Dieses Feld ist nicht korrekt ausgefüllt!") ? b->text() : QString();
+    }
+};
+
+} // namespace
+
+TEST_F(KundenFormTest, NewCustomerWithoutTextsGetsTheDefaults)
+{
+    const int naechste = NaechsteKundennummerErmitteln(0);
+    const QString land = DataModuleMain->HoleOptionsWert(61);
+    const int id = neuKeins([&](TFormKunden& f) {
+        EXPECT_EQ(f.DBEditKundennummer->text(), QString::number(naechste));
+        EXPECT_TRUE(f.RadioFirma->isChecked());
+        EXPECT_EQ(f.DBLookupLand->currentText(), QStringLiteral("D"));
+        static const char* const seiten[] = { "Adresse", "Ansprechpartner", "LieferRechnung", "Konditionen",
+            "Statistik", "Individuell", "Dokumente" };
+        for (int i = 0; i < 7; ++i) {
+            f.PageControlKunden->setActivePageIndex(i);
+            f.SeiteVorbereiten(i);
+            partner_test::grabForm(&f, QStringLiteral("FormKunden-") + QString::fromLatin1(seiten[i]));
+        }
+        // statistics of a customer without documents
+        EXPECT_EQ(f.LabelStatistik[0][2]->text(), QStringLiteral("0"));
+        EXPECT_TRUE(f.LabelStatistik[1][2]->text().startsWith(QStringLiteral("0,00")));
+        f.PageControlKunden->setActivePageIndex(0);
+        tippenUndVerlassen(f.DBEditName1, QStringLiteral("Neu AG"));
+        EXPECT_TRUE(ui::test::trigger(f, QStringLiteral("ActionOK")));
+    });
+    ASSERT_GT(id, 0);
+    const QString w = QStringLiteral(" from BAS_CUSTOMERS where ID = %1").arg(id);
+    EXPECT_EQ(zahl(QStringLiteral("select CUSTNO") + w), naechste);
+    EXPECT_EQ(zahl(QStringLiteral("select CUSTKIND") + w), 0);
+    for (const char* s : { "COUNTRY", "DELCOUNTRY", "INVCOUNTRY" })
+        EXPECT_EQ(text(QStringLiteral("select ") + QString::fromLatin1(s) + w), land) << s;
+    EXPECT_EQ(zahl(QStringLiteral("select PAYCONDITIONS") + w), DataModuleMain->HoleOptionsWert(7).toInt());
+    EXPECT_EQ(zahl(QStringLiteral("select DELCONDITIONS") + w), DataModuleMain->HoleOptionsWert(6).toInt());
+    EXPECT_EQ(zahl(QStringLiteral("select LIMIT") + w), -1);
+    EXPECT_EQ(text(QStringLiteral("select DELNAME1") + w), QStringLiteral("Neu AG"));
+}
+
+TEST_F(KundenFormTest, NewCustomerClosedWithNoLeavesNoRow)
+{
+    const int vorher = zahl(QStringLiteral("select count(*) from BAS_CUSTOMERS"));
+    ui::test::MessageScript fragen;
+    fragen.expect(QStringLiteral("Möchten Sie diese Änderungen speichern?"), ui::No);
+    const int id = neuKeins([&](TFormKunden& f) {
+        tippenUndVerlassen(f.DBEditName1, QStringLiteral("Verworfen"));
+        ui::test::closeWindow(&f);
+    });
+    EXPECT_EQ(id, -1000);
+    EXPECT_EQ(zahl(QStringLiteral("select count(*) from BAS_CUSTOMERS")), vorher);
+}
+
+TEST_F(KundenFormTest, SaveTestRefusesAtTheFieldWithItsHelpText)
+{
+    struct Fall
+    {
+        QLineEdit* TFormKunden::*feld;
+        const char* eingabe;
+        const char* hilfeAnfang; // empty: accepted
+    } faelle[] = {
+        { &TFormKunden::DBEditKundennummer, "", "Geben Sie hier eine eindeutige Kundennummer ein." },
+        { &TFormKunden::DBEditKundennummer, "0", "Geben Sie hier eine eindeutige Kundennummer ein." },
+        { &TFormKunden::DBEditName1, "", "Geben Sie den Namen der Firma ein." },
+        { nullptr, "100,01", "Geben Sie hier einen Prozentsatz für\neinen generellen Kundenrabatt ein." },
+        { nullptr, "-1", "Geben Sie hier einen Prozentsatz für" },
+        { nullptr, "", "Geben Sie hier einen Prozentsatz für" },
+        { nullptr, "100", "" },
+    };
+    for (const Fall& fall : faelle) {
+        SCOPED_TRACE(fall.eingabe);
+        bearbeiten(801, [&](TFormKunden& f) {
+            QLineEdit* e = fall.feld ? f.*fall.feld : f.DBEditRabatt;
+            tippenUndVerlassen(e, QString::fromUtf8(fall.eingabe));
+            const QString hilfe = QString::fromUtf8(fall.hilfeAnfang);
+            if (hilfe.isEmpty()) {
+                EXPECT_TRUE(f.CheckRecord());
+                EXPECT_TRUE(ui::test::trigger(f, QStringLiteral("ActionAbbrechen")));
+                return;
+            }
+            EXPECT_FALSE(f.CheckRecord());
+            EXPECT_TRUE(balloonText(f).startsWith(hilfe)) << balloonText(f).toStdString();
+            EXPECT_EQ(f.focusWidget(), e);
+            EXPECT_TRUE(ui::test::trigger(f, QStringLiteral("ActionAbbrechen")));
+        });
+    }
+    EXPECT_EQ(zahl(QStringLiteral("select DISCOUNT from BAS_CUSTOMERS where ID = 801")), 0);
+}
+
+TEST_F(KundenFormTest, TakenNumberAsksForANewOne)
+{
+    const int naechste = NaechsteKundennummerErmitteln(801);
+    ui::test::MessageScript fragen;
+    fragen.expect(QStringLiteral("Die Kundennummer 20002 ist bereits vergeben."), ui::Cancel)
+        .expect(QStringLiteral("Soll eine neue Kundennummer generiert werden?"), ui::Yes);
+    const int id = bearbeiten(801, [&](TFormKunden& f) {
+        tippenUndVerlassen(f.DBEditKundennummer, QStringLiteral("20002"));
+        EXPECT_TRUE(ui::test::trigger(f, QStringLiteral("ActionOK")));
+        EXPECT_TRUE(f.isVisible()); // Abbrechen keeps the dialog open with the typed number
+        EXPECT_EQ(f.DBEditKundennummer->text(), QStringLiteral("20002"));
+        EXPECT_TRUE(ui::test::trigger(f, QStringLiteral("ActionOK")));
+    });
+    EXPECT_EQ(id, 801);
+    EXPECT_EQ(zahl(QStringLiteral("select CUSTNO from BAS_CUSTOMERS where ID = 801")), naechste);
+}
+
+TEST_F(KundenFormTest, UnchangedDeliveryAddressFollowsTheMainAddress)
+{
+    bearbeiten(801, [&](TFormKunden& f) {
+        tippenUndVerlassen(f.DBEditName1, QStringLiteral("Neu GmbH"));
+        EXPECT_EQ(f.ZusatzAnschrift[0].Name1->text(), QStringLiteral("Neu GmbH"));
+        EXPECT_EQ(f.ZusatzAnschrift[1].Name1->text(), QStringLiteral("Neu GmbH"));
+        // the change is already stored in the dialog's transaction
+        fb::Statement s(DataModuleMain->IB_ConnectionMain, f.IB_TransactionKunden.get());
+        s.setSql(QStringLiteral("select NAME1 from BAS_CUSTOMERS where ID = 801"));
+        s.execute();
+        EXPECT_EQ(s.fields(0).asString(), QStringLiteral("Neu GmbH"));
+        tippenUndVerlassen(f.ZusatzAnschrift[0].Strasse, QStringLiteral("Lager 7"));
+        tippenUndVerlassen(f.DBEditStrasse, QStringLiteral("Platz 2"));
+        EXPECT_EQ(f.ZusatzAnschrift[0].Strasse->text(), QStringLiteral("Lager 7"));
+        EXPECT_EQ(f.ZusatzAnschrift[1].Strasse->text(), QStringLiteral("Platz 2"));
+        tippenUndVerlassen(f.DBEditName1, QStringLiteral("Neuer GmbH"));
+        EXPECT_EQ(f.ZusatzAnschrift[0].Name1->text(), QStringLiteral("Neu GmbH"));
+        EXPECT_TRUE(ui::test::trigger(f, QStringLiteral("ActionOK")));
+    });
+    EXPECT_EQ(text(QStringLiteral("select DELSTREET from BAS_CUSTOMERS where ID = 801")), QStringLiteral("Lager 7"));
+    EXPECT_EQ(text(QStringLiteral("select DELNAME1 from BAS_CUSTOMERS where ID = 801")), QStringLiteral("Neu GmbH"));
+    EXPECT_EQ(text(QStringLiteral("select INVNAME1 from BAS_CUSTOMERS where ID = 801")), QStringLiteral("Neuer GmbH"));
+}
+
+TEST_F(KundenFormTest, PostcodeAndTownCompleteEachOther)
+{
+    bearbeiten(801, [&](TFormKunden& f) {
+        tippenUndVerlassen(f.DBEditOrt, QString());
+        tippenUndVerlassen(f.DBEditPlz, QStringLiteral("93047"));
+        EXPECT_EQ(f.DBEditOrt->text(), QStringLiteral("Regensburg"));
+        tippenUndVerlassen(f.DBEditPlz, QString());
+        tippenUndVerlassen(f.DBEditOrt, QStringLiteral("münchen"));
+        EXPECT_EQ(f.DBEditPlz->text(), QStringLiteral("80331"));
+        // two towns: the picker, cancelled, leaves the town empty
+        ui::test::ModalScript picker;
+        picker.on(QStringLiteral("FormOrtPLZSuche"),
+            [](QDialog& d) { EXPECT_TRUE(ui::test::trigger(d, QStringLiteral("ActionAbbrechen"))); });
+        tippenUndVerlassen(f.DBEditOrt, QString());
+        tippenUndVerlassen(f.DBEditPlz, QStringLiteral("99999"));
+        EXPECT_EQ(f.DBEditOrt->text(), QString());
+        EXPECT_TRUE(ui::test::trigger(f, QStringLiteral("ActionAbbrechen")));
+    });
+}
+
+TEST_F(KundenFormTest, NumberOrNameChangeRenamesTheDocumentsFolder)
+{
+    const QString alt = KundenDokumenteOrdner(QStringLiteral("20001"), QStringLiteral("Alt GmbH"));
+    ASSERT_TRUE(QDir().mkpath(alt));
+    bearbeiten(801, [&](TFormKunden& f) {
+        EXPECT_EQ(f.DokumentenOrdner(), alt);
+        tippenUndVerlassen(f.DBEditName1, QStringLiteral("Neu GmbH"));
+        EXPECT_TRUE(ui::test::trigger(f, QStringLiteral("ActionOK")));
+    });
+    const QString neu = KundenDokumenteOrdner(QStringLiteral("20001"), QStringLiteral("Neu GmbH"));
+    EXPECT_TRUE(neu.contains(QStringLiteral("/0/Kunden/Kd.Nr. 20001")));
+    EXPECT_TRUE(QDir(neu).exists());
+    EXPECT_FALSE(QDir(alt).exists());
+
+    // the target taken by a file: the folder keeps its name, the customer is saved, one message
+    QFile belegt(KundenDokumenteOrdner(QStringLiteral("20005"), QStringLiteral("Neu GmbH")));
+    ASSERT_TRUE(belegt.open(QIODevice::WriteOnly));
+    belegt.close();
+    ui::test::MessageScript meldung;
+    meldung.expect(QStringLiteral("umbenannt werden"), ui::Ok);
+    bearbeiten(801, [&](TFormKunden& f) {
+        tippenUndVerlassen(f.DBEditKundennummer, QStringLiteral("20005"));
+        EXPECT_TRUE(ui::test::trigger(f, QStringLiteral("ActionOK")));
+    });
+    EXPECT_TRUE(QDir(neu).exists());
+    EXPECT_EQ(zahl(QStringLiteral("select CUSTNO from BAS_CUSTOMERS where ID = 801")), 20005);
+}
+
+TEST_F(KundenFormTest, ContactsGetTheirStampAndCancelLeavesNone)
+{
+    QStringList urls;
+    KontaktAdresseOeffnenHook() = [&](const QString& u) {
+        urls << u;
+        return true;
+    };
+    const QDateTime vorher = QDateTime::currentDateTime().addSecs(-2);
+    bearbeiten(801, [&](TFormKunden& f) {
+        EXPECT_FALSE(f.ActionKontaktBearbeiten->isEnabled());
+        ui::test::ModalScript kontakte;
+        kontakte.on(QStringLiteral("FormKundenAnsprechpartner"),
+            [](QDialog& d) { EXPECT_TRUE(ui::test::trigger(d, QStringLiteral("ActionAbbrechen"))); });
+        kontakte.on(QStringLiteral("FormKundenAnsprechpartner"), [](QDialog& d) {
+            auto& k = static_cast<TFormAnsprechpartner&>(d);
+            // OK without a last name is refused
+            ui::test::MessageScript fehlt;
+            fehlt.expect(QStringLiteral("Sie müssen den Nachnamen des Ansprechpartners eingeben!"), ui::Ok);
+            EXPECT_TRUE(ui::test::trigger(d, QStringLiteral("ActionOK")));
+            EXPECT_TRUE(d.isVisible());
+            tippenUndVerlassen(k.DBEditNachname, QStringLiteral("O'Brien"));
+            tippenUndVerlassen(k.DBEditEmail, QStringLiteral("o.brien@example.org"));
+            ui::test::click(k.LabelEmailSenden);
+            partner_test::grabForm(&d, QStringLiteral("FormKundenAnsprechpartner"));
+            EXPECT_TRUE(ui::test::trigger(d, QStringLiteral("ActionOK")));
+        });
+        f.KontaktNeu();
+        EXPECT_EQ(f.IBOQueryBAS_CUSTOMERS_CONTACTS->recordCount(), 0);
+        f.KontaktNeu();
+        EXPECT_EQ(f.IBOQueryBAS_CUSTOMERS_CONTACTS->recordCount(), 1);
+        EXPECT_TRUE(f.ActionKontaktBearbeiten->isEnabled());
+        EXPECT_TRUE(ui::test::trigger(f, QStringLiteral("ActionOK")));
+    });
+    EXPECT_EQ(urls, QStringList { QStringLiteral("mailto:o.brien@example.org") });
+    const QString w = QStringLiteral(" from BAS_CUSTOMERS_CONTACTS where CUSTID = 801");
+    EXPECT_EQ(zahl(QStringLiteral("select count(*)") + w), 1);
+    EXPECT_EQ(zahl(QStringLiteral("select LOCATION") + w), 1000);
+    EXPECT_EQ(zahl(QStringLiteral("select EDITUSER") + w), 501);
+    EXPECT_EQ(text(QStringLiteral("select CONTNAME1") + w), QStringLiteral("O'Brien"));
+    const QDateTime stempel
+        = QDateTime::fromString(text(QStringLiteral("select cast(EDITDATE as varchar(30))") + w).left(19),
+            QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    EXPECT_GE(stempel, vorher);
+}
+
+TEST_F(KundenFormTest, TheOpenFormHoldsTheRowLock)
+{
+    bearbeiten(802, [&](TFormKunden& f) {
+        ui::test::MessageScript meldung;
+        meldung.expect(QStringLiteral("wird derzeit von einem anderen Benutzer bearbeitet"), ui::Ok);
+        EXPECT_EQ(uFormKunden::Loeschen(802, false), 0);
+        EXPECT_TRUE(ui::test::trigger(f, QStringLiteral("ActionAbbrechen")));
+    });
+    EXPECT_EQ(zahl(QStringLiteral("select count(*) from BAS_CUSTOMERS where ID = 802")), 1);
+}

@@ -1,0 +1,1252 @@
+#include "velmaro/partners/uFormKundenDialog.h"
+
+#include "platform/fb/Query.h"
+#include "platform/fb/Statement.h"
+#include "platform/fb/Transaction.h"
+#include "platform/ui/core/BalloonHint.h"
+#include "platform/ui/core/HelpBalloon.h"
+#include "platform/ui/core/Modal.h"
+#include "platform/ui/core/ScreenCursor.h"
+#include "platform/ui/core/Tag.h"
+#include "platform/ui/data/DataSource.h"
+#include "platform/ui/data/DbNumberEdit.h"
+#include "platform/ui/data/FieldLink.h"
+#include "platform/ui/data/LookupCombo.h"
+#include "platform/ui/grid/DataGrid.h"
+#include "platform/ui/grid/GridView.h"
+#include "platform/ui/widgets/GradientPanel.h"
+#include "platform/ui/widgets/MenuButton.h"
+#include "platform/ui/widgets/PageControl.h"
+#include "velmaro/core/uAnwendungsFunktionen.h"
+#include "velmaro/core/uDataModuleMain.h"
+#include "velmaro/core/uFormMain.h"
+#include "velmaro/core/uFormMeldungsFrage.h"
+#include "velmaro/core/uGlobalTeile.h"
+#include "velmaro/partners/uDokumenteOrdner.h"
+#include "velmaro/partners/uFormAnsprechpartner.h"
+#include "velmaro/partners/uFormKunden.h"
+#include "velmaro/partners/uFormOrtPLZSuche.h"
+#include "velmaro/partners/uFormStammdatenLieferbedingungen.h"
+#include "velmaro/partners/uFormStammdatenTabellen.h"
+#include "velmaro/partners/uFormStammdatenZahlungsarten.h"
+#include "velmaro/partners/uKontaktWege.h"
+#include "velmaro/partners/uPartnerFormHilfen.h"
+#include "velmaro/partners/uStammdatenEditoren.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDate>
+#include <QDir>
+#include <QEvent>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStyle>
+#include <QTimer>
+
+#include <tuple>
+
+namespace {
+
+// the main address columns that are posted at once, and their delivery/invoice twins
+const char* const kHaupt[12] = { "ADDRESS", "TITLE", "NAME1", "NAME2", "NAME3", "STREET", "COUNTRY", "ZIPCODE", "CITY",
+    "PHONE1", "FAX", "EMAIL" };
+const char* const kZusatz[12] = { "ADDRESS", "TITLE", "NAME1", "NAME2", "NAME3", "STREET", "COUNTRY", "ZIPCODE", "CITY",
+    "PHONE", "FAX", "EMAIL" };
+
+enum Seite { kAdresse, kAnsprechpartner, kLieferRechnung, kKonditionen, kStatistik, kIndividuell, kDokumente };
+
+const QString kKundennummerHilfe = QStringLiteral(
+    "Geben Sie hier eine eindeutige Kundennummer ein.||Um den Kunden speichern zu können, muss dieses|Feld "
+    "ausgefüllt sein. Die Kundennummer muss |eindeutig sein, d.h. sie darf nicht bereits für einen|anderen Kunden "
+    "vergeben sein. |Die Kundennummer muss größer als 0 sein.");
+const QString kRabattHilfe = QStringLiteral("Geben Sie hier einen Prozentsatz für|einen generellen Kundenrabatt "
+                                            "ein.||Der Rabatt darf weder kleiner als 0% |noch größer als 100% sein.");
+
+std::unique_ptr<fb::Query> leseAbfrage(fb::Transaction& t, const QString& sql)
+{
+    auto q = std::make_unique<fb::Query>(DataModuleMain->IB_ConnectionMain, &t);
+    q->setSql(sql);
+    return q;
+}
+
+ui::LookupCombo* lookup(QWidget* parent, const QString& name, ui::DataSource* ds, const char* spalte,
+    ui::DataSource* liste, const QString& schluessel, const QStringList& felder, QRect g)
+{
+    auto* c = ui::make<ui::LookupCombo>(parent, name);
+    c->setGeometry(g);
+    c->setLookup(liste, schluessel, felder);
+    ui::bind(c, ds, QString::fromLatin1(spalte));
+    return c;
+}
+
+QPushButton* knopf(QWidget* parent, const QString& name, const QString& text, QRect g)
+{
+    auto* b = ui::make<QPushButton>(parent, name, text);
+    b->setGeometry(g);
+    return b;
+}
+
+QString text(const QVariant& v)
+{
+    return v.isNull() ? QString() : v.toString();
+}
+
+bool optionAn(int option)
+{
+    return DataModuleMain->HoleOptionsWert(option).trimmed() == QLatin1String("1");
+}
+
+} // namespace
+
+TFormKunden::TFormKunden(fb::Transaction* transaktion, QWidget* parent)
+    : ui::DialogBase(parent)
+{
+    setObjectName(QStringLiteral("FormKunden"));
+    setWindowTitle(QStringLiteral("Kunde bearbeiten"));
+    fb::Connection& c = DataModuleMain->IB_ConnectionMain;
+    IB_TransactionKunden = std::make_unique<fb::Transaction>(c);
+    IB_TransactionKunden->setIsolation(fb::Isolation::Concurrency);
+    IB_TransactionKunden->setAutoCommit(false);
+    IB_TransactionKunden->setLockWait(false);
+    transaktion_ = transaktion ? transaktion : IB_TransactionKunden.get();
+    fb::Transaction& t = *transaktion_;
+
+    IBOQueryBAS_CUSTOMERS = std::make_unique<fb::Query>(c, &t);
+    IBOQueryBAS_CUSTOMERS->setRequestLive(true);
+    IBOQueryBAS_CUSTOMERS->setGeneratorLinks({ QStringLiteral("ID=BAS_CUST_PRIMARYKEY") });
+    IBOQueryBAS_CUSTOMERS->beforePost = [this](fb::Query& q) { vorSpeichern(q); };
+    IBOQueryBAS_CUSTOMERS->afterPost = [this](fb::Query&) { hauptanschriftMerken(); };
+    for (const char* spalte : kHaupt)
+        IBOQueryBAS_CUSTOMERS->setFieldChange(QString::fromLatin1(spalte),
+            [this, spalte](fb::Query&, fb::Field) { hauptanschriftGeaendert(QString::fromLatin1(spalte)); });
+    IBOQueryBAS_CUSTOMERS->setFieldChange(QStringLiteral("CUSTKIND"),
+        [this](fb::Query&, fb::Field) { QTimer::singleShot(0, this, [this] { LayoutAnpassen(); }); });
+    IBOQueryBAS_CUSTOMERS->setFieldChange(QStringLiteral("WEBSHOP"), [](fb::Query& q, fb::Field f) {
+        if (!f.isNull() && f.asInteger() == 0)
+            q.fieldByName(QStringLiteral("WS_SETINACTIV")).setInteger(1);
+    });
+    IBOQueryBAS_CUSTOMERS_CONTACTS = leseAbfrage(
+        t, QStringLiteral("select * from BAS_CUSTOMERS_CONTACTS where CUSTID=:CUSTID order by CONTNAME1, CONTNAME2"));
+    IBOQueryBAS_CUSTOMERS_BANKACCOUNTS = leseAbfrage(
+        t, QStringLiteral("select ID, LABEL from BAS_CUSTOMERS_BANKACCOUNTS where CUSTID=:CUSTID order by LABEL"));
+    IBOQuerySUP_COUNTRIES = leseAbfrage(t, QStringLiteral("select ID, CODE, COUNTRY from SUP_COUNTRIES order by CODE"));
+    IBOQuerySUP_CUSTCATEGORIES
+        = leseAbfrage(t, QStringLiteral("select ID, LABEL from SUP_CUSTCATEGORIES where ID >= 0 order by LABEL"));
+    IBOQuerySUP_PAYCONDITIONS = leseAbfrage(t, QStringLiteral("select ID, LABEL from SUP_PAYCONDITIONS"));
+    IBOQuerySUP_DELCONDITIONS
+        = leseAbfrage(t, QStringLiteral("select ID, LABEL from SUP_DELCONDITIONS order by LABEL"));
+    IBOQuerySUP_RATELISTS = leseAbfrage(t, QStringLiteral("select ID, RATELIST from SUP_RATELISTS where ID >= 0"));
+    IBOQuerySUP_ADDRESSES = leseAbfrage(t, QStringLiteral("select ID, LABEL from SUP_ADDRESSES order by LABEL"));
+    IBOQuerySUP_TITLES = leseAbfrage(t, QStringLiteral("select ID, LABEL from SUP_TITLES order by LABEL"));
+
+    DataSourceBAS_CUSTOMERS = new ui::DataSource(*IBOQueryBAS_CUSTOMERS, this);
+    DataSourceKontakte = new ui::DataSource(*IBOQueryBAS_CUSTOMERS_CONTACTS, this);
+    DataSourceBankverbindungen = new ui::DataSource(*IBOQueryBAS_CUSTOMERS_BANKACCOUNTS, this);
+    auto* dsLaender = new ui::DataSource(*IBOQuerySUP_COUNTRIES, this);
+    auto* dsKategorien = new ui::DataSource(*IBOQuerySUP_CUSTCATEGORIES, this);
+    auto* dsZahlung = new ui::DataSource(*IBOQuerySUP_PAYCONDITIONS, this);
+    auto* dsLieferung = new ui::DataSource(*IBOQuerySUP_DELCONDITIONS, this);
+    auto* dsPreislisten = new ui::DataSource(*IBOQuerySUP_RATELISTS, this);
+    ui::DataSource* ds = DataSourceBAS_CUSTOMERS;
+    const QStringList kontaktFelder
+        = { QStringLiteral("CONTNAME1"), QStringLiteral("CONTNAME2"), QStringLiteral("CONTPOS") };
+    const QStringList landFelder = { QStringLiteral("CODE"), QStringLiteral("COUNTRY") };
+
+    QWidget* client = clientArea();
+    client->setMinimumSize(820, 500);
+    PageControlKunden = ui::make<ui::PageControl>(client, QStringLiteral("PageControlKunden"));
+    PageControlKunden->setGeometry(4, 4, 812, 492);
+    auto seite = [this](const char* name, const char* titel) {
+        auto* s = new QWidget;
+        s->setObjectName(QString::fromLatin1(name));
+        PageControlKunden->addPage(s, QString::fromUtf8(titel));
+        return s;
+    };
+
+    // ---- Adresse
+    QWidget* adresse = seite("TabSheetAdresse", "Adresse");
+    PartnerFormBeschriftung(adresse, QStringLiteral("Kundennummer:"), { 10, 8, 100, 22 });
+    DBEditKundennummer
+        = PartnerFormFeld(adresse, QStringLiteral("DBEditKundennummer"), ds, "CUSTNO", { 112, 8, 100, 22 });
+    DBEditKundennummer->setToolTip(kKundennummerHilfe);
+    RadioFirma = ui::make<QRadioButton>(adresse, QStringLiteral("RadioFirma"), QStringLiteral("Firma "));
+    RadioFirma->setGeometry(230, 8, 80, 22);
+    RadioPrivat = ui::make<QRadioButton>(adresse, QStringLiteral("RadioPrivat"), QStringLiteral("Privatkunde"));
+    RadioPrivat->setGeometry(310, 8, 110, 22);
+    auto* art = new QButtonGroup(adresse);
+    art->addButton(RadioFirma, 0);
+    art->addButton(RadioPrivat, 1);
+    ui::bind(art, adresse, ds, QStringLiteral("CUSTKIND"));
+
+    auto* anschrift = ui::make<QGroupBox>(adresse, QStringLiteral("GroupBoxAnschrift"), QStringLiteral("Anschrift"));
+    anschrift->setGeometry(6, 34, 366, 236);
+    LabelAnrede = PartnerFormBeschriftung(anschrift, QStringLiteral("Anrede:"), { 8, 20, 100, 22 });
+    DBComboBoxAnrede
+        = PartnerFormAuswahl(anschrift, QStringLiteral("DBComboBoxAnrede"), ds, "ADDRESS", { 108, 20, 110, 22 });
+    LabelTitel = PartnerFormBeschriftung(anschrift, QStringLiteral("Titel:"), { 224, 20, 40, 22 });
+    DBComboBoxTitel
+        = PartnerFormAuswahl(anschrift, QStringLiteral("DBComboBoxTitel"), ds, "TITLE", { 262, 20, 96, 22 });
+    LabelName2 = PartnerFormBeschriftung(anschrift, QStringLiteral("Vorname:"), { 8, 46, 100, 22 });
+    DBEditName2 = PartnerFormFeld(anschrift, QStringLiteral("DBEditName2"), ds, "NAME2", { 108, 46, 250, 22 });
+    LabelName1 = PartnerFormBeschriftung(anschrift, QStringLiteral("Firmenname:"), { 8, 72, 100, 22 });
+    DBEditName1 = PartnerFormFeld(anschrift, QStringLiteral("DBEditName1"), ds, "NAME1", { 108, 72, 250, 22 });
+    LabelName3 = PartnerFormBeschriftung(anschrift, QStringLiteral("Namenszusatz:"), { 8, 98, 100, 22 });
+    DBEditName3 = PartnerFormFeld(anschrift, QStringLiteral("DBEditName3"), ds, "NAME3", { 108, 98, 250, 22 });
+    PartnerFormBeschriftung(anschrift, QStringLiteral("Straße:"), { 8, 124, 100, 22 });
+    DBEditStrasse = PartnerFormFeld(anschrift, QStringLiteral("DBEditStrasse"), ds, "STREET", { 108, 124, 250, 22 });
+    PartnerFormBeschriftung(anschrift, QStringLiteral("Land:"), { 8, 150, 100, 22 });
+    DBLookupLand = lookup(anschrift, QStringLiteral("DBLookupLand"), ds, "COUNTRY", dsLaender, QStringLiteral("CODE"),
+        landFelder, { 108, 150, 250, 22 });
+    PartnerFormBeschriftung(anschrift, QStringLiteral("PLZ / Ort:"), { 8, 176, 100, 22 });
+    DBEditPlz = PartnerFormFeld(anschrift, QStringLiteral("DBEditPlz"), ds, "ZIPCODE", { 108, 176, 70, 22 });
+    DBEditOrt = PartnerFormFeld(anschrift, QStringLiteral("DBEditOrt"), ds, "CITY", { 182, 176, 176, 22 });
+
+    auto* komm = ui::make<QGroupBox>(adresse, QStringLiteral("GroupBoxKommunikation"), QStringLiteral("Kommunikation"));
+    komm->setGeometry(378, 34, 424, 236);
+    struct KommZeile
+    {
+        const char* text;
+        const char* name;
+        const char* spalte;
+        QLineEdit** ziel;
+    } zeilen[] = {
+        { "Telefon 1:", "DBEditTelefon1", "PHONE1", &DBEditTelefon1 },
+        { "Telefon 2:", "DBEditTelefon2", "PHONE2", &DBEditTelefon2 },
+        { "Mobiltelefon:", "DBEditMobil", "MOBILE", &DBEditMobil },
+        { "Fax:", "DBEditFax", "FAX", &DBEditFax },
+        { "E-Mail:", "DBEditEmail", "EMAIL", &DBEditEmail },
+        { "Homepage:", "DBEditHomepage", "WEBSITE", &DBEditHomepage },
+    };
+    int y = 20;
+    for (const KommZeile& z : zeilen) {
+        PartnerFormBeschriftung(komm, QString::fromUtf8(z.text), { 8, y, 130, 22 });
+        *z.ziel = PartnerFormFeld(komm, QString::fromLatin1(z.name), ds, z.spalte, { 140, y, 276, 22 });
+        y += z.ziel == &DBEditEmail ? 44 : 26;
+    }
+    LabelEmailSenden = PartnerFormLink(
+        komm, QStringLiteral("LabelEmailSenden"), { 140, 150, 200, 18 }, [this] { EmailSenden(DBEditEmail); });
+    LabelHauptansprechpartner
+        = PartnerFormBeschriftung(komm, QStringLiteral("Hauptansprechpartner:"), { 8, 202, 146, 22 });
+    DBLookupHauptansprechpartner = lookup(komm, QStringLiteral("DBLookupHauptansprechpartner"), ds, "CONTACTIDORD",
+        DataSourceKontakte, QStringLiteral("ID"), kontaktFelder, { 156, 202, 260, 22 });
+
+    auto* notizen = ui::make<QGroupBox>(adresse, QStringLiteral("GroupBoxAnmerkungen"), QStringLiteral("Anmerkungen"));
+    notizen->setGeometry(6, 274, 366, 56);
+    DBMemoNotizen = PartnerFormFeld(notizen, QStringLiteral("DBMemoNotizen"), ds, "NOTES", { 8, 22, 350, 24 });
+    GroupBoxWebshop = ui::make<QGroupBox>(adresse, QStringLiteral("GroupBoxWebshop"), QStringLiteral("Zugang Webshop"));
+    GroupBoxWebshop->setGeometry(6, 334, 366, 104);
+    DBCheckBoxWebshop = PartnerFormHaken(GroupBoxWebshop, QStringLiteral("DBCheckBoxWebshop"),
+        QStringLiteral("Zugang Webshop aktiv"), ds, "WEBSHOP", { 8, 20, 300, 22 });
+    LabelLogin = PartnerFormBeschriftung(GroupBoxWebshop, QStringLiteral("Login:"), { 8, 46, 160, 22 });
+    DBEditLogin = PartnerFormFeld(GroupBoxWebshop, QStringLiteral("DBEditLogin"), ds, "WS_LOGIN", { 170, 46, 188, 22 });
+    PartnerFormBeschriftung(GroupBoxWebshop, QStringLiteral("Kundennummer im Webshop:"), { 8, 72, 160, 22 });
+    DBEditWebshopNummer = PartnerFormFeld(
+        GroupBoxWebshop, QStringLiteral("DBEditWebshopNummer"), ds, "WS_CUSTNO", { 170, 72, 188, 22 });
+    auto* marketing = ui::make<QGroupBox>(adresse, QStringLiteral("GroupBoxMarketing"), QStringLiteral("Marketing"));
+    marketing->setGeometry(378, 274, 424, 104);
+    PartnerFormBeschriftung(marketing, QStringLiteral("Geburtsdatum:"), { 8, 20, 120, 22 });
+    DBEditGeburtstag
+        = PartnerFormFeld(marketing, QStringLiteral("DBEditGeburtstag"), ds, "BIRTHDAY", { 130, 20, 100, 22 });
+    DBCheckBoxNewsletter = PartnerFormHaken(marketing, QStringLiteral("DBCheckBoxNewsletter"),
+        QStringLiteral("eMail-Newslettern"), ds, "ACTIVE_FOR_NEWSLETTERS", { 8, 46, 300, 22 });
+    DBCheckBoxSerienbrief = PartnerFormHaken(marketing, QStringLiteral("DBCheckBoxSerienbrief"),
+        QStringLiteral("Serienbriefen"), ds, "ACTIVE_FOR_MAILMERGE", { 8, 70, 300, 22 });
+
+    // ---- Ansprechpartner
+    QWidget* kontakte = seite("TabSheetAnsprechpartner", "Ansprechpartner");
+    GridKontakte = ui::make<ui::DataGrid>(kontakte, QStringLiteral("GridKontakte"));
+    GridKontakte->setGeometry(6, 6, 680, 440);
+    GridViewKontakte = GridKontakte->addView(QStringLiteral("GridViewKontakte"));
+    GridViewKontakte->setDataSource(DataSourceKontakte);
+    {
+        std::vector<ui::GridColumn> spalten;
+        const char* const s[][3] = { { "CONTNAME1", "Nachname", "130" }, { "CONTNAME2", "Vorname", "110" },
+            { "CONTPOS", "Position", "120" }, { "PHONE1", "Telefon 1", "120" }, { "MOBILE", "Mobiltelefon", "120" } };
+        for (const auto& z : s) {
+            ui::GridColumn col;
+            col.field = QString::fromLatin1(z[0]);
+            col.caption = QString::fromUtf8(z[1]);
+            col.width = QString::fromLatin1(z[2]).toInt();
+            spalten.push_back(col);
+        }
+        GridViewKontakte->setColumns(spalten);
+    }
+    EditorRasterGestalten(*GridViewKontakte);
+    GridViewKontakte->onDblClick = [this](const QModelIndex&) {
+        if (ActionKontaktBearbeiten->isEnabled())
+            KontaktBearbeiten();
+    };
+    GridViewKontakte->installEventFilter(this);
+    ActionKontaktNeu
+        = actions().add(QStringLiteral("ActionKontaktNeu"), QStringLiteral("Neu..."), {}, [this] { KontaktNeu(); });
+    ActionKontaktBearbeiten = actions().add(QStringLiteral("ActionKontaktBearbeiten"), QStringLiteral("Bearbeiten..."),
+        {}, [this] { KontaktBearbeiten(); });
+    ActionKontaktLoeschen = actions().add(
+        QStringLiteral("ActionKontaktLoeschen"), QStringLiteral("Löschen"), {}, [this] { KontaktLoeschen(); });
+    y = 6;
+    for (QAction* a : { ActionKontaktNeu, ActionKontaktBearbeiten, ActionKontaktLoeschen }) {
+        auto* b = knopf(kontakte, QStringLiteral("Button") + a->objectName().mid(6), a->text(), { 696, y, 106, 26 });
+        connect(b, &QPushButton::clicked, a, &QAction::trigger);
+        connect(a, &QAction::enabledChanged, b, &QWidget::setEnabled);
+        y += 32;
+    }
+
+    // ---- Liefer-/Rechnungsadresse
+    QWidget* zusatz = seite("TabSheetLieferRechnung", "Liefer-/Rechnungsadresse");
+    for (int i = 0; i < 2; ++i) {
+        TZusatzAnschrift& z = ZusatzAnschrift[i];
+        const QString p = i == 0 ? QStringLiteral("DEL") : QStringLiteral("INV");
+        const QString n = i == 0 ? QStringLiteral("Liefer") : QStringLiteral("Rechnung");
+        auto spalte = [&p](const char* s) { return (p + QString::fromLatin1(s)).toLatin1(); };
+        z.Gruppe = ui::make<QGroupBox>(zusatz, QStringLiteral("GroupBox") + n + QStringLiteral("adresse"),
+            i == 0 ? QStringLiteral("Lieferadresse") : QStringLiteral("Rechnungsadresse"));
+        z.Gruppe->setGeometry(6 + i * 402, 6, 394, 440);
+        QWidget* g = z.Gruppe;
+        int zy = 20;
+        auto zeile = [&](const char* beschriftung) {
+            PartnerFormBeschriftung(g, QString::fromUtf8(beschriftung), { 8, zy, 110, 22 });
+            const QRect r { 118, zy, 268, 22 };
+            zy += 26;
+            return r;
+        };
+        z.Anrede
+            = PartnerFormAuswahl(g, n + QStringLiteral("Anrede"), ds, spalte("ADDRESS").constData(), zeile("Anrede:"));
+        z.Titel = PartnerFormAuswahl(g, n + QStringLiteral("Titel"), ds, spalte("TITLE").constData(), zeile("Titel:"));
+        z.Name1 = PartnerFormFeld(
+            g, n + QStringLiteral("Name1"), ds, spalte("NAME1").constData(), zeile("Nachname/Firma:"));
+        z.Name2 = PartnerFormFeld(g, n + QStringLiteral("Name2"), ds, spalte("NAME2").constData(), zeile("Vorname:"));
+        z.Name3
+            = PartnerFormFeld(g, n + QStringLiteral("Name3"), ds, spalte("NAME3").constData(), zeile("Namenszusatz:"));
+        z.Strasse
+            = PartnerFormFeld(g, n + QStringLiteral("Strasse"), ds, spalte("STREET").constData(), zeile("Straße:"));
+        z.Land = lookup(g, n + QStringLiteral("Land"), ds, spalte("COUNTRY").constData(), dsLaender,
+            QStringLiteral("CODE"), landFelder, zeile("Land:"));
+        const QRect plzOrt = zeile("PLZ / Ort:");
+        z.Plz = PartnerFormFeld(
+            g, n + QStringLiteral("Plz"), ds, spalte("ZIPCODE").constData(), { plzOrt.x(), plzOrt.y(), 66, 22 });
+        z.Ort = PartnerFormFeld(g, n + QStringLiteral("Ort"), ds, spalte("CITY").constData(),
+            { plzOrt.x() + 70, plzOrt.y(), plzOrt.width() - 70, 22 });
+        z.Telefon
+            = PartnerFormFeld(g, n + QStringLiteral("Telefon"), ds, spalte("PHONE").constData(), zeile("Telefon:"));
+        z.Fax = PartnerFormFeld(g, n + QStringLiteral("Fax"), ds, spalte("FAX").constData(), zeile("Fax:"));
+        z.Email = PartnerFormFeld(g, n + QStringLiteral("Email"), ds, spalte("EMAIL").constData(), zeile("E-Mail:"));
+        QLineEdit* email = z.Email;
+        z.EmailSenden = PartnerFormLink(
+            g, n + QStringLiteral("EmailSenden"), { 118, zy, 200, 18 }, [this, email] { EmailSenden(email); });
+        zy += 26;
+        auto* kl = PartnerFormBeschriftung(g,
+            i == 0 ? QStringLiteral("Kontaktperson für Lieferscheine (Lieferschein z.Hd...):")
+                   : QStringLiteral("Kontaktperson für Rechnungen (Rechnung zu Hd...):"),
+            { 8, zy, 348, 22 });
+        kl->setWordWrap(true);
+        zy += 24;
+        z.Kontakt = lookup(g, n + QStringLiteral("Kontakt"), ds, i == 0 ? "CONTACTIDDEL" : "CONTACTIDINV",
+            DataSourceKontakte, QStringLiteral("ID"), kontaktFelder, { 8, zy, 348, 22 });
+    }
+
+    // ---- Konditionen
+    QWidget* kond = seite("TabSheetKonditionen", "Konditionen");
+    LabelPreisliste = PartnerFormBeschriftung(
+        kond, QStringLiteral("Für diesen Kunden gelten die Preise aus Preisliste:"), { 10, 8, 318, 22 });
+    DBLookupPreisliste = lookup(kond, QStringLiteral("DBLookupPreisliste"), ds, "RATELISTID", dsPreislisten,
+        QStringLiteral("ID"), { QStringLiteral("RATELIST") }, { 330, 8, 270, 22 });
+    ButtonNeuePreisliste = knopf(
+        kond, QStringLiteral("ButtonNeuePreisliste"), QStringLiteral("Neue Preisliste..."), { 608, 7, 180, 24 });
+    auto* rabatt = ui::make<QGroupBox>(kond, QStringLiteral("GroupBoxRabatt"), QStringLiteral("Kundenrabatt"));
+    rabatt->setGeometry(6, 38, 366, 56);
+    PartnerFormBeschriftung(rabatt, QStringLiteral("Voreingestellter Rabatt:"), { 8, 22, 150, 22 });
+    DBEditRabatt = ui::make<ui::DbNumberEdit>(rabatt, QStringLiteral("DBEditRabatt"));
+    DBEditRabatt->setGeometry(160, 22, 80, 22);
+    DBEditRabatt->setToolTip(kRabattHilfe);
+    ui::bind(DBEditRabatt, ds, QStringLiteral("DISCOUNT"));
+    PartnerFormBeschriftung(rabatt, QStringLiteral("%"), { 244, 22, 20, 22 });
+    auto* fibu
+        = ui::make<QGroupBox>(kond, QStringLiteral("GroupBoxFibu"), QStringLiteral("Einstellungen Finanzbuchhaltung"));
+    fibu->setGeometry(378, 38, 424, 56);
+    PartnerFormBeschriftung(fibu, QStringLiteral("Debitoren-Nr.:"), { 8, 22, 90, 22 });
+    DBEditDebitorNr = PartnerFormFeld(fibu, QStringLiteral("DBEditDebitorNr"), ds, "DEBITORNO", { 100, 22, 80, 22 });
+    LabelDebitorHinweis = PartnerFormBeschriftung(
+        fibu, QStringLiteral("(wird lt. Mandanten-Einstellungen mit Kundennummer gefüllt)"), { 186, 16, 234, 34 });
+    LabelDebitorHinweis->setWordWrap(true);
+    auto* bedingungen = ui::make<QGroupBox>(kond, QStringLiteral("GroupBoxKonditionen"),
+        QStringLiteral("Liefer- und Zahlungskonditionen / Bankverbindung"));
+    bedingungen->setGeometry(6, 98, 796, 112);
+    PartnerFormBeschriftung(
+        bedingungen, QStringLiteral("Standard-Zahlungskondition dieses Kunden:"), { 8, 22, 290, 22 });
+    DBLookupZahlungskondition = lookup(bedingungen, QStringLiteral("DBLookupZahlungskondition"), ds, "PAYCONDITIONS",
+        dsZahlung, QStringLiteral("ID"), { QStringLiteral("LABEL") }, { 300, 22, 300, 22 });
+    ButtonNeueZahlungskondition = knopf(bedingungen, QStringLiteral("ButtonNeueZahlungskondition"),
+        QStringLiteral("Neue Zahlungskondition..."), { 608, 21, 180, 24 });
+    PartnerFormBeschriftung(bedingungen, QStringLiteral("Standard-Lieferkondition dieses Kunden:"), { 8, 50, 290, 22 });
+    DBLookupLieferkondition = lookup(bedingungen, QStringLiteral("DBLookupLieferkondition"), ds, "DELCONDITIONS",
+        dsLieferung, QStringLiteral("ID"), { QStringLiteral("LABEL") }, { 300, 50, 300, 22 });
+    ButtonNeueLieferbedingung = knopf(bedingungen, QStringLiteral("ButtonNeueLieferbedingung"),
+        QStringLiteral("Neue Lieferbedingung..."), { 608, 49, 180, 24 });
+    PartnerFormBeschriftung(bedingungen, QStringLiteral("Standard-Bankverbindung dieses Kunden:"), { 8, 78, 290, 22 });
+    DBLookupBankverbindung = lookup(bedingungen, QStringLiteral("DBLookupBankverbindung"), ds, "BANKACCOUNT",
+        DataSourceBankverbindungen, QStringLiteral("ID"), { QStringLiteral("LABEL") }, { 300, 78, 300, 22 });
+    ButtonBankverbindungen = knopf(bedingungen, QStringLiteral("ButtonBankverbindungen"),
+        QStringLiteral("Bankverbindungen..."), { 608, 77, 180, 24 });
+    auto* ausland = ui::make<QGroupBox>(kond, QStringLiteral("GroupBoxAusland"), QStringLiteral("Ausländische Kunden"));
+    ausland->setGeometry(6, 214, 796, 80);
+    PartnerFormBeschriftung(ausland, QStringLiteral("Umsatzsteuer-Identnummer:"), { 8, 22, 180, 22 });
+    DBEditUstId = PartnerFormFeld(ausland, QStringLiteral("DBEditUstId"), ds, "VATID", { 190, 22, 180, 22 });
+    ButtonUstIdPruefen
+        = knopf(ausland, QStringLiteral("ButtonUstIdPruefen"), QStringLiteral("Prüfen"), { 376, 21, 80, 24 });
+    DBCheckBoxNetto = PartnerFormHaken(ausland, QStringLiteral("DBCheckBoxNetto"),
+        QStringLiteral("Dieser Kunde bekommt eine Netto-Rechnung"), ds, "VATFREE", { 8, 50, 400, 22 });
+    auto* limit = ui::make<QGroupBox>(kond, QStringLiteral("GroupBoxLimit"), QStringLiteral("Kundenlimit"));
+    limit->setGeometry(6, 298, 796, 56);
+    CheckBoxLimit
+        = ui::make<QCheckBox>(limit, QStringLiteral("CheckBoxLimit"), QStringLiteral("Limit offener Rechnungsbetrag"));
+    CheckBoxLimit->setGeometry(8, 22, 220, 22);
+    DBEditLimit = ui::make<ui::DbNumberEdit>(limit, QStringLiteral("DBEditLimit"));
+    DBEditLimit->setGeometry(230, 22, 120, 22);
+    DBEditLimit->setDecimals(2);
+    ui::bind(DBEditLimit, ds, QStringLiteral("LIMIT"));
+
+    // ---- Statistik
+    QWidget* statistik = seite("TabSheetStatistik", "Statistik");
+    PartnerFormBeschriftung(statistik, QStringLiteral("Dieser Kunde gehört zur Kategorie:"), { 10, 8, 220, 22 });
+    DBLookupKategorie = lookup(statistik, QStringLiteral("DBLookupKategorie"), ds, "CUSTCATEGORY", dsKategorien,
+        QStringLiteral("ID"), { QStringLiteral("LABEL") }, { 232, 8, 250, 22 });
+    ButtonNeueKategorie = knopf(
+        statistik, QStringLiteral("ButtonNeueKategorie"), QStringLiteral("Neue Kategorie..."), { 488, 7, 150, 24 });
+    const char* const zeilenTitel[2] = { "Aufträge:", "Netto-Umsatz:" };
+    const char* const spaltenTitel[3] = { "Vorjahr", "Lfd. Jahr", "Gesamt" };
+    for (int s = 0; s < 3; ++s)
+        PartnerFormBeschriftung(statistik, QString::fromUtf8(spaltenTitel[s]), { 160 + s * 150, 50, 140, 22 })
+            ->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    for (int z = 0; z < 2; ++z) {
+        PartnerFormBeschriftung(statistik, QString::fromUtf8(zeilenTitel[z]), { 10, 76 + z * 26, 140, 22 });
+        for (int s = 0; s < 3; ++s) {
+            LabelStatistik[z][s] = ui::make<QLabel>(statistik, QStringLiteral("LabelStatistik%1%2").arg(z).arg(s));
+            LabelStatistik[z][s]->setGeometry(160 + s * 150, 76 + z * 26, 140, 22);
+            LabelStatistik[z][s]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        }
+    }
+
+    // ---- Individuelle Felder
+    QWidget* individuell = seite("TabSheetIndividuell", "Individuelle Felder");
+    for (int i = 0; i < 5; ++i) {
+        LabelIndividuell[i] = PartnerFormBeschriftung(individuell, QString(), { 10, 10 + i * 28, 200, 22 });
+        LabelIndividuell[i]->setObjectName(QStringLiteral("LabelIndividuell%1").arg(i + 1));
+        DBEditIndividuell[i] = PartnerFormFeld(individuell, QStringLiteral("DBEditIndividuell%1").arg(i + 1), ds,
+            QStringLiteral("INDIVIDUAL%1").arg(i + 1).toLatin1().constData(), { 212, 10 + i * 28, 400, 22 });
+    }
+    PartnerFormLink(
+        individuell, QStringLiteral("LabelIndividuellDefinieren"), { 212, 156, 250, 18 },
+        [this] {
+            ui::showMessage({ ui::Icon::Information, QStringLiteral("Individuelle Felder definieren..."),
+                QStringLiteral("Die Firmen-Einstellungen sind nicht integriert."), ui::buttons(ui::Ok) });
+        },
+        QStringLiteral("Individuelle Felder definieren..."));
+
+    // ---- Dokumente
+    QWidget* dokumente = seite("TabSheetDokumente", "Dokumente");
+    PartnerFormBeschriftung(dokumente, QStringLiteral("Dokumenten-Ordner des Kunden:"), { 10, 10, 300, 22 });
+    LabelDokumentenOrdner = ui::make<QLabel>(dokumente, QStringLiteral("LabelDokumentenOrdner"));
+    LabelDokumentenOrdner->setGeometry(10, 34, 730, 44);
+    LabelDokumentenOrdner->setWordWrap(true);
+    LabelDokumentenOrdner->setTextInteractionFlags(Qt::TextSelectableByMouse);
+
+    // ---- footer
+    PopupMenuFunktionen = new QMenu(QStringLiteral("Weitere Funktionen..."), this);
+    PopupMenuFunktionen->setObjectName(QStringLiteral("PopupMenuFunktionen"));
+    MenuAnrufen = PopupMenuFunktionen->addMenu(QStringLiteral("&Kunden anrufen..."));
+    MenuBrief = PopupMenuFunktionen->addMenu(QStringLiteral("Neuer Brief an Kunde..."));
+    MenuEmail = PopupMenuFunktionen->addMenu(QStringLiteral("E-Mail senden an Kunde"));
+    MenuItemTrenner = PopupMenuFunktionen->addSeparator();
+    ActionStammblatt = PopupMenuFunktionen->addAction(QStringLiteral("Kundenstammblatt drucken..."));
+    ActionStammblatt->setObjectName(QStringLiteral("ActionStammblatt"));
+    ActionStammblatt->setShortcut(QKeySequence(Qt::Key_F4));
+    ActionOutlook = PopupMenuFunktionen->addAction(QStringLiteral("In den MS-Outlook-Kontakten speichern..."));
+    ActionOutlook->setObjectName(QStringLiteral("ActionOutlook"));
+    ActionOutlook->setShortcut(QKeySequence(Qt::Key_F7));
+    // the master sheet and the desktop contact come with their own modules
+    ActionStammblatt->setEnabled(false);
+    ActionOutlook->setEnabled(false);
+    connect(PopupMenuFunktionen, &QMenu::aboutToShow, this, [this] { FunktionenMenueOeffnen(); });
+    ButtonFunktionen = ui::make<ui::MenuButton>(footer(), QStringLiteral("ButtonFunktionen"), PopupMenuFunktionen);
+    ButtonFunktionen->setShortcut(QKeySequence(Qt::Key_F3));
+
+    std::tie(ActionOK, ActionAbbrechen) = PartnerFormFussAufbauen(*this, ButtonFunktionen, ok_, abbrechen_);
+
+    // ---- handlers
+    PageControlKunden->changing = [this](int, int nach, bool& erlaubt) {
+        if (helpBalloon())
+            helpBalloon()->balloon()->cancel();
+        if (nach == kDokumente && !KundenSpeichern()) {
+            erlaubt = false;
+            return;
+        }
+        SeiteVorbereiten(nach);
+    };
+    connect(ButtonNeuePreisliste, &QPushButton::clicked, this, [this] { lookupEditor(0); });
+    connect(ButtonNeueZahlungskondition, &QPushButton::clicked, this, [this] { lookupEditor(1); });
+    connect(ButtonNeueLieferbedingung, &QPushButton::clicked, this, [this] { lookupEditor(2); });
+    connect(ButtonNeueKategorie, &QPushButton::clicked, this, [this] { lookupEditor(3); });
+    connect(ButtonBankverbindungen, &QPushButton::clicked, this, [this] { BankverbindungenClick(); });
+    connect(ButtonUstIdPruefen, &QPushButton::clicked, this, [this] { UstIdPruefenClick(); });
+    connect(CheckBoxLimit, &QCheckBox::clicked, this, [this](bool an) {
+        DBEditLimit->setVisible(an);
+        if (!DataSourceBAS_CUSTOMERS->ensureEditing())
+            return;
+        fb::Field f = IBOQueryBAS_CUSTOMERS->fieldByName(QStringLiteral("LIMIT"));
+        if (an && (f.isNull() || f.asDouble() < 0))
+            f.setDouble(10000);
+        else if (!an)
+            f.setInteger(-1);
+    });
+    connect(DBCheckBoxWebshop, &QCheckBox::toggled, this, [this](bool an) {
+        LabelLogin->setEnabled(an);
+        DBEditLogin->setEnabled(an);
+    });
+    connect(DBEditUstId, &QLineEdit::textChanged, this,
+        [this](const QString& t) { ButtonUstIdPruefen->setEnabled(!t.trimmed().isEmpty()); });
+    for (QLineEdit* e : { DBEditEmail, ZusatzAnschrift[0].Email, ZusatzAnschrift[1].Email }) {
+        QLabel* link = e == DBEditEmail
+            ? LabelEmailSenden
+            : (e == ZusatzAnschrift[0].Email ? ZusatzAnschrift[0].EmailSenden : ZusatzAnschrift[1].EmailSenden);
+        connect(
+            e, &QLineEdit::textChanged, link, [link](const QString& t) { link->setEnabled(!t.trimmed().isEmpty()); });
+    }
+    connect(DBEditName1, &QLineEdit::textChanged, this, [this](const QString& t) {
+        ActionOutlook->setData(!t.isEmpty());
+        ActionStammblatt->setData(!t.isEmpty());
+    });
+    connect(DataSourceKontakte, &ui::DataSource::refreshed, this, [this] { enablingAnpassen(); });
+    connect(DataSourceKontakte, &ui::DataSource::opened, this, [this] { enablingAnpassen(); });
+    connect(DataSourceKontakte, &ui::DataSource::scrolled, this, [this] { enablingAnpassen(); });
+    connect(DataSourceBankverbindungen, &ui::DataSource::refreshed, this, [this] { enablingAnpassen(); });
+    connect(DataSourceBankverbindungen, &ui::DataSource::opened, this, [this] { enablingAnpassen(); });
+    for (QLineEdit* e : { DBEditPlz, DBEditOrt, ZusatzAnschrift[0].Plz, ZusatzAnschrift[0].Ort, ZusatzAnschrift[1].Plz,
+             ZusatzAnschrift[1].Ort, DBEditKundennummer })
+        e->installEventFilter(this);
+}
+
+TFormKunden::~TFormKunden()
+{
+    for (ui::DataSource* d : findChildren<ui::DataSource*>())
+        d->clearDataSet();
+}
+
+bool TFormKunden::debitorAusKundennummer() const
+{
+    return optionAn(565);
+}
+
+bool TFormKunden::bearbeitet() const
+{
+    const fb::DataSetState s = IBOQueryBAS_CUSTOMERS->state();
+    return s == fb::DataSetState::Edit || s == fb::DataSetState::Insert;
+}
+
+void TFormKunden::vorSpeichern(fb::Query& q)
+{
+    if (!debitorAusKundennummer())
+        return;
+    const QString nummer = q.fieldByName(QStringLiteral("CUSTNO")).asString();
+    if (q.fieldByName(QStringLiteral("DEBITORNO")).asString() != nummer)
+        q.fieldByName(QStringLiteral("DEBITORNO")).setString(nummer);
+}
+
+void TFormKunden::hauptanschriftMerken()
+{
+    fb::Query& q = *IBOQueryBAS_CUSTOMERS;
+    for (const char* s : kHaupt)
+        hauptanschrift_[QString::fromLatin1(s)] = q.fieldByName(QString::fromLatin1(s)).value();
+}
+
+void TFormKunden::hauptanschriftGeaendert(const QString& spalte)
+{
+    fb::Query& q = *IBOQueryBAS_CUSTOMERS;
+    const QVariant neu = q.fieldByName(spalte).value();
+    int index = 0;
+    while (index < 12 && spalte != QLatin1String(kHaupt[index]))
+        ++index;
+    // an address that still equals the stored main address follows it
+    for (const QString& p : { QStringLiteral("DEL"), QStringLiteral("INV") }) {
+        bool gleich = true;
+        for (int i = 0; i < 12 && gleich; ++i)
+            gleich = text(q.fieldByName(p + QLatin1String(kZusatz[i])).value())
+                == text(hauptanschrift_.value(QString::fromLatin1(kHaupt[i])));
+        if (gleich)
+            q.fieldByName(p + QLatin1String(kZusatz[index])).setValue(neu);
+    }
+    hauptanschrift_[spalte] = neu;
+    if (spalte == QLatin1String("NAME1")) {
+        const bool name = !text(neu).isEmpty();
+        ActionOutlook->setData(name);
+        ActionStammblatt->setData(name);
+    }
+    // posted once the change has gone through the bound widgets
+    if (!speichernAusstehend_) {
+        speichernAusstehend_ = true;
+        QTimer::singleShot(0, this, [this] { nachAdressAenderungSpeichern(); });
+    }
+}
+
+void TFormKunden::nachAdressAenderungSpeichern()
+{
+    if (!speichernAusstehend_)
+        return;
+    speichernAusstehend_ = false;
+    if (!bearbeitet())
+        return;
+    fb::Query& q = *IBOQueryBAS_CUSTOMERS;
+    if (q.fieldByName(QStringLiteral("NAME1")).asString().isEmpty())
+        return; // an empty name waits for the save test
+    if (ZeileSpeichern(q))
+        q.edit();
+}
+
+void TFormKunden::Oeffnen(int id)
+{
+    ui::WaitCursor sanduhr;
+    fb::Query& q = *IBOQueryBAS_CUSTOMERS;
+    q.setSql(QStringLiteral("select * from BAS_CUSTOMERS where ID=:ID"));
+    q.paramByName(QStringLiteral("ID")).setInteger(id);
+    q.open();
+    if (q.isEmpty())
+        throw std::runtime_error("Der Kunde ist nicht vorhanden.");
+    // the unchanged write takes the row lock for this transaction
+    fb::Statement sperre(DataModuleMain->IB_ConnectionMain, &transaktion());
+    sperre.setSql(QStringLiteral("update BAS_CUSTOMERS set LOCATION = LOCATION where ID = :ID"));
+    sperre.paramByName(QStringLiteral("ID")).setInteger(id);
+    sperre.execute();
+    hauptanschriftMerken();
+    Bearbeitungsmodus = 1;
+    nachOeffnen();
+}
+
+void TFormKunden::NeuOeffnen(const QStringList& vorgaben)
+{
+    ui::WaitCursor sanduhr;
+    fb::Query& q = *IBOQueryBAS_CUSTOMERS;
+    q.setSql(QStringLiteral("select * from BAS_CUSTOMERS where ID=-10000"));
+    q.open();
+    hauptanschrift_.clear();
+    q.append();
+    static const char* const spalten[10]
+        = { "CUSTKIND", "ADDRESS", "TITLE", "NAME1", "NAME2", "NAME3", "STREET", "COUNTRY", "ZIPCODE", "CITY" };
+    TParameterListe gegeben;
+    for (int i = 1; i < 10 && i < vorgaben.size(); ++i)
+        if (vorgaben[i] != QLatin1String("keins"))
+            gegeben.emplace_back(QString::fromLatin1(spalten[i]), vorgaben[i]);
+    for (const auto& [spalte, wert] : uFormKunden::NeuerKundeStartwerte(gegeben))
+        q.fieldByName(spalte).setValue(wert);
+    const QString art = vorgaben.value(0, QStringLiteral("keins"));
+    q.fieldByName(QStringLiteral("CUSTKIND"))
+        .setInteger(art == QLatin1String("keins") || art == QLatin1String("Firma") ? 0 : 1);
+    // the new row is stored in the transaction before the dialog shows
+    speichernAusstehend_ = false;
+    q.post();
+    Bearbeitungsmodus = 0;
+    nachOeffnen();
+}
+
+void TFormKunden::nachOeffnen()
+{
+    fb::Query& q = *IBOQueryBAS_CUSTOMERS;
+    const int id = q.fieldByName(QStringLiteral("ID")).asInteger();
+    IBOQueryBAS_CUSTOMERS_CONTACTS->paramByName(QStringLiteral("CUSTID")).setInteger(id);
+    IBOQueryBAS_CUSTOMERS_CONTACTS->open();
+    IBOQueryBAS_CUSTOMERS_BANKACCOUNTS->paramByName(QStringLiteral("CUSTID")).setInteger(id);
+    IBOQueryBAS_CUSTOMERS_BANKACCOUNTS->open();
+    for (fb::Query* l : { IBOQuerySUP_COUNTRIES.get(), IBOQuerySUP_PAYCONDITIONS.get(), IBOQuerySUP_DELCONDITIONS.get(),
+             IBOQuerySUP_RATELISTS.get() })
+        l->open();
+    for (QComboBox* b : { DBComboBoxAnrede, ZusatzAnschrift[0].Anrede, ZusatzAnschrift[1].Anrede })
+        PartnerFormAuswahlFuellen(b, *IBOQuerySUP_ADDRESSES);
+    for (QComboBox* b : { DBComboBoxTitel, ZusatzAnschrift[0].Titel, ZusatzAnschrift[1].Titel })
+        PartnerFormAuswahlFuellen(b, *IBOQuerySUP_TITLES);
+    // the boxes bound before their lists were read look their values up again
+    for (ui::LookupCombo* box : findChildren<ui::LookupCombo*>())
+        if (ui::FieldLink* link = ui::FieldLink::of(box))
+            link->show();
+    kontakteZaehlen();
+    ordner_ = KundenDokumenteOrdner(
+        q.fieldByName(QStringLiteral("CUSTNO")).asString(), q.fieldByName(QStringLiteral("NAME1")).asString());
+    LabelDokumentenOrdner->setText(ordner_);
+    const bool name = !q.fieldByName(QStringLiteral("NAME1")).asString().isEmpty();
+    ActionOutlook->setData(name);
+    ActionStammblatt->setData(name);
+    LayoutAnpassen();
+}
+
+void TFormKunden::FormShow()
+{
+    fb::Query& q = *IBOQueryBAS_CUSTOMERS;
+    nummerBeimZeigen_ = q.fieldByName(QStringLiteral("CUSTNO")).asInteger();
+    const bool privat = q.fieldByName(QStringLiteral("CUSTKIND")).asInteger() == 1;
+    (privat ? static_cast<QWidget*>(DBComboBoxAnrede) : DBEditName1)->setFocus();
+    LabelHauptansprechpartner->setEnabled(kontakteDa_);
+    DBLookupHauptansprechpartner->setEnabled(kontakteDa_);
+    const bool debitor = debitorAusKundennummer();
+    DBEditDebitorNr->setReadOnly(debitor);
+    LabelDebitorHinweis->setVisible(debitor);
+    const bool webshop = q.fieldByName(QStringLiteral("WEBSHOP")).asInteger() == 1;
+    LabelLogin->setEnabled(webshop);
+    DBEditLogin->setEnabled(webshop);
+    const auto* p = Global ? Global->Anwendungsparameter.get() : nullptr;
+    GroupBoxWebshop->setVisible(p && p->Webshop() && p->WebshopKundenPflege());
+    const QString land = DataModuleMain->HoleOptionsWert(61).trimmed().toUpper();
+    ButtonUstIdPruefen->setVisible(land == QLatin1String("D") || land == QLatin1String("DE"));
+    ButtonUstIdPruefen->setEnabled(!DBEditUstId->text().trimmed().isEmpty());
+    const bool limit
+        = !q.fieldByName(QStringLiteral("LIMIT")).isNull() && q.fieldByName(QStringLiteral("LIMIT")).asDouble() >= 0;
+    CheckBoxLimit->setChecked(limit);
+    DBEditLimit->setVisible(limit);
+    const bool preislisten = !p || p->ArtikelPreislisten();
+    for (QWidget* w : std::initializer_list<QWidget*> { LabelPreisliste, DBLookupPreisliste, ButtonNeuePreisliste })
+        w->setVisible(preislisten);
+    LabelEmailSenden->setEnabled(!DBEditEmail->text().trimmed().isEmpty());
+    for (const TZusatzAnschrift& z : ZusatzAnschrift)
+        z.EmailSenden->setEnabled(!z.Email->text().trimmed().isEmpty());
+    SeiteVorbereiten(PageControlKunden->activePageIndex());
+}
+
+void TFormKunden::LayoutAnpassen()
+{
+    fb::Query& q = *IBOQueryBAS_CUSTOMERS;
+    if (!q.active())
+        return;
+    const bool privat = q.fieldByName(QStringLiteral("CUSTKIND")).asInteger() == 1;
+    const bool vorname
+        = privat || (Global && Global->Anwendungsparameter && Global->Anwendungsparameter->VornameBeiFirmenEingeben());
+    for (QWidget* w : std::initializer_list<QWidget*> { LabelAnrede, DBComboBoxAnrede, LabelTitel, DBComboBoxTitel })
+        w->setVisible(privat);
+    LabelName2->setVisible(vorname);
+    DBEditName2->setVisible(vorname);
+    LabelName3->setVisible(!privat);
+    DBEditName3->setVisible(!privat);
+    LabelName1->setText(privat ? QStringLiteral("Nachname:") : QStringLiteral("Firmenname:"));
+    DBEditName1->setToolTip(privat ? QStringLiteral("Geben Sie hier den Nachnamen des Kunden ein.")
+                                   : QStringLiteral("Geben Sie den Namen der Firma ein."));
+    if (isVisible() && PageControlKunden->activePageIndex() == kAdresse)
+        (vorname ? DBEditName2 : DBEditName1)->setFocus();
+}
+
+void TFormKunden::kontakteZaehlen()
+{
+    fb::Statement s(DataModuleMain->IB_ConnectionMain, &transaktion());
+    s.setSql(QStringLiteral("select count(*) AnzahlDatensaetze from BAS_CUSTOMERS_CONTACTS where CUSTID=:CUSTID"));
+    s.paramByName(QStringLiteral("CUSTID"))
+        .setInteger(IBOQueryBAS_CUSTOMERS->fieldByName(QStringLiteral("ID")).asInteger());
+    s.execute();
+    kontakteDa_ = s.hasRow() && s.fields(0).asInteger() > 0;
+    enablingAnpassen();
+}
+
+void TFormKunden::enablingAnpassen()
+{
+    const bool kontakte = IBOQueryBAS_CUSTOMERS_CONTACTS->active() && !IBOQueryBAS_CUSTOMERS_CONTACTS->isEmpty();
+    ActionKontaktBearbeiten->setEnabled(kontakte);
+    ActionKontaktLoeschen->setEnabled(kontakte);
+    const bool konten = IBOQueryBAS_CUSTOMERS_BANKACCOUNTS->active() && !IBOQueryBAS_CUSTOMERS_BANKACCOUNTS->isEmpty();
+    DBLookupBankverbindung->setEnabled(konten);
+}
+
+void TFormKunden::SeiteVorbereiten(int seite)
+{
+    const bool kontakte = kontakteDa_ || kontaktHinzugefuegt_;
+    fb::Query& q = *IBOQueryBAS_CUSTOMERS;
+    switch (seite) {
+    case kAdresse:
+        LabelHauptansprechpartner->setEnabled(kontakte);
+        DBLookupHauptansprechpartner->setEnabled(kontakte);
+        break;
+    case kAnsprechpartner:
+        ActionKontaktBearbeiten->setEnabled(kontakte);
+        ActionKontaktLoeschen->setEnabled(kontakte);
+        break;
+    case kLieferRechnung:
+        for (const TZusatzAnschrift& z : ZusatzAnschrift) {
+            z.Gruppe->setEnabled(true);
+            z.Kontakt->setEnabled(kontakte);
+        }
+        break;
+    case kKonditionen:
+        DBLookupLieferkondition->setEnabled(true);
+        ButtonNeueLieferbedingung->setEnabled(true);
+        enablingAnpassen();
+        ButtonBankverbindungen->setEnabled(true);
+        break;
+    case kStatistik: {
+        ui::WaitCursor sanduhr;
+        const int id = q.fieldByName(QStringLiteral("ID")).asInteger();
+        const int jahr = QDate::currentDate().year();
+        auto wert = [&](const QString& sql, int j) {
+            fb::Statement s(DataModuleMain->IB_ConnectionMain, &DataModuleMain->IB_TransactionMain());
+            s.setSql(sql);
+            s.paramByName(QStringLiteral("CUSTID")).setInteger(id);
+            if (j)
+                s.paramByName(QStringLiteral("JAHR")).setInteger(j);
+            s.execute();
+            return s.hasRow() && !s.fields(0).isNull() ? s.fields(0).asDouble() : 0.0;
+        };
+        const QString auftraege
+            = QStringLiteral("select count(ID) as ANZAHL from MOV_ORDERS where (CUSTID=:CUSTID) and (ORDERTYPE=2)");
+        const QString umsatz
+            = QStringLiteral("select sum(TOTALNET) as UMSATZ from MOV_INVOICES where (CUSTID=:CUSTID)");
+        const QString auftraegeJahr = auftraege + QStringLiteral(" and (extract (year from ORDERDATE)=:JAHR)");
+        const QString umsatzJahr = umsatz + QStringLiteral(" and (extract (year from INVDATE)=:JAHR)");
+        const QLocale de(QLocale::German, QLocale::Germany);
+        const QString waehrung = DataModuleMain->HoleOptionsWert(54);
+        const int jahre[3] = { jahr - 1, jahr, 0 };
+        for (int s = 0; s < 3; ++s) {
+            LabelStatistik[0][s]->setText(de.toString(qint64(wert(jahre[s] ? auftraegeJahr : auftraege, jahre[s]))));
+            LabelStatistik[1][s]->setText(
+                de.toString(wert(jahre[s] ? umsatzJahr : umsatz, jahre[s]), 'f', 2) + QLatin1Char(' ') + waehrung);
+        }
+        if (!IBOQuerySUP_CUSTCATEGORIES->active())
+            IBOQuerySUP_CUSTCATEGORIES->open();
+        break;
+    }
+    case kIndividuell:
+        for (int i = 0; i < 5; ++i) {
+            QString bezeichnung;
+            bool verwendet = false;
+            DataModuleMain->HoleIndividuellesFeld(i + 1, bezeichnung, verwendet);
+            LabelIndividuell[i]->setText(verwendet ? bezeichnung + QLatin1Char(':') : QStringLiteral("(inaktiv)"));
+            DBEditIndividuell[i]->setEnabled(verwendet);
+            QPalette p = DBEditIndividuell[i]->palette();
+            p.setColor(QPalette::Base, verwendet ? QColor(Qt::white) : QColor(Qt::lightGray));
+            DBEditIndividuell[i]->setPalette(p);
+        }
+        break;
+    case kDokumente:
+        ActionAbbrechen->setEnabled(false);
+        LabelDokumentenOrdner->setText(QDir::toNativeSeparators(ordner_));
+        break;
+    default:
+        break;
+    }
+}
+
+bool TFormKunden::KundennummerDoppelt()
+{
+    fb::Query& q = *IBOQueryBAS_CUSTOMERS;
+    fb::Statement s(DataModuleMain->IB_ConnectionMain, &transaktion());
+    s.setSql(QStringLiteral("SELECT ID FROM BAS_CUSTOMERS WHERE (CUSTNO=:CUSTNO AND ID<>:ID)"));
+    s.paramByName(QStringLiteral("CUSTNO")).setInteger(q.fieldByName(QStringLiteral("CUSTNO")).asInteger());
+    s.paramByName(QStringLiteral("ID")).setInteger(q.fieldByName(QStringLiteral("ID")).asInteger());
+    s.execute();
+    return s.hasRow();
+}
+
+bool TFormKunden::CheckRecord()
+{
+    if (!PartnerFormEingabenSchreiben(this))
+        return false;
+    fb::Query& q = *IBOQueryBAS_CUSTOMERS;
+    QString feld;
+    const fb::Field nummer = q.fieldByName(QStringLiteral("CUSTNO"));
+    if (nummer.isNull() || nummer.asInteger() <= 0) {
+        feld = QStringLiteral("CUSTNO");
+    } else if ((Bearbeitungsmodus == 0 || nummer.asInteger() != nummerBeimZeigen_) && KundennummerDoppelt()) {
+        const ui::Button b = ui::showMessage({ ui::Icon::Question, QStringLiteral("Kundennummer vergeben..."),
+            QStringLiteral("Die Kundennummer ") + nummer.asString()
+                + QStringLiteral(" ist bereits vergeben.\r\n\r\nSoll eine neue Kundennummer generiert werden?"),
+            ui::buttons(ui::Yes, ui::Cancel) });
+        if (b != ui::Yes)
+            return false;
+        if (!bearbeitet())
+            q.edit();
+        q.fieldByName(QStringLiteral("CUSTNO"))
+            .setInteger(NaechsteKundennummerErmitteln(q.fieldByName(QStringLiteral("ID")).asInteger()));
+        if (!q.fieldByName(QStringLiteral("NAME1")).asString().isEmpty() && ZeileSpeichern(q))
+            q.edit();
+    }
+    if (feld.isEmpty() && q.fieldByName(QStringLiteral("NAME1")).asString().isEmpty())
+        feld = QStringLiteral("NAME1");
+    if (feld.isEmpty()) {
+        const fb::Field rabatt = q.fieldByName(QStringLiteral("DISCOUNT"));
+        if (rabatt.isNull() || rabatt.asDouble() < 0 || rabatt.asDouble() > 100)
+            feld = QStringLiteral("DISCOUNT");
+    }
+    if (feld.isEmpty())
+        return true;
+    QWidget* w = SetzeFokusBeiDBFeld(this, feld);
+    const QString hilfe = w ? ui::HelpBalloon::hintText(w->toolTip()) : QString();
+    if (!hilfe.isEmpty())
+        helpBalloon()->balloon()->showFor(
+            w, QStringLiteral("Dieses Feld ist nicht korrekt ausgefüllt!"), hilfe, ui::Icon::Error);
+    else
+        uFormMain::MeldungDatensatzUnvollstaendig(feld);
+    return false;
+}
+
+void TFormKunden::commitEigene()
+{
+    if (eigeneTransaktion() && IB_TransactionKunden->started())
+        IB_TransactionKunden->commit();
+}
+
+void TFormKunden::rollbackEigene()
+{
+    if (eigeneTransaktion() && IB_TransactionKunden->started())
+        IB_TransactionKunden->rollback();
+}
+
+void TFormKunden::DokumentenOrdnerAktualisieren()
+{
+    fb::Query& q = *IBOQueryBAS_CUSTOMERS;
+    const QString neu = KundenDokumenteOrdner(
+        q.fieldByName(QStringLiteral("CUSTNO")).asString(), q.fieldByName(QStringLiteral("NAME1")).asString());
+    ordner_ = PartnerOrdnerUmbenennen(ordner_, neu);
+    LabelDokumentenOrdner->setText(QDir::toNativeSeparators(ordner_));
+}
+
+bool TFormKunden::speichernUndWeiter()
+{
+    if (bearbeitet()) {
+        if (!CheckRecord() || !ZeileSpeichern(*IBOQueryBAS_CUSTOMERS))
+            return false;
+    }
+    return true;
+}
+
+bool TFormKunden::KundenSpeichern()
+{
+    speichernAusstehend_ = false;
+    if (!PartnerFormEingabenSchreiben(this))
+        return false;
+    if (bearbeitet() && !speichernUndWeiter())
+        return false;
+    try {
+        commitEigene();
+    } catch (const std::exception& e) {
+        FehlerZeigen(QStringLiteral("Fehler beim Speichern..."), QString::fromUtf8(e.what()));
+        return false;
+    }
+    ActionAbbrechen->setEnabled(false);
+    DokumentenOrdnerAktualisieren();
+    return true;
+}
+
+void TFormKunden::FormCloseQuery(int result, bool& canClose)
+{
+    (void)result;
+    if (helpBalloon())
+        helpBalloon()->balloon()->cancel();
+    const bool ok = ok_, abbrechen = abbrechen_;
+    ok_ = abbrechen_ = false;
+    speichernAusstehend_ = false;
+    fb::Query& q = *IBOQueryBAS_CUSTOMERS;
+    auto speichern = [&](bool leereAuswahlNull) {
+        if (!PartnerFormEingabenSchreiben(this) || !CheckRecord())
+            return false;
+        if (leereAuswahlNull) {
+            const std::pair<ui::LookupCombo*, const char*> auswahl[] = { { DBLookupKategorie, "CUSTCATEGORY" },
+                { DBLookupLieferkondition, "DELCONDITIONS" }, { DBLookupZahlungskondition, "PAYCONDITIONS" } };
+            for (const auto& [box, spalte] : auswahl)
+                if (box->currentText().isEmpty()) {
+                    if (!bearbeitet())
+                        q.edit();
+                    q.fieldByName(QString::fromLatin1(spalte)).setInteger(0);
+                }
+        }
+        if (!ZeileSpeichern(q))
+            return false;
+        Ergebnis = q.fieldByName(QStringLiteral("ID")).asInteger();
+        try {
+            commitEigene();
+        } catch (const std::exception& e) {
+            FehlerZeigen(QStringLiteral("Fehler beim Speichern..."), QString::fromUtf8(e.what()));
+            return false;
+        }
+        return true;
+    };
+    auto verwerfen = [&] {
+        Ergebnis = -1000;
+        if (bearbeitet())
+            q.cancel();
+        rollbackEigene();
+    };
+    if (ok) {
+        canClose = speichern(true);
+        if (canClose)
+            DokumentenOrdnerAktualisieren();
+        return;
+    }
+    if (abbrechen) {
+        verwerfen();
+        return;
+    }
+    switch (PartnerFormAenderungenFrage()) {
+    case ui::Yes:
+        canClose = speichern(false);
+        if (canClose)
+            DokumentenOrdnerAktualisieren();
+        break;
+    case ui::No:
+        verwerfen();
+        break;
+    default:
+        canClose = false;
+        break;
+    }
+}
+
+bool TFormKunden::eventFilter(QObject* o, QEvent* e)
+{
+    auto* edit = qobject_cast<QLineEdit*>(o);
+    if (edit && e->type() == QEvent::FocusIn) {
+        eingangsText_[edit] = edit->text();
+    } else if (edit && e->type() == QEvent::FocusOut) {
+        const bool geaendert = edit->text() != eingangsText_.value(edit);
+        // a picker taking the focus leaves the field again: that is no second change
+        eingangsText_[edit] = edit->text();
+        if (edit == DBEditKundennummer) {
+            if (geaendert && debitorAusKundennummer()) {
+                if (auto* l = ui::FieldLink::of(edit))
+                    l->write();
+                if (bearbeitet())
+                    IBOQueryBAS_CUSTOMERS->fieldByName(QStringLiteral("DEBITORNO"))
+                        .setString(IBOQueryBAS_CUSTOMERS->fieldByName(QStringLiteral("CUSTNO")).asString());
+            }
+        } else if (edit == DBEditPlz || edit == DBEditOrt) {
+            PlzOrtVervollstaendigen(0, edit == DBEditPlz, geaendert);
+        } else {
+            for (int i = 0; i < 2; ++i)
+                if (edit == ZusatzAnschrift[i].Plz || edit == ZusatzAnschrift[i].Ort)
+                    PlzOrtVervollstaendigen(i + 1, edit == ZusatzAnschrift[i].Plz, true);
+        }
+    } else if (o == GridViewKontakte && e->type() == QEvent::KeyPress
+        && (static_cast<QKeyEvent*>(e)->key() == Qt::Key_Return
+            || static_cast<QKeyEvent*>(e)->key() == Qt::Key_Enter)) {
+        if (ActionKontaktBearbeiten->isEnabled())
+            KontaktBearbeiten();
+        return true;
+    }
+    return ui::DialogBase::eventFilter(o, e);
+}
+
+void TFormKunden::PlzOrtVervollstaendigen(int anschrift, bool plzVerlassen, bool geaendert)
+{
+    static const char* const praefix[3] = { "", "DEL", "INV" };
+    const QString p = QString::fromLatin1(praefix[anschrift]);
+    QLineEdit* plzFeld = anschrift == 0 ? DBEditPlz : ZusatzAnschrift[anschrift - 1].Plz;
+    QLineEdit* ortFeld = anschrift == 0 ? DBEditOrt : ZusatzAnschrift[anschrift - 1].Ort;
+    QLineEdit* verlassen = plzVerlassen ? plzFeld : ortFeld;
+    if (!geaendert || verlassen->text().trimmed().isEmpty())
+        return;
+    if (auto* l = ui::FieldLink::of(verlassen))
+        if (!l->write())
+            return;
+    if (!bearbeitet())
+        return;
+    fb::Query& q = *IBOQueryBAS_CUSTOMERS;
+    const QString land = q.fieldByName(p + QStringLiteral("COUNTRY")).asString();
+    const QString plz = q.fieldByName(p + QStringLiteral("ZIPCODE")).asString();
+    const QString ort = q.fieldByName(p + QStringLiteral("CITY")).asString();
+    QString ergebnis;
+    if (plzVerlassen) {
+        OrtPLZSuche(land, plz, ort, ergebnis, 0);
+        if (ort.isEmpty() || !ergebnis.isEmpty())
+            q.fieldByName(p + QStringLiteral("CITY")).setString(ergebnis);
+    } else {
+        OrtPLZSuche(land, plz, ort, ergebnis, 1);
+        if (plz.isEmpty() || !ergebnis.isEmpty())
+            q.fieldByName(p + QStringLiteral("ZIPCODE")).setString(ergebnis);
+    }
+}
+
+void TFormKunden::KontaktNeu()
+{
+    if (bearbeitet() && !speichernUndWeiter())
+        return;
+    fb::Query& q = *IBOQueryBAS_CUSTOMERS;
+    const int id = q.fieldByName(QStringLiteral("ID")).asInteger();
+    const int neu = uFormKundenAnsprechpartner::Neu(id, transaktion());
+    if (neu != -1000) {
+        IBOQueryBAS_CUSTOMERS_CONTACTS->refresh();
+        IBOQueryBAS_CUSTOMERS_CONTACTS->locate(QStringLiteral("ID"), neu);
+        kontaktHinzugefuegt_ = true;
+    }
+    kontakteZaehlen();
+}
+
+void TFormKunden::KontaktBearbeiten()
+{
+    fb::Query& k = *IBOQueryBAS_CUSTOMERS_CONTACTS;
+    if (!k.active() || k.recNo() < 0)
+        return;
+    const int id = k.fieldByName(QStringLiteral("ID")).asInteger();
+    if (uFormKundenAnsprechpartner::Bearbeiten(id, transaktion()) != -1000) {
+        k.refresh();
+        k.locate(QStringLiteral("ID"), id);
+        for (ui::LookupCombo* c :
+            { DBLookupHauptansprechpartner, ZusatzAnschrift[0].Kontakt, ZusatzAnschrift[1].Kontakt })
+            c->refreshLookup();
+    }
+}
+
+void TFormKunden::KontaktLoeschen()
+{
+    fb::Query& k = *IBOQueryBAS_CUSTOMERS_CONTACTS;
+    if (!k.active() || k.recNo() < 0)
+        return;
+    const int id = k.fieldByName(QStringLiteral("ID")).asInteger();
+    if (!uFormKundenAnsprechpartner::Loeschen(id, transaktion()))
+        return;
+    // the customer row forgets the contact in the dialog, the database in the same transaction
+    fb::Query& q = *IBOQueryBAS_CUSTOMERS;
+    for (const char* spalte : { "CONTACTIDORD", "CONTACTIDDEL", "CONTACTIDINV" }) {
+        fb::Field f = q.fieldByName(QString::fromLatin1(spalte));
+        if (!f.isNull() && f.asInteger() == id) {
+            if (!bearbeitet())
+                q.edit();
+            f.clear();
+        }
+    }
+    if (bearbeitet() && !ZeileSpeichern(q))
+        return;
+    uFormKunden::KontaktVerweiseZuruecksetzen(id, &transaktion());
+    q.refresh();
+    hauptanschriftMerken();
+    k.refresh();
+    kontakteZaehlen();
+}
+
+void TFormKunden::lookupEditor(int welcher)
+{
+    if (!speichernUndWeiter())
+        return;
+    fb::Query& q = *IBOQueryBAS_CUSTOMERS;
+    ActionAbbrechen->setEnabled(false);
+    Ergebnis = q.fieldByName(QStringLiteral("ID")).asInteger();
+    switch (welcher) {
+    case 0:
+        uFormStammdatenPreislisten::Bearbeiten(q.fieldByName(QStringLiteral("RATELISTID")).asInteger(), transaktion());
+        IBOQuerySUP_RATELISTS->refresh();
+        DBLookupPreisliste->refreshLookup();
+        break;
+    case 1:
+        ZahlungsartenBearbeiten(nullptr);
+        IBOQuerySUP_PAYCONDITIONS->refresh();
+        DBLookupZahlungskondition->refreshLookup();
+        break;
+    case 2:
+        uFormStammdatenLieferbedingungen::Bearbeiten(0);
+        IBOQuerySUP_DELCONDITIONS->refresh();
+        DBLookupLieferkondition->refreshLookup();
+        break;
+    case 3:
+        uFormStammdatenKundenkategorien::Bearbeiten(0);
+        if (IBOQuerySUP_CUSTCATEGORIES->active())
+            IBOQuerySUP_CUSTCATEGORIES->refresh();
+        else
+            IBOQuerySUP_CUSTCATEGORIES->open();
+        DBLookupKategorie->refreshLookup();
+        break;
+    default:
+        break;
+    }
+}
+
+void TFormKunden::BankverbindungenClick()
+{
+    const auto& editor = AnwendungsFunktionenDienste().BankverbindungenBearbeiten;
+    if (!editor) {
+        ui::showMessage({ ui::Icon::Information, QStringLiteral("Bankverbindungen..."),
+            QStringLiteral("Die Bearbeitung der Bankverbindungen ist nicht integriert."), ui::buttons(ui::Ok) });
+        return;
+    }
+    fb::Query& q = *IBOQueryBAS_CUSTOMERS;
+    if (bearbeitet() && !speichernUndWeiter())
+        return;
+    const int id = q.fieldByName(QStringLiteral("ID")).asInteger();
+    const bool inland = q.fieldByName(QStringLiteral("COUNTRY")).asString() == QLatin1String("D");
+    const int konto = editor(&transaktion(), id, q.fieldByName(QStringLiteral("NAME1")).asString(), 1,
+        q.fieldByName(QStringLiteral("BANKACCOUNT")).asInteger(), true, inland);
+    IBOQueryBAS_CUSTOMERS_BANKACCOUNTS->refresh();
+    DBLookupBankverbindung->refreshLookup();
+    // a chosen account becomes the default; one that no longer exists is forgotten
+    const fb::Field f = q.fieldByName(QStringLiteral("BANKACCOUNT"));
+    const bool weg = !f.isNull() && !IBOQueryBAS_CUSTOMERS_BANKACCOUNTS->locate(QStringLiteral("ID"), f.asInteger());
+    if (konto > 0 || weg) {
+        if (!bearbeitet())
+            q.edit();
+        if (konto > 0)
+            q.fieldByName(QStringLiteral("BANKACCOUNT")).setInteger(konto);
+        else
+            q.fieldByName(QStringLiteral("BANKACCOUNT")).clear();
+    }
+    enablingAnpassen();
+}
+
+void TFormKunden::UstIdPruefenClick()
+{
+    if (!ustIdBestaetigt_) {
+        if (MeldungsFrageAnzeigen(QStringLiteral("FO_UstIDCheck01"),
+                QStringLiteral("Soll die Prüfung wirklich ausgeführt werden?"),
+                QStringLiteral("Zum Ausführen der Prüfung werden Daten aus dem Internet benötigt. Führen Sie die "
+                               "Prüfung nur aus, wenn eine Internetverbindung zur Verfügung steht."),
+                4, false)
+            != 1)
+            return;
+        ustIdBestaetigt_ = true;
+    }
+    ui::showMessage({ ui::Icon::Information, QStringLiteral("Umsatzsteuer-Identnummer prüfen..."),
+        QStringLiteral("Die Prüfung der Umsatzsteuer-Identnummer ist nicht integriert."), ui::buttons(ui::Ok) });
+}
+
+void TFormKunden::FunktionenMenueOeffnen()
+{
+    const bool ok = KundenSpeichern();
+    for (QMenu* m : { MenuAnrufen, MenuBrief, MenuEmail })
+        m->menuAction()->setVisible(ok);
+    MenuItemTrenner->setVisible(ok);
+    ActionAbbrechen->setEnabled(true);
+    if (!ok)
+        return;
+    fb::Query& q = *IBOQueryBAS_CUSTOMERS;
+    const QString name = q.fieldByName(QStringLiteral("NAME1")).asString();
+    try {
+        TAnwendungsFunktionen& f = AnwendungsFunktionen();
+        f.AnrufMenusAnpassen(0, name, MenuAnrufen, q, QStringLiteral("ID"));
+        f.BriefeMenusAnpassen(0, name, MenuBrief, q, QStringLiteral("ID"));
+        f.EmailMenusAnpassen(0, name, MenuEmail, q, QStringLiteral("ID"));
+    } catch (const std::exception& e) {
+        FehlerZeigen(QStringLiteral("Weitere Funktionen..."), QString::fromUtf8(e.what()));
+    }
+}
+
+void TFormKunden::EmailSenden(QLineEdit* feld)
+{
+    const QString adresse = feld->text().trimmed();
+    if (!adresse.isEmpty())
+        EmailAnAdresseSenden(adresse);
+}
+
+namespace uFormKunden {
+
+int Bearbeiten(int id, fb::Transaction* transaktion)
+{
+    TFormKunden form(transaktion);
+    form.Oeffnen(id);
+    ui::execModal(form);
+    return form.Ergebnis;
+}
+
+int Neu(const QString& kundenart, const QString& anrede, const QString& titel, const QString& name1,
+    const QString& name2, const QString& name3, const QString& strasse, const QString& land, const QString& plz,
+    const QString& ort, fb::Transaction* transaktion)
+{
+    TFormKunden form(transaktion);
+    form.NeuOeffnen({ kundenart, anrede, titel, name1, name2, name3, strasse, land, plz, ort });
+    ui::execModal(form);
+    return form.Ergebnis;
+}
+
+} // namespace uFormKunden

@@ -1,0 +1,181 @@
+#include "velmaro/partners/uPartnerFormHilfen.h"
+
+#include "platform/fb/Query.h"
+#include "platform/ui/core/DialogBase.h"
+#include "platform/ui/core/Tag.h"
+#include "platform/ui/data/FieldLink.h"
+#include "platform/ui/widgets/GradientPanel.h"
+#include "velmaro/partners/uStammdatenEditoren.h"
+
+#include <QBoxLayout>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QEvent>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QStyle>
+
+namespace {
+
+// runs the click of a link caption
+class LinkKlick : public QObject
+{
+public:
+    LinkKlick(QLabel* l, std::function<void()> klick)
+        : QObject(l)
+        , klick_(std::move(klick))
+    {
+        l->installEventFilter(this);
+    }
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (e->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton) {
+            if (static_cast<QWidget*>(o)->isEnabled() && klick_)
+                klick_();
+            return true;
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> klick_;
+};
+
+} // namespace
+
+QLabel* PartnerFormBeschriftung(QWidget* parent, const QString& text, QRect g)
+{
+    auto* l = new QLabel(text, parent);
+    l->setGeometry(g);
+    return l;
+}
+
+QLineEdit* PartnerFormFeld(QWidget* parent, const QString& name, ui::DataSource* ds, const char* spalte, QRect g)
+{
+    auto* e = ui::make<QLineEdit>(parent, name);
+    e->setGeometry(g);
+    if (spalte)
+        ui::bind(e, ds, QString::fromLatin1(spalte));
+    return e;
+}
+
+QComboBox* PartnerFormAuswahl(QWidget* parent, const QString& name, ui::DataSource* ds, const char* spalte, QRect g)
+{
+    auto* c = ui::make<QComboBox>(parent, name);
+    c->setGeometry(g);
+    c->setEditable(true);
+    c->setInsertPolicy(QComboBox::NoInsert);
+    ui::BindOptions o;
+    o.typedText = true;
+    ui::bind(c, ds, QString::fromLatin1(spalte), o);
+    return c;
+}
+
+QCheckBox* PartnerFormHaken(
+    QWidget* parent, const QString& name, const QString& text, ui::DataSource* ds, const char* spalte, QRect g)
+{
+    auto* c = ui::make<QCheckBox>(parent, name, text);
+    c->setGeometry(g);
+    ui::BindOptions o;
+    o.checkedValue = 1;
+    o.uncheckedValue = 0;
+    ui::bind(c, ds, QString::fromLatin1(spalte), o);
+    return c;
+}
+
+QLabel* PartnerFormLink(QWidget* parent, const QString& name, QRect g, std::function<void()> klick, const QString& text)
+{
+    // drawn as a link while enabled and grey like any caption while disabled
+    auto* l = ui::make<QLabel>(parent, name, text);
+    QFont f = l->font();
+    f.setUnderline(true);
+    l->setFont(f);
+    QPalette p = l->palette();
+    for (auto gruppe : { QPalette::Active, QPalette::Inactive })
+        p.setColor(gruppe, QPalette::WindowText, p.color(gruppe, QPalette::Link));
+    l->setPalette(p);
+    l->setGeometry(g);
+    l->setTextInteractionFlags(Qt::NoTextInteraction);
+    l->setCursor(Qt::PointingHandCursor);
+    new LinkKlick(l, std::move(klick));
+    return l;
+}
+
+void PartnerFormAuswahlFuellen(QComboBox* box, fb::Query& q)
+{
+    const QString text = box->currentText();
+    const QSignalBlocker sperre(box);
+    box->clear();
+    if (!q.active())
+        q.open();
+    else
+        q.refresh();
+    const int label = q.fieldIndex(QStringLiteral("LABEL"));
+    q.fetchAll();
+    for (int i = 0; i < q.rowCount(); ++i)
+        box->addItem(q.text(i, label));
+    box->setCurrentIndex(-1);
+    box->setEditText(text);
+}
+
+void PartnerFormFussLinks(ui::DialogBase& form, QWidget* w)
+{
+    if (auto* zeile = qobject_cast<QBoxLayout*>(form.footer()->layout()))
+        zeile->insertWidget(0, w);
+}
+
+std::pair<QAction*, QAction*> PartnerFormFussAufbauen(ui::DialogBase& form, QWidget* links, bool& ok, bool& abbrechen)
+{
+    QAction* aOk = form.actions().add(
+        QStringLiteral("ActionOK"), QStringLiteral("&OK"), QKeySequence(Qt::Key_F11), [&form, &ok] {
+            ok = true;
+            form.setModalResult(ui::DialogBase::mrOk);
+        });
+    QAction* aAbbrechen = form.actions().add(QStringLiteral("ActionAbbrechen"), QStringLiteral("&Abbrechen"),
+        QKeySequence(Qt::Key_F12), [&form, &abbrechen] {
+            abbrechen = true;
+            form.setModalResult(ui::DialogBase::mrCancel);
+        });
+    aOk->setIcon(form.style()->standardIcon(QStyle::SP_DialogOkButton));
+    aAbbrechen->setIcon(form.style()->standardIcon(QStyle::SP_DialogCancelButton));
+    EditorFussGestalten(form);
+    PartnerFormFussLinks(form, links);
+    form.addFooterButton(aOk, QStringLiteral("RzBitBtnOK"), true);
+    form.addFooterButton(aAbbrechen, QStringLiteral("RzBitBtnAbbrechen"));
+    form.setEnterAsTab(true);
+    return { aOk, aAbbrechen };
+}
+
+ui::Button PartnerFormAenderungenFrage()
+{
+    return ui::showMessage({ ui::Icon::Question, QStringLiteral("Daten wurden geändert..."),
+        QStringLiteral("Sie haben Änderungen an den aktuellen Daten vorgenommen.\r\n\r\nMöchten Sie diese Änderungen "
+                       "speichern?"),
+        ui::buttons(ui::Yes, ui::No, ui::Cancel) });
+}
+
+bool PartnerFormEingabenSchreiben(QWidget* root)
+{
+    bool ok = true;
+    for (QWidget* w : root->findChildren<QWidget*>())
+        if (ui::FieldLink* l = ui::FieldLink::of(w))
+            if (l->pending())
+                ok = l->write() && ok;
+    return ok;
+}
+
+QString PartnerOrdnerUmbenennen(const QString& alt, const QString& neu)
+{
+    if (alt.isEmpty() || neu.isEmpty() || alt == neu || !QFileInfo(alt).isDir())
+        return neu;
+    if (!QDir().rename(alt, neu))
+        ui::showMessage({ ui::Icon::Warning, QStringLiteral("Dokumenten-Ordner umbenennen..."),
+            QStringLiteral("Der Dokumenten-Ordner\r\n") + QDir::toNativeSeparators(alt)
+                + QStringLiteral("\r\nkonnte nicht in\r\n") + QDir::toNativeSeparators(neu)
+                + QStringLiteral("\r\numbenannt werden. Er behält seinen bisherigen Namen."),
+            ui::buttons(ui::Ok) });
+    return neu;
+}

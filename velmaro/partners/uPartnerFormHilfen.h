@@ -1,0 +1,52 @@
+#pragma once
+// Building blocks of the customer, supplier and contact dialogs: captions, bound edits,
+// salutation and title boxes that also take typed text, check boxes storing 1/0, link
+// captions, the footer's left side and the question when a dialog is closed by its window
+// button.
+#include "platform/ui/core/Message.h"
+
+#include <QRect>
+#include <QString>
+
+#include <functional>
+#include <utility>
+
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QWidget;
+namespace fb {
+class Query;
+}
+namespace ui {
+class DataSource;
+class DialogBase;
+}
+
+QLabel* PartnerFormBeschriftung(QWidget* parent, const QString& text, QRect g);
+// an edit bound to spalte (none when spalte is null)
+QLineEdit* PartnerFormFeld(QWidget* parent, const QString& name, ui::DataSource* ds, const char* spalte, QRect g);
+// an editable box bound to spalte with the typed text as the value
+QComboBox* PartnerFormAuswahl(QWidget* parent, const QString& name, ui::DataSource* ds, const char* spalte, QRect g);
+QCheckBox* PartnerFormHaken(
+    QWidget* parent, const QString& name, const QString& text, ui::DataSource* ds, const char* spalte, QRect g);
+// a link caption ("E-Mail senden..." unless told) that runs klick when clicked while enabled
+QLabel* PartnerFormLink(QWidget* parent, const QString& name, QRect g, std::function<void()> klick,
+    const QString& text = QStringLiteral("E-Mail senden..."));
+// opens the query (ID, LABEL) and makes its labels the box's items, keeping the box's text
+void PartnerFormAuswahlFuellen(QComboBox* box, fb::Query& q);
+// puts w at the left end of the dialog's footer
+void PartnerFormFussLinks(ui::DialogBase& form, QWidget* w);
+// The footer of the partner dialogs: links at its left end, then "OK" (F11, sets ok and asks
+// to close with OK) and "Abbrechen" (F12, sets abbrechen and asks to close with cancel).
+// Returns the two actions.
+std::pair<QAction*, QAction*> PartnerFormFussAufbauen(ui::DialogBase& form, QWidget* links, bool& ok, bool& abbrechen);
+// "Daten wurden geändert...": Yes, No or Cancel
+ui::Button PartnerFormAenderungenFrage();
+// Renames the old documents folder alt to neu when the path changed and alt exists; a failed
+// rename keeps the old folder and says so. Returns neu, the path to remember.
+QString PartnerOrdnerUmbenennen(const QString& alt, const QString& neu);
+// every bound widget below root writes what it holds; false when a value was refused
+bool PartnerFormEingabenSchreiben(QWidget* root);
