@@ -9,6 +9,9 @@
 #include "platform/rtl/ProgramFolder.h"
 #include "velmaro/articles/MyCalcInterpreterFunctions.h"
 #include "velmaro/articles/uArtikelEinkaufspreise.h"
+#ifdef VELMARO_BANKING
+#include "velmaro/banking/accounts/uFormBankverbindungen.h"
+#endif
 #include "velmaro/bookkeeping/chart/uFO_KontenplanBearbeitenDM.h"
 #include "velmaro/bookkeeping/records/uFO_EinstellungenFibuKontenDM.h"
 #include "velmaro/core/Velmaro.h"
@@ -96,6 +99,9 @@ int main(int argc, char** argv)
     EinkaufLagerDiensteEinrichten();
 #endif
     bookkeeping::KontenplanDiensteEinrichten();
+#ifdef VELMARO_BANKING
+    banking::BankingDiensteEinrichten();
+#endif
     bookkeeping::FibuEinstellungenDiensteEinrichten();
 #ifdef VELMARO_STAMMDATEN
     StammdatenBefehleEinrichten();
