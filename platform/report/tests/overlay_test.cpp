@@ -1,8 +1,8 @@
 // Letterheads behind documents, runtime components drawn per copy, and the outputs besides
 // PDF: page images, the spreadsheet and the page set-up dialog, each read back by an
 // outside reader (pdftotext, identify, xlsx2csv, openpyxl).
-#include "platform/report/output/PageSetup.h"
 #include "platform/report/Error.h"
+#include "platform/report/output/PageSetup.h"
 #include "platform/report/output/Pdf.h"
 #include "platform/report/output/Print.h"
 #include "platform/report/output/Sheet.h"

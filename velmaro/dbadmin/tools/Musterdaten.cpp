@@ -42,7 +42,8 @@ void ErstenBenutzerAnlegen(fb::Connection& c, const QString& kennwort)
         "EDITUSER, EDITDATE) values (1, 1000, 'Administrator', NULL, :LOGIN, :PASSWD, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, "
         "0, "
         "-100, :JETZT)",
-        { { "LOGIN", QString::fromLatin1(MusterLogin) }, { "PASSWD", TDataModuleMain::PasswortFuerSpeicherung(kennwort) },
+        { { "LOGIN", QString::fromLatin1(MusterLogin) },
+            { "PASSWD", TDataModuleMain::PasswortFuerSpeicherung(kennwort) },
             { "JETZT", QDateTime::currentDateTime() } });
     sql(c, t, "set generator BAS_EMPL_PRIMARYKEY to 1");
     t.commit();
