@@ -7,14 +7,11 @@
 //                                          orders as inserts and updates, a commit per order
 //   bench_documents_chain convert DB       every order through the complete delivery and the
 //                                          complete invoice; prints the seconds of that alone
+#include "bench/BenchDokumente.h"
 #include "platform/fb/Connection.h"
 #include "platform/fb/Statement.h"
 #include "platform/fb/Transaction.h"
-#include "platform/ui/core/Message.h"
-#include "testing/ClientDatabase.h"
-#include "velmaro/core/uAnwendungsparameter.h"
 #include "velmaro/core/uDataModuleMain.h"
-#include "velmaro/core/uGlobalTeile.h"
 #include "velmaro/documents/engine/uDataModuleVorgaenge.h"
 #include "velmaro/documents/engine/uDataModuleVorgangsFunktionen.h"
 #include "velmaro/documents/engine/uKomplettlieferung.h"
@@ -22,11 +19,9 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QLocale>
 
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <vector>
 
@@ -35,22 +30,10 @@ namespace {
 // the orders' keys and numbers, and those of the script's notes and invoices
 constexpr int AuftragBasis = 7000000, LieferscheinBasis = 8000000, RechnungBasis = 9000000;
 
-void configure(fb::Connection& c, const char* path)
-{
-    c.setProtocol(fb::Protocol::Local);
-    c.setDatabaseName(QString::fromLocal8Bit(path));
-    c.setUserName(QStringLiteral("SYSDBA"));
-    c.setCharSet(QStringLiteral("ISO8859_1"));
-    c.setSqlDialect(3);
-}
-
 int create(const char* path, int auftraege, int zeilen)
 {
-    std::filesystem::copy_file(
-        testing_support::clientTemplatePath(), path, std::filesystem::copy_options::overwrite_existing);
     fb::Connection c;
-    configure(c, path);
-    c.connect();
+    bench::clientKopie(c, path);
     fb::Transaction t(c);
     fb::Statement s(c, &t);
     s.setParamCheck(false);
@@ -89,7 +72,7 @@ int create(const char* path, int auftraege, int zeilen)
 int script(const char* path, const char* ausgabe)
 {
     fb::Connection c;
-    configure(c, path);
+    bench::configure(c, path);
     c.connect();
     fb::Cursor q(c);
     q.setSql(QStringLiteral("select ORDERID, ID, AMOUNT, INPUTAMOUNT from MOV_ORDERS_POSITIONS where ORDERID >= %1 "
@@ -152,21 +135,8 @@ int script(const char* path, const char* ausgabe)
 
 int convert(const char* path)
 {
-    ui::setMessageHandler([](const ui::MessageRequest& m) {
-        std::fprintf(stderr, "message: %s\n", qPrintable(m.text));
-        return ui::Ok;
-    });
-    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-    GlobalErzeugen();
-    if (DataModuleMainErzeugen() != 1)
+    if (!bench::programmStarten(path, 7))
         return 1;
-    configure(DataModuleMain->IB_ConnectionMain, path);
-    DataModuleMain->IB_ConnectionMain.connect();
-    Global->User->ID = 7;
-    Global->Location->ID = 1000;
-    Global->Anwendungsparameter->HoleDaten();
-    Global->Kunde->HoleDaten();
-    Global->Reportvorlagen->HoleDaten();
     std::vector<int> auftraege;
     {
         fb::Cursor q(DataModuleMain->IB_ConnectionMain);
@@ -190,9 +160,7 @@ int convert(const char* path)
         DataModuleVorgangsFunktionenFreigeben();
         DataModuleVorgaenge = nullptr;
     }
-    DataModuleMain->IB_ConnectionMain.disconnect();
-    DataModuleMainFreigeben();
-    GlobalFreigeben();
+    bench::programmBeenden();
     std::printf("%zu orders, %d failed, in %.3f s\n", auftraege.size(), fehler, sekunden);
     return fehler == 0 ? 0 : 1;
 }

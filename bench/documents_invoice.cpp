@@ -9,24 +9,19 @@
 //                                             and the two commits of each chain
 //   bench_documents_invoice save DB N          N chains through the engine; prints the
 //                                             seconds of the chains alone
+#include "bench/BenchDokumente.h"
 #include "platform/fb/Connection.h"
 #include "platform/fb/Statement.h"
 #include "platform/fb/Transaction.h"
-#include "platform/ui/core/Message.h"
-#include "testing/ClientDatabase.h"
-#include "velmaro/core/uAnwendungsparameter.h"
 #include "velmaro/core/uDataModuleMain.h"
-#include "velmaro/core/uGlobalTeile.h"
 #include "velmaro/documents/engine/uDataModuleVorgaenge.h"
 #include "velmaro/documents/engine/uDataModuleVorgangsFunktionen.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QLocale>
 
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 
 namespace {
@@ -35,22 +30,10 @@ constexpr int Kunde = 501, Artikel = 601, Mitarbeiter = 7;
 // the script's keys and numbers start far above the template's own rows
 constexpr long SkriptBasis = 5000000;
 
-void configure(fb::Connection& c, const char* path)
-{
-    c.setProtocol(fb::Protocol::Local);
-    c.setDatabaseName(QString::fromLocal8Bit(path));
-    c.setUserName(QStringLiteral("SYSDBA"));
-    c.setCharSet(QStringLiteral("ISO8859_1"));
-    c.setSqlDialect(3);
-}
-
 int create(const char* path)
 {
-    std::filesystem::copy_file(
-        testing_support::clientTemplatePath(), path, std::filesystem::copy_options::overwrite_existing);
     fb::Connection c;
-    configure(c, path);
-    c.connect();
+    bench::clientKopie(c, path);
     fb::Transaction t(c);
     fb::Statement s(c, &t);
     s.setParamCheck(false);
@@ -179,21 +162,8 @@ bool kette(TDataModuleVorgaenge& e, fb::Statement& zeile)
 
 int save(const char* path, long anzahl)
 {
-    ui::setMessageHandler([](const ui::MessageRequest& m) {
-        std::fprintf(stderr, "message: %s\n", qPrintable(m.text));
-        return ui::Ok;
-    });
-    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-    GlobalErzeugen();
-    if (DataModuleMainErzeugen() != 1)
+    if (!bench::programmStarten(path, Mitarbeiter))
         return 1;
-    configure(DataModuleMain->IB_ConnectionMain, path);
-    DataModuleMain->IB_ConnectionMain.connect();
-    Global->User->ID = Mitarbeiter;
-    Global->Location->ID = 1000;
-    Global->Anwendungsparameter->HoleDaten();
-    Global->Kunde->HoleDaten();
-    Global->Reportvorlagen->HoleDaten();
     int fehler = 0;
     double sekunden = 0;
     {
@@ -218,9 +188,7 @@ int save(const char* path, long anzahl)
         DataModuleVorgangsFunktionenFreigeben();
         DataModuleVorgaenge = nullptr;
     }
-    DataModuleMain->IB_ConnectionMain.disconnect();
-    DataModuleMainFreigeben();
-    GlobalFreigeben();
+    bench::programmBeenden();
     std::printf("%ld chains, %d failed, in %.3f s\n", anzahl, fehler, sekunden);
     return fehler == 0 ? 0 : 1;
 }

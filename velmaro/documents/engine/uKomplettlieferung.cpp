@@ -6,6 +6,7 @@
 #include "velmaro/core/uDataModuleMain.h"
 #include "velmaro/core/uGlobalTeile.h"
 #include "velmaro/core/uUN_Standardmeldungen.h"
+#include "velmaro/documents/engine/uArbeitseinheit.h"
 #include "velmaro/documents/engine/uDataModuleVorgaenge.h"
 #include "velmaro/documents/engine/uKopfFelder.h"
 
@@ -25,7 +26,6 @@ const char* const Anschrift[]
     = { "ADDRESS", "TITLE", "NAME1", "NAME2", "NAME3", "STREET", "COUNTRY", "ZIPCODE", "CITY" };
 const char* const Kontakt[] = { "CONTACTADDR", "CONTACTTITLE", "CONTACTNAME1", "CONTACTNAME2" };
 const char* const Individuell[] = { "INDIVIDUAL1", "INDIVIDUAL2", "INDIVIDUAL3", "INDIVIDUAL4", "INDIVIDUAL5" };
-const QString Sicherungspunkt = QStringLiteral("KOMPLETTLIEFERUNG");
 
 bool individuelleFelder()
 {
@@ -44,26 +44,12 @@ int AuftragKomplettlieferung(
     if (nummer == NummernkreisVoll || nummer <= 0)
         return Keiner;
 
-    // the own unit of work fails at once on a row another workstation holds, as the document's does
-    fb::Transaction eigene(v);
-    eigene.setIsolation(fb::Isolation::Concurrency);
-    eigene.setLockWait(false);
-    fb::Transaction& t = transaktion ? *transaktion : eigene;
-    bool gesichert = false;
-    // undoes what this call wrote: the own transaction entirely, the caller's back to the savepoint
-    auto zuruecknehmen = [&] {
-        if (!transaktion) {
-            if (eigene.started())
-                eigene.rollback();
-        } else if (gesichert) {
-            t.rollbackTo(Sicherungspunkt);
-            t.releaseSavepoint(Sicherungspunkt);
-        }
-    };
+    TArbeitseinheit einheit(v, transaktion, QStringLiteral("KOMPLETTLIEFERUNG"));
+    fb::Transaction& t = einheit.transaktion();
 
     if (e.AuftragDatenSatzInBearbeitung(auftragID, &t, refresh)) {
         MeldungAnzeigen(QStringLiteral("Dieser Vorgang wird derzeit von einem anderen Benutzer bearbeitet!"));
-        zuruecknehmen();
+        einheit.zuruecknehmen();
         return Keiner;
     }
     try {
@@ -81,12 +67,11 @@ int AuftragKomplettlieferung(
                         QStringLiteral("Bei diesem Auftrag sind keine Positionen angelegt worden!\n\r\n\rAus diesem "
                                        "Grund kann kein Lieferschein erstellt werden!"),
                         ui::buttons(ui::Ok) });
-                zuruecknehmen();
+                einheit.zuruecknehmen();
                 return Keiner;
             }
         }
-        t.savepoint(Sicherungspunkt);
-        gesichert = true;
+        einheit.sichern();
 
         Zeile mitarbeiter(v, t,
             QStringLiteral("select ID, ADDRESS, TITLE, NAME1, NAME2 from BAS_EMPLOYEES where ID=:ID"),
@@ -213,35 +198,28 @@ int AuftragKomplettlieferung(
         // the number stays free until the commit of the own unit of work; in the caller's the
         // check runs where the new row is
         std::optional<TNummernGesperrt> gesperrt;
-        if (!transaktion)
+        if (einheit.eigene())
             gesperrt.emplace(e.NummernSperre, std::vector<int> { TDataModuleVorgaenge::nummernOption(vaLieferschein) });
         if (!e.PruefeVorgangsNummern(tbLieferschein, nummer, &t, lieferscheinID)) {
             gesperrt.reset();
-            zuruecknehmen();
+            einheit.zuruecknehmen();
             return Keiner;
         }
         if (const auto& lager = VorgaengeDienste().LagerbewegungenAusLieferscheinErzeugen) {
             if (lager(t, lieferscheinID, nummer, heute) == -1) {
                 gesperrt.reset();
-                zuruecknehmen();
+                einheit.zuruecknehmen();
                 return Keiner;
             }
         }
-        if (transaktion)
-            t.releaseSavepoint(Sicherungspunkt);
-        else
-            eigene.commit();
+        einheit.abschliessen();
         gesperrt.reset();
         if (drucken)
             if (const auto& druck = VorgaengeDienste().LieferscheinDrucken)
                 druck(lieferscheinID, refresh);
         return lieferscheinID;
     } catch (...) {
-        try {
-            zuruecknehmen();
-        } catch (const std::exception&) {
-            // the connection is gone: nothing of this call was committed
-        }
+        einheit.zuruecknehmenStill();
         throw;
     }
 }

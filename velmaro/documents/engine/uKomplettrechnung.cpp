@@ -9,6 +9,7 @@
 #include "velmaro/core/uDataModuleMain.h"
 #include "velmaro/core/uGlobalTeile.h"
 #include "velmaro/core/uUN_Standardmeldungen.h"
+#include "velmaro/documents/engine/uArbeitseinheit.h"
 #include "velmaro/documents/engine/uDataModuleVorgaenge.h"
 #include "velmaro/documents/engine/uKopfFelder.h"
 
@@ -30,7 +31,6 @@ const char* const Anschrift[]
 const char* const Kontakt[] = { "CONTACTADDR", "CONTACTTITLE", "CONTACTNAME1", "CONTACTNAME2" };
 const char* const Lastschrift[]
     = { "DEBITORNO", "CUSTACCNO", "BANKCODE", "BANKNAME", "CUSTACCNAME", "BANKINGDESC1", "BANKINGDESC2" };
-const QString Sicherungspunkt = QStringLiteral("KOMPLETTRECHNUNG");
 
 void hinweis(const QString& text)
 {
@@ -57,24 +57,12 @@ int LieferscheinKomplettrechnung(
     if (nummer == NummernkreisVoll || nummer <= 0)
         return Keine;
 
-    fb::Transaction eigene(v);
-    eigene.setIsolation(fb::Isolation::Concurrency);
-    eigene.setLockWait(false);
-    fb::Transaction& t = transaktion ? *transaktion : eigene;
-    bool gesichert = false;
-    auto zuruecknehmen = [&] {
-        if (!transaktion) {
-            if (eigene.started())
-                eigene.rollback();
-        } else if (gesichert) {
-            t.rollbackTo(Sicherungspunkt);
-            t.releaseSavepoint(Sicherungspunkt);
-        }
-    };
+    TArbeitseinheit einheit(v, transaktion, QStringLiteral("KOMPLETTRECHNUNG"));
+    fb::Transaction& t = einheit.transaktion();
 
     if (e.LieferscheinDatenSatzInBearbeitung(lieferscheinID, &t, true)) {
         MeldungAnzeigen(QStringLiteral("Dieser Vorgang wird derzeit von einem anderen Benutzer bearbeitet!"));
-        zuruecknehmen();
+        einheit.zuruecknehmen();
         return InBearbeitung;
     }
 
@@ -97,8 +85,7 @@ int LieferscheinKomplettrechnung(
             hinweis(QStringLiteral("Dieser Lieferschein ist bereits komplett abgerechnet worden!"));
             throw Abbruch { Keine };
         }
-        t.savepoint(Sicherungspunkt);
-        gesichert = true;
+        einheit.sichern();
 
         Zeile mitarbeiter(v, t,
             QStringLiteral("select ID, ADDRESS, TITLE, NAME1, NAME2 from BAS_EMPLOYEES where ID=:ID"),
@@ -303,15 +290,11 @@ int LieferscheinKomplettrechnung(
         }
         offen.close();
     } catch (const Abbruch& a) {
-        zuruecknehmen();
+        einheit.zuruecknehmen();
         return a.ergebnis;
     } catch (const std::exception&) {
         // an invoice that could not be built leaves nothing behind
-        try {
-            zuruecknehmen();
-        } catch (const std::exception&) {
-            // the connection is gone: nothing of this call was committed
-        }
+        einheit.zuruecknehmenStill();
         return Keine;
     }
 
@@ -326,11 +309,11 @@ int LieferscheinKomplettrechnung(
             s.execute();
         }
         std::optional<TNummernGesperrt> gesperrt;
-        if (!transaktion)
+        if (einheit.eigene())
             gesperrt.emplace(e.NummernSperre, std::vector<int> { TDataModuleVorgaenge::nummernOption(vaRechnung) });
         if (!e.PruefeVorgangsNummern(tbRechnung, nummer, &t, rechnungID)) {
             gesperrt.reset();
-            zuruecknehmen();
+            einheit.zuruecknehmen();
             return Keine;
         }
         if (sofortBezahlt) {
@@ -364,16 +347,9 @@ int LieferscheinKomplettrechnung(
             setzen(zahlung, "CASHBOOKID", Global->User->KassenbuchID);
             zahlung.post();
         }
-        if (transaktion)
-            t.releaseSavepoint(Sicherungspunkt);
-        else
-            eigene.commit();
+        einheit.abschliessen();
     } catch (...) {
-        try {
-            zuruecknehmen();
-        } catch (const std::exception&) {
-            // the connection is gone: nothing of this call was committed
-        }
+        einheit.zuruecknehmenStill();
         throw;
     }
     if (drucken)

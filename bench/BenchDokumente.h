@@ -1,0 +1,55 @@
+#pragma once
+// The document benchmarks: a copy of the client database and the program's start-up around
+// the engine (German workstation, a clerk logged in, messages written to stderr).
+#include "bench/BenchDatabase.h"
+#include "platform/ui/core/Message.h"
+#include "testing/ClientDatabase.h"
+#include "velmaro/core/uAnwendungsparameter.h"
+#include "velmaro/core/uDataModuleMain.h"
+#include "velmaro/core/uGlobalTeile.h"
+
+#include <QLocale>
+
+#include <filesystem>
+
+namespace bench {
+
+// a fresh copy of the client database at path, connected
+inline void clientKopie(fb::Connection& c, const char* path)
+{
+    std::filesystem::copy_file(
+        testing_support::clientTemplatePath(), path, std::filesystem::copy_options::overwrite_existing);
+    configure(c, path);
+    c.connect();
+}
+
+// the settings object and the main data module on the database at path; false when the
+// module could not be made
+inline bool programmStarten(const char* path, int mitarbeiter)
+{
+    ui::setMessageHandler([](const ui::MessageRequest& m) {
+        std::fprintf(stderr, "message: %s\n", qPrintable(m.text));
+        return ui::Ok;
+    });
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    GlobalErzeugen();
+    if (DataModuleMainErzeugen() != 1)
+        return false;
+    configure(DataModuleMain->IB_ConnectionMain, path);
+    DataModuleMain->IB_ConnectionMain.connect();
+    Global->User->ID = mitarbeiter;
+    Global->Location->ID = 1000;
+    Global->Anwendungsparameter->HoleDaten();
+    Global->Kunde->HoleDaten();
+    Global->Reportvorlagen->HoleDaten();
+    return true;
+}
+
+inline void programmBeenden()
+{
+    DataModuleMain->IB_ConnectionMain.disconnect();
+    DataModuleMainFreigeben();
+    GlobalFreigeben();
+}
+
+} // namespace bench
