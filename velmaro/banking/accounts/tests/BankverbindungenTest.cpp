@@ -14,10 +14,12 @@
 #include "velmaro/banking/bankcodes/uBankleitzahlVerzeichnis.h"
 #include "velmaro/core/testsupport/ClientDatenbankTest.h"
 #include "velmaro/core/uAnwendungsFunktionen.h"
+#include "velmaro/core/uAnwendungsparameter.h"
 #include "velmaro/core/uDataModuleMain.h"
 #include "velmaro/core/uEinstellungenFunktionen.h"
 #include "velmaro/core/uFormMainBefehle.h"
 #include "velmaro/core/uGlobalTeile.h"
+#include "velmaro/core/uKontenplanDienste.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -515,4 +517,29 @@ TEST_F(BankverbindungenTest, SettingsOwnAccountsEditorSetsTheDefault)
     EXPECT_EQ(zahl(QStringLiteral("select cast(OPTIONVALUE as integer) - (select ID from BAS_CUSTOMERS_BANKACCOUNTS "
                                   "where CUSTACCNO = '532013000') from SYS_OPTIONS where ID = 50")),
         0);
+}
+
+TEST_F(BankverbindungenTest, BookingAccountComesFromTheChartPicker)
+{
+    Global->Anwendungsparameter->SetFibukonten(true);
+    int vorgabe = -1;
+    KontenplanDienste().KontenplanAnzeigen = [&](fb::Transaction*, unsigned char modus, int& konto) {
+        EXPECT_EQ(modus, 0);
+        vorgabe = konto;
+        konto = 1810;
+        return 1;
+    };
+    {
+        TFormBankverbindungen f(-100, QStringLiteral("Firma"), 2, nullptr, false, false);
+        f.Oeffnen(9811);
+        EXPECT_FALSE(f.DBEditFibuKonto->isHidden());
+        f.ButtonFibuKontoClick();
+        EXPECT_EQ(vorgabe, 0);
+        EXPECT_EQ(text(f, "FINANCIALACCOUNT"), QStringLiteral("1810"));
+        EXPECT_EQ(f.IBOQueryBANKACCOUNTS->state(), fb::DataSetState::Edit);
+    }
+    KontenplanDienste() = {};
+    Global->Anwendungsparameter->SetFibukonten(false);
+    TFormBankverbindungen f(-100, QStringLiteral("Firma"), 2, nullptr, false, false);
+    EXPECT_TRUE(f.DBEditFibuKonto->isHidden());
 }
