@@ -56,6 +56,16 @@ DownloadErgebnis herunterladen(const QUrl& url, const Fortschritt& fortschritt, 
         }
     });
     QObject::connect(antwort, &QNetworkReply::finished, &schleife, &QEventLoop::quit);
+    QTimer abfrage;
+    if (o.abbrechen) {
+        QObject::connect(&abfrage, &QTimer::timeout, &schleife, [&] {
+            if (!e.abgebrochen && o.abbrechen()) {
+                e.abgebrochen = true;
+                antwort->abort();
+            }
+        });
+        abfrage.start(100);
+    }
     stille.start();
     if (!antwort->isFinished())
         schleife.exec();

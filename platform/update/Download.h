@@ -33,6 +33,8 @@ struct DownloadOptionen
     std::chrono::milliseconds zeitlimit { 30000 }; // without any data arriving
     QNetworkProxy proxy { QNetworkProxy::NoProxy };
     qint64 hoechstens = -1; // more bytes than this fail the download (-1: no limit)
+    // asked every 100 ms also while no data arrive; true cancels the download
+    std::function<bool()> abbrechen;
 };
 
 // Fetches url to its end on the calling thread; the event queue keeps running meanwhile.
