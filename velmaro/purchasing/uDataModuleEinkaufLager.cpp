@@ -116,6 +116,7 @@ TDataModuleEinkaufLager::TDataModuleEinkaufLager(fb::Connection& verbindung)
 
 TDataModuleEinkaufLager::~TDataModuleEinkaufLager()
 {
+    anweisungen_.clear();
     if (IB_TransactionEinkaufLager.inTransaction() && verbindung_.connected()) {
         try {
             IB_TransactionEinkaufLager.rollback();
@@ -143,6 +144,55 @@ void DataModuleEinkaufLagerFreigeben()
 {
     delete DataModuleEinkaufLager;
     DataModuleEinkaufLager = nullptr;
+}
+
+fb::Statement& TDataModuleEinkaufLager::anweisung(fb::Transaction& t, const QString& sql)
+{
+    std::unique_ptr<fb::Statement>& s = anweisungen_[sql];
+    if (!s || &s->connection() != &t.connection()) {
+        s = std::make_unique<fb::Statement>(t.connection(), &t);
+        s->setSql(sql);
+    }
+    s->setTransaction(&t);
+    return *s;
+}
+
+void TDataModuleEinkaufLager::StapelBeginnen(fb::Transaction& t, int delId)
+{
+    stapel_ = std::make_unique<Stapel>();
+    stapel_->t = &t;
+    fb::Cursor c(t.connection(), &t);
+    c.setSql(QStringLiteral("select ID, DELPOSID, ARTID from MOV_STOCKMOVEMENTS where DELPOSID in (select ID from "
+                            "MOV_DELIVERIES_POSITIONS where DELID = :DELID)"));
+    c.paramByName(QStringLiteral("DELID")).setInteger(delId);
+    for (c.open(); !c.eof(); c.next()) {
+        // the first row of a line and article is the one that is overwritten
+        stapel_->bewegungen.emplace(
+            std::make_pair(ganzzahl(c.fields(1)), ganzzahl(c.fields(2))), c.fields(0).asInteger());
+    }
+    c.close();
+}
+
+void TDataModuleEinkaufLager::StapelBeenden()
+{
+    stapel_.reset();
+}
+
+int TDataModuleEinkaufLager::dispositionsart(fb::Transaction& t, int artId)
+{
+    const bool merken = stapel_ && stapel_->t == &t;
+    if (merken) {
+        auto it = stapel_->arten.find(artId);
+        if (it != stapel_->arten.end())
+            return it->second;
+    }
+    fb::Statement& q = anweisung(t, QStringLiteral("select STOCKKIND from BAS_ARTICLES where (ID = :ID)"));
+    q.paramByName(QStringLiteral("ID")).setInteger(artId);
+    q.execute();
+    const int art = q.hasRow() ? ganzzahl(q.fields(0)) : -1;
+    if (merken)
+        stapel_->arten[artId] = art;
+    return art;
 }
 
 // --- article data and stock figures -----------------------------------------------------------
@@ -182,12 +232,7 @@ int TDataModuleEinkaufLager::ArtikeldatenHolen(fb::Transaction* transaktion, int
 int TDataModuleEinkaufLager::IstArtikelImStamm(fb::Transaction* transaktion, int artId)
 {
     try {
-        fb::Transaction& t = Arbeitstransaktion(transaktion);
-        fb::Statement q(t.connection(), &t);
-        q.setSql(QStringLiteral("select ID from BAS_ARTICLES where (ID = :ID)"));
-        q.paramByName(QStringLiteral("ID")).setInteger(artId);
-        q.execute();
-        return q.hasRow() ? 1 : 0;
+        return dispositionsart(Arbeitstransaktion(transaktion), artId) >= 0 ? 1 : 0;
     } catch (const std::exception& e) {
         fehlerMeldung(QString::fromUtf8(e.what()));
         return -1;
@@ -255,25 +300,35 @@ int TDataModuleEinkaufLager::LagerbewegungSchreiben(fb::Transaction* transaktion
     try {
         fb::Transaction& t = Arbeitstransaktion(transaktion);
         int vorhanden = 0;
-        if (delPosId > 0) {
-            fb::Statement suchen(t.connection(), &t);
-            suchen.setSql(LagerbewegungVorhandenSql);
+        if (delPosId > 0 && stapel_ && stapel_->t == &t) {
+            auto it = stapel_->bewegungen.find({ delPosId, artId });
+            if (it != stapel_->bewegungen.end())
+                vorhanden = it->second;
+        } else if (delPosId > 0) {
+            fb::Statement& suchen = anweisung(t, LagerbewegungVorhandenSql);
             suchen.paramByName(QStringLiteral("DELPOSID")).setInteger(delPosId);
             suchen.paramByName(QStringLiteral("ARTID")).setInteger(artId);
             suchen.execute();
             if (suchen.hasRow())
                 vorhanden = ganzzahl(suchen.fields(0));
         }
-        fb::Statement s(t.connection(), &t);
+        QString sql;
         if (vorhanden > 0) {
             // the line ids are only written when given, so an overwrite keeps them otherwise
-            QString sql
-                = QStringLiteral("update MOV_STOCKMOVEMENTS set LOCATION = :LOCATION, ARTID = :ARTID, MOVDATE = "
+            sql = QStringLiteral("update MOV_STOCKMOVEMENTS set LOCATION = :LOCATION, ARTID = :ARTID, MOVDATE = "
                                  ":MOVDATE, AMOUNT = :AMOUNT, DESCRIPTION = :DESCRIPTION,");
             if (purchasePosId > 0)
                 sql += QStringLiteral(" PURCHASEPOSID = :PURCHASEPOSID,");
             sql += QStringLiteral(" DELPOSID = :DELPOSID, EDITUSER = :EDITUSER, EDITDATE = :EDITDATE where ID = :ID");
-            s.setSql(sql);
+        } else {
+            sql = QStringLiteral(
+                "insert into MOV_STOCKMOVEMENTS (ID, LOCATION, ARTID, MOVDATE, AMOUNT, DESCRIPTION, "
+                "PURCHASEPOSID, DELPOSID, EDITUSER, EDITDATE) values (gen_id(MOV_STOCK_PRIMARYKEY, 1), "
+                ":LOCATION, :ARTID, :MOVDATE, :AMOUNT, :DESCRIPTION, :PURCHASEPOSID, :DELPOSID, "
+                ":EDITUSER, :EDITDATE)");
+        }
+        fb::Statement& s = anweisung(t, sql);
+        if (vorhanden > 0) {
             s.paramByName(QStringLiteral("ID")).setInteger(vorhanden);
             if (purchasePosId > 0)
                 s.paramByName(QStringLiteral("PURCHASEPOSID")).setInteger(purchasePosId);
@@ -304,6 +359,12 @@ int TDataModuleEinkaufLager::LagerbewegungSchreiben(fb::Transaction* transaktion
 std::vector<TDataModuleEinkaufLager::Stuecklistenzeile> TDataModuleEinkaufLager::stueckliste(
     fb::Transaction& t, int artId)
 {
+    const bool merken = stapel_ && stapel_->t == &t;
+    if (merken) {
+        auto it = stapel_->stuecklisten.find(artId);
+        if (it != stapel_->stuecklisten.end())
+            return it->second;
+    }
     fb::Cursor c(t.connection(), &t);
     c.setSql(QStringLiteral("select ARTIDCONT, QUANTITY from BAS_ARTICLES_MATERIAL where ARTID=:ARTID order by POSID"));
     c.paramByName(QStringLiteral("ARTID")).setInteger(artId);
@@ -311,6 +372,8 @@ std::vector<TDataModuleEinkaufLager::Stuecklistenzeile> TDataModuleEinkaufLager:
     for (c.open(); !c.eof(); c.next())
         zeilen.push_back({ ganzzahl(c.fields(0)), zahl(c.fields(1)) });
     c.close();
+    if (merken)
+        stapel_->stuecklisten[artId] = zeilen;
     return zeilen;
 }
 
@@ -341,8 +404,8 @@ void TDataModuleEinkaufLager::zyklusPruefen(fb::Transaction& t, int artId, const
 void TDataModuleEinkaufLager::bewegungAnhaengen(fb::Transaction& t, int artId, int purchasePosId, int delPosId,
     double menge, const QDate& datum, const QString& text, std::vector<int>& pfad)
 {
-    const TArtikelLagerdaten d = artikeldaten(t, artId);
-    if (d.Dispositionsart == daStueckliste) {
+    const int art = dispositionsart(t, artId);
+    if (art == daStueckliste) {
         zyklusPruefen(t, artId, pfad);
         pfad.push_back(artId);
         for (const Stuecklistenzeile& z : stueckliste(t, artId))
@@ -350,7 +413,7 @@ void TDataModuleEinkaufLager::bewegungAnhaengen(fb::Transaction& t, int artId, i
         pfad.pop_back();
         return;
     }
-    if (d.Dispositionsart <= daKeine)
+    if (art <= daKeine)
         return;
     const int pp = purchasePosId > 0 ? purchasePosId : 0;
     const int dp = delPosId > 0 ? delPosId : 0;
@@ -716,32 +779,35 @@ int LagerbewegungenAusLieferscheinErzeugen(fb::Transaction* transaktion, int del
             {
                 int id;
                 double menge;
+                int artId; // of the order line the delivery line was delivered from
             };
             std::vector<Zeile> zeilen;
             {
                 fb::Cursor c(t.connection(), &t);
                 c.setSql(QStringLiteral(
-                    "select ID, INPUTAMOUNT from MOV_DELIVERIES_POSITIONS where (DELID = :DELID) order by POSID, ID"));
+                    "select MOV_DELIVERIES_POSITIONS.ID, MOV_DELIVERIES_POSITIONS.INPUTAMOUNT, "
+                    "MOV_ORDERS_POSITIONS.ARTID "
+                    "from MOV_DELIVERIES_POSITIONS left join MOV_ORDERS_POSITIONS on (MOV_ORDERS_POSITIONS.ID = "
+                    "MOV_DELIVERIES_POSITIONS.ORDPOSID) where (MOV_DELIVERIES_POSITIONS.DELID = :DELID) "
+                    "order by MOV_DELIVERIES_POSITIONS.POSID, MOV_DELIVERIES_POSITIONS.ID"));
                 c.paramByName(QStringLiteral("DELID")).setInteger(delId);
                 for (c.open(); !c.eof(); c.next())
-                    zeilen.push_back({ c.fields(0).asInteger(), zahl(c.fields(1)) });
+                    zeilen.push_back({ c.fields(0).asInteger(), zahl(c.fields(1)), ganzzahl(c.fields(2)) });
                 c.close();
             }
             if (zeilen.empty())
                 return 0;
-            fb::Statement artikel(t.connection(), &t);
-            artikel.setSql(
-                QStringLiteral("select ARTID from MOV_ORDERS_POSITIONS inner join MOV_DELIVERIES_POSITIONS on "
-                               "(MOV_ORDERS_POSITIONS.ID = MOV_DELIVERIES_POSITIONS.ORDPOSID) where "
-                               "MOV_DELIVERIES_POSITIONS.ID = :ID"));
+            struct StapelEnde
+            {
+                TDataModuleEinkaufLager& m;
+                ~StapelEnde() { m.StapelBeenden(); }
+            } ende { m };
+            m.StapelBeginnen(t, delId);
             const QString text = QStringLiteral("(automatisch erfasst) LS-Nr. ") + QString::number(delNo);
             for (const Zeile& z : zeilen) {
-                artikel.paramByName(QStringLiteral("ID")).setInteger(z.id);
-                artikel.execute();
-                const int artId = artikel.hasRow() ? ganzzahl(artikel.fields(0)) : 0;
-                if (artId <= 0 || m.IstArtikelImStamm(&t, artId) != 1)
+                if (z.artId <= 0 || m.IstArtikelImStamm(&t, z.artId) != 1)
                     continue;
-                if (m.LagerbewegunglisteFuellen(&t, artId, 0, z.id, z.menge * -1, true, datum, text) < 0)
+                if (m.LagerbewegunglisteFuellen(&t, z.artId, 0, z.id, z.menge * -1, true, datum, text) < 0)
                     return -1;
                 if (m.LagerbewegungenSchreiben(&t) < 0)
                     return -1;

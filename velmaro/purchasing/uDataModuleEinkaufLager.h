@@ -16,7 +16,15 @@
 #include <QDateTime>
 #include <QString>
 
+#include <map>
+#include <memory>
+#include <utility>
 #include <vector>
+
+namespace fb {
+class Statement;
+class Cursor;
+} // namespace fb
 
 // one pending stock movement
 struct TLagerbewegungDaten
@@ -143,6 +151,12 @@ public:
     // writes the pending movements in list order; 1, or -1 at the first failed write
     int LagerbewegungenSchreiben(fb::Transaction* transaktion);
 
+    // A withdrawal batch of one delivery note in t: until StapelBeenden the stock kinds and
+    // bills of material read are kept, and the note's existing movements are read once
+    // instead of being looked up for every write.
+    void StapelBeginnen(fb::Transaction& t, int delId);
+    void StapelBeenden();
+
 private:
     void bewegungAnhaengen(fb::Transaction& t, int artId, int purchasePosId, int delPosId, double menge,
         const QDate& datum, const QString& text, std::vector<int>& pfad);
@@ -158,7 +172,21 @@ private:
         double menge;
     };
     std::vector<Stuecklistenzeile> stueckliste(fb::Transaction& t, int artId);
+    // the stock kind of an article, -1 when it does not exist
+    int dispositionsart(fb::Transaction& t, int artId);
     void zyklusPruefen(fb::Transaction& t, int artId, const std::vector<int>& pfad);
+    // the statement of a text, prepared once and run in t
+    fb::Statement& anweisung(fb::Transaction& t, const QString& sql);
+
+    struct Stapel
+    {
+        fb::Transaction* t = nullptr;
+        std::map<int, int> arten;
+        std::map<int, std::vector<Stuecklistenzeile>> stuecklisten;
+        std::map<std::pair<int, int>, int> bewegungen; // (DELPOSID, ARTID) -> ID
+    };
+    std::unique_ptr<Stapel> stapel_;
+    std::map<QString, std::unique_ptr<fb::Statement>> anweisungen_;
 
     fb::Connection& verbindung_;
 };

@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Stock withdrawal of a delivery note: every line is a two-level bill of material (a component
+# and a sub-assembly of two components), exploded by the purchasing engine into three
+# movements per line in one transaction and committed; isql-fb runs a script that inserts
+# the same movement rows and commits once. Both embedded, on copies of one client database;
+# isql-fb's time is taken net of its attach (an empty script). Afterwards isql-fb counts the
+# movements and their sum on both copies.
+# Usage: bench/purchasing_issue_bench.sh [lines, default 2000] [work folder]
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+lines="${1:-2000}"
+work="${2:-/tmp/purchasing-issue-bench}"
+build="$root/build/bench-purchasing"
+mkdir -p "$work/home"
+export VELMARO_HOME="$work/home" VELMARO_TEST_TMP="$work" QT_QPA_PLATFORM=offscreen
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELMARO_BENCH=ON -DVELMARO_TESTS=ON \
+    -DVELMARO_MODULES="platform/rtl;platform/registry;platform/winsys;platform/native;platform/net;platform/localdb;platform/memtable;platform/fb;platform/ui;velmaro/core;velmaro/dbadmin;velmaro/purchasing;bench" >/dev/null
+cmake --build "$build" -j3 --target bench_purchasing_issue >/dev/null
+tool="$build/bench/bench_purchasing_issue"
+"$tool" create "$work/engine.fdb" "$lines" >/dev/null
+cp "$work/engine.fdb" "$work/isql.fdb"
+"$tool" script "$work/movements.sql" "$lines" >/dev/null
+printf 'commit;\n' >"$work/empty.sql"
+
+isql() { isql-fb -q -user SYSDBA -ch ISO8859_1 "$@"; }
+# wall seconds of an isql-fb run
+seconds() { { /usr/bin/time -f '%e' isql-fb -q -user SYSDBA -ch ISO8859_1 "$@" >/dev/null; } 2>&1 | tail -1; }
+
+isql_all=$(seconds -i "$work/movements.sql" "$work/isql.fdb")
+isql_attach=$(seconds -i "$work/empty.sql" "$work/isql.fdb")
+isql_net=$(awk "BEGIN{d = $isql_all - $isql_attach; if (d < 0.001) d = 0.001; printf \"%.3f\", d}")
+engine=$("$tool" issue "$work/engine.fdb" "$lines" | awk '{print $(NF-1)}')
+
+cat >"$work/count.sql" <<'SQL'
+set heading off;
+select count(*), cast(sum(AMOUNT) as numeric(18,2)) from MOV_STOCKMOVEMENTS where DELPOSID is not null;
+SQL
+printf '%-46s %8s %9s %11s\n' "" "wall s" "rows" "sum"
+read -r i_rows i_sum < <(isql -i "$work/count.sql" "$work/isql.fdb" | awk 'NF == 2')
+read -r e_rows e_sum < <(isql -i "$work/count.sql" "$work/engine.fdb" | awk 'NF == 2')
+printf '%-46s %8s %9s %11s\n' "isql-fb script, $lines lines (net of attach)" "$isql_net" "$i_rows" "$i_sum"
+printf '%-46s %8s %9s %11s\n' "engine, $lines lines withdrawn" "$engine" "$e_rows" "$e_sum"
+printf 'wall ratio %s\n' "$(awk "BEGIN{printf \"%.2f\", $engine / $isql_net}")"
