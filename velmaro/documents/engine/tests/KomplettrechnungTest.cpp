@@ -191,3 +191,27 @@ TEST_F(KomplettrechnungTest, TheChosenPathRunsAndIsCommittedAsOne)
     d.Anzeigen_FormMeldungKomplettlieferung = nullptr;
     d.FrameRechnungenRechnungAnzeigen = nullptr;
 }
+
+TEST_F(KomplettrechnungTest, AnInvoiceNumberAnotherWorkstationCommitsMeanwhileIsReplaced)
+{
+    TDataModuleVorgaenge& e = engine();
+    // the day is read for the number and again for the header: in between workstation B
+    // commits an invoice with the number just found
+    int tage = 0;
+    e.Heute = [&] {
+        if (++tage == 2)
+            sql(QStringLiteral("insert into MOV_INVOICES (ID, INVNO, LOCATION) select gen_id(MOV_INV_PRIMARYKEY, 1), "
+                               "coalesce(max(INVNO), 2026030200) + 1, 1 from MOV_INVOICES where INVNO > 2026030200;"));
+        return Heute;
+    };
+    const int id = LieferscheinKomplettrechnung(6101, false, &e.IB_TransactionVorgang, 1, 0);
+    e.Heute = [] { return Heute; };
+    ASSERT_GT(id, 0);
+    ASSERT_GE(tage, 2);
+    e.IB_TransactionVorgang.commit();
+    EXPECT_EQ(zahl(QStringLiteral("select count(*) from MOV_INVOICES where ID = %1 and INVNO = (select max(INVNO) "
+                                  "from MOV_INVOICES)")
+                       .arg(id)),
+        1);
+    EXPECT_EQ(zahl(QStringLiteral("select count(*) - count(distinct INVNO) from MOV_INVOICES")), 0);
+}
