@@ -4,12 +4,12 @@ namespace banking {
 
 void CannedEngine::addAnswer(const QString& response, const QStringList& progressLines)
 {
-    answers_.append({response, progressLines, false});
+    answers_.append({ response, progressLines, false });
 }
 
 void CannedEngine::addFailure(const QString& error)
 {
-    answers_.append({error, {}, true});
+    answers_.append({ error, {}, true });
 }
 
 QString CannedEngine::execute(const QString& request)

@@ -12,9 +12,9 @@ namespace banking {
 
 const QStringList& ZugangsArten()
 {
-    static const QStringList arten {QStringLiteral("PIN-TAN_T-Online"), QStringLiteral("PIN-TAN_Internet"),
+    static const QStringList arten { QStringLiteral("PIN-TAN_T-Online"), QStringLiteral("PIN-TAN_Internet"),
         QStringLiteral("PIN-TAN_Web"), QStringLiteral("PIN-TAN_OpenVosk"), QStringLiteral("PIN-TAN_OpenConsors"),
-        QStringLiteral("HBCI"), QStringLiteral("HBCI_PLUS")};
+        QStringLiteral("HBCI"), QStringLiteral("HBCI_PLUS") };
     return arten;
 }
 
@@ -53,8 +53,8 @@ std::optional<QDate> XmlToDate(const QString& text)
     } else {
         return std::nullopt;
     }
-    const QDate d = QDate::fromString(tag + QLatin1Char('.') + monat + QLatin1Char('.') + jahr,
-        QStringLiteral("dd.MM.yyyy"));
+    const QDate d
+        = QDate::fromString(tag + QLatin1Char('.') + monat + QLatin1Char('.') + jahr, QStringLiteral("dd.MM.yyyy"));
     if (!d.isValid())
         return std::nullopt;
     return d;
@@ -296,8 +296,8 @@ QDomElement ladeAntwort(QDomDocument& doc, const QString& response)
 TZrErgebnis XmlParseZrGesamtErgebnis(const QDomElement& root)
 {
     const QDomElement header = root.firstChildElement(QStringLiteral("Header"));
-    return {XmlGetsValOrDefault(header, QStringLiteral("Ergebnis"), {}),
-        XmlGetsValOrDefault(header, QStringLiteral("Meldung"), {})};
+    return { XmlGetsValOrDefault(header, QStringLiteral("Ergebnis"), {}),
+        XmlGetsValOrDefault(header, QStringLiteral("Meldung"), {}) };
 }
 
 // the business transaction with the id of the request; its result replaces `ergebnis`' message
@@ -319,7 +319,7 @@ const QString kAccountSetup1 = QStringLiteral("AdminTransaction/AccountSetup/Acc
 
 void zeigeFehler(const QString& text)
 {
-    ui::showMessage({ui::Icon::Error, QString(), text});
+    ui::showMessage({ ui::Icon::Error, QString(), text });
 }
 
 } // namespace

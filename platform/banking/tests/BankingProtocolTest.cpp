@@ -26,8 +26,8 @@ QByteArray readAll(const QString& path)
     return f.readAll();
 }
 
-TZahlung zahlung(const QString& name, const QString& blz, const QString& konto, double betrag,
-    std::initializer_list<QString> zweck)
+TZahlung zahlung(
+    const QString& name, const QString& blz, const QString& konto, double betrag, std::initializer_list<QString> zweck)
 {
     TZahlung z;
     z.Name = name;
@@ -85,7 +85,7 @@ TEST_P(GoldenRequest, MatchesTheKeptCopyAndIsWellFormed)
     EXPECT_EQ(built.toStdString(), readAll(kept).toStdString()) << c.file;
 
     QProcess lint;
-    lint.start(QStringLiteral("xmllint"), {QStringLiteral("--noout"), kept});
+    lint.start(QStringLiteral("xmllint"), { QStringLiteral("--noout"), kept });
     ASSERT_TRUE(lint.waitForFinished(10000));
     EXPECT_EQ(lint.exitCode(), 0) << lint.readAllStandardError().toStdString();
 }
@@ -94,51 +94,51 @@ INSTANTIATE_TEST_SUITE_P(Requests, GoldenRequest,
     ::testing::Values(
         // one transfer: sent directly under the transaction; lines 2 and 5 empty are left out;
         // the payee's ampersand is escaped once
-        GoldenCase {"ueberweisung.xml",
+        GoldenCase { "ueberweisung.xml",
             [] {
                 TZahlungen z;
                 z.Art = 1;
                 z.Zahlungen << zahlung(QStringLiteral("Müller & Sohn"), QStringLiteral("37040044"),
                     QStringLiteral("532013000"), 1234.5,
-                    {QStringLiteral("Rechnung 4711"), QString(), QStringLiteral("Kunde 12"), QStringLiteral("<Dank>"),
+                    { QStringLiteral("Rechnung 4711"), QString(), QStringLiteral("Kunde 12"), QStringLiteral("<Dank>"),
                         QString(), QStringLiteral("Zeile 6"), QStringLiteral("Zeile 7"), QStringLiteral("Zeile 8"),
                         QStringLiteral("Zeile 9"), QStringLiteral("Zeile 10"), QStringLiteral("Zeile 11"),
-                        QStringLiteral("Zeile 12")});
+                        QStringLiteral("Zeile 12") });
                 return CreateXmlZahlungen(QStringLiteral("12030000"), QStringLiteral("1234567890"),
                     QStringLiteral("HBCI_PLUS"), QStringLiteral("ktGiro"), QString(), QString(), z);
-            }},
+            } },
         // two transfers: one collective order holding both
-        GoldenCase {"sammelueberweisung.xml",
+        GoldenCase { "sammelueberweisung.xml",
             [] {
                 TZahlungen z;
                 z.Art = 1;
                 z.Zahlungen << zahlung(QStringLiteral("Anna Berger"), QStringLiteral("37040044"),
-                    QStringLiteral("532013000"), 100, {QStringLiteral("RE 1001")});
-                z.Zahlungen << zahlung(QStringLiteral("Karl Kurz"), QStringLiteral("10020030"),
-                    QStringLiteral("4711"), 0.99, {QStringLiteral("RE 1002"), QStringLiteral("Danke")});
+                    QStringLiteral("532013000"), 100, { QStringLiteral("RE 1001") });
+                z.Zahlungen << zahlung(QStringLiteral("Karl Kurz"), QStringLiteral("10020030"), QStringLiteral("4711"),
+                    0.99, { QStringLiteral("RE 1002"), QStringLiteral("Danke") });
                 return CreateXmlZahlungen(QStringLiteral("12030000"), QStringLiteral("1234567890"),
                     QStringLiteral("HBCI_PLUS"), QStringLiteral("ktGiro"), QStringLiteral("Testbank"),
                     QStringLiteral("Velmaro GmbH & Co. KG"), z);
-            }},
+            } },
         // a debit of the second kind goes out as an ordinary debit
-        GoldenCase {"lastschrift-art3.xml",
+        GoldenCase { "lastschrift-art3.xml",
             [] {
                 TZahlungen z;
                 z.Art = 3;
                 z.Zahlungen << zahlung(QStringLiteral("O'Brien \"Bau\""), QStringLiteral("37040044"),
-                    QStringLiteral("532013000"), 12, {QStringLiteral("Beitrag 2026")});
+                    QStringLiteral("532013000"), 12, { QStringLiteral("Beitrag 2026") });
                 return CreateXmlZahlungen(QStringLiteral("12030000"), QStringLiteral("1234567890"),
                     QStringLiteral("HBCI_PLUS"), QStringLiteral("ktGiro"), QString(), QString(), z);
-            }},
-        GoldenCase {"umsaetze.xml",
+            } },
+        GoldenCase { "umsaetze.xml",
             [] {
                 return CreateXmlUmsatz(QStringLiteral("12030000"), QStringLiteral("1234567890"),
                     QStringLiteral("HBCI_PLUS"), QStringLiteral("ktGiro"), QString(), QString(), QDate(2008, 3, 1),
                     QDate(2008, 3, 31));
-            }},
-        GoldenCase {"einrichtung1.xml",
-            [] { return CreateXmlAccountSetup1(QStringLiteral("12030000"), QStringLiteral("ktGiro")); }},
-        GoldenCase {"einrichtung2.xml", [] {
+            } },
+        GoldenCase { "einrichtung1.xml",
+            [] { return CreateXmlAccountSetup1(QStringLiteral("12030000"), QStringLiteral("ktGiro")); } },
+        GoldenCase { "einrichtung2.xml", [] {
                         TOnlineParams p;
                         p[0].ParamName = QStringLiteral("Benutzerkennung");
                         p[0].DefaultValue = QStringLiteral("VK4711");
@@ -147,7 +147,7 @@ INSTANTIATE_TEST_SUITE_P(Requests, GoldenRequest,
                         return CreateXmlAccountSetup2(QStringLiteral("12030000"), QStringLiteral("1234567890"),
                             QStringLiteral("ktGiro"), QStringLiteral("EUR"), QStringLiteral("HBCI_PLUS"),
                             QStringLiteral("Giro <Haupt> & Co"), p);
-                    }}));
+                    } }));
 
 TEST(BankingValues, WireFormats)
 {
@@ -165,16 +165,16 @@ TEST(BankingValues, WireFormats)
         const char* text;
         QDate expected;
     } dates[] = {
-        {"2008-03-31", QDate(2008, 3, 31)},
-        {"2008-03-1", QDate(2008, 3, 1)},
-        {"2008-3-31", QDate(2008, 3, 31)},
-        {"2008-3-1", QDate(2008, 3, 1)},
-        {"1899-12-30", DatumNull()},
-        {"08-03-01", QDate()},
-        {"2008-13-01", QDate()},
-        {"2008/03/01", QDate()},
-        {"2008-03-011", QDate()},
-        {"", QDate()},
+        { "2008-03-31", QDate(2008, 3, 31) },
+        { "2008-03-1", QDate(2008, 3, 1) },
+        { "2008-3-31", QDate(2008, 3, 31) },
+        { "2008-3-1", QDate(2008, 3, 1) },
+        { "1899-12-30", DatumNull() },
+        { "08-03-01", QDate() },
+        { "2008-13-01", QDate() },
+        { "2008/03/01", QDate() },
+        { "2008-03-011", QDate() },
+        { "", QDate() },
     };
     for (const auto& d : dates) {
         const auto got = XmlToDate(QString::fromLatin1(d.text));
@@ -193,13 +193,13 @@ TEST(BankingResults, HeaderAndTransactionResultTable)
         const char* transaction;
         bool accepted;
     } rows[] = {
-        {RC_OK, RC_OK, true},
-        {RC_WARNING, RC_OK, true},
-        {RC_PARTIALERROR, RC_OK, true},
-        {RC_OK, RC_WARNING, false},
-        {RC_OK, RC_PARTIALERROR, false},
-        {RC_ERROR, RC_OK, false},
-        {RC_USER_CANCELLED, RC_OK, false},
+        { RC_OK, RC_OK, true },
+        { RC_WARNING, RC_OK, true },
+        { RC_PARTIALERROR, RC_OK, true },
+        { RC_OK, RC_WARNING, false },
+        { RC_OK, RC_PARTIALERROR, false },
+        { RC_ERROR, RC_OK, false },
+        { RC_USER_CANCELLED, RC_OK, false },
     };
     for (const auto& r : rows) {
         QString meldung;
@@ -238,18 +238,19 @@ TEST(BankingResults, StatementLinesWithDefaultsAndLimits)
     for (int i = 1; i <= 20; ++i)
         zeilen += QStringLiteral("<Zeile>Zeile %1</Zeile>").arg(i);
     const QString body = transaktion(RC_OK,
-        QStringLiteral("<UMSAETZE><Anfangssaldo Waehrung=\"EUR\">1000.00</Anfangssaldo>"
-                       "<DatumAnfangssaldo>2008-3-1</DatumAnfangssaldo>"
-                       "<Endsaldo Waehrung=\"EUR\">987.70</Endsaldo><DatumEndsaldo>2008-03-31</DatumEndsaldo>"
-                       "<Umsatz><Wertstellungsdatum>2008-03-02</Wertstellungsdatum>"
-                       "<Betrag Waehrung=\"EUR\">-12.30</Betrag><GVCode>020</GVCode><Textschluessel>5</Textschluessel>"
-                       "<Auftraggeber-Empfaenger><Bankleitzahl>37040044</Bankleitzahl>"
-                       "<Kontonummer>532013000</Kontonummer><Name>Müller &amp; Sohn</Name></Auftraggeber-Empfaenger>"
-                       "%1<Zeile>x</Zeile></Umsatz>"
-                       "<Umsatz><Buchungsdatum>2008-3-1</Buchungsdatum><Wertstellungsdatum>2008-3-1</Wertstellungsdatum>"
-                       "<Betrag>5</Betrag><Textschluessel>kein</Textschluessel>"
-                       "<Zeile>1234567890123456789012345678901234567890</Zeile><Zeile>Tab\there 'quoted'</Zeile>"
-                       "</Umsatz></UMSAETZE>")
+        QStringLiteral(
+            "<UMSAETZE><Anfangssaldo Waehrung=\"EUR\">1000.00</Anfangssaldo>"
+            "<DatumAnfangssaldo>2008-3-1</DatumAnfangssaldo>"
+            "<Endsaldo Waehrung=\"EUR\">987.70</Endsaldo><DatumEndsaldo>2008-03-31</DatumEndsaldo>"
+            "<Umsatz><Wertstellungsdatum>2008-03-02</Wertstellungsdatum>"
+            "<Betrag Waehrung=\"EUR\">-12.30</Betrag><GVCode>020</GVCode><Textschluessel>5</Textschluessel>"
+            "<Auftraggeber-Empfaenger><Bankleitzahl>37040044</Bankleitzahl>"
+            "<Kontonummer>532013000</Kontonummer><Name>Müller &amp; Sohn</Name></Auftraggeber-Empfaenger>"
+            "%1<Zeile>x</Zeile></Umsatz>"
+            "<Umsatz><Buchungsdatum>2008-3-1</Buchungsdatum><Wertstellungsdatum>2008-3-1</Wertstellungsdatum>"
+            "<Betrag>5</Betrag><Textschluessel>kein</Textschluessel>"
+            "<Zeile>1234567890123456789012345678901234567890</Zeile><Zeile>Tab\there 'quoted'</Zeile>"
+            "</Umsatz></UMSAETZE>")
             .arg(zeilen));
     TUmsaetze u;
     QString meldung;
@@ -311,7 +312,7 @@ TEST(BankingSetup, AccessKindsParametersAndOnlinePeriod)
                        "</ZugangsArten></AccountSetup1></AccountSetup></AdminTransaction>"));
     const auto arten = ParseXmlAccountSetup1(response);
     ASSERT_TRUE(arten);
-    EXPECT_EQ(*arten, (QStringList {QStringLiteral("HBCI"), QStringLiteral("HBCI_PLUS")}));
+    EXPECT_EQ(*arten, (QStringList { QStringLiteral("HBCI"), QStringLiteral("HBCI_PLUS") }));
 
     TOnlineParams p;
     EXPECT_EQ(ParseAccountSetupParams(response, QStringLiteral("HBCI_PLUS"), p), 2);
@@ -333,7 +334,8 @@ TEST(BankingSetup, AccessKindsParametersAndOnlinePeriod)
     EXPECT_FALSE(ParseXmlAccountSetup1(antwort(kopf(RC_OK))));
     {
         ui::test::MessageScript script;
-        script.expect(QStringLiteral("Server-Verbindungsfehler beim Abruf der Zugangsdaten:\r\nkeine Verbindung"), ui::Ok);
+        script.expect(
+            QStringLiteral("Server-Verbindungsfehler beim Abruf der Zugangsdaten:\r\nkeine Verbindung"), ui::Ok);
         EXPECT_FALSE(ParseXmlAccountSetup1(antwort(kopf(RC_ERROR, QStringLiteral("keine Verbindung")))));
     }
 }
@@ -359,13 +361,13 @@ TEST(BankingSetup, SecondStepResults)
 TEST(BankingEngine, CannedEngineAnswersInOrderAndRecords)
 {
     CannedEngine engine;
-    engine.addAnswer(QStringLiteral("<a/>"), {QStringLiteral("Verbinde...")});
+    engine.addAnswer(QStringLiteral("<a/>"), { QStringLiteral("Verbinde...") });
     engine.addFailure(QStringLiteral("Server nicht erreichbar"));
     QStringList lines;
     QObject::connect(&engine, &Engine::progress, [&](const QString& line) { lines << line; });
     EXPECT_EQ(engine.execute(QStringLiteral("r1")), QStringLiteral("<a/>"));
     EXPECT_THROW(engine.execute(QStringLiteral("r2")), EngineError);
     EXPECT_THROW(engine.execute(QStringLiteral("r3")), EngineError);
-    EXPECT_EQ(engine.requests(), (QStringList {QStringLiteral("r1"), QStringLiteral("r2"), QStringLiteral("r3")}));
-    EXPECT_EQ(lines, QStringList {QStringLiteral("Verbinde...")});
+    EXPECT_EQ(engine.requests(), (QStringList { QStringLiteral("r1"), QStringLiteral("r2"), QStringLiteral("r3") }));
+    EXPECT_EQ(lines, QStringList { QStringLiteral("Verbinde...") });
 }
