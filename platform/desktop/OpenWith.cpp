@@ -53,7 +53,8 @@ bool openUrl(const QString& url)
     const QUrl u(url.trimmed());
     const QString scheme = u.scheme().toLower();
     if (!u.isValid()
-        || (scheme != QLatin1String("http") && scheme != QLatin1String("https") && scheme != QLatin1String("mailto")))
+        || (scheme != QLatin1String("http") && scheme != QLatin1String("https") && scheme != QLatin1String("mailto")
+            && scheme != QLatin1String("tel")))
         return false;
     return start(u.toString(QUrl::FullyEncoded));
 }

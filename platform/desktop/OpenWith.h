@@ -9,7 +9,8 @@ namespace desktop {
 // cannot be started.
 bool openFile(const QString& path);
 
-// Hands a web or mail address ("http://", "https://", "mailto:") to the desktop's opener;
+// Hands a web, mail or telephone address ("http://", "https://", "mailto:", "tel:") to the
+// desktop's opener;
 // any other kind of address is refused. False when refused or the opener cannot be started.
 bool openUrl(const QString& url);
 

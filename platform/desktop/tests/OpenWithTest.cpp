@@ -71,6 +71,7 @@ TEST_F(OpenWith, NurWebUndMailAdressen)
         { "file:///etc/passwd", false },
         { "--help", false },
         { "javascript:alert(1)", false },
+        { "tel:+49-521-12", true },
         { "", false },
     };
     int erwartet = 0;
@@ -82,7 +83,8 @@ TEST_F(OpenWith, NurWebUndMailAdressen)
     QStringList zeilen = aufrufe(erwartet).split(u'\n', Qt::SkipEmptyParts);
     zeilen.sort();
     EXPECT_EQ(zeilen,
-        QStringList({ "http://www.example.org/forum", "https://example.org/a%20b", "mailto:%20info@example.org" }));
+        QStringList({ "http://www.example.org/forum", "https://example.org/a%20b", "mailto:%20info@example.org",
+            "tel:+49-521-12" }));
 }
 
 TEST(OpenWithOhneProgramm, FehltDerOeffnerGibtEsFalse)
