@@ -333,11 +333,6 @@ int TDataModuleEinkaufLager::LagerbewegungSchreiben(fb::Transaction* transaktion
             if (purchasePosId > 0)
                 s.paramByName(QStringLiteral("PURCHASEPOSID")).setInteger(purchasePosId);
         } else {
-            s.setSql(
-                QStringLiteral("insert into MOV_STOCKMOVEMENTS (ID, LOCATION, ARTID, MOVDATE, AMOUNT, DESCRIPTION, "
-                               "PURCHASEPOSID, DELPOSID, EDITUSER, EDITDATE) values (gen_id(MOV_STOCK_PRIMARYKEY, "
-                               "1), :LOCATION, :ARTID, :MOVDATE, :AMOUNT, :DESCRIPTION, :PURCHASEPOSID, :DELPOSID, "
-                               ":EDITUSER, :EDITDATE)"));
             nullOderId(s.paramByName(QStringLiteral("PURCHASEPOSID")), purchasePosId);
         }
         s.paramByName(QStringLiteral("LOCATION")).setInteger(location());

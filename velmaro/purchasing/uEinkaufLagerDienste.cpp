@@ -13,4 +13,7 @@ void EinkaufLagerDiensteEinrichten()
     d.BestellVorschlagAusAuftragErzeugen = [](int auftragID, fb::Transaction& t, bool fragen) {
         BestellVorschlagAusAuftragErzeugen(auftragID, &t, fragen);
     };
+    d.BestellungKomplettlieferung = [](int bestellungID, bool meldungen, fb::Transaction& t) {
+        return BestellungKomplettlieferung(bestellungID, meldungen, &t);
+    };
 }

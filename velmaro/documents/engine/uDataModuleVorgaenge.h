@@ -65,6 +65,10 @@ struct TVorgaengeDienste
     std::function<void(fb::Transaction& transaktion, int angebotID, int& auftragID)> AngebotInAuftragKopieren;
     // The purchase proposals for an order (fragen: the user is asked first). Empty: none.
     std::function<void(int auftragID, fb::Transaction& transaktion, bool fragen)> BestellVorschlagAusAuftragErzeugen;
+    // The complete goods receipt of a purchase order in transaktion (meldungen: the success,
+    // no-lines and failure boxes): 1 received, 0 the order has no lines, -1 failed; the
+    // caller commits on 1. Empty: no goods can be received.
+    std::function<int(int bestellungID, bool meldungen, fb::Transaction& transaktion)> BestellungKomplettlieferung;
     // The partial-delivery dialog for an order; 0 when it was cancelled. Empty: 0.
     std::function<int(int auftragID, int lieferscheinID, const QString& aufrufer)> Teillieferung;
     // The lists that open a document in their editor. Empty: nothing is shown.
