@@ -97,6 +97,25 @@ bool Workbook::addSheet(const QString& name)
     return d_->sheet != nullptr;
 }
 
+bool isNumberValue(const QVariant& value)
+{
+    switch (value.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return true;
+    default:
+        return false;
+    }
+}
+
 void Workbook::write(int row, int column, const QVariant& value, bool bold)
 {
     if (!d_->sheet && !addSheet())
@@ -110,21 +129,13 @@ void Workbook::write(int row, int column, const QVariant& value, bool bold)
             worksheet_write_blank(ws, r, c, f);
         return;
     }
+    if (isNumberValue(value)) {
+        worksheet_write_number(ws, r, c, value.toDouble(), f);
+        return;
+    }
     switch (value.typeId()) {
     case QMetaType::Bool:
         worksheet_write_boolean(ws, r, c, value.toBool(), f);
-        return;
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Double:
-    case QMetaType::Float:
-        worksheet_write_number(ws, r, c, value.toDouble(), f);
         return;
     case QMetaType::QDate: {
         lxw_datetime d = toLxw(QDateTime(value.toDate(), QTime(0, 0)));

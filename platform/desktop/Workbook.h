@@ -35,6 +35,9 @@ private:
     std::unique_ptr<Impl> d_;
 };
 
+// True for the values a workbook cell keeps as a number (integers and floating point of any width).
+bool isNumberValue(const QVariant& value);
+
 // Writes what a grid shows: a bold caption line, group rows as text in the first column,
 // data rows with their values, the footer in bold. False when the file cannot be written.
 bool exportGridSpreadsheet(const ui::GridSnapshot& s, const QString& path);

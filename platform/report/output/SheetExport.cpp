@@ -10,29 +10,6 @@
 
 namespace report {
 
-namespace {
-
-bool isNumber(const QVariant& v)
-{
-    switch (v.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return true;
-    default:
-        return false;
-    }
-}
-
-} // namespace
-
 void writeSheet(const RenderedDocument& doc, const QString& path)
 {
     std::set<int> lefts;
@@ -62,7 +39,7 @@ void writeSheet(const RenderedDocument& doc, const QString& path)
             cells[columnOf.at(qRound(it->rect.left()))].push_back(it);
         for (const auto& [column, inCell] : cells) {
             const QVariant& v = inCell.front()->value;
-            if (inCell.size() == 1 && isNumber(v)) {
+            if (inCell.size() == 1 && desktop::isNumberValue(v)) {
                 book.writeNumber(row, column, v.toDouble(), inCell.front()->format);
             } else if (inCell.size() == 1 && (v.typeId() == QMetaType::QDate || v.typeId() == QMetaType::QDateTime)) {
                 book.write(row, column, v);

@@ -38,6 +38,15 @@ const QString kDiamant = QStringLiteral("Diamant/2");
 
 } // namespace
 
+QLineEdit* TFO_EinstellungenFibuKonten01::kontoZeile(
+    QWidget* eltern, QFormLayout* form, QLabel*& label, const char* name)
+{
+    label = new QLabel(eltern);
+    QLineEdit* feld = kontoFeld(eltern, name);
+    form->addRow(label, feld);
+    return feld;
+}
+
 QLineEdit* TFO_EinstellungenFibuKonten01::kontoFeld(QWidget* eltern, const char* name)
 {
     auto* feld = new QLineEdit(eltern);
@@ -99,18 +108,10 @@ TFO_EinstellungenFibuKonten01::TFO_EinstellungenFibuKonten01(TFO_EinstellungenFi
     auto* fe = new QFormLayout(erloese);
     EditErloeseFrei = kontoFeld(erloese, "EditErloeseFrei");
     fe->addRow(QStringLiteral("Standardkonto Erlöse (ohne MwSt):"), EditErloeseFrei);
-    LabelErloese1 = new QLabel(erloese);
-    EditErloese1 = kontoFeld(erloese, "EditErloese1");
-    fe->addRow(LabelErloese1, EditErloese1);
-    LabelErloese2 = new QLabel(erloese);
-    EditErloese2 = kontoFeld(erloese, "EditErloese2");
-    fe->addRow(LabelErloese2, EditErloese2);
-    LabelUSt1 = new QLabel(erloese);
-    EditUSt1 = kontoFeld(erloese, "EditUSt1");
-    fe->addRow(LabelUSt1, EditUSt1);
-    LabelUSt2 = new QLabel(erloese);
-    EditUSt2 = kontoFeld(erloese, "EditUSt2");
-    fe->addRow(LabelUSt2, EditUSt2);
+    EditErloese1 = kontoZeile(erloese, fe, LabelErloese1, "EditErloese1");
+    EditErloese2 = kontoZeile(erloese, fe, LabelErloese2, "EditErloese2");
+    EditUSt1 = kontoZeile(erloese, fe, LabelUSt1, "EditUSt1");
+    EditUSt2 = kontoZeile(erloese, fe, LabelUSt2, "EditUSt2");
     links->addWidget(erloese);
 
     auto* kasse = new QGroupBox(QStringLiteral(" Kassenbuch und Vorsteuer "), client);
@@ -120,12 +121,8 @@ TFO_EinstellungenFibuKonten01::TFO_EinstellungenFibuKonten01(TFO_EinstellungenFi
     fk->addRow(QStringLiteral("Konto für Kassenbuchausgaben\nwenn nicht angegeben:"), EditKassenausgaben);
     EditKasseneinnahmen = kontoFeld(kasse, "EditKasseneinnahmen");
     fk->addRow(QStringLiteral("Konto für Kassenbucheinnahmen\nwenn nicht angegeben:"), EditKasseneinnahmen);
-    LabelVorsteuer1 = new QLabel(kasse);
-    EditVorsteuer1 = kontoFeld(kasse, "EditVorsteuer1");
-    fk->addRow(LabelVorsteuer1, EditVorsteuer1);
-    LabelVorsteuer2 = new QLabel(kasse);
-    EditVorsteuer2 = kontoFeld(kasse, "EditVorsteuer2");
-    fk->addRow(LabelVorsteuer2, EditVorsteuer2);
+    EditVorsteuer1 = kontoZeile(kasse, fk, LabelVorsteuer1, "EditVorsteuer1");
+    EditVorsteuer2 = kontoZeile(kasse, fk, LabelVorsteuer2, "EditVorsteuer2");
     rechts->addWidget(kasse);
 
     auto* ist = new QGroupBox(QStringLiteral(" Ist-Versteuerung "), client);
@@ -144,18 +141,10 @@ TFO_EinstellungenFibuKonten01::TFO_EinstellungenFibuKonten01(TFO_EinstellungenFi
     auto* fi = new QFormLayout(GroupBoxIstVersteuerung);
     EditIstErloeseFrei = kontoFeld(GroupBoxIstVersteuerung, "EditIstErloeseFrei");
     fi->addRow(QStringLiteral("Standardkonto Ist-Erlöse (ohne MwSt):"), EditIstErloeseFrei);
-    LabelIstErloese1 = new QLabel(GroupBoxIstVersteuerung);
-    EditIstErloese1 = kontoFeld(GroupBoxIstVersteuerung, "EditIstErloese1");
-    fi->addRow(LabelIstErloese1, EditIstErloese1);
-    LabelIstErloese2 = new QLabel(GroupBoxIstVersteuerung);
-    EditIstErloese2 = kontoFeld(GroupBoxIstVersteuerung, "EditIstErloese2");
-    fi->addRow(LabelIstErloese2, EditIstErloese2);
-    LabelIstUSt1 = new QLabel(GroupBoxIstVersteuerung);
-    EditIstUSt1 = kontoFeld(GroupBoxIstVersteuerung, "EditIstUSt1");
-    fi->addRow(LabelIstUSt1, EditIstUSt1);
-    LabelIstUSt2 = new QLabel(GroupBoxIstVersteuerung);
-    EditIstUSt2 = kontoFeld(GroupBoxIstVersteuerung, "EditIstUSt2");
-    fi->addRow(LabelIstUSt2, EditIstUSt2);
+    EditIstErloese1 = kontoZeile(GroupBoxIstVersteuerung, fi, LabelIstErloese1, "EditIstErloese1");
+    EditIstErloese2 = kontoZeile(GroupBoxIstVersteuerung, fi, LabelIstErloese2, "EditIstErloese2");
+    EditIstUSt1 = kontoZeile(GroupBoxIstVersteuerung, fi, LabelIstUSt1, "EditIstUSt1");
+    EditIstUSt2 = kontoZeile(GroupBoxIstVersteuerung, fi, LabelIstUSt2, "EditIstUSt2");
     vi->addWidget(GroupBoxIstVersteuerung);
     rechts->addWidget(ist);
     connect(CheckBoxIstVersteuerung, &QCheckBox::toggled, GroupBoxIstVersteuerung, &QWidget::setEnabled);

@@ -10,6 +10,7 @@ class QCheckBox;
 class QComboBox;
 class QGroupBox;
 class QLabel;
+class QFormLayout;
 class QLineEdit;
 class TFO_EinstellungenFibuKontenDM;
 
@@ -42,6 +43,8 @@ protected:
 
 private:
     QLineEdit* kontoFeld(QWidget* eltern, const char* name);
+    // a labelled account field; the label's text is set later (it names a VAT rate)
+    QLineEdit* kontoZeile(QWidget* eltern, QFormLayout* form, QLabel*& label, const char* name);
     void bankverbindungenFuellen();
     // the rate-dependent labels and which fields of a rate are enabled
     void satzBeschriftungen();
