@@ -1,0 +1,762 @@
+#include "platform/banking/AqBankingEngine.h"
+
+#include "platform/banking/uBankingXml.h"
+#include "platform/ui/core/Message.h"
+#include "platform/ui/core/Modal.h"
+#include "platform/ui/core/StdDialogs.h"
+
+#include <QDir>
+#include <QDomDocument>
+#include <QDomElement>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTextDocumentFragment>
+#include <QXmlStreamWriter>
+#include <aqbanking/banking.h>
+#include <aqbanking/banking_online.h>
+#include <aqbanking/banking_transaction.h>
+#include <aqbanking/types/account_spec.h>
+#include <aqbanking/types/balance.h>
+#include <aqbanking/types/imexporter_accountinfo.h>
+#include <aqbanking/types/imexporter_context.h>
+#include <aqbanking/types/transaction.h>
+#include <aqbanking/types/value.h>
+#include <gwenhywfar/cgui.h>
+#include <gwenhywfar/db.h>
+#include <gwenhywfar/gui_be.h>
+#include <gwenhywfar/logger.h>
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace banking {
+
+namespace {
+
+// the engine whose call is running (one at a time, on the user-interface thread)
+AqBankingEngine* laufend = nullptr;
+
+QString fromC(const char* s)
+{
+    return s ? QString::fromUtf8(s) : QString();
+}
+
+// Gwenhywfar's texts may carry an HTML part between <html> and </html>; the plain part
+// stands before it.
+QString klartext(const char* s)
+{
+    QString t = fromC(s);
+    const auto html = t.indexOf(QLatin1String("<html>"));
+    if (html >= 0)
+        t = t.left(html);
+    return t.trimmed();
+}
+
+// ---- Gwenhywfar's GUI callbacks
+
+int GWENHYWFAR_CB getPassword(GWEN_GUI*, uint32_t flags, const char*, const char* title, const char* text, char* buffer,
+    int minLen, int maxLen, GWEN_GUI_PASSWORD_METHOD, GWEN_DB_NODE*, uint32_t)
+{
+    if (!laufend || maxLen <= 0)
+        return GWEN_ERROR_USER_ABORTED;
+    PinAnfrage a { klartext(title), klartext(text), (flags & GWEN_GUI_INPUT_FLAGS_TAN) != 0, minLen, maxLen };
+    const auto pin = laufend->askPin(a);
+    if (!pin)
+        return GWEN_ERROR_USER_ABORTED;
+    const QByteArray bytes = pin->toUtf8();
+    if (bytes.size() >= maxLen || bytes.size() < minLen)
+        return GWEN_ERROR_INVALID;
+    std::memcpy(buffer, bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    buffer[bytes.size()] = 0;
+    return 0;
+}
+
+int GWENHYWFAR_CB setPasswordStatus(GWEN_GUI*, const char*, const char*, GWEN_GUI_PASSWORD_STATUS, uint32_t)
+{
+    return 0; // PINs are never kept by the engine
+}
+
+int GWENHYWFAR_CB messageBox(GWEN_GUI*, uint32_t flags, const char* title, const char* text, const char*,
+    const char* b2, const char* b3, uint32_t)
+{
+    ui::MessageRequest r;
+    const uint32_t typ = flags & GWEN_GUI_MSG_FLAGS_TYPE_MASK;
+    r.icon = typ == GWEN_GUI_MSG_FLAGS_TYPE_ERROR ? ui::Icon::Error
+        : typ == GWEN_GUI_MSG_FLAGS_TYPE_WARN     ? ui::Icon::Warning
+                                                  : ui::Icon::Information;
+    r.caption = klartext(title);
+    r.text = klartext(text);
+    // button 1 answers yes or OK, button 2 no, button 3 cancel
+    const bool frage = b2 && *b2;
+    r.buttons = frage ? (b3 && *b3 ? ui::buttons(ui::Yes, ui::No, ui::Cancel) : ui::buttons(ui::Yes, ui::No))
+                      : ui::buttons(ui::Ok);
+    if (laufend)
+        laufend->log(r.text);
+    switch (ui::showMessage(r)) {
+    case ui::No:
+        return 2;
+    case ui::Cancel:
+        return 3;
+    default:
+        return 1;
+    }
+}
+
+int GWENHYWFAR_CB inputBox(
+    GWEN_GUI*, uint32_t flags, const char* title, const char* text, char* buffer, int minLen, int maxLen, uint32_t)
+{
+    if ((flags & GWEN_GUI_INPUT_FLAGS_SHOW) == 0 && laufend) {
+        // a hidden input is a secret: the PIN source answers it
+        PinAnfrage a { klartext(title), klartext(text), (flags & GWEN_GUI_INPUT_FLAGS_TAN) != 0, minLen, maxLen };
+        const auto v = laufend->askPin(a);
+        if (!v)
+            return GWEN_ERROR_USER_ABORTED;
+        const QByteArray bytes = v->toUtf8();
+        if (bytes.size() >= maxLen)
+            return GWEN_ERROR_INVALID;
+        std::memcpy(buffer, bytes.constData(), static_cast<std::size_t>(bytes.size()));
+        buffer[bytes.size()] = 0;
+        return 0;
+    }
+    bool ok = false;
+    const QByteArray bytes = ui::inputBox(klartext(title), klartext(text), fromC(buffer), &ok).toUtf8();
+    if (!ok)
+        return GWEN_ERROR_USER_ABORTED;
+    if (bytes.size() >= maxLen || bytes.size() < minLen)
+        return GWEN_ERROR_INVALID;
+    std::memcpy(buffer, bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    buffer[bytes.size()] = 0;
+    return 0;
+}
+
+uint32_t GWENHYWFAR_CB showBox(GWEN_GUI*, uint32_t, const char*, const char* text, uint32_t)
+{
+    if (laufend)
+        laufend->log(klartext(text));
+    return 1;
+}
+
+void GWENHYWFAR_CB hideBox(GWEN_GUI*, uint32_t) { }
+
+uint32_t GWENHYWFAR_CB progressStart(GWEN_GUI*, uint32_t, const char* title, const char*, uint64_t, uint32_t)
+{
+    if (laufend)
+        laufend->log(klartext(title));
+    return 1;
+}
+
+int GWENHYWFAR_CB progressAdvance(GWEN_GUI*, uint32_t, uint64_t)
+{
+    return 0;
+}
+
+int GWENHYWFAR_CB progressLog(GWEN_GUI*, uint32_t, GWEN_LOGGER_LEVEL, const char* text)
+{
+    if (laufend)
+        laufend->log(klartext(text));
+    return 0;
+}
+
+int GWENHYWFAR_CB progressEnd(GWEN_GUI*, uint32_t)
+{
+    return 0;
+}
+
+// One opened AqBanking with our GUI installed; closed and released on every path.
+class Sitzung
+{
+public:
+    Sitzung(AqBankingEngine& engine)
+    {
+        gui_ = GWEN_Gui_CGui_new();
+        GWEN_Gui_AddFlags(gui_, GWEN_GUI_FLAGS_NONINTERACTIVE);
+        GWEN_Gui_SetGetPasswordFn(gui_, getPassword);
+        GWEN_Gui_SetSetPasswordStatusFn(gui_, setPasswordStatus);
+        GWEN_Gui_SetMessageBoxFn(gui_, messageBox);
+        GWEN_Gui_SetInputBoxFn(gui_, inputBox);
+        GWEN_Gui_SetShowBoxFn(gui_, showBox);
+        GWEN_Gui_SetHideBoxFn(gui_, hideBox);
+        GWEN_Gui_SetProgressStartFn(gui_, progressStart);
+        GWEN_Gui_SetProgressAdvanceFn(gui_, progressAdvance);
+        GWEN_Gui_SetProgressLogFn(gui_, progressLog);
+        GWEN_Gui_SetProgressEndFn(gui_, progressEnd);
+        previousGui_ = GWEN_Gui_GetGui();
+        GWEN_Gui_SetGui(gui_);
+        previous_ = laufend;
+        laufend = &engine;
+
+        if (!QDir().mkpath(engine.settingsFolder()))
+            throw EngineError("Der Einstellungsordner der Banking-Engine kann nicht angelegt werden.");
+        QFile::setPermissions(
+            engine.settingsFolder(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        ab_ = AB_Banking_new("velmaro", QFile::encodeName(engine.settingsFolder()).constData(), 0);
+        if (!ab_ || AB_Banking_Init(ab_) < 0)
+            throw EngineError("AqBanking konnte nicht gestartet werden.");
+        initialised_ = true;
+        // AqBanking's own notes and warnings stay out of the program's output
+        GWEN_Logger_SetLevel(AQBANKING_LOGDOMAIN, GWEN_LoggerLevel_Critical);
+        GWEN_Logger_SetLevel("aqhbci", GWEN_LoggerLevel_Critical);
+        GWEN_Logger_SetLevel("gwenhywfar", GWEN_LoggerLevel_Critical);
+    }
+    ~Sitzung()
+    {
+        if (ab_) {
+            if (initialised_)
+                AB_Banking_Fini(ab_);
+            AB_Banking_free(ab_);
+        }
+        laufend = previous_;
+        GWEN_Gui_SetGui(previousGui_);
+        GWEN_Gui_free(gui_);
+    }
+    Sitzung(const Sitzung&) = delete;
+    Sitzung& operator=(const Sitzung&) = delete;
+
+    AB_BANKING* ab() const { return ab_; }
+
+private:
+    GWEN_GUI* gui_ = nullptr;
+    GWEN_GUI* previousGui_ = nullptr;
+    AB_BANKING* ab_ = nullptr;
+    bool initialised_ = false;
+    AqBankingEngine* previous_ = nullptr;
+};
+
+// runs one command of the FinTS backend's control (as its command-line tool would)
+int providerControl(AB_BANKING* ab, const QStringList& args)
+{
+    std::vector<QByteArray> bytes;
+    for (const QString& a : args)
+        bytes.push_back(a.toUtf8());
+    std::vector<char*> argv;
+    for (QByteArray& b : bytes)
+        argv.push_back(b.data());
+    argv.push_back(nullptr);
+    return AB_Banking_ProviderControl(ab, "aqhbci", static_cast<int>(bytes.size()), argv.data());
+}
+
+// the unique id of the FinTS user of a bank code and user id; 0 when there is none
+uint32_t findeBenutzer(const QString& folder, const QString& blz, const QString& benutzer)
+{
+    const QDir dir(folder + QStringLiteral("/settings6/users"));
+    for (const QString& name : dir.entryList({ QStringLiteral("*.conf") }, QDir::Files, QDir::Name)) {
+        GWEN_DB_NODE* db = GWEN_DB_Group_new("user");
+        uint32_t id = 0;
+        if (GWEN_DB_ReadFile(db, QFile::encodeName(dir.filePath(name)).constData(), GWEN_DB_FLAGS_DEFAULT) == 0
+            && fromC(GWEN_DB_GetCharValue(db, "bankCode", 0, "")) == blz
+            && fromC(GWEN_DB_GetCharValue(db, "userId", 0, "")) == benutzer)
+            id = static_cast<uint32_t>(GWEN_DB_GetIntValue(db, "uniqueId", 0, 0));
+        GWEN_DB_Group_free(db);
+        if (id)
+            return id;
+    }
+    return 0;
+}
+
+// the account of AqBanking for bank code and account number; nullptr when it is not set up
+struct KontoListe
+{
+    AB_ACCOUNT_SPEC_LIST* list = nullptr;
+    ~KontoListe()
+    {
+        if (list)
+            AB_AccountSpec_List_free(list);
+    }
+};
+
+const AB_ACCOUNT_SPEC* findeKonto(KontoListe& l, AB_BANKING* ab, const QString& blz, const QString& konto)
+{
+    if (AB_Banking_GetAccountSpecList(ab, &l.list) < 0 || !l.list)
+        return nullptr;
+    const auto ohneNullen = [](QString s) {
+        while (s.startsWith(QLatin1Char('0')))
+            s.remove(0, 1);
+        return s;
+    };
+    for (AB_ACCOUNT_SPEC* a = AB_AccountSpec_List_First(l.list); a; a = AB_AccountSpec_List_Next(a))
+        if (fromC(AB_AccountSpec_GetBankCode(a)) == blz
+            && ohneNullen(fromC(AB_AccountSpec_GetAccountNumber(a))) == ohneNullen(konto))
+            return a;
+    return nullptr;
+}
+
+QDate zuQDate(const GWEN_DATE* d)
+{
+    return d ? QDate(GWEN_Date_GetYear(d), GWEN_Date_GetMonth(d), GWEN_Date_GetDay(d)) : QDate();
+}
+
+struct GwenDatum
+{
+    GWEN_DATE* d = nullptr;
+    explicit GwenDatum(const QDate& q)
+        : d(q.isValid() ? GWEN_Date_fromGregorian(q.year(), q.month(), q.day()) : nullptr)
+    {
+    }
+    ~GwenDatum()
+    {
+        if (d)
+            GWEN_Date_free(d);
+    }
+};
+
+// ---- the response document
+
+class Antwort
+{
+public:
+    Antwort()
+        : w_(&text_)
+    {
+        w_.writeStartElement(QStringLiteral("ZR_RESPONSE"));
+    }
+    void kopf(const char* ergebnis, const QString& meldung)
+    {
+        w_.writeStartElement(QStringLiteral("Header"));
+        w_.writeTextElement(QStringLiteral("Ergebnis"), QString::fromLatin1(ergebnis));
+        w_.writeTextElement(QStringLiteral("Meldung"), meldung);
+        w_.writeEndElement();
+    }
+    void startTransaktion(const char* ergebnis, const QString& meldung)
+    {
+        w_.writeStartElement(QStringLiteral("BusinessTransaction"));
+        w_.writeAttribute(QStringLiteral("ID"), QString::fromLatin1(kTransactionID));
+        w_.writeAttribute(QStringLiteral("Ergebnis"), QString::fromLatin1(ergebnis));
+        w_.writeAttribute(QStringLiteral("Meldung"), meldung);
+        w_.writeTextElement(QStringLiteral("SecurityID"), QStringLiteral("0"));
+    }
+    QXmlStreamWriter& w() { return w_; }
+    QString fertig()
+    {
+        w_.writeEndDocument();
+        return text_;
+    }
+
+private:
+    QString text_;
+    QXmlStreamWriter w_;
+};
+
+QString fehlerAntwort(const char* ergebnis, const QString& meldung, bool mitTransaktion)
+{
+    Antwort a;
+    a.kopf(mitTransaktion ? RC_WARNING : ergebnis, meldung);
+    if (mitTransaktion) {
+        a.startTransaktion(ergebnis, meldung);
+        a.w().writeEndElement();
+    }
+    return a.fertig();
+}
+
+// the purpose text split into lines of at most 27 characters
+QStringList zweckZeilen(const QString& zweck)
+{
+    QStringList zeilen;
+    for (const QString& absatz : zweck.split(QLatin1Char('\n'))) {
+        const QString t = absatz.trimmed();
+        for (qsizetype i = 0; i < t.size(); i += kZeilenLaenge)
+            zeilen << t.mid(i, kZeilenLaenge);
+    }
+    return zeilen;
+}
+
+} // namespace
+
+// ---- IBAN of a German account
+
+QString IbanAusKonto(const QString& blz, const QString& konto)
+{
+    static const QRegularExpression iban(QStringLiteral("^[A-Z]{2}[0-9]{2}[A-Z0-9]{10,30}$"));
+    const QString k = konto.trimmed().toUpper().remove(QLatin1Char(' '));
+    if (iban.match(k).hasMatch())
+        return k;
+    const QString bban = blz.trimmed() + k.rightJustified(10, QLatin1Char('0'));
+    // check digits: the account with "DE00" moved behind it, letters as numbers, mod 97
+    const QString zahl = bban + QStringLiteral("131400");
+    int rest = 0;
+    for (const QChar c : zahl) {
+        if (!c.isDigit())
+            return {};
+        rest = (rest * 10 + c.digitValue()) % 97;
+    }
+    return QStringLiteral("DE%1").arg(98 - rest, 2, 10, QLatin1Char('0')) + bban;
+}
+
+// ---- the default PIN prompt
+
+std::optional<QString> PinDialogAbfragen(const PinAnfrage& anfrage)
+{
+    QInputDialog dialog;
+    dialog.setObjectName(QStringLiteral("PinDialog"));
+    dialog.setWindowTitle(anfrage.titel.isEmpty()
+            ? (anfrage.tan ? QStringLiteral("TAN-Eingabe") : QStringLiteral("PIN-Eingabe"))
+            : anfrage.titel);
+    dialog.setLabelText(anfrage.text);
+    dialog.setInputMode(QInputDialog::TextInput);
+    dialog.setTextEchoMode(QLineEdit::Password);
+    dialog.setOkButtonText(QStringLiteral("OK"));
+    dialog.setCancelButtonText(QStringLiteral("Abbrechen"));
+    if (ui::execModal(dialog) != QDialog::Accepted)
+        return std::nullopt;
+    return dialog.textValue();
+}
+
+// ---- the engine
+
+AqBankingEngine::AqBankingEngine(QString settingsFolder, QObject* parent)
+    : Engine(parent)
+    , folder_(std::move(settingsFolder))
+    , pinQuelle_(PinDialogAbfragen)
+{
+}
+
+AqBankingEngine::~AqBankingEngine() = default;
+
+QString AqBankingEngine::settingsFolderFor(const QString& mandant)
+{
+    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/aqbanking/") + mandant;
+}
+
+std::optional<QString> AqBankingEngine::askPin(const PinAnfrage& anfrage)
+{
+    log(anfrage.tan ? QStringLiteral("TAN-Abfrage") : QStringLiteral("PIN-Abfrage"));
+    auto v = pinQuelle_ ? pinQuelle_(anfrage) : std::nullopt;
+    if (!v)
+        abgebrochen_ = true;
+    else if (!v->isEmpty())
+        secrets_ << *v;
+    return v;
+}
+
+void AqBankingEngine::log(const QString& line)
+{
+    if (line.isEmpty())
+        return;
+    QString masked = line;
+    for (const QString& s : secrets_)
+        masked.replace(s, QStringLiteral("****"));
+    // the bank's own messages: "HBCI: 9931 - text (M)" and the like
+    static const QRegularExpression meldung(QStringLiteral("\\b([0-9]{4}) - (.*)$"));
+    const auto m = meldung.match(masked);
+    if (m.hasMatch())
+        meldungen_ << m.captured(1) + QLatin1Char(' ')
+                + m.captured(2).remove(QRegularExpression(QStringLiteral("\\s*\\([A-Z]\\)\\s*$")));
+    emit progress(masked);
+}
+
+namespace {
+
+// the bank's first error message (9xxx) of the call, or `fallback`; the first names the
+// cause, the ones after it the consequences ("Dialog abgebrochen")
+QString bankFehler(const QStringList& meldungen, const QString& fallback)
+{
+    for (const QString& m : meldungen)
+        if (m.startsWith(QLatin1Char('9')))
+            return m.mid(5).trimmed();
+    return fallback;
+}
+
+QDomElement kind(const QDomElement& e, const char* name)
+{
+    return e.firstChildElement(QString::fromLatin1(name));
+}
+
+QString text(const QDomElement& e, const char* name)
+{
+    return kind(e, name).text();
+}
+
+} // namespace
+
+QString AqBankingEngine::execute(const QString& request)
+{
+    meldungen_.clear();
+    secrets_.clear();
+    abgebrochen_ = false;
+    QDomDocument doc;
+    if (!doc.setContent(request) || doc.documentElement().tagName() != QLatin1String("ZR_REQUEST"))
+        throw EngineError("Die Anfrage an die Banking-Engine ist kein gültiges Dokument.");
+    const QDomElement root = doc.documentElement();
+    const QDomElement setup = kind(kind(root, "AdminTransaction"), "AccountSetup");
+    const QDomElement bt = kind(root, "BusinessTransaction");
+
+    // ---- account set-up, step 1: what the bank needs to know
+    if (!kind(setup, "AccountSetup1").isNull()) {
+        Antwort a;
+        a.kopf(RC_OK, {});
+        QXmlStreamWriter& w = a.w();
+        w.writeStartElement(QStringLiteral("AdminTransaction"));
+        w.writeStartElement(QStringLiteral("AccountSetup"));
+        w.writeStartElement(QStringLiteral("AccountSetup1"));
+        w.writeStartElement(QStringLiteral("ZugangsArten"));
+        w.writeStartElement(QString::fromLatin1(kZugangsArtHbciPlus));
+        w.writeStartElement(QStringLiteral("Params"));
+        const auto param = [&](const char* name, int maxLength, bool optional) {
+            w.writeStartElement(QStringLiteral("Params"));
+            w.writeTextElement(QStringLiteral("ParamName"), QString::fromLatin1(name));
+            w.writeTextElement(QStringLiteral("ParamType"), QStringLiteral("an"));
+            w.writeTextElement(QStringLiteral("MaxLength"), QString::number(maxLength));
+            if (optional)
+                w.writeEmptyElement(QStringLiteral("Optional"));
+            w.writeEndElement();
+        };
+        param(kParamBenutzerkennung, 30, false);
+        param(kParamKundenId, 30, true);
+        param(kParamServerUrl, 255, false);
+        return a.fertig();
+    }
+
+    Sitzung sitzung(*this);
+    AB_BANKING* ab = sitzung.ab();
+
+    // ---- account set-up, step 2: the FinTS user, synchronised with the bank
+    if (const QDomElement s2 = kind(setup, "AccountSetup2"); !s2.isNull()) {
+        const QString blz = text(s2, "BLZ").trimmed();
+        const QString konto = text(s2, "KontoNummer").trimmed();
+        QString benutzer, kunde, server;
+        for (QDomElement p = kind(s2, "Params"); !p.isNull(); p = p.nextSiblingElement(QStringLiteral("Params"))) {
+            const QString name = p.attribute(QStringLiteral("Feldname"));
+            if (name == QLatin1String(kParamBenutzerkennung))
+                benutzer = p.text().trimmed();
+            else if (name == QLatin1String(kParamKundenId))
+                kunde = p.text().trimmed();
+            else if (name == QLatin1String(kParamServerUrl))
+                server = p.text().trimmed();
+        }
+        if (blz.isEmpty() || benutzer.isEmpty() || server.isEmpty())
+            return fehlerAntwort(RC_ERRVALIDATIONAS2,
+                QStringLiteral("Bankleitzahl, Benutzerkennung und Server-URL müssen angegeben sein."), false);
+
+        uint32_t id = findeBenutzer(folder_, blz, benutzer);
+        if (!id) {
+            QStringList args { QStringLiteral("adduser"), QStringLiteral("-N"), text(s2, "KontoName").trimmed(),
+                QStringLiteral("-b"), blz, QStringLiteral("-u"), benutzer, QStringLiteral("-s"), server,
+                QStringLiteral("-t"), QStringLiteral("pintan"), QStringLiteral("--hbciversion=300") };
+            if (args[2].isEmpty())
+                args[2] = benutzer;
+            if (!kunde.isEmpty())
+                args << QStringLiteral("-c") << kunde;
+            log(QStringLiteral("Bankzugang %1 bei %2 wird angelegt").arg(benutzer, blz));
+            if (providerControl(ab, args) != 0 || !(id = findeBenutzer(folder_, blz, benutzer)))
+                return fehlerAntwort(RC_ERROR, QStringLiteral("Der Bankzugang konnte nicht angelegt werden."), false);
+        }
+        log(QStringLiteral("Synchronisierung mit der Bank"));
+        const int rv = providerControl(ab, { QStringLiteral("getsysid"), QStringLiteral("-u"), QString::number(id) });
+        if (rv != 0 && abgebrochen_)
+            return fehlerAntwort(RC_USER_CANCELLED, QStringLiteral("Abbruch durch den Benutzer."), false);
+        if (rv != 0)
+            return fehlerAntwort(RC_ERROR,
+                bankFehler(meldungen_, QStringLiteral("Die Synchronisierung mit der Bank ist fehlgeschlagen.")), false);
+        KontoListe konten;
+        if (!findeKonto(konten, ab, blz, konto))
+            return fehlerAntwort(RC_ERRVALIDATIONAS2,
+                QStringLiteral("Die Bank führt das Konto %1 für diesen Zugang nicht.").arg(konto), false);
+        Antwort a;
+        a.kopf(RC_OK, QStringLiteral("Das Konto wurde eingerichtet."));
+        return a.fertig();
+    }
+
+    if (bt.isNull())
+        throw EngineError("Die Anfrage enthält keinen Auftrag.");
+
+    const QDomElement aus = kind(bt, "Ausgangskonto");
+    KontoListe konten;
+    const AB_ACCOUNT_SPEC* konto = findeKonto(konten, ab, text(aus, "BLZ").trimmed(), text(aus, "KontoNummer"));
+    if (!konto)
+        return fehlerAntwort(RC_ERROR,
+            QStringLiteral("Das Konto %1 ist für das Online-Banking nicht eingerichtet.").arg(text(aus, "KontoNummer")),
+            true);
+    const uint32_t kontoId = AB_AccountSpec_GetUniqueId(konto);
+
+    std::unique_ptr<AB_TRANSACTION_LIST2, void (*)(AB_TRANSACTION_LIST2*)> auftraege(
+        AB_Transaction_List2_new(), [](AB_TRANSACTION_LIST2* l) { AB_Transaction_List2_freeAll(l); });
+    std::unique_ptr<AB_IMEXPORTER_CONTEXT, void (*)(AB_IMEXPORTER_CONTEXT*)> ctx(
+        AB_ImExporterContext_new(), AB_ImExporterContext_free);
+
+    // ---- statement
+    if (const QDomElement u = kind(bt, "UMSAETZE"); !u.isNull()) {
+        const QDate von = XmlToDate(text(u, "Von")).value_or(QDate());
+        const QDate bis = XmlToDate(text(u, "Bis")).value_or(QDate::currentDate());
+        AB_TRANSACTION* saldo = AB_Transaction_new();
+        AB_Transaction_SetCommand(saldo, AB_Transaction_CommandGetBalance);
+        AB_Transaction_SetUniqueAccountId(saldo, kontoId);
+        AB_Transaction_List2_PushBack(auftraege.get(), saldo);
+        AB_TRANSACTION* umsaetze = AB_Transaction_new();
+        AB_Transaction_SetCommand(umsaetze, AB_Transaction_CommandGetTransactions);
+        AB_Transaction_SetUniqueAccountId(umsaetze, kontoId);
+        GwenDatum erster(von), letzter(bis);
+        if (erster.d)
+            AB_Transaction_SetFirstDate(umsaetze, erster.d);
+        if (letzter.d)
+            AB_Transaction_SetLastDate(umsaetze, letzter.d);
+        AB_Transaction_List2_PushBack(auftraege.get(), umsaetze);
+
+        log(QStringLiteral("Umsätze werden abgerufen"));
+        const int rv = AB_Banking_SendCommands(ab, auftraege.get(), ctx.get());
+        if (rv == GWEN_ERROR_USER_ABORTED || abgebrochen_)
+            return fehlerAntwort(RC_USER_CANCELLED, QStringLiteral("Abbruch durch den Benutzer."), true);
+
+        AB_IMEXPORTER_ACCOUNTINFO* info = AB_ImExporterContext_GetFirstAccountInfo(ctx.get());
+        for (; info; info = AB_ImExporterAccountInfo_List_Next(info))
+            if (AB_ImExporterAccountInfo_GetAccountId(info) == kontoId)
+                break;
+        if (rv < 0 || !info)
+            return fehlerAntwort(
+                RC_ERROR, bankFehler(meldungen_, QStringLiteral("Die Umsätze konnten nicht abgerufen werden.")), true);
+
+        // the current balance from the balance job, else the statement's closing balance
+        AB_BALANCE_LIST* salden = AB_ImExporterAccountInfo_GetBalanceList(info);
+        const AB_BALANCE* end = salden ? AB_Balance_List_FindFirstByType(salden, AB_Balance_TypeBooked) : nullptr;
+        if (!end && salden)
+            end = AB_Balance_List_First(salden);
+        std::vector<const AB_TRANSACTION*> zeilen;
+        for (const AB_TRANSACTION* t
+             = AB_ImExporterAccountInfo_GetFirstTransaction(info, AB_Transaction_TypeStatement, 0);
+             t; t = AB_Transaction_List_FindNextByType(t, AB_Transaction_TypeStatement, 0))
+            zeilen.push_back(t);
+        double summe = 0;
+        for (const AB_TRANSACTION* t : zeilen)
+            if (const AB_VALUE* v = AB_Transaction_GetValue(t))
+                summe += AB_Value_GetValueAsDouble(v);
+        const double endsaldo
+            = end && AB_Balance_GetValue(end) ? AB_Value_GetValueAsDouble(AB_Balance_GetValue(end)) : 0;
+        const QString waehrung = end && AB_Balance_GetValue(end) && AB_Value_GetCurrency(AB_Balance_GetValue(end))
+            ? fromC(AB_Value_GetCurrency(AB_Balance_GetValue(end)))
+            : QString::fromLatin1(kWaehrungEUR);
+
+        Antwort a;
+        a.kopf(RC_OK, {});
+        a.startTransaktion(RC_OK, {});
+        QXmlStreamWriter& w = a.w();
+        w.writeStartElement(QStringLiteral("UMSAETZE"));
+        const auto betrag = [&](const QString& name, double wert, const QString& cur) {
+            w.writeStartElement(name);
+            w.writeAttribute(QStringLiteral("Waehrung"), cur);
+            w.writeCharacters(AmountToXml(wert));
+            w.writeEndElement();
+        };
+        if (end) {
+            // the opening balance is the closing one before the lines of the period
+            betrag(QStringLiteral("Anfangssaldo"), std::round((endsaldo - summe) * 100) / 100, waehrung);
+            w.writeTextElement(QStringLiteral("DatumAnfangssaldo"), DateToXml(von.isValid() ? von : bis));
+            betrag(QStringLiteral("Endsaldo"), endsaldo, waehrung);
+            w.writeTextElement(QStringLiteral("DatumEndsaldo"), DateToXml(zuQDate(AB_Balance_GetDate(end))));
+        }
+        for (const AB_TRANSACTION* t : zeilen) {
+            w.writeStartElement(QStringLiteral("Umsatz"));
+            if (const QDate d = zuQDate(AB_Transaction_GetValutaDate(t)); d.isValid())
+                w.writeTextElement(QStringLiteral("Wertstellungsdatum"), DateToXml(d));
+            if (const QDate d = zuQDate(AB_Transaction_GetDate(t)); d.isValid())
+                w.writeTextElement(QStringLiteral("Buchungsdatum"), DateToXml(d));
+            const AB_VALUE* v = AB_Transaction_GetValue(t);
+            betrag(QStringLiteral("Betrag"), v ? AB_Value_GetValueAsDouble(v) : 0,
+                v && AB_Value_GetCurrency(v) ? fromC(AB_Value_GetCurrency(v)) : QString::fromLatin1(kWaehrungEUR));
+            const int gv = AB_Transaction_GetTransactionCode(t);
+            if (gv > 0)
+                w.writeTextElement(QStringLiteral("GVCode"), QStringLiteral("%1").arg(gv, 3, 10, QLatin1Char('0')));
+            // the text key; where the bank sends none, the business-transaction code carries it
+            // (the text keys of the German banks are the last two digits of that code)
+            const int schluessel = AB_Transaction_GetTextKey(t) > 0 ? AB_Transaction_GetTextKey(t) : gv % 100;
+            if (schluessel > 0)
+                w.writeTextElement(QStringLiteral("Textschluessel"), QString::number(schluessel));
+            w.writeStartElement(QStringLiteral("Auftraggeber-Empfaenger"));
+            w.writeTextElement(QStringLiteral("Bankleitzahl"), fromC(AB_Transaction_GetRemoteBankCode(t)));
+            w.writeTextElement(QStringLiteral("Kontonummer"), fromC(AB_Transaction_GetRemoteAccountNumber(t)));
+            w.writeTextElement(QStringLiteral("Name"), fromC(AB_Transaction_GetRemoteName(t)));
+            w.writeEndElement();
+            for (const QString& z : zweckZeilen(fromC(AB_Transaction_GetPurpose(t))))
+                w.writeTextElement(QStringLiteral("Zeile"), z);
+            w.writeEndElement();
+        }
+        return a.fertig();
+    }
+
+    // ---- payments: transfers or debits, several of them one batch
+    QDomElement auftrag;
+    for (const char* name : { "UEBERWEISUNG", "LASTSCHRIFT", "SAMMELUEBERWEISUNG", "SAMMELLASTSCHRIFT" })
+        if (auftrag = kind(bt, name); !auftrag.isNull())
+            break;
+    if (auftrag.isNull())
+        throw EngineError("Die Anfrage enthält keinen bekannten Auftrag.");
+    const QString element = auftrag.tagName();
+    const bool lastschrift = element.endsWith(QLatin1String("LASTSCHRIFT"));
+    const QString einzeln = lastschrift ? QStringLiteral("LASTSCHRIFT") : QStringLiteral("UEBERWEISUNG");
+    QList<QDomElement> zahlungen;
+    if (element.startsWith(QLatin1String("SAMMEL"))) {
+        for (QDomElement z = auftrag.firstChildElement(einzeln); !z.isNull(); z = z.nextSiblingElement(einzeln))
+            zahlungen << z;
+    } else {
+        zahlungen << auftrag;
+    }
+    if (lastschrift && glaeubigerId_.isEmpty())
+        return fehlerAntwort(RC_ERROR, QStringLiteral("Für Lastschriften fehlt die Gläubiger-ID der Firma."), true);
+
+    GwenDatum heute(QDate::currentDate());
+    for (const QDomElement& z : zahlungen) {
+        const QDomElement empf = kind(z, "Empfaenger");
+        const QString iban = IbanAusKonto(text(empf, "BLZ"), text(empf, "KontoNummer"));
+        if (iban.isEmpty())
+            return fehlerAntwort(
+                RC_ERROR, QStringLiteral("Die Bankverbindung von %1 ist ungültig.").arg(text(empf, "Name")), true);
+        QStringList zweck;
+        for (QDomElement l = kind(z, "ZWECK"); !l.isNull(); l = l.nextSiblingElement(QStringLiteral("ZWECK")))
+            zweck << l.text();
+        const auto cents = XmlToAmount(text(z, "Betrag"));
+        if (!cents || *cents <= 0)
+            return fehlerAntwort(RC_ERROR, QStringLiteral("Der Betrag einer Zahlung ist ungültig."), true);
+
+        AB_TRANSACTION* t = AB_Transaction_new();
+        AB_Transaction_SetType(t, lastschrift ? AB_Transaction_TypeDebitNote : AB_Transaction_TypeTransfer);
+        AB_Transaction_SetCommand(
+            t, lastschrift ? AB_Transaction_CommandSepaDebitNote : AB_Transaction_CommandSepaTransfer);
+        AB_Banking_FillTransactionFromAccountSpec(t, konto);
+        AB_Transaction_SetUniqueAccountId(t, kontoId);
+        AB_Transaction_SetRemoteName(t, text(empf, "Name").toUtf8().constData());
+        AB_Transaction_SetRemoteIban(t, iban.toUtf8().constData());
+        const QByteArray wert = QByteArray::number(std::llround(*cents * 100)) + "/100:EUR";
+        AB_VALUE* v = AB_Value_fromString(wert.constData());
+        AB_Transaction_SetValue(t, v);
+        AB_Value_free(v);
+        AB_Transaction_SetPurpose(t, zweck.join(QLatin1Char('\n')).toUtf8().constData());
+        AB_Transaction_SetEndToEndReference(t, "NOTPROVIDED");
+        if (lastschrift) {
+            AB_Transaction_SetCreditorSchemeId(t, glaeubigerId_.toUtf8().constData());
+            // the mandate of the payer's account; its reference is the account
+            AB_Transaction_SetMandateId(t, iban.toUtf8().constData());
+            AB_Transaction_SetMandateDate(t, heute.d);
+            AB_Transaction_SetSequence(t, AB_Transaction_SequenceFollowing);
+            AB_Transaction_SetDate(t, heute.d);
+        }
+        AB_Transaction_List2_PushBack(auftraege.get(), t);
+    }
+
+    log(QStringLiteral("%1 Zahlung(en) werden gesendet").arg(zahlungen.size()));
+    const int rv = AB_Banking_SendCommands(ab, auftraege.get(), ctx.get());
+    if (rv == GWEN_ERROR_USER_ABORTED || abgebrochen_)
+        return fehlerAntwort(RC_USER_CANCELLED, QStringLiteral("Abbruch durch den Benutzer."), true);
+    // every payment must come back accepted or pending at the bank
+    int angenommen = 0, abgelehnt = 0;
+    for (AB_IMEXPORTER_ACCOUNTINFO* info = AB_ImExporterContext_GetFirstAccountInfo(ctx.get()); info;
+         info = AB_ImExporterAccountInfo_List_Next(info))
+        for (const AB_TRANSACTION* t = AB_ImExporterAccountInfo_GetFirstTransaction(info, 0, 0); t;
+             t = AB_Transaction_List_Next(t)) {
+            const auto st = AB_Transaction_GetStatus(t);
+            if (st == AB_Transaction_StatusAccepted || st == AB_Transaction_StatusPending)
+                ++angenommen;
+            else if (st == AB_Transaction_StatusRejected || st == AB_Transaction_StatusError)
+                ++abgelehnt;
+        }
+    const bool ok = rv == 0 && abgelehnt == 0 && angenommen >= zahlungen.size();
+    Antwort a;
+    const QString meldung = ok ? QStringLiteral("%1 Zahlung(en) von der Bank angenommen.").arg(zahlungen.size())
+                               : bankFehler(meldungen_, QStringLiteral("Die Bank hat die Zahlungen nicht angenommen."));
+    a.kopf(ok ? RC_OK : RC_WARNING, meldung);
+    a.startTransaktion(ok ? RC_OK : RC_ERROR, meldung);
+    a.w().writeEmptyElement(element);
+    return a.fertig();
+}
+
+} // namespace banking

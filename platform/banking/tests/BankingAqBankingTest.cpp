@@ -1,0 +1,258 @@
+// The AqBanking engine against the fake FinTS bank on 127.0.0.1: account set-up, balance and
+// statement (the published MT940 example), a batch of two transfers, a wrong PIN.
+#include "platform/banking/AqBankingEngine.h"
+#include "platform/banking/uBankingXml.h"
+#include "platform/ui/testing/MessageScript.h"
+#include "platform/ui/testing/ModalScript.h"
+#include "testing/TempDir.h"
+#include "testing/TestEnv.h"
+
+#include <QDialog>
+#include <QFile>
+#include <QInputDialog>
+#include <QProcess>
+#include <gtest/gtest.h>
+
+using namespace banking;
+
+namespace {
+
+const QString kBlz = QStringLiteral("10020030");
+const QString kKonto = QStringLiteral("1234567");
+const QString kBenutzer = QStringLiteral("VK4711");
+// the fake bank's PIN exists only here and in the bank's command line
+const QString kPin = QStringLiteral("Fb-") + QStringLiteral("Pin-7381");
+
+class FakeBankTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        log_ = QString::fromStdString(testing_support::TestOutputFile("banking", "fakebank.log"));
+        QFile::remove(log_);
+        bank_ = new QProcess;
+        bank_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        bank_->start(QString::fromStdString(testing_support::PathFromEnv("VELMARO_PYTHON")),
+            { QString::fromStdString(testing_support::PathFromEnv("VELMARO_FAKEBANK")), QStringLiteral("--log"), log_,
+                QStringLiteral("--pin"), kPin });
+        ASSERT_TRUE(bank_->waitForStarted(10000));
+        ASSERT_TRUE(bank_->waitForReadyRead(10000));
+        const QByteArray line = bank_->readLine().trimmed();
+        ASSERT_TRUE(line.startsWith("PORT ")) << line.toStdString();
+        url_ = QStringLiteral("http://127.0.0.1:%1/").arg(QString::fromLatin1(line.mid(5)));
+        folder_ = new testing_support::TempDir("aqbanking");
+    }
+
+    static void TearDownTestSuite()
+    {
+        if (bank_) {
+            bank_->kill();
+            bank_->waitForFinished(5000);
+            delete bank_;
+            bank_ = nullptr;
+        }
+        delete folder_;
+        folder_ = nullptr;
+    }
+
+    // an engine on the suite's settings folder that answers every prompt with `pin`
+    std::unique_ptr<AqBankingEngine> engine(const QString& pin = kPin)
+    {
+        auto e = std::make_unique<AqBankingEngine>(QString::fromStdString(folder_->str()) + QStringLiteral("/client1"));
+        e->setPinQuelle([pin](const PinAnfrage&) { return std::optional<QString>(pin); });
+        QObject::connect(e.get(), &Engine::progress, [this](const QString& l) { progress_ << l; });
+        return e;
+    }
+
+    // sets the account up once for the suite
+    void einrichten()
+    {
+        if (eingerichtet_)
+            return;
+        TOnlineParams p;
+        p[0].ParamName = QString::fromLatin1(kParamBenutzerkennung);
+        p[0].DefaultValue = kBenutzer;
+        p[1].ParamName = QString::fromLatin1(kParamServerUrl);
+        p[1].DefaultValue = url_;
+        auto e = engine();
+        const QString answer = e->execute(CreateXmlAccountSetup2(kBlz, kKonto, QString::fromLatin1(kKontoTypGiro),
+            QString::fromLatin1(kWaehrungEUR), QString::fromLatin1(kZugangsArtHbciPlus), QStringLiteral("Giro"), p));
+        ASSERT_TRUE(ParseXmlAccountSetup2(answer)) << answer.toStdString();
+        eingerichtet_ = true;
+    }
+
+    static QString logText()
+    {
+        QFile f(log_);
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    }
+
+    void TearDown() override
+    {
+        // neither PIN nor TAN ever reaches a progress line
+        for (const QString& l : progress_)
+            EXPECT_FALSE(l.contains(kPin)) << l.toStdString();
+        if (HasFailure())
+            for (const QString& l : progress_)
+                std::fprintf(stderr, "progress: %s\n", qPrintable(l));
+    }
+
+    QStringList progress_;
+    static inline QProcess* bank_ = nullptr;
+    static inline testing_support::TempDir* folder_ = nullptr;
+    static inline QString url_;
+    static inline QString log_;
+    static inline bool eingerichtet_ = false;
+};
+
+} // namespace
+
+TEST_F(FakeBankTest, SetUpAnswerNamesTheParameters)
+{
+    const QString answer = engine()->execute(CreateXmlAccountSetup1(kBlz, QString::fromLatin1(kKontoTypGiro)));
+    EXPECT_EQ(ParseXmlAccountSetup1(answer), QStringList { QString::fromLatin1(kZugangsArtHbciPlus) });
+    TOnlineParams p;
+    EXPECT_EQ(ParseAccountSetupParams(answer, QString::fromLatin1(kZugangsArtHbciPlus), p), 3);
+    EXPECT_EQ(p[0].ParamName, QString::fromLatin1(kParamBenutzerkennung));
+    EXPECT_TRUE(p[1].Optional);
+    EXPECT_EQ(p[2].ParamName, QString::fromLatin1(kParamServerUrl));
+}
+
+TEST_F(FakeBankTest, SetUpThenStatementHoldsThePublishedExample)
+{
+    einrichten();
+    ASSERT_TRUE(eingerichtet_);
+
+    // the PIN prompt of the statement goes through the ui seam's password dialog
+    auto e = engine();
+    e->setPinQuelle(PinDialogAbfragen);
+    ui::test::ModalScript modal;
+    modal.always(QStringLiteral("PinDialog"), [](QDialog& d) {
+        auto& input = static_cast<QInputDialog&>(d);
+        EXPECT_EQ(input.textEchoMode(), QLineEdit::Password);
+        input.setTextValue(kPin);
+        input.accept();
+    });
+    const QString answer = e->execute(CreateXmlUmsatz(kBlz, kKonto, QString::fromLatin1(kZugangsArtHbciPlus),
+        QString::fromLatin1(kKontoTypGiro), QString(), QString(), QDate(2002, 11, 1), QDate(2002, 11, 30)));
+    EXPECT_FALSE(modal.opened().isEmpty());
+
+    TUmsaetze u;
+    QString meldung;
+    bool abgebrochen = true;
+    ASSERT_TRUE(ParseXmlUmsatz(answer, u, meldung, abgebrochen)) << answer.toStdString();
+    EXPECT_FALSE(abgebrochen);
+    // read off the published statement: opening 2187,95 on 1 November 2002, closing 4387,95
+    EXPECT_DOUBLE_EQ(u.Anfangssaldo.Betrag, 2187.95);
+    EXPECT_EQ(u.Anfangssaldo.Datum, QDate(2002, 11, 1));
+    EXPECT_DOUBLE_EQ(u.Endsaldo.Betrag, 4387.95);
+    EXPECT_EQ(u.Endsaldo.Waehrung, QStringLiteral("EUR"));
+    ASSERT_EQ(u.Anzahl, 2);
+
+    const struct
+    {
+        QDate wert, buchung;
+        double betrag;
+        const char* gv;
+        int schluessel;
+        const char* blz;
+        const char* konto;
+        const char* name;
+        QStringList zeilen;
+    } erwartet[] = {
+        { QDate(2002, 11, 1), QDate(2002, 11, 2), -800, "008", 8, "10020030", "234567", "MUELLER",
+            { QStringLiteral("Miete November") } },
+        { QDate(2002, 11, 2), QDate(2002, 11, 2), 3000, "051", 51, "50060400", "0847564700", "MUELLER",
+            { QStringLiteral("Gehalt Oktober"), QStringLiteral("Firma Mustermann GmbH") } },
+    };
+    for (int i = 0; i < 2; ++i) {
+        const TUmsatz& z = u.Umsaetze[i];
+        const auto& x = erwartet[i];
+        SCOPED_TRACE(i);
+        EXPECT_EQ(z.Wertstellungsdatum, x.wert);
+        EXPECT_EQ(z.Buchungsdatum, x.buchung);
+        EXPECT_DOUBLE_EQ(z.Betrag, x.betrag);
+        EXPECT_EQ(z.Waehrung, QStringLiteral("EUR"));
+        EXPECT_EQ(z.GVCode, QString::fromLatin1(x.gv));
+        EXPECT_EQ(z.Textschluessel, x.schluessel);
+        EXPECT_EQ(z.BLZ, QString::fromLatin1(x.blz));
+        EXPECT_EQ(z.Kontonummer, QString::fromLatin1(x.konto));
+        EXPECT_EQ(z.Name, QString::fromLatin1(x.name));
+        for (int k = 0; k < kUmsatzZeilen; ++k)
+            EXPECT_EQ(z.Zeilen[k], x.zeilen.value(k)) << k;
+    }
+
+    const QString log = logText();
+    for (const char* head : { "HKIDN", "HKSYN", "HKSAL", "HKKAZ", "HKEND" })
+        EXPECT_TRUE(log.contains(QLatin1String(head))) << head << "\n" << log.toStdString();
+}
+
+TEST_F(FakeBankTest, TwoTransfersReachTheBankAsOneBatch)
+{
+    einrichten();
+    ASSERT_TRUE(eingerichtet_);
+    TZahlungen z;
+    z.Art = 1;
+    TZahlung a;
+    a.Name = QStringLiteral("Müller & Sohn");
+    a.BLZ = QStringLiteral("50060400");
+    a.KontoNummer = QStringLiteral("847564700");
+    a.Betrag = 1234.5;
+    a.Zweck[0] = QStringLiteral("Rechnung 4711");
+    TZahlung b = a;
+    b.Name = QStringLiteral("Karl Kurz");
+    b.Betrag = 0.99;
+    b.Zweck[0] = QStringLiteral("Rechnung 4712");
+    z.Zahlungen << a << b;
+
+    const auto before = logText().size();
+    const QString answer = engine()->execute(CreateXmlZahlungen(kBlz, kKonto, QString::fromLatin1(kZugangsArtHbciPlus),
+        QString::fromLatin1(kKontoTypGiro), QString(), QString(), z));
+    QString meldung;
+    EXPECT_TRUE(ParseXmlZahlungen(answer, ZahlungenElementName(z), meldung)) << answer.toStdString();
+
+    const QString sent = logText().mid(before);
+    EXPECT_TRUE(sent.contains(QStringLiteral("HKCCM"))) << sent.toStdString();
+    EXPECT_FALSE(sent.contains(QStringLiteral("HKCCS"))) << sent.toStdString();
+    EXPECT_TRUE(sent.contains(QStringLiteral("PAIN 1234.50 0.99"))) << sent.toStdString();
+}
+
+TEST_F(FakeBankTest, WrongPinGivesTheBanksText)
+{
+    einrichten();
+    ASSERT_TRUE(eingerichtet_);
+    ui::test::MessageScript boxes; // the engine shows nothing itself
+    const QString answer = engine(QStringLiteral("falsch"))
+                               ->execute(CreateXmlUmsatz(kBlz, kKonto, QString::fromLatin1(kZugangsArtHbciPlus),
+                                   QString::fromLatin1(kKontoTypGiro), QString(), QString(), QDate(2002, 11, 1)));
+    TUmsaetze u;
+    QString meldung;
+    bool abgebrochen = true;
+    EXPECT_FALSE(ParseXmlUmsatz(answer, u, meldung, abgebrochen));
+    EXPECT_FALSE(abgebrochen);
+    EXPECT_TRUE(meldung.contains(QStringLiteral("PIN ungültig"))) << meldung.toStdString();
+}
+
+TEST_F(FakeBankTest, CancelledPinPromptIsReportedAsCancel)
+{
+    einrichten();
+    ASSERT_TRUE(eingerichtet_);
+    auto e = engine();
+    e->setPinQuelle([](const PinAnfrage&) { return std::optional<QString>(); });
+    const QString answer = e->execute(CreateXmlUmsatz(kBlz, kKonto, QString::fromLatin1(kZugangsArtHbciPlus),
+        QString::fromLatin1(kKontoTypGiro), QString(), QString(), QDate(2002, 11, 1)));
+    TUmsaetze u;
+    QString meldung;
+    bool abgebrochen = false;
+    EXPECT_FALSE(ParseXmlUmsatz(answer, u, meldung, abgebrochen));
+    EXPECT_TRUE(abgebrochen) << answer.toStdString();
+}
+
+TEST(BankingIban, GermanAccountsBecomeIbans)
+{
+    EXPECT_EQ(
+        IbanAusKonto(QStringLiteral("10020030"), QStringLiteral("1234567")), QStringLiteral("DE73100200300001234567"));
+    EXPECT_EQ(IbanAusKonto(QString(), QStringLiteral("de89 3704 0044 0532 0130 00")),
+        QStringLiteral("DE89370400440532013000"));
+    EXPECT_EQ(IbanAusKonto(QStringLiteral("10020030"), QStringLiteral("12x")), QString());
+}
