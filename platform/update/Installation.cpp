@@ -59,7 +59,7 @@ bool installieren(const QString& staging, const QString& programmOrdner, QString
             fehler = QStringLiteral("path refused: %1").arg(roh);
             return false;
         }
-        if (!vorhanden(QDir(staging).filePath(rel))) {
+        if (linkAufDemWeg(staging, rel) || !vorhanden(QDir(staging).filePath(rel))) {
             fehler = QStringLiteral("not staged: %1").arg(rel);
             return false;
         }

@@ -2,6 +2,7 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 
@@ -10,11 +11,9 @@
 
 #include <memory>
 
+#include <unistd.h>
+
 namespace update {
-
-namespace {
-
-} // namespace
 
 QString sichererPfad(const QString& pfad)
 {
@@ -50,6 +49,66 @@ bool linkBleibtInnen(const QString& eintrag, const QString& ziel)
             stapel << s;
     }
     return true;
+}
+
+// The target of a link as it is written in the link.
+QString linkText(const QString& pfad)
+{
+    const QByteArray lokal = QFile::encodeName(pfad);
+    char puffer[4096];
+    const ssize_t n = ::readlink(lokal.constData(), puffer, sizeof puffer);
+    return n > 0 && n < ssize_t(sizeof puffer) ? QFile::decodeName(QByteArray(puffer, n)) : QString();
+}
+
+} // namespace
+
+// whatever goes below a link lands where the link points
+bool linkAufDemWeg(const QString& ordnerPfad, const QString& rel)
+{
+    const QDir ordner(ordnerPfad);
+    const QStringList schritte = rel.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    QString weg;
+    for (qsizetype i = 0; i + 1 < schritte.size(); ++i) {
+        weg += (i ? QStringLiteral("/") : QString()) + schritte[i];
+        if (QFileInfo(ordner.filePath(weg)).isSymLink())
+            return true;
+    }
+    return false;
+}
+
+namespace {
+
+// The links below ordner whose target, followed step by step, passes through another link
+// on its way: the text of the target stays inside, but where it leads may not (a link to
+// "." followed by "..").
+QString linkUeberLink(const QString& ordner)
+{
+    const QDir basis(ordner);
+    QDirIterator it(
+        ordner, QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString pfad = it.next();
+        const QFileInfo info(pfad);
+        if (!info.isSymLink())
+            continue;
+        const QString rel = basis.relativeFilePath(pfad);
+        const QString ziel = linkText(pfad);
+        if (!linkBleibtInnen(rel, ziel))
+            return rel;
+        QStringList stapel = rel.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+        stapel.removeLast();
+        const QStringList schritte = ziel.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+        for (qsizetype i = 0; i + 1 < schritte.size(); ++i) {
+            if (schritte[i] == QLatin1String("..")) {
+                stapel.removeLast();
+            } else if (schritte[i] != QLatin1String(".")) {
+                stapel << schritte[i];
+                if (QFileInfo(basis.filePath(stapel.join(QLatin1Char('/')))).isSymLink())
+                    return rel;
+            }
+        }
+    }
+    return {};
 }
 
 struct ArchivFrei
@@ -88,6 +147,10 @@ bool entpacken(const QByteArray& archiv, const QString& ordner, QStringList& dat
             return false;
         }
         const QString ziel = basis.filePath(pfad);
+        if (linkAufDemWeg(ordner, pfad)) {
+            fehler = QStringLiteral("entry below a link refused: %1").arg(name);
+            return false;
+        }
         if (!QDir().mkpath(QFileInfo(ziel).absolutePath())) {
             fehler = QStringLiteral("cannot create the folder of %1").arg(pfad);
             return false;
@@ -95,7 +158,8 @@ bool entpacken(const QByteArray& archiv, const QString& ordner, QStringList& dat
         if (const char* hart = archive_entry_hardlink(e)) {
             // a hard link inside the package becomes a copy of its target
             const QString quelle = sichererPfad(QString::fromUtf8(hart));
-            if (quelle.isEmpty() || !dateien.contains(quelle) || !QFile::copy(basis.filePath(quelle), ziel)) {
+            if (quelle.isEmpty() || !dateien.contains(quelle) || QFileInfo(basis.filePath(quelle)).isSymLink()
+                || !QFile::copy(basis.filePath(quelle), ziel)) {
                 fehler = QStringLiteral("link refused: %1").arg(name);
                 return false;
             }
@@ -164,6 +228,10 @@ bool entpacken(const QByteArray& archiv, const QString& ordner, QStringList& dat
         fehler = QStringLiteral("damaged archive: %1").arg(QString::fromUtf8(archive_error_string(a.get())));
         return false;
     }
+    if (const QString link = linkUeberLink(ordner); !link.isEmpty()) {
+        fehler = QStringLiteral("link refused: %1 leads through another link").arg(link);
+        return false;
+    }
     return true;
 }
 
@@ -197,22 +265,30 @@ PaketErgebnis paketBereitstellen(const UpdateDatei& datei, const QString& stagin
         QDir(tmp).removeRecursively();
         return PaketErgebnis::Fehler;
     }
+    auto zuruecknehmen = [&](const QString& grund) {
+        fehler = grund;
+        for (const QString& r : dateien)
+            QFile::remove(QDir(staging).filePath(r));
+        QDir(tmp).removeRecursively();
+        dateien.clear();
+        return PaketErgebnis::Fehler;
+    };
     for (const QString& rel : neu) {
         const QString ziel = QDir(staging).filePath(rel);
+        // a link of an earlier package must not carry this one's files elsewhere
+        if (linkAufDemWeg(staging, rel))
+            return zuruecknehmen(QStringLiteral("entry below a link of another package refused: %1").arg(rel));
         QDir().mkpath(QFileInfo(ziel).absolutePath());
         if (QFileInfo(ziel).exists() || QFileInfo(ziel).isSymLink())
             QFile::remove(ziel);
-        if (!QFile::rename(QDir(tmp).filePath(rel), ziel)) {
-            fehler = QStringLiteral("cannot stage %1").arg(rel);
-            for (const QString& r : dateien)
-                QFile::remove(QDir(staging).filePath(r));
-            QDir(tmp).removeRecursively();
-            dateien.clear();
-            return PaketErgebnis::Fehler;
-        }
+        if (!QFile::rename(QDir(tmp).filePath(rel), ziel))
+            return zuruecknehmen(QStringLiteral("cannot stage %1").arg(rel));
         dateien << rel;
     }
     QDir(tmp).removeRecursively();
+    // links of different packages together must still stay inside
+    if (const QString link = linkUeberLink(staging); !link.isEmpty())
+        return zuruecknehmen(QStringLiteral("link refused: %1 leads through another link").arg(link));
     return PaketErgebnis::Ok;
 }
 

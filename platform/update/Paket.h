@@ -2,7 +2,8 @@
 // Update packages: tar or zip archives whose entries are paths relative to the program
 // folder. A package is unpacked only after its size and SHA-256 match the signed control
 // file, and only into the staging folder: entries with an absolute path, a ".." step, or a
-// link that leads out of the staging folder refuse the whole package.
+// link that leads out of the staging folder (also by way of another link) refuse the whole
+// package.
 #include "platform/update/Download.h"
 #include "platform/update/Steuerdatei.h"
 
@@ -15,6 +16,9 @@ namespace update {
 // The relative path made of pfad's steps, or empty when it is absolute, holds a ".." step
 // or a backslash, or names nothing.
 QString sichererPfad(const QString& pfad);
+
+// True when a folder on the way from ordner to rel (rel itself not counted) is a link.
+bool linkAufDemWeg(const QString& ordner, const QString& rel);
 
 // Unpacks archive into ordner (created when missing). dateien receives the relative paths
 // of the regular files and links written. False with the reason when any entry is refused

@@ -308,6 +308,27 @@ TEST_F(UpdateTest, BadPackagesAreRefusedAndNothingIsStaged)
                 s.veroeffentlichen();
             },
             PaketErgebnis::Fehler },
+        { "link by way of another link",
+            [](UpdateTestServer& s) {
+                s.pakete[1].daten = archiv({ { QStringLiteral("x"), {}, QStringLiteral(".") },
+                    { QStringLiteral("y"), {}, QStringLiteral("x/..") } });
+                s.veroeffentlichen();
+            },
+            PaketErgebnis::Fehler },
+        { "links of two packages that lead out together",
+            [](UpdateTestServer& s) {
+                s.pakete[1].daten = archiv({ { QStringLiteral("x"), {}, QStringLiteral(".") } });
+                s.pakete[2].daten = archiv({ { QStringLiteral("y"), {}, QStringLiteral("x/..") } });
+                s.veroeffentlichen();
+            },
+            PaketErgebnis::Fehler },
+        { "entry below a link",
+            [](UpdateTestServer& s) {
+                s.pakete[1].daten = archiv({ { QStringLiteral("t"), {}, QStringLiteral("Templates") },
+                    { QStringLiteral("t/a.rtm"), "a", {} } });
+                s.veroeffentlichen();
+            },
+            PaketErgebnis::Fehler },
         { "absolute link",
             [](UpdateTestServer& s) {
                 s.pakete[1].daten = archiv({ { QStringLiteral("aus"), {}, QStringLiteral("/etc/passwd") } });
