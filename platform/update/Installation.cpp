@@ -2,6 +2,7 @@
 
 #include "platform/update/Paket.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -145,8 +146,17 @@ void updateAbschliessen(const QString& programmOrdner)
     QDir(sicherung(programmOrdner)).removeRecursively();
 }
 
-std::optional<int> updateAnwendenBefehl(
-    const QStringList& args, const QString& programmOrdner, const std::function<bool()>& starten)
+namespace {
+
+bool prozessLaeuft(qint64 pid)
+{
+    return pid > 0 && (::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM);
+}
+
+} // namespace
+
+std::optional<int> updateAnwendenBefehl(const QStringList& args, const QString& programmOrdner,
+    const std::function<qint64()>& starten, const AnwendenFristen& fristen)
 {
     const qsizetype i = args.indexOf(QString::fromLatin1(AnwendenSchalter));
     if (i < 0)
@@ -158,24 +168,40 @@ std::optional<int> updateAnwendenBefehl(
     if (QFileInfo(staging).canonicalFilePath()
         != QFileInfo(QDir(programmOrdner).filePath(QString::fromLatin1(StagingOrdnerName))).canonicalFilePath())
         return 2;
+    constexpr auto Takt = std::chrono::milliseconds(100);
     if (i + 2 < args.size()) {
         bool ok = false;
-        const qint64 pid = args[i + 2].toLongLong(&ok);
-        // wait up to half a minute for the old process to end
-        for (int n = 0; ok && pid > 0 && n < 300 && (::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM); ++n)
-            QThread::msleep(100);
+        const qint64 alt = args[i + 2].toLongLong(&ok);
+        QDeadlineTimer frist(fristen.altesEnde);
+        while (ok && prozessLaeuft(alt) && !frist.hasExpired())
+            QThread::msleep(static_cast<unsigned long>(Takt.count()));
     }
     QString fehler;
-    const bool installiert = installieren(staging, programmOrdner, fehler);
-    if (installiert && starten && !starten()) {
+    if (!installieren(staging, programmOrdner, fehler)) {
+        if (starten)
+            starten();
+        return 1;
+    }
+    const qint64 neu = starten ? starten() : 0;
+    if (neu <= 0) {
         updateZuruecknehmen(programmOrdner);
         if (starten)
             starten();
         return 1;
     }
-    if (!installiert && starten)
-        starten();
-    return installiert ? 0 : 1;
+    // the new program confirms by dropping the kept files; ending before that undoes the update
+    QDeadlineTimer frist(fristen.bestaetigung);
+    while (QFileInfo::exists(journal(programmOrdner)) && !frist.hasExpired()) {
+        if (!prozessLaeuft(neu)) {
+            if (!QFileInfo::exists(journal(programmOrdner)))
+                break;
+            updateZuruecknehmen(programmOrdner);
+            starten();
+            return 1;
+        }
+        QThread::msleep(static_cast<unsigned long>(Takt.count()));
+    }
+    return 0;
 }
 
 } // namespace update

@@ -1,14 +1,16 @@
 #pragma once
 // Installing a staged update. The wizard stages the update's files in a folder beside the
 // program's files ("Update.neu", listed in its "Update.lst") and restarts the program with
-// "--apply-update <staging>". That run waits for the old process to end, moves every listed
-// file into the program folder by rename and keeps each file it replaced in "Update.alt"
-// (with a journal), then starts the program again. Any failure puts everything back. The
-// kept files are dropped by the next start that gets going (updateAbschliessen); a new
-// program that cannot be started puts them back (updateZuruecknehmen).
+// "--apply-update <staging> <pid>". That run waits for the old process to end, moves every
+// listed file into the program folder by rename and keeps each file it replaced in
+// "Update.alt" (with a journal), then starts the new program and waits until that one
+// confirms its start (updateAbschliessen drops the kept files). A failure on the way, or a
+// new program that cannot be started or ends before confirming, puts the old files back
+// (updateZuruecknehmen) and starts the old program again.
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
 #include <functional>
 #include <optional>
 
@@ -32,10 +34,18 @@ bool updateZuruecknehmen(const QString& programmOrdner);
 // Drops the kept files of a successful update (the new start got going).
 void updateAbschliessen(const QString& programmOrdner);
 
+// How long the apply run waits for the old process to end and for the new one to confirm.
+struct AnwendenFristen
+{
+    std::chrono::milliseconds altesEnde { 30000 };
+    std::chrono::milliseconds bestaetigung { 120000 };
+};
+
 // The "--apply-update <staging> [<pid>]" run: nullopt when args do not ask for it;
-// otherwise its exit code. warteAuf: the old process (0: none); starten starts the program
-// again and returns false when it could not, which puts the old files back.
-std::optional<int> updateAnwendenBefehl(
-    const QStringList& args, const QString& programmOrdner, const std::function<bool()>& starten);
+// otherwise its exit code (0 installed and started, 1 the old files are back, 2 refused).
+// starten starts the program and returns its process id, 0 when it could not be started.
+// A new program still running unconfirmed when the time is up keeps the update.
+std::optional<int> updateAnwendenBefehl(const QStringList& args, const QString& programmOrdner,
+    const std::function<qint64()>& starten, const AnwendenFristen& fristen = {});
 
 } // namespace update

@@ -34,6 +34,9 @@
 #ifdef VELMARO_STAMMDATEN
 #include "velmaro/partners/uStammdatenBefehle.h"
 #endif
+#ifdef VELMARO_ONLINEUPDATE
+#include "velmaro/settings/uOnlineUpdateDienste.h"
+#endif
 #ifdef VELMARO_EINKAUF
 #include "velmaro/purchasing/uEinkaufLagerDienste.h"
 #endif
@@ -78,6 +81,11 @@ bool reparatur(bool (*routine)(dbadmin::UpdateKontext&))
 
 int main(int argc, char** argv)
 {
+#ifdef VELMARO_ONLINEUPDATE
+    // the program restarted by the online update installs the staged files first
+    if (const auto installiert = OnlineUpdateAnwenden(argc, argv))
+        return *installiert;
+#endif
     HauptfensterDiensteEinrichten();
 #ifdef VELMARO_STARTSEITE
     StartseiteRegistrieren();
@@ -111,6 +119,9 @@ int main(int argc, char** argv)
     ServiceDienste().LieferscheindatumAktualisieren = [] { return reparatur(dbadmin::LieferscheindatumAktualisieren); };
     ServiceDienste().DELDATEinRechnungspositionenAktualisieren
         = [] { return reparatur(dbadmin::DELDATEinRechnungspositionenAktualisieren); };
+#ifdef VELMARO_ONLINEUPDATE
+    OnlineUpdateDiensteEinrichten();
+#endif
 #ifdef VELMARO_BERICHTSDIAGRAMME
     report::ChartPainter::install();
 #endif

@@ -61,6 +61,18 @@ int signierwerkzeug(const QStringList& args)
     return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
 }
 
+qint64 programmStarten(const QString& prog, const QString& befehl)
+{
+    QProcess p;
+    p.setProgram(QStringLiteral("/bin/sh"));
+    p.setArguments({ QStringLiteral("-c"), befehl });
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("P"), prog);
+    p.setProcessEnvironment(env);
+    qint64 pid = 0;
+    return p.startDetached(&pid) ? pid : 0;
+}
+
 UpdateTestServer::UpdateTestServer(const QString& ordner)
     : ordner_(ordner)
 {

@@ -25,6 +25,10 @@ QByteArray archiv(const QList<Eintrag>& eintraege, bool zip = false);
 // runs velmaro-update-sign with args; its exit code
 int signierwerkzeug(const QStringList& args);
 
+// Starts a stand-in of the restarted program: a shell running befehl, with $P naming the
+// program folder prog; its process id, 0 when it did not start.
+qint64 programmStarten(const QString& prog, const QString& befehl);
+
 struct Paket
 {
     QString name; // section

@@ -16,9 +16,12 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 using namespace update;
 using update::test::archiv;
 using update::test::Eintrag;
+using update::test::programmStarten;
 using update::test::UpdateTestServer;
 
 namespace {
@@ -196,16 +199,35 @@ TEST_F(UpdateTest, TheGoodUpdateReplacesExactlyTheListedFilesAndCanBeTakenBack)
     const auto vorher = abbild(prog);
     ASSERT_EQ(allesBereitstellen(s), PaketErgebnis::Ok);
 
-    bool gestartet = false;
-    const auto r = updateAnwendenBefehl({ QStringLiteral("velmaro"), QString::fromLatin1(AnwendenSchalter), staging },
-        prog, [&] { return gestartet = true; });
+    // the new program starts and confirms, which drops the kept files
+    int starts = 0;
+    const auto r = updateAnwendenBefehl(
+        { QStringLiteral("velmaro"), QString::fromLatin1(AnwendenSchalter), staging }, prog, [&] {
+            ++starts;
+            return programmStarten(prog, QStringLiteral("rm -r \"$P/Update.alt\""));
+        });
     ASSERT_TRUE(r.has_value());
     EXPECT_EQ(*r, 0);
-    EXPECT_TRUE(gestartet);
+    EXPECT_EQ(starts, 1);
     EXPECT_FALSE(QFileInfo::exists(staging));
+    QMap<QString, QByteArray> erwartet = vorher;
+    erwartet[QStringLiteral("bin/velmaro")] = "neues Programm\n";
+    erwartet[QStringLiteral("lib/libx.so")] = "neue Bibliothek\n";
+    erwartet[QStringLiteral("Templates/Rechnung.rtm")] = "neue Vorlage\n";
+    erwartet[QStringLiteral("lang/de.qm")] = "neue Sprache\n";
+    EXPECT_EQ(abbild(prog), erwartet);
 
+    EXPECT_FALSE(updateZuruecknehmen(prog)); // confirmed: nothing is kept any more
+
+    // until the confirmation the replaced files are kept, and taking the update back gives
+    // the old folder
+    programmOrdnerAnlegen(prog);
+    QDir(QDir(prog).filePath(QStringLiteral("lang"))).removeRecursively();
+    ASSERT_EQ(abbild(prog), vorher);
+    ASSERT_EQ(allesBereitstellen(s), PaketErgebnis::Ok);
+    QString fehler;
+    ASSERT_TRUE(installieren(staging, prog, fehler)) << fehler.toStdString();
     auto nachher = abbild(prog);
-    // the replaced files are kept until the new start confirms the update
     QMap<QString, QByteArray> alt;
     for (auto it = nachher.begin(); it != nachher.end();)
         if (it.key().startsWith(QLatin1String("Update.alt/"))) {
@@ -214,38 +236,56 @@ TEST_F(UpdateTest, TheGoodUpdateReplacesExactlyTheListedFilesAndCanBeTakenBack)
         } else {
             ++it;
         }
-    QMap<QString, QByteArray> erwartet = vorher;
-    erwartet[QStringLiteral("bin/velmaro")] = "neues Programm\n";
-    erwartet[QStringLiteral("lib/libx.so")] = "neue Bibliothek\n";
-    erwartet[QStringLiteral("Templates/Rechnung.rtm")] = "neue Vorlage\n";
-    erwartet[QStringLiteral("lang/de.qm")] = "neue Sprache\n";
     EXPECT_EQ(nachher, erwartet);
     EXPECT_EQ(alt.value(QStringLiteral("Update.alt/bin/velmaro")), QByteArray("altes Programm\n"));
-
-    // taking it back gives the old folder byte for byte; confirming drops the kept files
     EXPECT_TRUE(updateZuruecknehmen(prog));
     EXPECT_EQ(abbild(prog), vorher);
-
-    ASSERT_EQ(allesBereitstellen(s), PaketErgebnis::Ok);
-    QString fehler;
-    ASSERT_TRUE(installieren(staging, prog, fehler)) << fehler.toStdString();
-    updateAbschliessen(prog);
-    EXPECT_EQ(abbild(prog), erwartet);
 }
 
-TEST_F(UpdateTest, ANewProgramThatCannotStartPutsTheOldFilesBack)
+TEST_F(UpdateTest, ANewProgramThatDoesNotGetGoingPutsTheOldFilesBack)
 {
     server->veroeffentlichen();
     Steuerdatei s;
     ASSERT_TRUE(steuerdateiHolen(s));
     const auto vorher = abbild(prog);
+    struct Fall
+    {
+        const char* was;
+        const char* neuesProgramm; // empty: it cannot be started
+    } faelle[] = {
+        { "cannot be started", "" },
+        { "ends before it confirms", "exit 3" },
+    };
+    for (const Fall& f : faelle) {
+        ASSERT_EQ(allesBereitstellen(s), PaketErgebnis::Ok) << f.was;
+        int starts = 0;
+        qint64 altesProgramm = 0;
+        const auto r = updateAnwendenBefehl({ QString::fromLatin1(AnwendenSchalter), staging }, prog, [&]() -> qint64 {
+            if (++starts > 1) {
+                altesProgramm = programmStarten(prog, QStringLiteral("exit 0"));
+                return altesProgramm;
+            }
+            return *f.neuesProgramm ? programmStarten(prog, QString::fromLatin1(f.neuesProgramm)) : 0;
+        });
+        EXPECT_EQ(r.value_or(-1), 1) << f.was;
+        EXPECT_EQ(starts, 2) << f.was; // the old program is started again
+        EXPECT_GT(altesProgramm, 0) << f.was;
+        EXPECT_EQ(abbild(prog), vorher) << f.was;
+    }
+    // a new program still running unconfirmed when the time is up keeps the update
     ASSERT_EQ(allesBereitstellen(s), PaketErgebnis::Ok);
-    int starts = 0;
-    const auto r = updateAnwendenBefehl({ QString::fromLatin1(AnwendenSchalter), staging }, prog,
-        [&] { return ++starts > 1; }); // the new program fails, the old one starts
-    EXPECT_EQ(r.value_or(-1), 1);
-    EXPECT_EQ(starts, 2);
-    EXPECT_EQ(abbild(prog), vorher);
+    qint64 laeuft = 0;
+    AnwendenFristen kurz;
+    kurz.bestaetigung = std::chrono::milliseconds(300);
+    EXPECT_EQ(updateAnwendenBefehl(
+                  { QString::fromLatin1(AnwendenSchalter), staging }, prog,
+                  [&] { return laeuft = programmStarten(prog, QStringLiteral("exec sleep 30")); }, kurz)
+                  .value_or(-1),
+        0);
+    ASSERT_GT(laeuft, 0);
+    ::kill(static_cast<pid_t>(laeuft), SIGTERM);
+    EXPECT_EQ(abbild(prog).value(QStringLiteral("bin/velmaro")), QByteArray("neues Programm\n"));
+    EXPECT_TRUE(updateZuruecknehmen(prog));
     // a staging folder other than the program's own is refused
     EXPECT_EQ(updateAnwendenBefehl({ QString::fromLatin1(AnwendenSchalter), tmp.path() }, prog, {}).value_or(-1), 2);
     EXPECT_FALSE(updateAnwendenBefehl({ QStringLiteral("--other") }, prog, {}).has_value());

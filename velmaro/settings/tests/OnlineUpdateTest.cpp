@@ -8,10 +8,13 @@
 #include "platform/update/testing/UpdateTestServer.h"
 #include "testing/TestEnv.h"
 #include "velmaro/core/uArbeitsplatzEinstellungen.h"
+#include "velmaro/core/uFormMain.h"
+#include "velmaro/core/uFormMainBefehle.h"
 #include "velmaro/core/uGlobalTeile.h"
 #include "velmaro/core/uProgrammPfade.h"
 #include "velmaro/settings/uFO_OnlineUpdate01.h"
 #include "velmaro/settings/uFO_OnlineUpdateEinstellungen01.h"
+#include "velmaro/settings/uOnlineUpdateDienste.h"
 #include "velmaro/settings/uUN_VoskDataServiceInternetFunktionen.h"
 
 #include <QCheckBox>
@@ -19,6 +22,7 @@
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -271,14 +275,13 @@ TEST_F(OnlineUpdateTest, TheWizardWalksFromTheCheckToTheRestartAndTheApplyReplac
     EXPECT_TRUE(QFileInfo::exists(prog + QStringLiteral("/Logs/OnlineUpdate/")
         + QDate::currentDate().toString(QStringLiteral("yyyyMMdd")) + QStringLiteral(".LOG")));
 
-    // the restarted program installs the staged files
-    bool gestartet = false;
-    EXPECT_EQ(update::updateAnwendenBefehl({ QString::fromLatin1(update::AnwendenSchalter), neustartStaging }, prog,
-                  [&] { return gestartet = true; })
-                  .value_or(-1),
-        0);
-    EXPECT_TRUE(gestartet);
-    update::updateAbschliessen(prog);
+    // the restarted program installs the staged files and starts the new one, which confirms
+    QProcess anwenden;
+    anwenden.start(qEnvironmentVariable("ONLINE_UPDATE_PROBE"),
+        { QString::fromLatin1(update::AnwendenSchalter), neustartStaging, QStringLiteral("0") });
+    ASSERT_TRUE(anwenden.waitForFinished(60000));
+    EXPECT_EQ(anwenden.exitCode(), 0) << anwenden.readAllStandardError().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(prog + QStringLiteral("/Update.alt"))); // confirmed by the new start
     auto erwartet = vorher;
     erwartet[QStringLiteral("bin/velmaro")] = "neues Programm\n";
     erwartet[QStringLiteral("lib/libx.so")] = "neue Bibliothek\n";
@@ -394,6 +397,39 @@ TEST_F(OnlineUpdateTest, AClosedServerGives254AndLeavesLastCheck)
     Global->OnlineUpdate->Url = QStringLiteral("http://update.velmaro.example/6/Update.INF");
     ModalScript keinDialog;
     EXPECT_EQ(UpdateVerfuegbar(false, true, true), 254);
+}
+
+TEST_F(OnlineUpdateTest, TheProgramsSlotsReachTheCheckTheWizardAndTheDialogs)
+{
+    OnlineUpdateDiensteEinrichten();
+    auto& h = HauptfensterDienste();
+    auto& m = MenueDienste();
+    ASSERT_TRUE(h.UpdateVerfuegbar && h.OnlineUpdate);
+    server->veroeffentlichen();
+    {
+        // the automatic check with an update offered opens the wizard without asking
+        ModalScript script;
+        script.on(QStringLiteral("FO_OnlineUpdate01"), [](QDialog& d) {
+            QCoreApplication::processEvents();
+            EXPECT_EQ(text(d, "LabelUpdateVersion"), QStringLiteral("Update-Version: 6.0.3.0"));
+            knopf(d, "ButtonAbbrechen")->click();
+        });
+        EXPECT_EQ(h.UpdateVerfuegbar(false, true, true, 0), 0);
+        EXPECT_EQ(script.opened().size(), 1);
+    }
+    {
+        ModalScript script;
+        script.on(QStringLiteral("FO_OnlineUpdateEinstellungen01"), [](QDialog& d) { d.reject(); });
+        EXPECT_EQ(m.Dialoge.at(QStringLiteral("ActionEinstellungenOnlineUpdate"))(), 0);
+        EXPECT_EQ(script.opened().size(), 1);
+    }
+    // without the partner's library the internet entries answer false
+    QString proxy, port;
+    EXPECT_EQ(m.Dialoge.at(QStringLiteral("ActionVoskEinstellungenInternetzugang"))(), 0);
+    EXPECT_FALSE(m.VoskInternetVerbindung());
+    EXPECT_FALSE(m.VoskHoleProxy(proxy, port));
+    h = THauptfensterDienste();
+    m = TMenueDienste();
 }
 
 TEST_F(OnlineUpdateTest, CancelDuringTheDownloadEndsWith0AndRemovesTheStagingFolder)
