@@ -1,0 +1,264 @@
+#include "velmaro/output/uFormOutlookOLE.h"
+
+#include "platform/desktop/OpenWith.h"
+#include "platform/fb/Field.h"
+#include "platform/fb/Statement.h"
+#include "platform/fb/Transaction.h"
+#include "platform/ui/core/Message.h"
+#include "platform/ui/core/ScreenCursor.h"
+#include "velmaro/core/MyINIRoutines.h"
+#include "velmaro/core/uDataModuleMain.h"
+#include "velmaro/core/uFO_Statusanzeige01.h"
+#include "velmaro/core/uGlobalTeile.h"
+#include "velmaro/core/uUN_Recordtypen.h"
+#include "velmaro/output/uKontaktKunde.h"
+#include "velmaro/output/uVisitenkarte.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <QUuid>
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace output {
+
+namespace {
+
+const QString kFehler = QStringLiteral("Es ist folgender Fehler aufgetreten: ");
+
+void fehlerZeigen(const QString& meldung)
+{
+    ui::showMessage({ ui::Icon::Error, QStringLiteral("Fehler..."), kFehler + meldung, ui::buttons(ui::Ok) });
+}
+
+QString feld(fb::RowSet& d, const char* spalte)
+{
+    const fb::Field f = d.findField(QString::fromLatin1(spalte));
+    return f.isValid() && !f.isNull() ? f.asString().trimmed() : QString();
+}
+
+// the files of the contacts folder, by name
+QFileInfoList kartenDateien(const QString& ordner)
+{
+    QDir d(ordner);
+    d.setSorting(QDir::Name);
+    return d.entryInfoList({ QStringLiteral("*.vcf"), QStringLiteral("*.VCF") }, QDir::Files | QDir::Readable);
+}
+
+QByteArray lesen(const QString& pfad)
+{
+    QFile f(pfad);
+    if (!f.open(QIODevice::ReadOnly))
+        throw std::runtime_error("Die Datei " + pfad.toStdString() + " kann nicht gelesen werden.");
+    return f.readAll();
+}
+
+// the file of the card with this id: its own name first, then every card of the folder
+QString karteSuchen(const QString& ordner, const QString& uid, TVisitenkarte& karte)
+{
+    QFileInfoList dateien = kartenDateien(ordner);
+    const QString eigene = uid.section(QLatin1Char(':'), -1) + QStringLiteral(".vcf");
+    std::stable_partition(dateien.begin(), dateien.end(), [&](const QFileInfo& fi) { return fi.fileName() == eigene; });
+    for (const QFileInfo& fi : dateien) {
+        try {
+            for (const TVisitenkarte& k : VCardsLesen(lesen(fi.absoluteFilePath())))
+                if (k.UID == uid) {
+                    karte = k;
+                    return fi.absoluteFilePath();
+                }
+        } catch (const std::exception&) {
+            // a file that is no card cannot hold it
+        }
+    }
+    return QString();
+}
+
+void schreiben(const QString& pfad, const QByteArray& inhalt)
+{
+    QSaveFile f(pfad);
+    if (!f.open(QIODevice::WriteOnly) || f.write(inhalt) != inhalt.size() || !f.commit())
+        throw std::runtime_error("Die Datei " + pfad.toStdString() + " kann nicht geschrieben werden.");
+}
+
+} // namespace
+
+QString KontakteOrdner()
+{
+    QString ordner
+        = ReadINI(TPfade::EinstellungsDatei(), QStringLiteral("System Configuration"), kKontakteOrdnerSchluessel)
+              .trimmed();
+    if (ordner.isEmpty())
+        ordner = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
+            + QStringLiteral("/velmaro/Kontakte");
+    while (ordner.size() > 1 && ordner.endsWith(QLatin1Char('/')))
+        ordner.chop(1);
+    QDir().mkpath(ordner);
+    return ordner;
+}
+
+std::function<void(const QString& datei)>& KontaktAnzeigenDienst()
+{
+    static std::function<void(const QString&)> dienst = [](const QString& datei) { desktop::openFile(datei); };
+    return dienst;
+}
+
+std::function<int(TKundenRecord& kunde)>& KundenAnlegenDienst()
+{
+    static std::function<int(TKundenRecord&)> dienst = KundeAusKontaktAnlegen;
+    return dienst;
+}
+
+short OutlookKontaktAnlegenUndZeigen(fb::RowSet& daten, QString& entryId)
+{
+    ui::WaitCursor sanduhr;
+    try {
+        const QString ordner = KontakteOrdner();
+        if (!QFileInfo(ordner).isDir())
+            throw std::runtime_error("Der Kontaktordner " + ordner.toStdString() + " kann nicht angelegt werden.");
+        TVisitenkarte k;
+        QString pfad;
+        if (!entryId.trimmed().isEmpty())
+            pfad = karteSuchen(ordner, entryId.trimmed(), k);
+        if (pfad.isEmpty()) {
+            // a new card, also for a card that was deleted meanwhile
+            k = TVisitenkarte();
+            const QString uuid = QUuid::createUuid().toString(QUuid::WithoutBraces);
+            k.UID = QStringLiteral("urn:uuid:") + uuid;
+            pfad = ordner + QLatin1Char('/') + uuid + QStringLiteral(".vcf");
+        }
+        k.Anzeigename.clear();
+        k.Vorname = feld(daten, "NAME2");
+        k.Nachname = feld(daten, "NAME1");
+        k.Anrede = feld(daten, "ADDRESS");
+        k.Email = feld(daten, "EMAIL");
+        k.TelefonGeschaeft = feld(daten, "PHONE1");
+        k.TelefonPrivat = feld(daten, "PHONE2");
+        k.Mobil = feld(daten, "MOBILE");
+        k.FaxGeschaeft = feld(daten, "FAX");
+        k.Webseite = feld(daten, "WEBSITE");
+        k.Strasse = feld(daten, "STREET");
+        k.Ort = feld(daten, "CITY");
+        k.PLZ = feld(daten, "ZIPCODE");
+        k.Land = feld(daten, "COUNTRY");
+        if (daten.findField(QStringLiteral("CUSTNO")).isValid()) {
+            k.Konto = feld(daten, "CUSTNO");
+            k.Kategorien = { QStringLiteral("Kunde") };
+        } else if (daten.findField(QStringLiteral("SUPPNO")).isValid()) {
+            k.Konto = feld(daten, "SUPPNO");
+            k.Kategorien = { QStringLiteral("Lieferant") };
+        }
+        schreiben(pfad, VCardSchreiben(k));
+        entryId = k.UID;
+        if (const auto& anzeigen = KontaktAnzeigenDienst())
+            anzeigen(pfad);
+        return 1;
+    } catch (const std::exception& e) {
+        fehlerZeigen(QString::fromStdString(e.what()));
+        return -1;
+    }
+}
+
+short PartnerKontaktExportieren(int id, bool lieferant)
+{
+    const QString tabelle = lieferant ? QStringLiteral("BAS_SUPPLIER") : QStringLiteral("BAS_CUSTOMERS");
+    try {
+        fb::Transaction t(DataModuleMain->IB_ConnectionMain);
+        t.start();
+        fb::Statement q(DataModuleMain->IB_ConnectionMain, &t);
+        q.setSql(QStringLiteral("select * from ") + tabelle + QStringLiteral(" where ID=:ID"));
+        q.paramByName(QStringLiteral("ID")).setInteger(id);
+        q.execute();
+        if (!q.hasRow())
+            throw std::runtime_error("Der Datensatz ist nicht mehr vorhanden.");
+        QString entryId = feld(q, "OUTLOOKENTRYID");
+        if (OutlookKontaktAnlegenUndZeigen(q, entryId) != 1) {
+            t.rollback();
+            return -1;
+        }
+        fb::Statement u(DataModuleMain->IB_ConnectionMain, &t);
+        u.setSql(
+            QStringLiteral("update ") + tabelle + QStringLiteral(" set OUTLOOKENTRYID=:OUTLOOKENTRYID where ID=:ID"));
+        u.paramByName(QStringLiteral("OUTLOOKENTRYID")).setString(entryId);
+        u.paramByName(QStringLiteral("ID")).setInteger(id);
+        u.execute();
+        t.commit();
+        return 1;
+    } catch (const std::exception& e) {
+        fehlerZeigen(QString::fromStdString(e.what()));
+        return -1;
+    }
+}
+
+namespace TFormOutlookOLE {
+
+int KundenId(const QString& entryId)
+{
+    fb::Statement q(DataModuleMain->IB_ConnectionMain);
+    q.setSql(QStringLiteral("SELECT ID FROM BAS_CUSTOMERS WHERE OUTLOOKENTRYID=:OUTLOOKENTRYID"));
+    q.paramByName(QStringLiteral("OUTLOOKENTRYID")).setString(entryId);
+    q.execute();
+    return q.hasRow() && !q.fields(0).isNull() ? q.fields(0).asInteger() : 0;
+}
+
+} // namespace TFormOutlookOLE
+
+short OutlookKontakteImportieren()
+{
+    if (ui::showMessage({ ui::Icon::Question, QStringLiteral("Kontakte importieren..."),
+            QStringLiteral("Sind Sie sicher, dass Sie alle Kontakte aus dem \r\nStandard-Outlook-Kontaktordner "
+                           "importieren wollen?"),
+            ui::buttons(ui::Yes, ui::Cancel) })
+        != ui::Yes)
+        return 0;
+
+    ui::WaitCursor sanduhr;
+    const QString ordner = KontakteOrdner();
+    if (!QFileInfo(ordner).isDir() || !QFileInfo(ordner).isReadable()) {
+        fehlerZeigen(QStringLiteral("Der Kontaktordner ") + ordner + QStringLiteral(" kann nicht gelesen werden."));
+        return -1;
+    }
+    const QFileInfoList dateien = kartenDateien(ordner);
+    uFO_Statusanzeige01::Anzeigen(
+        static_cast<int>(dateien.size()), QStringLiteral("Kontakte werden importiert..."), false);
+    try {
+        for (const QFileInfo& fi : dateien) {
+            uFO_Statusanzeige01::Aktualisieren();
+            std::vector<TVisitenkarte> karten;
+            try {
+                karten = VCardsLesen(lesen(fi.absoluteFilePath()));
+            } catch (const TVisitenkartenFehler& e) {
+                throw std::runtime_error(fi.fileName().toStdString() + ": " + e.what());
+            }
+            for (const TVisitenkarte& k : karten) {
+                if (k.Nachname.trimmed().isEmpty())
+                    continue;
+                TKundenRecord r;
+                if (const int id = k.UID.isEmpty() ? 0 : TFormOutlookOLE::KundenId(k.UID); id > 0) {
+                    // an imported customer again: only the fields of the card change
+                    KundenRecordBearbeitungInitialisieren(r);
+                    r.ID = id;
+                } else {
+                    r.ID = 0;
+                    r.CUSTNO = 0;
+                    r.PAYCONDITIONS = -1;
+                    r.DELCONDITIONS = -1;
+                }
+                KontaktInKundenRecord(k, r);
+                // a customer that cannot be written has shown why; the next card follows
+                KundenAnlegenDienst()(r);
+            }
+        }
+    } catch (const std::exception& e) {
+        uFO_Statusanzeige01::Schliessen();
+        fehlerZeigen(QString::fromStdString(e.what()));
+        return 1;
+    }
+    uFO_Statusanzeige01::Schliessen();
+    return 1;
+}
+
+} // namespace output
