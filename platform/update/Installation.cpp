@@ -143,7 +143,13 @@ bool updateZuruecknehmen(const QString& programmOrdner)
 
 void updateAbschliessen(const QString& programmOrdner)
 {
-    QDir(sicherung(programmOrdner)).removeRecursively();
+    // the kept files go in one step, so the waiting install run never sees half of them
+    const QString alt = sicherung(programmOrdner);
+    if (!QFileInfo::exists(alt))
+        return;
+    const QString weg = alt + QStringLiteral(".weg");
+    QDir(weg).removeRecursively();
+    QDir(QFile::rename(alt, weg) ? weg : alt).removeRecursively();
 }
 
 namespace {

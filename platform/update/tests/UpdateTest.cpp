@@ -158,7 +158,7 @@ TEST_F(UpdateTest, TheControlFileGivesVersionsNewsAndPackagesWithResolvedAddress
     EXPECT_TRUE(s.dateien[0].pflicht);
     EXPECT_FALSE(s.dateien[1].pflicht);
     EXPECT_TRUE(s.dateien[2].versteckt);
-    EXPECT_EQ(s.dateien[1].url.toString(), server->http().url(QStringLiteral("/6/Vorlagen.tar")));
+    EXPECT_EQ(s.dateien[1].url.toString(), server->http().url(QStringLiteral("/6/Vorlagen.zip")));
     EXPECT_EQ(s.dateien[1].groesse, server->pakete[1].daten.size());
 
     // a package section without its digest makes the file unreadable
@@ -204,7 +204,7 @@ TEST_F(UpdateTest, TheGoodUpdateReplacesExactlyTheListedFilesAndCanBeTakenBack)
     const auto r = updateAnwendenBefehl(
         { QStringLiteral("velmaro"), QString::fromLatin1(AnwendenSchalter), staging }, prog, [&] {
             ++starts;
-            return programmStarten(prog, QStringLiteral("rm -r \"$P/Update.alt\""));
+            return programmStarten(prog, QStringLiteral("mv \"$P/Update.alt\" \"$P/../bestaetigt\""));
         });
     ASSERT_TRUE(r.has_value());
     EXPECT_EQ(*r, 0);
@@ -326,7 +326,7 @@ TEST_F(UpdateTest, BadPackagesAreRefusedAndNothingIsStaged)
         { "one byte more",
             [](UpdateTestServer& s) {
                 s.veroeffentlichen();
-                s.http().antwort(QStringLiteral("/6/Vorlagen.tar"), s.pakete[1].daten + "x", 200, "x");
+                s.http().antwort(QStringLiteral("/6/Vorlagen.zip"), s.pakete[1].daten + "x", 200, "x");
             },
             PaketErgebnis::Fehler },
         { "entry ../x",
@@ -384,7 +384,7 @@ TEST_F(UpdateTest, BadPackagesAreRefusedAndNothingIsStaged)
         { "package missing on the server",
             [](UpdateTestServer& s) {
                 s.veroeffentlichen();
-                s.http().antwort(QStringLiteral("/6/Vorlagen.tar"), "weg", 404, "text/plain");
+                s.http().antwort(QStringLiteral("/6/Vorlagen.zip"), "weg", 404, "text/plain");
             },
             PaketErgebnis::Fehler },
     };
