@@ -102,6 +102,7 @@ bool steuerdateiLesen(const QByteArray& text, const QUrl& basis, Steuerdatei& er
     s.validateMsg = ini.readString(QStringLiteral("custom"), QStringLiteral("validatemsg"));
     s.validateParam = ini.readString(QStringLiteral("custom"), QStringLiteral("validateparam"));
 
+    s.neustart = ini.readString(QStringLiteral("update"), QStringLiteral("restart")).trimmed() != QLatin1String("0");
     const QString news = ini.readString(QStringLiteral("update"), QStringLiteral("news"));
     if (!news.isEmpty()) {
         s.neuigkeiten.name = QStringLiteral("news");

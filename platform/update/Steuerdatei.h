@@ -2,7 +2,7 @@
 // The update control file "Update.INF" (INI text) and its detached Ed25519 signature
 // "Update.INF.sig". Keys the program reads:
 //   [update]  localversion, newversion, news (address of the text on what is new), newssize,
-//             newssha256
+//             newssha256, restart (0: the files take effect without a restart; default 1)
 //   [custom]  validatemsg, validateparam
 //   one section per package (the section name is the package's name): descr, mandatory,
 //             hidden, url (absolute or relative to the control file), size, sha256
@@ -38,6 +38,7 @@ struct Steuerdatei
     QString validateMsg;
     QString validateParam;
     UpdateDatei neuigkeiten; // the news text; url empty when the update has none
+    bool neustart = true; // [update] restart: the program must restart to install the files
     QList<UpdateDatei> dateien;
 };
 

@@ -508,6 +508,7 @@ void TFO_OnlineUpdate01::Herunterladen()
     QDir(staging).removeRecursively();
     ProgressBarGesamt->setRange(0, 1000);
     ProgressBarDatei->setRange(0, 1000);
+    ProgressBarGesamt->setValue(0);
     abbrechen_ = false;
     laeuft_ = true;
     QString fehler;
@@ -560,9 +561,25 @@ void TFO_OnlineUpdate01::Herunterladen()
     }
     ProgressBarGesamt->setValue(1000);
     OnlineUpdateLog(QStringLiteral("Bereitgestellt: %1 Dateien").arg(alle.size()));
-    neustartNoetig_ = true;
+    neustartNoetig_ = Pruefung.steuerdatei.neustart;
+    if (!neustartNoetig_) {
+        // files that take effect without a restart are installed now; a failure puts the
+        // replaced ones back
+        if (!update::installieren(staging, programmOrdner(), fehler)) {
+            OnlineUpdateLog(QStringLiteral("Installation: ") + fehler);
+            QDir(staging).removeRecursively();
+            ui::showMessage({ ui::Icon::Error, windowTitle(),
+                QStringLiteral("Das Update konnte nicht installiert werden.\r\n\r\nUpdateverarbeitung nicht möglich."),
+                ui::buttons(ui::Ok), ui::NoButton, ui::NoButton, this });
+            Beenden(0);
+            return;
+        }
+        update::updateAbschliessen(programmOrdner());
+        OnlineUpdateLog(QStringLiteral("Installiert ohne Neustart"));
+    }
     amEnde_ = true;
     Seiten->setCurrentWidget(TabSheetEnde);
+    TabSheetEnde->findChild<QLabel*>(QStringLiteral("LabelEnde2"))->setVisible(neustartNoetig_);
     ButtonAbbrechen->setText(neustartNoetig_ ? QStringLiteral("Neustart") : QStringLiteral("Schließen"));
     ButtonWeiter->hide();
 }

@@ -159,9 +159,10 @@ TFO_OnlineUpdateEinstellungen01::TFO_OnlineUpdateEinstellungen01(QWidget* parent
     v->addWidget(kopf);
     Frame = new TFR_OnlineUpdateEinstellungen01(client);
     v->addWidget(Frame, 1);
-    QAction* ok = actions().add(QStringLiteral("ActionOK"), QStringLiteral("OK"), {}, [this] { setModalResult(mrOk); });
-    QAction* ab = actions().add(
-        QStringLiteral("ActionAbbrechen"), QStringLiteral("Abbrechen"), {}, [this] { setModalResult(mrCancel); });
+    QAction* ok = actions().add(
+        QStringLiteral("ActionOK"), QStringLiteral("OK"), Qt::Key_F11, [this] { setModalResult(mrOk); });
+    QAction* ab = actions().add(QStringLiteral("ActionAbbrechen"), QStringLiteral("Abbrechen"), Qt::Key_F12,
+        [this] { setModalResult(mrCancel); });
     addFooterButton(ok, QStringLiteral("ButtonOK"), true);
     addFooterButton(ab, QStringLiteral("ButtonAbbrechen"));
     if (Global && Global->OnlineUpdate)

@@ -113,6 +113,8 @@ QByteArray UpdateTestServer::veroeffentlichen()
     serviert_.clear();
     QByteArray inf
         = "[update]\r\nlocalversion=" + lokaleVersion.toUtf8() + "\r\nnewversion=" + neueVersion.toUtf8() + "\r\n";
+    if (!neustart)
+        inf += "restart=0\r\n";
     if (!neuigkeiten.isEmpty()) {
         inf += "news=news.txt\r\nnewssize=" + QByteArray::number(neuigkeiten.size())
             + "\r\nnewssha256=" + sha256Hex(neuigkeiten) + "\r\n";
@@ -121,7 +123,7 @@ QByteArray UpdateTestServer::veroeffentlichen()
     inf += "\r\n[custom]\r\nvalidatemsg=" + validateMsg.toUtf8() + "\r\nvalidateparam=" + validateParam.toUtf8()
         + "\r\n";
     for (const Paket& p : pakete) {
-        const QString datei = p.name + QStringLiteral(".tar");
+        const QString datei = p.name + (p.daten.startsWith("PK") ? QStringLiteral(".zip") : QStringLiteral(".tar"));
         inf += "\r\n[" + p.name.toUtf8() + "]\r\ndescr=" + p.beschreibung.toUtf8() + "\r\nmandatory="
             + (p.pflicht ? "1" : "0") + "\r\nhidden=" + (p.versteckt ? "1" : "0") + "\r\nurl=" + datei.toUtf8()
             + "\r\nsize=" + QByteArray::number(p.daten.size()) + "\r\nsha256=" + sha256Hex(p.daten) + "\r\n";

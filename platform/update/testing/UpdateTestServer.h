@@ -56,10 +56,12 @@ public:
     QString validateMsg;
     QString validateParam;
     QByteArray neuigkeiten = "Neu in dieser Version:\r\n- schnellere Listen\r\n";
+    bool neustart = true; // false: "restart=0"
     QList<Paket> pakete;
 
     // the two packages of the good case: "Programm" (mandatory: bin/velmaro, lib/libx.so) and
-    // "Vorlagen" (optional: Templates/Rechnung.rtm), a hidden "Sprachen" (lang/de.qm)
+    // "Vorlagen" (optional, a zip archive: Templates/Rechnung.rtm), a hidden "Sprachen"
+    // (lang/de.qm)
     void standardPakete();
     // writes Update.INF, signs it with the tool, serves everything; the control file's text
     QByteArray veroeffentlichen();

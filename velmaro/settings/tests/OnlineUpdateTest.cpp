@@ -48,8 +48,10 @@ QMap<QString, QByteArray> abbild(const QString& ordner)
         const QString p = it.next();
         const QString rel = QDir(ordner).relativeFilePath(p);
         // the update log grows with every check, the settings and key files beside the
-        // program change by design; the program's files live in folders
-        if (rel.startsWith(QLatin1String("Logs/")) || !rel.contains(QLatin1Char('/')))
+        // program change by design; the program's files live in folders (the kept files of
+        // a confirmed update may still be on their way out)
+        if (rel.startsWith(QLatin1String("Logs/")) || rel.startsWith(QLatin1String("Update.alt.weg/"))
+            || !rel.contains(QLatin1Char('/')))
             continue;
         QFile f(p);
         f.open(QIODevice::ReadOnly);
@@ -289,6 +291,32 @@ TEST_F(OnlineUpdateTest, TheWizardWalksFromTheCheckToTheRestartAndTheApplyReplac
     EXPECT_EQ(abbild(prog), erwartet);
 }
 
+TEST_F(OnlineUpdateTest, HiddenFilesWithoutRestartSkipTheComponentsAndAreInstalledAtOnce)
+{
+    server->standardPakete();
+    server->pakete = { server->pakete[1] };
+    server->pakete[0].versteckt = true;
+    server->neustart = false;
+    server->veroeffentlichen();
+    ModalScript script;
+    script.on(QStringLiteral("FO_OnlineUpdate01"), [&](QDialog& d) {
+        auto& w = static_cast<TFO_OnlineUpdate01&>(d);
+        knopf(d, "ButtonWeiter")->click();
+        knopf(d, "ButtonWeiter")->click();
+        ASSERT_EQ(w.Seiten->currentWidget(), w.TabSheetNeu);
+        knopf(d, "ButtonWeiter")->click(); // no listed component: straight to the download
+        ASSERT_EQ(w.Seiten->currentWidget(), w.TabSheetEnde);
+        EXPECT_EQ(knopf(d, "ButtonAbbrechen")->text(), QStringLiteral("Schließen"));
+        EXPECT_FALSE(d.findChild<QLabel*>(QStringLiteral("LabelEnde2"))->isVisibleTo(&d));
+        knopf(d, "ButtonAbbrechen")->click();
+    });
+    EXPECT_EQ(OnlineUpdate(false), 1);
+    EXPECT_EQ(neustartStaging, QString()); // no restart
+    EXPECT_EQ(abbild(prog).value(QStringLiteral("Templates/Rechnung.rtm")), QByteArray("neue Vorlage\n"));
+    EXPECT_FALSE(QFileInfo::exists(prog + QStringLiteral("/Update.neu")));
+    EXPECT_FALSE(QFileInfo::exists(prog + QStringLiteral("/Update.alt")));
+}
+
 TEST_F(OnlineUpdateTest, RefusedControlFilesAndPackagesLeaveTheProgramFolderAsItWas)
 {
     QByteArray fremdPk, fremdSk;
@@ -435,7 +463,7 @@ TEST_F(OnlineUpdateTest, TheProgramsSlotsReachTheCheckTheWizardAndTheDialogs)
 TEST_F(OnlineUpdateTest, CancelDuringTheDownloadEndsWith0AndRemovesTheStagingFolder)
 {
     server->veroeffentlichen();
-    server->http().stumm(QStringLiteral("/6/Vorlagen.tar")); // the second package never arrives
+    server->http().stumm(QStringLiteral("/6/Vorlagen.zip")); // the second package never arrives
     const auto vorher = abbild(prog);
     ModalScript script;
     script.on(QStringLiteral("FO_OnlineUpdate01"), [&](QDialog& d) {
