@@ -19,7 +19,6 @@
 #include "platform/ui/widgets/PageControl.h"
 #include "velmaro/core/uAnwendungsFunktionen.h"
 #include "velmaro/core/uDataModuleMain.h"
-#include "velmaro/core/uFormMain.h"
 #include "velmaro/core/uFormMeldungsFrage.h"
 #include "velmaro/core/uGlobalTeile.h"
 #include "velmaro/partners/uDokumenteOrdner.h"
@@ -43,7 +42,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
@@ -784,44 +782,25 @@ void TFormKunden::SeiteVorbereiten(int seite)
         ui::WaitCursor sanduhr;
         const int id = q.fieldByName(QStringLiteral("ID")).asInteger();
         const int jahr = QDate::currentDate().year();
-        auto wert = [&](const QString& sql, int j) {
-            fb::Statement s(DataModuleMain->IB_ConnectionMain, &DataModuleMain->IB_TransactionMain());
-            s.setSql(sql);
-            s.paramByName(QStringLiteral("CUSTID")).setInteger(id);
-            if (j)
-                s.paramByName(QStringLiteral("JAHR")).setInteger(j);
-            s.execute();
-            return s.hasRow() && !s.fields(0).isNull() ? s.fields(0).asDouble() : 0.0;
-        };
+        auto wert
+            = [&](const QString& sql, int j) { return PartnerStatistikWert(sql, QStringLiteral("CUSTID"), id, j); };
         const QString auftraege
             = QStringLiteral("select count(ID) as ANZAHL from MOV_ORDERS where (CUSTID=:CUSTID) and (ORDERTYPE=2)");
         const QString umsatz
             = QStringLiteral("select sum(TOTALNET) as UMSATZ from MOV_INVOICES where (CUSTID=:CUSTID)");
         const QString auftraegeJahr = auftraege + QStringLiteral(" and (extract (year from ORDERDATE)=:JAHR)");
         const QString umsatzJahr = umsatz + QStringLiteral(" and (extract (year from INVDATE)=:JAHR)");
-        const QLocale de(QLocale::German, QLocale::Germany);
-        const QString waehrung = DataModuleMain->HoleOptionsWert(54);
         const int jahre[3] = { jahr - 1, jahr, 0 };
         for (int s = 0; s < 3; ++s) {
-            LabelStatistik[0][s]->setText(de.toString(qint64(wert(jahre[s] ? auftraegeJahr : auftraege, jahre[s]))));
-            LabelStatistik[1][s]->setText(
-                de.toString(wert(jahre[s] ? umsatzJahr : umsatz, jahre[s]), 'f', 2) + QLatin1Char(' ') + waehrung);
+            LabelStatistik[0][s]->setText(PartnerStatistikAnzahl(wert(jahre[s] ? auftraegeJahr : auftraege, jahre[s])));
+            LabelStatistik[1][s]->setText(PartnerStatistikBetrag(wert(jahre[s] ? umsatzJahr : umsatz, jahre[s])));
         }
         if (!IBOQuerySUP_CUSTCATEGORIES->active())
             IBOQuerySUP_CUSTCATEGORIES->open();
         break;
     }
     case kIndividuell:
-        for (int i = 0; i < 5; ++i) {
-            QString bezeichnung;
-            bool verwendet = false;
-            DataModuleMain->HoleIndividuellesFeld(i + 1, bezeichnung, verwendet);
-            LabelIndividuell[i]->setText(verwendet ? bezeichnung + QLatin1Char(':') : QStringLiteral("(inaktiv)"));
-            DBEditIndividuell[i]->setEnabled(verwendet);
-            QPalette p = DBEditIndividuell[i]->palette();
-            p.setColor(QPalette::Base, verwendet ? QColor(Qt::white) : QColor(Qt::lightGray));
-            DBEditIndividuell[i]->setPalette(p);
-        }
+        PartnerFormIndividuelleFelder(LabelIndividuell, DBEditIndividuell, 1);
         break;
     case kDokumente:
         ActionAbbrechen->setEnabled(false);
@@ -875,13 +854,7 @@ bool TFormKunden::CheckRecord()
     }
     if (feld.isEmpty())
         return true;
-    QWidget* w = SetzeFokusBeiDBFeld(this, feld);
-    const QString hilfe = w ? ui::HelpBalloon::hintText(w->toolTip()) : QString();
-    if (!hilfe.isEmpty())
-        helpBalloon()->balloon()->showFor(
-            w, QStringLiteral("Dieses Feld ist nicht korrekt ausgefüllt!"), hilfe, ui::Icon::Error);
-    else
-        uFormMain::MeldungDatensatzUnvollstaendig(feld);
+    PartnerFormFeldMelden(*this, feld);
     return false;
 }
 

@@ -1,10 +1,15 @@
 #include "velmaro/partners/uPartnerFormHilfen.h"
 
 #include "platform/fb/Query.h"
+#include "platform/fb/Statement.h"
+#include "platform/ui/core/BalloonHint.h"
 #include "platform/ui/core/DialogBase.h"
+#include "platform/ui/core/HelpBalloon.h"
 #include "platform/ui/core/Tag.h"
 #include "platform/ui/data/FieldLink.h"
 #include "platform/ui/widgets/GradientPanel.h"
+#include "velmaro/core/uDataModuleMain.h"
+#include "velmaro/core/uFormMain.h"
 #include "velmaro/partners/uStammdatenEditoren.h"
 
 #include <QBoxLayout>
@@ -15,6 +20,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMouseEvent>
 #include <QStyle>
 
@@ -178,4 +184,51 @@ QString PartnerOrdnerUmbenennen(const QString& alt, const QString& neu)
                 + QStringLiteral("\r\numbenannt werden. Er behält seinen bisherigen Namen."),
             ui::buttons(ui::Ok) });
     return neu;
+}
+
+void PartnerFormFeldMelden(ui::DialogBase& form, const QString& spalte)
+{
+    QWidget* w = SetzeFokusBeiDBFeld(&form, spalte);
+    const QString hilfe = w ? ui::HelpBalloon::hintText(w->toolTip()) : QString();
+    if (!hilfe.isEmpty() && form.helpBalloon())
+        form.helpBalloon()->balloon()->showFor(
+            w, QStringLiteral("Dieses Feld ist nicht korrekt ausgefüllt!"), hilfe, ui::Icon::Error);
+    else
+        uFormMain::MeldungDatensatzUnvollstaendig(spalte);
+}
+
+void PartnerFormIndividuelleFelder(QLabel* const beschriftung[5], QLineEdit* const feld[5], int erstesFeld)
+{
+    for (int i = 0; i < 5; ++i) {
+        QString bezeichnung;
+        bool verwendet = false;
+        DataModuleMain->HoleIndividuellesFeld(erstesFeld + i, bezeichnung, verwendet);
+        beschriftung[i]->setText(verwendet ? bezeichnung + QLatin1Char(':') : QStringLiteral("(inaktiv)"));
+        feld[i]->setEnabled(verwendet);
+        QPalette p = feld[i]->palette();
+        p.setColor(QPalette::Base, verwendet ? QColor(Qt::white) : QColor(Qt::lightGray));
+        feld[i]->setPalette(p);
+    }
+}
+
+double PartnerStatistikWert(const QString& sql, const QString& idParameter, int id, int jahr)
+{
+    fb::Statement s(DataModuleMain->IB_ConnectionMain, &DataModuleMain->IB_TransactionMain());
+    s.setSql(sql);
+    s.paramByName(idParameter).setInteger(id);
+    if (jahr)
+        s.paramByName(QStringLiteral("JAHR")).setInteger(jahr);
+    s.execute();
+    return s.hasRow() && !s.fields(0).isNull() ? s.fields(0).asDouble() : 0.0;
+}
+
+QString PartnerStatistikAnzahl(double anzahl)
+{
+    return QLocale(QLocale::German, QLocale::Germany).toString(qint64(anzahl));
+}
+
+QString PartnerStatistikBetrag(double betrag)
+{
+    return QLocale(QLocale::German, QLocale::Germany).toString(betrag, 'f', 2) + QLatin1Char(' ')
+        + DataModuleMain->HoleOptionsWert(54);
 }

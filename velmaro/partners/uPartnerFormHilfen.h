@@ -50,3 +50,17 @@ ui::Button PartnerFormAenderungenFrage();
 QString PartnerOrdnerUmbenennen(const QString& alt, const QString& neu);
 // every bound widget below root writes what it holds; false when a value was refused
 bool PartnerFormEingabenSchreiben(QWidget* root);
+// Reports the column that failed a save test: the edit bound to it comes into view with the
+// focus and shows its help text in the balloon "Dieses Feld ist nicht korrekt ausgefüllt!";
+// an edit without help text gets the incomplete-record message instead.
+void PartnerFormFeldMelden(ui::DialogBase& form, const QString& spalte);
+// The captions and edits of the five user-definable fields from erstesFeld on: a field in use
+// shows its caption and a white edit, one not in use "(inaktiv)" and a grey disabled edit.
+void PartnerFormIndividuelleFelder(QLabel* const beschriftung[5], QLineEdit* const feld[5], int erstesFeld);
+// One figure of a statistics page: the first column of sql with the partner's id in
+// :<idParameter> and, where jahr is not 0, the year in :JAHR; 0 for no row or null. Reads in
+// the main transaction.
+double PartnerStatistikWert(const QString& sql, const QString& idParameter, int id, int jahr = 0);
+// a count as "#,##0" and an amount as "#,##0.00" followed by the currency text of the settings
+QString PartnerStatistikAnzahl(double anzahl);
+QString PartnerStatistikBetrag(double betrag);

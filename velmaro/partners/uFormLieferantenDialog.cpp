@@ -1,0 +1,806 @@
+#include "velmaro/partners/uFormLieferantenDialog.h"
+
+#include "platform/fb/Query.h"
+#include "platform/fb/Statement.h"
+#include "platform/fb/Transaction.h"
+#include "platform/ui/core/BalloonHint.h"
+#include "platform/ui/core/HelpBalloon.h"
+#include "platform/ui/core/Modal.h"
+#include "platform/ui/core/ScreenCursor.h"
+#include "platform/ui/core/Tag.h"
+#include "platform/ui/data/DataSource.h"
+#include "platform/ui/data/DbNumberEdit.h"
+#include "platform/ui/data/FieldLink.h"
+#include "platform/ui/data/LookupCombo.h"
+#include "platform/ui/grid/DataGrid.h"
+#include "platform/ui/grid/GridView.h"
+#include "platform/ui/widgets/GradientPanel.h"
+#include "platform/ui/widgets/MenuButton.h"
+#include "platform/ui/widgets/PageControl.h"
+#include "velmaro/core/uAnwendungsFunktionen.h"
+#include "velmaro/core/uDataModuleMain.h"
+#include "velmaro/core/uFormMainWerte.h"
+#include "velmaro/partners/uDokumenteOrdner.h"
+#include "velmaro/partners/uFormAnsprechpartner.h"
+#include "velmaro/partners/uFormLieferanten.h"
+#include "velmaro/partners/uFormOrtPLZSuche.h"
+#include "velmaro/partners/uKontaktWege.h"
+#include "velmaro/partners/uPartnerFormHilfen.h"
+#include "velmaro/partners/uStammdatenEditoren.h"
+
+#include <QCheckBox>
+#include <QDate>
+#include <QDateTime>
+#include <QDir>
+#include <QEvent>
+#include <QFocusEvent>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScopeGuard>
+
+#include <tuple>
+
+namespace {
+
+const QString kNummerHilfe = QStringLiteral(
+    "Geben Sie hier eine eindeutige Lieferantennummer ein.||Um den Lieferanten speichern zu können, muss "
+    "dieses|Feld ausgefüllt sein. Die Lieferantennummer muss |eindeutig sein, d.h. sie darf nicht bereits für "
+    "einen|anderen Lieferanten vergeben sein. |Die Lieferantennummer muss größer als 0 sein.");
+const QString kNameHilfe = QStringLiteral("Geben Sie den Namen der Firma ein.");
+const QString kRabattHilfe = QStringLiteral(
+    "Geben Sie hier einen Prozentsatz für|einen generellen Lieferantenrabatt ein.||Er wird in neue Bestellungen "
+    "übernommen.");
+
+bool optionAn(int option)
+{
+    return DataModuleMain->HoleOptionsWert(option).trimmed() == QLatin1String("1");
+}
+
+QLabel* zahlFeld(QWidget* parent, const QString& name, QRect g)
+{
+    auto* l = ui::make<QLabel>(parent, name);
+    l->setGeometry(g);
+    l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    return l;
+}
+
+} // namespace
+
+TFormLieferanten::TFormLieferanten(fb::Transaction* transaktion, QWidget* parent)
+    : ui::DialogBase(parent)
+{
+    setObjectName(QStringLiteral("FormLieferanten"));
+    setWindowTitle(QStringLiteral("Lieferant bearbeiten"));
+    fb::Connection& c = DataModuleMain->IB_ConnectionMain;
+    IB_TransactionLieferanten = std::make_unique<fb::Transaction>(c);
+    IB_TransactionLieferanten->setIsolation(fb::Isolation::Concurrency);
+    IB_TransactionLieferanten->setAutoCommit(false);
+    IB_TransactionLieferanten->setLockWait(false);
+    transaktion_ = transaktion ? transaktion : IB_TransactionLieferanten.get();
+    fb::Transaction& t = *transaktion_;
+
+    IBOQueryBAS_SUPPLIER = std::make_unique<fb::Query>(c, &t);
+    IBOQueryBAS_SUPPLIER->setRequestLive(true);
+    IBOQueryBAS_SUPPLIER->setGeneratorLinks({ QStringLiteral("ID=BAS_SUPPLIER_PRIMARYKEY") });
+    IBOQueryBAS_SUPPLIER->beforePost = [this](fb::Query& q) { vorSpeichern(q); };
+    IBOQueryBAS_SUPPLIER->setFieldChange(
+        QStringLiteral("NAME1"), [this](fb::Query&, fb::Field) { namensAktionenAnpassen(); });
+    IBOQueryBAS_SUPPLIER_CONTACTS = std::make_unique<fb::Query>(c, &t);
+    IBOQueryBAS_SUPPLIER_CONTACTS->setSql(QStringLiteral(
+        "select * from BAS_SUPPLIER_CONTACTS where SUPPLIERID=:SUPPLIERID order by CONTNAME1, CONTNAME2"));
+    IBOQuerySUP_COUNTRIES = std::make_unique<fb::Query>(c, &t);
+    IBOQuerySUP_COUNTRIES->setSql(QStringLiteral("select ID, CODE, COUNTRY from SUP_COUNTRIES order by CODE"));
+
+    DataSourceBAS_SUPPLIER = new ui::DataSource(*IBOQueryBAS_SUPPLIER, this);
+    DataSourceKontakte = new ui::DataSource(*IBOQueryBAS_SUPPLIER_CONTACTS, this);
+    auto* dsLaender = new ui::DataSource(*IBOQuerySUP_COUNTRIES, this);
+    ui::DataSource* ds = DataSourceBAS_SUPPLIER;
+
+    QWidget* client = clientArea();
+    client->setMinimumSize(780, 470);
+    PageControlLieferanten = ui::make<ui::PageControl>(client, QStringLiteral("PageControlLieferanten"));
+    PageControlLieferanten->setGeometry(4, 4, 772, 462);
+    auto seite = [this](const char* name, const char* titel) {
+        auto* s = new QWidget;
+        s->setObjectName(QString::fromLatin1(name));
+        PageControlLieferanten->addPage(s, QString::fromUtf8(titel));
+        return s;
+    };
+
+    // ---- Adresse
+    QWidget* adresse = seite("TabSheetAdresse", "Adresse");
+    PartnerFormBeschriftung(adresse, QStringLiteral("Lieferantennummer:"), { 10, 8, 124, 22 });
+    DBEditLieferantennummer
+        = PartnerFormFeld(adresse, QStringLiteral("DBEditLieferantennummer"), ds, "SUPPNO", { 136, 8, 100, 22 });
+    DBEditLieferantennummer->setToolTip(kNummerHilfe);
+
+    auto* anschrift = ui::make<QGroupBox>(adresse, QStringLiteral("GroupBoxAnschrift"), QStringLiteral("Anschrift"));
+    anschrift->setGeometry(6, 36, 366, 182);
+    struct Zeile
+    {
+        const char* text;
+        const char* name;
+        const char* spalte;
+        QLineEdit** ziel;
+    };
+    const Zeile anschriftZeilen[] = {
+        { "Firmenname:", "DBEditName1", "NAME1", &DBEditName1 },
+        { "Namenszusatz:", "DBEditName3", "NAME3", &DBEditName3 },
+        { "Straße:", "DBEditStrasse", "STREET", &DBEditStrasse },
+        { nullptr, nullptr, nullptr, nullptr }, // the country box
+        { "PLZ:", "DBEditPlz", "ZIPCODE", &DBEditPlz },
+        { "Ort:", "DBEditOrt", "CITY", &DBEditOrt },
+    };
+    int y = 22;
+    for (const Zeile& z : anschriftZeilen) {
+        if (!z.text) {
+            PartnerFormBeschriftung(anschrift, QStringLiteral("Land:"), { 8, y, 100, 22 });
+            DBLookupLand = ui::make<ui::LookupCombo>(anschrift, QStringLiteral("DBLookupLand"));
+            DBLookupLand->setGeometry(108, y, 250, 22);
+            DBLookupLand->setLookup(
+                dsLaender, QStringLiteral("CODE"), { QStringLiteral("CODE"), QStringLiteral("COUNTRY") });
+            ui::bind(DBLookupLand, ds, QStringLiteral("COUNTRY"));
+        } else {
+            PartnerFormBeschriftung(anschrift, QString::fromUtf8(z.text), { 8, y, 100, 22 });
+            *z.ziel = PartnerFormFeld(
+                anschrift, QString::fromLatin1(z.name), ds, z.spalte, { 108, y, z.ziel == &DBEditPlz ? 80 : 250, 22 });
+        }
+        y += 26;
+    }
+    DBEditName1->setToolTip(kNameHilfe);
+
+    auto* komm = ui::make<QGroupBox>(adresse, QStringLiteral("GroupBoxKommunikation"), QStringLiteral("Kommunikation"));
+    komm->setGeometry(378, 36, 384, 268);
+    const Zeile kommZeilen[] = {
+        { "Telefon 1:", "DBEditTelefon1", "PHONE1", &DBEditTelefon1 },
+        { "Telefon 2:", "DBEditTelefon2", "PHONE2", &DBEditTelefon2 },
+        { "Mobiltelefon:", "DBEditMobil", "MOBILE", &DBEditMobil },
+        { "Fax:", "DBEditFax", "FAX", &DBEditFax },
+        { "E-Mail:", "DBEditEmail", "EMAIL", &DBEditEmail },
+        { "Homepage:", "DBEditHomepage", "WEBSITE", &DBEditHomepage },
+    };
+    y = 22;
+    for (const Zeile& z : kommZeilen) {
+        PartnerFormBeschriftung(komm, QString::fromUtf8(z.text), { 8, y, 110, 22 });
+        *z.ziel = PartnerFormFeld(komm, QString::fromLatin1(z.name), ds, z.spalte, { 120, y, 256, 22 });
+        y += z.ziel == &DBEditEmail ? 48 : 26;
+    }
+    LabelEmailSenden = PartnerFormLink(komm, QStringLiteral("LabelEmailSenden"), { 120, 150, 200, 18 }, [this] {
+        if (!DBEditEmail->text().trimmed().isEmpty())
+            EmailAnAdresseSenden(DBEditEmail->text().trimmed());
+    });
+    LabelHauptansprechpartner
+        = PartnerFormBeschriftung(komm, QStringLiteral("Hauptansprechpartner:"), { 8, 206, 200, 22 });
+    DBLookupHauptansprechpartner = ui::make<ui::LookupCombo>(komm, QStringLiteral("DBLookupHauptansprechpartner"));
+    DBLookupHauptansprechpartner->setGeometry(8, 232, 368, 22);
+    DBLookupHauptansprechpartner->setLookup(DataSourceKontakte, QStringLiteral("ID"),
+        { QStringLiteral("CONTNAME1"), QStringLiteral("CONTNAME2"), QStringLiteral("CONTPOS") });
+    ui::bind(DBLookupHauptansprechpartner, ds, QStringLiteral("CONTACTIDMAIN"));
+
+    auto* notizen = ui::make<QGroupBox>(adresse, QStringLiteral("GroupBoxAnmerkungen"), QStringLiteral("Anmerkungen"));
+    notizen->setGeometry(6, 224, 366, 206);
+    DBMemoNotizen = ui::make<QPlainTextEdit>(notizen, QStringLiteral("DBMemoNotizen"));
+    DBMemoNotizen->setGeometry(8, 22, 350, 174);
+    ui::bind(DBMemoNotizen, ds, QStringLiteral("NOTES"));
+
+    // ---- Ansprechpartner
+    QWidget* kontakte = seite("TabSheetAnsprechpartner", "Ansprechpartner");
+    GridKontakte = ui::make<ui::DataGrid>(kontakte, QStringLiteral("GridKontakte"));
+    GridKontakte->setGeometry(6, 6, 640, 420);
+    GridViewKontakte = GridKontakte->addView(QStringLiteral("GridViewKontakte"));
+    GridViewKontakte->setDataSource(DataSourceKontakte);
+    {
+        std::vector<ui::GridColumn> spalten;
+        const char* const s[][3] = { { "CONTNAME1", "Nachname", "130" }, { "CONTNAME2", "Vorname", "110" },
+            { "CONTPOS", "Position", "120" }, { "PHONE1", "Telefon 1", "120" }, { "MOBILE", "Mobiltelefon", "120" } };
+        for (const auto& z : s) {
+            ui::GridColumn col;
+            col.field = QString::fromLatin1(z[0]);
+            col.caption = QString::fromUtf8(z[1]);
+            col.width = QString::fromLatin1(z[2]).toInt();
+            spalten.push_back(col);
+        }
+        GridViewKontakte->setColumns(spalten);
+    }
+    EditorRasterGestalten(*GridViewKontakte);
+    GridViewKontakte->onDblClick = [this](const QModelIndex&) {
+        if (ActionKontaktBearbeiten->isEnabled())
+            KontaktBearbeiten();
+    };
+    GridViewKontakte->installEventFilter(this);
+    ActionKontaktNeu
+        = actions().add(QStringLiteral("ActionKontaktNeu"), QStringLiteral("Neu..."), {}, [this] { KontaktNeu(); });
+    ActionKontaktBearbeiten = actions().add(QStringLiteral("ActionKontaktBearbeiten"), QStringLiteral("Bearbeiten..."),
+        {}, [this] { KontaktBearbeiten(); });
+    ActionKontaktLoeschen = actions().add(
+        QStringLiteral("ActionKontaktLoeschen"), QStringLiteral("Löschen"), {}, [this] { KontaktLoeschen(); });
+    y = 6;
+    for (QAction* a : { ActionKontaktNeu, ActionKontaktBearbeiten, ActionKontaktLoeschen }) {
+        auto* b = ui::make<QPushButton>(kontakte, QStringLiteral("Button") + a->objectName().mid(6), a->text());
+        b->setGeometry(654, y, 106, 26);
+        connect(b, &QPushButton::clicked, a, &QAction::trigger);
+        connect(a, &QAction::enabledChanged, b, &QWidget::setEnabled);
+        y += 32;
+    }
+
+    // ---- Konditionen
+    QWidget* kond = seite("TabSheetKonditionen", "Konditionen");
+    auto* fibu
+        = ui::make<QGroupBox>(kond, QStringLiteral("GroupBoxFibu"), QStringLiteral("Einstellungen Finanzbuchhaltung"));
+    fibu->setGeometry(6, 8, 756, 56);
+    PartnerFormBeschriftung(fibu, QStringLiteral("Kreditoren-Nr.:"), { 8, 22, 150, 22 });
+    DBEditKreditorNr
+        = PartnerFormFeld(fibu, QStringLiteral("DBEditKreditorNr"), ds, "KREDITORNO", { 160, 22, 100, 22 });
+    LabelKreditorHinweis = PartnerFormBeschriftung(
+        fibu, QStringLiteral("(wird lt. Mandanten-Einstellungen mit Lieferantennummer gefüllt)"), { 268, 22, 480, 22 });
+    auto* ausland
+        = ui::make<QGroupBox>(kond, QStringLiteral("GroupBoxAusland"), QStringLiteral(" Ausländische Lieferanten "));
+    ausland->setGeometry(6, 70, 756, 56);
+    DBCheckBoxNetto = PartnerFormHaken(ausland, QStringLiteral("DBCheckBoxNetto"),
+        QStringLiteral("Dieser Lieferant stellt eine Netto-Rechnung aus"), ds, "VATFREE", { 8, 22, 400, 22 });
+    auto* rabatt = ui::make<QGroupBox>(kond, QStringLiteral("GroupBoxRabatt"), QStringLiteral(" Lieferantenrabatt "));
+    rabatt->setGeometry(6, 132, 756, 56);
+    PartnerFormBeschriftung(rabatt, QStringLiteral("Voreingestellter Rabatt:"), { 8, 22, 150, 22 });
+    DBEditRabatt = ui::make<ui::DbNumberEdit>(rabatt, QStringLiteral("DBEditRabatt"));
+    DBEditRabatt->setGeometry(160, 22, 80, 22);
+    DBEditRabatt->setToolTip(kRabattHilfe);
+    ui::bind(DBEditRabatt, ds, QStringLiteral("DISCOUNT"));
+    PartnerFormBeschriftung(rabatt, QStringLiteral("%"), { 244, 22, 20, 22 });
+
+    // ---- Statistik
+    QWidget* statistik = seite("TabSheetStatistik", "Statistik");
+    auto* bestellungen
+        = ui::make<QGroupBox>(statistik, QStringLiteral("GroupBoxBestellungen"), QStringLiteral("Bestellungen"));
+    bestellungen->setGeometry(6, 8, 756, 110);
+    const char* const spaltenTitel[3] = { "Vorjahr", "Lfd. Jahr", "Gesamt" };
+    for (int s = 0; s < 3; ++s) {
+        PartnerFormBeschriftung(bestellungen, QString::fromUtf8(spaltenTitel[s]), { 200 + s * 170, 20, 160, 22 })
+            ->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        LabelBestellungen[s]
+            = zahlFeld(bestellungen, QStringLiteral("LabelBestellungen%1").arg(s), { 200 + s * 170, 46, 160, 22 });
+        LabelNettowert[s]
+            = zahlFeld(bestellungen, QStringLiteral("LabelNettowert%1").arg(s), { 200 + s * 170, 72, 160, 22 });
+    }
+    PartnerFormBeschriftung(bestellungen, QStringLiteral("Anzahl Bestellungen:"), { 8, 46, 180, 22 });
+    PartnerFormBeschriftung(bestellungen, QStringLiteral("Netto-Wert:"), { 8, 72, 180, 22 });
+    auto* treue = ui::make<QGroupBox>(statistik, QStringLiteral("GroupBoxLiefertreue"),
+        QStringLiteral("Liefertreue (vollständig gelieferte Bestellungen)"));
+    treue->setGeometry(6, 126, 756, 106);
+    const std::pair<const char*, QLabel**> treueZeilen[] = { { "pünktlich geliefert:", &LabelPuenktlich },
+        { "vorzeitig geliefert:", &LabelVorzeitig }, { "mit Verspätung geliefert:", &LabelVerspaetet } };
+    y = 22;
+    for (const auto& [text, ziel] : treueZeilen) {
+        PartnerFormBeschriftung(treue, QString::fromUtf8(text), { 8, y, 180, 22 });
+        *ziel = zahlFeld(treue, QString(), { 200, y, 160, 22 });
+        y += 26;
+    }
+    LabelPuenktlich->setObjectName(QStringLiteral("LabelPuenktlich"));
+    LabelVorzeitig->setObjectName(QStringLiteral("LabelVorzeitig"));
+    LabelVerspaetet->setObjectName(QStringLiteral("LabelVerspaetet"));
+
+    // ---- Individuelle Felder
+    QWidget* individuell = seite("TabSheetIndividuell", "Individuelle Felder");
+    for (int i = 0; i < 5; ++i) {
+        LabelIndividuell[i] = PartnerFormBeschriftung(individuell, QString(), { 10, 10 + i * 28, 200, 22 });
+        LabelIndividuell[i]->setObjectName(QStringLiteral("LabelIndividuell%1").arg(i + 1));
+        DBEditIndividuell[i] = PartnerFormFeld(individuell, QStringLiteral("DBEditIndividuell%1").arg(i + 1), ds,
+            QStringLiteral("INDIVIDUAL%1").arg(i + 1).toLatin1().constData(), { 212, 10 + i * 28, 400, 22 });
+    }
+    PartnerFormLink(
+        individuell, QStringLiteral("LabelIndividuellDefinieren"), { 212, 156, 250, 18 },
+        [] {
+            ui::showMessage({ ui::Icon::Information, QStringLiteral("Individuelle Felder definieren..."),
+                QStringLiteral("Die Firmen-Einstellungen sind nicht integriert."), ui::buttons(ui::Ok) });
+        },
+        QStringLiteral("Individuelle Felder definieren..."));
+
+    // ---- Dokumente
+    QWidget* dokumente = seite("TabSheetDokumente", "Dokumente");
+    PartnerFormBeschriftung(dokumente, QStringLiteral("Dokumenten-Ordner des Lieferanten:"), { 10, 10, 300, 22 });
+    LabelDokumentenOrdner = ui::make<QLabel>(dokumente, QStringLiteral("LabelDokumentenOrdner"));
+    LabelDokumentenOrdner->setGeometry(10, 34, 740, 44);
+    LabelDokumentenOrdner->setWordWrap(true);
+    LabelDokumentenOrdner->setTextInteractionFlags(Qt::TextSelectableByMouse);
+
+    // ---- footer
+    PopupMenuFunktionen = new QMenu(QStringLiteral("Weitere Funktionen..."), this);
+    PopupMenuFunktionen->setObjectName(QStringLiteral("PopupMenuFunktionen"));
+    MenuAnrufen = PopupMenuFunktionen->addMenu(QStringLiteral("&Lieferanten anrufen..."));
+    MenuEmail = PopupMenuFunktionen->addMenu(QStringLiteral("E-Mail senden an Lieferanten"));
+    MenuItemTrenner = PopupMenuFunktionen->addSeparator();
+    ActionStammblatt = PopupMenuFunktionen->addAction(QStringLiteral("Lieferantenstammblatt drucken..."));
+    ActionStammblatt->setObjectName(QStringLiteral("ActionStammblatt"));
+    ActionStammblatt->setShortcut(QKeySequence(Qt::Key_F4));
+    ActionOutlook = PopupMenuFunktionen->addAction(QStringLiteral("In den MS-Outlook-Kontakten speichern..."));
+    ActionOutlook->setObjectName(QStringLiteral("ActionOutlook"));
+    ActionOutlook->setShortcut(QKeySequence(Qt::Key_F7));
+    // the master sheet and the desktop contact come with their own modules
+    ActionStammblatt->setEnabled(false);
+    ActionOutlook->setEnabled(false);
+    connect(PopupMenuFunktionen, &QMenu::aboutToShow, this, [this] { FunktionenMenueOeffnen(); });
+    ButtonFunktionen = ui::make<ui::MenuButton>(footer(), QStringLiteral("ButtonFunktionen"), PopupMenuFunktionen);
+    ButtonFunktionen->setShortcut(QKeySequence(Qt::Key_F3));
+
+    std::tie(ActionOK, ActionAbbrechen) = PartnerFormFussAufbauen(*this, ButtonFunktionen, ok_, abbrechen_);
+
+    // ---- handlers
+    PageControlLieferanten->changing = [this](int, int nach, bool& erlaubt) {
+        if (helpBalloon())
+            helpBalloon()->balloon()->cancel();
+        if (nach == kDokumente && !LieferantenSpeichern()) {
+            erlaubt = false;
+            return;
+        }
+        SeiteVorbereiten(nach);
+    };
+    connect(DBEditEmail, &QLineEdit::textChanged, LabelEmailSenden,
+        [this](const QString& t) { LabelEmailSenden->setEnabled(!t.trimmed().isEmpty()); });
+    connect(DataSourceKontakte, &ui::DataSource::refreshed, this, [this] { enablingAnpassen(); });
+    connect(DataSourceKontakte, &ui::DataSource::opened, this, [this] { enablingAnpassen(); });
+    connect(DataSourceKontakte, &ui::DataSource::scrolled, this, [this] { enablingAnpassen(); });
+    for (QLineEdit* e : { DBEditLieferantennummer, DBEditPlz, DBEditOrt })
+        e->installEventFilter(this);
+}
+
+TFormLieferanten::~TFormLieferanten()
+{
+    for (ui::DataSource* d : findChildren<ui::DataSource*>())
+        d->clearDataSet();
+}
+
+bool TFormLieferanten::bearbeitet() const
+{
+    const fb::DataSetState s = IBOQueryBAS_SUPPLIER->state();
+    return s == fb::DataSetState::Edit || s == fb::DataSetState::Insert;
+}
+
+void TFormLieferanten::vorSpeichern(fb::Query& q)
+{
+    AenderungsStempelSetzen(q);
+    if (optionAn(566)) {
+        const QString nummer = q.fieldByName(QStringLiteral("SUPPNO")).asString();
+        if (q.fieldByName(QStringLiteral("KREDITORNO")).asString() != nummer)
+            q.fieldByName(QStringLiteral("KREDITORNO")).setString(nummer);
+    }
+}
+
+void TFormLieferanten::kreditorAusNummer()
+{
+    if (!optionAn(566))
+        return;
+    if (auto* l = ui::FieldLink::of(DBEditLieferantennummer))
+        if (!l->write())
+            return;
+    if (bearbeitet())
+        IBOQueryBAS_SUPPLIER->fieldByName(QStringLiteral("KREDITORNO"))
+            .setString(IBOQueryBAS_SUPPLIER->fieldByName(QStringLiteral("SUPPNO")).asString());
+}
+
+void TFormLieferanten::namensAktionenAnpassen()
+{
+    // remembered for the master sheet and the desktop contact, which need a name
+    const bool name = !IBOQueryBAS_SUPPLIER->fieldByName(QStringLiteral("NAME1")).asString().isEmpty();
+    ActionOutlook->setData(name);
+    ActionStammblatt->setData(name);
+}
+
+void TFormLieferanten::Oeffnen(int id)
+{
+    ui::WaitCursor sanduhr;
+    fb::Query& q = *IBOQueryBAS_SUPPLIER;
+    q.setSql(QStringLiteral("select * from BAS_SUPPLIER where ID=:ID"));
+    q.paramByName(QStringLiteral("ID")).setInteger(id);
+    q.open();
+    if (q.isEmpty())
+        throw std::runtime_error("Der Lieferant ist nicht vorhanden.");
+    // the unchanged write takes the row lock for this transaction
+    fb::Statement sperre(DataModuleMain->IB_ConnectionMain, &transaktion());
+    sperre.setSql(QStringLiteral("update BAS_SUPPLIER set LOCATION = LOCATION where ID = :ID"));
+    sperre.paramByName(QStringLiteral("ID")).setInteger(id);
+    sperre.execute();
+    Bearbeitungsmodus = 1;
+    nachOeffnen();
+}
+
+void TFormLieferanten::NeuOeffnen(const QStringList& vorgaben)
+{
+    ui::WaitCursor sanduhr;
+    fb::Query& q = *IBOQueryBAS_SUPPLIER;
+    q.setSql(QStringLiteral("select * from BAS_SUPPLIER where ID=-10000"));
+    q.open();
+    q.append();
+    auto setzen
+        = [&q](const char* spalte, const QVariant& wert) { q.fieldByName(QString::fromLatin1(spalte)).setValue(wert); };
+    const int nummer = NaechsteLieferantennummerErmitteln();
+    setzen("SUPPNO", nummer);
+    if (optionAn(566))
+        setzen("KREDITORNO", QString::number(nummer));
+    setzen("LOCATION", DataModuleMain->LocationNummer());
+    setzen("COUNTRY", DataModuleMain->HoleOptionsWert(61));
+    setzen("PAYCONDITIONS", DataModuleMain->HoleOptionsWert(7).trimmed().toInt());
+    setzen("DELCONDITIONS", DataModuleMain->HoleOptionsWert(6).trimmed().toInt());
+    setzen("VATFREE", 0);
+    setzen("EDITUSER", AktuelleBenutzerID);
+    setzen("EDITDATE", QDateTime::currentDateTime());
+    static const char* const spalten[9]
+        = { "ADDRESS", "TITLE", "NAME1", "NAME2", "NAME3", "STREET", "COUNTRY", "ZIPCODE", "CITY" };
+    for (int i = 0; i < 9 && i < vorgaben.size(); ++i)
+        if (vorgaben[i] != QLatin1String("keins"))
+            setzen(spalten[i], vorgaben[i]);
+    Bearbeitungsmodus = 0;
+    nachOeffnen();
+}
+
+void TFormLieferanten::nachOeffnen()
+{
+    fb::Query& q = *IBOQueryBAS_SUPPLIER;
+    IBOQueryBAS_SUPPLIER_CONTACTS->paramByName(QStringLiteral("SUPPLIERID"))
+        .setInteger(q.fieldByName(QStringLiteral("ID")).asInteger());
+    IBOQueryBAS_SUPPLIER_CONTACTS->open();
+    IBOQuerySUP_COUNTRIES->open();
+    // the boxes bound before their lists were read look their values up again
+    for (ui::LookupCombo* box : findChildren<ui::LookupCombo*>())
+        if (ui::FieldLink* link = ui::FieldLink::of(box))
+            link->show();
+    kontakteZaehlen();
+    ordner_ = LieferantenDokumenteOrdner(
+        q.fieldByName(QStringLiteral("SUPPNO")).asString(), q.fieldByName(QStringLiteral("NAME1")).asString());
+    LabelDokumentenOrdner->setText(QDir::toNativeSeparators(ordner_));
+    namensAktionenAnpassen();
+}
+
+void TFormLieferanten::FormShow()
+{
+    nummerBeimZeigen_ = IBOQueryBAS_SUPPLIER->fieldByName(QStringLiteral("SUPPNO")).asInteger();
+    DBEditName1->setFocus();
+    LabelHauptansprechpartner->setEnabled(kontakteDa_);
+    DBLookupHauptansprechpartner->setEnabled(kontakteDa_);
+    const bool kreditor = optionAn(566);
+    DBEditKreditorNr->setReadOnly(kreditor);
+    LabelKreditorHinweis->setVisible(kreditor);
+    LabelEmailSenden->setEnabled(!DBEditEmail->text().trimmed().isEmpty());
+    SeiteVorbereiten(PageControlLieferanten->activePageIndex());
+}
+
+void TFormLieferanten::kontakteZaehlen()
+{
+    fb::Statement s(DataModuleMain->IB_ConnectionMain, &transaktion());
+    s.setSql(
+        QStringLiteral("select count(*) AnzahlDatensaetze from BAS_SUPPLIER_CONTACTS where SUPPLIERID = :SUPPLIERID"));
+    s.paramByName(QStringLiteral("SUPPLIERID"))
+        .setInteger(IBOQueryBAS_SUPPLIER->fieldByName(QStringLiteral("ID")).asInteger());
+    s.execute();
+    kontakteDa_ = s.hasRow() && s.fields(0).asInteger() > 0;
+    enablingAnpassen();
+}
+
+void TFormLieferanten::enablingAnpassen()
+{
+    const bool kontakte = IBOQueryBAS_SUPPLIER_CONTACTS->active() && !IBOQueryBAS_SUPPLIER_CONTACTS->isEmpty();
+    ActionKontaktBearbeiten->setEnabled(kontakte);
+    ActionKontaktLoeschen->setEnabled(kontakte);
+}
+
+void TFormLieferanten::SeiteVorbereiten(int seite)
+{
+    const bool kontakte = kontakteDa_ || kontaktHinzugefuegt_;
+    switch (seite) {
+    case kAdresse:
+        LabelHauptansprechpartner->setEnabled(kontakte);
+        DBLookupHauptansprechpartner->setEnabled(kontakte);
+        break;
+    case kAnsprechpartner:
+        ActionKontaktBearbeiten->setEnabled(kontakte);
+        ActionKontaktLoeschen->setEnabled(kontakte);
+        break;
+    case kStatistik: {
+        ui::WaitCursor sanduhr;
+        const int id = IBOQueryBAS_SUPPLIER->fieldByName(QStringLiteral("ID")).asInteger();
+        const int jahr = QDate::currentDate().year();
+        auto wert = [id](const char* sql, int j = 0) {
+            return PartnerStatistikWert(QString::fromLatin1(sql), QStringLiteral("SUPPLIERID"), id, j);
+        };
+        const char* const anzahl = "select count(ID) as ANZAHL from MOV_PURCHASE where (SUPPLIERID=:SUPPLIERID)";
+        const char* const anzahlJahr = "select count(ID) as ANZAHL from MOV_PURCHASE where (SUPPLIERID=:SUPPLIERID) "
+                                       "and (extract (year from PURCHASEDATE)=:JAHR)";
+        const char* const netto = "select sum(TOTALNET) as NETTOWERT from MOV_PURCHASE where (SUPPLIERID=:SUPPLIERID)";
+        const char* const nettoJahr = "select sum(TOTALNET) as NETTOWERT from MOV_PURCHASE where "
+                                      "(SUPPLIERID=:SUPPLIERID) and (extract (year from PURCHASEDATE)=:JAHR)";
+        const int jahre[3] = { jahr - 1, jahr, 0 };
+        for (int s = 0; s < 3; ++s) {
+            LabelBestellungen[s]->setText(PartnerStatistikAnzahl(jahre[s] ? wert(anzahlJahr, jahre[s]) : wert(anzahl)));
+            LabelNettowert[s]->setText(PartnerStatistikBetrag(jahre[s] ? wert(nettoJahr, jahre[s]) : wert(netto)));
+        }
+        // only completely delivered purchase orders count
+        LabelPuenktlich->setText(
+            PartnerStatistikAnzahl(wert("select count(ID) as ANZAHL from MOV_PURCHASE where (SUPPLIERID=:SUPPLIERID) "
+                                        "and (DELDATE_REAL = DELDATE_PLANNED) and (PURCHASESTATE = 30)")));
+        LabelVorzeitig->setText(
+            PartnerStatistikAnzahl(wert("select count(ID) as ANZAHL from MOV_PURCHASE where (SUPPLIERID=:SUPPLIERID) "
+                                        "and (DELDATE_REAL < DELDATE_PLANNED) and (PURCHASESTATE = 30)")));
+        LabelVerspaetet->setText(
+            PartnerStatistikAnzahl(wert("select count(ID) as ANZAHL from MOV_PURCHASE where (SUPPLIERID=:SUPPLIERID) "
+                                        "and (DELDATE_REAL > DELDATE_PLANNED) and (PURCHASESTATE = 30)")));
+        break;
+    }
+    case kIndividuell:
+        PartnerFormIndividuelleFelder(LabelIndividuell, DBEditIndividuell, 41);
+        break;
+    case kDokumente:
+        ActionAbbrechen->setEnabled(false);
+        LabelDokumentenOrdner->setText(QDir::toNativeSeparators(ordner_));
+        break;
+    default:
+        break;
+    }
+}
+
+bool TFormLieferanten::LieferantennummerDoppelt()
+{
+    fb::Query& q = *IBOQueryBAS_SUPPLIER;
+    fb::Statement s(DataModuleMain->IB_ConnectionMain, &DataModuleMain->IB_TransactionMain());
+    s.setSql(QStringLiteral("select count (*) as ANZAHL from BAS_SUPPLIER where (SUPPNO = :SUPPNO) and (ID <> :LID)"));
+    s.paramByName(QStringLiteral("SUPPNO")).setInteger(q.fieldByName(QStringLiteral("SUPPNO")).asInteger());
+    s.paramByName(QStringLiteral("LID")).setInteger(q.fieldByName(QStringLiteral("ID")).asInteger());
+    s.execute();
+    return s.hasRow() && s.fields(0).asInteger() > 0;
+}
+
+bool TFormLieferanten::CheckRecord()
+{
+    if (!PartnerFormEingabenSchreiben(this))
+        return false;
+    fb::Query& q = *IBOQueryBAS_SUPPLIER;
+    QString feld;
+    const fb::Field nummer = q.fieldByName(QStringLiteral("SUPPNO"));
+    if (nummer.isNull() || nummer.asInteger() <= 0)
+        feld = QStringLiteral("SUPPNO");
+    else if ((Bearbeitungsmodus == 0 || nummer.asInteger() != nummerBeimZeigen_) && LieferantennummerDoppelt())
+        feld = QStringLiteral("SUPPNO"); // no new number is offered: the user types another
+    if (feld.isEmpty() && q.fieldByName(QStringLiteral("NAME1")).asString().isEmpty())
+        feld = QStringLiteral("NAME1");
+    if (feld.isEmpty())
+        return true;
+    PartnerFormFeldMelden(*this, feld);
+    return false;
+}
+
+void TFormLieferanten::commitEigene()
+{
+    if (eigeneTransaktion() && IB_TransactionLieferanten->started())
+        IB_TransactionLieferanten->commit();
+}
+
+void TFormLieferanten::rollbackEigene()
+{
+    if (eigeneTransaktion() && IB_TransactionLieferanten->started())
+        IB_TransactionLieferanten->rollback();
+}
+
+void TFormLieferanten::DokumentenOrdnerAktualisieren()
+{
+    fb::Query& q = *IBOQueryBAS_SUPPLIER;
+    const QString neu = LieferantenDokumenteOrdner(
+        q.fieldByName(QStringLiteral("SUPPNO")).asString(), q.fieldByName(QStringLiteral("NAME1")).asString());
+    ordner_ = PartnerOrdnerUmbenennen(ordner_, neu);
+    LabelDokumentenOrdner->setText(QDir::toNativeSeparators(ordner_));
+}
+
+bool TFormLieferanten::speichern()
+{
+    // the save test comes before the post, so a refused row never reaches the database
+    if (!CheckRecord())
+        return false;
+    if (!ZeileSpeichern(*IBOQueryBAS_SUPPLIER))
+        return false;
+    try {
+        commitEigene();
+    } catch (const std::exception& e) {
+        FehlerZeigen(QStringLiteral("Fehler beim Speichern..."), QString::fromUtf8(e.what()));
+        return false;
+    }
+    return true;
+}
+
+bool TFormLieferanten::LieferantenSpeichern()
+{
+    if (!PartnerFormEingabenSchreiben(this))
+        return false;
+    if (bearbeitet() && !speichern())
+        return false;
+    if (!bearbeitet()) {
+        try {
+            commitEigene();
+        } catch (const std::exception& e) {
+            FehlerZeigen(QStringLiteral("Fehler beim Speichern..."), QString::fromUtf8(e.what()));
+            return false;
+        }
+    }
+    ActionAbbrechen->setEnabled(false);
+    DokumentenOrdnerAktualisieren();
+    return true;
+}
+
+void TFormLieferanten::FormCloseQuery(int result, bool& canClose)
+{
+    (void)result;
+    if (helpBalloon())
+        helpBalloon()->balloon()->cancel();
+    const bool ok = ok_, abbrechen = abbrechen_;
+    ok_ = abbrechen_ = false;
+    fb::Query& q = *IBOQueryBAS_SUPPLIER;
+    auto sichern = [&] {
+        if (!PartnerFormEingabenSchreiben(this) || !speichern())
+            return false;
+        Ergebnis = q.fieldByName(QStringLiteral("ID")).asInteger();
+        DokumentenOrdnerAktualisieren();
+        return true;
+    };
+    if (ok) {
+        canClose = sichern();
+        return;
+    }
+    if (abbrechen) {
+        Ergebnis = -1000;
+        if (bearbeitet())
+            q.cancel();
+        rollbackEigene();
+        return;
+    }
+    switch (PartnerFormAenderungenFrage()) {
+    case ui::Yes:
+        canClose = sichern();
+        break;
+    case ui::No:
+        Ergebnis = -1000;
+        if (bearbeitet())
+            q.cancel();
+        rollbackEigene();
+        break;
+    default:
+        canClose = false;
+        break;
+    }
+}
+
+bool TFormLieferanten::eventFilter(QObject* o, QEvent* e)
+{
+    if (o == DBEditLieferantennummer && e->type() == QEvent::FocusOut) {
+        kreditorAusNummer();
+    } else if ((o == DBEditPlz || o == DBEditOrt) && e->type() == QEvent::FocusOut) {
+        // the picker or another window taking the focus does not leave the field
+        const Qt::FocusReason grund = static_cast<QFocusEvent*>(e)->reason();
+        if (!suchtGerade_ && grund != Qt::ActiveWindowFocusReason && grund != Qt::PopupFocusReason) {
+            suchtGerade_ = true;
+            const auto fertig = qScopeGuard([this] { suchtGerade_ = false; });
+            PlzOrtVervollstaendigen(o == DBEditPlz);
+        }
+    } else if (o == GridViewKontakte && e->type() == QEvent::KeyPress
+        && (static_cast<QKeyEvent*>(e)->key() == Qt::Key_Return
+            || static_cast<QKeyEvent*>(e)->key() == Qt::Key_Enter)) {
+        if (ActionKontaktBearbeiten->isEnabled())
+            KontaktBearbeiten();
+        return true;
+    }
+    return ui::DialogBase::eventFilter(o, e);
+}
+
+void TFormLieferanten::PlzOrtVervollstaendigen(bool plzVerlassen)
+{
+    QLineEdit* verlassen = plzVerlassen ? DBEditPlz : DBEditOrt;
+    if (verlassen->text().trimmed().isEmpty())
+        return;
+    if (auto* l = ui::FieldLink::of(verlassen))
+        if (!l->write())
+            return;
+    fb::Query& q = *IBOQueryBAS_SUPPLIER;
+    const QString land = q.fieldByName(QStringLiteral("COUNTRY")).asString();
+    const QString plz = q.fieldByName(QStringLiteral("ZIPCODE")).asString();
+    const QString ort = q.fieldByName(QStringLiteral("CITY")).asString();
+    const QString andere = plzVerlassen ? ort : plz;
+    QString ergebnis;
+    OrtPLZSuche(land, plz, ort, ergebnis, plzVerlassen ? 0 : 1);
+    // with the other field given only a found value replaces it; alone, any result does
+    if (!andere.isEmpty() && ergebnis.isEmpty())
+        return;
+    if (ergebnis == andere || !DataSourceBAS_SUPPLIER->ensureEditing())
+        return;
+    q.fieldByName(plzVerlassen ? QStringLiteral("CITY") : QStringLiteral("ZIPCODE")).setString(ergebnis);
+}
+
+void TFormLieferanten::KontaktNeu()
+{
+    // the contact refers to the supplier row, which must be stored in the transaction first
+    if (bearbeitet() && (!CheckRecord() || !ZeileSpeichern(*IBOQueryBAS_SUPPLIER)))
+        return;
+    const int id = IBOQueryBAS_SUPPLIER->fieldByName(QStringLiteral("ID")).asInteger();
+    const int neu = uFormLieferantenAnsprechpartner::Neu(id, transaktion());
+    if (neu != -1000) {
+        IBOQueryBAS_SUPPLIER_CONTACTS->refresh();
+        IBOQueryBAS_SUPPLIER_CONTACTS->locate(QStringLiteral("ID"), neu);
+        DBLookupHauptansprechpartner->refreshLookup();
+        kontaktHinzugefuegt_ = true;
+    }
+    kontakteZaehlen();
+}
+
+void TFormLieferanten::KontaktBearbeiten()
+{
+    fb::Query& k = *IBOQueryBAS_SUPPLIER_CONTACTS;
+    if (!k.active() || k.recNo() < 0)
+        return;
+    const int id = k.fieldByName(QStringLiteral("ID")).asInteger();
+    if (uFormLieferantenAnsprechpartner::Bearbeiten(id, transaktion()) != -1000) {
+        k.refresh();
+        k.locate(QStringLiteral("ID"), id);
+        DBLookupHauptansprechpartner->refreshLookup();
+    }
+}
+
+void TFormLieferanten::KontaktLoeschen()
+{
+    fb::Query& k = *IBOQueryBAS_SUPPLIER_CONTACTS;
+    if (!k.active() || k.recNo() < 0)
+        return;
+    const int id = k.fieldByName(QStringLiteral("ID")).asInteger();
+    if (!uFormLieferantenAnsprechpartner::Loeschen(id, transaktion()))
+        return;
+    // the dialog's row and the stored row forget the main contact, in the same transaction
+    fb::Query& q = *IBOQueryBAS_SUPPLIER;
+    fb::Field haupt = q.fieldByName(QStringLiteral("CONTACTIDMAIN"));
+    if (!haupt.isNull() && haupt.asInteger() == id && DataSourceBAS_SUPPLIER->ensureEditing())
+        haupt.clear();
+    fb::Statement s(DataModuleMain->IB_ConnectionMain, &transaktion());
+    s.setSql(QStringLiteral("update BAS_SUPPLIER set CONTACTIDMAIN = null where CONTACTIDMAIN = :CONTACTIDMAIN"));
+    s.paramByName(QStringLiteral("CONTACTIDMAIN")).setInteger(id);
+    s.execute();
+    k.refresh();
+    DBLookupHauptansprechpartner->refreshLookup();
+    kontakteZaehlen();
+}
+
+void TFormLieferanten::FunktionenMenueOeffnen()
+{
+    const bool ok = LieferantenSpeichern();
+    for (QMenu* m : { MenuAnrufen, MenuEmail })
+        m->menuAction()->setVisible(ok);
+    MenuItemTrenner->setVisible(ok);
+    ActionAbbrechen->setEnabled(true);
+    if (!ok)
+        return;
+    fb::Query& q = *IBOQueryBAS_SUPPLIER;
+    const QString name = q.fieldByName(QStringLiteral("NAME1")).asString();
+    try {
+        TAnwendungsFunktionen& f = AnwendungsFunktionen();
+        f.AnrufMenusAnpassen(1, name, MenuAnrufen, q, QStringLiteral("ID"));
+        f.EmailMenusAnpassen(1, name, MenuEmail, q, QStringLiteral("ID"));
+    } catch (const std::exception& e) {
+        FehlerZeigen(QStringLiteral("Weitere Funktionen..."), QString::fromUtf8(e.what()));
+    }
+}
+
+namespace uFormLieferanten {
+
+int Bearbeiten(int id, fb::Transaction* transaktion)
+{
+    TFormLieferanten form(transaktion);
+    form.Oeffnen(id);
+    ui::execModal(form);
+    return form.Ergebnis;
+}
+
+int Neu(const QString& anrede, const QString& titel, const QString& name1, const QString& name2, const QString& name3,
+    const QString& strasse, const QString& land, const QString& plz, const QString& ort, fb::Transaction* transaktion)
+{
+    TFormLieferanten form(transaktion);
+    form.NeuOeffnen({ anrede, titel, name1, name2, name3, strasse, land, plz, ort });
+    ui::execModal(form);
+    return form.Ergebnis;
+}
+
+} // namespace uFormLieferanten

@@ -1,0 +1,165 @@
+#pragma once
+// The supplier dialog: one row of BAS_SUPPLIER with its contacts, purchase conditions,
+// purchase statistics, user-definable fields and documents folder, in the dialog's own
+// transaction or the caller's. Suppliers have a single address; it is saved with OK only.
+#include "platform/ui/core/DialogBase.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPlainTextEdit;
+namespace fb {
+class Query;
+class Transaction;
+}
+namespace ui {
+class DataGrid;
+class DataSource;
+class DbNumberEdit;
+class GridView;
+class LookupCombo;
+class MenuButton;
+class PageControl;
+}
+
+class TFormLieferanten : public ui::DialogBase
+{
+    Q_OBJECT
+public:
+    // the pages in their order
+    enum Seite { kAdresse, kAnsprechpartner, kKonditionen, kStatistik, kIndividuell, kDokumente };
+
+    // transaktion: the caller's (nothing is committed or rolled back then), else the own one
+    explicit TFormLieferanten(fb::Transaction* transaktion = nullptr, QWidget* parent = nullptr);
+    ~TFormLieferanten() override;
+
+    std::unique_ptr<fb::Transaction> IB_TransactionLieferanten;
+    std::unique_ptr<fb::Query> IBOQueryBAS_SUPPLIER;
+    std::unique_ptr<fb::Query> IBOQueryBAS_SUPPLIER_CONTACTS;
+    std::unique_ptr<fb::Query> IBOQuerySUP_COUNTRIES;
+    ui::DataSource* DataSourceBAS_SUPPLIER;
+    ui::DataSource* DataSourceKontakte;
+
+    ui::PageControl* PageControlLieferanten;
+    // Adresse
+    QLineEdit* DBEditLieferantennummer;
+    QLineEdit* DBEditName1;
+    QLineEdit* DBEditName3;
+    QLineEdit* DBEditStrasse;
+    ui::LookupCombo* DBLookupLand;
+    QLineEdit* DBEditPlz;
+    QLineEdit* DBEditOrt;
+    QLineEdit* DBEditTelefon1;
+    QLineEdit* DBEditTelefon2;
+    QLineEdit* DBEditMobil;
+    QLineEdit* DBEditFax;
+    QLineEdit* DBEditEmail;
+    QLabel* LabelEmailSenden;
+    QLineEdit* DBEditHomepage;
+    QLabel* LabelHauptansprechpartner;
+    ui::LookupCombo* DBLookupHauptansprechpartner;
+    QPlainTextEdit* DBMemoNotizen;
+    // Ansprechpartner
+    ui::DataGrid* GridKontakte;
+    ui::GridView* GridViewKontakte;
+    QAction* ActionKontaktNeu;
+    QAction* ActionKontaktBearbeiten;
+    QAction* ActionKontaktLoeschen;
+    // Konditionen
+    QLineEdit* DBEditKreditorNr;
+    QLabel* LabelKreditorHinweis;
+    QCheckBox* DBCheckBoxNetto;
+    ui::DbNumberEdit* DBEditRabatt;
+    // Statistik: purchase orders and their net value [last year, this year, total], then
+    // delivered on time, early and late
+    QLabel* LabelBestellungen[3];
+    QLabel* LabelNettowert[3];
+    QLabel* LabelPuenktlich;
+    QLabel* LabelVorzeitig;
+    QLabel* LabelVerspaetet;
+    // Individuelle Felder
+    QLabel* LabelIndividuell[5];
+    QLineEdit* DBEditIndividuell[5];
+    // Dokumente
+    QLabel* LabelDokumentenOrdner;
+    // footer
+    QMenu* PopupMenuFunktionen;
+    QMenu* MenuAnrufen;
+    QMenu* MenuEmail;
+    QAction* MenuItemTrenner;
+    QAction* ActionStammblatt;
+    QAction* ActionOutlook;
+    ui::MenuButton* ButtonFunktionen;
+    QAction* ActionOK;
+    QAction* ActionAbbrechen;
+
+    // the supplier's ID after a save, -1000 after a cancel
+    int Ergebnis = -1000;
+    // 1 for an existing supplier, 0 for a new one
+    int Bearbeitungsmodus = 0;
+
+    void Oeffnen(int id);
+    // nine texts (salutation, title, NAME1, NAME2, NAME3, street, country, postcode, town),
+    // "keins" for not given
+    void NeuOeffnen(const QStringList& vorgaben);
+
+    bool CheckRecord();
+    // another supplier has the typed number
+    bool LieferantennummerDoppelt();
+    // saves before the documents page and the function menu: false when the save test failed
+    bool LieferantenSpeichern();
+    void SeiteVorbereiten(int seite);
+    void DokumentenOrdnerAktualisieren();
+    QString DokumentenOrdner() const { return ordner_; }
+
+    void KontaktNeu();
+    void KontaktBearbeiten();
+    void KontaktLoeschen();
+    void FunktionenMenueOeffnen();
+    // while leaving the postcode or town field: the other one from the postcode store
+    void PlzOrtVervollstaendigen(bool plzVerlassen);
+
+protected:
+    void FormShow() override;
+    void FormCloseQuery(int result, bool& canClose) override;
+    bool eventFilter(QObject* o, QEvent* e) override;
+
+private:
+    fb::Transaction& transaktion() const { return *transaktion_; }
+    bool eigeneTransaktion() const { return transaktion_ == IB_TransactionLieferanten.get(); }
+    bool bearbeitet() const;
+    bool speichern();
+    void nachOeffnen();
+    void vorSpeichern(fb::Query& q);
+    void kreditorAusNummer();
+    void namensAktionenAnpassen();
+    void kontakteZaehlen();
+    void enablingAnpassen();
+    void commitEigene();
+    void rollbackEigene();
+
+    fb::Transaction* transaktion_;
+    int nummerBeimZeigen_ = 0;
+    QString ordner_;
+    bool kontakteDa_ = false;
+    bool kontaktHinzugefuegt_ = false;
+    bool ok_ = false;
+    bool abbrechen_ = false;
+    bool suchtGerade_ = false; // a postcode search is running
+};
+
+namespace uFormLieferanten {
+// Opens supplier id: its ID after a save, -1000 after a cancel.
+int Bearbeiten(int id, fb::Transaction* transaktion = nullptr);
+// A new supplier from nine texts (salutation, title, NAME1, NAME2, NAME3, street, country,
+// postcode, town; "keins" = not given): the new ID, or -1000.
+int Neu(const QString& anrede, const QString& titel, const QString& name1, const QString& name2, const QString& name3,
+    const QString& strasse, const QString& land, const QString& plz, const QString& ort,
+    fb::Transaction* transaktion = nullptr);
+}
