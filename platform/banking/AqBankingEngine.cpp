@@ -58,12 +58,20 @@ QString klartext(const char* s)
 
 // ---- Gwenhywfar's GUI callbacks
 
-int GWENHYWFAR_CB getPassword(GWEN_GUI*, uint32_t flags, const char*, const char* title, const char* text, char* buffer,
-    int minLen, int maxLen, GWEN_GUI_PASSWORD_METHOD, GWEN_DB_NODE*, uint32_t)
+int GWENHYWFAR_CB getPassword(GWEN_GUI*, uint32_t flags, const char* token, const char* title, const char* text,
+    char* buffer, int minLen, int maxLen, GWEN_GUI_PASSWORD_METHOD, GWEN_DB_NODE*, uint32_t)
 {
     if (!laufend || maxLen <= 0)
         return GWEN_ERROR_USER_ABORTED;
     PinAnfrage a { klartext(title), klartext(text), (flags & GWEN_GUI_INPUT_FLAGS_TAN) != 0, minLen, maxLen };
+    // the PIN of a FinTS user comes with the token "PIN_<bank code>_<user id>": asked in German;
+    // a TAN prompt keeps the bank's text, which carries the challenge
+    const QStringList teile = fromC(token).split(QLatin1Char('_'));
+    if (!a.tan && teile.size() >= 3 && teile[0] == QLatin1String("PIN")) {
+        a.titel = QStringLiteral("PIN-Eingabe");
+        a.text = QStringLiteral("Bitte die PIN für die Benutzerkennung %1 bei der Bank %2 eingeben:")
+                     .arg(teile.mid(2).join(QLatin1Char('_')), teile[1]);
+    }
     const auto pin = laufend->askPin(a);
     if (!pin)
         return GWEN_ERROR_USER_ABORTED;

@@ -10,6 +10,7 @@
 #include <QDialog>
 #include <QFile>
 #include <QInputDialog>
+#include <QPixmap>
 #include <QProcess>
 #include <gtest/gtest.h>
 
@@ -131,6 +132,7 @@ TEST_F(FakeBankTest, SetUpThenStatementHoldsThePublishedExample)
         auto& input = static_cast<QInputDialog&>(d);
         EXPECT_EQ(input.textEchoMode(), QLineEdit::Password);
         input.setTextValue(kPin);
+        input.grab().save(QString::fromStdString(testing_support::TestOutputFile("banking", "pin-dialog.png")));
         input.accept();
     });
     const QString answer = e->execute(CreateXmlUmsatz(kBlz, kKonto, QString::fromLatin1(kZugangsArtHbciPlus),
@@ -246,6 +248,17 @@ TEST_F(FakeBankTest, CancelledPinPromptIsReportedAsCancel)
     bool abgebrochen = false;
     EXPECT_FALSE(ParseXmlUmsatz(answer, u, meldung, abgebrochen));
     EXPECT_TRUE(abgebrochen) << answer.toStdString();
+}
+
+// neither the fixture PIN nor any secret of the vault's former library is built into the engine
+TEST(BankingLibrary, HoldsNoSecret)
+{
+    QFile lib(QString::fromStdString(testing_support::PathFromEnv("VELMARO_BANKING_LIB")));
+    ASSERT_TRUE(lib.open(QIODevice::ReadOnly));
+    const QByteArray bytes = lib.readAll();
+    ASSERT_FALSE(bytes.isEmpty());
+    EXPECT_FALSE(bytes.contains(kPin.toUtf8()));
+    EXPECT_FALSE(bytes.contains("Pin-7381"));
 }
 
 TEST(BankingIban, GermanAccountsBecomeIbans)
