@@ -31,6 +31,9 @@
 #include "velmaro/dbadmin/uFormUpdateVerarbeitung.h"
 #include "velmaro/dbadmin/uUpdateKontext.h"
 #include "velmaro/documents/engine/uDataModuleVorgaenge.h"
+#ifdef VELMARO_KOMMUNIKATION
+#include "velmaro/output/uKommunikationDienste.h"
+#endif
 #ifdef VELMARO_STAMMDATEN
 #include "velmaro/partners/uStammdatenBefehle.h"
 #endif
@@ -121,6 +124,9 @@ int main(int argc, char** argv)
         = [] { return reparatur(dbadmin::DELDATEinRechnungspositionenAktualisieren); };
 #ifdef VELMARO_ONLINEUPDATE
     OnlineUpdateDiensteEinrichten();
+#endif
+#ifdef VELMARO_KOMMUNIKATION
+    output::KommunikationDiensteEinrichten();
 #endif
 #ifdef VELMARO_BERICHTSDIAGRAMME
     report::ChartPainter::install();
