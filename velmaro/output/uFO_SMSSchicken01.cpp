@@ -11,6 +11,7 @@
 #include "velmaro/output/uUN_Telefon.h"
 
 #include <QAction>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -42,8 +43,9 @@ TFO_SMSSchicken01::TFO_SMSSchicken01(const TSMSVersand& versand, QWidget* parent
     MemoText = ui::make<QPlainTextEdit>(c, QStringLiteral("MemoText"));
     MemoText->setGeometry(64, 68, 308, 110);
     MemoText->setToolTip(QStringLiteral("Geben Sie hier den Text der SMS|ein (höchstens 160 Zeichen)."));
-    // Enter moves on to the next field, so the text is one paragraph
+    // Enter moves on to the next field here too, so the text is one paragraph
     MemoText->setTabChangesFocus(true);
+    MemoText->installEventFilter(this);
     connect(MemoText, &QPlainTextEdit::textChanged, this, [this] { MemoTextChange(); });
     setEnterAsTab(true);
 
@@ -73,6 +75,19 @@ void TFO_SMSSchicken01::FormShow()
         EditEmpfaenger->setFocus();
     else
         MemoText->setFocus();
+}
+
+bool TFO_SMSSchicken01::eventFilter(QObject* objekt, QEvent* ereignis)
+{
+    if (objekt == MemoText && ereignis->type() == QEvent::KeyPress) {
+        const auto* taste = static_cast<QKeyEvent*>(ereignis);
+        if ((taste->key() == Qt::Key_Return || taste->key() == Qt::Key_Enter)
+            && (taste->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+            focusNextChild();
+            return true;
+        }
+    }
+    return ui::DialogBase::eventFilter(objekt, ereignis);
 }
 
 void TFO_SMSSchicken01::MemoTextChange()

@@ -32,6 +32,7 @@ public:
 
 protected:
     void FormShow() override;
+    bool eventFilter(QObject* objekt, QEvent* ereignis) override;
 
 private:
     void MemoTextChange();

@@ -14,8 +14,10 @@
 #include "velmaro/core/uGlobalTeile.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProcess>
@@ -161,6 +163,10 @@ TEST_F(TelefonTest, DialogSendetUndZeigtNurDieAntwort)
         f.MemoText->setPlainText(QString(200, u'x'));
         EXPECT_EQ(f.MemoText->toPlainText().size(), kMaxSMSZeichen);
         f.MemoText->setPlainText(QStringLiteral(" Grüße & mehr "));
+        // Enter moves on instead of breaking the line
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QCoreApplication::sendEvent(f.MemoText, &enter);
+        EXPECT_EQ(f.MemoText->toPlainText(), QStringLiteral(" Grüße & mehr "));
         f.grab().save(QString::fromStdString(testing_support::TestOutputFile("output", "sms-dialog.png")));
         EXPECT_EQ(f.ActionSenden->shortcut(), QKeySequence(Qt::Key_F11));
         EXPECT_EQ(f.ActionAbbrechen->shortcut(), QKeySequence(Qt::Key_F12));
