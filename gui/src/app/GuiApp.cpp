@@ -4,6 +4,7 @@
 #include "gui/src/app/ErrorText.h"
 #include "gui/src/app/GuiDoc.h"
 #include "gui/src/app/GuiView.h"
+#include "gui/src/app/MainFrame.h"
 #include "gui/src/app/ResourceLibrary.h"
 #include "gui/src/image/CImageEngineLib.h"
 #include "gui/src/storage/storage/CStorage.h"
@@ -311,11 +312,10 @@ bool CGuiApp::InitInstance(const QStringList& arguments)
     // the normal mode: the document, the main frame and its view
     commandLine_.fileName.clear();
     document_ = std::make_unique<CGuiDoc>();
-    document_->LoadGeneralSettings();
+    document_->OnNewDocument();
     auto* frame = new CMainFrame(document_.get());
     frame->setAttribute(Qt::WA_DeleteOnClose, false);
     mainFrame_ = frame;
-    ui::centreOnMainWindow(*frame);
     frame->show();
     frame->update();
     if (splash_)
@@ -328,6 +328,10 @@ bool CGuiApp::InitInstance(const QStringList& arguments)
 
 int CGuiApp::ExitInstance()
 {
+    // the frame goes first; the document saves the settings as it goes
+    if (mainFrame_)
+        delete mainFrame_.data();
+    document_.reset();
     image::CImageEngine::ReleaseInstance();
     if (resourceModule_) {
         SetResourceModule(nullptr);

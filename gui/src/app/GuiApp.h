@@ -2,7 +2,7 @@
 // The application object of the disk-imaging program: the start-up in its fixed order,
 // the single-instance rules, the command line with its mount and unmount modes, the
 // splash, the engine's display names and the access to the engine for every other unit.
-#include "gui/src/app/GuiView.h"
+#include "gui/src/app/MainFrame.h"
 #include "gui/src/app/SingleInstance.h"
 #include "gui/src/image/CImageEngine.h"
 

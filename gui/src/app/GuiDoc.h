@@ -1,13 +1,25 @@
 #pragma once
-// The one document of the program: the current page, the title and the general settings
-// stored under the program's settings key. The page models join the document as the
-// program grows; until then a page command makes its page current.
+// The one document of the program: the operation models of the pages, the current page,
+// the recent image files, the last-backup dates of the devices, the six general settings
+// stored under the program's settings key, the log of the current run and a status that
+// blocks all further work after a fatal error.
+#include "gui/src/app/WindowLists.h"
+
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
 
 namespace gui {
+
+class CImageOperation;
+class CMainFrame;
 
 // the program's settings key under HKEY_CURRENT_USER
 inline constexpr const char* kSettingsKey = "SOFTWARE\\Kelvo\\Kelvo Kastervol\\1.0";
@@ -16,6 +28,25 @@ inline constexpr const char* kSettingsKey = "SOFTWARE\\Kelvo\\Kelvo Kastervol\\1
 inline constexpr uint32_t kPageStart = 33001;
 inline constexpr uint32_t kPageCreateImage = 33002;
 inline constexpr uint32_t kPageRestoreImage = 33003;
+
+// commands of the main window the document posts
+inline constexpr uint32_t kCmdAppExit = 57665;
+inline constexpr uint32_t kCmdHelpContents = 57667;
+
+// statuses and results
+inline constexpr uint64_t kStatusEndAtOnce = 1;
+inline constexpr uint64_t kStatusOutOfMemory = 8;
+inline constexpr uint64_t kStatusInvalid = 87;
+inline constexpr uint64_t kStatusModelFailed = 1067;
+
+// messages and log lines
+inline constexpr uint32_t kMsgOutOfMemory = 558;
+inline constexpr uint32_t kMsgInvalidChoice = 559;
+inline constexpr uint32_t kStrError = 550;
+inline constexpr uint32_t kStrNote = 600;
+
+// the number of recent files the load takes
+inline constexpr int kRecentFilesStored = 20;
 
 // the six general settings, stored as Settings\General (REG_BINARY, 24 bytes)
 struct GeneralSettings
@@ -30,11 +61,31 @@ class CGuiDoc : public QObject
     Q_OBJECT
 
 public:
+    using ModelFactory = std::function<std::vector<std::unique_ptr<CImageOperation>>(CGuiDoc*)>;
+
     explicit CGuiDoc(QObject* parent = nullptr);
+    // saves the settings, ends and deletes the models
+    ~CGuiDoc() override;
+
+    // The construction: the models (the factory's, else start, create and restore), their
+    // initialisation, the stored settings and the general settings page. A failed step
+    // leaves a non-zero status.
+    void OnNewDocument(const ModelFactory& factory = {});
+    // adds a model with a unique non-zero page id; false otherwise (null: status 8)
+    bool AddOperation(std::unique_ptr<CImageOperation> model);
+    const std::vector<std::unique_ptr<CImageOperation>>& operations() const { return operations_; }
+    CImageOperation* FindOperation(uint32_t pageId) const;
+    CImageOperation* GetCurrentOperation() const { return FindOperation(currentPage_); }
+
+    uint64_t status() const { return status_; }
+    void SetStatus(uint64_t status) { status_ = status; }
 
     // Settings\General when it is 24 bytes with a format marker 0, else the defaults
     void LoadGeneralSettings();
     const GeneralSettings& generalSettings() const { return general_; }
+    void SetGeneralSettings(const GeneralSettings& g) { general_ = g; }
+    void LoadSettings();
+    void SaveSettings();
 
     // the stored start command, else the page open at the last exit
     uint32_t GetStartCommand() const;
@@ -49,16 +100,59 @@ public:
 
     // the single entry of page and model commands; 0 when done
     uint64_t ExecuteCommand(uint32_t id, uint64_t argument);
+    // the fatal status: 1 ends the program, 8 and 87 show their message and exit
+    void ReportFatalStatus();
+    // asks the main frame to rebuild for the current page; 1 without a main frame
+    uint64_t UpdateMainFrame();
+    void SetMainFrame(CMainFrame* frame);
+    CMainFrame* mainFrame() const;
+    // posts a command to the main window (the frame's command handling)
+    void PostFrameCommand(uint32_t id);
+    // the settings dialog, where one is installed; the models apply its values afterwards
+    void ShowSettings();
+    std::function<bool(GeneralSettings* values)> settingsDialog;
+
+    // a line "[hh:mm:ss] text" of the log of this run, some with a message box (see .cpp)
+    void AddLogLine(uint32_t id, const QString& text = QString());
+    const QString& LogText() const { return logText_; }
+
+    // recent image files, newest first; an empty date becomes now
+    void AddRecentFile(std::unique_ptr<_IMGFILE_PROPERTIES> entry);
+    const CImageFileList& recentFiles() const { return recentFiles_; }
+    // value 5 while value 4 is set, else 0
+    uint32_t GetRecentFileLimit() const;
+
+    // the date text of a device's last image ("YYYYMMDDhhmmss")
+    void SetLastBackup(const QString& device, const QString& date);
+    QString LastBackup(const QString& device) const;
+    const std::map<QString, QString>& lastBackups() const { return lastBackup_; }
+
+    // the program's absolute path (the App Paths registration)
+    static QString ProgramPath();
 
 signals:
     void commandExecuted(uint32_t id, uint64_t argument);
     void titleChanged(const QString& title);
+    // all views: the document changed (hint: the current page)
+    void updateAllViews(uint32_t hint);
 
 private:
+    // the rebuild command: the main frame for the current page, then every view
+    uint64_t Rebuild();
+    void RegisterProgram();
+
+    uint64_t status_ = 0;
+    std::vector<std::unique_ptr<CImageOperation>> operations_;
+    // the general page's copy of the settings (none after a failed construction)
+    std::optional<GeneralSettings> generalPage_;
     GeneralSettings general_;
+    CImageFileList recentFiles_;
+    std::map<QString, QString> lastBackup_;
     uint32_t currentPage_ = 0;
     bool pageChanged_ = false;
     QString title_;
+    QString logText_;
+    QPointer<CMainFrame> mainFrame_;
 };
 
 } // namespace gui

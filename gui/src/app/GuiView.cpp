@@ -5,17 +5,11 @@
 
 namespace gui {
 
-namespace {
-constexpr int kFrameWidth = 1024;
-constexpr int kFrameHeight = 720;
-} // namespace
-
 CGuiView::CGuiView(CGuiDoc* document, QWidget* parent)
     : QWidget(parent)
     , document_(document)
 {
     setObjectName(QStringLiteral("CGuiView"));
-    setAutoFillBackground(true);
 }
 
 uint64_t CGuiView::OnStartup()
@@ -38,16 +32,6 @@ bool CGuiView::event(QEvent* e)
         return true;
     }
     return QWidget::event(e);
-}
-
-CMainFrame::CMainFrame(CGuiDoc* document, QWidget* parent)
-    : QMainWindow(parent)
-    , view_(new CGuiView(document, this))
-{
-    setObjectName(QStringLiteral("CMainFrame"));
-    setWindowTitle(QString::fromLatin1(kProductName));
-    setCentralWidget(view_);
-    resize(kFrameWidth, kFrameHeight);
 }
 
 } // namespace gui

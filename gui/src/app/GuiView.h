@@ -1,7 +1,6 @@
 #pragma once
-// The main view and the placeholder main frame of the program.
+// The plain view of the main window's right-hand panes; it receives the start-up message.
 #include <QEvent>
-#include <QMainWindow>
 #include <QWidget>
 #include <cstdint>
 
@@ -32,19 +31,6 @@ protected:
 
 private:
     CGuiDoc* document_;
-};
-
-// The main window: the product name as title and the view as its centre.
-class CMainFrame : public QMainWindow
-{
-    Q_OBJECT
-
-public:
-    explicit CMainFrame(CGuiDoc* document, QWidget* parent = nullptr);
-    CGuiView* GetActiveView() const { return view_; }
-
-private:
-    CGuiView* view_;
 };
 
 } // namespace gui

@@ -1,0 +1,174 @@
+#pragma once
+// The operation models of the three pages: the start page, create image and restore image.
+// A model holds the command states of its page, its task-panel groups, its tabs and its
+// stored settings, and answers the commands of its page.
+#include "gui/src/app/TaskPanel.h"
+#include "gui/src/app/WindowLists.h"
+
+#include <QColor>
+#include <QIcon>
+#include <QString>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <set>
+#include <vector>
+
+class QWidget;
+
+namespace gui {
+
+class CGuiDoc;
+class CImageOperationView;
+
+// notifications the document sends through Execute
+inline constexpr uint32_t kCmdInitialise = 32788;
+inline constexpr uint32_t kCmdPageActivated = 32789;
+inline constexpr uint32_t kCmdPageLeft = 32790;
+inline constexpr uint32_t kCmdEnd = 32791;
+inline constexpr uint32_t kCmdDevicesChanged = 32792;
+inline constexpr uint32_t kCmdRebuild = 32793;
+inline constexpr uint32_t kCmdTabSelected = 32794;
+inline constexpr uint32_t kCmdPageArgument = 32801;
+
+// commands of the pages and the main window
+inline constexpr uint32_t kCmdMountImage = 33006;
+inline constexpr uint32_t kCmdUnmountImage = 33007;
+inline constexpr uint32_t kCmdValidateImage = 33008;
+inline constexpr uint32_t kCmdCheckDisk = 33009;
+inline constexpr uint32_t kCmdRefresh = 33014;
+inline constexpr uint32_t kCmdHelp = 33019;
+inline constexpr uint32_t kCmdConvert = 33025;
+inline constexpr uint32_t kCmdMerge = 33026;
+inline constexpr uint32_t kCmdSettings = 33028;
+inline constexpr uint32_t kCmdImageDetails = 33036;
+inline constexpr uint32_t kCmdHelperProgram = 33037;
+inline constexpr uint32_t kFirstPageCommand = 33001;
+inline constexpr uint32_t kLastPageCommand = 33037;
+
+// task-panel groups by caption id
+inline constexpr uint32_t kGroupPages = 33505;
+inline constexpr uint32_t kGroupTasks = 33506;
+inline constexpr uint32_t kGroupHelp = 33507;
+inline constexpr uint32_t kGroupDetails = 33508;
+inline constexpr uint32_t kGroupImage = 33509;
+inline constexpr uint32_t kGroupOptions = 33510;
+
+// command state bits
+inline constexpr uint8_t kStateEnabled = 0x01;
+inline constexpr uint8_t kStateChecked = 0x02;
+inline constexpr uint8_t kStateThird = 0x04;
+
+// results
+inline constexpr uint64_t kResultInvalid = 87;
+
+class CImageOperation
+{
+public:
+    struct PageInfo
+    {
+        uint32_t pageId;
+        uint32_t textId; // the page's description
+        uint32_t tipId;
+        uint32_t summaryId;
+        QColor colour1, colour2;
+    };
+
+    CImageOperation(CGuiDoc* document, const PageInfo& info);
+    virtual ~CImageOperation();
+    CImageOperation(const CImageOperation&) = delete;
+    CImageOperation& operator=(const CImageOperation&) = delete;
+
+    uint32_t PageId() const { return info_.pageId; }
+    // the page id's string, its name (title line without "&"), description and tip
+    QString Caption() const;
+    QString Name() const;
+    QString Description() const;
+    QString Tip() const;
+    uint32_t SummaryId() const { return info_.summaryId; }
+    QColor Colour1() const { return info_.colour1; }
+    QColor Colour2() const { return info_.colour2; }
+    CGuiDoc* document() const { return document_; }
+
+    // command states
+    bool HasCommand(uint32_t id) const { return states_.count(id) != 0; }
+    uint8_t CommandState(uint32_t id) const;
+    void SetCommandState(uint32_t id, uint8_t state) { states_[id] = state; }
+    void EnableCommand(uint32_t id, bool enable);
+    void CheckCommand(uint32_t id, bool check);
+
+    // task-panel groups, in order
+    const CTaskList& Groups() const { return groupList_; }
+    CTaskPanelGroup* AddGroup(uint32_t captionId, bool expanded = true);
+    // a link of a group with the command's own caption, or the caption of the text resource
+    // (kind 2) when the style asks for it
+    CTaskPanelGroupItem* AddLink(CTaskPanelGroup* group, uint32_t commandId, uint32_t style, uint32_t textId = 0);
+    std::vector<QIcon> Icons() const;
+
+    // tabs
+    const CTabList& Tabs() const { return tabs_; }
+    bool TabShown(uint32_t id) const { return hiddenTabs_.count(id) == 0; }
+    void ShowTab(uint32_t id, bool show);
+    uint32_t CurrentTab() const { return currentTab_; }
+    void SetCurrentTab(uint32_t id) { currentTab_ = id; }
+    // the window shown under a tab (made once by the main frame)
+    virtual QWidget* CreateTabWindow(uint32_t tabId, QWidget* parent);
+
+    // the tool-bar commands of the page (0 = separator)
+    virtual std::vector<uint32_t> ToolBarCommands() const;
+    // the main view of the page
+    virtual CImageOperationView* CreateView(QWidget* parent);
+
+    // stored options
+    virtual int LoadSettings(uint32_t flag);
+    virtual void ApplySettings();
+    virtual int SaveSettings(uint32_t flag);
+    // a command of the page; 87 for commands the model does not know
+    virtual uint64_t Execute(uint32_t id, uint64_t argument);
+    virtual void Reset();
+
+protected:
+    // group 33505: one link per model of the document
+    void FillPagesGroup();
+
+    CGuiDoc* document_;
+    PageInfo info_;
+    std::map<uint32_t, uint8_t> states_;
+    std::vector<std::unique_ptr<CTaskPanelGroup>> groups_;
+    CTaskList groupList_;
+    std::vector<uint32_t> iconCommands_;
+    CTabList tabs_;
+    std::set<uint32_t> hiddenTabs_;
+    uint32_t currentTab_ = 0;
+};
+
+// The start page: the pages and tools of the program.
+class CStartPage : public CImageOperation
+{
+public:
+    explicit CStartPage(CGuiDoc* document);
+    std::vector<uint32_t> ToolBarCommands() const override;
+    CImageOperationView* CreateView(QWidget* parent) override;
+    uint64_t Execute(uint32_t id, uint64_t argument) override;
+};
+
+// The create-image and restore-image pages until their operations join: the page with its
+// colours and the pages group; every command answers 0.
+class CCreateImage : public CImageOperation
+{
+public:
+    explicit CCreateImage(CGuiDoc* document);
+    uint64_t Execute(uint32_t id, uint64_t argument) override;
+};
+
+class CRestoreImage : public CImageOperation
+{
+public:
+    explicit CRestoreImage(CGuiDoc* document);
+    uint64_t Execute(uint32_t id, uint64_t argument) override;
+};
+
+// the icon of a command or page, drawn by the program at the size asked for
+QIcon CommandIcon(uint32_t commandId);
+
+} // namespace gui
