@@ -662,13 +662,16 @@ TEST_F(FormMainTest, TheFirstIdleMomentRunsTheWizardOnceAndTheUpdateCheckByItsSe
     {
         int startUp;
         int tageHer;
+        int intervall;
         int pruefungen, assistenten;
     };
-    const Fall faelle[] = { { 0, 30, 0, 0 }, { 2, 3, 0, 0 }, { 2, 30, 1, 0 }, { 1, 7, 0, 1 } };
+    // an interval of 0 checks at every start, also on the day of the last check
+    const Fall faelle[]
+        = { { 0, 30, 7, 0, 0 }, { 2, 3, 7, 0, 0 }, { 2, 30, 7, 1, 0 }, { 1, 7, 7, 0, 1 }, { 3, 0, 0, 1, 0 } };
     for (const Fall& c : faelle) {
         pruefung = wizard = 0;
         Global->OnlineUpdate->StartUp = static_cast<signed char>(c.startUp);
-        Global->OnlineUpdate->Tagesintervall = 7;
+        Global->OnlineUpdate->Tagesintervall = c.intervall;
         Global->OnlineUpdate->LetztePruefung = QDate::currentDate().addDays(-c.tageHer);
         f.AutoUpdatePruefen();
         EXPECT_EQ(pruefung, c.pruefungen) << c.startUp << " " << c.tageHer;
