@@ -148,6 +148,8 @@ QByteArray UpdateTestServer::veroeffentlichen()
 
 void UpdateTestServer::servierteDateienAblegen(const QString& ziel) const
 {
+    // only what is served now, so a reader finds no file of an earlier run
+    QDir(ziel).removeRecursively();
     QDir().mkpath(ziel);
     for (const auto& [name, daten] : serviert_) {
         QFile f(QDir(ziel).filePath(name));
