@@ -201,10 +201,11 @@ int SendEMailByMAPI(const QString& /*absenderName*/, const QString& /*absenderAd
             e.anhaenge << fi.absoluteFilePath();
             continue;
         }
-        if (kopien.isEmpty())
+        // two attachments shown under one name need a folder each
+        if (kopien.isEmpty() || QFileInfo::exists(kopien + QLatin1Char('/') + name))
             kopien = weitererTempOrdner();
         const QString kopie = kopien + QLatin1Char('/') + name;
-        if (kopien.isEmpty() || (!QFile::exists(kopie) && !QFile::copy(fi.absoluteFilePath(), kopie)))
+        if (kopien.isEmpty() || !QFile::copy(fi.absoluteFilePath(), kopie))
             return kMapiFehler;
         e.anhaenge << kopie;
     }
@@ -234,7 +235,7 @@ QString MAPIErrorDescription(int code)
 
 bool TMAPIMail::Send()
 {
-    LastError = SendEMailByMAPI(FromName, FromAdress, Subject, Body, Recipients, Attachments, AttachmentNames,
+    LastError = SendEMailByMAPI(FromName, FromAddress, Subject, Body, Recipients, Attachments, AttachmentNames,
         ShowDialog, ResolveNames, NewSession, 0);
     return LastError == 0;
 }

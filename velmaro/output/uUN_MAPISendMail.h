@@ -51,7 +51,7 @@ class TMAPIMail
 {
 public:
     QStringList Recipients, Attachments, AttachmentNames;
-    QString Subject, Body, FromName, FromAdress;
+    QString Subject, Body, FromName, FromAddress;
     bool ShowDialog = true;
     bool ResolveNames = false;
     bool NewSession = false;

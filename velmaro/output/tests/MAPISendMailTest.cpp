@@ -225,6 +225,7 @@ TEST_F(MailUebergabe, EmpfaengerArtenUndAnzeigeNamen)
     m.SetRecipients({ QStringLiteral("kunde@example.com"), QStringLiteral("cc:x@y.de"), QStringLiteral("Bcc:z@y.de") });
     m.SetAttachments({ a, b, c });
     m.SetAttachmentNames({ QStringLiteral("Angebot 12/3.pdf") });
+    EXPECT_TRUE(m.ShowDialog);
     EXPECT_TRUE(m.Send());
     EXPECT_EQ(m.LastError, 0);
     const QUrlQuery q = empfangen();
@@ -238,6 +239,24 @@ TEST_F(MailUebergabe, EmpfaengerArtenUndAnzeigeNamen)
     EXPECT_NE(QFileInfo(anhaenge[0]).absolutePath(), ordner);
     EXPECT_TRUE(QFile::exists(a));
     EXPECT_EQ(anhaenge.mid(1), QStringList({ b, c }));
+}
+
+TEST_F(MailUebergabe, ZweiAnhaengeUnterEinemNamen)
+{
+    const QString ordner = CreateTempDir();
+    const QString a = pdf(ordner, QStringLiteral("a.pdf"));
+    QFile b(ordner + QStringLiteral("/b.txt"));
+    ASSERT_TRUE(b.open(QIODevice::WriteOnly));
+    b.write("zweiter");
+    b.close();
+    EXPECT_EQ(SendEMailByMAPI({}, {}, QStringLiteral("Belege"), {}, { QStringLiteral("a@b.de") }, { a, b.fileName() },
+                  { QStringLiteral("Beleg"), QStringLiteral("Beleg") }, true, false, false, 0),
+        0);
+    const QStringList anhaenge = empfangen().allQueryItemValues(QStringLiteral("attach"), QUrl::FullyDecoded);
+    ASSERT_EQ(anhaenge.size(), 2);
+    EXPECT_NE(anhaenge[0], anhaenge[1]);
+    EXPECT_EQ(QFileInfo(anhaenge[1]).fileName(), QStringLiteral("Beleg"));
+    EXPECT_EQ(komm_test::lesen(anhaenge[1]), QStringLiteral("zweiter"));
 }
 
 TEST_F(MailUebergabe, OhneMailProgrammOderBeiFehler)
