@@ -3,7 +3,9 @@
 #include "platform/ui/core/Message.h"
 #include "velmaro/core/uAnwendungsFunktionen.h"
 #include "velmaro/core/uEinstellungenFunktionen.h"
+#include "velmaro/core/uFormMainBefehle.h"
 #include "velmaro/output/uFO_SMSSchicken01.h"
+#include "velmaro/output/uFormOutlookOLE.h"
 #include "velmaro/output/uUN_MAPISendMail.h"
 #include "velmaro/output/uUN_Telefon.h"
 
@@ -31,6 +33,8 @@ void KommunikationDiensteEinrichten()
                           : QStringLiteral("MAPI Error %1: %2").arg(code).arg(MAPIErrorDescription(code)),
                 ui::buttons(ui::Ok) });
     };
+    // "Datenimport" > "Kunden aus Outlook-Kontakten...": the cards of the contacts folder
+    MenueDienste().Dialoge[QStringLiteral("OutlookKontakte1")] = [] { return int(OutlookKontakteImportieren()); };
 }
 
 } // namespace output

@@ -1,6 +1,7 @@
 #pragma once
-// Fills the core's slots for e-mail, calls, short messages and the cleaning of numbers with
-// this subsystem's routines (called once by the program at start).
+// Fills the core's slots for e-mail, calls, short messages, the cleaning of numbers and the
+// contact import of the main menu with this subsystem's routines (called once by the
+// program at start).
 namespace output {
 
 void KommunikationDiensteEinrichten();
