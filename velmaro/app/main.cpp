@@ -41,6 +41,7 @@
 #include "velmaro/settings/uOnlineUpdateDienste.h"
 #endif
 #ifdef VELMARO_EINKAUF
+#include "velmaro/purchasing/uDataModuleEinkaufLager.h"
 #include "velmaro/purchasing/uEinkaufLagerDienste.h"
 #endif
 
@@ -108,6 +109,11 @@ int main(int argc, char** argv)
     VorgaengeDienste().ArtikelpreisErmitteln = ArtikelpreisErmitteln;
 #ifdef VELMARO_EINKAUF
     EinkaufLagerDiensteEinrichten();
+    // the purchasing engine works on the main connection: it goes before the connection does
+    AnwendungsstartDienste().DataModuleVorgaengeFreigeben = [] {
+        DataModuleEinkaufLagerFreigeben();
+        uDataModuleVorgaenge::DataModuleVorgaengeFreigeben();
+    };
 #endif
     bookkeeping::KontenplanDiensteEinrichten();
 #ifdef VELMARO_BANKING
