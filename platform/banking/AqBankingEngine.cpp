@@ -37,6 +37,9 @@ namespace banking {
 
 namespace {
 
+// days between sending a debit and collecting it (covers first and recurring debits)
+constexpr int kVorlaufLastschrift = 7;
+
 // the engine whose call is running (one at a time, on the user-interface thread)
 AqBankingEngine* laufend = nullptr;
 
@@ -178,7 +181,7 @@ int GWENHYWFAR_CB progressEnd(GWEN_GUI*, uint32_t)
 class Sitzung
 {
 public:
-    Sitzung(AqBankingEngine& engine)
+    explicit Sitzung(AqBankingEngine& engine)
     {
         gui_ = GWEN_Gui_CGui_new();
         GWEN_Gui_AddFlags(gui_, GWEN_GUI_FLAGS_NONINTERACTIVE);
@@ -196,12 +199,16 @@ public:
         GWEN_Gui_SetGui(gui_);
         previous_ = laufend;
         laufend = &engine;
+    }
 
-        if (!QDir().mkpath(engine.settingsFolder()))
+    // opens AqBanking on the engine's settings folder; throws EngineError (the destructor
+    // still cleans up, as the session object is complete by then)
+    void oeffnen(const QString& folder)
+    {
+        if (!QDir().mkpath(folder))
             throw EngineError("Der Einstellungsordner der Banking-Engine kann nicht angelegt werden.");
-        QFile::setPermissions(
-            engine.settingsFolder(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        ab_ = AB_Banking_new("velmaro", QFile::encodeName(engine.settingsFolder()).constData(), 0);
+        QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        ab_ = AB_Banking_new("velmaro", QFile::encodeName(folder).constData(), 0);
         if (!ab_ || AB_Banking_Init(ab_) < 0)
             throw EngineError("AqBanking konnte nicht gestartet werden.");
         initialised_ = true;
@@ -518,6 +525,7 @@ QString AqBankingEngine::execute(const QString& request)
     }
 
     Sitzung sitzung(*this);
+    sitzung.oeffnen(folder_);
     AB_BANKING* ab = sitzung.ab();
 
     // ---- account set-up, step 2: the FinTS user, synchronised with the bank
@@ -703,6 +711,8 @@ QString AqBankingEngine::execute(const QString& request)
         return fehlerAntwort(RC_ERROR, QStringLiteral("Für Lastschriften fehlt die Gläubiger-ID der Firma."), true);
 
     GwenDatum heute(QDate::currentDate());
+    // debits are collected after the banks' lead time for recurring debits and first ones
+    GwenDatum einzug(QDate::currentDate().addDays(kVorlaufLastschrift));
     for (const QDomElement& z : zahlungen) {
         const QDomElement empf = kind(z, "Empfaenger");
         const QString iban = IbanAusKonto(text(empf, "BLZ"), text(empf, "KontoNummer"));
@@ -736,7 +746,7 @@ QString AqBankingEngine::execute(const QString& request)
             AB_Transaction_SetMandateId(t, iban.toUtf8().constData());
             AB_Transaction_SetMandateDate(t, heute.d);
             AB_Transaction_SetSequence(t, AB_Transaction_SequenceFollowing);
-            AB_Transaction_SetDate(t, heute.d);
+            AB_Transaction_SetDate(t, einzug.d);
         }
         AB_Transaction_List2_PushBack(auftraege.get(), t);
     }

@@ -28,6 +28,7 @@ struct PinAnfrage
     bool tan = false;
     int minLaenge = 0;
     int maxLaenge = 0;
+    bool wiederholung = false; // asked again: the bank refused the last answer
 };
 // the entered secret, or nothing when the user cancelled
 using PinQuelle = std::function<std::optional<QString>(const PinAnfrage&)>;

@@ -238,6 +238,16 @@ std::optional<QString> TresorPasswortDialog(const TresorPasswortAnfrage& anfrage
     return eins;
 }
 
+PinQuelle TresorPinQuelle(const TTresorEintrag& eintrag, PinQuelle sonst)
+{
+    const QString pin = eintrag.PinSpeichern ? eintrag.Pin : QString();
+    return [pin, sonst = std::move(sonst)](const PinAnfrage& a) -> std::optional<QString> {
+        if (!a.tan && !a.wiederholung && !pin.isEmpty())
+            return pin;
+        return sonst ? sonst(a) : std::nullopt;
+    };
+}
+
 QString TresorOrdner()
 {
     return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/Datentresor");

@@ -9,6 +9,7 @@
 // vault exists, is registered for this user and is open, and that the account has its
 // entry; afterwards the vault is closed again. The password is asked by the vault itself
 // (a password dialog through the ui seam, or the source a caller installs).
+#include "platform/banking/AqBankingEngine.h"
 #include "platform/banking/Engine.h"
 #include "platform/banking/uBankingXml.h"
 
@@ -52,6 +53,10 @@ struct TresorPasswortAnfrage
 using TresorPasswortQuelle = std::function<std::optional<QString>(const TresorPasswortAnfrage&)>;
 // The default: password dialogs named "TresorPasswortDialog" run through ui::execModal.
 std::optional<QString> TresorPasswortDialog(const TresorPasswortAnfrage& anfrage);
+
+// The PIN source for an account's engine calls: the PIN kept in its vault entry, else (for a
+// TAN, and once the bank refused the kept PIN) `sonst`.
+PinQuelle TresorPinQuelle(const TTresorEintrag& eintrag, PinQuelle sonst = PinDialogAbfragen);
 
 // The vault folder of the current user: <AppDataLocation>/Datentresor.
 QString TresorOrdner();

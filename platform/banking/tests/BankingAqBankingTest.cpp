@@ -8,6 +8,7 @@
 #include "testing/TestEnv.h"
 
 #include <QDialog>
+#include <QDirIterator>
 #include <QFile>
 #include <QInputDialog>
 #include <QPixmap>
@@ -51,6 +52,15 @@ protected:
             bank_->waitForFinished(5000);
             delete bank_;
             bank_ = nullptr;
+        }
+        // AqBanking's settings and message logs of the whole suite hold the PIN nowhere
+        if (folder_) {
+            QDirIterator it(QString::fromStdString(folder_->str()), QDir::Files, QDirIterator::Subdirectories);
+            while (it.hasNext()) {
+                QFile f(it.next());
+                if (f.open(QIODevice::ReadOnly) && f.readAll().contains(kPin.toUtf8()))
+                    ADD_FAILURE() << "PIN found in " << f.fileName().toStdString();
+            }
         }
         delete folder_;
         folder_ = nullptr;
@@ -189,34 +199,56 @@ TEST_F(FakeBankTest, SetUpThenStatementHoldsThePublishedExample)
         EXPECT_TRUE(log.contains(QLatin1String(head))) << head << "\n" << log.toStdString();
 }
 
-TEST_F(FakeBankTest, TwoTransfersReachTheBankAsOneBatch)
+// payments go out as one SEPA batch (AqBanking sends a single payment as a batch of one where the
+// bank takes batches); debits of both kinds alike
+TEST_F(FakeBankTest, PaymentsReachTheBankAsSepaOrders)
 {
     einrichten();
     ASSERT_TRUE(eingerichtet_);
-    TZahlungen z;
-    z.Art = 1;
-    TZahlung a;
-    a.Name = QStringLiteral("Müller & Sohn");
-    a.BLZ = QStringLiteral("50060400");
-    a.KontoNummer = QStringLiteral("847564700");
-    a.Betrag = 1234.5;
-    a.Zweck[0] = QStringLiteral("Rechnung 4711");
-    TZahlung b = a;
-    b.Name = QStringLiteral("Karl Kurz");
-    b.Betrag = 0.99;
-    b.Zweck[0] = QStringLiteral("Rechnung 4712");
-    z.Zahlungen << a << b;
-
-    const auto before = logText().size();
-    const QString answer = engine()->execute(CreateXmlZahlungen(kBlz, kKonto, QString::fromLatin1(kZugangsArtHbciPlus),
-        QString::fromLatin1(kKontoTypGiro), QString(), QString(), z));
-    QString meldung;
-    EXPECT_TRUE(ParseXmlZahlungen(answer, ZahlungenElementName(z), meldung)) << answer.toStdString();
-
-    const QString sent = logText().mid(before);
-    EXPECT_TRUE(sent.contains(QStringLiteral("HKCCM"))) << sent.toStdString();
-    EXPECT_FALSE(sent.contains(QStringLiteral("HKCCS"))) << sent.toStdString();
-    EXPECT_TRUE(sent.contains(QStringLiteral("PAIN 1234.50 0.99"))) << sent.toStdString();
+    const auto zahlung = [](const QString& name, double betrag, const QString& zweck) {
+        TZahlung z;
+        z.Name = name;
+        z.BLZ = QStringLiteral("50060400");
+        z.KontoNummer = QStringLiteral("847564700");
+        z.Betrag = betrag;
+        z.Zweck[0] = zweck;
+        return z;
+    };
+    const struct
+    {
+        std::uint8_t art;
+        QList<TZahlung> zahlungen;
+        const char* segment;
+        const char* betraege;
+    } faelle[] = {
+        { 1, { zahlung(QStringLiteral("Müller & Sohn"), 1234.5, QStringLiteral("Rechnung 4711")) }, "HKCCM",
+            "PAIN 1234.50" },
+        { 1,
+            { zahlung(QStringLiteral("Müller & Sohn"), 1234.5, QStringLiteral("Rechnung 4711")),
+                zahlung(QStringLiteral("Karl Kurz"), 0.99, QStringLiteral("Rechnung 4712")) },
+            "HKCCM", "PAIN 1234.50 0.99" },
+        { 3, { zahlung(QStringLiteral("Anna Berger"), 12, QStringLiteral("Beitrag 2026")) }, "HKDME", "PAIN 12.00" },
+        { 2,
+            { zahlung(QStringLiteral("Anna Berger"), 12, QStringLiteral("Beitrag 2026")),
+                zahlung(QStringLiteral("Karl Kurz"), 7.5, QStringLiteral("Beitrag 2026")) },
+            "HKDME", "PAIN 12.00 7.50" },
+    };
+    for (const auto& f : faelle) {
+        SCOPED_TRACE(f.segment);
+        TZahlungen z;
+        z.Art = f.art;
+        z.Zahlungen = f.zahlungen;
+        const auto before = logText().size();
+        auto e = engine();
+        e->setGlaeubigerId(QStringLiteral("DE98ZZZ09999999999"));
+        const QString answer = e->execute(CreateXmlZahlungen(kBlz, kKonto, QString::fromLatin1(kZugangsArtHbciPlus),
+            QString::fromLatin1(kKontoTypGiro), QString(), QString(), z));
+        QString meldung;
+        EXPECT_TRUE(ParseXmlZahlungen(answer, ZahlungenElementName(z), meldung)) << answer.toStdString();
+        const QString sent = logText().mid(before);
+        EXPECT_TRUE(sent.contains(QLatin1String(f.segment))) << sent.toStdString();
+        EXPECT_TRUE(sent.contains(QLatin1String(f.betraege) + QLatin1Char('\n'))) << sent.toStdString();
+    }
 }
 
 TEST_F(FakeBankTest, WrongPinGivesTheBanksText)
@@ -251,6 +283,17 @@ TEST_F(FakeBankTest, CancelledPinPromptIsReportedAsCancel)
 }
 
 // neither the fixture PIN nor any secret of the vault's former library is built into the engine
+TEST(BankingEngineFailure, ASettingsFolderThatCannotBeMadeIsAnEngineError)
+{
+    testing_support::TempDir dir("aqbanking-kaputt");
+    const auto datei = dir.writeFile("datei", "x");
+    AqBankingEngine engine(QString::fromStdString((datei / "aqbanking").string()));
+    const QString anfrage = CreateXmlUmsatz(kBlz, kKonto, QString::fromLatin1(kZugangsArtHbciPlus),
+        QString::fromLatin1(kKontoTypGiro), QString(), QString(), QDate(2002, 11, 1));
+    EXPECT_THROW(engine.execute(anfrage), EngineError);
+    EXPECT_THROW(engine.execute(QStringLiteral("kein XML")), EngineError);
+}
+
 TEST(BankingLibrary, HoldsNoSecret)
 {
     QFile lib(QString::fromStdString(testing_support::PathFromEnv("VELMARO_BANKING_LIB")));

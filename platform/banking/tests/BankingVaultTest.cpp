@@ -89,6 +89,29 @@ TEST(BankingVaultCodes, ResultTexts)
     EXPECT_EQ(GetTresorResult(42), QString());
 }
 
+TEST(BankingVaultPin, AKeptPinAnswersThePinPromptOnly)
+{
+    TTresorEintrag e;
+    e.PinSpeichern = true;
+    e.Pin = QStringLiteral("gemerkt");
+    int gefragt = 0;
+    const PinQuelle sonst = [&gefragt](const PinAnfrage&) {
+        ++gefragt;
+        return std::optional<QString>(QStringLiteral("eingegeben"));
+    };
+    const PinQuelle q = TresorPinQuelle(e, sonst);
+    EXPECT_EQ(q(PinAnfrage {}), QStringLiteral("gemerkt"));
+    PinAnfrage tan;
+    tan.tan = true;
+    EXPECT_EQ(q(tan), QStringLiteral("eingegeben"));
+    PinAnfrage nochmal;
+    nochmal.wiederholung = true;
+    EXPECT_EQ(q(nochmal), QStringLiteral("eingegeben"));
+    e.PinSpeichern = false; // a PIN not to be kept is never used
+    EXPECT_EQ(TresorPinQuelle(e, sonst)(PinAnfrage {}), QStringLiteral("eingegeben"));
+    EXPECT_EQ(gefragt, 3);
+}
+
 TEST_F(VaultTest, NoVaultIsCreatedRegisteredAndOpened)
 {
     TPaydrelTresor tresor;

@@ -9,6 +9,7 @@ line and answers HTTP POSTs of Base64 FinTS messages:
   HKSYN: a system id;  HKSPA: the account's IBAN;  HKSAL: the balance;
   HKKAZ: the statement as MT940 (the published example of the data-format specification);
   HKCCS/HKCCM: a SEPA transfer or a batch of them, answered with 0010;
+  HKDSE/HKDME: a SEPA direct debit or a batch of them, answered with 0010;
   HKEND: end of dialog.
 
 A wrong PIN is answered with 9931. Requests from any other address than 127.0.0.1 are
@@ -114,17 +115,21 @@ def bpd():
         "HIBPA:{n}:3:{ref}+12+280:%s+%s+0+1+300+0" % (BLZ, escape(BANK_NAME)),
         "HIKOM:{n}:4:{ref}+280:%s+1+3:%s::MIM:1" % (BLZ, escape(url)),
         "HISHV:{n}:3:{ref}+N+PIN:1",
-        "HIPINS:{n}:1:{ref}+1+1+0+5:20:6:Benutzerkennung::HKSAL:N:HKKAZ:N:HKSPA:N:HKCCS:N:HKCCM:N:HKSYN:N",
+        "HIPINS:{n}:1:{ref}+1+1+0+5:20:6:Benutzerkennung::HKSAL:N:HKKAZ:N:HKSPA:N:HKCCS:N:HKCCM:N:HKDSE:N:HKDME:N"
+        ":HKSYN:N",
         "HISALS:{n}:5:{ref}+1+1",
         "HIKAZS:{n}:5:{ref}+1+1+90:N:N",
-        "HISPAS:{n}:1:{ref}+1+1+0+J:J:N:urn?:iso?:std?:iso?:20022?:tech?:xsd?:pain.001.001.03",
+        "HISPAS:{n}:1:{ref}+1+1+0+J:J:N:urn?:iso?:std?:iso?:20022?:tech?:xsd?:pain.001.001.03"
+        ":urn?:iso?:std?:iso?:20022?:tech?:xsd?:pain.008.001.02",
         "HICCSS:{n}:1:{ref}+1+1+0",
         "HICCMS:{n}:1:{ref}+1+1+0+1000:N:N",
+        "HIDSES:{n}:1:{ref}+1+1+0+5:30:2:30",
+        "HIDMES:{n}:1:{ref}+1+1+0+5:30:2:30:1000:N:N",
     ]
 
 
 def upd():
-    jobs = "+".join("%s:1" % j for j in ("HKSAL", "HKKAZ", "HKSPA", "HKCCS", "HKCCM"))
+    jobs = "+".join("%s:1" % j for j in ("HKSAL", "HKKAZ", "HKSPA", "HKCCS", "HKCCM", "HKDSE", "HKDME"))
     return [
         "HIUPA:{n}:4:{ref}+%s+1+0" % USER,
         "HIUPD:{n}:6:{ref}+%s::280:%s+%s+%s+1+EUR+%s++Girokonto++%s"
@@ -170,7 +175,7 @@ class Bank:
         with self.lock, open(self.log, "a", encoding="utf-8") as f:
             f.write(" ".join(heads) + "\n")
             for s in segments:
-                if s.kind in ("HKCCS", "HKCCM"):
+                if s.kind in ("HKCCS", "HKCCM", "HKDSE", "HKDME"):
                     f.write("PAIN " + " ".join(a.decode() for a in sepa_amounts(s)) + "\n")
 
         head = segments[0]
@@ -213,7 +218,7 @@ class Bank:
                 mt940 = statement()
                 replies.append("HIRMS:{n}:2:%s+0020::Auftrag ausgeführt." % ref)
                 replies.append(("HIKAZ:{n}:%d:%s+@%d@" % (s.version, ref, len(mt940))).encode("ascii") + mt940)
-            elif s.kind in ("HKCCS", "HKCCM"):
+            elif s.kind in ("HKCCS", "HKCCM", "HKDSE", "HKDME"):
                 replies.append("HIRMS:{n}:2:%s+0010::Auftrag entgegengenommen." % ref)
             elif s.kind == "HKEND":
                 replies.append("HIRMS:{n}:2:%s+0100::Dialog beendet." % ref)
