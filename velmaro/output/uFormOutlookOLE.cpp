@@ -57,17 +57,20 @@ QByteArray lesen(const QString& pfad)
     return f.readAll();
 }
 
-// the file of the card with this id: its own name first, then every card of the folder
-QString karteSuchen(const QString& ordner, const QString& uid, TVisitenkarte& karte)
+// the file of the card with this id (its own name first, then every card of the folder) and
+// the card's position in that file
+QString karteSuchen(const QString& ordner, const QString& uid, TVisitenkarte& karte, int& position)
 {
     QFileInfoList dateien = kartenDateien(ordner);
     const QString eigene = uid.section(QLatin1Char(':'), -1) + QStringLiteral(".vcf");
     std::stable_partition(dateien.begin(), dateien.end(), [&](const QFileInfo& fi) { return fi.fileName() == eigene; });
     for (const QFileInfo& fi : dateien) {
         try {
-            for (const TVisitenkarte& k : VCardsLesen(lesen(fi.absoluteFilePath())))
-                if (k.UID == uid) {
-                    karte = k;
+            const std::vector<TVisitenkarte> karten = VCardsLesen(lesen(fi.absoluteFilePath()));
+            for (size_t i = 0; i < karten.size(); ++i)
+                if (karten[i].UID == uid) {
+                    karte = karten[i];
+                    position = static_cast<int>(i);
                     return fi.absoluteFilePath();
                 }
         } catch (const std::exception&) {
@@ -75,6 +78,24 @@ QString karteSuchen(const QString& ordner, const QString& uid, TVisitenkarte& ka
         }
     }
     return QString();
+}
+
+// the text of a file of cards with card `position` replaced by `karte`; the other cards
+// stay as they were written
+QByteArray karteErsetzen(const QByteArray& roh, int position, const QByteArray& karte)
+{
+    const QList<QByteArray> zeilen = roh.split('\n');
+    int karteNr = -1;
+    qsizetype anfang = -1, offset = 0;
+    for (const QByteArray& z : zeilen) {
+        const QByteArray t = z.trimmed().toUpper();
+        if (t == "BEGIN:VCARD" && ++karteNr == position)
+            anfang = offset;
+        offset += z.size() + 1;
+        if (t == "END:VCARD" && anfang >= 0)
+            return roh.left(anfang) + karte + roh.mid(std::min(offset, roh.size()));
+    }
+    return roh + karte;
 }
 
 void schreiben(const QString& pfad, const QByteArray& inhalt)
@@ -121,9 +142,11 @@ short OutlookKontaktAnlegenUndZeigen(fb::RowSet& daten, QString& entryId)
             throw std::runtime_error("Der Kontaktordner " + ordner.toStdString() + " kann nicht angelegt werden.");
         TVisitenkarte k;
         QString pfad;
+        int position = -1;
         if (!entryId.trimmed().isEmpty())
-            pfad = karteSuchen(ordner, entryId.trimmed(), k);
+            pfad = karteSuchen(ordner, entryId.trimmed(), k, position);
         if (pfad.isEmpty()) {
+            position = -1;
             // a new card, also for a card that was deleted meanwhile
             k = TVisitenkarte();
             const QString uuid = QUuid::createUuid().toString(QUuid::WithoutBraces);
@@ -151,7 +174,11 @@ short OutlookKontaktAnlegenUndZeigen(fb::RowSet& daten, QString& entryId)
             k.Konto = feld(daten, "SUPPNO");
             k.Kategorien = { QStringLiteral("Lieferant") };
         }
-        schreiben(pfad, VCardSchreiben(k));
+        // a card inside a file of several cards is replaced there, the others kept
+        schreiben(pfad,
+            position > 0 || (position == 0 && VCardsLesen(lesen(pfad)).size() > 1)
+                ? karteErsetzen(lesen(pfad), position, VCardSchreiben(k))
+                : VCardSchreiben(k));
         entryId = k.UID;
         if (const auto& anzeigen = KontaktAnzeigenDienst())
             anzeigen(pfad);
@@ -221,19 +248,28 @@ short OutlookKontakteImportieren()
         fehlerZeigen(QStringLiteral("Der Kontaktordner ") + ordner + QStringLiteral(" kann nicht gelesen werden."));
         return -1;
     }
-    const QFileInfoList dateien = kartenDateien(ordner);
-    uFO_Statusanzeige01::Anzeigen(
-        static_cast<int>(dateien.size()), QStringLiteral("Kontakte werden importiert..."), false);
+    // the files' texts first: the progress counts the cards
+    std::vector<std::pair<QString, QByteArray>> dateien;
+    int anzahl = 0;
+    for (const QFileInfo& fi : kartenDateien(ordner)) {
+        QFile f(fi.absoluteFilePath());
+        const QByteArray text = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        anzahl += std::max<int>(1, QString::fromUtf8(text).count(QLatin1String("BEGIN:VCARD"), Qt::CaseInsensitive));
+        dateien.emplace_back(fi.fileName(), text);
+    }
+    uFO_Statusanzeige01::Anzeigen(anzahl, QStringLiteral("Kontakte werden importiert..."), false);
     try {
-        for (const QFileInfo& fi : dateien) {
-            uFO_Statusanzeige01::Aktualisieren();
+        for (const auto& [name, text] : dateien) {
             std::vector<TVisitenkarte> karten;
             try {
-                karten = VCardsLesen(lesen(fi.absoluteFilePath()));
+                karten = VCardsLesen(text);
             } catch (const TVisitenkartenFehler& e) {
-                throw std::runtime_error(fi.fileName().toStdString() + ": " + e.what());
+                throw std::runtime_error(name.toStdString() + ": " + e.what());
             }
+            if (karten.empty())
+                uFO_Statusanzeige01::Aktualisieren();
             for (const TVisitenkarte& k : karten) {
+                uFO_Statusanzeige01::Aktualisieren();
                 if (k.Nachname.trimmed().isEmpty())
                     continue;
                 TKundenRecord r;

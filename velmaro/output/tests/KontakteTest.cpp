@@ -167,6 +167,27 @@ TEST_F(Kontakte, ExportEinesKundenUndAktualisierung)
     v = vobjectLiest(datei);
     EXPECT_TRUE(v[QStringLiteral("tel")].toVariant().toStringList().contains(QStringLiteral("0521 99")));
 
+    // a card that the user keeps in a file with others is replaced there, the others kept
+    auto bytes = [](const QString& pfad) {
+        return QByteArray::fromStdString(testing_support::TempDir::readFile(pfad.toStdString()));
+    };
+    const QByteArray eigene = bytes(datei);
+    const QByteArray fremd = "BEGIN:VCARD\r\nVERSION:4.0\r\nUID:urn:uuid:fremd\r\nN:Fremd;;;;\r\nEND:VCARD\r\n";
+    const QString buch = ordner + QStringLiteral("/adressbuch.vcf");
+    QFile::remove(datei);
+    karteAblegen(QStringLiteral("adressbuch.vcf"), QString::fromUtf8(fremd + eigene + fremd));
+    sql("update BAS_CUSTOMERS set PHONE1='0521 77' where ID=901;");
+    ASSERT_EQ(PartnerKontaktExportieren(901, false), 1);
+    EXPECT_EQ(karten(), QStringList({ "adressbuch.vcf" }));
+    const QByteArray neu = bytes(buch);
+    EXPECT_TRUE(neu.startsWith(fremd));
+    EXPECT_TRUE(neu.endsWith(fremd));
+    const std::vector<TVisitenkarte> imBuch = VCardsLesen(neu);
+    ASSERT_EQ(imBuch.size(), 3u);
+    EXPECT_EQ(imBuch[1].UID, uid);
+    EXPECT_EQ(imBuch[1].TelefonGeschaeft, QStringLiteral("0521 77"));
+    QFile::remove(buch);
+
     // a card deleted meanwhile: a new one with a new id
     QFile::remove(datei);
     ASSERT_EQ(PartnerKontaktExportieren(901, false), 1);
