@@ -20,16 +20,11 @@ void OnSignal(int)
     [[maybe_unused]] const auto n = ::write(g_signalPipe[1], &c, 1);
 }
 
-void CloseOnTermination(gui::CMainFrame* frame)
+// A request that comes during the start-up waits in the pipe until the main window is up.
+void CatchTermination()
 {
     if (::pipe2(g_signalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
         return;
-    auto* notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, frame);
-    QObject::connect(notifier, &QSocketNotifier::activated, frame, [frame] {
-        char buffer[16];
-        while (::read(g_signalPipe[0], buffer, sizeof buffer) > 0) { }
-        frame->CloseWithoutAsking();
-    });
     struct sigaction sa
     {
     };
@@ -38,24 +33,48 @@ void CloseOnTermination(gui::CMainFrame* frame)
     sa.sa_flags = SA_RESTART;
     ::sigaction(SIGTERM, &sa, nullptr);
     ::sigaction(SIGINT, &sa, nullptr);
+    // a parent may hand down a mask that blocks them
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGTERM);
+    sigaddset(&set, SIGINT);
+    ::pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+}
+
+// The main window closes as its close button would, without the question; before it is up
+// (or in the mount and unmount modes) every open window closes.
+void CloseOnTermination(QObject* owner, const gui::CGuiApp& app)
+{
+    if (g_signalPipe[0] < 0)
+        return;
+    auto* notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, owner);
+    QObject::connect(notifier, &QSocketNotifier::activated, owner, [&app] {
+        char buffer[16];
+        while (::read(g_signalPipe[0], buffer, sizeof buffer) > 0) { }
+        if (gui::CMainFrame* frame = app.mainFrame())
+            frame->CloseWithoutAsking();
+        else
+            QApplication::closeAllWindows();
+    });
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
+    CatchTermination();
     ui::Application application(argc, argv);
     application.setApplicationName(QStringLiteral("Kelvo Kastervol"));
     registry::Store::setPaths(registry::Paths::forHalvard());
 
     gui::CGuiApp app;
+    CloseOnTermination(&application, app);
     QStringList arguments = application.arguments();
     arguments.removeFirst();
     if (!app.InitInstance(arguments)) {
         app.ExitInstance();
         return app.exitCode();
     }
-    CloseOnTermination(app.mainFrame());
     const int rc = application.exec();
     app.ExitInstance();
     return rc;

@@ -10,8 +10,11 @@
 #include "platform/ui/testing/UiTest.h"
 
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QProcess>
+#include <csignal>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 using namespace gui;
 using halvard_test::AppEnvironment;
@@ -281,4 +284,39 @@ TEST(Startup, ASecondStartBringsTheFirstWindowForwardAndEnds)
     ASSERT_TRUE(mount.waitForFinished(30000));
     EXPECT_EQ(mount.exitCode(), 0);
     EXPECT_EQ(first.app.singleInstance()->activations(), 1);
+}
+
+TEST(Startup, ATerminationRequestEndsTheProgramAfterItSavedTheSettings)
+{
+    const char* program = std::getenv("HALVARD_TEST_PROGRAM");
+    if (!program || !*program)
+        GTEST_SKIP() << "HALVARD_TEST_PROGRAM names no program";
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "the program starts only for an administrator";
+    AppEnvironment env;
+    QProcess run;
+    QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+    e.insert("QT_QPA_PLATFORM", "offscreen");
+    // (the window system's libraries of the sanitizer build keep memory to the end)
+    e.insert("ASAN_OPTIONS", "detect_leaks=0");
+    run.setProcessEnvironment(e);
+    run.start(QString::fromLocal8Bit(program), {});
+    ASSERT_TRUE(run.waitForStarted(10000));
+    // the instance listens once it is past its single-instance test
+    const QString socket = env.runtimeFolder() + QStringLiteral("/halvard-%1").arg(::geteuid());
+    QElapsedTimer t;
+    t.start();
+    while (!QFileInfo::exists(socket) && run.state() != QProcess::NotRunning && t.elapsed() < 30000)
+        ui::test::processEvents(20);
+    ASSERT_TRUE(QFileInfo::exists(socket)) << run.readAllStandardError().toStdString();
+    ::kill(static_cast<pid_t>(run.processId()), SIGTERM);
+    // (a bound against a hang, not a speed)
+    ASSERT_TRUE(run.waitForFinished(30000)) << "the program did not end";
+    EXPECT_EQ(run.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(run.exitCode(), 0) << run.readAllStandardError().toStdString();
+    std::vector<uint8_t> general;
+    EXPECT_EQ(RegReadBinary(
+                  registry::HKEY_CURRENT_USER, QString::fromLatin1(kSettingsKey) + "\\Settings", "General", &general),
+        24u)
+        << "the settings were written on the way out";
 }
