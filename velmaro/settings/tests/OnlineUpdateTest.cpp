@@ -446,6 +446,19 @@ TEST_F(OnlineUpdateTest, TheProgramsSlotsReachTheCheckTheWizardAndTheDialogs)
         EXPECT_EQ(script.opened().size(), 1);
     }
     {
+        // the menu's entry on a connected computer checks at the wizard's first idle moment
+        ModalScript script;
+        script.on(QStringLiteral("FO_OnlineUpdate01"), [](QDialog& d) {
+            auto& w = static_cast<TFO_OnlineUpdate01&>(d);
+            EXPECT_EQ(w.Seiten->currentWidget(), w.TabSheetErgebnis);
+            QCoreApplication::processEvents();
+            EXPECT_EQ(w.UpdatePruefErgebnis, upUpdate);
+            EXPECT_EQ(text(d, "LabelInstallierteVersion"), QStringLiteral("Installierte Version: 6.0.2.345"));
+            knopf(d, "ButtonAbbrechen")->click();
+        });
+        EXPECT_EQ(h.OnlineUpdate(true), 0);
+    }
+    {
         ModalScript script;
         script.on(QStringLiteral("FO_OnlineUpdateEinstellungen01"), [](QDialog& d) { d.reject(); });
         EXPECT_EQ(m.Dialoge.at(QStringLiteral("ActionEinstellungenOnlineUpdate"))(), 0);
