@@ -4,17 +4,23 @@
 #include "platform/ui/core/Message.h"
 #include "platform/ui/core/Modal.h"
 
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHBoxLayout>
 #include <QHash>
 #include <QInputDialog>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QVBoxLayout>
 #include <cerrno>
 #include <fcntl.h>
 #include <sodium.h>
@@ -550,6 +556,89 @@ bool TPaydrelTresor::KontoInTresorEinfuegen(const TBankverbindung& konto, bool h
     const int rc = InsertEntry(e);
     ShowTresorResult(rc, true);
     return rc == kTresorOk;
+}
+
+namespace {
+
+QString eintragText(const TTresorEintrag& e)
+{
+    QString t = QStringLiteral("%1 (BLZ %2, Konto %3)").arg(e.Name, e.BLZ, e.Kontonummer);
+    if (e.PinSpeichern)
+        t += QStringLiteral(", PIN gespeichert");
+    return t;
+}
+
+} // namespace
+
+bool TPaydrelTresor::TresorAdmin()
+{
+    if (!offen_) {
+        ShowTresorResult(kTresorGeschlossen, true);
+        return false;
+    }
+    QList<TTresorEintrag> eintraege = offen_->eintraege;
+
+    QDialog dialog;
+    dialog.setObjectName(QStringLiteral("TresorAdminDialog"));
+    dialog.setWindowTitle(QStringLiteral("Datentresor \"%1\"").arg(offen_->name));
+    auto* layout = new QVBoxLayout(&dialog);
+    layout->addWidget(new QLabel(QStringLiteral("Konten im Datentresor:"), &dialog));
+    auto* liste = new QListWidget(&dialog);
+    liste->setObjectName(QStringLiteral("ListeEintraege"));
+    liste->setMinimumWidth(440);
+    layout->addWidget(liste);
+    const auto fuellen = [&] {
+        liste->clear();
+        for (const TTresorEintrag& e : eintraege)
+            liste->addItem(eintragText(e));
+    };
+    fuellen();
+    auto* loeschen = new QPushButton(QStringLiteral("Eintrag löschen"), &dialog);
+    loeschen->setObjectName(QStringLiteral("ButtonLoeschen"));
+    auto* pinVergessen = new QPushButton(QStringLiteral("PIN vergessen"), &dialog);
+    pinVergessen->setObjectName(QStringLiteral("ButtonPinVergessen"));
+    auto* zeile = new QHBoxLayout;
+    zeile->addWidget(loeschen);
+    zeile->addWidget(pinVergessen);
+    zeile->addStretch();
+    layout->addLayout(zeile);
+    auto* knoepfe = new QDialogButtonBox(&dialog);
+    knoepfe->addButton(QStringLiteral("Schließen"), QDialogButtonBox::AcceptRole)
+        ->setObjectName(QStringLiteral("ButtonSchliessen"));
+    knoepfe->addButton(QStringLiteral("Abbrechen"), QDialogButtonBox::RejectRole)
+        ->setObjectName(QStringLiteral("ButtonAbbrechen"));
+    layout->addWidget(knoepfe);
+    QObject::connect(knoepfe, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(knoepfe, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    QObject::connect(loeschen, &QPushButton::clicked, &dialog, [&] {
+        const int row = liste->currentRow();
+        if (row >= 0 && row < eintraege.size()) {
+            eintraege.removeAt(row);
+            fuellen();
+        }
+    });
+    QObject::connect(pinVergessen, &QPushButton::clicked, &dialog, [&] {
+        const int row = liste->currentRow();
+        if (row >= 0 && row < eintraege.size()) {
+            eintraege[row].PinSpeichern = false;
+            eintraege[row].Pin.clear();
+            fuellen();
+            liste->setCurrentRow(row);
+        }
+    });
+
+    // changes are kept only when the dialog is closed with "Schließen"
+    constexpr int kAbbruch = -3;
+    int code = kAbbruch;
+    if (ui::execModal(dialog) == QDialog::Accepted) {
+        const QList<TTresorEintrag> vorher = offen_->eintraege;
+        offen_->eintraege = eintraege;
+        code = speichern();
+        if (code != kTresorOk)
+            offen_->eintraege = vorher;
+    }
+    ShowTresorResult(code, true);
+    return code == kTresorOk;
 }
 
 bool TPaydrelTresor::TresorPruefen(const QString& name, const QString& ordner, bool fragen, bool erzeugen)

@@ -93,6 +93,9 @@ public:
     bool TresorPruefen(const QString& name, const QString& ordner, const TBankverbindung* konto,
         const QString& zugangsArt, const TOnlineParams& params, bool fragen, bool erzeugen);
     bool TresorPruefen(const QString& name, const QString& ordner, bool fragen, bool erzeugen);
+    // the administration of the open vault (its entries, their kept PINs) in the dialog
+    // "TresorAdminDialog"; true when it was closed with "Schließen"
+    bool TresorAdmin();
     // shows the code's text when `zeigen` and the code is not 0; reads the registration again
     void ShowTresorResult(int code, bool zeigen);
 

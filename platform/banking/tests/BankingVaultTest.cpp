@@ -11,7 +11,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QInputDialog>
+#include <QListWidget>
 #include <QPixmap>
+#include <QPushButton>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -243,6 +245,63 @@ TEST_F(VaultTest, OpensOnlyWithItsPasswordAndKeepsEntries)
     TBankverbindung fehlt = giro();
     fehlt.Bezeichnung = QStringLiteral("Tagesgeld");
     EXPECT_EQ(tresor.IstKontoImTresor(fehlt, false), 2);
+}
+
+TEST_F(VaultTest, AdministrationDeletesEntriesAndForgetsPins)
+{
+    TPaydrelTresor tresor;
+    tresor.setPasswortQuelle(passwort(QStringLiteral("admin")));
+    {
+        ui::test::MessageScript boxes;
+        boxes.expect(QStringLiteral("Tresor ist geschlossen."), ui::Ok);
+        EXPECT_FALSE(tresor.TresorAdmin());
+    }
+    ASSERT_TRUE(tresor.TresorPruefen(QStringLiteral("Mandant6"), ordner(), true, true));
+    TBankverbindung spar = giro();
+    spar.Bezeichnung = QStringLiteral("Sparkonto");
+    ASSERT_TRUE(
+        tresor.KontoInTresorEinfuegen(giro(), true, QStringLiteral("HBCI_PLUS"), zugang(), QStringLiteral("1")));
+    ASSERT_TRUE(tresor.KontoInTresorEinfuegen(spar, true, QStringLiteral("HBCI_PLUS"), zugang(), QStringLiteral("2")));
+
+    const auto bedienen = [](QDialog& d) {
+        auto* liste = d.findChild<QListWidget*>(QStringLiteral("ListeEintraege"));
+        ASSERT_NE(liste, nullptr);
+        ASSERT_EQ(liste->count(), 2);
+        EXPECT_EQ(
+            liste->item(0)->text(), QStringLiteral("Giro Hausbank (BLZ 10020030, Konto 1234567), PIN gespeichert"));
+        liste->setCurrentRow(0);
+        d.findChild<QPushButton*>(QStringLiteral("ButtonPinVergessen"))->click();
+        liste->setCurrentRow(1);
+        d.findChild<QPushButton*>(QStringLiteral("ButtonLoeschen"))->click();
+        EXPECT_EQ(liste->count(), 1);
+        d.grab().save(QString::fromStdString(testing_support::TestOutputFile("banking", "tresor-admin.png")));
+    };
+    {
+        // cancelled: nothing changes, and the vault says so
+        ui::test::ModalScript modal;
+        modal.on(QStringLiteral("TresorAdminDialog"), [&](QDialog& d) {
+            bedienen(d);
+            d.findChild<QPushButton*>(QStringLiteral("ButtonAbbrechen"))->click();
+        });
+        ui::test::MessageScript boxes;
+        boxes.expect(QStringLiteral("Datentresor geschlossen, Dialog wurde mit CANCEL beendet."), ui::Ok);
+        EXPECT_FALSE(tresor.TresorAdmin());
+        EXPECT_TRUE(tresor.Eintrag(QStringLiteral("Sparkonto")));
+    }
+    ui::test::ModalScript modal;
+    modal.on(QStringLiteral("TresorAdminDialog"), [&](QDialog& d) {
+        bedienen(d);
+        d.findChild<QPushButton*>(QStringLiteral("ButtonSchliessen"))->click();
+    });
+    EXPECT_TRUE(tresor.TresorAdmin());
+    EXPECT_FALSE(tresor.Eintrag(QStringLiteral("Sparkonto")));
+    EXPECT_FALSE(tresor.Eintrag(QStringLiteral("Giro Hausbank")).value_or(TTresorEintrag()).PinSpeichern);
+
+    // kept in the file: a second look after opening again
+    tresor.TresorSchliessen();
+    ASSERT_TRUE(tresor.TresorOeffnen(QStringLiteral("Mandant6"), ordner()));
+    EXPECT_FALSE(tresor.Eintrag(QStringLiteral("Sparkonto")));
+    EXPECT_TRUE(tresor.Eintrag(QStringLiteral("Giro Hausbank")).value_or(TTresorEintrag()).Pin.isEmpty());
 }
 
 TEST_F(VaultTest, AnAccountMissingFromTheVaultIsSetUpInTheEngine)
