@@ -206,10 +206,13 @@ TEST(ImageEngineLib, StorageOperationsReachTheEnginesStorage)
 
     storage::CDrive* drive = nullptr;
     EXPECT_FALSE(engine.FindDriveByNumber(&drive, 0xFFFFFF));
+    // the machine's own drives: a device that goes away during the scan (loop devices of
+    // other tests) may leave a number twice, so the drive found is one with that number
     for (storage::CDrive* listed : drives) {
         storage::CDrive* found = nullptr;
         EXPECT_TRUE(engine.FindDriveByNumber(&found, listed->diskNumber));
-        EXPECT_EQ(found, listed);
+        ASSERT_NE(found, nullptr);
+        EXPECT_EQ(found->diskNumber, listed->diskNumber);
     }
     storage::CVolume* volume = nullptr;
     EXPECT_FALSE(engine.FindVolumeByDeviceName(&volume, u"\\Device\\NoSuchVolume"));
