@@ -3,7 +3,9 @@
 #include "platform/update/Steuerdatei.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 
@@ -13,6 +15,34 @@
 #include <stdexcept>
 
 namespace update::test {
+
+QMap<QString, QByteArray> ordnerAbbild(const QString& ordner, const std::function<bool(const QString& pfad)>& weglassen)
+{
+    QMap<QString, QByteArray> m;
+    QDirIterator it(
+        ordner, QDir::Files | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString p = it.next();
+        const QString rel = QDir(ordner).relativeFilePath(p);
+        if (weglassen && weglassen(rel))
+            continue;
+        if (QFileInfo(p).isSymLink()) {
+            m[rel] = "-> " + QFileInfo(p).symLinkTarget().toUtf8();
+        } else {
+            QFile f(p);
+            f.open(QIODevice::ReadOnly);
+            m[rel] = f.readAll();
+        }
+    }
+    return m;
+}
+
+bool dateiSchreiben(const QString& pfad, const QByteArray& inhalt)
+{
+    QDir().mkpath(QFileInfo(pfad).absolutePath());
+    QFile f(pfad);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(inhalt) == inhalt.size();
+}
 
 QByteArray archiv(const QList<Eintrag>& eintraege, bool zip)
 {

@@ -6,8 +6,10 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QMap>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 namespace update::test {
@@ -18,6 +20,13 @@ struct Eintrag
     QByteArray inhalt;
     QString link; // not empty: a symbolic link to this target
 };
+
+// every file below ordner with its bytes, links as "-> " and their target; paths (relative
+// to ordner) for which weglassen is true are left out
+QMap<QString, QByteArray> ordnerAbbild(
+    const QString& ordner, const std::function<bool(const QString& pfad)>& weglassen = {});
+// writes a file, creating its folder; false when it cannot be written
+bool dateiSchreiben(const QString& pfad, const QByteArray& inhalt);
 
 // a tar (pax) or zip archive of the entries
 QByteArray archiv(const QList<Eintrag>& eintraege, bool zip = false);

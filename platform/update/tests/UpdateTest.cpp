@@ -8,7 +8,6 @@
 #include "testing/TestEnv.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QMap>
 #include <QTemporaryDir>
@@ -26,32 +25,14 @@ using update::test::UpdateTestServer;
 
 namespace {
 
-// every file of a folder with its bytes (links by their target)
 QMap<QString, QByteArray> abbild(const QString& ordner)
 {
-    QMap<QString, QByteArray> m;
-    QDirIterator it(
-        ordner, QDir::Files | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString p = it.next();
-        const QString rel = QDir(ordner).relativeFilePath(p);
-        if (QFileInfo(p).isSymLink()) {
-            m[rel] = "-> " + QFileInfo(p).symLinkTarget().toUtf8();
-        } else {
-            QFile f(p);
-            f.open(QIODevice::ReadOnly);
-            m[rel] = f.readAll();
-        }
-    }
-    return m;
+    return update::test::ordnerAbbild(ordner);
 }
 
 void schreibe(const QString& pfad, const QByteArray& inhalt)
 {
-    QDir().mkpath(QFileInfo(pfad).absolutePath());
-    QFile f(pfad);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(inhalt);
+    ASSERT_TRUE(update::test::dateiSchreiben(pfad, inhalt));
 }
 
 // a fake program folder: the program, a library, a template and a settings file

@@ -18,7 +18,6 @@
 #include "velmaro/settings/uUN_VoskDataServiceInternetFunktionen.h"
 
 #include <QCheckBox>
-#include <QDirIterator>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QListWidget>
@@ -42,30 +41,18 @@ namespace {
 
 QMap<QString, QByteArray> abbild(const QString& ordner)
 {
-    QMap<QString, QByteArray> m;
-    QDirIterator it(ordner, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString p = it.next();
-        const QString rel = QDir(ordner).relativeFilePath(p);
-        // the update log grows with every check, the settings and key files beside the
-        // program change by design; the program's files live in folders (the kept files of
-        // a confirmed update may still be on their way out)
-        if (rel.startsWith(QLatin1String("Logs/")) || rel.startsWith(QLatin1String("Update.alt.weg/"))
-            || !rel.contains(QLatin1Char('/')))
-            continue;
-        QFile f(p);
-        f.open(QIODevice::ReadOnly);
-        m[rel] = f.readAll();
-    }
-    return m;
+    // the update log grows with every check, the settings and key files beside the program
+    // change by design; the program's files live in folders (the kept files of a confirmed
+    // update may still be on their way out)
+    return update::test::ordnerAbbild(ordner, [](const QString& rel) {
+        return rel.startsWith(QLatin1String("Logs/")) || rel.startsWith(QLatin1String("Update.alt.weg/"))
+            || !rel.contains(QLatin1Char('/'));
+    });
 }
 
 void schreibe(const QString& pfad, const QByteArray& inhalt)
 {
-    QDir().mkpath(QFileInfo(pfad).absolutePath());
-    QFile f(pfad);
-    f.open(QIODevice::WriteOnly | QIODevice::Truncate);
-    f.write(inhalt);
+    ASSERT_TRUE(update::test::dateiSchreiben(pfad, inhalt));
 }
 
 void grab(QWidget& w, const QString& name)
