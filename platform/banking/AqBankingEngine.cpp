@@ -15,6 +15,7 @@
 #include <QTextDocumentFragment>
 #include <QXmlStreamWriter>
 #include <aqbanking/banking.h>
+#include <aqbanking/banking_bankinfo.h>
 #include <aqbanking/banking_online.h>
 #include <aqbanking/banking_transaction.h>
 #include <aqbanking/types/account_spec.h>
@@ -299,6 +300,27 @@ const AB_ACCOUNT_SPEC* findeKonto(KontoListe& l, AB_BANKING* ab, const QString& 
     return nullptr;
 }
 
+// the PIN/TAN server of a German bank code in AqBanking's bank directory; empty when unknown
+QString PinTanServer(AB_BANKING* ab, const QString& blz)
+{
+    if (blz.isEmpty())
+        return {};
+    AB_BANKINFO* info = AB_Banking_GetBankInfo(ab, "de", "", blz.toUtf8().constData());
+    if (!info)
+        return {};
+    QString server;
+    if (AB_BANKINFO_SERVICE_LIST* dienste = AB_BankInfo_GetServices(info))
+        for (AB_BANKINFO_SERVICE* d = AB_BankInfoService_List_First(dienste); d && server.isEmpty();
+             d = AB_BankInfoService_List_Next(d))
+            if (fromC(AB_BankInfoService_GetType(d)).compare(QLatin1String("HBCI"), Qt::CaseInsensitive) == 0
+                && fromC(AB_BankInfoService_GetMode(d)).compare(QLatin1String("PINTAN"), Qt::CaseInsensitive) == 0)
+                server = fromC(AB_BankInfoService_GetAddress(d)).trimmed();
+    AB_BankInfo_free(info);
+    if (!server.isEmpty() && !server.contains(QLatin1String("://")))
+        server.prepend(QStringLiteral("https://"));
+    return server;
+}
+
 QDate zuQDate(const GWEN_DATE* d)
 {
     return d ? QDate(GWEN_Date_GetYear(d), GWEN_Date_GetMonth(d), GWEN_Date_GetDay(d)) : QDate();
@@ -498,8 +520,13 @@ QString AqBankingEngine::execute(const QString& request)
     const QDomElement setup = kind(kind(root, "AdminTransaction"), "AccountSetup");
     const QDomElement bt = kind(root, "BusinessTransaction");
 
-    // ---- account set-up, step 1: what the bank needs to know
-    if (!kind(setup, "AccountSetup1").isNull()) {
+    Sitzung sitzung(*this);
+    sitzung.oeffnen(folder_);
+    AB_BANKING* ab = sitzung.ab();
+
+    // ---- account set-up, step 1: what the bank needs to know; AqBanking's bank directory
+    // proposes the bank's PIN/TAN server
+    if (const QDomElement s1 = kind(setup, "AccountSetup1"); !s1.isNull()) {
         Antwort a;
         a.kopf(RC_OK, {});
         QXmlStreamWriter& w = a.w();
@@ -509,24 +536,22 @@ QString AqBankingEngine::execute(const QString& request)
         w.writeStartElement(QStringLiteral("ZugangsArten"));
         w.writeStartElement(QString::fromLatin1(kZugangsArtHbciPlus));
         w.writeStartElement(QStringLiteral("Params"));
-        const auto param = [&](const char* name, int maxLength, bool optional) {
+        const auto param = [&](const char* name, int maxLength, bool optional, const QString& vorschlag) {
             w.writeStartElement(QStringLiteral("Params"));
             w.writeTextElement(QStringLiteral("ParamName"), QString::fromLatin1(name));
             w.writeTextElement(QStringLiteral("ParamType"), QStringLiteral("an"));
             w.writeTextElement(QStringLiteral("MaxLength"), QString::number(maxLength));
             if (optional)
                 w.writeEmptyElement(QStringLiteral("Optional"));
+            if (!vorschlag.isEmpty())
+                w.writeTextElement(QStringLiteral("DefaultValue"), vorschlag);
             w.writeEndElement();
         };
-        param(kParamBenutzerkennung, 30, false);
-        param(kParamKundenId, 30, true);
-        param(kParamServerUrl, 255, false);
+        param(kParamBenutzerkennung, 30, false, {});
+        param(kParamKundenId, 30, true, {});
+        param(kParamServerUrl, 255, false, PinTanServer(ab, text(s1, "BLZ").trimmed()));
         return a.fertig();
     }
-
-    Sitzung sitzung(*this);
-    sitzung.oeffnen(folder_);
-    AB_BANKING* ab = sitzung.ab();
 
     // ---- account set-up, step 2: the FinTS user, synchronised with the bank
     if (const QDomElement s2 = kind(setup, "AccountSetup2"); !s2.isNull()) {

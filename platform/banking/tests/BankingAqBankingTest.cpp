@@ -127,6 +127,12 @@ TEST_F(FakeBankTest, SetUpAnswerNamesTheParameters)
     EXPECT_EQ(p[0].ParamName, QString::fromLatin1(kParamBenutzerkennung));
     EXPECT_TRUE(p[1].Optional);
     EXPECT_EQ(p[2].ParamName, QString::fromLatin1(kParamServerUrl));
+
+    // a bank of AqBanking's directory gets its PIN/TAN server proposed (read locally, never reached)
+    const QString postbank
+        = engine()->execute(CreateXmlAccountSetup1(QStringLiteral("10010010"), QString::fromLatin1(kKontoTypGiro)));
+    ParseAccountSetupParams(postbank, QString::fromLatin1(kZugangsArtHbciPlus), p);
+    EXPECT_TRUE(p[2].DefaultValue.startsWith(QStringLiteral("https://"))) << p[2].DefaultValue.toStdString();
 }
 
 TEST_F(FakeBankTest, SetUpThenStatementHoldsThePublishedExample)
