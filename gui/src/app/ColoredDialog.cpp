@@ -3,6 +3,7 @@
 #include "gui/src/app/HelpService.h"
 
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
@@ -97,6 +98,18 @@ void CColoredDialog::keyPressEvent(QKeyEvent* e)
         return;
     }
     QDialog::keyPressEvent(e);
+}
+
+void CColoredDialog::showEvent(QShowEvent* e)
+{
+    QDialog::showEvent(e);
+    // the help buttons of the dialog open its help
+    for (QDialogButtonBox* box : findChildren<QDialogButtonBox*>()) {
+        if (box->property("helpConnected").toBool())
+            continue;
+        box->setProperty("helpConnected", true);
+        connect(box, &QDialogButtonBox::helpRequested, this, &CColoredDialog::OnHelp);
+    }
 }
 
 void CColoredDialog::PaintBackground(QPainter& p, const QSize& size) const

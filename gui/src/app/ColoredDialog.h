@@ -60,6 +60,7 @@ public:
 protected:
     void paintEvent(QPaintEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
+    void showEvent(QShowEvent* e) override;
 
 private:
     void PaintBackground(QPainter& p, const QSize& size) const;

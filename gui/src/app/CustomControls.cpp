@@ -1,13 +1,17 @@
 #include "gui/src/app/CustomControls.h"
 
+#include "gui/src/app/ColoredDialog.h"
 #include "gui/src/app/ResourceLibrary.h"
 
+#include <QAbstractItemView>
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QMetaObject>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollBar>
+#include <QStyle>
 #include <QStyleOptionTab>
 #include <QTextBlock>
 #include <QTextLayout>
@@ -105,6 +109,18 @@ CGroupBoxEx::CGroupBoxEx(const QString& title, QWidget* parent)
 void CGroupBoxEx::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
+    // the background is what the dialog paints under the box
+    for (QWidget* w = parentWidget(); w; w = w->parentWidget()) {
+        if (auto* dialog = qobject_cast<CColoredDialog*>(w)) {
+            CColoredDialog::ControlBackground under;
+            dialog->GetControlBackground(this, &under);
+            if (!under.bitmap.isNull())
+                p.drawPixmap(0, 0, under.bitmap);
+            else if (under.colour.isValid())
+                p.fillRect(rect(), under.colour);
+            break;
+        }
+    }
     const QRect r = rect().adjusted(0, 0, -1, -1);
     const QFontMetrics fm(font());
     const QString caption = title().isEmpty() ? QString() : QStringLiteral(" %1 ").arg(title());
@@ -392,6 +408,47 @@ void CTreeCtrlEx::keyPressEvent(QKeyEvent* e)
         return;
     }
     QTreeWidget::keyPressEvent(e);
+}
+
+// ---- tool-bar controls
+
+CControlEdit::CControlEdit(QWidget* parent)
+    : QLineEdit(parent)
+{
+    connect(this, &QLineEdit::returnPressed, this, [this] { emit command(kCmdEditExecuted); });
+}
+
+CControlComboBox::CControlComboBox(QWidget* parent)
+    : QComboBox(parent)
+{
+    connect(this, qOverload<int>(&QComboBox::activated), this, [this](int) {
+        QMetaObject::invokeMethod(
+            this, [this] { emit command(kCmdComboSelected); }, Qt::QueuedConnection);
+    });
+}
+
+void CControlComboBox::FitDropDownWidth()
+{
+    const QFontMetrics fm(view()->font());
+    int widest = 0;
+    for (int i = 0; i < count(); ++i)
+        widest = std::max(widest, fm.horizontalAdvance(itemText(i)));
+    const int scrollBar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+    view()->setMinimumWidth(widest + scrollBar + 2 * view()->frameWidth() + 8);
+}
+
+int CControlComboBox::DropDownWidth() const
+{
+    return view()->minimumWidth();
+}
+
+CTabControl::CTabControl(QWidget* parent)
+    : QTabBar(parent)
+{
+    connect(this, &QTabBar::currentChanged, this, [this](int index) {
+        if (index >= 0)
+            emit command(tabData(index).toUInt());
+    });
 }
 
 } // namespace gui

@@ -3,11 +3,13 @@
 // with cut corners, a static text with its own font and colour, a tab row drawn flat, and
 // a tree used as a list of large entries with an icon and a second line.
 #include <QColor>
+#include <QComboBox>
 #include <QFont>
 #include <QGroupBox>
 #include <QHash>
 #include <QIcon>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QTabBar>
@@ -17,6 +19,8 @@
 namespace gui {
 
 // notifications of the controls to their owner
+inline constexpr uint32_t kCmdEditExecuted = 0x8002;
+inline constexpr uint32_t kCmdComboSelected = 0x8003;
 inline constexpr uint32_t kNotifyHotItemChanged = 0x8005;
 inline constexpr uint32_t kNotifyActivate = 0x8006;
 
@@ -153,6 +157,46 @@ private:
     QColor textColour_;
     QTreeWidgetItem* hot_ = nullptr;
     int itemHeight_ = 0;
+};
+
+// An edit of the tool bar: Enter sends the command 0x8002 to the bar's owner.
+class CControlEdit : public QLineEdit
+{
+    Q_OBJECT
+
+public:
+    explicit CControlEdit(QWidget* parent = nullptr);
+
+signals:
+    void command(uint32_t id);
+};
+
+// A combo box of the tool bar: a chosen entry posts the command 0x8003 to the bar's owner;
+// its drop-down list can be widened to its widest entry.
+class CControlComboBox : public QComboBox
+{
+    Q_OBJECT
+
+public:
+    explicit CControlComboBox(QWidget* parent = nullptr);
+    // the list as wide as the widest entry plus a vertical scroll bar
+    void FitDropDownWidth();
+    int DropDownWidth() const;
+
+signals:
+    void command(uint32_t id);
+};
+
+// A tab row that sends the id of the tab that became active (its tab data) to its owner.
+class CTabControl : public QTabBar
+{
+    Q_OBJECT
+
+public:
+    explicit CTabControl(QWidget* parent = nullptr);
+
+signals:
+    void command(uint32_t id);
 };
 
 } // namespace gui

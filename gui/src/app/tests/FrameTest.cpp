@@ -294,37 +294,48 @@ TEST(GuiDoc, RecentFilesOutliveARestart)
                 env.write(QStringLiteral("img/Sicherung-%1.kzi").arg(i, 2, 10, QChar(u'0')).toStdString(), "x"));
             auto e = std::make_unique<_IMGFILE_PROPERTIES>();
             e->path = images.back();
-            e->date = QStringLiteral("202612%1").arg(i, 2, 10, QChar(u'0')) + "120000";
+            e->date = QStringLiteral("202501%1").arg(i, 2, 10, QChar(u'0')) + "120000";
             run.doc->AddRecentFile(std::move(e));
         }
-        // a path differing only in case replaces the entry, with its new date
-        auto again = std::make_unique<_IMGFILE_PROPERTIES>();
-        again->path = images[0].toUpper();
-        again->date = "20261231235959";
-        run.doc->AddRecentFile(std::move(again));
         EXPECT_EQ(run.doc->recentFiles().size(), 25u);
-        EXPECT_EQ(run.doc->recentFiles().front()->path, images[0].toUpper());
-        // an entry without date gets the time of now; an empty path is dropped
-        auto empty = std::make_unique<_IMGFILE_PROPERTIES>();
-        run.doc->AddRecentFile(std::move(empty));
+        // an empty path is dropped
+        run.doc->AddRecentFile(std::make_unique<_IMGFILE_PROPERTIES>());
         EXPECT_EQ(run.doc->recentFiles().size(), 25u);
     }
+    {
+        // the next start lists the 20 newest
+        NextRun run(env);
+        const CImageFileList& files = run.doc->recentFiles();
+        ASSERT_EQ(files.size(), 20u);
+        EXPECT_EQ(files.front()->path, images[24]);
+        EXPECT_EQ(files.front()->date, "20250125120000");
+        EXPECT_EQ(files.back()->path, images[5]);
+
+        // a path that differs only in case replaces the entry; one without a date is now
+        auto again = std::make_unique<_IMGFILE_PROPERTIES>();
+        again->path = images[10].toUpper();
+        again->date = "20250131235959";
+        run.doc->AddRecentFile(std::move(again));
+        EXPECT_EQ(files.size(), 20u);
+        EXPECT_EQ(files.front()->path, images[10].toUpper());
+        auto undated = std::make_unique<_IMGFILE_PROPERTIES>();
+        undated->path = images[0];
+        run.doc->AddRecentFile(std::move(undated));
+        EXPECT_EQ(files.size(), 21u);
+        EXPECT_EQ(files.front()->path, images[0]) << "stamped now, after January 2025";
+        EXPECT_EQ(files.front()->date.size(), 14);
+    }
+    // a file deleted between runs is gone after the next start (the upper-case path names
+    // no file on this system either)
+    QFile::remove(images[24]);
     {
         NextRun run(env);
         const CImageFileList& files = run.doc->recentFiles();
-        // the upper-case path no longer opens; of the 24 others the load takes the 19 that
-        // follow it among the first 20 written
-        ASSERT_EQ(files.size(), 19u);
-        EXPECT_EQ(files.front()->path, images[24]);
-        EXPECT_EQ(files.front()->date, "20261225120000");
-        EXPECT_EQ(files.back()->path, images[6]);
-        // a file deleted between runs is gone after the next start
-        QFile::remove(images[24]);
-    }
-    {
-        NextRun run(env);
-        EXPECT_EQ(run.doc->recentFiles().size(), 18u);
-        EXPECT_EQ(run.doc->recentFiles().front()->path, images[23]);
+        ASSERT_EQ(files.size(), 18u);
+        EXPECT_EQ(files[0]->path, images[0]);
+        EXPECT_EQ(files[1]->path, images[23]);
+        for (const auto& f : files)
+            EXPECT_NE(f->path, images[24]);
     }
 }
 

@@ -12,6 +12,7 @@
 #include "platform/ui/testing/UiTest.h"
 
 #include <QAction>
+#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QPainter>
@@ -254,6 +255,40 @@ TEST(CFileDialogEx, TheProposedNameIsTrimmedAndTheChoiceReturned)
     EXPECT_TRUE(cancelled.GetPathName().isEmpty());
 }
 
+TEST(CommandBarControls, EnterSelectionAndActiveTabReachTheOwner)
+{
+    std::vector<uint32_t> commands;
+    auto record = [&](uint32_t id) { commands.push_back(id); };
+
+    CControlEdit edit;
+    QObject::connect(&edit, &CControlEdit::command, record);
+    ui::test::typeInto(&edit, "Suche");
+    ui::test::pressKey(&edit, Qt::Key_Return);
+    EXPECT_EQ(commands, std::vector<uint32_t> { kCmdEditExecuted });
+
+    commands.clear();
+    CControlComboBox combo;
+    QObject::connect(&combo, &CControlComboBox::command, record);
+    combo.addItems({ "kurz", "ein sehr viel längerer Eintrag der Liste" });
+    combo.FitDropDownWidth();
+    EXPECT_GT(combo.DropDownWidth(),
+        QFontMetrics(combo.view()->font()).horizontalAdvance("ein sehr viel längerer Eintrag der Liste"));
+    emit combo.activated(1);
+    EXPECT_TRUE(commands.empty()) << "the command is posted";
+    ui::test::processEvents();
+    EXPECT_EQ(commands, std::vector<uint32_t> { kCmdComboSelected });
+
+    commands.clear();
+    CTabControl tabs;
+    tabs.addTab("Eins");
+    tabs.addTab("Zwei");
+    tabs.setTabData(0, 1012);
+    tabs.setTabData(1, 1013);
+    QObject::connect(&tabs, &CTabControl::command, record);
+    tabs.setCurrentIndex(1);
+    EXPECT_EQ(commands, std::vector<uint32_t> { 1013 });
+}
+
 TEST(CColoredDialog, HelpContextsAndF1)
 {
     struct Case
@@ -274,6 +309,15 @@ TEST(CColoredDialog, HelpContextsAndF1)
         EXPECT_EQ(help.opened.back(), c.opened);
     }
     EXPECT_EQ(help.opened.size(), std::size(cases));
+
+    // the help button of the dialog's buttons
+    CColoredDialog dialog(408, CColoredDialog::RoundedPanel);
+    dialog.SetHelpContext(dialog.TemplateId());
+    auto* box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Help, &dialog);
+    dialog.show();
+    box->button(QDialogButtonBox::Help)->click();
+    EXPECT_EQ(help.opened.back(), 0x20198u);
+    EXPECT_EQ(help.opened.size(), std::size(cases) + 1);
     EXPECT_EQ(HelpService::PagePath(0x2007D).right(17), "/help/131197.html");
 }
 
