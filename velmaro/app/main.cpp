@@ -34,6 +34,9 @@
 #ifdef VELMARO_KOMMUNIKATION
 #include "velmaro/output/uKommunikationDienste.h"
 #endif
+#ifdef VELMARO_DATENAUSTAUSCH
+#include "velmaro/interchange/uImportDienste.h"
+#endif
 #ifdef VELMARO_STAMMDATEN
 #include "velmaro/partners/uStammdatenBefehle.h"
 #endif
@@ -133,6 +136,9 @@ int main(int argc, char** argv)
 #endif
 #ifdef VELMARO_KOMMUNIKATION
     output::KommunikationDiensteEinrichten();
+#endif
+#ifdef VELMARO_DATENAUSTAUSCH
+    interchange::ImportDiensteEinrichten();
 #endif
 #ifdef VELMARO_BERICHTSDIAGRAMME
     report::ChartPainter::install();

@@ -1,0 +1,18 @@
+#include "velmaro/interchange/uImportDienste.h"
+
+#include "velmaro/core/uFormMainBefehle.h"
+#include "velmaro/interchange/uDataModuleImportRoutinen.h"
+
+namespace interchange {
+
+namespace {
+constexpr int kUmnummerierenUnter = 10000; // customers numbered below this get new numbers
+}
+
+void ImportDiensteEinrichten()
+{
+    MenueDienste().Dialoge[QStringLiteral("KundennummernSetzen1")]
+        = [] { return KundenNummerNeuSetzen(kUmnummerierenUnter); };
+}
+
+} // namespace interchange
