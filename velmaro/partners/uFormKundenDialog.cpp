@@ -468,9 +468,21 @@ TFormKunden::TFormKunden(fb::Transaction* transaktion, QWidget* parent)
     ActionOutlook = PopupMenuFunktionen->addAction(QStringLiteral("In den MS-Outlook-Kontakten speichern..."));
     ActionOutlook->setObjectName(QStringLiteral("ActionOutlook"));
     ActionOutlook->setShortcut(QKeySequence(Qt::Key_F7));
-    // the master sheet and the desktop contact come with their own modules
+    // offered while a name is given and their services are linked in
     ActionStammblatt->setEnabled(false);
     ActionOutlook->setEnabled(false);
+    addAction(ActionStammblatt);
+    addAction(ActionOutlook);
+    connect(ActionStammblatt, &QAction::triggered, this, [this] {
+        if (!speichernUndWeiter())
+            return;
+        if (const auto& zeigen = StammblattDienst())
+            zeigen(0, IBOQueryBAS_CUSTOMERS->fieldByName(QStringLiteral("ID")).asInteger());
+    });
+    connect(ActionOutlook, &QAction::triggered, this, [this] {
+        if (PartnerFormEingabenSchreiben(this))
+            DesktopKontaktSpeichern(*IBOQueryBAS_CUSTOMERS, *DataSourceBAS_CUSTOMERS);
+    });
     connect(PopupMenuFunktionen, &QMenu::aboutToShow, this, [this] { FunktionenMenueOeffnen(); });
     ButtonFunktionen = ui::make<ui::MenuButton>(footer(), QStringLiteral("ButtonFunktionen"), PopupMenuFunktionen);
     ButtonFunktionen->setShortcut(QKeySequence(Qt::Key_F3));
@@ -516,10 +528,8 @@ TFormKunden::TFormKunden(fb::Transaction* transaktion, QWidget* parent)
         connect(
             e, &QLineEdit::textChanged, link, [link](const QString& t) { link->setEnabled(!t.trimmed().isEmpty()); });
     }
-    connect(DBEditName1, &QLineEdit::textChanged, this, [this](const QString& t) {
-        ActionOutlook->setData(!t.isEmpty());
-        ActionStammblatt->setData(!t.isEmpty());
-    });
+    connect(
+        DBEditName1, &QLineEdit::textChanged, this, [this](const QString& t) { namensAktionenAnpassen(!t.isEmpty()); });
     connect(DataSourceKontakte, &ui::DataSource::refreshed, this, [this] { enablingAnpassen(); });
     connect(DataSourceKontakte, &ui::DataSource::opened, this, [this] { enablingAnpassen(); });
     connect(DataSourceKontakte, &ui::DataSource::scrolled, this, [this] { enablingAnpassen(); });
@@ -549,11 +559,19 @@ bool TFormKunden::bearbeitet() const
 
 void TFormKunden::vorSpeichern(fb::Query& q)
 {
+    AenderungsStempelSetzen(q);
     if (!debitorAusKundennummer())
         return;
     const QString nummer = q.fieldByName(QStringLiteral("CUSTNO")).asString();
     if (q.fieldByName(QStringLiteral("DEBITORNO")).asString() != nummer)
         q.fieldByName(QStringLiteral("DEBITORNO")).setString(nummer);
+}
+
+void TFormKunden::namensAktionenAnpassen(bool name)
+{
+    // the master sheet and the desktop contact need a name
+    ActionOutlook->setEnabled(name && bool(DesktopKontaktDienst()));
+    ActionStammblatt->setEnabled(name && bool(StammblattDienst()));
 }
 
 void TFormKunden::hauptanschriftMerken()
@@ -582,8 +600,7 @@ void TFormKunden::hauptanschriftGeaendert(const QString& spalte)
     hauptanschrift_[spalte] = neu;
     if (spalte == QLatin1String("NAME1")) {
         const bool name = !text(neu).isEmpty();
-        ActionOutlook->setData(name);
-        ActionStammblatt->setData(name);
+        namensAktionenAnpassen(name);
     }
     // posted once the change has gone through the bound widgets
     if (!speichernAusstehend_) {
@@ -675,8 +692,7 @@ void TFormKunden::nachOeffnen()
         q.fieldByName(QStringLiteral("CUSTNO")).asString(), q.fieldByName(QStringLiteral("NAME1")).asString());
     LabelDokumentenOrdner->setText(ordner_);
     const bool name = !q.fieldByName(QStringLiteral("NAME1")).asString().isEmpty();
-    ActionOutlook->setData(name);
-    ActionStammblatt->setData(name);
+    namensAktionenAnpassen(name);
     LayoutAnpassen();
 }
 

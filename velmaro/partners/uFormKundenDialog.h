@@ -198,6 +198,7 @@ private:
     void vorSpeichern(fb::Query& q);
     void hauptanschriftGeaendert(const QString& spalte);
     void hauptanschriftMerken();
+    void namensAktionenAnpassen(bool name);
     void nachAdressAenderungSpeichern();
     void kontakteZaehlen();
     void enablingAnpassen();

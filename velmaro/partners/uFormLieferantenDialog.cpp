@@ -319,9 +319,21 @@ TFormLieferanten::TFormLieferanten(fb::Transaction* transaktion, QWidget* parent
     ActionOutlook = PopupMenuFunktionen->addAction(QStringLiteral("In den MS-Outlook-Kontakten speichern..."));
     ActionOutlook->setObjectName(QStringLiteral("ActionOutlook"));
     ActionOutlook->setShortcut(QKeySequence(Qt::Key_F7));
-    // the master sheet and the desktop contact come with their own modules
+    // offered while a name is given and their services are linked in
     ActionStammblatt->setEnabled(false);
     ActionOutlook->setEnabled(false);
+    addAction(ActionStammblatt);
+    addAction(ActionOutlook);
+    connect(ActionStammblatt, &QAction::triggered, this, [this] {
+        if (bearbeitet() && (!CheckRecord() || !ZeileSpeichern(*IBOQueryBAS_SUPPLIER)))
+            return;
+        if (const auto& zeigen = StammblattDienst())
+            zeigen(1, IBOQueryBAS_SUPPLIER->fieldByName(QStringLiteral("ID")).asInteger());
+    });
+    connect(ActionOutlook, &QAction::triggered, this, [this] {
+        if (PartnerFormEingabenSchreiben(this))
+            DesktopKontaktSpeichern(*IBOQueryBAS_SUPPLIER, *DataSourceBAS_SUPPLIER);
+    });
     connect(PopupMenuFunktionen, &QMenu::aboutToShow, this, [this] { FunktionenMenueOeffnen(); });
     ButtonFunktionen = ui::make<ui::MenuButton>(footer(), QStringLiteral("ButtonFunktionen"), PopupMenuFunktionen);
     ButtonFunktionen->setShortcut(QKeySequence(Qt::Key_F3));
@@ -383,10 +395,10 @@ void TFormLieferanten::kreditorAusNummer()
 
 void TFormLieferanten::namensAktionenAnpassen()
 {
-    // remembered for the master sheet and the desktop contact, which need a name
+    // the master sheet and the desktop contact need a name
     const bool name = !IBOQueryBAS_SUPPLIER->fieldByName(QStringLiteral("NAME1")).asString().isEmpty();
-    ActionOutlook->setData(name);
-    ActionStammblatt->setData(name);
+    ActionOutlook->setEnabled(name && bool(DesktopKontaktDienst()));
+    ActionStammblatt->setEnabled(name && bool(StammblattDienst()));
 }
 
 void TFormLieferanten::Oeffnen(int id)

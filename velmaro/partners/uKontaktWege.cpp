@@ -1,5 +1,7 @@
 #include "velmaro/partners/uKontaktWege.h"
 
+#include "platform/fb/Query.h"
+#include "platform/ui/data/DataSource.h"
 #include "velmaro/core/uAnwendungsFunktionen.h"
 #include "velmaro/core/uGlobalTeile.h"
 
@@ -66,4 +68,32 @@ void TelefonnummerWaehlen(const QString& nummer)
         waehlen(nummer);
     else
         uebergeben(TelAdresse(nummer));
+}
+
+std::function<short(fb::RowSet& daten, QString& entryId)>& DesktopKontaktDienst()
+{
+    static std::function<short(fb::RowSet&, QString&)> dienst;
+    return dienst;
+}
+
+std::function<void(int art, int id)>& StammblattDienst()
+{
+    static std::function<void(int, int)> dienst;
+    return dienst;
+}
+
+bool DesktopKontaktSpeichern(fb::Query& zeile, ui::DataSource& quelle)
+{
+    const auto& dienst = DesktopKontaktDienst();
+    if (!dienst)
+        return false;
+    QString id = zeile.fieldByName(QStringLiteral("OUTLOOKENTRYID")).asString();
+    if (dienst(zeile, id) != 1 || id.trimmed().isEmpty())
+        return false;
+    if (id == zeile.fieldByName(QStringLiteral("OUTLOOKENTRYID")).asString())
+        return true;
+    if (!quelle.ensureEditing())
+        return false;
+    zeile.fieldByName(QStringLiteral("OUTLOOKENTRYID")).setString(id);
+    return true;
 }

@@ -53,6 +53,7 @@ protected:
     {
         AktuelleBenutzerID = 0;
         KontaktAdresseOeffnenHook() = nullptr;
+        DesktopKontaktDienst() = nullptr;
         partner_test::PartnerTest::TearDown();
     }
     QString text(const QString& select) const
@@ -211,6 +212,29 @@ TEST_F(KundenFormTest, UnchangedDeliveryAddressFollowsTheMainAddress)
     EXPECT_EQ(text(QStringLiteral("select DELSTREET from BAS_CUSTOMERS where ID = 801")), QStringLiteral("Lager 7"));
     EXPECT_EQ(text(QStringLiteral("select DELNAME1 from BAS_CUSTOMERS where ID = 801")), QStringLiteral("Neu GmbH"));
     EXPECT_EQ(text(QStringLiteral("select INVNAME1 from BAS_CUSTOMERS where ID = 801")), QStringLiteral("Neuer GmbH"));
+    // the saved row carries the user of the change
+    EXPECT_EQ(zahl(QStringLiteral("select EDITUSER from BAS_CUSTOMERS where ID = 801")), 501);
+}
+
+TEST_F(KundenFormTest, DesktopContactKeepsTheCardId)
+{
+    QString gegeben;
+    DesktopKontaktDienst() = [&](fb::RowSet& daten, QString& entryId) -> short {
+        gegeben = daten.fieldByName(QStringLiteral("CUSTNO")).asString() + QLatin1Char('|') + entryId;
+        entryId = QStringLiteral("urn:uuid:4711");
+        return 1;
+    };
+    const int id = bearbeiten(801, [&](TFormKunden& f) {
+        EXPECT_TRUE(f.ActionOutlook->isEnabled());
+        EXPECT_FALSE(f.ActionStammblatt->isEnabled()); // no master sheets linked in
+        EXPECT_TRUE(ui::test::trigger(f, QStringLiteral("ActionOutlook")));
+        EXPECT_TRUE(ui::test::trigger(f, QStringLiteral("ActionOK")));
+    });
+    DesktopKontaktDienst() = nullptr;
+    EXPECT_EQ(id, 801);
+    EXPECT_EQ(gegeben, QStringLiteral("20001|"));
+    EXPECT_EQ(text(QStringLiteral("select OUTLOOKENTRYID from BAS_CUSTOMERS where ID = 801")),
+        QStringLiteral("urn:uuid:4711"));
 }
 
 TEST_F(KundenFormTest, PostcodeAndTownCompleteEachOther)

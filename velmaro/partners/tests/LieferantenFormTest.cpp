@@ -10,8 +10,10 @@
 #include "platform/ui/data/LookupCombo.h"
 #include "platform/ui/testing/MessageScript.h"
 #include "platform/ui/widgets/PageControl.h"
+#include "velmaro/core/uAnwendungsparameter.h"
 #include "velmaro/core/uDataModuleMain.h"
 #include "velmaro/core/uFormMainWerte.h"
+#include "velmaro/core/uGlobalTeile.h"
 #include "velmaro/partners/tests/EditorTestHilfen.h"
 #include "velmaro/partners/tests/FormTestHilfen.h"
 #include "velmaro/partners/tests/PartnerTestDatenbank.h"
@@ -19,6 +21,7 @@
 #include "velmaro/partners/uFormAnsprechpartner.h"
 #include "velmaro/partners/uFormLieferanten.h"
 #include "velmaro/partners/uFormLieferantenDialog.h"
+#include "velmaro/partners/uKontaktWege.h"
 
 #include <QDate>
 #include <QDir>
@@ -48,6 +51,9 @@ protected:
     void TearDown() override
     {
         AktuelleBenutzerID = 0;
+        KontaktAdresseOeffnenHook() = nullptr;
+        DesktopKontaktDienst() = nullptr;
+        StammblattDienst() = nullptr;
         partner_test::PartnerTest::TearDown();
     }
     QString text(const QString& select) const
@@ -354,4 +360,72 @@ TEST_F(LieferantenFormTest, TheOpenFormHoldsTheRowLock)
         EXPECT_TRUE(ui::test::trigger(f, QStringLiteral("ActionAbbrechen")));
     });
     EXPECT_EQ(zahl(QStringLiteral("select count(*) from BAS_SUPPLIER where ID = 702")), 1);
+}
+
+TEST_F(LieferantenFormTest, EmailLinkByTheEmailKind)
+{
+    QStringList urls;
+    KontaktAdresseOeffnenHook() = [&](const QString& u) {
+        urls << u;
+        return true;
+    };
+    struct Fall
+    {
+        short art;
+        const char* meldung; // empty: no box
+    } faelle[] = {
+        { 1, "" },
+        { 3, "Email-Art 3 ist nicht integriert" },
+        { 7, "Email-Art 7 ist nur aus Vorgängen und Listen verfügbar." },
+    };
+    const short vorher = Global->Anwendungsparameter->EMailArt();
+    for (const Fall& fall : faelle) {
+        SCOPED_TRACE(fall.art);
+        Global->Anwendungsparameter->SetEMailArt(fall.art);
+        ui::test::MessageScript meldung;
+        if (*fall.meldung)
+            meldung.expect(QString::fromUtf8(fall.meldung), ui::Ok);
+        bearbeiten(701, [&](TFormLieferanten& f) {
+            EXPECT_FALSE(f.LabelEmailSenden->isEnabled());
+            tippenUndVerlassen(f.DBEditEmail, QStringLiteral("einkauf@holz.example"));
+            EXPECT_TRUE(f.LabelEmailSenden->isEnabled());
+            ui::test::click(f.LabelEmailSenden);
+            EXPECT_TRUE(ui::test::trigger(f, QStringLiteral("ActionAbbrechen")));
+        });
+    }
+    Global->Anwendungsparameter->SetEMailArt(vorher);
+    EXPECT_EQ(urls, QStringList { QStringLiteral("mailto:einkauf@holz.example") });
+}
+
+TEST_F(LieferantenFormTest, DesktopContactAndMasterSheetThroughTheirServices)
+{
+    bearbeiten(701, [&](TFormLieferanten& f) {
+        // without the services linked in the entries stay off
+        EXPECT_FALSE(f.ActionOutlook->isEnabled());
+        EXPECT_FALSE(f.ActionStammblatt->isEnabled());
+        EXPECT_TRUE(ui::test::trigger(f, QStringLiteral("ActionAbbrechen")));
+    });
+    QStringList karten;
+    DesktopKontaktDienst() = [&](fb::RowSet& daten, QString& entryId) -> short {
+        karten << daten.fieldByName(QStringLiteral("NAME1")).asString() + QLatin1Char('|') + entryId;
+        entryId = QStringLiteral("urn:uuid:0b6e");
+        return 1;
+    };
+    std::vector<std::pair<int, int>> blaetter;
+    StammblattDienst() = [&](int art, int id) { blaetter.emplace_back(art, id); };
+    bearbeiten(701, [&](TFormLieferanten& f) {
+        EXPECT_TRUE(f.ActionOutlook->isEnabled());
+        tippenUndVerlassen(f.DBEditName1, QString());
+        EXPECT_FALSE(f.ActionOutlook->isEnabled());
+        EXPECT_FALSE(f.ActionStammblatt->isEnabled());
+        tippenUndVerlassen(f.DBEditName1, QStringLiteral("Holz & Söhne"));
+        EXPECT_TRUE(ui::test::trigger(f, QStringLiteral("ActionOutlook")));
+        EXPECT_TRUE(ui::test::trigger(f, QStringLiteral("ActionStammblatt")));
+        EXPECT_TRUE(ui::test::trigger(f, QStringLiteral("ActionOK")));
+    });
+    EXPECT_EQ(karten, QStringList { QStringLiteral("Holz & Söhne|") });
+    ASSERT_EQ(blaetter.size(), 1u);
+    EXPECT_EQ(blaetter[0], std::make_pair(1, 701));
+    EXPECT_EQ(text(QStringLiteral("select OUTLOOKENTRYID from BAS_SUPPLIER where ID = 701")),
+        QStringLiteral("urn:uuid:0b6e"));
 }
