@@ -20,6 +20,7 @@
 #include <QLayout>
 #include <QMenuBar>
 #include <QScreen>
+#include <QScrollArea>
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QToolBar>
@@ -50,7 +51,8 @@ CMainFrame::CMainFrame(CGuiDoc* document, QWidget* parent)
     , document_(document)
     , outer_(new CColoredSplitterWnd(Qt::Horizontal, this))
     , inner_(new CColoredSplitterWnd(Qt::Vertical, outer_))
-    , taskPanel_(new CTaskPanel(outer_))
+    , taskArea_(new QScrollArea(outer_))
+    , taskPanel_(new CTaskPanel(taskArea_))
     , upperStack_(new QStackedWidget(inner_))
     , startView_(new CGuiView(document, upperStack_))
     , lowerView_(new CGuiView(document, inner_))
@@ -81,7 +83,13 @@ CMainFrame::CMainFrame(CGuiDoc* document, QWidget* parent)
     outer_->setObjectName(QStringLiteral("OuterSplitter"));
     inner_->setObjectName(QStringLiteral("InnerSplitter"));
     taskPanel_->setObjectName(QStringLiteral("TaskPanel"));
-    taskPanel_->setMinimumWidth(kTaskPanelWidth);
+    // the panel scrolls when its groups are taller than the window
+    taskArea_->setObjectName(QStringLiteral("TaskPanelArea"));
+    taskArea_->setWidget(taskPanel_);
+    taskArea_->setWidgetResizable(true);
+    taskArea_->setFrameShape(QFrame::NoFrame);
+    taskArea_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    taskArea_->setMinimumWidth(kTaskPanelWidth);
     upperStack_->setObjectName(QStringLiteral("UpperPane"));
     startView_->setObjectName(QStringLiteral("UpperView"));
     upperStack_->addWidget(startView_);
@@ -96,7 +104,7 @@ CMainFrame::CMainFrame(CGuiDoc* document, QWidget* parent)
     lower->setSpacing(0);
     lower->addWidget(tabs_);
     lower->addWidget(tabPages_, 1);
-    outer_->addWidget(taskPanel_);
+    outer_->addWidget(taskArea_);
     outer_->addWidget(inner_);
     outer_->setStretchFactor(0, 0);
     outer_->setStretchFactor(1, 1);
@@ -585,7 +593,7 @@ void CMainFrame::ToggleTaskPanel()
     taskPanelHidden_ = !taskPanelHidden_;
     const int panelWidth = 2 * outer_->handleWidth() + kTaskPanelWidth;
     setUpdatesEnabled(false);
-    taskPanel_->setVisible(!taskPanelHidden_);
+    taskArea_->setVisible(!taskPanelHidden_);
     // the right-hand part keeps its size: the frame's left edge moves by the panel width
     if (!isMaximized() && !isFullScreen()) {
         QRect g = geometry();

@@ -13,6 +13,7 @@
 class QAction;
 class QLabel;
 class QMenu;
+class QScrollArea;
 class QStackedWidget;
 class QToolBar;
 
@@ -118,6 +119,7 @@ private:
     CGuiDoc* document_;
     CColoredSplitterWnd* outer_;
     CColoredSplitterWnd* inner_;
+    QScrollArea* taskArea_;
     CTaskPanel* taskPanel_;
     QStackedWidget* upperStack_;
     CGuiView* startView_;

@@ -211,6 +211,8 @@ void CTaskPanel::Reposition()
         y += m;
     }
     contentHeight_ = y;
+    // a scroll area around the panel scrolls over all groups
+    setMinimumHeight(contentHeight_);
     update();
 }
 
