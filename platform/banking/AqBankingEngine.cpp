@@ -1,9 +1,8 @@
 #include "platform/banking/AqBankingEngine.h"
 
+#include "platform/banking/internal/AqBankingSitzung.h"
 #include "platform/banking/uBankingXml.h"
-#include "platform/ui/core/Message.h"
 #include "platform/ui/core/Modal.h"
-#include "platform/ui/core/StdDialogs.h"
 
 #include <QDir>
 #include <QDomDocument>
@@ -12,7 +11,6 @@
 #include <QLineEdit>
 #include <QRegularExpression>
 #include <QStandardPaths>
-#include <QTextDocumentFragment>
 #include <QXmlStreamWriter>
 #include <aqbanking/banking.h>
 #include <aqbanking/banking_bankinfo.h>
@@ -24,236 +22,20 @@
 #include <aqbanking/types/imexporter_context.h>
 #include <aqbanking/types/transaction.h>
 #include <aqbanking/types/value.h>
-#include <gwenhywfar/cgui.h>
 #include <gwenhywfar/db.h>
-#include <gwenhywfar/gui_be.h>
-#include <gwenhywfar/logger.h>
 
 #include <cmath>
-#include <cstring>
-#include <memory>
-#include <vector>
 
 namespace banking {
+
+using intern::fromC;
+using intern::providerControl;
+using intern::Sitzung;
 
 namespace {
 
 // days between sending a debit and collecting it (covers first and recurring debits)
 constexpr int kVorlaufLastschrift = 7;
-
-// the engine whose call is running (one at a time, on the user-interface thread)
-AqBankingEngine* laufend = nullptr;
-
-QString fromC(const char* s)
-{
-    return s ? QString::fromUtf8(s) : QString();
-}
-
-// Gwenhywfar's texts may carry an HTML part between <html> and </html>; the plain part
-// stands before it.
-QString klartext(const char* s)
-{
-    QString t = fromC(s);
-    const auto html = t.indexOf(QLatin1String("<html>"));
-    if (html >= 0)
-        t = t.left(html);
-    return t.trimmed();
-}
-
-// ---- Gwenhywfar's GUI callbacks
-
-int GWENHYWFAR_CB getPassword(GWEN_GUI*, uint32_t flags, const char* token, const char* title, const char* text,
-    char* buffer, int minLen, int maxLen, GWEN_GUI_PASSWORD_METHOD, GWEN_DB_NODE*, uint32_t)
-{
-    if (!laufend || maxLen <= 0)
-        return GWEN_ERROR_USER_ABORTED;
-    PinAnfrage a { klartext(title), klartext(text), (flags & GWEN_GUI_INPUT_FLAGS_TAN) != 0, minLen, maxLen };
-    // the PIN of a FinTS user comes with the token "PIN_<bank code>_<user id>": asked in German;
-    // a TAN prompt keeps the bank's text, which carries the challenge
-    const QStringList teile = fromC(token).split(QLatin1Char('_'));
-    if (!a.tan && teile.size() >= 3 && teile[0] == QLatin1String("PIN")) {
-        a.titel = QStringLiteral("PIN-Eingabe");
-        a.text = QStringLiteral("Bitte die PIN für die Benutzerkennung %1 bei der Bank %2 eingeben:")
-                     .arg(teile.mid(2).join(QLatin1Char('_')), teile[1]);
-    }
-    const auto pin = laufend->askPin(a);
-    if (!pin)
-        return GWEN_ERROR_USER_ABORTED;
-    const QByteArray bytes = pin->toUtf8();
-    if (bytes.size() >= maxLen || bytes.size() < minLen)
-        return GWEN_ERROR_INVALID;
-    std::memcpy(buffer, bytes.constData(), static_cast<std::size_t>(bytes.size()));
-    buffer[bytes.size()] = 0;
-    return 0;
-}
-
-int GWENHYWFAR_CB setPasswordStatus(GWEN_GUI*, const char*, const char*, GWEN_GUI_PASSWORD_STATUS, uint32_t)
-{
-    return 0; // PINs are never kept by the engine
-}
-
-int GWENHYWFAR_CB messageBox(GWEN_GUI*, uint32_t flags, const char* title, const char* text, const char*,
-    const char* b2, const char* b3, uint32_t)
-{
-    ui::MessageRequest r;
-    const uint32_t typ = flags & GWEN_GUI_MSG_FLAGS_TYPE_MASK;
-    r.icon = typ == GWEN_GUI_MSG_FLAGS_TYPE_ERROR ? ui::Icon::Error
-        : typ == GWEN_GUI_MSG_FLAGS_TYPE_WARN     ? ui::Icon::Warning
-                                                  : ui::Icon::Information;
-    r.caption = klartext(title);
-    r.text = klartext(text);
-    // button 1 answers yes or OK, button 2 no, button 3 cancel
-    const bool frage = b2 && *b2;
-    r.buttons = frage ? (b3 && *b3 ? ui::buttons(ui::Yes, ui::No, ui::Cancel) : ui::buttons(ui::Yes, ui::No))
-                      : ui::buttons(ui::Ok);
-    if (laufend)
-        laufend->log(r.text);
-    switch (ui::showMessage(r)) {
-    case ui::No:
-        return 2;
-    case ui::Cancel:
-        return 3;
-    default:
-        return 1;
-    }
-}
-
-int GWENHYWFAR_CB inputBox(
-    GWEN_GUI*, uint32_t flags, const char* title, const char* text, char* buffer, int minLen, int maxLen, uint32_t)
-{
-    if ((flags & GWEN_GUI_INPUT_FLAGS_SHOW) == 0 && laufend) {
-        // a hidden input is a secret: the PIN source answers it
-        PinAnfrage a { klartext(title), klartext(text), (flags & GWEN_GUI_INPUT_FLAGS_TAN) != 0, minLen, maxLen };
-        const auto v = laufend->askPin(a);
-        if (!v)
-            return GWEN_ERROR_USER_ABORTED;
-        const QByteArray bytes = v->toUtf8();
-        if (bytes.size() >= maxLen)
-            return GWEN_ERROR_INVALID;
-        std::memcpy(buffer, bytes.constData(), static_cast<std::size_t>(bytes.size()));
-        buffer[bytes.size()] = 0;
-        return 0;
-    }
-    bool ok = false;
-    const QByteArray bytes = ui::inputBox(klartext(title), klartext(text), fromC(buffer), &ok).toUtf8();
-    if (!ok)
-        return GWEN_ERROR_USER_ABORTED;
-    if (bytes.size() >= maxLen || bytes.size() < minLen)
-        return GWEN_ERROR_INVALID;
-    std::memcpy(buffer, bytes.constData(), static_cast<std::size_t>(bytes.size()));
-    buffer[bytes.size()] = 0;
-    return 0;
-}
-
-uint32_t GWENHYWFAR_CB showBox(GWEN_GUI*, uint32_t, const char*, const char* text, uint32_t)
-{
-    if (laufend)
-        laufend->log(klartext(text));
-    return 1;
-}
-
-void GWENHYWFAR_CB hideBox(GWEN_GUI*, uint32_t) { }
-
-uint32_t GWENHYWFAR_CB progressStart(GWEN_GUI*, uint32_t, const char* title, const char*, uint64_t, uint32_t)
-{
-    if (laufend)
-        laufend->log(klartext(title));
-    return 1;
-}
-
-int GWENHYWFAR_CB progressAdvance(GWEN_GUI*, uint32_t, uint64_t)
-{
-    return 0;
-}
-
-int GWENHYWFAR_CB progressLog(GWEN_GUI*, uint32_t, GWEN_LOGGER_LEVEL, const char* text)
-{
-    if (laufend)
-        laufend->log(klartext(text));
-    return 0;
-}
-
-int GWENHYWFAR_CB progressEnd(GWEN_GUI*, uint32_t)
-{
-    return 0;
-}
-
-// One opened AqBanking with our GUI installed; closed and released on every path.
-class Sitzung
-{
-public:
-    explicit Sitzung(AqBankingEngine& engine)
-    {
-        gui_ = GWEN_Gui_CGui_new();
-        GWEN_Gui_AddFlags(gui_, GWEN_GUI_FLAGS_NONINTERACTIVE);
-        GWEN_Gui_SetGetPasswordFn(gui_, getPassword);
-        GWEN_Gui_SetSetPasswordStatusFn(gui_, setPasswordStatus);
-        GWEN_Gui_SetMessageBoxFn(gui_, messageBox);
-        GWEN_Gui_SetInputBoxFn(gui_, inputBox);
-        GWEN_Gui_SetShowBoxFn(gui_, showBox);
-        GWEN_Gui_SetHideBoxFn(gui_, hideBox);
-        GWEN_Gui_SetProgressStartFn(gui_, progressStart);
-        GWEN_Gui_SetProgressAdvanceFn(gui_, progressAdvance);
-        GWEN_Gui_SetProgressLogFn(gui_, progressLog);
-        GWEN_Gui_SetProgressEndFn(gui_, progressEnd);
-        previousGui_ = GWEN_Gui_GetGui();
-        GWEN_Gui_SetGui(gui_);
-        previous_ = laufend;
-        laufend = &engine;
-    }
-
-    // opens AqBanking on the engine's settings folder; throws EngineError (the destructor
-    // still cleans up, as the session object is complete by then)
-    void oeffnen(const QString& folder)
-    {
-        if (!QDir().mkpath(folder))
-            throw EngineError("Der Einstellungsordner der Banking-Engine kann nicht angelegt werden.");
-        QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        ab_ = AB_Banking_new("velmaro", QFile::encodeName(folder).constData(), 0);
-        if (!ab_ || AB_Banking_Init(ab_) < 0)
-            throw EngineError("AqBanking konnte nicht gestartet werden.");
-        initialised_ = true;
-        // AqBanking's own notes and warnings stay out of the program's output
-        GWEN_Logger_SetLevel(AQBANKING_LOGDOMAIN, GWEN_LoggerLevel_Critical);
-        GWEN_Logger_SetLevel("aqhbci", GWEN_LoggerLevel_Critical);
-        GWEN_Logger_SetLevel("gwenhywfar", GWEN_LoggerLevel_Critical);
-    }
-    ~Sitzung()
-    {
-        if (ab_) {
-            if (initialised_)
-                AB_Banking_Fini(ab_);
-            AB_Banking_free(ab_);
-        }
-        laufend = previous_;
-        GWEN_Gui_SetGui(previousGui_);
-        GWEN_Gui_free(gui_);
-    }
-    Sitzung(const Sitzung&) = delete;
-    Sitzung& operator=(const Sitzung&) = delete;
-
-    AB_BANKING* ab() const { return ab_; }
-
-private:
-    GWEN_GUI* gui_ = nullptr;
-    GWEN_GUI* previousGui_ = nullptr;
-    AB_BANKING* ab_ = nullptr;
-    bool initialised_ = false;
-    AqBankingEngine* previous_ = nullptr;
-};
-
-// runs one command of the FinTS backend's control (as its command-line tool would)
-int providerControl(AB_BANKING* ab, const QStringList& args)
-{
-    std::vector<QByteArray> bytes;
-    for (const QString& a : args)
-        bytes.push_back(a.toUtf8());
-    std::vector<char*> argv;
-    for (QByteArray& b : bytes)
-        argv.push_back(b.data());
-    argv.push_back(nullptr);
-    return AB_Banking_ProviderControl(ab, "aqhbci", static_cast<int>(bytes.size()), argv.data());
-}
 
 // the unique id of the FinTS user of a bank code and user id; 0 when there is none
 uint32_t findeBenutzer(const QString& folder, const QString& blz, const QString& benutzer)
@@ -338,6 +120,33 @@ struct GwenDatum
         if (d)
             GWEN_Date_free(d);
     }
+};
+
+// the commands of one call and the context that receives their results
+class Auftraege
+{
+public:
+    Auftraege() = default;
+    ~Auftraege() { AB_Transaction_List2_freeAll(list_); }
+    Auftraege(const Auftraege&) = delete;
+    Auftraege& operator=(const Auftraege&) = delete;
+    AB_TRANSACTION_LIST2* get() const { return list_; }
+
+private:
+    AB_TRANSACTION_LIST2* list_ = AB_Transaction_List2_new();
+};
+
+class Kontext
+{
+public:
+    Kontext() = default;
+    ~Kontext() { AB_ImExporterContext_free(ctx_); }
+    Kontext(const Kontext&) = delete;
+    Kontext& operator=(const Kontext&) = delete;
+    AB_IMEXPORTER_CONTEXT* get() const { return ctx_; }
+
+private:
+    AB_IMEXPORTER_CONTEXT* ctx_ = AB_ImExporterContext_new();
 };
 
 // ---- the response document
@@ -524,82 +333,10 @@ QString AqBankingEngine::execute(const QString& request)
     sitzung.oeffnen(folder_);
     AB_BANKING* ab = sitzung.ab();
 
-    // ---- account set-up, step 1: what the bank needs to know; AqBanking's bank directory
-    // proposes the bank's PIN/TAN server
-    if (const QDomElement s1 = kind(setup, "AccountSetup1"); !s1.isNull()) {
-        Antwort a;
-        a.kopf(RC_OK, {});
-        QXmlStreamWriter& w = a.w();
-        w.writeStartElement(QStringLiteral("AdminTransaction"));
-        w.writeStartElement(QStringLiteral("AccountSetup"));
-        w.writeStartElement(QStringLiteral("AccountSetup1"));
-        w.writeStartElement(QStringLiteral("ZugangsArten"));
-        w.writeStartElement(QString::fromLatin1(kZugangsArtHbciPlus));
-        w.writeStartElement(QStringLiteral("Params"));
-        const auto param = [&](const char* name, int maxLength, bool optional, const QString& vorschlag) {
-            w.writeStartElement(QStringLiteral("Params"));
-            w.writeTextElement(QStringLiteral("ParamName"), QString::fromLatin1(name));
-            w.writeTextElement(QStringLiteral("ParamType"), QStringLiteral("an"));
-            w.writeTextElement(QStringLiteral("MaxLength"), QString::number(maxLength));
-            if (optional)
-                w.writeEmptyElement(QStringLiteral("Optional"));
-            if (!vorschlag.isEmpty())
-                w.writeTextElement(QStringLiteral("DefaultValue"), vorschlag);
-            w.writeEndElement();
-        };
-        param(kParamBenutzerkennung, 30, false, {});
-        param(kParamKundenId, 30, true, {});
-        param(kParamServerUrl, 255, false, PinTanServer(ab, text(s1, "BLZ").trimmed()));
-        return a.fertig();
-    }
-
-    // ---- account set-up, step 2: the FinTS user, synchronised with the bank
-    if (const QDomElement s2 = kind(setup, "AccountSetup2"); !s2.isNull()) {
-        const QString blz = text(s2, "BLZ").trimmed();
-        const QString konto = text(s2, "KontoNummer").trimmed();
-        QString benutzer, kunde, server;
-        for (QDomElement p = kind(s2, "Params"); !p.isNull(); p = p.nextSiblingElement(QStringLiteral("Params"))) {
-            const QString name = p.attribute(QStringLiteral("Feldname"));
-            if (name == QLatin1String(kParamBenutzerkennung))
-                benutzer = p.text().trimmed();
-            else if (name == QLatin1String(kParamKundenId))
-                kunde = p.text().trimmed();
-            else if (name == QLatin1String(kParamServerUrl))
-                server = p.text().trimmed();
-        }
-        if (blz.isEmpty() || benutzer.isEmpty() || server.isEmpty())
-            return fehlerAntwort(RC_ERRVALIDATIONAS2,
-                QStringLiteral("Bankleitzahl, Benutzerkennung und Server-URL müssen angegeben sein."), false);
-
-        uint32_t id = findeBenutzer(folder_, blz, benutzer);
-        if (!id) {
-            QStringList args { QStringLiteral("adduser"), QStringLiteral("-N"), text(s2, "KontoName").trimmed(),
-                QStringLiteral("-b"), blz, QStringLiteral("-u"), benutzer, QStringLiteral("-s"), server,
-                QStringLiteral("-t"), QStringLiteral("pintan"), QStringLiteral("--hbciversion=300") };
-            if (args[2].isEmpty())
-                args[2] = benutzer;
-            if (!kunde.isEmpty())
-                args << QStringLiteral("-c") << kunde;
-            log(QStringLiteral("Bankzugang %1 bei %2 wird angelegt").arg(benutzer, blz));
-            if (providerControl(ab, args) != 0 || !(id = findeBenutzer(folder_, blz, benutzer)))
-                return fehlerAntwort(RC_ERROR, QStringLiteral("Der Bankzugang konnte nicht angelegt werden."), false);
-        }
-        log(QStringLiteral("Synchronisierung mit der Bank"));
-        const int rv = providerControl(ab, { QStringLiteral("getsysid"), QStringLiteral("-u"), QString::number(id) });
-        if (rv != 0 && abgebrochen_)
-            return fehlerAntwort(RC_USER_CANCELLED, QStringLiteral("Abbruch durch den Benutzer."), false);
-        if (rv != 0)
-            return fehlerAntwort(RC_ERROR,
-                bankFehler(meldungen_, QStringLiteral("Die Synchronisierung mit der Bank ist fehlgeschlagen.")), false);
-        KontoListe konten;
-        if (!findeKonto(konten, ab, blz, konto))
-            return fehlerAntwort(RC_ERRVALIDATIONAS2,
-                QStringLiteral("Die Bank führt das Konto %1 für diesen Zugang nicht.").arg(konto), false);
-        Antwort a;
-        a.kopf(RC_OK, QStringLiteral("Das Konto wurde eingerichtet."));
-        return a.fertig();
-    }
-
+    if (const QDomElement s1 = kind(setup, "AccountSetup1"); !s1.isNull())
+        return einrichtungErfragen(ab, s1);
+    if (const QDomElement s2 = kind(setup, "AccountSetup2"); !s2.isNull())
+        return kontoEinrichten(ab, s2);
     if (bt.isNull())
         throw EngineError("Die Anfrage enthält keinen Auftrag.");
 
@@ -610,112 +347,195 @@ QString AqBankingEngine::execute(const QString& request)
         return fehlerAntwort(RC_ERROR,
             QStringLiteral("Das Konto %1 ist für das Online-Banking nicht eingerichtet.").arg(text(aus, "KontoNummer")),
             true);
-    const uint32_t kontoId = AB_AccountSpec_GetUniqueId(konto);
+    if (const QDomElement u = kind(bt, "UMSAETZE"); !u.isNull())
+        return umsaetzeAbrufen(ab, konto, u);
+    return zahlungenSenden(ab, konto, bt);
+}
 
-    std::unique_ptr<AB_TRANSACTION_LIST2, void (*)(AB_TRANSACTION_LIST2*)> auftraege(
-        AB_Transaction_List2_new(), [](AB_TRANSACTION_LIST2* l) { AB_Transaction_List2_freeAll(l); });
-    std::unique_ptr<AB_IMEXPORTER_CONTEXT, void (*)(AB_IMEXPORTER_CONTEXT*)> ctx(
-        AB_ImExporterContext_new(), AB_ImExporterContext_free);
+// account set-up, step 1: what the bank needs to know; AqBanking's bank directory proposes
+// the bank's PIN/TAN server
+QString AqBankingEngine::einrichtungErfragen(AB_BANKING* ab, const QDomElement& s1)
+{
+    Antwort a;
+    a.kopf(RC_OK, {});
+    QXmlStreamWriter& w = a.w();
+    w.writeStartElement(QStringLiteral("AdminTransaction"));
+    w.writeStartElement(QStringLiteral("AccountSetup"));
+    w.writeStartElement(QStringLiteral("AccountSetup1"));
+    w.writeStartElement(QStringLiteral("ZugangsArten"));
+    w.writeStartElement(QString::fromLatin1(kZugangsArtHbciPlus));
+    w.writeStartElement(QStringLiteral("Params"));
+    const auto param = [&](const char* name, int maxLength, bool optional, const QString& vorschlag) {
+        w.writeStartElement(QStringLiteral("Params"));
+        w.writeTextElement(QStringLiteral("ParamName"), QString::fromLatin1(name));
+        w.writeTextElement(QStringLiteral("ParamType"), QStringLiteral("an"));
+        w.writeTextElement(QStringLiteral("MaxLength"), QString::number(maxLength));
+        if (optional)
+            w.writeEmptyElement(QStringLiteral("Optional"));
+        if (!vorschlag.isEmpty())
+            w.writeTextElement(QStringLiteral("DefaultValue"), vorschlag);
+        w.writeEndElement();
+    };
+    param(kParamBenutzerkennung, 30, false, {});
+    param(kParamKundenId, 30, true, {});
+    param(kParamServerUrl, 255, false, PinTanServer(ab, text(s1, "BLZ").trimmed()));
+    return a.fertig();
+}
 
-    // ---- statement
-    if (const QDomElement u = kind(bt, "UMSAETZE"); !u.isNull()) {
-        const QDate von = XmlToDate(text(u, "Von")).value_or(QDate());
-        const QDate bis = XmlToDate(text(u, "Bis")).value_or(QDate::currentDate());
-        AB_TRANSACTION* saldo = AB_Transaction_new();
-        AB_Transaction_SetCommand(saldo, AB_Transaction_CommandGetBalance);
-        AB_Transaction_SetUniqueAccountId(saldo, kontoId);
-        AB_Transaction_List2_PushBack(auftraege.get(), saldo);
-        AB_TRANSACTION* umsaetze = AB_Transaction_new();
-        AB_Transaction_SetCommand(umsaetze, AB_Transaction_CommandGetTransactions);
-        AB_Transaction_SetUniqueAccountId(umsaetze, kontoId);
-        GwenDatum erster(von), letzter(bis);
-        if (erster.d)
-            AB_Transaction_SetFirstDate(umsaetze, erster.d);
-        if (letzter.d)
-            AB_Transaction_SetLastDate(umsaetze, letzter.d);
-        AB_Transaction_List2_PushBack(auftraege.get(), umsaetze);
-
-        log(QStringLiteral("Umsätze werden abgerufen"));
-        const int rv = AB_Banking_SendCommands(ab, auftraege.get(), ctx.get());
-        if (rv == GWEN_ERROR_USER_ABORTED || abgebrochen_)
-            return fehlerAntwort(RC_USER_CANCELLED, QStringLiteral("Abbruch durch den Benutzer."), true);
-
-        AB_IMEXPORTER_ACCOUNTINFO* info = AB_ImExporterContext_GetFirstAccountInfo(ctx.get());
-        for (; info; info = AB_ImExporterAccountInfo_List_Next(info))
-            if (AB_ImExporterAccountInfo_GetAccountId(info) == kontoId)
-                break;
-        if (rv < 0 || !info)
-            return fehlerAntwort(
-                RC_ERROR, bankFehler(meldungen_, QStringLiteral("Die Umsätze konnten nicht abgerufen werden.")), true);
-
-        // the current balance from the balance job, else the statement's closing balance
-        AB_BALANCE_LIST* salden = AB_ImExporterAccountInfo_GetBalanceList(info);
-        const AB_BALANCE* end = salden ? AB_Balance_List_FindFirstByType(salden, AB_Balance_TypeBooked) : nullptr;
-        if (!end && salden)
-            end = AB_Balance_List_First(salden);
-        std::vector<const AB_TRANSACTION*> zeilen;
-        for (const AB_TRANSACTION* t
-             = AB_ImExporterAccountInfo_GetFirstTransaction(info, AB_Transaction_TypeStatement, 0);
-             t; t = AB_Transaction_List_FindNextByType(t, AB_Transaction_TypeStatement, 0))
-            zeilen.push_back(t);
-        double summe = 0;
-        for (const AB_TRANSACTION* t : zeilen)
-            if (const AB_VALUE* v = AB_Transaction_GetValue(t))
-                summe += AB_Value_GetValueAsDouble(v);
-        const double endsaldo
-            = end && AB_Balance_GetValue(end) ? AB_Value_GetValueAsDouble(AB_Balance_GetValue(end)) : 0;
-        const QString waehrung = end && AB_Balance_GetValue(end) && AB_Value_GetCurrency(AB_Balance_GetValue(end))
-            ? fromC(AB_Value_GetCurrency(AB_Balance_GetValue(end)))
-            : QString::fromLatin1(kWaehrungEUR);
-
-        Antwort a;
-        a.kopf(RC_OK, {});
-        a.startTransaktion(RC_OK, {});
-        QXmlStreamWriter& w = a.w();
-        w.writeStartElement(QStringLiteral("UMSAETZE"));
-        const auto betrag = [&](const QString& name, double wert, const QString& cur) {
-            w.writeStartElement(name);
-            w.writeAttribute(QStringLiteral("Waehrung"), cur);
-            w.writeCharacters(AmountToXml(wert));
-            w.writeEndElement();
-        };
-        if (end) {
-            // the opening balance is the closing one before the lines of the period
-            betrag(QStringLiteral("Anfangssaldo"), std::round((endsaldo - summe) * 100) / 100, waehrung);
-            w.writeTextElement(QStringLiteral("DatumAnfangssaldo"), DateToXml(von.isValid() ? von : bis));
-            betrag(QStringLiteral("Endsaldo"), endsaldo, waehrung);
-            w.writeTextElement(QStringLiteral("DatumEndsaldo"), DateToXml(zuQDate(AB_Balance_GetDate(end))));
-        }
-        for (const AB_TRANSACTION* t : zeilen) {
-            w.writeStartElement(QStringLiteral("Umsatz"));
-            if (const QDate d = zuQDate(AB_Transaction_GetValutaDate(t)); d.isValid())
-                w.writeTextElement(QStringLiteral("Wertstellungsdatum"), DateToXml(d));
-            if (const QDate d = zuQDate(AB_Transaction_GetDate(t)); d.isValid())
-                w.writeTextElement(QStringLiteral("Buchungsdatum"), DateToXml(d));
-            const AB_VALUE* v = AB_Transaction_GetValue(t);
-            betrag(QStringLiteral("Betrag"), v ? AB_Value_GetValueAsDouble(v) : 0,
-                v && AB_Value_GetCurrency(v) ? fromC(AB_Value_GetCurrency(v)) : QString::fromLatin1(kWaehrungEUR));
-            const int gv = AB_Transaction_GetTransactionCode(t);
-            if (gv > 0)
-                w.writeTextElement(QStringLiteral("GVCode"), QStringLiteral("%1").arg(gv, 3, 10, QLatin1Char('0')));
-            // the text key; where the bank sends none, the business-transaction code carries it
-            // (the text keys of the German banks are the last two digits of that code)
-            const int schluessel = AB_Transaction_GetTextKey(t) > 0 ? AB_Transaction_GetTextKey(t) : gv % 100;
-            if (schluessel > 0)
-                w.writeTextElement(QStringLiteral("Textschluessel"), QString::number(schluessel));
-            w.writeStartElement(QStringLiteral("Auftraggeber-Empfaenger"));
-            w.writeTextElement(QStringLiteral("Bankleitzahl"), fromC(AB_Transaction_GetRemoteBankCode(t)));
-            w.writeTextElement(QStringLiteral("Kontonummer"), fromC(AB_Transaction_GetRemoteAccountNumber(t)));
-            w.writeTextElement(QStringLiteral("Name"), fromC(AB_Transaction_GetRemoteName(t)));
-            w.writeEndElement();
-            for (const QString& z : zweckZeilen(fromC(AB_Transaction_GetPurpose(t))))
-                w.writeTextElement(QStringLiteral("Zeile"), z);
-            w.writeEndElement();
-        }
-        return a.fertig();
+// account set-up, step 2: the FinTS user, synchronised with the bank, must name the account
+QString AqBankingEngine::kontoEinrichten(AB_BANKING* ab, const QDomElement& s2)
+{
+    const QString blz = text(s2, "BLZ").trimmed();
+    const QString konto = text(s2, "KontoNummer").trimmed();
+    QString benutzer, kunde, server;
+    for (QDomElement p = kind(s2, "Params"); !p.isNull(); p = p.nextSiblingElement(QStringLiteral("Params"))) {
+        const QString name = p.attribute(QStringLiteral("Feldname"));
+        if (name == QLatin1String(kParamBenutzerkennung))
+            benutzer = p.text().trimmed();
+        else if (name == QLatin1String(kParamKundenId))
+            kunde = p.text().trimmed();
+        else if (name == QLatin1String(kParamServerUrl))
+            server = p.text().trimmed();
     }
+    if (blz.isEmpty() || benutzer.isEmpty() || server.isEmpty())
+        return fehlerAntwort(RC_ERRVALIDATIONAS2,
+            QStringLiteral("Bankleitzahl, Benutzerkennung und Server-URL müssen angegeben sein."), false);
 
-    // ---- payments: transfers or debits, several of them one batch
+    uint32_t id = findeBenutzer(folder_, blz, benutzer);
+    if (!id) {
+        QStringList args { QStringLiteral("adduser"), QStringLiteral("-N"), text(s2, "KontoName").trimmed(),
+            QStringLiteral("-b"), blz, QStringLiteral("-u"), benutzer, QStringLiteral("-s"), server,
+            QStringLiteral("-t"), QStringLiteral("pintan"), QStringLiteral("--hbciversion=300") };
+        if (args[2].isEmpty())
+            args[2] = benutzer;
+        if (!kunde.isEmpty())
+            args << QStringLiteral("-c") << kunde;
+        log(QStringLiteral("Bankzugang %1 bei %2 wird angelegt").arg(benutzer, blz));
+        if (providerControl(ab, args) != 0 || !(id = findeBenutzer(folder_, blz, benutzer)))
+            return fehlerAntwort(RC_ERROR, QStringLiteral("Der Bankzugang konnte nicht angelegt werden."), false);
+    }
+    log(QStringLiteral("Synchronisierung mit der Bank"));
+    const int rv = providerControl(ab, { QStringLiteral("getsysid"), QStringLiteral("-u"), QString::number(id) });
+    if (rv != 0 && abgebrochen_)
+        return fehlerAntwort(RC_USER_CANCELLED, QStringLiteral("Abbruch durch den Benutzer."), false);
+    if (rv != 0)
+        return fehlerAntwort(RC_ERROR,
+            bankFehler(meldungen_, QStringLiteral("Die Synchronisierung mit der Bank ist fehlgeschlagen.")), false);
+    KontoListe konten;
+    if (!findeKonto(konten, ab, blz, konto))
+        return fehlerAntwort(RC_ERRVALIDATIONAS2,
+            QStringLiteral("Die Bank führt das Konto %1 für diesen Zugang nicht.").arg(konto), false);
+    Antwort a;
+    a.kopf(RC_OK, QStringLiteral("Das Konto wurde eingerichtet."));
+    return a.fertig();
+}
+
+// the statement: balance and transactions of the period
+QString AqBankingEngine::umsaetzeAbrufen(AB_BANKING* ab, const AB_ACCOUNT_SPEC* konto, const QDomElement& u)
+{
+    const uint32_t kontoId = AB_AccountSpec_GetUniqueId(konto);
+    Auftraege auftraege;
+    Kontext ctx;
+    const QDate von = XmlToDate(text(u, "Von")).value_or(QDate());
+    const QDate bis = XmlToDate(text(u, "Bis")).value_or(QDate::currentDate());
+    AB_TRANSACTION* saldo = AB_Transaction_new();
+    AB_Transaction_SetCommand(saldo, AB_Transaction_CommandGetBalance);
+    AB_Transaction_SetUniqueAccountId(saldo, kontoId);
+    AB_Transaction_List2_PushBack(auftraege.get(), saldo);
+    AB_TRANSACTION* umsaetze = AB_Transaction_new();
+    AB_Transaction_SetCommand(umsaetze, AB_Transaction_CommandGetTransactions);
+    AB_Transaction_SetUniqueAccountId(umsaetze, kontoId);
+    GwenDatum erster(von), letzter(bis);
+    if (erster.d)
+        AB_Transaction_SetFirstDate(umsaetze, erster.d);
+    if (letzter.d)
+        AB_Transaction_SetLastDate(umsaetze, letzter.d);
+    AB_Transaction_List2_PushBack(auftraege.get(), umsaetze);
+
+    log(QStringLiteral("Umsätze werden abgerufen"));
+    const int rv = AB_Banking_SendCommands(ab, auftraege.get(), ctx.get());
+    if (rv == GWEN_ERROR_USER_ABORTED || abgebrochen_)
+        return fehlerAntwort(RC_USER_CANCELLED, QStringLiteral("Abbruch durch den Benutzer."), true);
+
+    AB_IMEXPORTER_ACCOUNTINFO* info = AB_ImExporterContext_GetFirstAccountInfo(ctx.get());
+    for (; info; info = AB_ImExporterAccountInfo_List_Next(info))
+        if (AB_ImExporterAccountInfo_GetAccountId(info) == kontoId)
+            break;
+    if (rv < 0 || !info)
+        return fehlerAntwort(
+            RC_ERROR, bankFehler(meldungen_, QStringLiteral("Die Umsätze konnten nicht abgerufen werden.")), true);
+
+    // the current balance from the balance job, else the statement's closing balance
+    AB_BALANCE_LIST* salden = AB_ImExporterAccountInfo_GetBalanceList(info);
+    const AB_BALANCE* end = salden ? AB_Balance_List_FindFirstByType(salden, AB_Balance_TypeBooked) : nullptr;
+    if (!end && salden)
+        end = AB_Balance_List_First(salden);
+    std::vector<const AB_TRANSACTION*> zeilen;
+    for (const AB_TRANSACTION* t = AB_ImExporterAccountInfo_GetFirstTransaction(info, AB_Transaction_TypeStatement, 0);
+         t; t = AB_Transaction_List_FindNextByType(t, AB_Transaction_TypeStatement, 0))
+        zeilen.push_back(t);
+    double summe = 0;
+    for (const AB_TRANSACTION* t : zeilen)
+        if (const AB_VALUE* v = AB_Transaction_GetValue(t))
+            summe += AB_Value_GetValueAsDouble(v);
+    const double endsaldo = end && AB_Balance_GetValue(end) ? AB_Value_GetValueAsDouble(AB_Balance_GetValue(end)) : 0;
+    const QString waehrung = end && AB_Balance_GetValue(end) && AB_Value_GetCurrency(AB_Balance_GetValue(end))
+        ? fromC(AB_Value_GetCurrency(AB_Balance_GetValue(end)))
+        : QString::fromLatin1(kWaehrungEUR);
+
+    Antwort a;
+    a.kopf(RC_OK, {});
+    a.startTransaktion(RC_OK, {});
+    QXmlStreamWriter& w = a.w();
+    w.writeStartElement(QStringLiteral("UMSAETZE"));
+    const auto betrag = [&](const QString& name, double wert, const QString& cur) {
+        w.writeStartElement(name);
+        w.writeAttribute(QStringLiteral("Waehrung"), cur);
+        w.writeCharacters(AmountToXml(wert));
+        w.writeEndElement();
+    };
+    if (end) {
+        // the opening balance is the closing one before the lines of the period
+        betrag(QStringLiteral("Anfangssaldo"), std::round((endsaldo - summe) * 100) / 100, waehrung);
+        w.writeTextElement(QStringLiteral("DatumAnfangssaldo"), DateToXml(von.isValid() ? von : bis));
+        betrag(QStringLiteral("Endsaldo"), endsaldo, waehrung);
+        w.writeTextElement(QStringLiteral("DatumEndsaldo"), DateToXml(zuQDate(AB_Balance_GetDate(end))));
+    }
+    for (const AB_TRANSACTION* t : zeilen) {
+        w.writeStartElement(QStringLiteral("Umsatz"));
+        if (const QDate d = zuQDate(AB_Transaction_GetValutaDate(t)); d.isValid())
+            w.writeTextElement(QStringLiteral("Wertstellungsdatum"), DateToXml(d));
+        if (const QDate d = zuQDate(AB_Transaction_GetDate(t)); d.isValid())
+            w.writeTextElement(QStringLiteral("Buchungsdatum"), DateToXml(d));
+        const AB_VALUE* v = AB_Transaction_GetValue(t);
+        betrag(QStringLiteral("Betrag"), v ? AB_Value_GetValueAsDouble(v) : 0,
+            v && AB_Value_GetCurrency(v) ? fromC(AB_Value_GetCurrency(v)) : QString::fromLatin1(kWaehrungEUR));
+        const int gv = AB_Transaction_GetTransactionCode(t);
+        if (gv > 0)
+            w.writeTextElement(QStringLiteral("GVCode"), QStringLiteral("%1").arg(gv, 3, 10, QLatin1Char('0')));
+        // the text key; where the bank sends none, the business-transaction code carries it
+        // (the text keys of the German banks are the last two digits of that code)
+        const int schluessel = AB_Transaction_GetTextKey(t) > 0 ? AB_Transaction_GetTextKey(t) : gv % 100;
+        if (schluessel > 0)
+            w.writeTextElement(QStringLiteral("Textschluessel"), QString::number(schluessel));
+        w.writeStartElement(QStringLiteral("Auftraggeber-Empfaenger"));
+        w.writeTextElement(QStringLiteral("Bankleitzahl"), fromC(AB_Transaction_GetRemoteBankCode(t)));
+        w.writeTextElement(QStringLiteral("Kontonummer"), fromC(AB_Transaction_GetRemoteAccountNumber(t)));
+        w.writeTextElement(QStringLiteral("Name"), fromC(AB_Transaction_GetRemoteName(t)));
+        w.writeEndElement();
+        for (const QString& z : zweckZeilen(fromC(AB_Transaction_GetPurpose(t))))
+            w.writeTextElement(QStringLiteral("Zeile"), z);
+        w.writeEndElement();
+    }
+    return a.fertig();
+}
+
+// payments: transfers or debits, several of them one batch
+QString AqBankingEngine::zahlungenSenden(AB_BANKING* ab, const AB_ACCOUNT_SPEC* konto, const QDomElement& bt)
+{
+    const uint32_t kontoId = AB_AccountSpec_GetUniqueId(konto);
+    Auftraege auftraege;
+    Kontext ctx;
     QDomElement auftrag;
     for (const char* name : { "UEBERWEISUNG", "LASTSCHRIFT", "SAMMELUEBERWEISUNG", "SAMMELLASTSCHRIFT" })
         if (auftrag = kind(bt, name); !auftrag.isNull())

@@ -18,6 +18,10 @@
 #include <functional>
 #include <optional>
 
+class QDomElement;
+struct AB_BANKING;
+struct AB_ACCOUNT_SPEC;
+
 namespace banking {
 
 // one PIN or TAN prompt of the bank
@@ -70,6 +74,11 @@ public:
     const QStringList& bankMeldungen() const { return meldungen_; }
 
 private:
+    QString einrichtungErfragen(AB_BANKING* ab, const QDomElement& s1);
+    QString kontoEinrichten(AB_BANKING* ab, const QDomElement& s2);
+    QString umsaetzeAbrufen(AB_BANKING* ab, const AB_ACCOUNT_SPEC* konto, const QDomElement& u);
+    QString zahlungenSenden(AB_BANKING* ab, const AB_ACCOUNT_SPEC* konto, const QDomElement& bt);
+
     QString folder_;
     PinQuelle pinQuelle_;
     QString glaeubigerId_;
