@@ -6,6 +6,8 @@
 #                                       the fixture disks attached as loop devices (losetup -P),
 #                                       detached again when the program ends
 # Further arguments go to the program (/m <image>, /u [letter]).
+# A termination request (kill -TERM, Ctrl+C) closes the program without its question; it
+# writes its settings (registry/HKCU.reg) and ends with 0.
 # Installs the Debian packages that are missing, builds the program without sanitizers
 # (build/release, or $HALVARD_BUILD_DIR) and sets up the program folder ($HALVARD_HOME, or
 # run/halvard in the repository): the string file halvardrs.txt and the folders registry/,

@@ -216,7 +216,7 @@ CTaskPanelGroupItem* CImageOperation::AddLink(
     item->textResource = textId;
     const QString command = MakeResString(commandId);
     item->caption = (style & kItemTextResourceCaption) && textId ? item->GetText(2) : StringTitle(command);
-    item->tooltip = StringLine2(command).isEmpty() ? StringLine1(command) : StringLine1(command);
+    item->tooltip = StringLine2(command).isEmpty() ? StringLine1(command) : StringLine2(command);
     // the icon list of the model: one icon per link, in the order they were added
     item->iconIndex = static_cast<int>(iconCommands_.size());
     iconCommands_.push_back(commandId);

@@ -178,7 +178,8 @@ QAction* CMainFrame::CommandAction(uint32_t id)
     if (it != actions_.end())
         return it->second;
     const QString text = MakeResString(id);
-    auto* a = new QAction(StringTitle(text).isEmpty() ? text : text.mid(text.lastIndexOf(u'\n') + 1), this);
+    // the title line of the command's text, with its access key
+    auto* a = new QAction(text.mid(text.lastIndexOf(u'\n') + 1), this);
     a->setObjectName(QStringLiteral("Command%1").arg(id));
     a->setToolTip(StringLine2(text));
     a->setStatusTip(StringLine1(text));

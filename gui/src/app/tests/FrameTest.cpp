@@ -11,7 +11,9 @@
 #include "gui/src/app/TaskPanel.h"
 #include "gui/src/app/tests/AppTestSupport.h"
 #include "platform/registry/Store.h"
+#include "platform/ui/core/StdDialogs.h"
 #include "platform/ui/testing/MessageScript.h"
+#include "platform/ui/testing/ModalScript.h"
 #include "platform/ui/testing/UiTest.h"
 
 #include <QApplication>
@@ -566,4 +568,18 @@ TEST(CStartPage, EntriesTaskPanelAndBars)
     p.doc->ExecuteCommand(kPageStart, 0);
     ui::test::processEvents();
     EXPECT_TRUE(ui::test::grabTo(p.frame.get(), halvard_test::OutputFolder() + "/main-window-start.png"));
+
+    // the mount link goes through the document, which hands it back to the frame: the
+    // image-file dialog opens
+    ui::test::ModalScript dialogs;
+    dialogs.on(ui::kOpenFileDialogName, [](QDialog& d) {
+        EXPECT_EQ(d.windowTitle(), "Image einbinden");
+        d.reject();
+    });
+    tasks = panel->FindGroup(33506); // the panel was rebuilt with every page switch
+    ASSERT_NE(tasks, nullptr);
+    panel->ClickAt(panel->ItemRect(tasks->FindItem(kCmdMountImage)).center());
+    EXPECT_TRUE(dialogs.opened().isEmpty()) << "posted, not run at once";
+    ui::test::processEvents();
+    EXPECT_EQ(dialogs.opened(), QStringList { ui::kOpenFileDialogName });
 }
