@@ -94,8 +94,16 @@ TEST_F(KundenFormTest, NewCustomerWithoutTextsGetsTheDefaults)
 {
     const int naechste = NaechsteKundennummerErmitteln(0);
     const QString land = DataModuleMain->HoleOptionsWert(61);
+    // default terms that exist, so that their boxes show them
+    sql(QStringLiteral("insert into SUP_PAYCONDITIONS (ID, LOCATION, LABEL) values (31, 1000, '14 Tage netto');"
+                       "insert into SUP_DELCONDITIONS (ID, LOCATION, LABEL) values (32, 1000, 'frei Haus');"));
+    const int zahlung = 31, lieferung = 32;
+    ASSERT_EQ(DataModuleMain->SchreibeOptionsWert(7, QString::number(zahlung)), 1);
+    ASSERT_EQ(DataModuleMain->SchreibeOptionsWert(6, QString::number(lieferung)), 1);
     const int id = neuKeins([&](TFormKunden& f) {
         EXPECT_EQ(f.DBEditKundennummer->text(), QString::number(naechste));
+        EXPECT_FALSE(f.DBLookupZahlungskondition->currentText().isEmpty());
+        EXPECT_FALSE(f.DBLookupLieferkondition->currentText().isEmpty());
         EXPECT_TRUE(f.RadioFirma->isChecked());
         EXPECT_EQ(f.DBLookupLand->currentText(), QStringLiteral("D"));
         static const char* const seiten[] = { "Adresse", "Ansprechpartner", "LieferRechnung", "Konditionen",
@@ -118,8 +126,8 @@ TEST_F(KundenFormTest, NewCustomerWithoutTextsGetsTheDefaults)
     EXPECT_EQ(zahl(QStringLiteral("select CUSTKIND") + w), 0);
     for (const char* s : { "COUNTRY", "DELCOUNTRY", "INVCOUNTRY" })
         EXPECT_EQ(text(QStringLiteral("select ") + QString::fromLatin1(s) + w), land) << s;
-    EXPECT_EQ(zahl(QStringLiteral("select PAYCONDITIONS") + w), DataModuleMain->HoleOptionsWert(7).toInt());
-    EXPECT_EQ(zahl(QStringLiteral("select DELCONDITIONS") + w), DataModuleMain->HoleOptionsWert(6).toInt());
+    EXPECT_EQ(zahl(QStringLiteral("select PAYCONDITIONS") + w), zahlung);
+    EXPECT_EQ(zahl(QStringLiteral("select DELCONDITIONS") + w), lieferung);
     EXPECT_EQ(zahl(QStringLiteral("select LIMIT") + w), -1);
     EXPECT_EQ(text(QStringLiteral("select DELNAME1") + w), QStringLiteral("Neu AG"));
 }

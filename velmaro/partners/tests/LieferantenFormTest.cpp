@@ -3,6 +3,7 @@
 // statistics, the contacts with the main-contact reset, the folder rename and the row lock.
 #include "platform/fb/Query.h"
 #include "platform/fb/Statement.h"
+#include "platform/fb/Transaction.h"
 #include "platform/ui/core/BalloonHint.h"
 #include "platform/ui/core/HelpBalloon.h"
 #include "platform/ui/data/DataSource.h"
@@ -428,4 +429,55 @@ TEST_F(LieferantenFormTest, DesktopContactAndMasterSheetThroughTheirServices)
     EXPECT_EQ(blaetter[0], std::make_pair(1, 701));
     EXPECT_EQ(text(QStringLiteral("select OUTLOOKENTRYID from BAS_SUPPLIER where ID = 701")),
         QStringLiteral("urn:uuid:0b6e"));
+}
+
+TEST_F(LieferantenFormTest, CancelInTheOwnTransactionLeavesNothing)
+{
+    const int vorher = zahl(QStringLiteral("select count(*) from BAS_SUPPLIER"));
+    const int kontakteVorher = zahl(QStringLiteral("select count(*) from BAS_SUPPLIER_CONTACTS"));
+    const int ergebnis = neuKeins([&](TFormLieferanten& f) {
+        tippenUndVerlassen(f.DBEditName1, QStringLiteral("Kurz KG"));
+        ui::test::ModalScript kontakte;
+        kontakte.on(QStringLiteral("FormLieferantenAnsprechpartner"), [](QDialog& d) {
+            tippenUndVerlassen(static_cast<TFormAnsprechpartner&>(d).DBEditNachname, QStringLiteral("Kurz"));
+            EXPECT_TRUE(ui::test::trigger(d, QStringLiteral("ActionOK")));
+        });
+        f.KontaktNeu(); // stores the supplier row in the dialog's transaction first
+        EXPECT_EQ(f.IBOQueryBAS_SUPPLIER_CONTACTS->recordCount(), 1);
+        EXPECT_TRUE(ui::test::trigger(f, QStringLiteral("ActionAbbrechen")));
+    });
+    EXPECT_EQ(ergebnis, -1000);
+    EXPECT_EQ(zahl(QStringLiteral("select count(*) from BAS_SUPPLIER")), vorher);
+    EXPECT_EQ(zahl(QStringLiteral("select count(*) from BAS_SUPPLIER_CONTACTS")), kontakteVorher);
+}
+
+TEST_F(LieferantenFormTest, InTheCallersTransactionTheCallerDecides)
+{
+    struct Fall
+    {
+        bool commit;
+        const char* gespeichert;
+    } faelle[] = { { false, "Holz AG" }, { true, "Holz GmbH" } };
+    for (const Fall& fall : faelle) {
+        SCOPED_TRACE(fall.commit);
+        fb::Transaction aufrufer(DataModuleMain->IB_ConnectionMain);
+        aufrufer.setIsolation(fb::Isolation::Concurrency);
+        int ergebnis = 0;
+        mitDialog<TFormLieferanten>(
+            QStringLiteral("FormLieferanten"), [&] { ergebnis = uFormLieferanten::Bearbeiten(701, &aufrufer); },
+            [&](TFormLieferanten& f) {
+                tippenUndVerlassen(f.DBEditName1, QStringLiteral("Holz GmbH"));
+                EXPECT_TRUE(ui::test::trigger(f, QStringLiteral("ActionOK")));
+            });
+        EXPECT_EQ(ergebnis, 701);
+        ASSERT_TRUE(aufrufer.started());
+        // nothing is committed by the dialog
+        EXPECT_EQ(text(QStringLiteral("select NAME1 from BAS_SUPPLIER where ID = 701")), QStringLiteral("Holz AG"));
+        if (fall.commit)
+            aufrufer.commit();
+        else
+            aufrufer.rollback();
+        EXPECT_EQ(
+            text(QStringLiteral("select NAME1 from BAS_SUPPLIER where ID = 701")), QString::fromUtf8(fall.gespeichert));
+    }
 }
