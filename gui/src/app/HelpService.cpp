@@ -28,6 +28,8 @@ QString ProgramFolder()
 
 QString HelpService::PagePath(uint32_t contextId)
 {
+    if (contextId == kContents)
+        return QDir(ProgramFolder()).filePath(QStringLiteral("help/index.html"));
     return QDir(ProgramFolder()).filePath(QStringLiteral("help/%1.html").arg(contextId));
 }
 

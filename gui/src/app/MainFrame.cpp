@@ -131,8 +131,12 @@ CMainFrame::CMainFrame(CGuiDoc* document, QWidget* parent)
         return true;
     });
     connect(tabs_, &QTabBar::currentChanged, this, &CMainFrame::OnTabChanged);
-    if (document_)
+    if (document_) {
         connect(document_, &CGuiDoc::titleChanged, this, [this](const QString& t) { setWindowTitle(t); });
+        // a command may change the states of others: the bars and the panel follow once
+        // the command is done
+        connect(document_, &CGuiDoc::commandExecuted, this, &CMainFrame::UpdateCommandStates, Qt::QueuedConnection);
+    }
 
     // the first size: 720 × 580 within the work area, centred in it
     const QScreen* screen = QGuiApplication::primaryScreen();
@@ -533,7 +537,7 @@ void CMainFrame::OnCommand(uint32_t id)
         return;
     case kCmdHelpContents:
     case 57671:
-        HelpService::Open(0);
+        HelpService::Open(HelpService::kContents);
         return;
     case kCmdAbout: {
         ui::MessageRequest r;

@@ -319,6 +319,7 @@ TEST(CColoredDialog, HelpContextsAndF1)
     EXPECT_EQ(help.opened.back(), 0x20198u);
     EXPECT_EQ(help.opened.size(), std::size(cases) + 1);
     EXPECT_EQ(HelpService::PagePath(0x2007D).right(17), "/help/131197.html");
+    EXPECT_EQ(HelpService::PagePath(HelpService::kContents).right(16), "/help/index.html");
 }
 
 TEST(CColoredDialog, FlatRoundedAndNinePartBackgrounds)
