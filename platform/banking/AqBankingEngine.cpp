@@ -24,6 +24,7 @@
 #include <aqbanking/types/value.h>
 #include <gwenhywfar/db.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace banking {
@@ -37,22 +38,48 @@ namespace {
 // days between sending a debit and collecting it (covers first and recurring debits)
 constexpr int kVorlaufLastschrift = 7;
 
-// the unique id of the FinTS user of a bank code and user id; 0 when there is none
-uint32_t findeBenutzer(const QString& folder, const QString& blz, const QString& benutzer)
+// Calls `fn` with the settings of every FinTS user of AqBanking's folder until it answers true.
+template<class Fn> void jederBenutzer(const QString& folder, Fn fn)
 {
     const QDir dir(folder + QStringLiteral("/settings6/users"));
     for (const QString& name : dir.entryList({ QStringLiteral("*.conf") }, QDir::Files, QDir::Name)) {
         GWEN_DB_NODE* db = GWEN_DB_Group_new("user");
-        uint32_t id = 0;
-        if (GWEN_DB_ReadFile(db, QFile::encodeName(dir.filePath(name)).constData(), GWEN_DB_FLAGS_DEFAULT) == 0
-            && fromC(GWEN_DB_GetCharValue(db, "bankCode", 0, "")) == blz
+        const bool fertig
+            = GWEN_DB_ReadFile(db, QFile::encodeName(dir.filePath(name)).constData(), GWEN_DB_FLAGS_DEFAULT) == 0
+            && fn(db);
+        GWEN_DB_Group_free(db);
+        if (fertig)
+            return;
+    }
+}
+
+// the unique id of the FinTS user of a bank code and user id; 0 when there is none
+uint32_t findeBenutzer(const QString& folder, const QString& blz, const QString& benutzer)
+{
+    uint32_t id = 0;
+    jederBenutzer(folder, [&](GWEN_DB_NODE* db) {
+        if (fromC(GWEN_DB_GetCharValue(db, "bankCode", 0, "")) == blz
             && fromC(GWEN_DB_GetCharValue(db, "userId", 0, "")) == benutzer)
             id = static_cast<uint32_t>(GWEN_DB_GetIntValue(db, "uniqueId", 0, 0));
-        GWEN_DB_Group_free(db);
-        if (id)
-            return id;
-    }
-    return 0;
+        return id != 0;
+    });
+    return id;
+}
+
+// the days back a bank serves statements, from the bank parameters a user of that bank
+// received; 0 when no user of the bank has them yet
+int statementTage(const QString& folder, const QString& blz)
+{
+    int tage = 0;
+    jederBenutzer(folder, [&](GWEN_DB_NODE* db) {
+        if (fromC(GWEN_DB_GetCharValue(db, "bankCode", 0, "")) != blz)
+            return false;
+        GWEN_DB_NODE* kaz = GWEN_DB_GetGroup(db, GWEN_PATH_FLAGS_NAMEMUSTEXIST, "data/backend/bpd/bpdjobs/HIKAZS");
+        for (GWEN_DB_NODE* v = kaz ? GWEN_DB_GetFirstGroup(kaz) : nullptr; v; v = GWEN_DB_GetNextGroup(v))
+            tage = std::max(tage, GWEN_DB_GetIntValue(v, "StoreDays", 0, 0));
+        return tage > 0;
+    });
+    return tage;
 }
 
 // the account of AqBanking for bank code and account number; nullptr when it is not set up
@@ -379,6 +406,13 @@ QString AqBankingEngine::einrichtungErfragen(AB_BANKING* ab, const QDomElement& 
     param(kParamBenutzerkennung, 30, false, {});
     param(kParamKundenId, 30, true, {});
     param(kParamServerUrl, 255, false, PinTanServer(ab, text(s1, "BLZ").trimmed()));
+    w.writeEndElement(); // Params
+    // the statement period, once a user of this bank received its parameters
+    if (const int tage = statementTage(folder_, text(s1, "BLZ").trimmed()); tage > 0) {
+        w.writeStartElement(QStringLiteral("GVs"));
+        w.writeTextElement(QStringLiteral("KAZ"), QString::number(tage));
+        w.writeEndElement();
+    }
     return a.fertig();
 }
 

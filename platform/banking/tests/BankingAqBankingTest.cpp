@@ -139,6 +139,11 @@ TEST_F(FakeBankTest, SetUpThenStatementHoldsThePublishedExample)
 {
     einrichten();
     ASSERT_TRUE(eingerichtet_);
+    // the bank serves 90 days of statements; set up, the engine knows it
+    EXPECT_EQ(ParseAccountSetup1ForOnlineZeitraum(
+                  engine()->execute(CreateXmlAccountSetup1(kBlz, QString::fromLatin1(kKontoTypGiro))),
+                  QString::fromLatin1(kZugangsArtHbciPlus)),
+        90);
 
     // the PIN prompt of the statement goes through the ui seam's password dialog
     auto e = engine();
