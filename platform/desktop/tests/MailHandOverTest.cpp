@@ -3,6 +3,7 @@
 #include "platform/desktop/MailHandOver.h"
 #include "platform/desktop/OpenWith.h"
 
+#include "testing/StandIn.h"
 #include "testing/TempDir.h"
 
 #include <QElapsedTimer>
@@ -15,16 +16,8 @@
 
 namespace {
 
-// a stand-in program that writes down its arguments, one a line, and ends with `status`
-std::string mitschreiber(
-    const testing_support::TempDir& dir, const std::string& name, const std::string& protokoll, int status = 0)
-{
-    const auto p = dir.writeFile(name,
-        "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >> '" + protokoll + "'; done\nexit "
-            + std::to_string(status) + "\n");
-    QFile::setPermissions(QString::fromStdString(p.string()), QFile::ReadOwner | QFile::ExeOwner);
-    return p.string();
-}
+using Umgebung = testing_support::ScopedEnv;
+using testing_support::argumentRecorder;
 
 // waits for a detached program to write down `zeilen` lines
 QString warteAufZeilen(const QString& datei, int zeilen)
@@ -42,30 +35,6 @@ QString warteAufZeilen(const QString& datei, int zeilen)
     }
     return text;
 }
-
-class Umgebung
-{
-public:
-    Umgebung(const char* name, const QByteArray& wert)
-        : name_(name)
-        , alt_(qgetenv(name))
-        , hatte_(qEnvironmentVariableIsSet(name))
-    {
-        qputenv(name, wert);
-    }
-    ~Umgebung()
-    {
-        if (hatte_)
-            qputenv(name_, alt_);
-        else
-            qunsetenv(name_);
-    }
-
-private:
-    const char* name_;
-    QByteArray alt_;
-    bool hatte_;
-};
 
 TEST(MailArgumente, JedeAdresseHinterIhrerOption)
 {
@@ -85,8 +54,7 @@ protected:
     void SetUp() override
     {
         protokoll = (dir / "mailer.txt").string();
-        mailer
-            = std::make_unique<Umgebung>("MAILER", QByteArray::fromStdString(mitschreiber(dir, "mailer", protokoll)));
+        mailer = std::make_unique<Umgebung>("MAILER", argumentRecorder(dir, "mailer", protokoll));
     }
 
     // the one mailto URL the stand-in received
@@ -131,12 +99,12 @@ TEST_F(MailUebergabe, FehlschlaegeWerdenUnterschieden)
     e.an = { QStringLiteral("a@b.de") };
     {
         // the mail program fails
-        Umgebung m("MAILER", QByteArray::fromStdString(mitschreiber(dir, "kaputt", protokoll, 1)));
+        Umgebung m("MAILER", argumentRecorder(dir, "kaputt", protokoll, 1));
         EXPECT_EQ(desktop::mailUebergeben(e).status, desktop::MailStatus::Fehlgeschlagen);
     }
     {
         // no xdg-email on the search path
-        Umgebung pfad("PATH", QByteArray::fromStdString(dir.str()));
+        Umgebung pfad("PATH", dir.str());
         const desktop::MailErgebnis r = desktop::mailUebergeben(e);
         EXPECT_EQ(r.status, desktop::MailStatus::KeinProgramm);
     }
@@ -146,7 +114,7 @@ TEST(Waehlen, BefehlBekommtDieNummerAlsEinArgument)
 {
     testing_support::TempDir dir;
     const std::string protokoll = (dir / "waehlen.txt").string();
-    const std::string befehl = mitschreiber(dir, "waehle", protokoll);
+    const std::string befehl = argumentRecorder(dir, "waehle", protokoll);
     EXPECT_TRUE(desktop::nummerWaehlen(QStringLiteral("+49 ()52 12"), QString::fromStdString(befehl) + " --leitung 2"));
     EXPECT_EQ(warteAufZeilen(QString::fromStdString(protokoll), 3), QStringLiteral("--leitung\n2\n+49 ()52 12\n"));
     EXPECT_FALSE(desktop::nummerWaehlen(QStringLiteral("1"), QStringLiteral("/kein/solches/programm")));
@@ -156,7 +124,7 @@ TEST(Waehlen, OhneBefehlGehtEineTelAdresseAnDenOeffner)
 {
     testing_support::TempDir dir;
     const std::string protokoll = (dir / "oeffner.txt").string();
-    desktop::setOpener(QString::fromStdString(mitschreiber(dir, "oeffner", protokoll)));
+    desktop::setOpener(QString::fromStdString(argumentRecorder(dir, "oeffner", protokoll)));
     EXPECT_TRUE(desktop::nummerWaehlen(QStringLiteral("+49 ()52 12"), QString()));
     EXPECT_EQ(warteAufZeilen(QString::fromStdString(protokoll), 1), QStringLiteral("tel:+49()5212\n"));
     EXPECT_FALSE(desktop::nummerWaehlen(QStringLiteral("keine"), QString()));

@@ -59,7 +59,7 @@ protected:
     void SetUp() override
     {
         ::chmod(laufzeit.str().c_str(), 0700);
-        xdg = std::make_unique<Umgebung>("XDG_RUNTIME_DIR", QByteArray::fromStdString(laufzeit.str()));
+        xdg = std::make_unique<Umgebung>("XDG_RUNTIME_DIR", laufzeit.str());
     }
     QString basis() const { return QString::fromStdString(laufzeit.str()) + QStringLiteral("/velmaro"); }
 
@@ -155,7 +155,8 @@ protected:
     {
         TempOrdner::SetUp();
         protokoll = QString::fromStdString((programme / "mail-args.txt").string());
-        mailer = std::make_unique<Umgebung>("MAILER", komm_test::mitschreiber(programme, "mailer", protokoll).toUtf8());
+        mailer = std::make_unique<Umgebung>(
+            "MAILER", komm_test::mitschreiber(programme, "mailer", protokoll).toStdString());
     }
 
     // a one-page PDF in the temporary folder
@@ -262,7 +263,7 @@ TEST_F(MailUebergabe, ZweiAnhaengeUnterEinemNamen)
 TEST_F(MailUebergabe, OhneMailProgrammOderBeiFehler)
 {
     {
-        Umgebung pfad("PATH", QByteArray::fromStdString(programme.str()));
+        Umgebung pfad("PATH", programme.str());
         ui::test::MessageScript s;
         s.expect(kKeinMailProgramm, ui::Ok);
         EXPECT_EQ(SendMailMAPI(QStringLiteral("Rechnung"), QString(), QString(), 0, QString(),
@@ -276,7 +277,7 @@ TEST_F(MailUebergabe, OhneMailProgrammOderBeiFehler)
         EXPECT_FALSE(m.Send());
         EXPECT_EQ(m.LastError, 3);
     }
-    Umgebung kaputt("MAILER", komm_test::mitschreiber(programme, "kaputt", protokoll, 1).toUtf8());
+    Umgebung kaputt("MAILER", komm_test::mitschreiber(programme, "kaputt", protokoll, 1).toStdString());
     ui::test::MessageScript s;
     s.expect(QStringLiteral("Es ist ein Fehler beim Versand der Email aufgetreten."), ui::Ok);
     EXPECT_EQ(SendMailMAPI(QStringLiteral("Rechnung"), QString(), QString(), 0, QString(),
