@@ -307,7 +307,7 @@ void CImageOperation::Reset() { }
 
 CStartPage::CStartPage(CGuiDoc* document)
     : CImageOperation(
-        document, { kPageStart, 249, 283, kPageStart - kPageStart, QColor(151, 199, 240), QColor(49, 95, 183) })
+        document, { kPageStart, 249, 283, 0 /* the page id − 33001 */, QColor(151, 199, 240), QColor(49, 95, 183) })
 {
     AddGroup(kGroupPages);
     CTaskPanelGroup* tasks = AddGroup(kGroupTasks);

@@ -148,10 +148,8 @@ std::string ReadFile(const QString& path)
 TEST(GuiDoc, DefaultsAndTheStartPageOfTheLastExit)
 {
     ui::test::MessageScript none;
-    AppEnvironment* envKeep = nullptr;
     {
         Program p;
-        envKeep = &p.env;
         EXPECT_EQ(p.doc->status(), 0u);
         EXPECT_EQ(p.doc->generalSettings().values, (std::array<uint32_t, 6> { 0, 33001, 0, 1, 1, 10 }));
         EXPECT_EQ(p.Start(), 0u);
@@ -168,7 +166,6 @@ TEST(GuiDoc, DefaultsAndTheStartPageOfTheLastExit)
         NextRun next(p.env);
         EXPECT_EQ(next.doc->GetStartCommand(), kPageRestoreImage);
     }
-    Q_UNUSED(envKeep);
 }
 
 TEST(GuiDoc, AGeneralValueOfAnotherFormIsReplacedAtTheNextSave)
@@ -475,13 +472,12 @@ TEST(CMainFrame, RestoringAfterADialogMinimisedItGivesTheDialogTheFocus)
     p.Start();
     QDialog progress(p.frame.get());
     progress.setObjectName("CDlgProcess");
-    auto* button = new QLineEdit(&progress);
+    new QLineEdit(&progress); // the first control, which would take the focus by itself
     auto* edit = new QLineEdit(&progress);
     progress.show();
     ui::test::activate(&progress);
     edit->setFocus();
     ui::test::processEvents();
-    Q_UNUSED(button);
     p.frame->MinimiseFrom(&progress);
     EXPECT_TRUE(p.frame->isMinimized());
     p.frame->activateWindow();
