@@ -197,14 +197,17 @@ TFormKunden::TFormKunden(fb::Transaction* transaktion, QWidget* parent)
     DBEditName1 = PartnerFormFeld(anschrift, QStringLiteral("DBEditName1"), ds, "NAME1", { 108, 72, 250, 22 });
     LabelName3 = PartnerFormBeschriftung(anschrift, QStringLiteral("Namenszusatz:"), { 8, 98, 100, 22 });
     DBEditName3 = PartnerFormFeld(anschrift, QStringLiteral("DBEditName3"), ds, "NAME3", { 108, 98, 250, 22 });
-    PartnerFormBeschriftung(anschrift, QStringLiteral("Straße:"), { 8, 124, 100, 22 });
+    QLabel* labelStrasse = PartnerFormBeschriftung(anschrift, QStringLiteral("Straße:"), { 8, 124, 100, 22 });
     DBEditStrasse = PartnerFormFeld(anschrift, QStringLiteral("DBEditStrasse"), ds, "STREET", { 108, 124, 250, 22 });
-    PartnerFormBeschriftung(anschrift, QStringLiteral("Land:"), { 8, 150, 100, 22 });
+    QLabel* labelLand = PartnerFormBeschriftung(anschrift, QStringLiteral("Land:"), { 8, 150, 100, 22 });
     DBLookupLand = lookup(anschrift, QStringLiteral("DBLookupLand"), ds, "COUNTRY", dsLaender, QStringLiteral("CODE"),
         landFelder, { 108, 150, 250, 22 });
-    PartnerFormBeschriftung(anschrift, QStringLiteral("PLZ / Ort:"), { 8, 176, 100, 22 });
+    QLabel* labelPlzOrt = PartnerFormBeschriftung(anschrift, QStringLiteral("PLZ / Ort:"), { 8, 176, 100, 22 });
     DBEditPlz = PartnerFormFeld(anschrift, QStringLiteral("DBEditPlz"), ds, "ZIPCODE", { 108, 176, 70, 22 });
     DBEditOrt = PartnerFormFeld(anschrift, QStringLiteral("DBEditOrt"), ds, "CITY", { 182, 176, 176, 22 });
+    anschriftZeilen_ = { { LabelAnrede, DBComboBoxAnrede, LabelTitel, DBComboBoxTitel }, { LabelName2, DBEditName2 },
+        { LabelName1, DBEditName1 }, { LabelName3, DBEditName3 }, { labelStrasse, DBEditStrasse },
+        { labelLand, DBLookupLand }, { labelPlzOrt, DBEditPlz, DBEditOrt } };
 
     auto* komm = ui::make<QGroupBox>(adresse, QStringLiteral("GroupBoxKommunikation"), QStringLiteral("Kommunikation"));
     komm->setGeometry(378, 34, 424, 236);
@@ -742,6 +745,15 @@ void TFormKunden::LayoutAnpassen()
     DBEditName2->setVisible(vorname);
     LabelName3->setVisible(!privat);
     DBEditName3->setVisible(!privat);
+    // the shown rows of the address close up
+    int y = 20;
+    for (const std::vector<QWidget*>& zeile : anschriftZeilen_) {
+        if (zeile.front()->isHidden())
+            continue;
+        for (QWidget* w : zeile)
+            w->move(w->x(), y);
+        y += 26;
+    }
     LabelName1->setText(privat ? QStringLiteral("Nachname:") : QStringLiteral("Firmenname:"));
     DBEditName1->setToolTip(privat ? QStringLiteral("Geben Sie hier den Nachnamen des Kunden ein.")
                                    : QStringLiteral("Geben Sie den Namen der Firma ein."));

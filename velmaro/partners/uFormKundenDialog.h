@@ -10,6 +10,7 @@
 #include <QVariant>
 
 #include <memory>
+#include <vector>
 
 class QCheckBox;
 class QComboBox;
@@ -218,6 +219,7 @@ private:
     bool speichernAusstehend_ = false;
     QHash<QString, QVariant> hauptanschrift_; // the main address columns as last posted
     QHash<QWidget*, QString> eingangsText_; // text of a postcode or town field when entered
+    std::vector<std::vector<QWidget*>> anschriftZeilen_; // the rows of the group "Anschrift"
 };
 
 namespace uFormKunden {

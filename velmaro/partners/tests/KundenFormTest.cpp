@@ -3,6 +3,7 @@
 // delivery address, the postcode completion, the folder rename, the contacts and the row lock.
 #include "platform/fb/Query.h"
 #include "platform/fb/Statement.h"
+#include "platform/fb/Transaction.h"
 #include "platform/ui/core/BalloonHint.h"
 #include "platform/ui/core/HelpBalloon.h"
 #include "platform/ui/data/DataSource.h"
@@ -130,6 +131,35 @@ TEST_F(KundenFormTest, NewCustomerWithoutTextsGetsTheDefaults)
     EXPECT_EQ(zahl(QStringLiteral("select DELCONDITIONS") + w), lieferung);
     EXPECT_EQ(zahl(QStringLiteral("select LIMIT") + w), -1);
     EXPECT_EQ(text(QStringLiteral("select DELNAME1") + w), QStringLiteral("Neu AG"));
+}
+
+TEST_F(KundenFormTest, PrivateCustomerFromGivenTexts)
+{
+    int id = 0;
+    const QString k = QStringLiteral("keins");
+    mitDialog<TFormKunden>(
+        QStringLiteral("FormKunden"),
+        [&] {
+            id = uFormKunden::Neu(QStringLiteral("Privat"), QStringLiteral("Frau"), QStringLiteral("Dr."),
+                QStringLiteral("O'Brien"), QStringLiteral("Anna"), k, QStringLiteral("Gasse 5"), k,
+                QStringLiteral("93047"), QStringLiteral("Regensburg"));
+        },
+        [&](TFormKunden& f) {
+            EXPECT_TRUE(f.RadioPrivat->isChecked());
+            EXPECT_FALSE(f.DBComboBoxAnrede->isHidden());
+            EXPECT_TRUE(f.DBEditName3->isHidden());
+            EXPECT_EQ(f.LabelName1->text(), QStringLiteral("Nachname:"));
+            EXPECT_EQ(f.DBComboBoxAnrede->currentText(), QStringLiteral("Frau"));
+            partner_test::grabForm(&f, QStringLiteral("FormKunden-Privatkunde"));
+            EXPECT_TRUE(ui::test::trigger(f, QStringLiteral("ActionOK")));
+        });
+    ASSERT_GT(id, 0);
+    const QString w = QStringLiteral(" from BAS_CUSTOMERS where ID = %1").arg(id);
+    EXPECT_EQ(zahl(QStringLiteral("select CUSTKIND") + w), 1);
+    EXPECT_EQ(text(QStringLiteral("select ADDRESS || '|' || DELADDRESS || '|' || INVADDRESS") + w),
+        QStringLiteral("Frau|Frau|Frau"));
+    EXPECT_EQ(text(QStringLiteral("select NAME1 || '|' || DELNAME2 || '|' || INVCITY") + w),
+        QStringLiteral("O'Brien|Anna|Regensburg"));
 }
 
 TEST_F(KundenFormTest, NewCustomerClosedWithNoLeavesNoRow)
@@ -344,6 +374,21 @@ TEST_F(KundenFormTest, TheOpenFormHoldsTheRowLock)
         ui::test::MessageScript meldung;
         meldung.expect(QStringLiteral("wird derzeit von einem anderen Benutzer bearbeitet"), ui::Ok);
         EXPECT_EQ(uFormKunden::Loeschen(802, false), 0);
+        // another workstation cannot write the row either
+        auto andere = zweiteVerbindung();
+        fb::Transaction fremd(*andere);
+        fremd.setLockWait(false);
+        fb::Statement schreiben(*andere, &fremd);
+        schreiben.setSql(QStringLiteral("delete from BAS_CUSTOMERS where ID = 802"));
+        bool gesperrt = false;
+        try {
+            schreiben.execute();
+        } catch (const fb::Error& e) {
+            gesperrt = e.hasCode(fb::isc::lock_conflict) || e.hasCode(fb::isc::update_conflict)
+                || e.hasCode(fb::isc::deadlock);
+        }
+        EXPECT_TRUE(gesperrt);
+        fremd.rollback();
         EXPECT_TRUE(ui::test::trigger(f, QStringLiteral("ActionAbbrechen")));
     });
     EXPECT_EQ(zahl(QStringLiteral("select count(*) from BAS_CUSTOMERS where ID = 802")), 1);
