@@ -445,8 +445,8 @@ TFormKunden::TFormKunden(fb::Transaction* transaktion, QWidget* parent)
     PartnerFormLink(
         individuell, QStringLiteral("LabelIndividuellDefinieren"), { 212, 156, 250, 18 },
         [this] {
-            ui::showMessage({ ui::Icon::Information, QStringLiteral("Individuelle Felder definieren..."),
-                QStringLiteral("Die Firmen-Einstellungen sind nicht integriert."), ui::buttons(ui::Ok) });
+            if (PartnerFormIndividuelleFelderDefinieren(0))
+                SeiteVorbereiten(PageControlKunden->activePageIndex());
         },
         QStringLiteral("Individuelle Felder definieren..."));
 

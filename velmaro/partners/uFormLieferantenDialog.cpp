@@ -293,9 +293,9 @@ TFormLieferanten::TFormLieferanten(fb::Transaction* transaktion, QWidget* parent
     }
     PartnerFormLink(
         individuell, QStringLiteral("LabelIndividuellDefinieren"), { 212, 156, 250, 18 },
-        [] {
-            ui::showMessage({ ui::Icon::Information, QStringLiteral("Individuelle Felder definieren..."),
-                QStringLiteral("Die Firmen-Einstellungen sind nicht integriert."), ui::buttons(ui::Ok) });
+        [this] {
+            if (PartnerFormIndividuelleFelderDefinieren(1))
+                SeiteVorbereiten(PageControlLieferanten->activePageIndex());
         },
         QStringLiteral("Individuelle Felder definieren..."));
 

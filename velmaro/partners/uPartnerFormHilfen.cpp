@@ -10,6 +10,8 @@
 #include "platform/ui/widgets/GradientPanel.h"
 #include "velmaro/core/uDataModuleMain.h"
 #include "velmaro/core/uFormMain.h"
+#include "velmaro/core/uFormMainBefehle.h"
+#include "velmaro/core/uGlobalTeile.h"
 #include "velmaro/partners/uStammdatenEditoren.h"
 
 #include <QBoxLayout>
@@ -209,6 +211,21 @@ void PartnerFormIndividuelleFelder(QLabel* const beschriftung[5], QLineEdit* con
         p.setColor(QPalette::Base, verwendet ? QColor(Qt::white) : QColor(Qt::lightGray));
         feld[i]->setPalette(p);
     }
+}
+
+bool PartnerFormIndividuelleFelderDefinieren(int gruppe)
+{
+    const auto& anzeigen = MenueDienste().FirmendatenAnzeigen;
+    if (!anzeigen) {
+        ui::showMessage({ ui::Icon::Information, QStringLiteral("Individuelle Felder definieren..."),
+            QStringLiteral("Die Firmen-Einstellungen sind nicht integriert."), ui::buttons(ui::Ok) });
+        return false;
+    }
+    // page 1 of the company configuration holds the user-definable fields
+    if (!anzeigen(1, gruppe))
+        return false;
+    TGlobal::EinstellungenLaden();
+    return true;
 }
 
 double PartnerStatistikWert(const QString& sql, const QString& idParameter, int id, int jahr)

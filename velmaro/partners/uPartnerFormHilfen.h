@@ -57,6 +57,10 @@ void PartnerFormFeldMelden(ui::DialogBase& form, const QString& spalte);
 // The captions and edits of the five user-definable fields from erstesFeld on: a field in use
 // shows its caption and a white edit, one not in use "(inaktiv)" and a grey disabled edit.
 void PartnerFormIndividuelleFelder(QLabel* const beschriftung[5], QLineEdit* const feld[5], int erstesFeld);
+// "Individuelle Felder definieren...": the company configuration on the user-definable fields
+// of customers (gruppe 0) or suppliers (1); true when they were saved and the settings read
+// again. Without the configuration linked in it says so.
+bool PartnerFormIndividuelleFelderDefinieren(int gruppe);
 // One figure of a statistics page: the first column of sql with the partner's id in
 // :<idParameter> and, where jahr is not 0, the year in :JAHR; 0 for no row or null. Reads in
 // the main transaction.

@@ -13,6 +13,7 @@
 #include "platform/ui/widgets/PageControl.h"
 #include "velmaro/core/uAnwendungsparameter.h"
 #include "velmaro/core/uDataModuleMain.h"
+#include "velmaro/core/uFormMainBefehle.h"
 #include "velmaro/core/uFormMainWerte.h"
 #include "velmaro/core/uGlobalTeile.h"
 #include "velmaro/partners/tests/EditorTestHilfen.h"
@@ -480,4 +481,31 @@ TEST_F(LieferantenFormTest, InTheCallersTransactionTheCallerDecides)
         EXPECT_EQ(
             text(QStringLiteral("select NAME1 from BAS_SUPPLIER where ID = 701")), QString::fromUtf8(fall.gespeichert));
     }
+}
+
+TEST_F(LieferantenFormTest, DefiningTheUserFieldsShowsTheNewCaptions)
+{
+    std::vector<std::pair<int, int>> aufrufe;
+    MenueDienste().FirmendatenAnzeigen = [&](int seite, int gruppe) {
+        aufrufe.emplace_back(seite, gruppe);
+        DataModuleMain->IB_TransactionMain().commit();
+        fb::Statement s(DataModuleMain->IB_ConnectionMain, &DataModuleMain->IB_TransactionMain());
+        s.setSql(QStringLiteral("update SYS_INDIVIDUAL_FIELDS set USED = 1, NAME = 'Zertifikat' where ID = 45"));
+        s.execute();
+        DataModuleMain->IB_TransactionMain().commit();
+        return true;
+    };
+    bearbeiten(701, [&](TFormLieferanten& f) {
+        f.PageControlLieferanten->setActivePageIndex(TFormLieferanten::kIndividuell);
+        f.SeiteVorbereiten(TFormLieferanten::kIndividuell);
+        EXPECT_EQ(f.LabelIndividuell[4]->text(), QStringLiteral("(inaktiv)"));
+        EXPECT_FALSE(f.DBEditIndividuell[4]->isEnabled());
+        ui::test::click(ui::test::find<QLabel>(f, QStringLiteral("LabelIndividuellDefinieren")));
+        EXPECT_EQ(f.LabelIndividuell[4]->text(), QStringLiteral("Zertifikat:"));
+        EXPECT_TRUE(f.DBEditIndividuell[4]->isEnabled());
+        EXPECT_TRUE(ui::test::trigger(f, QStringLiteral("ActionAbbrechen")));
+    });
+    MenueDienste().FirmendatenAnzeigen = nullptr;
+    ASSERT_EQ(aufrufe.size(), 1u);
+    EXPECT_EQ(aufrufe[0], std::make_pair(1, 1));
 }
