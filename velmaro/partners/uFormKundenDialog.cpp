@@ -1198,8 +1198,17 @@ void TFormKunden::UstIdPruefenClick()
             return;
         ustIdBestaetigt_ = true;
     }
-    ui::showMessage({ ui::Icon::Information, QStringLiteral("Umsatzsteuer-Identnummer prüfen..."),
-        QStringLiteral("Die Prüfung der Umsatzsteuer-Identnummer ist nicht integriert."), ui::buttons(ui::Ok) });
+    const auto& pruefen = UstIdPruefenDienst();
+    if (!pruefen) {
+        ui::showMessage({ ui::Icon::Information, QStringLiteral("Umsatzsteuer-Identnummer prüfen..."),
+            QStringLiteral("Die Prüfung der Umsatzsteuer-Identnummer ist nicht integriert."), ui::buttons(ui::Ok) });
+        return;
+    }
+    // the check shows its dialog and its result; the result text is not stored
+    if (auto* l = ui::FieldLink::of(DBEditUstId))
+        l->write();
+    QString ergebnis;
+    pruefen(IBOQueryBAS_CUSTOMERS->fieldByName(QStringLiteral("VATID")).asString(), QString(), true, true, ergebnis);
 }
 
 void TFormKunden::FunktionenMenueOeffnen()

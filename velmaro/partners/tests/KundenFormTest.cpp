@@ -21,10 +21,12 @@
 #include "velmaro/partners/uFormKunden.h"
 #include "velmaro/partners/uFormKundenDialog.h"
 #include "velmaro/partners/uKontaktWege.h"
+#include "velmaro/partners/uPartnerFormHilfen.h"
 
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRadioButton>
 
 namespace {
@@ -392,4 +394,48 @@ TEST_F(KundenFormTest, TheOpenFormHoldsTheRowLock)
         EXPECT_TRUE(ui::test::trigger(f, QStringLiteral("ActionAbbrechen")));
     });
     EXPECT_EQ(zahl(QStringLiteral("select count(*) from BAS_CUSTOMERS where ID = 802")), 1);
+}
+
+TEST_F(KundenFormTest, VatIdCheckAsksOnceInADialog)
+{
+    QStringList geprueft;
+    UstIdPruefenDienst()
+        = [&](const QString& id, const QString& eigene, bool dialog, bool ergebnisZeigen, QString& ergebnis) {
+              EXPECT_TRUE(eigene.isEmpty());
+              EXPECT_TRUE(dialog);
+              EXPECT_TRUE(ergebnisZeigen);
+              geprueft << id;
+              ergebnis = QStringLiteral("gültig");
+          };
+    struct Fall
+    {
+        bool ja;
+        int pruefungen; // after pressing "Prüfen" twice
+    } faelle[] = { { false, 0 }, { true, 2 } };
+    for (const Fall& fall : faelle) {
+        SCOPED_TRACE(fall.ja);
+        geprueft.clear();
+        bearbeiten(801, [&](TFormKunden& f) {
+            tippenUndVerlassen(f.DBEditUstId, QStringLiteral("DE123456789"));
+            EXPECT_TRUE(f.ButtonUstIdPruefen->isEnabled());
+            // the question comes once and only until it was answered Yes
+            ui::test::ModalScript frage;
+            frage.on(QStringLiteral("FormMeldungsFrage"), [&](QDialog& d) {
+                EXPECT_TRUE(
+                    ui::test::trigger(d, fall.ja ? QStringLiteral("ActionOK") : QStringLiteral("ActionAbbrechen")));
+            });
+            f.UstIdPruefenClick();
+            if (!fall.ja)
+                frage.on(QStringLiteral("FormMeldungsFrage"),
+                    [](QDialog& d) { EXPECT_TRUE(ui::test::trigger(d, QStringLiteral("ActionAbbrechen"))); });
+            f.UstIdPruefenClick();
+            EXPECT_EQ(frage.opened().size(), fall.ja ? 1u : 2u);
+            EXPECT_TRUE(ui::test::trigger(f, QStringLiteral("ActionAbbrechen")));
+        });
+        EXPECT_EQ(geprueft.size(), fall.pruefungen);
+        if (fall.pruefungen) {
+            EXPECT_EQ(geprueft.front(), QStringLiteral("DE123456789"));
+        }
+    }
+    UstIdPruefenDienst() = nullptr;
 }
