@@ -21,6 +21,7 @@
 #include <QVariant>
 
 #include <functional>
+#include <map>
 #include <vector>
 
 // Services of later subsystems that the engine calls. Each is filled by its subsystem
@@ -476,6 +477,8 @@ private:
     struct Nummernkreis;
     int naechsteNummer(const Nummernkreis& kreis, int id);
     int optionAlsZahl(int option, int vorgabe);
+    // the highest number of each kind (by its scheme option) found before
+    std::map<int, qint64> hoechsteGesehen_;
     // report record
     enum class Kettenart { Auftrag, Lieferschein, Rechnung };
     signed char kettenbelegFuellen(Kettenart art);

@@ -10,7 +10,9 @@ struct TDataModuleVorgaenge::Nummernkreis
 {
     int schemaOption, startOption, stellenOption;
     const char* hoechsteNummer; // the highest number of the kind, :ID left out
-    const char* bereich; // the highest number in (:MIN_x, :MAX_x], :ID left out
+    // the highest number in (:MIN_x, :MAX_x], :ID left out; the kind of quotes and orders is
+    // tested as an expression, so that only the number's index is read
+    const char* bereich;
     const char* spalte; // names the range parameters
     const char* nomen; // the documents in the range-full message
 };
@@ -100,8 +102,12 @@ int TDataModuleVorgaenge::naechsteNummer(const Nummernkreis& kreis, int id)
     const int schema = optionAlsZahl(kreis.schemaOption, nkTag);
     const QString spalte = QString::fromUtf8(kreis.spalte);
 
-    // the highest number in a range: NULL when there is none
-    auto hoechsteImBereich = [&](qint64 min, qint64 max) -> QVariant {
+    // the highest number in (min, max]: NULL when there is none. Looked for first from the
+    // highest number of the kind this engine found before, which the number's index reaches
+    // at once; only when nothing is there any more (documents deleted, another range) the
+    // whole range is read. Either way the result is the same.
+    qint64& gesehen = hoechsteGesehen_[kreis.schemaOption];
+    auto bereichLesen = [&](qint64 min, qint64 max) -> QVariant {
         fb::Statement s(verbindung_);
         s.setSql(QString::fromUtf8(kreis.bereich));
         s.paramByName(QStringLiteral("MIN_") + spalte).setInt64(min);
@@ -110,15 +116,34 @@ int TDataModuleVorgaenge::naechsteNummer(const Nummernkreis& kreis, int id)
         s.execute();
         return s.hasRow() ? s.fields(0).value() : QVariant();
     };
+    auto hoechsteImBereich = [&](qint64 min, qint64 max) -> QVariant {
+        QVariant nr;
+        if (gesehen > min && gesehen <= max)
+            nr = bereichLesen(gesehen - 1, max);
+        if (nr.isNull())
+            nr = bereichLesen(min, max);
+        if (!nr.isNull())
+            gesehen = nr.toLongLong();
+        return nr;
+    };
 
     switch (schema) {
     case nkFortlaufend: {
         const int start = optionAlsZahl(kreis.startOption, 0);
-        fb::Statement s(verbindung_);
-        s.setSql(QString::fromUtf8(kreis.hoechsteNummer));
-        s.paramByName(QStringLiteral("ID")).setInteger(id);
-        s.execute();
-        const int hoechste = s.hasRow() && !s.fields(0).isNull() ? s.fields(0).asInteger() : 0;
+        QVariant nr;
+        if (gesehen > 0)
+            nr = bereichLesen(gesehen - 1, std::numeric_limits<int>::max());
+        if (nr.isNull()) {
+            fb::Statement s(verbindung_);
+            s.setSql(QString::fromUtf8(kreis.hoechsteNummer));
+            s.paramByName(QStringLiteral("ID")).setInteger(id);
+            s.execute();
+            if (s.hasRow())
+                nr = s.fields(0).value();
+        }
+        if (!nr.isNull())
+            gesehen = nr.toLongLong();
+        const int hoechste = nr.isNull() ? 0 : nr.toInt();
         return hoechste >= start ? hoechste + 1 : start;
     }
     case nkJahr: {
@@ -186,7 +211,7 @@ int TDataModuleVorgaenge::NaechsteAngebotsnummerErmitteln(int id)
     static const Nummernkreis kreis { nummernOption(vaAngebot), 29, 39,
         "select MAX(ORDERNO) as VORGNR from MOV_ORDERS where (ORDERTYPE = 1) and ID <> :ID",
         "select MAX(ORDERNO) as VORGNR from MOV_ORDERS where (ORDERNO > :MIN_ORDERNO) and (ORDERNO <= :MAX_ORDERNO) "
-        "and (ORDERTYPE = 1) and ID <> :ID",
+        "and (ORDERTYPE + 0 = 1) and ID <> :ID",
         "ORDERNO", "Angebote" };
     return naechsteNummer(kreis, id);
 }
@@ -196,7 +221,7 @@ int TDataModuleVorgaenge::NaechsteAuftragsnummerErmitteln(int id)
     static const Nummernkreis kreis { nummernOption(vaAuftrag), 32, 41,
         "select MAX(ORDERNO) as VORGNR from MOV_ORDERS where (ORDERTYPE = 2) and (ID <> :ID)",
         "select MAX(ORDERNO) as VORGNR from MOV_ORDERS where (ORDERNO > :MIN_ORDERNO) and (ORDERNO <= :MAX_ORDERNO) "
-        "and (ORDERTYPE = 2) and (ID <> :ID)",
+        "and (ORDERTYPE + 0 = 2) and (ID <> :ID)",
         "ORDERNO", "Aufträge" };
     return naechsteNummer(kreis, id);
 }

@@ -78,6 +78,8 @@ TEST_F(VorgangsnummernTest, NextNumberPerSchemeAndKind)
     const std::vector<Fall> faelle {
         { "running, none yet: the start value", Angebot, "1", "1000", "4", tag, {}, 0, 1000, false },
         { "running after the highest", Angebot, "1", "1000", "4", tag, { { 11, 1004 } }, 0, 1005, false },
+        // the engine looks from the highest number it found before; that one is gone now
+        { "running after the highest was deleted", Angebot, "1", "1000", "4", tag, { { 11, 1002 } }, 0, 1003, false },
         { "running below the start value", Angebot, "1", "1000", "4", tag, { { 11, 500 } }, 0, 1000, false },
         { "own number left out", Angebot, "1", "1000", "4", tag, { { 11, 1006 }, { 12, 1005 } }, 11, 1006, false },
         { "orders apart from quotes", Auftrag, "1", "0", "4", tag, { { 11, 40 } }, 0, 41, false,
@@ -91,6 +93,8 @@ TEST_F(VorgangsnummernTest, NextNumberPerSchemeAndKind)
         { "year, six digits full", Bestellung, "2", "0", "6", tag, { { 11, 2004999999 } }, 0, NummernkreisVoll, true },
         { "year, unreadable digits", Lieferschein, "2", "0", "", tag, { { 11, 20040005 } }, 0, 20040006, false },
         { "day, the fourth", Lieferschein, "3", "0", "4", tag, { { 11, 2004021803 } }, 0, 2004021804, false },
+        { "day, after the highest was deleted", Lieferschein, "3", "0", "4", tag, { { 11, 2004021801 } }, 0, 2004021802,
+            false },
         { "day, next day restarts", Lieferschein, "3", "0", "4", QDate(2004, 2, 19), { { 11, 2004021803 } }, 0,
             2004021901, false },
         { "day, range full", Lieferschein, "3", "0", "4", tag, { { 11, 2004021899 } }, 0, NummernkreisVoll, true },
