@@ -11,6 +11,7 @@
 #include "platform/ui/data/LookupCombo.h"
 #include "platform/ui/testing/MessageScript.h"
 #include "platform/ui/widgets/PageControl.h"
+#include "velmaro/core/uAnwendungsFunktionen.h"
 #include "velmaro/core/uDataModuleMain.h"
 #include "velmaro/core/uFormMainWerte.h"
 #include "velmaro/partners/tests/EditorTestHilfen.h"
@@ -438,4 +439,47 @@ TEST_F(KundenFormTest, VatIdCheckAsksOnceInADialog)
         }
     }
     UstIdPruefenDienst() = nullptr;
+}
+
+TEST_F(KundenFormTest, BankAccountsThroughTheBankingEditor)
+{
+    // without the banking linked in the button says so
+    {
+        ui::test::MessageScript meldung;
+        meldung.expect(QStringLiteral("nicht integriert"), ui::Ok);
+        bearbeiten(801, [&](TFormKunden& f) {
+            f.BankverbindungenClick();
+            EXPECT_TRUE(ui::test::trigger(f, QStringLiteral("ActionAbbrechen")));
+        });
+    }
+    std::vector<int> aufrufe;
+    AnwendungsFunktionenDienste().BankverbindungenBearbeiten
+        = [&](fb::Transaction* t, int kunde, const QString& inhaber, int modus, int konto, bool banking, bool inland) {
+              EXPECT_EQ(inhaber, QStringLiteral("Alt GmbH"));
+              EXPECT_EQ(modus, 1);
+              EXPECT_EQ(konto, 0);
+              EXPECT_TRUE(banking);
+              EXPECT_TRUE(inland); // country D completes the bank data from the bank codes
+              aufrufe.push_back(kunde);
+              // the editor adds an account in the dialog's transaction and chooses it
+              fb::Statement s(DataModuleMain->IB_ConnectionMain, t);
+              s.setSql(QStringLiteral("insert into BAS_CUSTOMERS_BANKACCOUNTS (ID, LOCATION, KIND, CUSTID, LABEL) "
+                                      "values (9101, 1000, 1, :CUSTID, 'Sparkasse')"));
+              s.paramByName(QStringLiteral("CUSTID")).setInteger(kunde);
+              s.execute();
+              return 9101;
+          };
+    const int id = bearbeiten(801, [&](TFormKunden& f) {
+        f.PageControlKunden->setActivePageIndex(3);
+        f.SeiteVorbereiten(3);
+        EXPECT_FALSE(f.DBLookupBankverbindung->isEnabled());
+        f.BankverbindungenClick();
+        EXPECT_TRUE(f.DBLookupBankverbindung->isEnabled());
+        EXPECT_EQ(f.DBLookupBankverbindung->currentText(), QStringLiteral("Sparkasse"));
+        EXPECT_TRUE(ui::test::trigger(f, QStringLiteral("ActionOK")));
+    });
+    AnwendungsFunktionenDienste().BankverbindungenBearbeiten = nullptr;
+    EXPECT_EQ(id, 801);
+    EXPECT_EQ(aufrufe, std::vector<int> { 801 });
+    EXPECT_EQ(zahl(QStringLiteral("select BANKACCOUNT from BAS_CUSTOMERS where ID = 801")), 9101);
 }
