@@ -29,6 +29,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 
 namespace {
 
@@ -508,4 +509,43 @@ TEST_F(LieferantenFormTest, DefiningTheUserFieldsShowsTheNewCaptions)
     MenueDienste().FirmendatenAnzeigen = nullptr;
     ASSERT_EQ(aufrufe.size(), 1u);
     EXPECT_EQ(aufrufe[0], std::make_pair(1, 1));
+}
+
+TEST_F(LieferantenFormTest, FunctionMenuAndDocumentsPageSaveFirst)
+{
+    const int vorher = zahl(QStringLiteral("select count(*) from BAS_SUPPLIER"));
+    const int id = neuKeins([&](TFormLieferanten& f) {
+        // an empty name: the page stays, the menu hides its partner entries, the name is marked
+        bool erlaubt = true;
+        f.PageControlLieferanten->changing(0, TFormLieferanten::kDokumente, erlaubt);
+        EXPECT_FALSE(erlaubt);
+        EXPECT_TRUE(balloonText(f).startsWith(QStringLiteral("Geben Sie den Namen der Firma ein.")));
+        f.FunktionenMenueOeffnen();
+        EXPECT_FALSE(f.MenuAnrufen->menuAction()->isVisible());
+        EXPECT_FALSE(f.MenuEmail->menuAction()->isVisible());
+        EXPECT_EQ(f.focusWidget(), f.DBEditName1);
+        EXPECT_EQ(zahl(QStringLiteral("select count(*) from BAS_SUPPLIER")), vorher);
+
+        // with a name the menu saves the supplier in the dialog's own transaction
+        tippenUndVerlassen(f.DBEditName1, QStringLiteral("Menü GmbH"));
+        tippenUndVerlassen(f.DBEditTelefon1, QStringLiteral("0941 77"));
+        f.FunktionenMenueOeffnen();
+        EXPECT_TRUE(f.MenuAnrufen->menuAction()->isVisible());
+        EXPECT_TRUE(f.ActionAbbrechen->isEnabled());
+        EXPECT_EQ(zahl(QStringLiteral("select count(*) from BAS_SUPPLIER")), vorher + 1);
+        erlaubt = true;
+        f.PageControlLieferanten->changing(0, TFormLieferanten::kDokumente, erlaubt);
+        EXPECT_TRUE(erlaubt);
+        EXPECT_FALSE(f.ActionAbbrechen->isEnabled());
+        EXPECT_TRUE(f.LabelDokumentenOrdner->text().contains(QStringLiteral("Menü GmbH")));
+
+        // F1 shows the help text of the focused field
+        f.DBEditLieferantennummer->setFocus();
+        ui::test::pressKey(f.DBEditLieferantennummer, Qt::Key_F1);
+        EXPECT_EQ(f.helpBalloon()->balloon()->header(), QStringLiteral("Eingabe-Hilfe"));
+        EXPECT_TRUE(f.helpBalloon()->balloon()->text().startsWith(QStringLiteral("Geben Sie hier eine eindeutige")));
+        EXPECT_TRUE(ui::test::trigger(f, QStringLiteral("ActionOK")));
+    });
+    EXPECT_GT(id, 0);
+    EXPECT_EQ(text(QStringLiteral("select PHONE1 from BAS_SUPPLIER where ID = %1").arg(id)), QStringLiteral("0941 77"));
 }
