@@ -483,3 +483,42 @@ TEST_F(KundenFormTest, BankAccountsThroughTheBankingEditor)
     EXPECT_EQ(aufrufe, std::vector<int> { 801 });
     EXPECT_EQ(zahl(QStringLiteral("select BANKACCOUNT from BAS_CUSTOMERS where ID = 801")), 9101);
 }
+
+TEST_F(KundenFormTest, DeletedContactIsForgottenInTheDialogsTransaction)
+{
+    sql(QStringLiteral("insert into BAS_CUSTOMERS_CONTACTS (ID, CUSTID, CONTNAME1) values (811, 801, 'Muster');"
+                       "insert into BAS_CUSTOMERS_CONTACTS (ID, CUSTID, CONTNAME1) values (812, 801, 'Bleibt');"
+                       "update BAS_CUSTOMERS set CONTACTIDORD = 811, CONTACTIDDEL = 811, CONTACTIDINV = 812 "
+                       "where ID = 801;"
+                       "insert into MOV_ORDERS (ID, ORDERNO, ORDERTYPE, CUSTID, CONTACTID) "
+                       "values (851, 5851, 2, 801, 811);"));
+    // main, delivery and invoice contact, the order's contact, the customer's contacts
+    const QString stand = QStringLiteral(
+        "select coalesce(c.CONTACTIDORD, 0) || '|' || coalesce(c.CONTACTIDDEL, 0) || '|' || c.CONTACTIDINV || '|' "
+        "|| o.CONTACTID || '|' || (select count(*) from BAS_CUSTOMERS_CONTACTS where CUSTID = 801) "
+        "from BAS_CUSTOMERS c join MOV_ORDERS o on o.ID = 851 where c.ID = 801");
+    const QString vorher = QStringLiteral("811|811|812|811|2");
+    struct Fall
+    {
+        const char* schliessen;
+        const char* danach;
+    } faelle[] = { { "ActionAbbrechen", "811|811|812|811|2" }, { "ActionOK", "0|0|812|-100|1" } };
+    for (const Fall& fall : faelle) {
+        SCOPED_TRACE(fall.schliessen);
+        bearbeiten(801, [&](TFormKunden& f) {
+            EXPECT_TRUE(f.DBLookupHauptansprechpartner->currentText().contains(QStringLiteral("Muster")));
+            ASSERT_TRUE(f.IBOQueryBAS_CUSTOMERS_CONTACTS->locate(QStringLiteral("ID"), 811));
+            ui::test::MessageScript frage;
+            frage.expect(QStringLiteral("wirklich gelöscht werden?"), ui::Yes);
+            f.KontaktLoeschen();
+            EXPECT_EQ(f.DBLookupHauptansprechpartner->currentText(), QString());
+            EXPECT_EQ(f.ZusatzAnschrift[0].Kontakt->currentText(), QString());
+            EXPECT_FALSE(f.ZusatzAnschrift[1].Kontakt->currentText().isEmpty());
+            EXPECT_EQ(f.IBOQueryBAS_CUSTOMERS_CONTACTS->recordCount(), 1);
+            // nothing is visible elsewhere before the dialog ends
+            EXPECT_EQ(text(stand), vorher);
+            EXPECT_TRUE(ui::test::trigger(f, QString::fromLatin1(fall.schliessen)));
+        });
+        EXPECT_EQ(text(stand), QString::fromLatin1(fall.danach));
+    }
+}
