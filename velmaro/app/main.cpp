@@ -34,6 +34,9 @@
 #ifdef VELMARO_KOMMUNIKATION
 #include "velmaro/output/uKommunikationDienste.h"
 #endif
+#ifdef VELMARO_BRIEFPAPIER
+#include "velmaro/output/uBriefpapierDienste.h"
+#endif
 #ifdef VELMARO_DATENAUSTAUSCH
 #include "velmaro/interchange/uImportDienste.h"
 #endif
@@ -139,6 +142,9 @@ int main(int argc, char** argv)
 #endif
 #ifdef VELMARO_DATENAUSTAUSCH
     interchange::ImportDiensteEinrichten();
+#endif
+#ifdef VELMARO_BRIEFPAPIER
+    output::BriefpapierDiensteEinrichten();
 #endif
 #ifdef VELMARO_BERICHTSDIAGRAMME
     report::ChartPainter::install();
