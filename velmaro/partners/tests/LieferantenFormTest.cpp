@@ -10,6 +10,7 @@
 #include "platform/ui/data/DbNumberEdit.h"
 #include "platform/ui/data/LookupCombo.h"
 #include "platform/ui/testing/MessageScript.h"
+#include "platform/ui/widgets/MenuButton.h"
 #include "platform/ui/widgets/PageControl.h"
 #include "velmaro/core/uAnwendungsparameter.h"
 #include "velmaro/core/uDataModuleMain.h"
@@ -30,6 +31,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QToolButton>
 
 namespace {
 
@@ -548,4 +550,46 @@ TEST_F(LieferantenFormTest, FunctionMenuAndDocumentsPageSaveFirst)
     });
     EXPECT_GT(id, 0);
     EXPECT_EQ(text(QStringLiteral("select PHONE1 from BAS_SUPPLIER where ID = %1").arg(id)), QStringLiteral("0941 77"));
+}
+
+TEST_F(LieferantenFormTest, ContactCallButtonFollowsTheNumbers)
+{
+    QStringList urls;
+    KontaktAdresseOeffnenHook() = [&](const QString& u) {
+        urls << u;
+        return true;
+    };
+    struct Fall
+    {
+        bool tapi;
+    } faelle[] = { { false }, { true } };
+    const bool vorher = Global->Anwendungsparameter->Tapi();
+    for (const Fall& fall : faelle) {
+        SCOPED_TRACE(fall.tapi);
+        Global->Anwendungsparameter->SetTapi(fall.tapi);
+        bearbeiten(701, [&](TFormLieferanten& f) {
+            ui::test::ModalScript kontakt;
+            kontakt.on(QStringLiteral("FormLieferantenAnsprechpartner"), [&](QDialog& d) {
+                auto& k = static_cast<TFormAnsprechpartner&>(d);
+                // without telephony the call button is not there at all
+                EXPECT_EQ(k.ButtonAnrufen->isHidden(), !fall.tapi);
+                EXPECT_FALSE(k.ButtonAnrufen->isEnabled());
+                EXPECT_EQ(k.ButtonAnrufen->text(), QStringLiteral("&Lieferanten anrufen"));
+                k.DBEditMobil->setText(QStringLiteral("+49 (170) 555-12"));
+                EXPECT_TRUE(k.MenuItemMobil->isVisible());
+                EXPECT_FALSE(k.MenuItemTelefon1->isVisible());
+                EXPECT_EQ(k.MenuItemMobil->text(), QStringLiteral("...Mobiltelefon: +49 (170) 555-12"));
+                if (fall.tapi) {
+                    EXPECT_TRUE(k.ButtonAnrufen->isEnabled());
+                    k.MenuItemMobil->trigger();
+                }
+                EXPECT_TRUE(ui::test::trigger(d, QStringLiteral("ActionAbbrechen")));
+            });
+            f.KontaktNeu();
+            EXPECT_TRUE(ui::test::trigger(f, QStringLiteral("ActionAbbrechen")));
+        });
+    }
+    Global->Anwendungsparameter->SetTapi(vorher);
+    // the number goes out as a tel: address with its visual separators
+    EXPECT_EQ(urls, QStringList { QStringLiteral("tel:+49(170)555-12") });
 }
