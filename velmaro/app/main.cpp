@@ -50,6 +50,10 @@
 #include "velmaro/purchasing/uDataModuleEinkaufLager.h"
 #include "velmaro/purchasing/uEinkaufLagerDienste.h"
 #endif
+#ifdef VELMARO_ZAHLUNGEN
+#include "velmaro/receivables/uFO_ZahlungenDM.h"
+#include "velmaro/receivables/uZahlungenDienste.h"
+#endif
 
 #include <QDir>
 #include <QFileInfo>
@@ -120,6 +124,16 @@ int main(int argc, char** argv)
         DataModuleEinkaufLagerFreigeben();
         uDataModuleVorgaenge::DataModuleVorgaengeFreigeben();
     };
+#endif
+#ifdef VELMARO_ZAHLUNGEN
+    ZahlungenDiensteEinrichten();
+    // the statement-line module works on the main connection: it goes before the connection does
+    AnwendungsstartDienste().DataModuleVorgaengeFreigeben
+        = [vorher = AnwendungsstartDienste().DataModuleVorgaengeFreigeben] {
+              FO_ZahlungenDMFreigeben();
+              if (vorher)
+                  vorher();
+          };
 #endif
     bookkeeping::KontenplanDiensteEinrichten();
 #ifdef VELMARO_BANKING

@@ -48,6 +48,9 @@ struct TVorgaengeDienste
     // Records the bank-account side of the payment groups just booked in transaktion.
     // Empty: nothing is recorded.
     std::function<void(fb::Transaction& transaktion, int gruppe1, int gruppe2)> BankingPaymentZuMainPaymentIDErstellen;
+    // Re-evaluates the statement lines whose payment rows changed (after an invoice was
+    // deleted) in transaktion: 1, or 255 at the first line that failed. Empty: 1, nothing done.
+    std::function<int(fb::Transaction& transaktion, const QList<int>& zeilen)> BankingPaymentsAktualisieren;
     // The stock issues of a delivery note, booked in transaktion without messages: -1 failed,
     // anything else done. Empty: no stock is booked.
     std::function<int(fb::Transaction& transaktion, int lieferscheinID, int lieferscheinNr, const QDateTime& datum)>

@@ -1,0 +1,93 @@
+#include "velmaro/receivables/tests/ZahlungenTestDatenbank.h"
+
+#include "platform/fb/Statement.h"
+#include "velmaro/core/uGlobalTeile.h"
+#include "velmaro/receivables/uFO_ZahlungenDM.h"
+
+namespace zahlungen_test {
+
+void ZahlungenTest::SetUp()
+{
+    ClientDatenbankTest::SetUp();
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    Global->User->ID = 7;
+    Global->Location->ID = 1000;
+    sql(QStringLiteral(
+        "insert into BAS_CUSTOMERS (ID, CUSTNO, NAME1) values (501, 10501, 'Anna Amsel');"
+        "insert into BAS_CUSTOMERS (ID, CUSTNO, NAME1) values (502, 10502, 'Bernd Bussard');"
+        "update or insert into BAS_CUSTOMERS_BANKACCOUNTS (ID, KIND, STATE, LABEL, ONLINE) values (0, 2, 1, 'Kasse', "
+        "0) matching (ID);"
+        "update or insert into BAS_CUSTOMERS_BANKACCOUNTS (ID, KIND, STATE, LABEL, ONLINE) values (-100, 2, 1, "
+        "'(kein Konto)', 1) matching (ID);"
+        "update or insert into BAS_CUSTOMERS_BANKACCOUNTS (ID, KIND, STATE, LABEL, ONLINE) values (9001, 2, 1, "
+        "'Hausbank', 0) matching (ID);"
+        "update or insert into BAS_CUSTOMERS_BANKACCOUNTS (ID, KIND, STATE, LABEL, ONLINE) values (9002, 2, 1, "
+        "'Sparkasse', 0) matching (ID);"
+        "update or insert into SYS_OPTIONS (ID, OPTIONVALUE) values (54, 'EUR') matching (ID);"));
+}
+
+void ZahlungenTest::TearDown()
+{
+    FO_ZahlungenDMFreigeben();
+    ClientDatenbankTest::TearDown();
+}
+
+QVariant ZahlungenTest::wert(const QString& select) const
+{
+    auto c = zweiteVerbindung();
+    QVariant w;
+    {
+        fb::Statement s(*c);
+        s.setSql(select);
+        s.execute();
+        if (s.hasRow())
+            w = s.fields(0).value();
+    }
+    c->defaultTransaction().commit();
+    return w;
+}
+
+std::map<QString, QVariant> ZahlungenTest::zeile(const QString& select) const
+{
+    auto c = zweiteVerbindung();
+    std::map<QString, QVariant> m;
+    {
+        fb::Statement s(*c);
+        s.setSql(select);
+        s.execute();
+        if (s.hasRow())
+            for (int i = 0; i < s.fieldCount(); ++i)
+                m[s.column(i).name] = s.fields(i).value();
+    }
+    c->defaultTransaction().commit();
+    return m;
+}
+
+void ZahlungenTest::rechnung(int id, int kunde, double brutto, int status) const
+{
+    sql(QStringLiteral("insert into MOV_INVOICES (ID, INVNO, INVDATE, CUSTID, NAME1, TOTALGROSS, PAYSTATE, LOCKED, "
+                       "LOCATION) values (%1, %1, '2026-03-01', %2, (select NAME1 from BAS_CUSTOMERS where ID = %2), "
+                       "%3, %4, 10, 1);")
+            .arg(id)
+            .arg(kunde)
+            .arg(brutto, 0, 'f', 2)
+            .arg(status));
+}
+
+void ZahlungenTest::zahlung(
+    int id, int gruppe, int rechnungID, int kunde, double betrag, int art, int konto, const QString& datum) const
+{
+    sql(QStringLiteral("insert into MOV_PAYMENTS (ID, MAINPAYMENTID, INVID, CUSTID, AMOUNT, FINANCIALACCOUNTING, "
+                       "ACCOUNTNOID, PAYDATE) values (%1, %2, %3, %4, %5, %6, %7, '%8');")
+            .arg(id)
+            .arg(gruppe)
+            .arg(rechnungID)
+            .arg(kunde)
+            .arg(betrag, 0, 'f', 2)
+            .arg(art < 0 ? QStringLiteral("null") : QString::number(art))
+            .arg(konto)
+            .arg(datum));
+}
+
+} // namespace zahlungen_test

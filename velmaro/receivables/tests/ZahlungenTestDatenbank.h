@@ -1,0 +1,34 @@
+#pragma once
+// The client database fixture of the core with the receivables' master data: two customers,
+// an own account "Hausbank" (9001), and readers of the committed data through a second
+// attachment.
+#include "velmaro/core/testsupport/ClientDatenbankTest.h"
+
+#include <QString>
+#include <QVariant>
+
+#include <map>
+
+namespace zahlungen_test {
+
+constexpr int KundeA = 501, KundeB = 502;
+constexpr int Hausbank = 9001, Sparkasse = 9002;
+
+class ZahlungenTest : public core_testsupport::ClientDatenbankTest
+{
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // a single value of the committed data (invalid without a row)
+    QVariant wert(const QString& select) const;
+    // the columns of the first committed row of a select
+    std::map<QString, QVariant> zeile(const QString& select) const;
+    // an issued invoice of the customer
+    void rechnung(int id, int kunde, double brutto, int status = 10) const;
+    // a payment row: id, group, invoice, customer, amount, kind (-1 empty), account
+    void zahlung(int id, int gruppe, int rechnungID, int kunde, double betrag, int art = -1, int konto = Hausbank,
+        const QString& datum = QStringLiteral("2026-03-02")) const;
+};
+
+} // namespace zahlungen_test
