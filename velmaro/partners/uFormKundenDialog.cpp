@@ -29,6 +29,7 @@
 #include "velmaro/partners/uFormStammdatenTabellen.h"
 #include "velmaro/partners/uFormStammdatenZahlungsarten.h"
 #include "velmaro/partners/uKontaktWege.h"
+#include "velmaro/partners/uPartnerDienste.h"
 #include "velmaro/partners/uPartnerFormHilfen.h"
 #include "velmaro/partners/uStammdatenEditoren.h"
 
@@ -479,7 +480,7 @@ TFormKunden::TFormKunden(fb::Transaction* transaktion, QWidget* parent)
     connect(ActionStammblatt, &QAction::triggered, this, [this] {
         if (!speichernUndWeiter())
             return;
-        if (const auto& zeigen = StammblattDienst())
+        if (const auto& zeigen = PartnerDienste().StammblattZeigen)
             zeigen(0, IBOQueryBAS_CUSTOMERS->fieldByName(QStringLiteral("ID")).asInteger());
     });
     connect(ActionOutlook, &QAction::triggered, this, [this] {
@@ -573,8 +574,8 @@ void TFormKunden::vorSpeichern(fb::Query& q)
 void TFormKunden::namensAktionenAnpassen(bool name)
 {
     // the master sheet and the desktop contact need a name
-    ActionOutlook->setEnabled(name && bool(DesktopKontaktDienst()));
-    ActionStammblatt->setEnabled(name && bool(StammblattDienst()));
+    ActionOutlook->setEnabled(name && bool(PartnerDienste().DesktopKontaktAnlegen));
+    ActionStammblatt->setEnabled(name && bool(PartnerDienste().StammblattZeigen));
 }
 
 void TFormKunden::hauptanschriftMerken()
@@ -1198,7 +1199,7 @@ void TFormKunden::UstIdPruefenClick()
             return;
         ustIdBestaetigt_ = true;
     }
-    const auto& pruefen = UstIdPruefenDienst();
+    const auto& pruefen = PartnerDienste().UstIdPruefen;
     if (!pruefen) {
         ui::showMessage({ ui::Icon::Information, QStringLiteral("Umsatzsteuer-Identnummer prüfen..."),
             QStringLiteral("Die Prüfung der Umsatzsteuer-Identnummer ist nicht integriert."), ui::buttons(ui::Ok) });

@@ -25,6 +25,7 @@
 #include "velmaro/partners/uFormLieferanten.h"
 #include "velmaro/partners/uFormOrtPLZSuche.h"
 #include "velmaro/partners/uKontaktWege.h"
+#include "velmaro/partners/uPartnerDienste.h"
 #include "velmaro/partners/uPartnerFormHilfen.h"
 #include "velmaro/partners/uStammdatenEditoren.h"
 
@@ -327,7 +328,7 @@ TFormLieferanten::TFormLieferanten(fb::Transaction* transaktion, QWidget* parent
     connect(ActionStammblatt, &QAction::triggered, this, [this] {
         if (bearbeitet() && (!CheckRecord() || !ZeileSpeichern(*IBOQueryBAS_SUPPLIER)))
             return;
-        if (const auto& zeigen = StammblattDienst())
+        if (const auto& zeigen = PartnerDienste().StammblattZeigen)
             zeigen(1, IBOQueryBAS_SUPPLIER->fieldByName(QStringLiteral("ID")).asInteger());
     });
     connect(ActionOutlook, &QAction::triggered, this, [this] {
@@ -397,8 +398,8 @@ void TFormLieferanten::namensAktionenAnpassen()
 {
     // the master sheet and the desktop contact need a name
     const bool name = !IBOQueryBAS_SUPPLIER->fieldByName(QStringLiteral("NAME1")).asString().isEmpty();
-    ActionOutlook->setEnabled(name && bool(DesktopKontaktDienst()));
-    ActionStammblatt->setEnabled(name && bool(StammblattDienst()));
+    ActionOutlook->setEnabled(name && bool(PartnerDienste().DesktopKontaktAnlegen));
+    ActionStammblatt->setEnabled(name && bool(PartnerDienste().StammblattZeigen));
 }
 
 void TFormLieferanten::Oeffnen(int id)

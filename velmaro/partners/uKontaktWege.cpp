@@ -4,6 +4,7 @@
 #include "platform/ui/data/DataSource.h"
 #include "velmaro/core/uAnwendungsFunktionen.h"
 #include "velmaro/core/uGlobalTeile.h"
+#include "velmaro/partners/uPartnerDienste.h"
 
 #include <QDesktopServices>
 #include <QUrl>
@@ -70,21 +71,9 @@ void TelefonnummerWaehlen(const QString& nummer)
         uebergeben(TelAdresse(nummer));
 }
 
-std::function<short(fb::RowSet& daten, QString& entryId)>& DesktopKontaktDienst()
-{
-    static std::function<short(fb::RowSet&, QString&)> dienst;
-    return dienst;
-}
-
-std::function<void(int art, int id)>& StammblattDienst()
-{
-    static std::function<void(int, int)> dienst;
-    return dienst;
-}
-
 bool DesktopKontaktSpeichern(fb::Query& zeile, ui::DataSource& quelle)
 {
-    const auto& dienst = DesktopKontaktDienst();
+    const auto& dienst = PartnerDienste().DesktopKontaktAnlegen;
     if (!dienst)
         return false;
     QString id = zeile.fieldByName(QStringLiteral("OUTLOOKENTRYID")).asString();

@@ -7,7 +7,6 @@
 
 namespace fb {
 class Query;
-class RowSet;
 }
 namespace ui {
 class DataSource;
@@ -28,15 +27,6 @@ QString TelAdresse(const QString& nummer);
 void EmailAnAdresseSenden(const QString& adresse);
 // dials through the telephony service when there is one, else hands a "tel:" address over
 void TelefonnummerWaehlen(const QString& nummer);
-
-// Writes the partner row daten (a customer with CUSTNO, a supplier with SUPPNO) as a card of
-// the desktop's contacts into the card entryId names, or a new one, and shows it: 1 with the
-// card's id in entryId, -1 after a failure (shown). Filled where the contact exchange is
-// linked in; while empty the forms offer no export.
-std::function<short(fb::RowSet& daten, QString& entryId)>& DesktopKontaktDienst();
-// Shows the master sheet of customer (art 0) or supplier (art 1) id. Filled where the master
-// sheets are linked in; while empty the forms offer none.
-std::function<void(int art, int id)>& StammblattDienst();
 
 // The form's "In den MS-Outlook-Kontakten speichern...": the row (with what its edits still
 // hold) goes to the contact exchange; a card id that comes back is kept in OUTLOOKENTRYID,

@@ -213,14 +213,6 @@ void PartnerFormIndividuelleFelder(QLabel* const beschriftung[5], QLineEdit* con
     }
 }
 
-std::function<void(
-    const QString& ustId, const QString& eigeneUstId, bool dialogZeigen, bool ergebnisZeigen, QString& ergebnis)>&
-UstIdPruefenDienst()
-{
-    static std::function<void(const QString&, const QString&, bool, bool, QString&)> dienst;
-    return dienst;
-}
-
 bool PartnerFormIndividuelleFelderDefinieren(int gruppe)
 {
     const auto& anzeigen = MenueDienste().FirmendatenAnzeigen;

@@ -57,12 +57,6 @@ void PartnerFormFeldMelden(ui::DialogBase& form, const QString& spalte);
 // The captions and edits of the five user-definable fields from erstesFeld on: a field in use
 // shows its caption and a white edit, one not in use "(inaktiv)" and a grey disabled edit.
 void PartnerFormIndividuelleFelder(QLabel* const beschriftung[5], QLineEdit* const feld[5], int erstesFeld);
-// The VAT-id check of the bookkeeping (id to check, own id or empty for the default, show its
-// dialog, show its result; out: the result text). Filled where the bookkeeping is linked in;
-// while empty the customer dialog says that the check is not there.
-std::function<void(
-    const QString& ustId, const QString& eigeneUstId, bool dialogZeigen, bool ergebnisZeigen, QString& ergebnis)>&
-UstIdPruefenDienst();
 // "Individuelle Felder definieren...": the company configuration on the user-definable fields
 // of customers (gruppe 0) or suppliers (1); true when they were saved and the settings read
 // again. Without the configuration linked in it says so.

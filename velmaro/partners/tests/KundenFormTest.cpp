@@ -22,6 +22,7 @@
 #include "velmaro/partners/uFormKunden.h"
 #include "velmaro/partners/uFormKundenDialog.h"
 #include "velmaro/partners/uKontaktWege.h"
+#include "velmaro/partners/uPartnerDienste.h"
 #include "velmaro/partners/uPartnerFormHilfen.h"
 
 #include <QDir>
@@ -57,7 +58,7 @@ protected:
     {
         AktuelleBenutzerID = 0;
         KontaktAdresseOeffnenHook() = nullptr;
-        DesktopKontaktDienst() = nullptr;
+        PartnerDienste().DesktopKontaktAnlegen = nullptr;
         partner_test::PartnerTest::TearDown();
     }
     QString text(const QString& select) const
@@ -260,7 +261,7 @@ TEST_F(KundenFormTest, UnchangedDeliveryAddressFollowsTheMainAddress)
 TEST_F(KundenFormTest, DesktopContactKeepsTheCardId)
 {
     QString gegeben;
-    DesktopKontaktDienst() = [&](fb::RowSet& daten, QString& entryId) -> short {
+    PartnerDienste().DesktopKontaktAnlegen = [&](fb::RowSet& daten, QString& entryId) -> short {
         gegeben = daten.fieldByName(QStringLiteral("CUSTNO")).asString() + QLatin1Char('|') + entryId;
         entryId = QStringLiteral("urn:uuid:4711");
         return 1;
@@ -271,7 +272,7 @@ TEST_F(KundenFormTest, DesktopContactKeepsTheCardId)
         EXPECT_TRUE(ui::test::trigger(f, QStringLiteral("ActionOutlook")));
         EXPECT_TRUE(ui::test::trigger(f, QStringLiteral("ActionOK")));
     });
-    DesktopKontaktDienst() = nullptr;
+    PartnerDienste().DesktopKontaktAnlegen = nullptr;
     EXPECT_EQ(id, 801);
     EXPECT_EQ(gegeben, QStringLiteral("20001|"));
     EXPECT_EQ(text(QStringLiteral("select OUTLOOKENTRYID from BAS_CUSTOMERS where ID = 801")),
@@ -400,7 +401,7 @@ TEST_F(KundenFormTest, TheOpenFormHoldsTheRowLock)
 TEST_F(KundenFormTest, VatIdCheckAsksOnceInADialog)
 {
     QStringList geprueft;
-    UstIdPruefenDienst()
+    PartnerDienste().UstIdPruefen
         = [&](const QString& id, const QString& eigene, bool dialog, bool ergebnisZeigen, QString& ergebnis) {
               EXPECT_TRUE(eigene.isEmpty());
               EXPECT_TRUE(dialog);
@@ -438,7 +439,7 @@ TEST_F(KundenFormTest, VatIdCheckAsksOnceInADialog)
             EXPECT_EQ(geprueft.front(), QStringLiteral("DE123456789"));
         }
     }
-    UstIdPruefenDienst() = nullptr;
+    PartnerDienste().UstIdPruefen = nullptr;
 }
 
 TEST_F(KundenFormTest, BankAccountsThroughTheBankingEditor)

@@ -25,6 +25,7 @@
 #include "velmaro/partners/uFormLieferanten.h"
 #include "velmaro/partners/uFormLieferantenDialog.h"
 #include "velmaro/partners/uKontaktWege.h"
+#include "velmaro/partners/uPartnerDienste.h"
 
 #include <QDate>
 #include <QDir>
@@ -57,8 +58,8 @@ protected:
     {
         AktuelleBenutzerID = 0;
         KontaktAdresseOeffnenHook() = nullptr;
-        DesktopKontaktDienst() = nullptr;
-        StammblattDienst() = nullptr;
+        PartnerDienste().DesktopKontaktAnlegen = nullptr;
+        PartnerDienste().StammblattZeigen = nullptr;
         partner_test::PartnerTest::TearDown();
     }
     QString text(const QString& select) const
@@ -411,13 +412,13 @@ TEST_F(LieferantenFormTest, DesktopContactAndMasterSheetThroughTheirServices)
         EXPECT_TRUE(ui::test::trigger(f, QStringLiteral("ActionAbbrechen")));
     });
     QStringList karten;
-    DesktopKontaktDienst() = [&](fb::RowSet& daten, QString& entryId) -> short {
+    PartnerDienste().DesktopKontaktAnlegen = [&](fb::RowSet& daten, QString& entryId) -> short {
         karten << daten.fieldByName(QStringLiteral("NAME1")).asString() + QLatin1Char('|') + entryId;
         entryId = QStringLiteral("urn:uuid:0b6e");
         return 1;
     };
     std::vector<std::pair<int, int>> blaetter;
-    StammblattDienst() = [&](int art, int id) { blaetter.emplace_back(art, id); };
+    PartnerDienste().StammblattZeigen = [&](int art, int id) { blaetter.emplace_back(art, id); };
     bearbeiten(701, [&](TFormLieferanten& f) {
         EXPECT_TRUE(f.ActionOutlook->isEnabled());
         tippenUndVerlassen(f.DBEditName1, QString());

@@ -1,0 +1,7 @@
+#include "velmaro/partners/uPartnerDienste.h"
+
+TPartnerDienste& PartnerDienste()
+{
+    static TPartnerDienste dienste;
+    return dienste;
+}
