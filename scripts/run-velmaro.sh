@@ -7,7 +7,8 @@
 # the repository) whatever is missing: the layout file qvc.dll, the feature-switch file
 # qvint.dll, the sample database ("Database 0") and the firm's own database ("Database 1"),
 # both local files opened by the embedded Firebird engine, and the sections and keys of the
-# settings file velmaro.ini. What is there, also what a user changed, stays as it is.
+# settings file velmaro.ini, and the shipped report templates per client database. What is
+# there, also what a user changed, stays as it is.
 # Without a display the program runs under xvfb-run.
 # VELMARO_NO_BUILD=1 takes the build folder as it is (no package install, no build).
 set -euo pipefail
@@ -169,6 +170,18 @@ if cmp -s "$ini.neu" "$ini"; then
 else
     echo "run-velmaro: completing the settings file $ini"
     mv "$ini.neu" "$ini"
+fi
+
+# the shipped report templates of every client database the settings name, as master copies
+# ("Templates/<n>") and as the client's own templates ("Reports/<n>"); files already there,
+# also those a user changed, stay as they are
+if [[ -d "$build/velmaro/app/templates/0" ]]; then
+    for n in $(sed -nE 's/^[[:space:]]*\[Database ([0-9]+)\][[:space:]]*\r?$/\1/ip' "$ini" | sort -un); do
+        for ziel in "$home/Templates/$n" "$home/Reports/$n"; do
+            mkdir -p "$ziel"
+            cp -rn "$build/velmaro/app/templates/0/." "$ziel/"
+        done
+    done
 fi
 
 [[ $nurEinrichten -eq 1 ]] && exit 0

@@ -1,0 +1,230 @@
+// The shipped template tree: every file is well-formed XML and saves back to its own bytes,
+// the nine default templates print a document's report record on letter-paper layout 4
+// (PDF read back by pdftotext, the address field by its rectangle), and the set-up copies
+// the tree for each client without replacing what is there.
+#include "velmaro/output/tests/AblageFixture.h"
+#include "velmaro/output/tests/BriefpapierHilfen.h"
+
+#include "platform/report/data/MemTablePipeline.h"
+#include "platform/report/model/Template.h"
+#include "platform/report/output/Pdf.h"
+#include "velmaro/documents/engine/uReportDatensatz.h"
+#include "velmaro/output/uBriefpapier.h"
+#include "velmaro/output/uVorlagenAblage.h"
+
+#include <QDate>
+#include <QDirIterator>
+
+namespace {
+
+using namespace output;
+using namespace briefpapier_test;
+
+QStringList gelieferteDateien()
+{
+    QStringList dateien;
+    QDirIterator it(
+        output_test::GelieferterBaum(), { QStringLiteral("*.rtm") }, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        dateien << it.next();
+    dateien.sort();
+    return dateien;
+}
+
+TEST(GelieferteVorlagen, WohlgeformtUndUnveraendertGespeichert)
+{
+    const QStringList dateien = gelieferteDateien();
+    ASSERT_EQ(dateien.size(), 17); // nine templates, eight layouts
+    for (const QString& datei : dateien) {
+        SCOPED_TRACE(datei.toStdString());
+        aufruf(QStringLiteral("xmllint"), { QStringLiteral("--noout"), datei });
+        EXPECT_EQ(report::Template::load(datei).toXml(), ablage_test::lesen(datei));
+    }
+}
+
+TEST(GelieferteVorlagen, DokumentvorlagenFolgenDenKonventionen)
+{
+    for (int s = int(TStandardVorlage::Angebot); s <= int(TStandardVorlage::Bestellung); ++s) {
+        const auto standard = TStandardVorlage(s);
+        const QString datei = output_test::GelieferterBaum() + QLatin1Char('/')
+            + KategorieOrdnerName(KategorieVon(standard)) + QLatin1Char('/') + GelieferterName(standard)
+            + QStringLiteral(".rtm");
+        SCOPED_TRACE(datei.toStdString());
+        const report::Template t = report::Template::load(datei);
+        EXPECT_EQ(t.pipeline(), kPipelineKrel);
+        EXPECT_FALSE(IstEigeneVorlage(t)); // first band tag 0
+        EXPECT_FALSE(t.hasPageStyle()); // so that letter paper applies
+        QSet<QString> namen;
+        for (const report::Component* c : t.components()) {
+            EXPECT_FALSE(namen.contains(c->name)) << c->name.toStdString(); // unique names
+            namen.insert(c->name);
+        }
+    }
+}
+
+// the report record of one document as the document engine fills it
+struct Dokument
+{
+    TStandardVorlage vorlage;
+    const char* wort; // printed document word
+    double brutto;
+};
+
+void datensatzFuellen(memtable::Table& r, const Dokument& d)
+{
+    ReportTabelleAnlegen(r);
+    r.open();
+    const struct
+    {
+        int pos;
+        const char *artnr, *text;
+        double menge, preis;
+    } zeilen[] = {
+        { 1, "A-100", "Schraube M6 verzinkt", 10, 0.5 },
+        { 2, "B-200", "Winkel 40 × 40 mm, mit einer langen Beschreibung, die umbricht", 4, 12.25 },
+        { 3, "C-300", "Montage vor Ort", 2, 45 },
+    };
+    const bool gutschrift = d.brutto < 0;
+    const double netto = gutschrift ? -149 : 149, mwst = gutschrift ? -28.31 : 28.31;
+    for (const auto& z : zeilen) {
+        r.append();
+        r.setValue(QStringLiteral("M_ID"), 2026001 + int(d.vorlage));
+        r.setValue(QStringLiteral("M_DATE"), QDate(2026, 3, 2));
+        r.setValue(QStringLiteral("M_CUSTNO"), 4711);
+        r.setValue(QStringLiteral("M_ADDRESSCOMPLETE"),
+            QStringLiteral("Herrn\r\nHans Müller\r\nBahnhofstr. 5\r\n80331 München"));
+        r.setValue(QStringLiteral("M_NAME1"), QStringLiteral("Müller"));
+        r.setValue(QStringLiteral("M_TEXT1"), QStringLiteral("Vielen Dank für Ihren Auftrag."));
+        r.setValue(QStringLiteral("M_TEXT2"),
+            QStringLiteral("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs20 Mit freundlichen Gr\\'fc\\'dfen\\par "
+                           "{\\b Muster Handels GmbH}\\par}"));
+        r.setValue(QStringLiteral("M_TOTALNET"), netto);
+        r.setValue(QStringLiteral("M_VAT1PERC"), 19);
+        r.setValue(QStringLiteral("M_VAT1"), mwst);
+        r.setValue(QStringLiteral("M_VAT2PERC"), 7);
+        r.setValue(QStringLiteral("M_VAT2"), 0);
+        r.setValue(QStringLiteral("M_TOTALGROSS"), d.brutto);
+        r.setValue(QStringLiteral("M_CURRENCY"), QStringLiteral("EUR"));
+        r.setValue(QStringLiteral("P_POSID"), z.pos);
+        r.setValue(QStringLiteral("P_ARTNO"), QString::fromUtf8(z.artnr));
+        r.setValue(QStringLiteral("P_ARTDESCR"), QString::fromUtf8(z.text));
+        r.setValue(QStringLiteral("P_AMOUNT"), z.menge);
+        r.setValue(QStringLiteral("P_UNIT"), QStringLiteral("Stk."));
+        r.setValue(QStringLiteral("P_PRICE"), gutschrift ? -z.preis : z.preis);
+        r.setValue(QStringLiteral("P_TOTAL"), (gutschrift ? -z.preis : z.preis) * z.menge);
+        r.post();
+    }
+}
+
+class GelieferteVorlagenDruck : public ablage_test::AblageTest
+{
+protected:
+    void SetUp() override
+    {
+        AblageTest::SetUp();
+        ASSERT_TRUE(output_test::VorlagenBaumAnlegen(0));
+        Briefpapier(*Global->Briefpapier);
+    }
+};
+
+TEST_F(GelieferteVorlagenDruck, NeunVorlagenAufLayout4)
+{
+    const Dokument dokumente[] = {
+        { TStandardVorlage::Angebot, "Angebot", 177.31 },
+        { TStandardVorlage::Auftrag, "Auftragsbestätigung", 177.31 },
+        { TStandardVorlage::Lieferschein, "Lieferschein", 0 },
+        { TStandardVorlage::Rechnung, "Rechnung", 177.31 },
+        { TStandardVorlage::Gutschrift, "Gutschrift", -177.31 },
+        { TStandardVorlage::MahnungEinzeln, "Zahlungserinnerung", 177.31 },
+        { TStandardVorlage::MahnungKundenkonten, "Mahnung", 177.31 },
+        { TStandardVorlage::Brief, "", 0 },
+        { TStandardVorlage::Bestellung, "Bestellung", 177.31 },
+    };
+    TBriefpapierUnterlage unterlage;
+    for (const Dokument& d : dokumente) {
+        const QString name = GelieferterName(d.vorlage);
+        SCOPED_TRACE(name.toStdString());
+        memtable::Table datensatz;
+        datensatzFuellen(datensatz, d);
+        report::PipelineSet pipelines;
+        pipelines.add(std::make_shared<report::MemTablePipeline>(QLatin1String(kPipelineKrel), datensatz));
+        report::Report bericht(report::Template::load(VorlagenDatei(KategorieVon(d.vorlage), name)), pipelines);
+        const bool mahnung
+            = d.vorlage == TStandardVorlage::MahnungEinzeln || d.vorlage == TStandardVorlage::MahnungKundenkonten;
+        ASSERT_TRUE(
+            unterlage.Unterlegen(bericht, mahnung ? report::OverlayPages::All : report::OverlayPages::FirstOnly, 4));
+        const QString pdf = ausgabe(name + QStringLiteral(".pdf"));
+        report::writePdf(bericht.render(), pdf);
+        bildErzeugen(pdf);
+
+        // the address field of DIN 5008 form B, in points: 20/45 mm, 85 × 45 mm
+        const QString feld = pdfText(pdf,
+            { QStringLiteral("-x"), QStringLiteral("57"), QStringLiteral("-y"), QStringLiteral("128"),
+                QStringLiteral("-W"), QStringLiteral("241"), QStringLiteral("-H"), QStringLiteral("128") });
+        EXPECT_TRUE(feld.contains(QStringLiteral("Hans Müller"))) << feld.toStdString();
+        EXPECT_TRUE(feld.contains(QStringLiteral("80331 München")));
+        const QString text = pdfText(pdf);
+        EXPECT_TRUE(text.contains(QString::fromUtf8(d.wort)));
+        EXPECT_TRUE(text.contains(QStringLiteral("Seite 1 von 1")));
+        EXPECT_TRUE(text.contains(QStringLiteral("Muster Handels GmbH"))); // letterhead and closing
+        EXPECT_TRUE(text.contains(QStringLiteral("Mit freundlichen Grüßen")));
+        if (d.brutto != 0) {
+            EXPECT_TRUE(text.contains(d.brutto < 0 ? QStringLiteral("-177,31") : QStringLiteral("177,31")));
+        }
+        if (d.vorlage != TStandardVorlage::Brief) {
+            EXPECT_TRUE(text.contains(QStringLiteral("Schraube M6 verzinkt")));
+        }
+    }
+}
+
+TEST_F(GelieferteVorlagenDruck, EinrichtungKopiertDenBaumJeMandant)
+{
+    // a build folder holding the tree beside the program, a settings file naming two clients
+    testing_support::TempDir bau;
+    const QString programmOrdner = QString::fromStdString((bau.path() / "velmaro" / "app").string());
+    QDir().mkpath(programmOrdner);
+    aufruf(QStringLiteral("cp"),
+        { QStringLiteral("-r"), QString::fromStdString((testing_support::sourceDir() / "templates").string()),
+            programmOrdner + QStringLiteral("/templates") });
+    testing_support::TempDir heim;
+    const QString h = QString::fromStdString(heim.path().string());
+    QFile ini(h + QStringLiteral("/velmaro.ini"));
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write("[Database 0]\r\nDatabasePath=/nirgends/a.fdb\r\n[Database 1]\r\nDatabasePath=/nirgends/b.fdb\r\n");
+    ini.close();
+    // a template the user changed
+    const QString geaendert = h + QStringLiteral("/Reports/1/04/Rechnung Standard.01.rtm");
+    QDir().mkpath(QFileInfo(geaendert).absolutePath());
+    QFile eigen(geaendert);
+    ASSERT_TRUE(eigen.open(QIODevice::WriteOnly));
+    eigen.write("<eigene Vorlage/>");
+    eigen.close();
+
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("VELMARO_NO_BUILD"), QStringLiteral("1"));
+    env.insert(QStringLiteral("VELMARO_BUILD_DIR"), QString::fromStdString(bau.path().string()));
+    env.insert(QStringLiteral("VELMARO_HOME"), h);
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral("bash"),
+        { QString::fromStdString((testing_support::sourceDir() / "scripts" / "run-velmaro.sh").string()),
+            QStringLiteral("--setup-only") });
+    ASSERT_TRUE(p.waitForFinished(60000));
+    ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+
+    const QString quelle = output_test::GelieferterBaum() + QStringLiteral("/04/Rechnung Standard.01.rtm");
+    for (const char* ziel : { "/Reports/0/04/Rechnung Standard.01.rtm", "/Templates/0/04/Rechnung Standard.01.rtm",
+             "/Templates/1/04/Rechnung Standard.01.rtm", "/Reports/1/Layout/Layout4.rtm" }) {
+        QProcess cmp;
+        cmp.start(QStringLiteral("cmp"),
+            { ziel == std::string_view("/Reports/1/Layout/Layout4.rtm")
+                    ? output_test::GelieferterBaum() + QStringLiteral("/Layout/Layout4.rtm")
+                    : quelle,
+                h + QLatin1String(ziel) });
+        ASSERT_TRUE(cmp.waitForFinished(10000));
+        EXPECT_EQ(cmp.exitCode(), 0) << ziel;
+    }
+    EXPECT_EQ(ablage_test::lesen(geaendert), "<eigene Vorlage/>");
+}
+
+} // namespace
