@@ -2,6 +2,7 @@
 
 #include "velmaro/core/uFormMainBefehle.h"
 #include "velmaro/interchange/uDataModuleImportRoutinen.h"
+#include "velmaro/interchange/uFormEinstellungenWebshop.h"
 
 namespace interchange {
 
@@ -13,6 +14,8 @@ void ImportDiensteEinrichten()
 {
     MenueDienste().Dialoge[QStringLiteral("KundennummernSetzen1")]
         = [] { return KundenNummerNeuSetzen(kUmnummerierenUnter); };
+    MenueDienste().Dialoge[QStringLiteral("ActionEinstellungenWebshop")]
+        = [] { return WebShopEinstellungenZeigen() ? 1 : 0; };
 }
 
 } // namespace interchange

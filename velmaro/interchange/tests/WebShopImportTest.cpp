@@ -201,6 +201,55 @@ TEST_F(WebShopImportTest, FailingOrderIsSkippedInsideTheCallersTransaction)
         0);
 }
 
+// Another workstation's import finds the order number only after the caller's unit of work
+// has ended: the lock of the duplicate test is held until then, not just until the writer
+// returns.
+TEST_F(WebShopImportTest, DuplicateTestLockLastsUntilTheCallersCommit)
+{
+    auto andere = zweiteVerbindung();
+    auto versuchen = [&] {
+        fb::Transaction t(*andere);
+        t.setLockWait(false);
+        bool frei = true;
+        try {
+            fb::Statement s(*andere, &t);
+            s.setSql(QStringLiteral("select ID from SYS_OPTIONS where ID = 821 with lock"));
+            s.execute();
+        } catch (const std::exception&) {
+            frei = false;
+        }
+        t.rollback();
+        return frei;
+    };
+    fb::Transaction aufrufer(DataModuleMain->IB_ConnectionMain);
+    aufrufer.setIsolation(fb::Isolation::Concurrency);
+    {
+        TDataModuleWebShop dm;
+        dm.AlleGruppenEinschalten();
+        dm.TransaktionSetzen(&aufrufer);
+        dm.SQLMemTableImportKomplett.anhaengen(
+            zeile(7201, { { "Kundennummer", 7 }, { "Artikelnummer", QStringLiteral("A-1") } }));
+        int vorhanden = 0;
+        ui::test::MessageScript keineMeldung;
+        EXPECT_EQ(dm.SQLMemTableImportKomplettVerarbeiten(vorhanden), 1);
+    }
+    EXPECT_FALSE(versuchen());
+    aufrufer.commit();
+    EXPECT_TRUE(versuchen());
+    // with its own transaction the writer lets go after each order
+    TDataModuleWebShop dm;
+    dm.AlleGruppenEinschalten();
+    dm.SQLMemTableImportKomplett.anhaengen(
+        zeile(7202, { { "Kundennummer", 7 }, { "Artikelnummer", QStringLiteral("A-1") } }));
+    int vorhanden = 0;
+    {
+        ui::test::MessageScript keineMeldung;
+        EXPECT_EQ(dm.SQLMemTableImportKomplettVerarbeiten(vorhanden), 1);
+    }
+    EXPECT_TRUE(versuchen());
+    EXPECT_EQ(zahl(QStringLiteral("select count(*) from EXT_ORDERS where WS_PURCHASEID in (7201, 7202)")), 2);
+}
+
 // python3 -m http.server on 127.0.0.1 with a free port, serving a folder; its request log is
 // its standard error
 class Shopserver
