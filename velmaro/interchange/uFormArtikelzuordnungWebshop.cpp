@@ -11,6 +11,7 @@
 #include "velmaro/core/uDataModuleMain.h"
 #include "velmaro/core/uFormMain.h"
 #include "velmaro/core/uFormMainWerte.h"
+#include "velmaro/core/uFussBereich.h"
 
 #include <QCheckBox>
 #include <QStyle>
@@ -98,6 +99,7 @@ TFormArtikelzuordnungWebshop::TFormArtikelzuordnungWebshop(QWidget* parent)
     connect(DataSourceBAS_ARTICLES, &ui::DataSource::opened, this, [this] { zeilenGeaendert(); });
     connect(DataSourceBAS_ARTICLES, &ui::DataSource::refreshed, this, [this] { zeilenGeaendert(); });
 
+    FussBereichAnlegen(*this, RzBackgroundFrameFooter, ImageFooter);
     addFooterButton(ActionNeuerArtikel, QStringLiteral("ButtonNeuerArtikel"));
     addFooterButton(ActionUebernehmen, QStringLiteral("ButtonUebernehmen"), true);
     addFooterButton(ActionAbbrechen, QStringLiteral("ButtonAbbrechen"));
@@ -110,6 +112,16 @@ TFormArtikelzuordnungWebshop::~TFormArtikelzuordnungWebshop()
     IBOQueryBAS_ARTICLES->close();
     if (IB_TransactionArtikel->started())
         IB_TransactionArtikel->commit();
+}
+
+void TFormArtikelzuordnungWebshop::showEvent(QShowEvent* e)
+{
+    ui::DialogBase::showEvent(e);
+    try {
+        FussBereichGestalten(RzBackgroundFrameFooter, ImageFooter);
+    } catch (const std::exception&) {
+        // a footer picture that cannot be read leaves the gradient
+    }
 }
 
 void TFormArtikelzuordnungWebshop::Oeffnen(int artId)

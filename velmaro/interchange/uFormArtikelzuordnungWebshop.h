@@ -9,6 +9,7 @@
 #include <memory>
 
 class QCheckBox;
+class QLabel;
 
 namespace fb {
 class Query;
@@ -16,6 +17,7 @@ class Transaction;
 } // namespace fb
 namespace ui {
 class DataGrid;
+class GradientPanel;
 class DataSource;
 class GridView;
 } // namespace ui
@@ -43,9 +45,14 @@ public:
     ui::DataGrid* cxGrid1;
     ui::GridView* cxGrid1DBTableView1;
     QCheckBox* CheckBoxEinzeilig;
+    ui::GradientPanel* RzBackgroundFrameFooter = nullptr;
+    QLabel* ImageFooter = nullptr;
     QAction* ActionUebernehmen;
     QAction* ActionAbbrechen;
     QAction* ActionNeuerArtikel;
+
+protected:
+    void showEvent(QShowEvent* e) override;
 
 private:
     void zeilenGeaendert();

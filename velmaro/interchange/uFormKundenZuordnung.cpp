@@ -14,6 +14,7 @@
 #include "velmaro/core/uDataModuleMain.h"
 #include "velmaro/core/uFormMain.h"
 #include "velmaro/core/uFormMainWerte.h"
+#include "velmaro/core/uFussBereich.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -171,6 +172,7 @@ TFormKundenZuordnung::TFormKundenZuordnung(QWidget* parent)
         });
     }
 
+    FussBereichAnlegen(*this, RzBackgroundFrameFooter, ImageFooter);
     addFooterButton(ActionUebernehmen, QStringLiteral("ButtonUebernehmen"), true);
     addFooterButton(ActionAbbrechen, QStringLiteral("ButtonAbbrechen"));
     resize(920, 480);
@@ -349,6 +351,11 @@ bool TFormKundenZuordnung::eventFilter(QObject* o, QEvent* e)
 void TFormKundenZuordnung::showEvent(QShowEvent* e)
 {
     ui::DialogBase::showEvent(e);
+    try {
+        FussBereichGestalten(RzBackgroundFrameFooter, ImageFooter);
+    } catch (const std::exception&) {
+        // a footer picture that cannot be read leaves the gradient
+    }
     getippt_ = false;
     EditSuche->setFocus();
 }

@@ -7,6 +7,7 @@
 #include <memory>
 
 class QComboBox;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 
@@ -16,6 +17,7 @@ class Transaction;
 } // namespace fb
 namespace ui {
 class DataGrid;
+class GradientPanel;
 class DataSource;
 class GridView;
 class LetterBar;
@@ -57,6 +59,8 @@ public:
     ui::DataGrid* cxGrid1;
     ui::GridView* cxGrid1DBTableView1; // customers
     ui::GridView* cxGrid1DBTableView2; // suppliers
+    ui::GradientPanel* RzBackgroundFrameFooter = nullptr;
+    QLabel* ImageFooter = nullptr;
     QAction* ActionUebernehmen;
     QAction* ActionAbbrechen;
 
