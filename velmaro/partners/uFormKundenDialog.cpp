@@ -111,7 +111,9 @@ TFormKunden::TFormKunden(fb::Transaction* transaktion, QWidget* parent)
     setWindowTitle(QStringLiteral("Kunde bearbeiten"));
     fb::Connection& c = DataModuleMain->IB_ConnectionMain;
     IB_TransactionKunden = std::make_unique<fb::Transaction>(c);
-    IB_TransactionKunden->setIsolation(fb::Isolation::Concurrency);
+    // read committed: rows that the lookup editors commit in their own transactions show in
+    // the boxes at once; the row lock of the opened partner holds all the same
+    IB_TransactionKunden->setIsolation(fb::Isolation::ReadCommitted);
     IB_TransactionKunden->setAutoCommit(false);
     IB_TransactionKunden->setLockWait(false);
     transaktion_ = transaktion ? transaktion : IB_TransactionKunden.get();

@@ -79,7 +79,9 @@ TFormLieferanten::TFormLieferanten(fb::Transaction* transaktion, QWidget* parent
     setWindowTitle(QStringLiteral("Lieferant bearbeiten"));
     fb::Connection& c = DataModuleMain->IB_ConnectionMain;
     IB_TransactionLieferanten = std::make_unique<fb::Transaction>(c);
-    IB_TransactionLieferanten->setIsolation(fb::Isolation::Concurrency);
+    // read committed: rows that the lookup editors commit in their own transactions show in
+    // the boxes at once; the row lock of the opened partner holds all the same
+    IB_TransactionLieferanten->setIsolation(fb::Isolation::ReadCommitted);
     IB_TransactionLieferanten->setAutoCommit(false);
     IB_TransactionLieferanten->setLockWait(false);
     transaktion_ = transaktion ? transaktion : IB_TransactionLieferanten.get();

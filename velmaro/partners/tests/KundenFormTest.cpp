@@ -523,3 +523,32 @@ TEST_F(KundenFormTest, DeletedContactIsForgottenInTheDialogsTransaction)
         EXPECT_EQ(text(stand), QString::fromLatin1(fall.danach));
     }
 }
+
+TEST_F(KundenFormTest, LookupEditorsSaveFirstAndRefreshTheirBoxes)
+{
+    const int id = bearbeiten(801, [&](TFormKunden& f) {
+        tippenUndVerlassen(f.DBEditName3, QStringLiteral("Filiale"));
+        ui::test::ModalScript editoren;
+        editoren.on(QStringLiteral("FormStammdatenKundenkategorien"), [&](QDialog& d) {
+            // the customer is stored in the dialog's transaction before the editor opens
+            fb::Statement s(DataModuleMain->IB_ConnectionMain, f.IB_TransactionKunden.get());
+            s.setSql(QStringLiteral("select NAME3 from BAS_CUSTOMERS where ID = 801"));
+            s.execute();
+            EXPECT_EQ(s.fields(0).asString(), QStringLiteral("Filiale"));
+            sql(QStringLiteral("insert into SUP_CUSTCATEGORIES (ID, LOCATION, LABEL) values (61, 1000, 'Großkunde')"));
+            EXPECT_TRUE(ui::test::trigger(d, QStringLiteral("ActionSchliessen")));
+        });
+        editoren.on(QStringLiteral("FormStammdatenPreislisten"),
+            [&](QDialog& d) { EXPECT_TRUE(ui::test::trigger(d, QStringLiteral("ActionSchliessen"))); });
+        f.PageControlKunden->setActivePageIndex(4);
+        ui::test::click(f.ButtonNeueKategorie);
+        EXPECT_FALSE(f.ActionAbbrechen->isEnabled());
+        EXPECT_GE(f.DBLookupKategorie->findText(QStringLiteral("Großkunde")), 0);
+        f.PageControlKunden->setActivePageIndex(3);
+        ui::test::click(f.ButtonNeuePreisliste);
+        EXPECT_EQ(editoren.opened().size(), 2u);
+        EXPECT_TRUE(ui::test::trigger(f, QStringLiteral("ActionOK")));
+    });
+    EXPECT_EQ(id, 801);
+    EXPECT_EQ(text(QStringLiteral("select NAME3 from BAS_CUSTOMERS where ID = 801")), QStringLiteral("Filiale"));
+}
