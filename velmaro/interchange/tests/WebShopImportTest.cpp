@@ -201,6 +201,62 @@ TEST_F(WebShopImportTest, FailingOrderIsSkippedInsideTheCallersTransaction)
         0);
 }
 
+// The mapping file and the shop's answer: an order without lines gives no row, nested
+// elements are found by their path, and a faulty mapping or answer is reported.
+TEST_F(WebShopImportTest, AnswerIsFlattenedThroughTheMappingFile)
+{
+    auto schreiben = [](const QString& name, const QByteArray& inhalt) {
+        const QString pfad = ProgrammOrdner() + u'/' + name;
+        QFile f(pfad);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(inhalt);
+        return pfad;
+    };
+    const QByteArray zuordnung = "bestellung = o   # one order\n"
+                                 "position = p\n"
+                                 "bestellung/nr = BestellnummerShop\n"
+                                 "bestellung/k/name = PersonNachname\n"
+                                 "position/art = Artikelnummer\n"
+                                 "position/menge = Menge\n";
+    const QString antwort = schreiben(QStringLiteral("antwort.xml"),
+        "<x><o><nr>1</nr><k><name>Ohne Zeilen</name></k></o>"
+        "<o><nr>2</nr><k><name>Lind</name></k><p><art>A</art><menge>1,5</menge></p><p><art>B</art></p></o></x>");
+    const struct
+    {
+        const char* name;
+        QByteArray zuordnung;
+        QString antwort;
+        int ergebnis;
+        int zeilen;
+        const char* meldung;
+    } faelle[] = {
+        { "valid", zuordnung, antwort, 1, 2, nullptr },
+        { "unknown field", zuordnung + "position/x = Gibtsnicht\n", antwort, -1, 0, "Gibtsnicht" },
+        { "no order element", "position = p\n", antwort, -1, 0, "Felderzuordnen" },
+        { "broken answer", zuordnung, schreiben(QStringLiteral("kaputt.xml"), "<x><o><nr>1</nr></x>"), -1, 0,
+            "kein gültiges XML" },
+    };
+    for (const auto& f : faelle) {
+        SCOPED_TRACE(f.name);
+        TDataModuleWebShop dm;
+        dm.AlleGruppenEinschalten();
+        dm.Zuordnungsdatei = schreiben(QStringLiteral("zuordnung.txt"), f.zuordnung);
+        ui::test::MessageScript s;
+        if (f.meldung)
+            s.expect(QString::fromUtf8(f.meldung), ui::Ok);
+        EXPECT_EQ(dm.XMLTabellenInMemTableSchreiben(f.antwort), f.ergebnis);
+        const auto& zeilen = dm.SQLMemTableImportKomplett.zeilen();
+        ASSERT_EQ(static_cast<int>(zeilen.size()), f.zeilen);
+        if (f.zeilen == 2) {
+            EXPECT_EQ(zeilen[0].value(QStringLiteral("BestellnummerShop")).toInt(), 2);
+            EXPECT_EQ(zeilen[0].value(QStringLiteral("PersonNachname")).toString(), QStringLiteral("Lind"));
+            EXPECT_EQ(zeilen[0].value(QStringLiteral("Menge")).toDouble(), 1.5);
+            EXPECT_EQ(zeilen[1].value(QStringLiteral("Artikelnummer")).toString(), QStringLiteral("B"));
+            EXPECT_FALSE(zeilen[1].contains(QStringLiteral("Menge")));
+        }
+    }
+}
+
 // Another workstation's import finds the order number only after the caller's unit of work
 // has ended: the lock of the duplicate test is held until then, not just until the writer
 // returns.
