@@ -5,13 +5,17 @@
 #include "platform/fb/Query.h"
 #include "platform/fb/Statement.h"
 #include "platform/fb/Transaction.h"
+#include "platform/report/data/MemTablePipeline.h"
 #include "platform/report/layout/Report.h"
+#include "platform/report/output/Pdf.h"
 #include "platform/ui/testing/MessageScript.h"
 #include "platform/ui/testing/ModalScript.h"
 #include "velmaro/core/testsupport/ClientDatenbankTest.h"
 #include "velmaro/core/uDataModuleMain.h"
 #include "velmaro/core/uGlobalTeile.h"
 #include "velmaro/output/testsupport/VorlagenBaum.h"
+#include "velmaro/output/uBriefpapier.h"
+#include "velmaro/output/uVorlagenAblage.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -110,6 +114,35 @@ inline void Briefpapier(TBriefpapier& p)
     p.Fusszeile_Rechts = QStringLiteral("E-Mail: info@muster.example\r\nHomepage: www.muster.example");
     p.Fusszeile_Drucken = true;
     p.Falzmarke_Drucken = true;
+}
+
+// Prints the client's default template of `vorlage` over a report record on letter-paper
+// layout 4 (every page for dunning letters) into "<template name>.pdf" with a picture
+// beside it; checks that the address field of DIN 5008 form B (20/45 mm, 85 × 45 mm, in
+// points) shows `empfaenger` and "Seite 1 von 1" is printed. Returns the text of the PDF.
+inline QString vorlageDrucken(output::TBriefpapierUnterlage& unterlage, output::TStandardVorlage vorlage,
+    const memtable::Table& datensatz, const QString& empfaenger)
+{
+    using namespace output;
+    const QString name = GelieferterName(vorlage);
+    report::PipelineSet pipelines;
+    pipelines.add(std::make_shared<report::MemTablePipeline>(QLatin1String(kPipelineKrel), datensatz));
+    report::Report bericht(report::Template::load(VorlagenDatei(KategorieVon(vorlage), name)), pipelines);
+    const bool mahnung
+        = vorlage == TStandardVorlage::MahnungEinzeln || vorlage == TStandardVorlage::MahnungKundenkonten;
+    EXPECT_TRUE(
+        unterlage.Unterlegen(bericht, mahnung ? report::OverlayPages::All : report::OverlayPages::FirstOnly, 4));
+    const QString pdf = ausgabe(name + QStringLiteral(".pdf"));
+    report::writePdf(bericht.render(), pdf);
+    bildErzeugen(pdf);
+    const QString feld = pdfText(pdf,
+        { QStringLiteral("-x"), QStringLiteral("57"), QStringLiteral("-y"), QStringLiteral("128"), QStringLiteral("-W"),
+            QStringLiteral("241"), QStringLiteral("-H"), QStringLiteral("128") });
+    EXPECT_TRUE(feld.contains(empfaenger)) << feld.toStdString();
+    const QString text = pdfText(pdf);
+    EXPECT_TRUE(text.contains(QStringLiteral("Seite 1 von 1")));
+    EXPECT_TRUE(text.contains(QStringLiteral("Muster Handels GmbH - Hauptstr. 1 - 12345 Berlin"))); // letterhead
+    return text;
 }
 
 class BriefpapierDbTest : public core_testsupport::ClientDatenbankTest

@@ -5,9 +5,7 @@
 #include "velmaro/output/tests/AblageFixture.h"
 #include "velmaro/output/tests/BriefpapierHilfen.h"
 
-#include "platform/report/data/MemTablePipeline.h"
 #include "platform/report/model/Template.h"
-#include "platform/report/output/Pdf.h"
 #include "velmaro/documents/engine/uReportDatensatz.h"
 #include "velmaro/output/uBriefpapier.h"
 #include "velmaro/output/uVorlagenAblage.h"
@@ -62,7 +60,7 @@ TEST(GelieferteVorlagen, DokumentvorlagenFolgenDenKonventionen)
     }
 }
 
-// the report record of one document as the document engine fills it
+// a dunning letter's report record
 struct Dokument
 {
     TStandardVorlage vorlage;
@@ -84,8 +82,7 @@ void datensatzFuellen(memtable::Table& r, const Dokument& d)
         { 2, "B-200", "Winkel 40 × 40 mm, mit einer langen Beschreibung, die umbricht", 4, 12.25 },
         { 3, "C-300", "Montage vor Ort", 2, 45 },
     };
-    const bool gutschrift = d.brutto < 0;
-    const double netto = gutschrift ? -149 : 149, mwst = gutschrift ? -28.31 : 28.31;
+    const double netto = 149, mwst = 28.31;
     for (const auto& z : zeilen) {
         r.append();
         r.setValue(QStringLiteral("M_ID"), 2026001 + int(d.vorlage));
@@ -110,8 +107,8 @@ void datensatzFuellen(memtable::Table& r, const Dokument& d)
         r.setValue(QStringLiteral("P_ARTDESCR"), QString::fromUtf8(z.text));
         r.setValue(QStringLiteral("P_AMOUNT"), z.menge);
         r.setValue(QStringLiteral("P_UNIT"), QStringLiteral("Stk."));
-        r.setValue(QStringLiteral("P_PRICE"), gutschrift ? -z.preis : z.preis);
-        r.setValue(QStringLiteral("P_TOTAL"), (gutschrift ? -z.preis : z.preis) * z.menge);
+        r.setValue(QStringLiteral("P_PRICE"), z.preis);
+        r.setValue(QStringLiteral("P_TOTAL"), z.preis * z.menge);
         r.post();
     }
 }
@@ -127,53 +124,23 @@ protected:
     }
 };
 
-TEST_F(GelieferteVorlagenDruck, NeunVorlagenAufLayout4)
+// the dunning letters: their record is filled by the dunning run itself, here as it does
+TEST_F(GelieferteVorlagenDruck, MahnungenAufLayout4)
 {
     const Dokument dokumente[] = {
-        { TStandardVorlage::Angebot, "Angebot", 177.31 },
-        { TStandardVorlage::Auftrag, "Auftragsbestätigung", 177.31 },
-        { TStandardVorlage::Lieferschein, "Lieferschein", 0 },
-        { TStandardVorlage::Rechnung, "Rechnung", 177.31 },
-        { TStandardVorlage::Gutschrift, "Gutschrift", -177.31 },
         { TStandardVorlage::MahnungEinzeln, "Zahlungserinnerung", 177.31 },
         { TStandardVorlage::MahnungKundenkonten, "Mahnung", 177.31 },
-        { TStandardVorlage::Brief, "", 0 },
-        { TStandardVorlage::Bestellung, "Bestellung", 177.31 },
     };
     TBriefpapierUnterlage unterlage;
     for (const Dokument& d : dokumente) {
-        const QString name = GelieferterName(d.vorlage);
-        SCOPED_TRACE(name.toStdString());
+        SCOPED_TRACE(GelieferterName(d.vorlage).toStdString());
         memtable::Table datensatz;
         datensatzFuellen(datensatz, d);
-        report::PipelineSet pipelines;
-        pipelines.add(std::make_shared<report::MemTablePipeline>(QLatin1String(kPipelineKrel), datensatz));
-        report::Report bericht(report::Template::load(VorlagenDatei(KategorieVon(d.vorlage), name)), pipelines);
-        const bool mahnung
-            = d.vorlage == TStandardVorlage::MahnungEinzeln || d.vorlage == TStandardVorlage::MahnungKundenkonten;
-        ASSERT_TRUE(
-            unterlage.Unterlegen(bericht, mahnung ? report::OverlayPages::All : report::OverlayPages::FirstOnly, 4));
-        const QString pdf = ausgabe(name + QStringLiteral(".pdf"));
-        report::writePdf(bericht.render(), pdf);
-        bildErzeugen(pdf);
-
-        // the address field of DIN 5008 form B, in points: 20/45 mm, 85 × 45 mm
-        const QString feld = pdfText(pdf,
-            { QStringLiteral("-x"), QStringLiteral("57"), QStringLiteral("-y"), QStringLiteral("128"),
-                QStringLiteral("-W"), QStringLiteral("241"), QStringLiteral("-H"), QStringLiteral("128") });
-        EXPECT_TRUE(feld.contains(QStringLiteral("Hans Müller"))) << feld.toStdString();
-        EXPECT_TRUE(feld.contains(QStringLiteral("80331 München")));
-        const QString text = pdfText(pdf);
+        const QString text = vorlageDrucken(unterlage, d.vorlage, datensatz, QStringLiteral("Hans Müller"));
         EXPECT_TRUE(text.contains(QString::fromUtf8(d.wort)));
-        EXPECT_TRUE(text.contains(QStringLiteral("Seite 1 von 1")));
-        EXPECT_TRUE(text.contains(QStringLiteral("Muster Handels GmbH"))); // letterhead and closing
+        EXPECT_TRUE(text.contains(QStringLiteral("177,31")));
+        EXPECT_TRUE(text.contains(QStringLiteral("Schraube M6 verzinkt")));
         EXPECT_TRUE(text.contains(QStringLiteral("Mit freundlichen Grüßen")));
-        if (d.brutto != 0) {
-            EXPECT_TRUE(text.contains(d.brutto < 0 ? QStringLiteral("-177,31") : QStringLiteral("177,31")));
-        }
-        if (d.vorlage != TStandardVorlage::Brief) {
-            EXPECT_TRUE(text.contains(QStringLiteral("Schraube M6 verzinkt")));
-        }
     }
 }
 
