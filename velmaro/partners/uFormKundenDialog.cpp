@@ -231,7 +231,9 @@ TFormKunden::TFormKunden(fb::Transaction* transaktion, QWidget* parent)
     int y = 20;
     for (const KommZeile& z : zeilen) {
         PartnerFormBeschriftung(komm, QString::fromUtf8(z.text), { 8, y, 130, 22 });
-        *z.ziel = PartnerFormFeld(komm, QString::fromLatin1(z.name), ds, z.spalte, { 140, y, 276, 22 });
+        *z.ziel = z.ziel == &DBEditHomepage
+            ? PartnerFormHomepage(komm, QString::fromLatin1(z.name), ds, z.spalte, { 140, y, 276, 22 })
+            : PartnerFormFeld(komm, QString::fromLatin1(z.name), ds, z.spalte, { 140, y, 276, 22 });
         y += z.ziel == &DBEditEmail ? 44 : 26;
     }
     LabelEmailSenden = PartnerFormLink(

@@ -170,7 +170,9 @@ TFormLieferanten::TFormLieferanten(fb::Transaction* transaktion, QWidget* parent
     y = 22;
     for (const Zeile& z : kommZeilen) {
         PartnerFormBeschriftung(komm, QString::fromUtf8(z.text), { 8, y, 110, 22 });
-        *z.ziel = PartnerFormFeld(komm, QString::fromLatin1(z.name), ds, z.spalte, { 120, y, 256, 22 });
+        *z.ziel = z.ziel == &DBEditHomepage
+            ? PartnerFormHomepage(komm, QString::fromLatin1(z.name), ds, z.spalte, { 120, y, 256, 22 })
+            : PartnerFormFeld(komm, QString::fromLatin1(z.name), ds, z.spalte, { 120, y, 256, 22 });
         y += z.ziel == &DBEditEmail ? 48 : 26;
     }
     LabelEmailSenden = PartnerFormLink(komm, QStringLiteral("LabelEmailSenden"), { 120, 150, 200, 18 }, [this] {

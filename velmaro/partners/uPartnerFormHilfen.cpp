@@ -8,10 +8,12 @@
 #include "platform/ui/core/Tag.h"
 #include "platform/ui/data/FieldLink.h"
 #include "platform/ui/widgets/GradientPanel.h"
+#include "platform/ui/widgets/HyperlinkEdit.h"
 #include "velmaro/core/uDataModuleMain.h"
 #include "velmaro/core/uFormMain.h"
 #include "velmaro/core/uFormMainBefehle.h"
 #include "velmaro/core/uGlobalTeile.h"
+#include "velmaro/partners/uKontaktWege.h"
 #include "velmaro/partners/uStammdatenEditoren.h"
 
 #include <QBoxLayout>
@@ -67,6 +69,20 @@ QLineEdit* PartnerFormFeld(QWidget* parent, const QString& name, ui::DataSource*
     e->setGeometry(g);
     if (spalte)
         ui::bind(e, ds, QString::fromLatin1(spalte));
+    return e;
+}
+
+QLineEdit* PartnerFormHomepage(QWidget* parent, const QString& name, ui::DataSource* ds, const char* spalte, QRect g)
+{
+    auto* e = ui::make<ui::HyperlinkEdit>(parent, name);
+    e->setGeometry(g);
+    ui::bind(e, ds, QString::fromLatin1(spalte));
+    // without an opener of the desktop layer the address goes to the forms' hand-over
+    QObject::connect(e, &ui::HyperlinkEdit::linkActivated, e, [](const QString& url) {
+        if (!ui::HyperlinkEdit::openUrlHook)
+            if (const auto& oeffnen = KontaktAdresseOeffnenHook())
+                oeffnen(url);
+    });
     return e;
 }
 

@@ -28,6 +28,8 @@ class DialogBase;
 QLabel* PartnerFormBeschriftung(QWidget* parent, const QString& text, QRect g);
 // an edit bound to spalte (none when spalte is null)
 QLineEdit* PartnerFormFeld(QWidget* parent, const QString& name, ui::DataSource* ds, const char* spalte, QRect g);
+// an edit bound to spalte that shows a web address as a link and opens it on double click
+QLineEdit* PartnerFormHomepage(QWidget* parent, const QString& name, ui::DataSource* ds, const char* spalte, QRect g);
 // an editable box bound to spalte with the typed text as the value
 QComboBox* PartnerFormAuswahl(QWidget* parent, const QString& name, ui::DataSource* ds, const char* spalte, QRect g);
 QCheckBox* PartnerFormHaken(

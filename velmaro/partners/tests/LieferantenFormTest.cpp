@@ -32,6 +32,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QToolButton>
 
 namespace {
@@ -401,6 +402,20 @@ TEST_F(LieferantenFormTest, EmailLinkByTheEmailKind)
     }
     Global->Anwendungsparameter->SetEMailArt(vorher);
     EXPECT_EQ(urls, QStringList { QStringLiteral("mailto:einkauf@holz.example") });
+
+    // the home page opens on double click
+    urls.clear();
+    bearbeiten(701, [&](TFormLieferanten& f) {
+        tippenUndVerlassen(f.DBEditHomepage, QStringLiteral("www.holz.example"));
+        const QPointF mitte(f.DBEditHomepage->rect().center());
+        QMouseEvent doppelt(QEvent::MouseButtonDblClick, mitte, f.DBEditHomepage->mapToGlobal(mitte), Qt::LeftButton,
+            Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(f.DBEditHomepage, &doppelt);
+        EXPECT_TRUE(ui::test::trigger(f, QStringLiteral("ActionOK")));
+    });
+    EXPECT_EQ(urls, QStringList { QStringLiteral("http://www.holz.example") });
+    EXPECT_EQ(
+        text(QStringLiteral("select WEBSITE from BAS_SUPPLIER where ID = 701")), QStringLiteral("www.holz.example"));
 }
 
 TEST_F(LieferantenFormTest, DesktopContactAndMasterSheetThroughTheirServices)
