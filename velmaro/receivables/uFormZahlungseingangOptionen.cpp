@@ -1,0 +1,182 @@
+#include "velmaro/receivables/uFormZahlungseingangOptionen.h"
+
+#include "platform/ui/core/Modal.h"
+#include "platform/ui/core/ScreenCursor.h"
+#include "platform/ui/core/Tag.h"
+#include "velmaro/core/MyMathRoutines.h"
+#include "velmaro/core/uFussBereich.h"
+#include "velmaro/receivables/uZahlungsdialogTeile.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+#include <cmath>
+#include <memory>
+
+using namespace zahlungsdialoge;
+
+TFormZahlungseingangOptionen::TFormZahlungseingangOptionen(bool kundenkonto, int anzahlOffeneRechnungen,
+    double rechnungsbetrag, double zahlungsbetrag, double offenerBetrag, double bezahlt, QWidget* parent)
+    : ui::DialogBase(parent)
+{
+    setObjectName(QStringLiteral("FormZahlungseingangOptionen"));
+    setWindowTitle(QStringLiteral("Abgleich..."));
+    minderbetrag_ = !kundenkonto && zahlungsbetrag < offenerBetrag;
+    const bool ohneRechnungen = kundenkonto && anzahlOffeneRechnungen < 1;
+    const double differenz = mySimpleRoundTo(std::fabs(offenerBetrag - zahlungsbetrag), -2);
+
+    QWidget* c = clientArea();
+    auto* spalte = new QVBoxLayout(c);
+    LabelErklaerung = ui::make<QLabel>(c, QStringLiteral("LabelErklaerung"));
+    LabelErklaerung->setWordWrap(true);
+    if (kundenkonto && !ohneRechnungen)
+        LabelErklaerung->setText(
+            QStringLiteral("Zu diesem Kunden wurden offene Rechnungen gefunden.\nSie können den gesamten Betrag des "
+                           "Zahlungseingangs als Guthaben des Kunden verbuchen oder offene Rechnungen damit "
+                           "ausgleichen."));
+    else if (kundenkonto)
+        LabelErklaerung->setText(
+            QStringLiteral("Der ausgewählte Kunde hat keine offenen Rechnungen.\nDer zu verbuchende Zahlungseingang "
+                           "kann demnach mit keiner Rechnung verrechnet werden.\nSie können den gesamten Betrag des "
+                           "Zahlungseingangs als Guthaben des Kunden verbuchen und den entsprechenden MwSt.-Satz "
+                           "angeben."));
+    else
+        LabelErklaerung->setText(
+            QStringLiteral("Der Rechnungsbetrag abzüglich möglicher Anzahlungen (offener Rechnungsbetrag) "
+                           "unterscheidet sich von dem Betrag des Zahlungseingangs."));
+    spalte->addWidget(LabelErklaerung);
+    spalte->addSpacing(6);
+
+    // the figures
+    auto* zahlen = new QGridLayout;
+    int zeile = 0;
+    auto zahl = [&](QLabel*& beschriftung, QLabel*& wert, const char* name, const QString& text, double betrag) {
+        beschriftung = ui::make<QLabel>(c, QStringLiteral("Label%1").arg(QLatin1String(name)), text);
+        wert = ui::make<QLabel>(c, QStringLiteral("Label%1Wert").arg(QLatin1String(name)), Betrag(betrag));
+        wert->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        zahlen->addWidget(beschriftung, zeile, 0);
+        zahlen->addWidget(wert, zeile, 1);
+        ++zeile;
+    };
+    zahl(LabelRechnungsbetrag, LabelRechnungsbetragWert, "Rechnungsbetrag", QStringLiteral("Rechnungsbetrag: "),
+        rechnungsbetrag);
+    zahl(LabelBereitsAngezahlt, LabelBereitsAngezahltWert, "BereitsAngezahlt", QStringLiteral("Bereits angezahlt:"),
+        bezahlt);
+    zahl(LabelOffenerBetrag, LabelOffenerBetragWert, "OffenerBetrag", QStringLiteral("Offener Betrag:"), offenerBetrag);
+    zahl(LabelZahlungseingangsbetrag, LabelZahlungseingangsbetragWert, "Zahlungseingangsbetrag",
+        QStringLiteral("Zahlungseingangsbetrag: "), zahlungsbetrag);
+    zahl(LabelDifferenz, LabelDifferenzWert, "Differenz",
+        minderbetrag_ ? QStringLiteral("Es ergibt sich ein Minderbetrag von: ")
+                      : QStringLiteral("Es ergibt sich ein Mehrbetrag von: "),
+        differenz);
+    QFont fett = LabelDifferenz->font();
+    fett.setBold(true);
+    LabelDifferenz->setFont(fett);
+    LabelDifferenzWert->setFont(fett);
+    zahlen->setColumnStretch(2, 1);
+    spalte->addLayout(zahlen);
+    spalte->addSpacing(8);
+
+    // the choices
+    QStringList texte;
+    if (minderbetrag_) {
+        texte << QStringLiteral("Als Teilzahlung behandeln (Rechnungsstatus : teilweise bezahlt)")
+              << QStringLiteral("Minderbetrag als Skontoabzug behandeln (Rechnungsstatus : vollständig bezahlt)")
+              << QStringLiteral("Minderbetrag als Bankgebühr behandeln (Rechnungsstatus : vollständig bezahlt)");
+    } else {
+        const QString w = kundenkonto ? QStringLiteral("Betrag") : QStringLiteral("Mehrbetrag");
+        QString drei = w
+            + QStringLiteral(" mit offenen Rechnungen verrechnen (falls vorhanden) und den Rest ggf. als Guthaben des "
+                             "Kunden verbuchen");
+        if (kundenkonto && !ohneRechnungen)
+            drei += QStringLiteral("\n(Anzahl Rechnungen: ") + QString::number(anzahlOffeneRechnungen)
+                + QStringLiteral(", offener Betrag dieser Rechnung(en): ") + Betrag(offenerBetrag)
+                + QStringLiteral(")");
+        texte << w + QStringLiteral(" als Guthaben des Kunden verbuchen")
+              << w + QStringLiteral(" als Zuschlag behandeln und nicht weiter verbuchen") << drei;
+    }
+    for (int i = 0; i < 3; ++i) {
+        RadioButtonOption[i] = ui::make<QRadioButton>(c, QStringLiteral("RadioButtonOption%1").arg(i + 1), texte.at(i));
+        spalte->addWidget(RadioButtonOption[i]);
+        connect(RadioButtonOption[i], &QRadioButton::clicked, this, [this] { OptionClick(); });
+    }
+    if (kundenkonto)
+        RadioButtonOption[1]->hide();
+    if (ohneRechnungen)
+        for (QRadioButton* r : RadioButtonOption)
+            r->hide();
+    const bool dreiVorwaehlen
+        = kundenkonto && !ohneRechnungen && std::llround(zahlungsbetrag * 100) == std::llround(offenerBetrag * 100);
+    RadioButtonOption[dreiVorwaehlen ? 2 : 0]->setChecked(true);
+
+    // the VAT rate of a credit (overpayment layout only)
+    spalte->addSpacing(6);
+    auto* mwst = new QHBoxLayout;
+    LabelMehrwertsteuer = ui::make<QLabel>(c, QStringLiteral("LabelMehrwertsteuer"),
+        ohneRechnungen ? QStringLiteral("Zu verwendender Mehrwertsteuersatz:")
+                       : QStringLiteral("Beim etwaigen Kundenguthaben zu verwendender Mehrwertsteuersatz:"));
+    ComboBoxMehrwertsteuer = ui::make<QComboBox>(c, QStringLiteral("ComboBoxMehrwertsteuer"));
+    ComboBoxMehrwertsteuer->setToolTip(QStringLiteral("Wählen Sie hier den Mehrwertsteuersatz,|mit dem ein "
+                                                      "Guthaben des Kunden verbucht wird."));
+    MehrwertsteuerFuellen(*ComboBoxMehrwertsteuer);
+    mwst->addWidget(LabelMehrwertsteuer);
+    mwst->addWidget(ComboBoxMehrwertsteuer);
+    mwst->addStretch(1);
+    spalte->addLayout(mwst);
+    LabelMehrwertsteuer->setVisible(!minderbetrag_);
+    ComboBoxMehrwertsteuer->setVisible(!minderbetrag_);
+    spalte->addStretch(1);
+
+    OkAbbrechenAnlegen(*this, ActionOK, ActionAbbrechen);
+    FussBereichAnlegen(*this, RzBackgroundFrameFooter, ImageFooter);
+    addFooterButton(ActionOK, QStringLiteral("RzBitBtnOK"), true);
+    addFooterButton(ActionAbbrechen, QStringLiteral("RzBitBtnAbbrechen"));
+    resize(620, 400);
+}
+
+int TFormZahlungseingangOptionen::Auswahl() const
+{
+    for (int i = 0; i < 3; ++i)
+        if (RadioButtonOption[i]->isChecked())
+            return i + 1;
+    return 0;
+}
+
+int TFormZahlungseingangOptionen::MehrwertsteuerCode() const
+{
+    return zahlungsdialoge::MehrwertsteuerCode(*ComboBoxMehrwertsteuer);
+}
+
+void TFormZahlungseingangOptionen::FormShow()
+{
+    FussGestalten(RzBackgroundFrameFooter, ImageFooter);
+}
+
+void TFormZahlungseingangOptionen::OptionClick()
+{
+    const int auswahl = Auswahl();
+    ComboBoxMehrwertsteuer->setEnabled(auswahl == 1 || auswahl == 3);
+}
+
+int ZahlungseingangoptionenAnzeigen(bool kundenkonto, int& mwstCode, int anzahlOffeneRechnungen, double rechnungsbetrag,
+    double zahlungsbetrag, double offenerBetrag, double bezahlt)
+{
+    zahlungsbetrag = mySimpleRoundTo(zahlungsbetrag, -2);
+    offenerBetrag = mySimpleRoundTo(offenerBetrag, -2);
+    bezahlt = mySimpleRoundTo(bezahlt, -2);
+    std::unique_ptr<TFormZahlungseingangOptionen> form;
+    {
+        ui::WaitCursor warten;
+        form = std::make_unique<TFormZahlungseingangOptionen>(
+            kundenkonto, anzahlOffeneRechnungen, rechnungsbetrag, zahlungsbetrag, offenerBetrag, bezahlt);
+    }
+    if (ui::execModal(*form) != ui::DialogBase::mrOk)
+        return 0;
+    const int auswahl = form->Auswahl();
+    if (!form->Minderbetrag() && (auswahl == 1 || auswahl == 3))
+        mwstCode = form->MehrwertsteuerCode();
+    return auswahl;
+}
