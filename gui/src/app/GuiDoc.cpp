@@ -1,5 +1,6 @@
 #include "gui/src/app/GuiDoc.h"
 
+#include "gui/src/app/GuiApp.h"
 #include "gui/src/app/ImageOperation.h"
 #include "gui/src/app/Log.h"
 #include "gui/src/app/MainFrame.h"
@@ -77,6 +78,7 @@ void CGuiDoc::OnNewDocument(const ModelFactory& factory)
     currentPage_ = 0;
     pageChanged_ = false;
     logText_.clear();
+    RefreshDevices();
 
     // the models, in the order start, create, restore
     std::vector<std::unique_ptr<CImageOperation>> models;
@@ -88,6 +90,8 @@ void CGuiDoc::OnNewDocument(const ModelFactory& factory)
         models.push_back(std::make_unique<CRestoreImage>(this));
     }
     for (auto& m : models) {
+        if (status_ != 0)
+            break;
         if (!AddOperation(std::move(m))) {
             if (status_ == 0)
                 status_ = kStatusModelFailed;
@@ -130,6 +134,41 @@ CImageOperation* CGuiDoc::FindOperation(uint32_t pageId) const
     return nullptr;
 }
 
+// ---- devices
+
+void CGuiDoc::RefreshDevices()
+{
+    CGuiApp* app = CGuiApp::GetApp();
+    image::CImageEngine* engine = app ? app->CreateEngine() : nullptr;
+    if (!engine) {
+        devices_.Clear();
+        return;
+    }
+    if (storage::CStorage* storage = engine->GetStorage())
+        storage->ClearLists();
+    status_ = static_cast<uint64_t>(devices_.Build(engine->GetDrives(true)));
+    AttachLastBackups();
+    for (const auto& model : operations_)
+        if (model->PageId() != currentPage_)
+            model->Execute(kCmdDevicesChanged, 0);
+    AddLogLine(status_ != 0 ? kMsgDevicesFailed : kMsgDevicesRead);
+}
+
+CDeviceList& CGuiDoc::GetDeviceList(bool refresh)
+{
+    if (refresh)
+        RefreshDevices();
+    return devices_;
+}
+
+void CGuiDoc::AttachLastBackups()
+{
+    for (const auto& device : devices_) {
+        const QString key = device->BackupKey();
+        device->lastBackup = key.isEmpty() ? QString() : LastBackup(key);
+    }
+}
+
 // ---- stored settings
 
 void CGuiDoc::LoadGeneralSettings()
@@ -162,6 +201,7 @@ void CGuiDoc::LoadSettings()
             && RegReadText(registry::HKEY_CURRENT_USER, backups + u'\\' + device, QStringLiteral("Date"), &date))
             lastBackup_[device] = date;
     }
+    AttachLastBackups();
 
     // the recent files whose image still opens
     recentFiles_.DeleteAll();
@@ -461,8 +501,12 @@ uint32_t CGuiDoc::GetRecentFileLimit() const
 
 void CGuiDoc::SetLastBackup(const QString& device, const QString& date)
 {
-    if (!device.isEmpty())
-        lastBackup_[device] = date;
+    if (device.isEmpty())
+        return;
+    lastBackup_[device] = date;
+    for (const auto& entry : devices_)
+        if (entry->BackupKey() == device)
+            entry->lastBackup = date;
 }
 
 QString CGuiDoc::LastBackup(const QString& device) const

@@ -3,6 +3,7 @@
 // the recent image files, the last-backup dates of the devices, the six general settings
 // stored under the program's settings key, the log of the current run and a status that
 // blocks all further work after a fatal error.
+#include "gui/src/app/DeviceList.h"
 #include "gui/src/app/WindowLists.h"
 
 #include <QObject>
@@ -42,6 +43,8 @@ inline constexpr uint64_t kStatusModelFailed = 1067;
 // messages and log lines
 inline constexpr uint32_t kMsgOutOfMemory = 558;
 inline constexpr uint32_t kMsgInvalidChoice = 559;
+inline constexpr uint32_t kMsgDevicesFailed = 552;
+inline constexpr uint32_t kMsgDevicesRead = 650;
 inline constexpr uint32_t kStrError = 550;
 inline constexpr uint32_t kStrNote = 600;
 
@@ -122,6 +125,15 @@ public:
     // value 5 while value 4 is set, else 0
     uint32_t GetRecentFileLimit() const;
 
+    // The machine's drives anew from the engine's storage; the result becomes the status, the
+    // other pages hear of it (32792) and the log notes it (552 or 650). Without an engine
+    // (no application object) the list stays empty.
+    void RefreshDevices();
+    // the live device list, read anew first when asked
+    CDeviceList& GetDeviceList(bool refresh = false);
+    // the stored last-backup dates into the devices of the list
+    void AttachLastBackups();
+
     // the date text of a device's last image ("YYYYMMDDhhmmss")
     void SetLastBackup(const QString& device, const QString& date);
     QString LastBackup(const QString& device) const;
@@ -148,6 +160,7 @@ private:
     GeneralSettings general_;
     CImageFileList recentFiles_;
     std::map<QString, QString> lastBackup_;
+    CDeviceList devices_;
     uint32_t currentPage_ = 0;
     bool pageChanged_ = false;
     QString title_;
