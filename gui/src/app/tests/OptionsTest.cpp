@@ -1,0 +1,276 @@
+// The option profiles of image creation and restoration: their registry records against
+// hand-written golden files, the list rules, and loading and saving under "Templates".
+#include "gui/src/app/GuiDoc.h"
+#include "gui/src/app/OptionsList.h"
+#include "gui/src/app/RegistryAccess.h"
+#include "gui/src/app/ResourceLibrary.h"
+#include "gui/src/app/tests/AppTestSupport.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <cstdlib>
+#include <gtest/gtest.h>
+
+using namespace gui;
+using halvard_test::AppEnvironment;
+using registry::HKEY_CURRENT_USER;
+
+namespace {
+
+const QString kTemplates = QString::fromLatin1(kSettingsKey) + QStringLiteral("\\Templates");
+
+void UseStrings(const AppEnvironment& env)
+{
+    std::unique_ptr<CResourceModule> m;
+    ASSERT_EQ(CResourceModule::Read(env.home() + "/halvardrs.txt", &m), 0);
+    SetResourceModule(std::shared_ptr<const CResourceModule>(std::move(m)));
+}
+
+// A golden file: "size N", then "offset: hex bytes" lines; "#" starts a comment.
+std::vector<uint8_t> Golden(const char* name)
+{
+    QFile f(QString::fromLocal8Bit(std::getenv("HALVARD_TEST_GOLDEN")) + u'/' + QString::fromLatin1(name));
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    std::vector<uint8_t> bytes;
+    for (QString line : QString::fromUtf8(f.readAll()).split(u'\n')) {
+        line = line.section(u'#', 0, 0).trimmed();
+        if (line.startsWith(QLatin1String("size "))) {
+            bytes.assign(line.mid(5).toUInt(), 0);
+        } else if (line.contains(u':')) {
+            size_t at = line.section(u':', 0, 0).toUInt();
+            for (const QString& hex :
+                line.section(u':', 1).split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts))
+                bytes.at(at++) = static_cast<uint8_t>(hex.toUInt(nullptr, 16));
+        }
+    }
+    return bytes;
+}
+
+std::unique_ptr<_OPTIONS_CREATEIMAGE> Profile(uint32_t id, uint32_t order, const QString& name = QStringLiteral("P"))
+{
+    auto p = std::make_unique<_OPTIONS_CREATEIMAGE>();
+    p->id = id;
+    p->order = order;
+    p->name = name;
+    return p;
+}
+
+} // namespace
+
+TEST(OptionProfiles, ACreateProfileRoundTripsThroughItsGoldenRecord)
+{
+    const std::vector<uint8_t> golden = Golden("create-profile.hex");
+    ASSERT_EQ(golden.size(), kCreateRecordBytes);
+
+    std::vector<uint8_t> record = golden;
+    _OPTIONS_CREATEIMAGE p;
+    ASSERT_TRUE(CCreateImageOptionsList::ConvertRegistryRecord(record.data(), &p, false));
+    EXPECT_EQ(p.id, 3u);
+    EXPECT_EQ(p.name, "Wochensicherung");
+    EXPECT_EQ(p.order, 1u);
+    EXPECT_EQ(p.imageKind, kImageKindIncremental);
+    EXPECT_EQ(p.encryption, 0xAE53);
+    EXPECT_EQ(p.splitIndex, kSplitCustom);
+    EXPECT_EQ(p.splitSize, 0x1000002BCll);
+    EXPECT_EQ(p.baseImagePath, "/srv/img/base.kzi");
+    EXPECT_EQ(p.engineSwitch, 1u);
+    EXPECT_EQ(p.parameterFlag, 0u);
+
+    // back to bytes: identical; a comment never reaches the record
+    p.comment = QStringLiteral("nicht gespeichert");
+    std::vector<uint8_t> written(kCreateRecordBytes, 0xEE);
+    ASSERT_TRUE(CCreateImageOptionsList::ConvertRegistryRecord(written.data(), &p, true));
+    EXPECT_EQ(written, golden);
+    _OPTIONS_CREATEIMAGE again;
+    again.comment = QStringLiteral("alt");
+    ASSERT_TRUE(CCreateImageOptionsList::ConvertRegistryRecord(written.data(), &again, false));
+    EXPECT_TRUE(again.comment.isEmpty());
+
+    // another kind than 127 stores no base path
+    p.imageKind = 1;
+    ASSERT_TRUE(CCreateImageOptionsList::ConvertRegistryRecord(written.data(), &p, true));
+    EXPECT_EQ(written[152], 0);
+}
+
+TEST(OptionProfiles, ARestoreProfileRoundTripsThroughItsGoldenRecord)
+{
+    const std::vector<uint8_t> golden = Golden("restore-profile.hex");
+    ASSERT_EQ(golden.size(), kRestoreRecordBytes);
+    std::vector<uint8_t> record = golden;
+    _OPTIONS_RESTOREIMAGE p;
+    ASSERT_TRUE(CRestoreImageOptionsList::ConvertRegistryRecord(record.data(), &p, false));
+    EXPECT_EQ(p.id, 5u);
+    EXPECT_EQ(p.name, QStringLiteral("Rücksicherung"));
+    EXPECT_EQ(p.option2, 1u);
+    EXPECT_EQ(p.option1, 0);
+    std::vector<uint8_t> written(kRestoreRecordBytes, 0xEE);
+    ASSERT_TRUE(CRestoreImageOptionsList::ConvertRegistryRecord(written.data(), &p, true));
+    EXPECT_EQ(written, golden);
+
+    // a name that fills its field without terminator is not read
+    for (size_t i = 8; i < 130; i += 2)
+        record[i] = 'x';
+    EXPECT_FALSE(CRestoreImageOptionsList::ConvertRegistryRecord(record.data(), &p, false));
+}
+
+TEST(OptionProfiles, AddSortsByOrderAndRefusesInvalidProfiles)
+{
+    AppEnvironment env;
+    UseStrings(env);
+    CCreateImageOptionsList list;
+    ASSERT_EQ(list.Reset(), 0);
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list.at(0)->name, MakeResString(kStrStandardProfile));
+    EXPECT_EQ(list.at(1)->id, kProfileUserDefined);
+    EXPECT_EQ(list.at(1)->noCompressMasks.size(), 26);
+
+    auto p1 = Profile(1, 5);
+    auto p2 = Profile(2, 0);
+    ASSERT_TRUE(list.Add(p1));
+    ASSERT_TRUE(list.Add(p2));
+    std::vector<uint32_t> ids, orders;
+    for (const auto& p : list) {
+        ids.push_back(p->id);
+        orders.push_back(p->order);
+    }
+    EXPECT_EQ(ids, (std::vector<uint32_t> { 2, 0, 1, 20 }));
+    EXPECT_EQ(orders, (std::vector<uint32_t> { 0, 1, 2, 20 }));
+
+    struct Case
+    {
+        const char* what;
+        std::unique_ptr<_OPTIONS_CREATEIMAGE> profile;
+        bool accepted;
+    };
+    std::vector<Case> cases;
+    cases.push_back({ "61 characters", Profile(3, 3, QString(61, u'n')), false });
+    cases.push_back({ "60 characters", Profile(4, 3, QString(60, u'n')), true });
+    cases.push_back({ "empty name", Profile(5, 3, QString()), false });
+    cases.push_back({ "second id 0", Profile(0, 3), false });
+    auto negative = Profile(6, 3);
+    negative->splitSize = -1;
+    cases.push_back({ "negative split size", std::move(negative), false });
+    auto reserved = Profile(7, 3);
+    reserved->reserved = 1;
+    cases.push_back({ "reserved not 0", std::move(reserved), false });
+    for (Case& c : cases) {
+        EXPECT_EQ(list.Add(c.profile), c.accepted) << c.what;
+        // a refused profile stays with the caller
+        EXPECT_EQ(c.profile != nullptr, !c.accepted) << c.what;
+    }
+
+    // the same id replaces the earlier profile
+    auto again = Profile(1, 0, QStringLiteral("neu"));
+    ASSERT_TRUE(list.Add(again));
+    EXPECT_EQ(list.Find(1)->name, "neu");
+
+    // at most 20 profiles
+    for (uint32_t id = 8; list.size() < kMaxProfiles; ++id) {
+        auto p = Profile(id, 3);
+        ASSERT_TRUE(list.Add(p));
+    }
+    auto full = Profile(19, 3);
+    EXPECT_FALSE(list.Add(full));
+}
+
+TEST(OptionProfiles, SavedProfilesComeBackWithTheirMasks)
+{
+    AppEnvironment env;
+    UseStrings(env);
+    CCreateImageOptionsList list;
+    list.Reset();
+    auto p = Profile(3, 1, QStringLiteral("Wochensicherung"));
+    p->encryption = 0xAE52;
+    p->comment = QStringLiteral("weg");
+    p->excludeMasks.AppendAll({ QStringLiteral("*.tmp") });
+    ASSERT_TRUE(list.Add(p));
+    list.Find(kProfileUserDefined)->encryption = 0xAE53;
+    list.Find(kProfileUserDefined)->excludeMasks.clear();
+    list.Find(kProfileUserDefined)->noCompressMasks.clear();
+    list.currentId = kProfileUserDefined;
+    ASSERT_TRUE(list.Save(HKEY_CURRENT_USER, kTemplates, true));
+
+    // "01" holds profile 3, "02" the user-defined one without any mask value
+    std::vector<uint8_t> data;
+    EXPECT_EQ(RegReadBinary(HKEY_CURRENT_USER, kTemplates, QStringLiteral("01"), &data), kCreateRecordBytes);
+    QStringList masks;
+    EXPECT_TRUE(RegReadStringList(HKEY_CURRENT_USER, kTemplates, QStringLiteral("FilterImage01"), &masks));
+    EXPECT_EQ(masks, QStringList { QStringLiteral("*.tmp") });
+    EXPECT_FALSE(RegReadStringList(HKEY_CURRENT_USER, kTemplates, QStringLiteral("FilterImage02"), &masks));
+
+    CCreateImageOptionsList loaded;
+    loaded.currentId = kProfileUserDefined;
+    ASSERT_EQ(loaded.Load(HKEY_CURRENT_USER, kTemplates, true), 0);
+    ASSERT_EQ(loaded.size(), 3u);
+    EXPECT_EQ(loaded.currentId, kProfileUserDefined);
+    const _OPTIONS_CREATEIMAGE* back = loaded.Find(3);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->encryption, 0xAE52);
+    EXPECT_TRUE(back->comment.isEmpty());
+    EXPECT_EQ(back->excludeMasks, QStringList { QStringLiteral("*.tmp") });
+    EXPECT_TRUE(back->noCompressMasks.isEmpty());
+    EXPECT_EQ(loaded.Find(kProfileUserDefined)->encryption, 0xAE53);
+    EXPECT_TRUE(loaded.Find(kProfileUserDefined)->excludeMasks.isEmpty());
+
+    // without the user-defined profile the reset's one stays and a missing current id is 0
+    CCreateImageOptionsList plain;
+    plain.currentId = 7;
+    plain.Load(HKEY_CURRENT_USER, kTemplates, false);
+    EXPECT_EQ(plain.Find(kProfileUserDefined)->encryption, 0);
+    EXPECT_EQ(plain.currentId, kProfileStandard);
+}
+
+TEST(OptionProfiles, TheLoadSkipsRecordsThatAreNotProfiles)
+{
+    AppEnvironment env;
+    UseStrings(env);
+    _OPTIONS_CREATEIMAGE good;
+    good.name = QStringLiteral("gut");
+    auto write = [&](const char* name, _OPTIONS_CREATEIMAGE p, size_t bytes, bool dropNul = false) {
+        std::vector<uint8_t> r(kCreateRecordBytes);
+        CCreateImageOptionsList::ConvertRegistryRecord(r.data(), &p, true);
+        if (dropNul)
+            for (size_t i = 8; i < 130; i += 2)
+                r[i] = 'y';
+        r.resize(bytes);
+        RegWriteBinary(HKEY_CURRENT_USER, kTemplates, QString::fromLatin1(name), r.data(), uint32_t(r.size()));
+    };
+    _OPTIONS_CREATEIMAGE p = good;
+    p.id = 1;
+    write("01", p, kCreateRecordBytes); // accepted
+    p.id = 2;
+    write("02", p, kCreateRecordBytes - 1); // another size
+    p.id = 3;
+    p.reserved = 5;
+    write("03", p, kCreateRecordBytes); // reserved not 0
+    p.reserved = 0;
+    p.id = 44;
+    write("04", p, kCreateRecordBytes); // id out of range
+    p.id = 5;
+    write("05", p, kCreateRecordBytes, true); // name without terminator
+    p.id = 6;
+    write("21", p, kCreateRecordBytes); // a number of the restore list
+    p.id = 0;
+    write("07", p, kCreateRecordBytes); // a second standard profile
+    p.id = 8;
+    p.splitSize = -700;
+    write("08", p, kCreateRecordBytes); // a negative split size
+
+    CCreateImageOptionsList list;
+    list.Load(HKEY_CURRENT_USER, kTemplates, true);
+    std::vector<uint32_t> ids;
+    for (const auto& e : list)
+        ids.push_back(e->id);
+    // profile 1 (order 0) ties with the standard profile and, being later, comes first
+    EXPECT_EQ(ids, (std::vector<uint32_t> { 1, 0, 20 }));
+}
+
+TEST(OptionProfiles, TheSplitTableMapsIndexesToSizes)
+{
+    const std::vector<int64_t> sizes = { 0, 1, 100, 650, 700, 1024, 4500, -1 };
+    for (uint16_t i = 0; i < 8; ++i) {
+        EXPECT_EQ(SplitSizeOfIndex(i), sizes[i]) << i;
+        EXPECT_EQ(SplitTable()[i].labelId, i == 0 ? 407u : 900u + i);
+    }
+}
