@@ -44,6 +44,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyle>
@@ -245,7 +246,9 @@ TFormKunden::TFormKunden(fb::Transaction* transaktion, QWidget* parent)
 
     auto* notizen = ui::make<QGroupBox>(adresse, QStringLiteral("GroupBoxAnmerkungen"), QStringLiteral("Anmerkungen"));
     notizen->setGeometry(6, 274, 366, 56);
-    DBMemoNotizen = PartnerFormFeld(notizen, QStringLiteral("DBMemoNotizen"), ds, "NOTES", { 8, 22, 350, 24 });
+    DBMemoNotizen = ui::make<QPlainTextEdit>(notizen, QStringLiteral("DBMemoNotizen"));
+    DBMemoNotizen->setGeometry(8, 20, 350, 28);
+    ui::bind(DBMemoNotizen, ds, QStringLiteral("NOTES"));
     GroupBoxWebshop = ui::make<QGroupBox>(adresse, QStringLiteral("GroupBoxWebshop"), QStringLiteral("Zugang Webshop"));
     GroupBoxWebshop->setGeometry(6, 334, 366, 104);
     DBCheckBoxWebshop = PartnerFormHaken(GroupBoxWebshop, QStringLiteral("DBCheckBoxWebshop"),
@@ -719,7 +722,12 @@ void TFormKunden::FormShow()
     LabelLogin->setEnabled(webshop);
     DBEditLogin->setEnabled(webshop);
     const auto* p = Global ? Global->Anwendungsparameter.get() : nullptr;
-    GroupBoxWebshop->setVisible(p && p->Webshop() && p->WebshopKundenPflege());
+    const bool webshopPflege = p && p->Webshop() && p->WebshopKundenPflege();
+    GroupBoxWebshop->setVisible(webshopPflege);
+    // the notes take the room of a web-shop group that is not shown
+    QWidget* notizen = DBMemoNotizen->parentWidget();
+    notizen->resize(notizen->width(), webshopPflege ? 56 : 164);
+    DBMemoNotizen->resize(DBMemoNotizen->width(), notizen->height() - 28);
     const QString land = DataModuleMain->HoleOptionsWert(61).trimmed().toUpper();
     ButtonUstIdPruefen->setVisible(land == QLatin1String("D") || land == QLatin1String("DE"));
     ButtonUstIdPruefen->setEnabled(!DBEditUstId->text().trimmed().isEmpty());

@@ -18,6 +18,7 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QMenu;
+class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
 namespace fb {
@@ -85,7 +86,7 @@ public:
     QLineEdit* DBEditHomepage;
     QLabel* LabelHauptansprechpartner;
     ui::LookupCombo* DBLookupHauptansprechpartner;
-    QLineEdit* DBMemoNotizen;
+    QPlainTextEdit* DBMemoNotizen;
     QGroupBox* GroupBoxWebshop;
     QCheckBox* DBCheckBoxWebshop;
     QLabel* LabelLogin;

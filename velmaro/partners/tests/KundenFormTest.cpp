@@ -28,6 +28,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 
@@ -164,6 +165,22 @@ TEST_F(KundenFormTest, PrivateCustomerFromGivenTexts)
         QStringLiteral("Frau|Frau|Frau"));
     EXPECT_EQ(text(QStringLiteral("select NAME1 || '|' || DELNAME2 || '|' || INVCITY") + w),
         QStringLiteral("O'Brien|Anna|Regensburg"));
+}
+
+TEST_F(KundenFormTest, NotesKeepTheirLineBreaks)
+{
+    sql(QStringLiteral("update BAS_CUSTOMERS set NOTES = 'erste Zeile' || ascii_char(13) || ascii_char(10) || "
+                       "'zweite Zeile' where ID = 801"));
+    bearbeiten(801, [&](TFormKunden& f) {
+        EXPECT_EQ(f.DBMemoNotizen->toPlainText(), QStringLiteral("erste Zeile\nzweite Zeile"));
+        f.DBMemoNotizen->setFocus();
+        f.DBMemoNotizen->moveCursor(QTextCursor::End);
+        ui::test::typeInto(f.DBMemoNotizen, QStringLiteral("!"));
+        tippenUndVerlassen(f.DBEditName3, QStringLiteral("Filiale"));
+        EXPECT_TRUE(ui::test::trigger(f, QStringLiteral("ActionOK")));
+    });
+    EXPECT_EQ(text(QStringLiteral("select replace(NOTES, ascii_char(13), '') from BAS_CUSTOMERS where ID = 801")),
+        QStringLiteral("erste Zeile\nzweite Zeile!"));
 }
 
 TEST_F(KundenFormTest, NewCustomerClosedWithNoLeavesNoRow)
