@@ -60,6 +60,18 @@ int umrandungsTag(const QString& gruppe)
     return 0;
 }
 
+// the font list of the company name: shown while it is dropped down
+class TSchriftListe : public QFontComboBox
+{
+public:
+    using QFontComboBox::QFontComboBox;
+    void hidePopup() override
+    {
+        QFontComboBox::hidePopup();
+        setVisible(false);
+    }
+};
+
 report::Template leereSeite()
 {
     report::PageSetup s;
@@ -182,7 +194,7 @@ TFO_BriefpapierGestaltung01::TFO_BriefpapierGestaltung01(TFO_BriefpapierGestaltu
         ButtonSchriftart->setObjectName(QStringLiteral("ButtonSchriftart"));
         ButtonSchriftart->setText(QStringLiteral("Schriftart"));
         ButtonSchriftart->setToolTip(QStringLiteral("Schriftart des Firmennamens"));
-        ComboSchriftart = new QFontComboBox(GruppeFirmenname->Inhalt());
+        ComboSchriftart = new TSchriftListe(GruppeFirmenname->Inhalt());
         ComboSchriftart->setObjectName(QStringLiteral("ComboSchriftart"));
         ComboSchriftart->setVisible(false);
         SpinSchriftgroesse = new QSpinBox(GruppeFirmenname->Inhalt());
@@ -353,7 +365,6 @@ TFO_BriefpapierGestaltung01::TFO_BriefpapierGestaltung01(TFO_BriefpapierGestaltu
         ComboSchriftart->showPopup();
     });
     connect(ComboSchriftart, qOverload<int>(&QComboBox::activated), this, [this](int) {
-        ComboSchriftart->setVisible(false);
         const QString schrift = ComboSchriftart->currentFont().family();
         EditFirmenname->setFont(QFont(schrift, EditFirmenname->font().pointSize()));
         if (schreiben("LAYOUT_COMPANYNAME_FONT", schrift))

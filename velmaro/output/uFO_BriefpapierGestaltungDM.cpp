@@ -83,6 +83,10 @@ void TFO_BriefpapierGestaltungDM::Bestaetigen()
     if (firma_->state() == fb::DataSetState::Edit || firma_->state() == fb::DataSetState::Insert)
         firma_->post();
     const int art = firma_->fieldByName(QStringLiteral("LAYOUT_KIND")).asInteger();
+    // the confirmed row in memory: reloading keeps a picture whose column is empty, so a
+    // removed logo has to leave here
+    if (Global && Global->Briefpapier)
+        BriefpapierAusZeile(*firma_, *Global->Briefpapier);
     if (Global && Global->Reportvorlagen)
         Global->Reportvorlagen->BriefpapierIndex = static_cast<unsigned char>(art);
     if (eigene_ && eigene_->started())

@@ -14,6 +14,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QFontComboBox>
 #include <QLineEdit>
 #include <QToolButton>
 
@@ -150,6 +151,38 @@ TEST_F(BriefpapierDialogTest, JpegLogoWirdAlsBitmapGespeichert)
     });
     EXPECT_TRUE(uFO_BriefpapierGestaltungDM::Anzeigen(nullptr));
     EXPECT_EQ(zeileLesen().text("LAYOUT_LOGO"), "");
+    // the main window reloads the letter paper: the removed logo is gone from memory too
+    Global->Briefpapier->HoleDaten();
+    EXPECT_TRUE(Global->Briefpapier->Logo.isEmpty());
+}
+
+TEST_F(BriefpapierDialogTest, SchriftartUndErweiterteBearbeitung)
+{
+    ui::test::ModalScript s;
+    s.on(kDialog, [&](QDialog& d) {
+        auto& f = form(d);
+        f.GruppeFirmenname->SetOffen(true);
+        f.ButtonSchriftart->click();
+        EXPECT_TRUE(f.ComboSchriftart->isVisible());
+        const int index = f.ComboSchriftart->findText(QStringLiteral("Liberation Serif"));
+        if (index >= 0) {
+            f.ComboSchriftart->setCurrentIndex(index);
+            emit f.ComboSchriftart->activated(index);
+            EXPECT_EQ(Global->Briefpapier->Firmenname_Schriftart, "Liberation Serif");
+            EXPECT_EQ(f.EditFirmenname->font().family(), "Liberation Serif");
+        }
+        f.ComboSchriftart->hidePopup();
+        EXPECT_FALSE(f.ComboSchriftart->isVisible());
+
+        // layout 0: the free letterhead's window, then the preview refreshed
+        f.ComboLayout->setCurrentIndex(0);
+        s.on(QStringLiteral("FO_BriefpapierEMF01"), [](QDialog& dd) { dd.reject(); });
+        f.ActionErweitert->trigger();
+        f.ActionOK->trigger();
+    });
+    EXPECT_TRUE(uFO_BriefpapierGestaltungDM::Anzeigen(nullptr));
+    EXPECT_TRUE(s.opened().contains(QStringLiteral("FO_BriefpapierEMF01")));
+    EXPECT_EQ(zeileLesen().text("LAYOUT_KIND"), "0");
 }
 
 TEST_F(BriefpapierDialogTest, Zoom)

@@ -217,6 +217,29 @@ TEST_F(BriefpapierDbTest, GelieferteLayoutsUnterEinerLeerenSeite)
     }
 }
 
+TEST_F(BriefpapierDbTest, FreierBriefkopfInLayout0)
+{
+    Briefpapier(*Global->Briefpapier);
+    const QByteArray svg = R"(<svg xmlns="http://www.w3.org/2000/svg" width="756" height="1081">)"
+                           R"(<rect x="40" y="30" width="300" height="60" fill="#2050a0"/></svg>)";
+    QFile datei(BriefkopfBildDatei());
+    ASSERT_TRUE(datei.open(QIODevice::WriteOnly));
+    datei.write(svg);
+    datei.close();
+    TBriefpapierUnterlage unterlage;
+    report::Report seite(leeresA4());
+    ASSERT_TRUE(unterlage.Unterlegen(seite, report::OverlayPages::FirstOnly, 0));
+    const std::vector<report::Component*> bild = seite.overlay()->findByTag(kTagFreierBriefkopf);
+    ASSERT_EQ(bild.size(), 1u);
+    EXPECT_EQ(bild[0]->embeddedData(), svg);
+    const QString pdf = ausgabe(QStringLiteral("layout-0-frei.pdf"));
+    report::writePdf(seite.render(), pdf);
+    bildErzeugen(pdf);
+    const QImage seiteBild(pdf.chopped(4) + QStringLiteral(".png"));
+    // the blue bar of the free letterhead near the top left corner
+    EXPECT_EQ(seiteBild.pixelColor(seiteBild.width() * 100 / 756, seiteBild.height() * 50 / 1081).blue() > 150, true);
+}
+
 TEST_F(BriefpapierDbTest, LayoutFehltOderDokumentHatEigenenHintergrund)
 {
     ui::test::MessageScript meldungen;
