@@ -8,6 +8,7 @@
 #include "velmaro/output/uFormOutlookOLE.h"
 #include "velmaro/output/uUN_MAPISendMail.h"
 #include "velmaro/output/uUN_Telefon.h"
+#include "velmaro/partners/uPartnerDienste.h"
 
 namespace output {
 
@@ -33,6 +34,9 @@ void KommunikationDiensteEinrichten()
                           : QStringLiteral("MAPI Error %1: %2").arg(code).arg(MAPIErrorDescription(code)),
                 ui::buttons(ui::Ok) });
     };
+    // the customer and supplier dialogs' "In den MS-Outlook-Kontakten speichern..."
+    PartnerDienste().DesktopKontaktAnlegen
+        = [](fb::RowSet& daten, QString& entryId) { return OutlookKontaktAnlegenUndZeigen(daten, entryId); };
     // "Datenimport" > "Kunden aus Outlook-Kontakten...": the cards of the contacts folder
     MenueDienste().Dialoge[QStringLiteral("OutlookKontakte1")] = [] { return int(OutlookKontakteImportieren()); };
 }
