@@ -4,6 +4,7 @@
 #include "platform/ui/core/Message.h"
 #include "platform/ui/core/RedrawFreeze.h"
 #include "platform/ui/core/StdDialogs.h"
+#include "platform/ui/core/TColor.h"
 #include "velmaro/core/MyINIRoutines.h"
 #include "velmaro/core/uGlobalTeile.h"
 #include "velmaro/core/uUN_Standardmeldungen.h"
@@ -21,6 +22,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLinearGradient>
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QScrollArea>
@@ -128,9 +130,23 @@ void TBriefpapierGruppe::SetAktiv(bool aktiv)
         SetOffen(false);
     kopf_->setEnabled(aktiv);
     inhalt_->setEnabled(aktiv);
-    kopf_->setStyleSheet(QStringLiteral("QToolButton { background: #2b4f81; font-weight: bold; padding: 3px;"
-                                        " border: none; color: %1; }")
-                             .arg(aktiv ? QStringLiteral("white") : QStringLiteral("silver")));
+    aktiv_ = aktiv;
+    stil();
+}
+
+void TBriefpapierGruppe::SetFarben(const QColor& von, const QColor& bis)
+{
+    von_ = von;
+    bis_ = bis;
+    stil();
+}
+
+void TBriefpapierGruppe::stil()
+{
+    kopf_->setStyleSheet(
+        QStringLiteral("QToolButton { background: qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 %1, stop:1 %2);"
+                       " font-weight: bold; padding: 3px; border: none; color: %3; }")
+            .arg(von_.name(), bis_.name(), aktiv_ ? QStringLiteral("white") : QStringLiteral("silver")));
 }
 
 // --- the dialog ----------------------------------------------------------------------------------
@@ -608,6 +624,18 @@ void TFO_BriefpapierGestaltung01::platzLaden()
 void TFO_BriefpapierGestaltung01::FormShow()
 {
     platzLaden();
+    // the colours of the edition
+    if (Global && Global->Anwendungslayout) {
+        const TAnwendungslayout& a = *Global->Anwendungslayout;
+        for (TBriefpapierGruppe* g : Gruppen)
+            g->SetFarben(
+                ui::toQColor(a.Farbe_BackgroundFrameHeaderStart), ui::toQColor(a.Farbe_BackgroundFrameHeaderEnd));
+        QLinearGradient verlauf(0, 0, 0, 1);
+        verlauf.setCoordinateMode(QGradient::ObjectMode);
+        verlauf.setColorAt(0, ui::toQColor(a.Farbe_ReportViewerHintergrundStart));
+        verlauf.setColorAt(1, ui::toQColor(a.Farbe_ReportViewerHintergrundEnd));
+        Vorschau->setBackground(QBrush(verlauf));
+    }
     felderLaden();
     GruppeLayout->SetOffen(true);
     LayoutWaehlen();

@@ -40,13 +40,19 @@ public:
     void SetOffen(bool offen);
     // enabled groups have a white caption, disabled ones a silver one and are closed
     void SetAktiv(bool aktiv);
+    // the caption's background, from one colour to the other
+    void SetFarben(const QColor& von, const QColor& bis);
 
 signals:
     void geoeffnet();
 
 private:
+    void stil();
+
     QToolButton* kopf_;
     QWidget* inhalt_;
+    QColor von_ { 0x2b, 0x4f, 0x81 }, bis_ { 0x6b, 0x8f, 0xc1 };
+    bool aktiv_ = true;
 };
 
 class TFO_BriefpapierGestaltung01 : public ui::DialogBase

@@ -137,6 +137,28 @@ TEST_F(BriefpapierDialogTest, JpegLogoWirdAlsBitmapGespeichert)
     EXPECT_TRUE(uFO_BriefpapierGestaltungDM::Anzeigen(nullptr));
     EXPECT_TRUE(QByteArray::fromBase64(zeileLesen().text("LAYOUT_LOGO").toLatin1()).startsWith("BM"));
 
+    // a file that is no picture changes nothing
+    const QString kaputt = QString::fromStdString((home_->path() / "kaputt.jpg").string());
+    QFile k(kaputt);
+    ASSERT_TRUE(k.open(QIODevice::WriteOnly));
+    k.write("kein Bild");
+    k.close();
+    const Zeile vorher = zeileLesen();
+    s.on(kDialog, [&](QDialog& d) {
+        auto& f = form(d);
+        f.GruppeLogo->SetOffen(true);
+        s.on(QString::fromLatin1(ui::kOpenFileDialogName), [&](QDialog& dd) {
+            static_cast<QFileDialog&>(dd).selectFile(kaputt);
+            dd.accept();
+        });
+        m.expect(QStringLiteral("enthält kein lesbares Bild"), ui::Ok);
+        f.ButtonLogoLaden->click();
+        EXPECT_TRUE(Global->Briefpapier->Logo.startsWith("BM"));
+        f.ActionAbbrechen->trigger(); // nothing changed: closes as confirmed
+    });
+    EXPECT_TRUE(uFO_BriefpapierGestaltungDM::Anzeigen(nullptr));
+    EXPECT_EQ(zeileLesen().werte, vorher.werte);
+
     // removing it asks first
     s.on(kDialog, [&](QDialog& d) {
         auto& f = form(d);
