@@ -1,15 +1,19 @@
 // The device lists of the disk-imaging program: the live list over two fixture disks as
 // the tools see them, matching and collation of image objects, and the identity key.
 #include "gui/src/app/DeviceList.h"
+#include "gui/src/app/DriveView.h"
 #include "gui/src/app/GuiApp.h"
 #include "gui/src/app/GuiDoc.h"
 #include "gui/src/app/ResourceLibrary.h"
 #include "gui/src/app/tests/AppTestSupport.h"
 #include "testing/FixtureDisk.h"
 
+#include <QApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QProcess>
 #include <cstdlib>
 #include <filesystem>
@@ -352,4 +356,146 @@ TEST(DeviceList, TheIdentityKeyIsTheMd5OfTheUtf16Text)
     ASSERT_EQ(md5.size(), 32);
     EXPECT_EQ(VolumeIdentityKey(name, serial, label), md5);
     EXPECT_TRUE(text.contains(QStringLiteral("-2147483606")));
+}
+
+// ---- the drive view
+
+namespace {
+
+void Click(QWidget* w, const QPoint& at, bool twice = false)
+{
+    const QPointF p(at);
+    QMouseEvent press(QEvent::MouseButtonPress, p, w->mapToGlobal(p), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(w, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, p, w->mapToGlobal(p), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(w, &release);
+    if (twice) {
+        QMouseEvent dbl(
+            QEvent::MouseButtonDblClick, p, w->mapToGlobal(p), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(w, &dbl);
+    }
+}
+
+void Space(QWidget* w)
+{
+    QKeyEvent key(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+    QApplication::sendEvent(w, &key);
+}
+
+} // namespace
+
+TEST(DriveView, SizesAreWholeMebibytesAndSortAsNumbers)
+{
+    std::unique_ptr<CDriveViewColNumber> below(CDriveViewColNumber::FromBytes(1048575));
+    std::unique_ptr<CDriveViewColNumber> one(CDriveViewColNumber::FromBytes(1048576));
+    std::unique_ptr<CDriveViewColNumber> empty(CDriveViewColNumber::FromText(nullptr));
+    std::unique_ptr<CDriveViewColNumber> ten(CDriveViewColNumber::FromInt(10));
+    std::unique_ptr<CDriveViewColNumber> minus(CDriveViewColNumber::FromInt(-1));
+    EXPECT_EQ(below->text(), "0");
+    EXPECT_EQ(one->text(), "1");
+    EXPECT_EQ(empty->Compare(*below), 0); // an empty number reads as 0
+    EXPECT_EQ(ten->Compare(*one), 1);
+    EXPECT_EQ(one->Compare(*ten), -1);
+    EXPECT_EQ(minus->Compare(*ten), 1); // -1 compares as the largest unsigned value
+    QStandardItem text(QStringLiteral("5"));
+    EXPECT_EQ(*ten < text, false);
+}
+
+TEST(DriveView, ChecksFollowTheClickSpaceAndDoubleClickRules)
+{
+    AppEnvironment env;
+    UseStrings(env);
+    LiveDisk a(1 << 24, u"a");
+    CDeviceList list;
+    ASSERT_EQ(list.Build({ &a.drive }), 0);
+    for (const uint16_t flags : { uint16_t(kLockVolumes), uint16_t(kLockVolumes | kDisplayOnly) }) {
+        list.at(1)->marked = 1;
+        CCreateImageDeviceView view;
+        view.Initialize(flags);
+        view.Fill(list, QStringLiteral("pc"));
+        view.Populate();
+        view.resize(500, 200);
+        view.show();
+        int notices = 0;
+        QObject::connect(&view, &CDriveView::itemChecked, [&notices] { ++notices; });
+        CDriveViewRecord* volume = view.Records().at(1).get();
+        ASSERT_TRUE(volume->check->IsChecked());
+        ASSERT_FALSE(volume->check->IsEditable()); // volumes are locked
+        const QRect box = view.visualRect(volume->check->index());
+        const QPoint inBox(box.left() + 5, box.center().y());
+
+        // Space and double-click are ignored in a display-only view
+        view.setCurrentIndex(volume->items.at(3)->index());
+        Space(&view);
+        Click(view.viewport(), view.visualRect(volume->items.at(3)->index()).center(), true);
+        if (flags & kDisplayOnly) {
+            EXPECT_TRUE(volume->check->IsChecked());
+            EXPECT_EQ(notices, 0);
+            continue;
+        }
+        // Space and the double-click each inverted the locked box
+        EXPECT_TRUE(volume->check->IsChecked());
+        EXPECT_EQ(notices, 2);
+
+        // a click unchecks the locked box, a second click does not check it again
+        Click(view.viewport(), inBox);
+        EXPECT_FALSE(volume->check->IsChecked());
+        EXPECT_EQ(list.at(1)->marked, 0);
+        Click(view.viewport(), inBox);
+        EXPECT_FALSE(volume->check->IsChecked());
+        EXPECT_EQ(notices, 3);
+
+        // the drive's editable box toggles both ways
+        CDriveViewRecord* drive = view.Records().at(0).get();
+        ASSERT_TRUE(drive->check->IsEditable());
+        const QRect driveBox = view.visualRect(drive->check->index());
+        Click(view.viewport(), QPoint(driveBox.left() + 5, driveBox.center().y()));
+        EXPECT_TRUE(drive->check->IsChecked());
+        EXPECT_EQ(list.at(0)->marked, 1);
+        Click(view.viewport(), QPoint(driveBox.left() + 5, driveBox.center().y()));
+        EXPECT_FALSE(drive->check->IsChecked());
+    }
+}
+
+TEST(DriveView, OnlyTheStretchColumnFollowsTheWidth)
+{
+    AppEnvironment env;
+    UseStrings(env);
+    CCreateImageDeviceView view;
+    view.Initialize(0);
+    view.resize(700, 200);
+    view.show();
+    view.FitStretchColumn(700);
+    const int name = view.columnWidth(3);
+    const int stretch = view.columnWidth(view.StretchColumn());
+    view.FitStretchColumn(800);
+    EXPECT_EQ(view.columnWidth(3), name);
+    EXPECT_EQ(view.columnWidth(view.StretchColumn()), stretch + 100);
+    view.FitStretchColumn(100);
+    EXPECT_EQ(view.columnWidth(view.StretchColumn()), 0);
+    // an empty view names that it has no devices
+    EXPECT_EQ(view.NoItemsText(), MakeResString(kStrNoDevices));
+}
+
+TEST_F(TwoFixtureDisks, TheCreateLayoutOverTheFixtureDisks)
+{
+    CGuiDoc doc;
+    doc.RefreshDevices();
+    CDeviceList& list = doc.GetDeviceList();
+    ASSERT_GT(list.size(), 4u);
+    list.at(1)->marked = 1;
+    CCreateImageDeviceView view;
+    view.Initialize(kLinkDriveAndVolumes);
+    view.Fill(list, QStringLiteral("arbeitsplatz"));
+    view.resize(620, 420);
+    view.Populate();
+    view.show();
+    // the FAT volume's row: its size in MiB as sfdisk gives it, its file system
+    CDriveViewRecord* fat = view.Records().at(1).get();
+    EXPECT_EQ(fat->items.at(3)->text(), "FIXFAT (E:)");
+    EXPECT_EQ(fat->items.at(4)->text(), "15");
+    EXPECT_EQ(fat->items.at(6)->text(), "FAT");
+    EXPECT_TRUE(fat->check->IsChecked());
+    const QString file = halvard_test::OutputFolder() + "/drive-view-create.png";
+    ASSERT_TRUE(view.grab().save(file));
 }
