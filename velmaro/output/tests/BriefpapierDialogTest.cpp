@@ -313,6 +313,25 @@ TEST_F(BriefpapierDialogTest, OhneFirmenzeileUndFensterplatz)
     EXPECT_TRUE(uFO_BriefpapierGestaltungDM::Anzeigen(nullptr));
 }
 
+TEST_F(BriefpapierDialogTest, InDerTransaktionDesAufrufers)
+{
+    fb::Transaction t(DataModuleMain->IB_ConnectionMain);
+    t.start();
+    ui::test::ModalScript s;
+    s.on(kDialog, [](QDialog& d) {
+        auto& f = form(d);
+        f.ComboLayout->setCurrentIndex(6);
+        f.ActionOK->trigger();
+    });
+    ASSERT_TRUE(uFO_BriefpapierGestaltungDM::Anzeigen(&t));
+    EXPECT_TRUE(t.started()); // the caller's to commit
+    EXPECT_EQ(zeileLesen().text("LAYOUT_KIND"), "1"); // the column's default, as committed
+    EXPECT_EQ(zeileLesen().text("LAYOUT_EDITED"), "");
+    t.commit();
+    EXPECT_EQ(zeileLesen().text("LAYOUT_KIND"), "6");
+    EXPECT_EQ(zeileLesen().text("LAYOUT_EDITED"), "1");
+}
+
 TEST_F(BriefpapierDialogTest, EigeneTransaktionWirdBeiFehlernZurueckgerollt)
 {
     sql(QStringLiteral("delete from BAS_COMPANY;"));
