@@ -86,7 +86,8 @@ public:
 
     // The image objects of the selected live drives, volumes and regions, each live object
     // copied once and linked (a drive's system areas come with it). All three lists empty:
-    // 0xC000000D (code 4). With buildTable the object table is built from the result.
+    // 0xC000000D (code 4); an object that cannot be had: 0xC000009A (code 3), nothing
+    // built. With buildTable the object table is built from the result.
     native::NTSTATUS BuildImageObjects(const std::vector<storage::CDrive*>* drives,
         const std::vector<storage::CVolume*>* volumes, const std::vector<storage::CRegion*>* regions, bool buildTable,
         storage::CStorage* storage, std::vector<CImageDrive*>& outDrives, std::vector<CImageVolume*>& outVolumes);

@@ -39,8 +39,9 @@ public:
         if (it != volumes.end())
             return it->second;
         auto* v = new (std::nothrow) CImageVolume(*live);
-        if (v)
-            volumes.emplace(live, v);
+        if (!v)
+            return Failed<CImageVolume>();
+        volumes.emplace(live, v);
         return v;
     }
 
@@ -73,7 +74,7 @@ public:
     {
         auto* region = new (std::nothrow) CImageRegion(*live);
         if (!region)
-            return nullptr;
+            return Failed<CImageRegion>();
         drive->AddImageRegion(region);
         regions.emplace(live, region);
         if (volume) {
@@ -138,6 +139,8 @@ public:
                 AddRegion(r, drive, nullptr);
     }
 
+    bool OutOfMemory() const { return outOfMemory; }
+
     void Collect(std::vector<CImageDrive*>& outDrives, std::vector<CImageVolume*>& outVolumes)
     {
         for (auto& [live, drive] : drives)
@@ -161,12 +164,21 @@ private:
     CImageDrive* NewDrive(storage::CDrive* live)
     {
         auto* drive = new (std::nothrow) CImageDrive(*live);
-        if (drive)
-            drives.emplace(live, drive);
+        if (!drive)
+            return Failed<CImageDrive>();
+        drives.emplace(live, drive);
         return drive;
     }
 
+    // notes that an object could not be had; the build then stops and fails
+    template<class T> T* Failed()
+    {
+        outOfMemory = true;
+        return nullptr;
+    }
+
     uint16_t kind;
+    bool outOfMemory = false;
     std::set<storage::CDrive*> selectedDrives;
     std::map<storage::CRegion*, CImageRegion*> regions;
     std::map<storage::CDrive*, CImageDrive*> drives;
@@ -253,16 +265,21 @@ native::NTSTATUS CSectorImage::BuildImageObjects(const std::vector<storage::CDri
     if (none)
         return RecordImageError(
             native::STATUS_INVALID_PARAMETER, kWriterFileId, __LINE__, basement::ErrorInvalidParameter);
+    // An object that cannot be had fails the whole build: an image without it would
+    // silently lack data the user selected. What was built so far goes with the builder.
     CModelBuilder builder(GetKind());
     if (regions)
-        for (storage::CRegion* r : *regions)
-            builder.Region(r);
+        for (size_t i = 0; i < regions->size() && !builder.OutOfMemory(); ++i)
+            builder.Region((*regions)[i]);
     if (volumes)
-        for (storage::CVolume* v : *volumes)
-            builder.Volume(v);
+        for (size_t i = 0; i < volumes->size() && !builder.OutOfMemory(); ++i)
+            builder.Volume((*volumes)[i]);
     if (drives)
-        for (storage::CDrive* d : *drives)
-            builder.Drive(d);
+        for (size_t i = 0; i < drives->size() && !builder.OutOfMemory(); ++i)
+            builder.Drive((*drives)[i]);
+    if (builder.OutOfMemory())
+        return RecordImageError(
+            native::STATUS_INSUFFICIENT_RESOURCES, kWriterFileId, __LINE__, basement::ErrorNoMemory);
     builder.Collect(outDrives, outVolumes);
     return buildTable ? BuildObjectTable(&outDrives, &outVolumes, storage) : native::STATUS_SUCCESS;
 }

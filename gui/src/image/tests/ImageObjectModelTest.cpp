@@ -10,7 +10,62 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstdlib>
 #include <functional>
+#include <new>
+
+// The program's allocations go to malloc and free, so that a test can make one of the
+// allocations that the model builder checks (new (std::nothrow)) fail on purpose.
+namespace {
+// how many checked allocations still succeed; negative: all of them
+std::atomic<long> gCheckedAllocationsLeft { -1 };
+} // namespace
+
+void* operator new(std::size_t n)
+{
+    if (void* p = std::malloc(n ? n : 1))
+        return p;
+    throw std::bad_alloc();
+}
+void* operator new[](std::size_t n)
+{
+    return operator new(n);
+}
+void* operator new(std::size_t n, const std::nothrow_t&) noexcept
+{
+    if (gCheckedAllocationsLeft.load() >= 0 && gCheckedAllocationsLeft.fetch_sub(1) == 0)
+        return nullptr;
+    return std::malloc(n ? n : 1);
+}
+void* operator new[](std::size_t n, const std::nothrow_t&) noexcept
+{
+    return std::malloc(n ? n : 1);
+}
+void operator delete(void* p) noexcept
+{
+    std::free(p);
+}
+void operator delete[](void* p) noexcept
+{
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept
+{
+    std::free(p);
+}
+void operator delete[](void* p, std::size_t) noexcept
+{
+    std::free(p);
+}
+void operator delete(void* p, const std::nothrow_t&) noexcept
+{
+    std::free(p);
+}
+void operator delete[](void* p, const std::nothrow_t&) noexcept
+{
+    std::free(p);
+}
 
 using namespace image;
 
@@ -135,6 +190,37 @@ TEST_F(LiveModel, ARegionSelectionAndTheVolumesLinks)
     EXPECT_EQ(writer.BuildImageObjects(&noDrives, &noVolumes, &noRegions, false, nullptr, d, v),
         native::STATUS_INVALID_PARAMETER);
     EXPECT_EQ(basement::CErrorInformation::GetInstance().GetCode(), 4);
+}
+
+// Whichever object of a whole-disk model cannot be had, the build fails with nothing
+// built (the sanitizer's leak check sees that nothing is lost); with every object had it
+// succeeds.
+TEST_F(LiveModel, AnObjectThatCannotBeHadFailsTheBuild)
+{
+    for (long succeeding = 0;; ++succeeding) {
+        SCOPED_TRACE(succeeding);
+        basement::CErrorInformation::GetInstance().Reset();
+        std::vector<storage::CDrive*> d { &disk1, &disk2 };
+        std::vector<storage::CVolume*> v { &a };
+        std::vector<storage::CRegion*> r { disk1.GetRegionList()[2] };
+        CSectorImage writer(2);
+        gCheckedAllocationsLeft = succeeding;
+        const native::NTSTATUS status = writer.BuildImageObjects(&d, &v, &r, false, nullptr, drives, volumes);
+        const bool exhausted = gCheckedAllocationsLeft.load() >= 0;
+        gCheckedAllocationsLeft = -1;
+        if (exhausted) {
+            // every object was had before the budget ran out
+            ASSERT_EQ(status, 0u);
+            EXPECT_EQ(volumes.size(), 3u);
+            EXPECT_EQ(
+                Layout(), (std::vector<std::vector<uint64_t>> { { 0, MiB }, { 0, MiB, 9 * MiB, 17 * MiB, 21 * MiB } }));
+            EXPECT_GT(succeeding, 5);
+            break;
+        }
+        EXPECT_EQ(status, native::STATUS_INSUFFICIENT_RESOURCES);
+        EXPECT_EQ(basement::CErrorInformation::GetInstance().GetCode(), basement::ErrorNoMemory);
+        EXPECT_TRUE(drives.empty() && volumes.empty());
+    }
 }
 
 TEST_F(LiveModel, ACloneKeepsOnlyTheSystemAreas)
