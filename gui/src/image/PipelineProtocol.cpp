@@ -171,39 +171,82 @@ int CPipeline::Add(native::ThreadRoutine routine, PipelineThreadParameter* param
     return static_cast<int>(slots.size()) - 1;
 }
 
+NTSTATUS CheckThreadExit(NTSTATUS waitResult, const std::vector<windows_system::CThreadObject*>& threads,
+    const native::HANDLE* handles, uint32_t count, bool* finished)
+{
+    auto& record = basement::CErrorInformation::GetInstance();
+    auto& relay = basement::CCommuncation::GetInstance();
+    if (static_cast<int32_t>(waitResult) < 0) {
+        record.Set(waitResult, basement::ModuleImage, kOperationFileId, __LINE__, PipelineSystemCall);
+        return waitResult;
+    }
+    const uint32_t index = waitResult - native::STATUS_WAIT_0;
+    if (!handles || !finished || index >= count || threads.empty()) {
+        record.Set(
+            native::STATUS_INVALID_PARAMETER, basement::ModuleImage, kOperationFileId, __LINE__, PipelineBadParameter);
+        return native::STATUS_INVALID_PARAMETER;
+    }
+    native::HANDLE cancel = relay.GetCancelEvent();
+    if (cancel && handles[index] == cancel) {
+        *finished = true;
+        record.Set(native::STATUS_UNSUCCESSFUL, basement::ModuleImage, kOperationFileId, __LINE__, PipelineCancelled);
+        return native::STATUS_UNSUCCESSFUL;
+    }
+    const auto found = std::find_if(threads.begin(), threads.end(),
+        [&](const windows_system::CThreadObject* t) { return t && t->GetHandle() == handles[index]; });
+    if (found == threads.end()) {
+        record.Set(
+            native::STATUS_UNSUCCESSFUL, basement::ModuleImage, kOperationFileId, __LINE__, PipelineThreadNotFound);
+        return native::STATUS_UNSUCCESSFUL;
+    }
+    windows_system::CThreadObject* thread = *found;
+    const NTSTATUS exit = thread->GetExitStatus();
+    const bool failed = static_cast<int32_t>(exit) < 0;
+    *finished = found + 1 == threads.end() || failed;
+    if (!failed)
+        return exit;
+    if (thread->HasError() && !record.IsSet())
+        thread->CopyErrorTo(record);
+    else if (!record.IsSet())
+        record.Set(exit, basement::ModuleImage, kOperationFileId, __LINE__, PipelineSystemCall);
+    record.Lock();
+    relay.Cancel(); // the other stages stop at their next entry or wait
+    return exit;
+}
+
 NTSTATUS CPipeline::Run()
 {
     auto& relay = basement::CCommuncation::GetInstance();
     auto& record = basement::CErrorInformation::GetInstance();
-    NTSTATUS firstFailure = native::STATUS_SUCCESS;
-    auto fail = [&](NTSTATUS st) {
-        if (firstFailure == native::STATUS_SUCCESS)
-            firstFailure = st;
-        record.Lock();
-        relay.Cancel(); // the other threads stop at their next entry or wait
-    };
+    NTSTATUS result = native::STATUS_SUCCESS;
 
+    std::vector<windows_system::CThreadObject*> threads;
     for (auto& s : slots) {
         s.thread = std::make_unique<windows_system::CNativeThread>();
         if (s.parameter)
             s.parameter->thread = s.thread.get();
+        threads.push_back(s.thread.get());
     }
     for (auto& s : slots) {
         if (s.routine == nullptr || s.parameter == nullptr) {
             record.Set(native::STATUS_INVALID_PARAMETER, basement::ModuleImage, kOperationFileId, __LINE__,
                 PipelineBadParameter);
-            fail(native::STATUS_INVALID_PARAMETER);
+            result = native::STATUS_INVALID_PARAMETER;
             break;
         }
         const NTSTATUS st = s.thread->Create(native::NtCurrentProcess, nullptr, true, 0, 0, 0, s.routine, s.parameter);
         if (st != native::STATUS_SUCCESS) {
-            record.Set(st, basement::ModuleImage, kOperationFileId, __LINE__, PipelineSystemCall);
-            fail(st);
+            record.Set(st, basement::ModuleImage, kOperationFileId, __LINE__, PipelineThreadNotCreated);
+            result = st;
             break;
         }
     }
-    // Producer handles, then resume first producer first. After a failed creation the
-    // threads already created are let go too: the relay is cancelled, so they end at once.
+    if (result != native::STATUS_SUCCESS) {
+        // the threads already created are let go too: cancelled, they end at once
+        record.Lock();
+        relay.Cancel();
+    }
+    // Producer handles, then resume first producer first.
     for (auto& s : slots) {
         if (!s.thread->IsCreated())
             continue;
@@ -216,54 +259,62 @@ NTSTATUS CPipeline::Run()
         if (s.thread->IsCreated())
             s.thread->Resume(nullptr);
 
-    // Wait for the threads (and the cancel event, once); collect each one as it ends.
-    bool cancelSeen = false;
-    for (;;) {
+    // Wait for the threads and the cancel event, one step at a time. A thread stays in the
+    // wait until its end has been taken by a step (its handle stays signalled), so that
+    // one that ends before the first wait is seen too.
+    bool finished = result != native::STATUS_SUCCESS;
+    std::vector<bool> taken(slots.size(), false);
+    while (!finished) {
         std::vector<native::HANDLE> handles;
-        for (auto& s : slots) {
-            if (!s.thread->IsCreated() || s.exitStatus != native::STATUS_PENDING)
-                continue;
-            if (s.thread->IsRunning()) {
-                handles.push_back(s.thread->GetHandle());
-                continue;
+        std::vector<size_t> slotOf;
+        for (size_t i = 0; i < slots.size(); ++i)
+            if (slots[i].thread->IsCreated() && !taken[i]) {
+                handles.push_back(slots[i].thread->GetHandle());
+                slotOf.push_back(i);
             }
-            s.exitStatus = s.thread->GetExitStatus();
-            if (s.exitStatus != native::STATUS_SUCCESS) {
-                if (!record.IsLocked()) {
-                    if (s.thread->HasError())
-                        s.thread->CopyErrorTo(record);
-                    else
-                        record.Set(s.exitStatus, basement::ModuleImage, kOperationFileId, __LINE__, PipelineSystemCall);
-                }
-                fail(s.exitStatus);
-            }
-        }
-        if (handles.empty())
+        if (handles.empty()) {
+            // every thread has ended between two waits: the last one's status is the result
+            windows_system::CThreadObject* last = threads.back();
+            result = last->GetExitStatus();
+            if (static_cast<int32_t>(result) < 0 && last->HasError() && !record.IsSet())
+                last->CopyErrorTo(record);
             break;
-        native::HANDLE cancel = relay.GetCancelEvent();
-        if (cancel && !cancelSeen && !relay.IsCancelled())
+        }
+        if (native::HANDLE cancel = relay.GetCancelEvent())
             handles.push_back(cancel);
         const NTSTATUS w
             = windows_system::WaitForObjects(handles.data(), static_cast<uint32_t>(handles.size()), false, nullptr);
-        if (w >= native::STATUS_WAIT_0 + handles.size()) {
-            // The wait itself failed: stop the threads, then join them below.
-            if (!record.IsLocked())
-                record.Set(w, basement::ModuleImage, kOperationFileId, __LINE__, PipelineSystemCall);
-            fail(w);
+        result = CheckThreadExit(w, threads, handles.data(), static_cast<uint32_t>(handles.size()), &finished);
+        if (result != native::STATUS_SUCCESS)
             break;
-        }
-        if (cancel && w == native::STATUS_WAIT_0 + handles.size() - 1 && handles.back() == cancel)
-            cancelSeen = true; // the threads end by themselves; wait on them alone now
+        if (w - native::STATUS_WAIT_0 < slotOf.size())
+            taken[slotOf[w - native::STATUS_WAIT_0]] = true;
+    }
+    if (result != native::STATUS_SUCCESS) {
+        // a failed wait or a cancel: the stages stop by themselves, then they are joined
+        record.Lock();
+        relay.Cancel();
     }
     for (auto& s : slots) {
-        if (s.exitStatus == native::STATUS_PENDING && s.thread->IsCreated()) {
-            // only after a failed wait: every thread ends by itself once cancelled
+        if (s.thread->IsCreated()) {
             native::WaitForSingleObject(s.thread->GetHandle(), nullptr);
             s.exitStatus = s.thread->GetExitStatus();
         }
         s.thread->Close(0);
     }
-    return firstFailure;
+    // a stage that failed after the last one had ended fails the chain as well
+    for (auto& s : slots)
+        if (result == native::STATUS_SUCCESS && s.exitStatus != native::STATUS_PENDING
+            && static_cast<int32_t>(s.exitStatus) < 0) {
+            if (!record.IsSet()) {
+                if (s.thread->HasError())
+                    s.thread->CopyErrorTo(record);
+                else
+                    record.Set(s.exitStatus, basement::ModuleImage, kOperationFileId, __LINE__, PipelineSystemCall);
+            }
+            result = s.exitStatus;
+        }
+    return result;
 }
 
 } // namespace image

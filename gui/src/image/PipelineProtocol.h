@@ -47,7 +47,9 @@ enum PipelineErrorCode : int32_t {
     PipelineNoCounterpart = 136,
     PipelineNoParentBlock = 139,
     PipelineDigestFailed = 140,
+    PipelineThreadNotFound = 141,
     PipelineRegionWithoutVolume = 151,
+    PipelineThreadNotCreated = 152,
     PipelineSkipNotAligned = 153,
 };
 
@@ -119,6 +121,21 @@ private:
     uint64_t lastTick = 0;
 };
 
+// One step of an operation's wait on its pipeline threads (any-object wait on the handles
+// of the threads still running, in list order, then the relay's cancel event when it has
+// one), given the wait's result:
+// - a failed wait: its status, code 2;
+// - an index beyond the handles or no threads: 0xC000000D, code 4;
+// - the cancel event: finished, 0xC0000001 with code 6;
+// - a handle of no listed thread: 0xC0000001, code 141;
+// - the last thread ended: finished; an earlier one: finished only when it failed;
+// - a failed thread: its record goes to the process-wide record unless that one already
+//   holds an error, the record is locked and every stage is cancelled; its exit status.
+// Otherwise the ended thread's status (0). The caller joins the threads afterwards: they
+// end by themselves once cancelled, so no pause is needed before that.
+NTSTATUS CheckThreadExit(NTSTATUS waitResult, const std::vector<windows_system::CThreadObject*>& threads,
+    const native::HANDLE* handles, uint32_t count, bool* finished);
+
 // A chain of pipeline threads of one operation.
 class CPipeline
 {
@@ -133,11 +150,13 @@ public:
     // handles go into its producer fields (-1: none). Returns the thread's index.
     int Add(native::ThreadRoutine routine, PipelineThreadParameter* parameter, int feeder = -1, int feeder2 = -1);
 
-    // Creates every thread suspended, resumes them in order and waits for them and the
-    // cancel event. A thread that ends with a failure has its record copied into the
+    // Creates every thread suspended (a failure: its status, code 152), resumes them in
+    // order and waits for them and the cancel event, step by step through
+    // CheckThreadExit, until the last thread has ended, a thread failed or the client
+    // cancelled. A thread that ends with a failure has its record copied into the
     // process-wide error record, which is then locked, and the relay is cancelled so
-    // that the other threads stop. Returns 0, or the exit status of the first thread
-    // that failed. Every thread has ended when Run returns.
+    // that the other threads stop. Returns 0, the exit status of the first thread that
+    // failed, or 0xC0000001 (code 6) on cancel. Every thread has ended when Run returns.
     NTSTATUS Run();
 
     windows_system::CThreadObject* Thread(int index) { return slots[static_cast<size_t>(index)].thread.get(); }

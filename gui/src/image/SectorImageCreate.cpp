@@ -188,6 +188,13 @@ native::NTSTATUS CSectorImage::CreateImage(checksum::CBaseCheckSum* checksum, en
     return st;
 }
 
+native::NTSTATUS CSectorImage::CheckThreadExit(native::NTSTATUS waitResult,
+    const std::vector<windows_system::CThreadObject*>& threads, const native::HANDLE* handles, uint32_t count,
+    bool* finished)
+{
+    return image::CheckThreadExit(waitResult, threads, handles, count, finished);
+}
+
 native::NTSTATUS CSectorImage::RestoreImage(windows_system::CBaseDevice*, CBaseImageParameter*, const HeaderRecord&,
     checksum::CBaseCheckSum*, windows_system::CDeviceFactory*, compression::CompressionFactory*,
     encryption::EncryptionFactory*, storage::CStorage*, const PasswordMap&)

@@ -6,6 +6,7 @@
 #include "gui/src/image/format/CBaseImageReader.h"
 #include "gui/src/image/format/ImageObjects.h"
 #include "gui/src/storage/storage/CStorage.h"
+#include "gui/src/storage/windows_system/CThreadObject.h"
 
 #include <map>
 #include <vector>
@@ -83,6 +84,12 @@ public:
     // their identity, not by serial numbers, which clones share.
     storage::CVolume* FindImageFileVolume(const std::vector<storage::CDrive*>* drives,
         const std::vector<storage::CVolume*>* volumes, const std::vector<storage::CRegion*>* regions) const;
+
+    // One step of the wait on the operation's pipeline threads (image::CheckThreadExit of
+    // the pipeline); the library image_writer holds it.
+    static native::NTSTATUS CheckThreadExit(native::NTSTATUS waitResult,
+        const std::vector<windows_system::CThreadObject*>& threads, const native::HANDLE* handles, uint32_t count,
+        bool* finished);
 
     // The image objects of the selected live drives, volumes and regions, each live object
     // copied once and linked (a drive's system areas come with it). All three lists empty:

@@ -231,3 +231,102 @@ TEST_F(Pipeline, ProgressAtMostOncePerSecondAndCancelByAnswer)
     EXPECT_TRUE(basement::CCommuncation::GetInstance().IsCancelled());
     EXPECT_TRUE(IsPipelineCancelled(&self, FileSourceRead, 2));
 }
+
+namespace {
+
+// A thread that ends at once with the status given, its own record filled on failure.
+struct Ending
+{
+    windows_system::CNativeThread* self = nullptr;
+    NTSTATUS status = 0;
+    int32_t code = 0;
+};
+
+uint32_t EndAtOnce(void* arg)
+{
+    auto* e = static_cast<Ending*>(arg);
+    if (e->status)
+        e->self->SetError(e->status, basement::ModuleImage, FileProcess, 77, e->code);
+    return e->status;
+}
+
+} // namespace
+
+// One wait step: what ended, whether the wait is over, and what the process-wide record
+// says, for three ended threads (read, process, write) and the cancel event.
+TEST_F(Pipeline, CheckThreadExitStepByStep)
+{
+    windows_system::CNativeThread read, process, write;
+    Ending ends[3]
+        = { { &read, 0, 0 }, { &process, native::STATUS_UNSUCCESSFUL, PipelineCompressFailed }, { &write, 0, 0 } };
+    windows_system::CNativeThread* all[3] = { &read, &process, &write };
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_EQ(all[i]->Create(native::NtCurrentProcess, nullptr, false, 0, 0, 0, &EndAtOnce, &ends[i]), 0u);
+        native::WaitForSingleObject(all[i]->GetHandle(), nullptr);
+    }
+    windows_system::CNativeThread stranger;
+    Ending none { &stranger, 0, 0 };
+    ASSERT_EQ(stranger.Create(native::NtCurrentProcess, nullptr, false, 0, 0, 0, &EndAtOnce, &none), 0u);
+    auto& relay = basement::CCommuncation::GetInstance();
+    native::HANDLE cancel = relay.GetCancelEvent();
+    ASSERT_NE(cancel, nullptr);
+    const std::vector<windows_system::CThreadObject*> threads { &read, &process, &write };
+    native::HANDLE handles[]
+        = { read.GetHandle(), process.GetHandle(), write.GetHandle(), cancel, stranger.GetHandle() };
+
+    struct Case
+    {
+        const char* what;
+        NTSTATUS wait;
+        bool empty; // no threads listed
+        NTSTATUS status;
+        bool finished;
+        int32_t code; // -1: no record
+        bool cancelled;
+    };
+    const NTSTATUS w0 = native::STATUS_WAIT_0;
+    const Case cases[] = {
+        { "the first stage ended well: wait on", w0, false, 0, false, -1, false },
+        { "the last stage ended well: done", w0 + 2, false, 0, true, -1, false },
+        { "a stage failed: its record, locked, all cancelled", w0 + 1, false, native::STATUS_UNSUCCESSFUL, true,
+            PipelineCompressFailed, true },
+        { "the client cancelled", w0 + 3, false, native::STATUS_UNSUCCESSFUL, true, PipelineCancelled, false },
+        { "a handle of no listed thread", w0 + 4, false, native::STATUS_UNSUCCESSFUL, false, PipelineThreadNotFound,
+            false },
+        { "an index beyond the handles", w0 + 5, false, native::STATUS_INVALID_PARAMETER, false, PipelineBadParameter,
+            false },
+        { "no threads", w0, true, native::STATUS_INVALID_PARAMETER, false, PipelineBadParameter, false },
+        { "a failed wait", native::STATUS_INVALID_HANDLE, false, native::STATUS_INVALID_HANDLE, false,
+            PipelineSystemCall, false },
+    };
+    auto& record = basement::CErrorInformation::GetInstance();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        record.Reset();
+        relay.ResetCancel();
+        bool finished = false;
+        EXPECT_EQ(CheckThreadExit(c.wait, c.empty ? std::vector<windows_system::CThreadObject*> {} : threads, handles,
+                      5, &finished),
+            c.status);
+        EXPECT_EQ(finished, c.finished);
+        EXPECT_EQ(record.GetCode(), c.code);
+        EXPECT_EQ(relay.IsCancelled(), c.cancelled);
+        if (c.code == PipelineCompressFailed) {
+            EXPECT_EQ(record.GetLine(), 77) << "the thread's own record";
+            EXPECT_TRUE(record.IsLocked());
+        }
+    }
+
+    // a second failure after the first keeps the first one's record
+    record.Reset();
+    relay.ResetCancel();
+    bool finished = false;
+    record.Set(native::STATUS_ACCESS_DENIED, basement::ModuleImage, FileImageWrite, 12, PipelineSystemCall);
+    record.Lock();
+    EXPECT_EQ(CheckThreadExit(w0 + 1, threads, handles, 5, &finished), native::STATUS_UNSUCCESSFUL);
+    EXPECT_EQ(record.GetStatus(), native::STATUS_ACCESS_DENIED);
+    EXPECT_EQ(record.GetFile(), FileImageWrite);
+    for (auto* t : all)
+        t->Close(0);
+    stranger.Close(0);
+}
