@@ -1,0 +1,105 @@
+#!/usr/bin/env bash
+# Image creation through the engine, side by side with the usual tools, on one 2 GiB ext4
+# partition of a fixture disk half filled with the mixed corpus of the codec benchmark:
+#   kind 1 (used sectors), plain        vs  partclone.ext4 -c
+#   kind 1, LZNT1                       vs  partclone.ext4 -c | gzip -1
+#   kind 2 (all sectors), plain         vs  dd bs=1M of the partition into a file
+# The peers read the same partition: through a loop device with the partition's offset
+# when running as root, else from a copy of the partition. Wall-clock medians of five
+# runs after one warm-up run each; the page cache is warm for both sides and every output
+# is flushed (untimed) before the next run. Prints "ratio NAME: T" (our time / the peer's).
+# Usage: bench/image_engine_bench.sh <build dir> [work dir]
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+build="${1:?build dir}"
+work="${2:-/tmp/image-engine-bench}"
+runs=5
+partition_mib=2048
+corpus_mib=1024
+offset=$((1 << 20))
+
+command -v partclone.ext4 >/dev/null || apt-get install -y partclone >/dev/null
+if [[ ! -f "$build/CMakeCache.txt" ]]; then
+    cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELMARO_BENCH=ON \
+        -DVELMARO_MODULES="platform/rtl;platform/registry;platform/winsys;platform/native;platform/ldm;platform/fmifs;platform/imgmount;platform/volfilter;gui/src/basement;gui/src/storage;gui/src/image;bench" >/dev/null
+fi
+cmake --build "$build" -j2 --target image_engine_tool image_corpus >/dev/null
+tool="$build/bench/image_engine_tool"
+
+# the fixture disk: an MBR with one ext4 partition of 2 GiB at 1 MiB, half filled
+mkdir -p "$work"
+disk="$work/disk.img"
+if [[ ! -f "$disk" ]]; then
+    rm -rf "$work/tree"
+    mkdir -p "$work/tree"
+    "$build/bench/image_corpus" "$work/corpus.bin" "$corpus_mib"
+    split -b 64M -d "$work/corpus.bin" "$work/tree/corpus."
+    rm -f "$work/corpus.bin"
+    truncate -s $((offset + (partition_mib << 20) + offset)) "$disk.new"
+    printf 'label: dos\nlabel-id: 0x6a1f00d5\nstart=2048,size=%d,type=83\n' $((partition_mib * 2048)) |
+        sfdisk -q "$disk.new"
+    mke2fs -q -F -t ext4 -L BENCHEXT -E offset=$offset -d "$work/tree" "$disk.new" "${partition_mib}M"
+    rm -rf "$work/tree"
+    mv "$disk.new" "$disk"
+fi
+
+# what the peers read
+loop=""
+cleanup() { if [[ -n "$loop" ]]; then losetup -d "$loop" || true; fi; }
+trap cleanup EXIT
+if [[ $(id -u) -eq 0 ]] && loop=$(losetup -f --show -r -o $offset --sizelimit $((partition_mib << 20)) "$disk" 2>/dev/null); then
+    source="$loop"
+else
+    loop=""
+    source="$work/partition.img"
+    [[ -f "$source" ]] || dd if="$disk" of="$source" bs=1M skip=1 count=$partition_mib status=none
+fi
+cat "$disk" "$source" >/dev/null 2>&1 || true # warm the page cache for both sides
+
+out="$work/out"
+median() { sort -n | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }'; }
+# seconds of one run of the command; the output folder emptied and flushed before it
+once() {
+    rm -rf "$out"
+    mkdir -p "$out"
+    sync
+    local start end
+    start=$(date +%s.%N)
+    "$@" >/dev/null 2>&1 || { echo "failed: $*" >&2; exit 1; }
+    end=$(date +%s.%N)
+    echo "$end - $start" | bc
+}
+# the median of the runs after one warm-up run
+timed() {
+    once "$@" >/dev/null
+    for _ in $(seq $runs); do once "$@"; done | median
+}
+sizes() { du -cb "$out"/* | tail -1 | cut -f1; }
+
+ours_used() { "$tool" create --disk "$disk" --volume 1 --kind 1 --compression 0 --encryption 0 --out "$out/used.kzi"; }
+ours_used_lznt1() { "$tool" create --disk "$disk" --volume 1 --kind 1 --compression 1 --encryption 0 --out "$out/used.kzi"; }
+ours_all() { "$tool" create --disk "$disk" --volume 1 --kind 2 --compression 0 --encryption 0 --out "$out/all.kzi"; }
+peer_used() { partclone.ext4 -q -c -s "$source" -o "$out/used.pc"; }
+peer_used_gzip() { partclone.ext4 -q -c -s "$source" -o - | gzip -1 >"$out/used.pc.gz"; }
+peer_all() { dd if="$source" of="$out/all.raw" bs=1M status=none; }
+
+# each of ours must give a valid image
+for run in ours_used ours_used_lznt1 ours_all; do
+    once "$run" >/dev/null
+    "$tool" validate "$out"/*.kzi >/dev/null || { echo "$run: image does not validate" >&2; exit 1; }
+done
+
+echo "partition: ${partition_mib} MiB ext4, ${corpus_mib} MiB of the mixed corpus; peers read $source"
+pair() {
+    local name=$1 ours=$2 peer=$3 t_ours t_peer s_ours s_peer
+    t_ours=$(timed "$ours")
+    s_ours=$(sizes)
+    t_peer=$(timed "$peer")
+    s_peer=$(sizes)
+    printf '%-22s ours %7.3f s %11d bytes   peer %7.3f s %11d bytes\n' "$name" "$t_ours" "$s_ours" "$t_peer" "$s_peer"
+    printf 'ratio %s: %.3f\n' "$name" "$(echo "scale=6; $t_ours / $t_peer" | bc)"
+}
+pair "kind1-vs-partclone" ours_used peer_used
+pair "kind1-lznt1-vs-partclone-gzip" ours_used_lznt1 peer_used_gzip
+pair "kind2-vs-dd" ours_all peer_all
+rm -rf "$out"

@@ -1,0 +1,292 @@
+// One image engine operation per process, for the engine benchmark:
+//   image_engine_tool create --disk FILE [--disk FILE]... [--volume N]... --kind K
+//                            --compression C --encryption E [--split MiB]
+//                            [--password-stdin] [--comment TEXT] --out PATH
+//   image_engine_tool validate PATH
+//   image_engine_tool info PATH
+// The disk files are listed in a fixture catalog of a temporary folder, so the engine sees
+// them alone, numbered in the given order. --volume N names partition N of the first disk;
+// without it the whole disks are imaged. Numbers are decimal or 0x hex. A password is read
+// from the first line of standard input only. A failure prints the error record as
+// "0xSSSSSSSS code N" and ends with exit status 1; bad arguments end with 2.
+#include "gui/src/basement/CErrorInformation.h"
+#include "gui/src/image/CImageEngineLib.h"
+#include "gui/src/image/CImageInformation.h"
+#include "gui/src/image/CSectorImageParameter.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+using namespace image;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr uint16_t kFileSystemDevice = windows_system::DeviceKindNativeFileSystem;
+
+std::u16string Wide(const std::string& s)
+{
+    return std::u16string(s.begin(), s.end());
+}
+
+std::string Narrow(const native::WCHAR* text)
+{
+    std::string out;
+    for (; text && *text; ++text)
+        out.push_back(*text < 0x80 ? static_cast<char>(*text) : '?');
+    return out;
+}
+
+basement::CUString Text(const std::string& s)
+{
+    return basement::CUString(Wide(s).c_str());
+}
+
+// decimal or 0x hex, the whole text
+std::optional<int64_t> Number(const char* text)
+{
+    if (!text || !*text)
+        return std::nullopt;
+    char* end = nullptr;
+    const int64_t value = std::strtoll(text, &end, 0);
+    if (*end)
+        return std::nullopt;
+    return value;
+}
+
+int Failed()
+{
+    const auto& record = basement::CErrorInformation::GetInstance();
+    std::printf("0x%08X code %d\n", record.GetStatus(), record.GetCode());
+    return 1;
+}
+
+int Usage()
+{
+    std::fprintf(stderr,
+        "usage: image_engine_tool create --disk FILE [--volume N]... --kind K --compression C --encryption E\n"
+        "                         [--split MiB] [--password-stdin] [--comment TEXT] --out PATH\n"
+        "       image_engine_tool validate PATH\n"
+        "       image_engine_tool info PATH\n");
+    return 2;
+}
+
+// a folder of our own for the catalog and the letter table; removed at the end
+class Scratch
+{
+public:
+    explicit Scratch(const std::vector<std::string>& disks)
+    {
+        char pattern[] = "/tmp/image-engine-tool-XXXXXX";
+        if (!mkdtemp(pattern))
+            return;
+        dir = pattern;
+        std::ofstream catalog(dir / "catalog.ini");
+        for (size_t i = 0; i < disks.size(); ++i)
+            catalog << "[disk" << i << "]\npath=" << fs::absolute(disks[i]).string() << "\n";
+        fs::create_directories(dir / "state");
+        setenv("HALVARD_DEVICE_CATALOG", (dir / "catalog.ini").c_str(), 1);
+        setenv("HALVARD_STATE_DIR", (dir / "state").c_str(), 1);
+    }
+    ~Scratch()
+    {
+        std::error_code ec;
+        if (!dir.empty())
+            fs::remove_all(dir, ec);
+    }
+    bool Ready() const { return !dir.empty(); }
+
+private:
+    fs::path dir;
+};
+
+// the first line of standard input, kept out of swap and wiped after use
+class Password
+{
+public:
+    Password() { mlock(this, sizeof *this); }
+    ~Password()
+    {
+        explicit_bzero(text.data(), text.size() * sizeof(char16_t));
+        munlock(this, sizeof *this);
+    }
+    bool Read()
+    {
+        std::string line;
+        if (!std::getline(std::cin, line))
+            return false;
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        text.assign(line.begin(), line.end());
+        explicit_bzero(line.data(), line.size());
+        return true;
+    }
+    basement::CUString Text() const { return basement::CUString(text.c_str()); }
+
+private:
+    std::u16string text;
+};
+
+CImageEngineLib* Engine()
+{
+    RegisterLocalEngine();
+    return dynamic_cast<CImageEngineLib*>(CImageEngine::GetInstance(basement::InterfaceTypeLocal));
+}
+
+int Create(int argc, char** argv)
+{
+    std::vector<std::string> disks;
+    std::vector<int64_t> partitions;
+    std::optional<int64_t> kind, compression, encryption;
+    int64_t split = 0;
+    bool passwordFromStdin = false;
+    std::string out, comment;
+    for (int i = 2; i < argc; ++i) {
+        const std::string a = argv[i];
+        const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
+        auto number = [&](std::optional<int64_t>& to) {
+            to = Number(value);
+            ++i;
+            return to.has_value();
+        };
+        std::optional<int64_t> n;
+        if (a == "--disk" && value) {
+            disks.emplace_back(value);
+            ++i;
+        } else if (a == "--volume" && number(n)) {
+            partitions.push_back(*n);
+        } else if (a == "--kind" && number(kind)) {
+        } else if (a == "--compression" && number(compression)) {
+        } else if (a == "--encryption" && number(encryption)) {
+        } else if (a == "--split" && number(n)) {
+            split = *n;
+        } else if (a == "--password-stdin") {
+            passwordFromStdin = true;
+        } else if (a == "--comment" && value) {
+            comment = value;
+            ++i;
+        } else if (a == "--out" && value) {
+            out = value;
+            ++i;
+        } else {
+            return Usage();
+        }
+    }
+    if (disks.empty() || out.empty() || !kind || !compression || !encryption)
+        return Usage();
+    Password password;
+    if (passwordFromStdin && !password.Read())
+        return Usage();
+
+    Scratch scratch(disks);
+    if (!scratch.Ready())
+        return 1;
+    CImageEngineLib* engine = Engine();
+    if (!engine)
+        return 1;
+    engine->GetDrives(true);
+    std::vector<storage::CDrive*> drives;
+    std::vector<storage::CVolume*> volumes;
+    if (partitions.empty()) {
+        for (uint32_t number = 0; number < disks.size(); ++number) {
+            storage::CDrive* drive = nullptr;
+            if (!engine->FindDriveByNumber(&drive, number)) {
+                std::fprintf(stderr, "%s: no such disk\n", disks[number].c_str());
+                return 1;
+            }
+            drives.push_back(drive);
+        }
+    }
+    for (int64_t partition : partitions) {
+        storage::CVolume* volume = nullptr;
+        const std::string name = fs::absolute(disks.front()).string() + ":" + std::to_string(partition);
+        if (!engine->FindVolumeByDeviceName(&volume, Text(name))) {
+            std::fprintf(stderr, "%s: no volume\n", name.c_str());
+            return 1;
+        }
+        volumes.push_back(volume);
+    }
+
+    CBaseImageParameter* parameter = nullptr;
+    if (engine->CreateImageParameter(static_cast<uint16_t>(*kind), &parameter) != 0)
+        return Failed();
+    if (auto* sector = dynamic_cast<CSectorImageParameter*>(parameter))
+        sector->SetSourceLists(drives, volumes, {});
+    const native::NTSTATUS status = engine->CreateImage(static_cast<uint16_t>(*kind),
+        static_cast<uint16_t>(*compression), static_cast<uint16_t>(*encryption), 0, kFileSystemDevice, Text(out),
+        parameter, password.Text(), Text(comment), split, 0);
+    engine->ReleaseImageParameter(&parameter);
+    const int result = status == native::STATUS_SUCCESS ? 0 : Failed();
+    CImageEngine::ReleaseInstance();
+    return result;
+}
+
+int Validate(const std::string& path)
+{
+    Scratch scratch({});
+    CImageEngineLib* engine = Engine();
+    if (!engine)
+        return 1;
+    const native::NTSTATUS status = engine->ValidateImage(kFileSystemDevice, Text(path), 1, {});
+    const int result = status == native::STATUS_SUCCESS ? 0 : Failed();
+    CImageEngine::ReleaseInstance();
+    return result;
+}
+
+int Info(const std::string& path)
+{
+    Scratch scratch({});
+    CImageEngineLib* engine = Engine();
+    if (!engine)
+        return 1;
+    int result = 0;
+    {
+        CImageInformation info;
+        if (engine->GetImageInformation(kFileSystemDevice, Text(path), &info) != native::STATUS_SUCCESS) {
+            result = Failed();
+        } else {
+            native::WCHAR comment[512] {};
+            uint16_t size = sizeof comment;
+            info.GetComment(comment, &size);
+            std::printf("kind %u compression %u encryption 0x%X split %llu\n", info.kind, info.compression,
+                info.encryption, static_cast<unsigned long long>(info.splitSize));
+            std::printf("comment %s\n", Narrow(comment).c_str());
+            std::vector<CImageDrive*> drives;
+            info.GetDriveList(drives);
+            for (const CImageDrive* d : drives)
+                std::printf("drive %u size %llu\n", d->diskNumber, static_cast<unsigned long long>(d->size));
+            for (const auto& v : info.GetVolumes())
+                std::printf("volume %u size %llu used %llu label %s\n", v->GetObjectNumber(),
+                    static_cast<unsigned long long>(v->size), static_cast<unsigned long long>(v->usedBytes),
+                    Narrow(v->GetLabel().c_str()).c_str());
+        }
+    }
+    CImageEngine::ReleaseInstance();
+    return result;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 2)
+        return Usage();
+    const std::string command = argv[1];
+    if (command == "create")
+        return Create(argc, argv);
+    if (command == "validate" && argc == 3)
+        return Validate(argv[2]);
+    if (command == "info" && argc == 3)
+        return Info(argv[2]);
+    return Usage();
+}
