@@ -2,6 +2,7 @@
 #include "velmaro/receivables/tests/ZahlungenTestDatenbank.h"
 
 #include "platform/fb/Statement.h"
+#include "platform/ui/testing/MessageScript.h"
 #include "velmaro/core/uDataModuleMain.h"
 #include "velmaro/receivables/uFO_ZahlungenDM.h"
 #include "velmaro/receivables/uZahlungsstatus.h"
@@ -272,4 +273,18 @@ TEST_F(BankingPaymentTest, PaidSums)
     EXPECT_EQ(nummer, 10502);
     EXPECT_EQ(name, "Bernd Bussard");
     EXPECT_FALSE(FO_ZahlungenDM()->KundenNrNameHolen(4711, nummer, name));
+}
+
+TEST_F(BankingPaymentTest, WithoutAConnectionTheModuleCannotBeMade)
+{
+    FO_ZahlungenDMFreigeben();
+    TDataModuleMain* haupt = DataModuleMain;
+    DataModuleMain = nullptr;
+    {
+        ui::test::MessageScript boxen;
+        boxen.expect(QStringLiteral("Fehler beim Erzeugen von FO_ZahlungenDM!"), ui::Ok);
+        int zeile = 0;
+        EXPECT_EQ(BankingPaymentZuMainPaymentIDErstellen(nullptr, 1, 0, zeile), 255);
+    }
+    DataModuleMain = haupt;
 }

@@ -157,7 +157,9 @@ TEST_F(RechnungsUebersichtTest, CustomerAccountsAddTheCreditToTheOpenAmount)
         EXPECT_TRUE(werte(v, "ID").count(503));
         grab(d, QStringLiteral("OffeneRechnungen_Kundenkonten"));
         ASSERT_TRUE(fokussieren(v, "ID", KundeA));
-        t::trigger(d, QStringLiteral("ActionOK"));
+        // a double click chooses like "OK"
+        ASSERT_TRUE(v->onDblClick);
+        v->onDblClick(v->currentIndex());
     });
     TOffeneRechnungenAuswahl a;
     ASSERT_EQ(OffeneRechnungenAnzeigen(false, false, false, nullptr, 130, a), 1);

@@ -2,6 +2,9 @@
 // is grabbed into the test output.
 #include "velmaro/receivables/tests/ZahlungenTestDatenbank.h"
 
+#include "platform/ui/core/BalloonHint.h"
+#include "platform/ui/core/DialogBase.h"
+#include "platform/ui/core/HelpBalloon.h"
 #include "platform/ui/data/DbNumberEdit.h"
 #include "platform/ui/testing/MessageScript.h"
 #include "platform/ui/testing/ModalScript.h"
@@ -266,8 +269,15 @@ TEST_F(ZahlungsdialogeTest, TheReversalFee)
             auto* e = t::find<ui::DbNumberEdit>(d, QStringLiteral("EditGebuehr"));
             e->clear();
             t::typeInto(e, QString::fromLatin1(f.eingabe));
-            if (f.ueberOk && *f.eingabe)
+            if (f.ueberOk && *f.eingabe) {
                 grab(d, QStringLiteral("Bankgebuehren"));
+                // F1 explains the field in a balloon
+                t::pressKey(e, Qt::Key_F1);
+                ui::BalloonHint* b = static_cast<ui::DialogBase&>(d).helpBalloon()->balloon();
+                ASSERT_NE(b, nullptr);
+                EXPECT_TRUE(b->isShowing());
+                EXPECT_TRUE(b->text().contains(QStringLiteral("Bankgebühren ein,")));
+            }
             if (f.ueberOk) {
                 EXPECT_TRUE(t::trigger(d, QStringLiteral("ActionOK")));
                 return;
