@@ -10,6 +10,7 @@
 #include "platform/fb/Statement.h"
 #include "platform/fb/Transaction.h"
 #include "platform/memtable/MemTable.h"
+#include "velmaro/core/uUN_Recordtypen.h"
 #include "velmaro/documents/engine/uNummernSperre.h"
 #include "velmaro/documents/engine/uVorgangsTypen.h"
 
@@ -79,6 +80,11 @@ struct TVorgaengeDienste
     std::function<void(int auftragID)> FrameAuftraegeAuftragAnzeigen;
     std::function<void(int lieferscheinID)> FrameLieferscheineNeuenLieferscheinAnzeigen;
     std::function<void(int rechnungID)> FrameRechnungenRechnungAnzeigen;
+    // Writes a quote or an order from a record filled from outside data (a web-shop order)
+    // in transaktion (none: the document transaction) without committing; its ID, -1 after a
+    // failure the user was told of, -2 when the record names a document that does not exist.
+    // Empty: -1, no document can be made from a record.
+    std::function<int(fb::Transaction* transaktion, TAuftrag& auftrag)> AuftragAnlegen;
 };
 TVorgaengeDienste& VorgaengeDienste();
 
