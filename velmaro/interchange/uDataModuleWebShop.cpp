@@ -713,6 +713,54 @@ int TDataModuleWebShop::SQLMemTableImportKomplettVerarbeiten(int& vorhanden)
     }
 }
 
+// --- lookups of the order processing ---------------------------------------------------------
+
+int TDataModuleWebShop::nachschlagen(
+    const QString& sql, const QString& param, const QVariant& wert, int spalte, int keiner)
+{
+    try {
+        fb::Statement q(t_->connection(), t_);
+        q.setSql(sql);
+        q.paramByName(param).setValue(wert);
+        q.execute();
+        if (!q.hasRow() || q.fields(spalte).isNull())
+            return keiner;
+        return q.fields(spalte).asInteger();
+    } catch (const std::exception&) {
+        return -1;
+    }
+}
+
+int TDataModuleWebShop::HoleArtIDVonArtikelnummer(const QString& artikelnummer)
+{
+    return nachschlagen(QStringLiteral("SELECT ID FROM BAS_ARTICLES WHERE ARTNO=:ARTNR"), QStringLiteral("ARTNR"),
+        artikelnummer, 0, -1000);
+}
+
+int TDataModuleWebShop::HoleArtIDVonWSArtikelNO(const QString& wsArtikelnummer)
+{
+    return nachschlagen(QStringLiteral("SELECT ID FROM BAS_ARTICLES WHERE WS_ARTICLENO=:WS_ARTICLENO"),
+        QStringLiteral("WS_ARTICLENO"), wsArtikelnummer, 0, -1000);
+}
+
+int TDataModuleWebShop::HoleKundennummerVonKundenID(int kundenID)
+{
+    return nachschlagen(QStringLiteral("SELECT ID, CUSTNO FROM BAS_CUSTOMERS WHERE ID=:CUSTID"),
+        QStringLiteral("CUSTID"), kundenID, 1, -1);
+}
+
+int TDataModuleWebShop::HoleKundenIDVonKundennummer(int kundennummer)
+{
+    return nachschlagen(QStringLiteral("SELECT ID FROM BAS_CUSTOMERS WHERE CUSTNO=:CUSTNO"), QStringLiteral("CUSTNO"),
+        kundennummer, 0, 0);
+}
+
+int TDataModuleWebShop::HoleKundenIDVonWebshopKundennummer(int wsKundennummer)
+{
+    return nachschlagen(QStringLiteral("SELECT ID FROM BAS_CUSTOMERS WHERE WS_CUSTNO=:WS_CUSTNO"),
+        QStringLiteral("WS_CUSTNO"), wsKundennummer, 0, 0);
+}
+
 // --- the shop connection ---------------------------------------------------------------------
 
 namespace {

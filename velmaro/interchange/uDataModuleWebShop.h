@@ -109,6 +109,18 @@ public:
     // sends XMLBestellstatusSetzen when the acknowledgement switch is on, else false
     bool BestellungImportiert(int bestellnummer);
 
+    // Lookups of the order processing, each one statement in the module's transaction.
+    // HoleArtID...: the article's ID, -1000 when none, -1 after a failure.
+    int HoleArtIDVonArtikelnummer(const QString& artikelnummer);
+    int HoleArtIDVonWSArtikelNO(const QString& wsArtikelnummer);
+    // the customer's number; -1 when there is none or after a failure
+    int HoleKundennummerVonKundenID(int kundenID);
+    // HoleKundenID...: the customer's ID, 0 when none, -1 after a failure
+    int HoleKundenIDVonKundennummer(int kundennummer);
+    int HoleKundenIDVonWebshopKundennummer(int wsKundennummer);
+    // the shop keeps no customer numbers of the program: nothing is sent, false
+    bool KundennummerImShopEintragen() { return false; }
+
     fb::Transaction IB_TransactionWebShop;
     TImportTabelle SQLMemTableImportKomplett;
     // dxMemDataBestellKoepfe: the order numbers written in the current run
@@ -123,6 +135,7 @@ private:
     bool bereitsVorhanden(int bestellnummer);
     void bestellungSchreiben(const std::vector<TImportZeile>& zeilen, size_t von, size_t bis);
     int kundeSchreiben(const TImportZeile& z);
+    int nachschlagen(const QString& sql, const QString& param, const QVariant& wert, int spalte, int keiner);
 
     fb::Transaction* t_;
     std::shared_ptr<Sperre> sperre_;

@@ -1,0 +1,285 @@
+// Web-shop orders turned into documents on the client database with the real document engine;
+// the stored rows are read back through an attachment of their own. The engine's writer of a
+// document from a record is stood in for by a plain writer of the order's rows, so that the
+// delivery note and the invoice are made by the engine from a real order.
+#include "platform/fb/Connection.h"
+#include "platform/fb/Statement.h"
+#include "platform/ui/testing/MessageScript.h"
+#include "velmaro/core/testsupport/ClientDatenbankTest.h"
+#include "velmaro/core/uDataModuleMain.h"
+#include "velmaro/core/uEinstellungenFunktionen.h"
+#include "velmaro/documents/engine/uDataModuleVorgaenge.h"
+#include "velmaro/documents/engine/uDataModuleVorgangsFunktionen.h"
+#include "velmaro/interchange/uDataModuleImportRoutinen.h"
+#include "velmaro/interchange/uDataModuleWebShop.h"
+#include "velmaro/interchange/webshop/uWebshopBestellungVerarbeiten.h"
+
+#include <memory>
+
+namespace {
+
+class WebshopBestellungVerarbeitenTest : public core_testsupport::ClientDatenbankTest
+{
+protected:
+    void SetUp() override
+    {
+        ClientDatenbankTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        engine_ = std::make_unique<TDataModuleVorgaenge>(DataModuleMain->IB_ConnectionMain);
+        DataModuleVorgaenge = engine_.get();
+        VorgaengeDienste().AuftragAnlegen = [this](fb::Transaction* t, TAuftrag& a) { return anlegen(*t, a); };
+        option(55, QStringLiteral("19"));
+        option(56, QStringLiteral("7"));
+        sql(QStringLiteral(
+            "insert into BAS_ARTICLES (ID, ARTNO, DESCRIPTION, WS_ARTICLENO, VATCODE) values (601, 'A-601', "
+            "'Schraube', 'WS-601', 1);"
+            "insert into BAS_ARTICLES (ID, ARTNO, DESCRIPTION, VATCODE) values (602, 'FRACHT', 'Fracht', 1);"
+            "insert into BAS_CUSTOMERS (ID, CUSTNO, NAME1, CITY) values (501, 90501, 'Alt GmbH', 'Linz');"));
+    }
+    void TearDown() override
+    {
+        DataModuleWebShopFreigeben();
+        DataModuleImportRoutinenFreigeben();
+        VorgaengeDienste().AuftragAnlegen = nullptr;
+        DataModuleVorgangsFunktionenFreigeben();
+        DataModuleVorgaenge = nullptr;
+        engine_.reset();
+        ClientDatenbankTest::TearDown();
+    }
+
+    void option(int id, const QString& wert)
+    {
+        ASSERT_EQ(DataModuleMain->SchreibeOptionsWert(id, wert), 1);
+        DataModuleMain->IB_TransactionMain().commit();
+    }
+
+    // the stand-in writer: the header and the lines as the record gives them
+    int anlegen(fb::Transaction& t, TAuftrag& a)
+    {
+        uebergeben.push_back(a);
+        fb::Statement s(t.connection(), &t);
+        s.setSql(QStringLiteral("insert into MOV_ORDERS (ID, ORDERNO, ORDERTYPE, ORDERDATE, CUSTID, NAME1, LOCATION) "
+                                "values (gen_id(MOV_ORD_PRIMARYKEY, 1), :NR, :ART, current_date, :KUNDE, :NAME, 1) "
+                                "returning ID"));
+        s.paramByName(QStringLiteral("NR")).setInteger(8000 + int(uebergeben.size()));
+        s.paramByName(QStringLiteral("ART")).setInteger(a.KOPF.ORDERTYPE);
+        s.paramByName(QStringLiteral("KUNDE")).setInteger(a.KOPF.KUNDE.ID);
+        s.paramByName(QStringLiteral("NAME")).setString(a.KOPF.KUNDE.NAME1);
+        s.execute();
+        const int id = s.fields(0).asInteger();
+        int posid = 0;
+        for (const TAuftragsposition& p : a.POSITIONEN) {
+            fb::Statement z(t.connection(), &t);
+            z.setSql(QStringLiteral(
+                "insert into MOV_ORDERS_POSITIONS (ID, ORDERID, ORDERNO, POSID, ARTID, AMOUNT, INPUTAMOUNT, "
+                "DELAMOUNT, PRICENET, VATCODE) values (gen_id(MOV_ORDP_PRIMARYKEY, 1), :ID, :NR, :POS, :ART, :MENGE, "
+                ":MENGE, 0, :PREIS, 1)"));
+            z.paramByName(QStringLiteral("ID")).setInteger(id);
+            z.paramByName(QStringLiteral("NR")).setInteger(8000 + int(uebergeben.size()));
+            z.paramByName(QStringLiteral("POS")).setInteger(++posid);
+            z.paramByName(QStringLiteral("ART")).setInteger(p.ARTID);
+            z.paramByName(QStringLiteral("MENGE")).setDouble(p.AMOUNT);
+            z.paramByName(QStringLiteral("PREIS")).setDouble(p.PRICENET == kNichtAngegebenFloat ? 0 : p.PRICENET);
+            z.execute();
+        }
+        return id;
+    }
+
+    // a web-shop order with one line of article 601 found by its shop number
+    void bestellung(int id, const QString& kaeufer, const QString& mehr = {}) const
+    {
+        sql(QStringLiteral("insert into EXT_ORDERS (ID, WS_PURCHASEID, EXT_CUSTID, DELCONDITION, INTERNNOTES, "
+                           "CUSTNOTES%1) values (%2, %3, %4, 'Post', 'intern', 'vom Kunden'%5);"
+                           "insert into EXT_ORDERS_POSITIONS (EXT_ORDERSID, POSNO, WS_ARTICLENO, ARTDESCRIPTION, "
+                           "AMOUNT, PRICENET) values (%2, 1, 'WS-601', 'Schraube lang', 3, 2.5);")
+                .arg(mehr.isEmpty() ? QString() : QStringLiteral(", ") + mehr.section(QLatin1Char('='), 0, 0))
+                .arg(id)
+                .arg(7000 + id)
+                .arg(kaeufer)
+                .arg(mehr.isEmpty() ? QString() : QStringLiteral(", ") + mehr.section(QLatin1Char('='), 1)));
+    }
+    int anzahl(const QString& tabelle) const { return zahl(QStringLiteral("select count(*) from ") + tabelle); }
+
+    std::unique_ptr<TDataModuleVorgaenge> engine_;
+    std::vector<TAuftrag> uebergeben;
+};
+
+TEST_F(WebshopBestellungVerarbeitenTest, ShopCustomerNumberFindsTheCustomerAndMapsEveryWaitingBuyer)
+{
+    // three buyers of shop customer 4711 stored before the customer carried that number
+    sql(QStringLiteral("insert into EXT_CUSTOMERS (ID, WS_CUSTNO, NAME1, CITY) values (11, 4711, 'Neu GmbH', 'Wels');"
+                       "insert into EXT_CUSTOMERS (ID, WS_CUSTNO, NAME1) values (12, 4711, 'Neu GmbH');"
+                       "insert into EXT_CUSTOMERS (ID, WS_CUSTNO, NAME1) values (13, 4712, 'Andere');"
+                       "update BAS_CUSTOMERS set WS_CUSTNO = 4711 where ID = 501;"));
+    bestellung(1, QStringLiteral("11"), QStringLiteral("SHIPPING_NET=4.95"));
+    bestellung(2, QStringLiteral("12"), QStringLiteral("SHIPPING_NET=4.95"));
+
+    // freight without an article: no line for it
+    const int ohneFracht = WebshopBestellungVerarbeiten(nullptr, 1, TWebshopBeleg::Auftrag);
+    ASSERT_GT(ohneFracht, 0);
+    engine_->IB_TransactionVorgang.commit();
+    ASSERT_EQ(uebergeben.size(), 1u);
+    const TAuftrag& a = uebergeben[0];
+    EXPECT_EQ(a.KOPF.ORDERTYPE, 2);
+    EXPECT_EQ(a.KOPF.KUNDE.ID, 501);
+    EXPECT_EQ(a.KOPF.NOTES, QStringLiteral("intern"));
+    EXPECT_EQ(a.KOPF.DELCONDITIONNAME, QStringLiteral("Post"));
+    EXPECT_EQ(a.KOPF.PAYCONDITIONNAME, QStringLiteral("(keine Angabe)"));
+    EXPECT_EQ(a.KOPF.EXT_ORDERSID, 1);
+    ASSERT_EQ(a.POSITIONEN.size(), 1u);
+    EXPECT_EQ(a.POSITIONEN[0].ARTID, 601);
+    EXPECT_EQ(a.POSITIONEN[0].AMOUNT, 3);
+    EXPECT_EQ(a.POSITIONEN[0].PRICENET, 2.5);
+    EXPECT_EQ(a.POSITIONEN[0].ARTDESCR, QStringLiteral("Schraube lang"));
+    EXPECT_EQ(a.POSITIONEN[0].VAT_PERC, kNichtAngegebenFloat);
+
+    // the existing customer was used and brought up to date from the buyer
+    EXPECT_EQ(anzahl(QStringLiteral("BAS_CUSTOMERS where WS_CUSTNO = 4711")), 1);
+    EXPECT_EQ(zahl(QStringLiteral("select count(*) from BAS_CUSTOMERS where ID = 501 and CITY = 'Wels'")), 1);
+    EXPECT_EQ(zahl(QStringLiteral("select ORDERID from EXT_ORDERS where ID = 1")), ohneFracht);
+    // every waiting buyer of 4711 carries the customer; the other shop customer does not
+    EXPECT_EQ(zahl(QStringLiteral("select count(*) from EXT_CUSTOMERS where WS_CUSTNO = 4711 and CUSTID = 501 and "
+                                  "CUSTNO = 90501")),
+        2);
+    EXPECT_EQ(zahl(QStringLiteral("select CUSTID from EXT_CUSTOMERS where ID = 13")), -1);
+
+    // with the freight article: one line of one unit at the shop's net freight
+    TWebshop().SetFrachtArtikelID(602);
+    const int mitFracht = WebshopBestellungVerarbeiten(nullptr, 2, TWebshopBeleg::Angebot);
+    ASSERT_GT(mitFracht, 0);
+    engine_->IB_TransactionVorgang.commit();
+    ASSERT_EQ(uebergeben.size(), 2u);
+    EXPECT_EQ(uebergeben[1].KOPF.ORDERTYPE, 1);
+    ASSERT_EQ(uebergeben[1].POSITIONEN.size(), 2u);
+    const TAuftragsposition& fracht = uebergeben[1].POSITIONEN[1];
+    EXPECT_EQ(fracht.ARTID, 602);
+    EXPECT_EQ(fracht.AMOUNT, 1);
+    EXPECT_DOUBLE_EQ(fracht.PRICENET, 4.95);
+    EXPECT_EQ(zahl(QStringLiteral("select count(*) from MOV_ORDERS_POSITIONS where ORDERID = %1 and ARTID = 602 and "
+                                  "AMOUNT = 1 and PRICENET = 4.95")
+                       .arg(mitFracht)),
+        1);
+}
+
+TEST_F(WebshopBestellungVerarbeitenTest, KindFourMakesOrderDeliveryNoteAndInvoice)
+{
+    sql(QStringLiteral("insert into EXT_CUSTOMERS (ID, NAME1, CITY) values (21, 'Frisch KG', 'Steyr');"));
+    bestellung(3, QStringLiteral("21"));
+    const int rechnung = WebshopBestellungVerarbeiten(nullptr, 3, TWebshopBeleg::Rechnung);
+    ASSERT_GT(rechnung, 0);
+    // the chain is stored as one unit of work; the document transaction was not touched
+    EXPECT_FALSE(engine_->IB_TransactionVorgang.started());
+    const int kunde = zahl(QStringLiteral("select ID from BAS_CUSTOMERS where NAME1 = 'Frisch KG'"));
+    EXPECT_GT(kunde, 0);
+    EXPECT_EQ(zahl(QStringLiteral("select count(*) from MOV_INVOICES where ID = %1").arg(rechnung)), 1);
+    EXPECT_EQ(anzahl(QStringLiteral("MOV_DELIVERIES")), 1);
+    EXPECT_GT(zahl(QStringLiteral("select ORDERID from EXT_ORDERS where ID = 3")), 0);
+    EXPECT_EQ(zahl(QStringLiteral("select CUSTID from EXT_CUSTOMERS where ID = 21")), kunde);
+}
+
+TEST_F(WebshopBestellungVerarbeitenTest, AFailingInvoiceKeepsOnlyTheCustomer)
+{
+    sql(QStringLiteral("create exception KEINE_RECHNUNG 'keine Rechnung';\n"
+                       "set term ^ ;\n"
+                       "create trigger KEINE_RECHNUNG for MOV_INVOICES_POSITIONS before insert as begin "
+                       "exception KEINE_RECHNUNG; end^\n"
+                       "set term ; ^\n"
+                       "insert into EXT_CUSTOMERS (ID, NAME1) values (31, 'Neukunde Fehl');"));
+    bestellung(4, QStringLiteral("31"));
+    const int auftraege = anzahl(QStringLiteral("MOV_ORDERS"));
+    ui::test::MessageScript boxen;
+    boxen.expect(QStringLiteral("Es sind Fehler beim Erstellen der Rechnung aufgetreten!\n\r\n\rDie Verarbeitung kann "
+                                "nicht durchgeführt werden!"),
+        ui::Ok);
+    EXPECT_EQ(WebshopBestellungVerarbeiten(nullptr, 4, TWebshopBeleg::Rechnung), -2);
+    ASSERT_EQ(boxen.shown().size(), 1);
+    EXPECT_EQ(boxen.shown().first().caption, QStringLiteral("Fehler..."));
+    EXPECT_EQ(boxen.shown().first().icon, ui::Icon::Error);
+    EXPECT_EQ(anzahl(QStringLiteral("MOV_ORDERS")), auftraege);
+    EXPECT_EQ(anzahl(QStringLiteral("MOV_DELIVERIES")), 0);
+    EXPECT_EQ(zahl(QStringLiteral("select ORDERID from EXT_ORDERS where ID = 4")), -1);
+    EXPECT_EQ(anzahl(QStringLiteral("BAS_CUSTOMERS where NAME1 = 'Neukunde Fehl'")), 1);
+    EXPECT_FALSE(engine_->IB_TransactionVorgang.started());
+}
+
+TEST_F(WebshopBestellungVerarbeitenTest, OneOrderOnTwoWorkstationsGivesOneDocument)
+{
+    bestellung(5, QStringLiteral("null"), QStringLiteral("CUSTID=501"));
+    ASSERT_GT(WebshopBestellungVerarbeiten(nullptr, 5, TWebshopBeleg::Auftrag), 0);
+
+    // the other workstation, while this one's editor still holds the order
+    auto andere = zweiteVerbindung();
+    {
+        TDataModuleVorgaenge zweite(*andere);
+        TDataModuleVorgaenge* eigene = DataModuleVorgaenge;
+        DataModuleVorgaenge = &zweite;
+        DataModuleWebShopFreigeben();
+        ui::test::MessageScript boxen;
+        boxen.expect(QStringLiteral("wird gerade an einem anderen Arbeitsplatz verarbeitet"), ui::Ok);
+        EXPECT_EQ(WebshopBestellungVerarbeiten(nullptr, 5, TWebshopBeleg::Auftrag), -2);
+        EXPECT_EQ(boxen.shown().size(), 1);
+        DataModuleVorgaenge = eigene;
+        DataModuleWebShopFreigeben();
+        if (zweite.IB_TransactionVorgang.started())
+            zweite.IB_TransactionVorgang.rollback();
+    }
+    engine_->IB_TransactionVorgang.commit();
+    EXPECT_EQ(anzahl(QStringLiteral("MOV_ORDERS where CUSTID = 501")), 1);
+
+    // after the save the order is processed: a later attempt is refused too
+    ui::test::MessageScript boxen;
+    boxen.expect(QStringLiteral("wurde bereits verarbeitet"), ui::Ok);
+    EXPECT_EQ(WebshopBestellungVerarbeiten(nullptr, 5, TWebshopBeleg::Auftrag), -2);
+    EXPECT_EQ(uebergeben.size(), 1u);
+}
+
+TEST_F(WebshopBestellungVerarbeitenTest, FailuresSayWhyAndLeaveNothing)
+{
+    sql(QStringLiteral("insert into EXT_ORDERS (ID, EXT_CUSTID) values (6, 99);"
+                       "insert into EXT_ORDERS (ID, CUSTNO) values (7, 123456);"
+                       "insert into EXT_ORDERS (ID, CUSTID) values (8, 501);"
+                       "insert into EXT_ORDERS_POSITIONS (EXT_ORDERSID, POSNO, ARTNO, WS_ARTICLENO) values (8, 1, "
+                       "'gibt es nicht', 'auch nicht');"));
+    struct Fall
+    {
+        int bestellung;
+        int ergebnis;
+        const char* text;
+        const char* caption;
+    };
+    const Fall faelle[] = {
+        { 999, -2, "Es wurde keine Webshop-Bestellung gefunden!", nullptr },
+        { 6, -1, "Anhand der vorhandenen Daten konnte kein Kunde ermittelt werden!", "Ungültige Kundendaten..." },
+        { 7, -1, "Anhand der vorhandenen Daten konnte kein Kunde ermittelt werden!", "Ungültige Kundendaten..." },
+        { 8, -1,
+            "Eine der Bestellpositionen enthält keinen Verweis auf einen der in den Stammdaten gespeicherten "
+            "Artikel!",
+            "Ungültige Artikeldaten..." },
+    };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.bestellung);
+        ui::test::MessageScript boxen;
+        boxen.expect(
+            QString::fromUtf8(f.text) + QStringLiteral("\n\r\n\rDie Verarbeitung kann nicht durchgeführt werden!"),
+            ui::Ok);
+        EXPECT_EQ(WebshopBestellungVerarbeiten(nullptr, f.bestellung, TWebshopBeleg::Rechnung), f.ergebnis);
+        ASSERT_EQ(boxen.shown().size(), 1);
+        if (f.caption) {
+            EXPECT_EQ(boxen.shown().first().caption, QString::fromUtf8(f.caption));
+        }
+    }
+    EXPECT_TRUE(uebergeben.empty());
+
+    // an unsaved document in the engine: processing does not start and commits nothing
+    engine_->IB_TransactionVorgang.start();
+    engine_->VorgangGeaendert = true;
+    ui::test::MessageScript boxen;
+    boxen.expect(QStringLiteral("noch nicht gespeichert"), ui::Ok);
+    EXPECT_EQ(WebshopBestellungVerarbeiten(nullptr, 8, TWebshopBeleg::Auftrag), -1);
+    EXPECT_TRUE(engine_->IB_TransactionVorgang.started());
+    engine_->IB_TransactionVorgang.rollback();
+    engine_->VorgangGeaendert = false;
+}
+
+} // namespace
