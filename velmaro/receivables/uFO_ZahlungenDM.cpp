@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <exception>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -403,7 +404,10 @@ unsigned char BankingPaymentsAktualisieren(fb::Transaction* transaktion, const Q
     return Erledigt;
 }
 
-double BereitsGezahltenBetragZurHauptzahlungErmitteln(fb::Transaction* transaktion, int zeilenID)
+namespace {
+
+// a paid sum read in the chosen transaction under the hourglass: -1 on failure
+double summeErmitteln(fb::Transaction* transaktion, const std::function<double(TFO_ZahlungenDM&)>& lesen)
 {
     TFO_ZahlungenDM* dm = FO_ZahlungenDM();
     if (!dm)
@@ -411,9 +415,7 @@ double BereitsGezahltenBetragZurHauptzahlungErmitteln(fb::Transaction* transakti
     SummenCursor cursor;
     Arbeit arbeit(*dm, transaktion);
     try {
-        fb::Statement& s = dm->IB_CursorBereitsGezahlterBetrag_Hauptzahlung;
-        s.paramByName(QStringLiteral("BANKINGPAYMENTID")).setInteger(zeilenID);
-        const double summe = mySimpleRoundTo(summeLesen(s), -2);
+        const double summe = lesen(*dm);
         arbeit.bestaetigen();
         return summe;
     } catch (const std::exception&) {
@@ -422,26 +424,27 @@ double BereitsGezahltenBetragZurHauptzahlungErmitteln(fb::Transaction* transakti
     }
 }
 
+} // namespace
+
+double BereitsGezahltenBetragZurHauptzahlungErmitteln(fb::Transaction* transaktion, int zeilenID)
+{
+    return summeErmitteln(transaktion, [zeilenID](TFO_ZahlungenDM& dm) {
+        fb::Statement& s = dm.IB_CursorBereitsGezahlterBetrag_Hauptzahlung;
+        s.paramByName(QStringLiteral("BANKINGPAYMENTID")).setInteger(zeilenID);
+        return mySimpleRoundTo(summeLesen(s), -2);
+    });
+}
+
 double BereitsGezahltenBetragZurRechnungErmitteln(fb::Transaction* transaktion, int rechnungID, bool mitZuschlag)
 {
-    TFO_ZahlungenDM* dm = FO_ZahlungenDM();
-    if (!dm)
-        return -1;
-    SummenCursor cursor;
-    Arbeit arbeit(*dm, transaktion);
-    try {
-        fb::Statement& s = dm->IB_CursorBereitsGezahlterBetrag_Rechnung;
+    return summeErmitteln(transaktion, [rechnungID, mitZuschlag](TFO_ZahlungenDM& dm) {
+        fb::Statement& s = dm.IB_CursorBereitsGezahlterBetrag_Rechnung;
         QString sql = QStringLiteral("select SUM(AMOUNT) AS SUMME from MOV_PAYMENTS where (INVID = :INVID)");
         if (!mitZuschlag)
             sql += QStringLiteral(" and ((FINANCIALACCOUNTING <> 2) or (FINANCIALACCOUNTING is null))");
         if (s.sql() != sql)
             s.setSql(sql);
         s.paramByName(QStringLiteral("INVID")).setInteger(rechnungID);
-        const double summe = summeLesen(s);
-        arbeit.bestaetigen();
-        return summe;
-    } catch (const std::exception&) {
-        arbeit.zurueck();
-        return -1;
-    }
+        return summeLesen(s);
+    });
 }

@@ -37,14 +37,8 @@ TFormZahlungseingangOptionenBezahlteRechnung::TFormZahlungseingangOptionenBezahl
     spalte->addSpacing(6);
 
     auto* zahlen = new QGridLayout;
-    int zeile = 0;
     auto zahl = [&](QLabel*& beschriftung, QLabel*& wert, const char* name, const QString& text, double betrag) {
-        beschriftung = ui::make<QLabel>(c, QStringLiteral("Label%1").arg(QLatin1String(name)), text);
-        wert = ui::make<QLabel>(c, QStringLiteral("Label%1Wert").arg(QLatin1String(name)), Betrag(betrag));
-        wert->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        zahlen->addWidget(beschriftung, zeile, 0);
-        zahlen->addWidget(wert, zeile, 1);
-        ++zeile;
+        BetragZeile(c, zahlen, beschriftung, wert, name, text, betrag);
     };
     zahl(LabelZahlungseingangsbetrag, LabelZahlungseingangsbetragWert, "Zahlungseingangsbetrag",
         QStringLiteral("Zahlungseingangsbetrag: "), zahlungsbetrag);

@@ -2,6 +2,7 @@
 
 #include "platform/rtl/NumberFormat.h"
 #include "platform/ui/core/DialogBase.h"
+#include "platform/ui/core/Tag.h"
 #include "velmaro/core/uDataModuleMain.h"
 #include "velmaro/core/uFormMainWerte.h"
 #include "velmaro/core/uFussBereich.h"
@@ -9,6 +10,8 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QGridLayout>
+#include <QLabel>
 #include <QStyle>
 
 #include <stdexcept>
@@ -32,6 +35,17 @@ QString Betrag(double betrag)
     const QString w = Waehrung();
     const QString text = rtl::FormatFloat(QStringLiteral("#,##0.00"), betrag);
     return w.isEmpty() ? text : text + QLatin1Char(' ') + w;
+}
+
+void BetragZeile(QWidget* c, QGridLayout* zahlen, QLabel*& beschriftung, QLabel*& wert, const char* name,
+    const QString& text, double betrag)
+{
+    const int zeile = zahlen->count() / 2; // two labels a row
+    beschriftung = ui::make<QLabel>(c, QStringLiteral("Label%1").arg(QLatin1String(name)), text);
+    wert = ui::make<QLabel>(c, QStringLiteral("Label%1Wert").arg(QLatin1String(name)), Betrag(betrag));
+    wert->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    zahlen->addWidget(beschriftung, zeile, 0);
+    zahlen->addWidget(wert, zeile, 1);
 }
 
 void MehrwertsteuerFuellen(QComboBox& auswahl)

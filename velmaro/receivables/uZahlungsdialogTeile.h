@@ -5,7 +5,9 @@
 
 class QAction;
 class QComboBox;
+class QGridLayout;
 class QLabel;
+class QWidget;
 namespace ui {
 class DialogBase;
 class GradientPanel;
@@ -17,6 +19,10 @@ namespace zahlungsdialoge {
 QString Waehrung();
 // "#,##0.00" followed by a blank and the currency: "1.234,50 EUR"
 QString Betrag(double betrag);
+// one figure in the next row of zahlen: the caption "Label<name>" and the amount
+// "Label<name>Wert", right-aligned
+void BetragZeile(QWidget* c, QGridLayout* zahlen, QLabel*& beschriftung, QLabel*& wert, const char* name,
+    const QString& text, double betrag);
 // the VAT choice: "0 %", rate 1 and rate 2 ("19,00 %") with the values 0, 1, 2; 1 chosen
 void MehrwertsteuerFuellen(QComboBox& auswahl);
 int MehrwertsteuerCode(const QComboBox& auswahl);

@@ -23,13 +23,6 @@ namespace t = ui::test;
 
 namespace {
 
-void grab(QDialog& d, const QString& name)
-{
-    const QString ordner = qEnvironmentVariable("VELMARO_TEST_OUTPUT", QDir::tempPath());
-    QDir().mkpath(ordner);
-    EXPECT_TRUE(t::grabTo(&d, ordner + QLatin1Char('/') + name + QStringLiteral(".png")));
-}
-
 std::set<int> werte(ui::GridView* v, const char* feld)
 {
     std::set<int> s;
@@ -92,7 +85,7 @@ TEST_F(RechnungsUebersichtTest, TheRangeAroundTheAmountIncludesItsBounds)
             EXPECT_TRUE(f.RadioButtonBereich->isChecked());
             EXPECT_EQ(werte(f.GridRechnungenView, "ID"), (std::set<int> { 7002, 7003, 7004 }));
             if (betrag > 0)
-                grab(d, QStringLiteral("OffeneRechnungen_Bereich"));
+                bildSichern(d, QStringLiteral("OffeneRechnungen_Bereich"));
             // the rest with a paid amount of all kinds
             ASSERT_TRUE(fokussieren(f.GridRechnungenView, "ID", 7003));
             EXPECT_DOUBLE_EQ(
@@ -155,7 +148,7 @@ TEST_F(RechnungsUebersichtTest, CustomerAccountsAddTheCreditToTheOpenAmount)
         EXPECT_EQ(v->cellValue(v->focusedRow(), "ANZAHLDERRECHNUNGEN").toInt(), 0);
         t::click(f.RadioButtonAlleKundenkonten);
         EXPECT_TRUE(werte(v, "ID").count(503));
-        grab(d, QStringLiteral("OffeneRechnungen_Kundenkonten"));
+        bildSichern(d, QStringLiteral("OffeneRechnungen_Kundenkonten"));
         ASSERT_TRUE(fokussieren(v, "ID", KundeA));
         // a double click chooses like "OK"
         ASSERT_TRUE(v->onDblClick);
@@ -206,7 +199,7 @@ TEST_F(RechnungsUebersichtTest, ACreditCardTermOfThePreviousMonth)
     EXPECT_EQ(v->cellText(0, "LABEL"), "Kreditkarte Visa");
     EXPECT_EQ(v->cellValue(0, "ANZAHLDERRECHNUNGEN").toInt(), 2);
     f.show();
-    grab(f, QStringLiteral("OffeneRechnungen_Kreditkarten"));
+    bildSichern(f, QStringLiteral("OffeneRechnungen_Kreditkarten"));
     TOffeneRechnungenAuswahl a;
     a.KundeName = QStringLiteral("vorher");
     f.AuswahlUebernehmen(a);

@@ -1,10 +1,20 @@
 #include "velmaro/receivables/tests/ZahlungenTestDatenbank.h"
 
 #include "platform/fb/Statement.h"
+#include "platform/ui/testing/UiTest.h"
 #include "velmaro/core/uGlobalTeile.h"
 #include "velmaro/receivables/uFO_ZahlungenDM.h"
 
+#include <QDir>
+
 namespace zahlungen_test {
+
+void bildSichern(QWidget& fenster, const QString& name)
+{
+    const QString ordner = qEnvironmentVariable("VELMARO_TEST_OUTPUT", QDir::tempPath());
+    QDir().mkpath(ordner);
+    EXPECT_TRUE(ui::test::grabTo(&fenster, ordner + QLatin1Char('/') + name + QStringLiteral(".png")));
+}
 
 void ZahlungenTest::SetUp()
 {

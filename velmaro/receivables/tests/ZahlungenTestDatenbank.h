@@ -6,10 +6,14 @@
 
 #include <QString>
 #include <QVariant>
+#include <QWidget>
 
 #include <map>
 
 namespace zahlungen_test {
+
+// keeps a picture of a window in the test output (the folder VELMARO_TEST_OUTPUT names)
+void bildSichern(QWidget& fenster, const QString& name);
 
 constexpr int KundeA = 501, KundeB = 502;
 constexpr int Hausbank = 9001, Sparkasse = 9002;

@@ -26,13 +26,6 @@ namespace t = ui::test;
 
 namespace {
 
-void grab(QDialog& d, const QString& name)
-{
-    const QString ordner = qEnvironmentVariable("VELMARO_TEST_OUTPUT", QDir::tempPath());
-    QDir().mkpath(ordner);
-    EXPECT_TRUE(t::grabTo(&d, ordner + QLatin1Char('/') + name + QStringLiteral(".png")));
-}
-
 QString text(QDialog& d, const char* name)
 {
     auto* l = t::find<QLabel>(d, QString::fromLatin1(name));
@@ -81,7 +74,7 @@ TEST_F(ZahlungsdialogeTest, AnUnderpaymentOffersPartPaymentDiscountAndFee)
             option(d, 3)->text(), "Minderbetrag als Bankgebühr behandeln (Rechnungsstatus : vollständig bezahlt)");
         EXPECT_TRUE(option(d, 1)->isChecked());
         EXPECT_TRUE(mwst(d)->isHidden());
-        grab(d, QStringLiteral("Abgleich_Minderbetrag"));
+        bildSichern(d, QStringLiteral("Abgleich_Minderbetrag"));
         t::click(option(d, 2));
         EXPECT_TRUE(t::trigger(d, QStringLiteral("ActionOK")));
     });
@@ -127,7 +120,7 @@ TEST_F(ZahlungsdialogeTest, AnOverpaymentOffersCreditSurchargeAndOffsetting)
             EXPECT_EQ(
                 text(d, "LabelMehrwertsteuer"), "Beim etwaigen Kundenguthaben zu verwendender Mehrwertsteuersatz:");
             if (f.wahl == 1)
-                grab(d, QStringLiteral("Abgleich_Mehrbetrag"));
+                bildSichern(d, QStringLiteral("Abgleich_Mehrbetrag"));
             m->setCurrentIndex(f.mwstIndex);
             t::click(option(d, 2));
             EXPECT_FALSE(m->isEnabled());
@@ -153,7 +146,7 @@ TEST_F(ZahlungsdialogeTest, ACustomerAccount)
             EXPECT_TRUE(option(d, 3)->isChecked());
             EXPECT_TRUE(option(d, 3)->text().endsWith(
                 "\n(Anzahl Rechnungen: 5, offener Betrag dieser Rechnung(en): 830,00 EUR)"));
-            grab(d, QStringLiteral("Abgleich_Kundenkonto"));
+            bildSichern(d, QStringLiteral("Abgleich_Kundenkonto"));
             EXPECT_TRUE(t::trigger(d, QStringLiteral("ActionOK")));
         });
         int code = -7;
@@ -168,7 +161,7 @@ TEST_F(ZahlungsdialogeTest, ACustomerAccount)
             for (int i = 1; i <= 3; ++i)
                 EXPECT_TRUE(option(d, i)->isHidden());
             EXPECT_EQ(text(d, "LabelMehrwertsteuer"), "Zu verwendender Mehrwertsteuersatz:");
-            grab(d, QStringLiteral("Abgleich_KundenkontoOhneRechnungen"));
+            bildSichern(d, QStringLiteral("Abgleich_KundenkontoOhneRechnungen"));
             mwst(d)->setCurrentIndex(2);
             EXPECT_TRUE(t::trigger(d, QStringLiteral("ActionOK")));
         });
@@ -227,7 +220,7 @@ TEST_F(ZahlungsdialogeTest, AnAmountForAPaidInvoice)
             }
             EXPECT_TRUE(option(d, 1)->isChecked());
             if (f.bild)
-                grab(d, QString::fromLatin1(f.bild));
+                bildSichern(d, QString::fromLatin1(f.bild));
             if (f.wahl)
                 t::click(option(d, f.wahl));
             mwst(d)->setCurrentIndex(f.mwstIndex);
@@ -270,7 +263,7 @@ TEST_F(ZahlungsdialogeTest, TheReversalFee)
             e->clear();
             t::typeInto(e, QString::fromLatin1(f.eingabe));
             if (f.ueberOk && *f.eingabe) {
-                grab(d, QStringLiteral("Bankgebuehren"));
+                bildSichern(d, QStringLiteral("Bankgebuehren"));
                 // F1 explains the field in a balloon
                 t::pressKey(e, Qt::Key_F1);
                 ui::BalloonHint* b = static_cast<ui::DialogBase&>(d).helpBalloon()->balloon();
@@ -336,7 +329,7 @@ TEST_F(ZahlungsdialogeTest, TheOriginOfAPayment)
             EXPECT_EQ(liste, f.liste);
             EXPECT_EQ(c->currentIndex() < 0 ? -1 : c->currentData().toInt(), f.vorgewaehlt);
             if (f.vorgewaehlt == 0)
-                grab(d, QStringLiteral("Herkunft"));
+                bildSichern(d, QStringLiteral("Herkunft"));
             // "OK" only with a listed account
             EXPECT_EQ(t::trigger(d, QStringLiteral("ActionOK")), f.vorgewaehlt >= 0);
             if (f.vorgewaehlt < 0) {
