@@ -40,17 +40,13 @@
 #include <QDir>
 #include <QEvent>
 #include <QGroupBox>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyle>
 #include <QTimer>
-
-#include <tuple>
 
 namespace {
 
@@ -106,19 +102,14 @@ bool optionAn(int option)
 } // namespace
 
 TFormKunden::TFormKunden(fb::Transaction* transaktion, QWidget* parent)
-    : ui::DialogBase(parent)
+    : TPartnerFormBasis(kKunde, parent)
 {
     setObjectName(QStringLiteral("FormKunden"));
     setWindowTitle(QStringLiteral("Kunde bearbeiten"));
     fb::Connection& c = DataModuleMain->IB_ConnectionMain;
-    IB_TransactionKunden = std::make_unique<fb::Transaction>(c);
-    // read committed: rows that the lookup editors commit in their own transactions show in
-    // the boxes at once; the row lock of the opened partner holds all the same
-    IB_TransactionKunden->setIsolation(fb::Isolation::ReadCommitted);
-    IB_TransactionKunden->setAutoCommit(false);
-    IB_TransactionKunden->setLockWait(false);
-    transaktion_ = transaktion ? transaktion : IB_TransactionKunden.get();
-    fb::Transaction& t = *transaktion_;
+    IB_TransactionKunden = eigeneTransaktionAnlegen();
+    transaktionFestlegen(IB_TransactionKunden.get(), transaktion);
+    fb::Transaction& t = this->transaktion();
 
     IBOQueryBAS_CUSTOMERS = std::make_unique<fb::Query>(c, &t);
     IBOQueryBAS_CUSTOMERS->setRequestLive(true);
@@ -270,42 +261,7 @@ TFormKunden::TFormKunden(fb::Transaction* transaktion, QWidget* parent)
 
     // ---- Ansprechpartner
     QWidget* kontakte = seite("TabSheetAnsprechpartner", "Ansprechpartner");
-    GridKontakte = ui::make<ui::DataGrid>(kontakte, QStringLiteral("GridKontakte"));
-    GridKontakte->setGeometry(6, 6, 680, 440);
-    GridViewKontakte = GridKontakte->addView(QStringLiteral("GridViewKontakte"));
-    GridViewKontakte->setDataSource(DataSourceKontakte);
-    {
-        std::vector<ui::GridColumn> spalten;
-        const char* const s[][3] = { { "CONTNAME1", "Nachname", "130" }, { "CONTNAME2", "Vorname", "110" },
-            { "CONTPOS", "Position", "120" }, { "PHONE1", "Telefon 1", "120" }, { "MOBILE", "Mobiltelefon", "120" } };
-        for (const auto& z : s) {
-            ui::GridColumn col;
-            col.field = QString::fromLatin1(z[0]);
-            col.caption = QString::fromUtf8(z[1]);
-            col.width = QString::fromLatin1(z[2]).toInt();
-            spalten.push_back(col);
-        }
-        GridViewKontakte->setColumns(spalten);
-    }
-    EditorRasterGestalten(*GridViewKontakte);
-    GridViewKontakte->onDblClick = [this](const QModelIndex&) {
-        if (ActionKontaktBearbeiten->isEnabled())
-            KontaktBearbeiten();
-    };
-    GridViewKontakte->installEventFilter(this);
-    ActionKontaktNeu
-        = actions().add(QStringLiteral("ActionKontaktNeu"), QStringLiteral("Neu..."), {}, [this] { KontaktNeu(); });
-    ActionKontaktBearbeiten = actions().add(QStringLiteral("ActionKontaktBearbeiten"), QStringLiteral("Bearbeiten..."),
-        {}, [this] { KontaktBearbeiten(); });
-    ActionKontaktLoeschen = actions().add(
-        QStringLiteral("ActionKontaktLoeschen"), QStringLiteral("Löschen"), {}, [this] { KontaktLoeschen(); });
-    y = 6;
-    for (QAction* a : { ActionKontaktNeu, ActionKontaktBearbeiten, ActionKontaktLoeschen }) {
-        auto* b = knopf(kontakte, QStringLiteral("Button") + a->objectName().mid(6), a->text(), { 696, y, 106, 26 });
-        connect(b, &QPushButton::clicked, a, &QAction::trigger);
-        connect(a, &QAction::enabledChanged, b, &QWidget::setEnabled);
-        y += 32;
-    }
+    kontaktSeiteAufbauen(kontakte, DataSourceKontakte, { 6, 6, 680, 440 }, 696);
 
     // ---- Liefer-/Rechnungsadresse
     QWidget* zusatz = seite("TabSheetLieferRechnung", "Liefer-/Rechnungsadresse");
@@ -444,61 +400,14 @@ TFormKunden::TFormKunden(fb::Transaction* transaktion, QWidget* parent)
 
     // ---- Individuelle Felder
     QWidget* individuell = seite("TabSheetIndividuell", "Individuelle Felder");
-    for (int i = 0; i < 5; ++i) {
-        LabelIndividuell[i] = PartnerFormBeschriftung(individuell, QString(), { 10, 10 + i * 28, 200, 22 });
-        LabelIndividuell[i]->setObjectName(QStringLiteral("LabelIndividuell%1").arg(i + 1));
-        DBEditIndividuell[i] = PartnerFormFeld(individuell, QStringLiteral("DBEditIndividuell%1").arg(i + 1), ds,
-            QStringLiteral("INDIVIDUAL%1").arg(i + 1).toLatin1().constData(), { 212, 10 + i * 28, 400, 22 });
-    }
-    PartnerFormLink(
-        individuell, QStringLiteral("LabelIndividuellDefinieren"), { 212, 156, 250, 18 },
-        [this] {
-            if (PartnerFormIndividuelleFelderDefinieren(0))
-                SeiteVorbereiten(PageControlKunden->activePageIndex());
-        },
-        QStringLiteral("Individuelle Felder definieren..."));
+    individuelleSeiteAufbauen(individuell, ds, [this] { SeiteVorbereiten(PageControlKunden->activePageIndex()); });
 
     // ---- Dokumente
     QWidget* dokumente = seite("TabSheetDokumente", "Dokumente");
-    PartnerFormBeschriftung(dokumente, QStringLiteral("Dokumenten-Ordner des Kunden:"), { 10, 10, 300, 22 });
-    LabelDokumentenOrdner = ui::make<QLabel>(dokumente, QStringLiteral("LabelDokumentenOrdner"));
-    LabelDokumentenOrdner->setGeometry(10, 34, 730, 44);
-    LabelDokumentenOrdner->setWordWrap(true);
-    LabelDokumentenOrdner->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    dokumenteSeiteAufbauen(dokumente, 730);
 
     // ---- footer
-    PopupMenuFunktionen = new QMenu(QStringLiteral("Weitere Funktionen..."), this);
-    PopupMenuFunktionen->setObjectName(QStringLiteral("PopupMenuFunktionen"));
-    MenuAnrufen = PopupMenuFunktionen->addMenu(QStringLiteral("&Kunden anrufen..."));
-    MenuBrief = PopupMenuFunktionen->addMenu(QStringLiteral("Neuer Brief an Kunde..."));
-    MenuEmail = PopupMenuFunktionen->addMenu(QStringLiteral("E-Mail senden an Kunde"));
-    MenuItemTrenner = PopupMenuFunktionen->addSeparator();
-    ActionStammblatt = PopupMenuFunktionen->addAction(QStringLiteral("Kundenstammblatt drucken..."));
-    ActionStammblatt->setObjectName(QStringLiteral("ActionStammblatt"));
-    ActionStammblatt->setShortcut(QKeySequence(Qt::Key_F4));
-    ActionOutlook = PopupMenuFunktionen->addAction(QStringLiteral("In den MS-Outlook-Kontakten speichern..."));
-    ActionOutlook->setObjectName(QStringLiteral("ActionOutlook"));
-    ActionOutlook->setShortcut(QKeySequence(Qt::Key_F7));
-    // offered while a name is given and their services are linked in
-    ActionStammblatt->setEnabled(false);
-    ActionOutlook->setEnabled(false);
-    addAction(ActionStammblatt);
-    addAction(ActionOutlook);
-    connect(ActionStammblatt, &QAction::triggered, this, [this] {
-        if (!speichernUndWeiter())
-            return;
-        if (const auto& zeigen = PartnerDienste().StammblattZeigen)
-            zeigen(0, IBOQueryBAS_CUSTOMERS->fieldByName(QStringLiteral("ID")).asInteger());
-    });
-    connect(ActionOutlook, &QAction::triggered, this, [this] {
-        if (PartnerFormEingabenSchreiben(this))
-            DesktopKontaktSpeichern(*IBOQueryBAS_CUSTOMERS, *DataSourceBAS_CUSTOMERS);
-    });
-    connect(PopupMenuFunktionen, &QMenu::aboutToShow, this, [this] { FunktionenMenueOeffnen(); });
-    ButtonFunktionen = ui::make<ui::MenuButton>(footer(), QStringLiteral("ButtonFunktionen"), PopupMenuFunktionen);
-    ButtonFunktionen->setShortcut(QKeySequence(Qt::Key_F3));
-
-    std::tie(ActionOK, ActionAbbrechen) = PartnerFormFussAufbauen(*this, ButtonFunktionen, ok_, abbrechen_);
+    funktionenAufbauen(*IBOQueryBAS_CUSTOMERS, *DataSourceBAS_CUSTOMERS, [this] { return speichernUndWeiter(); });
 
     // ---- handlers
     PageControlKunden->changing = [this](int, int nach, bool& erlaubt) {
@@ -576,13 +485,6 @@ void TFormKunden::vorSpeichern(fb::Query& q)
     const QString nummer = q.fieldByName(QStringLiteral("CUSTNO")).asString();
     if (q.fieldByName(QStringLiteral("DEBITORNO")).asString() != nummer)
         q.fieldByName(QStringLiteral("DEBITORNO")).setString(nummer);
-}
-
-void TFormKunden::namensAktionenAnpassen(bool name)
-{
-    // the master sheet and the desktop contact need a name
-    ActionOutlook->setEnabled(name && bool(PartnerDienste().DesktopKontaktAnlegen));
-    ActionStammblatt->setEnabled(name && bool(PartnerDienste().StammblattZeigen));
 }
 
 void TFormKunden::hauptanschriftMerken()
@@ -899,18 +801,6 @@ bool TFormKunden::CheckRecord()
     return false;
 }
 
-void TFormKunden::commitEigene()
-{
-    if (eigeneTransaktion() && IB_TransactionKunden->started())
-        IB_TransactionKunden->commit();
-}
-
-void TFormKunden::rollbackEigene()
-{
-    if (eigeneTransaktion() && IB_TransactionKunden->started())
-        IB_TransactionKunden->rollback();
-}
-
 void TFormKunden::DokumentenOrdnerAktualisieren()
 {
     fb::Query& q = *IBOQueryBAS_CUSTOMERS;
@@ -1035,14 +925,8 @@ bool TFormKunden::eventFilter(QObject* o, QEvent* e)
                 if (edit == ZusatzAnschrift[i].Plz || edit == ZusatzAnschrift[i].Ort)
                     PlzOrtVervollstaendigen(i + 1, edit == ZusatzAnschrift[i].Plz, true);
         }
-    } else if (o == GridViewKontakte && e->type() == QEvent::KeyPress
-        && (static_cast<QKeyEvent*>(e)->key() == Qt::Key_Return
-            || static_cast<QKeyEvent*>(e)->key() == Qt::Key_Enter)) {
-        if (ActionKontaktBearbeiten->isEnabled())
-            KontaktBearbeiten();
-        return true;
     }
-    return ui::DialogBase::eventFilter(o, e);
+    return TPartnerFormBasis::eventFilter(o, e);
 }
 
 void TFormKunden::PlzOrtVervollstaendigen(int anschrift, bool plzVerlassen, bool geaendert)
@@ -1226,23 +1110,7 @@ void TFormKunden::UstIdPruefenClick()
 
 void TFormKunden::FunktionenMenueOeffnen()
 {
-    const bool ok = KundenSpeichern();
-    for (QMenu* m : { MenuAnrufen, MenuBrief, MenuEmail })
-        m->menuAction()->setVisible(ok);
-    MenuItemTrenner->setVisible(ok);
-    ActionAbbrechen->setEnabled(true);
-    if (!ok)
-        return;
-    fb::Query& q = *IBOQueryBAS_CUSTOMERS;
-    const QString name = q.fieldByName(QStringLiteral("NAME1")).asString();
-    try {
-        TAnwendungsFunktionen& f = AnwendungsFunktionen();
-        f.AnrufMenusAnpassen(0, name, MenuAnrufen, q, QStringLiteral("ID"));
-        f.BriefeMenusAnpassen(0, name, MenuBrief, q, QStringLiteral("ID"));
-        f.EmailMenusAnpassen(0, name, MenuEmail, q, QStringLiteral("ID"));
-    } catch (const std::exception& e) {
-        FehlerZeigen(QStringLiteral("Weitere Funktionen..."), QString::fromUtf8(e.what()));
-    }
+    funktionenAnpassen(KundenSpeichern(), *IBOQueryBAS_CUSTOMERS);
 }
 
 void TFormKunden::EmailSenden(QLineEdit* feld)

@@ -3,7 +3,7 @@
 // user-definable fields and documents folder, in the dialog's own transaction or the
 // caller's. The main address is posted after every change; a delivery or invoice address
 // that still equals it follows it.
-#include "platform/ui/core/DialogBase.h"
+#include "velmaro/partners/uPartnerFormBasis.h"
 
 #include <QHash>
 #include <QString>
@@ -35,7 +35,7 @@ class MenuButton;
 class PageControl;
 }
 
-class TFormKunden : public ui::DialogBase
+class TFormKunden : public TPartnerFormBasis
 {
     Q_OBJECT
 public:
@@ -95,12 +95,6 @@ public:
     QLineEdit* DBEditGeburtstag;
     QCheckBox* DBCheckBoxNewsletter;
     QCheckBox* DBCheckBoxSerienbrief;
-    // Ansprechpartner
-    ui::DataGrid* GridKontakte;
-    ui::GridView* GridViewKontakte;
-    QAction* ActionKontaktNeu;
-    QAction* ActionKontaktBearbeiten;
-    QAction* ActionKontaktLoeschen;
     // Liefer-/Rechnungsadresse (index 0 delivery, 1 invoice)
     struct TZusatzAnschrift
     {
@@ -142,27 +136,6 @@ public:
     ui::LookupCombo* DBLookupKategorie;
     QPushButton* ButtonNeueKategorie;
     QLabel* LabelStatistik[2][3]; // [orders, turnover][last year, this year, total]
-    // Individuelle Felder
-    QLabel* LabelIndividuell[5];
-    QLineEdit* DBEditIndividuell[5];
-    // Dokumente
-    QLabel* LabelDokumentenOrdner;
-    // footer
-    QMenu* PopupMenuFunktionen;
-    QMenu* MenuAnrufen;
-    QMenu* MenuBrief;
-    QMenu* MenuEmail;
-    QAction* MenuItemTrenner;
-    QAction* ActionStammblatt;
-    QAction* ActionOutlook;
-    ui::MenuButton* ButtonFunktionen;
-    QAction* ActionOK;
-    QAction* ActionAbbrechen;
-
-    // the customer's ID after a save, -1000 after a cancel
-    int Ergebnis = -1000;
-    // 1 for an existing customer, 0 for a new one
-    int Bearbeitungsmodus = 0;
 
     void Oeffnen(int id);
     // ten texts, "keins" for not given
@@ -174,14 +147,13 @@ public:
     void LayoutAnpassen();
     void SeiteVorbereiten(int seite);
     void DokumentenOrdnerAktualisieren();
-    QString DokumentenOrdner() const { return ordner_; }
 
-    void KontaktNeu();
-    void KontaktBearbeiten();
-    void KontaktLoeschen();
+    void KontaktNeu() override;
+    void KontaktBearbeiten() override;
+    void KontaktLoeschen() override;
     void BankverbindungenClick();
     void UstIdPruefenClick();
-    void FunktionenMenueOeffnen();
+    void FunktionenMenueOeffnen() override;
     void EmailSenden(QLineEdit* feld);
     // while leaving a postcode or town field: the other field from the postcode store
     void PlzOrtVervollstaendigen(int anschrift, bool plzVerlassen, bool geaendert);
@@ -192,31 +164,18 @@ protected:
     bool eventFilter(QObject* o, QEvent* e) override;
 
 private:
-    fb::Transaction& transaktion() const { return *transaktion_; }
-    bool eigeneTransaktion() const { return transaktion_ == IB_TransactionKunden.get(); }
     bool bearbeitet() const;
     bool speichernUndWeiter();
     void nachOeffnen();
     void vorSpeichern(fb::Query& q);
     void hauptanschriftGeaendert(const QString& spalte);
     void hauptanschriftMerken();
-    void namensAktionenAnpassen(bool name);
     void nachAdressAenderungSpeichern();
     void kontakteZaehlen();
     void enablingAnpassen();
     void lookupEditor(int welcher);
     bool debitorAusKundennummer() const;
-    void commitEigene();
-    void rollbackEigene();
-
-    fb::Transaction* transaktion_;
-    int nummerBeimZeigen_ = 0;
-    QString ordner_;
-    bool kontakteDa_ = false;
-    bool kontaktHinzugefuegt_ = false;
     bool ustIdBestaetigt_ = false;
-    bool ok_ = false;
-    bool abbrechen_ = false;
     bool speichernAusstehend_ = false;
     QHash<QString, QVariant> hauptanschrift_; // the main address columns as last posted
     QHash<QWidget*, QString> eingangsText_; // text of a postcode or town field when entered

@@ -36,15 +36,11 @@
 #include <QEvent>
 #include <QFocusEvent>
 #include <QGroupBox>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScopeGuard>
-
-#include <tuple>
 
 namespace {
 
@@ -73,26 +69,21 @@ QLabel* zahlFeld(QWidget* parent, const QString& name, QRect g)
 } // namespace
 
 TFormLieferanten::TFormLieferanten(fb::Transaction* transaktion, QWidget* parent)
-    : ui::DialogBase(parent)
+    : TPartnerFormBasis(kLieferant, parent)
 {
     setObjectName(QStringLiteral("FormLieferanten"));
     setWindowTitle(QStringLiteral("Lieferant bearbeiten"));
     fb::Connection& c = DataModuleMain->IB_ConnectionMain;
-    IB_TransactionLieferanten = std::make_unique<fb::Transaction>(c);
-    // read committed: rows that the lookup editors commit in their own transactions show in
-    // the boxes at once; the row lock of the opened partner holds all the same
-    IB_TransactionLieferanten->setIsolation(fb::Isolation::ReadCommitted);
-    IB_TransactionLieferanten->setAutoCommit(false);
-    IB_TransactionLieferanten->setLockWait(false);
-    transaktion_ = transaktion ? transaktion : IB_TransactionLieferanten.get();
-    fb::Transaction& t = *transaktion_;
+    IB_TransactionLieferanten = eigeneTransaktionAnlegen();
+    transaktionFestlegen(IB_TransactionLieferanten.get(), transaktion);
+    fb::Transaction& t = this->transaktion();
 
     IBOQueryBAS_SUPPLIER = std::make_unique<fb::Query>(c, &t);
     IBOQueryBAS_SUPPLIER->setRequestLive(true);
     IBOQueryBAS_SUPPLIER->setGeneratorLinks({ QStringLiteral("ID=BAS_SUPPLIER_PRIMARYKEY") });
     IBOQueryBAS_SUPPLIER->beforePost = [this](fb::Query& q) { vorSpeichern(q); };
     IBOQueryBAS_SUPPLIER->setFieldChange(
-        QStringLiteral("NAME1"), [this](fb::Query&, fb::Field) { namensAktionenAnpassen(); });
+        QStringLiteral("NAME1"), [this](fb::Query&, fb::Field) { namensAktionenAnpassen(nameGegeben()); });
     IBOQueryBAS_SUPPLIER_CONTACTS = std::make_unique<fb::Query>(c, &t);
     IBOQueryBAS_SUPPLIER_CONTACTS->setSql(QStringLiteral(
         "select * from BAS_SUPPLIER_CONTACTS where SUPPLIERID=:SUPPLIERID order by CONTNAME1, CONTNAME2"));
@@ -195,43 +186,7 @@ TFormLieferanten::TFormLieferanten(fb::Transaction* transaktion, QWidget* parent
 
     // ---- Ansprechpartner
     QWidget* kontakte = seite("TabSheetAnsprechpartner", "Ansprechpartner");
-    GridKontakte = ui::make<ui::DataGrid>(kontakte, QStringLiteral("GridKontakte"));
-    GridKontakte->setGeometry(6, 6, 640, 420);
-    GridViewKontakte = GridKontakte->addView(QStringLiteral("GridViewKontakte"));
-    GridViewKontakte->setDataSource(DataSourceKontakte);
-    {
-        std::vector<ui::GridColumn> spalten;
-        const char* const s[][3] = { { "CONTNAME1", "Nachname", "130" }, { "CONTNAME2", "Vorname", "110" },
-            { "CONTPOS", "Position", "120" }, { "PHONE1", "Telefon 1", "120" }, { "MOBILE", "Mobiltelefon", "120" } };
-        for (const auto& z : s) {
-            ui::GridColumn col;
-            col.field = QString::fromLatin1(z[0]);
-            col.caption = QString::fromUtf8(z[1]);
-            col.width = QString::fromLatin1(z[2]).toInt();
-            spalten.push_back(col);
-        }
-        GridViewKontakte->setColumns(spalten);
-    }
-    EditorRasterGestalten(*GridViewKontakte);
-    GridViewKontakte->onDblClick = [this](const QModelIndex&) {
-        if (ActionKontaktBearbeiten->isEnabled())
-            KontaktBearbeiten();
-    };
-    GridViewKontakte->installEventFilter(this);
-    ActionKontaktNeu
-        = actions().add(QStringLiteral("ActionKontaktNeu"), QStringLiteral("Neu..."), {}, [this] { KontaktNeu(); });
-    ActionKontaktBearbeiten = actions().add(QStringLiteral("ActionKontaktBearbeiten"), QStringLiteral("Bearbeiten..."),
-        {}, [this] { KontaktBearbeiten(); });
-    ActionKontaktLoeschen = actions().add(
-        QStringLiteral("ActionKontaktLoeschen"), QStringLiteral("Löschen"), {}, [this] { KontaktLoeschen(); });
-    y = 6;
-    for (QAction* a : { ActionKontaktNeu, ActionKontaktBearbeiten, ActionKontaktLoeschen }) {
-        auto* b = ui::make<QPushButton>(kontakte, QStringLiteral("Button") + a->objectName().mid(6), a->text());
-        b->setGeometry(654, y, 106, 26);
-        connect(b, &QPushButton::clicked, a, &QAction::trigger);
-        connect(a, &QAction::enabledChanged, b, &QWidget::setEnabled);
-        y += 32;
-    }
+    kontaktSeiteAufbauen(kontakte, DataSourceKontakte, { 6, 6, 640, 420 }, 654);
 
     // ---- Konditionen
     QWidget* kond = seite("TabSheetKonditionen", "Konditionen");
@@ -290,60 +245,15 @@ TFormLieferanten::TFormLieferanten(fb::Transaction* transaktion, QWidget* parent
 
     // ---- Individuelle Felder
     QWidget* individuell = seite("TabSheetIndividuell", "Individuelle Felder");
-    for (int i = 0; i < 5; ++i) {
-        LabelIndividuell[i] = PartnerFormBeschriftung(individuell, QString(), { 10, 10 + i * 28, 200, 22 });
-        LabelIndividuell[i]->setObjectName(QStringLiteral("LabelIndividuell%1").arg(i + 1));
-        DBEditIndividuell[i] = PartnerFormFeld(individuell, QStringLiteral("DBEditIndividuell%1").arg(i + 1), ds,
-            QStringLiteral("INDIVIDUAL%1").arg(i + 1).toLatin1().constData(), { 212, 10 + i * 28, 400, 22 });
-    }
-    PartnerFormLink(
-        individuell, QStringLiteral("LabelIndividuellDefinieren"), { 212, 156, 250, 18 },
-        [this] {
-            if (PartnerFormIndividuelleFelderDefinieren(1))
-                SeiteVorbereiten(PageControlLieferanten->activePageIndex());
-        },
-        QStringLiteral("Individuelle Felder definieren..."));
+    individuelleSeiteAufbauen(individuell, ds, [this] { SeiteVorbereiten(PageControlLieferanten->activePageIndex()); });
 
     // ---- Dokumente
     QWidget* dokumente = seite("TabSheetDokumente", "Dokumente");
-    PartnerFormBeschriftung(dokumente, QStringLiteral("Dokumenten-Ordner des Lieferanten:"), { 10, 10, 300, 22 });
-    LabelDokumentenOrdner = ui::make<QLabel>(dokumente, QStringLiteral("LabelDokumentenOrdner"));
-    LabelDokumentenOrdner->setGeometry(10, 34, 740, 44);
-    LabelDokumentenOrdner->setWordWrap(true);
-    LabelDokumentenOrdner->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    dokumenteSeiteAufbauen(dokumente, 740);
 
     // ---- footer
-    PopupMenuFunktionen = new QMenu(QStringLiteral("Weitere Funktionen..."), this);
-    PopupMenuFunktionen->setObjectName(QStringLiteral("PopupMenuFunktionen"));
-    MenuAnrufen = PopupMenuFunktionen->addMenu(QStringLiteral("&Lieferanten anrufen..."));
-    MenuEmail = PopupMenuFunktionen->addMenu(QStringLiteral("E-Mail senden an Lieferanten"));
-    MenuItemTrenner = PopupMenuFunktionen->addSeparator();
-    ActionStammblatt = PopupMenuFunktionen->addAction(QStringLiteral("Lieferantenstammblatt drucken..."));
-    ActionStammblatt->setObjectName(QStringLiteral("ActionStammblatt"));
-    ActionStammblatt->setShortcut(QKeySequence(Qt::Key_F4));
-    ActionOutlook = PopupMenuFunktionen->addAction(QStringLiteral("In den MS-Outlook-Kontakten speichern..."));
-    ActionOutlook->setObjectName(QStringLiteral("ActionOutlook"));
-    ActionOutlook->setShortcut(QKeySequence(Qt::Key_F7));
-    // offered while a name is given and their services are linked in
-    ActionStammblatt->setEnabled(false);
-    ActionOutlook->setEnabled(false);
-    addAction(ActionStammblatt);
-    addAction(ActionOutlook);
-    connect(ActionStammblatt, &QAction::triggered, this, [this] {
-        if (bearbeitet() && (!CheckRecord() || !ZeileSpeichern(*IBOQueryBAS_SUPPLIER)))
-            return;
-        if (const auto& zeigen = PartnerDienste().StammblattZeigen)
-            zeigen(1, IBOQueryBAS_SUPPLIER->fieldByName(QStringLiteral("ID")).asInteger());
-    });
-    connect(ActionOutlook, &QAction::triggered, this, [this] {
-        if (PartnerFormEingabenSchreiben(this))
-            DesktopKontaktSpeichern(*IBOQueryBAS_SUPPLIER, *DataSourceBAS_SUPPLIER);
-    });
-    connect(PopupMenuFunktionen, &QMenu::aboutToShow, this, [this] { FunktionenMenueOeffnen(); });
-    ButtonFunktionen = ui::make<ui::MenuButton>(footer(), QStringLiteral("ButtonFunktionen"), PopupMenuFunktionen);
-    ButtonFunktionen->setShortcut(QKeySequence(Qt::Key_F3));
-
-    std::tie(ActionOK, ActionAbbrechen) = PartnerFormFussAufbauen(*this, ButtonFunktionen, ok_, abbrechen_);
+    funktionenAufbauen(*IBOQueryBAS_SUPPLIER, *DataSourceBAS_SUPPLIER,
+        [this] { return !bearbeitet() || (CheckRecord() && ZeileSpeichern(*IBOQueryBAS_SUPPLIER)); });
 
     // ---- handlers
     PageControlLieferanten->changing = [this](int, int nach, bool& erlaubt) {
@@ -398,12 +308,9 @@ void TFormLieferanten::kreditorAusNummer()
             .setString(IBOQueryBAS_SUPPLIER->fieldByName(QStringLiteral("SUPPNO")).asString());
 }
 
-void TFormLieferanten::namensAktionenAnpassen()
+bool TFormLieferanten::nameGegeben() const
 {
-    // the master sheet and the desktop contact need a name
-    const bool name = !IBOQueryBAS_SUPPLIER->fieldByName(QStringLiteral("NAME1")).asString().isEmpty();
-    ActionOutlook->setEnabled(name && bool(PartnerDienste().DesktopKontaktAnlegen));
-    ActionStammblatt->setEnabled(name && bool(PartnerDienste().StammblattZeigen));
+    return !IBOQueryBAS_SUPPLIER->fieldByName(QStringLiteral("NAME1")).asString().isEmpty();
 }
 
 void TFormLieferanten::Oeffnen(int id)
@@ -468,7 +375,7 @@ void TFormLieferanten::nachOeffnen()
     ordner_ = LieferantenDokumenteOrdner(
         q.fieldByName(QStringLiteral("SUPPNO")).asString(), q.fieldByName(QStringLiteral("NAME1")).asString());
     LabelDokumentenOrdner->setText(QDir::toNativeSeparators(ordner_));
-    namensAktionenAnpassen();
+    namensAktionenAnpassen(nameGegeben());
 }
 
 void TFormLieferanten::FormShow()
@@ -587,18 +494,6 @@ bool TFormLieferanten::CheckRecord()
     return false;
 }
 
-void TFormLieferanten::commitEigene()
-{
-    if (eigeneTransaktion() && IB_TransactionLieferanten->started())
-        IB_TransactionLieferanten->commit();
-}
-
-void TFormLieferanten::rollbackEigene()
-{
-    if (eigeneTransaktion() && IB_TransactionLieferanten->started())
-        IB_TransactionLieferanten->rollback();
-}
-
 void TFormLieferanten::DokumentenOrdnerAktualisieren()
 {
     fb::Query& q = *IBOQueryBAS_SUPPLIER;
@@ -697,14 +592,8 @@ bool TFormLieferanten::eventFilter(QObject* o, QEvent* e)
             const auto fertig = qScopeGuard([this] { suchtGerade_ = false; });
             PlzOrtVervollstaendigen(o == DBEditPlz);
         }
-    } else if (o == GridViewKontakte && e->type() == QEvent::KeyPress
-        && (static_cast<QKeyEvent*>(e)->key() == Qt::Key_Return
-            || static_cast<QKeyEvent*>(e)->key() == Qt::Key_Enter)) {
-        if (ActionKontaktBearbeiten->isEnabled())
-            KontaktBearbeiten();
-        return true;
     }
-    return ui::DialogBase::eventFilter(o, e);
+    return TPartnerFormBasis::eventFilter(o, e);
 }
 
 void TFormLieferanten::PlzOrtVervollstaendigen(bool plzVerlassen)
@@ -783,22 +672,7 @@ void TFormLieferanten::KontaktLoeschen()
 
 void TFormLieferanten::FunktionenMenueOeffnen()
 {
-    const bool ok = LieferantenSpeichern();
-    for (QMenu* m : { MenuAnrufen, MenuEmail })
-        m->menuAction()->setVisible(ok);
-    MenuItemTrenner->setVisible(ok);
-    ActionAbbrechen->setEnabled(true);
-    if (!ok)
-        return;
-    fb::Query& q = *IBOQueryBAS_SUPPLIER;
-    const QString name = q.fieldByName(QStringLiteral("NAME1")).asString();
-    try {
-        TAnwendungsFunktionen& f = AnwendungsFunktionen();
-        f.AnrufMenusAnpassen(1, name, MenuAnrufen, q, QStringLiteral("ID"));
-        f.EmailMenusAnpassen(1, name, MenuEmail, q, QStringLiteral("ID"));
-    } catch (const std::exception& e) {
-        FehlerZeigen(QStringLiteral("Weitere Funktionen..."), QString::fromUtf8(e.what()));
-    }
+    funktionenAnpassen(LieferantenSpeichern(), *IBOQueryBAS_SUPPLIER);
 }
 
 namespace uFormLieferanten {

@@ -2,7 +2,7 @@
 // The supplier dialog: one row of BAS_SUPPLIER with its contacts, purchase conditions,
 // purchase statistics, user-definable fields and documents folder, in the dialog's own
 // transaction or the caller's. Suppliers have a single address; it is saved with OK only.
-#include "platform/ui/core/DialogBase.h"
+#include "velmaro/partners/uPartnerFormBasis.h"
 
 #include <QString>
 #include <QStringList>
@@ -28,7 +28,7 @@ class MenuButton;
 class PageControl;
 }
 
-class TFormLieferanten : public ui::DialogBase
+class TFormLieferanten : public TPartnerFormBasis
 {
     Q_OBJECT
 public:
@@ -65,12 +65,6 @@ public:
     QLabel* LabelHauptansprechpartner;
     ui::LookupCombo* DBLookupHauptansprechpartner;
     QPlainTextEdit* DBMemoNotizen;
-    // Ansprechpartner
-    ui::DataGrid* GridKontakte;
-    ui::GridView* GridViewKontakte;
-    QAction* ActionKontaktNeu;
-    QAction* ActionKontaktBearbeiten;
-    QAction* ActionKontaktLoeschen;
     // Konditionen
     QLineEdit* DBEditKreditorNr;
     QLabel* LabelKreditorHinweis;
@@ -83,26 +77,6 @@ public:
     QLabel* LabelPuenktlich;
     QLabel* LabelVorzeitig;
     QLabel* LabelVerspaetet;
-    // Individuelle Felder
-    QLabel* LabelIndividuell[5];
-    QLineEdit* DBEditIndividuell[5];
-    // Dokumente
-    QLabel* LabelDokumentenOrdner;
-    // footer
-    QMenu* PopupMenuFunktionen;
-    QMenu* MenuAnrufen;
-    QMenu* MenuEmail;
-    QAction* MenuItemTrenner;
-    QAction* ActionStammblatt;
-    QAction* ActionOutlook;
-    ui::MenuButton* ButtonFunktionen;
-    QAction* ActionOK;
-    QAction* ActionAbbrechen;
-
-    // the supplier's ID after a save, -1000 after a cancel
-    int Ergebnis = -1000;
-    // 1 for an existing supplier, 0 for a new one
-    int Bearbeitungsmodus = 0;
 
     void Oeffnen(int id);
     // nine texts (salutation, title, NAME1, NAME2, NAME3, street, country, postcode, town),
@@ -116,12 +90,11 @@ public:
     bool LieferantenSpeichern();
     void SeiteVorbereiten(int seite);
     void DokumentenOrdnerAktualisieren();
-    QString DokumentenOrdner() const { return ordner_; }
 
-    void KontaktNeu();
-    void KontaktBearbeiten();
-    void KontaktLoeschen();
-    void FunktionenMenueOeffnen();
+    void KontaktNeu() override;
+    void KontaktBearbeiten() override;
+    void KontaktLoeschen() override;
+    void FunktionenMenueOeffnen() override;
     // while leaving the postcode or town field: the other one from the postcode store
     void PlzOrtVervollstaendigen(bool plzVerlassen);
 
@@ -131,26 +104,14 @@ protected:
     bool eventFilter(QObject* o, QEvent* e) override;
 
 private:
-    fb::Transaction& transaktion() const { return *transaktion_; }
-    bool eigeneTransaktion() const { return transaktion_ == IB_TransactionLieferanten.get(); }
     bool bearbeitet() const;
     bool speichern();
     void nachOeffnen();
     void vorSpeichern(fb::Query& q);
     void kreditorAusNummer();
-    void namensAktionenAnpassen();
+    bool nameGegeben() const;
     void kontakteZaehlen();
     void enablingAnpassen();
-    void commitEigene();
-    void rollbackEigene();
-
-    fb::Transaction* transaktion_;
-    int nummerBeimZeigen_ = 0;
-    QString ordner_;
-    bool kontakteDa_ = false;
-    bool kontaktHinzugefuegt_ = false;
-    bool ok_ = false;
-    bool abbrechen_ = false;
     bool suchtGerade_ = false; // a postcode search is running
 };
 

@@ -1,0 +1,221 @@
+#include "velmaro/partners/uPartnerFormBasis.h"
+
+#include "platform/fb/Query.h"
+#include "platform/fb/Transaction.h"
+#include "platform/ui/core/Tag.h"
+#include "platform/ui/grid/DataGrid.h"
+#include "platform/ui/grid/GridView.h"
+#include "platform/ui/widgets/GradientPanel.h"
+#include "platform/ui/widgets/MenuButton.h"
+#include "velmaro/core/uAnwendungsFunktionen.h"
+#include "velmaro/core/uDataModuleMain.h"
+#include "velmaro/partners/uKontaktWege.h"
+#include "velmaro/partners/uPartnerDienste.h"
+#include "velmaro/partners/uPartnerFormHilfen.h"
+#include "velmaro/partners/uStammdatenEditoren.h"
+
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+
+#include <tuple>
+
+namespace {
+
+// Return or Enter on the contacts grid edits the focused contact
+class KontaktTaste : public QObject
+{
+public:
+    KontaktTaste(QWidget* raster, QAction* bearbeiten)
+        : QObject(raster)
+        , bearbeiten_(bearbeiten)
+    {
+        raster->installEventFilter(this);
+    }
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() != QEvent::KeyPress)
+            return false;
+        const int taste = static_cast<QKeyEvent*>(e)->key();
+        if (taste != Qt::Key_Return && taste != Qt::Key_Enter)
+            return false;
+        if (bearbeiten_->isEnabled())
+            bearbeiten_->trigger();
+        return true;
+    }
+
+private:
+    QAction* bearbeiten_;
+};
+
+} // namespace
+
+TPartnerFormBasis::TPartnerFormBasis(Art art, QWidget* parent)
+    : ui::DialogBase(parent)
+    , art_(art)
+{
+}
+
+std::unique_ptr<fb::Transaction> TPartnerFormBasis::eigeneTransaktionAnlegen()
+{
+    auto t = std::make_unique<fb::Transaction>(DataModuleMain->IB_ConnectionMain);
+    t->setIsolation(fb::Isolation::ReadCommitted);
+    t->setAutoCommit(false);
+    t->setLockWait(false);
+    return t;
+}
+
+void TPartnerFormBasis::transaktionFestlegen(fb::Transaction* eigene, fb::Transaction* aufrufer)
+{
+    eigene_ = eigene;
+    transaktion_ = aufrufer ? aufrufer : eigene;
+}
+
+void TPartnerFormBasis::commitEigene()
+{
+    if (eigeneTransaktion() && eigene_->started())
+        eigene_->commit();
+}
+
+void TPartnerFormBasis::rollbackEigene()
+{
+    if (eigeneTransaktion() && eigene_->started())
+        eigene_->rollback();
+}
+
+void TPartnerFormBasis::kontaktSeiteAufbauen(QWidget* seite, ui::DataSource* kontakte, QRect raster, int knopfX)
+{
+    GridKontakte = ui::make<ui::DataGrid>(seite, QStringLiteral("GridKontakte"));
+    GridKontakte->setGeometry(raster);
+    GridViewKontakte = GridKontakte->addView(QStringLiteral("GridViewKontakte"));
+    GridViewKontakte->setDataSource(kontakte);
+    std::vector<ui::GridColumn> spalten;
+    const char* const s[][3] = { { "CONTNAME1", "Nachname", "130" }, { "CONTNAME2", "Vorname", "110" },
+        { "CONTPOS", "Position", "120" }, { "PHONE1", "Telefon 1", "120" }, { "MOBILE", "Mobiltelefon", "120" } };
+    for (const auto& z : s) {
+        ui::GridColumn col;
+        col.field = QString::fromLatin1(z[0]);
+        col.caption = QString::fromUtf8(z[1]);
+        col.width = QString::fromLatin1(z[2]).toInt();
+        spalten.push_back(col);
+    }
+    GridViewKontakte->setColumns(spalten);
+    EditorRasterGestalten(*GridViewKontakte);
+    GridViewKontakte->onDblClick = [this](const QModelIndex&) {
+        if (ActionKontaktBearbeiten->isEnabled())
+            KontaktBearbeiten();
+    };
+    ActionKontaktNeu
+        = actions().add(QStringLiteral("ActionKontaktNeu"), QStringLiteral("Neu..."), {}, [this] { KontaktNeu(); });
+    ActionKontaktBearbeiten = actions().add(QStringLiteral("ActionKontaktBearbeiten"), QStringLiteral("Bearbeiten..."),
+        {}, [this] { KontaktBearbeiten(); });
+    ActionKontaktLoeschen = actions().add(
+        QStringLiteral("ActionKontaktLoeschen"), QStringLiteral("Löschen"), {}, [this] { KontaktLoeschen(); });
+    new KontaktTaste(GridViewKontakte, ActionKontaktBearbeiten);
+    int y = 6;
+    for (QAction* a : { ActionKontaktNeu, ActionKontaktBearbeiten, ActionKontaktLoeschen }) {
+        auto* b = ui::make<QPushButton>(seite, QStringLiteral("Button") + a->objectName().mid(6), a->text());
+        b->setGeometry(knopfX, y, 106, 26);
+        connect(b, &QPushButton::clicked, a, &QAction::trigger);
+        connect(a, &QAction::enabledChanged, b, &QWidget::setEnabled);
+        y += 32;
+    }
+}
+
+void TPartnerFormBasis::individuelleSeiteAufbauen(QWidget* seite, ui::DataSource* ds, std::function<void()> neuZeigen)
+{
+    for (int i = 0; i < 5; ++i) {
+        LabelIndividuell[i] = PartnerFormBeschriftung(seite, QString(), { 10, 10 + i * 28, 200, 22 });
+        LabelIndividuell[i]->setObjectName(QStringLiteral("LabelIndividuell%1").arg(i + 1));
+        DBEditIndividuell[i] = PartnerFormFeld(seite, QStringLiteral("DBEditIndividuell%1").arg(i + 1), ds,
+            QStringLiteral("INDIVIDUAL%1").arg(i + 1).toLatin1().constData(), { 212, 10 + i * 28, 400, 22 });
+    }
+    PartnerFormLink(
+        seite, QStringLiteral("LabelIndividuellDefinieren"), { 212, 156, 250, 18 },
+        [this, neuZeigen = std::move(neuZeigen)] {
+            if (PartnerFormIndividuelleFelderDefinieren(art_))
+                neuZeigen();
+        },
+        QStringLiteral("Individuelle Felder definieren..."));
+}
+
+void TPartnerFormBasis::dokumenteSeiteAufbauen(QWidget* seite, int breite)
+{
+    PartnerFormBeschriftung(seite,
+        art_ == kKunde ? QStringLiteral("Dokumenten-Ordner des Kunden:")
+                       : QStringLiteral("Dokumenten-Ordner des Lieferanten:"),
+        { 10, 10, 300, 22 });
+    LabelDokumentenOrdner = ui::make<QLabel>(seite, QStringLiteral("LabelDokumentenOrdner"));
+    LabelDokumentenOrdner->setGeometry(10, 34, breite, 44);
+    LabelDokumentenOrdner->setWordWrap(true);
+    LabelDokumentenOrdner->setTextInteractionFlags(Qt::TextSelectableByMouse);
+}
+
+void TPartnerFormBasis::funktionenAufbauen(fb::Query& q, ui::DataSource& ds, std::function<bool()> speichern)
+{
+    const bool kunde = art_ == kKunde;
+    PopupMenuFunktionen = new QMenu(QStringLiteral("Weitere Funktionen..."), this);
+    PopupMenuFunktionen->setObjectName(QStringLiteral("PopupMenuFunktionen"));
+    MenuAnrufen = PopupMenuFunktionen->addMenu(
+        kunde ? QStringLiteral("&Kunden anrufen...") : QStringLiteral("&Lieferanten anrufen..."));
+    if (kunde)
+        MenuBrief = PopupMenuFunktionen->addMenu(QStringLiteral("Neuer Brief an Kunde..."));
+    MenuEmail = PopupMenuFunktionen->addMenu(
+        kunde ? QStringLiteral("E-Mail senden an Kunde") : QStringLiteral("E-Mail senden an Lieferanten"));
+    MenuItemTrenner = PopupMenuFunktionen->addSeparator();
+    ActionStammblatt = PopupMenuFunktionen->addAction(
+        kunde ? QStringLiteral("Kundenstammblatt drucken...") : QStringLiteral("Lieferantenstammblatt drucken..."));
+    ActionStammblatt->setObjectName(QStringLiteral("ActionStammblatt"));
+    ActionStammblatt->setShortcut(QKeySequence(Qt::Key_F4));
+    ActionOutlook = PopupMenuFunktionen->addAction(QStringLiteral("In den MS-Outlook-Kontakten speichern..."));
+    ActionOutlook->setObjectName(QStringLiteral("ActionOutlook"));
+    ActionOutlook->setShortcut(QKeySequence(Qt::Key_F7));
+    ActionStammblatt->setEnabled(false);
+    ActionOutlook->setEnabled(false);
+    addAction(ActionStammblatt);
+    addAction(ActionOutlook);
+    connect(ActionStammblatt, &QAction::triggered, this, [this, &q, speichern = std::move(speichern)] {
+        if (!speichern())
+            return;
+        if (const auto& zeigen = PartnerDienste().StammblattZeigen)
+            zeigen(art_, q.fieldByName(QStringLiteral("ID")).asInteger());
+    });
+    connect(ActionOutlook, &QAction::triggered, this, [this, &q, &ds] {
+        if (PartnerFormEingabenSchreiben(this))
+            DesktopKontaktSpeichern(q, ds);
+    });
+    connect(PopupMenuFunktionen, &QMenu::aboutToShow, this, [this] { FunktionenMenueOeffnen(); });
+    ButtonFunktionen = ui::make<ui::MenuButton>(footer(), QStringLiteral("ButtonFunktionen"), PopupMenuFunktionen);
+    ButtonFunktionen->setShortcut(QKeySequence(Qt::Key_F3));
+
+    std::tie(ActionOK, ActionAbbrechen) = PartnerFormFussAufbauen(*this, ButtonFunktionen, ok_, abbrechen_);
+}
+
+void TPartnerFormBasis::namensAktionenAnpassen(bool name)
+{
+    ActionOutlook->setEnabled(name && bool(PartnerDienste().DesktopKontaktAnlegen));
+    ActionStammblatt->setEnabled(name && bool(PartnerDienste().StammblattZeigen));
+}
+
+void TPartnerFormBasis::funktionenAnpassen(bool gespeichert, fb::Query& q)
+{
+    for (QMenu* m : { MenuAnrufen, MenuBrief, MenuEmail })
+        if (m)
+            m->menuAction()->setVisible(gespeichert);
+    MenuItemTrenner->setVisible(gespeichert);
+    ActionAbbrechen->setEnabled(true);
+    if (!gespeichert)
+        return;
+    const QString name = q.fieldByName(QStringLiteral("NAME1")).asString();
+    try {
+        TAnwendungsFunktionen& f = AnwendungsFunktionen();
+        f.AnrufMenusAnpassen(art_, name, MenuAnrufen, q, QStringLiteral("ID"));
+        if (MenuBrief)
+            f.BriefeMenusAnpassen(art_, name, MenuBrief, q, QStringLiteral("ID"));
+        f.EmailMenusAnpassen(art_, name, MenuEmail, q, QStringLiteral("ID"));
+    } catch (const std::exception& e) {
+        FehlerZeigen(QStringLiteral("Weitere Funktionen..."), QString::fromUtf8(e.what()));
+    }
+}

@@ -1,0 +1,115 @@
+#pragma once
+// What the customer and the supplier dialog share: the transaction they work in, the
+// contacts page, the page of the user-definable fields, the documents page, the function
+// menu of the footer with OK and Abbrechen, and the result of the dialog.
+#include "platform/ui/core/DialogBase.h"
+
+#include <QRect>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class QAction;
+class QLabel;
+class QLineEdit;
+class QMenu;
+namespace fb {
+class Query;
+class Transaction;
+}
+namespace ui {
+class DataGrid;
+class DataSource;
+class GridView;
+class MenuButton;
+}
+
+class TPartnerFormBasis : public ui::DialogBase
+{
+    Q_OBJECT
+public:
+    // which partners the dialog edits
+    enum Art { kKunde = 0, kLieferant = 1 };
+
+    // Ansprechpartner
+    ui::DataGrid* GridKontakte = nullptr;
+    ui::GridView* GridViewKontakte = nullptr;
+    QAction* ActionKontaktNeu = nullptr;
+    QAction* ActionKontaktBearbeiten = nullptr;
+    QAction* ActionKontaktLoeschen = nullptr;
+    // Individuelle Felder
+    QLabel* LabelIndividuell[5] = {};
+    QLineEdit* DBEditIndividuell[5] = {};
+    // Dokumente
+    QLabel* LabelDokumentenOrdner = nullptr;
+    // footer; MenuBrief only for customers
+    QMenu* PopupMenuFunktionen = nullptr;
+    QMenu* MenuAnrufen = nullptr;
+    QMenu* MenuBrief = nullptr;
+    QMenu* MenuEmail = nullptr;
+    QAction* MenuItemTrenner = nullptr;
+    QAction* ActionStammblatt = nullptr;
+    QAction* ActionOutlook = nullptr;
+    ui::MenuButton* ButtonFunktionen = nullptr;
+    QAction* ActionOK = nullptr;
+    QAction* ActionAbbrechen = nullptr;
+
+    // the partner's ID after a save, -1000 after a cancel
+    int Ergebnis = -1000;
+    // 1 for an existing partner, 0 for a new one
+    int Bearbeitungsmodus = 0;
+
+    QString DokumentenOrdner() const { return ordner_; }
+
+    virtual void KontaktNeu() = 0;
+    virtual void KontaktBearbeiten() = 0;
+    virtual void KontaktLoeschen() = 0;
+    virtual void FunktionenMenueOeffnen() = 0;
+
+protected:
+    TPartnerFormBasis(Art art, QWidget* parent);
+
+    // The own transaction: read committed (rows that the lookup editors commit in their own
+    // transactions show in the boxes at once; the row lock of the opened partner holds all the
+    // same), no auto-commit, no wait. The dialog works in aufrufer where given, else in eigene.
+    static std::unique_ptr<fb::Transaction> eigeneTransaktionAnlegen();
+    void transaktionFestlegen(fb::Transaction* eigene, fb::Transaction* aufrufer);
+    fb::Transaction& transaktion() const { return *transaktion_; }
+    bool eigeneTransaktion() const { return transaktion_ == eigene_; }
+    // commit or roll back the own transaction; the caller's stays as it is
+    void commitEigene();
+    void rollbackEigene();
+
+    // The contacts grid (name, first name, position, phone, mobile) at raster with the buttons
+    // "Neu...", "Bearbeiten...", "Löschen" at knopfX; a double click or Return edits the
+    // focused contact while editing is enabled.
+    void kontaktSeiteAufbauen(QWidget* seite, ui::DataSource* kontakte, QRect raster, int knopfX);
+    // the five user-definable fields with "Individuelle Felder definieren..."; neuZeigen runs
+    // after the definitions were saved
+    void individuelleSeiteAufbauen(QWidget* seite, ui::DataSource* ds, std::function<void()> neuZeigen);
+    // the caption and the path of the documents folder, breite wide
+    void dokumenteSeiteAufbauen(QWidget* seite, int breite);
+    // The function menu (call, letter for customers, e-mail, master sheet F4, desktop contact F7)
+    // on the footer's left with OK and Abbrechen. The master sheet is shown for the partner of q
+    // after speichern succeeded; the desktop contact is made from q.
+    void funktionenAufbauen(fb::Query& q, ui::DataSource& ds, std::function<bool()> speichern);
+    // the master sheet and the desktop contact are offered while a name is given and their
+    // services are linked in
+    void namensAktionenAnpassen(bool name);
+    // Before the function menu opens: its partner menus show after a successful save only and
+    // are filled for the partner of q.
+    void funktionenAnpassen(bool gespeichert, fb::Query& q);
+
+    Art art_;
+    int nummerBeimZeigen_ = 0;
+    QString ordner_;
+    bool kontakteDa_ = false;
+    bool kontaktHinzugefuegt_ = false;
+    bool ok_ = false;
+    bool abbrechen_ = false;
+
+private:
+    fb::Transaction* transaktion_ = nullptr;
+    fb::Transaction* eigene_ = nullptr;
+};
