@@ -40,6 +40,9 @@
 #ifdef VELMARO_DATENAUSTAUSCH
 #include "velmaro/interchange/uImportDienste.h"
 #endif
+#ifdef VELMARO_PARTNERLISTEN
+#include "velmaro/partners/uFramePartnerListe.h"
+#endif
 #ifdef VELMARO_STAMMDATEN
 #include "velmaro/partners/uStammdatenBefehle.h"
 #endif
@@ -103,6 +106,9 @@ int main(int argc, char** argv)
     HauptfensterDiensteEinrichten();
 #ifdef VELMARO_STARTSEITE
     StartseiteRegistrieren();
+#endif
+#ifdef VELMARO_PARTNERLISTEN
+    PartnerListenRegistrieren();
 #endif
     DataModuleMainDienste().VersionPruefen = schemaAktualisieren;
     DataModuleMainDienste().DatenAnpassen = [] { uDemodatenAnpassen::DatenAnpassen(); };

@@ -1,0 +1,513 @@
+#include "velmaro/partners/uFramePartnerListe.h"
+
+#include "platform/fb/Query.h"
+#include "platform/fb/Statement.h"
+#include "platform/fb/Transaction.h"
+#include "platform/ui/core/ActionList.h"
+#include "platform/ui/core/Message.h"
+#include "platform/ui/core/ScreenCursor.h"
+#include "platform/ui/core/Tag.h"
+#include "platform/ui/data/RowSource.h"
+#include "platform/ui/grid/GridView.h"
+#include "platform/ui/lists/SearchBar.h"
+#include "velmaro/core/uDataModuleMain.h"
+#include "velmaro/core/uFormMain.h"
+#include "velmaro/core/uFormMainWerte.h"
+#include "velmaro/core/uFrameRegister.h"
+#include "velmaro/partners/uFormKunden.h"
+#include "velmaro/partners/uFormKundenDialog.h"
+#include "velmaro/partners/uFormLieferanten.h"
+#include "velmaro/partners/uFormLieferantenDialog.h"
+
+#include <QBoxLayout>
+#include <QComboBox>
+#include <QDir>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+
+#include <span>
+
+namespace {
+
+constexpr int kFrameKunden = 1;
+constexpr int kFrameLieferanten = 27;
+
+struct Spalte
+{
+    const char* feld;
+    const char* titel;
+    int breite;
+    bool sichtbar;
+};
+
+// the list columns after the number column: customers, then suppliers
+const Spalte kKundenSpalten[] = {
+    { "NAME1", "Nachname/Firma", 200, true },
+    { "NAME2", "Vorname", 120, true },
+    { "NAME3", "Namenszusatz", 140, true },
+    { "COUNTRY", "Land", 50, true },
+    { "ZIPCODE", "PLZ", 60, true },
+    { "CITY", "Ort", 150, true },
+    { "PHONE1", "Telefon 1", 120, true },
+    { "PHONE2", "Telefon 2", 120, false },
+    { "MOBILE", "Mobiltelefon", 120, false },
+    { "NOTES", "Anmerkungen", 200, false },
+    { "ADDRESS", "Anrede", 80, false },
+    { "STREET", "Straße", 160, false },
+    { "FAX", "Fax", 120, false },
+    { "EMAIL", "E-Mail", 160, false },
+    { "WEBSITE", "Website", 160, false },
+    { "DEBITORNO", "Debitoren-Nr.", 90, false },
+    { "DISCOUNT", "Rabatt in %", 80, false },
+    { "VATID", "USt.-ID", 120, false },
+};
+const Spalte kLieferantenSpalten[] = {
+    { "NAME1", "Firmenname", 200, true },
+    { "NAME2", "Vorname", 120, true },
+    { "NAME3", "Namenszusatz", 140, true },
+    { "STREET", "Straße", 160, false },
+    { "COUNTRY", "Land", 50, true },
+    { "ZIPCODE", "PLZ", 60, true },
+    { "CITY", "Ort", 150, true },
+    { "PHONE1", "Telefon1", 120, true },
+    { "PHONE2", "Telefon2", 120, false },
+    { "FAX", "Fax", 120, false },
+    { "MOBILE", "Mobiltelefon", 120, false },
+    { "EMAIL", "E-Mail", 160, false },
+    { "WEBSITE", "Webseite", 160, false },
+    { "KREDITORNO", "Kreditoren-Nr.", 90, false },
+    { "NOTES", "Anmerkungen", 200, false },
+};
+
+// owned by the main panel once shown
+QPointer<TFramePartnerListe> frames[2];
+
+// archive (1) or activate (0) rows of a partner table in a transaction of their own
+int archivSetzen(const QString& tabelle, const QString& bedingung, int id, int wert)
+{
+    try {
+        fb::Transaction t(DataModuleMain->IB_ConnectionMain);
+        fb::Statement s(DataModuleMain->IB_ConnectionMain, &t);
+        s.setSql(QStringLiteral("update %1 set ARCHIV = :ARCHIV where %2").arg(tabelle, bedingung));
+        s.paramByName(QStringLiteral("ARCHIV")).setInteger(wert);
+        if (id)
+            s.paramByName(QStringLiteral("ID")).setInteger(id);
+        s.execute();
+        t.commit();
+        return 1;
+    } catch (const std::exception& e) {
+        ui::showMessage(
+            { ui::Icon::Error, QStringLiteral("Archivieren..."), QString::fromUtf8(e.what()), ui::buttons(ui::Ok) });
+        return -1;
+    }
+}
+
+ui::FrameHost* hauptfenster()
+{
+    return FormMain;
+}
+
+} // namespace
+
+TFramePartnerListe::TFramePartnerListe(Art art, ui::FrameHost* host, QWidget* parent)
+    : ui::ListFrame(host, art == kKunden ? QStringLiteral("Kunden") : QStringLiteral("Lieferanten"), parent)
+    , art_(art)
+{
+}
+
+TFramePartnerListe::~TFramePartnerListe()
+{
+    if (DataSourceListe)
+        DataSourceListe->clearDataSet();
+}
+
+QString TFramePartnerListe::tabelle() const
+{
+    return art_ == kKunden ? QStringLiteral("BAS_CUSTOMERS") : QStringLiteral("BAS_SUPPLIER");
+}
+
+void TFramePartnerListe::createFrame()
+{
+    const bool kunden = art_ == kKunden;
+    const QString nummer = kunden ? QStringLiteral("CUSTNO") : QStringLiteral("SUPPNO");
+    IBOQueryListe
+        = std::make_unique<fb::Query>(DataModuleMain->IB_ConnectionMain, &DataModuleMain->IB_TransactionMain());
+    IBOQueryListe->setSql(kunden
+            ? QStringLiteral("select ID, CUSTNO, ADDRESS, NAME1, NAME2, NAME3, STREET, COUNTRY, ZIPCODE, CITY, PHONE1, "
+                             "PHONE2, FAX, MOBILE, EMAIL, WEBSITE, DEBITORNO, DISCOUNT, VATID, NOTES, ARCHIV "
+                             "from BAS_CUSTOMERS where (ID > 0) and ((ARCHIV < :ARCHIVIERT) or (ARCHIV is null)) "
+                             "order by NAME1")
+            : QStringLiteral("select ID, SUPPNO, ADDRESS, TITLE, NAME1, NAME2, NAME3, STREET, COUNTRY, ZIPCODE, CITY, "
+                             "PHONE1, PHONE2, FAX, MOBILE, EMAIL, WEBSITE, KREDITORNO, NOTES, ARCHIV from BAS_SUPPLIER "
+                             "where (ID > 0) and ((ARCHIV < :ARCHIVIERT) or (ARCHIV is null)) order by NAME1"));
+    DataSourceListe = new ui::DataSource(*IBOQueryListe, this);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(2);
+    auto* kopf = new QHBoxLayout;
+    auto* titel = ui::make<QLabel>(this, QStringLiteral("LabelTitel"), name());
+    QFont f = titel->font();
+    f.setBold(true);
+    f.setPointSizeF(f.pointSizeF() * 1.3);
+    titel->setFont(f);
+    kopf->addWidget(titel);
+    kopf->addStretch();
+    ButtonAlleAnzeigen
+        = ui::make<QPushButton>(this, QStringLiteral("ButtonAlleAnzeigen"), QStringLiteral("Alle anzeigen"));
+    ButtonAlleAnzeigen->hide();
+    kopf->addWidget(ButtonAlleAnzeigen);
+    layout->addLayout(kopf);
+    connect(DataSourceListe, &ui::DataSource::refreshed, titel, [this, titel] { titel->setText(titleText(name())); });
+    connect(DataSourceListe, &ui::DataSource::opened, titel, [this, titel] { titel->setText(titleText(name())); });
+
+    SearchBarListe = ui::make<ui::SearchBar>(this, QStringLiteral("SearchBarListe"));
+    layout->addWidget(SearchBarListe);
+    LetterBarListe = new ui::LetterBar(QStringLiteral("NAME1"), this);
+    LetterBarListe->setObjectName(QStringLiteral("LetterBarListe"));
+    layout->addWidget(LetterBarListe);
+
+    cxGrid1 = ui::make<ui::DataGrid>(this, QStringLiteral("cxGrid1"));
+    GridViewListe = cxGrid1->addView(
+        kunden ? QStringLiteral("cxGrid1DBTableViewKunden") : QStringLiteral("cxGrid1DBTableViewLieferanten"));
+    GridViewListe->setDataSource(DataSourceListe);
+    std::vector<ui::GridColumn> spalten;
+    ui::GridColumn id;
+    id.field = QStringLiteral("ID");
+    id.visibility = ui::ColumnVisibility::Never;
+    spalten.push_back(id);
+    ui::GridColumn nr;
+    nr.field = nummer;
+    nr.caption = kunden ? QStringLiteral("Kunden-Nr.") : QStringLiteral("Lieferanten-Nr.");
+    nr.width = 80;
+    nr.alignment = Qt::AlignRight | Qt::AlignVCenter;
+    spalten.push_back(nr);
+    const std::span<const Spalte> liste
+        = kunden ? std::span<const Spalte>(kKundenSpalten) : std::span<const Spalte>(kLieferantenSpalten);
+    for (const Spalte& s : liste) {
+        ui::GridColumn c;
+        c.field = QString::fromLatin1(s.feld);
+        c.caption = QString::fromUtf8(s.titel);
+        c.width = s.breite;
+        c.visibility = s.sichtbar ? ui::ColumnVisibility::Shown : ui::ColumnVisibility::Offered;
+        if (c.field == QLatin1String("DISCOUNT")) {
+            c.displayFormat = QStringLiteral("#,##0.00");
+            c.alignment = Qt::AlignRight | Qt::AlignVCenter;
+        }
+        spalten.push_back(c);
+    }
+    ui::GridColumn archiv;
+    archiv.field = QStringLiteral("ARCHIV");
+    archiv.visibility = ui::ColumnVisibility::Never;
+    spalten.push_back(archiv);
+    GridViewListe->setColumns(spalten);
+    GridViewListe->setPreviewField(QStringLiteral("NOTES"));
+    layout->addWidget(cxGrid1, 1);
+    setList(cxGrid1, GridViewListe, DataSourceListe);
+
+    // the filters of the search strip and the letter bar replace each other
+    SearchBarListe->applyFilter = [this](const QString& filter) {
+        if (ui::RowSource* src = DataSourceListe->source())
+            src->setFilterText(filter);
+        ButtonAlleAnzeigen->setVisible(!filter.isEmpty());
+        GridViewListe->focusFirst();
+        updateTitle();
+    };
+    LetterBarListe->applyFilter = [this](const QString& filter) {
+        if (filter.isEmpty()) {
+            AlleAnzeigen();
+            return;
+        }
+        SearchBarListe->RzEditSucheingabe->clear();
+        if (ui::RowSource* src = DataSourceListe->source())
+            src->setFilterText(filter);
+        GridViewListe->focusFirst();
+        updateTitle();
+    };
+
+    ui::ActionList& a = frameActions();
+    ActionNeu
+        = a.add(QStringLiteral("ActionNeu"), QStringLiteral("Neu..."), QKeySequence(Qt::Key_F10), [this] { Neu(); });
+    ActionBearbeiten = a.add(QStringLiteral("ActionBearbeiten"), QStringLiteral("Bearbeiten..."),
+        QKeySequence(Qt::Key_F11), [this] { Bearbeiten(); });
+    ActionLoeschen = a.add(
+        QStringLiteral("ActionLoeschen"), QStringLiteral("Löschen"), QKeySequence(Qt::Key_F12), [this] { Loeschen(); });
+    ActionArchivieren = a.add(QStringLiteral("ActionArchivieren"),
+        kunden ? QStringLiteral("Kunden archivieren") : QStringLiteral("Lieferanten archivieren"), {},
+        [this] { ArchivierenUmschalten(); });
+    ActionAktivereAlleArchivierten = a.add(QStringLiteral("ActionAktivereAlleArchivierten"),
+        kunden ? QStringLiteral("Alle archivierten Kunden aktiveren")
+               : QStringLiteral("Alle archivierten Lieferanten aktiveren"),
+        {}, [this] { AlleArchiviertenAktivieren(); });
+    ActionAlleAnzeigen
+        = a.add(QStringLiteral("ActionAlleAnzeigen"), QStringLiteral("Alle anzeigen"), {}, [this] { AlleAnzeigen(); });
+    connect(ButtonAlleAnzeigen, &QPushButton::clicked, ActionAlleAnzeigen, &QAction::trigger);
+    auto* fuss = new QHBoxLayout;
+    fuss->addStretch();
+    for (QAction* act : { ActionNeu, ActionBearbeiten, ActionLoeschen }) {
+        auto* b = ui::make<QPushButton>(this, QStringLiteral("Button") + act->objectName().mid(6), act->text());
+        connect(b, &QPushButton::clicked, act, &QAction::trigger);
+        connect(act, &QAction::enabledChanged, b, &QWidget::setEnabled);
+        fuss->addWidget(b);
+    }
+    layout->addLayout(fuss);
+    GridViewListe->setContextMenuPolicy(Qt::ActionsContextMenu);
+    for (QAction* act :
+        { ActionNeu, ActionBearbeiten, ActionLoeschen, ActionArchivieren, ActionAktivereAlleArchivierten })
+        GridViewListe->addAction(act);
+    GridViewListe->onDblClick = [this](const QModelIndex&) {
+        if (ActionBearbeiten->isEnabled())
+            Bearbeiten();
+    };
+    GridViewListe->onFocusedRowChanged = [this] { aktionenAnpassen(); };
+    connect(DataSourceListe, &ui::DataSource::refreshed, this, [this] { aktionenAnpassen(); });
+    connect(DataSourceListe, &ui::DataSource::opened, this, [this] { aktionenAnpassen(); });
+
+    SearchBarListe->RzEditSucheingabe->installEventFilter(this);
+    declareSetting(QStringLiteral("RzComboBoxSuchfeld"), "currentText");
+}
+
+void TFramePartnerListe::Activate(QWidget* panel)
+{
+    ui::WaitCursor sanduhr;
+    createOnce(panel);
+    restoreLayouts();
+    fb::Query& q = *IBOQueryListe;
+    q.paramByName(QStringLiteral("ARCHIVIERT")).setInteger(host()->archiveMode() ? 2 : 1);
+    if (q.active())
+        refreshKeepingPosition();
+    else
+        q.open();
+    // the search columns are the visible columns of the open list
+    SearchBarListe->setView(GridViewListe);
+    restoreSettings();
+    applyGridMode(*GridViewListe);
+    applyHostSwitches(*GridViewListe);
+    showInPanel(panel);
+    publish();
+    registerEvent(tabelle());
+    if (GridViewListe->focusedRow() < 0)
+        GridViewListe->focusFirst();
+    aktionenAnpassen();
+    SearchBarListe->RzEditSucheingabe->setFocus();
+}
+
+void TFramePartnerListe::Deactivate()
+{
+    ui::WaitCursor sanduhr;
+    QDir().mkpath(host()->settingsFolder());
+    storeSettings();
+    storeLayouts();
+    hideFromPanel();
+}
+
+bool TFramePartnerListe::eventFilter(QObject* o, QEvent* e)
+{
+    if (o == SearchBarListe->RzEditSucheingabe && e->type() == QEvent::KeyPress) {
+        const int taste = static_cast<QKeyEvent*>(e)->key();
+        if (taste == Qt::Key_Return || taste == Qt::Key_Enter) {
+            Suchen();
+            return true;
+        }
+    }
+    return ui::ListFrame::eventFilter(o, e);
+}
+
+bool TFramePartnerListe::zahlGueltig() const
+{
+    const QString feld = SearchBarListe->currentField();
+    const QString text = SearchBarListe->RzEditSucheingabe->text().trimmed();
+    bool ok = true;
+    if (feld == QLatin1String("CUSTNO") || feld == QLatin1String("SUPPNO"))
+        text.toInt(&ok);
+    else if (feld == QLatin1String("DISCOUNT"))
+        QString(text).replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);
+    return text.isEmpty() || ok;
+}
+
+bool TFramePartnerListe::Suchen()
+{
+    // the number rule comes before the filter: the list stays as it is
+    if (!zahlGueltig()) {
+        ui::showMessage({ ui::Icon::Error, QStringLiteral("Ungültige Eingabe..."),
+            QStringLiteral("Der Wert muss nummerisch sein!"), ui::buttons(ui::Ok) });
+        SearchBarListe->RzEditSucheingabe->selectAll();
+        return false;
+    }
+    if (LetterBarListe->current() != QLatin1String("Alle")) {
+        const QString text = SearchBarListe->RzEditSucheingabe->text();
+        AlleAnzeigen();
+        SearchBarListe->RzEditSucheingabe->setText(text);
+    }
+    return SearchBarListe->search();
+}
+
+void TFramePartnerListe::AlleAnzeigen()
+{
+    if (ui::RowSource* src = DataSourceListe->source())
+        src->setFilterText(QString());
+    SearchBarListe->RzEditSucheingabe->clear();
+    ButtonAlleAnzeigen->hide();
+    if (LetterBarListe->current() != QLatin1String("Alle"))
+        LetterBarListe->choose(QStringLiteral("Alle"));
+    GridViewListe->focusFirst();
+    updateTitle();
+}
+
+int TFramePartnerListe::AktuelleID() const
+{
+    const QVariant k = GridViewListe ? GridViewListe->focusedKey() : QVariant();
+    return k.isValid() ? k.toInt() : 0;
+}
+
+void TFramePartnerListe::aktionenAnpassen()
+{
+    const bool zeile = AktuelleID() > 0;
+    for (QAction* a : { ActionBearbeiten, ActionLoeschen, ActionArchivieren })
+        frameActions().setEnabled(a, zeile);
+    bool archiviert = false;
+    if (zeile) {
+        ui::RowSource* src = DataSourceListe->source();
+        const int row = GridViewListe->sourceRowOf(GridViewListe->focusedRow());
+        if (src && row >= 0)
+            archiviert = src->value(row, src->fieldIndex(QStringLiteral("ARCHIV"))).toInt() == 1;
+    }
+    const QString wer = art_ == kKunden ? QStringLiteral("Kunden") : QStringLiteral("Lieferanten");
+    ActionArchivieren->setText(
+        archiviert ? QStringLiteral("archivierten %1 aktivieren").arg(wer) : QStringLiteral("%1 archivieren").arg(wer));
+}
+
+QVariant TFramePartnerListe::nachbarSchluessel() const
+{
+    const int zeile = GridViewListe->focusedRow();
+    const int anzahl = GridViewListe->model() ? GridViewListe->model()->rowCount() : 0;
+    ui::RowSource* src = DataSourceListe->source();
+    if (!src || zeile < 0)
+        return {};
+    const int nachbar = zeile + 1 < anzahl ? zeile + 1 : zeile - 1;
+    if (nachbar < 0)
+        return {};
+    return src->key(GridViewListe->sourceRowOf(nachbar));
+}
+
+void TFramePartnerListe::Neu()
+{
+    AlleAnzeigen();
+    const QString k = QStringLiteral("keins");
+    const int id = art_ == kKunden ? uFormKunden::Neu(k, k, k, k, k, k, k, k, k, k)
+                                   : uFormLieferanten::Neu(k, k, k, k, k, k, k, k, k);
+    if (id != -1000)
+        refreshAndLocate(id);
+}
+
+void TFramePartnerListe::Bearbeiten()
+{
+    const int id = AktuelleID();
+    if (id <= 0 || DataModuleMain->DatenSatzInBearbeitung(tabelle(), id, true))
+        return;
+    const int ergebnis = art_ == kKunden ? uFormKunden::Bearbeiten(id) : uFormLieferanten::Bearbeiten(id);
+    if (ergebnis >= 1)
+        refreshAndLocate(id);
+}
+
+void TFramePartnerListe::Loeschen()
+{
+    const int id = AktuelleID();
+    if (id <= 0 || DataModuleMain->DatenSatzInBearbeitung(tabelle(), id, true))
+        return;
+    const QVariant nachbar = nachbarSchluessel();
+    const int ergebnis = art_ == kKunden ? uFormKunden::Loeschen(id, true) : uFormLieferanten::Loeschen(id);
+    if (ergebnis < 1)
+        return;
+    refreshKeepingPosition();
+    focusAfterDelete(nachbar);
+}
+
+void TFramePartnerListe::ArchivierenUmschalten()
+{
+    const int id = AktuelleID();
+    if (id <= 0 || DataModuleMain->DatenSatzInBearbeitung(tabelle(), id, true))
+        return;
+    ui::RowSource* src = DataSourceListe->source();
+    const int row = GridViewListe->sourceRowOf(GridViewListe->focusedRow());
+    const bool archiviert = src && row >= 0 && src->value(row, src->fieldIndex(QStringLiteral("ARCHIV"))).toInt() == 1;
+    // in mode 1 an archived row leaves the list: the focus goes to its neighbour
+    const QVariant nachbar = !archiviert && !host()->archiveMode() ? nachbarSchluessel() : QVariant(id);
+    if (archivSetzen(tabelle(), QStringLiteral("ID = :ID"), id, archiviert ? 0 : 1) < 1)
+        return;
+    refreshKeepingPosition();
+    focusAfterDelete(nachbar);
+    aktionenAnpassen();
+}
+
+void TFramePartnerListe::AlleArchiviertenAktivieren()
+{
+    if (archivSetzen(tabelle(), QStringLiteral("ARCHIV = 1"), 0, 0) >= 1)
+        refreshKeepingPosition();
+}
+
+TFramePartnerListe* FrameKunden()
+{
+    return frames[0];
+}
+
+TFramePartnerListe* FrameLieferanten()
+{
+    return frames[1];
+}
+
+namespace {
+
+void aktivieren(int i, QWidget* panel, ui::FrameHost* host)
+{
+    if (!frames[i])
+        frames[i] = new TFramePartnerListe(TFramePartnerListe::Art(i), host ? host : hauptfenster());
+    frames[i]->Activate(panel);
+}
+
+void deaktivieren(int i)
+{
+    if (frames[i])
+        frames[i]->Deactivate();
+}
+
+} // namespace
+
+void FrameKundenActivate(QWidget* panel, ui::FrameHost* host)
+{
+    aktivieren(0, panel, host);
+}
+
+void FrameKundenDeactivate()
+{
+    deaktivieren(0);
+}
+
+void FrameLieferantenActivate(QWidget* panel, ui::FrameHost* host)
+{
+    aktivieren(1, panel, host);
+}
+
+void FrameLieferantenDeactivate()
+{
+    deaktivieren(1);
+}
+
+void PartnerListenFreigeben()
+{
+    for (QPointer<TFramePartnerListe>& f : frames)
+        delete f.data();
+}
+
+void PartnerListenRegistrieren()
+{
+    FrameRegistrieren(kFrameKunden,
+        { QStringLiteral("FrameKunden"), [](QWidget* panel) { FrameKundenActivate(panel); },
+            [] { FrameKundenDeactivate(); } });
+    FrameRegistrieren(kFrameLieferanten,
+        { QStringLiteral("FrameLieferanten"), [](QWidget* panel) { FrameLieferantenActivate(panel); },
+            [] { FrameLieferantenDeactivate(); } });
+}

@@ -1,0 +1,88 @@
+#pragma once
+// The customer list (frame 1) and the supplier list (frame 27) of the main window: the
+// partners of the archive mode with search strip, letter bar and count title, and the
+// actions on one partner (new, edit, delete, archive) through the partner dialogs.
+#include "platform/ui/lists/ListFrame.h"
+
+#include <memory>
+
+class QAction;
+class QPushButton;
+namespace fb {
+class Query;
+}
+namespace ui {
+class LetterBar;
+class SearchBar;
+}
+
+class TFramePartnerListe : public ui::ListFrame
+{
+    Q_OBJECT
+public:
+    enum Art { kKunden = 0, kLieferanten = 1 };
+
+    TFramePartnerListe(Art art, ui::FrameHost* host, QWidget* parent = nullptr);
+    ~TFramePartnerListe() override;
+
+    Art art() const { return art_; }
+
+    std::unique_ptr<fb::Query> IBOQueryListe;
+    ui::DataSource* DataSourceListe = nullptr;
+    ui::DataGrid* cxGrid1 = nullptr;
+    ui::GridView* GridViewListe = nullptr;
+    ui::SearchBar* SearchBarListe = nullptr;
+    ui::LetterBar* LetterBarListe = nullptr;
+    QPushButton* ButtonAlleAnzeigen = nullptr;
+    QAction* ActionNeu = nullptr;
+    QAction* ActionBearbeiten = nullptr;
+    QAction* ActionLoeschen = nullptr;
+    QAction* ActionArchivieren = nullptr;
+    QAction* ActionAktivereAlleArchivierten = nullptr;
+    QAction* ActionAlleAnzeigen = nullptr;
+
+    // the steps of the main window's frame switch
+    void Activate(QWidget* panel);
+    void Deactivate();
+
+    // Enter in the search field: filters by the chosen column; false on input that does not
+    // fit the column (the message is shown, the list stays unfiltered)
+    bool Suchen();
+    void AlleAnzeigen();
+    // the partner of the focused row, 0 for none
+    int AktuelleID() const;
+
+    void Neu();
+    void Bearbeiten();
+    void Loeschen();
+    // archives the focused partner, or activates it again when it is archived
+    void ArchivierenUmschalten();
+    void AlleArchiviertenAktivieren();
+
+protected:
+    void createFrame() override;
+    bool eventFilter(QObject* o, QEvent* e) override;
+
+private:
+    QString tabelle() const;
+    // the search text fits a number column (customer or supplier number, discount)
+    bool zahlGueltig() const;
+    void aktionenAnpassen();
+    // the row to focus when the focused one leaves the list: the next, else the previous
+    QVariant nachbarSchluessel() const;
+
+    Art art_;
+};
+
+// the frames of the main window (one each per process), created on first activation
+TFramePartnerListe* FrameKunden();
+TFramePartnerListe* FrameLieferanten();
+// host: the main window when null
+void FrameKundenActivate(QWidget* panel, ui::FrameHost* host = nullptr);
+void FrameKundenDeactivate();
+void FrameLieferantenActivate(QWidget* panel, ui::FrameHost* host = nullptr);
+void FrameLieferantenDeactivate();
+// forgets both frames (tests)
+void PartnerListenFreigeben();
+// registers frames 1 and 27 with the main window
+void PartnerListenRegistrieren();
