@@ -40,6 +40,9 @@ const EngineName kEngineNames[] = {
     { &basement::kImageRegistryGuid, 1, 259 },
     { &basement::kCompressionRegistryGuid, 1, 263 },
     { &basement::kCompressionRegistryGuid, 2, 264 },
+    { &basement::kEncryptionRegistryGuid, 0xAE51, 253 },
+    { &basement::kEncryptionRegistryGuid, 0xAE52, 254 },
+    { &basement::kEncryptionRegistryGuid, 0xAE53, 255 },
 };
 
 basement::CUString ToUString(const QString& s)

@@ -4,9 +4,11 @@
 #include "gui/src/app/ImageOperation.h"
 #include "gui/src/app/Log.h"
 #include "gui/src/app/MainFrame.h"
+#include "gui/src/app/OptionsDialog.h"
 #include "gui/src/app/RegistryAccess.h"
 #include "gui/src/app/ResourceLibrary.h"
 #include "platform/ui/core/Message.h"
+#include "platform/ui/core/Modal.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -420,13 +422,26 @@ void CGuiDoc::ReportFatalStatus()
 
 void CGuiDoc::ShowSettings()
 {
-    if (!settingsDialog || !generalPage_)
+    if (!generalPage_)
         return;
-    GeneralSettings values = *generalPage_;
-    if (!settingsDialog(&values))
+    // the general page, then each model's page; the dialog owns them
+    std::vector<CImageOperation*> models;
+    for (const auto& model : operations_)
+        models.push_back(model.get());
+    auto* general = new CSettingsGeneral(models, *generalPage_, kStrGeneralSettingsPage);
+    std::vector<CSettingsPage*> pages { general };
+    for (const auto& model : operations_)
+        if (CSettingsPage* page = model->CreateSettingsPage(nullptr))
+            pages.push_back(page);
+    int start = 0;
+    for (size_t i = 0; i < pages.size(); ++i)
+        if (static_cast<uint32_t>(pages[i]->PageIndex()) == currentPage_)
+            start = static_cast<int>(i) + 1;
+    CDlgSettings dialog(kStrSettingsTitle, pages, start);
+    if (ui::execModal(dialog) != QDialog::Accepted)
         return;
-    generalPage_ = values;
-    general_ = values;
+    generalPage_ = general->Committed();
+    general_ = *generalPage_;
     for (const auto& model : operations_)
         model->ApplySettings();
 }

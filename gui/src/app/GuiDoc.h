@@ -47,6 +47,7 @@ inline constexpr uint32_t kMsgDevicesFailed = 552;
 inline constexpr uint32_t kMsgDevicesRead = 650;
 inline constexpr uint32_t kStrError = 550;
 inline constexpr uint32_t kStrNote = 600;
+inline constexpr uint32_t kStrGeneralSettingsPage = 218;
 
 // the number of recent files the load takes
 inline constexpr int kRecentFilesStored = 20;
@@ -111,9 +112,9 @@ public:
     CMainFrame* mainFrame() const;
     // posts a command to the main window (the frame's command handling)
     void PostFrameCommand(uint32_t id);
-    // the settings dialog, where one is installed; the models apply its values afterwards
+    // The settings dialog on the page of the current model (else the first); after OK the
+    // six general values come back and the models apply their settings.
     void ShowSettings();
-    std::function<bool(GeneralSettings* values)> settingsDialog;
 
     // a line "[hh:mm:ss] text" of the log of this run, some with a message box (see .cpp)
     void AddLogLine(uint32_t id, const QString& text = QString());

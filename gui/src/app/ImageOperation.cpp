@@ -2,18 +2,35 @@
 
 #include "gui/src/app/ColoredDialog.h"
 #include "gui/src/app/GuiDoc.h"
+#include "gui/src/app/OptionsDialog.h"
+#include "gui/src/app/RegistryAccess.h"
 #include "gui/src/app/ResourceLibrary.h"
 #include "gui/src/app/ResourceText.h"
 #include "gui/src/app/StartPageView.h"
+#include "platform/ui/core/Modal.h"
 
 #include <QIconEngine>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
+#include <cstring>
 
 namespace gui {
 
 namespace {
+
+// the stored settings of the create model: version, show-all, validate after creating
+constexpr size_t kStoredCreateSettingsBytes = 12;
+
+QString TemplatesKey()
+{
+    return QString::fromLatin1(kSettingsKey) + u'\\' + QString::fromLatin1(kTemplatesSubKey);
+}
+
+QString SettingsSubKey()
+{
+    return QString::fromLatin1(kSettingsKey) + QStringLiteral("\\Settings");
+}
 
 // the commands every page enables at construction
 constexpr uint32_t kCommandsOfEveryPage[] = { kCmdSettings, kCmdRefresh, kCmdImageDetails, kCmdHelperProgram,
@@ -261,6 +278,11 @@ CImageOperationView* CImageOperation::CreateView(QWidget* parent)
     return view;
 }
 
+CSettingsPage* CImageOperation::CreateSettingsPage(QWidget*)
+{
+    return nullptr;
+}
+
 int CImageOperation::LoadSettings(uint32_t)
 {
     return 1;
@@ -342,26 +364,105 @@ CCreateImage::CCreateImage(CGuiDoc* document)
     : CImageOperation(document, { kPageCreateImage, 250, 284, 33513, QColor(191, 239, 191), QColor(16, 181, 27) })
 {
     AddGroup(kGroupPages);
+    options_.Reset();
 }
 
 uint64_t CCreateImage::Execute(uint32_t id, uint64_t argument)
 {
     if (id == kCmdInitialise || id == kCmdEnd)
         CImageOperation::Execute(id, argument);
+    if (id == kCmdOptions)
+        return ShowOptions();
     return 0;
+}
+
+CSettingsPage* CCreateImage::CreateSettingsPage(QWidget* parent)
+{
+    return new CSettingsCreateImage(&settings_, kPageCreateImage, parent);
+}
+
+int CCreateImage::LoadSettings(uint32_t flag)
+{
+    options_.Load(registry::HKEY_CURRENT_USER, TemplatesKey(), flag != 0);
+    std::vector<uint8_t> data;
+    if (RegReadBinary(registry::HKEY_CURRENT_USER, SettingsSubKey(), QStringLiteral("CreateImage"), &data)
+        == kStoredCreateSettingsBytes) {
+        uint32_t v[3];
+        std::memcpy(v, data.data(), sizeof v);
+        settings_.version = v[0];
+        settings_.showAll = v[1] ? 1 : 0;
+        settings_.validateAfterCreate = v[2] ? 1 : 0;
+    }
+    RegReadText(
+        registry::HKEY_CURRENT_USER, SettingsSubKey(), QStringLiteral("CreateImageFolder"), &settings_.targetFolder);
+    return 1;
+}
+
+int CCreateImage::SaveSettings(uint32_t flag)
+{
+    const uint32_t v[3] = { settings_.version, uint32_t(settings_.showAll), uint32_t(settings_.validateAfterCreate) };
+    RegWriteBinary(registry::HKEY_CURRENT_USER, SettingsSubKey(), QStringLiteral("CreateImage"), v, sizeof v);
+    RegWriteString(
+        registry::HKEY_CURRENT_USER, SettingsSubKey(), QStringLiteral("CreateImageFolder"), settings_.targetFolder);
+    return options_.Save(registry::HKEY_CURRENT_USER, TemplatesKey(), flag != 0);
+}
+
+uint64_t CCreateImage::ShowOptions()
+{
+    std::vector<CSettingsPage*> pages = { new COptionsCreateImageBasic(&options_, document_),
+        new COptionsCreateImageAdvanced(&options_), new COptionsCreateImageProfils(&options_) };
+    CDlgOptions dialog(kStrCreateOptionsTitle, pages, kHelpCreateOptions, 1);
+    if (const _OPTIONS_CREATEIMAGE* current = options_.Find(options_.currentId))
+        dialog.SetProfileTitle(current->name);
+    return ui::execModal(dialog) == QDialog::Accepted ? 0 : kResultCancelled;
 }
 
 CRestoreImage::CRestoreImage(CGuiDoc* document)
     : CImageOperation(document, { kPageRestoreImage, 251, 285, 33514, QColor(244, 221, 204), QColor(215, 100, 15) })
 {
     AddGroup(kGroupPages);
+    options_.Reset();
 }
 
 uint64_t CRestoreImage::Execute(uint32_t id, uint64_t argument)
 {
     if (id == kCmdInitialise || id == kCmdEnd)
         CImageOperation::Execute(id, argument);
+    if (id == kCmdOptions)
+        return ShowOptions();
     return 0;
+}
+
+CSettingsPage* CRestoreImage::CreateSettingsPage(QWidget* parent)
+{
+    return new CSettingsRestoreImage(&settings_, kPageRestoreImage, parent);
+}
+
+int CRestoreImage::LoadSettings(uint32_t flag)
+{
+    options_.Load(registry::HKEY_CURRENT_USER, TemplatesKey(), flag != 0);
+    std::vector<uint8_t> data;
+    if (RegReadBinary(registry::HKEY_CURRENT_USER, SettingsSubKey(), QStringLiteral("RestoreImage"), &data)
+        == sizeof settings_.values)
+        std::memcpy(settings_.values.data(), data.data(), sizeof settings_.values);
+    return 1;
+}
+
+int CRestoreImage::SaveSettings(uint32_t flag)
+{
+    RegWriteBinary(registry::HKEY_CURRENT_USER, SettingsSubKey(), QStringLiteral("RestoreImage"),
+        settings_.values.data(), sizeof settings_.values);
+    return options_.Save(registry::HKEY_CURRENT_USER, TemplatesKey(), flag != 0);
+}
+
+uint64_t CRestoreImage::ShowOptions()
+{
+    std::vector<CSettingsPage*> pages
+        = { new COptionsRestoreImageAdvanced(&options_), new COptionsRestoreImageProfils(&options_) };
+    CDlgOptions dialog(kStrRestoreOptionsTitle, pages, kHelpRestoreOptions, 1);
+    if (const _OPTIONS_RESTOREIMAGE* current = options_.Find(options_.currentId))
+        dialog.SetProfileTitle(current->name);
+    return ui::execModal(dialog) == QDialog::Accepted ? 0 : kResultCancelled;
 }
 
 } // namespace gui

@@ -2,6 +2,7 @@
 // The operation models of the three pages: the start page, create image and restore image.
 // A model holds the command states of its page, its task-panel groups, its tabs and its
 // stored settings, and answers the commands of its page.
+#include "gui/src/app/OptionsList.h"
 #include "gui/src/app/TaskPanel.h"
 #include "gui/src/app/WindowLists.h"
 
@@ -20,6 +21,7 @@ namespace gui {
 
 class CGuiDoc;
 class CImageOperationView;
+class CSettingsPage;
 
 // notifications the document sends through Execute
 inline constexpr uint32_t kCmdInitialise = 32788;
@@ -35,6 +37,7 @@ inline constexpr uint32_t kCmdPageArgument = 32801;
 inline constexpr uint32_t kCmdMountImage = 33006;
 inline constexpr uint32_t kCmdUnmountImage = 33007;
 inline constexpr uint32_t kCmdValidateImage = 33008;
+inline constexpr uint32_t kCmdOptions = 33010;
 inline constexpr uint32_t kCmdCheckDisk = 33009;
 inline constexpr uint32_t kCmdRefresh = 33014;
 inline constexpr uint32_t kCmdHelp = 33019;
@@ -61,6 +64,7 @@ inline constexpr uint8_t kStateThird = 0x04;
 
 // results
 inline constexpr uint64_t kResultInvalid = 87;
+inline constexpr uint64_t kResultCancelled = 1223;
 
 class CImageOperation
 {
@@ -119,6 +123,8 @@ public:
     // the main view of the page
     virtual CImageOperationView* CreateView(QWidget* parent);
 
+    // the model's page of the settings dialog (owned by the caller), or none
+    virtual CSettingsPage* CreateSettingsPage(QWidget* parent);
     // stored options
     virtual int LoadSettings(uint32_t flag);
     virtual void ApplySettings();
@@ -159,6 +165,19 @@ class CCreateImage : public CImageOperation
 public:
     explicit CCreateImage(CGuiDoc* document);
     uint64_t Execute(uint32_t id, uint64_t argument) override;
+    CSettingsPage* CreateSettingsPage(QWidget* parent) override;
+    // the profiles under Templates (the user-defined one when the flag is set) and the
+    // settings of the page
+    int LoadSettings(uint32_t flag) override;
+    int SaveSettings(uint32_t flag) override;
+    // the options dialog on the current profile; 0 after OK, 1223 after Cancel
+    uint64_t ShowOptions();
+    CCreateImageOptionsList& options() { return options_; }
+    CreateImageSettings& settings() { return settings_; }
+
+private:
+    CCreateImageOptionsList options_;
+    CreateImageSettings settings_;
 };
 
 class CRestoreImage : public CImageOperation
@@ -166,6 +185,16 @@ class CRestoreImage : public CImageOperation
 public:
     explicit CRestoreImage(CGuiDoc* document);
     uint64_t Execute(uint32_t id, uint64_t argument) override;
+    CSettingsPage* CreateSettingsPage(QWidget* parent) override;
+    int LoadSettings(uint32_t flag) override;
+    int SaveSettings(uint32_t flag) override;
+    uint64_t ShowOptions();
+    CRestoreImageOptionsList& options() { return options_; }
+    RestoreImageSettings& settings() { return settings_; }
+
+private:
+    CRestoreImageOptionsList options_;
+    RestoreImageSettings settings_;
 };
 
 // the icon of a command or page, drawn by the program at the size asked for

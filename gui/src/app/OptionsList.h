@@ -144,6 +144,20 @@ public:
     int Save(HKEY root, const QString& key, bool withUserDefined) const;
 };
 
+// The settings of the create model: version, show-all, validate after creating, folder.
+struct CreateImageSettings
+{
+    uint32_t version = 1;
+    int showAll = 0;
+    int validateAfterCreate = 0;
+    QString targetFolder;
+};
+// The settings of the restore model: version, validation before the restore, reserved.
+struct RestoreImageSettings
+{
+    std::array<uint32_t, 3> values { 1, 0, 0 };
+};
+
 extern template class COptionsList<_OPTIONS_CREATEIMAGE>;
 extern template class COptionsList<_OPTIONS_RESTOREIMAGE>;
 

@@ -214,8 +214,16 @@ TEST(GuiDoc, TheSavedHiveHoldsExactlyTheSettingsLayout)
         + "[SOFTWARE\\Kelvo\\Kelvo Kastervol\\1.0\\Recent Files]\n"
         + "[SOFTWARE\\Kelvo\\Kelvo Kastervol\\1.0\\Recent Files\\File1]\n\"Date\"=str(1):\"20261214093000\"\n"
         + "\"Path\"=str(1):\"" + image.toStdString() + "\"\n" + "[SOFTWARE\\Kelvo\\Kelvo Kastervol\\1.0\\Settings]\n"
-        + "\"General\"=hex(3):00,00,00,00,e9,80,00,00,e9,80,00,00,01,00,00,00,01,00,00,00,0a,00,00,00\n";
-    EXPECT_EQ(text.substr(at), expected) << text;
+        + "\"CreateImage\"=hex(3):01,00,00,00,00,00,00,00,00,00,00,00\n"
+        + "\"General\"=hex(3):00,00,00,00,e9,80,00,00,e9,80,00,00,01,00,00,00,01,00,00,00,0a,00,00,00\n"
+        + "\"RestoreImage\"=hex(3):01,00,00,00,00,00,00,00,00,00,00,00\n"
+        + "[SOFTWARE\\Kelvo\\Kelvo Kastervol\\1.0\\Templates]\n\"01\"=hex(3):";
+    EXPECT_EQ(text.substr(at, expected.size()), expected) << text;
+    // the user-defined profiles of both models in place of the old value, with the masks
+    const std::string templates = text.substr(at + expected.size());
+    EXPECT_EQ(templates.find("alt"), std::string::npos);
+    EXPECT_NE(templates.find("\n\"21\"=hex(3):"), std::string::npos);
+    EXPECT_NE(templates.find("\"FilterImage01\"=str(7):\"pagefile.sys\\0hiberfil.sys\\0\\0\""), std::string::npos);
 
     // the program's registration in the machine hive (this test runs as root)
     if (::geteuid() == 0) {

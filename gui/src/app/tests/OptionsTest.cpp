@@ -1,12 +1,19 @@
 // The option profiles of image creation and restoration: their registry records against
 // hand-written golden files, the list rules, and loading and saving under "Templates".
+#include "gui/src/app/GuiApp.h"
 #include "gui/src/app/GuiDoc.h"
+#include "gui/src/app/ImageOperation.h"
+#include "gui/src/app/OptionsDialog.h"
 #include "gui/src/app/OptionsList.h"
 #include "gui/src/app/RegistryAccess.h"
 #include "gui/src/app/ResourceLibrary.h"
 #include "gui/src/app/tests/AppTestSupport.h"
+#include "platform/ui/core/Modal.h"
+#include "platform/ui/testing/MessageScript.h"
 
+#include <QApplication>
 #include <QFile>
+#include <QKeyEvent>
 #include <QRegularExpression>
 #include <cstdlib>
 #include <gtest/gtest.h>
@@ -273,4 +280,227 @@ TEST(OptionProfiles, TheSplitTableMapsIndexesToSizes)
         EXPECT_EQ(SplitSizeOfIndex(i), sizes[i]) << i;
         EXPECT_EQ(SplitTable()[i].labelId, i == 0 ? 407u : 900u + i);
     }
+}
+
+// ---- the options and settings dialogs
+
+namespace {
+
+// the program's texts, engine and document with its models
+struct Program
+{
+    AppEnvironment env;
+    CGuiApp app;
+    std::unique_ptr<CGuiDoc> doc;
+
+    Program()
+    {
+        UseStrings(env);
+        app.RegisterEngineNames();
+    }
+    ~Program()
+    {
+        doc.reset();
+        image::CImageEngine::ReleaseInstance();
+    }
+    void Start()
+    {
+        doc = std::make_unique<CGuiDoc>();
+        doc->OnNewDocument();
+        ASSERT_EQ(doc->status(), 0u);
+    }
+    CCreateImage* Create() const { return dynamic_cast<CCreateImage*>(doc->FindOperation(kPageCreateImage)); }
+};
+
+// the entry of a combo item by its text
+int EntryOf(CPropertyGridItemCombo* item, const QString& text)
+{
+    for (int i = 0; i < item->EntryCount(); ++i) {
+        item->Choose(i);
+        if (item->ValueText() == text)
+            return i;
+    }
+    return -1;
+}
+
+void SaveGrab(QWidget& w, const char* name)
+{
+    w.resize(w.size());
+    w.show();
+    ASSERT_TRUE(w.grab().save(halvard_test::OutputFolder() + u'/' + QString::fromLatin1(name)));
+}
+
+} // namespace
+
+TEST(OptionsDialog, EditingAStoredProfileMovesTheValuesIntoTheUserDefinedOne)
+{
+    Program p;
+    p.Start();
+    CCreateImageOptionsList& options = p.Create()->options();
+    auto three = Profile(3, 1, QStringLiteral("Wochensicherung"));
+    ASSERT_TRUE(options.Add(three));
+    options.currentId = 3;
+
+    auto* basic = new COptionsCreateImageBasic(&options, p.doc.get());
+    std::vector<CSettingsPage*> pages
+        = { basic, new COptionsCreateImageAdvanced(&options), new COptionsCreateImageProfils(&options) };
+    CDlgOptions dialog(kStrCreateOptionsTitle, pages, kHelpCreateOptions, 1);
+    dialog.SetProfileTitle(options.Find(3)->name);
+    ASSERT_EQ(dialog.CurrentPage(), basic);
+    SaveGrab(dialog, "options-basic.png");
+
+    // AES-256 while profile 3 is current
+    auto* encryption = dynamic_cast<CPropertyGridItemCombo*>(basic->FindItem(4));
+    ASSERT_NE(encryption, nullptr);
+    int aes = -1;
+    for (int i = 0; i < encryption->EntryCount() && aes < 0; ++i) {
+        basic->Working().encryption = 0;
+        encryption->Choose(i);
+        if (encryption->ValueText() == "AES-256")
+            aes = i;
+    }
+    ASSERT_GE(aes, 0) << "no AES-256 among the encryptions";
+    EXPECT_EQ(options.currentId, kProfileUserDefined);
+    EXPECT_TRUE(dialog.windowTitle().contains(options.Find(kProfileUserDefined)->name));
+    EXPECT_EQ(options.Find(3)->encryption, 0);
+    EXPECT_EQ(options.Find(3)->name, "Wochensicherung");
+
+    dialog.OnOK();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(options.Find(kProfileUserDefined)->encryption, 0xAE53);
+
+    // after a restart the hive holds it
+    p.doc.reset();
+    p.Start();
+    const _OPTIONS_CREATEIMAGE* user = p.Create()->options().Find(kProfileUserDefined);
+    ASSERT_NE(user, nullptr);
+    EXPECT_EQ(user->encryption, 0xAE53);
+    ASSERT_NE(p.Create()->options().Find(3), nullptr);
+    EXPECT_EQ(p.Create()->options().Find(3)->encryption, 0);
+}
+
+TEST(OptionsDialog, SplitSizeKindAndNumberRules)
+{
+    Program p;
+    p.Start();
+    CCreateImageOptionsList& options = p.Create()->options();
+    options.currentId = kProfileUserDefined;
+    auto* basic = new COptionsCreateImageBasic(&options, p.doc.get());
+    CDlgOptions dialog(
+        kStrCreateOptionsTitle, { basic, new COptionsCreateImageAdvanced(&options) }, kHelpCreateOptions, 2);
+    EXPECT_EQ(dialog.CurrentPage()->PageIndex(), 2);
+
+    // index 7 with a custom size of 0 shows 700
+    auto* split = dynamic_cast<CPropertyGridItemCombo*>(basic->FindItem(5));
+    ASSERT_NE(split, nullptr);
+    EXPECT_EQ(basic->CustomSize(), 0);
+    split->Choose(7);
+    EXPECT_EQ(basic->FindItem(6)->ValueText(), "700");
+    EXPECT_FALSE(basic->FindItem(6)->IsReadOnly());
+    split->Choose(4);
+    EXPECT_EQ(basic->FindItem(6)->ValueText(), "700");
+    EXPECT_TRUE(basic->FindItem(6)->IsReadOnly());
+
+    // a number item clamps 0 to its minimum; its edit takes digits only
+    split->Choose(7);
+    auto* size = dynamic_cast<CPropertyGridItemLong*>(basic->FindItem(6));
+    size->SetValue(QStringLiteral("0"));
+    EXPECT_EQ(size->ValueText(), "1");
+    std::unique_ptr<QWidget> editor(size->CreateEditor(nullptr));
+    auto* edit = qobject_cast<QLineEdit*>(editor.get());
+    ASSERT_NE(edit, nullptr);
+    edit->clear();
+    for (const auto& [key, text] : std::vector<std::pair<int, QString>> {
+             { Qt::Key_4, "4" }, { Qt::Key_A, "a" }, { Qt::Key_2, "2" }, { Qt::Key_Backspace, "" } }) {
+        QKeyEvent e(QEvent::KeyPress, key, Qt::NoModifier, text);
+        QApplication::sendEvent(edit, &e);
+    }
+    EXPECT_EQ(edit->text(), "4");
+
+    // incremental without base image: box 570, the basic page shown, nothing stored
+    dialog.SelectPage(dialog.findChild<COptionsCreateImageAdvanced*>());
+    auto* kind = dynamic_cast<CPropertyGridItemCombo*>(basic->FindItem(1));
+    const int incremental = EntryOf(kind, MakeResString(228));
+    ASSERT_GE(incremental, 0);
+    EXPECT_FALSE(basic->FindItem(2)->IsReadOnly());
+    EXPECT_TRUE(basic->FindItem(3)->IsReadOnly());
+    {
+        ui::test::MessageScript boxes;
+        boxes.expect(QStringLiteral("Bitte geben Sie das Basis-Image an."), ui::Ok);
+        dialog.OnOK();
+    }
+    EXPECT_EQ(dialog.result(), 0);
+    EXPECT_EQ(dialog.CurrentPage(), basic);
+    EXPECT_EQ(options.Find(kProfileUserDefined)->imageKind, 1);
+}
+
+TEST(SettingsDialog, OpensOnTheCurrentPageAndReturnsTheGeneralValuesOnlyAfterOK)
+{
+    Program p;
+    p.Start();
+    struct Seen
+    {
+        int pageIndex = -1;
+        QString folder;
+        bool stayed = false;
+    };
+    Seen seen;
+    std::function<int(CDlgSettings&)> work;
+    ui::ModalHandler previous = ui::setModalHandler([&](QDialog& d) -> int {
+        auto* dialog = dynamic_cast<CDlgSettings*>(&d);
+        if (!dialog)
+            return QDialog::Rejected;
+        seen.pageIndex = dialog->CurrentPage()->PageIndex();
+        return work(*dialog);
+    });
+
+    // no model's page is current: the first page; Cancel keeps the values
+    p.doc->SetCurrentPage(kPageStart);
+    work = [&](CDlgSettings& d) {
+        auto* start = dynamic_cast<CPropertyGridItemCombo*>(d.CurrentPage()->FindItem(1));
+        start->Choose(start->EntryCount() - 1); // "last page opened", value 0
+        d.OnCancel();
+        return d.result();
+    };
+    p.doc->ShowSettings();
+    EXPECT_EQ(seen.pageIndex, 0);
+    EXPECT_EQ(p.doc->generalSettings()[1], kPageStart);
+
+    // OK brings the value back
+    p.doc->ShowSettings();
+    work = [&](CDlgSettings& d) {
+        auto* start = dynamic_cast<CPropertyGridItemCombo*>(d.CurrentPage()->FindItem(1));
+        start->Choose(start->EntryCount() - 1);
+        d.OnOK();
+        SaveGrab(d, "settings-general.png");
+        return d.result();
+    };
+    p.doc->ShowSettings();
+    EXPECT_EQ(p.doc->generalSettings()[1], 0u);
+
+    // on the create page: a folder the test refuses keeps the dialog there, normalised
+    p.doc->SetCurrentPage(kPageCreateImage);
+    const QString typed = QString::fromStdString(p.env.dir().path().string()) + "/a/../neu ";
+    work = [&](CDlgSettings& d) {
+        auto* page = d.CurrentPage();
+        auto* folder = dynamic_cast<CPropertyGridItemBrowse*>(page->FindItem(1));
+        folder->SetValue(typed);
+        d.SelectPage(d.findChild<CSettingsGeneral*>());
+        {
+            ui::test::MessageScript boxes;
+            boxes.expect(QStringLiteral("existiert nicht"), ui::No);
+            d.OnOK();
+        }
+        seen.stayed = d.result() == 0 && d.CurrentPage() == page;
+        seen.folder = folder->ValueText();
+        SaveGrab(d, "settings-create.png");
+        d.OnCancel();
+        return d.result();
+    };
+    p.doc->ShowSettings();
+    EXPECT_EQ(seen.pageIndex, int(kPageCreateImage));
+    EXPECT_TRUE(seen.stayed);
+    EXPECT_EQ(seen.folder, QString::fromStdString(p.env.dir().path().string()) + "/neu");
+    EXPECT_TRUE(p.Create()->settings().targetFolder.isEmpty());
+    ui::setModalHandler(previous);
 }
