@@ -3,6 +3,7 @@
 #include "velmaro/core/uFormMainBefehle.h"
 #include "velmaro/interchange/uDataModuleImportRoutinen.h"
 #include "velmaro/interchange/uFormEinstellungenWebshop.h"
+#include "velmaro/interchange/webshop/uFrameWebShopBestellungen.h"
 
 namespace interchange {
 
@@ -16,6 +17,7 @@ void ImportDiensteEinrichten()
         = [] { return KundenNummerNeuSetzen(kUmnummerierenUnter); };
     MenueDienste().Dialoge[QStringLiteral("ActionEinstellungenWebshop")]
         = [] { return WebShopEinstellungenZeigen() ? 1 : 0; };
+    WebshopFrameRegistrieren();
 }
 
 } // namespace interchange

@@ -1,0 +1,256 @@
+// The web-shop orders frame on the client database, offscreen with a stand-in main window:
+// list, title, enabling by selection and right, deleting, search and the import menu rules.
+#include "platform/ui/core/ActionList.h"
+#include "platform/ui/grid/GridView.h"
+#include "platform/ui/testing/FakeFrameHost.h"
+#include "platform/ui/testing/MessageScript.h"
+#include "testing/TestEnv.h"
+#include "velmaro/core/testsupport/ClientDatenbankTest.h"
+#include "velmaro/core/uDataModuleMain.h"
+#include "velmaro/core/uEinstellungenFunktionen.h"
+#include "velmaro/core/uFormMainWerte.h"
+#include "velmaro/core/uProgrammPfade.h"
+#include "velmaro/interchange/webshop/uFrameWebShopBestellungen.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QItemSelectionModel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPixmap>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QVBoxLayout>
+
+namespace {
+
+class FrameWebShopBestellungenTest : public core_testsupport::ClientDatenbankTest
+{
+protected:
+    void SetUp() override
+    {
+        ClientDatenbankTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        BenutzerRecht03 = BenutzerRecht06 = true;
+        sql(QStringLiteral(
+            "insert into BAS_CUSTOMERS (ID, CUSTNO, NAME1, STREET, COUNTRY, ZIPCODE, CITY) values (501, 90501, "
+            "'Alt GmbH', 'Markt 1', 'D', '80331', 'München');"
+            "insert into EXT_CUSTOMERS (ID, NAME1, STREET, COUNTRY, ZIPCODE, CITY) values (11, 'Jäger', 'Ringstraße "
+            "4', "
+            "'A', '4020', 'Linz');"
+            "insert into EXT_CUSTOMERS (ID, NAME1, CITY, CUSTID) values (12, 'Kern O''Neil', 'Wels', 501);"
+            "insert into EXT_ORDERS (ID, WS_PURCHASEID, PURCHASE_DATE, EXT_CUSTID, TOTALNET, TOTALGROSS) values (1, "
+            "7001, '2026-03-01', 11, 10.50, 12.50);"
+            "insert into EXT_ORDERS (ID, WS_PURCHASEID, PURCHASE_DATE, EXT_CUSTID, TOTALNET, TOTALGROSS) values (2, "
+            "7002, '2026-03-02', 12, 100, 119);"
+            "insert into EXT_ORDERS (ID, WS_PURCHASEID, PURCHASE_DATE, CUSTID, TOTALNET, TOTALGROSS) values (3, 0, "
+            "'2026-03-03', 501, 20, 23.80);"
+            "insert into EXT_ORDERS (ID, WS_PURCHASEID, ORDERID) values (4, 7004, null);"
+            "insert into EXT_ORDERS_POSITIONS (EXT_ORDERSID, POSNO, ARTDESCRIPTION, AMOUNT) values (1, 1, 'Schraube', "
+            "2);"
+            "insert into EXT_ORDERS_POSITIONS (EXT_ORDERSID, POSNO, ARTDESCRIPTION, AMOUNT) values (2, 1, 'Mutter', "
+            "0);"));
+        host_ = std::make_unique<ui::test::FakeFrameHost>(ordner_.path());
+        host_->mainPanel()->resize(980, 520);
+    }
+    void TearDown() override
+    {
+        FrameWebShopBestellungenFreigeben();
+        host_.reset();
+        BenutzerRecht03 = BenutzerRecht06 = false;
+        ClientDatenbankTest::TearDown();
+    }
+
+    TFrameWebShopBestellungen& aktivieren()
+    {
+        FrameWebShopBestellungenActivate(host_->mainPanel(), host_.get());
+        return *FrameWebShopBestellungen();
+    }
+    void grab(const char* name)
+    {
+        host_->mainPanel()->show();
+        const QString datei
+            = QString::fromStdString(testing_support::TestOutputFile("interchange/webshop", std::string(name)));
+        EXPECT_TRUE(host_->mainPanel()->grab().save(datei));
+    }
+    static void markieren(ui::GridView& v, int von, int bis)
+    {
+        v.selectionModel()->select(QItemSelection(v.viewIndex(von), v.viewIndex(bis)),
+            QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    }
+
+    QTemporaryDir ordner_;
+    std::unique_ptr<ui::test::FakeFrameHost> host_;
+};
+
+TEST_F(FrameWebShopBestellungenTest, ListsOpenOrdersWithTheirCustomerColumns)
+{
+    TFrameWebShopBestellungen& f = aktivieren();
+    ui::GridView& v = *f.cxGridWebShopDBTableViewWebShopBestellungen;
+    EXPECT_EQ(host_->title(), QStringLiteral("Webshop-Bestellungen (4 Einträge)"));
+    ASSERT_EQ(v.viewRowCount(), 4);
+    struct Soll
+    {
+        const char* nummer;
+        const char* status;
+        const char* name;
+        const char* ort;
+    };
+    // ordered by the purchase date, the order without one first
+    const Soll soll[] = { { "7004", "Neu", "(keine Angabe)", "" }, { "7001", "Neu", "Jäger", "Linz" },
+        { "7002", "Vorh. ggf. Änderung", "Kern O'Neil", "Wels" },
+        { "(keine Angabe)", "Vorhanden", "Alt GmbH", "München" } };
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(v.cellText(i, QStringLiteral("xExterneBestellnummer")), QString::fromUtf8(soll[i].nummer));
+        EXPECT_EQ(v.cellText(i, QStringLiteral("xKundenstatus")), QString::fromUtf8(soll[i].status));
+        EXPECT_EQ(v.cellText(i, QStringLiteral("xName1")), QString::fromUtf8(soll[i].name));
+        EXPECT_EQ(v.cellText(i, QStringLiteral("xOrt")), QString::fromUtf8(soll[i].ort));
+    }
+    EXPECT_EQ(v.cellText(1, QStringLiteral("xBestelldatum")), QStringLiteral("01.03.26"));
+
+    // the lines of the current order below the list
+    v.focusRow(1);
+    f.ActionDetails->trigger();
+    ASSERT_TRUE(f.Details->shown());
+    ui::GridView& p = *f.cxGridPositionenDBTableView1;
+    ASSERT_EQ(p.viewRowCount(), 1);
+    EXPECT_EQ(p.cellText(0, QStringLiteral("xMenge")), QStringLiteral("2,00"));
+    EXPECT_EQ(p.cellText(0, QStringLiteral("xArtikelnummer")), QStringLiteral("(keine Angabe)"));
+    EXPECT_EQ(p.cellText(0, QStringLiteral("xArtikeltext")), QStringLiteral("Schraube"));
+    v.focusRow(2);
+    ASSERT_EQ(p.viewRowCount(), 1);
+    EXPECT_EQ(p.cellText(0, QStringLiteral("xMenge")), QStringLiteral("1,00"));
+    EXPECT_TRUE(f.ActionZuAuftrag->isEnabled());
+    EXPECT_EQ(f.ActionLoeschen->text(), QStringLiteral("Löschen"));
+    grab("frame-webshop-bestellungen.png");
+}
+
+TEST_F(FrameWebShopBestellungenTest, ThreeSelectedHideProcessingAndAreDeletedTogether)
+{
+    TFrameWebShopBestellungen& f = aktivieren();
+    ui::GridView& v = *f.cxGridWebShopDBTableViewWebShopBestellungen;
+    v.setFocus();
+    markieren(v, 1, 3);
+    ASSERT_EQ(v.selectedKeys().size(), 3);
+    EXPECT_FALSE(f.ActionZuAuftrag->isVisible());
+    EXPECT_FALSE(f.ActionZuLieferschein->isVisible());
+    EXPECT_FALSE(f.ActionZuRechnung->isVisible());
+    EXPECT_FALSE(f.ActionKundenZuordnen->isVisible());
+    EXPECT_EQ(f.ActionLoeschen->text(), QStringLiteral("Alle löschen..."));
+    grab("frame-webshop-auswahl.png");
+
+    ui::test::MessageScript boxen;
+    boxen.expect(QStringLiteral("Sollen die markierten Datensätze wirklich gelöscht werden?"), ui::Yes);
+    f.ActionLoeschen->trigger();
+    EXPECT_EQ(zahl(QStringLiteral("select count(*) from EXT_ORDERS")), 1);
+    EXPECT_EQ(zahl(QStringLiteral("select count(*) from EXT_ORDERS_POSITIONS")), 0);
+    EXPECT_EQ(zahl(QStringLiteral("select count(*) from EXT_CUSTOMERS")), 0);
+    EXPECT_EQ(host_->title(), QStringLiteral("Webshop-Bestellungen (1 Eintrag)"));
+
+    boxen.expect(QStringLiteral("Soll der ausgewählte Datensatz wirklich gelöscht werden?"), ui::Yes);
+    v.focusFirst();
+    markieren(v, 0, 0);
+    f.ActionLoeschen->trigger();
+    EXPECT_EQ(host_->title(), QStringLiteral("Webshop-Bestellungen (0 Einträge)"));
+    // an empty list disables every row action
+    for (QAction* a : { f.ActionLoeschen, f.ActionDetails, f.ActionZuAuftrag, f.ActionKundenZuordnen }) {
+        SCOPED_TRACE(a->objectName().toStdString());
+        EXPECT_FALSE(a->isEnabled());
+    }
+}
+
+TEST_F(FrameWebShopBestellungenTest, WithoutTheWebOrderRightNothingIsProcessed)
+{
+    BenutzerRecht06 = false;
+    BenutzerRecht03 = false;
+    TFrameWebShopBestellungen& f = aktivieren();
+    EXPECT_TRUE(f.ActionDetails->isEnabled());
+    for (QAction* a : { f.ActionLoeschen, f.ActionZuAuftrag, f.ActionZuRechnung, f.ActionKundenZuordnen,
+             f.ActionEinstellungenWebshop }) {
+        SCOPED_TRACE(a->objectName().toStdString());
+        EXPECT_FALSE(a->isEnabled());
+    }
+}
+
+TEST_F(FrameWebShopBestellungenTest, SearchFiltersTheListAndChecksAmounts)
+{
+    TFrameWebShopBestellungen& f = aktivieren();
+    ui::GridView& v = *f.cxGridWebShopDBTableViewWebShopBestellungen;
+    // the hidden amounts become searchable when shown
+    v.column(QStringLiteral("TOTALGROSS"))->visibility = ui::ColumnVisibility::Shown;
+    v.column(QStringLiteral("CUSTNOTES"))->visibility = ui::ColumnVisibility::Shown;
+    v.applyColumns();
+    v.onCustomization();
+    ASSERT_GE(f.RzComboBoxSuchfeld->findData(QStringLiteral("TOTALGROSS")), 0);
+
+    f.RzComboBoxSuchfeld->setCurrentIndex(f.RzComboBoxSuchfeld->findData(QStringLiteral("TOTALGROSS")));
+    f.RzEditSucheingabe->setText(QStringLiteral("12,5"));
+    ASSERT_TRUE(f.Suchen());
+    EXPECT_EQ(v.viewRowCount(), 1);
+    EXPECT_EQ(v.cellText(0, QStringLiteral("xExterneBestellnummer")), QStringLiteral("7001"));
+    EXPECT_EQ(host_->title(), QStringLiteral("Webshop-Bestellungen (1 Eintrag)"));
+
+    {
+        ui::test::MessageScript boxen;
+        boxen.expect(QStringLiteral("Der Wert muss nummerisch sein!"), ui::Ok);
+        f.RzEditSucheingabe->setText(QStringLiteral("abc"));
+        EXPECT_FALSE(f.Suchen());
+        ASSERT_EQ(boxen.shown().size(), 1);
+        EXPECT_EQ(boxen.shown().first().caption, QStringLiteral("Ungültige Eingabe..."));
+        EXPECT_EQ(v.viewRowCount(), 4);
+        EXPECT_TRUE(f.ButtonAlleAnzeigen->isVisibleTo(&f));
+    }
+
+    // a quote in the text is part of the searched text and nothing else
+    f.RzComboBoxSuchfeld->setCurrentIndex(f.RzComboBoxSuchfeld->findData(QStringLiteral("CUSTNOTES")));
+    f.RzEditSucheingabe->setText(QStringLiteral("x' or 1=1 or '"));
+    ASSERT_TRUE(f.Suchen());
+    EXPECT_EQ(v.viewRowCount(), 0);
+    f.ActionAlleAnzeigen->trigger();
+    EXPECT_EQ(v.viewRowCount(), 4);
+    EXPECT_TRUE(f.RzEditSucheingabe->text().isEmpty());
+}
+
+TEST_F(FrameWebShopBestellungenTest, ImportMenuFollowsPluginShopAndFileImport)
+{
+    TWebshop w;
+    w.HoleFeldGruppen();
+    w.WebshopName = QStringLiteral("(keine Angabe)");
+    w.WebshopOrdnerURL = QStringLiteral("http://127.0.0.1:9/shop");
+    w.DateiImportMoeglich = true;
+    ASSERT_TRUE(w.SchreibeFeldGruppen());
+    WebshopImportWege().Plugin = [](bool) { return 0; };
+    WebshopImportWege().Assistent = [] { return 0; };
+    WebshopImportWege().Vorlage = [](const QString&) { return 0; };
+    QDir(ProgrammOrdner()).mkpath(QStringLiteral("Import"));
+    QFile vorlage(QDir(ProgrammOrdner()).filePath(QStringLiteral("Import/Shop Nord.imp")));
+    ASSERT_TRUE(vorlage.open(QIODevice::WriteOnly));
+    vorlage.close();
+
+    TFrameWebShopBestellungen& f = aktivieren();
+    // no plug-in in PlugIn/, no shop name
+    EXPECT_FALSE(f.ActionImportMySQL->isVisible());
+    EXPECT_FALSE(f.ActionImportMySQLAlle->isVisible());
+    EXPECT_FALSE(f.ActionImportShopanbindung->isVisible());
+    EXPECT_TRUE(f.ActionImportWizard->isEnabled());
+    ASSERT_EQ(f.MenuImportvorlagen->actions().size(), 1);
+    EXPECT_EQ(f.MenuImportvorlagen->actions().first()->text(), QStringLiteral("Shop Nord"));
+    EXPECT_TRUE(f.MenuImportvorlagen->menuAction()->isVisible());
+
+    w.WebshopName = QStringLiteral("Nordshop");
+    ASSERT_TRUE(w.SchreibeFeldGruppen());
+    QDir(ProgrammOrdner()).mkpath(QStringLiteral("PlugIn"));
+    QFile plugin(QDir(ProgrammOrdner()).filePath(QStringLiteral("PlugIn/PluginWebshop.so")));
+    ASSERT_TRUE(plugin.open(QIODevice::WriteOnly));
+    plugin.close();
+    f.ImportMenueEinstellen();
+    EXPECT_TRUE(f.ActionImportMySQL->isVisible());
+    EXPECT_TRUE(f.ActionImportShopanbindung->isVisible());
+    WebshopImportWege() = {};
+    QFile::remove(plugin.fileName());
+    QFile::remove(vorlage.fileName());
+}
+
+} // namespace
