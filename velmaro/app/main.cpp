@@ -41,6 +41,8 @@
 #include "velmaro/interchange/uImportDienste.h"
 #endif
 #ifdef VELMARO_PARTNERLISTEN
+#include "velmaro/core/uFormEingabeParameter.h"
+#include "velmaro/partners/uFormKundenSuche.h"
 #include "velmaro/partners/uFramePartnerListe.h"
 #endif
 #ifdef VELMARO_STAMMDATEN
@@ -109,6 +111,11 @@ int main(int argc, char** argv)
 #endif
 #ifdef VELMARO_PARTNERLISTEN
     PartnerListenRegistrieren();
+    // the second text of the parameter dialog's search is a partner number
+    FormEingabeParameterDienste().KundenLieferantenSuche
+        = [](const QString& text, const QString& nummer, int art, fb::Transaction* t) {
+              return uFormKundenSuche::KundenLieferantenSuche(text, nummer.toInt(), art, t);
+          };
 #endif
     DataModuleMainDienste().VersionPruefen = schemaAktualisieren;
     DataModuleMainDienste().DatenAnpassen = [] { uDemodatenAnpassen::DatenAnpassen(); };
