@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QStyle>
 
@@ -50,6 +51,8 @@ void AddSizeItems(
     QList<QStandardItem*>* items, bool isDrive, bool isVolume, uint64_t size, uint64_t used, uint16_t fileSystem)
 {
     items->append(CDriveViewColNumber::FromBytes(size));
+    if (isVolume && size > 0)
+        items->back()->setData(std::min(1.0, double(used) / double(size)), kRoleUsedShare);
     if (isDrive) {
         items->append(CDriveViewColNumber::FromText(nullptr));
         items->append(TextItem(QString()));
@@ -79,6 +82,22 @@ bool LockedByFlags(const CDevice& d, uint16_t flags)
 } // namespace
 
 // ---- items
+
+void CDriveViewDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    QStyledItemDelegate::paint(painter, option, index);
+    const QVariant share = index.data(kRoleUsedShare);
+    if (!share.isValid())
+        return;
+    // a thin bar along the bottom of the cell: used part dark, the rest light
+    const QRect r = option.rect.adjusted(4, option.rect.height() - 4, -4, -1);
+    painter->save();
+    painter->fillRect(r, QColor(220, 228, 240));
+    QRect used = r;
+    used.setWidth(static_cast<int>(r.width() * share.toDouble()));
+    painter->fillRect(used, QColor(70, 110, 190));
+    painter->restore();
+}
 
 CDriveViewColNumber::CDriveViewColNumber(const QString& text)
     : QStandardItem(text)
@@ -230,6 +249,7 @@ CDriveView::CDriveView(QWidget* parent)
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setUniformRowHeights(true);
     setAllColumnsShowFocus(true);
+    setItemDelegate(new CDriveViewDelegate(this));
 }
 
 void CDriveView::AddColumn(const QString& header, int width, bool fixed, Qt::Alignment alignment)
@@ -461,6 +481,46 @@ CRestoreImageDeviceView::CRestoreImageDeviceView(QWidget* parent)
     : CDriveView(parent)
 {
     setObjectName(QStringLiteral("RestoreImageDeviceView"));
+    setMouseTracking(true);
+}
+
+void CRestoreImageDeviceView::mouseMoveEvent(QMouseEvent* e)
+{
+    QTreeView::mouseMoveEvent(e);
+    const QModelIndex index = indexAt(e->position().toPoint());
+    CDriveViewRecord* record = RecordOf(index);
+    if (record && index.column() == TargetColumn()) {
+        if (hot_ == record)
+            return;
+        LeaveHotRow();
+        if (!button_) {
+            button_ = new CExpandButton(kStrExpandButton, viewport());
+            connect(button_, &QPushButton::clicked, this, [this] {
+                if (hot_)
+                    emit inplaceButtonPressed(hot_);
+            });
+        }
+        button_->Place(visualRect(index));
+        hot_ = record;
+        return;
+    }
+    LeaveHotRow();
+}
+
+void CRestoreImageDeviceView::leaveEvent(QEvent* e)
+{
+    QTreeView::leaveEvent(e);
+    // the pointer may have moved onto the button itself
+    if (button_ && button_->underMouse())
+        return;
+    LeaveHotRow();
+}
+
+void CRestoreImageDeviceView::LeaveHotRow()
+{
+    if (button_)
+        button_->hide();
+    hot_ = nullptr;
 }
 
 void CRestoreImageDeviceView::Initialize(uint16_t flags)

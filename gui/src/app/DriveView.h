@@ -44,6 +44,18 @@ inline constexpr uint32_t kStrNoFileSystem = 210;
 inline constexpr int kRoleDevice = Qt::UserRole + 1; // CDevice* or CImageDevice* on the name item
 inline constexpr int kRoleEditable = Qt::UserRole + 2; // check items: the box may change
 inline constexpr int kRoleDriveRow = Qt::UserRole + 3; // every item of a drive row
+inline constexpr int kRoleUsedShare = Qt::UserRole + 4; // size items of volumes: used bytes / size
+
+// the caption of the button in a target cell
+inline constexpr uint32_t kStrExpandButton = 295;
+
+// Paints the size bar under a volume's size: the used share of the volume.
+class CDriveViewDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+};
 
 // A right-aligned number shown as text; sorted as a number.
 class CDriveViewColNumber : public QStandardItem
@@ -196,6 +208,22 @@ public:
     void Fill(CImageDeviceList& devices, const QString& computerName);
     void OnItemChecked(CDriveViewRecord*) override { }
     int TargetColumn() const { return 7; }
+    // the row whose target cell shows its button, or none
+    CDriveViewRecord* HotRecord() const { return hot_; }
+    CExpandButton* expandButton() const { return button_; }
+
+signals:
+    // the button of a target cell was pressed
+    void inplaceButtonPressed(gui::CDriveViewRecord* record);
+
+protected:
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void leaveEvent(QEvent* e) override;
+
+private:
+    void LeaveHotRow();
+    CExpandButton* button_ = nullptr;
+    CDriveViewRecord* hot_ = nullptr;
 };
 
 } // namespace gui

@@ -98,6 +98,8 @@ CDlgOptions::CDlgOptions(uint32_t titleFormatId, std::vector<CSettingsPage*> pag
         auto* item = new QTreeWidgetItem(tree_, QStringList { page->Title() });
         item->setData(0, Qt::UserRole, QVariant::fromValue(static_cast<void*>(page)));
         connect(page, &CSettingsPage::notify, this, &CDlgOptions::OnPageNotify);
+        connect(page, &CSettingsPage::okPressed, this, &CDlgOptions::OnOK);
+        connect(page, &CSettingsPage::cancelPressed, this, &CDlgOptions::OnCancel);
         page->setVisible(false);
     }
     if (count > 0)

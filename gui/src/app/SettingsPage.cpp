@@ -482,6 +482,16 @@ void CSettingsPage::OnItemNotify(int code, CPropertyGridItem* item)
 
 void CSettingsPage::keyPressEvent(QKeyEvent* e)
 {
+    if (state() != QAbstractItemView::EditingState) {
+        if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
+            emit okPressed();
+            return;
+        }
+        if (e->key() == Qt::Key_Escape) {
+            emit cancelPressed();
+            return;
+        }
+    }
     if (state() != QAbstractItemView::EditingState && e->key() == Qt::Key_Space && currentItem()
         && currentItem()->childCount() > 0) {
         currentItem()->setExpanded(!currentItem()->isExpanded());

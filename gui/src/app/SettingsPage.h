@@ -220,6 +220,9 @@ public:
 signals:
     // passed to the dialog: a code and its argument (an item or a profile record)
     void notify(int code, void* argument);
+    // Enter and Escape outside an in-place control: the dialog's OK and Cancel
+    void okPressed();
+    void cancelPressed();
 
 protected:
     virtual void CreateItems() = 0;

@@ -499,3 +499,49 @@ TEST_F(TwoFixtureDisks, TheCreateLayoutOverTheFixtureDisks)
     const QString file = halvard_test::OutputFolder() + "/drive-view-create.png";
     ASSERT_TRUE(view.grab().save(file));
 }
+
+TEST(DriveView, TheRestoreLayoutShowsTargetsWithTheirButton)
+{
+    AppEnvironment env;
+    UseStrings(env);
+    LiveDisk a(1 << 24, u"a");
+    CDeviceList live;
+    ASSERT_EQ(live.Build({ &a.drive }), 0);
+    ImageDisk ia(a);
+    CImageDeviceList image;
+    ASSERT_EQ(image.Build({ ia.drive.get() }), 0);
+    ASSERT_EQ(image.Collate(live), 0);
+
+    CRestoreImageDeviceView view;
+    view.Initialize(0);
+    view.Fill(image, QStringLiteral("pc"));
+    view.resize(640, 160);
+    view.Populate();
+    view.show();
+    CDriveViewRecord* volume = view.Records().at(1).get();
+    EXPECT_EQ(volume->items.at(view.TargetColumn())->text(), live.at(1)->DisplayText());
+    EXPECT_TRUE(view.Records().at(0)->items.at(view.TargetColumn())->text().isEmpty());
+
+    // hovering the target cell shows the button at its right end; pressing it tells the owner
+    int pressed = 0;
+    QObject::connect(&view, &CRestoreImageDeviceView::inplaceButtonPressed,
+        [&](CDriveViewRecord* r) { pressed += r == volume ? 1 : 100; });
+    const QRect cell = view.visualRect(volume->items.at(view.TargetColumn())->index());
+    QMouseEvent move(QEvent::MouseMove, QPointF(cell.center()), view.viewport()->mapToGlobal(QPointF(cell.center())),
+        Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(view.viewport(), &move);
+    ASSERT_EQ(view.HotRecord(), volume);
+    ASSERT_TRUE(view.expandButton()->isVisible());
+    EXPECT_EQ(view.expandButton()->geometry().right(), cell.right());
+    view.expandButton()->click();
+    EXPECT_EQ(pressed, 1);
+    ASSERT_TRUE(view.grab().save(halvard_test::OutputFolder() + "/drive-view-restore.png"));
+
+    // elsewhere the button goes
+    const QRect name = view.visualRect(volume->items.at(3)->index());
+    QMouseEvent away(QEvent::MouseMove, QPointF(name.center()), view.viewport()->mapToGlobal(QPointF(name.center())),
+        Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(view.viewport(), &away);
+    EXPECT_EQ(view.HotRecord(), nullptr);
+    EXPECT_FALSE(view.expandButton()->isVisible());
+}

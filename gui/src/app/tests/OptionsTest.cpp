@@ -504,3 +504,39 @@ TEST(SettingsDialog, OpensOnTheCurrentPageAndReturnsTheGeneralValuesOnlyAfterOK)
     EXPECT_TRUE(p.Create()->settings().targetFolder.isEmpty());
     ui::setModalHandler(previous);
 }
+
+TEST(OptionsDialog, RestorePagesAndTheItemsOfTheGrid)
+{
+    Program p;
+    p.Start();
+    CRestoreImageOptionsList list;
+    list.Reset();
+    list.currentId = kProfileUserDefined;
+    auto* advanced = new COptionsRestoreImageAdvanced(&list);
+    CDlgOptions dialog(
+        kStrRestoreOptionsTitle, { advanced, new COptionsRestoreImageProfils(&list) }, kHelpRestoreOptions, 0);
+    EXPECT_EQ(dialog.CurrentPage(), advanced); // 0 chooses the first page
+    // the three-way choice over a 2-byte field: "on", then "automatic" (-1 = 0xFFFF)
+    auto* option1 = dynamic_cast<CPropertyGridItemCombo*>(advanced->FindItem(2));
+    ASSERT_NE(option1, nullptr);
+    option1->Choose(2);
+    EXPECT_EQ(option1->ValueText(), MakeResString(kStrTrue));
+    option1->Choose(0);
+    EXPECT_EQ(option1->FieldValue(), -1);
+    EXPECT_EQ(option1->ValueText(), MakeResString(407));
+    auto* option2 = dynamic_cast<CPropertyGridItemCombo*>(advanced->FindItem(1));
+    option2->Choose(0); // yes
+    EXPECT_TRUE(dialog.ApplyEnabled());
+    dialog.OnOK();
+    EXPECT_EQ(list.Find(kProfileUserDefined)->option2, 1u);
+    EXPECT_EQ(list.Find(kProfileUserDefined)->option1, -1);
+    EXPECT_EQ(list.summary,
+        MakeResString(403) + ": " + MakeResString(kStrTrue) + "\n" + MakeResString(405) + ": " + MakeResString(407));
+
+    // a mask-list item over an empty list names that it is empty
+    CFilterList empty;
+    CPropertyGridItemFilter filter(1, 390, &empty, 233, 229, 392, 33520);
+    EXPECT_EQ(filter.ValueText(), MakeResString(kStrNoMasks));
+    empty.AppendAll({ QStringLiteral("*.tmp"), QStringLiteral("*.bak") });
+    EXPECT_TRUE(filter.ValueText().contains(u'2'));
+}
