@@ -295,13 +295,15 @@ NTSTATUS CPipeline::Run()
         record.Lock();
         relay.Cancel();
     }
-    for (auto& s : slots) {
+    for (auto& s : slots)
         if (s.thread->IsCreated()) {
             native::WaitForSingleObject(s.thread->GetHandle(), nullptr);
             s.exitStatus = s.thread->GetExitStatus();
         }
-        s.thread->Close(0);
-    }
+    // a stage waits on the handles of the stages that feed it, which come before it: closing
+    // from the last stage back joins every stage before the thread objects it reads go
+    for (auto it = slots.rbegin(); it != slots.rend(); ++it)
+        it->thread->Close(0);
     // a stage that failed after the last one had ended fails the chain as well
     for (auto& s : slots)
         if (result == native::STATUS_SUCCESS && s.exitStatus != native::STATUS_PENDING
