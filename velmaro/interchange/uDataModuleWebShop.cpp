@@ -1038,6 +1038,31 @@ void ergebnisZeigen(int geschrieben, int vorhanden)
 
 } // namespace
 
+int WebShopImportAbschliessen(TDataModuleWebShop& dm, bool quittieren)
+{
+    int geschrieben = 0;
+    int vorhanden = 0;
+    if (!dm.SQLMemTableImportKomplett.leer()) {
+        dm.Quittieren = quittieren;
+        geschrieben = dm.SQLMemTableImportKomplettVerarbeiten(vorhanden);
+        dm.Quittieren = false;
+    }
+    uFO_Statusanzeige01::Schliessen();
+    int ergebnis = -1;
+    if (geschrieben >= 0) {
+        ergebnisZeigen(geschrieben, vorhanden);
+        ergebnis = geschrieben > 0 ? geschrieben : -2;
+    }
+    dm.SQLMemTableImportKomplett.leeren();
+    if (dm.EigeneTransaktion() && dm.IB_TransactionWebShop.started()) {
+        if (ergebnis > 0)
+            dm.IB_TransactionWebShop.commit();
+        else
+            dm.IB_TransactionWebShop.rollback();
+    }
+    return ergebnis;
+}
+
 int WebShopBestellungenImportierenShopanbindung(fb::Transaction* transaktion, bool alleBestellungen)
 {
     Q_UNUSED(alleBestellungen);
@@ -1072,27 +1097,7 @@ int WebShopBestellungenImportierenShopanbindung(fb::Transaction* transaktion, bo
             meldung(QStringLiteral("Es konnten keine Daten vom Webshop übernommen werden."), ui::Icon::Error);
             return -1;
         }
-        int geschrieben = 0;
-        int vorhanden = 0;
-        if (!dm->SQLMemTableImportKomplett.leer()) {
-            dm->Quittieren = true;
-            geschrieben = dm->SQLMemTableImportKomplettVerarbeiten(vorhanden);
-            dm->Quittieren = false;
-        }
-        uFO_Statusanzeige01::Schliessen();
-        if (geschrieben < 0) {
-            ergebnis = -1;
-        } else {
-            ergebnisZeigen(geschrieben, vorhanden);
-            ergebnis = geschrieben > 0 ? geschrieben : -2;
-        }
-        dm->SQLMemTableImportKomplett.leeren();
-        if (dm->EigeneTransaktion() && dm->IB_TransactionWebShop.started()) {
-            if (ergebnis > 0)
-                dm->IB_TransactionWebShop.commit();
-            else
-                dm->IB_TransactionWebShop.rollback();
-        }
+        ergebnis = WebShopImportAbschliessen(*dm, true);
     } catch (const std::exception& e) {
         uFO_Statusanzeige01::Schliessen();
         MeldungAnzeigen(QStringLiteral("In der Funktion uDataModuleWebShop.WebShopBestellungenImportierenShopanbindung "

@@ -150,6 +150,12 @@ private:
 // orders is accepted and not used: the shop's script decides which orders it sends.
 int WebShopBestellungenImportierenShopanbindung(fb::Transaction* transaktion, bool alleBestellungen);
 
+// The common end of every road: writes the import table when it holds rows (quittieren: each
+// new order is acknowledged to the shop), shows the result, empties the table and commits the
+// module's own transaction, or rolls it back when nothing was written. The number of orders
+// written, -2 when none, -1 after the writer failed.
+int WebShopImportAbschliessen(TDataModuleWebShop& dm, bool quittieren);
+
 // the folder of the raw answers (below the program folder, with a trailing slash)
 QString WebShopImportOrdner();
 // the days a raw answer is kept (program settings, section WEBSHOP, key

@@ -21,6 +21,7 @@
 #include "velmaro/interchange/uDataModuleWebShop.h"
 #include "velmaro/interchange/uFormEinstellungenWebshop.h"
 #include "velmaro/interchange/uFormKundenZuordnung.h"
+#include "velmaro/interchange/webshop/uWebshopPlugin.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -267,7 +268,9 @@ QToolButton* knopf(QWidget* eltern, const char* name, QAction* aktion)
 
 TWebshopImportWege& WebshopImportWege()
 {
-    static TWebshopImportWege wege;
+    static TWebshopImportWege wege { [](bool alle) {
+        return WebShopBestellungenImportierenKomplettMySQL(nullptr, alle);
+    } };
     return wege;
 }
 
@@ -524,8 +527,7 @@ void TFrameWebShopBestellungen::Deaktivieren()
 
 void TFrameWebShopBestellungen::ImportMenueEinstellen()
 {
-    const bool plugin = QFileInfo::exists(QDir(ProgrammOrdner()).filePath(QStringLiteral("PlugIn/PluginWebshop.so")))
-        && WebshopImportWege().Plugin;
+    const bool plugin = QFileInfo::exists(WebshopPluginDatei()) && WebshopImportWege().Plugin;
     for (QAction* a : { ActionImportMySQL, ActionImportMySQLAlle }) {
         a->setVisible(plugin);
         a->setEnabled(plugin);

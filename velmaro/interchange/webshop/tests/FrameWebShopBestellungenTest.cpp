@@ -221,6 +221,7 @@ TEST_F(FrameWebShopBestellungenTest, ImportMenuFollowsPluginShopAndFileImport)
     w.WebshopOrdnerURL = QStringLiteral("http://127.0.0.1:9/shop");
     w.DateiImportMoeglich = true;
     ASSERT_TRUE(w.SchreibeFeldGruppen());
+    const TWebshopImportWege vorher = WebshopImportWege();
     WebshopImportWege().Plugin = [](bool) { return 0; };
     WebshopImportWege().Assistent = [] { return 0; };
     WebshopImportWege().Vorlage = [](const QString&) { return 0; };
@@ -248,7 +249,7 @@ TEST_F(FrameWebShopBestellungenTest, ImportMenuFollowsPluginShopAndFileImport)
     f.ImportMenueEinstellen();
     EXPECT_TRUE(f.ActionImportMySQL->isVisible());
     EXPECT_TRUE(f.ActionImportShopanbindung->isVisible());
-    WebshopImportWege() = {};
+    WebshopImportWege() = vorher;
     QFile::remove(plugin.fileName());
     QFile::remove(vorlage.fileName());
 }
