@@ -279,7 +279,11 @@ void CDriveView::FinishInitialize(uint32_t noItemsId, bool firstLineOnly)
     setRootIsDecorated(true);
     setTreePosition(2);
     setColumnHidden(0, true);
-    setSortingEnabled(false);
+    // no order until the user clicks a sortable header (name, size, free, file system, target)
+    header()->setSortIndicator(-1, Qt::AscendingOrder);
+    header()->setSortIndicatorShown(true);
+    header()->setSectionsClickable(true);
+    connect(header(), &QHeaderView::sectionClicked, this, &CDriveView::OnHeaderClicked, Qt::UniqueConnection);
 }
 
 void CDriveView::FitStretchColumn(int clientWidth)
@@ -323,7 +327,7 @@ void CDriveView::Populate()
     if (fixedWidth_ != 0)
         FitStretchColumn(viewport()->width());
     const int sortColumn = header()->sortIndicatorSection();
-    if (isSortingEnabled() && sortColumn >= 0)
+    if (sortColumn >= 0)
         model_->sort(sortColumn, header()->sortIndicatorOrder());
     // drives start expanded unless they are virtual disks of a view that locks them
     for (const auto& r : records_) {
@@ -335,6 +339,19 @@ void CDriveView::Populate()
         setExpanded(r->items.at(0)->index(), expand);
     }
     viewport()->update();
+}
+
+void CDriveView::OnHeaderClicked(int column)
+{
+    // the hidden, check, tree and stretch columns do not sort
+    if (column <= 2 || column == stretchColumn_) {
+        header()->setSortIndicator(sortColumn_, sortOrder_);
+        return;
+    }
+    sortOrder_ = column == sortColumn_ && sortOrder_ == Qt::AscendingOrder ? Qt::DescendingOrder : Qt::AscendingOrder;
+    sortColumn_ = column;
+    header()->setSortIndicator(sortColumn_, sortOrder_);
+    model_->sort(sortColumn_, sortOrder_);
 }
 
 CDriveViewRecord* CDriveView::RecordOf(const QModelIndex& index) const

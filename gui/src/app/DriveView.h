@@ -148,6 +148,8 @@ public:
     virtual void OnItemChecked(CDriveViewRecord* record) = 0;
     // shows the records after Fill, sorted when a sort column is set
     void Populate();
+    // a header click: sorts drives, then the rows under each drive, by that column
+    void OnHeaderClicked(int column);
 
     QStandardItemModel* model() const { return model_; }
     int CheckColumn() const { return checkColumn_; }
@@ -176,6 +178,8 @@ protected:
     void paintEvent(QPaintEvent* e) override;
 
     uint16_t flags_ = 0;
+    int sortColumn_ = -1;
+    Qt::SortOrder sortOrder_ = Qt::AscendingOrder;
     int fixedWidth_ = 0;
     int checkColumn_ = -1;
     int stretchColumn_ = -1;

@@ -545,3 +545,33 @@ TEST(DriveView, TheRestoreLayoutShowsTargetsWithTheirButton)
     EXPECT_EQ(view.HotRecord(), nullptr);
     EXPECT_FALSE(view.expandButton()->isVisible());
 }
+
+TEST(DriveView, AHeaderClickSortsTheRowsUnderEachDriveAsNumbers)
+{
+    AppEnvironment env;
+    UseStrings(env);
+    LiveDisk a(1 << 24, u"a");
+    // a second area, smaller than the first, after it
+    a.drive.AddRegion(new storage::CRegion((1 << 24) - 2048, 2048 << 10, storage::RegionFree, 0));
+    CDeviceList list;
+    ASSERT_EQ(list.Build({ &a.drive }), 0);
+    CCreateImageDeviceView view;
+    view.Initialize(0);
+    view.Fill(list, QStringLiteral("pc"));
+    view.Populate();
+    QStandardItem* drive = view.model()->item(0, 0);
+    ASSERT_EQ(drive->rowCount(), 3);
+    auto freeTexts = [&] {
+        QStringList t;
+        for (int r = 0; r < drive->rowCount(); ++r)
+            t << drive->child(r, 5)->text();
+        return t;
+    };
+    EXPECT_EQ(freeTexts(), (QStringList { "8", "0", "2" }));
+    view.OnHeaderClicked(5);
+    EXPECT_EQ(freeTexts(), (QStringList { "0", "2", "8" }));
+    view.OnHeaderClicked(5);
+    EXPECT_EQ(freeTexts(), (QStringList { "8", "2", "0" }));
+    view.OnHeaderClicked(1); // the check column does not sort
+    EXPECT_EQ(freeTexts(), (QStringList { "8", "2", "0" }));
+}
