@@ -90,6 +90,7 @@ void Connection::connect()
         return;
     if (beforeConnect)
         beforeConnect(*this);
+    dropPrepared(); // left by an attachment that was lost
     std::vector<uint8_t> dpb = buildDpb(false, 0);
     const QByteArray where = api::encodePath(connectString());
     att_ = api::call([&](api::Status& st) {
@@ -125,6 +126,7 @@ void Connection::disconnect()
         e->unregisterEvents();
     for (Transaction* t : std::vector<Transaction*>(transactions_))
         t->connectionClosing();
+    dropPrepared();
     IAttachment* a = att_;
     att_ = nullptr;
     try {
@@ -148,12 +150,62 @@ void Connection::dropDatabase()
         e->unregisterEvents();
     for (Transaction* t : std::vector<Transaction*>(transactions_))
         t->connectionClosing();
+    dropPrepared();
     IAttachment* a = att_;
     att_ = nullptr;
     api::call([&](api::Status& st) {
         a->dropDatabase(&st);
         return 0;
     });
+}
+
+IStatement* Connection::takePrepared(const QByteArray& text)
+{
+    for (auto i = prepared_.begin(); i != prepared_.end(); ++i) {
+        if (i->text == text) {
+            IStatement* s = i->statement;
+            prepared_.erase(i);
+            return s;
+        }
+    }
+    return nullptr;
+}
+
+void Connection::keepPrepared(const QByteArray& text, IStatement* statement)
+{
+    // enough for the statements one document operation runs over and over
+    constexpr size_t Grenze = 256;
+    prepared_.push_front({ text, statement });
+    while (prepared_.size() > Grenze) {
+        IStatement* alt = prepared_.back().statement;
+        prepared_.pop_back();
+        try {
+            api::call([&](api::Status& st) {
+                alt->free(&st);
+                return 0;
+            });
+        } catch (const Error&) {
+            alt->release();
+        }
+    }
+}
+
+void Connection::dropPrepared() noexcept
+{
+    ++preparedGeneration_;
+    std::list<Prepared> alle;
+    alle.swap(prepared_);
+    for (const Prepared& p : alle) {
+        try {
+            api::call([&](api::Status& st) {
+                p.statement->free(&st);
+                return 0;
+            });
+        } catch (const Error&) {
+            // the attachment is gone: the handle only lets go
+            p.statement->release();
+        }
+    }
 }
 
 IAttachment* Connection::attachment()

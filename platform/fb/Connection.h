@@ -3,16 +3,19 @@
 // TCP ("host/5143:path"). Several transactions can run on one connection.
 #include "platform/fb/Error.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
+#include <list>
 #include <map>
 #include <memory>
 #include <vector>
 
 namespace Firebird {
 class IAttachment;
+class IStatement;
 }
 
 namespace fb {
@@ -88,8 +91,12 @@ public:
     int databaseSqlDialect();
     // next value of a generator
     qint64 genId(const QString& generator, qint64 step = 1);
-    // forgets cached table information (keys of live data sets)
-    void flushSchemaCache() { tables_.clear(); }
+    // forgets cached table information (keys of live data sets) and the kept statements
+    void flushSchemaCache()
+    {
+        tables_.clear();
+        dropPrepared();
+    }
     const TableInfo& tableInfo(const QString& relation);
 
     // runs one statement in the default transaction (no parameters)
@@ -101,6 +108,16 @@ public:
     // expires when the connection object goes away (statements then only let go)
     std::weak_ptr<int> lifeToken() const { return life_; }
     Firebird::IAttachment* attachment(); // throws when not connected
+
+    // internal: prepared statements a statement object let go, kept for the next one with
+    // the same text (a prepare costs the server more than most executions). Taken out
+    // exclusively; the oldest go beyond a limit, all of them at a disconnect and before a
+    // statement that changes the metadata.
+    Firebird::IStatement* takePrepared(const QByteArray& text);
+    void keepPrepared(const QByteArray& text, Firebird::IStatement* statement);
+    void dropPrepared() noexcept;
+    // grows with every dropPrepared: a statement prepared before is not kept
+    unsigned preparedGeneration() const { return preparedGeneration_; }
 
     // internal: error routing, transaction and events registry
     bool shouldRaise(const Error& e, Transaction* t);
@@ -122,6 +139,13 @@ private:
     std::vector<Transaction*> transactions_;
     std::vector<Events*> events_;
     std::map<QString, TableInfo> tables_;
+    struct Prepared
+    {
+        QByteArray text;
+        Firebird::IStatement* statement;
+    };
+    std::list<Prepared> prepared_; // the latest first
+    unsigned preparedGeneration_ = 0;
     std::unique_ptr<Transaction> default_; // last: registers itself with the lists above
 };
 

@@ -165,6 +165,7 @@ public:
     void transactionRefresh() override;
     void transactionGone() override;
     bool holdsCursor() const override { return bool(cursor_); }
+    bool resultOpen() const override { return bool(cursor_); }
 
 protected:
     void sqlChanged() override { close(); }

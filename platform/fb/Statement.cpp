@@ -293,8 +293,12 @@ void Dsql::prepare()
     ITransaction* t = transaction().handle();
     const QByteArray text = rtl::toCp1252(parsedSql_.sql);
     api::call([&](api::Status& st) {
-        stmt_ = att->prepare(&st, t, unsigned(text.size()), text.constData(), unsigned(conn_->sqlDialect()),
-            IStatement::PREPARE_PREFETCH_METADATA);
+        stmt_ = conn_->takePrepared(text);
+        if (!stmt_)
+            stmt_ = att->prepare(&st, t, unsigned(text.size()), text.constData(), unsigned(conn_->sqlDialect()),
+                IStatement::PREPARE_PREFETCH_METADATA);
+        preparedText_ = text;
+        preparedGen_ = conn_->preparedGeneration();
         gen_ = conn_->generation();
         stmtType_ = stmt_->getType(&st);
         IMessageMetadata* in = stmt_->getInputMetadata(&st);
@@ -360,7 +364,20 @@ void Dsql::unprepare()
     drop(inMeta_);
     drop(outMeta_);
     if (stmt_) {
-        if (!connLife_.expired() && gen_ == conn_->generation() && conn_->connected()) {
+        const bool lebt = !connLife_.expired() && gen_ == conn_->generation() && conn_->connected();
+        // a query goes back to the connection for the next one of its text, unless the
+        // metadata changed since it was prepared here. Writes are prepared anew each time:
+        // they fire the triggers and check the constraints of their table as compiled, and
+        // another attachment may have added some since.
+        const bool daten = stmtType_ == isc_info_sql_stmt_select || stmtType_ == isc_info_sql_stmt_select_for_upd;
+        const bool wiederverwendbar = lebt && daten && preparedGen_ == conn_->preparedGeneration();
+        if (wiederverwendbar && !resultOpen() && !preparedText_.isEmpty()) {
+            conn_->keepPrepared(preparedText_, stmt_);
+            stmt_ = nullptr;
+            preparedText_.clear();
+            return;
+        }
+        if (lebt) {
             try {
                 api::call([&](api::Status& st) {
                     stmt_->free(&st);
@@ -454,6 +471,9 @@ bool Statement::execute()
     bool select = false;
     bool ok = guarded([&] {
         prepare();
+        // kept statements would hold the objects a metadata change alters
+        if (stmtType_ == isc_info_sql_stmt_ddl)
+            conn_->dropPrepared();
         blobs_.clear();
         ITransaction* t = transaction().handle();
         bindInput(t);

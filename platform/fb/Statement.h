@@ -148,6 +148,8 @@ protected:
             prepare();
     }
     virtual void sqlChanged() { }
+    // a result set of the statement is open (its prepared handle cannot be handed on)
+    virtual bool resultOpen() const { return false; }
     // the text that is prepared (a data set may wrap the SQL for a server-side filter)
     virtual QString textToPrepare() const { return sql_; }
     void parse();
@@ -184,6 +186,8 @@ protected:
     std::vector<int> positions_; // param index for each "?"
 
     Firebird::IStatement* stmt_ = nullptr;
+    QByteArray preparedText_; // the text stmt_ was prepared from
+    unsigned preparedGen_ = 0; // Connection::preparedGeneration() then
     Firebird::IMessageMetadata* inMeta_ = nullptr;
     Firebird::IMessageMetadata* outMeta_ = nullptr;
     unsigned gen_ = 0;
@@ -235,6 +239,7 @@ public:
     void transactionEnding(bool retaining) override;
     void transactionGone() override;
     bool holdsCursor() const override { return bool(cursor_); }
+    bool resultOpen() const override { return bool(cursor_); }
 
 protected:
     void sqlChanged() override { close(); }

@@ -356,3 +356,46 @@ TEST(FbScript, SplitKeepsLiteralsAndComments)
 }
 
 } // namespace
+
+// Statements let go are kept prepared for the next one of the same text; that must never
+// share one handle between two live statements nor outlive a change of the table.
+TEST(FbBasics, KeptStatementsAreTakenOnceAndGoWithTheMetadata)
+{
+    TestDatabase db;
+    auto c = db.connect();
+    c->executeImmediate("create table K (ID integer not null primary key, NAME varchar(20))");
+    c->executeImmediate("insert into K (ID, NAME) values (1, 'eins')");
+    c->executeImmediate("insert into K (ID, NAME) values (2, 'zwei')");
+    const QString abfrage = QStringLiteral("select * from K order by ID");
+    for (int runde = 0; runde < 2; ++runde) {
+        // two cursors of one text open at once, the second time with the kept handle
+        fb::Cursor a(*c), b(*c);
+        a.setSql(abfrage);
+        b.setSql(abfrage);
+        a.open();
+        b.open();
+        ASSERT_FALSE(a.eof());
+        ASSERT_FALSE(b.eof());
+        EXPECT_TRUE(a.next());
+        EXPECT_EQ(a.fieldByName("NAME").asString(), QStringLiteral("zwei"));
+        EXPECT_EQ(b.fieldByName("NAME").asString(), QStringLiteral("eins"));
+    }
+
+    // another attachment changes the table while this one keeps its statements
+    auto andere = db.connect();
+    andere->executeImmediate("alter table K add MENGE integer");
+    andere->disconnect();
+    // and this one, while one of its statements of the old form is still prepared: neither
+    // that one nor the kept ones come back
+    {
+        fb::Cursor vorher(*c);
+        vorher.setSql(abfrage);
+        vorher.open();
+        vorher.close();
+        c->executeImmediate("alter table K add PREIS numeric(15,2)");
+    }
+    fb::Cursor neu(*c);
+    neu.setSql(abfrage);
+    neu.open();
+    EXPECT_EQ(neu.fieldCount(), 4);
+}
