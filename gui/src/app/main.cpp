@@ -6,6 +6,7 @@
 #include "platform/ui/core/Application.h"
 
 #include <QSocketNotifier>
+#include <QTimer>
 #include <csignal>
 #include <fcntl.h>
 #include <unistd.h>
@@ -13,6 +14,7 @@
 namespace {
 
 int g_signalPipe[2] = { -1, -1 };
+constexpr int kRetryMs = 50; // how often a pending termination looks for the main window
 
 void OnSignal(int)
 {
@@ -41,20 +43,29 @@ void CatchTermination()
     ::pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
 }
 
-// The main window closes as its close button would, without the question; before it is up
-// (or in the mount and unmount modes) every open window closes.
+// The main window closes as its close button would, without the question. Before it is up
+// (or in the mount and unmount modes) every open window closes, and the request stays until
+// the main window exists or the program has ended, so one that comes during the start-up is
+// not lost.
+void EndAsRequested(QObject* owner, const gui::CGuiApp& app)
+{
+    if (gui::CMainFrame* frame = app.mainFrame()) {
+        frame->CloseWithoutAsking();
+        return;
+    }
+    QApplication::closeAllWindows();
+    QTimer::singleShot(kRetryMs, owner, [owner, &app] { EndAsRequested(owner, app); });
+}
+
 void CloseOnTermination(QObject* owner, const gui::CGuiApp& app)
 {
     if (g_signalPipe[0] < 0)
         return;
     auto* notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, owner);
-    QObject::connect(notifier, &QSocketNotifier::activated, owner, [&app] {
+    QObject::connect(notifier, &QSocketNotifier::activated, owner, [owner, &app] {
         char buffer[16];
         while (::read(g_signalPipe[0], buffer, sizeof buffer) > 0) { }
-        if (gui::CMainFrame* frame = app.mainFrame())
-            frame->CloseWithoutAsking();
-        else
-            QApplication::closeAllWindows();
+        EndAsRequested(owner, app);
     });
 }
 
