@@ -1,7 +1,8 @@
 #pragma once
 // What outside readers say about a file-system image: the blocks dumpe2fs reports used on
-// ext4, and the sectors before the data area and the clusters the first FAT marks on
-// FAT16 (read from the boot sector and the table themselves).
+// ext4; the sectors before the data area and the clusters the first FAT marks on FAT16
+// (read from the boot sector and the table themselves, or where fsck.fat -v places them);
+// the clusters an NTFS volume's $Bitmap marks (ntfscat), of the size ntfscluster names.
 #include "testing/HostFacilities.h"
 
 #include <cstdint>
@@ -60,6 +61,57 @@ template<class Bytes> std::vector<bool> Fat16UsedSectors(const Bytes& bytes)
                 used[firstData + c * perCluster + s] = true;
     for (size_t s = firstData + size_t(clusters) * perCluster; s < used.size(); ++s)
         used[s] = true; // the tail past the last cluster
+    return used;
+}
+
+// One flag per 512-byte sector of a FAT16 volume file, with the layout fsck.fat -v reports:
+// everything before its data area, and the clusters its first FAT marks. Empty when
+// fsck.fat fails or names no layout.
+inline std::vector<bool> Fat16UsedSectorsByFsck(const std::string& volume, const std::string& bytes)
+{
+    const auto result = testing_support::RunTool({ "fsck.fat", "-n", "-v", volume });
+    std::smatch m;
+    unsigned long long fatStart = 0, dataStart = 0, clusters = 0, clusterBytes = 0;
+    if (!testing_support::NumberAfter(result.output, "First FAT starts at byte", fatStart)
+        || !testing_support::NumberAfter(result.output, "Data area starts at byte", dataStart)
+        || !std::regex_search(result.output, m, std::regex(R"((\d+) bytes per cluster)")))
+        return {};
+    clusterBytes = std::stoull(m[1].str());
+    if (!std::regex_search(result.output, m, std::regex(R"((\d+) data clusters)")))
+        return {};
+    clusters = std::stoull(m[1].str());
+    std::vector<bool> used(bytes.size() / 512, false);
+    const auto* b = reinterpret_cast<const uint8_t*>(bytes.data());
+    for (uint64_t s = 0; s < dataStart / 512 && s < used.size(); ++s)
+        used[s] = true;
+    for (uint64_t c = 0; c < clusters; ++c) {
+        const uint64_t entry = fatStart + 2 * (c + 2);
+        if (entry + 1 >= bytes.size() || (b[entry] | b[entry + 1] << 8) == 0)
+            continue;
+        for (uint64_t s = 0; s < clusterBytes / 512; ++s)
+            if (const uint64_t at = dataStart / 512 + c * clusterBytes / 512 + s; at < used.size())
+                used[at] = true;
+    }
+    for (uint64_t s = dataStart / 512 + clusters * clusterBytes / 512; s < used.size(); ++s)
+        used[s] = true; // the tail past the last cluster
+    return used;
+}
+
+// One flag per cluster of an NTFS volume file, as its $Bitmap marks them; the cluster size
+// as ntfscluster -i names it. Empty when either tool fails.
+inline std::vector<bool> NtfsUsedClusters(const std::string& volume, uint64_t volumeBytes, uint64_t& clusterBytes)
+{
+    const auto info = testing_support::RunTool({ "ntfscluster", "-i", volume });
+    unsigned long long bytes = 0;
+    if (info.exitCode != 0 || !testing_support::NumberAfter(info.output, "bytes per cluster", bytes) || bytes == 0)
+        return {};
+    clusterBytes = bytes;
+    const auto bitmap = testing_support::RunTool({ "ntfscat", volume, "$Bitmap" });
+    if (bitmap.exitCode != 0)
+        return {};
+    std::vector<bool> used(volumeBytes / clusterBytes, false);
+    for (size_t c = 0; c < used.size() && c / 8 < bitmap.output.size(); ++c)
+        used[c] = (static_cast<uint8_t>(bitmap.output[c / 8]) >> (c % 8)) & 1;
     return used;
 }
 

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <sys/mount.h>
 #include <unistd.h>
 
@@ -162,6 +164,22 @@ TEST_F(ImageCreateLoop, ExcludedFilesStayOut)
     const std::string bytes = image_test::ReadRange(image, 0, fs::file_size(image));
     EXPECT_TRUE(image_test::Contains(bytes, image_test::kMarkerText));
     EXPECT_FALSE(image_test::Contains(bytes, image_test::kSwapText));
+
+    // read back, the swap file's blocks are gaps (zero) where the volume holds its pages
+    std::vector<image_test::RestoredObject> restored;
+    const fs::path out = dir / "restored";
+    fs::create_directories(out);
+    ASSERT_EQ(image_test::RestoreObjects(image, ImageKindUsedSectors, u"", out, 0, restored), 0u);
+    const auto volume = std::find_if(restored.begin(), restored.end(), [](const auto& o) { return !o.region; });
+    ASSERT_NE(volume, restored.end());
+    const std::string source = image_test::ReadRange(looped.device + "p2", 0, volume->length);
+    const std::string back = image_test::ReadRange(volume->file, 0, volume->length);
+    ASSERT_EQ(back.size(), source.size());
+    EXPECT_TRUE(image_test::Contains(source, image_test::kSwapText));
+    EXPECT_FALSE(image_test::Contains(back, image_test::kSwapText));
+    EXPECT_TRUE(image_test::Contains(back, image_test::kMarkerText));
+    const size_t swapAt = source.find(image_test::kSwapText);
+    EXPECT_EQ(back.substr(swapAt, 4096), std::string(4096, '\0'));
 }
 
 } // namespace

@@ -224,16 +224,25 @@ TEST_P(ImageCreateKinds, ValidatesAndGivesBackTheSource)
         }
         // kind 1: the used units as the outside readers name them are equal; the swap
         // file is not in the image
+        auto copyOfSource = [&](const char* name) {
+            const fs::path copy = dir / name;
+            std::ofstream(copy, std::ios::binary).write(source.data(), static_cast<std::streamsize>(source.size()));
+            return copy;
+        };
         if (partition->number == 1) {
-            const auto used = image_test::Fat16UsedSectors(source);
+            // fsck.fat reads the whole partition, which may end behind the volume
+            const fs::path copy = dir / "fat.volume";
+            std::ofstream(copy, std::ios::binary) << ReadRange(disk, object.start, partition->sectors * 512);
+            const auto used = image_test::Fat16UsedSectorsByFsck(copy.string(), source);
+            ASSERT_FALSE(used.empty()) << RunTool({ "fsck.fat", "-n", "-v", copy.string() }).output;
+            EXPECT_EQ(used, image_test::Fat16UsedSectors(source)) << "fsck.fat and the boot sector agree";
             size_t differing = 0;
             for (size_t s = 0; s < used.size(); ++s)
                 if (used[s] && !same(source, restoredBytes, s * 512, 512))
                     ++differing;
             EXPECT_EQ(differing, 0u);
         } else if (partition->number == 2) {
-            const fs::path copy = dir / "ext.volume";
-            std::ofstream(copy, std::ios::binary).write(source.data(), static_cast<std::streamsize>(source.size()));
+            const fs::path copy = copyOfSource("ext.volume");
             unsigned long long blockSize = 0;
             ASSERT_TRUE(testing_support::NumberAfter(
                 RunTool({ "dumpe2fs", "-h", copy.string() }).output, "Block size:", blockSize));
@@ -245,6 +254,19 @@ TEST_P(ImageCreateKinds, ValidatesAndGivesBackTheSource)
                     ++differing;
             EXPECT_EQ(differing, 0u);
         } else if (partition->number == 6) {
+            uint64_t clusterBytes = 0;
+            const auto used
+                = image_test::NtfsUsedClusters(copyOfSource("ntfs.volume").string(), source.size(), clusterBytes);
+            ASSERT_FALSE(used.empty());
+            size_t differing = 0, usedCount = 0;
+            for (size_t k = 0; k < used.size(); ++k)
+                if (used[k]) {
+                    ++usedCount;
+                    if (!same(source, restoredBytes, k * clusterBytes, clusterBytes))
+                        ++differing;
+                }
+            EXPECT_GT(usedCount, 0u);
+            EXPECT_EQ(differing, 0u);
             const auto listed = RunTool({ "ntfsls", "-a", "-l", object.file.string() }).output;
             EXPECT_NE(listed.find("marker.txt"), std::string::npos) << listed;
             const auto marker = RunTool({ "ntfscat", object.file.string(), "marker.txt" }).output;
