@@ -364,6 +364,9 @@ CCreateImage::CCreateImage(CGuiDoc* document)
     : CImageOperation(document, { kPageCreateImage, 250, 284, 33513, QColor(191, 239, 191), QColor(16, 181, 27) })
 {
     AddGroup(kGroupPages);
+    // the options of the operation
+    AddLink(AddGroup(kGroupOptions), kCmdOptions, kStyleShown);
+    EnableCommand(kCmdOptions, true);
     options_.Reset();
 }
 
@@ -421,6 +424,9 @@ CRestoreImage::CRestoreImage(CGuiDoc* document)
     : CImageOperation(document, { kPageRestoreImage, 251, 285, 33514, QColor(244, 221, 204), QColor(215, 100, 15) })
 {
     AddGroup(kGroupPages);
+    // the options of the operation
+    AddLink(AddGroup(kGroupOptions), kCmdOptions, kStyleShown);
+    EnableCommand(kCmdOptions, true);
     options_.Reset();
 }
 

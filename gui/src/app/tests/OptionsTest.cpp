@@ -540,3 +540,36 @@ TEST(OptionsDialog, RestorePagesAndTheItemsOfTheGrid)
     empty.AppendAll({ QStringLiteral("*.tmp"), QStringLiteral("*.bak") });
     EXPECT_TRUE(filter.ValueText().contains(u'2'));
 }
+
+TEST(OptionsDialog, TheOptionsCommandOfAPageOpensItsDialog)
+{
+    Program p;
+    p.Start();
+    struct Case
+    {
+        uint32_t page;
+        QString title;
+        int pages;
+    };
+    for (const Case& c : { Case { kPageCreateImage, MakeResString(kStrCreateOptionsTitle), 3 },
+             Case { kPageRestoreImage, MakeResString(kStrRestoreOptionsTitle), 2 } }) {
+        QString title;
+        int pages = 0;
+        ui::ModalHandler previous = ui::setModalHandler([&](QDialog& d) -> int {
+            auto* dialog = dynamic_cast<CDlgOptions*>(&d);
+            if (!dialog)
+                return QDialog::Rejected;
+            title = dialog->windowTitle();
+            pages = dialog->tree()->topLevelItemCount();
+            dialog->OnCancel();
+            return dialog->result();
+        });
+        p.doc->SetCurrentPage(c.page);
+        EXPECT_TRUE(p.doc->GetCurrentOperation()->CommandState(kCmdOptions) & kStateEnabled);
+        EXPECT_EQ(p.doc->ExecuteCommand(kCmdOptions, 0), kResultCancelled);
+        ui::setModalHandler(previous);
+        // the title names the current profile, the standard one at first
+        EXPECT_EQ(title, QString(c.title).replace("%s", MakeResString(kStrStandardProfile))) << title.toStdString();
+        EXPECT_EQ(pages, c.pages);
+    }
+}
