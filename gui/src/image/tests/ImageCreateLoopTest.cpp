@@ -15,6 +15,7 @@
 #include <algorithm>
 
 #include <sys/mount.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 using namespace image;
@@ -151,6 +152,27 @@ TEST_F(ImageCreateLoop, AUsedSectorImageOntoItsSourceAsksNothing)
     EXPECT_EQ(engine->ValidateImage(
                   windows_system::DeviceKindNativeFileSystem, basement::CUString(Wide(image.string()).c_str()), 1, {}),
         0u);
+}
+
+// The client cancels at the first progress report while the mounted volume is read:
+// code 6, every stage has ended (the volume's read-only hold is given back, so it is
+// writable again) and no file is left.
+TEST_F(ImageCreateLoop, CancelJoinsTheStagesAndLeavesNoFile)
+{
+    client.notifyAnswer = 1;
+    const fs::path out = dir / "cancelled";
+    fs::create_directories(out);
+    EXPECT_EQ(Create(ImageKindUsedSectors, out / "disk.kzi", {}, { ext }, 1), native::STATUS_UNSUCCESSFUL);
+    EXPECT_EQ(basement::CErrorInformation::GetInstance().GetCode(), basement::ErrorCancelled);
+    EXPECT_FALSE(client.notified.empty()) << "a stage ran";
+    EXPECT_TRUE(fs::is_empty(out));
+    struct statvfs facts
+    {
+    };
+    ASSERT_EQ(statvfs(looped.mountPoint.c_str(), &facts), 0);
+    EXPECT_EQ(facts.f_flag & ST_RDONLY, 0u) << "the volume is still held read-only";
+    std::ofstream(fs::path(looped.mountPoint) / "after-cancel.txt") << "written";
+    EXPECT_TRUE(fs::exists(fs::path(looped.mountPoint) / "after-cancel.txt"));
 }
 
 // The swap file of a mounted volume stays out of a used-sector image; the marker file is in.
