@@ -225,8 +225,9 @@ int Create(int argc, char** argv)
     const native::NTSTATUS status = engine->CreateImage(static_cast<uint16_t>(*kind),
         static_cast<uint16_t>(*compression), static_cast<uint16_t>(*encryption), 0, kFileSystemDevice, Text(out),
         parameter, password.Text(), Text(comment), split, 0);
-    engine->ReleaseImageParameter(&parameter);
+    // before the parameter goes back: that resets the record
     const int result = status == native::STATUS_SUCCESS ? 0 : Failed();
+    engine->ReleaseImageParameter(&parameter);
     CImageEngine::ReleaseInstance();
     return result;
 }
