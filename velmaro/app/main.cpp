@@ -42,8 +42,10 @@
 #endif
 #ifdef VELMARO_PARTNERLISTEN
 #include "velmaro/core/uFormEingabeParameter.h"
+#include "velmaro/partners/uFO_Stammblatt.h"
 #include "velmaro/partners/uFormKundenSuche.h"
 #include "velmaro/partners/uFramePartnerListe.h"
+#include "velmaro/partners/uPartnerDienste.h"
 #endif
 #ifdef VELMARO_STAMMDATEN
 #include "velmaro/partners/uStammdatenBefehle.h"
@@ -116,6 +118,9 @@ int main(int argc, char** argv)
         = [](const QString& text, const QString& nummer, int art, fb::Transaction* t) {
               return uFormKundenSuche::KundenLieferantenSuche(text, nummer.toInt(), art, t);
           };
+    PartnerDienste().StammblattZeigen = [](int art, int id) {
+        art == 0 ? KundenstammblattSeitenansicht(id) : LieferantenstammblattSeitenansicht(id);
+    };
 #endif
     DataModuleMainDienste().VersionPruefen = schemaAktualisieren;
     DataModuleMainDienste().DatenAnpassen = [] { uDemodatenAnpassen::DatenAnpassen(); };

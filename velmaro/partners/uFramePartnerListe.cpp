@@ -14,6 +14,7 @@
 #include "velmaro/core/uFormMain.h"
 #include "velmaro/core/uFormMainWerte.h"
 #include "velmaro/core/uFrameRegister.h"
+#include "velmaro/partners/uFO_Stammblatt.h"
 #include "velmaro/partners/uFormKunden.h"
 #include "velmaro/partners/uFormKundenDialog.h"
 #include "velmaro/partners/uFormLieferanten.h"
@@ -242,6 +243,12 @@ void TFramePartnerListe::createFrame()
         kunden ? QStringLiteral("Alle archivierten Kunden aktiveren")
                : QStringLiteral("Alle archivierten Lieferanten aktiveren"),
         {}, [this] { AlleArchiviertenAktivieren(); });
+    ActionStammblatt = a.add(QStringLiteral("ActionStammblatt"),
+        kunden ? QStringLiteral("Kundenstammblatt drucken...") : QStringLiteral("Lieferantenstammblatt drucken..."),
+        QKeySequence(Qt::Key_F4), [this] {
+            if (const int id = AktuelleID(); id > 0)
+                art_ == kKunden ? KundenstammblattSeitenansicht(id) : LieferantenstammblattSeitenansicht(id);
+        });
     ActionAlleAnzeigen
         = a.add(QStringLiteral("ActionAlleAnzeigen"), QStringLiteral("Alle anzeigen"), {}, [this] { AlleAnzeigen(); });
     connect(ButtonAlleAnzeigen, &QPushButton::clicked, ActionAlleAnzeigen, &QAction::trigger);
@@ -255,8 +262,8 @@ void TFramePartnerListe::createFrame()
     }
     layout->addLayout(fuss);
     GridViewListe->setContextMenuPolicy(Qt::ActionsContextMenu);
-    for (QAction* act :
-        { ActionNeu, ActionBearbeiten, ActionLoeschen, ActionArchivieren, ActionAktivereAlleArchivierten })
+    for (QAction* act : { ActionNeu, ActionBearbeiten, ActionLoeschen, ActionArchivieren,
+             ActionAktivereAlleArchivierten, ActionStammblatt })
         GridViewListe->addAction(act);
     GridViewListe->onDblClick = [this](const QModelIndex&) {
         if (ActionBearbeiten->isEnabled())
@@ -366,7 +373,7 @@ int TFramePartnerListe::AktuelleID() const
 void TFramePartnerListe::aktionenAnpassen()
 {
     const bool zeile = AktuelleID() > 0;
-    for (QAction* a : { ActionBearbeiten, ActionLoeschen, ActionArchivieren })
+    for (QAction* a : { ActionBearbeiten, ActionLoeschen, ActionArchivieren, ActionStammblatt })
         frameActions().setEnabled(a, zeile);
     bool archiviert = false;
     if (zeile) {

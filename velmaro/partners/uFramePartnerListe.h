@@ -40,6 +40,7 @@ public:
     QAction* ActionArchivieren = nullptr;
     QAction* ActionAktivereAlleArchivierten = nullptr;
     QAction* ActionAlleAnzeigen = nullptr;
+    QAction* ActionStammblatt = nullptr;
 
     // the steps of the main window's frame switch
     void Activate(QWidget* panel);
