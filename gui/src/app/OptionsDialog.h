@@ -186,6 +186,8 @@ public:
     CSettingsCreateImage(CreateImageSettings* settings, uint32_t titleId, QWidget* parent = nullptr);
     // the folder test first; a refused folder shows its normalised form and keeps the page
     void Apply() override;
+    void Snapshot() override { saved_ = *committed_; }
+    void Rollback() override { *committed_ = saved_; }
     int Commit() override;
     void Reset() override;
 
@@ -195,6 +197,7 @@ protected:
 private:
     CreateImageSettings* committed_;
     CreateImageSettings edited_;
+    CreateImageSettings saved_;
 };
 
 class CSettingsRestoreImage : public CSettingsPage
@@ -203,6 +206,8 @@ class CSettingsRestoreImage : public CSettingsPage
 public:
     CSettingsRestoreImage(RestoreImageSettings* settings, uint32_t titleId, QWidget* parent = nullptr);
     void Apply() override;
+    void Snapshot() override { saved_ = *committed_; }
+    void Rollback() override { *committed_ = saved_; }
     int Commit() override;
     void Reset() override;
 
@@ -212,6 +217,7 @@ protected:
 private:
     RestoreImageSettings* committed_;
     RestoreImageSettings edited_;
+    RestoreImageSettings saved_;
     int validate_ = 0;
 };
 

@@ -234,6 +234,8 @@ QWidget* CPropertyGridItemLong::CreateEditor(QWidget* parent)
 {
     auto* edit = new CPropertyGridInplaceEdit(1, parent);
     edit->setText(ValueText());
+    // the bound field follows every change; the edit keeps what was typed until it closes
+    QObject::connect(edit, &QLineEdit::textEdited, edit, [this](const QString& text) { SetValue(text); });
     return edit;
 }
 

@@ -485,6 +485,8 @@ TEST(SettingsDialog, OpensOnTheCurrentPageAndReturnsTheGeneralValuesOnlyAfterOK)
         auto* page = d.CurrentPage();
         auto* folder = dynamic_cast<CPropertyGridItemBrowse*>(page->FindItem(1));
         folder->SetValue(typed);
+        auto* restore = d.findChild<CSettingsRestoreImage*>();
+        dynamic_cast<CPropertyGridItemCombo*>(restore->FindItem(1))->Choose(0); // yes
         d.SelectPage(d.findChild<CSettingsGeneral*>());
         {
             ui::test::MessageScript boxes;
@@ -502,6 +504,8 @@ TEST(SettingsDialog, OpensOnTheCurrentPageAndReturnsTheGeneralValuesOnlyAfterOK)
     EXPECT_TRUE(seen.stayed);
     EXPECT_EQ(seen.folder, QString::fromStdString(p.env.dir().path().string()) + "/neu");
     EXPECT_TRUE(p.Create()->settings().targetFolder.isEmpty());
+    // the refused OK left the restore page's value with the page
+    EXPECT_EQ(dynamic_cast<CRestoreImage*>(p.doc->FindOperation(kPageRestoreImage))->settings().values[1], 0u);
     ui::setModalHandler(previous);
 }
 
