@@ -21,6 +21,7 @@
 #include "velmaro/interchange/uDataModuleWebShop.h"
 #include "velmaro/interchange/uFormEinstellungenWebshop.h"
 #include "velmaro/interchange/uFormKundenZuordnung.h"
+#include "velmaro/interchange/webshop/uWebshopDateiImport.h"
 #include "velmaro/interchange/webshop/uWebshopPlugin.h"
 
 #include <QComboBox>
@@ -268,9 +269,11 @@ QToolButton* knopf(QWidget* eltern, const char* name, QAction* aktion)
 
 TWebshopImportWege& WebshopImportWege()
 {
-    static TWebshopImportWege wege { [](bool alle) {
-        return WebShopBestellungenImportierenKomplettMySQL(nullptr, alle);
-    } };
+    static TWebshopImportWege wege {
+        [](bool alle) { return WebShopBestellungenImportierenKomplettMySQL(nullptr, alle); },
+        [] { return WebShopBestellungenImportierenKomplettWizard(nullptr); },
+        [](const QString& vorlage) { return WebShopBestellungenImportierenKomplettVorlage(nullptr, vorlage); },
+    };
     return wege;
 }
 
