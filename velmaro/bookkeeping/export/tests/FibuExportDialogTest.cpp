@@ -20,6 +20,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -150,6 +151,12 @@ TEST_F(FibuExportDialogTest, EingabePruefung)
 TEST_F(FibuExportDialogTest, FormatUndGespeicherteHaken)
 {
     ui::test::ModalScript fenster;
+    QStringList geoeffnet;
+    for (const char* n : { "FO_DATEVKonfiguration01", "FO_DIAMANTKonfiguration01" })
+        fenster.on(QString::fromLatin1(n), [&geoeffnet](QDialog& k) {
+            geoeffnet << k.objectName();
+            ui::test::trigger(k, QStringLiteral("ActionAbbrechen"));
+        });
     fenster.on(kName, [&](QDialog& d) {
         auto* format = ui::test::find<QComboBox>(d, QStringLiteral("ComboBoxFormat"));
         auto* loeschen = ui::test::find<QCheckBox>(d, QStringLiteral("CheckBoxAlteDateienLoeschen"));
@@ -172,6 +179,14 @@ TEST_F(FibuExportDialogTest, FormatUndGespeicherteHaken)
         ui::test::find<QCheckBox>(d, QStringLiteral("CheckBoxKassenbuch"))->setChecked(false);
         ui::test::find<QLineEdit>(d, QStringLiteral("EditExportPfad"))->setText(exportOrdner());
         ui::test::find<QLineEdit>(d, QStringLiteral("EditEmpfaenger"))->setText(QStringLiteral("a@b.de"));
+        // "Einstellungen..." opens the settings of the format chosen
+        geoeffnet.clear();
+        for (const char* f : { "DATEV", "Diamant/2" }) {
+            format->setCurrentText(QString::fromLatin1(f));
+            ui::test::click(ui::test::find<QPushButton>(d, QStringLiteral("ButtonEinstellungen")));
+        }
+        EXPECT_EQ(geoeffnet, QStringList({ "FO_DATEVKonfiguration01", "FO_DIAMANTKonfiguration01" }));
+        loeschen->setChecked(false);
         ui::test::trigger(d, QStringLiteral("ActionAbbrechen"));
     });
     EXPECT_EQ(FibuExport(), 0);
