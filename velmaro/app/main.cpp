@@ -13,6 +13,9 @@
 #include "velmaro/banking/accounts/uFormBankverbindungen.h"
 #endif
 #include "velmaro/bookkeeping/chart/uFO_KontenplanBearbeitenDM.h"
+#ifdef VELMARO_FIBUEXPORT
+#include "velmaro/bookkeeping/export/uFO_FibuExport01.h"
+#endif
 #include "velmaro/bookkeeping/records/uFO_EinstellungenFibuKontenDM.h"
 #include "velmaro/core/Velmaro.h"
 #include "velmaro/core/uDataModuleMain.h"
@@ -158,6 +161,9 @@ int main(int argc, char** argv)
     banking::BankingDiensteEinrichten();
 #endif
     bookkeeping::FibuEinstellungenDiensteEinrichten();
+#ifdef VELMARO_FIBUEXPORT
+    bookkeeping::FibuExportDiensteEinrichten();
+#endif
 #ifdef VELMARO_STAMMDATEN
     StammdatenBefehleEinrichten();
 #endif
