@@ -19,7 +19,6 @@ namespace {
 // item ids of the pages
 enum BasicItem : uint32_t { kItemKind = 1, kItemBase = 2, kItemCompression = 3, kItemEncryption = 4 };
 enum BasicItem2 : uint32_t { kItemSplit = 5, kItemCustomSize = 6, kItemComment = 7 };
-constexpr uint32_t kItemProfile = 1;
 
 constexpr uint32_t kImageDeviceKind = 2;
 constexpr int kDialogWidth = 640;
@@ -415,45 +414,8 @@ void COptionsCreateImageAdvanced::Store()
 // ---- create-image profile page
 
 COptionsCreateImageProfils::COptionsCreateImageProfils(CCreateImageOptionsList* list, QWidget* parent)
-    : COptionsPageCreateImage(3, 411, list, parent)
+    : CProfileChoicePage(3, 411, list, parent)
 {
-}
-
-void COptionsCreateImageProfils::CreateItems()
-{
-    QTreeWidgetItem* cat = AddCategory(412);
-    auto* profile = new CPropertyGridItemCombo(kItemProfile, 413, &chosen_, 4, 414);
-    for (const auto& p : *list_)
-        profile->AddEntry(p->name, static_cast<int32_t>(p->id));
-    AddItem(cat, profile);
-}
-
-void COptionsCreateImageProfils::LoadValues(bool force)
-{
-    COptionsPageCreateImage::LoadValues(force);
-    remembered_ = bound_ ? bound_->id : list_->currentId;
-    chosen_ = list_->currentId;
-    if (created_)
-        RefreshAll();
-}
-
-void COptionsCreateImageProfils::Reset()
-{
-    list_->currentId = remembered_;
-    chosen_ = remembered_;
-    RefreshAll();
-}
-
-void COptionsCreateImageProfils::OnItemNotify(int code, CPropertyGridItem* item)
-{
-    if (code != kCodeValueChanged)
-        return;
-    if (item && item->Id() == kItemProfile) {
-        list_->currentId = chosen_;
-        emit notify(kCodeProfileChosen, list_->Find(chosen_));
-        return;
-    }
-    emit notify(code, item);
 }
 
 // ---- restore-image pages
@@ -490,45 +452,8 @@ void COptionsRestoreImageAdvanced::Store()
 }
 
 COptionsRestoreImageProfils::COptionsRestoreImageProfils(CRestoreImageOptionsList* list, QWidget* parent)
-    : COptionsPageRestoreImage(2, 411, list, parent)
+    : CProfileChoicePage(2, 411, list, parent)
 {
-}
-
-void COptionsRestoreImageProfils::CreateItems()
-{
-    QTreeWidgetItem* cat = AddCategory(415);
-    auto* profile = new CPropertyGridItemCombo(kItemProfile, 413, &chosen_, 4, 414);
-    for (const auto& p : *list_)
-        profile->AddEntry(p->name, static_cast<int32_t>(p->id));
-    AddItem(cat, profile);
-}
-
-void COptionsRestoreImageProfils::LoadValues(bool force)
-{
-    COptionsPageRestoreImage::LoadValues(force);
-    remembered_ = bound_ ? bound_->id : list_->currentId;
-    chosen_ = list_->currentId;
-    if (created_)
-        RefreshAll();
-}
-
-void COptionsRestoreImageProfils::Reset()
-{
-    list_->currentId = remembered_;
-    chosen_ = remembered_;
-    RefreshAll();
-}
-
-void COptionsRestoreImageProfils::OnItemNotify(int code, CPropertyGridItem* item)
-{
-    if (code != kCodeValueChanged)
-        return;
-    if (item && item->Id() == kItemProfile) {
-        list_->currentId = chosen_;
-        emit notify(kCodeProfileChosen, list_->Find(chosen_));
-        return;
-    }
-    emit notify(code, item);
 }
 
 // ---- settings pages

@@ -71,6 +71,56 @@ public:
     CDlgSettings(uint32_t titleId, std::vector<CSettingsPage*> pages, int startPage, QWidget* parent = nullptr);
 };
 
+// The profile page of an options dialog: one choice of the list's profiles; choosing one
+// makes it current and every page loads it (code 0x8068); Cancel makes the profile current
+// again that was current when the page loaded.
+template<class Page> class CProfileChoicePage : public Page
+{
+public:
+    using Page::Page;
+    void LoadValues(bool force) override
+    {
+        Page::LoadValues(force);
+        remembered_ = this->bound_ ? this->bound_->id : this->list_->currentId;
+        chosen_ = this->list_->currentId;
+        if (this->created_)
+            this->RefreshAll();
+    }
+    void Reset() override
+    {
+        this->list_->currentId = remembered_;
+        chosen_ = remembered_;
+        this->RefreshAll();
+    }
+    void Store() override { }
+    bool HasChangedValues() const override { return false; }
+    void OnItemNotify(int code, CPropertyGridItem* item) override
+    {
+        if (code != kCodeValueChanged)
+            return;
+        if (item && item->Id() == kProfileChoiceItem) {
+            this->list_->currentId = chosen_;
+            emit this->notify(kCodeProfileChosen, this->list_->Find(chosen_));
+            return;
+        }
+        emit this->notify(code, item);
+    }
+
+protected:
+    static constexpr uint32_t kProfileChoiceItem = 1;
+    void AddProfileChoice(uint32_t categoryId)
+    {
+        QTreeWidgetItem* category = this->AddCategory(categoryId);
+        auto* profile = new CPropertyGridItemCombo(kProfileChoiceItem, 413, &chosen_, 4, 414);
+        for (const auto& p : *this->list_)
+            profile->AddEntry(p->name, static_cast<int32_t>(p->id));
+        this->AddItem(category, profile);
+    }
+
+    uint32_t chosen_ = 0;
+    uint32_t remembered_ = 0;
+};
+
 // ---- create-image option pages
 
 class COptionsCreateImageBasic : public COptionsPageCreateImage
@@ -105,23 +155,13 @@ protected:
     void CreateItems() override;
 };
 
-class COptionsCreateImageProfils : public COptionsPageCreateImage
+class COptionsCreateImageProfils : public CProfileChoicePage<COptionsPageCreateImage>
 {
-    Q_OBJECT
 public:
     explicit COptionsCreateImageProfils(CCreateImageOptionsList* list, QWidget* parent = nullptr);
-    void LoadValues(bool force) override;
-    void Reset() override;
-    void Store() override { }
-    void OnItemNotify(int code, CPropertyGridItem* item) override;
-    bool HasChangedValues() const override { return false; }
 
 protected:
-    void CreateItems() override;
-
-private:
-    uint32_t chosen_ = 0;
-    uint32_t remembered_ = 0;
+    void CreateItems() override { AddProfileChoice(412); }
 };
 
 // ---- restore-image option pages
@@ -138,23 +178,13 @@ protected:
     void CreateItems() override;
 };
 
-class COptionsRestoreImageProfils : public COptionsPageRestoreImage
+class COptionsRestoreImageProfils : public CProfileChoicePage<COptionsPageRestoreImage>
 {
-    Q_OBJECT
 public:
     explicit COptionsRestoreImageProfils(CRestoreImageOptionsList* list, QWidget* parent = nullptr);
-    void LoadValues(bool force) override;
-    void Reset() override;
-    void Store() override { }
-    void OnItemNotify(int code, CPropertyGridItem* item) override;
-    bool HasChangedValues() const override { return false; }
 
 protected:
-    void CreateItems() override;
-
-private:
-    uint32_t chosen_ = 0;
-    uint32_t remembered_ = 0;
+    void CreateItems() override { AddProfileChoice(415); }
 };
 
 // ---- settings pages: a committed copy and the edited copy on the grid

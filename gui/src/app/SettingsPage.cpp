@@ -477,6 +477,14 @@ CPropertyGridItem* CSettingsPage::AddItem(QTreeWidgetItem* category, CPropertyGr
 
 void CSettingsPage::OnItemNotify(int code, CPropertyGridItem* item)
 {
+    if (code == kCodeValueChanged || code == kCodeValueChanged2) {
+        // an edit of a profile that is not the user-defined one goes into that one
+        if (void* profile = SwitchToUserDefined()) {
+            emit notify(kCodeProfileToUserDefined, profile);
+            Refresh(item);
+            return;
+        }
+    }
     emit notify(code, item);
     if (code == kCodeValueChanged || code == kCodeValueChanged2)
         Refresh(item);
@@ -583,16 +591,12 @@ bool COptionsPageCreateImage::HasChangedValues() const
         || (working_.splitIndex == kSplitCustom && customSize_ != b.splitSize);
 }
 
-void COptionsPageCreateImage::OnItemNotify(int code, CPropertyGridItem* item)
+void* COptionsPageCreateImage::SwitchToUserDefined()
 {
-    if ((code == kCodeValueChanged || code == kCodeValueChanged2) && list_->currentId != kProfileUserDefined
-        && HasChangedValues()) {
-        list_->currentId = kProfileUserDefined;
-        emit notify(kCodeProfileToUserDefined, list_->Find(kProfileUserDefined));
-        Refresh(item);
-        return;
-    }
-    CSettingsPage::OnItemNotify(code, item);
+    if (list_->currentId == kProfileUserDefined || !HasChangedValues())
+        return nullptr;
+    list_->currentId = kProfileUserDefined;
+    return list_->Find(kProfileUserDefined);
 }
 
 void COptionsPageCreateImage::Snapshot()
@@ -671,16 +675,12 @@ bool COptionsPageRestoreImage::HasChangedValues() const
     return bound_ && (static_cast<uint32_t>(option2_) != bound_->option2 || working_.option1 != bound_->option1);
 }
 
-void COptionsPageRestoreImage::OnItemNotify(int code, CPropertyGridItem* item)
+void* COptionsPageRestoreImage::SwitchToUserDefined()
 {
-    if ((code == kCodeValueChanged || code == kCodeValueChanged2) && list_->currentId != kProfileUserDefined
-        && HasChangedValues()) {
-        list_->currentId = kProfileUserDefined;
-        emit notify(kCodeProfileToUserDefined, list_->Find(kProfileUserDefined));
-        Refresh(item);
-        return;
-    }
-    CSettingsPage::OnItemNotify(code, item);
+    if (list_->currentId == kProfileUserDefined || !HasChangedValues())
+        return nullptr;
+    list_->currentId = kProfileUserDefined;
+    return list_->Find(kProfileUserDefined);
 }
 
 void COptionsPageRestoreImage::Snapshot()

@@ -216,6 +216,9 @@ public:
     CPropertyGridItem* AddItem(QTreeWidgetItem* category, CPropertyGridItem* item);
     // an item told of a change (the item-changed message)
     virtual void OnItemNotify(int code, CPropertyGridItem* item);
+    // when the page edits a profile other than the user-defined one: makes that one current
+    // and gives it; otherwise none
+    virtual void* SwitchToUserDefined() { return nullptr; }
 
 signals:
     // passed to the dialog: a code and its argument (an item or a profile record)
@@ -246,7 +249,7 @@ public:
     void Apply() override;
     int Commit() override;
     void Reset() override;
-    void OnItemNotify(int code, CPropertyGridItem* item) override;
+    void* SwitchToUserDefined() override;
     // the working values differ from the bound profile's
     virtual bool HasChangedValues() const;
     _OPTIONS_CREATEIMAGE& Working() { return working_; }
@@ -278,7 +281,7 @@ public:
     void Apply() override;
     int Commit() override;
     void Reset() override;
-    void OnItemNotify(int code, CPropertyGridItem* item) override;
+    void* SwitchToUserDefined() override;
     virtual bool HasChangedValues() const;
     void Snapshot() override;
     void Rollback() override;
