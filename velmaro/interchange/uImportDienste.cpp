@@ -4,6 +4,7 @@
 #include "velmaro/interchange/uDataModuleImportRoutinen.h"
 #include "velmaro/interchange/uFormEinstellungenWebshop.h"
 #include "velmaro/interchange/webshop/uFrameWebShopBestellungen.h"
+#include "velmaro/interchange/webshop/uWebshopPlugin.h"
 
 namespace interchange {
 
@@ -17,6 +18,8 @@ void ImportDiensteEinrichten()
         = [] { return KundenNummerNeuSetzen(kUmnummerierenUnter); };
     MenueDienste().Dialoge[QStringLiteral("ActionEinstellungenWebshop")]
         = [] { return WebShopEinstellungenZeigen() ? 1 : 0; };
+    MenueDienste().Dialoge[QStringLiteral("ActionWebShopDatenAbgleich")]
+        = [] { return WebShopBestellungenImportierenKomplettMySQL(nullptr, false); };
     WebshopFrameRegistrieren();
 }
 

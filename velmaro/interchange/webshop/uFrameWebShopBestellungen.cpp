@@ -512,6 +512,7 @@ void TFrameWebShopBestellungen::Aktivieren(QWidget* panel)
     positionenLaden();
     AktionenEinstellen();
     showInPanel(panel);
+    registerEvent(QStringLiteral("EXT_ORDERS"));
     titel();
     if (PanelSuche->isVisible())
         RzEditSucheingabe->setFocus();

@@ -9,6 +9,7 @@
 #include "velmaro/core/uDataModuleMain.h"
 #include "velmaro/core/uEinstellungenFunktionen.h"
 #include "velmaro/core/uFormMainWerte.h"
+#include "velmaro/core/uFrameRegister.h"
 #include "velmaro/core/uProgrammPfade.h"
 #include "velmaro/interchange/webshop/uFrameWebShopBestellungen.h"
 
@@ -89,6 +90,7 @@ TEST_F(FrameWebShopBestellungenTest, ListsOpenOrdersWithTheirCustomerColumns)
     TFrameWebShopBestellungen& f = aktivieren();
     ui::GridView& v = *f.cxGridWebShopDBTableViewWebShopBestellungen;
     EXPECT_EQ(host_->title(), QStringLiteral("Webshop-Bestellungen (4 Einträge)"));
+    EXPECT_TRUE(host_->events.contains(QStringLiteral("EXT_ORDERS")));
     ASSERT_EQ(v.viewRowCount(), 4);
     struct Soll
     {
@@ -159,6 +161,15 @@ TEST_F(FrameWebShopBestellungenTest, ThreeSelectedHideProcessingAndAreDeletedTog
         SCOPED_TRACE(a->objectName().toStdString());
         EXPECT_FALSE(a->isEnabled());
     }
+}
+
+TEST_F(FrameWebShopBestellungenTest, FrameThirtyThreeIsRegistered)
+{
+    WebshopFrameRegistrieren();
+    const TFrameEintrag* eintrag = FrameEintrag(33);
+    ASSERT_NE(eintrag, nullptr);
+    EXPECT_EQ(eintrag->Name, QStringLiteral("FrameWebShopBestellungen"));
+    FrameRegisterLeeren();
 }
 
 TEST_F(FrameWebShopBestellungenTest, WithoutTheWebOrderRightNothingIsProcessed)
