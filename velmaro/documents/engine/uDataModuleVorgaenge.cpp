@@ -482,13 +482,21 @@ void TDataModuleVorgaenge::IB_TransactionVorgangAfterCommit()
 // ---------------------------------------------------------------- in-use probes
 
 bool TDataModuleVorgaenge::probe(
-    fb::Transaction* transaktion, bool refresh, const std::function<void(fb::Statement&)>& ausfuehren)
+    fb::Transaction* transaktion, bool refresh, const std::function<void(const SperrAnweisung&)>& ausfuehren)
 {
     fb::Transaction& t = transaktionOder(transaktion);
     if (refresh && &t == &IB_TransactionVorgang)
         IB_TransactionVorgang.refresh(true);
 
-    fb::Statement s(verbindung_, &t);
+    const SperrAnweisung anweisung = [this, &t](const char* sql) -> fb::Statement& {
+        std::unique_ptr<fb::Statement>& s = sperrAnweisungen_[sql];
+        if (!s) {
+            s = std::make_unique<fb::Statement>(verbindung_);
+            s->setSql(QString::fromUtf8(sql));
+        }
+        s->setTransaction(&t);
+        return *s;
+    };
     using Fehlerbehandlung = std::function<void(const fb::Error&, bool&)>;
     // the transaction's own handler comes back afterwards, also when an error passes
     struct Aufraeumen
@@ -500,32 +508,38 @@ bool TDataModuleVorgaenge::probe(
         {
             m.SperrpruefungAktiv = false;
             t.onError = std::move(vorher);
+            // the transaction may be one of the caller's that ends before the next probe
+            for (auto& [sql, s] : m.sperrAnweisungen_)
+                s->setTransaction(nullptr);
         }
     } aufraeumen { *this, t, t.onError };
     t.onError = [this](const fb::Error& e, bool& raise) { IB_TransactionVorgangError(e, raise); };
     DatensatzInBearbeitungErkannt = false;
     SperrpruefungAktiv = true;
-    ausfuehren(s);
+    ausfuehren(anweisung);
     return DatensatzInBearbeitungErkannt;
 }
 
 namespace {
 
+using SperrAnweisung = std::function<fb::Statement&(const char* sql)>;
+
 // a no-op update that takes the write lock of the rows; a lock conflict is recorded
-void sperren(fb::Statement& s, const char* sql, const char* parameter, const QVariant& wert)
+void sperren(const SperrAnweisung& anweisung, const char* sql, const char* parameter, const QVariant& wert)
 {
-    s.setSql(QString::fromUtf8(sql));
+    fb::Statement& s = anweisung(sql);
     s.paramByName(QString::fromUtf8(parameter)).setValue(wert);
     s.execute();
 }
 
 // locks the rows of a table whose key holds one of the values the select gives: one keyed
 // update per value, since an update with "in (select ...)" reads the whole table every time
-void sperrenJe(fb::Statement& s, const char* auswahl, const char* parameter, const QVariant& wert,
+void sperrenJe(const SperrAnweisung& anweisung, const char* auswahl, const char* parameter, const QVariant& wert,
     const char* aktualisieren, const char* schluessel)
 {
     std::vector<QVariant> werte;
     {
+        const fb::Statement& s = anweisung(aktualisieren);
         fb::Cursor c(s.connection(), &s.transaction());
         c.setSql(QString::fromUtf8(auswahl));
         c.paramByName(QString::fromUtf8(parameter)).setValue(wert);
@@ -534,14 +548,14 @@ void sperrenJe(fb::Statement& s, const char* auswahl, const char* parameter, con
                 werte.push_back(c.fields(0).value());
     }
     for (const QVariant& w : werte)
-        sperren(s, aktualisieren, schluessel, w);
+        sperren(anweisung, aktualisieren, schluessel, w);
 }
 
 } // namespace
 
 bool TDataModuleVorgaenge::RechnungDatenSatzInBearbeitung(int id, fb::Transaction* transaktion, bool refresh)
 {
-    return probe(transaktion, refresh, [id](fb::Statement& s) {
+    return probe(transaktion, refresh, [id](const SperrAnweisung& s) {
         sperrenJe(s, "SELECT DISTINCT ORDERNO FROM MOV_INVOICES_POSITIONS WHERE INVID=:INVID", "INVID", id,
             "UPDATE MOV_ORDERS SET LOCATION=LOCATION WHERE ORDERNO=:ORDERNO", "ORDERNO");
         sperrenJe(s, "SELECT DISTINCT DELNO FROM MOV_INVOICES_POSITIONS WHERE INVID=:INVID", "INVID", id,
@@ -552,12 +566,12 @@ bool TDataModuleVorgaenge::RechnungDatenSatzInBearbeitung(int id, fb::Transactio
 
 bool TDataModuleVorgaenge::AuftragDatenSatzInBearbeitung(int id, fb::Transaction* transaktion, bool refresh)
 {
-    return probe(transaktion, refresh, [id](fb::Statement& s) {
-        s.setSql(QStringLiteral("SELECT ORDERNO FROM MOV_ORDERS WHERE ID=:ORDERID"));
-        s.paramByName(QStringLiteral("ORDERID")).setInteger(id);
+    return probe(transaktion, refresh, [id](const SperrAnweisung& s) {
+        fb::Statement& auftrag = s("SELECT ORDERNO FROM MOV_ORDERS WHERE ID=:ORDERID");
+        auftrag.paramByName(QStringLiteral("ORDERID")).setInteger(id);
         QVariant nummer;
-        if (s.execute() && s.hasRow())
-            nummer = s.fields(0).value();
+        if (auftrag.execute() && auftrag.hasRow())
+            nummer = auftrag.fields(0).value();
         sperrenJe(s, "SELECT DISTINCT DELID FROM MOV_DELIVERIES_POSITIONS WHERE ORDERNO=:ORDERNO", "ORDERNO", nummer,
             "UPDATE MOV_DELIVERIES SET LOCATION=LOCATION WHERE ID=:ID", "ID");
         sperrenJe(s, "SELECT DISTINCT INVID FROM MOV_INVOICES_POSITIONS WHERE ORDERNO=:ORDERNO", "ORDERNO", nummer,
@@ -568,20 +582,23 @@ bool TDataModuleVorgaenge::AuftragDatenSatzInBearbeitung(int id, fb::Transaction
 
 bool TDataModuleVorgaenge::LieferscheinDatenSatzInBearbeitung(int id, fb::Transaction* transaktion, bool refresh)
 {
-    return probe(transaktion, refresh,
-        [id](fb::Statement& s) { sperren(s, "UPDATE MOV_DELIVERIES SET LOCATION=LOCATION WHERE ID=:ID;", "ID", id); });
+    return probe(transaktion, refresh, [id](const SperrAnweisung& s) {
+        sperren(s, "UPDATE MOV_DELIVERIES SET LOCATION=LOCATION WHERE ID=:ID;", "ID", id);
+    });
 }
 
 bool TDataModuleVorgaenge::BriefDatenSatzInBearbeitung(int id, fb::Transaction* transaktion, bool refresh)
 {
-    return probe(transaktion, refresh,
-        [id](fb::Statement& s) { sperren(s, "UPDATE MOV_LETTERS SET LOCATION=LOCATION WHERE ID=:ID;", "ID", id); });
+    return probe(transaktion, refresh, [id](const SperrAnweisung& s) {
+        sperren(s, "UPDATE MOV_LETTERS SET LOCATION=LOCATION WHERE ID=:ID;", "ID", id);
+    });
 }
 
 bool TDataModuleVorgaenge::BestellungDatenSatzInBearbeitung(int id, fb::Transaction* transaktion, bool refresh)
 {
-    return probe(transaktion, refresh,
-        [id](fb::Statement& s) { sperren(s, "UPDATE MOV_PURCHASE SET LOCATION=LOCATION WHERE ID=:ID;", "ID", id); });
+    return probe(transaktion, refresh, [id](const SperrAnweisung& s) {
+        sperren(s, "UPDATE MOV_PURCHASE SET LOCATION=LOCATION WHERE ID=:ID;", "ID", id);
+    });
 }
 
 // ---------------------------------------------------------------- savepoints

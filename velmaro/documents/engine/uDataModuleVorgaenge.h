@@ -23,6 +23,8 @@
 
 #include <functional>
 #include <map>
+#include <memory>
+#include <string>
 #include <vector>
 
 // Services of later subsystems that the engine calls. Each is filled by its subsystem
@@ -407,7 +409,13 @@ public:
         QString& codierzeile, QString& kontoName, QString& bankName1, QString& bankName2);
 
 private:
-    bool probe(fb::Transaction* transaktion, bool refresh, const std::function<void(fb::Statement&)>& ausfuehren);
+    // the statement of a probe for a text, in the probe's transaction
+    using SperrAnweisung = std::function<fb::Statement&(const char* sql)>;
+    bool probe(
+        fb::Transaction* transaktion, bool refresh, const std::function<void(const SperrAnweisung&)>& ausfuehren);
+    // the probes run with every operation and their no-op updates are a few texts: each stays
+    // prepared in a statement of its own
+    std::map<std::string, std::unique_ptr<fb::Statement>> sperrAnweisungen_;
     void savepointAusfuehren(const QString& anweisung, const QString& name);
     fb::Transaction& transaktionOder(fb::Transaction* t) { return t ? *t : IB_TransactionVorgang; }
 
