@@ -101,8 +101,9 @@ int script(const char* path, const char* ausgabe, long anzahl)
 }
 
 // one direct invoice: the three headers from the default routines, one line each, saved,
-// issued and committed; false after a failure (shown on stderr)
-bool kette(TDataModuleVorgaenge& e, fb::Statement& zeile)
+// issued and committed; false after a failure (shown on stderr). The lines of delivery note
+// and invoice come in through a statement each, as the editors' line queries keep theirs.
+bool kette(TDataModuleVorgaenge& e, fb::Statement& zeile, fb::Statement& rechnungsZeile)
 {
     e.VorgangsstatusZuruecksetzen();
     e.Vorgangsart = vaRechnung;
@@ -143,15 +144,15 @@ bool kette(TDataModuleVorgaenge& e, fb::Statement& zeile)
 
     if (e.StandardwerteSetzen_Rechnung(Kunde) != 1)
         return false;
-    zeile.setSql(QStringLiteral(
+    rechnungsZeile.setSql(QStringLiteral(
         "insert into MOV_INVOICES_POSITIONS (ID, INVID, POSID, ORDPOSID, ORDERNO, DELPOSID, DELNO, AMOUNT) values "
         "(next value for MOV_INVP_PRIMARYKEY, :INVID, 1, :ORDPOSID, :ORDERNO, :DELPOSID, :DELNO, 1)"));
-    zeile.paramByName(QStringLiteral("INVID")).setInteger(e.RechnungID);
-    zeile.paramByName(QStringLiteral("ORDPOSID")).setInteger(auftragsZeile);
-    zeile.paramByName(QStringLiteral("ORDERNO")).setInteger(e.AuftragNr);
-    zeile.paramByName(QStringLiteral("DELPOSID")).setInteger(lieferZeile);
-    zeile.paramByName(QStringLiteral("DELNO")).setInteger(e.LieferscheinNr);
-    zeile.execute();
+    rechnungsZeile.paramByName(QStringLiteral("INVID")).setInteger(e.RechnungID);
+    rechnungsZeile.paramByName(QStringLiteral("ORDPOSID")).setInteger(auftragsZeile);
+    rechnungsZeile.paramByName(QStringLiteral("ORDERNO")).setInteger(e.AuftragNr);
+    rechnungsZeile.paramByName(QStringLiteral("DELPOSID")).setInteger(lieferZeile);
+    rechnungsZeile.paramByName(QStringLiteral("DELNO")).setInteger(e.LieferscheinNr);
+    rechnungsZeile.execute();
 
     e.PositionenBearbeitbar = true;
     if (e.VorgangSpeichern() != 1 || e.VorgangSperren(nullptr, false, false) != 1)
@@ -169,12 +170,13 @@ int save(const char* path, long anzahl)
     {
         TDataModuleVorgaenge e(DataModuleMain->IB_ConnectionMain);
         DataModuleVorgaenge = &e;
-        fb::Statement zeile(DataModuleMain->IB_ConnectionMain, &e.IB_TransactionVorgang);
+        fb::Statement zeile(DataModuleMain->IB_ConnectionMain, &e.IB_TransactionVorgang),
+            rechnungsZeile(DataModuleMain->IB_ConnectionMain, &e.IB_TransactionVorgang);
         QElapsedTimer uhr;
         uhr.start();
         for (long i = 0; i < anzahl; ++i) {
             try {
-                if (!kette(e, zeile)) {
+                if (!kette(e, zeile, rechnungsZeile)) {
                     ++fehler;
                     e.IB_TransactionVorgang.rollback();
                 }
