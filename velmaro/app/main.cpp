@@ -64,6 +64,9 @@
 #include "velmaro/receivables/uFO_ZahlungenDM.h"
 #include "velmaro/receivables/uZahlungenDienste.h"
 #endif
+#ifdef VELMARO_KALENDER
+#include "velmaro/calendar/uFrameKalender.h"
+#endif
 
 #include <QDir>
 #include <QFileInfo>
@@ -124,6 +127,9 @@ int main(int argc, char** argv)
     PartnerDienste().StammblattZeigen = [](int art, int id) {
         art == 0 ? KundenstammblattSeitenansicht(id) : LieferantenstammblattSeitenansicht(id);
     };
+#endif
+#ifdef VELMARO_KALENDER
+    calendar::KalenderRegistrieren();
 #endif
     DataModuleMainDienste().VersionPruefen = schemaAktualisieren;
     DataModuleMainDienste().DatenAnpassen = [] { uDemodatenAnpassen::DatenAnpassen(); };

@@ -206,6 +206,11 @@ std::vector<Entry> CalendarStore::select(
     return out;
 }
 
+std::vector<Entry> CalendarStore::all() const
+{
+    return select(QStringLiteral("1 = 1"), {});
+}
+
 std::optional<Entry> CalendarStore::byId(int id) const
 {
     auto rows = select(QStringLiteral("ID = :ID"), { { QStringLiteral("ID"), id } });

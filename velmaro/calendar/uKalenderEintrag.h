@@ -108,6 +108,8 @@ public:
 
     // one row by id; nothing when it does not exist or is not visible to the user
     std::optional<Entry> byId(int id) const;
+    // every row the user may see (single entries, patterns, changed and removed occurrences)
+    std::vector<Entry> all() const;
     // the entries shown between from and to: single entries, changed occurrences and the
     // occurrences of the series in place of which no changed or deleted row is stored
     std::vector<Entry> load(const QDateTime& from, const QDateTime& to) const;

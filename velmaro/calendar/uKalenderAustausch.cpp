@@ -1,0 +1,487 @@
+#include "velmaro/calendar/uKalenderAustausch.h"
+
+#include "velmaro/calendar/uKalenderSerie.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QTimeZone>
+
+#include <map>
+
+namespace calendar {
+
+namespace {
+
+constexpr int kZeilenLaenge = 75; // octets of a line before it is folded
+const QString kUidDomain = QStringLiteral("@velmaro-kalender");
+const QString kKalenderProp = QStringLiteral("X-VELMARO-CALENDAR");
+const QString kFarbeProp = QStringLiteral("X-VELMARO-ITEMCOLOR");
+
+// ---- writing
+
+QString textWert(QString t)
+{
+    t.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+    t.replace(QLatin1Char(';'), QStringLiteral("\\;"));
+    t.replace(QLatin1Char(','), QStringLiteral("\\,"));
+    t.replace(QStringLiteral("\r\n"), QStringLiteral("\\n"));
+    t.replace(QLatin1Char('\n'), QStringLiteral("\\n"));
+    t.remove(QLatin1Char('\r'));
+    return t;
+}
+
+QString zeit(const QDateTime& t)
+{
+    return t.toString(QStringLiteral("yyyyMMdd'T'HHmmss"));
+}
+
+// one content line, folded at 75 octets without splitting a UTF-8 sequence
+void zeile(QByteArray& out, const QString& text)
+{
+    const QByteArray u = text.toUtf8();
+    int pos = 0, laenge = kZeilenLaenge;
+    while (u.size() - pos > laenge) {
+        int cut = pos + laenge;
+        while (cut > pos && (uchar(u[cut]) & 0xC0) == 0x80)
+            --cut;
+        out += u.mid(pos, cut - pos) + "\r\n ";
+        pos = cut;
+        laenge = kZeilenLaenge - 1;
+    }
+    out += u.mid(pos) + "\r\n";
+}
+
+void zeitZeile(QByteArray& out, const QString& name, const QDateTime& t, bool ganzerTag)
+{
+    if (ganzerTag)
+        zeile(out, name + QStringLiteral(";VALUE=DATE:") + t.date().toString(QStringLiteral("yyyyMMdd")));
+    else
+        zeile(out, name + QLatin1Char(':') + zeit(t));
+}
+
+void eintragSchreiben(QByteArray& out, const Entry& e, const QString& uid, const QDateTime& rezidiv,
+    const std::vector<QDateTime>& ausgelassen)
+{
+    zeile(out, QStringLiteral("BEGIN:VEVENT"));
+    zeile(out, QStringLiteral("UID:") + uid);
+    const QDateTime stempel = (e.editDate.isValid() ? e.editDate : QDateTime::currentDateTime()).toUTC();
+    zeile(out, QStringLiteral("DTSTAMP:") + zeit(stempel) + QLatin1Char('Z'));
+    if (rezidiv.isValid())
+        zeitZeile(out, QStringLiteral("RECURRENCE-ID"), rezidiv, e.allDay());
+    zeitZeile(out, QStringLiteral("DTSTART"), e.begin, e.allDay());
+    zeitZeile(out, QStringLiteral("DTEND"), e.end.isValid() ? e.end : e.begin, e.allDay());
+    zeile(out, QStringLiteral("SUMMARY:") + textWert(e.label));
+    if (!e.slocation.isEmpty())
+        zeile(out, QStringLiteral("LOCATION:") + textWert(e.slocation));
+    if (!e.notes.isEmpty())
+        zeile(out, QStringLiteral("DESCRIPTION:") + textWert(e.notes));
+    zeile(out, QStringLiteral("CLASS:") + (e.privat ? QStringLiteral("PRIVATE") : QStringLiteral("PUBLIC")));
+    if (e.eventType == EventType::Pattern) {
+        QString regel = QString::fromUtf8(e.recurrenceInfo).trimmed();
+        if (regel.startsWith(QStringLiteral("RRULE:"), Qt::CaseInsensitive))
+            regel = regel.mid(6);
+        zeile(out, QStringLiteral("RRULE:") + regel);
+        for (const QDateTime& t : ausgelassen)
+            zeitZeile(out, QStringLiteral("EXDATE"), t, e.allDay());
+    }
+    zeile(out, kKalenderProp + QLatin1Char(':') + QString::number(e.emplId.value_or(kCommonCalendar)));
+    if (e.itemColor && *e.itemColor != kNoColor)
+        zeile(out, kFarbeProp + QLatin1Char(':') + QString::number(*e.itemColor));
+    if (e.remind || e.remindBefore) {
+        zeile(out, QStringLiteral("BEGIN:VALARM"));
+        zeile(out, QStringLiteral("ACTION:DISPLAY"));
+        zeile(out, QStringLiteral("DESCRIPTION:") + textWert(e.label));
+        zeile(out, QStringLiteral("TRIGGER:-PT%1M").arg(e.remindBefore.value_or(0)));
+        zeile(out, QStringLiteral("END:VALARM"));
+    }
+    zeile(out, QStringLiteral("END:VEVENT"));
+}
+
+// ---- reading
+
+struct Property
+{
+    QString name;
+    std::map<QString, QString> params;
+    QString value;
+};
+
+struct Ereignis
+{
+    std::vector<Property> props;
+    int alarmMinuten = -1; // minutes before the start, -1 without alarm
+
+    const Property* prop(const QString& name) const
+    {
+        for (const Property& p : props)
+            if (p.name == name)
+                return &p;
+        return nullptr;
+    }
+    QString text(const QString& name) const
+    {
+        const Property* p = prop(name);
+        return p ? p->value : QString();
+    }
+};
+
+QString unescape(const QString& v)
+{
+    QString out;
+    out.reserve(v.size());
+    for (qsizetype i = 0; i < v.size(); ++i) {
+        if (v[i] == QLatin1Char('\\') && i + 1 < v.size()) {
+            const QChar c = v[++i];
+            out += (c == QLatin1Char('n') || c == QLatin1Char('N')) ? QChar(QLatin1Char('\n')) : c;
+        } else {
+            out += v[i];
+        }
+    }
+    return out;
+}
+
+Property zerlegen(const QString& zeile)
+{
+    // name and parameters up to the first colon outside quotes
+    Property p;
+    bool zitat = false;
+    qsizetype doppelpunkt = -1;
+    for (qsizetype i = 0; i < zeile.size(); ++i) {
+        if (zeile[i] == QLatin1Char('"'))
+            zitat = !zitat;
+        else if (zeile[i] == QLatin1Char(':') && !zitat) {
+            doppelpunkt = i;
+            break;
+        }
+    }
+    if (doppelpunkt < 0)
+        return p;
+    const QStringList kopf = zeile.left(doppelpunkt).split(QLatin1Char(';'));
+    p.name = kopf.value(0).toUpper();
+    for (qsizetype i = 1; i < kopf.size(); ++i) {
+        const qsizetype gleich = kopf[i].indexOf(QLatin1Char('='));
+        if (gleich > 0)
+            p.params[kopf[i].left(gleich).toUpper()] = kopf[i].mid(gleich + 1).remove(QLatin1Char('"'));
+    }
+    p.value = zeile.mid(doppelpunkt + 1);
+    return p;
+}
+
+// a date or date-time value: UTC ("Z") and zoned times become local time
+QDateTime zeitWert(const Property& p, bool* ganzerTag = nullptr)
+{
+    const QString v = p.value.trimmed();
+    const auto art = p.params.find(QStringLiteral("VALUE"));
+    const bool tag = v.size() == 8 || (art != p.params.end() && art->second == QStringLiteral("DATE"));
+    if (ganzerTag)
+        *ganzerTag = tag;
+    if (tag)
+        return QDateTime(QDate::fromString(v.left(8), QStringLiteral("yyyyMMdd")), QTime(0, 0));
+    QDateTime t = QDateTime::fromString(v.left(15), QStringLiteral("yyyyMMdd'T'HHmmss"));
+    if (v.endsWith(QLatin1Char('Z'))) {
+        t.setTimeZone(QTimeZone::utc());
+        t = t.toLocalTime();
+    } else if (auto tz = p.params.find(QStringLiteral("TZID")); tz != p.params.end()) {
+        const QTimeZone zone(tz->second.toUtf8());
+        if (zone.isValid()) {
+            t.setTimeZone(zone);
+            t = t.toLocalTime();
+        }
+    }
+    return QDateTime(t.date(), t.time());
+}
+
+// "-PT15M", "-P1D", "-PT2H": minutes before the start
+int dauerMinuten(const QString& v)
+{
+    static const QRegularExpression re(
+        QStringLiteral("^-?P(?:(\\d+)W)?(?:(\\d+)D)?(?:T(?:(\\d+)H)?(?:(\\d+)M)?(?:(\\d+)S)?)?$"));
+    const auto m = re.match(v.trimmed());
+    if (!m.hasMatch())
+        return -1;
+    return m.captured(1).toInt() * 7 * 24 * 60 + m.captured(2).toInt() * 24 * 60 + m.captured(3).toInt() * 60
+        + m.captured(4).toInt();
+}
+
+std::vector<Ereignis> lesen(const QByteArray& text)
+{
+    // unfold: a line break followed by a blank continues the line
+    QString alles = QString::fromUtf8(text);
+    alles.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    alles.replace(QRegularExpression(QStringLiteral("\n[ \t]")), QString());
+    std::vector<Ereignis> out;
+    Ereignis* aktuell = nullptr;
+    bool alarm = false;
+    for (const QString& z : alles.split(QLatin1Char('\n'))) {
+        if (z.trimmed().isEmpty())
+            continue;
+        const Property p = zerlegen(z);
+        if (p.name == QStringLiteral("BEGIN") && p.value.trimmed().toUpper() == QStringLiteral("VEVENT")) {
+            out.emplace_back();
+            aktuell = &out.back();
+        } else if (p.name == QStringLiteral("END") && p.value.trimmed().toUpper() == QStringLiteral("VEVENT")) {
+            aktuell = nullptr;
+        } else if (aktuell && p.name == QStringLiteral("BEGIN")
+            && p.value.trimmed().toUpper() == QStringLiteral("VALARM")) {
+            alarm = true;
+        } else if (aktuell && p.name == QStringLiteral("END")
+            && p.value.trimmed().toUpper() == QStringLiteral("VALARM")) {
+            alarm = false;
+        } else if (aktuell && alarm) {
+            if (p.name == QStringLiteral("TRIGGER") && aktuell->alarmMinuten < 0)
+                aktuell->alarmMinuten = dauerMinuten(p.value);
+        } else if (aktuell) {
+            aktuell->props.push_back(p);
+        }
+    }
+    return out;
+}
+
+// the index of the occurrence of a pattern that starts at `t`, -1 when none does
+int occurrenceIndex(const Entry& muster, const QDateTime& t)
+{
+    const auto regel = parseRecurrence(muster.recurrenceInfo);
+    if (!regel)
+        return -1;
+    for (const Occurrence& o : expandRecurrence(*regel, muster.begin, QDateTime(), t.addSecs(1)))
+        if (o.start == t || (muster.allDay() && o.start.date() == t.date()))
+            return o.index;
+    return -1;
+}
+
+// what the import writes of an event, compared to decide whether a row changes
+bool gleich(const Entry& a, const Entry& b)
+{
+    return a.label == b.label && a.begin == b.begin && a.end == b.end && a.slocation == b.slocation
+        && a.notes == b.notes && a.privat == b.privat
+        && a.emplId.value_or(kCommonCalendar) == b.emplId.value_or(kCommonCalendar)
+        && a.itemColor.value_or(kNoColor) == b.itemColor.value_or(kNoColor) && a.allDay() == b.allDay()
+        && a.remindBefore.value_or(0) == b.remindBefore.value_or(0) && a.remind == b.remind
+        && a.eventType == b.eventType && a.recurrenceInfo == b.recurrenceInfo;
+}
+
+} // namespace
+
+QString KalenderUid(int id)
+{
+    return QString::number(id) + kUidDomain;
+}
+
+QByteArray KalenderAlsICalendar(const std::vector<Entry>& rows)
+{
+    QByteArray out;
+    zeile(out, QStringLiteral("BEGIN:VCALENDAR"));
+    zeile(out, QStringLiteral("VERSION:2.0"));
+    zeile(out, QStringLiteral("PRODID:-//Velmaro//Kalender//DE"));
+    zeile(out, QStringLiteral("CALSCALE:GREGORIAN"));
+    std::map<int, const Entry*> muster;
+    for (const Entry& e : rows)
+        if (e.eventType == EventType::Pattern)
+            muster[e.id] = &e;
+    for (const Entry& e : rows) {
+        if (e.eventType == EventType::Single
+            || (e.eventType == EventType::Pattern && !parseRecurrence(e.recurrenceInfo))) {
+            Entry einzeln = e;
+            einzeln.eventType = EventType::Single;
+            eintragSchreiben(out, einzeln, KalenderUid(e.id), {}, {});
+        } else if (e.eventType == EventType::Pattern) {
+            std::vector<QDateTime> ausgelassen;
+            for (const Entry& x : rows)
+                if (x.eventType == EventType::DeletedOccurrence && x.parentId == e.id)
+                    if (auto o = CalendarStore::occurrence(e, x.recurrenceIndex))
+                        ausgelassen.push_back(o->begin);
+            eintragSchreiben(out, e, KalenderUid(e.id), {}, ausgelassen);
+        } else if (e.eventType == EventType::ChangedOccurrence) {
+            const auto m = muster.find(e.parentId.value_or(0));
+            if (m == muster.end())
+                continue;
+            if (auto o = CalendarStore::occurrence(*m->second, e.recurrenceIndex))
+                eintragSchreiben(out, e, KalenderUid(m->first), o->begin, {});
+        }
+    }
+    zeile(out, QStringLiteral("END:VCALENDAR"));
+    return out;
+}
+
+bool KalenderExportieren(const std::vector<Entry>& rows, const QString& datei, QString& fehler)
+{
+    QSaveFile f(datei);
+    if (!f.open(QIODevice::WriteOnly) || f.write(KalenderAlsICalendar(rows)) < 0 || !f.commit()) {
+        fehler = QStringLiteral("Die Datei \"%1\" kann nicht geschrieben werden: %2").arg(datei, f.errorString());
+        return false;
+    }
+    return true;
+}
+
+int KalenderImportieren(CalendarStore& store, const QString& datei, QString& fehler, ImportErgebnis* ergebnis)
+{
+    QFile f(datei);
+    if (!f.open(QIODevice::ReadOnly)) {
+        fehler = QStringLiteral("Die Datei \"%1\" kann nicht gelesen werden: %2").arg(datei, f.errorString());
+        return -1;
+    }
+    return KalenderImportierenText(store, f.readAll(), fehler, ergebnis);
+}
+
+int KalenderImportierenText(CalendarStore& store, const QByteArray& text, QString& fehler, ImportErgebnis* ergebnis)
+{
+    if (!text.contains("BEGIN:VCALENDAR")) {
+        fehler = QStringLiteral("Die Datei ist keine iCalendar-Datei.");
+        return -1;
+    }
+    const std::vector<Ereignis> ereignisse = lesen(text);
+    ImportErgebnis erg;
+    std::vector<Entry> vorhanden = store.all();
+    // the calendars the user may write into; any other one becomes the calendar of every user
+    std::vector<int> kalender;
+    for (const auto& r : store.resources(true))
+        kalender.push_back(r.id);
+    std::map<QString, Entry> nachUid;
+
+    auto fuellen = [&](const Ereignis& ev, Entry& e) {
+        bool ganzerTag = false;
+        if (const Property* p = ev.prop(QStringLiteral("DTSTART")))
+            e.begin = zeitWert(*p, &ganzerTag);
+        if (const Property* p = ev.prop(QStringLiteral("DTEND")))
+            e.end = zeitWert(*p);
+        else if (ganzerTag)
+            e.end = e.begin.addDays(1);
+        else
+            e.end = e.begin;
+        e.setAllDay(ganzerTag);
+        e.label = unescape(ev.text(QStringLiteral("SUMMARY")));
+        e.slocation = unescape(ev.text(QStringLiteral("LOCATION")));
+        e.notes = unescape(ev.text(QStringLiteral("DESCRIPTION")));
+        const QString klasse = ev.text(QStringLiteral("CLASS")).trimmed().toUpper();
+        e.privat = klasse == QStringLiteral("PRIVATE") || klasse == QStringLiteral("CONFIDENTIAL");
+        bool ok = false;
+        const int k = ev.text(kKalenderProp).trimmed().toInt(&ok);
+        e.emplId = ok && std::find(kalender.begin(), kalender.end(), k) != kalender.end() ? k : kCommonCalendar;
+        const int farbe = ev.text(kFarbeProp).trimmed().toInt(&ok);
+        e.itemColor = ok ? std::optional<int>(farbe) : std::nullopt;
+        if (ev.alarmMinuten >= 0) {
+            e.remindBefore = ev.alarmMinuten;
+            e.remind = true;
+        } else {
+            e.remindBefore.reset();
+            e.remind = false;
+        }
+        e.itemKind = 0;
+    };
+    // an existing row the event stands for: by UID with the same subject, else by subject,
+    // times and calendar
+    auto finden = [&](const QString& uid, const Entry& e) -> std::optional<Entry> {
+        if (uid.endsWith(kUidDomain)) {
+            bool ok = false;
+            const int id = uid.left(uid.size() - kUidDomain.size()).toInt(&ok);
+            for (const Entry& x : vorhanden)
+                if (ok && x.id == id && x.label == e.label && !x.isDocument()
+                    && (x.eventType == EventType::Single || x.eventType == EventType::Pattern))
+                    return x;
+        }
+        for (const Entry& x : vorhanden)
+            if (x.label == e.label && x.begin == e.begin && x.end == e.end && !x.isDocument()
+                && x.emplId.value_or(kCommonCalendar) == e.emplId.value_or(kCommonCalendar)
+                && (x.eventType == EventType::Single || x.eventType == EventType::Pattern))
+                return x;
+        return std::nullopt;
+    };
+    auto schreiben = [&](Entry& e, const std::optional<Entry>& alt) {
+        if (alt) {
+            Entry neu = *alt;
+            neu.label = e.label, neu.begin = e.begin, neu.end = e.end, neu.options = e.options;
+            neu.slocation = e.slocation, neu.notes = e.notes, neu.privat = e.privat, neu.emplId = e.emplId;
+            neu.itemColor = e.itemColor, neu.remindBefore = e.remindBefore, neu.remind = e.remind;
+            neu.eventType = e.eventType, neu.recurrenceInfo = e.recurrenceInfo;
+            if (gleich(neu, *alt)) {
+                e = *alt;
+                return;
+            }
+            e = neu;
+            store.post(e);
+            ++erg.geaendert;
+            return;
+        }
+        e.id = 0;
+        store.post(e);
+        ++erg.neu;
+    };
+
+    try {
+        // single entries and series first, then the changed occurrences of the series
+        for (const Ereignis& ev : ereignisse) {
+            if (ev.prop(QStringLiteral("RECURRENCE-ID")))
+                continue;
+            Entry e;
+            fuellen(ev, e);
+            if (!e.begin.isValid())
+                continue;
+            if (const Property* r = ev.prop(QStringLiteral("RRULE")))
+                if (const auto regel = parseRecurrence(r->value.toUtf8())) {
+                    e.eventType = EventType::Pattern;
+                    e.recurrenceInfo = formatRecurrence(*regel);
+                }
+            const QString uid = ev.text(QStringLiteral("UID")).trimmed();
+            schreiben(e, finden(uid, e));
+            if (!uid.isEmpty())
+                nachUid[uid] = e;
+            // occurrences left out of the series
+            if (e.eventType != EventType::Pattern)
+                continue;
+            for (const Property& p : ev.props) {
+                if (p.name != QStringLiteral("EXDATE"))
+                    continue;
+                for (const QString& teil : p.value.split(QLatin1Char(','))) {
+                    Property einzeln = p;
+                    einzeln.value = teil;
+                    const int index = occurrenceIndex(e, zeitWert(einzeln));
+                    if (index < 0)
+                        continue;
+                    const bool schonWeg = std::any_of(vorhanden.begin(), vorhanden.end(), [&](const Entry& x) {
+                        return x.parentId == e.id && x.recurrenceIndex == index
+                            && x.eventType == EventType::DeletedOccurrence;
+                    });
+                    if (!schonWeg) {
+                        store.removeOccurrence(e, index);
+                        ++erg.neu;
+                    }
+                }
+            }
+        }
+        for (const Ereignis& ev : ereignisse) {
+            const Property* rid = ev.prop(QStringLiteral("RECURRENCE-ID"));
+            if (!rid)
+                continue;
+            Entry e;
+            fuellen(ev, e);
+            const auto m = nachUid.find(ev.text(QStringLiteral("UID")).trimmed());
+            const int index = m == nachUid.end() ? -1 : occurrenceIndex(m->second, zeitWert(*rid));
+            if (index < 0) {
+                // an occurrence of no series known here stays an entry of its own
+                schreiben(e, finden(QString(), e));
+                continue;
+            }
+            std::optional<Entry> alt;
+            for (const Entry& x : vorhanden)
+                if (x.parentId == m->second.id && x.recurrenceIndex == index
+                    && x.eventType == EventType::ChangedOccurrence)
+                    alt = x;
+            if (alt) {
+                e.eventType = EventType::ChangedOccurrence;
+                schreiben(e, alt);
+            } else {
+                store.changeOccurrence(m->second, index, e);
+                ++erg.neu;
+            }
+        }
+    } catch (const std::exception& ex) {
+        fehler = QString::fromUtf8(ex.what());
+        return -1;
+    }
+    if (ergebnis)
+        *ergebnis = erg;
+    return erg.neu + erg.geaendert;
+}
+
+} // namespace calendar
