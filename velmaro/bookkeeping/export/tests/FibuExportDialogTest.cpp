@@ -11,6 +11,7 @@
 #include "testing/StandIn.h"
 #include "testing/TempDir.h"
 #include "testing/TestEnv.h"
+#include "velmaro/core/uAnwendungsparameter.h"
 #include "velmaro/core/uDataModuleMain.h"
 #include "velmaro/core/uGlobalTeile.h"
 
@@ -20,6 +21,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -339,4 +341,60 @@ TEST_F(FibuExportDialogTest, EinTagMitMailAnDenSteuerberater)
     EXPECT_EQ(FibuExport(), 1);
     EXPECT_FALSE(QFile::exists(protokoll));
     EXPECT_EQ(dateien().size(), 2);
+}
+
+TEST_F(FibuExportDialogTest, FehlerDerErzeugungBeendenDenExport)
+{
+    // no standard debtor account: nothing is generated, no exporter runs
+    option(551, QString());
+    Global->Anwendungsparameter->HoleAlleFibuParameter();
+    rechnung(1, kKunde, QDate(2008, 3, 5), { { kArtikel, 1, 100, 119 } });
+    QString bericht;
+    ui::test::MessageScript meldungen;
+    ui::test::ModalScript fenster;
+    fenster.on(kName, [&](QDialog& d) {
+        ausfuellen(d);
+        ui::test::trigger(d, QStringLiteral("ActionOK"));
+    });
+    fenster.on(QStringLiteral("FO_FibuFehlerAnzeigen01"), [&](QDialog& d) {
+        bericht = ui::test::find<QPlainTextEdit>(d, QStringLiteral("MemoMeldungen"))->toPlainText();
+        ui::test::trigger(d, QStringLiteral("ActionSchliessen"));
+    });
+    EXPECT_EQ(FibuExport(), -1);
+    EXPECT_TRUE(bericht.contains(QStringLiteral("Standardkonto Debitoren ist nicht definiert!")))
+        << bericht.toStdString();
+    EXPECT_TRUE(dateien().isEmpty());
+    EXPECT_EQ(anzahl(QStringLiteral("MOV_FINACC_ACCRECORDS")), 0);
+}
+
+TEST_F(FibuExportDialogTest, DatevExportUeberDenDialog)
+{
+    sql(QStringLiteral("update SYS_FINACCSYSTEMS set CONSULTANT_NO = '29098', CONSULTANT_NAME = 'Kanzlei Berg', "
+                       "CLIENT_NO = '55003', ACCOUNT_LENGTH = '4' where ID = 1;\n"));
+    rechnung(1, kKunde, QDate(2008, 3, 5), { { kArtikel, 1, 100, 119 } });
+    QDir().mkpath(exportOrdner());
+    for (const char* n : { "/EXTF_alt.csv", "/4711_20080201_10H00.ER2" }) {
+        QFile f(exportOrdner() + QLatin1String(n));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    ui::test::MessageScript meldungen;
+    ui::test::ModalScript fenster;
+    fenster.on(kName, [&](QDialog& d) {
+        ausfuellen(d);
+        ui::test::find<QComboBox>(d, QStringLiteral("ComboBoxFormat"))->setCurrentText(QStringLiteral("DATEV"));
+        ui::test::trigger(d, QStringLiteral("ActionOK"));
+    });
+    fenster.on(QStringLiteral("FO_DATEVFehlerMemo"),
+        [&](QDialog& d) { ui::test::trigger(d, QStringLiteral("ActionSchliessen")); });
+    EXPECT_EQ(FibuExport(), 1);
+    // the old DATEV set is gone, the DIAMANT file of the folder stays; the new set is there
+    const QStringList da = dateien();
+    EXPECT_FALSE(da.contains(QStringLiteral("EXTF_alt.csv"))) << da.join(u' ').toStdString();
+    EXPECT_TRUE(da.contains(QStringLiteral("4711_20080201_10H00.ER2")));
+    EXPECT_GE(da.filter(QStringLiteral("EXTF_")).size(), 1) << da.join(u' ').toStdString();
+    // DATEV becomes the active system, its export date the end of the period
+    EXPECT_EQ(Global->FIBUExport->AktuellesFIBUSystem.Name, QStringLiteral("DATEV"));
+    EXPECT_EQ(zahl(QStringLiteral("select count(*) from MOV_FINACC_ACCRECORDS where DATEVUSE = 1 and EXPORT_JOBNO "
+                                  "is null")),
+        0);
 }
