@@ -166,6 +166,10 @@ TEST_F(FibuExportDialogTest, FormatUndGespeicherteHaken)
         // the active system is chosen; the proposal follows an export date that is not set
         EXPECT_EQ(format->currentText(), QStringLiteral("Diamant/2"));
         EXPECT_EQ(ui::test::find<QLineEdit>(d, QStringLiteral("EditVon"))->text(), QStringLiteral("02.01.1900"));
+        // the calendar's "Heute" of either field
+        ui::test::click(ui::test::find<QPushButton>(d, QStringLiteral("ButtonKalenderBisHeute")));
+        EXPECT_EQ(ui::test::find<QLineEdit>(d, QStringLiteral("EditBis"))->text(),
+            QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy")));
         EXPECT_TRUE(loeschen->isEnabled());
         loeschen->setChecked(false);
         format->setCurrentText(QStringLiteral("DATEV"));
