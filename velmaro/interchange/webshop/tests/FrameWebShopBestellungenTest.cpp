@@ -1,9 +1,11 @@
 // The web-shop orders frame on the client database, offscreen with a stand-in main window:
 // list, title, enabling by selection and right, deleting, search and the import menu rules.
+#include "platform/fb/Statement.h"
 #include "platform/ui/core/ActionList.h"
 #include "platform/ui/grid/GridView.h"
 #include "platform/ui/testing/FakeFrameHost.h"
 #include "platform/ui/testing/MessageScript.h"
+#include "platform/ui/testing/ModalScript.h"
 #include "testing/TestEnv.h"
 #include "velmaro/core/testsupport/ClientDatenbankTest.h"
 #include "velmaro/core/uDataModuleMain.h"
@@ -11,6 +13,8 @@
 #include "velmaro/core/uFormMainWerte.h"
 #include "velmaro/core/uFrameRegister.h"
 #include "velmaro/core/uProgrammPfade.h"
+#include "velmaro/documents/engine/uDataModuleVorgaenge.h"
+#include "velmaro/interchange/uFormKundenZuordnung.h"
 #include "velmaro/interchange/webshop/uFrameWebShopBestellungen.h"
 
 #include <QComboBox>
@@ -161,6 +165,52 @@ TEST_F(FrameWebShopBestellungenTest, ThreeSelectedHideProcessingAndAreDeletedTog
         SCOPED_TRACE(a->objectName().toStdString());
         EXPECT_FALSE(a->isEnabled());
     }
+}
+
+TEST_F(FrameWebShopBestellungenTest, ProcessingOpensTheDocumentAndMappingStoresTheCustomer)
+{
+    TDataModuleVorgaenge engine(DataModuleMain->IB_ConnectionMain);
+    DataModuleVorgaenge = &engine;
+    sql(QStringLiteral("insert into BAS_ARTICLES (ID, ARTNO, DESCRIPTION) values (601, 'A-601', 'Schraube');"
+                       "update EXT_ORDERS_POSITIONS set ARTID = 601;"));
+    // the writer of a document from a record and the order editor, as the program fills them
+    VorgaengeDienste().AuftragAnlegen = [](fb::Transaction* t, TAuftrag& a) {
+        fb::Statement s(t->connection(), t);
+        s.setSql(QStringLiteral("insert into MOV_ORDERS (ID, ORDERNO, ORDERTYPE, CUSTID, LOCATION) values "
+                                "(gen_id(MOV_ORD_PRIMARYKEY, 1), 9001, 2, :KUNDE, 1) returning ID"));
+        s.paramByName(QStringLiteral("KUNDE")).setInteger(a.KOPF.KUNDE.ID);
+        s.execute();
+        return s.fields(0).asInteger();
+    };
+    QList<int> geoeffnet;
+    VorgaengeDienste().FrameAuftraegeAuftragAnzeigen = [&geoeffnet](int id) {
+        geoeffnet << id;
+        DataModuleVorgaenge->IB_TransactionVorgang.commit(); // the editor confirmed
+    };
+    TFrameWebShopBestellungen& f = aktivieren();
+    ui::GridView& v = *f.cxGridWebShopDBTableViewWebShopBestellungen;
+    ASSERT_TRUE(v.focusRow(3)); // order 3 of customer 501
+    f.ActionZuAuftrag->trigger();
+    ASSERT_EQ(geoeffnet.size(), 1);
+    EXPECT_EQ(zahl(QStringLiteral("select ORDERID from EXT_ORDERS where ID = 3")), geoeffnet.first());
+    EXPECT_EQ(host_->title(), QStringLiteral("Webshop-Bestellungen (3 Einträge)"));
+
+    // the customer mapping of the current order
+    ui::test::ModalScript dialoge;
+    dialoge.on(QStringLiteral("FormKundenZuordnung"), [](QDialog& d) {
+        auto& form = static_cast<TFormKundenZuordnung&>(d);
+        form.Ergebnis = 501;
+        form.setModalResult(ui::DialogBase::mrOk);
+    });
+    v.focusFirst();
+    const int bestellung = v.focusedKey().toInt();
+    f.ActionKundenZuordnen->trigger();
+    EXPECT_EQ(zahl(QStringLiteral("select CUSTID from EXT_ORDERS where ID = %1").arg(bestellung)), 501);
+    VorgaengeDienste().AuftragAnlegen = nullptr;
+    VorgaengeDienste().FrameAuftraegeAuftragAnzeigen = nullptr;
+    FrameWebShopBestellungenFreigeben();
+    DataModuleWebShopFreigeben();
+    DataModuleVorgaenge = nullptr;
 }
 
 TEST_F(FrameWebShopBestellungenTest, FrameThirtyThreeIsRegistered)
