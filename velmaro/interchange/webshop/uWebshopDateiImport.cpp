@@ -11,6 +11,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -463,14 +464,36 @@ void TFormWebshopDateiImport::spaltenListen()
 
 // --- the roads -------------------------------------------------------------------------------
 
+QString ImportFehlerprotokoll()
+{
+    return QDir(ProgrammOrdner()).filePath(QStringLiteral("ErrorLog/WebShopImport.log"));
+}
+
+namespace {
+
+// one line per failed import in the error log of the program folder
+void fehlerProtokollieren(const TImportVorlage& vorlage, const QString& text)
+{
+    QDir().mkpath(QFileInfo(ImportFehlerprotokoll()).absolutePath());
+    QFile f(ImportFehlerprotokoll());
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text))
+        return;
+    f.write((QDateTime::currentDateTime().toString(QStringLiteral("dd.MM.yyyy HH:mm:ss")) + u'\t' + vorlage.Datei
+        + u'\t' + text + u'\n')
+                .toUtf8());
+}
+
+} // namespace
+
 int WebShopDateiImportAusfuehren(TDataModuleWebShop& dm, const TImportVorlage& vorlage)
 {
     try {
         ImportDateiInTabelle(vorlage, dm.SQLMemTableImportKomplett);
     } catch (const std::exception& e) {
         dm.SQLMemTableImportKomplett.leeren();
-        ui::showMessage({ ui::Icon::Error, QStringLiteral("Import"),
-            QStringLiteral("Fehler beim Import ") + QString::fromUtf8(e.what()) });
+        const QString text = QString::fromUtf8(e.what());
+        fehlerProtokollieren(vorlage, text);
+        ui::showMessage({ ui::Icon::Error, QStringLiteral("Import"), QStringLiteral("Fehler beim Import ") + text });
         return -2;
     }
     return WebShopImportAbschliessen(dm, false);

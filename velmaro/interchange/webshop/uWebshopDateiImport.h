@@ -96,6 +96,9 @@ int WebShopBestellungenImportierenKomplettWizard(fb::Transaction* transaktion);
 // The template road: every field group on, the wizard opened with the stored template and the
 // template saved back when it is finished; results as the wizard road.
 int WebShopBestellungenImportierenKomplettVorlage(fb::Transaction* transaktion, const QString& vorlage);
+// the error log of the file import (ErrorLog/WebShopImport.log in the program folder): one line
+// per failed import with time, file and reason
+QString ImportFehlerprotokoll();
 // The reading and writing of both roads without a window: the template's file into the table
 // and the writer. Results as above.
 int WebShopDateiImportAusfuehren(TDataModuleWebShop& dm, const TImportVorlage& vorlage);

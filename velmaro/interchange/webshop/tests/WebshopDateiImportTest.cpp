@@ -125,6 +125,12 @@ TEST_F(WebshopDateiImportTest, ABrokenFileWritesNothing)
         EXPECT_TRUE(dm.SQLMemTableImportKomplett.leer());
     }
     EXPECT_EQ(zahl(QStringLiteral("select count(*) from EXT_ORDERS")), 0);
+    QFile protokoll(ImportFehlerprotokoll());
+    ASSERT_TRUE(protokoll.open(QIODevice::ReadOnly));
+    const QStringList zeilen = QString::fromUtf8(protokoll.readAll()).split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(zeilen.size(), 3);
+    EXPECT_TRUE(zeilen[0].endsWith(
+        QStringLiteral("Zeile 3, Feld BestellnummerShop: \"keine Nummer\" ist kein gültiger Wert.")));
 }
 
 TEST_F(WebshopDateiImportTest, TheWizardOffersOnlyTheSwitchedOnGroupsAndSavesATemplate)
