@@ -11,6 +11,7 @@
 #include "velmaro/articles/uArtikelEinkaufspreise.h"
 #ifdef VELMARO_BANKING
 #include "velmaro/banking/accounts/uFormBankverbindungen.h"
+#include "velmaro/banking/online/uPaydrel.h"
 #endif
 #include "velmaro/bookkeeping/chart/uFO_KontenplanBearbeitenDM.h"
 #ifdef VELMARO_FIBUEXPORT
@@ -165,6 +166,9 @@ int main(int argc, char** argv)
     bookkeeping::KontenplanDiensteEinrichten();
 #ifdef VELMARO_BANKING
     banking::BankingDiensteEinrichten();
+#endif
+#ifdef VELMARO_BANKING_ONLINE
+    banking::BankingOnlineDiensteEinrichten();
 #endif
     bookkeeping::FibuEinstellungenDiensteEinrichten();
 #ifdef VELMARO_FIBUEXPORT

@@ -576,6 +576,9 @@ void TFormBankverbindungen::ButtonOnlineClick()
     fb::Query& q = *IBOQueryBANKACCOUNTS;
     auto text = [&](const char* spalte) { return q.fieldByName(QString::fromLatin1(spalte)).asString(); };
     TOnlineKonto k;
+    k.ID = q.fieldByName(QStringLiteral("ID")).asInteger();
+    k.Aktiv = q.fieldByName(QStringLiteral("STATE")).asInteger() == 1;
+    k.Bankname = text("BANKNAME");
     k.Bezeichnung = text("LABEL").isEmpty() ? QStringLiteral("Bankverbindung1") : text("LABEL");
     k.Inhaber = text("CUSTNAME");
     k.Kontonummer = text("CUSTACCNO");
@@ -584,6 +587,10 @@ void TFormBankverbindungen::ButtonOnlineClick()
     k.FibuKonto = q.fieldByName(QStringLiteral("FINANCIALACCOUNT")).asInteger();
     k.Zugangsart = text("CONNECTKIND");
     k.Tage = q.fieldByName(QStringLiteral("MAXDAYSBACK")).asInteger();
+    for (size_t i = 0; i < k.ParamNamen.size(); ++i) {
+        k.ParamNamen[i] = text(QStringLiteral("ONLINEPARAM%1_NAME").arg(i + 1).toLatin1().constData());
+        k.ParamWerte[i] = text(QStringLiteral("ONLINEPARAM%1_VALUE").arg(i + 1).toLatin1().constData());
+    }
     int ergebnis = 0;
     {
         ui::WaitCursor sanduhr;
@@ -591,7 +598,13 @@ void TFormBankverbindungen::ButtonOnlineClick()
     }
     if (ergebnis <= 0 || !DataSourceBANKACCOUNTS->ensureEditing())
         return;
-    q.fieldByName(QStringLiteral("ONLINE")).setInteger(1);
+    q.fieldByName(QStringLiteral("ONLINE")).setInteger(k.Online ? 1 : 0);
+    q.fieldByName(QStringLiteral("STATE")).setInteger(k.Aktiv ? 1 : 0);
+    q.fieldByName(QStringLiteral("BANKNAME")).setString(k.Bankname);
+    for (size_t i = 0; i < k.ParamNamen.size(); ++i) {
+        q.fieldByName(QStringLiteral("ONLINEPARAM%1_NAME").arg(i + 1)).setString(k.ParamNamen[i]);
+        q.fieldByName(QStringLiteral("ONLINEPARAM%1_VALUE").arg(i + 1)).setString(k.ParamWerte[i]);
+    }
     q.fieldByName(QStringLiteral("CONNECTKIND")).setString(k.Zugangsart);
     q.fieldByName(QStringLiteral("MAXDAYSBACK")).setInteger(k.Tage);
     q.fieldByName(QStringLiteral("LABEL")).setString(k.Bezeichnung);

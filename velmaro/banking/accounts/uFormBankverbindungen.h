@@ -9,6 +9,7 @@
 
 #include <QString>
 
+#include <array>
 #include <functional>
 #include <memory>
 
@@ -40,14 +41,20 @@ enum TVerarbeitungsart : short {
 // What the online set-up of an own account is handed and hands back
 struct TOnlineKonto
 {
+    int ID = 0; // the row's ID; 0 for a new row
+    bool Aktiv = true;
     QString Bezeichnung;
     QString Inhaber;
     QString Kontonummer;
     QString Bankleitzahl;
+    QString Bankname;
     bool Ergaenzen = false; // bank data completion on
     int FibuKonto = 0;
     QString Zugangsart; // CONNECTKIND
     int Tage = 0; // MAXDAYSBACK
+    bool Online = true; // out: processed through the banking engine
+    std::array<QString, 4> ParamNamen {}; // ONLINEPARAM1_NAME .. ONLINEPARAM4_NAME
+    std::array<QString, 4> ParamWerte {}; // ONLINEPARAM1_VALUE .. ONLINEPARAM4_VALUE
 };
 
 // Services the editor calls that a later piece of the banking fills.

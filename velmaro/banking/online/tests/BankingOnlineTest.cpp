@@ -1,0 +1,453 @@
+// The online banking on a copy of the client database: the facade with its run window and
+// wait indicator, the start-date and answer-element rules, the set-up wizard page by page
+// with a fixture engine, and the whole set-up against the fake bank on 127.0.0.1.
+#include "platform/banking/AqBankingEngine.h"
+#include "platform/banking/Engine.h"
+#include "platform/banking/uPaydrelTresor.h"
+#include "platform/ui/testing/MessageScript.h"
+#include "platform/ui/testing/ModalScript.h"
+#include "platform/ui/testing/UiTest.h"
+#include "testing/TempDir.h"
+#include "testing/TestEnv.h"
+#include "velmaro/banking/online/uFO_KontoEinrichtung03.h"
+#include "velmaro/banking/online/uFO_PaydrelStatusAnzeige01.h"
+#include "velmaro/banking/online/uFO_Statusanzeige03.h"
+#include "velmaro/banking/online/uOnlineDienste.h"
+#include "velmaro/banking/online/uPaydrel.h"
+#include "velmaro/core/testsupport/ClientDatenbankTest.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QGroupBox>
+#include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QStackedWidget>
+
+using namespace banking;
+
+namespace {
+
+const QString kPasswort = QStringLiteral("tresor-test");
+
+QString antwort(const QString& header, const QString& body = {})
+{
+    return QStringLiteral("<ZR_RESPONSE><Header>%1</Header>%2</ZR_RESPONSE>").arg(header, body);
+}
+
+QString kopf(const char* ergebnis, const QString& meldung = {})
+{
+    return QStringLiteral("<Ergebnis>%1</Ergebnis><Meldung>%2</Meldung>").arg(QLatin1String(ergebnis), meldung);
+}
+
+QString transaktion(const char* ergebnis, const QString& inhalt, const QString& meldung = {})
+{
+    return QStringLiteral("<BusinessTransaction ID=\"1\" Ergebnis=\"%1\" Meldung=\"%2\">"
+                          "<SecurityID>7</SecurityID>%3</BusinessTransaction>")
+        .arg(QLatin1String(ergebnis), meldung, inhalt);
+}
+
+// the first set-up answer: the access kinds, each with its parameter rows
+QString zugangsarten(const QString& arten)
+{
+    return antwort(kopf(RC_OK),
+        QStringLiteral("<AdminTransaction><AccountSetup><AccountSetup1><ZugangsArten>%1</ZugangsArten>"
+                       "</AccountSetup1></AccountSetup></AdminTransaction>")
+            .arg(arten));
+}
+
+void grab(QWidget& w, const char* datei)
+{
+    w.grab().save(QString::fromStdString(testing_support::TestOutputFile("banking/online", datei)));
+}
+
+// hands every call to the test's fixture engine, which outlives the engines of the runs
+class Weiterleitung : public Engine
+{
+public:
+    explicit Weiterleitung(Engine& ziel)
+        : ziel_(ziel)
+    {
+        connect(&ziel_, &Engine::progress, this, &Engine::progress);
+    }
+    QString execute(const QString& request) override { return ziel_.execute(request); }
+
+private:
+    Engine& ziel_;
+};
+
+class OnlineTest : public core_testsupport::ClientDatenbankTest
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        // the vault's registration and folders live in the suite's own home
+        home_ = new testing_support::TempDir("online-home");
+        ordner_ = new testing_support::TempDir("tresor");
+        qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString((home_->path() / "config").string()));
+        qputenv("XDG_DATA_HOME", QByteArray::fromStdString((home_->path() / "data").string()));
+    }
+    static void TearDownTestSuite()
+    {
+        delete ordner_;
+        ordner_ = nullptr;
+        delete home_;
+        home_ = nullptr;
+    }
+
+    void SetUp() override
+    {
+        core_testsupport::ClientDatenbankTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        OnlineDienste().EngineFabrik = [this](const TTresorEintrag*) -> std::unique_ptr<Engine> {
+            return std::make_unique<Weiterleitung>(bank_);
+        };
+        OnlineDienste().TresorEinrichten = [](TPaydrelTresor& t) {
+            t.setPasswortQuelle([](const TresorPasswortAnfrage&) { return std::optional<QString>(kPasswort); });
+        };
+    }
+    void TearDown() override
+    {
+        OnlineDienste() = {};
+        core_testsupport::ClientDatenbankTest::TearDown();
+    }
+
+    QString ordner() const { return QString::fromStdString(ordner_->str()); }
+
+    // the vault entry of an account label, read through a vault of its own
+    std::optional<TTresorEintrag> eintrag(const QString& label)
+    {
+        TPaydrelTresor t;
+        t.setPasswortQuelle([](const TresorPasswortAnfrage&) { return std::optional<QString>(kPasswort); });
+        if (!t.TresorPruefen(QStringLiteral("Mandant"), ordner(), false, true))
+            return std::nullopt;
+        return t.Eintrag(label);
+    }
+
+    // the vault entry of the account "Giro", so that runs need no set-up in the engine
+    void giroImTresor()
+    {
+        TPaydrelTresor t;
+        t.setPasswortQuelle([](const TresorPasswortAnfrage&) { return std::optional<QString>(kPasswort); });
+        ASSERT_TRUE(t.TresorPruefen(QStringLiteral("Mandant"), ordner(), false, true));
+        TBankverbindung k;
+        k.Bezeichnung = QStringLiteral("Giro");
+        k.Kontonummer = QStringLiteral("1234567");
+        k.BLZ = QStringLiteral("10020030");
+        ASSERT_TRUE(t.KontoInTresorEinfuegen(k, true, QString::fromLatin1(kZugangsArtHbciPlus)));
+    }
+
+    CannedEngine bank_;
+    static inline testing_support::TempDir* ordner_ = nullptr;
+    static inline testing_support::TempDir* home_ = nullptr;
+};
+
+TBankverbindung giro()
+{
+    TBankverbindung k;
+    k.Bezeichnung = QStringLiteral("Giro");
+    k.Inhaber = QStringLiteral("Velmaro Test GmbH");
+    k.Kontonummer = QStringLiteral("1234567");
+    k.BLZ = QStringLiteral("10020030");
+    return k;
+}
+
+TZahlung zahlung(double betrag)
+{
+    TZahlung z;
+    z.Name = QStringLiteral("Anna Berger");
+    z.BLZ = QStringLiteral("50060400");
+    z.KontoNummer = QStringLiteral("847564700");
+    z.Betrag = betrag;
+    z.Zweck[0] = QStringLiteral("Rechnung 4711");
+    return z;
+}
+
+// the wizard's page, by the numbers the user sees
+int seite(QDialog& d)
+{
+    return static_cast<TFO_KontoEinrichtung03&>(d).Seite();
+}
+
+} // namespace
+
+TEST(OnlineRegeln, StartDateIsAtMostTheBanksDaysBack)
+{
+    const QDate heute(2026, 12, 14);
+    const struct
+    {
+        QDate start;
+        int tage;
+        QDate erwartet;
+    } faelle[] = {
+        { heute.addDays(-90), 30, heute.addDays(-30) },
+        { heute.addDays(-1), 30, heute.addDays(-1) },
+        { heute.addDays(-30), 30, heute.addDays(-30) },
+        { DatumNull(), 30, heute.addDays(-30) },
+        { QDate(), 90, heute.addDays(-90) },
+        { heute, 0, heute },
+    };
+    for (const auto& f : faelle)
+        EXPECT_EQ(UmsatzStartDatum(f.start, f.tage, heute), f.erwartet) << f.start.toString().toStdString();
+}
+
+TEST(OnlineRegeln, OneRedDotRunsBackAndForth)
+{
+    TPunktAnimation a;
+    QList<int> rot;
+    for (int i = 0; i < 21; ++i) {
+        a.Schritt();
+        rot << a.RoterPunkt();
+    }
+    EXPECT_EQ(rot, (QList<int> { 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 2, 3 }));
+    for (int i = 1; i <= TPunktAnimation::kPunkte; ++i)
+        EXPECT_EQ(a.Punkt(i)->property("rot").toBool(), i == 3) << i;
+}
+
+TEST_F(OnlineTest, StatementRunAsksFromTheLaterStartAndLogsTheBalances)
+{
+    giroImTresor();
+    bank_.addAnswer(antwort(kopf(RC_OK),
+                        transaktion(RC_OK,
+                            QStringLiteral("<UMSAETZE><Anfangssaldo Waehrung=\"EUR\">2187.95</Anfangssaldo>"
+                                           "<DatumAnfangssaldo>2002-11-01</DatumAnfangssaldo>"
+                                           "<Endsaldo Waehrung=\"EUR\">4387.95</Endsaldo>"
+                                           "<DatumEndsaldo>2002-11-30</DatumEndsaldo></UMSAETZE>"))),
+        { QStringLiteral("Verbindung zur Bank"), QStringLiteral("Umsätze empfangen") });
+    QStringList protokoll;
+    QObject::connect(&bank_, &Engine::progress, [&] {
+        // the window is on screen while the engine works
+        if (auto* w = uFO_PaydrelStatusAnzeige01::Fenster()) {
+            EXPECT_TRUE(w->isVisible());
+            EXPECT_FALSE(w->isModal());
+            protokoll = w->ProtokollZeilen();
+            grab(*w, "run-window.png");
+        }
+    });
+    TUmsaetze u;
+    ui::test::MessageScript boxes;
+    EXPECT_EQ(uPaydrel::KontoUmsaetzeHolen(QStringLiteral("Mandant"), ordner(), giro(), {},
+                  QString::fromLatin1(kZugangsArtHbciPlus), QDate::currentDate().addDays(-90), 30, u),
+        1);
+    ASSERT_EQ(bank_.requests().size(), 1);
+    EXPECT_TRUE(bank_.requests()[0].contains(DateToXml(QDate::currentDate().addDays(-30))))
+        << bank_.requests()[0].toStdString();
+    EXPECT_EQ(
+        protokoll, (QStringList { QStringLiteral("Umsatzabfrage starten..."), QStringLiteral("Verbindung zur Bank") }));
+    EXPECT_DOUBLE_EQ(u.Endsaldo.Betrag, 4387.95);
+    // the window belongs to the run
+    EXPECT_EQ(uFO_PaydrelStatusAnzeige01::Fenster(), nullptr);
+}
+
+TEST_F(OnlineTest, CancelInTheEngineIsQuietForStatementsAndAFailureForPayments)
+{
+    giroImTresor();
+    const QString abbruch
+        = antwort(kopf(RC_OK), transaktion(RC_USER_CANCELLED, {}, QStringLiteral("Abbruch durch den Benutzer")));
+    bank_.addAnswer(abbruch);
+    TUmsaetze u;
+    {
+        ui::test::MessageScript boxes; // no box
+        EXPECT_EQ(uPaydrel::KontoUmsaetzeHolen(QStringLiteral("Mandant"), ordner(), giro(), {},
+                      QString::fromLatin1(kZugangsArtHbciPlus), QDate(), 30, u),
+            0);
+    }
+    TZahlungen z;
+    z.Art = 1;
+    z.Zahlungen << zahlung(10);
+    bank_.addAnswer(abbruch);
+    ui::test::MessageScript boxes;
+    boxes.expect(QStringLiteral("Paydrel-Fehler!\r\n\r\nFehlermeldung: \r\nAbbruch durch den Benutzer"), ui::Ok);
+    EXPECT_EQ(uPaydrel::ZahlungenSenden(
+                  QStringLiteral("Mandant"), ordner(), giro(), {}, QString::fromLatin1(kZugangsArtHbciPlus), z),
+        255);
+    ASSERT_EQ(boxes.shown().size(), 1);
+    EXPECT_EQ(
+        boxes.shown()[0].text, QStringLiteral("Paydrel-Fehler!\r\n\r\nFehlermeldung: \r\nAbbruch durch den Benutzer"));
+}
+
+TEST_F(OnlineTest, PaymentBatchesExpectTheirAnswerElement)
+{
+    giroImTresor();
+    const struct
+    {
+        std::uint8_t art;
+        int anzahl;
+        const char* element;
+    } faelle[] = {
+        { 1, 1, "UEBERWEISUNG" },
+        { 1, 3, "SAMMELUEBERWEISUNG" },
+        { 3, 1, "LASTSCHRIFT" },
+        { 2, 2, "SAMMELLASTSCHRIFT" },
+    };
+    for (const auto& f : faelle) {
+        SCOPED_TRACE(f.element);
+        TZahlungen z;
+        z.Art = f.art;
+        for (int i = 0; i < f.anzahl; ++i)
+            z.Zahlungen << zahlung(10 + i);
+        const QString element = QString::fromLatin1(f.element);
+        // an answer under another element is no answer to this batch
+        bank_.addAnswer(antwort(kopf(RC_OK), transaktion(RC_OK, QStringLiteral("<ANDERES/>"))));
+        EXPECT_EQ(uPaydrel::ZahlungenSenden(
+                      QStringLiteral("Mandant"), ordner(), giro(), {}, QString::fromLatin1(kZugangsArtHbciPlus), z),
+            255);
+        bank_.addAnswer(antwort(kopf(RC_OK), transaktion(RC_OK, QStringLiteral("<%1/>").arg(element))));
+        EXPECT_EQ(uPaydrel::ZahlungenSenden(
+                      QStringLiteral("Mandant"), ordner(), giro(), {}, QString::fromLatin1(kZugangsArtHbciPlus), z),
+            1);
+        EXPECT_TRUE(bank_.requests().last().contains(QLatin1Char('<') + element))
+            << bank_.requests().last().toStdString();
+    }
+}
+
+TEST_F(OnlineTest, WaitIndicatorShowsItsTextUntilClosed)
+{
+    uFO_Statusanzeige03::Anzeigen(QStringLiteral("Kommunikation mit Bankrechner..."));
+    TFO_Statusanzeige03* w = uFO_Statusanzeige03::Fenster();
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(w->LabelBeschriftung->text(), QStringLiteral("Kommunikation mit Bankrechner..."));
+    w->Animation->Schritt();
+    w->Animation->Schritt();
+    grab(*w, "wait-indicator.png");
+    uFO_Statusanzeige03::Anzeigen(QString());
+    EXPECT_EQ(uFO_Statusanzeige03::Fenster(), w);
+    EXPECT_EQ(w->LabelBeschriftung->text(), QStringLiteral("Kommunikation mit Bankrechner..."));
+    uFO_Statusanzeige03::Schliessen();
+    EXPECT_EQ(uFO_Statusanzeige03::Fenster(), nullptr);
+    uFO_Statusanzeige03::Schliessen();
+}
+
+TEST_F(OnlineTest, OfflineAccountSkipsTheBankAndGetsNoVaultEntry)
+{
+    ui::test::ModalScript modal;
+    modal.on(QStringLiteral("FO_KontoEinrichtung03"), [](QDialog& d) {
+        auto& w = static_cast<TFO_KontoEinrichtung03&>(d);
+        EXPECT_EQ(w.Seite(), 1);
+        EXPECT_TRUE(w.CheckBoxAktiv->isChecked());
+        EXPECT_EQ(w.ComboBoxVerarbeitung->currentIndex(), 0);
+        grab(w, "wizard-page1.png");
+        w.Action_AssistentWeiterExecute();
+        EXPECT_EQ(w.Seite(), 2);
+        w.EditKontoname->setText(QStringLiteral("Kasse Bank"));
+        grab(w, "wizard-page2.png");
+        w.Action_AssistentWeiterExecute();
+        EXPECT_EQ(w.Seite(), 4);
+        EXPECT_TRUE(w.Erfolg());
+        EXPECT_EQ(w.ActionWeiter->text(), QStringLiteral("Fertigstellen"));
+        EXPECT_FALSE(w.ActionAbbrechen->isEnabled());
+        EXPECT_TRUE(w.LabelFertig->text().startsWith(QStringLiteral("Das Konto wurde erfolgreich angelegt")));
+        grab(w, "wizard-page4-success.png");
+        w.Action_AssistentWeiterExecute();
+    });
+    TBankverbindung k = giro();
+    QString art;
+    TOnlineParams p {};
+    int tage = 7;
+    EXPECT_EQ(uPaydrel::KontoEinrichten(false, QStringLiteral("Mandant"), ordner(), k, art, p, tage), 1);
+    EXPECT_EQ(art, QStringLiteral("HBCI_PLUS"));
+    EXPECT_FALSE(k.Online);
+    EXPECT_EQ(tage, 0);
+    EXPECT_EQ(k.Bezeichnung, QStringLiteral("Kasse Bank"));
+    EXPECT_TRUE(bank_.requests().isEmpty());
+    EXPECT_FALSE(eintrag(QStringLiteral("Kasse Bank")));
+}
+
+TEST_F(OnlineTest, ABankWithoutHbciPlusEndsOnTheFailurePage)
+{
+    bank_.addAnswer(zugangsarten(QStringLiteral("<HBCI><GVs><KAZ>90</KAZ></GVs></HBCI>")));
+    ui::test::ModalScript modal;
+    modal.on(QStringLiteral("FO_KontoEinrichtung03"), [](QDialog& d) {
+        auto& w = static_cast<TFO_KontoEinrichtung03&>(d);
+        w.ComboBoxVerarbeitung->setCurrentIndex(1);
+        w.Action_AssistentWeiterExecute();
+        w.Action_AssistentWeiterExecute();
+        EXPECT_EQ(seite(d), 4);
+        EXPECT_FALSE(w.Erfolg());
+        EXPECT_EQ(w.EndText(), QStringLiteral("HBCI PLUS ist nicht in der Liste der Zugangsarten"));
+        EXPECT_EQ(w.LabelFertig->text(),
+            QStringLiteral("Achtung! Es ist ein Fehler aufgetreten!\r\n\r\nFehlermeldung : HBCI PLUS ist nicht in der "
+                           "Liste der Zugangsarten"));
+        EXPECT_FALSE(w.ActionWeiter->isEnabled());
+        EXPECT_EQ(uFO_Statusanzeige03::Fenster(), nullptr);
+        grab(w, "wizard-page4-failure.png");
+        ui::test::trigger(w, QStringLiteral("ActionAbbrechen"));
+    });
+    TBankverbindung k = giro();
+    k.Bezeichnung = QStringLiteral("Ohne Plus");
+    QString art;
+    TOnlineParams p {};
+    int tage = 0;
+    EXPECT_EQ(uPaydrel::KontoEinrichten(false, QStringLiteral("Mandant"), ordner(), k, art, p, tage), 0);
+    EXPECT_EQ(k.Bezeichnung, QStringLiteral("Ohne Plus"));
+    EXPECT_FALSE(eintrag(QStringLiteral("Ohne Plus")));
+}
+
+TEST_F(OnlineTest, BankParametersAreCheckedCutAndEnteredIntoTheVault)
+{
+    const QString arten = zugangsarten(QStringLiteral(
+        "<HBCI_PLUS><Params>"
+        "<Params><ParamName>Benutzerkennung</ParamName><MaxLength>5</MaxLength></Params>"
+        "<Params><ParamName>Filiale</ParamName><ParamType>nu</ParamType><MaxLength>4</MaxLength></Params>"
+        "<Params><ParamName>Region</ParamName><Optional>1</Optional></Params>"
+        "</Params><GVs><KAZ>60</KAZ></GVs></HBCI_PLUS>"));
+    bank_.addAnswer(arten);
+    bank_.addAnswer(arten);
+    bank_.addAnswer(antwort(kopf(RC_OK)));
+    ui::test::MessageScript boxes;
+    boxes.expect(QStringLiteral("Der Wert für das Feld Filiale muss numerisch sein!"), ui::Ok);
+    ui::test::ModalScript modal;
+    modal.on(QStringLiteral("FO_KontoEinrichtung03"), [](QDialog& d) {
+        auto& w = static_cast<TFO_KontoEinrichtung03&>(d);
+        EXPECT_EQ(w.ComboBoxVerarbeitung->currentIndex(), 1);
+        // the value read back from the database is longer than the bank allows
+        EXPECT_EQ(w.EditParam[0]->text(), QStringLiteral("VK47110"));
+        w.Action_AssistentWeiterExecute();
+        w.Action_AssistentWeiterExecute();
+        ASSERT_EQ(seite(d), 3);
+        EXPECT_EQ(w.EditParam[0]->text(), QStringLiteral("VK471"));
+        EXPECT_EQ(w.LabelParam[1]->text(), QStringLiteral("Filiale"));
+        EXPECT_FALSE(w.LabelParam[3]->isVisibleTo(&w));
+        EXPECT_EQ(w.GroupBoxHBCI->height(), 125);
+        EXPECT_EQ(w.OnlineZeitraum(), 60);
+        w.EditParam[1]->setText(QStringLiteral("12a"));
+        grab(w, "wizard-page3.png");
+        w.Action_AssistentWeiterExecute();
+        EXPECT_EQ(seite(d), 4);
+        EXPECT_EQ(w.EndText(), QStringLiteral("PruefeDaten: Fehler"));
+        // back to the parameters, which the bank is asked for again
+        w.Action_AssistentZurueckExecute();
+        w.Action_AssistentZurueckExecute();
+        w.Action_AssistentWeiterExecute();
+        ASSERT_EQ(seite(d), 3);
+        w.EditParam[1]->setText(QStringLiteral("0815"));
+        w.Action_AssistentWeiterExecute();
+        EXPECT_TRUE(w.Erfolg());
+        w.Action_AssistentWeiterExecute();
+    });
+    TBankverbindung k = giro();
+    k.Bezeichnung = QStringLiteral("Mit Parametern");
+    k.ID = 1;
+    k.Online = true;
+    QString art;
+    TOnlineParams p {};
+    p[0].DefaultValue = QStringLiteral("VK47110");
+    int tage = 0;
+    EXPECT_EQ(uPaydrel::KontoEinrichten(true, QStringLiteral("Mandant"), ordner(), k, art, p, tage), 1);
+    EXPECT_TRUE(k.Online);
+    EXPECT_EQ(tage, 60);
+    EXPECT_EQ(p[0].ParamName, QStringLiteral("Benutzerkennung"));
+    EXPECT_EQ(p[0].DefaultValue, QStringLiteral("VK471"));
+    EXPECT_EQ(p[1].DefaultValue, QStringLiteral("0815"));
+    // the second set-up request carries the cut values
+    ASSERT_EQ(bank_.requests().size(), 3);
+    EXPECT_TRUE(bank_.requests()[2].contains(QStringLiteral("VK471<"))) << bank_.requests()[2].toStdString();
+    const auto e = eintrag(QStringLiteral("Mit Parametern"));
+    ASSERT_TRUE(e);
+    EXPECT_TRUE(e->HbciPlus);
+    EXPECT_EQ(e->Kontonummer, QStringLiteral("1234567"));
+}

@@ -1,0 +1,155 @@
+#include "velmaro/banking/online/uPaydrel.h"
+
+#include "platform/banking/uPaydrelTresor.h"
+#include "platform/ui/core/Message.h"
+#include "velmaro/banking/accounts/uFormBankverbindungen.h"
+#include "velmaro/banking/online/uFO_KontoEinrichtung03.h"
+#include "velmaro/banking/online/uFO_PaydrelStatusAnzeige01.h"
+#include "velmaro/banking/online/uOnlineDienste.h"
+
+#include <memory>
+
+namespace banking {
+
+namespace {
+
+// the vault of one facade call: created for it, closed and released on every path
+std::unique_ptr<TPaydrelTresor> tresorErzeugen()
+{
+    auto tresor = std::make_unique<TPaydrelTresor>();
+    if (OnlineDienste().EngineFabrik)
+        tresor->setEngineFabrik([](const QString&) { return EngineErzeugen(); });
+    if (OnlineDienste().TresorEinrichten)
+        OnlineDienste().TresorEinrichten(*tresor);
+    return tresor;
+}
+
+std::uint8_t fehlgeschlagen(const std::exception& e)
+{
+    ui::showMessage({ ui::Icon::Error, QString(),
+        QStringLiteral("Aktion fehlgeschlagen!\r\n\r\nFehlermeldung: ") + QString::fromUtf8(e.what()) });
+    return 255;
+}
+
+void paydrelFehler(std::uint8_t ergebnis, const QString& fehler)
+{
+    if ((ergebnis == 0 || ergebnis == 255) && !fehler.isEmpty())
+        ui::showMessage(
+            { ui::Icon::Error, QString(), QStringLiteral("Paydrel-Fehler!\r\n\r\nFehlermeldung: \r\n") + fehler });
+}
+
+} // namespace
+
+namespace uPaydrel {
+
+std::uint8_t KontoEinrichten(bool bearbeiten, const QString& Mandant, const QString& Ordner, TBankverbindung& konto,
+    QString& zugangsArt, TOnlineParams& params, int& onlineZeitraum)
+{
+    try {
+        auto tresor = tresorErzeugen();
+        if (!tresor->TresorPruefen(Mandant, Ordner, true, true))
+            return 0;
+        const std::uint8_t ergebnis
+            = uFO_KontoEinrichtung03::KontoEinrichtungAnzeigen(bearbeiten, konto, zugangsArt, params, onlineZeitraum);
+        // the entry's answer leaves the set-up's result as it is
+        if (ergebnis == 1 && konto.Online)
+            tresor->KontoInTresorEinfuegen(konto, zugangsArt == QLatin1String(kZugangsArtHbciPlus), zugangsArt, params);
+        return ergebnis;
+    } catch (const std::exception& e) {
+        return fehlgeschlagen(e);
+    }
+}
+
+std::uint8_t KontoUmsaetzeHolen(const QString& Mandant, const QString& Ordner, const TBankverbindung& konto,
+    const TOnlineParams& params, const QString& zugangsArt, const QDate& startDatum, int maxTageZurueck,
+    TUmsaetze& umsaetze)
+{
+    try {
+        auto tresor = tresorErzeugen();
+        if (!tresor->TresorPruefen(Mandant, Ordner, &konto, zugangsArt, params, true, true))
+            return 0;
+        const auto eintrag = tresor->Eintrag(konto.Bezeichnung);
+        QString fehler;
+        const std::uint8_t ergebnis = uFO_PaydrelStatusAnzeige01::UmsaetzeHolen(konto.BLZ, konto.Kontonummer,
+            zugangsArt, startDatum, maxTageZurueck, umsaetze, fehler, eintrag ? &*eintrag : nullptr);
+        paydrelFehler(ergebnis, fehler);
+        return ergebnis;
+    } catch (const std::exception& e) {
+        return fehlgeschlagen(e);
+    }
+}
+
+std::uint8_t ZahlungenSenden(const QString& Mandant, const QString& Ordner, const TBankverbindung& konto,
+    const TOnlineParams& params, const QString& zugangsArt, const TZahlungen& zahlungen)
+{
+    try {
+        auto tresor = tresorErzeugen();
+        if (!tresor->TresorPruefen(Mandant, Ordner, &konto, zugangsArt, params, true, true))
+            return 0;
+        const auto eintrag = tresor->Eintrag(konto.Bezeichnung);
+        QString fehler;
+        const std::uint8_t ergebnis = uFO_PaydrelStatusAnzeige01::StatusAnzeigeZahlungenSenden(
+            konto.BLZ, konto.Kontonummer, zugangsArt, fehler, zahlungen, eintrag ? &*eintrag : nullptr);
+        paydrelFehler(ergebnis, fehler);
+        return ergebnis;
+    } catch (const std::exception& e) {
+        return fehlgeschlagen(e);
+    }
+}
+
+std::uint8_t KontenTresorAdministrieren(const QString& Mandant, const QString& Ordner)
+{
+    auto tresor = tresorErzeugen();
+    if (!tresor->TresorPruefen(Mandant, Ordner, true, true)) {
+        ui::showMessage({ ui::Icon::Error, QString(), QStringLiteral("Fehler beim Prüfen des Tresors!") });
+        return 0;
+    }
+    return tresor->TresorAdmin() ? 1 : 0;
+}
+
+} // namespace uPaydrel
+
+void BankingOnlineDiensteEinrichten()
+{
+    BankverbindungenDienste().KontoEinrichten = [](TOnlineKonto& k) -> int {
+        TBankverbindung konto;
+        konto.ID = k.ID;
+        konto.Aktiv = k.Aktiv;
+        konto.Bezeichnung = k.Bezeichnung;
+        konto.Inhaber = k.Inhaber;
+        konto.Kontonummer = k.Kontonummer;
+        konto.BLZ = k.Bankleitzahl;
+        konto.BLZSuche = k.Ergaenzen;
+        konto.Bankname = k.Bankname;
+        konto.FibuKonto = k.FibuKonto;
+        konto.Online = k.Online;
+        TOnlineParams params {};
+        for (int i = 0; i < kOnlineParamAnzahl; ++i) {
+            params[size_t(i)].ParamName = k.ParamNamen[size_t(i)];
+            params[size_t(i)].DefaultValue = k.ParamWerte[size_t(i)];
+        }
+        QString zugangsArt = k.Zugangsart;
+        int tage = k.Tage;
+        const int ergebnis
+            = uPaydrel::KontoEinrichten(k.ID > 0, OnlineMandant(), TresorOrdner(), konto, zugangsArt, params, tage);
+        if (ergebnis != 1)
+            return 0;
+        k.Aktiv = konto.Aktiv;
+        k.Bezeichnung = konto.Bezeichnung;
+        k.Inhaber = konto.Inhaber;
+        k.Kontonummer = konto.Kontonummer;
+        k.Bankleitzahl = konto.BLZ;
+        k.Bankname = konto.Bankname;
+        k.FibuKonto = konto.FibuKonto;
+        k.Online = konto.Online;
+        k.Zugangsart = zugangsArt;
+        k.Tage = tage;
+        for (int i = 0; i < kOnlineParamAnzahl; ++i) {
+            k.ParamNamen[size_t(i)] = params[size_t(i)].ParamName;
+            k.ParamWerte[size_t(i)] = params[size_t(i)].DefaultValue;
+        }
+        return 1;
+    };
+}
+
+} // namespace banking
