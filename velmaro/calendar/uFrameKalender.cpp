@@ -1,5 +1,6 @@
 #include "velmaro/calendar/uFrameKalender.h"
 
+#include "velmaro/calendar/uFormErinnerung.h"
 #include "velmaro/calendar/uFormKalenderEintrag.h"
 #include "velmaro/calendar/uFormSerienauswahl.h"
 #include "velmaro/calendar/uKalenderAustausch.h"
@@ -924,6 +925,7 @@ bool FrameKalenderDeactivate()
 
 void KalenderRegistrieren()
 {
+    DataModuleMainDienste().ErinnerungenZeigen = [] { return ErinnerungenZeigen(); };
     FrameRegistrieren(kFrameKalender,
         { QStringLiteral("FrameKalender"), [](QWidget* panel) { FrameKalenderActivate(panel); },
             [] { FrameKalenderDeactivate(); } });

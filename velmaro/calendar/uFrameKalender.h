@@ -129,7 +129,8 @@ private:
 TFrameKalender* FrameKalender();
 bool FrameKalenderActivate(QWidget* panel);
 bool FrameKalenderDeactivate();
-// registers frame 25 with the main window
+// registers frame 25 with the main window and the reminder window with the main data
+// module's reminder poll
 void KalenderRegistrieren();
 
 } // namespace calendar
