@@ -652,6 +652,8 @@ void TFrameKalender::NavigatorAuswahl(const QDate& first, const QDate& last)
 void TFrameKalender::NavigatorPeriode(const QDate& firstDate)
 {
     // START only moves back while the frame is open
+    if (!aktiv_)
+        return;
     const QDate frueh = firstDate.addDays(-firstDate.dayOfWeek());
     if (start_.isValid() && start_ > frueh && IBOQueryMOV_CALENDARITEMS2->active()) {
         start_ = frueh;

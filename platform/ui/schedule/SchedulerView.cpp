@@ -397,7 +397,8 @@ void SchedulerView::paintView(QPainter& p, const QRect& r) const
         for (const Cell& c : g.cells) {
             const bool inMonth = c.day.month() == date_.month();
             p.fillRect(c.rect, inMonth ? QColor(Qt::white) : QColor(0xF4, 0xF4, 0xF4));
-            if (selStart_.isValid() && c.day >= selStart_.date() && c.day < selFinish_.date().addDays(1)
+            // the selection ends before its finish (a whole day ends at the next midnight)
+            if (selStart_.isValid() && c.day >= selStart_.date() && c.day <= selFinish_.addSecs(-1).date()
                 && (c.resourceId == 0 || c.resourceId == selResource_))
                 p.fillRect(c.rect, kSelectionBack);
             const QRect num(c.rect.left(), c.rect.top(), c.rect.width(), kLine);

@@ -159,6 +159,26 @@ TEST_F(FrameKalenderTest, WithoutSettingsNoDocumentsAndOwnAndCommonCalendarTicke
     EXPECT_TRUE(gezeigt(f).contains(QStringLiteral("AN. 77 an Muster")));
 }
 
+TEST_F(FrameKalenderTest, AnotherWorkstationsChangeArrivesThroughTheDatabaseEvent)
+{
+    TFrameKalender& f = aktivieren();
+    EXPECT_EQ(AktuellesFrameDataSet, f.DataSourceKalender);
+    EXPECT_TRUE(gezeigt(f).isEmpty());
+    // another workstation writes and commits an entry of the common calendar
+    sql(QStringLiteral("insert into MOV_CALENDARITEMS (ID, EMPLID, ITEMBEGIN, ITEMEND, LABEL, ITEMKIND, EVENTTYPE, "
+                       "OPTIONS, RECURRENCEINDEX, PRIVAT) values (gen_id(MOV_CALITEMS_PRIMARYKEY, 1), -1000, '%1', "
+                       "'%2', 'Von nebenan', 0, 0, 0, -1, 0);")
+            .arg(QDateTime(heute, QTime(11, 0)).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
+                QDateTime(heute, QTime(12, 0)).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))));
+    // what the main window does on the event: refresh the published data set
+    HauptfensterDiensteEinrichten();
+    ASSERT_TRUE(DataModuleMainDienste().AktuellesFrameDataSetAktualisieren);
+    DataModuleMainDienste().AktuellesFrameDataSetAktualisieren(QStringLiteral("MOV_CALENDARITEMS"), 1);
+    EXPECT_EQ(gezeigt(f), QStringList { QStringLiteral("Von nebenan") });
+    calendar::FrameKalenderDeactivate();
+    EXPECT_EQ(AktuellesFrameDataSet, nullptr);
+}
+
 TEST_F(FrameKalenderTest, MalformedSettingsAndEditionThree)
 {
     const QString ini = TFrameKalender::IniDatei();
