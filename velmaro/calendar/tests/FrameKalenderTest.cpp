@@ -2,6 +2,7 @@
 // the view the navigator's selection picks and the START it moves, what is loaded, the
 // delete and drag rules, the print of the week view and pictures of the four views.
 #include "velmaro/calendar/tests/KalenderTestDatenbank.h"
+#include "velmaro/calendar/uFormKalenderEintrag.h"
 #include "velmaro/calendar/uFrameKalender.h"
 
 #include "platform/ui/schedule/DateNavigator.h"
@@ -17,8 +18,10 @@
 #include <QCheckBox>
 #include <QDialog>
 #include <QDir>
+#include <QFileDialog>
 #include <QGroupBox>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QProcess>
 #include <QRadioButton>
 #include <QVBoxLayout>
@@ -177,6 +180,82 @@ TEST_F(FrameKalenderTest, AnotherWorkstationsChangeArrivesThroughTheDatabaseEven
     EXPECT_EQ(gezeigt(f), QStringList { QStringLiteral("Von nebenan") });
     calendar::FrameKalenderDeactivate();
     EXPECT_EQ(AktuellesFrameDataSet, nullptr);
+}
+
+TEST_F(FrameKalenderTest, NewAtTheSelectionAndEditThroughTheEditor)
+{
+    const int id = anlegen(eintrag(QStringLiteral("Alt"), 0, 9, 901));
+    TFrameKalender& f = aktivieren();
+    EXPECT_FALSE(f.ActionBearbeiten->isEnabled()) << "nothing selected";
+
+    // new: the editor opens at the selected time of the selected calendar
+    const QDateTime von(heute.addDays(1), QTime(14, 0));
+    f.cxScheduler1->selectRange(von, von.addSecs(1800), -1000);
+    ui::test::ModalScript modal;
+    modal.on(QStringLiteral("FormKalenderEintrag"), [&](QDialog& d) {
+        auto& e = static_cast<calendar::TFormKalenderEintrag&>(d);
+        EXPECT_EQ(e.entry().begin, von);
+        EXPECT_EQ(e.entry().emplId, -1000);
+        e.teSubject->setText(QStringLiteral("Neu im Kalender"));
+        e.ActionOK->trigger();
+    });
+    f.ActionNeu->trigger();
+    EXPECT_TRUE(gezeigt(f).contains(QStringLiteral("Neu im Kalender")));
+
+    // edit: the first selected entry
+    markieren(f, { QStringLiteral("Alt") });
+    EXPECT_TRUE(f.ActionBearbeiten->isEnabled());
+    modal.on(QStringLiteral("FormKalenderEintrag"), [&](QDialog& d) {
+        auto& e = static_cast<calendar::TFormKalenderEintrag&>(d);
+        EXPECT_EQ(e.entry().id, id);
+        e.teSubject->setText(QStringLiteral("Geändert"));
+        emit e.teSubject->textEdited(e.teSubject->text());
+        e.ActionOK->trigger();
+    });
+    f.ActionBearbeiten->trigger();
+    EXPECT_EQ(spalte(id, QStringLiteral("LABEL")).toString(), QStringLiteral("Geändert"));
+    EXPECT_TRUE(gezeigt(f).contains(QStringLiteral("Geändert")));
+    EXPECT_EQ(modal.opened().size(), 2);
+}
+
+TEST_F(FrameKalenderTest, ExportAndImportThroughTheMenu)
+{
+    anlegen(eintrag(QStringLiteral("Eigen"), 0, 9, 901));
+    anlegen(eintrag(QStringLiteral("RE. 9 an Muster"), 0, 10, -1000, 4));
+    TFrameKalender& f = aktivieren();
+    const QString datei = QString::fromStdString(home_->str()) + QStringLiteral("/kalender.ics");
+    auto waehlen = [&](QDialog& d) {
+        static_cast<QFileDialog&>(d).selectFile(datei);
+        d.accept();
+    };
+    {
+        ui::test::MessageScript m;
+        m.expect(QStringLiteral("Wollen Sie wirklich alle Einträge in eine iCalendar-Datei exportieren?"), ui::Yes);
+        m.expect(QStringLiteral("Daten wurden erfolgreich exportiert."), ui::Ok);
+        ui::test::ModalScript modal;
+        modal.on(QStringLiteral("SaveFileDialog"), waehlen);
+        f.ActionExport->trigger();
+    }
+    const QByteArray text = QByteArray::fromStdString(testing_support::TempDir::readFile(datei.toStdString()));
+    EXPECT_TRUE(text.contains("SUMMARY:Eigen"));
+    EXPECT_FALSE(text.contains("RE. 9")) << "document entries belong to their documents";
+
+    sql(QStringLiteral("delete from MOV_CALENDARITEMS where ITEMKIND = 0;"));
+    f.Aktualisieren();
+    EXPECT_FALSE(gezeigt(f).contains(QStringLiteral("Eigen")));
+    {
+        ui::test::MessageScript m;
+        m.expect(QStringLiteral("in den Kalender importieren?"), ui::Yes);
+        m.expect(QStringLiteral("Daten wurden erfolgreich importiert."), ui::Ok);
+        ui::test::ModalScript modal;
+        modal.on(QStringLiteral("OpenFileDialog"), waehlen);
+        f.ActionImport->trigger();
+    }
+    EXPECT_TRUE(gezeigt(f).contains(QStringLiteral("Eigen")));
+    // cancelled: nothing happens
+    ui::test::MessageScript m;
+    m.expect(QStringLiteral("in den Kalender importieren?"), ui::Cancel);
+    f.ActionImport->trigger();
 }
 
 TEST_F(FrameKalenderTest, MalformedSettingsAndEditionThree)
