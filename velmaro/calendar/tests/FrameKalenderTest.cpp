@@ -3,6 +3,7 @@
 // delete and drag rules, the print of the week view and pictures of the four views.
 #include "velmaro/calendar/tests/KalenderTestDatenbank.h"
 #include "velmaro/calendar/uFormKalenderEintrag.h"
+#include "velmaro/calendar/uFormSerienauswahl.h"
 #include "velmaro/calendar/uFrameKalender.h"
 
 #include "platform/ui/schedule/DateNavigator.h"
@@ -256,6 +257,41 @@ TEST_F(FrameKalenderTest, ExportAndImportThroughTheMenu)
     ui::test::MessageScript m;
     m.expect(QStringLiteral("in den Kalender importieren?"), ui::Cancel);
     f.ActionImport->trigger();
+}
+
+TEST_F(FrameKalenderTest, DeletingAnOccurrenceAsksForTheOccurrenceOrTheSeries)
+{
+    Entry serie = eintrag(QStringLiteral("Täglich"), -1, 8, 901);
+    serie.eventType = calendar::EventType::Pattern;
+    serie.recurrenceInfo = "FREQ=DAILY;COUNT=5";
+    const int id = anlegen(serie);
+    TFrameKalender& f = aktivieren();
+    f.ansichtWaehlen(Ansicht::Woche);
+    const auto anzahl = [&] {
+        int n = 0;
+        for (const Entry& e : f.Eintraege())
+            n += e.label == QStringLiteral("Täglich");
+        return n;
+    };
+    ASSERT_GE(anzahl(), 2);
+    const int vorher = anzahl();
+    for (const bool ganzeSerie : { false, true }) {
+        std::size_t k = 0;
+        while (k < f.Eintraege().size() && f.Eintraege()[k].label != QStringLiteral("Täglich"))
+            ++k;
+        f.cxScheduler1->selectEvent(int(k) + 1);
+        ui::test::MessageScript m;
+        m.expect(QStringLiteral("Soll der markierte Eintrag wirklich gelöscht werden?"), ui::Yes);
+        ui::test::ModalScript modal;
+        modal.on(QStringLiteral("FormSerienauswahl"), [&](QDialog& d) {
+            auto& a = static_cast<calendar::TFormSerienauswahl&>(d);
+            (ganzeSerie ? a.rbSerie : a.rbElement)->setChecked(true);
+            a.ActionOK->trigger();
+        });
+        f.ActionLoeschen->trigger();
+        EXPECT_EQ(anzahl(), ganzeSerie ? 0 : vorher - 1);
+    }
+    EXPECT_EQ(zahl(QStringLiteral("select count(*) from MOV_CALENDARITEMS where ID = %1 or PARENTID = %1").arg(id)), 0);
 }
 
 TEST_F(FrameKalenderTest, MalformedSettingsAndEditionThree)
