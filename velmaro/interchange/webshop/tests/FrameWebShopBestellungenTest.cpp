@@ -91,6 +91,7 @@ protected:
 
 TEST_F(FrameWebShopBestellungenTest, ListsOpenOrdersWithTheirCustomerColumns)
 {
+    host_->switches.footer = true;
     TFrameWebShopBestellungen& f = aktivieren();
     ui::GridView& v = *f.cxGridWebShopDBTableViewWebShopBestellungen;
     EXPECT_EQ(host_->title(), QStringLiteral("Webshop-Bestellungen (4 Einträge)"));
@@ -115,6 +116,8 @@ TEST_F(FrameWebShopBestellungenTest, ListsOpenOrdersWithTheirCustomerColumns)
         EXPECT_EQ(v.cellText(i, QStringLiteral("xOrt")), QString::fromUtf8(soll[i].ort));
     }
     EXPECT_EQ(v.cellText(1, QStringLiteral("xBestelldatum")), QStringLiteral("01.03.26"));
+    // the footer adds up the amounts of every order
+    EXPECT_DOUBLE_EQ(v.summaryValue(v.footerSummaries()[1]).toDouble(), 155.3);
 
     // the lines of the current order below the list
     v.focusRow(1);
