@@ -185,9 +185,20 @@ int WebshopBestellungVerarbeiten(
 {
     (void)reserviert;
     const ui::WaitCursor sanduhr;
+    // a module made for this call goes with it: none outlives the connection it works on
+    const bool neu = !instanz;
     TDataModuleWebShop* dm = DataModuleWebShop();
     if (!dm)
         return -1;
+    struct Freigeben
+    {
+        bool aktiv;
+        ~Freigeben()
+        {
+            if (aktiv)
+                DataModuleWebShopFreigeben();
+        }
+    } freigeben { neu };
     if (!DataModuleVorgaenge && uDataModuleVorgaenge::DataModuleVorgaengeErzeugen() != 1)
         return -1;
     TDataModuleVorgaenge& engine = *DataModuleVorgaenge;

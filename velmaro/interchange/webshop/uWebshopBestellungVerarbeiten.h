@@ -34,7 +34,7 @@ enum class TWebshopBeleg : unsigned char {
 int WebshopBestellungVerarbeiten(fb::Transaction* transaktion, int bestellungID, TWebshopBeleg art,
     bool reserviert = true, bool drucken = false, int druckOption = 0);
 
-// The data module the processing uses, created on first use and kept; nullptr when it could
-// not be created (the message was shown).
+// The data module of the web-shop routines; created on first use, nullptr when it could not be
+// created (the message was shown). The processing frees a module it created itself.
 TDataModuleWebShop* DataModuleWebShop();
 void DataModuleWebShopFreigeben();
