@@ -321,7 +321,7 @@ report::Template StammblattVorlage(int art)
               auto zeile = std::make_unique<Band>();
               zeile->setAttr(QStringLiteral("kind"), QStringLiteral("detail"));
               zeile->setAttr(QStringLiteral("height"), QStringLiteral("5"));
-        zeile->setAttr(QStringLiteral("pipeline"), QString::fromLatin1(pipeline));
+              zeile->setAttr(QStringLiteral("pipeline"), QString::fromLatin1(pipeline));
               qreal x = 0;
               for (const char* f : felder) {
                   Template::addComponent(*zeile, ComponentKind::Text,
