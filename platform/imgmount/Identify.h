@@ -2,6 +2,7 @@
 // Recognises the virtual disks of the image mount service without asking the service: a
 // block device (or the disk of a partition) is virtual disk N when it is a loop device
 // whose backing file is "disk<N>" on a fuse.halvard mount. Works unprivileged.
+#include "platform/imgmount/Protocol.h"
 #include "platform/native/NtTypes.h"
 
 #include <cstdint>
@@ -9,11 +10,8 @@
 
 namespace imgmount {
 
-// the identification request and the request for the disk's number
-constexpr uint32_t kIdentifyCode = 0xC0DE0004;
-constexpr uint32_t kDiskNumberCode = 0xC0DE0014;
-// the mark after the record size and version: "KZVD"
-constexpr uint32_t kVirtualDiskMark = 0x44565A4B;
+// the mark after the record size and version: the driver signature
+constexpr uint32_t kVirtualDiskMark = kDriverSignature;
 
 // Where the facts come from; tests give a fake sysfs and mount table.
 struct IdentifySources
