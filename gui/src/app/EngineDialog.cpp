@@ -1,0 +1,972 @@
+#include "gui/src/app/EngineDialog.h"
+
+#include "gui/src/app/ErrorText.h"
+#include "gui/src/app/GuiApp.h"
+#include "gui/src/app/GuiDoc.h"
+#include "gui/src/app/PasswordDialog.h"
+#include "gui/src/app/ResourceLibrary.h"
+#include "gui/src/app/ResourceText.h"
+#include "gui/src/app/SingleInstance.h"
+#include "gui/src/image/CImageEngine.h"
+#include "platform/ui/core/Message.h"
+#include "platform/ui/core/Modal.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QEvent>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFontMetrics>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QThread>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <chrono>
+
+namespace gui {
+
+std::atomic<CDlgEngineCom*> g_pCurrentEngineDialog { nullptr };
+
+namespace {
+
+QString FromWide(const basement::WCHAR* text)
+{
+    return text ? QString::fromUtf16(text) : QString();
+}
+
+// copies an answer into the engine's buffer; a text as long as the capacity or longer is
+// refused (size 0, answer 0), never cut
+int32_t CopyAnswer(const QString& answer, basement::WCHAR* buffer, uint32_t* size)
+{
+    const auto length = static_cast<uint32_t>(answer.size());
+    if (!buffer || length >= *size) {
+        *size = 0;
+        return 0;
+    }
+    std::copy(answer.utf16(), answer.utf16() + length, buffer);
+    buffer[length] = 0;
+    *size = length;
+    return 1;
+}
+
+QString Format(uint32_t id, const QString& insert)
+{
+    QString text = MakeResString(id);
+    text.replace(QLatin1String("%s"), insert);
+    return text;
+}
+
+ui::Button Ask(uint32_t id, const QString& insert, unsigned buttons, ui::Icon icon)
+{
+    ui::MessageRequest r;
+    r.icon = icon;
+    r.caption = QString::fromLatin1(kProductName);
+    r.text = Format(id, insert);
+    r.buttons = buttons;
+    return ui::showMessage(r);
+}
+
+// an engine message's text; engine threads never open the box of a missing string
+QString EngineText(int32_t id)
+{
+    QString text;
+    if (auto module = ResourceModule(); !module || !module->find(static_cast<uint32_t>(id), &text))
+        text = QStringLiteral("%1").arg(id);
+    return text;
+}
+
+// the path shortened to at most max characters with an ellipsis in the middle
+QString CompactPath(const QString& path, int max)
+{
+    if (path.size() <= max)
+        return path;
+    const int keepEnd = qMin<int>(path.size() - path.lastIndexOf(QLatin1Char('/')), max - 3);
+    const int keepStart = max - 3 - keepEnd;
+    return path.left(keepStart) + QLatin1String("...") + path.right(keepEnd);
+}
+
+} // namespace
+
+int RunOnGuiThread(const std::function<int()>& fn)
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() == app->thread())
+        return fn();
+    int answer = 0;
+    QMetaObject::invokeMethod(
+        app, [&] { answer = fn(); }, Qt::BlockingQueuedConnection);
+    return answer;
+}
+
+int32_t CEngineCom::Notify(
+    int32_t messageId, int32_t percent, int32_t subMessageId, int32_t subPercent, const basement::WCHAR* text)
+{
+    return dialog_ ? dialog_->OnEngineNotify(messageId, percent, subMessageId, subPercent, FromWide(text)) : 1;
+}
+
+int32_t CEngineCom::Request(int32_t type, const basement::WCHAR* text, basement::WCHAR* buffer, uint32_t* size)
+{
+    return dialog_ ? dialog_->OnEngineRequest(type, text, buffer, size) : 0;
+}
+
+CDlgEngineCom::CDlgEngineCom(uint32_t templateId, image::CImageEngine* engine, QWidget* parent)
+    : CColoredDialog(templateId, Plain, parent)
+    , engine_(engine)
+{
+    g_pCurrentEngineDialog = nullptr;
+}
+
+CDlgEngineCom::~CDlgEngineCom()
+{
+    g_pCurrentEngineDialog = nullptr;
+    if (engine_ && initialised_)
+        engine_->SetCommunicate(nullptr, true);
+}
+
+void CDlgEngineCom::OnInitDialog()
+{
+    g_pCurrentEngineDialog = this;
+    com_.SetDialog(this);
+    if (engine_)
+        engine_->SetCommunicate(&com_, true);
+    initialised_ = true;
+}
+
+void CDlgEngineCom::showEvent(QShowEvent* e)
+{
+    CColoredDialog::showEvent(e);
+    visible_ = true;
+}
+
+int32_t CDlgEngineCom::OnEngineNotify(int32_t, int32_t, int32_t, int32_t, const QString&)
+{
+    return 1;
+}
+
+int32_t CDlgEngineCom::OnEngineRequest(
+    int32_t type, const basement::WCHAR* text, basement::WCHAR* buffer, uint32_t* size)
+{
+    for (int i = 0; i < 3 && !visible_; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(visibleWaitMs_));
+
+    const QString engineText = FromWide(text);
+    const bool haveAnswerBuffer = text && (buffer || size);
+    auto fileDialog = [&](uint32_t templateId, const QString& initial, uint32_t flags, QString* chosen) {
+        return RunOnGuiThread([&] {
+            CDlgFileOpen dialog(0, initial, flags, this);
+            dialog.setObjectName(QStringLiteral("CDlgFileOpen%1").arg(templateId));
+            const int r = ui::execModal(dialog);
+            *chosen = dialog.path().trimmed();
+            return r;
+        });
+    };
+
+    switch (type) {
+    case 1: {
+        if (!haveAnswerBuffer || !size)
+            return 0;
+        const QString existing = engineText.trimmed();
+        QString chosen;
+        if (fileDialog(kTplFileTaken, existing, 17, &chosen) != 1) {
+            *size = 0;
+            return 0;
+        }
+        if (chosen == existing) {
+            if (buffer && *size > 0)
+                buffer[0] = 0;
+            *size = 0;
+            return 1;
+        }
+        return CopyAnswer(chosen, buffer, size);
+    }
+    case 2:
+    case 4: {
+        if (!haveAnswerBuffer || !size)
+            return 0;
+        QString chosen;
+        const int r = type == 2 ? fileDialog(kTplPartMissing, engineText, fileRequest_ ? 0x141 : 0x111, &chosen)
+                                : fileDialog(kTplNextPartFolder, QString(), 530, &chosen);
+        if (r == 1)
+            return CopyAnswer(chosen, buffer, size);
+        *size = 0;
+        return type == 2 && r == 7 ? 1 : 0;
+    }
+    case 3:
+        return RunOnGuiThread([] {
+            return Ask(kMsgTargetFull, QString(), ui::buttons(ui::Ok, ui::Cancel), ui::Icon::Warning) == ui::Ok;
+        });
+    case 5:
+    case 6: {
+        const uint32_t id = type == 5 ? kMsgConfirmCreate : kMsgConfirmRestore;
+        return RunOnGuiThread(
+            [id] { return Ask(id, QString(), ui::buttons(ui::Yes, ui::No), ui::Icon::Question) == ui::Yes; });
+    }
+    case 7: {
+        if (!haveAnswerBuffer || !size)
+            return 0;
+        const uint32_t mode = passwordRequest_ ? kPasswordMaySkip : kPasswordSingleButton;
+        QString password;
+        const int r = RunOnGuiThread([&] {
+            CDlgPassword dialog(0, Format(kMsgPasswordPrompt, CompactPath(engineText, 30)), mode, this);
+            const int answer = ui::execModal(dialog);
+            if (answer == 1)
+                password = dialog.password();
+            dialog.Wipe();
+            return answer;
+        });
+        int32_t answer = 0;
+        if (r == 1)
+            answer = CopyAnswer(password, buffer, size);
+        else {
+            *size = 0;
+            answer = r == 7 ? 1 : 0;
+        }
+        password.fill(QChar(0));
+        return answer;
+    }
+    case 11:
+    case 12: {
+        const uint32_t id = type == 11 ? kMsgQuestionItem : kMsgQuestionItem2;
+        const QString insert
+            = engineText.isEmpty() ? MakeResString(type == 11 ? kStrItemDefault : kStrItemDefault2) : engineText;
+        return RunOnGuiThread(
+            [&] { return Ask(id, insert, ui::buttons(ui::Yes, ui::No), ui::Icon::Question) == ui::Yes; });
+    }
+    default:
+        return 0;
+    }
+}
+
+uint32_t ErrorMessageId(int64_t code, const QString& errorString)
+{
+    switch (code) {
+    case 3:
+        return 702;
+    case 4:
+    case 5:
+    case 100:
+    case 102:
+    case 103:
+    case 104:
+    case 105:
+    case 106:
+    case 111:
+    case 112:
+    case 113:
+    case 114:
+    case 116:
+    case 117:
+    case 118:
+    case 119:
+    case 121:
+    case 127:
+    case 128:
+    case 129:
+    case 130:
+    case 131:
+    case 132:
+    case 133:
+    case 134:
+    case 135:
+    case 136:
+    case 137:
+    case 140:
+    case 141:
+        return 701;
+    case 101:
+        return 709;
+    case 107:
+        return 710;
+    case 108:
+    case 109:
+    case 120:
+    case 122:
+    case 123:
+    case 138:
+        return 703;
+    case 110:
+        return 708;
+    case 115:
+        return 704;
+    case 124:
+        return 705;
+    case 125:
+        return 706;
+    case 126:
+        return 707;
+    case 139:
+        return 711;
+    case 142:
+        return 712;
+    case 144:
+        return 713;
+    case 145:
+        return 714;
+    case 146:
+        return 715;
+    case 147:
+        return 716;
+    case 148:
+        return 717;
+    case 149:
+        return 718;
+    default:
+        break;
+    }
+    auto v = static_cast<uint32_t>(code);
+    if (v == 0xC0000001u && errorString.size() >= 8) {
+        bool ok = false;
+        const uint32_t status = errorString.left(8).toUInt(&ok, 16);
+        if (ok)
+            v = status;
+    }
+    switch (v) {
+    case 0xC0000022u:
+        return 584;
+    case 0xC0000033u:
+    case 0xC0000034u:
+        return 585;
+    case 0xC0000039u:
+    case 0xC000003Au:
+        return 586;
+    case 0xC0000035u:
+    case 0x40000000u:
+        return 587;
+    case 0xC000007Fu:
+        return 588;
+    default:
+        return 700;
+    }
+}
+
+CDlgProcess::CDlgProcess(const QString& title, image::CImageEngine* engine, CGuiDoc* document, QWidget* parent)
+    : CDlgEngineCom(137, engine, parent)
+    , title_(title)
+    , document_(document)
+    , timer_(new QTimer(this))
+{
+    setObjectName(QStringLiteral("CDlgProcess"));
+    if (CGuiApp* app = CGuiApp::GetApp())
+        lock_ = app->singleInstance();
+
+    headingLabel_ = new QLabel(this);
+    pathLabel_ = new QLabel(this);
+    statusLabel_ = new QLabel(this);
+    subLabel_ = new QLabel(this);
+    subLineLabel_ = new QLabel(this);
+    mainLineLabel_ = new QLabel(this);
+    pathEdit_ = new QLineEdit(this);
+    reportEdit_ = new QPlainTextEdit(this);
+    logEdit_ = new QPlainTextEdit(this);
+    subBar_ = new QProgressBar(this);
+    mainBar_ = new QProgressBar(this);
+    browse_ = new QPushButton(QStringLiteral("..."), this);
+    start_ = new QPushButton(QStringLiteral("Start"), this);
+    cancel_ = new QPushButton(ui::buttonCaption(ui::Cancel), this);
+    QFont bold = headingLabel_->font();
+    bold.setBold(true);
+    headingLabel_->setFont(bold);
+    pathLabel_->setFont(bold);
+    for (QLabel* l : { headingLabel_, statusLabel_, subLineLabel_, mainLineLabel_ })
+        l->setWordWrap(true);
+    subLabel_->setText(MakeResString(kStrPleaseWait).isEmpty() ? QString() : QStringLiteral(" "));
+    reportEdit_->setReadOnly(true);
+    logEdit_->setReadOnly(true);
+    pathEdit_->setMaxLength(260);
+    headingLabel_->setObjectName(QStringLiteral("heading"));
+    pathLabel_->setObjectName(QStringLiteral("pathDisplay"));
+    statusLabel_->setObjectName(QStringLiteral("status"));
+    subLineLabel_->setObjectName(QStringLiteral("subLine"));
+    mainLineLabel_->setObjectName(QStringLiteral("mainLine"));
+    pathEdit_->setObjectName(QStringLiteral("pathEdit"));
+    reportEdit_->setObjectName(QStringLiteral("report"));
+    logEdit_->setObjectName(QStringLiteral("log"));
+    start_->setObjectName(QStringLiteral("start"));
+    cancel_->setObjectName(QStringLiteral("cancel"));
+    browse_->setObjectName(QStringLiteral("browse"));
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(headingLabel_);
+    auto* pathRow = new QHBoxLayout;
+    pathRow->addWidget(pathLabel_, 1);
+    pathRow->addWidget(pathEdit_, 1);
+    pathRow->addWidget(browse_);
+    layout->addLayout(pathRow);
+    layout->addWidget(statusLabel_);
+    layout->addWidget(subLineLabel_);
+    layout->addWidget(subBar_);
+    layout->addWidget(mainLineLabel_);
+    layout->addWidget(mainBar_);
+    layout->addWidget(logEdit_, 1);
+    layout->addWidget(reportEdit_, 1);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(start_);
+    buttons->addWidget(cancel_);
+    layout->addLayout(buttons);
+    subLabel_->hide();
+    for (QWidget* w : std::initializer_list<QWidget*> {
+             subLineLabel_, subBar_, mainLineLabel_, mainBar_, logEdit_, reportEdit_, pathEdit_, browse_ })
+        w->hide();
+    resize(480, 300);
+
+    connect(cancel_, &QPushButton::clicked, this, &CDlgProcess::reject);
+    connect(start_, &QPushButton::clicked, this, [this] { StartOperation(); });
+    connect(browse_, &QPushButton::clicked, this, [this] { OnBrowse(); });
+    connect(pathEdit_, &QLineEdit::textChanged, this, [this](const QString& text) {
+        {
+            std::lock_guard guard(texts_);
+            path_ = text;
+        }
+        pathLabel_->setText(text);
+        startEnabled_ = text.size() > 3;
+        RefreshControls();
+    });
+    connect(timer_, &QTimer::timeout, this, &CDlgProcess::OnTimer);
+}
+
+CDlgProcess::~CDlgProcess()
+{
+    // the worker is joined, never left behind; a cancel makes the engine stop soon
+    if (worker_.joinable()) {
+        cancelRequested_ = true;
+        worker_.join();
+    }
+    if (lockHeld_ && lock_)
+        lock_->LockExclusive(false);
+}
+
+void CDlgProcess::OnInitDialog()
+{
+    CDlgEngineCom::OnInitDialog();
+    setWindowTitle(baseCaption_);
+    if (document_)
+        savedTitle_ = document_->GetTitle();
+    if (modes_ & kModePathEntry) {
+        pathEdit_->show();
+        browse_->show();
+        pathLabel_->hide();
+    } else {
+        pathLabel_->show();
+    }
+    {
+        std::lock_guard guard(texts_);
+        status_ = MakeResString(kStrRunning);
+        cancelQuestion_ = MakeResString(kStrCancelQuestion);
+    }
+    subBar_->setRange(0, 100);
+    mainBar_->setRange(0, 100);
+    RefreshControls();
+}
+
+void CDlgProcess::SetHeading(const QString& heading)
+{
+    std::lock_guard guard(texts_);
+    heading_ = heading;
+}
+
+void CDlgProcess::SetPath(const QString& path)
+{
+    {
+        std::lock_guard guard(texts_);
+        path_ = path;
+    }
+    RunOnGuiThread([this, path] {
+        const QFontMetrics metrics(pathLabel_->font());
+        pathLabel_->setText(metrics.elidedText(path, Qt::ElideMiddle, qMax(pathLabel_->width(), 300)));
+        if (pathEdit_->text() != path)
+            pathEdit_->setText(path);
+        return 0;
+    });
+}
+
+QString CDlgProcess::path() const
+{
+    std::lock_guard guard(texts_);
+    return path_;
+}
+
+void CDlgProcess::AddEventLine(const QString& text)
+{
+    std::lock_guard guard(texts_);
+    ++eventCount_;
+    eventList_ += QStringLiteral("\r\n%1) %2").arg(eventCount_).arg(text);
+}
+
+QString CDlgProcess::GetMessageText(int32_t messageId)
+{
+    if (messageId >= 500) {
+        const QString text = EngineText(messageId + 329);
+        AddEventLine(text);
+        return text;
+    }
+    return EngineText(messageId + 799);
+}
+
+void CDlgProcess::SetOperationStep(uint32_t commandId, const QString* cancelCaption, uint32_t questionId)
+{
+    {
+        std::lock_guard guard(texts_);
+        status_ = LoadStringTitle(commandId) + QStringLiteral("...");
+        if (cancelCaption)
+            cancelCaption_ = *cancelCaption;
+        if (questionId)
+            cancelQuestion_ = MakeResString(questionId);
+        subLine_ = MakeResString(kStrPleaseWait);
+        mainLine_.clear();
+    }
+    mainPercent_ = 0;
+    subPercent_ = 0;
+}
+
+QString CDlgProcess::resultText() const
+{
+    std::lock_guard guard(texts_);
+    return resultText_;
+}
+
+QString CDlgProcess::resultPath() const
+{
+    std::lock_guard guard(texts_);
+    return resultPath_;
+}
+
+void CDlgProcess::SetResultPath(const QString& path)
+{
+    std::lock_guard guard(texts_);
+    resultPath_ = path;
+}
+
+QString CDlgProcess::statusText() const
+{
+    std::lock_guard guard(texts_);
+    return status_;
+}
+
+QString CDlgProcess::reportText() const
+{
+    std::lock_guard guard(texts_);
+    return report_;
+}
+
+QString CDlgProcess::eventList() const
+{
+    std::lock_guard guard(texts_);
+    return eventList_;
+}
+
+int CDlgProcess::eventCount() const
+{
+    std::lock_guard guard(texts_);
+    return eventCount_;
+}
+
+void CDlgProcess::ConsumeCancel()
+{
+    cancelConsumed_ = true;
+    cancelRequested_ = false;
+}
+
+void CDlgProcess::RefreshControls()
+{
+    std::lock_guard guard(texts_);
+    headingLabel_->setText(heading_);
+    statusLabel_->setText(status_);
+    subLineLabel_->setText(subLine_);
+    mainLineLabel_->setText(mainLine_);
+    if (reportEdit_->toPlainText() != report_)
+        reportEdit_->setPlainText(report_);
+    if (!cancelCaption_.isEmpty())
+        cancel_->setText(cancelCaption_);
+    subBar_->setValue(subPercent_);
+    mainBar_->setValue(mainPercent_);
+    start_->setEnabled(startEnabled_);
+    cancel_->setEnabled(!((cancelRequested_ && worker_.joinable()) || (autoClose_ && worker_.joinable())));
+}
+
+void CDlgProcess::OnBrowse()
+{
+    const QString chosen = QFileDialog::getOpenFileName(this, QString(), path(),
+        MakeResString(212) + QStringLiteral(" (*.kzi);;") + MakeResString(247), nullptr,
+        QFileDialog::ReadOnly | QFileDialog::DontUseNativeDialog);
+    if (!chosen.isEmpty())
+        SetPath(chosen);
+    RefreshControls();
+}
+
+bool CDlgProcess::StartOperation()
+{
+    if (modes_ & kModeImageExtension) {
+        const QString current = path();
+        const QString extended = EnsureImageExtension(current);
+        if (extended.compare(current, Qt::CaseInsensitive) != 0)
+            SetPath(extended);
+    }
+    if (modes_ & kModeExclusive) {
+        // two instances must never write the same disk: no lock, no start
+        if (lock_ && !lock_->LockExclusive(true)) {
+            ui::MessageRequest r;
+            r.icon = ui::Icon::Warning;
+            r.caption = QString::fromLatin1(kProductName);
+            r.text = MakeResString(kStrExclusiveRunning);
+            r.parent = this;
+            ui::showMessage(r);
+            guiStatus_ = kStatusCancelled;
+            return false;
+        }
+        lockHeld_ = lock_ != nullptr;
+    }
+    if (!(modes_ & kModeNoSubLine)) {
+        subLineLabel_->show();
+        subBar_->show();
+    }
+    if (modes_ & (kModeLog | kModeOemText))
+        logEdit_->show();
+    else {
+        mainLineLabel_->show();
+        mainBar_->show();
+    }
+    pathLabel_->show();
+    pathEdit_->hide();
+    reportEdit_->hide();
+    browse_->hide();
+    startEnabled_ = false;
+    {
+        std::lock_guard guard(texts_);
+        subLine_ = MakeResString(kStrPleaseWait);
+    }
+    timer_->start(kProcessTimerMs);
+    RefreshControls();
+    return true;
+}
+
+void CDlgProcess::StartWorker(std::function<int32_t()> work)
+{
+    exitCode_ = kStillActive;
+    worker_ = std::thread([this, work = std::move(work)] {
+        const int32_t code = work();
+        exitCode_ = code == kStillActive ? 1 : code;
+    });
+    workerId_ = worker_.get_id();
+    RefreshControls();
+}
+
+void CDlgProcess::OnTimer()
+{
+    if (worker_.joinable()) {
+        if (exitCode_ == kStillActive) {
+            const QString caption = QStringLiteral("%1% - %2").arg(mainPercent_.load()).arg(baseCaption_);
+            setWindowTitle(caption);
+            if (document_)
+                document_->SetTitle(caption);
+            RefreshControls();
+            return;
+        }
+        worker_.join();
+        workerId_ = {};
+        result_ = exitCode_;
+        guiStatus_ = 0;
+        {
+            std::lock_guard guard(texts_);
+            cancelCaption_ = MakeResString(kStrFinished);
+        }
+        if (document_)
+            document_->SetTitle(savedTitle_);
+        RefreshControls();
+        return;
+    }
+    if (questionShowing_)
+        return;
+    timer_->stop();
+    if (lockHeld_ && lock_) {
+        lock_->LockExclusive(false);
+        lockHeld_ = false;
+    }
+    if (autoClose_) {
+        reject();
+        return;
+    }
+    setWindowTitle(baseCaption_);
+    ShowErrorReport();
+    subLineLabel_->hide();
+    subBar_->hide();
+    logEdit_->hide();
+    mainLineLabel_->hide();
+    mainBar_->hide();
+    reportEdit_->show();
+    RefreshControls();
+}
+
+int32_t CDlgProcess::OnEngineNotify(
+    int32_t messageId, int32_t percent, int32_t subMessageId, int32_t subPercent, const QString& text)
+{
+    const bool logMode = modes_ & (kModeLog | kModeOemText);
+    QString message;
+    if (!(percent == -1 && subMessageId == -1 && messageId == 507)) {
+        message = GetMessageText(messageId);
+        if (percent == -1 && subMessageId == -1 && messageId < 500) {
+            std::lock_guard guard(texts_);
+            subLine_ = message;
+        }
+    }
+    if (logMode) {
+        std::lock_guard guard(texts_);
+        if (percent != -1) {
+            subLine_ = QStringLiteral("%1 (%2%)").arg(message).arg(percent);
+            mainPercent_ = percent;
+            subPercent_ = percent;
+        }
+        if (!text.isEmpty()) {
+            // tool output is UTF-8 here: the code-page step of the OEM mode is the identity
+            report_ += text;
+            QMetaObject::invokeMethod(logEdit_, [edit = logEdit_, text] { edit->appendPlainText(text); });
+        }
+    } else {
+        std::lock_guard guard(texts_);
+        if (percent != -1) {
+            mainLine_ = QStringLiteral("%1 (%2%)").arg(message).arg(percent);
+            mainPercent_ = percent;
+        }
+        if (subMessageId != -1) {
+            subLine_ = QStringLiteral("%1 (%2%)").arg(EngineText(subMessageId + 799)).arg(subPercent);
+            subPercent_ = subPercent;
+        }
+    }
+    if (cancelRequested_) {
+        std::lock_guard guard(texts_);
+        status_ = MakeResString(kStrCancelling);
+        if (logMode)
+            report_ += QStringLiteral("\r\n\r\n%1").arg(MakeResString(kStrEventsCancelled).replace(':', '.'));
+    }
+    return cancelRequested_ ? 1 : 0;
+}
+
+int32_t CDlgProcess::OnEngineRequest(int32_t type, const basement::WCHAR* text, basement::WCHAR* buffer, uint32_t* size)
+{
+    const int32_t answer = CDlgEngineCom::OnEngineRequest(type, text, buffer, size);
+    switch (type) {
+    case 1:
+        if (answer && size && *size > 0 && buffer && buffer[0])
+            SetPath(QString::fromUtf16(buffer, *size));
+        break;
+    case 3:
+        if (!answer)
+            AddEventLine(MakeResString(kStrNotContinued));
+        break;
+    case 4:
+        if (answer && size && *size > 0 && buffer) {
+            QString folder = QString::fromUtf16(buffer, *size);
+            QString shown = QDir(folder).filePath(QFileInfo(FromWide(text)).fileName());
+            if (shown.size() > 1 && shown.at(1) == QLatin1Char(':'))
+                shown[0] = shown.at(0).toUpper();
+            SetPath(shown);
+        }
+        break;
+    case 5:
+        AddEventLine(MakeResString(705));
+        break;
+    case 6:
+        AddEventLine(MakeResString(706));
+        break;
+    default:
+        break;
+    }
+    return answer;
+}
+
+void CDlgProcess::reject()
+{
+    if (worker_.joinable()) {
+        cancelConsumed_ = false;
+        questionShowing_ = true;
+        QString question;
+        {
+            std::lock_guard guard(texts_);
+            question = cancelQuestion_;
+        }
+        ui::MessageRequest r;
+        r.icon = ui::Icon::Question;
+        r.caption = baseCaption_;
+        r.text = question;
+        r.buttons = ui::buttons(ui::Yes, ui::No);
+        r.parent = this;
+        const bool yes = ui::showMessage(r) == ui::Yes;
+        questionShowing_ = false;
+        if (yes && worker_.joinable() && !cancelConsumed_)
+            cancelRequested_ = true;
+        RefreshControls();
+        return;
+    }
+    if (guiStatus_ == -1 && result_ == -1) {
+        guiStatus_ = kStatusCancelled;
+        result_ = 0;
+    } else if (cancelRequested_) {
+        const int32_t previous = guiStatus_;
+        guiStatus_ = kStatusCancelled;
+        result_ = previous != 0 ? previous : result_;
+    }
+    {
+        std::lock_guard guard(texts_);
+        if ((guiStatus_ != 0 || result_ != 0) && resultText_.isEmpty())
+            resultText_ = MakeResString(kStrUnknownError);
+    }
+    timer_->stop();
+    QDialog::reject();
+}
+
+void CDlgProcess::ShowErrorReport()
+{
+    const bool engineError = engine_ && engine_->HasError();
+    const int32_t engineCode = engine_ ? engine_->GetErrorCode() : -1;
+    if (guiStatus_ != 0 || result_ != 0) {
+        const int32_t shown = guiStatus_ != 0 ? guiStatus_ : result_;
+        if (engineError && engineCode == 6) {
+            std::lock_guard guard(texts_);
+            status_ = MakeResString(kStrEventsCancelled);
+            resultText_ = MakeResString(kStrUnknownError);
+            return;
+        }
+        QString report;
+        QString resultText;
+        if (engineError) {
+            basement::WCHAR buffer[256] = {};
+            uint32_t size = 256;
+            QString errorString;
+            if (engine_->GetErrorString(buffer, &size))
+                errorString = QString::fromUtf16(buffer, size).toUpper();
+            resultText = MakeResString(ErrorMessageId(engineCode, errorString));
+            if (!errorString.isEmpty())
+                report
+                    = QStringLiteral("%1\r\n\r\n%2: 0x%3").arg(resultText, MakeResString(kStrErrorCode), errorString);
+            else
+                report = QStringLiteral("%1\r\n\r\n%2: 0x%3")
+                             .arg(resultText, MakeResString(kStrErrorCode))
+                             .arg(static_cast<uint32_t>(shown), 8, 16, QLatin1Char('0'))
+                             .toUpper()
+                             .replace(QLatin1String("0X"), QLatin1String("0x"));
+            const ErrorTextFunctions& fns = ErrorText();
+            uint32_t record[5] = {};
+            if (!errorString.isEmpty() && fns.BuildErrorInformationFromErrorString
+                && fns.BuildErrorInformationFromErrorString(
+                       basement::CUString(reinterpret_cast<const basement::WCHAR*>(errorString.utf16())), record)
+                    == 0) {
+                auto hex = [](uint32_t v) {
+                    return QStringLiteral("0x%1")
+                        .arg(v, 8, 16, QLatin1Char('0'))
+                        .toUpper()
+                        .replace(QLatin1String("0X"), QLatin1String("0x"));
+                };
+                auto name = [](ErrorNumberAsStringFn fn, uint32_t v, QString* out) {
+                    basement::CUString text;
+                    if (!fn || fn(v, &text) != 0)
+                        return false;
+                    *out = text.c_str() ? QString::fromUtf16(text.c_str()) : QString();
+                    return true;
+                };
+                report += QStringLiteral("\r\n\r\nErweiterte Fehlerbeschreibung:");
+                report += QStringLiteral("\r\nGUI-Status: %1").arg(hex(static_cast<uint32_t>(shown)));
+                QString t;
+                if (name(fns.GetNTSTATUSAsString, record[0], &t))
+                    report += QStringLiteral("\r\nENGINE-Status: %1\r\n%2").arg(hex(record[0]), t);
+                if (name(fns.GetModuleIDAsString, record[1], &t))
+                    report += QStringLiteral("\r\nModul: %1").arg(t);
+                if (name(fns.GetFileIDAsString, record[2], &t))
+                    report += QStringLiteral("\r\nDatei: %1").arg(t);
+                report += QStringLiteral("\r\nZeile: %1").arg(static_cast<int32_t>(record[3]));
+                if (name(fns.GetErrorCodeAsString, record[4], &t))
+                    report += QStringLiteral("\r\nFehler: %1").arg(t);
+            }
+        } else {
+            report = QStringLiteral("%1: 0x%2")
+                         .arg(MakeResString(kStrErrorCode),
+                             QStringLiteral("%1").arg(static_cast<uint32_t>(shown), 8, 16, QLatin1Char('0')).toUpper());
+        }
+        std::lock_guard guard(texts_);
+        status_ = MakeResString(kStrFailed);
+        if (!resultText.isEmpty())
+            resultText_ = resultText;
+        report_ = report;
+    }
+    std::lock_guard guard(texts_);
+    if (eventCount_ > 0) {
+        if (guiStatus_ == 0 && result_ == 0)
+            status_ += QStringLiteral(" (%1 %2)").arg(eventCount_).arg(MakeResString(kStrEvents));
+        report_ += QStringLiteral("\r\n\r\n") + QString(80, QLatin1Char('-'))
+            + QStringLiteral("\r\n\r\n%1:%2").arg(MakeResString(kStrEvents), eventList_);
+    }
+}
+
+void CDlgProcess::changeEvent(QEvent* e)
+{
+    if (e->type() == QEvent::WindowStateChange && (windowState() & Qt::WindowMinimized)) {
+        // the main window minimises in place of the dialog
+        setWindowState(windowState() & ~Qt::WindowMinimized);
+        if (QWidget* main = parentWidget() ? parentWidget()->window() : nullptr)
+            main->showMinimized();
+    }
+    CDlgEngineCom::changeEvent(e);
+}
+
+namespace {
+
+CDlgProcess* CurrentProcessDialog()
+{
+    return dynamic_cast<CDlgProcess*>(g_pCurrentEngineDialog.load());
+}
+
+} // namespace
+
+void SetOperationStep(uint32_t commandId, const QString* cancelCaption, uint32_t questionId)
+{
+    if (CDlgProcess* d = CurrentProcessDialog())
+        d->SetOperationStep(commandId, cancelCaption, questionId);
+}
+
+void SetOperationStepIds(uint32_t commandId, uint32_t captionId, uint32_t questionId)
+{
+    if (captionId == 0) {
+        SetOperationStep(commandId, nullptr, 0);
+        return;
+    }
+    const QString caption = MakeResString(captionId);
+    SetOperationStep(commandId, &caption, questionId);
+}
+
+void AddEventLineToDialog(const QString& text)
+{
+    if (CDlgProcess* d = CurrentProcessDialog())
+        d->AddEventLine(text);
+}
+
+int WasCancelledByUser()
+{
+    CDlgEngineCom* d = g_pCurrentEngineDialog;
+    return d && d->engine() && d->engine()->HasError() && d->engine()->GetErrorCode() == 6 ? 1 : 0;
+}
+
+int IsCancelQuestionShowing()
+{
+    CDlgProcess* d = CurrentProcessDialog();
+    return d && d->questionShowing() ? 1 : 0;
+}
+
+void ConsumeCancelRequest()
+{
+    if (CDlgProcess* d = CurrentProcessDialog())
+        d->ConsumeCancel();
+}
+
+bool GetResultPath(QString* path)
+{
+    CDlgProcess* d = CurrentProcessDialog();
+    *path = d ? d->resultPath() : QString();
+    return !path->isEmpty();
+}
+
+} // namespace gui
