@@ -738,7 +738,7 @@ bool Query::post()
         return c.relation.compare(table, Qt::CaseInsensitive) == 0 && info.writableFields.contains(c.origin)
             && !c.readOnly;
     };
-    Statement s(*conn_, &transaction());
+    QString text;
     QStringList names;
     std::vector<QVariant> vals;
     const bool inserting = state_ == DataSetState::Insert;
@@ -754,11 +754,10 @@ bool Query::post()
             vals.push_back(values::get(c, editBuf_.data(), blobs_));
         }
         if (cols.isEmpty())
-            s.setSql(QStringLiteral("insert into %1 default values").arg(sqlName(table, dialect)));
+            text = QStringLiteral("insert into %1 default values").arg(sqlName(table, dialect));
         else
-            s.setSql(
-                QStringLiteral("insert into %1 (%2) values (%3)")
-                    .arg(sqlName(table, dialect), cols.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))));
+            text = QStringLiteral("insert into %1 (%2) values (%3)")
+                       .arg(sqlName(table, dialect), cols.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
     } else {
         QStringList sets, where;
         for (size_t i = 0; i < columns_.size(); ++i) {
@@ -782,12 +781,13 @@ bool Query::post()
                     vals.push_back(kv);
                 }
             }
-            s.setSql(QStringLiteral("update %1 set %2 where %3")
-                         .arg(sqlName(table, dialect), sets.join(QStringLiteral(", ")),
-                             where.join(QStringLiteral(" and "))));
+            text = QStringLiteral("update %1 set %2 where %3")
+                       .arg(sqlName(table, dialect), sets.join(QStringLiteral(", ")),
+                           where.join(QStringLiteral(" and ")));
         }
     }
     if (needSql) {
+        Statement& s = writeStatement(text);
         for (size_t i = 0; i < vals.size(); ++i)
             s.paramByName(QStringLiteral("P%1").arg(i)).setValue(vals[i]);
         if (!s.execute())
@@ -828,6 +828,28 @@ bool Query::post()
     return true;
 }
 
+Statement& Query::writeStatement(const QString& sql)
+{
+    // prepared before a change of the metadata on this connection: made anew
+    if (writesGeneration_ != conn_->preparedGeneration()) {
+        writes_.clear();
+        writesGeneration_ = conn_->preparedGeneration();
+    }
+    std::unique_ptr<Statement>& s = writes_[sql];
+    if (!s) {
+        s = std::make_unique<Statement>(*conn_);
+        s->setSql(sql);
+    }
+    s->setTransaction(&transaction());
+    if (writes_.size() > 16) {
+        // the columns changed differ from row to row: only the latest text stays
+        std::unique_ptr<Statement> behalten = std::move(s);
+        writes_.clear();
+        return *(writes_[sql] = std::move(behalten));
+    }
+    return *s;
+}
+
 void Query::cancel()
 {
     if (state_ != DataSetState::Edit && state_ != DataSetState::Insert)
@@ -856,7 +878,6 @@ void Query::remove()
         beforeDelete(*this);
     const QString table = updateTable();
     const int dialect = conn_->sqlDialect();
-    Statement s(*conn_, &transaction());
     QStringList where;
     std::vector<QVariant> vals;
     const int phys = physical(recNo_);
@@ -870,7 +891,7 @@ void Query::remove()
             vals.push_back(kv);
         }
     }
-    s.setSql(
+    Statement& s = writeStatement(
         QStringLiteral("delete from %1 where %2").arg(sqlName(table, dialect), where.join(QStringLiteral(" and "))));
     for (size_t i = 0; i < vals.size(); ++i)
         s.paramByName(QStringLiteral("P%1").arg(i)).setValue(vals[i]);

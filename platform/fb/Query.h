@@ -173,6 +173,11 @@ protected:
     void checkBrowseMode();
 
 private:
+    // the statement that writes a row with this text, kept prepared for the next rows (the
+    // rows of a data set are written with a few texts over and over)
+    Statement& writeStatement(const QString& sql);
+    std::map<QString, std::unique_ptr<Statement>> writes_;
+    unsigned writesGeneration_ = 0;
     struct MasterLink;
     uint8_t* newRow();
     bool fetchOne();
