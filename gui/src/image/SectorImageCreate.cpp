@@ -195,13 +195,6 @@ native::NTSTATUS CSectorImage::CheckThreadExit(native::NTSTATUS waitResult,
     return image::CheckThreadExit(waitResult, threads, handles, count, finished);
 }
 
-native::NTSTATUS CSectorImage::RestoreImage(windows_system::CBaseDevice*, CBaseImageParameter*, const HeaderRecord&,
-    checksum::CBaseCheckSum*, windows_system::CDeviceFactory*, compression::CompressionFactory*,
-    encryption::EncryptionFactory*, storage::CStorage*, const PasswordMap&)
-{
-    return NotBuilt(__LINE__);
-}
-
 native::NTSTATUS CSectorImage::ConvertImage(CBaseImageParameter*, checksum::CBaseCheckSum*,
     encryption::CBaseEncryption*, compression::CBaseCompression*, windows_system::CBaseDevice*,
     windows_system::CDeviceFactory*, compression::CompressionFactory*, encryption::EncryptionFactory*,

@@ -68,8 +68,11 @@ uint64_t SkipRangesFromBitmap(const NextUsedRun& nextRun, uint64_t clusterSize, 
         if (cluster < was)
             cluster = was; // a walker never moves back
         used += run * clusterSize;
-        if (cluster > was)
-            skip.push_back({ dataOffset + was * clusterSize, (cluster - was) * clusterSize });
+        // a bitmap may name more clusters than the file system has: what lies past the
+        // last cluster (the NTFS backup boot sector) is never skipped
+        const uint64_t skipTo = clusterCount ? std::min(cluster, clusterCount) : cluster;
+        if (skipTo > was)
+            skip.push_back({ dataOffset + was * clusterSize, (skipTo - was) * clusterSize });
         if (run == 0) {
             const uint64_t dataEnd = dataOffset + clusterCount * clusterSize;
             if (cluster >= clusterCount && volumeSize > dataEnd)

@@ -1,8 +1,9 @@
 #include "gui/src/image/format/CSectorImage.h"
-
 #include "gui/src/image/format/FormatSupport.h"
 #include "platform/native/MountManager.h"
 #include "platform/native/VolumeIdentity.h"
+
+#include <algorithm>
 
 namespace image {
 
@@ -33,9 +34,16 @@ native::NTSTATUS CSectorImage::BuildObjectTable(
     const native::NTSTATUS st = GetHeaderCompression();
     if (st != native::STATUS_SUCCESS)
         return st;
-    if (storage)
-        for (CImageVolume* v : *volumes)
+    for (CImageVolume* v : *volumes) {
+        if (storage)
             storage->RefreshVolumeFileSystem(v);
+        // A partition is imaged to the end of its extent: the size its file system names
+        // leaves out what lies behind the last cluster (the end of a FAT data area, the
+        // NTFS backup boot sector).
+        auto& regions = v->GetImageRegions();
+        if (regions.size() == 1 && (regions.front()->flags & storage::RegionPartition))
+            v->size = std::max(v->size, regions.front()->length);
+    }
     std::vector<std::u16string> masks;
     for (const auto& m : excludeMasks)
         masks.push_back(TextOf(m));

@@ -13,6 +13,9 @@
 
 namespace image {
 
+class CSectorImageReader;
+class CTargetSourceLinkage;
+
 class CSectorImage : public CBaseImage
 {
 public:
@@ -33,11 +36,19 @@ public:
         compression::CBaseCompression* compression, CBaseImageParameter* parameter, windows_system::CBaseDevice* target,
         compression::CompressionFactory* compressions, storage::CStorage* storage, const basement::CUString& comment,
         uint64_t splitSize, int32_t liveVolume);
-    // Not built yet: each ends with 0xC00000BB (code 149).
+    // Writes the image objects the parameter's linkages name back onto their targets:
+    // refuses the system volume (message 509) and a second linkage onto one target (510),
+    // asks request 6 when the image file lies on a target, checks every linkage against
+    // the image, then prepares each target and runs image read, unpacking and target write
+    // for it, one linkage after the other. The image file device stays open; its
+    // passwords are in the map. Argument faults: 0xC000000D (code 4); request 6 refused
+    // or cancel: 0xC0000001 (code 6); a preparation that yields nothing: 0xC0000001
+    // (code 142). Every stage has ended when it returns.
     native::NTSTATUS RestoreImage(windows_system::CBaseDevice* image, CBaseImageParameter* parameter,
         const HeaderRecord& header, checksum::CBaseCheckSum* checksum, windows_system::CDeviceFactory* devices,
         compression::CompressionFactory* compressions, encryption::EncryptionFactory* encryptions,
         storage::CStorage* storage, const PasswordMap& passwords);
+    // Not built yet: each ends with 0xC00000BB (code 149).
     native::NTSTATUS ConvertImage(CBaseImageParameter* parameter, checksum::CBaseCheckSum* checksum,
         encryption::CBaseEncryption* encryption, compression::CBaseCompression* compression,
         windows_system::CBaseDevice* target, windows_system::CDeviceFactory* devices,
@@ -56,6 +67,22 @@ public:
         compression::CompressionFactory* compressions, encryption::EncryptionFactory* encryptions,
         storage::CStorage* storage, uint32_t options, int32_t openByName, const PasswordMap& passwords);
     native::NTSTATUS CopyDrives(CBaseImageParameter* parameter, storage::CStorage* storage, int32_t liveVolume);
+
+    // Makes the target of one restore linkage ready (clears or partitions target drives,
+    // reuses or replaces a target volume, places a volume into a free region, sets the
+    // active flag and the drive letter), writes the target device names into the image
+    // objects of the reader and lists the object numbers to restore in out. A target
+    // smaller than its source: 0xC000000D (code 144); a failed storage call or a missing
+    // free region or volume: its status or 0xC0000001 (code 142).
+    native::NTSTATUS PrepareRestoreTarget(CTargetSourceLinkage& linkage, CSectorImageReader* contents,
+        storage::CStorage* storage, std::vector<uint32_t>& out);
+    // client request 12 (clear the drive?) and 11 (make the volume active?)
+    static bool AskClearDrive(const basement::CUString& driveName);
+    static bool AskMakeActive(const basement::CUString& label);
+    // the basic kinds 1 (MBR) and 2 (GPT); a dynamic disk cannot be made here
+    static native::NTSTATUS ConvertTargetDiskKind(storage::CDrive* drive, uint8_t kind, storage::CStorage* storage);
+    static native::NTSTATUS AssignRestoredDriveLetter(storage::CVolume* target, CImageVolume* image,
+        const std::map<uint32_t, uint16_t>& letters, storage::CStorage* storage);
 
     // the name of the last segment file the last CreateImage wrote or began
     const basement::CUString& GetLastPartName() const { return lastPartName; }

@@ -474,7 +474,7 @@ TEST_F(ImageCreateTest, LaterOperationsCheckTheirArguments)
         { "restore, no parameter", [&] { return engine->RestoreImage(fs, path, nullptr, kPassword); }, invalid, 128 },
         { "restore, parameter of another kind", [&] { return engine->RestoreImage(fs, path, other, kPassword); },
             invalid, 128 },
-        { "restore", [&] { return engine->RestoreImage(fs, path, own, kPassword); }, notBuilt, 149 },
+        { "restore without linkages", [&] { return engine->RestoreImage(fs, path, own, kPassword); }, invalid, 4 },
         { "mount, wrong password", [&] { return engine->MountImage(fs, path, wrong, own); },
             native::STATUS_UNSUCCESSFUL, 115 },
         { "mount", [&] { return engine->MountImage(fs, path, kPassword, own); }, notBuilt, 149 },

@@ -1,0 +1,698 @@
+// Restore: the targets of each linkage made ready, then image read, unpacking and target
+// write onto them, one linkage after the other.
+#include "gui/src/basement/CCommuncation.h"
+#include "gui/src/basement/CErrorInformation.h"
+#include "gui/src/image/CSectorImageParameter.h"
+#include "gui/src/image/CSectorImageReader.h"
+#include "gui/src/image/ImageRead.h"
+#include "gui/src/image/ProcessThread.h"
+#include "gui/src/image/SourceRead.h"
+#include "gui/src/image/TargetWrite.h"
+#include "gui/src/image/format/CSectorImage.h"
+#include "gui/src/image/format/FormatSupport.h"
+
+#include <algorithm>
+
+namespace image {
+
+namespace {
+
+constexpr int32_t kWriterFileId = 13;
+constexpr int32_t kCodeTargetMissing = 142;
+constexpr int32_t kCodeTargetTooSmall = 144;
+constexpr int32_t kMessageSystemVolume = 509;
+constexpr int32_t kMessageTargetTwice = 510;
+constexpr uint32_t kQueueEntries = 32;
+constexpr uint32_t kOptionWholeObject = 0x1;
+constexpr uint32_t kOptionFill = 0x2;
+constexpr uint32_t kOptionNoParents = 0x4;
+constexpr uint16_t kBootActive = 0x80;
+constexpr uint8_t kPartitionExtended = 5;
+constexpr uint16_t kSystemAreaFlags
+    = storage::RegionTableTrack | storage::RegionSystemArea | storage::RegionGptReserved;
+
+native::NTSTATUS Fail(native::NTSTATUS status, int line, int32_t code)
+{
+    return RecordImageError(status, kWriterFileId, line, code);
+}
+
+bool HoldsSystemVolume(const storage::CDrive* drive)
+{
+    for (const storage::CVolume* v : drive->GetVolumeList())
+        if (v->flags & storage::VolumeSystem)
+            return true;
+    return false;
+}
+
+storage::CRegion* FirstFreeRegion(const storage::CDrive* drive)
+{
+    for (storage::CRegion* r : drive->GetRegionList())
+        if (r->flags & storage::RegionFree)
+            return r;
+    return nullptr;
+}
+
+// a drive without partition table: one region at offset 0 that is no system area
+storage::CRegion* WholeDriveRegion(const storage::CDrive* drive)
+{
+    const auto& regions = drive->GetRegionList();
+    if (regions.size() == 1 && regions.front()->start == 0 && !(regions.front()->flags & kSystemAreaFlags))
+        return regions.front();
+    return nullptr;
+}
+
+// What a target volume can take: the length of its extents; the size its file system
+// names, which is all a volume without extents tells, may be smaller, or nothing when the
+// old contents hold no file system.
+uint64_t Capacity(const storage::CVolume& v)
+{
+    uint64_t extents = 0;
+    for (const storage::CRegion* r : v.GetRegionList())
+        extents += r->length;
+    return std::max(extents, v.size);
+}
+
+// A volume of the image's size is reused as it is. A partition's size is that of its
+// extent: the file system the target holds now is about to be replaced, so its size says
+// nothing about the place.
+bool SameSize(const storage::CVolume& target, CImageVolume& source)
+{
+    if (target.size == source.size)
+        return true;
+    auto& sources = source.GetImageRegions();
+    const auto& targets = target.GetRegionList();
+    if (sources.size() != 1 || targets.size() != 1 || !(targets.front()->flags & storage::RegionPartition))
+        return false;
+    return sources.front()->length == targets.front()->length;
+}
+
+// The target side of one linkage: the steps of the preparation that share the reader,
+// the storage and the output list.
+class CRestoreTarget
+{
+public:
+    CRestoreTarget(CTargetSourceLinkage& linkage, CSectorImageReader* contents, storage::CStorage* storage,
+        std::vector<uint32_t>& out)
+        : l(linkage)
+        , contents(contents)
+        , storage(storage)
+        , out(out)
+    {
+    }
+
+    native::NTSTATUS Run();
+
+private:
+    native::NTSTATUS OntoDrives();
+    native::NTSTATUS OntoVolume();
+    native::NTSTATUS OntoRegion(storage::CRegion* target);
+    native::NTSTATUS PlaceVolume(
+        storage::CDrive* drive, storage::CRegion* free, CImageVolume* source, bool wholeDrive, bool afterTrack);
+    native::NTSTATUS TakeVolume(storage::CVolume* target, CImageVolume* source);
+    void MakeActive(storage::CVolume* target, const CImageVolume* source);
+    void List(uint32_t number)
+    {
+        if (std::find(out.begin(), out.end(), number) == out.end())
+            out.push_back(number);
+    }
+    // the free region of the drive that starts at 'at', or the first one after it
+    storage::CRegion* FreeRegionFrom(storage::CDrive* drive, uint64_t at)
+    {
+        for (storage::CRegion* r : drive->GetRegionList())
+            if ((r->flags & storage::RegionFree) && r->start >= at)
+                return r;
+        return nullptr;
+    }
+    uint64_t SourceSize(CImageVolume* volume, CImageRegion* region) const
+    {
+        return volume ? volume->size : region ? region->length : 0;
+    }
+
+    CTargetSourceLinkage& l;
+    CSectorImageReader* contents;
+    storage::CStorage* storage;
+    std::vector<uint32_t>& out;
+};
+
+native::NTSTATUS CRestoreTarget::Run()
+{
+    out.clear();
+    if (!contents || !storage)
+        return Fail(native::STATUS_INVALID_PARAMETER, __LINE__, basement::ErrorInvalidParameter);
+    if (!l.targetDrives.empty())
+        return OntoDrives();
+    if (l.targetRegion)
+        return OntoRegion(l.targetRegion);
+    if (l.targetVolume)
+        return OntoVolume();
+    return native::STATUS_SUCCESS;
+}
+
+native::NTSTATUS CRestoreTarget::OntoDrives()
+{
+    // the space the sources need, as the image records it
+    uint64_t needed = 0;
+    CImageDrive* sourceDrive = nullptr;
+    if (!l.sourceVolumes.empty()) {
+        for (uint32_t n : l.sourceVolumes) {
+            CImageVolume* v = nullptr;
+            if (contents->FindObject(n, &v, nullptr, nullptr) == 0 && v)
+                needed += v->size;
+        }
+    } else if (!l.sourceRegions.empty()) {
+        for (uint32_t n : l.sourceRegions) {
+            CImageRegion* r = nullptr;
+            if (contents->FindObject(n, nullptr, &r, nullptr) == 0 && r)
+                needed += r->length;
+        }
+    } else if (contents->FindObject(l.sourceDrive, nullptr, nullptr, &sourceDrive) == 0 && sourceDrive) {
+        needed = sourceDrive->size;
+    }
+    for (storage::CDrive* drive : l.targetDrives) {
+        if (!CSectorImage::AskClearDrive(drive->GetDisplayName())) {
+            storage::CRegion* free = FirstFreeRegion(drive);
+            if (!free)
+                return Fail(native::STATUS_UNSUCCESSFUL, __LINE__, kCodeTargetMissing);
+            return OntoRegion(free);
+        }
+        if (drive->size < needed)
+            return Fail(native::STATUS_INVALID_PARAMETER, __LINE__, kCodeTargetTooSmall);
+        if (native::NTSTATUS s = storage->ClearDrive(drive))
+            return Fail(s, __LINE__, kCodeTargetMissing);
+    }
+    storage::CDrive* first = l.targetDrives.front();
+    if (!l.sourceRegions.empty()) {
+        CImageRegion* r0 = nullptr;
+        if (contents->FindObject(l.sourceRegions.front(), nullptr, &r0, nullptr) != 0 || !r0)
+            return Fail(native::STATUS_UNSUCCESSFUL, __LINE__, kCodeTargetMissing);
+        if (r0->GetImageOwner())
+            if (native::NTSTATUS s = CSectorImage::ConvertTargetDiskKind(first, r0->GetImageOwner()->kind, storage))
+                return s;
+        for (uint32_t n : l.sourceRegions) {
+            CImageRegion* r = nullptr;
+            if (contents->FindObject(n, nullptr, &r, nullptr) != 0 || !r || !r->GetImageOwner())
+                return Fail(native::STATUS_UNSUCCESSFUL, __LINE__, kCodeTargetMissing);
+            r->GetImageOwner()->GetDeviceName() = first->GetDeviceName();
+            List(n);
+        }
+        return native::STATUS_SUCCESS;
+    }
+    if (!l.sourceVolumes.empty()) {
+        for (storage::CDrive* drive : l.targetDrives) {
+            CImageVolume* v0 = nullptr;
+            if (contents->FindObject(l.sourceVolumes.front(), &v0, nullptr, nullptr) != 0 || !v0)
+                return Fail(native::STATUS_UNSUCCESSFUL, __LINE__, kCodeTargetMissing);
+            if (!v0->GetImageRegions().empty() && v0->GetImageRegions().front()->GetImageOwner())
+                if (native::NTSTATUS s = CSectorImage::ConvertTargetDiskKind(
+                        drive, v0->GetImageRegions().front()->GetImageOwner()->kind, storage))
+                    return s;
+            for (uint32_t n : l.sourceVolumes) {
+                CImageVolume* v = nullptr;
+                if (contents->FindObject(n, &v, nullptr, nullptr) != 0 || !v)
+                    return Fail(native::STATUS_UNSUCCESSFUL, __LINE__, kCodeTargetMissing);
+                storage::CRegion* free = FreeRegionFrom(drive, 0);
+                if (!free)
+                    return Fail(native::STATUS_UNSUCCESSFUL, __LINE__, kCodeTargetMissing);
+                if (native::NTSTATUS s = PlaceVolume(drive, free, v, false, false))
+                    return s;
+            }
+        }
+        return native::STATUS_SUCCESS;
+    }
+    if (!sourceDrive)
+        return Fail(native::STATUS_UNSUCCESSFUL, __LINE__, kCodeTargetMissing);
+    if (native::NTSTATUS s = CSectorImage::ConvertTargetDiskKind(first, sourceDrive->kind, storage))
+        return s;
+    sourceDrive->GetDeviceName() = first->GetDeviceName();
+    auto& volumes = sourceDrive->GetImageVolumes();
+    storage::CRegion* single = WholeDriveRegion(first);
+    if (volumes.size() == 1 && volumes.front()->GetImageRegions().size() == 1
+        && !(volumes.front()->GetImageRegions().front()->flags & kSystemAreaFlags) && single
+        && single->length >= volumes.front()->size) {
+        CImageVolume* v = volumes.front();
+        v->GetDeviceName() = single->GetVolume() ? single->GetVolume()->GetDeviceName() : first->GetDeviceName();
+        if (single->GetVolume())
+            MakeActive(single->GetVolume(), v);
+        List(v->GetObjectNumber());
+        return native::STATUS_SUCCESS;
+    }
+    bool extendedMade = false, regionsListed = false;
+    uint64_t extendedLength = 0;
+    for (CImageRegion* r : sourceDrive->GetImageRegions())
+        if (r->flags & storage::RegionExtended)
+            extendedLength = r->length;
+    for (CImageVolume* v : volumes) {
+        const bool logical
+            = !v->GetImageRegions().empty() && (v->GetImageRegions().front()->flags & storage::RegionInExtended);
+        if (logical && extendedLength && !extendedMade) {
+            storage::CRegion* free = FreeRegionFrom(first, 0);
+            storage::CVolume* made = nullptr;
+            if (!free)
+                return Fail(native::STATUS_UNSUCCESSFUL, __LINE__, kCodeTargetMissing);
+            if (native::NTSTATUS s = storage->CreatePartition(free, extendedLength, kPartitionExtended, 0, &made))
+                return Fail(s, __LINE__, kCodeTargetMissing);
+            extendedMade = true;
+        }
+        storage::CRegion* free = nullptr;
+        for (storage::CRegion* r : first->GetRegionList())
+            if ((r->flags & storage::RegionFree)
+                && (!logical || !extendedMade || (r->flags & storage::RegionInExtended))) {
+                free = r;
+                break;
+            }
+        if (!free)
+            return Fail(native::STATUS_UNSUCCESSFUL, __LINE__, kCodeTargetMissing);
+        if (native::NTSTATUS s = PlaceVolume(first, free, v, true, false))
+            return s;
+        if (!regionsListed) {
+            // free space and gaps of the source drive go to their own offsets
+            for (CImageRegion* r : sourceDrive->GetImageRegions())
+                if (!(r->flags & (storage::RegionPartition | storage::RegionExtended | kSystemAreaFlags))) {
+                    r->GetImageOwner()->GetDeviceName() = first->GetDeviceName();
+                    List(r->GetObjectNumber());
+                }
+            regionsListed = true;
+        }
+    }
+    return native::STATUS_SUCCESS;
+}
+
+native::NTSTATUS CRestoreTarget::OntoVolume()
+{
+    CImageVolume* volume = nullptr;
+    CImageRegion* region = nullptr;
+    if (l.sourceRegions.empty() && l.sourceVolumes.empty())
+        return Fail(native::STATUS_INVALID_PARAMETER, __LINE__, kCodeTargetMissing);
+    const bool byRegion = !l.sourceRegions.empty();
+    const uint32_t number = byRegion ? l.sourceRegions.front() : l.sourceVolumes.front();
+    if (contents->FindObject(number, byRegion ? nullptr : &volume, byRegion ? &region : nullptr, nullptr) != 0
+        || (!volume && !region))
+        return Fail(native::STATUS_UNSUCCESSFUL, __LINE__, kCodeTargetMissing);
+    storage::CVolume* target = l.targetVolume;
+    const uint64_t size = SourceSize(volume, region);
+    if (Capacity(*target) < size)
+        return Fail(native::STATUS_INVALID_PARAMETER, __LINE__, kCodeTargetTooSmall);
+    if (volume && SameSize(*target, *volume)) {
+        // the same size: the target partition stays as it is; its regions must pair with
+        // the source's one by one, or blocks would land on the wrong extents
+        if (target->GetRegionCount() != volume->GetImageRegionCount())
+            return Fail(native::STATUS_UNSUCCESSFUL, __LINE__, kCodeTargetMissing);
+        volume->GetDeviceName() = target->GetDeviceName();
+        if (native::NTSTATUS s = CSectorImage::AssignRestoredDriveLetter(target, volume, l.imageLetters, storage))
+            return s;
+        MakeActive(target, volume);
+        const auto& targets = target->GetRegionList();
+        auto& sources = volume->GetImageRegions();
+        for (size_t i = 0; i < sources.size() && i < targets.size(); ++i)
+            if (sources[i]->GetImageOwner() && targets[i]->GetOwner())
+                sources[i]->GetImageOwner()->GetDeviceName() = targets[i]->GetOwner()->GetDeviceName();
+        List(volume->GetObjectNumber());
+        return native::STATUS_SUCCESS;
+    }
+    if (target->GetRegionList().size() != 1 || !(target->GetRegionList().front()->flags & storage::RegionPartition))
+        return Fail(native::STATUS_INVALID_PARAMETER, __LINE__, kCodeTargetMissing); // dynamic volumes: not here
+    const uint16_t letter = target->driveLetter;
+    storage::CRegion* freed = nullptr;
+    if (native::NTSTATUS s = storage->DeletePartition(target->GetRegionList().front(), &freed))
+        return Fail(s, __LINE__, kCodeTargetMissing);
+    l.targetVolume = nullptr;
+    if (!freed)
+        return Fail(native::STATUS_UNSUCCESSFUL, __LINE__, kCodeTargetMissing);
+    if (region) {
+        l.targetRegion = freed;
+        return OntoRegion(freed);
+    }
+    storage::CDrive* drive = freed->GetOwner();
+    if (native::NTSTATUS s = PlaceVolume(drive, freed, volume, false, true))
+        return s;
+    if (letter) {
+        storage::CVolume* made = nullptr;
+        if (storage->FindVolumeByDeviceName(&made, volume->GetDeviceName()) && made && made->driveLetter != letter)
+            return storage->SetDriveLetter(made, letter);
+    }
+    return native::STATUS_SUCCESS;
+}
+
+native::NTSTATUS CRestoreTarget::OntoRegion(storage::CRegion* target)
+{
+    CImageVolume* volume = nullptr;
+    CImageRegion* region = nullptr;
+    if (!l.sourceRegions.empty()) {
+        if (contents->FindObject(l.sourceRegions.front(), nullptr, &region, nullptr) != 0 || !region)
+            return Fail(native::STATUS_UNSUCCESSFUL, __LINE__, kCodeTargetMissing);
+    } else if (!l.sourceVolumes.empty()) {
+        if (contents->FindObject(l.sourceVolumes.front(), &volume, nullptr, nullptr) != 0 || !volume)
+            return Fail(native::STATUS_UNSUCCESSFUL, __LINE__, kCodeTargetMissing);
+    } else {
+        return Fail(native::STATUS_INVALID_PARAMETER, __LINE__, kCodeTargetMissing);
+    }
+    if (target->length < SourceSize(volume, region))
+        return Fail(native::STATUS_INVALID_PARAMETER, __LINE__, kCodeTargetTooSmall);
+    storage::CDrive* drive = target->GetOwner();
+    if (!drive)
+        return Fail(native::STATUS_UNSUCCESSFUL, __LINE__, kCodeTargetMissing);
+    if (region) {
+        if (!region->GetImageOwner())
+            return Fail(native::STATUS_UNSUCCESSFUL, __LINE__, kCodeTargetMissing);
+        region->GetImageOwner()->GetDeviceName() = drive->GetDeviceName();
+        region->start = target->start;
+        List(region->GetObjectNumber());
+        return native::STATUS_SUCCESS;
+    }
+    if (drive->kind != storage::DriveKindMbr && drive->kind != storage::DriveKindGpt)
+        return native::STATUS_SUCCESS;
+    return PlaceVolume(drive, target, volume, false, true);
+}
+
+native::NTSTATUS CRestoreTarget::PlaceVolume(
+    storage::CDrive* drive, storage::CRegion* free, CImageVolume* source, bool wholeDrive, bool afterTrack)
+{
+    if (storage::CRegion* single = WholeDriveRegion(drive); single && single == free) {
+        source->GetDeviceName() = drive->GetDeviceName();
+        List(source->GetObjectNumber());
+        return native::STATUS_SUCCESS;
+    }
+    if (source->GetImageRegions().empty())
+        return Fail(native::STATUS_INVALID_PARAMETER, __LINE__, basement::ErrorInvalidParameter);
+    const uint64_t length = source->GetImageRegions().front()->length;
+    if (drive->kind == storage::DriveKindMbr && !(free->flags & storage::RegionInExtended)
+        && drive->CountPrimaryPartitions() == 3 && !drive->HasExtendedPartition()) {
+        const uint64_t track = drive->bytesPerTrack;
+        const uint64_t room = (wholeDrive ? drive->GetAlignmentUnit() : 0) + track + source->size;
+        if (free->length > room) {
+            const uint64_t start = free->start;
+            storage::CVolume* none = nullptr;
+            if (native::NTSTATUS s = storage->CreatePartition(free, free->length, kPartitionExtended, 0, &none))
+                return Fail(s, __LINE__, kCodeTargetMissing);
+            free = afterTrack ? FreeRegionFrom(drive, start + track) : FreeRegionFrom(drive, 0);
+            if (afterTrack && free && free->start != start + track)
+                free = nullptr;
+            if (!free)
+                return Fail(native::STATUS_UNSUCCESSFUL, __LINE__, kCodeTargetMissing);
+        }
+    }
+    storage::CVolume* made = nullptr;
+    if (drive->kind == storage::DriveKindMbr || drive->kind == storage::DriveKindGpt) {
+        if (native::NTSTATUS s = storage->CreatePartition(free, length, source->partitionType, 0, &made))
+            return Fail(s, __LINE__, kCodeTargetMissing);
+    } else {
+        return Fail(native::STATUS_NOT_SUPPORTED, __LINE__, kCodeTargetMissing); // dynamic disks: not here
+    }
+    if (!made)
+        return Fail(native::STATUS_UNSUCCESSFUL, __LINE__, kCodeTargetMissing);
+    return TakeVolume(made, source);
+}
+
+native::NTSTATUS CRestoreTarget::TakeVolume(storage::CVolume* target, CImageVolume* source)
+{
+    const auto& targets = target->GetRegionList();
+    for (CImageRegion* r : source->GetImageRegions())
+        if (!targets.empty() && r->GetImageOwner() && targets.back()->GetOwner())
+            r->GetImageOwner()->GetDeviceName() = targets.back()->GetOwner()->GetDeviceName();
+    source->GetDeviceName() = target->GetDeviceName();
+    MakeActive(target, source);
+    if (native::NTSTATUS s = CSectorImage::AssignRestoredDriveLetter(target, source, l.imageLetters, storage))
+        return s;
+    List(source->GetObjectNumber());
+    return native::STATUS_SUCCESS;
+}
+
+void CRestoreTarget::MakeActive(storage::CVolume* target, const CImageVolume* source)
+{
+    if (source->bootIndicator != kBootActive || target->GetRegionList().empty())
+        return;
+    if (CSectorImage::AskMakeActive(source->GetLabel()))
+        storage->SetActivePartition(target->GetRegionList().front()); // a failure is not reported
+}
+
+bool Ask(int32_t type, const basement::CUString& text)
+{
+    basement::WCHAR answer[260] {};
+    uint32_t size = 260;
+    return basement::CCommuncation::GetInstance().Request(type, text.c_str(), answer, &size) != 0;
+}
+
+} // namespace
+
+bool CSectorImage::AskClearDrive(const basement::CUString& driveName)
+{
+    return Ask(basement::RequestClearDrive, driveName);
+}
+
+bool CSectorImage::AskMakeActive(const basement::CUString& label)
+{
+    return Ask(basement::RequestMakeActive, label);
+}
+
+native::NTSTATUS CSectorImage::ConvertTargetDiskKind(storage::CDrive* drive, uint8_t kind, storage::CStorage* storage)
+{
+    if (kind == storage::DriveKindMbr && drive->kind != storage::DriveKindMbr)
+        return storage->InitializeDiskMbr(drive);
+    if (kind == storage::DriveKindGpt && drive->kind != storage::DriveKindGpt)
+        return storage->InitializeDiskGpt(drive);
+    if (kind == storage::DriveKindDynamic && drive->kind != storage::DriveKindDynamic)
+        return Fail(native::STATUS_NOT_SUPPORTED, __LINE__, kCodeTargetMissing);
+    return native::STATUS_SUCCESS;
+}
+
+native::NTSTATUS CSectorImage::AssignRestoredDriveLetter(storage::CVolume* target, CImageVolume* image,
+    const std::map<uint32_t, uint16_t>& letters, storage::CStorage* storage)
+{
+    storage::LetterList free;
+    storage->GetFreeDriveLetters(free);
+    auto isFree
+        = [&free](uint16_t letter) { return letter && std::find(free.begin(), free.end(), letter) != free.end(); };
+    uint16_t wanted = 0;
+    const auto it = letters.find(image->GetObjectNumber());
+    if (!letters.empty() && it != letters.end()) {
+        if (isFree(it->second))
+            wanted = it->second;
+    } else if (!letters.empty()) {
+        if (!target->driveLetter && isFree(image->driveLetter))
+            wanted = image->driveLetter;
+    } else if (image->driveLetter != target->driveLetter && isFree(image->driveLetter)) {
+        wanted = image->driveLetter;
+    }
+    if (!wanted)
+        return native::STATUS_SUCCESS;
+    const native::NTSTATUS s = storage->SetDriveLetter(target, wanted);
+    image->driveLetter = target->driveLetter;
+    return s;
+}
+
+native::NTSTATUS CSectorImage::PrepareRestoreTarget(
+    CTargetSourceLinkage& linkage, CSectorImageReader* contents, storage::CStorage* storage, std::vector<uint32_t>& out)
+{
+    return CRestoreTarget(linkage, contents, storage, out).Run();
+}
+
+namespace {
+
+// the bytes a volume adds to the progress base
+uint64_t VolumeAmount(const CImageVolume& v, uint16_t kind, bool fill, uint32_t options)
+{
+    if (!fill && kind == ImageKindUsedSectors && ReadsUsedSectors(v.fileSystem))
+        return v.usedBytes;
+    if (options & kOptionWholeObject) {
+        uint64_t sum = 0;
+        for (const CImageRegion* r : const_cast<CImageVolume&>(v).GetImageRegions())
+            sum += r->length;
+        return sum;
+    }
+    return v.size;
+}
+
+// Checks one linkage against the image and adds what it restores to total; false when it
+// has no fitting target or names an object the image does not hold.
+bool CheckLinkage(const CTargetSourceLinkage& l, CSectorImageReader& reader, uint16_t kind, bool fill, uint32_t options,
+    uint64_t& total)
+{
+    if (l.sourceDrive) {
+        CImageDrive* drive = nullptr;
+        if (l.targetDrives.empty() || reader.FindObject(l.sourceDrive, nullptr, nullptr, &drive) != 0 || !drive)
+            return false;
+        for (CImageRegion* r : drive->GetImageRegions()) {
+            if (r->flags & (storage::RegionPartition | storage::RegionDynamicExtent)) {
+                if (r->GetImageVolume())
+                    total += VolumeAmount(*r->GetImageVolume(), kind, fill, options);
+            } else if (!(r->flags & storage::RegionExtended)) {
+                total += r->length;
+            }
+        }
+        return true;
+    }
+    if (!l.sourceVolumes.empty()) {
+        if (!l.targetVolume && !l.targetRegion && l.targetDrives.empty())
+            return false;
+        for (uint32_t n : l.sourceVolumes) {
+            CImageVolume* v = nullptr;
+            if (reader.FindObject(n, &v, nullptr, nullptr) != 0 || !v)
+                return false;
+            total += VolumeAmount(*v, kind, fill, options);
+        }
+        return true;
+    }
+    if (l.sourceRegions.empty())
+        return false;
+    if (!l.targetRegion && (l.targetDrives.empty() || l.targetVolume))
+        return false;
+    for (uint32_t n : l.sourceRegions) {
+        CImageRegion* r = nullptr;
+        if (reader.FindObject(n, nullptr, &r, nullptr) != 0 || !r)
+            return false;
+        total += r->length;
+    }
+    return true;
+}
+
+bool Notified(int32_t message)
+{
+    basement::CCommuncation::GetInstance().Notify(message, -1, -1, -1, nullptr);
+    return false;
+}
+
+} // namespace
+
+native::NTSTATUS CSectorImage::RestoreImage(windows_system::CBaseDevice* image, CBaseImageParameter* parameter,
+    const HeaderRecord& header, checksum::CBaseCheckSum* checksum, windows_system::CDeviceFactory* devices,
+    compression::CompressionFactory* compressions, encryption::EncryptionFactory* encryptions,
+    storage::CStorage* storage, const PasswordMap& passwords)
+{
+    checksumObject = checksum;
+    SetEncryption(nullptr);
+    SetDataCompression(nullptr);
+    SetImageDevice(image);
+    SetCompressionFactory(compressions);
+    SetComment(basement::CUString());
+    SetSplitSize(~uint64_t { 0 });
+    fileList1.clear();
+    fileList2.clear();
+
+    auto* p = dynamic_cast<CSectorImageParameter*>(parameter);
+    if (!p || p->linkages.empty() || !image || !image->IsOpen())
+        return Fail(native::STATUS_INVALID_PARAMETER, __LINE__, basement::ErrorInvalidParameter);
+    const bool fill = header.kind == ImageKindUsedSectors && (p->options & kOptionFill);
+
+    // refused linkages leave the parameter's list
+    std::vector<storage::CDrive*> drives;
+    std::vector<storage::CVolume*> volumes;
+    std::vector<storage::CRegion*> regions;
+    std::vector<CTargetSourceLinkage> kept;
+    for (CTargetSourceLinkage& l : p->linkages) {
+        if (l.targetVolume) {
+            if (l.targetVolume->flags & storage::VolumeSystem)
+                Notified(kMessageSystemVolume);
+            else if (std::find(volumes.begin(), volumes.end(), l.targetVolume) != volumes.end())
+                Notified(kMessageTargetTwice);
+            else {
+                volumes.push_back(l.targetVolume);
+                kept.push_back(l);
+            }
+        } else if (!l.targetDrives.empty()) {
+            std::vector<storage::CDrive*> left;
+            for (storage::CDrive* d : l.targetDrives)
+                if (HoldsSystemVolume(d))
+                    Notified(kMessageSystemVolume);
+                else
+                    left.push_back(d);
+            if (left.empty())
+                continue;
+            l.targetDrives = left;
+            drives.insert(drives.end(), left.begin(), left.end());
+            kept.push_back(l);
+        } else if (l.targetRegion) {
+            if (std::find(regions.begin(), regions.end(), l.targetRegion) != regions.end())
+                Notified(kMessageTargetTwice);
+            else {
+                regions.push_back(l.targetRegion);
+                kept.push_back(l);
+            }
+        } else {
+            kept.push_back(l);
+        }
+    }
+    p->linkages = kept;
+
+    if (storage::CVolume* holder = FindImageFileVolume(&drives, &volumes, &regions)) {
+        std::vector<CTargetSourceLinkage> others;
+        for (const CTargetSourceLinkage& l : p->linkages) {
+            bool holds = false;
+            if (!l.targetDrives.empty()) {
+                for (const storage::CDrive* d : l.targetDrives)
+                    for (const storage::CVolume* v : d->GetVolumeList())
+                        holds = holds || v == holder;
+            } else if (l.targetVolume) {
+                holds = l.targetVolume == holder;
+            } else if (l.targetRegion) {
+                holds = !l.targetRegion->GetVolume() || l.targetRegion->GetVolume() == holder;
+            }
+            if (!holds)
+                others.push_back(l);
+        }
+        if (others.empty())
+            return Fail(native::STATUS_INVALID_PARAMETER, __LINE__, basement::ErrorInvalidParameter);
+        basement::WCHAR answer[2] {};
+        uint32_t answerSize = 2;
+        if (basement::CCommuncation::GetInstance().Request(
+                basement::RequestRestoreOnlyOthers, holder->GetDeviceName().c_str(), answer, &answerSize)
+            == 0)
+            return Fail(native::STATUS_UNSUCCESSFUL, __LINE__, basement::ErrorCancelled);
+        p->linkages = others;
+    }
+
+    CSectorImageReader reader(kind);
+    const uint8_t readerOptions = (p->options & kOptionNoParents) ? ReaderSetUp : ReaderFollowParents;
+    if (native::NTSTATUS s
+        = reader.Initialize(image, devices, compressions, readerOptions, true, encryptions, passwords))
+        return s;
+
+    uint64_t total = 0;
+    bool fits = true;
+    for (const CTargetSourceLinkage& l : p->linkages)
+        fits = CheckLinkage(l, reader, kind, fill, p->options, total) && fits;
+    if (!fits)
+        return Fail(native::STATUS_INVALID_PARAMETER, __LINE__, basement::ErrorInvalidParameter);
+
+    // Each linkage: its target made ready, then the stages over its objects. The read
+    // stage of one linkage ends before the next target is prepared, because preparing it
+    // may change the partitions the earlier objects are written to.
+    uint64_t written = 0;
+    native::NTSTATUS status = native::STATUS_SUCCESS;
+    for (CTargetSourceLinkage& l : p->linkages) {
+        std::vector<uint32_t> numbers;
+        status = PrepareRestoreTarget(l, &reader, storage, numbers);
+        if (status == native::STATUS_SUCCESS && numbers.empty())
+            status = Fail(native::STATUS_UNSUCCESSFUL, __LINE__, kCodeTargetMissing);
+        if (status != native::STATUS_SUCCESS) {
+            basement::CErrorInformation::GetInstance().Lock();
+            break;
+        }
+        std::vector<ImageReadEntry> list { { &reader, numbers } };
+        CImageBlockQueue readQueue(kQueueEntries), writeQueue(kQueueEntries);
+        ImageReadParameter read;
+        read.output = &readQueue;
+        read.kind = kind;
+        read.list = &list;
+        read.wholeObject = (p->options & kOptionWholeObject) != 0;
+        read.total = &total;
+        ProcessThreadParameter unpack;
+        unpack.input = &readQueue;
+        unpack.output = &writeQueue;
+        unpack.encode = false;
+        TargetWriteParameter write;
+        write.input = &writeQueue;
+        write.fill = fill;
+        write.kind = kind;
+        write.total = &total;
+        write.done = &written;
+        CPipeline pipeline;
+        const int reading = pipeline.Add(&ImageReadThread, &read);
+        const int unpacking = pipeline.Add(&ProcessThread, &unpack, reading);
+        pipeline.Add(&TargetWriteThread, &write, unpacking);
+        if ((status = pipeline.Run()) != native::STATUS_SUCCESS)
+            break;
+    }
+    return status;
+}
+
+} // namespace image

@@ -1,0 +1,343 @@
+// Images of the fixture disk restored through the engine onto the volumes of a second
+// disk file with the same partition table, whose partitions hold other bytes: the bytes
+// come back (every byte, or every used unit for used-sector images), the file systems are
+// clean and their files read back; the refusals of the restore rules.
+#include "gui/src/basement/CCommuncation.h"
+#include "gui/src/basement/CErrorInformation.h"
+#include "gui/src/image/CImageEngineLib.h"
+#include "gui/src/image/CImageInformation.h"
+#include "gui/src/image/CSectorImageParameter.h"
+#include "gui/src/image/tests/CreateFixture.h"
+#include "gui/src/image/tests/FsFacts.h"
+#include "gui/src/image/tests/MemoryDevice.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <memory>
+
+using namespace image;
+using image_test::ReadRange;
+using image_test::Wide;
+using testing_support::RunTool;
+
+namespace {
+
+namespace fs = std::filesystem;
+const basement::CUString kPassword(u"Kennwort 1");
+constexpr uint32_t kFileSystemPartitions[] = { 1, 2, 6 };
+
+enum class Coding { Plain, Lznt1, Lznt1Aes };
+
+struct Case
+{
+    uint16_t kind;
+    Coding coding;
+    bool split;
+    bool fill;
+};
+
+std::string NameOf(const Case& c)
+{
+    static const char* const codings[] = { "plain", "lznt1", "lznt1_aes256" };
+    return "kind" + std::to_string(c.kind) + "_" + codings[static_cast<int>(c.coding)] + (c.split ? "_split" : "")
+        + (c.fill ? "_fill" : "");
+}
+
+std::string Sha256(const std::string& file)
+{
+    return RunTool({ "sha256sum", file }).output.substr(0, 64);
+}
+
+class ImageRestoreTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        home = std::make_unique<testing_support::TempDir>("halvard-test-restore");
+        disk = image_test::MakeCreateFixture(*home, why);
+        if (disk.empty())
+            return;
+        // the second disk: the same table, other bytes in every partition
+        other = (*home / "other.img").string();
+        fs::copy_file(disk, other);
+        for (const auto& p : testing_support::MbrFixturePartitions())
+            if (p.type != 0x05) // the extended partition's tables stay
+                image_test::WriteRange(other, p.startSector * 512, std::string(p.sectors * 512, '\xA5'));
+        zeroed = (*home / "zeroed.img").string();
+        fs::copy_file(disk, zeroed);
+        for (const auto& p : testing_support::MbrFixturePartitions())
+            if (p.type != 0x05) // the extended partition's tables stay
+                image_test::WriteRange(zeroed, p.startSector * 512, std::string(p.sectors * 512, '\0'));
+        target = (*home / "target.img").string();
+        fs::copy_file(other, target);
+        const fs::path catalog = *home / "catalog.ini";
+        std::ofstream(catalog) << "[disk0]\npath=" << disk << "\n[disk1]\npath=" << target << "\n";
+        RegisterLocalEngine();
+    }
+    static void TearDownTestSuite()
+    {
+        CImageEngine::ReleaseInstance();
+        home.reset();
+    }
+
+    void SetUp() override
+    {
+        HALVARD_SKIP_UNLESS(!disk.empty(), why);
+        basement::CCommuncation::GetInstance().SetClient(&client, false);
+        engine = dynamic_cast<CImageEngineLib*>(CImageEngine::GetInstance(basement::InterfaceTypeLocal));
+        ASSERT_NE(engine, nullptr);
+        engine->ClearExcludeMasks();
+        storage::DriveList& drives = engine->GetDrives(true);
+        ASSERT_EQ(drives.size(), 2u);
+        source = drives[0];
+        second = drives[1];
+        basement::CErrorInformation::GetInstance().Reset();
+    }
+    void TearDown() override { basement::CCommuncation::GetInstance().SetClient(nullptr, false); }
+
+    CSectorImageParameter* Parameter(uint16_t kind)
+    {
+        CBaseImageParameter* p = nullptr;
+        EXPECT_EQ(engine->CreateImageParameter(kind, &p), 0u);
+        parameters.emplace_back(p, [this](CBaseImageParameter* q) { engine->ReleaseImageParameter(&q); });
+        return dynamic_cast<CSectorImageParameter*>(p);
+    }
+
+    native::NTSTATUS Create(const Case& c, const fs::path& out)
+    {
+        CSectorImageParameter* p = Parameter(c.kind);
+        p->SetSourceLists({ source }, {}, {});
+        const uint16_t compression = c.coding == Coding::Plain ? 0 : 1;
+        const uint16_t encryption = c.coding == Coding::Lznt1Aes ? encryption::EncryptionAES256 : 0;
+        return engine->CreateImage(c.kind, compression, encryption, 1, windows_system::DeviceKindNativeFileSystem,
+            basement::CUString(Wide(out.string()).c_str()), p, encryption ? kPassword : basement::CUString(),
+            basement::CUString(), c.split ? 1 : 0, 0);
+    }
+
+    // the live volume of the second disk with the partition number
+    storage::CVolume* TargetVolume(uint32_t number)
+    {
+        const uint64_t start = image_test::FixturePartition(number).startSector * 512;
+        for (storage::CVolume* v : second->GetVolumeList())
+            if (!v->GetRegionList().empty() && v->GetRegionList().front()->start == start)
+                return v;
+        return nullptr;
+    }
+
+    // a parameter restoring the image volumes with the given partition numbers onto the
+    // volumes of the second disk with the same numbers
+    CSectorImageParameter* Linkages(
+        uint16_t kind, const fs::path& image, const std::vector<uint32_t>& numbers, bool fill = false)
+    {
+        CImageInformation info;
+        EXPECT_EQ(engine->GetImageInformation(windows_system::DeviceKindNativeFileSystem,
+                      basement::CUString(Wide(image.string()).c_str()), &info),
+            0u);
+        CSectorImageParameter* p = Parameter(kind);
+        p->options = fill ? 0x2 : 0;
+        for (uint32_t n : numbers)
+            for (const auto& v : info.GetVolumes())
+                if (v->GetPartitionOffset() == image_test::FixturePartition(n).startSector * 512) {
+                    CTargetSourceLinkage l;
+                    l.targetVolume = TargetVolume(n);
+                    l.sourceVolumes.push_back(v->GetObjectNumber());
+                    EXPECT_NE(l.targetVolume, nullptr);
+                    p->linkages.push_back(l);
+                }
+        EXPECT_EQ(p->linkages.size(), numbers.size());
+        return p->linkages.size() == numbers.size() ? p : nullptr;
+    }
+
+    native::NTSTATUS Restore(const fs::path& image, CSectorImageParameter* p, const basement::CUString& password)
+    {
+        return engine->RestoreImage(
+            windows_system::DeviceKindNativeFileSystem, basement::CUString(Wide(image.string()).c_str()), p, password);
+    }
+
+    fs::path Out(const std::string& name) const
+    {
+        const fs::path p = *home / "out" / name;
+        fs::create_directories(p);
+        return p;
+    }
+
+    static void ResetTarget(const std::string& from)
+    {
+        fs::copy_file(from, target, fs::copy_options::overwrite_existing);
+    }
+
+    static inline std::unique_ptr<testing_support::TempDir> home;
+    static inline std::string disk, other, zeroed, target, why;
+    CImageEngineLib* engine = nullptr;
+    storage::CDrive* source = nullptr;
+    storage::CDrive* second = nullptr;
+    image_test::ScriptedClient client;
+    std::vector<std::unique_ptr<CBaseImageParameter, std::function<void(CBaseImageParameter*)>>> parameters;
+};
+
+// a file of the fixture's tree, read back from the restored volume by an outside reader
+std::string ReadBack(uint32_t partition, const fs::path& volume, const std::string& name)
+{
+    if (partition == 1)
+        return RunTool({ "mtype", "-i", volume.string(), "::/" + name }).output;
+    if (partition == 2) {
+        const fs::path out = volume.string() + "." + name;
+        RunTool({ "debugfs", "-R", "dump /" + name + " " + out.string(), volume.string() });
+        return ReadRange(out, 0, fs::exists(out) ? fs::file_size(out) : 0);
+    }
+    return RunTool({ "ntfscat", volume.string(), name }).output;
+}
+
+class ImageRestoreKinds : public ImageRestoreTest, public ::testing::WithParamInterface<Case>
+{
+};
+
+// Every file-system volume restored onto its partition of the second disk: kind 2 gives
+// every byte back; kind 1 every used unit (with fill onto a zeroed target, zeros
+// elsewhere); the outside checkers find the file systems clean and the files whole.
+TEST_P(ImageRestoreKinds, RoundTripOntoTheSecondDisk)
+{
+    const Case c = GetParam();
+    const fs::path dir = Out(NameOf(c));
+    const fs::path image = dir / "disk.kzi";
+    ASSERT_EQ(Create(c, image), 0u) << basement::CErrorInformation::GetInstance().GetCode();
+    ResetTarget(c.fill ? zeroed : other);
+    CSectorImageParameter* p = Linkages(c.kind, image, { 1, 2, 6 }, c.fill);
+    ASSERT_NE(p, nullptr);
+    ASSERT_EQ(Restore(image, p, c.coding == Coding::Lznt1Aes ? kPassword : basement::CUString()), 0u)
+        << basement::CErrorInformation::GetInstance().GetCode() << " file "
+        << basement::CErrorInformation::GetInstance().GetFile() << " line "
+        << basement::CErrorInformation::GetInstance().GetLine();
+
+    for (uint32_t number : kFileSystemPartitions) {
+        SCOPED_TRACE("partition " + std::to_string(number));
+        const auto& part = image_test::FixturePartition(number);
+        const uint64_t at = part.startSector * 512, length = part.sectors * 512;
+        const std::string sourceBytes = ReadRange(disk, at, length);
+        const std::string restored = ReadRange(target, at, length);
+        const fs::path volume = dir / ("restored-" + std::to_string(number) + ".volume");
+        std::ofstream(volume, std::ios::binary).write(restored.data(), static_cast<std::streamsize>(restored.size()));
+        if (c.kind == ImageKindForensic) {
+            EXPECT_TRUE(sourceBytes == restored);
+        } else {
+            const fs::path copy = dir / ("source-" + std::to_string(number) + ".volume");
+            std::ofstream(copy, std::ios::binary)
+                .write(sourceBytes.data(), static_cast<std::streamsize>(sourceBytes.size()));
+            std::vector<bool> used;
+            uint64_t unit = 512;
+            if (number == 1) {
+                used = image_test::Fat16UsedSectorsByFsck(copy.string(), sourceBytes);
+            } else if (number == 2) {
+                unsigned long long blockSize = 0;
+                ASSERT_TRUE(testing_support::NumberAfter(
+                    RunTool({ "dumpe2fs", "-h", copy.string() }).output, "Block size:", blockSize));
+                unit = blockSize;
+                used = image_test::Ext4UsedBlocks(copy.string(), sourceBytes.size(), blockSize);
+            } else {
+                used = image_test::NtfsUsedClusters(copy.string(), sourceBytes.size(), unit);
+            }
+            ASSERT_FALSE(used.empty());
+            size_t differing = 0, nonZeroFree = 0;
+            for (size_t k = 0; k < used.size() && (k + 1) * unit <= restored.size(); ++k) {
+                const bool same = std::memcmp(sourceBytes.data() + k * unit, restored.data() + k * unit, unit) == 0;
+                if (used[k] && !same)
+                    ++differing;
+                if (!used[k] && c.fill
+                    && std::any_of(restored.begin() + static_cast<long>(k * unit),
+                        restored.begin() + static_cast<long>((k + 1) * unit), [](char b) { return b != 0; }))
+                    ++nonZeroFree;
+            }
+            EXPECT_EQ(differing, 0u);
+            EXPECT_EQ(nonZeroFree, 0u);
+        }
+        const auto check = number == 1 ? RunTool({ "fsck.fat", "-n", volume.string() })
+            : number == 2              ? RunTool({ "e2fsck", "-fn", volume.string() })
+                                       : RunTool({ "ntfsfix", "-n", volume.string() });
+        EXPECT_EQ(check.exitCode, 0) << check.output;
+        for (const char* name : { "marker.txt", "page.swp", "data.bin" }) {
+            std::ifstream in(*home / "tree" / name, std::ios::binary);
+            const std::string expected((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            EXPECT_TRUE(ReadBack(number, volume, name) == expected) << name;
+        }
+    }
+}
+
+const Case kCases[] = {
+    { ImageKindUsedSectors, Coding::Plain, false, false },
+    { ImageKindUsedSectors, Coding::Plain, false, true },
+    { ImageKindUsedSectors, Coding::Lznt1, true, false },
+    { ImageKindUsedSectors, Coding::Lznt1Aes, false, false },
+    { ImageKindForensic, Coding::Plain, false, false },
+    { ImageKindForensic, Coding::Plain, true, false },
+    { ImageKindForensic, Coding::Lznt1, false, false },
+    { ImageKindForensic, Coding::Lznt1, true, false },
+    { ImageKindForensic, Coding::Lznt1Aes, false, false },
+    { ImageKindForensic, Coding::Lznt1Aes, true, false },
+};
+
+INSTANTIATE_TEST_SUITE_P(FixtureDisk, ImageRestoreKinds, ::testing::ValuesIn(kCases),
+    [](const ::testing::TestParamInfo<Case>& info) { return NameOf(info.param); });
+
+// A wrong password ends the restore before any target is opened: the second disk keeps
+// every byte.
+TEST_F(ImageRestoreTest, WrongPasswordLeavesTheTargetAlone)
+{
+    const Case c { ImageKindForensic, Coding::Lznt1Aes, false, false };
+    const fs::path image = Out("password") / "disk.kzi";
+    ASSERT_EQ(Create(c, image), 0u);
+    ResetTarget(other);
+    const std::string before = Sha256(target);
+    CSectorImageParameter* p = Linkages(c.kind, image, { 1, 2 });
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(Restore(image, p, basement::CUString(u"falsch")), native::STATUS_UNSUCCESSFUL);
+    EXPECT_EQ(basement::CErrorInformation::GetInstance().GetCode(), 115);
+    EXPECT_EQ(Sha256(target), before);
+}
+
+// The restore rules: the system volume and a second linkage onto one volume are refused
+// with their messages and the rest is restored; a parameter without linkages is refused.
+TEST_F(ImageRestoreTest, RefusedLinkagesLeaveTheOthers)
+{
+    const Case c { ImageKindForensic, Coding::Plain, false, false };
+    const fs::path image = Out("rules") / "disk.kzi";
+    ASSERT_EQ(Create(c, image), 0u);
+
+    struct Rule
+    {
+        const char* what;
+        std::vector<uint32_t> numbers;
+        std::function<void(CSectorImageParameter*)> change;
+        int32_t message;
+    };
+    const Rule rules[] = {
+        { "system volume", { 1, 2 },
+            [](CSectorImageParameter* p) { p->linkages[0].targetVolume->flags |= storage::VolumeSystem; }, 509 },
+        { "same target twice", { 2, 2 }, [](CSectorImageParameter*) {}, 510 },
+    };
+    for (const Rule& rule : rules) {
+        SCOPED_TRACE(rule.what);
+        ResetTarget(other);
+        client.notified.clear();
+        CSectorImageParameter* p = Linkages(c.kind, image, rule.numbers);
+        ASSERT_NE(p, nullptr);
+        rule.change(p);
+        EXPECT_EQ(Restore(image, p, {}), 0u) << basement::CErrorInformation::GetInstance().GetCode();
+        EXPECT_TRUE(std::any_of(
+            client.notified.begin(), client.notified.end(), [&](const auto& n) { return n.message == rule.message; }));
+        EXPECT_EQ(p->linkages.size(), 1u);
+        const auto& ext = image_test::FixturePartition(2);
+        EXPECT_TRUE(ReadRange(target, ext.startSector * 512, ext.sectors * 512)
+            == ReadRange(disk, ext.startSector * 512, ext.sectors * 512));
+        for (storage::CVolume* v : second->GetVolumeList())
+            v->flags &= static_cast<uint16_t>(~storage::VolumeSystem);
+    }
+    ResetTarget(other);
+    const std::string before = Sha256(target);
+    EXPECT_EQ(Restore(image, Parameter(c.kind), {}), native::STATUS_INVALID_PARAMETER);
+    EXPECT_EQ(basement::CErrorInformation::GetInstance().GetCode(), basement::ErrorInvalidParameter);
+    EXPECT_EQ(Sha256(target), before);
+}
+
+} // namespace
