@@ -1,0 +1,194 @@
+#define FUSE_USE_VERSION 31
+#include "platform/imgmount/FuseExport.h"
+
+#include "platform/native/StatusFromErrno.h"
+
+#include <fuse.h>
+
+#include <fcntl.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+namespace imgmount {
+
+namespace {
+
+constexpr char kMountOptions[] = "fsname=halvard-vdisk,subtype=halvard,ro,default_permissions";
+
+const VirtualDiskHost& HostOfCall()
+{
+    return static_cast<FuseExport*>(fuse_get_context()->private_data)->Host();
+}
+
+// the disk a path names: "/disk<N>"
+std::shared_ptr<IVirtualDiskSource> DiskOf(const char* path)
+{
+    if (!path || path[0] != '/')
+        return nullptr;
+    const uint32_t number = VirtualDiskHost::NumberOfName(path + 1);
+    return number ? HostOfCall().Find(number) : nullptr;
+}
+
+// Numbers are used again after a release: the kernel keeps no names or sizes.
+void* Init(fuse_conn_info*, fuse_config* config)
+{
+    config->entry_timeout = 0;
+    config->attr_timeout = 0;
+    config->negative_timeout = 0;
+    return fuse_get_context()->private_data;
+}
+
+int GetAttr(const char* path, struct stat* st, fuse_file_info*)
+{
+    std::memset(st, 0, sizeof *st);
+    st->st_uid = getuid();
+    st->st_gid = getgid();
+    if (std::strcmp(path, "/") == 0) {
+        st->st_mode = S_IFDIR | 0500;
+        st->st_nlink = 2;
+        return 0;
+    }
+    auto disk = DiskOf(path);
+    if (!disk)
+        return -ENOENT;
+    st->st_mode = S_IFREG | 0400;
+    st->st_nlink = 1;
+    st->st_size = static_cast<off_t>(disk->Size());
+    return 0;
+}
+
+int ReadDir(const char* path, void* buffer, fuse_fill_dir_t fill, off_t, fuse_file_info*, fuse_readdir_flags)
+{
+    if (std::strcmp(path, "/") != 0)
+        return -ENOTDIR;
+    fill(buffer, ".", nullptr, 0, static_cast<fuse_fill_dir_flags>(0));
+    fill(buffer, "..", nullptr, 0, static_cast<fuse_fill_dir_flags>(0));
+    for (uint32_t number : HostOfCall().Numbers())
+        fill(buffer, VirtualDiskHost::FileName(number).c_str(), nullptr, 0, static_cast<fuse_fill_dir_flags>(0));
+    return 0;
+}
+
+int Open(const char* path, fuse_file_info* fi)
+{
+    if (!DiskOf(path))
+        return -ENOENT;
+    if ((fi->flags & O_ACCMODE) != O_RDONLY)
+        return -EROFS;
+    return 0;
+}
+
+int Read(const char* path, char* buffer, size_t length, off_t offset, fuse_file_info*)
+{
+    auto disk = DiskOf(path);
+    if (!disk)
+        return -ENOENT;
+    if (offset < 0)
+        return -EINVAL;
+    const uint64_t size = disk->Size();
+    const uint64_t at = static_cast<uint64_t>(offset);
+    if (at >= size)
+        return 0;
+    const size_t count = static_cast<size_t>(std::min<uint64_t>(length, size - at));
+    if (disk->Read(at, buffer, count) != native::STATUS_SUCCESS)
+        return -EIO;
+    return static_cast<int>(count);
+}
+
+// Stop ends a connection through the FUSE control file system; mount it where it is missing.
+void MountConnectionControl()
+{
+    constexpr char folder[] = "/sys/fs/fuse/connections";
+    struct stat here
+    {
+    }, parent {};
+    if (::stat(folder, &here) != 0 || ::stat("/sys/fs/fuse", &parent) != 0 || here.st_dev != parent.st_dev)
+        return; // missing, or mounted already
+    // without it Stop cannot end a connection that a loop still holds; nothing else needs it
+    ::mount("fusectl", folder, "fusectl", MS_NOSUID | MS_NODEV | MS_NOEXEC, nullptr);
+}
+
+} // namespace
+
+FuseExport::FuseExport(const VirtualDiskHost& host)
+    : host_(host)
+{
+}
+
+FuseExport::~FuseExport()
+{
+    Stop();
+}
+
+std::string FuseExport::PathOf(uint32_t number) const
+{
+    return folder_ + "/" + VirtualDiskHost::FileName(number);
+}
+
+NTSTATUS FuseExport::Start(const std::string& folder)
+{
+    if (fuse_)
+        return native::STATUS_INVALID_PARAMETER;
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    if (ec || ::chmod(folder.c_str(), 0700) != 0)
+        return native::StatusFromErrno(ec ? ec.value() : errno);
+
+    static const fuse_operations operations = [] {
+        fuse_operations ops {};
+        ops.init = Init;
+        ops.getattr = GetAttr;
+        ops.readdir = ReadDir;
+        ops.open = Open;
+        ops.read = Read;
+        return ops;
+    }();
+    char program[] = "halvard-mountd";
+    char option[] = "-o";
+    std::string options = kMountOptions;
+    char* argv[] = { program, option, options.data(), nullptr };
+    fuse_args args = FUSE_ARGS_INIT(3, argv);
+    fuse* f = fuse_new(&args, &operations, sizeof operations, this);
+    fuse_opt_free_args(&args);
+    if (!f)
+        return native::STATUS_INSUFFICIENT_RESOURCES;
+    if (fuse_mount(f, folder.c_str()) != 0) {
+        fuse_destroy(f);
+        return native::STATUS_ACCESS_DENIED;
+    }
+    fuse_ = f;
+    folder_ = folder;
+    loop_ = std::thread([f] { fuse_loop_mt(f, 0); });
+    // the connection's number; asked only now, as the mount answers once served
+    struct stat st
+    {
+    };
+    connection_ = ::stat(folder.c_str(), &st) == 0 ? minor(st.st_dev) : 0;
+    MountConnectionControl();
+    return native::STATUS_SUCCESS;
+}
+
+void FuseExport::Stop()
+{
+    if (!fuse_)
+        return;
+    fuse_exit(fuse_);
+    fuse_unmount(fuse_);
+    // a file still held open keeps the connection alive after the unmount: end it
+    if (connection_) {
+        std::ofstream abort("/sys/fs/fuse/connections/" + std::to_string(connection_) + "/abort");
+        abort << "1";
+    }
+    if (loop_.joinable())
+        loop_.join();
+    fuse_destroy(fuse_);
+    fuse_ = nullptr;
+}
+
+} // namespace imgmount

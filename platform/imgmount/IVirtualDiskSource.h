@@ -1,0 +1,62 @@
+#pragma once
+// What a virtual disk shows: a fixed number of bytes read by offset. The service's factory
+// opens one for a register request (the image reader over the chain's part files); tests
+// and tools use RawFileSource, a plain file shown as it is.
+#include "platform/imgmount/Protocol.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace imgmount {
+
+class IVirtualDiskSource
+{
+public:
+    virtual ~IVirtualDiskSource() = default;
+    // the disk's size in bytes
+    virtual uint64_t Size() const = 0;
+    // Reads length bytes at offset (within Size()) into buffer; called from several threads.
+    virtual NTSTATUS Read(uint64_t offset, void* buffer, size_t length) = 0;
+};
+
+// Opens the source of one register request: the image files of each image of the chain with
+// its password, and the drive or volume object to show (volumeId 0: the whole drive).
+class SourceFactory
+{
+public:
+    virtual ~SourceFactory() = default;
+    virtual NTSTATUS Open(const std::vector<RegisterEntry>& entries, uint32_t driveId, uint32_t volumeId,
+        std::unique_ptr<IVirtualDiskSource>& source)
+        = 0;
+};
+
+// A file or block device shown as it is, read-only.
+class RawFileSource : public IVirtualDiskSource
+{
+public:
+    ~RawFileSource() override;
+    RawFileSource(const RawFileSource&) = delete;
+    RawFileSource& operator=(const RawFileSource&) = delete;
+
+    static NTSTATUS Open(const std::string& path, std::unique_ptr<RawFileSource>& source);
+    uint64_t Size() const override { return size_; }
+    NTSTATUS Read(uint64_t offset, void* buffer, size_t length) override;
+
+private:
+    RawFileSource() = default;
+    int fd_ = -1;
+    uint64_t size_ = 0;
+};
+
+// The factory of tests and tools: the first file of the first entry is the disk.
+class RawFileSourceFactory : public SourceFactory
+{
+public:
+    NTSTATUS Open(const std::vector<RegisterEntry>& entries, uint32_t driveId, uint32_t volumeId,
+        std::unique_ptr<IVirtualDiskSource>& source) override;
+};
+
+} // namespace imgmount
