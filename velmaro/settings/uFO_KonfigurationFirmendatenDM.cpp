@@ -1,5 +1,7 @@
 #include "velmaro/settings/uFO_KonfigurationFirmendatenDM.h"
 
+#include "velmaro/settings/uFO_KonfigurationFirmendaten01.h"
+
 #include "platform/fb/Query.h"
 #include "platform/fb/Transaction.h"
 #include "platform/ui/core/ScreenCursor.h"
@@ -274,7 +276,7 @@ bool ausfuehren(fb::Transaction* transaktion, int seite, signed char feldgruppe,
     auto& dienste = KonfigurationFirmendatenDienste();
     auto& zeigen = assistent ? dienste.AssistentZeigen : dienste.DialogZeigen;
     sanduhr.reset();
-    const int ergebnis = zeigen ? zeigen(*dm) : 0;
+    const int ergebnis = zeigen ? zeigen(*dm) : assistent ? 0 : KonfigurationDialogZeigen(*dm);
     if (ergebnis == 1) {
         dm->Speichern(!assistent);
         return true;

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+class TFO_KonfigurationFirmendaten01;
 namespace fb {
 class Query;
 class Transaction;
@@ -90,13 +91,25 @@ private:
 // the one instance while a dialog runs, else null
 extern TFO_KonfigurationFirmendatenDM* FO_KonfigurationFirmendatenDM;
 
-// The dialogs the module shows and the letterhead filler; the dialog units set their own,
-// tests replace them. Each dialog returns its modal result.
+// Services of the company settings that other subsystems or tests fill; the comment says
+// what an empty slot means.
 struct TKonfigurationFirmendatenDienste
 {
+    // the dialogs; each returns its modal result. Empty: "Konfiguration" / no wizard (cancel)
     std::function<int(TFO_KonfigurationFirmendatenDM&)> DialogZeigen;
     std::function<int(TFO_KonfigurationFirmendatenDM&)> AssistentZeigen;
+    // the letterhead defaults of the company row. Empty: those of the letter-paper design
     std::function<int(fb::Query& firma)> LayoutFelderVorbelegen;
+    // the steps of the groups "Einstellungen" and "Nummernkreise". Empty: none
+    std::function<void(TFO_KonfigurationFirmendaten01&)> SchritteEinsetzen;
+    // checks a tax number against a tax office: >0 valid (formatiert set), 0 invalid, <0 no
+    // check possible. Empty: -1
+    std::function<int(const QString& nummer, int finanzamt, QString& formatiert)> IstSteuernummerKorrekt;
+    // the postcode and town lookup. Empty: that of the partner forms
+    std::function<void(const QString& land, const QString& plz, const QString& ort, QString& ergebnis, int modus)>
+        OrtPLZSuche;
+    // writes an option in a transaction, 1 on success. Empty: the main data module's
+    std::function<int(fb::Transaction*, int id, const QString& wert)> OptionSchreiben;
 };
 TKonfigurationFirmendatenDienste& KonfigurationFirmendatenDienste();
 
