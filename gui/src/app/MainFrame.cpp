@@ -11,6 +11,7 @@
 #include "gui/src/app/ResourceLibrary.h"
 #include "gui/src/app/ResourceText.h"
 #include "gui/src/app/TaskPanel.h"
+#include "gui/src/app/ValidateDialog.h"
 #include "platform/ui/core/Message.h"
 
 #include <QAction>
@@ -563,6 +564,9 @@ void CMainFrame::OnCommand(uint32_t id)
     case kCmdUnmountImage:
         Unmount();
         return;
+    case kCmdValidateImage:
+        Validate();
+        return;
     case kCmdHelperProgram:
         StartHelperProgram();
         return;
@@ -584,6 +588,17 @@ void CMainFrame::Mount()
     CGuiApp* app = CGuiApp::GetApp();
     if (app && app->runMountDialog && app->runMountDialog(dialog.GetPathName()) == 1 && document_)
         document_->ExecuteCommand(kCmdRefresh, 1);
+}
+
+void CMainFrame::Validate()
+{
+    CFileDialogEx dialog(true, QString::fromLatin1(kImageExtension), QString(), OFN_FILEMUSTEXIST | OFN_HIDEREADONLY,
+        BuildImageFileFilter(true), MakeResString(247), this);
+    if (dialog.DoModal() != 1)
+        return;
+    CGuiApp* app = CGuiApp::GetApp();
+    if (image::CImageEngine* engine = app ? app->CreateEngine() : nullptr)
+        RunValidateImage(engine, dialog.GetPathName(), document_, this);
 }
 
 void CMainFrame::Unmount()

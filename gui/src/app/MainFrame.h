@@ -113,6 +113,7 @@ private:
     void OnTaskPanelClick(uint32_t id);
     void OnTabChanged(int index);
     void Mount();
+    void Validate();
     void Unmount();
     void RestoreFocus();
 

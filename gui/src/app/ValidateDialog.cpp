@@ -1,0 +1,77 @@
+#include "gui/src/app/ValidateDialog.h"
+
+#include "gui/src/app/ImageOperation.h"
+#include "gui/src/app/ResourceLibrary.h"
+#include "gui/src/image/CImageEngine.h"
+#include "platform/ui/core/Message.h"
+#include "platform/ui/core/Modal.h"
+
+#include <QPushButton>
+
+namespace gui {
+
+CDlgValidateImage::CDlgValidateImage(_VALIDATE_PROPERTIES* job, CGuiDoc* document, QWidget* parent)
+    : CDlgProcess(QString(), job->engine, document, parent)
+    , job_(job)
+{
+    setObjectName(QStringLiteral("CDlgValidateImage"));
+    SetAutoClose(true);
+    SetHelpContext(kCmdValidateImage);
+}
+
+void CDlgValidateImage::OnInitDialog()
+{
+    SetBaseCaption(MakeResString(kCmdValidateImage).section(QLatin1Char('\n'), 0, 0));
+    CDlgProcess::OnInitDialog();
+    SetHeading(MakeResString(kStrValidateHeading) + QLatin1Char(':'));
+    SetPath(job_->imagePath);
+    RefreshControls();
+    startButton()->hide();
+    StartOperation();
+}
+
+bool CDlgValidateImage::StartOperation()
+{
+    if (!CDlgProcess::StartOperation())
+        return false;
+    {
+        std::lock_guard guard(texts_);
+        status_ = baseCaption_ + QStringLiteral("...");
+    }
+    _VALIDATE_PROPERTIES* job = job_;
+    StartWorker([job]() -> int32_t {
+        const QString& path = job->imagePath;
+        const native::NTSTATUS status = job->engine->ValidateImage(
+            job->deviceKind, basement::CUString(reinterpret_cast<const basement::WCHAR*>(path.utf16())), 0, {});
+        if (status != 0 && WasCancelledByUser())
+            return kStatusCancelled;
+        return static_cast<int32_t>(status);
+    });
+    return true;
+}
+
+int64_t RunValidateImage(image::CImageEngine* engine, const QString& path, CGuiDoc* document, QWidget* owner)
+{
+    _VALIDATE_PROPERTIES job;
+    job.engine = engine;
+    job.imagePath = path;
+    int64_t outcome = 0;
+    {
+        CDlgValidateImage dialog(&job, document, owner);
+        dialog.OnInitDialog();
+        ui::execModal(dialog);
+        outcome = dialog.guiStatus() != 0 ? dialog.guiStatus() : dialog.result();
+        if (dialog.guiStatus() == kStatusCancelled && dialog.result() != 0 && dialog.result() != kStatusCancelled)
+            outcome = dialog.result();
+    }
+    if (outcome == kStatusCancelled)
+        return outcome;
+    ui::MessageRequest r;
+    r.icon = outcome != 0 ? ui::Icon::Error : ui::Icon::Information;
+    r.caption = QString::fromLatin1(kProductName);
+    r.text = MakeResString(outcome != 0 ? kStrValidateFailed : kStrValidateGood) + QStringLiteral(": %1").arg(path);
+    ui::showMessage(r);
+    return outcome;
+}
+
+} // namespace gui
