@@ -3,9 +3,11 @@
 #include "platform/banking/uPaydrelTresor.h"
 #include "platform/ui/core/Message.h"
 #include "velmaro/banking/accounts/uFormBankverbindungen.h"
+#include "velmaro/banking/online/uFO_KontenUmsaetzeAbrufenDM.h"
 #include "velmaro/banking/online/uFO_KontoEinrichtung03.h"
 #include "velmaro/banking/online/uFO_PaydrelStatusAnzeige01.h"
 #include "velmaro/banking/online/uOnlineDienste.h"
+#include "velmaro/core/uFormMainBefehle.h"
 
 #include <memory>
 
@@ -111,6 +113,13 @@ std::uint8_t KontenTresorAdministrieren(const QString& Mandant, const QString& O
 
 void BankingOnlineDiensteEinrichten()
 {
+    // the main window's statement import and the vault's administration; the vault asks
+    // its password itself
+    MenueDienste().Dialoge[QStringLiteral("Umsatzimport1")]
+        = [] { return int(uFO_KontenUmsaetzeAbrufenDM::Anzeigen(nullptr)); };
+    MenueDienste().KontenTresorAdministrieren = [](const QString& mandant, const QString& ordner, const QString&) {
+        uPaydrel::KontenTresorAdministrieren(mandant, ordner);
+    };
     BankverbindungenDienste().KontoEinrichten = [](TOnlineKonto& k) -> int {
         TBankverbindung konto;
         konto.ID = k.ID;

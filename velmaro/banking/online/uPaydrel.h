@@ -29,7 +29,8 @@ std::uint8_t KontenTresorAdministrieren(const QString& Mandant, const QString& O
 
 } // namespace uPaydrel
 
-// Fills the "Online" slot of the bank-details editor with the set-up wizard.
+// Fills the "Online" slot of the bank-details editor with the set-up wizard, and the main
+// window's statement import and vault administration.
 void BankingOnlineDiensteEinrichten();
 
 } // namespace banking

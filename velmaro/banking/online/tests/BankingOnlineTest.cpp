@@ -4,21 +4,31 @@
 #include "platform/banking/AqBankingEngine.h"
 #include "platform/banking/Engine.h"
 #include "platform/banking/uPaydrelTresor.h"
+#include "platform/fb/Connection.h"
+#include "platform/fb/Query.h"
+#include "platform/fb/Statement.h"
+#include "platform/fb/Transaction.h"
 #include "platform/ui/testing/MessageScript.h"
 #include "platform/ui/testing/ModalScript.h"
 #include "platform/ui/testing/UiTest.h"
 #include "testing/TempDir.h"
 #include "testing/TestEnv.h"
+#include "velmaro/banking/accounts/uFormBankverbindungen.h"
+#include "velmaro/banking/online/uFO_KontenUmsaetzeAbrufenDM.h"
 #include "velmaro/banking/online/uFO_KontoEinrichtung03.h"
 #include "velmaro/banking/online/uFO_PaydrelStatusAnzeige01.h"
 #include "velmaro/banking/online/uFO_Statusanzeige03.h"
 #include "velmaro/banking/online/uOnlineDienste.h"
 #include "velmaro/banking/online/uPaydrel.h"
 #include "velmaro/core/testsupport/ClientDatenbankTest.h"
+#include "velmaro/core/uDataModuleMain.h"
+#include "velmaro/core/uFormMainBefehle.h"
+#include "velmaro/core/uFormMainWerte.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QFile>
 #include <QGroupBox>
 #include <QInputDialog>
 #include <QLabel>
@@ -450,4 +460,275 @@ TEST_F(OnlineTest, BankParametersAreCheckedCutAndEnteredIntoTheVault)
     ASSERT_TRUE(e);
     EXPECT_TRUE(e->HbciPlus);
     EXPECT_EQ(e->Kontonummer, QStringLiteral("1234567"));
+}
+
+// ---- statement retrieval
+
+namespace {
+
+struct TestZeile
+{
+    QDate wert, buchung;
+    double betrag;
+    const char* gv;
+    int schluessel;
+    QString blz, konto;
+    QString name;
+    QStringList zeilen;
+};
+
+// the published MT940 example of the fake bank, as the engine answers it
+const QList<TestZeile>& beispiel()
+{
+    static const QList<TestZeile> z {
+        { QDate(2002, 11, 1), QDate(2002, 11, 2), -800, "008", 8, QStringLiteral("10020030"), QStringLiteral("234567"),
+            QStringLiteral("MUELLER"), { QStringLiteral("Miete November") } },
+        { QDate(2002, 11, 2), QDate(2002, 11, 2), 3000, "051", 51, QStringLiteral("50060400"),
+            QStringLiteral("0847564700"), QStringLiteral("MUELLER"),
+            { QStringLiteral("Gehalt Oktober"), QStringLiteral("Firma Mustermann GmbH") } },
+    };
+    return z;
+}
+
+QString umsatzAntwort(const QList<TestZeile>& zeilen)
+{
+    QString inhalt = QStringLiteral("<UMSAETZE><Anfangssaldo Waehrung=\"EUR\">2187.95</Anfangssaldo>"
+                                    "<DatumAnfangssaldo>2002-11-01</DatumAnfangssaldo>"
+                                    "<Endsaldo Waehrung=\"EUR\">4387.95</Endsaldo>"
+                                    "<DatumEndsaldo>2002-11-30</DatumEndsaldo>");
+    for (const TestZeile& z : zeilen) {
+        inhalt += QStringLiteral("<Umsatz><Buchungsdatum>%1</Buchungsdatum><Wertstellungsdatum>%2</Wertstellungsdatum>"
+                                 "<Betrag Waehrung=\"EUR\">%3</Betrag><GVCode>%4</GVCode>"
+                                 "<Textschluessel>%5</Textschluessel><Auftraggeber-Empfaenger>"
+                                 "<Bankleitzahl>%6</Bankleitzahl><Kontonummer>%7</Kontonummer><Name>%8</Name>"
+                                 "</Auftraggeber-Empfaenger>")
+                      .arg(DateToXml(z.buchung), DateToXml(z.wert), AmountToXml(z.betrag), QLatin1String(z.gv))
+                      .arg(z.schluessel)
+                      .arg(z.blz, z.konto, z.name);
+        for (const QString& l : z.zeilen)
+            inhalt += QStringLiteral("<Zeile>%1</Zeile>").arg(l);
+        inhalt += QStringLiteral("</Umsatz>");
+    }
+    inhalt += QStringLiteral("</UMSAETZE>");
+    return antwort(kopf(RC_OK), transaktion(RC_OK, inhalt));
+}
+
+// one stored line, read through a second attachment
+struct Gespeichert
+{
+    QDate wert, buchung;
+    double betrag;
+    QString kind, textkey, name, text, category;
+    QVariant blz, konto;
+    int allocation;
+};
+
+} // namespace
+
+class RetrievalTest : public OnlineTest
+{
+protected:
+    void SetUp() override
+    {
+        OnlineTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        // the retrieval opens the vault of the current client
+        AktuellerMandantenname = QStringLiteral("Mandant");
+        konto(9901, QStringLiteral("Giro"), QStringLiteral("10020030"), QStringLiteral("1234567"));
+    }
+
+    void konto(int id, const QString& label, const QString& blz, const QString& nummer, const QString& extra = {})
+    {
+        sql(QStringLiteral(
+            "insert into BAS_CUSTOMERS_BANKACCOUNTS (ID, KIND, OPERATIONKIND, STATE, CUSTID, LABEL, "
+            "CUSTNAME, CUSTACCNO, BANKCODE, BANKNAME, ONLINE, CONNECTKIND, MAXDAYSBACK%5) values (%1, 2, "
+            "4, 1, -100, '%2', 'Velmaro Test GmbH', '%4', '%3', 'Velmaro Testbank', 1, 'HBCI_PLUS', 90%6)")
+                .arg(id)
+                .arg(label, blz, nummer, extra.isEmpty() ? QString() : extra.section(QLatin1Char('|'), 0, 0),
+                    extra.isEmpty() ? QString() : extra.section(QLatin1Char('|'), 1, 1)));
+    }
+
+    QList<Gespeichert> zeilen(int konto) const
+    {
+        auto c = zweiteVerbindung();
+        fb::Cursor q(*c);
+        q.setSql(QStringLiteral("select * from MOV_BANKINGPAYMENTS where BANKACCOUNT=:BANK order by ID"));
+        q.paramByName(QStringLiteral("BANK")).setInteger(konto);
+        QList<Gespeichert> liste;
+        for (q.open(); !q.eof(); q.next()) {
+            const auto f = [&q](const char* n) { return q.fieldByName(QString::fromLatin1(n)); };
+            liste << Gespeichert { f("VALUTADATE").asDateTime().date(), f("BOOKINGDATE").asDateTime().date(),
+                f("AMOUNT").asDouble(), f("KINDCODE").asString(), f("TEXTKEY").asString(), f("RECIEVERNAME").asString(),
+                f("PAYMENTTEXT").asString(), f("CATEGORY").asString(),
+                f("RECIEVERBANKCODE").isNull() ? QVariant() : QVariant(f("RECIEVERBANKCODE").asInt64()),
+                f("RECIEVERBANKACCOUNT").isNull() ? QVariant() : QVariant(f("RECIEVERBANKACCOUNT").asInt64()),
+                f("ALLOCATION").asInteger() };
+        }
+        q.close();
+        c->defaultTransaction().commit();
+        return liste;
+    }
+
+    // the stored example lines and balances, as published
+    void beispielGespeichert(int konto)
+    {
+        const QList<Gespeichert> g = zeilen(konto);
+        ASSERT_EQ(g.size(), 2);
+        for (int i = 0; i < 2; ++i) {
+            SCOPED_TRACE(i);
+            const TestZeile& x = beispiel()[i];
+            EXPECT_EQ(g[i].wert, x.wert);
+            EXPECT_EQ(g[i].buchung, x.buchung);
+            EXPECT_DOUBLE_EQ(g[i].betrag, x.betrag);
+            EXPECT_EQ(g[i].kind, QString::fromLatin1(x.gv));
+            EXPECT_EQ(g[i].textkey, QString::number(x.schluessel));
+            EXPECT_EQ(g[i].name, x.name);
+            EXPECT_EQ(g[i].text, x.zeilen.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
+            EXPECT_EQ(g[i].blz, QVariant(x.blz.toLongLong()));
+            EXPECT_EQ(g[i].konto, QVariant(x.konto.toLongLong()));
+            EXPECT_EQ(g[i].allocation, 0);
+            EXPECT_EQ(g[i].category, QStringLiteral("Keine"));
+        }
+        const QString salden = QStringLiteral("from MOV_BANKINGBALANCES where BANKACCOUNT=%1 ").arg(konto);
+        EXPECT_EQ(zahl(QStringLiteral("select count(*) ") + salden), 2);
+        // one row of each kind with the statement's opening and closing balance
+        EXPECT_EQ(zahl(QStringLiteral("select cast(AMOUNT * 100 as integer) ") + salden
+                      + QStringLiteral("and BEGINBALANCE=1")),
+            218795);
+        EXPECT_EQ(zahl(QStringLiteral("select cast(AMOUNT * 100 as integer) ") + salden
+                      + QStringLiteral("and BEGINBALANCE=0")),
+            438795);
+    }
+};
+
+TEST_F(RetrievalTest, LinesOfTheLastDayAreRecognisedByContent)
+{
+    ui::test::MessageScript boxes;
+    giroImTresor();
+    // first retrieval: everything; the same statement again: nothing new
+    bank_.addAnswer(umsatzAntwort(beispiel()));
+    EXPECT_EQ(uFO_KontenUmsaetzeAbrufenDM::Anzeigen(nullptr), 1);
+    beispielGespeichert(9901);
+    EXPECT_EQ(zahl(QStringLiteral("select count(*) from MOV_BANKINGBALANCES where BANKACCOUNT=9901 and "
+                                  "((BEGINBALANCE=1 and BALANCEDATE='2002-11-01') or (BEGINBALANCE=0 and "
+                                  "BALANCEDATE='2002-11-30'))")),
+        2);
+    bank_.addAnswer(umsatzAntwort(beispiel()));
+    EXPECT_EQ(uFO_KontenUmsaetzeAbrufenDM::Anzeigen(nullptr), 0);
+    beispielGespeichert(9901);
+    // the engine was asked from the last stored day on, or the bank's days back
+    const QDate von = UmsatzStartDatum(QDate(2002, 11, 2), 90);
+    EXPECT_TRUE(bank_.requests().last().contains(DateToXml(von))) << bank_.requests().last().toStdString();
+
+    // day D again with the two stored lines reordered and a new one between them
+    QList<TestZeile> neu { beispiel()[1], beispiel()[0], beispiel()[0] };
+    neu[1].zeilen = QStringList { QStringLiteral("Miete Dezember") };
+    bank_.addAnswer(umsatzAntwort({ neu[0], neu[1], neu[2] }));
+    EXPECT_EQ(uFO_KontenUmsaetzeAbrufenDM::Anzeigen(nullptr), 1);
+    const auto g = zeilen(9901);
+    ASSERT_EQ(g.size(), 3);
+    EXPECT_EQ(g[2].text, QStringLiteral("Miete Dezember\r\n"));
+    EXPECT_EQ(zahl(QStringLiteral("select count(*) from MOV_BANKINGBALANCES where BANKACCOUNT=9901")), 2);
+}
+
+TEST_F(RetrievalTest, SepaCounterpartiesAreKeptInThePurposeText)
+{
+    giroImTresor();
+    TestZeile sepa = beispiel()[0];
+    sepa.blz = QStringLiteral("COBADEFFXXX");
+    sepa.konto = QStringLiteral("DE89370400440532013000");
+    TestZeile lang = beispiel()[1];
+    lang.konto = QStringLiteral("9876543210");
+    bank_.addAnswer(umsatzAntwort({ sepa, lang }));
+    ui::test::MessageScript boxes;
+    // the caller's transaction: stored in it, committed by the caller only
+    fb::Transaction t(DataModuleMain->IB_ConnectionMain);
+    EXPECT_EQ(uFO_KontenUmsaetzeAbrufenDM::Anzeigen(&t), 1);
+    EXPECT_TRUE(zeilen(9901).isEmpty());
+    t.commit();
+    const auto g = zeilen(9901);
+    ASSERT_EQ(g.size(), 2);
+    EXPECT_FALSE(g[0].blz.isValid());
+    EXPECT_FALSE(g[0].konto.isValid());
+    EXPECT_EQ(g[0].text, QStringLiteral("DE89370400440532013000\r\nCOBADEFFXXX\r\nMiete November\r\n"));
+    EXPECT_EQ(g[1].konto, QVariant(qint64(9876543210)));
+    EXPECT_EQ(g[1].blz, QVariant(qint64(50060400)));
+}
+
+TEST_F(RetrievalTest, CancelledChoiceAmongSeveralAccountsFetchesNothing)
+{
+    ui::test::MessageScript boxes;
+    // the main window's statement import runs the retrieval
+    BankingOnlineDiensteEinrichten();
+    ASSERT_EQ(MenueDienste().Dialoge.count(QStringLiteral("Umsatzimport1")), 1u);
+    const auto abrufen = MenueDienste().Dialoge[QStringLiteral("Umsatzimport1")];
+    MenueDienste().Dialoge.erase(QStringLiteral("Umsatzimport1"));
+    MenueDienste().KontenTresorAdministrieren = nullptr;
+    BankverbindungenDienste().KontoEinrichten = nullptr;
+    konto(9902, QStringLiteral("Sparkonto"), QStringLiteral("10020030"), QStringLiteral("7654321"));
+    ui::test::ModalScript modal;
+    modal.on(QStringLiteral("FO_KontenUmsaetzeAbrufen01"), [](QDialog& d) {
+        auto& w = static_cast<TFO_KontenUmsaetzeAbrufen01&>(d);
+        EXPECT_EQ(w.windowTitle(), QStringLiteral("Kontenumsätze abrufen"));
+        grab(w, "kontenumsaetze-abrufen.png");
+        ui::test::trigger(w, QStringLiteral("ActionAbbrechen"));
+    });
+    EXPECT_EQ(abrufen(), 0);
+    EXPECT_TRUE(bank_.requests().isEmpty());
+    EXPECT_EQ(zahl(QStringLiteral("select count(*) from MOV_BANKINGPAYMENTS")), 0);
+
+    // the chosen account is fetched
+    giroImTresor();
+    bank_.addAnswer(umsatzAntwort(beispiel()));
+    modal.on(QStringLiteral("FO_KontenUmsaetzeAbrufen01"), [](QDialog& d) {
+        auto& w = static_cast<TFO_KontenUmsaetzeAbrufen01&>(d);
+        ASSERT_TRUE(w.Konten.locate(QStringLiteral("ID"), 9901));
+        ui::test::trigger(w, QStringLiteral("ActionOK"));
+    });
+    EXPECT_EQ(uFO_KontenUmsaetzeAbrufenDM::Anzeigen(nullptr), 1);
+    EXPECT_EQ(zeilen(9901).size(), 2);
+    EXPECT_TRUE(zeilen(9902).isEmpty());
+}
+
+// the whole road with the AqBanking engine and the fake bank on 127.0.0.1
+TEST_F(RetrievalTest, FakeBankStatementIsStoredOnceAsPublished)
+{
+    ui::test::MessageScript boxes;
+    const QString pin = QStringLiteral("Fb-") + QStringLiteral("Pin-2264");
+    const QString log = QString::fromStdString(testing_support::TestOutputFile("banking/online", "fakebank.log"));
+    QFile::remove(log);
+    QProcess bank;
+    bank.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    bank.start(QString::fromStdString(testing_support::PathFromEnv("VELMARO_PYTHON")),
+        { QString::fromStdString(testing_support::PathFromEnv("VELMARO_FAKEBANK")), QStringLiteral("--log"), log,
+            QStringLiteral("--pin"), pin });
+    ASSERT_TRUE(bank.waitForStarted(10000));
+    ASSERT_TRUE(bank.waitForReadyRead(10000));
+    const QByteArray zeile = bank.readLine().trimmed();
+    ASSERT_TRUE(zeile.startsWith("PORT ")) << zeile.toStdString();
+    const QString url = QStringLiteral("http://127.0.0.1:%1/").arg(QString::fromLatin1(zeile.mid(5)));
+
+    testing_support::TempDir aq("aqbanking-online");
+    const QString ordnerAq = QString::fromStdString(aq.str()) + QStringLiteral("/client");
+    OnlineDienste().EngineFabrik = [&](const TTresorEintrag*) -> std::unique_ptr<Engine> {
+        auto e = std::make_unique<AqBankingEngine>(ordnerAq);
+        e->setPinQuelle([pin](const PinAnfrage&) { return std::optional<QString>(pin); });
+        return e;
+    };
+    // the row's bank parameters set the account up in the engine when the vault first sees it
+    sql(QStringLiteral("delete from BAS_CUSTOMERS_BANKACCOUNTS where ID=9901"));
+    konto(9903, QStringLiteral("Fakebank"), QStringLiteral("10020030"), QStringLiteral("1234567"),
+        QStringLiteral(", ONLINEPARAM1_NAME, ONLINEPARAM1_VALUE, ONLINEPARAM2_NAME, ONLINEPARAM2_VALUE|, "
+                       "'Benutzerkennung', 'VK4711', 'Server-URL', '%1'")
+            .arg(url));
+    EXPECT_EQ(uFO_KontenUmsaetzeAbrufenDM::Anzeigen(nullptr), 1);
+    beispielGespeichert(9903);
+    EXPECT_EQ(uFO_KontenUmsaetzeAbrufenDM::Anzeigen(nullptr), 0);
+    beispielGespeichert(9903);
+    QFile f(log);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(f.readAll()).count(QStringLiteral("HKKAZ")), 2);
+    bank.kill();
+    bank.waitForFinished(5000);
 }
