@@ -196,13 +196,13 @@ void CDlgPasswordSet::done(int result)
 CDlgFileOpen::CDlgFileOpen(uint32_t promptId, const QString& path, uint32_t flags, QWidget* parent)
     : CColoredDialog(136, Plain, parent)
     , flags_(flags)
-    , path_(path)
+    , path_(path.startsWith(QLatin1String("\\??\\")) ? path.mid(4) : path)
 {
     setObjectName(QStringLiteral("CDlgFileOpen"));
     setWindowTitle(QString::fromLatin1(kProductName));
     auto* prompt = new QLabel(promptId ? MakeResString(promptId) : QString(), this);
     prompt->setWordWrap(true);
-    edit_ = new QLineEdit(path, this);
+    edit_ = new QLineEdit(path_, this);
     edit_->setObjectName(QStringLiteral("path"));
     browse_ = MakeButton(QStringLiteral("..."), 1132, this);
     yes_ = MakeButton(ui::buttonCaption(ui::Yes), 6, this);

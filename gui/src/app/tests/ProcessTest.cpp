@@ -6,6 +6,7 @@
 #include "gui/src/app/PasswordDialog.h"
 #include "gui/src/app/ResourceLibrary.h"
 #include "gui/src/app/SingleInstance.h"
+#include "gui/src/app/SmallDialogs.h"
 #include "gui/src/app/tests/AppTestSupport.h"
 #include "gui/src/basement/CErrorInformation.h"
 #include "gui/src/image/CImageEngine.h"
@@ -14,9 +15,13 @@
 #include "platform/ui/testing/ModalScript.h"
 #include "platform/ui/testing/UiTest.h"
 
+#include <QDir>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTreeWidget>
 #include <chrono>
 #include <gtest/gtest.h>
 #include <thread>
@@ -516,4 +521,54 @@ TEST_F(ProcessTest, FileNameDialogButtonsFollowTheFlags)
         EXPECT_EQ(f.button(6)->isEnabled(), c.yesWithPath);
         EXPECT_EQ(f.button(7)->isEnabled(), c.noWithPath);
     }
+}
+
+TEST_F(ProcessTest, TheMaskEditorKeepsEachMaskOnceAndCountsOnlyNewOnes)
+{
+    const QString root = QString::fromStdString(env.dir().path().string()) + "/tree";
+    QDir().mkpath(root + "/Fotos");
+    QStringList masks { "*.tmp", "pagefile.sys" };
+    CDlgFilter f(0, &masks, 0, 33002, nullptr, root);
+    f.show();
+    EXPECT_FALSE(f.button(1023)->isEnabled());
+
+    Type(f.maskEdit(), "*.tmp");
+    f.AddMask();
+    EXPECT_EQ(f.list()->count(), 2) << "a listed mask is not added twice";
+    EXPECT_EQ(f.addedCount(), 0);
+
+    // a starting mask removed and added again is no change
+    f.list()->setCurrentRow(0);
+    f.button(1028)->click();
+    Type(f.maskEdit(), "*.tmp");
+    f.AddMask();
+    EXPECT_EQ(f.addedCount(), 0);
+
+    // a folder picked in the tree becomes its mask
+    QTreeWidgetItem* volume = f.tree()->topLevelItem(0)->child(0);
+    volume->setExpanded(true);
+    ASSERT_EQ(volume->childCount(), 1);
+    f.tree()->setCurrentItem(volume->child(0));
+    EXPECT_EQ(f.maskEdit()->text(), root + "/Fotos/*.*");
+    f.AddMask();
+    EXPECT_EQ(f.addedCount(), 1);
+    EXPECT_TRUE(f.button(1023)->isEnabled());
+    EXPECT_TRUE(ui::test::grabTo(&f, halvard_test::OutputFolder() + "/mask-editor.png"));
+    f.accept();
+    EXPECT_EQ(masks, QStringList({ "pagefile.sys", "*.tmp", root + "/Fotos/*.*" }));
+}
+
+TEST_F(ProcessTest, SmallDialogTextRules)
+{
+    EXPECT_EQ(CDlgBrowseFolder::StatusText(QString(35, 'a')), QString(35, 'a'));
+    EXPECT_EQ(CDlgBrowseFolder::StatusText(QString(36, 'a')), QString(35, 'a') + "...");
+
+    CDlgFileOpen f(0, "\\??\\C:\\Sicherung\\a.kzi", 0x010);
+    EXPECT_EQ(f.edit()->text(), "C:\\Sicherung\\a.kzi");
+
+    CDlgComment c("Wochensicherung");
+    c.findChild<QPushButton*>("button1028")->click();
+    c.edit()->setPlainText("Monatssicherung");
+    c.accept();
+    EXPECT_EQ(c.comment(), "Monatssicherung");
 }
