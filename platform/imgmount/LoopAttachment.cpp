@@ -2,7 +2,9 @@
 
 #include "platform/native/StatusFromErrno.h"
 
+#include <blkid/blkid.h>
 #include <fcntl.h>
+#include <linux/blkpg.h>
 #include <linux/loop.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -88,8 +90,87 @@ NTSTATUS LoopAttachment::Attach(const std::string& file, uint32_t diskNumber)
     return native::StatusFromErrno(error);
 }
 
+namespace {
+
+// BLKPG_ADD_PARTITION or BLKPG_DEL_PARTITION of one partition
+int PartitionRequest(int fd, int op, const LoopAttachment::Partition& p)
+{
+    blkpg_partition part {};
+    part.pno = p.number;
+    part.start = static_cast<long long>(p.start);
+    part.length = static_cast<long long>(p.size);
+    blkpg_ioctl_arg arg {};
+    arg.op = op;
+    arg.datalen = sizeof part;
+    arg.data = &part;
+    return ::ioctl(fd, BLKPG, &arg) == 0 ? 0 : errno;
+}
+
+} // namespace
+
+NTSTATUS LoopAttachment::AddPartitions(std::vector<Partition>& partitions)
+{
+    partitions.clear();
+    if (fd_ < 0)
+        return native::STATUS_INVALID_HANDLE;
+    // the partition table as libblkid reads it
+    blkid_probe probe = blkid_new_probe();
+    if (!probe)
+        return native::STATUS_INSUFFICIENT_RESOURCES;
+    std::vector<Partition> found;
+    if (blkid_probe_set_device(probe, fd_, 0, 0) == 0) {
+        blkid_probe_enable_superblocks(probe, 0);
+        blkid_probe_enable_partitions(probe, 1);
+        blkid_probe_set_partitions_flags(probe, BLKID_PARTS_ENTRY_DETAILS);
+        blkid_partlist list = blkid_probe_get_partitions(probe);
+        const int count = list ? blkid_partlist_numof_partitions(list) : 0;
+        for (int i = 0; i < count; ++i) {
+            blkid_partition part = blkid_partlist_get_partition(list, i);
+            // an extended partition holds others and is no volume
+            if (blkid_partition_is_extended(part))
+                continue;
+            Partition p;
+            p.number = blkid_partition_get_partno(part);
+            p.start = static_cast<uint64_t>(blkid_partition_get_start(part)) * 512;
+            p.size = static_cast<uint64_t>(blkid_partition_get_size(part)) * 512;
+            p.device = device_ + "p" + std::to_string(p.number);
+            if (p.number > 0 && p.size > 0)
+                found.push_back(p);
+        }
+    }
+    blkid_free_probe(probe);
+
+    for (const Partition& p : found) {
+        const int error = PartitionRequest(fd_, BLKPG_ADD_PARTITION, p);
+        // EBUSY: the kernel has it already
+        if (error != 0 && error != EBUSY)
+            return native::StatusFromErrno(error);
+        partitions_.push_back(p);
+    }
+    partitions = partitions_;
+    return native::STATUS_SUCCESS;
+}
+
+NTSTATUS LoopAttachment::DeletePartitions()
+{
+    NTSTATUS status = native::STATUS_SUCCESS;
+    std::vector<Partition> kept;
+    for (const Partition& p : partitions_) {
+        const int error = PartitionRequest(fd_, BLKPG_DEL_PARTITION, p);
+        if (error != 0 && error != ENXIO) {
+            status = native::StatusFromErrno(error);
+            kept.push_back(p);
+        }
+    }
+    partitions_ = std::move(kept);
+    return status;
+}
+
 void LoopAttachment::Detach()
 {
+    if (fd_ >= 0 && !partitions_.empty())
+        DeletePartitions();
+    partitions_.clear();
     if (fd_ >= 0)
         ::close(fd_);
     fd_ = -1;

@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -79,4 +80,55 @@ TEST(LoopAttachment, AttachesAVirtualDiskReadOnly)
     EXPECT_EQ(VirtualDiskNumber(device), 0u);
 
     EXPECT_NE(LoopAttachment().Attach((dir.path() / "vdisk/disk9").string(), 9), native::STATUS_SUCCESS);
+}
+
+TEST(LoopAttachment, AddsAndDeletesThePartitionsOfTheTable)
+{
+    if (getuid() != 0 || ::access("/dev/fuse", R_OK) != 0 || ::access("/dev/loop-control", R_OK) != 0)
+        GTEST_SKIP() << "needs root, /dev/fuse and /dev/loop-control";
+    TempDir dir("imgloop");
+    // an MBR disk of 8 MiB: a primary partition and a logical one in an extended partition
+    const std::string image = (dir.path() / "image").string();
+    ASSERT_EQ(::truncate(dir.writeFile("image", "").c_str(), 8 << 20), 0);
+    const std::string table = "label: dos\nstart=2048, size=4096, type=83\nstart=8192, type=5\n"
+                              "start=10240, size=2048, type=83\n";
+    dir.writeFile("table", table);
+    ASSERT_EQ(
+        std::system(("sfdisk -q " + image + " < " + (dir.path() / "table").string() + " > /dev/null").c_str()), 0);
+
+    std::unique_ptr<RawFileSource> raw;
+    ASSERT_EQ(RawFileSource::Open(image, raw), 0u);
+    VirtualDiskHost host;
+    const uint32_t number = host.Add(std::move(raw));
+    FuseExport fuse(host);
+    ASSERT_EQ(fuse.Start((dir.path() / "vdisk").string()), native::STATUS_SUCCESS);
+    LoopAttachment loop;
+    ASSERT_EQ(loop.Attach(fuse.PathOf(number), number), native::STATUS_SUCCESS);
+
+    std::vector<LoopAttachment::Partition> parts;
+    ASSERT_EQ(loop.AddPartitions(parts), native::STATUS_SUCCESS);
+    ASSERT_EQ(parts.size(), 2u);
+    EXPECT_EQ(parts[0].number, 1);
+    EXPECT_EQ(parts[0].start, 2048u * 512);
+    EXPECT_EQ(parts[0].size, 4096u * 512);
+    EXPECT_EQ(parts[1].number, 5);
+    EXPECT_EQ(parts[1].start, 10240u * 512);
+    const std::string sys = "/sys/block/" + fs::path(loop.Device()).filename().string();
+    for (const auto& p : parts) {
+        const std::string name = fs::path(p.device).filename().string();
+        EXPECT_EQ(Line(sys + "/" + name + "/start"), std::to_string(p.start / 512)) << name;
+        EXPECT_EQ(Line(sys + "/" + name + "/size"), std::to_string(p.size / 512)) << name;
+        EXPECT_EQ(VirtualDiskNumber(p.device), number) << name;
+    }
+
+    // a partition in use stays; once free it goes
+    const int holder = ::open(parts[0].device.c_str(), O_RDONLY | O_EXCL);
+    ASSERT_GE(holder, 0);
+    EXPECT_EQ(loop.DeletePartitions(), native::STATUS_SHARING_VIOLATION);
+    EXPECT_TRUE(fs::exists(sys + "/" + fs::path(parts[0].device).filename().string()));
+    EXPECT_FALSE(fs::exists(sys + "/" + fs::path(parts[1].device).filename().string()));
+    ::close(holder);
+    EXPECT_EQ(loop.DeletePartitions(), native::STATUS_SUCCESS);
+    EXPECT_FALSE(fs::exists(sys + "/" + fs::path(parts[0].device).filename().string()));
+    EXPECT_TRUE(loop.Partitions().empty());
 }
