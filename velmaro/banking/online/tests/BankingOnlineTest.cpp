@@ -691,31 +691,62 @@ TEST_F(RetrievalTest, CancelledChoiceAmongSeveralAccountsFetchesNothing)
     EXPECT_TRUE(zeilen(9902).isEmpty());
 }
 
+namespace {
+
+// the fake bank on 127.0.0.1 and an AqBanking engine for it, for one test
+class FakeBank
+{
+public:
+    const QString pin = QStringLiteral("Fb-") + QStringLiteral("Pin-2264");
+    QString log;
+    QString url;
+
+    FakeBank()
+        : aq_("aqbanking-online")
+    {
+        log = QString::fromStdString(testing_support::TestOutputFile("banking/online", "fakebank.log"));
+        QFile::remove(log);
+        bank_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        bank_.start(QString::fromStdString(testing_support::PathFromEnv("VELMARO_PYTHON")),
+            { QString::fromStdString(testing_support::PathFromEnv("VELMARO_FAKEBANK")), QStringLiteral("--log"), log,
+                QStringLiteral("--pin"), pin });
+        if (!bank_.waitForStarted(10000) || !bank_.waitForReadyRead(10000))
+            return;
+        const QByteArray zeile = bank_.readLine().trimmed();
+        if (zeile.startsWith("PORT "))
+            url = QStringLiteral("http://127.0.0.1:%1/").arg(QString::fromLatin1(zeile.mid(5)));
+        const QString ordner = QString::fromStdString(aq_.str()) + QStringLiteral("/client");
+        OnlineDienste().EngineFabrik = [ordner, p = pin](const TTresorEintrag*) -> std::unique_ptr<Engine> {
+            auto e = std::make_unique<AqBankingEngine>(ordner);
+            e->setPinQuelle([p](const PinAnfrage&) { return std::optional<QString>(p); });
+            return e;
+        };
+    }
+    ~FakeBank()
+    {
+        bank_.kill();
+        bank_.waitForFinished(5000);
+    }
+    QString protokoll() const
+    {
+        QFile f(log);
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    }
+
+private:
+    QProcess bank_;
+    testing_support::TempDir aq_;
+};
+
+} // namespace
+
 // the whole road with the AqBanking engine and the fake bank on 127.0.0.1
 TEST_F(RetrievalTest, FakeBankStatementIsStoredOnceAsPublished)
 {
     ui::test::MessageScript boxes;
-    const QString pin = QStringLiteral("Fb-") + QStringLiteral("Pin-2264");
-    const QString log = QString::fromStdString(testing_support::TestOutputFile("banking/online", "fakebank.log"));
-    QFile::remove(log);
-    QProcess bank;
-    bank.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    bank.start(QString::fromStdString(testing_support::PathFromEnv("VELMARO_PYTHON")),
-        { QString::fromStdString(testing_support::PathFromEnv("VELMARO_FAKEBANK")), QStringLiteral("--log"), log,
-            QStringLiteral("--pin"), pin });
-    ASSERT_TRUE(bank.waitForStarted(10000));
-    ASSERT_TRUE(bank.waitForReadyRead(10000));
-    const QByteArray zeile = bank.readLine().trimmed();
-    ASSERT_TRUE(zeile.startsWith("PORT ")) << zeile.toStdString();
-    const QString url = QStringLiteral("http://127.0.0.1:%1/").arg(QString::fromLatin1(zeile.mid(5)));
-
-    testing_support::TempDir aq("aqbanking-online");
-    const QString ordnerAq = QString::fromStdString(aq.str()) + QStringLiteral("/client");
-    OnlineDienste().EngineFabrik = [&](const TTresorEintrag*) -> std::unique_ptr<Engine> {
-        auto e = std::make_unique<AqBankingEngine>(ordnerAq);
-        e->setPinQuelle([pin](const PinAnfrage&) { return std::optional<QString>(pin); });
-        return e;
-    };
+    FakeBank bank;
+    ASSERT_FALSE(bank.url.isEmpty());
+    const QString url = bank.url;
     // the row's bank parameters set the account up in the engine when the vault first sees it
     sql(QStringLiteral("delete from BAS_CUSTOMERS_BANKACCOUNTS where ID=9901"));
     konto(9903, QStringLiteral("Fakebank"), QStringLiteral("10020030"), QStringLiteral("1234567"),
@@ -726,9 +757,50 @@ TEST_F(RetrievalTest, FakeBankStatementIsStoredOnceAsPublished)
     beispielGespeichert(9903);
     EXPECT_EQ(uFO_KontenUmsaetzeAbrufenDM::Anzeigen(nullptr), 0);
     beispielGespeichert(9903);
-    QFile f(log);
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    EXPECT_EQ(QString::fromUtf8(f.readAll()).count(QStringLiteral("HKKAZ")), 2);
-    bank.kill();
-    bank.waitForFinished(5000);
+    EXPECT_EQ(bank.protokoll().count(QStringLiteral("HKKAZ")), 2);
+}
+
+// the bank-details editor's "Online" slot sets a new account up with the fake bank, page by page
+TEST_F(RetrievalTest, OnlineSlotSetsAnAccountUpWithTheFakeBank)
+{
+    ui::test::MessageScript boxes;
+    FakeBank bank;
+    ASSERT_FALSE(bank.url.isEmpty());
+    BankingOnlineDiensteEinrichten();
+    ui::test::ModalScript modal;
+    modal.on(QStringLiteral("FO_KontoEinrichtung03"), [&bank](QDialog& d) {
+        auto& w = static_cast<TFO_KontoEinrichtung03&>(d);
+        w.ComboBoxVerarbeitung->setCurrentIndex(1);
+        w.Action_AssistentWeiterExecute();
+        w.Action_AssistentWeiterExecute();
+        ASSERT_EQ(w.Seite(), 3) << w.EndText().toStdString();
+        EXPECT_EQ(w.LabelParam[0]->text(), QString::fromLatin1(kParamBenutzerkennung));
+        w.EditParam[0]->setText(QStringLiteral("VK4711"));
+        EXPECT_EQ(w.LabelParam[2]->text(), QString::fromLatin1(kParamServerUrl));
+        w.EditParam[2]->setText(bank.url);
+        w.Action_AssistentWeiterExecute();
+        ASSERT_TRUE(w.Erfolg()) << w.EndText().toStdString();
+        w.Action_AssistentWeiterExecute();
+    });
+    TOnlineKonto k;
+    k.Bezeichnung = QStringLiteral("Testbank Giro");
+    k.Inhaber = QStringLiteral("Velmaro Test GmbH");
+    k.Kontonummer = QStringLiteral("1234567");
+    k.Bankleitzahl = QStringLiteral("10020030");
+    EXPECT_EQ(BankverbindungenDienste().KontoEinrichten(k), 1);
+    BankverbindungenDienste().KontoEinrichten = nullptr;
+    MenueDienste().Dialoge.erase(QStringLiteral("Umsatzimport1"));
+    MenueDienste().KontenTresorAdministrieren = nullptr;
+    EXPECT_TRUE(k.Online);
+    EXPECT_EQ(k.Zugangsart, QStringLiteral("HBCI_PLUS"));
+    // asked before the account exists, the engine names the usual period
+    EXPECT_EQ(k.Tage, kOnlineZeitraumStandard);
+    EXPECT_EQ(k.ParamWerte[0], QStringLiteral("VK4711"));
+    EXPECT_EQ(k.ParamWerte[2], bank.url);
+    const auto e = eintrag(QStringLiteral("Testbank Giro"));
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->BLZ, QStringLiteral("10020030"));
+    const QString log = bank.protokoll();
+    for (const char* kopf : { "HKIDN", "HKSYN" })
+        EXPECT_TRUE(log.contains(QLatin1String(kopf))) << kopf;
 }
