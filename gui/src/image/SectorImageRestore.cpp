@@ -91,7 +91,7 @@ bool SameSize(const storage::CVolume& target, CImageVolume& source)
 class CRestoreTarget
 {
 public:
-    CRestoreTarget(CTargetSourceLinkage& linkage, CSectorImageReader* contents, storage::CStorage* storage,
+    CRestoreTarget(CTargetSourceLinkage& linkage, const CSectorImageObject* contents, storage::CStorage* storage,
         std::vector<uint32_t>& out)
         : l(linkage)
         , contents(contents)
@@ -129,7 +129,7 @@ private:
     }
 
     CTargetSourceLinkage& l;
-    CSectorImageReader* contents;
+    const CSectorImageObject* contents;
     storage::CStorage* storage;
     std::vector<uint32_t>& out;
 };
@@ -429,7 +429,8 @@ bool Ask(int32_t type, const basement::CUString& text)
 {
     basement::WCHAR answer[260] {};
     uint32_t size = 260;
-    return basement::CCommuncation::GetInstance().Request(type, text.c_str(), answer, &size) != 0;
+    const basement::WCHAR* shown = text.c_str() ? text.c_str() : u"";
+    return basement::CCommuncation::GetInstance().Request(type, shown, answer, &size) != 0;
 }
 
 } // namespace
@@ -480,8 +481,8 @@ native::NTSTATUS CSectorImage::AssignRestoredDriveLetter(storage::CVolume* targe
     return s;
 }
 
-native::NTSTATUS CSectorImage::PrepareRestoreTarget(
-    CTargetSourceLinkage& linkage, CSectorImageReader* contents, storage::CStorage* storage, std::vector<uint32_t>& out)
+native::NTSTATUS CSectorImage::PrepareRestoreTarget(CTargetSourceLinkage& linkage, const CSectorImageObject* contents,
+    storage::CStorage* storage, std::vector<uint32_t>& out)
 {
     return CRestoreTarget(linkage, contents, storage, out).Run();
 }
@@ -660,7 +661,7 @@ native::NTSTATUS CSectorImage::RestoreImage(windows_system::CBaseDevice* image, 
     native::NTSTATUS status = native::STATUS_SUCCESS;
     for (CTargetSourceLinkage& l : p->linkages) {
         std::vector<uint32_t> numbers;
-        status = PrepareRestoreTarget(l, &reader, storage, numbers);
+        status = PrepareRestoreTarget(l, reader.GetCurrentImageObject(), storage, numbers);
         if (status == native::STATUS_SUCCESS && numbers.empty())
             status = Fail(native::STATUS_UNSUCCESSFUL, __LINE__, kCodeTargetMissing);
         if (status != native::STATUS_SUCCESS) {

@@ -13,7 +13,7 @@
 
 namespace image {
 
-class CSectorImageReader;
+class CSectorImageObject;
 class CTargetSourceLinkage;
 
 class CSectorImage : public CBaseImage
@@ -71,10 +71,10 @@ public:
     // Makes the target of one restore linkage ready (clears or partitions target drives,
     // reuses or replaces a target volume, places a volume into a free region, sets the
     // active flag and the drive letter), writes the target device names into the image
-    // objects of the reader and lists the object numbers to restore in out. A target
+    // objects of the image contents and lists the object numbers to restore in out. A target
     // smaller than its source: 0xC000000D (code 144); a failed storage call or a missing
     // free region or volume: its status or 0xC0000001 (code 142).
-    native::NTSTATUS PrepareRestoreTarget(CTargetSourceLinkage& linkage, CSectorImageReader* contents,
+    native::NTSTATUS PrepareRestoreTarget(CTargetSourceLinkage& linkage, const CSectorImageObject* contents,
         storage::CStorage* storage, std::vector<uint32_t>& out);
     // client request 12 (clear the drive?) and 11 (make the volume active?)
     static bool AskClearDrive(const basement::CUString& driveName);
