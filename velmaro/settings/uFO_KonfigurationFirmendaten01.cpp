@@ -15,8 +15,8 @@
 #include "velmaro/core/uGlobalTeile.h"
 #include "velmaro/core/uUN_Standardmeldungen.h"
 #include "velmaro/output/uVorlagenAblage.h"
-#include "velmaro/partners/uFormOrtPLZSuche.h"
 #include "velmaro/settings/uFO_KonfigurationFirmendatenDM.h"
+#include "velmaro/settings/uFirmendatenSeite.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -70,33 +70,6 @@ int optionSchreiben(TFO_KonfigurationFirmendatenDM& dm, int id, const QString& w
     if (auto& f = KonfigurationFirmendatenDienste().OptionSchreiben)
         return f(dm.Transaktion, id, wert);
     return DataModuleMain->SchreibeOptionsWert(dm.Transaktion, id, wert);
-}
-
-int steuernummerPruefen(const QString& nummer, int finanzamt, QString& formatiert)
-{
-    if (auto& f = KonfigurationFirmendatenDienste().IstSteuernummerKorrekt)
-        return f(nummer, finanzamt, formatiert);
-    return -1; // no check available: the number is taken as typed
-}
-
-void ortPlzSuchen(const QString& land, const QString& plz, const QString& ort, QString& ergebnis, int modus)
-{
-    if (auto& f = KonfigurationFirmendatenDienste().OrtPLZSuche)
-        f(land, plz, ort, ergebnis, modus);
-    else
-        OrtPLZSuche(land, plz, ort, ergebnis, modus);
-}
-
-QLineEdit* zeile(QWidget* parent, QGridLayout* g, int r, const QString& label, const QString& name, ui::DataSource* ds,
-    const char* spalte, const QString& hinweis = {})
-{
-    g->addWidget(new QLabel(label, parent), r, 0);
-    auto* e = ui::make<QLineEdit>(parent, name);
-    ui::bind(e, ds, QString::fromLatin1(spalte));
-    if (!hinweis.isEmpty())
-        e->setToolTip(hinweis);
-    g->addWidget(e, r, 1);
-    return e;
 }
 
 } // namespace
@@ -164,7 +137,17 @@ TFO_KonfigurationFirmendaten01::TFO_KonfigurationFirmendaten01(TFO_Konfiguration
         seite->setObjectName(QString::fromLatin1(bars[i]));
         GroupBars->addWidget(seite);
     }
-    firmendatenAufbauen(GroupBars->widget(0));
+    Firmendaten = new TFirmendatenSeite(dm_, firma_, GroupBars->widget(0));
+    Firmendaten->setObjectName(QStringLiteral("FirmendatenSeite"));
+    Firmendaten->setGeometry(0, 0, 690, 558);
+    Firmendaten->VorFehler = [this] { GroupBarUmschalten(kgFirmendaten); };
+    EditFirmenname = Firmendaten->EditFirmenname;
+    EditSteuernummer = Firmendaten->EditSteuernummer;
+    EditPLZ = Firmendaten->EditPLZ;
+    ComboLand = Firmendaten->ComboLand;
+    ComboBundesland = Firmendaten->ComboBundesland;
+    ComboFinanzamt = Firmendaten->ComboFinanzamt;
+    LabelFinanzamt = Firmendaten->LabelFinanzamt;
     vorlagenAufbauen(GroupBars->widget(3));
     felderAufbauen(GroupBars->widget(4));
     connect(SideBar, &QListWidget::currentRowChanged, this, [this](int r) {
@@ -190,86 +173,6 @@ void TFO_KonfigurationFirmendaten01::SchrittSetzen(int gruppe, std::unique_ptr<T
 {
     if (gruppe == kgEinstellungen || gruppe == kgNummernkreise)
         schritte_[size_t(gruppe)] = std::move(schritt);
-}
-
-void TFO_KonfigurationFirmendaten01::firmendatenAufbauen(QWidget* seite)
-{
-    auto* anschrift = ui::make<QGroupBox>(seite, QStringLiteral("RzGroupFirmendaten_Anschrift"));
-    anschrift->setTitle(QStringLiteral("Firmenangaben"));
-    anschrift->setGeometry(0, 0, 690, 300);
-    auto* g = new QGridLayout(anschrift);
-    ui::DataSource* ds = firma_;
-    EditFirmenname = zeile(anschrift, g, 0, QStringLiteral("Firmenname:"), QStringLiteral("DBEditFirmenname"), ds,
-        "NAME1", QStringLiteral("Der Name Ihrer Firma (Pflichtfeld)"));
-    EditName2 = zeile(anschrift, g, 1, QStringLiteral("ggf. abweichende Firmenbezeichnung:"),
-        QStringLiteral("DBEditName2"), ds, "NAME2");
-    EditArt = zeile(anschrift, g, 2, QStringLiteral("Art des Unternehmens:"), QStringLiteral("DBEditArt"), ds,
-        "COMPANYKIND", QStringLiteral("z.B. GmbH, e.K., GbR (Pflichtfeld)"));
-    EditStrasse = zeile(anschrift, g, 3, QStringLiteral("Straße:"), QStringLiteral("DBEditStrasse"), ds, "STREET");
-    g->addWidget(new QLabel(QStringLiteral("Land:"), anschrift), 4, 0);
-    ComboLand = ui::make<QComboBox>(anschrift, QStringLiteral("DBLookupComboBoxLand"));
-    g->addWidget(ComboLand, 4, 1);
-    EditPLZ = zeile(anschrift, g, 5, QStringLiteral("PLZ:"), QStringLiteral("DBEditPLZ"), ds, "ZIPCODE");
-    EditOrt = zeile(anschrift, g, 6, QStringLiteral("Ort:"), QStringLiteral("DBEditOrt"), ds, "CITY");
-    EditTelefon = zeile(anschrift, g, 7, QStringLiteral("Telefon:"), QStringLiteral("DBEditTelefon"), ds, "PHONE1");
-    EditFax = zeile(anschrift, g, 8, QStringLiteral("Fax:"), QStringLiteral("DBEditFax"), ds, "FAX");
-    EditEMail = zeile(anschrift, g, 9, QStringLiteral("E-Mail:"), QStringLiteral("DBEditEMail"), ds, "EMAIL");
-
-    auto* fa = ui::make<QGroupBox>(seite, QStringLiteral("RzGroupFirmendaten_04"));
-    fa->setTitle(QStringLiteral("Finanzamt"));
-    fa->setGeometry(0, 306, 690, 250);
-    auto* f = new QGridLayout(fa);
-    EditSteuernummer = zeile(fa, f, 0, QStringLiteral("Steuernummer:"), QStringLiteral("DBEditSteuernummer"), ds,
-        "TAXNUMBER", QStringLiteral("Ihre Steuernummer, wie sie das Finanzamt vergeben hat"));
-    EditUStId
-        = zeile(fa, f, 1, QStringLiteral("Umsatzsteuer Identnummer:"), QStringLiteral("DBEditUStId"), ds, "VATID");
-    f->addWidget(new QLabel(QStringLiteral("Bundesland:"), fa), 2, 0);
-    ComboBundesland = ui::make<QComboBox>(fa, QStringLiteral("DBComboBoxBundesland"));
-    for (const auto& [code, text] : Bundeslaender())
-        ComboBundesland->addItem(text, code);
-    f->addWidget(ComboBundesland, 2, 1);
-    f->addWidget(new QLabel(QStringLiteral("Finanzamt:"), fa), 3, 0);
-    ComboFinanzamt = ui::make<QComboBox>(fa, QStringLiteral("DBLookupComboBoxFinanzamt"));
-    f->addWidget(ComboFinanzamt, 3, 1);
-    const char* const faLabels[7] = { "Straße:", "PLZ:", "Ort:", "Telefon 1:", "Fax:", "E-Mail:", "Homepage:" };
-    auto* adresse = new QGridLayout;
-    for (int i = 0; i < 7; ++i) {
-        adresse->addWidget(new QLabel(QString::fromUtf8(faLabels[i]), fa), i / 2, (i % 2) * 2);
-        LabelFinanzamt[size_t(i)] = ui::make<QLabel>(fa, QStringLiteral("LabelFinanzamt%1").arg(i + 1));
-        adresse->addWidget(LabelFinanzamt[size_t(i)], i / 2, (i % 2) * 2 + 1);
-    }
-    LabelFinanzamt[6]->setOpenExternalLinks(true);
-    auto* anschriftFa = new QLabel(QStringLiteral("Anschrift Finanzamt"), fa);
-    f->addWidget(anschriftFa, 4, 0);
-    f->addLayout(adresse, 4, 1);
-
-    // postcode and town assistance on leaving a changed field
-    connect(EditPLZ, &QLineEdit::textEdited, this, [this] { plzGeaendert_ = true; });
-    connect(EditOrt, &QLineEdit::textEdited, this, [this] { ortGeaendert_ = true; });
-    connect(EditPLZ, &QLineEdit::editingFinished, this, [this] { plzVerlassen(); });
-    connect(EditOrt, &QLineEdit::editingFinished, this, [this] { ortVerlassen(); });
-    connect(EditSteuernummer, &QLineEdit::editingFinished, this, [this] { steuernummerVerlassen(); });
-    connect(ComboBundesland, &QComboBox::activated, this, [this] {
-        if (lesen_)
-            return;
-        if (firma_->ensureEditing())
-            dm_.IBOQueryBAS_COMPANY->fieldByName(QStringLiteral("REGION"))
-                .setString(ComboBundesland->currentData().toString());
-        finanzaemterFiltern();
-    });
-    connect(ComboFinanzamt, &QComboBox::activated, this, [this] {
-        if (lesen_)
-            return;
-        if (firma_->ensureEditing())
-            dm_.IBOQueryBAS_COMPANY->fieldByName(QStringLiteral("TAXOFFICE"))
-                .setString(ComboFinanzamt->currentData().toString());
-        finanzamtAnzeigen();
-    });
-    connect(ComboLand, &QComboBox::activated, this, [this] {
-        if (!lesen_ && firma_->ensureEditing())
-            dm_.IBOQueryBAS_COMPANY->fieldByName(QStringLiteral("COUNTRY"))
-                .setString(ComboLand->currentData().toString());
-    });
 }
 
 void TFO_KonfigurationFirmendaten01::vorlagenAufbauen(QWidget* seite)
@@ -405,17 +308,7 @@ void TFO_KonfigurationFirmendaten01::FormShow()
     for (const char* k : { "01", "02", "03", "05", "04", "06", "07" })
         VorlagenAuslesen(QString::fromLatin1(k));
 
-    // the countries and the tax offices of the chosen state
-    fb::Query& l = *dm_.IBOQuerySUP_COUNTRIES;
-    ComboLand->clear();
-    for (int r = 0; r < l.rowCount(); ++r)
-        ComboLand->addItem(l.text(r, l.fieldIndex(QStringLiteral("CODE"))) + QStringLiteral(" - ")
-                + l.text(r, l.fieldIndex(QStringLiteral("COUNTRY"))),
-            l.text(r, l.fieldIndex(QStringLiteral("CODE"))));
-    fb::Query& f = *dm_.IBOQueryBAS_COMPANY;
-    ComboLand->setCurrentIndex(ComboLand->findData(feld(f, "COUNTRY")));
-    ComboBundesland->setCurrentIndex(std::max(0, ComboBundesland->findData(feld(f, "REGION"))));
-    finanzaemterFiltern();
+    Firmendaten->Anzeigen();
 
     // the start group
     if (dm_.Seite == 1 && dm_.Feldgruppe >= 0 && dm_.Feldgruppe < kFeldgruppenAnzahl) {
@@ -462,100 +355,6 @@ bool TFO_KonfigurationFirmendaten01::vorlagenAuslesen()
     }
 }
 
-void TFO_KonfigurationFirmendaten01::finanzaemterFiltern()
-{
-    const QString code = ComboBundesland->currentData().toString();
-    const QString gewaehlt = feld(*dm_.IBOQueryBAS_COMPANY, "TAXOFFICE");
-    const TFinanzaemter& fa = *dm_.Finanzaemter;
-    ComboFinanzamt->clear();
-    // a prefix of the office numbers, never a filter text built from the input
-    for (int z : fa.ZeilenDesLandes(code))
-        ComboFinanzamt->addItem(fa.Wert(z, QStringLiteral("Finanzamtsname")), fa.Wert(z, QStringLiteral("BUFA_Nr")));
-    ComboFinanzamt->setCurrentIndex(ComboFinanzamt->findData(gewaehlt));
-    finanzamtAnzeigen();
-}
-
-void TFO_KonfigurationFirmendaten01::finanzamtAnzeigen()
-{
-    const TFinanzaemter& fa = *dm_.Finanzaemter;
-    const int z = fa.ZeileVon(feld(*dm_.IBOQueryBAS_COMPANY, "TAXOFFICE"));
-    const char* const spalten[7] = { "Strasse", "PLZ", "Ort", "Telefon", "FAX", "EMail_Adresse", "URL" };
-    for (int i = 0; i < 7; ++i)
-        LabelFinanzamt[size_t(i)]->setText(fa.Wert(z, QString::fromLatin1(spalten[i])));
-    const QString url = LabelFinanzamt[6]->text();
-    if (!url.isEmpty())
-        LabelFinanzamt[6]->setText(QStringLiteral("<a href=\"%1\">%1</a>").arg(url.toHtmlEscaped()));
-}
-
-void TFO_KonfigurationFirmendaten01::finanzamtSuchen(const QString& plz)
-{
-    fb::Query& f = *dm_.IBOQueryBAS_COMPANY;
-    if (!feld(f, "TAXOFFICE").isEmpty())
-        return;
-    const QString nummer = dm_.SucheFinanzamtNummerNachPLZ(plz);
-    if (nummer.isEmpty())
-        return;
-    f.fieldByName(QStringLiteral("TAXOFFICE")).setString(nummer);
-    finanzaemterFiltern();
-}
-
-void TFO_KonfigurationFirmendaten01::plzVerlassen()
-{
-    if (!plzGeaendert_)
-        return;
-    plzGeaendert_ = false;
-    fb::Query& f = *dm_.IBOQueryBAS_COMPANY;
-    const QString plz = EditPLZ->text();
-    if (plz.isEmpty() || !bearbeitet(f))
-        return;
-    if (auto* link = ui::FieldLink::of(EditPLZ))
-        link->write();
-    const QString ort = EditOrt->text();
-    QString ergebnis;
-    ortPlzSuchen(feld(f, "COUNTRY"), plz, ort, ergebnis, 0);
-    if (!ort.isEmpty() && ergebnis.isEmpty())
-        ergebnis = ort; // the town typed stays when nothing is found
-    f.fieldByName(QStringLiteral("CITY")).setString(ergebnis);
-    finanzamtSuchen(plz);
-}
-
-void TFO_KonfigurationFirmendaten01::ortVerlassen()
-{
-    if (!ortGeaendert_)
-        return;
-    ortGeaendert_ = false;
-    fb::Query& f = *dm_.IBOQueryBAS_COMPANY;
-    const QString ort = EditOrt->text();
-    if (ort.isEmpty() || !bearbeitet(f))
-        return;
-    if (auto* link = ui::FieldLink::of(EditOrt))
-        link->write();
-    const QString plz = EditPLZ->text();
-    QString ergebnis;
-    ortPlzSuchen(feld(f, "COUNTRY"), plz, ort, ergebnis, 1);
-    if (!plz.isEmpty() && ergebnis.isEmpty())
-        ergebnis = plz;
-    f.fieldByName(QStringLiteral("ZIPCODE")).setString(ergebnis);
-    finanzamtSuchen(ergebnis);
-}
-
-void TFO_KonfigurationFirmendaten01::steuernummerVerlassen()
-{
-    fb::Query& f = *dm_.IBOQueryBAS_COMPANY;
-    const QString nummer = EditSteuernummer->text();
-    const QString amt = feld(f, "TAXOFFICE").trimmed();
-    if (nummer.isEmpty() || amt.isEmpty())
-        return;
-    QString formatiert;
-    const int r = steuernummerPruefen(nummer, amt.toInt(), formatiert);
-    if (r > 0) {
-        if (firma_->ensureEditing())
-            f.fieldByName(QStringLiteral("TAXNUMBER")).setString(formatiert);
-    } else if (r == 0) {
-        HinweisAnzeigen(QStringLiteral("Die eingegebene Steuernummer scheint nicht korrekt zu sein!"));
-    }
-}
-
 void TFO_KonfigurationFirmendaten01::fehlerZeigen(int gruppe, QWidget* feldW, const QString& text)
 {
     GroupBarUmschalten(gruppe);
@@ -563,44 +362,6 @@ void TFO_KonfigurationFirmendaten01::fehlerZeigen(int gruppe, QWidget* feldW, co
         feldW->setFocus();
     if (!text.isEmpty())
         MeldungAnzeigen(text);
-}
-
-bool TFO_KonfigurationFirmendaten01::firmendatenPruefen()
-{
-    try {
-        fb::Query& f = *dm_.IBOQueryBAS_COMPANY;
-        const struct
-        {
-            const char* spalte;
-            const char* name;
-            QLineEdit* edit;
-        } pflicht[] = { { "NAME1", "Firmenname", EditFirmenname }, { "STREET", "Straße", EditStrasse },
-            { "COMPANYKIND", "Art des Unternehmens", EditArt }, { "ZIPCODE", "PLZ", EditPLZ },
-            { "CITY", "Ort", EditOrt } };
-        for (const auto& p : pflicht)
-            if (feld(f, p.spalte).isEmpty()) {
-                fehlerZeigen(kgFirmendaten, p.edit,
-                    QStringLiteral("Das Feld \"%1\" darf nicht leer sein!").arg(QString::fromUtf8(p.name)));
-                return false;
-            }
-        const QString nummer = feld(f, "TAXNUMBER").trimmed();
-        const QString amt = feld(f, "TAXOFFICE").trimmed();
-        if (!nummer.isEmpty() && !amt.isEmpty()) {
-            QString formatiert;
-            if (steuernummerPruefen(nummer, amt.toInt(), formatiert) == 0
-                && FrageAnzeigen_JaNein(QStringLiteral("Die eingegebene Steuernummer scheint nicht korrekt zu "
-                                                       "sein.\r\n\r\nSoll sie trotzdem gespeichert werden?"))
-                    != 6) {
-                fehlerZeigen(kgFirmendaten, EditSteuernummer, QString());
-                return false;
-            }
-        }
-        return true;
-    } catch (const std::exception&) {
-        fehlerZeigen(
-            kgFirmendaten, nullptr, QStringLiteral("Es ist ein Fehler beim Prüfen der Firmendaten aufgetreten!"));
-        return false;
-    }
 }
 
 bool TFO_KonfigurationFirmendaten01::vorlagenPruefen()
@@ -625,7 +386,7 @@ bool TFO_KonfigurationFirmendaten01::EinstellungenPruefen()
     fb::Query& f = *dm_.IBOQueryBAS_COMPANY;
     if (bearbeitet(f))
         f.post(); // trims the row before it is checked
-    if (!firmendatenPruefen())
+    if (!Firmendaten->Pruefen())
         return false;
     for (int g : { int(kgEinstellungen), int(kgNummernkreise) })
         if (schritte_[size_t(g)] && !schritte_[size_t(g)]->pruefen())

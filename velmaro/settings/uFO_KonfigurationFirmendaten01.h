@@ -20,6 +20,7 @@ class QListWidget;
 class QStackedWidget;
 class QTabWidget;
 class TFO_KonfigurationFirmendatenDM;
+class TFirmendatenSeite;
 namespace ui {
 class DataSource;
 class GridView;
@@ -83,9 +84,8 @@ public:
     QListWidget* SideBar = nullptr;
     QLabel* LabelTitel = nullptr;
     QStackedWidget* GroupBars = nullptr;
-    QLineEdit *EditFirmenname = nullptr, *EditName2 = nullptr, *EditArt = nullptr, *EditStrasse = nullptr,
-              *EditPLZ = nullptr, *EditOrt = nullptr, *EditTelefon = nullptr, *EditFax = nullptr, *EditEMail = nullptr,
-              *EditSteuernummer = nullptr, *EditUStId = nullptr;
+    TFirmendatenSeite* Firmendaten = nullptr;
+    QLineEdit *EditFirmenname = nullptr, *EditSteuernummer = nullptr, *EditPLZ = nullptr;
     QComboBox *ComboLand = nullptr, *ComboBundesland = nullptr, *ComboFinanzamt = nullptr;
     std::array<QLabel*, 7> LabelFinanzamt {};
     std::array<QComboBox*, 9> ComboVorlagen {}; // in the order of StdVorlagen()
@@ -100,16 +100,8 @@ protected:
     void FormCloseQuery(int result, bool& canClose) override;
 
 private:
-    void firmendatenAufbauen(QWidget* seite);
     void vorlagenAufbauen(QWidget* seite);
     void felderAufbauen(QWidget* seite);
-    void plzVerlassen();
-    void ortVerlassen();
-    void finanzamtSuchen(const QString& plz);
-    void finanzaemterFiltern();
-    void finanzamtAnzeigen();
-    void steuernummerVerlassen();
-    bool firmendatenPruefen();
     bool vorlagenAuslesen();
     bool vorlagenPruefen();
     bool vorlagenSpeichern();
@@ -120,7 +112,6 @@ private:
     std::array<std::unique_ptr<TKonfigurationSchritt>, 6> schritte_ {};
     std::array<QStringList, 9> vorlagenWerte_ {};
     bool lesen_ = false;
-    bool plzGeaendert_ = false, ortGeaendert_ = false;
     bool perKnopf_ = false;
 };
 

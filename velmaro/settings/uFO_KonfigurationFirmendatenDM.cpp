@@ -1,6 +1,7 @@
 #include "velmaro/settings/uFO_KonfigurationFirmendatenDM.h"
 
 #include "velmaro/settings/uFO_KonfigurationFirmendaten01.h"
+#include "velmaro/settings/uFO_KonfigurationFirmendatenAssistent01.h"
 
 #include "platform/fb/Query.h"
 #include "platform/fb/Transaction.h"
@@ -276,7 +277,7 @@ bool ausfuehren(fb::Transaction* transaktion, int seite, signed char feldgruppe,
     auto& dienste = KonfigurationFirmendatenDienste();
     auto& zeigen = assistent ? dienste.AssistentZeigen : dienste.DialogZeigen;
     sanduhr.reset();
-    const int ergebnis = zeigen ? zeigen(*dm) : assistent ? 0 : KonfigurationDialogZeigen(*dm);
+    const int ergebnis = zeigen ? zeigen(*dm) : assistent ? AssistentDialogZeigen(*dm) : KonfigurationDialogZeigen(*dm);
     if (ergebnis == 1) {
         dm->Speichern(!assistent);
         return true;

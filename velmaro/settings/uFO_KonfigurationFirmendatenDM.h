@@ -108,6 +108,9 @@ struct TKonfigurationFirmendatenDienste
     // the postcode and town lookup. Empty: that of the partner forms
     std::function<void(const QString& land, const QString& plz, const QString& ort, QString& ergebnis, int modus)>
         OrtPLZSuche;
+    // the banking settings (own bank accounts, stored by themselves); true when an account
+    // was set up. Empty: false
+    std::function<bool()> BankingEinstellungenZeigen;
     // writes an option in a transaction, 1 on success. Empty: the main data module's
     std::function<int(fb::Transaction*, int id, const QString& wert)> OptionSchreiben;
 };
