@@ -11,6 +11,7 @@
 #include "platform/ui/grid/DataGrid.h"
 #include "platform/ui/grid/GridView.h"
 #include "velmaro/banking/accounts/uBankingDialoge.h"
+#include "velmaro/banking/online/uKontoUmsatzDaten.h"
 #include "velmaro/banking/online/uOnlineDienste.h"
 #include "velmaro/banking/online/uPaydrel.h"
 #include "velmaro/core/MyMathRoutines.h"
@@ -28,7 +29,6 @@ namespace banking {
 
 namespace {
 
-const QString kKeine = QStringLiteral("Keine");
 const QString kCrLf = QStringLiteral("\r\n");
 const QString kSicherung = QStringLiteral("KONTENUMSAETZE");
 
@@ -238,7 +238,7 @@ int TFO_KontenUmsaetzeAbrufenDM::UmsaetzeSpeichern(int konto, const TUmsaetze& u
         "BOOKINGDATE, RECIEVERNAME, RECIEVERBANKCODE, RECIEVERBANKACCOUNT, AMOUNT, CURRENCY, PAYMENTTEXT, TEXTKEY, "
         "KINDCODE, ALLOCATION, CATEGORY) values (GEN_ID(MOV_BANKPAYM_PRIMARYKEY, 1), :USERID, :INSERTDATE, "
         ":USERID, :BANK, :VALUTADATE, :BOOKINGDATE, :RECIEVERNAME, :RECIEVERBANKCODE, :RECIEVERBANKACCOUNT, "
-        ":AMOUNT, :CURRENCY, :PAYMENTTEXT, :TEXTKEY, :KINDCODE, 0, :CATEGORY)"));
+        ":AMOUNT, :CURRENCY, :PAYMENTTEXT, :TEXTKEY, :KINDCODE, :ALLOCATION, :CATEGORY)"));
     int gespeichert = 0;
     for (const TUmsatz& u : umsaetze.Umsaetze) {
         const TZeile z = zeileAus(u);
@@ -262,7 +262,8 @@ int TFO_KontenUmsaetzeAbrufenDM::UmsaetzeSpeichern(int konto, const TUmsaetze& u
         s.paramByName(QStringLiteral("PAYMENTTEXT")).setString(z.text);
         s.paramByName(QStringLiteral("TEXTKEY")).setString(QString::number(u.Textschluessel));
         s.paramByName(QStringLiteral("KINDCODE")).setString(u.GVCode);
-        s.paramByName(QStringLiteral("CATEGORY")).setString(kKeine);
+        s.paramByName(QStringLiteral("ALLOCATION")).setInteger(zuKeine);
+        s.paramByName(QStringLiteral("CATEGORY")).setString(KategorieKeine());
         s.execute();
         ++gespeichert;
     }

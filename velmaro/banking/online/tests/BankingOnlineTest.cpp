@@ -630,6 +630,23 @@ TEST_F(RetrievalTest, LinesOfTheLastDayAreRecognisedByContent)
     ASSERT_EQ(g.size(), 3);
     EXPECT_EQ(g[2].text, QStringLiteral("Miete Dezember\r\n"));
     EXPECT_EQ(zahl(QStringLiteral("select count(*) from MOV_BANKINGBALANCES where BANKACCOUNT=9901")), 2);
+
+    // an account with statement lines keeps its bank code and number in the wizard
+    ui::test::ModalScript modal;
+    modal.on(QStringLiteral("FO_KontoEinrichtung03"), [](QDialog& d) {
+        auto& w = static_cast<TFO_KontoEinrichtung03&>(d);
+        EXPECT_FALSE(w.EditBLZ->isEnabled());
+        EXPECT_FALSE(w.EditKontonummer->isEnabled());
+        EXPECT_EQ(w.ComboBoxVerarbeitung->currentIndex(), 1);
+        ui::test::trigger(w, QStringLiteral("ActionAbbrechen"));
+    });
+    TBankverbindung k = giro();
+    k.ID = 9901;
+    k.Online = true;
+    QString art;
+    TOnlineParams p {};
+    int tage = 0;
+    EXPECT_EQ(uFO_KontoEinrichtung03::KontoEinrichtungAnzeigen(true, k, art, p, tage), 0);
 }
 
 TEST_F(RetrievalTest, SepaCounterpartiesAreKeptInThePurposeText)
