@@ -1,5 +1,6 @@
 #include "gui/src/app/SmallDialogs.h"
 
+#include "gui/src/app/CustomControls.h"
 #include "gui/src/app/ResourceLibrary.h"
 #include "platform/ui/core/Message.h"
 #include "platform/ui/core/Modal.h"
@@ -251,6 +252,68 @@ void CDlgComment::accept()
 {
     comment_ = edit_->toPlainText();
     CColoredDialog::accept();
+}
+
+CDlgDetails::CDlgDetails(std::vector<Page> pages, const QString& title, uint32_t helpContext, QWidget* parent)
+    : CColoredDialog(164, Plain, parent)
+    , pages_(std::move(pages))
+{
+    setObjectName(QStringLiteral("CDlgDetails"));
+    SetHelpContext(helpContext);
+    SetBackgroundColour(palette().color(QPalette::Window));
+    if (!title.isEmpty())
+        setWindowTitle(title);
+    tabs_ = new CTabCtrlEx(this);
+    tabs_->setObjectName(QStringLiteral("tabs"));
+    area_ = new QWidget(this);
+    auto* close = MakeButton(ui::buttonCaption(ui::Ok), 1, this);
+    close->setDefault(true);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(tabs_);
+    layout->addWidget(area_, 1);
+    auto* row = new QHBoxLayout;
+    row->addStretch(1);
+    row->addWidget(close);
+    layout->addLayout(row);
+    resize(480, 380);
+    connect(close, &QPushButton::clicked, this, &CDlgDetails::accept);
+    connect(tabs_, &QTabBar::currentChanged, this, &CDlgDetails::ShowPage);
+}
+
+QTabBar* CDlgDetails::tabs() const
+{
+    return tabs_;
+}
+
+bool CDlgDetails::OnInitDialog()
+{
+    auto* pageLayout = new QVBoxLayout(area_);
+    pageLayout->setContentsMargins(2, 2, 2, 2);
+    const QSignalBlocker block(tabs_);
+    for (size_t i = 0; i < pages_.size(); ++i) {
+        Page& page = pages_[i];
+        if (!page.window)
+            page.window = page.create ? page.create(area_) : nullptr;
+        if (!page.window)
+            return false;
+        page.window->setParent(area_);
+        pageLayout->addWidget(page.window);
+        page.window->setVisible(static_cast<int>(i) == current_);
+        tabs_->insertTab(static_cast<int>(i), page.title);
+    }
+    tabs_->setCurrentIndex(current_);
+    return true;
+}
+
+void CDlgDetails::ShowPage(int index)
+{
+    if (index < 0 || index >= static_cast<int>(pages_.size()))
+        return;
+    if (QWidget* previous = pages_[static_cast<size_t>(current_)].window)
+        previous->hide();
+    current_ = index;
+    if (QWidget* shown = pages_[static_cast<size_t>(index)].window)
+        shown->show();
 }
 
 CDlgBrowseFolder::CDlgBrowseFolder(const QString& initialFolder, QWidget* owner)

@@ -1,15 +1,19 @@
 #pragma once
-// Small dialogs that get one answer: a list of file masks, a comment and a folder.
+// Small dialogs that get one answer: a list of file masks, a comment, a folder, and the
+// tabbed window around details pages.
 #include "gui/src/app/ColoredDialog.h"
 
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <functional>
+#include <vector>
 
 class QLineEdit;
 class QListWidget;
 class QPlainTextEdit;
 class QPushButton;
+class QTabBar;
 class QTreeWidget;
 class QTreeWidgetItem;
 
@@ -71,6 +75,36 @@ public:
 private:
     QString comment_;
     QPlainTextEdit* edit_;
+};
+
+// A tabbed window around several details pages; the first page shows at first.
+class CDlgDetails : public CColoredDialog
+{
+    Q_OBJECT
+
+public:
+    struct Page
+    {
+        QString title;
+        // makes the page window (null: the start fails)
+        std::function<QWidget*(QWidget* parent)> create;
+        QWidget* window = nullptr;
+    };
+
+    CDlgDetails(std::vector<Page> pages, const QString& title, uint32_t helpContext, QWidget* parent = nullptr);
+
+    // creates the pages and their tabs; false when a page cannot be made
+    bool OnInitDialog();
+    void ShowPage(int index);
+    int currentPage() const { return current_; }
+    const std::vector<Page>& pages() const { return pages_; }
+    QTabBar* tabs() const;
+
+private:
+    std::vector<Page> pages_;
+    int current_ = 0;
+    class CTabCtrlEx* tabs_;
+    QWidget* area_;
 };
 
 // A folder chosen in the folder dialog; the selected folder shows as status text.

@@ -16,11 +16,13 @@
 #include "platform/ui/testing/UiTest.h"
 
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTreeWidget>
 #include <chrono>
 #include <gtest/gtest.h>
@@ -571,4 +573,22 @@ TEST_F(ProcessTest, SmallDialogTextRules)
     c.edit()->setPlainText("Monatssicherung");
     c.accept();
     EXPECT_EQ(c.comment(), "Monatssicherung");
+}
+
+TEST_F(ProcessTest, TheDetailsWindowShowsOnePageAtATime)
+{
+    auto label = [](const char* text) { return [text](QWidget* parent) { return new QLabel(text, parent); }; };
+    CDlgDetails d({ { "Allgemein", label("Seite 1") }, { "Laufwerke", label("Seite 2") } }, "Image-Details", 33036);
+    ASSERT_TRUE(d.OnInitDialog());
+    d.show();
+    ASSERT_EQ(d.tabs()->count(), 2);
+    EXPECT_TRUE(d.pages()[0].window->isVisible());
+    EXPECT_FALSE(d.pages()[1].window->isVisible());
+    d.tabs()->setCurrentIndex(1);
+    EXPECT_FALSE(d.pages()[0].window->isVisible());
+    EXPECT_TRUE(d.pages()[1].window->isVisible());
+    EXPECT_TRUE(ui::test::grabTo(&d, halvard_test::OutputFolder() + "/details.png"));
+
+    CDlgDetails broken({ { "Allgemein", label("Seite 1") }, { "Fehlt", {} } }, QString(), 33036);
+    EXPECT_FALSE(broken.OnInitDialog());
 }
