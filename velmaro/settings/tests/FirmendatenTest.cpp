@@ -4,8 +4,11 @@
 #include "platform/fb/Transaction.h"
 #include "platform/ui/core/DialogBase.h"
 #include "velmaro/core/uDataModuleMain.h"
+#include "velmaro/core/uFormMain.h"
+#include "velmaro/core/uFormMainBefehle.h"
 #include "velmaro/settings/tests/FirmendatenTestDatenbank.h"
 #include "velmaro/settings/uFO_KonfigurationFirmendatenDM.h"
+#include "velmaro/settings/uKonfigurationDienste.h"
 
 using firmendaten_test::FirmendatenTest;
 
@@ -208,6 +211,30 @@ TEST_F(KonfigurationTest, FailedDialogLeavesNothingCommitted)
     EXPECT_EQ(FO_KonfigurationFirmendatenDM, nullptr);
     EXPECT_EQ(zahl(QStringLiteral("select count(*) from BAS_COMPANY")), 0);
     EXPECT_EQ(zahl(QStringLiteral("select count(*) from SYS_OPTIONS where ID = 120")), 0);
+}
+
+TEST_F(KonfigurationTest, MainWindowAndFormsReachTheDialogThroughTheirSlots)
+{
+    KonfigurationDiensteEinrichten();
+    std::vector<std::pair<int, int>> geoeffnet;
+    KonfigurationFirmendatenDienste().DialogZeigen = [&](TFO_KonfigurationFirmendatenDM& dm) {
+        geoeffnet.emplace_back(dm.Seite, dm.Feldgruppe);
+        return int(ui::DialogBase::mrCancel);
+    };
+    int assistent = 0;
+    KonfigurationFirmendatenDienste().AssistentZeigen = [&](TFO_KonfigurationFirmendatenDM&) {
+        ++assistent;
+        return int(ui::DialogBase::mrCancel);
+    };
+    EXPECT_EQ(MenueDienste().Dialoge[QStringLiteral("ActionMeineFirma")](), 0);
+    EXPECT_FALSE(MenueDienste().FirmendatenAnzeigen(1, 6));
+    EXPECT_FALSE(MenueDienste().FirmendatenAnzeigen(1, 300)); // not a field group
+    EXPECT_FALSE(HauptfensterDienste().AssistentAnzeigen());
+    EXPECT_EQ(MenueDienste().Dialoge[QStringLiteral("EinrichtungsAssistent1")](), 0);
+    EXPECT_EQ(geoeffnet, (std::vector<std::pair<int, int>> { { 0, -1 }, { 1, 6 }, { 1, -1 } }));
+    EXPECT_EQ(assistent, 2);
+    MenueDienste() = TMenueDienste();
+    HauptfensterDienste().AssistentAnzeigen = nullptr;
 }
 
 // ---- tax offices and federal states

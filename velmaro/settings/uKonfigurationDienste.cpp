@@ -1,0 +1,20 @@
+#include "velmaro/settings/uKonfigurationDienste.h"
+
+#include "velmaro/core/uFormMain.h"
+#include "velmaro/core/uFormMainBefehle.h"
+#include "velmaro/settings/uFO_KonfigurationFirmendatenDM.h"
+
+#include <QString>
+
+void KonfigurationDiensteEinrichten()
+{
+    auto& m = MenueDienste();
+    m.Dialoge[QStringLiteral("ActionMeineFirma")] = [] { return Anzeigen(nullptr, 0, -1) ? 1 : 0; };
+    m.Dialoge[QStringLiteral("EinrichtungsAssistent1")] = [] { return AssistentAnzeigen(nullptr) ? 1 : 0; };
+    // the field group is a signed byte; anything outside -1 .. 7 opens the company data
+    m.FirmendatenAnzeigen = [](int seite, int index) {
+        return Anzeigen(
+            nullptr, seite, index >= -1 && index < kFeldgruppenAnzahl ? static_cast<signed char>(index) : -1);
+    };
+    HauptfensterDienste().AssistentAnzeigen = [] { return AssistentAnzeigen(nullptr); };
+}
