@@ -2,12 +2,16 @@
 //   image_engine_tool create --disk FILE [--disk FILE]... [--volume N]... --kind K
 //                            --compression C --encryption E [--split MiB]
 //                            [--password-stdin] [--comment TEXT] --out PATH
+//   image_engine_tool restore IMAGE --disk FILE [--volume N] [--fill] [--password-stdin]
 //   image_engine_tool validate PATH
 //   image_engine_tool info PATH
 // The disk files are listed in a fixture catalog of a temporary folder, so the engine sees
 // them alone, numbered in the given order. --volume N names partition N of the first disk;
 // without it the whole disks are imaged. Numbers are decimal or 0x hex. A password is read
-// from the first line of standard input only. A failure prints the error record as
+// from the first line of standard input only. restore writes image volume N (its partition
+// number; every volume when omitted) onto the volume at the same place of FILE, whose
+// partition table must match the source disk's; --fill zeroes what a used-sector image
+// does not hold. A failure prints the error record as
 // "0xSSSSSSSS code N" and ends with exit status 1; bad arguments end with 2.
 #include "gui/src/basement/CErrorInformation.h"
 #include "gui/src/image/CImageEngineLib.h"
@@ -76,6 +80,7 @@ int Usage()
     std::fprintf(stderr,
         "usage: image_engine_tool create --disk FILE [--volume N]... --kind K --compression C --encryption E\n"
         "                         [--split MiB] [--password-stdin] [--comment TEXT] --out PATH\n"
+        "       image_engine_tool restore IMAGE --disk FILE [--volume N] [--fill] [--password-stdin]\n"
         "       image_engine_tool validate PATH\n"
         "       image_engine_tool info PATH\n");
     return 2;
@@ -232,6 +237,102 @@ int Create(int argc, char** argv)
     return result;
 }
 
+// the volumes of the image at the places of the disk's volumes, restored onto those
+int RestoreOnto(CImageEngineLib* engine, const std::string& image, const std::string& disk,
+    const std::optional<int64_t>& partition, bool fill, const basement::CUString& password)
+{
+    storage::DriveList& drives = engine->GetDrives(true);
+    if (drives.empty()) {
+        std::fprintf(stderr, "%s: no such disk\n", disk.c_str());
+        return 1;
+    }
+    CBaseImageParameter* parameter = nullptr;
+    {
+        CImageInformation info;
+        if (engine->GetImageInformation(kFileSystemDevice, Text(image), &info) != native::STATUS_SUCCESS)
+            return Failed();
+        // the partition N of the disk gives the place both volumes start at
+        std::optional<uint64_t> start;
+        if (partition) {
+            storage::CVolume* volume = nullptr;
+            const std::string name = fs::absolute(disk).string() + ":" + std::to_string(*partition);
+            if (!engine->FindVolumeByDeviceName(&volume, Text(name)) || volume->GetRegionList().empty()) {
+                std::fprintf(stderr, "%s: no volume\n", name.c_str());
+                return 1;
+            }
+            start = volume->GetRegionList().front()->start;
+        }
+        if (engine->CreateImageParameter(info.kind, &parameter) != 0)
+            return Failed();
+        auto* sector = dynamic_cast<CSectorImageParameter*>(parameter);
+        sector->options = fill ? 0x2 : 0;
+        for (const auto& v : info.GetVolumes()) {
+            const uint64_t at = v->GetPartitionOffset();
+            if (!at || (start && at != *start))
+                continue;
+            for (storage::CVolume* target : drives.front()->GetVolumeList())
+                if (!target->GetRegionList().empty() && target->GetRegionList().front()->start == at) {
+                    CTargetSourceLinkage linkage;
+                    linkage.targetVolume = target;
+                    linkage.sourceVolumes.push_back(v->GetObjectNumber());
+                    sector->linkages.push_back(linkage);
+                }
+        }
+        if (sector->linkages.empty()) {
+            std::fprintf(stderr, "%s: no volume of the image fits %s\n", image.c_str(), disk.c_str());
+            engine->ReleaseImageParameter(&parameter);
+            return 1;
+        }
+    }
+    const native::NTSTATUS status = engine->RestoreImage(kFileSystemDevice, Text(image), parameter, password);
+    // before the parameter goes back: that resets the record
+    const int result = status == native::STATUS_SUCCESS ? 0 : Failed();
+    engine->ReleaseImageParameter(&parameter);
+    return result;
+}
+
+int Restore(int argc, char** argv)
+{
+    if (argc < 3)
+        return Usage();
+    const std::string image = argv[2];
+    std::string disk;
+    std::optional<int64_t> partition;
+    bool fill = false, passwordFromStdin = false;
+    for (int i = 3; i < argc; ++i) {
+        const std::string a = argv[i];
+        const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
+        if (a == "--disk" && value) {
+            disk = value;
+            ++i;
+        } else if (a == "--volume" && Number(value)) {
+            partition = Number(value);
+            ++i;
+        } else if (a == "--fill") {
+            fill = true;
+        } else if (a == "--password-stdin") {
+            passwordFromStdin = true;
+        } else {
+            return Usage();
+        }
+    }
+    if (disk.empty())
+        return Usage();
+    Password password;
+    if (passwordFromStdin && !password.Read())
+        return Usage();
+
+    Scratch scratch({ disk });
+    if (!scratch.Ready())
+        return 1;
+    CImageEngineLib* engine = Engine();
+    if (!engine)
+        return 1;
+    const int result = RestoreOnto(engine, image, disk, partition, fill, password.Text());
+    CImageEngine::ReleaseInstance();
+    return result;
+}
+
 int Validate(const std::string& path)
 {
     Scratch scratch({});
@@ -285,6 +386,8 @@ int main(int argc, char** argv)
     const std::string command = argv[1];
     if (command == "create")
         return Create(argc, argv);
+    if (command == "restore")
+        return Restore(argc, argv);
     if (command == "validate" && argc == 3)
         return Validate(argv[2]);
     if (command == "info" && argc == 3)
