@@ -1,0 +1,219 @@
+#include "platform/imgmount/ServiceLoop.h"
+#include "platform/imgmount/ControlChannel.h"
+#include "platform/imgmount/Identify.h"
+#include "platform/native/MountTable.h"
+#include "platform/native/NtFile.h"
+#include "platform/native/Objects.h"
+#include "testing/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/eventfd.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <thread>
+
+using namespace imgmount;
+using testing_support::TempDir;
+namespace fs = std::filesystem;
+using native::NTSTATUS;
+
+namespace {
+
+bool CanServe()
+{
+    return getuid() == 0 && ::access("/dev/fuse", R_OK) == 0 && ::access("/dev/loop-control", R_OK) == 0;
+}
+
+// loop devices backed by a file under folder
+int LoopsUnder(const std::string& folder)
+{
+    int count = 0;
+    for (const auto& e : fs::directory_iterator("/sys/block")) {
+        std::ifstream in(e.path() / "loop/backing_file");
+        std::string line;
+        if (std::getline(in, line) && line.compare(0, folder.size(), folder) == 0)
+            ++count;
+    }
+    return count;
+}
+
+// the service in this process, served on a thread, reached through the control device
+class ServiceLoopTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!CanServe())
+            GTEST_SKIP() << "needs root, /dev/fuse and /dev/loop-control";
+        dir.writeFile("tree/docs/note.txt", "Lieferschein 17\n");
+        image = (dir.path() / "volume").string();
+        ASSERT_EQ(
+            std::system(
+                ("mkfs.ext4 -q -F -d " + (dir.path() / "tree").string() + " " + image + " 8M > /dev/null").c_str()),
+            0);
+        options.runtimeDir = (dir.path() / "run").string();
+        options.mediaDir = (dir.path() / "media").string();
+        options.stateDir = (dir.path() / "state").string();
+        service = std::make_unique<ServiceLoop>(options, factory);
+        ASSERT_EQ(service->Start(), native::STATUS_SUCCESS);
+        stop = ::eventfd(0, EFD_CLOEXEC);
+        thread = std::thread([this] { service->Run(stop); });
+        ControlChannel::Install(options.runtimeDir, 0);
+    }
+    void TearDown() override
+    {
+        if (!service)
+            return;
+        const uint64_t one = 1;
+        EXPECT_EQ(::write(stop, &one, sizeof one), 8);
+        thread.join();
+        ::close(stop);
+        service.reset();
+        native::RegisterDeviceName(kControlDeviceName, {});
+        EXPECT_EQ(LoopsUnder(options.runtimeDir), 0);
+    }
+
+    NTSTATUS Send(uint32_t code, const std::vector<uint8_t>& in, std::vector<uint8_t>& out)
+    {
+        std::u16string name = kControlDeviceName;
+        native::UNICODE_STRING text {};
+        text.Buffer = name.data();
+        text.Length = text.MaximumLength = static_cast<uint16_t>(name.size() * 2);
+        native::IO_STATUS_BLOCK iosb {};
+        native::HANDLE h = nullptr;
+        NTSTATUS s = native::NtOpenFile(&h, 0xC0100000, &text, &iosb, 3, 0x60);
+        if (s != native::STATUS_SUCCESS)
+            return s;
+        s = native::NtDeviceIoControlFile(
+            h, &iosb, code, in.data(), static_cast<uint32_t>(in.size()), out.data(), static_cast<uint32_t>(out.size()));
+        out.resize(iosb.Information);
+        native::NtClose(h);
+        return s;
+    }
+    std::vector<uint8_t> Request(uint16_t letter, uint32_t volume = 2)
+    {
+        std::vector<uint8_t> request;
+        EncodeRegisterRequest(kDriverSignature, { { { fs::path(image).u16string() }, u"geheim" } }, request);
+        FillRegisterHeader(request, 1, volume, letter);
+        return request;
+    }
+    NTSTATUS Release(uint32_t number)
+    {
+        std::vector<uint8_t> in(4), answer(kQueryReleaseAnswerSize), none;
+        WriteU32(in.data(), number);
+        const NTSTATUS s = Send(kQueryReleaseCode, in, answer);
+        QueryReleaseAnswer query;
+        if (s != native::STATUS_SUCCESS || !DecodeQueryReleaseAnswer(answer.data(), answer.size(), query))
+            return s;
+        return Send(kReleaseCode, EncodeReleaseInput({ number, query.token }), none);
+    }
+    std::string Letters() { return TempDir::readFile(dir.path() / "state/letters.tab"); }
+
+    TempDir dir { "imgsvc" };
+    std::string image;
+    ServiceOptions options;
+    RawFileSourceFactory factory;
+    std::unique_ptr<ServiceLoop> service;
+    int stop = -1;
+    std::thread thread;
+};
+
+} // namespace
+
+TEST_F(ServiceLoopTest, MountsAVolumeWithItsLetterAndReleasesIt)
+{
+    std::vector<uint8_t> answer(kRegisterAnswerSize);
+    ASSERT_EQ(Send(kRegisterCode, Request(u'E'), answer), native::STATUS_SUCCESS);
+    RegisterAnswer given;
+    ASSERT_TRUE(DecodeRegisterAnswer(answer.data(), answer.size(), given));
+    EXPECT_EQ(given.diskNumber, 1u);
+    EXPECT_EQ(given.letter, uint32_t(u'E'));
+    EXPECT_EQ(fs::status(service->SocketFile()).permissions() & fs::perms::all,
+        fs::perms::owner_read | fs::perms::owner_write);
+
+    // the volume: a read-only loop over disk1, mounted at media/E, lettered E
+    const std::string folder = options.mediaDir + "/E";
+    EXPECT_EQ(TempDir::readFile(folder + "/docs/note.txt"), "Lieferschein 17\n");
+    EXPECT_EQ(LoopsUnder(options.runtimeDir + "/vdisk/disk1"), 1);
+    const auto mounts = native::ReadMountTable();
+    const auto it = std::find_if(mounts.begin(), mounts.end(), [&](const auto& m) { return m.mountPoint == folder; });
+    ASSERT_NE(it, mounts.end());
+    EXPECT_EQ(VirtualDiskNumber(it->source), 1u);
+    EXPECT_EQ(Letters(), "E:\tVDISK=1\ttransient\n");
+
+    // the letter is taken now: a second registration undoes itself
+    answer.resize(kRegisterAnswerSize);
+    EXPECT_EQ(Send(kRegisterCode, Request(u'E'), answer), native::STATUS_OBJECT_NAME_COLLISION);
+    EXPECT_EQ(service->DiskCount(), 1u);
+    EXPECT_EQ(LoopsUnder(options.runtimeDir), 1);
+
+    // in use: the release fails and the disk stays; free, everything goes
+    const int held = ::open((folder + "/docs/note.txt").c_str(), O_RDONLY);
+    ASSERT_GE(held, 0);
+    EXPECT_EQ(Release(1), native::STATUS_SHARING_VIOLATION);
+    EXPECT_EQ(service->DiskCount(), 1u);
+    ::close(held);
+    EXPECT_EQ(Release(1), native::STATUS_SUCCESS);
+    EXPECT_EQ(service->DiskCount(), 0u);
+    EXPECT_FALSE(fs::exists(folder));
+    EXPECT_EQ(LoopsUnder(options.runtimeDir), 0);
+    EXPECT_EQ(Letters(), "");
+    EXPECT_EQ(Release(1), native::STATUS_INVALID_PARAMETER);
+}
+
+TEST_F(ServiceLoopTest, RefusesHostileRequestsAndStrangers)
+{
+    const auto cut = [](std::vector<uint8_t> r) {
+        r.pop_back();
+        return r;
+    };
+    auto relative = Request(u'E');
+    WriteU16(&relative[relative.size() - 2 * fs::path(image).u16string().size()], u'x');
+    auto noEntries = Request(u'E');
+    WriteU32(&noEntries[kRegisterCountOffset], 0);
+    const std::vector<std::vector<uint8_t>> hostile = { cut(Request(u'E')), relative, noEntries, Request(u'1'),
+        Request(u'E', 0) /* a whole drive with a letter */ };
+    for (size_t i = 0; i < hostile.size(); ++i) {
+        std::vector<uint8_t> answer(kRegisterAnswerSize);
+        EXPECT_EQ(Send(kRegisterCode, hostile[i], answer), native::STATUS_INVALID_PARAMETER) << i;
+    }
+    std::vector<uint8_t> answer(kRegisterAnswerSize);
+    EXPECT_EQ(Send(kRegisterCode, std::vector<uint8_t>(kMaxMessage - kCallHeaderSize + 1), answer),
+        native::STATUS_INVALID_PARAMETER);
+    EXPECT_EQ(service->DiskCount(), 0u);
+    EXPECT_EQ(LoopsUnder(options.runtimeDir), 0);
+    EXPECT_FALSE(fs::exists(options.mediaDir + "/E"));
+
+    // a process of user 1000 may not open the socket, and is not served when it may
+    const auto asUser1000 = [&](NTSTATUS connectStatus, NTSTATUS callStatus) {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            if (::setuid(1000) != 0)
+                ::_exit(2);
+            ControlChannel channel;
+            if (channel.Connect(service->SocketFile()) != connectStatus)
+                ::_exit(3);
+            uint32_t out[3];
+            const auto request = Request(u'F');
+            const bool ok = connectStatus != native::STATUS_SUCCESS
+                || channel.Call(kRegisterCode, request.data(), static_cast<uint32_t>(request.size()), out, 12, nullptr)
+                    == callStatus;
+            ::_exit(ok ? 0 : 1);
+        }
+        int status = -1;
+        if (child > 0)
+            ::waitpid(child, &status, 0);
+        return status;
+    };
+    EXPECT_EQ(asUser1000(native::STATUS_ACCESS_DENIED, 0), 0);
+    for (const std::string& open : { dir.str(), options.runtimeDir })
+        ASSERT_EQ(::chmod(open.c_str(), 0755), 0);
+    ASSERT_EQ(::chmod(service->SocketFile().c_str(), 0666), 0);
+    EXPECT_EQ(asUser1000(native::STATUS_SUCCESS, native::STATUS_IO_DEVICE_ERROR), 0);
+    EXPECT_EQ(service->DiskCount(), 0u);
+}
