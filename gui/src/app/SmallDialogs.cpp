@@ -1,12 +1,14 @@
 #include "gui/src/app/SmallDialogs.h"
 
 #include "gui/src/app/CustomControls.h"
+#include "gui/src/app/DeviceList.h"
 #include "gui/src/app/ResourceLibrary.h"
 #include "platform/ui/core/Message.h"
 #include "platform/ui/core/Modal.h"
 
 #include <QDir>
 #include <QFileDialog>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -314,6 +316,83 @@ void CDlgDetails::ShowPage(int index)
     current_ = index;
     if (QWidget* shown = pages_[static_cast<size_t>(index)].window)
         shown->show();
+}
+
+CDlgBrowseDevices::CDlgBrowseDevices(const CDeviceList* devices, QWidget* parent)
+    : CColoredDialog(155, Plain, parent)
+{
+    setObjectName(QStringLiteral("CDlgBrowseDevices"));
+    SetHelpContext(33009);
+    setWindowTitle(QString::fromLatin1(kProductName));
+    tree_ = new QTreeWidget(this);
+    tree_->setObjectName(QStringLiteral("volumes"));
+    tree_->setHeaderHidden(true);
+    auto* pane = new QGridLayout;
+    pane->setRowStretch(4, 1);
+    const uint32_t labels[4] = { 305, 308, 303, 309 };
+    for (int i = 0; i < 4; ++i) {
+        pane->addWidget(new QLabel(MakeResString(labels[i]), this), i, 0);
+        values_[i] = new QLabel(this);
+        pane->addWidget(values_[i], i, 1);
+    }
+    ok_ = MakeButton(ui::buttonCaption(ui::Ok), 1, this);
+    ok_->setDefault(true);
+    auto* cancel = MakeButton(ui::buttonCaption(ui::Cancel), 2, this);
+    auto* layout = new QVBoxLayout(this);
+    auto* middle = new QHBoxLayout;
+    middle->addWidget(tree_, 1);
+    middle->addLayout(pane, 1);
+    layout->addLayout(middle, 1);
+    auto* row = new QHBoxLayout;
+    row->addStretch(1);
+    row->addWidget(ok_);
+    row->addWidget(cancel);
+    layout->addLayout(row);
+    resize(520, 300);
+
+    if (devices) {
+        for (const auto& entry : *devices) {
+            CDevice* device = entry.get();
+            const storage::CVolume* volume = device->volume;
+            const CDevice* drive = device->parent;
+            if (!volume || !drive || !volume->driveLetter || (volume->flags & 0x100) || drive->kind == kDeviceCdDvd)
+                continue;
+            auto* item = new QTreeWidgetItem(tree_, { device->DisplayText() });
+            item->setData(0, Qt::UserRole, QVariant::fromValue(static_cast<void*>(device)));
+        }
+    }
+    connect(tree_, &QTreeWidget::currentItemChanged, this, &CDlgBrowseDevices::OnSelection);
+    connect(ok_, &QPushButton::clicked, this, &CDlgBrowseDevices::accept);
+    connect(cancel, &QPushButton::clicked, this, &CDlgBrowseDevices::reject);
+    ok_->setEnabled(false);
+}
+
+void CDlgBrowseDevices::OnSelection()
+{
+    QTreeWidgetItem* item = tree_->currentItem();
+    selected_ = item ? static_cast<CDevice*>(item->data(0, Qt::UserRole).value<void*>()) : nullptr;
+    ok_->setEnabled(selected_ != nullptr);
+    if (!selected_) {
+        for (QLabel* v : values_)
+            v->clear();
+        return;
+    }
+    const storage::CVolume* volume = selected_->volume;
+    const uint64_t mib = 1024 * 1024;
+    const uint64_t capacity = volume->size;
+    const uint64_t free = volume->freeClusters * volume->clusterSize;
+    values_[0]->setText(selected_->DisplayText());
+    values_[1]->setText(volume->fileSystem ? FileSystemName(volume->fileSystem) : MakeResString(210));
+    values_[2]->setText(QString::number(capacity / mib));
+    values_[3]->setText(QString::number((capacity > free ? capacity - free : 0) / mib));
+}
+
+QStringList CDlgBrowseDevices::paneValues() const
+{
+    QStringList values;
+    for (QLabel* v : values_)
+        values << v->text();
+    return values;
 }
 
 CDlgBrowseFolder::CDlgBrowseFolder(const QString& initialFolder, QWidget* owner)

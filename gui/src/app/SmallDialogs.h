@@ -9,6 +9,7 @@
 #include <functional>
 #include <vector>
 
+class QLabel;
 class QLineEdit;
 class QListWidget;
 class QPlainTextEdit;
@@ -18,6 +19,9 @@ class QTreeWidget;
 class QTreeWidgetItem;
 
 namespace gui {
+
+class CDevice;
+class CDeviceList;
 
 inline constexpr int kFolderStatusLength = 35;
 
@@ -105,6 +109,29 @@ private:
     int current_ = 0;
     class CTabCtrlEx* tabs_;
     QWidget* area_;
+};
+
+// The volume chooser: the lettered volumes of the machine (CD/DVD drives left out) with
+// name, file system, capacity and used space of the selected one.
+class CDlgBrowseDevices : public CColoredDialog
+{
+    Q_OBJECT
+
+public:
+    explicit CDlgBrowseDevices(const CDeviceList* devices, QWidget* parent = nullptr);
+    CDevice* GetSelectedDevice() const { return selected_; }
+    QTreeWidget* tree() const { return tree_; }
+    QPushButton* okButton() const { return ok_; }
+    // the four values of the pane: name, file system, capacity and used space in MiB
+    QStringList paneValues() const;
+
+private:
+    void OnSelection();
+
+    CDevice* selected_ = nullptr;
+    QTreeWidget* tree_;
+    QPushButton* ok_;
+    QLabel* values_[4];
 };
 
 // A folder chosen in the folder dialog; the selected folder shows as status text.

@@ -1,6 +1,7 @@
 // The engine callback bridge, the progress dialog with its worker, and the password and
 // file-name dialogs. A fake engine thread sends notifications and requests through the
 // relay as the engine's pipeline threads do.
+#include "gui/src/app/DeviceList.h"
 #include "gui/src/app/EngineDialog.h"
 #include "gui/src/app/ErrorText.h"
 #include "gui/src/app/PasswordDialog.h"
@@ -591,4 +592,55 @@ TEST_F(ProcessTest, TheDetailsWindowShowsOnePageAtATime)
 
     CDlgDetails broken({ { "Allgemein", label("Seite 1") }, { "Fehlt", {} } }, QString(), 33036);
     EXPECT_FALSE(broken.OnInitDialog());
+}
+
+namespace {
+
+// a synthetic drive with one lettered volume
+struct LetteredDisk
+{
+    storage::CDrive drive;
+    storage::CVolume volume;
+
+    LetteredDisk(const char16_t* name, uint32_t number, uint16_t letter, storage::DriveKind kind)
+    {
+        drive.size = 64 << 20;
+        drive.kind = kind;
+        drive.diskNumber = number;
+        drive.GetDisplayName().Assign(name);
+        volume.size = 32 << 20;
+        volume.clusterSize = 4096;
+        volume.freeClusters = 2048; // 8 MiB free
+        volume.fileSystem = storage::FileSystemNtfs;
+        volume.driveLetter = letter;
+        auto* r = new storage::CRegion(1 << 20, 32 << 20, storage::RegionPartition, number);
+        r->SetVolume(&volume);
+        drive.AddRegion(r);
+        volume.GetRegionList().push_back(r);
+    }
+};
+
+} // namespace
+
+TEST_F(ProcessTest, TheVolumeChooserOffersLetteredVolumesWithoutCdDvd)
+{
+    LetteredDisk a(u"a", 0, u'E', storage::DriveKindMbr);
+    LetteredDisk unlettered(u"b", 1, 0, storage::DriveKindMbr);
+    LetteredDisk hidden(u"c", 2, u'G', storage::DriveKindMbr);
+    hidden.volume.flags = 0x100;
+    LetteredDisk cd(u"cd", 3, u'H', storage::DriveKindCdDvd);
+    CDeviceList list;
+    ASSERT_EQ(list.Build({ &a.drive, &unlettered.drive, &hidden.drive, &cd.drive }), 0);
+
+    CDlgBrowseDevices d(&list);
+    d.show();
+    ASSERT_EQ(d.tree()->topLevelItemCount(), 1);
+    EXPECT_FALSE(d.okButton()->isEnabled());
+    d.tree()->setCurrentItem(d.tree()->topLevelItem(0));
+    EXPECT_TRUE(d.okButton()->isEnabled());
+    ASSERT_NE(d.GetSelectedDevice(), nullptr);
+    EXPECT_EQ(d.GetSelectedDevice()->volume, &a.volume);
+    const QStringList values = d.paneValues();
+    EXPECT_EQ(values.mid(1), QStringList({ "NTFS", "32", "24" }));
+    EXPECT_TRUE(ui::test::grabTo(&d, halvard_test::OutputFolder() + "/volume-chooser.png"));
 }
