@@ -272,9 +272,10 @@ NTSTATUS ServiceLoop::Letter(Disk& disk, Volume& volume, char16_t wanted)
     const NTSTATUS mounted = VolumeMounter(options_.tools).Mount(volume.device, folder);
     if (mounted == native::STATUS_SUCCESS)
         volume.folder = folder;
-    // a type that is not mounted keeps its letter and stays unmounted
+    // a type that is not mounted here (or whose tool is missing) keeps its letter, unmounted
     (void)disk;
-    return mounted == native::STATUS_UNRECOGNIZED_VOLUME ? native::STATUS_SUCCESS : mounted;
+    const bool unmountable = mounted == native::STATUS_UNRECOGNIZED_VOLUME || mounted == native::STATUS_NOT_SUPPORTED;
+    return unmountable ? native::STATUS_SUCCESS : mounted;
 }
 
 NTSTATUS ServiceLoop::Register(std::vector<uint8_t>& request, RegisterAnswer& answer)

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/eventfd.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -95,10 +96,11 @@ protected:
         native::NtClose(h);
         return s;
     }
-    std::vector<uint8_t> Request(uint16_t letter, uint32_t volume = 2)
+    std::vector<uint8_t> Request(uint16_t letter, uint32_t volume = 2, const std::string& file = {})
     {
         std::vector<uint8_t> request;
-        EncodeRegisterRequest(kDriverSignature, { { { fs::path(image).u16string() }, u"geheim" } }, request);
+        EncodeRegisterRequest(
+            kDriverSignature, { { { fs::path(file.empty() ? image : file).u16string() }, u"geheim" } }, request);
         FillRegisterHeader(request, 1, volume, letter);
         return request;
     }
@@ -216,4 +218,67 @@ TEST_F(ServiceLoopTest, RefusesHostileRequestsAndStrangers)
     ASSERT_EQ(::chmod(service->SocketFile().c_str(), 0666), 0);
     EXPECT_EQ(asUser1000(native::STATUS_SUCCESS, native::STATUS_IO_DEVICE_ERROR), 0);
     EXPECT_EQ(service->DiskCount(), 0u);
+}
+
+TEST_F(ServiceLoopTest, AWholeDriveShowsItsPartitions)
+{
+    // an MBR disk with an ext4 and a FAT partition
+    const std::string disk = (dir.path() / "disk").string();
+    ASSERT_EQ(::truncate(dir.writeFile("disk", "").c_str(), 16 << 20), 0);
+    dir.writeFile("table", "label: dos\nstart=2048, size=8192, type=83\nstart=10240, size=20480, type=c\n");
+    const std::string make = "sfdisk -q " + disk + " < " + (dir.path() / "table").string() + " && mkfs.ext4 -q -F -d "
+        + (dir.path() / "tree").string() + " -E offset=1048576 " + disk + " 4M && mkfs.vfat --offset=10240 " + disk
+        + " 10240 > /dev/null 2>&1";
+    ASSERT_EQ(std::system(make.c_str()), 0);
+
+    std::vector<uint8_t> answer(kRegisterAnswerSize);
+    ASSERT_EQ(Send(kRegisterCode, Request(kWholeDriveLetter, 0, disk), answer), native::STATUS_SUCCESS);
+    RegisterAnswer given;
+    ASSERT_TRUE(DecodeRegisterAnswer(answer.data(), answer.size(), given));
+    EXPECT_EQ(given.letter, 0u);
+    // both partitions get letters from C; the ext4 one is mounted
+    EXPECT_EQ(Letters(), "C:\tVDISK=1/1\ttransient\nD:\tVDISK=1/2\ttransient\n");
+    EXPECT_EQ(TempDir::readFile(options.mediaDir + "/C/docs/note.txt"), "Lieferschein 17\n");
+
+    EXPECT_EQ(Release(given.diskNumber), native::STATUS_SUCCESS);
+    EXPECT_EQ(Letters(), "");
+    EXPECT_FALSE(fs::exists(options.mediaDir + "/C"));
+    EXPECT_EQ(LoopsUnder(options.runtimeDir), 0);
+}
+
+TEST_F(ServiceLoopTest, ClearsWhatAKilledServiceLeftBehind)
+{
+    // a second service on other folders is killed with a mounted volume
+    ServiceOptions killed = options;
+    killed.runtimeDir = (dir.path() / "run2").string();
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ServiceLoop second(killed, factory);
+        Call call { kRegisterCode, kRegisterAnswerSize, Request(u'G') };
+        if (second.Start() != native::STATUS_SUCCESS || second.Handle(call).status != native::STATUS_SUCCESS)
+            ::_exit(1);
+        ::kill(::getpid(), SIGKILL);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << status;
+    EXPECT_EQ(Letters(), "G:\tVDISK=1\ttransient\n");
+
+    // its next start leaves nothing of it
+    {
+        ServiceLoop next(killed, factory);
+        ASSERT_EQ(next.Start(), native::STATUS_SUCCESS);
+        EXPECT_EQ(LoopsUnder(killed.runtimeDir), 0);
+        EXPECT_EQ(Letters(), "");
+        const auto mounts = native::ReadMountTable();
+        EXPECT_TRUE(std::none_of(
+            mounts.begin(), mounts.end(), [&](const auto& m) { return m.mountPoint == options.mediaDir + "/G"; }));
+        EXPECT_EQ(std::count_if(mounts.begin(), mounts.end(),
+                      [&](const auto& m) { return m.mountPoint == killed.runtimeDir + "/vdisk"; }),
+            1);
+    }
+    const auto after = native::ReadMountTable();
+    EXPECT_TRUE(std::none_of(
+        after.begin(), after.end(), [&](const auto& m) { return m.mountPoint == killed.runtimeDir + "/vdisk"; }));
 }
