@@ -87,6 +87,11 @@ struct TVorgaengeDienste
     // failure the user was told of, -2 when the record names a document that does not exist.
     // Empty: -1, no document can be made from a record.
     std::function<int(fb::Transaction* transaktion, TAuftrag& auftrag)> AuftragAnlegen;
+    // The print windows of the dunning letters per invoice and per customer account: they
+    // read the report record (inside the document transaction); 1 output, anything else an
+    // error. Empty: 0, no letter can be output.
+    std::function<int(bool vorschau)> Vorgangsdruck_MahnungenOffeneRechnungen;
+    std::function<int(bool vorschau)> Vorgangsdruck_MahnungenKundenKonten;
 };
 TVorgaengeDienste& VorgaengeDienste();
 
@@ -396,6 +401,15 @@ public:
     signed char Brief_FillMemData();
     signed char Bestellung_FillMemData();
 
+    // --- dunning letters -----------------------------------------------------------------------
+    // Prints one letter per invoice (ids in printing order) or one per customer account (every
+    // due invoice of the customer) and raises the levels of the printed invoices when the user
+    // agrees: 1 raised and committed; 0 output, the user declined (rolled back); 255 the print
+    // window failed or another user holds one of the invoices (rolled back, shown). Other
+    // errors are rolled back and passed on.
+    unsigned char MahnungDrucken_OffeneRechnungen(const QList<int>& rechnungIDs, bool vorschau);
+    unsigned char MahnungDrucken_Kundenkonten(const QList<int>& kundenIDs, bool vorschau);
+
     // --- text variables against the row of the record being built ---------------------------
     // document texts: blocks and head variables (kundenart: the header's CUSTKIND)
     QString TextVariablenSetzen(const QString& text, int kundenart);
@@ -504,6 +518,10 @@ private:
     void reportArtikelbild();
     void reportOeffnen();
     int reportRecId_ = 0;
+    // dunning letters
+    struct Mahnlauf;
+    unsigned char mahnungDrucken(bool kontoBrief, const QList<int>& ids, bool vorschau);
+    void mahnzeile(Mahnlauf& lauf, const QVariantMap& rechnung);
 
     fb::Connection& verbindung_;
 };
