@@ -57,6 +57,13 @@
 #ifdef VELMARO_ONLINEUPDATE
 #include "velmaro/settings/uOnlineUpdateDienste.h"
 #endif
+#ifdef VELMARO_FIRMENDATEN
+#include "velmaro/settings/uFO_KonfigurationFirmendatenDM.h"
+#include "velmaro/settings/uKonfigurationDienste.h"
+#ifdef VELMARO_BANKING
+#include "velmaro/banking/accounts/uFormEinstellungenBanking.h"
+#endif
+#endif
 #ifdef VELMARO_EINKAUF
 #include "velmaro/purchasing/uDataModuleEinkaufLager.h"
 #include "velmaro/purchasing/uEinkaufLagerDienste.h"
@@ -184,6 +191,13 @@ int main(int argc, char** argv)
         = [] { return reparatur(dbadmin::DELDATEinRechnungspositionenAktualisieren); };
 #ifdef VELMARO_ONLINEUPDATE
     OnlineUpdateDiensteEinrichten();
+#endif
+#ifdef VELMARO_FIRMENDATEN
+    KonfigurationDiensteEinrichten();
+#ifdef VELMARO_BANKING
+    KonfigurationFirmendatenDienste().BankingEinstellungenZeigen
+        = [] { return uFormEinstellungenBanking::BankingEinstellungenZeigen(); };
+#endif
 #endif
 #ifdef VELMARO_KOMMUNIKATION
     output::KommunikationDiensteEinrichten();

@@ -4,6 +4,9 @@
 
 #include <algorithm>
 
+// the shipped table (data/finanzaemter.tsv), compiled in
+extern const char* const kFinanzaemterDaten;
+
 namespace {
 
 struct TSpalte
@@ -21,7 +24,6 @@ const TSpalte kSpalten[] = { { "BUFA_Nr", 5 }, { "Finanzamtsname", 31 }, { "Erga
     { "EMail_Adresse_neuerDS", 71 }, { "URL", 61 }, { "URL_neuerDS", 71 }, { "Bemerkung", 181 },
     { "Hauptstelle_BUFA_Nr", 5 }, { "Hauptstelle_Aussenstellen", 61 } };
 
-const QString kDatei = QStringLiteral(":/velmaro/settings/finanzaemter.tsv");
 
 } // namespace
 
@@ -130,8 +132,8 @@ std::vector<int> TFinanzaemter::ZeilenDesLandes(const QString& code) const
 const TFinanzaemter& FinanzamtSuche()
 {
     static TFinanzaemter tabelle;
-    // without the shipped file the table stays empty: no office is found for any postcode
-    static const bool geladen = tabelle.DateiLaden(kDatei);
+    // a faulty shipped table stays empty: no office is found for any postcode
+    static const bool geladen = tabelle.Laden(QString::fromUtf8(kFinanzaemterDaten));
     (void)geladen;
     return tabelle;
 }
