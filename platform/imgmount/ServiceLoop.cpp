@@ -4,6 +4,7 @@
 #include "platform/imgmount/RegisterRequestView.h"
 #include "platform/native/LetterTable.h"
 #include "platform/native/MountTable.h"
+#include "platform/native/ReadOnlyHold.h"
 #include "platform/native/StatusFromErrno.h"
 
 #include <poll.h>
@@ -115,6 +116,8 @@ void ServiceLoop::CleanUp()
             ::umount2(vdisk.c_str(), MNT_DETACH);
     }
     native::LetterTable(options_.stateDir).DropTransient();
+    if (options_.sweepHolds)
+        native::ReadOnlyHold::Sweep();
 }
 
 NTSTATUS ServiceLoop::Start()
@@ -365,13 +368,22 @@ NTSTATUS ServiceLoop::Release(const std::vector<uint8_t>& input)
 
 NTSTATUS ServiceLoop::ReleaseDisk(Disk& disk)
 {
+    std::vector<Volume*> unmounted;
     for (Volume& v : disk.volumes) {
         if (v.folder.empty())
             continue;
         const NTSTATUS status = VolumeMounter::Unmount(v.folder);
-        if (status != native::STATUS_SUCCESS)
+        if (status != native::STATUS_SUCCESS) {
+            // the disk stays as it was: its other volumes come back
+            for (Volume* back : unmounted) {
+                const std::string folder = options_.mediaDir + "/" + Utf8Letter(back->letter);
+                if (VolumeMounter(options_.tools).Mount(back->device, folder) == native::STATUS_SUCCESS)
+                    back->folder = folder;
+            }
             return status;
+        }
         v.folder.clear();
+        unmounted.push_back(&v);
     }
     NTSTATUS status = disk.loop.DeletePartitions();
     if (status != native::STATUS_SUCCESS)

@@ -24,6 +24,7 @@ struct ServiceOptions
     std::string stateDir; // the letter table's folder; empty: its default
     bool mountVolumes = true; // false: letters without mounts
     uid_t clientUid = 0; // the only user whose requests are served
+    bool sweepHolds = true; // at start, undo the read-only holds of programs that ended
     VolumeMounter::Tools tools;
 };
 
@@ -36,7 +37,8 @@ public:
     ServiceLoop& operator=(const ServiceLoop&) = delete;
 
     // Clears what a service that ended without releasing left behind (loops over its disk
-    // files, its FUSE mount, transient letters), mounts the FUSE folder and listens.
+    // files, its FUSE mount, transient letters) and the read-only holds of programs that
+    // ended, mounts the FUSE folder and listens.
     NTSTATUS Start();
     // Serves connections until stopFd becomes readable.
     void Run(int stopFd);

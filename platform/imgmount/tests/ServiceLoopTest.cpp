@@ -60,6 +60,7 @@ protected:
         options.runtimeDir = (dir.path() / "run").string();
         options.mediaDir = (dir.path() / "media").string();
         options.stateDir = (dir.path() / "state").string();
+        options.sweepHolds = false; // the machine's holds are not this test's
         service = std::make_unique<ServiceLoop>(options, factory);
         ASSERT_EQ(service->Start(), native::STATUS_SUCCESS);
         stop = ::eventfd(0, EFD_CLOEXEC);
@@ -281,4 +282,29 @@ TEST_F(ServiceLoopTest, ClearsWhatAKilledServiceLeftBehind)
     const auto after = native::ReadMountTable();
     EXPECT_TRUE(std::none_of(
         after.begin(), after.end(), [&](const auto& m) { return m.mountPoint == killed.runtimeDir + "/vdisk"; }));
+}
+
+TEST_F(ServiceLoopTest, AReleaseStoppedByABusyVolumeLeavesTheWholeDisk)
+{
+    const std::string disk = (dir.path() / "disk").string();
+    ASSERT_EQ(::truncate(dir.writeFile("disk", "").c_str(), 16 << 20), 0);
+    dir.writeFile("table", "label: dos\nstart=2048, size=8192, type=83\nstart=10240, size=8192, type=83\n");
+    const std::string tree = (dir.path() / "tree").string();
+    const std::string make = "sfdisk -q " + disk + " < " + (dir.path() / "table").string() + " && mkfs.ext4 -q -F -d "
+        + tree + " -E offset=1048576 " + disk + " 4M && mkfs.ext4 -q -F -d " + tree + " -E offset=5242880 " + disk
+        + " 4M";
+    ASSERT_EQ(std::system(make.c_str()), 0);
+    std::vector<uint8_t> answer(kRegisterAnswerSize);
+    ASSERT_EQ(Send(kRegisterCode, Request(kWholeDriveLetter, 0, disk), answer), native::STATUS_SUCCESS);
+
+    // the second volume is in use: the first, unmounted on the way, comes back
+    const int held = ::open((options.mediaDir + "/D/docs/note.txt").c_str(), O_RDONLY);
+    ASSERT_GE(held, 0);
+    EXPECT_EQ(Release(1), native::STATUS_SHARING_VIOLATION);
+    EXPECT_EQ(TempDir::readFile(options.mediaDir + "/C/docs/note.txt"), "Lieferschein 17\n");
+    EXPECT_EQ(Letters(), "C:\tVDISK=1/1\ttransient\nD:\tVDISK=1/2\ttransient\n");
+    ::close(held);
+    EXPECT_EQ(Release(1), native::STATUS_SUCCESS);
+    EXPECT_FALSE(fs::exists(options.mediaDir + "/C"));
+    EXPECT_FALSE(fs::exists(options.mediaDir + "/D"));
 }
