@@ -24,7 +24,6 @@ const TSpalte kSpalten[] = { { "BUFA_Nr", 5 }, { "Finanzamtsname", 31 }, { "Erga
     { "EMail_Adresse_neuerDS", 71 }, { "URL", 61 }, { "URL_neuerDS", 71 }, { "Bemerkung", 181 },
     { "Hauptstelle_BUFA_Nr", 5 }, { "Hauptstelle_Aussenstellen", 61 } };
 
-
 } // namespace
 
 TFinanzaemter::TFinanzaemter()
