@@ -6,6 +6,7 @@
 #include "gui/src/image/CSectorImageReader.h"
 #include "gui/src/image/ImageRead.h"
 #include "gui/src/image/ProcessThread.h"
+#include "gui/src/image/RestoreCleanup.h"
 #include "gui/src/image/SourceRead.h"
 #include "gui/src/image/TargetWrite.h"
 #include "gui/src/image/format/CSectorImage.h"
@@ -659,6 +660,7 @@ native::NTSTATUS CSectorImage::RestoreImage(windows_system::CBaseDevice* image, 
     // may change the partitions the earlier objects are written to.
     uint64_t written = 0;
     native::NTSTATUS status = native::STATUS_SUCCESS;
+    std::vector<uint32_t> restored;
     for (CTargetSourceLinkage& l : p->linkages) {
         std::vector<uint32_t> numbers;
         status = PrepareRestoreTarget(l, reader.GetCurrentImageObject(), storage, numbers);
@@ -692,6 +694,25 @@ native::NTSTATUS CSectorImage::RestoreImage(windows_system::CBaseDevice* image, 
         pipeline.Add(&TargetWriteThread, &write, unpacking);
         if ((status = pipeline.Run()) != native::STATUS_SUCCESS)
             break;
+        restored.insert(restored.end(), numbers.begin(), numbers.end());
+    }
+    if (status != native::STATUS_SUCCESS)
+        return status;
+
+    // the files the image does not hold leave the restored volumes
+    const CSectorImageObject* contents = reader.GetCurrentImageObject();
+    for (uint32_t number : restored) {
+        CImageVolume* volume = nullptr;
+        if (contents->FindObject(number, &volume, nullptr, nullptr) != 0 || !volume
+            || volume->GetDeviceName().IsEmpty())
+            continue;
+        std::vector<std::u16string> paths;
+        for (const auto* list : { &contents->fileList1, &contents->fileList2 })
+            for (const CFileInImageInfo& f : *list)
+                if (f.volumeNumber == number)
+                    paths.push_back(f.name);
+        const basement::CUString& name = volume->GetDeviceName();
+        RemoveFilesNotInImage(std::u16string(name.c_str()), volume->fileSystem, paths, contents->masks);
     }
     return status;
 }

@@ -7,6 +7,7 @@
 #include "gui/src/image/CImageEngineLib.h"
 #include "gui/src/image/CImageInformation.h"
 #include "gui/src/image/CSectorImageParameter.h"
+#include "gui/src/image/RestoreCleanup.h"
 #include "gui/src/image/tests/CreateFixture.h"
 #include "gui/src/image/tests/FsFacts.h"
 #include "gui/src/image/tests/MemoryDevice.h"
@@ -338,6 +339,66 @@ TEST_F(ImageRestoreTest, RefusedLinkagesLeaveTheOthers)
     EXPECT_EQ(Restore(image, Parameter(c.kind), {}), native::STATUS_INVALID_PARAMETER);
     EXPECT_EQ(basement::CErrorInformation::GetInstance().GetCode(), basement::ErrorInvalidParameter);
     EXPECT_EQ(Sha256(target), before);
+}
+
+} // namespace
+
+namespace {
+
+bool CanMount()
+{
+    return geteuid() == 0 && fs::exists("/dev/loop-control");
+}
+
+std::string ExtListing(const fs::path& volume)
+{
+    return RunTool({ "debugfs", "-R", "ls -l /", volume.string() }).output;
+}
+
+// A used-sector image leaves the swap file out: after the restore the file is gone from
+// the ext4 volume, which stays clean.
+TEST_F(ImageRestoreTest, ExcludedFilesLeaveTheRestoredVolume)
+{
+    HALVARD_SKIP_UNLESS(CanMount(), "needs root and loop devices");
+    const Case c { ImageKindUsedSectors, Coding::Plain, false, false };
+    const fs::path dir = Out("excluded");
+    const fs::path image = dir / "disk.kzi";
+    engine->AddExcludeMask(basement::CUString(u"*.swp"));
+    ASSERT_EQ(Create(c, image), 0u);
+    engine->ClearExcludeMasks();
+    ResetTarget(other);
+    CSectorImageParameter* p = Linkages(c.kind, image, { 2 });
+    ASSERT_NE(p, nullptr);
+    ASSERT_EQ(Restore(image, p, {}), 0u) << basement::CErrorInformation::GetInstance().GetCode();
+    const auto& ext = image_test::FixturePartition(2);
+    const fs::path volume = dir / "ext.volume";
+    const std::string bytes = ReadRange(target, ext.startSector * 512, ext.sectors * 512);
+    std::ofstream(volume, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    const std::string listing = ExtListing(volume);
+    EXPECT_EQ(listing.find("page.swp"), std::string::npos) << listing;
+    EXPECT_NE(listing.find("marker.txt"), std::string::npos) << listing;
+    const auto check = RunTool({ "e2fsck", "-fn", volume.string() });
+    EXPECT_EQ(check.exitCode, 0) << check.output;
+}
+
+// Names that point out of the volume are skipped; a name inside it is removed.
+TEST_F(ImageRestoreTest, CleanUpStaysInsideTheVolume)
+{
+    HALVARD_SKIP_UNLESS(CanMount(), "needs root and loop devices");
+    fs::copy_file(disk, target, fs::copy_options::overwrite_existing);
+    engine->GetDrives(true);
+    storage::CVolume* ext = TargetVolume(2);
+    ASSERT_NE(ext, nullptr);
+    RemoveFilesNotInImage(std::u16string(ext->GetDeviceName().c_str()), storage::FileSystemExt,
+        { u"..\\marker.txt", u"\\marker.txt", u"lost+found\\..\\marker.txt", u"data.bin" }, {});
+    const auto& part = image_test::FixturePartition(2);
+    const fs::path volume = Out("inside") / "ext.volume";
+    const std::string bytes = ReadRange(target, part.startSector * 512, part.sectors * 512);
+    std::ofstream(volume, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    const std::string listing = ExtListing(volume);
+    EXPECT_NE(listing.find("marker.txt"), std::string::npos) << listing;
+    EXPECT_EQ(listing.find("data.bin"), std::string::npos) << listing;
+    EXPECT_EQ(RunTool({ "e2fsck", "-fn", volume.string() }).exitCode, 0);
 }
 
 } // namespace

@@ -1,0 +1,258 @@
+// The files a restored volume must not keep: the volume is mounted in a private folder,
+// the files are removed by a walk that cannot leave that folder, and it is unmounted.
+#include "gui/src/image/RestoreCleanup.h"
+
+#include "platform/native/DeviceNamespace.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <filesystem>
+#include <fnmatch.h>
+#include <linux/loop.h>
+#include <linux/openat2.h>
+#include <spawn.h>
+#include <sys/ioctl.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace image {
+namespace {
+
+std::string Utf8(const std::u16string& text)
+{
+    std::string out;
+    for (char16_t c : text)
+        out.push_back(c < 0x80 ? static_cast<char>(c) : '?');
+    return out;
+}
+
+// a descriptor below root, never through a symbolic link or out of the tree
+int OpenBeneath(int root, const std::string& path, uint64_t flags)
+{
+    open_how how {};
+    how.flags = flags | O_CLOEXEC;
+    how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
+    return static_cast<int>(syscall(SYS_openat2, root, path.c_str(), &how, sizeof how));
+}
+
+// A stored name as a path inside the volume; empty for an absolute name or one with "..".
+std::string InsideName(const std::u16string& stored)
+{
+    std::string path = Utf8(stored);
+    for (char& c : path)
+        if (c == '\\')
+            c = '/';
+    if (path.empty() || path.front() == '/' || path.find(':') != std::string::npos)
+        return {};
+    for (const auto& part : std::filesystem::path(path))
+        if (part == "..")
+            return {};
+    return path;
+}
+
+class CMountedVolume
+{
+public:
+    ~CMountedVolume() { Unmount(); }
+
+    bool Mount(const std::u16string& deviceName, uint16_t fileSystem)
+    {
+        native::DeviceTarget target;
+        if (!native::DeviceNamespace::Resolve(deviceName, target))
+            return Say("the device cannot be found");
+        std::string device = target.path;
+        if (target.window && !AttachLoop(target, device))
+            return Say("no loop device for its window");
+        char pattern[] = "/tmp/halvard-restore-XXXXXX";
+        if (!mkdtemp(pattern))
+            return Say("no private folder");
+        folder = pattern;
+        chmod(folder.c_str(), 0700);
+        bool mounted = false;
+        if (fileSystem == storage::FileSystemExt)
+            mounted = mount(device.c_str(), folder.c_str(), "ext4", MS_NOSUID | MS_NODEV | MS_NOEXEC, nullptr) == 0;
+        else if (fileSystem == storage::FileSystemNtfs)
+            mounted = Run({ "ntfs-3g", "-o", "nosuid,nodev,noexec", device, folder });
+        else if (fileSystem == storage::FileSystemFat || fileSystem == storage::FileSystemFat32)
+            mounted = Run({ "fusefat", "-o", "rw+,nosuid,nodev,noexec", device, folder });
+        if (!mounted)
+            return Say("it does not mount");
+        isMounted = true;
+        root = open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        return root >= 0 || Say("its root cannot be opened");
+    }
+
+    void Remove(const std::string& path)
+    {
+        const auto slash = path.rfind('/');
+        const std::string parent = slash == std::string::npos ? "." : path.substr(0, slash);
+        const std::string leaf = slash == std::string::npos ? path : path.substr(slash + 1);
+        const int dir = OpenBeneath(root, parent, O_PATH | O_DIRECTORY);
+        if (dir < 0)
+            return;
+        struct stat st
+        {
+        };
+        if (fstatat(dir, leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISDIR(st.st_mode)
+            && unlinkat(dir, leaf.c_str(), 0) != 0)
+            std::fprintf(stderr, "restore: %s not removed: %s\n", path.c_str(), std::strerror(errno));
+        close(dir);
+    }
+
+    // every file below the root whose name matches the mask, without regard to case
+    void RemoveMatching(const std::string& mask) { Walk(".", mask, 0); }
+
+private:
+    void Walk(const std::string& dirPath, const std::string& mask, int depth)
+    {
+        if (depth > 64)
+            return;
+        const int dir = OpenBeneath(root, dirPath, O_RDONLY | O_DIRECTORY);
+        if (dir < 0)
+            return;
+        DIR* d = fdopendir(dir);
+        if (!d) {
+            close(dir);
+            return;
+        }
+        std::vector<std::string> files, folders;
+        while (dirent* e = readdir(d)) {
+            const std::string name = e->d_name;
+            if (name == "." || name == "..")
+                continue;
+            struct stat st
+            {
+            };
+            if (fstatat(dirfd(d), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+                continue;
+            if (S_ISDIR(st.st_mode))
+                folders.push_back(name);
+            else if (fnmatch(mask.c_str(), name.c_str(), FNM_CASEFOLD) == 0)
+                files.push_back(name);
+        }
+        for (const auto& f : files)
+            if (unlinkat(dirfd(d), f.c_str(), 0) != 0)
+                std::fprintf(
+                    stderr, "restore: %s/%s not removed: %s\n", dirPath.c_str(), f.c_str(), std::strerror(errno));
+        closedir(d);
+        for (const auto& f : folders)
+            Walk(dirPath + "/" + f, mask, depth + 1);
+    }
+
+    bool AttachLoop(const native::DeviceTarget& target, std::string& device)
+    {
+        const int control = open("/dev/loop-control", O_RDWR | O_CLOEXEC);
+        if (control < 0)
+            return false;
+        const int number = ioctl(control, LOOP_CTL_GET_FREE);
+        close(control);
+        if (number < 0)
+            return false;
+        device = "/dev/loop" + std::to_string(number);
+        loop = open(device.c_str(), O_RDWR | O_CLOEXEC);
+        const int file = open(target.path.c_str(), O_RDWR | O_CLOEXEC);
+        if (loop < 0 || file < 0) {
+            if (file >= 0)
+                close(file);
+            return false;
+        }
+        loop_config config {};
+        config.fd = static_cast<uint32_t>(file);
+        config.info.lo_offset = target.base;
+        config.info.lo_sizelimit = target.length;
+        config.info.lo_flags = LO_FLAGS_AUTOCLEAR;
+        const bool attached = ioctl(loop, LOOP_CONFIGURE, &config) == 0;
+        close(file);
+        return attached;
+    }
+
+    static bool Run(const std::vector<std::string>& argv)
+    {
+        std::vector<char*> args;
+        for (const auto& a : argv)
+            args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        pid_t pid = 0;
+        if (posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0)
+            return false;
+        int status = 0;
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) { }
+        return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
+
+    bool Say(const char* why)
+    {
+        std::fprintf(stderr, "restore: files the image does not hold stay on the volume: %s\n", why);
+        return false;
+    }
+
+    void Unmount()
+    {
+        if (root >= 0)
+            close(root);
+        root = -1;
+        if (isMounted && umount2(folder.c_str(), 0) != 0)
+            std::fprintf(stderr, "restore: %s not unmounted: %s\n", folder.c_str(), std::strerror(errno));
+        else if (!folder.empty())
+            rmdir(folder.c_str());
+        isMounted = false;
+        if (loop >= 0)
+            close(loop); // the loop device detaches itself once unused
+        loop = -1;
+    }
+
+    std::string folder;
+    bool isMounted = false;
+    int root = -1;
+    int loop = -1;
+};
+
+} // namespace
+
+void RemoveFilesNotInImage(const std::u16string& deviceName, uint16_t fileSystem,
+    const std::vector<std::u16string>& paths, const std::vector<std::u16string>& masks)
+{
+    std::vector<std::string> inside;
+    for (const auto& p : paths) {
+        const std::string path = InsideName(p);
+        if (path.empty())
+            std::fprintf(stderr, "restore: %s skipped: not a name inside the volume\n", Utf8(p).c_str());
+        else
+            inside.push_back(path);
+    }
+    std::vector<std::string> patterns;
+    for (const auto& m : masks) {
+        if (m.find(u'\\') == std::u16string::npos && m.find(u'/') == std::u16string::npos) {
+            patterns.push_back(Utf8(m));
+            continue;
+        }
+        std::u16string relative = m;
+        const auto colon = relative.find(u':');
+        if (colon != std::u16string::npos)
+            relative = relative.substr(colon + 1);
+        while (!relative.empty() && (relative.front() == u'\\' || relative.front() == u'/'))
+            relative.erase(relative.begin());
+        const std::string path = InsideName(relative);
+        if (!path.empty())
+            inside.push_back(path);
+    }
+    if (inside.empty() && patterns.empty())
+        return;
+    CMountedVolume volume;
+    if (!volume.Mount(deviceName, fileSystem))
+        return;
+    for (const auto& p : inside)
+        volume.Remove(p);
+    for (const auto& m : patterns)
+        volume.RemoveMatching(m);
+}
+
+} // namespace image
