@@ -367,9 +367,21 @@ TEST_F(ImageRestoreTest, ExcludedFilesLeaveTheRestoredVolume)
     ASSERT_EQ(Create(c, image), 0u);
     engine->ClearExcludeMasks();
     ResetTarget(other);
-    CSectorImageParameter* p = Linkages(c.kind, image, { 2 });
+    CSectorImageParameter* p = Linkages(c.kind, image, { 1, 2 });
     ASSERT_NE(p, nullptr);
     ASSERT_EQ(Restore(image, p, {}), 0u) << basement::CErrorInformation::GetInstance().GetCode();
+    if (testing_support::HaveTool("fusefat")) {
+        const auto& fat = image_test::FixturePartition(1);
+        const fs::path fatVolume = dir / "fat.volume";
+        const std::string fatBytes = ReadRange(target, fat.startSector * 512, fat.sectors * 512);
+        std::ofstream(fatVolume, std::ios::binary)
+            .write(fatBytes.data(), static_cast<std::streamsize>(fatBytes.size()));
+        const std::string listing = RunTool({ "mdir", "-i", fatVolume.string(), "::/" }).output;
+        EXPECT_EQ(listing.find("swp"), std::string::npos) << listing;
+        EXPECT_NE(listing.find("marker"), std::string::npos) << listing;
+        const auto check = RunTool({ "fsck.fat", "-n", fatVolume.string() });
+        EXPECT_EQ(check.exitCode, 0) << check.output;
+    }
     const auto& ext = image_test::FixturePartition(2);
     const fs::path volume = dir / "ext.volume";
     const std::string bytes = ReadRange(target, ext.startSector * 512, ext.sectors * 512);
