@@ -48,6 +48,7 @@
 #include "velmaro/core/uFormEingabeParameter.h"
 #include "velmaro/partners/uFO_Stammblatt.h"
 #include "velmaro/partners/uFormKundenSuche.h"
+#include "velmaro/partners/uFrameDokumente.h"
 #include "velmaro/partners/uFramePartnerListe.h"
 #include "velmaro/partners/uPartnerDienste.h"
 #endif
@@ -132,6 +133,8 @@ int main(int argc, char** argv)
         = [](const QString& text, const QString& nummer, int art, fb::Transaction* t) {
               return uFormKundenSuche::KundenLieferantenSuche(text, nummer.toInt(), art, t);
           };
+    PartnerDienste().DokumenteZeigen = FrameDokumenteActivateAusForms;
+    PartnerDienste().DokumenteFreigeben = FrameDokumenteDeactivateAusForms;
     PartnerDienste().StammblattZeigen = [](int art, int id) {
         art == 0 ? KundenstammblattSeitenansicht(id) : LieferantenstammblattSeitenansicht(id);
     };

@@ -410,9 +410,11 @@ TFormKunden::TFormKunden(fb::Transaction* transaktion, QWidget* parent)
     funktionenAufbauen(*IBOQueryBAS_CUSTOMERS, *DataSourceBAS_CUSTOMERS, [this] { return speichernUndWeiter(); });
 
     // ---- handlers
-    PageControlKunden->changing = [this](int, int nach, bool& erlaubt) {
+    PageControlKunden->changing = [this](int von, int nach, bool& erlaubt) {
         if (helpBalloon())
             helpBalloon()->balloon()->cancel();
+        if (von == kDokumente)
+            dokumenteFreigeben();
         if (nach == kDokumente && !KundenSpeichern()) {
             erlaubt = false;
             return;
@@ -748,6 +750,7 @@ void TFormKunden::SeiteVorbereiten(int seite)
     case kDokumente:
         ActionAbbrechen->setEnabled(false);
         LabelDokumentenOrdner->setText(QDir::toNativeSeparators(ordner_));
+        dokumenteZeigen();
         break;
     default:
         break;

@@ -256,9 +256,11 @@ TFormLieferanten::TFormLieferanten(fb::Transaction* transaktion, QWidget* parent
         [this] { return !bearbeitet() || (CheckRecord() && ZeileSpeichern(*IBOQueryBAS_SUPPLIER)); });
 
     // ---- handlers
-    PageControlLieferanten->changing = [this](int, int nach, bool& erlaubt) {
+    PageControlLieferanten->changing = [this](int von, int nach, bool& erlaubt) {
         if (helpBalloon())
             helpBalloon()->balloon()->cancel();
+        if (von == kDokumente)
+            dokumenteFreigeben();
         if (nach == kDokumente && !LieferantenSpeichern()) {
             erlaubt = false;
             return;
@@ -458,6 +460,7 @@ void TFormLieferanten::SeiteVorbereiten(int seite)
     case kDokumente:
         ActionAbbrechen->setEnabled(false);
         LabelDokumentenOrdner->setText(QDir::toNativeSeparators(ordner_));
+        dokumenteZeigen();
         break;
     default:
         break;

@@ -6,6 +6,7 @@
 
 #include <functional>
 
+class QWidget;
 namespace fb {
 class RowSet;
 }
@@ -25,5 +26,9 @@ struct TPartnerDienste
     std::function<void(
         const QString& ustId, const QString& eigeneUstId, bool dialogZeigen, bool ergebnisZeigen, QString& ergebnis)>
         UstIdPruefen;
+    // shows the documents-folder browser for ordner in seite, and releases it again (an empty
+    // folder goes). Empty: the documents page shows the folder's path only.
+    std::function<void(QWidget* seite, const QString& ordner)> DokumenteZeigen;
+    std::function<void()> DokumenteFreigeben;
 };
 TPartnerDienste& PartnerDienste();

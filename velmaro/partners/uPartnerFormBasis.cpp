@@ -58,6 +58,11 @@ TPartnerFormBasis::TPartnerFormBasis(Art art, QWidget* parent)
 {
 }
 
+TPartnerFormBasis::~TPartnerFormBasis()
+{
+    dokumenteFreigeben();
+}
+
 std::unique_ptr<fb::Transaction> TPartnerFormBasis::eigeneTransaktionAnlegen()
 {
     auto t = std::make_unique<fb::Transaction>(DataModuleMain->IB_ConnectionMain);
@@ -151,6 +156,26 @@ void TPartnerFormBasis::dokumenteSeiteAufbauen(QWidget* seite, int breite)
     LabelDokumentenOrdner->setGeometry(10, 34, breite, 44);
     LabelDokumentenOrdner->setWordWrap(true);
     LabelDokumentenOrdner->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    dokumenteBereich_ = ui::make<QWidget>(seite, QStringLiteral("WidgetDokumente"));
+    dokumenteBereich_->setGeometry(10, 80, breite, 340);
+}
+
+void TPartnerFormBasis::dokumenteZeigen()
+{
+    const auto& zeigen = PartnerDienste().DokumenteZeigen;
+    if (!zeigen || !dokumenteBereich_ || ordner_.isEmpty())
+        return;
+    zeigen(dokumenteBereich_, ordner_);
+    dokumenteGezeigt_ = true;
+}
+
+void TPartnerFormBasis::dokumenteFreigeben()
+{
+    if (!dokumenteGezeigt_)
+        return;
+    dokumenteGezeigt_ = false;
+    if (const auto& freigeben = PartnerDienste().DokumenteFreigeben)
+        freigeben();
 }
 
 void TPartnerFormBasis::funktionenAufbauen(fb::Query& q, ui::DataSource& ds, std::function<bool()> speichern)

@@ -69,6 +69,7 @@ public:
 
 protected:
     TPartnerFormBasis(Art art, QWidget* parent);
+    ~TPartnerFormBasis() override;
 
     // The own transaction: read committed (rows that the lookup editors commit in their own
     // transactions show in the boxes at once; the row lock of the opened partner holds all the
@@ -88,8 +89,11 @@ protected:
     // the five user-definable fields with "Individuelle Felder definieren..."; neuZeigen runs
     // after the definitions were saved
     void individuelleSeiteAufbauen(QWidget* seite, ui::DataSource* ds, std::function<void()> neuZeigen);
-    // the caption and the path of the documents folder, breite wide
+    // the caption and the path of the documents folder, breite wide, with the browser below
     void dokumenteSeiteAufbauen(QWidget* seite, int breite);
+    // the browser on the documents page for the partner's folder, and its release
+    void dokumenteZeigen();
+    void dokumenteFreigeben();
     // The function menu (call, letter for customers, e-mail, master sheet F4, desktop contact F7)
     // on the footer's left with OK and Abbrechen. The master sheet is shown for the partner of q
     // after speichern succeeded; the desktop contact is made from q.
@@ -112,4 +116,6 @@ protected:
 private:
     fb::Transaction* transaktion_ = nullptr;
     fb::Transaction* eigene_ = nullptr;
+    QWidget* dokumenteBereich_ = nullptr;
+    bool dokumenteGezeigt_ = false;
 };

@@ -10,9 +10,19 @@
 #include "platform/ui/lists/SearchBar.h"
 #include "platform/ui/testing/FakeFrameHost.h"
 #include "platform/ui/testing/MessageScript.h"
+#include "platform/ui/testing/ModalScript.h"
+#include "platform/ui/testing/UiTest.h"
+#include "platform/ui/widgets/PageControl.h"
 #include "velmaro/core/uDataModuleMain.h"
 #include "velmaro/partners/tests/PartnerTestDatenbank.h"
+#include "velmaro/partners/uDokumenteOrdner.h"
+#include "velmaro/partners/uFormKunden.h"
+#include "velmaro/partners/uFormKundenDialog.h"
+#include "velmaro/partners/uFrameDokumente.h"
 #include "velmaro/partners/uFramePartnerListe.h"
+#include "velmaro/partners/uPartnerDienste.h"
+
+#include <QTabBar>
 
 #include <QComboBox>
 #include <QDir>
@@ -33,8 +43,9 @@ protected:
         if (IsSkipped() || HasFatalFailure())
             return;
         sql(QStringLiteral(
-            "insert into BAS_CUSTOMERS (ID, CUSTNO, NAME1, CITY, ARCHIV) values (11, 10001, 'Gärtnerei Maier', "
-            "'Bamberg', 0);"
+            "insert into BAS_CUSTOMERS (ID, CUSTNO, NAME1, CITY, ARCHIV, DISCOUNT) values (11, 10001, 'Gärtnerei "
+            "Maier', "
+            "'Bamberg', 0, 0);"
             "insert into BAS_CUSTOMERS (ID, CUSTNO, NAME1, CITY, ARCHIV) values (12, 10002, 'Huber Metallbau GmbH', "
             "'Passau', 0);"
             "insert into BAS_CUSTOMERS (ID, CUSTNO, NAME1, CITY) values (13, 10003, '4you Werbung', 'Köln');"
@@ -66,7 +77,8 @@ protected:
         if (ordner.isEmpty())
             return;
         QDir().mkpath(ordner);
-        w->resize(900, 500);
+        if (!w->isWindow())
+            w->resize(900, 500);
         w->grab().save(ordner + QLatin1Char('/') + name);
     }
     std::unique_ptr<ui::test::FakeFrameHost> host_;
@@ -160,6 +172,32 @@ TEST_F(PartnerListenTest, EinstellungenGetrennt)
     PartnerListenFreigeben();
     TFramePartnerListe* wieder = kunden();
     EXPECT_EQ(wieder->SearchBarListe->currentField(), QStringLiteral("CITY"));
+}
+
+// the documents page of the customer dialog shows the browser for the customer's folder,
+// which goes again when the page is left empty
+TEST_F(PartnerListenTest, DokumenteSeiteDesKundendialogs)
+{
+    PartnerDienste().DokumenteZeigen = FrameDokumenteActivateAusForms;
+    PartnerDienste().DokumenteFreigeben = FrameDokumenteDeactivateAusForms;
+    const QString ordner = KundenDokumenteOrdner(QStringLiteral("10001"), QStringLiteral("Gärtnerei Maier"));
+    ui::test::ModalScript script;
+    script.on(QStringLiteral("FormKunden"), [&](QDialog& d) {
+        auto& f = static_cast<TFormKunden&>(d);
+        f.PageControlKunden->tabBar()->setCurrentIndex(6);
+        ASSERT_TRUE(FrameDokumenteAusForms());
+        EXPECT_TRUE(QFileInfo(ordner).isDir());
+        EXPECT_EQ(FrameDokumenteAusForms()->BasisOrdner(), ordner);
+        grab(&f, QStringLiteral("kundendialog-dokumente.png"));
+        f.PageControlKunden->tabBar()->setCurrentIndex(0);
+        EXPECT_FALSE(FrameDokumenteAusForms());
+        EXPECT_FALSE(QFileInfo::exists(ordner));
+        // the documents page saved the customer: only OK is left
+        EXPECT_TRUE(ui::test::trigger(f, QStringLiteral("ActionOK")));
+    });
+    uFormKunden::Bearbeiten(11);
+    PartnerDienste().DokumenteZeigen = nullptr;
+    PartnerDienste().DokumenteFreigeben = nullptr;
 }
 
 } // namespace
