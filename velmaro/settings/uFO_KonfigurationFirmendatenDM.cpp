@@ -3,11 +3,13 @@
 #include "velmaro/settings/uFO_KonfigurationFirmendaten01.h"
 #include "velmaro/settings/uFO_KonfigurationFirmendatenAssistent01.h"
 
+#include "platform/fb/Error.h"
 #include "platform/fb/Query.h"
 #include "platform/fb/Transaction.h"
 #include "platform/ui/core/ScreenCursor.h"
 #include "velmaro/core/uDataModuleMain.h"
 #include "velmaro/core/uGlobalTeile.h"
+#include "velmaro/core/uUN_Standardmeldungen.h"
 #include "velmaro/output/uBriefpapier.h"
 
 #include <QDateTime>
@@ -277,13 +279,22 @@ bool ausfuehren(fb::Transaction* transaktion, int seite, signed char feldgruppe,
     auto& dienste = KonfigurationFirmendatenDienste();
     auto& zeigen = assistent ? dienste.AssistentZeigen : dienste.DialogZeigen;
     sanduhr.reset();
-    const int ergebnis = zeigen ? zeigen(*dm) : assistent ? AssistentDialogZeigen(*dm) : KonfigurationDialogZeigen(*dm);
-    if (ergebnis == 1) {
-        dm->Speichern(!assistent);
-        return true;
+    for (;;) {
+        const int ergebnis = zeigen ? zeigen(*dm)
+            : assistent             ? AssistentDialogZeigen(*dm)
+                                    : KonfigurationDialogZeigen(*dm);
+        if (ergebnis != 1) {
+            dm->Verwerfen(!assistent);
+            return false;
+        }
+        try {
+            dm->Speichern(!assistent);
+            return true;
+        } catch (const fb::Error& e) {
+            // a refused post or commit: the database's text, and the dialog again with what was entered
+            MeldungAnzeigen(QString::fromUtf8(e.what()));
+        }
     }
-    dm->Verwerfen(!assistent);
-    return false;
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "platform/fb/Query.h"
 #include "platform/fb/Transaction.h"
 #include "platform/ui/core/DialogBase.h"
+#include "platform/ui/testing/MessageScript.h"
 #include "velmaro/core/uDataModuleMain.h"
 #include "velmaro/core/uFormMain.h"
 #include "velmaro/core/uFormMainBefehle.h"
@@ -235,6 +236,26 @@ TEST_F(KonfigurationTest, MainWindowAndFormsReachTheDialogThroughTheirSlots)
     EXPECT_EQ(assistent, 2);
     MenueDienste() = TMenueDienste();
     HauptfensterDienste().AssistentAnzeigen = nullptr;
+}
+
+TEST_F(KonfigurationTest, RefusedPostShowsTheDatabaseTextAndTheDialogAgain)
+{
+    sql(QStringLiteral("alter table BAS_COMPANY add constraint C_FIRMA_GEPRUEFT check (NAME1 <> 'Fehler')"));
+    ui::test::MessageScript meldungen;
+    meldungen.expect(QStringLiteral("C_FIRMA_GEPRUEFT"), ui::Ok);
+    int aufrufe = 0;
+    KonfigurationFirmendatenDienste().DialogZeigen = [&](TFO_KonfigurationFirmendatenDM& dm) {
+        ++aufrufe;
+        fb::Query& f = *dm.IBOQueryBAS_COMPANY;
+        if (f.state() == fb::DataSetState::Browse)
+            f.edit();
+        setze(f, "NAME1", aufrufe == 1 ? QStringLiteral("Fehler") : QStringLiteral("Muster GmbH"));
+        return int(ui::DialogBase::mrOk);
+    };
+    EXPECT_TRUE(Anzeigen(nullptr, 0, -1));
+    EXPECT_EQ(aufrufe, 2);
+    EXPECT_EQ(meldungen.pending(), 0);
+    EXPECT_EQ(text(QStringLiteral("select NAME1 from BAS_COMPANY where ID = 1")), "Muster GmbH");
 }
 
 // ---- tax offices and federal states
