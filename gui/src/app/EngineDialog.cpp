@@ -28,6 +28,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <chrono>
+#include <condition_variable>
 
 namespace gui {
 
@@ -98,9 +99,32 @@ int RunOnGuiThread(const std::function<int()>& fn)
     QCoreApplication* app = QCoreApplication::instance();
     if (!app || QThread::currentThread() == app->thread())
         return fn();
+    // a queued call and a wait of our own, so the hand-over of the answer is a plain
+    // mutex and condition the thread checkers see
+    std::mutex lock;
+    std::condition_variable answered;
+    bool done = false;
     int answer = 0;
+    {
+        // publishes what this thread wrote before the call (Qt's own queue is invisible to
+        // the thread checkers)
+        std::lock_guard guard(lock);
+    }
     QMetaObject::invokeMethod(
-        app, [&] { answer = fn(); }, Qt::BlockingQueuedConnection);
+        app,
+        [&] {
+            {
+                std::lock_guard guard(lock);
+            }
+            const int result = fn();
+            std::lock_guard guard(lock);
+            answer = result;
+            done = true;
+            answered.notify_one();
+        },
+        Qt::QueuedConnection);
+    std::unique_lock wait(lock);
+    answered.wait(wait, [&] { return done; });
     return answer;
 }
 

@@ -84,16 +84,17 @@ std::u16string Wide(const QString& s)
 }
 
 // one request through the relay on another thread, as the engine asks it
-struct Answer
+struct Answered
 {
     int32_t answer = -1;
     uint32_t size = 0;
     QString text;
 };
 
-Answer RequestOnThread(int32_t type, const QString& text, uint32_t capacity)
+Answered RequestOnThread(int32_t type, const QString& text, uint32_t capacity)
 {
-    Answer a;
+    Answered a;
+    std::atomic<bool> done { false };
     std::thread t([&] {
         std::u16string engineText = Wide(text);
         std::vector<char16_t> buffer(capacity + 1, u'x');
@@ -101,9 +102,10 @@ Answer RequestOnThread(int32_t type, const QString& text, uint32_t capacity)
         a.answer = basement::CCommuncation::GetInstance().Request(type, engineText.c_str(), buffer.data(), &size);
         a.size = size;
         a.text = QString::fromUtf16(buffer.data(), size);
+        done = true;
     });
     // the user-interface thread serves the queued dialog calls meanwhile
-    EXPECT_TRUE(WaitFor([&] { return a.answer != -1; }, 10000));
+    EXPECT_TRUE(WaitFor([&] { return done.load(); }, 10000));
     t.join();
     return a;
 }
@@ -146,7 +148,7 @@ TEST_F(ProcessTest, RequestsAreAnsweredByTheTable)
             Type(f.edit(), c.typed);
             f.button(7)->click(); // both modes accept with button 7
         });
-        const Answer a = RequestOnThread(c.type, c.engineText, c.capacity);
+        const Answered a = RequestOnThread(c.type, c.engineText, c.capacity);
         EXPECT_EQ(a.answer, c.answer);
         EXPECT_EQ(a.size, c.size);
         if (c.size) {
@@ -158,7 +160,7 @@ TEST_F(ProcessTest, RequestsAreAnsweredByTheTable)
     {
         ui::test::ModalScript modals;
         modals.on("CDlgFileOpen871", [](QDialog& d) { static_cast<CDlgFileOpen&>(d).button(2)->click(); });
-        const Answer a = RequestOnThread(2, "/img/a_02.kzi", 64);
+        const Answered a = RequestOnThread(2, "/img/a_02.kzi", 64);
         EXPECT_EQ(a.answer, 0);
         EXPECT_EQ(a.size, 0u);
     }
@@ -209,7 +211,7 @@ TEST_F(ProcessTest, PasswordRequestsFollowTheModeAndRefuseAFullBuffer)
             Type(p.edit(), "Geheim");
             p.button(7)->click();
         });
-        const Answer a = RequestOnThread(7, "/img/a.kzi", 64);
+        const Answered a = RequestOnThread(7, "/img/a.kzi", 64);
         EXPECT_EQ(a.answer, 1);
         EXPECT_EQ(a.text, "Geheim");
     }
@@ -220,7 +222,7 @@ TEST_F(ProcessTest, PasswordRequestsFollowTheModeAndRefuseAFullBuffer)
             Type(p.edit(), "123456");
             p.button(7)->click();
         });
-        const Answer a = RequestOnThread(7, "/img/a.kzi", 6);
+        const Answered a = RequestOnThread(7, "/img/a.kzi", 6);
         EXPECT_EQ(a.answer, 0);
         EXPECT_EQ(a.size, 0u);
     }
@@ -228,7 +230,7 @@ TEST_F(ProcessTest, PasswordRequestsFollowTheModeAndRefuseAFullBuffer)
     {
         ui::test::ModalScript modals;
         modals.on("CDlgPassword", [](QDialog& d) { static_cast<CDlgPassword&>(d).button(7)->click(); });
-        const Answer a = RequestOnThread(7, "/img/a.kzi", 64);
+        const Answered a = RequestOnThread(7, "/img/a.kzi", 64);
         EXPECT_EQ(a.answer, 1);
         EXPECT_EQ(a.size, 0u);
     }
