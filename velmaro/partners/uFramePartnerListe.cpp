@@ -10,15 +10,18 @@
 #include "platform/ui/data/RowSource.h"
 #include "platform/ui/grid/GridView.h"
 #include "platform/ui/lists/SearchBar.h"
+#include "platform/ui/widgets/PageControl.h"
 #include "velmaro/core/uDataModuleMain.h"
 #include "velmaro/core/uFormMain.h"
 #include "velmaro/core/uFormMainWerte.h"
 #include "velmaro/core/uFrameRegister.h"
+#include "velmaro/partners/uDokumenteOrdner.h"
 #include "velmaro/partners/uFO_Stammblatt.h"
 #include "velmaro/partners/uFormKunden.h"
 #include "velmaro/partners/uFormKundenDialog.h"
 #include "velmaro/partners/uFormLieferanten.h"
 #include "velmaro/partners/uFormLieferantenDialog.h"
+#include "velmaro/partners/uFrameDokumente.h"
 
 #include <QBoxLayout>
 #include <QComboBox>
@@ -28,6 +31,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QSplitter>
 
 #include <span>
 
@@ -206,7 +210,31 @@ void TFramePartnerListe::createFrame()
     spalten.push_back(archiv);
     GridViewListe->setColumns(spalten);
     GridViewListe->setPreviewField(QStringLiteral("NOTES"));
-    layout->addWidget(cxGrid1, 1);
+    // the details below the list: the document lists the later subsystems fill in, the
+    // documents folder and the tabs still without content
+    PageControlDetails = ui::make<ui::PageControl>(this, QStringLiteral("PageControl1"));
+    const QStringList tabs = kunden
+        ? QStringList { QStringLiteral("Briefe"), QStringLiteral("Angebote"), QStringLiteral("Aufträge"),
+              QStringLiteral("Lieferscheine"), QStringLiteral("Rechnungen"), QStringLiteral("Kaufartikel"),
+              QStringLiteral("Dokumente"), QStringLiteral("Historie") }
+        : QStringList { QStringLiteral("Bestellvorschläge"), QStringLiteral("Bestellungen"),
+              QStringLiteral("zugeord. Artikel"), QStringLiteral("Dokumente"), QStringLiteral("Historie") };
+    for (const QString& titel : tabs) {
+        auto* seite = new QWidget;
+        seite->setObjectName(QStringLiteral("TabSheet") + titel);
+        auto* l = new QVBoxLayout(seite);
+        l->setContentsMargins(0, 0, 0, 0);
+        PageControlDetails->addPage(seite, titel);
+    }
+    dokumenteSeite_ = tabs.indexOf(QStringLiteral("Dokumente"));
+    PageControlDetails->changing = [this](int von, int nach, bool&) {
+        if (von == dokumenteSeite_)
+            FrameDokumenteDeactivate();
+        if (nach == dokumenteSeite_)
+            dokumenteZeigen(nach);
+    };
+    Details = new ui::DetailsArea(cxGrid1, PageControlDetails, this);
+    layout->addWidget(Details->splitter(), 1);
     setList(cxGrid1, GridViewListe, DataSourceListe);
 
     // the filters of the search strip and the letter bar replace each other
@@ -249,11 +277,16 @@ void TFramePartnerListe::createFrame()
             if (const int id = AktuelleID(); id > 0)
                 art_ == kKunden ? KundenstammblattSeitenansicht(id) : LieferantenstammblattSeitenansicht(id);
         });
+    ActionVorgaenge = a.add(QStringLiteral("ActionVorgaenge"), QStringLiteral("Details"), QKeySequence(Qt::Key_F2),
+        [this] { Details->toggle(); });
     ActionAlleAnzeigen
         = a.add(QStringLiteral("ActionAlleAnzeigen"), QStringLiteral("Alle anzeigen"), {}, [this] { AlleAnzeigen(); });
     connect(ButtonAlleAnzeigen, &QPushButton::clicked, ActionAlleAnzeigen, &QAction::trigger);
     auto* fuss = new QHBoxLayout;
     fuss->addStretch();
+    auto* detailsKnopf = ui::make<QPushButton>(this, QStringLiteral("ButtonDetails"), QStringLiteral("Details"));
+    Details->setButton(detailsKnopf);
+    fuss->insertWidget(0, detailsKnopf);
     for (QAction* act : { ActionNeu, ActionBearbeiten, ActionLoeschen }) {
         auto* b = ui::make<QPushButton>(this, QStringLiteral("Button") + act->objectName().mid(6), act->text());
         connect(b, &QPushButton::clicked, act, &QAction::trigger);
@@ -302,9 +335,40 @@ void TFramePartnerListe::Activate(QWidget* panel)
     SearchBarListe->RzEditSucheingabe->setFocus();
 }
 
+void TFramePartnerListe::dokumenteZeigen(int seite)
+{
+    const int id = AktuelleID();
+    if (id <= 0)
+        return;
+    ui::RowSource* src = DataSourceListe->source();
+    const int row = GridViewListe->sourceRowOf(GridViewListe->focusedRow());
+    if (!src || row < 0)
+        return;
+    const bool kunden = art_ == kKunden;
+    const QString nummer
+        = src->value(row, src->fieldIndex(kunden ? QStringLiteral("CUSTNO") : QStringLiteral("SUPPNO"))).toString();
+    const QString name = src->value(row, src->fieldIndex(QStringLiteral("NAME1"))).toString();
+    FrameDokumenteActivate(PageControlDetails->page(seite),
+        kunden ? KundenDokumenteOrdner(nummer, name) : LieferantenDokumenteOrdner(nummer, name));
+}
+
+void TFramePartnerListe::AfterScroll()
+{
+    aktionenAnpassen();
+    // the browser follows the focused partner
+    if (Details && Details->shown() && PageControlDetails->activePageIndex() == dokumenteSeite_) {
+        FrameDokumenteDeactivate();
+        dokumenteZeigen(dokumenteSeite_);
+    }
+}
+
 void TFramePartnerListe::Deactivate()
 {
     ui::WaitCursor sanduhr;
+    if (PageControlDetails->activePageIndex() == dokumenteSeite_) {
+        FrameDokumenteDeactivate();
+        PageControlDetails->setActivePageIndex(0);
+    }
     QDir().mkpath(host()->settingsFolder());
     storeSettings();
     storeLayouts();

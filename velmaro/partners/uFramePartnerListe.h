@@ -12,6 +12,8 @@ namespace fb {
 class Query;
 }
 namespace ui {
+class DetailsArea;
+class PageControl;
 class LetterBar;
 class SearchBar;
 }
@@ -41,6 +43,10 @@ public:
     QAction* ActionAktivereAlleArchivierten = nullptr;
     QAction* ActionAlleAnzeigen = nullptr;
     QAction* ActionStammblatt = nullptr;
+    QAction* ActionVorgaenge = nullptr;
+    // the details below the list; the tabs of the document lists are filled by their subsystems
+    ui::PageControl* PageControlDetails = nullptr;
+    ui::DetailsArea* Details = nullptr;
 
     // the steps of the main window's frame switch
     void Activate(QWidget* panel);
@@ -62,6 +68,7 @@ public:
 
 protected:
     void createFrame() override;
+    void AfterScroll() override;
     bool eventFilter(QObject* o, QEvent* e) override;
 
 private:
@@ -72,7 +79,11 @@ private:
     // the row to focus when the focused one leaves the list: the next, else the previous
     QVariant nachbarSchluessel() const;
 
+    // the browser on the details tab seite for the focused partner's folder
+    void dokumenteZeigen(int seite);
+
     Art art_;
+    int dokumenteSeite_ = -1;
 };
 
 // the frames of the main window (one each per process), created on first activation

@@ -88,9 +88,18 @@ TEST_F(PartnerListenTest, TitelSucheUndBuchstaben)
 {
     TFramePartnerListe* f = kunden();
     EXPECT_EQ(host_->title(), QStringLiteral("Kunden (3 Einträge)"));
+    // the details with the documents tab of the focused customer
+    ASSERT_TRUE(ui::test::focusRowWhere(f->GridViewListe, QStringLiteral("NAME1"), QStringLiteral("Gärtnerei Maier")));
+    f->ActionVorgaenge->trigger();
+    f->PageControlDetails->tabBar()->setCurrentIndex(6);
+    ASSERT_TRUE(FrameDokumente());
+    EXPECT_TRUE(FrameDokumente()->BasisOrdner().endsWith(QStringLiteral("Kd.Nr. 10001 (Gärtnerei Maier)")));
     ASSERT_FALSE(host_->published.empty());
     EXPECT_EQ(host_->events, QStringList { QStringLiteral("BAS_CUSTOMERS") });
     grab(f, QStringLiteral("kunden.png"));
+    f->PageControlDetails->tabBar()->setCurrentIndex(0);
+    EXPECT_FALSE(FrameDokumente());
+    f->ActionVorgaenge->trigger();
 
     suchen(f, QStringLiteral("NAME1"), QStringLiteral("m*er"));
     EXPECT_EQ(ui::test::rowCount(f->GridViewListe), 1);
