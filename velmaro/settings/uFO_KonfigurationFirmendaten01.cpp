@@ -5,11 +5,13 @@
 #include "platform/ui/core/HelpBalloon.h"
 #include "platform/ui/core/Modal.h"
 #include "platform/ui/core/ScreenCursor.h"
+#include "platform/ui/core/TColor.h"
 #include "platform/ui/core/Tag.h"
 #include "platform/ui/data/DataSource.h"
 #include "platform/ui/data/FieldLink.h"
 #include "platform/ui/grid/DataGrid.h"
 #include "platform/ui/grid/GridView.h"
+#include "velmaro/core/uAnwendungslayout.h"
 #include "velmaro/core/uDataModuleMain.h"
 #include "velmaro/core/uFormMain.h"
 #include "velmaro/core/uGlobalTeile.h"
@@ -183,7 +185,8 @@ void TFO_KonfigurationFirmendaten01::vorlagenAufbauen(QWidget* seite)
     auto* g = new QGridLayout(box);
     for (size_t i = 0; i < StdVorlagen().size(); ++i) {
         const TStdVorlage& v = StdVorlagen()[i];
-        g->addWidget(new QLabel(QString::fromUtf8(v.label), box), int(i), 0);
+        LabelVorlagen[i] = new QLabel(QString::fromUtf8(v.label), box);
+        g->addWidget(LabelVorlagen[i], int(i), 0);
         ComboVorlagen[i] = ui::make<QComboBox>(box, QString::fromLatin1(v.control));
         ComboVorlagen[i]->setToolTip(
             QStringLiteral("Die Vorlage, mit der %1 gedruckt werden").arg(QString::fromUtf8(v.name)));
@@ -298,8 +301,34 @@ void TFO_KonfigurationFirmendaten01::VorlagenAuslesen(const QString& kategorie)
         ComboVorlagen[i]->setCurrentIndex(-1);
 }
 
+void TFO_KonfigurationFirmendaten01::FormActivate()
+{
+    ContainerAktionBeiFocuswechsel(this, true);
+}
+
+void TFO_KonfigurationFirmendaten01::EditionAnwenden()
+{
+    // the distributor edition has no orders, delivery notes and dunning per customer account here
+    const bool edition3 = Global && Global->Frontend && Global->Frontend->Edition == 3;
+    for (int i : { 1, 2, 6 }) {
+        LabelVorlagen[size_t(i)]->setVisible(!edition3);
+        ComboVorlagen[size_t(i)]->setVisible(!edition3);
+    }
+    TabIndivFelder->setTabVisible(fgLieferscheine, !edition3);
+    // the group captions in the colours of the edition layout
+    if (Global && Global->Anwendungslayout) {
+        const TAnwendungslayout& l = *Global->Anwendungslayout;
+        const QColor titel
+            = ui::toQColor(edition3 ? l.Farbe_FormBorderStyleNone_RahmenFarbe : l.Farbe_BackgroundFrameHeaderStart);
+        QPalette p = LabelTitel->palette();
+        p.setColor(QPalette::WindowText, titel);
+        LabelTitel->setPalette(p);
+    }
+}
+
 void TFO_KonfigurationFirmendaten01::FormShow()
 {
+    EditionAnwenden();
     lesen_ = true;
     const bool gemeinsam = !dm_.IBOQueryGemeinsameWerte->isEmpty()
         && feld(*dm_.IBOQueryGemeinsameWerte, "OPTIONVALUE").toLower() != QLatin1String("false");

@@ -89,6 +89,7 @@ public:
     QComboBox *ComboLand = nullptr, *ComboBundesland = nullptr, *ComboFinanzamt = nullptr;
     std::array<QLabel*, 7> LabelFinanzamt {};
     std::array<QComboBox*, 9> ComboVorlagen {}; // in the order of StdVorlagen()
+    std::array<QLabel*, 9> LabelVorlagen {};
     QTabWidget* TabIndivFelder = nullptr;
     std::array<ui::GridView*, 8> GridIndivFelder {};
     QCheckBox* CheckBoxWerteUebergeben = nullptr;
@@ -97,10 +98,13 @@ public:
 
 protected:
     void FormShow() override;
+    void FormActivate() override;
     void FormCloseQuery(int result, bool& canClose) override;
 
 private:
     void vorlagenAufbauen(QWidget* seite);
+    // hides what the edition lacks and colours the captions
+    void EditionAnwenden();
     void felderAufbauen(QWidget* seite);
     bool vorlagenAuslesen();
     bool vorlagenPruefen();

@@ -220,4 +220,58 @@ TEST_F(KonfigurationDialogTest, InvoiceFieldsWithSharedValuesOpenQuotesAndOrders
     EXPECT_EQ(text(QStringLiteral("select OPTIONVALUE from SYS_OPTIONS where ID = 120")), "true");
 }
 
+TEST_F(KonfigurationDialogTest, DistributorEditionSkipsOrdersDeliveryNotesAndAccountDunning)
+{
+    Global->Frontend->Edition = 3;
+    ui::test::MessageScript meldungen;
+    meldungen.expect(QStringLiteral("Das Feld \"Standard-Vorlage Angebote\" darf nicht leer sein!"), ui::Ok);
+    ui::test::ModalScript modal;
+    modal.on(kForm, [&](QDialog& d) {
+        auto& f = form(d);
+        for (int i : { 1, 2, 6 })
+            EXPECT_TRUE(f.ComboVorlagen[size_t(i)]->isHidden()) << i;
+        EXPECT_FALSE(f.TabIndivFelder->isTabVisible(fgLieferscheine));
+        firma(f, QStringLiteral("Muster GmbH"));
+        f.actions().action(QStringLiteral("Action_OK"))->trigger(); // "01" has no template
+        for (int i : { 0, 3, 4, 5, 7, 8 })
+            if (f.ComboVorlagen[size_t(i)]->count() == 0) {
+                vorlage("01", "Angebot.01.rtm");
+                f.VorlagenAuslesen(QStringLiteral("01"));
+            }
+        for (int i : { 0, 3, 4, 5, 7, 8 })
+            f.ComboVorlagen[size_t(i)]->setCurrentIndex(0);
+        f.actions().action(QStringLiteral("Action_OK"))->trigger(); // the hidden ones stay empty
+        EXPECT_FALSE(f.isVisible());
+    });
+    EXPECT_TRUE(Anzeigen(nullptr, 0, -1));
+    EXPECT_EQ(meldungen.pending(), 0);
+}
+
+TEST_F(KonfigurationDialogTest, ClosingTheWindowAsksAndYesRunsTheChecks)
+{
+    struct Fall
+    {
+        ui::Button antwort;
+        bool offen; // still open after the close
+        bool ergebnis;
+    };
+    const Fall faelle[] = { { ui::Cancel, true, false }, { ui::No, false, false }, { ui::Yes, true, false } };
+    for (const Fall& fall : faelle) {
+        ui::test::MessageScript meldungen;
+        meldungen.expect(QStringLiteral("Möchten Sie"), fall.antwort);
+        if (fall.antwort == ui::Yes) // the checks of OK run
+            meldungen.expect(QStringLiteral("Das Feld \"Firmenname\" darf nicht leer sein!"), ui::Ok);
+        ui::test::ModalScript modal;
+        modal.on(kForm, [&](QDialog& d) {
+            auto& f = form(d);
+            f.reject(); // the window's close button
+            EXPECT_EQ(f.isVisible(), fall.offen) << int(fall.antwort);
+            if (f.isVisible())
+                f.actions().action(QStringLiteral("Action_Abbrechen"))->trigger();
+        });
+        EXPECT_EQ(Anzeigen(nullptr, 0, -1), fall.ergebnis);
+        EXPECT_EQ(meldungen.pending(), 0) << int(fall.antwort);
+    }
+}
+
 } // namespace
