@@ -3,10 +3,12 @@
 #include "platform/fb/Query.h"
 #include "platform/ui/core/Modal.h"
 #include "platform/ui/data/DataSource.h"
+#include "velmaro/core/uFormMain.h"
 #include "velmaro/core/uGlobalTeile.h"
 #include "velmaro/settings/uFO_KonfigurationFirmendatenDM.h"
 #include "velmaro/settings/uFirmendatenSeite.h"
 
+#include <QEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -123,6 +125,14 @@ void TFO_KonfigurationFirmendatenAssistent01::seiteGewechselt(int id)
     // the bank page is the last one: it ends with "Fertig stellen", not with "Abbrechen"
     button(QWizard::CancelButton)->setEnabled(id != SeiteBank);
     button(QWizard::HelpButton)->setEnabled(id != SeiteFirmendaten);
+}
+
+bool TFO_KonfigurationFirmendatenAssistent01::event(QEvent* e)
+{
+    // the edition layout is applied again whenever the window is activated
+    if (e->type() == QEvent::WindowActivate)
+        ContainerAktionBeiFocuswechsel(this, true);
+    return QWizard::event(e);
 }
 
 bool TFO_KonfigurationFirmendatenAssistent01::validateCurrentPage()

@@ -16,6 +16,10 @@ public:
 
     bool validateCurrentPage() override;
 
+protected:
+    bool event(QEvent* e) override;
+
+public:
     // the page ids in the order shown
     int SeiteStart = -1, SeiteFirmendaten = -1, SeiteBank = -1;
     TFirmendatenSeite* Firmendaten = nullptr;

@@ -9,6 +9,7 @@
 #include "platform/ui/grid/DataGrid.h"
 #include "platform/ui/grid/GridView.h"
 #include "velmaro/core/uDataModuleMain.h"
+#include "velmaro/core/uFormMain.h"
 #include "velmaro/core/uGlobalTeile.h"
 
 #include <QCheckBox>
@@ -226,6 +227,11 @@ void TFormEinstellungenIndividuelleFelder::gemeinsameWerteAnwenden(bool gemeinsa
         PageControl->setTabEnabled(t, !gemeinsam);
         PageControl->tabBar()->setTabTextColor(t, gemeinsam ? kSilber : QColor());
     }
+}
+
+void TFormEinstellungenIndividuelleFelder::FormActivate()
+{
+    ContainerAktionBeiFocuswechsel(this, true);
 }
 
 void TFormEinstellungenIndividuelleFelder::FormShow()

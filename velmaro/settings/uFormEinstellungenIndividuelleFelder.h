@@ -52,6 +52,7 @@ public:
 
 protected:
     void FormShow() override;
+    void FormActivate() override;
     void FormCloseQuery(int result, bool& canClose) override;
 
 private:

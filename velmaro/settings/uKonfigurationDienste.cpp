@@ -3,6 +3,7 @@
 #include "velmaro/core/uFormMain.h"
 #include "velmaro/core/uFormMainBefehle.h"
 #include "velmaro/settings/uFO_KonfigurationFirmendatenDM.h"
+#include "velmaro/settings/uFormEinstellungenIndividuelleFelder.h"
 
 #include <QString>
 
@@ -16,5 +17,8 @@ void KonfigurationDiensteEinrichten()
         return Anzeigen(
             nullptr, seite, index >= -1 && index < kFeldgruppenAnzahl ? static_cast<signed char>(index) : -1);
     };
+    // the editor of the user-definable fields on its first tab, in its own transaction
+    m.Dialoge[QStringLiteral("ActionEinstellungenIndividuelleFelder")]
+        = [] { return IndividuelleFelderBearbeiten(ifsArtikel, nullptr) ? 1 : 0; };
     HauptfensterDienste().AssistentAnzeigen = [] { return AssistentAnzeigen(nullptr); };
 }

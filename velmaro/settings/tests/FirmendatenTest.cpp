@@ -234,6 +234,7 @@ TEST_F(KonfigurationTest, MainWindowAndFormsReachTheDialogThroughTheirSlots)
     EXPECT_EQ(MenueDienste().Dialoge[QStringLiteral("EinrichtungsAssistent1")](), 0);
     EXPECT_EQ(geoeffnet, (std::vector<std::pair<int, int>> { { 0, -1 }, { 1, 6 }, { 1, -1 } }));
     EXPECT_EQ(assistent, 2);
+    EXPECT_TRUE(MenueDienste().Dialoge.count(QStringLiteral("ActionEinstellungenIndividuelleFelder")));
     MenueDienste() = TMenueDienste();
     HauptfensterDienste().AssistentAnzeigen = nullptr;
 }
