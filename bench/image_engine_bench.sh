@@ -68,50 +68,7 @@ out="$work/out"
 median() { sort -n | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }'; }
 # seconds of one run of the command; the output folder emptied and flushed before it
 once() {
-    
-# restore: the images are made once and kept outside the emptied output folder
-images="$work/images"
-rm -rf "$images"
-mkdir -p "$images"
-"$tool" create --disk "$disk" --volume 1 --kind 1 --compression 0 --encryption 0 --out "$images/used.kzi" >/dev/null
-"$tool" create --disk "$disk" --volume 1 --kind 1 --compression 1 --encryption 0 --out "$images/used-lznt1.kzi" >/dev/null
-partclone.ext4 -q -c -s "$source" -o "$images/used.pc" >/dev/null 2>&1
-partclone.ext4 -q -c -s "$source" -o - 2>/dev/null | gzip -1 >"$images/used.pc.gz"
-target_disk="$work/target.img"
-cp --sparse=always "$disk" "$target_disk"
-target_loop=""
-cleanup() {
-    if [[ -n "$loop" ]]; then losetup -d "$loop" || true; fi
-    if [[ -n "$target_loop" ]]; then losetup -d "$target_loop" || true; fi
-}
-if [[ $(id -u) -eq 0 ]] && target_loop=$(losetup -f --show -o $offset --sizelimit $((partition_mib << 20)) "$target_disk" 2>/dev/null); then
-    target_partition="$target_loop"
-else
-    target_loop=""
-    target_partition="$work/target-partition.img"
-    dd if="$disk" of="$target_partition" bs=1M skip=1 count=$partition_mib status=none
-fi
-ours_restore() { "$tool" restore "$images/used.kzi" --disk "$target_disk" --volume 1; }
-ours_restore_lznt1() { "$tool" restore "$images/used-lznt1.kzi" --disk "$target_disk" --volume 1; }
-peer_restore() { partclone.ext4 -q -r -s "$images/used.pc" -o "$target_partition"; }
-peer_restore_gzip() { gzip -dc "$images/used.pc.gz" | partclone.ext4 -q -r -s - -o "$target_partition"; }
-# each restore must give back a clean file system
-for run in ours_restore ours_restore_lznt1; do
-    once "$run" >/dev/null
-    dd if="$target_disk" of="$work/check.img" bs=1M skip=1 count=$partition_mib status=none
-    e2fsck -fn "$work/check.img" >/dev/null 2>&1 || { echo "$run: restored file system not clean" >&2; exit 1; }
-    rm -f "$work/check.img"
-done
-restore_pair() {
-    local name=$1 ours=$2 peer=$3 t_ours t_peer
-    t_ours=$(timed "$ours")
-    t_peer=$(timed "$peer")
-    printf '%-22s ours %7.3f s   peer %7.3f s\n' "$name" "$t_ours" "$t_peer"
-    printf 'ratio %s: %.3f\n' "$name" "$(echo "scale=6; $t_ours / $t_peer" | bc)"
-}
-restore_pair "restore-kind1-vs-partclone" ours_restore peer_restore
-restore_pair "restore-kind1-lznt1-vs-partclone-gzip" ours_restore_lznt1 peer_restore_gzip
-rm -rf "$out" "$images" "$target_disk" "$work/target-partition.img"
+    rm -rf "$out"
     mkdir -p "$out"
     sync
     local start end
@@ -155,7 +112,6 @@ pair "kind1-vs-partclone" ours_used peer_used
 pair "kind1-lznt1-vs-partclone-gzip" ours_used_lznt1 peer_used_gzip
 pair "kind2-vs-dd" ours_all peer_all
 pair "kind2-vs-dd-dsync" ours_all peer_all_dsync
-
 # restore: the images are made once and kept outside the emptied output folder
 images="$work/images"
 rm -rf "$images"
