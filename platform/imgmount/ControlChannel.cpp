@@ -59,6 +59,13 @@ NTSTATUS ReceiveMessage(int fd, std::vector<uint8_t>& message)
     return native::STATUS_SUCCESS;
 }
 
+void AllowLargestMessage(int fd)
+{
+    // the kernel doubles the value for its bookkeeping; a datagram must fit in what is left
+    const int size = static_cast<int>(kMaxMessage + 4096);
+    ::setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &size, sizeof size);
+}
+
 bool PeerUid(int fd, uid_t& uid)
 {
     ucred cred {};
@@ -107,6 +114,7 @@ NTSTATUS ControlChannel::Connect(const std::string& socketPath, uid_t serviceUid
         ::close(fd);
         return native::STATUS_ACCESS_DENIED;
     }
+    AllowLargestMessage(fd);
     fd_ = fd;
     return native::STATUS_SUCCESS;
 }
@@ -125,7 +133,7 @@ NTSTATUS ControlChannel::Call(
     if (status != native::STATUS_SUCCESS)
         return status;
     status = SendMessage(fd_, message);
-    explicit_bzero(message.data(), message.size());
+    Wipe(message);
     if (status != native::STATUS_SUCCESS)
         return status;
 

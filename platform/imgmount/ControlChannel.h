@@ -21,6 +21,8 @@ std::string DefaultRuntimeDir();
 // closed, STATUS_INVALID_PARAMETER for a longer message (dropped whole).
 NTSTATUS SendMessage(int fd, const std::vector<uint8_t>& message);
 NTSTATUS ReceiveMessage(int fd, std::vector<uint8_t>& message);
+// Lets a socket send messages of kMaxMessage bytes (the default send buffer holds less).
+void AllowLargestMessage(int fd);
 // the user id of the process at the other end of a connected local socket
 bool PeerUid(int fd, uid_t& uid);
 

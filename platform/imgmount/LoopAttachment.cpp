@@ -10,7 +10,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 namespace imgmount {
 
@@ -18,6 +20,9 @@ namespace {
 
 // another program may take the free device between asking and configuring
 constexpr int kAttachTries = 8;
+// a partition busy only for a moment is deleted on a later try
+constexpr int kDeleteTries = 10;
+constexpr std::chrono::milliseconds kDeletePause { 20 };
 
 struct OwnedFd
 {
@@ -156,7 +161,12 @@ NTSTATUS LoopAttachment::DeletePartitions()
     NTSTATUS status = native::STATUS_SUCCESS;
     std::vector<Partition> kept;
     for (const Partition& p : partitions_) {
-        const int error = PartitionRequest(fd_, BLKPG_DEL_PARTITION, p);
+        // a prober (udev, a disk listing) may hold a free partition for a moment
+        int error = PartitionRequest(fd_, BLKPG_DEL_PARTITION, p);
+        for (int i = 0; i < kDeleteTries && error == EBUSY; ++i) {
+            std::this_thread::sleep_for(kDeletePause);
+            error = PartitionRequest(fd_, BLKPG_DEL_PARTITION, p);
+        }
         if (error != 0 && error != ENXIO) {
             status = native::StatusFromErrno(error);
             kept.push_back(p);

@@ -4,6 +4,17 @@
 
 namespace imgmount {
 
+void Wipe(void* data, size_t length)
+{
+    if (data && length)
+        explicit_bzero(data, length);
+}
+
+void Wipe(std::vector<uint8_t>& bytes)
+{
+    Wipe(bytes.data(), bytes.size());
+}
+
 uint16_t ReadU16(const uint8_t* p)
 {
     return static_cast<uint16_t>(p[0] | (p[1] << 8));

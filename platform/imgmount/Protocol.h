@@ -124,6 +124,10 @@ NTSTATUS EncodeReply(NTSTATUS status, const void* answer, size_t answerLength, s
 NTSTATUS DecodeCall(const void* message, size_t length, Call& call);
 NTSTATUS DecodeReply(const void* message, size_t length, Reply& reply);
 
+// Overwrites bytes that held a password so that the compiler keeps the writes.
+void Wipe(void* data, size_t length);
+void Wipe(std::vector<uint8_t>& bytes);
+
 // little-endian access to byte buffers
 uint16_t ReadU16(const uint8_t* p);
 uint32_t ReadU32(const uint8_t* p);

@@ -121,7 +121,7 @@ void RegisterRequestView::WipePasswords()
 {
     for (const Entry& entry : entries_) {
         if (entry.password.bytes)
-            explicit_bzero(data_ + entry.password.offset, entry.password.bytes);
+            Wipe(data_ + entry.password.offset, entry.password.bytes);
     }
 }
 

@@ -164,8 +164,8 @@ void ServiceLoop::Serve(int fd)
         reply.status = native::STATUS_INVALID_PARAMETER;
     else
         reply = Handle(call);
-    explicit_bzero(message.data(), message.size());
-    explicit_bzero(call.input.data(), call.input.size());
+    Wipe(message);
+    Wipe(call.input);
     std::vector<uint8_t> out;
     EncodeReply(reply.status, reply.answer.data(), reply.answer.size(), out);
     SendMessage(fd, out);
@@ -189,9 +189,10 @@ void ServiceLoop::Run(int stopFd)
             const int c = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
             uid_t uid = 0;
             // requests carry passwords and mount things: root's requests only
-            if (c >= 0 && PeerUid(c, uid) && uid == options_.clientUid)
+            if (c >= 0 && PeerUid(c, uid) && uid == options_.clientUid) {
+                AllowLargestMessage(c);
                 clients.push_back(c);
-            else if (c >= 0)
+            } else if (c >= 0)
                 ::close(c);
         }
         for (size_t i = 2; i < fds.size(); ++i) {
@@ -224,7 +225,7 @@ Reply ServiceLoop::Handle(const Call& call)
         }
         std::vector<uint8_t> request = call.input;
         reply.status = Register(request, answer);
-        explicit_bzero(request.data(), request.size());
+        Wipe(request);
         if (reply.status == native::STATUS_SUCCESS)
             reply.answer = EncodeRegisterAnswer(answer);
         break;
@@ -299,7 +300,7 @@ NTSTATUS ServiceLoop::Register(std::vector<uint8_t>& request, RegisterAnswer& an
     status = factory_.Open(entries, view.DriveId(), view.VolumeId(), source);
     for (auto& e : entries) {
         if (e.password)
-            explicit_bzero(e.password->data(), e.password->size() * sizeof(char16_t));
+            Wipe(e.password->data(), e.password->size() * sizeof(char16_t));
     }
     if (status != native::STATUS_SUCCESS)
         return status;

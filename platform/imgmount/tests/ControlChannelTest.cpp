@@ -118,6 +118,17 @@ TEST(ControlChannel, CarriesRequestsAndAnswersThroughTheControlDevice)
     EXPECT_EQ(answer[0], 1u);
     EXPECT_EQ(answer[2], uint32_t('E'));
 
+    // a request close to the largest size travels whole
+    std::vector<RegisterEntry> large(1);
+    for (int i = 0; i < 5; ++i)
+        large[0].files.push_back(u"/" + std::u16string(26000, u'x'));
+    std::vector<uint8_t> largeRequest;
+    ASSERT_EQ(EncodeRegisterRequest(kDriverSignature, large, largeRequest), 0u);
+    ASSERT_GT(largeRequest.size(), 250000u);
+    EXPECT_EQ(native::NtDeviceIoControlFile(
+                  h, &iosb, kRegisterCode, largeRequest.data(), static_cast<uint32_t>(largeRequest.size()), answer, 12),
+        native::STATUS_SUCCESS);
+
     // a status that is no success still carries its answer
     const uint32_t disk = 2;
     EXPECT_EQ(native::NtDeviceIoControlFile(h, &iosb, kQueryReleaseCode, &disk, 4, answer, 16),
@@ -134,10 +145,11 @@ TEST(ControlChannel, CarriesRequestsAndAnswersThroughTheControlDevice)
         native::STATUS_IO_DEVICE_ERROR);
     native::NtClose(h);
 
-    ASSERT_EQ(service.calls.size(), 4u);
+    ASSERT_EQ(service.calls.size(), 5u);
     EXPECT_EQ(service.calls[0].input, request);
     EXPECT_EQ(service.calls[0].answerCapacity, 12u);
-    EXPECT_EQ(service.calls[1].code, kQueryReleaseCode);
+    EXPECT_TRUE(service.calls[1].input == largeRequest);
+    EXPECT_EQ(service.calls[2].code, kQueryReleaseCode);
     native::RegisterDeviceName(kControlDeviceName, {});
 }
 

@@ -11,10 +11,13 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <thread>
 
@@ -188,6 +191,26 @@ TEST_F(ServiceLoopTest, RefusesHostileRequestsAndStrangers)
     std::vector<uint8_t> answer(kRegisterAnswerSize);
     EXPECT_EQ(Send(kRegisterCode, std::vector<uint8_t>(kMaxMessage - kCallHeaderSize + 1), answer),
         native::STATUS_INVALID_PARAMETER);
+    // a message over 256 KiB, sent past the channel, is refused whole
+    {
+        std::vector<uint8_t> oversized;
+        const std::vector<uint8_t> request = Request(u'E');
+        ASSERT_EQ(EncodeCall(kRegisterCode, request.data(), request.size(), 12, oversized), 0u);
+        oversized.resize(kMaxMessage + 1);
+        const int fd = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
+        sockaddr_un address {};
+        address.sun_family = AF_UNIX;
+        std::memcpy(address.sun_path, service->SocketFile().data(), service->SocketFile().size());
+        ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        AllowLargestMessage(fd);
+        ASSERT_EQ(::send(fd, oversized.data(), oversized.size(), 0), static_cast<ssize_t>(oversized.size()));
+        std::vector<uint8_t> message;
+        ASSERT_EQ(ReceiveMessage(fd, message), native::STATUS_SUCCESS);
+        Reply reply;
+        ASSERT_EQ(DecodeReply(message.data(), message.size(), reply), native::STATUS_SUCCESS);
+        EXPECT_EQ(reply.status, native::STATUS_INVALID_PARAMETER);
+        ::close(fd);
+    }
     EXPECT_EQ(service->DiskCount(), 0u);
     EXPECT_EQ(LoopsUnder(options.runtimeDir), 0);
     EXPECT_FALSE(fs::exists(options.mediaDir + "/E"));
