@@ -101,6 +101,9 @@ std::uint8_t ZahlungenSenden(const QString& Mandant, const QString& Ordner, cons
 
 std::uint8_t KontenTresorAdministrieren(const QString& Mandant, const QString& Ordner)
 {
+    // the partner firm's internet library checks its connection first; its answer does not count
+    if (MenueDienste().VoskInternetVerbindung)
+        MenueDienste().VoskInternetVerbindung();
     auto tresor = tresorErzeugen();
     if (!tresor->TresorPruefen(Mandant, Ordner, true, true)) {
         ui::showMessage({ ui::Icon::Error, QString(), QStringLiteral("Fehler beim Prüfen des Tresors!") });

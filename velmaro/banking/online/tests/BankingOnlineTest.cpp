@@ -462,6 +462,26 @@ TEST_F(OnlineTest, BankParametersAreCheckedCutAndEnteredIntoTheVault)
     EXPECT_EQ(e->Kontonummer, QStringLiteral("1234567"));
 }
 
+TEST_F(OnlineTest, VaultAdministrationThatCannotOpenTheVaultSaysSo)
+{
+    int geprueft = 0;
+    MenueDienste().VoskInternetVerbindung = [&geprueft] {
+        ++geprueft;
+        return false;
+    };
+    // no password given for a new vault: it is not opened
+    OnlineDienste().TresorEinrichten = [](TPaydrelTresor& t) {
+        t.setPasswortQuelle([](const TresorPasswortAnfrage&) { return std::optional<QString>(); });
+    };
+    ui::test::MessageScript boxes;
+    // the vault's own message, then the routine's
+    boxes.expect(QStringLiteral("Benutzerabbruch."), ui::Ok);
+    boxes.expect(QStringLiteral("Fehler beim Prüfen des Tresors!"), ui::Ok);
+    EXPECT_EQ(uPaydrel::KontenTresorAdministrieren(QStringLiteral("Ohne Passwort"), ordner()), 0);
+    EXPECT_EQ(geprueft, 1);
+    MenueDienste().VoskInternetVerbindung = nullptr;
+}
+
 // ---- statement retrieval
 
 namespace {
