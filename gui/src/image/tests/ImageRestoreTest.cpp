@@ -345,6 +345,27 @@ TEST_F(ImageRestoreTest, RefusedLinkagesLeaveTheOthers)
 
 namespace {
 
+// The client stops the restore at its first progress message: 0xC0000001 with code 6,
+// and every stage has ended when the call returns.
+TEST_F(ImageRestoreTest, CancelEndsTheStages)
+{
+    const Case c { ImageKindForensic, Coding::Plain, false, false };
+    const fs::path image = Out("cancel") / "disk.kzi";
+    ASSERT_EQ(Create(c, image), 0u);
+    ResetTarget(other);
+    CSectorImageParameter* p = Linkages(c.kind, image, { 1, 2, 6 });
+    ASSERT_NE(p, nullptr);
+    client.notifyAnswer = 1;
+    EXPECT_EQ(Restore(image, p, {}), native::STATUS_UNSUCCESSFUL);
+    client.notifyAnswer = 0;
+    EXPECT_EQ(basement::CErrorInformation::GetInstance().GetCode(), basement::ErrorCancelled);
+    // a later restore runs normally: nothing is left over from the cancelled one
+    basement::CErrorInformation::GetInstance().Reset();
+    CSectorImageParameter* again = Linkages(c.kind, image, { 2 });
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(Restore(image, again, {}), 0u);
+}
+
 bool CanMount()
 {
     return geteuid() == 0 && fs::exists("/dev/loop-control");
