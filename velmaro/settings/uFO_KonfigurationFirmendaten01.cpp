@@ -23,6 +23,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
@@ -152,6 +153,8 @@ TFO_KonfigurationFirmendaten01::TFO_KonfigurationFirmendaten01(TFO_Konfiguration
     LabelFinanzamt = Firmendaten->LabelFinanzamt;
     vorlagenAufbauen(GroupBars->widget(3));
     felderAufbauen(GroupBars->widget(4));
+    // the mouse wheel over the side bar changes nothing
+    SideBar->viewport()->installEventFilter(this);
     connect(SideBar, &QListWidget::currentRowChanged, this, [this](int r) {
         if (r >= 0 && r + 1 != AktuelleGruppe())
             GroupBarUmschalten(r + 1);
@@ -249,6 +252,13 @@ void TFO_KonfigurationFirmendaten01::felderAufbauen(QWidget* seite)
     });
 }
 
+bool TFO_KonfigurationFirmendaten01::eventFilter(QObject* o, QEvent* e)
+{
+    if (o == SideBar->viewport() && e->type() == QEvent::Wheel)
+        return true;
+    return ui::DialogBase::eventFilter(o, e);
+}
+
 int TFO_KonfigurationFirmendaten01::AktuelleGruppe() const
 {
     return GroupBars->currentIndex() + 1;
@@ -258,6 +268,8 @@ void TFO_KonfigurationFirmendaten01::GroupBarUmschalten(int gruppe)
 {
     if (gruppe < 1 || gruppe > 5)
         return;
+    if (helpBalloon())
+        helpBalloon()->balloon()->hide();
     ui::WaitCursor sanduhr;
     GroupBars->setCurrentIndex(gruppe - 1);
     SideBar->setCurrentRow(gruppe - 1);
@@ -316,6 +328,8 @@ void TFO_KonfigurationFirmendaten01::EditionAnwenden()
     }
     TabIndivFelder->setTabVisible(fgLieferscheine, !edition3);
     // the group captions in the colours of the edition layout
+    if (edition3)
+        SideBar->setStyleSheet(QStringLiteral("QListWidget { background: white; color: black; }"));
     if (Global && Global->Anwendungslayout) {
         const TAnwendungslayout& l = *Global->Anwendungslayout;
         const QColor titel

@@ -99,6 +99,7 @@ public:
 protected:
     void FormShow() override;
     void FormActivate() override;
+    bool eventFilter(QObject* o, QEvent* e) override;
     void FormCloseQuery(int result, bool& canClose) override;
 
 private:
