@@ -168,4 +168,24 @@ TEST_F(ImageRestoreLoop, AMountedTargetIsRefused)
     EXPECT_TRUE(Partition(2) == before);
 }
 
+// The image file on one of the targets: request 6, and "yes" restores the other one.
+TEST_F(ImageRestoreLoop, TheImagesOwnVolumeIsLeftOut)
+{
+    ASSERT_EQ(RunTool({ "mke2fs", "-q", "-F", "-t", "ext4", looped.device + "p2" }).exitCode, 0);
+    const fs::path at = dir / "mnt";
+    fs::create_directories(at);
+    ASSERT_EQ(mount((looped.device + "p2").c_str(), at.c_str(), "ext4", 0, nullptr), 0);
+    looped.mountPoint = at.string();
+    fs::copy_file(image, at / "disk.kzi");
+    image = at / "disk.kzi";
+    engine->GetDrives(true);
+    client.answers.push_back({ 1, u"" });
+    ASSERT_EQ(Restore({ 1, 2 }), 0u) << basement::CErrorInformation::GetInstance().GetCode();
+    EXPECT_TRUE(std::any_of(client.asked.begin(), client.asked.end(),
+        [](const auto& a) { return a.first == basement::RequestRestoreOnlyOthers; }));
+    const auto& fat = image_test::FixturePartition(1);
+    EXPECT_TRUE(Partition(1) == ReadRange(disk, fat.startSector * 512, fat.sectors * 512));
+    EXPECT_TRUE(fs::exists(image)); // its volume was not written
+}
+
 } // namespace
