@@ -520,6 +520,74 @@ void TFramePartnerListe::AlleArchiviertenAktivieren()
         refreshKeepingPosition();
 }
 
+void TFramePartnerListe::DetailsAnzeigen(int id)
+{
+    GridViewListe->setFilterButtonsShown(false);
+    AlleAnzeigen();
+    if (!Details->shown())
+        Details->setShown(true);
+    {
+        ui::ScrollLock sperre(*this);
+        if (!GridViewListe->focusKey(id))
+            GridViewListe->focusFirst();
+    }
+    AfterScroll();
+}
+
+namespace {
+
+bool sichtbar(const QString& tabelle, int id)
+{
+    const int archiv = DataModuleMain->ErmittleWert_Integer(
+        nullptr, QStringLiteral("ARCHIV"), tabelle, QStringLiteral("ID=:ID"), { { QStringLiteral("ID"), id } });
+    return archiv <= 0;
+}
+
+void detailsAnzeigen(int art, int id)
+{
+    if (!FormMain)
+        return;
+    const bool kunde = art == 0;
+    if (ArchivAnzeigeModus == 1 && !(kunde ? KundeSichtbar(id) : LieferantSichtbar(id))) {
+        const QString text = kunde ? QStringLiteral("Dieser Kunde wurde archiviert.")
+                                   : QStringLiteral("Dieser Lieferant wurde archiviert.");
+        if (ui::showMessage({ ui::Icon::Question, QStringLiteral("Archivierte Daten..."),
+                text + QStringLiteral("\n\r\n\rSollen die archivierten Daten eingeblendet werden?"),
+                ui::buttons(ui::Yes, ui::No) })
+            != ui::Yes)
+            return;
+        if (QAction* a = FormMain->Aktion(QStringLiteral("ActionAktiveUndArchivierte"))) {
+            a->setEnabled(true);
+            a->trigger();
+        }
+    }
+    FormMain->SelectFrame(kunde ? kFrameKunden : kFrameLieferanten);
+    if (TFramePartnerListe* f = kunde ? FrameKunden() : FrameLieferanten())
+        f->DetailsAnzeigen(id);
+}
+
+} // namespace
+
+bool KundeSichtbar(int id)
+{
+    return sichtbar(QStringLiteral("BAS_CUSTOMERS"), id);
+}
+
+bool LieferantSichtbar(int id)
+{
+    return sichtbar(QStringLiteral("BAS_SUPPLIER"), id);
+}
+
+void FrameKundenKundenDetailsAnzeigen(int id)
+{
+    detailsAnzeigen(0, id);
+}
+
+void FrameLieferantenLieferantenDetailsAnzeigen(int id)
+{
+    detailsAnzeigen(1, id);
+}
+
 TFramePartnerListe* FrameKunden()
 {
     return frames[0];

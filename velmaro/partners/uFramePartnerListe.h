@@ -65,6 +65,8 @@ public:
     // archives the focused partner, or activates it again when it is archived
     void ArchivierenUmschalten();
     void AlleArchiviertenAktivieren();
+    // clears the filters, opens the details and focuses the partner
+    void DetailsAnzeigen(int id);
 
 protected:
     void createFrame() override;
@@ -94,6 +96,13 @@ void FrameKundenActivate(QWidget* panel, ui::FrameHost* host = nullptr);
 void FrameKundenDeactivate();
 void FrameLieferantenActivate(QWidget* panel, ui::FrameHost* host = nullptr);
 void FrameLieferantenDeactivate();
+// the partner is not archived (ARCHIV 0 or below, or empty)
+bool KundeSichtbar(int id);
+bool LieferantSichtbar(int id);
+// switches the main window to the list and focuses the partner, asking first to show the
+// archived data when the partner is archived and only active data are shown
+void FrameKundenKundenDetailsAnzeigen(int id);
+void FrameLieferantenLieferantenDetailsAnzeigen(int id);
 // forgets both frames (tests)
 void PartnerListenFreigeben();
 // registers frames 1 and 27 with the main window

@@ -127,6 +127,10 @@ TEST_F(PartnerListenTest, TitelSucheUndBuchstaben)
 
 TEST_F(PartnerListenTest, ArchivierenUndEreignis)
 {
+    EXPECT_TRUE(KundeSichtbar(11));
+    EXPECT_TRUE(KundeSichtbar(13)); // ARCHIV empty
+    EXPECT_FALSE(KundeSichtbar(14));
+    EXPECT_TRUE(LieferantSichtbar(21));
     TFramePartnerListe* f = kunden();
     // the last row of the list leaves in mode 1: the focus goes to the row before
     ASSERT_TRUE(
