@@ -126,6 +126,10 @@ NTSTATUS ServiceLoop::Start()
     fs::create_directories(options_.runtimeDir, ec);
     if (ec)
         return native::StatusFromErrno(ec.value());
+    // a service that still answers here owns the folder: leave its disks alone
+    ControlChannel running;
+    if (running.Connect(SocketFile(), ::geteuid()) == native::STATUS_SUCCESS)
+        return native::STATUS_OBJECT_NAME_COLLISION;
     CleanUp();
     NTSTATUS status = fuse_.Start(options_.runtimeDir + "/vdisk");
     if (status != native::STATUS_SUCCESS)

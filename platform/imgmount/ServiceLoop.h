@@ -38,7 +38,8 @@ public:
 
     // Clears what a service that ended without releasing left behind (loops over its disk
     // files, its FUSE mount, transient letters) and the read-only holds of programs that
-    // ended, mounts the FUSE folder and listens.
+    // ended, mounts the FUSE folder and listens. STATUS_OBJECT_NAME_COLLISION while another
+    // service answers on the same socket.
     NTSTATUS Start();
     // Serves connections until stopFd becomes readable.
     void Run(int stopFd);

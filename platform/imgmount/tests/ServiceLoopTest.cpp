@@ -151,6 +151,9 @@ TEST_F(ServiceLoopTest, MountsAVolumeWithItsLetterAndReleasesIt)
     ASSERT_NE(it, mounts.end());
     EXPECT_EQ(VirtualDiskNumber(it->source), 1u);
     EXPECT_EQ(Letters(), "E:\tVDISK=1\ttransient\n");
+    // a second service on the same folders does not take them over
+    EXPECT_EQ(ServiceLoop(options, factory).Start(), native::STATUS_OBJECT_NAME_COLLISION);
+    EXPECT_EQ(TempDir::readFile(folder + "/docs/note.txt"), "Lieferschein 17\n");
 
     // the letter is taken now: a second registration undoes itself
     answer.resize(kRegisterAnswerSize);
