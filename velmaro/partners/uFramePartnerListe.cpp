@@ -486,6 +486,9 @@ void TFramePartnerListe::Bearbeiten()
 
 void TFramePartnerListe::Loeschen()
 {
+    // the supplier list deletes nothing while its details are open
+    if (art_ == kLieferanten && Details && Details->shown())
+        return;
     const int id = AktuelleID();
     if (id <= 0 || DataModuleMain->DatenSatzInBearbeitung(tabelle(), id, true))
         return;

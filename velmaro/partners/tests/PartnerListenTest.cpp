@@ -176,6 +176,11 @@ TEST_F(PartnerListenTest, EinstellungenGetrennt)
     EXPECT_EQ(host_->title(), QStringLiteral("Lieferanten (1 Eintrag)"));
     EXPECT_EQ(host_->events.last(), QStringLiteral("BAS_SUPPLIER"));
     grab(l, QStringLiteral("lieferanten.png"));
+    // with the details open the supplier list deletes nothing (no question is asked)
+    l->ActionVorgaenge->trigger();
+    l->Loeschen();
+    EXPECT_EQ(ui::test::rowCount(l->GridViewListe), 1);
+    l->ActionVorgaenge->trigger();
     l->SearchBarListe->setCurrentField(QStringLiteral("NAME1"));
     FrameLieferantenDeactivate();
     EXPECT_TRUE(QFileInfo::exists(einstellungen() + QStringLiteral("/FrameKunden.INI")));
