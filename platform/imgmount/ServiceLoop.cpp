@@ -8,8 +8,11 @@
 #include "platform/native/StatusFromErrno.h"
 
 #include <poll.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/mount.h>
 #include <sys/random.h>
+#include <sys/signalfd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -173,6 +176,17 @@ void ServiceLoop::Serve(int fd)
     std::vector<uint8_t> out;
     EncodeReply(reply.status, reply.answer.data(), reply.answer.size(), out);
     SendMessage(fd, out);
+}
+
+int ServiceLoop::StopSignalFd()
+{
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGTERM);
+    sigaddset(&set, SIGINT);
+    if (pthread_sigmask(SIG_BLOCK, &set, nullptr) != 0)
+        return -1;
+    return ::signalfd(-1, &set, SFD_CLOEXEC);
 }
 
 void ServiceLoop::Run(int stopFd)

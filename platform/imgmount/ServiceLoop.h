@@ -41,6 +41,10 @@ public:
     // ended, mounts the FUSE folder and listens. STATUS_OBJECT_NAME_COLLISION while another
     // service answers on the same socket.
     NTSTATUS Start();
+    // Blocks SIGTERM and SIGINT in the calling thread (call it before starting other
+    // threads) and returns a descriptor that becomes readable when one arrives: the stopFd
+    // of Run for a service program. -1 on failure.
+    static int StopSignalFd();
     // Serves connections until stopFd becomes readable.
     void Run(int stopFd);
     // Releases every disk as far as it can, unmounts FUSE and removes the socket.

@@ -334,3 +334,41 @@ TEST_F(ServiceLoopTest, AReleaseStoppedByABusyVolumeLeavesTheWholeDisk)
     EXPECT_FALSE(fs::exists(options.mediaDir + "/C"));
     EXPECT_FALSE(fs::exists(options.mediaDir + "/D"));
 }
+
+TEST(ServiceLoopSignals, SigtermEndsTheServiceWhichReleasesItsDisks)
+{
+    if (!CanServe())
+        GTEST_SKIP() << "needs root, /dev/fuse and /dev/loop-control";
+    TempDir dir("imgsig");
+    const std::string image = dir.writeFile("volume", std::string(1 << 20, 'v')).string();
+    ServiceOptions options;
+    options.runtimeDir = (dir.path() / "run").string();
+    options.mediaDir = (dir.path() / "media").string();
+    options.stateDir = (dir.path() / "state").string();
+    options.sweepHolds = false;
+    // in a child, so that the signal mask stays there
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const int stop = ServiceLoop::StopSignalFd();
+        RawFileSourceFactory factory;
+        ServiceLoop service(options, factory);
+        std::vector<uint8_t> request;
+        EncodeRegisterRequest(kDriverSignature, { { { fs::path(image).u16string() }, std::nullopt } }, request);
+        FillRegisterHeader(request, 1, 0, kWholeDriveLetter);
+        if (stop < 0 || service.Start() != native::STATUS_SUCCESS
+            || service.Handle({ kRegisterCode, kRegisterAnswerSize, request }).status != native::STATUS_SUCCESS
+            || LoopsUnder(options.runtimeDir) != 1)
+            ::_exit(1);
+        ::kill(::getpid(), SIGTERM);
+        service.Run(stop);
+        service.Shutdown();
+        ::_exit(LoopsUnder(options.runtimeDir) == 0 && !fs::exists(service.SocketFile()) ? 0 : 2);
+    }
+    int status = -1;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    const auto mounts = native::ReadMountTable();
+    EXPECT_TRUE(std::none_of(
+        mounts.begin(), mounts.end(), [&](const auto& m) { return m.mountPoint == options.runtimeDir + "/vdisk"; }));
+}
