@@ -646,3 +646,36 @@ TEST_F(ProcessTest, TheVolumeChooserOffersLetteredVolumesWithoutCdDvd)
     EXPECT_EQ(values.mid(1), QStringList({ "NTFS", "32", "24" }));
     EXPECT_TRUE(ui::test::grabTo(&d, halvard_test::OutputFolder() + "/volume-chooser.png"));
 }
+
+TEST_F(ProcessTest, LogModeAppendsTheToolTextAndAFolderAnswerShowsInThePath)
+{
+    std::atomic<bool> release { false };
+    TestProcess d(engine, [&] {
+        basement::CCommuncation::GetInstance().Notify(8, 30, -1, -1, u"Phase 1: Dateien prüfen\r\n");
+        std::vector<char16_t> buffer(64);
+        uint32_t size = 64;
+        basement::CCommuncation::GetInstance().Request(4, u"/alt/woche_02.kzi", buffer.data(), &size);
+        while (!release)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return 0;
+    });
+    const QString folder = QString::fromStdString(env.dir().path().string()) + "/neu";
+    QDir().mkpath(folder);
+    d.SetModes(kModeOemText);
+    d.OnInitDialog();
+    d.show();
+    ui::test::ModalScript modals;
+    modals.on("CDlgFileOpen873", [&](QDialog& f) {
+        auto& open = static_cast<CDlgFileOpen&>(f);
+        Type(open.edit(), folder);
+        open.button(7)->click();
+    });
+    d.startButton()->click();
+    EXPECT_TRUE(WaitFor([&] { return d.path() == folder + "/woche_02.kzi"; }));
+    EXPECT_TRUE(d.reportText().contains("Phase 1: Dateien prüfen"));
+    EXPECT_TRUE(WaitFor([&] { return d.findChild<QPlainTextEdit*>("log")->toPlainText().contains("Phase 1"); }));
+    RunEvents(kProcessTimerMs + 50);
+    EXPECT_EQ(d.subBar()->value(), 30);
+    release = true;
+    WaitForEnd(d);
+}
