@@ -388,9 +388,21 @@ TEST_F(ImageRestoreTest, ExcludedFilesLeaveTheRestoredVolume)
     ASSERT_EQ(Create(c, image), 0u);
     engine->ClearExcludeMasks();
     ResetTarget(other);
-    CSectorImageParameter* p = Linkages(c.kind, image, { 1, 2 });
+    CSectorImageParameter* p = Linkages(c.kind, image, { 1, 2, 6 });
     ASSERT_NE(p, nullptr);
     ASSERT_EQ(Restore(image, p, {}), 0u) << basement::CErrorInformation::GetInstance().GetCode();
+    if (testing_support::HaveTool("ntfs-3g")) {
+        const auto& ntfs = image_test::FixturePartition(6);
+        const fs::path ntfsVolume = dir / "ntfs.volume";
+        const std::string ntfsBytes = ReadRange(target, ntfs.startSector * 512, ntfs.sectors * 512);
+        std::ofstream(ntfsVolume, std::ios::binary)
+            .write(ntfsBytes.data(), static_cast<std::streamsize>(ntfsBytes.size()));
+        const std::string listing = RunTool({ "ntfsls", ntfsVolume.string() }).output;
+        EXPECT_EQ(listing.find("page.swp"), std::string::npos) << listing;
+        EXPECT_NE(listing.find("marker.txt"), std::string::npos) << listing;
+        const auto check = RunTool({ "ntfsfix", "-n", ntfsVolume.string() });
+        EXPECT_EQ(check.exitCode, 0) << check.output;
+    }
     if (testing_support::HaveTool("fusefat")) {
         const auto& fat = image_test::FixturePartition(1);
         const fs::path fatVolume = dir / "fat.volume";
