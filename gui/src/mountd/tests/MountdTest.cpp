@@ -1,0 +1,281 @@
+// Starts the service program as root on its own runtime and media folders, registers and
+// releases disks through the control channel and ends it with SIGTERM.
+#include "platform/imgmount/ControlChannel.h"
+#include "platform/native/MountTable.h"
+#include "testing/HostFacilities.h"
+#include "testing/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+extern char** environ;
+
+using namespace imgmount;
+using testing_support::TempDir;
+namespace fs = std::filesystem;
+using native::NTSTATUS;
+
+namespace {
+
+// loop devices backed by a file under folder
+int LoopsUnder(const std::string& folder)
+{
+    int count = 0;
+    for (const auto& e : fs::directory_iterator("/sys/block")) {
+        std::ifstream in(e.path() / "loop/backing_file");
+        std::string line;
+        if (std::getline(in, line) && line.compare(0, folder.size(), folder) == 0)
+            ++count;
+    }
+    return count;
+}
+
+bool Mounted(const std::string& folder)
+{
+    for (const auto& m : native::ReadMountTable())
+        if (m.mountPoint == folder)
+            return true;
+    return false;
+}
+
+class MountdTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        HALVARD_SKIP_UNLESS(testing_support::HaveLoop() && testing_support::HaveFuse(), "needs root, loop and FUSE");
+        dir.writeFile("tree/docs/note.txt", "Lieferschein 17\n");
+        image = (dir.path() / "volume").string();
+        ASSERT_EQ(
+            std::system(
+                ("mkfs.ext4 -q -F -d " + (dir.path() / "tree").string() + " " + image + " 8M > /dev/null").c_str()),
+            0);
+        runtime = (dir.path() / "run").string();
+        media = (dir.path() / "media").string();
+    }
+    void TearDown() override
+    {
+        if (pid > 0) { // a failed test leaves nothing running
+            ::kill(pid, SIGTERM);
+            Wait();
+        }
+        if (notify >= 0)
+            ::close(notify);
+    }
+
+    // Starts the program in the foreground under a stand-in service manager and waits for
+    // its READY=1.
+    void Start(std::vector<std::string> extra = {})
+    {
+        notify = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        ASSERT_GE(notify, 0);
+        sockaddr_un address {};
+        address.sun_family = AF_UNIX;
+        const std::string notifyPath = (dir.path() / "notify").string();
+        std::strcpy(address.sun_path, notifyPath.c_str());
+        ASSERT_EQ(::bind(notify, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+
+        std::vector<std::string> args = { MOUNTD_EXE, "--foreground", "--runtime-dir", runtime, "--media-dir", media };
+        args.insert(args.end(), extra.begin(), extra.end());
+        std::vector<std::string> env
+            = { "NOTIFY_SOCKET=" + notifyPath, "HALVARD_STATE_DIR=" + (dir.path() / "state").string(),
+                  "HALVARD_HOLD_DIR=" + (dir.path() / "holds").string(), "PATH=/usr/sbin:/usr/bin:/sbin:/bin" };
+        std::vector<char*> argv, envp;
+        for (auto& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        for (auto& e : env)
+            envp.push_back(e.data());
+        envp.push_back(nullptr);
+        ASSERT_EQ(::posix_spawn(&pid, MOUNTD_EXE, nullptr, nullptr, argv.data(), envp.data()), 0);
+
+        pollfd p { notify, POLLIN, 0 };
+        ASSERT_EQ(::poll(&p, 1, 20000), 1) << "no READY=1";
+        char text[64] {};
+        ASSERT_GT(::recv(notify, text, sizeof text - 1, 0), 0);
+        EXPECT_STREQ(text, "READY=1");
+    }
+    // the exit status after SIGTERM, waiting at most 20 s
+    int Stop()
+    {
+        ::kill(pid, SIGTERM);
+        return Wait();
+    }
+    int Wait()
+    {
+        int status = 0;
+        for (int i = 0; i < 2000; ++i) {
+            const pid_t done = ::waitpid(pid, &status, WNOHANG);
+            if (done == pid) {
+                pid = -1;
+                return status;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, &status, 0);
+        pid = -1;
+        return -1;
+    }
+
+    NTSTATUS Register(uint16_t letter, RegisterAnswer& given)
+    {
+        std::vector<uint8_t> request;
+        EncodeRegisterRequest(kDriverSignature, { { { fs::path(image).u16string() }, u"geheim" } }, request);
+        FillRegisterHeader(request, 1, 2, letter);
+        std::vector<uint8_t> answer(kRegisterAnswerSize);
+        uint64_t length = 0;
+        const NTSTATUS s = channel.Call(kRegisterCode, request.data(), static_cast<uint32_t>(request.size()),
+            answer.data(), static_cast<uint32_t>(answer.size()), &length);
+        if (s == native::STATUS_SUCCESS && !DecodeRegisterAnswer(answer.data(), length, given))
+            return native::STATUS_IO_DEVICE_ERROR;
+        return s;
+    }
+    NTSTATUS Release(uint32_t number)
+    {
+        uint8_t in[4];
+        WriteU32(in, number);
+        std::vector<uint8_t> answer(kQueryReleaseAnswerSize);
+        uint64_t length = 0;
+        NTSTATUS s = channel.Call(kQueryReleaseCode, in, 4, answer.data(), 16, &length);
+        QueryReleaseAnswer query;
+        if (s != native::STATUS_SUCCESS)
+            return s;
+        if (!DecodeQueryReleaseAnswer(answer.data(), length, query))
+            return native::STATUS_IO_DEVICE_ERROR;
+        const auto release = EncodeReleaseInput({ number, query.token });
+        return channel.Call(kReleaseCode, release.data(), static_cast<uint32_t>(release.size()), nullptr, 0, &length);
+    }
+
+    TempDir dir { "halvard-test-mountd" };
+    std::string image, runtime, media;
+    pid_t pid = -1;
+    int notify = -1;
+    ControlChannel channel;
+};
+
+} // namespace
+
+TEST_F(MountdTest, RegistersAndReleasesADiskAndEndsOnSigterm)
+{
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_EQ(channel.Connect(SocketPath(runtime), 0), native::STATUS_SUCCESS);
+    RegisterAnswer given;
+    ASSERT_EQ(Register(u'E', given), native::STATUS_SUCCESS);
+    EXPECT_EQ(given.diskNumber, 1u);
+    EXPECT_EQ(given.letter, uint32_t(u'E'));
+    EXPECT_EQ(LoopsUnder(runtime + "/vdisk/disk1"), 1);
+    EXPECT_EQ(TempDir::readFile(media + "/E/docs/note.txt"), "Lieferschein 17\n");
+
+    EXPECT_EQ(Release(1), native::STATUS_SUCCESS);
+    EXPECT_FALSE(Mounted(media + "/E"));
+    EXPECT_EQ(LoopsUnder(runtime), 0);
+    EXPECT_EQ(Release(1), native::STATUS_INVALID_PARAMETER);
+    channel.Close();
+
+    const int status = Stop();
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_FALSE(fs::exists(SocketPath(runtime)));
+    EXPECT_FALSE(Mounted(runtime + "/vdisk"));
+}
+
+TEST_F(MountdTest, SigtermReleasesWhatIsStillRegistered)
+{
+    ASSERT_NO_FATAL_FAILURE(Start({ "--no-fs-mount" }));
+    ASSERT_EQ(channel.Connect(SocketPath(runtime), 0), native::STATUS_SUCCESS);
+    RegisterAnswer given;
+    ASSERT_EQ(Register(u'F', given), native::STATUS_SUCCESS);
+    EXPECT_EQ(given.letter, uint32_t(u'F'));
+    EXPECT_FALSE(Mounted(media + "/F")); // lettered, not mounted
+    EXPECT_EQ(LoopsUnder(runtime + "/vdisk/disk1"), 1);
+
+    const int status = Stop();
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(LoopsUnder(runtime), 0);
+    EXPECT_FALSE(Mounted(runtime + "/vdisk"));
+    EXPECT_FALSE(fs::exists(SocketPath(runtime)));
+}
+
+TEST_F(MountdTest, DetachesOnceItListens)
+{
+    // without --foreground and a service manager the starting process ends when the
+    // service answers
+    std::vector<std::string> args = { MOUNTD_EXE, "--runtime-dir", runtime, "--media-dir", media };
+    std::vector<std::string> env = { "HALVARD_STATE_DIR=" + (dir.path() / "state").string(),
+        "HALVARD_HOLD_DIR=" + (dir.path() / "holds").string(), "PATH=/usr/sbin:/usr/bin:/sbin:/bin" };
+    std::vector<char*> argv, envp;
+    for (auto& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    for (auto& e : env)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    // the detached service becomes our child when its starter ends
+    ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+    pid_t starter = -1;
+    ASSERT_EQ(::posix_spawn(&starter, MOUNTD_EXE, nullptr, nullptr, argv.data(), envp.data()), 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(starter, &status, 0), starter);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+
+    ASSERT_EQ(channel.Connect(SocketPath(runtime), 0), native::STATUS_SUCCESS);
+    // the detached service's process id, from its end of a connection
+    const int fd = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    std::strcpy(address.sun_path, SocketPath(runtime).c_str());
+    ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ucred peer {};
+    socklen_t length = sizeof peer;
+    ASSERT_EQ(::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &length), 0);
+    ::close(fd);
+    ASSERT_NE(peer.pid, starter);
+    ASSERT_GT(peer.pid, 0);
+
+    RegisterAnswer given;
+    ASSERT_EQ(Register(u'E', given), native::STATUS_SUCCESS);
+    EXPECT_EQ(TempDir::readFile(media + "/E/docs/note.txt"), "Lieferschein 17\n");
+    channel.Close();
+    pid = peer.pid;
+    status = Stop();
+    ::prctl(PR_SET_CHILD_SUBREAPER, 0);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_FALSE(Mounted(media + "/E"));
+    EXPECT_EQ(LoopsUnder(runtime), 0);
+    EXPECT_FALSE(fs::exists(SocketPath(runtime)));
+}
+
+TEST(MountdArguments, RefusesWhatItDoesNotKnow)
+{
+    const std::vector<std::vector<const char*>> cases = { { "--bogus" }, { "--runtime-dir" },
+        { "--media-dir", "relative" }, { "--foreground", "--runtime-dir", "" } };
+    for (const auto& bad : cases) {
+        std::vector<char*> argv { const_cast<char*>(MOUNTD_EXE) };
+        for (const char* a : bad)
+            argv.push_back(const_cast<char*>(a));
+        argv.push_back(nullptr);
+        pid_t child = -1;
+        ASSERT_EQ(::posix_spawn(&child, MOUNTD_EXE, nullptr, nullptr, argv.data(), environ), 0);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << bad.back();
+    }
+}
