@@ -11,7 +11,9 @@
 #include "platform/ui/grid/GridView.h"
 #include "platform/ui/lists/SearchBar.h"
 #include "platform/ui/widgets/PageControl.h"
+#include "velmaro/core/uAnwendungsFunktionen.h"
 #include "velmaro/core/uDataModuleMain.h"
+#include "velmaro/core/uFormDatenArchivierenDatum.h"
 #include "velmaro/core/uFormMain.h"
 #include "velmaro/core/uFormMainWerte.h"
 #include "velmaro/core/uFrameRegister.h"
@@ -22,6 +24,7 @@
 #include "velmaro/partners/uFormLieferanten.h"
 #include "velmaro/partners/uFormLieferantenDialog.h"
 #include "velmaro/partners/uFrameDokumente.h"
+#include "velmaro/partners/uPartnerKopieren.h"
 
 #include <QBoxLayout>
 #include <QComboBox>
@@ -29,6 +32,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPointer>
 #include <QPushButton>
 #include <QSplitter>
@@ -279,6 +283,14 @@ void TFramePartnerListe::createFrame()
         });
     ActionVorgaenge = a.add(QStringLiteral("ActionVorgaenge"), QStringLiteral("Details"), QKeySequence(Qt::Key_F2),
         [this] { Details->toggle(); });
+    const QString wer = kunden ? QStringLiteral("Kunden") : QStringLiteral("Lieferanten");
+    ActionKopieren = a.add(QStringLiteral("ActionKopieren"), wer + QStringLiteral(" kopieren"),
+        QKeySequence(Qt::Key_F6), [this] { Kopieren(false); });
+    ActionKopierenBearbeiten = a.add(QStringLiteral("ActionKopierenBearbeiten"),
+        wer + QStringLiteral(" kopieren u. bearbeiten..."), QKeySequence(Qt::Key_F7), [this] { Kopieren(true); });
+    ActionArchivierenDatum = a.add(
+        kunden ? QStringLiteral("ActionKundenArchivierenDatum") : QStringLiteral("ActionLieferantenArchivierenDatum"),
+        QStringLiteral("inaktive %1 archivieren...").arg(wer), {}, [this] { InaktiveArchivieren(); });
     ActionAlleAnzeigen
         = a.add(QStringLiteral("ActionAlleAnzeigen"), QStringLiteral("Alle anzeigen"), {}, [this] { AlleAnzeigen(); });
     connect(ButtonAlleAnzeigen, &QPushButton::clicked, ActionAlleAnzeigen, &QAction::trigger);
@@ -294,10 +306,37 @@ void TFramePartnerListe::createFrame()
         fuss->addWidget(b);
     }
     layout->addLayout(fuss);
-    GridViewListe->setContextMenuPolicy(Qt::ActionsContextMenu);
-    for (QAction* act : { ActionNeu, ActionBearbeiten, ActionLoeschen, ActionArchivieren,
-             ActionAktivereAlleArchivierten, ActionStammblatt })
-        GridViewListe->addAction(act);
+    PopupMenu1 = new QMenu(this);
+    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+    PopupMenu1->addActions({ ActionNeu, ActionBearbeiten, ActionLoeschen });
+    PopupMenu1->setDefaultAction(ActionBearbeiten);
+    PopupMenu1->addSeparator();
+    PopupMenu1->addActions({ ActionKopieren, ActionKopierenBearbeiten });
+    PopupMenu1->addSeparator();
+    PopupMenu1->addActions({ ActionArchivieren, ActionArchivierenDatum, ActionAktivereAlleArchivierten });
+    PopupMenu1->addSeparator();
+    auto untermenue = [this](const char* name, const QString& titel) {
+        QMenu* m = PopupMenu1->addMenu(titel);
+        m->setObjectName(QLatin1String(name));
+        return m;
+    };
+    MenuAnrufen = untermenue(
+        "MenuAnrufen", kunden ? QStringLiteral("&Kunden anrufen...") : QStringLiteral("&Lieferanten anrufen..."));
+    MenuSMS = untermenue("MenuSMS", QStringLiteral("&SMS schicken..."));
+    if (kunden)
+        MenuBrief = untermenue("MenuBrief", QStringLiteral("Neuer Brief an Kunde..."));
+    MenuEmail = untermenue(
+        "MenuEmail", kunden ? QStringLiteral("E-Mail senden an Kunde") : QStringLiteral("E-Mail senden an Lieferant"));
+    MenuVorgang = untermenue("MenuVorgang", QStringLiteral("Neuer Vorgang"));
+    PopupMenu1->addSeparator();
+    PopupMenu1->addAction(ActionVorgaenge);
+    PopupMenu1->addSeparator();
+    PopupMenu1->addAction(ActionStammblatt);
+    GridViewListe->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(GridViewListe, &QWidget::customContextMenuRequested, this, [this](const QPoint& p) {
+        KommunikationAnpassen();
+        PopupMenu1->popup(GridViewListe->viewport()->mapToGlobal(p));
+    });
     GridViewListe->onDblClick = [this](const QModelIndex&) {
         if (ActionBearbeiten->isEnabled())
             Bearbeiten();
@@ -437,7 +476,8 @@ int TFramePartnerListe::AktuelleID() const
 void TFramePartnerListe::aktionenAnpassen()
 {
     const bool zeile = AktuelleID() > 0;
-    for (QAction* a : { ActionBearbeiten, ActionLoeschen, ActionArchivieren, ActionStammblatt })
+    for (QAction* a : { ActionBearbeiten, ActionLoeschen, ActionArchivieren, ActionStammblatt, ActionKopieren,
+             ActionKopierenBearbeiten })
         frameActions().setEnabled(a, zeile);
     bool archiviert = false;
     if (zeile) {
@@ -521,6 +561,68 @@ void TFramePartnerListe::AlleArchiviertenAktivieren()
 {
     if (archivSetzen(tabelle(), QStringLiteral("ARCHIV = 1"), 0, 0) >= 1)
         refreshKeepingPosition();
+}
+
+int TFramePartnerListe::Kopieren(bool bearbeiten)
+{
+    const int id = AktuelleID();
+    if (id <= 0 || DataModuleMain->DatenSatzInBearbeitung(tabelle(), id, true))
+        return 0;
+    int neu = 0;
+    const int ergebnis = art_ == kKunden ? KundenKopieren(nullptr, id, neu) : LieferantenKopieren(nullptr, id, neu);
+    if (ergebnis < 1 || ergebnis == 255)
+        return 0;
+    refreshAndLocate(neu);
+    if (bearbeiten) {
+        const int bearbeitet = art_ == kKunden ? uFormKunden::Bearbeiten(neu) : uFormLieferanten::Bearbeiten(neu);
+        if (bearbeitet >= 1)
+            refreshAndLocate(neu);
+    }
+    return neu;
+}
+
+void TFramePartnerListe::InaktiveArchivieren()
+{
+    QDate datum;
+    const int gewaehlt = art_ == kKunden ? KundenArchivierungsDatum(datum) : LieferantenArchivierungsDatum(datum);
+    if (gewaehlt < 1 || gewaehlt == 255 || !datum.isValid())
+        return;
+    const QDateTime vor = datum.startOfDay();
+    const int ergebnis = art_ == kKunden ? KundenArchiveren(vor) : LieferantenArchiveren(vor);
+    if (ergebnis < 1 || ergebnis == 255)
+        return;
+    const QVariant behalten = GridViewListe->focusedKey();
+    refreshKeepingPosition();
+    if (!behalten.isValid() || !GridViewListe->focusKey(behalten))
+        GridViewListe->focusFirst();
+    aktionenAnpassen();
+}
+
+void TFramePartnerListe::KommunikationAnpassen()
+{
+    const int art = art_ == kKunden ? 0 : 1;
+    if (!zeile_) {
+        zeile_ = std::make_unique<fb::Query>(DataModuleMain->IB_ConnectionMain);
+        zeile_->setSql(QStringLiteral("select ID, NAME1 from %1 where ID = :ID").arg(tabelle()));
+    }
+    try {
+        zeile_->close();
+        zeile_->paramByName(QStringLiteral("ID")).setInteger(AktuelleID());
+        zeile_->open();
+        // without a row the builders see no id and disable their entries
+        const QString name = zeile_->isEmpty() ? QString() : zeile_->fieldByName(QStringLiteral("NAME1")).asString();
+        const QString feld = QStringLiteral("ID");
+        TAnwendungsFunktionen& f = AnwendungsFunktionen();
+        f.AnrufMenusAnpassen(art, name, MenuAnrufen, *zeile_, feld);
+        if (MenuBrief)
+            f.BriefeMenusAnpassen(art, name, MenuBrief, *zeile_, feld);
+        f.EmailMenusAnpassen(art, name, MenuEmail, *zeile_, feld);
+        f.VorgangMenusAnpassen(art, name, MenuVorgang, *zeile_, feld, nullptr, nullptr, nullptr, nullptr);
+        f.SMSMenusAnpassen(art, name, MenuSMS, *zeile_, feld);
+    } catch (const std::exception& e) {
+        ui::showMessage({ ui::Icon::Error, PopupMenu1->title(), QString::fromUtf8(e.what()), ui::buttons(ui::Ok) });
+    }
+    aktionenAnpassen();
 }
 
 void TFramePartnerListe::DetailsAnzeigen(int id)

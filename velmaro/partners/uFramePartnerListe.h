@@ -7,6 +7,7 @@
 #include <memory>
 
 class QAction;
+class QMenu;
 class QPushButton;
 namespace fb {
 class Query;
@@ -44,6 +45,17 @@ public:
     QAction* ActionAlleAnzeigen = nullptr;
     QAction* ActionStammblatt = nullptr;
     QAction* ActionVorgaenge = nullptr;
+    QAction* ActionKopieren = nullptr;
+    QAction* ActionKopierenBearbeiten = nullptr;
+    QAction* ActionArchivierenDatum = nullptr;
+    // the context menu of the list with the ways to reach the focused partner, rebuilt for
+    // his row each time it opens (MenuBrief: customers only)
+    QMenu* PopupMenu1 = nullptr;
+    QMenu* MenuAnrufen = nullptr;
+    QMenu* MenuSMS = nullptr;
+    QMenu* MenuBrief = nullptr;
+    QMenu* MenuEmail = nullptr;
+    QMenu* MenuVorgang = nullptr;
     // the details below the list; the tabs of the document lists are filled by their subsystems
     ui::PageControl* PageControlDetails = nullptr;
     ui::DetailsArea* Details = nullptr;
@@ -65,6 +77,13 @@ public:
     // archives the focused partner, or activates it again when it is archived
     void ArchivierenUmschalten();
     void AlleArchiviertenAktivieren();
+    // copies the focused partner and focuses the copy; bearbeiten opens it in its dialog.
+    // The copy's id, 0 when nothing was copied.
+    int Kopieren(bool bearbeiten);
+    // asks the cut-off date and archives every partner not in use since then
+    void InaktiveArchivieren();
+    // fills the communication menus for the focused partner
+    void KommunikationAnpassen();
     // clears the filters, opens the details and focuses the partner
     void DetailsAnzeigen(int id);
 
@@ -86,6 +105,8 @@ private:
 
     Art art_;
     int dokumenteSeite_ = -1;
+    // the focused partner's row that the communication menus' entries refer to
+    std::unique_ptr<fb::Query> zeile_;
 };
 
 // the frames of the main window (one each per process), created on first activation

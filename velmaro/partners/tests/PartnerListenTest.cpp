@@ -14,6 +14,7 @@
 #include "platform/ui/testing/UiTest.h"
 #include "platform/ui/widgets/PageControl.h"
 #include "velmaro/core/uDataModuleMain.h"
+#include "velmaro/core/uFormDatenArchivierenDatum.h"
 #include "velmaro/partners/tests/PartnerTestDatenbank.h"
 #include "velmaro/partners/uDokumenteOrdner.h"
 #include "velmaro/partners/uFormKunden.h"
@@ -21,6 +22,7 @@
 #include "velmaro/partners/uFrameDokumente.h"
 #include "velmaro/partners/uFramePartnerListe.h"
 #include "velmaro/partners/uPartnerDienste.h"
+#include "velmaro/partners/uPartnerKopieren.h"
 
 #include <QTabBar>
 
@@ -28,6 +30,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPixmap>
 #include <QPushButton>
 #include <QSettings>
@@ -80,6 +83,15 @@ protected:
         if (!w->isWindow())
             w->resize(900, 500);
         w->grab().save(ordner + QLatin1Char('/') + name);
+    }
+    // the first column of a select's first row, as text
+    QString text(const QString& select) const
+    {
+        fb::Transaction t(DataModuleMain->IB_ConnectionMain);
+        fb::Statement s(DataModuleMain->IB_ConnectionMain, &t);
+        s.setSql(select);
+        s.execute();
+        return s.fields(0).asString();
     }
     std::unique_ptr<ui::test::FakeFrameHost> host_;
 };
@@ -216,6 +228,144 @@ TEST_F(PartnerListenTest, DokumenteSeiteDesKundendialogs)
     uFormKunden::Bearbeiten(11);
     PartnerDienste().DokumenteZeigen = nullptr;
     PartnerDienste().DokumenteFreigeben = nullptr;
+}
+
+// the copy of a customer takes his contacts and bank account under a new number; his
+// references point to the copied rows, a reference to another customer's contact is dropped
+TEST_F(PartnerListenTest, KundenKopieren)
+{
+    sql(QStringLiteral(
+        "update BAS_CUSTOMERS set STREET = 'Am Hang 3', OUTLOOKENTRYID = 'outlook-1', WS_LOGIN = 'maier', "
+        "CONTACTIDORD = 31, CONTACTIDDEL = 32, CONTACTIDINV = 39, BANKACCOUNT = 41 where ID = 11;"
+        "insert into BAS_CUSTOMERS_CONTACTS (ID, CUSTID, CONTNAME1) values (31, 11, 'Anna Maier');"
+        "insert into BAS_CUSTOMERS_CONTACTS (ID, CUSTID, CONTNAME1) values (32, 11, 'Bernd Maier');"
+        "insert into BAS_CUSTOMERS_CONTACTS (ID, CUSTID, CONTNAME1) values (39, 12, 'Fremd');"
+        "insert into BAS_CUSTOMERS_BANKACCOUNTS (ID, CUSTID, KIND, LABEL) values (41, 11, 2, 'Sparkasse');"));
+    TFramePartnerListe* f = kunden();
+    ASSERT_TRUE(ui::test::focusRowWhere(f->GridViewListe, QStringLiteral("NAME1"), QStringLiteral("Gärtnerei Maier")));
+    f->ActionKopieren->trigger();
+    EXPECT_EQ(host_->title(), QStringLiteral("Kunden (4 Einträge)"));
+    const int neu = f->AktuelleID();
+    ASSERT_GT(neu, 0);
+    ASSERT_NE(neu, 11);
+    auto wert = [&](const QString& feld, const QString& tabelle, const QString& bedingung) {
+        return text(QStringLiteral("select %1 from %2 where %3").arg(feld, tabelle, bedingung));
+    };
+    const QString beiNeu = QStringLiteral("ID = %1").arg(neu);
+    EXPECT_EQ(
+        wert(QStringLiteral("NAME1"), QStringLiteral("BAS_CUSTOMERS"), beiNeu), QStringLiteral("Gärtnerei Maier"));
+    EXPECT_EQ(wert(QStringLiteral("STREET"), QStringLiteral("BAS_CUSTOMERS"), beiNeu), QStringLiteral("Am Hang 3"));
+    EXPECT_EQ(wert(QStringLiteral("CUSTNO"), QStringLiteral("BAS_CUSTOMERS"), beiNeu), QStringLiteral("10005"));
+    EXPECT_EQ(wert(QStringLiteral("coalesce(OUTLOOKENTRYID, '-')"), QStringLiteral("BAS_CUSTOMERS"), beiNeu),
+        QStringLiteral("-"));
+    EXPECT_EQ(
+        wert(QStringLiteral("coalesce(WS_LOGIN, '-')"), QStringLiteral("BAS_CUSTOMERS"), beiNeu), QStringLiteral("-"));
+    EXPECT_EQ(wert(QStringLiteral("coalesce(CONTACTIDINV, -1)"), QStringLiteral("BAS_CUSTOMERS"), beiNeu),
+        QStringLiteral("-1"));
+    EXPECT_EQ(
+        wert(QStringLiteral("CONTNAME1"), QStringLiteral("BAS_CUSTOMERS_CONTACTS"),
+            QStringLiteral("ID = (select CONTACTIDORD from BAS_CUSTOMERS where ID = %1) and CUSTID = %1").arg(neu)),
+        QStringLiteral("Anna Maier"));
+    EXPECT_EQ(
+        wert(QStringLiteral("CONTNAME1"), QStringLiteral("BAS_CUSTOMERS_CONTACTS"),
+            QStringLiteral("ID = (select CONTACTIDDEL from BAS_CUSTOMERS where ID = %1) and CUSTID = %1").arg(neu)),
+        QStringLiteral("Bernd Maier"));
+    EXPECT_EQ(
+        wert(QStringLiteral("LABEL"), QStringLiteral("BAS_CUSTOMERS_BANKACCOUNTS"),
+            QStringLiteral("ID = (select BANKACCOUNT from BAS_CUSTOMERS where ID = %1) and CUSTID = %1").arg(neu)),
+        QStringLiteral("Sparkasse"));
+    EXPECT_EQ(wert(QStringLiteral("count(*)"), QStringLiteral("BAS_CUSTOMERS_CONTACTS"), QStringLiteral("CUSTID = 11")),
+        QStringLiteral("2"));
+
+    // a customer without contacts is one row; a missing one gives 255 without a message
+    int kopie = 0;
+    EXPECT_EQ(KundenKopieren(nullptr, 13, kopie), 1);
+    EXPECT_EQ(wert(QStringLiteral("count(*)"), QStringLiteral("BAS_CUSTOMERS_CONTACTS"),
+                  QStringLiteral("CUSTID = %1").arg(kopie)),
+        QStringLiteral("0"));
+    int keine = -7;
+    EXPECT_EQ(KundenKopieren(nullptr, 999, keine), 255);
+    EXPECT_EQ(keine, -7);
+
+    // copy and edit opens the copy in the dialog
+    int bearbeitet = 0;
+    ui::test::ModalScript script;
+    script.on(QStringLiteral("FormKunden"), [&](QDialog& d) {
+        bearbeitet = static_cast<TFormKunden&>(d).IBOQueryBAS_CUSTOMERS->fieldByName(QStringLiteral("ID")).asInteger();
+        EXPECT_TRUE(ui::test::trigger(d, QStringLiteral("ActionAbbrechen")));
+    });
+    f->ActionKopierenBearbeiten->trigger();
+    EXPECT_EQ(bearbeitet, f->AktuelleID());
+    EXPECT_NE(bearbeitet, neu);
+}
+
+// the supplier copy takes his contacts and points his main contact to the copy
+TEST_F(PartnerListenTest, LieferantenKopieren)
+{
+    sql(QStringLiteral("insert into BAS_SUPPLIER_CONTACTS (ID, SUPPLIERID, CONTNAME1) values (51, 21, 'Lang');"
+                       "update BAS_SUPPLIER set CONTACTIDMAIN = 51 where ID = 21;"));
+    int neu = 0;
+    ASSERT_EQ(LieferantenKopieren(nullptr, 21, neu), 1);
+    EXPECT_EQ(text(QStringLiteral("select CONTNAME1 from BAS_SUPPLIER_CONTACTS where ID = (select CONTACTIDMAIN "
+                                  "from BAS_SUPPLIER where ID = %1) and SUPPLIERID = %1")
+                       .arg(neu)),
+        QStringLiteral("Lang"));
+    EXPECT_EQ(text(QStringLiteral("select NAME1 || '/' || SUPPNO from BAS_SUPPLIER where ID = %1").arg(neu)),
+        QStringLiteral("Holz Lang KG/70002"));
+}
+
+// archiving by date: only quotes and orders after the cut-off date count as use
+TEST_F(PartnerListenTest, InaktiveArchivieren)
+{
+    sql(QStringLiteral(
+        "insert into MOV_ORDERS (ID, ORDERNO, ORDERTYPE, CUSTID, ORDERDATE) values (701, 5001, 2, 11, '2026-03-02');"
+        "insert into MOV_ORDERS (ID, ORDERNO, ORDERTYPE, CUSTID, ORDERDATE) values (702, 5002, 2, 12, '2026-03-01');"
+        "insert into MOV_ORDERS (ID, ORDERNO, ORDERTYPE, CUSTID, ORDERDATE) values (703, 5003, 1, null, '2026-06-01');"
+        "insert into MOV_INVOICES (ID, INVNO, CUSTID, INVDATE) values (801, 6001, 13, '2026-06-01');"
+        "update BAS_CUSTOMERS set ARCHIV = 1 where ID = 14;"
+        "insert into MOV_ORDERS (ID, ORDERNO, ORDERTYPE, CUSTID, ORDERDATE) values (704, 5004, 2, 14, '2026-06-01');"));
+    TFramePartnerListe* f = kunden();
+    ASSERT_TRUE(ui::test::focusRowWhere(f->GridViewListe, QStringLiteral("NAME1"), QStringLiteral("Gärtnerei Maier")));
+    ArchivierungsHeute() = [] { return QDate(2027, 3, 1); };
+    ui::test::ModalScript script;
+    script.on(QStringLiteral("FormDatenArchivierenDatum"),
+        [&](QDialog& d) { EXPECT_TRUE(ui::test::trigger(d, QStringLiteral("ActionOK"))); });
+    f->ActionArchivierenDatum->trigger();
+    ArchivierungsHeute() = nullptr;
+    // 12's order is on the cut-off day, 13 has only an invoice, 14 stays archived
+    EXPECT_EQ(host_->title(), QStringLiteral("Kunden (1 Eintrag)"));
+    EXPECT_EQ(f->AktuelleID(), 11);
+    EXPECT_FALSE(KundeSichtbar(12));
+    EXPECT_FALSE(KundeSichtbar(13));
+    EXPECT_FALSE(KundeSichtbar(14));
+
+    EXPECT_EQ(LieferantenArchiveren(QDateTime(QDate(2026, 3, 1), QTime())), 1);
+    EXPECT_FALSE(LieferantSichtbar(21));
+}
+
+// the communication menus of the context menu follow the focused customer
+TEST_F(PartnerListenTest, KommunikationsMenues)
+{
+    TFramePartnerListe* f = kunden();
+    ASSERT_TRUE(ui::test::focusRowWhere(f->GridViewListe, QStringLiteral("NAME1"), QStringLiteral("Gärtnerei Maier")));
+    f->KommunikationAnpassen();
+    EXPECT_EQ(f->MenuVorgang->title(), QStringLiteral("Neuer Vorgang für: Gärtnerei Maier..."));
+    QStringList vorgaenge;
+    for (QAction* a : f->MenuVorgang->actions())
+        vorgaenge << a->text();
+    EXPECT_EQ(
+        vorgaenge, (QStringList { QStringLiteral("Angebot"), QStringLiteral("Auftrag"), QStringLiteral("Rechnung") }));
+    EXPECT_TRUE(f->MenuBrief->title().startsWith(QStringLiteral("Neuer Brief an: Gärtnerei Maier")));
+    EXPECT_TRUE(f->PopupMenu1->actions().contains(f->ActionKopieren));
+
+    FrameKundenDeactivate();
+    FrameLieferantenActivate(host_->mainPanel(), host_.get());
+    TFramePartnerListe* l = FrameLieferanten();
+    l->KommunikationAnpassen();
+    EXPECT_EQ(l->MenuBrief, nullptr);
+    ASSERT_EQ(l->MenuVorgang->actions().size(), 1);
+    EXPECT_EQ(l->MenuVorgang->actions().first()->text(), QStringLiteral("Bestellung"));
+    EXPECT_EQ(l->ActionArchivierenDatum->text(), QStringLiteral("inaktive Lieferanten archivieren..."));
 }
 
 } // namespace
