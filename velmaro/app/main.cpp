@@ -61,6 +61,7 @@
 #ifdef VELMARO_FIRMENDATEN
 #include "velmaro/settings/uFO_KonfigurationFirmendatenDM.h"
 #include "velmaro/settings/uKonfigurationDienste.h"
+#include "velmaro/settings/uNummernkreise.h"
 #ifdef VELMARO_BANKING
 #include "velmaro/banking/accounts/uFormEinstellungenBanking.h"
 #endif
@@ -197,6 +198,7 @@ int main(int argc, char** argv)
 #endif
 #ifdef VELMARO_FIRMENDATEN
     KonfigurationDiensteEinrichten();
+    KonfigurationFirmendatenDienste().SchritteEinsetzen = NummernkreiseEinsetzen;
 #ifdef VELMARO_BANKING
     KonfigurationFirmendatenDienste().BankingEinstellungenZeigen
         = [] { return uFormEinstellungenBanking::BankingEinstellungenZeigen(); };
