@@ -129,14 +129,28 @@ NTSTATUS ServiceLoop::Start()
     fs::create_directories(options_.runtimeDir, ec);
     if (ec)
         return native::StatusFromErrno(ec.value());
-    // a service that still answers here owns the folder: leave its disks alone
-    ControlChannel running;
-    if (running.Connect(SocketFile(), ::geteuid()) == native::STATUS_SUCCESS)
-        return native::STATUS_OBJECT_NAME_COLLISION;
+    if (options_.listenFd >= 0) {
+        // the service manager's socket: it answers for one service at a time
+        int type = 0, listening = 0;
+        socklen_t typeLength = sizeof type, listeningLength = sizeof listening;
+        if (::getsockopt(options_.listenFd, SOL_SOCKET, SO_TYPE, &type, &typeLength) != 0 || type != SOCK_SEQPACKET
+            || ::getsockopt(options_.listenFd, SOL_SOCKET, SO_ACCEPTCONN, &listening, &listeningLength) != 0
+            || !listening)
+            return native::STATUS_INVALID_PARAMETER;
+    } else {
+        // a service that still answers here owns the folder: leave its disks alone
+        ControlChannel running;
+        if (running.Connect(SocketFile(), ::geteuid()) == native::STATUS_SUCCESS)
+            return native::STATUS_OBJECT_NAME_COLLISION;
+    }
     CleanUp();
     NTSTATUS status = fuse_.Start(options_.runtimeDir + "/vdisk");
     if (status != native::STATUS_SUCCESS)
         return status;
+    if (options_.listenFd >= 0) {
+        listener_ = options_.listenFd;
+        return native::STATUS_SUCCESS;
+    }
 
     // the socket, for root alone
     const std::string path = SocketFile();
@@ -428,8 +442,10 @@ void ServiceLoop::Shutdown()
     fuse_.Stop();
     if (listener_ >= 0) {
         ::close(listener_);
+        // a handed-over socket's file stays with the service manager, which starts us again
+        if (listener_ != options_.listenFd)
+            ::unlink(SocketFile().c_str());
         listener_ = -1;
-        ::unlink(SocketFile().c_str());
     }
 }
 

@@ -25,6 +25,9 @@ struct ServiceOptions
     bool mountVolumes = true; // false: letters without mounts
     uid_t clientUid = 0; // the only user whose requests are served
     bool sweepHolds = true; // at start, undo the read-only holds of programs that ended
+    // a listening SOCK_SEQPACKET socket handed over by the service manager, which owns its
+    // file; -1: the service makes <runtime>/imgmount.sock itself
+    int listenFd = -1;
     VolumeMounter::Tools tools;
 };
 

@@ -5,7 +5,8 @@
 //   halvard-mountd [--foreground] [--runtime-dir D] [--media-dir M] [--no-fs-mount]
 //
 // Without --foreground the program detaches once the service listens; under systemd
-// (NOTIFY_SOCKET set) it stays in the foreground and reports READY=1.
+// (NOTIFY_SOCKET set) it stays in the foreground and reports READY=1, and it serves the
+// socket the manager hands over when started by socket activation.
 #include "platform/imgmount/ServiceLoop.h"
 
 #include <fcntl.h>
@@ -53,6 +54,21 @@ bool Parse(int argc, char** argv, Arguments& args)
             return false;
     }
     return true;
+}
+
+// The listening socket a service manager handed over (LISTEN_PID, LISTEN_FDS: fd 3), or -1.
+int HandedOverSocket()
+{
+    const char* pid = std::getenv("LISTEN_PID");
+    const char* fds = std::getenv("LISTEN_FDS");
+    if (!pid || !fds || std::strtol(pid, nullptr, 10) != ::getpid() || std::strtol(fds, nullptr, 10) != 1)
+        return -1;
+    ::unsetenv("LISTEN_PID");
+    ::unsetenv("LISTEN_FDS");
+    ::unsetenv("LISTEN_FDNAMES");
+    constexpr int kFirst = 3;
+    ::fcntl(kFirst, F_SETFD, FD_CLOEXEC);
+    return kFirst;
 }
 
 // Tells the service manager that started us, if any, how we are (sd_notify's datagram).
@@ -146,6 +162,7 @@ int main(int argc, char** argv)
     }
     ::signal(SIGPIPE, SIG_IGN);
 
+    args.options.listenFd = HandedOverSocket();
     imgmount::RawFileSourceFactory factory;
     imgmount::ServiceLoop service(args.options, factory);
     const native::NTSTATUS status = service.Start();

@@ -80,7 +80,7 @@ protected:
 
     // Starts the program in the foreground under a stand-in service manager and waits for
     // its READY=1.
-    void Start(std::vector<std::string> extra = {})
+    void Start(std::vector<std::string> extra = {}, int handOver = -1)
     {
         notify = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
         ASSERT_GE(notify, 0);
@@ -91,6 +91,8 @@ protected:
         ASSERT_EQ(::bind(notify, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
 
         std::vector<std::string> args = { MOUNTD_EXE, "--foreground", "--runtime-dir", runtime, "--media-dir", media };
+        if (handOver >= 0) // as a service manager does it: the socket as fd 3, our pid in LISTEN_PID
+            args.insert(args.begin(), { "/bin/sh", "-c", "LISTEN_PID=$$ LISTEN_FDS=1 exec \"$0\" \"$@\"" });
         args.insert(args.end(), extra.begin(), extra.end());
         std::vector<std::string> env
             = { "NOTIFY_SOCKET=" + notifyPath, "HALVARD_STATE_DIR=" + (dir.path() / "state").string(),
@@ -102,7 +104,13 @@ protected:
         for (auto& e : env)
             envp.push_back(e.data());
         envp.push_back(nullptr);
-        ASSERT_EQ(::posix_spawn(&pid, MOUNTD_EXE, nullptr, nullptr, argv.data(), envp.data()), 0);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        if (handOver >= 0)
+            posix_spawn_file_actions_adddup2(&actions, handOver, 3);
+        const int spawned = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+        posix_spawn_file_actions_destroy(&actions);
+        ASSERT_EQ(spawned, 0);
 
         pollfd p { notify, POLLIN, 0 };
         ASSERT_EQ(::poll(&p, 1, 20000), 1) << "no READY=1";
@@ -211,6 +219,38 @@ TEST_F(MountdTest, SigtermReleasesWhatIsStillRegistered)
     EXPECT_EQ(LoopsUnder(runtime), 0);
     EXPECT_FALSE(Mounted(runtime + "/vdisk"));
     EXPECT_FALSE(fs::exists(SocketPath(runtime)));
+}
+
+TEST_F(MountdTest, ServesTheSocketAServiceManagerHandsOver)
+{
+    fs::create_directories(runtime);
+    const int listener = ::socket(AF_UNIX, SOCK_SEQPACKET, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    std::strcpy(address.sun_path, SocketPath(runtime).c_str());
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listener, 4), 0);
+
+    for (int round = 0; round < 2; ++round) { // stopped, the manager starts it again on the same socket
+        ASSERT_NO_FATAL_FAILURE(Start({}, listener)) << round;
+        ASSERT_EQ(channel.Connect(SocketPath(runtime), 0), native::STATUS_SUCCESS);
+        RegisterAnswer given;
+        ASSERT_EQ(Register(u'E', given), native::STATUS_SUCCESS);
+        EXPECT_EQ(given.diskNumber, 1u);
+        EXPECT_EQ(TempDir::readFile(media + "/E/docs/note.txt"), "Lieferschein 17\n");
+        EXPECT_EQ(Release(1), native::STATUS_SUCCESS);
+        channel.Close();
+        const int status = Stop();
+        ASSERT_TRUE(WIFEXITED(status)) << status;
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+        EXPECT_TRUE(fs::exists(SocketPath(runtime))); // the manager's file
+        EXPECT_EQ(LoopsUnder(runtime), 0);
+        ::close(notify);
+        notify = -1;
+        fs::remove(dir.path() / "notify");
+    }
+    ::close(listener);
 }
 
 TEST_F(MountdTest, DetachesOnceItListens)
