@@ -1,0 +1,407 @@
+// The statement-line engine on a copy of the client database: removing and assigning lines,
+// the payment state of the invoices touched, the suggestion rules and the offsetting of a
+// customer payment. What was committed is read through a second attachment.
+#include "velmaro/banking/statement/uFO_KontoUmsatzBearbeitenDM.h"
+#include "velmaro/core/testsupport/ClientDatenbankTest.h"
+
+#include "platform/fb/Statement.h"
+#include "platform/ui/testing/MessageScript.h"
+#include "velmaro/core/uAnwendungsparameter.h"
+#include "velmaro/core/uDataModuleMain.h"
+#include "velmaro/core/uGlobalTeile.h"
+#include "velmaro/receivables/uZahlungsstatus.h"
+
+using namespace banking;
+
+namespace {
+
+constexpr int KundeA = 501;
+constexpr int Hausbank = 9001;
+
+const QString kFrageLoeschen = QStringLiteral("wirklich löschen");
+const QString kFrageZuordnung = QStringLiteral("endgültig überschrieben");
+constexpr int KontoMiete = 4210, KontoBuero = 4930;
+constexpr int OnlineKonto = 9003;
+
+} // namespace
+
+class KontoUmsatzTest : public core_testsupport::ClientDatenbankTest
+{
+protected:
+    void SetUp() override
+    {
+        ClientDatenbankTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        Global->User->ID = 7;
+        Global->Location->ID = 1000;
+        Global->Anwendungsparameter->AktuellesBuchungsjahr = 2026;
+        Global->Anwendungsparameter->MehrwertSteuerSatz1 = 19;
+        Global->Anwendungsparameter->MehrwertSteuerSatz2 = 7;
+        sql(QStringLiteral(
+            "insert into BAS_CUSTOMERS (ID, CUSTNO, NAME1) values (501, 10501, 'Anna Amsel');"
+            "insert into BAS_CUSTOMERS (ID, CUSTNO, NAME1) values (502, 10502, 'Bernd Bussard');"
+            "update or insert into BAS_CUSTOMERS_BANKACCOUNTS (ID, KIND, STATE, LABEL, ONLINE) values (0, 2, 1, "
+            "'Kasse', 0) matching (ID);"
+            "update or insert into BAS_CUSTOMERS_BANKACCOUNTS (ID, KIND, STATE, LABEL, ONLINE) values (9001, 2, 1, "
+            "'Hausbank', 0) matching (ID);"
+            "update or insert into BAS_CUSTOMERS_BANKACCOUNTS (ID, KIND, STATE, LABEL, ONLINE) values (9003, 2, 1, "
+            "'Online', 1) matching (ID);"
+            "insert into BAS_FINACC_PLAN (ID, BOOKINGYEAR, ACCOUNTTEXT, VATDEFAULT, CATEGORY) values (4210, 2026, "
+            "'Miete', 0, 'A');"
+            "insert into BAS_FINACC_PLAN (ID, BOOKINGYEAR, ACCOUNTTEXT, VATDEFAULT, CATEGORY) values (4930, 2026, "
+            "'Bürobedarf', 19, 'A');"));
+    }
+    void TearDown() override
+    {
+        dm_.reset();
+        ClientDatenbankTest::TearDown();
+    }
+
+    // a single value / the first row of the committed data
+    QVariant wert(const QString& select) const
+    {
+        const auto z = zeile(select);
+        return z.empty() ? QVariant() : z.begin()->second;
+    }
+    std::map<QString, QVariant> zeile(const QString& select) const
+    {
+        auto c = zweiteVerbindung();
+        std::map<QString, QVariant> m;
+        {
+            fb::Statement s(*c);
+            s.setSql(select);
+            s.execute();
+            if (s.hasRow())
+                for (int i = 0; i < s.fieldCount(); ++i)
+                    m[s.column(i).name] = s.fields(i).value();
+        }
+        c->defaultTransaction().commit();
+        return m;
+    }
+    void rechnung(int id, int kunde, double brutto, int status = 10) const
+    {
+        sql(QStringLiteral("insert into MOV_INVOICES (ID, INVNO, INVDATE, CUSTID, NAME1, TOTALGROSS, PAYSTATE, LOCKED, "
+                           "LOCATION) values (%1, %1, '2026-03-01', %2, 'Kunde', %3, %4, 10, 1);")
+                .arg(id)
+                .arg(kunde)
+                .arg(brutto, 0, 'f', 2)
+                .arg(status));
+    }
+    // a payment row: id, group, invoice, customer, amount, kind (-1 empty), account
+    void zahlung(int id, int gruppe, int rechnungID, int kunde, double betrag, int art, int konto) const
+    {
+        sql(QStringLiteral("insert into MOV_PAYMENTS (ID, MAINPAYMENTID, INVID, CUSTID, AMOUNT, FINANCIALACCOUNTING, "
+                           "ACCOUNTNOID, PAYDATE) values (%1, %2, %3, %4, %5, %6, %7, '2026-03-02');")
+                .arg(id)
+                .arg(gruppe)
+                .arg(rechnungID)
+                .arg(kunde)
+                .arg(betrag, 0, 'f', 2)
+                .arg(art < 0 ? QStringLiteral("null") : QString::number(art))
+                .arg(konto));
+    }
+
+    // a statement line of the house bank
+    void umsatz(int id, double betrag, const QString& text = {}, const QString& zuordnung = QStringLiteral("0"),
+        qint64 blz = 0, qint64 konto = 0, int bankkonto = Hausbank) const
+    {
+        sql(QStringLiteral("insert into MOV_BANKINGPAYMENTS (ID, BANKACCOUNT, BOOKINGDATE, AMOUNT, PAYMENTTEXT, "
+                           "ALLOCATION, RECIEVERBANKCODE, RECIEVERBANKACCOUNT) values (%1, %2, '2026-03-10', %3, "
+                           "'%4', %5, %6, %7);")
+                .arg(id)
+                .arg(bankkonto)
+                .arg(betrag, 0, 'f', 2)
+                .arg(text)
+                .arg(zuordnung)
+                .arg(blz)
+                .arg(konto));
+    }
+    // a payment row linked to a line
+    void zeilenZahlung(int id, int zeile, int rechnungID, int kunde, double betrag, int konto = Hausbank) const
+    {
+        zahlung(id, id, rechnungID, kunde, betrag, -1, konto);
+        sql(QStringLiteral("update MOV_PAYMENTS set BANKINGPAYMENTID = %1 where ID = %2;").arg(zeile).arg(id));
+    }
+    // a fresh module on its own snapshot transaction (it sees what was committed before)
+    TFO_KontoUmsatzBearbeitenDM& dm(int zeile = 0)
+    {
+        dm_ = std::make_unique<TFO_KontoUmsatzBearbeitenDM>(DataModuleMain->IB_ConnectionMain);
+        EXPECT_EQ(dm_->TransaktionSetzen(nullptr), 1);
+        if (zeile) {
+            EXPECT_TRUE(dm_->UmsatzLaden(zeile));
+        }
+        return *dm_;
+    }
+    int status(int rechnung) const
+    {
+        return zahl(QStringLiteral("select PAYSTATE from MOV_INVOICES where ID = %1").arg(rechnung));
+    }
+    std::map<QString, QVariant> zeile_(int id) const
+    {
+        return zeile(QStringLiteral("select * from MOV_BANKINGPAYMENTS where ID = %1").arg(id));
+    }
+    std::unique_ptr<TFO_KontoUmsatzBearbeitenDM> dm_;
+};
+
+TEST_F(KontoUmsatzTest, DeletingALineSetsItsInvoicesBack)
+{
+    rechnung(17, KundeA, 100, 30);
+    rechnung(18, KundeA, 50, 30);
+    umsatz(700, 150, QStringLiteral("RE 17 und 18"), QStringLiteral("1"));
+    zeilenZahlung(7001, 700, 17, KundeA, 100);
+    zeilenZahlung(7002, 700, 18, KundeA, 50);
+    {
+        ui::test::MessageScript boxen;
+        boxen.expect(kFrageLoeschen, ui::No);
+        EXPECT_EQ(KontenUmsatzLoeschen(nullptr, 700), 0);
+    }
+    EXPECT_EQ(zahl(QStringLiteral("select count(*) from MOV_PAYMENTS where BANKINGPAYMENTID = 700")), 2);
+    {
+        ui::test::MessageScript boxen;
+        boxen.expect(kFrageLoeschen, ui::Yes);
+        EXPECT_EQ(KontenUmsatzLoeschen(nullptr, 700), 1);
+    }
+    EXPECT_EQ(zahl(QStringLiteral("select count(*) from MOV_BANKINGPAYMENTS where ID = 700")), 0);
+    EXPECT_EQ(zahl(QStringLiteral("select count(*) from MOV_PAYMENTS where BANKINGPAYMENTID = 700")), 0);
+    EXPECT_EQ(status(17), zsOffen);
+    EXPECT_EQ(status(18), zsOffen);
+}
+
+TEST_F(KontoUmsatzTest, RowsOfOnlineAccountsOrTheCashBookAreNotDeletable)
+{
+    struct Fall
+    {
+        const char* name;
+        int konto;
+        bool loeschbar;
+    };
+    const Fall faelle[] = {
+        { "hand-kept account", Hausbank, true },
+        { "online account", OnlineKonto, false },
+        { "cash book", kKontoKasse, false },
+    };
+    int zeile = 710;
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.name);
+        ++zeile;
+        umsatz(zeile, 10);
+        zeilenZahlung(zeile * 10, zeile, -1, KundeA, 10, f.konto);
+        EXPECT_EQ(dm().IstLoeschungDerZahlungspositionenMoeglich(zeile), f.loeschbar);
+    }
+}
+
+TEST_F(KontoUmsatzTest, DirectAssignmentReplacesTheRowsByOneIncomeRow)
+{
+    rechnung(21, KundeA, 80, 30);
+    umsatz(720, 80, QStringLiteral("RE 21"), QStringLiteral("1"));
+    zeilenZahlung(7201, 720, 21, KundeA, 80);
+    umsatz(721, -500, QStringLiteral("Miete März"), QStringLiteral("null"));
+    umsatz(722, -23.80, QStringLiteral("Papier"), QStringLiteral("0"));
+    umsatz(723, 5, QStringLiteral("schon zugeordnet"), QStringLiteral("1")); // ALLOCATION 1, no rows
+    {
+        ui::test::MessageScript boxen;
+        boxen.expect(kFrageZuordnung, ui::Yes);
+        EXPECT_EQ(
+            DirekteZuordnungDurchfuehren(nullptr, { 720, 721, 722, 723 }, KontoBuero, QStringLiteral("Bürobedarf")), 1);
+    }
+    for (int id : { 720, 721, 722 }) {
+        SCOPED_TRACE(id);
+        const auto z = zeile_(id);
+        EXPECT_EQ(z.at(QStringLiteral("ALLOCATION")).toInt(), 1);
+        EXPECT_EQ(z.at(QStringLiteral("CATEGORY")).toString(), QStringLiteral("Bürobedarf"));
+        const auto p
+            = zeile(QStringLiteral("select count(*) as N, max(ACCOUNTNO) as K, max(VATCODE) as M, "
+                                   "sum(AMOUNT) as B, max(INVID) as R from MOV_PAYMENTS where BANKINGPAYMENTID = %1")
+                        .arg(id));
+        EXPECT_EQ(p.at(QStringLiteral("N")).toInt(), 1);
+        EXPECT_EQ(p.at(QStringLiteral("K")).toInt(), KontoBuero);
+        EXPECT_EQ(p.at(QStringLiteral("M")).toInt(), 1); // 19 % is the first rate
+        EXPECT_EQ(p.at(QStringLiteral("B")).toDouble(), z.at(QStringLiteral("AMOUNT")).toDouble());
+        EXPECT_TRUE(p.at(QStringLiteral("R")).isNull());
+    }
+    EXPECT_EQ(status(21), zsOffen); // its payment row went
+    EXPECT_EQ(zahl(QStringLiteral("select count(*) from MOV_PAYMENTS where BANKINGPAYMENTID = 723")), 0);
+    EXPECT_TRUE(zeile_(723).at(QStringLiteral("CATEGORY")).isNull());
+
+    // to no account: the rows go, the line keeps the text and no assignment
+    {
+        ui::test::MessageScript boxen;
+        boxen.expect(kFrageZuordnung, ui::Yes);
+        EXPECT_EQ(DirekteZuordnungDurchfuehren(nullptr, { 721 }, 0, QStringLiteral("Keine")), 1);
+    }
+    EXPECT_EQ(zeile_(721).at(QStringLiteral("ALLOCATION")).toInt(), 0);
+    EXPECT_EQ(zeile_(721).at(QStringLiteral("CATEGORY")).toString(), QStringLiteral("Keine"));
+    EXPECT_EQ(zahl(QStringLiteral("select count(*) from MOV_PAYMENTS where BANKINGPAYMENTID = 721")), 0);
+
+    // declined: nothing changes
+    {
+        ui::test::MessageScript boxen;
+        boxen.expect(kFrageZuordnung, ui::No);
+        EXPECT_EQ(DirekteZuordnungDurchfuehren(nullptr, { 722 }, KontoMiete, QStringLiteral("Miete")), 0);
+    }
+    EXPECT_EQ(zeile_(722).at(QStringLiteral("CATEGORY")).toString(), QStringLiteral("Bürobedarf"));
+}
+
+TEST_F(KontoUmsatzTest, WrittenRowsSetThePaymentStateAtCents)
+{
+    struct Fall
+    {
+        const char* name;
+        double brutto;
+        std::vector<std::pair<double, int>> zeilen; // amount, kind
+        int status;
+    };
+    const Fall faelle[] = {
+        { "paid in full", 119, { { 119, zpZahlung } }, zsVollstaendigBezahlt },
+        { "one cent short", 119, { { 118.99, zpZahlung } }, zsTeilweiseBezahlt },
+        { "cents summed", 0.30, { { 0.10, zpZahlung }, { 0.20, zpZahlung } }, zsVollstaendigBezahlt },
+        { "a surcharge pays nothing", 100, { { 95, zpZahlung }, { 5, zpZuschlag } }, zsTeilweiseBezahlt },
+    };
+    int rechnungID = 30, zeile = 730;
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.name);
+        ++rechnungID;
+        ++zeile;
+        rechnung(rechnungID, KundeA, f.brutto);
+        umsatz(zeile, 0);
+        auto& m = dm(zeile);
+        for (const auto& [betrag, art] : f.zeilen) {
+            TZahlungsdatensatz p;
+            p.RechnungsID = rechnungID;
+            p.KundenID = KundeA;
+            p.Betrag = betrag;
+            p.Art = static_cast<std::int16_t>(art);
+            EXPECT_GT(m.ZahlungspositionEintragen(p), 0);
+        }
+        m.Abschliessen(true);
+        EXPECT_EQ(status(rechnungID), f.status);
+    }
+}
+
+TEST_F(KontoUmsatzTest, TheSuggestionFollowsTheRules)
+{
+    rechnung(4711, KundeA, 119);
+    rechnung(5500, KundeA, 110);
+    rechnung(5501, KundeA, 110.01);
+    sql(QStringLiteral(
+        "update MOV_INVOICES set INVDATE = '2026-05-03' where ID = 4711;"
+        "insert into BAS_CUSTOMERS_BANKACCOUNTS (ID, CUSTID, KIND, STATE, BANKCODE, CUSTACCNO) values (9101, 502, 1, "
+        "1, '37040044', '1234567');"
+        "insert into BAS_CUSTOMERS (ID, CUSTNO, NAME1) values (503, 10503, 'Carla Kranich');"
+        "insert into BAS_CUSTOMERS_BANKACCOUNTS (ID, CUSTID, KIND, STATE, BANKCODE, CUSTACCNO) values (9102, 502, 1, "
+        "1, '50010517', '777');"
+        "insert into BAS_CUSTOMERS_BANKACCOUNTS (ID, CUSTID, KIND, STATE, BANKCODE, CUSTACCNO) values (9103, 503, 1, "
+        "1, '50010517', '777');"));
+    // the counterparty 60050101/999 was last booked on rent
+    umsatz(790, -500, QStringLiteral("Miete Februar"), QStringLiteral("1"), 60050101, 999);
+    zahlung(7901, 7901, -1, -1, -500, 0, Hausbank);
+    sql(QStringLiteral("update MOV_PAYMENTS set BANKINGPAYMENTID = 790, ACCOUNTNO = 4210, INVID = null, CUSTID = null, "
+                       "VATCODE = 0 where ID = 7901;"));
+
+    struct Position
+    {
+        int art;
+        double betrag;
+    };
+    struct Fall
+    {
+        const char* name;
+        double betrag;
+        QString text;
+        qint64 blz, konto;
+        QString vorschlag; // empty: none
+        std::vector<Position> positionen;
+        bool kunde;
+    };
+    const QString re = QStringLiteral("RE 4711 vom 3.5.");
+    const Fall faelle[] = {
+        { "underpayment within 10 %", 110, re, 0, 0,
+            QStringLiteral("Zahlung zur Rechnung-Nr.: 4711, Differenz als Skonto"), { { 0, 110 }, { 1, 9 } }, false },
+        { "overpayment within 10 %", 130, re, 0, 0, QStringLiteral("Zahlung zur Rechnung-Nr.: 4711, Rest als Zuschlag"),
+            { { 0, 119 }, { 2, 11 } }, false },
+        { "exact", 119, re, 0, 0, QStringLiteral("Zahlung zur Rechnung-Nr.: 4711"), { { 0, 119 } }, false },
+        { "too far below: the invoice's customer, not the bank details'", 100, re, 37040044, 1234567,
+            QStringLiteral("Zahlung von Kunde Anna Amsel (Nr.: 10501), ggf. Rechnungen ausbuchen"), {}, true },
+        { "rest exactly 10 % above", 100, QStringLiteral("RE 5500"), 0, 0,
+            QStringLiteral("Zahlung zur Rechnung-Nr.: 5500, Differenz als Skonto"), { { 0, 100 }, { 1, 10 } }, false },
+        { "rest one cent more than 10 % above", 100, QStringLiteral("RE 5501"), 0, 0,
+            QStringLiteral("Zahlung von Kunde Anna Amsel (Nr.: 10501), ggf. Rechnungen ausbuchen"), {}, true },
+        { "a negative line never matches an invoice", -119, re, 0, 0,
+            QStringLiteral("Zahlung von Kunde Anna Amsel (Nr.: 10501), ggf. Rechnungen ausbuchen"), {}, true },
+        { "known bank details", 50, QStringLiteral("Danke"), 37040044, 1234567,
+            QStringLiteral("Zahlung von Kunde Bernd Bussard (Nr.: 10502), ggf. Rechnungen ausbuchen"), {}, true },
+        { "bank details of two customers", 50, QStringLiteral("Danke"), 50010517, 777, {}, {}, false },
+        { "the counterparty's last category", -480, QStringLiteral("Miete März"), 60050101, 999,
+            QStringLiteral("Buchung auf Kategorie: Miete"), { { 0, -480 } }, false },
+    };
+    int zeile = 800;
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.name);
+        ++zeile;
+        umsatz(zeile, f.betrag, f.text, QStringLiteral("0"), f.blz, f.konto);
+        auto& m = dm(zeile);
+        QString vorschlag;
+        EXPECT_EQ(m.VorschlagErmitteln(vorschlag), !f.vorschlag.isEmpty());
+        EXPECT_EQ(vorschlag, f.vorschlag);
+        EXPECT_EQ(m.KundenzahlungVorgeschlagen, f.kunde);
+        ASSERT_EQ(m.Vorschlagspositionen.size(), qsizetype(f.positionen.size()));
+        for (size_t i = 0; i < f.positionen.size(); ++i) {
+            EXPECT_EQ(m.Vorschlagspositionen[i].Art, f.positionen[i].art);
+            EXPECT_DOUBLE_EQ(m.Vorschlagspositionen[i].Betrag, f.positionen[i].betrag);
+        }
+    }
+    // a suggestion is written once: the second save finds it empty
+    auto& m = dm(801);
+    QString vorschlag;
+    ASSERT_TRUE(m.VorschlagErmitteln(vorschlag));
+    EXPECT_EQ(m.VorschlagEintragen(110), 1);
+    EXPECT_EQ(m.VorschlagEintragen(110), 1);
+    m.Abschliessen(true);
+    EXPECT_EQ(zahl(QStringLiteral("select count(*) from MOV_PAYMENTS where BANKINGPAYMENTID = 801")), 2);
+    EXPECT_EQ(status(4711), zsVollstaendigBezahlt);
+}
+
+TEST_F(KontoUmsatzTest, OffsettingPaysTheOldestInvoicesFirst)
+{
+    struct Fall
+    {
+        const char* name;
+        double betrag;
+        int statusFeb, statusMaerz;
+        double gezahltMaerz, guthaben;
+    };
+    const Fall faelle[] = {
+        { "300 against 250 and 100", 300, zsVollstaendigBezahlt, zsTeilweiseBezahlt, 50, 0 },
+        { "400: the rest becomes credit", 400, zsVollstaendigBezahlt, zsVollstaendigBezahlt, 100, 50 },
+    };
+    int basis = 50;
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.name);
+        basis += 2;
+        const int kunde = 600 + basis;
+        sql(QStringLiteral("insert into BAS_CUSTOMERS (ID, CUSTNO, NAME1) values (%1, %1, 'Kunde');").arg(kunde));
+        rechnung(basis, kunde, 100); // March
+        rechnung(basis + 1, kunde, 250);
+        sql(QStringLiteral("update MOV_INVOICES set INVDATE = '2026-02-02' where ID = %1;").arg(basis + 1));
+        umsatz(900 + basis, f.betrag);
+        auto& m = dm(900 + basis);
+        EXPECT_EQ(m.OffeneRechnungenDesKundenAusgleichen(kunde, 1, f.betrag, false), 1);
+        m.Abschliessen(true);
+        EXPECT_EQ(status(basis + 1), f.statusFeb);
+        EXPECT_EQ(status(basis), f.statusMaerz);
+        EXPECT_DOUBLE_EQ(
+            wert(QStringLiteral("select sum(AMOUNT) from MOV_PAYMENTS where INVID = %1").arg(basis)).toDouble(),
+            f.gezahltMaerz);
+        const auto g
+            = zeile(QStringLiteral("select count(*) as N, sum(AMOUNT) as B, max(NOTES) as T, max(VATCODE) as M "
+                                   "from MOV_PAYMENTS where INVID = -100 and CUSTID = %1")
+                        .arg(kunde));
+        EXPECT_EQ(g.at(QStringLiteral("N")).toInt(), f.guthaben > 0 ? 1 : 0);
+        if (f.guthaben > 0) {
+            EXPECT_DOUBLE_EQ(g.at(QStringLiteral("B")).toDouble(), f.guthaben);
+            EXPECT_EQ(g.at(QStringLiteral("T")).toString(), QStringLiteral("Guthaben des Kunden"));
+            EXPECT_EQ(g.at(QStringLiteral("M")).toInt(), 1);
+        }
+    }
+}
