@@ -36,6 +36,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QSplitter>
+#include <QStackedWidget>
 
 #include <span>
 
@@ -231,13 +232,66 @@ void TFramePartnerListe::createFrame()
         PageControlDetails->addPage(seite, titel);
     }
     dokumenteSeite_ = tabs.indexOf(QStringLiteral("Dokumente"));
+    artikelSeite_ = tabs.indexOf(kunden ? QStringLiteral("Kaufartikel") : QStringLiteral("zugeord. Artikel"));
+    IBOQueryArtikel = std::make_unique<fb::Query>(DataModuleMain->IB_ConnectionMain);
+    IBOQueryArtikel->setSql(kunden
+            ? QStringLiteral("select A.ID, A.ARTNO, A.DESCRIPTION, X.ANZAHL from (select MOV_ORDERS_POSITIONS.ARTID, "
+                             "sum(MOV_ORDERS_POSITIONS.INPUTAMOUNT) as ANZAHL from MOV_ORDERS_POSITIONS inner join "
+                             "MOV_ORDERS on (MOV_ORDERS_POSITIONS.ORDERID = MOV_ORDERS.ID) where (MOV_ORDERS.CUSTID = "
+                             ":CUSTID) and (MOV_ORDERS.ORDERTYPE = 2) group by MOV_ORDERS_POSITIONS.ARTID) X inner "
+                             "join BAS_ARTICLES A on (A.ID = X.ARTID) order by A.ARTNO")
+            : QStringLiteral("select BAS_ARTICLES_SUPPLIERS.ID, BAS_ARTICLES.ID as ARTIKELID, BAS_ARTICLES.ARTNO, "
+                             "BAS_ARTICLES.DESCRIPTION, BAS_ARTICLES_SUPPLIERS.SUPPLIERARTNO from "
+                             "BAS_ARTICLES_SUPPLIERS left outer join BAS_ARTICLES on (BAS_ARTICLES_SUPPLIERS.ARTID = "
+                             "BAS_ARTICLES.ID) where BAS_ARTICLES_SUPPLIERS.SUPPLIERID = :CUSTID order by "
+                             "BAS_ARTICLES.ARTNO"));
+    DataSourceArtikel = new ui::DataSource(*IBOQueryArtikel, this);
+    {
+        QWidget* seite = PageControlDetails->page(artikelSeite_);
+        auto* grid = ui::make<ui::DataGrid>(seite, QStringLiteral("cxGridArtikel"));
+        GridViewArtikel = grid->addView(QStringLiteral("cxGridArtikelDBTableView"));
+        GridViewArtikel->setDataSource(DataSourceArtikel);
+        auto spalte = [](const char* feld, const QString& titel, int breite) {
+            ui::GridColumn c;
+            c.field = QLatin1String(feld);
+            c.caption = titel;
+            c.width = breite;
+            return c;
+        };
+        std::vector<ui::GridColumn> spalten;
+        if (kunden) {
+            spalten = { spalte("ARTNO", QStringLiteral("Artikelnummer"), 120),
+                spalte("DESCRIPTION", QStringLiteral("Bezeichnung"), 360),
+                spalte("ANZAHL", QStringLiteral("Menge"), 90) };
+            spalten.back().displayFormat = QStringLiteral("#,##0.00");
+            spalten.back().alignment = Qt::AlignRight | Qt::AlignVCenter;
+        } else {
+            spalten = { spalte("ARTNO", QStringLiteral("Artikel Nr."), 120),
+                spalte("DESCRIPTION", QStringLiteral("Artikelbezeichnung"), 360),
+                spalte("SUPPLIERARTNO", QStringLiteral("Artikel Nr. des Lieferanten"), 160) };
+        }
+        GridViewArtikel->setColumns(spalten);
+        seite->layout()->addWidget(grid);
+    }
     PageControlDetails->changing = [this](int von, int nach, bool&) {
         if (von == dokumenteSeite_)
             FrameDokumenteDeactivate();
+        if (von == artikelSeite_)
+            IBOQueryArtikel->close();
         if (nach == dokumenteSeite_)
             dokumenteZeigen(nach);
     };
-    Details = new ui::DetailsArea(cxGrid1, PageControlDetails, this);
+    connect(PageControlDetails, &ui::PageControl::changed, this, [this](int seite) {
+        if (seite == artikelSeite_)
+            artikelLaden();
+    });
+    detailsStapel_ = new QStackedWidget(this);
+    detailsStapel_->addWidget(PageControlDetails);
+    PanelKeineDetails = ui::make<QLabel>(
+        detailsStapel_, QStringLiteral("PanelKeineDetails"), QStringLiteral("keine Details verfügbar..."));
+    PanelKeineDetails->setAlignment(Qt::AlignCenter);
+    detailsStapel_->addWidget(PanelKeineDetails);
+    Details = new ui::DetailsArea(cxGrid1, detailsStapel_, this);
     layout->addWidget(Details->splitter(), 1);
     setList(cxGrid1, GridViewListe, DataSourceListe);
 
@@ -291,6 +345,9 @@ void TFramePartnerListe::createFrame()
     ActionArchivierenDatum = a.add(
         kunden ? QStringLiteral("ActionKundenArchivierenDatum") : QStringLiteral("ActionLieferantenArchivierenDatum"),
         QStringLiteral("inaktive %1 archivieren...").arg(wer), {}, [this] { InaktiveArchivieren(); });
+    ActionPreview = a.add(QStringLiteral("ActionPreview"), QStringLiteral("Anmerkungen anzeigen"),
+        QKeySequence(Qt::Key_F5), [this] { GridViewListe->setPreviewShown(ActionPreview->isChecked()); });
+    ActionPreview->setCheckable(true);
     ActionAlleAnzeigen
         = a.add(QStringLiteral("ActionAlleAnzeigen"), QStringLiteral("Alle anzeigen"), {}, [this] { AlleAnzeigen(); });
     connect(ButtonAlleAnzeigen, &QPushButton::clicked, ActionAlleAnzeigen, &QAction::trigger);
@@ -332,6 +389,8 @@ void TFramePartnerListe::createFrame()
     PopupMenu1->addAction(ActionVorgaenge);
     PopupMenu1->addSeparator();
     PopupMenu1->addAction(ActionStammblatt);
+    PopupMenu1->addSeparator();
+    PopupMenu1->addAction(ActionPreview);
     GridViewListe->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(GridViewListe, &QWidget::customContextMenuRequested, this, [this](const QPoint& p) {
         KommunikationAnpassen();
@@ -391,14 +450,43 @@ void TFramePartnerListe::dokumenteZeigen(int seite)
         kunden ? KundenDokumenteOrdner(nummer, name) : LieferantenDokumenteOrdner(nummer, name));
 }
 
+void TFramePartnerListe::artikelLaden()
+{
+    if (PageControlDetails->activePageIndex() != artikelSeite_)
+        return;
+    fb::Query& q = *IBOQueryArtikel;
+    q.close();
+    q.paramByName(QStringLiteral("CUSTID")).setInteger(AktuelleID());
+    try {
+        q.open();
+    } catch (const std::exception& e) {
+        ui::showMessage(
+            { ui::Icon::Error, QStringLiteral("Artikel"), QString::fromUtf8(e.what()), ui::buttons(ui::Ok) });
+    }
+}
+
+void TFramePartnerListe::detailsLaden()
+{
+    const bool partner = AktuelleID() > 0;
+    PageControlDetails->setEnabled(partner);
+    detailsStapel_->setCurrentWidget(partner ? static_cast<QWidget*>(PageControlDetails) : PanelKeineDetails);
+    if (!Details->shown())
+        return;
+    const int seite = PageControlDetails->activePageIndex();
+    // the browser follows the focused partner
+    if (seite == dokumenteSeite_) {
+        FrameDokumenteDeactivate();
+        dokumenteZeigen(dokumenteSeite_);
+    } else if (seite == artikelSeite_) {
+        artikelLaden();
+    }
+}
+
 void TFramePartnerListe::AfterScroll()
 {
     aktionenAnpassen();
-    // the browser follows the focused partner
-    if (Details && Details->shown() && PageControlDetails->activePageIndex() == dokumenteSeite_) {
-        FrameDokumenteDeactivate();
-        dokumenteZeigen(dokumenteSeite_);
-    }
+    if (Details)
+        detailsLaden();
 }
 
 void TFramePartnerListe::Deactivate()
@@ -408,6 +496,7 @@ void TFramePartnerListe::Deactivate()
         FrameDokumenteDeactivate();
         PageControlDetails->setActivePageIndex(0);
     }
+    IBOQueryArtikel->close();
     QDir().mkpath(host()->settingsFolder());
     storeSettings();
     storeLayouts();
@@ -477,8 +566,10 @@ void TFramePartnerListe::aktionenAnpassen()
 {
     const bool zeile = AktuelleID() > 0;
     for (QAction* a : { ActionBearbeiten, ActionLoeschen, ActionArchivieren, ActionStammblatt, ActionKopieren,
-             ActionKopierenBearbeiten })
+             ActionKopierenBearbeiten, ActionPreview })
         frameActions().setEnabled(a, zeile);
+    if (detailsStapel_ && (AktuelleID() > 0) != PageControlDetails->isEnabled())
+        detailsLaden();
     bool archiviert = false;
     if (zeile) {
         ui::RowSource* src = DataSourceListe->source();

@@ -7,7 +7,9 @@
 #include <memory>
 
 class QAction;
+class QLabel;
 class QMenu;
+class QStackedWidget;
 class QPushButton;
 namespace fb {
 class Query;
@@ -59,6 +61,13 @@ public:
     // the details below the list; the tabs of the document lists are filled by their subsystems
     ui::PageControl* PageControlDetails = nullptr;
     ui::DetailsArea* Details = nullptr;
+    // covers the details while the list has no partner
+    QLabel* PanelKeineDetails = nullptr;
+    // the articles the customer bought in his orders, or the articles assigned to the supplier
+    std::unique_ptr<fb::Query> IBOQueryArtikel;
+    ui::DataSource* DataSourceArtikel = nullptr;
+    ui::GridView* GridViewArtikel = nullptr;
+    QAction* ActionPreview = nullptr;
 
     // the steps of the main window's frame switch
     void Activate(QWidget* panel);
@@ -102,9 +111,15 @@ private:
 
     // the browser on the details tab seite for the focused partner's folder
     void dokumenteZeigen(int seite);
+    // (re)reads the article tab for the focused partner
+    void artikelLaden();
+    // the details of the active tab follow the focused partner
+    void detailsLaden();
 
     Art art_;
     int dokumenteSeite_ = -1;
+    int artikelSeite_ = -1;
+    QStackedWidget* detailsStapel_ = nullptr;
     // the focused partner's row that the communication menus' entries refer to
     std::unique_ptr<fb::Query> zeile_;
 };

@@ -368,4 +368,51 @@ TEST_F(PartnerListenTest, KommunikationsMenues)
     EXPECT_EQ(l->ActionArchivierenDatum->text(), QStringLiteral("inaktive Lieferanten archivieren..."));
 }
 
+// the articles tab sums what the customer ordered; without a customer the details give way
+// to "keine Details verfügbar..."
+TEST_F(PartnerListenTest, KaufartikelUndKeineDetails)
+{
+    sql(QStringLiteral(
+        "insert into BAS_ARTICLES (ID, ARTNO, DESCRIPTION) values (61, 'A-100', 'Rasenmäher');"
+        "insert into BAS_ARTICLES (ID, ARTNO, DESCRIPTION) values (62, 'A-200', 'Heckenschere');"
+        "insert into MOV_ORDERS (ID, ORDERNO, ORDERTYPE, CUSTID) values (701, 5001, 2, 11);"
+        "insert into MOV_ORDERS (ID, ORDERNO, ORDERTYPE, CUSTID) values (702, 5002, 2, 11);"
+        "insert into MOV_ORDERS (ID, ORDERNO, ORDERTYPE, CUSTID) values (703, 5003, 1, 11);"
+        "insert into MOV_ORDERS_POSITIONS (ID, ORDERID, ARTID, INPUTAMOUNT) values (1, 701, 61, 2);"
+        "insert into MOV_ORDERS_POSITIONS (ID, ORDERID, ARTID, INPUTAMOUNT) values (2, 702, 61, 1.5);"
+        "insert into MOV_ORDERS_POSITIONS (ID, ORDERID, ARTID, INPUTAMOUNT) values (3, 703, 62, 9);"
+        "insert into BAS_ARTICLES_SUPPLIERS (ID, ARTID, SUPPLIERID, SUPPLIERARTNO) values (81, 62, 21, 'HL-7');"));
+    TFramePartnerListe* f = kunden();
+    ASSERT_TRUE(ui::test::focusRowWhere(f->GridViewListe, QStringLiteral("NAME1"), QStringLiteral("Gärtnerei Maier")));
+    f->ActionVorgaenge->trigger();
+    f->PageControlDetails->tabBar()->setCurrentIndex(5);
+    // the quote (order type 1) does not count
+    ASSERT_EQ(ui::test::rowCount(f->GridViewArtikel), 1);
+    EXPECT_EQ(ui::test::cell(f->GridViewArtikel, 0, QStringLiteral("DESCRIPTION")), QStringLiteral("Rasenmäher"));
+    EXPECT_EQ(ui::test::cell(f->GridViewArtikel, 0, QStringLiteral("ANZAHL")), QStringLiteral("3,50"));
+    grab(f, QStringLiteral("kunden-kaufartikel.png"));
+    ASSERT_TRUE(ui::test::focusRowWhere(f->GridViewListe, QStringLiteral("NAME1"), QStringLiteral("4you Werbung")));
+    EXPECT_EQ(ui::test::rowCount(f->GridViewArtikel), 0);
+
+    suchen(f, QStringLiteral("NAME1"), QStringLiteral("Niemand"));
+    EXPECT_EQ(f->AktuelleID(), 0);
+    EXPECT_TRUE(f->PanelKeineDetails->isVisibleTo(f));
+    EXPECT_FALSE(f->ActionKopieren->isEnabled());
+    grab(f, QStringLiteral("kunden-keine-details.png"));
+    f->AlleAnzeigen();
+    EXPECT_FALSE(f->PanelKeineDetails->isVisibleTo(f));
+    f->PageControlDetails->tabBar()->setCurrentIndex(0);
+    f->ActionVorgaenge->trigger();
+
+    FrameKundenDeactivate();
+    FrameLieferantenActivate(host_->mainPanel(), host_.get());
+    TFramePartnerListe* l = FrameLieferanten();
+    l->ActionVorgaenge->trigger();
+    l->PageControlDetails->tabBar()->setCurrentIndex(2);
+    ASSERT_EQ(ui::test::rowCount(l->GridViewArtikel), 1);
+    EXPECT_EQ(ui::test::cell(l->GridViewArtikel, 0, QStringLiteral("SUPPLIERARTNO")), QStringLiteral("HL-7"));
+    l->PageControlDetails->tabBar()->setCurrentIndex(0);
+    l->ActionVorgaenge->trigger();
+}
+
 } // namespace
