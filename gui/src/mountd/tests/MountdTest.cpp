@@ -221,6 +221,37 @@ TEST_F(MountdTest, SigtermReleasesWhatIsStillRegistered)
     EXPECT_FALSE(fs::exists(SocketPath(runtime)));
 }
 
+TEST_F(MountdTest, ItsNextStartClearsWhatAKilledServiceLeftBehind)
+{
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_EQ(channel.Connect(SocketPath(runtime), 0), native::STATUS_SUCCESS);
+    RegisterAnswer given;
+    ASSERT_EQ(Register(u'G', given), native::STATUS_SUCCESS);
+    channel.Close();
+    ::kill(pid, SIGKILL);
+    const int status = Wait();
+    ASSERT_TRUE(WIFSIGNALED(status)) << status;
+    EXPECT_EQ(LoopsUnder(runtime), 1);
+    EXPECT_TRUE(Mounted(media + "/G"));
+    ::close(notify);
+    notify = -1;
+    fs::remove(dir.path() / "notify");
+
+    ASSERT_NO_FATAL_FAILURE(Start());
+    EXPECT_EQ(LoopsUnder(runtime), 0);
+    EXPECT_FALSE(Mounted(media + "/G"));
+    EXPECT_EQ(TempDir::readFile(dir.path() / "state/letters.tab"), "");
+    // and it serves again from disk 1
+    ASSERT_EQ(channel.Connect(SocketPath(runtime), 0), native::STATUS_SUCCESS);
+    ASSERT_EQ(Register(u'G', given), native::STATUS_SUCCESS);
+    EXPECT_EQ(given.diskNumber, 1u);
+    EXPECT_EQ(TempDir::readFile(media + "/G/docs/note.txt"), "Lieferschein 17\n");
+    channel.Close();
+    const int stopped = Stop();
+    EXPECT_TRUE(WIFEXITED(stopped) && WEXITSTATUS(stopped) == 0) << stopped;
+    EXPECT_EQ(LoopsUnder(runtime), 0);
+}
+
 TEST_F(MountdTest, ServesTheSocketAServiceManagerHandsOver)
 {
     fs::create_directories(runtime);
