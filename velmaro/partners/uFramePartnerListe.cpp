@@ -345,9 +345,10 @@ void TFramePartnerListe::createFrame()
     ActionArchivierenDatum = a.add(
         kunden ? QStringLiteral("ActionKundenArchivierenDatum") : QStringLiteral("ActionLieferantenArchivierenDatum"),
         QStringLiteral("inaktive %1 archivieren...").arg(wer), {}, [this] { InaktiveArchivieren(); });
-    ActionPreview = a.add(QStringLiteral("ActionPreview"), QStringLiteral("Anmerkungen anzeigen"),
-        QKeySequence(Qt::Key_F5), [this] { GridViewListe->setPreviewShown(ActionPreview->isChecked()); });
+    ActionPreview
+        = a.add(QStringLiteral("ActionPreview"), QStringLiteral("Anmerkungen anzeigen"), QKeySequence(Qt::Key_F5), {});
     ActionPreview->setCheckable(true);
+    connect(ActionPreview, &QAction::toggled, this, [this](bool an) { GridViewListe->setPreviewShown(an); });
     ActionAlleAnzeigen
         = a.add(QStringLiteral("ActionAlleAnzeigen"), QStringLiteral("Alle anzeigen"), {}, [this] { AlleAnzeigen(); });
     connect(ButtonAlleAnzeigen, &QPushButton::clicked, ActionAlleAnzeigen, &QAction::trigger);
@@ -406,6 +407,12 @@ void TFramePartnerListe::createFrame()
 
     SearchBarListe->RzEditSucheingabe->installEventFilter(this);
     declareSetting(QStringLiteral("RzComboBoxSuchfeld"), "currentText");
+    // the details come back as they were left: open or closed, on the same tab
+    Details->setObjectName(QStringLiteral("Details"));
+    PageControlDetails->tabBar()->setObjectName(QStringLiteral("PageControl1Reiter"));
+    declareSetting(QStringLiteral("Details"), "shown");
+    declareSetting(QStringLiteral("PageControl1Reiter"), "currentIndex");
+    declareSetting(QStringLiteral("ActionPreview"), "checked");
 }
 
 void TFramePartnerListe::Activate(QWidget* panel)
@@ -422,6 +429,7 @@ void TFramePartnerListe::Activate(QWidget* panel)
     // the search columns are the visible columns of the open list
     SearchBarListe->setView(GridViewListe);
     restoreSettings();
+    detailsLaden();
     applyGridMode(*GridViewListe);
     applyHostSwitches(*GridViewListe);
     showInPanel(panel);

@@ -202,6 +202,23 @@ TEST_F(PartnerListenTest, EinstellungenGetrennt)
     PartnerListenFreigeben();
     TFramePartnerListe* wieder = kunden();
     EXPECT_EQ(wieder->SearchBarListe->currentField(), QStringLiteral("CITY"));
+
+    // and its details and notes as they were left
+    wieder->ActionVorgaenge->trigger();
+    wieder->PageControlDetails->tabBar()->setCurrentIndex(5);
+    wieder->ActionPreview->trigger();
+    EXPECT_TRUE(wieder->GridViewListe->previewShown());
+    FrameKundenDeactivate();
+    PartnerListenFreigeben();
+    TFramePartnerListe* danach = kunden();
+    EXPECT_TRUE(danach->Details->shown());
+    EXPECT_EQ(danach->PageControlDetails->activePageIndex(), 5);
+    EXPECT_TRUE(danach->IBOQueryArtikel->active());
+    EXPECT_TRUE(danach->ActionPreview->isChecked());
+    EXPECT_TRUE(danach->GridViewListe->previewShown());
+    FrameKundenDeactivate();
+    FrameLieferantenActivate(host_->mainPanel(), host_.get());
+    EXPECT_FALSE(FrameLieferanten()->Details->shown());
 }
 
 // the documents page of the customer dialog shows the browser for the customer's folder,
