@@ -7,6 +7,9 @@
 #include "velmaro/core/uGlobalTeile.h"
 #include "velmaro/core/uUN_Standardmeldungen.h"
 #include "velmaro/receivables/uFO_ZahlungenDM.h"
+#include "velmaro/receivables/uFormZahlungseingangOptionen.h"
+#include "velmaro/receivables/uFormZahlungseingangOptionenBezahlteRechnung.h"
+#include "velmaro/receivables/uFormZahlungseingangRechnungsUebersicht.h"
 #include "velmaro/receivables/uZahlungsstatus.h"
 
 #include <QDateTime>
@@ -627,6 +630,184 @@ int DirekteZuordnungDurchfuehren(
     }
     dm.Abschliessen(geaendert);
     return geaendert ? 1 : 0;
+}
+
+} // namespace banking
+
+namespace banking {
+
+namespace {
+
+TZahlungsdatensatz position(int rechnung, int kunde, int konto, int art, double betrag, const QString& text, int mwst)
+{
+    TZahlungsdatensatz p;
+    p.RechnungsID = rechnung;
+    p.KundenID = kunde;
+    p.Konto = konto;
+    p.Art = static_cast<std::int16_t>(art);
+    p.Betrag = betrag;
+    p.Text = text;
+    p.MwSt = static_cast<std::int8_t>(mwst);
+    return p;
+}
+
+QString nrText(const char* vor, qint64 nr)
+{
+    return QString::fromUtf8(vor) + QString::number(nr);
+}
+
+} // namespace
+
+int TFO_KontoUmsatzBearbeitenDM::DifferenzBuchen(bool kundenkonto, int rechnungID, qint64 rechnungsNr, int kundeID,
+    int konto, int anzahlRechnungen, double gesamt, double betrag, double rest, double bezahlt)
+{
+    const qint64 betragC = cents(betrag), restC = cents(rest);
+    const double differenz = kundenkonto ? ausCents(betragC) : ausCents(std::llabs(betragC - restC));
+    int mwst = Global->Anwendungsparameter->StandardMwStSatz;
+    const int code
+        = ZahlungseingangoptionenAnzeigen(kundenkonto, mwst, anzahlRechnungen, gesamt, betrag, rest, bezahlt);
+    if (code == 0)
+        return 0;
+    const bool ueberzahlung = betragC > restC;
+    auto schreiben = [this](const TZahlungsdatensatz& p) { return ZahlungspositionEintragen(p) >= 1 ? 1 : -1; };
+    const TZahlungsdatensatz guthaben
+        = position(kGuthabenRechnungID, kundeID, konto, zpZahlung, differenz, GuthabenNotiz(), mwst);
+    if (ueberzahlung || kundenkonto) {
+        switch (code) {
+        case 1:
+            return schreiben(guthaben);
+        case 2:
+            if (kundenkonto)
+                return 0; // not offered for a customer account
+            return schreiben(position(rechnungID, kundeID, konto, zpZuschlag, differenz,
+                nrText("Zuschlag zur Rechnung-Nr.: ", rechnungsNr), -1));
+        case 3:
+            return OffeneRechnungenDesKundenAusgleichen(kundeID, mwst, differenz, true) == 1 ? 1 : -1;
+        default:
+            return 0;
+        }
+    }
+    switch (code) {
+    case 1:
+        return 1; // a part payment
+    case 2:
+        return schreiben(position(
+            rechnungID, kundeID, konto, zpSkonto, differenz, nrText("Skonto zur Rechnung-Nr.: ", rechnungsNr), -1));
+    case 3:
+        return schreiben(position(rechnungID, kundeID, konto, zpBankgebuehr, differenz,
+            QString::fromUtf8("Bankgebühr zur Rechnung-Nr.: ") + QString::number(rechnungsNr), -1));
+    default:
+        return 0;
+    }
+}
+
+int TFO_KontoUmsatzBearbeitenDM::AuswahlBuchen(const TOffeneRechnungenAuswahl& a, double betrag, int konto)
+{
+    const bool einzeln = a.RechnungsID >= 1 && !a.Kundenkonto;
+    auto verwerfen = [this](int ergebnis) {
+        if (ergebnis < 1)
+            ZahlungspositionenZuHauptzahlungLoeschen(Umsatz.ID);
+        return ergebnis;
+    };
+    if (einzeln && cents(a.OffenerBetrag) == 0)
+        return verwerfen(RechnungsauswahlAuswerten(
+                   true, a.RechnungsID, a.KundeID, a.RechnungsNr, konto, a.Gesamtbetrag, betrag))
+                >= 1
+            ? 1
+            : 0;
+
+    int rechnungID = a.RechnungsID;
+    qint64 nr = a.RechnungsNr;
+    if (!einzeln) {
+        // a customer account with one open invoice names that invoice in a surcharge
+        fb::Cursor c(verbindung_, &Transaktion());
+        c.setSql(QStringLiteral("select ID, INVNO from MOV_INVOICES where (PAYSTATE <> 30) and (CUSTID = :CUSTID)"));
+        c.paramByName(QStringLiteral("CUSTID")).setInteger(a.KundeID);
+        fb::CloseAtEnd schliessen { &c };
+        c.open();
+        if (!c.eof()) {
+            const int id = c.fieldByName(QStringLiteral("ID")).asInteger();
+            const qint64 n = c.fieldByName(QStringLiteral("INVNO")).asInt64();
+            if (!c.next()) {
+                rechnungID = id;
+                nr = n;
+            }
+        }
+    }
+    const qint64 betragC = cents(betrag), restC = cents(a.OffenerBetrag);
+    if (einzeln) {
+        const double zahlung = betragC >= restC ? a.OffenerBetrag : betrag;
+        if (ZahlungspositionEintragen(
+                position(a.RechnungsID, a.KundeID, konto, zpZahlung, zahlung, zahlungAutomatisch(a.RechnungsNr), -1))
+            < 1)
+            return verwerfen(-1);
+        if (betragC == restC)
+            return 1;
+    }
+    return verwerfen(DifferenzBuchen(!einzeln, rechnungID, nr, a.KundeID, konto, a.AnzahlRechnungen, a.Gesamtbetrag,
+        betrag, a.OffenerBetrag, a.BezahlterBetrag));
+}
+
+int TFO_KontoUmsatzBearbeitenDM::RechnungsauswahlAuswerten(
+    bool aktiv, int rechnungID, int kundeID, qint64 nr, int konto, double rechnungsbetrag, double betrag)
+{
+    if (!aktiv)
+        return 0;
+    TZahlungsdatensatz p
+        = position(rechnungID, kundeID, konto, zpZahlung, 0, nrText("Rückbuchung zur Rechnung-Nr.: ", nr), -1);
+    const qint64 betragC = cents(betrag), gesamtC = cents(rechnungsbetrag);
+    const bool loeschbar = betragC > 0 && IstLoeschungDerZahlungspositionenMoeglich(Umsatz.ID);
+    if (betragC < 0) {
+        if (-betragC <= gesamtC) {
+            p.Betrag = ausCents(betragC);
+            return ZahlungspositionEintragen(p) >= 1 ? 6 : -1;
+        }
+        p.Betrag = -ausCents(gesamtC);
+        if (ZahlungspositionEintragen(p) < 1)
+            return 0;
+        p.Betrag = -ausCents(-betragC - gesamtC);
+    }
+    int mwst = Global->Anwendungsparameter->StandardMwStSatz;
+    const double frage = betragC < 0 ? p.Betrag : betrag;
+    const int code = OptionenZurBezahltenRechnungAnzeigen(loeschbar, mwst, frage, rechnungsbetrag);
+    switch (code) {
+    case 1:
+        p.Betrag = betrag;
+        p.Art = zpZuschlag;
+        p.Text = nrText("Zuschlag zur Rechnung-Nr.: ", nr);
+        return ZahlungspositionEintragen(p) >= 1 ? 1 : -1;
+    case 2: {
+        if (ZahlungspositionenZurRechnungLoeschen(rechnungID) < 0) {
+            MeldungAnzeigen(QString::fromUtf8("Beim Löschen der Zahlungspositionen ist ein Fehler aufgetreten!"));
+            return -1;
+        }
+        const double zahlung = betragC >= gesamtC ? rechnungsbetrag : betrag;
+        if (ZahlungspositionEintragen(
+                position(rechnungID, kundeID, konto, zpZahlung, zahlung, zahlungAutomatisch(nr), -1))
+            < 1)
+            return -1;
+        if (betragC == gesamtC)
+            return 2;
+        const int r
+            = DifferenzBuchen(false, rechnungID, nr, kundeID, konto, 1, rechnungsbetrag, betrag, rechnungsbetrag, 0);
+        if (r == 0) {
+            ZahlungspositionenZuHauptzahlungLoeschen(Umsatz.ID);
+            return 0;
+        }
+        return r < 0 ? -1 : 2;
+    }
+    case 3:
+        p.Art = zpBankgebuehr;
+        p.Text = QString::fromUtf8("Bankgebühr zur Rechnung-Nr.: ") + QString::number(nr);
+        return ZahlungspositionEintragen(p) >= 1 ? 3 : -1;
+    case 4:
+        p.RechnungsID = kGuthabenRechnungID;
+        p.MwSt = static_cast<std::int8_t>(mwst);
+        p.Text = QString::fromUtf8("Negatives Guthaben des Kunden (Schulden)");
+        return ZahlungspositionEintragen(p) >= 1 ? 4 : -1;
+    default:
+        return 0;
+    }
 }
 
 } // namespace banking

@@ -16,6 +16,8 @@
 
 #include <optional>
 
+struct TOffeneRechnungenAuswahl;
+
 namespace fb {
 class Connection;
 }
@@ -93,6 +95,20 @@ public:
     // Offsets betrag against the customer's open invoices, oldest first, the rest as credit:
     // 1 done, 0 or -1 failed.
     int OffeneRechnungenDesKundenAusgleichen(int kundeID, int mwst, double betrag, bool hinweis);
+
+    // Books the line amount betrag for a choice of the open-invoice picker on booking
+    // account konto (0 for none): a payment of the invoice, then the way the options dialog
+    // offers for the difference. 1 booked; 0 cancelled (the line's rows are then removed);
+    // -1 failed.
+    int AuswahlBuchen(const TOffeneRechnungenAuswahl& auswahl, double betrag, int konto);
+    // The options dialog for a difference and the rows its answer code asks for: 1 booked, 0
+    // cancelled (nothing written), -1 failed.
+    int DifferenzBuchen(bool kundenkonto, int rechnungID, qint64 rechnungsNr, int kundeID, int konto,
+        int anzahlRechnungen, double gesamt, double betrag, double rest, double bezahlt);
+    // Money received for an invoice that is already paid: 0 cancelled or not active, -1 failed,
+    // else the code of the way taken (6: a reversal without question).
+    int RechnungsauswahlAuswerten(
+        bool aktiv, int rechnungID, int kundeID, qint64 rechnungsNr, int konto, double rechnungsbetrag, double betrag);
 
     QList<TZahlungsdatensatz> Vorschlagspositionen;
     bool KundenzahlungVorgeschlagen = false;

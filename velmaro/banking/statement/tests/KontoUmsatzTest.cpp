@@ -6,10 +6,15 @@
 
 #include "platform/fb/Statement.h"
 #include "platform/ui/testing/MessageScript.h"
+#include "platform/ui/testing/ModalScript.h"
+#include "platform/ui/testing/UiTest.h"
+#include "velmaro/receivables/uFormZahlungseingangRechnungsUebersicht.h"
+
 #include "velmaro/core/uAnwendungsparameter.h"
 #include "velmaro/core/uDataModuleMain.h"
 #include "velmaro/core/uGlobalTeile.h"
 #include "velmaro/receivables/uZahlungsstatus.h"
+#include <QRadioButton>
 
 using namespace banking;
 
@@ -403,5 +408,120 @@ TEST_F(KontoUmsatzTest, OffsettingPaysTheOldestInvoicesFirst)
             EXPECT_EQ(g.at(QStringLiteral("T")).toString(), QStringLiteral("Guthaben des Kunden"));
             EXPECT_EQ(g.at(QStringLiteral("M")).toInt(), 1);
         }
+    }
+}
+
+namespace {
+
+// answers the next options dialog with a choice (0: as preselected) or cancels it (-1)
+void optionWaehlen(ui::test::ModalScript& modals, const QString& dialog, int wahl)
+{
+    modals.on(dialog, [wahl](QDialog& d) {
+        if (wahl < 0) {
+            EXPECT_TRUE(ui::test::trigger(d, QStringLiteral("ActionAbbrechen")));
+            return;
+        }
+        if (wahl > 0)
+            ui::test::click(ui::test::find<QRadioButton>(d, QStringLiteral("RadioButtonOption%1").arg(wahl)));
+        EXPECT_TRUE(ui::test::trigger(d, QStringLiteral("ActionOK")));
+    });
+}
+
+} // namespace
+
+TEST_F(KontoUmsatzTest, MoneyForAPaidInvoice)
+{
+    struct Fall
+    {
+        const char* name;
+        double betrag;
+        int wahl; // the answer of the question for a paid invoice; -2: no question
+        int ergebnis;
+        std::vector<std::pair<int, double>> zeilen; // kind, amount of the line's rows
+        int status;
+    };
+    const Fall faelle[] = {
+        { "returned debit within the invoice", -50, -2, 6, { { 0, -50 } }, zsTeilweiseBezahlt },
+        { "returned debit beyond it, rest as fee", -125, 0, 3, { { 0, -119 }, { 4, -6 } }, zsOffen },
+        { "returned debit beyond it, question cancelled", -125, -1, 0, { { 0, -119 } }, zsOffen },
+        { "paid twice: surcharge", 20, 1, 1, { { 2, 20 } }, zsVollstaendigBezahlt },
+    };
+    int rechnungID = 60, zeilenID = 960;
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.name);
+        ++rechnungID;
+        ++zeilenID;
+        rechnung(rechnungID, KundeA, 119, zsVollstaendigBezahlt);
+        zahlung(rechnungID * 100, rechnungID * 100, rechnungID, KundeA, 119, -1, Hausbank);
+        umsatz(zeilenID, f.betrag);
+        auto& m = dm(zeilenID);
+        ui::test::ModalScript modals;
+        if (f.wahl != -2)
+            optionWaehlen(modals, QStringLiteral("FormZahlungseingangOptionenBezahlteRechnung"), f.wahl);
+        EXPECT_EQ(m.RechnungsauswahlAuswerten(true, rechnungID, KundeA, rechnungID, 0, 119, f.betrag), f.ergebnis);
+        m.Abschliessen(true);
+        EXPECT_EQ(zahl(QStringLiteral("select count(*) from MOV_PAYMENTS where BANKINGPAYMENTID = %1").arg(zeilenID)),
+            int(f.zeilen.size()));
+        for (const auto& [art, betrag] : f.zeilen)
+            EXPECT_EQ(zahl(QStringLiteral("select count(*) from MOV_PAYMENTS where BANKINGPAYMENTID = %1 and "
+                                          "coalesce(FINANCIALACCOUNTING, 0) = %2 and AMOUNT = %3")
+                               .arg(zeilenID)
+                               .arg(art)
+                               .arg(betrag, 0, 'f', 2)),
+                1)
+                << art << " " << betrag;
+        EXPECT_EQ(status(rechnungID), f.status);
+    }
+}
+
+TEST_F(KontoUmsatzTest, AChosenInvoiceTakesThePaymentAndTheDifference)
+{
+    struct Fall
+    {
+        const char* name;
+        double betrag;
+        int wahl; // -1 cancelled, -2 no dialog
+        int ergebnis;
+        std::vector<std::pair<int, double>> zeilen; // kind, amount
+        int status;
+    };
+    const Fall faelle[] = {
+        { "exact", 119, -2, 1, { { 0, 119 } }, zsVollstaendigBezahlt },
+        { "underpayment as cash discount", 100, 2, 1, { { 0, 100 }, { 1, 19 } }, zsVollstaendigBezahlt },
+        { "underpayment as part payment", 100, 1, 1, { { 0, 100 } }, zsTeilweiseBezahlt },
+        { "overpayment as surcharge", 130, 2, 1, { { 0, 119 }, { 2, 11 } }, zsVollstaendigBezahlt },
+        { "options cancelled", 100, -1, 0, {}, zsOffen },
+    };
+    int rechnungID = 70, zeilenID = 970;
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.name);
+        ++rechnungID;
+        ++zeilenID;
+        rechnung(rechnungID, KundeA, 119);
+        umsatz(zeilenID, f.betrag);
+        auto& m = dm(zeilenID);
+        TOffeneRechnungenAuswahl a;
+        a.RechnungsID = rechnungID;
+        a.RechnungsNr = rechnungID;
+        a.KundeID = KundeA;
+        a.Gesamtbetrag = 119;
+        a.OffenerBetrag = 119;
+        a.AnzahlRechnungen = 1;
+        ui::test::ModalScript modals;
+        if (f.wahl != -2)
+            optionWaehlen(modals, QStringLiteral("FormZahlungseingangOptionen"), f.wahl);
+        EXPECT_EQ(m.AuswahlBuchen(a, f.betrag, 0), f.ergebnis);
+        m.Abschliessen(true);
+        EXPECT_EQ(zahl(QStringLiteral("select count(*) from MOV_PAYMENTS where BANKINGPAYMENTID = %1").arg(zeilenID)),
+            int(f.zeilen.size()));
+        for (const auto& [art, betrag] : f.zeilen)
+            EXPECT_EQ(zahl(QStringLiteral("select count(*) from MOV_PAYMENTS where BANKINGPAYMENTID = %1 and "
+                                          "coalesce(FINANCIALACCOUNTING, 0) = %2 and AMOUNT = %3")
+                               .arg(zeilenID)
+                               .arg(art)
+                               .arg(betrag, 0, 'f', 2)),
+                1)
+                << art << " " << betrag;
+        EXPECT_EQ(status(rechnungID), f.status);
     }
 }
