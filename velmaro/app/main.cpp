@@ -59,9 +59,9 @@
 #include "velmaro/settings/uOnlineUpdateDienste.h"
 #endif
 #ifdef VELMARO_FIRMENDATEN
+#include "velmaro/settings/uEinstellungenGruppe.h"
 #include "velmaro/settings/uFO_KonfigurationFirmendatenDM.h"
 #include "velmaro/settings/uKonfigurationDienste.h"
-#include "velmaro/settings/uNummernkreise.h"
 #ifdef VELMARO_BANKING
 #include "velmaro/banking/accounts/uFormEinstellungenBanking.h"
 #endif
@@ -198,7 +198,7 @@ int main(int argc, char** argv)
 #endif
 #ifdef VELMARO_FIRMENDATEN
     KonfigurationDiensteEinrichten();
-    KonfigurationFirmendatenDienste().SchritteEinsetzen = NummernkreiseEinsetzen;
+    KonfigurationFirmendatenDienste().SchritteEinsetzen = EinstellungsSchritteEinsetzen;
 #ifdef VELMARO_BANKING
     KonfigurationFirmendatenDienste().BankingEinstellungenZeigen
         = [] { return uFormEinstellungenBanking::BankingEinstellungenZeigen(); };

@@ -1,0 +1,207 @@
+// The group "Einstellungen" of "Konfiguration": the price format and VAT rates as stored and
+// read back, the checks that run before any write, and the calendar colours that only OK keeps.
+#include "platform/fb/Query.h"
+#include "platform/ui/testing/MessageScript.h"
+#include "platform/ui/testing/ModalScript.h"
+#include "velmaro/core/uAnwendungsparameter.h"
+#include "velmaro/core/uDataModuleMain.h"
+#include "velmaro/settings/tests/FirmendatenTestDatenbank.h"
+#include "velmaro/settings/uEinstellungenGruppe.h"
+#include "velmaro/settings/uFO_KonfigurationFirmendaten01.h"
+#include "velmaro/settings/uFO_KonfigurationFirmendatenDM.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTabWidget>
+
+#include <map>
+
+using firmendaten_test::FirmendatenTest;
+
+namespace {
+
+const QString kForm = QStringLiteral("FO_KonfigurationFirmendaten01");
+
+class EinstellungenGruppeTest : public FirmendatenTest
+{
+protected:
+    void SetUp() override
+    {
+        FirmendatenTest::SetUp();
+        if (IsSkipped())
+            return;
+        alt_ = KonfigurationFirmendatenDienste();
+        auto& d = KonfigurationFirmendatenDienste();
+        d.LayoutFelderVorbelegen = [](fb::Query&) { return 1; };
+        d.SchritteEinsetzen = [this](TFO_KonfigurationFirmendaten01& f) {
+            auto s = std::make_unique<TEinstellungenGruppe>(f, *FO_KonfigurationFirmendatenDM);
+            gruppe_ = s.get();
+            f.SchrittSetzen(kgEinstellungen, std::move(s));
+        };
+        d.OptionSchreiben = [this](fb::Transaction* t, int id, const QString& wert) {
+            werte_[id] = wert;
+            return DataModuleMain->SchreibeOptionsWert(t, id, wert);
+        };
+        sql(QStringLiteral(
+            "update or insert into SUP_PAYCONDITIONS (ID, LABEL) values (9101, 'Sofort') matching (ID);"
+            "update or insert into SUP_PAYCONDITIONS (ID, LABEL) values (9102, '30 Tage') matching (ID);"
+            "update or insert into SUP_ARTICLES_UNITS (ID, LABEL) values (9201, 'Stück') matching (ID);"
+            "update or insert into SUP_DELCONDITIONS (ID, LABEL) values (9301, 'frei Haus') matching (ID);"));
+        auto& p = *Global->Anwendungsparameter;
+        p.StandardZahlungsArt = 9101;
+        p.StandardEinheit = 9201;
+        p.StandardLieferbedingung = 9301;
+        p.StandardLieferzeitInTagen = 3;
+        p.Waehrung = QStringLiteral("EUR");
+        p.Preisformat = QStringLiteral("#,##0.00 EUR");
+        for (int i = 0; i < 10; ++i)
+            Global->Kalender->EintragBeschriftung[i] = QStringLiteral("Art %1").arg(i + 1);
+    }
+    void TearDown() override
+    {
+        KonfigurationFirmendatenDienste() = alt_;
+        FirmendatenTest::TearDown();
+    }
+    static void firmaUndVorlagen(TFO_KonfigurationFirmendaten01& f)
+    {
+        fb::Query& q = *FO_KonfigurationFirmendatenDM->IBOQueryBAS_COMPANY;
+        if (q.state() == fb::DataSetState::Browse)
+            q.edit();
+        for (const auto& [feld, wert] :
+            std::map<QString, QString> { { "NAME1", "Muster GmbH" }, { "STREET", "Hauptstr. 1" },
+                { "COMPANYKIND", "GmbH" }, { "ZIPCODE", "77654" }, { "CITY", "Offenburg" } })
+            q.fieldByName(feld).setString(wert);
+        for (QComboBox* c : f.ComboVorlagen) {
+            if (c->count() == 0)
+                c->addItem(QStringLiteral("Standard"));
+            c->setCurrentIndex(0);
+        }
+    }
+    QString option(int id) const
+    {
+        return text(QStringLiteral("select OPTIONVALUE from SYS_OPTIONS where ID = %1").arg(id));
+    }
+    bool dialog(const std::function<void(TFO_KonfigurationFirmendaten01&)>& schritte)
+    {
+        ui::test::ModalScript modal;
+        modal.on(kForm, [&](QDialog& d) {
+            auto& f = static_cast<TFO_KonfigurationFirmendaten01&>(d);
+            firmaUndVorlagen(f);
+            schritte(f);
+            if (f.isVisible())
+                f.actions().action(QStringLiteral("Action_Abbrechen"))->trigger();
+        });
+        return Anzeigen(nullptr, 0, -1);
+    }
+    static void ok(TFO_KonfigurationFirmendaten01& f) { f.actions().action(QStringLiteral("Action_OK"))->trigger(); }
+
+    TKonfigurationFirmendatenDienste alt_;
+    TEinstellungenGruppe* gruppe_ = nullptr;
+    std::map<int, QString> werte_;
+};
+
+TEST_F(EinstellungenGruppeTest, PriceFormatAndVatRateRoundTrip)
+{
+    struct Fall
+    {
+        int index;
+        const char *lang, *kurz;
+    };
+    for (const Fall& fall : { Fall { 1, "CHF #,##0.00", "CHF #,##0" }, Fall { 0, "#,##0.00 CHF", "#,##0 CHF" } }) {
+        EXPECT_TRUE(dialog([&](TFO_KonfigurationFirmendaten01& f) {
+            EXPECT_EQ(gruppe_->StdZahlungsart->currentText(), "Sofort");
+            gruppe_->Waehrungskuerzel->setText(QStringLiteral("CHF"));
+            EXPECT_EQ(gruppe_->LabelMahngebuehr[3]->text(), "CHF");
+            gruppe_->Preisformat->setCurrentIndex(fall.index);
+            gruppe_->MwSt1->setText(QStringLiteral("7,5"));
+            gruppe_->Nachkommastellen->setValue(-1);
+            EXPECT_EQ(gruppe_->Nachkommastellen->value(), 2);
+            if (fall.index == 1) {
+                f.GroupBarUmschalten(kgEinstellungen);
+                grab(&f, QStringLiteral("einstellungen"));
+            }
+            ok(f);
+        }));
+        EXPECT_EQ(option(58), fall.lang);
+        EXPECT_EQ(option(59), fall.kurz);
+        EXPECT_EQ(option(55), "7#5");
+        EXPECT_EQ(option(54), "CHF");
+        EXPECT_EQ(option(62), "2");
+        Global->Anwendungsparameter->HoleDaten();
+        EXPECT_DOUBLE_EQ(Global->Anwendungsparameter->MehrwertSteuerSatz1, 7.5);
+        EXPECT_FALSE(dialog([&](TFO_KonfigurationFirmendaten01&) {
+            EXPECT_EQ(gruppe_->Preisformat->currentIndex(), fall.index);
+            EXPECT_EQ(gruppe_->MwSt1->text(), "7,5");
+        }));
+    }
+}
+
+TEST_F(EinstellungenGruppeTest, EmptyCalendarLabelStopsBeforeAnyWrite)
+{
+    ui::test::MessageScript meldungen;
+    meldungen.expect(QStringLiteral("Felder für Beschriftungen der Kalendereinträge dürfen nicht leer sein!"), ui::Ok);
+    EXPECT_FALSE(dialog([&](TFO_KonfigurationFirmendaten01& f) {
+        gruppe_->Waehrungskuerzel->setText(QStringLiteral("CHF"));
+        gruppe_->Beschriftungen[4]->clear();
+        ok(f);
+        EXPECT_TRUE(f.isVisible());
+        EXPECT_EQ(f.AktuelleGruppe(), kgEinstellungen);
+        EXPECT_EQ(gruppe_->Tabs->currentIndex(), 1);
+        EXPECT_EQ(f.focusWidget(), gruppe_->Beschriftungen[4]);
+    }));
+    EXPECT_EQ(meldungen.pending(), 0);
+    EXPECT_TRUE(werte_.empty());
+}
+
+TEST_F(EinstellungenGruppeTest, CalendarColoursOnlyKeptWithOk)
+{
+    EXPECT_EQ(FarbeAusColorref(7012351), QColor(255, 255, 106));
+    EXPECT_EQ(FarbeAlsColorref(QColor(255, 255, 106)), 7012351);
+    for (int art : { 1, 4, 7 })
+        sql(QStringLiteral("insert into MOV_CALENDARITEMS (ID, EMPLID, ITEMBEGIN, ITEMEND, LABEL, ITEMKIND, EVENTTYPE, "
+                           "OPTIONS, RECURRENCEINDEX, PRIVAT, ITEMCOLOR) values (gen_id(MOV_CALITEMS_PRIMARYKEY, 1), "
+                           "-1000, '2026-01-05 10:00:00', '2026-01-05 11:00:00', 'Termin', %1, 0, 0, -1, 0, 5)")
+                .arg(art));
+    const QString rechnungsFarbe = QStringLiteral("select max(ITEMCOLOR) from MOV_CALENDARITEMS where ITEMKIND = 4");
+    const QString vorher = option(94);
+    EXPECT_FALSE(dialog([&](TFO_KonfigurationFirmendaten01&) { gruppe_->FarbeSetzen(4, 7012351); }));
+    EXPECT_EQ(option(94), vorher);
+    EXPECT_EQ(zahl(rechnungsFarbe), 5);
+
+    ui::test::MessageScript keine;
+    EXPECT_TRUE(dialog([&](TFO_KonfigurationFirmendaten01& f) {
+        gruppe_->FarbeSetzen(4, 7012351);
+        ok(f);
+    }));
+    EXPECT_EQ(keine.pending(), 0);
+    EXPECT_EQ(option(94), "7012351");
+    EXPECT_EQ(zahl(rechnungsFarbe), 7012351);
+    EXPECT_EQ(zahl(QStringLiteral("select max(ITEMCOLOR) from MOV_CALENDARITEMS where ITEMKIND = 7")),
+        Global->Kalender->FarbeBriefe);
+    EXPECT_EQ(option(105), "Art 6");
+}
+
+TEST_F(EinstellungenGruppeTest, ChangedPaymentConditionAsksBeforeUpdatingCustomers)
+{
+    sql(QStringLiteral("insert into BAS_CUSTOMERS (ID, CUSTNO, NAME1, PAYCONDITIONS) values (9001, 9001, 'A', 9101);"
+                       "insert into BAS_CUSTOMERS (ID, CUSTNO, NAME1, PAYCONDITIONS) values (9002, 9002, 'B', 9102);"));
+    const QString neue = QStringLiteral("select count(*) from BAS_CUSTOMERS where PAYCONDITIONS = 9102");
+    for (const ui::Button antwort : { ui::No, ui::Yes }) {
+        ui::test::MessageScript meldungen;
+        meldungen.expect(
+            QStringLiteral("Soll die Zahlungsart bei diesen Kunden auf '30 Tage' geändert werden?"), antwort);
+        EXPECT_TRUE(dialog([&](TFO_KonfigurationFirmendaten01& f) {
+            gruppe_->StdZahlungsart->setCurrentIndex(gruppe_->StdZahlungsart->findText(QStringLiteral("30 Tage")));
+            ok(f);
+        }));
+        EXPECT_EQ(meldungen.pending(), 0);
+        EXPECT_EQ(option(7), "9102");
+        EXPECT_EQ(zahl(neue), antwort == ui::Yes ? 2 : 1);
+    }
+}
+
+} // namespace

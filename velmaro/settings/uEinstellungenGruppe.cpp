@@ -1,0 +1,440 @@
+#include "velmaro/settings/uEinstellungenGruppe.h"
+
+#include "platform/fb/Query.h"
+#include "platform/ui/core/Message.h"
+#include "velmaro/core/uAnwendungsparameter.h"
+#include "velmaro/core/uDataModuleMain.h"
+#include "velmaro/core/uGlobalTeile.h"
+#include "velmaro/core/uUN_Standardmeldungen.h"
+#include "velmaro/settings/uFO_KonfigurationFirmendatenDM.h"
+#include "velmaro/settings/uNummernkreise.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QColorDialog>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpressionValidator>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace {
+
+enum : int { tabGrund = 0, tabKalender = 1 };
+
+// the colour boxes: caption, control, option, calendar entry kind
+struct TFarbFeld
+{
+    const char *text, *control;
+    int option, art;
+    int TKalender::*wert;
+};
+const std::array<TFarbFeld, 6> kFarben = { {
+    { "Briefe", "RzPanelFarbeBriefe", 90, 7, &TKalender::FarbeBriefe },
+    { "Angebote", "RzPanelFarbeAngebote", 91, 1, &TKalender::FarbeAngebote },
+    { "Aufträge", "RzPanelFarbeAuftraege", 92, 2, &TKalender::FarbeAuftraege },
+    { "Lieferscheine", "RzPanelFarbeLieferscheine", 93, 3, &TKalender::FarbeLieferscheine },
+    { "Rechnungen", "RzPanelFarbeRechnungen", 94, 4, &TKalender::FarbeRechnungen },
+    { "Bestellungen", "RzPanelFarbeBestellungen", 95, 8, &TKalender::FarbeBestellungen },
+} };
+
+const QLocale& deutsch()
+{
+    static const QLocale l = [] {
+        QLocale d(QLocale::German, QLocale::Germany);
+        d.setNumberOptions(QLocale::OmitGroupSeparator | QLocale::RejectGroupSeparator);
+        return d;
+    }();
+    return l;
+}
+
+QString zahlText(double v, int stellen = -1)
+{
+    return stellen < 0 ? deutsch().toString(v, 'g', 15) : deutsch().toString(v, 'f', stellen);
+}
+
+template<class W> W* mit(W* w, const char* name)
+{
+    w->setObjectName(QString::fromLatin1(name));
+    return w;
+}
+
+void listeFuellen(QComboBox* box, fb::Query* q)
+{
+    box->clear();
+    if (!q)
+        return;
+    for (q->first(); !q->eof(); q->next())
+        box->addItem(
+            q->fieldByName(QStringLiteral("LABEL")).asString(), q->fieldByName(QStringLiteral("ID")).asInteger());
+}
+
+void auswaehlen(QComboBox* box, int id)
+{
+    box->setCurrentIndex(box->findData(id));
+}
+
+int gewaehlt(const QComboBox* box)
+{
+    return box->currentIndex() >= 0 ? box->currentData().toInt() : 0;
+}
+
+void farbeZeigen(QPushButton* b, int colorref)
+{
+    b->setStyleSheet(
+        QStringLiteral("background-color: %1; border: 1px solid #808080;").arg(FarbeAusColorref(colorref).name()));
+}
+
+} // namespace
+
+int FarbeAlsColorref(const QColor& farbe)
+{
+    return farbe.red() | (farbe.green() << 8) | (farbe.blue() << 16);
+}
+
+QColor FarbeAusColorref(int wert)
+{
+    return QColor(wert & 0xFF, (wert >> 8) & 0xFF, (wert >> 16) & 0xFF);
+}
+
+TEinstellungenGruppe::TEinstellungenGruppe(TFO_KonfigurationFirmendaten01& form, TFO_KonfigurationFirmendatenDM& dm)
+    : form_(form)
+    , dm_(dm)
+{
+    QWidget* seite = form.GruppenSeite(kgEinstellungen);
+    auto* layout = new QVBoxLayout(seite);
+    layout->setContentsMargins(0, 0, 0, 0);
+    Tabs = new QTabWidget(seite);
+    Tabs->setObjectName(QStringLiteral("RzGroupBarEinstellungenTabs"));
+    layout->addWidget(Tabs);
+    grundAufbauen();
+    kalenderAufbauen();
+}
+
+void TEinstellungenGruppe::grundAufbauen()
+{
+    auto* tab = mit(new QWidget(Tabs), "RzGroupEinstellungen_Grundeinstellungen");
+    auto* g = new QGridLayout(tab);
+    int zeile = 0;
+    auto beschriftet = [&](const QString& text, QWidget* w, int spalte = 0) {
+        g->addWidget(new QLabel(text, tab), zeile, spalte);
+        g->addWidget(w, zeile, spalte + 1);
+    };
+    Laenderkuerzel = mit(new QLineEdit(tab), "cxTextEditLaenderkuerzel");
+    beschriftet(QStringLiteral("Länderkürzel:"), Laenderkuerzel);
+    ++zeile;
+    Waehrungskuerzel = mit(new QLineEdit(tab), "cxTextEditWaehrungskuerzel");
+    Preisformat = mit(new QComboBox(tab), "cxComboBoxPreisformat");
+    Preisformat->addItems({ QStringLiteral("hinter dem Betrag"), QStringLiteral("vor dem Betrag") });
+    beschriftet(QStringLiteral("Währungskürzel & Preisformat:"), Waehrungskuerzel);
+    g->addWidget(Preisformat, zeile, 2);
+    ++zeile;
+    StdEinheit = mit(new QComboBox(tab), "cxLookupComboBox_StdEinheit");
+    StdEinheit->setMaxVisibleItems(15);
+    beschriftet(QStringLiteral("Std.-Einheit:"), StdEinheit);
+    ++zeile;
+    StdZahlungsart = mit(new QComboBox(tab), "cxLookupComboBox_StdZahlungsart");
+    beschriftet(QStringLiteral("Std.-Zahlungsbedingung:"), StdZahlungsart);
+    ++zeile;
+    StdLieferzeit = mit(new QLineEdit(tab), "cxMaskEditStdLieferzeit");
+    StdLieferzeit->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d*")), StdLieferzeit));
+    beschriftet(QStringLiteral("Std.-Lieferzeit in Tagen:"), StdLieferzeit);
+    ++zeile;
+    StdLieferbedingung = mit(new QComboBox(tab), "cxLookupComboBox_StdLieferbedingung");
+    beschriftet(QStringLiteral("Std.-Lieferbedingung:"), StdLieferbedingung);
+    ++zeile;
+
+    auto* mwstGruppe = new QButtonGroup(tab);
+    MwSt1 = mit(new QLineEdit(tab), "cxCurrencyEdit_MwSt1");
+    MwSt1Standard = mit(new QRadioButton(QStringLiteral("als Standard verwenden"), tab), "cxRadioButtonMwSt1");
+    beschriftet(QStringLiteral("MwSt.-Satz 1:"), MwSt1);
+    g->addWidget(MwSt1Standard, zeile++, 2);
+    MwSt2 = mit(new QLineEdit(tab), "cxCurrencyEdit_MwSt2");
+    MwSt2Standard = mit(new QRadioButton(QStringLiteral("als Standard verwenden"), tab), "cxRadioButtonMwSt2");
+    beschriftet(QStringLiteral("MwSt.-Satz 2:"), MwSt2);
+    g->addWidget(MwSt2Standard, zeile++, 2);
+    mwstGruppe->addButton(MwSt1Standard);
+    mwstGruppe->addButton(MwSt2Standard);
+
+    auto* preisart = new QGroupBox(QStringLiteral("Preisart"), tab);
+    auto* pl = new QHBoxLayout(preisart);
+    Nettopreise = mit(new QRadioButton(QStringLiteral("Nettopreise"), preisart), "cxRadioButtonNettopreise");
+    Bruttopreise = mit(new QRadioButton(QStringLiteral("Bruttopreise"), preisart), "cxRadioButtonBruttopreise");
+    pl->addWidget(Nettopreise);
+    pl->addWidget(Bruttopreise);
+    g->addWidget(preisart, zeile++, 0, 1, 3);
+    SchweizerRundung
+        = mit(new QCheckBox(QStringLiteral("Schweizer Rundung aktivieren"), tab), "cxCheckBoxSchweizerRundung");
+    g->addWidget(SchweizerRundung, zeile, 0, 1, 2);
+    Nachkommastellen = mit(new QSpinBox(tab), "cxSpinEditNachkommastellen");
+    // a negative entry turns into 2 without complaint
+    Nachkommastellen->setRange(-99, 99);
+    QObject::connect(Nachkommastellen, &QSpinBox::valueChanged, Nachkommastellen, [this](int v) {
+        if (v < 0)
+            Nachkommastellen->setValue(2);
+    });
+    beschriftet(QStringLiteral("Nachkommastellen"), Nachkommastellen, 2);
+    ++zeile;
+
+    auto* mahn = new QGroupBox(QStringLiteral("Mahngebühren"), tab);
+    auto* ml = new QGridLayout(mahn);
+    for (int i = 0; i < 4; ++i) {
+        ml->addWidget(new QLabel(QStringLiteral("Mahnstufe %1:").arg(i + 1), mahn), i / 2, (i % 2) * 3);
+        Mahngebuehr[size_t(i)] = new QLineEdit(mahn);
+        Mahngebuehr[size_t(i)]->setObjectName(QStringLiteral("RzNumericEdit_Mahngebuehr%1").arg(i + 1));
+        Mahngebuehr[size_t(i)]->setAlignment(Qt::AlignRight);
+        ml->addWidget(Mahngebuehr[size_t(i)], i / 2, (i % 2) * 3 + 1);
+        LabelMahngebuehr[size_t(i)] = new QLabel(mahn);
+        LabelMahngebuehr[size_t(i)]->setObjectName(QStringLiteral("LabelMahngebuehr%1").arg(i + 1));
+        ml->addWidget(LabelMahngebuehr[size_t(i)], i / 2, (i % 2) * 3 + 2);
+    }
+    g->addWidget(mahn, zeile++, 0, 1, 3);
+    g->setRowStretch(zeile, 1);
+    g->setColumnStretch(1, 1);
+    // the labels behind the fees follow the currency code as it is typed
+    QObject::connect(Waehrungskuerzel, &QLineEdit::textChanged, tab, [this](const QString& t) {
+        for (QLabel* l : LabelMahngebuehr)
+            l->setText(t);
+    });
+    Tabs->addTab(tab, QStringLiteral("Grundeinstellungen"));
+}
+
+void TEinstellungenGruppe::kalenderAufbauen()
+{
+    auto* tab = mit(new QWidget(Tabs), "RzGroupEinstellungen_Kalender");
+    auto* v = new QVBoxLayout(tab);
+    auto* farben = new QGroupBox(QStringLiteral(" Farben der Kalendereinträge "), tab);
+    auto* fl = new QGridLayout(farben);
+    for (int i = 0; i < 6; ++i) {
+        fl->addWidget(new QLabel(QString::fromUtf8(kFarben[size_t(i)].text), farben), i / 3, (i % 3) * 2);
+        auto* b = new QPushButton(farben);
+        b->setObjectName(QString::fromLatin1(kFarben[size_t(i)].control));
+        b->setFixedSize(60, 22);
+        fl->addWidget(b, i / 3, (i % 3) * 2 + 1);
+        FarbFelder[size_t(i)] = b;
+        QObject::connect(b, &QPushButton::clicked, b, [this, i] {
+            const QColor c = QColorDialog::getColor(FarbeAusColorref(farben_[size_t(i)]), &form_);
+            if (c.isValid())
+                FarbeSetzen(i, FarbeAlsColorref(c));
+        });
+    }
+    v->addWidget(farben);
+    auto* texte = new QGroupBox(QStringLiteral(" Beschriftungen für Kalendereinträge "), tab);
+    auto* tl = new QGridLayout(texte);
+    for (int i = 0; i < 10; ++i) {
+        auto* e = new QLineEdit(texte);
+        e->setObjectName(QStringLiteral("cxTextEditKalenderbeschriftung%1").arg(i + 1, 2, 10, QLatin1Char('0')));
+        tl->addWidget(new QLabel(QStringLiteral("%1:").arg(i + 1), texte), i % 5, (i / 5) * 2);
+        tl->addWidget(e, i % 5, (i / 5) * 2 + 1);
+        Beschriftungen[size_t(i)] = e;
+    }
+    v->addWidget(texte);
+    v->addStretch(1);
+    Tabs->addTab(tab, QStringLiteral("Kalender"));
+}
+
+void TEinstellungenGruppe::FarbeSetzen(int index, int colorref)
+{
+    farben_[size_t(index)] = colorref;
+    farbeZeigen(FarbFelder[size_t(index)], colorref);
+    farbeGeaendert_ = true;
+}
+
+bool TEinstellungenGruppe::auslesen()
+{
+    const TAnwendungsparameter& p = *Global->Anwendungsparameter;
+    try {
+        listeFuellen(StdEinheit, dm_.IBOQuerySUP_ARTICLES_UNITS.get());
+        listeFuellen(StdZahlungsart, dm_.IBOQuerySUP_PAYCONDITIONS.get());
+        listeFuellen(StdLieferbedingung, dm_.IBOQuerySUP_DELCONDITIONS.get());
+        Laenderkuerzel->setText(Global->Kunde->Country);
+        Waehrungskuerzel->setText(p.Waehrung);
+        Preisformat->setCurrentIndex(p.Preisformat.startsWith(QLatin1Char('#')) ? 0 : 1);
+        auswaehlen(StdEinheit, p.StandardEinheit);
+        auswaehlen(StdZahlungsart, p.StandardZahlungsArt);
+        StdLieferzeit->setText(QString::number(p.StandardLieferzeitInTagen));
+        auswaehlen(StdLieferbedingung, p.StandardLieferbedingung);
+        MwSt1->setText(zahlText(p.MehrwertSteuerSatz1));
+        MwSt2->setText(zahlText(p.MehrwertSteuerSatz2));
+        (p.StandardMwStSatz == 2 ? MwSt2Standard : MwSt1Standard)->setChecked(true);
+        (p.Preisart == 1 ? Bruttopreise : Nettopreise)->setChecked(true);
+        SchweizerRundung->setChecked(p.SchweizerRundungVerwenden);
+        Nachkommastellen->setValue(p.AnzahlNachkommastellen);
+    } catch (const std::exception&) {
+        MeldungAnzeigen(QStringLiteral("Es ist ein Fehler beim Auslesen der Grundeinstellungen aufgetreten!"));
+        return false;
+    }
+    const double mahn[4] = { p.KostenMahnstufe1, p.KostenMahnstufe2, p.KostenMahnstufe3, p.KostenMahnstufe4 };
+    for (int i = 0; i < 4; ++i)
+        Mahngebuehr[size_t(i)]->setText(zahlText(mahn[i], 2));
+    try {
+        const TKalender& k = *Global->Kalender;
+        for (int i = 0; i < 6; ++i) {
+            farben_[size_t(i)] = k.*kFarben[size_t(i)].wert;
+            farbeZeigen(FarbFelder[size_t(i)], farben_[size_t(i)]);
+        }
+        for (int i = 0; i < 10; ++i)
+            Beschriftungen[size_t(i)]->setText(k.EintragBeschriftung[i]);
+        farbeGeaendert_ = false;
+    } catch (const std::exception&) {
+        MeldungAnzeigen(QStringLiteral("Es ist ein Fehler beim Auslesen der Kalender-Einstellungen aufgetreten!"));
+    }
+    return true;
+}
+
+bool TEinstellungenGruppe::fehler(int tab, QWidget* feld, const QString& text)
+{
+    form_.GroupBarUmschalten(kgEinstellungen);
+    Tabs->setCurrentIndex(tab);
+    if (feld)
+        feld->setFocus();
+    MeldungAnzeigen(text);
+    return false;
+}
+
+bool TEinstellungenGruppe::pruefen()
+{
+    const auto leer = [](const QLineEdit* e) { return e->text().trimmed().isEmpty(); };
+    const auto feld = [](const char* name) {
+        return QStringLiteral("Das Feld \"%1\" darf nicht leer sein!").arg(QString::fromUtf8(name));
+    };
+    if (leer(Laenderkuerzel))
+        return fehler(tabGrund, Laenderkuerzel, feld("Länderkürzel"));
+    if (leer(Waehrungskuerzel))
+        return fehler(tabGrund, Waehrungskuerzel, feld("Währungskürzel"));
+    if (StdEinheit->currentIndex() < 0)
+        return fehler(tabGrund, StdEinheit, feld("Standard-Einheit"));
+    if (StdZahlungsart->currentIndex() < 0)
+        return fehler(tabGrund, StdZahlungsart, feld("Standard-Zahlungsart"));
+    if (leer(StdLieferzeit))
+        return fehler(tabGrund, StdLieferzeit, feld("Standard-Lieferzeit in Tagen"));
+    if (StdLieferbedingung->currentIndex() < 0)
+        return fehler(tabGrund, StdLieferbedingung, feld("Standard-Lieferbedingung"));
+    if (leer(MwSt1))
+        return fehler(tabGrund, MwSt1, feld("MwSt.-Satz 1"));
+    if (leer(MwSt2))
+        return fehler(tabGrund, MwSt2, feld("MwSt.-Satz 2"));
+    // numbers that could not be stored are refused here, before anything is written
+    for (QLineEdit* e : { MwSt1, MwSt2, Mahngebuehr[0], Mahngebuehr[1], Mahngebuehr[2], Mahngebuehr[3] }) {
+        bool ok = false;
+        TAnwendungsparameter::SatzAusOption(e->text(), &ok);
+        if (!ok && !(e != MwSt1 && e != MwSt2 && leer(e)))
+            return fehler(tabGrund, e, QStringLiteral("Bitte geben Sie eine gültige Zahl ein!"));
+    }
+    for (QLineEdit* e : Beschriftungen)
+        if (leer(e))
+            return fehler(tabKalender, e,
+                QStringLiteral("Felder für Beschriftungen der Kalendereinträge dürfen nicht leer sein!\r\n"
+                               "Bitte überprüfen Sie Ihre Eingaben."));
+    return true;
+}
+
+bool TEinstellungenGruppe::optionSchreiben(int id, const QString& wert)
+{
+    if (auto& f = KonfigurationFirmendatenDienste().OptionSchreiben)
+        return f(dm_.Transaktion, id, wert) == 1;
+    return DataModuleMain->SchreibeOptionsWert(dm_.Transaktion, id, wert) == 1;
+}
+
+bool TEinstellungenGruppe::grundSpeichern()
+{
+    TAnwendungsparameter& p = *Global->Anwendungsparameter;
+    const QString waehrung = Waehrungskuerzel->text().trimmed();
+    const bool vorne = Preisformat->currentIndex() == 1;
+    const int zahlungsart = gewaehlt(StdZahlungsart);
+    bool ok = optionSchreiben(61, Laenderkuerzel->text().trimmed()) && optionSchreiben(54, waehrung)
+        && optionSchreiben(58, vorne ? waehrung + QStringLiteral(" #,##0.00") : QStringLiteral("#,##0.00 ") + waehrung)
+        && optionSchreiben(59, vorne ? waehrung + QStringLiteral(" #,##0") : QStringLiteral("#,##0 ") + waehrung)
+        && optionSchreiben(52, QString::number(gewaehlt(StdEinheit)))
+        && optionSchreiben(7, QString::number(zahlungsart));
+    if (ok && zahlungsart != p.StandardZahlungsArt) {
+        const TParameterListe alt { { QStringLiteral("ALT"), p.StandardZahlungsArt } };
+        const int kunden = DataModuleMain->ErmittleWert_Integer(dm_.Transaktion, QStringLiteral("count(*)"),
+            QStringLiteral("BAS_CUSTOMERS"), QStringLiteral("PAYCONDITIONS = :ALT"), alt);
+        // asked in every edition: the customers' terms are not changed behind the user's back
+        if (kunden > 0
+            && FrageAnzeigen_JaNein(
+                   QStringLiteral("Sie haben die Standard-Zahlungsart für Kunden geändert,\n\rallerdings ist derzeit "
+                                  "der ursprüngliche Wert bei einigen Ihrer Kunden noch immer eingetragen.\n\r\n\r"
+                                  "Soll die Zahlungsart bei diesen Kunden auf '%1' geändert werden?")
+                       .arg(StdZahlungsart->currentText()))
+                == 6)
+            ok = DataModuleMain->SetzeWert(dm_.Transaktion, QStringLiteral("BAS_CUSTOMERS"),
+                QStringLiteral("PAYCONDITIONS = :NEU"), QStringLiteral("PAYCONDITIONS = :ALT"),
+                { { QStringLiteral("NEU"), zahlungsart }, { QStringLiteral("ALT"), p.StandardZahlungsArt } });
+    }
+    const auto satz = [](const QLineEdit* e) {
+        bool gut = false;
+        const double v = TAnwendungsparameter::SatzAusOption(e->text(), &gut);
+        return zahlText(v).replace(deutsch().decimalPoint(), QStringLiteral("#"));
+    };
+    ok = ok && optionSchreiben(49, StdLieferzeit->text().trimmed())
+        && optionSchreiben(6, QString::number(gewaehlt(StdLieferbedingung))) && optionSchreiben(55, satz(MwSt1))
+        && optionSchreiben(56, satz(MwSt2))
+        && optionSchreiben(57, MwSt2Standard->isChecked() ? QStringLiteral("VAT2") : QStringLiteral("VAT1"))
+        && optionSchreiben(53, Bruttopreise->isChecked() ? QStringLiteral("1") : QStringLiteral("0"))
+        && optionSchreiben(60, SchweizerRundung->isChecked() ? QStringLiteral("true") : QStringLiteral("false"))
+        && optionSchreiben(62, QString::number(std::max(0, Nachkommastellen->value())));
+    for (int i = 0; ok && i < 4; ++i)
+        ok = optionSchreiben(18 + i, Mahngebuehr[size_t(i)]->text().trimmed());
+    return ok;
+}
+
+bool TEinstellungenGruppe::kalenderSpeichern()
+{
+    if (farbeGeaendert_) {
+        for (int i = 0; i < 6; ++i) {
+            const TFarbFeld& f = kFarben[size_t(i)];
+            if (!optionSchreiben(f.option, QString::number(farben_[size_t(i)]))
+                || !DataModuleMain->SetzeWert(dm_.Transaktion, QStringLiteral("MOV_CALENDARITEMS"),
+                    QStringLiteral("ITEMCOLOR = :FARBE"), QStringLiteral("ITEMKIND = :ITEMKIND"),
+                    { { QStringLiteral("FARBE"), farben_[size_t(i)] }, { QStringLiteral("ITEMKIND"), f.art } }))
+                return false;
+        }
+    }
+    for (int i = 0; i < 10; ++i)
+        if (!optionSchreiben(100 + i, Beschriftungen[size_t(i)]->text()))
+            return false;
+    return true;
+}
+
+bool TEinstellungenGruppe::speichern()
+{
+    try {
+        if (!grundSpeichern())
+            return fehler(tabGrund, nullptr,
+                QStringLiteral("Es ist ein Fehler beim Speichern der Grundeinstellungen aufgetreten!"));
+    } catch (const std::exception&) {
+        return fehler(
+            tabGrund, nullptr, QStringLiteral("Es ist ein Fehler beim Speichern der Grundeinstellungen aufgetreten!"));
+    }
+    try {
+        if (!kalenderSpeichern())
+            return fehler(tabKalender, nullptr,
+                QStringLiteral("Es ist ein Fehler beim Speichern der Kalender-Einstellungen aufgetreten!"));
+    } catch (const std::exception&) {
+        return fehler(tabKalender, nullptr,
+            QStringLiteral("Es ist ein Fehler beim Speichern der Kalender-Einstellungen aufgetreten!"));
+    }
+    return true;
+}
+
+void EinstellungsSchritteEinsetzen(TFO_KonfigurationFirmendaten01& form)
+{
+    if (!FO_KonfigurationFirmendatenDM)
+        return;
+    form.SchrittSetzen(kgEinstellungen, std::make_unique<TEinstellungenGruppe>(form, *FO_KonfigurationFirmendatenDM));
+    NummernkreiseEinsetzen(form);
+}

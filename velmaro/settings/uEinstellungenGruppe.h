@@ -1,0 +1,66 @@
+#pragma once
+// The group "Einstellungen" of "Konfiguration": the client firm's basic settings (country,
+// currency and price format, default unit, terms, VAT rates, price kind, rounding, decimals),
+// the dunning fees and the calendar colours and labels. Every check runs before the first
+// write; all writes go through the dialog's working transaction, so "Abbrechen" undoes them.
+#include "velmaro/settings/uFO_KonfigurationFirmendaten01.h"
+
+#include <QColor>
+
+#include <array>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QSpinBox;
+class QTabWidget;
+class TFO_KonfigurationFirmendatenDM;
+
+// a colour as the decimal COLORREF of the options (red in the low byte) and back
+int FarbeAlsColorref(const QColor& farbe);
+QColor FarbeAusColorref(int wert);
+
+class TEinstellungenGruppe : public TKonfigurationSchritt
+{
+public:
+    TEinstellungenGruppe(TFO_KonfigurationFirmendaten01& form, TFO_KonfigurationFirmendatenDM& dm);
+
+    bool auslesen() override;
+    bool pruefen() override;
+    bool speichern() override;
+
+    // the colour of a calendar box (0 letters .. 5 purchase orders) as the user picked it
+    void FarbeSetzen(int index, int colorref);
+    int Farbe(int index) const { return farben_[size_t(index)]; }
+
+    QTabWidget* Tabs = nullptr;
+    QLineEdit *Laenderkuerzel = nullptr, *Waehrungskuerzel = nullptr, *StdLieferzeit = nullptr, *MwSt1 = nullptr,
+              *MwSt2 = nullptr;
+    QComboBox *Preisformat = nullptr, *StdEinheit = nullptr, *StdZahlungsart = nullptr, *StdLieferbedingung = nullptr;
+    QRadioButton *MwSt1Standard = nullptr, *MwSt2Standard = nullptr, *Nettopreise = nullptr, *Bruttopreise = nullptr;
+    QCheckBox* SchweizerRundung = nullptr;
+    QSpinBox* Nachkommastellen = nullptr;
+    std::array<QLineEdit*, 4> Mahngebuehr {};
+    std::array<QLabel*, 4> LabelMahngebuehr {};
+    std::array<QPushButton*, 6> FarbFelder {};
+    std::array<QLineEdit*, 10> Beschriftungen {};
+
+private:
+    void grundAufbauen();
+    void kalenderAufbauen();
+    bool fehler(int tab, QWidget* feld, const QString& text);
+    bool optionSchreiben(int id, const QString& wert);
+    bool grundSpeichern();
+    bool kalenderSpeichern();
+
+    TFO_KonfigurationFirmendaten01& form_;
+    TFO_KonfigurationFirmendatenDM& dm_;
+    std::array<int, 6> farben_ {};
+    bool farbeGeaendert_ = false;
+};
+
+// fills the groups "Einstellungen" and "Nummernkreise" of a "Konfiguration" dialog
+void EinstellungsSchritteEinsetzen(TFO_KonfigurationFirmendaten01& form);
