@@ -147,12 +147,15 @@ void TFramePartnerListe::createFrame()
         = std::make_unique<fb::Query>(DataModuleMain->IB_ConnectionMain, &DataModuleMain->IB_TransactionMain());
     IBOQueryListe->setSql(kunden
             ? QStringLiteral("select ID, CUSTNO, ADDRESS, NAME1, NAME2, NAME3, STREET, COUNTRY, ZIPCODE, CITY, PHONE1, "
-                             "PHONE2, FAX, MOBILE, EMAIL, WEBSITE, DEBITORNO, DISCOUNT, VATID, NOTES, ARCHIV "
+                             "PHONE2, FAX, MOBILE, EMAIL, WEBSITE, DEBITORNO, DISCOUNT, VATID, NOTES, INDIVIDUAL1, "
+                             "INDIVIDUAL2, INDIVIDUAL3, INDIVIDUAL4, INDIVIDUAL5, ARCHIV "
                              "from BAS_CUSTOMERS where (ID > 0) and ((ARCHIV < :ARCHIVIERT) or (ARCHIV is null)) "
                              "order by NAME1")
-            : QStringLiteral("select ID, SUPPNO, ADDRESS, TITLE, NAME1, NAME2, NAME3, STREET, COUNTRY, ZIPCODE, CITY, "
-                             "PHONE1, PHONE2, FAX, MOBILE, EMAIL, WEBSITE, KREDITORNO, NOTES, ARCHIV from BAS_SUPPLIER "
-                             "where (ID > 0) and ((ARCHIV < :ARCHIVIERT) or (ARCHIV is null)) order by NAME1"));
+            : QStringLiteral(
+                "select ID, SUPPNO, ADDRESS, TITLE, NAME1, NAME2, NAME3, STREET, COUNTRY, ZIPCODE, CITY, "
+                "PHONE1, PHONE2, FAX, MOBILE, EMAIL, WEBSITE, KREDITORNO, NOTES, INDIVIDUAL1, INDIVIDUAL2, "
+                "INDIVIDUAL3, INDIVIDUAL4, INDIVIDUAL5, ARCHIV from BAS_SUPPLIER "
+                "where (ID > 0) and ((ARCHIV < :ARCHIVIERT) or (ARCHIV is null)) order by NAME1"));
     DataSourceListe = new ui::DataSource(*IBOQueryListe, this);
 
     auto* layout = new QVBoxLayout(this);
@@ -207,6 +210,13 @@ void TFramePartnerListe::createFrame()
             c.displayFormat = QStringLiteral("#,##0.00");
             c.alignment = Qt::AlignRight | Qt::AlignVCenter;
         }
+        spalten.push_back(c);
+    }
+    // the individual fields show under the names the installation gave them
+    for (int n = 1; n <= 5; ++n) {
+        ui::GridColumn c;
+        c.field = QStringLiteral("INDIVIDUAL%1").arg(n);
+        c.visibility = ui::ColumnVisibility::Never;
         spalten.push_back(c);
     }
     ui::GridColumn archiv;
@@ -402,6 +412,10 @@ void TFramePartnerListe::createFrame()
             Bearbeiten();
     };
     GridViewListe->onFocusedRowChanged = [this] { aktionenAnpassen(); };
+    GridViewListe->onCustomization = [this] {
+        IndividuelleFelderPruefen();
+        SearchBarListe->setView(GridViewListe);
+    };
     connect(DataSourceListe, &ui::DataSource::refreshed, this, [this] { aktionenAnpassen(); });
     connect(DataSourceListe, &ui::DataSource::opened, this, [this] { aktionenAnpassen(); });
 
@@ -426,6 +440,7 @@ void TFramePartnerListe::Activate(QWidget* panel)
         refreshKeepingPosition();
     else
         q.open();
+    IndividuelleFelderPruefen();
     // the search columns are the visible columns of the open list
     SearchBarListe->setView(GridViewListe);
     restoreSettings();
@@ -660,6 +675,36 @@ void TFramePartnerListe::AlleArchiviertenAktivieren()
 {
     if (archivSetzen(tabelle(), QStringLiteral("ARCHIV = 1"), 0, 0) >= 1)
         refreshKeepingPosition();
+}
+
+void TFramePartnerListe::IndividuelleFelderPruefen()
+{
+    std::vector<std::pair<bool, QString>> felder;
+    try {
+        fb::Cursor q(DataModuleMain->IB_ConnectionMain, &DataModuleMain->IB_TransactionMain());
+        q.setSql(QStringLiteral("select ID, USED, NAME from SYS_INDIVIDUAL_FIELDS where (ID >= 1) and (ID <= 5) "
+                                "order by ID"));
+        for (q.open(); !q.eof() && felder.size() < 5; q.next())
+            felder.emplace_back(q.fieldByName(QStringLiteral("USED")).asInteger() == 1,
+                q.fieldByName(QStringLiteral("NAME")).asString());
+    } catch (const std::exception&) {
+        // without the table no individual field is offered
+        felder.clear();
+    }
+    for (int n = 1; n <= 5; ++n) {
+        ui::GridColumn* c = GridViewListe->column(QStringLiteral("INDIVIDUAL%1").arg(n));
+        if (!c)
+            continue;
+        const bool benutzt = size_t(n) <= felder.size() && felder[size_t(n - 1)].first;
+        if (benutzt) {
+            c->caption = felder[size_t(n - 1)].second;
+            if (c->visibility == ui::ColumnVisibility::Never)
+                c->visibility = ui::ColumnVisibility::Offered;
+        } else {
+            c->visibility = ui::ColumnVisibility::Never;
+        }
+    }
+    GridViewListe->applyColumns();
 }
 
 int TFramePartnerListe::Kopieren(bool bearbeiten)

@@ -93,6 +93,9 @@ public:
     void InaktiveArchivieren();
     // fills the communication menus for the focused partner
     void KommunikationAnpassen();
+    // the columns of the individual fields in use may be shown under their names, the
+    // others are hidden
+    void IndividuelleFelderPruefen();
     // clears the filters, opens the details and focuses the partner
     void DetailsAnzeigen(int id);
 

@@ -432,4 +432,30 @@ TEST_F(PartnerListenTest, KaufartikelUndKeineDetails)
     l->ActionVorgaenge->trigger();
 }
 
+// an individual field in use may be shown under its name, the others stay hidden
+TEST_F(PartnerListenTest, IndividuelleFelder)
+{
+    sql(QStringLiteral("delete from SYS_INDIVIDUAL_FIELDS;"
+                       "insert into SYS_INDIVIDUAL_FIELDS (ID, USED, NAME) values (1, 1, 'Branche');"
+                       "insert into SYS_INDIVIDUAL_FIELDS (ID, USED, NAME) values (2, 0, 'Alt');"
+                       "update BAS_CUSTOMERS set INDIVIDUAL1 = 'Gartenbau' where ID = 11;"));
+    TFramePartnerListe* f = kunden();
+    ui::GridColumn* branche = f->GridViewListe->column(QStringLiteral("INDIVIDUAL1"));
+    ASSERT_NE(branche, nullptr);
+    EXPECT_EQ(branche->caption, QStringLiteral("Branche"));
+    EXPECT_EQ(branche->visibility, ui::ColumnVisibility::Offered);
+    for (const char* feld : { "INDIVIDUAL2", "INDIVIDUAL3", "INDIVIDUAL5" })
+        EXPECT_EQ(f->GridViewListe->column(QLatin1String(feld))->visibility, ui::ColumnVisibility::Never) << feld;
+    branche->visibility = ui::ColumnVisibility::Shown;
+    f->GridViewListe->applyColumns();
+    ASSERT_TRUE(ui::test::focusRowWhere(f->GridViewListe, QStringLiteral("INDIVIDUAL1"), QStringLiteral("Gartenbau")));
+    EXPECT_EQ(f->AktuelleID(), 11);
+
+    // a field no longer in use leaves the list even where it was shown
+    sql(QStringLiteral("update SYS_INDIVIDUAL_FIELDS set USED = 0 where ID = 1;"));
+    FrameKundenDeactivate();
+    kunden();
+    EXPECT_EQ(f->GridViewListe->column(QStringLiteral("INDIVIDUAL1"))->visibility, ui::ColumnVisibility::Never);
+}
+
 } // namespace
