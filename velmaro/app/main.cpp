@@ -34,6 +34,7 @@
 #include "velmaro/dbadmin/uFormDatenbankRegistrieren.h"
 #include "velmaro/dbadmin/uFormUpdateVerarbeitung.h"
 #include "velmaro/dbadmin/uUpdateKontext.h"
+#include "velmaro/documents/engine/uAuftragAnlegen.h"
 #include "velmaro/documents/engine/uDataModuleVorgaenge.h"
 #ifdef VELMARO_KOMMUNIKATION
 #include "velmaro/output/uKommunikationDienste.h"
@@ -156,6 +157,7 @@ int main(int argc, char** argv)
         = [](const QStringList& namen, const QList<double>& werte, const QString& formel, QString& text,
               QString& meldung, double& wert) { return Rechnen(namen, werte, formel, text, meldung, wert); };
     VorgaengeDienste().ArtikelpreisErmitteln = ArtikelpreisErmitteln;
+    VorgaengeDienste().AuftragAnlegen = AuftragAnlegen;
 #ifdef VELMARO_EINKAUF
     EinkaufLagerDiensteEinrichten();
     // the purchasing engine works on the main connection: it goes before the connection does

@@ -13,6 +13,7 @@
 #include "velmaro/core/uFormMainWerte.h"
 #include "velmaro/core/uFrameRegister.h"
 #include "velmaro/core/uProgrammPfade.h"
+#include "velmaro/documents/engine/uAuftragAnlegen.h"
 #include "velmaro/documents/engine/uDataModuleVorgaenge.h"
 #include "velmaro/interchange/uFormKundenZuordnung.h"
 #include "velmaro/interchange/webshop/uFrameWebShopBestellungen.h"
@@ -175,16 +176,12 @@ TEST_F(FrameWebShopBestellungenTest, ProcessingOpensTheDocumentAndMappingStoresT
     TDataModuleVorgaenge engine(DataModuleMain->IB_ConnectionMain);
     DataModuleVorgaenge = &engine;
     sql(QStringLiteral("insert into BAS_ARTICLES (ID, ARTNO, DESCRIPTION) values (601, 'A-601', 'Schraube');"
-                       "update EXT_ORDERS_POSITIONS set ARTID = 601;"));
+                       "update EXT_ORDERS_POSITIONS set ARTID = 601;"
+                       // the default terms, taken for term names the program does not know
+                       "update or insert into SYS_OPTIONS (ID, OPTIONVALUE) values (6, '21') matching (ID);"
+                       "update or insert into SYS_OPTIONS (ID, OPTIONVALUE) values (7, '11') matching (ID);"));
     // the writer of a document from a record and the order editor, as the program fills them
-    VorgaengeDienste().AuftragAnlegen = [](fb::Transaction* t, TAuftrag& a) {
-        fb::Statement s(t->connection(), t);
-        s.setSql(QStringLiteral("insert into MOV_ORDERS (ID, ORDERNO, ORDERTYPE, CUSTID, LOCATION) values "
-                                "(gen_id(MOV_ORD_PRIMARYKEY, 1), 9001, 2, :KUNDE, 1) returning ID"));
-        s.paramByName(QStringLiteral("KUNDE")).setInteger(a.KOPF.KUNDE.ID);
-        s.execute();
-        return s.fields(0).asInteger();
-    };
+    VorgaengeDienste().AuftragAnlegen = AuftragAnlegen;
     QList<int> geoeffnet;
     VorgaengeDienste().FrameAuftraegeAuftragAnzeigen = [&geoeffnet](int id) {
         geoeffnet << id;

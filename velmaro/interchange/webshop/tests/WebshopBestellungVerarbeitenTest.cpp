@@ -8,6 +8,7 @@
 #include "velmaro/core/testsupport/ClientDatenbankTest.h"
 #include "velmaro/core/uDataModuleMain.h"
 #include "velmaro/core/uEinstellungenFunktionen.h"
+#include "velmaro/documents/engine/uAuftragAnlegen.h"
 #include "velmaro/documents/engine/uDataModuleVorgaenge.h"
 #include "velmaro/documents/engine/uDataModuleVorgangsFunktionen.h"
 #include "velmaro/interchange/uDataModuleImportRoutinen.h"
@@ -31,11 +32,17 @@ protected:
         VorgaengeDienste().AuftragAnlegen = [this](fb::Transaction* t, TAuftrag& a) { return anlegen(*t, a); };
         option(55, QStringLiteral("19"));
         option(56, QStringLiteral("7"));
+        // the default delivery and payment terms, taken for term names the program does not know
+        option(6, QStringLiteral("21"));
+        option(7, QStringLiteral("11"));
         sql(QStringLiteral(
             "insert into BAS_ARTICLES (ID, ARTNO, DESCRIPTION, WS_ARTICLENO, VATCODE) values (601, 'A-601', "
             "'Schraube', 'WS-601', 1);"
             "insert into BAS_ARTICLES (ID, ARTNO, DESCRIPTION, VATCODE) values (602, 'FRACHT', 'Fracht', 1);"
-            "insert into BAS_CUSTOMERS (ID, CUSTNO, NAME1, CITY) values (501, 90501, 'Alt GmbH', 'Linz');"));
+            "insert into BAS_CUSTOMERS (ID, CUSTNO, NAME1, CITY) values (501, 90501, 'Alt GmbH', 'Linz');"
+            "update or insert into SUP_DELCONDITIONS (ID, LABEL) values (21, 'Frei Haus') matching (ID);"
+            "update or insert into SUP_PAYCONDITIONS (ID, LABEL, KIND, PAYDAYS, PAYED) values (11, 'Standard', 1, "
+            "14, 0) matching (ID);"));
     }
     void TearDown() override
     {
@@ -54,36 +61,11 @@ protected:
         DataModuleMain->IB_TransactionMain().commit();
     }
 
-    // the stand-in writer: the header and the lines as the record gives them
+    // the engine's writer; the record it was handed is kept for the checks
     int anlegen(fb::Transaction& t, TAuftrag& a)
     {
         uebergeben.push_back(a);
-        fb::Statement s(t.connection(), &t);
-        s.setSql(QStringLiteral("insert into MOV_ORDERS (ID, ORDERNO, ORDERTYPE, ORDERDATE, CUSTID, NAME1, LOCATION) "
-                                "values (gen_id(MOV_ORD_PRIMARYKEY, 1), :NR, :ART, current_date, :KUNDE, :NAME, 1) "
-                                "returning ID"));
-        s.paramByName(QStringLiteral("NR")).setInteger(8000 + int(uebergeben.size()));
-        s.paramByName(QStringLiteral("ART")).setInteger(a.KOPF.ORDERTYPE);
-        s.paramByName(QStringLiteral("KUNDE")).setInteger(a.KOPF.KUNDE.ID);
-        s.paramByName(QStringLiteral("NAME")).setString(a.KOPF.KUNDE.NAME1);
-        s.execute();
-        const int id = s.fields(0).asInteger();
-        int posid = 0;
-        for (const TAuftragsposition& p : a.POSITIONEN) {
-            fb::Statement z(t.connection(), &t);
-            z.setSql(QStringLiteral(
-                "insert into MOV_ORDERS_POSITIONS (ID, ORDERID, ORDERNO, POSID, ARTID, AMOUNT, INPUTAMOUNT, "
-                "DELAMOUNT, PRICENET, VATCODE) values (gen_id(MOV_ORDP_PRIMARYKEY, 1), :ID, :NR, :POS, :ART, :MENGE, "
-                ":MENGE, 0, :PREIS, 1)"));
-            z.paramByName(QStringLiteral("ID")).setInteger(id);
-            z.paramByName(QStringLiteral("NR")).setInteger(8000 + int(uebergeben.size()));
-            z.paramByName(QStringLiteral("POS")).setInteger(++posid);
-            z.paramByName(QStringLiteral("ART")).setInteger(p.ARTID);
-            z.paramByName(QStringLiteral("MENGE")).setDouble(p.AMOUNT);
-            z.paramByName(QStringLiteral("PREIS")).setDouble(p.PRICENET == kNichtAngegebenFloat ? 0 : p.PRICENET);
-            z.execute();
-        }
-        return id;
+        return AuftragAnlegen(&t, a);
     }
 
     // a web-shop order with one line of article 601 found by its shop number
