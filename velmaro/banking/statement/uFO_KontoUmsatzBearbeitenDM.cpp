@@ -240,13 +240,23 @@ int TFO_KontoUmsatzBearbeitenDM::ZahlungspositionenZurRechnungLoeschen(int rechn
 {
     try {
         const auto zeilen = zeilenLesen(verbindung_, Transaktion(),
-            QStringLiteral("select ID, INVID from MOV_PAYMENTS where INVID = :INVID"), rechnungID);
+            QStringLiteral("select ID, BANKINGPAYMENTID as INVID from MOV_PAYMENTS where INVID = :INVID"), rechnungID);
         if (zeilen.isEmpty())
             return 0;
-        for (const auto& z : zeilen)
-            if (!ZahlungspositionLoeschen(z.first, false))
+        QList<int> umsaetze;
+        for (const auto& [id, umsatz] : zeilen) {
+            if (!ZahlungspositionLoeschen(id, false))
                 return -1;
-        return ZahlungsstatusDerRechnungAktualisieren(rechnungID) == 1 ? 1 : -1;
+            if (umsatz > 0 && umsatz != Umsatz.ID && !umsaetze.contains(umsatz))
+                umsaetze.append(umsatz);
+        }
+        if (ZahlungsstatusDerRechnungAktualisieren(rechnungID) != 1)
+            return -1;
+        // the lines that lost rows get their category and assignment state anew
+        for (int umsatz : umsaetze)
+            if (BankingPaymentInhaltPruefen(&Transaktion(), umsatz) != 1)
+                return -1;
+        return 1;
     } catch (const std::exception&) {
         return -1;
     }
@@ -277,6 +287,21 @@ bool TFO_KontoUmsatzBearbeitenDM::IstLoeschungDerZahlungspositionenMoeglich(int 
         && zaehlen(QStringLiteral(
                "select count(*) from MOV_PAYMENTS where (BANKINGPAYMENTID = :BID) and (ACCOUNTNOID = 0)"))
         == 0;
+}
+
+bool TFO_KontoUmsatzBearbeitenDM::IstLoeschungDerRechnungszahlungenMoeglich(int rechnungID)
+{
+    try {
+        fb::Statement s(verbindung_, &Transaktion());
+        s.setSql(QStringLiteral("select count(*) from MOV_PAYMENTS P left join BAS_CUSTOMERS_BANKACCOUNTS B on "
+                                "(B.ID = P.ACCOUNTNOID) where (P.INVID = :INVID) and ((P.ACCOUNTNOID = 0) or "
+                                "(B.ONLINE = 1))"));
+        s.paramByName(QStringLiteral("INVID")).setInteger(rechnungID);
+        s.execute();
+        return s.hasRow() && s.fields(0).asInteger() == 0;
+    } catch (const std::exception&) {
+        return false;
+    }
 }
 
 double TFO_KontoUmsatzBearbeitenDM::StandardMwStSatzZuKontoHolen(int konto, int& code)
@@ -756,7 +781,10 @@ int TFO_KontoUmsatzBearbeitenDM::RechnungsauswahlAuswerten(
     TZahlungsdatensatz p
         = position(rechnungID, kundeID, konto, zpZahlung, 0, nrText("Rückbuchung zur Rechnung-Nr.: ", nr), -1);
     const qint64 betragC = cents(betrag), gesamtC = cents(rechnungsbetrag);
-    const bool loeschbar = betragC > 0 && IstLoeschungDerZahlungspositionenMoeglich(Umsatz.ID);
+    // rebooking deletes every row of the invoice: offered only when none of them is kept by
+    // an online account or the cash book
+    const bool loeschbar = betragC > 0 && IstLoeschungDerZahlungspositionenMoeglich(Umsatz.ID)
+        && IstLoeschungDerRechnungszahlungenMoeglich(rechnungID);
     if (betragC < 0) {
         if (-betragC <= gesamtC) {
             p.Betrag = ausCents(betragC);

@@ -66,13 +66,16 @@ public:
     int ZahlungspositionEintragen(const TZahlungsdatensatz& position);
     // Deletes one row, after asking when fragen is set: true when deleted.
     bool ZahlungspositionLoeschen(int zeilenID, bool fragen);
-    // All rows of a line / of an invoice: 1 removed, 0 none there, -1 failure.
+    // All rows of a line / of an invoice: 1 removed, 0 none there, -1 failure. The other
+    // statement lines that lose rows of the invoice are re-evaluated.
     int ZahlungspositionenZuHauptzahlungLoeschen(int zeilenID);
     int ZahlungspositionenZurRechnungLoeschen(int rechnungID);
     // The invoice's PAYSTATE recomputed from its rows: 1, -1 on failure.
     int ZahlungsstatusDerRechnungAktualisieren(int rechnungID);
     // false when a row of the line lies on an online account or in the cash book
     bool IstLoeschungDerZahlungspositionenMoeglich(int zeilenID);
+    // the same for all rows of an invoice, whatever line they belong to
+    bool IstLoeschungDerRechnungszahlungenMoeglich(int rechnungID);
     // VATDEFAULT of a booking account in the current booking year (0 when missing); code
     // becomes 1 or 2 for the two rates, else 0, and stays unchanged when the account is missing.
     double StandardMwStSatzZuKontoHolen(int konto, int& code);

@@ -8,6 +8,7 @@
 #include "platform/ui/testing/MessageScript.h"
 #include "platform/ui/testing/ModalScript.h"
 #include "platform/ui/testing/UiTest.h"
+#include "velmaro/receivables/uFO_ZahlungenDM.h"
 #include "velmaro/receivables/uFormZahlungseingangRechnungsUebersicht.h"
 
 #include "velmaro/core/uAnwendungsparameter.h"
@@ -60,6 +61,7 @@ protected:
     void TearDown() override
     {
         dm_.reset();
+        FO_ZahlungenDMFreigeben(); // it lives on the main connection, which goes now
         ClientDatenbankTest::TearDown();
     }
 
@@ -524,4 +526,51 @@ TEST_F(KontoUmsatzTest, AChosenInvoiceTakesThePaymentAndTheDifference)
                 << art << " " << betrag;
         EXPECT_EQ(status(rechnungID), f.status);
     }
+}
+
+TEST_F(KontoUmsatzTest, RebookingIsOfferedOnlyWhenEveryRowOfTheInvoiceMayGo)
+{
+    // invoice 81 was paid through line 980 of the house bank, invoice 82 through the online account
+    rechnung(81, KundeA, 119, zsVollstaendigBezahlt);
+    umsatz(980, 119, QStringLiteral("RE 81"), QStringLiteral("1"));
+    zeilenZahlung(8100, 980, 81, KundeA, 119);
+    sql(QStringLiteral("update MOV_BANKINGPAYMENTS set CATEGORY = 'Zahlung vom Kunden' where ID = 980;"));
+    rechnung(82, KundeA, 119, zsVollstaendigBezahlt);
+    zahlung(8200, 8200, 82, KundeA, 119, -1, OnlineKonto);
+
+    struct Fall
+    {
+        const char* name;
+        int rechnung, zeile;
+        bool angeboten;
+    };
+    const Fall faelle[] = {
+        { "rows of a hand-kept account", 81, 981, true },
+        { "a row of an online account", 82, 982, false },
+    };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.name);
+        umsatz(f.zeile, 119);
+        auto& m = dm(f.zeile);
+        ui::test::ModalScript modals;
+        modals.on(QStringLiteral("FormZahlungseingangOptionenBezahlteRechnung"), [&f](QDialog& d) {
+            auto* umbuchen = ui::test::find<QRadioButton>(d, QStringLiteral("RadioButtonOption2"));
+            EXPECT_EQ(umbuchen->isVisibleTo(&d) && umbuchen->isEnabled(), f.angeboten);
+            if (f.angeboten)
+                ui::test::click(umbuchen);
+            EXPECT_TRUE(ui::test::trigger(d, QStringLiteral("ActionOK")));
+        });
+        EXPECT_EQ(m.RechnungsauswahlAuswerten(true, f.rechnung, KundeA, f.rechnung, 0, 119, 119), f.angeboten ? 2 : 1);
+        m.Abschliessen(true);
+    }
+    // the earlier payment went and its line was re-evaluated; the new line pays the invoice
+    EXPECT_EQ(zahl(QStringLiteral("select count(*) from MOV_PAYMENTS where ID = 8100")), 0);
+    EXPECT_EQ(zahl(QStringLiteral("select coalesce(ALLOCATION, 0) from MOV_BANKINGPAYMENTS where ID = 980")), 0);
+    EXPECT_EQ(
+        zahl(QStringLiteral("select count(*) from MOV_PAYMENTS where BANKINGPAYMENTID = 981 and AMOUNT = 119")), 1);
+    EXPECT_EQ(status(81), zsVollstaendigBezahlt);
+    // the online account's row stays, the second amount is a surcharge
+    EXPECT_EQ(zahl(QStringLiteral("select count(*) from MOV_PAYMENTS where ID = 8200")), 1);
+    EXPECT_EQ(
+        zahl(QStringLiteral("select FINANCIALACCOUNTING from MOV_PAYMENTS where BANKINGPAYMENTID = 982")), zpZuschlag);
 }
