@@ -376,3 +376,24 @@ TEST_F(AuftragAnlegenTest, ExistingDocumentKeepsItsNumber)
     pruefen(kopf(1002), { { "ORDERNO", 9100 }, { "NAME1", QStringLiteral("Shop Kunde") }, { "TOTALNET", 20 } });
     pruefen(position(1002, 1), { { "ORDERNO", 9100 }, { "VATCODE", 2 } });
 }
+
+// Another workstation commits an order with the number just drawn while the lines are being
+// written: the new order takes the next free number, its lines follow.
+TEST_F(AuftragAnlegenTest, DrawnNumberTakenMeanwhileIsReplaced)
+{
+    sql(QStringLiteral("set term ^ ;\n"
+                       "create trigger ANDERER_ARBEITSPLATZ for MOV_ORDERS_POSITIONS after insert as begin "
+                       "in autonomous transaction do insert into MOV_ORDERS (ID, ORDERNO, ORDERTYPE, ORDERDATE, "
+                       "EDITDATE, LOCATION) values (1003, new.ORDERNO, 2, '2026-01-01', '2026-01-01 10:00', 2); end^\n"
+                       "set term ; ^\n"));
+    TAuftrag a = auftrag();
+    a.POSITIONEN.push_back(pos(611, 1, 5));
+    const int id = anlegen(a);
+    ASSERT_GT(id, 0);
+    EXPECT_EQ(
+        zeile(QStringLiteral("select ORDERNO from MOV_ORDERS where ID = 1003")).value(QStringLiteral("ORDERNO")), 9101);
+    EXPECT_EQ(a.KOPF.ORDERNO, 9102);
+    EXPECT_EQ(engine().AuftragNr, 9102);
+    pruefen(kopf(id), { { "ORDERNO", 9102 } });
+    pruefen(position(id, 1), { { "ORDERNO", 9102 } });
+}
