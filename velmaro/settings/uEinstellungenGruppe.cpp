@@ -2,9 +2,14 @@
 
 #include "platform/fb/Query.h"
 #include "platform/ui/core/Message.h"
+#include "velmaro/core/MyINIRoutines.h"
+#include "velmaro/core/MyStringRoutines.h"
 #include "velmaro/core/uAnwendungsparameter.h"
 #include "velmaro/core/uDataModuleMain.h"
+#include "velmaro/core/uEinstellungenFunktionen.h"
+#include "velmaro/core/uFormMainWerte.h"
 #include "velmaro/core/uGlobalTeile.h"
+#include "velmaro/core/uProgrammPfade.h"
 #include "velmaro/core/uUN_Standardmeldungen.h"
 #include "velmaro/settings/uFO_KonfigurationFirmendatenDM.h"
 #include "velmaro/settings/uNummernkreise.h"
@@ -13,6 +18,7 @@
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -27,11 +33,12 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
 
-enum : int { tabGrund = 0, tabKalender = 1 };
+enum : int { tabGrund = 0, tabKalender = 1, tabESR = 2, tabSonstiges = 3 };
 
 // the colour boxes: caption, control, option, calendar entry kind
 struct TFarbFeld
@@ -120,6 +127,8 @@ TEinstellungenGruppe::TEinstellungenGruppe(TFO_KonfigurationFirmendaten01& form,
     layout->addWidget(Tabs);
     grundAufbauen();
     kalenderAufbauen();
+    esrAufbauen();
+    sonstigesAufbauen();
 }
 
 void TEinstellungenGruppe::grundAufbauen()
@@ -245,6 +254,98 @@ void TEinstellungenGruppe::kalenderAufbauen()
     Tabs->addTab(tab, QStringLiteral("Kalender"));
 }
 
+void TEinstellungenGruppe::esrAufbauen()
+{
+    auto* tab = mit(new QWidget(Tabs), "RzGroupEinstellungen_ESR");
+    auto* g = new QGridLayout(tab);
+    ESRAktiv = mit(new QCheckBox(QStringLiteral("ESR-Verfahren aktiv"), tab), "cxCheckBoxESRAktiv");
+    g->addWidget(ESRAktiv, 0, 0, 1, 2);
+    g->addWidget(new QLabel(QStringLiteral("ESR-Kundennummer:"), tab), 1, 0);
+    ESRKundennummer = mit(new QLineEdit(tab), "cxTextEditESRKundennummer");
+    g->addWidget(ESRKundennummer, 1, 1);
+    g->addWidget(new QLabel(QStringLiteral("ESR-Verfahren:"), tab), 2, 0);
+    ESRVerfahren = mit(new QComboBox(tab), "cxImageComboBoxESRVerfahren");
+    ESRVerfahren->addItem(QStringLiteral("ESR CHF"), QStringLiteral("01"));
+    ESRVerfahren->addItem(QStringLiteral("ESR EURO"), QStringLiteral("21"));
+    g->addWidget(ESRVerfahren, 2, 1);
+    auto* absender = new QGroupBox(QStringLiteral(" ESR-Absender "), tab);
+    auto* al = new QGridLayout(absender);
+    for (int i = 0; i < 4; ++i) {
+        al->addWidget(new QLabel(QStringLiteral("Zeile %1:").arg(i + 1), absender), i, 0);
+        ESRAbsender[size_t(i)] = new QLineEdit(absender);
+        ESRAbsender[size_t(i)]->setObjectName(QStringLiteral("cxTextEdit_ESRAbsender_Z%1").arg(i + 1));
+        al->addWidget(ESRAbsender[size_t(i)], i, 1);
+    }
+    g->addWidget(absender, 3, 0, 1, 2);
+    auto* bank = new QGroupBox(QStringLiteral(" Bank (wenn nicht Postfinanz) "), tab);
+    auto* bl = new QGridLayout(bank);
+    BESRBankindex = mit(new QLineEdit(bank), "cxTextEditBESRBankindex");
+    BESRBankname1 = mit(new QLineEdit(bank), "cxTextEditBESRBankname1");
+    BESRBankname2 = mit(new QLineEdit(bank), "cxTextEditBESRBankname2");
+    bl->addWidget(new QLabel(QStringLiteral("Bankindex:"), bank), 0, 0);
+    bl->addWidget(BESRBankindex, 0, 1);
+    bl->addWidget(new QLabel(QStringLiteral("Bankname:"), bank), 1, 0);
+    bl->addWidget(BESRBankname1, 1, 1);
+    bl->addWidget(new QLabel(QStringLiteral("PLZ u. Ort:"), bank), 2, 0);
+    bl->addWidget(BESRBankname2, 2, 1);
+    g->addWidget(bank, 4, 0, 1, 2);
+    auto* konto = new QGroupBox(QStringLiteral(" ESR-Bankverbindung "), tab);
+    auto* kl = new QHBoxLayout(konto);
+    ESRBankverbindungen = mit(new QComboBox(konto), "cxLookupComboBox_ESRBankverbindungen");
+    kl->addWidget(ESRBankverbindungen, 1);
+    g->addWidget(konto, 5, 0, 1, 2);
+    auto* pfad = new QGroupBox(QStringLiteral(" Pfad der zu importierenden ESR-Zahlungsdateien "), tab);
+    auto* pl = new QHBoxLayout(pfad);
+    pl->addWidget(new QLabel(QStringLiteral("Importpfad:"), pfad));
+    ESRImportpfad = mit(new QLineEdit(pfad), "cxTextEdit_ESRImportpfad");
+    pl->addWidget(ESRImportpfad, 1);
+    auto* waehlen = new QPushButton(QStringLiteral("..."), pfad);
+    waehlen->setFixedWidth(30);
+    pl->addWidget(waehlen);
+    QObject::connect(waehlen, &QPushButton::clicked, waehlen, [this] {
+        const QString ordner = QFileDialog::getExistingDirectory(&form_,
+            QStringLiteral("Wählen Sie den Ordner, aus dem die Dateien importiert werden sollen.\n\rAchten Sie auf "
+                           "identische Einstellungen im Netzwerkbetrieb."),
+            ESRImportpfad->text());
+        if (!ordner.isEmpty())
+            ESRImportpfad->setText(ordner);
+    });
+    g->addWidget(pfad, 6, 0, 1, 2);
+    g->setRowStretch(7, 1);
+    g->setColumnStretch(1, 1);
+    Tabs->addTab(tab, QStringLiteral("ESR Einstellungen"));
+}
+
+void TEinstellungenGruppe::sonstigesAufbauen()
+{
+    auto* tab = mit(new QWidget(Tabs), "RzGroupEinstellungen_Sonstiges");
+    auto* v = new QVBoxLayout(tab);
+    auto* sms = new QGroupBox(QStringLiteral(" SMS-Versand "), tab);
+    auto* g = new QGridLayout(sms);
+    SMSAnbieter = new QComboBox(sms);
+    SMSAnbieter->addItem(QStringLiteral("(keiner)"), QString());
+    for (const char* name : { TSMSVersand::AnbieterAName, TSMSVersand::AnbieterBName })
+        SMSAnbieter->addItem(QString::fromUtf8(name), QString::fromUtf8(name));
+    SMSBenutzer = new QLineEdit(sms);
+    SMSPasswort = new QLineEdit(sms);
+    SMSPasswort->setEchoMode(QLineEdit::Password);
+    SMSPasswortGespeichert = new QLabel(sms);
+    SMSAbsender = new QLineEdit(sms);
+    g->addWidget(new QLabel(QStringLiteral("Anbieter:"), sms), 0, 0);
+    g->addWidget(SMSAnbieter, 0, 1);
+    g->addWidget(new QLabel(QStringLiteral("Benutzer-ID:"), sms), 1, 0);
+    g->addWidget(SMSBenutzer, 1, 1);
+    g->addWidget(new QLabel(QStringLiteral("Passwort:"), sms), 2, 0);
+    g->addWidget(SMSPasswort, 2, 1);
+    g->addWidget(SMSPasswortGespeichert, 2, 2);
+    g->addWidget(new QLabel(QStringLiteral("Absender:"), sms), 3, 0);
+    g->addWidget(SMSAbsender, 3, 1);
+    g->setColumnStretch(1, 1);
+    v->addWidget(sms);
+    v->addStretch(1);
+    Tabs->addTab(tab, QStringLiteral("Sonstiges"));
+}
+
 void TEinstellungenGruppe::FarbeSetzen(int index, int colorref)
 {
     farben_[size_t(index)] = colorref;
@@ -290,6 +391,37 @@ bool TEinstellungenGruppe::auslesen()
         farbeGeaendert_ = false;
     } catch (const std::exception&) {
         MeldungAnzeigen(QStringLiteral("Es ist ein Fehler beim Auslesen der Kalender-Einstellungen aufgetreten!"));
+    }
+    try {
+        const TESREinstellungen& e = *Global->ESREinstellungen;
+        ESRAktiv->setChecked(e.Aktiv);
+        ESRKundennummer->setText(e.Konto);
+        ESRVerfahren->setCurrentIndex(ESRVerfahren->findData(e.BelegArt));
+        const QString zeilen[4] = { e.KontoNameZ1, e.KontoNameZ2, e.KontoNameZ3, e.KontoNameZ4 };
+        for (int i = 0; i < 4; ++i)
+            ESRAbsender[size_t(i)]->setText(zeilen[i]);
+        BESRBankindex->setText(e.BESRIndex > 0 ? QString::number(e.BESRIndex) : QString());
+        BESRBankname1->setText(e.BESRName1);
+        BESRBankname2->setText(e.BESRName2);
+        ESRImportpfad->setText(e.Importpfad);
+        listeFuellen(ESRBankverbindungen, dm_.IBOQueryBANKACCOUNTS.get());
+        ESRBankverbindungen->setCurrentIndex(e.BankAccountID < 0 ? (ESRBankverbindungen->count() > 0 ? 0 : -1)
+                                                                 : ESRBankverbindungen->findData(e.BankAccountID));
+    } catch (const std::exception&) {
+        MeldungAnzeigen(QStringLiteral("Es ist ein Fehler beim Auslesen der ESR-Einstellungen aufgetreten!"));
+    }
+    try {
+        const TSMSVersand& sms = *Global->SMSVersand;
+        SMSAnbieter->setCurrentIndex(std::max(0, SMSAnbieter->findData(sms.Anbieter)));
+        SMSBenutzer->setText(sms.Benutzer);
+        SMSPasswort->clear();
+        QString versiegelt;
+        DataModuleMain->ErmittleWert_String(dm_.Transaktion, QStringLiteral("OPTIONVALUE"),
+            QStringLiteral("SYS_OPTIONS"), QStringLiteral("ID = :ID"), versiegelt, { { QStringLiteral("ID"), 702 } });
+        SMSPasswortGespeichert->setText(versiegelt.isEmpty() ? QString() : QStringLiteral("(gespeichert)"));
+        SMSAbsender->setText(sms.Absender);
+    } catch (const std::exception&) {
+        MeldungAnzeigen(QStringLiteral("Es ist ein Fehler beim Auslesen der sonstigen Einstellungen aufgetreten!"));
     }
     return true;
 }
@@ -338,7 +470,75 @@ bool TEinstellungenGruppe::pruefen()
             return fehler(tabKalender, e,
                 QStringLiteral("Felder für Beschriftungen der Kalendereinträge dürfen nicht leer sein!\r\n"
                                "Bitte überprüfen Sie Ihre Eingaben."));
+    return esrPruefen();
+}
+
+bool TEinstellungenGruppe::esrPruefen()
+{
+    if (!ESRAktiv->isChecked())
+        return true;
+    // every condition is evaluated; the last one that holds is shown
+    QWidget* feld = nullptr;
+    QString text;
+    const auto falls = [&](bool bedingung, QWidget* w, const char* meldung) {
+        if (bedingung) {
+            feld = w;
+            text = QString::fromUtf8(meldung);
+        }
+    };
+    const auto leer = [](const QLineEdit* e) { return e->text().trimmed().isEmpty(); };
+    falls(std::all_of(ESRAbsender.begin(), ESRAbsender.end(), leer), ESRAbsender[0],
+        "Sie müssen den ESR-Absender eingeben!");
+    falls(leer(ESRKundennummer), ESRKundennummer, "Sie müssen die ESR-Kundennummer eingeben!");
+    falls(ESRBankverbindungen->currentIndex() < 0, ESRBankverbindungen, "Sie müssen die ESR-Bankverbindung angeben!");
+    const QString index = BESRBankindex->text().trimmed();
+    if (!index.isEmpty()) {
+        falls(index.size() != 6, BESRBankindex, "Bei angegebenem Bankindex muss dieser 6 Ziffern haben!");
+        falls(leer(BESRBankname1), BESRBankname1, "Bei angegebenem Bankindex muss der Bankname angegeben werden!");
+        falls(leer(BESRBankname2), BESRBankname2,
+            "Bei angegebenem Bankindex müssen PLZ u. Ort der Bank angegeben werden!");
+    }
+    return text.isEmpty() ? true : fehler(tabESR, feld, text);
+}
+
+bool TEinstellungenGruppe::esrSpeichern()
+{
+    // the in-memory values follow when the settings are reloaded after OK
+    bool gut = false;
+    const int index = BESRBankindex->text().trimmed().toInt(&gut);
+    const int konto = ESRBankverbindungen->currentIndex() >= 0 ? ESRBankverbindungen->currentData().toInt() : -1;
+    const QString verfahren = ESRVerfahren->currentData().toString();
+    // the options go into the working transaction so that "Abbrechen" undoes them
+    const std::pair<int, QString> werte[] = {
+        { 110, verfahren },
+        { 111, ESRKundennummer->text().trimmed() },
+        { 112, ESRAbsender[0]->text() },
+        { 113, ESRAbsender[1]->text() },
+        { 114, ESRAbsender[2]->text() },
+        { 115, ESRAbsender[3]->text() },
+        { 116, QString::number(konto) },
+        { 117, ESRAktiv->isChecked() ? QStringLiteral("-1") : QStringLiteral("0") },
+        { 121, QString::number(gut ? index : 0) },
+        { 122, BESRBankname1->text() },
+        { 123, BESRBankname2->text() },
+    };
+    for (const auto& [id, wert] : werte)
+        if (!optionSchreiben(id, wert))
+            return false;
+    if (!WriteINI(ProgrammEinstellungsDatei(), QStringLiteral("Database ") + QString::number(AktuelleDatenbankNummer),
+            QStringLiteral("ESRImportPfad"), ESRImportpfad->text()))
+        return false;
     return true;
+}
+
+bool TEinstellungenGruppe::smsSpeichern()
+{
+    // an empty field keeps the stored password; a typed one is stored sealed
+    const QString passwort = SMSPasswort->text();
+    return optionSchreiben(700, SMSAnbieter->currentData().toString())
+        && optionSchreiben(701, SMSBenutzer->text().trimmed())
+        && (passwort.isEmpty() || optionSchreiben(702, PasswordVerschluesseln(passwort)))
+        && optionSchreiben(703, SMSAbsender->text().trimmed());
 }
 
 bool TEinstellungenGruppe::optionSchreiben(int id, const QString& wert)
@@ -427,6 +627,22 @@ bool TEinstellungenGruppe::speichern()
     } catch (const std::exception&) {
         return fehler(tabKalender, nullptr,
             QStringLiteral("Es ist ein Fehler beim Speichern der Kalender-Einstellungen aufgetreten!"));
+    }
+    try {
+        if (!esrSpeichern())
+            return fehler(
+                tabESR, nullptr, QStringLiteral("Es ist ein Fehler beim Speichern der ESR-Einstellungen aufgetreten!"));
+    } catch (const std::exception&) {
+        return fehler(
+            tabESR, nullptr, QStringLiteral("Es ist ein Fehler beim Speichern der ESR-Einstellungen aufgetreten!"));
+    }
+    try {
+        if (!smsSpeichern())
+            return fehler(tabSonstiges, nullptr,
+                QStringLiteral("Es ist ein Fehler beim Speichern der sonstigen Einstellungen aufgetreten!"));
+    } catch (const std::exception&) {
+        return fehler(tabSonstiges, nullptr,
+            QStringLiteral("Es ist ein Fehler beim Speichern der sonstigen Einstellungen aufgetreten!"));
     }
     return true;
 }

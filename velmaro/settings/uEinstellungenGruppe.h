@@ -47,10 +47,25 @@ public:
     std::array<QLabel*, 4> LabelMahngebuehr {};
     std::array<QPushButton*, 6> FarbFelder {};
     std::array<QLineEdit*, 10> Beschriftungen {};
+    // ESR
+    QCheckBox* ESRAktiv = nullptr;
+    QLineEdit *ESRKundennummer = nullptr, *BESRBankindex = nullptr, *BESRBankname1 = nullptr, *BESRBankname2 = nullptr,
+              *ESRImportpfad = nullptr;
+    QComboBox *ESRVerfahren = nullptr, *ESRBankverbindungen = nullptr;
+    std::array<QLineEdit*, 4> ESRAbsender {};
+    // SMS gateway; the password field stays empty, a stored password is only named beside it
+    QComboBox* SMSAnbieter = nullptr;
+    QLineEdit *SMSBenutzer = nullptr, *SMSPasswort = nullptr, *SMSAbsender = nullptr;
+    QLabel* SMSPasswortGespeichert = nullptr;
 
 private:
     void grundAufbauen();
     void kalenderAufbauen();
+    void esrAufbauen();
+    void sonstigesAufbauen();
+    bool esrPruefen();
+    bool esrSpeichern();
+    bool smsSpeichern();
     bool fehler(int tab, QWidget* feld, const QString& text);
     bool optionSchreiben(int id, const QString& wert);
     bool grundSpeichern();

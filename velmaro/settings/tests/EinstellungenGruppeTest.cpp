@@ -3,13 +3,16 @@
 #include "platform/fb/Query.h"
 #include "platform/ui/testing/MessageScript.h"
 #include "platform/ui/testing/ModalScript.h"
+#include "velmaro/core/MyStringRoutines.h"
 #include "velmaro/core/uAnwendungsparameter.h"
 #include "velmaro/core/uDataModuleMain.h"
+#include "velmaro/core/uEinstellungenFunktionen.h"
 #include "velmaro/settings/tests/FirmendatenTestDatenbank.h"
 #include "velmaro/settings/uEinstellungenGruppe.h"
 #include "velmaro/settings/uFO_KonfigurationFirmendaten01.h"
 #include "velmaro/settings/uFO_KonfigurationFirmendatenDM.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -202,6 +205,65 @@ TEST_F(EinstellungenGruppeTest, ChangedPaymentConditionAsksBeforeUpdatingCustome
         EXPECT_EQ(option(7), "9102");
         EXPECT_EQ(zahl(neue), antwort == ui::Yes ? 2 : 1);
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(EinstellungenGruppeTest, EsrChecksShowTheLastFailingConditionAndCancelKeepsEsrAndSms)
+{
+    sql(QStringLiteral("delete from BAS_CUSTOMERS_BANKACCOUNTS where KIND = 2;"
+                       "insert into BAS_CUSTOMERS_BANKACCOUNTS (ID, CUSTID, KIND, LABEL) values (9401, -100, 2, "
+                       "'Hausbank');"));
+    const QString esrVorher = option(111), smsVorher = option(701);
+    ui::test::MessageScript meldungen;
+    meldungen.expect(QStringLiteral("Bei angegebenem Bankindex muss der Bankname angegeben werden!"), ui::Ok);
+    EXPECT_FALSE(dialog([&](TFO_KonfigurationFirmendaten01& f) {
+        gruppe_->ESRAktiv->setChecked(true);
+        gruppe_->ESRKundennummer->setText(QStringLiteral("01-12345-6"));
+        gruppe_->ESRAbsender[0]->setText(QStringLiteral("Muster AG"));
+        gruppe_->BESRBankindex->setText(QStringLiteral("12345"));
+        gruppe_->BESRBankname2->setText(QStringLiteral("8000 Zürich"));
+        gruppe_->SMSBenutzer->setText(QStringLiteral("kunde7"));
+        ok(f);
+        EXPECT_TRUE(f.isVisible());
+        EXPECT_EQ(gruppe_->Tabs->currentIndex(), 2);
+        EXPECT_EQ(f.focusWidget(), gruppe_->BESRBankname1);
+        // a valid entry is written, then cancelled with the rest of the dialog
+        gruppe_->BESRBankindex->setText(QStringLiteral("123456"));
+        gruppe_->BESRBankname1->setText(QStringLiteral("Kantonalbank"));
+        EXPECT_TRUE(gruppe_->pruefen());
+        EXPECT_TRUE(gruppe_->speichern());
+        EXPECT_EQ(werte_[111], "01-12345-6");
+        EXPECT_EQ(werte_[121], "123456");
+    }));
+    EXPECT_EQ(meldungen.pending(), 0);
+    EXPECT_EQ(option(111), esrVorher);
+    EXPECT_EQ(option(701), smsVorher);
+}
+
+TEST_F(EinstellungenGruppeTest, SmsPasswordIsSealedAndNeverShown)
+{
+    sql(QStringLiteral("delete from SYS_OPTIONS where ID = 702"));
+    EXPECT_TRUE(dialog([&](TFO_KonfigurationFirmendaten01& f) {
+        EXPECT_EQ(gruppe_->SMSPasswort->echoMode(), QLineEdit::Password);
+        gruppe_->SMSAnbieter->setCurrentIndex(1);
+        gruppe_->SMSBenutzer->setText(QStringLiteral("kunde7"));
+        gruppe_->SMSPasswort->setText(QStringLiteral("geheim-42"));
+        ok(f);
+    }));
+    EXPECT_EQ(option(700), QString::fromUtf8(TSMSVersand::AnbieterAName));
+    EXPECT_EQ(option(701), "kunde7");
+    EXPECT_FALSE(option(702).contains(QStringLiteral("geheim")));
+    EXPECT_EQ(PasswordEntschluesseln(option(702)), "geheim-42");
+    // reopened: the field is empty, the stored password is only named; OK keeps it
+    EXPECT_TRUE(dialog([&](TFO_KonfigurationFirmendaten01& f) {
+        EXPECT_TRUE(gruppe_->SMSPasswort->text().isEmpty());
+        EXPECT_EQ(gruppe_->SMSPasswortGespeichert->text(), "(gespeichert)");
+        ok(f);
+    }));
+    EXPECT_EQ(PasswordEntschluesseln(option(702)), "geheim-42");
 }
 
 } // namespace
