@@ -24,17 +24,21 @@
 #include "velmaro/partners/uFormLieferanten.h"
 #include "velmaro/partners/uFormLieferantenDialog.h"
 #include "velmaro/partners/uFrameDokumente.h"
+#include "velmaro/partners/uPartnerDienste.h"
 #include "velmaro/partners/uPartnerKopieren.h"
 
 #include <QBoxLayout>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
+#include <QSettings>
 #include <QSplitter>
 #include <QStackedWidget>
 
@@ -283,17 +287,96 @@ void TFramePartnerListe::createFrame()
         GridViewArtikel->setColumns(spalten);
         seite->layout()->addWidget(grid);
     }
+    historieSeite_ = tabs.indexOf(QStringLiteral("Historie"));
+    {
+        IBOQueryHistorie = std::make_unique<fb::Query>(DataModuleMain->IB_ConnectionMain);
+        IBOQueryHistorie->setSql(QStringLiteral(
+            "select C.ID, C.EMPLID, C.ITEMBEGIN, C.ITEMEND, C.LABEL, C.NOTES, C.ITEMKIND, C.PRIVAT, (select "
+            "trim(coalesce(E.NAME2 || ' ', '') || coalesce(E.NAME1, '')) from BAS_EMPLOYEES E where E.ID = C.EMPLID) "
+            "as XNAME from MOV_CALENDARITEMS C where (C.%1 = :PARTNERID) and (not ((C.PRIVAT > 0) and (C.EMPLID <> "
+            ":EMPLID))) order by C.ITEMBEGIN desc")
+                                     .arg(kunden ? QStringLiteral("CUSTID") : QStringLiteral("SUPPLIERID")));
+        DataSourceHistorie = new ui::DataSource(*IBOQueryHistorie, this);
+        QWidget* seite = PageControlDetails->page(historieSeite_);
+        auto* zeile = new QHBoxLayout;
+        auto* grid = ui::make<ui::DataGrid>(seite, QStringLiteral("cxGridHistorie"));
+        GridViewHistorie = grid->addView(QStringLiteral("cxGridHistorieDBTableView"));
+        GridViewHistorie->setDataSource(DataSourceHistorie);
+        auto spalte = [](const char* feld, const QString& titel, int breite) {
+            ui::GridColumn c;
+            c.field = QLatin1String(feld);
+            c.caption = titel;
+            c.width = breite;
+            return c;
+        };
+        std::vector<ui::GridColumn> spalten { spalte("ID", {}, 0), spalte("ITEMKIND", QStringLiteral("Art"), 100),
+            spalte("LABEL", QStringLiteral("Bezeichnung"), 300), spalte("ITEMBEGIN", QStringLiteral("Zeitpunkt"), 150),
+            spalte("XNAME", QStringLiteral("Kalender"), 140) };
+        spalten[0].visibility = ui::ColumnVisibility::Never;
+        spalten[1].valueList = { { 0, QStringLiteral("Termin") }, { 1, QStringLiteral("Angebot") },
+            { 2, QStringLiteral("Auftrag") }, { 3, QStringLiteral("Lieferschein") }, { 4, QStringLiteral("Rechnung") },
+            { 7, QStringLiteral("Brief") }, { 8, QStringLiteral("Bestellung") } };
+        spalten[3].displayFormat = QStringLiteral("ddd dd.MM.yyyy hh:mm");
+        GridViewHistorie->setColumns(spalten);
+        GridViewHistorie->setPreviewField(QStringLiteral("NOTES"));
+        GridViewHistorie->setPreviewShown(true);
+        zeile->addWidget(grid, 1);
+        auto* gruppe = ui::make<QGroupBox>(seite, QStringLiteral("GroupBoxVorgaenge"), QStringLiteral("Vorgänge"));
+        gruppe->setToolTip(QStringLiteral("Bestimmen Sie die Vorgangsarten, die im Kalender angezeigt werden sollen"));
+        auto* boxen = new QVBoxLayout(gruppe);
+        const QStringList arten = kunden ? QStringList { QStringLiteral("Briefe"), QStringLiteral("Angebote"),
+            QStringLiteral("Aufträge"), QStringLiteral("Lieferscheine"), QStringLiteral("Rechnungen") }
+                                         : QStringList { QStringLiteral("Bestellungen") };
+        for (int i = 0; i < arten.size(); ++i) {
+            auto* b = ui::make<QCheckBox>(gruppe, QStringLiteral("CheckBoxVorgang%1").arg(i), arten[i]);
+            b->setChecked(true);
+            connect(b, &QCheckBox::toggled, this, [this] { AnzeigeVonVorgaengenAktualisieren(); });
+            boxen->addWidget(b);
+            CheckBoxVorgaenge.push_back(b);
+        }
+        boxen->addStretch();
+        zeile->addWidget(gruppe);
+        static_cast<QVBoxLayout*>(seite->layout())->addLayout(zeile);
+        ActionKalenderNeu = new QAction(QStringLiteral("&Neu..."), this);
+        ActionKalenderNeu->setObjectName(QStringLiteral("ActionKalenderNeu"));
+        connect(ActionKalenderNeu, &QAction::triggered, this, [this] { KalenderNeu(); });
+        ActionKalenderBearbeiten = new QAction(QStringLiteral("&Bearbeiten..."), this);
+        ActionKalenderBearbeiten->setObjectName(QStringLiteral("ActionKalenderBearbeiten"));
+        connect(ActionKalenderBearbeiten, &QAction::triggered, this, [this] { KalenderBearbeiten(); });
+        ActionKalenderLoeschen = new QAction(QStringLiteral("&Löschen"), this);
+        ActionKalenderLoeschen->setObjectName(QStringLiteral("ActionKalenderLoeschen"));
+        connect(ActionKalenderLoeschen, &QAction::triggered, this, [this] { KalenderLoeschen(); });
+        GridViewHistorie->setContextMenuPolicy(Qt::ActionsContextMenu);
+        GridViewHistorie->addActions({ ActionKalenderNeu, ActionKalenderBearbeiten, ActionKalenderLoeschen });
+        GridViewHistorie->onFocusedRowChanged = [this] { historieAktionenAnpassen(); };
+        GridViewHistorie->onDblClick = [this](const QModelIndex&) {
+            if (ActionKalenderBearbeiten->isEnabled())
+                KalenderBearbeiten();
+        };
+    }
     PageControlDetails->changing = [this](int von, int nach, bool&) {
         if (von == dokumenteSeite_)
             FrameDokumenteDeactivate();
         if (von == artikelSeite_)
             IBOQueryArtikel->close();
+        if (von == historieSeite_)
+            historieSchliessen();
         if (nach == dokumenteSeite_)
             dokumenteZeigen(nach);
     };
     connect(PageControlDetails, &ui::PageControl::changed, this, [this](int seite) {
         if (seite == artikelSeite_)
             artikelLaden();
+        if (seite == historieSeite_) {
+            // the kinds ticked when the history was left last
+            QSettings ini(historieDatei(), QSettings::IniFormat);
+            for (size_t i = 0; i < CheckBoxVorgaenge.size(); ++i) {
+                const QSignalBlocker sperre(CheckBoxVorgaenge[i]);
+                CheckBoxVorgaenge[i]->setChecked(
+                    ini.value(QStringLiteral("VORGAENGE/STATE%1").arg(i)).toString().trimmed() == QLatin1String("1"));
+            }
+            historieLaden();
+        }
     });
     detailsStapel_ = new QStackedWidget(this);
     detailsStapel_->addWidget(PageControlDetails);
@@ -502,7 +585,130 @@ void TFramePartnerListe::detailsLaden()
         dokumenteZeigen(dokumenteSeite_);
     } else if (seite == artikelSeite_) {
         artikelLaden();
+    } else if (seite == historieSeite_) {
+        historieLaden();
     }
+}
+
+QString TFramePartnerListe::historieDatei() const
+{
+    return host()->settingsFolder()
+        + (art_ == kKunden ? QStringLiteral("/FrameKundenHistoryStates.ini")
+                           : QStringLiteral("/FrameLieferantenHistoryStates.ini"));
+}
+
+void TFramePartnerListe::historieLaden()
+{
+    if (PageControlDetails->activePageIndex() != historieSeite_)
+        return;
+    fb::Query& q = *IBOQueryHistorie;
+    q.close();
+    q.paramByName(QStringLiteral("PARTNERID")).setInteger(AktuelleID());
+    q.paramByName(QStringLiteral("EMPLID")).setInteger(AktuelleBenutzerID);
+    try {
+        q.open();
+        AnzeigeVonVorgaengenAktualisieren();
+        GridViewHistorie->focusFirst();
+    } catch (const std::exception& e) {
+        ui::showMessage(
+            { ui::Icon::Error, QStringLiteral("Historie"), QString::fromUtf8(e.what()), ui::buttons(ui::Ok) });
+    }
+    historieAktionenAnpassen();
+}
+
+void TFramePartnerListe::historieSchliessen()
+{
+    IBOQueryHistorie->close();
+    QDir().mkpath(host()->settingsFolder());
+    QSettings ini(historieDatei(), QSettings::IniFormat);
+    for (size_t i = 0; i < CheckBoxVorgaenge.size(); ++i)
+        ini.setValue(QStringLiteral("VORGAENGE/STATE%1").arg(i),
+            CheckBoxVorgaenge[i]->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+void TFramePartnerListe::AnzeigeVonVorgaengenAktualisieren()
+{
+    // letters, quotes, orders, delivery notes, invoices; for suppliers purchase orders
+    static const int kKundenArten[] = { 7, 1, 2, 3, 4 };
+    QStringList ohne;
+    for (size_t i = 0; i < CheckBoxVorgaenge.size(); ++i)
+        if (!CheckBoxVorgaenge[i]->isChecked())
+            ohne << QStringLiteral("(ITEMKIND is null or ITEMKIND <> %1)").arg(art_ == kKunden ? kKundenArten[i] : 8);
+    fb::Query& q = *IBOQueryHistorie;
+    q.setFilter(ohne.join(QStringLiteral(" and ")));
+    q.setFiltered(!ohne.isEmpty());
+    historieAktionenAnpassen();
+}
+
+void TFramePartnerListe::historieAktionenAnpassen()
+{
+    if (!ActionKalenderNeu)
+        return;
+    fb::Query& q = *IBOQueryHistorie;
+    ActionKalenderNeu->setEnabled(AktuelleID() > 0 && bool(PartnerDienste().KalenderEintragNeu));
+    int id = 0, mitarbeiter = 0, art = 0;
+    if (q.active()) {
+        const QVariant k = GridViewHistorie->focusedKey();
+        if (k.isValid() && q.locate(QStringLiteral("ID"), k)) {
+            id = q.fieldByName(QStringLiteral("ID")).asInteger();
+            mitarbeiter = q.fieldByName(QStringLiteral("EMPLID")).asInteger();
+            art = q.fieldByName(QStringLiteral("ITEMKIND")).asInteger();
+        }
+    }
+    // the user's own entries and those for everybody
+    const bool eigen = id > 0 && (mitarbeiter == AktuelleBenutzerID || mitarbeiter == -1000);
+    ActionKalenderBearbeiten->setEnabled(eigen && bool(PartnerDienste().KalenderEintragBearbeiten));
+    // entries of documents go with their documents
+    ActionKalenderLoeschen->setEnabled(eigen && art <= 0);
+}
+
+void TFramePartnerListe::KalenderNeu()
+{
+    const int partner = AktuelleID();
+    if (partner <= 0 || !PartnerDienste().KalenderEintragNeu)
+        return;
+    int id = 0;
+    if (PartnerDienste().KalenderEintragNeu(art_ == kKunden ? 0 : 1, partner, id) >= 1) {
+        historieLaden();
+        GridViewHistorie->focusKey(id);
+    }
+}
+
+void TFramePartnerListe::KalenderBearbeiten()
+{
+    historieAktionenAnpassen();
+    const QVariant id = GridViewHistorie->focusedKey();
+    if (!ActionKalenderBearbeiten->isEnabled() || !id.isValid())
+        return;
+    if (PartnerDienste().KalenderEintragBearbeiten(id.toInt()) >= 1) {
+        historieLaden();
+        GridViewHistorie->focusKey(id);
+    }
+}
+
+void TFramePartnerListe::KalenderLoeschen()
+{
+    historieAktionenAnpassen();
+    const QVariant id = GridViewHistorie->focusedKey();
+    if (!ActionKalenderLoeschen->isEnabled() || !id.isValid() || id.toInt() <= 0)
+        return;
+    if (ui::showMessage({ ui::Icon::Question, QStringLiteral("Löschen..."),
+            QStringLiteral("Soll der markierte Eintrag wirklich gelöscht werden?"), ui::buttons(ui::Yes, ui::No) })
+        != ui::Yes)
+        return;
+    try {
+        fb::Transaction t(DataModuleMain->IB_ConnectionMain);
+        fb::Statement s(DataModuleMain->IB_ConnectionMain, &t);
+        s.setSql(QStringLiteral("delete from MOV_CALENDARITEMS where ID = :ID"));
+        s.paramByName(QStringLiteral("ID")).setInteger(id.toInt());
+        s.execute();
+        t.commit();
+    } catch (const std::exception& e) {
+        ui::showMessage(
+            { ui::Icon::Error, QStringLiteral("Löschen..."), QString::fromUtf8(e.what()), ui::buttons(ui::Ok) });
+        return;
+    }
+    historieLaden();
 }
 
 void TFramePartnerListe::AfterScroll()
@@ -520,6 +726,8 @@ void TFramePartnerListe::Deactivate()
         PageControlDetails->setActivePageIndex(0);
     }
     IBOQueryArtikel->close();
+    if (PageControlDetails->activePageIndex() == historieSeite_)
+        historieSchliessen();
     QDir().mkpath(host()->settingsFolder());
     storeSettings();
     storeLayouts();

@@ -5,8 +5,10 @@
 #include "platform/ui/lists/ListFrame.h"
 
 #include <memory>
+#include <vector>
 
 class QAction;
+class QCheckBox;
 class QLabel;
 class QMenu;
 class QStackedWidget;
@@ -68,6 +70,14 @@ public:
     ui::DataSource* DataSourceArtikel = nullptr;
     ui::GridView* GridViewArtikel = nullptr;
     QAction* ActionPreview = nullptr;
+    // the calendar history of the partner, filtered by the kinds of documents ticked
+    std::unique_ptr<fb::Query> IBOQueryHistorie;
+    ui::DataSource* DataSourceHistorie = nullptr;
+    ui::GridView* GridViewHistorie = nullptr;
+    std::vector<QCheckBox*> CheckBoxVorgaenge;
+    QAction* ActionKalenderNeu = nullptr;
+    QAction* ActionKalenderBearbeiten = nullptr;
+    QAction* ActionKalenderLoeschen = nullptr;
 
     // the steps of the main window's frame switch
     void Activate(QWidget* panel);
@@ -93,6 +103,11 @@ public:
     void InaktiveArchivieren();
     // fills the communication menus for the focused partner
     void KommunikationAnpassen();
+    // the history shows the entries of the kinds ticked; plain entries always
+    void AnzeigeVonVorgaengenAktualisieren();
+    void KalenderNeu();
+    void KalenderBearbeiten();
+    void KalenderLoeschen();
     // the columns of the individual fields in use may be shown under their names, the
     // others are hidden
     void IndividuelleFelderPruefen();
@@ -118,10 +133,15 @@ private:
     void artikelLaden();
     // the details of the active tab follow the focused partner
     void detailsLaden();
+    void historieLaden();
+    void historieSchliessen();
+    void historieAktionenAnpassen();
+    QString historieDatei() const;
 
     Art art_;
     int dokumenteSeite_ = -1;
     int artikelSeite_ = -1;
+    int historieSeite_ = -1;
     QStackedWidget* detailsStapel_ = nullptr;
     // the focused partner's row that the communication menus' entries refer to
     std::unique_ptr<fb::Query> zeile_;

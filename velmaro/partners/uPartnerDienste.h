@@ -30,5 +30,10 @@ struct TPartnerDienste
     // folder goes). Empty: the documents page shows the folder's path only.
     std::function<void(QWidget* seite, const QString& ordner)> DokumenteZeigen;
     std::function<void()> DokumenteFreigeben;
+    // the calendar's entry dialog for a new entry of customer (art 0) or supplier (art 1)
+    // partnerId, and for entry id: 1 or more when saved (a new entry's id in id). Empty: the
+    // history below the lists creates and edits no entries.
+    std::function<int(int art, int partnerId, int& id)> KalenderEintragNeu;
+    std::function<int(int id)> KalenderEintragBearbeiten;
 };
 TPartnerDienste& PartnerDienste();

@@ -15,6 +15,7 @@
 #include "platform/ui/widgets/PageControl.h"
 #include "velmaro/core/uDataModuleMain.h"
 #include "velmaro/core/uFormDatenArchivierenDatum.h"
+#include "velmaro/core/uFormMainWerte.h"
 #include "velmaro/partners/tests/PartnerTestDatenbank.h"
 #include "velmaro/partners/uDokumenteOrdner.h"
 #include "velmaro/partners/uFormKunden.h"
@@ -26,6 +27,7 @@
 
 #include <QTabBar>
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
@@ -456,6 +458,69 @@ TEST_F(PartnerListenTest, IndividuelleFelder)
     FrameKundenDeactivate();
     kunden();
     EXPECT_EQ(f->GridViewListe->column(QStringLiteral("INDIVIDUAL1"))->visibility, ui::ColumnVisibility::Never);
+}
+
+// the history shows the customer's entries without other users' private ones, filtered by
+// the document kinds ticked (kept in the settings folder); plain entries of one's own can
+// be deleted, entries of documents not
+TEST_F(PartnerListenTest, HistorieUndFilter)
+{
+    sql(QStringLiteral("insert into BAS_EMPLOYEES (ID, NAME1, NAME2) values (901, 'Sommer', 'Eva');"
+                       "insert into BAS_EMPLOYEES (ID, NAME1) values (902, 'Winter');"
+                       "insert into MOV_CALENDARITEMS (ID, CUSTID, EMPLID, ITEMBEGIN, LABEL, ITEMKIND, PRIVAT) values "
+                       "(1, 11, 901, '2026-05-04 10:00', 'Besuch', 0, 0);"
+                       "insert into MOV_CALENDARITEMS (ID, CUSTID, EMPLID, ITEMBEGIN, LABEL, ITEMKIND, PRIVAT) values "
+                       "(2, 11, 901, '2026-05-03 10:00', 'Brief 4711', 7, 0);"
+                       "insert into MOV_CALENDARITEMS (ID, CUSTID, EMPLID, ITEMBEGIN, LABEL, ITEMKIND, PRIVAT) values "
+                       "(3, 11, 901, '2026-05-02 10:00', 'Rechnung 12', 4, 0);"
+                       "insert into MOV_CALENDARITEMS (ID, CUSTID, EMPLID, ITEMBEGIN, LABEL, ITEMKIND, PRIVAT) values "
+                       "(4, 11, 902, '2026-05-01 10:00', 'Privat', 0, 1);"));
+    const int vorher = AktuelleBenutzerID;
+    AktuelleBenutzerID = 901;
+    TFramePartnerListe* f = kunden();
+    ASSERT_TRUE(ui::test::focusRowWhere(f->GridViewListe, QStringLiteral("NAME1"), QStringLiteral("Gärtnerei Maier")));
+    f->ActionVorgaenge->trigger();
+    auto labels = [&] {
+        QStringList l;
+        for (int i = 0; i < ui::test::rowCount(f->GridViewHistorie); ++i)
+            l << ui::test::cell(f->GridViewHistorie, i, QStringLiteral("LABEL"));
+        return l;
+    };
+    // without a stored state no kind is ticked: the plain entries only
+    f->PageControlDetails->tabBar()->setCurrentIndex(7);
+    EXPECT_EQ(labels(), QStringList { QStringLiteral("Besuch") });
+    for (QCheckBox* b : f->CheckBoxVorgaenge)
+        b->setChecked(true);
+    EXPECT_EQ(labels(),
+        (QStringList { QStringLiteral("Besuch"), QStringLiteral("Brief 4711"), QStringLiteral("Rechnung 12") }));
+    EXPECT_EQ(ui::test::cell(f->GridViewHistorie, 0, QStringLiteral("XNAME")), QStringLiteral("Eva Sommer"));
+    f->CheckBoxVorgaenge[0]->setChecked(false); // letters
+    EXPECT_EQ(labels(), (QStringList { QStringLiteral("Besuch"), QStringLiteral("Rechnung 12") }));
+    grab(f, QStringLiteral("kunden-historie.png"));
+
+    // an invoice's entry cannot be deleted here, a plain one after Yes
+    ASSERT_TRUE(ui::test::focusRowWhere(f->GridViewHistorie, QStringLiteral("LABEL"), QStringLiteral("Rechnung 12")));
+    f->KalenderLoeschen();
+    ASSERT_TRUE(ui::test::focusRowWhere(f->GridViewHistorie, QStringLiteral("LABEL"), QStringLiteral("Besuch")));
+    {
+        ui::test::MessageScript s;
+        s.expect(QStringLiteral("Soll der markierte Eintrag wirklich gelöscht werden?"), ui::Yes);
+        f->KalenderLoeschen();
+    }
+    EXPECT_EQ(labels(), QStringList { QStringLiteral("Rechnung 12") });
+    EXPECT_EQ(zahl(QStringLiteral("select count(*) from MOV_CALENDARITEMS where ID = 1")), 0);
+
+    // leaving the tab keeps the ticks
+    f->PageControlDetails->tabBar()->setCurrentIndex(0);
+    QSettings ini(einstellungen() + QStringLiteral("/FrameKundenHistoryStates.ini"), QSettings::IniFormat);
+    EXPECT_EQ(ini.value(QStringLiteral("VORGAENGE/STATE0")).toString(), QStringLiteral("0"));
+    EXPECT_EQ(ini.value(QStringLiteral("VORGAENGE/STATE4")).toString(), QStringLiteral("1"));
+    f->PageControlDetails->tabBar()->setCurrentIndex(7);
+    EXPECT_FALSE(f->CheckBoxVorgaenge[0]->isChecked());
+    EXPECT_TRUE(f->CheckBoxVorgaenge[4]->isChecked());
+    f->PageControlDetails->tabBar()->setCurrentIndex(0);
+    f->ActionVorgaenge->trigger();
+    AktuelleBenutzerID = vorher;
 }
 
 } // namespace
