@@ -2,6 +2,7 @@
 // the payment state of the invoices touched, the suggestion rules and the offsetting of a
 // customer payment. What was committed is read through a second attachment.
 #include "velmaro/banking/statement/uFO_KontoUmsatzBearbeitenDM.h"
+#include "velmaro/banking/statement/uFO_KontoUmsatzDetailKunde01.h"
 #include "velmaro/core/testsupport/ClientDatenbankTest.h"
 
 #include "platform/fb/Statement.h"
@@ -15,6 +16,9 @@
 #include "velmaro/core/uDataModuleMain.h"
 #include "velmaro/core/uGlobalTeile.h"
 #include "velmaro/receivables/uZahlungsstatus.h"
+#include <QAction>
+#include <QDir>
+#include <QDoubleSpinBox>
 #include <QRadioButton>
 
 using namespace banking;
@@ -573,4 +577,87 @@ TEST_F(KontoUmsatzTest, RebookingIsOfferedOnlyWhenEveryRowOfTheInvoiceMayGo)
     EXPECT_EQ(zahl(QStringLiteral("select count(*) from MOV_PAYMENTS where ID = 8200")), 1);
     EXPECT_EQ(
         zahl(QStringLiteral("select FINANCIALACCOUNTING from MOV_PAYMENTS where BANKINGPAYMENTID = 982")), zpZuschlag);
+}
+
+TEST_F(KontoUmsatzTest, TheCustomerRowEditor)
+{
+    rechnung(91, KundeA, 100, zsTeilweiseBezahlt);
+    zahlung(9100, 9100, 91, KundeA, 50, -1, Hausbank);
+    umsatz(991, 60, QStringLiteral("Rest RE 91"));
+    {
+        // 60 more on 100 with 50 paid: refused, the amount restored, nothing left after cancelling
+        auto& m = dm(991);
+        ui::test::ModalScript modals;
+        ui::test::MessageScript boxen;
+        boxen.expect(QStringLiteral("Die Summe einzelner Zahlungen zur Rechnung darf die Höhe des Rechnungsbetrags "
+                                    "nicht überschreiten!"),
+            ui::Ok);
+        modals.on(QStringLiteral("FO_KontoUmsatzDetailKunde01"), [](QDialog& d) {
+            auto& f = static_cast<TFO_KontoUmsatzDetailKunde01&>(d);
+            EXPECT_FALSE(f.ActionOK->isEnabled()); // no invoice yet
+            TOffeneRechnungenAuswahl a;
+            a.RechnungsID = 91;
+            a.RechnungsNr = 91;
+            a.KundeID = KundeA;
+            a.KundeName = QStringLiteral("Anna Amsel");
+            a.Gesamtbetrag = 100;
+            a.OffenerBetrag = 50;
+            f.RechnungUebernehmen(a);
+            EXPECT_TRUE(f.ActionOK->isEnabled());
+            const QString ordner = qEnvironmentVariable("VELMARO_TEST_OUTPUT", QDir::tempPath());
+            QDir().mkpath(ordner);
+            EXPECT_TRUE(ui::test::grabTo(&d, ordner + QStringLiteral("/BuchungZuRechnungKunde.png")));
+            EXPECT_TRUE(ui::test::trigger(d, QStringLiteral("ActionOK")));
+            EXPECT_TRUE(d.isVisible()); // still open
+            EXPECT_DOUBLE_EQ(f.cxDBCalcEditBetrag->value(), 60);
+            EXPECT_TRUE(ui::test::trigger(d, QStringLiteral("ActionAbbrechen")));
+        });
+        EXPECT_EQ(Neu(m, 60), 0);
+        m.Abschliessen(true);
+        EXPECT_EQ(zahl(QStringLiteral("select count(*) from MOV_PAYMENTS where INVID = 91")), 1);
+        EXPECT_EQ(status(91), zsTeilweiseBezahlt);
+    }
+    {
+        // 50 is accepted and pays the invoice
+        auto& m = dm(991);
+        ui::test::ModalScript modals;
+        modals.on(QStringLiteral("FO_KontoUmsatzDetailKunde01"), [](QDialog& d) {
+            auto& f = static_cast<TFO_KontoUmsatzDetailKunde01&>(d);
+            TOffeneRechnungenAuswahl a;
+            a.RechnungsID = 91;
+            a.RechnungsNr = 91;
+            a.KundeID = KundeA;
+            a.Gesamtbetrag = 100;
+            a.OffenerBetrag = 50;
+            f.RechnungUebernehmen(a);
+            EXPECT_TRUE(ui::test::trigger(d, QStringLiteral("ActionOK")));
+        });
+        EXPECT_EQ(Neu(m, 50), 1);
+        m.Abschliessen(true);
+        const auto z
+            = zeile(QStringLiteral("select AMOUNT, NOTES, BANKINGPAYMENTID, FINANCIALACCOUNTING, MAINPAYMENTID, "
+                                   "ID from MOV_PAYMENTS where INVID = 91 and ID <> 9100"));
+        EXPECT_DOUBLE_EQ(z.at(QStringLiteral("AMOUNT")).toDouble(), 50);
+        EXPECT_EQ(z.at(QStringLiteral("NOTES")).toString(), QStringLiteral("Zahlung zur Rechnung-Nr.: 91"));
+        EXPECT_EQ(z.at(QStringLiteral("BANKINGPAYMENTID")).toInt(), 991);
+        EXPECT_EQ(z.at(QStringLiteral("MAINPAYMENTID")).toInt(), z.at(QStringLiteral("ID")).toInt());
+        EXPECT_EQ(status(91), zsVollstaendigBezahlt);
+    }
+    {
+        // a cash-discount row opened and confirmed stays what it was
+        zeilenZahlung(9200, 991, 91, KundeA, 3);
+        sql(QStringLiteral("update MOV_PAYMENTS set FINANCIALACCOUNTING = 1, NOTES = 'Skonto alt', VATCODE = 1 where "
+                           "ID = 9200;"));
+        const auto vorher = zeile(QStringLiteral("select * from MOV_PAYMENTS where ID = 9200"));
+        auto& m = dm(991);
+        ui::test::ModalScript modals;
+        modals.on(QStringLiteral("FO_KontoUmsatzDetailKunde01"), [](QDialog& d) {
+            auto& f = static_cast<TFO_KontoUmsatzDetailKunde01&>(d);
+            EXPECT_TRUE(f.ArtButton[zpSkonto]->isChecked());
+            EXPECT_TRUE(ui::test::trigger(d, QStringLiteral("ActionOK")));
+        });
+        EXPECT_EQ(Bearbeiten(m, 9200), 1);
+        m.Abschliessen(true);
+        EXPECT_EQ(zeile(QStringLiteral("select * from MOV_PAYMENTS where ID = 9200")), vorher);
+    }
 }
