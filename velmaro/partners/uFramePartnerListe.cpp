@@ -485,6 +485,25 @@ void TFramePartnerListe::createFrame()
     PopupMenu1->addAction(ActionStammblatt);
     PopupMenu1->addSeparator();
     PopupMenu1->addAction(ActionPreview);
+    // "Weitere Funktionen...": the entries from the copies on, without the details
+    PopupMenu2 = new QMenu(this);
+    PopupMenu2->setObjectName(QStringLiteral("PopupMenu2"));
+    PopupMenu2->addActions({ ActionKopieren, ActionKopierenBearbeiten });
+    PopupMenu2->addSeparator();
+    PopupMenu2->addActions({ ActionArchivieren, ActionArchivierenDatum, ActionAktivereAlleArchivierten });
+    PopupMenu2->addSeparator();
+    for (QMenu* m : { MenuAnrufen, MenuSMS, MenuBrief, MenuEmail, MenuVorgang })
+        if (m)
+            PopupMenu2->addAction(m->menuAction());
+    PopupMenu2->addSeparator();
+    PopupMenu2->addAction(ActionStammblatt);
+    PopupMenu2->addSeparator();
+    PopupMenu2->addAction(ActionPreview);
+    connect(PopupMenu2, &QMenu::aboutToShow, this, [this] { KommunikationAnpassen(); });
+    ButtonWeitere
+        = ui::make<QPushButton>(this, QStringLiteral("ButtonWeitere"), QStringLiteral("Weitere Funktionen..."));
+    ButtonWeitere->setMenu(PopupMenu2);
+    fuss->addWidget(ButtonWeitere);
     GridViewListe->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(GridViewListe, &QWidget::customContextMenuRequested, this, [this](const QPoint& p) {
         KommunikationAnpassen();
@@ -655,8 +674,9 @@ void TFramePartnerListe::historieAktionenAnpassen()
             art = q.fieldByName(QStringLiteral("ITEMKIND")).asInteger();
         }
     }
-    // the user's own entries and those for everybody
-    const bool eigen = id > 0 && (mitarbeiter == AktuelleBenutzerID || mitarbeiter == -1000);
+    // the user's own entries and those for everybody; all with the right to see other
+    // users' calendars
+    const bool eigen = id > 0 && (mitarbeiter == AktuelleBenutzerID || mitarbeiter == -1000 || BenutzerRecht(4));
     ActionKalenderBearbeiten->setEnabled(eigen && bool(PartnerDienste().KalenderEintragBearbeiten));
     // entries of documents go with their documents
     ActionKalenderLoeschen->setEnabled(eigen && art <= 0);
@@ -799,6 +819,8 @@ void TFramePartnerListe::aktionenAnpassen()
     for (QAction* a : { ActionBearbeiten, ActionLoeschen, ActionArchivieren, ActionStammblatt, ActionKopieren,
              ActionKopierenBearbeiten, ActionPreview })
         frameActions().setEnabled(a, zeile);
+    if (ButtonWeitere)
+        ButtonWeitere->setEnabled(zeile);
     if (detailsStapel_ && (AktuelleID() > 0) != PageControlDetails->isEnabled())
         detailsLaden();
     bool archiviert = false;

@@ -55,6 +55,8 @@ public:
     // the context menu of the list with the ways to reach the focused partner, rebuilt for
     // his row each time it opens (MenuBrief: customers only)
     QMenu* PopupMenu1 = nullptr;
+    QMenu* PopupMenu2 = nullptr;
+    QPushButton* ButtonWeitere = nullptr;
     QMenu* MenuAnrufen = nullptr;
     QMenu* MenuSMS = nullptr;
     QMenu* MenuBrief = nullptr;

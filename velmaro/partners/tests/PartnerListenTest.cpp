@@ -376,6 +376,11 @@ TEST_F(PartnerListenTest, KommunikationsMenues)
         vorgaenge, (QStringList { QStringLiteral("Angebot"), QStringLiteral("Auftrag"), QStringLiteral("Rechnung") }));
     EXPECT_TRUE(f->MenuBrief->title().startsWith(QStringLiteral("Neuer Brief an: Gärtnerei Maier")));
     EXPECT_TRUE(f->PopupMenu1->actions().contains(f->ActionKopieren));
+    // the footer's second menu holds the same ways
+    EXPECT_TRUE(f->PopupMenu2->actions().contains(f->MenuVorgang->menuAction()));
+    EXPECT_FALSE(f->PopupMenu2->actions().contains(f->ActionNeu));
+    f->PopupMenu1->adjustSize();
+    grab(f->PopupMenu1, QStringLiteral("kunden-kontextmenue.png"));
 
     FrameKundenDeactivate();
     FrameLieferantenActivate(host_->mainPanel(), host_.get());
