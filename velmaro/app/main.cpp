@@ -201,6 +201,9 @@ int main(int argc, char** argv)
 #ifdef VELMARO_FIRMENDATEN
     KonfigurationDiensteEinrichten();
     KonfigurationFirmendatenDienste().SchritteEinsetzen = EinstellungsSchritteEinsetzen;
+#ifdef VELMARO_PARTNERLISTEN
+    EinstellungenKundenSuche() = [] { return uFormKundenSuche::KundenLieferantenSuche(QString(), 0, 0); };
+#endif
 #ifdef VELMARO_BANKING
     KonfigurationFirmendatenDienste().BankingEinstellungenZeigen
         = [] { return uFormEinstellungenBanking::BankingEinstellungenZeigen(); };

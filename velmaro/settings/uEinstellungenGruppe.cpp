@@ -11,6 +11,7 @@
 #include "velmaro/core/uGlobalTeile.h"
 #include "velmaro/core/uProgrammPfade.h"
 #include "velmaro/core/uUN_Standardmeldungen.h"
+#include "velmaro/partners/uAnschriften.h"
 #include "velmaro/settings/uFO_KonfigurationFirmendatenDM.h"
 #include "velmaro/settings/uNummernkreise.h"
 
@@ -29,6 +30,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
+#include <QSignalBlocker>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -38,7 +40,7 @@
 
 namespace {
 
-enum : int { tabGrund = 0, tabKalender = 1, tabESR = 2, tabSonstiges = 3 };
+enum : int { tabGrund = 0, tabNetzwerk = 1, tabKalender = 2, tabESR = 3, tabSonstiges = 4 };
 
 // the colour boxes: caption, control, option, calendar entry kind
 struct TFarbFeld
@@ -126,6 +128,7 @@ TEinstellungenGruppe::TEinstellungenGruppe(TFO_KonfigurationFirmendaten01& form,
     Tabs->setObjectName(QStringLiteral("RzGroupBarEinstellungenTabs"));
     layout->addWidget(Tabs);
     grundAufbauen();
+    netzwerkAufbauen();
     kalenderAufbauen();
     esrAufbauen();
     sonstigesAufbauen();
@@ -254,6 +257,57 @@ void TEinstellungenGruppe::kalenderAufbauen()
     Tabs->addTab(tab, QStringLiteral("Kalender"));
 }
 
+std::function<int()>& EinstellungenKundenSuche()
+{
+    static std::function<int()> f;
+    return f;
+}
+
+void TEinstellungenGruppe::netzwerkAufbauen()
+{
+    auto* tab = mit(new QWidget(Tabs), "RzGroupEinstellungen_Netzwerk");
+    auto* v = new QVBoxLayout(tab);
+    auto* box = new QGroupBox(QStringLiteral(" Anzahl Datensätze in Tabellen "), tab);
+    auto* g = new QGridLayout(box);
+    OptimierungAktiv = new QRadioButton(QStringLiteral("Optimierung aktiv"), box);
+    OptimierungAus = new QRadioButton(QStringLiteral("keine Optimierung - direkt alle Datensätze holen"), box);
+    auto* label = new QLabel(QStringLiteral("Anzahl Datensätze:"), box);
+    AnzahlDatensaetze = mit(new QSpinBox(box), "RzSpinEdit_AnzahlDatensaetze");
+    AnzahlDatensaetze->setRange(0, 9999999);
+    g->addWidget(OptimierungAktiv, 0, 0, 1, 2);
+    g->addWidget(label, 1, 0);
+    g->addWidget(AnzahlDatensaetze, 1, 1);
+    g->addWidget(OptimierungAus, 2, 0, 1, 2);
+    g->setColumnStretch(2, 1);
+    v->addWidget(box);
+    Events = mit(new QCheckBox(QStringLiteral("automatische Aktualisierung aktivieren"), tab), "RzCheckBox_Events");
+    v->addWidget(Events);
+    v->addStretch(1);
+    const auto freigeben = [this, label](bool meldung) {
+        const bool an = OptimierungAktiv->isChecked();
+        label->setEnabled(an);
+        AnzahlDatensaetze->setEnabled(an);
+        if (an && meldung && form_.AktuelleGruppe() == kgEinstellungen)
+            HinweisAnzeigen(QStringLiteral("Bei aktiver Optimierung wird der Summenbereich einiger Ansichten erst "
+                                           "sichtbar,\r\nwenn alle Datensätze in der Ansicht angezeigt werden!"));
+    };
+    QObject::connect(OptimierungAktiv, &QRadioButton::clicked, tab, [freigeben] { freigeben(true); });
+    QObject::connect(OptimierungAus, &QRadioButton::clicked, tab, [freigeben] { freigeben(false); });
+    QObject::connect(OptimierungAktiv, &QRadioButton::toggled, tab, [freigeben] { freigeben(false); });
+    Tabs->addTab(tab, QStringLiteral("Netzwerk-Einstellungen"));
+}
+
+void TEinstellungenGruppe::vorgabeKundeZeigen(int id)
+{
+    QString anschrift;
+    if (id > 0)
+        uFormKunden::AnschriftFormatieren(id, 0, QString(), 0, 0, dm_.Transaktion, anschrift);
+    VorgabeKundeId = id > 0 && !anschrift.trimmed().isEmpty() ? id : 0;
+    const QSignalBlocker still(VorgabeKunde);
+    VorgabeKunde->setChecked(VorgabeKundeId > 0);
+    VorgabeKundeAnschrift->setText(VorgabeKundeId > 0 ? anschrift.trimmed() : QStringLiteral(" - ohne - "));
+}
+
 void TEinstellungenGruppe::esrAufbauen()
 {
     auto* tab = mit(new QWidget(Tabs), "RzGroupEinstellungen_ESR");
@@ -320,6 +374,23 @@ void TEinstellungenGruppe::sonstigesAufbauen()
 {
     auto* tab = mit(new QWidget(Tabs), "RzGroupEinstellungen_Sonstiges");
     auto* v = new QVBoxLayout(tab);
+    auto* vorgabe = new QGroupBox(QStringLiteral(" Vorgabewert Rechnung "), tab);
+    auto* vl = new QVBoxLayout(vorgabe);
+    VorgabeKunde = new QCheckBox(QStringLiteral("Bei Erstellung einer neuen Rechnung soll automatisch folgender Kunde "
+                                                "eingetragen werden:"),
+        vorgabe);
+    VorgabeKundeAnschrift = new QLabel(QStringLiteral(" - ohne - "), vorgabe);
+    vl->addWidget(VorgabeKunde);
+    vl->addWidget(VorgabeKundeAnschrift);
+    v->addWidget(vorgabe);
+    QObject::connect(VorgabeKunde, &QCheckBox::toggled, tab, [this](bool an) {
+        int id = 0;
+        if (an) {
+            auto& suche = EinstellungenKundenSuche();
+            id = suche ? suche() : -1000;
+        }
+        vorgabeKundeZeigen(id);
+    });
     auto* sms = new QGroupBox(QStringLiteral(" SMS-Versand "), tab);
     auto* g = new QGridLayout(sms);
     SMSAnbieter = new QComboBox(sms);
@@ -411,6 +482,19 @@ bool TEinstellungenGruppe::auslesen()
         MeldungAnzeigen(QStringLiteral("Es ist ein Fehler beim Auslesen der ESR-Einstellungen aufgetreten!"));
     }
     try {
+        const int anzahl = GridModusDatensatzAnzahl;
+        (anzahl > 0 ? OptimierungAktiv : OptimierungAus)->setChecked(true);
+        AnzahlDatensaetze->setValue(std::max(0, anzahl));
+        AnzahlDatensaetze->setEnabled(anzahl > 0);
+        Events->setChecked(Global->Anwendungsparameter->VerwendeEvents);
+    } catch (const std::exception&) {
+        MeldungAnzeigen(QStringLiteral("Es ist ein Fehler beim Auslesen der Netzwerk-Einstellungen aufgetreten!"));
+    }
+    try {
+        QString kunde;
+        DataModuleMain->ErmittleWert_String(dm_.Transaktion, QStringLiteral("OPTIONVALUE"),
+            QStringLiteral("SYS_OPTIONS"), QStringLiteral("ID = :ID"), kunde, { { QStringLiteral("ID"), 600 } });
+        vorgabeKundeZeigen(kunde.trimmed().toInt());
         const TSMSVersand& sms = *Global->SMSVersand;
         SMSAnbieter->setCurrentIndex(std::max(0, SMSAnbieter->findData(sms.Anbieter)));
         SMSBenutzer->setText(sms.Benutzer);
@@ -531,11 +615,32 @@ bool TEinstellungenGruppe::esrSpeichern()
     return true;
 }
 
+bool TEinstellungenGruppe::netzwerkSpeichern()
+{
+    const int anzahl = OptimierungAktiv->isChecked() ? AnzahlDatensaetze->value() : 0;
+    const QString ini = TPfade::EinstellungsDatei();
+    const QString abschnitt = QStringLiteral("Database ") + QString::number(AktuelleDatenbankNummer);
+    if (!WriteINI(ini, abschnitt, QStringLiteral("OptimizeRecordCount"), QString::number(anzahl))
+        || !WriteINI(ini, abschnitt, QStringLiteral("RefreshEvents"),
+            Events->isChecked() ? QStringLiteral("1") : QStringLiteral("0")))
+        return false;
+    GridModusDatensatzAnzahl = anzahl;
+    Global->Anwendungsparameter->VerwendeEvents = Events->isChecked();
+    return true;
+}
+
 bool TEinstellungenGruppe::smsSpeichern()
 {
     // an empty field keeps the stored password; a typed one is stored sealed
     const QString passwort = SMSPasswort->text();
-    return optionSchreiben(700, SMSAnbieter->currentData().toString())
+    int kunde = 0;
+    if (VorgabeKunde->isChecked() && VorgabeKundeId > 0) {
+        QString name;
+        DataModuleMain->ErmittleWert_String(dm_.Transaktion, QStringLiteral("NAME1"), QStringLiteral("BAS_CUSTOMERS"),
+            QStringLiteral("ID = :ID"), name, { { QStringLiteral("ID"), VorgabeKundeId } });
+        kunde = name.isEmpty() ? 0 : VorgabeKundeId;
+    }
+    return optionSchreiben(600, QString::number(kunde)) && optionSchreiben(700, SMSAnbieter->currentData().toString())
         && optionSchreiben(701, SMSBenutzer->text().trimmed())
         && (passwort.isEmpty() || optionSchreiben(702, PasswordVerschluesseln(passwort)))
         && optionSchreiben(703, SMSAbsender->text().trimmed());
@@ -619,6 +724,14 @@ bool TEinstellungenGruppe::speichern()
     } catch (const std::exception&) {
         return fehler(
             tabGrund, nullptr, QStringLiteral("Es ist ein Fehler beim Speichern der Grundeinstellungen aufgetreten!"));
+    }
+    try {
+        if (!netzwerkSpeichern())
+            return fehler(tabNetzwerk, nullptr,
+                QStringLiteral("Es ist ein Fehler beim Speichern der Netzwerk-Einstellungen aufgetreten!"));
+    } catch (const std::exception&) {
+        return fehler(tabNetzwerk, nullptr,
+            QStringLiteral("Es ist ein Fehler beim Speichern der Netzwerk-Einstellungen aufgetreten!"));
     }
     try {
         if (!kalenderSpeichern())

@@ -8,6 +8,7 @@
 #include <QColor>
 
 #include <array>
+#include <functional>
 
 class QCheckBox;
 class QComboBox;
@@ -57,12 +58,23 @@ public:
     QComboBox* SMSAnbieter = nullptr;
     QLineEdit *SMSBenutzer = nullptr, *SMSPasswort = nullptr, *SMSAbsender = nullptr;
     QLabel* SMSPasswortGespeichert = nullptr;
+    // default invoice customer (option 600); the chosen id, 0 none
+    QCheckBox* VorgabeKunde = nullptr;
+    QLabel* VorgabeKundeAnschrift = nullptr;
+    int VorgabeKundeId = 0;
+    // network optimisation of this workstation's client database
+    QRadioButton *OptimierungAktiv = nullptr, *OptimierungAus = nullptr;
+    QSpinBox* AnzahlDatensaetze = nullptr;
+    QCheckBox* Events = nullptr;
 
 private:
     void grundAufbauen();
     void kalenderAufbauen();
     void esrAufbauen();
     void sonstigesAufbauen();
+    void netzwerkAufbauen();
+    void vorgabeKundeZeigen(int id);
+    bool netzwerkSpeichern();
     bool esrPruefen();
     bool esrSpeichern();
     bool smsSpeichern();
@@ -76,6 +88,10 @@ private:
     std::array<int, 6> farben_ {};
     bool farbeGeaendert_ = false;
 };
+
+// The customer search of the default invoice customer: the chosen id, -1000 when cancelled.
+// Empty: no search, the box stays clear.
+std::function<int()>& EinstellungenKundenSuche();
 
 // fills the groups "Einstellungen" and "Nummernkreise" of a "Konfiguration" dialog
 void EinstellungsSchritteEinsetzen(TFO_KonfigurationFirmendaten01& form);

@@ -3,10 +3,12 @@
 #include "platform/fb/Query.h"
 #include "platform/ui/testing/MessageScript.h"
 #include "platform/ui/testing/ModalScript.h"
+#include "velmaro/core/MyINIRoutines.h"
 #include "velmaro/core/MyStringRoutines.h"
 #include "velmaro/core/uAnwendungsparameter.h"
 #include "velmaro/core/uDataModuleMain.h"
 #include "velmaro/core/uEinstellungenFunktionen.h"
+#include "velmaro/core/uFormMainWerte.h"
 #include "velmaro/settings/tests/FirmendatenTestDatenbank.h"
 #include "velmaro/settings/uEinstellungenGruppe.h"
 #include "velmaro/settings/uFO_KonfigurationFirmendaten01.h"
@@ -153,7 +155,7 @@ TEST_F(EinstellungenGruppeTest, EmptyCalendarLabelStopsBeforeAnyWrite)
         ok(f);
         EXPECT_TRUE(f.isVisible());
         EXPECT_EQ(f.AktuelleGruppe(), kgEinstellungen);
-        EXPECT_EQ(gruppe_->Tabs->currentIndex(), 1);
+        EXPECT_EQ(gruppe_->Tabs->currentIndex(), 2);
         EXPECT_EQ(f.focusWidget(), gruppe_->Beschriftungen[4]);
     }));
     EXPECT_EQ(meldungen.pending(), 0);
@@ -228,7 +230,7 @@ TEST_F(EinstellungenGruppeTest, EsrChecksShowTheLastFailingConditionAndCancelKee
         gruppe_->SMSBenutzer->setText(QStringLiteral("kunde7"));
         ok(f);
         EXPECT_TRUE(f.isVisible());
-        EXPECT_EQ(gruppe_->Tabs->currentIndex(), 2);
+        EXPECT_EQ(gruppe_->Tabs->currentIndex(), 3);
         EXPECT_EQ(f.focusWidget(), gruppe_->BESRBankname1);
         // a valid entry is written, then cancelled with the rest of the dialog
         gruppe_->BESRBankindex->setText(QStringLiteral("123456"));
@@ -264,6 +266,52 @@ TEST_F(EinstellungenGruppeTest, SmsPasswordIsSealedAndNeverShown)
         ok(f);
     }));
     EXPECT_EQ(PasswordEntschluesseln(option(702)), "geheim-42");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(EinstellungenGruppeTest, NetworkKeysAndDefaultInvoiceCustomer)
+{
+    sql(QStringLiteral("insert into BAS_CUSTOMERS (ID, CUSTNO, NAME1, CITY) values (9001, 9001, 'Huber AG', 'Bern');"
+                       "update or insert into SYS_OPTIONS (ID, OPTIONVALUE) values (600, '0') matching (ID);"));
+    GridModusDatensatzAnzahl = 0;
+    std::vector<int> antworten { -1000, 9001 };
+    EinstellungenKundenSuche() = [&] {
+        const int id = antworten.front();
+        antworten.erase(antworten.begin());
+        return id;
+    };
+    EXPECT_TRUE(dialog([&](TFO_KonfigurationFirmendaten01& f) {
+        EXPECT_TRUE(gruppe_->OptimierungAus->isChecked());
+        EXPECT_FALSE(gruppe_->AnzahlDatensaetze->isEnabled());
+        gruppe_->OptimierungAktiv->setChecked(true);
+        gruppe_->AnzahlDatensaetze->setValue(250);
+        gruppe_->Events->setChecked(false);
+        // cancelled search: nothing chosen
+        gruppe_->VorgabeKunde->setChecked(true);
+        EXPECT_FALSE(gruppe_->VorgabeKunde->isChecked());
+        EXPECT_EQ(gruppe_->VorgabeKundeAnschrift->text(), " - ohne - ");
+        gruppe_->VorgabeKunde->setChecked(true);
+        EXPECT_TRUE(gruppe_->VorgabeKunde->isChecked());
+        EXPECT_TRUE(gruppe_->VorgabeKundeAnschrift->text().contains(QStringLiteral("Huber AG")));
+        ok(f);
+    }));
+    EinstellungenKundenSuche() = nullptr;
+    const QString abschnitt = QStringLiteral("Database ") + QString::number(AktuelleDatenbankNummer);
+    EXPECT_EQ(ReadINI(TPfade::EinstellungsDatei(), abschnitt, QStringLiteral("OptimizeRecordCount")), "250");
+    EXPECT_EQ(ReadINI(TPfade::EinstellungsDatei(), abschnitt, QStringLiteral("RefreshEvents")), "0");
+    EXPECT_EQ(option(600), "9001");
+    // reopened: the customer is shown again; clearing the box stores "0"
+    EXPECT_TRUE(dialog([&](TFO_KonfigurationFirmendaten01& f) {
+        EXPECT_TRUE(gruppe_->VorgabeKunde->isChecked());
+        EXPECT_TRUE(gruppe_->OptimierungAktiv->isChecked());
+        gruppe_->VorgabeKunde->setChecked(false);
+        EXPECT_EQ(gruppe_->VorgabeKundeAnschrift->text(), " - ohne - ");
+        ok(f);
+    }));
+    EXPECT_EQ(option(600), "0");
 }
 
 } // namespace
