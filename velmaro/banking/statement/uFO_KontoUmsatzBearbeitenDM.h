@@ -14,6 +14,7 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 struct TOffeneRechnungenAuswahl;
@@ -113,6 +114,42 @@ public:
     int RechnungsauswahlAuswerten(
         bool aktiv, int rechnungID, int kundeID, qint64 rechnungsNr, int konto, double rechnungsbetrag, double betrag);
 
+    // Reads the own account of the current line; lang: label with account number and bank
+    // code (when both are known and the account is a real one).
+    void BankverbindungLesen(bool lang);
+    QString Kontobezeichnung;
+    bool OnlineKonto = false;
+    bool ManuellesKonto = false; // kept by hand: the line's own data may be edited
+    int FibuKontoGeldkonto = 0;
+    // a new booking date of a hand-kept account's line is its value date too
+    void BuchungsdatumSetzen(const QDate& datum);
+
+    // the display of a payment row: its kind (20 income/expense, 1 credit, 10-14 invoice
+    // payment, discount, surcharge, commission, fee) and what it refers to
+    struct TZeilenAnzeige
+    {
+        int Art = 0;
+        QString DocInfo;
+    };
+    TZeilenAnzeige ZahlungspositionAnzeige(int zahlungID);
+
+    // The frame's list as the navigation sees it: the lines in grid order with their
+    // ALLOCATION and the index of the focused one (-1: none). Set by the frame.
+    struct TUmsatzListe
+    {
+        QList<std::pair<int, std::optional<short>>> Zeilen;
+        int Fokus = -1;
+    };
+    std::function<TUmsatzListe()> UmsatzListeHolen; // re-reads the list (after saving)
+    std::function<void(int index)> FokusSetzen;
+    bool NavigationErlaubt = false;
+    bool VorherigerMoeglich = false, NaechsterMoeglich = false;
+    void VorherigerNaechsterMoeglich();
+    // Moves to the previous / next line not fully assigned, committing the own transaction
+    // first; true when a line was loaded.
+    bool VorherigerUmsatz();
+    bool NaechsterUmsatz();
+
     QList<TZahlungsdatensatz> Vorschlagspositionen;
     bool KundenzahlungVorgeschlagen = false;
     int RechnungGefundenID = 0;
@@ -121,9 +158,21 @@ public:
     int KundeGefundenNr = 0;
 
 private:
+    bool navigieren(int schritt);
+
     fb::Connection& verbindung_;
     fb::Transaction* transaktion_ = nullptr;
 };
+
+// The statement-line dialog, filled by the screens: true when it was confirmed.
+extern std::function<bool(TFO_KontoUmsatzBearbeitenDM& dm)> KontoUmsatzDialogAnzeigen;
+
+// A new line of the own account, edited in the dialog: its ID when confirmed, 0 when
+// cancelled (nothing stays), -1 when the transaction could not be bound.
+int KontenUmsatzNeu(fb::Transaction* transaktion, int kontoID);
+// Edits a line in the dialog: 1 confirmed, 0 otherwise.
+int KontenUmsatzBearbeiten(fb::Transaction* transaktion, int zeilenID, bool navigationErlaubt,
+    const std::function<void(TFO_KontoUmsatzBearbeitenDM&)>& vorbereiten = {});
 
 // Deletes a statement line with its payment rows after the standard question: 1 deleted, 0
 // declined or failed, -1 when the transaction could not be bound.

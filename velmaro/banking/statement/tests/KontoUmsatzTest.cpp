@@ -661,3 +661,91 @@ TEST_F(KontoUmsatzTest, TheCustomerRowEditor)
         EXPECT_EQ(zeile(QStringLiteral("select * from MOV_PAYMENTS where ID = 9200")), vorher);
     }
 }
+
+TEST_F(KontoUmsatzTest, ANewLineLivesOnlyWhenTheDialogIsConfirmed)
+{
+    sql(QStringLiteral("update BAS_CUSTOMERS_BANKACCOUNTS set CUSTACCNO = '123456', BANKCODE = '37040044', "
+                       "FINANCIALACCOUNT = 1200 where ID = 9001;"));
+    const int vorher = zahl(QStringLiteral("select count(*) from MOV_BANKINGPAYMENTS"));
+    QString bezeichnung;
+    bool manuell = false;
+    KontoUmsatzDialogAnzeigen = [&](TFO_KontoUmsatzBearbeitenDM& m) {
+        bezeichnung = m.Kontobezeichnung;
+        manuell = m.ManuellesKonto;
+        m.BuchungsdatumSetzen(QDate(2026, 4, 1));
+        return false;
+    };
+    EXPECT_EQ(KontenUmsatzNeu(nullptr, Hausbank), 0);
+    EXPECT_EQ(zahl(QStringLiteral("select count(*) from MOV_BANKINGPAYMENTS")), vorher);
+    EXPECT_EQ(bezeichnung, QStringLiteral("Hausbank (Kto.: 123456, BLZ: 37040044)"));
+    EXPECT_TRUE(manuell);
+
+    KontoUmsatzDialogAnzeigen = [](TFO_KontoUmsatzBearbeitenDM& m) {
+        m.BuchungsdatumSetzen(QDate(2026, 4, 1));
+        return true;
+    };
+    const int id = KontenUmsatzNeu(nullptr, Hausbank);
+    KontoUmsatzDialogAnzeigen = nullptr;
+    ASSERT_GT(id, 0);
+    const auto z = zeile_(id);
+    EXPECT_EQ(z.at(QStringLiteral("BANKACCOUNT")).toInt(), Hausbank);
+    EXPECT_EQ(z.at(QStringLiteral("ALLOCATION")).toInt(), 0);
+    EXPECT_EQ(z.at(QStringLiteral("INSERTUSER")).toInt(), 7);
+    // a hand-kept account's booking date is its value date too
+    EXPECT_EQ(z.at(QStringLiteral("VALUTADATE")).toDate(), QDate(2026, 4, 1));
+}
+
+TEST_F(KontoUmsatzTest, NavigationSkipsAssignedLines)
+{
+    for (int id : { 1001, 1002, 1003, 1004, 1005 })
+        umsatz(id, 10);
+    auto& m = dm(1001);
+    TFO_KontoUmsatzBearbeitenDM::TUmsatzListe liste;
+    liste.Zeilen = { { 1001, 0 }, { 1002, 1 }, { 1003, std::nullopt }, { 1004, 1 }, { 1005, 1 } };
+    liste.Fokus = 0;
+    m.UmsatzListeHolen = [&liste] { return liste; };
+    m.FokusSetzen = [&liste](int i) { liste.Fokus = i; };
+    m.VorherigerNaechsterMoeglich();
+    EXPECT_FALSE(m.VorherigerMoeglich);
+    EXPECT_TRUE(m.NaechsterMoeglich);
+    EXPECT_TRUE(m.NaechsterUmsatz()); // over 1002 to the empty assignment of 1003
+    EXPECT_EQ(m.Umsatz.ID, 1003);
+    EXPECT_TRUE(m.VorherigerMoeglich);
+    EXPECT_FALSE(m.NaechsterMoeglich); // only assigned lines below
+    EXPECT_FALSE(m.NaechsterUmsatz());
+    EXPECT_TRUE(m.VorherigerUmsatz());
+    EXPECT_EQ(m.Umsatz.ID, 1001);
+}
+
+TEST_F(KontoUmsatzTest, TheRowsOfALineAreShownByKind)
+{
+    rechnung(95, KundeA, 100);
+    umsatz(1100, 100);
+    struct Fall
+    {
+        int id;
+        const char* update;
+        int art;
+        const char* info;
+    };
+    const Fall faelle[] = {
+        { 11001, "INVID = null, CUSTID = null, ACCOUNTNO = 4930", 20, "Bürobedarf" },
+        { 11002, "INVID = -100", 1, "Guthaben Kunde: 10501" },
+        { 11003, "FINANCIALACCOUNTING = null", 10, "Zahlung Re.: 95" },
+        { 11004, "FINANCIALACCOUNTING = 1", 11, "Skonto Re.: 95" },
+        { 11005, "FINANCIALACCOUNTING = 2", 12, "Zuschlag Re.: 95" },
+        { 11006, "FINANCIALACCOUNTING = 3", 13, "Prov. Re.: 95" },
+        { 11007, "FINANCIALACCOUNTING = 4", 14, "Bankgeb. Re.: 95" },
+    };
+    for (const Fall& f : faelle) {
+        zeilenZahlung(f.id, 1100, 95, KundeA, 1);
+        sql(QStringLiteral("update MOV_PAYMENTS set %1 where ID = %2;").arg(QString::fromLatin1(f.update)).arg(f.id));
+    }
+    auto& m = dm(1100);
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.info);
+        const auto a = m.ZahlungspositionAnzeige(f.id);
+        EXPECT_EQ(a.Art, f.art);
+        EXPECT_EQ(a.DocInfo, QString::fromUtf8(f.info));
+    }
+}
