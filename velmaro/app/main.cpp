@@ -207,6 +207,9 @@ int main(int argc, char** argv)
 #ifdef VELMARO_BANKING
     KonfigurationFirmendatenDienste().BankingEinstellungenZeigen
         = [] { return uFormEinstellungenBanking::BankingEinstellungenZeigen(); };
+    EinstellungenBankverbindungen() = [](int& konto) {
+        return int(uFormBankverbindungen::BankverbindungenBearbeiten(-100, QString(), 2, nullptr, konto, false, false));
+    };
 #endif
 #endif
 #ifdef VELMARO_KOMMUNIKATION

@@ -263,6 +263,31 @@ std::function<int()>& EinstellungenKundenSuche()
     return f;
 }
 
+std::function<int(int&)>& EinstellungenBankverbindungen()
+{
+    static std::function<int(int&)> f;
+    return f;
+}
+
+void TEinstellungenGruppe::bankverbindungenBearbeiten()
+{
+    auto& editor = EinstellungenBankverbindungen();
+    if (!editor)
+        return;
+    int konto = 0;
+    if (editor(konto) <= 0)
+        return;
+    fb::Query* q = dm_.IBOQueryBANKACCOUNTS.get();
+    const int vorher = ESRBankverbindungen->currentIndex() >= 0 ? ESRBankverbindungen->currentData().toInt() : -1;
+    if (q) {
+        q->close();
+        q->open();
+    }
+    listeFuellen(ESRBankverbindungen, q);
+    ESRBankverbindungen->setCurrentIndex(ESRBankverbindungen->findData(konto > 0 ? konto : vorher));
+    ESRBankverbindungen->setEnabled(ESRBankverbindungen->count() > 1);
+}
+
 void TEinstellungenGruppe::netzwerkAufbauen()
 {
     auto* tab = mit(new QWidget(Tabs), "RzGroupEinstellungen_Netzwerk");
@@ -347,6 +372,10 @@ void TEinstellungenGruppe::esrAufbauen()
     auto* kl = new QHBoxLayout(konto);
     ESRBankverbindungen = mit(new QComboBox(konto), "cxLookupComboBox_ESRBankverbindungen");
     kl->addWidget(ESRBankverbindungen, 1);
+    ButtonBankverbindungen = new QPushButton(QStringLiteral("&Bankverbindungen..."), konto);
+    ButtonBankverbindungen->setVisible(bool(EinstellungenBankverbindungen()));
+    kl->addWidget(ButtonBankverbindungen);
+    QObject::connect(ButtonBankverbindungen, &QPushButton::clicked, konto, [this] { bankverbindungenBearbeiten(); });
     g->addWidget(konto, 5, 0, 1, 2);
     auto* pfad = new QGroupBox(QStringLiteral(" Pfad der zu importierenden ESR-Zahlungsdateien "), tab);
     auto* pl = new QHBoxLayout(pfad);

@@ -53,6 +53,7 @@ public:
     QLineEdit *ESRKundennummer = nullptr, *BESRBankindex = nullptr, *BESRBankname1 = nullptr, *BESRBankname2 = nullptr,
               *ESRImportpfad = nullptr;
     QComboBox *ESRVerfahren = nullptr, *ESRBankverbindungen = nullptr;
+    QPushButton* ButtonBankverbindungen = nullptr;
     std::array<QLineEdit*, 4> ESRAbsender {};
     // SMS gateway; the password field stays empty, a stored password is only named beside it
     QComboBox* SMSAnbieter = nullptr;
@@ -74,6 +75,7 @@ private:
     void sonstigesAufbauen();
     void netzwerkAufbauen();
     void vorgabeKundeZeigen(int id);
+    void bankverbindungenBearbeiten();
     bool netzwerkSpeichern();
     bool esrPruefen();
     bool esrSpeichern();
@@ -92,6 +94,9 @@ private:
 // The customer search of the default invoice customer: the chosen id, -1000 when cancelled.
 // Empty: no search, the box stays clear.
 std::function<int()>& EinstellungenKundenSuche();
+// The editor of the own bank accounts: >0 when confirmed, `konto` the account chosen there.
+// Empty: the button "&Bankverbindungen..." is hidden.
+std::function<int(int& konto)>& EinstellungenBankverbindungen();
 
 // fills the groups "Einstellungen" and "Nummernkreise" of a "Konfiguration" dialog
 void EinstellungsSchritteEinsetzen(TFO_KonfigurationFirmendaten01& form);

@@ -1,6 +1,8 @@
 // The group "Einstellungen" of "Konfiguration": the price format and VAT rates as stored and
 // read back, the checks that run before any write, and the calendar colours that only OK keeps.
 #include "platform/fb/Query.h"
+#include "platform/fb/Statement.h"
+#include "platform/fb/Transaction.h"
 #include "platform/ui/testing/MessageScript.h"
 #include "platform/ui/testing/ModalScript.h"
 #include "velmaro/core/MyINIRoutines.h"
@@ -312,6 +314,36 @@ TEST_F(EinstellungenGruppeTest, NetworkKeysAndDefaultInvoiceCustomer)
         ok(f);
     }));
     EXPECT_EQ(option(600), "0");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(EinstellungenGruppeTest, BankAccountEditorRefreshesAndSelectsTheEsrAccount)
+{
+    sql(QStringLiteral("delete from BAS_CUSTOMERS_BANKACCOUNTS where KIND = 2;"
+                       "insert into BAS_CUSTOMERS_BANKACCOUNTS (ID, CUSTID, KIND, LABEL) values (9401, -100, 2, "
+                       "'Hausbank');"));
+    EinstellungenBankverbindungen() = [](int& konto) {
+        // the editor adds an account in the dialog's transaction and chooses it
+        fb::Transaction* t = FO_KonfigurationFirmendatenDM->Transaktion;
+        fb::Statement s(t->connection(), t);
+        s.setSql(QStringLiteral("insert into BAS_CUSTOMERS_BANKACCOUNTS (ID, CUSTID, KIND, LABEL) values (9402, -100, "
+                                "2, 'Postkonto')"));
+        s.execute();
+        konto = 9402;
+        return 1;
+    };
+    EXPECT_FALSE(dialog([&](TFO_KonfigurationFirmendaten01&) {
+        EXPECT_FALSE(gruppe_->ButtonBankverbindungen->isHidden());
+        EXPECT_EQ(gruppe_->ESRBankverbindungen->count(), 1);
+        gruppe_->ButtonBankverbindungen->click();
+        EXPECT_EQ(gruppe_->ESRBankverbindungen->count(), 2);
+        EXPECT_EQ(gruppe_->ESRBankverbindungen->currentData().toInt(), 9402);
+        EXPECT_TRUE(gruppe_->ESRBankverbindungen->isEnabled());
+    }));
+    EinstellungenBankverbindungen() = nullptr;
 }
 
 } // namespace
