@@ -773,6 +773,23 @@ int TFO_KontoUmsatzBearbeitenDM::AuswahlBuchen(const TOffeneRechnungenAuswahl& a
         betrag, a.OffenerBetrag, a.BezahlterBetrag));
 }
 
+int TFO_KontoUmsatzBearbeitenDM::RechnungKundenkontoSuchen(int konto, TOffeneRechnungenAuswahl& auswahl)
+{
+    if (AnzahlZahlungspositionen(Umsatz.ID) > 0) {
+        if (FrageAnzeigen_JaNein(QString::fromUtf8(
+                "Es existieren Zahlungspositionen zur ausgewählten Buchung.\r\nUm eine neue Auswahl treffen zu können, "
+                "müssen diese Positionen vorher gelöscht werden.\r\n\r\nSollen diese Positionen gelöscht werden?"))
+            != kJa)
+            return 0;
+        if (ZahlungspositionenZuHauptzahlungLoeschen(Umsatz.ID) < 0)
+            return -1;
+    }
+    auswahl = TOffeneRechnungenAuswahl();
+    if (OffeneRechnungenAnzeigen(false, false, false, &Transaktion(), Umsatz.Betrag, auswahl) != 1)
+        return 0;
+    return AuswahlBuchen(auswahl, Umsatz.Betrag, konto > 0 ? konto : 0);
+}
+
 int TFO_KontoUmsatzBearbeitenDM::RechnungsauswahlAuswerten(
     bool aktiv, int rechnungID, int kundeID, qint64 nr, int konto, double rechnungsbetrag, double betrag)
 {

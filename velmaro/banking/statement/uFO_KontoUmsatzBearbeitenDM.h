@@ -105,6 +105,10 @@ public:
     // offers for the difference. 1 booked; 0 cancelled (the line's rows are then removed);
     // -1 failed.
     int AuswahlBuchen(const TOffeneRechnungenAuswahl& auswahl, double betrag, int konto);
+    // "Rechnung / Kundenkonto suchen...": after the question, removes the line's rows, lets the
+    // user pick an invoice or customer account for the line amount and books it (AuswahlBuchen);
+    // auswahl then holds the choice. 1 booked; 0 declined, cancelled or nothing booked; -1 failed.
+    int RechnungKundenkontoSuchen(int konto, TOffeneRechnungenAuswahl& auswahl);
     // The options dialog for a difference and the rows its answer code asks for: 1 booked, 0
     // cancelled (nothing written), -1 failed.
     int DifferenzBuchen(bool kundenkonto, int rechnungID, qint64 rechnungsNr, int kundeID, int konto,

@@ -749,3 +749,100 @@ TEST_F(KontoUmsatzTest, TheRowsOfALineAreShownByKind)
         EXPECT_EQ(a.DocInfo, QString::fromUtf8(f.info));
     }
 }
+
+TEST_F(KontoUmsatzTest, ACustomerAccountTakesTheWholeAmount)
+{
+    struct Fall
+    {
+        const char* name;
+        int wahl;
+        double gezahlt, guthaben; // on the invoice / as credit
+    };
+    const Fall faelle[] = {
+        { "offsetting, rest as credit", 3, 100, 50 },
+        { "all as credit", 1, 0, 150 },
+    };
+    int kunde = 700, zeilenID = 1200;
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.name);
+        ++kunde;
+        ++zeilenID;
+        sql(QStringLiteral("insert into BAS_CUSTOMERS (ID, CUSTNO, NAME1) values (%1, %1, 'Kunde');").arg(kunde));
+        rechnung(kunde, kunde, 100);
+        umsatz(zeilenID, 150);
+        auto& m = dm(zeilenID);
+        TOffeneRechnungenAuswahl a;
+        a.RechnungsID = a.RechnungsNr = -1000;
+        a.KundeID = kunde;
+        a.Kundenkonto = true;
+        a.Gesamtbetrag = a.OffenerBetrag = 100;
+        a.AnzahlRechnungen = 1;
+        ui::test::ModalScript modals;
+        ui::test::MessageScript boxen;
+        if (f.wahl == 3)
+            boxen.expect(QStringLiteral("Der Restbetrag wird als Guthaben des Kunden vermerkt"), ui::Ok);
+        optionWaehlen(modals, QStringLiteral("FormZahlungseingangOptionen"), f.wahl);
+        EXPECT_EQ(m.AuswahlBuchen(a, 150, 0), 1);
+        m.Abschliessen(true);
+        EXPECT_DOUBLE_EQ(
+            wert(QStringLiteral("select coalesce(sum(AMOUNT), 0) from MOV_PAYMENTS where INVID = %1").arg(kunde))
+                .toDouble(),
+            f.gezahlt);
+        EXPECT_DOUBLE_EQ(wert(QStringLiteral("select coalesce(sum(AMOUNT), 0) from MOV_PAYMENTS where INVID = -100 and "
+                                             "CUSTID = %1")
+                                  .arg(kunde))
+                             .toDouble(),
+            f.guthaben);
+    }
+}
+
+TEST_F(KontoUmsatzTest, ExistingRowsGoOnlyAfterTheQuestion)
+{
+    rechnung(97, KundeA, 40, zsVollstaendigBezahlt);
+    umsatz(1300, 40, QStringLiteral("RE 97"), QStringLiteral("1"));
+    zeilenZahlung(13001, 1300, 97, KundeA, 40);
+    auto& m = dm(1300);
+    TOffeneRechnungenAuswahl a;
+    {
+        ui::test::MessageScript boxen;
+        boxen.expect(QStringLiteral("Sollen diese Positionen gelöscht werden?"), ui::No);
+        EXPECT_EQ(m.RechnungKundenkontoSuchen(0, a), 0);
+    }
+    EXPECT_EQ(m.AnzahlZahlungspositionen(1300), 1);
+    {
+        ui::test::MessageScript boxen;
+        ui::test::ModalScript modals;
+        boxen.expect(QStringLiteral("Sollen diese Positionen gelöscht werden?"), ui::Yes);
+        modals.on(QStringLiteral("FormZahlungseingangRechnungsUebersicht"), [](QDialog& d) { d.reject(); });
+        EXPECT_EQ(m.RechnungKundenkontoSuchen(0, a), 0);
+    }
+    m.Abschliessen(true);
+    EXPECT_EQ(zahl(QStringLiteral("select count(*) from MOV_PAYMENTS where BANKINGPAYMENTID = 1300")), 0);
+    EXPECT_EQ(status(97), zsOffen);
+}
+
+TEST_F(KontoUmsatzTest, TheEditorOffersOneDiscountCommissionAndFeePerInvoice)
+{
+    rechnung(98, KundeA, 100);
+    zahlung(9800, 9800, 98, KundeA, 3, zpSkonto, Hausbank);
+    zahlung(9801, 9801, 98, KundeA, 2, zpBankgebuehr, Hausbank);
+    umsatz(1400, 95);
+    auto& m = dm(1400);
+    ui::test::ModalScript modals;
+    modals.on(QStringLiteral("FO_KontoUmsatzDetailKunde01"), [](QDialog& d) {
+        auto& f = static_cast<TFO_KontoUmsatzDetailKunde01&>(d);
+        TOffeneRechnungenAuswahl a;
+        a.RechnungsID = a.RechnungsNr = 98;
+        a.KundeID = KundeA;
+        a.Gesamtbetrag = 100;
+        a.OffenerBetrag = 95;
+        f.RechnungUebernehmen(a);
+        EXPECT_TRUE(f.ArtButton[zpZahlung]->isEnabled());
+        EXPECT_FALSE(f.ArtButton[zpSkonto]->isEnabled());
+        EXPECT_TRUE(f.ArtButton[zpZuschlag]->isEnabled());
+        EXPECT_TRUE(f.ArtButton[zpProvision]->isEnabled());
+        EXPECT_FALSE(f.ArtButton[zpBankgebuehr]->isEnabled());
+        EXPECT_TRUE(ui::test::trigger(d, QStringLiteral("ActionAbbrechen")));
+    });
+    EXPECT_EQ(Neu(m, 95), 0);
+}
