@@ -76,6 +76,7 @@
 #include "velmaro/receivables/uZahlungenDienste.h"
 #endif
 #ifdef VELMARO_KALENDER
+#include "velmaro/calendar/uFormKalenderEintrag.h"
 #include "velmaro/calendar/uFrameKalender.h"
 #endif
 
@@ -143,6 +144,18 @@ int main(int argc, char** argv)
 #endif
 #ifdef VELMARO_KALENDER
     calendar::KalenderRegistrieren();
+#ifdef VELMARO_PARTNERLISTEN
+    // the history below the customer and supplier lists edits through the calendar's dialog
+    PartnerDienste().KalenderEintragNeu = [](int art, int partnerId, int& id) {
+        return art == 0
+            ? calendar::cxShowEventEditorNeu(id, partnerId, calendar::Herkunft::Kundenliste)
+            : calendar::cxShowEventEditorNeuFuerLieferant(id, partnerId, calendar::Herkunft::Lieferantenliste);
+    };
+    PartnerDienste().KalenderEintragBearbeiten = [](int art, int id) {
+        return calendar::cxShowEventEditorByID(
+            id, art == 0 ? calendar::Herkunft::Kundenliste : calendar::Herkunft::Lieferantenliste);
+    };
+#endif
 #endif
     DataModuleMainDienste().VersionPruefen = schemaAktualisieren;
     DataModuleMainDienste().DatenAnpassen = [] { uDemodatenAnpassen::DatenAnpassen(); };

@@ -700,7 +700,7 @@ void TFramePartnerListe::KalenderBearbeiten()
     const QVariant id = GridViewHistorie->focusedKey();
     if (!ActionKalenderBearbeiten->isEnabled() || !id.isValid())
         return;
-    if (PartnerDienste().KalenderEintragBearbeiten(id.toInt()) >= 1) {
+    if (PartnerDienste().KalenderEintragBearbeiten(art_ == kKunden ? 0 : 1, id.toInt()) >= 1) {
         historieLaden();
         GridViewHistorie->focusKey(id);
     }

@@ -34,6 +34,6 @@ struct TPartnerDienste
     // partnerId, and for entry id: 1 or more when saved (a new entry's id in id). Empty: the
     // history below the lists creates and edits no entries.
     std::function<int(int art, int partnerId, int& id)> KalenderEintragNeu;
-    std::function<int(int id)> KalenderEintragBearbeiten;
+    std::function<int(int art, int id)> KalenderEintragBearbeiten;
 };
 TPartnerDienste& PartnerDienste();

@@ -515,6 +515,24 @@ TEST_F(PartnerListenTest, HistorieUndFilter)
     EXPECT_EQ(labels(), QStringList { QStringLiteral("Rechnung 12") });
     EXPECT_EQ(zahl(QStringLiteral("select count(*) from MOV_CALENDARITEMS where ID = 1")), 0);
 
+    // new entries come from the calendar's dialog and get the focus
+    EXPECT_FALSE(f->ActionKalenderNeu->isEnabled());
+    PartnerDienste().KalenderEintragNeu = [&](int art, int partner, int& id) {
+        EXPECT_EQ(art, 0);
+        sql(QStringLiteral("insert into MOV_CALENDARITEMS (ID, CUSTID, EMPLID, ITEMBEGIN, LABEL, ITEMKIND) values "
+                           "(5, %1, 901, '2026-06-01 09:00', 'Anruf', 0);")
+                .arg(partner));
+        id = 5;
+        return 1;
+    };
+    f->PageControlDetails->tabBar()->setCurrentIndex(0);
+    f->PageControlDetails->tabBar()->setCurrentIndex(7);
+    ASSERT_TRUE(f->ActionKalenderNeu->isEnabled());
+    f->ActionKalenderNeu->trigger();
+    PartnerDienste().KalenderEintragNeu = nullptr;
+    EXPECT_EQ(f->GridViewHistorie->focusedKey().toInt(), 5);
+    EXPECT_EQ(labels(), (QStringList { QStringLiteral("Anruf"), QStringLiteral("Rechnung 12") }));
+
     // leaving the tab keeps the ticks
     f->PageControlDetails->tabBar()->setCurrentIndex(0);
     QSettings ini(einstellungen() + QStringLiteral("/FrameKundenHistoryStates.ini"), QSettings::IniFormat);
