@@ -17,6 +17,7 @@
 #include "velmaro/core/uGlobalTeile.h"
 #include "velmaro/receivables/uZahlungsstatus.h"
 #include <QAction>
+#include <QComboBox>
 #include <QDir>
 #include <QDoubleSpinBox>
 #include <QRadioButton>
@@ -845,4 +846,77 @@ TEST_F(KontoUmsatzTest, TheEditorOffersOneDiscountCommissionAndFeePerInvoice)
         EXPECT_TRUE(ui::test::trigger(d, QStringLiteral("ActionAbbrechen")));
     });
     EXPECT_EQ(Neu(m, 95), 0);
+}
+
+TEST_F(KontoUmsatzTest, TheEditorBooksCreditOrHandsAPaidInvoiceOn)
+{
+    umsatz(1500, 30);
+    {
+        auto& m = dm(1500);
+        ui::test::ModalScript modals;
+        modals.on(QStringLiteral("FO_KontoUmsatzDetailKunde01"), [](QDialog& d) {
+            auto& f = static_cast<TFO_KontoUmsatzDetailKunde01&>(d);
+            f.cxRadioButtonKundenguthaben->setChecked(true);
+            EXPECT_FALSE(f.ActionOK->isEnabled());
+            TOffeneRechnungenAuswahl a;
+            a.KundeID = -1000; // no customer
+            f.KundeUebernehmen(a);
+            EXPECT_FALSE(f.ActionOK->isEnabled());
+            a.KundeID = KundeA;
+            f.KundeUebernehmen(a);
+            EXPECT_TRUE(f.ActionOK->isEnabled());
+            f.cxDBImageComboBoxMehrwertsteuer->setCurrentIndex(f.cxDBImageComboBoxMehrwertsteuer->findData(2));
+            EXPECT_TRUE(ui::test::trigger(d, QStringLiteral("ActionOK")));
+        });
+        EXPECT_EQ(Neu(m, 30), 1);
+        m.Abschliessen(true);
+    }
+    const auto z = zeile(QStringLiteral("select INVID, CUSTID, AMOUNT, NOTES, VATCODE, FINANCIALACCOUNTING from "
+                                        "MOV_PAYMENTS where BANKINGPAYMENTID = 1500"));
+    EXPECT_EQ(z.at(QStringLiteral("INVID")).toInt(), -100);
+    EXPECT_EQ(z.at(QStringLiteral("CUSTID")).toInt(), KundeA);
+    EXPECT_DOUBLE_EQ(z.at(QStringLiteral("AMOUNT")).toDouble(), 30);
+    EXPECT_EQ(z.at(QStringLiteral("NOTES")).toString(), QStringLiteral("Guthaben des Kunden"));
+    EXPECT_EQ(z.at(QStringLiteral("VATCODE")).toInt(), 2);
+    EXPECT_EQ(z.at(QStringLiteral("FINANCIALACCOUNTING")).toInt(), 0);
+
+    // a paid invoice chosen in the editor: the line's amount goes the way of a paid invoice
+    rechnung(99, KundeA, 119, zsVollstaendigBezahlt);
+    zahlung(9900, 9900, 99, KundeA, 119, -1, Hausbank);
+    umsatz(1501, -50);
+    {
+        auto& m = dm(1501);
+        ui::test::ModalScript modals;
+        modals.on(QStringLiteral("FO_KontoUmsatzDetailKunde01"), [](QDialog& d) {
+            auto& f = static_cast<TFO_KontoUmsatzDetailKunde01&>(d);
+            TOffeneRechnungenAuswahl a;
+            a.RechnungsID = a.RechnungsNr = 99;
+            a.KundeID = KundeA;
+            a.Gesamtbetrag = 119;
+            a.OffenerBetrag = 0;
+            f.RechnungUebernehmen(a); // closes the editor as confirmed
+        });
+        EXPECT_EQ(Neu(m, -20), 1);
+        m.Abschliessen(true);
+    }
+    EXPECT_EQ(zahl(QStringLiteral("select count(*) from MOV_PAYMENTS where BANKINGPAYMENTID = 1501")), 1);
+    EXPECT_DOUBLE_EQ(
+        wert(QStringLiteral("select AMOUNT from MOV_PAYMENTS where BANKINGPAYMENTID = 1501")).toDouble(), -50);
+    EXPECT_EQ(status(99), zsTeilweiseBezahlt);
+}
+
+TEST_F(KontoUmsatzTest, ASuggestionIsDroppedWhenAnotherLineIsLoaded)
+{
+    rechnung(4712, KundeA, 50);
+    umsatz(1600, 50, QStringLiteral("RE 4712"));
+    umsatz(1601, 50, QStringLiteral("nichts"));
+    auto& m = dm(1600);
+    QString vorschlag;
+    ASSERT_TRUE(m.VorschlagErmitteln(vorschlag));
+    ASSERT_EQ(m.Vorschlagspositionen.size(), 1);
+    ASSERT_TRUE(m.UmsatzLaden(1601));
+    EXPECT_TRUE(m.Vorschlagspositionen.isEmpty());
+    EXPECT_EQ(m.VorschlagEintragen(50), 1);
+    m.Abschliessen(true);
+    EXPECT_EQ(zahl(QStringLiteral("select count(*) from MOV_PAYMENTS")), 0);
 }
