@@ -17,6 +17,7 @@
 #include "velmaro/core/uFormMain.h"
 #include "velmaro/core/uFormMainWerte.h"
 #include "velmaro/core/uFrameRegister.h"
+#include "velmaro/core/uGlobal.h"
 #include "velmaro/partners/uDokumenteOrdner.h"
 #include "velmaro/partners/uFO_Stammblatt.h"
 #include "velmaro/partners/uFormKunden.h"
@@ -317,7 +318,22 @@ void TFramePartnerListe::createFrame()
             { 2, QStringLiteral("Auftrag") }, { 3, QStringLiteral("Lieferschein") }, { 4, QStringLiteral("Rechnung") },
             { 7, QStringLiteral("Brief") }, { 8, QStringLiteral("Bestellung") } };
         spalten[3].displayFormat = QStringLiteral("ddd dd.MM.yyyy hh:mm");
+        // the entries group by the begin's period (future first, oldest last); the begin
+        // itself shows in a column of its own
+        spalten[3].field = QStringLiteral("XBEGINN");
+        spalten[3].calc = [](const ui::RowSource& quelle, int zeile) {
+            return quelle.value(zeile, quelle.fieldIndex(QStringLiteral("ITEMBEGIN")));
+        };
+        ui::GridColumn datum = spalte("ITEMBEGIN", QStringLiteral("Gruppierung"), 150);
+        datum.groupIndex = 0;
+        datum.compare = [](const QVariant& a, const QVariant& b) {
+            const int x = HoleDatumsWertIndex(a.toDateTime()), y = HoleDatumsWertIndex(b.toDateTime());
+            return x < y ? -1 : (x > y ? 1 : 0);
+        };
+        datum.groupText = [](const QVariant& v) { return HoleDatumsGruppierungsDisplayText(v.toDateTime()); };
+        spalten.push_back(datum);
         GridViewHistorie->setColumns(spalten);
+        GridViewHistorie->applyGrouping();
         GridViewHistorie->setPreviewField(QStringLiteral("NOTES"));
         GridViewHistorie->setPreviewShown(true);
         zeile->addWidget(grid, 1);
@@ -627,6 +643,7 @@ void TFramePartnerListe::historieLaden()
     try {
         q.open();
         AnzeigeVonVorgaengenAktualisieren();
+        GridViewHistorie->expandAllGroups();
         GridViewHistorie->focusFirst();
     } catch (const std::exception& e) {
         ui::showMessage(

@@ -487,8 +487,10 @@ TEST_F(PartnerListenTest, HistorieUndFilter)
     f->ActionVorgaenge->trigger();
     auto labels = [&] {
         QStringList l;
+        // the entries without the rows of their date groups
         for (int i = 0; i < ui::test::rowCount(f->GridViewHistorie); ++i)
-            l << ui::test::cell(f->GridViewHistorie, i, QStringLiteral("LABEL"));
+            if (const QString t = ui::test::cell(f->GridViewHistorie, i, QStringLiteral("LABEL")); !t.isEmpty())
+                l << t;
         return l;
     };
     // without a stored state no kind is ticked: the plain entries only
