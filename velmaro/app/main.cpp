@@ -62,6 +62,7 @@
 #ifdef VELMARO_FIRMENDATEN
 #include "velmaro/settings/uEinstellungenGruppe.h"
 #include "velmaro/settings/uFO_KonfigurationFirmendatenDM.h"
+#include "velmaro/settings/uFormEinstellungenMandant.h"
 #include "velmaro/settings/uKonfigurationDienste.h"
 #ifdef VELMARO_BANKING
 #include "velmaro/banking/accounts/uFormEinstellungenBanking.h"
@@ -214,6 +215,8 @@ int main(int argc, char** argv)
 #ifdef VELMARO_FIRMENDATEN
     KonfigurationDiensteEinrichten();
     KonfigurationFirmendatenDienste().SchritteEinsetzen = EinstellungsSchritteEinsetzen;
+    MenueDienste().Dialoge[QStringLiteral("ActionEinstellungenMandant")]
+        = [] { return MandantenEinstellungenBearbeiten() ? 1 : 0; };
 #ifdef VELMARO_PARTNERLISTEN
     EinstellungenKundenSuche() = [] { return uFormKundenSuche::KundenLieferantenSuche(QString(), 0, 0); };
 #endif

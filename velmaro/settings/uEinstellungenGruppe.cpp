@@ -118,10 +118,17 @@ QColor FarbeAusColorref(int wert)
 }
 
 TEinstellungenGruppe::TEinstellungenGruppe(TFO_KonfigurationFirmendaten01& form, TFO_KonfigurationFirmendatenDM& dm)
-    : form_(form)
-    , dm_(dm)
+    : TEinstellungenGruppe(
+        form.GruppenSeite(kgEinstellungen), dm, [&form] { form.GroupBarUmschalten(kgEinstellungen); })
 {
-    QWidget* seite = form.GruppenSeite(kgEinstellungen);
+}
+
+TEinstellungenGruppe::TEinstellungenGruppe(
+    QWidget* seite, TFO_KonfigurationFirmendatenDM& dm, std::function<void()> zeigen)
+    : seite_(seite)
+    , dm_(dm)
+    , zeigen_(std::move(zeigen))
+{
     auto* layout = new QVBoxLayout(seite);
     layout->setContentsMargins(0, 0, 0, 0);
     Tabs = new QTabWidget(seite);
@@ -210,6 +217,7 @@ void TEinstellungenGruppe::grundAufbauen()
         ml->addWidget(Mahngebuehr[size_t(i)], i / 2, (i % 2) * 3 + 1);
         LabelMahngebuehr[size_t(i)] = new QLabel(mahn);
         LabelMahngebuehr[size_t(i)]->setObjectName(QStringLiteral("LabelMahngebuehr%1").arg(i + 1));
+        LabelMahngebuehr[size_t(i)]->setMinimumWidth(40);
         ml->addWidget(LabelMahngebuehr[size_t(i)], i / 2, (i % 2) * 3 + 2);
     }
     g->addWidget(mahn, zeile++, 0, 1, 3);
@@ -237,7 +245,7 @@ void TEinstellungenGruppe::kalenderAufbauen()
         fl->addWidget(b, i / 3, (i % 3) * 2 + 1);
         FarbFelder[size_t(i)] = b;
         QObject::connect(b, &QPushButton::clicked, b, [this, i] {
-            const QColor c = QColorDialog::getColor(FarbeAusColorref(farben_[size_t(i)]), &form_);
+            const QColor c = QColorDialog::getColor(FarbeAusColorref(farben_[size_t(i)]), seite_->window());
             if (c.isValid())
                 FarbeSetzen(i, FarbeAlsColorref(c));
         });
@@ -312,7 +320,7 @@ void TEinstellungenGruppe::netzwerkAufbauen()
         const bool an = OptimierungAktiv->isChecked();
         label->setEnabled(an);
         AnzahlDatensaetze->setEnabled(an);
-        if (an && meldung && form_.AktuelleGruppe() == kgEinstellungen)
+        if (an && meldung && seite_->isVisible())
             HinweisAnzeigen(QStringLiteral("Bei aktiver Optimierung wird der Summenbereich einiger Ansichten erst "
                                            "sichtbar,\r\nwenn alle Datensätze in der Ansicht angezeigt werden!"));
     };
@@ -386,7 +394,7 @@ void TEinstellungenGruppe::esrAufbauen()
     waehlen->setFixedWidth(30);
     pl->addWidget(waehlen);
     QObject::connect(waehlen, &QPushButton::clicked, waehlen, [this] {
-        const QString ordner = QFileDialog::getExistingDirectory(&form_,
+        const QString ordner = QFileDialog::getExistingDirectory(seite_->window(),
             QStringLiteral("Wählen Sie den Ordner, aus dem die Dateien importiert werden sollen.\n\rAchten Sie auf "
                            "identische Einstellungen im Netzwerkbetrieb."),
             ESRImportpfad->text());
@@ -541,7 +549,8 @@ bool TEinstellungenGruppe::auslesen()
 
 bool TEinstellungenGruppe::fehler(int tab, QWidget* feld, const QString& text)
 {
-    form_.GroupBarUmschalten(kgEinstellungen);
+    if (zeigen_)
+        zeigen_();
     Tabs->setCurrentIndex(tab);
     if (feld)
         feld->setFocus();

@@ -27,6 +27,8 @@ QColor FarbeAusColorref(int wert);
 class TEinstellungenGruppe : public TKonfigurationSchritt
 {
 public:
+    // fills `seite`; `zeigen` brings the page to the front before a message
+    TEinstellungenGruppe(QWidget* seite, TFO_KonfigurationFirmendatenDM& dm, std::function<void()> zeigen);
     TEinstellungenGruppe(TFO_KonfigurationFirmendaten01& form, TFO_KonfigurationFirmendatenDM& dm);
 
     bool auslesen() override;
@@ -85,8 +87,9 @@ private:
     bool grundSpeichern();
     bool kalenderSpeichern();
 
-    TFO_KonfigurationFirmendaten01& form_;
+    QWidget* seite_;
     TFO_KonfigurationFirmendatenDM& dm_;
+    std::function<void()> zeigen_;
     std::array<int, 6> farben_ {};
     bool farbeGeaendert_ = false;
 };

@@ -151,10 +151,16 @@ qint64 HoechsteNummer(fb::Transaction* transaktion, int kreis)
 }
 
 TNummernkreiseSchritt::TNummernkreiseSchritt(TFO_KonfigurationFirmendaten01& form, TFO_KonfigurationFirmendatenDM& dm)
-    : form_(form)
-    , dm_(dm)
+    : TNummernkreiseSchritt(
+        form.GruppenSeite(kgNummernkreise), dm, [&form] { form.GroupBarUmschalten(kgNummernkreise); })
 {
-    QWidget* seite = form.GruppenSeite(kgNummernkreise);
+}
+
+TNummernkreiseSchritt::TNummernkreiseSchritt(
+    QWidget* seite, TFO_KonfigurationFirmendatenDM& dm, std::function<void()> zeigen)
+    : dm_(dm)
+    , zeigen_(std::move(zeigen))
+{
     auto* layout = new QVBoxLayout(seite);
     layout->setContentsMargins(0, 0, 0, 0);
     Tabs = new QTabWidget(seite);
@@ -353,7 +359,8 @@ bool TNummernkreiseSchritt::StartwertPruefen(int kreis)
                         .arg(wort)
                         .arg(minimum - 1)
                         .arg(minimum));
-    form_.GroupBarUmschalten(kgNummernkreise);
+    if (zeigen_)
+        zeigen_();
     Tabs->setCurrentIndex(kreis <= nkLieferanten ? 0 : kreis == nkArtikel ? 1 : kreis - nkAngebote + 2);
     feld->setText(QString::number(minimum));
     if (feld->isVisible() && feld->isEnabled())
@@ -407,7 +414,8 @@ bool TNummernkreiseSchritt::speichern()
 {
     TAnwendungsparameter& p = parameter();
     auto fehler = [this](const QString& text) {
-        form_.GroupBarUmschalten(kgNummernkreise);
+        if (zeigen_)
+            zeigen_();
         MeldungAnzeigen(text);
         return false;
     };

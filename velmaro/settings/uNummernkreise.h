@@ -9,6 +9,7 @@
 #include <QtGlobal>
 
 #include <array>
+#include <functional>
 
 class QCheckBox;
 class QLineEdit;
@@ -47,6 +48,8 @@ struct TBelegKreisFelder
 class TNummernkreiseSchritt : public TKonfigurationSchritt
 {
 public:
+    // fills `seite`; `zeigen` brings the page to the front before a message
+    TNummernkreiseSchritt(QWidget* seite, TFO_KonfigurationFirmendatenDM& dm, std::function<void()> zeigen);
     TNummernkreiseSchritt(TFO_KonfigurationFirmendaten01& form, TFO_KonfigurationFirmendatenDM& dm);
 
     bool auslesen() override;
@@ -75,8 +78,8 @@ private:
     bool optionSchreiben(int id, const QString& wert);
     bool belegKreisSpeichern(int index);
 
-    TFO_KonfigurationFirmendaten01& form_;
     TFO_KonfigurationFirmendatenDM& dm_;
+    std::function<void()> zeigen_;
     std::array<int, 9> minimum_ {};
 };
 
