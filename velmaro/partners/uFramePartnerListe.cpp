@@ -538,6 +538,7 @@ void TFramePartnerListe::createFrame()
     connect(DataSourceListe, &ui::DataSource::opened, this, [this] { aktionenAnpassen(); });
 
     SearchBarListe->RzEditSucheingabe->installEventFilter(this);
+    GridViewListe->installEventFilter(this);
     declareSetting(QStringLiteral("RzComboBoxSuchfeld"), "currentText");
     // the details come back as they were left: open or closed, on the same tab
     Details->setObjectName(QStringLiteral("Details"));
@@ -780,6 +781,30 @@ bool TFramePartnerListe::eventFilter(QObject* o, QEvent* e)
             return true;
         }
     }
+    // the list's keys: Delete deletes, Enter edits, Insert adds
+    if (o == GridViewListe && e->type() == QEvent::KeyPress
+        && static_cast<QKeyEvent*>(e)->modifiers() == Qt::NoModifier) {
+        QAction* aktion = nullptr;
+        switch (static_cast<QKeyEvent*>(e)->key()) {
+        case Qt::Key_Delete:
+            aktion = ActionLoeschen;
+            break;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            aktion = ActionBearbeiten;
+            break;
+        case Qt::Key_Insert:
+            aktion = ActionNeu;
+            break;
+        default:
+            break;
+        }
+        if (aktion) {
+            if (aktion->isEnabled())
+                aktion->trigger();
+            return true;
+        }
+    }
     return ui::ListFrame::eventFilter(o, e);
 }
 
@@ -834,7 +859,7 @@ void TFramePartnerListe::aktionenAnpassen()
 {
     const bool zeile = AktuelleID() > 0;
     for (QAction* a : { ActionBearbeiten, ActionLoeschen, ActionArchivieren, ActionStammblatt, ActionKopieren,
-             ActionKopierenBearbeiten, ActionPreview })
+             ActionKopierenBearbeiten, ActionPreview, ActionVorgaenge })
         frameActions().setEnabled(a, zeile);
     if (ButtonWeitere)
         ButtonWeitere->setEnabled(zeile);

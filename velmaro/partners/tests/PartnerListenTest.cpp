@@ -29,8 +29,10 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPixmap>
@@ -306,6 +308,19 @@ TEST_F(PartnerListenTest, KundenKopieren)
     EXPECT_EQ(KundenKopieren(nullptr, 999, keine), 255);
     EXPECT_EQ(keine, -7);
 
+    // Enter in the list edits the focused customer
+    {
+        int offen = 0;
+        ui::test::ModalScript tasten;
+        tasten.on(QStringLiteral("FormKunden"), [&](QDialog& d) {
+            offen = static_cast<TFormKunden&>(d).IBOQueryBAS_CUSTOMERS->fieldByName(QStringLiteral("ID")).asInteger();
+            EXPECT_TRUE(ui::test::trigger(d, QStringLiteral("ActionAbbrechen")));
+        });
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QCoreApplication::sendEvent(f->GridViewListe, &enter);
+        EXPECT_EQ(offen, f->AktuelleID());
+    }
+
     // copy and edit opens the copy in the dialog
     int bearbeitet = 0;
     ui::test::ModalScript script;
@@ -422,6 +437,7 @@ TEST_F(PartnerListenTest, KaufartikelUndKeineDetails)
     EXPECT_EQ(f->AktuelleID(), 0);
     EXPECT_TRUE(f->PanelKeineDetails->isVisibleTo(f));
     EXPECT_FALSE(f->ActionKopieren->isEnabled());
+    EXPECT_FALSE(f->ActionVorgaenge->isEnabled());
     grab(f, QStringLiteral("kunden-keine-details.png"));
     f->AlleAnzeigen();
     EXPECT_FALSE(f->PanelKeineDetails->isVisibleTo(f));
