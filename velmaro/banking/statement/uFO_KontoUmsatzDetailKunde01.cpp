@@ -106,8 +106,12 @@ TFO_KontoUmsatzDetailKunde01::TFO_KontoUmsatzDetailKunde01(
         if (pruefen() && speichern())
             setModalResult(mrOk);
     });
-    ActionAbbrechen = actions().add(QStringLiteral("ActionAbbrechen"), QStringLiteral("Abbrechen"),
-        QKeySequence(Qt::Key_F12), [this] { setModalResult(mrCancel); });
+    ActionAbbrechen = actions().add(
+        QStringLiteral("ActionAbbrechen"), QStringLiteral("Abbrechen"), QKeySequence(Qt::Key_F12), [this] {
+            abbrechen_ = true;
+            setModalResult(mrCancel);
+            abbrechen_ = false;
+        });
     ActionRechnungSuchen = actions().add(QStringLiteral("ActionRechnungSuchen"), QStringLiteral("Rechnung suchen..."),
         QKeySequence(), [this] { RechnungSuchen(); });
     ActionKundenSuchen = actions().add(QStringLiteral("ActionKundenSuchen"), QStringLiteral("Kunden suchen..."),
@@ -330,13 +334,15 @@ bool TFO_KontoUmsatzDetailKunde01::speichern()
 
 void TFO_KontoUmsatzDetailKunde01::FormCloseQuery(int result, bool& canClose)
 {
-    if (result == mrOk || result == mrCancel || !Geaendert)
+    // "Abbrechen" and a confirmed editor close as they are; closing the window asks first
+    // when something changed
+    if (result == mrOk || abbrechen_ || !Geaendert)
         return;
     const int antwort = MeldungDatensatzGeaendert(this);
     if (antwort == 2)
         canClose = false;
     else if (antwort == 6)
-        canClose = pruefen() && speichern();
+        canClose = Gespeichert = pruefen() && speichern();
 }
 
 namespace {
@@ -352,7 +358,7 @@ int editorZeigen(TFO_KontoUmsatzBearbeitenDM& dm, int zeilenID, double betrag)
     }
     try {
         TFO_KontoUmsatzDetailKunde01 form(dm, zeilenID, betrag);
-        if (ui::execModal(form) == ui::DialogBase::mrOk) {
+        if (ui::execModal(form) == ui::DialogBase::mrOk || form.Gespeichert) {
             ergebnis = 1;
         } else {
             t.rollbackTo(kSavepoint);

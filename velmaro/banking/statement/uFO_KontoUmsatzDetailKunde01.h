@@ -33,6 +33,7 @@ public:
     double Ausgangsbetrag = 0;
     bool ZeileSpeichern = true;
     bool Geaendert = false;
+    bool Gespeichert = false; // saved on closing the window
 
     QRadioButton *cxRadioButtonRechnung = nullptr, *cxRadioButtonKundenguthaben = nullptr;
     QGroupBox* GroupBoxArt = nullptr;
@@ -59,6 +60,7 @@ private:
     int rechnungID_ = -1, kundeID_ = -1;
     qint64 rechnungsNr_ = 0;
     bool laden_ = true;
+    bool abbrechen_ = false;
 };
 
 // A new row for the engine's current line: 1 confirmed, 0 cancelled, -1 error.

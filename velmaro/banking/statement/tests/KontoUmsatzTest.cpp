@@ -920,3 +920,51 @@ TEST_F(KontoUmsatzTest, ASuggestionIsDroppedWhenAnotherLineIsLoaded)
     m.Abschliessen(true);
     EXPECT_EQ(zahl(QStringLiteral("select count(*) from MOV_PAYMENTS")), 0);
 }
+
+TEST_F(KontoUmsatzTest, ClosingTheChangedEditorAsksFirst)
+{
+    rechnung(96, KundeA, 100);
+    umsatz(1700, 40);
+    const QString frage = QStringLiteral("Möchten Sie diese Änderungen speichern?");
+    {
+        // Cancel keeps it open, No closes it without a row
+        auto& m = dm(1700);
+        ui::test::ModalScript modals;
+        ui::test::MessageScript boxen;
+        boxen.expect(frage, ui::Cancel).expect(frage, ui::No);
+        modals.on(QStringLiteral("FO_KontoUmsatzDetailKunde01"), [](QDialog& d) {
+            auto& f = static_cast<TFO_KontoUmsatzDetailKunde01&>(d);
+            TOffeneRechnungenAuswahl a;
+            a.RechnungsID = a.RechnungsNr = 96;
+            a.KundeID = KundeA;
+            a.Gesamtbetrag = a.OffenerBetrag = 100;
+            f.RechnungUebernehmen(a);
+            d.reject();
+            EXPECT_TRUE(d.isVisible());
+            d.reject();
+        });
+        EXPECT_EQ(Neu(m, 40), 0);
+        m.Abschliessen(true);
+        EXPECT_EQ(zahl(QStringLiteral("select count(*) from MOV_PAYMENTS where BANKINGPAYMENTID = 1700")), 0);
+    }
+    {
+        // Yes saves
+        auto& m = dm(1700);
+        ui::test::ModalScript modals;
+        ui::test::MessageScript boxen;
+        boxen.expect(frage, ui::Yes);
+        modals.on(QStringLiteral("FO_KontoUmsatzDetailKunde01"), [](QDialog& d) {
+            auto& f = static_cast<TFO_KontoUmsatzDetailKunde01&>(d);
+            TOffeneRechnungenAuswahl a;
+            a.RechnungsID = a.RechnungsNr = 96;
+            a.KundeID = KundeA;
+            a.Gesamtbetrag = a.OffenerBetrag = 100;
+            f.RechnungUebernehmen(a);
+            d.reject();
+        });
+        EXPECT_EQ(Neu(m, 40), 1);
+        m.Abschliessen(true);
+        EXPECT_EQ(zahl(QStringLiteral("select count(*) from MOV_PAYMENTS where BANKINGPAYMENTID = 1700")), 1);
+        EXPECT_EQ(status(96), zsTeilweiseBezahlt);
+    }
+}
