@@ -89,6 +89,12 @@ TFO_KontoUmsatzDetailKunde01::TFO_KontoUmsatzDetailKunde01(
     cxDBCalcEditBetrag->setButtonSymbols(QAbstractSpinBox::NoButtons);
     cxDBImageComboBoxMehrwertsteuer = ui::make<QComboBox>(c, QStringLiteral("cxDBImageComboBoxMehrwertsteuer"));
     zahlungsdialoge::MehrwertsteuerFuellen(*cxDBImageComboBoxMehrwertsteuer);
+    cxDBCalcEditBetrag->setToolTip(QStringLiteral("Geben Sie hier den Bruttobetrag (inkl. MwSt.)|der Buchung ein."));
+    cxDBImageComboBoxMehrwertsteuer->setToolTip(
+        QStringLiteral("Wählen Sie hier den Mehrwertsteuersatz,|mit dem das Guthaben des Kunden verbucht wird."));
+    GroupBoxArt->setToolTip(
+        QStringLiteral("Wählen Sie hier, ob der Betrag eine Zahlung, ein Skonto,|ein Zuschlag, eine Provision oder "
+                       "eine Bankgebühr|zur ausgewählten Rechnung ist."));
     werte->addWidget(new QLabel(QStringLiteral("Bruttobetrag:"), c), 0, 0);
     werte->addWidget(cxDBCalcEditBetrag, 0, 1);
     werte->addWidget(new QLabel(QStringLiteral("MwSt-Satz:"), c), 1, 0);

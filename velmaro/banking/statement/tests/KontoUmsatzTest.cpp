@@ -6,6 +6,8 @@
 #include "velmaro/core/testsupport/ClientDatenbankTest.h"
 
 #include "platform/fb/Statement.h"
+#include "platform/ui/core/BalloonHint.h"
+#include "platform/ui/core/HelpBalloon.h"
 #include "platform/ui/testing/MessageScript.h"
 #include "platform/ui/testing/ModalScript.h"
 #include "platform/ui/testing/UiTest.h"
@@ -611,6 +613,12 @@ TEST_F(KontoUmsatzTest, TheCustomerRowEditor)
             EXPECT_TRUE(ui::test::trigger(d, QStringLiteral("ActionOK")));
             EXPECT_TRUE(d.isVisible()); // still open
             EXPECT_DOUBLE_EQ(f.cxDBCalcEditBetrag->value(), 60);
+            // F1 explains the amount in a balloon
+            f.cxDBCalcEditBetrag->setFocus();
+            ui::test::pressKey(f.cxDBCalcEditBetrag, Qt::Key_F1);
+            ui::BalloonHint* b = f.helpBalloon()->balloon();
+            ASSERT_NE(b, nullptr);
+            EXPECT_TRUE(b->text().contains(QStringLiteral("Bruttobetrag")));
             EXPECT_TRUE(ui::test::trigger(d, QStringLiteral("ActionAbbrechen")));
         });
         EXPECT_EQ(Neu(m, 60), 0);
