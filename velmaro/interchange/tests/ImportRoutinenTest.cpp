@@ -4,10 +4,10 @@
 #include "platform/fb/Statement.h"
 #include "platform/ui/testing/MessageScript.h"
 #include "testing/TempDir.h"
-#include "velmaro/core/testsupport/ClientDatenbankTest.h"
 #include "velmaro/core/uDataModuleMain.h"
 #include "velmaro/core/uGlobalTeile.h"
 #include "velmaro/core/uProgrammPfade.h"
+#include "velmaro/interchange/tests/InterchangeTestBasis.h"
 #include "velmaro/interchange/uDataModuleImportRoutinen.h"
 #include "velmaro/partners/uDokumenteOrdner.h"
 
@@ -20,7 +20,7 @@
 
 namespace {
 
-class ImportRoutinenTest : public core_testsupport::ClientDatenbankTest
+class ImportRoutinenTest : public interchange_test::InterchangeTestBasis
 {
 protected:
     void einstellungenAnpassen() override
@@ -34,22 +34,6 @@ protected:
         ClientDatenbankTest::TearDown();
     }
 
-    void option(int id, const QString& wert)
-    {
-        ASSERT_EQ(DataModuleMain->SchreibeOptionsWert(id, wert), 1);
-        DataModuleMain->IB_TransactionMain().commit();
-    }
-    // a committed text of the database (empty without a row or for null)
-    QString text(const QString& select) const
-    {
-        auto c = zweiteVerbindung();
-        fb::Statement s(*c);
-        s.setSql(select);
-        s.execute();
-        const QString t = s.hasRow() && !s.fields(0).isNull() ? s.fields(0).asString() : QString();
-        c->defaultTransaction().commit();
-        return t;
-    }
     static TKundenRecord neuerKunde(const QString& name)
     {
         TKundenRecord r;

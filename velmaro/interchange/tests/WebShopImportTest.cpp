@@ -5,9 +5,9 @@
 #include "platform/fb/Statement.h"
 #include "platform/ui/testing/MessageScript.h"
 #include "testing/TestEnv.h"
-#include "velmaro/core/testsupport/ClientDatenbankTest.h"
 #include "velmaro/core/uDataModuleMain.h"
 #include "velmaro/core/uProgrammPfade.h"
+#include "velmaro/interchange/tests/InterchangeTestBasis.h"
 #include "velmaro/interchange/uDataModuleWebShop.h"
 
 #include <QDir>
@@ -30,7 +30,7 @@ QString ausgabe(const QString& name)
     return QString::fromStdString(testing_support::TestOutputFile("interchange/webshop", name.toStdString()));
 }
 
-class WebShopImportTest : public core_testsupport::ClientDatenbankTest
+class WebShopImportTest : public interchange_test::InterchangeTestBasis
 {
 protected:
     void SetUp() override
@@ -39,22 +39,6 @@ protected:
         option(55, QStringLiteral("19"));
     }
 
-    void option(int id, const QString& wert)
-    {
-        ASSERT_EQ(DataModuleMain->SchreibeOptionsWert(id, wert), 1);
-        DataModuleMain->IB_TransactionMain().commit();
-    }
-    // a committed text of the database (empty without a row or for null)
-    QString text(const QString& select) const
-    {
-        auto c = zweiteVerbindung();
-        fb::Statement s(*c);
-        s.setSql(select);
-        s.execute();
-        const QString t = s.hasRow() && !s.fields(0).isNull() ? s.fields(0).asString() : QString();
-        c->defaultTransaction().commit();
-        return t;
-    }
     static TImportZeile zeile(int bestellung, std::initializer_list<std::pair<const char*, QVariant>> werte)
     {
         TImportZeile z;

@@ -5,12 +5,12 @@
 #include "platform/fb/Connection.h"
 #include "platform/fb/Statement.h"
 #include "platform/ui/testing/MessageScript.h"
-#include "velmaro/core/testsupport/ClientDatenbankTest.h"
 #include "velmaro/core/uDataModuleMain.h"
 #include "velmaro/core/uEinstellungenFunktionen.h"
 #include "velmaro/documents/engine/uAuftragAnlegen.h"
 #include "velmaro/documents/engine/uDataModuleVorgaenge.h"
 #include "velmaro/documents/engine/uDataModuleVorgangsFunktionen.h"
+#include "velmaro/interchange/tests/InterchangeTestBasis.h"
 #include "velmaro/interchange/uDataModuleImportRoutinen.h"
 #include "velmaro/interchange/uDataModuleWebShop.h"
 #include "velmaro/interchange/webshop/uWebshopBestellungVerarbeiten.h"
@@ -19,7 +19,7 @@
 
 namespace {
 
-class WebshopBestellungVerarbeitenTest : public core_testsupport::ClientDatenbankTest
+class WebshopBestellungVerarbeitenTest : public interchange_test::InterchangeTestBasis
 {
 protected:
     void SetUp() override
@@ -53,12 +53,6 @@ protected:
         DataModuleVorgaenge = nullptr;
         engine_.reset();
         ClientDatenbankTest::TearDown();
-    }
-
-    void option(int id, const QString& wert)
-    {
-        ASSERT_EQ(DataModuleMain->SchreibeOptionsWert(id, wert), 1);
-        DataModuleMain->IB_TransactionMain().commit();
     }
 
     // the engine's writer; the record it was handed is kept for the checks
