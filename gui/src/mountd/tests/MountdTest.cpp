@@ -45,6 +45,19 @@ int LoopsUnder(const std::string& folder)
     return count;
 }
 
+// the loop devices still left under folder once a detach has had time to finish: a loop set to
+// clear itself goes only when the last opener (a device prober of the system, say) has let go
+int LoopsLeftUnder(const std::string& folder)
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    int count = LoopsUnder(folder);
+    while (count != 0 && std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        count = LoopsUnder(folder);
+    }
+    return count;
+}
+
 bool Mounted(const std::string& folder)
 {
     for (const auto& m : native::ReadMountTable())
@@ -192,7 +205,7 @@ TEST_F(MountdTest, RegistersAndReleasesADiskAndEndsOnSigterm)
 
     EXPECT_EQ(Release(1), native::STATUS_SUCCESS);
     EXPECT_FALSE(Mounted(media + "/E"));
-    EXPECT_EQ(LoopsUnder(runtime), 0);
+    EXPECT_EQ(LoopsLeftUnder(runtime), 0);
     EXPECT_EQ(Release(1), native::STATUS_INVALID_PARAMETER);
     channel.Close();
 
@@ -216,7 +229,7 @@ TEST_F(MountdTest, SigtermReleasesWhatIsStillRegistered)
     const int status = Stop();
     ASSERT_TRUE(WIFEXITED(status)) << status;
     EXPECT_EQ(WEXITSTATUS(status), 0);
-    EXPECT_EQ(LoopsUnder(runtime), 0);
+    EXPECT_EQ(LoopsLeftUnder(runtime), 0);
     EXPECT_FALSE(Mounted(runtime + "/vdisk"));
     EXPECT_FALSE(fs::exists(SocketPath(runtime)));
 }
@@ -238,7 +251,7 @@ TEST_F(MountdTest, ItsNextStartClearsWhatAKilledServiceLeftBehind)
     fs::remove(dir.path() / "notify");
 
     ASSERT_NO_FATAL_FAILURE(Start());
-    EXPECT_EQ(LoopsUnder(runtime), 0);
+    EXPECT_EQ(LoopsLeftUnder(runtime), 0);
     EXPECT_FALSE(Mounted(media + "/G"));
     EXPECT_EQ(TempDir::readFile(dir.path() / "state/letters.tab"), "");
     // and it serves again from disk 1
@@ -249,7 +262,7 @@ TEST_F(MountdTest, ItsNextStartClearsWhatAKilledServiceLeftBehind)
     channel.Close();
     const int stopped = Stop();
     EXPECT_TRUE(WIFEXITED(stopped) && WEXITSTATUS(stopped) == 0) << stopped;
-    EXPECT_EQ(LoopsUnder(runtime), 0);
+    EXPECT_EQ(LoopsLeftUnder(runtime), 0);
 }
 
 TEST_F(MountdTest, ServesTheSocketAServiceManagerHandsOver)
@@ -276,7 +289,7 @@ TEST_F(MountdTest, ServesTheSocketAServiceManagerHandsOver)
         ASSERT_TRUE(WIFEXITED(status)) << status;
         EXPECT_EQ(WEXITSTATUS(status), 0);
         EXPECT_TRUE(fs::exists(SocketPath(runtime))); // the manager's file
-        EXPECT_EQ(LoopsUnder(runtime), 0);
+        EXPECT_EQ(LoopsLeftUnder(runtime), 0);
         ::close(notify);
         notify = -1;
         fs::remove(dir.path() / "notify");
@@ -330,7 +343,7 @@ TEST_F(MountdTest, DetachesOnceItListens)
     ASSERT_TRUE(WIFEXITED(status)) << status;
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_FALSE(Mounted(media + "/E"));
-    EXPECT_EQ(LoopsUnder(runtime), 0);
+    EXPECT_EQ(LoopsLeftUnder(runtime), 0);
     EXPECT_FALSE(fs::exists(SocketPath(runtime)));
 }
 
