@@ -71,7 +71,7 @@ public:
     void GroupBarUmschalten(int gruppe);
     int AktuelleGruppe() const;
 
-    // the sequences of the Part; each step only after the previous one succeeded
+    // read, check and save in this order; each step only after the previous one succeeded
     bool EinstellungenAuslesen();
     bool EinstellungenPruefen();
     bool EinstellungenSpeichern();

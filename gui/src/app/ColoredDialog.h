@@ -45,7 +45,7 @@ public:
     // the help of the dialog (F1 and the help button)
     void OnHelp();
 
-    // what lies under a control: the background colour, or the part of the rendered
+    // what lies under a control: the background colour, or the piece of the rendered
     // background under its rectangle in the bitmap
     struct ControlBackground
     {

@@ -371,7 +371,7 @@ TEST(CColoredDialog, FlatRoundedAndNinePartBackgrounds)
     for (const Probe& p : probes)
         EXPECT_EQ(img.pixelColor(p.x, p.y), p.colour) << p.x << "," << p.y;
 
-    // a control's background is the part of the skin under it
+    // a control's background is the piece of the skin under it
     auto* edit = new QLineEdit(&dialog);
     edit->setGeometry(5, 5, 30, 20);
     CColoredDialog::ControlBackground under;

@@ -7,7 +7,7 @@ line and answers HTTP POSTs of Base64 FinTS messages:
   dialog start (HKIDN/HKVVB): bank parameters, user parameters with one account, the
       one-step procedure 999 and no TAN;
   HKSYN: a system id;  HKSPA: the account's IBAN;  HKSAL: the balance;
-  HKKAZ: the statement as MT940 (the published example of the data-format specification);
+  HKKAZ: the statement as MT940 (the example the banks' published data format gives);
   HKCCS/HKCCM: a SEPA transfer or a batch of them, answered with 0010;
   HKDSE/HKDME: a SEPA direct debit or a batch of them, answered with 0010;
   HKEND: end of dialog.
