@@ -4,12 +4,12 @@
 #include "platform/ui/core/Modal.h"
 #include "platform/ui/core/StdDialogs.h"
 #include "velmaro/bookkeeping/export/uDATEVFehler.h"
+#include "velmaro/bookkeeping/records/uFO_FibuFehlerAnzeigen01.h"
 #include "velmaro/core/uFussBereich.h"
 
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QPlainTextEdit>
-#include <QSaveFile>
 #include <QStyle>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -54,18 +54,10 @@ TFO_DATEVFehlerMemo::TFO_DATEVFehlerMemo(
     setSizeGripEnabled(true);
     resize(520, 360);
     auto* spalte = new QVBoxLayout(clientArea());
-    auto* gruppe = new QGroupBox(QStringLiteral(" Statusmeldungen "), clientArea());
-    gruppe->setObjectName(QStringLiteral("GroupBoxStatusmeldungen"));
-    auto* lg = new QVBoxLayout(gruppe);
-    MemoStatus = new QPlainTextEdit(gruppe);
-    MemoStatus->setObjectName(QStringLiteral("MemoStatus"));
+    MemoStatus = ProtokollFeldAnlegen(clientArea(), spalte, QStringLiteral(" Statusmeldungen "),
+        QStringLiteral("GroupBoxStatusmeldungen"), QStringLiteral("MemoStatus"));
     MemoStatus->setReadOnly(true);
-    MemoStatus->setLineWrapMode(QPlainTextEdit::NoWrap);
-    MemoStatus->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    MemoStatus->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     MemoStatus->setPlainText(bericht);
-    lg->addWidget(MemoStatus);
-    spalte->addWidget(gruppe, 1);
 
     ActionDetails = actions().add(QStringLiteral("ActionDetails"), QStringLiteral("Details anzeigen..."),
         QKeySequence(), [this] { ErzeugeDebugGrid(tabelle_, this); });
@@ -148,15 +140,7 @@ void TFO_DATEVFehlerliste::ActionProtokollSpeichernExecute()
     const QString datei = ui::saveFileName(r);
     if (datei.isEmpty())
         return;
-    const QByteArray text = bookkeeping::DatevProtokollText(tabelle_);
-    QSaveFile f(datei);
-    if (!f.open(QIODevice::WriteOnly) || f.write(text) != text.size() || !f.commit()) {
-        ui::MessageRequest m;
-        m.icon = ui::Icon::Error;
-        m.text = f.errorString();
-        m.parent = this;
-        ui::showMessage(m);
-    }
+    ProtokollDateiSchreiben(this, datei, bookkeeping::DatevProtokollText(tabelle_));
 }
 
 void ErzeugeFehlerFenster(const QString& bericht, bool fehlerVorhanden, const QList<datev::FieldError>& tabelle)

@@ -29,16 +29,8 @@ TFO_FibuFehlerAnzeigen01::TFO_FibuFehlerAnzeigen01(QWidget* parent)
     LabelBeschreibung->setWordWrap(true);
     la->addWidget(LabelBeschreibung);
     spalte->addWidget(achtung);
-    auto* meldungen = new QGroupBox(QStringLiteral(" Meldungen "), clientArea());
-    meldungen->setObjectName(QStringLiteral("GroupBoxMeldungen"));
-    auto* lm = new QVBoxLayout(meldungen);
-    MemoMeldungen = new QPlainTextEdit(meldungen);
-    MemoMeldungen->setObjectName(QStringLiteral("MemoMeldungen"));
-    MemoMeldungen->setLineWrapMode(QPlainTextEdit::NoWrap);
-    MemoMeldungen->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    MemoMeldungen->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    lm->addWidget(MemoMeldungen);
-    spalte->addWidget(meldungen, 1);
+    MemoMeldungen = ProtokollFeldAnlegen(clientArea(), spalte, QStringLiteral(" Meldungen "),
+        QStringLiteral("GroupBoxMeldungen"), QStringLiteral("MemoMeldungen"));
 
     ActionProtokollSpeichern = actions().add(QStringLiteral("ActionProtokollSpeichern"),
         QStringLiteral("Protokoll speichern..."), QKeySequence(), [this] { ActionProtokollSpeichernExecute(); });
@@ -62,17 +54,39 @@ void TFO_FibuFehlerAnzeigen01::ActionProtokollSpeichernExecute()
     const QString datei = ui::saveFileName(r);
     if (datei.isEmpty())
         return;
-    QSaveFile f(datei);
     QByteArray text = MemoMeldungen->toPlainText().toUtf8();
     if (!text.isEmpty() && !text.endsWith('\n'))
         text += '\n';
-    if (!f.open(QIODevice::WriteOnly) || f.write(text) != text.size() || !f.commit()) {
-        ui::MessageRequest m;
-        m.icon = ui::Icon::Error;
-        m.text = f.errorString();
-        m.parent = this;
-        ui::showMessage(m);
-    }
+    ProtokollDateiSchreiben(this, datei, text);
+}
+
+QPlainTextEdit* ProtokollFeldAnlegen(
+    QWidget* eltern, QVBoxLayout* spalte, const QString& titel, const QString& gruppenName, const QString& feldName)
+{
+    auto* gruppe = new QGroupBox(titel, eltern);
+    gruppe->setObjectName(gruppenName);
+    auto* lg = new QVBoxLayout(gruppe);
+    auto* feld = new QPlainTextEdit(gruppe);
+    feld->setObjectName(feldName);
+    feld->setLineWrapMode(QPlainTextEdit::NoWrap);
+    feld->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    feld->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    lg->addWidget(feld);
+    spalte->addWidget(gruppe, 1);
+    return feld;
+}
+
+bool ProtokollDateiSchreiben(QWidget* fenster, const QString& datei, const QByteArray& text)
+{
+    QSaveFile f(datei);
+    if (f.open(QIODevice::WriteOnly) && f.write(text) == text.size() && f.commit())
+        return true;
+    ui::MessageRequest m;
+    m.icon = ui::Icon::Error;
+    m.text = f.errorString();
+    m.parent = fenster;
+    ui::showMessage(m);
+    return false;
 }
 
 int FibuFehlerAnzeigen(const QString& beschreibung, const QStringList& zeilen)
