@@ -1,5 +1,6 @@
 #include "platform/imgmount/LoopAttachment.h"
 
+#include "platform/native/LoopDevice.h"
 #include "platform/native/StatusFromErrno.h"
 
 #include <blkid/blkid.h>
@@ -18,8 +19,6 @@ namespace imgmount {
 
 namespace {
 
-// another program may take the free device between asking and configuring
-constexpr int kAttachTries = 8;
 // a partition busy only for a moment is deleted on a later try
 constexpr int kDeleteTries = 10;
 constexpr std::chrono::milliseconds kDeletePause { 20 };
@@ -63,36 +62,19 @@ NTSTATUS LoopAttachment::Attach(const std::string& file, uint32_t diskNumber)
     OwnedFd backing(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
     if (backing.fd < 0)
         return native::StatusFromErrno(errno);
-    OwnedFd control(::open("/dev/loop-control", O_RDWR | O_CLOEXEC));
-    if (control.fd < 0)
-        return native::StatusFromErrno(errno);
-
     loop_config config {};
     config.fd = static_cast<uint32_t>(backing.fd);
     config.info.lo_flags = LO_FLAGS_READ_ONLY | LO_FLAGS_AUTOCLEAR | LO_FLAGS_PARTSCAN;
     const std::string name = LoopName(diskNumber);
     std::memcpy(config.info.lo_file_name, name.data(), std::min(name.size(), sizeof config.info.lo_file_name - 1));
 
-    int error = EBUSY;
-    for (int i = 0; i < kAttachTries && error == EBUSY; ++i) {
-        const int number = ::ioctl(control.fd, LOOP_CTL_GET_FREE);
-        if (number < 0)
-            return native::StatusFromErrno(errno);
-        const std::string device = "/dev/loop" + std::to_string(number);
-        OwnedFd loop(::open(device.c_str(), O_RDONLY | O_CLOEXEC));
-        if (loop.fd < 0) {
-            error = errno;
-            continue;
-        }
-        if (::ioctl(loop.fd, LOOP_CONFIGURE, &config) != 0) {
-            error = errno;
-            continue;
-        }
-        fd_ = loop.release();
-        device_ = device;
-        return native::STATUS_SUCCESS;
-    }
-    return native::StatusFromErrno(error);
+    std::string device;
+    const int loop = native::AttachFreeLoop(config, O_RDONLY, device);
+    if (loop < 0)
+        return native::StatusFromErrno(-loop);
+    fd_ = loop;
+    device_ = device;
+    return native::STATUS_SUCCESS;
 }
 
 namespace {

@@ -3,6 +3,7 @@
 #include "gui/src/image/RestoreCleanup.h"
 
 #include "platform/native/DeviceNamespace.h"
+#include "platform/native/LoopDevice.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -149,29 +150,17 @@ private:
 
     bool AttachLoop(const native::DeviceTarget& target, std::string& device)
     {
-        const int control = open("/dev/loop-control", O_RDWR | O_CLOEXEC);
-        if (control < 0)
-            return false;
-        const int number = ioctl(control, LOOP_CTL_GET_FREE);
-        close(control);
-        if (number < 0)
-            return false;
-        device = "/dev/loop" + std::to_string(number);
-        loop = open(device.c_str(), O_RDWR | O_CLOEXEC);
         const int file = open(target.path.c_str(), O_RDWR | O_CLOEXEC);
-        if (loop < 0 || file < 0) {
-            if (file >= 0)
-                close(file);
+        if (file < 0)
             return false;
-        }
         loop_config config {};
         config.fd = static_cast<uint32_t>(file);
         config.info.lo_offset = target.base;
         config.info.lo_sizelimit = target.length;
         config.info.lo_flags = LO_FLAGS_AUTOCLEAR;
-        const bool attached = ioctl(loop, LOOP_CONFIGURE, &config) == 0;
+        loop = native::AttachFreeLoop(config, O_RDWR, device);
         close(file);
-        return attached;
+        return loop >= 0;
     }
 
     static bool Run(const std::vector<std::string>& argv)
