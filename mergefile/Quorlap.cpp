@@ -328,14 +328,20 @@ template<std::size_t N> void writeCode(MRGHandle handle, const std::array<Byte, 
 
 // A text of the caller (Windows-1252) in the document area: spaces become soft spaces,
 // characters above 0x7F WordPerfect extended characters (F0 char set F0), since the bytes
-// from 0x80 up are function codes there.
+// from 0x80 up are function codes there. A line break (LF, CR LF or a lone CR) inside a
+// field, as in an address block, becomes a hard return; the raw control bytes would show
+// as stray characters.
 void writeText(MRGHandle handle, const char* text)
 {
     std::string out;
     out.reserve(std::strlen(text) + 16);
     for (const char* p = text; *p != '\0'; ++p) {
         const Byte c = static_cast<Byte>(*p);
-        if (c == 0x20) {
+        if (c == '\r' || c == '\n') {
+            if (c == '\r' && p[1] == '\n')
+                ++p;
+            out.push_back(static_cast<char>(kHardReturn[0]));
+        } else if (c == 0x20) {
             out.push_back(static_cast<char>(kSoftSpace));
         } else if (c < 0x80) {
             out.push_back(static_cast<char>(c));

@@ -6,7 +6,8 @@
 // time; its state is process-wide and unguarded, so the calls must come one after another.
 //
 // Texts are 8-bit ANSI text (Windows-1252). Characters above 0x7F are written as
-// WordPerfect extended characters, spaces as WordPerfect soft spaces.
+// WordPerfect extended characters, spaces as WordPerfect soft spaces, line breaks as hard
+// returns.
 #include <cstdint>
 
 #if defined(_WIN32)

@@ -250,6 +250,7 @@ TEST(Quorlap, TextsKeepEverySpaceAsSoftSpaceAndUseExtendedCharacters)
                 1, 0xF0, 0xF0, 23, 1, 0xF0 } },
         { "5\x80", { '5', 0xF0, 72, 4, 0xF0 } },
         { "1\xa0kg", { '1', 0x81, 'k', 'g' } }, // no-break space as hard space
+        { "a\r\nb\nc\rd", { 'a', 0xCC, 'b', 0xCC, 'c', 0xCC, 'd' } }, // line breaks as hard returns
         { "", {} },
     };
     for (const auto& c : cases) {
