@@ -1,6 +1,7 @@
 #include "gui/src/image/CImageEngineLib.h"
 
 #include "gui/src/image/CMountDriver.h"
+#include "platform/imgmount/ControlChannel.h"
 
 #include "gui/src/image/format/HeaderChecks.h"
 #include "gui/src/image/format/SegmentNames.h"
@@ -101,6 +102,8 @@ CImageEngineLib::CImageEngineLib()
     : CImageEngine(basement::InterfaceTypeLocal)
 {
     storage = new storage::CStorageLib();
+    // the mount service's socket stands for the control device of the image mount driver
+    imgmount::ControlChannel::Install();
     Initialize(nullptr);
 }
 
@@ -562,16 +565,16 @@ native::NTSTATUS CImageEngineLib::MountImage(
 native::NTSTATUS CImageEngineLib::UnmountImages(std::vector<storage::CDrive*> drives)
 {
     Prologue();
-    native::HANDLE control = nullptr;
-    native::NTSTATUS status = CMountDriver::Open(&control);
+    CMountDriver driver;
+    native::NTSTATUS status = driver.Open();
     if (status != native::STATUS_SUCCESS) {
         ReleaseOperationObjects();
         return status;
     }
     for (storage::CDrive* drive : drives)
         if (drive)
-            status = CMountDriver::ReleaseDisk(control, drive->virtualDiskNumber);
-    CMountDriver::Close(&control);
+            status = driver.ReleaseDisk(drive->virtualDiskNumber);
+    driver.Close();
     ReleaseOperationObjects();
     return status;
 }

@@ -105,6 +105,20 @@ CSectorImageObject* CSectorImageReader::GetImageObject(const std::u16string& fir
     return it == imageObjects.end() ? nullptr : it->second.get();
 }
 
+std::vector<CSectorImageObject*> CSectorImageReader::GetImageList() const
+{
+    std::vector<CSectorImageObject*> list;
+    if (!current)
+        return list;
+    list.push_back(current);
+    const std::u16string folder = GetFolderPart(current->firstPartName);
+    for (const std::u16string& name : current->parentNames)
+        if (CSectorImageObject* parent = GetImageObject(JoinFolderAndFileName(folder, name)))
+            if (std::find(list.begin(), list.end(), parent) == list.end())
+                list.push_back(parent);
+    return list;
+}
+
 native::NTSTATUS CSectorImageReader::Initialize(windows_system::CBaseDevice* device,
     windows_system::CDeviceFactory* devices, compression::CompressionFactory* compressions, uint8_t readerOptions,
     bool openByName, encryption::EncryptionFactory* encryptions, const PasswordMap& given)

@@ -99,6 +99,9 @@ public:
 
     CSectorImageObject* GetCurrentImageObject() const { return current; }
     CSectorImageObject* GetImageObject(const std::u16string& firstPartName) const;
+    // the images of the chain that are open: the current one, then its parents in the
+    // order its header names them
+    std::vector<CSectorImageObject*> GetImageList() const;
 
 protected:
     native::NTSTATUS AskPassword(const HeaderRecord& header, const std::u16string& key, std::u16string& password);

@@ -212,13 +212,6 @@ native::NTSTATUS CSectorImage::CreateIncrementalImage(windows_system::CBaseDevic
     return NotBuilt(__LINE__);
 }
 
-native::NTSTATUS CSectorImage::MountImage(windows_system::CBaseDevice*, CBaseImageParameter*,
-    windows_system::CDeviceFactory*, compression::CompressionFactory*, encryption::EncryptionFactory*,
-    const PasswordMap&)
-{
-    return NotBuilt(__LINE__);
-}
-
 native::NTSTATUS CSectorImage::MeasureChangedData(windows_system::CBaseDevice*, windows_system::CDeviceFactory*,
     compression::CompressionFactory*, encryption::EncryptionFactory*, storage::CStorage*, uint32_t, int32_t,
     const PasswordMap&)

@@ -150,6 +150,8 @@ inline std::string MakeCreateFixture(const testing_support::TempDir& dir, std::s
     setenv("HALVARD_DEVICE_CATALOG", catalog.c_str(), 1);
     fs::create_directories(dir / "state");
     setenv("HALVARD_STATE_DIR", (dir / "state").c_str(), 1);
+    // no mount service of the machine answers the test
+    setenv("HALVARD_RUNTIME_DIR", (dir / "runtime").c_str(), 1);
     return disk;
 }
 
