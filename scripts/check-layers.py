@@ -31,6 +31,8 @@ ALLOWED = {
     ("bench/image_corpus.cpp", "gui/src/image/tests/BlockCorpus.h"),
     # the validation benchmark makes its images with the builder the image tests use
     ("bench/image_validate_tool.cpp", "gui/src/image/tests/ImageBuilder.h"),
+    # the mount service's tests write their images with the builder the image tests use
+    ("gui/src/mountd/tests/VolumeImage.h", "gui/src/image/tests/ImageBuilder.h"),
     # the backup and restore tools' tests share the installation fixture and the window
     # helpers of their common folder
     ("tools/savrow/tests/SavrowTest.cpp", "tools/common/tests/UpdateFixture.h"),

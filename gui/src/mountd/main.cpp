@@ -7,6 +7,7 @@
 // Without --foreground the program detaches once the service listens; under systemd
 // (NOTIFY_SOCKET set) it stays in the foreground and reports READY=1, and it serves the
 // socket the manager hands over when started by socket activation.
+#include "gui/src/mountd/CImageObjectSource.h"
 #include "platform/imgmount/ServiceLoop.h"
 
 #include <fcntl.h>
@@ -163,7 +164,7 @@ int main(int argc, char** argv)
     ::signal(SIGPIPE, SIG_IGN);
 
     args.options.listenFd = HandedOverSocket();
-    imgmount::RawFileSourceFactory factory;
+    image::CImageObjectSourceFactory factory;
     imgmount::ServiceLoop service(args.options, factory);
     const native::NTSTATUS status = service.Start();
     if (status != native::STATUS_SUCCESS) {

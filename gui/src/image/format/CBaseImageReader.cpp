@@ -4,6 +4,8 @@
 #include "gui/src/image/format/HeaderChecks.h"
 #include "gui/src/image/format/SegmentNames.h"
 
+#include <cstring>
+
 namespace image {
 
 namespace {
@@ -35,6 +37,13 @@ CBaseImageReader::~CBaseImageReader()
     partDevices.clear();
     for (auto& [name, password] : passwords)
         std::fill(password.begin(), password.end(), u'\0');
+}
+
+void CBaseImageReader::WipePasswords()
+{
+    for (auto& [name, password] : passwords)
+        explicit_bzero(password.data(), password.size() * sizeof(char16_t));
+    passwords.clear();
 }
 
 void CBaseImageReader::SetEnvironment(windows_system::CDeviceFactory* devices,

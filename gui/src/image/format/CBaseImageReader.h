@@ -48,6 +48,8 @@ public:
         = 0;
     virtual native::NTSTATUS OpenParentImages() = 0;
     virtual void GetPasswords(PasswordMap& out) const { out = passwords; }
+    // overwrites and forgets the passwords held; images opened later are asked for theirs
+    void WipePasswords();
     // the header, objects and segment flags of the segment file of device
     virtual native::NTSTATUS FillImageInformation(windows_system::CBaseDevice* device,
         windows_system::CDeviceFactory* devices, compression::CompressionFactory* compressions,

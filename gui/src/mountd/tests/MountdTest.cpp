@@ -1,5 +1,6 @@
 // Starts the service program as root on its own runtime and media folders, registers and
 // releases disks through the control channel and ends it with SIGTERM.
+#include "gui/src/mountd/tests/VolumeImage.h"
 #include "platform/imgmount/ControlChannel.h"
 #include "platform/native/MountTable.h"
 #include "testing/HostFacilities.h"
@@ -21,6 +22,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <thread>
 
 extern char** environ;
@@ -73,11 +75,15 @@ protected:
     {
         HALVARD_SKIP_UNLESS(testing_support::HaveLoop() && testing_support::HaveFuse(), "needs root, loop and FUSE");
         dir.writeFile("tree/docs/note.txt", "Lieferschein 17\n");
-        image = (dir.path() / "volume").string();
+        const std::string volume = (dir.path() / "volume").string();
         ASSERT_EQ(
             std::system(
-                ("mkfs.ext4 -q -F -d " + (dir.path() / "tree").string() + " " + image + " 8M > /dev/null").c_str()),
+                ("mkfs.ext4 -q -F -d " + (dir.path() / "tree").string() + " " + volume + " 8M > /dev/null").c_str()),
             0);
+        // the service shows volumes of images
+        std::ifstream in(volume, std::ios::binary);
+        const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        image = mountd_test::WriteVolumeImage(bytes, dir.path().string(), "volume.kzi");
         runtime = (dir.path() / "run").string();
         media = (dir.path() / "media").string();
     }
@@ -158,7 +164,7 @@ protected:
     {
         std::vector<uint8_t> request;
         EncodeRegisterRequest(kDriverSignature, { { { fs::path(image).u16string() }, u"geheim" } }, request);
-        FillRegisterHeader(request, 1, 2, letter);
+        FillRegisterHeader(request, mountd_test::kDrive, mountd_test::kVolume, letter);
         std::vector<uint8_t> answer(kRegisterAnswerSize);
         uint64_t length = 0;
         const NTSTATUS s = channel.Call(kRegisterCode, request.data(), static_cast<uint32_t>(request.size()),

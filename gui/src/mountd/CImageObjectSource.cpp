@@ -1,0 +1,265 @@
+#include "gui/src/mountd/CImageObjectSource.h"
+
+#include "gui/src/image/CImageBlockQueue.h"
+#include "gui/src/image/ProcessThread.h"
+#include "gui/src/image/format/ImageFileAccess.h"
+#include "gui/src/image/format/SegmentNames.h"
+#include "gui/src/storage/model/StorageTypes.h"
+#include "gui/src/storage/windows_system/DeviceRegistration.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+namespace image {
+
+namespace {
+
+// the images' keys: the file name of each entry's first part
+PasswordMap PasswordsOf(const std::vector<imgmount::RegisterEntry>& entries)
+{
+    PasswordMap passwords;
+    for (const imgmount::RegisterEntry& e : entries)
+        if (!e.files.empty() && e.password && !e.password->empty())
+            passwords.try_emplace(GetFileNamePart(GetBaseImageName(e.files.front())), *e.password);
+    return passwords;
+}
+
+void Wipe(PasswordMap& passwords)
+{
+    for (auto& [name, text] : passwords)
+        explicit_bzero(text.data(), text.size() * sizeof(char16_t));
+    passwords.clear();
+}
+
+CImageDrive* DriveOfNumber(const CSectorImageObject& image, uint32_t number)
+{
+    for (const auto& drive : image.drives)
+        if (drive->GetObjectNumber() == number)
+            return drive.get();
+    return nullptr;
+}
+
+} // namespace
+
+CImageObjectSource::CImageObjectSource()
+    : cache(kCachedBlocks)
+    , stored(BlockEntryBufferSize)
+    , work(BlockEntryBufferSize)
+{
+    // the kinds of devices, compressions and encryptions the engine knows
+    basement::FactoryGroupList groups { { basement::kEncryptionRegistryGuid, &encryptions },
+        { basement::kCompressionRegistryGuid, &compressions }, { basement::kDeviceRegistryGuid, &devices } };
+    encryption::RegisterEncryptions(&groups, nullptr);
+    compression::RegisterCompressions(&groups, nullptr);
+    windows_system::RegisterDevices(&groups, nullptr);
+}
+
+CImageObjectSource::~CImageObjectSource()
+{
+    reader.reset();
+    if (device) {
+        device->Close();
+        devices.Destroy(device);
+    }
+}
+
+native::NTSTATUS CImageObjectSource::Open(const std::vector<imgmount::RegisterEntry>& entries, uint32_t driveId,
+    uint32_t volumeId, std::unique_ptr<CImageObjectSource>& source)
+{
+    if (entries.empty() || entries.front().files.empty())
+        return native::STATUS_INVALID_PARAMETER;
+    std::unique_ptr<CImageObjectSource> s(new CImageObjectSource);
+    s->device = s->devices.Create(windows_system::DeviceKindNativeFileSystem);
+    if (!s->device)
+        return native::STATUS_INSUFFICIENT_RESOURCES;
+    native::NTSTATUS status
+        = s->device->Open(entries.front().files.front().c_str(), kImageReadAccess, kImageReadShare, kImageReadOptions);
+    if (status != native::STATUS_SUCCESS)
+        return status;
+    HeaderRecord header;
+    if ((status = ReadImageHeader(s->device, &s->compressions, &header)) != native::STATUS_SUCCESS)
+        return status;
+    if (header.kind < ImageKindUsedSectors || header.kind > ImageKindForensicDrive)
+        return native::STATUS_INVALID_PARAMETER;
+
+    PasswordMap passwords = PasswordsOf(entries);
+    s->reader = std::make_unique<CSectorImageReader>(header.kind);
+    status = s->reader->Initialize(
+        s->device, &s->devices, &s->compressions, ReaderFollowParents, true, &s->encryptions, passwords);
+    if (status == native::STATUS_SUCCESS && HasParentImages(s->reader->GetCurrentImageObject()))
+        status = s->reader->OpenParentImages();
+    // every image of the chain holds its key now
+    Wipe(passwords);
+    s->reader->WipePasswords();
+    if (status != native::STATUS_SUCCESS)
+        return status;
+    if ((status = s->Layout(driveId, volumeId)) != native::STATUS_SUCCESS)
+        return status;
+    source = std::move(s);
+    return native::STATUS_SUCCESS;
+}
+
+void CImageObjectSource::AddPiece(uint64_t at, uint64_t length, uint32_t object, uint64_t diskStart)
+{
+    if (length == 0)
+        return;
+    pieces.push_back({ at, length, object, 0, diskStart });
+}
+
+native::NTSTATUS CImageObjectSource::Layout(uint32_t driveId, uint32_t volumeId)
+{
+    const CSectorImageObject* image = reader->GetCurrentImageObject();
+    if (!image)
+        return native::STATUS_UNSUCCESSFUL;
+    pieces.clear();
+    if (volumeId != 0) {
+        CImageVolume* volume = nullptr;
+        if (image->FindObject(volumeId, &volume, nullptr, nullptr) != native::STATUS_SUCCESS || !volume)
+            return native::STATUS_INVALID_PARAMETER;
+        if (image->HasData(volumeId)) {
+            size = volume->size;
+            AddPiece(0, size, volumeId, volume->GetPartitionOffset());
+            return native::STATUS_SUCCESS;
+        }
+        // region by region, one after the other
+        size = 0;
+        for (CImageRegion* r : volume->GetImageRegions()) {
+            AddPiece(size, r->length, image->HasData(r->GetObjectNumber()) ? r->GetObjectNumber() : 0, r->start);
+            size += r->length;
+        }
+        return native::STATUS_SUCCESS;
+    }
+
+    CImageDrive* drive = DriveOfNumber(*image, driveId);
+    if (!drive)
+        return native::STATUS_INVALID_PARAMETER;
+    size = drive->size ? drive->size : drive->sectorCount * drive->bytesPerSector;
+    // the drive's regions in disk order; an extended partition is only the frame of the
+    // logical ones and the tables between them, which are regions of their own
+    std::vector<CImageRegion*> regions = drive->GetImageRegions();
+    std::stable_sort(regions.begin(), regions.end(),
+        [](const CImageRegion* a, const CImageRegion* b) { return a->start < b->start; });
+    uint64_t at = 0;
+    for (CImageRegion* r : regions) {
+        if ((r->flags & storage::RegionExtended) || r->start < at || r->start >= size)
+            continue;
+        const uint64_t length = std::min(r->length, size - r->start);
+        AddPiece(at, r->start - at, 0, 0);
+        CImageVolume* volume = r->GetImageVolume();
+        if (volume && image->HasData(volume->GetObjectNumber()) && volume->GetImageRegionCount() == 1) {
+            const uint64_t held = std::min(volume->size, length);
+            AddPiece(r->start, held, volume->GetObjectNumber(), r->start);
+            AddPiece(r->start + held, length - held, 0, 0);
+        } else {
+            AddPiece(r->start, length, image->HasData(r->GetObjectNumber()) ? r->GetObjectNumber() : 0, r->start);
+        }
+        at = r->start + length;
+    }
+    AddPiece(at, size - at, 0, 0);
+    return native::STATUS_SUCCESS;
+}
+
+native::NTSTATUS CImageObjectSource::Block(
+    uint32_t object, uint64_t position, uint64_t diskStart, const CachedBlock** block)
+{
+    for (CachedBlock& c : cache)
+        if (c.length && c.object == object && position >= c.start && position - c.start < c.length) {
+            c.lastUse = ++uses;
+            *block = &c;
+            return native::STATUS_SUCCESS;
+        }
+    BlockReadResult r;
+    native::NTSTATUS status
+        = reader->ReadBlock(object, position, &r, stored.data(), static_cast<uint32_t>(stored.size()));
+    if (status != native::STATUS_SUCCESS)
+        return status;
+    if (r.length == 0 || position < r.blockPosition || position - r.blockPosition >= r.length)
+        return native::STATUS_IO_DEVICE_ERROR;
+    // the slot used longest ago takes the block
+    CachedBlock& slot = *std::min_element(
+        cache.begin(), cache.end(), [](const CachedBlock& a, const CachedBlock& b) { return a.lastUse < b.lastUse; });
+    slot.length = 0;
+    slot.object = object;
+    slot.start = r.blockPosition;
+    slot.zero = r.flags == BlockGap || r.flags == BlockZero;
+    if (!slot.zero) {
+        if (r.length > BlockEntryBufferSize || r.dataLength > stored.size())
+            return native::STATUS_IO_DEVICE_ERROR;
+        BlockEntry entry {};
+        entry.buffer = stored.data();
+        BlockDescriptor* d = &entry.descriptor;
+        CoderSet coders;
+        if (r.holder)
+            coders = { r.holder->encryption, r.holder->compression };
+        d->position = r.blockPosition;
+        d->diskOffset = diskStart + r.blockPosition;
+        d->coderSet = &coders;
+        d->recordFlags = r.flags;
+        d->length = static_cast<uint32_t>(r.length);
+        d->storedLength = r.dataLength;
+        CoderSet last;
+        native::NTSTATUS why = native::STATUS_SUCCESS;
+        if (DecodeBlock(d, last, work.data(), &why) != 0 || d->recordFlags != BlockRecordPlain
+            || d->storedLength != d->length)
+            return native::STATUS_IO_DEVICE_ERROR;
+        slot.data.assign(stored.begin(), stored.begin() + d->length);
+    }
+    slot.length = r.length;
+    slot.lastUse = ++uses;
+    *block = &slot;
+    return native::STATUS_SUCCESS;
+}
+
+native::NTSTATUS CImageObjectSource::Read(uint64_t offset, void* buffer, size_t length)
+{
+    if (offset > size || length > size - offset)
+        return native::STATUS_INVALID_PARAMETER;
+    auto* out = static_cast<uint8_t*>(buffer);
+    std::lock_guard<std::mutex> g(lock);
+    auto piece
+        = std::upper_bound(pieces.begin(), pieces.end(), offset, [](uint64_t at, const Piece& p) { return at < p.at; });
+    while (length > 0) {
+        if (piece == pieces.begin())
+            return native::STATUS_IO_DEVICE_ERROR;
+        const Piece& p = *std::prev(piece);
+        if (offset >= p.at + p.length) {
+            // past the last piece: nothing is stored there
+            std::memset(out, 0, length);
+            return native::STATUS_SUCCESS;
+        }
+        uint64_t n = std::min<uint64_t>(length, p.at + p.length - offset);
+        if (p.object == 0) {
+            std::memset(out, 0, n);
+        } else {
+            const uint64_t position = p.objectOffset + (offset - p.at);
+            const CachedBlock* block = nullptr;
+            const native::NTSTATUS status = Block(p.object, position, p.diskStart, &block);
+            if (status != native::STATUS_SUCCESS)
+                return native::STATUS_IO_DEVICE_ERROR;
+            n = std::min(n, block->start + block->length - position);
+            if (block->zero)
+                std::memset(out, 0, n);
+            else
+                std::memcpy(out, block->data.data() + (position - block->start), n);
+        }
+        out += n;
+        offset += n;
+        length -= n;
+        if (offset >= p.at + p.length)
+            ++piece;
+    }
+    return native::STATUS_SUCCESS;
+}
+
+native::NTSTATUS CImageObjectSourceFactory::Open(const std::vector<imgmount::RegisterEntry>& entries, uint32_t driveId,
+    uint32_t volumeId, std::unique_ptr<imgmount::IVirtualDiskSource>& source)
+{
+    std::unique_ptr<CImageObjectSource> opened;
+    const native::NTSTATUS status = CImageObjectSource::Open(entries, driveId, volumeId, opened);
+    if (status == native::STATUS_SUCCESS)
+        source = std::move(opened);
+    return status;
+}
+
+} // namespace image

@@ -1,0 +1,139 @@
+// The image reader as a virtual disk: a volume and a whole drive of builder images read back
+// byte for byte across block boundaries, gaps as zeros, parents of a chain, refused objects.
+#include "gui/src/mountd/CImageObjectSource.h"
+#include "gui/src/mountd/tests/VolumeImage.h"
+#include "testing/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+using image::CImageObjectSource;
+using namespace mountd_test;
+namespace fs = std::filesystem;
+
+namespace {
+
+// bytes that LZNT1 shrinks, with a zero stretch of two intervals in the middle
+std::vector<uint8_t> VolumeBytes(size_t n)
+{
+    std::vector<uint8_t> v(n);
+    for (size_t i = 0; i < n; ++i)
+        v[i] = static_cast<uint8_t>((i / 7 + i / 4096) % 251 + 1);
+    std::fill(v.begin() + 2 * kInterval, v.begin() + 4 * kInterval, 0);
+    return v;
+}
+
+std::u16string Wide(const std::string& s)
+{
+    return fs::path(s).u16string();
+}
+
+class ImageObjectSourceTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        bytes = VolumeBytes(6 * kInterval + 4096);
+        path = WriteVolumeImage(bytes, dir.path().string(), "v.kzi");
+    }
+    std::vector<uint8_t> ReadAll(CImageObjectSource& source, uint64_t offset, size_t length, size_t step)
+    {
+        std::vector<uint8_t> out(length);
+        for (size_t at = 0; at < length; at += step)
+            EXPECT_EQ(source.Read(offset + at, out.data() + at, std::min(step, length - at)), 0u) << at;
+        return out;
+    }
+
+    testing_support::TempDir dir;
+    std::vector<uint8_t> bytes;
+    std::string path;
+};
+
+TEST_F(ImageObjectSourceTest, AVolumeReadsAsItWasStored)
+{
+    std::unique_ptr<CImageObjectSource> source;
+    ASSERT_EQ(CImageObjectSource::Open({ { { Wide(path) }, u"unused" } }, kDrive, kVolume, source), 0u);
+    ASSERT_EQ(source->Size(), bytes.size());
+    // reads of odd sizes cross the block boundaries; more blocks than the cache holds
+    for (size_t step : { size_t { 4096 }, size_t { 131072 }, size_t { 12345 } }) {
+        SCOPED_TRACE(step);
+        EXPECT_EQ(ReadAll(*source, 0, bytes.size(), step), bytes);
+    }
+    // read backwards, one byte at each block's end
+    for (uint64_t at = bytes.size(); at-- > 0;) {
+        uint8_t b = 0xAA;
+        ASSERT_EQ(source->Read(at, &b, 1), 0u);
+        ASSERT_EQ(b, bytes[at]) << at;
+        at -= std::min<uint64_t>(at, kInterval - 1);
+    }
+    uint8_t past[2];
+    EXPECT_EQ(source->Read(bytes.size() - 1, past, 2), native::STATUS_INVALID_PARAMETER);
+}
+
+TEST_F(ImageObjectSourceTest, AWholeDriveHasTheVolumeAtItsPlace)
+{
+    std::unique_ptr<CImageObjectSource> source;
+    ASSERT_EQ(CImageObjectSource::Open({ { { Wide(path) }, std::nullopt } }, kDrive, 0, source), 0u);
+    const uint64_t size = (kRegionStart + bytes.size() + kRegionStart) / 512 * 512;
+    ASSERT_EQ(source->Size(), size);
+    std::vector<uint8_t> expected(size, 0);
+    std::copy(bytes.begin(), bytes.end(), expected.begin() + kRegionStart);
+    EXPECT_EQ(ReadAll(*source, 0, size, 65536 + 512), expected);
+}
+
+TEST_F(ImageObjectSourceTest, AChainReadsTheParentsBlocks)
+{
+    // c.kzi holds the first interval itself and leaves the rest to v.kzi
+    image_test::ImageLayout child = VolumeLayout(bytes.size(), 9);
+    image::HeaderRecord parentHeader = VolumeLayout(bytes.size()).header;
+    child.header.parents = { { parentHeader.guid, u"v.kzi" } };
+    image_test::RunLayout run;
+    run.type = image::RecordVolumeStart;
+    run.object = kVolume;
+    run.interval = kInterval;
+    std::vector<uint8_t> changed(kInterval, 0x5A);
+    run.blocks = { { image_test::BlockLayout::Plain, kInterval, changed } };
+    for (size_t at = kInterval; at < bytes.size(); at += kInterval) {
+        image_test::BlockLayout ref;
+        ref.kind = image_test::BlockLayout::ParentReference;
+        ref.length = static_cast<uint32_t>(std::min<size_t>(kInterval, bytes.size() - at));
+        run.blocks.push_back(ref);
+    }
+    child.segments = { { run } };
+    const std::string childPath = image_test::WriteImageSegments(child, dir.path().string(), "c.kzi").front();
+
+    std::unique_ptr<CImageObjectSource> source;
+    ASSERT_EQ(CImageObjectSource::Open(
+                  { { { Wide(childPath) }, std::nullopt }, { { Wide(path) }, std::nullopt } }, kDrive, kVolume, source),
+        0u);
+    std::vector<uint8_t> expected = bytes;
+    std::copy(changed.begin(), changed.end(), expected.begin());
+    EXPECT_EQ(ReadAll(*source, 0, bytes.size(), 100000), expected);
+}
+
+TEST_F(ImageObjectSourceTest, RefusesWhatItCannotShow)
+{
+    struct Case
+    {
+        const char* what;
+        std::string file;
+        uint32_t drive, volume;
+        native::NTSTATUS status;
+    };
+    const Case cases[] = {
+        { "a volume the image does not hold", path, kDrive, 9, native::STATUS_INVALID_PARAMETER },
+        { "a region is no volume", path, kDrive, kRegion, native::STATUS_INVALID_PARAMETER },
+        { "a drive the image does not hold", path, 5, 0, native::STATUS_INVALID_PARAMETER },
+        { "no image file", (dir.path() / "none.kzi").string(), kDrive, kVolume, native::STATUS_OBJECT_NAME_NOT_FOUND },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::unique_ptr<CImageObjectSource> source;
+        EXPECT_EQ(
+            CImageObjectSource::Open({ { { Wide(c.file) }, std::nullopt } }, c.drive, c.volume, source), c.status);
+        EXPECT_EQ(source, nullptr);
+    }
+}
+
+} // namespace
