@@ -11,7 +11,7 @@ void EinkaufLagerDiensteEinrichten()
               return LagerbewegungenAusLieferscheinErzeugen(&t, lieferscheinID, lieferscheinNr, datum.date());
           };
     d.BestellVorschlagAusAuftragErzeugen = [](int auftragID, fb::Transaction& t, bool fragen) {
-        BestellVorschlagAusAuftragErzeugen(auftragID, &t, fragen);
+        return BestellVorschlagAusAuftragErzeugen(auftragID, &t, fragen);
     };
     d.BestellungKomplettlieferung = [](int bestellungID, bool meldungen, fb::Transaction& t) {
         return BestellungKomplettlieferung(bestellungID, meldungen, &t);

@@ -70,8 +70,9 @@ struct TVorgaengeDienste
     // Copies a quote into a new order in transaktion (the quote is marked converted) and gives
     // its ID. Empty: no order can be made from a quote.
     std::function<void(fb::Transaction& transaktion, int angebotID, int& auftragID)> AngebotInAuftragKopieren;
-    // The purchase proposals for an order (fragen: the user is asked first). Empty: none.
-    std::function<void(int auftragID, fb::Transaction& transaktion, bool fragen)> BestellVorschlagAusAuftragErzeugen;
+    // The purchase proposals for an order (fragen: the user is asked first): 1 written, 128 to
+    // 255 failed (the error was shown), anything else nothing written. Empty: none.
+    std::function<int(int auftragID, fb::Transaction& transaktion, bool fragen)> BestellVorschlagAusAuftragErzeugen;
     // The complete goods receipt of a purchase order in transaktion (meldungen: the success,
     // no-lines and failure boxes): 1 received, 0 the order has no lines, -1 failed; the
     // caller commits on 1. Empty: no goods can be received.
@@ -92,6 +93,16 @@ struct TVorgaengeDienste
     // error. Empty: 0, no letter can be output.
     std::function<int(bool vorschau)> Vorgangsdruck_MahnungenOffeneRechnungen;
     std::function<int(bool vorschau)> Vorgangsdruck_MahnungenKundenKonten;
+    // The document editors of the open document (its header query and report record): 1 OK,
+    // 20 or 21 OK with the editor's first or second follow-up, anything else cancelled; an
+    // editor may commit the document transaction itself (printed and issued from its page
+    // view). Empty: cancelled.
+    std::function<int()> AngebotZeigen, AuftragZeigen, LieferscheinZeigen, RechnungZeigen, BriefZeigen;
+    // The print windows of the open document: preview shows the page view, else dialog prints
+    // with the printer dialog, else without; speichern prints with issue and save. 1 done, 255
+    // failed. Empty: 255.
+    std::function<int(bool vorschau, bool dialog, bool speichern)> Vorgangsdruck_Angebot, Vorgangsdruck_Auftrag,
+        Vorgangsdruck_Lieferschein, Vorgangsdruck_Rechnung, Vorgangsdruck_RechnungAlsLieferschein;
 };
 TVorgaengeDienste& VorgaengeDienste();
 

@@ -66,6 +66,7 @@ protected:
         d.BestellVorschlagAusAuftragErzeugen = [this](int auftrag, fb::Transaction& t, bool fragen) {
             EXPECT_EQ(&t, &engine().IB_TransactionVorgang);
             aufrufe << QStringLiteral("Bestellvorschlag %1 %2").arg(auftrag).arg(fragen);
+            return 0;
         };
         d.FrameAuftraegeAuftragAnzeigen
             = [this](int auftrag) { aufrufe << QStringLiteral("Auftrag zeigen %1").arg(auftrag); };

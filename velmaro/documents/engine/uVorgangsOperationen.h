@@ -1,0 +1,57 @@
+#pragma once
+// The document operations the lists, the calendar and the context menus call to create, open,
+// print and delete quotes, orders, delivery notes, invoices and letters. Each runs one edit
+// cycle on the program's one engine (DataModuleVorgaenge) and its document transaction: probe,
+// state, report record, editor or print window (slots of the engine's hook table), save and
+// commit or roll back. Every operation clears the state of the open document when it starts
+// and when it ends.
+namespace fb {
+class Transaction;
+}
+
+// Results of the new and edit operations: -1 in use by another user; the editor's result (1,
+// 20, 21) when the document was saved; after a cancel 1 when the document transaction was
+// committed meanwhile (printed and issued from the editor), else 0.
+
+// A new quote or order for the customer (0 or less: none); id is the new document's ID when
+// saved, 0 when not (-1 while running).
+int AngebotNeu(int& id, int kundeID);
+int AuftragNeu(int& id, int kundeID);
+// Opens the quote or order in its editor; 21 of an order then delivers or invoices it.
+int AngebotBearbeiten(int id);
+int AuftragBearbeiten(int id);
+// Prints through the print window: 1 printed (committed when speichern, else rolled back);
+// -1 in use, no lines or the window failed (rolled back).
+int AngebotDrucken(int id, bool vorschau, bool dialog, bool speichern);
+int AuftragDrucken(int id, bool vorschau, bool dialog, bool speichern);
+// Deletes the quote or order with its delivery notes and invoices in transaktion (none: the
+// document transaction, committed here); interaktiv asks first. 1 deleted, 0 not (nothing of
+// it is left deleted).
+int AuftragLoeschen(int id, fb::Transaction* transaktion, bool interaktiv);
+
+// Opens the delivery note in its editor: -1 in use, 1 saved, 0 not.
+int LieferscheinBearbeiten(int id);
+// Deletes the delivery note and gives its quantities back to the order lines: 1, or 0 (in use,
+// a line invoiced, declined, no right to delete, an error).
+int LieferscheinLoeschen(int id, fb::Transaction* transaktion, bool interaktiv);
+// refresh false prints the note as the document transaction holds it (no commit first)
+int LieferscheinDrucken(int id, bool vorschau, bool dialog, bool speichern, bool refresh);
+// A direct invoice: an order, a delivery note and an invoice with one linked line each, for
+// the customer (0: the default invoice customer of the settings). The invoice's ID when
+// saved; else 1 when the transaction was committed meanwhile, 0 otherwise.
+int RechnungNeu(int kundeID);
+// Opens the invoice in its editor (its lines editable when it is a 1:1 invoice): -1, 1, 0.
+int RechnungBearbeiten(int id);
+// Deletes the invoice (interaktiv: with its order and delivery note when the user chooses and
+// it is their 1:1 invoice) and gives its quantities back to the delivery lines: 1, or 0.
+int RechnungLoeschen(int id, fb::Transaction* transaktion, bool interaktiv);
+int RechnungDrucken(int id, bool vorschau, bool dialog, bool speichern);
+// prints the invoice with a delivery-note template
+int RechnungAlsLieferscheinDrucken(int id, bool vorschau, bool dialog, bool speichern);
+
+// A new letter to a customer (partnerArt 0) or supplier (1), partnerID 0 or less: nobody;
+// textID 0 or less: the default letter text module. The editor's result when saved (id the
+// new letter), else 0 (id 0).
+int BriefNeu(int partnerArt, int& id, int partnerID, int textID);
+// -1 in use; the editor's result when saved; else 0
+int BriefBearbeiten(int id);
