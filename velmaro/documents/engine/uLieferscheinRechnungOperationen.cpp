@@ -7,6 +7,7 @@
 #include "velmaro/core/uGlobalTeile.h"
 #include "velmaro/documents/engine/uFeldWerte.h"
 #include "velmaro/documents/engine/uOperationsRahmen.h"
+#include "velmaro/documents/engine/uRechnungSerie.h"
 #include "velmaro/documents/engine/uVorgangsOperationen.h"
 
 #include <cmath>
@@ -211,6 +212,7 @@ void ketteEntfernen(
     ausfuehren(v, t, "delete from MOV_DELIVERIES_POSITIONS where DELID = :DELID", "DELID", lieferscheinID);
     ausfuehren(v, t, "delete from MOV_DELIVERIES where ID = :ID", "ID", lieferscheinID);
     ausfuehren(v, t, "delete from MOV_INVOICES_POSITIONS where INVID = :INVID", "INVID", id);
+    RechnungSerieAktualisierenVorVorgangLoeschen(id, &t);
     ausfuehren(v, t, "delete from MOV_PAYMENTS where INVID = :INVID", "INVID", id);
     ausfuehren(v, t, "delete from MOV_INVOICES where ID = :ID", "ID", id);
 }
@@ -263,6 +265,8 @@ void rechnungAlleinEntfernen(TDataModuleVorgaenge& e, fb::Transaction& t, int id
         }
         ausfuehren(v, t, "delete from MOV_INVOICES_POSITIONS where ID = :ID", "ID", z.id);
     }
+    // a series must not go on from an invoice that no longer exists
+    RechnungSerieAktualisierenVorVorgangLoeschen(id, &t);
     ausfuehren(v, t, "delete from MOV_PAYMENTS where INVID = :INVID", "INVID", id);
     ausfuehren(v, t, "delete from MOV_INVOICES where ID = :ID", "ID", id);
 }

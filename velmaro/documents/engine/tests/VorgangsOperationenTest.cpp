@@ -681,3 +681,35 @@ TEST_F(VorgangsOperationenTest, APrintCommitsOnlyWhenItSaves)
         EXPECT_EQ(AuftragDrucken(1008, false, false, false), -1);
     }
 }
+
+// ---------------------------------------------------------------- recurring invoices
+
+TEST_F(VorgangsOperationenTest, ADeletedInvoiceOfASeriesStepsTheSeriesBack)
+{
+    // base 4010 with its series 21; 4011 (February) and 4001 (March, the latest) generated from it
+    sql(QString::fromLatin1(Kette)
+        + QStringLiteral(
+            "insert into MOV_INVOICES (ID, INVNO, INVDATE, LOCKED, LOCATION, INVID_SERIESBASE) values (4010, 9010, "
+            "'2026-01-03', 0, 1, 4010);"
+            "insert into MOV_INVOICES_SERIES (ID, INVID, DAYOFMONTH, MONTHSTEP, LASTEXEC, LASTINVID, NEXTEXEC) "
+            "values (21, 4010, 3, 1, '2026-03-03', 4001, '2026-04-03');"
+            "update MOV_INVOICES set INVID_SERIESBASE = 4010, SERIESID = 21, DESIRED_SERIESEXECDATE = "
+            "'2026-03-03' where ID = 4001;"
+            "insert into MOV_INVOICES (ID, INVNO, INVDATE, LOCKED, LOCATION, INVID_SERIESBASE, SERIESID, "
+            "DESIRED_SERIESEXECDATE) values (4011, 9011, '2026-02-03', 0, 1, 4010, 21, '2026-02-03');"));
+    {
+        ui::test::MessageScript boxen;
+        EXPECT_EQ(RechnungLoeschen(4001, nullptr, false), 1);
+    }
+    pruefen(zeile(QStringLiteral("select * from MOV_INVOICES_SERIES where ID = 21")),
+        { { "LASTEXEC", QDate(2026, 2, 3) }, { "NEXTEXEC", QDate(2026, 3, 3) }, { "LASTINVID", 4011 } });
+
+    // the base goes with its series; the generated invoice stays, unlinked
+    {
+        ui::test::MessageScript boxen;
+        EXPECT_EQ(RechnungLoeschen(4010, nullptr, false), 1);
+    }
+    EXPECT_EQ(anzahl(QStringLiteral("MOV_INVOICES_SERIES")), 0);
+    pruefen(zeile(QStringLiteral("select * from MOV_INVOICES where ID = 4011")),
+        { { "INVID_SERIESBASE", QVariant() }, { "SERIESID", QVariant() }, { "DESIRED_SERIESEXECDATE", QVariant() } });
+}
