@@ -5,25 +5,35 @@
 //   image_engine_tool restore IMAGE --disk FILE [--volume N] [--fill] [--password-stdin]
 //   image_engine_tool validate PATH
 //   image_engine_tool info PATH
+//   image_engine_tool mount IMAGE [--volume N] [--letter E] [--password-stdin]
+//   image_engine_tool unmount E
 // The disk files are listed in a fixture catalog of a temporary folder, so the engine sees
 // them alone, numbered in the given order. --volume N names partition N of the first disk;
 // without it the whole disks are imaged. Numbers are decimal or 0x hex. A password is read
 // from the first line of standard input only. restore writes image volume N (its partition
 // number; every volume when omitted) onto the volume at the same place of FILE, whose
 // partition table must match the source disk's; --fill zeroes what a used-sector image
-// does not hold. A failure prints the error record as
+// does not hold. mount registers image volume N (its partition number: the primary partitions
+// 1 to 4 by their place on the disk, the logical ones from 5), or the whole image drive
+// without --volume, with the image mount service of $HALVARD_RUNTIME_DIR and prints the
+// drive letters given (the letter table of $HALVARD_STATE_DIR); unmount releases the
+// virtual disk that holds the letter. A failure prints the error record as
 // "0xSSSSSSSS code N" and ends with exit status 1; bad arguments end with 2.
 #include "gui/src/basement/CErrorInformation.h"
 #include "gui/src/image/CImageEngineLib.h"
 #include "gui/src/image/CImageInformation.h"
 #include "gui/src/image/CSectorImageParameter.h"
+#include "platform/native/LetterTable.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -75,6 +85,13 @@ int Failed()
     return 1;
 }
 
+// a status the operation returned without filling the record (the driver's own)
+int Failed(native::NTSTATUS status)
+{
+    std::printf("0x%08X code %d\n", status, basement::CErrorInformation::GetInstance().GetCode());
+    return 1;
+}
+
 int Usage()
 {
     std::fprintf(stderr,
@@ -82,7 +99,9 @@ int Usage()
         "                         [--split MiB] [--password-stdin] [--comment TEXT] --out PATH\n"
         "       image_engine_tool restore IMAGE --disk FILE [--volume N] [--fill] [--password-stdin]\n"
         "       image_engine_tool validate PATH\n"
-        "       image_engine_tool info PATH\n");
+        "       image_engine_tool info PATH\n"
+        "       image_engine_tool mount IMAGE [--volume N] [--letter E] [--password-stdin]\n"
+        "       image_engine_tool unmount E\n");
     return 2;
 }
 
@@ -377,6 +396,145 @@ int Info(const std::string& path)
     return result;
 }
 
+// the letters of the mount service's volumes in the letter table
+std::map<char16_t, std::string> VirtualDiskLetters()
+{
+    std::map<char16_t, std::string> letters;
+    std::vector<native::LetterEntry> entries;
+    native::LetterTable().Read(entries);
+    for (const native::LetterEntry& e : entries)
+        if (e.identity.compare(0, 6, "VDISK=") == 0)
+            letters[e.letter] = e.identity;
+    return letters;
+}
+
+// The image volume of partition number n: primary partitions by place from 1, logical
+// partitions (in the extended one) by place from 5.
+const CImageVolume* VolumeOfPartition(CImageInformation& info, int64_t n)
+{
+    std::vector<const CImageVolume*> primary, logical;
+    for (const auto& v : info.GetVolumes()) {
+        if (!v->GetPartitionOffset())
+            continue;
+        auto& regions = const_cast<CImageVolume&>(*v).GetImageRegions();
+        const bool inExtended = !regions.empty() && (regions.front()->flags & storage::RegionInExtended);
+        (inExtended ? logical : primary).push_back(v.get());
+    }
+    auto byPlace = [](const CImageVolume* a, const CImageVolume* b) {
+        return a->GetPartitionOffset() < b->GetPartitionOffset();
+    };
+    std::sort(primary.begin(), primary.end(), byPlace);
+    std::sort(logical.begin(), logical.end(), byPlace);
+    if (n >= 1 && n <= static_cast<int64_t>(primary.size()))
+        return primary[static_cast<size_t>(n - 1)];
+    if (n >= 5 && n - 5 < static_cast<int64_t>(logical.size()))
+        return logical[static_cast<size_t>(n - 5)];
+    return nullptr;
+}
+
+int Mount(int argc, char** argv)
+{
+    if (argc < 3)
+        return Usage();
+    const std::string image = fs::absolute(argv[2]).string();
+    std::optional<int64_t> partition;
+    char16_t letter = 0;
+    bool passwordFromStdin = false;
+    for (int i = 3; i < argc; ++i) {
+        const std::string a = argv[i];
+        const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
+        if (a == "--volume" && Number(value)) {
+            partition = Number(value);
+            ++i;
+        } else if (a == "--letter" && value && std::strlen(value) == 1 && std::isalpha(value[0])) {
+            letter = static_cast<char16_t>(std::toupper(value[0]));
+            ++i;
+        } else if (a == "--password-stdin") {
+            passwordFromStdin = true;
+        } else {
+            return Usage();
+        }
+    }
+    if (letter && !partition)
+        return Usage(); // a whole drive's volumes get the free letters
+    Password password;
+    if (passwordFromStdin && !password.Read())
+        return Usage();
+
+    CImageEngineLib* engine = Engine();
+    if (!engine)
+        return 1;
+    const std::map<char16_t, std::string> before = VirtualDiskLetters();
+    int result = 0;
+    CBaseImageParameter* parameter = nullptr;
+    {
+        CImageInformation info;
+        if (engine->GetImageInformation(kFileSystemDevice, Text(image), &info) != native::STATUS_SUCCESS) {
+            result = Failed();
+        } else if (engine->CreateImageParameter(info.kind, &parameter) != 0) {
+            result = Failed();
+        } else {
+            auto* sector = dynamic_cast<CSectorImageParameter*>(parameter);
+            if (partition) {
+                const CImageVolume* volume = VolumeOfPartition(info, *partition);
+                if (!volume) {
+                    std::fprintf(stderr, "%s: no partition %lld\n", image.c_str(), static_cast<long long>(*partition));
+                    result = 1;
+                } else {
+                    sector->AddObjectWithDriveLetter(*volume, letter);
+                    sector->objects = { volume->GetObjectNumber() };
+                }
+            } else {
+                std::vector<CImageDrive*> drives;
+                info.GetDriveList(drives);
+                if (drives.empty()) {
+                    std::fprintf(stderr, "%s: no drive\n", image.c_str());
+                    result = 1;
+                } else {
+                    sector->objects = { drives.front()->GetObjectNumber() };
+                }
+            }
+        }
+    }
+    if (result == 0) {
+        const native::NTSTATUS status = engine->MountImage(kFileSystemDevice, Text(image), password.Text(), parameter);
+        if (status != native::STATUS_SUCCESS) {
+            result = Failed(status);
+        } else {
+            for (const auto& [given, identity] : VirtualDiskLetters())
+                if (!before.count(given))
+                    std::printf("%c\n", static_cast<char>(given));
+        }
+    }
+    if (parameter)
+        engine->ReleaseImageParameter(&parameter);
+    CImageEngine::ReleaseInstance();
+    return result;
+}
+
+int Unmount(const std::string& drive)
+{
+    if (drive.empty() || drive.size() > 3 || !std::isalpha(drive[0]) || (drive.size() > 1 && drive[1] != ':'))
+        return Usage();
+    const char16_t letter = static_cast<char16_t>(std::toupper(drive[0]));
+    const std::map<char16_t, std::string> letters = VirtualDiskLetters();
+    auto it = letters.find(letter);
+    if (it == letters.end()) {
+        std::fprintf(stderr, "%c: is no volume of a mounted image\n", static_cast<char>(letter));
+        return 1;
+    }
+    // "VDISK=<n>" or "VDISK=<n>/<k>"
+    storage::CDrive disk;
+    disk.virtualDiskNumber = static_cast<uint32_t>(std::strtoul(it->second.c_str() + 6, nullptr, 10));
+    CImageEngineLib* engine = Engine();
+    if (!engine)
+        return 1;
+    const native::NTSTATUS status = engine->UnmountImages({ &disk });
+    const int result = status == native::STATUS_SUCCESS ? 0 : Failed(status);
+    CImageEngine::ReleaseInstance();
+    return result;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -392,5 +550,9 @@ int main(int argc, char** argv)
         return Validate(argv[2]);
     if (command == "info" && argc == 3)
         return Info(argv[2]);
+    if (command == "mount")
+        return Mount(argc, argv);
+    if (command == "unmount" && argc == 3)
+        return Unmount(argv[2]);
     return Usage();
 }

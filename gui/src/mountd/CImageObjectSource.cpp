@@ -15,6 +15,14 @@ namespace image {
 
 namespace {
 
+constexpr uint32_t kSectorSize = 512;
+constexpr size_t kMbrTableOffset = 446;
+constexpr size_t kMbrEntrySize = 16;
+constexpr size_t kMbrEntries = 4;
+constexpr uint8_t kBootActive = 0x80;
+constexpr uint8_t kTypeExtended = 0x05;
+constexpr uint8_t kTypeLinux = 0x83;
+
 // the images' keys: the file name of each entry's first part
 PasswordMap PasswordsOf(const std::vector<imgmount::RegisterEntry>& entries)
 {
@@ -157,7 +165,46 @@ native::NTSTATUS CImageObjectSource::Layout(uint32_t driveId, uint32_t volumeId)
         at = r->start + length;
     }
     AddPiece(at, size - at, 0, 0);
+    if (!pieces.empty() && pieces.front().object == 0)
+        MakeMasterBootRecord(*drive, regions);
     return native::STATUS_SUCCESS;
+}
+
+void CImageObjectSource::MakeMasterBootRecord(const CImageDrive& drive, const std::vector<CImageRegion*>& regions)
+{
+    // The image keeps the partitions as regions, not the sector that lists them: a drive
+    // with an MBR gets one made from its primary and extended partitions, the tables of the
+    // logical partitions being regions of their own. A GPT drive has none made.
+    std::vector<const CImageRegion*> entries;
+    for (const CImageRegion* r : regions) {
+        if (r->flags & (storage::RegionGptReserved | storage::RegionDynamicExtent))
+            return;
+        const bool primary = (r->flags & storage::RegionPartition) && !(r->flags & storage::RegionInExtended);
+        if (primary || (r->flags & storage::RegionExtended))
+            entries.push_back(r);
+    }
+    const uint32_t sector = drive.bytesPerSector ? drive.bytesPerSector : kSectorSize;
+    if (entries.empty() || entries.size() > kMbrEntries || sector != kSectorSize)
+        return;
+    masterBootRecord.assign(kSectorSize, 0);
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const CImageRegion& r = *entries[i];
+        const CImageVolume* volume = r.GetImageVolume();
+        uint8_t* e = &masterBootRecord[kMbrTableOffset + kMbrEntrySize * i];
+        e[0] = volume && volume->bootIndicator == kBootActive ? kBootActive : 0;
+        // addresses beyond what CHS can name: readers take the LBA fields
+        e[1] = e[5] = 0xFE;
+        e[2] = e[3] = e[6] = e[7] = 0xFF;
+        e[4] = (r.flags & storage::RegionExtended) ? kTypeExtended
+            : volume && volume->partitionType      ? volume->partitionType
+                                                   : kTypeLinux;
+        const uint32_t first = static_cast<uint32_t>(r.start / sector);
+        const uint32_t count = static_cast<uint32_t>(r.length / sector);
+        std::memcpy(e + 8, &first, 4);
+        std::memcpy(e + 12, &count, 4);
+    }
+    masterBootRecord[kSectorSize - 2] = 0x55;
+    masterBootRecord[kSectorSize - 1] = 0xAA;
 }
 
 native::NTSTATUS CImageObjectSource::Block(
@@ -216,6 +263,14 @@ native::NTSTATUS CImageObjectSource::Read(uint64_t offset, void* buffer, size_t 
     if (offset > size || length > size - offset)
         return native::STATUS_INVALID_PARAMETER;
     auto* out = static_cast<uint8_t*>(buffer);
+    if (offset < masterBootRecord.size()) {
+        // the made sector, then the rest
+        const size_t n = std::min<uint64_t>(length, masterBootRecord.size() - offset);
+        std::memcpy(out, masterBootRecord.data() + offset, n);
+        out += n;
+        offset += n;
+        length -= n;
+    }
     std::lock_guard<std::mutex> g(lock);
     auto piece
         = std::upper_bound(pieces.begin(), pieces.end(), offset, [](uint64_t at, const Piece& p) { return at < p.at; });

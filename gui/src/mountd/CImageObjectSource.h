@@ -62,6 +62,7 @@ private:
     CImageObjectSource();
     native::NTSTATUS Layout(uint32_t driveId, uint32_t volumeId);
     void AddPiece(uint64_t at, uint64_t length, uint32_t object, uint64_t diskStart);
+    void MakeMasterBootRecord(const CImageDrive& drive, const std::vector<CImageRegion*>& regions);
     // the decoded block of object holding position, from the cache or read now
     native::NTSTATUS Block(uint32_t object, uint64_t position, uint64_t diskStart, const CachedBlock** block);
 
@@ -72,6 +73,7 @@ private:
     std::unique_ptr<CSectorImageReader> reader;
     uint64_t size = 0;
     std::vector<Piece> pieces; // in disk order, without holes
+    std::vector<uint8_t> masterBootRecord; // the first sector of a drive whose image lacks it
     std::mutex lock; // the reader reads for one caller at a time
     std::vector<CachedBlock> cache;
     uint64_t uses = 0;

@@ -79,6 +79,13 @@ TEST_F(ImageObjectSourceTest, AWholeDriveHasTheVolumeAtItsPlace)
     ASSERT_EQ(source->Size(), size);
     std::vector<uint8_t> expected(size, 0);
     std::copy(bytes.begin(), bytes.end(), expected.begin() + kRegionStart);
+    // the image keeps no partition table: one is made of the partition region
+    const uint32_t first = kRegionStart / 512, count = static_cast<uint32_t>(bytes.size() / 512);
+    const uint8_t entry[16] = { 0, 0xFE, 0xFF, 0xFF, 0x83, 0xFE, 0xFF, 0xFF, static_cast<uint8_t>(first),
+        static_cast<uint8_t>(first >> 8), 0, 0, static_cast<uint8_t>(count), static_cast<uint8_t>(count >> 8), 0, 0 };
+    std::copy(std::begin(entry), std::end(entry), expected.begin() + 446);
+    expected[510] = 0x55;
+    expected[511] = 0xAA;
     EXPECT_EQ(ReadAll(*source, 0, size, 65536 + 512), expected);
 }
 
