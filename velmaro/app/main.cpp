@@ -68,6 +68,9 @@
 #include "velmaro/banking/accounts/uFormEinstellungenBanking.h"
 #endif
 #endif
+#ifdef VELMARO_VORGANGSMENUES
+#include "velmaro/documents/engine/uVorgangsDienste.h"
+#endif
 #ifdef VELMARO_EINKAUF
 #include "velmaro/purchasing/uDataModuleEinkaufLager.h"
 #include "velmaro/purchasing/uEinkaufLagerDienste.h"
@@ -172,6 +175,9 @@ int main(int argc, char** argv)
               QString& meldung, double& wert) { return Rechnen(namen, werte, formel, text, meldung, wert); };
     VorgaengeDienste().ArtikelpreisErmitteln = ArtikelpreisErmitteln;
     VorgaengeDienste().AuftragAnlegen = AuftragAnlegen;
+#ifdef VELMARO_VORGANGSMENUES
+    VorgangsDiensteEinrichten();
+#endif
 #ifdef VELMARO_EINKAUF
     EinkaufLagerDiensteEinrichten();
     // the purchasing engine works on the main connection: it goes before the connection does
