@@ -394,6 +394,9 @@ public:
     // the line quantity from the article's quantity formula and the five input values
     double MengenVerechnen(
         int artikelID, double menge, double wert1, double wert2, double wert3, double wert4, double wert5);
+    // the same with the five values in a list; when the formula cannot be evaluated the result
+    // is 0 and fehler (when given) holds the interpreter's text, else it is emptied
+    double MengenVerechnen(int artikelID, double menge, const QList<double>& werte, QString* fehler);
     // computes and stores the invoice totals; the new gross total
     double Rechnung_GesamtwertBerechnen(int rechnungID, fb::Transaction* transaktion);
     // rounds the amount to 0.05 when the Swiss rounding setting is on

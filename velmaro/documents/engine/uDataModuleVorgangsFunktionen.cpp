@@ -246,6 +246,41 @@ int SummenBerechnen_Bestellung(fb::Transaction& transaktion, int bestellungID, b
     }
 }
 
+// ---------------------------------------------------------------- credit limit
+
+int KundeFreierBetrag(fb::Transaction* transaktion, int kundeID, int ausgenommeneRechnung, double& limit, double& frei)
+{
+    if (!DataModuleVorgangsFunktionenBereitstellen())
+        return 255;
+    try {
+        if (!DataModuleMain)
+            throw std::runtime_error("Das Hauptdatenmodul ist nicht vorhanden.");
+        fb::Transaction& haupt = DataModuleMain->IB_TransactionMain();
+        fb::Transaction& t = transaktion ? *transaktion : haupt;
+        const auto summe = [&](fb::Transaction& in, const char* sql) {
+            fb::Statement q(in.connection(), &in);
+            q.setSql(QString::fromUtf8(sql));
+            q.paramByName(QStringLiteral("CUSTID")).setInteger(kundeID);
+            if (q.hasParam(QStringLiteral("INVID")))
+                q.paramByName(QStringLiteral("INVID")).setInteger(ausgenommeneRechnung);
+            q.execute();
+            return q.hasRow() && !q.fields(0).isNull() ? q.fields(0).asDouble() : 0.0;
+        };
+        limit = summe(haupt, "select LIMIT from BAS_CUSTOMERS where  (ID =:CUSTID)");
+        if (limit >= 0) {
+            const double offen = summe(
+                t, "select sum(TOTALGROSS) as RGSUMME from MOV_INVOICES where (ID<>:INVID) AND (CUSTID =:CUSTID)");
+            const double gezahlt = summe(
+                t, "select sum(AMOUNT) as ZAHLSUMME from MOV_PAYMENTS where (CUSTID=:CUSTID) and (INVID<>:INVID)");
+            frei = limit - (offen - gezahlt);
+        }
+        return 1;
+    } catch (const std::exception& e) {
+        fehler("KundeFreierBetrag", e);
+        return 255;
+    }
+}
+
 // ---------------------------------------------------------------- terms
 
 namespace {

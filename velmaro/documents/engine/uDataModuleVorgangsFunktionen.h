@@ -44,6 +44,12 @@ int SummenBerechnen_Rechnung(fb::Transaction& transaktion, int rechnungID, bool 
 int SummenBerechnen_Bestellung(fb::Transaction& transaktion, int bestellungID, bool mwstFrei, double mwstSatz1,
     double mwstSatz2, double& mwst1, double& mwst2, double& netto, double& brutto);
 
+// The credit limit of a customer (negative: none) and, for a limit of 0 or more, the part of
+// it still free: the limit less the gross totals of the customer's invoices other than
+// ausgenommeneRechnung (-1: none) less his payments not on that invoice. The sums are read in
+// transaktion (none: the main transaction). 1 done; 255 after showing the error.
+int KundeFreierBetrag(fb::Transaction* transaktion, int kundeID, int ausgenommeneRechnung, double& limit, double& frei);
+
 // the ID of the delivery term (art 1) or payment term (other kinds) whose label equals the
 // name in any letter case; without one the default term of the options when wanted; -1000
 // when none (also after an error). Without a transaction the document transaction is used.

@@ -42,13 +42,19 @@ double TDataModuleVorgaenge::ArtikelPreisHolen(int artikelID, int kundeID, doubl
 double TDataModuleVorgaenge::MengenVerechnen(
     int artikelID, double menge, double wert1, double wert2, double wert3, double wert4, double wert5)
 {
+    return MengenVerechnen(artikelID, menge, { wert1, wert2, wert3, wert4, wert5 }, nullptr);
+}
+
+double TDataModuleVorgaenge::MengenVerechnen(int artikelID, double menge, const QList<double>& werte, QString* fehler)
+{
+    if (fehler)
+        fehler->clear();
     fb::Cursor& c = IB_CursorArtikeldaten;
     c.paramByName(QStringLiteral("ARTID")).setInteger(artikelID);
     c.open();
     const QString formel = c.eof() ? QString() : c.fieldByName(QStringLiteral("FORMULAR")).asString();
     c.close();
 
-    const QList<double> werte { wert1, wert2, wert3, wert4, wert5 };
     if (formel.trimmed().isEmpty()) {
         // the input values above 0 are factors, the others count as 1
         double ergebnis = menge;
@@ -57,14 +63,17 @@ double TDataModuleVorgaenge::MengenVerechnen(
         return ergebnis;
     }
     const auto& rechnen = VorgaengeDienste().Rechnen;
-    if (!rechnen)
-        return 0;
     QString ergebnisText, meldung;
     double wert = 0;
-    const int r = rechnen(
-        { QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C"), QStringLiteral("D"), QStringLiteral("E") },
-        werte, formel, ergebnisText, meldung, wert);
-    return r == 1 ? menge * wert : 0;
+    const int r = rechnen ? rechnen({ QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C"),
+                                        QStringLiteral("D"), QStringLiteral("E") },
+                      werte, formel, ergebnisText, meldung, wert)
+                          : 255;
+    if (r == 1)
+        return menge * wert;
+    if (fehler)
+        *fehler = !meldung.isEmpty() ? meldung : !ergebnisText.isEmpty() ? ergebnisText : formel;
+    return 0;
 }
 
 double TDataModuleVorgaenge::Rechnung_GesamtwertBerechnen(int rechnungID, fb::Transaction* transaktion)
