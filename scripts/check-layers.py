@@ -43,6 +43,8 @@ ALLOWED = {
     ("tools/pellwick/tests/PellwickTest.cpp", "tools/common/tests/ToolsUiTest.h"),
     # the quantity test runs the document engine on the engine's test database
     ("velmaro/articles/tests/MengenVerechnenTest.cpp", "velmaro/documents/engine/tests/VorgangsTestDatenbank.h"),
+    # the line-item editor's tests run the document engine on the engine's header fixture
+    ("velmaro/documents/screens/tests/PositionenTestDatenbank.h", "velmaro/documents/engine/tests/KopfTest.h"),
     # the shipped templates print records the document engine fills on its test database
     ("velmaro/output/tests/GelieferteVorlagenBelegeTest.cpp", "velmaro/documents/engine/tests/VorgangsTestDatenbank.h"),
 }

@@ -1,0 +1,199 @@
+// The line-item editor's arithmetic, article take-over, quantities and totals on the real
+// engine and database.
+#include "platform/ui/testing/MessageScript.h"
+#include "velmaro/core/MyMathRoutines.h"
+#include "velmaro/documents/screens/tests/PositionenTestDatenbank.h"
+
+#include <QLabel>
+
+using namespace positionen_test;
+
+namespace {
+
+double feld(TFrameVorgangsPositionenBearbeiten& f, const char* name)
+{
+    const fb::Field x = f.IBOQueryMOV_ORDERS_POSITIONS_Neukern->fieldByName(QString::fromUtf8(name));
+    return x.isNull() ? 0 : x.asDouble();
+}
+
+QString textFeld(TFrameVorgangsPositionenBearbeiten& f, const char* name)
+{
+    return f.IBOQueryMOV_ORDERS_POSITIONS_Neukern->fieldByName(QString::fromUtf8(name)).asString();
+}
+
+} // namespace
+
+// The expected values were computed with Python's decimal module (ROUND_HALF_UP to cents).
+TEST_F(PositionenTest, LineArithmeticTable)
+{
+    struct Soll
+    {
+        const char* feld;
+        double wert;
+    };
+    const struct Fall
+    {
+        const char* name;
+        int kunde;
+        int preisart; // 0 net, 1 gross entry
+        double preis, menge, rabatt;
+        std::vector<Soll> soll;
+    } faelle[] = {
+        { "net 10.00 x 3, 19 %, 10 % discount", 502, 0, 10.00, 3, 10,
+            { { "TOTALNET", 30.00 }, { "TOTALGROSS", 35.70 }, { "DISCOUNT", 1.00 }, { "PRICENET_AD", 9.00 },
+                { "TOTALNET_AD", 27.00 }, { "PRICEGROSS_AD", 10.71 }, { "TOTALGROSS_AD", 32.13 } } },
+        { "gross 11.90 x 1", 502, 1, 11.90, 1, 0,
+            { { "PRICENET", 10.00 }, { "TOTALNET", 10.00 }, { "TOTALGROSS", 11.90 }, { "TOTALGROSS_AD", 11.90 } } },
+        { "quantity 0", 502, 0, 10.00, 0, 0,
+            { { "PRICEGROSS", 0 }, { "TOTALNET", 0 }, { "TOTALGROSS", 0 }, { "TOTALNET_AD", 0 },
+                { "TOTALGROSS_AD", 0 } } },
+        // a customer free of VAT: the gross price he is given is his net price
+        { "VAT-free customer, gross 11.90", 503, 1, 11.90, 1, 0,
+            { { "PRICENET", 11.90 }, { "TOTALNET", 11.90 }, { "TOTALGROSS_AD", 11.90 } } },
+    };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.name);
+        oeffnen(vaAuftrag, Auftrag, f.kunde, f.preisart);
+        TFrameVorgangsPositionenBearbeiten& frame = aktivieren();
+        setzen("ARTNO", QStringLiteral("FREI"));
+        setzen("ARTDESCR", QStringLiteral("freie Zeile"));
+        setzen("INPUTAMOUNT", f.menge);
+        setzen(f.preisart == 1 ? "PRICEGROSS" : "PRICENET", f.preis);
+        setzen("DISCPERC", f.rabatt);
+        for (const Soll& s : f.soll) {
+            SCOPED_TRACE(s.feld);
+            EXPECT_NEAR(mySimpleRoundTo(feld(frame, s.feld), -2), s.wert, 1e-9);
+        }
+        frame.IBOQueryMOV_ORDERS_POSITIONS_Neukern->cancel();
+        frame.Deaktivieren();
+        engine().IB_TransactionVorgang.rollback();
+        frame_.reset();
+    }
+}
+
+TEST_F(PositionenTest, TypedArticleTakesItsDataAndPrice)
+{
+    oeffnen(vaAuftrag, Auftrag, 502);
+    TFrameVorgangsPositionenBearbeiten& frame = aktivieren();
+    setzen("ARTNO", QStringLiteral("SCH-M6"));
+    setzen("INPUTAMOUNT", 100);
+    EXPECT_EQ(textFeld(frame, "ARTDESCR"), QStringLiteral("Sechskantschraube M6"));
+    EXPECT_EQ(feld(frame, "ARTID"), 801);
+    EXPECT_DOUBLE_EQ(feld(frame, "PRICENET"), 0.25);
+    EXPECT_DOUBLE_EQ(feld(frame, "TOTALNET_AD"), 25.00);
+    EXPECT_DOUBLE_EQ(feld(frame, "PURCHASEPRICE"), 0.10);
+    EXPECT_NEAR(feld(frame, "TOTALGROSSPROFIT"), 15.00, 1e-9);
+    // the totals follow the posted line
+    frame.IBOQueryMOV_ORDERS_POSITIONS_Neukern->post();
+    EXPECT_DOUBLE_EQ(engine().IBOQueryMOV_ORDERS.fieldByName(QStringLiteral("TOTALNET")).asDouble(), 25.00);
+    EXPECT_DOUBLE_EQ(engine().IBOQueryMOV_ORDERS.fieldByName(QStringLiteral("TOTALGROSS")).asDouble(), 29.75);
+    EXPECT_EQ(frame.LabelBruttobetrag->text(), QStringLiteral("29,75 €"));
+
+    // a number no article has stays as free text; the article data go
+    gehezu(1);
+    setzen("ARTNO", QStringLiteral("XYZ-FREI"));
+    EXPECT_TRUE(frame.IBOQueryMOV_ORDERS_POSITIONS_Neukern->fieldByName(QStringLiteral("ARTID")).isNull());
+    EXPECT_TRUE(frame.IBOQueryMOV_ORDERS_POSITIONS_Neukern->fieldByName(QStringLiteral("ARTDESCR")).isNull());
+    EXPECT_EQ(feld(frame, "VATCODE"), 1);
+}
+
+TEST_F(PositionenTest, CustomerDiscountUnlessTheArticleIsLocked)
+{
+    oeffnen(vaAuftrag, Auftrag, 501); // 5 % discount
+    TFrameVorgangsPositionenBearbeiten& frame = aktivieren();
+    setzen("ARTNO", QStringLiteral("SCH-M6"));
+    EXPECT_DOUBLE_EQ(feld(frame, "DISCPERC"), 5);
+    setzen("ARTNO", QStringLiteral("1000")); // NO_DISCOUNT
+    EXPECT_DOUBLE_EQ(feld(frame, "DISCPERC"), 0);
+    EXPECT_DOUBLE_EQ(feld(frame, "PRICENET"), 10.00);
+}
+
+TEST_F(PositionenTest, FormulaQuantityAndAFailingFormula)
+{
+    oeffnen(vaAuftrag, Auftrag, 502);
+    TFrameVorgangsPositionenBearbeiten& frame = aktivieren();
+    setzen("ARTNO", QStringLiteral("PL-1"));
+    setzen("INPUTVALUE1", 250);
+    setzen("INPUTVALUE2", 40);
+    EXPECT_DOUBLE_EQ(feld(frame, "AMOUNT"), 1);
+    EXPECT_DOUBLE_EQ(feld(frame, "TOTALNET_AD"), 40.00);
+    frame.IBOQueryMOV_ORDERS_POSITIONS_Neukern->post();
+
+    // a / b with b = 0: the text shows at the line and the quantity stays
+    gehezu(2);
+    setzen("ARTNO", QStringLiteral("TEIL-AB"));
+    setzen("INPUTVALUE1", 6);
+    setzen("INPUTVALUE2", 3);
+    setzen("INPUTAMOUNT", 2);
+    EXPECT_DOUBLE_EQ(feld(frame, "AMOUNT"), 4);
+    EXPECT_TRUE(frame.LabelFormelfehler->text().isEmpty());
+    setzen("INPUTVALUE2", 0);
+    EXPECT_DOUBLE_EQ(feld(frame, "AMOUNT"), 4);
+    EXPECT_FALSE(frame.LabelFormelfehler->text().isEmpty());
+}
+
+TEST_F(PositionenTest, DeliveredQuantityRefusesLess)
+{
+    sql(QStringLiteral("insert into MOV_ORDERS_POSITIONS (ID, ORDERID, ORDERNO, POSID, ARTNO, ARTDESCR, INPUTAMOUNT, "
+                       "AMOUNT, PRICENET, VATCODE, TOTALNET, DELAMOUNT, DELINPUTAMOUNT, DELCOMPLETE) values (11011, "
+                       "1101, 6101, 1, 'F-1', 'geliefert', 5, 5, 10, 1, 50, 5, 5, 1);"));
+    oeffnen(vaAuftrag, Auftrag, 502);
+    TFrameVorgangsPositionenBearbeiten& frame = aktivieren();
+    gehezu(1);
+    {
+        ui::test::MessageScript boxen;
+        boxen.expect("unter der gelieferten Anzahl", ui::Ok);
+        setzen("INPUTAMOUNT", 4);
+    }
+    EXPECT_DOUBLE_EQ(feld(frame, "AMOUNT"), 5);
+    EXPECT_DOUBLE_EQ(feld(frame, "INPUTAMOUNT"), 5);
+    setzen("INPUTAMOUNT", 6);
+    EXPECT_DOUBLE_EQ(feld(frame, "AMOUNT"), 6);
+    frame.IBOQueryMOV_ORDERS_POSITIONS_Neukern->post();
+    EXPECT_EQ(zeilen(Auftrag, { QStringLiteral("DELCOMPLETE") })[0][0].toInt(), 0);
+}
+
+TEST_F(PositionenTest, CreditLimitLine)
+{
+    // 1000 limit, other invoices 900 gross, no payments
+    sql(QStringLiteral("insert into MOV_INVOICES (ID, INVNO, INVDATE, CUSTID, TOTALGROSS, EDITDATE, LOCATION) values "
+                       "(1499, 9499, '2026-03-01', 502, 900, '2026-03-01 10:00', 1);"));
+    const struct
+    {
+        double menge;
+        const char* text;
+    } faelle[] = {
+        { 4, "verbleibendes Kundenlimit: 52,40 €" }, // 4 x 10 net = 47.60 gross
+        { 13, "Überschreitung Kundenlimit: 54,70 € !" }, // 154.70 gross
+    };
+    for (const auto& f : faelle) {
+        SCOPED_TRACE(f.text);
+        oeffnen(vaAuftrag, Auftrag, 502);
+        TFrameVorgangsPositionenBearbeiten& frame = aktivieren();
+        setzen("ARTNO", QStringLiteral("1000"));
+        setzen("INPUTAMOUNT", f.menge);
+        frame.IBOQueryMOV_ORDERS_POSITIONS_Neukern->post();
+        EXPECT_EQ(frame.LabelKundenlimit->text(), QString::fromUtf8(f.text));
+        EXPECT_FALSE(frame.LabelKundenlimit->isHidden());
+        frame.Deaktivieren();
+        engine().IB_TransactionVorgang.rollback();
+        frame_.reset();
+    }
+    // quotes show no credit line
+    oeffnen(vaAngebot, Angebot, 502);
+    TFrameVorgangsPositionenBearbeiten& frame = aktivieren();
+    EXPECT_TRUE(frame.LabelKundenlimit->isHidden());
+}
+
+TEST_F(PositionenTest, StockLineOfAStockArticle)
+{
+    oeffnen(vaAuftrag, Auftrag, 502);
+    TFrameVorgangsPositionenBearbeiten& frame = aktivieren();
+    setzen("ARTNO", QStringLiteral("SCH-M6"));
+    EXPECT_TRUE(frame.LabelLagerbestand->text().startsWith(QStringLiteral("Lager = Aktuell: ")))
+        << frame.LabelLagerbestand->text().toStdString();
+    EXPECT_TRUE(frame.LabelLagerbestand->text().contains(QStringLiteral("   Reserviert: ")));
+    EXPECT_TRUE(frame.LabelLagerbestand->text().contains(QStringLiteral("   Bestellt: ")));
+    setzen("ARTNO", QStringLiteral("1000")); // keeps no stock
+    EXPECT_TRUE(frame.LabelLagerbestand->text().isEmpty());
+}

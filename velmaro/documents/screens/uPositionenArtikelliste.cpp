@@ -1,0 +1,312 @@
+// The article list beside the line grid: its filter, the type-ahead of the article-number
+// cell, the keys of that cell and of the list, and taking the list's article into a line.
+#include "platform/ui/data/DataSource.h"
+#include "platform/ui/data/FieldLink.h"
+#include "platform/ui/grid/GridView.h"
+#include "velmaro/documents/screens/uFrameVorgangsPositionenBearbeiten.h"
+#include "velmaro/documents/screens/uPositionenGemeinsam.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+
+using namespace positionen;
+
+namespace {
+
+// a filter literal: in single quotes, quotes inside doubled
+QString literal(const QString& text)
+{
+    QString t = text;
+    t.replace(QLatin1Char('\''), S("''"));
+    return QLatin1Char('\'') + t + QLatin1Char('\'');
+}
+
+} // namespace
+
+QString uFrameVorgangsPositionenBearbeiten::ArtikelListenFilter(const QString& kategorie, const QString& suche)
+{
+    const bool alle = kategorie.isEmpty() || kategorie == AlleKategorien();
+    const QString kategorieFilter = S("(LABEL= ") + literal(kategorie) + S(")");
+    if (suche.isEmpty())
+        return alle ? QString() : kategorieFilter;
+    QString s = suche;
+    s.replace(QLatin1Char('?'), QLatin1Char('_'));
+    const QString text = S("(DESCRIPTION CONTAINING ") + literal(s) + S(") OR (upper(ARTNO) like ")
+        + literal(QLatin1Char('%') + s.toUpper() + QLatin1Char('%')) + S(")");
+    return alle ? text : kategorieFilter + S(" AND (") + text + S(")");
+}
+
+void TFrameVorgangsPositionenBearbeiten::ArtikelListenFilterSetzen()
+{
+    fb::Query& a = *IBOQueryArtikelnummerLookup;
+    if (!a.active())
+        return;
+    const QString filter = uFrameVorgangsPositionenBearbeiten::ArtikelListenFilter(
+        ComboBoxArtikelKategorien->currentText(), RzEditSucheingabe->text());
+    a.setFilter(filter);
+    a.setFiltered(!filter.isEmpty());
+    artikelzeileGewechselt();
+}
+
+bool TFrameVorgangsPositionenBearbeiten::ArtikellistePositionieren(const QString& text)
+{
+    fb::Query& a = *IBOQueryArtikelnummerLookup;
+    if (!a.active() || text.isEmpty())
+        return false;
+    const fb::LocateOptions teil { true, true };
+    if (a.locate(S("ARTNO"), text, teil))
+        return true;
+    if (ComboBoxArtikelKategorien->currentIndex() == 0 && RzEditSucheingabe->text().isEmpty())
+        return false;
+    // not among the shown articles: all of them
+    {
+        const QSignalBlocker k(ComboBoxArtikelKategorien);
+        const QSignalBlocker s(RzEditSucheingabe);
+        ComboBoxArtikelKategorien->setCurrentIndex(0);
+        RzEditSucheingabe->clear();
+    }
+    ArtikelListenFilterSetzen();
+    return a.locate(S("ARTNO"), text, teil);
+}
+
+QString TFrameVorgangsPositionenBearbeiten::ArtikelnummerErgaenzen(const QString& eingabe)
+{
+    fb::Query& a = *IBOQueryArtikelnummerLookup;
+    if (eingabe.isEmpty() || !a.active())
+        return {};
+    if (typeAheadGemerkt_ && eingabe.startsWith(typeAheadPraefix_, Qt::CaseInsensitive))
+        return {}; // no article begins so
+    if (!a.locate(S("ARTNO"), eingabe, fb::LocateOptions { true, true })) {
+        {
+            const QSignalBlocker k(ComboBoxArtikelKategorien);
+            ComboBoxArtikelKategorien->setCurrentIndex(0);
+        }
+        ArtikelListenFilterSetzen();
+        typeAheadGemerkt_ = true;
+        typeAheadPraefix_ = eingabe;
+        return {};
+    }
+    typeAheadGemerkt_ = false;
+    typeAheadPraefix_.clear();
+    const QString gefunden = text(a, "ARTNO");
+    return eingabe + gefunden.mid(eingabe.size()).trimmed();
+}
+
+QWidget* TFrameVorgangsPositionenBearbeiten::artikelnummerEditor(QWidget* parent)
+{
+    auto* edit = new QLineEdit(parent);
+    edit->setObjectName(S("EditArtikelnummer"));
+    connect(edit, &QLineEdit::textEdited, this, [this, edit](const QString& getippt) {
+        if (PanelArtikelliste->isHidden())
+            return;
+        const QString ergaenzt = ArtikelnummerErgaenzen(getippt);
+        if (ergaenzt.size() <= getippt.size())
+            return;
+        // the completed part is selected, so that typing on replaces it
+        edit->setText(ergaenzt);
+        edit->setSelection(int(getippt.size()), int(ergaenzt.size() - getippt.size()));
+    });
+    return edit;
+}
+
+bool TFrameVorgangsPositionenBearbeiten::artikelnummerTaste(QWidget* editor, int taste)
+{
+    if (!aktiv_ || !editor || editor->objectName() != S("EditArtikelnummer"))
+        return false;
+    fb::Query& a = *IBOQueryArtikelnummerLookup;
+    fb::Query& q = *IBOQueryMOV_ORDERS_POSITIONS_Neukern;
+    auto* edit = qobject_cast<QLineEdit*>(editor);
+    const auto uebernehmen = [&] {
+        if (edit)
+            edit->setText(text(a, "ARTNO"));
+        ArtikelAusListeUebernehmen();
+    };
+    switch (taste) {
+    case Qt::Key_Escape: {
+        const QString vorher = vorigeArtikelnummer_.toString();
+        if (edit)
+            edit->setText(vorher);
+        ArtikellistePositionieren(vorher);
+        bearbeiten(q);
+        setzen(q, "ARTNO", vorigeArtikelnummer_);
+        return true;
+    }
+    case Qt::Key_Up:
+        if (a.active() && a.prior())
+            uebernehmen();
+        return true;
+    case Qt::Key_Down:
+        if (a.active() && a.next())
+            uebernehmen();
+        else if (a.active())
+            a.last();
+        return true;
+    case Qt::Key_Home:
+        if (a.active()) {
+            a.first();
+            uebernehmen();
+        }
+        return true;
+    case Qt::Key_End:
+        if (a.active()) {
+            a.last();
+            uebernehmen();
+        }
+        return true;
+    case Qt::Key_Tab:
+        QApplication::postEvent(
+            cxGridPositionsBearbeitungDBTableView1, new QKeyEvent(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier));
+        return true;
+    case Qt::Key_Return:
+    case Qt::Key_Enter: {
+        if (!edit || edit->text().isEmpty())
+            return false;
+        if (edit->text() != text(q, "ARTNO")) {
+            if (ui::FieldLink* link = ui::FieldLink::of(edit))
+                link->write();
+        }
+        QTimer::singleShot(0, this, [this] { artikelAusListeMitWeitergehen(); });
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+void TFrameVorgangsPositionenBearbeiten::ArtikelAusListeUebernehmen()
+{
+    fb::Query& a = *IBOQueryArtikelnummerLookup;
+    fb::Query& q = *IBOQueryMOV_ORDERS_POSITIONS_Neukern;
+    if (!aktiv_ || !a.active() || a.recNo() < 0 || !q.active() || q.recNo() < 0)
+        return;
+    ui::GridView* view = cxGridPositionsBearbeitungDBTableView1;
+    view->setFocus();
+    bearbeiten(q);
+    const int zeile = view->focusedRow();
+    if (zeile >= 0)
+        view->setCurrentIndex(view->viewIndex(zeile, view->columnIndex(S("ARTNO"))));
+    setzen(q, "ARTNO", text(a, "ARTNO"));
+}
+
+void TFrameVorgangsPositionenBearbeiten::artikelAusListeMitWeitergehen()
+{
+    fb::Query& a = *IBOQueryArtikelnummerLookup;
+    fb::Query& q = *IBOQueryMOV_ORDERS_POSITIONS_Neukern;
+    ui::GridView* view = cxGridPositionsBearbeitungDBTableView1;
+    const QVariant merkArtikel = a.recNo() >= 0 ? feld(a, "ID").value() : QVariant();
+    if (text(q, "ARTNO") != text(a, "ARTNO") || q.state() == fb::DataSetState::Browse)
+        ArtikelAusListeUebernehmen();
+    const char* preisFeld = brutto() ? "PRICEGROSS" : "PRICENET";
+    const ui::GridColumn* preis = view->column(S(preisFeld));
+    const bool preisSichtbar = preis && preis->visible();
+    if (!preisSichtbar || zahl(q, preisFeld) != 0) {
+        buchen(q);
+        if (q.recNo() + 1 < q.rowCount()) {
+            q.next();
+            view->setCurrentIndex(view->viewIndex(view->focusedRow(), 1));
+            if (text(q, "ARTNO").isEmpty() && merkArtikel.isValid())
+                a.locate(S("ID"), merkArtikel);
+        }
+    } else {
+        view->setCurrentIndex(view->viewIndex(view->focusedRow(), view->columnIndex(S(preisFeld))));
+    }
+}
+
+void TFrameVorgangsPositionenBearbeiten::artikellisteZeigen()
+{
+    if (!aktiv_ || beschaeftigt_)
+        return;
+    fb::Query& q = *IBOQueryMOV_ORDERS_POSITIONS_Neukern;
+    ui::GridView* view = cxGridPositionsBearbeitungDBTableView1;
+    typeAheadGemerkt_ = false;
+    typeAheadPraefix_.clear();
+    const QModelIndex fokus = view->currentIndex();
+    const ui::GridColumn* artikelSpalte = view->column(S("ARTNO"));
+    const bool artikelnummer = fokus.isValid() && fokus.column() == view->columnIndex(S("ARTNO")) && artikelSpalte
+        && !artikelSpalte->readOnly;
+    if (artikelnummer) {
+        {
+            const QSignalBlocker s(RzEditSucheingabe);
+            RzEditSucheingabe->clear();
+        }
+        cxGridArtikelDBTableView1->clearColumnFilters();
+        ArtikelListenFilterSetzen();
+        if (q.recNo() >= 0)
+            ArtikellistePositionieren(text(q, "ARTNO"));
+        PanelArtikelliste->setVisible(CheckBoxArtikellisteEinblenden->isChecked());
+    } else {
+        PanelArtikelliste->hide();
+    }
+    if (q.recNo() >= 0)
+        ArtikelBestaendeSetzen(ganzzahl(q, "ARTID"));
+    befehlszustaendeSetzen();
+}
+
+void TFrameVorgangsPositionenBearbeiten::artikelzeileGewechselt()
+{
+    fb::Query& a = *IBOQueryArtikelnummerLookup;
+    const bool mitNummer = a.active() && a.recNo() >= 0 && !text(a, "ARTNO").isEmpty();
+    ButtonUebernehmen->setEnabled(mitNummer);
+    cxGridArtikelDBTableView1->setFilterButtonsShown(mitNummer);
+    if (mitNummer && aktiv_)
+        ArtikelBestaendeSetzen(ganzzahl(a, "ID"));
+}
+
+bool TFrameVorgangsPositionenBearbeiten::eventFilter(QObject* o, QEvent* e)
+{
+    ui::GridView* view = cxGridPositionsBearbeitungDBTableView1;
+    if (o == view->viewport()) {
+        rowDrag(o, e);
+        return false;
+    }
+    if (e->type() != QEvent::KeyPress)
+        return ui::Frame::eventFilter(o, e);
+    const int taste = static_cast<QKeyEvent*>(e)->key();
+    if (o == RzEditSucheingabe) {
+        if (taste == Qt::Key_Up || taste == Qt::Key_Down) {
+            cxGridArtikelDBTableView1->setFocus();
+            fb::Query& a = *IBOQueryArtikelnummerLookup;
+            if (a.active() && (taste == Qt::Key_Up ? a.prior() : a.next()))
+                ArtikelAusListeUebernehmen();
+            return true;
+        }
+        if (taste == Qt::Key_Return || taste == Qt::Key_Enter) {
+            view->setFocus();
+            return true;
+        }
+    } else if (o == cxGridArtikelDBTableView1 && aktiv_) {
+        fb::Query& a = *IBOQueryArtikelnummerLookup;
+        switch (taste) {
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+        case Qt::Key_Home:
+        case Qt::Key_End:
+            if (!a.active())
+                return false;
+            if (taste == Qt::Key_Up)
+                a.prior();
+            else if (taste == Qt::Key_Down)
+                a.next();
+            else if (taste == Qt::Key_Home)
+                a.first();
+            else
+                a.last();
+            ArtikelAusListeUebernehmen();
+            return true;
+        case Qt::Key_Escape:
+        case Qt::Key_Tab:
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            view->setFocus();
+            return true;
+        default:
+            break;
+        }
+    }
+    return ui::Frame::eventFilter(o, e);
+}

@@ -1,0 +1,471 @@
+// The line operations of the line-item editor: insert, delete, move, copy and paste, drag
+// and drop within the grid, renumbering, the batch pick and the regeneration of the lines of
+// a 1:1 invoice.
+#include "platform/fb/Statement.h"
+#include "platform/fb/Transaction.h"
+#include "platform/ui/core/Message.h"
+#include "platform/ui/core/ScreenCursor.h"
+#include "platform/ui/data/DataSource.h"
+#include "platform/ui/grid/GridView.h"
+#include "velmaro/core/uDataModuleMain.h"
+#include "velmaro/core/uGlobalTeile.h"
+#include "velmaro/documents/engine/uDataModuleVorgaenge.h"
+#include "velmaro/documents/screens/uFormArtikelAuswahlFuerVorgaenge.h"
+#include "velmaro/documents/screens/uFrameVorgangsPositionenBearbeiten.h"
+#include "velmaro/documents/screens/uPositionenGemeinsam.h"
+
+#include <QApplication>
+#include <QDateTime>
+#include <QDrag>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QMouseEvent>
+
+#include <cmath>
+
+using namespace positionen;
+
+namespace {
+
+const char* const kPositionMime = "application/x-velmaro-auftragsposition";
+constexpr int kZiehSchwelle = 5; // pixels the mouse moves before a line is dragged
+
+void positionenNachruecken(fb::Transaction& t, int auftragID, int abPosition)
+{
+    fb::Statement s(t.connection(), &t);
+    s.setSql(S("update MOV_ORDERS_POSITIONS set POSID = POSID + 1 where (ORDERID = :ORDERID) and (POSID >= :POSID)"));
+    s.paramByName(S("ORDERID")).setInteger(auftragID);
+    s.paramByName(S("POSID")).setInteger(abPosition);
+    s.execute();
+}
+
+} // namespace
+
+void TFrameVorgangsPositionenBearbeiten::AuftragspositionenNummerieren(int auftragID, fb::Transaction& transaktion)
+{
+    std::vector<int> ids;
+    {
+        fb::Cursor c(transaktion.connection(), &transaktion);
+        c.setSql(S("select ID, POSID from MOV_ORDERS_POSITIONS where ORDERID = :ORDERID order by POSID"));
+        c.paramByName(S("ORDERID")).setInteger(auftragID);
+        for (c.open(); !c.eof(); c.next())
+            ids.push_back(c.fields(0).asInteger());
+        c.close();
+    }
+    fb::Statement s(transaktion.connection(), &transaktion);
+    s.setSql(S("update MOV_ORDERS_POSITIONS set POSID = :POSID where ID = :ID"));
+    for (size_t i = 0; i < ids.size(); ++i) {
+        s.paramByName(S("POSID")).setInteger(int(i + 1));
+        s.paramByName(S("ID")).setInteger(ids[i]);
+        s.execute();
+    }
+}
+
+void TFrameVorgangsPositionenBearbeiten::AktuelleAuftragspositionenNummerieren()
+{
+    fb::Query& q = *IBOQueryMOV_ORDERS_POSITIONS_Neukern;
+    buchen(q);
+    Schalter still(beschaeftigt_);
+    const QVariant aktuell = q.recNo() >= 0 ? feld(q, "ID").value() : QVariant();
+    AuftragspositionenNummerieren(auftragID_, transaktion());
+    q.refresh();
+    if (aktuell.isValid())
+        q.locate(S("ID"), aktuell);
+}
+
+void TFrameVorgangsPositionenBearbeiten::ZeileEinfuegen()
+{
+    fb::Query& q = *IBOQueryMOV_ORDERS_POSITIONS_Neukern;
+    if (!aktiv_ || !q.active())
+        return;
+    buchen(q);
+    int neueId = 0;
+    {
+        Schalter still(beschaeftigt_);
+        const int n = q.recNo() >= 0 ? ganzzahl(q, "POSID") : 1;
+        positionenNachruecken(transaktion(), auftragID_, n);
+        neueId = int(DataModuleMain->IB_ConnectionMain.genId(S("MOV_ORDP_PRIMARYKEY")));
+        fb::Statement s(DataModuleMain->IB_ConnectionMain, &transaktion());
+        s.setSql(S("insert into MOV_ORDERS_POSITIONS (ID, LOCATION, ORDERID, ORDERNO, POSID, DELCOMPLETE, TMPAMOUNT, "
+                   "TMPSELECT, EDITUSER, EDITDATE) values (:ID, :LOCATION, :ORDERID, :ORDERNO, :POSID, 0, 1, 0, "
+                   ":EDITUSER, :EDITDATE)"));
+        s.paramByName(S("ID")).setInteger(neueId);
+        s.paramByName(S("LOCATION")).setInteger(Global->Location->ID);
+        s.paramByName(S("ORDERID")).setInteger(auftragID_);
+        s.paramByName(S("ORDERNO")).setInteger(engine().AuftragNr);
+        s.paramByName(S("POSID")).setInteger(n);
+        s.paramByName(S("EDITUSER")).setInteger(Global->User->ID);
+        s.paramByName(S("EDITDATE")).setDateTime(QDateTime::currentDateTime());
+        s.execute();
+        geaendert_ = true;
+        q.refresh();
+    }
+    // the new line is focused and filled as a blank line
+    q.locate(S("ID"), neueId);
+    zeileInitialisieren();
+    bearbeiten(q);
+    if (q.state() != fb::DataSetState::Browse) {
+        Schalter sperre(rechenSperre_);
+        setzen(q, "AMOUNT", 1);
+    }
+    cxGridPositionsBearbeitungDBTableView1->setFocus();
+}
+
+void TFrameVorgangsPositionenBearbeiten::PositionLoeschen()
+{
+    fb::Query& q = *IBOQueryMOV_ORDERS_POSITIONS_Neukern;
+    if (!aktiv_ || !q.active() || q.isEmpty())
+        return;
+    // any delivered part keeps the line: delivery lines point to it
+    if (angebotAuftragModus_ && zahl(q, "DELAMOUNT") != 0) {
+        ui::showMessage({ ui::Icon::Information, S("Löschbestätigung..."),
+            S("Diese Position wurde bereits geliefert und kann nicht mehr gelöscht werden!"), ui::buttons(ui::Ok) });
+        return;
+    }
+    QString frage;
+    if (bestellvorschlagPruefen(0) == 1)
+        frage = S("Basierend auf dieser Position wurde ein Bestellvorschlag erzeugt, aus dem bereits eine Bestellung "
+                  "erstellt wurde.\n\rSie müssen ggf. die Bestellung anpassen.\n\r\n\r");
+    frage += S("Soll der ausgewählte Datensatz wirklich gelöscht werden?");
+    if (ui::showMessage({ ui::Icon::Question, S("Löschbestätigung..."), frage, ui::buttons(ui::Yes, ui::No) })
+        != ui::Yes)
+        return;
+    ui::WaitCursor sanduhr;
+    {
+        Schalter still(beschaeftigt_);
+        if (q.state() != fb::DataSetState::Browse)
+            q.cancel();
+        q.remove();
+        geaendert_ = true;
+    }
+    AktuelleAuftragspositionenNummerieren();
+    GesamtwertBerechnen();
+}
+
+void TFrameVorgangsPositionenBearbeiten::ZeileVerschieben(int ziel, int quellId, bool vor, bool kopieren)
+{
+    fb::Query& q = *IBOQueryMOV_ORDERS_POSITIONS_Neukern;
+    buchen(q);
+    aktiv_ = false;
+    q.close();
+    if (!vor)
+        ++ziel;
+    fb::Transaction& t = transaktion();
+    positionenNachruecken(t, auftragID_, ziel);
+    if (kopieren) {
+        fb::Query quelle(t.connection(), &t);
+        quelle.setSql(S("select * from MOV_ORDERS_POSITIONS where (ID = :QUELLID)"));
+        quelle.paramByName(S("QUELLID")).setInteger(quellId);
+        quelle.open();
+        fb::Query kopie(t.connection(), &t);
+        kopie.setSql(S("select * from MOV_ORDERS_POSITIONS where (ORDERID = :ORDERID) and (POSID = :POSID)"));
+        kopie.setRequestLive(true);
+        kopie.setGeneratorLinks({ S("ID=MOV_ORDP_PRIMARYKEY") });
+        kopie.paramByName(S("ORDERID")).setInteger(auftragID_);
+        kopie.paramByName(S("POSID")).setInteger(ziel);
+        kopie.open();
+        if (!quelle.isEmpty()) {
+            kopie.append();
+            for (int i = 0; i < quelle.fieldCount(); ++i) {
+                const QString name = quelle.column(i).name;
+                if (name == S("ID") || name == S("POSID") || name == S("EDITUSER") || name == S("EDITDATE"))
+                    continue;
+                const int ziel_ = kopie.fieldIndex(name);
+                if (ziel_ >= 0)
+                    kopie.fields(ziel_).setValue(quelle.fields(i).value());
+            }
+            setzen(kopie, "POSID", ziel);
+            setzen(kopie, "EDITUSER", Global->User->ID);
+            setzen(kopie, "EDITDATE", QDateTime::currentDateTime());
+            kopie.post();
+        }
+        kopie.close();
+        quelle.close();
+    } else {
+        fb::Statement s(t.connection(), &t);
+        s.setSql(S("update MOV_ORDERS_POSITIONS set POSID = :NeuPOSID where (ID = :QUELLID)"));
+        s.paramByName(S("NeuPOSID")).setInteger(ziel);
+        s.paramByName(S("QUELLID")).setInteger(quellId);
+        s.execute();
+    }
+    q.open();
+    q.locate(S("POSID"), ziel);
+    aktiv_ = true;
+    geaendert_ = true;
+    if (kopieren)
+        GesamtwertBerechnen();
+}
+
+void TFrameVorgangsPositionenBearbeiten::ZeileFallenLassen(int zielZeile, int quellId, bool kopieren)
+{
+    fb::Query& q = *IBOQueryMOV_ORDERS_POSITIONS_Neukern;
+    if (!aktiv_ || !q.active() || zielZeile < 0 || zielZeile >= q.rowCount())
+        return;
+    const int ziel = q.value(zielZeile, q.fieldIndex(S("POSID"))).toInt();
+    if (!kopieren && q.value(zielZeile, q.fieldIndex(S("ID"))).toInt() == quellId)
+        return;
+    Schalter still(beschaeftigt_);
+    ZeileVerschieben(ziel, quellId, true, kopieren);
+    AktuelleAuftragspositionenNummerieren();
+}
+
+void TFrameVorgangsPositionenBearbeiten::ZeileNachOben()
+{
+    fb::Query& q = *IBOQueryMOV_ORDERS_POSITIONS_Neukern;
+    if (!aktiv_ || !q.active() || q.recNo() <= 0)
+        return;
+    buchen(q);
+    const int ziel = q.value(q.recNo() - 1, q.fieldIndex(S("POSID"))).toInt();
+    const int quelle = ganzzahl(q, "ID");
+    {
+        Schalter still(beschaeftigt_);
+        ZeileVerschieben(ziel, quelle, true, false);
+        AktuelleAuftragspositionenNummerieren();
+    }
+    ActionZeileNachOben->setEnabled(ganzzahl(q, "POSID") >= 2 && !feld(q, "TOTALGROSS").isNull());
+    ActionZeileNachUnten->setEnabled(
+        (!text(q, "ARTNO").isEmpty() || !text(q, "ARTDESCR").isEmpty()) && !feld(q, "TOTALGROSS").isNull());
+}
+
+void TFrameVorgangsPositionenBearbeiten::ZeileNachUnten()
+{
+    fb::Query& q = *IBOQueryMOV_ORDERS_POSITIONS_Neukern;
+    if (!aktiv_ || !q.active() || q.recNo() < 0 || q.recNo() + 1 >= q.rowCount())
+        return;
+    buchen(q);
+    const int ziel = q.value(q.recNo() + 1, q.fieldIndex(S("POSID"))).toInt();
+    const int quelle = ganzzahl(q, "ID");
+    {
+        Schalter still(beschaeftigt_);
+        ZeileVerschieben(ziel, quelle, false, false);
+        AktuelleAuftragspositionenNummerieren();
+    }
+    ActionZeileNachOben->setEnabled(ganzzahl(q, "POSID") >= 2 && !feld(q, "TOTALGROSS").isNull());
+    ActionZeileNachUnten->setEnabled(
+        (!text(q, "ARTNO").isEmpty() || !text(q, "ARTDESCR").isEmpty()) && !feld(q, "TOTALGROSS").isNull());
+}
+
+void TFrameVorgangsPositionenBearbeiten::ZeileKopieren()
+{
+    fb::Query& q = *IBOQueryMOV_ORDERS_POSITIONS_Neukern;
+    if (!aktiv_ || !q.active() || q.recNo() < 0)
+        return;
+    buchen(q);
+    kopierteZeile_ = feld(q, "ID").value();
+    ActionKopierenEinfuegen->setEnabled(true);
+}
+
+void TFrameVorgangsPositionenBearbeiten::KopieEinfuegen()
+{
+    fb::Query& q = *IBOQueryMOV_ORDERS_POSITIONS_Neukern;
+    if (!aktiv_ || !q.active() || !kopierteZeile_.isValid() || q.recNo() < 0)
+        return;
+    buchen(q);
+    {
+        Schalter still(beschaeftigt_);
+        ZeileVerschieben(ganzzahl(q, "POSID"), kopierteZeile_.toInt(), true, true);
+        AktuelleAuftragspositionenNummerieren();
+    }
+    // one paste per copy
+    kopierteZeile_ = QVariant();
+    ActionKopierenEinfuegen->setEnabled(false);
+}
+
+void TFrameVorgangsPositionenBearbeiten::StapelHolen()
+{
+    if (!aktiv_)
+        return;
+    ui::WaitCursor sanduhr;
+    fb::Query& q = *IBOQueryMOV_ORDERS_POSITIONS_Neukern;
+    buchen(q);
+    const int ergebnis = uFormArtikelAuswahlFuerVorgaenge::AuswahlAnzeigen(0);
+    {
+        // the list again as it is now, all categories
+        const QSignalBlocker still(ComboBoxArtikelKategorien);
+        ComboBoxArtikelKategorien->setCurrentIndex(0);
+        IBOQueryArtikelnummerLookup->refresh();
+        ArtikelListenFilterSetzen();
+    }
+    if (ergebnis != 1)
+        return;
+    const QList<TArtikel> gewaehlt = uFormArtikelAuswahlFuerVorgaenge::ArtikellisteVerkauf();
+    if (gewaehlt.isEmpty())
+        return;
+    {
+        Schalter still(beschaeftigt_);
+        LeereZeilenAnfuegen(int(gewaehlt.size()));
+        q.refresh();
+        // after the last line that has an article or a text
+        q.last();
+        while (q.recNo() > 0 && text(q, "ARTNO").isEmpty() && text(q, "ARTDESCR").isEmpty())
+            q.prior();
+        if (!text(q, "ARTNO").isEmpty() || !text(q, "ARTDESCR").isEmpty())
+            q.next();
+        fb::Query& auftrag = auftragskopf();
+        for (qsizetype i = 0; i < gewaehlt.size(); ++i) {
+            ArtikellistePositionieren(gewaehlt[i].ARTNO);
+            q.edit();
+            setzen(q, "INPUTAMOUNT", 1);
+            setzen(q, "ARTNO", gewaehlt[i].ARTNO);
+            if (feld(q, "DELAMOUNT").isNull())
+                setzen(q, "DELAMOUNT", 0);
+            if (feld(q, "DELINPUTAMOUNT").isNull())
+                setzen(q, "DELINPUTAMOUNT", 0);
+            if (feld(q, "DELDATE").isNull() && !feld(auftrag, "DELDATE").isNull())
+                setzen(q, "DELDATE", feld(auftrag, "DELDATE").value());
+            q.post();
+            if (i + 1 < gewaehlt.size())
+                q.next();
+        }
+    }
+    GesamtwertBerechnen();
+}
+
+// ------------------------------------------------------------------------------ 1:1 invoice
+
+void TFrameVorgangsPositionenBearbeiten::rechnungPositionenErzeugen()
+{
+    TDataModuleVorgaenge& e = engine();
+    fb::Transaction& t = transaktion();
+    fb::Connection& c = t.connection();
+    const auto anweisung = [&](const char* sql) {
+        auto s = std::make_unique<fb::Statement>(c, &t);
+        s->setSql(S(sql));
+        return s;
+    };
+    QDateTime lieferdatum;
+    {
+        auto s = anweisung("select ID, DELDATE FROM MOV_DELIVERIES where (ID=:ID)");
+        s->paramByName(S("ID")).setInteger(e.LieferscheinID);
+        s->execute();
+        if (s->hasRow() && !s->fieldByName(S("DELDATE")).isNull())
+            lieferdatum = s->fieldByName(S("DELDATE")).asDateTime();
+    }
+    // the note's stock issues go with its lines, so that they are booked once
+    {
+        auto s = anweisung("delete from MOV_STOCKMOVEMENTS where DELPOSID in (select ID from MOV_DELIVERIES_POSITIONS "
+                           "where DELID = :DELID)");
+        s->paramByName(S("DELID")).setInteger(e.LieferscheinID);
+        s->execute();
+    }
+    {
+        auto s = anweisung("DELETE FROM MOV_DELIVERIES_POSITIONS where (DELID=:DELID)");
+        s->paramByName(S("DELID")).setInteger(e.LieferscheinID);
+        s->execute();
+        auto r = anweisung("DELETE FROM MOV_INVOICES_POSITIONS where (INVID=:INVID)");
+        r->paramByName(S("INVID")).setInteger(e.RechnungID);
+        r->execute();
+    }
+    auto lieferposition = anweisung(
+        "insert into MOV_DELIVERIES_POSITIONS (ID, LOCATION, DELID, POSID, ORDERNO, ORDPOSID, AMOUNT, INPUTAMOUNT, "
+        "INVINPUTAMOUNT, INVAMOUNT, INVCOMPLETE, TMPSELECT, TMPAMOUNT, EDITUSER, EDITDATE) values (:ID, :LOCATION, "
+        ":DELID, :POSID, :ORDERNO, :ORDPOSID, :AMOUNT, :INPUTAMOUNT, :INPUTAMOUNT, :AMOUNT, 1, 0, 0, :EDITUSER, "
+        ":EDITDATE)");
+    auto rechnungsposition = anweisung(
+        "insert into MOV_INVOICES_POSITIONS (ID, LOCATION, INVID, POSID, ORDPOSID, ORDERNO, DELPOSID, DELNO, DELDATE, "
+        "AMOUNT, INPUTAMOUNT, ARTID, VATCODE, TOTAL, TOTALGROSSPROFIT, TMPSELECT, EDITUSER, EDITDATE) values (:ID, "
+        ":LOCATION, :INVID, :POSID, :ORDPOSID, :ORDERNO, :DELPOSID, :DELNO, :DELDATE, :AMOUNT, :INPUTAMOUNT, :ARTID, "
+        ":VATCODE, :TOTAL, :TOTALGROSSPROFIT, 0, :EDITUSER, :EDITDATE)");
+    auto auftragsposition
+        = anweisung("update MOV_ORDERS_POSITIONS set DELINPUTAMOUNT = INPUTAMOUNT, DELAMOUNT = AMOUNT, "
+                    "TMPAMOUNT = 0, DELCOMPLETE = 1 where ID = :ID");
+    fb::Query zeilen(c, &t);
+    zeilen.setSql(S("SELECT * FROM MOV_ORDERS_POSITIONS where (ORDERNO=:ORDERNO) and (ORDERID=:ORDERID)"));
+    zeilen.paramByName(S("ORDERNO")).setInteger(e.AuftragNr);
+    zeilen.paramByName(S("ORDERID")).setInteger(e.AuftragID);
+    zeilen.setFetchWholeRows(true);
+    zeilen.open();
+    const QDateTime jetzt = QDateTime::currentDateTime();
+    for (zeilen.first(); !zeilen.eof(); zeilen.next()) {
+        const int lieferId = int(c.genId(S("MOV_DELP_PRIMARYKEY")));
+        fb::Statement& l = *lieferposition;
+        l.paramByName(S("ID")).setInteger(lieferId);
+        l.paramByName(S("LOCATION")).setValue(feld(zeilen, "LOCATION").value());
+        l.paramByName(S("DELID")).setInteger(e.LieferscheinID);
+        l.paramByName(S("POSID")).setValue(feld(zeilen, "POSID").value());
+        l.paramByName(S("ORDERNO")).setValue(feld(zeilen, "ORDERNO").value());
+        l.paramByName(S("ORDPOSID")).setValue(feld(zeilen, "ID").value());
+        l.paramByName(S("AMOUNT")).setValue(feld(zeilen, "AMOUNT").value());
+        l.paramByName(S("INPUTAMOUNT")).setValue(feld(zeilen, "INPUTAMOUNT").value());
+        l.paramByName(S("EDITUSER")).setInteger(Global->User->ID);
+        l.paramByName(S("EDITDATE")).setDateTime(jetzt);
+        l.execute();
+        fb::Statement& r = *rechnungsposition;
+        r.paramByName(S("ID")).setInteger(int(c.genId(S("MOV_INVP_PRIMARYKEY"))));
+        r.paramByName(S("LOCATION")).setValue(feld(zeilen, "LOCATION").value());
+        r.paramByName(S("INVID")).setInteger(e.RechnungID);
+        r.paramByName(S("POSID")).setValue(feld(zeilen, "POSID").value());
+        r.paramByName(S("ORDPOSID")).setValue(feld(zeilen, "ID").value());
+        r.paramByName(S("ORDERNO")).setValue(feld(zeilen, "ORDERNO").value());
+        r.paramByName(S("DELPOSID")).setInteger(lieferId);
+        r.paramByName(S("DELNO")).setInteger(e.LieferscheinNr);
+        r.paramByName(S("DELDATE")).setValue(lieferdatum.isValid() ? QVariant(lieferdatum) : QVariant());
+        r.paramByName(S("AMOUNT")).setValue(feld(zeilen, "AMOUNT").value());
+        r.paramByName(S("INPUTAMOUNT")).setValue(feld(zeilen, "INPUTAMOUNT").value());
+        r.paramByName(S("ARTID")).setValue(feld(zeilen, "ARTID").value());
+        r.paramByName(S("VATCODE")).setValue(feld(zeilen, "VATCODE").value());
+        r.paramByName(S("TOTAL")).setValue(feld(zeilen, "TOTALNET_AD").value());
+        r.paramByName(S("TOTALGROSSPROFIT")).setValue(feld(zeilen, "TOTALGROSSPROFIT").value());
+        r.paramByName(S("EDITUSER")).setInteger(Global->User->ID);
+        r.paramByName(S("EDITDATE")).setDateTime(jetzt);
+        r.execute();
+        auftragsposition->paramByName(S("ID")).setValue(feld(zeilen, "ID").value());
+        auftragsposition->execute();
+    }
+    zeilen.close();
+    if (const auto& lager = VorgaengeDienste().LagerbewegungenAusLieferscheinErzeugen;
+        lager && lager(t, e.LieferscheinID, e.LieferscheinNr, lieferdatum) == -1)
+        throw std::runtime_error("Die Lagerbewegungen des Lieferscheins konnten nicht geschrieben werden.");
+}
+
+// ------------------------------------------------------------------------------ drag and drop
+
+void TFrameVorgangsPositionenBearbeiten::rowDrag(QObject*, QEvent* e)
+{
+    ui::GridView* view = cxGridPositionsBearbeitungDBTableView1;
+    fb::Query& q = *IBOQueryMOV_ORDERS_POSITIONS_Neukern;
+    switch (e->type()) {
+    case QEvent::MouseButtonPress: {
+        auto* m = static_cast<QMouseEvent*>(e);
+        dragStart_ = m->position().toPoint();
+        dragZeile_ = m->button() == Qt::LeftButton ? view->viewRowOf(view->indexAt(dragStart_)) : -1;
+        break;
+    }
+    case QEvent::MouseMove: {
+        auto* m = static_cast<QMouseEvent*>(e);
+        if (!(m->buttons() & Qt::LeftButton) || dragZeile_ < 0 || !aktiv_
+            || (m->position().toPoint() - dragStart_).manhattanLength() < kZiehSchwelle)
+            break;
+        const int quelle = q.value(view->sourceRowOf(dragZeile_), q.fieldIndex(S("ID"))).toInt();
+        dragZeile_ = -1;
+        auto* daten = new QMimeData;
+        daten->setData(S(kPositionMime), QByteArray::number(quelle));
+        auto* drag = new QDrag(view);
+        drag->setMimeData(daten);
+        drag->exec(Qt::MoveAction | Qt::CopyAction, Qt::MoveAction);
+        break;
+    }
+    case QEvent::DragEnter:
+    case QEvent::DragMove: {
+        auto* d = static_cast<QDropEvent*>(e);
+        const int zeile = view->viewRowOf(view->indexAt(d->position().toPoint()));
+        if (aktiv_ && d->mimeData()->hasFormat(S(kPositionMime)) && zeile >= 0 && zeile != view->focusedRow())
+            d->acceptProposedAction();
+        else
+            d->ignore();
+        break;
+    }
+    case QEvent::Drop: {
+        auto* d = static_cast<QDropEvent*>(e);
+        const int zeile = view->viewRowOf(view->indexAt(d->position().toPoint()));
+        if (!d->mimeData()->hasFormat(S(kPositionMime)) || zeile < 0)
+            break;
+        const bool kopieren = d->modifiers() & Qt::ControlModifier;
+        ZeileFallenLassen(view->sourceRowOf(zeile), d->mimeData()->data(S(kPositionMime)).toInt(), kopieren);
+        d->acceptProposedAction();
+        break;
+    }
+    default:
+        break;
+    }
+}
