@@ -37,8 +37,12 @@ protected:
     TFrameVorgangsPositionenBearbeiten& aktivieren();
     // the current line of the frame's grid query put in edit with a field set
     void setzen(const char* feld, const QVariant& wert);
-    // the frame's grid query positioned on the line with this POSID
+
+public:
+    // the frame's grid query positioned on the line with this POSID (the cases' tables use it)
     void gehezu(int posid);
+
+protected:
     // a grab of a widget kept under test-output
     void ablegen(QWidget& w, const char* datei);
 
