@@ -2,6 +2,7 @@
 
 #include "gui/src/image/CMountDriver.h"
 #include "platform/imgmount/ControlChannel.h"
+#include "platform/imgmount/VirtualDiskVolumes.h"
 
 #include "gui/src/image/format/HeaderChecks.h"
 #include "gui/src/image/format/SegmentNames.h"
@@ -104,6 +105,8 @@ CImageEngineLib::CImageEngineLib()
     storage = new storage::CStorageLib();
     // the mount service's socket stands for the control device of the image mount driver
     imgmount::ControlChannel::Install();
+    // and drive letters of its volumes name its virtual disks
+    imgmount::InstallVirtualDiskVolumes();
     Initialize(nullptr);
 }
 
