@@ -8,6 +8,9 @@
 # Further arguments go to the program (/m <image>, /u [letter]).
 # A termination request (kill -TERM, Ctrl+C) closes the program without its question; it
 # writes its settings (registry/HKCU.reg) and ends with 0.
+# As root the image mount service halvard-mountd runs beside the program, with its socket in
+# runtime/ and the mounted image volumes under media/<letter>; it is stopped by its pid when
+# the program has ended, which releases every image still mounted.
 # Installs the Debian packages that are missing, builds the program without sanitizers
 # (build/release, or $HALVARD_BUILD_DIR) and sets up the program folder ($HALVARD_HOME, or
 # run/halvard in the repository): the string file halvardrs.txt and the folders registry/,
@@ -38,7 +41,7 @@ fi
 if [[ "${HALVARD_NO_BUILD:-0}" != 1 ]]; then
     bash "$root/scripts/install-deps.sh"
     cmake -S "$root" -B "$build" -G Ninja -DVELMARO_TESTS=OFF >/dev/null
-    cmake --build "$build" --target halvard --parallel "${HALVARD_BUILD_JOBS:-$(nproc)}"
+    cmake --build "$build" --target halvard halvard-mountd --parallel "${HALVARD_BUILD_JOBS:-$(nproc)}"
 fi
 program="$build/gui/src/app/halvard"
 if [[ ! -x "$program" ]]; then
@@ -49,7 +52,7 @@ fi
 home="${HALVARD_HOME:-$root/run/halvard}"
 mkdir -p "$home"
 home="$(cd "$home" && pwd)"
-mkdir -p "$home/registry" "$home/state" "$home/runtime"
+mkdir -p "$home/registry" "$home/state" "$home/runtime" "$home/media"
 chmod 0700 "$home/registry" "$home/runtime"
 # the program's texts, as the build has them
 if ! cmp -s "$root/gui/src/app/halvardrs.txt" "$home/halvardrs.txt"; then
@@ -84,6 +87,26 @@ TABLE
 
 catalog=""
 loops=()
+mountd_pid=""
+detach() {
+    local d
+    for d in "${loops[@]}"; do
+        losetup -d "$d" 2>/dev/null || true
+    done
+}
+# SIGTERM makes the service release its disks before it ends
+stop_mountd() {
+    if [[ -n "$mountd_pid" ]]; then
+        kill -TERM "$mountd_pid" 2>/dev/null || true
+        wait "$mountd_pid" 2>/dev/null || true
+        mountd_pid=""
+    fi
+}
+cleanup() {
+    stop_mountd
+    detach
+}
+trap cleanup EXIT
 if [[ $fixtures -eq 1 ]]; then
     fx="$home/fixtures"
     mkdir -p "$fx"
@@ -103,13 +126,6 @@ if [[ $fixtures -eq 1 ]]; then
     fi
     disks=("$fx/d0.img" "$fx/d1.img")
     if [[ $loop -eq 1 ]]; then
-        detach() {
-            local d
-            for d in "${loops[@]}"; do
-                losetup -d "$d" 2>/dev/null || true
-            done
-        }
-        trap detach EXIT
         for img in "$fx/d0.img" "$fx/d1.img"; do
             loops+=("$(losetup -f -P --show "$img")")
         done
@@ -135,14 +151,40 @@ else
     unset HALVARD_DEVICE_CATALOG
 fi
 
+# the image mount service, as root only (loop devices, FUSE and mount)
+mountd="$build/gui/src/mountd/halvard-mountd"
+if [[ $(id -u) -eq 0 && -x "$mountd" ]]; then
+    "$mountd" --foreground --runtime-dir "$home/runtime" --media-dir "$home/media" &
+    mountd_pid=$!
+    for _ in $(seq 100); do
+        [[ -S "$home/runtime/imgmount.sock" ]] && break
+        if ! kill -0 "$mountd_pid" 2>/dev/null; then
+            # e.g. another service already answers on the socket
+            wait "$mountd_pid" 2>/dev/null || true
+            mountd_pid=""
+            break
+        fi
+        sleep 0.1
+    done
+    [[ -n "$mountd_pid" ]] && echo "run-halvard: image mount service running (pid $mountd_pid)"
+elif [[ $(id -u) -eq 0 ]]; then
+    echo "run-halvard: $mountd was not built; images cannot be mounted" >&2
+fi
+
 run=("$program" "$@")
 if [[ -z "${DISPLAY:-}" ]]; then
     echo "run-halvard: no display; running under xvfb-run"
     run=(xvfb-run -a -s "-screen 0 1280x1024x24" "$program" "$@")
 fi
-if [[ $loop -eq 1 ]]; then
-    # the loops are detached when the program has ended
-    "${run[@]}"
-else
-    exec "${run[@]}"
-fi
+# The program runs as a child, so that the service and the loops are cleared when it has
+# ended; a termination request to this script goes on to the program.
+"${run[@]}" &
+program_pid=$!
+trap 'kill -TERM "$program_pid" 2>/dev/null || true' TERM INT
+status=0
+while true; do
+    wait "$program_pid" && status=0 || status=$?
+    # a wait broken by a trapped signal returns above 128 while the program still runs
+    kill -0 "$program_pid" 2>/dev/null || break
+done
+exit "$status"
