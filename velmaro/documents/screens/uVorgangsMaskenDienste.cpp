@@ -1,0 +1,7 @@
+#include "velmaro/documents/screens/uVorgangsMaskenDienste.h"
+
+TVorgangsMaskenDienste& VorgangsMaskenDienste()
+{
+    static TVorgangsMaskenDienste dienste;
+    return dienste;
+}
