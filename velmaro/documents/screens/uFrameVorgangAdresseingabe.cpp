@@ -1,0 +1,1047 @@
+#include "velmaro/documents/screens/uFrameVorgangAdresseingabe.h"
+
+#include "platform/fb/Query.h"
+#include "platform/ui/core/Message.h"
+#include "platform/ui/core/ScreenCursor.h"
+#include "platform/ui/core/Tag.h"
+#include "platform/ui/data/DataSource.h"
+#include "platform/ui/data/FieldLink.h"
+#include "platform/ui/data/LookupCombo.h"
+#include "velmaro/core/uAnwendungsparameter.h"
+#include "velmaro/core/uDataModuleMain.h"
+#include "velmaro/core/uFormMainWerte.h"
+#include "velmaro/core/uGlobalTeile.h"
+#include "velmaro/documents/engine/uDataModuleVorgaenge.h"
+#include "velmaro/documents/screens/uFormAuswahlAdressenaenderung.h"
+#include "velmaro/documents/screens/uFormMeldungKundenauswahl.h"
+#include "velmaro/documents/screens/uVorgangsMaskenDienste.h"
+#include "velmaro/partners/uDokumenteOrdner.h"
+#include "velmaro/partners/uFormKundenDialog.h"
+#include "velmaro/partners/uFormKundenSuche.h"
+#include "velmaro/partners/uFormOrtPLZSuche.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QSignalBlocker>
+#include <QTimer>
+
+namespace {
+
+const char* const kKundenfelder[]
+    = { "ADDRESS", "TITLE", "NAME1", "NAME2", "NAME3", "STREET", "COUNTRY", "ZIPCODE", "CITY" };
+const char* const kKontaktfelder[] = { "CONTACTADDR", "CONTACTNAME1", "CONTACTNAME2" };
+const QString kKeineNummer = QStringLiteral("-------");
+// the options of the default delivery and payment term and of the client firm's country
+constexpr int kOptionLieferbedingung = 6, kOptionZahlungsbedingung = 7, kOptionLand = 61;
+
+QLabel* beschriftung(QWidget* parent, const QString& text, int x, int y, int w = 134)
+{
+    auto* l = new QLabel(text, parent);
+    l->setGeometry(x, y, w, 21);
+    return l;
+}
+
+QLabel* link(QWidget* parent, const QString& name, const QString& text)
+{
+    auto* l = ui::make<QLabel>(parent, name);
+    l->setText(QStringLiteral("<a href=\"#\">") + text.toHtmlEscaped() + QStringLiteral("</a>"));
+    l->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
+    return l;
+}
+
+void linkText(QLabel* l, const QString& text)
+{
+    l->setText(QStringLiteral("<a href=\"#\">") + text.toHtmlEscaped() + QStringLiteral("</a>"));
+    l->setProperty("linkText", text);
+}
+
+// the value of an option row read by its id in the main transaction; invalid without a row
+QVariant optionWert(int id)
+{
+    fb::Cursor c(DataModuleMain->IB_ConnectionMain, &DataModuleMain->IB_TransactionMain());
+    c.setSql(QStringLiteral("select OPTIONVALUE from SYS_OPTIONS where ID = :ID"));
+    c.paramByName(QStringLiteral("ID")).setInteger(id);
+    c.open();
+    QVariant v;
+    if (!c.eof() && !c.fields(0).isNull())
+        v = c.fields(0).asString().trimmed();
+    c.close();
+    return v;
+}
+
+QVariant optionZahl(int id)
+{
+    bool ok = false;
+    const int n = optionWert(id).toString().toInt(&ok);
+    return ok ? QVariant(n) : QVariant();
+}
+
+QString text(fb::Query& q, const char* feld)
+{
+    const int i = q.fieldIndex(QLatin1String(feld));
+    return i < 0 ? QString() : q.fieldByName(QLatin1String(feld)).asString();
+}
+
+} // namespace
+
+TFrameVorgangAdresseingabe::TFrameVorgangAdresseingabe(QWidget* parent)
+    : ui::Frame(parent)
+{
+    setObjectName(QStringLiteral("FrameVorgangAdresseingabe"));
+    setMinimumSize(490, 222);
+    DataSourceKopf = new ui::DataSource(this);
+
+    // lookups and master queries; their connection is the program's one
+    fb::Connection& verbindung = DataModuleMain->IB_ConnectionMain;
+    IBOQuerySUP_COUNTRIES = std::make_unique<fb::Query>(verbindung);
+    IBOQuerySUP_COUNTRIES->setSql(QStringLiteral("select ID, CODE, COUNTRY from SUP_COUNTRIES"));
+    IBOQuerySUP_COUNTRIES->setFetchWholeRows(true);
+    IBOQuerySUP_ADDRESSES = std::make_unique<fb::Query>(verbindung);
+    IBOQuerySUP_ADDRESSES->setSql(QStringLiteral("select ID, LABEL from SUP_ADDRESSES order by LABEL"));
+    IBOQuerySUP_TITLES = std::make_unique<fb::Query>(verbindung);
+    IBOQuerySUP_TITLES->setSql(QStringLiteral("select ID, LABEL from SUP_TITLES order by LABEL"));
+    DataSourceSUP_COUNTRIES = new ui::DataSource(*IBOQuerySUP_COUNTRIES, this);
+    IBOQueryBAS_CUSTOMERS = std::make_unique<fb::Query>(verbindung);
+    IBOQueryBAS_CUSTOMERS->setSql(QStringLiteral("select * from BAS_CUSTOMERS WHERE ID=:ID"));
+    IBOQueryKontakte = std::make_unique<fb::Query>(verbindung, &DataModuleMain->IB_TransactionMain());
+    IBOQueryKontakte->setSql(
+        QStringLiteral("select ID, CONTADDR, CONTTITLE, CONTNAME1, CONTNAME2, CONTPOS from "
+                       "BAS_CUSTOMERS_CONTACTS where CUSTID = :CUSTID ORDER BY CONTNAME1, CONTNAME2"));
+    IBOQueryKontakte->setFetchWholeRows(true);
+
+    auto bindEdit = [this](QWidget* parent, const QString& name, const char* feld, QRect g) {
+        auto* e = ui::make<QLineEdit>(parent, name);
+        e->setGeometry(g);
+        ui::bind(e, DataSourceKopf, QLatin1String(feld));
+        return e;
+    };
+    auto bindAuswahl = [this](QWidget* parent, const QString& name, const char* feld, QRect g) {
+        auto* c = ui::make<QComboBox>(parent, name);
+        c->setEditable(true);
+        c->setInsertPolicy(QComboBox::NoInsert);
+        c->setGeometry(g);
+        ui::BindOptions o;
+        o.typedText = true;
+        ui::bind(c, DataSourceKopf, QLatin1String(feld), o);
+        return c;
+    };
+    auto land = [this](QWidget* parent, const QString& name, QRect g) {
+        auto* c = ui::make<ui::LookupCombo>(parent, name);
+        c->setLookup(
+            DataSourceSUP_COUNTRIES, QStringLiteral("CODE"), { QStringLiteral("CODE"), QStringLiteral("COUNTRY") });
+        c->setGeometry(g);
+        ui::bind(c, DataSourceKopf, QStringLiteral("COUNTRY"));
+        return c;
+    };
+
+    // heading with the master-data link
+    auto* ueberschrift = ui::make<QLabel>(
+        this, QStringLiteral("LabelUeberschrift"), QStringLiteral(" Sie können die Kundendaten eingeben oder    "));
+    ueberschrift->setGeometry(4, 2, ueberschrift->sizeHint().width(), 20);
+    RzURLLabelStammdaten
+        = link(this, QStringLiteral("RzURLLabelStammdaten"), QStringLiteral("aus den Stammdaten wählen..."));
+    RzURLLabelStammdaten->setGeometry(
+        4 + ueberschrift->sizeHint().width(), 2, RzURLLabelStammdaten->sizeHint().width(), 20);
+    connect(RzURLLabelStammdaten, &QLabel::linkActivated, this, [this] { StammdatenWaehlen(); });
+
+    // customer number and layout option
+    beschriftung(this, QStringLiteral("Kundennummer:"), 8, 26);
+    LabelKundennummer = ui::make<QLabel>(this, QStringLiteral("LabelKundennummer"), kKeineNummer);
+    QFont fett = LabelKundennummer->font();
+    fett.setBold(true);
+    LabelKundennummer->setFont(fett);
+    LabelKundennummer->setGeometry(142, 26, 90, 21);
+    EditKundennummer = ui::make<QLineEdit>(this, QStringLiteral("EditKundennummer"));
+    EditKundennummer->setGeometry(142, 26, 80, 21);
+    EditKundennummer->hide();
+    connect(EditKundennummer, &QLineEdit::editingFinished, this, [this] { KundennummerEingegeben(); });
+    RzDBRadioGroupKundenart = ui::make<QWidget>(this, QStringLiteral("RzDBRadioGroupKundenart"));
+    RzDBRadioGroupKundenart->setGeometry(241, 24, 220, 24);
+    GruppeKundenart = new QButtonGroup(RzDBRadioGroupKundenart);
+    auto* firma
+        = ui::make<QRadioButton>(RzDBRadioGroupKundenart, QStringLiteral("RadioButtonFirma"), QStringLiteral("Firma "));
+    firma->setGeometry(0, 2, 70, 20);
+    auto* privat = ui::make<QRadioButton>(
+        RzDBRadioGroupKundenart, QStringLiteral("RadioButtonPrivatkunde"), QStringLiteral("Privatkunde"));
+    privat->setGeometry(76, 2, 110, 20);
+    GruppeKundenart->addButton(firma, 0);
+    GruppeKundenart->addButton(privat, 1);
+    ui::bind(GruppeKundenart, RzDBRadioGroupKundenart, DataSourceKopf, QStringLiteral("CUSTKIND"));
+    connect(GruppeKundenart, &QButtonGroup::idToggled, this, [this](int, bool) { panelsZeigen(); });
+
+    // company panel
+    PanelFirma = ui::make<QWidget>(this, QStringLiteral("PanelFirma"));
+    PanelFirma->setGeometry(0, 50, 490, 144);
+    beschriftung(PanelFirma, QStringLiteral("Firmenname:"), 8, 2);
+    wwDBEditVornameFirma = bindEdit(PanelFirma, QStringLiteral("wwDBEditVornameFirma"), "NAME2", { 142, 2, 95, 21 });
+    wwDBEditNameFirma = bindEdit(PanelFirma, QStringLiteral("wwDBEditNameFirma"), "NAME1", { 142, 2, 257, 21 });
+    wwDBEditNameFirma->setToolTip(QStringLiteral("Firmenname|Geben Sie hier den Namen der Firma ein."));
+    beschriftung(PanelFirma, QStringLiteral("Namenszusatz:"), 8, 26);
+    wwDBEditNamenszusatzFirma
+        = bindEdit(PanelFirma, QStringLiteral("wwDBEditNamenszusatzFirma"), "NAME3", { 142, 26, 257, 21 });
+    beschriftung(PanelFirma, QStringLiteral("Straße:"), 8, 50);
+    wwDBEditStrasseFirma = bindEdit(PanelFirma, QStringLiteral("wwDBEditStrasseFirma"), "STREET", { 142, 50, 257, 21 });
+    beschriftung(PanelFirma, QStringLiteral("Land / PLZ / Ort:"), 8, 74);
+    wwDBLookupComboLandFirma = land(PanelFirma, QStringLiteral("wwDBLookupComboLandFirma"), { 142, 74, 60, 21 });
+    wwDBEditPLZFirma = bindEdit(PanelFirma, QStringLiteral("wwDBEditPLZFirma"), "ZIPCODE", { 206, 74, 60, 21 });
+    wwDBEditOrtFirma = bindEdit(PanelFirma, QStringLiteral("wwDBEditOrtFirma"), "CITY", { 270, 74, 129, 21 });
+    LabelKontaktperson = beschriftung(PanelFirma, QStringLiteral("Kontaktperson:"), 8, 98);
+    RzURLLabelKontakt = link(PanelFirma, QStringLiteral("RzURLLabelKontakt"), QStringLiteral("(neu...)"));
+    linkText(RzURLLabelKontakt, QStringLiteral("(neu...)"));
+    RzURLLabelKontakt->setGeometry(8, 116, 100, 18);
+    connect(RzURLLabelKontakt, &QLabel::linkActivated, this, [this] { KontaktLinkKlick(); });
+    wwDBLookupComboAnsprechpartner
+        = ui::make<ui::ValueListCombo>(PanelFirma, QStringLiteral("wwDBLookupComboAnsprechpartner"));
+    wwDBLookupComboAnsprechpartner->setGeometry(142, 106, 257, 21);
+    ui::bind(wwDBLookupComboAnsprechpartner, DataSourceKopf, QStringLiteral("CONTACTID"));
+    wwDBComboBoxAnredeKontakt
+        = bindAuswahl(PanelFirma, QStringLiteral("wwDBComboBoxAnredeKontakt"), "CONTACTADDR", { 142, 98, 57, 21 });
+    wwDBEditVornameKontakt
+        = bindEdit(PanelFirma, QStringLiteral("wwDBEditVornameKontakt"), "CONTACTNAME2", { 203, 98, 73, 21 });
+    wwDBEditNachnameKontakt
+        = bindEdit(PanelFirma, QStringLiteral("wwDBEditNachnameKontakt"), "CONTACTNAME1", { 280, 98, 119, 21 });
+    LabelAnredeVorNachname = ui::make<QLabel>(
+        PanelFirma, QStringLiteral("LabelAnredeVorNachname"), QStringLiteral("Anrede/Vor-/Nachname"));
+    LabelAnredeVorNachname->setGeometry(142, 121, 200, 18);
+    QFont klein = LabelAnredeVorNachname->font();
+    klein.setPointSizeF(klein.pointSizeF() * 0.85);
+    LabelAnredeVorNachname->setFont(klein);
+    LabelAnredeVorNachname->setEnabled(false);
+
+    // private panel
+    PanelPrivatkunde = ui::make<QWidget>(this, QStringLiteral("PanelPrivatkunde"));
+    PanelPrivatkunde->setGeometry(0, 50, 490, 144);
+    beschriftung(PanelPrivatkunde, QStringLiteral("Anrede / Titel:"), 8, 2);
+    wwDBComboBoxAnredePrivat
+        = bindAuswahl(PanelPrivatkunde, QStringLiteral("wwDBComboBoxAnredePrivat"), "ADDRESS", { 142, 2, 125, 21 });
+    wwDBComboBoxTitelPrivat
+        = bindAuswahl(PanelPrivatkunde, QStringLiteral("wwDBComboBoxTitelPrivat"), "TITLE", { 274, 2, 125, 21 });
+    beschriftung(PanelPrivatkunde, QStringLiteral("Nachname / Vorname:"), 8, 26);
+    wwDBEditNachnamePrivat
+        = bindEdit(PanelPrivatkunde, QStringLiteral("wwDBEditNachnamePrivat"), "NAME1", { 142, 26, 125, 21 });
+    wwDBEditNachnamePrivat->setToolTip(QStringLiteral("Nachname|Geben Sie hier den Nachnamen des Kunden ein."));
+    wwDBEditVornamePrivat
+        = bindEdit(PanelPrivatkunde, QStringLiteral("wwDBEditVornamePrivat"), "NAME2", { 274, 26, 125, 21 });
+    beschriftung(PanelPrivatkunde, QStringLiteral("Straße:"), 8, 50);
+    wwDBEditStrassePrivatkunde
+        = bindEdit(PanelPrivatkunde, QStringLiteral("wwDBEditStrassePrivatkunde"), "STREET", { 142, 50, 257, 21 });
+    beschriftung(PanelPrivatkunde, QStringLiteral("Land / PLZ / Ort:"), 8, 74);
+    wwDBLookupComboLandPrivat
+        = land(PanelPrivatkunde, QStringLiteral("wwDBLookupComboLandPrivat"), { 142, 74, 60, 21 });
+    wwDBEditPLZPrivat = bindEdit(PanelPrivatkunde, QStringLiteral("wwDBEditPLZPrivat"), "ZIPCODE", { 206, 74, 60, 21 });
+    wwDBEditOrtPrivat = bindEdit(PanelPrivatkunde, QStringLiteral("wwDBEditOrtPrivat"), "CITY", { 270, 74, 129, 21 });
+    PanelPrivatkunde->hide();
+
+    // below the panels
+    RzURLLabelFelderLeeren = link(this, QStringLiteral("RzURLLabelFelderLeeren"), QStringLiteral("Felder leeren"));
+    RzURLLabelFelderLeeren->setGeometry(8, 198, 90, 20);
+    connect(RzURLLabelFelderLeeren, &QLabel::linkActivated, this, [this] {
+        FelderLeeren();
+        LayoutAnpassen(false);
+    });
+    CheckBoxKundeSpeichern = ui::make<QCheckBox>(
+        this, QStringLiteral("CheckBoxKundeSpeichern"), QStringLiteral("Kunden in den Stammdaten speichern"));
+    CheckBoxKundeSpeichern->setGeometry(96, 198, CheckBoxKundeSpeichern->sizeHint().width(), 20);
+    connect(CheckBoxKundeSpeichern, &QCheckBox::clicked, this, [this](bool an) {
+        const int kunde = wert("CUSTID").toInt();
+        RzURLLabelWeitereKundendaten->setVisible(an ? kunde < 1 : kunde > 0);
+    });
+    RzURLLabelWeitereKundendaten
+        = link(this, QStringLiteral("RzURLLabelWeitereKundendaten"), QStringLiteral("weitere Kundendaten..."));
+    RzURLLabelWeitereKundendaten->setGeometry(486 - RzURLLabelWeitereKundendaten->sizeHint().width(), 198,
+        RzURLLabelWeitereKundendaten->sizeHint().width(), 20);
+    RzURLLabelWeitereKundendaten->hide();
+    connect(RzURLLabelWeitereKundendaten, &QLabel::linkActivated, this, [this] { WeitereKundendatenAnzeigen(); });
+
+    // leaving a name runs the automatic check; F6 there searches the master
+    for (QLineEdit* e : { wwDBEditNameFirma, wwDBEditNachnamePrivat }) {
+        connect(e, &QLineEdit::editingFinished, this, [this, e] { KundeneingabePruefen(e); });
+        e->installEventFilter(this);
+    }
+    for (QLineEdit* e : { wwDBEditPLZFirma, wwDBEditPLZPrivat })
+        connect(e, &QLineEdit::editingFinished, this, [this] { plzOrtSuchen(false); });
+    for (QLineEdit* e : { wwDBEditOrtFirma, wwDBEditOrtPrivat })
+        connect(e, &QLineEdit::editingFinished, this, [this] { plzOrtSuchen(true); });
+    // leaving the pick list empty drops the contact
+    connect(wwDBLookupComboAnsprechpartner, &QComboBox::currentIndexChanged, this, [this](int i) {
+        if (aktiv_ && i < 0 && wert("CONTACTID").toInt() > 0) {
+            inEdit();
+            setzen("CONTACTID", QVariant());
+        }
+    });
+    connect(DataSourceKopf, &ui::DataSource::fieldChanged, this, [this](int f) { feldGeaendert(f); });
+    kontaktTippModus();
+}
+
+TFrameVorgangAdresseingabe::~TFrameVorgangAdresseingabe()
+{
+    DataSourceKopf->clearDataSet();
+}
+
+bool TFrameVorgangAdresseingabe::eventFilter(QObject* o, QEvent* e)
+{
+    if (e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->key() == Qt::Key_F6 && aktiv_) {
+        auto* edit = static_cast<QLineEdit*>(o);
+        kundeSuchenMitText(edit->text(), 0);
+        return true;
+    }
+    return ui::Frame::eventFilter(o, e);
+}
+
+// ---------------------------------------------------------------- header access
+
+QVariant TFrameVorgangAdresseingabe::wert(const char* feld) const
+{
+    if (!kopf_ || !kopf_->active() || kopf_->fieldIndex(QLatin1String(feld)) < 0)
+        return {};
+    const fb::Field f = kopf_->fieldByName(QLatin1String(feld));
+    return f.isNull() ? QVariant() : f.value();
+}
+
+void TFrameVorgangAdresseingabe::setzen(const char* feld, const QVariant& wert)
+{
+    // the header tables differ in their columns (a letter has no terms, only invoices a VAT id)
+    if (kopf_ && kopf_->fieldIndex(QLatin1String(feld)) >= 0)
+        kopf_->fieldByName(QLatin1String(feld)).setValue(wert);
+}
+
+void TFrameVorgangAdresseingabe::inEdit()
+{
+    if (kopf_ && kopf_->state() == fb::DataSetState::Browse)
+        kopf_->edit();
+}
+
+fb::Transaction& TFrameVorgangAdresseingabe::kundenTransaktion() const
+{
+    return kundeGelesen_ || !DataModuleVorgaenge ? DataModuleMain->IB_TransactionMain()
+                                                 : DataModuleVorgaenge->IB_TransactionVorgang;
+}
+
+// ---------------------------------------------------------------- activation
+
+void TFrameVorgangAdresseingabe::AnredenFuellen()
+{
+    for (QComboBox* box : { wwDBComboBoxAnredeKontakt, wwDBComboBoxAnredePrivat }) {
+        const QSignalBlocker still(box);
+        const QString t = box->currentText();
+        box->clear();
+        for (int r = 0; r < IBOQuerySUP_ADDRESSES->rowCount(); ++r)
+            box->addItem(IBOQuerySUP_ADDRESSES->text(r, 1));
+        box->setCurrentIndex(-1);
+        box->setEditText(t);
+    }
+    for (QComboBox* box : { wwDBComboBoxAnredeKontakt, wwDBComboBoxAnredePrivat })
+        if (auto* l = ui::FieldLink::of(box))
+            l->show();
+}
+
+void TFrameVorgangAdresseingabe::TitelFuellen()
+{
+    const QSignalBlocker still(wwDBComboBoxTitelPrivat);
+    wwDBComboBoxTitelPrivat->clear();
+    for (int r = 0; r < IBOQuerySUP_TITLES->rowCount(); ++r)
+        wwDBComboBoxTitelPrivat->addItem(IBOQuerySUP_TITLES->text(r, 1));
+    if (auto* l = ui::FieldLink::of(wwDBComboBoxTitelPrivat))
+        l->show();
+}
+
+void TFrameVorgangAdresseingabe::kontakteOeffnen(int kundeID)
+{
+    fb::Query& q = *IBOQueryKontakte;
+    q.close();
+    q.paramByName(QStringLiteral("CUSTID")).setInteger(kundeID);
+    q.open();
+    // the display text: salutation, title, first and last name and the position, each when given
+    std::vector<ui::ValueListItem> eintraege;
+    for (int r = 0; r < q.rowCount(); ++r) {
+        auto teil = [&](const char* feld) { return q.text(r, q.fieldIndex(QLatin1String(feld))); };
+        QString t;
+        for (const char* f : { "CONTADDR", "CONTTITLE", "CONTNAME2" })
+            if (!teil(f).isEmpty())
+                t += teil(f) + QLatin1Char(' ');
+        t += teil("CONTNAME1");
+        if (!teil("CONTPOS").isEmpty())
+            t += QStringLiteral(" (") + teil("CONTPOS") + QStringLiteral(") ");
+        eintraege.push_back({ q.value(r, q.fieldIndex(QStringLiteral("ID"))), t.left(150) });
+    }
+    {
+        const QSignalBlocker still(wwDBLookupComboAnsprechpartner);
+        wwDBLookupComboAnsprechpartner->setItems(eintraege);
+    }
+    if (auto* l = ui::FieldLink::of(wwDBLookupComboAnsprechpartner))
+        l->show();
+}
+
+void TFrameVorgangAdresseingabe::AktiviereDBControls(bool an)
+{
+    for (QWidget* w : findChildren<QWidget*>())
+        if (w->property("dataField").isValid())
+            w->setEnabled(an);
+}
+
+void TFrameVorgangAdresseingabe::Aktivieren(int modus, fb::Query* kopf)
+{
+    ui::WaitCursor sanduhr;
+    try {
+        aktiv_ = false;
+        gemerkterKontakt_ = -1;
+        kundeGeaendert_ = false;
+        kontaktGeaendert_ = false;
+        kundeGelesen_ = false;
+        fb::Transaction& vorgang = DataModuleVorgaenge->IB_TransactionVorgang;
+        for (fb::Query* q : { IBOQuerySUP_COUNTRIES.get(), IBOQuerySUP_ADDRESSES.get(), IBOQuerySUP_TITLES.get() }) {
+            q->close();
+            q->setTransaction(&vorgang);
+            q->open();
+        }
+        AnredenFuellen();
+        TitelFuellen();
+        IBOQueryBAS_CUSTOMERS->setTransaction(&vorgang);
+
+        // the optional name prefix of a company
+        const bool vorname
+            = Global && Global->Anwendungsparameter && Global->Anwendungsparameter->VornameBeiFirmenEingeben();
+        wwDBEditVornameFirma->setVisible(vorname);
+        wwDBEditNameFirma->setGeometry(vorname ? QRect(241, 2, 158, 21) : QRect(142, 2, 257, 21));
+        if (vorname)
+            setTabOrder(wwDBEditVornameFirma, wwDBEditNameFirma);
+
+        editorModus_ = modus == 0;
+        kopf_ = modus == 0 || !kopf ? DataModuleVorgaenge->wwDataSourceAktuellerVorgangskopf.DataSet() : kopf;
+        if (!editorModus_) {
+            AktiviereDBControls(false);
+            DataSourceKopf->clearDataSet();
+        }
+        if (kopf_)
+            DataSourceKopf->setDataSet(*kopf_);
+        AktiviereDBControls(true);
+        RzURLLabelStammdaten->setEnabled(editorModus_);
+        RzURLLabelFelderLeeren->setEnabled(editorModus_);
+        aktiv_ = true;
+
+        const QVariant kunde = wert("CUSTID");
+        if (kunde.isNull()) {
+            ausStammdaten_ = false;
+            LayoutAnpassen(false);
+            vorherigerRabatt_ = 0;
+            kontakteOeffnen(kOhneStammdaten);
+        } else if (kunde.toInt() <= 0) {
+            LabelKundennummer->setText(kKeineNummer);
+            ausStammdaten_ = false;
+            RzURLLabelWeitereKundendaten->hide();
+            kontakteOeffnen(kOhneStammdaten);
+            LayoutAnpassen(true);
+        } else {
+            fb::Query& k = *IBOQueryBAS_CUSTOMERS;
+            k.close();
+            k.setTransaction(&DataModuleMain->IB_TransactionMain());
+            kundeGelesen_ = true;
+            k.paramByName(QStringLiteral("ID")).setInteger(kunde.toInt());
+            k.open();
+            vorherigerRabatt_ = k.isEmpty() ? 0 : k.fieldByName(QStringLiteral("DISCOUNT")).asDouble();
+            LabelKundennummer->setText(k.isEmpty() ? kKeineNummer : text(k, "CUSTNO"));
+            k.close();
+            kontakteOeffnen(kunde.toInt());
+            ausStammdaten_ = true;
+            RzURLLabelWeitereKundendaten->show();
+            LayoutAnpassen(true);
+        }
+        const bool nummerEingabe
+            = Global && Global->Anwendungsparameter && Global->Anwendungsparameter->EingabeKundennummer();
+        const bool ohneName
+            = !DataModuleVorgaenge->wwDataSourceAktuellerVorgangskopf.DataSet() || wert("NAME1").toString().isEmpty();
+        EditKundennummer->setVisible(nummerEingabe && ohneName);
+        EditKundennummer->setEnabled(nummerEingabe && ohneName);
+        panelsZeigen();
+        // the panels repaint once the frame has been laid out
+        QTimer::singleShot(10, this, [this] {
+            if (!PanelFirma->isHidden())
+                PanelFirma->update();
+            update();
+        });
+    } catch (...) {
+        // the frame shows what it could load
+    }
+}
+
+void TFrameVorgangAdresseingabe::panelsZeigen()
+{
+    const bool privat = GruppeKundenart->checkedId() == 1;
+    PanelFirma->setVisible(!privat);
+    PanelPrivatkunde->setVisible(privat);
+}
+
+// ---------------------------------------------------------------- layout
+
+void TFrameVorgangAdresseingabe::kontaktTippModus()
+{
+    wwDBLookupComboAnsprechpartner->hide();
+    for (QWidget* w : std::initializer_list<QWidget*> {
+             wwDBComboBoxAnredeKontakt, wwDBEditVornameKontakt, wwDBEditNachnameKontakt, LabelAnredeVorNachname })
+        w->show();
+    LabelKontaktperson->move(8, 98);
+    RzURLLabelKontakt->move(8, 116);
+}
+
+void TFrameVorgangAdresseingabe::kontaktListenModus()
+{
+    for (QWidget* w : std::initializer_list<QWidget*> {
+             wwDBComboBoxAnredeKontakt, wwDBEditVornameKontakt, wwDBEditNachnameKontakt, LabelAnredeVorNachname })
+        w->hide();
+    wwDBLookupComboAnsprechpartner->show();
+    LabelKontaktperson->move(8, 106);
+    RzURLLabelKontakt->move(8, 124);
+}
+
+void TFrameVorgangAdresseingabe::LayoutAnpassen(bool mitKunde)
+{
+    if (!mitKunde) {
+        kontaktTippModus();
+        RzURLLabelKontakt->hide();
+        linkText(RzURLLabelKontakt, QStringLiteral("(neu...)"));
+        CheckBoxKundeSpeichern->setChecked(false);
+        CheckBoxKundeSpeichern->setEnabled(false);
+        CheckBoxKundeSpeichern->setVisible(editorModus_);
+        RzDBRadioGroupKundenart->setEnabled(true);
+        LabelKundennummer->setText(kKeineNummer);
+        return;
+    }
+    const int kunde = wert("CUSTID").toInt();
+    CheckBoxKundeSpeichern->setChecked(false);
+    if (kunde == kOhneStammdaten) {
+        CheckBoxKundeSpeichern->setEnabled(true);
+        CheckBoxKundeSpeichern->setVisible(editorModus_);
+        RzDBRadioGroupKundenart->setEnabled(true);
+    } else {
+        // the kind of a master customer is changed in the master only
+        CheckBoxKundeSpeichern->setEnabled(false);
+        CheckBoxKundeSpeichern->hide();
+        RzDBRadioGroupKundenart->setEnabled(false);
+    }
+    const bool kontakte = IBOQueryKontakte->active() && !IBOQueryKontakte->isEmpty();
+    if (wert("CONTACTID").toInt() == kOhneStammdaten) {
+        kontaktTippModus();
+        RzURLLabelKontakt->setVisible(kontakte);
+        if (kontakte)
+            linkText(RzURLLabelKontakt, QStringLiteral("(andere)"));
+    } else if (!kontakte) {
+        kontaktTippModus();
+        RzURLLabelKontakt->hide();
+    } else {
+        kontaktListenModus();
+        linkText(RzURLLabelKontakt, QStringLiteral("(neu...)"));
+        RzURLLabelKontakt->show();
+    }
+}
+
+// ---------------------------------------------------------------- taking a customer
+
+void TFrameVorgangAdresseingabe::KundenUebernehmen(int kundeID, bool konditionen)
+{
+    if (!kopf_)
+        return;
+    fb::Query& k = *IBOQueryBAS_CUSTOMERS;
+    k.close();
+    k.setTransaction(&DataModuleMain->IB_TransactionMain());
+    kundeGelesen_ = true;
+    k.paramByName(QStringLiteral("ID")).setInteger(kundeID);
+    k.open();
+    if (k.isEmpty()) {
+        k.close();
+        return;
+    }
+    const double rabatt = k.fieldByName(QStringLiteral("DISCOUNT")).asDouble();
+    if (DataModuleVorgaenge->KundeID > 0 && rabatt != vorherigerRabatt_)
+        ui::showMessage({ ui::Icon::Warning, QStringLiteral("Unterschiedliche Rabatte..."),
+            QStringLiteral("Der von Ihnen ausgewählte Kunde hat einen voreingestellten Rabatt, der sich von dem "
+                           "Rabatt des vorherigen Kunden unterscheidet!\r\r\n\rDer neue Rabatt wird bei den ab jetzt "
+                           "angelegten Positionen berücksichtigt."),
+            ui::buttons(ui::Ok) });
+    vorherigerRabatt_ = rabatt;
+    kontakteOeffnen(kundeID);
+    LabelKundennummer->setText(text(k, "CUSTNO"));
+    inEdit();
+
+    const int art = DataModuleVorgaenge->Vorgangsart;
+    const char* praefix = art == vaLieferschein ? "DEL" : art == vaRechnung ? "INV" : "";
+    setzen("CUSTID", kundeID);
+    setzen("CUSTKIND", k.fieldByName(QStringLiteral("CUSTKIND")).value());
+    for (const char* feld : kKundenfelder) {
+        const QString quelle = QLatin1String(praefix) + QLatin1String(feld);
+        setzen(feld, k.fieldIndex(quelle) >= 0 ? k.fieldByName(quelle).value() : QVariant());
+    }
+    if (konditionen) {
+        if (art == vaAngebot || art == vaAuftrag || art == vaLieferschein)
+            setzen("DELCONDITION", k.fieldByName(QStringLiteral("DELCONDITIONS")).value());
+        if (art == vaAngebot || art == vaAuftrag || art == vaRechnung)
+            setzen("PAYCONDITION", k.fieldByName(QStringLiteral("PAYCONDITIONS")).value());
+    }
+    if (art == vaRechnung)
+        setzen("VATID", k.fieldByName(QStringLiteral("VATID")).value());
+    const QVariant jetzt = wert("CUSTID");
+    if (!jetzt.isNull() && jetzt.toInt() != kOhneStammdaten) {
+        kundeGeaendert_ = false;
+        ausStammdaten_ = true;
+        RzURLLabelWeitereKundendaten->show();
+    }
+    if (art != vaBrief) {
+        const char* spalte = art == vaLieferschein ? "CONTACTIDDEL"
+            : art == vaRechnung                    ? "CONTACTIDINV"
+                                                   : "CONTACTIDORD";
+        const int kontakt = k.fieldByName(QLatin1String(spalte)).asInteger();
+        AnsprechpartnerUebernehmen(kontakt > 0 ? kontakt : 0);
+    }
+    LayoutAnpassen(true);
+    k.close();
+}
+
+void TFrameVorgangAdresseingabe::AnsprechpartnerUebernehmen(int kontaktID)
+{
+    if (!kopf_)
+        return;
+    if (kontaktID == 0) {
+        inEdit();
+        for (const char* f : { "CONTACTID", "CONTACTADDR", "CONTACTTITLE", "CONTACTNAME1", "CONTACTNAME2" })
+            setzen(f, QVariant());
+        return;
+    }
+    fb::Cursor c(DataModuleMain->IB_ConnectionMain, &DataModuleMain->IB_TransactionMain());
+    c.setSql(
+        QStringLiteral("select CONTADDR, CONTTITLE, CONTNAME1, CONTNAME2 from BAS_CUSTOMERS_CONTACTS where ID = :ID"));
+    c.paramByName(QStringLiteral("ID")).setInteger(kontaktID);
+    c.open();
+    inEdit();
+    setzen("CONTACTID", kontaktID);
+    if (!c.eof()) {
+        const char* ziel[] = { "CONTACTADDR", "CONTACTTITLE", "CONTACTNAME1", "CONTACTNAME2" };
+        for (int i = 0; i < 4; ++i)
+            setzen(ziel[i], c.fields(i).isNull() ? QVariant() : c.fields(i).value());
+    }
+    c.close();
+}
+
+void TFrameVorgangAdresseingabe::StammdatenWaehlen()
+{
+    const int id = uFormKundenSuche::KundenLieferantenSuche(QString(), 0, 0, nullptr);
+    if (id != -1000 && id != -1001 && id > 0)
+        KundenUebernehmen(id, true);
+}
+
+void TFrameVorgangAdresseingabe::kundeSuchenMitText(const QString& suchtext, int nummer)
+{
+    const int id = uFormKundenSuche::KundenLieferantenSuche(suchtext, nummer, 0, &kundenTransaktion());
+    if (id > 0)
+        KundenUebernehmen(id, true);
+    else if (id == -1001 && nummer > 0)
+        ui::showMessage({ ui::Icon::Error, QStringLiteral("Keine Daten..."),
+            QStringLiteral("Es wurde kein Kunde mit der Kundennummer: ") + QString::number(nummer)
+                + QStringLiteral(" gefunden!"),
+            ui::buttons(ui::Ok) });
+}
+
+void TFrameVorgangAdresseingabe::KundennummerEingegeben()
+{
+    const QString t = EditKundennummer->text().trimmed();
+    if (!aktiv_ || t.isEmpty())
+        return;
+    bool ok = false;
+    const int nummer = t.toInt(&ok);
+    if (!ok) {
+        ui::showMessage({ ui::Icon::Error, QStringLiteral("Fehlerhafte Daten..."),
+            QStringLiteral("Geben Sie bitte einen ganzzahligen Wert ein!"), ui::buttons(ui::Ok) });
+        return;
+    }
+    EditKundennummer->clear();
+    kundeSuchenMitText(QString(), nummer);
+}
+
+void TFrameVorgangAdresseingabe::KundeneingabePruefen(QLineEdit* edit)
+{
+    if (!aktiv_ || !kopf_ || !wert("CUSTID").isNull() || edit->text().trimmed().isEmpty())
+        return;
+    // the name as the user typed it, in any letter case
+    fb::Query treffer(DataModuleMain->IB_ConnectionMain, &DataModuleMain->IB_TransactionMain());
+    treffer.setSql(QStringLiteral("select * from BAS_CUSTOMERS where UPPER(NAME1) = :NAME1"));
+    treffer.paramByName(QStringLiteral("NAME1")).setString(edit->text().toUpper());
+    treffer.setFetchWholeRows(true);
+    treffer.open();
+    if (!treffer.isEmpty() && uFormMeldungKundenauswahl::Anzeigen(treffer, false) == 1) {
+        const int id = treffer.fieldByName(QStringLiteral("ID")).asInteger();
+        treffer.close();
+        KundenUebernehmen(id, true);
+        return;
+    }
+    treffer.close();
+    CheckBoxKundeSpeichern->setEnabled(true);
+    inEdit();
+    setzen("CUSTID", kOhneStammdaten);
+    LayoutAnpassen(true);
+}
+
+// ---------------------------------------------------------------- change reactions
+
+void TFrameVorgangAdresseingabe::kundennummerEditAus()
+{
+    EditKundennummer->clear();
+    EditKundennummer->hide();
+    EditKundennummer->setEnabled(false);
+}
+
+void TFrameVorgangAdresseingabe::feldGeaendert(int feld)
+{
+    if (!aktiv_ || !kopf_ || feld < 0 || feld >= kopf_->fieldCount())
+        return;
+    const QString name = kopf_->column(feld).name;
+    for (const char* f : kKundenfelder)
+        if (name == QLatin1String(f)) {
+            AufAenderungDerKundendatenReagieren();
+            return;
+        }
+    if (name == QLatin1String("CUSTKIND")) {
+        panelsZeigen();
+        return;
+    }
+    for (const char* f : kKontaktfelder)
+        if (name == QLatin1String(f) && !wwDBEditNachnameKontakt->isHidden()) {
+            AufAenderungDerAnsprechpartnerdatenReagieren();
+            return;
+        }
+}
+
+void TFrameVorgangAdresseingabe::AufAenderungDerKundendatenReagieren()
+{
+    if (wert("CUSTID").toInt() > 0) {
+        CheckBoxKundeSpeichern->setEnabled(true);
+        CheckBoxKundeSpeichern->setVisible(editorModus_);
+        kundeGeaendert_ = true;
+    }
+    kundennummerEditAus();
+}
+
+void TFrameVorgangAdresseingabe::AufAenderungDerAnsprechpartnerdatenReagieren()
+{
+    if (wert("CUSTID").toInt() > 0 && !wwDBComboBoxAnredeKontakt->currentText().isEmpty()
+        && !wwDBEditNachnameKontakt->text().isEmpty()) {
+        CheckBoxKundeSpeichern->setEnabled(true);
+        CheckBoxKundeSpeichern->setVisible(editorModus_);
+        kontaktGeaendert_ = true;
+    }
+    kundennummerEditAus();
+}
+
+void TFrameVorgangAdresseingabe::KontaktLinkKlick()
+{
+    const QString t = RzURLLabelKontakt->property("linkText").toString();
+    if (t == QLatin1String("(neu...)")) {
+        wwDBLookupComboAnsprechpartner->hide();
+        inEdit();
+        gemerkterKontakt_ = wert("CONTACTID").isNull() ? -1 : wert("CONTACTID").toInt();
+        setzen("CONTACTID", kOhneStammdaten);
+        for (const char* f : { "CONTACTADDR", "CONTACTNAME1", "CONTACTNAME2" })
+            setzen(f, QVariant());
+        kontaktTippModus();
+        linkText(RzURLLabelKontakt, QStringLiteral("(zurück)"));
+    } else if (t == QLatin1String("(zurück)")) {
+        if (wert("CONTACTID").toInt() == kOhneStammdaten && gemerkterKontakt_ == -1) {
+            kontaktTippModus();
+            if (IBOQueryKontakte->active() && !IBOQueryKontakte->isEmpty())
+                linkText(RzURLLabelKontakt, QStringLiteral("(andere)"));
+            return;
+        }
+        inEdit();
+        setzen("CONTACTID", gemerkterKontakt_);
+        kontaktListenModus();
+        linkText(RzURLLabelKontakt, QStringLiteral("(neu...)"));
+        kontaktGeaendert_ = false;
+        if (!kundeGeaendert_) {
+            CheckBoxKundeSpeichern->setChecked(false);
+            CheckBoxKundeSpeichern->hide();
+        }
+    } else {
+        kontaktListenModus();
+        linkText(RzURLLabelKontakt, QStringLiteral("(zurück)"));
+    }
+}
+
+void TFrameVorgangAdresseingabe::plzOrtSuchen(bool ort)
+{
+    if (!aktiv_ || !kopf_ || kopf_->state() == fb::DataSetState::Browse)
+        return;
+    const QString plz = wert("ZIPCODE").toString(), stadt = wert("CITY").toString();
+    if ((ort ? stadt : plz).isEmpty())
+        return;
+    QString ergebnis;
+    OrtPLZSuche(wert("COUNTRY").toString(), plz, stadt, ergebnis, ort ? 1 : 0);
+    if (!ergebnis.isEmpty())
+        setzen(ort ? "ZIPCODE" : "CITY", ergebnis);
+}
+
+// ---------------------------------------------------------------- clearing
+
+void TFrameVorgangAdresseingabe::FelderLeeren()
+{
+    if (!kopf_)
+        return;
+    // the default terms by their option ids: a missing row leaves its term empty
+    const QVariant lieferbedingung = optionZahl(kOptionLieferbedingung);
+    const QVariant zahlungsbedingung = optionZahl(kOptionZahlungsbedingung);
+    inEdit();
+    for (const char* f :
+        { "CUSTID", "CONTACTID", "ADDRESS", "TITLE", "NAME1", "NAME2", "NAME3", "STREET", "ZIPCODE", "CITY" })
+        setzen(f, QVariant());
+    const QString land = MandantLaenderKennung.isEmpty() ? optionWert(kOptionLand).toString() : MandantLaenderKennung;
+    setzen("COUNTRY", land.isEmpty() ? QVariant() : QVariant(land));
+    const int art = DataModuleVorgaenge->Vorgangsart;
+    if (art == vaAuftrag || art == vaLieferschein)
+        setzen("DELCONDITION", lieferbedingung);
+    if (art == vaAuftrag || art == vaRechnung)
+        setzen("PAYCONDITION", zahlungsbedingung);
+    for (const char* f : { "CONTACTID", "CONTACTADDR", "CONTACTTITLE", "CONTACTNAME1", "CONTACTNAME2" })
+        setzen(f, QVariant());
+    kontakteOeffnen(kOhneStammdaten);
+    ausStammdaten_ = false;
+    RzURLLabelWeitereKundendaten->hide();
+    kundeGeaendert_ = false;
+    LayoutAnpassen(false);
+    EditKundennummer->clear();
+    const bool nummerEingabe
+        = Global && Global->Anwendungsparameter && Global->Anwendungsparameter->EingabeKundennummer();
+    EditKundennummer->setVisible(nummerEingabe);
+    EditKundennummer->setEnabled(nummerEingabe);
+}
+
+// ---------------------------------------------------------------- writing to the master
+
+int TFrameVorgangAdresseingabe::KundenImKundestammSpeichern()
+{
+    ui::WaitCursor sanduhr;
+    try {
+        TKundenRecord r;
+        r.ID = 0;
+        r.CUSTNO = 0;
+        r.CUSTKIND = static_cast<short>(wert("CUSTKIND").toInt());
+        r.ADDRESS = wert("ADDRESS").toString();
+        r.TITLE = wert("TITLE").toString();
+        r.NAME1 = wert("NAME1").toString();
+        r.NAME2 = wert("NAME2").toString();
+        r.NAME3 = wert("NAME3").toString();
+        r.STREET = wert("STREET").toString();
+        r.COUNTRY = wert("COUNTRY").toString();
+        r.ZIPCODE = wert("ZIPCODE").toString();
+        r.CITY = wert("CITY").toString();
+        r.PAYCONDITIONS = -1;
+        r.DELCONDITIONS = -1;
+        r.ORDERCONTACT.ID = kNichtAngegebenZahl;
+        r.DELCONTACT.ID = kNichtAngegebenZahl;
+        r.INVCONTACT.ID = kNichtAngegebenZahl;
+        if (!wwDBComboBoxAnredeKontakt->currentText().isEmpty() && !wwDBEditNachnameKontakt->text().isEmpty()) {
+            r.ORDERCONTACT.ID = 0;
+            r.ORDERCONTACT.CONTADDR = wert("CONTACTADDR").toString();
+            r.ORDERCONTACT.CONTNAME1 = wert("CONTACTNAME1").toString();
+            r.ORDERCONTACT.CONTNAME2 = wert("CONTACTNAME2").toString();
+        }
+        auto& anlegen = VorgangsMaskenDienste().KundenAnlegen;
+        const int ergebnis = anlegen ? anlegen(nullptr, r) : -1;
+        if (ergebnis > 0) {
+            inEdit();
+            setzen("CUSTID", r.ID);
+            if (r.ORDERCONTACT.ID > 0)
+                setzen("CONTACTID", r.ORDERCONTACT.ID);
+        }
+        return ergebnis;
+    } catch (...) {
+        return -1;
+    }
+}
+
+void TFrameVorgangAdresseingabe::AenderungenAnKundendatenSpeichern(int kundeID)
+{
+    try {
+        fb::Cursor c(DataModuleMain->IB_ConnectionMain, &DataModuleMain->IB_TransactionMain());
+        c.setSql(QStringLiteral("select ID, ADDRESS, NAME1, NAME2, NAME3, STREET, COUNTRY, ZIPCODE, CITY, DELADDRESS, "
+                                "DELNAME1, DELNAME2, DELNAME3, DELSTREET, DELCOUNTRY, DELZIPCODE, DELCITY, "
+                                "CUSTNO, INVADDRESS, INVNAME1, INVNAME2, INVNAME3, INVSTREET, INVCOUNTRY, INVZIPCODE, "
+                                "INVCITY from BAS_CUSTOMERS where ID = :ID"));
+        c.paramByName(QStringLiteral("ID")).setInteger(kundeID);
+        c.open();
+        if (c.eof())
+            return;
+        const char* vergleich[] = { "ADDRESS", "NAME1", "NAME2", "NAME3", "STREET", "COUNTRY", "ZIPCODE", "CITY" };
+        auto gleich = [&](const char* praefix) {
+            for (const char* f : vergleich)
+                if (c.fieldByName(QLatin1String(f)).asString()
+                    != c.fieldByName(QLatin1String(praefix) + QLatin1String(f)).asString())
+                    return false;
+            return true;
+        };
+        const bool alleGleich = gleich("DEL") && gleich("INV");
+        const QString nummer = c.fieldByName(QStringLiteral("CUSTNO")).asString();
+        const QString alterName = c.fieldByName(QStringLiteral("NAME1")).asString();
+        c.close();
+
+        QString antwort = QStringLiteral("123");
+        if (!alleGleich) {
+            AdressenauswahlAnzeigen(antwort);
+            if (antwort.isEmpty() || antwort == QLatin1String("0"))
+                return;
+        }
+        const bool haupt = antwort.contains(QLatin1Char('1'));
+        TKundenRecord r;
+        KundenRecordBearbeitungInitialisieren(r);
+        r.ID = kundeID;
+        if (haupt) {
+            r.ADDRESS = wert("ADDRESS").toString();
+            r.TITLE = wert("TITLE").toString();
+            r.NAME1 = wert("NAME1").toString();
+            r.NAME2 = wert("NAME2").toString();
+            r.NAME3 = wert("NAME3").toString();
+            r.STREET = wert("STREET").toString();
+            r.COUNTRY = wert("COUNTRY").toString();
+            r.ZIPCODE = wert("ZIPCODE").toString();
+            r.CITY = wert("CITY").toString();
+        }
+        auto anschrift = [this](QString& adr, QString& n1, QString& n2, QString& n3, QString& str, QString& land,
+                             QString& plz, QString& ort) {
+            adr = wert("ADDRESS").toString();
+            n1 = wert("NAME1").toString();
+            n2 = wert("NAME2").toString();
+            n3 = wert("NAME3").toString();
+            str = wert("STREET").toString();
+            land = wert("COUNTRY").toString();
+            plz = wert("ZIPCODE").toString();
+            ort = wert("CITY").toString();
+        };
+        if (antwort.contains(QLatin1Char('2')))
+            anschrift(
+                r.DELADDRESS, r.DELNAME1, r.DELNAME2, r.DELNAME3, r.DELSTREET, r.DELCOUNTRY, r.DELZIPCODE, r.DELCITY);
+        if (antwort.contains(QLatin1Char('3')))
+            anschrift(
+                r.INVADDRESS, r.INVNAME1, r.INVNAME2, r.INVNAME3, r.INVSTREET, r.INVCOUNTRY, r.INVZIPCODE, r.INVCITY);
+        auto& anlegen = VorgangsMaskenDienste().KundenAnlegen;
+        if (!anlegen || anlegen(nullptr, r) < 1)
+            return;
+        // the customer's documents folder follows the main address's name
+        if (haupt && Global && Global->Pfade) {
+            const QString dokumente = Global->Pfade->Dokumente;
+            const QString alt = KundenDokumenteOrdner(dokumente, AktuelleDatenbankNummer, nummer, alterName);
+            const QString neu
+                = KundenDokumenteOrdner(dokumente, AktuelleDatenbankNummer, nummer, wert("NAME1").toString());
+            if (!alt.isEmpty() && !neu.isEmpty() && alt != neu && QDir(alt).exists())
+                QDir().rename(alt, neu);
+        }
+    } catch (...) {
+        // the partner service reports its own failures; the header is posted all the same
+    }
+}
+
+int TFrameVorgangAdresseingabe::AnsprechpartnerSpeichern(int kundeID)
+{
+    try {
+        TAnsprechpartnerRecord k;
+        k.ID = 0;
+        k.OWNERID = kundeID;
+        k.CONTADDR = wert("CONTACTADDR").toString();
+        k.CONTNAME1 = wert("CONTACTNAME1").toString();
+        k.CONTNAME2 = wert("CONTACTNAME2").toString();
+        auto& anlegen = VorgangsMaskenDienste().AnsprechpartnerAnlegen;
+        return anlegen ? anlegen(nullptr, k) : -1;
+    } catch (...) {
+        return -1;
+    }
+}
+
+void TFrameVorgangAdresseingabe::WeitereKundendatenAnzeigen()
+{
+    if (!kopf_)
+        return;
+    if (wert("CUSTID").toInt() <= 0) {
+        const int neu = KundenImKundestammSpeichern();
+        if (neu < 1)
+            return; // the partner service said why; there is no customer to open
+    } else if (!CheckBoxKundeSpeichern->isHidden()) {
+        if (ui::showMessage({ ui::Icon::Question, QStringLiteral("Weitere Daten..."),
+                QStringLiteral("Beim Öffnen der Kundenstammdaten werden Ihre Änderungen überschrieben!\r\r\n\r"
+                               "Wollen Sie wirklich?"),
+                ui::buttons(ui::Yes, ui::No) })
+            != ui::Yes)
+            return;
+        bool speichern = CheckBoxKundeSpeichern->isChecked();
+        if (!speichern)
+            speichern = ui::showMessage({ ui::Icon::Question, QStringLiteral("Weitere Daten..."),
+                            QStringLiteral("Sie haben die Kundendaten geändert!\r\r\n\rSollen die Änderungen im "
+                                           "Kundenstamm gespeichert werden?"),
+                            ui::buttons(ui::Yes, ui::No) })
+                == ui::Yes;
+        if (speichern) {
+            AenderungenAnKundendatenSpeichern(wert("CUSTID").toInt());
+            if (kontaktGeaendert_) {
+                AnsprechpartnerSpeichern(wert("CUSTID").toInt());
+                kontaktGeaendert_ = false;
+            }
+        }
+    }
+    const int kunde = wert("CUSTID").toInt();
+    uFormKunden::Bearbeiten(kunde, nullptr);
+    KundenUebernehmen(kunde, false);
+}
+
+// ---------------------------------------------------------------- deactivation
+
+void TFrameVorgangAdresseingabe::lookupsSchliessen()
+{
+    for (fb::Query* q : { IBOQuerySUP_COUNTRIES.get(), IBOQuerySUP_ADDRESSES.get(), IBOQuerySUP_TITLES.get() })
+        q->close();
+}
+
+int TFrameVorgangAdresseingabe::Deaktivieren(bool speichern)
+{
+    ui::WaitCursor sanduhr;
+    int ergebnis = 0;
+    if (kopf_ && kopf_->active() && speichern)
+        // what is typed but not yet written belongs to the header (and counts as a change)
+        for (QWidget* w : findChildren<QWidget*>())
+            if (auto* l = ui::FieldLink::of(w); l && l->pending())
+                l->write();
+    aktiv_ = false;
+    if (kopf_ && kopf_->active()) {
+        const bool bearbeitet = [this] {
+            return kopf_->state() == fb::DataSetState::Edit || kopf_->state() == fb::DataSetState::Insert;
+        }();
+        if (!speichern) {
+            if (bearbeitet)
+                kopf_->cancel();
+        } else {
+            if (CheckBoxKundeSpeichern->isChecked()) {
+                if (kundeGeaendert_) {
+                    AenderungenAnKundendatenSpeichern(wert("CUSTID").toInt());
+                } else if (!ausStammdaten_) {
+                    inEdit();
+                    if (KundenImKundestammSpeichern() == -1) {
+                        if (kopf_->state() != fb::DataSetState::Browse)
+                            kopf_->cancel();
+                        lookupsSchliessen();
+                        DataSourceKopf->clearDataSet();
+                        return 255;
+                    }
+                }
+                if (kontaktGeaendert_) {
+                    inEdit();
+                    setzen("CONTACTID", AnsprechpartnerSpeichern(wert("CUSTID").toInt()));
+                }
+            }
+            if (kopf_->state() == fb::DataSetState::Edit || kopf_->state() == fb::DataSetState::Insert)
+                kopf_->post();
+            ergebnis = 1;
+        }
+    }
+    lookupsSchliessen();
+    DataSourceKopf->clearDataSet();
+    return ergebnis;
+}
