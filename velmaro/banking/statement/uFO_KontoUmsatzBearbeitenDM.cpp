@@ -930,6 +930,15 @@ TFO_KontoUmsatzBearbeitenDM::TZeilenAnzeige TFO_KontoUmsatzBearbeitenDM::Zahlung
     return a;
 }
 
+int TFO_KontoUmsatzBearbeitenDM::ErsteMwSt(int zeilenID)
+{
+    fb::Statement s(verbindung_, &Transaktion());
+    s.setSql(QStringLiteral("select first 1 VATCODE from MOV_PAYMENTS where BANKINGPAYMENTID=:BID order by ID"));
+    s.paramByName(QStringLiteral("BID")).setInteger(zeilenID);
+    s.execute();
+    return s.hasRow() && !s.fields(0).isNull() ? s.fields(0).asInteger() : 0;
+}
+
 void TFO_KontoUmsatzBearbeitenDM::VorherigerNaechsterMoeglich()
 {
     VorherigerMoeglich = NaechsterMoeglich = false;
@@ -1002,6 +1011,7 @@ int KontenUmsatzNeu(fb::Transaction* transaktion, int kontoID)
         s.execute();
         const int id = s.fields(0).asInteger();
         dm.UmsatzLaden(id);
+        dm.MwStErstePosition = -1;
         dm.BankverbindungLesen(true);
         warten.reset();
         const bool bestaetigt = KontoUmsatzDialogAnzeigen && KontoUmsatzDialogAnzeigen(dm);
@@ -1027,6 +1037,7 @@ int KontenUmsatzBearbeiten(fb::Transaction* transaktion, int zeilenID, bool navi
             dm.VorherigerNaechsterMoeglich();
         if (!dm.UmsatzLaden(zeilenID))
             return 0;
+        dm.MwStErstePosition = dm.ErsteMwSt(zeilenID);
         dm.BankverbindungLesen(true);
         const bool bestaetigt = KontoUmsatzDialogAnzeigen && KontoUmsatzDialogAnzeigen(dm);
         dm.Abschliessen(bestaetigt);

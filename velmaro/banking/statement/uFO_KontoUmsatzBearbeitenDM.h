@@ -154,6 +154,11 @@ public:
     bool VorherigerUmsatz();
     bool NaechsterUmsatz();
 
+    // VATCODE of the line's first payment row when the dialog opens (0 without rows), -1 for
+    // a new line
+    int MwStErstePosition = -1;
+    int ErsteMwSt(int zeilenID);
+
     QList<TZahlungsdatensatz> Vorschlagspositionen;
     bool KundenzahlungVorgeschlagen = false;
     int RechnungGefundenID = 0;

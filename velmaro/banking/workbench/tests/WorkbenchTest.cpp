@@ -1,0 +1,522 @@
+// The statement screens on a copy of the client database: the booking-category picker, the
+// income and expense position editor and the statement-line dialog "Buchung". What was
+// committed is read through a second attachment; each window is grabbed.
+#include "velmaro/banking/statement/uFO_KontoUmsatzBearbeitenDM.h"
+#include "velmaro/banking/workbench/uFO_KontoAuswaehlen01.h"
+#include "velmaro/banking/workbench/uFO_KontoUmsatzBearbeiten01.h"
+#include "velmaro/banking/workbench/uFO_KontoUmsatzDetailEinAusgabe01.h"
+#include "velmaro/banking/workbench/uKategorieAuswahl.h"
+#include "velmaro/core/testsupport/ClientDatenbankTest.h"
+
+#include "platform/fb/Statement.h"
+#include "platform/ui/grid/GridView.h"
+#include "platform/ui/grid/SortFilterModel.h"
+#include "platform/ui/testing/MessageScript.h"
+#include "platform/ui/testing/ModalScript.h"
+#include "platform/ui/testing/UiTest.h"
+#include "velmaro/core/uAnwendungsparameter.h"
+#include "velmaro/core/uDataModuleMain.h"
+#include "velmaro/core/uGlobalTeile.h"
+#include "velmaro/receivables/uFO_ZahlungenDM.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDir>
+#include <QDoubleSpinBox>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QStackedWidget>
+#include <QTableWidget>
+
+#include <set>
+
+using namespace banking;
+
+namespace {
+
+constexpr int Jahr = 2031;
+constexpr int Hausbank = 9101; // kept by hand, booking account 1800
+constexpr int KundeA = 601;
+
+QString ausgabeOrdner()
+{
+    const QString ordner = qEnvironmentVariable("VELMARO_TEST_OUTPUT", QDir::tempPath());
+    QDir().mkpath(ordner);
+    return ordner;
+}
+
+void grab(QWidget& w, const char* name)
+{
+    EXPECT_TRUE(ui::test::grabTo(&w, ausgabeOrdner() + u'/' + QLatin1String(name)));
+}
+
+} // namespace
+
+class WorkbenchTest : public core_testsupport::ClientDatenbankTest
+{
+protected:
+    void SetUp() override
+    {
+        ClientDatenbankTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        Global->User->ID = 7;
+        Global->Location->ID = 1000;
+        Global->Anwendungsparameter->AktuellesBuchungsjahr = Jahr;
+        Global->Anwendungsparameter->MehrwertSteuerSatz1 = 19;
+        Global->Anwendungsparameter->MehrwertSteuerSatz2 = 7;
+        Global->Anwendungsparameter->StandardMwStSatz = 1;
+        QString s = QStringLiteral(
+            "insert into BAS_CUSTOMERS (ID, CUSTNO, NAME1) values (601, 10601, 'Anna Amsel');"
+            "update or insert into BAS_CUSTOMERS_BANKACCOUNTS (ID, KIND, STATE, LABEL, ONLINE, FINANCIALACCOUNT, "
+            "CUSTACCNO, BANKCODE) values (9101, 2, 1, 'Hausbank', 0, 1800, '123456', '10020030') matching (ID);");
+        // account, text, kind, priority, version, year, VAT rate
+        struct Konto
+        {
+            int id;
+            const char* text;
+            const char* art;
+            int prio, version, jahr;
+            double mwst;
+        };
+        const Konto konten[] = { { 12, "Kasse Nebenstelle", "Geld", 1, 1, Jahr, 0 },
+            { 120, "Postbank", "Geld", 2, 1, Jahr, 0 }, { 129, "Sparkonto", "Geld", 1, 1, Jahr, 0 },
+            { 1200, "Bank alt", "Geld", 2, 1, Jahr, 0 }, { 1299, "Festgeld", "Vermögen", 1, 1, Jahr, 0 },
+            { 13, "Schecks", "Geld", 1, 1, Jahr, 0 }, { 1800, "Hausbank", "Geld", 1, 1, Jahr, 0 },
+            { 4400, "Erlöse 19 %", "Einnahme", 1, 1, Jahr, 19 }, { 4300, "Erlöse 7 %", "Einnahme", 2, 1, Jahr, 7 },
+            { 4930, "Bürobedarf", "Ausgabe", 1, 1, Jahr, 19 }, { 4000, "Ohne Priorität", "Ausgabe", 0, 1, Jahr, 0 },
+            { 4001, "Priorität drei", "Ausgabe", 3, 1, Jahr, 0 }, { 4002, "Alte Fassung", "Ausgabe", 1, 0, Jahr, 0 },
+            { 4003, "Anderes Jahr", "Ausgabe", 1, 1, Jahr - 1, 0 } };
+        for (const Konto& k : konten)
+            s += QStringLiteral("insert into BAS_FINACC_PLAN (ID, BOOKINGYEAR, ACCOUNTTEXT, CATEGORY, PRIORITY, "
+                                "TERNVERSION, VATDEFAULT) values (%1, %2, '%3', '%4', %5, %6, %7);")
+                     .arg(k.id)
+                     .arg(k.jahr)
+                     .arg(QString::fromUtf8(k.text), QString::fromUtf8(k.art))
+                     .arg(k.prio)
+                     .arg(k.version)
+                     .arg(k.mwst, 0, 'f', 2);
+        sql(s);
+    }
+    void TearDown() override
+    {
+        dm_.reset();
+        FO_ZahlungenDMFreigeben();
+        ClientDatenbankTest::TearDown();
+    }
+
+    // a line of the house bank
+    void umsatz(int id, double betrag, const QString& text = {}, int zuordnung = 0,
+        const QString& datum = QStringLiteral("2031-03-10")) const
+    {
+        sql(QStringLiteral("insert into MOV_BANKINGPAYMENTS (ID, BANKACCOUNT, BOOKINGDATE, VALUTADATE, AMOUNT, "
+                           "PAYMENTTEXT, ALLOCATION, RECIEVERNAME, CATEGORY) values (%1, %2, '%3', '%3', %4, '%5', "
+                           "%6, 'Max Muster', 'Keine');")
+                .arg(id)
+                .arg(Hausbank)
+                .arg(datum)
+                .arg(betrag, 0, 'f', 2)
+                .arg(text)
+                .arg(zuordnung));
+    }
+    void rechnung(int id, double brutto) const
+    {
+        sql(QStringLiteral("insert into MOV_INVOICES (ID, INVNO, INVDATE, CUSTID, NAME1, TOTALGROSS, PAYSTATE, LOCKED, "
+                           "LOCATION) values (%1, %1, '2031-03-01', %2, 'Anna Amsel', %3, 10, 10, 1);")
+                .arg(id)
+                .arg(KundeA)
+                .arg(brutto, 0, 'f', 2));
+    }
+    // a payment row of a line: invoice (0 none), customer (0 none), account, VAT, amount
+    void position(int id, int zeile, int rechnungID, int kunde, int konto, int mwst, double betrag) const
+    {
+        auto n = [](int v) { return v ? QString::number(v) : QStringLiteral("null"); };
+        sql(QStringLiteral("insert into MOV_PAYMENTS (ID, MAINPAYMENTID, BANKINGPAYMENTID, INVID, CUSTID, ACCOUNTNO, "
+                           "VATCODE, AMOUNT, ACCOUNTNOID, PAYDATE) values (%1, %1, %2, %3, %4, %5, %6, %7, %8, "
+                           "'2031-03-10');")
+                .arg(id)
+                .arg(zeile)
+                .arg(n(rechnungID), n(kunde), n(konto))
+                .arg(mwst)
+                .arg(betrag, 0, 'f', 2)
+                .arg(Hausbank));
+    }
+    TFO_KontoUmsatzBearbeitenDM& dm(int zeile)
+    {
+        dm_ = std::make_unique<TFO_KontoUmsatzBearbeitenDM>(DataModuleMain->IB_ConnectionMain);
+        EXPECT_EQ(dm_->TransaktionSetzen(nullptr), 1);
+        EXPECT_TRUE(dm_->UmsatzLaden(zeile));
+        dm_->BankverbindungLesen(true);
+        return *dm_;
+    }
+    std::vector<std::vector<QVariant>> zeilen(const QString& select) const
+    {
+        auto c = zweiteVerbindung();
+        std::vector<std::vector<QVariant>> ergebnis;
+        {
+            fb::Cursor q(*c);
+            q.setSql(select);
+            for (q.open(); !q.eof(); q.next()) {
+                std::vector<QVariant> z;
+                for (int i = 0; i < q.fieldCount(); ++i)
+                    z.push_back(q.fields(i).value());
+                ergebnis.push_back(z);
+            }
+            q.close();
+        }
+        c->defaultTransaction().commit();
+        return ergebnis;
+    }
+    std::unique_ptr<TFO_KontoUmsatzBearbeitenDM> dm_;
+};
+
+// ---- the booking-category picker
+
+namespace {
+
+// the accounts the picker's view shows (filters applied), in view order of the data rows
+std::vector<int> gezeigteKonten(TFO_KontoAuswaehlen01& f)
+{
+    std::vector<int> konten;
+    ui::SortFilterModel* m = f.cxGridKontenDBTableView1->sortFilterModel();
+    const int spalte = f.cxGridKontenDBTableView1->columnIndex(QStringLiteral("ID"));
+    for (int r = 0; r < m->rowCount(); ++r)
+        konten.push_back(m->index(r, spalte).data(Qt::EditRole).toInt());
+    return konten;
+}
+
+} // namespace
+
+TEST_F(WorkbenchTest, PickerListsTheCurrentChartAndFiltersInTheModel)
+{
+    ui::test::ModalScript modals;
+    modals.on(QStringLiteral("FO_KontoAuswaehlen01"), [](QDialog& d) {
+        auto& f = static_cast<TFO_KontoAuswaehlen01&>(d);
+        const auto alle = gezeigteKonten(f);
+        const std::set<int> gelistet(alle.begin(), alle.end());
+        EXPECT_EQ(gelistet, (std::set<int> { 12, 120, 129, 1200, 1299, 13, 4400, 4300, 4930 }));
+        grab(d, "kategorie-waehlen.png");
+        // "12" lists 12, 120 to 129, 1200 to 1299 and nothing else
+        f.EditGeheZuKonto->setText(QStringLiteral("12"));
+        f.FilterAnwenden();
+        const auto zwoelf = gezeigteKonten(f);
+        EXPECT_EQ(std::set<int>(zwoelf.begin(), zwoelf.end()), (std::set<int> { 12, 120, 129, 1200, 1299 }));
+        EXPECT_TRUE(f.ActionUebernehmen->isEnabled()); // the first data row is focused
+        grab(d, "kategorie-waehlen-12.png");
+        // a quote in the text is a character like any other: no match, no error
+        f.EditGeheZuKonto->clear();
+        f.EditSucheImText->setText(QStringLiteral("O'Neil"));
+        f.FilterAnwenden();
+        EXPECT_TRUE(gezeigteKonten(f).empty());
+        EXPECT_FALSE(f.ActionUebernehmen->isEnabled());
+        // "?" stands for one character
+        f.EditSucheImText->setText(QStringLiteral("erl?se 7"));
+        f.FilterAnwenden();
+        EXPECT_EQ(gezeigteKonten(f), std::vector<int> { 4300 });
+        EXPECT_TRUE(ui::test::trigger(d, QStringLiteral("ActionUebernehmen")));
+    });
+    int konto = 0;
+    QString text;
+    EXPECT_EQ(KontoAuswaehlenAnzeigen(konto, text, 1800, true, true), 1);
+    EXPECT_EQ(konto, 4300);
+    EXPECT_EQ(text, QStringLiteral("Erlöse 7 %"));
+}
+
+TEST_F(WorkbenchTest, PickerSpecialChoicesAndHiddenButtons)
+{
+    struct Fall
+    {
+        const char* aktion;
+        bool erlaubt;
+        int ergebnis, konto;
+        const char* text;
+    };
+    const Fall faelle[]
+        = { { "ActionKeine", false, 1, 0, "Keine" }, { "ActionSplittbuchung", true, 1, -3, "Splittbuchung" },
+              { "ActionZahlungVomKunden", true, 1, -2, "Zahlung vom Kunden" },
+              { "ActionAbbrechen", false, 0, 4400, "vorher" } };
+    for (const Fall& fall : faelle) {
+        SCOPED_TRACE(fall.aktion);
+        ui::test::ModalScript modals;
+        modals.on(QStringLiteral("FO_KontoAuswaehlen01"), [&fall](QDialog& d) {
+            auto& f = static_cast<TFO_KontoAuswaehlen01&>(d);
+            EXPECT_EQ(f.ActionSplittbuchung->isVisible(), fall.erlaubt);
+            // the entry account is focused; a hidden special button ignores its key
+            int konto = 0;
+            QString text;
+            EXPECT_TRUE(f.GewaehlteZeile(konto, text));
+            EXPECT_EQ(konto, 4400);
+            if (!fall.erlaubt) {
+                ui::test::pressKey(f.cxGridKontenDBTableView1, Qt::Key_F3);
+                ui::test::pressKey(f.cxGridKontenDBTableView1, Qt::Key_F4);
+                EXPECT_TRUE(d.isVisible());
+            }
+            EXPECT_TRUE(ui::test::trigger(d, QString::fromLatin1(fall.aktion)));
+        });
+        int konto = 4400;
+        QString text = QStringLiteral("vorher");
+        EXPECT_EQ(KontoAuswaehlenAnzeigen(konto, text, 1800, fall.erlaubt, fall.erlaubt), fall.ergebnis);
+        EXPECT_EQ(konto, fall.konto);
+        EXPECT_EQ(text, QString::fromUtf8(fall.text));
+    }
+}
+
+// ---- the income and expense position editor
+
+TEST_F(WorkbenchTest, IncomeExpenseRowChecksAndOwnPaymentGroups)
+{
+    umsatz(800, 80);
+    TFO_KontoUmsatzBearbeitenDM& m = dm(800);
+    m.FibuKontoGeldkonto = 1800;
+    {
+        ui::test::MessageScript boxen;
+        boxen.expect(QStringLiteral("Sie müssen den Betrag eingeben!"), ui::Ok);
+        boxen.expect(QStringLiteral("Sie müssen eine Kategorie angeben!"), ui::Ok);
+        ui::test::ModalScript modals;
+        modals.on(QStringLiteral("FO_KontoUmsatzDetailEinAusgabe01"), [](QDialog& d) {
+            auto& f = static_cast<TFO_KontoUmsatzDetailEinAusgabe01&>(d);
+            EXPECT_DOUBLE_EQ(f.cxDBCalcEditBetrag->value(), 30);
+            f.cxDBCalcEditBetrag->setValue(0);
+            EXPECT_TRUE(ui::test::trigger(d, QStringLiteral("ActionOK")));
+            f.cxDBCalcEditBetrag->setValue(50);
+            EXPECT_TRUE(ui::test::trigger(d, QStringLiteral("ActionOK")));
+            EXPECT_TRUE(d.isVisible());
+            // an account with the reduced rate as default switches the VAT choice
+            EXPECT_EQ(f.cxDBImageComboBoxMehrwertsteuer->currentData().toInt(), 1);
+            f.Kategorie->setText(QStringLiteral("Erlöse 7 %"));
+            EXPECT_EQ(f.Kontonummer, 4300);
+            EXPECT_EQ(f.cxDBImageComboBoxMehrwertsteuer->currentData().toInt(), 2);
+            grab(d, "einnahme-ausgabe.png");
+            EXPECT_TRUE(ui::test::trigger(d, QStringLiteral("ActionOK")));
+        });
+        EXPECT_EQ(NeueEinAusgabe(m, 30), 1);
+    }
+    {
+        ui::test::MessageScript boxen;
+        boxen.expect(QStringLiteral("Die Kategorie Miete existiert nicht!"), ui::Ok);
+        ui::test::ModalScript modals;
+        modals.on(QStringLiteral("FO_KontoUmsatzDetailEinAusgabe01"), [](QDialog& d) {
+            auto& f = static_cast<TFO_KontoUmsatzDetailEinAusgabe01&>(d);
+            f.Kategorie->Edit->setText(QStringLiteral("Miete"));
+            f.Kategorie->Pruefen();
+            EXPECT_EQ(f.Kategorie->text(), QStringLiteral("Keine"));
+            f.Kategorie->setText(QStringLiteral("Bürobedarf"));
+            f.cxDBCalcEditBetrag->setValue(-30);
+            EXPECT_TRUE(ui::test::trigger(d, QStringLiteral("ActionOK")));
+        });
+        EXPECT_EQ(NeueEinAusgabe(m, 30), 1);
+    }
+    m.Abschliessen(true);
+    const auto z = zeilen(QStringLiteral(
+        "select ID, MAINPAYMENTID, ACCOUNTNO, VATCODE, AMOUNT, INVID, CUSTID, NOTES, FINANCIALACCOUNTING from "
+        "MOV_PAYMENTS where BANKINGPAYMENTID = 800 order by ID"));
+    ASSERT_EQ(z.size(), 2u);
+    for (const auto& r : z) {
+        EXPECT_EQ(r[1], r[0]); // each row is its own payment group
+        EXPECT_TRUE(r[5].isNull() && r[6].isNull() && r[7].isNull() && r[8].isNull());
+    }
+    EXPECT_NE(z[0][1], z[1][1]);
+    EXPECT_EQ(z[0][2].toInt(), 4300);
+    EXPECT_EQ(z[0][3].toInt(), 2);
+    EXPECT_DOUBLE_EQ(z[0][4].toDouble(), 50);
+    EXPECT_EQ(z[1][2].toInt(), 4930);
+    EXPECT_EQ(z[1][3].toInt(), 1);
+    EXPECT_DOUBLE_EQ(z[1][4].toDouble(), -30);
+}
+
+// ---- the statement-line dialog "Buchung"
+
+class BuchungTest : public WorkbenchTest
+{
+protected:
+    void SetUp() override
+    {
+        WorkbenchTest::SetUp();
+        KontoUmsatzDialogEinrichten();
+    }
+    void TearDown() override
+    {
+        KontoUmsatzDialogAnzeigen = nullptr;
+        WorkbenchTest::TearDown();
+    }
+    // the frame's list as the navigation reads it: the committed lines in date order
+    std::function<void(TFO_KontoUmsatzBearbeitenDM&)> liste(int fokusZeile)
+    {
+        fokusZeile_ = fokusZeile;
+        return [this](TFO_KontoUmsatzBearbeitenDM& m) {
+            m.UmsatzListeHolen = [this] {
+                TFO_KontoUmsatzBearbeitenDM::TUmsatzListe l;
+                for (const auto& z : zeilen(QStringLiteral("select ID, ALLOCATION from MOV_BANKINGPAYMENTS where "
+                                                           "BANKACCOUNT = %1 order by BOOKINGDATE, ID")
+                                                .arg(Hausbank))) {
+                    if (z[0].toInt() == fokusZeile_)
+                        l.Fokus = int(l.Zeilen.size());
+                    l.Zeilen.append({ z[0].toInt(),
+                        z[1].isNull() ? std::optional<short>() : std::optional<short>(short(z[1].toInt())) });
+                }
+                return l;
+            };
+            m.FokusSetzen = [this, &m](int index) { fokusZeile_ = m.UmsatzListeHolen().Zeilen[index].first; };
+        };
+    }
+    int fokusZeile_ = 0;
+};
+
+TEST_F(BuchungTest, AcceptedSuggestionIsWrittenOnceAcrossNavigation)
+{
+    rechnung(4711, 119);
+    umsatz(900, 20, QStringLiteral("Miete"), 0, QStringLiteral("2031-03-09"));
+    umsatz(901, 110, QStringLiteral("RE 4711 vom 3.5."), 0, QStringLiteral("2031-03-10"));
+    umsatz(902, -5, QStringLiteral("Gebühr"), 0, QStringLiteral("2031-03-11"));
+    ui::test::ModalScript modals;
+    modals.on(QStringLiteral("FO_KontoUmsatzBearbeiten01"), [this](QDialog& d) {
+        auto& f = static_cast<TFO_KontoUmsatzBearbeiten01&>(d);
+        EXPECT_TRUE(f.PanelVorschlag->isVisible());
+        EXPECT_EQ(f.LabelVorschlag->text(), QStringLiteral("Zahlung zur Rechnung-Nr.: 4711, Differenz als Skonto"));
+        EXPECT_TRUE(f.ActionVorheriger->isEnabled());
+        EXPECT_TRUE(f.ActionNaechster->isEnabled());
+        grab(d, "buchung-vorschlag.png");
+        EXPECT_TRUE(ui::test::trigger(d, QStringLiteral("ActionNaechster")));
+        EXPECT_EQ(fokusZeile_, 902);
+        EXPECT_EQ(f.cxDBMemoVerwendung->toPlainText(), QStringLiteral("Gebühr"));
+        // back skips the line just assigned
+        EXPECT_TRUE(ui::test::trigger(d, QStringLiteral("ActionVorheriger")));
+        EXPECT_EQ(fokusZeile_, 900);
+        EXPECT_FALSE(f.ActionVorheriger->isEnabled());
+        EXPECT_TRUE(ui::test::trigger(d, QStringLiteral("ActionOK")));
+    });
+    EXPECT_EQ(KontenUmsatzBearbeiten(nullptr, 901, true, liste(901)), 1);
+    const auto z = zeilen(QStringLiteral(
+        "select AMOUNT, FINANCIALACCOUNTING from MOV_PAYMENTS where BANKINGPAYMENTID = 901 order by ID"));
+    ASSERT_EQ(z.size(), 2u);
+    EXPECT_DOUBLE_EQ(z[0][0].toDouble(), 110);
+    EXPECT_EQ(z[0][1].toInt(), 0);
+    EXPECT_DOUBLE_EQ(z[1][0].toDouble(), 9);
+    EXPECT_EQ(z[1][1].toInt(), 1);
+    EXPECT_EQ(zahl(QStringLiteral("select PAYSTATE from MOV_INVOICES where ID = 4711")), 30);
+    EXPECT_EQ(zahl(QStringLiteral("select ALLOCATION from MOV_BANKINGPAYMENTS where ID = 901")), 1);
+    EXPECT_EQ(zahl(QStringLiteral("select count(*) from MOV_PAYMENTS where BANKINGPAYMENTID in (900, 902)")), 0);
+}
+
+TEST_F(BuchungTest, OneIncomeRowIsKeptOnlyWithItsAccountAndVat)
+{
+    struct Fall
+    {
+        int mwst;
+        bool behalten;
+    };
+    for (const Fall fall : { Fall { 1, true }, Fall { 2, false } }) {
+        SCOPED_TRACE(fall.mwst);
+        sql(QStringLiteral("delete from MOV_BANKINGPAYMENTS where ID = 910;"));
+        umsatz(910, 119, QStringLiteral("Verkauf"), 1);
+        position(9101, 910, 0, 0, 4400, 1, 119);
+        ui::test::ModalScript modals;
+        modals.on(QStringLiteral("FO_KontoUmsatzBearbeiten01"), [&fall](QDialog& d) {
+            auto& f = static_cast<TFO_KontoUmsatzBearbeiten01&>(d);
+            EXPECT_EQ(f.cxPopupEditKategorie->text(), QStringLiteral("Erlöse 19 %"));
+            EXPECT_EQ(f.Kategoriecode(), 4400);
+            EXPECT_TRUE(f.cxImageComboBoxMehrwertsteuer->isVisible());
+            EXPECT_FALSE(f.ActionVorheriger->isVisible());
+            if (fall.behalten)
+                grab(d, "buchung-einnahme.png");
+            f.cxImageComboBoxMehrwertsteuer->setCurrentIndex(f.cxImageComboBoxMehrwertsteuer->findData(fall.mwst));
+            EXPECT_TRUE(ui::test::trigger(d, QStringLiteral("ActionOK")));
+        });
+        EXPECT_EQ(KontenUmsatzBearbeiten(nullptr, 910, false), 1);
+        const auto z = zeilen(
+            QStringLiteral("select ID, VATCODE, ACCOUNTNO, AMOUNT from MOV_PAYMENTS where BANKINGPAYMENTID = 910"));
+        ASSERT_EQ(z.size(), 1u);
+        EXPECT_EQ(z[0][0].toInt() == 9101, fall.behalten);
+        EXPECT_EQ(z[0][1].toInt(), fall.mwst);
+        EXPECT_EQ(z[0][2].toInt(), 4400);
+        EXPECT_EQ(zahl(QStringLiteral("select ALLOCATION from MOV_BANKINGPAYMENTS where ID = 910")), 1);
+    }
+}
+
+TEST_F(BuchungTest, PagesFollowTheRowsAndKeepThemUnlessConfirmed)
+{
+    rechnung(4712, 200);
+    umsatz(920, 150, QStringLiteral("Zwei Dinge"), 1);
+    position(9201, 920, 0, 0, 4400, 1, 100);
+    position(9202, 920, 0, 0, 4300, 2, 50);
+    umsatz(921, 200, QStringLiteral("RE 4712"), 1);
+    position(9211, 921, 4712, KundeA, 0, 0, 200);
+    {
+        ui::test::MessageScript boxen;
+        boxen.expect(QStringLiteral("ungültig"), ui::No);
+        ui::test::ModalScript modals;
+        modals.on(QStringLiteral("FO_KontoUmsatzBearbeiten01"), [](QDialog& d) {
+            auto& f = static_cast<TFO_KontoUmsatzBearbeiten01&>(d);
+            EXPECT_EQ(f.cxPopupEditKategorie->text(), QStringLiteral("Splittbuchung"));
+            EXPECT_EQ(f.PageControlZuordnung->currentWidget(), f.TabSheetSplitt);
+            EXPECT_EQ(f.cxGridPositionen->rowCount(), 2);
+            EXPECT_EQ(f.cxGridPositionen->item(0, 0)->text(), QStringLiteral("Einnahme/Ausgabe"));
+            EXPECT_EQ(f.LabelSumme->text(), QStringLiteral("150,00"));
+            EXPECT_FALSE(f.ActionBearbeiten->isEnabled()); // an income row has no customer editor
+            grab(d, "buchung-splitt.png");
+            f.cxPopupEditKategorie->setText(QStringLiteral("Keine"));
+            EXPECT_EQ(f.cxPopupEditKategorie->text(), QStringLiteral("Splittbuchung"));
+            EXPECT_TRUE(ui::test::trigger(d, QStringLiteral("ActionAbbrechen")));
+        });
+        EXPECT_EQ(KontenUmsatzBearbeiten(nullptr, 920, false), 0);
+    }
+    EXPECT_EQ(zahl(QStringLiteral("select count(*) from MOV_PAYMENTS where BANKINGPAYMENTID = 920")), 2);
+    ui::test::ModalScript modals;
+    modals.on(QStringLiteral("FO_KontoUmsatzBearbeiten01"), [](QDialog& d) {
+        auto& f = static_cast<TFO_KontoUmsatzBearbeiten01&>(d);
+        EXPECT_EQ(f.cxPopupEditKategorie->text(), QStringLiteral("Zahlung vom Kunden"));
+        EXPECT_EQ(f.PageControlZuordnung->currentWidget(), f.TabSheetRechnungswahl);
+        EXPECT_EQ(f.LabelRechnungNr->text(), QStringLiteral("4712"));
+        EXPECT_EQ(f.LabelKunde->text(), QStringLiteral("Anna Amsel"));
+        EXPECT_FALSE(f.PanelVorschlag->isVisible()); // a line with rows gets no suggestion
+        grab(d, "buchung-kunde.png");
+        EXPECT_TRUE(ui::test::trigger(d, QStringLiteral("ActionAbbrechen")));
+    });
+    EXPECT_EQ(KontenUmsatzBearbeiten(nullptr, 921, false), 0);
+}
+
+TEST_F(BuchungTest, NewHandKeptLineTypedAndAssigned)
+{
+    ui::test::MessageScript boxen;
+    boxen.expect(QStringLiteral("negativen Betrag einer Einnahmenkategorie"), ui::No);
+    ui::test::ModalScript modals;
+    modals.on(QStringLiteral("FO_KontoUmsatzBearbeiten01"), [](QDialog& d) {
+        auto& f = static_cast<TFO_KontoUmsatzBearbeiten01&>(d);
+        EXPECT_EQ(f.LabelKontobezeichnung->text(), QStringLiteral("Hausbank (Kto.: 123456, BLZ: 10020030)"));
+        EXPECT_FALSE(f.cxDBTextEditEmpfaenger->isReadOnly());
+        EXPECT_FALSE(f.cxDBTextEditBuchungsart->isVisible()); // not an online account
+        // with amount 0 no category can be chosen
+        EXPECT_FALSE(f.cxPopupEditKategorie->isEnabled());
+        EXPECT_FALSE(f.ActionKontoWaehlen->isEnabled());
+        f.cxDBTextEditEmpfaenger->setText(QStringLiteral("Bürohaus Becker"));
+        f.cxDBMemoVerwendung->setPlainText(QStringLiteral("Papier"));
+        f.cxDBCurrencyEditBetrag->setValue(-25);
+        EXPECT_TRUE(f.cxPopupEditKategorie->isEnabled());
+        EXPECT_EQ(f.cxDBCurrencyEditBetrag->text(), QStringLiteral("-25,00 EUR"));
+        f.cxPopupEditKategorie->setText(QStringLiteral("Erlöse 19 %"));
+        EXPECT_TRUE(f.cxDBCurrencyEditBetrag->isReadOnly()); // the amount is fixed once assigned
+        grab(d, "buchung-neu.png");
+        EXPECT_TRUE(ui::test::trigger(d, QStringLiteral("ActionOK")));
+        EXPECT_TRUE(d.isVisible()); // "Nein" keeps the dialog open
+        f.cxPopupEditKategorie->setText(QStringLiteral("Bürobedarf"));
+        EXPECT_TRUE(ui::test::trigger(d, QStringLiteral("ActionOK")));
+    });
+    const int id = KontenUmsatzNeu(nullptr, Hausbank);
+    ASSERT_GT(id, 0);
+    const auto z
+        = zeilen(QStringLiteral("select B.RECIEVERNAME, B.PAYMENTTEXT, B.AMOUNT, B.CATEGORY, B.ALLOCATION, "
+                                "P.ACCOUNTNO, P.AMOUNT, P.VATCODE from MOV_BANKINGPAYMENTS B join MOV_PAYMENTS "
+                                "P on (P.BANKINGPAYMENTID = B.ID) where B.ID = %1")
+                     .arg(id));
+    ASSERT_EQ(z.size(), 1u);
+    EXPECT_EQ(z[0][0].toString(), QStringLiteral("Bürohaus Becker"));
+    EXPECT_EQ(z[0][1].toString(), QStringLiteral("Papier"));
+    EXPECT_DOUBLE_EQ(z[0][2].toDouble(), -25);
+    EXPECT_EQ(z[0][3].toString(), QStringLiteral("Bürobedarf"));
+    EXPECT_EQ(z[0][4].toInt(), 1);
+    EXPECT_EQ(z[0][5].toInt(), 4930);
+    EXPECT_DOUBLE_EQ(z[0][6].toDouble(), -25);
+    EXPECT_EQ(z[0][7].toInt(), 1);
+}
