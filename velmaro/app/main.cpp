@@ -13,6 +13,9 @@
 #include "velmaro/banking/accounts/uFormBankverbindungen.h"
 #include "velmaro/banking/online/uPaydrel.h"
 #endif
+#ifdef VELMARO_BANKING_WORKBENCH
+#include "velmaro/banking/workbench/uWorkbenchDienste.h"
+#endif
 #include "velmaro/bookkeeping/chart/uFO_KontenplanBearbeitenDM.h"
 #ifdef VELMARO_FIBUEXPORT
 #include "velmaro/bookkeeping/export/uFO_FibuExport01.h"
@@ -202,6 +205,9 @@ int main(int argc, char** argv)
 #endif
 #ifdef VELMARO_BANKING_ONLINE
     banking::BankingOnlineDiensteEinrichten();
+#endif
+#ifdef VELMARO_BANKING_WORKBENCH
+    banking::BankingWorkbenchEinrichten();
 #endif
     bookkeeping::FibuEinstellungenDiensteEinrichten();
 #ifdef VELMARO_FIBUEXPORT
