@@ -60,7 +60,11 @@ bool VolumeMounter::KernelHas(const std::string& type) const
 
 NTSTATUS VolumeMounter::RunTool(const std::string& tool, const std::string& device, const std::string& folder) const
 {
-    std::vector<std::string> args { tool, "-o", kToolOptions, device, folder };
+    std::string options = kToolOptions;
+    // fusefat names itself as the mount's source; the device lets letters find the mount
+    if (tool == tools_.fusefat && device.find(',') == std::string::npos)
+        options += ",fsname=" + device + ",subtype=fusefat";
+    std::vector<std::string> args { tool, "-o", options, device, folder };
     std::vector<char*> argv;
     for (auto& a : args)
         argv.push_back(a.data());

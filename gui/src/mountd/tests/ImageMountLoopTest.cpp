@@ -9,6 +9,7 @@
 #include "gui/src/mountd/CImageObjectSource.h"
 #include "platform/imgmount/ControlChannel.h"
 #include "platform/imgmount/ServiceLoop.h"
+#include "platform/imgmount/VirtualDiskVolumes.h"
 #include "platform/native/LetterTable.h"
 #include "platform/native/MountTable.h"
 #include "testing/FixtureDisk.h"
@@ -381,6 +382,8 @@ TEST_F(ImageMountLoopTest, TheWholeDriveShowsItsPartitionsAndMountsTheirVolumes)
         EXPECT_TRUE(e.transient);
         const std::string folder = media + "/" + static_cast<char>(e.letter);
         ASSERT_TRUE(types.count(folder)) << folder;
+        // the letter's identity leads to the mount, for paths such as "C:\HELLO.TXT"
+        EXPECT_EQ(imgmount::VirtualDiskVolumes(nullptr).MountPointOf(e.identity), folder);
         if (e.identity == "VDISK=1/2") {
             EXPECT_EQ(types[folder], "ext4");
             EXPECT_EQ(TempDir::readFile(folder + "/hello.txt"), "hello from the fixture disk\n");
