@@ -11,6 +11,7 @@
 // (fresh snapshot), commit again on success and roll back on failure.
 #include "platform/fb/Connection.h"
 #include "platform/fb/Transaction.h"
+#include "velmaro/documents/engine/uBestellvorschlagspositionen.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -47,16 +48,7 @@ struct TBestellvorschlagDaten
     QDate LASTPURCHASEDATE;
 };
 
-// the proposals the proposals list hands to the purchase-order engine, in list order
-struct TBestellvorschlagsposition
-{
-    int ID = 0;
-    int ARTID = 0;
-    QDateTime LASTPURCHASEDATE;
-    double AMOUNT = 0;
-    int ORDERNO = 0; // number of the customer order, 0 = none
-};
-using TBestellvorschlagspositionen = std::vector<TBestellvorschlagsposition>;
+// the proposals the proposals list hands to the purchase-order engine: TBestellvorschlagspositionen
 
 // planning kinds of an article (BAS_ARTICLES.STOCKKIND)
 enum TDispositionsArt : int {

@@ -11,6 +11,7 @@
 #include "platform/fb/Transaction.h"
 #include "platform/memtable/MemTable.h"
 #include "velmaro/core/uUN_Recordtypen.h"
+#include "velmaro/documents/engine/uBestellvorschlagspositionen.h"
 #include "velmaro/documents/engine/uNummernSperre.h"
 #include "velmaro/documents/engine/uVorgangsTypen.h"
 
@@ -103,6 +104,18 @@ struct TVorgaengeDienste
     // failed. Empty: 255.
     std::function<int(bool vorschau, bool dialog, bool speichern)> Vorgangsdruck_Angebot, Vorgangsdruck_Auftrag,
         Vorgangsdruck_Lieferschein, Vorgangsdruck_Rechnung, Vorgangsdruck_RechnungAlsLieferschein;
+    // The purchase-order window of the engine's open purchase order: 1 OK, 20 partial goods
+    // receipt, 21 complete goods receipt, anything else cancelled. Empty: cancelled.
+    std::function<int()> BestellungZeigen;
+    // The print window of the open purchase order (preview, else printed with or without the
+    // printer dialog): 1 done, anything else failed. Empty: failed.
+    std::function<int(bool vorschau, bool dialog)> Vorgangsdruck_Bestellung;
+    // The stock-movement dialog for a partial goods receipt of the purchase order in
+    // transaktion: 1 saved, 0 cancelled, 255 an error. Empty: 0.
+    std::function<int(int artikelID, int bestellungID, fb::Transaction& transaktion)> LagerbewegungenNeu;
+    // The choice of the supplier's purchase order to extend ("Bestellung auswählen..."): its
+    // ID, 0 for a new order, -1 cancelled. Empty: 0.
+    std::function<int(int lieferantID)> BestellungAuswahlAnzeigen;
 };
 TVorgaengeDienste& VorgaengeDienste();
 
@@ -414,6 +427,17 @@ public:
     signed char Rechnung_FillMemData();
     signed char Brief_FillMemData();
     signed char Bestellung_FillMemData();
+
+    // --- purchase orders from proposals ----------------------------------------------------
+    // Turns the proposals of one supplier (0 or less: none) into lines of a new purchase order
+    // or of one of the supplier's open, unissued orders the user chooses, in transaktion
+    // (committed first; festschreiben 1: committed or rolled back here). bestellungID is the
+    // order that received the lines. 1 a new order; 2 an order extended; 3 a new order without
+    // supplier, not committed; 0 the chosen order is in use (nothing written); -1 the choice
+    // was cancelled, or no number could be given (nothing of it kept); -2 an error (shown).
+    signed char BestellungAusBestellvorschlagGenerieren(int lieferantID,
+        const TBestellvorschlagspositionen& vorschlaege, unsigned char festschreiben, fb::Transaction& transaktion,
+        int& bestellungID);
 
     // --- dunning letters -----------------------------------------------------------------------
     // Prints one letter per invoice (ids in printing order) or one per customer account (every

@@ -18,6 +18,11 @@ void VorgangsDiensteEinrichten()
         return id;
     };
     d.RechnungNeu = [](int kundeID) { return RechnungNeu(kundeID); };
+    d.BestellungNeu = [](int lieferantID) {
+        int id = 0;
+        BestellungNeu(id, lieferantID);
+        return id;
+    };
     d.BriefNeu = [](int art, int partnerID, int textID) {
         int id = 0;
         BriefNeu(art, id, partnerID, textID);

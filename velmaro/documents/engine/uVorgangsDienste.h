@@ -1,4 +1,4 @@
 #pragma once
 // The document operations in the slots of the shared context menus (a new quote, order,
-// invoice or letter for the partner of a list); the program's entry calls this once.
+// invoice, letter or purchase order for the partner of a list); the program's entry calls this once.
 void VorgangsDiensteEinrichten();

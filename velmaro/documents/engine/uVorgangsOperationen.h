@@ -55,3 +55,21 @@ int RechnungAlsLieferscheinDrucken(int id, bool vorschau, bool dialog, bool spei
 int BriefNeu(int partnerArt, int& id, int partnerID, int textID);
 // -1 in use; the editor's result when saved; else 0
 int BriefBearbeiten(int id);
+
+// A new purchase order for the supplier: the window's result (1, 20, 21; 20 and 21 then run
+// the partial or complete goods receipt) when saved, id the new order; else 1 when the
+// transaction was committed meanwhile, 0 otherwise (id 0).
+int BestellungNeu(int& id, int lieferantID);
+// -1 in use; otherwise as BestellungNeu
+int BestellungBearbeiten(int id);
+// Deletes the purchase order with its lines in one unit of work (transaktion none: the
+// document transaction, committed here); the proposals it was made from are open again.
+// fragen: the confirmation and the error box. false when in use, declined or failed.
+bool BestellungLoeschen(int id, fb::Transaction* transaktion, bool fragen);
+// 1 printed (committed with festschreiben), -1 no lines or the window failed (rolled back)
+int BestellungDrucken(int id, bool vorschau, bool dialog, bool festschreiben);
+// The delivered quantity of the purchase-order line from its goods receipts, whether it is
+// complete, and the delivery state of its order, in transaktion (nothing committed).
+void Bestellung_PositionenUndStatusAktualisieren(int positionID, bool meldungen, fb::Transaction& transaktion);
+// Deletes a purchase proposal (transaktion none: the main transaction): 1, 0 declined, 255
+unsigned char BestellVorschlagLoeschen(int id, fb::Transaction* transaktion, bool fragen);
