@@ -18,8 +18,11 @@ set(VELMARO_TEST_COMPILE_OPTIONS "-O0" CACHE STRING "Extra compile options of th
 option(VELMARO_TEST_PCH "Test programs share a precompiled header" ON)
 
 # ASan options of every test: leaks are found; the suppressions name only libraries
-# outside this project (cmake/lsan.supp says which and why)
-set(VELMARO_ASAN_OPTIONS "detect_leaks=1:abort_on_error=0")
+# outside this project (cmake/lsan.supp says which and why). The sanitizer's own record of
+# dynamic TLS blocks (kept by intercepting __tls_get_addr) goes stale once the database
+# client has loaded and dropped its plug-ins, and the leak check then crashed reading it;
+# without that record those blocks are still found through the heap that holds them.
+set(VELMARO_ASAN_OPTIONS "detect_leaks=1:abort_on_error=0:intercept_tls_get_addr=0")
 set(VELMARO_LSAN_OPTIONS "suppressions=${CMAKE_CURRENT_LIST_DIR}/lsan.supp:print_suppressions=0")
 
 # the carrier of the shared precompiled header of one kind (plain or qt)

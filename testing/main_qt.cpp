@@ -3,9 +3,6 @@
 #include <QApplication>
 #include <QByteArray>
 #include <gtest/gtest.h>
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/lsan_interface.h>
-#endif
 
 int main(int argc, char** argv)
 {
@@ -13,12 +10,5 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
-    const int rc = RUN_ALL_TESTS();
-#if defined(__SANITIZE_ADDRESS__)
-    // Leaks are looked for here, while the database client's threads are idle. At exit
-    // the client stops them, and a leak check racing a thread that is just ending has
-    // crashed the sanitizer's own tracer; this check also stands in for the one at exit.
-    __lsan_do_leak_check();
-#endif
-    return rc;
+    return RUN_ALL_TESTS();
 }
