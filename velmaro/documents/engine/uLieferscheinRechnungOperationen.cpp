@@ -545,7 +545,11 @@ int LieferscheinDrucken(int id, bool vorschau, bool dialog, bool speichern, bool
             return Fehlgeschlagen;
         }
         // a delivery note is always printed with issue and save; speichern decides what stays
-        return Drucken(e, VorgaengeDienste().Vorgangsdruck_Lieferschein, vorschau, dialog, true, speichern);
+        const auto& fenster = VorgaengeDienste().Vorgangsdruck_Lieferschein;
+        if (refresh)
+            return Drucken(e, fenster, vorschau, dialog, true, speichern);
+        // the note of a unit of work its caller has not committed yet: the caller ends it
+        return static_cast<int>(static_cast<signed char>(fenster ? fenster(vorschau, dialog, true) : 255));
     });
     e.Report_DatenSchliessen();
     kopf.close();

@@ -1,10 +1,17 @@
 #include "velmaro/documents/engine/uVorgangsDienste.h"
 
 #include "velmaro/core/uAnwendungsFunktionen.h"
+#include "velmaro/documents/engine/uDataModuleVorgaenge.h"
 #include "velmaro/documents/engine/uVorgangsOperationen.h"
 
 void VorgangsDiensteEinrichten()
 {
+    // the chain prints a delivery note it has just made (without refresh: still in its unit of
+    // work) and previews an invoice it has committed
+    TVorgaengeDienste& v = VorgaengeDienste();
+    v.LieferscheinDrucken = [](int id, bool refresh) { LieferscheinDrucken(id, false, true, false, refresh); };
+    v.RechnungDrucken = [](int id) { RechnungDrucken(id, true, true, false); };
+
     TAnwendungsFunktionenDienste& d = AnwendungsFunktionenDienste();
     // the menus select the new document in their list when it was saved
     d.AngebotNeu = [](int kundeID) {

@@ -1,4 +1,5 @@
 #pragma once
 // The document operations in the slots of the shared context menus (a new quote, order,
-// invoice, letter or purchase order for the partner of a list); the program's entry calls this once.
+// invoice, letter or purchase order for the partner of a list) and in the print slots of the
+// chain; the program's entry calls this once.
 void VorgangsDiensteEinrichten();

@@ -34,7 +34,8 @@ int LieferscheinBearbeiten(int id);
 // Deletes the delivery note and gives its quantities back to the order lines: 1, or 0 (in use,
 // a line invoiced, declined, no right to delete, an error).
 int LieferscheinLoeschen(int id, fb::Transaction* transaktion, bool interaktiv);
-// refresh false prints the note as the document transaction holds it (no commit first)
+// refresh false prints the note as the document transaction holds it: no commit first, and
+// the transaction is left to the caller whose unit of work it is
 int LieferscheinDrucken(int id, bool vorschau, bool dialog, bool speichern, bool refresh);
 // A direct invoice: an order, a delivery note and an invoice with one linked line each, for
 // the customer (0: the default invoice customer of the settings). The invoice's ID when

@@ -670,6 +670,15 @@ TEST_F(VorgangsOperationenTest, APrintCommitsOnlyWhenItSaves)
     druckErgebnis = 1;
     EXPECT_EQ(LieferscheinDrucken(3001, true, true, false, true), 1);
     EXPECT_TRUE(aufrufe.contains(QStringLiteral("Lieferschein drucken 1 1 1")));
+    // without refresh the note belongs to its caller's unit of work, which the print leaves open
+    {
+        fb::Statement s(e.Verbindung(), &e.IB_TransactionVorgang);
+        s.setSql(QStringLiteral("update MOV_DELIVERIES set NOTES = 'neu' where ID = 3001"));
+        s.execute();
+    }
+    EXPECT_EQ(LieferscheinDrucken(3001, false, true, false, false), 1);
+    EXPECT_EQ(offen(QStringLiteral("select count(*) from MOV_DELIVERIES where NOTES = 'neu'")), 1);
+    e.IB_TransactionVorgang.rollback();
     EXPECT_EQ(AuftragDrucken(1001, false, false, false), 1);
     EXPECT_EQ(RechnungAlsLieferscheinDrucken(4001, false, false, false), 1);
     EXPECT_TRUE(aufrufe.contains(QStringLiteral("RechnungAlsLieferschein drucken 0 0 0")));
