@@ -65,6 +65,7 @@
 #ifdef VELMARO_FIRMENDATEN
 #include "velmaro/settings/uEinstellungenGruppe.h"
 #include "velmaro/settings/uFO_KonfigurationFirmendatenDM.h"
+#include "velmaro/settings/uFormEinstellungen.h"
 #include "velmaro/settings/uFormEinstellungenMandant.h"
 #include "velmaro/settings/uKonfigurationDienste.h"
 #ifdef VELMARO_BANKING
@@ -229,6 +230,7 @@ int main(int argc, char** argv)
     KonfigurationFirmendatenDienste().SchritteEinsetzen = EinstellungsSchritteEinsetzen;
     MenueDienste().Dialoge[QStringLiteral("ActionEinstellungenMandant")]
         = [] { return MandantenEinstellungenBearbeiten() ? 1 : 0; };
+    MenueDienste().Dialoge[QStringLiteral("ActionEinstellungen")] = [] { return EinstellungenBearbeiten() ? 1 : 0; };
 #ifdef VELMARO_PARTNERLISTEN
     EinstellungenKundenSuche() = [] { return uFormKundenSuche::KundenLieferantenSuche(QString(), 0, 0); };
 #endif

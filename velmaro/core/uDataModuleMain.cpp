@@ -451,17 +451,11 @@ bool TDataModuleMain::AnmeldenAnDerDatenbank(
     // the login of this process and the reminder poll
     letzterLogin_ = login;
     letztesPasswort_ = passwort;
-    ErinnerungenAktiv = ReadINI(ini, SysConf, QStringLiteral("Reminder")).toUpper() != QLatin1String("FALSE");
-    if (ErinnerungenAktiv) {
+    if (ReadINI(ini, SysConf, QStringLiteral("Reminder")).toUpper() != QLatin1String("FALSE")) {
         WriteINI(ini, SysConf, QStringLiteral("Reminder"), QStringLiteral("TRUE"));
-        if (!IBOQueryKalenderErinnerungen)
-            IBOQueryKalenderErinnerungen = std::make_unique<fb::Cursor>(IB_ConnectionMain);
-        IBOQueryKalenderErinnerungen->setSql(QStringLiteral("SELECT ID, LABEL, REMINDTIMESTAMP  FROM MOV_CALENDARITEMS")
-            + QLatin1Char('\n')
-            + QStringLiteral(" WHERE ((EMPLID=:EMPLID) OR (EMPLID=-1000)) AND (REMIND=1) AND (REMINDTIMESTAMP<='Now')")
-            + QLatin1Char('\n') + QStringLiteral(" order by REMINDTIMESTAMP"));
-        IBOQueryKalenderErinnerungen->prepare();
-        ThreadTimerDeAktivieren(true);
+        ErinnerungenSchalten(true);
+    } else {
+        ErinnerungenAktiv = false;
     }
     ElsterTestversandAktiv = AktuelleDatenbankNummer == 0;
     return true;
@@ -597,6 +591,22 @@ void TDataModuleMain::ThreadTimerDeAktivieren(bool aktiv)
         JvThreadTimerKalenderErinnerungen->start();
     else
         JvThreadTimerKalenderErinnerungen->stop();
+}
+
+void TDataModuleMain::ErinnerungenSchalten(bool aktiv)
+{
+    ErinnerungenAktiv = aktiv;
+    if (aktiv && !IBOQueryKalenderErinnerungen) {
+        auto q = std::make_unique<fb::Cursor>(IB_ConnectionMain);
+        q->setSql(QStringLiteral("SELECT ID, LABEL, REMINDTIMESTAMP  FROM MOV_CALENDARITEMS") + QLatin1Char('\n')
+            + QStringLiteral(" WHERE ((EMPLID=:EMPLID) OR (EMPLID=-1000)) AND (REMIND=1) AND (REMINDTIMESTAMP<='Now')")
+            + QLatin1Char('\n') + QStringLiteral(" order by REMINDTIMESTAMP"));
+        IBOQueryKalenderErinnerungen = std::move(q);
+    }
+    // a query left unprepared by the last logout is prepared again
+    if (aktiv && !IBOQueryKalenderErinnerungen->prepared())
+        IBOQueryKalenderErinnerungen->prepare();
+    ThreadTimerDeAktivieren(aktiv);
 }
 
 bool TDataModuleMain::ThreadTimerAktiv() const

@@ -93,6 +93,9 @@ public:
     void MandantenWerteHolen();
     void ThreadTimerDeAktivieren(bool aktiv);
     bool ThreadTimerAktiv() const;
+    // switches the calendar reminder on or off for this login: the program-wide flag, the
+    // poll's query (prepared on the main connection when needed) and its timer
+    void ErinnerungenSchalten(bool aktiv);
     bool ErrorLogAktivieren();
     void MandantennamenFuerListenHolen(QString& name);
     bool VerbindungPruefen(const QString& server);
