@@ -722,3 +722,76 @@ TEST_F(VorgangsOperationenTest, ADeletedInvoiceOfASeriesStepsTheSeriesBack)
     pruefen(zeile(QStringLiteral("select * from MOV_INVOICES where ID = 4011")),
         { { "INVID_SERIESBASE", QVariant() }, { "SERIESID", QVariant() }, { "DESIRED_SERIESEXECDATE", QVariant() } });
 }
+
+// ---------------------------------------------------------------- edit and its follow-ups
+
+TEST_F(VorgangsOperationenTest, EachEditorsResultSavesOrDropsItsDocument)
+{
+    sql(QString::fromLatin1(Kette)
+        + QStringLiteral("insert into MOV_ORDERS (ID, ORDERNO, ORDERTYPE, LOCATION) values (1009, 6009, 1, 1);"
+                         "insert into MOV_ORDERS_POSITIONS (ID, ORDERID, ORDERNO, POSID, AMOUNT, INPUTAMOUNT) values "
+                         "(2009, 1009, 6009, 1, 1, 1);"
+                         "insert into MOV_LETTERS (ID, LETTERDATE, LOCATION) values (31, '2026-03-01', 1);"));
+    TDataModuleVorgaenge& e = engine();
+    struct Fall
+    {
+        const char* name;
+        std::function<int(int)> oeffnen;
+        int id;
+        fb::Query& kopf;
+        const char* tabelle;
+        int editor, ergebnis;
+    };
+    const Fall faelle[] = {
+        { "quote, converted", AngebotBearbeiten, 1009, e.IBOQueryMOV_ORDERS, "MOV_ORDERS", 20, 20 },
+        { "quote, cancelled", AngebotBearbeiten, 1009, e.IBOQueryMOV_ORDERS, "MOV_ORDERS", 2, 0 },
+        { "delivery note, OK", LieferscheinBearbeiten, 3001, e.IBOQueryDELIVERIES, "MOV_DELIVERIES", 1, 1 },
+        { "delivery note, 20 is no save", LieferscheinBearbeiten, 3001, e.IBOQueryDELIVERIES, "MOV_DELIVERIES", 20, 0 },
+        { "letter, OK", BriefBearbeiten, 31, e.IBOQueryMOV_LETTERS, "MOV_LETTERS", 1, 1 },
+        { "letter, cancelled", BriefBearbeiten, 31, e.IBOQueryMOV_LETTERS, "MOV_LETTERS", 2, 0 },
+    };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.name);
+        sql(QStringLiteral("update %1 set NOTES = null where ID = %2").arg(QLatin1String(f.tabelle)).arg(f.id));
+        imEditor = [&] {
+            EXPECT_EQ(e.wwDataSourceAktuellerVorgangskopf.DataSet(), &f.kopf);
+            f.kopf.edit();
+            f.kopf.fieldByName(QStringLiteral("NOTES")).setString(QStringLiteral("bearbeitet"));
+            return f.editor;
+        };
+        ui::test::MessageScript boxen;
+        EXPECT_EQ(f.oeffnen(f.id), f.ergebnis);
+        const bool gespeichert = f.ergebnis > 0;
+        EXPECT_EQ(anzahl(QString::fromLatin1(f.tabelle), QStringLiteral("ID = %1 and NOTES = 'bearbeitet'").arg(f.id)),
+            gespeichert ? 1 : 0);
+        EXPECT_EQ(e.Vorgangsart, vaKeiner);
+    }
+}
+
+TEST_F(VorgangsOperationenTest, AnOrdersSecondFunctionButtonDeliversItUnlessItIsDelivered)
+{
+    sql(QString::fromLatin1(Kette));
+    TDataModuleVorgaenge& e = engine();
+    VorgaengeDienste().Anzeigen_FormMeldungKomplettlieferung = [this] {
+        aufrufe << QStringLiteral("Auswahl");
+        return 0;
+    };
+    editorErgebnis = 21;
+    {
+        SCOPED_TRACE("delivered completely");
+        ui::test::MessageScript boxen;
+        boxen.expect(QStringLiteral("Dieser Auftrag ist bereits komplett geliefert worden!"), ui::Ok);
+        EXPECT_EQ(AuftragBearbeiten(1001), 21);
+    }
+    EXPECT_EQ(aufrufe, QStringList({ QStringLiteral("Auftrag"), QStringLiteral("Bestellvorschlag 1001 1") }));
+    aufrufe.clear();
+    {
+        SCOPED_TRACE("still to deliver: the choice how to deliver");
+        ui::test::MessageScript boxen;
+        EXPECT_EQ(AuftragBearbeiten(1002), 21);
+    }
+    EXPECT_EQ(aufrufe,
+        QStringList(
+            { QStringLiteral("Auftrag"), QStringLiteral("Bestellvorschlag 1002 1"), QStringLiteral("Auswahl") }));
+    EXPECT_EQ(e.Vorgangsart, vaKeiner);
+}
