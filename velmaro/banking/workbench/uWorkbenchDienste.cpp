@@ -2,6 +2,7 @@
 
 #include "velmaro/banking/statement/uFO_KontoUmsatzBearbeitenDM.h"
 #include "velmaro/banking/workbench/uFO_KontoUmsatzBearbeiten01.h"
+#include "velmaro/banking/workbench/uFrameKontenbewegungen.h"
 #include "velmaro/core/uAnwendungsFunktionen.h"
 
 namespace banking {
@@ -9,6 +10,7 @@ namespace banking {
 void BankingWorkbenchEinrichten()
 {
     KontoUmsatzDialogEinrichten();
+    KontenbewegungenFrameRegistrieren();
     AnwendungsFunktionenDienste().DirekteZuordnungDurchfuehren
         = [](fb::Transaction* transaktion, const TBankingRecordIDs& zeilen, const QString& kontoText, int kontoId) {
               return DirekteZuordnungDurchfuehren(

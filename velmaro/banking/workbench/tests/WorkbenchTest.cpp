@@ -5,12 +5,14 @@
 #include "velmaro/banking/workbench/uFO_KontoAuswaehlen01.h"
 #include "velmaro/banking/workbench/uFO_KontoUmsatzBearbeiten01.h"
 #include "velmaro/banking/workbench/uFO_KontoUmsatzDetailEinAusgabe01.h"
+#include "velmaro/banking/workbench/uFrameKontenbewegungen.h"
 #include "velmaro/banking/workbench/uKategorieAuswahl.h"
 #include "velmaro/core/testsupport/ClientDatenbankTest.h"
 
 #include "platform/fb/Statement.h"
 #include "platform/ui/grid/GridView.h"
 #include "platform/ui/grid/SortFilterModel.h"
+#include "platform/ui/testing/FakeFrameHost.h"
 #include "platform/ui/testing/MessageScript.h"
 #include "platform/ui/testing/ModalScript.h"
 #include "platform/ui/testing/UiTest.h"
@@ -21,14 +23,19 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QDir>
 #include <QDoubleSpinBox>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
+#include <QSpinBox>
 #include <QStackedWidget>
+#include <QTabWidget>
 #include <QTableWidget>
+#include <QTemporaryDir>
 
 #include <set>
 
@@ -519,4 +526,201 @@ TEST_F(BuchungTest, NewHandKeptLineTypedAndAssigned)
     EXPECT_EQ(z[0][5].toInt(), 4930);
     EXPECT_DOUBLE_EQ(z[0][6].toDouble(), -25);
     EXPECT_EQ(z[0][7].toInt(), 1);
+}
+
+// ---- frame 34 "Kontenbewegungen"
+
+class FrameTest : public BuchungTest
+{
+protected:
+    static constexpr int Giro = 9201, Tagesgeld = 9202;
+    void SetUp() override
+    {
+        BuchungTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        QString s = QStringLiteral(
+            "update or insert into BAS_CUSTOMERS_BANKACCOUNTS (ID, KIND, STATE, LABEL, ONLINE, FINANCIALACCOUNT, "
+            "BANKNAME, CUSTACCNO, BANKCODE) values (9201, 2, 1, 'Girokonto', 0, 1800, 'Sparkasse', '4711', "
+            "'10020030') matching (ID);"
+            "update or insert into BAS_CUSTOMERS_BANKACCOUNTS (ID, KIND, STATE, LABEL, ONLINE) values (9202, 2, 1, "
+            "'Zz Tagesgeld', 0) matching (ID);"
+            "insert into MOV_BANKINGBALANCES (ID, BANKACCOUNT, BALANCEDATE, BEGINBALANCE, AMOUNT) values (1, 9201, "
+            "'2008-01-01', 1, 1000);");
+        // twelve lines on two accounts: date, amount, account, allocation
+        struct Zeile
+        {
+            int id;
+            const char* datum;
+            double betrag;
+            int konto, zuordnung;
+        };
+        const Zeile fixture[] = { { 1001, "2008-01-15", 200, Giro, 1 }, { 1002, "2008-02-03", -50, Giro, 1 },
+            { 1003, "2008-02-20", 300, Giro, 0 }, { 1004, "2008-03-01", 100, Giro, 0 },
+            { 1005, "2008-03-05", -20, Giro, 1 }, { 1006, "2008-03-10", -30.50, Giro, 0 },
+            { 1007, "2008-03-10", 40, Giro, 2 }, { 1008, "2008-03-31", -10, Giro, 0 },
+            { 1009, "2008-04-02", 5, Giro, 0 }, { 1010, "2008-03-02", 10, Tagesgeld, 0 },
+            { 1011, "2008-03-15", -5, Tagesgeld, 0 }, { 1012, "2008-05-01", 7, Tagesgeld, 0 } };
+        for (const Zeile& z : fixture)
+            s += QStringLiteral("insert into MOV_BANKINGPAYMENTS (ID, BANKACCOUNT, BOOKINGDATE, AMOUNT, PAYMENTTEXT, "
+                                "RECIEVERNAME, ALLOCATION, CATEGORY) values (%1, %2, '%3', %4, 'Zeile %1', "
+                                "'Partner %1', %5, 'Keine');")
+                     .arg(z.id)
+                     .arg(z.konto)
+                     .arg(QLatin1String(z.datum))
+                     .arg(z.betrag, 0, 'f', 2)
+                     .arg(z.zuordnung);
+        sql(s);
+        host_ = std::make_unique<ui::test::FakeFrameHost>(ordner_.path());
+        host_->mainPanel()->resize(1100, 560);
+        FrameKontenbewegungenActivate(host_->mainPanel(), host_.get());
+        f_ = FrameKontenbewegungen();
+        ASSERT_NE(f_, nullptr);
+        f_->HeuteFest = QDate(2008, 3, 13);
+        for (int i = 0; i < f_->Konten.size(); ++i)
+            if (f_->Konten[i].ID == Giro)
+                f_->KontoWaehlen(i);
+        f_->ZeitraumTabWaehlen(TFrameKontenbewegungen::kVariabel);
+    }
+    void TearDown() override
+    {
+        FrameKontenbewegungenFreigeben();
+        host_.reset();
+        BuchungTest::TearDown();
+    }
+    std::vector<int> ids() const
+    {
+        std::vector<int> v;
+        ui::GridView* g = f_->cxGrid1DBTableViewZahlungseingaenge;
+        for (int r = 0; r < g->viewRowCount(); ++r)
+            v.push_back(g->cellValue(r, QStringLiteral("ID")).toInt());
+        return v;
+    }
+    QTemporaryDir ordner_;
+    std::unique_ptr<ui::test::FakeFrameHost> host_;
+    TFrameKontenbewegungen* f_ = nullptr;
+};
+
+TEST_F(FrameTest, PeriodsBalancesAndRunningBalance)
+{
+    EXPECT_EQ(host_->title(), QStringLiteral("Kontenbewegungen"));
+    EXPECT_EQ(f_->LabelUntertitel->text(), QStringLiteral("(Bank: Sparkasse, Kto.: 4711, BLZ: 10020030)"));
+    EXPECT_TRUE(f_->ComboBoxKonto->isVisibleTo(f_));
+    // the default period ends today and starts a month before, plus a day
+    EXPECT_EQ(f_->Von, QDate(2008, 2, 14));
+    EXPECT_EQ(f_->Bis, QDate(2008, 3, 13));
+
+    f_->ZeitraumTabWaehlen(TFrameKontenbewegungen::kMonat);
+    f_->ComboBoxMonat->setCurrentIndex(2);
+    f_->SpinEditMonatJahr->setValue(2008);
+    EXPECT_EQ(f_->Von, QDate(2008, 3, 1));
+    EXPECT_EQ(f_->Bis, QDate(2008, 3, 31));
+    EXPECT_EQ(ids(), (std::vector<int> { 1004, 1005, 1006, 1007, 1008 }));
+    // the opening balance is February's closing balance; the running balance is the hand sum
+    EXPECT_EQ(f_->LabelAnfangssaldo->text(), QStringLiteral("Anfangssaldo am 01.03.2008 (EUR):"));
+    EXPECT_EQ(f_->LabelAnfangssaldoWert->text(), QStringLiteral("1.450,00"));
+    EXPECT_EQ(f_->Saldo, (std::vector<double> { 1550, 1530, 1499.5, 1539.5, 1529.5 }));
+    EXPECT_EQ(
+        f_->cxGrid1DBTableViewZahlungseingaenge->cellText(2, QStringLiteral("xSaldo")), QStringLiteral("1.499,50"));
+    EXPECT_EQ(f_->LabelEndsaldo->text(), QStringLiteral("Endsaldo am 31.03.2008 (EUR):"));
+    EXPECT_EQ(f_->LabelEndsaldoWert->text(), QStringLiteral("1.529,50"));
+    grab(*host_->mainPanel(), "kontenbewegungen-maerz.png");
+
+    struct Fall
+    {
+        TFrameKontenbewegungen::TZeitraum tab;
+        QDate von, bis;
+        std::vector<int> zeilen;
+    };
+    const Fall faelle[] = { { TFrameKontenbewegungen::kTag, QDate(2008, 3, 10), QDate(2008, 3, 10), { 1006, 1007 } },
+        { TFrameKontenbewegungen::kJahr, QDate(2008, 1, 1), QDate(2008, 12, 31),
+            { 1001, 1002, 1003, 1004, 1005, 1006, 1007, 1008, 1009 } },
+        { TFrameKontenbewegungen::kVariabel, QDate(2008, 2, 1), QDate(2008, 2, 29), { 1002, 1003 } } };
+    for (const Fall& fall : faelle) {
+        SCOPED_TRACE(int(fall.tab));
+        f_->ZeitraumTabWaehlen(fall.tab);
+        if (fall.tab == TFrameKontenbewegungen::kTag)
+            f_->DateEditTag->setDate(fall.von);
+        else if (fall.tab == TFrameKontenbewegungen::kJahr)
+            f_->SpinEditJahr->setValue(2008);
+        else {
+            f_->DateEditBis->setDate(fall.bis);
+            f_->DateEditVon->setDate(fall.von);
+        }
+        EXPECT_EQ(f_->Von, fall.von);
+        EXPECT_EQ(f_->Bis, fall.bis);
+        EXPECT_EQ(ids(), fall.zeilen);
+    }
+    EXPECT_EQ(f_->LabelEndsaldoWert->text(), QStringLiteral("1.450,00"));
+
+    // a balance that cannot be read is reported for both ends
+    f_->SqlAnfangssaldo = QStringLiteral("select AMOUNT from KEINE_SALDEN where BANKACCOUNT=:BANK");
+    f_->UmsaetzeLaden();
+    EXPECT_EQ(f_->LabelAnfangssaldo->text(), QStringLiteral("Fehler"));
+    EXPECT_EQ(f_->LabelEndsaldo->text(), QStringLiteral("Fehler"));
+    EXPECT_EQ(f_->LabelEndsaldoWert->text(), QStringLiteral("0,00"));
+}
+
+TEST_F(FrameTest, ActionsSelectionAndNoneAssignment)
+{
+    f_->ZeitraumTabWaehlen(TFrameKontenbewegungen::kMonat);
+    f_->ComboBoxMonat->setCurrentIndex(2);
+    ui::GridView* g = f_->cxGrid1DBTableViewZahlungseingaenge;
+    // a hand-kept active account: new and delete, no retrieval
+    g->focusRow(0);
+    g->selectionModel()->select(g->currentIndex(), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    f_->AktionenAnpassen();
+    EXPECT_FALSE(f_->ActionUmsaetzeAbrufen->isEnabled());
+    EXPECT_TRUE(f_->ActionNeu->isEnabled());
+    EXPECT_TRUE(f_->ActionBearbeiten->isEnabled());
+    EXPECT_TRUE(f_->ActionLoeschen->isEnabled());
+    // two lines: no editing, but the category menus work on both
+    g->selectionModel()->select(g->viewIndex(2, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    f_->AktionenAnpassen();
+    EXPECT_FALSE(f_->ActionBearbeiten->isEnabled());
+    EXPECT_FALSE(f_->ActionLoeschen->isEnabled());
+    EXPECT_TRUE(f_->ActionZuordnen->isEnabled());
+    f_->KategorieMenusAnpassen();
+    ASSERT_EQ(f_->Kategoriemenus.size(), 8);
+    EXPECT_EQ(f_->Kategoriemenus[0]->title(), QStringLiteral("Einnahmen"));
+    EXPECT_EQ(f_->Kategoriemenus[0]->actions().size(), 1); // "Erlöse 19 %" of priority 1
+    {
+        ui::test::MessageScript boxen;
+        boxen.expect(QStringLiteral("endgültig überschrieben"), ui::Yes);
+        f_->ActionKeineZuordnung->trigger();
+    }
+    EXPECT_EQ(zahl(QStringLiteral("select count(*) from MOV_BANKINGPAYMENTS where ID in (1004, 1006) and "
+                                  "ALLOCATION = 0 and CATEGORY = 'Keine'")),
+        2);
+    // nothing selected: nothing to assign
+    g->clearSelection();
+    g->setCurrentIndex(QModelIndex());
+    f_->AktionenAnpassen();
+    EXPECT_FALSE(f_->ActionZuordnen->isEnabled());
+    EXPECT_FALSE(f_->ActionZuordnungsAssistent->isEnabled());
+}
+
+TEST_F(FrameTest, AssistantStepsThroughTheGridSkippingAssignedLines)
+{
+    f_->ZeitraumTabWaehlen(TFrameKontenbewegungen::kMonat);
+    f_->ComboBoxMonat->setCurrentIndex(2);
+    ui::GridView* g = f_->cxGrid1DBTableViewZahlungseingaenge;
+    g->focusKey(1004);
+    g->selectionModel()->select(g->currentIndex(), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    f_->AktionenAnpassen();
+    ui::test::ModalScript modals;
+    modals.on(QStringLiteral("FO_KontoUmsatzBearbeiten01"), [g](QDialog& d) {
+        auto& b = static_cast<TFO_KontoUmsatzBearbeiten01&>(d);
+        EXPECT_EQ(b.cxDBMemoVerwendung->toPlainText(), QStringLiteral("Zeile 1004"));
+        EXPECT_FALSE(b.ActionVorheriger->isEnabled());
+        EXPECT_TRUE(ui::test::trigger(d, QStringLiteral("ActionNaechster")));
+        // 1005 is assigned: the next line is 1006, and the grid follows
+        EXPECT_EQ(b.cxDBMemoVerwendung->toPlainText(), QStringLiteral("Zeile 1006"));
+        EXPECT_EQ(g->focusedKey().toInt(), 1006);
+        EXPECT_TRUE(ui::test::trigger(d, QStringLiteral("ActionNaechster")));
+        EXPECT_EQ(g->focusedKey().toInt(), 1007); // partly assigned lines are visited
+        EXPECT_TRUE(ui::test::trigger(d, QStringLiteral("ActionAbbrechen")));
+    });
+    f_->ActionZuordnungsAssistent->trigger();
+    EXPECT_EQ(g->focusedKey().toInt(), 1007);
 }

@@ -1,0 +1,845 @@
+#include "velmaro/banking/workbench/uFrameKontenbewegungen.h"
+
+#include "platform/fb/Query.h"
+#include "platform/fb/Statement.h"
+#include "platform/rtl/NumberFormat.h"
+#include "platform/ui/core/ActionList.h"
+#include "platform/ui/core/ScreenCursor.h"
+#include "platform/ui/core/Tag.h"
+#include "platform/ui/data/DataSource.h"
+#include "platform/ui/data/RowSource.h"
+#include "platform/ui/grid/DataGrid.h"
+#include "platform/ui/grid/GridView.h"
+#include "velmaro/banking/statement/uFO_KontoUmsatzBearbeitenDM.h"
+#include "velmaro/core/uAnwendungsFunktionen.h"
+#include "velmaro/core/uDataModuleMain.h"
+#include "velmaro/core/uFormMain.h"
+#include "velmaro/core/uFrameRegister.h"
+#ifdef VELMARO_KONTOUMSAETZE_ABRUFEN
+#include "velmaro/banking/online/uFO_KontenUmsaetzeAbrufenDM.h"
+#endif
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLocale>
+#include <QMenu>
+#include <QPainter>
+#include <QPointer>
+#include <QSpinBox>
+#include <QStyledItemDelegate>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace banking {
+
+namespace {
+
+constexpr int kFrameNummer = 34;
+constexpr int kVerrechnungskonto = -100;
+const QString kTitel = QStringLiteral("Kontenbewegungen");
+const QString kBetragsformat = QStringLiteral("#,##0.00");
+
+QPointer<TFrameKontenbewegungen> instanz;
+
+const char* const kMonate[12] = { "Januar", "Februar", "März", "April", "Mai", "Juni", "Juli", "August", "September",
+    "Oktober", "November", "Dezember" };
+
+ui::GridColumn spalte(
+    const char* feld, const QString& caption, int breite, ui::ColumnVisibility sichtbar = ui::ColumnVisibility::Shown)
+{
+    ui::GridColumn c;
+    c.field = QLatin1String(feld);
+    c.caption = caption;
+    c.width = breite;
+    c.visibility = sichtbar;
+    return c;
+}
+
+QVariant wert(const ui::RowSource& s, int zeile, const char* feld)
+{
+    const int i = s.fieldIndex(QLatin1String(feld));
+    return i < 0 ? QVariant() : s.value(zeile, i);
+}
+
+// "Betrag" and "Saldo" red below 0; the assignment state as a coloured mark without text
+class ZellenDelegate : public QStyledItemDelegate
+{
+public:
+    ZellenDelegate(bool zuordnung, QObject* parent)
+        : QStyledItemDelegate(parent)
+        , zuordnung_(zuordnung)
+    {
+    }
+    void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        if (!zuordnung_) {
+            QStyleOptionViewItem o = option;
+            bool ok = false;
+            const double v = index.data(Qt::EditRole).toDouble(&ok);
+            if (ok && v < 0)
+                o.palette.setColor(QPalette::Text, Qt::red);
+            return QStyledItemDelegate::paint(p, o, index);
+        }
+        if (option.state & QStyle::State_Selected)
+            p->fillRect(option.rect, option.palette.highlight());
+        const QVariant z = index.data(Qt::EditRole);
+        const int stand = z.isNull() ? 0 : z.toInt();
+        const QColor farbe = stand == 1 ? QColor(0, 150, 0) : stand == 2 ? QColor(230, 160, 0) : QColor(200, 0, 0);
+        const int d = qMin(option.rect.height() - 6, 10);
+        const QRect r(option.rect.center().x() - d / 2, option.rect.center().y() - d / 2, d, d);
+        p->save();
+        p->setRenderHint(QPainter::Antialiasing);
+        p->setBrush(farbe);
+        p->setPen(farbe.darker());
+        p->drawEllipse(r);
+        p->restore();
+    }
+
+private:
+    bool zuordnung_;
+};
+
+// the legend mark under the list
+QLabel* legende(QWidget* eltern, const QColor& farbe, const QString& text)
+{
+    auto* l = new QLabel(eltern);
+    l->setText(QStringLiteral("<span style=\"color:%1\">&#9679;</span> %2").arg(farbe.name(), text));
+    return l;
+}
+
+} // namespace
+
+TFrameKontenbewegungen::TFrameKontenbewegungen(ui::FrameHost* host, QWidget* parent)
+    : ui::ListFrame(host, QStringLiteral("Kontenbewegungen"), parent)
+{
+    setObjectName(QStringLiteral("FrameKontenbewegungen"));
+    SqlAnfangssaldo = QStringLiteral("select first 1 AMOUNT from MOV_BANKINGBALANCES WHERE (BEGINBALANCE=1) AND "
+                                     "(BANKACCOUNT=:BANK) order by BALANCEDATE");
+    SqlSumme
+        = QStringLiteral("select SUM(AMOUNT) from MOV_BANKINGPAYMENTS WHERE (BOOKINGDATE<:BIS AND BANKACCOUNT=:BANK)");
+    ui::ActionList& a = frameActions();
+    ActionUmsaetzeAbrufen = a.add(QStringLiteral("ActionUmsaetzeAbrufen"), QStringLiteral("Umsätze abrufen"),
+        QKeySequence(Qt::Key_F2), [this] { UmsaetzeAbrufen(); });
+    ActionZuordnungsAssistent = a.add(QStringLiteral("ActionZuordnungsAssistent"),
+        QStringLiteral("Zuordnungs-Assistent"), QKeySequence(Qt::Key_F3), [this] { ZuordnungsAssistent(); });
+    ActionZuordnen = a.add(QStringLiteral("ActionZuordnen"), QStringLiteral("Zuordnen..."), QKeySequence(Qt::Key_F4),
+        [this] { ButtonZuordnen->showMenu(); });
+    ActionNeu
+        = a.add(QStringLiteral("ActionNeu"), QStringLiteral("Neu..."), QKeySequence(Qt::Key_F10), [this] { Neu(); });
+    ActionBearbeiten = a.add(QStringLiteral("ActionBearbeiten"), QStringLiteral("Bearbeiten"),
+        QKeySequence(Qt::Key_F11), [this] { Bearbeiten(); });
+    ActionLoeschen = a.add(
+        QStringLiteral("ActionLoeschen"), QStringLiteral("Löschen"), QKeySequence(Qt::Key_F12), [this] { Loeschen(); });
+    ActionKeineZuordnung = a.add(QStringLiteral("ActionKeineZuordnung"), QStringLiteral("Keine Zuordnung"),
+        QKeySequence(), [this] { KeineZuordnung(); });
+    ActionAnsichtEinzeilig = a.add(QStringLiteral("ActionAnsichtEinzeilig"), QStringLiteral("&Ansicht einzeilig"),
+        QKeySequence(), [this] { AnsichtAnpassen(); });
+    ActionAnsichtEinzeilig->setCheckable(true);
+
+    IBOQueryMOV_BANKINGPAYMENTS
+        = std::make_unique<fb::Query>(DataModuleMain->IB_ConnectionMain, &DataModuleMain->IB_TransactionMain());
+    IBOQueryMOV_BANKINGPAYMENTS->setSql(QStringLiteral(
+        "select * from MOV_BANKINGPAYMENTS WHERE (BOOKINGDATE>=:VON AND BOOKINGDATE<=:BIS AND BANKACCOUNT=:BANK) "
+        "order by BOOKINGDATE, ID"));
+    IBOQueryMOV_BANKINGPAYMENTS->setReadOnly(true);
+    IBOQueryMOV_BANKINGPAYMENTS->setKeyLinks({ QStringLiteral("ID") });
+    DataSourceMOV_BANKINGPAYMENTS = new ui::DataSource(*IBOQueryMOV_BANKINGPAYMENTS, this);
+}
+
+TFrameKontenbewegungen::~TFrameKontenbewegungen()
+{
+    DataSourceMOV_BANKINGPAYMENTS->clearDataSet();
+    IBOQueryMOV_BANKINGPAYMENTS->close();
+}
+
+void TFrameKontenbewegungen::createFrame()
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(2);
+
+    // sub-title, account chooser and the actions
+    auto* kopf = ui::make<QWidget>(this, QStringLiteral("PanelKopf"));
+    auto* kopfZeile = new QHBoxLayout(kopf);
+    kopfZeile->setContentsMargins(4, 2, 4, 2);
+    LabelUntertitel = ui::make<QLabel>(kopf, QStringLiteral("LabelUntertitel"));
+    LabelKonto = ui::make<QLabel>(kopf, QStringLiteral("LabelKonto"), QStringLiteral("Konto:"));
+    ComboBoxKonto = ui::make<QComboBox>(kopf, QStringLiteral("ComboBoxKonto"));
+    ComboBoxKonto->setMinimumWidth(220);
+    kopfZeile->addWidget(LabelUntertitel, 1);
+    kopfZeile->addWidget(LabelKonto);
+    kopfZeile->addWidget(ComboBoxKonto);
+    layout->addWidget(kopf);
+
+    auto* leiste = ui::make<QWidget>(this, QStringLiteral("PanelAktionen"));
+    auto* knoepfe = new QHBoxLayout(leiste);
+    knoepfe->setContentsMargins(4, 0, 4, 0);
+    auto knopf = [leiste](const char* name, QAction* aktion) {
+        auto* b = ui::make<QToolButton>(leiste, QLatin1String(name));
+        aktion->setIconText(aktion->text().remove(u'&'));
+        b->setDefaultAction(aktion);
+        b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        b->setAutoRaise(true);
+        return b;
+    };
+    knoepfe->addWidget(knopf("ButtonUmsaetzeAbrufen", ActionUmsaetzeAbrufen));
+    knoepfe->addWidget(knopf("ButtonZuordnungsAssistent", ActionZuordnungsAssistent));
+    ButtonZuordnen = knopf("ButtonZuordnen", ActionZuordnen);
+    knoepfe->addWidget(ButtonZuordnen);
+    knoepfe->addWidget(knopf("ButtonNeu", ActionNeu));
+    knoepfe->addWidget(knopf("ButtonBearbeiten", ActionBearbeiten));
+    knoepfe->addWidget(knopf("ButtonLoeschen", ActionLoeschen));
+    knoepfe->addStretch(1);
+    layout->addWidget(leiste);
+
+    // the period tabs
+    PageControlZeitraum = ui::make<QTabWidget>(this, QStringLiteral("PageControlZeitraum"));
+    auto seite = [this](const char* name, const QString& titel) {
+        auto* s = ui::make<QWidget>(PageControlZeitraum, QLatin1String(name));
+        auto* z = new QHBoxLayout(s);
+        z->setContentsMargins(4, 2, 4, 2);
+        PageControlZeitraum->addTab(s, titel);
+        return z;
+    };
+    auto datum = [this](const char* name) {
+        auto* d = ui::make<QDateEdit>(this, QLatin1String(name));
+        d->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
+        d->setCalendarPopup(true);
+        return d;
+    };
+    QHBoxLayout* variabel = seite("TabSheetVariabel", QStringLiteral("Variabel"));
+    DateEditVon = datum("DateEditVon");
+    DateEditBis = datum("DateEditBis");
+    variabel->addWidget(new QLabel(QStringLiteral("von:")));
+    variabel->addWidget(DateEditVon);
+    variabel->addWidget(new QLabel(QStringLiteral("bis:")));
+    variabel->addWidget(DateEditBis);
+    variabel->addStretch(1);
+    QHBoxLayout* tag = seite("TabSheetTagesauszug", QStringLiteral("Tagesauszug"));
+    DateEditTag = datum("DateEditTag");
+    tag->addWidget(new QLabel(QStringLiteral("Tag:")));
+    tag->addWidget(DateEditTag);
+    tag->addStretch(1);
+    QHBoxLayout* monat = seite("TabSheetMonatsauszug", QStringLiteral("Monatsauszug"));
+    ComboBoxMonat = ui::make<QComboBox>(this, QStringLiteral("ComboBoxMonat"));
+    for (const char* m : kMonate)
+        ComboBoxMonat->addItem(QString::fromUtf8(m));
+    SpinEditMonatJahr = ui::make<QSpinBox>(this, QStringLiteral("SpinEditMonatJahr"));
+    SpinEditJahr = ui::make<QSpinBox>(this, QStringLiteral("SpinEditJahr"));
+    for (QSpinBox* j : { SpinEditMonatJahr, SpinEditJahr })
+        j->setRange(1990, 2100);
+    monat->addWidget(new QLabel(QStringLiteral("Monat:")));
+    monat->addWidget(ComboBoxMonat);
+    monat->addWidget(new QLabel(QStringLiteral("Jahr:")));
+    monat->addWidget(SpinEditMonatJahr);
+    monat->addStretch(1);
+    QHBoxLayout* jahr = seite("TabSheetJahresauszug", QStringLiteral("Jahresauszug"));
+    jahr->addWidget(new QLabel(QStringLiteral("Jahr:")));
+    jahr->addWidget(SpinEditJahr);
+    jahr->addStretch(1);
+    PageControlZeitraum->setMaximumHeight(PageControlZeitraum->sizeHint().height());
+    layout->addWidget(PageControlZeitraum);
+
+    // the lines
+    cxGrid1 = ui::make<ui::DataGrid>(this, QStringLiteral("cxGrid1"));
+    cxGrid1DBTableViewZahlungseingaenge = cxGrid1->addView(QStringLiteral("cxGrid1DBTableViewZahlungseingaenge"));
+    ui::GridView* v = cxGrid1DBTableViewZahlungseingaenge;
+    v->setDataSource(DataSourceMOV_BANKINGPAYMENTS);
+    std::vector<ui::GridColumn> s;
+    s.push_back(spalte("ALLOCATION", QStringLiteral(" "), 28));
+    // the dates without their time of day
+    auto nurTag = [](const char* feld) {
+        return [feld](const ui::RowSource& q, int zeile) {
+            const QVariant d = wert(q, zeile, feld);
+            return d.isNull() ? QVariant() : QVariant(d.toDate());
+        };
+    };
+    s.push_back(spalte("BOOKINGDATE", QStringLiteral("Buchungsdatum"), 110));
+    s.back().calc = nurTag("BOOKINGDATE");
+    s.push_back(spalte("RECIEVERNAME", QStringLiteral("Empfänger"), 170));
+    s.push_back(spalte("PAYMENTTEXT", QStringLiteral("Verwendungszweck"), 260));
+    s.push_back(spalte("CATEGORY", QStringLiteral("Kategorie"), 150));
+    ui::GridColumn betrag = spalte("AMOUNT", QStringLiteral("Betrag"), 100);
+    betrag.displayFormat = kBetragsformat;
+    betrag.alignment = Qt::AlignRight | Qt::AlignVCenter;
+    betrag.roundCents = true;
+    s.push_back(betrag);
+    ui::GridColumn saldo = spalte("xSaldo", QStringLiteral("Saldo"), 100);
+    saldo.displayFormat = kBetragsformat;
+    saldo.alignment = Qt::AlignRight | Qt::AlignVCenter;
+    saldo.calc = [this](const ui::RowSource& q, int zeile) {
+        if (wert(q, zeile, "BANKACCOUNT").toInt() <= 0 || zeile < 0 || zeile >= int(Saldo.size()))
+            return QVariant();
+        return QVariant(Saldo[size_t(zeile)]);
+    };
+    s.push_back(saldo);
+    s.push_back(spalte("KINDCODE", QStringLiteral("Art"), 80, ui::ColumnVisibility::Offered));
+    s.push_back(spalte("RECIEVERBANKCODE", QStringLiteral("Bankleitzahl"), 90, ui::ColumnVisibility::Offered));
+    s.push_back(spalte("RECIEVERBANKACCOUNT", QStringLiteral("Kontonummer"), 100, ui::ColumnVisibility::Offered));
+    s.push_back(spalte("VALUTADATE", QStringLiteral("Datum Wert"), 95, ui::ColumnVisibility::Offered));
+    s.back().calc = nurTag("VALUTADATE");
+    for (const auto& [feld, titel, zugang] :
+        { std::tuple { "xAbgaenge", "Abgänge -", false }, std::tuple { "xZugaenge", "Zugänge +", true } }) {
+        ui::GridColumn c = spalte(feld, QString::fromUtf8(titel), 100, ui::ColumnVisibility::Offered);
+        c.displayFormat = QStringLiteral("#,##0.00+;#,##0.00-");
+        c.alignment = Qt::AlignRight | Qt::AlignVCenter;
+        const bool z = zugang;
+        c.calc = [z](const ui::RowSource& q, int zeile) {
+            const double b = wert(q, zeile, "AMOUNT").toDouble();
+            return (b > 0) == z ? QVariant(b) : QVariant();
+        };
+        s.push_back(c);
+    }
+    for (const char* feld : { "ID", "LOCATION", "INSERTUSER", "INSERTDATE", "EDITUSER", "BANKACCOUNT", "BANKREC_JOBID",
+             "CURRENCY", "TEXTKEY" })
+        s.push_back(spalte(feld, QLatin1String(feld), 60, ui::ColumnVisibility::Never));
+    v->setColumns(std::move(s));
+    v->setEditable(false);
+    v->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    v->setItemDelegateForColumn(v->columnIndex(QStringLiteral("ALLOCATION")), new ZellenDelegate(true, v));
+    for (const char* feld : { "AMOUNT", "xSaldo" })
+        v->setItemDelegateForColumn(v->columnIndex(QLatin1String(feld)), new ZellenDelegate(false, v));
+    v->footerSummaries() = { { QStringLiteral("AMOUNT"), ui::SummaryKind::Sum, kBetragsformat },
+        { QStringLiteral("xAbgaenge"), ui::SummaryKind::Sum, kBetragsformat },
+        { QStringLiteral("xZugaenge"), ui::SummaryKind::Sum, kBetragsformat } };
+    v->setFooterVisible(true);
+    v->setContextMenuPolicy(Qt::CustomContextMenu);
+    layout->addWidget(cxGrid1, 1);
+    setList(cxGrid1, v, DataSourceMOV_BANKINGPAYMENTS);
+    // the title stays "Kontenbewegungen", without the base's number of entries
+    for (auto signal : { &ui::DataSource::refreshed, &ui::DataSource::opened })
+        connect(DataSourceMOV_BANKINGPAYMENTS, signal, this, [this] {
+            if (this->host() && isVisibleTo(parentWidget()))
+                this->host()->setTitle(kTitel);
+        });
+
+    // legend and balances
+    auto* fuss = ui::make<QWidget>(this, QStringLiteral("PanelSalden"));
+    auto* fussZeile = new QHBoxLayout(fuss);
+    fussZeile->setContentsMargins(4, 2, 4, 2);
+    fussZeile->addWidget(new QLabel(QStringLiteral("Symbolerklärung:"), fuss));
+    fussZeile->addWidget(legende(fuss, QColor(200, 0, 0), QStringLiteral("nicht zugeordnet")));
+    fussZeile->addWidget(legende(fuss, QColor(230, 160, 0), QStringLiteral("teilweise zugeordnet")));
+    fussZeile->addWidget(legende(fuss, QColor(0, 150, 0), QStringLiteral("komplett zugeordnet")));
+    fussZeile->addStretch(1);
+    LabelAnfangssaldo = ui::make<QLabel>(fuss, QStringLiteral("LabelAnfangssaldo"));
+    LabelAnfangssaldoWert = ui::make<QLabel>(fuss, QStringLiteral("LabelAnfangssaldoWert"));
+    LabelEndsaldo = ui::make<QLabel>(fuss, QStringLiteral("LabelEndsaldo"));
+    LabelEndsaldoWert = ui::make<QLabel>(fuss, QStringLiteral("LabelEndsaldoWert"));
+    for (QLabel* l : { LabelAnfangssaldo, LabelAnfangssaldoWert, LabelEndsaldo, LabelEndsaldoWert })
+        fussZeile->addWidget(l);
+    fussZeile->insertSpacing(fussZeile->count() - 2, 16);
+    layout->addWidget(fuss);
+
+    // the category menus of the button and of the grid
+    auto kategorien = [this](QMenu* m) {
+        m->addAction(ActionKeineZuordnung);
+        for (const char* titel : { "Einnahmen", "Ausgaben", "Geld", "Vermögen" }) {
+            QMenu* k = m->addMenu(QString::fromUtf8(titel));
+            ui::setTag(k, 0);
+            Kategoriemenus.append(k);
+        }
+        connect(m, &QMenu::aboutToShow, this, [this] { KategorieMenusAnpassen(); });
+    };
+    PopupMenuZuordnen = new QMenu(this);
+    PopupMenuZuordnen->setObjectName(QStringLiteral("PopupMenuZuordnen"));
+    kategorien(PopupMenuZuordnen);
+    ButtonZuordnen->setMenu(PopupMenuZuordnen);
+    ButtonZuordnen->setPopupMode(QToolButton::MenuButtonPopup);
+    PopupMenuGrid = new QMenu(this);
+    PopupMenuGrid->setObjectName(QStringLiteral("PopupMenuGrid"));
+    PopupMenuGrid->addAction(ActionUmsaetzeAbrufen);
+    PopupMenuGrid->addAction(ActionZuordnungsAssistent);
+    PopupMenuGrid->addSeparator();
+    QMenu* zuordnen = PopupMenuGrid->addMenu(QStringLiteral("Zuordnen..."));
+    zuordnen->setObjectName(QStringLiteral("MenuKontextZuordnen"));
+    kategorien(zuordnen);
+    connect(ActionZuordnen, &QAction::changed, zuordnen,
+        [this, zuordnen] { zuordnen->setEnabled(ActionZuordnen->isEnabled()); });
+    PopupMenuGrid->addSeparator();
+    PopupMenuGrid->addActions({ ActionNeu, ActionBearbeiten, ActionLoeschen });
+    PopupMenuGrid->setDefaultAction(ActionBearbeiten);
+    PopupMenuGrid->addSeparator();
+    PopupMenuGrid->addAction(ActionAnsichtEinzeilig);
+    connect(v, &QWidget::customContextMenuRequested, this,
+        [this, v](const QPoint& p) { PopupMenuGrid->popup(v->viewport()->mapToGlobal(p)); });
+
+    v->onFocusedRowChanged = [this] { AktionenAnpassen(); };
+    v->onSelectionChanged = [this] { AktionenAnpassen(); };
+    v->onDblClick = [this](const QModelIndex&) {
+        if (ActionBearbeiten->isEnabled())
+            Bearbeiten();
+    };
+    connect(ComboBoxKonto, &QComboBox::activated, this, [this](int i) { KontoWaehlen(i); });
+    connect(PageControlZeitraum, &QTabWidget::currentChanged, this, [this](int i) {
+        if (!laden_)
+            ZeitraumTabWaehlen(static_cast<TZeitraum>(i));
+    });
+    for (QDateEdit* d : { DateEditVon, DateEditBis, DateEditTag })
+        connect(d, &QDateEdit::dateChanged, this, [this] {
+            if (!laden_)
+                ZeitraumAusFeldern();
+        });
+    connect(ComboBoxMonat, &QComboBox::currentIndexChanged, this, [this] {
+        if (!laden_)
+            ZeitraumAusFeldern();
+    });
+    for (QSpinBox* j : { SpinEditMonatJahr, SpinEditJahr })
+        connect(j, &QSpinBox::valueChanged, this, [this] {
+            if (!laden_)
+                ZeitraumAusFeldern();
+        });
+    connect(DataSourceMOV_BANKINGPAYMENTS, &ui::DataSource::refreshed, this, [this] {
+        if (!laden_)
+            SaldenAnzeigen();
+    });
+    declareSetting(QStringLiteral("ActionAnsichtEinzeilig"), "checked");
+}
+
+void TFrameKontenbewegungen::AnsichtAnpassen()
+{
+    // lines show on several rows of text unless "&Ansicht einzeilig" is ticked
+    const bool einzeilig = ActionAnsichtEinzeilig->isChecked();
+    cxGrid1DBTableViewZahlungseingaenge->setWordWrap(!einzeilig);
+    cxGrid1DBTableViewZahlungseingaenge->setUniformRowHeights(einzeilig);
+}
+
+QDate TFrameKontenbewegungen::Heute() const
+{
+    return HeuteFest.isValid() ? HeuteFest : QDate::currentDate();
+}
+
+void TFrameKontenbewegungen::KontenLesen()
+{
+    Konten.clear();
+    fb::Cursor q(DataModuleMain->IB_ConnectionMain, &DataModuleMain->IB_TransactionMain());
+    q.setSql(QStringLiteral("select ID, LABEL, STATE, ONLINE, FINANCIALACCOUNT, BANKNAME,  CUSTACCNO, BANKCODE\nfrom "
+                            "BAS_CUSTOMERS_BANKACCOUNTS where (KIND=2) and (ID<>0) order by LABEL"));
+    {
+        fb::CloseAtEnd schliessen { &q };
+        for (q.open(); !q.eof(); q.next()) {
+            auto feld = [&q](const char* name) { return q.fieldByName(QLatin1String(name)); };
+            TKonto k;
+            k.ID = feld("ID").asInteger();
+            k.Aktiv = feld("STATE").asInteger() == 1;
+            k.Bezeichnung = feld("LABEL").asString();
+            k.Online = feld("ONLINE").asInteger() == 1;
+            k.FibuKonto = feld("FINANCIALACCOUNT").asInteger();
+            k.Bankname = feld("BANKNAME").asString();
+            k.Kontonummer = feld("CUSTACCNO").asString();
+            k.Bankleitzahl = feld("BANKCODE").asString();
+            Konten.append(k);
+        }
+    }
+    if (Konten.isEmpty()) {
+        TKonto k;
+        k.Bezeichnung = QStringLiteral("(Kein Konto definiert)");
+        Konten.append(k);
+    }
+    ComboBoxKonto->clear();
+    for (const TKonto& k : Konten)
+        ComboBoxKonto->addItem(k.Bezeichnung + (k.Aktiv ? QStringLiteral(" (aktiv)") : QStringLiteral(" (inaktiv)")));
+    // the last active account in label order, else the first
+    KontoIndex = 0;
+    for (int i = 0; i < Konten.size(); ++i)
+        if (Konten[i].Aktiv)
+            KontoIndex = i;
+    ComboBoxKonto->setCurrentIndex(KontoIndex);
+    const bool mehrere = Konten.size() > 1;
+    ComboBoxKonto->setVisible(mehrere);
+    LabelKonto->setVisible(mehrere);
+    untertitel();
+}
+
+const TFrameKontenbewegungen::TKonto& TFrameKontenbewegungen::Konto() const
+{
+    return Konten[KontoIndex];
+}
+
+void TFrameKontenbewegungen::untertitel()
+{
+    const TKonto& k = Konto();
+    LabelUntertitel->setText(k.ID == kVerrechnungskonto ? QStringLiteral("(internes Verrechnungskonto)")
+                                                        : QStringLiteral("(Bank: ") + k.Bankname
+                + QStringLiteral(", Kto.: ") + k.Kontonummer + QStringLiteral(", BLZ: ") + k.Bankleitzahl + u')');
+}
+
+void TFrameKontenbewegungen::KontoWaehlen(int index)
+{
+    if (index < 0 || index >= Konten.size())
+        return;
+    KontoIndex = index;
+    if (ComboBoxKonto->currentIndex() != index)
+        ComboBoxKonto->setCurrentIndex(index);
+    untertitel();
+    UmsaetzeLaden();
+}
+
+void TFrameKontenbewegungen::ZeitraumSetzen(const QDate& von, const QDate& bis)
+{
+    Von = von;
+    Bis = bis;
+    UmsaetzeLaden();
+}
+
+void TFrameKontenbewegungen::ZeitraumTabWaehlen(TZeitraum tab)
+{
+    laden_ = true;
+    PageControlZeitraum->setCurrentIndex(tab);
+    const QDate heute = Heute();
+    switch (tab) {
+    case kVariabel:
+        DateEditBis->setDate(heute);
+        DateEditVon->setDate(heute.addMonths(-1).addDays(1));
+        break;
+    case kTag:
+        DateEditTag->setDate(heute);
+        break;
+    case kMonat:
+        ComboBoxMonat->setCurrentIndex(heute.month() - 1);
+        SpinEditMonatJahr->setValue(heute.year());
+        break;
+    case kJahr:
+        SpinEditJahr->setValue(heute.year());
+        break;
+    }
+    laden_ = false;
+    ZeitraumAusFeldern();
+}
+
+void TFrameKontenbewegungen::ZeitraumAusFeldern()
+{
+    switch (PageControlZeitraum->currentIndex()) {
+    case kTag:
+        ZeitraumSetzen(DateEditTag->date(), DateEditTag->date());
+        break;
+    case kMonat: {
+        const QDate erster(SpinEditMonatJahr->value(), ComboBoxMonat->currentIndex() + 1, 1);
+        ZeitraumSetzen(erster, erster.addMonths(1).addDays(-1));
+        break;
+    }
+    case kJahr:
+        ZeitraumSetzen(QDate(SpinEditJahr->value(), 1, 1), QDate(SpinEditJahr->value(), 12, 31));
+        break;
+    default:
+        ZeitraumSetzen(DateEditVon->date(), DateEditBis->date());
+        break;
+    }
+}
+
+void TFrameKontenbewegungen::UmsaetzeLaden()
+{
+    const ui::WaitCursor sanduhr;
+    fb::Query& q = *IBOQueryMOV_BANKINGPAYMENTS;
+    {
+        ui::ScrollLock sperre(*this);
+        laden_ = true;
+        q.close();
+        DataModuleMain->IB_TransactionMain().refresh(true);
+        q.paramByName(QStringLiteral("VON")).setDate(Von);
+        q.paramByName(QStringLiteral("BIS")).setDate(Bis);
+        q.paramByName(QStringLiteral("BANK")).setInteger(Konto().ID);
+        q.open();
+        q.fetchAll();
+        laden_ = false;
+    }
+    SaldenAnzeigen();
+    cxGrid1DBTableViewZahlungseingaenge->focusFirst();
+    AktionenAnpassen();
+}
+
+std::optional<double> TFrameKontenbewegungen::AnfangsSaldoErmitteln(const QDate& d)
+{
+    try {
+        fb::Statement s(DataModuleMain->IB_ConnectionMain, &DataModuleMain->IB_TransactionMain());
+        s.setSql(SqlAnfangssaldo);
+        s.paramByName(QStringLiteral("BANK")).setInteger(Konto().ID);
+        s.execute();
+        double saldo = s.hasRow() && !s.fields(0).isNull() ? s.fields(0).asDouble() : 0;
+        s.setSql(SqlSumme);
+        s.paramByName(QStringLiteral("BIS")).setDate(d);
+        s.paramByName(QStringLiteral("BANK")).setInteger(Konto().ID);
+        s.execute();
+        if (s.hasRow() && !s.fields(0).isNull())
+            saldo += s.fields(0).asDouble();
+        return std::llround(saldo * 100.0) / 100.0;
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+void TFrameKontenbewegungen::SaldenAnzeigen()
+{
+    for (QLabel* l : { LabelAnfangssaldo, LabelAnfangssaldoWert, LabelEndsaldo, LabelEndsaldoWert })
+        l->hide();
+    Saldo.clear();
+    fb::Query& q = *IBOQueryMOV_BANKINGPAYMENTS;
+    const int n = q.active() ? q.rowCount() : 0;
+    if (Konto().ID <= 0 || n == 0) {
+        cxGrid1DBTableViewZahlungseingaenge->viewport()->update();
+        return;
+    }
+    auto betragZeigen = [](QLabel* l, std::optional<double> b) {
+        l->setText(rtl::FormatFloat(kBetragsformat, b.value_or(0)));
+        l->setStyleSheet(b && *b < 0 ? QStringLiteral("color: red") : QString());
+        l->show();
+    };
+    const int datum = q.fieldIndex(QStringLiteral("BOOKINGDATE"));
+    const int betrag = q.fieldIndex(QStringLiteral("AMOUNT"));
+    const QDate erster = q.value(0, datum).toDate();
+    Anfangssaldo = AnfangsSaldoErmitteln(Von.isValid() ? Von : erster);
+    // a failed query is reported as such for both balances
+    LabelAnfangssaldo->setText(Anfangssaldo ? QStringLiteral("Anfangssaldo am ")
+                + erster.toString(QStringLiteral("dd.MM.yyyy")) + QStringLiteral(" (EUR):")
+                                            : QStringLiteral("Fehler"));
+    LabelAnfangssaldo->show();
+    betragZeigen(LabelAnfangssaldoWert, Anfangssaldo);
+    qint64 laufend = std::llround(Anfangssaldo.value_or(0) * 100.0);
+    for (int r = 0; r < n; ++r) {
+        laufend += std::llround(q.value(r, betrag).toDouble() * 100.0);
+        Saldo.push_back(static_cast<double>(laufend) / 100.0);
+    }
+    const QDate letzter = q.value(n - 1, datum).toDate();
+    const bool endeBekannt = Anfangssaldo.has_value() && letzter.isValid();
+    LabelEndsaldo->setText(endeBekannt ? QStringLiteral("Endsaldo am ") + letzter.toString(QStringLiteral("dd.MM.yyyy"))
+                + QStringLiteral(" (EUR):")
+                                       : QStringLiteral("Fehler"));
+    LabelEndsaldo->show();
+    betragZeigen(LabelEndsaldoWert, endeBekannt ? std::optional<double>(Saldo.back()) : std::nullopt);
+    cxGrid1DBTableViewZahlungseingaenge->viewport()->update();
+}
+
+QList<int> TFrameKontenbewegungen::GewaehlteZeilen() const
+{
+    QList<int> ids;
+    for (const QVariant& k : cxGrid1DBTableViewZahlungseingaenge->selectedKeys())
+        ids.append(k.toInt());
+    return ids;
+}
+
+void TFrameKontenbewegungen::AktionenAnpassen()
+{
+    const TKonto& k = Konto();
+    const int gewaehlt = int(GewaehlteZeilen().size());
+    ActionUmsaetzeAbrufen->setEnabled(k.Online && k.Aktiv);
+    ActionNeu->setEnabled(k.Aktiv && !k.Online && (k.ID != 0 || Konten.size() > 0));
+    ActionBearbeiten->setEnabled(gewaehlt == 1 && k.Aktiv);
+    ActionLoeschen->setEnabled(gewaehlt == 1 && k.Aktiv && !k.Online);
+    for (QAction* a : { ActionZuordnungsAssistent, ActionZuordnen, ActionKeineZuordnung })
+        a->setEnabled(gewaehlt >= 1);
+}
+
+void TFrameKontenbewegungen::KategorieMenusAnpassen()
+{
+    TBankingRecordIDs ids;
+    for (int id : GewaehlteZeilen())
+        ids.push_back(id);
+    static const char* const kArten[4] = { "Einnahme", "Ausgabe", "Geld", "Vermögen" };
+    for (int i = 0; i < Kategoriemenus.size(); ++i) {
+        QMenu* m = Kategoriemenus[i];
+        const QString titel = m->title();
+        try {
+            AnwendungsFunktionen().FibuKategorieMenusAnpassen(
+                1, QString::fromUtf8(kArten[i % 4]), m, ids, IBOQueryMOV_BANKINGPAYMENTS.get(), Konto().FibuKonto);
+        } catch (const std::exception&) {
+            m->setEnabled(false); // the menu stays empty when the chart cannot be read
+        }
+        if (!ids.empty())
+            m->setTitle(titel);
+    }
+}
+
+void TFrameKontenbewegungen::dialogVorbereiten(TFO_KontoUmsatzBearbeitenDM& dm)
+{
+    // the dialog's previous/next walk the list as the grid shows it
+    dm.UmsatzListeHolen = [this] {
+        fb::Query& q = *IBOQueryMOV_BANKINGPAYMENTS;
+        const QVariant fokus = cxGrid1DBTableViewZahlungseingaenge->focusedKey();
+        {
+            ui::ScrollLock sperre(*this);
+            laden_ = true;
+            DataModuleMain->IB_TransactionMain().refresh(true);
+            q.refresh();
+            q.fetchAll();
+            laden_ = false;
+        }
+        SaldenAnzeigen();
+        if (fokus.isValid())
+            cxGrid1DBTableViewZahlungseingaenge->focusKey(fokus);
+        ui::GridView* v = cxGrid1DBTableViewZahlungseingaenge;
+        TFO_KontoUmsatzBearbeitenDM::TUmsatzListe liste;
+        for (int r = 0; r < v->viewRowCount(); ++r) {
+            const QVariant z = v->cellValue(r, QStringLiteral("ALLOCATION"));
+            liste.Zeilen.append({ v->cellValue(r, QStringLiteral("ID")).toInt(),
+                z.isNull() ? std::optional<short>() : std::optional<short>(short(z.toInt())) });
+        }
+        liste.Fokus = v->focusedRow();
+        return liste;
+    };
+    dm.FokusSetzen = [this](int index) {
+        ui::GridView* v = cxGrid1DBTableViewZahlungseingaenge;
+        v->focusRow(index);
+        v->selectionModel()->select(v->currentIndex(), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    };
+}
+
+void TFrameKontenbewegungen::bearbeiten(bool navigation)
+{
+    const QVariant id = cxGrid1DBTableViewZahlungseingaenge->focusedKey();
+    if (!id.isValid())
+        return;
+    if (KontenUmsatzBearbeiten(
+            nullptr, id.toInt(), navigation, [this](TFO_KontoUmsatzBearbeitenDM& dm) { dialogVorbereiten(dm); })
+        != 0)
+        refreshAndLocate(cxGrid1DBTableViewZahlungseingaenge->focusedKey());
+    SaldenAnzeigen();
+    AktionenAnpassen();
+}
+
+void TFrameKontenbewegungen::ZuordnungsAssistent()
+{
+    bearbeiten(true);
+}
+
+void TFrameKontenbewegungen::Bearbeiten()
+{
+    bearbeiten(false);
+}
+
+void TFrameKontenbewegungen::Neu()
+{
+    const int id = KontenUmsatzNeu(nullptr, Konto().ID);
+    if (id >= 1) {
+        UmsaetzeLaden();
+        cxGrid1DBTableViewZahlungseingaenge->focusKey(id);
+        AktionenAnpassen();
+    }
+}
+
+void TFrameKontenbewegungen::Loeschen()
+{
+    ui::GridView* v = cxGrid1DBTableViewZahlungseingaenge;
+    const QVariant id = v->focusedKey();
+    if (!id.isValid())
+        return;
+    const QVariant naechste = v->nextKeyAfterDelete();
+    if (KontenUmsatzLoeschen(nullptr, id.toInt()) > 0) {
+        UmsaetzeLaden();
+        if (naechste.isValid())
+            v->focusKey(naechste);
+        AktionenAnpassen();
+    }
+}
+
+void TFrameKontenbewegungen::KeineZuordnung()
+{
+    if (DirekteZuordnungDurchfuehren(nullptr, GewaehlteZeilen(), 0, QStringLiteral("Keine")) == 1) {
+        UmsaetzeLaden();
+    }
+}
+
+void TFrameKontenbewegungen::UmsaetzeAbrufen()
+{
+#ifdef VELMARO_KONTOUMSAETZE_ABRUFEN
+    if (uFO_KontenUmsaetzeAbrufenDM::Anzeigen(nullptr) < 1)
+        return;
+#else
+    return;
+#endif
+    // the period up to the last closing balance the bank reported
+    QDate ende = Heute();
+    try {
+        fb::Statement s(DataModuleMain->IB_ConnectionMain, &DataModuleMain->IB_TransactionMain());
+        DataModuleMain->IB_TransactionMain().refresh(true);
+        s.setSql(QStringLiteral("select max(BALANCEDATE) from MOV_BANKINGBALANCES WHERE (BEGINBALANCE=0) AND "
+                                "(BANKACCOUNT=:BANK)"));
+        s.paramByName(QStringLiteral("BANK")).setInteger(Konto().ID);
+        s.execute();
+        if (s.hasRow() && !s.fields(0).isNull())
+            ende = s.fields(0).value().toDate();
+    } catch (const std::exception&) {
+        // without a balance the period ends today
+    }
+    laden_ = true;
+    PageControlZeitraum->setCurrentIndex(kVariabel);
+    DateEditBis->setDate(ende);
+    DateEditVon->setDate(ende.addMonths(-1).addDays(1));
+    laden_ = false;
+    ZeitraumSetzen(DateEditVon->date(), DateEditBis->date());
+    // the assistant opens on the first line not fully assigned
+    ui::GridView* v = cxGrid1DBTableViewZahlungseingaenge;
+    for (int r = 0; r < v->viewRowCount(); ++r)
+        if (v->cellValue(r, QStringLiteral("ALLOCATION")).toInt() != 1) {
+            v->focusRow(r);
+            bearbeiten(true);
+            break;
+        }
+}
+
+void TFrameKontenbewegungen::Aktivieren(QWidget* panel)
+{
+    const ui::WaitCursor sanduhr;
+    createOnce(panel);
+    ActionUmsaetzeAbrufen->setEnabled(false);
+    KontenLesen();
+    restoreSettings();
+    restoreLayouts();
+    AnsichtAnpassen();
+    ZeitraumTabWaehlen(kVariabel);
+    applyHostSwitches(*cxGrid1DBTableViewZahlungseingaenge);
+    cxGrid1DBTableViewZahlungseingaenge->setFooterVisible(true); // the sums are always shown
+    host()->publish({ cxGrid1, cxGrid1DBTableViewZahlungseingaenge, DataSourceMOV_BANKINGPAYMENTS, kTitel });
+    host()->setTitle(kTitel);
+    showInPanel(panel);
+    AktionenAnpassen();
+    cxGrid1DBTableViewZahlungseingaenge->setFocus();
+}
+
+void TFrameKontenbewegungen::Deaktivieren()
+{
+    storeSettings();
+    storeLayouts();
+    IBOQueryMOV_BANKINGPAYMENTS->close();
+    hideFromPanel();
+}
+
+TFrameKontenbewegungen* FrameKontenbewegungen()
+{
+    return instanz.data();
+}
+
+bool FrameKontenbewegungenActivate(QWidget* panel, ui::FrameHost* host)
+{
+    if (!instanz) {
+        ui::FrameHost* h = host ? host : static_cast<ui::FrameHost*>(FormMain);
+        if (!h)
+            return false;
+        instanz = new TFrameKontenbewegungen(h);
+    }
+    instanz->Aktivieren(panel);
+    return false;
+}
+
+bool FrameKontenbewegungenDeactivate()
+{
+    if (instanz && instanz->isVisible())
+        instanz->Deaktivieren();
+    return false;
+}
+
+void FrameKontenbewegungenFreigeben()
+{
+    delete instanz.data();
+}
+
+void KontenbewegungenFrameRegistrieren()
+{
+    FrameRegistrieren(kFrameNummer,
+        { QStringLiteral("FrameKontenbewegungen"), [](QWidget* panel) { FrameKontenbewegungenActivate(panel); },
+            [] { FrameKontenbewegungenDeactivate(); } });
+}
+
+} // namespace banking
