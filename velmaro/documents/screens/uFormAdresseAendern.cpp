@@ -36,7 +36,7 @@ TFormAdresseAendern::TFormAdresseAendern(QWidget* parent)
     addFooterButton(ActionOK, QStringLiteral("RzBitBtnOK"), true);
     addFooterButton(ActionAbbrechen, QStringLiteral("RzBitBtnAbbrechen"));
     setEnterAsTab(true);
-    resize(510, 300);
+    resize(520, 300);
 }
 
 void TFormAdresseAendern::ActionOKExecute()

@@ -7,6 +7,7 @@
 #include "platform/ui/data/DataSource.h"
 #include "platform/ui/data/FieldLink.h"
 #include "platform/ui/data/LookupCombo.h"
+#include "velmaro/core/uAnwendungsFunktionen.h"
 #include "velmaro/core/uAnwendungsparameter.h"
 #include "velmaro/core/uDataModuleMain.h"
 #include "velmaro/core/uFormMainWerte.h"
@@ -14,6 +15,7 @@
 #include "velmaro/documents/engine/uDataModuleVorgaenge.h"
 #include "velmaro/documents/screens/uFormAuswahlAdressenaenderung.h"
 #include "velmaro/documents/screens/uFormMeldungKundenauswahl.h"
+#include "velmaro/documents/screens/uMaskenLink.h"
 #include "velmaro/documents/screens/uVorgangsMaskenDienste.h"
 #include "velmaro/partners/uDokumenteOrdner.h"
 #include "velmaro/partners/uFormKundenDialog.h"
@@ -28,6 +30,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QRadioButton>
 #include <QSignalBlocker>
 #include <QTimer>
@@ -46,20 +49,6 @@ QLabel* beschriftung(QWidget* parent, const QString& text, int x, int y, int w =
     auto* l = new QLabel(text, parent);
     l->setGeometry(x, y, w, 21);
     return l;
-}
-
-QLabel* link(QWidget* parent, const QString& name, const QString& text)
-{
-    auto* l = ui::make<QLabel>(parent, name);
-    l->setText(QStringLiteral("<a href=\"#\">") + text.toHtmlEscaped() + QStringLiteral("</a>"));
-    l->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
-    return l;
-}
-
-void linkText(QLabel* l, const QString& text)
-{
-    l->setText(QStringLiteral("<a href=\"#\">") + text.toHtmlEscaped() + QStringLiteral("</a>"));
-    l->setProperty("linkText", text);
 }
 
 // the value of an option row read by its id in the main transaction; invalid without a row
@@ -95,7 +84,7 @@ TFrameVorgangAdresseingabe::TFrameVorgangAdresseingabe(QWidget* parent)
     : ui::Frame(parent)
 {
     setObjectName(QStringLiteral("FrameVorgangAdresseingabe"));
-    setMinimumSize(490, 222);
+    setMinimumSize(500, 222);
     DataSourceKopf = new ui::DataSource(this);
 
     // lookups and master queries; their connection is the program's one
@@ -145,8 +134,8 @@ TFrameVorgangAdresseingabe::TFrameVorgangAdresseingabe(QWidget* parent)
     auto* ueberschrift = ui::make<QLabel>(
         this, QStringLiteral("LabelUeberschrift"), QStringLiteral(" Sie können die Kundendaten eingeben oder    "));
     ueberschrift->setGeometry(4, 2, ueberschrift->sizeHint().width(), 20);
-    RzURLLabelStammdaten
-        = link(this, QStringLiteral("RzURLLabelStammdaten"), QStringLiteral("aus den Stammdaten wählen..."));
+    RzURLLabelStammdaten = ui::make<TMaskenLink>(
+        this, QStringLiteral("RzURLLabelStammdaten"), QStringLiteral("aus den Stammdaten wählen..."));
     RzURLLabelStammdaten->setGeometry(
         4 + ueberschrift->sizeHint().width(), 2, RzURLLabelStammdaten->sizeHint().width(), 20);
     connect(RzURLLabelStammdaten, &QLabel::linkActivated, this, [this] { StammdatenWaehlen(); });
@@ -178,7 +167,7 @@ TFrameVorgangAdresseingabe::TFrameVorgangAdresseingabe(QWidget* parent)
 
     // company panel
     PanelFirma = ui::make<QWidget>(this, QStringLiteral("PanelFirma"));
-    PanelFirma->setGeometry(0, 50, 490, 144);
+    PanelFirma->setGeometry(0, 50, 500, 144);
     beschriftung(PanelFirma, QStringLiteral("Firmenname:"), 8, 2);
     wwDBEditVornameFirma = bindEdit(PanelFirma, QStringLiteral("wwDBEditVornameFirma"), "NAME2", { 142, 2, 95, 21 });
     wwDBEditNameFirma = bindEdit(PanelFirma, QStringLiteral("wwDBEditNameFirma"), "NAME1", { 142, 2, 257, 21 });
@@ -193,8 +182,8 @@ TFrameVorgangAdresseingabe::TFrameVorgangAdresseingabe(QWidget* parent)
     wwDBEditPLZFirma = bindEdit(PanelFirma, QStringLiteral("wwDBEditPLZFirma"), "ZIPCODE", { 206, 74, 60, 21 });
     wwDBEditOrtFirma = bindEdit(PanelFirma, QStringLiteral("wwDBEditOrtFirma"), "CITY", { 270, 74, 129, 21 });
     LabelKontaktperson = beschriftung(PanelFirma, QStringLiteral("Kontaktperson:"), 8, 98);
-    RzURLLabelKontakt = link(PanelFirma, QStringLiteral("RzURLLabelKontakt"), QStringLiteral("(neu...)"));
-    linkText(RzURLLabelKontakt, QStringLiteral("(neu...)"));
+    RzURLLabelKontakt
+        = ui::make<TMaskenLink>(PanelFirma, QStringLiteral("RzURLLabelKontakt"), QStringLiteral("(neu...)"));
     RzURLLabelKontakt->setGeometry(8, 116, 100, 18);
     connect(RzURLLabelKontakt, &QLabel::linkActivated, this, [this] { KontaktLinkKlick(); });
     wwDBLookupComboAnsprechpartner
@@ -217,7 +206,7 @@ TFrameVorgangAdresseingabe::TFrameVorgangAdresseingabe(QWidget* parent)
 
     // private panel
     PanelPrivatkunde = ui::make<QWidget>(this, QStringLiteral("PanelPrivatkunde"));
-    PanelPrivatkunde->setGeometry(0, 50, 490, 144);
+    PanelPrivatkunde->setGeometry(0, 50, 500, 144);
     beschriftung(PanelPrivatkunde, QStringLiteral("Anrede / Titel:"), 8, 2);
     wwDBComboBoxAnredePrivat
         = bindAuswahl(PanelPrivatkunde, QStringLiteral("wwDBComboBoxAnredePrivat"), "ADDRESS", { 142, 2, 125, 21 });
@@ -240,7 +229,8 @@ TFrameVorgangAdresseingabe::TFrameVorgangAdresseingabe(QWidget* parent)
     PanelPrivatkunde->hide();
 
     // below the panels
-    RzURLLabelFelderLeeren = link(this, QStringLiteral("RzURLLabelFelderLeeren"), QStringLiteral("Felder leeren"));
+    RzURLLabelFelderLeeren
+        = ui::make<TMaskenLink>(this, QStringLiteral("RzURLLabelFelderLeeren"), QStringLiteral("Felder leeren"));
     RzURLLabelFelderLeeren->setGeometry(8, 198, 90, 20);
     connect(RzURLLabelFelderLeeren, &QLabel::linkActivated, this, [this] {
         FelderLeeren();
@@ -248,14 +238,14 @@ TFrameVorgangAdresseingabe::TFrameVorgangAdresseingabe(QWidget* parent)
     });
     CheckBoxKundeSpeichern = ui::make<QCheckBox>(
         this, QStringLiteral("CheckBoxKundeSpeichern"), QStringLiteral("Kunden in den Stammdaten speichern"));
-    CheckBoxKundeSpeichern->setGeometry(96, 198, CheckBoxKundeSpeichern->sizeHint().width(), 20);
+    CheckBoxKundeSpeichern->setGeometry(92, 198, CheckBoxKundeSpeichern->sizeHint().width(), 20);
     connect(CheckBoxKundeSpeichern, &QCheckBox::clicked, this, [this](bool an) {
         const int kunde = wert("CUSTID").toInt();
         RzURLLabelWeitereKundendaten->setVisible(an ? kunde < 1 : kunde > 0);
     });
-    RzURLLabelWeitereKundendaten
-        = link(this, QStringLiteral("RzURLLabelWeitereKundendaten"), QStringLiteral("weitere Kundendaten..."));
-    RzURLLabelWeitereKundendaten->setGeometry(486 - RzURLLabelWeitereKundendaten->sizeHint().width(), 198,
+    RzURLLabelWeitereKundendaten = ui::make<TMaskenLink>(
+        this, QStringLiteral("RzURLLabelWeitereKundendaten"), QStringLiteral("weitere Kundendaten..."));
+    RzURLLabelWeitereKundendaten->setGeometry(496 - RzURLLabelWeitereKundendaten->sizeHint().width(), 198,
         RzURLLabelWeitereKundendaten->sizeHint().width(), 20);
     RzURLLabelWeitereKundendaten->hide();
     connect(RzURLLabelWeitereKundendaten, &QLabel::linkActivated, this, [this] { WeitereKundendatenAnzeigen(); });
@@ -278,6 +268,18 @@ TFrameVorgangAdresseingabe::TFrameVorgangAdresseingabe(QWidget* parent)
     });
     connect(DataSourceKopf, &ui::DataSource::fieldChanged, this, [this](int f) { feldGeaendert(f); });
     kontaktTippModus();
+
+    PopupMenuFirma = new QMenu(this);
+    PopupMenuFirma->setObjectName(QStringLiteral("PopupMenuFirma"));
+    MenuKundenAnrufen = PopupMenuFirma->addMenu(QStringLiteral("&Kunden anrufen..."));
+    MenuKundenAnrufen->setObjectName(QStringLiteral("MenuKundenAnrufen"));
+    MenuEmailSenden = PopupMenuFirma->addMenu(QStringLiteral("E-Mail senden an Kunde"));
+    MenuEmailSenden->setObjectName(QStringLiteral("MenuEmailSenden"));
+    PanelFirma->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(PanelFirma, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+        KontextmenueAnpassen();
+        PopupMenuFirma->popup(PanelFirma->mapToGlobal(pos));
+    });
 }
 
 TFrameVorgangAdresseingabe::~TFrameVorgangAdresseingabe()
@@ -505,7 +507,7 @@ void TFrameVorgangAdresseingabe::LayoutAnpassen(bool mitKunde)
     if (!mitKunde) {
         kontaktTippModus();
         RzURLLabelKontakt->hide();
-        linkText(RzURLLabelKontakt, QStringLiteral("(neu...)"));
+        RzURLLabelKontakt->setLinkText(QStringLiteral("(neu...)"));
         CheckBoxKundeSpeichern->setChecked(false);
         CheckBoxKundeSpeichern->setEnabled(false);
         CheckBoxKundeSpeichern->setVisible(editorModus_);
@@ -530,13 +532,13 @@ void TFrameVorgangAdresseingabe::LayoutAnpassen(bool mitKunde)
         kontaktTippModus();
         RzURLLabelKontakt->setVisible(kontakte);
         if (kontakte)
-            linkText(RzURLLabelKontakt, QStringLiteral("(andere)"));
+            RzURLLabelKontakt->setLinkText(QStringLiteral("(andere)"));
     } else if (!kontakte) {
         kontaktTippModus();
         RzURLLabelKontakt->hide();
     } else {
         kontaktListenModus();
-        linkText(RzURLLabelKontakt, QStringLiteral("(neu...)"));
+        RzURLLabelKontakt->setLinkText(QStringLiteral("(neu...)"));
         RzURLLabelKontakt->show();
     }
 }
@@ -738,8 +740,8 @@ void TFrameVorgangAdresseingabe::AufAenderungDerAnsprechpartnerdatenReagieren()
 
 void TFrameVorgangAdresseingabe::KontaktLinkKlick()
 {
-    const QString t = RzURLLabelKontakt->property("linkText").toString();
-    if (t == QLatin1String("(neu...)")) {
+    const QString t = RzURLLabelKontakt->linkText();
+    if (t == QStringLiteral("(neu...)")) {
         wwDBLookupComboAnsprechpartner->hide();
         inEdit();
         gemerkterKontakt_ = wert("CONTACTID").isNull() ? -1 : wert("CONTACTID").toInt();
@@ -747,18 +749,18 @@ void TFrameVorgangAdresseingabe::KontaktLinkKlick()
         for (const char* f : { "CONTACTADDR", "CONTACTNAME1", "CONTACTNAME2" })
             setzen(f, QVariant());
         kontaktTippModus();
-        linkText(RzURLLabelKontakt, QStringLiteral("(zurück)"));
-    } else if (t == QLatin1String("(zurück)")) {
+        RzURLLabelKontakt->setLinkText(QStringLiteral("(zurück)"));
+    } else if (t == QStringLiteral("(zurück)")) {
         if (wert("CONTACTID").toInt() == kOhneStammdaten && gemerkterKontakt_ == -1) {
             kontaktTippModus();
             if (IBOQueryKontakte->active() && !IBOQueryKontakte->isEmpty())
-                linkText(RzURLLabelKontakt, QStringLiteral("(andere)"));
+                RzURLLabelKontakt->setLinkText(QStringLiteral("(andere)"));
             return;
         }
         inEdit();
         setzen("CONTACTID", gemerkterKontakt_);
         kontaktListenModus();
-        linkText(RzURLLabelKontakt, QStringLiteral("(neu...)"));
+        RzURLLabelKontakt->setLinkText(QStringLiteral("(neu...)"));
         kontaktGeaendert_ = false;
         if (!kundeGeaendert_) {
             CheckBoxKundeSpeichern->setChecked(false);
@@ -766,7 +768,7 @@ void TFrameVorgangAdresseingabe::KontaktLinkKlick()
         }
     } else {
         kontaktListenModus();
-        linkText(RzURLLabelKontakt, QStringLiteral("(zurück)"));
+        RzURLLabelKontakt->setLinkText(QStringLiteral("(zurück)"));
     }
 }
 
@@ -781,6 +783,22 @@ void TFrameVorgangAdresseingabe::plzOrtSuchen(bool ort)
     OrtPLZSuche(wert("COUNTRY").toString(), plz, stadt, ergebnis, ort ? 1 : 0);
     if (!ergebnis.isEmpty())
         setzen(ort ? "ZIPCODE" : "CITY", ergebnis);
+}
+
+void TFrameVorgangAdresseingabe::KontextmenueAnpassen()
+{
+    fb::Query* aktuell
+        = DataModuleVorgaenge ? DataModuleVorgaenge->wwDataSourceAktuellerVorgangskopf.DataSet() : nullptr;
+    if (!aktuell || !aktuell->active())
+        return;
+    try {
+        TAnwendungsFunktionen& f = AnwendungsFunktionen();
+        const QString name = aktuell->fieldByName(QStringLiteral("NAME1")).asString();
+        f.AnrufMenusAnpassen(0, name, MenuKundenAnrufen, *aktuell, QStringLiteral("CUSTID"));
+        f.EmailMenusAnpassen(0, name, MenuEmailSenden, *aktuell, QStringLiteral("CUSTID"));
+    } catch (...) {
+        // the menus stay as they were; the address itself is not affected
+    }
 }
 
 // ---------------------------------------------------------------- clearing

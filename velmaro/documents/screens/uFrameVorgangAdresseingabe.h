@@ -16,7 +16,9 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QWidget;
+class TMaskenLink;
 namespace fb {
 class Query;
 class Transaction;
@@ -45,7 +47,7 @@ public:
     // the customer row and the customer's contacts, in the main transaction
     std::unique_ptr<fb::Query> IBOQueryBAS_CUSTOMERS, IBOQueryKontakte;
 
-    QLabel* RzURLLabelStammdaten; // "aus den Stammdaten wählen..."
+    TMaskenLink* RzURLLabelStammdaten; // "aus den Stammdaten wählen..."
     QLabel* LabelKundennummer; // the customer number, or "-------"
     QLineEdit* EditKundennummer;
     QWidget* RzDBRadioGroupKundenart;
@@ -61,7 +63,7 @@ public:
     QLineEdit* wwDBEditPLZFirma;
     QLineEdit* wwDBEditOrtFirma;
     QLabel* LabelKontaktperson;
-    QLabel* RzURLLabelKontakt; // "(neu...)", "(zurück)" or "(andere)"
+    TMaskenLink* RzURLLabelKontakt; // "(neu...)", "(zurück)" or "(andere)"
     ui::ValueListCombo* wwDBLookupComboAnsprechpartner; // CONTACTID
     QLabel* LabelAnredeVorNachname;
     QComboBox* wwDBComboBoxAnredeKontakt;
@@ -77,9 +79,13 @@ public:
     QLineEdit* wwDBEditPLZPrivat;
     QLineEdit* wwDBEditOrtPrivat;
     // below the panels
-    QLabel* RzURLLabelFelderLeeren;
+    TMaskenLink* RzURLLabelFelderLeeren;
     QCheckBox* CheckBoxKundeSpeichern; // "Kunden in den Stammdaten speichern"
-    QLabel* RzURLLabelWeitereKundendaten;
+    TMaskenLink* RzURLLabelWeitereKundendaten;
+    // the company panel's context menu: calling and mailing the document's customer
+    QMenu* PopupMenuFirma;
+    QMenu* MenuKundenAnrufen;
+    QMenu* MenuEmailSenden;
 
     // mode 0 the document editor (the engine's current header), 1 and 2 the partial delivery
     // and partial invoice (kopf: their header; nothing is written to the master)
@@ -102,6 +108,8 @@ public:
     void StammdatenWaehlen(); // "aus den Stammdaten wählen..."
     void KundennummerEingegeben();
     void KontaktLinkKlick();
+    // fills the context menu for the customer of the engine's current header
+    void KontextmenueAnpassen();
 
     bool editorModus() const { return editorModus_; }
     bool kundeGeaendert() const { return kundeGeaendert_; }

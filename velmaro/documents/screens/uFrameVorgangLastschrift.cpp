@@ -8,6 +8,7 @@
 #include "platform/ui/data/FieldLink.h"
 #include "velmaro/core/uDataModuleMain.h"
 #include "velmaro/documents/engine/uDataModuleVorgaenge.h"
+#include "velmaro/documents/screens/uMaskenLink.h"
 #include "velmaro/documents/screens/uVorgangsMaskenDienste.h"
 
 #include <QCheckBox>
@@ -85,8 +86,8 @@ TFrameVorgangLastschrift::TFrameVorgangLastschrift(QWidget* parent)
         g->addWidget(CheckBoxFesterTermin, r, 0);
         g->addWidget(wwDBDateTimePickerTermin, r, 1);
     }
-    RzURLLabelBankverbindungen = ui::make<QLabel>(RzGroupBoxLastschrift, QStringLiteral("RzURLLabelBankverbindungen"),
-        QStringLiteral("<a href=\"#\">Bankverbindungen<br>bearbeiten...</a>"));
+    RzURLLabelBankverbindungen = ui::make<TMaskenLink>(RzGroupBoxLastschrift,
+        QStringLiteral("RzURLLabelBankverbindungen"), QStringLiteral("Bankverbindungen\r\nbearbeiten..."));
     g->addWidget(RzURLLabelBankverbindungen, g->rowCount(), 1, Qt::AlignRight);
     g->setRowStretch(g->rowCount(), 1);
 

@@ -12,6 +12,7 @@ class QComboBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
+class TMaskenLink;
 namespace fb {
 class Query;
 }
@@ -42,7 +43,7 @@ public:
     QLineEdit* wwDBEditVerwendungszweck2;
     QCheckBox* CheckBoxFesterTermin;
     ui::DbDateEdit* wwDBDateTimePickerTermin;
-    QLabel* RzURLLabelBankverbindungen;
+    TMaskenLink* RzURLLabelBankverbindungen;
 
     // binds to the header and fills the account list
     void Aktivieren();

@@ -15,6 +15,7 @@
 #include "velmaro/core/uDataModuleMain.h"
 #include "velmaro/documents/engine/uDataModuleVorgaenge.h"
 #include "velmaro/documents/screens/uFormGeleisteteZahlungen.h"
+#include "velmaro/documents/screens/uMaskenLink.h"
 #include "velmaro/documents/screens/uVorgangsMaskenDienste.h"
 
 #include <QGridLayout>
@@ -47,13 +48,6 @@ std::unique_ptr<fb::Query> lookupAbfrage(const QString& sql)
     q->setSql(sql);
     q->setFetchWholeRows(true);
     return q;
-}
-
-QLabel* link(QWidget* parent, const QString& name, const QString& text)
-{
-    auto* l = ui::make<QLabel>(parent, name, QStringLiteral("<a href=\"#\">") + text.toHtmlEscaped() + "</a>");
-    l->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
-    return l;
 }
 
 const char* seitenName(int art)
@@ -208,11 +202,11 @@ TFrameVorgangsKopfDaten::TFrameVorgangsKopfDaten(QWidget* parent)
             auto* links = new QWidget(s);
             auto* h = new QHBoxLayout(links);
             h->setContentsMargins(0, 0, 0, 0);
-            RzURLLabelGeleisteteZahlungen = link(
+            RzURLLabelGeleisteteZahlungen = ui::make<TMaskenLink>(
                 links, QStringLiteral("RzURLLabelGeleisteteZahlungen"), QStringLiteral("(Geleistete Zahlungen...)"));
             RzURLLabelGeleisteteZahlungen->hide();
-            RzURLLabelMahnhistory
-                = link(links, QStringLiteral("RzURLLabelMahnhistory"), QStringLiteral("Mahnhistory..."));
+            RzURLLabelMahnhistory = ui::make<TMaskenLink>(
+                links, QStringLiteral("RzURLLabelMahnhistory"), QStringLiteral("Mahnhistory..."));
             h->addWidget(RzURLLabelGeleisteteZahlungen);
             h->addStretch(1);
             h->addWidget(RzURLLabelMahnhistory);

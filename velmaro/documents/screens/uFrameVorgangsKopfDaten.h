@@ -16,6 +16,7 @@ class QLabel;
 class QLineEdit;
 class QStackedWidget;
 class QWidget;
+class TMaskenLink;
 namespace fb {
 class Query;
 }
@@ -50,8 +51,8 @@ public:
     QLabel* LabelZahlungsstatus;
     ui::LookupCombo* wwDBLookupComboZahlungsbedingungRechnung;
     QLineEdit* EditKundenReferenzRechnung; // the order's CUSTORDERNO of a 1:1 invoice
-    QLabel* RzURLLabelGeleisteteZahlungen;
-    QLabel* RzURLLabelMahnhistory;
+    TMaskenLink* RzURLLabelGeleisteteZahlungen;
+    TMaskenLink* RzURLLabelMahnhistory;
 
     // the payment state at activation, updated whenever this frame changes PAYSTATE
     unsigned char ZahlungsstatusAlt = 0;

@@ -11,10 +11,12 @@
 #include "platform/ui/testing/MessageScript.h"
 #include "platform/ui/testing/ModalScript.h"
 #include "platform/ui/testing/UiTest.h"
+#include "velmaro/core/uAnwendungsparameter.h"
 #include "velmaro/core/uGlobalTeile.h"
 #include "velmaro/documents/screens/uFormAdresseAendern.h"
 #include "velmaro/documents/screens/uFormAuswahlAdressenaenderung.h"
 #include "velmaro/documents/screens/uFrameVorgangAdresseingabe.h"
+#include "velmaro/documents/screens/uMaskenLink.h"
 #include "velmaro/documents/screens/uVorgangsMaskenDienste.h"
 #include "velmaro/partners/uDokumenteOrdner.h"
 
@@ -149,7 +151,7 @@ TEST_F(AdresseingabeTest, TakingACustomerFillsAddressAndTermsOfTheKind)
         if (f.art == vaRechnung) {
             // the quote in the order keeps its terms; the invoice keeps its delivery term
             EXPECT_EQ(zahl(QStringLiteral("select DELCONDITION from MOV_ORDERS where ID = 1101")), 22);
-            frame.resize(490, 225);
+            frame.resize(500, 225);
             aufnehmen(&frame, QStringLiteral("adresse-rahmen-kunde.png"));
         }
         frame.Deaktivieren(false);
@@ -363,4 +365,113 @@ TEST_F(AdresseingabeTest, AFailedCustomerRollsBackToTheSavepointAndReleasesIt)
     // the savepoint is gone
     EXPECT_ANY_THROW(engine().SavepointZuruecksetzen(QStringLiteral("FormAdresse")));
     engine().IB_TransactionVorgang.rollback();
+}
+
+TEST_F(AdresseingabeTest, NewContactAndBackRestoresTheChosenContact)
+{
+    sql(QStringLiteral("update BAS_CUSTOMERS set CUSTKIND = 0 where ID = 501"));
+    fb::Query& kopf = dokument(vaAuftrag);
+    TFrameVorgangAdresseingabe frame;
+    frame.show();
+    frame.Aktivieren(0);
+    frame.KundenUebernehmen(501, true);
+    EXPECT_EQ(feld(kopf, "CONTACTID").toInt(), 601);
+    EXPECT_EQ(feld(kopf, "CONTACTNAME1").toString(), QStringLiteral("Auftrag"));
+    EXPECT_FALSE(frame.wwDBLookupComboAnsprechpartner->isHidden());
+    EXPECT_EQ(frame.RzURLLabelKontakt->linkText(), QStringLiteral("(neu...)"));
+
+    // "(neu...)": a typed contact
+    emit frame.RzURLLabelKontakt->linkActivated(QStringLiteral("#"));
+    EXPECT_EQ(feld(kopf, "CONTACTID").toInt(), TFrameVorgangAdresseingabe::kOhneStammdaten);
+    EXPECT_TRUE(feld(kopf, "CONTACTNAME1").isNull());
+    EXPECT_FALSE(frame.wwDBEditNachnameKontakt->isHidden());
+    EXPECT_EQ(frame.RzURLLabelKontakt->linkText(), QStringLiteral("(zurück)"));
+    ueberschreiben(frame.wwDBComboBoxAnredeKontakt->lineEdit(), QStringLiteral("Herr"));
+    ueberschreiben(frame.wwDBEditNachnameKontakt, QStringLiteral("Neumann"));
+    emit frame.wwDBEditNachnameKontakt->editingFinished();
+    emit frame.wwDBComboBoxAnredeKontakt->lineEdit()->editingFinished();
+    EXPECT_TRUE(frame.kontaktGeaendert());
+    frame.resize(500, 225);
+    aufnehmen(&frame, QStringLiteral("adresse-neuer-kontakt.png"));
+
+    // "(zurück)": the contact chosen before
+    emit frame.RzURLLabelKontakt->linkActivated(QStringLiteral("#"));
+    EXPECT_EQ(feld(kopf, "CONTACTID").toInt(), 601);
+    EXPECT_FALSE(frame.kontaktGeaendert());
+    EXPECT_FALSE(frame.wwDBLookupComboAnsprechpartner->isHidden());
+    frame.Deaktivieren(false);
+    engine().IB_TransactionVorgang.rollback();
+}
+
+TEST_F(AdresseingabeTest, ATypedContactOfANewCustomerIsSavedWithIt)
+{
+    fb::Query& kopf = dokument(vaAuftrag);
+    TFrameVorgangAdresseingabe frame;
+    frame.show();
+    frame.Aktivieren(0);
+    nameEingeben(frame.wwDBEditNameFirma, QStringLiteral("Kontakt GmbH"));
+    ueberschreiben(frame.wwDBComboBoxAnredeKontakt->lineEdit(), QStringLiteral("Frau"));
+    emit frame.wwDBComboBoxAnredeKontakt->lineEdit()->editingFinished();
+    ueberschreiben(frame.wwDBEditNachnameKontakt, QStringLiteral("Kontaktfrau"));
+    ui::test::click(frame.CheckBoxKundeSpeichern);
+    EXPECT_EQ(frame.Deaktivieren(true), 1);
+    const int kunde = feld(kopf, "CUSTID").toInt();
+    const int kontakt = feld(kopf, "CONTACTID").toInt();
+    ASSERT_GT(kunde, 0);
+    ASSERT_GT(kontakt, 0);
+    pruefen(zeile(QStringLiteral("select * from BAS_CUSTOMERS_CONTACTS where ID = %1").arg(kontakt)),
+        { { "CUSTID", kunde }, { "CONTADDR", QStringLiteral("Frau") },
+            { "CONTNAME1", QStringLiteral("Kontaktfrau") } });
+    engine().IB_TransactionVorgang.rollback();
+}
+
+TEST_F(AdresseingabeTest, ADifferentDiscountIsAnnouncedOnlyAfterAnEarlierCustomer)
+{
+    sql(QStringLiteral("update BAS_CUSTOMERS set DISCOUNT = 3 where ID = 504"));
+    dokument(vaAuftrag);
+    TFrameVorgangAdresseingabe frame;
+    frame.Aktivieren(0);
+    {
+        // no customer before: no warning
+        ui::test::MessageScript boxen;
+        frame.KundenUebernehmen(501, true);
+        EXPECT_EQ(engine().KundeID, 501);
+    }
+    ui::test::MessageScript boxen;
+    boxen.expect(QStringLiteral("hat einen voreingestellten Rabatt"), ui::Ok);
+    frame.KundenUebernehmen(504, true);
+    frame.Deaktivieren(false);
+    engine().IB_TransactionVorgang.rollback();
+}
+
+TEST_F(AdresseingabeTest, ACustomerNumberIsTakenFromTheMaster)
+{
+    Global->Anwendungsparameter->SetEingabeKundennummer(true);
+    struct Fall
+    {
+        const char* eingabe;
+        const char* meldung; // empty: no message
+        int kunde;
+    } faelle[] = {
+        { "504", "", 504 },
+        { "12a", "Geben Sie bitte einen ganzzahligen Wert ein!", 0 },
+        { "999", "Es wurde kein Kunde mit der Kundennummer: 999 gefunden!", 0 },
+    };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.eingabe);
+        fb::Query& kopf = dokument(vaAuftrag);
+        TFrameVorgangAdresseingabe frame;
+        frame.show();
+        frame.Aktivieren(0);
+        ASSERT_TRUE(frame.EditKundennummer->isVisibleTo(&frame));
+        ui::test::MessageScript boxen;
+        if (*f.meldung)
+            boxen.expect(QLatin1String(f.meldung), ui::Ok);
+        ueberschreiben(frame.EditKundennummer, QLatin1String(f.eingabe));
+        emit frame.EditKundennummer->editingFinished();
+        EXPECT_EQ(feld(kopf, "CUSTID").toInt(), f.kunde);
+        frame.Deaktivieren(false);
+        engine().IB_TransactionVorgang.rollback();
+    }
+    Global->Anwendungsparameter->SetEingabeKundennummer(false);
 }

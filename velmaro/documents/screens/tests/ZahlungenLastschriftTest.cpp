@@ -9,6 +9,7 @@
 #include "platform/ui/testing/UiTest.h"
 #include "velmaro/documents/screens/uFormGeleisteteZahlungen.h"
 #include "velmaro/documents/screens/uFrameVorgangLastschrift.h"
+#include "velmaro/documents/screens/uMaskenLink.h"
 #include "velmaro/documents/screens/uVorgangsMaskenDienste.h"
 
 #include <QCheckBox>
