@@ -40,7 +40,13 @@
 
 namespace {
 
-enum : int { tabGrund = 0, tabNetzwerk = 1, tabKalender = 2, tabESR = 3, tabSonstiges = 4 };
+enum : int {
+    tabGrund = TEinstellungenGruppe::SeiteGrund,
+    tabNetzwerk = TEinstellungenGruppe::SeiteNetzwerk,
+    tabKalender = TEinstellungenGruppe::SeiteKalender,
+    tabESR = TEinstellungenGruppe::SeiteESR,
+    tabSonstiges = TEinstellungenGruppe::SeiteSonstiges
+};
 
 // the colour boxes: caption, control, option, calendar entry kind
 struct TFarbFeld
@@ -134,11 +140,42 @@ TEinstellungenGruppe::TEinstellungenGruppe(
     Tabs = new QTabWidget(seite);
     Tabs->setObjectName(QStringLiteral("RzGroupBarEinstellungenTabs"));
     layout->addWidget(Tabs);
+    aufbauen();
+}
+
+TEinstellungenGruppe::TEinstellungenGruppe(QTabWidget* seiten, TFO_KonfigurationFirmendatenDM& dm)
+    : seite_(seiten)
+    , dm_(dm)
+{
+    Tabs = seiten;
+    aufbauen();
+}
+
+void TEinstellungenGruppe::aufbauen()
+{
     grundAufbauen();
     netzwerkAufbauen();
     kalenderAufbauen();
     esrAufbauen();
     sonstigesAufbauen();
+    SeitenSichtbarkeitAnwenden();
+}
+
+void TEinstellungenGruppe::seiteHinzufuegen(Seite seite, QWidget* tab, const QString& titel)
+{
+    Seiten[size_t(seite)] = tab;
+    Tabs->addTab(tab, titel);
+}
+
+void TEinstellungenGruppe::SeitenSichtbarkeitAnwenden()
+{
+    const TAnwendungsparameter* p = Global ? Global->Anwendungsparameter.get() : nullptr;
+    const bool sms = p && p->SMS();
+    const bool vorgabe = p && p->StandardKundeBeiRechnung();
+    GruppeSMS->setVisible(sms);
+    GruppeVorgabe->setVisible(vorgabe);
+    Tabs->setTabVisible(Tabs->indexOf(Seiten[SeiteESR]), SchweizVersion);
+    Tabs->setTabVisible(Tabs->indexOf(Seiten[SeiteSonstiges]), sms || vorgabe);
 }
 
 void TEinstellungenGruppe::grundAufbauen()
@@ -228,7 +265,7 @@ void TEinstellungenGruppe::grundAufbauen()
         for (QLabel* l : LabelMahngebuehr)
             l->setText(t);
     });
-    Tabs->addTab(tab, QStringLiteral("Grundeinstellungen"));
+    seiteHinzufuegen(SeiteGrund, tab, QStringLiteral("Grundeinstellungen"));
 }
 
 void TEinstellungenGruppe::kalenderAufbauen()
@@ -262,7 +299,7 @@ void TEinstellungenGruppe::kalenderAufbauen()
     }
     v->addWidget(texte);
     v->addStretch(1);
-    Tabs->addTab(tab, QStringLiteral("Kalender"));
+    seiteHinzufuegen(SeiteKalender, tab, QStringLiteral("Kalender"));
 }
 
 std::function<int()>& EinstellungenKundenSuche()
@@ -327,7 +364,7 @@ void TEinstellungenGruppe::netzwerkAufbauen()
     QObject::connect(OptimierungAktiv, &QRadioButton::clicked, tab, [freigeben] { freigeben(true); });
     QObject::connect(OptimierungAus, &QRadioButton::clicked, tab, [freigeben] { freigeben(false); });
     QObject::connect(OptimierungAktiv, &QRadioButton::toggled, tab, [freigeben] { freigeben(false); });
-    Tabs->addTab(tab, QStringLiteral("Netzwerk-Einstellungen"));
+    seiteHinzufuegen(SeiteNetzwerk, tab, QStringLiteral("Netzwerk-Einstellungen"));
 }
 
 void TEinstellungenGruppe::vorgabeKundeZeigen(int id)
@@ -404,7 +441,7 @@ void TEinstellungenGruppe::esrAufbauen()
     g->addWidget(pfad, 6, 0, 1, 2);
     g->setRowStretch(7, 1);
     g->setColumnStretch(1, 1);
-    Tabs->addTab(tab, QStringLiteral("ESR Einstellungen"));
+    seiteHinzufuegen(SeiteESR, tab, QStringLiteral("ESR Einstellungen"));
 }
 
 void TEinstellungenGruppe::sonstigesAufbauen()
@@ -412,6 +449,7 @@ void TEinstellungenGruppe::sonstigesAufbauen()
     auto* tab = mit(new QWidget(Tabs), "RzGroupEinstellungen_Sonstiges");
     auto* v = new QVBoxLayout(tab);
     auto* vorgabe = new QGroupBox(QStringLiteral(" Vorgabewert Rechnung "), tab);
+    GruppeVorgabe = vorgabe;
     auto* vl = new QVBoxLayout(vorgabe);
     VorgabeKunde = new QCheckBox(QStringLiteral("Bei Erstellung einer neuen Rechnung soll automatisch folgender Kunde "
                                                 "eingetragen werden:"),
@@ -429,6 +467,7 @@ void TEinstellungenGruppe::sonstigesAufbauen()
         vorgabeKundeZeigen(id);
     });
     auto* sms = new QGroupBox(QStringLiteral(" SMS-Versand "), tab);
+    GruppeSMS = sms;
     auto* g = new QGridLayout(sms);
     SMSAnbieter = new QComboBox(sms);
     SMSAnbieter->addItem(QStringLiteral("(keiner)"), QString());
@@ -451,7 +490,7 @@ void TEinstellungenGruppe::sonstigesAufbauen()
     g->setColumnStretch(1, 1);
     v->addWidget(sms);
     v->addStretch(1);
-    Tabs->addTab(tab, QStringLiteral("Sonstiges"));
+    seiteHinzufuegen(SeiteSonstiges, tab, QStringLiteral("Sonstiges"));
 }
 
 void TEinstellungenGruppe::FarbeSetzen(int index, int colorref)
@@ -551,7 +590,7 @@ bool TEinstellungenGruppe::fehler(int tab, QWidget* feld, const QString& text)
 {
     if (zeigen_)
         zeigen_();
-    Tabs->setCurrentIndex(tab);
+    Tabs->setCurrentWidget(Seiten[size_t(tab)]);
     if (feld)
         feld->setFocus();
     MeldungAnzeigen(text);

@@ -12,6 +12,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -30,6 +31,8 @@ public:
     // fills `seite`; `zeigen` brings the page to the front before a message
     TEinstellungenGruppe(QWidget* seite, TFO_KonfigurationFirmendatenDM& dm, std::function<void()> zeigen);
     TEinstellungenGruppe(TFO_KonfigurationFirmendaten01& form, TFO_KonfigurationFirmendatenDM& dm);
+    // adds its pages to `seiten` itself (a dialog with one row of pages)
+    TEinstellungenGruppe(QTabWidget* seiten, TFO_KonfigurationFirmendatenDM& dm);
 
     bool auslesen() override;
     bool pruefen() override;
@@ -39,7 +42,12 @@ public:
     void FarbeSetzen(int index, int colorref);
     int Farbe(int index) const { return farben_[size_t(index)]; }
 
+    // the pages in the order grundeinstellungen, netzwerk, kalender, ESR, sonstiges
+    enum Seite : int { SeiteGrund, SeiteNetzwerk, SeiteKalender, SeiteESR, SeiteSonstiges };
     QTabWidget* Tabs = nullptr;
+    std::array<QWidget*, 5> Seiten {};
+    // ESR only in Swiss installations; "Sonstiges" with the groups the installation offers
+    void SeitenSichtbarkeitAnwenden();
     QLineEdit *Laenderkuerzel = nullptr, *Waehrungskuerzel = nullptr, *StdLieferzeit = nullptr, *MwSt1 = nullptr,
               *MwSt2 = nullptr;
     QComboBox *Preisformat = nullptr, *StdEinheit = nullptr, *StdZahlungsart = nullptr, *StdLieferbedingung = nullptr;
@@ -62,6 +70,7 @@ public:
     QLineEdit *SMSBenutzer = nullptr, *SMSPasswort = nullptr, *SMSAbsender = nullptr;
     QLabel* SMSPasswortGespeichert = nullptr;
     // default invoice customer (option 600); the chosen id, 0 none
+    QGroupBox *GruppeVorgabe = nullptr, *GruppeSMS = nullptr;
     QCheckBox* VorgabeKunde = nullptr;
     QLabel* VorgabeKundeAnschrift = nullptr;
     int VorgabeKundeId = 0;
@@ -71,6 +80,8 @@ public:
     QCheckBox* Events = nullptr;
 
 private:
+    void aufbauen();
+    void seiteHinzufuegen(Seite seite, QWidget* tab, const QString& titel);
     void grundAufbauen();
     void kalenderAufbauen();
     void esrAufbauen();

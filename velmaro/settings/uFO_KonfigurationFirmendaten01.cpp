@@ -286,9 +286,25 @@ void TFO_KonfigurationFirmendaten01::IndividuelleFelderAusAuftragAuswerten(bool 
     }
 }
 
-void TFO_KonfigurationFirmendaten01::VorlagenAuslesen(const QString& kategorie)
+QList<TVorlagenEintrag> VorlagenDerKategorie(const QString& kategorie)
 {
     const QString ordner = output::KategorieOrdner(output::TVorlagenKategorie(kategorie.toInt()));
+    const QStringList dateien
+        = QDir(ordner).entryList({ QStringLiteral("*.RTM") }, QDir::Files, QDir::Unsorted | QDir::IgnoreCase);
+    QList<TVorlagenEintrag> eintraege;
+    for (const QString& datei : dateien) {
+        const QString wert = datei.left(datei.size() - 4);
+        const int punkt = wert.indexOf(QLatin1Char('.'));
+        const int sprache = punkt >= 0 ? wert.mid(punkt + 1).toInt() : 0;
+        const QString text = wert.left(punkt >= 0 ? punkt : wert.size())
+            + (sprache >= 1 && sprache <= 7 ? output::SprachBeschriftung(sprache, oberflaechenSprache()) : QString());
+        eintraege.append({ text, wert });
+    }
+    return eintraege;
+}
+
+void TFO_KonfigurationFirmendaten01::VorlagenAuslesen(const QString& kategorie)
+{
     std::vector<size_t> ziele;
     for (size_t i = 0; i < StdVorlagen().size(); ++i)
         if (QLatin1String(StdVorlagen()[i].kategorie) == kategorie) {
@@ -296,19 +312,11 @@ void TFO_KonfigurationFirmendaten01::VorlagenAuslesen(const QString& kategorie)
             ComboVorlagen[i]->clear();
             vorlagenWerte_[i].clear();
         }
-    const QStringList dateien
-        = QDir(ordner).entryList({ QStringLiteral("*.RTM") }, QDir::Files, QDir::Unsorted | QDir::IgnoreCase);
-    for (const QString& datei : dateien) {
-        const QString wert = datei.left(datei.size() - 4);
-        const int punkt = wert.indexOf(QLatin1Char('.'));
-        const int sprache = punkt >= 0 ? wert.mid(punkt + 1).toInt() : 0;
-        const QString text = wert.left(punkt >= 0 ? punkt : wert.size())
-            + (sprache >= 1 && sprache <= 7 ? output::SprachBeschriftung(sprache, oberflaechenSprache()) : QString());
+    for (const TVorlagenEintrag& e : VorlagenDerKategorie(kategorie))
         for (size_t i : ziele) {
-            ComboVorlagen[i]->addItem(text);
-            vorlagenWerte_[i] << wert;
+            ComboVorlagen[i]->addItem(e.text);
+            vorlagenWerte_[i] << e.wert;
         }
-    }
     for (size_t i : ziele)
         ComboVorlagen[i]->setCurrentIndex(-1);
 }

@@ -56,6 +56,16 @@ struct TStdVorlage
     int option;
 };
 
+// one template of a category folder: what a drop-down shows ("Rechnung (deutsch)") and the
+// name stored in the option ("Rechnung Standard.01")
+struct TVorlagenEintrag
+{
+    QString text;
+    QString wert;
+};
+// the templates of a category ("01" .. "07") in the folder of the client database in use
+QList<TVorlagenEintrag> VorlagenDerKategorie(const QString& kategorie);
+
 class TFO_KonfigurationFirmendaten01 : public ui::DialogBase
 {
     Q_OBJECT
