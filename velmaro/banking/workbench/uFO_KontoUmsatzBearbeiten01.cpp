@@ -124,6 +124,15 @@ TFO_KontoUmsatzBearbeiten01::TFO_KontoUmsatzBearbeiten01(TFO_KontoUmsatzBearbeit
     cxImageComboBoxMehrwertsteuer
         = ui::make<QComboBox>(PageControlOben, QStringLiteral("cxImageComboBoxMehrwertsteuer"));
     zahlungsdialoge::MehrwertsteuerFuellen(*cxImageComboBoxMehrwertsteuer);
+    // the input help (F1)
+    cxDBTextEditEmpfaenger->setToolTip(
+        QStringLiteral("Geben Sie hier den Namen des Empfängers|bzw. Auftraggebers ein."));
+    cxDBDateEditBuchungsdatum->setToolTip(QStringLiteral("Geben Sie hier das Datum der Buchung ein."));
+    cxDBMemoVerwendung->setToolTip(QStringLiteral("Der Verwendungszweck der Buchung."));
+    cxDBCurrencyEditBetrag->setToolTip(
+        QStringLiteral("Der Betrag der Buchung: positiv für Eingänge,|negativ für Ausgänge."));
+    cxImageComboBoxMehrwertsteuer->setToolTip(
+        QStringLiteral("Wählen Sie hier den Mehrwertsteuersatz,|mit dem der Betrag verbucht wird."));
     LabelMehrwertsteuer = new QLabel(QStringLiteral("MwSt-Satz:"), PageControlOben);
     LabelKontoBLZ = new QLabel(QStringLiteral("Kontonr./BLZ:"), PageControlOben);
     LabelWertstellung = new QLabel(QStringLiteral("Wertstellung:"), PageControlOben);
@@ -331,7 +340,9 @@ void TFO_KontoUmsatzBearbeiten01::UmsatzAnzeigen()
         };
         cxDBTextEditEmpfaenger->setText(feld("RECIEVERNAME").asString());
         cxDBDateEditBuchungsdatum->setDate(feld("BOOKINGDATE").value().toDate());
-        cxDBDateEditWertstellung->setDate(feld("VALUTADATE").value().toDate());
+        wertstellung_ = feld("VALUTADATE").value().toDate();
+        buchungsdatum_ = feld("BOOKINGDATE").value().toDate();
+        cxDBDateEditWertstellung->setDate(wertstellung_.isValid() ? wertstellung_ : buchungsdatum_);
         cxDBTextEditEmpfKonto->setText(zahl("RECIEVERBANKACCOUNT"));
         cxDBTextEditEmpfBLZ->setText(zahl("RECIEVERBANKCODE"));
         cxDBMemoVerwendung->setPlainText(feld("PAYMENTTEXT").asString());
@@ -663,7 +674,15 @@ bool TFO_KontoUmsatzBearbeiten01::feldSchreiben()
     };
     s.paramByName(QStringLiteral("NAME")).setString(cxDBTextEditEmpfaenger->text());
     s.paramByName(QStringLiteral("BDATUM")).setDate(cxDBDateEditBuchungsdatum->date());
-    s.paramByName(QStringLiteral("WDATUM")).setDate(cxDBDateEditWertstellung->date());
+    // the value date follows a changed booking date; an untouched empty one stays empty
+    const QDate buchung = cxDBDateEditBuchungsdatum->date();
+    const QDate wert = buchung != buchungsdatum_                                 ? buchung
+        : cxDBDateEditWertstellung->date() != buchung || wertstellung_.isValid() ? cxDBDateEditWertstellung->date()
+                                                                                 : QDate();
+    if (wert.isValid())
+        s.paramByName(QStringLiteral("WDATUM")).setDate(wert);
+    else
+        s.paramByName(QStringLiteral("WDATUM")).clear();
     s.paramByName(QStringLiteral("KONTO")).setValue(zahl(cxDBTextEditEmpfKonto->text()));
     s.paramByName(QStringLiteral("BLZ")).setValue(zahl(cxDBTextEditEmpfBLZ->text()));
     s.paramByName(QStringLiteral("TEXT")).setString(cxDBMemoVerwendung->toPlainText());
@@ -675,6 +694,8 @@ bool TFO_KontoUmsatzBearbeiten01::feldSchreiben()
     dm_.Umsatz.Betrag = betrag;
     dm_.Umsatz.Buchungsdatum = cxDBDateEditBuchungsdatum->date();
     dm_.Umsatz.Zahlungstext = cxDBMemoVerwendung->toPlainText();
+    buchungsdatum_ = buchung;
+    wertstellung_ = wert;
     return true;
 }
 

@@ -6,6 +6,7 @@
 // through the statement-line engine, in its transaction.
 #include "platform/ui/core/DialogBase.h"
 
+#include <QDate>
 #include <QList>
 #include <QString>
 
@@ -108,6 +109,7 @@ private:
     void navigationAnpassen();
 
     TFO_KontoUmsatzBearbeitenDM& dm_;
+    QDate buchungsdatum_, wertstellung_; // as read (an empty value date stays invalid)
     int kategorieCode_ = 0;
     QString kategorieText_;
     bool auswerten_ = false; // the category follows the rows: no question

@@ -512,11 +512,11 @@ TEST_F(BuchungTest, NewHandKeptLineTypedAndAssigned)
     });
     const int id = KontenUmsatzNeu(nullptr, Hausbank);
     ASSERT_GT(id, 0);
-    const auto z
-        = zeilen(QStringLiteral("select B.RECIEVERNAME, B.PAYMENTTEXT, B.AMOUNT, B.CATEGORY, B.ALLOCATION, "
-                                "P.ACCOUNTNO, P.AMOUNT, P.VATCODE from MOV_BANKINGPAYMENTS B join MOV_PAYMENTS "
-                                "P on (P.BANKINGPAYMENTID = B.ID) where B.ID = %1")
-                     .arg(id));
+    const auto z = zeilen(
+        QStringLiteral("select B.RECIEVERNAME, B.PAYMENTTEXT, B.AMOUNT, B.CATEGORY, B.ALLOCATION, "
+                       "P.ACCOUNTNO, P.AMOUNT, P.VATCODE, B.VALUTADATE from MOV_BANKINGPAYMENTS B join MOV_PAYMENTS "
+                       "P on (P.BANKINGPAYMENTID = B.ID) where B.ID = %1")
+            .arg(id));
     ASSERT_EQ(z.size(), 1u);
     EXPECT_EQ(z[0][0].toString(), QStringLiteral("Bürohaus Becker"));
     EXPECT_EQ(z[0][1].toString(), QStringLiteral("Papier"));
@@ -526,6 +526,68 @@ TEST_F(BuchungTest, NewHandKeptLineTypedAndAssigned)
     EXPECT_EQ(z[0][5].toInt(), 4930);
     EXPECT_DOUBLE_EQ(z[0][6].toDouble(), -25);
     EXPECT_EQ(z[0][7].toInt(), 1);
+    EXPECT_TRUE(z[0][8].isNull()); // an untouched booking date leaves the value date empty
+}
+
+TEST_F(BuchungTest, SplitRowsAddedByHandAndCustomerSuggestionOffset)
+{
+    umsatz(930, 150, QStringLiteral("Zwei Posten"), 2);
+    position(9301, 930, 0, 0, 4400, 1, 100);
+    ui::test::ModalScript modals;
+    modals.on(QStringLiteral("FO_KontoUmsatzBearbeiten01"), [](QDialog& d) {
+        auto& f = static_cast<TFO_KontoUmsatzBearbeiten01&>(d);
+        f.cxPopupEditKategorie->setText(QStringLiteral("Splittbuchung"));
+        EXPECT_EQ(f.PageControlZuordnung->currentWidget(), f.TabSheetSplitt);
+        EXPECT_TRUE(ui::test::trigger(d, QStringLiteral("ActionNeueEinAusgabe")));
+        EXPECT_EQ(f.cxGridPositionen->rowCount(), 2);
+        EXPECT_TRUE(ui::test::trigger(d, QStringLiteral("ActionOK")));
+    });
+    modals.on(QStringLiteral("FO_KontoUmsatzDetailEinAusgabe01"), [](QDialog& d) {
+        auto& f = static_cast<TFO_KontoUmsatzDetailEinAusgabe01&>(d);
+        EXPECT_DOUBLE_EQ(f.cxDBCalcEditBetrag->value(), 50); // what the line still lacks
+        f.Kategorie->setText(QStringLiteral("Bürobedarf"));
+        EXPECT_TRUE(ui::test::trigger(d, QStringLiteral("ActionOK")));
+    });
+    EXPECT_EQ(KontenUmsatzBearbeiten(nullptr, 930, false), 1);
+    EXPECT_EQ(zahl(QStringLiteral("select count(*) from MOV_PAYMENTS where BANKINGPAYMENTID = 930")), 2);
+    EXPECT_EQ(zahl(QStringLiteral("select ALLOCATION from MOV_BANKINGPAYMENTS where ID = 930")), 1);
+    EXPECT_EQ(zeilen(QStringLiteral("select CATEGORY from MOV_BANKINGPAYMENTS where ID = 930"))[0][0].toString(),
+        QStringLiteral("Splittbuchung"));
+
+    // the amount does not fit invoice 4713: its customer is proposed and offset without a message
+    rechnung(4713, 300);
+    umsatz(931, 100, QStringLiteral("RE 4713"));
+    ui::test::ModalScript kunde;
+    kunde.on(QStringLiteral("FO_KontoUmsatzBearbeiten01"), [](QDialog& d) {
+        auto& f = static_cast<TFO_KontoUmsatzBearbeiten01&>(d);
+        EXPECT_EQ(f.LabelVorschlag->text(),
+            QStringLiteral("Zahlung von Kunde Anna Amsel (Nr.: 10601), ggf. Rechnungen ausbuchen"));
+        EXPECT_TRUE(ui::test::trigger(d, QStringLiteral("ActionOK")));
+    });
+    EXPECT_EQ(KontenUmsatzBearbeiten(nullptr, 931, false), 1);
+    EXPECT_EQ(zahl(QStringLiteral("select count(*) from MOV_PAYMENTS where BANKINGPAYMENTID = 931 and INVID = 4713 "
+                                  "and AMOUNT = 100")),
+        1);
+    EXPECT_EQ(zahl(QStringLiteral("select PAYSTATE from MOV_INVOICES where ID = 4713")), 20);
+}
+
+TEST_F(BuchungTest, NextWithAFailingCheckStaysOnTheLine)
+{
+    umsatz(940, -25, QStringLiteral("Erstattung"), 0, QStringLiteral("2031-03-10"));
+    umsatz(941, 10, QStringLiteral("Danach"), 0, QStringLiteral("2031-03-11"));
+    ui::test::MessageScript boxen;
+    boxen.expect(QStringLiteral("negativen Betrag einer Einnahmenkategorie"), ui::No);
+    ui::test::ModalScript modals;
+    modals.on(QStringLiteral("FO_KontoUmsatzBearbeiten01"), [this](QDialog& d) {
+        auto& f = static_cast<TFO_KontoUmsatzBearbeiten01&>(d);
+        f.cxPopupEditKategorie->setText(QStringLiteral("Erlöse 19 %"));
+        EXPECT_TRUE(ui::test::trigger(d, QStringLiteral("ActionNaechster")));
+        EXPECT_EQ(fokusZeile_, 940);
+        EXPECT_EQ(f.cxDBMemoVerwendung->toPlainText(), QStringLiteral("Erstattung"));
+        EXPECT_TRUE(ui::test::trigger(d, QStringLiteral("ActionAbbrechen")));
+    });
+    EXPECT_EQ(KontenUmsatzBearbeiten(nullptr, 940, true, liste(940)), 0);
+    EXPECT_EQ(zahl(QStringLiteral("select count(*) from MOV_PAYMENTS where BANKINGPAYMENTID = 940")), 0);
 }
 
 // ---- frame 34 "Kontenbewegungen"
