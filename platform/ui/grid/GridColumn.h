@@ -23,7 +23,8 @@ enum class ColumnVisibility {
 
 enum class SortDirection { None, Ascending, Descending };
 
-// how a cell of the column is edited in place (Auto: by the field's kind)
+// how a cell of the column is edited in place (Auto: by the field's kind); a Check column
+// shows a check box in place of the text
 enum class EditorKind { Auto, Text, Number, Date, Check, ValueList, Lookup };
 
 // the lookup a Lookup cell chooses from

@@ -276,9 +276,15 @@ QVariant RowSourceModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid())
         return {};
+    // check cells show a box, not a text
+    const bool check = columns_[size_t(index.column())].editor == EditorKind::Check;
     switch (role) {
     case Qt::DisplayRole:
-        return displayText(index.column(), value(index.row(), index.column()));
+        return check ? QVariant(QString()) : QVariant(displayText(index.column(), value(index.row(), index.column())));
+    case Qt::CheckStateRole:
+        if (!check)
+            return {};
+        return value(index.row(), index.column()).toBool() ? Qt::Checked : Qt::Unchecked;
     case Qt::EditRole:
     case ValueRole:
         return value(index.row(), index.column());

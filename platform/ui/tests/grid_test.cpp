@@ -263,6 +263,20 @@ TEST_F(Grid, DataSetFilterOfAnInMemoryTable)
     EXPECT_EQ(view->viewRowCount(), 9);
 }
 
+TEST_F(Grid, CheckColumnsShowABox)
+{
+    std::vector<ui::GridColumn> cols = view->columns();
+    cols[0].editor = ui::EditorKind::Check; // ID: 0 unchecked, any other value checked
+    view->setColumns(cols);
+    view->sortBy("ID", ui::SortDirection::Ascending);
+    const QModelIndex erste = view->viewIndex(0, 0);
+    EXPECT_EQ(erste.data(Qt::CheckStateRole).toInt(), int(Qt::Checked));
+    EXPECT_TRUE(erste.data(Qt::DisplayRole).toString().isEmpty());
+    // other columns keep their text and show no box
+    EXPECT_FALSE(view->viewIndex(0, 1).data(Qt::CheckStateRole).isValid());
+    EXPECT_FALSE(view->viewIndex(0, 1).data(Qt::DisplayRole).toString().isEmpty());
+}
+
 TEST_F(Grid, KeysSelectionAndDelete)
 {
     view->sortBy("ID", ui::SortDirection::Descending);
