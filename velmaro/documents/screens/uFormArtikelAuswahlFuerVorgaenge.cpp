@@ -19,6 +19,7 @@
 
 #include <QCheckBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QVBoxLayout>
 
 #include <map>
@@ -69,10 +70,9 @@ TFormArtikelAuswahlFuerVorgaenge::TFormArtikelAuswahlFuerVorgaenge(int modus, QW
     {
         std::vector<ui::GridColumn> sp(5);
         sp[0].field = S("TMPSELECT");
-        sp[0].caption = QString();
+        sp[0].caption = S(" ");
         sp[0].width = 28;
-        sp[0].readOnly = false;
-        sp[0].editor = ui::EditorKind::Check;
+        sp[0].editor = ui::EditorKind::Check; // ticked by a click or the space bar
         sp[1].field = S("ARTNO");
         sp[1].caption = S("Artikel-Nr.");
         sp[1].width = 100;
@@ -88,7 +88,11 @@ TFormArtikelAuswahlFuerVorgaenge::TFormArtikelAuswahlFuerVorgaenge(int modus, QW
         sp[4].valueList = { { 0, QString() }, { 1, S("Zeichnung") } };
         cxGridArtikelDBTableView1->setColumns(std::move(sp));
     }
-    cxGridArtikelDBTableView1->setEditable(true);
+    connect(cxGridArtikelDBTableView1, &QAbstractItemView::clicked, this, [this](const QModelIndex& i) {
+        if (i.column() == 0)
+            HakenUmschalten();
+    });
+    cxGridArtikelDBTableView1->installEventFilter(this);
     layout->addWidget(cxGridArtikel, 1);
 
     CheckBoxAnsichtEinzeilig = ui::make<QCheckBox>(footer(), S("CheckBoxAnsichtEinzeilig"), S("Ansicht einzeilig"));
@@ -143,10 +147,12 @@ void TFormArtikelAuswahlFuerVorgaenge::ListeLesen()
     q.setTransaction(&DataModuleVorgaenge->IB_TransactionVorgang);
     q.setSql(Global->Anwendungsparameter->LinuxDBServer()
             ? S("select ID, ARTNO, ARTKIND, ARTCATEGORY, DESCRIPTION, DRAWING1, VATCODE from BAS_ARTICLES WHERE (ID > "
-                "0) AND (STOCKKIND <> :STOCKKIND) AND ((ARTKIND=0) OR (ARTKIND IS NULL) OR (ARTKIND=:VGA)) AND "
+                "0) AND ((STOCKKIND <> :STOCKKIND) or (STOCKKIND is null)) AND ((ARTKIND=0) OR (ARTKIND IS NULL) OR "
+                "(ARTKIND=:VGA)) AND "
                 "((ARCHIV<:ARCHIVIERT) or (ARCHIV is null)) order by ARTNO Collate DE_DE")
             : S("select ID, ARTNO, ARTKIND, ARTCATEGORY, f_blobleft(BAS_ARTICLES.DESCRIPTION,1024) as DESCRIPTION, "
-                "DRAWING1, VATCODE from BAS_ARTICLES WHERE (BAS_ARTICLES.ID > 0) AND (STOCKKIND <> :STOCKKIND) AND "
+                "DRAWING1, VATCODE from BAS_ARTICLES WHERE (BAS_ARTICLES.ID > 0) AND ((STOCKKIND <> :STOCKKIND) or "
+                "(STOCKKIND is null)) AND "
                 "((ARTKIND=0) OR (ARTKIND IS NULL) OR (ARTKIND=:VGA)) AND ((BAS_ARTICLES.ARCHIV<:ARCHIVIERT) or "
                 "(BAS_ARTICLES.ARCHIV is null)) order by ARTNO Collate DE_DE"));
     q.paramByName(S("STOCKKIND")).setInteger(modus_ == 1 ? 3 : -1);
@@ -173,6 +179,26 @@ void TFormArtikelAuswahlFuerVorgaenge::ListeLesen()
     Artikel.first();
     ActionUebernehmen->setEnabled(!Artikel.isEmpty());
     cxGridArtikelDBTableView1->setFilterButtonsShown(!Artikel.isEmpty());
+}
+
+void TFormArtikelAuswahlFuerVorgaenge::HakenUmschalten()
+{
+    if (Artikel.recNo() < 0)
+        return;
+    const bool an = Artikel.value(S("TMPSELECT")).toBool();
+    Artikel.edit();
+    Artikel.setValue(S("TMPSELECT"), !an);
+    Artikel.post();
+}
+
+bool TFormArtikelAuswahlFuerVorgaenge::eventFilter(QObject* o, QEvent* e)
+{
+    if (o == cxGridArtikelDBTableView1 && e->type() == QEvent::KeyPress
+        && static_cast<QKeyEvent*>(e)->key() == Qt::Key_Space) {
+        HakenUmschalten();
+        return true;
+    }
+    return ui::DialogBase::eventFilter(o, e);
 }
 
 void TFormArtikelAuswahlFuerVorgaenge::ActionUebernehmenExecute()

@@ -54,7 +54,12 @@ public:
     void ActionAbbrechenExecute();
     void ActionNeuerArtikelExecute();
 
+    // ticks or unticks the current article
+    void HakenUmschalten();
     int Ergebnis() const { return ergebnis_; }
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override;
 
 private:
     int modus_;

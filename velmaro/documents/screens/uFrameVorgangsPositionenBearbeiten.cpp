@@ -197,7 +197,8 @@ void TFrameVorgangsPositionenBearbeiten::setupUi()
     ButtonUebernehmen->setToolTip(S("Klicken Sie hier, um den ausgewählten\rArtikel zu übernehmen."));
     fuss->addWidget(ButtonUebernehmen);
     liste->addLayout(fuss);
-    PanelArtikelliste->setMinimumWidth(260);
+    PanelArtikelliste->setMinimumWidth(250);
+    PanelArtikelliste->setMaximumWidth(320);
     PanelArtikelliste->hide();
     mitte->addWidget(PanelArtikelliste, 1);
     haupt->addLayout(mitte, 1);
@@ -380,10 +381,10 @@ void TFrameVorgangsPositionenBearbeiten::spaltenAnlegen()
         { "POSID", "Pos.", 34, V::Shown, true },
         { "INPUTAMOUNT", "Menge", 60, V::Shown, true },
         { "ARTNO", "Artikel-Nr.", 90, V::Shown, false },
-        { "ARTDESCR", "Beschreibung", 240, V::Shown, false },
+        { "ARTDESCR", "Beschreibung", 200, V::Shown, false },
         { "CUSTARTNO", "Art.-Nr. d. Kd.", 80, V::Offered, false },
-        { "UNITCODE", "Einheit", 60, V::Shown, false },
-        { "VATCODE", "MwSt. Satz", 70, V::Shown, true },
+        { "UNITCODE", "Einheit", 50, V::Shown, false },
+        { "VATCODE", "MwSt. Satz", 66, V::Shown, true },
         { "PRICENET", "Listenpreis", 80, V::Shown, true },
         { "PRICEGROSS", "Listenpreis", 80, V::Never, true },
         { "DISCPERC", "Rabatt (%)", 60, V::Shown, true },

@@ -185,8 +185,9 @@ private:
 };
 
 namespace uFrameVorgangsPositionenBearbeiten {
-// The filter of the article list for a category ("- alle -" for none) and a search text; empty
-// for no filter. The texts are quoted as filter literals ('' inside).
+// The filter of the article list for a category ("- alle -" for none) and a search text found
+// in the description or the number ("?" one character); empty for no filter. The texts are
+// quoted as filter literals ('' inside), which the data set binds as values.
 QString ArtikelListenFilter(const QString& kategorie, const QString& suche);
 // the caption of the category list's first entry
 QString AlleKategorien();

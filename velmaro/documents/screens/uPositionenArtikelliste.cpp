@@ -36,8 +36,9 @@ QString uFrameVorgangsPositionenBearbeiten::ArtikelListenFilter(const QString& k
         return alle ? QString() : kategorieFilter;
     QString s = suche;
     s.replace(QLatin1Char('?'), QLatin1Char('_'));
-    const QString text = S("(DESCRIPTION CONTAINING ") + literal(s) + S(") OR (upper(ARTNO) like ")
-        + literal(QLatin1Char('%') + s.toUpper() + QLatin1Char('%')) + S(")");
+    // "?" stands for one character in the text as in the number
+    const QString muster = literal(QLatin1Char('%') + s.toUpper() + QLatin1Char('%'));
+    const QString text = S("(upper(DESCRIPTION) like ") + muster + S(") OR (upper(ARTNO) like ") + muster + S(")");
     return alle ? text : kategorieFilter + S(" AND (") + text + S(")");
 }
 

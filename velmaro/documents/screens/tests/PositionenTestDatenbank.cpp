@@ -46,7 +46,7 @@ void PositionenTest::SetUp()
         "insert into BAS_ARTICLES_PRICES (ID, ARTID, AMOUNT, PRICE, RATELISTID, CUSTID) values (904, 804, 1, 10.00, 0, "
         "-100);"
         "insert into BAS_ARTICLES (ID, ARTNO, DESCRIPTION, VATCODE) values (805, '1001', 'Mutter M8', 1);"
-        "insert into BAS_ARTICLES (ID, ARTNO, DESCRIPTION, VATCODE) values (806, 'O-RING', 'Dichtring von O''Brien', "
+        "insert into BAS_ARTICLES (ID, ARTNO, DESCRIPTION, VATCODE) values (806, 'O-RING', 'Dichtring O''Connor', "
         "2);"
         "insert into MOV_ORDERS (ID, ORDERNO, ORDERTYPE, CUSTID, PRICEKIND, VAT1PERC, VAT2PERC, ORDERDATE, DELDATE, "
         "EDITDATE, LOCATION) values (1101, 6101, 2, 501, 0, 19, 7, '2026-03-02', '2026-03-20', '2026-03-02 10:00', "
@@ -118,9 +118,10 @@ void PositionenTest::zeilenAnlegen(int auftragID, int anzahl)
     QString s;
     for (int i = 1; i <= anzahl; ++i)
         s += QStringLiteral("insert into MOV_ORDERS_POSITIONS (ID, ORDERID, ORDERNO, POSID, ARTNO, ARTDESCR, "
-                            "INPUTAMOUNT, AMOUNT, PRICENET, PRICEGROSS, VATCODE, DISCPERC, TOTALNET, TOTALNET_AD, "
-                            "TOTALGROSS, TOTALGROSS_AD, DELAMOUNT, DELINPUTAMOUNT) values (%1, %2, %3, %4, 'F-%4', "
-                            "'Zeile %4', 1, 1, 10, 11.9, 1, 0, 10, 10, 11.9, 11.9, 0, 0);")
+                            "INPUTAMOUNT, AMOUNT, PRICENET, PRICEGROSS, PRICENET_AD, PRICEGROSS_AD, DISCOUNT, VATCODE, "
+                            "DISCPERC, TOTALNET, TOTALNET_AD, TOTALGROSS, TOTALGROSS_AD, DELAMOUNT, DELINPUTAMOUNT) "
+                            "values (%1, %2, %3, %4, 'F-%4', 'Zeile %4', 1, 1, 10, 11.9, 10, 11.9, 0, 1, 0, 10, 10, "
+                            "11.9, 11.9, 0, 0);")
                  .arg(auftragID * 10 + i)
                  .arg(auftragID)
                  .arg(auftragID + 5000)

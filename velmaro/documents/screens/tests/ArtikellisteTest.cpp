@@ -1,0 +1,245 @@
+// The article list beside the line grid, the batch pick and the article picker, with grabs
+// of the editor and the picker.
+#include "platform/ui/core/ActionList.h"
+#include "platform/ui/grid/GridView.h"
+#include "platform/ui/testing/MessageScript.h"
+#include "platform/ui/testing/ModalScript.h"
+#include "platform/ui/testing/UiTest.h"
+#include "velmaro/core/uFormMainWerte.h"
+#include "velmaro/documents/screens/tests/PositionenTestDatenbank.h"
+#include "velmaro/documents/screens/uFormArtikelAuswahlFuerVorgaenge.h"
+#include "velmaro/documents/screens/uFormVorgangsPositionenBearbeiten.h"
+
+#include <QComboBox>
+#include <QDialog>
+#include <QLineEdit>
+
+using namespace positionen_test;
+
+namespace {
+
+QString S(const char* text)
+{
+    return QString::fromUtf8(text);
+}
+
+// the article numbers the list shows
+QStringList listennummern(fb::Query& liste)
+{
+    QStringList n;
+    for (int r = 0; r < liste.rowCount(); ++r)
+        n << liste.value(r, liste.fieldIndex(S("ARTNO"))).toString();
+    return n;
+}
+
+// ticks the picker's articles with these numbers
+void ankreuzen(QDialog& d, const QStringList& nummern)
+{
+    auto& form = static_cast<TFormArtikelAuswahlFuerVorgaenge&>(d);
+    for (const QString& n : nummern) {
+        ASSERT_TRUE(form.Artikel.locate(S("ARTNO"), n)) << n.toStdString();
+        ui::test::pressKey(form.cxGridArtikelDBTableView1, Qt::Key_Space);
+        EXPECT_TRUE(form.Artikel.value(S("TMPSELECT")).toBool());
+    }
+}
+
+} // namespace
+
+using ArtikellisteTest = PositionenTest;
+
+TEST_F(ArtikellisteTest, TypeAheadCompletesTheNumberFromTheList)
+{
+    oeffnen(vaAuftrag, Auftrag, 502);
+    TFrameVorgangsPositionenBearbeiten& f = aktivieren();
+    f.show();
+    ui::GridView* view = f.cxGridPositionsBearbeitungDBTableView1;
+    const QModelIndex zelle = view->viewIndex(0, view->columnIndex(S("ARTNO")));
+    view->setCurrentIndex(zelle);
+    EXPECT_FALSE(f.PanelArtikelliste->isHidden());
+    view->edit(zelle);
+    auto* edit = view->findChild<QLineEdit*>(S("EditArtikelnummer"));
+    ASSERT_TRUE(edit);
+    ui::test::typeInto(edit, S("10"));
+    EXPECT_EQ(edit->text(), S("1000"));
+    EXPECT_EQ(edit->selectedText(), S("00"));
+
+    // no number begins so: the category goes back to all, and typing on searches no more
+    f.ComboBoxArtikelKategorien->setCurrentIndex(1);
+    EXPECT_TRUE(f.ArtikelnummerErgaenzen(S("ZZ")).isEmpty());
+    EXPECT_EQ(f.ComboBoxArtikelKategorien->currentIndex(), 0);
+    f.ComboBoxArtikelKategorien->setCurrentIndex(1);
+    EXPECT_TRUE(f.ArtikelnummerErgaenzen(S("ZZ9")).isEmpty());
+    EXPECT_EQ(f.ComboBoxArtikelKategorien->currentIndex(), 1);
+    f.ComboBoxArtikelKategorien->setCurrentIndex(0);
+    EXPECT_EQ(f.ArtikelnummerErgaenzen(S("100")), S("1000"));
+}
+
+TEST_F(ArtikellisteTest, ListFilterBindsTheSearchText)
+{
+    const struct
+    {
+        const char* kategorie;
+        const char* suche;
+        QStringList treffer;
+    } faelle[] = {
+        { "- alle -", "schr?ube", { S("SCH-M6") } }, // the text
+        { "- alle -", "sch-m?", { S("SCH-M6") } }, // the number
+        { "- alle -", "O'Brien", {} }, // a quote finds nothing and breaks nothing
+        { "- alle -", "O'Connor", { S("O-RING") } },
+        { "Platten", "", { S("PL-1") } },
+        { "Schrauben", "mutter", {} },
+    };
+    oeffnen(vaAuftrag, Auftrag, 502);
+    TFrameVorgangsPositionenBearbeiten& f = aktivieren();
+    for (const auto& fall : faelle) {
+        SCOPED_TRACE(fall.suche);
+        f.ComboBoxArtikelKategorien->setCurrentText(S(fall.kategorie));
+        EXPECT_NO_THROW(f.RzEditSucheingabe->setText(S(fall.suche)));
+        EXPECT_EQ(listennummern(*f.IBOQueryArtikelnummerLookup), fall.treffer);
+    }
+    EXPECT_EQ(uFrameVorgangsPositionenBearbeiten::ArtikelListenFilter(S("Schrauben"), S("O'B?")),
+        S("(LABEL= 'Schrauben') AND ((upper(DESCRIPTION) like '%O''B_%') OR (upper(ARTNO) like '%O''B_%'))"));
+    EXPECT_TRUE(uFrameVorgangsPositionenBearbeiten::ArtikelListenFilter(S("- alle -"), QString()).isEmpty());
+}
+
+TEST_F(ArtikellisteTest, BatchPickFillsTheLinesAfterTheLast)
+{
+    zeilenAnlegen(Auftrag, 5);
+    oeffnen(vaAuftrag, Auftrag, 502);
+    TFrameVorgangsPositionenBearbeiten& f = aktivieren();
+    ui::test::ModalScript dialoge;
+    dialoge.on(S("FormArtikelAuswahlFuerVorgaenge"), [](QDialog& d) {
+        ankreuzen(d, { S("SCH-M6"), S("1001"), S("1000") });
+        ui::test::trigger(d, S("ActionUebernehmen"));
+    });
+    f.StapelHolen();
+    const auto z = zeilen(Auftrag, { S("POSID"), S("ARTNO"), S("INPUTAMOUNT"), S("ARTDESCR") });
+    ASSERT_GE(z.size(), 8u);
+    const QString soll[] = { S("1000"), S("1001"), S("SCH-M6") };
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(z[size_t(5 + i)][0].toInt(), 6 + i);
+        EXPECT_EQ(z[size_t(5 + i)][1].toString(), soll[i]);
+        EXPECT_DOUBLE_EQ(z[size_t(5 + i)][2].toDouble(), 1);
+        EXPECT_FALSE(z[size_t(5 + i)][3].toString().isEmpty());
+    }
+}
+
+TEST_F(ArtikellisteTest, PickerReturnsTheTickedArticlesInNumberOrder)
+{
+    ui::test::ModalScript dialoge;
+    dialoge.on(S("FormArtikelAuswahlFuerVorgaenge"), [this](QDialog& d) {
+        ankreuzen(d, { S("SCH-M6"), S("O-RING"), S("1001") });
+        // ticks write nothing: another workstation edits a ticked article at once
+        auto c = zweiteVerbindung();
+        fb::Transaction t(*c);
+        t.setLockWait(false);
+        fb::Statement s(*c, &t);
+        s.setSql(S("update BAS_ARTICLES set TMPSELECT = 0 where ID in (801, 805, 806)"));
+        EXPECT_NO_THROW(s.execute());
+        t.commit();
+        ui::test::trigger(d, S("ActionUebernehmen"));
+    });
+    EXPECT_EQ(uFormArtikelAuswahlFuerVorgaenge::AuswahlAnzeigen(0), 1);
+    const QList<TArtikel>& liste = uFormArtikelAuswahlFuerVorgaenge::ArtikellisteVerkauf();
+    ASSERT_EQ(liste.size(), 3);
+    EXPECT_EQ(liste[0].ARTNO, S("1001"));
+    EXPECT_EQ(liste[1].ARTNO, S("O-RING"));
+    EXPECT_EQ(liste[2].ARTNO, S("SCH-M6"));
+    EXPECT_EQ(liste[1].VATCODE, 2);
+    EXPECT_EQ(zahl(S("select count(*) from BAS_ARTICLES where TMPSELECT = 1")), 0);
+}
+
+TEST_F(ArtikellisteTest, PickerCancelAndCloseReturnNothing)
+{
+    const struct
+    {
+        const char* name;
+        std::function<void(QDialog&)> ende;
+    } faelle[] = {
+        { "Abbrechen", [](QDialog& d) { ui::test::trigger(d, S("ActionAbbrechen")); } },
+        { "close button", [](QDialog& d) { ui::test::closeWindow(&d); } },
+    };
+    for (const auto& fall : faelle) {
+        SCOPED_TRACE(fall.name);
+        ui::test::ModalScript dialoge;
+        dialoge.on(S("FormArtikelAuswahlFuerVorgaenge"), [&](QDialog& d) {
+            ankreuzen(d, { S("SCH-M6") });
+            fall.ende(d);
+        });
+        EXPECT_EQ(uFormArtikelAuswahlFuerVorgaenge::AuswahlAnzeigen(0), 0);
+    }
+    // nothing ticked: the message, and the dialog stays open
+    ui::test::MessageScript boxen;
+    boxen.expect("Sie haben keine Artikel ausgewählt!", ui::Ok);
+    ui::test::ModalScript dialoge;
+    dialoge.on(S("FormArtikelAuswahlFuerVorgaenge"), [](QDialog& d) {
+        ui::test::trigger(d, S("ActionUebernehmen"));
+        EXPECT_TRUE(d.isVisible());
+        ui::test::trigger(d, S("ActionAbbrechen"));
+    });
+    EXPECT_EQ(uFormArtikelAuswahlFuerVorgaenge::AuswahlAnzeigen(0), 0);
+}
+
+TEST_F(ArtikellisteTest, NewArticleFromThePickerNeedsTheRight)
+{
+    int aufrufe = 0;
+    uFormArtikelAuswahlFuerVorgaenge::ArtikelNeu() = [&](fb::Transaction& t, const QString& nummer) {
+        ++aufrufe;
+        EXPECT_EQ(nummer, S("-1"));
+        fb::Statement s(t.connection(), &t);
+        s.setSql(S("insert into BAS_ARTICLES (ID, ARTNO, DESCRIPTION) values (899, 'NEU-1', 'neu angelegt')"));
+        s.execute();
+        return 899;
+    };
+    for (bool recht : { false, true }) {
+        SCOPED_TRACE(recht);
+        BenutzerRecht05 = recht;
+        ui::test::ModalScript dialoge;
+        dialoge.on(S("FormArtikelAuswahlFuerVorgaenge"), [&](QDialog& d) {
+            auto& form = static_cast<TFormArtikelAuswahlFuerVorgaenge&>(d);
+            EXPECT_EQ(form.ActionNeuerArtikel->isEnabled(), recht);
+            form.ActionNeuerArtikelExecute(); // the handler checks the right itself
+            if (recht) {
+                // the new article is in the list and current, not ticked
+                EXPECT_EQ(form.Artikel.value(S("ARTNO")).toString(), S("NEU-1"));
+                EXPECT_FALSE(form.Artikel.value(S("TMPSELECT")).toBool());
+            }
+            ui::test::trigger(d, S("ActionAbbrechen"));
+        });
+        uFormArtikelAuswahlFuerVorgaenge::AuswahlAnzeigen(0);
+        EXPECT_EQ(aufrufe, recht ? 1 : 0);
+    }
+    uFormArtikelAuswahlFuerVorgaenge::ArtikelNeu() = nullptr;
+    BenutzerRecht05 = false;
+}
+
+TEST_F(ArtikellisteTest, EditorAndPickerGrabs)
+{
+    zeilenAnlegen(Auftrag, 3);
+    oeffnen(vaAuftrag, Auftrag, 501);
+    ui::test::ModalScript dialoge;
+    dialoge.on(S("FormVorgangsPositionenBearbeiten"), [this, &dialoge](QDialog& d) {
+        auto& form = static_cast<TFormVorgangsPositionenBearbeiten&>(d);
+        TFrameVorgangsPositionenBearbeiten& f = *form.FrameVorgangsPositionenBearbeiten;
+        fb::Query& q = *f.IBOQueryMOV_ORDERS_POSITIONS_Neukern;
+        ASSERT_TRUE(q.locate(S("POSID"), 4));
+        q.edit();
+        q.fieldByName(S("ARTNO")).setString(S("SCH-M6"));
+        q.fieldByName(S("INPUTAMOUNT")).setDouble(100);
+        q.post();
+        ui::GridView* view = f.cxGridPositionsBearbeitungDBTableView1;
+        view->setCurrentIndex(view->viewIndex(4, view->columnIndex(S("ARTNO"))));
+        ui::test::processEvents();
+        ablegen(d, "positionen-bearbeiten.png");
+        dialoge.on(S("FormArtikelAuswahlFuerVorgaenge"), [this](QDialog& p) {
+            ankreuzen(p, { S("1000"), S("PL-1") });
+            ui::test::processEvents();
+            ablegen(p, "artikelauswahl.png");
+            ui::test::trigger(p, S("ActionAbbrechen"));
+        });
+        f.StapelHolen();
+        ui::test::trigger(d, S("ActionSchliessen"));
+    });
+    EXPECT_EQ(uFormVorgangsPositionenBearbeiten::RechnungsPositionenBearbeiten(), 1);
+}
