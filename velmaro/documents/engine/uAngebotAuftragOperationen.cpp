@@ -28,9 +28,12 @@ struct Art
     }
 };
 
-// the header query of quotes and orders as the open document, opened on id
-void kopfOeffnen(TDataModuleVorgaenge& e, int id)
+// the quote or order as the open document: kinds, ID and its header query opened
+void kopfOeffnen(TDataModuleVorgaenge& e, const Art& art, int id)
 {
+    e.Vorgangsart = art.vorgangsart();
+    e.AktuelleTextbausteinArt = art.kategorie();
+    e.AuftragID = id;
     fb::Query& kopf = e.IBOQueryMOV_ORDERS;
     kopf.close();
     e.wwDataSourceAktuellerVorgangskopf.SetDataSet(&kopf);
@@ -105,18 +108,12 @@ int bearbeiten(const Art& art, int id)
     ui::WaitCursor warten;
     TDataModuleVorgaenge& e = *DataModuleVorgaenge;
     Zustand zustand(e);
-    if (e.AuftragDatenSatzInBearbeitung(id, &e.IB_TransactionVorgang, true)) {
-        Zuruecknehmen(e.IB_TransactionVorgang);
-        InBearbeitungMelden();
+    if (InBenutzungGemeldet(e, e.AuftragDatenSatzInBearbeitung(id, &e.IB_TransactionVorgang, true)))
         return InBenutzung;
-    }
     zustand.leeren();
     fb::Query& kopf = e.IBOQueryMOV_ORDERS;
     const int ergebnis = MitRuecknahme(e, { &kopf }, [&] {
-        e.Vorgangsart = art.vorgangsart();
-        e.AktuelleTextbausteinArt = art.kategorie();
-        e.AuftragID = id;
-        kopfOeffnen(e, id);
+        kopfOeffnen(e, art, id);
         e.AuftragNr = feldwerte::ganz(kopf, "ORDERNO");
         KundenkonditionenLaden(e, feldwerte::ganz(kopf, "CUSTID"));
 
@@ -170,18 +167,12 @@ int drucken(const Art& art, int id, bool vorschau, bool dialog, bool speichern)
     ui::WaitCursor warten;
     TDataModuleVorgaenge& e = *DataModuleVorgaenge;
     Zustand zustand(e);
-    if (e.AuftragDatenSatzInBearbeitung(id, &e.IB_TransactionVorgang, true)) {
-        Zuruecknehmen(e.IB_TransactionVorgang);
-        InBearbeitungMelden();
+    if (InBenutzungGemeldet(e, e.AuftragDatenSatzInBearbeitung(id, &e.IB_TransactionVorgang, true)))
         return Fehlgeschlagen;
-    }
     zustand.leeren();
     fb::Query& kopf = e.IBOQueryMOV_ORDERS;
     const int ergebnis = MitRuecknahme(e, { &kopf }, [&] {
-        e.Vorgangsart = art.vorgangsart();
-        e.AktuelleTextbausteinArt = art.kategorie();
-        e.AuftragID = id;
-        kopfOeffnen(e, id);
+        kopfOeffnen(e, art, id);
         if (feldwerte::ganz(kopf, "CUSTID") > 0) {
             e.IBOTableBAS_CUSTOMERS.open();
             e.KundeMwstFrei = feldwerte::ganz(e.IBOTableBAS_CUSTOMERS, "VATFREE") == 1;

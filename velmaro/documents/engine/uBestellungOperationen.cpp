@@ -140,11 +140,8 @@ int BestellungBearbeiten(int id)
     ui::WaitCursor warten;
     TDataModuleVorgaenge& e = *DataModuleVorgaenge;
     Zustand zustand(e);
-    if (e.BestellungDatenSatzInBearbeitung(id, &e.IB_TransactionVorgang, true)) {
-        Zuruecknehmen(e.IB_TransactionVorgang);
-        InBearbeitungMelden();
+    if (InBenutzungGemeldet(e, e.BestellungDatenSatzInBearbeitung(id, &e.IB_TransactionVorgang, true)))
         return InBenutzung;
-    }
     zustand.leeren();
     fb::Query& kopf = e.IBOQueryMOV_PURCHASE;
     const int ergebnis = MitRuecknahme(e, { &kopf }, [&] {

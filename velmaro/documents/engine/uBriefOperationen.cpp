@@ -71,11 +71,8 @@ int BriefBearbeiten(int id)
     ui::WaitCursor warten;
     TDataModuleVorgaenge& e = *DataModuleVorgaenge;
     Zustand zustand(e);
-    if (e.BriefDatenSatzInBearbeitung(id, &e.IB_TransactionVorgang, true)) {
-        Zuruecknehmen(e.IB_TransactionVorgang);
-        InBearbeitungMelden();
+    if (InBenutzungGemeldet(e, e.BriefDatenSatzInBearbeitung(id, &e.IB_TransactionVorgang, true)))
         return InBenutzung;
-    }
     zustand.leeren();
     fb::Query& kopf = e.IBOQueryMOV_LETTERS;
     const int ergebnis = MitRuecknahme(e, { &kopf }, [&] {

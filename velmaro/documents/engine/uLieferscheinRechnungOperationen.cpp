@@ -85,40 +85,54 @@ void lieferscheinOeffnen(TDataModuleVorgaenge& e, int id)
     kopf.open();
 }
 
+// A line whose quantity goes back: its ID, the line it took the quantity from and the quantity
+// as entered. The lines of a document are read before any of them changes.
+struct Rueckgabe
+{
+    int id, quelle;
+    double eingabe;
+};
+std::vector<Rueckgabe> rueckgabenLesen(
+    fb::Connection& v, fb::Transaction& t, const char* sql, const char* parameter, int id, const char* quellFeld)
+{
+    std::vector<Rueckgabe> zeilen;
+    fb::Cursor c(v, &t);
+    c.setSql(L(sql));
+    c.paramByName(L(parameter)).setInteger(id);
+    for (c.open(); !c.eof(); c.next())
+        zeilen.push_back(
+            { feldwerte::ganz(c, "ID"), feldwerte::ganz(c, quellFeld), feldwerte::zahl(c, "INPUTAMOUNT") });
+    return zeilen;
+}
+
+// the quantity of an order line's article for an entered quantity (its formula and input values)
+double auftragsMenge(TDataModuleVorgaenge& e, feldwerte::Zeile& auftragszeile, double eingabe)
+{
+    return e.MengenVerechnen(auftragszeile["ARTID"].toInt(), eingabe, auftragszeile["INPUTVALUE1"].toDouble(),
+        auftragszeile["INPUTVALUE2"].toDouble(), auftragszeile["INPUTVALUE3"].toDouble(),
+        auftragszeile["INPUTVALUE4"].toDouble(), auftragszeile["INPUTVALUE5"].toDouble());
+}
+
 // The delivered quantities of the note's lines go back to their order lines, whose orders get
 // their delivery state again; the lines go.
 void lieferpositionenZurueckgeben(TDataModuleVorgaenge& e, fb::Transaction& t, int id)
 {
     fb::Connection& v = e.Verbindung();
-    struct Zeile
-    {
-        int id, auftragsposition;
-        double eingabe;
-    };
-    std::vector<Zeile> zeilen;
-    {
-        fb::Cursor c(v, &t);
-        c.setSql(QStringLiteral("select * from MOV_DELIVERIES_POSITIONS where DELID=:ID"));
-        c.paramByName(QStringLiteral("ID")).setInteger(id);
-        for (c.open(); !c.eof(); c.next())
-            zeilen.push_back(
-                { feldwerte::ganz(c, "ID"), feldwerte::ganz(c, "ORDPOSID"), feldwerte::zahl(c, "INPUTAMOUNT") });
-    }
+    const std::vector<Rueckgabe> zeilen
+        = rueckgabenLesen(v, t, "select * from MOV_DELIVERIES_POSITIONS where DELID=:ID", "ID", id, "ORDPOSID");
     fb::Statement zurueck(v, &t);
     zurueck.setSql(QStringLiteral("update MOV_ORDERS_POSITIONS set DELINPUTAMOUNT = :DELINPUTAMOUNT, DELAMOUNT = "
                                   ":DELAMOUNT, DELCOMPLETE = 0, TMPAMOUNT = :TMPAMOUNT where ID = :ID"));
-    for (const Zeile& z : zeilen) {
-        feldwerte::Zeile p(v, t, QStringLiteral("select * from MOV_ORDERS_POSITIONS where ID = :ID"),
-            QStringLiteral("ID"), z.auftragsposition);
+    for (const Rueckgabe& z : zeilen) {
+        feldwerte::Zeile p(
+            v, t, QStringLiteral("select * from MOV_ORDERS_POSITIONS where ID = :ID"), QStringLiteral("ID"), z.quelle);
         if (!p.leer()) {
             const double geliefert = p["DELINPUTAMOUNT"].toDouble() - z.eingabe;
-            const double menge = e.MengenVerechnen(p["ARTID"].toInt(), geliefert, p["INPUTVALUE1"].toDouble(),
-                p["INPUTVALUE2"].toDouble(), p["INPUTVALUE3"].toDouble(), p["INPUTVALUE4"].toDouble(),
-                p["INPUTVALUE5"].toDouble());
+            const double menge = auftragsMenge(e, p, geliefert);
             zurueck.paramByName(QStringLiteral("DELINPUTAMOUNT")).setDouble(geliefert);
             zurueck.paramByName(QStringLiteral("DELAMOUNT")).setDouble(menge);
             zurueck.paramByName(QStringLiteral("TMPAMOUNT")).setDouble(p["INPUTAMOUNT"].toDouble() - geliefert);
-            zurueck.paramByName(QStringLiteral("ID")).setInteger(z.auftragsposition);
+            zurueck.paramByName(QStringLiteral("ID")).setInteger(z.quelle);
             zurueck.execute();
             e.LieferstatusAktualisieren(p["ORDERID"].toInt(), &t);
         }
@@ -222,26 +236,14 @@ void ketteEntfernen(
 void rechnungAlleinEntfernen(TDataModuleVorgaenge& e, fb::Transaction& t, int id)
 {
     fb::Connection& v = e.Verbindung();
-    struct Zeile
-    {
-        int id, lieferposition;
-        double eingabe;
-    };
-    std::vector<Zeile> zeilen;
-    {
-        fb::Cursor c(v, &t);
-        c.setSql(QStringLiteral("select * from MOV_INVOICES_POSITIONS where (INVID = :INVID)"));
-        c.paramByName(QStringLiteral("INVID")).setInteger(id);
-        for (c.open(); !c.eof(); c.next())
-            zeilen.push_back(
-                { feldwerte::ganz(c, "ID"), feldwerte::ganz(c, "DELPOSID"), feldwerte::zahl(c, "INPUTAMOUNT") });
-    }
+    const std::vector<Rueckgabe> zeilen
+        = rueckgabenLesen(v, t, "select * from MOV_INVOICES_POSITIONS where (INVID = :INVID)", "INVID", id, "DELPOSID");
     fb::Statement zurueck(v, &t);
     zurueck.setSql(QStringLiteral("update MOV_DELIVERIES_POSITIONS set TMPAMOUNT = :TMPAMOUNT, INVINPUTAMOUNT = "
                                   ":INVINPUTAMOUNT, INVAMOUNT = :INVAMOUNT, INVCOMPLETE = 0 where ID = :ID"));
-    for (const Zeile& z : zeilen) {
+    for (const Rueckgabe& z : zeilen) {
         feldwerte::Zeile l(v, t, QStringLiteral("select * from MOV_DELIVERIES_POSITIONS where ID = :ID"),
-            QStringLiteral("ID"), z.lieferposition);
+            QStringLiteral("ID"), z.quelle);
         if (!l.leer()) {
             feldwerte::Zeile p(v, t,
                 QStringLiteral("select ID, ARTID, INPUTVALUE1, INPUTVALUE2, INPUTVALUE3, INPUTVALUE4, INPUTVALUE5 "
@@ -252,14 +254,12 @@ void rechnungAlleinEntfernen(TDataModuleVorgaenge& e, fb::Transaction& t, int id
             double abgerechnet = 0, menge = 0;
             if (!gleich(eingabe, offen)) {
                 abgerechnet = eingabe - offen;
-                menge = e.MengenVerechnen(p["ARTID"].toInt(), abgerechnet, p["INPUTVALUE1"].toDouble(),
-                    p["INPUTVALUE2"].toDouble(), p["INPUTVALUE3"].toDouble(), p["INPUTVALUE4"].toDouble(),
-                    p["INPUTVALUE5"].toDouble());
+                menge = auftragsMenge(e, p, abgerechnet);
             }
             zurueck.paramByName(QStringLiteral("TMPAMOUNT")).setDouble(offen);
             zurueck.paramByName(QStringLiteral("INVINPUTAMOUNT")).setDouble(abgerechnet);
             zurueck.paramByName(QStringLiteral("INVAMOUNT")).setDouble(menge);
-            zurueck.paramByName(QStringLiteral("ID")).setInteger(z.lieferposition);
+            zurueck.paramByName(QStringLiteral("ID")).setInteger(z.quelle);
             zurueck.execute();
             e.RechnungsstatusAktualisieren(l["DELID"].toInt(), &t);
         }
@@ -330,11 +330,8 @@ int rechnungDrucken(int id, bool vorschau, bool dialog, bool speichern, bool als
     ui::WaitCursor warten;
     TDataModuleVorgaenge& e = *DataModuleVorgaenge;
     Zustand zustand(e);
-    if (e.RechnungDatenSatzInBearbeitung(id, &e.IB_TransactionVorgang, true)) {
-        Zuruecknehmen(e.IB_TransactionVorgang);
-        InBearbeitungMelden();
+    if (InBenutzungGemeldet(e, e.RechnungDatenSatzInBearbeitung(id, &e.IB_TransactionVorgang, true)))
         return Fehlgeschlagen;
-    }
     zustand.leeren();
     fb::Query& kopf = e.IBOQueryMOV_INVOICES;
     const int ergebnis = MitRuecknahme(e, { &kopf }, [&] {
@@ -485,11 +482,8 @@ int LieferscheinBearbeiten(int id)
     ui::WaitCursor warten;
     TDataModuleVorgaenge& e = *DataModuleVorgaenge;
     Zustand zustand(e);
-    if (e.LieferscheinDatenSatzInBearbeitung(id, nullptr, true)) {
-        Zuruecknehmen(e.IB_TransactionVorgang);
-        InBearbeitungMelden();
+    if (InBenutzungGemeldet(e, e.LieferscheinDatenSatzInBearbeitung(id, nullptr, true)))
         return InBenutzung;
-    }
     zustand.leeren();
     fb::Query& kopf = e.IBOQueryDELIVERIES;
     const int ergebnis = MitRuecknahme(e, { &kopf }, [&] {
@@ -600,11 +594,8 @@ int RechnungBearbeiten(int id)
     ui::WaitCursor warten;
     TDataModuleVorgaenge& e = *DataModuleVorgaenge;
     Zustand zustand(e);
-    if (e.RechnungDatenSatzInBearbeitung(id, &e.IB_TransactionVorgang, true)) {
-        Zuruecknehmen(e.IB_TransactionVorgang);
-        InBearbeitungMelden();
+    if (InBenutzungGemeldet(e, e.RechnungDatenSatzInBearbeitung(id, &e.IB_TransactionVorgang, true)))
         return InBenutzung;
-    }
     zustand.leeren();
     fb::Query& kopf = e.IBOQueryMOV_INVOICES;
     const int ergebnis = MitRuecknahme(e, { &e.IBOQueryMOV_ORDERS, &kopf }, [&] {

@@ -29,6 +29,15 @@ void InBearbeitungMelden()
     MeldungAnzeigen(QStringLiteral("Dieser Vorgang wird derzeit von einem anderen Benutzer bearbeitet!"));
 }
 
+bool InBenutzungGemeldet(TDataModuleVorgaenge& e, bool inBenutzung)
+{
+    if (inBenutzung) {
+        Zuruecknehmen(e.IB_TransactionVorgang);
+        InBearbeitungMelden();
+    }
+    return inBenutzung;
+}
+
 void KeinePositionenMelden(bool oeffnen, const QString& funktion)
 {
     const QString text = QStringLiteral("Der aktuelle Vorgang enthält keine Positionen und kann nicht %1 "

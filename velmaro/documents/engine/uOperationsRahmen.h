@@ -45,6 +45,9 @@ private:
 
 // "Dieser Vorgang wird derzeit von einem anderen Benutzer bearbeitet!"
 void InBearbeitungMelden();
+// The document transaction's probe found the document in use (inBenutzung): the locks it took
+// meanwhile go and the user is told. Gives inBenutzung back.
+bool InBenutzungGemeldet(TDataModuleVorgaenge& e, bool inBenutzung);
 // the box that replaces the editor (oeffnen) or the print window of a document without lines
 void KeinePositionenMelden(bool oeffnen, const QString& funktion);
 // An operation that leaves by an error: the open header's change and the document transaction
