@@ -475,3 +475,17 @@ TEST_F(AdresseingabeTest, ACustomerNumberIsTakenFromTheMaster)
     }
     Global->Anwendungsparameter->SetEingabeKundennummer(false);
 }
+
+TEST_F(AdresseingabeTest, F6InTheNameTakesTheOneMatchingCustomer)
+{
+    fb::Query& kopf = dokument(vaAuftrag);
+    TFrameVorgangAdresseingabe frame;
+    frame.show();
+    frame.Aktivieren(0);
+    ueberschreiben(frame.wwDBEditNameFirma, QStringLiteral("Gleich KG"));
+    ui::test::pressKey(frame.wwDBEditNameFirma, Qt::Key_F6);
+    EXPECT_EQ(feld(kopf, "CUSTID").toInt(), 504);
+    EXPECT_EQ(feld(kopf, "CITY").toString(), QStringLiteral("Berlin"));
+    frame.Deaktivieren(false);
+    engine().IB_TransactionVorgang.rollback();
+}

@@ -249,3 +249,60 @@ TEST_F(KopfDatenTest, TheDialogPostsOnOkAndCancelsOtherwise)
         engine().IB_TransactionVorgang.rollback();
     }
 }
+
+TEST_F(KopfDatenTest, TheReferenceOfAOneToOneInvoiceBelongsToItsOrder)
+{
+    sql(QStringLiteral("update MOV_ORDERS set CUSTORDERNO = 'B-77' where ID = 1102"));
+    struct Fall
+    {
+        const char* name;
+        int auftrag; // the engine's order of the invoice; 0: a collective invoice
+        bool frei;
+        const char* text;
+    } faelle[] = { { "1:1 invoice", 1102, true, "B-77" }, { "collective invoice", 0, false, "" } };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.name);
+        TDataModuleVorgaenge& e = engine();
+        e.IBOQueryMOV_ORDERS.close();
+        e.IBOQueryMOV_ORDERS.params(0).setInteger(1102);
+        e.IBOQueryMOV_ORDERS.open();
+        dokument(vaRechnung);
+        e.AuftragID = f.auftrag;
+        TFrameVorgangsKopfDaten frame;
+        frame.show();
+        frame.Aktivieren();
+        EXPECT_EQ(frame.EditKundenReferenzRechnung->isEnabled(), f.frei);
+        EXPECT_EQ(frame.EditKundenReferenzRechnung->text(), QLatin1String(f.text));
+        if (f.frei) {
+            frame.EditKundenReferenzRechnung->selectAll();
+            ui::test::typeInto(frame.EditKundenReferenzRechnung, QStringLiteral("B-78"));
+            EXPECT_EQ(
+                e.IBOQueryMOV_ORDERS.fieldByName(QStringLiteral("CUSTORDERNO")).asString(), QStringLiteral("B-78"));
+        }
+        frame.Deaktivieren(true);
+        e.IBOQueryMOV_ORDERS.cancel();
+        e.IBOQueryMOV_ORDERS.close();
+        e.IB_TransactionVorgang.rollback();
+    }
+}
+
+TEST_F(KopfDatenTest, ThePaymentsLinkTakesTheStateOfThePaymentsDialog)
+{
+    zahlungenAnlegen();
+    fb::Query& kopf = dokument(vaRechnung);
+    TFrameVorgangsKopfDaten frame;
+    frame.show();
+    frame.Aktivieren();
+    ui::test::ModalScript dialoge;
+    dialoge.on(QStringLiteral("FormGeleisteteZahlungen"), [](QDialog& d) {
+        // the fake deletes each group and recomputes "offen"
+        ui::test::trigger(d, QStringLiteral("ActionLoeschen"));
+        ui::test::trigger(d, QStringLiteral("ActionSchliessen"));
+    });
+    emit frame.RzURLLabelGeleisteteZahlungen->linkActivated(QStringLiteral("#"));
+    EXPECT_EQ(feld(kopf, "PAYSTATE"), 10);
+    EXPECT_EQ(frame.wwDBComboBoxZahlungsstatus->currentIndex(), 0);
+    EXPECT_FALSE(frame.RzURLLabelGeleisteteZahlungen->isVisibleTo(&frame));
+    frame.Deaktivieren(true);
+    engine().IB_TransactionVorgang.rollback();
+}
