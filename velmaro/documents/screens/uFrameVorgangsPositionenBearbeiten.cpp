@@ -36,6 +36,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStyleOptionViewItem>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -287,6 +288,7 @@ void TFrameVorgangsPositionenBearbeiten::setupUi()
     view->cellEditors()->onEditorKey
         = [this](QWidget* editor, QKeyEvent* e) { return artikelnummerTaste(editor, e->key()); };
     view->viewport()->installEventFilter(this);
+    connect(view->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { GridGescrollt(); });
     view->viewport()->setAcceptDrops(true);
     connect(view->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { artikellisteZeigen(); });
 

@@ -71,8 +71,10 @@ public:
     // renumbers the lines of the order 1..n in line order
     static void AuftragspositionenNummerieren(int auftragID, fb::Transaction& transaktion);
     void AktuelleAuftragspositionenNummerieren();
-    // one more blank line below the last
+    // blank lines below the last
     void LeereZeilenAnfuegen(int anzahl = 1);
+    // the grid scrolled: when its end is in view, one more blank line to type into
+    void GridGescrollt();
     // "Stapel aus Artikelstamm holen...": the picker's articles into the lines after the last
     void StapelHolen();
 

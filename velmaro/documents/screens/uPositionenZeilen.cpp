@@ -20,6 +20,7 @@
 #include <QDropEvent>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QScrollBar>
 
 #include <cmath>
 
@@ -71,6 +72,30 @@ void TFrameVorgangsPositionenBearbeiten::AktuelleAuftragspositionenNummerieren()
     q.refresh();
     if (aktuell.isValid())
         q.locate(S("ID"), aktuell);
+}
+
+void TFrameVorgangsPositionenBearbeiten::GridGescrollt()
+{
+    fb::Query& q = *IBOQueryMOV_ORDERS_POSITIONS_Neukern;
+    ui::GridView* view = cxGridPositionsBearbeitungDBTableView1;
+    if (!aktiv_ || beschaeftigt_ || !q.active())
+        return;
+    const int oben = view->viewRowOf(view->indexAt(QPoint(1, 1)));
+    const int hoehe = std::max(view->sizeHintForRow(0), 1);
+    const int passen = view->viewport()->height() / hoehe;
+    if (oben < 2 || oben < view->viewRowCount() - passen)
+        return;
+    const int scroll = view->verticalScrollBar()->value();
+    const QVariant aktuell = q.recNo() >= 0 ? feld(q, "ID").value() : QVariant();
+    {
+        Schalter still(beschaeftigt_);
+        buchen(q);
+        LeereZeilenAnfuegen(1);
+        q.refresh();
+        if (aktuell.isValid())
+            q.locate(S("ID"), aktuell);
+    }
+    view->verticalScrollBar()->setValue(scroll);
 }
 
 void TFrameVorgangsPositionenBearbeiten::ZeileEinfuegen()

@@ -1,9 +1,12 @@
 // The line-item editor's arithmetic, article take-over, quantities and totals on the real
 // engine and database.
+#include "platform/ui/grid/GridView.h"
 #include "platform/ui/testing/MessageScript.h"
 #include "velmaro/core/MyMathRoutines.h"
 #include "velmaro/documents/screens/tests/PositionenTestDatenbank.h"
+#include "velmaro/documents/screens/uPositionsFarben.h"
 
+#include <QComboBox>
 #include <QLabel>
 
 using namespace positionen_test;
@@ -196,4 +199,72 @@ TEST_F(PositionenTest, StockLineOfAStockArticle)
     EXPECT_TRUE(frame.LabelLagerbestand->text().contains(QStringLiteral("   Bestellt: ")));
     setzen("ARTNO", QStringLiteral("1000")); // keeps no stock
     EXPECT_TRUE(frame.LabelLagerbestand->text().isEmpty());
+}
+
+TEST(PositionsFarben, DeliveryStateColoursOrderLines)
+{
+    using namespace positionsfarben;
+    const struct
+    {
+        double menge, geliefert;
+        LieferZustand zustand;
+        QColor farbe; // invalid: none
+    } faelle[] = {
+        { 0, 0, LieferZustand::OhneMenge, QColor() },
+        { 5, 0, LieferZustand::NichtGeliefert, QColor(251, 200, 200) },
+        { 5, 2, LieferZustand::TeilGeliefert, QColor(255, 255, 225) },
+        { 5, 5, LieferZustand::KomplettGeliefert, QColor(223, 255, 223) },
+    };
+    for (const auto& f : faelle) {
+        SCOPED_TRACE(f.geliefert);
+        EXPECT_EQ(PositionLieferZustand(f.menge, f.geliefert), f.zustand);
+        const auto farbe = PositionHintergrund(f.zustand);
+        EXPECT_EQ(farbe.has_value(), f.farbe.isValid());
+        if (farbe) {
+            EXPECT_EQ(*farbe, f.farbe);
+        }
+    }
+}
+
+TEST_F(PositionenTest, PriceKindSwitchesTheColumns)
+{
+    oeffnen(vaAuftrag, Auftrag, 502);
+    TFrameVorgangsPositionenBearbeiten& frame = aktivieren();
+    ui::GridView* view = frame.cxGridPositionsBearbeitungDBTableView1;
+    EXPECT_TRUE(view->column(QStringLiteral("PRICENET"))->visible());
+    frame.ComboBoxPreisart->setCurrentIndex(1);
+    emit frame.ComboBoxPreisart->activated(1);
+    EXPECT_EQ(engine().IBOQueryMOV_ORDERS.fieldByName(QStringLiteral("PRICEKIND")).asInteger(), 1);
+    EXPECT_TRUE(view->column(QStringLiteral("PRICEGROSS"))->visible());
+    EXPECT_FALSE(view->column(QStringLiteral("PRICENET"))->visible());
+    EXPECT_TRUE(view->column(QStringLiteral("TOTALGROSS_AD"))->visible());
+    // entries go through the gross price from now on
+    setzen("ARTNO", QStringLiteral("1000"));
+    EXPECT_DOUBLE_EQ(feld(frame, "PRICEGROSS"), 11.90);
+    EXPECT_NEAR(feld(frame, "PRICENET"), 10.00, 1e-9);
+    EXPECT_EQ(frame.Deaktivieren(), 1);
+}
+
+TEST_F(PositionenTest, OrderedProposalAsksBeforeTheQuantityDrops)
+{
+    zeilenAnlegen(Auftrag, 1);
+    sql(QStringLiteral("update MOV_ORDERS_POSITIONS set INPUTAMOUNT = 5, AMOUNT = 5 where ID = 11011;"
+                       "insert into MOV_PURCHASE (ID, PURCHASENO, PURCHASEDATE, PURCHASESTATE, EDITDATE, LOCATION) "
+                       "values (71, 9071, '2026-03-01', 10, '2026-03-01 10:00', 1);"
+                       "insert into MOV_PURCHASE_POSITIONS (ID, PURCHASEID, POSID, ARTID, AMOUNT) values (77, 71, 1, "
+                       "801, 5);"
+                       "insert into MOV_PURCHASE_ADVICES (ID, ORDERPOSID, ARTID, PURCHASEPOSID, AMOUNT) values (1, "
+                       "11011, 801, 77, 5);"));
+    oeffnen(vaAuftrag, Auftrag, 502);
+    TFrameVorgangsPositionenBearbeiten& frame = aktivieren();
+    gehezu(1);
+    {
+        ui::test::MessageScript boxen;
+        boxen.expect("Soll die Anzahl trotzdem geändert werden?", ui::No);
+        setzen("INPUTAMOUNT", 3);
+    }
+    EXPECT_DOUBLE_EQ(feld(frame, "AMOUNT"), 5);
+    // raising asks nothing
+    setzen("INPUTAMOUNT", 8);
+    EXPECT_DOUBLE_EQ(feld(frame, "AMOUNT"), 8);
 }

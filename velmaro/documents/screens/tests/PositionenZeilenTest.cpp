@@ -9,6 +9,7 @@
 #include "velmaro/purchasing/uEinkaufLagerDienste.h"
 
 #include <QAction>
+#include <QScrollBar>
 
 using namespace positionen_test;
 
@@ -271,4 +272,23 @@ TEST_F(PositionenZeilenTest, RegeneratedInvoiceBooksStockOnce)
     // one set of stock movements for the note: 5 issued, not 2 + 5
     EXPECT_EQ(zahl(S("select count(*) from MOV_STOCKMOVEMENTS where ARTID = 801")), 1);
     EXPECT_EQ(zahl(S("select sum(AMOUNT) from MOV_STOCKMOVEMENTS where ARTID = 801")), -5);
+}
+
+TEST_F(PositionenZeilenTest, ScrollingToTheEndAddsABlankLine)
+{
+    zeilenAnlegen(Auftrag, 3);
+    oeffnen(vaAuftrag, Auftrag, 502);
+    TFrameVorgangsPositionenBearbeiten& f = aktivieren();
+    f.resize(900, 260); // fewer rows than lines fit
+    f.show();
+    ui::GridView* view = f.cxGridPositionsBearbeitungDBTableView1;
+    ASSERT_GT(view->verticalScrollBar()->maximum(), 0);
+    const int vorher = positionen().rowCount();
+    // the top of the list: nothing new
+    view->verticalScrollBar()->setValue(0);
+    EXPECT_EQ(positionen().rowCount(), vorher);
+    view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum());
+    EXPECT_EQ(positionen().rowCount(), vorher + 1);
+    EXPECT_EQ(schliessen(), 0); // blank lines are no change
+    EXPECT_EQ(gespeichert(Auftrag).size(), 3u);
 }
