@@ -3,6 +3,7 @@
 #include "platform/ui/data/DbNumberEdit.h"
 #include "platform/ui/data/FieldLink.h"
 #include "platform/ui/data/LookupCombo.h"
+#include "platform/ui/grid/DropDownEditors.h"
 #include "platform/ui/grid/GridView.h"
 
 #include <QCheckBox>
@@ -60,10 +61,9 @@ QWidget* CellEditors::createEditor(QWidget* parent, const QStyleOptionViewItem&,
         return nullptr;
     const RowField field = src->field(f);
 
-    QWidget* w = nullptr;
-    if (c.createEditor) {
-        w = c.createEditor(parent);
-    } else {
+    // the column's own editor; none: the editor of the field's kind
+    QWidget* w = c.createEditor ? c.createEditor(parent) : nullptr;
+    if (!w) {
         switch (kindFor(c, field)) {
         case EditorKind::Number:
             w = new DbNumberEdit(parent);
@@ -99,9 +99,30 @@ QWidget* CellEditors::createEditor(QWidget* parent, const QStyleOptionViewItem&,
     w->setAutoFillBackground(true);
     if (auto* edit = qobject_cast<QLineEdit*>(w))
         edit->setAlignment(c.alignment);
-    bind(w, source, c.field);
+    if (!bindsItself(w))
+        bind(w, source, c.field);
     w->installEventFilter(const_cast<CellEditors*>(this));
     return w;
+}
+
+void CellEditors::updateEditorGeometry(
+    QWidget* editor, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    if (!isDropDown(editor)) {
+        QStyledItemDelegate::updateEditorGeometry(editor, option, index);
+        return;
+    }
+    // below the cell's top, as wide as the column or the editor asks, inside the view
+    const QSize wunsch = editor->sizeHint();
+    QRect r(option.rect.topLeft(),
+        QSize(std::max(option.rect.width(), wunsch.width()), std::max(option.rect.height(), wunsch.height())));
+    const QRect platz = view_->viewport()->rect();
+    if (r.bottom() > platz.bottom())
+        r.moveBottom(std::max(platz.bottom(), r.top() + option.rect.height()));
+    if (r.right() > platz.right())
+        r.moveRight(platz.right());
+    editor->setGeometry(r);
+    editor->raise();
 }
 
 void CellEditors::setEditorData(QWidget*, const QModelIndex&) const

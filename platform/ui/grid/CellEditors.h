@@ -1,8 +1,8 @@
 #pragma once
 // In-place editors of a grid view: text, number, date, check, value-list and lookup cells,
-// or an editor of the column's own. Each editor is bound to the column's field of the data
-// set's current row (the focused row), so it shows, auto-edits and writes back as bound
-// form widgets do; the row posts when the focus leaves it.
+// or an editor of the column's own (drop-down panels and memos of DropDownEditors). Each editor is bound to the
+// column's field of the data set's current row (the focused row), so it shows, auto-edits and writes back as bound form
+// widgets do; the row posts when the focus leaves it.
 #include "platform/ui/grid/GridColumn.h"
 
 #include <QStyledItemDelegate>
@@ -31,6 +31,9 @@ public:
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     void setEditorData(QWidget* editor, const QModelIndex& index) const override;
     void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
+    // drop-down editors open below their cell with their own height
+    void updateEditorGeometry(
+        QWidget* editor, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     // while the view shows previews: a fixed height per row (data rows with the preview's),
     // so that a long list lays out without measuring each cell
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;

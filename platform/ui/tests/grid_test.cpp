@@ -4,10 +4,13 @@
 #include "platform/fb/Query.h"
 #include "platform/memtable/MemTable.h"
 #include "platform/rtl/IniFile.h"
+#include "platform/ui/data/DbNumberEdit.h"
 #include "platform/ui/data/LookupCombo.h"
+#include "platform/ui/grid/CellEditors.h"
 #include "platform/ui/grid/ColumnChooser.h"
 #include "platform/ui/grid/ColumnFilterPopup.h"
 #include "platform/ui/grid/DataGrid.h"
+#include "platform/ui/grid/DropDownEditors.h"
 #include "platform/ui/grid/GridExport.h"
 #include "platform/ui/grid/GridHeader.h"
 #include "platform/ui/grid/GridSnapshot.h"
@@ -275,6 +278,76 @@ TEST_F(Grid, CheckColumnsShowABox)
     // other columns keep their text and show no box
     EXPECT_FALSE(view->viewIndex(0, 1).data(Qt::CheckStateRole).isValid());
     EXPECT_FALSE(view->viewIndex(0, 1).data(Qt::DisplayRole).toString().isEmpty());
+}
+
+TEST_F(Grid, DropDownEditorsOpenBelowTheirCell)
+{
+    std::vector<ui::GridColumn> cols = view->columns();
+    cols[3].readOnly = false; // AMOUNT through a panel of two fields
+    cols[3].createEditor = [this](QWidget* parent) -> QWidget* {
+        return new ui::DropDownPanel(source, { { "Betrag:", "AMOUNT" }, { "Nr.:", "ID" } }, parent);
+    };
+    cols[1].readOnly = false; // NAME1 through a memo
+    cols[1].createEditor = [](QWidget* parent) -> QWidget* { return new ui::MemoDropDown(parent); };
+    cols[2].readOnly = false; // CITY: no editor of its own, the text editor
+    cols[2].createEditor = [](QWidget*) -> QWidget* { return nullptr; };
+    view->setColumns(cols);
+    view->setEditable(true);
+    grid.resize(620, 400);
+    grid.show();
+
+    const QModelIndex betrag = view->viewIndex(0, 3);
+    view->setCurrentIndex(betrag);
+    view->edit(betrag);
+    auto* panel = view->findChild<ui::DropDownPanel*>();
+    ASSERT_TRUE(panel);
+    EXPECT_EQ(panel->lineCount(), 2);
+    EXPECT_EQ(panel->width(), ui::DropDownPanel::kWidth);
+    EXPECT_GT(panel->height(), view->visualRect(betrag).height());
+    EXPECT_EQ(panel->geometry().top(), view->visualRect(betrag).top());
+    // the panel's edits are bound to their fields and write on Enter
+    panel->edit(0)->setFocus();
+    panel->edit(0)->selectAll();
+    ui::test::typeInto(panel->edit(0), "12,5");
+    ui::test::pressKey(panel->edit(0), Qt::Key_Return);
+    EXPECT_DOUBLE_EQ(t.value("AMOUNT").toDouble(), 12.5);
+    // Enter went on to the next line; the panel stays open
+    EXPECT_TRUE(panel->edit(1)->hasSelectedText());
+    EXPECT_TRUE(view->findChild<ui::DropDownPanel*>());
+    view->closePersistentEditor(betrag);
+    view->setFocus();
+    ui::test::processEvents();
+
+    const QModelIndex name = view->viewIndex(1, 1);
+    view->setCurrentIndex(name);
+    view->edit(name);
+    auto* memo = view->findChild<ui::MemoDropDown*>();
+    ASSERT_TRUE(memo);
+    EXPECT_EQ(memo->width(), view->visualRect(name).width());
+    EXPECT_GT(memo->height(), 2 * view->visualRect(name).height());
+    view->setFocus();
+    ui::test::processEvents();
+
+    const QModelIndex ort = view->viewIndex(1, 2);
+    view->setCurrentIndex(ort);
+    view->edit(ort);
+    EXPECT_TRUE(view->viewport()->findChild<QLineEdit*>());
+}
+
+TEST(GridCompletion, TheAddedPartIsSelected)
+{
+    QLineEdit e;
+    ui::completeTyped(&e, "10", "1000");
+    EXPECT_EQ(e.text(), "1000");
+    EXPECT_EQ(e.selectedText(), "00");
+    // the typed case stays
+    ui::completeTyped(&e, "sch", "SCH-M6");
+    EXPECT_EQ(e.text(), "sch-M6");
+    EXPECT_EQ(e.selectedText(), "-M6");
+    // no completion of another beginning, none of the same length
+    ui::completeTyped(&e, "ab", "xyz");
+    ui::completeTyped(&e, "ab", "ab");
+    EXPECT_EQ(e.text(), "sch-M6");
 }
 
 TEST_F(Grid, KeysSelectionAndDelete)
