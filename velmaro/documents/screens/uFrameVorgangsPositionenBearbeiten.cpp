@@ -11,6 +11,7 @@
 #include "platform/ui/grid/CellEditors.h"
 #include "platform/ui/grid/ColumnChooser.h"
 #include "platform/ui/grid/DataGrid.h"
+#include "platform/ui/grid/DropDownEditors.h"
 #include "platform/ui/grid/LayoutStore.h"
 #include "platform/ui/widgets/MenuButton.h"
 #include "velmaro/core/MyINIRoutines.h"
@@ -34,7 +35,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStyleOptionViewItem>
@@ -436,13 +436,44 @@ void TFrameVorgangsPositionenBearbeiten::spaltenAnlegen()
             c.createEditor = [this](QWidget* parent) { return artikelnummerEditor(parent); };
         } else if (c.field == QLatin1String("ARTDESCR")) {
             c.createEditor = [](QWidget* parent) -> QWidget* {
-                auto* memo = new QPlainTextEdit(parent);
+                auto* memo = new ui::MemoDropDown(parent);
                 memo->setObjectName(S("MemoBeschreibung"));
                 return memo;
             };
+        } else if (c.field == QLatin1String("INPUTAMOUNT")) {
+            c.createEditor = [this](QWidget* parent) { return mengenEditor(parent); };
         }
     }
     view->setColumns(std::move(cols));
+}
+
+QWidget* TFrameVorgangsPositionenBearbeiten::mengenEditor(QWidget* parent)
+{
+    fb::Query& q = *IBOQueryMOV_ORDERS_POSITIONS_Neukern;
+    const int artikel = q.active() && q.recNo() >= 0 ? ganzzahl(q, "ARTID") : 0;
+    if (!formelArtikelVorhanden_ || artikel <= 0)
+        return nullptr; // the plain number editor
+    fb::Statement c(DataModuleMain->IB_ConnectionMain, &transaktion());
+    c.setSql(S("select ID, ARTNO, INPUTLABEL1, INPUTLABEL2, INPUTLABEL3, INPUTLABEL4, INPUTLABEL5, INPUTQUESTION1, "
+               "INPUTQUESTION2, INPUTQUESTION3, INPUTQUESTION4, INPUTQUESTION5, FORMULAR from BAS_ARTICLES WHERE "
+               "ID=:ARTID"));
+    c.paramByName(S("ARTID")).setInteger(artikel);
+    c.execute();
+    if (!c.hasRow())
+        return nullptr;
+    // the quantity and each input value the article asks for
+    std::vector<ui::DropDownPanel::Line> zeilen { { S("Anzahl:"), S("INPUTAMOUNT") } };
+    for (int n = 1; n <= 5; ++n) {
+        const fb::Field frage = c.fieldByName(S("INPUTQUESTION%1").arg(n));
+        if (frage.isNull() || frage.asInteger() != 1)
+            continue;
+        zeilen.push_back({ c.fieldByName(S("INPUTLABEL%1").arg(n)).asString() + S(":"), S("INPUTVALUE%1").arg(n) });
+    }
+    if (zeilen.size() == 1)
+        return nullptr;
+    auto* panel = new ui::DropDownPanel(DataSourcePositionen, zeilen, parent);
+    panel->setObjectName(S("PanelEingabewerte"));
+    return panel;
 }
 
 void TFrameVorgangsPositionenBearbeiten::preisSpaltenSetzen()

@@ -159,6 +159,9 @@ private:
     bool artikelnummerTaste(QWidget* editor, int taste);
     void artikelAusListeMitWeitergehen();
     QWidget* artikelnummerEditor(QWidget* parent);
+    // the "Menge" cell of an article that asks for input values: a panel of the quantity and
+    // the values; nullptr for the plain number editor
+    QWidget* mengenEditor(QWidget* parent);
     void rowDrag(QObject* viewport, QEvent* e);
 
     struct Sperre;

@@ -2,6 +2,7 @@
 // cell, the keys of that cell and of the list, and taking the list's article into a line.
 #include "platform/ui/data/DataSource.h"
 #include "platform/ui/data/FieldLink.h"
+#include "platform/ui/grid/DropDownEditors.h"
 #include "platform/ui/grid/GridView.h"
 #include "velmaro/documents/screens/uFrameVorgangsPositionenBearbeiten.h"
 #include "velmaro/documents/screens/uPositionenGemeinsam.h"
@@ -105,12 +106,7 @@ QWidget* TFrameVorgangsPositionenBearbeiten::artikelnummerEditor(QWidget* parent
     connect(edit, &QLineEdit::textEdited, this, [this, edit](const QString& getippt) {
         if (PanelArtikelliste->isHidden())
             return;
-        const QString ergaenzt = ArtikelnummerErgaenzen(getippt);
-        if (ergaenzt.size() <= getippt.size())
-            return;
-        // the completed part is selected, so that typing on replaces it
-        edit->setText(ergaenzt);
-        edit->setSelection(int(getippt.size()), int(ergaenzt.size() - getippt.size()));
+        ui::completeTyped(edit, getippt, ArtikelnummerErgaenzen(getippt));
     });
     return edit;
 }

@@ -1,6 +1,8 @@
 // The article list beside the line grid, the batch pick and the article picker, with grabs
 // of the editor and the picker.
 #include "platform/ui/core/ActionList.h"
+#include "platform/ui/data/DbNumberEdit.h"
+#include "platform/ui/grid/DropDownEditors.h"
 #include "platform/ui/grid/GridView.h"
 #include "platform/ui/testing/MessageScript.h"
 #include "platform/ui/testing/ModalScript.h"
@@ -242,4 +244,42 @@ TEST_F(ArtikellisteTest, EditorAndPickerGrabs)
         ui::test::trigger(d, S("ActionSchliessen"));
     });
     EXPECT_EQ(uFormVorgangsPositionenBearbeiten::RechnungsPositionenBearbeiten(), 1);
+}
+
+TEST_F(ArtikellisteTest, FormulaArticleQuantityThroughItsPanel)
+{
+    oeffnen(vaAuftrag, Auftrag, 502);
+    TFrameVorgangsPositionenBearbeiten& f = aktivieren();
+    f.show();
+    setzen("ARTNO", S("PL-1"));
+    ui::GridView* view = f.cxGridPositionsBearbeitungDBTableView1;
+    const QModelIndex menge = view->viewIndex(0, view->columnIndex(S("INPUTAMOUNT")));
+    view->setCurrentIndex(menge);
+    view->edit(menge);
+    auto* panel = view->findChild<ui::DropDownPanel*>(S("PanelEingabewerte"));
+    ASSERT_TRUE(panel);
+    ASSERT_EQ(panel->lineCount(), 3); // "Anzahl:" and the two values the article asks for
+    ui::test::pressKey(panel->edit(0), Qt::Key_Return);
+    ui::test::typeInto(panel->edit(1), S("250"));
+    ui::test::pressKey(panel->edit(1), Qt::Key_Return);
+    ui::test::typeInto(panel->edit(2), S("40"));
+    // the last value is written when the panel closes
+    ui::test::processEvents();
+    ablegen(f, "positionen-eingabewerte.png");
+    ui::test::pressKey(panel->edit(2), Qt::Key_Return);
+    fb::Query& q = *f.IBOQueryMOV_ORDERS_POSITIONS_Neukern;
+    EXPECT_DOUBLE_EQ(q.fieldByName(S("INPUTVALUE1")).asDouble(), 250);
+    EXPECT_DOUBLE_EQ(q.fieldByName(S("AMOUNT")).asDouble(), 1);
+    EXPECT_DOUBLE_EQ(q.fieldByName(S("TOTALNET_AD")).asDouble(), 40);
+    // a line without article edits its quantity in a plain cell
+    view->setFocus();
+    ui::test::processEvents();
+    gehezu(2);
+    const QModelIndex frei = view->viewIndex(1, view->columnIndex(S("INPUTAMOUNT")));
+    view->setCurrentIndex(frei);
+    view->edit(frei);
+    ui::test::processEvents();
+    EXPECT_TRUE(view->findChildren<ui::DropDownPanel*>().isEmpty());
+    EXPECT_TRUE(qobject_cast<ui::DbNumberEdit*>(view->viewport()->focusWidget() ? view->focusWidget() : nullptr)
+        || !view->findChildren<ui::DbNumberEdit*>().isEmpty());
 }
