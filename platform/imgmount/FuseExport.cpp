@@ -37,8 +37,15 @@ std::shared_ptr<IVirtualDiskSource> DiskOf(const char* path)
 }
 
 // Numbers are used again after a release: the kernel keeps no names or sizes.
-void* Init(fuse_conn_info*, fuse_config* config)
+// requests the kernel may have under way at once (reads ahead among them)
+constexpr unsigned kBackgroundRequests = 64;
+// Every request is a round trip through this process: a loop reading the disk files in
+// large steps ahead needs fewer of them (up to 1 MiB each).
+constexpr char kReadAheadKiB[] = "4096";
+
+void* Init(fuse_conn_info* connection, fuse_config* config)
 {
+    connection->max_background = kBackgroundRequests;
     config->entry_timeout = 0;
     config->attr_timeout = 0;
     config->negative_timeout = 0;
@@ -170,6 +177,12 @@ NTSTATUS FuseExport::Start(const std::string& folder)
     {
     };
     connection_ = ::stat(folder.c_str(), &st) == 0 ? minor(st.st_dev) : 0;
+    if (connection_) {
+        // the mount's read-ahead; the kernel offers only its default to the FUSE session
+        std::ofstream readAhead("/sys/class/bdi/" + std::to_string(major(st.st_dev)) + ":"
+            + std::to_string(minor(st.st_dev)) + "/read_ahead_kb");
+        readAhead << kReadAheadKiB;
+    }
     MountConnectionControl();
     return native::STATUS_SUCCESS;
 }

@@ -6,6 +6,7 @@
 #include <blkid/blkid.h>
 #include <fcntl.h>
 #include <linux/blkpg.h>
+#include <linux/fs.h>
 #include <linux/loop.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -74,6 +75,9 @@ NTSTATUS LoopAttachment::Attach(const std::string& file, uint32_t diskNumber)
         return native::StatusFromErrno(-loop);
     fd_ = loop;
     device_ = device;
+    // file systems on the disk read ahead in large steps, so its file is asked for few of them
+    constexpr unsigned long kReadAheadSectors = 8192; // 4 MiB
+    ::ioctl(loop, BLKRASET, kReadAheadSectors);
     return native::STATUS_SUCCESS;
 }
 

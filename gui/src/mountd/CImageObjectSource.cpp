@@ -52,8 +52,6 @@ CImageDrive* DriveOfNumber(const CSectorImageObject& image, uint32_t number)
 
 CImageObjectSource::CImageObjectSource()
     : cache(kCachedBlocks)
-    , stored(BlockEntryBufferSize)
-    , work(BlockEntryBufferSize)
 {
     // the kinds of devices, compressions and encryptions the engine knows
     basement::FactoryGroupList groups { { basement::kEncryptionRegistryGuid, &encryptions },
@@ -65,6 +63,13 @@ CImageObjectSource::CImageObjectSource()
 
 CImageObjectSource::~CImageObjectSource()
 {
+    {
+        std::lock_guard<std::mutex> g(cacheLock);
+        stopping = true;
+    }
+    jobWaiting.notify_all();
+    for (std::thread& t : workers)
+        t.join();
     reader.reset();
     if (device) {
         device->Close();
@@ -104,6 +109,10 @@ native::NTSTATUS CImageObjectSource::Open(const std::vector<imgmount::RegisterEn
         return status;
     if ((status = s->Layout(driveId, volumeId)) != native::STATUS_SUCCESS)
         return status;
+    const unsigned cores = std::thread::hardware_concurrency();
+    const unsigned count = std::clamp(cores > 1 ? cores - 1 : 1u, 1u, kMaxWorkers);
+    for (unsigned i = 0; i < count; ++i)
+        s->workers.emplace_back([raw = s.get()] { raw->Work(); });
     source = std::move(s);
     return native::STATUS_SUCCESS;
 }
@@ -112,7 +121,10 @@ void CImageObjectSource::AddPiece(uint64_t at, uint64_t length, uint32_t object,
 {
     if (length == 0)
         return;
-    pieces.push_back({ at, length, object, 0, diskStart });
+    uint64_t interval = 0;
+    if (object && (reader->GetObjectInterval(object, &interval) != native::STATUS_SUCCESS || interval == 0))
+        interval = kMaxBlockLength;
+    pieces.push_back({ at, length, object, 0, diskStart, interval });
 }
 
 native::NTSTATUS CImageObjectSource::Layout(uint32_t driveId, uint32_t volumeId)
@@ -207,55 +219,134 @@ void CImageObjectSource::MakeMasterBootRecord(const CImageDrive& drive, const st
     masterBootRecord[kSectorSize - 1] = 0xAA;
 }
 
-native::NTSTATUS CImageObjectSource::Block(
-    uint32_t object, uint64_t position, uint64_t diskStart, const CachedBlock** block)
+native::NTSTATUS CImageObjectSource::Load(uint32_t object, uint64_t position, uint64_t diskStart, CachedBlock& block)
 {
-    for (CachedBlock& c : cache)
-        if (c.length && c.object == object && position >= c.start && position - c.start < c.length) {
-            c.lastUse = ++uses;
-            *block = &c;
-            return native::STATUS_SUCCESS;
-        }
+    // each thread decodes in buffers of its own
+    thread_local std::vector<uint8_t> stored(BlockEntryBufferSize);
+    thread_local std::vector<uint8_t> work(BlockEntryBufferSize);
     BlockReadResult r;
-    native::NTSTATUS status
-        = reader->ReadBlock(object, position, &r, stored.data(), static_cast<uint32_t>(stored.size()));
-    if (status != native::STATUS_SUCCESS)
-        return status;
+    {
+        std::lock_guard<std::mutex> g(readerLock);
+        const native::NTSTATUS status
+            = reader->ReadBlock(object, position, &r, stored.data(), static_cast<uint32_t>(stored.size()));
+        if (status != native::STATUS_SUCCESS)
+            return status;
+    }
     if (r.length == 0 || position < r.blockPosition || position - r.blockPosition >= r.length)
         return native::STATUS_IO_DEVICE_ERROR;
-    // the slot used longest ago takes the block
+    block.object = object;
+    block.start = r.blockPosition;
+    block.length = r.length;
+    block.zero = r.flags == BlockGap || r.flags == BlockZero;
+    if (block.zero)
+        return native::STATUS_SUCCESS;
+    if (r.length > BlockEntryBufferSize || r.dataLength > stored.size())
+        return native::STATUS_IO_DEVICE_ERROR;
+    BlockEntry entry {};
+    entry.buffer = stored.data();
+    BlockDescriptor* d = &entry.descriptor;
+    CoderSet coders;
+    if (r.holder)
+        coders = { r.holder->encryption, r.holder->compression };
+    d->position = r.blockPosition;
+    d->diskOffset = diskStart + r.blockPosition;
+    d->coderSet = &coders;
+    d->recordFlags = r.flags;
+    d->length = static_cast<uint32_t>(r.length);
+    d->storedLength = r.dataLength;
+    CoderSet last;
+    native::NTSTATUS why = native::STATUS_SUCCESS;
+    if (DecodeBlock(d, last, work.data(), &why) != 0 || d->recordFlags != BlockRecordPlain
+        || d->storedLength != d->length)
+        return native::STATUS_IO_DEVICE_ERROR;
+    block.data.assign(stored.begin(), stored.begin() + d->length);
+    return native::STATUS_SUCCESS;
+}
+
+CImageObjectSource::CachedBlock* CImageObjectSource::Find(uint32_t object, uint64_t position)
+{
+    for (CachedBlock& c : cache)
+        if (c.length && c.object == object && position >= c.start && position - c.start < c.length)
+            return &c;
+    return nullptr;
+}
+
+CImageObjectSource::CachedBlock* CImageObjectSource::Store(CachedBlock&& block)
+{
     CachedBlock& slot = *std::min_element(
         cache.begin(), cache.end(), [](const CachedBlock& a, const CachedBlock& b) { return a.lastUse < b.lastUse; });
-    slot.length = 0;
-    slot.object = object;
-    slot.start = r.blockPosition;
-    slot.zero = r.flags == BlockGap || r.flags == BlockZero;
-    if (!slot.zero) {
-        if (r.length > BlockEntryBufferSize || r.dataLength > stored.size())
-            return native::STATUS_IO_DEVICE_ERROR;
-        BlockEntry entry {};
-        entry.buffer = stored.data();
-        BlockDescriptor* d = &entry.descriptor;
-        CoderSet coders;
-        if (r.holder)
-            coders = { r.holder->encryption, r.holder->compression };
-        d->position = r.blockPosition;
-        d->diskOffset = diskStart + r.blockPosition;
-        d->coderSet = &coders;
-        d->recordFlags = r.flags;
-        d->length = static_cast<uint32_t>(r.length);
-        d->storedLength = r.dataLength;
-        CoderSet last;
-        native::NTSTATUS why = native::STATUS_SUCCESS;
-        if (DecodeBlock(d, last, work.data(), &why) != 0 || d->recordFlags != BlockRecordPlain
-            || d->storedLength != d->length)
-            return native::STATUS_IO_DEVICE_ERROR;
-        slot.data.assign(stored.begin(), stored.begin() + d->length);
-    }
-    slot.length = r.length;
+    std::swap(slot, block);
     slot.lastUse = ++uses;
-    *block = &slot;
-    return native::STATUS_SUCCESS;
+    return &slot;
+}
+
+native::NTSTATUS CImageObjectSource::Block(
+    const Piece& piece, uint64_t position, std::unique_lock<std::mutex>& held, const CachedBlock** block)
+{
+    const Loading key { piece.object, position / piece.interval };
+    for (;;) {
+        if (CachedBlock* c = Find(piece.object, position)) {
+            c->lastUse = ++uses;
+            *block = c;
+            return native::STATUS_SUCCESS;
+        }
+        if (loading.count(key)) {
+            cacheChanged.wait(held);
+            continue;
+        }
+        // a block only waiting for a worker is read here and now
+        queued.erase(key);
+        loading.insert(key);
+        held.unlock();
+        CachedBlock fresh;
+        const native::NTSTATUS status = Load(piece.object, position, piece.diskStart, fresh);
+        held.lock();
+        loading.erase(key);
+        cacheChanged.notify_all();
+        if (status != native::STATUS_SUCCESS)
+            return status;
+        *block = Store(std::move(fresh));
+        return native::STATUS_SUCCESS;
+    }
+}
+
+void CImageObjectSource::ReadAhead(const Piece& piece, uint64_t position)
+{
+    const uint64_t end = piece.objectOffset + piece.length;
+    uint64_t next = (position / piece.interval + 1) * piece.interval;
+    for (uint64_t n = 0; n < kReadAheadBlocks && next < end; ++n, next += piece.interval) {
+        const Loading key { piece.object, next / piece.interval };
+        if (loading.count(key) || queued.count(key) || Find(piece.object, next))
+            continue;
+        queued.insert(key);
+        jobs.emplace_back(piece, next);
+    }
+    jobWaiting.notify_all();
+}
+
+void CImageObjectSource::Work()
+{
+    std::unique_lock<std::mutex> g(cacheLock);
+    for (;;) {
+        jobWaiting.wait(g, [this] { return stopping || !jobs.empty(); });
+        if (stopping)
+            return;
+        const auto [piece, position] = jobs.front();
+        jobs.pop_front();
+        const Loading key { piece.object, position / piece.interval };
+        if (!queued.erase(key) || loading.count(key))
+            continue; // a reader took it
+        loading.insert(key);
+        g.unlock();
+        CachedBlock fresh;
+        const native::NTSTATUS status = Load(piece.object, position, piece.diskStart, fresh);
+        g.lock();
+        loading.erase({ piece.object, position / piece.interval });
+        // a block read ahead waits in the cache; a failure is met again by the reading caller
+        if (status == native::STATUS_SUCCESS && !Find(piece.object, position))
+            Store(std::move(fresh));
+        cacheChanged.notify_all();
+    }
 }
 
 native::NTSTATUS CImageObjectSource::Read(uint64_t offset, void* buffer, size_t length)
@@ -271,9 +362,12 @@ native::NTSTATUS CImageObjectSource::Read(uint64_t offset, void* buffer, size_t 
         offset += n;
         length -= n;
     }
-    std::lock_guard<std::mutex> g(lock);
+    std::unique_lock<std::mutex> g(cacheLock);
+    const uint64_t start = offset;
     auto piece
         = std::upper_bound(pieces.begin(), pieces.end(), offset, [](uint64_t at, const Piece& p) { return at < p.at; });
+    const Piece* lastRead = nullptr;
+    uint64_t lastPosition = 0;
     while (length > 0) {
         if (piece == pieces.begin())
             return native::STATUS_IO_DEVICE_ERROR;
@@ -281,7 +375,7 @@ native::NTSTATUS CImageObjectSource::Read(uint64_t offset, void* buffer, size_t 
         if (offset >= p.at + p.length) {
             // past the last piece: nothing is stored there
             std::memset(out, 0, length);
-            return native::STATUS_SUCCESS;
+            break;
         }
         uint64_t n = std::min<uint64_t>(length, p.at + p.length - offset);
         if (p.object == 0) {
@@ -289,14 +383,15 @@ native::NTSTATUS CImageObjectSource::Read(uint64_t offset, void* buffer, size_t 
         } else {
             const uint64_t position = p.objectOffset + (offset - p.at);
             const CachedBlock* block = nullptr;
-            const native::NTSTATUS status = Block(p.object, position, p.diskStart, &block);
-            if (status != native::STATUS_SUCCESS)
+            if (Block(p, position, g, &block) != native::STATUS_SUCCESS)
                 return native::STATUS_IO_DEVICE_ERROR;
             n = std::min(n, block->start + block->length - position);
             if (block->zero)
                 std::memset(out, 0, n);
             else
                 std::memcpy(out, block->data.data() + (position - block->start), n);
+            lastRead = &p;
+            lastPosition = position + n - 1;
         }
         out += n;
         offset += n;
@@ -304,6 +399,11 @@ native::NTSTATUS CImageObjectSource::Read(uint64_t offset, void* buffer, size_t 
         if (offset >= p.at + p.length)
             ++piece;
     }
+    // reading on from where the last read ended: the next blocks will be wanted too
+    if (lastRead && start == nextSequential)
+        ReadAhead(*lastRead, lastPosition);
+    if (lastRead)
+        nextSequential = offset;
     return native::STATUS_SUCCESS;
 }
 

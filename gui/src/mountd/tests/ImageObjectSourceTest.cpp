@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <thread>
 
 using image::CImageObjectSource;
 using namespace mountd_test;
@@ -69,6 +71,33 @@ TEST_F(ImageObjectSourceTest, AVolumeReadsAsItWasStored)
     }
     uint8_t past[2];
     EXPECT_EQ(source->Read(bytes.size() - 1, past, 2), native::STATUS_INVALID_PARAMETER);
+}
+
+TEST_F(ImageObjectSourceTest, ReadersOnSeveralThreadsGetTheirOwnBytes)
+{
+    // the larger image of several read-ahead windows
+    bytes = VolumeBytes(40 * kInterval + 512);
+    path = WriteVolumeImage(bytes, dir.path().string(), "w.kzi");
+    std::unique_ptr<CImageObjectSource> source;
+    ASSERT_EQ(CImageObjectSource::Open({ { { Wide(path) }, std::nullopt } }, kDrive, kVolume, source), 0u);
+    std::vector<std::thread> readers;
+    std::vector<int> wrong(6, 0);
+    for (size_t t = 0; t < wrong.size(); ++t)
+        readers.emplace_back([&, t] {
+            // forwards in steps of their own, or backwards
+            const size_t step = 4096 * (t + 1) + 512 * t;
+            std::vector<uint8_t> got(step);
+            for (size_t k = 0; k * step < bytes.size(); ++k) {
+                const size_t at = t % 2 ? (bytes.size() - 1) / step * step - k * step : k * step;
+                const size_t n = std::min(step, bytes.size() - at);
+                if (source->Read(at, got.data(), n) != 0
+                    || !std::equal(got.begin(), got.begin() + n, bytes.begin() + at))
+                    ++wrong[t];
+            }
+        });
+    for (std::thread& r : readers)
+        r.join();
+    EXPECT_EQ(wrong, std::vector<int>(wrong.size(), 0));
 }
 
 TEST_F(ImageObjectSourceTest, AWholeDriveHasTheVolumeAtItsPlace)
