@@ -625,7 +625,8 @@ void TFrameKontenbewegungen::AktionenAnpassen()
     const TKonto& k = Konto();
     const int gewaehlt = int(GewaehlteZeilen().size());
     ActionUmsaetzeAbrufen->setEnabled(k.Online && k.Aktiv);
-    ActionNeu->setEnabled(k.Aktiv && !k.Online && (k.ID != 0 || Konten.size() > 0));
+    // without any own account the chooser's placeholder is inactive: nothing can be entered
+    ActionNeu->setEnabled(k.Aktiv && !k.Online);
     ActionBearbeiten->setEnabled(gewaehlt == 1 && k.Aktiv);
     ActionLoeschen->setEnabled(gewaehlt == 1 && k.Aktiv && !k.Online);
     for (QAction* a : { ActionZuordnungsAssistent, ActionZuordnen, ActionKeineZuordnung })

@@ -200,7 +200,9 @@ void TKategorieAuswahl::Pruefen()
     if (t.isEmpty()) {
         setText(kKeine);
     } else if (!Code(t, code)) {
-        Edit->setText(kKeine); // the message must not see the refused text a second time
+        // set before the message: the box takes the focus, and the check it causes must not
+        // refuse the same text a second time
+        Edit->setText(kKeine);
         HinweisAnzeigen(QStringLiteral("Die Kategorie ") + t + QStringLiteral(" existiert nicht!"));
         setText(kKeine);
     } else {

@@ -605,7 +605,7 @@ protected:
             "update or insert into BAS_CUSTOMERS_BANKACCOUNTS (ID, KIND, STATE, LABEL, ONLINE, FINANCIALACCOUNT, "
             "BANKNAME, CUSTACCNO, BANKCODE) values (9201, 2, 1, 'Girokonto', 0, 1800, 'Sparkasse', '4711', "
             "'10020030') matching (ID);"
-            "update or insert into BAS_CUSTOMERS_BANKACCOUNTS (ID, KIND, STATE, LABEL, ONLINE) values (9202, 2, 1, "
+            "update or insert into BAS_CUSTOMERS_BANKACCOUNTS (ID, KIND, STATE, LABEL, ONLINE) values (9202, 2, 0, "
             "'Zz Tagesgeld', 0) matching (ID);"
             "insert into MOV_BANKINGBALANCES (ID, BANKACCOUNT, BALANCEDATE, BEGINBALANCE, AMOUNT) values (1, 9201, "
             "'2008-01-01', 1, 1000);");
@@ -754,6 +754,18 @@ TEST_F(FrameTest, ActionsSelectionAndNoneAssignment)
     EXPECT_EQ(zahl(QStringLiteral("select count(*) from MOV_BANKINGPAYMENTS where ID in (1004, 1006) and "
                                   "ALLOCATION = 0 and CATEGORY = 'Keine'")),
         2);
+    // an inactive account: nothing is edited, entered or deleted, the assistant still works
+    for (int i = 0; i < f_->Konten.size(); ++i)
+        if (f_->Konten[i].ID == Tagesgeld)
+            f_->KontoWaehlen(i);
+    EXPECT_TRUE(f_->ComboBoxKonto->currentText().endsWith(QStringLiteral(" (inaktiv)")));
+    EXPECT_EQ(ids(), (std::vector<int> { 1010, 1011 }));
+    g->selectionModel()->select(g->currentIndex(), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    f_->AktionenAnpassen();
+    EXPECT_FALSE(f_->ActionBearbeiten->isEnabled());
+    EXPECT_FALSE(f_->ActionNeu->isEnabled());
+    EXPECT_FALSE(f_->ActionLoeschen->isEnabled());
+    EXPECT_TRUE(f_->ActionZuordnungsAssistent->isEnabled());
     // nothing selected: nothing to assign
     g->clearSelection();
     g->setCurrentIndex(QModelIndex());
