@@ -312,6 +312,103 @@ NTSTATUS ScsiAddress(FileObject* f, void* out, uint32_t outLength, uint64_t* n)
     return STATUS_SUCCESS;
 }
 
+// the disk behind a handle that may change its table: a whole disk opened for writing
+NTSTATUS TableDisk(FileObject* f, std::string& disk)
+{
+    if (f->isDir || f->inner || f->window)
+        return STATUS_INVALID_DEVICE_REQUEST;
+    if (!f->writable)
+        return STATUS_ACCESS_DENIED;
+    DeviceTarget target;
+    if (DeviceNamespace::Describe(f->path, target) && (target.partition != 0 || target.window))
+        return STATUS_INVALID_DEVICE_REQUEST; // a partition has no table of its own
+    disk = f->path;
+    return STATUS_SUCCESS;
+}
+
+void TakeGuid(layout::Guid& g, const GUID_BYTES& in)
+{
+    std::memcpy(g.data(), in.bytes, 16);
+}
+
+// the layout an IOCTL_DISK_SET_DRIVE_LAYOUT_EX input describes
+NTSTATUS LayoutFromInput(const void* in, uint32_t inLength, layout::DriveLayout& l)
+{
+    DRIVE_LAYOUT_INFORMATION_EX head;
+    if (!in || inLength < sizeof head)
+        return STATUS_INVALID_PARAMETER;
+    std::memcpy(&head, in, sizeof head);
+    if ((head.PartitionStyle != PARTITION_STYLE_MBR && head.PartitionStyle != PARTITION_STYLE_GPT)
+        || head.PartitionCount > (inLength - sizeof head) / sizeof(PARTITION_INFORMATION_EX))
+        return STATUS_INVALID_PARAMETER;
+    const bool gpt = head.PartitionStyle == PARTITION_STYLE_GPT;
+    l = layout::DriveLayout {};
+    l.style = gpt ? layout::Style::Gpt : layout::Style::Mbr;
+    if (gpt)
+        TakeGuid(l.diskGuid, head.Gpt.DiskId);
+    else
+        l.signature = head.MbrSignature;
+    for (uint32_t i = 0; i < head.PartitionCount; ++i) {
+        PARTITION_INFORMATION_EX p;
+        std::memcpy(&p, static_cast<const uint8_t*>(in) + sizeof head + i * sizeof p, sizeof p);
+        if (p.StartingOffset < 0 || p.PartitionLength < 0)
+            return STATUS_INVALID_PARAMETER;
+        layout::LayoutEntry e;
+        e.start = static_cast<uint64_t>(p.StartingOffset);
+        e.length = static_cast<uint64_t>(p.PartitionLength);
+        e.number = p.PartitionNumber;
+        e.rewrite = p.RewritePartition;
+        if (gpt) {
+            TakeGuid(e.typeGuid, p.Gpt.PartitionType);
+            TakeGuid(e.uniqueGuid, p.Gpt.PartitionId);
+            size_t n = 0;
+            while (n < 36 && p.Gpt.Name[n])
+                ++n;
+            e.name.assign(p.Gpt.Name, n);
+            e.recognised = e.length != 0;
+        } else {
+            e.type = p.Mbr.PartitionType;
+            e.boot = p.Mbr.BootIndicator != 0;
+            e.hiddenSectors = p.Mbr.HiddenSectors;
+            e.recognised = e.type && !layout::IsContainerType(e.type);
+        }
+        l.entries.push_back(std::move(e));
+    }
+    return STATUS_SUCCESS;
+}
+
+NTSTATUS ChangeTable(FileObject* f, uint32_t code, const void* in, uint32_t inLength)
+{
+    std::string disk;
+    if (NTSTATUS s = TableDisk(f, disk); s != STATUS_SUCCESS)
+        return s;
+    f->diskFacts.reset(); // the next question reads the new table
+    switch (code) {
+    case IOCTL_DISK_SET_DRIVE_LAYOUT_EX: {
+        layout::DriveLayout l;
+        NTSTATUS s = LayoutFromInput(in, inLength, l);
+        return s == STATUS_SUCCESS ? layout::SetDriveLayout(disk, l) : s;
+    }
+    case IOCTL_DISK_CREATE_DISK: {
+        CREATE_DISK c;
+        if (!in || inLength < sizeof c)
+            return STATUS_INVALID_PARAMETER;
+        std::memcpy(&c, in, sizeof c);
+        if (c.PartitionStyle == PARTITION_STYLE_MBR)
+            return layout::CreateDisk(disk, layout::MbrDisk { c.MbrSignature });
+        if (c.PartitionStyle != PARTITION_STYLE_GPT)
+            return STATUS_INVALID_PARAMETER;
+        layout::GptDisk g;
+        TakeGuid(g.diskGuid, c.Gpt.DiskId);
+        return layout::CreateDisk(disk, g);
+    }
+    case IOCTL_DISK_DELETE_DRIVE_LAYOUT:
+        return layout::DeleteDriveLayout(disk);
+    default: // IOCTL_DISK_UPDATE_PROPERTIES
+        return layout::UpdateProperties(disk);
+    }
+}
+
 } // namespace
 
 bool AnswerDiskControl(FileObject* f, uint32_t code, const void* in, uint32_t inLength, void* out, uint32_t outLength,
@@ -329,6 +426,12 @@ bool AnswerDiskControl(FileObject* f, uint32_t code, const void* in, uint32_t in
     case IOCTL_VOLUME_GET_VOLUME_DISK_EXTENTS:
     case IOCTL_SCSI_GET_ADDRESS:
         break;
+    case IOCTL_DISK_SET_DRIVE_LAYOUT_EX:
+    case IOCTL_DISK_CREATE_DISK:
+    case IOCTL_DISK_DELETE_DRIVE_LAYOUT:
+    case IOCTL_DISK_UPDATE_PROPERTIES:
+        status = ChangeTable(f, code, in, inLength);
+        return true;
     default:
         return false;
     }

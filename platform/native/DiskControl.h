@@ -13,6 +13,10 @@ constexpr uint32_t IOCTL_DISK_CONTROLLER_NUMBER = 0x70044;
 constexpr uint32_t IOCTL_DISK_GET_PARTITION_INFO_EX = 0x70048;
 constexpr uint32_t IOCTL_DISK_GET_DRIVE_LAYOUT_EX = 0x70050;
 constexpr uint32_t IOCTL_DISK_GET_DRIVE_GEOMETRY_EX = 0x700A0;
+constexpr uint32_t IOCTL_DISK_SET_DRIVE_LAYOUT_EX = 0x7C054;
+constexpr uint32_t IOCTL_DISK_CREATE_DISK = 0x7C058;
+constexpr uint32_t IOCTL_DISK_DELETE_DRIVE_LAYOUT = 0x7C100;
+constexpr uint32_t IOCTL_DISK_UPDATE_PROPERTIES = 0x70140;
 constexpr uint32_t IOCTL_STORAGE_GET_DEVICE_NUMBER = 0x2D1080;
 constexpr uint32_t IOCTL_STORAGE_QUERY_PROPERTY = 0x2D1400;
 constexpr uint32_t IOCTL_VOLUME_GET_VOLUME_DISK_EXTENTS = 0x560000;
@@ -73,6 +77,18 @@ struct DRIVE_LAYOUT_INFORMATION_EX // 48 bytes, then the entries
     union {
         uint32_t MbrSignature;
         DRIVE_LAYOUT_INFORMATION_GPT Gpt;
+    };
+};
+struct CREATE_DISK // 24 bytes
+{
+    uint32_t PartitionStyle;
+    union {
+        uint32_t MbrSignature;
+        struct
+        {
+            GUID_BYTES DiskId;
+            uint32_t MaxPartitionCount;
+        } Gpt;
     };
 };
 struct PARTITION_INFORMATION // the older form, MBR disks only
@@ -152,6 +168,7 @@ struct SCSI_ADDRESS
 
 static_assert(sizeof(PARTITION_INFORMATION_EX) == 144);
 static_assert(sizeof(DRIVE_LAYOUT_INFORMATION_EX) == 48);
+static_assert(sizeof(CREATE_DISK) == 24);
 static_assert(sizeof(STORAGE_DEVICE_DESCRIPTOR) == 36);
 static_assert(sizeof(DISK_EXTENT) == 24);
 static_assert(sizeof(PARTITION_INFORMATION) == 32);

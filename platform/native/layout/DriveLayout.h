@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <variant>
 #include <vector>
 
 namespace native::layout {
@@ -42,6 +43,9 @@ struct DriveLayout
 // reads length bytes at offset; false when they cannot be read in full
 using ReadAt = std::function<bool(uint64_t offset, void* buffer, size_t length)>;
 
+// writes length bytes at offset; false when they cannot be written in full
+using WriteAt = std::function<bool(uint64_t offset, const void* buffer, size_t length)>;
+
 // MBR partition types that hold further boot records
 bool IsContainerType(uint8_t type);
 
@@ -54,6 +58,17 @@ namespace MbrCodec {
 // that do not lie inside the disk are read as empty ones.
 NTSTATUS Read(const ReadAt& read, uint64_t diskBytes, uint32_t sectorSize, DriveLayout& layout);
 
+// Writes an MBR layout: the four entries of the master boot record (its boot code and
+// disk signature kept, the signature the layout's), then one extended boot record per
+// further group of four. The first record lies at the start of the extended partition,
+// every further one where the link entry of the record before it points. Container
+// entries are stored relative to the extended partition, all others relative to their
+// own record. A layout that does not describe such a chain inside the disk is refused
+// (STATUS_INVALID_PARAMETER) before anything is written; the records are written first,
+// the master boot record last.
+NTSTATUS Write(
+    const ReadAt& read, const WriteAt& write, uint64_t diskBytes, uint32_t sectorSize, const DriveLayout& layout);
+
 } // namespace MbrCodec
 
 namespace GptCodec {
@@ -63,7 +78,48 @@ namespace GptCodec {
 // from 1 in table order.
 NTSTATUS Read(const std::string& path, DriveLayout& layout);
 
+// Writes a new GUID partition table (both copies, the protective MBR) with the layout's
+// disk id and its non-empty entries; an entry keeps its slot (number - 1, or its index
+// when it has no number). An all-zero type id becomes Linux data.
+NTSTATUS Write(const std::string& path, const DriveLayout& layout);
+
 } // namespace GptCodec
+
+struct MbrDisk
+{
+    uint32_t signature = 0;
+};
+struct GptDisk
+{
+    Guid diskGuid {};
+};
+
+// The layout of a disk is replaced (SetDriveLayout), created empty (CreateDisk) or removed
+// (DeleteDriveLayout: the first 34 and the last 33 sectors zeroed, so neither an MBR nor
+// either GPT copy is left). Only table sectors are written. MBR boot code is kept by
+// SetDriveLayout and zeroed by CreateDisk.
+NTSTATUS SetDriveLayout(const std::string& path, const DriveLayout& layout);
+NTSTATUS CreateDisk(const std::string& path, const std::variant<MbrDisk, GptDisk>& disk);
+NTSTATUS DeleteDriveLayout(const std::string& path);
+
+// The kernel's partitions of a block device brought in line with its layout (sysfs
+// compared, BLKPG_DEL/ADD/RESIZE_PARTITION issued; the whole disk is never re-read).
+// Regular files need nothing. The first failed call's status is the result.
+NTSTATUS UpdateProperties(const std::string& path);
+
+// The partition numbers the kernel gives a layout's partitions: MBR primaries by slot,
+// logical ones from 5 in chain order; GPT partitions by their number.
+struct KernelPartition
+{
+    uint32_t number;
+    uint64_t start, length;
+};
+std::vector<KernelPartition> KernelPartitions(const DriveLayout& layout);
+
+// 440 bytes of MBR boot code: finds the active partition, loads its boot sector and
+// starts it; "INVALID PARTITION TABLE", "ERROR LOADING OPERATING SYSTEM" or "MISSING
+// OPERATING SYSTEM" when that fails
+const std::array<uint8_t, 440>& BootCode();
 
 // The layout of a disk (block device or image file): MBR, GPT or raw.
 NTSTATUS ReadDriveLayout(const std::string& path, DriveLayout& layout);
@@ -71,5 +127,7 @@ NTSTATUS ReadDriveLayout(const std::string& path, DriveLayout& layout);
 // "C12A7328-F81F-11D2-BA4B-00A0C93EC93B" in the byte order the layout records keep (the
 // first three groups little-endian); false for any other text
 bool GuidFromText(const std::string& text, Guid& guid);
+// the text form of a GUID kept in that byte order
+std::string GuidText(const Guid& guid);
 
 } // namespace native::layout

@@ -64,6 +64,21 @@ bool GuidFromText(const std::string& text, Guid& guid)
     return true;
 }
 
+std::string GuidText(const Guid& guid)
+{
+    const int order[16] = { 3, 2, 1, 0, 5, 4, 7, 6, 8, 9, 10, 11, 12, 13, 14, 15 };
+    static const char digits[] = "0123456789ABCDEF";
+    std::string text;
+    for (int i = 0; i < 16; ++i) {
+        if (i == 4 || i == 6 || i == 8 || i == 10)
+            text += '-';
+        const uint8_t b = guid[size_t(order[i])];
+        text += digits[b >> 4];
+        text += digits[b & 15];
+    }
+    return text;
+}
+
 namespace GptCodec {
 
 NTSTATUS Read(const std::string& path, DriveLayout& layout)
@@ -93,7 +108,8 @@ NTSTATUS Read(const std::string& path, DriveLayout& layout)
         e.start = fdisk_partition_get_start(pa) * sector;
         e.length = fdisk_partition_get_size(pa) * sector;
         e.recognised = true;
-        e.number = ++number;
+        e.number = fdisk_partition_has_partno(pa) ? uint32_t(fdisk_partition_get_partno(pa)) + 1 : ++number;
+        number = e.number;
         if (fdisk_parttype* type = fdisk_partition_get_type(pa))
             if (const char* text = fdisk_parttype_get_string(type))
                 GuidFromText(text, e.typeGuid);
@@ -103,6 +119,60 @@ NTSTATUS Read(const std::string& path, DriveLayout& layout)
             e.name = rtl::utf16FromUtf8(name);
         layout.entries.push_back(std::move(e));
     }
+    return STATUS_SUCCESS;
+}
+
+NTSTATUS Write(const std::string& path, const DriveLayout& layout)
+{
+    if (layout.style != Style::Gpt)
+        return STATUS_INVALID_PARAMETER;
+    Fdisk f;
+    if (!f.context)
+        return STATUS_INSUFFICIENT_RESOURCES;
+    fdisk_disable_dialogs(f.context, 1);
+    if (int err = fdisk_assign_device(f.context, path.c_str(), 0); err != 0)
+        return StatusFromErrno(-err);
+    if (fdisk_create_disklabel(f.context, "gpt") != 0)
+        return STATUS_UNSUCCESSFUL;
+    if (fdisk_set_disklabel_id_from_string(f.context, GuidText(layout.diskGuid).c_str()) != 0)
+        return STATUS_INVALID_PARAMETER;
+    fdisk_label* label = fdisk_get_label(f.context, "gpt");
+    const uint64_t sector = fdisk_get_sector_size(f.context);
+    static const Guid kZero {};
+    for (size_t i = 0; i < layout.entries.size(); ++i) {
+        const LayoutEntry& e = layout.entries[i];
+        if (e.length == 0)
+            continue;
+        if (e.start % sector || e.length % sector)
+            return STATUS_INVALID_PARAMETER;
+        fdisk_partition* pa = fdisk_new_partition();
+        if (!pa)
+            return STATUS_INSUFFICIENT_RESOURCES;
+        fdisk_partition_set_partno(pa, e.number ? e.number - 1 : i);
+        fdisk_partition_set_start(pa, e.start / sector);
+        fdisk_partition_set_size(pa, e.length / sector);
+        fdisk_partition_size_explicit(pa, 1);
+        const std::string typeText
+            = e.typeGuid == kZero ? "0FC63DAF-8483-4772-8E79-3D69D8477DE4" : GuidText(e.typeGuid);
+        fdisk_parttype* type = fdisk_label_get_parttype_from_string(label, typeText.c_str());
+        if (!type)
+            type = fdisk_new_unknown_parttype(0, typeText.c_str());
+        fdisk_partition_set_type(pa, type);
+        fdisk_unref_parttype(type);
+        if (e.uniqueGuid != kZero)
+            fdisk_partition_set_uuid(pa, GuidText(e.uniqueGuid).c_str());
+        const std::string name = rtl::utf8FromUtf16(e.name);
+        if (!name.empty())
+            fdisk_partition_set_name(pa, name.c_str());
+        const int err = fdisk_add_partition(f.context, pa, nullptr);
+        fdisk_unref_partition(pa);
+        if (err != 0)
+            return STATUS_INVALID_PARAMETER; // outside the usable area or over another one
+    }
+    if (int err = fdisk_write_disklabel(f.context); err != 0)
+        return StatusFromErrno(-err);
+    if (int err = fdisk_deassign_device(f.context, 0); err != 0)
+        return StatusFromErrno(-err);
     return STATUS_SUCCESS;
 }
 

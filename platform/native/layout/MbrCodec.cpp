@@ -18,6 +18,51 @@ uint32_t U32(const uint8_t* p)
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
 
+void Put32(uint8_t* p, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        p[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+// the cylinder-head-sector form of a sector number on the usual 255 x 63 geometry; past
+// cylinder 1023 the largest value, as every partitioning tool stores it
+void PutChs(uint8_t* p, uint64_t lba)
+{
+    constexpr uint64_t kHeads = 255, kSectors = 63;
+    uint64_t c = lba / (kHeads * kSectors), h = lba / kSectors % kHeads, s = lba % kSectors + 1;
+    if (c > 1023)
+        c = 1023, h = 254, s = 63;
+    p[0] = static_cast<uint8_t>(h);
+    p[1] = static_cast<uint8_t>((s & 0x3F) | ((c >> 2) & 0xC0));
+    p[2] = static_cast<uint8_t>(c & 0xFF);
+}
+
+bool IsEmpty(const LayoutEntry& e)
+{
+    return e.type == 0 || e.length == 0;
+}
+
+// one table entry of a record at base; false when it does not fit the table's fields
+bool PutEntry(uint8_t* sector, int index, const LayoutEntry& e, uint64_t base, uint32_t sectorSize)
+{
+    uint8_t* p = sector + kTableOffset + kEntrySize * size_t(index);
+    std::memset(p, 0, kEntrySize);
+    if (IsEmpty(e))
+        return true;
+    if (e.start < base || e.start % sectorSize || e.length % sectorSize)
+        return false;
+    const uint64_t first = (e.start - base) / sectorSize, count = e.length / sectorSize;
+    if (first > UINT32_MAX || count > UINT32_MAX)
+        return false;
+    p[0] = e.boot ? 0x80 : 0x00;
+    PutChs(p + 1, e.start / sectorSize);
+    p[4] = e.type;
+    PutChs(p + 5, (e.start + e.length) / sectorSize - 1);
+    Put32(p + 8, static_cast<uint32_t>(first));
+    Put32(p + 12, static_cast<uint32_t>(count));
+    return true;
+}
+
 struct RawEntry
 {
     bool boot;
@@ -99,19 +144,29 @@ NTSTATUS Read(const ReadAt& read, uint64_t diskBytes, uint32_t sectorSize, Drive
             break;
         if (!read(record, sector.data(), sectorSize) || sector[510] != 0x55 || sector[511] != 0xAA)
             break;
-        LayoutEntry logical = Place(EntryOf(sector.data(), 0), record, diskBytes, sectorSize);
-        if (!logical.recognised)
-            logical = LayoutEntry {};
-        const RawEntry linkRaw = EntryOf(sector.data(), 1);
-        LayoutEntry link
-            = IsContainerType(linkRaw.type) ? Place(linkRaw, extendedStart, diskBytes, sectorSize) : LayoutEntry {};
-        layout.entries.push_back(logical);
-        layout.entries.push_back(link);
+        // the first two entries as stored: a logical partition (relative to its record) or
+        // a link (relative to the extended partition); the link may stand first when the
+        // record's own partition was deleted
+        LayoutEntry group[2];
+        uint64_t next = 0;
+        for (int i = 0; i < 2; ++i) {
+            const RawEntry raw = EntryOf(sector.data(), i);
+            if (IsContainerType(raw.type)) {
+                group[i] = next ? LayoutEntry {} : Place(raw, extendedStart, diskBytes, sectorSize);
+                next = group[i].type ? group[i].start : 0;
+            } else {
+                group[i] = Place(raw, record, diskBytes, sectorSize);
+                if (!group[i].recognised || i != 0)
+                    group[i] = LayoutEntry {};
+            }
+        }
+        layout.entries.push_back(group[0]);
+        layout.entries.push_back(group[1]);
         layout.entries.push_back(LayoutEntry {});
         layout.entries.push_back(LayoutEntry {});
-        if (!link.type)
+        if (!next)
             break;
-        record = link.start;
+        record = next;
     }
 
     uint32_t number = 0;
@@ -119,6 +174,88 @@ NTSTATUS Read(const ReadAt& read, uint64_t diskBytes, uint32_t sectorSize, Drive
         if (e.recognised)
             e.number = ++number;
     return STATUS_SUCCESS;
+}
+
+NTSTATUS Write(
+    const ReadAt& read, const WriteAt& write, uint64_t diskBytes, uint32_t sectorSize, const DriveLayout& layout)
+{
+    if (sectorSize < 512 || sectorSize > 65536 || (sectorSize & (sectorSize - 1)) != 0)
+        return STATUS_INVALID_PARAMETER;
+    const auto& entries = layout.entries;
+    if (layout.style != Style::Mbr || entries.size() < 4 || entries.size() % 4 != 0
+        || entries.size() > 4 + 4 * size_t(kMaxExtendedRecords) || diskBytes < sectorSize)
+        return STATUS_INVALID_PARAMETER;
+    for (const auto& e : entries) {
+        uint64_t end = 0;
+        if (!IsEmpty(e) && (__builtin_add_overflow(e.start, e.length, &end) || end > diskBytes || e.start == 0))
+            return STATUS_INVALID_PARAMETER;
+    }
+    // the extended partition among the first four entries
+    uint64_t extendedStart = 0, extendedEnd = 0;
+    for (int i = 0; i < 4; ++i)
+        if (!IsEmpty(entries[size_t(i)]) && IsContainerType(entries[size_t(i)].type) && extendedEnd == 0) {
+            extendedStart = entries[size_t(i)].start;
+            extendedEnd = extendedStart + entries[size_t(i)].length;
+        }
+
+    // every group of four beyond the first is the record the chain reaches next
+    std::vector<std::vector<uint8_t>> records;
+    std::vector<uint64_t> places;
+    std::set<uint64_t> seen;
+    uint64_t record = extendedStart;
+    bool chainEnded = extendedEnd == 0;
+    for (size_t g = 4; g < entries.size(); g += 4) {
+        if (chainEnded) {
+            for (size_t i = g; i < g + 4; ++i)
+                if (!IsEmpty(entries[i]))
+                    return STATUS_INVALID_PARAMETER; // a record nothing links to
+            continue;
+        }
+        if (record < extendedStart || record + sectorSize > extendedEnd || record % sectorSize
+            || !seen.insert(record).second)
+            return STATUS_INVALID_PARAMETER;
+        std::vector<uint8_t> sector(sectorSize, 0);
+        uint64_t next = 0;
+        for (int i = 0; i < 4; ++i) {
+            const LayoutEntry& e = entries[g + size_t(i)];
+            if (IsEmpty(e))
+                continue;
+            const bool link = IsContainerType(e.type);
+            if (link && next)
+                return STATUS_INVALID_PARAMETER; // one link per record
+            // a logical partition lies behind its record, inside the extended partition
+            if (!link && (e.start <= record || e.start + e.length > extendedEnd))
+                return STATUS_INVALID_PARAMETER;
+            if (link && (e.start <= record || e.start + e.length > extendedEnd))
+                return STATUS_INVALID_PARAMETER;
+            if (!PutEntry(sector.data(), i, e, link ? extendedStart : record, sectorSize))
+                return STATUS_INVALID_PARAMETER;
+            if (link)
+                next = e.start;
+        }
+        sector[510] = 0x55;
+        sector[511] = 0xAA;
+        records.push_back(std::move(sector));
+        places.push_back(record);
+        chainEnded = next == 0;
+        record = next;
+    }
+
+    std::vector<uint8_t> mbr(sectorSize, 0);
+    if (!read(0, mbr.data(), sectorSize))
+        return STATUS_IO_DEVICE_ERROR;
+    std::memset(mbr.data() + kSignatureOffset + 6, 0, mbr.size() - kSignatureOffset - 6);
+    Put32(mbr.data() + kSignatureOffset, layout.signature);
+    for (int i = 0; i < 4; ++i)
+        if (!PutEntry(mbr.data(), i, entries[size_t(i)], 0, sectorSize))
+            return STATUS_INVALID_PARAMETER;
+    mbr[510] = 0x55;
+    mbr[511] = 0xAA;
+
+    for (size_t i = 0; i < records.size(); ++i)
+        if (!write(places[i], records[i].data(), sectorSize))
+            return STATUS_IO_DEVICE_ERROR;
+    return write(0, mbr.data(), sectorSize) ? STATUS_SUCCESS : STATUS_IO_DEVICE_ERROR;
 }
 
 } // namespace MbrCodec
