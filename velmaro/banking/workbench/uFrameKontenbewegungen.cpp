@@ -120,6 +120,9 @@ TFrameKontenbewegungen::TFrameKontenbewegungen(ui::FrameHost* host, QWidget* par
                                      "(BANKACCOUNT=:BANK) order by BALANCEDATE");
     SqlSumme
         = QStringLiteral("select SUM(AMOUNT) from MOV_BANKINGPAYMENTS WHERE (BOOKINGDATE<:BIS AND BANKACCOUNT=:BANK)");
+#ifdef VELMARO_KONTOUMSAETZE_ABRUFEN
+    Abruf = [] { return int(uFO_KontenUmsaetzeAbrufenDM::Anzeigen(nullptr)); };
+#endif
     ui::ActionList& a = frameActions();
     ActionUmsaetzeAbrufen = a.add(QStringLiteral("ActionUmsaetzeAbrufen"), QStringLiteral("Umsätze abrufen"),
         QKeySequence(Qt::Key_F2), [this] { UmsaetzeAbrufen(); });
@@ -744,12 +747,8 @@ void TFrameKontenbewegungen::KeineZuordnung()
 
 void TFrameKontenbewegungen::UmsaetzeAbrufen()
 {
-#ifdef VELMARO_KONTOUMSAETZE_ABRUFEN
-    if (uFO_KontenUmsaetzeAbrufenDM::Anzeigen(nullptr) < 1)
+    if (!Abruf || Abruf() < 1)
         return;
-#else
-    return;
-#endif
     // the period up to the last closing balance the bank reported
     QDate ende = Heute();
     try {

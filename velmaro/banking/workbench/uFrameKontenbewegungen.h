@@ -84,6 +84,9 @@ public:
     std::optional<double> Anfangssaldo;
     QList<TKonto> Konten;
     int KontoIndex = 0;
+    // the statement retrieval of the online banking: 1 when lines were stored (empty where
+    // the program has no online banking)
+    std::function<int()> Abruf;
     // the statements of the balances (tests make them fail)
     QString SqlAnfangssaldo, SqlSumme;
 

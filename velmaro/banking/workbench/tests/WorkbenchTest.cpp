@@ -774,6 +774,41 @@ TEST_F(FrameTest, ActionsSelectionAndNoneAssignment)
     EXPECT_FALSE(f_->ActionZuordnungsAssistent->isEnabled());
 }
 
+TEST_F(FrameTest, RetrievalShowsTheStatementPeriodAndOpensTheFirstOpenLine)
+{
+    sql(QStringLiteral(
+        "insert into MOV_BANKINGBALANCES (ID, BANKACCOUNT, BALANCEDATE, BEGINBALANCE, AMOUNT) values (2, "
+        "9201, '2008-03-31', 0, 1529.50);"));
+    sql(QStringLiteral("update MOV_BANKINGPAYMENTS set ALLOCATION = 1 where ID = 1004;"));
+    f_->ZeitraumTabWaehlen(TFrameKontenbewegungen::kJahr);
+    int abrufe = 0;
+    f_->Abruf = [&abrufe] { return ++abrufe; };
+    ui::test::ModalScript modals;
+    modals.on(QStringLiteral("FO_KontoUmsatzBearbeiten01"), [](QDialog& d) {
+        auto& b = static_cast<TFO_KontoUmsatzBearbeiten01&>(d);
+        // the statement's month up to its closing balance, from its first line not assigned
+        EXPECT_EQ(b.cxDBMemoVerwendung->toPlainText(), QStringLiteral("Zeile 1006"));
+        EXPECT_TRUE(b.ActionNaechster->isVisible());
+        EXPECT_TRUE(ui::test::trigger(d, QStringLiteral("ActionAbbrechen")));
+    });
+    f_->ActionUmsaetzeAbrufen->setEnabled(true); // the account is not online; the slot is what counts here
+    f_->UmsaetzeAbrufen();
+    EXPECT_EQ(abrufe, 1);
+    EXPECT_EQ(f_->PageControlZeitraum->currentIndex(), int(TFrameKontenbewegungen::kVariabel));
+    EXPECT_EQ(f_->Von, QDate(2008, 3, 1));
+    EXPECT_EQ(f_->Bis, QDate(2008, 3, 31));
+    EXPECT_EQ(ids(), (std::vector<int> { 1004, 1005, 1006, 1007, 1008 }));
+
+    // deleting the last line moves the focus to the one before it
+    ui::GridView* g = f_->cxGrid1DBTableViewZahlungseingaenge;
+    g->focusKey(1008);
+    ui::test::MessageScript boxen;
+    boxen.expect(QStringLiteral("löschen"), ui::Yes);
+    f_->Loeschen();
+    EXPECT_EQ(ids(), (std::vector<int> { 1004, 1005, 1006, 1007 }));
+    EXPECT_EQ(g->focusedKey().toInt(), 1007);
+}
+
 TEST_F(FrameTest, AssistantStepsThroughTheGridSkippingAssignedLines)
 {
     f_->ZeitraumTabWaehlen(TFrameKontenbewegungen::kMonat);
