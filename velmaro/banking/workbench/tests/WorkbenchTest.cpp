@@ -31,11 +31,14 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTreeWidget>
 
 #include <set>
 
@@ -296,6 +299,17 @@ TEST_F(WorkbenchTest, IncomeExpenseRowChecksAndOwnPaymentGroups)
             EXPECT_EQ(f.Kontonummer, 4300);
             EXPECT_EQ(f.cxDBImageComboBoxMehrwertsteuer->currentData().toInt(), 2);
             grab(d, "einnahme-ausgabe.png");
+            // an account of priority 2 is found in the extended tree only
+            f.Kategorie->PanelOeffnen();
+            EXPECT_TRUE(f.Kategorie->RadioErweitert->isChecked());
+            ASSERT_NE(f.Kategorie->SichtbarerBaum()->currentItem(), nullptr);
+            EXPECT_EQ(f.Kategorie->SichtbarerBaum()->currentItem()->text(0), QStringLiteral("Erlöse 7 %"));
+            grab(*f.Kategorie->Panel, "kategorie-panel.png");
+            // a group node cannot be taken
+            f.Kategorie->SichtbarerBaum()->setCurrentItem(f.Kategorie->SichtbarerBaum()->topLevelItem(1));
+            EXPECT_FALSE(f.Kategorie->ButtonKategorieOK->isEnabled());
+            f.Kategorie->PanelSchliessen(false);
+            EXPECT_EQ(f.Kategorie->text(), QStringLiteral("Erlöse 7 %"));
             EXPECT_TRUE(ui::test::trigger(d, QStringLiteral("ActionOK")));
         });
         EXPECT_EQ(NeueEinAusgabe(m, 30), 1);
