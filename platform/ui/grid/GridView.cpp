@@ -743,7 +743,8 @@ void GridView::followDataSet()
     if (row < 0 || row >= rows_->rowCount())
         return;
     const QModelIndex i = viewIndex(proxy_->mapFromSource(rows_->index(row, 0)).row(), 0);
-    if (!i.isValid() || i == currentIndex())
+    // the focused row already: its focused cell (and an open cell editor) stays
+    if (!i.isValid() || i == currentIndex() || (currentIndex().isValid() && viewRowOf(currentIndex()) == viewRowOf(i)))
         return;
     syncing_ = true;
     // a move inside the selection keeps it; elsewhere the row becomes the selection
