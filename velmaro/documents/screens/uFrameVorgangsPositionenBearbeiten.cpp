@@ -943,7 +943,11 @@ void TFrameVorgangsPositionenBearbeiten::feldEreignisseBinden()
         if (aktiv_)
             vorDemBuchen(d);
     };
-    q.afterPost = [this](fb::Query&) { nachDemBuchen(); };
+    q.afterPost = [this](fb::Query& d) {
+        // the posted number is the line's number from now on (Esc goes back to it)
+        vorigeArtikelnummer_ = feld(d, "ARTNO").value();
+        nachDemBuchen();
+    };
     q.afterDelete = [this](fb::Query&) {
         if (aktiv_)
             geaendert_ = true;
@@ -1084,7 +1088,6 @@ void TFrameVorgangsPositionenBearbeiten::artikelnummerGeaendert()
         }
     }
     PreiseBerechnen();
-    vorigeArtikelnummer_ = nummer;
     ArtikelBestaendeSetzen(ganzzahl(q, "ARTID"));
 }
 

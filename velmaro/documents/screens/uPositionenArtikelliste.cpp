@@ -118,10 +118,12 @@ bool TFrameVorgangsPositionenBearbeiten::artikelnummerTaste(QWidget* editor, int
     fb::Query& a = *IBOQueryArtikelnummerLookup;
     fb::Query& q = *IBOQueryMOV_ORDERS_POSITIONS_Neukern;
     auto* edit = qobject_cast<QLineEdit*>(editor);
+    // the cell stays open: the line takes the list's article, the cell shows it
     const auto uebernehmen = [&] {
+        bearbeiten(q);
+        setzen(q, "ARTNO", text(a, "ARTNO"));
         if (edit)
             edit->setText(text(a, "ARTNO"));
-        ArtikelAusListeUebernehmen();
     };
     switch (taste) {
     case Qt::Key_Escape: {

@@ -283,3 +283,44 @@ TEST_F(ArtikellisteTest, FormulaArticleQuantityThroughItsPanel)
     EXPECT_TRUE(qobject_cast<ui::DbNumberEdit*>(view->viewport()->focusWidget() ? view->focusWidget() : nullptr)
         || !view->findChildren<ui::DbNumberEdit*>().isEmpty());
 }
+
+TEST_F(ArtikellisteTest, KeysOfTheArticleNumberCellStepThroughTheList)
+{
+    oeffnen(vaAuftrag, Auftrag, 502);
+    TFrameVorgangsPositionenBearbeiten& f = aktivieren();
+    f.show();
+    setzen("ARTNO", S("1000"));
+    f.IBOQueryMOV_ORDERS_POSITIONS_Neukern->post();
+    ui::GridView* view = f.cxGridPositionsBearbeitungDBTableView1;
+    const QModelIndex zelle = view->viewIndex(0, view->columnIndex(S("ARTNO")));
+    view->setCurrentIndex(zelle);
+    view->edit(zelle);
+    auto* edit = view->findChild<QLineEdit*>(S("EditArtikelnummer"));
+    ASSERT_TRUE(edit);
+    fb::Query& q = *f.IBOQueryMOV_ORDERS_POSITIONS_Neukern;
+    const struct
+    {
+        int taste;
+        const char* nummer;
+    } schritte[] = {
+        { Qt::Key_Down, "1001" }, // the next article, taken over
+        { Qt::Key_End, "TEIL-AB" }, { Qt::Key_Home, "1000" }, { Qt::Key_Down, "1001" },
+        { Qt::Key_Escape, "1000" }, // back to the line's article before
+    };
+    for (const auto& s : schritte) {
+        SCOPED_TRACE(s.nummer);
+        ui::test::pressKey(edit, s.taste);
+        EXPECT_EQ(q.fieldByName(S("ARTNO")).asString(), S(s.nummer));
+    }
+    EXPECT_EQ(q.fieldByName(S("ARTDESCR")).asString(), S("Mutter M6"));
+}
+
+TEST_F(ArtikellisteTest, DialogClosedUntouchedReportsNoChange)
+{
+    zeilenAnlegen(Auftrag, 2);
+    oeffnen(vaAuftrag, Auftrag, 502);
+    ui::test::ModalScript dialoge;
+    dialoge.on(S("FormVorgangsPositionenBearbeiten"), [](QDialog& d) { ui::test::trigger(d, S("ActionSchliessen")); });
+    EXPECT_EQ(uFormVorgangsPositionenBearbeiten::RechnungsPositionenBearbeiten(), 0);
+    EXPECT_EQ(zeilen(Auftrag, { S("POSID") }).size(), 2u);
+}

@@ -238,9 +238,10 @@ TEST_F(PositionenTest, PriceKindSwitchesTheColumns)
     EXPECT_TRUE(view->column(QStringLiteral("PRICEGROSS"))->visible());
     EXPECT_FALSE(view->column(QStringLiteral("PRICENET"))->visible());
     EXPECT_TRUE(view->column(QStringLiteral("TOTALGROSS_AD"))->visible());
-    // entries go through the gross price from now on
+    // entries go through the gross price from now on, converted with the header's rate
+    engine().IBOQueryMOV_ORDERS.fieldByName(QStringLiteral("VAT1PERC")).setDouble(16);
     setzen("ARTNO", QStringLiteral("1000"));
-    EXPECT_DOUBLE_EQ(feld(frame, "PRICEGROSS"), 11.90);
+    EXPECT_NEAR(feld(frame, "PRICEGROSS"), 11.60, 1e-9);
     EXPECT_NEAR(feld(frame, "PRICENET"), 10.00, 1e-9);
     EXPECT_EQ(frame.Deaktivieren(), 1);
 }
