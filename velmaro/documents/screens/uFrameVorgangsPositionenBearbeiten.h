@@ -66,7 +66,7 @@ public:
     // moves (or copies) the line sourceId to the place of the line numbered ziel (before it,
     // or after it when vor is false)
     void ZeileVerschieben(int ziel, int quellId, bool vor, bool kopieren);
-    // a grid line dropped on the line of view row zielZeile (with Ctrl: copied)
+    // the line sourceId dropped on the line at row zielZeile of the grid (with Ctrl: copied)
     void ZeileFallenLassen(int zielZeile, int quellId, bool kopieren);
     // renumbers the lines of the order 1..n in line order
     static void AuftragspositionenNummerieren(int auftragID, fb::Transaction& transaktion);
@@ -147,7 +147,7 @@ private:
     void nachDemBuchen();
     void feldEreignisseBinden();
     void artikelnummerGeaendert();
-    void eingabemengeGeaendert(bool eingabeWert);
+    void eingabemengeGeaendert();
     void mengeGeaendert(double alt);
     double artikelpreisInPreisart(double netto, int mwstCode) const;
     int bestellvorschlagPruefen(int modus);
@@ -164,7 +164,6 @@ private:
     QWidget* mengenEditor(QWidget* parent);
     void rowDrag(QObject* viewport, QEvent* e);
 
-    struct Sperre;
     bool aktiv_ = false;
     bool angebotAuftragModus_ = false;
     bool rechnungModus_ = false;
@@ -185,7 +184,6 @@ private:
     QTimer* blinken_;
     QPoint dragStart_;
     int dragZeile_ = -1;
-    double summeNetto_ = 0, summeMwst1_ = 0, summeMwst2_ = 0, summeBrutto_ = 0;
     std::unique_ptr<fb::Query> neukernTemp_;
 };
 

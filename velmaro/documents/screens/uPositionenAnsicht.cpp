@@ -1,0 +1,418 @@
+// The look of the line-item editor: its widgets, commands and menus, the columns of the line
+// grid with their cell editors, and the price columns of the document's price kind.
+#include "velmaro/documents/screens/uFrameVorgangsPositionenBearbeiten.h"
+
+#include "platform/fb/Statement.h"
+#include "platform/ui/core/ActionList.h"
+#include "platform/ui/core/Tag.h"
+#include "platform/ui/data/DataSource.h"
+#include "platform/ui/grid/CellEditors.h"
+#include "platform/ui/grid/ColumnChooser.h"
+#include "platform/ui/grid/DataGrid.h"
+#include "platform/ui/grid/DropDownEditors.h"
+#include "platform/ui/widgets/MenuButton.h"
+#include "velmaro/core/uDataModuleMain.h"
+#include "velmaro/documents/engine/uDataModuleVorgaenge.h"
+#include "velmaro/documents/screens/uPositionenGemeinsam.h"
+#include "velmaro/documents/screens/uPositionsFarben.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QStyleOptionViewItem>
+#include <QTimer>
+#include <QVBoxLayout>
+
+using namespace positionen;
+
+// ------------------------------------------------------------------------------ layout
+
+void TFrameVorgangsPositionenBearbeiten::setupUi()
+{
+    auto* haupt = new QVBoxLayout(this);
+    haupt->setContentsMargins(4, 4, 4, 4);
+
+    auto* oben = new QHBoxLayout;
+    auto* spalten = ui::make<QPushButton>(this, S("ButtonSpaltenDefinieren"), S("Spalten definieren..."));
+    spalten->setFlat(true);
+    oben->addWidget(spalten);
+    LabelKundenlimit = ui::make<QLabel>(this, S("LabelKundenlimit"));
+    QFont fett = LabelKundenlimit->font();
+    fett.setBold(true);
+    LabelKundenlimit->setFont(fett);
+    LabelKundenlimit->hide();
+    oben->addWidget(LabelKundenlimit, 1);
+    LabelFormelfehler = ui::make<QLabel>(this, S("LabelFormelfehler"));
+    LabelFormelfehler->setStyleSheet(S("color: rgb(200, 0, 0);"));
+    oben->addWidget(LabelFormelfehler, 1);
+    CheckBoxArtikellisteEinblenden
+        = ui::make<QCheckBox>(this, S("CheckBoxArtikellisteEinblenden"), S("Artikelliste einblenden"));
+    CheckBoxArtikellisteEinblenden->setChecked(true);
+    oben->addWidget(CheckBoxArtikellisteEinblenden);
+    haupt->addLayout(oben);
+
+    auto* mitte = new QHBoxLayout;
+    cxGridPositionsBearbeitung = ui::make<ui::DataGrid>(this, S("cxGridPositionsBearbeitung"));
+    cxGridPositionsBearbeitungDBTableView1
+        = cxGridPositionsBearbeitung->addView(S("cxGridPositionsBearbeitungDBTableView1"));
+    DataSourcePositionen = new ui::DataSource(*IBOQueryMOV_ORDERS_POSITIONS_Neukern, this);
+    cxGridPositionsBearbeitungDBTableView1->setDataSource(DataSourcePositionen);
+    cxGridPositionsBearbeitungDBTableView1->setEditable(true);
+    cxGridPositionsBearbeitungDBTableView1->setRootIsDecorated(false);
+    mitte->addWidget(cxGridPositionsBearbeitung, 3);
+
+    PanelArtikelliste = ui::make<QWidget>(this, S("PanelArtikelliste"));
+    auto* liste = new QVBoxLayout(PanelArtikelliste);
+    liste->setContentsMargins(0, 0, 0, 0);
+    auto* kopfzeile = new QHBoxLayout;
+    kopfzeile->addWidget(ui::make<QLabel>(PanelArtikelliste, S("LabelArtikelstamm"), S("Artikelstamm")), 1);
+    auto* schliessen = ui::make<QPushButton>(PanelArtikelliste, S("ButtonArtikellisteSchliessen"), S("x"));
+    schliessen->setFixedSize(18, 18);
+    kopfzeile->addWidget(schliessen);
+    liste->addLayout(kopfzeile);
+    auto* kategorie = new QHBoxLayout;
+    kategorie->addWidget(ui::make<QLabel>(PanelArtikelliste, S("LabelKategorie"), S("Kategorie:")));
+    ComboBoxArtikelKategorien = ui::make<QComboBox>(PanelArtikelliste, S("ComboBoxArtikelKategorien"));
+    ComboBoxArtikelKategorien->setToolTip(
+        S("Klicken Sie hier, um Ihre Artikelstammdaten\rnach der Artikelkategorie einzuschränken."));
+    kategorie->addWidget(ComboBoxArtikelKategorien, 1);
+    liste->addLayout(kategorie);
+    auto* suche = new QHBoxLayout;
+    suche->addWidget(ui::make<QLabel>(PanelArtikelliste, S("LabelSuche"), S("Suche in Nr. u. Text:")));
+    RzEditSucheingabe = ui::make<QLineEdit>(PanelArtikelliste, S("RzEditSucheingabe"));
+    suche->addWidget(RzEditSucheingabe, 1);
+    liste->addLayout(suche);
+    cxGridArtikel = ui::make<ui::DataGrid>(PanelArtikelliste, S("cxGridArtikel"));
+    cxGridArtikelDBTableView1 = cxGridArtikel->addView(S("cxGridArtikelDBTableView1"));
+    DataSourceArtikel = new ui::DataSource(*IBOQueryArtikelnummerLookup, this);
+    cxGridArtikelDBTableView1->setDataSource(DataSourceArtikel);
+    cxGridArtikelDBTableView1->setRootIsDecorated(false);
+    cxGridArtikelDBTableView1->setToolTip(S("Wählen Sie aus dieser Liste den Artikel aus,\rden Sie in Ihren Auftrag "
+                                            "oder in Ihre Rechnung\rübernehmen möchten."));
+    {
+        std::vector<ui::GridColumn> sp(2);
+        sp[0].field = S("ARTNO");
+        sp[0].caption = S("Artikel-Nr.");
+        sp[0].width = 90;
+        sp[1].field = S("DESCRIPTION");
+        sp[1].caption = S("Beschreibung");
+        sp[1].width = 200;
+        cxGridArtikelDBTableView1->setColumns(std::move(sp));
+    }
+    liste->addWidget(cxGridArtikel, 1);
+    auto* fuss = new QHBoxLayout;
+    CheckBoxAnzeigeEinzeilig
+        = ui::make<QCheckBox>(PanelArtikelliste, S("CheckBoxAnzeigeEinzeilig"), S("Anzeige einzeilig"));
+    CheckBoxAnzeigeEinzeilig->setChecked(true);
+    fuss->addWidget(CheckBoxAnzeigeEinzeilig, 1);
+    ButtonUebernehmen = ui::make<QPushButton>(PanelArtikelliste, S("ButtonUebernehmen"), S("Übernehmen"));
+    ButtonUebernehmen->setToolTip(S("Klicken Sie hier, um den ausgewählten\rArtikel zu übernehmen."));
+    fuss->addWidget(ButtonUebernehmen);
+    liste->addLayout(fuss);
+    PanelArtikelliste->setMinimumWidth(250);
+    PanelArtikelliste->setMaximumWidth(320);
+    PanelArtikelliste->hide();
+    mitte->addWidget(PanelArtikelliste, 1);
+    haupt->addLayout(mitte, 1);
+
+    auto* unten = new QHBoxLayout;
+    ComboBoxPreisart = ui::make<QComboBox>(this, S("ComboBoxPreisart"));
+    ComboBoxPreisart->addItems({ S("netto"), S("brutto") });
+    ComboBoxPreisart->setToolTip(S("Preisart für diesen Vorgang"));
+    unten->addWidget(ComboBoxPreisart);
+    auto* stapel = ui::make<QPushButton>(this, S("ButtonStapelHolen"), S("Stapel aus Artikelstamm holen..."));
+    unten->addWidget(stapel);
+    LabelLagerbestand = ui::make<QLabel>(this, S("LabelLagerbestand"));
+    unten->addWidget(LabelLagerbestand, 1);
+    LabelNettobetrag = ui::make<QLabel>(this, S("LabelNettobetrag"));
+    LabelBruttobetrag = ui::make<QLabel>(this, S("LabelBruttobetrag"));
+    unten->addWidget(ui::make<QLabel>(this, S("LabelNetto"), S("Nettobetrag:")));
+    unten->addWidget(LabelNettobetrag);
+    unten->addWidget(ui::make<QLabel>(this, S("LabelBrutto"), S("Bruttobetrag:")));
+    unten->addWidget(LabelBruttobetrag);
+    haupt->addLayout(unten);
+
+    // commands
+    auto* aktionen = new ui::ActionList(this);
+    ActionNeuePosition = aktionen->add(S("ActionNeuePosition"), S("leere Position einfügen"),
+        QKeySequence(S("Ctrl+Ins")), [this] { ZeileEinfuegen(); });
+    ActionPositionLoeschen = aktionen->add(S("ActionPositionLoeschen"), S("Position löschen..."),
+        QKeySequence(S("Ctrl+Del")), [this] { PositionLoeschen(); });
+    ActionZeileKopieren = aktionen->add(
+        S("ActionZeileKopieren"), S("Position kopieren"), QKeySequence(S("Ctrl+Alt+C")), [this] { ZeileKopieren(); });
+    ActionKopierenEinfuegen = aktionen->add(S("ActionKopierenEinfuegen"), S("Position einfügen"),
+        QKeySequence(S("Ctrl+Alt+V")), [this] { KopieEinfuegen(); });
+    ActionKopierenEinfuegen->setEnabled(false);
+    ActionZeileNachOben = aktionen->add(S("ActionZeileNachOben"), S("Position nach oben verschieben"),
+        QKeySequence(S("Ctrl+O")), [this] { ZeileNachOben(); });
+    ActionZeileNachUnten = aktionen->add(S("ActionZeileNachUnten"), S("Position nach unten verschieben"),
+        QKeySequence(S("Ctrl+U")), [this] { ZeileNachUnten(); });
+    ActionStapelHolen
+        = aktionen->add(S("ActionStapelHolen"), S("Stapel aus Artikelstamm holen..."), {}, [this] { StapelHolen(); });
+    ActionSpaltenDefinieren = aktionen->add(S("ActionSpaltenDefinieren"), S("Spalten definieren..."), {},
+        [this] { ui::ColumnChooser::edit(*cxGridPositionsBearbeitungDBTableView1); });
+    ActionAutoSpaltenbreite = aktionen->add(S("ActionAutoSpaltenbreite"), S("Automatische Spaltenbreite"), {}, [this] {
+        cxGridPositionsBearbeitungDBTableView1->header()->setStretchLastSection(ActionAutoSpaltenbreite->isChecked());
+    });
+    ActionAutoSpaltenbreite->setCheckable(true);
+    connect(spalten, &QPushButton::clicked, ActionSpaltenDefinieren, &QAction::trigger);
+    connect(stapel, &QPushButton::clicked, ActionStapelHolen, &QAction::trigger);
+
+    PopupMenuGrid = ui::make<QMenu>(this, S("PopupMenuGrid"));
+    PopupMenuGrid->addActions({ ActionSpaltenDefinieren, ActionAutoSpaltenbreite });
+    PopupMenuGrid->addSeparator();
+    PopupMenuGrid->addActions({ ActionNeuePosition, ActionPositionLoeschen });
+    PopupMenuGrid->addSeparator();
+    PopupMenuGrid->addActions({ ActionZeileKopieren, ActionKopierenEinfuegen });
+    PopupMenuGrid->addSeparator();
+    PopupMenuGrid->addActions({ ActionZeileNachOben, ActionZeileNachUnten });
+    PopupMenuGrid->addSeparator();
+    PopupMenuGrid->addAction(ActionStapelHolen);
+    PopupMenuZeilenFunktionen = ui::make<QMenu>(this, S("PopupMenuZeilenFunktionen"), S("Positionen bearbeiten..."));
+    PopupMenuZeilenFunktionen->addActions({ ActionNeuePosition, ActionPositionLoeschen });
+    PopupMenuZeilenFunktionen->addSeparator();
+    PopupMenuZeilenFunktionen->addActions({ ActionZeileKopieren, ActionKopierenEinfuegen });
+    PopupMenuZeilenFunktionen->addSeparator();
+    PopupMenuZeilenFunktionen->addActions({ ActionZeileNachOben, ActionZeileNachUnten });
+    auto* zeilenFunktionen = ui::make<ui::MenuButton>(this, S("ButtonZeilenFunktionen"), PopupMenuZeilenFunktionen);
+    zeilenFunktionen->setText(S("Positionen bearbeiten..."));
+    unten->insertWidget(2, zeilenFunktionen);
+
+    ui::GridView* view = cxGridPositionsBearbeitungDBTableView1;
+    view->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(view, &QWidget::customContextMenuRequested, this,
+        [this, view](const QPoint& p) { PopupMenuGrid->popup(view->viewport()->mapToGlobal(p)); });
+    view->onCellStyle = [this](int sourceRow, QStyleOptionViewItem& o) {
+        if (!aktiv_ || !angebotAuftragModus_ || engine().Vorgangsart != vaAuftrag)
+            return;
+        fb::Query& q = *IBOQueryMOV_ORDERS_POSITIONS_Neukern;
+        const int menge = q.fieldIndex(S("AMOUNT")), geliefert = q.fieldIndex(S("DELAMOUNT"));
+        if (sourceRow < 0 || sourceRow >= q.rowCount() || menge < 0 || geliefert < 0)
+            return;
+        const auto farbe = positionsfarben::PositionHintergrund(positionsfarben::PositionLieferZustand(
+            q.value(sourceRow, menge).toDouble(), q.value(sourceRow, geliefert).toDouble()));
+        if (farbe)
+            o.backgroundBrush = *farbe;
+    };
+    view->onFocusedRowChanged = [this] { artikellisteZeigen(); };
+    view->onCustomization = [this] { spaltenAnlegen(); };
+    view->cellEditors()->onEditorKey
+        = [this](QWidget* editor, QKeyEvent* e) { return artikelnummerTaste(editor, e->key()); };
+    view->viewport()->installEventFilter(this);
+    connect(view->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { GridGescrollt(); });
+    view->viewport()->setAcceptDrops(true);
+    connect(view->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { artikellisteZeigen(); });
+
+    connect(CheckBoxArtikellisteEinblenden, &QCheckBox::toggled, this, [this] { artikellisteZeigen(); });
+    connect(schliessen, &QPushButton::clicked, PanelArtikelliste, &QWidget::hide);
+    connect(ComboBoxArtikelKategorien, &QComboBox::currentIndexChanged, this, [this] {
+        if (!aktiv_)
+            return;
+        ArtikelListenFilterSetzen();
+        cxGridArtikelDBTableView1->setFocus();
+    });
+    connect(RzEditSucheingabe, &QLineEdit::textChanged, this, [this] {
+        if (!aktiv_)
+            return;
+        ArtikelListenFilterSetzen();
+        cxGridArtikelDBTableView1->focusFirst();
+    });
+    RzEditSucheingabe->installEventFilter(this);
+    cxGridArtikelDBTableView1->installEventFilter(this);
+    connect(ButtonUebernehmen, &QPushButton::clicked, this, [this] { artikelAusListeMitWeitergehen(); });
+    cxGridArtikelDBTableView1->onDblClick = [this](const QModelIndex&) { artikelAusListeMitWeitergehen(); };
+    cxGridArtikelDBTableView1->onFocusedRowChanged = [this] { artikelzeileGewechselt(); };
+    connect(CheckBoxAnzeigeEinzeilig, &QCheckBox::toggled, this, [this](bool einzeilig) {
+        cxGridArtikelDBTableView1->setWordWrap(!einzeilig);
+        cxGridArtikelDBTableView1->setUniformRowHeights(einzeilig);
+        cxGridArtikelDBTableView1->setFocus();
+    });
+    connect(ComboBoxPreisart, &QComboBox::activated, this, [this](int art) {
+        if (!aktiv_)
+            return;
+        fb::Query& k = kopf();
+        bearbeiten(k);
+        if (k.state() != fb::DataSetState::Browse)
+            setzen(k, "PRICEKIND", art);
+        preisSpaltenSetzen();
+        geaendert_ = true;
+    });
+    connect(DataSourcePositionen, &ui::DataSource::fieldChanged, this, [this] {
+        if (aktiv_)
+            engine().VorgangGeaendert = true;
+    });
+    connect(DataSourcePositionen, &ui::DataSource::scrolled, this, [this] {
+        if (aktiv_)
+            engine().VorgangGeaendert = true;
+    });
+
+    blinken_ = new QTimer(this);
+    blinken_->setInterval(500);
+    connect(blinken_, &QTimer::timeout, this, [this] {
+        LabelKundenlimit->setStyleSheet(LabelKundenlimit->styleSheet().isEmpty() ? S("color: red;") : QString());
+    });
+    spaltenAnlegen();
+}
+
+void TFrameVorgangsPositionenBearbeiten::spaltenAnlegen()
+{
+    ui::GridView* view = cxGridPositionsBearbeitungDBTableView1;
+    if (!view->columns().empty()) {
+        // customised columns: the user-field captions again
+        if (!aktiv_)
+            return;
+        fb::Cursor c(DataModuleMain->IB_ConnectionMain, &transaktion());
+        c.setSql(S("select ID, USED, NAME from SYS_INDIVIDUAL_FIELDS where (ID >= 6) and (ID <= 10) order by ID"));
+        for (c.open(); !c.eof(); c.next()) {
+            const int n = c.fieldByName(S("ID")).asInteger() - 5;
+            ui::GridColumn* sp = view->column(S("INDIVIDUAL%1").arg(n));
+            if (!sp)
+                continue;
+            const bool benutzt = !c.fieldByName(S("USED")).isNull() && c.fieldByName(S("USED")).asInteger() == 1;
+            if (benutzt) {
+                sp->caption = c.fieldByName(S("NAME")).asString();
+                if (sp->visibility == ui::ColumnVisibility::Never)
+                    sp->visibility = ui::ColumnVisibility::Offered;
+            } else {
+                sp->visibility = ui::ColumnVisibility::Never;
+            }
+        }
+        c.close();
+        view->applyColumns();
+        return;
+    }
+    struct Spalte
+    {
+        const char* feld;
+        const char* titel;
+        int breite;
+        ui::ColumnVisibility sicht;
+        bool rechts;
+    };
+    using V = ui::ColumnVisibility;
+    const Spalte spalten[] = {
+        { "POSID", "Pos.", 34, V::Shown, true },
+        { "INPUTAMOUNT", "Menge", 60, V::Shown, true },
+        { "ARTNO", "Artikel-Nr.", 90, V::Shown, false },
+        { "ARTDESCR", "Beschreibung", 200, V::Shown, false },
+        { "CUSTARTNO", "Art.-Nr. d. Kd.", 80, V::Offered, false },
+        { "UNITCODE", "Einheit", 50, V::Shown, false },
+        { "VATCODE", "MwSt. Satz", 66, V::Shown, true },
+        { "PRICENET", "Listenpreis", 80, V::Shown, true },
+        { "PRICEGROSS", "Listenpreis", 80, V::Never, true },
+        { "DISCPERC", "Rabatt (%)", 60, V::Shown, true },
+        { "DISCOUNT", "Rabatt netto", 70, V::Offered, true },
+        { "PRICENET_AD", "Einzelpreis", 80, V::Shown, true },
+        { "PRICEGROSS_AD", "Einzelpreis", 80, V::Never, true },
+        { "TOTALNET", "Gesamtpreis ohne Rabatt", 90, V::Offered, true },
+        { "TOTALGROSS", "Gesamtpreis ohne Rabatt", 90, V::Never, true },
+        { "TOTALNET_AD", "Gesamtpreis", 90, V::Shown, true },
+        { "TOTALGROSS_AD", "Gesamtpreis", 90, V::Never, true },
+        { "AMOUNT", "Anz.PE", 60, V::Offered, true },
+        { "PURCHASEPRICE", "Einkaufspreis je Stck.", 80, V::Offered, true },
+        { "TOTALGROSSPROFIT", "Rohgewinn gesamt", 80, V::Offered, true },
+        { "DELDATE", "Liefertermin", 80, V::Offered, false },
+        { "DELAMOUNT", "Geliefert", 60, V::Offered, true },
+        { "TMPAMOUNT", "Noch zu liefern", 60, V::Offered, true },
+        { "WEIGHTSINGLE", "Stückgewicht kg", 70, V::Offered, true },
+        { "VOLUMESINGLE", "Stückvolumen m³", 70, V::Offered, true },
+        { "INDIVIDUAL1", "Benutzerfeld 1", 80, V::Never, false },
+        { "INDIVIDUAL2", "Benutzerfeld 2", 80, V::Never, false },
+        { "INDIVIDUAL3", "Benutzerfeld 3", 80, V::Never, false },
+        { "INDIVIDUAL4", "Benutzerfeld 4", 80, V::Never, false },
+        { "INDIVIDUAL5", "Benutzerfeld 5", 80, V::Never, false },
+    };
+    std::vector<ui::GridColumn> cols;
+    for (const Spalte& s : spalten) {
+        ui::GridColumn c;
+        c.field = S(s.feld);
+        c.caption = S(s.titel);
+        c.width = s.breite;
+        c.visibility = s.sicht;
+        c.alignment = (s.rechts ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter;
+        c.readOnly = false;
+        cols.push_back(std::move(c));
+    }
+    for (ui::GridColumn& c : cols) {
+        if (c.field == QLatin1String("POSID")) {
+            // the record number, drawn like a fixed column
+            c.readOnly = true;
+            c.calc = [](const ui::RowSource&, int row) { return QVariant(QString::asprintf("%02d", row + 1)); };
+        } else if (c.field == QLatin1String("AMOUNT") || c.field == QLatin1String("TOTALGROSSPROFIT")
+            || c.field == QLatin1String("DELAMOUNT") || c.field == QLatin1String("TMPAMOUNT")
+            || c.field.startsWith(QLatin1String("TOTAL")) || c.field.endsWith(QLatin1String("_AD"))
+            || c.field == QLatin1String("DISCOUNT")) {
+            c.readOnly = true;
+        } else if (c.field == QLatin1String("ARTNO")) {
+            c.createEditor = [this](QWidget* parent) { return artikelnummerEditor(parent); };
+        } else if (c.field == QLatin1String("ARTDESCR")) {
+            c.createEditor = [](QWidget* parent) -> QWidget* {
+                auto* memo = new ui::MemoDropDown(parent);
+                memo->setObjectName(S("MemoBeschreibung"));
+                return memo;
+            };
+        } else if (c.field == QLatin1String("INPUTAMOUNT")) {
+            c.createEditor = [this](QWidget* parent) { return mengenEditor(parent); };
+        }
+    }
+    view->setColumns(std::move(cols));
+}
+
+QWidget* TFrameVorgangsPositionenBearbeiten::mengenEditor(QWidget* parent)
+{
+    fb::Query& q = *IBOQueryMOV_ORDERS_POSITIONS_Neukern;
+    const int artikel = q.active() && q.recNo() >= 0 ? ganzzahl(q, "ARTID") : 0;
+    if (!formelArtikelVorhanden_ || artikel <= 0)
+        return nullptr; // the plain number editor
+    fb::Statement c(DataModuleMain->IB_ConnectionMain, &transaktion());
+    c.setSql(S("select ID, ARTNO, INPUTLABEL1, INPUTLABEL2, INPUTLABEL3, INPUTLABEL4, INPUTLABEL5, INPUTQUESTION1, "
+               "INPUTQUESTION2, INPUTQUESTION3, INPUTQUESTION4, INPUTQUESTION5, FORMULAR from BAS_ARTICLES WHERE "
+               "ID=:ARTID"));
+    c.paramByName(S("ARTID")).setInteger(artikel);
+    c.execute();
+    if (!c.hasRow())
+        return nullptr;
+    // the quantity and each input value the article asks for
+    std::vector<ui::DropDownPanel::Line> zeilen { { S("Anzahl:"), S("INPUTAMOUNT") } };
+    for (int n = 1; n <= 5; ++n) {
+        const fb::Field frage = c.fieldByName(S("INPUTQUESTION%1").arg(n));
+        if (frage.isNull() || frage.asInteger() != 1)
+            continue;
+        zeilen.push_back({ c.fieldByName(S("INPUTLABEL%1").arg(n)).asString() + S(":"), S("INPUTVALUE%1").arg(n) });
+    }
+    if (zeilen.size() == 1)
+        return nullptr;
+    auto* panel = new ui::DropDownPanel(DataSourcePositionen, zeilen, parent);
+    panel->setObjectName(S("PanelEingabewerte"));
+    return panel;
+}
+
+void TFrameVorgangsPositionenBearbeiten::preisSpaltenSetzen()
+{
+    ui::GridView* view = cxGridPositionsBearbeitungDBTableView1;
+    const bool b = brutto();
+    const auto umschalten = [&](const char* netto, const char* bruttoFeld) {
+        ui::GridColumn* n = view->column(S(netto));
+        ui::GridColumn* g = view->column(S(bruttoFeld));
+        if (!n || !g)
+            return;
+        ui::GridColumn& an = b ? *g : *n;
+        ui::GridColumn& aus = b ? *n : *g;
+        if (aus.visibility != ui::ColumnVisibility::Never) {
+            an.visibility = aus.visibility;
+            an.width = aus.width;
+        }
+        aus.visibility = ui::ColumnVisibility::Never;
+    };
+    umschalten("PRICENET", "PRICEGROSS");
+    umschalten("PRICENET_AD", "PRICEGROSS_AD");
+    umschalten("TOTALNET", "TOTALGROSS");
+    umschalten("TOTALNET_AD", "TOTALGROSS_AD");
+    view->applyColumns();
+}
