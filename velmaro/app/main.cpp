@@ -45,6 +45,9 @@
 #ifdef VELMARO_BRIEFPAPIER
 #include "velmaro/output/uBriefpapierDienste.h"
 #endif
+#ifdef VELMARO_AUSGABE
+#include "velmaro/output/uSonderaktionen.h"
+#endif
 #ifdef VELMARO_DATENAUSTAUSCH
 #include "velmaro/interchange/uImportDienste.h"
 #endif
@@ -250,6 +253,10 @@ int main(int argc, char** argv)
 #endif
 #ifdef VELMARO_BRIEFPAPIER
     output::BriefpapierDiensteEinrichten();
+#endif
+#ifdef VELMARO_AUSGABE
+    GlobalDienste().SonderaktionenRegistrieren = output::SonderaktionenRegistrieren;
+    GlobalDienste().SonderaktionenDeregistrieren = output::SonderaktionenDeregistrieren;
 #endif
 #ifdef VELMARO_BERICHTSDIAGRAMME
     report::ChartPainter::install();
