@@ -219,19 +219,37 @@ void CImageObjectSource::MakeMasterBootRecord(const CImageDrive& drive, const st
     masterBootRecord[kSectorSize - 1] = 0xAA;
 }
 
+namespace {
+
+// each thread reads and decodes in buffers of its own
+std::vector<uint8_t>& StoredBuffer()
+{
+    thread_local std::vector<uint8_t> stored(BlockEntryBufferSize);
+    return stored;
+}
+
+} // namespace
+
 native::NTSTATUS CImageObjectSource::Load(uint32_t object, uint64_t position, uint64_t diskStart, CachedBlock& block)
 {
-    // each thread decodes in buffers of its own
-    thread_local std::vector<uint8_t> stored(BlockEntryBufferSize);
-    thread_local std::vector<uint8_t> work(BlockEntryBufferSize);
     BlockReadResult r;
-    {
-        std::lock_guard<std::mutex> g(readerLock);
-        const native::NTSTATUS status
-            = reader->ReadBlock(object, position, &r, stored.data(), static_cast<uint32_t>(stored.size()));
-        if (status != native::STATUS_SUCCESS)
-            return status;
-    }
+    std::unique_lock<std::mutex> g(readerLock);
+    const native::NTSTATUS status = ReadStored(object, position, r);
+    g.unlock();
+    return status == native::STATUS_SUCCESS ? Decode(object, position, diskStart, r, block) : status;
+}
+
+native::NTSTATUS CImageObjectSource::ReadStored(uint32_t object, uint64_t position, BlockReadResult& r)
+{
+    std::vector<uint8_t>& stored = StoredBuffer();
+    return reader->ReadBlock(object, position, &r, stored.data(), static_cast<uint32_t>(stored.size()));
+}
+
+native::NTSTATUS CImageObjectSource::Decode(
+    uint32_t object, uint64_t position, uint64_t diskStart, const BlockReadResult& r, CachedBlock& block)
+{
+    std::vector<uint8_t>& stored = StoredBuffer();
+    thread_local std::vector<uint8_t> work(BlockEntryBufferSize);
     if (r.length == 0 || position < r.blockPosition || position - r.blockPosition >= r.length)
         return native::STATUS_IO_DEVICE_ERROR;
     block.object = object;
@@ -294,8 +312,21 @@ native::NTSTATUS CImageObjectSource::Block(
             cacheChanged.wait(held);
             continue;
         }
-        // a block only waiting for a worker is read here and now
-        queued.erase(key);
+        if (queued.count(key)) {
+            // a block waiting for a worker goes first; the reader keeps reading the image in
+            // order, which its read window needs
+            auto job = std::find_if(jobs.begin(), jobs.end(), [&](const std::pair<Piece, uint64_t>& j) {
+                return j.first.object == key.first && j.second / j.first.interval == key.second;
+            });
+            if (job != jobs.end() && job != jobs.begin()) {
+                auto first = *job;
+                jobs.erase(job);
+                jobs.push_front(first);
+            }
+            jobWaiting.notify_one();
+            cacheChanged.wait(held);
+            continue;
+        }
         loading.insert(key);
         held.unlock();
         CachedBlock fresh;
@@ -331,6 +362,15 @@ void CImageObjectSource::Work()
         jobWaiting.wait(g, [this] { return stopping || !jobs.empty(); });
         if (stopping)
             return;
+        // The jobs are taken in order while holding the reader, so that it reads the image
+        // front to back: its read window would be filled anew for each step backwards.
+        g.unlock();
+        std::unique_lock<std::mutex> reading(readerLock);
+        g.lock();
+        if (stopping)
+            return;
+        if (jobs.empty())
+            continue;
         const auto [piece, position] = jobs.front();
         jobs.pop_front();
         const Loading key { piece.object, position / piece.interval };
@@ -338,8 +378,12 @@ void CImageObjectSource::Work()
             continue; // a reader took it
         loading.insert(key);
         g.unlock();
+        BlockReadResult r;
+        native::NTSTATUS status = ReadStored(piece.object, position, r);
+        reading.unlock();
         CachedBlock fresh;
-        const native::NTSTATUS status = Load(piece.object, position, piece.diskStart, fresh);
+        if (status == native::STATUS_SUCCESS)
+            status = Decode(piece.object, position, piece.diskStart, r, fresh);
         g.lock();
         loading.erase({ piece.object, position / piece.interval });
         // a block read ahead waits in the cache; a failure is met again by the reading caller

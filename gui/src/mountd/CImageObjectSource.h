@@ -78,6 +78,10 @@ private:
     // Reads and decodes the block of the object holding position (the reader for one caller
     // at a time, the decoding in parallel).
     native::NTSTATUS Load(uint32_t object, uint64_t position, uint64_t diskStart, CachedBlock& block);
+    // the block as stored, into this thread's buffer; under readerLock
+    native::NTSTATUS ReadStored(uint32_t object, uint64_t position, BlockReadResult& result);
+    native::NTSTATUS Decode(
+        uint32_t object, uint64_t position, uint64_t diskStart, const BlockReadResult& result, CachedBlock& block);
     // the cached block holding position, or null; under cacheLock
     CachedBlock* Find(uint32_t object, uint64_t position);
     // puts a block into the slot used longest ago; under cacheLock
