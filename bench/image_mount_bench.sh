@@ -1,0 +1,132 @@
+#!/usr/bin/env bash
+# Reading a mounted image, side by side with reading its source: an MBR fixture disk with
+# one ext4 partition of 1 GiB filled with 768 MiB of the mixed corpus of the codec benchmark
+# is imaged as kind 2 (all sectors), plain and with LZNT1; each image's volume is mounted
+# through the engine and the image mount service (read-only loop over the service's FUSE
+# file, ext4 mounted read-only) and every file read with cat > /dev/null, against the same
+# files read from the source partition mounted read-only through a loop device.
+# Each run mounts afresh, so that neither file system starts with its files cached; the
+# files beneath (the image parts, the disk file) stay in the page cache for both sides.
+# Wall-clock medians of five runs after one warm-up run; prints "ratio mount-read plain: T"
+# and "ratio mount-read lznt1: T" (our time / the loop device's). Needs root.
+# Usage: bench/image_mount_bench.sh <build dir> [work dir]
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+build="${1:?build dir}"
+work="${2:-/tmp/image-mount-bench}"
+runs=5
+partition_mib=1024
+corpus_mib=768
+offset=$((1 << 20))
+letter=M
+
+if [[ $(id -u) -ne 0 ]]; then
+    echo "image_mount_bench: needs root (loop devices, FUSE and mount)" >&2
+    exit 1
+fi
+if [[ ! -f "$build/CMakeCache.txt" ]]; then
+    cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELMARO_BENCH=ON \
+        -DVELMARO_MODULES="platform/rtl;platform/registry;platform/winsys;platform/native;platform/ldm;platform/fmifs;platform/imgmount;platform/volfilter;gui/src/basement;gui/src/storage;gui/src/image;gui/src/mountd;bench" >/dev/null
+fi
+cmake --build "$build" -j2 --target image_engine_tool image_corpus halvard-mountd >/dev/null
+tool="$build/bench/image_engine_tool"
+mountd="$build/gui/src/mountd/halvard-mountd"
+
+# the fixture disk: an MBR with one ext4 partition of 1 GiB at 1 MiB
+mkdir -p "$work"
+disk="$work/disk.img"
+if [[ ! -f "$disk" ]]; then
+    rm -rf "$work/tree"
+    mkdir -p "$work/tree"
+    "$build/bench/image_corpus" "$work/corpus.bin" "$corpus_mib"
+    split -b 64M -d "$work/corpus.bin" "$work/tree/corpus."
+    rm -f "$work/corpus.bin"
+    truncate -s $((offset + (partition_mib << 20) + offset)) "$disk.new"
+    printf 'label: dos\nlabel-id: 0x6a1f00d6\nstart=2048,size=%d,type=83\n' $((partition_mib * 2048)) |
+        sfdisk -q "$disk.new"
+    mke2fs -q -F -t ext4 -L BENCHEXT -E offset=$offset -d "$work/tree" "$disk.new" "${partition_mib}M"
+    rm -rf "$work/tree"
+    mv "$disk.new" "$disk"
+fi
+
+images="$work/images"
+rm -rf "$images"
+mkdir -p "$images"
+"$tool" create --disk "$disk" --volume 1 --kind 2 --compression 0 --encryption 0 --out "$images/plain.kzi" >/dev/null
+"$tool" create --disk "$disk" --volume 1 --kind 2 --compression 1 --encryption 0 --out "$images/lznt1.kzi" >/dev/null
+
+# the service with folders of its own; stopped by its pid at the end
+runtime="$work/run"
+media="$work/media"
+source_mount="$work/source"
+mkdir -p "$runtime" "$media" "$work/state" "$source_mount"
+export HALVARD_RUNTIME_DIR="$runtime" HALVARD_STATE_DIR="$work/state"
+loop=""
+mountd_pid=""
+cleanup() {
+    umount "$source_mount" 2>/dev/null || true
+    if [[ -n "$loop" ]]; then losetup -d "$loop" 2>/dev/null || true; fi
+    if [[ -n "$mountd_pid" ]]; then
+        kill -TERM "$mountd_pid" 2>/dev/null || true
+        wait "$mountd_pid" 2>/dev/null || true
+    fi
+}
+trap cleanup EXIT
+"$mountd" --foreground --runtime-dir "$runtime" --media-dir "$media" 2>/dev/null &
+mountd_pid=$!
+for _ in $(seq 100); do
+    [[ -S "$runtime/imgmount.sock" ]] && break
+    sleep 0.1
+done
+[[ -S "$runtime/imgmount.sock" ]] || { echo "image_mount_bench: the mount service did not start" >&2; exit 1; }
+
+median() { sort -n | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }'; }
+read_all() { find "$1" -type f -exec cat {} + >/dev/null; }
+seconds() {
+    local start end
+    start=$(date +%s.%N)
+    "$@"
+    end=$(date +%s.%N)
+    echo "$end - $start" | bc
+}
+# one read of the image's volume, mounted for it
+ours_once() {
+    local given
+    given=$("$tool" mount "$images/$1.kzi" --volume 1 --letter $letter) || { echo "mount: $given" >&2; exit 1; }
+    [[ "$given" == "$letter" ]] || { echo "mount gave '$given'" >&2; exit 1; }
+    seconds read_all "$media/$letter"
+    "$tool" unmount $letter >/dev/null || { echo "unmount failed" >&2; exit 1; }
+}
+# one read of the source partition, mounted through a loop device for it
+peer_once() {
+    loop=$(losetup -f --show -r -o $offset --sizelimit $((partition_mib << 20)) "$disk")
+    mount -t ext4 -o ro,noload "$loop" "$source_mount"
+    seconds read_all "$source_mount"
+    umount "$source_mount"
+    losetup -d "$loop"
+    loop=""
+}
+timed() {
+    "$@" >/dev/null
+    for _ in $(seq $runs); do "$@"; done | median
+}
+
+# the mounted volume holds the partition's files
+given=$("$tool" mount "$images/lznt1.kzi" --volume 1 --letter $letter)
+loop=$(losetup -f --show -r -o $offset --sizelimit $((partition_mib << 20)) "$disk")
+mount -t ext4 -o ro,noload "$loop" "$source_mount"
+diff -r "$media/$letter" "$source_mount" >/dev/null || { echo "the mounted image differs from its source" >&2; exit 1; }
+umount "$source_mount"
+losetup -d "$loop"
+loop=""
+"$tool" unmount "$given" >/dev/null
+
+echo "partition: ${partition_mib} MiB ext4, ${corpus_mib} MiB of the mixed corpus; read with cat"
+t_peer=$(timed peer_once)
+for kind in plain lznt1; do
+    t_ours=$(timed ours_once $kind)
+    printf '%-18s ours %7.3f s   loop device %7.3f s   image %11d bytes\n' "mount-read $kind" "$t_ours" "$t_peer" \
+        "$(du -cb "$images/$kind"*.kzi | tail -1 | cut -f1)"
+    printf 'ratio mount-read %s: %.3f\n' "$kind" "$(echo "scale=6; $t_ours / $t_peer" | bc)"
+done
+rm -rf "$images"
