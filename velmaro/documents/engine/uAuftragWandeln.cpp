@@ -4,6 +4,7 @@
 #include "platform/ui/core/ScreenCursor.h"
 #include "velmaro/core/uUN_Standardmeldungen.h"
 #include "velmaro/documents/engine/uDataModuleVorgaenge.h"
+#include "velmaro/documents/engine/uDataModuleVorgangsFunktionen.h"
 #include "velmaro/documents/engine/uKomplettlieferung.h"
 #include "velmaro/documents/engine/uKomplettrechnung.h"
 
@@ -24,9 +25,10 @@ unsigned char AuftragAusAngebotGenerieren(int angebotID, int& auftragID, bool ze
     }
     try {
         const TVorgaengeDienste& d = VorgaengeDienste();
-        if (!d.AngebotInAuftragKopieren)
+        if (d.AngebotInAuftragKopieren)
+            d.AngebotInAuftragKopieren(e.IB_TransactionVorgang, angebotID, auftragID);
+        else if (AngebotInAuftragKopieren(&e.IB_TransactionVorgang, angebotID, auftragID) != Erledigt)
             return Fehler;
-        d.AngebotInAuftragKopieren(e.IB_TransactionVorgang, angebotID, auftragID);
         if (d.BestellVorschlagAusAuftragErzeugen)
             d.BestellVorschlagAusAuftragErzeugen(auftragID, e.IB_TransactionVorgang, true);
         if (zeigen && d.FrameAuftraegeAuftragAnzeigen)

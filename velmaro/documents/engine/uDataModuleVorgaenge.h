@@ -69,7 +69,7 @@ struct TVorgaengeDienste
     // collective delivery. Empty: 0.
     std::function<int()> Anzeigen_FormMeldungKomplettlieferung;
     // Copies a quote into a new order in transaktion (the quote is marked converted) and gives
-    // its ID. Empty: no order can be made from a quote.
+    // its ID. Empty: the engine's own copy.
     std::function<void(fb::Transaction& transaktion, int angebotID, int& auftragID)> AngebotInAuftragKopieren;
     // The purchase proposals for an order (fragen: the user is asked first): 1 written, 128 to
     // 255 failed (the error was shown), anything else nothing written. Empty: none.
@@ -116,6 +116,10 @@ struct TVorgaengeDienste
     // The choice of the supplier's purchase order to extend ("Bestellung auswählen..."): its
     // ID, 0 for a new order, -1 cancelled. Empty: 0.
     std::function<int(int lieferantID)> BestellungAuswahlAnzeigen;
+    // The series dialogs of a recurring invoice: a new series on the base invoice, and the
+    // series with this ID, in transaktion (none: their own). Above 0 when saved. Empty: 0.
+    std::function<int(int rechnungID, fb::Transaction* transaktion)> VorgangSerieNeu;
+    std::function<int(int serieID, fb::Transaction* transaktion)> VorgangSerieBearbeiten;
 };
 TVorgaengeDienste& VorgaengeDienste();
 

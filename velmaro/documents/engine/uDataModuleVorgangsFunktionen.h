@@ -24,6 +24,19 @@ public:
     fb::Cursor IBOQueryRechnungsSummenJeMwst;
     fb::Cursor IBOQueryRechnungSummeRohgewinn;
     fb::Cursor IBOQueryBestellungSummenJeMwst;
+
+    // Copies of a document with its lines as new rows of the same tables, column by column
+    // (a column added later is copied too), dated today with the source's lead times. With a
+    // transaction the copy is written in it and left to the caller (a failure undoes only the
+    // copy's rows); without one it is committed in IB_TransactionVorgangsfunktionen. 1 done
+    // (neueID the copy); 255 the source is missing, has no lines or the copy failed (shown).
+    // A quote or order; inAuftrag makes an order of a quote (the order defaults of today, the
+    // quote marked as converted); negieren gives the credit copy with negated quantities.
+    int MOV_ORDER_Kopieren(fb::Transaction* transaktion, bool inAuftrag, int quelleID, int& neueID, bool negieren);
+    // a purchase order: not delivered, not issued
+    int MOV_PURCHASE_Kopieren(fb::Transaction* transaktion, int quelleID, int& neueID);
+    // a letter (it has no lines)
+    int MOV_LETTER_Kopieren(fb::Transaction* transaktion, int quelleID, int& neueID);
 };
 
 // the one instance, created on first use
@@ -33,6 +46,12 @@ extern TDataModuleVorgangsFunktionen* DataModuleVorgangsFunktionen;
 bool DataModuleVorgangsFunktionenBereitstellen();
 // frees the instance (program end)
 void DataModuleVorgangsFunktionenFreigeben();
+
+// The copies through the one instance (created when missing): 1 done, 255 failed.
+int AngebotOderAuftragKopieren(fb::Transaction* transaktion, int quelleID, int& neueID, bool negieren);
+int AngebotInAuftragKopieren(fb::Transaction* transaktion, int angebotID, int& auftragID);
+int BestellungKopieren(fb::Transaction* transaktion, int bestellungID, int& neueID);
+int BriefKopieren(fb::Transaction* transaktion, int briefID, int& neueID);
 
 // The totals of a quote or order, an invoice and a purchase order, rounded to cents per
 // VAT code (invoices per line), gross rounded to 0.05 with the Swiss setting. 1 done; 255

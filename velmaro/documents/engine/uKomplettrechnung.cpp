@@ -60,7 +60,9 @@ int LieferscheinKomplettrechnung(
     TArbeitseinheit einheit(v, transaktion, QStringLiteral("KOMPLETTRECHNUNG"));
     fb::Transaction& t = einheit.transaktion();
 
-    if (e.LieferscheinDatenSatzInBearbeitung(lieferscheinID, &t, true)) {
+    // no fresh snapshot in the caller's transaction: that would commit the caller's work so far
+    // (the order and note the caller just made), which a later failure could no longer undo
+    if (e.LieferscheinDatenSatzInBearbeitung(lieferscheinID, &t, einheit.eigene())) {
         MeldungAnzeigen(QStringLiteral("Dieser Vorgang wird derzeit von einem anderen Benutzer bearbeitet!"));
         einheit.zuruecknehmen();
         return InBearbeitung;

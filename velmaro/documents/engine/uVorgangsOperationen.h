@@ -74,3 +74,19 @@ int BestellungDrucken(int id, bool vorschau, bool dialog, bool festschreiben);
 void Bestellung_PositionenUndStatusAktualisieren(int positionID, bool meldungen, fb::Transaction& transaktion);
 // Deletes a purchase proposal (transaktion none: the main transaction): 1, 0 declined, 255
 unsigned char BestellVorschlagLoeschen(int id, fb::Transaction* transaktion, bool fragen);
+
+// Copy and edit: the source is copied in the document transaction and the copy opened in its
+// editor (whose probe commits it, so a cancelled editor keeps the copy); neueID the copy. The
+// editor's result; 255 when the source is in use (the user is told); 0 when the copy failed
+// (nothing of it is left). art 1 copies a quote, anything else an order (with its purchase
+// proposals).
+int AngebotAuftragKopierenBearbeiten(int quelleID, int art, int& neueID);
+int BestellungKopierenBearbeiten(int quelleID, int& neueID);
+int BriefKopierenBearbeiten(int quelleID, int& neueID);
+// A 1:1 invoice copied as a new order, delivery note and invoice linked line by line (as a
+// credit note: negated, with the source invoice's VAT rates), committed and opened in the
+// invoice editor. The editor's result; 255 when the invoice is not 1:1 (the user is told) or a
+// step failed (nothing of it is left). After a save the copy's order gets its purchase
+// proposals (not the credit note's).
+int RechnungKopierenBearbeiten(int rechnungID, int& neueRechnungID);
+int RechnungZuGutschriftKopierenBearbeiten(int rechnungID, int& neueRechnungID);

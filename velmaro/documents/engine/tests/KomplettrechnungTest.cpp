@@ -8,6 +8,8 @@
 #include "velmaro/documents/engine/uAuftragWandeln.h"
 #include "velmaro/documents/engine/uKomplettrechnung.h"
 
+#include <stdexcept>
+
 using namespace vorgang_test;
 
 class KomplettrechnungTest : public KopfTest
@@ -173,11 +175,13 @@ TEST_F(KomplettrechnungTest, TheChosenPathRunsAndIsCommittedAsOne)
     EXPECT_EQ(zahl(QStringLiteral("select PAYSTATE from MOV_INVOICES where ID = %1").arg(gezeigt)), 30);
     EXPECT_EQ(zahl(QStringLiteral("select ORDERDELSTATE from MOV_ORDERS where ID = 6001")), 2);
 
-    // a quote without a copy routine: no order, nothing committed
+    // a quote whose copy fails: no order, nothing committed
     {
+        d.AngebotInAuftragKopieren = [](fb::Transaction&, int, int&) { throw std::runtime_error("Kopie"); };
         ui::test::MessageScript boxen;
         boxen.expect(QStringLiteral("Fehler beim Versuch das Angebot in einen Auftrag zu wandeln!"), ui::Ok);
         EXPECT_EQ(Auftrag_LieferscheinRechnungErstellen(6002, true), -1);
+        d.AngebotInAuftragKopieren = nullptr;
     }
 
     // another workstation holds the order
