@@ -294,3 +294,55 @@ TEST_F(VorgangKopierenTest, AOneToOneInvoiceIsCopiedAndCreditedThroughItsWholeCh
     EXPECT_EQ(RechnungZuGutschriftKopierenBearbeiten(rechnung, kopie), 255);
     EXPECT_EQ(anzahl(QStringLiteral("MOV_INVOICES")), rechnungenNachher);
 }
+
+TEST_F(VorgangKopierenTest, ASourceInUseOrAFailingCopyLeavesNothing)
+{
+    const int auftraege = anzahl(QStringLiteral("MOV_ORDERS"));
+    int neu = 0;
+    {
+        // another workstation holds the order
+        auto verbindungB = zweiteVerbindung();
+        TDataModuleVorgaenge b(*verbindungB);
+        ASSERT_FALSE(b.AuftragDatenSatzInBearbeitung(8201, nullptr, true));
+        ui::test::MessageScript boxen;
+        boxen.expect(QStringLiteral("Dieser Vorgang wird derzeit von einem anderen Benutzer bearbeitet!"), ui::Ok);
+        EXPECT_EQ(AngebotAuftragKopierenBearbeiten(8201, 2, neu), 255);
+        b.IB_TransactionVorgang.rollback();
+    }
+    {
+        // the database refuses the new header: the copy's error, rolled back
+        sql(QStringLiteral("alter table MOV_ORDERS add constraint KEIN_MAERZ check (ORDERDATE < '2026-03-01')"));
+        ui::test::MessageScript boxen;
+        boxen.expect(QStringLiteral("In der Funktion DataModuleVorgangsFunktionen.MOV_ORDER_Kopieren ist ein Fehler "
+                                    "aufgetreten!\r\nMeldung: "),
+            ui::Ok);
+        EXPECT_EQ(AngebotOderAuftragKopieren(nullptr, 8201, neu, false), 255);
+    }
+    EXPECT_EQ(anzahl(QStringLiteral("MOV_ORDERS")), auftraege);
+    EXPECT_EQ(anzahl(QStringLiteral("MOV_ORDERS_POSITIONS")), 4);
+    EXPECT_TRUE(aufrufe.isEmpty());
+}
+
+TEST_F(VorgangKopierenTest, AnInvoiceCopyWhoseDeliveryFailsIsRolledBackAsAWhole)
+{
+    sql(QStringLiteral("update MOV_ORDERS_POSITIONS set DELAMOUNT = 0, DELINPUTAMOUNT = 0, DELCOMPLETE = 0 where "
+                       "ORDERID = 8201"));
+    const int lieferschein = AuftragKomplettlieferung(8201, false, false, nullptr, false);
+    const int rechnung = LieferscheinKomplettrechnung(lieferschein, false, nullptr, 1, 0);
+    ASSERT_GT(rechnung, 0);
+    int editoren = 0;
+    VorgaengeDienste().RechnungZeigen = [&editoren] { return ++editoren; };
+    // the stock of the copy's delivery cannot be booked
+    VorgaengeDienste().LagerbewegungenAusLieferscheinErzeugen
+        = [](fb::Transaction&, int, int, const QDateTime&) { return -1; };
+    const int auftraege = anzahl(QStringLiteral("MOV_ORDERS")), rechnungen = anzahl(QStringLiteral("MOV_INVOICES"));
+    int kopie = -5;
+    EXPECT_EQ(RechnungKopierenBearbeiten(rechnung, kopie), 255);
+    EXPECT_EQ(RechnungZuGutschriftKopierenBearbeiten(rechnung, kopie), 255);
+    EXPECT_LT(kopie, 1);
+    EXPECT_EQ(editoren, 0);
+    EXPECT_EQ(anzahl(QStringLiteral("MOV_ORDERS")), auftraege);
+    EXPECT_EQ(anzahl(QStringLiteral("MOV_DELIVERIES")), 1);
+    EXPECT_EQ(anzahl(QStringLiteral("MOV_INVOICES")), rechnungen);
+    EXPECT_FALSE(engine().IB_TransactionVorgang.started());
+}
