@@ -33,6 +33,9 @@ ALLOWED = {
     ("bench/image_validate_tool.cpp", "gui/src/image/tests/ImageBuilder.h"),
     # the mount service's tests write their images with the builder the image tests use
     ("gui/src/mountd/tests/VolumeImage.h", "gui/src/image/tests/ImageBuilder.h"),
+    # the program's create test images the fixture disk the engine's creation tests make
+    ("gui/src/app/tests/CreateTest.cpp", "gui/src/image/tests/CreateFixture.h"),
+    ("gui/src/app/tests/CreateLoopTest.cpp", "gui/src/image/tests/CreateFixture.h"),
     # the backup and restore tools' tests share the installation fixture and the window
     # helpers of their common folder
     ("tools/savrow/tests/SavrowTest.cpp", "tools/common/tests/UpdateFixture.h"),

@@ -134,9 +134,11 @@ bool VolumeValuesMatch(const storage::VolumeData& a, const storage::VolumeData& 
         && a.fileSystem == b.fileSystem;
 }
 
+// the file systems whose used blocks the engine reads
 bool IsFileVolume(uint16_t fs)
 {
-    return fs == storage::FileSystemNtfs || fs == storage::FileSystemFat || fs == storage::FileSystemFat32;
+    return fs == storage::FileSystemNtfs || fs == storage::FileSystemFat || fs == storage::FileSystemFat32
+        || fs == storage::FileSystemExt || fs == storage::FileSystemExt2;
 }
 
 } // namespace
@@ -234,6 +236,22 @@ QString CDevice::ToolTip() const
     if (places.isEmpty())
         return device;
     return device + QStringLiteral(" \u2014 ") + places.join(QStringLiteral(", "));
+}
+
+char16_t CDevice::DriveLetter() const
+{
+    return volume && volume->driveLetter ? QChar(volume->driveLetter).toUpper().unicode() : 0;
+}
+
+dev_t CDevice::DeviceNumber() const
+{
+    return volume ? DeviceNumberOf(Text(volume->GetDeviceName())) : 0;
+}
+
+QString CDevice::MountPoint() const
+{
+    const dev_t rdev = DeviceNumber();
+    return rdev ? QString::fromStdString(native::MountPointOfDevice(rdev)) : QString();
 }
 
 bool CDevice::Matches(const CImageDevice& image) const

@@ -9,6 +9,7 @@
 #include <QString>
 #include <cstdint>
 #include <memory>
+#include <sys/types.h>
 #include <vector>
 
 namespace gui {
@@ -88,6 +89,12 @@ public:
     bool Matches(const CImageDevice& image) const;
     // the key under which the last-backup date is stored: the display text
     QString BackupKey() const { return DisplayText(); }
+    // the drive letter of a volume (upper case), else 0
+    char16_t DriveLetter() const;
+    // the block device of a volume (0 when it has none here) and where it is mounted
+    // (empty when it is not)
+    dev_t DeviceNumber() const;
+    QString MountPoint() const;
 };
 
 class CDeviceList
@@ -110,8 +117,8 @@ public:
     void InvertMarks();
     void ClearMarks();
     int CountMarked() const;
-    // unmarks every volume or area that is not an NTFS, FAT or FAT32 volume and sets its
-    // disabled field to the argument
+    // unmarks every volume or area whose used blocks the engine cannot read (any area, any
+    // volume but NTFS, FAT, FAT32 and ext2/3/4) and sets its disabled field to the argument
     void RestrictToFileVolumes(int disable);
     // over the marked entries: the common kind or -1, the bytes, the file-system text
     void Summarize(int* kind, uint64_t* total, QString* fileSystems) const;

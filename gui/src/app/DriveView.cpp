@@ -9,6 +9,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyle>
+#include <QSysInfo>
+#include <optional>
 
 namespace gui {
 
@@ -463,33 +465,191 @@ void CCreateImageDeviceView::Initialize(uint16_t flags)
     FinishInitialize(kStrNoDevices, false);
 }
 
+bool CCreateImageDeviceView::Fill(CDeviceList& devices, bool showAll)
+{
+    QString computer = QSysInfo::machineHostName();
+    if (computer.isEmpty())
+        computer = MakeResString(kStrComputer);
+    return FillRecords(devices, computer, showAll);
+}
+
 void CCreateImageDeviceView::Fill(CDeviceList& devices, const QString& computerName)
+{
+    FillRecords(devices, computerName, true);
+}
+
+bool CCreateImageDeviceView::FillRecords(CDeviceList& devices, const QString& computerName, bool showAll)
 {
     ClearRecords();
     CDriveViewRecord* drive = nullptr;
-    for (const auto& d : devices) {
-        auto record = std::make_unique<CDriveViewRecord>(d.get(), computerName, flags_);
-        CDriveViewRecord* r = record.get();
-        AddRecord(std::move(record), d->parent ? drive : nullptr);
-        if (!d->parent)
-            drive = r;
+    bool skipDrive = false;
+    for (size_t i = 0; i < devices.size(); ++i) {
+        CDevice* d = devices.at(i);
+        if (!d->parent) {
+            // without show-all: no empty drive that has no volume under it, no CD or DVD
+            const bool nextIsDrive = i + 1 >= devices.size() || !devices.at(i + 1)->parent;
+            skipDrive = !showAll && ((d->notSelectable && nextIsDrive) || d->kind == kDeviceCdDvd);
+            if (skipDrive)
+                continue;
+            d->disabled = (flags_ & kLockDrives) ? 1 : 0;
+            if ((flags_ & kLockVirtualDisks) && d->onVirtualDisk) {
+                d->disabled = 1;
+                d->expanded = 0;
+            } else {
+                d->expanded = 1;
+            }
+            auto record = std::make_unique<CDriveViewRecord>(d, computerName, flags_);
+            drive = record.get();
+            AddRecord(std::move(record), nullptr);
+            continue;
+        }
+        if (skipDrive || !drive)
+            continue;
+        d->disabled = (flags_ & kLockVolumes) ? 1 : 0;
+        const bool area = d->kind != kDeviceVolume;
+        if (area
+            && ((flags_ & kLockAreas)
+                || ((flags_ & kLockUnusableAreas) && d->region && (d->region->flags & storage::RegionUnusableGap))))
+            d->disabled = 1;
+        if ((flags_ & kLockVirtualDisks) && d->onVirtualDisk)
+            d->disabled = 1;
+        AddRecord(std::make_unique<CDriveViewRecord>(d, computerName, flags_), drive);
     }
+    return true;
+}
+
+CDriveViewRecord* CCreateImageDeviceView::RecordOfDevice(const CDevice* device) const
+{
+    for (const auto& r : records_)
+        if (r->device == device)
+            return r.get();
+    return nullptr;
 }
 
 void CCreateImageDeviceView::OnItemChecked(CDriveViewRecord* record)
 {
-    if (!record) {
-        for (const auto& r : records_) {
-            if (r->device && r->check) {
-                r->check->SetChecked(r->device->marked != 0);
-                r->ApplyMetrics();
-            }
+    if (record && record->device && record->check) {
+        if (flags_ & kDisplayOnly) {
+            record->check->SetChecked(record->device->marked != 0);
+            record->ApplyMetrics();
+            return;
         }
-        return;
-    }
-    if (record->device && record->check)
         record->device->marked = record->check->IsChecked() ? 1 : 0;
-    record->ApplyMetrics();
+    }
+    std::vector<CDriveViewRecord*> touched;
+    CDriveViewRecord* drive = nullptr;
+    auto usable = [](const CDevice* d) { return !d->notSelectable && !d->disabled; };
+
+    // the rows in list order: each drive, then its children
+    auto finishDrive = [&](CDriveViewRecord* r, std::optional<bool> n, int checked, int unchecked, bool children) {
+        CDevice* d = r->device;
+        CDriveViewColCheck* box = r->check;
+        if (usable(d)) {
+            box->SetEditable(true);
+            if (flags_ & kLinkDriveAndVolumes) {
+                // a partly selected drive: shown checked, not changed directly
+                const bool partly = !n && checked > 0 && unchecked > 0;
+                box->SetEditable(!partly);
+                if (!n && children)
+                    n = checked > 0;
+                if (partly) {
+                    box->SetPartlyChecked();
+                    d->marked = 1;
+                    r->ApplyMetrics();
+                    return;
+                }
+            }
+            if (flags_ & kDisplayOnly) {
+                box->SetEditable(false);
+                box->SetChecked(d->marked != 0);
+            }
+            if (n)
+                box->SetChecked(*n);
+            d->marked = box->IsChecked() ? 1 : 0;
+        }
+        r->ApplyMetrics();
+    };
+
+    std::optional<bool> n;
+    int checked = 0, unchecked = 0;
+    bool children = false;
+    for (const auto& owned : records_) {
+        CDriveViewRecord* r = owned.get();
+        if (!r->device || !r->check)
+            continue;
+        if (r->driveRow) {
+            if (drive)
+                finishDrive(drive, n, checked, unchecked, children);
+            drive = r;
+            n.reset();
+            checked = unchecked = 0;
+            children = false;
+            CDevice* d = r->device;
+            if (!usable(d)) {
+                r->check->SetChecked(false);
+                r->check->SetEditable(false);
+                d->marked = 0;
+            }
+            if (record == r)
+                n = r->check->IsChecked();
+            else
+                r->check->SetChecked(d->marked != 0);
+            continue;
+        }
+        if (!drive)
+            continue;
+        CDevice* c = r->device;
+        CDriveViewColCheck* box = r->check;
+        if (!usable(c)) {
+            box->SetChecked(false);
+            box->SetEditable(false);
+            c->marked = 0;
+        } else {
+            children = true;
+            box->SetEditable(true);
+            if (record == r)
+                c->marked = box->IsChecked() ? 1 : 0;
+            else
+                box->SetChecked(c->marked != 0);
+            if (flags_ & kLinkDriveAndVolumes) {
+                if (n)
+                    box->SetChecked(*n);
+                (box->IsChecked() ? checked : unchecked) += 1;
+            }
+            if (flags_ & kDriveExcludesVolumes) {
+                const bool driveOn = n ? *n : drive->check->IsChecked();
+                box->SetEditable(!driveOn);
+                if (driveOn)
+                    box->SetChecked(false);
+            }
+            if (flags_ & kDisplayOnly) {
+                box->SetEditable(false);
+                box->SetChecked(c->marked != 0);
+            }
+            c->marked = box->IsChecked() ? 1 : 0;
+        }
+        r->ApplyMetrics();
+        if (record == drive || record == r || (!record && c->marked))
+            touched.push_back(r);
+    }
+    if (drive)
+        finishDrive(drive, n, checked, unchecked, children);
+
+    // a volume on several disks is shown under each: its rows follow each other
+    if (flags_ & kVolumesNotInStep)
+        return;
+    for (CDriveViewRecord* r : touched) {
+        const CDevice* c = r->device;
+        for (CDevice* twin : c->siblings) {
+            if ((twin->marked != 0) == (c->marked != 0))
+                break;
+            CDriveViewRecord* other = RecordOfDevice(twin);
+            if (!other || !other->check)
+                continue;
+            other->check->SetChecked(!other->check->IsChecked());
+            OnItemChecked(other);
+        }
+    }
 }
 
 // ---- restore layout

@@ -37,6 +37,7 @@ inline constexpr uint32_t kStrFreeColumn = 222;
 inline constexpr uint32_t kStrFileSystemColumn = 223;
 inline constexpr uint32_t kStrTargetColumn = 294;
 inline constexpr uint32_t kStrNoDevices = 273;
+inline constexpr uint32_t kStrComputer = 200;
 inline constexpr uint32_t kStrNoImageDevices = 293;
 inline constexpr uint32_t kStrNoFileSystem = 210;
 
@@ -79,8 +80,10 @@ class CDriveViewColCheck : public QStandardItem
 {
 public:
     CDriveViewColCheck(bool checked, bool editable);
-    bool IsChecked() const { return checkState() == Qt::Checked; }
+    // a partly checked box (a drive with some of its volumes) counts as checked
+    bool IsChecked() const { return checkState() != Qt::Unchecked; }
     void SetChecked(bool checked) { setCheckState(checked ? Qt::Checked : Qt::Unchecked); }
+    void SetPartlyChecked() { setCheckState(Qt::PartiallyChecked); }
     bool IsEditable() const { return data(kRoleEditable).toBool(); }
     void SetEditable(bool editable) { setData(editable, kRoleEditable); }
 };
@@ -196,10 +199,20 @@ class CCreateImageDeviceView : public CDriveView
 public:
     explicit CCreateImageDeviceView(QWidget* parent = nullptr);
     void Initialize(uint16_t flags) override;
-    // one record per device; the devices stay the list's
+    // One record per device (the devices stay the list's); without showAll empty drives
+    // followed by a drive and CD/DVD drives with their volumes are left out. The view flags
+    // lock and unlock the devices. The computer name is this machine's.
+    bool Fill(CDeviceList& devices, bool showAll);
     void Fill(CDeviceList& devices, const QString& computerName);
-    // the device's mark follows its check; null sets every check from the marks
+    // The check rules after the row's check changed (null: every row from the marks):
+    // locked and unusable rows unchecked, a drive and its volumes linked (0x100) or
+    // exclusive (0x200), nothing changeable in display-only views (0x400), the twins of a
+    // volume on several disks in step unless 0x800.
     void OnItemChecked(CDriveViewRecord* record) override;
+
+private:
+    bool FillRecords(CDeviceList& devices, const QString& computerName, bool showAll);
+    CDriveViewRecord* RecordOfDevice(const CDevice* device) const;
 };
 
 // The drives and volumes of an image, each with its target cell.

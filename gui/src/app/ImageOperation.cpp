@@ -19,9 +19,6 @@ namespace gui {
 
 namespace {
 
-// the stored settings of the create model: version, show-all, validate after creating
-constexpr size_t kStoredCreateSettingsBytes = 12;
-
 QString TemplatesKey()
 {
     return QString::fromLatin1(kSettingsKey) + u'\\' + QString::fromLatin1(kTemplatesSubKey);
@@ -358,67 +355,7 @@ uint64_t CStartPage::Execute(uint32_t id, uint64_t argument)
     return CImageOperation::Execute(id, argument);
 }
 
-// ---- create and restore until their operations join
-
-CCreateImage::CCreateImage(CGuiDoc* document)
-    : CImageOperation(document, { kPageCreateImage, 250, 284, 33513, QColor(191, 239, 191), QColor(16, 181, 27) })
-{
-    AddGroup(kGroupPages);
-    // the options of the operation
-    AddLink(AddGroup(kGroupOptions), kCmdOptions, kStyleShown);
-    EnableCommand(kCmdOptions, true);
-    options_.Reset();
-}
-
-uint64_t CCreateImage::Execute(uint32_t id, uint64_t argument)
-{
-    if (id == kCmdInitialise || id == kCmdEnd)
-        CImageOperation::Execute(id, argument);
-    if (id == kCmdOptions)
-        return ShowOptions();
-    return 0;
-}
-
-CSettingsPage* CCreateImage::CreateSettingsPage(QWidget* parent)
-{
-    return new CSettingsCreateImage(&settings_, kPageCreateImage, parent);
-}
-
-int CCreateImage::LoadSettings(uint32_t flag)
-{
-    options_.Load(registry::HKEY_CURRENT_USER, TemplatesKey(), flag != 0);
-    std::vector<uint8_t> data;
-    if (RegReadBinary(registry::HKEY_CURRENT_USER, SettingsSubKey(), QStringLiteral("CreateImage"), &data)
-        == kStoredCreateSettingsBytes) {
-        uint32_t v[3];
-        std::memcpy(v, data.data(), sizeof v);
-        settings_.version = v[0];
-        settings_.showAll = v[1] ? 1 : 0;
-        settings_.validateAfterCreate = v[2] ? 1 : 0;
-    }
-    RegReadText(
-        registry::HKEY_CURRENT_USER, SettingsSubKey(), QStringLiteral("CreateImageFolder"), &settings_.targetFolder);
-    return 1;
-}
-
-int CCreateImage::SaveSettings(uint32_t flag)
-{
-    const uint32_t v[3] = { settings_.version, uint32_t(settings_.showAll), uint32_t(settings_.validateAfterCreate) };
-    RegWriteBinary(registry::HKEY_CURRENT_USER, SettingsSubKey(), QStringLiteral("CreateImage"), v, sizeof v);
-    RegWriteString(
-        registry::HKEY_CURRENT_USER, SettingsSubKey(), QStringLiteral("CreateImageFolder"), settings_.targetFolder);
-    return options_.Save(registry::HKEY_CURRENT_USER, TemplatesKey(), flag != 0);
-}
-
-uint64_t CCreateImage::ShowOptions()
-{
-    std::vector<CSettingsPage*> pages = { new COptionsCreateImageBasic(&options_, document_),
-        new COptionsCreateImageAdvanced(&options_), new COptionsCreateImageProfils(&options_) };
-    CDlgOptions dialog(kStrCreateOptionsTitle, pages, kHelpCreateOptions, 1);
-    if (const _OPTIONS_CREATEIMAGE* current = options_.Find(options_.currentId))
-        dialog.SetProfileTitle(current->name);
-    return ui::execModal(dialog) == QDialog::Accepted ? 0 : kResultCancelled;
-}
+// ---- restore until its operation joins
 
 CRestoreImage::CRestoreImage(CGuiDoc* document)
     : CImageOperation(document, { kPageRestoreImage, 251, 285, 33514, QColor(244, 221, 204), QColor(215, 100, 15) })

@@ -2,6 +2,8 @@
 // The operation models of the three pages: the start page, create image and restore image.
 // A model holds the command states of its page, its task-panel groups, its tabs and its
 // stored settings, and answers the commands of its page.
+#include "gui/src/app/CreateImageDialog.h"
+#include "gui/src/app/DeviceList.h"
 #include "gui/src/app/OptionsList.h"
 #include "gui/src/app/TaskPanel.h"
 #include "gui/src/app/WindowLists.h"
@@ -17,6 +19,10 @@
 
 class QWidget;
 
+namespace image {
+class CImageInformation;
+}
+
 namespace gui {
 
 class CGuiDoc;
@@ -31,6 +37,9 @@ inline constexpr uint32_t kCmdEnd = 32791;
 inline constexpr uint32_t kCmdDevicesChanged = 32792;
 inline constexpr uint32_t kCmdRebuild = 32793;
 inline constexpr uint32_t kCmdTabSelected = 32794;
+inline constexpr uint32_t kCmdSelectionChanged = 32795;
+inline constexpr uint32_t kCmdDeviceFocused = 32796;
+inline constexpr uint32_t kCmdTakeProfile = 32800;
 inline constexpr uint32_t kCmdPageArgument = 32801;
 
 // commands of the pages and the main window
@@ -38,6 +47,10 @@ inline constexpr uint32_t kCmdMountImage = 33006;
 inline constexpr uint32_t kCmdUnmountImage = 33007;
 inline constexpr uint32_t kCmdValidateImage = 33008;
 inline constexpr uint32_t kCmdOptions = 33010;
+inline constexpr uint32_t kCmdSelectAll = 33012;
+inline constexpr uint32_t kCmdInvertSelection = 33013;
+inline constexpr uint32_t kCmdShowAll = 33015;
+inline constexpr uint32_t kCmdChooseTarget = 33027;
 inline constexpr uint32_t kCmdCheckDisk = 33009;
 inline constexpr uint32_t kCmdRefresh = 33014;
 inline constexpr uint32_t kCmdHelp = 33019;
@@ -158,26 +171,89 @@ public:
     uint64_t Execute(uint32_t id, uint64_t argument) override;
 };
 
-// The create-image and restore-image pages until their operations join: the page with its
-// colours and the pages group; every command answers 0.
+// The create-image page: the machine's drives to choose from, the profile of the new
+// image and the creation itself.
 class CCreateImage : public CImageOperation
 {
 public:
     explicit CCreateImage(CGuiDoc* document);
+    ~CCreateImage() override;
     uint64_t Execute(uint32_t id, uint64_t argument) override;
+    CImageOperationView* CreateView(QWidget* parent) override;
     CSettingsPage* CreateSettingsPage(QWidget* parent) override;
     // the profiles under Templates (the user-defined one when the flag is set) and the
-    // settings of the page
+    // 536-byte "CreateImage" record of the page
     int LoadSettings(uint32_t flag) override;
     int SaveSettings(uint32_t flag) override;
-    // the options dialog on the current profile; 0 after OK, 1223 after Cancel
+    void Reset() override;
+    // the options dialog on the current profile, again until the chosen profile is usable;
+    // 0 after OK, 1223 after Cancel
     uint64_t ShowOptions();
+    // message 431 with the profile's name, and the kind, compression and encryption lines
+    void GetProfileSummary(QString* line, QString* text) const;
     CCreateImageOptionsList& options() { return options_; }
     CreateImageSettings& settings() { return settings_; }
 
+    // the option fields taken from the current profile
+    uint16_t imageKind() const { return kind_; }
+    uint16_t compression() const { return compression_; }
+    uint16_t encryption() const { return encryption_; }
+    // the device the page's focus is on (details group), or none
+    CDevice* currentDevice() const { return currentDevice_; }
+    void SetCurrentDevice(CDevice* device) { currentDevice_ = device; }
+    // the devices of the base image of an incremental profile
+    const CImageDeviceList& baseDevices() const { return baseDevices_; }
+    // the image written by the last creation, its sources text and its outcome
+    const QString& targetPath() const { return targetPath_; }
+    const QString& lastSources() const { return lastSources_; }
+    bool refreshNeeded() const { return refreshNeeded_ != 0; }
+
+    // What a creation takes from the device list: drives, volumes and areas, the sources
+    // text, the volumes the image may go to and those it must not go to.
+    struct Sources
+    {
+        std::vector<storage::CDrive*> drives;
+        std::vector<storage::CVolume*> volumes;
+        std::vector<storage::CRegion*> regions;
+        std::vector<CDevice*> devices; // every entry taken, with the volumes of taken drives
+        QString text;
+        std::vector<CreateTargetDrive> targets;
+        std::vector<dev_t> imagedVolumes;
+        uint16_t singleLetter = 0; // the letter when one lettered volume is all
+    };
+    static Sources WalkSources(const CDeviceList& list);
+    // the default target folder: the documents folder and "Kelvo Kastervol"
+    static QString DefaultTargetFolder();
+
 private:
+    // the eight steps of a creation; the option fields from the profile when asked
+    uint64_t StartCreate(bool takeProfile);
+    // 32800: the current profile into the option fields, the options dialog when unusable
+    uint64_t TakeProfile(bool openOptions);
+    // 0 when the profile can be used; else its message shown and the result
+    uint64_t CheckProfile(const _OPTIONS_CREATEIMAGE& profile, bool showMessage);
+    void UpdateStates();
+    void FillDetails();
+    void FillOptionsGroup();
+    void BuildSummary();
+    void SaveFields();
+    void RestoreFields();
+
     CCreateImageOptionsList options_;
     CreateImageSettings settings_;
+    uint16_t kind_ = 0, compression_ = 1, encryption_ = 0, checksum_ = 0, deviceKind_ = 2;
+    struct Fields
+    {
+        uint16_t kind, compression, encryption, checksum, deviceKind;
+    } saved_ {};
+    QString password_;
+    QString comment_;
+    QString targetPath_;
+    QString lastSources_;
+    CDevice* currentDevice_ = nullptr;
+    uint32_t refreshNeeded_ = 0;
+    std::unique_ptr<image::CImageInformation> parentInfo_;
+    CImageDeviceList baseDevices_;
 };
 
 class CRestoreImage : public CImageOperation

@@ -508,8 +508,9 @@ void CSettingsCreateImage::CreateItems()
 
 void CSettingsCreateImage::Apply()
 {
+    // a folder the user left as it was is checked when an image goes there
     QString folder = edited_.targetFolder;
-    if (CheckTargetFolder(&folder)) {
+    if (folder == committed_->targetFolder || CheckTargetFolder(&folder)) {
         *committed_ = edited_;
         SetValid(true);
         return;

@@ -147,9 +147,9 @@ public:
 // The settings of the create model: version, show-all, validate after creating, folder.
 struct CreateImageSettings
 {
-    uint32_t version = 1;
+    uint32_t version = 0;
     int showAll = 0;
-    int validateAfterCreate = 0;
+    int validateAfterCreate = 1;
     QString targetFolder;
 };
 // The settings of the restore model: version, validation before the restore, reserved.

@@ -433,17 +433,16 @@ TEST(DriveView, ChecksFollowTheClickSpaceAndDoubleClickRules)
             EXPECT_EQ(notices, 0);
             continue;
         }
-        // Space and the double-click each inverted the locked box
-        EXPECT_TRUE(volume->check->IsChecked());
-        EXPECT_EQ(notices, 2);
-
-        // a click unchecks the locked box, a second click does not check it again
-        Click(view.viewport(), inBox);
+        // Space unchecked the locked box; the double-click could not check it again: a
+        // locked row never ends selected
         EXPECT_FALSE(volume->check->IsChecked());
         EXPECT_EQ(list.at(1)->marked, 0);
+        EXPECT_EQ(notices, 2);
+
+        // a click on the unchecked locked box changes nothing
         Click(view.viewport(), inBox);
         EXPECT_FALSE(volume->check->IsChecked());
-        EXPECT_EQ(notices, 3);
+        EXPECT_EQ(notices, 2);
 
         // the drive's editable box toggles both ways
         CDriveViewRecord* drive = view.Records().at(0).get();

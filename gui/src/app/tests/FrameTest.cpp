@@ -208,13 +208,21 @@ TEST(GuiDoc, TheSavedHiveHoldsExactlyTheSettingsLayout)
     const std::string section = "[SOFTWARE\\Kelvo\\Kelvo Kastervol\\1.0]";
     const size_t at = text.find(section);
     ASSERT_NE(at, std::string::npos) << text;
+    // the create page's 536-byte record: version 0, show-all 0, validation 1, the default
+    // folder in 260 UTF-16 units, profile 0
+    std::string record = "00,00,00,00,00,00,00,00,01,00,00,00";
+    const QString folder = CCreateImage::DefaultTargetFolder();
+    for (int i = 0; i < 260 + 2; ++i) {
+        const uint16_t unit = i < folder.size() ? folder.at(i).unicode() : 0;
+        record += QString::asprintf(",%02x,%02x", unit & 0xFF, unit >> 8).toStdString();
+    }
     const std::string expected = section + "\n@=str(1):\"halvard\"\n"
         + "[SOFTWARE\\Kelvo\\Kelvo Kastervol\\1.0\\Last Backup]\n"
         + "[SOFTWARE\\Kelvo\\Kelvo Kastervol\\1.0\\Last Backup\\sda]\n\"Date\"=str(1):\"20261214093000\"\n"
         + "[SOFTWARE\\Kelvo\\Kelvo Kastervol\\1.0\\Recent Files]\n"
         + "[SOFTWARE\\Kelvo\\Kelvo Kastervol\\1.0\\Recent Files\\File1]\n\"Date\"=str(1):\"20261214093000\"\n"
         + "\"Path\"=str(1):\"" + image.toStdString() + "\"\n" + "[SOFTWARE\\Kelvo\\Kelvo Kastervol\\1.0\\Settings]\n"
-        + "\"CreateImage\"=hex(3):01,00,00,00,00,00,00,00,00,00,00,00\n"
+        + "\"CreateImage\"=hex(3):" + record + "\n"
         + "\"General\"=hex(3):00,00,00,00,e9,80,00,00,e9,80,00,00,01,00,00,00,01,00,00,00,0a,00,00,00\n"
         + "\"RestoreImage\"=hex(3):01,00,00,00,00,00,00,00,00,00,00,00\n"
         + "[SOFTWARE\\Kelvo\\Kelvo Kastervol\\1.0\\Templates]\n\"01\"=hex(3):";

@@ -503,7 +503,8 @@ TEST(SettingsDialog, OpensOnTheCurrentPageAndReturnsTheGeneralValuesOnlyAfterOK)
     EXPECT_EQ(seen.pageIndex, int(kPageCreateImage));
     EXPECT_TRUE(seen.stayed);
     EXPECT_EQ(seen.folder, QString::fromStdString(p.env.dir().path().string()) + "/neu");
-    EXPECT_TRUE(p.Create()->settings().targetFolder.isEmpty());
+    EXPECT_EQ(p.Create()->settings().targetFolder, CCreateImage::DefaultTargetFolder())
+        << "the refused folder is not taken";
     // the refused OK left the restore page's value with the page
     EXPECT_EQ(dynamic_cast<CRestoreImage*>(p.doc->FindOperation(kPageRestoreImage))->settings().values[1], 0u);
     ui::setModalHandler(previous);

@@ -1,0 +1,120 @@
+// The create dialog refuses a target on a volume that is being imaged, with the fixture
+// disk on a loop device and its ext4 volume mounted. Needs root and loop devices; skips
+// elsewhere.
+#include "gui/src/app/CreateImageDialog.h"
+#include "gui/src/app/GuiApp.h"
+#include "gui/src/app/GuiDoc.h"
+#include "gui/src/app/ImageOperation.h"
+#include "gui/src/app/MainFrame.h"
+#include "gui/src/app/ResourceLibrary.h"
+#include "gui/src/app/tests/AppTestSupport.h"
+#include "platform/ui/testing/MessageScript.h"
+#include "platform/ui/testing/ModalScript.h"
+#include "platform/ui/testing/UiTest.h"
+
+#include <QDir>
+#include <QPushButton>
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <unistd.h>
+
+// the engine's pipeline names a member "slots", which Qt defines as a keyword
+#undef slots
+#include "gui/src/image/tests/CreateFixture.h"
+
+using namespace gui;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// the disk on a loop device with its partitions, the ext4 one mounted; undone in reverse
+struct LoopedDisk
+{
+    std::string device, mountPoint;
+    ~LoopedDisk()
+    {
+        if (!mountPoint.empty())
+            umount2(mountPoint.c_str(), 0);
+        if (!device.empty()) {
+            testing_support::RunTool({ "partx", "--delete", device });
+            testing_support::RunTool({ "losetup", "-d", device });
+        }
+    }
+    std::string Attach(const std::string& disk, const fs::path& mountAt)
+    {
+        const auto attached = testing_support::RunTool({ "losetup", "-f", "--show", disk });
+        if (attached.exitCode != 0)
+            return "no loop device: " + attached.output;
+        device = attached.output.substr(0, attached.output.find('\n'));
+        if (testing_support::RunTool({ "partx", "--add", device }).exitCode != 0)
+            return "partx cannot add the partitions";
+        const std::string ext = device + "p2";
+        for (int i = 0; i < 50 && !fs::exists(ext); ++i)
+            usleep(100000);
+        fs::create_directories(mountAt);
+        if (mount(ext.c_str(), mountAt.c_str(), "ext4", 0, nullptr) != 0)
+            return "ext4 cannot be mounted here";
+        mountPoint = mountAt.string();
+        return {};
+    }
+};
+
+} // namespace
+
+TEST(CreateLoop, ATargetOnTheVolumeBeingImagedIsRefused)
+{
+    HALVARD_SKIP_UNLESS(geteuid() == 0, "needs root");
+    HALVARD_SKIP_UNLESS(testing_support::HaveLoop(), "needs loop devices");
+    halvard_test::AppEnvironment env;
+    std::string why;
+    const std::string disk = image_test::MakeCreateFixture(env.dir(), why);
+    HALVARD_SKIP_UNLESS(!disk.empty(), why);
+    LoopedDisk looped;
+    why = looped.Attach(disk, env.dir() / "mnt");
+    HALVARD_SKIP_UNLESS(why.empty(), why);
+    env.write("catalog.ini", "[disk0]\npath=" + looped.device + "\n");
+    setenv("HALVARD_DEVICE_CATALOG", env.catalog().toLocal8Bit().constData(), 1);
+    env.write("state/letters.tab", "F:\tPARTUUID=1234abcd-02\n");
+    {
+        std::unique_ptr<CResourceModule> m;
+        ASSERT_EQ(CResourceModule::Read(env.home() + "/halvardrs.txt", &m), 0);
+        SetResourceModule(std::shared_ptr<const CResourceModule>(std::move(m)));
+    }
+    CGuiApp app;
+    app.RegisterEngineNames();
+    {
+        CGuiDoc doc;
+        doc.OnNewDocument();
+        CMainFrame frame(&doc);
+        frame.show();
+        ASSERT_EQ(doc.ExecuteCommand(kPageCreateImage, 0), 0u);
+        auto* model = dynamic_cast<CCreateImage*>(doc.FindOperation(kPageCreateImage));
+        CDevice* ext = nullptr;
+        for (const auto& d : doc.GetDeviceList())
+            if (d->name == "FIXEXT")
+                ext = d.get();
+        ASSERT_NE(ext, nullptr);
+        ASSERT_FALSE(ext->MountPoint().isEmpty());
+        ext->marked = 1;
+        const QString folder = QString::fromStdString(looped.mountPoint) + "/sicherungen";
+        QDir().mkpath(folder);
+        model->settings().targetFolder = folder;
+
+        ui::test::MessageScript boxes;
+        boxes.expect(MakeResString(kMsgTargetOnSource), ui::Ok);
+        ui::test::ModalScript modals;
+        modals.on("CDlgCreateImage", [&](QDialog& d) {
+            auto& dialog = static_cast<CDlgCreateImage&>(d);
+            EXPECT_TRUE(dialog.GetTargetPath().startsWith(folder)) << dialog.GetTargetPath().toStdString();
+            dialog.startButton()->click();
+            EXPECT_EQ(boxes.pending(), 0);
+            EXPECT_FALSE(dialog.workerRunning());
+            d.reject();
+        });
+        EXPECT_EQ(model->Execute(kCmdCreateImage, 0), kResultCancelled);
+        EXPECT_TRUE(QDir(folder).entryList(QDir::Files).isEmpty());
+    }
+    image::CImageEngine::ReleaseInstance();
+    unsetenv("HALVARD_STATE_DIR");
+}

@@ -1,0 +1,625 @@
+// Creating an image from the program: the create model's start rules, sources walk and
+// stored record; the page's check rules; the create dialog's proposal and start checks;
+// the whole path from the options to the finished image on the fixture disk, and the
+// answers to a failed check of the new image.
+#include "gui/src/app/CreateImageDialog.h"
+#include "gui/src/app/CreateImageView.h"
+#include "gui/src/app/GuiApp.h"
+#include "gui/src/app/GuiDoc.h"
+#include "gui/src/app/ImageOperation.h"
+#include "gui/src/app/MainFrame.h"
+#include "gui/src/app/OptionsDialog.h"
+#include "gui/src/app/PasswordDialog.h"
+#include "gui/src/app/RegistryAccess.h"
+#include "gui/src/app/ResourceLibrary.h"
+#include "gui/src/app/ResourceText.h"
+#include "gui/src/app/tests/AppTestSupport.h"
+#include "gui/src/image/CImageEngineLib.h"
+#include "gui/src/image/CImageInformation.h"
+#include "platform/ui/testing/MessageScript.h"
+#include "platform/ui/testing/ModalScript.h"
+#include "platform/ui/testing/UiTest.h"
+
+#include <QApplication>
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+// the engine's pipeline names a member "slots", which Qt defines as a keyword
+#undef slots
+#include "gui/src/image/tests/CreateFixture.h"
+
+using namespace gui;
+using halvard_test::AppEnvironment;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+void UseStrings(const AppEnvironment& env)
+{
+    std::unique_ptr<CResourceModule> m;
+    ASSERT_EQ(CResourceModule::Read(env.home() + "/halvardrs.txt", &m), 0);
+    SetResourceModule(std::shared_ptr<const CResourceModule>(std::move(m)));
+}
+
+void Click(QWidget* w, const QPoint& at)
+{
+    const QPointF p(at);
+    QMouseEvent press(QEvent::MouseButtonPress, p, w->mapToGlobal(p), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(w, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, p, w->mapToGlobal(p), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(w, &release);
+}
+
+void ClickBox(CDriveView& view, CDriveViewRecord* r)
+{
+    const QRect box = view.visualRect(r->check->index());
+    Click(view.viewport(), QPoint(box.left() + 5, box.center().y()));
+}
+
+// A validation that fails as often as asked before it checks for real; the creations are
+// counted.
+class FailingEngine : public image::CImageEngineLib
+{
+public:
+    static inline int failures = 0;
+    static inline int creations = 0;
+    native::NTSTATUS CreateImage(uint16_t kind, uint16_t compression, uint16_t encryption, uint16_t checksum,
+        uint16_t deviceKind, basement::CUString path, image::CBaseImageParameter* parameter,
+        basement::CUString password, basement::CUString comment, int64_t splitMiB, int32_t liveVolume) override
+    {
+        ++creations;
+        return CImageEngineLib::CreateImage(kind, compression, encryption, checksum, deviceKind, path, parameter,
+            password, comment, splitMiB, liveVolume);
+    }
+    native::NTSTATUS ValidateImage(
+        uint16_t deviceKind, basement::CUString path, int32_t openByName, std::vector<uint32_t> objects) override
+    {
+        if (failures > 0) {
+            --failures;
+            return 0xC0000001;
+        }
+        return CImageEngineLib::ValidateImage(deviceKind, path, openByName, objects);
+    }
+};
+
+image::CImageEngine* CreateFailingEngine(basement::AllocateFunction allocate)
+{
+    return basement::CreateObject<image::CImageEngine, FailingEngine>(allocate);
+}
+
+// the program on a test environment: optionally the fixture disk d0 with E: (FIXFAT) and
+// F: (FIXEXT), the application, the document and the main frame
+struct Program
+{
+    explicit Program(bool withDisk, bool failingEngine = false)
+    {
+        if (withDisk) {
+            disk = image_test::MakeCreateFixture(env.dir(), why);
+            if (disk.empty())
+                return;
+            env.write("state/letters.tab", "E:\tPARTUUID=1234abcd-01\nF:\tPARTUUID=1234abcd-02\n");
+        }
+        UseStrings(env);
+        if (failingEngine) {
+            auto& statics = image::CImageEngine::CStaticMember::GetInstance();
+            image::CImageEngine::ReleaseInstance();
+            statics.GetEngineFactory().Unregister(basement::InterfaceTypeLocal);
+            statics.GetEngineFactory().Register(
+                basement::InterfaceTypeLocal, native::UNICODE_STRING {}, &CreateFailingEngine);
+            failing = true;
+        }
+        app = std::make_unique<CGuiApp>();
+        app->RegisterEngineNames();
+        doc = std::make_unique<CGuiDoc>();
+        doc->OnNewDocument();
+        frame = std::make_unique<CMainFrame>(doc.get());
+        frame->resize(900, 600);
+        frame->show();
+        ui::test::processEvents();
+    }
+    ~Program()
+    {
+        frame.reset();
+        doc.reset();
+        image::CImageEngine::ReleaseInstance();
+        if (failing) {
+            auto& statics = image::CImageEngine::CStaticMember::GetInstance();
+            statics.GetEngineFactory().Unregister(basement::InterfaceTypeLocal);
+            image::RegisterLocalEngine();
+        }
+        app.reset();
+        unsetenv("HALVARD_STATE_DIR");
+    }
+    CCreateImage* model() const { return dynamic_cast<CCreateImage*>(doc->FindOperation(kPageCreateImage)); }
+    CCreateImageMainWnd* wnd() const
+    {
+        auto* view = qobject_cast<CCreateImageMainView*>(frame->OperationView(kPageCreateImage));
+        return view ? view->MainWnd() : nullptr;
+    }
+    _OPTIONS_CREATEIMAGE* profile() const { return model()->options().Find(model()->options().currentId); }
+    CDevice* Device(const QString& name) const
+    {
+        for (const auto& d : doc->GetDeviceList())
+            if (d->name == name)
+                return d.get();
+        return nullptr;
+    }
+    CDriveViewRecord* Row(const QString& name) const
+    {
+        for (const auto& r : wnd()->DeviceView()->Records())
+            if (r->device && r->device->name == name)
+                return r.get();
+        return nullptr;
+    }
+    QString Folder(const char* name) const
+    {
+        const QString f = QString::fromStdString((env.dir() / name).string());
+        QDir().mkpath(f);
+        return f;
+    }
+
+    AppEnvironment env;
+    std::string disk, why;
+    bool failing = false;
+    std::unique_ptr<CGuiApp> app;
+    std::unique_ptr<CGuiDoc> doc;
+    std::unique_ptr<CMainFrame> frame;
+};
+
+// a synthetic drive with three FAT volumes
+struct ThreeVolumes
+{
+    storage::CDrive drive;
+    storage::CVolume volumes[3];
+
+    ThreeVolumes()
+    {
+        drive.size = 3 << 24;
+        drive.kind = storage::DriveKindMbr;
+        drive.busType = 7;
+        drive.GetDisplayName().Assign(u"drei");
+        for (int i = 0; i < 3; ++i) {
+            volumes[i].size = 1 << 24;
+            volumes[i].serialNumber = 0x100 + i;
+            volumes[i].fileSystem = storage::FileSystemFat;
+            auto* r = new storage::CRegion(uint64_t(i) << 24, 1 << 24, storage::RegionPartition, 0);
+            r->SetVolume(&volumes[i]);
+            drive.AddRegion(r);
+            volumes[i].GetRegionList().push_back(r);
+        }
+    }
+};
+
+// the image's files: the first and its numbered parts
+std::vector<QString> PartsOf(const QString& first)
+{
+    std::vector<QString> parts;
+    if (QFileInfo::exists(first))
+        parts.push_back(first);
+    const QFileInfo info(first);
+    for (int n = 1; n < 1000; ++n) {
+        const QString p = info.path() + u'/' + info.completeBaseName() + QStringLiteral("(%1).").arg(n) + info.suffix();
+        if (!QFileInfo::exists(p))
+            break;
+        parts.push_back(p);
+    }
+    return parts;
+}
+
+QString RunEngineTool(const QStringList& arguments, int* exitCode)
+{
+    QProcess p;
+    p.start(QString::fromLocal8Bit(std::getenv("HALVARD_TEST_ENGINE_TOOL")), arguments);
+    p.waitForFinished(120000);
+    *exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    return QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
+}
+
+// Start in the create dialog, then wait for the final report; false when it never came
+bool RunToEnd(CDlgCreateImage& d)
+{
+    d.startButton()->click();
+    const QStringList ends
+        = { MakeResString(kStrImageCreated), MakeResString(kStrCreatedValidationFailed), MakeResString(kStrFailed) };
+    for (int i = 0; i < 24000; ++i) {
+        ui::test::processEvents(5);
+        if (!d.workerRunning() && d.result() != -1)
+            for (const QString& e : ends)
+                if (d.statusText().startsWith(e))
+                    return true;
+    }
+    return false;
+}
+
+} // namespace
+
+TEST(CreateModel, StartRulesKindsAndACancelledPassword)
+{
+    ui::test::MessageScript boxes;
+    Program p(false);
+    ASSERT_EQ(p.doc->status(), 0u);
+    for (const uint16_t kind : { 0, 4, 126, 128 }) {
+        p.profile()->imageKind = kind;
+        EXPECT_EQ(p.model()->Execute(kCmdCreateImage, 0), kResultInvalid) << kind;
+    }
+    // an enciphered profile whose new password is not given: cancelled, one log line
+    p.profile()->imageKind = 1;
+    p.profile()->encryption = 0xAE53;
+    const QString before = p.doc->LogText();
+    {
+        ui::test::ModalScript modals;
+        modals.on("CDlgPasswordSet", [](QDialog& d) { d.done(2); });
+        EXPECT_EQ(p.model()->Execute(kCmdCreateImage, 0), kResultCancelled);
+    }
+    const QString added = p.doc->LogText().mid(before.size());
+    EXPECT_EQ(added.count(QStringLiteral("\r\n")), 1) << added.toStdString();
+    EXPECT_TRUE(added.contains(MakeResString(503))) << added.toStdString();
+}
+
+TEST(CreateModel, TheSourcesWalkTakesAPartlyChosenDriveAsItsVolumes)
+{
+    AppEnvironment env;
+    UseStrings(env);
+    ThreeVolumes a, b;
+    CDeviceList list;
+    ASSERT_EQ(list.Build({ &a.drive, &b.drive }), 0);
+    ASSERT_EQ(list.size(), 8u); // drive and three volumes, twice
+    struct Case
+    {
+        std::vector<int> marked;
+        size_t drives, volumes;
+    };
+    // two of three volumes, the last drive partly, all volumes with the drive, both
+    const Case cases[] = { { { 0, 1, 2 }, 0, 2 }, { { 5, 7 }, 0, 2 }, { { 0, 1, 2, 3 }, 1, 0 },
+        { { 0, 1, 2, 3, 4, 5, 6, 7 }, 2, 0 }, { { 4, 5, 6, 7, 1 }, 1, 1 } };
+    for (const Case& c : cases) {
+        list.ClearMarks();
+        for (int i : c.marked)
+            list.at(size_t(i))->marked = 1;
+        const CCreateImage::Sources s = CCreateImage::WalkSources(list);
+        EXPECT_EQ(s.drives.size(), c.drives) << c.marked.size();
+        EXPECT_EQ(s.volumes.size(), c.volumes) << c.marked.size();
+        EXPECT_EQ(s.devices.empty(), c.marked.empty());
+    }
+}
+
+TEST(CreateModel, TheStoredRecordIsTakenOnlyAt536BytesAndVersion0)
+{
+    Program p(false);
+    const QString key = QString::fromLatin1(kSettingsKey) + QStringLiteral("\\Settings");
+    struct Case
+    {
+        size_t size;
+        uint32_t version;
+        QString folder;
+        bool taken;
+    };
+    const Case cases[] = { { 535, 0, QStringLiteral("/srv/a"), false }, { 536, 1, QStringLiteral("/srv/b"), false },
+        { 536, 0, QStringLiteral("/srv/c"), true }, { 536, 0, QString(), true } };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> record(c.size, 0);
+        const uint32_t head[3] = { c.version, 1, 0 };
+        std::memcpy(record.data(), head, sizeof head);
+        std::memcpy(record.data() + 12, c.folder.utf16(), size_t(c.folder.size()) * 2);
+        ASSERT_EQ(RegWriteBinary(registry::HKEY_CURRENT_USER, key, "CreateImage", record.data(), record.size()), 1);
+        ASSERT_EQ(p.model()->LoadSettings(0), 1);
+        const CreateImageSettings& s = p.model()->settings();
+        const QString expected = c.taken && !c.folder.isEmpty() ? c.folder : CCreateImage::DefaultTargetFolder();
+        EXPECT_EQ(s.targetFolder, expected) << c.size << " " << c.version;
+        EXPECT_EQ(s.showAll, c.taken ? 1 : 0);
+        EXPECT_EQ(s.validateAfterCreate, c.taken ? 0 : 1);
+    }
+    EXPECT_TRUE(CCreateImage::DefaultTargetFolder().endsWith("/Kelvo Kastervol"));
+}
+
+TEST(CreateView, LinkedChecksOfADriveAndItsVolumes)
+{
+    AppEnvironment env;
+    UseStrings(env);
+    ThreeVolumes a;
+    CDeviceList list;
+    ASSERT_EQ(list.Build({ &a.drive }), 0);
+    CCreateImageDeviceView view;
+    view.Initialize(kLinkDriveAndVolumes);
+    ASSERT_TRUE(view.Fill(list, true));
+    view.OnItemChecked(nullptr);
+    view.Populate();
+    view.resize(600, 200);
+    view.show();
+    CDriveViewRecord* drive = view.Records().at(0).get();
+    // one of three volumes: the drive shows partly ticked and is not changed directly
+    ClickBox(view, view.Records().at(2).get());
+    EXPECT_EQ(drive->check->checkState(), Qt::PartiallyChecked);
+    EXPECT_FALSE(drive->check->IsEditable());
+    EXPECT_EQ(list.CountMarked(), 2);
+    // a click on the drive unticks it and all its volumes
+    ClickBox(view, drive);
+    EXPECT_EQ(list.CountMarked(), 0);
+    for (const auto& r : view.Records())
+        EXPECT_FALSE(r->check->IsChecked());
+    // ticking the drive ticks every volume
+    ClickBox(view, drive);
+    EXPECT_EQ(list.CountMarked(), 4);
+    EXPECT_EQ(drive->check->checkState(), Qt::Checked);
+}
+
+TEST(CreateView, TheImageKindLocksAndTheSelectAllQuestion)
+{
+    Program p(true);
+    HALVARD_SKIP_UNLESS(!p.disk.empty(), p.why);
+    ui::test::MessageScript boxes;
+    ASSERT_EQ(p.doc->ExecuteCommand(kPageCreateImage, 0), 0u);
+    CCreateImageMainWnd* wnd = p.wnd();
+    ASSERT_NE(wnd, nullptr);
+    // an area of the disk: locked with kind 1, free with kind 2
+    CDriveViewRecord* area = nullptr;
+    for (const auto& r : wnd->DeviceView()->Records())
+        if (r->device && r->device->region && !r->device->volume && !r->driveRow)
+            area = r.get();
+    ASSERT_NE(area, nullptr);
+    wnd->ApplyImageKind(1, nullptr);
+    EXPECT_FALSE(area->check->IsEditable());
+    ASSERT_NE(p.Row("FIXEXT"), nullptr);
+    EXPECT_TRUE(p.Row("FIXEXT")->check->IsEditable()) << "the engine reads ext4";
+    wnd->ApplyImageKind(2, nullptr);
+    EXPECT_TRUE(area->check->IsEditable());
+
+    // the select-all command asks when some rows are ticked; No keeps the choice
+    ClickBox(*wnd->DeviceView(), p.Row("FIXFAT"));
+    EXPECT_TRUE(p.Device("FIXFAT")->marked);
+    const int ticked = p.doc->GetDeviceList().CountMarked();
+    boxes.expect(MakeResString(kMsgSelectAll), ui::No);
+    wnd->SelectAll(false);
+    EXPECT_EQ(boxes.pending(), 0);
+    EXPECT_EQ(p.doc->GetDeviceList().CountMarked(), ticked);
+    // the check column's header selects all without asking, then none
+    wnd->SelectAll(true);
+    EXPECT_EQ(p.doc->GetDeviceList().CountMarked(), int(p.doc->GetDeviceList().size()));
+    wnd->SelectAll(true);
+    EXPECT_EQ(p.doc->GetDeviceList().CountMarked(), 0);
+}
+
+TEST(CreateDialog, TheProposalCountsUpAndTheStartChecksRefuse)
+{
+    Program p(false);
+    const QString folder = p.Folder("ziel");
+    const QDate day(2026, 12, 15);
+    EXPECT_EQ(ProposeImageName(folder, day), folder + "/Sicherung20261215.kzi");
+    QFile(folder + "/Sicherung20261215.kzi").open(QIODevice::WriteOnly);
+    EXPECT_EQ(ProposeImageName(folder, day), folder + "/Sicherung20261215[1].kzi");
+    QFile(folder + "/Sicherung20261215[1].kzi").open(QIODevice::WriteOnly);
+    EXPECT_EQ(ProposeImageName(folder, day), folder + "/Sicherung20261215[2].kzi");
+
+    const QString readOnly = p.Folder("nur-lesen");
+    ::chmod(readOnly.toLocal8Bit().constData(), 0555);
+    CREATEIMAGE_JOB job;
+    job.engine = p.app->CreateEngine();
+    job.kind = 1;
+    struct Case
+    {
+        QString path;
+        bool imaged; // the folder's volume is being imaged
+        uint32_t message;
+    };
+    const Case cases[] = { { "/a//b/x.kzi", false, kMsgInvalidPath },
+        { readOnly + "/x.kzi", false, kMsgTargetReadOnly }, { folder + "/x.kzi", true, kMsgTargetOnSource } };
+    for (const Case& c : cases) {
+        job.targetPath = folder;
+        job.imagedVolumes.clear();
+        if (c.imaged)
+            job.imagedVolumes.push_back(VolumeOfPath(folder));
+        CDlgCreateImage dialog(&job, {}, QStringLiteral("\r\nQuelle"), p.doc.get());
+        dialog.OnInitDialog();
+        dialog.SetPath(c.path);
+        ui::test::MessageScript boxes;
+        boxes.expect(MakeResString(c.message).section(u'\n', 0, 0), ui::Ok);
+        EXPECT_FALSE(dialog.StartOperation()) << c.path.toStdString();
+        EXPECT_EQ(boxes.pending(), 0) << c.path.toStdString();
+        EXPECT_FALSE(dialog.workerRunning());
+    }
+
+    // a stored folder on a volume being imaged moves to the lowest allowed drive
+    job.targetPath = folder;
+    job.imagedVolumes = { VolumeOfPath(folder) };
+    const QString other = p.Folder("anderes");
+    CDlgCreateImage dialog(&job, { { 7, other, dev_t(12345) }, { 5, other + "/tiefer", dev_t(12346) } },
+        QStringLiteral("\r\nQuelle"), p.doc.get());
+    dialog.OnInitDialog();
+    EXPECT_TRUE(dialog.GetTargetPath().startsWith(other + "/tiefer/Sicherung")) << dialog.GetTargetPath().toStdString();
+}
+
+// The user's whole path on the fixture disk: options, ticks, password, proposal, Start.
+TEST(CreateEndToEnd, AnEncipheredSplitImageOfTwoVolumes)
+{
+    Program p(true);
+    HALVARD_SKIP_UNLESS(!p.disk.empty(), p.why);
+    ui::test::MessageScript boxes;
+    ASSERT_EQ(p.doc->ExecuteCommand(kPageCreateImage, 0), 0u);
+
+    // the options: used sectors, LZNT1, AES-256, parts of a custom size; the size of 1 MiB
+    // in a second visit, as a custom split takes its size once it is the profile's
+    for (int visit = 0; visit < 2; ++visit) {
+        ui::test::ModalScript modals;
+        modals.on("DlgOptions", [visit](QDialog& d) {
+            auto& dialog = static_cast<CDlgOptions&>(d);
+            CSettingsPage* basic = dialog.CurrentPage();
+            auto choose = [basic](uint32_t item, int32_t value) {
+                auto* combo = dynamic_cast<CPropertyGridItemCombo*>(basic->FindItem(item));
+                ASSERT_NE(combo, nullptr);
+                for (int i = 0; i < combo->EntryCount(); ++i) {
+                    combo->Choose(i);
+                    if (combo->FieldValue() == value)
+                        return;
+                }
+                FAIL() << "no entry " << value << " in item " << item;
+            };
+            if (visit == 0) {
+                choose(1, 1);
+                choose(3, 1);
+                choose(4, 0xAE53 - 0x10000);
+                choose(5, kSplitCustom);
+            } else {
+                dynamic_cast<CPropertyGridItemLong*>(basic->FindItem(6))->SetValue(QStringLiteral("1"));
+            }
+            dialog.OnOK();
+        });
+        EXPECT_EQ(p.doc->ExecuteCommand(kCmdOptions, 0), 0u);
+    }
+    EXPECT_EQ(p.profile()->splitSize, 1);
+    EXPECT_EQ(p.model()->imageKind(), 1);
+    EXPECT_EQ(p.model()->encryption(), 0xAE53);
+
+    // FIXFAT and FIXEXT of the disk
+    CCreateImageDeviceView* view = p.wnd()->DeviceView();
+    ClickBox(*view, p.Row("FIXFAT"));
+    ClickBox(*view, p.Row("FIXEXT"));
+    ui::test::processEvents();
+    EXPECT_TRUE(p.model()->CommandState(kCmdCreateImage) & kStateEnabled);
+    EXPECT_TRUE(ui::test::grabTo(p.frame.get(), halvard_test::OutputFolder() + "/create-page.png"));
+
+    const char* keep = std::getenv("HALVARD_TEST_KEEP");
+    const QString folder = keep && *keep ? QString::fromLocal8Bit(keep) : p.Folder("images");
+    QDir().mkpath(folder);
+    p.model()->settings().targetFolder = folder;
+    p.model()->settings().validateAfterCreate = 1;
+    QString proposed;
+    {
+        ui::test::ModalScript modals;
+        modals.on("CDlgPasswordSet", [](QDialog& d) {
+            auto& set = static_cast<CDlgPasswordSet&>(d);
+            set.edit()->setText(QStringLiteral("Geheim"));
+            set.confirmation()->setText(QStringLiteral("Geheim"));
+            set.okButton()->click();
+        });
+        modals.on("CDlgCreateImage", [&](QDialog& d) {
+            auto& dialog = static_cast<CDlgCreateImage&>(d);
+            proposed = dialog.GetTargetPath();
+            EXPECT_TRUE(dialog.reportText().contains(QStringLiteral("FIXFAT")));
+            EXPECT_TRUE(dialog.reportText().contains(QStringLiteral("FIXEXT")));
+            d.resize(560, 420);
+            EXPECT_TRUE(ui::test::grabTo(&d, halvard_test::OutputFolder() + "/create-dialog-before.png"));
+            EXPECT_TRUE(RunToEnd(dialog)) << dialog.statusText().toStdString();
+            EXPECT_TRUE(ui::test::grabTo(&d, halvard_test::OutputFolder() + "/create-dialog-after.png"));
+            d.reject();
+        });
+        EXPECT_EQ(p.model()->Execute(kCmdCreateImage, 0), 0u) << p.doc->LogText().toStdString();
+    }
+    const QString day = QDate::currentDate().toString(QStringLiteral("yyyyMMdd"));
+    EXPECT_EQ(proposed, folder + "/Sicherung" + day + ".kzi");
+    const QString image = p.model()->targetPath();
+    EXPECT_EQ(image, proposed);
+    const std::vector<QString> parts = PartsOf(image);
+    EXPECT_GE(parts.size(), 2u);
+    EXPECT_FALSE(p.model()->lastSources().contains(QStringLiteral("Geheim")));
+    EXPECT_FALSE(p.doc->LogText().contains(QStringLiteral("Geheim")));
+    EXPECT_TRUE(p.doc->LogText().contains(MakeResString(505) + ": " + image));
+
+    // outside checks through the engine tool
+    int code = -1;
+    const QString validated = RunEngineTool({ QStringLiteral("validate"), image }, &code);
+    EXPECT_EQ(code, 0) << validated.toStdString();
+    const QString info = RunEngineTool({ QStringLiteral("info"), image }, &code);
+    EXPECT_EQ(code, 0) << info.toStdString();
+    EXPECT_TRUE(info.contains(QStringLiteral("kind 1 compression 1 encryption 0xAE53"))) << info.toStdString();
+    EXPECT_TRUE(info.contains(QStringLiteral("label FIXFAT"))) << info.toStdString();
+    EXPECT_TRUE(info.contains(QStringLiteral("label FIXEXT"))) << info.toStdString();
+
+    // the image's creation time on the recent file and both volumes
+    image::CImageInformation read;
+    ASSERT_EQ(
+        p.app->CreateEngine()->GetImageInformation(2, basement::CUString(image.toStdU16String().c_str()), &read), 0u);
+    image::ImageTimeFields t {};
+    ASSERT_TRUE(read.GetCreationTime(&t));
+    const QString stamp = QString::asprintf(
+        "%04u%02u%02u%02u%02u%02u", t.fields[5], t.fields[4], t.fields[3], t.fields[2], t.fields[1], t.fields[0]);
+    ASSERT_FALSE(p.doc->recentFiles().empty());
+    EXPECT_EQ(p.doc->recentFiles().front()->path, image);
+    EXPECT_EQ(p.doc->recentFiles().front()->date, stamp);
+    EXPECT_EQ(p.Device("FIXFAT")->lastBackup, stamp);
+    EXPECT_EQ(p.Device("FIXEXT")->lastBackup, stamp);
+
+    // enciphered: the marker the files hold a thousand times is in no part
+    for (const QString& part : parts) {
+        QFile f(part);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_FALSE(f.readAll().contains(QByteArray::fromStdString(image_test::kMarkerText))) << part.toStdString();
+    }
+    if (keep && *keep)
+        fs::copy_file(p.disk, fs::path(keep) / "d0.img", fs::copy_options::overwrite_existing);
+}
+
+// A check of the new image that fails: Retry, Abort, Ignore; and no check at all.
+TEST(CreateEndToEnd, AFailedCheckIsAnsweredWithAbortRetryOrIgnore)
+{
+    Program p(true, true);
+    HALVARD_SKIP_UNLESS(!p.disk.empty(), p.why);
+    ASSERT_EQ(p.doc->ExecuteCommand(kPageCreateImage, 0), 0u);
+    p.profile()->splitIndex = kSplitCustom;
+    p.profile()->splitSize = 1;
+    p.Device("FIXFAT")->marked = 1;
+    p.Device("FIXEXT")->marked = 1;
+    struct Case
+    {
+        const char* folder;
+        int failures;
+        std::vector<ui::Button> answers;
+        bool validate;
+        uint64_t result;
+        int creations;
+        bool partsStay;
+        uint32_t status;
+    };
+    const Case cases[] = {
+        { "retry", 1, { ui::Retry }, true, 0, 2, true, kStrImageCreated },
+        { "abort", 1, { ui::Abort }, true, 0xC0000001, 1, false, kStrFailed },
+        { "ignore", 1, { ui::Ignore }, true, 0, 1, true, kStrCreatedValidationFailed },
+        { "unchecked", 0, {}, false, 0, 1, true, kStrImageCreated },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.folder);
+        p.Device("FIXFAT")->lastBackup.clear();
+        p.doc->SetLastBackup(p.Device("FIXFAT")->BackupKey(), QString());
+        p.model()->settings().targetFolder = p.Folder(c.folder);
+        p.model()->settings().validateAfterCreate = c.validate;
+        FailingEngine::failures = c.failures;
+        FailingEngine::creations = 0;
+        QString path, status, report;
+        ui::test::MessageScript boxes;
+        for (ui::Button b : c.answers)
+            boxes.expect(MakeResString(kMsgValidationFailed).left(20), b);
+        ui::test::ModalScript modals;
+        modals.on("CDlgCreateImage", [&](QDialog& d) {
+            auto& dialog = static_cast<CDlgCreateImage&>(d);
+            path = dialog.GetTargetPath();
+            EXPECT_TRUE(RunToEnd(dialog));
+            status = dialog.statusText();
+            report = dialog.reportText();
+            d.reject();
+        });
+        const uint64_t result = p.model()->Execute(kCmdCreateImage, 0);
+        EXPECT_EQ(result, c.result);
+        EXPECT_EQ(FailingEngine::creations, c.creations);
+        EXPECT_EQ(boxes.pending(), 0);
+        EXPECT_TRUE(status.startsWith(MakeResString(c.status))) << status.toStdString();
+        const std::vector<QString> parts = PartsOf(path);
+        EXPECT_EQ(!parts.empty(), c.partsStay);
+        if (c.partsStay) {
+            EXPECT_GT(parts.size(), 1u);
+        }
+        EXPECT_EQ(QDir(p.Folder(c.folder)).entryList(QDir::Files).size(), qsizetype(parts.size()))
+            << "no other part stays";
+        const bool stamped = !p.Device("FIXFAT")->lastBackup.isEmpty();
+        EXPECT_EQ(stamped, c.result == 0 && c.status == kStrImageCreated);
+        EXPECT_EQ(report.contains(MakeResString(kStrNotValidated)), !c.validate);
+    }
+}
