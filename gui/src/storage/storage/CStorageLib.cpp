@@ -321,46 +321,6 @@ NTSTATUS CStorageLib::SetVolumeLabel(CVolume*, basement::CUString)
 {
     return NotAvailable(__LINE__);
 }
-NTSTATUS CStorageLib::WipeArea(CDrive*, CVolume*, CRegion*, uint8_t)
-{
-    return NotAvailable(__LINE__);
-}
-NTSTATUS CStorageLib::ClearDrive(CDrive*)
-{
-    return NotAvailable(__LINE__);
-}
-NTSTATUS CStorageLib::InitializeDiskMbr(CDrive*)
-{
-    return NotAvailable(__LINE__);
-}
-NTSTATUS CStorageLib::InitializeDiskGpt(CDrive*)
-{
-    return NotAvailable(__LINE__);
-}
-NTSTATUS CStorageLib::RevertDiskToBasic(CDrive*)
-{
-    return NotAvailable(__LINE__);
-}
-NTSTATUS CStorageLib::SetDriveLetter(CVolume*, uint16_t)
-{
-    return NotAvailable(__LINE__);
-}
-NTSTATUS CStorageLib::CreatePartition(CRegion*, uint64_t, uint8_t, uint16_t, CVolume** created)
-{
-    if (created)
-        *created = nullptr;
-    return NotAvailable(__LINE__);
-}
-NTSTATUS CStorageLib::DeletePartition(CRegion*, CRegion** freed)
-{
-    if (freed)
-        *freed = nullptr;
-    return NotAvailable(__LINE__);
-}
-NTSTATUS CStorageLib::GrowPartition(CVolume*, uint64_t)
-{
-    return NotAvailable(__LINE__);
-}
 NTSTATUS CStorageLib::FormatVolume(CVolume*, bool, bool, bool, uint16_t, uint32_t, const basement::WCHAR*)
 {
     return NotAvailable(__LINE__);
@@ -369,9 +329,4 @@ NTSTATUS CStorageLib::CheckVolume(CVolume*, bool, bool, bool, bool)
 {
     return NotAvailable(__LINE__);
 }
-NTSTATUS CStorageLib::SetActivePartition(CRegion*)
-{
-    return NotAvailable(__LINE__);
-}
-
 } // namespace storage

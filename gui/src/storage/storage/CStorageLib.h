@@ -3,7 +3,9 @@
 // namespace (the disk-management service refuses dynamic disks here), kept in the order of
 // DriveLess and VolumeLess and refreshed in place so that unchanged objects live on.
 #include "gui/src/storage/storage/CStorage.h"
+#include "gui/src/storage/storage/PartitionTable.h"
 
+#include <functional>
 #include <memory>
 
 namespace storage {
@@ -73,6 +75,34 @@ public:
     // The MBR disk's extended partition as a new region (flags 0x08); *out null when none.
     static NTSTATUS FindExtendedPartition(const basement::CUString& driveName, uint32_t diskNumber, CRegion** out);
 
+    // Native partition-table editing on an open disk device (read/write). The length of a
+    // partition end moves to the next multiple of unit above it (an end on a multiple moves
+    // a whole unit further).
+    static void AlignPartitionEnd(uint32_t unit, uint64_t start, uint64_t& length);
+    static NTSTATUS ReadTableGeometry(native::HANDLE device, TableGeometry& geometry);
+    static NTSTATUS AlignToDeviceCylinder(native::HANDLE device, uint64_t start, uint64_t* length);
+    // The entry the partition at offset uses, or (create mode) the one a new partition of
+    // the length given will use: an empty entry only, and only where the partition lies in
+    // free space; code 4 and 0xC0000001 when there is none.
+    static NTSTATUS FindLayoutSlotEx(
+        native::HANDLE device, uint64_t offset, uint64_t length, bool create, NativeLayout& layout, LayoutSlot& slot);
+    static NTSTATUS CreatePartitionNative(native::HANDLE device, uint64_t start, uint64_t length, uint8_t type);
+    // a logical partition's record leaves the chain; the one before links where it linked
+    static NTSTATUS DeletePartitionNative(native::HANDLE device, uint64_t start);
+    // the partition becomes the one active entry
+    static NTSTATUS SetActivePartitionNative(native::HANDLE device, uint64_t start);
+    // the entry grows by bytes when nothing lies in the way; the file system is not grown
+    static NTSTATUS GrowPartitionNative(native::HANDLE device, uint64_t start, uint64_t bytes);
+    // Boot code and a new signature into an empty first sector of the disk.
+    NTSTATUS WriteBootCode(const basement::CUString& driveName);
+    // The whole blocks of a wipe and the rest, each through write; progress (message 10)
+    // at most once a second; a client's cancel ends it with 0xC0000001, code 6.
+    static NTSTATUS WipeBlocks(uint64_t length, uint32_t blockSize, const std::function<NTSTATUS(uint32_t)>& write,
+        const std::function<uint64_t()>& nowMs);
+    // 0xC0000043 (code 107) when someone holds the volume, or any volume of the drive
+    static NTSTATUS CheckNotInUse(const CVolume* volume);
+    static NTSTATUS CheckDriveNotInUse(const CDrive* drive);
+
     // What all local storages of the process share.
     class CSMember
     {
@@ -93,6 +123,7 @@ private:
     bool FillLists(DriveList& drives, VolumeList& volumes);
     void EnsureDrives();
     void EnsureVolumes();
+    NTSTATUS InitializeDisk(CDrive* drive, bool gpt);
 
     DriveList drives_;
     VolumeList volumes_;

@@ -461,7 +461,20 @@ void CStorageLib::CompleteRegions(DriveList& drives, VolumeList& volumes)
             if (extended && extended->start <= w->start && w->start < EndOf(extended)) {
                 // the table track in front of a logical partition
                 const bool atStart = w->start == extended->start && w->flags == RegionFree;
-                add(atStart || previous == extended ? extended->start : EndOf(previous), track, RegionTableTrack);
+                uint64_t trackAt = atStart || previous == extended ? extended->start : EndOf(previous);
+                // a deleted logical partition leaves room between the records: free space
+                // when more than an alignment unit lies before this partition's record
+                if (w->flags != RegionFree && w->start >= extended->start + 2 * track) {
+                    const uint64_t record = w->start - track;
+                    const uint64_t from = previous == extended ? extended->start + track : EndOf(previous);
+                    if (record > from && record - from > d->alignmentUnit) {
+                        if (previous == extended)
+                            add(extended->start, track, RegionTableTrack);
+                        add(from, record - from, RegionFree | RegionInExtended);
+                        trackAt = record;
+                    }
+                }
+                add(trackAt, track, RegionTableTrack);
                 if (w->flags == RegionFree) {
                     w->flags |= RegionInExtended;
                     w->start += track;

@@ -332,9 +332,9 @@ TEST_F(StorageEnumTest, Lookups)
     EXPECT_FALSE(lib.FindRegionOnDriveByName(&r, basement::CUString(u"/nowhere"), start));
     EXPECT_FALSE(lib.FindDriveByNumber(&d, 7));
 
-    // the change operations are not available yet
+    // formatting is not available yet
     basement::CErrorInformation::GetInstance().Reset();
-    EXPECT_EQ(lib.SetDriveLetter(fat, u'E'), native::STATUS_NOT_SUPPORTED);
+    EXPECT_EQ(lib.FormatVolume(fat, true, false, false, 0, 0, nullptr), native::STATUS_NOT_SUPPORTED);
     EXPECT_EQ(basement::CErrorInformation::GetInstance().GetCode(), 149);
     EXPECT_EQ(basement::CErrorInformation::GetInstance().GetModule(), basement::ModuleStorage);
 }

@@ -1,0 +1,202 @@
+// The partition operations of the local storage on its native path (no disk-management
+// service answers here): create, delete, grow and activate partitions, give letters.
+// Table changes open the disk read/write without holding it exclusively and write only
+// table sectors; a change to a partition that is in use is refused before anything is
+// written.
+#include "gui/src/basement/CErrorInformation.h"
+#include "gui/src/storage/functional/CDriveFunctional.h"
+#include "gui/src/storage/storage/CStorageLib.h"
+#include "gui/src/storage/windows_system/CSystemObject.h"
+#include "gui/src/storage/windows_system/DriveLetters.h"
+#include "platform/native/NtFile.h"
+
+#include <new>
+
+namespace storage {
+
+namespace {
+
+using namespace native;
+
+constexpr int32_t kStorageFile = 1;
+constexpr int32_t kErrorNeedsNewerSystem = 149;
+constexpr int32_t kErrorInUse = 107;
+constexpr uint8_t kExtendedChs = 0x05, kExtendedLba = 0x0F;
+
+NTSTATUS Fail(NTSTATUS status, int32_t line, int32_t code)
+{
+    basement::CErrorInformation::GetInstance().Set(status, basement::ModuleStorage, kStorageFile, line, code);
+    return status;
+}
+
+bool IsLetter(uint16_t c)
+{
+    return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z');
+}
+
+} // namespace
+
+NTSTATUS OpenReadWrite(HANDLE* handle, const basement::CUString& name)
+{
+    if (!handle)
+        return STATUS_UNSUCCESSFUL;
+    *handle = nullptr;
+    if (name.IsEmpty())
+        return STATUS_UNSUCCESSFUL;
+    UNICODE_STRING u = name.AsUnicodeString();
+    IO_STATUS_BLOCK iosb {};
+    return NtOpenFile(handle, GENERIC_READ | GENERIC_WRITE | SYNCHRONIZE, &u, &iosb,
+        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, FILE_SYNCHRONOUS_IO_NONALERT | FILE_NON_DIRECTORY_FILE);
+}
+
+NTSTATUS CStorageLib::CheckNotInUse(const CVolume* volume)
+{
+    if (!volume || volume->GetDeviceName().IsEmpty())
+        return STATUS_SUCCESS;
+    HANDLE h = nullptr;
+    if (OpenVolume(&h, volume->GetDeviceName()) != STATUS_SUCCESS)
+        return STATUS_SUCCESS; // a volume that cannot be opened is not held by anyone either
+    IO_STATUS_BLOCK iosb {};
+    NTSTATUS s = NtFsControlFile(h, &iosb, FSCTL_LOCK_VOLUME, nullptr, 0, nullptr, 0);
+    if (s == STATUS_SUCCESS)
+        NtFsControlFile(h, &iosb, FSCTL_UNLOCK_VOLUME, nullptr, 0, nullptr, 0);
+    NtClose(h);
+    // the exclusive open is let go again at once: the kernel refuses to drop a partition
+    // someone holds open
+    return s == STATUS_SUCCESS ? STATUS_SUCCESS : Fail(STATUS_SHARING_VIOLATION, __LINE__, kErrorInUse);
+}
+
+NTSTATUS CStorageLib::CheckDriveNotInUse(const CDrive* drive)
+{
+    if (!drive)
+        return STATUS_SUCCESS;
+    for (const CVolume* v : drive->GetVolumeList())
+        if (NTSTATUS s = CheckNotInUse(v); s != STATUS_SUCCESS)
+            return s;
+    return STATUS_SUCCESS;
+}
+
+NTSTATUS CStorageLib::CreatePartition(
+    CRegion* freeRegion, uint64_t length, uint8_t partitionType, uint16_t letter, CVolume** created)
+{
+    if (created)
+        *created = nullptr;
+    CDrive* drive = freeRegion ? freeRegion->GetOwner() : nullptr;
+    if (!freeRegion || !drive || length < drive->GetAlignmentUnit() || !(freeRegion->flags & RegionFree)
+        || (length > freeRegion->length && freeRegion->start + freeRegion->length != drive->size))
+        return Fail(STATUS_INVALID_PARAMETER, __LINE__, basement::ErrorInvalidParameter);
+    const uint64_t start = freeRegion->start, regionLength = freeRegion->length;
+
+    // the end moves up to the next cylinder boundary, but never past the free region
+    const uint32_t track = drive->bytesPerTrack, sector = drive->bytesPerSector ? drive->bytesPerSector : 512;
+    const uint32_t cylinder = track ? (drive->bytesPerCylinder / track) * (track / sector) * sector : 0;
+    AlignPartitionEnd(cylinder, start, length);
+    if (length > regionLength)
+        length = regionLength;
+
+    HANDLE h = nullptr;
+    NTSTATUS s = OpenReadWrite(&h, drive->GetDeviceName());
+    if (s != STATUS_SUCCESS)
+        return Fail(s, __LINE__, basement::ErrorSystemCall);
+    s = CreatePartitionNative(h, start, length, partitionType);
+    NtClose(h);
+    if (s != STATUS_SUCCESS)
+        return s;
+
+    const bool container = partitionType == kExtendedChs || partitionType == kExtendedLba;
+    CVolume* appeared = nullptr;
+    Refresh(container ? nullptr : &appeared, container ? nullptr : drive, length);
+    if (created)
+        *created = appeared;
+    if (appeared && letter && IsLetter(letter))
+        return SetDriveLetter(appeared, letter);
+    return STATUS_SUCCESS;
+}
+
+NTSTATUS CStorageLib::DeletePartition(CRegion* region, CRegion** freed)
+{
+    if (freed)
+        *freed = nullptr;
+    CDrive* drive = region ? region->GetOwner() : nullptr;
+    if (!region || !drive)
+        return Fail(STATUS_INVALID_PARAMETER, __LINE__, basement::ErrorInvalidParameter);
+    if (NTSTATUS s = CheckNotInUse(region->GetVolume()); s != STATUS_SUCCESS)
+        return s;
+    const uint64_t start = region->start, length = region->length;
+    HANDLE h = nullptr;
+    NTSTATUS s = OpenReadWrite(&h, drive->GetDeviceName());
+    if (s != STATUS_SUCCESS)
+        return Fail(s, __LINE__, basement::ErrorSystemCall);
+    s = DeletePartitionNative(h, start);
+    NtClose(h);
+    if (s != STATUS_SUCCESS)
+        return s;
+    Refresh(nullptr, nullptr, 0);
+    if (!freed)
+        return STATUS_SUCCESS;
+    // the free region that now lies where the partition was
+    for (CRegion* r : drive->GetRegionList())
+        if ((r->flags & ~RegionInExtended) == RegionFree && r->start < start + length && start < r->start + r->length) {
+            *freed = r;
+            break;
+        }
+    return STATUS_SUCCESS;
+}
+
+NTSTATUS CStorageLib::GrowPartition(CVolume* volume, uint64_t bytes)
+{
+    if (!volume || (volume->flags & VolumeDynamic) || volume->GetRegionList().empty())
+        return Fail(STATUS_INVALID_PARAMETER, __LINE__, basement::ErrorInvalidParameter);
+    SystemVersion system;
+    if (!system->IsWindows2000OrLater())
+        return Fail(STATUS_INVALID_PARAMETER, __LINE__, kErrorNeedsNewerSystem);
+    CRegion* region = volume->GetRegionList().front();
+    CDrive* drive = region->GetOwner();
+    if (!drive)
+        return Fail(STATUS_INVALID_PARAMETER, __LINE__, basement::ErrorInvalidParameter);
+    if (NTSTATUS s = CheckNotInUse(volume); s != STATUS_SUCCESS)
+        return s;
+    // the table entry grows and the system's partition with it; the file system stays
+    HANDLE h = nullptr;
+    NTSTATUS s = OpenReadWrite(&h, drive->GetDeviceName());
+    if (s != STATUS_SUCCESS)
+        return Fail(s, __LINE__, basement::ErrorSystemCall);
+    s = GrowPartitionNative(h, region->start, bytes);
+    NtClose(h);
+    if (s == STATUS_SUCCESS)
+        Refresh(nullptr, nullptr, 0);
+    return s;
+}
+
+NTSTATUS CStorageLib::SetActivePartition(CRegion* region)
+{
+    CDrive* drive = region ? region->GetOwner() : nullptr;
+    if (!region || !drive)
+        return Fail(STATUS_INVALID_PARAMETER, __LINE__, basement::ErrorInvalidParameter);
+    if (NTSTATUS s = CheckNotInUse(region->GetVolume()); s != STATUS_SUCCESS)
+        return s;
+    HANDLE h = nullptr;
+    NTSTATUS s = OpenReadWrite(&h, drive->GetDeviceName());
+    if (s != STATUS_SUCCESS)
+        return Fail(s, __LINE__, basement::ErrorSystemCall);
+    s = SetActivePartitionNative(h, region->start);
+    NtClose(h);
+    if (s != STATUS_SUCCESS)
+        return s;
+    Refresh(nullptr, nullptr, 0);
+    return STATUS_SUCCESS;
+}
+
+NTSTATUS CStorageLib::SetDriveLetter(CVolume* volume, uint16_t letter)
+{
+    if (!volume || !IsLetter(letter))
+        return Fail(STATUS_INVALID_PARAMETER, __LINE__, basement::ErrorInvalidParameter);
+    // the letter table knows upper-case letters only
+    const uint16_t upper = letter >= u'a' ? uint16_t(letter - 0x20) : letter;
+    NTSTATUS s = windows_system::ChangeDriveLetter(volume->GetDeviceName().c_str(), volume->driveLetter, upper);
+    if (s == STATUS_SUCCESS)
+        volume->driveLetter = upper;
+    return s;
+}
+
+} // namespace storage
