@@ -46,6 +46,7 @@
 #include "velmaro/output/uBriefpapierDienste.h"
 #endif
 #ifdef VELMARO_AUSGABE
+#include "velmaro/output/uDataModulePaketscheinDruck.h"
 #include "velmaro/output/uSonderaktionen.h"
 #endif
 #ifdef VELMARO_DATENAUSTAUSCH
@@ -257,6 +258,8 @@ int main(int argc, char** argv)
 #ifdef VELMARO_AUSGABE
     GlobalDienste().SonderaktionenRegistrieren = output::SonderaktionenRegistrieren;
     GlobalDienste().SonderaktionenDeregistrieren = output::SonderaktionenDeregistrieren;
+    output::PaketscheinDruckDienst()
+        = [](fb::Transaction* t, int art, int id) { return int(output::PaketscheinDruck(t, art, id)); };
 #endif
 #ifdef VELMARO_BERICHTSDIAGRAMME
     report::ChartPainter::install();

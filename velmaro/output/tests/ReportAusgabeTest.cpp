@@ -2,6 +2,7 @@
 // document templates, on a copy of the client database with a stand-in printer catalogue
 // and stand-in mail and label programs.
 #include "velmaro/output/tests/KommTestHilfen.h"
+#include "velmaro/output/uDataModulePaketscheinDruck.h"
 #include "velmaro/output/uFO_ReportAusgabeDM.h"
 #include "velmaro/output/uSonderaktionen.h"
 
@@ -365,6 +366,125 @@ TEST_F(SonderaktionenTest, TheFunctionsAreRegisteredAndFindArticleProperties)
     SonderaktionenDeregistrieren();
     EXPECT_EQ(r.find(QStringLiteral("SonderaktionStarten")), nullptr);
     EXPECT_EQ(r.find(QStringLiteral("HoleArtikelMerkmal")), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+class PaketscheinTest : public SonderaktionenTest
+{
+protected:
+    void SetUp() override
+    {
+        SonderaktionenTest::SetUp();
+        if (IsSkipped())
+            return;
+        ziel_ = QString::fromStdString(laufzeit.str()) + QStringLiteral("/paket");
+        QDir().mkpath(ziel_);
+        sql(QStringLiteral(
+            "update or insert into SUP_PAYCONDITIONS (ID, LABEL) values (9501, 'Nachnahme') matching (ID);"
+            "update or insert into SUP_PAYCONDITIONS (ID, LABEL) values (9502, 'Sofort') matching (ID);"
+            "insert into BAS_CUSTOMERS (ID, CUSTNO, NAME1, PHONE1, DELPHONE, DELFAX) values (9601, 10077, "
+            "'Lindner; Werkzeugbau', '0521 1', '0521 2', '0521 3');"
+            "insert into MOV_DELIVERIES (ID, DELNO, CUSTKIND, CUSTID, NAME1, STREET, COUNTRY, ZIPCODE, CITY) values "
+            "(9701, 2008031501, 0, 9601, 'Lindner; Werkzeugbau', 'Hauptstr. 1', '', '33602', 'Bielefeld');"
+            "insert into MOV_DELIVERIES_POSITIONS (ID, DELID) values (9711, 9701);"
+            "insert into MOV_DELIVERIES_POSITIONS (ID, DELID) values (9712, 9701);"
+            "insert into MOV_INVOICES (ID, INVNO, TOTALGROSS, PAYCONDITION) values (9801, 2008031502, 119.00, 9501);"
+            "insert into MOV_INVOICES_POSITIONS (ID, INVID, DELPOSID) values (9811, 9801, 9711);"
+            "insert into MOV_INVOICES_POSITIONS (ID, INVID, DELPOSID) values (9812, 9801, 9712);"
+            "insert into MOV_INVOICES (ID, INVNO, TOTALGROSS, PAYCONDITION) values (9802, 2008031503, -119.00, 9501);"
+            "insert into MOV_INVOICES_POSITIONS (ID, INVID, DELPOSID) values (9813, 9802, 9711);"
+            "insert into MOV_DELIVERIES (ID, DELNO, NAME1, ZIPCODE) values (9702, 2008031504, 'Ohne PLZ', 'D-1234');"));
+    }
+    QString ini() const { return QDir(TPfade::GetFrontendPath()).filePath(kPaketscheinEinstellungen); }
+    // the first call asks for the folder
+    void einrichten()
+    {
+        ui::test::ModalScript modal;
+        modal.on(QStringLiteral("OrdnerDialog"), [&](QDialog& d) {
+            static_cast<QFileDialog&>(d).selectFile(ziel_);
+            d.done(QDialog::Accepted);
+        });
+        ui::test::MessageScript meldungen;
+        meldungen.expect(QStringLiteral("Die Paketscheindaten wurden erstellt!"), ui::Ok);
+        EXPECT_EQ(PaketscheinDruck(nullptr, pqLieferschein, 9701), 1);
+    }
+    QString lesen(const QString& name) const { return komm_test::lesen(ziel_ + QLatin1Char('/') + name); }
+
+    QString ziel_;
+};
+
+TEST_F(PaketscheinTest, TheFirstCallAsksForTheFolderAndWritesTheDefaults)
+{
+    {
+        ui::test::ModalScript modal;
+        modal.on(QStringLiteral("OrdnerDialog"), [](QDialog& d) { d.reject(); });
+        EXPECT_EQ(PaketscheinDruck(nullptr, pqLieferschein, 9701), 0);
+        EXPECT_FALSE(QFileInfo::exists(ini()));
+    }
+    einrichten();
+    EXPECT_EQ(ReadINI(ini(), QStringLiteral("ALLGEMEIN"), QStringLiteral("EXPORTPFAD")), ziel_);
+    EXPECT_EQ(ReadINI(ini(), QStringLiteral("ALLGEMEIN"), QStringLiteral("ZAHLUNGSART_NACHNAME")), "Nachnahme");
+    EXPECT_EQ(ReadINI(ini(), QStringLiteral("ALLGEMEIN"), QStringLiteral("EXPORTUEBERSCHRIFTEN")), "0");
+    for (const char* key : { "KUNDENNUMMER", "NAME1", "NAME2", "NAME3", "STRASSE", "ORT", "LIEFERSCHEINNUMMER",
+             "RECHNUNGSNUMMER", "TELEFON", "TELEFAX", "GEWICHT", "VERWENDUNGSZWECK" })
+        EXPECT_EQ(ReadINI(ini(), QStringLiteral("EXPORTFELDER"), QLatin1String(key)), "1") << key;
+    // a name with the separator stays one field
+    EXPECT_EQ(lesen(QStringLiteral("D9701.txt")).toStdString(),
+        "10077;Lindner  Werkzeugbau;;;Hauptstr. 1;D;33602;Bielefeld;1;2008031501;;;;0521 2;0521 3\r\n");
+}
+
+TEST_F(PaketscheinTest, CashOnDeliveryColumnsAndTheRefusals)
+{
+    einrichten();
+    WriteINI(ini(), QStringLiteral("EXPORTFELDER"), QStringLiteral("TELEFON"), QStringLiteral("0"));
+    WriteINI(ini(), QStringLiteral("ALLGEMEIN"), QStringLiteral("EXPORTUEBERSCHRIFTEN"), QStringLiteral("1"));
+    {
+        ui::test::MessageScript meldungen;
+        meldungen.expect(QStringLiteral("Die Paketscheindaten wurden erstellt!"), ui::Ok);
+        meldungen.expect(QStringLiteral("Die Paketscheindaten wurden erstellt!"), ui::Ok);
+        EXPECT_EQ(PaketscheinDruck(nullptr, pqRechnung, 9801), 1);
+        EXPECT_EQ(PaketscheinDruck(nullptr, pqRechnung, 9802), 1);
+    }
+    const QString kopf
+        = QStringLiteral("Kundennummer;Name_1;Name_2;Name_3;Strasse;Land;Plz;Ort;Gewicht;"
+                         "Lieferscheinnummer;Rechnungsnummer;Nachnahme_Betrag;Verwendungszweck;Telefax\r\n");
+    EXPECT_EQ(lesen(QStringLiteral("I9801.txt")).toStdString(),
+        (kopf
+            + "10077;Lindner  Werkzeugbau;;;Hauptstr. 1;D;33602;Bielefeld;1;2008031501;2008031502;119,00;"
+              "Rechnungsnr.: 2008031502;0521 3\r\n")
+            .toStdString());
+    // a credit note has no amount to collect
+    EXPECT_TRUE(lesen(QStringLiteral("I9802.txt")).contains(QStringLiteral(";2008031503;;;0521 3")));
+    // an existing file is kept on "Nein"
+    {
+        ui::test::MessageScript meldungen;
+        meldungen.expect(QStringLiteral("Soll diese ersetzt werden?"), ui::No);
+        EXPECT_EQ(PaketscheinDruck(nullptr, pqRechnung, 9801), 1);
+    }
+    // refusals
+    ui::test::MessageScript meldungen;
+    meldungen.expect(QStringLiteral("Die Postleitzahl wird benötigt!"), ui::Ok);
+    meldungen.expect(QStringLiteral("Dei entsprechenden Daten konnten nicht ermittelt werden!"), ui::Ok);
+    meldungen.expect(QStringLiteral("Dei entsprechenden Daten konnten nicht ermittelt werden!"), ui::Ok);
+    EXPECT_EQ(PaketscheinDruck(nullptr, pqLieferschein, 9702), 0);
+    EXPECT_EQ(PaketscheinDruck(nullptr, pqLieferschein, 123456), 0);
+    EXPECT_EQ(PaketscheinDruck(nullptr, 5, 9701), 0);
+    EXPECT_FALSE(QFileInfo::exists(ziel_ + QStringLiteral("/D9702.txt")));
+}
+
+TEST_F(PaketscheinTest, TheTemplateActionReachesTheExport)
+{
+    einrichten();
+    PaketscheinDruckDienst() = [](fb::Transaction* t, int art, int id) { return int(PaketscheinDruck(t, art, id)); };
+    DataModuleVorgaenge->Vorgangsart = vaRechnung;
+    DataModuleVorgaenge->RechnungID = 9801;
+    ui::test::MessageScript meldungen;
+    meldungen.expect(QStringLiteral("Die Paketscheindaten wurden erstellt!"), ui::Ok);
+    EXPECT_TRUE(SonderaktionStarten(QStringLiteral("paketscheindrucken")));
+    EXPECT_TRUE(lesen(QStringLiteral("I9801.txt")).contains(QStringLiteral("119,00")));
 }
 
 } // namespace
