@@ -1,0 +1,144 @@
+// Partition operations on a loop device: the kernel's partitions follow the table, and a
+// mounted volume keeps every operation that would touch it away. Needs root and loops.
+#include "gui/src/basement/CErrorInformation.h"
+#include "gui/src/storage/storage/CStorageLib.h"
+#include "gui/src/storage/tests/StorageFixture.h"
+#include "testing/FixtureDisk.h"
+#include "testing/HostFacilities.h"
+#include "testing/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sys/mount.h>
+#include <thread>
+
+using namespace storage;
+using testing_support::RunTool;
+using testing_support::TempDir;
+
+namespace {
+
+constexpr uint64_t kMiB = 1 << 20;
+
+struct LoopGuard
+{
+    std::string device, mountPoint;
+    ~LoopGuard()
+    {
+        if (!mountPoint.empty())
+            umount2(mountPoint.c_str(), 0);
+        if (!device.empty()) {
+            RunTool({ "partx", "--delete", device });
+            RunTool({ "losetup", "-d", device });
+        }
+    }
+};
+
+bool WaitFor(const std::string& node)
+{
+    for (int i = 0; i < 50; ++i) {
+        if (std::filesystem::exists(node))
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(40));
+    }
+    return false;
+}
+
+std::string ReadLine(const std::string& file)
+{
+    std::ifstream in(file);
+    std::string line;
+    std::getline(in, line);
+    return line;
+}
+
+std::string Sha(const std::string& file)
+{
+    return RunTool({ "sha256sum", file }).output.substr(0, 64);
+}
+
+// every data partition sfdisk lists in the backing file stands in sysfs with its start and
+// size, and sysfs holds no other data partition
+void ExpectKernelFollowsTable(const std::string& device, const std::string& file)
+{
+    const std::string name = device.substr(device.rfind('/') + 1);
+    size_t data = 0;
+    for (const auto& p : test_support::SfdiskPartitions(file)) {
+        if (p.type == "5" || p.type == "f")
+            continue;
+        ++data;
+        const std::string sys = "/sys/block/" + name + "/" + name + "p" + std::to_string(p.number) + "/";
+        EXPECT_EQ(ReadLine(sys + "start"), std::to_string(p.start)) << sys;
+        EXPECT_EQ(ReadLine(sys + "size"), std::to_string(p.size)) << sys;
+    }
+    size_t kernel = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/sys/block/" + name))
+        if (std::filesystem::exists(entry.path() / "partition")
+            && std::stoull(ReadLine((entry.path() / "size").string())) > 2)
+            ++kernel;
+    EXPECT_EQ(kernel, data);
+}
+
+} // namespace
+
+TEST(PartitionLoop, KernelFollowsAndMountedVolumesAreKeptAway)
+{
+    HALVARD_SKIP_UNLESS(testing_support::HaveLoop(), "needs root and loop devices");
+    HALVARD_SKIP_UNLESS(testing_support::HaveTool("partx"), "partx missing");
+    TempDir dir;
+    std::string why;
+    const std::string disk = testing_support::MbrFixtureDisk(dir, &why);
+    HALVARD_SKIP_UNLESS(!disk.empty(), why);
+    ASSERT_EQ(RunTool({ "truncate", "-s", "256M", disk }).exitCode, 0); // room behind the extended partition
+
+    LoopGuard guard;
+    const auto attach = RunTool({ "losetup", "-f", "--show", disk });
+    ASSERT_EQ(attach.exitCode, 0) << attach.output;
+    guard.device = attach.output.substr(0, attach.output.find('\n'));
+    ASSERT_EQ(RunTool({ "partx", "--add", guard.device }).exitCode, 0);
+    ASSERT_TRUE(WaitFor(guard.device + "p6"));
+    HALVARD_SKIP_UNLESS(testing_support::HaveKernelFs("ext4"), "the kernel cannot mount ext4");
+    const std::string mountPoint = (dir.path() / "mnt").string();
+    std::filesystem::create_directories(mountPoint);
+    ASSERT_EQ(mount((guard.device + "p2").c_str(), mountPoint.c_str(), "ext4", MS_RDONLY, nullptr), 0);
+    guard.mountPoint = mountPoint;
+
+    test_support::FixtureCatalog catalog;
+    catalog.Use(dir, { guard.device });
+    CStorageLib lib;
+    auto regionAt = [&lib](uint64_t start) {
+        CRegion* r = nullptr;
+        return lib.FindRegionOnDrive(&r, 0, start) ? r : nullptr;
+    };
+
+    // created beside the mounted volume; grown; the kernel follows each time
+    const auto& extended = testing_support::MbrFixturePartitions()[2];
+    const uint64_t tailStart = (extended.startSector + extended.sectors) * 512;
+    CRegion* tail = regionAt(tailStart);
+    ASSERT_NE(tail, nullptr);
+    CVolume* created = nullptr;
+    ASSERT_EQ(lib.CreatePartition(tail, 16 * kMiB, 0x83, 0, &created), native::STATUS_SUCCESS);
+    ExpectKernelFollowsTable(guard.device, disk);
+    ASSERT_NE(created, nullptr);
+    ASSERT_EQ(lib.GrowPartition(created, 8 * kMiB), native::STATUS_SUCCESS);
+    ExpectKernelFollowsTable(guard.device, disk);
+
+    // nothing touches a disk whose volume is mounted
+    const std::string before = Sha(disk);
+    const uint64_t extStart = testing_support::MbrFixturePartitions()[1].startSector * 512;
+    basement::CErrorInformation::GetInstance().Reset();
+    EXPECT_EQ(lib.DeletePartition(regionAt(extStart), nullptr), native::STATUS_SHARING_VIOLATION);
+    EXPECT_EQ(lib.ClearDrive(lib.GetDrives(false).front()), native::STATUS_SHARING_VIOLATION);
+    EXPECT_EQ(lib.WipeArea(lib.GetDrives(false).front(), nullptr, nullptr, 0), native::STATUS_SHARING_VIOLATION);
+    EXPECT_EQ(lib.WipeArea(nullptr, nullptr, regionAt(extStart), 0), native::STATUS_SHARING_VIOLATION);
+    EXPECT_EQ(lib.InitializeDiskMbr(lib.GetDrives(false).front()), native::STATUS_SHARING_VIOLATION);
+    EXPECT_EQ(Sha(disk), before);
+
+    // the unmounted one goes, and the kernel lets it go
+    ASSERT_EQ(lib.DeletePartition(regionAt(tailStart), nullptr), native::STATUS_SUCCESS);
+    ExpectKernelFollowsTable(guard.device, disk);
+    EXPECT_FALSE(std::filesystem::exists(guard.device + "p4"));
+}
