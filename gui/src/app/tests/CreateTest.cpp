@@ -353,6 +353,36 @@ TEST(CreateView, LinkedChecksOfADriveAndItsVolumes)
     EXPECT_EQ(drive->check->checkState(), Qt::Checked);
 }
 
+TEST(CreateView, AVolumeOnTwoDisksIsTickedUnderBoth)
+{
+    AppEnvironment env;
+    UseStrings(env);
+    ThreeVolumes a, b;
+    // b's first region holds a's first volume: one volume spanning both disks
+    b.drive.GetRegionList().front()->SetVolume(&a.volumes[0]);
+    a.volumes[0].GetRegionList().push_back(b.drive.GetRegionList().front());
+    CDeviceList list;
+    ASSERT_EQ(list.Build({ &a.drive, &b.drive }), 0);
+    ASSERT_EQ(list.at(1)->siblings.size(), 1u);
+    ASSERT_EQ(list.at(1)->siblings.front(), list.at(5));
+    for (const uint16_t flags :
+        { uint16_t(kLinkDriveAndVolumes), uint16_t(kLinkDriveAndVolumes | kVolumesNotInStep) }) {
+        list.ClearMarks();
+        CCreateImageDeviceView view;
+        view.Initialize(flags);
+        ASSERT_TRUE(view.Fill(list, true));
+        view.OnItemChecked(nullptr);
+        view.Populate();
+        view.resize(600, 300);
+        view.show();
+        ClickBox(view, view.Records().at(1).get());
+        const bool inStep = !(flags & kVolumesNotInStep);
+        EXPECT_EQ(list.at(5)->marked != 0, inStep) << flags;
+        EXPECT_EQ(view.Records().at(5)->check->IsChecked(), inStep) << flags;
+        EXPECT_EQ(view.Records().at(4)->check->checkState(), inStep ? Qt::PartiallyChecked : Qt::Unchecked);
+    }
+}
+
 TEST(CreateView, TheImageKindLocksAndTheSelectAllQuestion)
 {
     Program p(true);
@@ -373,6 +403,20 @@ TEST(CreateView, TheImageKindLocksAndTheSelectAllQuestion)
     EXPECT_TRUE(p.Row("FIXEXT")->check->IsEditable()) << "the engine reads ext4";
     wnd->ApplyImageKind(2, nullptr);
     EXPECT_TRUE(area->check->IsEditable());
+    // an incremental image without base devices: nothing chosen, nothing to change
+    ClickBox(*wnd->DeviceView(), p.Row("FIXEXT"));
+    wnd->ApplyImageKind(kImageKindIncremental, nullptr);
+    EXPECT_TRUE(wnd->displayOnly());
+    EXPECT_EQ(p.doc->GetDeviceList().CountMarked(), 0);
+    for (const auto& r : wnd->DeviceView()->Records())
+        EXPECT_FALSE(r->check->IsEditable());
+    ClickBox(*wnd->DeviceView(), p.Row("FIXEXT"));
+    EXPECT_EQ(p.doc->GetDeviceList().CountMarked(), 0);
+    wnd->ApplyImageKind(1, nullptr);
+    EXPECT_FALSE(wnd->displayOnly());
+    EXPECT_TRUE(p.Row("FIXEXT")->check->IsEditable());
+    EXPECT_FALSE(area->check->IsEditable());
+    wnd->ApplyImageKind(2, nullptr);
 
     // the select-all command asks when some rows are ticked; No keeps the choice
     ClickBox(*wnd->DeviceView(), p.Row("FIXFAT"));
@@ -387,6 +431,45 @@ TEST(CreateView, TheImageKindLocksAndTheSelectAllQuestion)
     EXPECT_EQ(p.doc->GetDeviceList().CountMarked(), int(p.doc->GetDeviceList().size()));
     wnd->SelectAll(true);
     EXPECT_EQ(p.doc->GetDeviceList().CountMarked(), 0);
+}
+
+// The page's commands as the panel and the menus give them: the model raises them, the
+// page carries them out at the next update.
+TEST(CreateView, ThePageCommandsReachTheListThroughTheModel)
+{
+    Program p(true);
+    HALVARD_SKIP_UNLESS(!p.disk.empty(), p.why);
+    ui::test::MessageScript boxes;
+    ASSERT_EQ(p.doc->ExecuteCommand(kPageCreateImage, 0), 0u);
+    CDeviceList& list = p.doc->GetDeviceList();
+    EXPECT_FALSE(p.model()->CommandState(kCmdCreateImage) & kStateEnabled);
+    ClickBox(*p.wnd()->DeviceView(), p.Row("FIXFAT"));
+    EXPECT_TRUE(p.model()->CommandState(kCmdCreateImage) & kStateEnabled);
+    const int ticked = list.CountMarked();
+
+    // select all from the panel asks first; a rescan asks as it loses the choice
+    boxes.expect(MakeResString(kMsgSelectAll), ui::No);
+    EXPECT_EQ(p.doc->ExecuteCommand(kCmdSelectAll, 0), 0u);
+    EXPECT_EQ(list.CountMarked(), ticked);
+    boxes.expect(MakeResString(kMsgRescanLosesSelection), ui::No);
+    EXPECT_EQ(p.doc->ExecuteCommand(kCmdRefresh, 0), 0u);
+    EXPECT_EQ(boxes.pending(), 0);
+    EXPECT_EQ(p.doc->GetDeviceList().CountMarked(), ticked) << "No keeps the list";
+
+    // inverting ticks what was not, and the start follows the choice
+    EXPECT_EQ(p.doc->ExecuteCommand(kCmdInvertSelection, 0), 0u);
+    EXPECT_FALSE(p.Device("FIXFAT")->marked);
+    EXPECT_TRUE(p.Device("FIXEXT")->marked);
+    ui::test::processEvents();
+    EXPECT_TRUE(p.model()->CommandState(kCmdCreateImage) & kStateEnabled);
+
+    // Yes reads the drives anew: the choice is gone, the start with it
+    boxes.expect(MakeResString(kMsgRescanLosesSelection), ui::Yes);
+    EXPECT_EQ(p.doc->ExecuteCommand(kCmdRefresh, 0), 0u);
+    ui::test::processEvents();
+    EXPECT_EQ(p.doc->GetDeviceList().CountMarked(), 0);
+    EXPECT_FALSE(p.model()->CommandState(kCmdCreateImage) & kStateEnabled);
+    EXPECT_EQ(p.model()->currentDevice(), nullptr);
 }
 
 TEST(CreateDialog, TheProposalCountsUpAndTheStartChecksRefuse)
