@@ -68,6 +68,9 @@ public:
     void ZeileVerschieben(int ziel, int quellId, bool vor, bool kopieren);
     // the line sourceId dropped on the line at row zielZeile of the grid (with Ctrl: copied)
     void ZeileFallenLassen(int zielZeile, int quellId, bool kopieren);
+    // the list's current article dropped on view row zielZeile: taken into the line when that
+    // is the current one (false otherwise)
+    bool ArtikelFallenLassen(int zielZeile);
     // renumbers the lines of the order 1..n in line order
     static void AuftragspositionenNummerieren(int auftragID, fb::Transaction& transaktion);
     void AktuelleAuftragspositionenNummerieren();
@@ -163,6 +166,7 @@ private:
     // the values; nullptr for the plain number editor
     QWidget* mengenEditor(QWidget* parent);
     void rowDrag(QObject* viewport, QEvent* e);
+    void artikelZiehen(QEvent* e); // a row of the article list dragged
 
     bool aktiv_ = false;
     bool angebotAuftragModus_ = false;
@@ -184,6 +188,7 @@ private:
     QTimer* blinken_;
     QPoint dragStart_;
     int dragZeile_ = -1;
+    QPoint listeZiehStart_ { -1, -1 };
     std::unique_ptr<fb::Query> neukernTemp_;
 };
 

@@ -225,6 +225,7 @@ void TFrameVorgangsPositionenBearbeiten::setupUi()
     });
     RzEditSucheingabe->installEventFilter(this);
     cxGridArtikelDBTableView1->installEventFilter(this);
+    cxGridArtikelDBTableView1->viewport()->installEventFilter(this);
     connect(ButtonUebernehmen, &QPushButton::clicked, this, [this] { artikelAusListeMitWeitergehen(); });
     cxGridArtikelDBTableView1->onDblClick = [this](const QModelIndex&) { artikelAusListeMitWeitergehen(); };
     cxGridArtikelDBTableView1->onFocusedRowChanged = [this] { artikelzeileGewechselt(); };

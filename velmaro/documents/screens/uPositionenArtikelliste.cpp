@@ -183,13 +183,15 @@ void TFrameVorgangsPositionenBearbeiten::ArtikelAusListeUebernehmen()
     fb::Query& q = *IBOQueryMOV_ORDERS_POSITIONS_Neukern;
     if (!aktiv_ || !a.active() || a.recNo() < 0 || !q.active() || q.recNo() < 0)
         return;
+    // the article before the focus moves (the list follows the focused cell)
+    const QString nummer = text(a, "ARTNO");
     ui::GridView* view = cxGridPositionsBearbeitungDBTableView1;
     view->setFocus();
     bearbeiten(q);
     const int zeile = view->focusedRow();
     if (zeile >= 0)
         view->setCurrentIndex(view->viewIndex(zeile, view->columnIndex(S("ARTNO"))));
-    setzen(q, "ARTNO", text(a, "ARTNO"));
+    setzen(q, "ARTNO", nummer);
 }
 
 void TFrameVorgangsPositionenBearbeiten::artikelAusListeMitWeitergehen()
@@ -261,6 +263,10 @@ bool TFrameVorgangsPositionenBearbeiten::eventFilter(QObject* o, QEvent* e)
     ui::GridView* view = cxGridPositionsBearbeitungDBTableView1;
     if (o == view->viewport()) {
         rowDrag(o, e);
+        return false;
+    }
+    if (o == cxGridArtikelDBTableView1->viewport()) {
+        artikelZiehen(e);
         return false;
     }
     if (e->type() != QEvent::KeyPress)

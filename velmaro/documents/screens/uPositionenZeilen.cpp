@@ -29,6 +29,7 @@ using namespace positionen;
 namespace {
 
 const char* const kPositionMime = "application/x-velmaro-auftragsposition";
+const char* const kArtikelMime = "application/x-velmaro-artikel"; // a row of the article list
 constexpr int kZiehSchwelle = 5; // pixels the mouse moves before a line is dragged
 
 void positionenNachruecken(fb::Transaction& t, int auftragID, int abPosition)
@@ -445,6 +446,38 @@ void TFrameVorgangsPositionenBearbeiten::rechnungPositionenErzeugen()
 
 // ------------------------------------------------------------------------------ drag and drop
 
+bool TFrameVorgangsPositionenBearbeiten::ArtikelFallenLassen(int zielZeile)
+{
+    if (!aktiv_ || zielZeile < 0 || zielZeile != cxGridPositionsBearbeitungDBTableView1->focusedRow())
+        return false;
+    // the list's article into the line, without moving on
+    ArtikelAusListeUebernehmen();
+    return true;
+}
+
+void TFrameVorgangsPositionenBearbeiten::artikelZiehen(QEvent* e)
+{
+    ui::GridView* liste = cxGridArtikelDBTableView1;
+    fb::Query& a = *IBOQueryArtikelnummerLookup;
+    if (e->type() == QEvent::MouseButtonPress) {
+        auto* m = static_cast<QMouseEvent*>(e);
+        listeZiehStart_ = m->button() == Qt::LeftButton ? m->position().toPoint() : QPoint(-1, -1);
+        return;
+    }
+    if (e->type() != QEvent::MouseMove || listeZiehStart_.x() < 0)
+        return;
+    auto* m = static_cast<QMouseEvent*>(e);
+    if (!(m->buttons() & Qt::LeftButton) || !aktiv_ || a.recNo() < 0
+        || (m->position().toPoint() - listeZiehStart_).manhattanLength() < kZiehSchwelle)
+        return;
+    listeZiehStart_ = QPoint(-1, -1);
+    auto* daten = new QMimeData;
+    daten->setData(S(kArtikelMime), text(a, "ARTNO").toUtf8());
+    auto* drag = new QDrag(liste);
+    drag->setMimeData(daten);
+    drag->exec(Qt::CopyAction, Qt::CopyAction);
+}
+
 void TFrameVorgangsPositionenBearbeiten::rowDrag(QObject*, QEvent* e)
 {
     ui::GridView* view = cxGridPositionsBearbeitungDBTableView1;
@@ -472,9 +505,12 @@ void TFrameVorgangsPositionenBearbeiten::rowDrag(QObject*, QEvent* e)
     }
     case QEvent::DragEnter:
     case QEvent::DragMove: {
+        // grid lines go on another line, articles of the list on the current one only
         auto* d = static_cast<QDropEvent*>(e);
         const int zeile = view->viewRowOf(view->indexAt(d->position().toPoint()));
-        if (aktiv_ && d->mimeData()->hasFormat(S(kPositionMime)) && zeile >= 0 && zeile != view->focusedRow())
+        const bool zeileGezogen = d->mimeData()->hasFormat(S(kPositionMime)) && zeile != view->focusedRow();
+        const bool artikelGezogen = d->mimeData()->hasFormat(S(kArtikelMime)) && zeile == view->focusedRow();
+        if (aktiv_ && zeile >= 0 && (zeileGezogen || artikelGezogen))
             d->acceptProposedAction();
         else
             d->ignore();
@@ -483,6 +519,11 @@ void TFrameVorgangsPositionenBearbeiten::rowDrag(QObject*, QEvent* e)
     case QEvent::Drop: {
         auto* d = static_cast<QDropEvent*>(e);
         const int zeile = view->viewRowOf(view->indexAt(d->position().toPoint()));
+        if (d->mimeData()->hasFormat(S(kArtikelMime))) {
+            if (ArtikelFallenLassen(zeile))
+                d->acceptProposedAction();
+            break;
+        }
         if (!d->mimeData()->hasFormat(S(kPositionMime)) || zeile < 0)
             break;
         const bool kopieren = d->modifiers() & Qt::ControlModifier;

@@ -12,9 +12,11 @@
 #include "velmaro/documents/screens/uFormArtikelAuswahlFuerVorgaenge.h"
 #include "velmaro/documents/screens/uFormVorgangsPositionenBearbeiten.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDialog>
 #include <QLineEdit>
+#include <QPushButton>
 
 using namespace positionen_test;
 
@@ -323,4 +325,29 @@ TEST_F(ArtikellisteTest, DialogClosedUntouchedReportsNoChange)
     dialoge.on(S("FormVorgangsPositionenBearbeiten"), [](QDialog& d) { ui::test::trigger(d, S("ActionSchliessen")); });
     EXPECT_EQ(uFormVorgangsPositionenBearbeiten::RechnungsPositionenBearbeiten(), 0);
     EXPECT_EQ(zeilen(Auftrag, { S("POSID") }).size(), 2u);
+}
+
+TEST_F(ArtikellisteTest, ListArticlesAreTakenOverByButtonAndByDrop)
+{
+    oeffnen(vaAuftrag, Auftrag, 502);
+    TFrameVorgangsPositionenBearbeiten& f = aktivieren();
+    f.show();
+    fb::Query& q = *f.IBOQueryMOV_ORDERS_POSITIONS_Neukern;
+    fb::Query& liste = *f.IBOQueryArtikelnummerLookup;
+    ui::GridView* view = f.cxGridPositionsBearbeitungDBTableView1;
+
+    // "Übernehmen": the article into the line, then on to the next line (the price is not 0)
+    view->setCurrentIndex(view->viewIndex(0, view->columnIndex(S("ARTNO"))));
+    ASSERT_FALSE(f.PanelArtikelliste->isHidden());
+    ASSERT_TRUE(liste.locate(S("ARTNO"), S("1000")));
+    ui::test::click(f.ButtonUebernehmen);
+    EXPECT_EQ(zeilen(Auftrag, { S("ARTNO") })[0][0].toString(), S("1000"));
+    EXPECT_EQ(q.recNo(), 1);
+
+    // a list row dropped on the current line; on another line it is not taken
+    ASSERT_TRUE(liste.locate(S("ARTNO"), S("SCH-M6")));
+    EXPECT_FALSE(f.ArtikelFallenLassen(3));
+    EXPECT_TRUE(f.ArtikelFallenLassen(view->focusedRow()));
+    EXPECT_EQ(q.fieldByName(S("ARTNO")).asString(), S("SCH-M6"));
+    EXPECT_EQ(q.recNo(), 1); // no moving on
 }
