@@ -289,6 +289,9 @@ NTSTATUS CStorageLib::WipeArea(CDrive* drive, CVolume* volume, CRegion* region, 
             return w;
         },
         NowMs);
+    // the fill is on the disk before the wipe counts as done
+    if (s == STATUS_SUCCESS)
+        s = NtFlushBuffersFile(h, &iosb);
     NtFsControlFile(h, &iosb, FSCTL_UNLOCK_VOLUME, nullptr, 0, nullptr, 0);
     NtClose(h);
     return s;

@@ -34,6 +34,8 @@ constexpr size_t kMaxLayoutBuffer = 64u << 20; // no layout is larger; a hostile
 constexpr uint16_t kPartitionNameChars = 10; // "Partition" and one digit at least
 constexpr uint8_t kExtendedChs = 0x05, kExtendedLba = 0x0F;
 constexpr uint32_t kNearSizeDivisor = 98;
+constexpr uint64_t kGptFirstUsable = 1 << 20; // where partitioning tools start the first partition
+constexpr uint64_t kGptTableBytes = 33 * 512; // the backup entries and header
 
 basement::CUString Name(const std::u16string& text)
 {
@@ -495,6 +497,21 @@ void CStorageLib::CompleteRegions(DriveList& drives, VolumeList& volumes)
         }
 
         d->SortRegions();
+        if (d->GetRegionList().empty() && (d->kind == DriveKindMbr || d->kind == DriveKindGpt) && track
+            && d->size > 4 * kGptTableBytes) {
+            // an empty table: the disk behind it is free
+            if (d->kind == DriveKindMbr) {
+                add(0, track, RegionTableTrack);
+                add(track, d->size - track, GapFlags(*d, d->size - track));
+            } else {
+                const uint64_t first = kGptFirstUsable, tail = d->size - kGptTableBytes;
+                add(0, first, RegionGptReserved);
+                add(first, tail - first, GapFlags(*d, tail - first));
+                add(tail, kGptTableBytes, RegionGptReserved);
+            }
+            d->SortRegions();
+            continue;
+        }
         if (d->GetRegionList().empty())
             continue;
         CRegion* last = d->GetRegionList().back();
