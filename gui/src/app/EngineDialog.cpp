@@ -1,6 +1,7 @@
 #include "gui/src/app/EngineDialog.h"
 
 #include "gui/src/app/ErrorText.h"
+#include "gui/src/app/FileDialogEx.h"
 #include "gui/src/app/GuiApp.h"
 #include "gui/src/app/GuiDoc.h"
 #include "gui/src/app/PasswordDialog.h"
@@ -14,7 +15,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QEvent>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QGridLayout>
@@ -616,11 +616,13 @@ void CDlgProcess::RefreshControls()
 
 void CDlgProcess::OnBrowse()
 {
-    const QString chosen = QFileDialog::getOpenFileName(this, QString(), path(),
-        MakeResString(212) + QStringLiteral(" (*.kzi);;") + MakeResString(247), nullptr,
-        QFileDialog::ReadOnly | QFileDialog::DontUseNativeDialog);
-    if (!chosen.isEmpty())
-        SetPath(chosen);
+    // a path that gets the image extension names a file still to be written: the save
+    // dialog, which lets a new name be typed
+    const bool newFile = (modes_ & kModeImageExtension) != 0;
+    CFileDialogEx dialog(!newFile, QString::fromLatin1(kImageExtension), path(), OFN_HIDEREADONLY,
+        BuildImageFileFilter(true), QString(), this);
+    if (dialog.DoModal() == 1)
+        SetPath(dialog.GetPathName());
     RefreshControls();
 }
 

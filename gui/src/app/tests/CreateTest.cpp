@@ -16,6 +16,7 @@
 #include "gui/src/app/tests/AppTestSupport.h"
 #include "gui/src/image/CImageEngineLib.h"
 #include "gui/src/image/CImageInformation.h"
+#include "platform/ui/core/StdDialogs.h"
 #include "platform/ui/testing/MessageScript.h"
 #include "platform/ui/testing/ModalScript.h"
 #include "platform/ui/testing/UiTest.h"
@@ -24,6 +25,7 @@
 #include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
@@ -509,6 +511,22 @@ TEST(CreateDialog, TheProposalCountsUpAndTheStartChecksRefuse)
         EXPECT_FALSE(dialog.StartOperation()) << c.path.toStdString();
         EXPECT_EQ(boxes.pending(), 0) << c.path.toStdString();
         EXPECT_FALSE(dialog.workerRunning());
+    }
+
+    // the browse button offers a new file to be written
+    {
+        job.targetPath = folder;
+        job.imagedVolumes.clear();
+        CDlgCreateImage dialog(&job, {}, QStringLiteral("\r\nQuelle"), p.doc.get());
+        dialog.OnInitDialog();
+        ui::test::ModalScript modals;
+        modals.on(ui::kSaveFileDialogName, [&](QDialog& d) {
+            auto& files = static_cast<QFileDialog&>(d);
+            files.selectFile(folder + "/neu.kzi");
+            d.accept();
+        });
+        dialog.findChild<QPushButton*>(QStringLiteral("browse"))->click();
+        EXPECT_EQ(dialog.GetTargetPath(), folder + "/neu.kzi");
     }
 
     // a stored folder on a volume being imaged moves to the lowest allowed drive
