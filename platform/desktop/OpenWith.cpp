@@ -4,6 +4,8 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QMimeDatabase>
+#include <QProcess>
 #include <QStandardPaths>
 #include <QUrl>
 
@@ -37,6 +39,24 @@ QString opener()
     if (!openerProgram().isEmpty())
         return openerProgram();
     return QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+}
+
+bool hasApplicationFor(const QString& fileName)
+{
+    constexpr int kAnswerMs = 5000;
+    const QMimeType type = QMimeDatabase().mimeTypeForFile(fileName, QMimeDatabase::MatchExtension);
+    const QString xdgMime = QStandardPaths::findExecutable(QStringLiteral("xdg-mime"));
+    if (!type.isValid() || type.isDefault() || xdgMime.isEmpty())
+        return false;
+    QProcess p;
+    p.start(xdgMime, { QStringLiteral("query"), QStringLiteral("default"), type.name() });
+    if (!p.waitForFinished(kAnswerMs)) {
+        p.kill();
+        p.waitForFinished();
+        return false;
+    }
+    return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0
+        && !p.readAllStandardOutput().trimmed().isEmpty();
 }
 
 bool openFile(const QString& path)

@@ -14,6 +14,10 @@ bool openFile(const QString& path);
 // any other kind of address is refused. False when refused or the opener cannot be started.
 bool openUrl(const QString& url);
 
+// True when the desktop names a program for files of this kind (the MIME type of the file
+// name's suffix, asked with "xdg-mime query default"). False without xdg-mime.
+bool hasApplicationFor(const QString& fileName);
+
 // The opener program ("xdg-open" found on the search path); a test names its own.
 void setOpener(const QString& program);
 QString opener();

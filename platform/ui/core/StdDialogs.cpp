@@ -47,6 +47,8 @@ QString runFileDialog(const FileRequest& r, bool save)
     dialog.setLabelText(QFileDialog::Reject, QStringLiteral("Abbrechen"));
     if (execModal(dialog) != QDialog::Accepted)
         return {};
+    if (r.selectedFilter)
+        *r.selectedFilter = dialog.selectedNameFilter();
     const QStringList files = dialog.selectedFiles();
     return files.isEmpty() ? QString() : QDir::cleanPath(files.first());
 }

@@ -24,6 +24,7 @@ struct FileRequest
     QString defaultSuffix {}; // appended when the user types none ("pdf")
     bool overwritePrompt = true; // save only
     QWidget* parent = nullptr;
+    QString* selectedFilter = nullptr; // receives the filter the file was chosen with
 };
 
 // The chosen file's full path, or an empty text when cancelled.
