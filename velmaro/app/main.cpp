@@ -52,6 +52,9 @@
 #ifdef VELMARO_DATENAUSTAUSCH
 #include "velmaro/interchange/uImportDienste.h"
 #endif
+#ifdef VELMARO_DATENEXPORT
+#include "velmaro/interchange/export/uExportDienste.h"
+#endif
 #ifdef VELMARO_PARTNERLISTEN
 #include "velmaro/core/uFormEingabeParameter.h"
 #include "velmaro/partners/uFO_Stammblatt.h"
@@ -251,6 +254,9 @@ int main(int argc, char** argv)
 #endif
 #ifdef VELMARO_DATENAUSTAUSCH
     interchange::ImportDiensteEinrichten();
+#endif
+#ifdef VELMARO_DATENEXPORT
+    ExportDiensteEinrichten();
 #endif
 #ifdef VELMARO_BRIEFPAPIER
     output::BriefpapierDiensteEinrichten();
