@@ -16,6 +16,7 @@
 #include "velmaro/core/uFormMainWerte.h"
 #include "velmaro/core/uGlobalTeile.h"
 #include "velmaro/documents/engine/uDataModuleVorgaenge.h"
+#include "velmaro/documents/screens/uPositionenGemeinsam.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -24,12 +25,9 @@
 
 #include <map>
 
-namespace {
+using positionen::S;
 
-QString S(const char* text)
-{
-    return QString::fromUtf8(text);
-}
+namespace {
 
 constexpr int kRechtArtikelstamm = 5; // USERRIGHT05: article master data
 constexpr int kNichtGespeichert = -1000;

@@ -6,17 +6,11 @@
 #include "platform/ui/core/ScreenCursor.h"
 #include "platform/ui/grid/DataGrid.h"
 #include "velmaro/documents/screens/uFrameVorgangsPositionenBearbeiten.h"
+#include "velmaro/documents/screens/uPositionenGemeinsam.h"
 
 #include <QVBoxLayout>
 
-namespace {
-
-QString S(const char* text)
-{
-    return QString::fromUtf8(text);
-}
-
-} // namespace
+using positionen::S;
 
 TFormVorgangsPositionenBearbeiten::TFormVorgangsPositionenBearbeiten(QWidget* parent)
     : ui::DialogBase(parent)

@@ -1,6 +1,6 @@
 #pragma once
-// Small helpers the units of the line-item editor share: texts, field access by name and
-// the recalculation guard.
+// Small helpers the units of the line-item editor and the article picker share: texts, field
+// access by name and a guard flag.
 #include "platform/fb/Query.h"
 
 #include <QString>
