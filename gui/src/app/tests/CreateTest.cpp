@@ -724,3 +724,59 @@ TEST(CreateEndToEnd, AFailedCheckIsAnsweredWithAbortRetryOrIgnore)
         EXPECT_EQ(report.contains(MakeResString(kStrNotValidated)), !c.validate);
     }
 }
+
+// An incremental profile: without its base image it is refused at once; with one the
+// engine answers that it cannot write incremental images yet, and the report says so.
+TEST(CreateEndToEnd, AnIncrementalImageNeedsItsBase)
+{
+    Program p(true);
+    HALVARD_SKIP_UNLESS(!p.disk.empty(), p.why);
+    ASSERT_EQ(p.doc->ExecuteCommand(kPageCreateImage, 0), 0u);
+    p.Device("FIXFAT")->marked = 1;
+    p.model()->settings().targetFolder = p.Folder("basis");
+    p.model()->settings().validateAfterCreate = 0;
+    {
+        ui::test::ModalScript modals;
+        modals.on("CDlgCreateImage", [](QDialog& d) {
+            EXPECT_TRUE(RunToEnd(static_cast<CDlgCreateImage&>(d)));
+            d.reject();
+        });
+        ASSERT_EQ(p.model()->Execute(kCmdCreateImage, 0), 0u);
+    }
+    const QString base = p.model()->targetPath();
+
+    p.profile()->imageKind = kImageKindIncremental;
+    p.profile()->baseImagePath.clear();
+    {
+        ui::test::MessageScript boxes;
+        boxes.expect(MakeResString(kMsgNoBaseImage), ui::Ok);
+        EXPECT_EQ(p.model()->Execute(kCmdCreateImage, 0), kResultInvalid);
+    }
+    p.profile()->baseImagePath = base;
+    p.model()->settings().targetFolder = p.Folder("ergaenzung");
+    QString report, description;
+    uint64_t result = 0;
+    {
+        ui::test::MessageScript boxes;
+        ui::test::ModalScript modals;
+        modals.on("CDlgCreateImage", [&](QDialog& d) {
+            auto& dialog = static_cast<CDlgCreateImage&>(d);
+            description = dialog.reportText();
+            EXPECT_TRUE(RunToEnd(dialog));
+            report = dialog.reportText();
+            d.reject();
+        });
+        result = p.model()->Execute(kCmdCreateImage, 0);
+    }
+    EXPECT_TRUE(description.startsWith(MakeResString(kStrIncrementalKind))) << description.toStdString();
+    EXPECT_TRUE(description.contains(base)) << description.toStdString();
+    if (result == 0xC00000BBu) {
+        // the engine that cannot write them yet
+        EXPECT_TRUE(report.contains(QStringLiteral("C00000BB"), Qt::CaseInsensitive)) << report.toStdString();
+        EXPECT_TRUE(QDir(p.Folder("ergaenzung")).entryList(QDir::Files).isEmpty());
+        EXPECT_TRUE(p.doc->LogText().contains(MakeResString(504)));
+    } else {
+        EXPECT_EQ(result, 0u) << report.toStdString();
+        EXPECT_FALSE(PartsOf(p.model()->targetPath()).empty());
+    }
+}
