@@ -61,6 +61,11 @@ const IconLook kIconLooks[] = {
     { kCmdSettings, QColor(90, 100, 115), u'E' },
     { kCmdImageDetails, QColor(90, 100, 115), u'i' },
     { kCmdHelperProgram, QColor(90, 100, 115), u'H' },
+    { kCmdSelectAll, QColor(16, 140, 60), u'\u2713' },
+    { kCmdInvertSelection, QColor(16, 140, 60), u'\u21c4' },
+    { kCmdShowAll, QColor(16, 140, 60), u'\u2261' },
+    { kCmdOptions, QColor(90, 100, 115), u'O' },
+    { kCmdChooseTarget, QColor(150, 110, 40), u'D' },
 };
 
 // draws a command's icon at any size: a disk-like tile in the command's colour and a mark
