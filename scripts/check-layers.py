@@ -46,6 +46,7 @@ ALLOWED = {
     ("tools/pellwick/tests/PellwickTest.cpp", "tools/common/tests/ToolsUiTest.h"),
     # the output routine's tests print the report engine's fixture reports
     ("velmaro/output/tests/ReportAusgabeTest.cpp", "platform/report/tests/ReportFixtures.h"),
+    ("velmaro/reports/tests/ListenvorschauTest.cpp", "platform/report/tests/ReportFixtures.h"),
     # the quantity test runs the document engine on the engine's test database
     ("velmaro/articles/tests/MengenVerechnenTest.cpp", "velmaro/documents/engine/tests/VorgangsTestDatenbank.h"),
     # the line-item editor's tests run the document engine on the engine's header fixture
