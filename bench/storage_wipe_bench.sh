@@ -1,0 +1,63 @@
+#!/usr/bin/env bash
+# The storage's wipe of a 1 GiB partition on a loop device, side by side with
+# dd if=/dev/zero bs=256K oflag=direct conv=notrunc over the same partition. The wipe
+# writes through the cache and flushes the device before it returns, so its data is on
+# the loop's backing file on disk; dd's direct writes end in the backing file's cache. For
+# the record also against dd with conv=fsync, which waits like the wipe does.
+# Wall-clock medians of five runs each. Prints "ratio wipe: T" (our time / dd's) and
+# "ratio wipe (dd conv=fsync): T".
+# Needs root and loop devices.
+# Usage: bench/storage_wipe_bench.sh <build dir> [work dir]
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+build="${1:?build dir}"
+work="${2:-/tmp/storage-wipe-bench}"
+runs=5
+tool="$build/bench/storage_tool"
+
+if [[ ! -x "$tool" ]]; then
+    cmake -S "$root" -B "$build" -G Ninja -DVELMARO_BENCH=ON -DCMAKE_BUILD_TYPE=Release >/dev/null
+    ninja -C "$build" storage_tool >/dev/null
+fi
+rm -rf "$work"
+mkdir -p "$work"
+disk="$work/disk.img"
+truncate -s 1100M "$disk"
+printf 'label: dos\nstart=2048, size=2097152, type=83\n' | sfdisk -q "$disk"
+loop="$(losetup -f --show "$disk")"
+cleanup() {
+    partx --delete "$loop" 2>/dev/null || true
+    losetup -d "$loop" || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+partx --add "$loop"
+for _ in $(seq 50); do [[ -b "${loop}p1" ]] && break; sleep 0.1; done
+
+# seconds of one run of the command given
+timed() {
+    local start end
+    start=$(date +%s.%N)
+    "$@" >/dev/null
+    end=$(date +%s.%N)
+    echo "$end - $start" | bc -l
+}
+
+median() {
+    sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'
+}
+
+ours=()
+peer=()
+synced=()
+for _ in $(seq $runs); do
+    ours+=("$(timed "$tool" wipe --disk "$loop" --partition 1 --fill 0)")
+    peer+=("$(timed dd if=/dev/zero of="${loop}p1" bs=256K count=4096 oflag=direct conv=notrunc status=none)")
+    synced+=("$(timed dd if=/dev/zero of="${loop}p1" bs=256K count=4096 oflag=direct conv=notrunc,fsync status=none)")
+done
+t_ours="$(printf '%s\n' "${ours[@]}" | median)"
+t_peer="$(printf '%s\n' "${peer[@]}" | median)"
+t_synced="$(printf '%s\n' "${synced[@]}" | median)"
+printf 'wipe: %.3f s, dd: %.3f s, dd conv=fsync: %.3f s\n' "$t_ours" "$t_peer" "$t_synced"
+printf 'ratio wipe: %.2f\n' "$(echo "$t_ours / $t_peer" | bc -l)"
+printf 'ratio wipe (dd conv=fsync): %.2f\n' "$(echo "$t_ours / $t_synced" | bc -l)"
