@@ -508,3 +508,52 @@ TEST_F(PartitionTest, WipeFillsTheVolumeOnly)
     EXPECT_TRUE(after.substr(start + length) == before.substr(start + length));
     EXPECT_EQ(lib->WipeArea(nullptr, nullptr, nullptr, 0), native::STATUS_INVALID_PARAMETER);
 }
+
+// what a restore into free space beside three primaries does: an extended partition over
+// the rest of the disk, then a logical one a track into it
+TEST_F(PartitionTest, ExtendedAndLogicalBesideThreePrimaries)
+{
+    const std::string disk = Disk(256 * kMiB,
+        Layout(256 * kMiB,
+            { Part(kMiB, 16 * kMiB, 0x83), Part(17 * kMiB, 16 * kMiB, 0x83), Part(33 * kMiB, 16 * kMiB, 0x07) }));
+    CRegion* tail = RegionAt(49 * kMiB);
+    ASSERT_NE(tail, nullptr);
+    ASSERT_EQ(lib->CreatePartition(tail, tail->length, 0x0F, 0, nullptr), native::STATUS_SUCCESS);
+    CRegion* inside = RegionAt(49 * kMiB + kTrack);
+    ASSERT_NE(inside, nullptr) << ::testing::PrintToString(test_support::Rows(*Drive()));
+    EXPECT_EQ(inside->flags, RegionFree | RegionInExtended);
+    CVolume* created = nullptr;
+    ASSERT_EQ(lib->CreatePartition(inside, 32 * kMiB, 0x83, 0, &created), native::STATUS_SUCCESS);
+    const auto listed = Listed(disk);
+    ASSERT_EQ(listed.size(), 5u) << Dump(disk);
+    EXPECT_EQ(listed[3].type, "f");
+    EXPECT_EQ((listed[3].start + listed[3].size) * 512, 256 * kMiB);
+    EXPECT_EQ(listed[4].number, 5u);
+    EXPECT_EQ(listed[4].start * 512, 49 * kMiB + kTrack);
+    ASSERT_NE(created, nullptr);
+    EXPECT_EQ(created->GetRegionList().front()->flags, RegionPartition | RegionInExtended);
+    // the extended partition goes only once its logical one is gone
+    EXPECT_EQ(lib->DeletePartition(RegionAt(49 * kMiB), nullptr), native::STATUS_UNSUCCESSFUL);
+    ASSERT_EQ(lib->DeletePartition(RegionAt(49 * kMiB + kTrack), nullptr), native::STATUS_SUCCESS);
+    ASSERT_EQ(lib->DeletePartition(RegionAt(49 * kMiB), nullptr), native::STATUS_SUCCESS);
+    EXPECT_EQ(Listed(disk).size(), 3u) << Dump(disk);
+}
+
+TEST_F(PartitionTest, GptDeleteAndClear)
+{
+    const std::string disk = (dir.path() / "g.img").string();
+    ASSERT_EQ(RunTool({ "truncate", "-s", "128M", disk }).exitCode, 0);
+    ASSERT_EQ(RunTool({ "sgdisk", "-n", "1:2048:+16M", "-n", "2:0:+16M", "-n", "3:0:+16M", disk }).exitCode, 0);
+    catalog.Use(dir, { disk });
+    ASSERT_EQ(lib->DeletePartition(RegionAt(17 * kMiB), nullptr), native::STATUS_SUCCESS);
+    std::string print = RunTool({ "sgdisk", "-p", disk }).output;
+    EXPECT_NE(print.find("   1            2048"), std::string::npos) << print;
+    EXPECT_EQ(print.find("   2  "), std::string::npos) << print;
+    EXPECT_NE(print.find("   3           67584"), std::string::npos) << print; // keeps its number
+    EXPECT_NE(RunTool({ "sgdisk", "-v", disk }).output.find("No problems found"), std::string::npos);
+    ASSERT_EQ(lib->ClearDrive(Drive()), native::STATUS_SUCCESS);
+    print = RunTool({ "sgdisk", "-p", disk }).output;
+    EXPECT_EQ(print.find("   1  "), std::string::npos) << print;
+    EXPECT_NE(RunTool({ "sgdisk", "-v", disk }).output.find("No problems found"), std::string::npos);
+    EXPECT_EQ(Drive()->kind, DriveKindGpt);
+}
