@@ -13,6 +13,30 @@
 
 #include <map>
 
+int DatensatzKopieren(fb::Transaction& t, fb::Query& quelle, const QString& tabelle, const QString& generator,
+    const QSet<QString>& ohne, const std::map<QString, QVariant>& setzen)
+{
+    fb::Query ziel(DataModuleMain->IB_ConnectionMain, &t);
+    ziel.setSql(QStringLiteral("SELECT * FROM %1 WHERE ID=-1000").arg(tabelle));
+    ziel.setRequestLive(true);
+    ziel.setGeneratorLinks({ QStringLiteral("ID=") + generator });
+    ziel.open();
+    ziel.append();
+    for (int i = 0; i < quelle.fieldCount() && i < ziel.fieldCount(); ++i) {
+        const QString name = ziel.fields(i).fieldName().toUpper();
+        if (name == QLatin1String("ID") || ohne.contains(name))
+            continue;
+        ziel.fields(i).setValue(quelle.fields(i).value());
+    }
+    for (const auto& [feld, wert] : setzen)
+        ziel.fieldByName(feld).setValue(wert);
+    ziel.fieldByName(QStringLiteral("EDITUSER")).setInteger(AktuelleBenutzerID);
+    ziel.fieldByName(QStringLiteral("EDITDATE")).setDateTime(QDateTime::currentDateTime());
+    const int id = ziel.fieldByName(QStringLiteral("ID")).asInteger();
+    ziel.post();
+    return id;
+}
+
 namespace {
 
 struct Kopierer
@@ -28,30 +52,10 @@ struct Kopierer
         return q;
     }
 
-    // appends a copy of quelle's current row to tabelle: every column by position except
-    // ohne, then the values of setzen; returns the new row's id
     int zeile(fb::Query& quelle, const QString& tabelle, const QString& generator, const QSet<QString>& ohne,
         const std::map<QString, QVariant>& setzen)
     {
-        fb::Query ziel(DataModuleMain->IB_ConnectionMain, &t);
-        ziel.setSql(QStringLiteral("SELECT * FROM %1 WHERE ID=-1000").arg(tabelle));
-        ziel.setRequestLive(true);
-        ziel.setGeneratorLinks({ QStringLiteral("ID=") + generator });
-        ziel.open();
-        ziel.append();
-        for (int i = 0; i < quelle.fieldCount() && i < ziel.fieldCount(); ++i) {
-            const QString name = ziel.fields(i).fieldName().toUpper();
-            if (name == QLatin1String("ID") || ohne.contains(name))
-                continue;
-            ziel.fields(i).setValue(quelle.fields(i).value());
-        }
-        for (const auto& [feld, wert] : setzen)
-            ziel.fieldByName(feld).setValue(wert);
-        ziel.fieldByName(QStringLiteral("EDITUSER")).setInteger(AktuelleBenutzerID);
-        ziel.fieldByName(QStringLiteral("EDITDATE")).setDateTime(QDateTime::currentDateTime());
-        const int id = ziel.fieldByName(QStringLiteral("ID")).asInteger();
-        ziel.post();
-        return id;
+        return DatensatzKopieren(t, quelle, tabelle, generator, ohne, setzen);
     }
 
     // copies the child rows of parent in tabelle to neuId; the copies of the rows that

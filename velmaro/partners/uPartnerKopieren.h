@@ -2,10 +2,22 @@
 // Copies of a customer (with his contacts and bank accounts) or a supplier (with his
 // contacts) under a new number, and the archiving of partners no longer in use.
 #include <QDateTime>
+#include <QSet>
+#include <QString>
+#include <QVariant>
+
+#include <map>
 
 namespace fb {
+class Query;
 class Transaction;
 }
+
+// Appends a copy of quelle's current row to tabelle in t: every column by position except ID
+// and ohne, then the values of setzen, EDITUSER and EDITDATE; the id comes from generator.
+// Returns the new row's id.
+int DatensatzKopieren(fb::Transaction& t, fb::Query& quelle, const QString& tabelle, const QString& generator,
+    const QSet<QString>& ohne, const std::map<QString, QVariant>& setzen);
 
 // Copies customer id: 1 with the copy's id in neueId, 255 when he is missing or the copy
 // failed (shown; nothing is written). With transaktion the rows go into it uncommitted,
