@@ -1,0 +1,7 @@
+#include "velmaro/articles/uArtikelFensterDienste.h"
+
+TArtikelFensterDienste& ArtikelFensterDienste()
+{
+    static TArtikelFensterDienste d;
+    return d;
+}

@@ -1,0 +1,766 @@
+#include "velmaro/articles/uFrameArtikel.h"
+
+#include "platform/fb/Query.h"
+#include "platform/fb/Statement.h"
+#include "platform/ui/core/ActionList.h"
+#include "platform/ui/core/Message.h"
+#include "platform/ui/core/ScreenCursor.h"
+#include "platform/ui/core/Tag.h"
+#include "platform/ui/data/RowSource.h"
+#include "platform/ui/grid/GridView.h"
+#include "platform/ui/lists/SearchBar.h"
+#include "platform/ui/widgets/PageControl.h"
+#include "velmaro/articles/uArtikelFensterDienste.h"
+#include "velmaro/articles/uArtikelKopieren.h"
+#include "velmaro/articles/uArtikelLoeschen.h"
+#include "velmaro/articles/uArtikelStamm.h"
+#include "velmaro/articles/uFO_ArtikelstammblattDM.h"
+#include "velmaro/articles/uFormArtikel.h"
+#include "velmaro/core/MyMathRoutines.h"
+#include "velmaro/core/uDataModuleMain.h"
+#include "velmaro/core/uFormDatenArchivierenDatum.h"
+#include "velmaro/core/uFormMain.h"
+#include "velmaro/core/uFormMainWerte.h"
+#include "velmaro/core/uFrameRegister.h"
+#include "velmaro/core/uGlobal.h"
+#include "velmaro/core/uGlobalTeile.h"
+
+#include <QBoxLayout>
+#include <QComboBox>
+#include <QDir>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPointer>
+#include <QPushButton>
+#include <QSplitter>
+#include <QTabBar>
+
+namespace {
+
+constexpr int kFrameArtikel = 2;
+constexpr int kErsteIndividuelleArtikelfeld = 6;
+const QString kTabelle = QStringLiteral("BAS_ARTICLES");
+
+QPointer<TFrameArtikel> frame;
+
+ui::FrameHost* hauptfenster()
+{
+    return FormMain;
+}
+
+QString listenSql(bool linuxServer)
+{
+    // description and notes travel cut to 1024 characters unless the server lacks the function
+    const QString texte = linuxServer ? QStringLiteral("BAS_ARTICLES.DESCRIPTION, BAS_ARTICLES.NOTES")
+                                      : QStringLiteral("f_blobleft(BAS_ARTICLES.DESCRIPTION,1024) as DESCRIPTION, "
+                                                       "f_blobleft(BAS_ARTICLES.NOTES,1024) as NOTES");
+    return QStringLiteral(
+        "select BAS_ARTICLES.ID, BAS_ARTICLES.ARTNO, BAS_ARTICLES.ARTKIND, BAS_ARTICLES.ARTCATEGORY, %1, "
+        "BAS_ARTICLES.DRAWING1, BAS_ARTICLES.DRAWING2, BAS_ARTICLES.DRAWING3, BAS_ARTICLES.DRAWING4, "
+        "BAS_ARTICLES.DRAWING5, BAS_ARTICLES.INDIVIDUAL1, BAS_ARTICLES.INDIVIDUAL2, BAS_ARTICLES.INDIVIDUAL3, "
+        "BAS_ARTICLES.INDIVIDUAL4, BAS_ARTICLES.INDIVIDUAL5, BAS_ARTICLES.STOCK_MINIMUM, BAS_ARTICLES.STOCK_CRITICAL, "
+        "BAS_ARTICLES.STOCK_PILE, BAS_ARTICLES.REPLACEMENT_DURATION, BAS_ARTICLES.WEIGHT, BAS_ARTICLES.VOLUME, "
+        "BAS_ARTICLES.STOCKKIND, BAS_ARTICLES.DEFAULTPRICE as PRICE, BAS_ARTICLES.PURCHASEPRICE, "
+        "BAS_ARTICLES.VATCODE, BAS_ARTICLES.ARCHIV, SUP_ARTCATEGORIES.LABEL, SUP_ARTICLES_UNITS.LABEL as UNIT, "
+        "BAS_SUPPLIER.NAME1 as SUPPLIERNAME from BAS_ARTICLES "
+        "left join SUP_ARTCATEGORIES on (SUP_ARTCATEGORIES.ID = BAS_ARTICLES.ARTCATEGORY) "
+        "left join SUP_ARTICLES_UNITS on (SUP_ARTICLES_UNITS.ID = BAS_ARTICLES.UNITCODE) "
+        "left join BAS_SUPPLIER on (BAS_SUPPLIER.ID = BAS_ARTICLES.SUPPLIERID) "
+        "WHERE (BAS_ARTICLES.ID > 0) AND ((BAS_ARTICLES.ARCHIV<:ARCHIVIERT) or (BAS_ARTICLES.ARCHIV is null)) "
+        "order by BAS_ARTICLES.ARTNO Collate DE_DE")
+        .arg(texte);
+}
+
+QVariant wert(const ui::RowSource& q, int zeile, const char* feld)
+{
+    return q.value(zeile, q.fieldIndex(QLatin1String(feld)));
+}
+
+// the gross price per unit: only for prices above 0, with the rate of the VAT code
+QVariant bruttoPreis(const ui::RowSource& q, int zeile)
+{
+    const QVariant netto = wert(q, zeile, "PRICE");
+    if (netto.isNull() || netto.toDouble() <= 0)
+        return {};
+    const int code = wert(q, zeile, "VATCODE").toInt();
+    const double satz = code < 1 ? 0 : (code == 1 ? MehrwertSteuerSatz1 : MehrwertSteuerSatz2);
+    if (satz <= 0)
+        return netto.toDouble();
+    return netto.toDouble() * (1 + satz / 100);
+}
+
+ui::GridColumn spalte(const char* feld, const QString& titel, int breite, ui::ColumnVisibility sichtbar)
+{
+    ui::GridColumn c;
+    c.field = QLatin1String(feld);
+    c.caption = titel;
+    c.width = breite;
+    c.visibility = sichtbar;
+    return c;
+}
+
+} // namespace
+
+TFrameArtikel::TFrameArtikel(ui::FrameHost* host, QWidget* parent)
+    : ui::ListFrame(host, QStringLiteral("Artikel"), parent)
+{
+}
+
+TFrameArtikel::~TFrameArtikel()
+{
+    if (DataSourceBAS_ARTICLES)
+        DataSourceBAS_ARTICLES->clearDataSet();
+    if (DataSourceKundenbezug)
+        DataSourceKundenbezug->clearDataSet();
+}
+
+void TFrameArtikel::createFrame()
+{
+    using V = ui::ColumnVisibility;
+    IBOQueryBAS_ARTICLES
+        = std::make_unique<fb::Query>(DataModuleMain->IB_ConnectionMain, &DataModuleMain->IB_TransactionMain());
+    IBOQueryBAS_ARTICLES->setSql(listenSql(Global->Anwendungsparameter->LinuxDBServer()));
+    DataSourceBAS_ARTICLES = new ui::DataSource(*IBOQueryBAS_ARTICLES, this);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(2);
+    auto* kopf = new QHBoxLayout;
+    LabelTitel = ui::make<QLabel>(this, QStringLiteral("LabelTitel"), name());
+    QFont f = LabelTitel->font();
+    f.setBold(true);
+    f.setPointSizeF(f.pointSizeF() * 1.3);
+    LabelTitel->setFont(f);
+    kopf->addWidget(LabelTitel);
+    kopf->addStretch();
+    ButtonAlleAnzeigen
+        = ui::make<QPushButton>(this, QStringLiteral("ButtonAlleAnzeigen"), QStringLiteral("Alle anzeigen"));
+    ButtonAlleAnzeigen->hide();
+    kopf->addWidget(ButtonAlleAnzeigen);
+    layout->addLayout(kopf);
+    auto titel = [this] { LabelTitel->setText(titleText(name())); };
+    connect(DataSourceBAS_ARTICLES, &ui::DataSource::refreshed, LabelTitel, titel);
+    connect(DataSourceBAS_ARTICLES, &ui::DataSource::opened, LabelTitel, titel);
+
+    SearchBarArtikel = ui::make<ui::SearchBar>(this, QStringLiteral("SearchBarArtikel"));
+    layout->addWidget(SearchBarArtikel);
+
+    cxGrid1 = ui::make<ui::DataGrid>(this, QStringLiteral("cxGrid1"));
+    cxGrid1DBTableViewArtikel = cxGrid1->addView(QStringLiteral("cxGrid1DBTableViewArtikel"));
+    cxGrid1DBTableViewArtikel->setDataSource(DataSourceBAS_ARTICLES);
+    const QString preisformat = Preisformat.isEmpty() ? QStringLiteral("#,##0.00") : Preisformat;
+    std::vector<ui::GridColumn> spalten { spalte("ID", {}, 0, V::Never), spalte("DRAWING1", {}, 0, V::Never),
+        spalte("ARTNO", QStringLiteral("Artikelnummer"), 70, V::Shown) };
+    ui::GridColumn art = spalte("ARTKIND", QStringLiteral("Verwendung"), 110,
+        Global->Anwendungsparameter->ArtikelArt() ? V::Offered : V::Never);
+    art.valueList = { { 0, QStringLiteral("Verkauf u. Einkauf") }, { -1, QStringLiteral("Verkauf") },
+        { 1, QStringLiteral("Einkauf") }, { 2, QStringLiteral("nur Stückliste") } };
+    spalten.push_back(art);
+    spalten.push_back(spalte("LABEL", QStringLiteral("Artikelkategorie"), 101, V::Shown));
+    spalten.push_back(spalte("DESCRIPTION", QStringLiteral("Artikelbezeichnung"), 282, V::Shown));
+    for (const char* feld : { "PRICE", "xPreisBrutto" }) {
+        const bool netto = feld == std::string_view("PRICE");
+        ui::GridColumn c
+            = spalte(feld, netto ? QStringLiteral("Nettopreis/Einheit") : QStringLiteral("Bruttopreis/Einheit"), 104,
+                netto ? V::Shown : V::Offered);
+        c.displayFormat = preisformat;
+        c.roundCents = true;
+        c.alignment = Qt::AlignRight | Qt::AlignVCenter;
+        if (!netto)
+            c.calc = bruttoPreis;
+        spalten.push_back(c);
+    }
+    spalten.push_back(spalte("UNIT", QStringLiteral("Einheit"), 84, V::Shown));
+    ui::GridColumn ek = spalte("PURCHASEPRICE", QStringLiteral("EK-Preis"), 69, V::Shown);
+    ek.displayFormat = preisformat;
+    ek.alignment = Qt::AlignRight | Qt::AlignVCenter;
+    spalten.push_back(ek);
+    ui::GridColumn zeichnung = spalte("xDRAWING_EXISTS", QStringLiteral("Zeichnung"), 70, V::Offered);
+    zeichnung.alignment = Qt::AlignCenter;
+    zeichnung.valueList = { { 1, QStringLiteral("vorhanden") }, { 0, QString() } };
+    zeichnung.calc = [](const ui::RowSource& q, int zeile) {
+        for (const char* feld : { "DRAWING1", "DRAWING2", "DRAWING3", "DRAWING4", "DRAWING5" })
+            if (!wert(q, zeile, feld).toString().isEmpty())
+                return QVariant(1);
+        return QVariant(0);
+    };
+    spalten.push_back(zeichnung);
+    spalten.push_back(spalte("NOTES", QStringLiteral("Anmerkungen"), 200, V::Offered));
+    for (int n = 1; n <= 5; ++n) {
+        ui::GridColumn c;
+        c.field = QStringLiteral("INDIVIDUAL%1").arg(n);
+        c.visibility = V::Never;
+        spalten.push_back(c);
+    }
+    spalten.push_back(spalte("STOCK_MINIMUM", QStringLiteral("Mindestbestand"), 90, V::Offered));
+    spalten.push_back(spalte("STOCK_CRITICAL", QStringLiteral("kritischer bestand"), 90, V::Never));
+    spalten.push_back(spalte("STOCK_PILE", QStringLiteral("Lagerort"), 90, V::Offered));
+    spalten.push_back(spalte("REPLACEMENT_DURATION", QStringLiteral("Wiederbeschaffungsdauer"), 90, V::Offered));
+    spalten.push_back(spalte("WEIGHT", QStringLiteral("Gewicht (kg)"), 80, V::Offered));
+    spalten.push_back(spalte("VOLUME", QStringLiteral("Volumen (m³)"), 80, V::Offered));
+    ui::GridColumn dispo = spalte("xSTOCKKIND", QStringLiteral("Bewirtschaftungsart"), 140, V::Offered);
+    dispo.calc = [](const ui::RowSource& q, int zeile) {
+        return QVariant(DispositionsArtBezeichnung(wert(q, zeile, "STOCKKIND").toInt()));
+    };
+    spalten.push_back(dispo);
+    spalten.push_back(spalte("SUPPLIERNAME", QStringLiteral("Std.-Lieferant"), 140, V::Offered));
+    spalten.push_back(spalte("ARCHIV", {}, 0, V::Never));
+    spalten.push_back(spalte("VATCODE", {}, 0, V::Never));
+    spalten.push_back(spalte("STOCKKIND", {}, 0, V::Never));
+    cxGrid1DBTableViewArtikel->setColumns(spalten);
+
+    // details: the stock movements of the focused article and the customers who ordered it
+    PageControlDetails = ui::make<ui::PageControl>(this, QStringLiteral("PageControlDetails"));
+    TabSheetLagerbewegungen = new QWidget;
+    TabSheetLagerbewegungen->setObjectName(QStringLiteral("TabSheetLagerbewegungen"));
+    new QVBoxLayout(TabSheetLagerbewegungen);
+    PageControlDetails->addPage(TabSheetLagerbewegungen, QStringLiteral("Lagerbewegungen"));
+    auto* kunden = new QWidget;
+    kunden->setObjectName(QStringLiteral("TabSheetKundenbezug"));
+    auto* kundenLayout = new QVBoxLayout(kunden);
+    kundenLayout->setContentsMargins(0, 0, 0, 0);
+    PageControlDetails->addPage(kunden, QStringLiteral("kaufende Kunden"));
+    IBOQueryKundenbezug = std::make_unique<fb::Query>(DataModuleMain->IB_ConnectionMain);
+    IBOQueryKundenbezug->setSql(QStringLiteral(
+        "select MOV_ORDERS.NAME1, MOV_ORDERS.CITY, sum(MOV_ORDERS_POSITIONS.INPUTAMOUNT) AS ANZAHLARTIKEL "
+        "from MOV_ORDERS_POSITIONS inner join MOV_ORDERS on (MOV_ORDERS.ID = MOV_ORDERS_POSITIONS.ORDERID) "
+        "where (MOV_ORDERS_POSITIONS.ARTID=:ARTID) AND (MOV_ORDERS.ORDERTYPE=2) "
+        "group by MOV_ORDERS.NAME1, MOV_ORDERS.CITY"));
+    DataSourceKundenbezug = new ui::DataSource(*IBOQueryKundenbezug, this);
+    auto* gridKunden = ui::make<ui::DataGrid>(kunden, QStringLiteral("cxGridKundenbezug"));
+    GridViewKundenbezug = gridKunden->addView(QStringLiteral("cxGridKundenbezugDBTableView"));
+    GridViewKundenbezug->setDataSource(DataSourceKundenbezug);
+    {
+        ui::GridColumn menge = spalte("ANZAHLARTIKEL", QStringLiteral("Menge"), 90, V::Shown);
+        menge.displayFormat = QStringLiteral("#,##0.00");
+        menge.alignment = Qt::AlignRight | Qt::AlignVCenter;
+        GridViewKundenbezug->setColumns({ spalte("NAME1", QStringLiteral("Kunde"), 300, V::Shown),
+            spalte("CITY", QStringLiteral("Ort"), 200, V::Shown), menge });
+    }
+    kundenLayout->addWidget(gridKunden);
+    PageControlDetails->changing = [this](int von, int, bool&) { detailsSeiteVerlassen(von); };
+    connect(PageControlDetails, &ui::PageControl::changed, this, [this] { detailsLaden(); });
+    Details = new ui::DetailsArea(cxGrid1, PageControlDetails, this);
+    Details->setObjectName(QStringLiteral("Details"));
+    layout->addWidget(Details->splitter(), 1);
+    setList(cxGrid1, cxGrid1DBTableViewArtikel, DataSourceBAS_ARTICLES);
+
+    SearchBarArtikel->applyFilter = [this](const QString& filter) {
+        if (ui::RowSource* src = DataSourceBAS_ARTICLES->source())
+            src->setFilterText(filter);
+        cxGrid1DBTableViewArtikel->focusFirst();
+        updateTitle();
+    };
+
+    ui::ActionList& a = frameActions();
+    ActionNeu
+        = a.add(QStringLiteral("ActionNeu"), QStringLiteral("&Neu..."), QKeySequence(Qt::Key_F10), [this] { Neu(); });
+    ActionBearbeiten = a.add(QStringLiteral("ActionBearbeiten"), QStringLiteral("&Bearbeiten..."),
+        QKeySequence(Qt::Key_F11), [this] { Bearbeiten(); });
+    ActionLoeschen = a.add(QStringLiteral("ActionLoeschen"), QStringLiteral("&Löschen"), QKeySequence(Qt::Key_F12),
+        [this] { Loeschen(); });
+    ActionKopieren = a.add(QStringLiteral("ActionKopieren"), QStringLiteral("Artikel kopieren"),
+        QKeySequence(Qt::Key_F5), [this] { Kopieren(false); });
+    ActionKopierenBearbeiten = a.add(QStringLiteral("ActionKopierenBearbeiten"),
+        QStringLiteral("Artikel kopieren u. bearbeiten..."), QKeySequence(Qt::Key_F6), [this] { Kopieren(true); });
+    ActionArtikelArchivieren = a.add(QStringLiteral("ActionArtikelArchivieren"), QStringLiteral("Artikel archivieren"),
+        {}, [this] { ArchivierenUmschalten(); });
+    ActionArtikelArchivierenDatum = a.add(QStringLiteral("ActionArtikelArchivierenDatum"),
+        QStringLiteral("inaktive Artikel archivieren..."), {}, [this] { InaktiveArchivieren(); });
+    ActionAktivereAlleArchivierten = a.add(QStringLiteral("ActionAktivereAlleArchivierten"),
+        QStringLiteral("Alle archivierten Artikel aktivieren"), {}, [this] { AlleArchiviertenAktivieren(); });
+    ActionPreisbearbeitung = a.add(QStringLiteral("ActionPreisbearbeitung"),
+        QStringLiteral("Tabellenbearbeitung der Artikelpreise..."), {}, [this] { Preisbearbeitung(); });
+    ActionZeichnung = a.add(QStringLiteral("ActionZeichnung"), QStringLiteral("&Zeichnung..."),
+        QKeySequence(Qt::Key_F7), [this] { Zeichnung(); });
+    ActionStammblattDrucken = a.add(QStringLiteral("ActionStammblattDrucken"),
+        QStringLiteral("Artikelstammblatt &drucken..."), QKeySequence(Qt::Key_F4), [this] { StammblattDrucken(); });
+    ActionDetails = a.add(QStringLiteral("ActionDetails"), QStringLiteral("Details"), QKeySequence(Qt::Key_F2), [this] {
+        Details->toggle();
+        if (Details->shown()) {
+            PageControlDetails->setActivePageIndex(0);
+            detailsLaden();
+        } else {
+            detailsSeiteVerlassen(PageControlDetails->activePageIndex());
+        }
+    });
+    ActionWeitereFunktionen = a.add(QStringLiteral("ActionWeitereFunktionen"), QStringLiteral("&Weitere Funktionen..."),
+        QKeySequence(Qt::Key_F3), [this] { ButtonWeitereFunktionen->showMenu(); });
+    ActionEinzeilig = a.add(QStringLiteral("ActionEinzeilig"), QStringLiteral("&Ansicht einzeilig"), {}, {});
+    ActionEinzeilig->setCheckable(true);
+    ActionEinzeilig->setChecked(true);
+    connect(ActionEinzeilig, &QAction::toggled, this, [this](bool einzeilig) {
+        // off: the cells grow to show all their lines
+        cxGrid1DBTableViewArtikel->setWordWrap(!einzeilig);
+        cxGrid1DBTableViewArtikel->setUniformRowHeights(einzeilig);
+        cxGrid1DBTableViewArtikel->doItemsLayout();
+    });
+    ActionAlleAnzeigen
+        = a.add(QStringLiteral("ActionAlleAnzeigen"), QStringLiteral("Alle anzeigen"), {}, [this] { AlleAnzeigen(); });
+    connect(ButtonAlleAnzeigen, &QPushButton::clicked, ActionAlleAnzeigen, &QAction::trigger);
+
+    auto* fuss = new QHBoxLayout;
+    auto* detailsKnopf = ui::make<QPushButton>(this, QStringLiteral("ButtonDetails"), QStringLiteral("Details"));
+    Details->setButton(detailsKnopf);
+    connect(detailsKnopf, &QPushButton::clicked, ActionDetails, [this] {
+        // the button already toggled the area: load or leave the details as the action does
+        if (Details->shown()) {
+            PageControlDetails->setActivePageIndex(0);
+            detailsLaden();
+        } else {
+            detailsSeiteVerlassen(PageControlDetails->activePageIndex());
+        }
+    });
+    fuss->addWidget(detailsKnopf);
+    fuss->addStretch();
+    for (QAction* act : { ActionNeu, ActionBearbeiten, ActionLoeschen }) {
+        auto* b = ui::make<QPushButton>(
+            this, QStringLiteral("Button") + act->objectName().mid(6), act->text().remove(QLatin1Char('&')));
+        connect(b, &QPushButton::clicked, act, &QAction::trigger);
+        connect(act, &QAction::enabledChanged, b, &QWidget::setEnabled);
+        fuss->addWidget(b);
+    }
+    PopupMenuArtikel = new QMenu(this);
+    PopupMenuArtikel->setObjectName(QStringLiteral("PopupMenuArtikel"));
+    PopupMenuArtikel->addActions({ ActionNeu, ActionBearbeiten, ActionLoeschen });
+    PopupMenuArtikel->setDefaultAction(ActionBearbeiten);
+    PopupMenuWeitere = new QMenu(this);
+    PopupMenuWeitere->setObjectName(QStringLiteral("PopupMenuWeitere"));
+    for (QMenu* m : { PopupMenuArtikel, PopupMenuWeitere }) {
+        m->addSeparator();
+        m->addActions({ ActionKopieren, ActionKopierenBearbeiten });
+        m->addSeparator();
+        m->addAction(ActionPreisbearbeitung);
+        m->addSeparator();
+        m->addActions({ ActionArtikelArchivieren, ActionArtikelArchivierenDatum, ActionAktivereAlleArchivierten });
+        m->addSeparator();
+        m->addActions({ ActionZeichnung, ActionStammblattDrucken });
+        m->addSeparator();
+        m->addAction(ActionEinzeilig);
+        // the archive entry names what it will do with the focused row
+        connect(m, &QMenu::aboutToShow, this, [this] { AktionenAnpassen(); });
+    }
+    ButtonWeitereFunktionen = ui::make<QPushButton>(
+        this, QStringLiteral("ButtonWeitereFunktionen"), QStringLiteral("Weitere Funktionen..."));
+    ButtonWeitereFunktionen->setMenu(PopupMenuWeitere);
+    fuss->addWidget(ButtonWeitereFunktionen);
+    layout->addLayout(fuss);
+    cxGrid1DBTableViewArtikel->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(cxGrid1DBTableViewArtikel, &QWidget::customContextMenuRequested, this,
+        [this](const QPoint& p) { PopupMenuArtikel->popup(cxGrid1DBTableViewArtikel->viewport()->mapToGlobal(p)); });
+    cxGrid1DBTableViewArtikel->onDblClick = [this](const QModelIndex&) {
+        if (ActionBearbeiten->isEnabled())
+            Bearbeiten();
+    };
+    cxGrid1DBTableViewArtikel->onCustomization = [this] {
+        IndividuelleFelderPruefen();
+        SearchBarArtikel->setView(cxGrid1DBTableViewArtikel);
+    };
+    connect(DataSourceBAS_ARTICLES, &ui::DataSource::refreshed, this, [this] { AktionenAnpassen(); });
+    connect(DataSourceBAS_ARTICLES, &ui::DataSource::opened, this, [this] { AktionenAnpassen(); });
+
+    SearchBarArtikel->RzEditSucheingabe->installEventFilter(this);
+    cxGrid1DBTableViewArtikel->installEventFilter(this);
+    declareSetting(QStringLiteral("RzComboBoxSuchfeld"), "currentText");
+    declareSetting(QStringLiteral("Details"), "shown");
+    PageControlDetails->tabBar()->setObjectName(QStringLiteral("PageControlDetailsReiter"));
+    declareSetting(QStringLiteral("PageControlDetailsReiter"), "currentIndex");
+    declareSetting(QStringLiteral("ActionEinzeilig"), "checked");
+    declareSetting(QStringLiteral("SearchBarArtikel"), "visible");
+}
+
+void TFrameArtikel::FrameArtikelActivate(QWidget* panel)
+{
+    ui::WaitCursor sanduhr;
+    createOnce(panel);
+    Details->setShown(false);
+    PageControlDetails->setActivePageIndex(0);
+    restoreLayouts();
+    fb::Query& q = *IBOQueryBAS_ARTICLES;
+    {
+        ui::ScrollLock sperre(*this);
+        q.paramByName(QStringLiteral("ARCHIVIERT")).setInteger(host()->archiveMode() ? 2 : 1);
+        if (q.active())
+            refreshKeepingPosition();
+        else
+            q.open();
+    }
+    IndividuelleFelderPruefen();
+    SearchBarArtikel->setView(cxGrid1DBTableViewArtikel);
+    restoreSettings();
+    applyGridMode(*cxGrid1DBTableViewArtikel);
+    applyHostSwitches(*cxGrid1DBTableViewArtikel);
+    showInPanel(panel);
+    publish();
+    LabelTitel->setText(titleText(name()));
+    if (cxGrid1DBTableViewArtikel->focusedRow() < 0)
+        cxGrid1DBTableViewArtikel->focusFirst();
+    AktionenAnpassen();
+    if (Details->shown()) {
+        // the details open on the tab they were left on
+        detailsLaden();
+    }
+    registerEvent(kTabelle);
+    if (SearchBarArtikel->isVisibleTo(this))
+        SearchBarArtikel->RzEditSucheingabe->setFocus();
+    else
+        cxGrid1DBTableViewArtikel->setFocus();
+}
+
+void TFrameArtikel::FrameArtikelDeactivate()
+{
+    ui::WaitCursor sanduhr;
+    detailsSeiteVerlassen(PageControlDetails->activePageIndex());
+    QDir().mkpath(host()->settingsFolder());
+    storeSettings();
+    storeLayouts();
+    IBOQueryKundenbezug->close();
+    IBOQueryBAS_ARTICLES->close();
+    hideFromPanel();
+}
+
+bool TFrameArtikel::eventFilter(QObject* o, QEvent* e)
+{
+    if (o == SearchBarArtikel->RzEditSucheingabe && e->type() == QEvent::KeyPress) {
+        const int taste = static_cast<QKeyEvent*>(e)->key();
+        if (taste == Qt::Key_Return || taste == Qt::Key_Enter) {
+            Suchen();
+            return true;
+        }
+    }
+    // the list's keys: Delete deletes, Enter edits, Insert adds
+    if (o == cxGrid1DBTableViewArtikel && e->type() == QEvent::KeyPress
+        && static_cast<QKeyEvent*>(e)->modifiers() == Qt::NoModifier) {
+        QAction* aktion = nullptr;
+        switch (static_cast<QKeyEvent*>(e)->key()) {
+        case Qt::Key_Delete:
+            aktion = ActionLoeschen;
+            break;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            aktion = ActionBearbeiten;
+            break;
+        case Qt::Key_Insert:
+            aktion = ActionNeu;
+            break;
+        default:
+            break;
+        }
+        if (aktion) {
+            if (aktion->isEnabled())
+                aktion->trigger();
+            return true;
+        }
+    }
+    return ui::ListFrame::eventFilter(o, e);
+}
+
+bool TFrameArtikel::Suchen()
+{
+    // the price column takes numbers only: "12,5" looks for prices beginning with 12.5
+    const QString text = SearchBarArtikel->RzEditSucheingabe->text().trimmed();
+    if (!text.isEmpty() && SearchBarArtikel->currentField() == QLatin1String("PRICE")) {
+        bool zahl = false;
+        QString(text).replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&zahl);
+        if (!zahl) {
+            ui::showMessage({ ui::Icon::Error, QStringLiteral("Ungültige Eingabe..."),
+                QStringLiteral("Der Wert muss nummerisch sein!"), ui::buttons(ui::Ok) });
+            if (ui::RowSource* src = DataSourceBAS_ARTICLES->source())
+                src->setFilterText(QString());
+            SearchBarArtikel->RzEditSucheingabe->selectAll();
+            ButtonAlleAnzeigen->show();
+            updateTitle();
+            return false;
+        }
+    }
+    const bool ok = SearchBarArtikel->search();
+    ButtonAlleAnzeigen->setVisible(!text.isEmpty());
+    SearchBarArtikel->RzEditSucheingabe->selectAll();
+    return ok;
+}
+
+void TFrameArtikel::AlleAnzeigen()
+{
+    if (ui::RowSource* src = DataSourceBAS_ARTICLES->source())
+        src->setFilterText(QString());
+    SearchBarArtikel->RzEditSucheingabe->clear();
+    ButtonAlleAnzeigen->hide();
+    cxGrid1DBTableViewArtikel->focusFirst();
+    updateTitle();
+}
+
+int TFrameArtikel::AktuelleID() const
+{
+    const QVariant k = cxGrid1DBTableViewArtikel ? cxGrid1DBTableViewArtikel->focusedKey() : QVariant();
+    return k.isValid() ? k.toInt() : 0;
+}
+
+bool TFrameArtikel::AktuelleArchiviert() const
+{
+    ui::RowSource* src = DataSourceBAS_ARTICLES->source();
+    const int row = cxGrid1DBTableViewArtikel->sourceRowOf(cxGrid1DBTableViewArtikel->focusedRow());
+    return src && row >= 0 && wert(*src, row, "ARCHIV").toInt() == 1;
+}
+
+bool TFrameArtikel::listeLeer() const
+{
+    ui::RowSource* src = DataSourceBAS_ARTICLES ? DataSourceBAS_ARTICLES->source() : nullptr;
+    return !src || !src->active() || cxGrid1DBTableViewArtikel->viewRowCount() <= 0;
+}
+
+void TFrameArtikel::AktionenAnpassen()
+{
+    const bool recht = BenutzerRecht(5);
+    const bool zeilen = !listeLeer() && AktuelleID() > 0;
+    ui::ActionList& a = frameActions();
+    a.setEnabled(ActionNeu, recht);
+    a.setEnabled(ActionAktivereAlleArchivierten, recht);
+    const bool preistabelle = bool(ArtikelFensterDienste().PreiseJePreislisteAnzeigen);
+    a.setEnabled(ActionPreisbearbeitung, recht && preistabelle);
+    ActionPreisbearbeitung->setVisible(Global->Anwendungsparameter->ArtikelPreislisten());
+    for (QAction* act : { ActionBearbeiten, ActionLoeschen, ActionKopieren, ActionKopierenBearbeiten,
+             ActionArtikelArchivieren, ActionArtikelArchivierenDatum })
+        a.setEnabled(act, zeilen && recht);
+    a.setEnabled(ActionZeichnung, zeilen && recht && bool(ArtikelFensterDienste().ZeichnungenBearbeiten));
+    ActionZeichnung->setVisible(zeilen);
+    a.setEnabled(ActionStammblattDrucken, zeilen);
+    ActionStammblattDrucken->setVisible(zeilen);
+    a.setEnabled(ActionDetails, zeilen);
+    a.setEnabled(ActionWeitereFunktionen, zeilen);
+    if (ButtonWeitereFunktionen)
+        ButtonWeitereFunktionen->setEnabled(zeilen);
+    ActionArtikelArchivieren->setText(AktuelleArchiviert() ? QStringLiteral("archivierten Artikel aktivieren")
+                                                           : QStringLiteral("Artikel archivieren"));
+}
+
+QVariant TFrameArtikel::nachbarSchluessel() const
+{
+    const int zeile = cxGrid1DBTableViewArtikel->focusedRow();
+    const int anzahl = cxGrid1DBTableViewArtikel->viewRowCount();
+    ui::RowSource* src = DataSourceBAS_ARTICLES->source();
+    if (!src || zeile < 0)
+        return {};
+    // the previous row when the row was the last, else the next
+    const int nachbar = zeile + 1 < anzahl ? zeile + 1 : zeile - 1;
+    if (nachbar < 0)
+        return {};
+    return src->key(cxGrid1DBTableViewArtikel->sourceRowOf(nachbar));
+}
+
+void TFrameArtikel::refreshMitSperre()
+{
+    refreshKeepingPosition();
+    LabelTitel->setText(titleText(name()));
+    AfterScroll();
+}
+
+void TFrameArtikel::Neu()
+{
+    if (!ArtikelRechtPruefen())
+        return;
+    AlleAnzeigen();
+    const int id = uFormArtikel::Neu(nullptr, QStringLiteral("-1"));
+    if (id != -1000)
+        refreshAndLocate(id);
+}
+
+void TFrameArtikel::Bearbeiten()
+{
+    const int id = AktuelleID();
+    if (id <= 0 || !ArtikelRechtPruefen() || DataModuleMain->DatenSatzInBearbeitung(kTabelle, id, true))
+        return;
+    if (uFormArtikel::Bearbeiten(nullptr, id) != -1000)
+        refreshAndLocate(id);
+}
+
+void TFrameArtikel::Loeschen()
+{
+    const int id = AktuelleID();
+    if (id <= 0 || !ArtikelRechtPruefen() || DataModuleMain->DatenSatzInBearbeitung(kTabelle, id, true))
+        return;
+    const QVariant nachbar = nachbarSchluessel();
+    if (uFormArtikel::Loeschen(id) < 1)
+        return;
+    refreshMitSperre();
+    focusAfterDelete(nachbar);
+}
+
+int TFrameArtikel::Kopieren(bool bearbeiten)
+{
+    const int id = AktuelleID();
+    if (id <= 0 || !ArtikelRechtPruefen() || DataModuleMain->DatenSatzInBearbeitung(kTabelle, id, true))
+        return 0;
+    int neu = 0;
+    const int ergebnis = ArtikelKopieren(nullptr, id, neu);
+    if (ergebnis < 1 || ergebnis == 255)
+        return 0;
+    refreshAndLocate(neu);
+    if (bearbeiten) {
+        try {
+            if (uFormArtikel::Bearbeiten(nullptr, neu) != -1000)
+                refreshAndLocate(neu);
+        } catch (const std::exception&) {
+            // the form reported its own failures; the copy stays in the list
+        }
+    }
+    return neu;
+}
+
+void TFrameArtikel::ArchivierenUmschalten()
+{
+    const int id = AktuelleID();
+    if (id <= 0 || !ArtikelRechtPruefen() || DataModuleMain->DatenSatzInBearbeitung(kTabelle, id, true))
+        return;
+    const bool archiviert = AktuelleArchiviert();
+    // in mode 1 an archived row leaves the list: the focus goes to its neighbour
+    const QVariant fokus = !archiviert && !host()->archiveMode() ? nachbarSchluessel() : QVariant(id);
+    if (SetzeArchivBeiDatensatz(kTabelle, id, archiviert ? 0 : 1) != 1)
+        return;
+    refreshMitSperre();
+    focusAfterDelete(fokus);
+    AktionenAnpassen();
+}
+
+void TFrameArtikel::InaktiveArchivieren()
+{
+    if (listeLeer() || !ArtikelRechtPruefen())
+        return;
+    QDate datum;
+    const int gewaehlt = ArtikelArchivierungsDatum(datum);
+    if (gewaehlt != 1 || !datum.isValid())
+        return;
+    if (ArtikelArchiveren(datum.startOfDay()) == 1)
+        refreshMitSperre();
+}
+
+void TFrameArtikel::AlleArchiviertenAktivieren()
+{
+    if (!ArtikelRechtPruefen())
+        return;
+    if (AktivereArchivBeiTabelle(kTabelle) == 1)
+        refreshMitSperre();
+}
+
+void TFrameArtikel::Preisbearbeitung()
+{
+    if (!ArtikelRechtPruefen() || !ArtikelFensterDienste().PreiseJePreislisteAnzeigen)
+        return;
+    if (ArtikelFensterDienste().PreiseJePreislisteAnzeigen() > 0)
+        refreshMitSperre();
+}
+
+void TFrameArtikel::Zeichnung()
+{
+    const int id = AktuelleID();
+    if (id <= 0 || !ArtikelRechtPruefen() || !ArtikelFensterDienste().ZeichnungenBearbeiten)
+        return;
+    ArtikelFensterDienste().ZeichnungenBearbeiten(&IBOQueryBAS_ARTICLES->transaction(), id);
+    refreshMitSperre();
+}
+
+void TFrameArtikel::StammblattDrucken()
+{
+    if (const int id = AktuelleID(); id > 0)
+        ArtikelstammblattSeitenansicht(nullptr, id);
+}
+
+void TFrameArtikel::IndividuelleFelderPruefen()
+{
+    for (int n = 1; n <= 5; ++n) {
+        ui::GridColumn* c = cxGrid1DBTableViewArtikel->column(QStringLiteral("INDIVIDUAL%1").arg(n));
+        if (!c)
+            continue;
+        QString name;
+        bool benutzt = false;
+        try {
+            DataModuleMain->HoleIndividuellesFeld(kErsteIndividuelleArtikelfeld + n - 1, name, benutzt);
+        } catch (const std::exception&) {
+            // without the definitions no user-defined field is offered
+            benutzt = false;
+        }
+        if (benutzt) {
+            c->caption = name;
+            if (c->visibility == ui::ColumnVisibility::Never)
+                c->visibility = ui::ColumnVisibility::Offered;
+        } else {
+            c->visibility = ui::ColumnVisibility::Never;
+        }
+    }
+    cxGrid1DBTableViewArtikel->applyColumns();
+}
+
+void TFrameArtikel::AfterScroll()
+{
+    AktionenAnpassen();
+    if (Details && Details->shown())
+        detailsLaden();
+}
+
+void TFrameArtikel::detailsSeiteVerlassen(int seite)
+{
+    if (seite == 0 && lagerbewegungenAktiv_) {
+        lagerbewegungenAktiv_ = false;
+        if (ArtikelFensterDienste().LagerbewegungenDeaktivieren)
+            ArtikelFensterDienste().LagerbewegungenDeaktivieren();
+    }
+    if (seite == 1)
+        IBOQueryKundenbezug->close();
+}
+
+void TFrameArtikel::detailsLaden()
+{
+    if (!Details->shown())
+        return;
+    const int id = AktuelleID();
+    if (PageControlDetails->activePageIndex() == 0) {
+        if (ArtikelFensterDienste().LagerbewegungenAktivieren) {
+            ArtikelFensterDienste().LagerbewegungenAktivieren(
+                TabSheetLagerbewegungen, id, &IBOQueryBAS_ARTICLES->transaction());
+            lagerbewegungenAktiv_ = true;
+        }
+        return;
+    }
+    fb::Query& q = *IBOQueryKundenbezug;
+    try {
+        q.close();
+        q.paramByName(QStringLiteral("ARTID")).setInteger(id);
+        q.open();
+    } catch (const std::exception& e) {
+        ui::showMessage(
+            { ui::Icon::Error, QStringLiteral("kaufende Kunden"), QString::fromUtf8(e.what()), ui::buttons(ui::Ok) });
+    }
+}
+
+TFrameArtikel* FrameArtikel()
+{
+    return frame;
+}
+
+bool FrameArtikelActivate(QWidget* panel, ui::FrameHost* host)
+{
+    if (!frame)
+        frame = new TFrameArtikel(host ? host : hauptfenster());
+    frame->FrameArtikelActivate(panel);
+    return false;
+}
+
+bool FrameArtikelDeactivate()
+{
+    if (frame)
+        frame->FrameArtikelDeactivate();
+    return false;
+}
+
+void ArtikelListeFreigeben()
+{
+    delete frame.data();
+}
+
+void ArtikelListeRegistrieren()
+{
+    FrameRegistrieren(kFrameArtikel,
+        { QStringLiteral("FrameArtikel"), [](QWidget* panel) { FrameArtikelActivate(panel); },
+            [] { FrameArtikelDeactivate(); } });
+}
