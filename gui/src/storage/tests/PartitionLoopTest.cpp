@@ -142,3 +142,35 @@ TEST(PartitionLoop, KernelFollowsAndMountedVolumesAreKeptAway)
     ExpectKernelFollowsTable(guard.device, disk);
     EXPECT_FALSE(std::filesystem::exists(guard.device + "p4"));
 }
+
+TEST(PartitionLoop, GptPartitionsKeepTheirNumbersInTheKernel)
+{
+    HALVARD_SKIP_UNLESS(testing_support::HaveLoop(), "needs root and loop devices");
+    HALVARD_SKIP_UNLESS(
+        testing_support::HaveTool("partx") && testing_support::HaveTool("sgdisk"), "partx or sgdisk missing");
+    TempDir dir;
+    const std::string disk = (dir.path() / "g.img").string();
+    ASSERT_EQ(RunTool({ "truncate", "-s", "128M", disk }).exitCode, 0);
+    ASSERT_EQ(RunTool({ "sgdisk", "-n", "1:2048:+16M", "-n", "2:0:+16M", disk }).exitCode, 0);
+    LoopGuard guard;
+    const auto attach = RunTool({ "losetup", "-f", "--show", disk });
+    ASSERT_EQ(attach.exitCode, 0) << attach.output;
+    guard.device = attach.output.substr(0, attach.output.find('\n'));
+    ASSERT_EQ(RunTool({ "partx", "--add", guard.device }).exitCode, 0);
+    ASSERT_TRUE(WaitFor(guard.device + "p2"));
+
+    test_support::FixtureCatalog catalog;
+    catalog.Use(dir, { guard.device });
+    CStorageLib lib;
+    CRegion* first = nullptr;
+    ASSERT_TRUE(lib.FindRegionOnDrive(&first, 0, kMiB));
+    ASSERT_EQ(lib.DeletePartition(first, nullptr), native::STATUS_SUCCESS);
+    ExpectKernelFollowsTable(guard.device, disk);
+    EXPECT_FALSE(std::filesystem::exists(guard.device + "p1"));
+    EXPECT_TRUE(std::filesystem::exists(guard.device + "p2"));
+    CRegion* free = nullptr;
+    ASSERT_TRUE(lib.FindRegionOnDrive(&free, 0, 33 * kMiB));
+    ASSERT_EQ(lib.CreatePartition(free, 16 * kMiB, 0x83, 0, nullptr), native::STATUS_SUCCESS);
+    ExpectKernelFollowsTable(guard.device, disk);
+    EXPECT_TRUE(std::filesystem::exists(guard.device + "p1")); // the lowest free number
+}
