@@ -1,9 +1,8 @@
 #!/usr/bin/env bash
 # The storage's wipe of a 1 GiB partition on a loop device, side by side with
-# dd if=/dev/zero bs=256K oflag=direct conv=notrunc over the same partition. The wipe
-# writes through the cache and flushes the device before it returns, so its data is on
-# the loop's backing file on disk; dd's direct writes end in the backing file's cache. For
-# the record also against dd with conv=fsync, which waits like the wipe does.
+# dd if=/dev/zero bs=256K oflag=direct conv=notrunc over the same partition. Both write
+# past the cache (the wipe opens a block device unbuffered) and neither flushes after.
+# For the record also against dd with conv=fsync.
 # Wall-clock medians of five runs each. Prints "ratio wipe: T" (our time / dd's) and
 # "ratio wipe (dd conv=fsync): T".
 # Needs root and loop devices.

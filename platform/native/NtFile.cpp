@@ -363,6 +363,11 @@ static NTSTATUS OpenObject(HANDLE* out, uint32_t access, const UNICODE_STRING* n
     }
     if (options & FILE_WRITE_THROUGH)
         flags |= O_DSYNC;
+    // an unbuffered open of a block device goes past the cache; write-through opens keep
+    // the cached, synchronous form (their callers' buffers need not be aligned), and image
+    // files may lie where direct I/O is refused
+    if ((options & FILE_NO_INTERMEDIATE_BUFFERING) && !(options & FILE_WRITE_THROUGH) && exists && S_ISBLK(st.st_mode))
+        flags |= O_DIRECT;
     int fd = open(path.c_str(), flags, 0666);
     if (fd < 0)
         return Complete(iosb, StatusFromErrno(errno));

@@ -42,6 +42,7 @@ constexpr uint32_t FILE_SUPERSEDE = 0, FILE_OPEN = 1, FILE_CREATE = 2, FILE_OPEN
 constexpr uint32_t FILE_DIRECTORY_FILE = 0x1;
 constexpr uint32_t FILE_WRITE_THROUGH = 0x2;
 constexpr uint32_t FILE_SYNCHRONOUS_IO_NONALERT = 0x20;
+constexpr uint32_t FILE_NO_INTERMEDIATE_BUFFERING = 0x8;
 constexpr uint32_t FILE_NON_DIRECTORY_FILE = 0x40;
 constexpr uint32_t FILE_DELETE_ON_CLOSE = 0x1000;
 constexpr uint32_t FILE_OPEN_FOR_BACKUP_INTENT = 0x4000;

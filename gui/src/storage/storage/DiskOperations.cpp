@@ -267,7 +267,14 @@ NTSTATUS CStorageLib::WipeArea(CDrive* drive, CVolume* volume, CRegion* region, 
     if (s != STATUS_SUCCESS)
         return s;
     HANDLE h = nullptr;
-    s = OpenReadWrite(&h, device);
+    {
+        // unbuffered: the fill goes to the device, not into the cache
+        UNICODE_STRING u = device.AsUnicodeString();
+        IO_STATUS_BLOCK iosb {};
+        s = NtOpenFile(&h, GENERIC_READ | GENERIC_WRITE | SYNCHRONIZE, &u, &iosb,
+            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+            FILE_SYNCHRONOUS_IO_NONALERT | FILE_NON_DIRECTORY_FILE | FILE_NO_INTERMEDIATE_BUFFERING);
+    }
     if (s != STATUS_SUCCESS)
         return s;
     IO_STATUS_BLOCK iosb {};
@@ -289,9 +296,6 @@ NTSTATUS CStorageLib::WipeArea(CDrive* drive, CVolume* volume, CRegion* region, 
             return w;
         },
         NowMs);
-    // the fill is on the disk before the wipe counts as done
-    if (s == STATUS_SUCCESS)
-        s = NtFlushBuffersFile(h, &iosb);
     NtFsControlFile(h, &iosb, FSCTL_UNLOCK_VOLUME, nullptr, 0, nullptr, 0);
     NtClose(h);
     return s;
