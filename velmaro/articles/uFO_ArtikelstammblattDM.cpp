@@ -184,7 +184,7 @@ TArtikelstammblattDaten ArtikelstammblattDatenLesen(fb::Transaction* transaktion
         EinheitHolen(artikel.fieldByName(QStringLiteral("UNITCODE")).asInteger(), einheit);
         w << einheit;
         w << (Global && Global->FirmenDaten ? Global->FirmenDaten->Name : QString());
-        w << Waehrung;
+        w << (Global && Global->Anwendungsparameter ? Global->Anwendungsparameter->Waehrung : Waehrung);
         QString mandant;
         DataModuleMain->MandantennamenFuerListenHolen(mandant);
         w << mandant;
