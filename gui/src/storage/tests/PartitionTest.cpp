@@ -557,3 +557,23 @@ TEST_F(PartitionTest, GptDeleteAndClear)
     EXPECT_NE(RunTool({ "sgdisk", "-v", disk }).output.find("No problems found"), std::string::npos);
     EXPECT_EQ(Drive()->kind, DriveKindGpt);
 }
+
+// a basic disk keeps its partitions: only boot code goes into an empty first byte
+TEST_F(PartitionTest, RevertToBasicWritesOnlyBootCode)
+{
+    std::string why;
+    const std::string disk = testing_support::MbrFixtureDisk(dir, &why);
+    HALVARD_SKIP_UNLESS(!disk.empty(), why);
+    catalog.Use(dir, { disk });
+    const auto before = Listed(disk);
+    const std::string rest = Bytes(disk, 512);
+    ASSERT_EQ(lib->RevertDiskToBasic(Drive()), native::STATUS_SUCCESS);
+    const auto& code = native::layout::BootCode();
+    EXPECT_EQ(std::memcmp(Bytes(disk, 0, code.size()).data(), code.data(), code.size()), 0);
+    const auto after = Listed(disk);
+    ASSERT_EQ(after.size(), before.size());
+    for (size_t i = 0; i < after.size(); ++i)
+        EXPECT_TRUE(after[i].start == before[i].start && after[i].size == before[i].size) << i;
+    EXPECT_TRUE(Bytes(disk, 512) == rest);
+    EXPECT_EQ(lib->RevertDiskToBasic(nullptr), native::STATUS_INVALID_PARAMETER);
+}
