@@ -52,6 +52,7 @@ CImageDrive* DriveOfNumber(const CSectorImageObject& image, uint32_t number)
 
 CImageObjectSource::CImageObjectSource()
     : cache(kCachedBlocks)
+    , pending(kCachedBlocks / 2)
 {
     // the kinds of devices, compressions and encryptions the engine knows
     basement::FactoryGroupList groups { { basement::kEncryptionRegistryGuid, &encryptions },
@@ -64,11 +65,11 @@ CImageObjectSource::CImageObjectSource()
 CImageObjectSource::~CImageObjectSource()
 {
     {
-        std::lock_guard<std::mutex> g(cacheLock);
+        std::lock_guard<std::mutex> g(helpLock);
         stopping = true;
     }
-    jobWaiting.notify_all();
-    for (std::thread& t : workers)
+    helpWanted.notify_all();
+    for (std::thread& t : helpers)
         t.join();
     reader.reset();
     if (device) {
@@ -110,9 +111,8 @@ native::NTSTATUS CImageObjectSource::Open(const std::vector<imgmount::RegisterEn
     if ((status = s->Layout(driveId, volumeId)) != native::STATUS_SUCCESS)
         return status;
     const unsigned cores = std::thread::hardware_concurrency();
-    const unsigned count = std::clamp(cores > 1 ? cores - 1 : 1u, 1u, kMaxWorkers);
-    for (unsigned i = 0; i < count; ++i)
-        s->workers.emplace_back([raw = s.get()] { raw->Work(); });
+    for (unsigned i = 0; i + 1 < cores && i < kMaxHelpers; ++i)
+        s->helpers.emplace_back([raw = s.get()] { raw->Help(); });
     source = std::move(s);
     return native::STATUS_SUCCESS;
 }
@@ -121,10 +121,7 @@ void CImageObjectSource::AddPiece(uint64_t at, uint64_t length, uint32_t object,
 {
     if (length == 0)
         return;
-    uint64_t interval = 0;
-    if (object && (reader->GetObjectInterval(object, &interval) != native::STATUS_SUCCESS || interval == 0))
-        interval = kMaxBlockLength;
-    pieces.push_back({ at, length, object, 0, diskStart, interval });
+    pieces.push_back({ at, length, object, 0, diskStart });
 }
 
 native::NTSTATUS CImageObjectSource::Layout(uint32_t driveId, uint32_t volumeId)
@@ -219,68 +216,6 @@ void CImageObjectSource::MakeMasterBootRecord(const CImageDrive& drive, const st
     masterBootRecord[kSectorSize - 1] = 0xAA;
 }
 
-namespace {
-
-// each thread reads and decodes in buffers of its own
-std::vector<uint8_t>& StoredBuffer()
-{
-    thread_local std::vector<uint8_t> stored(BlockEntryBufferSize);
-    return stored;
-}
-
-} // namespace
-
-native::NTSTATUS CImageObjectSource::Load(uint32_t object, uint64_t position, uint64_t diskStart, CachedBlock& block)
-{
-    BlockReadResult r;
-    std::unique_lock<std::mutex> g(readerLock);
-    const native::NTSTATUS status = ReadStored(object, position, r);
-    g.unlock();
-    return status == native::STATUS_SUCCESS ? Decode(object, position, diskStart, r, block) : status;
-}
-
-native::NTSTATUS CImageObjectSource::ReadStored(uint32_t object, uint64_t position, BlockReadResult& r)
-{
-    std::vector<uint8_t>& stored = StoredBuffer();
-    return reader->ReadBlock(object, position, &r, stored.data(), static_cast<uint32_t>(stored.size()));
-}
-
-native::NTSTATUS CImageObjectSource::Decode(
-    uint32_t object, uint64_t position, uint64_t diskStart, const BlockReadResult& r, CachedBlock& block)
-{
-    std::vector<uint8_t>& stored = StoredBuffer();
-    thread_local std::vector<uint8_t> work(BlockEntryBufferSize);
-    if (r.length == 0 || position < r.blockPosition || position - r.blockPosition >= r.length)
-        return native::STATUS_IO_DEVICE_ERROR;
-    block.object = object;
-    block.start = r.blockPosition;
-    block.length = r.length;
-    block.zero = r.flags == BlockGap || r.flags == BlockZero;
-    if (block.zero)
-        return native::STATUS_SUCCESS;
-    if (r.length > BlockEntryBufferSize || r.dataLength > stored.size())
-        return native::STATUS_IO_DEVICE_ERROR;
-    BlockEntry entry {};
-    entry.buffer = stored.data();
-    BlockDescriptor* d = &entry.descriptor;
-    CoderSet coders;
-    if (r.holder)
-        coders = { r.holder->encryption, r.holder->compression };
-    d->position = r.blockPosition;
-    d->diskOffset = diskStart + r.blockPosition;
-    d->coderSet = &coders;
-    d->recordFlags = r.flags;
-    d->length = static_cast<uint32_t>(r.length);
-    d->storedLength = r.dataLength;
-    CoderSet last;
-    native::NTSTATUS why = native::STATUS_SUCCESS;
-    if (DecodeBlock(d, last, work.data(), &why) != 0 || d->recordFlags != BlockRecordPlain
-        || d->storedLength != d->length)
-        return native::STATUS_IO_DEVICE_ERROR;
-    block.data.assign(stored.begin(), stored.begin() + d->length);
-    return native::STATUS_SUCCESS;
-}
-
 CImageObjectSource::CachedBlock* CImageObjectSource::Find(uint32_t object, uint64_t position)
 {
     for (CachedBlock& c : cache)
@@ -289,108 +224,142 @@ CImageObjectSource::CachedBlock* CImageObjectSource::Find(uint32_t object, uint6
     return nullptr;
 }
 
-CImageObjectSource::CachedBlock* CImageObjectSource::Store(CachedBlock&& block)
+CImageObjectSource::CachedBlock* CImageObjectSource::FreeSlot()
 {
-    CachedBlock& slot = *std::min_element(
-        cache.begin(), cache.end(), [](const CachedBlock& a, const CachedBlock& b) { return a.lastUse < b.lastUse; });
-    std::swap(slot, block);
-    slot.lastUse = ++uses;
-    return &slot;
+    CachedBlock* slot = nullptr;
+    for (CachedBlock& c : cache) {
+        bool taken = false;
+        for (size_t i = 0; i < pendingCount && !taken; ++i)
+            taken = pending[i].slot == &c;
+        if (!taken && (!slot || c.lastUse < slot->lastUse))
+            slot = &c;
+    }
+    return slot;
 }
 
-native::NTSTATUS CImageObjectSource::Block(
-    const Piece& piece, uint64_t position, std::unique_lock<std::mutex>& held, const CachedBlock** block)
+native::NTSTATUS CImageObjectSource::ReadMissing(uint64_t offset, uint64_t length)
 {
-    const Loading key { piece.object, position / piece.interval };
-    for (;;) {
-        if (CachedBlock* c = Find(piece.object, position)) {
-            c->lastUse = ++uses;
-            *block = c;
-            return native::STATUS_SUCCESS;
-        }
-        if (loading.count(key)) {
-            cacheChanged.wait(held);
-            continue;
-        }
-        if (queued.count(key)) {
-            // a block waiting for a worker goes first; the reader keeps reading the image in
-            // order, which its read window needs
-            auto job = std::find_if(jobs.begin(), jobs.end(), [&](const std::pair<Piece, uint64_t>& j) {
-                return j.first.object == key.first && j.second / j.first.interval == key.second;
-            });
-            if (job != jobs.end() && job != jobs.begin()) {
-                auto first = *job;
-                jobs.erase(job);
-                jobs.push_front(first);
+    pendingCount = 0;
+    auto piece
+        = std::upper_bound(pieces.begin(), pieces.end(), offset, [](uint64_t at, const Piece& p) { return at < p.at; });
+    const uint64_t end = offset + length;
+    while (offset < end && piece != pieces.begin()) {
+        const Piece& p = *std::prev(piece);
+        if (offset >= p.at + p.length)
+            break;
+        const uint64_t stop = std::min(end, p.at + p.length);
+        while (p.object != 0 && offset < stop) {
+            const uint64_t position = p.objectOffset + (offset - p.at);
+            if (const CachedBlock* c = Find(p.object, position)) {
+                offset += c->start + c->length - position;
+                continue;
             }
-            jobWaiting.notify_one();
-            cacheChanged.wait(held);
-            continue;
+            if (pendingCount == pending.size())
+                return native::STATUS_SUCCESS; // the rest when the read gets there
+            Pending& b = pending[pendingCount];
+            b.stored.resize(BlockEntryBufferSize);
+            b.status = native::STATUS_SUCCESS;
+            const native::NTSTATUS status = reader->ReadBlock(
+                p.object, position, &b.result, b.stored.data(), static_cast<uint32_t>(b.stored.size()));
+            if (status != native::STATUS_SUCCESS)
+                return status;
+            const BlockReadResult& r = b.result;
+            if (r.length == 0 || position < r.blockPosition || position - r.blockPosition >= r.length)
+                return native::STATUS_IO_DEVICE_ERROR;
+            b.diskStart = p.diskStart;
+            b.slot = FreeSlot();
+            b.slot->length = 0;
+            b.slot->object = p.object;
+            b.slot->start = r.blockPosition;
+            b.slot->lastUse = ++uses;
+            ++pendingCount;
+            offset += r.blockPosition + r.length - position;
         }
-        loading.insert(key);
-        held.unlock();
-        CachedBlock fresh;
-        const native::NTSTATUS status = Load(piece.object, position, piece.diskStart, fresh);
-        held.lock();
-        loading.erase(key);
-        cacheChanged.notify_all();
-        if (status != native::STATUS_SUCCESS)
-            return status;
-        *block = Store(std::move(fresh));
-        return native::STATUS_SUCCESS;
+        offset = std::max(offset, stop);
+        ++piece;
     }
+    return native::STATUS_SUCCESS;
 }
 
-void CImageObjectSource::ReadAhead(const Piece& piece, uint64_t position)
+native::NTSTATUS CImageObjectSource::Decode(Pending& b)
 {
-    const uint64_t end = piece.objectOffset + piece.length;
-    uint64_t next = (position / piece.interval + 1) * piece.interval;
-    for (uint64_t n = 0; n < kReadAheadBlocks && next < end; ++n, next += piece.interval) {
-        const Loading key { piece.object, next / piece.interval };
-        if (loading.count(key) || queued.count(key) || Find(piece.object, next))
-            continue;
-        queued.insert(key);
-        jobs.emplace_back(piece, next);
+    thread_local std::vector<uint8_t> work(BlockEntryBufferSize);
+    const BlockReadResult& r = b.result;
+    CachedBlock& slot = *b.slot;
+    slot.zero = r.flags == BlockGap || r.flags == BlockZero;
+    if (!slot.zero) {
+        if (r.length > BlockEntryBufferSize || r.dataLength > b.stored.size())
+            return native::STATUS_IO_DEVICE_ERROR;
+        BlockEntry entry {};
+        entry.buffer = b.stored.data();
+        BlockDescriptor* d = &entry.descriptor;
+        CoderSet coders;
+        if (r.holder)
+            coders = { r.holder->encryption, r.holder->compression };
+        d->position = r.blockPosition;
+        d->diskOffset = b.diskStart + r.blockPosition;
+        d->coderSet = &coders;
+        d->recordFlags = r.flags;
+        d->length = static_cast<uint32_t>(r.length);
+        d->storedLength = r.dataLength;
+        CoderSet last;
+        native::NTSTATUS why = native::STATUS_SUCCESS;
+        if (DecodeBlock(d, last, work.data(), &why) != 0 || d->recordFlags != BlockRecordPlain
+            || d->storedLength != d->length)
+            return native::STATUS_IO_DEVICE_ERROR;
+        // the slot takes the buffer; its old one serves the next block read
+        b.stored.resize(d->length);
+        std::swap(slot.data, b.stored);
     }
-    jobWaiting.notify_all();
+    slot.length = r.length;
+    return native::STATUS_SUCCESS;
 }
 
-void CImageObjectSource::Work()
+void CImageObjectSource::Help()
 {
-    std::unique_lock<std::mutex> g(cacheLock);
+    std::unique_lock<std::mutex> g(helpLock);
+    uint64_t seen = 0;
     for (;;) {
-        jobWaiting.wait(g, [this] { return stopping || !jobs.empty(); });
+        helpWanted.wait(g, [&] { return stopping || (batch != seen && nextPending < batchSize); });
         if (stopping)
             return;
-        // The jobs are taken in order while holding the reader, so that it reads the image
-        // front to back: its read window would be filled anew for each step backwards.
-        g.unlock();
-        std::unique_lock<std::mutex> reading(readerLock);
-        g.lock();
-        if (stopping)
-            return;
-        if (jobs.empty())
-            continue;
-        const auto [piece, position] = jobs.front();
-        jobs.pop_front();
-        const Loading key { piece.object, position / piece.interval };
-        if (!queued.erase(key) || loading.count(key))
-            continue; // a reader took it
-        loading.insert(key);
-        g.unlock();
-        BlockReadResult r;
-        native::NTSTATUS status = ReadStored(piece.object, position, r);
-        reading.unlock();
-        CachedBlock fresh;
-        if (status == native::STATUS_SUCCESS)
-            status = Decode(piece.object, position, piece.diskStart, r, fresh);
-        g.lock();
-        loading.erase({ piece.object, position / piece.interval });
-        // a block read ahead waits in the cache; a failure is met again by the reading caller
-        if (status == native::STATUS_SUCCESS && !Find(piece.object, position))
-            Store(std::move(fresh));
-        cacheChanged.notify_all();
+        seen = batch;
+        while (nextPending < batchSize) {
+            Pending& b = pending[nextPending++];
+            g.unlock();
+            b.status = Decode(b);
+            g.lock();
+            if (++decoded == batchSize)
+                helpDone.notify_all();
+        }
     }
+}
+
+void CImageObjectSource::DecodePending()
+{
+    bool coded = false;
+    for (size_t i = 0; i < pendingCount; ++i)
+        coded = coded || (pending[i].result.flags & (BlockRecordCompressed | BlockRecordEnciphered));
+    if (pendingCount < 2 || !coded || helpers.empty()) {
+        for (size_t i = 0; i < pendingCount; ++i)
+            pending[i].status = Decode(pending[i]);
+        return;
+    }
+    // the blocks are taken in turn by the helpers and this thread
+    std::unique_lock<std::mutex> g(helpLock);
+    batchSize = pendingCount;
+    nextPending = 0;
+    decoded = 0;
+    ++batch;
+    helpWanted.notify_all();
+    while (nextPending < batchSize) {
+        Pending& b = pending[nextPending++];
+        g.unlock();
+        b.status = Decode(b);
+        g.lock();
+        ++decoded;
+    }
+    helpDone.wait(g, [&] { return decoded == batchSize; });
 }
 
 native::NTSTATUS CImageObjectSource::Read(uint64_t offset, void* buffer, size_t length)
@@ -406,12 +375,9 @@ native::NTSTATUS CImageObjectSource::Read(uint64_t offset, void* buffer, size_t 
         offset += n;
         length -= n;
     }
-    std::unique_lock<std::mutex> g(cacheLock);
-    const uint64_t start = offset;
+    std::lock_guard<std::mutex> g(lock);
     auto piece
         = std::upper_bound(pieces.begin(), pieces.end(), offset, [](uint64_t at, const Piece& p) { return at < p.at; });
-    const Piece* lastRead = nullptr;
-    uint64_t lastPosition = 0;
     while (length > 0) {
         if (piece == pieces.begin())
             return native::STATUS_IO_DEVICE_ERROR;
@@ -419,23 +385,35 @@ native::NTSTATUS CImageObjectSource::Read(uint64_t offset, void* buffer, size_t 
         if (offset >= p.at + p.length) {
             // past the last piece: nothing is stored there
             std::memset(out, 0, length);
-            break;
+            return native::STATUS_SUCCESS;
         }
         uint64_t n = std::min<uint64_t>(length, p.at + p.length - offset);
         if (p.object == 0) {
             std::memset(out, 0, n);
         } else {
             const uint64_t position = p.objectOffset + (offset - p.at);
-            const CachedBlock* block = nullptr;
-            if (Block(p, position, g, &block) != native::STATUS_SUCCESS)
-                return native::STATUS_IO_DEVICE_ERROR;
+            const CachedBlock* block = Find(p.object, position);
+            if (!block) {
+                // this block and the others of the read that are missing
+                if (ReadMissing(offset, length) != native::STATUS_SUCCESS)
+                    return native::STATUS_IO_DEVICE_ERROR;
+                DecodePending();
+                for (size_t i = 0; i < pendingCount; ++i)
+                    if (pending[i].status != native::STATUS_SUCCESS) {
+                        pending[i].slot->length = 0;
+                        return native::STATUS_IO_DEVICE_ERROR;
+                    }
+                pendingCount = 0;
+                block = Find(p.object, position);
+                if (!block)
+                    return native::STATUS_IO_DEVICE_ERROR;
+            }
+            const_cast<CachedBlock*>(block)->lastUse = ++uses;
             n = std::min(n, block->start + block->length - position);
             if (block->zero)
                 std::memset(out, 0, n);
             else
                 std::memcpy(out, block->data.data() + (position - block->start), n);
-            lastRead = &p;
-            lastPosition = position + n - 1;
         }
         out += n;
         offset += n;
@@ -443,11 +421,6 @@ native::NTSTATUS CImageObjectSource::Read(uint64_t offset, void* buffer, size_t 
         if (offset >= p.at + p.length)
             ++piece;
     }
-    // reading on from where the last read ended: the next blocks will be wanted too
-    if (lastRead && start == nextSequential)
-        ReadAhead(*lastRead, lastPosition);
-    if (lastRead)
-        nextSequential = offset;
     return native::STATUS_SUCCESS;
 }
 

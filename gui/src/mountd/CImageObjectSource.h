@@ -1,9 +1,9 @@
 #pragma once
 // A drive or volume stored in an image, shown as a virtual disk of the mount service: the
 // sector image reader over the part files of the image and its parents, with the password
-// of each image, its blocks decoded on demand and the last 64 of them kept. The blocks after
-// one that was read are decoded ahead by a few workers. What the image does not hold
-// (unused sectors, regions left out) reads as zeros.
+// of each image, its blocks decoded on demand and the last 64 of them kept. The blocks one
+// read needs are read from the image in order and decoded side by side on a few threads.
+// What the image does not hold (unused sectors, regions left out) reads as zeros.
 #include "gui/src/image/CSectorImageReader.h"
 #include "gui/src/image/compression/Compression.h"
 #include "gui/src/image/encryption/Encryption.h"
@@ -12,12 +12,9 @@
 
 #include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <mutex>
-#include <set>
 #include <thread>
-#include <utility>
 #include <vector>
 
 namespace image {
@@ -27,9 +24,8 @@ class CImageObjectSource : public imgmount::IVirtualDiskSource
 public:
     // decoded blocks kept for the next reads
     static constexpr size_t kCachedBlocks = 64;
-    // blocks decoded ahead of the last one read, and the workers decoding them
-    static constexpr uint64_t kReadAheadBlocks = 16;
-    static constexpr unsigned kMaxWorkers = 4;
+    // threads decoding the blocks of one read beside the reading one
+    static constexpr unsigned kMaxHelpers = 3;
 
     ~CImageObjectSource() override;
     CImageObjectSource(const CImageObjectSource&) = delete;
@@ -49,7 +45,7 @@ public:
 private:
     // A stretch of the disk: bytes of an image object from objectOffset on, or zeros
     // (object 0). diskStart is where the object lies on its source disk (the value the
-    // blocks were enciphered with); interval the object's index interval.
+    // blocks were enciphered with).
     struct Piece
     {
         uint64_t at = 0;
@@ -57,7 +53,6 @@ private:
         uint32_t object = 0;
         uint64_t objectOffset = 0;
         uint64_t diskStart = 0;
-        uint64_t interval = 0;
     };
     struct CachedBlock
     {
@@ -68,31 +63,31 @@ private:
         bool zero = false; // a gap or a zero block: no data kept
         std::vector<uint8_t> data;
     };
-    // a block being read and decoded: an object and the index interval it starts in
-    using Loading = std::pair<uint32_t, uint64_t>;
 
     CImageObjectSource();
     native::NTSTATUS Layout(uint32_t driveId, uint32_t volumeId);
     void AddPiece(uint64_t at, uint64_t length, uint32_t object, uint64_t diskStart);
     void MakeMasterBootRecord(const CImageDrive& drive, const std::vector<CImageRegion*>& regions);
-    // Reads and decodes the block of the object holding position (the reader for one caller
-    // at a time, the decoding in parallel).
-    native::NTSTATUS Load(uint32_t object, uint64_t position, uint64_t diskStart, CachedBlock& block);
-    // the block as stored, into this thread's buffer; under readerLock
-    native::NTSTATUS ReadStored(uint32_t object, uint64_t position, BlockReadResult& result);
-    native::NTSTATUS Decode(
-        uint32_t object, uint64_t position, uint64_t diskStart, const BlockReadResult& result, CachedBlock& block);
-    // the cached block holding position, or null; under cacheLock
+    // A block one read needs, read as stored and decoded into its cache slot.
+    struct Pending
+    {
+        BlockReadResult result;
+        uint64_t diskStart = 0;
+        CachedBlock* slot = nullptr;
+        std::vector<uint8_t> stored;
+        native::NTSTATUS status = native::STATUS_SUCCESS;
+    };
+    // the cached block of object holding position, or null
     CachedBlock* Find(uint32_t object, uint64_t position);
-    // puts a block into the slot used longest ago; under cacheLock
-    CachedBlock* Store(CachedBlock&& block);
-    // The decoded block of the piece holding position, from the cache, from a reader who is
-    // loading it, or loaded now; stays valid while the held cacheLock is.
-    native::NTSTATUS Block(
-        const Piece& piece, uint64_t position, std::unique_lock<std::mutex>& held, const CachedBlock** block);
-    // hands the blocks after position of the piece to the workers; under cacheLock
-    void ReadAhead(const Piece& piece, uint64_t position);
-    void Work();
+    // the slot used longest ago that no block of the current read holds
+    CachedBlock* FreeSlot();
+    // Reads the blocks of [offset, offset + length) that are not cached, in order, into
+    // pending and their slots.
+    native::NTSTATUS ReadMissing(uint64_t offset, uint64_t length);
+    // decodes the pending blocks, on the helpers too when there are several
+    void DecodePending();
+    static native::NTSTATUS Decode(Pending& block);
+    void Help();
 
     windows_system::CDeviceFactory devices;
     compression::CompressionFactory compressions;
@@ -102,18 +97,20 @@ private:
     uint64_t size = 0;
     std::vector<Piece> pieces; // in disk order, without holes
     std::vector<uint8_t> masterBootRecord; // the first sector of a drive whose image lacks it
-    std::mutex readerLock; // the reader reads for one caller at a time
-    std::mutex cacheLock; // the cache, the loads under way and the workers' queue
-    std::condition_variable cacheChanged;
+    std::mutex lock; // one read at a time: the reader reads the image in order
     std::vector<CachedBlock> cache;
-    std::set<Loading> loading; // being read
-    std::set<Loading> queued; // waiting for a worker
-    uint64_t nextSequential = 0; // where the last read ended
     uint64_t uses = 0;
-    // the workers that read ahead
-    std::deque<std::pair<Piece, uint64_t>> jobs;
-    std::condition_variable jobWaiting;
-    std::vector<std::thread> workers;
+    std::vector<Pending> pending;
+    size_t pendingCount = 0;
+    // the helpers and the blocks of the current read they take in turn
+    std::vector<std::thread> helpers;
+    std::mutex helpLock;
+    std::condition_variable helpWanted;
+    std::condition_variable helpDone;
+    uint64_t batch = 0; // counts the reads handed out
+    size_t batchSize = 0; // blocks of the read handed out
+    size_t nextPending = 0;
+    size_t decoded = 0;
     bool stopping = false;
 };
 
