@@ -37,8 +37,13 @@ elif [[ $(id -u) -eq 0 ]]; then
         echo "test.sh: no Firebird server; network tests will skip"
     fi
 fi
+# the print scheduler with the PDF queue of the print tests (they skip without it)
+if [[ $(id -u) -eq 0 ]] && ! bash scripts/cups-pdf.sh status; then
+    bash scripts/cups-pdf.sh start || true
+fi
 cleanup() {
     if [[ $started_server -eq 1 ]]; then bash "$root/scripts/fb-server.sh" stop; fi
+    bash "$root/scripts/cups-pdf.sh" stop || true
 }
 trap cleanup EXIT
 

@@ -88,8 +88,12 @@ PrintResult printDocument(const RenderedDocument& doc, const PrintOptions& optio
             return result; // nothing printed
         result.dialogAccepted = true;
         // a catalogue printer that writes files is no system printer: the dialog keeps the
-        // format but drops its file
-        if (printer.outputFormat() == QPrinter::PdfFormat && printer.outputFileName().isEmpty())
+        // format but drops its file, or falls back to the system's default printer, which a
+        // replaced catalogue does not know
+        const std::optional<PrinterEntry> gewaehlt = PrinterCatalog::find(name);
+        if ((printer.outputFormat() == QPrinter::PdfFormat && printer.outputFileName().isEmpty())
+            || (gewaehlt && !gewaehlt->pdfFile.isEmpty() && printer.outputFormat() == QPrinter::NativeFormat
+                && !PrinterCatalog::find(printer.printerName())))
             choose(name);
         if (printer.printRange() == QPrinter::PageRange && printer.fromPage() > 0) {
             from = std::max(1, printer.fromPage());

@@ -23,6 +23,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QDateTime>
 #include <QDialog>
 #include <QFile>
 #include <QFileDialog>
@@ -31,10 +32,13 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QTest>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
+#include <pwd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -372,6 +376,39 @@ TEST_F(ListenvorschauTest, SpreadsheetMailAndPageSetUp)
     ASSERT_TRUE(nachher.open(QIODevice::ReadOnly));
     EXPECT_EQ(nachher.readAll(), inhalt);
     dm->Freigeben();
+}
+
+TEST_F(ListenvorschauTest, PrintingReachesTheQueue)
+{
+    if (!report::PrinterCatalog::find(QStringLiteral("VelmaroPDF")))
+        GTEST_SKIP() << "no print queue VelmaroPDF (scripts/cups-pdf.sh start)";
+    vorlage(QStringLiteral("25"), QStringLiteral("Kundenliste.01.rtm"));
+    // the queue writes every job into the PDF folder of the job's owner (its own file name)
+    const QDir ordner(QString::fromLocal8Bit(::getpwuid(::getuid())->pw_dir) + QStringLiteral("/PDF"));
+    const QDateTime start = QDateTime::currentDateTime().addSecs(-1);
+    {
+        ui::test::ModalScript modal;
+        modal.on(QStringLiteral("PrintDialog"), [](QDialog& d) { d.accept(); });
+        BerichtDrucken({ report::fixtures::customers(100) }, QStringLiteral("Kundenliste.01"), QStringLiteral("25"));
+    }
+    // the queue works on its own: wait for the job's file, at most 30 s
+    QString datei;
+    for (int i = 0; i < 300 && datei.isEmpty(); ++i) {
+        for (const QFileInfo& f : ordner.entryInfoList({ QStringLiteral("Kundenliste*.pdf") }, QDir::Files))
+            if (f.lastModified() >= start && f.size() > 0)
+                datei = f.filePath();
+        if (datei.isEmpty())
+            QThread::msleep(100);
+    }
+    ASSERT_FALSE(datei.isEmpty());
+    QThread::msleep(200); // the queue closes the file it announced
+    const QString kopie = outputDir() + QStringLiteral("/customers-print.pdf");
+    QFile::remove(kopie);
+    QFile::copy(datei, kopie);
+    // the queue's PDF carries the pages and the job's title (its text is re-encoded by the
+    // queue's converter and cannot be read back)
+    EXPECT_EQ(info(kopie, QStringLiteral("Pages")), "3");
+    EXPECT_EQ(info(kopie, QStringLiteral("Title")), "(Kundenliste)");
 }
 
 } // namespace
