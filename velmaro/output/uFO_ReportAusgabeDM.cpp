@@ -310,20 +310,10 @@ std::int16_t ReportAusgeben(report::Report* report, std::uint8_t art, TAusgabePa
         break;
     }
     case aaFax: {
-        QString treiber = p.Faxdrucker;
-        if (treiber.isEmpty()) {
-            treiber = einstellung(QStringLiteral("Faxprinter"));
-            if (treiber.isEmpty()) {
-                if (FaxprinterAbfrageAnzeigen(false) < 1)
-                    return 0;
-                treiber = einstellung(QStringLiteral("Faxprinter"));
-            }
-            if (!report::PrinterCatalog::find(treiber)) {
-                if (FaxprinterAbfrageAnzeigen(true) < 1)
-                    return 0;
-                treiber = einstellung(QStringLiteral("Faxprinter"));
-            }
-        }
+        // a driver the caller names is used as it stands
+        const QString treiber = p.Faxdrucker.isEmpty() ? FaxdruckerErmitteln() : p.Faxdrucker;
+        if (treiber.isEmpty())
+            return 0;
         druck.printerName = treiber;
         report::printDocument(report->render(), druck);
         break;
@@ -339,6 +329,22 @@ std::int16_t ReportAusgeben(report::Report* report, std::uint8_t art, TAusgabePa
         break;
     }
     return 1;
+}
+
+QString FaxdruckerErmitteln()
+{
+    QString treiber = einstellung(QStringLiteral("Faxprinter"));
+    if (treiber.isEmpty()) {
+        if (FaxprinterAbfrageAnzeigen(false) < 1)
+            return QString();
+        treiber = einstellung(QStringLiteral("Faxprinter"));
+    }
+    if (!report::PrinterCatalog::find(treiber)) {
+        if (FaxprinterAbfrageAnzeigen(true) < 1)
+            return QString();
+        treiber = einstellung(QStringLiteral("Faxprinter"));
+    }
+    return treiber;
 }
 
 std::int8_t FaxprinterAbfrageAnzeigen(bool TreiberFehlt)

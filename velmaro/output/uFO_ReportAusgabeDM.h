@@ -66,6 +66,10 @@ std::int16_t ReportAusgeben(report::Report* report, std::uint8_t art, TAusgabePa
 // of "System Configuration". 1 after OK, 0 cancelled, −1 on an error.
 std::int8_t FaxprinterAbfrageAnzeigen(bool TreiberFehlt);
 
+// The fax printer of the settings ("Faxprinter"), asked for with FaxprinterAbfrageAnzeigen
+// when none is set or the one set is not installed; empty when the user cancelled.
+QString FaxdruckerErmitteln();
+
 // the outside mail program of mail method 7, in the program folder
 inline const QString kMailProgramm = QStringLiteral("EMailVersand");
 

@@ -38,8 +38,6 @@
 
 namespace {
 
-const QString kSysConf = QStringLiteral("System Configuration");
-
 QToolButton* knopf(QWidget* parent, QAction* a, const char* name)
 {
     auto* b = new QToolButton(parent);
@@ -550,19 +548,9 @@ void TFR_Listenvorschau01::VorlageFaxen()
     if (!liste_)
         return;
     try {
-        const auto faxdrucker
-            = [] { return ReadINI(TPfade::EinstellungsDatei(), kSysConf, QStringLiteral("Faxprinter")); };
-        QString drucker = faxdrucker();
-        if (drucker.isEmpty()) {
-            if (output::FaxprinterAbfrageAnzeigen(false) <= 0)
-                return;
-            drucker = faxdrucker();
-        }
-        if (!report::PrinterCatalog::find(drucker)) {
-            if (output::FaxprinterAbfrageAnzeigen(true) <= 0)
-                return;
-            drucker = faxdrucker();
-        }
+        const QString drucker = output::FaxdruckerErmitteln();
+        if (drucker.isEmpty())
+            return; // cancelled, no message
         report::printDocument(doc_, { .progress = true, .jobName = dokumentname_, .printerName = drucker });
     } catch (const std::exception&) {
         ui::showMessage({ ui::Icon::Error, QStringLiteral("Achtung..."),
