@@ -591,7 +591,7 @@ TDataModuleWinDataSchnittstelle* DataModuleWinDataSchnittstelle()
     return instanz().get();
 }
 
-int DataModuleWinDataSchnittstelleErzeugen()
+int uDataModuleWinDataSchnittstelle::DataModuleWinDataSchnittstelleErzeugen()
 {
     try {
         if (!DataModuleMain)
@@ -606,7 +606,7 @@ int DataModuleWinDataSchnittstelleErzeugen()
     }
 }
 
-void DataModuleWinDataSchnittstelleFreigeben()
+void uDataModuleWinDataSchnittstelle::DataModuleWinDataSchnittstelleFreigeben()
 {
     instanz().reset();
 }
@@ -615,7 +615,7 @@ int WinDataOPOSAusfuehren()
 {
     const bool eingerichtet = (Global && Global->BankingEinstellungen && Global->BankingEinstellungen->GetWinData())
         || !ReadINI(ProgrammEinstellungsDatei(), Banking, QStringLiteral("OPOS_BEFEHL")).trimmed().isEmpty();
-    if (!eingerichtet || DataModuleWinDataSchnittstelleErzeugen() != 1) {
+    if (!eingerichtet || uDataModuleWinDataSchnittstelle::DataModuleWinDataSchnittstelleErzeugen() != 1) {
         fehler(QStringLiteral("Fehler: Die OP-Verwaltung von ") + OPOSEinstellungen().ProgrammName
             + QStringLiteral(" konnte nicht initialisiert werden."));
         return 0;

@@ -70,9 +70,12 @@ private:
 
 // the instance of the program, made by DataModuleWinDataSchnittstelleErzeugen
 TDataModuleWinDataSchnittstelle* DataModuleWinDataSchnittstelle();
+// Start-up slots of the interface (the program's entry fills the core's hooks with them).
+namespace uDataModuleWinDataSchnittstelle {
 // 1 made; 255 after showing the error ("Verbindungsfehler...")
 int DataModuleWinDataSchnittstelleErzeugen();
 void DataModuleWinDataSchnittstelleFreigeben();
+} // namespace uDataModuleWinDataSchnittstelle
 
 // The payments list's exchange command: only when the banking program is set up, under the
 // hourglass, with messages. The import's result (above 0: the list should be refreshed).

@@ -11,6 +11,8 @@ void ExportDiensteEinrichten()
     MenueDienste().Dialoge[QStringLiteral("ActionSerienDruck")] = [] { return WordSeriendruck(); };
     MenueDienste().DatenExportIBO = [](const QString& name) { DatenExportIBO(name); };
     MenueDienste().DatenExport = [](const QString& name) { DatenExport(name); };
-    AnwendungsstartDienste().DataModuleWinDataSchnittstelleErzeugen = DataModuleWinDataSchnittstelleErzeugen;
-    AnwendungsstartDienste().DataModuleWinDataSchnittstelleFreigeben = DataModuleWinDataSchnittstelleFreigeben;
+    AnwendungsstartDienste().DataModuleWinDataSchnittstelleErzeugen
+        = uDataModuleWinDataSchnittstelle::DataModuleWinDataSchnittstelleErzeugen;
+    AnwendungsstartDienste().DataModuleWinDataSchnittstelleFreigeben
+        = uDataModuleWinDataSchnittstelle::DataModuleWinDataSchnittstelleFreigeben;
 }
