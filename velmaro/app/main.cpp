@@ -63,6 +63,10 @@
 #include "velmaro/partners/uFramePartnerListe.h"
 #include "velmaro/partners/uPartnerDienste.h"
 #endif
+#ifdef VELMARO_ARTIKELLISTE
+#include "velmaro/articles/uArtikelFensterDienste.h"
+#include "velmaro/articles/uFrameArtikel.h"
+#endif
 #ifdef VELMARO_STAMMDATEN
 #include "velmaro/partners/uStammdatenBefehle.h"
 #endif
@@ -156,6 +160,14 @@ int main(int argc, char** argv)
     PartnerDienste().StammblattZeigen = [](int art, int id) {
         art == 0 ? KundenstammblattSeitenansicht(id) : LieferantenstammblattSeitenansicht(id);
     };
+#endif
+#ifdef VELMARO_ARTIKELLISTE
+    ArtikelListeRegistrieren();
+#ifdef VELMARO_EINKAUF
+    // a saved article gets its purchase proposals checked, asking allowed
+    ArtikelFensterDienste().BestellvorschlagPruefen
+        = [](fb::Transaction* t, int id) { return BestellvorschlagArtikelPruefenErzeugen(t, id, true); };
+#endif
 #endif
 #ifdef VELMARO_KALENDER
     calendar::KalenderRegistrieren();

@@ -250,6 +250,21 @@ TEST_F(ArtikelListeTest, ClerkWithoutTheRightCanOnlyBrowse)
     EXPECT_EQ(zahl(QStringLiteral("select count(*) from BAS_ARTICLES where ARCHIV = 1")), 0);
 }
 
+TEST_F(ArtikelListeTest, UserFieldsShowUnderTheirNames)
+{
+    sql(QStringLiteral(
+        "update or insert into SYS_INDIVIDUAL_FIELDS (ID, USED, NAME) values (6, 1, 'Farbe') "
+        "matching (ID);"
+        "update or insert into SYS_INDIVIDUAL_FIELDS (ID, USED, NAME) values (7, 0, 'Alt') matching (ID);"));
+    TFrameArtikel* f = liste();
+    const ui::GridColumn* farbe = f->cxGrid1DBTableViewArtikel->column(QStringLiteral("INDIVIDUAL1"));
+    const ui::GridColumn* alt = f->cxGrid1DBTableViewArtikel->column(QStringLiteral("INDIVIDUAL2"));
+    ASSERT_TRUE(farbe && alt);
+    EXPECT_EQ(farbe->caption, QStringLiteral("Farbe"));
+    EXPECT_EQ(farbe->visibility, ui::ColumnVisibility::Offered);
+    EXPECT_EQ(alt->visibility, ui::ColumnVisibility::Never);
+}
+
 TEST_F(ArtikelListeTest, EmptyListDisablesRowActions)
 {
     sql(QStringLiteral("update BAS_ARTICLES set ARCHIV = 1"));
