@@ -2,7 +2,13 @@
 
 #include "velmaro/documents/engine/uDataModuleVorgaenge.h"
 #include "velmaro/receivables/uFO_ZahlungenDM.h"
+#include "velmaro/receivables/uFormZahlungseingang.h"
 #include "velmaro/receivables/uFormZahlungseingangsHerkunft.h"
+#include "velmaro/receivables/uZahlungenLoeschen.h"
+
+#ifdef VELMARO_VORGANGSMASKEN
+#include "velmaro/documents/screens/uVorgangsMaskenDienste.h"
+#endif
 
 void ZahlungenDiensteEinrichten()
 {
@@ -16,4 +22,17 @@ void ZahlungenDiensteEinrichten()
     };
     d.BankingPaymentsAktualisieren
         = [](fb::Transaction& t, const QList<int>& zeilen) { return int(BankingPaymentsAktualisieren(&t, zeilen)); };
+
+#ifdef VELMARO_VORGANGSMASKEN
+    TVorgangsMaskenDienste& m = VorgangsMaskenDienste();
+    m.Neu_NachZahlungsstatusaenderungInDerRechnung = [](int rechnungID, int rechnungsNr, int kundeID, int status,
+                                                         double brutto, const QString& name, fb::Transaction& t) {
+        return Neu_NachZahlungsstatusaenderungInDerRechnung(rechnungID, rechnungsNr, kundeID, brutto, name, status, t);
+    };
+    m.LoeschenKomplett = [](int gruppe, int& status, bool fragen, fb::Transaction& t) {
+        return LoeschenKomplett(gruppe, status, fragen, t);
+    };
+    m.BankingPaymentInhaltPruefen
+        = [](fb::Transaction& t, int zeile) { return int(BankingPaymentInhaltPruefen(&t, zeile)); };
+#endif
 }

@@ -1,0 +1,357 @@
+// The incoming-payment editor worked offscreen: saving to one invoice with the under- and
+// overpayment answers, the cash-book stamp, the invoice opening, and the two collective modes.
+#include "velmaro/receivables/tests/ZahlungenTestDatenbank.h"
+
+#include "platform/fb/Transaction.h"
+#include "platform/ui/data/DbNumberEdit.h"
+#include "platform/ui/testing/MessageScript.h"
+#include "platform/ui/testing/ModalScript.h"
+#include "platform/ui/testing/UiTest.h"
+#include "velmaro/core/uDataModuleMain.h"
+#include "velmaro/core/uGlobalTeile.h"
+#include "velmaro/receivables/uFormZahlungseingang.h"
+#include "velmaro/receivables/uFormZahlungseingangRechnungsUebersicht.h"
+#include "velmaro/receivables/uZahlungsstatus.h"
+
+#include <QComboBox>
+#include <QDialog>
+#include <QLabel>
+#include <QRadioButton>
+
+using namespace zahlungen_test;
+namespace t = ui::test;
+
+namespace {
+
+const QString Editor = QStringLiteral("FormZahlungseingang");
+const QString Abgleich = QStringLiteral("FormZahlungseingangOptionen");
+
+TFormZahlungseingang& editor(QDialog& d)
+{
+    return static_cast<TFormZahlungseingang&>(d);
+}
+
+TOffeneRechnungenAuswahl einzelneRechnung(int id, int kunde, double brutto, const QString& name)
+{
+    TOffeneRechnungenAuswahl a;
+    a.RechnungsNr = id;
+    a.RechnungsID = id;
+    a.KundeID = kunde;
+    a.KundeName = name;
+    a.Gesamtbetrag = brutto;
+    return a;
+}
+
+// answers the difference dialog with a choice
+void antworten(t::ModalScript& modals, int wahl)
+{
+    modals.on(Abgleich, [wahl](QDialog& d) {
+        t::click(t::find<QRadioButton>(d, QStringLiteral("RadioButtonOption%1").arg(wahl)));
+        EXPECT_TRUE(t::trigger(d, QStringLiteral("ActionOK")));
+    });
+}
+
+} // namespace
+
+class ZahlungseingangTest : public ZahlungenTest
+{
+protected:
+    void SetUp() override
+    {
+        ZahlungenTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        Global->User->KassenbuchID = 3;
+    }
+
+    // runs Neu: fills the editor, hands it the choice and presses "OK", answering the
+    // difference dialog with wahl; offen: the editor is expected to stay open, and is cancelled
+    int neu(double betrag, const TOffeneRechnungenAuswahl& a, int wahl = 0, int herkunft = Hausbank, bool offen = false)
+    {
+        t::ModalScript modals;
+        if (wahl)
+            antworten(modals, wahl);
+        modals.on(Editor, [&](QDialog& d) {
+            TFormZahlungseingang& f = editor(d);
+            f.EditBetrag->setValue(betrag);
+            f.ComboBoxHerkunft->setCurrentIndex(f.ComboBoxHerkunft->findData(herkunft));
+            f.AuswahlAnwenden(a);
+            EXPECT_TRUE(t::trigger(d, QStringLiteral("ActionOK")));
+            EXPECT_EQ(d.isVisible(), offen);
+            if (offen) {
+                EXPECT_TRUE(t::trigger(d, QStringLiteral("ActionAbbrechen")));
+            }
+        });
+        return Neu(nullptr);
+    }
+    int anzahl(const QString& where) const
+    {
+        return wert(QStringLiteral("select count(*) from MOV_PAYMENTS where ") + where).toInt();
+    }
+    double summe(const QString& where) const
+    {
+        return wert(QStringLiteral("select coalesce(sum(AMOUNT), 0) from MOV_PAYMENTS where ") + where).toDouble();
+    }
+    int status(int rechnung) const
+    {
+        return wert(QStringLiteral("select PAYSTATE from MOV_INVOICES where ID = %1").arg(rechnung)).toInt();
+    }
+};
+
+TEST_F(ZahlungseingangTest, OneInvoiceWithTheUnderAndOverpaymentAnswers)
+{
+    struct Fall
+    {
+        const char* name;
+        double betrag;
+        int wahl; // 0: no difference dialog
+        const char* meldung; // the information box, or nullptr
+        int status;
+        double zahlung; // the row in the main group on the invoice
+        const char* weitere; // the other rows as "<where>=<amount>"
+        double weitererBetrag;
+    };
+    const Fall faelle[] = {
+        { "exact", 119, 0, "Die Rechnung ist vollständig bezahlt.", 30, 119, nullptr, 0 },
+        { "cash discount", 100, 2, nullptr, 30, 100, "FINANCIALACCOUNTING = 1 and MAINPAYMENTID <> %1", 19 },
+        { "bank fee", 100, 3, nullptr, 30, 100, "FINANCIALACCOUNTING = 4 and MAINPAYMENTID <> %1", 19 },
+        { "part payment", 100, 1, nullptr, 20, 100, nullptr, 0 },
+        { "credit", 150, 1, "als Guthaben des Kunden vermerkt", 30, 119,
+            "INVID = -100 and MAINPAYMENTID = %1 and NOTES = 'Guthaben des Kunden' and VATCODE = 1", 31 },
+        { "surcharge", 150, 2, nullptr, 30, 119,
+            "FINANCIALACCOUNTING = 2 and MAINPAYMENTID = %1 and NOTES = 'Zuschlag zur Rechnung-Nr.: 17'", 31 },
+    };
+    int rechnung = 17;
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.name);
+        this->rechnung(rechnung, KundeA, 119);
+        t::MessageScript meldungen;
+        if (f.meldung)
+            meldungen.expect(QString::fromUtf8(f.meldung), ui::Ok);
+        TOffeneRechnungenAuswahl a = einzelneRechnung(rechnung, KundeA, 119, QStringLiteral("Anna Amsel"));
+        a.RechnungsNr = 17; // the number shown in the notes
+        const int gruppe = neu(f.betrag, a, f.wahl);
+        ASSERT_GT(gruppe, 0);
+        EXPECT_EQ(status(rechnung), f.status);
+        const QString r = QStringLiteral("INVID = %1 and MAINPAYMENTID = %2 and (FINANCIALACCOUNTING is null)")
+                              .arg(rechnung)
+                              .arg(gruppe);
+        EXPECT_EQ(anzahl(r), 1);
+        EXPECT_DOUBLE_EQ(summe(r), f.zahlung);
+        const int alle
+            = anzahl(QStringLiteral("(INVID = %1 or INVID = -100) and MAINPAYMENTID >= %2").arg(rechnung).arg(gruppe));
+        if (f.weitere) {
+            const QString w = QString::fromUtf8(f.weitere).arg(gruppe)
+                + QStringLiteral(" and (INVID = %1 or INVID = -100)").arg(rechnung);
+            EXPECT_EQ(anzahl(w), 1);
+            EXPECT_DOUBLE_EQ(summe(w), f.weitererBetrag);
+            EXPECT_EQ(alle, 2);
+        } else {
+            EXPECT_EQ(alle, 1);
+        }
+        // a payment on an own account gets its statement line
+        EXPECT_EQ(anzahl(r + QStringLiteral(" and BANKINGPAYMENTID > 0 and CASHBOOKID = 0")), 1);
+        sql(QStringLiteral("delete from MOV_PAYMENTS; delete from MOV_INVOICES;"));
+        ++rechnung;
+    }
+}
+
+TEST_F(ZahlungseingangTest, CreditNeedsAStoredCustomerAndCancelWritesNothing)
+{
+    rechnung(17, KundeA, 119);
+    sql(QStringLiteral("update MOV_INVOICES set CUSTID = 0 where ID = 17;"));
+    t::MessageScript meldungen;
+    meldungen.expect(QStringLiteral("wenn der Kunde in den Stammdaten gespeichert wurde"), ui::Ok);
+    const int gruppe = neu(150, einzelneRechnung(17, 0, 119, QStringLiteral("Laufkunde")), 1, Hausbank, true);
+    EXPECT_EQ(gruppe, kZahlungseingangAbgebrochen);
+    EXPECT_EQ(anzahl(QStringLiteral("1 = 1")), 0);
+    EXPECT_EQ(status(17), 10);
+}
+
+TEST_F(ZahlungseingangTest, ACashPaymentGoesIntoTheCashBookWithoutStatementLine)
+{
+    rechnung(17, KundeA, 119);
+    t::MessageScript meldungen;
+    meldungen.expect(QStringLiteral("als Guthaben des Kunden vermerkt"), ui::Ok);
+    const int gruppe = neu(150, einzelneRechnung(17, KundeA, 119, QStringLiteral("Anna Amsel")), 1, kKontoKasse);
+    ASSERT_GT(gruppe, 0);
+    EXPECT_EQ(anzahl(QStringLiteral("MAINPAYMENTID = %1").arg(gruppe)), 2);
+    EXPECT_EQ(anzahl(QStringLiteral("MAINPAYMENTID = %1 and CASHBOOKID = 3 and ACCOUNTNOID = 0").arg(gruppe)), 2);
+    EXPECT_EQ(anzahl(QStringLiteral("BANKINGPAYMENTID is not null")), 0);
+    EXPECT_EQ(wert(QStringLiteral("select count(*) from MOV_BANKINGPAYMENTS")).toInt(), 0);
+}
+
+TEST_F(ZahlungseingangTest, TheRestOfAnOverpaymentSettlesFurtherInvoices)
+{
+    rechnung(17, KundeA, 119);
+    rechnung(18, KundeA, 20);
+    sql(QStringLiteral("update MOV_INVOICES set INVDATE = '2026-03-03' where ID = 18;"));
+    t::MessageScript meldungen;
+    meldungen.expect(QStringLiteral("als Guthaben des Kunden vermerkt"), ui::Ok);
+    const int gruppe = neu(150, einzelneRechnung(17, KundeA, 119, QStringLiteral("Anna Amsel")), 3);
+    EXPECT_EQ(status(17), 30);
+    EXPECT_EQ(status(18), 30);
+    EXPECT_DOUBLE_EQ(summe(QStringLiteral("INVID = 17 and MAINPAYMENTID = %1").arg(gruppe)), 119);
+    EXPECT_DOUBLE_EQ(summe(QStringLiteral("INVID = 18 and MAINPAYMENTID = %1 and NOTES = 'Zahlung zur Rechnung-Nr.: "
+                                          "18 (automatisch erfasst)'")
+                               .arg(gruppe)),
+        20);
+    EXPECT_DOUBLE_EQ(summe(QStringLiteral("INVID = -100 and MAINPAYMENTID = %1").arg(gruppe)), 11);
+}
+
+TEST_F(ZahlungseingangTest, AnInvoiceOpeningPrefillsTheOpenRest)
+{
+    rechnung(17, KundeA, 119, 20);
+    zahlung(100, 1, 17, KundeA, 50);
+    t::ModalScript modals;
+    modals.on(Editor, [](QDialog& d) {
+        TFormZahlungseingang& f = editor(d);
+        EXPECT_EQ(f.EditBetrag->text(), "69,00");
+        EXPECT_FALSE(f.ActionRechnungFinden->isVisible());
+        EXPECT_EQ(f.LabelRechnungsnummerWert->text(), "17");
+        EXPECT_EQ(f.LabelKundeWert->text(), "Anna Amsel");
+        f.ComboBoxHerkunft->setCurrentIndex(f.ComboBoxHerkunft->findData(Hausbank));
+        bildSichern(d, QStringLiteral("Zahlungseingang_Rechnung"));
+        EXPECT_TRUE(t::trigger(d, QStringLiteral("ActionOK")));
+    });
+    t::MessageScript meldungen;
+    meldungen.expect(QStringLiteral("Die Rechnung ist vollständig bezahlt."), ui::Ok);
+    fb::Transaction tr(DataModuleMain->IB_ConnectionMain);
+    const int neu
+        = Neu_NachZahlungsstatusaenderungInDerRechnung(17, 17, KundeA, 119, QStringLiteral("Anna Amsel"), 20, tr);
+    tr.commit();
+    EXPECT_EQ(neu, 30);
+    EXPECT_EQ(status(17), 30);
+    EXPECT_DOUBLE_EQ(summe(QStringLiteral("INVID = 17")), 119);
+}
+
+TEST_F(ZahlungseingangTest, TheEditorWaitsForAMatchAndCancelWritesNothing)
+{
+    rechnung(17, KundeA, 119);
+    t::ModalScript modals;
+    modals.on(Editor, [](QDialog& d) {
+        TFormZahlungseingang& f = editor(d);
+        EXPECT_EQ(d.windowTitle(), "Zahlungseingänge");
+        EXPECT_FALSE(f.ActionOK->isEnabled());
+        EXPECT_FALSE(f.ActionRechnungFinden->isEnabled());
+        f.EditBetrag->setValue(119.0);
+        EXPECT_TRUE(f.ActionRechnungFinden->isEnabled());
+        EXPECT_FALSE(f.ActionOK->isEnabled());
+        f.AuswahlAnwenden(einzelneRechnung(17, KundeA, 119, QStringLiteral("Anna Amsel")));
+        EXPECT_TRUE(f.ActionOK->isEnabled());
+        bildSichern(d, QStringLiteral("Zahlungseingang_Neu"));
+        TOffeneRechnungenAuswahl keine;
+        f.AuswahlAnwenden(keine);
+        EXPECT_FALSE(f.ActionOK->isEnabled());
+        EXPECT_TRUE(f.LabelRechnungsnummerWert->text().isEmpty());
+        EXPECT_TRUE(t::trigger(d, QStringLiteral("ActionAbbrechen")));
+    });
+    EXPECT_EQ(Neu(nullptr), kZahlungseingangAbgebrochen);
+    EXPECT_EQ(anzahl(QStringLiteral("1 = 1")), 0);
+}
+
+TEST_F(ZahlungseingangTest, ACustomerAccountIsSettledOldestFirst)
+{
+    struct Fall
+    {
+        const char* name;
+        double betrag;
+        double erste, zweite, guthaben;
+        int status1, status2;
+    };
+    const Fall faelle[] = {
+        { "part of the second", 120, 100, 20, 0, 30, 20 },
+        { "rest as credit", 200, 100, 50, 50, 30, 30 },
+        { "nothing", 0, 0, 0, 0, 10, 10 },
+    };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.name);
+        rechnung(21, KundeA, 100);
+        rechnung(22, KundeA, 50);
+        // an unissued invoice and one under review are settled the same way
+        sql(QStringLiteral("update MOV_INVOICES set INVDATE = '2026-03-02', LOCKED = 0 where ID = 22;"
+                           "update MOV_INVOICES set PAYSTATE = 40 where ID = 21;"));
+        t::MessageScript meldungen;
+        if (f.guthaben > 0)
+            meldungen.expect(QStringLiteral("als Guthaben des Kunden vermerkt"), ui::Ok);
+        TOffeneRechnungenAuswahl a;
+        a.RechnungsNr = kMarkeKundenkonto;
+        a.RechnungsID = kMarkeKundenkonto;
+        a.KundeID = KundeA;
+        a.KundeName = QStringLiteral("Anna Amsel");
+        a.Gesamtbetrag = 150;
+        const int gruppe = neu(f.betrag, a);
+        EXPECT_DOUBLE_EQ(summe(QStringLiteral("INVID = 21 and MAINPAYMENTID = %1").arg(gruppe)), f.erste);
+        EXPECT_DOUBLE_EQ(summe(QStringLiteral("INVID = 22 and MAINPAYMENTID = %1").arg(gruppe)), f.zweite);
+        EXPECT_DOUBLE_EQ(summe(QStringLiteral("INVID = -100 and CUSTID = %1").arg(KundeA)), f.guthaben);
+        EXPECT_EQ(status(21), f.status1 == 10 ? 40 : f.status1);
+        EXPECT_EQ(status(22), f.status2);
+        if (f.erste > 0) {
+            EXPECT_EQ(anzahl(QStringLiteral("INVID = 21 and NOTES = 'Zahlung zur Rechnung-Nr.: 21 (automatisch "
+                                            "erfasst)'")),
+                1);
+        }
+        sql(QStringLiteral("delete from MOV_PAYMENTS; delete from MOV_INVOICES;"));
+    }
+}
+
+TEST_F(ZahlungseingangTest, ACardBatchBooksCommissionsPerInvoice)
+{
+    const int ids[] = { 31, 32, 33 };
+    const double betraege[] = { 100, 200, 300 };
+    for (int i = 0; i < 3; ++i) {
+        rechnung(ids[i], i == 1 ? KundeB : KundeA, betraege[i]);
+        sql(QStringLiteral("update MOV_INVOICES set PAYCONDITION = 77, INVDATE = '2026-02-1%1' where ID = %2;")
+                .arg(i)
+                .arg(ids[i]));
+    }
+    TOffeneRechnungenAuswahl a;
+    a.RechnungsNr = kMarkeKreditkarte;
+    a.RechnungsID = kMarkeKreditkarte;
+    a.ZahlungsbedingungID = 77;
+    a.ZeitraumVon = QDate(2026, 2, 1);
+    a.ZeitraumBis = QDate(2026, 2, 28);
+    a.Gesamtbetrag = 600;
+
+    {
+        // more than the period's invoices: refused, the editor stays open
+        t::MessageScript meldungen;
+        meldungen.expect(QStringLiteral("Auswahlfehler"), ui::Ok);
+        EXPECT_EQ(neu(600.01, a, 0, Hausbank, true), kZahlungseingangAbgebrochen);
+        EXPECT_EQ(anzahl(QStringLiteral("1 = 1")), 0);
+    }
+
+    const int gruppe = neu(582, a);
+    ASSERT_GT(gruppe, 0);
+    const double netto[] = { 97, 194, 291 }, provision[] = { 3, 6, 9 };
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(ids[i]);
+        EXPECT_DOUBLE_EQ(summe(QStringLiteral("INVID = %1 and MAINPAYMENTID = %2").arg(ids[i]).arg(gruppe)), netto[i]);
+        EXPECT_DOUBLE_EQ(summe(QStringLiteral("INVID = %1 and FINANCIALACCOUNTING = 3 and MAINPAYMENTID <> %2 and "
+                                              "NOTES = 'Provision zur Rechnung-Nr.: %1'")
+                                   .arg(ids[i])
+                                   .arg(gruppe)),
+            provision[i]);
+        EXPECT_EQ(status(ids[i]), 30);
+    }
+}
+
+TEST_F(ZahlungseingangTest, ACardBatchCorrectsTheRounding)
+{
+    for (int i = 0; i < 3; ++i) {
+        rechnung(41 + i, KundeA, 33.33);
+        sql(QStringLiteral("update MOV_INVOICES set PAYCONDITION = 77, INVDATE = '2026-02-1%1' where ID = %2;")
+                .arg(i)
+                .arg(41 + i));
+    }
+    TOffeneRechnungenAuswahl a;
+    a.RechnungsNr = kMarkeKreditkarte;
+    a.RechnungsID = kMarkeKreditkarte;
+    a.ZahlungsbedingungID = 77;
+    a.ZeitraumVon = QDate(2026, 2, 1);
+    a.ZeitraumBis = QDate(2026, 2, 28);
+    a.Gesamtbetrag = 99.99;
+    const int gruppe = neu(97.00, a);
+    EXPECT_DOUBLE_EQ(summe(QStringLiteral("MAINPAYMENTID = %1").arg(gruppe)), 97.00);
+    EXPECT_DOUBLE_EQ(summe(QStringLiteral("FINANCIALACCOUNTING = 3")), 2.99);
+}

@@ -1,0 +1,230 @@
+#include "velmaro/receivables/uZahlungenLoeschen.h"
+
+#include "platform/fb/Statement.h"
+#include "platform/fb/Transaction.h"
+#include "platform/ui/core/Message.h"
+#include "velmaro/core/uDataModuleMain.h"
+#include "velmaro/core/uGlobalTeile.h"
+#include "velmaro/receivables/uFO_ZahlungenDM.h"
+#include "velmaro/receivables/uFormZahlungseingangRueckbuchungGebuehren.h"
+#include "velmaro/receivables/uZahlungsstatus.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QSet>
+
+#include <stdexcept>
+
+namespace {
+
+bool loeschenBestaetigt()
+{
+    return ui::showMessage({ ui::Icon::Question, QStringLiteral("Löschbestätigung..."),
+               QStringLiteral("Soll der ausgewählte Datensatz wirklich gelöscht werden?"),
+               ui::buttons(ui::Yes, ui::No) })
+        == ui::Yes;
+}
+
+void differenzzeilenLoeschen(fb::Transaction& t, int rechnungID)
+{
+    fb::Statement s(t.connection(), &t);
+    s.setSql(QStringLiteral("delete from MOV_PAYMENTS where (INVID = :INVID) and ((FINANCIALACCOUNTING = 1) OR "
+                            "(FINANCIALACCOUNTING = 2) OR (FINANCIALACCOUNTING = 3) OR (FINANCIALACCOUNTING = 4))"));
+    s.paramByName(QStringLiteral("INVID")).setInteger(rechnungID);
+    s.execute();
+}
+
+// the recomputation as a step that must not fail
+int statusNeu(fb::Transaction& t, int rechnungID)
+{
+    int status = 0;
+    if (ZahlungsstatusDerRechnungAktualisieren(rechnungID, status, t) != 1)
+        throw std::runtime_error("Der Zahlungsstatus der Rechnung konnte nicht ermittelt werden.");
+    return status;
+}
+
+} // namespace
+
+int LoeschenEinzeln(int zahlungID)
+{
+    if (!loeschenBestaetigt())
+        return 0;
+    ui::showMessage({ ui::Icon::Information, QStringLiteral("Betrag des gelöschten Zahlungseingangs"),
+        QStringLiteral("Der Betrag des gelöschten Zahlungseingangs wird als Guthaben des Kunden vermerkt und bei "
+                       "nächster Rechnung berücksichtigt."),
+        ui::buttons(ui::Ok) });
+    fb::Transaction t(DataModuleMain->IB_ConnectionMain);
+    try {
+        fb::Statement s(t.connection(), &t);
+        s.setSql(QStringLiteral("select ID, INVID, NOTES from MOV_PAYMENTS where ID=:ID"));
+        s.paramByName(QStringLiteral("ID")).setInteger(zahlungID);
+        s.execute();
+        const int rechnung = s.hasRow() && !s.fields(1).isNull() ? s.fields(1).asInteger() : kGuthabenRechnungID;
+        s.setSql(QStringLiteral("update MOV_PAYMENTS set INVID = :INVID, NOTES = :NOTES where ID = :ID"));
+        s.paramByName(QStringLiteral("INVID")).setInteger(kGuthabenRechnungID);
+        s.paramByName(QStringLiteral("NOTES")).setString(GuthabenNotiz());
+        s.paramByName(QStringLiteral("ID")).setInteger(zahlungID);
+        s.execute();
+        if (rechnung != kGuthabenRechnungID) {
+            differenzzeilenLoeschen(t, rechnung);
+            statusNeu(t, rechnung);
+        }
+        t.commit();
+        return 1;
+    } catch (...) {
+        if (t.inTransaction())
+            t.rollback();
+        throw;
+    }
+}
+
+int LoeschenKomplett(int hauptzahlungID, int& status, bool fragen, fb::Transaction& transaktion)
+{
+    if (fragen && !loeschenBestaetigt())
+        return 0;
+    struct Zeile
+    {
+        int id, zeile, rechnung;
+    };
+    QList<Zeile> zeilen;
+    {
+        fb::Cursor s(transaktion.connection(), &transaktion);
+        s.setSql(QStringLiteral("select ID, MAINPAYMENTID, BANKINGPAYMENTID, INVID from MOV_PAYMENTS where "
+                                "MAINPAYMENTID=:MAINPAYMENTID"));
+        s.paramByName(QStringLiteral("MAINPAYMENTID")).setInteger(hauptzahlungID);
+        for (s.open(); !s.eof(); s.next())
+            zeilen.append({ s.fields(0).asInteger(), s.fields(2).isNull() ? 0 : s.fields(2).asInteger(),
+                s.fields(3).isNull() ? kGuthabenRechnungID : s.fields(3).asInteger() });
+    }
+    fb::Statement s(transaktion.connection(), &transaktion);
+    for (const Zeile& z : zeilen) {
+        s.setSql(QStringLiteral("delete from MOV_PAYMENTS where ID = :ID"));
+        s.paramByName(QStringLiteral("ID")).setInteger(z.id);
+        s.execute();
+        if (z.rechnung != kGuthabenRechnungID) {
+            int neu = statusNeu(transaktion, z.rechnung);
+            if (neu == zsOffen || neu == zsTeilweiseBezahlt) {
+                differenzzeilenLoeschen(transaktion, z.rechnung);
+                neu = statusNeu(transaktion, z.rechnung);
+            }
+            status = neu;
+        }
+        if (z.zeile > 0)
+            BankingPaymentInhaltPruefen(&transaktion, z.zeile);
+    }
+    return 1;
+}
+
+int ZahlungseingangZurueckbuchen(int hauptzahlungID)
+{
+    const double gebuehr = RueckbuchungGebuehren();
+    if (gebuehr < 0)
+        return kRueckbuchungAbgebrochen;
+    fb::Transaction t(DataModuleMain->IB_ConnectionMain);
+    t.setIsolation(fb::Isolation::Concurrency);
+    const int benutzer = Global && Global->User ? Global->User->ID : 0;
+    const int ort = Global && Global->Location ? Global->Location->ID : 0;
+    try {
+        fb::Connection& v = t.connection();
+        fb::Statement s(v, &t);
+        s.setSql(QStringLiteral("select ID, NAME1 from BAS_EMPLOYEES where ID=:ID"));
+        s.paramByName(QStringLiteral("ID")).setInteger(benutzer);
+        s.execute();
+        const QString name = s.hasRow() ? s.fields(1).asString() : QString();
+        const int gruppe = int(v.genId(QStringLiteral("MOV_PAYM_MAINPAYMENT")));
+
+        struct Zeile
+        {
+            QVariant kunde, rechnung, kassenbuch, konto, art;
+            double betrag;
+            QDate datum;
+        };
+        QList<Zeile> zeilen;
+        fb::Cursor c(v, &t);
+        c.setSql(QStringLiteral("select CUSTID, INVID, CASHBOOKID, ACCOUNTNOID, FINANCIALACCOUNTING, AMOUNT, "
+                                "PAYDATE from MOV_PAYMENTS where MAINPAYMENTID = :MAINPAYMENTID"));
+        c.paramByName(QStringLiteral("MAINPAYMENTID")).setInteger(hauptzahlungID);
+        for (c.open(); !c.eof(); c.next())
+            zeilen.append({ c.fields(0).value(), c.fields(1).value(), c.fields(2).value(), c.fields(3).value(),
+                c.fields(4).value(), c.fields(5).isNull() ? 0.0 : c.fields(5).asDouble(), c.fields(6).asDate() });
+        c.close();
+        // the fee row takes customer, invoice, date and account of the group's first invoice row
+        const Zeile* erste = nullptr;
+        for (const Zeile& z : zeilen)
+            if (z.rechnung.isValid() && z.rechnung.toInt() > 0) {
+                erste = &z;
+                break;
+            }
+
+        auto schreiben = [&](const QVariant& kunde, const QVariant& rechnung, const QVariant& kassenbuch,
+                             const QVariant& konto, const QVariant& art, double betrag, const QString& notiz) {
+            fb::Statement e(v, &t);
+            e.setSql(QStringLiteral(
+                "insert into MOV_PAYMENTS (ID, MAINPAYMENTID, LOCATION, EDITUSER, EDITDATE, EMPLID, EMPLNAME, "
+                "PAYDATE, CUSTID, INVID, CASHBOOKID, ACCOUNTNOID, FINANCIALACCOUNTING, AMOUNT, NOTES) values (:ID, "
+                ":MAINPAYMENTID, :LOCATION, :EDITUSER, :EDITDATE, :EMPLID, :EMPLNAME, :PAYDATE, :CUSTID, :INVID, "
+                ":CASHBOOKID, :ACCOUNTNOID, :FINANCIALACCOUNTING, :AMOUNT, :NOTES)"));
+            e.paramByName(QStringLiteral("ID")).setInteger(int(v.genId(QStringLiteral("MOV_PAYM_PRIMARYKEY"))));
+            e.paramByName(QStringLiteral("MAINPAYMENTID")).setInteger(gruppe);
+            e.paramByName(QStringLiteral("LOCATION")).setInteger(ort);
+            e.paramByName(QStringLiteral("EDITUSER")).setInteger(benutzer);
+            e.paramByName(QStringLiteral("EDITDATE")).setDateTime(QDateTime::currentDateTime());
+            e.paramByName(QStringLiteral("EMPLID")).setInteger(benutzer);
+            e.paramByName(QStringLiteral("EMPLNAME")).setString(name.left(30));
+            e.paramByName(QStringLiteral("PAYDATE")).setDate(QDate::currentDate());
+            e.paramByName(QStringLiteral("CUSTID")).setValue(kunde);
+            e.paramByName(QStringLiteral("INVID")).setValue(rechnung);
+            e.paramByName(QStringLiteral("CASHBOOKID")).setValue(kassenbuch);
+            e.paramByName(QStringLiteral("ACCOUNTNOID")).setValue(konto);
+            e.paramByName(QStringLiteral("FINANCIALACCOUNTING")).setValue(art);
+            e.paramByName(QStringLiteral("AMOUNT")).setDouble(betrag);
+            e.paramByName(QStringLiteral("NOTES")).setString(notiz.left(100));
+            e.execute();
+        };
+
+        QSet<int> gezaehlt; // each invoice's counter rises once per reversal
+        for (const Zeile& z : zeilen) {
+            schreiben(z.kunde, z.rechnung, z.kassenbuch, z.konto, z.art, -z.betrag, RueckbuchungNotiz(z.datum));
+            if (!z.rechnung.isValid() || z.rechnung.toInt() == kGuthabenRechnungID)
+                continue;
+            const int rechnung = z.rechnung.toInt();
+            const int status = statusNeu(t, rechnung);
+            if (status == zsOffen || status == zsTeilweiseBezahlt) {
+                s.setSql(QStringLiteral("delete from MOV_PAYMENTS where INVID = :INVID and FINANCIALACCOUNTING = 1"));
+                s.paramByName(QStringLiteral("INVID")).setInteger(rechnung);
+                s.execute();
+                statusNeu(t, rechnung);
+            }
+            if (!gezaehlt.contains(rechnung)) {
+                gezaehlt.insert(rechnung);
+                s.setSql(QStringLiteral(
+                    "UPDATE MOV_INVOICES SET ATTEMPTSFAIL=0 WHERE (ID=:INVID) AND (ATTEMPTSFAIL is null)"));
+                s.paramByName(QStringLiteral("INVID")).setInteger(rechnung);
+                s.execute();
+                s.setSql(QStringLiteral("UPDATE MOV_INVOICES SET ATTEMPTSFAIL=ATTEMPTSFAIL + 1 WHERE ID=:INVID"));
+                s.paramByName(QStringLiteral("INVID")).setInteger(rechnung);
+                s.execute();
+            }
+            s.setSql(QStringLiteral("update MOV_PAYMENTS set CASHBOOKID = 0 where INVID = :INVID"));
+            s.paramByName(QStringLiteral("INVID")).setInteger(rechnung);
+            s.execute();
+        }
+        if (gebuehr > 0) {
+            schreiben(erste ? erste->kunde : QVariant(), erste ? erste->rechnung : QVariant(), 0,
+                erste ? erste->konto : QVariant(), int(zpBankgebuehr), -gebuehr,
+                RueckbuchungBankgebuehrNotiz(erste ? erste->datum : QDate()));
+        }
+        int zeile = 0;
+        BankingPaymentZuMainPaymentIDErstellen(&t, gruppe, 0, zeile);
+        t.commit();
+        return gruppe;
+    } catch (const std::exception& e) {
+        if (t.inTransaction())
+            t.rollback();
+        ui::showMessage({ ui::Icon::Error, QStringLiteral("Fehler"),
+            QStringLiteral("Beim Zurückbuchen des Zahlungseingangs ist ein Fehler aufgetreten!\n(")
+                + QString::fromUtf8(e.what()) + QStringLiteral(")"),
+            ui::buttons(ui::Ok) });
+        return -1;
+    }
+}
