@@ -6,6 +6,7 @@
 #include "platform/ui/core/ScreenCursor.h"
 #include "platform/ui/core/Tag.h"
 #include "platform/ui/data/DataSource.h"
+#include "platform/ui/data/RowSource.h"
 #include "platform/ui/grid/DataGrid.h"
 #include "velmaro/core/uDataModuleMain.h"
 #include "velmaro/core/uFussBereich.h"
@@ -35,6 +36,15 @@ std::vector<ui::GridColumn> spalten(bool auftraege)
     status.valueList
         = { { basis, QStringLiteral("noch zu liefern") }, { auftraege ? 1 : 20, QStringLiteral("teilweise geliefert") },
               { auftraege ? 2 : 30, QStringLiteral("komplett geliefert") } };
+    // what is still to deliver
+    ui::GridColumn offen = spalte("xOFFEN", QStringLiteral("offen"), 80, QStringLiteral("#,##0.00"));
+    const QString menge = auftraege ? QStringLiteral("INPUTAMOUNT") : QStringLiteral("AMOUNT");
+    const QString geliefert = auftraege ? QStringLiteral("DELINPUTAMOUNT") : QStringLiteral("DELAMOUNT");
+    offen.calc = [menge, geliefert](const ui::RowSource& q, int zeile) {
+        return QVariant(
+            q.value(zeile, q.fieldIndex(menge)).toDouble() - q.value(zeile, q.fieldIndex(geliefert)).toDouble());
+    };
+    offen.alignment = Qt::AlignRight | Qt::AlignVCenter;
     return { status,
         spalte(auftraege ? "ORDERNO" : "PURCHASENO",
             auftraege ? QStringLiteral("Auftrags-Nr.") : QStringLiteral("Bestell-Nr."), 100),
@@ -43,6 +53,7 @@ std::vector<ui::GridColumn> spalten(bool auftraege)
         spalte(auftraege ? "DELDATE" : "DELDATE_PLANNED", QStringLiteral("gepl. Liefertermin"), 110,
             QStringLiteral("dd.MM.yyyy")),
         spalte(auftraege ? "DELINPUTAMOUNT" : "DELAMOUNT", QStringLiteral("geliefert"), 80, QStringLiteral("#,##0.00")),
+        offen,
         spalte(auftraege ? "CUSTARTNO" : "SUPARTNO",
             auftraege ? QStringLiteral("Art.-Nr. d. Kunden") : QStringLiteral("Art.-Nr. d. Lieferanten"), 140) };
 }

@@ -73,6 +73,19 @@ QString listenSql(bool linuxServer)
         .arg(texte);
 }
 
+// runs the article form; a failure while it opens (the row taken meanwhile, a lost
+// connection) is shown and counts as nothing saved
+int formular(const std::function<int()>& zeigen)
+{
+    try {
+        return zeigen();
+    } catch (const std::exception& e) {
+        ui::showMessage(
+            { ui::Icon::Error, QStringLiteral("Fehler..."), QString::fromUtf8(e.what()), ui::buttons(ui::Ok) });
+        return -1000;
+    }
+}
+
 QVariant wert(const ui::RowSource& q, int zeile, const char* feld)
 {
     return q.value(zeile, q.fieldIndex(QLatin1String(feld)));
@@ -561,7 +574,7 @@ void TFrameArtikel::Neu()
     if (!ArtikelRechtPruefen())
         return;
     AlleAnzeigen();
-    const int id = uFormArtikel::Neu(nullptr, QStringLiteral("-1"));
+    const int id = formular([] { return uFormArtikel::Neu(nullptr, QStringLiteral("-1")); });
     if (id != -1000)
         refreshAndLocate(id);
 }
@@ -571,7 +584,7 @@ void TFrameArtikel::Bearbeiten()
     const int id = AktuelleID();
     if (id <= 0 || !ArtikelRechtPruefen() || DataModuleMain->DatenSatzInBearbeitung(kTabelle, id, true))
         return;
-    if (uFormArtikel::Bearbeiten(nullptr, id) != -1000)
+    if (formular([id] { return uFormArtikel::Bearbeiten(nullptr, id); }) != -1000)
         refreshAndLocate(id);
 }
 

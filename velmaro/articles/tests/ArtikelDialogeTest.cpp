@@ -215,6 +215,7 @@ TEST_F(OffeneVorgaengeTest, OpenLinesWithTheirCaptions)
             if (f.zeilen && f.art == 0) {
                 EXPECT_EQ(ui::test::cell(v, 0, QStringLiteral("ORDERNO")), QStringLiteral("5001"));
                 EXPECT_EQ(ui::test::cell(v, 0, QStringLiteral("DELINPUTAMOUNT")), QStringLiteral("4,00"));
+                EXPECT_EQ(ui::test::cell(v, 0, QStringLiteral("xOFFEN")), QStringLiteral("6,00"));
                 EXPECT_EQ(ui::test::cell(v, 0, QStringLiteral("ORDERDELSTATE")), QStringLiteral("teilweise geliefert"));
             }
             if (f.bild)

@@ -1,6 +1,7 @@
 // The article form: new articles in a caller's transaction and in the form's own, the
 // number check, the close question, and the sales prices with their duplicate check, the
 // net and gross conversion and the standard price that follows them.
+#include "platform/fb/Connection.h"
 #include "platform/fb/Statement.h"
 #include "platform/fb/Transaction.h"
 #include "platform/memtable/MemTable.h"
@@ -257,6 +258,20 @@ TEST_F(ArtikelFormTest, DeletedRowsAndRowsWithoutPriceGo)
     EXPECT_EQ(uFormArtikel::Bearbeiten(nullptr, 501), 501);
     EXPECT_EQ(zahl(QStringLiteral("select count(*) from BAS_ARTICLES_PRICES where ARTID = 501")), 1);
     EXPECT_EQ(zahl(QStringLiteral("select count(*) from BAS_ARTICLES_PRICES where ID = 604")), 1);
+}
+
+TEST_F(ArtikelFormTest, ArticleHeldElsewhereOpensNoForm)
+{
+    // another workstation edits the article: the form's write on opening is refused at once
+    auto zweite = zweiteVerbindung();
+    fb::Transaction andere(*zweite);
+    fb::Statement s(*zweite, &andere);
+    s.setSql(QStringLiteral("update BAS_ARTICLES set NOTES = 'dort' where ID = 501"));
+    s.execute();
+    ui::test::ModalScript dialoge;
+    EXPECT_ANY_THROW(uFormArtikel::Bearbeiten(nullptr, 501));
+    EXPECT_TRUE(dialoge.opened().isEmpty());
+    andere.rollback();
 }
 
 TEST_F(ArtikelFormTest, UserWithoutTheRightGetsNoForm)
