@@ -231,7 +231,9 @@ bool ArtikelZeileSchreiben(fb::Transaction* transaktion, int id, const TParamete
 void StandardpreisUebernehmen(fb::Transaction* transaktion, int id)
 {
     fb::Statement q(verbindung(), transaktion);
-    q.setSql(QStringLiteral("SELECT PRICE FROM BAS_ARTICLES_PRICES WHERE (CUSTID=-100 and AMOUNT=1 and ARTID=:ID)"));
+    // the standard list's row: a dealer list's price is no standard price
+    q.setSql(QStringLiteral(
+        "SELECT PRICE FROM BAS_ARTICLES_PRICES WHERE (CUSTID=-100 and AMOUNT=1 and RATELISTID=0 and ARTID=:ID)"));
     q.paramByName(QStringLiteral("ID")).setInteger(id);
     q.execute();
     QVariant preis;

@@ -71,8 +71,8 @@ TArtikelPruefung CheckRecordBAS_ARTICLES(
 // plain identifiers. False (and nothing written) when the check fails.
 bool ArtikelZeileSchreiben(fb::Transaction* transaktion, int id, const TParameterListe& werte);
 
-// DEFAULTPRICE of article id := the price of its first row for all customers from quantity
-// 1 (any price list); empty without such a row or for price 0
+// DEFAULTPRICE of article id := the price of its row of the standard list (0) for all
+// customers from quantity 1; empty without such a row or for price 0
 void StandardpreisUebernehmen(fb::Transaction* transaktion, int id);
 
 // the value of property merkmal (exact name) of the article whose number equals artNr in

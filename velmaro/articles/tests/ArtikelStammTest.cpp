@@ -167,14 +167,22 @@ TEST_F(ArtikelStammTest, DefaultPriceFollowsTheRowForAllCustomersFromQuantityOne
         "11);"
         "insert into BAS_ARTICLES_PRICES (ID, ARTID, RATELISTID, CUSTID, AMOUNT, PRICE) values (603, 502, 0, 7, 1, 9);"
         "insert into BAS_ARTICLES_PRICES (ID, ARTID, RATELISTID, CUSTID, AMOUNT, PRICE) values (604, 503, 0, -100, 1, "
-        "0);"));
+        "0);"
+        // a dealer list's row, stored before the standard one, is not the standard price
+        "insert into SUP_RATELISTS (ID, RATELIST) values (7, 'Händler');"
+        "insert into BAS_ARTICLES (ID, ARTNO, DESCRIPTION) values (504, 'P-4', 'd');"
+        "insert into BAS_ARTICLES_PRICES (ID, ARTID, RATELISTID, CUSTID, AMOUNT, PRICE) values (605, 504, 7, -100, 1, "
+        "80);"
+        "insert into BAS_ARTICLES_PRICES (ID, ARTID, RATELISTID, CUSTID, AMOUNT, PRICE) values (606, 504, 0, -100, 1, "
+        "95);"));
     auto& t = DataModuleMain->IB_TransactionMain();
-    for (int id : { 501, 502, 503 })
+    for (int id : { 501, 502, 503, 504 })
         EXPECT_TRUE(ArtikelZeileSchreiben(&t, id, {}));
     t.commit();
     EXPECT_DOUBLE_EQ(wert("select DEFAULTPRICE from BAS_ARTICLES where ID = 501"), 12.5);
     EXPECT_EQ(wert("select DEFAULTPRICE from BAS_ARTICLES where ID = 502"), -2); // a customer's price only
     EXPECT_EQ(wert("select DEFAULTPRICE from BAS_ARTICLES where ID = 503"), -2); // price 0
+    EXPECT_DOUBLE_EQ(wert("select DEFAULTPRICE from BAS_ARTICLES where ID = 504"), 95);
     // an empty purchase price is written as 0
     EXPECT_EQ(wert("select PURCHASEPRICE from BAS_ARTICLES where ID = 501"), 0);
 }
