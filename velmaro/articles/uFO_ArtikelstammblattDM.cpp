@@ -2,6 +2,7 @@
 
 #include "platform/fb/Query.h"
 #include "platform/fb/Statement.h"
+#include "platform/report/data/QueryPipeline.h"
 #include "platform/report/layout/Report.h"
 #include "platform/report/model/Template.h"
 #include "platform/report/widgets/PreviewWidget.h"
@@ -35,37 +36,13 @@ FieldDef feld(const QString& name, FieldType typ)
     return d;
 }
 
-FieldType typVon(const fb::Field& f)
-{
-    switch (f.type()) {
-    case fb::FieldType::SmallInt:
-    case fb::FieldType::Integer:
-    case fb::FieldType::BigInt:
-        return FieldType::Integer;
-    case fb::FieldType::Numeric:
-    case fb::FieldType::Float:
-    case fb::FieldType::Double:
-        return FieldType::Float;
-    case fb::FieldType::Date:
-        return FieldType::Date;
-    case fb::FieldType::TimeStamp:
-        return FieldType::DateTime;
-    case fb::FieldType::TextBlob:
-        return FieldType::Memo;
-    case fb::FieldType::Blob:
-        return FieldType::Blob;
-    default:
-        return FieldType::String;
-    }
-}
-
 // the pipeline of a query's rows with its columns and the calculated fields after them
 std::shared_ptr<report::RowSetPipeline> pipelineAus(const QString& name, fb::Query& q,
     const QList<FieldDef>& zusatz = {}, const std::function<QVariantList()>& rechnen = {})
 {
     QList<FieldDef> felder;
     for (int i = 0; i < q.fieldCount(); ++i)
-        felder.append(feld(q.fields(i).fieldName(), typVon(q.fields(i))));
+        felder.append(feld(q.fields(i).fieldName(), report::fieldTypeOf(q.fields(i).column())));
     felder.append(zusatz);
     auto p = std::make_shared<report::RowSetPipeline>(name, felder);
     for (q.first(); !q.eof(); q.next()) {

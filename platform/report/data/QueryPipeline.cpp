@@ -4,8 +4,7 @@
 
 namespace report {
 
-namespace {
-FieldType typeOf(const fb::Column& c)
+FieldType fieldTypeOf(const fb::Column& c)
 {
     switch (c.type) {
     case fb::FieldType::SmallInt:
@@ -31,7 +30,6 @@ FieldType typeOf(const fb::Column& c)
         return FieldType::String;
     }
 }
-} // namespace
 
 QueryPipeline::QueryPipeline(QString name, fb::Query& query)
     : Pipeline(std::move(name))
@@ -45,7 +43,7 @@ QList<FieldDef> QueryPipeline::fields() const
     for (const fb::Column& c : query_.columns()) {
         FieldDef f;
         f.name = c.name;
-        f.type = typeOf(c);
+        f.type = fieldTypeOf(c);
         f.size = c.isText() && !c.isBlob() ? int(c.length) : 0;
         f.label = c.displayLabel.isEmpty() ? c.name : c.displayLabel;
         f.format = c.displayFormat;

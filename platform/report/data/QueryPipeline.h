@@ -8,9 +8,13 @@
 
 namespace fb {
 class Query;
+struct Column;
 }
 
 namespace report {
+
+// the pipeline field type of a column of the Firebird layer
+FieldType fieldTypeOf(const fb::Column& c);
 
 class QueryPipeline : public Pipeline
 {
