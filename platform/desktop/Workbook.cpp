@@ -179,6 +179,12 @@ void Workbook::setColumnWidth(int column, double characters)
         worksheet_set_column(d_->sheet, lxw_col_t(column), lxw_col_t(column), characters, nullptr);
 }
 
+void Workbook::setFooter(const QString& footer)
+{
+    if (d_->sheet)
+        worksheet_set_footer(d_->sheet, footer.toUtf8().constData());
+}
+
 bool Workbook::close()
 {
     if (!d_->book)

@@ -27,6 +27,8 @@ public:
     // a number with a display format of its own ("#,##0.00", "0.0%")
     void writeNumber(int row, int column, double value, const QString& numberFormat);
     void setColumnWidth(int column, double characters);
+    // the printed page footer of the current sheet, in the spreadsheet's codes ("&CSeite &P von &N")
+    void setFooter(const QString& footer);
     // writes the file; false when it cannot be written (the target is then left as it was)
     bool close();
 

@@ -97,3 +97,37 @@ TEST(OpenWithOhneProgramm, FehltDerOeffnerGibtEsFalse)
 }
 
 } // namespace
+
+namespace {
+
+// The desktop's answer for a file type: a stand-in xdg-mime on the search path names a
+// program for WordPerfect files or none.
+TEST(ProgrammFuerDatei, FragtXdgMimeNachDemStandardprogramm)
+{
+    testing_support::TempDir dir;
+    const QByteArray alterPfad = qgetenv("PATH");
+    qputenv("PATH", QByteArray::fromStdString(dir.str()));
+    struct Fall
+    {
+        const char* antwort;
+        const char* datei;
+        bool gefunden;
+    } faelle[] = {
+        { "wordperfect.desktop", "Seriendruck Kunden.wpd", true }, { "", "Seriendruck Kunden.wpd", false },
+        { "wordperfect.desktop", "ohne-art.zzqq", false }, // no known type: never asked
+    };
+    for (const Fall& f : faelle) {
+        const auto p = dir.writeFile("xdg-mime",
+            std::string("#!/bin/sh\n[ \"$1 $2 $3\" = 'query default application/vnd.wordperfect' ] && echo '")
+                + f.antwort + "'\nexit 0\n");
+        QFile::setPermissions(QString::fromStdString(p.string()), QFile::ReadOwner | QFile::ExeOwner);
+        EXPECT_EQ(desktop::hasApplicationFor(QString::fromUtf8(f.datei)), f.gefunden) << f.antwort << " " << f.datei;
+    }
+    qputenv("PATH", alterPfad);
+    // without xdg-mime nothing is found
+    qputenv("PATH", QByteArray::fromStdString((dir / "leer").string()));
+    EXPECT_FALSE(desktop::hasApplicationFor(QStringLiteral("a.wpd")));
+    qputenv("PATH", alterPfad);
+}
+
+} // namespace

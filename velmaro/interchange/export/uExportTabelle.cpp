@@ -388,6 +388,7 @@ bool SchreibeXlsx(const TExportTabelle& t, const QString& datei, const TExportFo
     }
     for (size_t i = 0; i < breiten.size(); ++i)
         buch.setColumnWidth(int(i), std::min(kXlsxSpaltenMax, breiten[i] + 2.0));
+    buch.setFooter(QStringLiteral("&CSeite &P von &N"));
     if (!buch.close()) {
         fehler = QStringLiteral("Die Datei %1 konnte nicht geschrieben werden.").arg(datei);
         return false;

@@ -63,5 +63,5 @@ bool SchreibeDBase(const TExportTabelle& t, const QString& datei, const TExportF
 // CSV as UTF-8 with byte order mark, so that spreadsheet programs read the umlauts.
 bool SchreibeCsv(const TExportTabelle& t, const QString& datei, const TExportFormat& f, QString& fehler);
 // Spreadsheet (.xlsx): the sheet "Tabelle 1", a bold heading line, column widths fitted
-// to the content.
+// to the content, the page footer "Seite <page> von <pages>".
 bool SchreibeXlsx(const TExportTabelle& t, const QString& datei, const TExportFormat& f, QString& fehler);

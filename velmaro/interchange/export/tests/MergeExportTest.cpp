@@ -356,16 +356,18 @@ TEST_F(DatenExportTest, ExportDialogSchreibtCsvUndXlsxUndMerktSichDieOptionen)
                 "import sys, openpyxl\n"
                 "wb = openpyxl.load_workbook(sys.argv[1])\n"
                 "print(wb.sheetnames)\n"
+                "print(wb['Tabelle 1'].oddFooter.center.text)\n"
                 "for r in wb['Tabelle 1'].iter_rows(values_only=True): print('|'.join(str(v) for v in r))\n"),
             xlsx },
         &status));
     ASSERT_EQ(status, 0) << "python3-openpyxl missing?";
     const QStringList zeilen = gelesen.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    ASSERT_EQ(zeilen.size(), 5) << gelesen.toStdString();
+    ASSERT_EQ(zeilen.size(), 6) << gelesen.toStdString();
     EXPECT_EQ(zeilen[0], QStringLiteral("['Tabelle 1']"));
-    EXPECT_EQ(zeilen[1], QStringLiteral("CUSTNO|NAME1|CITY|DISCOUNT|STICHTAG|ERFASST"));
-    EXPECT_TRUE(zeilen[2].startsWith(QStringLiteral("1001|Müller|Köln|2.5|2026-12-14 00:00:00|2026-12-14 09:30:00")))
-        << zeilen[2].toStdString();
+    EXPECT_EQ(zeilen[1], QStringLiteral("Seite &P von &N"));
+    EXPECT_EQ(zeilen[2], QStringLiteral("CUSTNO|NAME1|CITY|DISCOUNT|STICHTAG|ERFASST"));
+    EXPECT_TRUE(zeilen[3].startsWith(QStringLiteral("1001|Müller|Köln|2.5|2026-12-14 00:00:00|2026-12-14 09:30:00")))
+        << zeilen[3].toStdString();
 }
 
 TEST_F(DatenExportTest, OhneOptionsdateiSchlaegtDerDialogExportXlsxVorUndSpeichertNichts)
