@@ -59,6 +59,10 @@ protected:
         sql(QStringLiteral(
             "insert into SUP_PAYCONDITIONS (ID, LABEL, PAYDAYS, CASHDISCDAYS, CASHDISCPERC) values"
             " (901, '8 Tage 2 %, 14 Tage netto', 14, 8, 2.00);"
+            "update or insert into BAS_CUSTOMERS_BANKACCOUNTS (ID, KIND, STATE, LABEL, ONLINE) values (-100, 2, 1,"
+            " '(kein Konto)', 1) matching (ID);"
+            "insert into BAS_CUSTOMERS_BANKACCOUNTS (ID, KIND, STATE, LABEL, ONLINE) values (9101, 2, 1, 'Hausbank', "
+            "0);"
             "insert into BAS_CUSTOMERS_BANKACCOUNTS (ID, KIND, CUSTID, CUSTACCNO, BANKCODE) values"
             " (7001, 1, 9001, '123 456 789', '370 501 98');"
             "insert into BAS_CUSTOMERS_BANKACCOUNTS (ID, KIND, CUSTID, CUSTACCNO, BANKCODE) values"
@@ -226,6 +230,26 @@ TEST_F(OffenePosten, WerkzeugLaeuftMitMandantUndZahlungenWerdenGebucht)
     EXPECT_TRUE(log.startsWith(QStringLiteral("5001;77;1001;14.12.2026;100,00;10 -> Datensatz OK\r\n")));
     EXPECT_EQ(log.count(QStringLiteral(" -> Datensatz OK")), 4);
     EXPECT_TRUE(dateien(logOrdner("Error")).isEmpty());
+}
+
+TEST_F(OffenePosten, MitEigenemKontoBekommtJedeZahlungsgruppeIhreUmsatzzeile)
+{
+    option(50, QStringLiteral("9101"));
+    QDir().mkpath(opos_);
+    schreiben(zahlungsDatei(),
+        "5001;77;1001;14.12.2026;100,00;10\r\n5004;77;1003;14.12.2026;20,00;20\r\n;78;1002;14.12.2026;50,00;10\r\n");
+    EXPECT_EQ(modul_->OPZahlungseingaengeImport(zahlungsDatei(), true), 1);
+    EXPECT_EQ(zahl(QStringLiteral("select count(*) from MOV_PAYMENTS where ACCOUNTNOID = 9101")), 3);
+    // two groups, two statement lines on the own account, every row linked to its group's line
+    EXPECT_EQ(zahl(QStringLiteral("select count(*) from MOV_BANKINGPAYMENTS where BANKACCOUNT = 9101")), 2);
+    EXPECT_EQ(
+        zahl(QStringLiteral("select count(distinct BANKINGPAYMENTID) from MOV_PAYMENTS where ACCOUNTNOID = 9101")), 2);
+    EXPECT_EQ(zahl(QStringLiteral("select count(*) from MOV_PAYMENTS where ACCOUNTNOID = 9101 and "
+                                  "BANKINGPAYMENTID is null")),
+        0);
+    EXPECT_EQ(zahl(QStringLiteral("select cast(AMOUNT * 100 as integer) from MOV_BANKINGPAYMENTS where ID = (select "
+                                  "max(BANKINGPAYMENTID) from MOV_PAYMENTS where INVID = 6004)")),
+        12000);
 }
 
 TEST_F(OffenePosten, EineFalscheZeileBuchtNichtsVonDerDatei)
