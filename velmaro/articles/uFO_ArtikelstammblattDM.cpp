@@ -3,11 +3,7 @@
 #include "platform/fb/Query.h"
 #include "platform/fb/Statement.h"
 #include "platform/report/data/QueryPipeline.h"
-#include "platform/report/layout/Report.h"
 #include "platform/report/model/Template.h"
-#include "platform/report/widgets/PreviewWidget.h"
-#include "platform/ui/core/DialogBase.h"
-#include "platform/ui/core/Modal.h"
 #include "platform/ui/core/ScreenCursor.h"
 #include "velmaro/articles/uArtikelStamm.h"
 #include "velmaro/core/uDataModuleMain.h"
@@ -18,7 +14,6 @@
 #include <QDate>
 #include <QDir>
 #include <QFileInfo>
-#include <QVBoxLayout>
 
 using report::FieldDef;
 using report::FieldType;
@@ -295,25 +290,11 @@ report::Template ArtikelstammblattVorlage()
 
 void ArtikelstammblattSeitenansicht(fb::Transaction* transaktion, int id)
 {
-    auto sanduhr = std::make_unique<ui::WaitCursor>();
-    const TArtikelstammblattDaten d = ArtikelstammblattDatenLesen(transaktion, id, QDate::currentDate().year());
-    const report::PipelineSet pipelines = d.alle();
-    // the list preview of the lists subsystem where it is linked in
-    if (const auto& vorschau = StammblattDienste().SeitenvorschauAnzeigen) {
-        sanduhr.reset();
-        vorschau(kListe, kVorlage, pipelines);
-        return;
+    TArtikelstammblattDaten d;
+    {
+        ui::WaitCursor sanduhr;
+        d = ArtikelstammblattDatenLesen(transaktion, id, QDate::currentDate().year());
     }
-    report::Report bericht(ArtikelstammblattVorlage(), pipelines);
-    ui::DialogBase fenster;
-    fenster.setObjectName(QStringLiteral("FormArtikelstammblattVorschau"));
-    fenster.setWindowTitle(QStringLiteral("Druckvorschau"));
-    auto* layout = new QVBoxLayout(fenster.clientArea());
-    auto* vorschauWidget = new report::PreviewWidget(fenster.clientArea());
-    vorschauWidget->setObjectName(QStringLiteral("PreviewArtikelstammblatt"));
-    vorschauWidget->setDocument(bericht.render());
-    layout->addWidget(vorschauWidget);
-    fenster.resize(800, 900);
-    sanduhr.reset();
-    ui::execModal(fenster);
+    StammblattAnzeigen(
+        kListe, kVorlage, [] { return ArtikelstammblattVorlage(); }, d.alle());
 }

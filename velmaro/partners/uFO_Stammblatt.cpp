@@ -347,21 +347,16 @@ TStammblattDienste& StammblattDienste()
     return d;
 }
 
-namespace {
-
-void zeigen(int art, int id)
+void StammblattAnzeigen(const QString& liste, const QString& name, const std::function<report::Template()>& vorlage,
+    const report::PipelineSet& pipelines)
 {
-    auto sanduhr = std::make_unique<ui::WaitCursor>();
-    const TStammblattDaten d = StammblattDatenLesen(art, id);
-    const report::PipelineSet pipelines { d.Daten, d.Kontakte, d.Konten };
-    const bool kunde = art == 0;
     if (const auto& vorschau = StammblattDienste().SeitenvorschauAnzeigen) {
-        vorschau(kunde ? QStringLiteral("29") : QStringLiteral("41"),
-            kunde ? QStringLiteral("Kundenstammblatt.01") : QStringLiteral("Lieferantenstammblatt.01"), pipelines);
+        vorschau(liste, name, pipelines);
         return;
     }
     // the preview window of our own
-    report::Report bericht(StammblattVorlage(art), pipelines);
+    auto sanduhr = std::make_unique<ui::WaitCursor>();
+    report::Report bericht(vorlage(), pipelines);
     ui::DialogBase fenster;
     fenster.setObjectName(QStringLiteral("FormStammblattVorschau"));
     fenster.setWindowTitle(QStringLiteral("Druckvorschau"));
@@ -373,6 +368,21 @@ void zeigen(int art, int id)
     fenster.resize(800, 900);
     sanduhr.reset();
     ui::execModal(fenster);
+}
+
+namespace {
+
+void zeigen(int art, int id)
+{
+    TStammblattDaten d;
+    {
+        ui::WaitCursor sanduhr;
+        d = StammblattDatenLesen(art, id);
+    }
+    const bool kunde = art == 0;
+    StammblattAnzeigen(kunde ? QStringLiteral("29") : QStringLiteral("41"),
+        kunde ? QStringLiteral("Kundenstammblatt.01") : QStringLiteral("Lieferantenstammblatt.01"),
+        [art] { return StammblattVorlage(art); }, { d.Daten, d.Kontakte, d.Konten });
 }
 
 } // namespace

@@ -39,5 +39,10 @@ struct TStammblattDienste
 };
 TStammblattDienste& StammblattDienste();
 
+// A master sheet: the list preview with list number liste and template name where it is
+// linked in, else a preview window of its own with the template vorlage makes.
+void StammblattAnzeigen(const QString& liste, const QString& name, const std::function<report::Template()>& vorlage,
+    const report::PipelineSet& pipelines);
+
 void KundenstammblattSeitenansicht(int id);
 void LieferantenstammblattSeitenansicht(int id);
