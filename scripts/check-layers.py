@@ -36,6 +36,7 @@ ALLOWED = {
     # the program's create test images the fixture disk the engine's creation tests make
     ("gui/src/app/tests/CreateTest.cpp", "gui/src/image/tests/CreateFixture.h"),
     ("gui/src/app/tests/CreateLoopTest.cpp", "gui/src/image/tests/CreateFixture.h"),
+    ("gui/src/app/tests/RestoreTest.cpp", "gui/src/image/tests/CreateFixture.h"),
     # the backup and restore tools' tests share the installation fixture and the window
     # helpers of their common folder
     ("tools/savrow/tests/SavrowTest.cpp", "tools/common/tests/UpdateFixture.h"),

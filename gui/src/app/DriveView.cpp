@@ -160,7 +160,13 @@ CDriveViewColTarget::CDriveViewColTarget(int value, const QString& text)
     : value_(value)
 {
     setEditable(false);
-    setText(value ? text : QString());
+    SetValue(value, text);
+}
+
+void CDriveViewColTarget::SetValue(int value, const QString& text)
+{
+    value_ = value;
+    setText(value ? text : u' ' + MakeResString(kStrNoTarget));
 }
 
 // ---- records
@@ -719,16 +725,31 @@ void CRestoreImageDeviceView::Initialize(uint16_t flags)
     FinishInitialize(kStrNoImageDevices, true);
 }
 
-void CRestoreImageDeviceView::Fill(CImageDeviceList& devices, const QString& computerName)
+void CRestoreImageDeviceView::Fill(CImageDeviceList& devices, const QString& computerName, bool keepTargets)
 {
     ClearRecords();
     CDriveViewRecord* drive = nullptr;
     for (const auto& d : devices) {
+        if (!keepTargets)
+            d->SetTargets(nullptr);
         auto record = std::make_unique<CDriveViewRecord>(d.get(), computerName);
         CDriveViewRecord* r = record.get();
         AddRecord(std::move(record), d->parent ? drive : nullptr);
         if (!d->parent)
             drive = r;
+    }
+}
+
+void CRestoreImageDeviceView::OnItemChecked(CDriveViewRecord* record)
+{
+    for (const auto& r : Records()) {
+        if (record && r.get() != record && !(r->imageDevice && r->imageDevice->parent == record->imageDevice))
+            continue;
+        if (!r->imageDevice || r->items.size() <= TargetColumn())
+            continue;
+        auto* cell = static_cast<CDriveViewColTarget*>(r->items.at(TargetColumn()));
+        const CImageDevice* d = r->imageDevice;
+        cell->SetValue(d->targets.empty() ? 0 : 1, d->TargetsText().trimmed());
     }
 }
 

@@ -49,6 +49,7 @@ inline constexpr int kRoleUsedShare = Qt::UserRole + 4; // size items of volumes
 
 // the caption of the button in a target cell
 inline constexpr uint32_t kStrExpandButton = 295;
+inline constexpr uint32_t kStrNoTarget = 367;
 
 // Paints the size bar under a volume's size: the used share of the volume.
 class CDriveViewDelegate : public QStyledItemDelegate
@@ -92,8 +93,10 @@ public:
 class CDriveViewColTarget : public QStandardItem
 {
 public:
+    // value 0: no target (" " and string 367), 1: the target's name
     CDriveViewColTarget(int value, const QString& text);
     int Value() const { return value_; }
+    void SetValue(int value, const QString& text);
 
 private:
     int value_;
@@ -222,12 +225,18 @@ class CRestoreImageDeviceView : public CDriveView
 public:
     explicit CRestoreImageDeviceView(QWidget* parent = nullptr);
     void Initialize(uint16_t flags) override;
-    void Fill(CImageDeviceList& devices, const QString& computerName);
-    void OnItemChecked(CDriveViewRecord*) override { }
+    // the records of the image's objects; their targets are forgotten unless kept
+    void Fill(CImageDeviceList& devices, const QString& computerName, bool keepTargets = true);
+    // the target cells of the record and its children (of every record without one) in
+    // line with the assignments
+    void OnItemChecked(CDriveViewRecord* record) override;
     int TargetColumn() const { return 7; }
     // the row whose target cell shows its button, or none
     CDriveViewRecord* HotRecord() const { return hot_; }
     CExpandButton* expandButton() const { return button_; }
+    // the target cell's button goes (the pointer left the cell)
+    void LeaveHotRow();
+    void Clear() { ClearRecords(); }
 
 signals:
     // the button of a target cell was pressed
@@ -238,7 +247,6 @@ protected:
     void leaveEvent(QEvent* e) override;
 
 private:
-    void LeaveHotRow();
     CExpandButton* button_ = nullptr;
     CDriveViewRecord* hot_ = nullptr;
 };

@@ -19,16 +19,6 @@ namespace gui {
 
 namespace {
 
-QString TemplatesKey()
-{
-    return QString::fromLatin1(kSettingsKey) + u'\\' + QString::fromLatin1(kTemplatesSubKey);
-}
-
-QString SettingsSubKey()
-{
-    return QString::fromLatin1(kSettingsKey) + QStringLiteral("\\Settings");
-}
-
 // the commands every page enables at construction
 constexpr uint32_t kCommandsOfEveryPage[] = { kCmdSettings, kCmdRefresh, kCmdImageDetails, kCmdHelperProgram,
     kCmdConvert, kCmdMerge, kCmdValidateImage, kCmdCheckDisk, kCmdHelp, kCmdMountImage, kCmdUnmountImage };
@@ -358,59 +348,6 @@ uint64_t CStartPage::Execute(uint32_t id, uint64_t argument)
     if (id == kCmdRefresh)
         return 0; // the device list joins with its page
     return CImageOperation::Execute(id, argument);
-}
-
-// ---- restore until its operation joins
-
-CRestoreImage::CRestoreImage(CGuiDoc* document)
-    : CImageOperation(document, { kPageRestoreImage, 251, 285, 33514, QColor(244, 221, 204), QColor(215, 100, 15) })
-{
-    AddGroup(kGroupPages);
-    // the options of the operation
-    AddLink(AddGroup(kGroupOptions), kCmdOptions, kStyleShown);
-    EnableCommand(kCmdOptions, true);
-    options_.Reset();
-}
-
-uint64_t CRestoreImage::Execute(uint32_t id, uint64_t argument)
-{
-    if (id == kCmdInitialise || id == kCmdEnd)
-        CImageOperation::Execute(id, argument);
-    if (id == kCmdOptions)
-        return ShowOptions();
-    return 0;
-}
-
-CSettingsPage* CRestoreImage::CreateSettingsPage(QWidget* parent)
-{
-    return new CSettingsRestoreImage(&settings_, kPageRestoreImage, parent);
-}
-
-int CRestoreImage::LoadSettings(uint32_t flag)
-{
-    options_.Load(registry::HKEY_CURRENT_USER, TemplatesKey(), flag != 0);
-    std::vector<uint8_t> data;
-    if (RegReadBinary(registry::HKEY_CURRENT_USER, SettingsSubKey(), QStringLiteral("RestoreImage"), &data)
-        == sizeof settings_.values)
-        std::memcpy(settings_.values.data(), data.data(), sizeof settings_.values);
-    return 1;
-}
-
-int CRestoreImage::SaveSettings(uint32_t flag)
-{
-    RegWriteBinary(registry::HKEY_CURRENT_USER, SettingsSubKey(), QStringLiteral("RestoreImage"),
-        settings_.values.data(), sizeof settings_.values);
-    return options_.Save(registry::HKEY_CURRENT_USER, TemplatesKey(), flag != 0);
-}
-
-uint64_t CRestoreImage::ShowOptions()
-{
-    std::vector<CSettingsPage*> pages
-        = { new COptionsRestoreImageAdvanced(&options_), new COptionsRestoreImageProfils(&options_) };
-    CDlgOptions dialog(kStrRestoreOptionsTitle, pages, kHelpRestoreOptions, 1);
-    if (const _OPTIONS_RESTOREIMAGE* current = options_.Find(options_.currentId))
-        dialog.SetProfileTitle(current->name);
-    return ui::execModal(dialog) == QDialog::Accepted ? 0 : kResultCancelled;
 }
 
 } // namespace gui

@@ -15,6 +15,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <sys/types.h>
 #include <vector>
 
 class QWidget;
@@ -41,6 +42,11 @@ inline constexpr uint32_t kCmdSelectionChanged = 32795;
 inline constexpr uint32_t kCmdDeviceFocused = 32796;
 inline constexpr uint32_t kCmdTakeProfile = 32800;
 inline constexpr uint32_t kCmdPageArgument = 32801;
+// notifications of the restore page: load the image file, the image changed, an object of
+// the image became the current one
+inline constexpr uint32_t kCmdLoadImage = 32797;
+inline constexpr uint32_t kCmdImageChanged = 32798;
+inline constexpr uint32_t kCmdImageObjectFocused = 32799;
 
 // commands of the pages and the main window
 inline constexpr uint32_t kCmdMountImage = 33006;
@@ -59,6 +65,11 @@ inline constexpr uint32_t kCmdMerge = 33026;
 inline constexpr uint32_t kCmdSettings = 33028;
 inline constexpr uint32_t kCmdImageDetails = 33036;
 inline constexpr uint32_t kCmdHelperProgram = 33037;
+inline constexpr uint32_t kCmdRestoreImage = 33005;
+inline constexpr uint32_t kCmdAssignTargets = 33016;
+inline constexpr uint32_t kCmdClearTargets = 33017;
+inline constexpr uint32_t kCmdChooseTargetOfObject = 33034;
+inline constexpr uint32_t kCmdImageContents = 33035;
 inline constexpr uint32_t kFirstPageCommand = 33001;
 inline constexpr uint32_t kLastPageCommand = 33037;
 
@@ -256,21 +267,79 @@ private:
     CImageDeviceList baseDevices_;
 };
 
+// The restore-image page: an image file, its drives, volumes and areas with the targets
+// chosen for them, and the start of a restore.
 class CRestoreImage : public CImageOperation
 {
 public:
     explicit CRestoreImage(CGuiDoc* document);
+    ~CRestoreImage() override;
     uint64_t Execute(uint32_t id, uint64_t argument) override;
+    CImageOperationView* CreateView(QWidget* parent) override;
     CSettingsPage* CreateSettingsPage(QWidget* parent) override;
+    // the profiles and the 12-byte "RestoreImage" record of the page
     int LoadSettings(uint32_t flag) override;
     int SaveSettings(uint32_t flag) override;
+    void Reset() override;
     uint64_t ShowOptions();
+    // message 432 with the profile's name, and the lines of its two options
+    void GetProfileSummary(QString* line, QString* text) const;
     CRestoreImageOptionsList& options() { return options_; }
     RestoreImageSettings& settings() { return settings_; }
 
+    // the image file to restore from, what it holds and the targets chosen
+    const QString& imagePath() const { return imagePath_; }
+    void SetImagePath(const QString& path) { imagePath_ = path; }
+    CImageDeviceList& imageDevices() { return imageDevices_; }
+    image::CImageInformation* information() const { return information_.get(); }
+    bool imageLoaded() const { return imageLoaded_; }
+    CImageDevice* currentImageDevice() const { return currentImageDevice_; }
+    void SetCurrentImageDevice(CImageDevice* device) { currentImageDevice_ = device; }
+    // set when the page must read the image's objects again; cleared by the caller
+    bool TakeReload();
+    bool refreshNeeded() const { return refreshNeeded_ != 0; }
+    // the texts of the last start: the objects with their targets, and the notes
+    const QString& lastTargets() const { return lastTargets_; }
+    const QString& lastNotes() const { return lastNotes_; }
+
+    // 32797: the image file's information and objects; 0 or the failure
+    uint64_t LoadImage();
+
+    // The letter of a restored volume: the target's own when it has one, else the source's
+    // when it is free, else the lowest free from C on (0 when none); the letter chosen
+    // leaves the free list.
+    static uint16_t ChooseDriveLetter(uint16_t targetLetter, uint16_t sourceLetter, storage::LetterList& free);
+    // What a restore would overwrite, one entry per linkage: the block devices of its
+    // targets. 706 when one holds the image (its parts or parents), 719 when one holds the
+    // running system, else 0.
+    static uint32_t CheckTargets(
+        const std::vector<std::vector<dev_t>>& linkTargets, const std::vector<dev_t>& imageVolumes, dev_t system);
+    // the block devices a target entry stands for (a drive: its volumes in the live list)
+    static std::vector<dev_t> TargetDevices(const CDevice& target, const CDeviceList& live);
+    // the volumes that hold the image: its parts and its parent images
+    std::vector<dev_t> ImageVolumes() const;
+
 private:
+    uint64_t StartRestore();
+    void UpdateStates();
+    void FillImageGroup();
+    void FillDetails();
+    void FillOptionsGroup();
+    void BuildSummary();
+
     CRestoreImageOptionsList options_;
     RestoreImageSettings settings_;
+    uint16_t kind_ = 0, deviceKind_ = 2;
+    QString imagePath_;
+    QString password_;
+    QString lastTargets_;
+    QString lastNotes_;
+    std::unique_ptr<image::CImageInformation> information_;
+    CImageDeviceList imageDevices_;
+    CImageDevice* currentImageDevice_ = nullptr;
+    bool imageLoaded_ = false;
+    bool reload_ = false;
+    uint32_t refreshNeeded_ = 0;
 };
 
 // the icon of a command or page, drawn by the program at the size asked for

@@ -155,7 +155,8 @@ struct CreateImageSettings
 // The settings of the restore model: version, validation before the restore, reserved.
 struct RestoreImageSettings
 {
-    std::array<uint32_t, 3> values { 1, 0, 0 };
+    // version (0), validate before restoring, current profile id
+    std::array<uint32_t, 3> values { 0, 1, 0 };
 };
 
 extern template class COptionsList<_OPTIONS_CREATEIMAGE>;

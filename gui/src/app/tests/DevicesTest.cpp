@@ -519,7 +519,8 @@ TEST(DriveView, TheRestoreLayoutShowsTargetsWithTheirButton)
     view.show();
     CDriveViewRecord* volume = view.Records().at(1).get();
     EXPECT_EQ(volume->items.at(view.TargetColumn())->text(), live.at(1)->DisplayText());
-    EXPECT_TRUE(view.Records().at(0)->items.at(view.TargetColumn())->text().isEmpty());
+    // a row without a target says it is not restored
+    EXPECT_EQ(view.Records().at(0)->items.at(view.TargetColumn())->text(), u' ' + MakeResString(kStrNoTarget));
 
     // hovering the target cell shows the button at its right end; pressing it tells the owner
     int pressed = 0;

@@ -224,7 +224,7 @@ TEST(GuiDoc, TheSavedHiveHoldsExactlyTheSettingsLayout)
         + "\"Path\"=str(1):\"" + image.toStdString() + "\"\n" + "[SOFTWARE\\Kelvo\\Kelvo Kastervol\\1.0\\Settings]\n"
         + "\"CreateImage\"=hex(3):" + record + "\n"
         + "\"General\"=hex(3):00,00,00,00,e9,80,00,00,e9,80,00,00,01,00,00,00,01,00,00,00,0a,00,00,00\n"
-        + "\"RestoreImage\"=hex(3):01,00,00,00,00,00,00,00,00,00,00,00\n"
+        + "\"RestoreImage\"=hex(3):00,00,00,00,01,00,00,00,00,00,00,00\n"
         + "[SOFTWARE\\Kelvo\\Kelvo Kastervol\\1.0\\Templates]\n\"01\"=hex(3):";
     EXPECT_EQ(text.substr(at, expected.size()), expected) << text;
     // the user-defined profiles of both models in place of the old value, with the masks

@@ -486,7 +486,7 @@ TEST(SettingsDialog, OpensOnTheCurrentPageAndReturnsTheGeneralValuesOnlyAfterOK)
         auto* folder = dynamic_cast<CPropertyGridItemBrowse*>(page->FindItem(1));
         folder->SetValue(typed);
         auto* restore = d.findChild<CSettingsRestoreImage*>();
-        dynamic_cast<CPropertyGridItemCombo*>(restore->FindItem(1))->Choose(0); // yes
+        dynamic_cast<CPropertyGridItemCombo*>(restore->FindItem(1))->Choose(1); // no
         d.SelectPage(d.findChild<CSettingsGeneral*>());
         {
             ui::test::MessageScript boxes;
@@ -506,7 +506,7 @@ TEST(SettingsDialog, OpensOnTheCurrentPageAndReturnsTheGeneralValuesOnlyAfterOK)
     EXPECT_EQ(p.Create()->settings().targetFolder, CCreateImage::DefaultTargetFolder())
         << "the refused folder is not taken";
     // the refused OK left the restore page's value with the page
-    EXPECT_EQ(dynamic_cast<CRestoreImage*>(p.doc->FindOperation(kPageRestoreImage))->settings().values[1], 0u);
+    EXPECT_EQ(dynamic_cast<CRestoreImage*>(p.doc->FindOperation(kPageRestoreImage))->settings().values[1], 1u);
     ui::setModalHandler(previous);
 }
 

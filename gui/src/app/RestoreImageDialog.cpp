@@ -1,0 +1,219 @@
+#include "gui/src/app/RestoreImageDialog.h"
+
+#include "gui/src/app/GuiDoc.h"
+#include "gui/src/app/ImageOperation.h"
+#include "gui/src/app/ResourceLibrary.h"
+#include "gui/src/app/ResourceText.h"
+#include "gui/src/image/CImageEngine.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <array>
+#include <chrono>
+#include <cstring>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace gui {
+
+namespace {
+
+basement::CUString Wide(const QString& text)
+{
+    return basement::CUString(reinterpret_cast<const basement::WCHAR*>(text.utf16()), size_t(text.size()));
+}
+
+enum class FileSystemKind { Unknown, Fat, Ntfs, Ext };
+
+// the file system by its boot sector or superblock
+FileSystemKind ProbeFileSystem(const QString& device)
+{
+    QFile f(device);
+    if (!f.open(QIODevice::ReadOnly))
+        return FileSystemKind::Unknown;
+    const QByteArray head = f.read(2048);
+    if (head.size() >= 1082 && uint8_t(head[1080]) == 0x53 && uint8_t(head[1081]) == 0xEF)
+        return FileSystemKind::Ext;
+    if (head.size() >= 512 && head.mid(3, 8) == "NTFS    ")
+        return FileSystemKind::Ntfs;
+    if (head.size() >= 512 && uint8_t(head[510]) == 0x55 && uint8_t(head[511]) == 0xAA
+        && (head.mid(54, 3) == "FAT" || head.mid(82, 3) == "FAT"))
+        return FileSystemKind::Fat;
+    return FileSystemKind::Unknown;
+}
+
+// runs a tool by argv (no shell) with a fixed PATH and the C locale; its exit code, -1
+// when it could not run
+int RunTool(const std::vector<std::string>& argv)
+{
+    std::vector<char*> args;
+    for (const std::string& a : argv)
+        args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    std::string path = "PATH=/usr/sbin:/usr/bin:/sbin:/bin";
+    std::string locale = "LC_ALL=C";
+    std::array<char*, 3> env { path.data(), locale.data(), nullptr };
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    const int spawned = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), env.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0)
+        return -1;
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0)
+        if (errno != EINTR)
+            return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+} // namespace
+
+void _RESTORE_PROPERTIES::WipePassword()
+{
+    password.fill(QChar(u'\0'));
+    password.clear();
+}
+
+QStringList PartitionsOfDrive(const QString& drive)
+{
+    const QString name = QFileInfo(QFileInfo(drive).canonicalFilePath()).fileName();
+    QStringList out;
+    if (!name.isEmpty()) {
+        const QDir sys(QStringLiteral("/sys/class/block/") + name);
+        for (const QString& entry : sys.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name))
+            if (entry.startsWith(name) && QFileInfo::exists(sys.filePath(entry) + QStringLiteral("/partition")))
+                out << QStringLiteral("/dev/") + entry;
+    }
+    if (out.isEmpty())
+        out << drive;
+    return out;
+}
+
+int32_t CheckVolumeReadOnly(const QString& device)
+{
+    const std::string path = device.toStdString();
+    switch (ProbeFileSystem(device)) {
+    case FileSystemKind::Fat:
+        return RunTool({ "fsck.fat", "-n", path });
+    case FileSystemKind::Ntfs:
+        return RunTool({ "ntfsfix", "-n", path });
+    case FileSystemKind::Ext:
+        return RunTool({ "e2fsck", "-f", "-n", path });
+    case FileSystemKind::Unknown:
+        break;
+    }
+    return 0; // nothing to check it with
+}
+
+CDlgRestoreImage::CDlgRestoreImage(
+    _RESTORE_PROPERTIES* job, const QString& targets, const QString& notes, CGuiDoc* document, QWidget* parent)
+    : CDlgProcess(targets, job->engine, document, parent)
+    , job_(job)
+    , notes_(notes)
+{
+    setObjectName(QStringLiteral("CDlgRestoreImage"));
+    SetModes(kModeExclusive);
+    SetHelpContext(kCmdRestoreImage);
+    SetPasswordRequestFlag(true);
+    SetFileRequestFlag(true);
+}
+
+void CDlgRestoreImage::OnInitDialog()
+{
+    SetBaseCaption(LoadStringTitle(kPageRestoreImage));
+    setWindowIcon(CommandIcon(kPageRestoreImage));
+    CDlgProcess::OnInitDialog();
+    SetHeading(MakeResString(kStrImageFile) + u':');
+    SetPath(job_->imagePath);
+    QString targets = title_;
+    if (targets.startsWith(QStringLiteral("\r\n")))
+        targets.remove(0, 2);
+    {
+        std::lock_guard guard(texts_);
+        report_ = QStringLiteral("%1\r\n%2").arg(MakeResString(kStrObjectsAndTargets), targets);
+        status_.clear();
+    }
+    reportEdit_->show();
+    RefreshControls();
+    reportEdit_->verticalScrollBar()->setValue(0);
+}
+
+bool CDlgRestoreImage::StartOperation()
+{
+    if (!CDlgProcess::StartOperation())
+        return false;
+    _RESTORE_PROPERTIES* job = job_;
+    StartWorker([job]() -> int32_t { return RestoreImageThreadProc(job); });
+    return true;
+}
+
+void CDlgRestoreImage::ShowErrorReport()
+{
+    const bool ok = guiStatus_ == 0 && result_ == 0;
+    if (ok) {
+        std::lock_guard guard(texts_);
+        status_ = MakeResString(job_->checkWarnings ? kStrRestoredWithWarnings : kStrSucceeded);
+    }
+    if (ok && job_->validationList.empty())
+        AddEventLine(MakeResString(kStrNothingValidated));
+    if (ok && !notes_.isEmpty()) {
+        std::lock_guard guard(texts_);
+        report_ += QStringLiteral("\r\n%1").arg(notes_);
+    }
+    SetBaseCaption(LoadStringTitle(kPageRestoreImage));
+    CDlgProcess::ShowErrorReport();
+}
+
+// ---- the worker
+
+int32_t RestoreImageThreadProc(_RESTORE_PROPERTIES* job)
+{
+    if (!job->validationList.empty()) {
+        SetOperationStepIds(kCmdValidateImage, kStrValidateCaption, kStrCancelQuestion);
+        native::NTSTATUS status = job->engine->ValidateImage(
+            job->deviceKind, Wide(job->imagePath), 1, std::vector<uint32_t>(job->validationList));
+        if (status != 0 && WasCancelledByUser() == 1) {
+            // a cancelled check does not stop the restore
+            AddEventLineToDialog(MakeResString(kStrValidationSkipped));
+            status = 0;
+        }
+        ConsumeCancelRequest();
+        while (IsCancelQuestionShowing() == 1)
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        if (status != 0)
+            return static_cast<int32_t>(status);
+    }
+    SetOperationStepIds(kCmdRestoreImage, kStrRestoreTitle, kStrCancelQuestion);
+    if (const native::NTSTATUS status
+        = job->engine->RestoreImage(job->deviceKind, Wide(job->imagePath), job->parameter, Wide(job->password));
+        status != 0)
+        return static_cast<int32_t>(status);
+
+    // the file systems written, read-only; what they find is a warning, never a failure
+    SetOperationStep(kCmdCheckDisk, nullptr, 0);
+    QStringList volumes = job->checkVolumes;
+    for (const QString& drive : job->checkDrives)
+        volumes << PartitionsOfDrive(drive);
+    for (const QString& volume : volumes) {
+        const int32_t found = job->checkVolume ? job->checkVolume(volume) : CheckVolumeReadOnly(volume);
+        if (found != 0) {
+            job->checkWarnings = true;
+            AddEventLineToDialog(MakeResString(kStrCheckReportsErrors).replace(QStringLiteral("%s"), volume));
+        }
+    }
+    return 0;
+}
+
+} // namespace gui
