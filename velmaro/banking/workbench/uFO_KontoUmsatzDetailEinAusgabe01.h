@@ -43,7 +43,7 @@ private:
     bool laden_ = true;
 };
 
-// A new income or expense row of the engine's current line, preset with betrag (the part of
+// A new income or expense row of the engine's current line, preset with betrag (the amount of
 // the line not yet explained): 1 saved, 0 cancelled, -1 failed to prepare or show.
 int NeueEinAusgabe(TFO_KontoUmsatzBearbeitenDM& dm, double betrag);
 

@@ -63,7 +63,7 @@ int SummenBerechnen_Rechnung(fb::Transaction& transaktion, int rechnungID, bool 
 int SummenBerechnen_Bestellung(fb::Transaction& transaktion, int bestellungID, bool mwstFrei, double mwstSatz1,
     double mwstSatz2, double& mwst1, double& mwst2, double& netto, double& brutto);
 
-// The credit limit of a customer (negative: none) and, for a limit of 0 or more, the part of
+// The credit limit of a customer (negative: none) and, for a limit of 0 or more, the amount of
 // it still free: the limit less the gross totals of the customer's invoices other than
 // ausgenommeneRechnung (-1: none) less his payments not on that invoice. The sums are read in
 // transaktion (none: the main transaction). 1 done; 255 after showing the error.
