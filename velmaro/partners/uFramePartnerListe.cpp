@@ -782,29 +782,8 @@ bool TFramePartnerListe::eventFilter(QObject* o, QEvent* e)
         }
     }
     // the list's keys: Delete deletes, Enter edits, Insert adds
-    if (o == GridViewListe && e->type() == QEvent::KeyPress
-        && static_cast<QKeyEvent*>(e)->modifiers() == Qt::NoModifier) {
-        QAction* aktion = nullptr;
-        switch (static_cast<QKeyEvent*>(e)->key()) {
-        case Qt::Key_Delete:
-            aktion = ActionLoeschen;
-            break;
-        case Qt::Key_Return:
-        case Qt::Key_Enter:
-            aktion = ActionBearbeiten;
-            break;
-        case Qt::Key_Insert:
-            aktion = ActionNeu;
-            break;
-        default:
-            break;
-        }
-        if (aktion) {
-            if (aktion->isEnabled())
-                aktion->trigger();
-            return true;
-        }
-    }
+    if (o == GridViewListe && listKey(e, ActionLoeschen, ActionBearbeiten, ActionNeu))
+        return true;
     return ui::ListFrame::eventFilter(o, e);
 }
 

@@ -8,8 +8,10 @@
 #include "platform/ui/widgets/PropertyStore.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QDir>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QSplitter>
 #include <QVBoxLayout>
@@ -247,6 +249,30 @@ void ListFrame::focusAfterDelete(const QVariant& nextKey)
 {
     if (view_ && (nextKey.isNull() || !view_->focusKey(nextKey)))
         view_->focusFirst();
+}
+
+bool ListFrame::listKey(QEvent* e, QAction* loeschen, QAction* bearbeiten, QAction* neu)
+{
+    if (e->type() != QEvent::KeyPress || static_cast<QKeyEvent*>(e)->modifiers() != Qt::NoModifier)
+        return false;
+    QAction* aktion = nullptr;
+    switch (static_cast<QKeyEvent*>(e)->key()) {
+    case Qt::Key_Delete:
+        aktion = loeschen;
+        break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        aktion = bearbeiten;
+        break;
+    case Qt::Key_Insert:
+        aktion = neu;
+        break;
+    default:
+        return false;
+    }
+    if (aktion && aktion->isEnabled())
+        aktion->trigger();
+    return true;
 }
 
 QString ListFrame::selectionCaption(const QString& single, const QString& all) const

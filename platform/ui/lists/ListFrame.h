@@ -14,6 +14,8 @@
 #include <functional>
 
 class QAbstractButton;
+class QAction;
+class QEvent;
 class QSplitter;
 
 namespace ui {
@@ -98,6 +100,10 @@ public:
     // runs fn per id under a progress window that is closed also when fn throws;
     // returns how many ids were done
     int batch(const QVariantList& ids, const QString& text, const std::function<void(const QVariant&)>& fn);
+
+    // the keys of a list without modifiers: Delete runs loeschen, Enter bearbeiten, Insert
+    // neu (each when enabled); true when the key was one of them
+    static bool listKey(QEvent* e, QAction* loeschen, QAction* bearbeiten, QAction* neu);
 
     // moves of the data set while locked do not reach AfterScroll (no detail reloads)
     bool scrollLocked() const { return scrollLock_ > 0; }
