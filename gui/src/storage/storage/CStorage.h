@@ -52,7 +52,7 @@ public:
     virtual NTSTATUS FormatVolume(CVolume* volume, bool quick, bool compress, bool third, uint16_t fileSystem,
         uint32_t clusterSize, const basement::WCHAR* label)
         = 0;
-    virtual NTSTATUS CheckVolume(CVolume* volume, bool a, bool b, bool c, bool d) = 0;
+    virtual NTSTATUS CheckVolume(CVolume* volume, bool fix, bool verbose, bool onlyIfDirty, bool scan) = 0;
     virtual NTSTATUS SetActivePartition(CRegion* region) = 0;
     virtual bool IsLdmAvailable() = 0;
     virtual bool CanUseDynamicDisks() = 0;

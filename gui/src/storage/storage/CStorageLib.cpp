@@ -18,17 +18,8 @@ namespace {
 using namespace native;
 
 constexpr int32_t kStorageFile = 1;
-constexpr int32_t kErrorNotAvailable = 149;
 constexpr size_t kSectorSize = 512;
 constexpr size_t kSignatureOffset = 440;
-
-// the change operations whose own issues have not landed
-NTSTATUS NotAvailable(int32_t line)
-{
-    basement::CErrorInformation::GetInstance().Set(
-        STATUS_NOT_SUPPORTED, basement::ModuleStorage, kStorageFile, line, kErrorNotAvailable);
-    return STATUS_NOT_SUPPORTED;
-}
 
 const basement::CUString& LocalStorageNameText()
 {
@@ -93,12 +84,15 @@ NTSTATUS CStorageLib::CSMember::Initialize()
     savedErrorMode = 0; // no critical-error boxes to suppress here
     // disks of the image mount service answer its identification on their handles
     imgmount::InstallIdentify();
+    // a missing library leaves formatting and checking unsuccessful, nothing else
+    LoadFmifs(true);
     return STATUS_SUCCESS;
 }
 
 void CStorageLib::CSMember::Release()
 {
     ldmClient = false;
+    LoadFmifs(false);
     systemObject.reset();
 }
 
@@ -316,17 +310,4 @@ NTSTATUS CStorageLib::GetDiskSignatures(SignatureList& signatures)
     return result;
 }
 
-// Changes of partitions, letters, file systems and disks arrive with their own issues.
-NTSTATUS CStorageLib::SetVolumeLabel(CVolume*, basement::CUString)
-{
-    return NotAvailable(__LINE__);
-}
-NTSTATUS CStorageLib::FormatVolume(CVolume*, bool, bool, bool, uint16_t, uint32_t, const basement::WCHAR*)
-{
-    return NotAvailable(__LINE__);
-}
-NTSTATUS CStorageLib::CheckVolume(CVolume*, bool, bool, bool, bool)
-{
-    return NotAvailable(__LINE__);
-}
 } // namespace storage

@@ -4,6 +4,7 @@
 // DriveLess and VolumeLess and refreshed in place so that unchanged objects live on.
 #include "gui/src/storage/storage/CStorage.h"
 #include "gui/src/storage/storage/PartitionTable.h"
+#include "platform/fmifs/Library.h"
 
 #include <functional>
 #include <memory>
@@ -41,7 +42,7 @@ public:
     NTSTATUS GrowPartition(CVolume* volume, uint64_t bytes) override;
     NTSTATUS FormatVolume(CVolume* volume, bool quick, bool compress, bool third, uint16_t fileSystem,
         uint32_t clusterSize, const basement::WCHAR* label) override;
-    NTSTATUS CheckVolume(CVolume* volume, bool a, bool b, bool c, bool d) override;
+    NTSTATUS CheckVolume(CVolume* volume, bool fix, bool verbose, bool onlyIfDirty, bool scan) override;
     NTSTATUS SetActivePartition(CRegion* region) override;
     bool IsLdmAvailable() override;
     bool CanUseDynamicDisks() override;
@@ -111,8 +112,15 @@ public:
         NTSTATUS Initialize();
         void Release();
 
+        // loads (true) or releases (false) the format library and its entry points
+        NTSTATUS LoadFmifs(bool load);
+
         uint32_t savedErrorMode = 0;
         bool formatSucceeded = false;
+        std::unique_ptr<fmifs::Library> fmifs;
+        decltype(&fmifs::Library::Chkdsk) chkdsk = nullptr;
+        decltype(&fmifs::Library::FormatEx) formatEx = nullptr;
+        decltype(&fmifs::Library::EnableVolumeCompression) enableVolumeCompression = nullptr;
         bool ldmClient = false; // a disk-management client is connected
         std::unique_ptr<windows_system::CNativeSystemObject> systemObject;
         uint32_t instanceCount = 0;
@@ -132,6 +140,10 @@ private:
 // the order of the lists: hard disks of the three kinds by disk number, then CD/DVD
 // drives, then floppies (kind 0 first); regions by drive, then start; volumes by their
 // first region
+// The format library's callback: progress as message 11, tool lines as message 507, the
+// success byte into the shared success flag. Always goes on: a tool cannot be cancelled.
+bool FmifsCallback(uint32_t command, uint32_t subAction, void* argument);
+
 bool DriveLess(const CDrive* a, const CDrive* b);
 bool RegionLess(const CRegion* a, const CRegion* b);
 bool VolumeLess(const CVolume* a, const CVolume* b);

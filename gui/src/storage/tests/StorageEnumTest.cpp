@@ -332,9 +332,11 @@ TEST_F(StorageEnumTest, Lookups)
     EXPECT_FALSE(lib.FindRegionOnDriveByName(&r, basement::CUString(u"/nowhere"), start));
     EXPECT_FALSE(lib.FindDriveByNumber(&d, 7));
 
-    // formatting is not available yet
+    // no file system of kind 0; compression is never available
+    EXPECT_EQ(lib.FormatVolume(fat, true, false, false, 0, 0, nullptr), native::STATUS_INVALID_PARAMETER);
     basement::CErrorInformation::GetInstance().Reset();
-    EXPECT_EQ(lib.FormatVolume(fat, true, false, false, 0, 0, nullptr), native::STATUS_NOT_SUPPORTED);
+    EXPECT_EQ(
+        lib.FormatVolume(fat, true, true, false, storage::FileSystemFat, 0, nullptr), native::STATUS_NOT_SUPPORTED);
     EXPECT_EQ(basement::CErrorInformation::GetInstance().GetCode(), 149);
     EXPECT_EQ(basement::CErrorInformation::GetInstance().GetModule(), basement::ModuleStorage);
 }
