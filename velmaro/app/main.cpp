@@ -94,6 +94,10 @@
 #include "velmaro/receivables/uFO_ZahlungenDM.h"
 #include "velmaro/receivables/uZahlungenDienste.h"
 #endif
+#ifdef VELMARO_ZAHLUNGSEINGAENGE
+#include "velmaro/receivables/uFrameZahlungseingang.h"
+#include "velmaro/reports/uFO_ListenvorschauDM.h"
+#endif
 #ifdef VELMARO_KALENDER
 #include "velmaro/calendar/uFormKalenderEintrag.h"
 #include "velmaro/calendar/uFrameKalender.h"
@@ -208,6 +212,16 @@ int main(int argc, char** argv)
         DataModuleEinkaufLagerFreigeben();
         uDataModuleVorgaenge::DataModuleVorgaengeFreigeben();
     };
+#endif
+#ifdef VELMARO_ZAHLUNGSEINGAENGE
+    ZahlungseingangFrameRegistrieren();
+    ZahlungseingangDienste().ListeAusgeben
+        = [](const report::PipelineSet& daten, const QString& vorlage, const QString& liste, bool vorschau) {
+              TListenPipelines p;
+              if (!daten.all().empty())
+                  p.p1 = daten.all().front();
+              vorschau ? SeitenvorschauAnzeigen(p, vorlage, liste) : BerichtDrucken(p, vorlage, liste);
+          };
 #endif
 #ifdef VELMARO_ZAHLUNGEN
     ZahlungenDiensteEinrichten();
