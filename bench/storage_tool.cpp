@@ -7,13 +7,20 @@
 //   storage_tool set-letter N L --disk PATH
 //   storage_tool init-mbr|init-gpt|revert-basic|clear --disk PATH
 //   storage_tool wipe --disk PATH [--partition N] --fill X
+//   storage_tool format N --disk PATH --fs NTFS|FAT|FAT32|UDF|EXT4|EXT2 [--label L] [--cluster n]
+//                [--quick] [--compress]
+//   storage_tool check N --disk PATH [--fix]
+//   storage_tool label N L --disk PATH
 // The disk is listed alone in a fixture catalog of a temporary folder; letters go to the
 // letter table of $HALVARD_STATE_DIR (a temporary one when unset). N is the partition
 // number the system gives the volume; --start names the free region that starts there.
 // Numbers are decimal or 0x hex. A failure prints the error record as "0xSSSSSSSS code N"
-// and ends with exit status 1; bad arguments end with 2.
+// and ends with exit status 1; bad arguments end with 2. Format and check print the
+// tools' lines ("text ...") and progress ("progress P").
+#include "gui/src/basement/CCommuncation.h"
 #include "gui/src/basement/CErrorInformation.h"
 #include "gui/src/storage/storage/CStorageLib.h"
+#include "platform/rtl/Utf.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -57,7 +64,11 @@ int Usage()
         "       storage_tool delete-partition N | set-active N --disk PATH\n"
         "       storage_tool grow-partition N --disk PATH --bytes B\n"
         "       storage_tool set-letter N L --disk PATH\n"
-        "       storage_tool wipe --disk PATH [--partition N] --fill X\n");
+        "       storage_tool wipe --disk PATH [--partition N] --fill X\n"
+        "       storage_tool format N --disk PATH --fs NTFS|FAT|FAT32|UDF|EXT4|EXT2 [--label L] [--cluster n]\n"
+        "                    [--quick] [--compress]\n"
+        "       storage_tool check N --disk PATH [--fix]\n"
+        "       storage_tool label N L --disk PATH\n");
     return 2;
 }
 
@@ -97,6 +108,29 @@ CVolume* VolumeNumber(CDrive& drive, uint64_t number)
     return nullptr;
 }
 
+// prints what the format library reports
+class Printer : public basement::CCommunicate
+{
+public:
+    int32_t Notify(int32_t id, int32_t percent, int32_t, int32_t, const basement::WCHAR* text) override
+    {
+        if (id == 11)
+            std::printf("progress %d\n", percent);
+        else if (text)
+            std::printf("text %s\n", rtl::utf8FromUtf16(text).c_str());
+        return 0;
+    }
+    int32_t Request(int32_t, const basement::WCHAR*, basement::WCHAR*, uint32_t*) override { return 0; }
+};
+
+std::optional<uint16_t> FileSystemKindOf(const std::string& name)
+{
+    static const std::map<std::string, uint16_t> kinds = { { "NTFS", FileSystemNtfs }, { "FAT", FileSystemFat },
+        { "FAT32", FileSystemFat32 }, { "UDF", FileSystemUdf }, { "EXT4", FileSystemExt }, { "EXT2", FileSystemExt2 } };
+    const auto found = kinds.find(name);
+    return found == kinds.end() ? std::nullopt : std::optional<uint16_t>(found->second);
+}
+
 int NotFound()
 {
     basement::CErrorInformation::GetInstance().Set(
@@ -130,7 +164,9 @@ int main(int argc, char** argv)
     std::map<std::string, std::string> options;
     for (int i = 2; i < argc; ++i) {
         const std::string a = argv[i];
-        if (a.rfind("--", 0) == 0) {
+        if (a == "--quick" || a == "--compress" || a == "--fix") {
+            options[a] = "1";
+        } else if (a.rfind("--", 0) == 0) {
             if (i + 1 >= argc)
                 return Usage();
             options[a] = argv[++i];
@@ -205,6 +241,36 @@ int main(int argc, char** argv)
         if (!n || !bytes)
             return Usage();
         return v ? Result(lib.GrowPartition(v, *bytes)) : NotFound();
+    }
+    if (command == "format" || command == "check" || command == "label") {
+        if (!n || (command == "label" && positional.size() < 2))
+            return Usage();
+        if (!v)
+            return NotFound();
+        Printer printer;
+        basement::CCommuncation::GetInstance().SetClient(&printer, false);
+        native::NTSTATUS status = native::STATUS_SUCCESS;
+        if (command == "format") {
+            const auto kind = FileSystemKindOf(options["--fs"]);
+            const auto cluster = options.count("--cluster") ? Number(options["--cluster"]) : std::optional<uint64_t>(0);
+            if (!kind || !cluster || *cluster > UINT32_MAX)
+                return Usage();
+            const std::u16string label = rtl::utf16FromUtf8(options["--label"]);
+            status = lib.FormatVolume(v, options.count("--quick") != 0, options.count("--compress") != 0, false, *kind,
+                uint32_t(*cluster), label.c_str());
+        } else if (command == "check") {
+            status = lib.CheckVolume(v, options.count("--fix") != 0, false, false, false);
+        } else {
+            const std::u16string label = rtl::utf16FromUtf8(positional[1]);
+            status = lib.SetVolumeLabel(v, basement::CUString(label.c_str()));
+            if (status == native::STATUS_SUCCESS)
+                std::printf("label %s\n",
+                    rtl::utf8FromUtf16(
+                        std::u16string(v->GetLabel().Buffer ? v->GetLabel().Buffer : u"", v->GetLabel().Length / 2))
+                        .c_str());
+        }
+        basement::CCommuncation::GetInstance().SetClient(nullptr, false);
+        return Result(status);
     }
     if (command == "set-letter") {
         if (!n || positional.size() < 2 || positional[1].size() != 1)
