@@ -16,6 +16,7 @@
 #include "velmaro/articles/uArtikelStamm.h"
 #include "velmaro/articles/uFO_ArtikelstammblattDM.h"
 #include "velmaro/articles/uFormArtikelTexte.h"
+#include "velmaro/articles/uFormHerstellkosten.h"
 #include "velmaro/core/uDataModuleMain.h"
 #include "velmaro/core/uFormMainWerte.h"
 #include "velmaro/core/uFussBereich.h"
@@ -202,10 +203,8 @@ TFormArtikel::TFormArtikel(fb::Transaction* transaktion, QWidget* parent)
         QKeySequence(Qt::CTRL | Qt::Key_Delete), [this] { ZeileLoeschen(); });
     ActionKalkulation
         = actions().add(QStringLiteral("ActionKalkulation"), QStringLiteral("Kalkulation..."), {}, [this] {
-              const auto& kalkulation = ArtikelFensterDienste().HerstellkostenZeigen;
-              if (!kalkulation || !ArtikelSpeichern())
-                  return;
-              kalkulation(transaktion_, ArtikelId(), DBEditArtikelnummer->text().trimmed());
+              if (ArtikelSpeichern())
+                  FormHerstellkostenZeigen(transaktion_, ArtikelId(), DBEditArtikelnummer->text().trimmed());
           });
     ActionNeuePreisliste = actions().add(
         QStringLiteral("ActionNeuePreisliste"), QStringLiteral("Neue Preisliste..."), {}, [this] { NeuePreisliste(); });
@@ -658,7 +657,6 @@ void TFormArtikel::verwerfen()
 void TFormArtikel::FormShow()
 {
     FussBereichGestalten(RzBackgroundFrameFooter, ImageFooter);
-    ActionKalkulation->setEnabled(bool(ArtikelFensterDienste().HerstellkostenZeigen));
     const bool partner = Global->Frontend && Global->Frontend->Edition == 3;
     ActionKalkulation->setVisible(!partner);
 }

@@ -1,0 +1,226 @@
+#include "velmaro/articles/uFormHerstellkosten.h"
+
+#include "platform/rtl/IniFile.h"
+#include "platform/rtl/NumberFormat.h"
+#include "platform/ui/core/Modal.h"
+#include "platform/ui/core/ScreenCursor.h"
+#include "platform/ui/core/Tag.h"
+#include "velmaro/articles/uDataModuleKalkulation.h"
+#include "velmaro/core/uFussBereich.h"
+#include "velmaro/core/uGlobalTeile.h"
+
+#include <QDir>
+#include <QDoubleSpinBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QStandardItemModel>
+#include <QStyle>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+#include <memory>
+
+namespace {
+
+const QString kAbschnitt = QStringLiteral("FormHerstellkosten");
+
+QString betrag(double wert)
+{
+    const QString waehrung = Global && Global->Anwendungsparameter ? Global->Anwendungsparameter->Waehrung : QString();
+    return rtl::FormatFloat(QStringLiteral("#,##0.00 "), wert) + waehrung;
+}
+
+QDoubleSpinBox* zuschlag(QWidget* eltern, const QString& name, const QString& hinweis)
+{
+    auto* s = ui::make<QDoubleSpinBox>(eltern, name);
+    s->setRange(0, 10000);
+    s->setDecimals(2);
+    s->setSuffix(QStringLiteral(" %"));
+    s->setLocale(QLocale(QLocale::German, QLocale::Germany));
+    s->setToolTip(hinweis);
+    return s;
+}
+
+QLabel* wertFeld(QWidget* eltern, const QString& name)
+{
+    auto* l = ui::make<QLabel>(eltern, name);
+    l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    return l;
+}
+
+QIcon knotenBild(const QStyle* stil, int bild)
+{
+    switch (bild) {
+    case KnotenBildMaterial:
+        return stil->standardIcon(QStyle::SP_DirIcon);
+    case KnotenBildProduktion:
+        return stil->standardIcon(QStyle::SP_BrowserReload);
+    case KnotenBildEinkaufspreis:
+        return stil->standardIcon(QStyle::SP_FileIcon);
+    default:
+        return {};
+    }
+}
+
+void knotenHinzufuegen(const QStyle* stil, QStandardItem* eltern, const TKalkulationsKnoten& knoten)
+{
+    auto* item = new QStandardItem(knotenBild(stil, knoten.Bild), knoten.Text);
+    item->setEditable(false);
+    eltern->appendRow(item);
+    for (const auto& kind : knoten.Kinder)
+        knotenHinzufuegen(stil, item, *kind);
+}
+
+} // namespace
+
+TFormHerstellkosten::TFormHerstellkosten(QWidget* parent)
+    : ui::DialogBase(parent)
+{
+    setObjectName(QStringLiteral("FormHerstellkosten"));
+    setWindowTitle(QStringLiteral("Herstellkosten"));
+    QWidget* client = clientArea();
+    auto* layout = new QVBoxLayout(client);
+
+    TreeViewKalkulationsbaum = ui::make<QTreeView>(client, QStringLiteral("TreeViewKalkulationsbaum"));
+    ModellKalkulationsbaum = new QStandardItemModel(this);
+    TreeViewKalkulationsbaum->setModel(ModellKalkulationsbaum);
+    TreeViewKalkulationsbaum->header()->hide();
+    TreeViewKalkulationsbaum->setToolTip(QStringLiteral("Bestandteile der Herstellkosten dieses Artikels"));
+    layout->addWidget(TreeViewKalkulationsbaum, 1);
+
+    auto* material = ui::make<QGroupBox>(client, QStringLiteral("GroupBoxMaterial"), QStringLiteral("Material"));
+    auto* m = new QFormLayout(material);
+    LabelMEK = wertFeld(material, QStringLiteral("LabelMEK"));
+    cxSpinEditMGKZ = zuschlag(material, QStringLiteral("cxSpinEditMGKZ"),
+        QStringLiteral("Materialgemeinkostenzuschlag in Prozent der Materialeinzelkosten"));
+    LabelMGK = wertFeld(material, QStringLiteral("LabelMGK"));
+    LabelMK = wertFeld(material, QStringLiteral("LabelMK"));
+    auto* mgkz = new QHBoxLayout;
+    mgkz->addWidget(cxSpinEditMGKZ);
+    mgkz->addWidget(LabelMGK, 1);
+    m->addRow(QStringLiteral("Einzelkosten (MEK):"), LabelMEK);
+    m->addRow(QStringLiteral("Gemeinkostenzuschlag (MGKZ):"), mgkz);
+    m->addRow(QStringLiteral("Materialkosten (MK):"), LabelMK);
+    layout->addWidget(material);
+
+    auto* fertigung = ui::make<QGroupBox>(client, QStringLiteral("GroupBoxFertigung"), QStringLiteral("Fertigung"));
+    auto* f = new QFormLayout(fertigung);
+    LabelFEK = wertFeld(fertigung, QStringLiteral("LabelFEK"));
+    cxSpinEditFGKZ = zuschlag(fertigung, QStringLiteral("cxSpinEditFGKZ"),
+        QStringLiteral("Fertigungsgemeinkostenzuschlag in Prozent der Fertigungseinzelkosten"));
+    LabelFGK = wertFeld(fertigung, QStringLiteral("LabelFGK"));
+    LabelFK = wertFeld(fertigung, QStringLiteral("LabelFK"));
+    auto* fgkz = new QHBoxLayout;
+    fgkz->addWidget(cxSpinEditFGKZ);
+    fgkz->addWidget(LabelFGK, 1);
+    f->addRow(QStringLiteral("Einzelkosten (FEK):"), LabelFEK);
+    f->addRow(QStringLiteral("Gemeinkostenzuschlag (FGKZ):"), fgkz);
+    f->addRow(QStringLiteral("Fertigungskosten (FK):"), LabelFK);
+    layout->addWidget(fertigung);
+
+    auto* summe = new QFormLayout;
+    LabelHK = wertFeld(client, QStringLiteral("LabelHK"));
+    QFont fett = LabelHK->font();
+    fett.setBold(true);
+    LabelHK->setFont(fett);
+    auto* titel = new QLabel(QStringLiteral("Herstellkosten:"), client);
+    titel->setFont(fett);
+    summe->addRow(titel, LabelHK);
+    layout->addLayout(summe);
+
+    ActionSchliessen = actions().add(QStringLiteral("ActionSchliessen"), QStringLiteral("&Schließen"),
+        QKeySequence(Qt::Key_F12), [this] { setModalResult(mrOk); });
+    ActionSchliessen->setIcon(style()->standardIcon(QStyle::SP_DialogCloseButton));
+    FussBereichAnlegen(*this, RzBackgroundFrameFooter, ImageFooter);
+    addFooterButton(ActionSchliessen, QStringLiteral("RzBitBtnSchliessen"), true);
+
+    for (QDoubleSpinBox* s : { cxSpinEditMGKZ, cxSpinEditFGKZ })
+        connect(s, &QDoubleSpinBox::valueChanged, this, [this] { Rechnen(); });
+    setMinimumSize(485, 465);
+    resize(485, 465);
+    Rechnen();
+}
+
+void TFormHerstellkosten::Rechnen()
+{
+    const THerstellkosten k = HerstellkostenRechnen(MEK, FEK, cxSpinEditMGKZ->value(), cxSpinEditFGKZ->value());
+    MGK = k.MGK;
+    MK = k.MK;
+    FGK = k.FGK;
+    FK = k.FK;
+    HK = k.HK;
+    LabelMEK->setText(betrag(k.MEK));
+    LabelMGK->setText(betrag(k.MGK));
+    LabelMK->setText(betrag(k.MK));
+    LabelFEK->setText(betrag(k.FEK));
+    LabelFGK->setText(betrag(k.FGK));
+    LabelFK->setText(betrag(k.FK));
+    LabelHK->setText(betrag(k.HK));
+}
+
+void TFormHerstellkosten::BaumFuellen(const TKalkulationsKnoten& wurzel)
+{
+    ModellKalkulationsbaum->clear();
+    auto* item = new QStandardItem(wurzel.Text);
+    item->setEditable(false);
+    ModellKalkulationsbaum->appendRow(item);
+    for (const auto& kind : wurzel.Kinder)
+        knotenHinzufuegen(style(), item, *kind);
+    const QModelIndex index = item->index();
+    TreeViewKalkulationsbaum->expand(index);
+    TreeViewKalkulationsbaum->setCurrentIndex(index);
+}
+
+void TFormHerstellkosten::FormShow()
+{
+    FussBereichGestalten(RzBackgroundFrameFooter, ImageFooter);
+}
+
+QString HerstellkostenEinstellungsDatei()
+{
+    return QDir(Global->Pfade->Settings).filePath(QStringLiteral("FormHerstellkosten.ini"));
+}
+
+int FormHerstellkostenZeigen(fb::Transaction* transaktion, int artId, const QString& nummer)
+{
+    auto form = std::make_unique<TFormHerstellkosten>();
+    TKalkulationsKnoten wurzel;
+    wurzel.Text = QStringLiteral("Bestandteile");
+    {
+        ui::WaitCursor sanduhr;
+        TDataModuleKalkulation* modul = DataModuleKalkulation();
+        if (!modul || modul->Artikelkosten(transaktion, artId, form->MEK, form->FEK, form->Summe, &wurzel) < 0)
+            return -1;
+        const QString datei = HerstellkostenEinstellungsDatei();
+        const rtl::IniFile ini(datei);
+        bool ok = false;
+        const double mgkz = ini.readString(kAbschnitt, QStringLiteral("MGKZ")).toDouble(&ok);
+        form->cxSpinEditMGKZ->setValue(ok ? mgkz : 0);
+        const double fgkz = ini.readString(kAbschnitt, QStringLiteral("FGKZ")).toDouble(&ok);
+        form->cxSpinEditFGKZ->setValue(ok ? fgkz : 0);
+        const int breite = ini.readString(kAbschnitt, QStringLiteral("Width")).toInt();
+        const int hoehe = ini.readString(kAbschnitt, QStringLiteral("Height")).toInt();
+        if (breite > 0 && hoehe > 0)
+            form->resize(std::max(breite, 485), std::max(hoehe, 465));
+        if (ini.valueExists(kAbschnitt, QStringLiteral("Left")))
+            form->move(ini.readString(kAbschnitt, QStringLiteral("Left")).toInt(),
+                ini.readString(kAbschnitt, QStringLiteral("Top")).toInt());
+        form->Rechnen();
+        form->BaumFuellen(wurzel);
+        form->setWindowTitle(QStringLiteral("Herstellkosten Artikel: ") + nummer);
+    }
+    ui::execModal(*form);
+
+    rtl::IniFile ini(HerstellkostenEinstellungsDatei());
+    ini.writeString(kAbschnitt, QStringLiteral("MGKZ"), QString::number(form->cxSpinEditMGKZ->value()));
+    ini.writeString(kAbschnitt, QStringLiteral("FGKZ"), QString::number(form->cxSpinEditFGKZ->value()));
+    ini.writeString(kAbschnitt, QStringLiteral("Left"), QString::number(form->x()));
+    ini.writeString(kAbschnitt, QStringLiteral("Top"), QString::number(form->y()));
+    ini.writeString(kAbschnitt, QStringLiteral("Width"), QString::number(form->width()));
+    ini.writeString(kAbschnitt, QStringLiteral("Height"), QString::number(form->height()));
+    ini.save();
+    return 1;
+}
