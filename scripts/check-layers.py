@@ -59,6 +59,9 @@ ALLOWED = {
     # the customer-writer slot with the data interchange's writer, as the program does
     ("velmaro/documents/screens/tests/MaskenTestDatenbank.h", "velmaro/documents/engine/tests/KopfTest.h"),
     ("velmaro/documents/screens/tests/MaskenTestDatenbank.cpp", "velmaro/interchange"),
+    # the document lists' tests run the document engine on the engine's test database
+    ("velmaro/documents/screens/tests/RechnungenListeTest.cpp", "velmaro/documents/engine/tests/VorgangsTestDatenbank.h"),
+    ("velmaro/documents/screens/tests/AngeboteListeTest.cpp", "velmaro/documents/engine/tests/VorgangsTestDatenbank.h"),
 }
 
 INTERNAL_FOLDERS = ("internal", "tests")

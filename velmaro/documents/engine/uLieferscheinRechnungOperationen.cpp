@@ -414,7 +414,7 @@ int LieferscheinLoeschen(int id, fb::Transaction* transaktion, bool interaktiv, 
     }
 }
 
-int RechnungLoeschen(int id, fb::Transaction* transaktion, bool interaktiv, bool refresh)
+int RechnungLoeschen(int id, fb::Transaction* transaktion, bool interaktiv, bool refresh, Kette kette)
 {
     ui::WaitCursor warten;
     TDataModuleVorgaenge& e = *DataModuleVorgaenge;
@@ -445,12 +445,16 @@ int RechnungLoeschen(int id, fb::Transaction* transaktion, bool interaktiv, bool
                 bankzeilen << zeile;
 
         int auftragID = 0, lieferscheinID = 0;
-        const bool ganzeKette = interaktiv && ketteLoeschbar(e, t, id, auftragID, lieferscheinID)
-            && ui::showMessage({ ui::Icon::Question, QStringLiteral("Rechnung löschen..."),
-                   QStringLiteral("Es handelt sich um eine 1:1-Rechnung.\r\nSoll der dazugehörende Lieferschein und "
-                                  "der dazugehörende Auftrag auch gelöscht werden?"),
-                   ui::buttons(ui::Yes, ui::No) })
-                == ui::Yes;
+        const bool fragen = kette == Kette::Fragen && interaktiv;
+        const bool ganzeKette = (fragen || kette == Kette::Loeschen)
+            && ketteLoeschbar(e, t, id, auftragID, lieferscheinID)
+            && (!fragen
+                || ui::showMessage({ ui::Icon::Question, QStringLiteral("Rechnung löschen..."),
+                       QStringLiteral(
+                           "Es handelt sich um eine 1:1-Rechnung.\r\nSoll der dazugehörende Lieferschein und "
+                           "der dazugehörende Auftrag auch gelöscht werden?"),
+                       ui::buttons(ui::Yes, ui::No) })
+                    == ui::Yes);
         if (ganzeKette)
             ketteEntfernen(e, t, id, auftragID, lieferscheinID, interaktiv);
         else
@@ -552,6 +556,14 @@ int LieferscheinDrucken(int id, bool vorschau, bool dialog, bool speichern, bool
 
 int RechnungNeu(int kundeID)
 {
+    int id = 0;
+    const int ergebnis = RechnungNeu(kundeID, id);
+    return ergebnis == 1 && id > 0 ? id : ergebnis;
+}
+
+int RechnungNeu(int kundeID, int& id)
+{
+    id = 0;
     ui::WaitCursor warten;
     TDataModuleVorgaenge& e = *DataModuleVorgaenge;
     e.IB_TransactionVorgang.refresh(true);
@@ -576,7 +588,8 @@ int RechnungNeu(int kundeID)
         if (editor == 1) {
             e.VorgangSpeichern();
             BestellvorschlaegeSichern(e, e.AuftragID);
-            return e.RechnungID;
+            id = e.RechnungID;
+            return 1;
         }
         for (fb::Query* k : { &e.IBOQueryMOV_ORDERS, &e.IBOQueryDELIVERIES, &kopf })
             AenderungVerwerfen(*k);
@@ -636,6 +649,23 @@ int RechnungBearbeiten(int id)
 int RechnungLoeschen(int id, fb::Transaction* transaktion, bool interaktiv)
 {
     return vorgangsrahmen::RechnungLoeschen(id, transaktion, interaktiv, true);
+}
+
+int RechnungLoeschenOhneFrage(int id, bool mitKette)
+{
+    using vorgangsrahmen::Kette;
+    return vorgangsrahmen::RechnungLoeschen(id, nullptr, false, true, mitKette ? Kette::Loeschen : Kette::Behalten);
+}
+
+bool RechnungMitKetteLoeschbar(int id)
+{
+    TDataModuleVorgaenge& e = *DataModuleVorgaenge;
+    fb::Transaction t(e.Verbindung());
+    t.start();
+    int auftragID = 0, lieferscheinID = 0;
+    const bool ja = ketteLoeschbar(e, t, id, auftragID, lieferscheinID);
+    t.rollback();
+    return ja;
 }
 
 int RechnungDrucken(int id, bool vorschau, bool dialog, bool speichern)

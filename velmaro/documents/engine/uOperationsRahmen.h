@@ -114,7 +114,10 @@ void WebshopBestellungBehandeln(TDataModuleVorgaenge& e, fb::Transaction& t, int
 
 // The deletes with the refresh of their in-use probe as a switch: the order delete runs them
 // in its own unit of work without committing in between.
-int RechnungLoeschen(int id, fb::Transaction* transaktion, bool interaktiv, bool refresh);
+// kette: what becomes of the order and delivery note of a 1:1 invoice (Fragen: the user is
+// asked when interaktiv, else they stay)
+enum class Kette { Fragen, Behalten, Loeschen };
+int RechnungLoeschen(int id, fb::Transaction* transaktion, bool interaktiv, bool refresh, Kette kette = Kette::Fragen);
 int LieferscheinLoeschen(int id, fb::Transaction* transaktion, bool interaktiv, bool refresh);
 
 } // namespace vorgangsrahmen

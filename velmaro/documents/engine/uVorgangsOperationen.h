@@ -41,11 +41,20 @@ int LieferscheinDrucken(int id, bool vorschau, bool dialog, bool speichern, bool
 // the customer (0: the default invoice customer of the settings). The invoice's ID when
 // saved; else 1 when the transaction was committed meanwhile, 0 otherwise.
 int RechnungNeu(int kundeID);
+// The same with the result and the new invoice apart: 1 saved (id the invoice), else as above
+// with id 0.
+int RechnungNeu(int kundeID, int& id);
 // Opens the invoice in its editor (its lines editable when it is a 1:1 invoice): -1, 1, 0.
 int RechnungBearbeiten(int id);
 // Deletes the invoice (interaktiv: with its order and delivery note when the user chooses and
 // it is their 1:1 invoice) and gives its quantities back to the delivery lines: 1, or 0.
 int RechnungLoeschen(int id, fb::Transaction* transaktion, bool interaktiv);
+// Deletes the invoice without a question in the document transaction (committed here); with
+// mitKette a 1:1 invoice takes its order and delivery note along (when nothing else uses
+// them). 1 deleted, 0 not.
+int RechnungLoeschenOhneFrage(int id, bool mitKette);
+// The invoice is a 1:1 invoice whose order and delivery note would go with it.
+bool RechnungMitKetteLoeschbar(int id);
 int RechnungDrucken(int id, bool vorschau, bool dialog, bool speichern);
 // prints the invoice with a delivery-note template
 int RechnungAlsLieferscheinDrucken(int id, bool vorschau, bool dialog, bool speichern);

@@ -1,0 +1,327 @@
+// The invoice list on a copy of the client database, offscreen with a stand-in main window:
+// title, search rules, layouts, payment symbols and open amounts, selection and batches,
+// the engine operations behind the actions, the database event and client mode.
+#include "platform/fb/Statement.h"
+#include "platform/ui/core/ActionList.h"
+#include "platform/ui/grid/GridView.h"
+#include "platform/ui/testing/FakeFrameHost.h"
+#include "platform/ui/testing/MessageScript.h"
+#include "platform/ui/widgets/PageControl.h"
+#include "testing/TestEnv.h"
+#include "velmaro/core/uDataModuleMain.h"
+#include "velmaro/core/uGlobalTeile.h"
+#include "velmaro/documents/engine/tests/VorgangsTestDatenbank.h"
+#include "velmaro/documents/screens/uFrameRechnungen.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTemporaryDir>
+
+namespace {
+
+class RechnungenListeTest : public vorgang_test::VorgangTest
+{
+protected:
+    void SetUp() override
+    {
+        VorgangTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        Global->User->Group = 20;
+        QString s = QStringLiteral("insert into BAS_CUSTOMERS (ID, CUSTNO, NAME1) values (501, 501, 'Kunde A');"
+                                   "insert into BAS_CUSTOMERS (ID, CUSTNO, NAME1) values (502, 502, 'Kunde B');"
+                                   "insert into MOV_ORDERS (ID, ORDERNO, ORDERTYPE, ORDERDATE, EDITDATE, LOCATION) "
+                                   "values (1500, 5500, 2, '2026-01-01', '2026-01-01 10:00', 1);"
+                                   "insert into MOV_ORDERS_POSITIONS (ID, ORDERID, ORDERNO, POSID, AMOUNT, "
+                                   "ARTDESCR) values (1501, 1500, 5500, 1, 1, 'Schraube');");
+        // 30 invoices, numbers 9101 to 9130, the even ones for customer 502
+        for (int i = 1; i <= 30; ++i)
+            s += QStringLiteral("insert into MOV_INVOICES (ID, INVNO, INVDATE, CUSTID, NAME1, PAYSTATE, LOCKED, "
+                                "PAYDAYS, TOTALNET, TOTALGROSS, EDITDATE, LOCATION) values (%1, %2, '2026-01-%3', "
+                                "%4, '%5', 10, 10, 14, 100, 119, '2026-01-01', 1);")
+                     .arg(5000 + i)
+                     .arg(9100 + i)
+                     .arg((i % 28) + 1)
+                     .arg(i % 2 ? 501 : 502)
+                     .arg(i % 2 ? QStringLiteral("Kunde A") : QStringLiteral("Kunde B"))
+                + QStringLiteral("insert into MOV_INVOICES_POSITIONS (ID, INVID, POSID, ORDPOSID, AMOUNT, "
+                                 "INPUTAMOUNT, TOTAL) values (%1, %2, 1, 1501, 1, 1, 119);")
+                      .arg(7000 + i)
+                      .arg(5000 + i);
+        sql(s);
+        host_ = std::make_unique<ui::test::FakeFrameHost>(ordner_.path());
+        host_->mainPanel()->resize(1100, 600);
+    }
+    void TearDown() override
+    {
+        FrameRechnungenFreigeben();
+        host_.reset();
+        VorgangTest::TearDown();
+    }
+
+    TFrameRechnungen& aktivieren()
+    {
+        FrameRechnungenActivate(host_->mainPanel(), host_.get());
+        return *FrameRechnungen();
+    }
+    void grab(QWidget* w, const char* name)
+    {
+        w->show();
+        const QString datei
+            = QString::fromStdString(testing_support::TestOutputFile("documents/lists", std::string(name)));
+        EXPECT_TRUE(w->grab().save(datei));
+    }
+    static void markieren(ui::GridView& v, int von, int bis)
+    {
+        v.selectionModel()->select(QItemSelection(v.viewIndex(von), v.viewIndex(bis)),
+            QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    }
+
+    QTemporaryDir ordner_;
+    std::unique_ptr<ui::test::FakeFrameHost> host_;
+};
+
+TEST_F(RechnungenListeTest, TitleSearchAndLayouts)
+{
+    TFrameRechnungen& f = aktivieren();
+    EXPECT_EQ(host_->title(), QStringLiteral("Rechnungen (30 Einträge)"));
+    EXPECT_TRUE(host_->events.contains(QStringLiteral("MOV_INVOICES")));
+    ui::GridView& v = *f.HauptView;
+    ASSERT_EQ(v.viewRowCount(), 30);
+    EXPECT_EQ(v.cellText(0, QStringLiteral("INVNO")), QStringLiteral("9130"));
+
+    // a number column takes whole numbers only
+    f.RzComboBoxSuchfeld->setCurrentIndex(f.RzComboBoxSuchfeld->findText(QStringLiteral("Rechnungs-Nr.")));
+    f.RzEditSucheingabe->setText(QStringLiteral("12a"));
+    {
+        ui::test::MessageScript m;
+        m.expect(QStringLiteral("Der Wert muss nummerisch sein!"), ui::Ok);
+        EXPECT_FALSE(f.Suchen());
+    }
+    EXPECT_EQ(v.viewRowCount(), 30);
+    f.RzEditSucheingabe->setText(QStringLiteral("912"));
+    EXPECT_TRUE(f.Suchen());
+    EXPECT_EQ(v.viewRowCount(), 10); // 9120 to 9129
+    EXPECT_EQ(host_->title(), QStringLiteral("Rechnungen (10 Einträge)"));
+    f.AlleAnzeigen();
+    EXPECT_EQ(v.viewRowCount(), 30);
+
+    struct Fall
+    {
+        const char* feld;
+        const char* eingabe;
+        const char* filter; // empty: refused
+    };
+    const Fall faelle[] = {
+        { "TOTALGROSS", "12,5", "\"TOTALGROSS\" like '12.5%'" },
+        { "TOTALGROSS", "1*", "" },
+        { "NAME1", "1*", "\"NAME1\" like '%1%%'" },
+        { "NAME1", "O'B", "\"NAME1\" like '%O''B%'" },
+        { "INVDATE", "31.02.2026", "" },
+        { "INVDATE", "3.1.2026", "\"INVDATE\" = '03.01.2026'" },
+        { "INVNO", "9101", "\"INVNO\" like '%9101%'" },
+    };
+    for (const Fall& fall : faelle) {
+        SCOPED_TRACE(fall.eingabe);
+        const auto r = f.FilterFuer(QLatin1String(fall.feld), QString::fromUtf8(fall.eingabe));
+        if (*fall.filter)
+            EXPECT_EQ(r.Filter, QString::fromUtf8(fall.filter));
+        else
+            EXPECT_FALSE(r.Meldung.isEmpty());
+    }
+
+    // a hidden column stays hidden over deactivate and activate, in the settings folder
+    v.column(QStringLiteral("EMPLNAME1"))->visibility = ui::ColumnVisibility::Offered;
+    v.applyColumns();
+    FrameRechnungenDeactivate();
+    EXPECT_TRUE(QFileInfo::exists(QDir(ordner_.path()).filePath(QStringLiteral("GridFrameRechnungen.INI"))));
+    aktivieren();
+    EXPECT_FALSE(f.HauptView->column(QStringLiteral("EMPLNAME1"))->visible());
+}
+
+TEST_F(RechnungenListeTest, PaymentSymbols)
+{
+    const QDate heute(2026, 12, 15);
+    TRechnungsZeile basis;
+    basis.LOCKED = 10;
+    basis.PAYSTATE = 10;
+    basis.INVDATE = heute.addDays(-15);
+    basis.PAYDAYS = 14; // due yesterday
+    basis.TOTALGROSS = 119;
+    basis.REMIND = 1;
+    basis.NEXTREMINDDATE = heute;
+    basis.ATTEMPTSFAIL = 1;
+    struct Fall
+    {
+        const char* was;
+        std::function<void(TRechnungsZeile&)> aendern;
+        int symbol;
+    };
+    const Fall faelle[] = {
+        { "dunning due (the worked example)", [](TRechnungsZeile&) {}, 50 },
+        { "level 1 already sent", [heute](TRechnungsZeile& z) { z.REMINDDATE[0] = heute.addDays(-3); }, 10 },
+        { "not issued", [](TRechnungsZeile& z) { z.LOCKED = 0; }, 0 },
+        { "no reminders", [](TRechnungsZeile& z) { z.REMIND = 0; }, 10 },
+        { "next reminder tomorrow", [heute](TRechnungsZeile& z) { z.NEXTREMINDDATE = heute.addDays(1); }, 10 },
+        { "no failed attempt", [](TRechnungsZeile& z) { z.ATTEMPTSFAIL = QVariant(); }, 50 },
+        { "due today", [](TRechnungsZeile& z) { z.PAYDAYS = 15; }, 20 },
+        { "partly paid, overdue", [](TRechnungsZeile& z) { z.PAYSTATE = 20; }, 50 },
+        { "paid", [](TRechnungsZeile& z) { z.PAYSTATE = 30; }, 30 },
+        { "uncollectable", [](TRechnungsZeile& z) { z.PAYSTATE = 50; }, 40 },
+        { "credit note", [](TRechnungsZeile& z) { z.TOTALGROSS = -10; }, 10 },
+    };
+    for (const Fall& fall : faelle) {
+        SCOPED_TRACE(fall.was);
+        TRechnungsZeile z = basis;
+        fall.aendern(z);
+        EXPECT_EQ(RechnungsSymbol(z, heute), fall.symbol);
+    }
+    EXPECT_EQ(RechnungsSymbolText(50), QStringLiteral("2. Mahnung fällig"));
+
+    // 119.00 with 50.00 paid (and a surcharge left out): 69.00 open in column, symbol and tab
+    sql(QStringLiteral("update MOV_INVOICES set PAYSTATE = 20, INVDATE = CURRENT_DATE - 30, REMIND = 0 where ID = "
+                       "5030;"
+                       "insert into MOV_PAYMENTS (ID, MAINPAYMENTID, INVID, CUSTID, PAYDATE, AMOUNT, "
+                       "FINANCIALACCOUNTING) values (1, 1, 5030, 502, CURRENT_DATE, 50, 0);"
+                       "insert into MOV_PAYMENTS (ID, MAINPAYMENTID, INVID, CUSTID, PAYDATE, AMOUNT, "
+                       "FINANCIALACCOUNTING) values (2, 1, 5030, 502, CURRENT_DATE, 5, 2);"));
+    TFrameRechnungen& f = aktivieren();
+    ui::GridView& v = *f.HauptView;
+    ASSERT_TRUE(v.focusKey(5030));
+    const int zeile = v.focusedRow();
+    EXPECT_EQ(v.cellValue(zeile, QStringLiteral("OFFENERBETRAG")).toDouble(), 69.0);
+    EXPECT_EQ(v.cellText(zeile, QStringLiteral("XZAHLUNG")), QStringLiteral("3. Zahlung überfällig"));
+    EXPECT_EQ(v.cellText(zeile, QStringLiteral("PAYSTATE")), QStringLiteral("teilweise bezahlt"));
+    f.ActionDetails->trigger();
+    f.PageControl1->setActivePageIndex(1);
+    EXPECT_EQ(f.ZahlungenView->viewRowCount(), 2);
+    EXPECT_EQ(f.LabelOffenerBetrag->text(), QStringLiteral("Offener Betrag: 69,00"));
+    grab(host_->mainPanel(), "frame-rechnungen.png");
+}
+
+TEST_F(RechnungenListeTest, SelectionBatchPrintAndDeleteRights)
+{
+    int gedruckt = 0;
+    VorgaengeDienste().Vorgangsdruck_Rechnung = [&gedruckt](bool vorschau, bool dialog, bool) {
+        EXPECT_FALSE(vorschau);
+        EXPECT_FALSE(dialog);
+        ++gedruckt;
+        return 1;
+    };
+    TFrameRechnungen& f = aktivieren();
+    ui::GridView& v = *f.HauptView;
+    markieren(v, 0, 1);
+    EXPECT_EQ(f.ActionDrucken->text(), QStringLiteral("Alle drucken..."));
+    EXPECT_EQ(f.ActionLoeschen->text(), QStringLiteral("Alle löschen..."));
+    EXPECT_FALSE(f.ActionNeu->isVisible());
+    {
+        ui::test::MessageScript m; // no box: a box would fail the test
+        f.ActionDrucken->trigger();
+    }
+    EXPECT_EQ(gedruckt, 2);
+    VorgaengeDienste().Vorgangsdruck_Rechnung = nullptr;
+    grab(host_->mainPanel(), "frame-rechnungen-auswahl.png");
+
+    // a clerk cannot delete: the action is off and the handler refuses
+    Global->User->Group = 15;
+    v.focusRow(0);
+    f.ActionsEnablen();
+    EXPECT_FALSE(f.ActionLoeschen->isEnabled());
+    {
+        ui::test::MessageScript m;
+        m.expect(QStringLiteral("keine Berechtigung"), ui::Ok);
+        f.Loeschen();
+    }
+    EXPECT_EQ(zahl(QStringLiteral("select count(*) from MOV_INVOICES")), 30);
+}
+
+// one 1:1 invoice among two: the chain question comes once and the data follow its answer
+class RechnungenKetteTest : public RechnungenListeTest, public ::testing::WithParamInterface<bool>
+{
+};
+
+TEST_P(RechnungenKetteTest, BatchDeleteAsksTheChainQuestionOnce)
+{
+    ketteAnlegen(); // invoice 4001 (9001) with its order 1001 and delivery note 3001
+    TFrameRechnungen& f = aktivieren();
+    ui::GridView& v = *f.HauptView;
+    ASSERT_TRUE(v.focusKey(4001));
+    const int zeile = v.focusedRow();
+    ASSERT_TRUE(v.focusKey(5001));
+    const int andere = v.focusedRow();
+    v.selectionModel()->select(v.viewIndex(zeile), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    v.selectionModel()->select(v.viewIndex(andere), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    const bool kette = GetParam();
+    {
+        ui::test::MessageScript m;
+        m.expect(QStringLiteral("Sollen die markierten Rechnungen wirklich gelöscht werden?"), ui::Yes);
+        m.expect(QStringLiteral("Bei 1:1-Rechnungen werden die Aufträge"), kette ? ui::Yes : ui::No);
+        f.ActionLoeschen->trigger();
+    }
+    EXPECT_EQ(zahl(QStringLiteral("select count(*) from MOV_INVOICES where ID in (4001, 5001)")), 0);
+    EXPECT_EQ(zahl(QStringLiteral("select count(*) from MOV_ORDERS where ID = 1001")), kette ? 0 : 1);
+    EXPECT_EQ(zahl(QStringLiteral("select count(*) from MOV_DELIVERIES where ID = 3001")), kette ? 0 : 1);
+    EXPECT_EQ(host_->title(), QStringLiteral("Rechnungen (29 Einträge)"));
+}
+INSTANTIATE_TEST_SUITE_P(Antwort, RechnungenKetteTest, ::testing::Bool());
+
+TEST_F(RechnungenListeTest, NewInvoiceIsFocusedAndEventsRefresh)
+{
+    VorgaengeDienste().RechnungZeigen = [] { return 1; };
+    TFrameRechnungen& f = aktivieren();
+    {
+        ui::test::MessageScript m;
+        f.ActionNeu->trigger();
+    }
+    VorgaengeDienste().RechnungZeigen = nullptr;
+    const int neu = zahl(QStringLiteral("select max(ID) from MOV_INVOICES where ID not between 5001 and 5030"));
+    ASSERT_GE(neu, 1); // the first id of the generator: told apart from the result 1
+    EXPECT_EQ(f.AktuelleID(), neu);
+    EXPECT_EQ(f.HauptView->selectedKeys(), QVariantList { neu });
+    EXPECT_EQ(host_->title(), QStringLiteral("Rechnungen (31 Einträge)"));
+
+    // another workstation adds an invoice and posts the event: the focused row stays
+    f.HauptView->focusKey(5010);
+    {
+        auto zweite = zweiteVerbindung();
+        fb::Transaction t(*zweite);
+        t.start();
+        fb::Statement s(*zweite, &t);
+        s.setSql(QStringLiteral("insert into MOV_INVOICES (ID, INVNO, INVDATE, CUSTID, PAYSTATE, LOCKED, "
+                                "LOCATION) values (6001, 9500, CURRENT_DATE, 501, 10, 0, 1)"));
+        s.execute();
+        s.setSql(QStringLiteral("execute block as begin POST_EVENT 'MOV_INVOICES'; end"));
+        s.execute();
+        t.commit();
+    }
+    DataModuleMain->IB_TransactionMain().refresh(true);
+    host_->fireEvent(QStringLiteral("MOV_INVOICES"));
+    EXPECT_EQ(f.HauptView->viewRowCount(), 32);
+    EXPECT_EQ(f.AktuelleID(), 5010);
+}
+
+TEST_F(RechnungenListeTest, ClientModeShowsOneCustomerAndNeverPublishes)
+{
+    QWidget tab;
+    tab.resize(900, 400);
+    auto* f = new TFrameRechnungen(host_.get(), &tab);
+    f->setEmbedded(true);
+    f->SetCustID(502);
+    f->ClientActivate();
+    EXPECT_EQ(f->ClientView->viewRowCount(), 15);
+    for (int i = 0; i < f->ClientView->viewRowCount(); ++i)
+        EXPECT_EQ(f->ClientView->cellText(i, QStringLiteral("NAME1")), QStringLiteral("Kunde B"));
+    EXPECT_TRUE(host_->published.empty());
+    EXPECT_TRUE(host_->titles.isEmpty());
+    EXPECT_FALSE(f->PanelFrameHeader->isVisible());
+    f->resize(900, 400);
+    grab(f, "frame-rechnungen-kunde.png");
+    f->ClientDeactivate();
+    EXPECT_EQ(f->ClientKundenID(), 0);
+}
+
+} // namespace

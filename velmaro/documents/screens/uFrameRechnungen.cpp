@@ -1,0 +1,713 @@
+#include "velmaro/documents/screens/uFrameRechnungen.h"
+
+#include "platform/fb/Query.h"
+#include "platform/ui/core/ActionList.h"
+#include "platform/ui/core/Message.h"
+#include "platform/ui/core/ScreenCursor.h"
+#include "platform/ui/core/Tag.h"
+#include "platform/ui/data/DataSource.h"
+#include "platform/ui/data/RowSource.h"
+#include "platform/ui/grid/DataGrid.h"
+#include "platform/ui/widgets/PageControl.h"
+#include "velmaro/core/uDataModuleMain.h"
+#include "velmaro/core/uFormMain.h"
+#include "velmaro/core/uFormMainWerte.h"
+#include "velmaro/core/uFrameRegister.h"
+#include "velmaro/core/uGlobalTeile.h"
+#include "velmaro/documents/engine/uDataModuleVorgaenge.h"
+#include "velmaro/documents/engine/uRechnungSerie.h"
+#include "velmaro/documents/engine/uVorgangsOperationen.h"
+#include "velmaro/partners/uFramePartnerListe.h"
+
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace {
+
+constexpr int kFrameNummer = 6;
+constexpr int kAdministrator = 20;
+
+QPointer<TFrameRechnungen> instanz;
+
+ui::GridColumn spalte(
+    const char* feld, const QString& caption, int breite, ui::ColumnVisibility sichtbar = ui::ColumnVisibility::Shown)
+{
+    ui::GridColumn c;
+    c.field = QLatin1String(feld);
+    c.caption = caption;
+    c.width = breite;
+    c.visibility = sichtbar;
+    return c;
+}
+
+ui::GridColumn betrag(const char* feld, const QString& caption, ui::ColumnVisibility sichtbar)
+{
+    ui::GridColumn c = spalte(feld, caption, 100, sichtbar);
+    c.alignment = Qt::AlignRight | Qt::AlignVCenter;
+    c.displayFormat = Betragsformat();
+    return c;
+}
+
+QVariant wert(const ui::RowSource& s, int zeile, const char* feld)
+{
+    const int i = s.fieldIndex(QLatin1String(feld));
+    return i < 0 ? QVariant() : s.value(zeile, i);
+}
+
+QDate datum(const QVariant& v)
+{
+    return v.isNull() ? QDate() : v.toDate();
+}
+
+TRechnungsZeile zeileLesen(const ui::RowSource& s, int z)
+{
+    TRechnungsZeile r;
+    r.PAYSTATE = wert(s, z, "PAYSTATE").toInt();
+    r.LOCKED = wert(s, z, "LOCKED").toInt();
+    r.INVDATE = datum(wert(s, z, "INVDATE"));
+    r.PAYDAYS = wert(s, z, "PAYDAYS").toInt();
+    r.TOTALGROSS = wert(s, z, "TOTALGROSS").toDouble();
+    r.REMIND = wert(s, z, "REMIND").toInt();
+    r.NEXTREMINDDATE = datum(wert(s, z, "NEXTREMINDDATE"));
+    r.ATTEMPTSFAIL = wert(s, z, "ATTEMPTSFAIL");
+    const char* mahnungen[] = { "REMINDDATE1", "REMINDDATE2", "REMINDDATE3", "REMINDDATE4" };
+    for (int i = 0; i < 4; ++i)
+        r.REMINDDATE[i] = datum(wert(s, z, mahnungen[i]));
+    return r;
+}
+
+const QString kListe = QStringLiteral(
+    "select ID, INVNO, cast(INVDATE as date) as INVDATE, CUSTID, ADDRESS, NAME1, NAME2, NAME3, STREET, COUNTRY, "
+    "ZIPCODE, CITY, EMPLNAME1, "
+    "CONTACTADDR, CONTACTNAME1, CONTACTNAME2, PAYCONDITION, PAYSTATE, PAYDAYS, CASHDISCDAYS, CASHDISCPERC, "
+    "TOTALNET, TOTALGROSS, GROSSPROFIT, ORDERCATEGORY, NOTES, INDIVIDUAL1, INDIVIDUAL2, INDIVIDUAL3, INDIVIDUAL4, "
+    "INDIVIDUAL5, LOCKED, INVID_SERIESBASE, REMINDDATE1, REMINDDATE2, REMINDDATE3, REMINDDATE4, ATTEMPTSFAIL, "
+    "NEXTREMINDDATE, REMIND,\n"
+    "  (select LABEL from SUP_PAYCONDITIONS where SUP_PAYCONDITIONS.ID = MOV_INVOICES.PAYCONDITION) as xPAYLABEL,\n"
+    "  (select LABEL from SUP_ORDERCATEGORIES where SUP_ORDERCATEGORIES.ID = MOV_INVOICES.ORDERCATEGORY) as "
+    "xORDERCATEGORY\n"
+    "from MOV_INVOICES WHERE (ID>0) order by INVNO desc");
+
+TFrameVorgangsListe::Art art()
+{
+    TFrameVorgangsListe::Art a;
+    a.Name = QStringLiteral("Rechnungen");
+    a.Ereignis = QStringLiteral("MOV_INVOICES");
+    a.Sql = kListe;
+    a.Nummernfeld = QStringLiteral("INVNO");
+    a.Datumsfeld = QStringLiteral("INVDATE");
+    a.Betragsfelder = { QStringLiteral("TOTALGROSS"), QStringLiteral("TOTALNET"), QStringLiteral("CASHDISCPERC") };
+    a.HauptView = QStringLiteral("cxGrid1DBTableViewRechnungen");
+    a.ClientView = QStringLiteral("cxGridRechnungenDBTableViewClient");
+    a.Drucktext = QStringLiteral("Rechnungen werden gedruckt...");
+    a.Loeschtext = QStringLiteral("Rechnungen werden gelöscht...");
+    return a;
+}
+
+bool ergebnisFehler(int ergebnis)
+{
+    return ergebnis < 0 || ergebnis >= 128;
+}
+
+} // namespace
+
+int RechnungsSymbol(const TRechnungsZeile& z, const QDate& heute)
+{
+    int symbol = -1;
+    const QDate faellig = z.INVDATE.addDays(z.PAYDAYS);
+    switch (z.PAYSTATE) {
+    case 10:
+    case 20:
+    case 40: {
+        if (!(heute > faellig)) {
+            symbol = 20;
+            break;
+        }
+        bool stufeOffen = z.ATTEMPTSFAIL.isNull();
+        if (!stufeOffen) {
+            const int k = z.ATTEMPTSFAIL.toInt();
+            stufeOffen = k >= 1 && k <= 4 && !z.REMINDDATE[k - 1].isValid();
+        }
+        const bool mahnen
+            = z.TOTALGROSS > 0 && z.REMIND > 0 && z.NEXTREMINDDATE.isValid() && heute >= z.NEXTREMINDDATE && stufeOffen;
+        symbol = mahnen ? 50 : 10;
+        break;
+    }
+    case 30:
+        symbol = 30;
+        break;
+    case 50:
+        symbol = 40;
+        break;
+    default:
+        break;
+    }
+    if (z.LOCKED < 1)
+        symbol = 0;
+    return symbol;
+}
+
+QString RechnungsSymbolText(int symbol)
+{
+    switch (symbol) {
+    case 0:
+        return QStringLiteral("1. nicht ausgedruckt");
+    case 50:
+        return QStringLiteral("2. Mahnung fällig");
+    case 10:
+        return QStringLiteral("3. Zahlung überfällig");
+    case 20:
+        return QStringLiteral("4. Zahlung erwartet");
+    case 30:
+        return QStringLiteral("5. Zahlung erfolgt");
+    case 40:
+        return QStringLiteral("6. uneinbringbar");
+    default:
+        return {};
+    }
+}
+
+double RechnungOffenerBetrag(int rechnungID, int kundeID, int zahlungsstatus, double brutto)
+{
+    switch (zahlungsstatus) {
+    case 10:
+        return brutto;
+    case 20:
+    case 40:
+        // one routine for column, symbol and details: the engine's sum without surcharges
+        return std::round((brutto - DataModuleVorgaenge->GezahltenBetragRechnungHolen(rechnungID, kundeID)) * 100.0)
+            / 100.0;
+    default:
+        return 0;
+    }
+}
+
+QString RechnungMahnstatus(const TRechnungsZeile& z)
+{
+    static const char* stufen[] = { "Zahlungserinnerung", "1. Mahnung", "2. Mahnung", "3. Mahnung" };
+    QString text;
+    for (int i = 0; i < 4; ++i)
+        if (z.REMINDDATE[i].isValid())
+            text = QString::fromUtf8(stufen[i]);
+    return text;
+}
+
+TRechnungenDienste& RechnungenDienste()
+{
+    static TRechnungenDienste d;
+    return d;
+}
+
+TFrameRechnungen::TFrameRechnungen(ui::FrameHost* host, QWidget* parent)
+    : TFrameVorgangsListe(art(), host, parent)
+{
+    ActionNeu = aktion("ActionNeu", QStringLiteral("Neu..."), QKeySequence(Qt::Key_F10), [this] { Neu(); });
+    ActionBearbeiten = aktion(
+        "ActionBearbeiten", QStringLiteral("Bearbeiten..."), QKeySequence(Qt::Key_F11), [this] { Bearbeiten(); });
+    ActionLoeschen
+        = aktion("ActionLoeschen", QStringLiteral("Löschen"), QKeySequence(Qt::Key_F12), [this] { Loeschen(); });
+    ActionSeitenansicht = aktion("ActionSeitenansicht", QStringLiteral("Seitenvorschau..."), QKeySequence(Qt::Key_F7),
+        [this] { Drucken(true); });
+    ActionDrucken
+        = aktion("ActionDrucken", QStringLiteral("Drucken..."), QKeySequence(Qt::Key_F8), [this] { Drucken(false); });
+    ActionKopieren = aktion("ActionKopieren", QStringLiteral("Kopieren und bearbeiten..."), QKeySequence(Qt::Key_F9),
+        [this] { Kopieren(false); });
+    ActionGutschrift = aktion(
+        "ActionGutschrift", QStringLiteral("Gutschrift zur Rechnung erstellen..."), {}, [this] { Kopieren(true); });
+    ActionDetails = aktion(
+        "ActionVorgaenge", QStringLiteral("Details"), QKeySequence(Qt::Key_F2), [this] { DetailsUmschalten(); });
+    ActionWeitereFunktionen = aktion("ActionWeitereFunktionen", QStringLiteral("Weitere Funktionen..."),
+        QKeySequence(Qt::Key_F3), [this] { RzMenuButtonWeitereFunktionen->showMenu(); });
+    ActionMahnStatus = aktion(
+        "ActionMahnStatus", QStringLiteral("Mahnstatus..."), QKeySequence(Qt::Key_F4), [this] { Mahnstatus(); });
+    ActionAufBezahltSetzen
+        = aktion("ActionAufBezahltSetzen", QStringLiteral("Rechnung auf \"vollständig bezahlt\" setzen"),
+            QKeySequence(Qt::Key_F5), [this] { AufBezahltSetzen(); });
+    ActionAboRechnung
+        = aktion("ActionAboRechnung", QStringLiteral("Abo-Rechnung: Serie erstellen..."), {}, [this] { Serie(); });
+    ActionAboRechnungLoeschen = aktion("ActionAboRechnungLoeschen", QStringLiteral("Abo-Rechnung: Serie entfernen..."),
+        {}, [this] { SerieEntfernen(); });
+    ActionRechnungAlsLieferscheinSeitenansicht = aktion("ActionRechnungAlsLieferscheinSeitenansicht",
+        QStringLiteral("Lieferschein Seitenvorschau..."), {}, [this] { AlsLieferscheinDrucken(true); });
+    ActionRechnungAlsLieferscheinDrucken = aktion("ActionRechnungAlsLieferscheinDrucken",
+        QStringLiteral("Lieferschein drucken..."), {}, [this] { AlsLieferscheinDrucken(false); });
+    ActionGeheZuKundenDetails = aktion("ActionGeheZuKundenDetails", QStringLiteral("Gehe zu Kunde..."), {}, [this] {
+        if (const int kunde = Feld(QStringLiteral("CUSTID")).toInt(); kunde > 0)
+            FrameKundenKundenDetailsAnzeigen(kunde);
+    });
+
+    fb::Connection& c = DataModuleMain->IB_ConnectionMain;
+    fb::Transaction* t = &DataModuleMain->IB_TransactionMain();
+    Positionen = std::make_unique<fb::Query>(c, t);
+    Positionen->setSql(QStringLiteral(
+        "select MOV_INVOICES_POSITIONS.ID, MOV_INVOICES_POSITIONS.POSID, MOV_INVOICES_POSITIONS.ORDERNO, "
+        "MOV_INVOICES_POSITIONS.DELNO, cast(MOV_INVOICES_POSITIONS.DELDATE as date) as DELDATE, "
+        "MOV_INVOICES_POSITIONS.INPUTAMOUNT, "
+        "MOV_INVOICES_POSITIONS.TOTAL, MOV_ORDERS_POSITIONS.ARTNO, MOV_ORDERS_POSITIONS.ARTDESCR, "
+        "MOV_ORDERS_POSITIONS.PRICENET, MOV_ORDERS_POSITIONS.PRICEGROSS\n"
+        "from MOV_INVOICES_POSITIONS left join MOV_ORDERS_POSITIONS on "
+        "MOV_INVOICES_POSITIONS.ORDPOSID=MOV_ORDERS_POSITIONS.ID\n"
+        " WHERE MOV_INVOICES_POSITIONS.INVID=:INVID\n order by MOV_INVOICES_POSITIONS.POSID"));
+    Zahlungen = std::make_unique<fb::Query>(c, t);
+    Zahlungen->setSql(QStringLiteral(
+        "select ID, INVID, EMPLID, EMPLNAME, cast(PAYDATE as date) as PAYDATE, AMOUNT, NOTES from MOV_PAYMENTS "
+        "where MOV_PAYMENTS.INVID = :INVID\n order by MOV_PAYMENTS.PAYDATE desc, "
+        "MOV_PAYMENTS.ID desc"));
+    Lieferscheine = std::make_unique<fb::Query>(c, t);
+    Lieferscheine->setSql(QStringLiteral(
+        "select ID, DELNO, cast(DELDATE as date) as DELDATE, CUSTID, NAME1, EMPLNAME1, DELINVSTATE, ORDERCATEGORY from "
+        "MOV_DELIVERIES\n where DELNO in (SELECT DELNO FROM MOV_INVOICES_POSITIONS WHERE "
+        "INVID=:INVID) order by DELNO desc"));
+    for (auto* q : { Positionen.get(), Zahlungen.get(), Lieferscheine.get() })
+        q->setKeyLinks({ QStringLiteral("ID") });
+}
+
+TFrameRechnungen::~TFrameRechnungen()
+{
+    for (ui::GridView* v : { PositionenView, ZahlungenView, LieferscheineView })
+        if (v && v->dataSource())
+            v->dataSource()->clearDataSet();
+    for (auto* q : { Positionen.get(), Zahlungen.get(), Lieferscheine.get() })
+        q->close();
+}
+
+std::vector<ui::GridColumn> TFrameRechnungen::Spalten() const
+{
+    using V = ui::ColumnVisibility;
+    std::vector<ui::GridColumn> s;
+    ui::GridColumn symbol = spalte("XZAHLUNG", QStringLiteral(" "), 150);
+    symbol.calc = [](const ui::RowSource& q, int z) {
+        return QVariant(RechnungsSymbolText(RechnungsSymbol(zeileLesen(q, z), QDate::currentDate())));
+    };
+    s.push_back(symbol);
+    s.push_back(spalte("INVNO", QStringLiteral("Rechnungs-Nr."), 90));
+    s.push_back(spalte("INVDATE", QStringLiteral("Datum"), 90));
+    s.push_back(spalte("xORDERCATEGORY", QStringLiteral("Auftragsart"), 100, V::Offered));
+    s.push_back(spalte("xPAYLABEL", QStringLiteral("Zahlungsart"), 100, V::Offered));
+    ui::GridColumn faellig = spalte("FAELLIGAM", QStringLiteral("Fällig am"), 90);
+    faellig.calc = [](const ui::RowSource& q, int z) {
+        const QDate d = datum(wert(q, z, "INVDATE"));
+        return d.isValid() ? QVariant(d.addDays(wert(q, z, "PAYDAYS").toInt())) : QVariant();
+    };
+    s.push_back(faellig);
+    s.push_back(spalte("NAME1", QStringLiteral("Nachname/Firma"), 180));
+    s.push_back(spalte("COUNTRY", QStringLiteral("Land"), 45, V::Offered));
+    s.push_back(spalte("EMPLNAME1", QStringLiteral("Sachbearbeiter/-in"), 120));
+    ui::GridColumn status = spalte("PAYSTATE", QStringLiteral("Zahlungsstatus"), 120);
+    status.valueList = { { 10, QStringLiteral("offen") }, { 20, QStringLiteral("teilweise bezahlt") },
+        { 30, QStringLiteral("vollständig bezahlt") }, { 40, QStringLiteral("in Prüfung") },
+        { 50, QStringLiteral("uneinbringbar") } };
+    s.push_back(status);
+    s.push_back(betrag("TOTALNET", QStringLiteral("Summe netto"), V::Offered));
+    s.push_back(betrag("TOTALGROSS", QStringLiteral("Summe brutto"), V::Shown));
+    const bool edition3 = Global && Global->Frontend && Global->Frontend->Edition == 3;
+    s.push_back(betrag("GROSSPROFIT", QStringLiteral("Rohertrag"), edition3 ? V::Never : V::Offered));
+    ui::GridColumn offen = betrag("OFFENERBETRAG", QStringLiteral("Offener Betrag"), V::Shown);
+    offen.calc = [](const ui::RowSource& q, int z) {
+        return QVariant(RechnungOffenerBetrag(wert(q, z, "ID").toInt(), wert(q, z, "CUSTID").toInt(),
+            wert(q, z, "PAYSTATE").toInt(), wert(q, z, "TOTALGROSS").toDouble()));
+    };
+    s.push_back(offen);
+    const std::pair<const char*, const char*> versteckt[] = { { "ADDRESS", "Anrede" }, { "NAME2", "Vorname" },
+        { "NAME3", "Namenszusatz" }, { "STREET", "Straße" }, { "ZIPCODE", "PLZ" }, { "CITY", "Ort" },
+        { "CONTACTADDR", "Ansp. Anrede" }, { "CONTACTNAME1", "Ansp. Nachname" }, { "CONTACTNAME2", "Ansp. Vorname" },
+        { "NOTES", "Anmerkungen" }, { "CASHDISCDAYS", "Zahlungsziel Skonto in Tagen" },
+        { "CASHDISCPERC", "Skonto in %" }, { "INDIVIDUAL1", "Individuell 1" }, { "INDIVIDUAL2", "Individuell 2" },
+        { "INDIVIDUAL3", "Individuell 3" }, { "INDIVIDUAL4", "Individuell 4" }, { "INDIVIDUAL5", "Individuell 5" } };
+    for (const auto& [feld, caption] : versteckt)
+        s.push_back(spalte(feld, QString::fromUtf8(caption), 100, V::Offered));
+    ui::GridColumn mahn = spalte("xMAHNSTATUS", QStringLiteral("Mahnstufe"), 110, V::Offered);
+    mahn.calc = [](const ui::RowSource& q, int z) { return QVariant(RechnungMahnstatus(zeileLesen(q, z))); };
+    s.push_back(mahn);
+    s.push_back(spalte("ID", QStringLiteral("ID"), 60, V::Never));
+    return s;
+}
+
+std::vector<ui::SummaryItem> TFrameRechnungen::Summen() const
+{
+    std::vector<ui::SummaryItem> s;
+    for (const char* f : { "OFFENERBETRAG", "TOTALNET", "TOTALGROSS", "GROSSPROFIT" })
+        s.push_back({ QLatin1String(f), ui::SummaryKind::Sum, Betragsformat() });
+    return s;
+}
+
+QList<QPair<QColor, QString>> TFrameRechnungen::Legende() const
+{
+    return { { QColor(220, 40, 40), QStringLiteral("Zahlung überfällig") },
+        { QColor(240, 200, 40), QStringLiteral("Zahlung erwartet") },
+        { QColor(40, 170, 60), QStringLiteral("Zahlung erfolgt") },
+        { QColor(90, 90, 90), QStringLiteral("uneinbringbar") },
+        { QColor(200, 200, 200), QStringLiteral("nicht ausgedruckt") },
+        { QColor(150, 40, 160), QStringLiteral("Mahnung fällig") } };
+}
+
+void TFrameRechnungen::DetailsAufbauen()
+{
+    auto seite = [this](const char* name, const QString& caption, fb::Query& q, ui::GridView*& view,
+                     std::vector<ui::GridColumn> spalten) {
+        auto* w = new QWidget(PageControl1);
+        w->setObjectName(QLatin1String(name));
+        auto* l = new QVBoxLayout(w);
+        l->setContentsMargins(0, 0, 0, 0);
+        auto* grid = new ui::DataGrid(w);
+        view = grid->addView(QLatin1String(name) == QLatin1String("TabSheetPositionen")
+                ? QStringLiteral("cxGridDBTableViewRechnungspositionen")
+                : QLatin1String(name) == QLatin1String("TabSheetZahlungen")
+                ? QStringLiteral("cxGridDBTableViewRechnungZahlungseingaenge")
+                : QStringLiteral("cxGrid1DBTableViewLieferscheine"));
+        view->setDataSource(new ui::DataSource(q, w));
+        view->setColumns(std::move(spalten));
+        view->setEditable(false);
+        l->addWidget(grid, 1);
+        PageControl1->addPage(w, caption);
+        return l;
+    };
+    std::vector<ui::GridColumn> pos;
+    ui::GridColumn posid = spalte("POSID", QStringLiteral("Pos."), 40);
+    posid.displayFormat = QStringLiteral("00");
+    pos.push_back(posid);
+    pos.push_back(spalte("ORDERNO", QStringLiteral("Auftrags-Nr."), 80));
+    pos.push_back(spalte("DELNO", QStringLiteral("Lieferschein-Nr."), 90));
+    pos.push_back(spalte("DELDATE", QStringLiteral("Lieferdatum"), 80));
+    pos.push_back(spalte("ARTNO", QStringLiteral("Artikel-Nr."), 90));
+    pos.push_back(spalte("ARTDESCR", QStringLiteral("Art. Bez."), 260));
+    ui::GridColumn menge = spalte("INPUTAMOUNT", QStringLiteral("Menge"), 70);
+    menge.displayFormat = QStringLiteral("#,##0.00");
+    menge.alignment = Qt::AlignRight | Qt::AlignVCenter;
+    pos.push_back(menge);
+    ui::GridColumn preis
+        = betrag(Preisart ? "PRICEGROSS" : "PRICENET", QStringLiteral("Einzelpreis"), ui::ColumnVisibility::Shown);
+    preis.roundCents = true;
+    pos.push_back(preis);
+    pos.push_back(betrag("TOTAL", QStringLiteral("Gesamtpreis"), ui::ColumnVisibility::Shown));
+    pos.push_back(spalte("ID", QStringLiteral("ID"), 40, ui::ColumnVisibility::Never));
+    seite("TabSheetPositionen", QStringLiteral("Rechnungspositionen"), *Positionen, PositionenView, pos);
+
+    std::vector<ui::GridColumn> zahl;
+    zahl.push_back(spalte("PAYDATE", QStringLiteral("Datum"), 80));
+    zahl.push_back(spalte("NOTES", QStringLiteral("Anmerkungen"), 300));
+    zahl.push_back(spalte("EMPLNAME", QStringLiteral("Sachbearbeiter"), 120));
+    zahl.push_back(betrag("AMOUNT", QStringLiteral("Betrag"), ui::ColumnVisibility::Shown));
+    zahl.push_back(spalte("ID", QStringLiteral("ID"), 40, ui::ColumnVisibility::Never));
+    QVBoxLayout* l
+        = seite("TabSheetZahlungen", QStringLiteral("Geleistete Zahlungen"), *Zahlungen, ZahlungenView, zahl);
+    ZahlungenView->footerSummaries() = { { QStringLiteral("AMOUNT"), ui::SummaryKind::Sum, Betragsformat() } };
+    ZahlungenView->parentWidget()->setProperty("footer", true);
+    LabelOffenerBetrag = ui::make<QLabel>(l->parentWidget(), QStringLiteral("LabelOffenerBetrag"));
+    LabelOffenerBetrag->setContentsMargins(8, 2, 8, 2);
+    l->addWidget(LabelOffenerBetrag);
+
+    std::vector<ui::GridColumn> lief;
+    ui::GridColumn zustand = spalte("DELINVSTATE", QString(), 140);
+    zustand.valueList = { { 0, QStringLiteral("Noch abzurechnen") }, { 1, QStringLiteral("Teilweise abgerechnet") },
+        { 2, QStringLiteral("komplett abgerechnet") } };
+    lief.push_back(zustand);
+    lief.push_back(spalte("DELNO", QStringLiteral("Lieferscheinnummer"), 110));
+    lief.push_back(spalte("DELDATE", QStringLiteral("Datum"), 80));
+    lief.push_back(spalte("EMPLNAME1", QStringLiteral("Sachbearbeiter/-in"), 140));
+    lief.push_back(spalte("ID", QStringLiteral("ID"), 40, ui::ColumnVisibility::Never));
+    seite("TabSheetLieferscheine", QStringLiteral("Lieferscheine"), *Lieferscheine, LieferscheineView, lief);
+}
+
+void TFrameRechnungen::DetailsLaden()
+{
+    if (!Details->shown())
+        return;
+    const int id = AktuelleID();
+    const int seite = PageControl1->activePageIndex();
+    fb::Query* q = seite == 0 ? Positionen.get() : seite == 1 ? Zahlungen.get() : Lieferscheine.get();
+    q->close();
+    q->paramByName(QStringLiteral("INVID")).setInteger(id > 0 ? id : -1);
+    q->open();
+    if (seite == 1) {
+        const double offen = id > 0
+            ? RechnungOffenerBetrag(id, Feld(QStringLiteral("CUSTID")).toInt(),
+                Feld(QStringLiteral("PAYSTATE")).toInt(), Feld(QStringLiteral("TOTALGROSS")).toDouble())
+            : 0;
+        LabelOffenerBetrag->setText(
+            QStringLiteral("Offener Betrag: ") + QLocale(QLocale::German).toString(offen, 'f', 2));
+    }
+}
+
+void TFrameRechnungen::DetailsSchliessen()
+{
+    for (auto* q : { Positionen.get(), Zahlungen.get(), Lieferscheine.get() })
+        q->close();
+}
+
+QList<QAction*> TFrameRechnungen::Einzelaktionen() const
+{
+    return { ActionNeu, ActionBearbeiten, ActionKopieren, ActionSeitenansicht, ActionMahnStatus, ActionAufBezahltSetzen,
+        ActionGeheZuKundenDetails, ActionAboRechnung, ActionAboRechnungLoeschen, ActionGutschrift,
+        ActionRechnungAlsLieferscheinSeitenansicht, ActionRechnungAlsLieferscheinDrucken };
+}
+
+QList<QAction*> TFrameRechnungen::MenueAktionen() const
+{
+    return { ActionMahnStatus, ActionAufBezahltSetzen, ActionAboRechnung, ActionAboRechnungLoeschen, ActionKopieren,
+        ActionGutschrift, ActionSeitenansicht, ActionDrucken, ActionRechnungAlsLieferscheinSeitenansicht,
+        ActionRechnungAlsLieferscheinDrucken };
+}
+
+int TFrameRechnungen::IndividuelleFelderErsteID() const
+{
+    return DataModuleMain->HoleOptionsWert(120).trimmed().compare(QLatin1String("true"), Qt::CaseInsensitive) == 0 ? 26
+                                                                                                                   : 36;
+}
+
+void TFrameRechnungen::ActionsEnablen()
+{
+    if (!ActionNeu || !Liste)
+        return;
+    ui::ActionList& a = frameActions();
+    const int id = Liste->active() ? AktuelleID() : 0;
+    const bool da = id > 0;
+    const double netto = Feld(QStringLiteral("TOTALNET")).toDouble();
+    const int gesperrt = Feld(QStringLiteral("LOCKED")).toInt();
+    const int status = Feld(QStringLiteral("PAYSTATE")).toInt();
+    const int serienBasis = Feld(QStringLiteral("INVID_SERIESBASE")).toInt();
+    const bool edition3 = Global && Global->Frontend && Global->Frontend->Edition == 3;
+    const bool admin = Global && Global->User && Global->User->Group == kAdministrator;
+    for (QAction* x : { ActionSeitenansicht, ActionDrucken, ActionBearbeiten, ActionKopieren, ActionWeitereFunktionen,
+             ActionDetails })
+        a.setEnabled(x, da);
+    ActionAboRechnung->setText(serienBasis > 0 ? QStringLiteral("Abo-Rechnung: Serie bearbeiten...")
+                                               : QStringLiteral("Abo-Rechnung: Serie erstellen..."));
+    a.setEnabled(ActionAboRechnung, da && (serienBasis > 0 || netto > 0));
+    a.setEnabled(ActionLoeschen, da && admin);
+    a.setEnabled(ActionGutschrift, da && netto > 0);
+    a.setEnabled(ActionMahnStatus, da && gesperrt > 0 && RechnungenDienste().Anzeigen_FormMahnhistory);
+    a.setEnabled(ActionAufBezahltSetzen, da && gesperrt > 0 && status != 30);
+    a.setEnabled(ActionGeheZuKundenDetails, da && Feld(QStringLiteral("CUSTID")).toInt() > 0 && !ClientModus());
+    a.setEnabled(ActionAboRechnungLoeschen, da && serienBasis == id);
+    a.setEnabled(ActionRechnungAlsLieferscheinSeitenansicht, da && edition3);
+    a.setEnabled(ActionRechnungAlsLieferscheinDrucken, da && edition3);
+    if (!MehrereMarkiert()) {
+        ActionAboRechnung->setVisible(!edition3);
+        ActionAboRechnungLoeschen->setVisible(!edition3);
+        ActionRechnungAlsLieferscheinSeitenansicht->setVisible(edition3);
+        ActionRechnungAlsLieferscheinDrucken->setVisible(edition3);
+        ActionGeheZuKundenDetails->setVisible(!ClientModus());
+    }
+}
+
+void TFrameRechnungen::Neu()
+{
+    if (!ClientModus())
+        AlleAnzeigen();
+    int neu = 0;
+    int ergebnis = 0;
+    {
+        const ui::WaitCursor sanduhr;
+        ergebnis = RechnungNeu(ClientKundenID(), neu);
+    }
+    // located by the id the engine gives, never by its result (a cancelled editor that had
+    // committed meanwhile also gives 1, without an invoice)
+    if (ergebnis == 1 && neu > 0)
+        AktualisierenUndFinden(neu);
+    else
+        Aktualisieren();
+}
+
+void TFrameRechnungen::Bearbeiten()
+{
+    const int id = AktuelleID();
+    if (id <= 0)
+        return;
+    if (RechnungBearbeiten(id) > 0)
+        Aktualisieren();
+}
+
+void TFrameRechnungen::Loeschen()
+{
+    // deleting invoices is the administrator's (the engine checks again)
+    if (!Global || !Global->User || Global->User->Group != kAdministrator) {
+        ui::showMessage({ ui::Icon::Information, QStringLiteral("Löschen..."),
+            QStringLiteral("Sie haben keine Berechtigung, diesen Vorgang zu löschen.") });
+        return;
+    }
+    if (!MehrereMarkiert()) {
+        const int id = AktuelleID();
+        if (id <= 0)
+            return;
+        const QVariant nachbar = view()->nextKeyAfterDelete();
+        if (RechnungLoeschen(id, nullptr, true) != 0)
+            NachLoeschen(nachbar);
+        return;
+    }
+    const QVariantList ids = view()->selectedKeys();
+    if (ui::showMessage({ ui::Icon::Question, QStringLiteral("Löschbestätigung..."),
+            QStringLiteral("Sollen die markierten Rechnungen wirklich gelöscht werden?"),
+            ui::buttons(ui::Yes, ui::No) })
+        != ui::Yes)
+        return;
+    // the chain question only when a 1:1 invoice is among them, and its answer is what the
+    // engine is told to do
+    bool kette = false;
+    for (const QVariant& id : ids)
+        if (RechnungMitKetteLoeschbar(id.toInt())) {
+            kette = true;
+            break;
+        }
+    if (kette)
+        kette = ui::showMessage({ ui::Icon::Question, QStringLiteral("Rechnungen löschen..."),
+                    QStringLiteral("Achtung: Bei 1:1-Rechnungen werden die Aufträge und Lieferscheine ebenfalls "
+                                   "gelöscht.\r\nTrotzdem fortfahren?"),
+                    ui::buttons(ui::Yes, ui::No) })
+            == ui::Yes;
+    try {
+        const ui::WaitCursor sanduhr;
+        batch(ids, art_.Loeschtext, [kette](const QVariant& id) { RechnungLoeschenOhneFrage(id.toInt(), kette); });
+    } catch (...) {
+        Aktualisieren();
+        throw;
+    }
+    Aktualisieren();
+}
+
+void TFrameRechnungen::Drucken(bool vorschau)
+{
+    if (!vorschau && MehrereMarkiert()) {
+        AlleDrucken([](int id) { RechnungDrucken(id, false, false, true); });
+        return;
+    }
+    const int id = AktuelleID();
+    if (id <= 0)
+        return;
+    RechnungDrucken(id, vorschau, !vorschau, true);
+    Aktualisieren();
+}
+
+void TFrameRechnungen::AlsLieferscheinDrucken(bool vorschau)
+{
+    const int id = AktuelleID();
+    if (id <= 0)
+        return;
+    RechnungAlsLieferscheinDrucken(id, vorschau, false, false);
+    if (vorschau)
+        Aktualisieren();
+}
+
+void TFrameRechnungen::AufBezahltSetzen()
+{
+    const int id = AktuelleID();
+    if (id <= 0)
+        return;
+    if (ui::showMessage({ ui::Icon::Question, QStringLiteral("Zahlungsstatus..."),
+            QStringLiteral("Soll die markierte Rechnung wirklich auf \"vollständig bezahlt\" gesetzt werden?"),
+            ui::buttons(ui::Yes, ui::No) })
+        != ui::Yes)
+        return;
+    TDataModuleVorgaenge& e = *DataModuleVorgaenge;
+    // current data: the document transaction starts again
+    if (e.IB_TransactionVorgang.started())
+        e.IB_TransactionVorgang.commit();
+    e.IB_TransactionVorgang.start();
+    const int ergebnis = e.Versteckt_RechnungAufBezahltSetzen(id, -1000, Feld(QStringLiteral("INVNO")).toInt(),
+        Feld(QStringLiteral("CUSTID")).toInt(), 0, 0, 0, nullptr, 0, 0, 0);
+    if (ergebnisFehler(ergebnis))
+        ui::showMessage({ ui::Icon::None, QString(), QStringLiteral("Status konnte nicht umgesetzt werden!") });
+    else if (ergebnis > 0)
+        Aktualisieren();
+}
+
+void TFrameRechnungen::Kopieren(bool gutschrift)
+{
+    const int id = AktuelleID();
+    if (id <= 0)
+        return;
+    int neu = 0;
+    const int ergebnis
+        = gutschrift ? RechnungZuGutschriftKopierenBearbeiten(id, neu) : RechnungKopierenBearbeiten(id, neu);
+    if (ergebnis >= 1 && ergebnis < 128 && neu > 0)
+        AktualisierenUndFinden(neu);
+    else
+        Aktualisieren();
+}
+
+void TFrameRechnungen::Serie()
+{
+    const int id = AktuelleID();
+    if (id <= 0)
+        return;
+    const int basis = Feld(QStringLiteral("INVID_SERIESBASE")).toInt();
+    const int ergebnis = basis < 1 ? RechnungSerieErstellen(id, nullptr) : int(RechnungSerieBearbeiten(basis, nullptr));
+    if (ergebnis >= 1 && ergebnis < 128)
+        AktualisierenUndFinden(id);
+    else
+        Aktualisieren();
+}
+
+void TFrameRechnungen::SerieEntfernen()
+{
+    const int id = AktuelleID();
+    if (id <= 0)
+        return;
+    const int ergebnis = RechnungSerieLoeschenZuRechnung(id, nullptr, true);
+    if (ergebnis >= 1 && ergebnis < 128)
+        AktualisierenUndFinden(id);
+    else
+        Aktualisieren();
+}
+
+void TFrameRechnungen::Mahnstatus()
+{
+    const int id = AktuelleID();
+    const auto& mahnhistory = RechnungenDienste().Anzeigen_FormMahnhistory;
+    if (id > 0 && mahnhistory && mahnhistory(id))
+        Aktualisieren();
+}
+
+TFrameRechnungen* FrameRechnungen()
+{
+    return instanz.data();
+}
+
+bool FrameRechnungenActivate(QWidget* panel, ui::FrameHost* host)
+{
+    if (!instanz) {
+        ui::FrameHost* h = host ? host : static_cast<ui::FrameHost*>(FormMain);
+        if (!h)
+            return false;
+        instanz = new TFrameRechnungen(h);
+    }
+    instanz->Aktivieren(panel);
+    return false;
+}
+
+bool FrameRechnungenDeactivate()
+{
+    if (instanz && !instanz->isHidden())
+        instanz->Deaktivieren();
+    return false;
+}
+
+void FrameRechnungenRechnungAnzeigen(int rechnungID)
+{
+    if (FormMain)
+        FormMain->SelectFrame(kFrameNummer);
+    TFrameRechnungen* f = instanz.data();
+    if (!f || f->isHidden())
+        return;
+    f->view()->clearColumnFilters();
+    f->view()->focusKey(rechnungID);
+    RechnungBearbeiten(rechnungID);
+    f->AktualisierenUndFinden(rechnungID);
+}
+
+void FrameRechnungenFreigeben()
+{
+    delete instanz.data();
+}
+
+void RechnungenFrameRegistrieren()
+{
+    FrameRegistrieren(kFrameNummer,
+        { QStringLiteral("FrameRechnungen"), [](QWidget* panel) { FrameRechnungenActivate(panel); },
+            [] { FrameRechnungenDeactivate(); } });
+    VorgaengeDienste().FrameRechnungenRechnungAnzeigen = FrameRechnungenRechnungAnzeigen;
+}

@@ -1,0 +1,660 @@
+#include "velmaro/documents/screens/uFrameVorgangsListe.h"
+
+#include "platform/fb/Query.h"
+#include "platform/fb/Statement.h"
+#include "platform/ui/core/ActionList.h"
+#include "platform/ui/core/Message.h"
+#include "platform/ui/core/ScreenCursor.h"
+#include "platform/ui/core/Tag.h"
+#include "platform/ui/data/DataSource.h"
+#include "platform/ui/data/RowSource.h"
+#include "platform/ui/grid/DataGrid.h"
+#include "platform/ui/lists/SearchBar.h"
+#include "platform/ui/widgets/PageControl.h"
+#include "velmaro/core/uDataModuleMain.h"
+#include "velmaro/core/uFormMainWerte.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QItemSelectionModel>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QMenu>
+#include <QPainter>
+#include <QPushButton>
+#include <QSplitter>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+QPixmap punkt(const QColor& farbe)
+{
+    QPixmap p(12, 12);
+    p.fill(Qt::transparent);
+    QPainter m(&p);
+    m.setRenderHint(QPainter::Antialiasing);
+    m.setBrush(farbe);
+    m.setPen(farbe.darker(140));
+    m.drawEllipse(1, 1, 10, 10);
+    return p;
+}
+
+} // namespace
+
+QString Betragsformat()
+{
+    return Preisformat.isEmpty() ? QStringLiteral("#,##0.00") : Preisformat;
+}
+
+TFrameVorgangsListe::TFrameVorgangsListe(const Art& art, ui::FrameHost* host, QWidget* parent)
+    : ui::ListFrame(host, art.Name, parent)
+    , art_(art)
+{
+    setObjectName(QStringLiteral("Frame") + art.Name);
+    ActionSucheEinblenden
+        = aktion("ActionSucheEinblenden", QStringLiteral("Suchen"), {}, [this] { SucheUmschalten(); });
+    ActionAlleAnzeigen = aktion("ActionAlleAnzeigen", QStringLiteral("Alle Anzeigen"), {}, [this] { AlleAnzeigen(); });
+    fb::Connection& c = DataModuleMain->IB_ConnectionMain;
+    Liste = std::make_unique<fb::Query>(c, &DataModuleMain->IB_TransactionMain());
+    Liste->setSql(art.Sql);
+    Liste->setFilterCaseInsensitive(true);
+    Liste->setKeyLinks({ QStringLiteral("ID") });
+    DataSourceListe = new ui::DataSource(*Liste, this);
+}
+
+TFrameVorgangsListe::~TFrameVorgangsListe()
+{
+    DataSourceListe->clearDataSet();
+    Liste->close();
+}
+
+QAction* TFrameVorgangsListe::aktion(
+    const char* name, const QString& text, const QKeySequence& taste, std::function<void()> fn)
+{
+    return frameActions().add(QLatin1String(name), text, taste, std::move(fn));
+}
+
+void TFrameVorgangsListe::createFrame()
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    // the header strip: title, "Alle Anzeigen" while a search filters, the search switch
+    PanelFrameHeader = ui::make<QWidget>(this, QStringLiteral("PanelFrameHeader"));
+    auto* kopf = new QHBoxLayout(PanelFrameHeader);
+    kopf->setContentsMargins(8, 4, 8, 4);
+    LabelTitel = ui::make<QLabel>(PanelFrameHeader, QStringLiteral("LabelTitel"));
+    LabelTitel->setText(art_.Name);
+    QFont f = LabelTitel->font();
+    f.setBold(true);
+    f.setPointSizeF(f.pointSizeF() * 1.3);
+    LabelTitel->setFont(f);
+    kopf->addWidget(LabelTitel, 1);
+    RzToolButtonAlleAnzeigen = ui::make<QToolButton>(PanelFrameHeader, QStringLiteral("RzToolButtonAlleAnzeigen"));
+    RzToolButtonAlleAnzeigen->setDefaultAction(ActionAlleAnzeigen);
+    RzToolButtonAlleAnzeigen->hide();
+    kopf->addWidget(RzToolButtonAlleAnzeigen);
+    RzToolButtonSuchen = ui::make<QToolButton>(PanelFrameHeader, QStringLiteral("RzToolButtonSuchen"));
+    RzToolButtonSuchen->setDefaultAction(ActionSucheEinblenden);
+    kopf->addWidget(RzToolButtonSuchen);
+    layout->addWidget(PanelFrameHeader);
+
+    // the search bar, hidden until asked for
+    RzPanelSuche = ui::make<QWidget>(this, QStringLiteral("RzPanelSuche"));
+    auto* suche = new QHBoxLayout(RzPanelSuche);
+    suche->setContentsMargins(8, 2, 8, 2);
+    suche->addWidget(new QLabel(QStringLiteral("Suchen nach:"), RzPanelSuche));
+    RzEditSucheingabe = ui::make<QLineEdit>(RzPanelSuche, QStringLiteral("RzEditSucheingabe"));
+    suche->addWidget(RzEditSucheingabe, 1);
+    suche->addWidget(new QLabel(QStringLiteral("In Spalte:"), RzPanelSuche));
+    RzComboBoxSuchfeld = ui::make<QComboBox>(RzPanelSuche, QStringLiteral("RzComboBoxSuchfeld"));
+    RzComboBoxSuchfeld->setMinimumWidth(160);
+    suche->addWidget(RzComboBoxSuchfeld);
+    RzPanelSuche->hide();
+    layout->addWidget(RzPanelSuche);
+
+    // the upper panel: grid, legend and footer buttons
+    auto* oben = ui::make<QWidget>(this, QStringLiteral("PanelOben"));
+    auto* obenLayout = new QVBoxLayout(oben);
+    obenLayout->setContentsMargins(0, 0, 0, 0);
+    obenLayout->setSpacing(0);
+    Grid = ui::make<ui::DataGrid>(oben, QStringLiteral("cxGrid") + art_.Name);
+    HauptView = Grid->addView(art_.HauptView);
+    HauptView->setDataSource(DataSourceListe);
+    HauptView->setColumns(Spalten());
+    HauptView->setEditable(false);
+    HauptView->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    HauptView->footerSummaries() = Summen();
+    HauptView->setContextMenuPolicy(Qt::CustomContextMenu);
+    ClientView = Grid->addView(art_.ClientView);
+    ClientView->setDataSource(DataSourceListe);
+    ClientView->setColumns(ClientSpalten());
+    ClientView->setEditable(false);
+    ClientView->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    ClientView->setContextMenuPolicy(Qt::CustomContextMenu);
+    Grid->setActiveView(HauptView);
+    obenLayout->addWidget(Grid, 1);
+
+    PanelSymbole = ui::make<QWidget>(oben, QStringLiteral("PanelSymbole"));
+    auto* symbole = new QHBoxLayout(PanelSymbole);
+    symbole->setContentsMargins(8, 2, 8, 2);
+    symbole->addWidget(new QLabel(QStringLiteral("Symbolerklärung:"), PanelSymbole));
+    for (const auto& [farbe, text] : Legende()) {
+        auto* bild = new QLabel(PanelSymbole);
+        bild->setPixmap(punkt(farbe));
+        symbole->addWidget(bild);
+        symbole->addWidget(new QLabel(text, PanelSymbole));
+        symbole->addSpacing(8);
+    }
+    symbole->addStretch(1);
+    obenLayout->addWidget(PanelSymbole);
+
+    auto* fuss = ui::make<QWidget>(oben, QStringLiteral("PanelFrameFooter"));
+    auto* knoepfe = new QHBoxLayout(fuss);
+    knoepfe->setContentsMargins(8, 4, 8, 4);
+    RzBitBtnDetails = ui::make<QPushButton>(fuss, QStringLiteral("RzBitBtnDetails"));
+    RzBitBtnDetails->setText(QStringLiteral("Details"));
+    RzBitBtnDetails->setCheckable(true);
+    connect(RzBitBtnDetails, &QPushButton::clicked, this, [this] { ActionDetails->trigger(); });
+    knoepfe->addWidget(RzBitBtnDetails);
+    knoepfe->addStretch(1);
+    for (QAction* a : { ActionNeu, ActionBearbeiten, ActionLoeschen }) {
+        auto* b = new QPushButton(a->text(), fuss);
+        b->setObjectName(QStringLiteral("Button") + a->objectName().mid(6));
+        connect(b, &QPushButton::clicked, a, &QAction::trigger);
+        connect(a, &QAction::changed, b, [a, b] {
+            b->setText(a->text());
+            b->setEnabled(a->isEnabled());
+            b->setVisible(a->isVisible());
+        });
+        knoepfe->addWidget(b);
+    }
+    PopupMenu2 = new QMenu(this);
+    PopupMenu2->setObjectName(QStringLiteral("PopupMenu2"));
+    RzMenuButtonWeitereFunktionen = ui::make<QPushButton>(fuss, QStringLiteral("RzMenuButtonWeitereFunktionen"));
+    RzMenuButtonWeitereFunktionen->setText(ActionWeitereFunktionen->text());
+    RzMenuButtonWeitereFunktionen->setMenu(PopupMenu2);
+    connect(ActionWeitereFunktionen, &QAction::changed, RzMenuButtonWeitereFunktionen,
+        [this] { RzMenuButtonWeitereFunktionen->setEnabled(ActionWeitereFunktionen->isEnabled()); });
+    knoepfe->addWidget(RzMenuButtonWeitereFunktionen);
+    obenLayout->addWidget(fuss);
+
+    // the details below
+    auto* unten = ui::make<QWidget>(this, QStringLiteral("PanelUnten"));
+    auto* untenLayout = new QVBoxLayout(unten);
+    untenLayout->setContentsMargins(0, 0, 0, 0);
+    PageControl1 = ui::make<ui::PageControl>(unten, QStringLiteral("PageControl1"));
+    untenLayout->addWidget(PageControl1);
+    Details = new ui::DetailsArea(oben, unten, this);
+    Details->setObjectName(QStringLiteral("DetailsArea"));
+    Details->setButton(RzBitBtnDetails);
+    layout->addWidget(Details->splitter(), 1);
+    DetailsAufbauen();
+    connect(PageControl1, &ui::PageControl::changed, this, [this] {
+        DetailsSchliessen();
+        DetailsLaden();
+    });
+    setList(Grid, HauptView, DataSourceListe);
+
+    // the menus
+    PopupMenu1 = new QMenu(this);
+    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+    PopupMenu1->addActions({ ActionNeu, ActionBearbeiten, ActionLoeschen });
+    PopupMenu1->setDefaultAction(ActionBearbeiten);
+    PopupMenu1->addSeparator();
+    PopupMenu1->addActions(MenueAktionen());
+    PopupMenu1->addSeparator();
+    PopupMenu1->addAction(ActionGeheZuKundenDetails);
+    PopupMenu2->addActions(MenueAktionen());
+    PopupMenu2->addSeparator();
+    PopupMenu2->addAction(ActionGeheZuKundenDetails);
+    for (ui::GridView* v : { HauptView, ClientView }) {
+        connect(v, &QWidget::customContextMenuRequested, this,
+            [this, v](const QPoint& p) { PopupMenu1->popup(v->viewport()->mapToGlobal(p)); });
+        v->onSelectionChanged = [this] { AuswahlGeaendert(); };
+        v->installEventFilter(this);
+    }
+    ClientView->onDblClick = [this](const QModelIndex&) {
+        if (ActionBearbeiten->isEnabled())
+            ActionBearbeiten->trigger();
+    };
+    HauptView->onCustomization = [this] {
+        IndividuelleFelderPruefen();
+        SuchfelderAktualisieren();
+    };
+
+    declareSetting(QStringLiteral("DetailsArea"), "shown");
+    declareSetting(QStringLiteral("RzPanelSuche"), "visible");
+    declareSetting(QStringLiteral("RzComboBoxSuchfeld"), "currentText");
+
+    RzEditSucheingabe->installEventFilter(this);
+    connect(RzEditSucheingabe, &QLineEdit::returnPressed, this, [this] { Suchen(); });
+    connect(RzComboBoxSuchfeld, &QComboBox::activated, this, [this] {
+        if (sucheAusgefuehrt_)
+            RzEditSucheingabe->setFocus();
+        else
+            Suchen();
+    });
+    connect(DataSourceListe, &ui::DataSource::refreshed, this, [this] {
+        TitelAktualisieren();
+        ActionsEnablen();
+    });
+}
+
+std::vector<ui::GridColumn> TFrameVorgangsListe::ClientSpalten() const
+{
+    std::vector<ui::GridColumn> s = Spalten();
+    for (ui::GridColumn& c : s) {
+        if (c.field == QLatin1String("NAME1") && c.visibility == ui::ColumnVisibility::Shown)
+            c.visibility = ui::ColumnVisibility::Offered;
+        if (c.field == QLatin1String("GROSSPROFIT"))
+            c.visibility = ui::ColumnVisibility::Never;
+    }
+    return s;
+}
+
+void TFrameVorgangsListe::Aktivieren(QWidget* panel)
+{
+    const ui::WaitCursor sanduhr;
+    createOnce(panel);
+    setEmbedded(false);
+    clientKundenID_ = 0;
+    sucheAusgefuehrt_ = true;
+    Grid->setActiveView(HauptView);
+    setList(Grid, HauptView, DataSourceListe);
+    restoreSettings();
+    const bool detailsOffen = Details->shown();
+    restoreLayouts();
+    Details->setShown(false);
+    {
+        ui::ScrollLock sperre(*this);
+        datenAktualisierung_ = true;
+        Liste->setFiltered(false);
+        Liste->setFilter(QString());
+        if (Liste->active())
+            Liste->refresh();
+        else
+            Liste->open();
+        datenAktualisierung_ = false;
+    }
+    PanelFrameHeader->show();
+    applyHostSwitches(*HauptView);
+    applyGridMode(*HauptView);
+    IndividuelleFelderPruefen();
+    SuchfelderAktualisieren();
+    publish();
+    HauptView->focusFirst();
+    AuswahlGeaendert();
+    if (detailsOffen)
+        DetailsUmschalten();
+    showInPanel(panel);
+    registerEvent(art_.Ereignis);
+    TitelAktualisieren();
+    if (RzPanelSuche->isVisible())
+        RzEditSucheingabe->setFocus();
+    else
+        HauptView->setFocus();
+}
+
+void TFrameVorgangsListe::Deaktivieren()
+{
+    const ui::WaitCursor sanduhr;
+    storeSettings();
+    storeLayouts();
+    DetailsSchliessen();
+    Liste->close();
+    hideFromPanel();
+}
+
+void TFrameVorgangsListe::SetCustID(int kundeID)
+{
+    clientKundenID_ = kundeID;
+    if (!Liste)
+        return;
+    ui::ScrollLock sperre(*this);
+    // the customer id is a number of the program, never text of the user
+    Liste->setFilter(QStringLiteral("CUSTID=") + QString::number(kundeID));
+    Liste->setFiltered(true);
+}
+
+void TFrameVorgangsListe::ClientActivate()
+{
+    const ui::WaitCursor sanduhr;
+    setEmbedded(true);
+    createOnce(parentWidget());
+    Grid->setActiveView(ClientView);
+    setList(Grid, ClientView, DataSourceListe);
+    restoreLayouts();
+    Details->setShown(false);
+    {
+        ui::ScrollLock sperre(*this);
+        datenAktualisierung_ = true;
+        if (Liste->active())
+            Liste->refresh();
+        else
+            Liste->open();
+        datenAktualisierung_ = false;
+    }
+    PanelFrameHeader->hide();
+    RzPanelSuche->hide();
+    frameActions().resume();
+    ClientView->focusFirst();
+    AuswahlGeaendert();
+    show();
+}
+
+void TFrameVorgangsListe::ClientDeactivate()
+{
+    storeLayouts();
+    DetailsSchliessen();
+    Liste->close();
+    clientKundenID_ = 0;
+}
+
+QString TFrameVorgangsListe::Titel() const
+{
+    return titleText(art_.Name);
+}
+
+void TFrameVorgangsListe::TitelAktualisieren()
+{
+    if (embedded() || !LabelTitel)
+        return;
+    LabelTitel->setText(Titel());
+    updateTitle();
+}
+
+void TFrameVorgangsListe::IndividuelleFelderPruefen()
+{
+    // the user-defined fields in use show under their names, the others are not offered
+    QList<QPair<bool, QString>> felder;
+    try {
+        fb::Cursor q(DataModuleMain->IB_ConnectionMain, &DataModuleMain->IB_TransactionMain());
+        q.setSql(QStringLiteral(
+            "select ID, USED, NAME from SYS_INDIVIDUAL_FIELDS where ID between :VON and :BIS order by ID"));
+        const int von = IndividuelleFelderErsteID();
+        q.paramByName(QStringLiteral("VON")).setInteger(von);
+        q.paramByName(QStringLiteral("BIS")).setInteger(von + 4);
+        q.open();
+        while (!q.eof() && felder.size() < 5) {
+            felder.append({ q.fields(1).asInteger() == 1, q.fields(2).asString() });
+            q.next();
+        }
+    } catch (const std::exception&) {
+        // without the table every user-defined column stays hidden
+    }
+    for (ui::GridView* v : { HauptView, ClientView }) {
+        for (int i = 0; i < 5; ++i) {
+            ui::GridColumn* c = v->column(QStringLiteral("INDIVIDUAL%1").arg(i + 1));
+            if (!c)
+                continue;
+            const bool benutzt = i < felder.size() && felder[i].first;
+            if (benutzt) {
+                c->caption = felder[i].second;
+                if (c->visibility == ui::ColumnVisibility::Never)
+                    c->visibility = ui::ColumnVisibility::Offered;
+            } else {
+                c->visibility = ui::ColumnVisibility::Never;
+            }
+        }
+        v->applyColumns();
+    }
+}
+
+void TFrameVorgangsListe::SuchfelderAktualisieren()
+{
+    const QString gewaehlt = RzComboBoxSuchfeld->currentText();
+    RzComboBoxSuchfeld->clear();
+    for (int i : HauptView->visualOrder()) {
+        const ui::GridColumn& c = HauptView->columns()[size_t(i)];
+        if (c.visible() && !c.calc && !c.caption.isEmpty() && !c.field.startsWith(u'x'))
+            RzComboBoxSuchfeld->addItem(c.caption, c.field);
+    }
+    const int i = RzComboBoxSuchfeld->findText(gewaehlt);
+    RzComboBoxSuchfeld->setCurrentIndex(i >= 0 ? i : 0);
+}
+
+TFrameVorgangsListe::Suchfilter TFrameVorgangsListe::FilterFuer(const QString& feld, const QString& eingabe) const
+{
+    QString text = eingabe;
+    text.replace(u'*', u'%');
+    text.replace(u'?', u'_');
+    const QString spalte = u'"' + feld + u'"';
+    if (art_.Betragsfelder.contains(feld)) {
+        bool zahl = false;
+        QLocale(QLocale::German).toDouble(eingabe, &zahl);
+        if (!zahl)
+            QLocale::c().toDouble(eingabe, &zahl);
+        if (!zahl)
+            return { {}, QStringLiteral("Der Wert muss nummerisch sein!"), QStringLiteral("Ungültige Eingabe...") };
+        text.replace(u',', u'.');
+        return { spalte + QStringLiteral(" like ") + ui::SearchBar::literal(text + u'%'), {}, {} };
+    }
+    if (feld == art_.Datumsfeld) {
+        const QDate d = QDate::fromString(eingabe.trimmed(), QStringLiteral("d.M.yyyy"));
+        if (!d.isValid())
+            return { {}, QStringLiteral("Bitte geben Sie ein gültiges Datum ein!"),
+                QStringLiteral("Ungültiges Datum...") };
+        return { spalte + QStringLiteral(" = ") + ui::SearchBar::literal(d.toString(QStringLiteral("dd.MM.yyyy"))), {},
+            {} };
+    }
+    if (feld == art_.Nummernfeld) {
+        bool zahl = false;
+        eingabe.trimmed().toLongLong(&zahl);
+        if (!zahl)
+            return { {}, QStringLiteral("Der Wert muss nummerisch sein!"), QStringLiteral("Ungültige Eingabe...") };
+    }
+    return { spalte + QStringLiteral(" like ") + ui::SearchBar::literal(u'%' + text + u'%'), {}, {} };
+}
+
+bool TFrameVorgangsListe::Suchen()
+{
+    const QString eingabe = RzEditSucheingabe->text();
+    if (eingabe.isEmpty()) {
+        {
+            ui::ScrollLock sperre(*this);
+            Liste->setFiltered(false);
+            Liste->setFilter(QString());
+        }
+        RzToolButtonAlleAnzeigen->hide();
+        view()->focusFirst();
+        TitelAktualisieren();
+        sucheAusgefuehrt_ = true;
+        return true;
+    }
+    const ui::WaitCursor sanduhr;
+    Liste->setFiltered(false);
+    const QString feld = RzComboBoxSuchfeld->currentData().toString();
+    bool gut = true;
+    if (feld.isEmpty()) {
+        ui::showMessage({ ui::Icon::Error, QStringLiteral("Ungültige Eingabe..."),
+            QStringLiteral("Wählen Sie bitte eine gültige Spalte aus!") });
+        sucheAusgefuehrt_ = true;
+        return false;
+    }
+    const Suchfilter f = FilterFuer(feld, eingabe);
+    if (!f.Meldung.isEmpty()) {
+        ui::showMessage({ ui::Icon::Error, f.Titel, f.Meldung });
+        gut = false;
+    } else {
+        ui::ScrollLock sperre(*this);
+        Liste->setFilter(f.Filter);
+        Liste->setFiltered(true);
+    }
+    view()->focusFirst();
+    RzEditSucheingabe->selectAll();
+    RzToolButtonAlleAnzeigen->show();
+    TitelAktualisieren();
+    ActionsEnablen();
+    sucheAusgefuehrt_ = true;
+    return gut;
+}
+
+void TFrameVorgangsListe::AlleAnzeigen()
+{
+    const ui::WaitCursor sanduhr;
+    {
+        ui::ScrollLock sperre(*this);
+        Liste->setFiltered(false);
+        Liste->setFilter(QString());
+    }
+    view()->focusFirst();
+    RzEditSucheingabe->clear();
+    RzToolButtonAlleAnzeigen->hide();
+    TitelAktualisieren();
+    ActionsEnablen();
+}
+
+void TFrameVorgangsListe::SucheUmschalten()
+{
+    const bool zeigen = !RzPanelSuche->isVisible();
+    RzPanelSuche->setVisible(zeigen);
+    if (zeigen) {
+        RzEditSucheingabe->setFocus();
+    } else {
+        AlleAnzeigen();
+        RzEditSucheingabe->clear();
+    }
+}
+
+QVariant TFrameVorgangsListe::Feld(const QString& name) const
+{
+    ui::GridView* v = view();
+    if (!v || !Liste->active() || v->focusedRow() < 0)
+        return {};
+    const ui::RowSource* s = DataSourceListe->source();
+    const int zeile = v->sourceRowOf(v->focusedRow());
+    const int i = s ? s->fieldIndex(name) : -1;
+    return zeile < 0 || i < 0 ? QVariant() : s->value(zeile, i);
+}
+
+int TFrameVorgangsListe::AktuelleID() const
+{
+    const QVariant id = Feld(QStringLiteral("ID"));
+    return id.isNull() ? 0 : id.toInt();
+}
+
+bool TFrameVorgangsListe::MehrereMarkiert() const
+{
+    return view() && view()->selectedKeys().size() >= 2;
+}
+
+void TFrameVorgangsListe::AuswahlGeaendert()
+{
+    const bool mehrere = MehrereMarkiert();
+    for (QAction* a : Einzelaktionen())
+        a->setVisible(!mehrere);
+    ActionDrucken->setText(mehrere ? QStringLiteral("Alle drucken...") : QStringLiteral("Drucken..."));
+    ActionLoeschen->setText(mehrere ? QStringLiteral("Alle löschen...") : QStringLiteral("Löschen"));
+    ActionsEnablen();
+}
+
+void TFrameVorgangsListe::Aktualisieren()
+{
+    datenAktualisierung_ = true;
+    DataModuleMain->IB_TransactionMain().refresh(true);
+    refreshKeepingPosition();
+    datenAktualisierung_ = false;
+    if (view()->focusedRow() < 0)
+        view()->focusFirst();
+    TitelAktualisieren();
+    ActionsEnablen();
+    AfterScroll();
+}
+
+void TFrameVorgangsListe::AktualisierenUndFinden(int id)
+{
+    datenAktualisierung_ = true;
+    DataModuleMain->IB_TransactionMain().refresh(true);
+    datenAktualisierung_ = false;
+    view()->selectionModel()->clearSelection();
+    refreshAndLocate(id);
+    const int zeile = view()->focusedRow();
+    if (zeile >= 0)
+        view()->selectionModel()->select(
+            view()->viewIndex(zeile), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    TitelAktualisieren();
+    AuswahlGeaendert();
+}
+
+void TFrameVorgangsListe::AlleDrucken(const std::function<void(int id)>& drucken)
+{
+    const QVariantList ids = view()->selectedKeys();
+    // no event refresh of the list while the documents print
+    DataSourceListe->blockSignals(true);
+    try {
+        batch(ids, art_.Drucktext, [&drucken](const QVariant& id) { drucken(id.toInt()); });
+    } catch (...) {
+        DataSourceListe->blockSignals(false);
+        Aktualisieren();
+        throw;
+    }
+    DataSourceListe->blockSignals(false);
+    Aktualisieren();
+}
+
+void TFrameVorgangsListe::NachLoeschen(const QVariant& nachbar)
+{
+    datenAktualisierung_ = true;
+    DataModuleMain->IB_TransactionMain().refresh(true);
+    {
+        ui::ScrollLock sperre(*this);
+        Liste->refresh();
+    }
+    datenAktualisierung_ = false;
+    focusAfterDelete(nachbar);
+    TitelAktualisieren();
+    AuswahlGeaendert();
+    AfterScroll();
+}
+
+void TFrameVorgangsListe::DetailsUmschalten()
+{
+    Details->toggle();
+    if (Details->shown())
+        DetailsLaden();
+    else
+        DetailsSchliessen();
+}
+
+void TFrameVorgangsListe::AfterScroll()
+{
+    if (datenAktualisierung_ || scrollLocked())
+        return;
+    ActionsEnablen();
+    if (Details->shown())
+        DetailsLaden();
+}
+
+bool TFrameVorgangsListe::eventFilter(QObject* o, QEvent* e)
+{
+    if (e->type() == QEvent::KeyPress) {
+        auto* k = static_cast<QKeyEvent*>(e);
+        if (o == view()) {
+            QAction* a = k->key() == Qt::Key_Delete                         ? ActionLoeschen
+                : k->key() == Qt::Key_Insert                                ? ActionNeu
+                : (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) ? ActionBearbeiten
+                                                                            : nullptr;
+            if (a) {
+                if (a->isEnabled() && a->isVisible())
+                    a->trigger();
+                return true;
+            }
+        }
+        if (o == RzEditSucheingabe) {
+            if (k->key() == Qt::Key_Up || k->key() == Qt::Key_Down) {
+                const int zeile = view()->focusedRow() + (k->key() == Qt::Key_Up ? -1 : 1);
+                if (zeile >= 0)
+                    view()->focusRow(zeile);
+                return true;
+            }
+            if (k->key() != Qt::Key_Return && k->key() != Qt::Key_Enter)
+                sucheAusgefuehrt_ = false;
+        }
+    }
+    return ui::ListFrame::eventFilter(o, e);
+}

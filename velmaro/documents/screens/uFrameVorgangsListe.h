@@ -1,0 +1,154 @@
+#pragma once
+// What every list of sales documents shares: the header with its title and search switch,
+// the search bar with its rules per column kind, the grid with a main and a client view,
+// the symbol legend, the footer buttons, the details below, the title with the number of
+// entries, single and multiple selection, batch print and delete under the progress window,
+// refresh-and-locate after an engine operation, client mode inside the customer list and the
+// database event of the list's table.
+#include "platform/ui/grid/GridView.h"
+#include "platform/ui/grid/Summaries.h"
+#include "platform/ui/lists/ListFrame.h"
+
+#include <QColor>
+
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+class QAction;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class QToolButton;
+
+namespace fb {
+class Query;
+}
+namespace ui {
+class PageControl;
+}
+
+// the client firm's amount format, "#,##0.00" before one was read
+QString Betragsformat();
+
+class TFrameVorgangsListe : public ui::ListFrame
+{
+    Q_OBJECT
+public:
+    // what a list is made of: its name, table, event and the fields the search treats apart
+    struct Art
+    {
+        QString Name; // "Rechnungen": FrameRechnungen.INI, GridFrameRechnungen.INI, title
+        QString Ereignis; // "MOV_INVOICES"
+        QString Sql; // the main data set
+        QString Nummernfeld; // "INVNO": whole numbers only
+        QString Datumsfeld; // "INVDATE": a valid date, equal
+        QStringList Betragsfelder; // start with the number typed ("12,5": 12.5%)
+        QString HauptView, ClientView; // section names of the layout file
+        QString Drucktext, Loeschtext; // "Rechnungen werden gedruckt..."
+    };
+
+    TFrameVorgangsListe(const Art& art, ui::FrameHost* host, QWidget* parent = nullptr);
+    ~TFrameVorgangsListe() override;
+
+    // ---- the main window's frame switch and the customer list's tab
+    void Aktivieren(QWidget* panel);
+    void Deaktivieren();
+    // client mode: the embedded instance shows the documents of one customer
+    void SetCustID(int kundeID);
+    void ClientActivate();
+    void ClientDeactivate();
+    int ClientKundenID() const { return clientKundenID_; }
+    bool ClientModus() const { return embedded(); }
+
+    // ---- the shared steps
+    void TitelAktualisieren();
+    QString Titel() const;
+    void SuchfelderAktualisieren();
+    // Enter in the search edit; false when the input does not fit the column
+    bool Suchen();
+    void AlleAnzeigen();
+    void SucheUmschalten();
+    // the focused document (0 for none) and a field of its row
+    int AktuelleID() const;
+    QVariant Feld(const QString& name) const;
+    bool MehrereMarkiert() const;
+    // the list again with the focused row kept
+    void Aktualisieren();
+    // the list again, then the document with id is the only selected row
+    void AktualisierenUndFinden(int id);
+    // each selected document through drucken (no dialog) under the progress window
+    void AlleDrucken(const std::function<void(int id)>& drucken);
+    // after a single delete: the focus goes to the neighbour row
+    void NachLoeschen(const QVariant& nachbar);
+    void DetailsUmschalten();
+
+    // the filter of a search input in field, or the message that refuses it
+    struct Suchfilter
+    {
+        QString Filter;
+        QString Meldung, Titel; // not empty: refused
+    };
+    Suchfilter FilterFuer(const QString& feld, const QString& eingabe) const;
+
+    std::unique_ptr<fb::Query> Liste;
+    ui::DataSource* DataSourceListe = nullptr;
+    ui::DataGrid* Grid = nullptr;
+    ui::GridView* HauptView = nullptr;
+    ui::GridView* ClientView = nullptr;
+    QWidget* PanelFrameHeader = nullptr;
+    QLabel* LabelTitel = nullptr;
+    QToolButton* RzToolButtonSuchen = nullptr;
+    QToolButton* RzToolButtonAlleAnzeigen = nullptr;
+    QWidget* RzPanelSuche = nullptr;
+    QLineEdit* RzEditSucheingabe = nullptr;
+    QComboBox* RzComboBoxSuchfeld = nullptr;
+    QWidget* PanelSymbole = nullptr;
+    QPushButton* RzBitBtnDetails = nullptr;
+    QPushButton* RzMenuButtonWeitereFunktionen = nullptr;
+    ui::PageControl* PageControl1 = nullptr;
+    ui::DetailsArea* Details = nullptr;
+    QMenu* PopupMenu1 = nullptr;
+    QMenu* PopupMenu2 = nullptr;
+
+    QAction *ActionNeu = nullptr, *ActionBearbeiten = nullptr, *ActionLoeschen = nullptr, *ActionDrucken = nullptr,
+            *ActionSeitenansicht = nullptr, *ActionKopieren = nullptr, *ActionDetails = nullptr,
+            *ActionWeitereFunktionen = nullptr, *ActionGeheZuKundenDetails = nullptr, *ActionSucheEinblenden = nullptr,
+            *ActionAlleAnzeigen = nullptr;
+
+protected:
+    void createFrame() override;
+    void AfterScroll() override;
+    bool eventFilter(QObject* o, QEvent* e) override;
+
+    // ---- what each list adds
+    virtual std::vector<ui::GridColumn> Spalten() const = 0;
+    virtual std::vector<ui::SummaryItem> Summen() const = 0;
+    // the client view's columns from the main view's
+    virtual std::vector<ui::GridColumn> ClientSpalten() const;
+    // the legend: picture colour and text per symbol
+    virtual QList<QPair<QColor, QString>> Legende() const = 0;
+    // the details tabs (pages of PageControl1) and loading them for the focused document
+    virtual void DetailsAufbauen() = 0;
+    virtual void DetailsLaden() = 0;
+    virtual void DetailsSchliessen() = 0;
+    // the list's own actions and its enabled states
+    virtual void ActionsEnablen() = 0;
+    // the actions shown for one selected row only
+    virtual QList<QAction*> Einzelaktionen() const = 0;
+    virtual QList<QAction*> MenueAktionen() const = 0;
+    // the range of user-defined field ids (first of five)
+    virtual int IndividuelleFelderErsteID() const = 0;
+    void IndividuelleFelderPruefen();
+
+    QAction* aktion(const char* name, const QString& text, const QKeySequence& taste, std::function<void()> fn);
+    void AuswahlGeaendert();
+
+    Art art_;
+    bool sucheAusgefuehrt_ = true;
+    bool datenAktualisierung_ = false;
+    int clientKundenID_ = 0;
+};
