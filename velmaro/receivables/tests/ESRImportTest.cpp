@@ -1,0 +1,274 @@
+// The ESR import: both record layouts with their error texts, the booking of part and full
+// payments, the log copy of the file and the lock test that leaves the file alone.
+#include "velmaro/receivables/tests/ZahlungenTestDatenbank.h"
+
+#include "platform/fb/Transaction.h"
+#include "platform/ui/testing/MessageScript.h"
+#include "platform/ui/testing/ModalScript.h"
+#include "platform/ui/testing/UiTest.h"
+#include "velmaro/core/uDataModuleMain.h"
+#include "velmaro/core/uEinstellungenFunktionen.h"
+#include "velmaro/core/uGlobalTeile.h"
+#include "velmaro/core/uProgrammPfade.h"
+#include "velmaro/documents/engine/uESRWerte.h"
+#include "velmaro/receivables/uESRImport.h"
+
+#include <QComboBox>
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QTemporaryDir>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace zahlungen_test;
+namespace t = ui::test;
+
+namespace {
+
+// the 27-digit reference of an invoice number with its check digit
+QString referenz(int rechnungsNr)
+{
+    const QString r
+        = QStringLiteral("0000000000000000") + QStringLiteral("%1").arg(rechnungsNr, 10, 10, QLatin1Char('0'));
+    return r + QString::number(esr::Modulo10(r));
+}
+
+// a record of 128 characters (type "11")
+QString satz128(const QString& ref, const QString& waehrung, qint64 cents, const QString& datum = "20260301")
+{
+    QString z(128, QLatin1Char('0'));
+    z.replace(0, 2, QStringLiteral("11"));
+    z.replace(15, 27, ref);
+    z.replace(42, 3, waehrung);
+    z.replace(45, 12, QStringLiteral("%1").arg(cents, 12, 10, QLatin1Char('0')));
+    z.replace(108, 8, datum);
+    z.replace(116, 1, QStringLiteral("0"));
+    return z;
+}
+
+// a record of 100 characters
+QString satz100(const QString& ref, qint64 cents, const QString& datum = "260301", const QString& art = "002")
+{
+    QString z(100, QLatin1Char('0'));
+    z.replace(0, 3, art);
+    z.replace(12, 27, ref);
+    z.replace(39, 10, QStringLiteral("%1").arg(cents, 10, 10, QLatin1Char('0')));
+    z.replace(71, 6, datum);
+    return z;
+}
+
+QByteArray datei(const QStringList& zeilen)
+{
+    return (zeilen.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toLatin1();
+}
+
+} // namespace
+
+class ESRImportTest : public ZahlungenTest
+{
+protected:
+    void SetUp() override
+    {
+        ZahlungenTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        if (!Global->ESREinstellungen)
+            Global->ESREinstellungen = std::make_unique<TESREinstellungen>();
+        Global->ESREinstellungen->BelegArt = QStringLiteral("01");
+        Global->ESREinstellungen->BankAccountID = Hausbank;
+        rechnung(17, KundeA, 100);
+        rechnung(18, KundeA, 100);
+        QDir(ProgrammOrdner() + QStringLiteral("ESRLog")).removeRecursively();
+    }
+    void TearDown() override
+    {
+        QDir(ProgrammOrdner() + QStringLiteral("ESRLog")).removeRecursively();
+        ZahlungenTest::TearDown();
+    }
+    TESRDatei lesen(const QByteArray& inhalt)
+    {
+        fb::Transaction tr(DataModuleMain->IB_ConnectionMain);
+        TESRDatei d = ESRDateiLesen(inhalt, Global->ESREinstellungen->BelegArt, tr);
+        tr.rollback();
+        return d;
+    }
+    QString schreiben(const QByteArray& inhalt)
+    {
+        const QString pfad = ordner_.filePath(QStringLiteral("zahlungen.v11"));
+        QFile f(pfad);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(inhalt);
+        return pfad;
+    }
+    // runs the import; wahl: what "Neuer Status" of row 0 is set to (-1 untouched)
+    int importieren(const QString& pfad, bool buchen = true, int wahl = -1, QString* anzahl = nullptr)
+    {
+        t::ModalScript modals;
+        modals.on(QStringLiteral("FormESRImport"), [&](QDialog& d) {
+            EXPECT_EQ(d.windowTitle(), "ESR-Zahlungsdateidaten");
+            if (anzahl)
+                *anzahl = t::find<QLabel>(d, QStringLiteral("LabelAnzahl"))->text();
+            if (wahl >= 0)
+                t::find<QComboBox>(d, QStringLiteral("NeuerStatus0"))->setCurrentIndex(wahl);
+            bildSichern(d, QStringLiteral("ESRImport"));
+            EXPECT_TRUE(
+                t::trigger(d, buchen ? QStringLiteral("ActionImportieren") : QStringLiteral("ActionAbbrechen")));
+        });
+        return ESRDateiImportieren(pfad);
+    }
+    double summe(const QString& where) const
+    {
+        return wert(QStringLiteral("select coalesce(sum(AMOUNT), 0) from MOV_PAYMENTS where ") + where).toDouble();
+    }
+    int status(int rechnung) const
+    {
+        return wert(QStringLiteral("select PAYSTATE from MOV_INVOICES where ID = %1").arg(rechnung)).toInt();
+    }
+    QTemporaryDir ordner_;
+};
+
+TEST_F(ESRImportTest, TheHundredCharacterLayoutSkipsTheTotalRecord)
+{
+    const TESRDatei d = lesen(datei({ satz100(referenz(17), 9500), QString(), satz100(referenz(18), 10000),
+        QStringLiteral("999") + QString(97, QLatin1Char('0')) }));
+    EXPECT_EQ(d.Datensaetze, 3); // the empty line counts, the total record does not
+    ASSERT_EQ(d.Zeilen.size(), 2);
+    EXPECT_EQ(d.Fehler, 0);
+    const TESRZeile& a = d.Zeilen.at(0);
+    EXPECT_EQ(a.Zahlungsdatum, QDate(2026, 3, 1));
+    EXPECT_EQ(a.RechnungID, 17);
+    EXPECT_EQ(a.KundeID, KundeA);
+    EXPECT_EQ(a.Name1, "Anna Amsel");
+    EXPECT_DOUBLE_EQ(a.Zahlungsbetrag, 95);
+    EXPECT_DOUBLE_EQ(a.OffenerBetrag, 100);
+    EXPECT_EQ(a.DifferenzAktion, esrTeilzahlung);
+    EXPECT_TRUE(a.Importieren);
+    EXPECT_EQ(d.Zeilen.at(1).DifferenzAktion, esrVollstaendigBezahlt);
+}
+
+TEST_F(ESRImportTest, RecordErrorsOfTheHundredTwentyEightCharacterLayout)
+{
+    QString falschePruefziffer = referenz(17);
+    falschePruefziffer[26] = QLatin1Char(falschePruefziffer.at(26) == QLatin1Char('1') ? '2' : '1');
+    QString buchstaben = referenz(17);
+    buchstaben.replace(20, 2, QStringLiteral("AB"));
+    struct Fall
+    {
+        const char* name;
+        QString zeile;
+        const char* fehler; // nullptr: an importable row
+        double betrag;
+    };
+    const Fall faelle[] = {
+        { "amount in hundredths", satz128(referenz(17), QStringLiteral("CHF"), 12345), nullptr, 123.45 },
+        { "currency", satz128(referenz(17), QStringLiteral("EUR"), 100),
+            "Referenznummer: 0000000017 enthält falsche Währung! (EUR)", 1 },
+        { "invoice number", satz128(buchstaben, QStringLiteral("CHF"), 100),
+            "Referenznummer: 0000AB0017 ist eine ungültige Rechnungsnummer!", 1 },
+        { "check digit", satz128(falschePruefziffer, QStringLiteral("CHF"), 100),
+            "Referenznummer: 0000000017 hat eine ungültige Prüfziffer!", 1 },
+        { "unknown invoice", satz128(referenz(99), QStringLiteral("CHF"), 100),
+            "Rechnungsnummer: 0000000099 wurde nicht gefunden!", 1 },
+        { "date", satz128(referenz(17), QStringLiteral("CHF"), 100, QStringLiteral("20261341")),
+            "Referenznummer: 0000000017 enthält falschen Datumswert! (20261341)", 1 },
+    };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.name);
+        // a record of another type before it is skipped and not counted
+        const TESRDatei d = lesen(datei({ QStringLiteral("01") + QString(126, QLatin1Char('0')), f.zeile }));
+        EXPECT_EQ(d.Datensaetze, 1);
+        ASSERT_EQ(d.Zeilen.size(), 1);
+        const TESRZeile& z = d.Zeilen.first();
+        EXPECT_DOUBLE_EQ(z.Zahlungsbetrag, f.betrag);
+        if (f.fehler) {
+            EXPECT_EQ(z.Fehlermeldung, QString::fromUtf8(f.fehler));
+            EXPECT_FALSE(z.Importieren);
+            EXPECT_EQ(d.Fehler, 1);
+        } else {
+            EXPECT_TRUE(z.Fehlermeldung.isEmpty());
+            EXPECT_TRUE(z.Importieren);
+        }
+    }
+}
+
+TEST_F(ESRImportTest, APartPaymentIsBookedAndTheFileKeptAsLog)
+{
+    const QByteArray inhalt = datei({ satz100(referenz(17), 9500) });
+    const QString pfad = schreiben(inhalt);
+    struct stat vorher
+    {
+    };
+    ASSERT_EQ(::stat(QFile::encodeName(pfad).constData(), &vorher), 0);
+    QString anzahl;
+    EXPECT_EQ(importieren(pfad, true, -1, &anzahl), 1);
+    EXPECT_EQ(anzahl, "Datensätze gesamt: 1   davon Fehler: 0");
+    EXPECT_DOUBLE_EQ(summe(QStringLiteral("INVID = 17 and FINANCIALACCOUNTING is null and ACCOUNTNOID = %1 and NOTES = "
+                                          "'Zahlung zur Rechnung-Nr.: 17 (automatisch erfasst)'")
+                               .arg(Hausbank)),
+        95);
+    EXPECT_EQ(status(17), 20);
+    EXPECT_EQ(wert(QStringLiteral("select count(*) from MOV_PAYMENTS where BANKINGPAYMENTID > 0")).toInt(), 1);
+
+    // the exact copy, a second import takes the next number
+    const QString log
+        = ProgrammOrdner() + QStringLiteral("ESRLog/") + QDate::currentDate().toString(QStringLiteral("yyyyMMdd"));
+    QFile kopie(log + QStringLiteral(" 001.LOG"));
+    ASSERT_TRUE(kopie.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kopie.readAll(), inhalt);
+    EXPECT_EQ(importieren(pfad, false), 0);
+    EXPECT_TRUE(QFile::exists(log + QStringLiteral(" 002.LOG")));
+    // the file keeps its name and inode
+    struct stat nachher
+    {
+    };
+    ASSERT_EQ(::stat(QFile::encodeName(pfad).constData(), &nachher), 0);
+    EXPECT_EQ(vorher.st_ino, nachher.st_ino);
+}
+
+TEST_F(ESRImportTest, AShortfallBookedAsFullPaymentAndAFileImportedTwice)
+{
+    const QString pfad = schreiben(datei({ satz100(referenz(17), 9500), satz100(referenz(18), 10500) }));
+    EXPECT_EQ(importieren(pfad, true, esrVollstaendigBezahlt), 1);
+    // the received amount as payment, the difference as cash discount in a group of its own
+    EXPECT_DOUBLE_EQ(summe(QStringLiteral("INVID = 17 and FINANCIALACCOUNTING is null")), 95);
+    EXPECT_DOUBLE_EQ(summe(QStringLiteral("INVID = 17 and FINANCIALACCOUNTING = 1")), 5);
+    EXPECT_EQ(status(17), 30);
+    // an overpayment keeps its surplus as surcharge in the same group
+    EXPECT_DOUBLE_EQ(summe(QStringLiteral("INVID = 18 and FINANCIALACCOUNTING is null")), 100);
+    EXPECT_DOUBLE_EQ(summe(QStringLiteral("INVID = 18 and FINANCIALACCOUNTING = 2")), 5);
+    EXPECT_EQ(
+        wert(QStringLiteral("select count(distinct MAINPAYMENTID) from MOV_PAYMENTS where INVID = 18")).toInt(), 1);
+    EXPECT_EQ(status(18), 30);
+
+    QString anzahl;
+    EXPECT_EQ(importieren(pfad, true, -1, &anzahl), 1);
+    EXPECT_EQ(anzahl, "Datensätze gesamt: 2   davon Fehler: 2");
+    fb::Transaction tr(DataModuleMain->IB_ConnectionMain);
+    QFile f(pfad);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const TESRDatei d = ESRDateiLesen(f.readAll(), QStringLiteral("01"), tr);
+    tr.rollback();
+    EXPECT_EQ(d.Zeilen.at(0).Fehlermeldung, "Rechnung ist bereits vollständig bezahlt!");
+    EXPECT_DOUBLE_EQ(summe(QStringLiteral("1 = 1")), 205);
+}
+
+TEST_F(ESRImportTest, ALockedFileIsLeftAlone)
+{
+    const QString pfad = schreiben(datei({ satz100(referenz(17), 9500) }));
+    const int fd = ::open(QFile::encodeName(pfad).constData(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+    {
+        t::MessageScript meldungen;
+        meldungen.expect(QStringLiteral("Die Datei ist gesperrt."), ui::Ok);
+        EXPECT_EQ(ESRDateiImportieren(pfad), 254);
+    }
+    ::close(fd);
+    EXPECT_EQ(ESRDateiImportieren(ordner_.filePath(QStringLiteral("fehlt.v11"))), 0);
+    EXPECT_FALSE(QDir(ProgrammOrdner() + QStringLiteral("ESRLog")).exists());
+}
