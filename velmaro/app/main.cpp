@@ -52,6 +52,9 @@
 #ifdef VELMARO_DATENAUSTAUSCH
 #include "velmaro/interchange/uImportDienste.h"
 #endif
+#ifdef VELMARO_BERICHTSLISTEN
+#include "velmaro/reports/uReportListen.h"
+#endif
 #ifdef VELMARO_DATENEXPORT
 #include "velmaro/interchange/export/uExportDienste.h"
 #endif
@@ -286,6 +289,9 @@ int main(int argc, char** argv)
 #endif
 #ifdef VELMARO_BRIEFPAPIER
     output::BriefpapierDiensteEinrichten();
+#endif
+#ifdef VELMARO_BERICHTSLISTEN
+    ReportListenEinrichten();
 #endif
 #ifdef VELMARO_AUSGABE
     GlobalDienste().SonderaktionenRegistrieren = output::SonderaktionenRegistrieren;
