@@ -6,6 +6,7 @@
 #include "platform/rtl/NumberFormat.h"
 #include "platform/ui/core/ActionList.h"
 #include "platform/ui/core/Message.h"
+#include "platform/ui/core/Modal.h"
 #include "platform/ui/core/ScreenCursor.h"
 #include "platform/ui/core/Tag.h"
 #include "platform/ui/data/DataSource.h"
@@ -19,6 +20,7 @@
 #include "velmaro/core/uFormMainWerte.h"
 #include "velmaro/core/uFrameRegister.h"
 #include "velmaro/core/uGlobalTeile.h"
+#include "velmaro/receivables/uESRImport.h"
 #include "velmaro/receivables/uFO_ZahlungenDM.h"
 #include "velmaro/receivables/uFormZahlungseingang.h"
 #include "velmaro/receivables/uFormZahlungseingangsHerkunft.h"
@@ -26,6 +28,7 @@
 #include "velmaro/receivables/uZahlungsdialogTeile.h"
 #include "velmaro/receivables/uZahlungsstatus.h"
 
+#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHash>
 #include <QKeyEvent>
@@ -730,14 +733,14 @@ void TFrameZahlungseingang::Drucken(bool vorschau)
 
 void TFrameZahlungseingang::ESRImport()
 {
-    TZahlungseingangDienste& d = ZahlungseingangDienste();
-    if (!d.ESRDateiImportieren || !d.ESRDateiWaehlen)
-        return;
     const QString ordner = Global && Global->ESREinstellungen ? Global->ESREinstellungen->Importpfad : QString();
-    const QString datei = d.ESRDateiWaehlen(ordner);
-    if (datei.isEmpty())
+    QFileDialog dialog(this, QStringLiteral("ESR-Zahlungsdatei importieren..."), ordner);
+    dialog.setObjectName(QStringLiteral("OpenFileDialog"));
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    if (ui::execModal(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
-    d.ESRDateiImportieren(datei);
+    ESRDateiImportieren(dialog.selectedFiles().first());
     listeOeffnen(AktuelleGruppe());
 }
 

@@ -28,10 +28,6 @@ struct TZahlungseingangDienste
 {
     // the open-items exchange with the outside banking program: above 0 when it changed data
     std::function<int(int modus)> OPOSAusfuehren;
-    // the ESR file import of a file (1 imported, 0 closed, 254 locked, 255 error)
-    std::function<int(const QString& datei)> ESRDateiImportieren;
-    // the file the ESR import reads (the file-open dialog); empty when none was chosen
-    std::function<QString(const QString& ordner)> ESRDateiWaehlen;
     // the list preview (vorschau) or the direct print of a list by its number and default template
     std::function<void(const report::PipelineSet& daten, const QString& vorlage, const QString& liste, bool vorschau)>
         ListeAusgeben;

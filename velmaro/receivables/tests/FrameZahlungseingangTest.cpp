@@ -12,6 +12,10 @@
 #include "platform/ui/testing/ModalScript.h"
 #include "platform/ui/testing/UiTest.h"
 #include "velmaro/core/uDataModuleMain.h"
+#include "velmaro/core/uEinstellungenFunktionen.h"
+#include "velmaro/core/uGlobalTeile.h"
+#include "velmaro/core/uProgrammPfade.h"
+#include "velmaro/documents/engine/uESRWerte.h"
 #include "velmaro/receivables/uFO_ZahlungenDM.h"
 #include "velmaro/receivables/uFrameZahlungseingang.h"
 
@@ -19,6 +23,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -211,4 +216,41 @@ TEST_F(FrameZahlungseingangTest, TheListPrintsThePeriodsGroups)
     EXPECT_TRUE(text.contains(QStringLiteral("Re: 17")));
     EXPECT_TRUE(text.contains(QStringLiteral("(diverse Kunden)")));
     EXPECT_TRUE(text.contains(QStringLiteral("409,00"))) << text.toStdString();
+}
+
+TEST_F(FrameZahlungseingangTest, TheEsrImportRunsFromTheFrameForSwissFirms)
+{
+    if (!Global->ESREinstellungen)
+        Global->ESREinstellungen = std::make_unique<TESREinstellungen>();
+    Global->ESREinstellungen->Aktiv = true;
+    Global->ESREinstellungen->BankAccountID = Hausbank;
+    TFrameZahlungseingang& f = aktivieren();
+    EXPECT_TRUE(f.ActionESRImport->isVisible());
+    EXPECT_FALSE(f.ActionWinDataOPOS->isVisible());
+    rechnung(30, KundeB, 80);
+    const QString r = QStringLiteral("00000000000000000000000030");
+    QString satz(100, QLatin1Char('0'));
+    satz.replace(0, 3, QStringLiteral("002"));
+    satz.replace(12, 27, r + QString::number(esr::Modulo10(r)));
+    satz.replace(39, 10, QStringLiteral("0000008000"));
+    satz.replace(71, 6, QStringLiteral("260301"));
+    const QString pfad = ordner_.filePath(QStringLiteral("esr.v11"));
+    {
+        QFile d(pfad);
+        ASSERT_TRUE(d.open(QIODevice::WriteOnly));
+        d.write(satz.toLatin1() + "\r\n");
+    }
+    t::ModalScript modals;
+    modals.on(QStringLiteral("OpenFileDialog"), [&](QDialog& d) {
+        auto& fd = static_cast<QFileDialog&>(d);
+        fd.selectFile(pfad);
+        d.accept();
+    });
+    modals.on(QStringLiteral("FormESRImport"),
+        [](QDialog& d) { EXPECT_TRUE(t::trigger(d, QStringLiteral("ActionImportieren"))); });
+    f.ActionESRImport->trigger();
+    EXPECT_EQ(wert(QStringLiteral("select PAYSTATE from MOV_INVOICES where ID = 30")).toInt(), 30);
+    EXPECT_DOUBLE_EQ(wert(QStringLiteral("select sum(AMOUNT) from MOV_PAYMENTS where INVID = 30")).toDouble(), 80);
+    Global->ESREinstellungen->Aktiv = false;
+    QDir(ProgrammOrdner() + QStringLiteral("ESRLog")).removeRecursively();
 }
