@@ -22,7 +22,8 @@ class ILdmService
 {
 public:
     virtual ~ILdmService() = default;
-    // connects and registers the sink; oldMode gets the previous notification mode
+    // connects and registers the sink; oldMode becomes non-zero when the service offers only
+    // its old interface (old record forms and method numbers)
     virtual uint32_t Connect(INotificationSink* sink, uint32_t* oldMode) = 0;
     virtual uint32_t Prepare() = 0;
     // one method of the service with its argument and answer records

@@ -1,0 +1,311 @@
+// The disk-management client against the fake service: the picture from the enumerations,
+// the notification walk, the checks of the change requests and what reaches the service.
+#include "gui/src/storage/volumeclient/CVolumeClient.h"
+#include "platform/ldm/FakeLdmService.h"
+#include "platform/native/Objects.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+using namespace volumeclient;
+
+namespace {
+
+constexpr uint64_t kGiB = 1ull << 30;
+
+CDisk Disk(uint64_t id, bool newForm, uint32_t kind = DiskBasic, uint64_t free = 0)
+{
+    CDisk d;
+    d.id = id;
+    d.newForm = newForm;
+    d.kind = kind;
+    d.freeSpace = free;
+    d.bytesPerSector = 512;
+    d.stamp = id * 10;
+    d.name = u"Disk " + std::u16string(1, char16_t(u'0' + id));
+    return d;
+}
+
+CRegion Region(uint64_t id, uint64_t disk, uint32_t type, uint64_t start, uint64_t length, uint64_t volume = 0,
+    bool newForm = true)
+{
+    CRegion r;
+    r.id = id;
+    r.diskId = disk;
+    r.regionType = type;
+    r.start = start;
+    r.length = length;
+    r.volumeId = volume;
+    r.newForm = newForm;
+    r.stamp = id * 10;
+    return r;
+}
+
+CDriveLetter Letter(char16_t c, uint64_t holder = 0)
+{
+    CDriveLetter l;
+    l.letter = c;
+    l.holderId = holder;
+    l.inUse = holder ? 1 : 0;
+    l.stamp = c;
+    return l;
+}
+
+std::vector<uint8_t> Cat(std::vector<uint8_t> a, const std::vector<uint8_t>& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+class VolumeClientTest : public ::testing::TestWithParam<bool>
+{
+protected:
+    void SetUp() override
+    {
+        old = GetParam();
+        fake.oldMode = old;
+        fake.disks = { records::Disk(Disk(1, !old)), records::Disk(Disk(2, !old, DiskDynamic, 3 * kGiB + 5)) };
+        fake.regions = { records::Region(Region(11, 1, RegionPrimary, 1 << 20, 100 << 20, 21, !old)),
+            records::Region(Region(12, 1, RegionFreeSpace, 101 << 20, 400 << 20, 0, !old)),
+            records::Region(Region(13, 2, RegionDynamicExtent, 1 << 20, kGiB, 22, !old)) };
+        CVolume v1;
+        v1.id = 21;
+        v1.kind = 1;
+        v1.layout = 2;
+        v1.size = 100 << 20;
+        v1.stamp = 210;
+        CVolume v2;
+        v2.id = 22;
+        v2.kind = 4;
+        v2.layout = 2;
+        v2.size = kGiB;
+        v2.stamp = 220;
+        fake.volumes = { records::Volume(v1), records::Volume(v2) };
+        fake.volumeNames[21] = u"\\Device\\HarddiskVolume1";
+        CFileSystem fs;
+        fs.id = 31;
+        fs.holderId = 21;
+        fs.text = u"NTFS";
+        CFileSystem orphan;
+        orphan.id = 32;
+        orphan.holderId = 99;
+        fake.fileSystems = { records::FileSystem(fs), records::FileSystem(orphan) };
+        fake.letters = { records::DriveLetter(Letter(u'C', 21)), records::DriveLetter(Letter(u'E')) };
+        ASSERT_EQ(native::NtCreateEvent(&event, false), native::STATUS_SUCCESS);
+        ASSERT_EQ(client.Start(event), ERROR_SUCCESS);
+        ASSERT_EQ(client.Refresh(), ERROR_SUCCESS);
+        fake.ClearRequests();
+    }
+    void TearDown() override { native::NtClose(event); }
+
+    CDisk GetDisk(uint64_t id)
+    {
+        CDisk d;
+        EXPECT_TRUE(client.GetDisk(id, d));
+        return d;
+    }
+    CRegion GetRegion(uint64_t id)
+    {
+        CRegion r;
+        EXPECT_TRUE(client.GetRegion(id, r));
+        return r;
+    }
+
+    bool old = false;
+    ldm::FakeLdmService fake;
+    CVolumeClient client { fake, SystemVersion {} };
+    native::HANDLE event = nullptr;
+};
+
+TEST_P(VolumeClientTest, RefreshBuildsThePictureAndItsLinks)
+{
+    EXPECT_EQ(client.OldMode(), old);
+    const CDisk d1 = GetDisk(1);
+    EXPECT_EQ(d1.name, u"Disk 1");
+    EXPECT_EQ(d1.regionIds, (std::vector<uint64_t> { 11, 12 }));
+    EXPECT_EQ(d1.volumeIds, (std::vector<uint64_t> { 21 }));
+    CVolume v;
+    ASSERT_TRUE(client.GetVolume(21, v));
+    EXPECT_EQ(v.deviceName, u"\\Device\\HarddiskVolume1");
+    EXPECT_EQ(v.regionIds, (std::vector<uint64_t> { 11 }));
+    EXPECT_EQ(v.diskIds, (std::vector<uint64_t> { 1 }));
+    EXPECT_EQ(v.GetFileSystemId(), 31u);
+    EXPECT_EQ(v.GetDriveLetter(), u'C');
+    CFileSystem fs;
+    EXPECT_TRUE(client.GetFileSystem(31, fs));
+    EXPECT_EQ(fs.text, u"NTFS");
+    EXPECT_FALSE(client.GetFileSystem(32, fs)) << "a file system without a holder stays";
+    EXPECT_FALSE(client.GetRegion(21, *std::make_unique<CRegion>())) << "an id of another type";
+    EXPECT_EQ(client.GetDisks().size(), 2u);
+    EXPECT_EQ(client.CountPartitions(d1), 1u);
+    EXPECT_EQ(client.GetUsableFreeSpace(GetDisk(2)), 3 * kGiB);
+    EXPECT_EQ(client.GetUsableFreeSpace(d1), 0u);
+}
+
+TEST_P(VolumeClientTest, NotificationWalk)
+{
+    const CDisk before = GetDisk(1);
+    // too short, a record of length 0, a record longer than the rest, a tail too short
+    CRegion added = Region(14, 1, RegionPrimary, 501 << 20, 10 << 20, 0, !old);
+    const auto good = records::Change(3, 1, records::Region(added));
+    for (const auto& bad : { std::vector<uint8_t>(11, 0), Cat(good, records::Change(3, 1, {})),
+             std::vector<uint8_t>(good.begin(), good.end() - 1), Cat(good, std::vector<uint8_t>(5, 0)) }) {
+        std::vector<uint8_t> b = bad;
+        if (b.size() > good.size() && b.size() == good.size() + 12)
+            std::memset(b.data() + good.size(), 0, 4); // length 0
+        EXPECT_EQ(client.ObjectsChanged(uint32_t(b.size()), b.data()), E_INVALIDARG);
+        CRegion r;
+        EXPECT_FALSE(client.GetRegion(14, r)) << "the first record was applied";
+    }
+    EXPECT_EQ(client.ObjectsChanged(12, nullptr), E_POINTER);
+
+    // two records, the second filling the rest exactly: both handled; the region sets the event
+    native::NtResetEvent(event);
+    CRegion moved = Region(12, 1, RegionPrimary, 101 << 20, 400 << 20, 22, !old);
+    const auto two = Cat(good, records::Change(3, 3, records::Region(moved)));
+    ASSERT_EQ(client.ObjectsChanged(uint32_t(two.size()), two.data()), S_OK);
+    EXPECT_EQ(GetDisk(1).regionIds, (std::vector<uint64_t> { 11, 12, 14 }));
+    CVolume v;
+    ASSERT_TRUE(client.GetVolume(22, v));
+    EXPECT_EQ(v.regionIds, (std::vector<uint64_t> { 13, 12 }));
+    const int64_t now = 0;
+    EXPECT_EQ(native::WaitForSingleObject(event, &now), native::STATUS_SUCCESS);
+
+    // a modified disk keeps its id lists, file system and letter
+    CDisk changed = Disk(1, !old);
+    changed.stamp = 999;
+    changed.name = u"renamed";
+    const auto modified = records::Change(1, 3, records::Disk(changed));
+    ASSERT_EQ(client.ObjectsChanged(uint32_t(modified.size()), modified.data()), S_OK);
+    const CDisk after = GetDisk(1);
+    EXPECT_EQ(after.stamp, 999u);
+    EXPECT_EQ(after.name, u"renamed");
+    EXPECT_EQ(after.regionIds, (std::vector<uint64_t> { 11, 12, 14 }));
+    EXPECT_EQ(after.volumeIds, before.volumeIds);
+
+    // a letter moves; a deleted region leaves its lists
+    const auto letter = records::Change(5, 3, records::DriveLetter(Letter(u'C', 22)));
+    ASSERT_EQ(client.ObjectsChanged(uint32_t(letter.size()), letter.data()), S_OK);
+    ASSERT_TRUE(client.GetVolume(21, v));
+    EXPECT_EQ(v.GetDriveLetter(), 0);
+    ASSERT_TRUE(client.GetVolume(22, v));
+    EXPECT_EQ(v.GetDriveLetter(), u'C');
+    const auto gone = records::Change(3, 2, records::Region(added));
+    ASSERT_EQ(client.ObjectsChanged(uint32_t(gone.size()), gone.data()), S_OK);
+    EXPECT_EQ(GetDisk(1).regionIds, (std::vector<uint64_t> { 11, 12 }));
+}
+
+TEST_P(VolumeClientTest, ChecksOfTheRequests)
+{
+    const CDisk basic = GetDisk(1), dynamic = GetDisk(2);
+    CDisk d3 = dynamic, d4 = dynamic;
+    d3.id = 3;
+    d4.id = 4;
+    struct Case
+    {
+        const char* what;
+        uint32_t result;
+        size_t requests;
+    };
+    const std::vector<std::pair<Case, uint32_t>> cases = {
+        { { "raid5 on two disks", ERROR_INVALID_PARAMETER, 0 }, client.CreateRaid5Volume({ dynamic, d3 }, kGiB, kGiB) },
+        { { "raid5 of three, total one too big", ERROR_INVALID_PARAMETER, 0 },
+            client.CreateRaid5Volume({ dynamic, d3, d4 }, kGiB, 2 * kGiB + 1) },
+        { { "raid5 of three, 2 GiB", ERROR_SUCCESS, 1 },
+            client.CreateRaid5Volume({ dynamic, d3, d4 }, kGiB, 2 * kGiB) },
+        { { "letter 1", ERROR_INVALID_PARAMETER, 1 }, client.AssignDriveLetterToVolume(u'1', CVolume()) },
+        { { "letter F not listed", ERROR_INVALID_PARAMETER, 1 }, client.AssignDriveLetter(u'F', 21, 210) },
+        { { "letter e", ERROR_SUCCESS, 2 }, client.AssignDriveLetter(u'e', 21, 210) },
+        { { "to dynamic: a dynamic disk", ERROR_INVALID_PARAMETER, 2 }, client.ConvertDiskToDynamic(dynamic) },
+        { { "to basic: a basic disk", ERROR_INVALID_PARAMETER, 2 }, client.ConvertDiskToBasic(basic) },
+        { { "striped, half too big", ERROR_INVALID_PARAMETER, 2 }, client.CreateStripedVolume(dynamic, d3, 7 * kGiB) },
+        { { "format, unit 3000", ERROR_INVALID_PARAMETER, 2 },
+            client.FormatObject(21, 210, true, false, false, 1, 3000, u"") },
+        { { "set active: a free region", ERROR_INVALID_PARAMETER, 2 }, client.SetActivePartition(GetRegion(12)) },
+        { { "partition bigger than the gap", ERROR_INVALID_PARAMETER, 2 },
+            client.CreatePartition(GetRegion(12), (400 << 20) + 1) },
+    };
+    size_t index = 0;
+    for (const auto& [c, result] : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(result, c.result);
+        ++index;
+    }
+    const auto requests = fake.Requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[0].method, old ? 32u : 31u);
+    EXPECT_EQ(requests[1].method, 22u);
+    uint16_t letter = 0;
+    std::memcpy(&letter, requests[1].arguments.data(), 2);
+    EXPECT_EQ(letter, u'E');
+
+    // GPT initialisation: 50 without a request in old mode
+    fake.ClearRequests();
+    EXPECT_EQ(client.InitializeDiskGpt(basic), old ? ERROR_NOT_SUPPORTED : ERROR_SUCCESS);
+    EXPECT_EQ(fake.Requests().size(), old ? 0u : 1u);
+
+    // a partition in the gap: method 7 with the 56-byte partition record first
+    fake.ClearRequests();
+    ASSERT_EQ(client.CreatePartition(GetRegion(12), 200 << 20), ERROR_SUCCESS);
+    const auto sent = fake.Requests();
+    ASSERT_EQ(sent.size(), 1u);
+    const auto& args = sent[0].arguments;
+    EXPECT_EQ(sent[0].method, 7u);
+    uint32_t length = 0;
+    std::memcpy(&length, args.data(), 4);
+    ASSERT_EQ(length, 56u);
+    uint64_t field[6];
+    std::memcpy(field, args.data() + 4, 48);
+    EXPECT_EQ(field[0], 12u); // region id
+    EXPECT_EQ(uint32_t(field[1]), RegionPrimary);
+    EXPECT_EQ(field[2], 1u); // disk id
+    EXPECT_EQ(field[3], uint64_t(101) << 20);
+    EXPECT_EQ(field[4], uint64_t(200) << 20);
+    EXPECT_EQ(field[5], 120u); // state stamp
+
+    // the service's own answer comes back unchanged
+    fake.results[7] = 5;
+    EXPECT_EQ(client.CreatePartition(GetRegion(12), 200 << 20), 5u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, VolumeClientTest, ::testing::Values(false, true),
+    [](const auto& info) { return info.param ? "OldMode" : "NewMode"; });
+
+TEST(VolumeClientVersion, IsVersionSupported)
+{
+    struct Case
+    {
+        bool oldMode;
+        SystemVersion version;
+        bool supported;
+    };
+    const std::vector<Case> cases = {
+        { false, { 5, 2, 2, 0 }, false },
+        { false, { 5, 2, 1, 0 }, true },
+        { false, { 5, 1, 3, 0 }, false },
+        { false, { 5, 3, 0, 0 }, true },
+        { false, { 6, 0, 0, 0 }, true },
+        { false, { 5, 0, 0, 6 }, true },
+        { true, { 6, 0, 0, 0 }, false },
+    };
+    for (const Case& c : cases) {
+        ldm::FakeLdmService fake;
+        fake.oldMode = c.oldMode;
+        CVolumeClient client(fake, c.version);
+        native::HANDLE event = nullptr;
+        ASSERT_EQ(native::NtCreateEvent(&event, false), native::STATUS_SUCCESS);
+        ASSERT_EQ(client.Start(event), ERROR_SUCCESS);
+        EXPECT_EQ(client.IsVersionSupported(), c.supported) << c.version.major << "." << c.version.minor;
+        native::NtClose(event);
+    }
+    ldm::NullLdmService null;
+    CVolumeClient client(null);
+    EXPECT_EQ(client.Start(nullptr), ERROR_INVALID_PARAMETER);
+    native::HANDLE event = nullptr;
+    ASSERT_EQ(native::NtCreateEvent(&event, false), native::STATUS_SUCCESS);
+    EXPECT_EQ(client.Start(event), ERROR_NOT_SUPPORTED);
+    native::NtClose(event);
+}
+
+} // namespace
