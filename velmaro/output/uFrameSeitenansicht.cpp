@@ -498,9 +498,11 @@ void TFrameSeitenansicht::anzeigen(const Anzeige& a, bool bearbeitbar, const QSt
     RzToolButtonEinfaerben->setPalette(p);
     PanelTextVorlage->setVisible(a.textauswahl);
     textvorlagenFuellen(a.textauswahl);
+    // the report engine's dialogs in the interface language (its translations are loaded once)
+    static QLocale geladen = QLocale::c();
     const QLocale sprache = dialogSprache(OberflaechenSprachNummer());
-    if (sprache != QLocale::c())
-        report::setDialogLanguage(sprache);
+    if (sprache != QLocale::c() && sprache != geladen && report::setDialogLanguage(sprache))
+        geladen = sprache;
     FVorlage = a.vorlage;
     if (FVorlage.isEmpty()) // no default named in the options: the shipped one
         FVorlage = GelieferterName(a.standard);

@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Document page view: an invoice of 200 lines filled by the document engine is shown by the
+# page view (template chosen and listed, letter paper laid under the first page, editable
+# data marked, pages laid out and the first one painted in the viewer), against the report
+# engine alone loading the same template, laying out the same record and painting the first
+# page at the same size. Both on one copy of the client database, embedded; medians of the
+# runs. Prints both times and their ratio.
+# Usage: bench/pageview_bench.sh [runs, default 15] [work folder]
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+runs="${1:-15}"
+work="${2:-/tmp/pageview-bench}"
+build="$root/build/bench-pageview"
+mkdir -p "$work/home"
+export VELMARO_HOME="$work/home" VELMARO_TEST_TMP="$work" QT_QPA_PLATFORM=offscreen
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELMARO_BENCH=ON -DVELMARO_TESTS=ON \
+    -DVELMARO_MODULES="platform/rtl;platform/registry;platform/winsys;platform/native;platform/net;platform/update;platform/localdb;platform/memtable;platform/fb;platform/ui;platform/report;platform/desktop;velmaro/core;velmaro/dbadmin;velmaro/documents;velmaro/partners;velmaro/output;bench" >/dev/null
+cmake --build "$build" -j2 --target bench_pageview >/dev/null
+"$build/bench/bench_pageview" "$work/pageview.fdb" "$runs"
