@@ -109,10 +109,14 @@ TFormZahlungseingang::TFormZahlungseingang(fb::Transaction& transaktion, int her
     DateEditZahlungsdatum = ui::make<ui::DbDateEdit>(c, QStringLiteral("DateEditZahlungsdatum"));
     DateEditZahlungsdatum->setValue(QDate::currentDate());
     DateEditZahlungsdatum->setMaximumWidth(120);
+    DateEditZahlungsdatum->setToolTip(
+        QStringLiteral("Geben Sie hier das Datum ein,|an dem die Zahlung eingegangen ist."));
     g->addWidget(DateEditZahlungsdatum, r++, 1, 1, 2, Qt::AlignLeft);
 
     beschriftung("LabelSachbearbeiter", QStringLiteral("Sachbearbeiter:"));
     ComboBoxSachbearbeiter = ui::make<QComboBox>(c, QStringLiteral("ComboBoxSachbearbeiter"));
+    ComboBoxSachbearbeiter->setToolTip(
+        QStringLiteral("Wählen Sie hier den Mitarbeiter,|der den Zahlungseingang erfasst."));
     g->addWidget(ComboBoxSachbearbeiter, r++, 1, 1, 2);
 
     beschriftung("LabelBetrag", QStringLiteral("Höhe des Zahlungseingangs:"));
@@ -120,6 +124,7 @@ TFormZahlungseingang::TFormZahlungseingang(fb::Transaction& transaktion, int her
     EditBetrag->setDisplayFormat(QStringLiteral("#,##0.00"));
     EditBetrag->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     EditBetrag->setMaximumWidth(140);
+    EditBetrag->setToolTip(QStringLiteral("Geben Sie hier den Betrag ein,|der eingegangen ist."));
     EditBetrag->installEventFilter(this);
     LabelWaehrung = ui::make<QLabel>(c, QStringLiteral("LabelWaehrung"), zahlungsdialoge::Waehrung());
     g->addWidget(EditBetrag, r, 1);
@@ -127,11 +132,14 @@ TFormZahlungseingang::TFormZahlungseingang(fb::Transaction& transaktion, int her
 
     beschriftung("LabelHerkunft", QStringLiteral("Herkunft:"));
     ComboBoxHerkunft = ui::make<QComboBox>(c, QStringLiteral("ComboBoxHerkunft"));
+    ComboBoxHerkunft->setToolTip(
+        QStringLiteral("Wählen Sie hier das Konto oder die Kasse,|auf dem bzw. in der die Zahlung eingegangen ist."));
     g->addWidget(ComboBoxHerkunft, r++, 1, 1, 2);
 
     beschriftung("LabelAnmerkungen", QStringLiteral("Anmerkungen:"));
     MemoAnmerkungen = ui::make<QPlainTextEdit>(c, QStringLiteral("MemoAnmerkungen"));
     MemoAnmerkungen->setMaximumHeight(60);
+    MemoAnmerkungen->setToolTip(QStringLiteral("Geben Sie hier ggf. Anmerkungen|zum Zahlungseingang ein."));
     g->addWidget(MemoAnmerkungen, r++, 1, 1, 2);
 
     beschriftung("LabelRechnungsnummer", QStringLiteral("Rechnungsnummer:"));

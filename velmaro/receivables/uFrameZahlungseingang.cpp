@@ -431,7 +431,9 @@ void TFrameZahlungseingang::Aktivieren(QWidget* panel)
         // the fourth button: the ESR import for Swiss firms, else the open-items exchange
         const bool esr = Global && Global->ESREinstellungen && Global->ESREinstellungen->Aktiv;
         ActionESRImport->setVisible(esr);
-        ActionWinDataOPOS->setVisible(!esr && bool(ZahlungseingangDienste().OPOSAusfuehren));
+        const TBankingEinstellungen* banking = Global ? Global->BankingEinstellungen.get() : nullptr;
+        ActionWinDataOPOS->setVisible(
+            !esr && banking && (banking->BankingSoftware == 1 || banking->BankingSoftware == 2));
         HerkunftFuellen();
         const QDate heute = QDate::currentDate();
         ZeitraumSetzen(monatsanfang(heute), monatsanfang(heute).addMonths(1).addDays(-1));
@@ -746,10 +748,13 @@ void TFrameZahlungseingang::ESRImport()
 
 void TFrameZahlungseingang::OPOS()
 {
+    const TBankingEinstellungen* b = Global ? Global->BankingEinstellungen.get() : nullptr;
     auto& opos = ZahlungseingangDienste().OPOSAusfuehren;
-    if (!opos) {
+    if (!b || !b->WinData() || !opos) {
         ui::showMessage({ ui::Icon::Error, QStringLiteral("Fehler..."),
-            QStringLiteral("Fehler: Die OP-Verwaltung konnte nicht initialisiert werden."), ui::buttons(ui::Ok) });
+            QStringLiteral("Fehler: Die OP-Verwaltung von ") + (b ? b->BankingSoftwareName : QString())
+                + QStringLiteral(" konnte nicht initialisiert werden."),
+            ui::buttons(ui::Ok) });
         return;
     }
     if (opos(1) > 0)

@@ -3,6 +3,8 @@
 #include "velmaro/receivables/tests/ZahlungenTestDatenbank.h"
 
 #include "platform/fb/Transaction.h"
+#include "platform/ui/core/BalloonHint.h"
+#include "platform/ui/core/HelpBalloon.h"
 #include "platform/ui/data/DbNumberEdit.h"
 #include "platform/ui/testing/MessageScript.h"
 #include "platform/ui/testing/ModalScript.h"
@@ -240,6 +242,11 @@ TEST_F(ZahlungseingangTest, TheEditorWaitsForAMatchAndCancelWritesNothing)
         f.AuswahlAnwenden(einzelneRechnung(17, KundeA, 119, QStringLiteral("Anna Amsel")));
         EXPECT_TRUE(f.ActionOK->isEnabled());
         bildSichern(d, QStringLiteral("Zahlungseingang_Neu"));
+        // F1 explains the focused field
+        t::pressKey(f.EditBetrag, Qt::Key_F1);
+        ui::BalloonHint* b = f.helpBalloon()->balloon();
+        ASSERT_NE(b, nullptr);
+        EXPECT_TRUE(b->text().contains(QStringLiteral("Betrag ein,")));
         TOffeneRechnungenAuswahl keine;
         f.AuswahlAnwenden(keine);
         EXPECT_FALSE(f.ActionOK->isEnabled());
