@@ -36,6 +36,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 namespace output {
 
@@ -473,7 +474,27 @@ void TFrameSeitenansicht::aufbauen()
         }
     });
     RzToolButtonMenuStampIt->setDefaultAction(ActionStampItMenuButtonKlick);
+    ppViewer->viewport()->installEventFilter(this);
     seitenKnoepfe(true);
+}
+
+bool TFrameSeitenansicht::eventFilter(QObject* objekt, QEvent* ereignis)
+{
+    if (objekt == ppViewer->viewport()) {
+        if (ereignis->type() == QEvent::MouseMove || ereignis->type() == QEvent::Enter) {
+            ppViewer->setFocus(); // moving the mouse over the pages focuses them
+        } else if (ereignis->type() == QEvent::Wheel) {
+            auto* rad = static_cast<QWheelEvent*>(ereignis);
+            if (!(rad->modifiers() & Qt::ControlModifier)) {
+                // a hundredth of the scroll range per notch
+                QScrollBar* leiste = ppViewer->verticalScrollBar();
+                const int raster = rad->angleDelta().y() / QWheelEvent::DefaultDeltasPerStep;
+                leiste->setValue(leiste->value() - raster * (leiste->maximum() - leiste->minimum()) / 100);
+                return true;
+            }
+        }
+    }
+    return QWidget::eventFilter(objekt, ereignis);
 }
 
 // --- show routines -------------------------------------------------------------------------------
@@ -630,9 +651,13 @@ void TFrameSeitenansicht::textvorlagenFuellen(bool binden)
             : 0;
         if (!q.active())
             return;
-        for (q.first(); !q.eof(); q.next()) {
-            const int id = q.fieldByName(QStringLiteral("ID")).asInteger();
-            RzDBLookupComboBoxTextvorlage->addItem(q.fieldByName(QStringLiteral("LABEL")).asString(), id);
+        // read from the fetched rows: the engine's current text module stays where it is
+        q.fetchAll();
+        const int idSpalte = q.fieldIndex(QStringLiteral("ID"));
+        const int labelSpalte = q.fieldIndex(QStringLiteral("LABEL"));
+        for (int zeile = 0; zeile < q.rowCount(); ++zeile) {
+            const int id = q.value(zeile, idSpalte).toInt();
+            RzDBLookupComboBoxTextvorlage->addItem(q.text(zeile, labelSpalte), id);
             if (id == gewaehlt)
                 RzDBLookupComboBoxTextvorlage->setCurrentIndex(RzDBLookupComboBoxTextvorlage->count() - 1);
         }

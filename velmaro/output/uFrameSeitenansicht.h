@@ -69,8 +69,6 @@ public:
     void SetReportEvents();
     // sorts the report record by the template's "Sortierfeld", else by P_POSID
     void ReportSortierungSetzen();
-    // does nothing (the templates read the report record only)
-    void SetSQLString() { }
 
     // handlers the document windows call directly
     void Schlutext1Click();
@@ -102,6 +100,9 @@ public:
     QString FDokumentname, FPDFDateiname, FMailEmpfaenger, FMailBetreff;
     int FAusgabeStatus = 0;
     bool FAusgabeLaeuft = false;
+
+protected:
+    bool eventFilter(QObject* objekt, QEvent* ereignis) override;
 
 signals:
     // a click on editable data of the page (the data field's name)

@@ -21,7 +21,9 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QScrollBar>
 #include <QToolButton>
+#include <QWheelEvent>
 
 #include <tuple>
 
@@ -405,6 +407,45 @@ TEST_F(Seitenansicht, Vorlagenliste)
     // the braces inside stay: removing the outer pair restores the program exactly
     EXPECT_TRUE(QString::fromUtf8(gespeichert.readAll()).contains(QStringLiteral("{if then {alt} begin}")));
     EXPECT_GE(f->Viewer()->pageCount(), 1);
+}
+
+// the letter's text-module choice lists the engine's modules and marks the letter's own
+TEST_F(Seitenansicht, Textvorlagen)
+{
+    sql(QStringLiteral("insert into SYS_TEXTMODULES (ID, LANGUAGEID, KIND, LABEL) values (901, 1, 6, 'Absage');"
+                       "insert into SYS_TEXTMODULES (ID, LANGUAGEID, KIND, LABEL) values (902, 1, 6, 'Angebot');"
+                       "insert into SYS_TEXTMODULES (ID, LANGUAGEID, KIND, LABEL) values (903, 1, 3, 'Rechnung');"
+                       "update MOV_LETTERS set TEXTID = 902 where ID = 5001"));
+    oeffnen(vaBrief, 5001);
+    fb::Query& module = engine().IBOQuerySYS_TEXTMODULES;
+    module.paramByName(QStringLiteral("LANGUAGEID")).setInteger(1);
+    module.paramByName(QStringLiteral("KIND")).setInteger(6);
+    module.open();
+    const int aktuell = module.fieldByName(QStringLiteral("ID")).asInteger();
+    auto f = frame();
+    f->BriefAnzeigen(5001, true, kVorschau, nullptr);
+    auto* auswahl = f->findChild<QComboBox*>(QStringLiteral("RzDBLookupComboBoxTextvorlage"));
+    ASSERT_EQ(auswahl->count(), 2);
+    EXPECT_EQ(auswahl->itemText(0), QStringLiteral("Absage"));
+    EXPECT_EQ(auswahl->currentText(), QStringLiteral("Angebot"));
+    EXPECT_EQ(module.fieldByName(QStringLiteral("ID")).asInteger(), aktuell); // the engine's row stays
+    // other documents leave the choice unbound
+    oeffnen(vaAuftrag, 1001);
+    f->AuftragAnzeigen(1001, true, kVorschau, nullptr);
+    EXPECT_EQ(auswahl->count(), 0);
+    EXPECT_FALSE(f->findChild<QWidget*>(QStringLiteral("PanelTextVorlage"))->isVisibleTo(f.get()));
+
+    // the wheel without Ctrl scrolls a hundredth of the range per notch
+    f->show();
+    f->findChild<QToolButton*>(QStringLiteral("RzToolbarButton100Percent"))->click();
+    QApplication::processEvents();
+    QScrollBar* leiste = f->Viewer()->verticalScrollBar();
+    ASSERT_GT(leiste->maximum(), 100);
+    leiste->setValue(0);
+    QWheelEvent rad(QPointF(50, 50), QPointF(50, 50), QPoint(), QPoint(0, -2 * QWheelEvent::DefaultDeltasPerStep),
+        Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(f->Viewer()->viewport(), &rad);
+    EXPECT_EQ(leiste->value(), 2 * (leiste->maximum() - leiste->minimum()) / 100);
 }
 
 // the letter paper on the first page of an invoice and on every page of dunning letters
