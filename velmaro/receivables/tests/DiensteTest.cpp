@@ -6,6 +6,11 @@
 #include "velmaro/documents/engine/uDataModuleVorgaenge.h"
 #include "velmaro/receivables/uZahlungenDienste.h"
 
+#ifdef VELMARO_VORGANGSMASKEN
+#include "platform/ui/testing/MessageScript.h"
+#include "velmaro/documents/screens/uVorgangsMaskenDienste.h"
+#endif
+
 using namespace zahlungen_test;
 
 class DiensteTest : public ZahlungenTest
@@ -16,6 +21,9 @@ protected:
         VorgaengeDienste().BankingPaymentZuMainPaymentIDErstellen = nullptr;
         VorgaengeDienste().BankingPaymentsAktualisieren = nullptr;
         VorgaengeDienste().ZahlungsherkunftAuswaehlen = nullptr;
+#ifdef VELMARO_VORGANGSMASKEN
+        VorgangsMaskenDienste() = {};
+#endif
         ZahlungenTest::TearDown();
     }
 };
@@ -50,3 +58,23 @@ TEST_F(DiensteTest, TheEnginesPaidMarkingGetsItsStatementLine)
     t.commit();
     EXPECT_EQ(wert(QStringLiteral("select CATEGORY from MOV_BANKINGPAYMENTS")).toString(), "Keine");
 }
+
+#ifdef VELMARO_VORGANGSMASKEN
+TEST_F(DiensteTest, TheDocumentScreensDeletePaymentGroupsThroughReceivables)
+{
+    ZahlungenDiensteEinrichten();
+    TVorgangsMaskenDienste& m = VorgangsMaskenDienste();
+    ASSERT_TRUE(m.Neu_NachZahlungsstatusaenderungInDerRechnung);
+    ASSERT_TRUE(m.LoeschenKomplett);
+    rechnung(6001, KundeA, 119, 30);
+    zahlung(61001, 7, 6001, KundeA, 100);
+    zahlung(61002, 8, 6001, KundeA, 19, 1);
+    fb::Transaction t(DataModuleMain->IB_ConnectionMain);
+    int status = 0;
+    EXPECT_EQ(m.LoeschenKomplett(7, status, false, t), 1);
+    t.commit();
+    // the invoice fell back to open: its cash discount went with the group
+    EXPECT_EQ(status, 10);
+    EXPECT_EQ(wert(QStringLiteral("select count(*) from MOV_PAYMENTS where INVID = 6001")).toInt(), 0);
+}
+#endif

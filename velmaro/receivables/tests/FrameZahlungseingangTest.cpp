@@ -254,3 +254,37 @@ TEST_F(FrameZahlungseingangTest, TheEsrImportRunsFromTheFrameForSwissFirms)
     Global->ESREinstellungen->Aktiv = false;
     QDir(ProgrammOrdner() + QStringLiteral("ESRLog")).removeRecursively();
 }
+
+TEST_F(FrameZahlungseingangTest, ReversalAndSingleRowDeletionFromTheFrame)
+{
+    TFrameZahlungseingang& f = aktivieren();
+    ui::GridView& v = *f.cxGrid1DBTableViewZahlungseingaenge;
+    v.focusRow(0);
+    {
+        t::ModalScript modals;
+        modals.on(QStringLiteral("FormZahlungseingangRueckbuchungGebuehren"),
+            [](QDialog& d) { EXPECT_TRUE(t::trigger(d, QStringLiteral("ActionOK"))); });
+        f.ActionRueckbuchung->trigger();
+    }
+    EXPECT_DOUBLE_EQ(
+        wert(QStringLiteral("select sum(AMOUNT) from MOV_PAYMENTS where INVID = 17 and AMOUNT < 0")).toDouble(), -119);
+    EXPECT_EQ(wert(QStringLiteral("select ATTEMPTSFAIL from MOV_INVOICES where ID = 17")).toInt(), 1);
+
+    // the split group: its row on 18 becomes credit
+    v.focusRow(1);
+    f.ActionDetails->trigger();
+    ui::GridView& d = *f.cxGridDBTableView1;
+    ASSERT_EQ(d.viewRowCount(), 2);
+    int zeile = -1;
+    for (int i = 0; i < 2; ++i)
+        if (d.cellText(i, QStringLiteral("RECHNUNGSNR")) == QStringLiteral("18"))
+            zeile = i;
+    ASSERT_GE(zeile, 0);
+    d.focusRow(zeile);
+    t::MessageScript meldungen;
+    meldungen.expect(QStringLiteral("wirklich gelöscht"), ui::Yes)
+        .expect(QStringLiteral("als Guthaben des Kunden vermerkt"), ui::Ok);
+    f.LoeschenZeile();
+    EXPECT_EQ(wert(QStringLiteral("select INVID from MOV_PAYMENTS where ID = 103")).toInt(), -100);
+    EXPECT_EQ(wert(QStringLiteral("select PAYSTATE from MOV_INVOICES where ID = 18")).toInt(), 10);
+}
