@@ -1,6 +1,8 @@
 #include "velmaro/reports/uReportListen.h"
 
 #include "velmaro/core/uFrameRegister.h"
+#include "velmaro/reports/uFR_OffenePostenListen01.h"
+#include "velmaro/reports/uFR_Rechnungslisten01.h"
 #include "velmaro/reports/uFR_StammdatenListen01.h"
 
 void ReportListenEinrichten()
@@ -10,4 +12,12 @@ void ReportListenEinrichten()
         { QStringLiteral("uFR_StammdatenListenDM"),
             [](QWidget* panel) { uFR_StammdatenListenDM::Aktivieren(nullptr, panel); },
             [] { uFR_StammdatenListenDM::Deaktivieren(); } });
+    FrameRegistrieren(13,
+        { QStringLiteral("uFR_RechnungslistenDM"),
+            [](QWidget* panel) { uFR_RechnungslistenDM::Aktivieren(nullptr, panel); },
+            [] { uFR_RechnungslistenDM::Deaktivieren(); } });
+    FrameRegistrieren(14,
+        { QStringLiteral("uFR_OffenePostenListenDM"),
+            [](QWidget* panel) { uFR_OffenePostenListenDM::Aktivieren(nullptr, panel); },
+            [] { uFR_OffenePostenListenDM::Deaktivieren(); } });
 }

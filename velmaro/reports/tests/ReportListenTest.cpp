@@ -5,15 +5,19 @@
 #include "platform/ui/testing/UiTest.h"
 #include "velmaro/core/testsupport/ClientDatenbankTest.h"
 #include "velmaro/core/uFormMain.h"
+#include "velmaro/core/uFormMainWerte.h"
 #include "velmaro/core/uFrameRegister.h"
 #include "velmaro/core/uGlobalTeile.h"
 #include "velmaro/reports/uFR_Filterkriterien01.h"
+#include "velmaro/reports/uFR_OffenePostenListen01.h"
+#include "velmaro/reports/uFR_Rechnungslisten01.h"
 #include "velmaro/reports/uFR_StammdatenListen01.h"
 #include "velmaro/reports/uReportListen.h"
 
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
+#include <QMap>
 #include <QPixmap>
 #include <QProcess>
 #include <QTabWidget>
@@ -63,9 +67,55 @@ protected:
             "insert into BAS_CUSTOMERS (ID, CUSTNO, NAME1, COUNTRY, CITY, CUSTCATEGORY) "
             "values (-9004, 0, 'Gelöscht', 'ZZ', 'Nirgends', 9001);"));
     }
+    // invoices and payments of February and March 2024 (numbers from 990101 on)
+    void belege()
+    {
+        sql(QStringLiteral(
+            "insert into SUP_PAYCONDITIONS (ID, LABEL) values (9001, 'Überweisung');"
+            "insert into MOV_INVOICES (ID, INVNO, INVDATE, CUSTID, NAME1, CITY, PAYCONDITION, PAYDAYS, PAYSTATE, "
+            "LOCKED, TOTALNET, TOTALGROSS, VATID, REMINDDATE1, REMINDDATE3) values (9101, 990101, '2024-02-29', "
+            "9001, 'Anton', 'Berlin', 9001, 14, 10, 1, 1037.39, 1234.50, 'XX999', '2024-03-20', '2024-04-10');"
+            "insert into MOV_INVOICES (ID, INVNO, INVDATE, CUSTID, NAME1, PAYCONDITION, PAYDAYS, PAYSTATE, LOCKED, "
+            "TOTALGROSS, VATID) values (9102, 990102, '2024-02-20', 9002, 'Zeppelin', 9001, 14, 20, 1, 200, 'AA111');"
+            "insert into MOV_INVOICES (ID, INVNO, INVDATE, CUSTID, NAME1, CITY, PAYCONDITION, PAYDAYS, PAYSTATE, "
+            "LOCKED, TOTALGROSS) values (9103, 990103, '2024-02-10', 9999, 'Ohne Kunde', 'Hamm', 9999, 0, 10, 1, 50);"
+            "insert into MOV_INVOICES (ID, INVNO, INVDATE, CUSTID, NAME1, PAYCONDITION, PAYDAYS, PAYSTATE, LOCKED, "
+            "TOTALGROSS) values (9104, 990104, '2024-02-15', 9001, 'Anton', 9001, 14, 10, 0, 300);"
+            "insert into MOV_INVOICES (ID, INVNO, INVDATE, CUSTID, NAME1, PAYCONDITION, PAYDAYS, PAYSTATE, LOCKED, "
+            "TOTALGROSS) values (9105, 990105, '2024-02-01', 9003, 'Mertens', 9001, 14, 40, 1, 70);"
+            "insert into MOV_INVOICES (ID, INVNO, INVDATE, CUSTID, NAME1, PAYCONDITION, PAYDAYS, PAYSTATE, LOCKED, "
+            "TOTALGROSS) values (9106, 990106, '2024-03-01', 9003, 'Mertens', 9001, 14, 10, 1, 80);"
+            "insert into MOV_INVOICES (ID, INVNO, INVDATE, CUSTID, NAME1, PAYCONDITION, PAYDAYS, PAYSTATE, LOCKED, "
+            "TOTALGROSS) values (9107, 990107, '2024-02-05', 9003, 'Mertens', 9001, 14, 30, 1, 103);"
+            "insert into MOV_PAYMENTS (ID, MAINPAYMENTID, PAYDATE, INVID, CUSTID, AMOUNT, FINANCIALACCOUNTING) "
+            "values (9201, 9201, '2024-05-03', 9102, 9002, 100, null);"
+            "insert into MOV_PAYMENTS (ID, MAINPAYMENTID, PAYDATE, INVID, CUSTID, AMOUNT, FINANCIALACCOUNTING) "
+            "values (9202, 9201, '2024-05-03', 9102, 9002, 5, 1);"
+            "insert into MOV_PAYMENTS (ID, MAINPAYMENTID, PAYDATE, INVID, CUSTID, AMOUNT, FINANCIALACCOUNTING) "
+            "values (9203, 9201, '2024-05-03', 9102, 9002, 2.5, 4);"
+            "insert into MOV_PAYMENTS (ID, MAINPAYMENTID, PAYDATE, INVID, CUSTID, AMOUNT, FINANCIALACCOUNTING) "
+            "values (9204, 9201, '2024-05-03', 9102, 9002, 10, 2);"
+            "insert into MOV_PAYMENTS (ID, MAINPAYMENTID, PAYDATE, INVID, CUSTID, AMOUNT, FINANCIALACCOUNTING) "
+            "values (9205, 9205, '2024-05-04', 9104, 9001, 40, null);"
+            "insert into MOV_PAYMENTS (ID, MAINPAYMENTID, PAYDATE, INVID, CUSTID, AMOUNT, FINANCIALACCOUNTING) "
+            "values (9206, 9206, '2024-05-03', 9107, 9003, 100, null);"
+            "insert into MOV_PAYMENTS (ID, MAINPAYMENTID, PAYDATE, INVID, CUSTID, AMOUNT, FINANCIALACCOUNTING) "
+            "values (9207, 9206, '2024-05-03', 9107, 9003, 3, 1);"));
+        ::Preisformat = QStringLiteral("#,##0.00 €");
+    }
+    // the row of an invoice number (-1 when not listed)
+    static int zeileDerRechnung(const TListenDaten& d, int nummer)
+    {
+        for (int i = 0; i < d.rowCount(); ++i)
+            if (d.value(i, QStringLiteral("INVNO")).toInt() == nummer)
+                return i;
+        return -1;
+    }
     void TearDown() override
     {
         uFR_StammdatenListenDM::Deaktivieren();
+        uFR_RechnungslistenDM::Deaktivieren();
+        uFR_OffenePostenListenDM::Deaktivieren();
         ClientDatenbankTest::TearDown();
     }
 };
@@ -216,6 +266,130 @@ TEST_F(ReportListenTest, MasterDataFrameIsRegisteredAndStartsAtItsDefaults)
     EXPECT_EQ(uFR_StammdatenListenDM::Frame()->FR_Sortierung01Kunden->Richtung(), "asc");
     EXPECT_EQ(uFR_StammdatenListenDM::Frame()->FR_Sortierung01Kunden->Feld(), "CUSTNO");
     e->Deaktivieren();
+}
+
+TEST_F(ReportListenTest, TaxAdvisorListOfOneMonthWithItsPayments)
+{
+    belege();
+    QWidget panel;
+    panel.resize(1100, 760);
+    uFR_RechnungslistenDM::Aktivieren(nullptr, &panel);
+    TFR_Rechnungslisten01* f = uFR_RechnungslistenDM::Frame();
+    ASSERT_TRUE(f);
+    f->FR_FilterkriterienMonatJahr01Rechnungslisten->Waehlen(2, 2024);
+    const TListenDaten& d = *uFR_RechnungslistenDM::DataModule()->Daten();
+    // 29 February in, 1 March out; the invoice without its customer row is listed
+    EXPECT_GE(zeileDerRechnung(d, 990101), 0);
+    EXPECT_EQ(zeileDerRechnung(d, 990106), -1);
+    const int ohneKunde = zeileDerRechnung(d, 990103);
+    ASSERT_GE(ohneKunde, 0);
+    EXPECT_TRUE(d.value(ohneKunde, QStringLiteral("CUSTOMER_COMPLETE")).toString().contains(QStringLiteral("Hamm")));
+    // one payment; the cash discount is no payment, the bank fee is
+    EXPECT_EQ(d.value(zeileDerRechnung(d, 990107), QStringLiteral("PAYMENTS")).toString(),
+        "Zahlung:\r\nDatum: 03.05.24\tBetrag: 100,00 €");
+    const QString mehrere = d.value(zeileDerRechnung(d, 990102), QStringLiteral("PAYMENTS")).toString();
+    EXPECT_TRUE(mehrere.startsWith(QStringLiteral("Zahlungen:\r\n"))) << mehrere.toStdString();
+    EXPECT_TRUE(mehrere.contains(QStringLiteral("Betrag: 2,50 €")));
+    EXPECT_FALSE(mehrere.contains(QStringLiteral("Betrag: 5,00 €")));
+    EXPECT_TRUE(d.value(zeileDerRechnung(d, 990101), QStringLiteral("PAYMENTS")).toString().isEmpty());
+    EXPECT_EQ(d.value(0, QStringLiteral("REGISTRATION_NAME")).toString(), "Muster GmbH");
+
+    // by gross amount descending; by VAT id in the order of the shown (customer's) column
+    f->FR_Sortierung01Rechnungslisten->FeldWaehlen(QStringLiteral("TOTALGROSS"));
+    f->FR_Sortierung01Rechnungslisten->RichtungWaehlen(false);
+    EXPECT_LT(zeileDerRechnung(d, 990101), zeileDerRechnung(d, 990102));
+    EXPECT_TRUE(uFR_RechnungslistenDM::DataModule()->LetzteAbfrage.endsWith(
+        QStringLiteral("order by MOV_INVOICES.TOTALGROSS desc")));
+    f->FR_Sortierung01Rechnungslisten->FeldWaehlen(QStringLiteral("VATID"));
+    EXPECT_TRUE(uFR_RechnungslistenDM::DataModule()->LetzteAbfrage.endsWith(
+        QStringLiteral("order by BAS_CUSTOMERS.VATID desc")));
+    grab(*f, QStringLiteral("rechnungsliste.png"));
+}
+
+TEST_F(ReportListenTest, OpenItemsPagesAndTitle)
+{
+    belege();
+    QWidget panel;
+    panel.resize(1100, 760);
+    uFR_OffenePostenListenDM::Aktivieren(nullptr, &panel);
+    TFR_OffenePostenListen01* f = uFR_OffenePostenListenDM::Frame();
+    TFR_OffenePostenListenDM* dm = uFR_OffenePostenListenDM::DataModule();
+    ASSERT_TRUE(f && dm);
+    const TListenDaten& posten = *dm->Daten(1);
+    // unissued invoices never; state 40 on page 1 after the open ones
+    EXPECT_EQ(zeileDerRechnung(posten, 990104), -1);
+    EXPECT_EQ(zeileDerRechnung(posten, 990107), -1);
+    EXPECT_GT(zeileDerRechnung(posten, 990105), zeileDerRechnung(posten, 990101));
+    EXPECT_EQ(posten.value(zeileDerRechnung(posten, 990105), QStringLiteral("PAYSTATE_LABEL")).toString(),
+        "Zahlungsstatus \"in Prüfung\"");
+    const int anton = zeileDerRechnung(posten, 990101);
+    ASSERT_GE(anton, 0);
+    EXPECT_EQ(posten.value(anton, QStringLiteral("REMIND_LEVEL")).toString(), "2. Mahnung");
+    EXPECT_EQ(posten.value(anton, QStringLiteral("LAST_REMIND")).toDate(), QDate(2024, 4, 10));
+    EXPECT_EQ(posten.value(anton, QStringLiteral("DUEDATE")).toDate(), QDate(2024, 3, 14));
+    // surcharges do not reduce the open amount, cash discounts and fees do
+    EXPECT_DOUBLE_EQ(posten.value(zeileDerRechnung(posten, 990102), QStringLiteral("xOPEN")).toDouble(), 92.5);
+    // the invoice without customer row and payment condition is still an open item
+    EXPECT_GE(zeileDerRechnung(posten, 990103), 0);
+
+    // page 1 sorted by customer descending keeps the state-40 invoices last
+    f->FR_Sortierung01OffenePosten->FeldWaehlen(QStringLiteral("NAME1"));
+    f->FR_Sortierung01OffenePosten->RichtungWaehlen(false);
+    EXPECT_GT(zeileDerRechnung(posten, 990105), zeileDerRechnung(posten, 990102));
+    QMap<QString, double> proKunde;
+    for (int i = 0; i < posten.rowCount(); ++i)
+        if (posten.value(i, QStringLiteral("PAYSTATE")).toInt() < 30)
+            proKunde[posten.value(i, QStringLiteral("CUSTID")).toString()]
+                += posten.value(i, QStringLiteral("xOPEN")).toDouble();
+    grab(*f, QStringLiteral("offene-posten-1.png"));
+
+    // page 2: one rule with page 1 (the payment on the unissued invoice does not count)
+    ASSERT_TRUE(f->SeiteWaehlen(2));
+    const TListenDaten& konten = *dm->Daten(2);
+    int gefunden = 0;
+    for (int i = 0; i < konten.rowCount(); ++i) {
+        const QString id = konten.value(i, QStringLiteral("ID")).toString();
+        if (id == QLatin1String("9001") || id == QLatin1String("9002")) {
+            ++gefunden;
+            EXPECT_DOUBLE_EQ(konten.value(i, QStringLiteral("xOPEN")).toDouble(), proKunde.value(id))
+                << id.toStdString();
+        }
+        if (konten.value(i, QStringLiteral("ID")).isNull()) {
+            EXPECT_DOUBLE_EQ(
+                konten.value(i, QStringLiteral("xOPEN")).toDouble(), proKunde.value(QStringLiteral("9999")));
+        }
+    }
+    EXPECT_EQ(gefunden, 2);
+
+    // page 3 for one customer: the title shows its open total
+    ASSERT_TRUE(f->SeiteWaehlen(3));
+    f->FR_FilterkriterienKunde01->Waehlen(9001);
+    EXPECT_EQ(f->LabelTitel->text(), "Offene Posten(1.234,50 EUR)");
+    EXPECT_EQ(dm->FilterBeschreibung, "Filter: Kunde = Anton");
+    grab(*f, QStringLiteral("offene-posten-3.png"));
+
+    // no page change while a preview is being built
+    FrameWechselGesperrt = true;
+    EXPECT_FALSE(f->SeiteWaehlen(1));
+    EXPECT_EQ(f->Berichtsart, 3);
+    FrameWechselGesperrt = false;
+}
+
+TEST(OffenePosten, DunningLevelOfTheHighestReminderDate)
+{
+    const QDate a(2024, 1, 1), b(2024, 2, 1), c(2024, 3, 1), d(2024, 4, 1), x;
+    const struct
+    {
+        QDate d1, d2, d3, d4;
+        const char* text;
+        QDate letzte;
+    } faelle[] = { { x, x, x, x, "", x }, { a, x, x, x, "Zahlungserinnerung", a }, { a, b, x, x, "1. Mahnung", b },
+        { a, x, c, x, "2. Mahnung", c }, { a, b, c, d, "Letzte Mahnung", d } };
+    for (const auto& f : faelle) {
+        QDate letzte;
+        EXPECT_EQ(MahnstufeText(f.d1, f.d2, f.d3, f.d4, letzte), QString::fromUtf8(f.text));
+        EXPECT_EQ(letzte, f.letzte);
+    }
 }
 
 } // namespace
