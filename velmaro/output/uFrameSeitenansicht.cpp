@@ -850,8 +850,10 @@ void TFrameSeitenansicht::SetReportEvents()
     o.isVisible = [t, an](const report::Component& c) { return an || !istSonderaktion(*t, c); };
     if (an)
         ppViewer->setClickable([](const report::HitRegion& r) {
-            return r.pipeline.compare(QLatin1String(kPipelineKrel), Qt::CaseInsensitive) == 0 && !r.origin.isEmpty()
-                && !r.field.isEmpty();
+            // editable data of the record, and the template's own click programs (actions)
+            return (r.pipeline.compare(QLatin1String(kPipelineKrel), Qt::CaseInsensitive) == 0 && !r.origin.isEmpty()
+                       && !r.field.isEmpty())
+                || !r.onClick.isEmpty();
         });
     else
         ppViewer->setClickable({});
@@ -859,6 +861,8 @@ void TFrameSeitenansicht::SetReportEvents()
 
 void TFrameSeitenansicht::klick(const report::HitRegion& region)
 {
+    if (region.field.isEmpty() || region.origin.isEmpty())
+        return; // an action label: its program has run
     FKlickFeld = region.field;
     // the viewer's click that follows hands the field on
     feldWeitergeben(FKlickFeld);

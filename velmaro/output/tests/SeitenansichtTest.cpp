@@ -6,6 +6,7 @@
 #include "velmaro/output/tests/BriefpapierHilfen.h"
 
 #include "platform/report/layout/Report.h"
+#include "platform/report/script/FunctionRegistry.h"
 #include "platform/report/widgets/PreviewWidget.h"
 #include "velmaro/core/MyINIRoutines.h"
 #include "velmaro/core/uFormMainWerte.h"
@@ -446,6 +447,50 @@ TEST_F(Seitenansicht, Textvorlagen)
         Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(f->Viewer()->viewport(), &rad);
     EXPECT_EQ(leiste->value(), 2 * (leiste->maximum() - leiste->minimum()) / 100);
+}
+
+// a label that starts a template action is shown only while the data is coloured
+TEST_F(Seitenansicht, Aktionslabel)
+{
+    const QString quelle = kategorieDatei("02", QStringLiteral("Auftragsbestätigung Standard.01"));
+    QFile datei(quelle);
+    ASSERT_TRUE(datei.open(QIODevice::ReadOnly));
+    QString xml = QString::fromUtf8(datei.readAll());
+    datei.close();
+    // the program's action routine stands registered as the program does it at start
+    auto& funktionen = report::script::FunctionRegistry::instance();
+    funktionen.add({ QStringLiteral("SonderaktionStarten"), QStringLiteral("Sonderaktionen"),
+        QStringLiteral("function SonderaktionStarten(Aktionsname: string) : boolean;"), 1, 1,
+        [](const QVariantList&, report::script::Context&) { return QVariant(true); } });
+    const int nachPage = xml.indexOf(QStringLiteral("/>"), xml.indexOf(QStringLiteral("<page"))) + 2;
+    xml.insert(nachPage,
+        QStringLiteral("\n  <program name=\"PaketClick\"><![CDATA[SonderaktionStarten('paketscheindrucken');]]>"
+                       "</program>"));
+    const int titel = xml.indexOf(QStringLiteral(">"), xml.indexOf(QStringLiteral("<band kind=\"title\""))) + 1;
+    ASSERT_GT(titel, 0);
+    xml.insert(titel,
+        QStringLiteral("\n    <label name=\"Paket\" x=\"0\" y=\"0\" w=\"30\" h=\"5\" text=\"Paketschein\" "
+                       "font=\"Arial,9\" onClick=\"PaketClick\"/>"));
+    QFile ziel(kategorieDatei("02", QStringLiteral("Mit Aktion.01")));
+    ASSERT_TRUE(ziel.open(QIODevice::WriteOnly));
+    ziel.write(xml.toUtf8());
+    ziel.close();
+    sql(QStringLiteral("update MOV_ORDERS set LASTPRINTTEMPLATE = 'Mit Aktion.01' where ID = 1001"));
+    oeffnen(vaAuftrag, 1001);
+    engine().DatenEinfaerben = true;
+    auto f = frame();
+    f->AuftragAnzeigen(1001, true, kVorschau, nullptr);
+    ASSERT_EQ(f->Vorlage(), QStringLiteral("Mit Aktion.01"));
+    const auto gezeigt = [&f] {
+        for (const report::HitRegion& r : f->Viewer()->document().regions)
+            if (r.component == QLatin1String("Paket"))
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(gezeigt());
+    f->findChild<QToolButton*>(QStringLiteral("RzToolButtonEinfaerben"))->click();
+    EXPECT_FALSE(gezeigt());
+    funktionen.remove(QStringLiteral("SonderaktionStarten"));
 }
 
 // the letter paper on the first page of an invoice and on every page of dunning letters
