@@ -56,6 +56,7 @@
 #include "velmaro/reports/uReportListen.h"
 #endif
 #ifdef VELMARO_DATENEXPORT
+#include "velmaro/interchange/export/uDataModuleWinDataSchnittstelle.h"
 #include "velmaro/interchange/export/uExportDienste.h"
 #endif
 #ifdef VELMARO_PARTNERLISTEN
@@ -220,11 +221,17 @@ int main(int argc, char** argv)
     ZahlungseingangFrameRegistrieren();
     ZahlungseingangDienste().ListeAusgeben
         = [](const report::PipelineSet& daten, const QString& vorlage, const QString& liste, bool vorschau) {
+              // the list's pipelines in their order (a list has five at most)
               TListenPipelines p;
-              if (!daten.all().empty())
-                  p.p1 = daten.all().front();
+              std::shared_ptr<report::Pipeline>* plaetze[] = { &p.p1, &p.p2, &p.p3, &p.p4, &p.p5 };
+              for (size_t i = 0; i < daten.all().size() && i < 5; ++i)
+                  *plaetze[i] = daten.all()[i];
               vorschau ? SeitenvorschauAnzeigen(p, vorlage, liste) : BerichtDrucken(p, vorlage, liste);
           };
+#ifdef VELMARO_DATENEXPORT
+    // the payments list's exchange with the outside banking program
+    ZahlungseingangDienste().OPOSAusfuehren = [](int) { return WinDataOPOSAusfuehren(); };
+#endif
 #endif
 #ifdef VELMARO_ZAHLUNGEN
     ZahlungenDiensteEinrichten();
