@@ -463,7 +463,8 @@ void TFrameSeitenansicht::aufbauen()
     });
     connect(ActionStampItMenuButtonKlick, &QAction::triggered, this, [this] {
         const bool vorhanden = PortoVerfuegbar && PortoVerfuegbar();
-        if (!vorhanden && PortoFunktionAktiv && PortoFunktionAktiv()) {
+        const bool aktiv = PortoFunktionAktiv ? PortoFunktionAktiv() : Global->Anwendungsparameter->StampIt();
+        if (!vorhanden && aktiv) {
             ui::MessageRequest r;
             r.icon = ui::Icon::Information;
             r.caption = QStringLiteral("StampIt");

@@ -79,8 +79,9 @@ public:
     std::function<void(int art, const QString& empfaenger, bool speichern)> DokumentAusgeben;
     // the text-module editor for letter texts ("definieren...")
     std::function<void()> TextvorlagenBearbeiten;
-    // the postage component: installed, and the feature switched on
+    // the postage component is installed (empty: it is not, and its buttons stay hidden)
     std::function<bool()> PortoVerfuegbar;
+    // the postage feature is switched on (empty: the edition's switch)
     std::function<bool()> PortoFunktionAktiv;
 
     // --- state -------------------------------------------------------------------------------

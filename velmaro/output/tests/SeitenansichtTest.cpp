@@ -664,6 +664,17 @@ TEST_F(Seitenansicht, KlicksUndSteuerung)
     EXPECT_TRUE(knopf("RzToolbarButtonMoveFirst")->isEnabled());
     grab(*f, QStringLiteral("dunning-page3"));
 
+    // the postage component is not installed: its buttons hidden, its menu button tells so
+    EXPECT_FALSE(knopf("RzToolButtonMenuStampIt")->isVisibleTo(f.get()));
+    EXPECT_FALSE(knopf("RzToolButtonStampItEinfuegen")->isVisibleTo(f.get()));
+    {
+        MessageScript m;
+        m.expect(QStringLiteral("StampIt ist nicht oder fehlerhaft auf Ihrem System installiert!"), ui::Ok);
+        eintrag("ActionStampItMenuButtonKlick")->trigger();
+        ASSERT_EQ(m.shown().size(), 1);
+        EXPECT_EQ(m.shown()[0].caption, QStringLiteral("StampIt"));
+    }
+
     // a letter's popup; a view that is not editable disables the items
     oeffnen(vaBrief, 5001);
     f->BriefAnzeigen(5001, false, kVorschau, nullptr);
