@@ -59,6 +59,10 @@
 #include "velmaro/interchange/export/uDataModuleWinDataSchnittstelle.h"
 #include "velmaro/interchange/export/uExportDienste.h"
 #endif
+#ifdef VELMARO_VORGANGSLISTEN
+#include "velmaro/documents/screens/uFrameAngebote.h"
+#include "velmaro/documents/screens/uFrameRechnungen.h"
+#endif
 #ifdef VELMARO_PARTNERLISTEN
 #include "velmaro/core/uFormEingabeParameter.h"
 #include "velmaro/partners/uFO_Stammblatt.h"
@@ -155,6 +159,10 @@ int main(int argc, char** argv)
     HauptfensterDiensteEinrichten();
 #ifdef VELMARO_STARTSEITE
     StartseiteRegistrieren();
+#endif
+#ifdef VELMARO_VORGANGSLISTEN
+    AngeboteFrameRegistrieren();
+    RechnungenFrameRegistrieren();
 #endif
 #ifdef VELMARO_PARTNERLISTEN
     PartnerListenRegistrieren();

@@ -25,6 +25,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QSplitter>
+#include <QTabBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -194,6 +195,11 @@ void TFrameVorgangsListe::createFrame()
     Details->setButton(RzBitBtnDetails);
     layout->addWidget(Details->splitter(), 1);
     DetailsAufbauen();
+    // the tabs show when there is more than one detail (the layout does not size the bar
+    // that had no tabs when it was laid out first)
+    QTabBar* reiter = PageControl1->tabBar();
+    reiter->setVisible(PageControl1->count() > 1);
+    reiter->setMinimumHeight(std::max(reiter->sizeHint().height(), reiter->fontMetrics().height() + 10));
     connect(PageControl1, &ui::PageControl::changed, this, [this] {
         DetailsSchliessen();
         DetailsLaden();
