@@ -6,6 +6,7 @@
 #include "velmaro/output/tests/BriefpapierHilfen.h"
 
 #include "platform/report/layout/Report.h"
+#include "platform/report/output/Print.h"
 #include "platform/report/script/FunctionRegistry.h"
 #include "platform/report/widgets/PreviewWidget.h"
 #include "velmaro/core/MyINIRoutines.h"
@@ -291,6 +292,23 @@ TEST_F(Seitenansicht, AnzeigeRoutinen)
     f->MahnungenKundenKontenAnzeigen(nullptr, kVorschau);
     EXPECT_EQ(f->Vorlage(), QStringLiteral("Mahnung Kundenkonten Standard.01"));
     EXPECT_EQ(f->Mahnungsart(), 1);
+}
+
+// a mode other than "PREVIEW" prints at once on the default printer, without colouring
+TEST_F(Seitenansicht, DruckenOhneVorschau)
+{
+    const QString datei = ausgabe(QStringLiteral("quote-printed.pdf"));
+    report::PrinterCatalog::setEntries(QList<report::PrinterEntry> { { QStringLiteral("Büro"), true, datei } });
+    oeffnen(vaAngebot, 1001);
+    engine().DatenEinfaerben = true;
+    auto f = frame();
+    f->AngebotAnzeigen(1001, true, QStringLiteral("PRINT"), nullptr);
+    report::PrinterCatalog::setEntries(std::nullopt);
+    ASSERT_TRUE(QFile::exists(datei));
+    const QString text = pdfText(datei);
+    EXPECT_TRUE(text.contains(QStringLiteral("Angebot")));
+    EXPECT_TRUE(text.contains(QStringLiteral("Schraube M1")));
+    EXPECT_EQ(f->Viewer()->pageCount(), 0); // nothing was shown
 }
 
 // the stored template, a deleted one, another one chosen, and the credit note after a sign change
