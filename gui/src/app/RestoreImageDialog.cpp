@@ -5,22 +5,16 @@
 #include "gui/src/app/ResourceLibrary.h"
 #include "gui/src/app/ResourceText.h"
 #include "gui/src/image/CImageEngine.h"
+#include "platform/fmifs/Library.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QPlainTextEdit>
 #include <QScrollBar>
-#include <array>
 #include <chrono>
 #include <cstring>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <thread>
-#include <unistd.h>
-
-extern char** environ;
 
 namespace gui {
 
@@ -50,32 +44,14 @@ FileSystemKind ProbeFileSystem(const QString& device)
     return FileSystemKind::Unknown;
 }
 
-// runs a tool by argv (no shell) with a fixed PATH and the C locale; its exit code, -1
-// when it could not run
-int RunTool(const std::vector<std::string>& argv)
+// the verdict of the last check on this thread (command 11 of the format library)
+thread_local int g_checkSuccess = -1;
+
+bool OnCheckProgress(uint32_t command, uint32_t, void* argument)
 {
-    std::vector<char*> args;
-    for (const std::string& a : argv)
-        args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    std::string path = "PATH=/usr/sbin:/usr/bin:/sbin:/bin";
-    std::string locale = "LC_ALL=C";
-    std::array<char*, 3> env { path.data(), locale.data(), nullptr };
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    const int spawned = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), env.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0)
-        return -1;
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0)
-        if (errno != EINTR)
-            return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    if (command == fmifs::CommandDone && argument)
+        g_checkSuccess = *static_cast<uint8_t*>(argument);
+    return true;
 }
 
 } // namespace
@@ -103,18 +79,28 @@ QStringList PartitionsOfDrive(const QString& drive)
 
 int32_t CheckVolumeReadOnly(const QString& device)
 {
-    const std::string path = device.toStdString();
+    std::u16string fileSystem;
     switch (ProbeFileSystem(device)) {
     case FileSystemKind::Fat:
-        return RunTool({ "fsck.fat", "-n", path });
-    case FileSystemKind::Ntfs:
-        return RunTool({ "ntfsfix", "-n", path });
-    case FileSystemKind::Ext:
-        return RunTool({ "e2fsck", "-f", "-n", path });
-    case FileSystemKind::Unknown:
+        fileSystem = u"FAT";
         break;
+    case FileSystemKind::Ntfs:
+        fileSystem = u"NTFS";
+        break;
+    case FileSystemKind::Ext:
+        fileSystem = u"EXT4";
+        break;
+    case FileSystemKind::Unknown:
+        return 0; // nothing to check it with
     }
-    return 0; // nothing to check it with
+    // check only: no repair, not verbose, not only when dirty, no surface scan
+    g_checkSuccess = -1;
+    const fmifs::Library library;
+    const native::NTSTATUS status
+        = library.Chkdsk(device.toStdU16String(), fileSystem, false, false, false, false, &OnCheckProgress);
+    if (status != 0)
+        return static_cast<int32_t>(status);
+    return g_checkSuccess == 1 ? 0 : 1;
 }
 
 CDlgRestoreImage::CDlgRestoreImage(

@@ -52,7 +52,8 @@ struct _RESTORE_PROPERTIES
 
 // the partitions of a whole drive (by the kernel's list), else the drive itself
 QStringList PartitionsOfDrive(const QString& drive);
-// the check the worker runs when the job has none: fsck.fat -n, ntfsfix -n, e2fsck -fn
+// the check the worker runs when the job has none, through the format library (fsck.fat -n,
+// ntfsfix -n, e2fsck -fn); 0 when clean or when no checker knows the file system
 int32_t CheckVolumeReadOnly(const QString& device);
 
 class CDlgRestoreImage : public CDlgProcess

@@ -591,8 +591,8 @@ uint64_t CRestoreImage::StartRestore()
         job.password = dialog.password();
         dialog.Wipe();
         if (engine->CheckImagePassword(deviceKind_, Wide(imagePath_), Wide(job.password)) != 0) {
+            // the log line shows its box too
             document_->AddLogLine(kMsgWrongPassword);
-            ShowError(kMsgWrongPassword);
             return kResultWrongPassword;
         }
     }

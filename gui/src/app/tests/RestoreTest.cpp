@@ -19,9 +19,11 @@
 #include "platform/ui/testing/ModalScript.h"
 #include "platform/ui/testing/UiTest.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QProgressBar>
 #include <QPushButton>
 #include <atomic>
@@ -361,4 +363,254 @@ TEST(RestoreWorker, ADamagedFileSystemAfterTheRestoreIsAWarning)
     EXPECT_FALSE(run.status.startsWith(MakeResString(kStrSucceeded)));
     EXPECT_TRUE(run.events.contains(QStringLiteral("Dateisystemprüfung von %1 meldet Fehler").arg(fat)))
         << run.events.toStdString();
+}
+
+// ---- the whole way: an enciphered split image of d0 restored onto d1
+
+namespace {
+
+// d0 (the creation fixture) and d1, a copy of it whose partitions hold other bytes; the
+// program on both
+struct TwoDisks
+{
+    TwoDisks()
+    {
+        d0 = image_test::MakeCreateFixture(env.dir(), why);
+        if (d0.empty())
+            return;
+        d1 = (env.dir().path() / "d1.img").string();
+        fs::copy_file(d0, d1);
+        for (const auto& p : testing_support::MbrFixturePartitions())
+            if (p.type != 0x05) // the extended partition's tables stay
+                image_test::WriteRange(d1, p.startSector * 512, std::string(p.sectors * 512, '\xA5'));
+        std::ofstream(env.dir().path() / "catalog.ini") << "[disk0]\npath=" << d0 << "\n[disk1]\npath=" << d1 << "\n";
+        UseStrings(env);
+        app = std::make_unique<CGuiApp>();
+        app->RegisterEngineNames();
+        doc = std::make_unique<CGuiDoc>();
+        doc->OnNewDocument();
+        frame = std::make_unique<CMainFrame>(doc.get());
+        frame->resize(900, 600);
+        frame->show();
+        ui::test::processEvents();
+    }
+    ~TwoDisks()
+    {
+        frame.reset();
+        doc.reset();
+        image::CImageEngine::ReleaseInstance();
+        app.reset();
+        unsetenv("HALVARD_STATE_DIR");
+    }
+    CRestoreImage* model() const { return dynamic_cast<CRestoreImage*>(doc->FindOperation(kPageRestoreImage)); }
+    CRestoreImageMainWnd* wnd() const
+    {
+        auto* view = qobject_cast<CRestoreImageMainView*>(frame->OperationView(kPageRestoreImage));
+        return view ? view->MainWnd() : nullptr;
+    }
+
+    // FIXFAT and FIXEXT of d0 into an image: used sectors, LZNT1, AES-256, parts of 1 MiB
+    QString CreateImage(const QString& folder)
+    {
+        image::CImageEngine* engine = app->CreateEngine();
+        storage::DriveList& drives = engine->GetDrives(true);
+        EXPECT_EQ(drives.size(), 2u);
+        std::vector<storage::CVolume*> volumes;
+        for (storage::CVolume* v : drives.at(0)->GetVolumeList())
+            for (uint32_t n : { 1u, 2u })
+                if (!v->GetRegionList().empty()
+                    && v->GetRegionList().front()->start == image_test::FixturePartition(n).startSector * 512)
+                    volumes.push_back(v);
+        EXPECT_EQ(volumes.size(), 2u);
+        image::CBaseImageParameter* parameter = nullptr;
+        EXPECT_EQ(engine->CreateImageParameter(1, &parameter), 0u);
+        dynamic_cast<image::CSectorImageParameter*>(parameter)->SetSourceLists({}, volumes, {});
+        const QString path = folder + "/woche.kzi";
+        const native::NTSTATUS s
+            = engine->CreateImage(1, 1, 0xAE53, 1, 2, basement::CUString(path.toStdU16String().c_str()), parameter,
+                basement::CUString(u"Geheim"), basement::CUString(), 1, 0);
+        engine->ReleaseImageParameter(&parameter);
+        EXPECT_EQ(s, 0u);
+        return path;
+    }
+
+    // the live entry of d1 for the image object: its volume at the same place
+    CDevice* TargetOf(const CImageDevice& object) const
+    {
+        const uint64_t start = object.volume ? object.volume->GetPartitionOffset() : 0;
+        const storage::CDrive* first = doc->GetDeviceList().at(0)->drive;
+        for (const auto& d : doc->GetDeviceList()) {
+            if (!d->volume || !d->parent || d->parent->drive == first || d->volume->GetRegionList().empty())
+                continue;
+            if (d->volume->GetRegionList().front()->start == start)
+                return d.get();
+        }
+        return nullptr;
+    }
+
+    AppEnvironment env;
+    std::string d0, d1, why;
+    std::unique_ptr<CGuiApp> app;
+    std::unique_ptr<CGuiDoc> doc;
+    std::unique_ptr<CMainFrame> frame;
+};
+
+std::string Sha256(const std::string& file)
+{
+    return RunTool({ "sha256sum", file }).output.substr(0, 64);
+}
+
+// one partition of a disk file as a file of its own
+std::string PartitionFile(const std::string& disk, uint32_t number, const fs::path& out)
+{
+    const auto& p = image_test::FixturePartition(number);
+    std::ofstream(out, std::ios::binary | std::ios::trunc).close();
+    image_test::WriteRange(out, 0, image_test::ReadRange(disk, p.startSector * 512, p.sectors * 512));
+    return out.string();
+}
+
+// a file of the fixture's tree read back from a FAT or ext partition by an outside reader
+std::string FileSha(const std::string& partition, bool fat, const std::string& name)
+{
+    const std::string out = partition + "." + name;
+    if (fat)
+        RunTool({ "mcopy", "-n", "-i", partition, "::/" + name, out });
+    else
+        RunTool({ "debugfs", "-R", "dump /" + name + " " + out, partition });
+    return fs::exists(out) ? Sha256(out) : std::string("missing");
+}
+
+} // namespace
+
+TEST(RestoreEndToEnd, AnEncipheredSplitImageOfD0BackOntoD1)
+{
+    TwoDisks p;
+    HALVARD_SKIP_UNLESS(!p.d0.empty(), p.why);
+    const char* keep = std::getenv("HALVARD_TEST_KEEP");
+    const QString folder = keep && *keep ? QString::fromLocal8Bit(keep)
+                                         : QString::fromStdString((p.env.dir().path() / "images").string());
+    QDir().mkpath(folder);
+    const QString image = p.CreateImage(folder);
+    ASSERT_FALSE(image.isEmpty());
+
+    // the restore page with the image and a target on d1 for each volume
+    ASSERT_EQ(p.doc->ExecuteCommand(kPageRestoreImage, 0), 0u);
+    p.model()->SetImagePath(image);
+    ASSERT_EQ(p.model()->Execute(kCmdLoadImage, 0), 0u) << p.doc->LogText().toStdString();
+    p.doc->ExecuteCommand(kCmdRebuild, 0);
+    ui::test::processEvents();
+    CRestoreImageDeviceView* view = p.wnd()->DeviceView();
+    ASSERT_FALSE(view->Records().empty());
+    int chosen = 0;
+    for (const auto& r : view->Records()) {
+        CImageDevice* object = r->imageDevice;
+        if (!object || !object->volume)
+            continue;
+        EXPECT_EQ(r->items.at(view->TargetColumn())->text(), u' ' + MakeResString(kStrNoTarget));
+        CDevice* target = p.TargetOf(*object);
+        ASSERT_NE(target, nullptr) << object->DisplayText().toStdString();
+        ui::test::ModalScript modals;
+        modals.on("CDlgSelectDevices", [&](QDialog& d) {
+            auto& select = static_cast<CDlgSelectDevices&>(d);
+            EXPECT_TRUE(d.windowTitle().startsWith(object->DisplayText()));
+            // a click on the box of the target's row
+            CDriveViewRecord* row = nullptr;
+            for (const auto& r : select.view()->Records())
+                if (r->device && r->device->volume == target->volume && r->device->parent
+                    && r->device->parent->drive == target->parent->drive)
+                    row = r.get();
+            ASSERT_NE(row, nullptr);
+            const QRect box = select.view()->visualRect(row->check->index());
+            const QPointF at(box.left() + 5, box.center().y());
+            QWidget* port = select.view()->viewport();
+            QMouseEvent press(
+                QEvent::MouseButtonPress, at, port->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(port, &press);
+            QMouseEvent release(
+                QEvent::MouseButtonRelease, at, port->mapToGlobal(at), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(port, &release);
+            EXPECT_EQ(select.SelectionMiB(), uint32_t(target->Size() >> 20));
+            if (chosen == 0) {
+                EXPECT_TRUE(ui::test::grabTo(&d, halvard_test::OutputFolder() + "/restore-target-dialog.png"));
+            }
+            select.accept();
+        });
+        p.wnd()->ChooseTarget(object, r.get());
+        EXPECT_EQ(r->items.at(view->TargetColumn())->text(), target->DisplayText());
+        ++chosen;
+    }
+    EXPECT_EQ(chosen, 2);
+    p.doc->ExecuteCommand(kCmdRebuild, 0);
+    p.model()->Execute(kCmdImageChanged, 0);
+    ui::test::processEvents();
+    EXPECT_TRUE(p.model()->CommandState(kCmdRestoreImage) & kStateEnabled);
+    EXPECT_TRUE(ui::test::grabTo(p.frame.get(), halvard_test::OutputFolder() + "/restore-page.png"));
+
+    // a wrong password: box 560, result 86, d1 untouched
+    const std::string before = Sha256(p.d1);
+    {
+        ui::test::ModalScript modals;
+        modals.on("CDlgPassword", [](QDialog& d) {
+            auto& password = static_cast<CDlgPassword&>(d);
+            password.edit()->setText(QStringLiteral("Falsch"));
+            password.button(7)->click();
+        });
+        ui::test::MessageScript boxes;
+        boxes.expect(QStringLiteral("Das Kennwort ist falsch."), ui::Ok);
+        EXPECT_EQ(p.model()->Execute(kCmdRestoreImage, 0), 86u);
+    }
+    EXPECT_EQ(Sha256(p.d1), before);
+
+    // the right one: validation, restore (the engine asks once before it overwrites),
+    // checks
+    {
+        ui::test::ModalScript modals;
+        ui::test::MessageScript boxes;
+        boxes.expect(QStringLiteral("Möchten Sie fortfahren?"), ui::Yes);
+        modals.on("CDlgPassword", [](QDialog& d) {
+            auto& password = static_cast<CDlgPassword&>(d);
+            password.edit()->setText(QStringLiteral("Geheim"));
+            password.button(7)->click();
+        });
+        modals.on("CDlgRestoreImage", [&](QDialog& d) {
+            auto& dialog = static_cast<CDlgRestoreImage&>(d);
+            d.resize(560, 420);
+            EXPECT_TRUE(ui::test::grabTo(&d, halvard_test::OutputFolder() + "/restore-dialog-before.png"));
+            dialog.startButton()->click();
+            for (int i = 0; i < 24000; ++i) {
+                ui::test::processEvents(5);
+                if (!dialog.workerRunning() && dialog.result() != -1 && dialog.subBar()->isHidden())
+                    break;
+            }
+            EXPECT_TRUE(dialog.statusText().startsWith(MakeResString(kStrSucceeded)))
+                << dialog.statusText().toStdString() << dialog.reportText().toStdString();
+            EXPECT_TRUE(ui::test::grabTo(&d, halvard_test::OutputFolder() + "/restore-dialog-after.png"));
+            d.reject();
+        });
+        EXPECT_EQ(p.model()->Execute(kCmdRestoreImage, 0), 0u) << p.doc->LogText().toStdString();
+    }
+    EXPECT_TRUE(p.doc->LogText().contains(MakeResString(502) + ": " + image)) << p.doc->LogText().toStdString();
+    EXPECT_FALSE(p.doc->LogText().contains(QStringLiteral("Geheim")));
+
+    // outside readers: clean file systems, the files of d0
+    const fs::path out = p.env.dir().path() / "check";
+    fs::create_directories(out);
+    const std::string fat1 = PartitionFile(p.d1, 1, out / "d1-fat"), fat0 = PartitionFile(p.d0, 1, out / "d0-fat");
+    const std::string ext1 = PartitionFile(p.d1, 2, out / "d1-ext"), ext0 = PartitionFile(p.d0, 2, out / "d0-ext");
+    const auto fsck = RunTool({ "fsck.fat", "-n", fat1 });
+    EXPECT_EQ(fsck.exitCode, 0) << fsck.output;
+    const auto e2fsck = RunTool({ "e2fsck", "-fn", ext1 });
+    EXPECT_EQ(e2fsck.exitCode, 0) << e2fsck.output;
+    for (const char* name : { "marker.txt", "page.swp", "data.bin" }) {
+        EXPECT_EQ(FileSha(fat1, true, name), FileSha(fat0, true, name)) << name;
+        EXPECT_NE(FileSha(fat1, true, name), "missing") << name;
+    }
+    for (const char* name : { "hello.txt", "marker.txt", "page.swp", "data.bin" }) {
+        EXPECT_EQ(FileSha(ext1, false, name), FileSha(ext0, false, name)) << name;
+        EXPECT_NE(FileSha(ext1, false, name), "missing") << name;
+    }
+    if (keep && *keep) {
+        fs::copy_file(p.d0, fs::path(keep) / "d0.img", fs::copy_options::overwrite_existing);
+        fs::copy_file(p.d1, fs::path(keep) / "d1.img", fs::copy_options::overwrite_existing);
+    }
 }
