@@ -19,6 +19,7 @@
 #include "velmaro/documents/engine/uVorgangsOperationen.h"
 #include "velmaro/partners/uFramePartnerListe.h"
 
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -410,7 +411,27 @@ void TFrameRechnungen::DetailsAufbauen()
     lief.push_back(spalte("DELDATE", QStringLiteral("Datum"), 80));
     lief.push_back(spalte("EMPLNAME1", QStringLiteral("Sachbearbeiter/-in"), 140));
     lief.push_back(spalte("ID", QStringLiteral("ID"), 40, ui::ColumnVisibility::Never));
-    seite("TabSheetLieferscheine", QStringLiteral("Lieferscheine"), *Lieferscheine, LieferscheineView, lief);
+    QVBoxLayout* lieferLayout
+        = seite("TabSheetLieferscheine", QStringLiteral("Lieferscheine"), *Lieferscheine, LieferscheineView, lief);
+    // the delivery note of the tab through the engine; the list stays as it is
+    auto* knoepfe = new QHBoxLayout;
+    knoepfe->setContentsMargins(8, 2, 8, 2);
+    knoepfe->addStretch(1);
+    auto lieferschein = [this](const char* name, const QString& text, bool vorschau) {
+        auto* b = new QPushButton(text, PageControl1);
+        b->setObjectName(QLatin1String(name));
+        connect(b, &QPushButton::clicked, this, [this, vorschau] {
+            const QVariant id = LieferscheineView->focusedKey();
+            if (id.isValid() && id.toInt() > 0)
+                LieferscheinDrucken(id.toInt(), vorschau, true, vorschau, true);
+        });
+        return b;
+    };
+    ButtonLieferscheinVorschau = lieferschein("ButtonLieferscheinVorschau", QStringLiteral("Seitenvorschau..."), true);
+    ButtonLieferscheinDrucken = lieferschein("ButtonLieferscheinDrucken", QStringLiteral("Drucken..."), false);
+    knoepfe->addWidget(ButtonLieferscheinVorschau);
+    knoepfe->addWidget(ButtonLieferscheinDrucken);
+    lieferLayout->addLayout(knoepfe);
 }
 
 void TFrameRechnungen::DetailsLaden()
@@ -423,6 +444,11 @@ void TFrameRechnungen::DetailsLaden()
     q->close();
     q->paramByName(QStringLiteral("INVID")).setInteger(id > 0 ? id : -1);
     q->open();
+    if (seite == 2) {
+        const bool lieferscheine = LieferscheineView->viewRowCount() > 0;
+        ButtonLieferscheinVorschau->setEnabled(lieferscheine);
+        ButtonLieferscheinDrucken->setEnabled(lieferscheine);
+    }
     if (seite == 1) {
         const double offen = id > 0
             ? RechnungOffenerBetrag(id, Feld(QStringLiteral("CUSTID")).toInt(),

@@ -62,6 +62,7 @@ public:
     std::unique_ptr<fb::Query> Positionen, Zahlungen, Lieferscheine;
     ui::GridView *PositionenView = nullptr, *ZahlungenView = nullptr, *LieferscheineView = nullptr;
     QLabel* LabelOffenerBetrag = nullptr;
+    QPushButton *ButtonLieferscheinVorschau = nullptr, *ButtonLieferscheinDrucken = nullptr;
 
     QAction *ActionMahnStatus = nullptr, *ActionAufBezahltSetzen = nullptr, *ActionGutschrift = nullptr,
             *ActionAboRechnung = nullptr, *ActionAboRechnungLoeschen = nullptr,

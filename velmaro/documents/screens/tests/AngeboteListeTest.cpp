@@ -114,6 +114,32 @@ TEST_F(AngeboteListeTest, ConvertingAConvertedQuoteAsksTwiceAndMakesTheOrder)
     EXPECT_EQ(zahl(QStringLiteral("select count(*) from MOV_ORDERS where ORDERTYPE = 2")), 1);
 }
 
+TEST_F(AngeboteListeTest, DeliveryFromAConvertedQuoteAsksOnlyWhetherAnotherOrder)
+{
+    int gefragt = 0;
+    VorgaengeDienste().Anzeigen_FormMeldungKomplettlieferung = [&gefragt] {
+        ++gefragt;
+        return 0; // cancelled
+    };
+    TFrameAngebote& f = aktivieren();
+    ASSERT_TRUE(f.HauptView->focusKey(802));
+    {
+        ui::test::MessageScript m;
+        m.expect(QStringLiteral("bereits ein Auftrag erzeugt"), ui::No);
+        f.ActionLieferscheinRechnungErstellen->trigger();
+    }
+    EXPECT_EQ(gefragt, 0);
+    {
+        ui::test::MessageScript m;
+        m.expect(QStringLiteral("bereits ein Auftrag erzeugt"), ui::Yes);
+        f.ActionLieferscheinRechnungErstellen->trigger();
+    }
+    EXPECT_EQ(gefragt, 1);
+    VorgaengeDienste().Anzeigen_FormMeldungKomplettlieferung = nullptr;
+    EXPECT_EQ(zahl(QStringLiteral("select count(*) from MOV_DELIVERIES")), 0);
+    EXPECT_EQ(zahl(QStringLiteral("select count(*) from MOV_ORDERS where ORDERTYPE = 2")), 0);
+}
+
 TEST_F(AngeboteListeTest, AStateChangeOfAQuoteInUseWritesNothing)
 {
     auto verbindungB = zweiteVerbindung();

@@ -19,6 +19,7 @@
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTemporaryDir>
 
 namespace {
@@ -250,6 +251,13 @@ TEST_P(RechnungenKetteTest, BatchDeleteAsksTheChainQuestionOnce)
     TFrameRechnungen& f = aktivieren();
     ui::GridView& v = *f.HauptView;
     ASSERT_TRUE(v.focusKey(4001));
+    // the invoice's delivery note in the third tab, printed through the engine
+    f.ActionDetails->trigger();
+    f.PageControl1->setActivePageIndex(2);
+    ASSERT_EQ(f.LieferscheineView->viewRowCount(), 1);
+    EXPECT_EQ(f.LieferscheineView->cellText(0, QStringLiteral("DELNO")), QStringLiteral("7001"));
+    EXPECT_TRUE(f.ButtonLieferscheinVorschau->isEnabled());
+    f.ActionDetails->trigger();
     const int zeile = v.focusedRow();
     ASSERT_TRUE(v.focusKey(5001));
     const int andere = v.focusedRow();
@@ -320,6 +328,17 @@ TEST_F(RechnungenListeTest, ClientModeShowsOneCustomerAndNeverPublishes)
     EXPECT_FALSE(f->PanelFrameHeader->isVisible());
     f->resize(900, 400);
     grab(f, "frame-rechnungen-kunde.png");
+
+    // a new invoice in client mode goes to the customer of the tab
+    VorgaengeDienste().RechnungZeigen = [] { return 1; };
+    {
+        ui::test::MessageScript m;
+        f->ActionNeu->trigger();
+    }
+    VorgaengeDienste().RechnungZeigen = nullptr;
+    EXPECT_EQ(f->ClientView->viewRowCount(), 16);
+    EXPECT_EQ(zahl(QStringLiteral("select CUSTID from MOV_INVOICES where ID = %1").arg(f->AktuelleID())), 502);
+    EXPECT_TRUE(host_->published.empty());
     f->ClientDeactivate();
     EXPECT_EQ(f->ClientKundenID(), 0);
 }
