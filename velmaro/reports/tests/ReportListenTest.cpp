@@ -1,6 +1,9 @@
 // The report pages on a copy of the client database: the filter and sort frames, the
 // filter description, the master-data lists with their safe filters and ordering, the
 // tax-advisor list and the open-items lists, each also printed to PDF.
+#include "platform/report/layout/Report.h"
+#include "platform/report/model/Template.h"
+#include "platform/report/output/Pdf.h"
 #include "platform/report/output/Print.h"
 #include "platform/ui/testing/UiTest.h"
 #include "velmaro/core/testsupport/ClientDatenbankTest.h"
@@ -40,6 +43,29 @@ void grab(QWidget& w, const QString& name)
     w.grab().save(ausgabeOrdner() + QLatin1Char('/') + name);
 }
 
+QString ausfuehren(const QString& programm, const QStringList& argumente)
+{
+    QProcess p;
+    p.start(programm, argumente);
+    p.waitForFinished(30000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// Prints a list with its shipped template to a PDF in the test output (with a page image
+// at 60 dpi to look at) and returns the PDF's text as pdftotext lays it out.
+QString drucken(std::shared_ptr<report::Pipeline> daten, const QString& liste, const QString& vorlage)
+{
+    const QString datei = qEnvironmentVariable("VELMARO_LISTENVORLAGEN") + QLatin1Char('/') + liste + QLatin1Char('/')
+        + vorlage + ".rtm";
+    report::Report r(report::Template::load(datei), { std::move(daten) });
+    const QString pdf = ausgabeOrdner() + QStringLiteral("/liste-") + liste + QStringLiteral(".pdf");
+    report::writePdf(r.render(), pdf);
+    ausfuehren(QStringLiteral("pdftoppm"),
+        { QStringLiteral("-r"), QStringLiteral("60"), QStringLiteral("-png"), QStringLiteral("-f"), QStringLiteral("1"),
+            QStringLiteral("-l"), QStringLiteral("1"), pdf, ausgabeOrdner() + QStringLiteral("/liste-") + liste });
+    return ausfuehren(QStringLiteral("pdftotext"), { QStringLiteral("-layout"), pdf, QStringLiteral("-") });
+}
+
 class ReportListenTest : public core_testsupport::ClientDatenbankTest
 {
 protected:
@@ -72,6 +98,9 @@ protected:
     {
         sql(QStringLiteral(
             "insert into SUP_PAYCONDITIONS (ID, LABEL) values (9001, 'Überweisung');"
+            "insert into BAS_ARTICLES (ID, ARTNO, DESCRIPTION, VATCODE, DEFAULTPRICE) "
+            "values (9001, 'A-9001', 'Schraube M8', 1, 1234.5);"
+            "insert into BAS_ARTICLES (ID, ARTNO, DESCRIPTION, VATCODE) values (9002, 'A-9002', 'Gutschein', 3);"
             "insert into MOV_INVOICES (ID, INVNO, INVDATE, CUSTID, NAME1, CITY, PAYCONDITION, PAYDAYS, PAYSTATE, "
             "LOCKED, TOTALNET, TOTALGROSS, VATID, REMINDDATE1, REMINDDATE3) values (9101, 990101, '2024-02-29', "
             "9001, 'Anton', 'Berlin', 9001, 14, 10, 1, 1037.39, 1234.50, 'XX999', '2024-03-20', '2024-04-10');"
@@ -373,6 +402,61 @@ TEST_F(ReportListenTest, OpenItemsPagesAndTitle)
     EXPECT_FALSE(f->SeiteWaehlen(1));
     EXPECT_EQ(f->Berichtsart, 3);
     FrameWechselGesperrt = false;
+}
+
+TEST_F(ReportListenTest, EachListPrintsWithItsShippedTemplate)
+{
+    belege();
+    QWidget panel;
+    panel.resize(1100, 760);
+    uFR_StammdatenListenDM::Aktivieren(nullptr, &panel);
+    TFR_StammdatenListenDM& stamm = *uFR_StammdatenListenDM::DataModule();
+    stamm.Aktualisieren(1, QStringLiteral("ZZ"), QStringLiteral("Filter: Land = Zetland"), QStringLiteral("asc"),
+        QStringLiteral("NAME1"), -100, -100);
+    QString t = drucken(stamm.Daten(1), QStringLiteral("25"), QStringLiteral("Kundenliste.01"));
+    for (const char* s :
+        { "Kundenliste", "Kd.-Nr.", "Muster GmbH", "Filter: Land = Zetland", "Zeppelin", "ja (DE123)" })
+        EXPECT_TRUE(t.contains(QString::fromUtf8(s))) << s << "\n" << t.toStdString();
+    stamm.Aktualisieren(2, {}, {}, QStringLiteral("asc"), QStringLiteral("ARTNO"), -100, -100);
+    t = drucken(stamm.Daten(2), QStringLiteral("26"), QStringLiteral("Artikelliste.01"));
+    for (const char* s : { "Artikelbeschreibung", "Schraube M8", "1.234,50" })
+        EXPECT_TRUE(t.contains(QString::fromUtf8(s))) << s << "\n" << t.toStdString();
+    // VAT code 1 takes the first rate, an unknown code leaves the rate empty
+    const TListenDaten& artikel = *stamm.Daten(2);
+    for (int i = 0; i < artikel.rowCount(); ++i) {
+        const QVariant satz = artikel.value(i, QStringLiteral("VAT_PERCENT"));
+        const int id = artikel.value(i, QStringLiteral("ID")).toInt();
+        if (id == 9001) {
+            EXPECT_DOUBLE_EQ(satz.toDouble(), Global->Anwendungsparameter->MehrwertSteuerSatz1);
+        } else if (id == 9002) {
+            EXPECT_TRUE(satz.isNull());
+        }
+    }
+    stamm.Aktualisieren(3, {}, {}, QStringLiteral("asc"), QStringLiteral("SUPPNO"), -100, -100);
+    t = drucken(stamm.Daten(3), QStringLiteral("44"), QStringLiteral("Lieferantenliste.01"));
+    EXPECT_TRUE(t.contains(QStringLiteral("Lieferant"))) << t.toStdString();
+
+    TFR_RechnungslistenDM rechnungen;
+    rechnungen.Aktualisieren(
+        1, QStringLiteral("INVNO"), QDate(2024, 2, 1), QDate(2024, 2, 29), QStringLiteral("asc"), {});
+    t = drucken(rechnungen.Daten(), QStringLiteral("01"), QStringLiteral("Rechnungsliste Steuerberater.01"));
+    for (const char* s : { "Rechnungsliste Steuerberater", "Brutto", "990101", "1.234,50", "29.02.2024",
+             "Zahlung:", "Betrag: 100,00 €" })
+        EXPECT_TRUE(t.contains(QString::fromUtf8(s))) << s << "\n" << t.toStdString();
+
+    TFR_OffenePostenListenDM op;
+    op.Aktualisieren(1, -100, {}, QStringLiteral("asc"), QStringLiteral("INVNO"));
+    t = drucken(op.Daten(1), QStringLiteral("22"), QStringLiteral("Offene Posten.01"));
+    for (const char* s : { "Offene Posten", "Offen", "1.234,50", "2. Mahnung", "92,50" })
+        EXPECT_TRUE(t.contains(QString::fromUtf8(s))) << s << "\n" << t.toStdString();
+    op.Aktualisieren(2, -100, {}, QStringLiteral("asc"), QStringLiteral("NAME1"));
+    t = drucken(op.Daten(2), QStringLiteral("23"), QStringLiteral("Offene Kundenkonten.01"));
+    EXPECT_TRUE(t.contains(QStringLiteral("Offene Kundenkonten"))) << t.toStdString();
+    EXPECT_TRUE(t.contains(QStringLiteral("1.234,50"))) << t.toStdString();
+    op.Aktualisieren(3, 9001, QStringLiteral("Filter: Kunde = Anton"), QStringLiteral("asc"), {});
+    t = drucken(op.Daten(3), QStringLiteral("24"), QStringLiteral("Offene Posten je Kunde.01"));
+    for (const char* s : { "Offene Posten je Kunde", "Filter: Kunde = Anton", "1.234,50", "Summe offen" })
+        EXPECT_TRUE(t.contains(QString::fromUtf8(s))) << s << "\n" << t.toStdString();
 }
 
 TEST(OffenePosten, DunningLevelOfTheHighestReminderDate)
