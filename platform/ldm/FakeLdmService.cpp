@@ -51,6 +51,14 @@ void FakeLdmService::Disconnect()
 
 uint32_t FakeLdmService::Call(uint32_t method, const std::vector<uint8_t>& arguments, std::vector<uint8_t>& answer)
 {
+    const uint32_t result = Answer(method, arguments, answer);
+    if (result == ERROR_SUCCESS && !IsReading(method, oldMode) && !notifyAfterChange.empty())
+        Send(notifyAfterChange);
+    return result;
+}
+
+uint32_t FakeLdmService::Answer(uint32_t method, const std::vector<uint8_t>& arguments, std::vector<uint8_t>& answer)
+{
     std::lock_guard<std::mutex> g(lock_);
     answer.clear();
     calls_.push_back({ method, arguments });

@@ -29,6 +29,8 @@ public:
     std::map<uint64_t, std::u16string> volumeNames;
     // the answer of a method that is not an enumeration (0 when not set)
     std::map<uint32_t, uint32_t> results;
+    // sent to the sink after every successful change request, as the service reports its work
+    std::vector<uint8_t> notifyAfterChange;
 
     uint32_t Connect(INotificationSink* sink, uint32_t* old) override;
     uint32_t Prepare() override { return ERROR_SUCCESS; }
@@ -42,6 +44,8 @@ public:
     void ClearRequests();
 
 private:
+    uint32_t Answer(uint32_t method, const std::vector<uint8_t>& arguments, std::vector<uint8_t>& answer);
+
     mutable std::mutex lock_;
     INotificationSink* sink_ = nullptr;
     std::vector<Request> calls_;

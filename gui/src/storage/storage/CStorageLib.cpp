@@ -92,6 +92,10 @@ NTSTATUS CStorageLib::CSMember::Initialize()
 void CStorageLib::CSMember::Release()
 {
     ldmClient = false;
+    client.reset();
+    if (changeEvent)
+        NtClose(changeEvent);
+    changeEvent = nullptr;
     LoadFmifs(false);
     systemObject.reset();
 }

@@ -4,6 +4,7 @@
 // DriveLess and VolumeLess and refreshed in place so that unchanged objects live on.
 #include "gui/src/storage/storage/CStorage.h"
 #include "gui/src/storage/storage/PartitionTable.h"
+#include "gui/src/storage/volumeclient/CVolumeClient.h"
 #include "platform/fmifs/Library.h"
 
 #include <functional>
@@ -49,6 +50,27 @@ public:
     NTSTATUS GetDiskSignatures(SignatureList& signatures) override;
     void ClearLists() override;
     void RefreshVolumeFileSystem(CVolume* volume) override;
+
+    // The dynamic-disk operations: only through the disk-management client, none on this
+    // system's own service (0xC0000001 without a client).
+    NTSTATUS ConvertDiskToDynamic(CDrive* drive);
+    NTSTATUS CreateVolumeOnDisk(CDrive* drive, uint64_t size, uint16_t letter, CVolume** created);
+    NTSTATUS CreateStripedVolume(CDrive* first, CDrive* second, uint64_t size, uint16_t letter, CVolume** created);
+    NTSTATUS CreateMirroredVolume(CDrive* first, CDrive* second, uint64_t size, uint16_t letter, CVolume** created);
+    NTSTATUS CreateSpannedVolume(
+        const std::vector<std::pair<CDrive*, uint64_t>>& parts, uint64_t total, uint16_t letter, CVolume** created);
+    NTSTATUS CreateRaid5Volume(
+        const std::vector<CDrive*>& drives, uint64_t sizePerDisk, uint64_t total, uint16_t letter, CVolume** created);
+    NTSTATUS DeleteVolume(CVolume* volume);
+    NTSTATUS ExtendVolume(CVolume* volume, uint64_t bytes, const std::vector<std::pair<CDrive*, uint64_t>>& parts);
+    NTSTATUS SendLdmDiskRequest(CDrive* drive);
+    NTSTATUS SendLdmVolumeRequest(CVolume* volume);
+
+    // The client's object for a storage object; false when the client lists none.
+    bool FindLdmDisk(const CDrive* drive, volumeclient::CDisk& out);
+    bool FindLdmRegion(const CRegion* region, volumeclient::CRegion& out);
+    bool FindLdmVolume(const CVolume* volume, volumeclient::CVolume& out);
+    bool FindLdmPartitionOfVolume(const CVolume* volume, volumeclient::CRegion& out);
 
     // Enumeration and refresh. The lists given are filled; Refresh merges a new
     // enumeration into the storage's own lists and, with a drive given, answers the newly
@@ -122,11 +144,19 @@ public:
         decltype(&fmifs::Library::FormatEx) formatEx = nullptr;
         decltype(&fmifs::Library::EnableVolumeCompression) enableVolumeCompression = nullptr;
         bool ldmClient = false; // a disk-management client is connected
+        std::unique_ptr<volumeclient::CVolumeClient> client;
+        native::HANDLE changeEvent = nullptr;
         std::unique_ptr<windows_system::CNativeSystemObject> systemObject;
         uint32_t instanceCount = 0;
     };
 
 private:
+    // the change protocol: the client's picture renewed, the change event reset, the
+    // request, and after its success a wait of at most 3750 ms for the event
+    template<class Request> uint32_t ChangeThroughClient(Request request);
+    // the end of a dynamic-disk change: the lists rebuilt, the new volume looked for
+    NTSTATUS AfterDynamicChange(CDrive* drive, uint64_t size, uint16_t letter, CVolume** created);
+
     // the first fill of both lists; false when nothing was found
     bool FillLists(DriveList& drives, VolumeList& volumes);
     void EnsureDrives();
@@ -140,6 +170,10 @@ private:
 // the order of the lists: hard disks of the three kinds by disk number, then CD/DVD
 // drives, then floppies (kind 0 first); regions by drive, then start; volumes by their
 // first region
+// The client-first path of CreatePartition: true when the client created the partition
+// (the length capped at the client's free region); false leaves the native path to run.
+bool CreatePartitionThroughClient(CStorageLib& lib, CRegion* region, uint64_t& length, uint8_t type);
+
 // The format library's callback: progress as message 11, tool lines as message 507, the
 // success byte into the shared success flag. Always goes on: a tool cannot be cancelled.
 bool FmifsCallback(uint32_t command, uint32_t subAction, void* argument);

@@ -141,7 +141,7 @@ void EraseFrom(RegionList& list, const CRegion* r)
 }
 
 // deletes a volume: it leaves the lists given and its extents forget it
-void DeleteVolume(CVolume* v, VolumeList& driveVolumes, VolumeList& storageVolumes)
+void DropVolume(CVolume* v, VolumeList& driveVolumes, VolumeList& storageVolumes)
 {
     EraseFrom(driveVolumes, v);
     EraseFrom(storageVolumes, v);
@@ -314,21 +314,6 @@ NTSTATUS CStorageLib::FindExtendedPartition(const basement::CUString& driveName,
         break;
     }
     return STATUS_SUCCESS;
-}
-
-bool CStorageLib::EnumerateWithLdm(DriveList&, VolumeList&)
-{
-    // the disk-management service of this system has no dynamic disks and refuses the
-    // connection, so the storage keeps to its native path
-    CSMember& shared = CSMember::GetInstance();
-    uint32_t oldMode = 0;
-    if (ldm::Service().Connect(nullptr, &oldMode) != ldm::ERROR_SUCCESS) {
-        shared.ldmClient = false;
-        return false;
-    }
-    ldm::Service().Disconnect();
-    shared.ldmClient = false;
-    return false;
 }
 
 bool CStorageLib::EnumerateNative(DriveList& drives, VolumeList& volumes)
@@ -597,7 +582,7 @@ NTSTATUS CStorageLib::Refresh(CVolume** appeared, const CDrive* drive, uint64_t 
             CVolume* oldVolume = oldRegion->GetVolume();
             CVolume* newVolume = newRegion->GetVolume();
             if (!newVolume && oldVolume) {
-                DeleteVolume(oldVolume, old->GetVolumeList(), volumes_);
+                DropVolume(oldVolume, old->GetVolumeList(), volumes_);
             } else if (newVolume && oldVolume) {
                 oldVolume->CopyValues(*newVolume);
                 if (newVolume->GetRegionCount() == 1) {
@@ -627,7 +612,7 @@ NTSTATUS CStorageLib::Refresh(CVolume** appeared, const CDrive* drive, uint64_t 
         }
         for (CRegion* r : setAside) {
             if (CVolume* v = r->GetVolume())
-                DeleteVolume(v, old->GetVolumeList(), volumes_);
+                DropVolume(v, old->GetVolumeList(), volumes_);
             EraseFrom(old->GetRegionList(), r);
             delete r;
         }
@@ -646,7 +631,7 @@ NTSTATUS CStorageLib::Refresh(CVolume** appeared, const CDrive* drive, uint64_t 
     }
     for (CDrive* d : gone) {
         for (CVolume* v : VolumeList(d->GetVolumeList()))
-            DeleteVolume(v, d->GetVolumeList(), volumes_);
+            DropVolume(v, d->GetVolumeList(), volumes_);
         drives_.erase(std::remove(drives_.begin(), drives_.end(), d), drives_.end());
         delete d;
     }

@@ -91,17 +91,20 @@ NTSTATUS CStorageLib::CreatePartition(
     const uint32_t track = drive->bytesPerTrack, sector = drive->bytesPerSector ? drive->bytesPerSector : 512;
     const uint32_t cylinder = track ? (drive->bytesPerCylinder / track) * (track / sector) * sector : 0;
     AlignPartitionEnd(cylinder, start, length);
-    if (length > regionLength)
-        length = regionLength;
 
-    HANDLE h = nullptr;
-    NTSTATUS s = OpenReadWrite(&h, drive->GetDeviceName());
-    if (s != STATUS_SUCCESS)
-        return Fail(s, __LINE__, basement::ErrorSystemCall);
-    s = CreatePartitionNative(h, start, length, partitionType);
-    NtClose(h);
-    if (s != STATUS_SUCCESS)
-        return s;
+    // the disk-management client first; its failure leaves the native path
+    if (!CreatePartitionThroughClient(*this, freeRegion, length, partitionType)) {
+        if (length > regionLength)
+            length = regionLength;
+        HANDLE h = nullptr;
+        NTSTATUS s = OpenReadWrite(&h, drive->GetDeviceName());
+        if (s != STATUS_SUCCESS)
+            return Fail(s, __LINE__, basement::ErrorSystemCall);
+        s = CreatePartitionNative(h, start, length, partitionType);
+        NtClose(h);
+        if (s != STATUS_SUCCESS)
+            return s;
+    }
 
     const bool container = partitionType == kExtendedChs || partitionType == kExtendedLba;
     CVolume* appeared = nullptr;

@@ -1,0 +1,455 @@
+// The storage's side of the disk-management client: matching storage objects with the
+// client's, the change protocol, and the dynamic-disk operations that only the client can
+// carry out. This system's own service refuses the connection, so none of this runs in
+// the product; a fake service in the tests stands in for one that answers.
+#include "gui/src/basement/CErrorInformation.h"
+#include "gui/src/storage/storage/CStorageLib.h"
+#include "platform/native/Objects.h"
+
+namespace storage {
+
+namespace {
+
+using namespace native;
+
+constexpr int32_t kStorageFile = 1;
+constexpr int64_t kChangeWait = -3750ll * 10000; // 3750 ms, relative, in 100 ns units
+
+NTSTATUS Invalid(int32_t line)
+{
+    basement::CErrorInformation::GetInstance().Set(
+        STATUS_INVALID_PARAMETER, basement::ModuleStorage, kStorageFile, line, basement::ErrorInvalidParameter);
+    return STATUS_INVALID_PARAMETER;
+}
+
+bool TypeFits(uint32_t type, uint16_t flags)
+{
+    switch (type) {
+    case volumeclient::RegionPrimary:
+        return flags & RegionPartition;
+    case volumeclient::RegionExtended:
+        return flags & RegionExtended;
+    case volumeclient::RegionLogical:
+        return flags & RegionInExtended;
+    case volumeclient::RegionDynamicExtent:
+        return flags & RegionDynamicExtent;
+    case volumeclient::RegionFreeSpace:
+    case volumeclient::RegionFreeInExtended:
+        return flags & RegionFree;
+    default:
+        return false;
+    }
+}
+
+bool Within(uint64_t value, uint64_t centre, uint64_t tolerance)
+{
+    const uint64_t low = centre > tolerance ? centre - tolerance : 0;
+    return value >= low && value <= centre + tolerance;
+}
+
+std::u16string Decimal(uint32_t n)
+{
+    std::u16string out;
+    for (const char c : std::to_string(n))
+        out.push_back(char16_t(c));
+    return out;
+}
+
+std::u16string Text(const basement::CUString& s)
+{
+    return s.IsEmpty() ? std::u16string() : std::u16string(s.Buffer, s.Length / 2);
+}
+
+} // namespace
+
+// Connects a client when the service answers; this system's own service never does, and
+// the storage then keeps to its native paths.
+bool CStorageLib::EnumerateWithLdm(DriveList&, VolumeList&)
+{
+    CSMember& shared = CSMember::GetInstance();
+    if (!shared.client) {
+        HANDLE event = nullptr;
+        if (NtCreateEvent(&event, false) != STATUS_SUCCESS)
+            return false;
+        auto client = std::make_unique<volumeclient::CVolumeClient>(ldm::Service());
+        if (client->Start(event) != volumeclient::ERROR_SUCCESS) {
+            client.reset();
+            NtClose(event);
+            shared.ldmClient = false;
+            return false;
+        }
+        client->Prepare();
+        shared.client = std::move(client);
+        shared.changeEvent = event;
+    }
+    shared.ldmClient = shared.client->Refresh() == volumeclient::ERROR_SUCCESS;
+    if (!shared.ldmClient) {
+        shared.client.reset();
+        NtClose(shared.changeEvent);
+        shared.changeEvent = nullptr;
+    }
+    // the drives and volumes themselves always come from the native enumeration here
+    return false;
+}
+
+bool CStorageLib::FindLdmDisk(const CDrive* drive, volumeclient::CDisk& out)
+{
+    CSMember& shared = CSMember::GetInstance();
+    if (!drive || !shared.client)
+        return false;
+    for (const volumeclient::CDisk& disk : shared.client->GetDisks()) {
+        if (disk.bytesPerTrack == drive->bytesPerTrack && disk.bytesPerCylinder == drive->bytesPerCylinder
+            && disk.bytesPerSector == drive->bytesPerSector && disk.number == drive->lun
+            && (disk.secondNumber == 0xFFFFFFFF || disk.secondNumber == drive->port)) {
+            out = disk;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool CStorageLib::FindLdmRegion(const CRegion* region, volumeclient::CRegion& out)
+{
+    CSMember& shared = CSMember::GetInstance();
+    const CDrive* drive = region ? region->GetOwner() : nullptr;
+    if (!drive || !shared.client)
+        return false;
+    for (const volumeclient::CDisk& disk : shared.client->GetDisks()) {
+        if (disk.bytesPerTrack != drive->bytesPerTrack || disk.bytesPerCylinder != drive->bytesPerCylinder
+            || disk.bytesPerSector != drive->bytesPerSector || disk.number != drive->lun
+            || !basement::CUString(disk.name.c_str(), disk.name.size()).EqualNoCase(drive->GetDisplayName()))
+            continue;
+        const std::vector<volumeclient::CRegion> regions = shared.client->GetDiskRegions(disk);
+        if (regions.size() == 1 && drive->GetRegionList().size() == 1) {
+            if (TypeFits(regions[0].regionType, region->flags)) {
+                out = regions[0];
+                return true;
+            }
+            continue;
+        }
+        for (const volumeclient::CRegion& q : regions) {
+            if (region->flags & RegionExtended) {
+                if (q.regionType == volumeclient::RegionExtended) {
+                    out = q;
+                    return true;
+                }
+                continue;
+            }
+            if (q.start == region->start && q.length == region->length) {
+                if (TypeFits(q.regionType, region->flags)) {
+                    out = q;
+                    return true;
+                }
+                continue;
+            }
+            // a ninety-eighth either way, at least a track
+            const uint64_t startTolerance = std::max<uint64_t>(q.start / 98, disk.bytesPerTrack);
+            const uint64_t lengthTolerance = std::max<uint64_t>(q.length / 98, disk.bytesPerTrack);
+            if (((Within(region->start, q.start, startTolerance) && Within(region->length, q.length, lengthTolerance))
+                    || regions.size() == 1)
+                && TypeFits(q.regionType, region->flags)) {
+                out = q;
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+bool CStorageLib::FindLdmVolume(const CVolume* volume, volumeclient::CVolume& out)
+{
+    CSMember& shared = CSMember::GetInstance();
+    if (!volume || !shared.client)
+        return false;
+    for (volumeclient::CVolume& v : shared.client->GetVolumes()) {
+        if (v.deviceName.size() < 2)
+            continue;
+        // "\\?\..." and "\\.\..." name the same volume; our own names have no such prefix
+        std::u16string name = v.deviceName;
+        name[1] = u'?';
+        if (basement::CUString(name.c_str(), name.size()).IsEqual(volume->GetDeviceName())
+            || basement::CUString(v.deviceName.c_str(), v.deviceName.size()).IsEqual(volume->GetDeviceName())) {
+            out = v;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool CStorageLib::FindLdmPartitionOfVolume(const CVolume* volume, volumeclient::CRegion& out)
+{
+    CSMember& shared = CSMember::GetInstance();
+    if (!volume || !shared.client)
+        return false;
+    const std::u16string wanted = Text(volume->GetDeviceName());
+    for (const volumeclient::CDisk& disk : shared.client->GetDisks()) {
+        uint32_t number = 0;
+        for (const volumeclient::CRegion& r : shared.client->GetDiskRegions(disk)) {
+            if (r.regionType == volumeclient::RegionPrimary || r.regionType == volumeclient::RegionLogical)
+                ++number;
+            if (r.volumeId == 0 && disk.name + u"\\Partition" + Decimal(number) == wanted) {
+                out = r;
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+template<class Request> uint32_t CStorageLib::ChangeThroughClient(Request request)
+{
+    CSMember& shared = CSMember::GetInstance();
+    shared.client->Refresh();
+    NtResetEvent(shared.changeEvent);
+    const uint32_t result = request(*shared.client);
+    if (result == volumeclient::ERROR_SUCCESS)
+        WaitForSingleObject(shared.changeEvent, &kChangeWait);
+    return result;
+}
+
+NTSTATUS CStorageLib::AfterDynamicChange(CDrive* drive, uint64_t size, uint16_t letter, CVolume** created)
+{
+    CVolume* appeared = nullptr;
+    Refresh(drive ? &appeared : nullptr, drive, size);
+    if (created)
+        *created = appeared;
+    if (appeared && ((letter >= u'A' && letter <= u'Z') || (letter >= u'a' && letter <= u'z')))
+        return SetDriveLetter(appeared, letter);
+    return STATUS_SUCCESS;
+}
+
+NTSTATUS CStorageLib::ConvertDiskToDynamic(CDrive* drive)
+{
+    if (!drive || drive->kind > DriveKindDynamic)
+        return Invalid(__LINE__);
+    if (drive->kind == DriveKindDynamic)
+        return STATUS_SUCCESS;
+    CSMember& shared = CSMember::GetInstance();
+    if (!shared.client)
+        return STATUS_UNSUCCESSFUL;
+    shared.client->Refresh();
+    volumeclient::CDisk disk;
+    if (!FindLdmDisk(drive, disk))
+        return STATUS_UNSUCCESSFUL;
+    if (ChangeThroughClient([&](auto& c) { return c.ConvertDiskToDynamic(disk); }) != volumeclient::ERROR_SUCCESS)
+        return STATUS_UNSUCCESSFUL;
+    const basement::CUString name = drive->GetDeviceName();
+    Refresh(nullptr, nullptr, 0);
+    return WriteBootCode(name);
+}
+
+NTSTATUS CStorageLib::CreateVolumeOnDisk(CDrive* drive, uint64_t size, uint16_t letter, CVolume** created)
+{
+    if (created)
+        *created = nullptr;
+    if (!drive || drive->kind != DriveKindDynamic || size < drive->GetAlignmentUnit())
+        return Invalid(__LINE__);
+    CSMember& shared = CSMember::GetInstance();
+    if (!shared.client)
+        return STATUS_UNSUCCESSFUL;
+    shared.client->Refresh();
+    volumeclient::CDisk disk;
+    if (!FindLdmDisk(drive, disk))
+        return STATUS_UNSUCCESSFUL;
+    if (ChangeThroughClient([&](auto& c) { return c.CreateSimpleVolume(disk, size); }) != volumeclient::ERROR_SUCCESS)
+        return STATUS_UNSUCCESSFUL;
+    return AfterDynamicChange(drive, size, letter, created);
+}
+
+NTSTATUS CStorageLib::CreateStripedVolume(
+    CDrive* first, CDrive* second, uint64_t size, uint16_t letter, CVolume** created)
+{
+    if (created)
+        *created = nullptr;
+    if (!first || !second || size < first->GetAlignmentUnit() || size < second->GetAlignmentUnit())
+        return Invalid(__LINE__);
+    CSMember& shared = CSMember::GetInstance();
+    if (!shared.client)
+        return STATUS_UNSUCCESSFUL;
+    if (first->kind != DriveKindDynamic || second->kind != DriveKindDynamic)
+        return Invalid(__LINE__);
+    shared.client->Refresh();
+    volumeclient::CDisk a, b;
+    if (!FindLdmDisk(first, a) || !FindLdmDisk(second, b))
+        return STATUS_UNSUCCESSFUL;
+    if (ChangeThroughClient([&](auto& c) { return c.CreateStripedVolume(a, b, size); }) != volumeclient::ERROR_SUCCESS)
+        return STATUS_UNSUCCESSFUL;
+    return AfterDynamicChange(first, size, letter, created);
+}
+
+NTSTATUS CStorageLib::CreateMirroredVolume(
+    CDrive* first, CDrive* second, uint64_t size, uint16_t letter, CVolume** created)
+{
+    if (created)
+        *created = nullptr;
+    if (!first || !second || size < first->GetAlignmentUnit() || size < second->GetAlignmentUnit())
+        return Invalid(__LINE__);
+    CSMember& shared = CSMember::GetInstance();
+    if (!shared.client)
+        return STATUS_UNSUCCESSFUL;
+    if (first->kind != DriveKindDynamic || second->kind != DriveKindDynamic)
+        return Invalid(__LINE__);
+    shared.client->Refresh();
+    volumeclient::CDisk a, b;
+    if (!FindLdmDisk(first, a) || !FindLdmDisk(second, b))
+        return STATUS_UNSUCCESSFUL;
+    if (ChangeThroughClient([&](auto& c) { return c.CreateMirroredVolume(a, b, size); }) != volumeclient::ERROR_SUCCESS)
+        return STATUS_UNSUCCESSFUL;
+    return AfterDynamicChange(first, size, letter, created);
+}
+
+NTSTATUS CStorageLib::CreateSpannedVolume(
+    const std::vector<std::pair<CDrive*, uint64_t>>& parts, uint64_t total, uint16_t letter, CVolume** created)
+{
+    if (created)
+        *created = nullptr;
+    CSMember& shared = CSMember::GetInstance();
+    if (!shared.client)
+        return STATUS_UNSUCCESSFUL;
+    shared.client->Refresh();
+    for (const auto& [drive, size] : parts)
+        if (!drive || drive->kind != DriveKindDynamic || total < drive->GetAlignmentUnit())
+            return Invalid(__LINE__);
+    std::vector<volumeclient::CDisk> disks;
+    std::vector<uint64_t> sizes;
+    for (const auto& [drive, size] : parts) {
+        volumeclient::CDisk disk;
+        if (!FindLdmDisk(drive, disk))
+            return STATUS_UNSUCCESSFUL;
+        disks.push_back(disk);
+        sizes.push_back(size);
+    }
+    if (ChangeThroughClient([&](auto& c) { return c.CreateSpannedVolume(disks, sizes, total); })
+        != volumeclient::ERROR_SUCCESS)
+        return STATUS_UNSUCCESSFUL;
+    return AfterDynamicChange(parts.empty() ? nullptr : parts.front().first, total, letter, created);
+}
+
+NTSTATUS CStorageLib::CreateRaid5Volume(
+    const std::vector<CDrive*>& drives, uint64_t sizePerDisk, uint64_t total, uint16_t letter, CVolume** created)
+{
+    if (created)
+        *created = nullptr;
+    CSMember& shared = CSMember::GetInstance();
+    if (!shared.client)
+        return STATUS_UNSUCCESSFUL;
+    shared.client->Refresh();
+    for (CDrive* drive : drives)
+        if (!drive || drive->kind != DriveKindDynamic || total < drive->GetAlignmentUnit())
+            return Invalid(__LINE__);
+    std::vector<volumeclient::CDisk> disks;
+    for (CDrive* drive : drives) {
+        volumeclient::CDisk disk;
+        if (!FindLdmDisk(drive, disk))
+            return STATUS_UNSUCCESSFUL;
+        disks.push_back(disk);
+    }
+    if (ChangeThroughClient([&](auto& c) { return c.CreateRaid5Volume(disks, sizePerDisk, total); })
+        != volumeclient::ERROR_SUCCESS)
+        return STATUS_UNSUCCESSFUL;
+    return AfterDynamicChange(drives.empty() ? nullptr : drives.front(), total, letter, created);
+}
+
+// A volume the client does not list is refused: nothing was deleted, so success would be
+// a failure reported as success.
+NTSTATUS CStorageLib::DeleteVolume(CVolume* volume)
+{
+    if (!volume)
+        return Invalid(__LINE__);
+    CSMember& shared = CSMember::GetInstance();
+    if (!shared.client)
+        return STATUS_UNSUCCESSFUL;
+    shared.client->Refresh();
+    volumeclient::CVolume target;
+    if (!FindLdmVolume(volume, target))
+        return STATUS_UNSUCCESSFUL;
+    if (ChangeThroughClient([&](auto& c) { return c.DeleteVolume(target, true); }) != volumeclient::ERROR_SUCCESS)
+        return STATUS_UNSUCCESSFUL;
+    Refresh(nullptr, nullptr, 0);
+    return STATUS_SUCCESS;
+}
+
+NTSTATUS CStorageLib::ExtendVolume(
+    CVolume* volume, uint64_t bytes, const std::vector<std::pair<CDrive*, uint64_t>>& parts)
+{
+    if (!volume || (volume->flags & (VolumeStriped | VolumeMirrored)))
+        return Invalid(__LINE__);
+    CSMember& shared = CSMember::GetInstance();
+    if (!shared.client)
+        return STATUS_UNSUCCESSFUL;
+    shared.client->Refresh();
+    std::vector<volumeclient::CDisk> disks;
+    std::vector<uint64_t> sizes;
+    for (const auto& [drive, size] : parts) {
+        volumeclient::CDisk disk;
+        if (!FindLdmDisk(drive, disk))
+            break;
+        disks.push_back(disk);
+        sizes.push_back(size);
+    }
+    volumeclient::CVolume target;
+    if (!FindLdmVolume(volume, target))
+        return STATUS_UNSUCCESSFUL;
+    if (ChangeThroughClient([&](auto& c) { return c.ExtendVolume(target, target.size + bytes, disks, sizes, true); })
+        != volumeclient::ERROR_SUCCESS)
+        return STATUS_UNSUCCESSFUL;
+    Refresh(nullptr, nullptr, 0);
+    return STATUS_SUCCESS;
+}
+
+NTSTATUS CStorageLib::SendLdmDiskRequest(CDrive* drive)
+{
+    if (!drive)
+        return Invalid(__LINE__);
+    CSMember& shared = CSMember::GetInstance();
+    if (!shared.client)
+        return STATUS_UNSUCCESSFUL;
+    shared.client->Refresh();
+    volumeclient::CDisk disk;
+    if (!FindLdmDisk(drive, disk))
+        return STATUS_UNSUCCESSFUL;
+    if (ChangeThroughClient([&](auto& c) { return c.DiskOperation(disk); }) != volumeclient::ERROR_SUCCESS)
+        return STATUS_UNSUCCESSFUL;
+    Refresh(nullptr, nullptr, 0);
+    return STATUS_SUCCESS;
+}
+
+NTSTATUS CStorageLib::SendLdmVolumeRequest(CVolume* volume)
+{
+    if (!volume)
+        return Invalid(__LINE__);
+    CSMember& shared = CSMember::GetInstance();
+    if (!shared.client)
+        return STATUS_UNSUCCESSFUL;
+    shared.client->Refresh();
+    volumeclient::CVolume target;
+    if (!FindLdmVolume(volume, target))
+        return STATUS_UNSUCCESSFUL;
+    if (ChangeThroughClient([&](auto& c) { return c.VolumeOperation(target); }) != volumeclient::ERROR_SUCCESS)
+        return STATUS_UNSUCCESSFUL;
+    Refresh(nullptr, nullptr, 0);
+    return STATUS_SUCCESS;
+}
+
+// The client-first path of a partition creation; false sends the caller to its native path.
+bool CreatePartitionThroughClient(CStorageLib& lib, CRegion* region, uint64_t& length, uint8_t type)
+{
+    auto& shared = CStorageLib::CSMember::GetInstance();
+    if (!shared.client)
+        return false;
+    shared.client->Refresh();
+    volumeclient::CRegion free;
+    if (!lib.FindLdmRegion(region, free))
+        return false;
+    if (free.length < length)
+        length = free.length;
+    NtResetEvent(shared.changeEvent);
+    const uint32_t result = type == 0x05 || type == 0x0F ? shared.client->CreateExtendedPartition(free, length)
+                                                         : shared.client->CreatePartition(free, length);
+    if (result != volumeclient::ERROR_SUCCESS)
+        return false;
+    WaitForSingleObject(shared.changeEvent, &kChangeWait);
+    return true;
+}
+
+} // namespace storage

@@ -1,0 +1,245 @@
+// The storage with a disk-management service: the fake one answers and records, this
+// system's own refuses. Fixture disk files carry the native fallback.
+#include "gui/src/basement/CErrorInformation.h"
+#include "gui/src/storage/storage/CStorageLib.h"
+#include "gui/src/storage/tests/StorageFixture.h"
+#include "platform/ldm/FakeLdmService.h"
+#include "platform/native/layout/DriveLayout.h"
+#include "testing/HostFacilities.h"
+#include "testing/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <fstream>
+
+using namespace storage;
+using native::STATUS_SUCCESS;
+using native::STATUS_UNSUCCESSFUL;
+using testing_support::RunTool;
+using testing_support::TempDir;
+
+namespace {
+
+constexpr uint64_t kMiB = 1 << 20;
+
+class LdmStorageTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        basement::CErrorInformation::GetInstance().Reset();
+        native::layout::DriveLayout layout;
+        layout.style = native::layout::Style::Mbr;
+        layout.signature = 0x1d1d1d1d;
+        native::layout::LayoutEntry e;
+        e.start = kMiB;
+        e.length = 16 * kMiB;
+        e.type = 0x83;
+        e.recognised = true;
+        layout.entries.push_back(e);
+        layout.entries.resize(4);
+        disk = (dir.path() / "d.img").string();
+        std::ofstream(disk).close();
+        ASSERT_EQ(truncate(disk.c_str(), static_cast<off_t>(64 * kMiB)), 0);
+        ASSERT_EQ(native::layout::SetDriveLayout(disk, layout), STATUS_SUCCESS);
+        catalog.Use(dir, { disk });
+    }
+    void TearDown() override
+    {
+        lib.reset();
+        ldm::SetService(nullptr);
+    }
+
+    // the fake lists the fixture's drive, its partition as a volume and its free space
+    void UseFake(bool connect = true)
+    {
+        fake.connectResult = connect ? ldm::ERROR_SUCCESS : ldm::ERROR_NOT_SUPPORTED;
+        {
+            CStorageLib probe;
+            const CDrive* d = probe.GetDrives(false).front();
+            volumeclient::CDisk ld;
+            ld.id = 1;
+            ld.newForm = true;
+            ld.kind = volumeclient::DiskBasic;
+            ld.bytesPerTrack = d->bytesPerTrack;
+            ld.bytesPerCylinder = d->bytesPerCylinder;
+            ld.bytesPerSector = d->bytesPerSector;
+            ld.number = d->lun;
+            ld.secondNumber = d->port;
+            ld.stamp = 7;
+            ld.name = std::u16string(d->GetDisplayName().Buffer, d->GetDisplayName().Length / 2);
+            fake.disks = { volumeclient::records::Disk(ld) };
+            for (const CRegion* r : d->GetRegionList()) {
+                volumeclient::CRegion lr;
+                lr.newForm = true;
+                lr.id = 10 + r->start / kMiB;
+                lr.diskId = 1;
+                // the client's free region is a little off the storage's: within a 98th
+                lr.start = r->start;
+                lr.length = r->length;
+                lr.regionType = (r->flags & RegionFree) ? volumeclient::RegionFreeSpace : volumeclient::RegionPrimary;
+                lr.volumeId = (r->flags & RegionFree) ? 0 : 5;
+                lr.stamp = 3;
+                fake.regions.push_back(volumeclient::records::Region(lr));
+            }
+            volumeclient::CVolume lv;
+            lv.id = 5;
+            lv.kind = 4;
+            lv.layout = 2;
+            const CVolume* v = d->GetVolumeList().front();
+            lv.size = v->size;
+            fake.volumes = { volumeclient::records::Volume(lv) };
+            fake.volumeNames[5] = std::u16string(v->GetDeviceName().Buffer, v->GetDeviceName().Length / 2);
+        }
+        ldm::SetService(&fake);
+        lib = std::make_unique<CStorageLib>();
+        lib->GetDrives(true);
+        fake.ClearRequests();
+    }
+    CDrive* Drive() { return lib->GetDrives(false).front(); }
+    CRegion* Free()
+    {
+        for (CRegion* r : Drive()->GetRegionList())
+            if ((r->flags & RegionFree) && r->start > kMiB)
+                return r;
+        return nullptr;
+    }
+    std::string Dump() { return RunTool({ "sfdisk", "--dump", disk }).output; }
+
+    TempDir dir;
+    test_support::FixtureCatalog catalog;
+    std::string disk;
+    ldm::FakeLdmService fake;
+    std::unique_ptr<CStorageLib> lib;
+};
+
+TEST_F(LdmStorageTest, CreatePartitionGoesToTheClientAndFallsBack)
+{
+    UseFake();
+    // the service reports its change of the disk at once (a type-4 record of state 3)
+    std::vector<uint8_t> state(40, 0);
+    state[36] = 3;
+    fake.notifyAfterChange = volumeclient::records::Change(4, 3, state);
+    ASSERT_NE(Free(), nullptr);
+    const uint64_t start = Free()->start;
+    EXPECT_EQ(lib->CreatePartition(Free(), 8 * kMiB, 0x83, 0, nullptr), STATUS_SUCCESS);
+    auto sent = fake.Requests();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].method, 7u);
+    uint32_t length = 0;
+    std::memcpy(&length, sent[0].arguments.data(), 4);
+    ASSERT_EQ(length, 56u);
+    uint64_t record[7];
+    std::memcpy(record, sent[0].arguments.data() + 4, 56);
+    EXPECT_EQ(uint32_t(record[1]), volumeclient::RegionPrimary);
+    EXPECT_EQ(record[2], 1u);
+    EXPECT_EQ(record[3], start);
+    EXPECT_GE(record[4], 8 * kMiB);
+    EXPECT_EQ(record[5], 3u);
+    EXPECT_EQ(record[6], 0u);
+    EXPECT_EQ(Dump().find("start=       34816"), std::string::npos) << "the client's path wrote natively";
+
+    // the service fails it: the native path creates the partition
+    fake.results[7] = 5;
+    fake.ClearRequests();
+    ASSERT_NE(Free(), nullptr);
+    EXPECT_EQ(lib->CreatePartition(Free(), 8 * kMiB, 0x83, 0, nullptr), STATUS_SUCCESS);
+    EXPECT_EQ(fake.Requests().size(), 1u);
+    const auto listed = test_support::SfdiskPartitions(disk);
+    ASSERT_EQ(listed.size(), 2u) << Dump();
+    EXPECT_EQ(listed[1].start * 512, start);
+}
+
+// a client region a 99th off the storage's free region is the same; a 96th off it is not
+TEST_F(LdmStorageTest, RegionMatchTolerance)
+{
+    UseFake();
+    CRegion* free = Free();
+    ASSERT_NE(free, nullptr);
+    struct Case
+    {
+        uint64_t clientStart;
+        bool matches;
+    };
+    for (const Case c : { Case { free->start, true }, Case { free->start - free->start / 100, true },
+             Case { free->start + free->start / 100, true }, Case { free->start - free->start / 96, false },
+             Case { free->start + free->start / 96, false } }) {
+        SCOPED_TRACE(c.clientStart);
+        for (auto& record : fake.regions) {
+            uint64_t start = 0;
+            std::memcpy(&start, record.data() + 32, 8);
+            if (start >= free->start - free->start / 90 && start <= free->start + free->start / 90)
+                std::memcpy(record.data() + 32, &c.clientStart, 8);
+        }
+        lib->GetDrives(true);
+        free = Free();
+        volumeclient::CRegion found;
+        EXPECT_EQ(lib->FindLdmRegion(free, found), c.matches);
+        if (c.matches) {
+            EXPECT_EQ(found.start, c.clientStart);
+        }
+    }
+}
+
+TEST_F(LdmStorageTest, DynamicOperations)
+{
+    UseFake();
+    // already dynamic: nothing sent
+    Drive()->kind = DriveKindDynamic;
+    EXPECT_EQ(lib->ConvertDiskToDynamic(Drive()), STATUS_SUCCESS);
+    EXPECT_TRUE(fake.Requests().empty());
+    Drive()->kind = DriveKindMbr;
+
+    // a deletion whose notification never comes: the wait ends after 3.75 s
+    CVolume* volume = Drive()->GetVolumeList().front();
+    const auto began = std::chrono::steady_clock::now();
+    EXPECT_EQ(lib->DeleteVolume(volume), STATUS_SUCCESS);
+    const auto waited = std::chrono::steady_clock::now() - began;
+    EXPECT_GE(waited, std::chrono::milliseconds(3700));
+    EXPECT_LT(waited, std::chrono::milliseconds(6000));
+    auto sent = fake.Requests();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].method, 34u);
+
+    // an object the client does not list is not deleted, extended or asked: 0xC0000001
+    fake.volumes.clear();
+    fake.ClearRequests();
+    volume = Drive()->GetVolumeList().front();
+    EXPECT_EQ(lib->DeleteVolume(volume), STATUS_UNSUCCESSFUL);
+    EXPECT_EQ(lib->ExtendVolume(volume, kMiB, {}), STATUS_UNSUCCESSFUL);
+    EXPECT_EQ(lib->SendLdmVolumeRequest(volume), STATUS_UNSUCCESSFUL);
+    EXPECT_TRUE(fake.Requests().empty());
+
+    // a basic second drive is refused with the client there
+    EXPECT_EQ(lib->CreateStripedVolume(Drive(), Drive(), 8 * kMiB, 0, nullptr), native::STATUS_INVALID_PARAMETER);
+    EXPECT_EQ(basement::CErrorInformation::GetInstance().GetCode(), 4);
+}
+
+TEST_F(LdmStorageTest, WithoutAServiceEveryDynamicOperationFails)
+{
+    UseFake(false);
+    CDrive* drive = Drive();
+    CVolume* volume = drive->GetVolumeList().front();
+    drive->kind = DriveKindDynamic;
+    EXPECT_EQ(lib->CreateVolumeOnDisk(drive, 8 * kMiB, 0, nullptr), STATUS_UNSUCCESSFUL);
+    EXPECT_EQ(lib->CreateStripedVolume(drive, drive, 8 * kMiB, 0, nullptr), STATUS_UNSUCCESSFUL);
+    EXPECT_EQ(lib->CreateMirroredVolume(drive, drive, 8 * kMiB, 0, nullptr), STATUS_UNSUCCESSFUL);
+    EXPECT_EQ(lib->CreateSpannedVolume({ { drive, 8 * kMiB } }, 8 * kMiB, 0, nullptr), STATUS_UNSUCCESSFUL);
+    EXPECT_EQ(lib->CreateRaid5Volume({ drive, drive, drive }, 8 * kMiB, 16 * kMiB, 0, nullptr), STATUS_UNSUCCESSFUL);
+    EXPECT_EQ(lib->SendLdmDiskRequest(drive), STATUS_UNSUCCESSFUL);
+    drive->kind = DriveKindMbr;
+    EXPECT_EQ(lib->ConvertDiskToDynamic(drive), STATUS_UNSUCCESSFUL);
+    EXPECT_EQ(lib->DeleteVolume(volume), STATUS_UNSUCCESSFUL);
+    EXPECT_EQ(lib->ExtendVolume(volume, kMiB, {}), STATUS_UNSUCCESSFUL);
+    EXPECT_EQ(lib->SendLdmVolumeRequest(volume), STATUS_UNSUCCESSFUL);
+    EXPECT_TRUE(fake.Requests().empty());
+    EXPECT_FALSE(lib->IsLdmAvailable());
+    // and the native path still creates partitions
+    ASSERT_NE(Free(), nullptr);
+    EXPECT_EQ(lib->CreatePartition(Free(), 8 * kMiB, 0x83, 0, nullptr), STATUS_SUCCESS);
+    EXPECT_EQ(test_support::SfdiskPartitions(disk).size(), 2u);
+}
+
+} // namespace
