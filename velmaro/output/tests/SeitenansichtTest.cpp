@@ -280,6 +280,17 @@ TEST_F(Seitenansicht, AnzeigeRoutinen)
             grab(*f, QStringLiteral("letter"));
     }
 
+    // the letter-paper dialog only for users with the settings right
+    BenutzerRecht03 = false;
+    oeffnen(vaAngebot, 1001);
+    {
+        auto f = frame();
+        f->AngebotAnzeigen(1001, false, kVorschau, nullptr);
+        EXPECT_FALSE(f->findChild<QWidget*>(QStringLiteral("RzURLLabelVorlagenDesigner"))->isEnabled());
+        EXPECT_FALSE(f->findChild<QWidget*>(QStringLiteral("PanelBearbeitung"))->isVisibleTo(f.get()));
+    }
+    BenutzerRecht03 = true;
+
     // the dunning routines: never editable, their kind remembered
     mahnungenFuellen(3);
     auto f = frame();
