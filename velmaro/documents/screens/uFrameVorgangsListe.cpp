@@ -11,6 +11,7 @@
 #include "platform/ui/grid/DataGrid.h"
 #include "platform/ui/lists/SearchBar.h"
 #include "platform/ui/widgets/PageControl.h"
+#include "velmaro/core/uAnwendungsFunktionen.h"
 #include "velmaro/core/uDataModuleMain.h"
 #include "velmaro/core/uFormMainWerte.h"
 
@@ -214,10 +215,23 @@ void TFrameVorgangsListe::createFrame()
     PopupMenu1->addSeparator();
     PopupMenu1->addActions(MenueAktionen());
     PopupMenu1->addSeparator();
+    auto kundenmenues = [](QMenu* menue) {
+        Kundenmenues m;
+        m.Anrufen = menue->addMenu(QStringLiteral("&Kunden anrufen..."));
+        m.SMS = menue->addMenu(QStringLiteral("&SMS schicken..."));
+        m.Brief = menue->addMenu(QStringLiteral("Neuer Brief an Kunde..."));
+        m.Email = menue->addMenu(QStringLiteral("E-Mail senden an Kunde"));
+        m.Vorgang = menue->addMenu(QStringLiteral("Neuer Vorgang"));
+        return m;
+    };
+    KundenmenuesPopup1 = kundenmenues(PopupMenu1);
     PopupMenu1->addAction(ActionGeheZuKundenDetails);
     PopupMenu2->addActions(MenueAktionen());
     PopupMenu2->addSeparator();
+    KundenmenuesPopup2 = kundenmenues(PopupMenu2);
     PopupMenu2->addAction(ActionGeheZuKundenDetails);
+    connect(PopupMenu1, &QMenu::aboutToShow, this, [this] { KundenmenuesAnpassen(KundenmenuesPopup1); });
+    connect(PopupMenu2, &QMenu::aboutToShow, this, [this] { KundenmenuesAnpassen(KundenmenuesPopup2); });
     for (ui::GridView* v : { HauptView, ClientView }) {
         connect(v, &QWidget::customContextMenuRequested, this,
             [this, v](const QPoint& p) { PopupMenu1->popup(v->viewport()->mapToGlobal(p)); });
@@ -249,6 +263,38 @@ void TFrameVorgangsListe::createFrame()
         TitelAktualisieren();
         ActionsEnablen();
     });
+}
+
+void TFrameVorgangsListe::KundenmenuesAnpassen(const Kundenmenues& m)
+{
+    const bool einer = !MehrereMarkiert();
+    for (QMenu* x : { m.Anrufen, m.SMS, m.Brief, m.Email, m.Vorgang })
+        x->menuAction()->setVisible(einer);
+    if (!einer)
+        return;
+    if (!kunde_) {
+        kunde_ = std::make_unique<fb::Query>(DataModuleMain->IB_ConnectionMain);
+        kunde_->setSql(QStringLiteral("select ID, NAME1 from BAS_CUSTOMERS where ID = :ID"));
+    }
+    try {
+        kunde_->close();
+        kunde_->paramByName(QStringLiteral("ID")).setInteger(Feld(QStringLiteral("CUSTID")).toInt());
+        kunde_->open();
+        // without a customer the builders see no id and disable their entries
+        const QString name = kunde_->isEmpty() ? QString() : kunde_->fieldByName(QStringLiteral("NAME1")).asString();
+        const QString feld = QStringLiteral("ID");
+        TAnwendungsFunktionen& f = AnwendungsFunktionen();
+        f.AnrufMenusAnpassen(0, name, m.Anrufen, *kunde_, feld);
+        f.SMSMenusAnpassen(0, name, m.SMS, *kunde_, feld);
+        f.BriefeMenusAnpassen(0, name, m.Brief, *kunde_, feld);
+        f.EmailMenusAnpassen(0, name, m.Email, *kunde_, feld);
+        // a new document of the list's own kind refreshes the list
+        const bool angebote = art_.Ereignis == QLatin1String("MOV_ORDERS");
+        f.VorgangMenusAnpassen(0, name, m.Vorgang, *kunde_, feld, angebote ? Liste.get() : nullptr, nullptr,
+            angebote ? nullptr : Liste.get(), nullptr);
+    } catch (const std::exception& e) {
+        ui::showMessage({ ui::Icon::Error, QStringLiteral("Fehler"), QString::fromUtf8(e.what()) });
+    }
 }
 
 std::vector<ui::GridColumn> TFrameVorgangsListe::ClientSpalten() const

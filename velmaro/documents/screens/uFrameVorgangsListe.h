@@ -113,6 +113,14 @@ public:
     ui::DetailsArea* Details = nullptr;
     QMenu* PopupMenu1 = nullptr;
     QMenu* PopupMenu2 = nullptr;
+    // the ways to reach the customer of the focused document, in both menus, filled for his
+    // row each time a menu opens (one selected row only)
+    struct Kundenmenues
+    {
+        QMenu *Anrufen = nullptr, *SMS = nullptr, *Brief = nullptr, *Email = nullptr, *Vorgang = nullptr;
+    };
+    Kundenmenues KundenmenuesPopup1, KundenmenuesPopup2;
+    void KundenmenuesAnpassen(const Kundenmenues& m);
 
     QAction *ActionNeu = nullptr, *ActionBearbeiten = nullptr, *ActionLoeschen = nullptr, *ActionDrucken = nullptr,
             *ActionSeitenansicht = nullptr, *ActionKopieren = nullptr, *ActionDetails = nullptr,
@@ -148,6 +156,7 @@ protected:
     void AuswahlGeaendert();
 
     Art art_;
+    std::unique_ptr<fb::Query> kunde_;
     bool sucheAusgefuehrt_ = true;
     bool datenAktualisierung_ = false;
     int clientKundenID_ = 0;

@@ -19,6 +19,7 @@
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QTemporaryDir>
 
@@ -219,6 +220,9 @@ TEST_F(RechnungenListeTest, SelectionBatchPrintAndDeleteRights)
     EXPECT_EQ(f.ActionDrucken->text(), QStringLiteral("Alle drucken..."));
     EXPECT_EQ(f.ActionLoeschen->text(), QStringLiteral("Alle löschen..."));
     EXPECT_FALSE(f.ActionNeu->isVisible());
+    // the customer's entries of the context menu are for one row only
+    emit f.PopupMenu1->aboutToShow();
+    EXPECT_FALSE(f.KundenmenuesPopup1.Vorgang->menuAction()->isVisible());
     {
         ui::test::MessageScript m; // no box: a box would fail the test
         f.ActionDrucken->trigger();
@@ -230,6 +234,9 @@ TEST_F(RechnungenListeTest, SelectionBatchPrintAndDeleteRights)
     // a clerk cannot delete: the action is off and the handler refuses
     Global->User->Group = 15;
     v.focusRow(0);
+    emit f.PopupMenu1->aboutToShow();
+    EXPECT_TRUE(f.KundenmenuesPopup1.Vorgang->menuAction()->isVisible());
+    EXPECT_FALSE(f.KundenmenuesPopup1.Vorgang->actions().isEmpty());
     f.ActionsEnablen();
     EXPECT_FALSE(f.ActionLoeschen->isEnabled());
     {
