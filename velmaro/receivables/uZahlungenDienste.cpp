@@ -2,11 +2,13 @@
 
 #include "velmaro/documents/engine/uDataModuleVorgaenge.h"
 #include "velmaro/receivables/uFO_ZahlungenDM.h"
+#include "velmaro/receivables/uFormMahnhistory.h"
 #include "velmaro/receivables/uFormZahlungseingang.h"
 #include "velmaro/receivables/uFormZahlungseingangsHerkunft.h"
 #include "velmaro/receivables/uZahlungenLoeschen.h"
 
 #ifdef VELMARO_VORGANGSMASKEN
+#include "velmaro/documents/screens/uFrameRechnungen.h"
 #include "velmaro/documents/screens/uVorgangsMaskenDienste.h"
 #endif
 
@@ -34,5 +36,10 @@ void ZahlungenDiensteEinrichten()
     };
     m.BankingPaymentInhaltPruefen
         = [](fb::Transaction& t, int zeile) { return int(BankingPaymentInhaltPruefen(&t, zeile)); };
+    // the dunning history from the invoice header (posts only) and from the invoice list
+    m.Anzeigen_FormMahnhistory_Aus_Rechnung
+        = [](fb::Query& kopf) { return Anzeigen_FormMahnhistory_Aus_Rechnung(kopf); };
+    RechnungenDienste().Anzeigen_FormMahnhistory
+        = [](int rechnungID) { return Anzeigen_FormMahnhistory(rechnungID) == 1; };
 #endif
 }

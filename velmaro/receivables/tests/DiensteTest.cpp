@@ -8,6 +8,7 @@
 
 #ifdef VELMARO_VORGANGSMASKEN
 #include "platform/ui/testing/MessageScript.h"
+#include "velmaro/documents/screens/uFrameRechnungen.h"
 #include "velmaro/documents/screens/uVorgangsMaskenDienste.h"
 #endif
 
@@ -23,6 +24,7 @@ protected:
         VorgaengeDienste().ZahlungsherkunftAuswaehlen = nullptr;
 #ifdef VELMARO_VORGANGSMASKEN
         VorgangsMaskenDienste() = {};
+        RechnungenDienste() = {};
 #endif
         ZahlungenTest::TearDown();
     }
