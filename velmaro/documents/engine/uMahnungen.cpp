@@ -280,8 +280,12 @@ unsigned char TDataModuleVorgaenge::mahnungDrucken(bool kontoBrief, const QList<
                     = t(zeileLesen(verbindung_, tr, textSql, L("TID"), ErsterStufenTextbaustein + k), "LABEL");
         }
         const QString rechnungSql = kontoBrief
-            ? L("select * from MOV_INVOICES where (CUSTID=:CUSTID) and (TOTALGROSS>0) and (REMIND=1) AND "
-                "((PAYSTATE=10) OR (PAYSTATE=20)) AND (CUSTID > 0) AND (NEXTREMINDDATE<=:HEUTE)")
+            // the due conditions of the dunning list: issued, and not held back by failed debits
+            ? L("select * from MOV_INVOICES where (CUSTID=:CUSTID) and (LOCKED>0) and (TOTALGROSS>0) and (REMIND=1) "
+                "AND ((PAYSTATE=10) OR (PAYSTATE=20)) AND (CUSTID > 0) AND (NEXTREMINDDATE<=:HEUTE) and "
+                "((ATTEMPTSFAIL is null) or ((ATTEMPTSFAIL=1) and (REMINDDATE1 is null)) or "
+                "((ATTEMPTSFAIL=2) and (REMINDDATE2 is null)) or ((ATTEMPTSFAIL=3) and (REMINDDATE3 is null)) or "
+                "((ATTEMPTSFAIL=4) and (REMINDDATE4 is null)))")
             : L("SELECT * FROM MOV_INVOICES WHERE ID=:IID");
         for (int id : ids) {
             QList<QVariantMap> rechnungen;

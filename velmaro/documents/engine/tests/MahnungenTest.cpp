@@ -223,6 +223,11 @@ TEST_F(MahnungenTest, NoOrAFailedPrintLeavesEveryInvoiceAsItWas)
 
 TEST_F(MahnungenTest, TheAccountLetterListsTheDueInvoicesOfEachCustomer)
 {
+    // the letter holds the issued invoices only: 4105 is due but not issued
+    sql(QStringLiteral("update MOV_INVOICES set LOCKED = 10 where ID in (4101, 4102, 4103, 4104);"
+                       "insert into MOV_INVOICES (ID, INVNO, INVDATE, CUSTID, TOTALNET, TOTALGROSS, PAYSTATE, "
+                       "PAYCONDITION, REMIND, NEXTREMINDDATE, LOCATION) values (4105, 8105, '2026-01-01', 501, 10, "
+                       "10, 10, 11, 1, '2026-03-01', 1);"));
     {
         ui::test::MessageScript boxen;
         boxen.expect(Ja, ui::Yes);
@@ -240,6 +245,7 @@ TEST_F(MahnungenTest, TheAccountLetterListsTheDueInvoicesOfEachCustomer)
     EXPECT_EQ(gedrucktNr(8102).value(QStringLiteral("P_ADDINFO02")).toString(), QStringLiteral("Stufe 4"));
     EXPECT_EQ(rechnung(4102).value(QStringLiteral("PAYSTATE")).toInt(), 40);
     EXPECT_TRUE(rechnung(4103).value(QStringLiteral("REMINDDATE2")).isNull());
+    EXPECT_TRUE(rechnung(4105).value(QStringLiteral("REMINDDATE1")).isNull());
 
     // the raised invoices are not due again today
     ui::test::MessageScript boxen;
