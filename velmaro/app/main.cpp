@@ -62,6 +62,7 @@
 #ifdef VELMARO_VORGANGSLISTEN
 #include "velmaro/documents/screens/uFrameAngebote.h"
 #include "velmaro/documents/screens/uFrameRechnungen.h"
+#include "velmaro/documents/screens/uKundenVorgangslisten.h"
 #endif
 #ifdef VELMARO_PARTNERLISTEN
 #include "velmaro/core/uFormEingabeParameter.h"
@@ -166,6 +167,9 @@ int main(int argc, char** argv)
 #endif
 #ifdef VELMARO_PARTNERLISTEN
     PartnerListenRegistrieren();
+#ifdef VELMARO_VORGANGSLISTEN
+    KundenVorgangslistenRegistrieren();
+#endif
     // the second text of the parameter dialog's search is a partner number
     FormEingabeParameterDienste().KundenLieferantenSuche
         = [](const QString& text, const QString& nummer, int art, fb::Transaction* t) {

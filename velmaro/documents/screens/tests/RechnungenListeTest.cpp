@@ -12,6 +12,8 @@
 #include "velmaro/core/uGlobalTeile.h"
 #include "velmaro/documents/engine/tests/VorgangsTestDatenbank.h"
 #include "velmaro/documents/screens/uFrameRechnungen.h"
+#include "velmaro/documents/screens/uKundenVorgangslisten.h"
+#include "velmaro/partners/uFramePartnerListe.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -21,6 +23,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTemporaryDir>
 
 namespace {
@@ -348,6 +351,37 @@ TEST_F(RechnungenListeTest, ClientModeShowsOneCustomerAndNeverPublishes)
     EXPECT_TRUE(host_->published.empty());
     f->ClientDeactivate();
     EXPECT_EQ(f->ClientKundenID(), 0);
+}
+
+TEST_F(RechnungenListeTest, TheCustomerListsInvoicesTabFollowsItsCustomer)
+{
+    FrameKundenActivate(host_->mainPanel(), host_.get());
+    TFramePartnerListe& kunden = *FrameKunden();
+    KundenVorgangslistenEinbauen(kunden);
+    KundenVorgangslistenEinbauen(kunden); // once only
+    EXPECT_EQ(kunden.findChildren<TFrameRechnungen*>().size(), 1);
+    const size_t veroeffentlicht = host_->published.size();
+    ASSERT_TRUE(kunden.GridViewListe->focusKey(502));
+    kunden.ActionVorgaenge->trigger(); // the details
+    int seite = -1;
+    for (int i = 0; i < kunden.PageControlDetails->count(); ++i)
+        if (kunden.PageControlDetails->page(i)->objectName() == QLatin1String("TabSheetRechnungen"))
+            seite = i;
+    ASSERT_GE(seite, 0);
+    kunden.PageControlDetails->setActivePageIndex(seite);
+    auto* rechnungen = kunden.PageControlDetails->page(seite)->findChild<TFrameRechnungen*>();
+    ASSERT_NE(rechnungen, nullptr);
+    EXPECT_EQ(rechnungen->ClientKundenID(), 502);
+    EXPECT_EQ(rechnungen->ClientView->viewRowCount(), 15);
+    ASSERT_TRUE(kunden.GridViewListe->focusKey(501));
+    EXPECT_EQ(rechnungen->ClientKundenID(), 501);
+    ASSERT_GT(rechnungen->ClientView->viewRowCount(), 0);
+    EXPECT_EQ(rechnungen->ClientView->cellText(0, QStringLiteral("NAME1")), QStringLiteral("Kunde A"));
+    EXPECT_EQ(host_->published.size(), veroeffentlicht);
+    grab(host_->mainPanel(), "kunden-rechnungen.png");
+    kunden.PageControlDetails->setActivePageIndex(0);
+    EXPECT_EQ(rechnungen->ClientKundenID(), 0);
+    PartnerListenFreigeben();
 }
 
 } // namespace
