@@ -173,6 +173,16 @@ private:
 // The client-first path of CreatePartition: true when the client created the partition
 // (the length capped at the client's free region); false leaves the native path to run.
 bool CreatePartitionThroughClient(CStorageLib& lib, CRegion* region, uint64_t& length, uint8_t type);
+// The client-first paths of the other changes: true when the client did the change; false
+// (no client, no matching object, the request failed) leaves the native path to run.
+bool DeletePartitionThroughClient(CStorageLib& lib, const CRegion* region);
+bool SetActivePartitionThroughClient(CStorageLib& lib, const CRegion* region);
+bool SetDriveLetterThroughClient(CStorageLib& lib, const CVolume* volume, uint16_t letter);
+bool InitializeDiskThroughClient(CStorageLib& lib, const CDrive* drive, bool gpt);
+bool RevertDiskThroughClient(CStorageLib& lib, const CDrive* drive);
+// formatting without the change protocol; the client's file-system type by kind
+bool FormatThroughClient(CStorageLib& lib, const CVolume* volume, bool quick, bool compress, bool third, uint16_t kind,
+    uint32_t cluster, const std::u16string& label);
 
 // The format library's callback: progress as message 11, tool lines as message 507, the
 // success byte into the shared success flag. Always goes on: a tool cannot be cancelled.

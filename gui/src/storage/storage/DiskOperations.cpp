@@ -138,9 +138,11 @@ NTSTATUS CStorageLib::InitializeDisk(CDrive* drive, bool gpt)
     if (NTSTATUS s = CheckDriveNotInUse(drive); s != STATUS_SUCCESS)
         return s;
     const basement::CUString name(drive->GetDeviceName());
-    NTSTATUS s = CreateEmptyTable(*drive, gpt);
-    if (s != STATUS_SUCCESS)
-        return Fail(s, __LINE__, basement::ErrorSystemCall); // the step's own status, no boot code
+    if (!InitializeDiskThroughClient(*this, drive, gpt)) {
+        NTSTATUS s = CreateEmptyTable(*drive, gpt);
+        if (s != STATUS_SUCCESS)
+            return Fail(s, __LINE__, basement::ErrorSystemCall); // the step's own status, no boot code
+    }
     Refresh(nullptr, nullptr, 0);
     return WriteBootCode(name);
 }
@@ -166,7 +168,11 @@ NTSTATUS CStorageLib::RevertDiskToBasic(CDrive* drive)
         Fail(STATUS_INVALID_PARAMETER, __LINE__, basement::ErrorInvalidParameter);
         return WriteBootCode(name);
     }
-    // no disk-management service here: an unknown or dynamic disk gets an empty MBR table
+    // through the disk-management client where one answers, else an empty MBR table
+    if (RevertDiskThroughClient(*this, drive)) {
+        Refresh(nullptr, nullptr, 0);
+        return WriteBootCode(name);
+    }
     return InitializeDisk(drive, false);
 }
 

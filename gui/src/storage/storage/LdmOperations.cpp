@@ -6,6 +6,8 @@
 #include "gui/src/storage/storage/CStorageLib.h"
 #include "platform/native/Objects.h"
 
+#include <optional>
+
 namespace storage {
 
 namespace {
@@ -450,6 +452,102 @@ bool CreatePartitionThroughClient(CStorageLib& lib, CRegion* region, uint64_t& l
         return false;
     WaitForSingleObject(shared.changeEvent, &kChangeWait);
     return true;
+}
+
+namespace {
+
+// the change protocol around one client request; false when there is no client
+template<class Request> bool ClientChange(Request request)
+{
+    auto& shared = CStorageLib::CSMember::GetInstance();
+    if (!shared.client)
+        return false;
+    shared.client->Refresh();
+    NtResetEvent(shared.changeEvent);
+    const std::optional<uint32_t> result = request(*shared.client);
+    if (!result || *result != volumeclient::ERROR_SUCCESS)
+        return false;
+    WaitForSingleObject(shared.changeEvent, &kChangeWait);
+    return true;
+}
+
+} // namespace
+
+bool DeletePartitionThroughClient(CStorageLib& lib, const CRegion* region)
+{
+    return ClientChange([&](volumeclient::CVolumeClient& c) -> std::optional<uint32_t> {
+        volumeclient::CRegion found;
+        if (!lib.FindLdmRegion(region, found))
+            return std::nullopt;
+        return (region->flags & RegionExtended) ? c.DeleteExtendedPartition(found, true, true)
+                                                : c.DeletePartition(found, true);
+    });
+}
+
+bool SetActivePartitionThroughClient(CStorageLib& lib, const CRegion* region)
+{
+    return ClientChange([&](volumeclient::CVolumeClient& c) -> std::optional<uint32_t> {
+        volumeclient::CRegion found;
+        if (!lib.FindLdmRegion(region, found))
+            return std::nullopt;
+        return c.SetActivePartition(found);
+    });
+}
+
+bool SetDriveLetterThroughClient(CStorageLib& lib, const CVolume* volume, uint16_t letter)
+{
+    auto& shared = CStorageLib::CSMember::GetInstance();
+    if (!shared.client)
+        return false;
+    shared.client->Refresh();
+    volumeclient::CVolume v;
+    volumeclient::CRegion r;
+    if (lib.FindLdmVolume(volume, v))
+        return shared.client->AssignDriveLetterToVolume(letter, v) == volumeclient::ERROR_SUCCESS;
+    if (lib.FindLdmPartitionOfVolume(volume, r))
+        return shared.client->AssignDriveLetterToPartition(letter, r) == volumeclient::ERROR_SUCCESS;
+    return false;
+}
+
+bool InitializeDiskThroughClient(CStorageLib& lib, const CDrive* drive, bool gpt)
+{
+    return ClientChange([&](volumeclient::CVolumeClient& c) -> std::optional<uint32_t> {
+        volumeclient::CDisk disk;
+        if (!lib.FindLdmDisk(drive, disk))
+            return std::nullopt;
+        return gpt ? c.InitializeDiskGpt(disk) : c.InitializeDisk(disk);
+    });
+}
+
+bool RevertDiskThroughClient(CStorageLib& lib, const CDrive* drive)
+{
+    return ClientChange([&](volumeclient::CVolumeClient& c) -> std::optional<uint32_t> {
+        volumeclient::CDisk disk;
+        if (!lib.FindLdmDisk(drive, disk))
+            return std::nullopt;
+        return c.ConvertDiskToBasic(disk);
+    });
+}
+
+bool FormatThroughClient(CStorageLib& lib, const CVolume* volume, bool quick, bool compress, bool third, uint16_t kind,
+    uint32_t cluster, const std::u16string& label)
+{
+    auto& shared = CStorageLib::CSMember::GetInstance();
+    if (!shared.client)
+        return false;
+    // the client's types: NTFS 1, FAT 2, FAT32 3, CDFS 4, UDF 5
+    if (kind < FileSystemNtfs || kind > FileSystemUdf)
+        return false;
+    const uint32_t type = uint32_t(kind - 1);
+    shared.client->Refresh();
+    volumeclient::CVolume v;
+    volumeclient::CRegion r;
+    uint32_t result = volumeclient::ERROR_INVALID_PARAMETER;
+    if (lib.FindLdmVolume(volume, v))
+        result = shared.client->FormatVolume(v, quick, compress, third, type, cluster, label);
+    else if (lib.FindLdmPartitionOfVolume(volume, r))
+        result = shared.client->FormatPartition(r, quick, compress, third, type, cluster, label);
+    return result == volumeclient::ERROR_SUCCESS;
 }
 
 } // namespace storage

@@ -126,14 +126,16 @@ NTSTATUS CStorageLib::DeletePartition(CRegion* region, CRegion** freed)
     if (NTSTATUS s = CheckNotInUse(region->GetVolume()); s != STATUS_SUCCESS)
         return s;
     const uint64_t start = region->start, length = region->length;
-    HANDLE h = nullptr;
-    NTSTATUS s = OpenReadWrite(&h, drive->GetDeviceName());
-    if (s != STATUS_SUCCESS)
-        return Fail(s, __LINE__, basement::ErrorSystemCall);
-    s = DeletePartitionNative(h, start);
-    NtClose(h);
-    if (s != STATUS_SUCCESS)
-        return s;
+    if (!DeletePartitionThroughClient(*this, region)) {
+        HANDLE h = nullptr;
+        NTSTATUS s = OpenReadWrite(&h, drive->GetDeviceName());
+        if (s != STATUS_SUCCESS)
+            return Fail(s, __LINE__, basement::ErrorSystemCall);
+        s = DeletePartitionNative(h, start);
+        NtClose(h);
+        if (s != STATUS_SUCCESS)
+            return s;
+    }
     Refresh(nullptr, nullptr, 0);
     if (!freed)
         return STATUS_SUCCESS;
@@ -178,14 +180,16 @@ NTSTATUS CStorageLib::SetActivePartition(CRegion* region)
         return Fail(STATUS_INVALID_PARAMETER, __LINE__, basement::ErrorInvalidParameter);
     if (NTSTATUS s = CheckNotInUse(region->GetVolume()); s != STATUS_SUCCESS)
         return s;
-    HANDLE h = nullptr;
-    NTSTATUS s = OpenReadWrite(&h, drive->GetDeviceName());
-    if (s != STATUS_SUCCESS)
-        return Fail(s, __LINE__, basement::ErrorSystemCall);
-    s = SetActivePartitionNative(h, region->start);
-    NtClose(h);
-    if (s != STATUS_SUCCESS)
-        return s;
+    if (!SetActivePartitionThroughClient(*this, region)) {
+        HANDLE h = nullptr;
+        NTSTATUS s = OpenReadWrite(&h, drive->GetDeviceName());
+        if (s != STATUS_SUCCESS)
+            return Fail(s, __LINE__, basement::ErrorSystemCall);
+        s = SetActivePartitionNative(h, region->start);
+        NtClose(h);
+        if (s != STATUS_SUCCESS)
+            return s;
+    }
     Refresh(nullptr, nullptr, 0);
     return STATUS_SUCCESS;
 }
@@ -194,6 +198,10 @@ NTSTATUS CStorageLib::SetDriveLetter(CVolume* volume, uint16_t letter)
 {
     if (!volume || !IsLetter(letter))
         return Fail(STATUS_INVALID_PARAMETER, __LINE__, basement::ErrorInvalidParameter);
+    if (SetDriveLetterThroughClient(*this, volume, letter)) {
+        volume->driveLetter = letter;
+        return STATUS_SUCCESS;
+    }
     // the letter table knows upper-case letters only
     const uint16_t upper = letter >= u'a' ? uint16_t(letter - 0x20) : letter;
     NTSTATUS s = windows_system::ChangeDriveLetter(volume->GetDeviceName().c_str(), volume->driveLetter, upper);

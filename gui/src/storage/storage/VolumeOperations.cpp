@@ -133,12 +133,17 @@ NTSTATUS CStorageLib::CheckVolume(CVolume* volume, bool fix, bool verbose, bool 
     return shared.formatSucceeded ? STATUS_SUCCESS : STATUS_UNSUCCESSFUL;
 }
 
-NTSTATUS CStorageLib::FormatVolume(CVolume* volume, bool quick, bool compress, bool, uint16_t fileSystemKind,
+NTSTATUS CStorageLib::FormatVolume(CVolume* volume, bool quick, bool compress, bool third, uint16_t fileSystemKind,
     uint32_t cluster, const basement::WCHAR* label)
 {
     if (!volume)
         return Fail(STATUS_INVALID_PARAMETER, __LINE__, kErrorInvalid);
-    // no disk-management client serves this system: the format library's path
+    // the disk-management client first (no change protocol), then the format library
+    if (FormatThroughClient(*this, volume, quick, compress, third, fileSystemKind, cluster,
+            label ? std::u16string(label) : std::u16string())) {
+        Refresh(nullptr, nullptr, 0);
+        return STATUS_SUCCESS;
+    }
     CSMember& shared = CSMember::GetInstance();
     shared.formatSucceeded = false;
     if (!shared.fmifs || !shared.formatEx)

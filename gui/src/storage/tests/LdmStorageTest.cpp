@@ -152,6 +152,32 @@ TEST_F(LdmStorageTest, CreatePartitionGoesToTheClientAndFallsBack)
     EXPECT_EQ(listed[1].start * 512, start);
 }
 
+TEST_F(LdmStorageTest, FormatGoesToTheClientFirst)
+{
+    UseFake();
+    CVolume* volume = Drive()->GetVolumeList().front();
+    const std::string before = RunTool({ "blkid", "-p", "-O", "1048576", disk }).output;
+    EXPECT_EQ(lib->FormatVolume(volume, true, false, false, FileSystemFat, 4096, u"DATEN"), STATUS_SUCCESS);
+    auto sent = fake.Requests();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].method, 26u);
+    uint64_t id = 0;
+    std::memcpy(&id, sent[0].arguments.data(), 8);
+    EXPECT_EQ(id, 5u);
+    uint32_t type = 0, unit = 0;
+    std::memcpy(&unit, sent[0].arguments.data() + 12 + 32, 4);
+    std::memcpy(&type, sent[0].arguments.data() + 12 + 56, 4);
+    EXPECT_EQ(type, 2u);
+    EXPECT_EQ(unit, 4096u);
+    EXPECT_EQ(RunTool({ "blkid", "-p", "-O", "1048576", disk }).output, before) << "the format library ran too";
+
+    // the service fails: the format library formats the volume
+    fake.results[26] = 31;
+    volume = Drive()->GetVolumeList().front();
+    EXPECT_EQ(lib->FormatVolume(volume, true, false, false, FileSystemFat, 0, u"DATEN"), STATUS_SUCCESS);
+    EXPECT_NE(RunTool({ "blkid", "-p", "-O", "1048576", disk }).output.find("LABEL=\"DATEN\""), std::string::npos);
+}
+
 // a client region a 99th off the storage's free region is the same; a 96th off it is not
 TEST_F(LdmStorageTest, RegionMatchTolerance)
 {
