@@ -682,8 +682,28 @@ void TFrameVorgangsListe::AfterScroll()
         DetailsLaden();
 }
 
+QAction* TFrameVorgangsListe::AktionFuerTaste(const QKeyEvent& k) const
+{
+    const QKeySequence taste(k.keyCombination());
+    for (QAction* a : const_cast<TFrameVorgangsListe*>(this)->frameActions().all())
+        if (!a->shortcut().isEmpty() && a->shortcut() == taste)
+            return a;
+    return nullptr;
+}
+
 bool TFrameVorgangsListe::eventFilter(QObject* o, QEvent* e)
 {
+    // inside the customer list both frames know the same function keys: the list that has
+    // the focus takes them first
+    if (embedded() && (o == view() || o == RzEditSucheingabe)
+        && (e->type() == QEvent::ShortcutOverride || e->type() == QEvent::KeyPress)) {
+        if (QAction* a = AktionFuerTaste(*static_cast<QKeyEvent*>(e))) {
+            e->accept();
+            if (e->type() == QEvent::KeyPress && a->isEnabled() && a->isVisible())
+                a->trigger();
+            return e->type() == QEvent::KeyPress;
+        }
+    }
     if (e->type() == QEvent::KeyPress) {
         auto* k = static_cast<QKeyEvent*>(e);
         if (o == view()) {

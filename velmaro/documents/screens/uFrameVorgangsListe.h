@@ -18,6 +18,7 @@
 
 class QAction;
 class QComboBox;
+class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -152,6 +153,8 @@ protected:
     virtual int IndividuelleFelderErsteID() const = 0;
     void IndividuelleFelderPruefen();
 
+    // the list's action with this function key, or nullptr
+    QAction* AktionFuerTaste(const QKeyEvent& k) const;
     QAction* aktion(const char* name, const QString& text, const QKeySequence& taste, std::function<void()> fn);
     void AuswahlGeaendert();
 

@@ -19,6 +19,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -379,6 +380,21 @@ TEST_F(RechnungenListeTest, TheCustomerListsInvoicesTabFollowsItsCustomer)
     EXPECT_EQ(rechnungen->ClientView->cellText(0, QStringLiteral("NAME1")), QStringLiteral("Kunde A"));
     EXPECT_EQ(host_->published.size(), veroeffentlicht);
     grab(host_->mainPanel(), "kunden-rechnungen.png");
+    // F8 in the invoices tab prints the invoice, not the customer's function
+    int gedruckt = 0;
+    VorgaengeDienste().Vorgangsdruck_Rechnung = [&gedruckt](bool, bool, bool) { return ++gedruckt, 1; };
+    {
+        ui::test::MessageScript m;
+        // the list claims the key before the window's shortcuts see it, then runs its action
+        QKeyEvent anspruch(QEvent::ShortcutOverride, Qt::Key_F8, Qt::NoModifier);
+        anspruch.ignore();
+        QCoreApplication::sendEvent(rechnungen->ClientView, &anspruch);
+        EXPECT_TRUE(anspruch.isAccepted());
+        QKeyEvent taste(QEvent::KeyPress, Qt::Key_F8, Qt::NoModifier);
+        QCoreApplication::sendEvent(rechnungen->ClientView, &taste);
+    }
+    VorgaengeDienste().Vorgangsdruck_Rechnung = nullptr;
+    EXPECT_EQ(gedruckt, 1);
     kunden.PageControlDetails->setActivePageIndex(0);
     EXPECT_EQ(rechnungen->ClientKundenID(), 0);
     PartnerListenFreigeben();
