@@ -634,7 +634,8 @@ void TFormMain::MainMenuAnpassen()
     aktuell->menuAction()->setVisible(!aktuell->actions().isEmpty());
     const QString berichte = Global ? Global->Pfade->Reports : QString();
     const QString nummer = QString::number(AktuelleDatenbankNummer);
-    dateiMenueFuellen(QDir(berichte).filePath(nummer + QStringLiteral("/Extern")), QStringLiteral("*.xls"),
+    // workbook reports: the old .xls templates and the .xlsx ones the program fills
+    dateiMenueFuellen(QDir(berichte).filePath(nummer + QStringLiteral("/Extern")), QStringLiteral("*.xls*"),
         QStringLiteral("MenuItemMSExcelListen"));
     dateiMenueFuellen(QDir(berichte).filePath(nummer + QStringLiteral("/ExportDefs")), QStringLiteral("*.edd"),
         QStringLiteral("MenuItemDatenExport"));
@@ -655,7 +656,7 @@ void TFormMain::dateiMenueFuellen(const QString& ordner, const QString& muster, 
         if (trenn)
             trenn->setVisible(true);
         menu->menuAction()->setVisible(true);
-        QAction* e = menu->addAction(f.fileName().left(f.fileName().size() - 4));
+        QAction* e = menu->addAction(f.fileName().left(f.fileName().size() - f.suffix().size() - 1));
         e->setData(f.absoluteFilePath());
     }
 }

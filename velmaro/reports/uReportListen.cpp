@@ -1,9 +1,11 @@
 #include "velmaro/reports/uReportListen.h"
 
+#include "velmaro/core/uFormMainBefehle.h"
 #include "velmaro/core/uFrameRegister.h"
 #include "velmaro/reports/uFR_OffenePostenListen01.h"
 #include "velmaro/reports/uFR_Rechnungslisten01.h"
 #include "velmaro/reports/uFR_StammdatenListen01.h"
+#include "velmaro/reports/uFormExcelViewer.h"
 
 void ReportListenEinrichten()
 {
@@ -20,4 +22,8 @@ void ReportListenEinrichten()
         { QStringLiteral("uFR_OffenePostenListenDM"),
             [](QWidget* panel) { uFR_OffenePostenListenDM::Aktivieren(nullptr, panel); },
             [] { uFR_OffenePostenListenDM::Deaktivieren(); } });
+    MenueDienste().ExcelReportZeigen
+        = [](bool modus, const QString& liste, const QString& artikelNummer, int kundenNummer) {
+              uFormExcelViewer::ExcelReportZeigen(modus, liste, artikelNummer, kundenNummer);
+          };
 }

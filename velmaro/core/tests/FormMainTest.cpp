@@ -687,7 +687,7 @@ TEST_F(FormMainTest, TheSpreadsheetListsMenuFollowsTheFiles)
     QMenu* listen = f.Menue(QStringLiteral("MenuItemMSExcelListen1"));
     EXPECT_FALSE(listen->menuAction()->isVisible());
     QDir().mkpath(ordner);
-    for (const char* n : { "Umsatz je Kunde.xls", "Lager.xls", "Notiz.txt" }) {
+    for (const char* n : { "Umsatz je Kunde.xls", "Lager.xlsx", "Notiz.txt" }) {
         QFile d(QDir(ordner).filePath(QLatin1String(n)));
         ASSERT_TRUE(d.open(QIODevice::WriteOnly));
     }

@@ -1,12 +1,18 @@
 // The report pages on a copy of the client database: the filter and sort frames, the
 // filter description, the master-data lists with their safe filters and ordering, the
 // tax-advisor list and the open-items lists, each also printed to PDF.
+#include "platform/desktop/OpenWith.h"
+#include "platform/desktop/Workbook.h"
 #include "platform/report/layout/Report.h"
 #include "platform/report/model/Template.h"
 #include "platform/report/output/Pdf.h"
 #include "platform/report/output/Print.h"
+#include "platform/ui/testing/MessageScript.h"
+#include "platform/ui/testing/ModalScript.h"
 #include "platform/ui/testing/UiTest.h"
+#include "testing/TempDir.h"
 #include "velmaro/core/testsupport/ClientDatenbankTest.h"
+#include "velmaro/core/uFormEingabeParameter.h"
 #include "velmaro/core/uFormMain.h"
 #include "velmaro/core/uFormMainWerte.h"
 #include "velmaro/core/uFrameRegister.h"
@@ -15,14 +21,18 @@
 #include "velmaro/reports/uFR_OffenePostenListen01.h"
 #include "velmaro/reports/uFR_Rechnungslisten01.h"
 #include "velmaro/reports/uFR_StammdatenListen01.h"
+#include "velmaro/reports/uFormExcelViewer.h"
 #include "velmaro/reports/uReportListen.h"
 
 #include <QComboBox>
+#include <QDialog>
 #include <QDir>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMap>
 #include <QPixmap>
 #include <QProcess>
+#include <QSpinBox>
 #include <QTabWidget>
 
 #include <gtest/gtest.h>
@@ -457,6 +467,126 @@ TEST_F(ReportListenTest, EachListPrintsWithItsShippedTemplate)
     t = drucken(op.Daten(3), QStringLiteral("24"), QStringLiteral("Offene Posten je Kunde.01"));
     for (const char* s : { "Offene Posten je Kunde", "Filter: Kunde = Anton", "1.234,50", "Summe offen" })
         EXPECT_TRUE(t.contains(QString::fromUtf8(s))) << s << "\n" << t.toStdString();
+}
+
+class ArbeitsmappenTest : public ReportListenTest
+{
+protected:
+    void SetUp() override
+    {
+        ReportListenTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        Global->Pfade->Reports = QString::fromStdString(ordner_.str());
+        QDir().mkpath(uFormExcelViewer::ReportOrdner());
+        desktop::setOpener(QStringLiteral("true"));
+        // the template: a title with the first parameter, the six parameters, a header, the
+        // data row and a line below it
+        desktop::Workbook w(uFormExcelViewer::ReportOrdner() + QStringLiteral("Kunden ab.xlsx"));
+        w.addSheet(QStringLiteral("Liste"));
+        w.write(0, 0, QStringLiteral("Kunden in <#ParameterWert0>"));
+        for (int k = 0; k < 6; ++k)
+            w.write(1, k, QStringLiteral("<#ParameterWert%1>").arg(k));
+        w.write(2, 0, QStringLiteral("Kd.-Nr."));
+        w.write(2, 1, QStringLiteral("Kunde"));
+        w.write(3, 0, QStringLiteral("<#Datenquelle.CUSTNO>"));
+        w.write(3, 1, QStringLiteral("<#Datenquelle.NAME1>"));
+        w.write(4, 0, QStringLiteral("Ende"));
+        ASSERT_TRUE(w.close());
+        rdf(QStringLiteral("Kunden ab"),
+            QStringLiteral("select CUSTNO, NAME1 from BAS_CUSTOMERS where COUNTRY = :LAND and CUSTNO >= :VON and "
+                           "NAME1 <> :OHNE order by CUSTNO"));
+    }
+    void TearDown() override
+    {
+        desktop::setOpener(QString());
+        ReportListenTest::TearDown();
+    }
+    static void rdf(const QString& name, const QString& sql)
+    {
+        QFile f(uFormExcelViewer::ReportOrdner() + name + QStringLiteral(".rdf"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(sql.toUtf8());
+    }
+    // answers the parameter questions in turn: a text, a number, or cancel (empty variant)
+    void antworten(ui::test::ModalScript& dialoge, QVariantList werte)
+    {
+        auto rest = std::make_shared<QVariantList>(std::move(werte));
+        dialoge.always(QStringLiteral("FormEingabeParameter"), [rest](QDialog& d) {
+            auto& form = static_cast<TFormEingabeParameter&>(d);
+            const QVariant v = rest->isEmpty() ? QVariant() : rest->takeFirst();
+            if (!v.isValid())
+                return form.ActionAbbrechen->trigger();
+            if (v.typeId() == QMetaType::Int) {
+                form.RzNumericEditInteger->setValue(v.toInt());
+                form.RzNumericEditFloat->setText(v.toString());
+            } else
+                form.RzEditString->setText(v.toString());
+            form.ActionOK->trigger();
+        });
+    }
+    testing_support::TempDir ordner_;
+};
+
+TEST_F(ArbeitsmappenTest, FillsTheTemplateWithRowsAndParameters)
+{
+    ui::test::ModalScript dialoge;
+    antworten(dialoge, { QStringLiteral("ZZ"), 90002, QStringLiteral("niemand") });
+    // the accelerator mark of the menu caption is no part of the name
+    EXPECT_EQ(uFormExcelViewer::ExcelReportZeigen(true, QStringLiteral("&Kunden ab"), {}, 0), 1);
+    EXPECT_EQ(uFormExcelViewer::ExcelReports(), QStringList({ "Kunden ab" }));
+    const QString datei = uFormExcelViewer::AusgabeDatei(QStringLiteral("Kunden ab"));
+    const QString kopie = ausgabeOrdner() + QStringLiteral("/arbeitsmappe.xlsx");
+    QFile::remove(kopie);
+    QFile::copy(datei, kopie);
+    // read back with an outside reader
+    const QString zellen = ausfuehren(QStringLiteral("/usr/bin/python3"),
+        { QStringLiteral("-c"),
+            QStringLiteral("import openpyxl,sys\n"
+                           "ws=openpyxl.load_workbook(sys.argv[1]).active\n"
+                           "for r in ws.iter_rows(values_only=True): print('|'.join('' if v is None else str(v) for v "
+                           "in r))"),
+            kopie });
+    EXPECT_EQ(zellen,
+        "Kunden in ZZ|||||\n"
+        "ZZ|90002|niemand|!NV|!NV|!NV\n"
+        "Kd.-Nr.|Kunde||||\n"
+        "90002|Zeppelin||||\n"
+        "90003|Mertens||||\n"
+        "Ende|||||\n");
+}
+
+TEST_F(ArbeitsmappenTest, MissingFilesCancelAndStatementsThatWrite)
+{
+    ui::test::MessageScript meldungen;
+    meldungen.expect(QStringLiteral("Die XLS- bzw. die RDF-Datei sind fehlerhaft."), ui::Ok);
+    QFile::remove(uFormExcelViewer::ReportOrdner() + QStringLiteral("Kunden ab.rdf"));
+    EXPECT_EQ(uFormExcelViewer::ExcelReportZeigen(true, QStringLiteral("Kunden ab"), {}, 0), 255);
+    ASSERT_EQ(meldungen.shown().size(), 1);
+    EXPECT_EQ(meldungen.shown()[0].caption, "Fehler...");
+
+    // cancelling the second question fills nothing
+    rdf(QStringLiteral("Kunden ab"),
+        QStringLiteral("select NAME1 from BAS_CUSTOMERS where COUNTRY = :LAND and ID > :AB"));
+    QFile::remove(uFormExcelViewer::AusgabeDatei(QStringLiteral("Kunden ab")));
+    {
+        ui::test::ModalScript dialoge;
+        antworten(dialoge, { QStringLiteral("ZZ"), QVariant() });
+        EXPECT_EQ(uFormExcelViewer::ExcelReportZeigen(true, QStringLiteral("Kunden ab"), {}, 0), 0);
+    }
+    EXPECT_FALSE(QFile::exists(uFormExcelViewer::AusgabeDatei(QStringLiteral("Kunden ab"))));
+
+    // a statement that would change data is refused and changes nothing
+    const int vorher = zahl(QStringLiteral("select count(*) from BAS_CUSTOMERS where COUNTRY = 'ZZ'"));
+    rdf(QStringLiteral("Kunden ab"), QStringLiteral("delete from BAS_CUSTOMERS where COUNTRY = 'ZZ'"));
+    meldungen.expect(QStringLiteral("Die XLS- bzw. die RDF-Datei sind fehlerhaft."), ui::Ok);
+    EXPECT_EQ(uFormExcelViewer::ExcelReportZeigen(true, QStringLiteral("Kunden ab"), {}, 0), 255);
+    EXPECT_EQ(zahl(QStringLiteral("select count(*) from BAS_CUSTOMERS where COUNTRY = 'ZZ'")), vorher);
+    // a wrong column gives the statement's message
+    rdf(QStringLiteral("Kunden ab"), QStringLiteral("select GIBTESNICHT from BAS_CUSTOMERS"));
+    meldungen.expect(QStringLiteral("Die SQL-Anweisung bzw. die eingegebenen Parameterwerte sind fehlerhaft."), ui::Ok);
+    EXPECT_EQ(uFormExcelViewer::ExcelReportZeigen(true, QStringLiteral("Kunden ab"), {}, 0), 255);
+    EXPECT_EQ(meldungen.pending(), 0);
 }
 
 TEST(OffenePosten, DunningLevelOfTheHighestReminderDate)
