@@ -1,0 +1,233 @@
+// The cash book on a copy of the test database: entries of both kinds through the dialog, the
+// month balances against the stored sums, the four checks, the categories of edition 3 and the
+// deletion of an invoice's cash entry.
+#include "velmaro/receivables/tests/ZahlungenTestDatenbank.h"
+
+#include "platform/ui/testing/MessageScript.h"
+#include "platform/ui/testing/ModalScript.h"
+#include "platform/ui/testing/UiTest.h"
+#include "velmaro/core/uDataModuleMain.h"
+#include "velmaro/core/uGlobalTeile.h"
+#include "velmaro/receivables/uFormKassenbuch.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDialog>
+#include <QDoubleSpinBox>
+#include <QLineEdit>
+#include <QTimeEdit>
+
+using namespace zahlungen_test;
+namespace t = ui::test;
+
+namespace {
+
+void ausfuellen(QDialog& d, double betrag, const QTime& zeit = QTime(10, 30))
+{
+    t::find<QDateEdit>(d, QStringLiteral("DateTimePickerDatum"))->setDate(QDate(2026, 3, 10));
+    t::find<QTimeEdit>(d, QStringLiteral("DateTimePickerZeit"))->setTime(zeit);
+    t::find<QDoubleSpinBox>(d, QStringLiteral("DBEditBetrag"))->setValue(betrag);
+}
+
+} // namespace
+
+class KassenbuchTest : public ZahlungenTest
+{
+protected:
+    void SetUp() override
+    {
+        ZahlungenTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        Global->Anwendungsparameter->MehrwertSteuerSatz1 = 19;
+        Global->Anwendungsparameter->MehrwertSteuerSatz2 = 7;
+        Global->Anwendungsparameter->AktuellesBuchungsjahr = 2026;
+        Global->Frontend->Edition = 2;
+        sql(QStringLiteral("update or insert into BAS_EMPLOYEES (ID, NAME1, HIDDEN) values (7, 'Muster', 0) "
+                           "matching (ID);"));
+    }
+    void TearDown() override
+    {
+        if (Global && Global->Frontend)
+            Global->Frontend->Edition = 2;
+        ZahlungenTest::TearDown();
+    }
+    // an entry of the cash book: id, amount, date and time
+    void eintrag(int id, double betrag, const QString& zeitpunkt) const
+    {
+        sql(QStringLiteral("insert into MOV_PAYMENTS (ID, MAINPAYMENTID, CUSTID, AMOUNT, ACCOUNTNOID, CASHBOOKID, "
+                           "PAYDATE) values (%1, %1, 0, %2, 0, -100, '%3');")
+                .arg(id)
+                .arg(betrag, 0, 'f', 2)
+                .arg(zeitpunkt));
+    }
+    TKassenbuchSalden salden(int monat, int jahr)
+    {
+        return KassenbuchSaldenBerechnen(monat, jahr, -100, DataModuleMain->IB_TransactionMain());
+    }
+    double summeVor(const QString& tag) const
+    {
+        return wert(QStringLiteral("select coalesce(sum(AMOUNT), 0) from MOV_PAYMENTS where CASHBOOKID = -100 and "
+                                   "PAYDATE < '%1'")
+                        .arg(tag))
+            .toDouble();
+    }
+};
+
+TEST_F(KassenbuchTest, AnExpenseIsStoredNegatedAndShownPositive)
+{
+    eintrag(9101, 200, QStringLiteral("2026-03-02 09:00"));
+    const TKassenbuchSalden vorher = salden(3, 2026);
+    t::ModalScript modals;
+    modals.on(QStringLiteral("FormKassenbuch"), [](QDialog& d) {
+        EXPECT_EQ(d.windowTitle(), "Kassenbuch");
+        ausfuellen(d, 50);
+        t::find<QLineEdit>(d, QStringLiteral("DBEditEmpfaenger"))->setText(QStringLiteral("Bäckerei"));
+        bildSichern(d, QStringLiteral("Kassenbuch_Ausgabe"));
+        EXPECT_TRUE(t::trigger(d, QStringLiteral("ActionOK")));
+    });
+    const int id = TFormKassenbuch::Neu(kaAusgabe);
+    ASSERT_GT(id, 0);
+    const auto z = zeile(QStringLiteral("select * from MOV_PAYMENTS where ID = %1").arg(id));
+    EXPECT_DOUBLE_EQ(z.at("AMOUNT").toDouble(), -50.0);
+    EXPECT_EQ(z.at("CASHBOOKID").toInt(), -100);
+    EXPECT_EQ(z.at("ACCOUNTNOID").toInt(), 0);
+    EXPECT_EQ(z.at("EMPLNAME").toString(), "Muster");
+    EXPECT_EQ(z.at("CONTACT").toString(), "Bäckerei");
+    EXPECT_GT(z.at("MAINPAYMENTID").toInt(), 0);
+    EXPECT_EQ(z.at("PAYDATE").toDateTime(), QDateTime(QDate(2026, 3, 10), QTime(10, 30)));
+    const TKassenbuchSalden nachher = salden(3, 2026);
+    EXPECT_DOUBLE_EQ(nachher.Anfang, vorher.Anfang);
+    EXPECT_DOUBLE_EQ(nachher.Ende, vorher.Ende - 50);
+
+    // changing it shows the amount positive and keeps the sign
+    modals.on(QStringLiteral("FormKassenbuch"), [](QDialog& d) {
+        EXPECT_DOUBLE_EQ(t::find<QDoubleSpinBox>(d, QStringLiteral("DBEditBetrag"))->value(), 50.0);
+        EXPECT_EQ(t::find<QDoubleSpinBox>(d, QStringLiteral("DBEditBetrag"))->text(), "50,00");
+        t::find<QDoubleSpinBox>(d, QStringLiteral("DBEditBetrag"))->setValue(60);
+        EXPECT_TRUE(t::trigger(d, QStringLiteral("ActionOK")));
+    });
+    EXPECT_EQ(TFormKassenbuch::Bearbeiten(id), id);
+    EXPECT_DOUBLE_EQ(wert(QStringLiteral("select AMOUNT from MOV_PAYMENTS where ID = %1").arg(id)).toDouble(), -60.0);
+}
+
+TEST_F(KassenbuchTest, AnIncomeTakesTheDefaultAccountAndCancelStoresNothing)
+{
+    Global->Anwendungsparameter->FibuKontoStandardKassenbucheinnahmen = 8400;
+    t::ModalScript modals;
+    modals.on(QStringLiteral("FormKassenbuch"), [](QDialog& d) {
+        ausfuellen(d, 12.5);
+        bildSichern(d, QStringLiteral("Kassenbuch_Einnahme"));
+        EXPECT_TRUE(t::trigger(d, QStringLiteral("ActionOK")));
+    });
+    const int id = TFormKassenbuch::Neu(kaEinnahme);
+    ASSERT_GT(id, 0);
+    const auto z = zeile(QStringLiteral("select * from MOV_PAYMENTS where ID = %1").arg(id));
+    EXPECT_DOUBLE_EQ(z.at("AMOUNT").toDouble(), 12.5);
+    EXPECT_EQ(z.at("ACCOUNTNO").toInt(), 8400);
+
+    modals.on(QStringLiteral("FormKassenbuch"), [](QDialog& d) {
+        ausfuellen(d, 99);
+        EXPECT_TRUE(t::trigger(d, QStringLiteral("ActionAbbrechen")));
+    });
+    EXPECT_EQ(TFormKassenbuch::Neu(kaEinnahme), -1000);
+    EXPECT_EQ(wert(QStringLiteral("select count(*) from MOV_PAYMENTS where CASHBOOKID = -100")).toInt(), 1);
+}
+
+TEST_F(KassenbuchTest, TheBalancesAreTheSumsBeforeTheMonthAndAfterIt)
+{
+    eintrag(9101, 100, QStringLiteral("2026-02-27 12:00"));
+    eintrag(9102, -30, QStringLiteral("2026-02-28 23:59"));
+    eintrag(9103, 80, QStringLiteral("2026-03-01 00:01"));
+    eintrag(9104, -25.5, QStringLiteral("2026-03-31 23:59"));
+    eintrag(9105, 1000, QStringLiteral("2026-04-01 00:00"));
+    const TKassenbuchSalden maerz = salden(3, 2026);
+    EXPECT_DOUBLE_EQ(maerz.Anfang, summeVor(QStringLiteral("2026-03-01")));
+    EXPECT_DOUBLE_EQ(maerz.Ende, summeVor(QStringLiteral("2026-04-01")));
+    EXPECT_DOUBLE_EQ(maerz.Anfang, 70.0);
+    EXPECT_DOUBLE_EQ(maerz.Ende, 124.5);
+    // a month without entries
+    const TKassenbuchSalden mai = salden(5, 2026);
+    EXPECT_DOUBLE_EQ(mai.Anfang, mai.Ende);
+    // an entry of the month before moves the opening balance
+    eintrag(9106, -20, QStringLiteral("2026-02-10 08:00"));
+    EXPECT_DOUBLE_EQ(salden(3, 2026).Anfang, 50.0);
+}
+
+TEST_F(KassenbuchTest, TheChecksKeepTheDialogOpen)
+{
+    struct Fall
+    {
+        const char* name;
+        QTime zeit;
+        double betrag;
+        const char* meldung;
+    };
+    const Fall faelle[] = {
+        { "midnight is no time", QTime(0, 0), 10, "Sie müssen eine Uhrzeit eingeben!" },
+        { "no amount", QTime(9, 15), 0, "Sie müssen den Betrag eingeben!" },
+    };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.name);
+        t::MessageScript meldungen;
+        meldungen.expect(QString::fromUtf8(f.meldung), ui::Ok);
+        t::ModalScript modals;
+        modals.on(QStringLiteral("FormKassenbuch"), [&f](QDialog& d) {
+            ausfuellen(d, f.betrag, f.zeit);
+            EXPECT_TRUE(t::trigger(d, QStringLiteral("ActionOK")));
+            EXPECT_TRUE(d.isVisible());
+            EXPECT_TRUE(t::trigger(d, QStringLiteral("ActionAbbrechen")));
+        });
+        EXPECT_EQ(TFormKassenbuch::Neu(kaEinnahme), -1000);
+    }
+}
+
+TEST_F(KassenbuchTest, Edition3AsksForAKnownCategoryAndTakesItsVat)
+{
+    Global->Frontend->Edition = 3;
+    sql(QStringLiteral(
+        "insert into BAS_FINACC_PLAN (ID, BOOKINGYEAR, TERNVERSION, PRIORITY, CATEGORY, ACCOUNTTEXT, VATDEFAULT) "
+        "values (4930, 2026, 1, 1, 'Ausgabe', 'Bürobedarf', 7);"));
+    t::MessageScript meldungen;
+    meldungen.expect(QStringLiteral("Die Kategorie Spielgeld existiert nicht!"), ui::Ok)
+        .expect(QStringLiteral("Sie müssen eine Kategorie angeben!"), ui::Ok);
+    t::ModalScript modals;
+    modals.on(QStringLiteral("FormKassenbuch"), [](QDialog& d) {
+        ausfuellen(d, 20);
+        auto* kategorie = t::find<QLineEdit>(d, QStringLiteral("EditKategorie"));
+        EXPECT_TRUE(kategorie->isVisible());
+        EXPECT_EQ(kategorie->text(), "Keine");
+        kategorie->setText(QStringLiteral("Spielgeld"));
+        emit kategorie->editingFinished();
+        EXPECT_EQ(kategorie->text(), "Keine");
+        EXPECT_TRUE(t::trigger(d, QStringLiteral("ActionOK"))); // no category yet
+        kategorie->setText(QStringLiteral("Bürobedarf"));
+        emit kategorie->editingFinished();
+        EXPECT_EQ(t::find<QComboBox>(d, QStringLiteral("ComboBoxMwSt"))->currentIndex(), 2);
+        bildSichern(d, QStringLiteral("Kassenbuch_Edition3"));
+        EXPECT_TRUE(t::trigger(d, QStringLiteral("ActionOK")));
+    });
+    const int id = TFormKassenbuch::Neu(kaAusgabe);
+    ASSERT_GT(id, 0);
+    const auto z = zeile(QStringLiteral("select * from MOV_PAYMENTS where ID = %1").arg(id));
+    EXPECT_EQ(z.at("ACCOUNTNO").toInt(), 4930);
+    EXPECT_EQ(z.at("VATCODE").toInt(), 2);
+}
+
+TEST_F(KassenbuchTest, DeletingAnInvoicesCashEntryTakesItsOwnGroupOnly)
+{
+    rechnung(801, KundeA, 100, 20);
+    // two groups of equal sum; the cash entry belongs to the second
+    zahlung(9201, 71, 801, KundeA, 40);
+    zahlung(9202, 72, 801, KundeA, 40, -1, 0);
+    sql(QStringLiteral("update MOV_PAYMENTS set CASHBOOKID = -100 where ID = 9202;"));
+    t::MessageScript meldungen;
+    meldungen.expect(QStringLiteral("Soll der ausgewählte Datensatz wirklich gelöscht werden?"), ui::Yes);
+    EXPECT_TRUE(KassenbuchLoeschen(9202, 801, 40));
+    EXPECT_EQ(wert(QStringLiteral("select count(*) from MOV_PAYMENTS where ID = 9201")).toInt(), 1);
+    EXPECT_EQ(wert(QStringLiteral("select count(*) from MOV_PAYMENTS where MAINPAYMENTID = 72")).toInt(), 0);
+
+    meldungen.expect(QStringLiteral("Soll der ausgewählte Datensatz wirklich gelöscht werden?"), ui::No);
+    EXPECT_FALSE(KassenbuchLoeschen(9201, 801, 40));
+    EXPECT_EQ(wert(QStringLiteral("select count(*) from MOV_PAYMENTS where ID = 9201")).toInt(), 1);
+}

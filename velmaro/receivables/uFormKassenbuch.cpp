@@ -1,0 +1,542 @@
+#include "velmaro/receivables/uFormKassenbuch.h"
+
+#include "platform/fb/Connection.h"
+#include "platform/fb/Query.h"
+#include "platform/fb/Statement.h"
+#include "platform/fb/Transaction.h"
+#include "platform/ui/core/Message.h"
+#include "platform/ui/core/Modal.h"
+#include "platform/ui/core/ScreenCursor.h"
+#include "platform/ui/core/Tag.h"
+#include "velmaro/core/MyINIRoutines.h"
+#include "velmaro/core/MyMathRoutines.h"
+#include "velmaro/core/uAnwendungsparameter.h"
+#include "velmaro/core/uDataModuleMain.h"
+#include "velmaro/core/uFussBereich.h"
+#include "velmaro/core/uGlobalTeile.h"
+#include "velmaro/core/uProgrammPfade.h"
+#include "velmaro/receivables/uZahlungenLoeschen.h"
+#include "velmaro/receivables/uZahlungsdialogTeile.h"
+
+#include <QComboBox>
+#include <QCompleter>
+#include <QDateEdit>
+#include <QDoubleSpinBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTimeEdit>
+
+#include <cmath>
+#include <stdexcept>
+
+namespace {
+
+QString L(const char* s)
+{
+    return QString::fromUtf8(s);
+}
+
+const QString Keine = QStringLiteral("Keine");
+
+double summe(fb::Transaction& t, const QString& sql, const QDateTime& vor, int kassenbuch)
+{
+    fb::Statement s(t.connection(), &t);
+    s.setSql(sql);
+    s.paramByName(L("VOR")).setDateTime(vor);
+    s.paramByName(L("KB")).setInteger(kassenbuch);
+    s.execute();
+    return s.hasRow() && !s.fields(0).isNull() ? s.fields(0).asDouble() : 0.0;
+}
+
+int eigeneKassenbuchID()
+{
+    return Global && Global->User ? Global->User->KassenbuchID : -100;
+}
+
+bool edition3()
+{
+    return Global && Global->Frontend && Global->Frontend->Edition == 3;
+}
+
+bool fibukonten()
+{
+    return Global && Global->Anwendungsparameter && Global->Anwendungsparameter->Fibukonten();
+}
+
+void fehlendeDaten(const QString& text, QWidget* feld)
+{
+    ui::showMessage({ ui::Icon::Error, L("Fehlende Daten..."), text, ui::buttons(ui::Ok) });
+    if (feld)
+        feld->setFocus();
+}
+
+} // namespace
+
+TKassenbuchDienste& KassenbuchDienste()
+{
+    static TKassenbuchDienste d;
+    return d;
+}
+
+TKassenbuchSalden KassenbuchSaldenBerechnen(int monat, int jahr, int kassenbuchID, fb::Transaction& transaktion)
+{
+    const QDateTime anfang(QDate(jahr, monat, 1), QTime(0, 0));
+    const QDateTime ende(QDate(jahr, monat, 1).addMonths(1), QTime(0, 0));
+    const QString ein
+        = L("select sum(AMOUNT) from MOV_PAYMENTS where (PAYDATE < :VOR) and (CASHBOOKID = :KB) and (AMOUNT > 0)");
+    const QString aus
+        = L("select sum(AMOUNT) from MOV_PAYMENTS where (PAYDATE < :VOR) and (CASHBOOKID = :KB) and (AMOUNT < 0)");
+    TKassenbuchSalden s;
+    s.Anfang = mySimpleRoundTo(std::fabs(summe(transaktion, ein, anfang, kassenbuchID))
+            - std::fabs(summe(transaktion, aus, anfang, kassenbuchID)),
+        -2);
+    s.Ende = mySimpleRoundTo(
+        std::fabs(summe(transaktion, ein, ende, kassenbuchID)) - std::fabs(summe(transaktion, aus, ende, kassenbuchID)),
+        -2);
+    return s;
+}
+
+TFormKassenbuch::TFormKassenbuch(QWidget* parent)
+    : ui::DialogBase(parent)
+{
+    setObjectName(L("FormKassenbuch"));
+    setWindowTitle(L("Kassenbuch"));
+    fb::Connection& v = DataModuleMain->IB_ConnectionMain;
+    IB_TransactionKassenbuch = std::make_unique<fb::Transaction>(v);
+    IBOQueryKassenbuch = std::make_unique<fb::Query>(v, IB_TransactionKassenbuch.get());
+    IBOQueryKassenbuch->setSql(L("select * from MOV_PAYMENTS where ID = :ID"));
+    IBOQueryKassenbuch->setRequestLive(true);
+    IBOQueryKassenbuch->setKeyLinks({ L("ID") });
+    IBOQueryKassenbuch->setGeneratorLinks({ L("ID=MOV_PAYM_PRIMARYKEY") });
+
+    QWidget* c = clientArea();
+    auto* g = new QGridLayout(c);
+    int zeile = 0;
+    auto beschriftung = [&](const char* name, const char* text) {
+        auto* l = ui::make<QLabel>(c, QString::fromLatin1(name), QString::fromUtf8(text));
+        g->addWidget(l, zeile, 0);
+        return l;
+    };
+    beschriftung("LabelZeitpunkt", "Eingangs- / Ausgangszeitpunkt:");
+    DateTimePickerDatum = ui::make<QDateEdit>(c, L("DateTimePickerDatum"));
+    DateTimePickerDatum->setDisplayFormat(L("dd.MM.yyyy"));
+    DateTimePickerDatum->setCalendarPopup(true);
+    DateTimePickerZeit = ui::make<QTimeEdit>(c, L("DateTimePickerZeit"));
+    DateTimePickerZeit->setDisplayFormat(L("HH:mm"));
+    auto* zeit = new QHBoxLayout;
+    zeit->addWidget(DateTimePickerDatum);
+    zeit->addWidget(DateTimePickerZeit);
+    zeit->addStretch(1);
+    g->addLayout(zeit, zeile++, 1);
+
+    beschriftung("LabelBelegNr", "optionale Beleg-Nummer:");
+    DBEditBelegNr = ui::make<QLineEdit>(c, L("DBEditBelegNr"));
+    DBEditBelegNr->setMaxLength(50);
+    g->addWidget(DBEditBelegNr, zeile++, 1);
+
+    beschriftung("LabelMwSt", "MwSt.- Satz:");
+    ComboBoxMwSt = ui::make<QComboBox>(c, L("ComboBoxMwSt"));
+    zahlungsdialoge::MehrwertsteuerFuellen(*ComboBoxMwSt);
+    ComboBoxMwSt->setCurrentIndex(-1);
+    g->addWidget(ComboBoxMwSt, zeile++, 1, Qt::AlignLeft);
+
+    beschriftung("LabelBetrag", "Bruttobetrag:");
+    DBEditBetrag = ui::make<QDoubleSpinBox>(c, L("DBEditBetrag"));
+    DBEditBetrag->setLocale(QLocale(QLocale::German, QLocale::Germany));
+    DBEditBetrag->setDecimals(2);
+    DBEditBetrag->setRange(0, 999999999.99);
+    DBEditBetrag->setButtonSymbols(QAbstractSpinBox::NoButtons);
+    DBEditBetrag->setAlignment(Qt::AlignRight);
+    g->addWidget(DBEditBetrag, zeile++, 1, Qt::AlignLeft);
+
+    LabelFibuKonto = beschriftung("LabelFibuKonto", "Fibu-Konto:");
+    DBEditFibuKonto = ui::make<QSpinBox>(c, L("DBEditFibuKonto"));
+    DBEditFibuKonto->setRange(0, 999999999);
+    DBEditFibuKonto->setButtonSymbols(QAbstractSpinBox::NoButtons);
+    ActionKonto = actions().add(L("ActionKonto"), L("Konto..."), QKeySequence(Qt::Key_F10), [this] {
+        const auto& waehlen = KassenbuchDienste().KontoWaehlen;
+        const int konto = waehlen ? waehlen(DBEditFibuKonto->value()) : 0;
+        if (konto >= 1)
+            DBEditFibuKonto->setValue(konto);
+    });
+    auto* knopfKonto = ui::make<QPushButton>(c, L("RzButtonKonto"), ActionKonto->text());
+    connect(knopfKonto, &QPushButton::clicked, ActionKonto, &QAction::trigger);
+    auto* konto = new QHBoxLayout;
+    konto->addWidget(DBEditFibuKonto);
+    konto->addWidget(knopfKonto);
+    konto->addStretch(1);
+    g->addLayout(konto, zeile++, 1);
+
+    LabelKategorie = beschriftung("LabelKategorie", "Kategorie:");
+    EditKategorie = ui::make<QLineEdit>(c, L("EditKategorie"));
+    ActionKategorie = actions().add(L("ActionKategorie"), L("Wählen..."), QKeySequence(Qt::Key_F2), [this] {
+        const auto& waehlen = KassenbuchDienste().KategorieWaehlen;
+        const QString text = waehlen ? waehlen(kategorieID_, 1000) : QString();
+        if (!text.isEmpty()) {
+            EditKategorie->setText(text);
+            KategorieGeaendert();
+        }
+    });
+    auto* knopfKategorie = ui::make<QPushButton>(c, L("RzButtonKategorie"), ActionKategorie->text());
+    connect(knopfKategorie, &QPushButton::clicked, ActionKategorie, &QAction::trigger);
+    connect(EditKategorie, &QLineEdit::editingFinished, this, [this] { KategorieGeaendert(); });
+    auto* kategorie = new QHBoxLayout;
+    kategorie->setObjectName(L("LayoutKategorie"));
+    kategorie->addWidget(EditKategorie, 1);
+    kategorie->addWidget(knopfKategorie);
+    g->addLayout(kategorie, zeile++, 1);
+
+    beschriftung("LabelEmpfaenger", "Empfänger:");
+    DBEditEmpfaenger = ui::make<QLineEdit>(c, L("DBEditEmpfaenger"));
+    DBEditEmpfaenger->setMaxLength(50);
+    g->addWidget(DBEditEmpfaenger, zeile++, 1);
+
+    beschriftung("LabelSachbearbeiter", "Sachbearbeiter:");
+    ComboBoxSachbearbeiter = ui::make<QComboBox>(c, L("ComboBoxSachbearbeiter"));
+    g->addWidget(ComboBoxSachbearbeiter, zeile++, 1);
+
+    beschriftung("LabelVerwendung", "Verwendung:");
+    DBMemoVerwendung = ui::make<QPlainTextEdit>(c, L("DBMemoVerwendung"));
+    DBMemoVerwendung->setFixedHeight(70);
+    g->addWidget(DBMemoVerwendung, zeile++, 1);
+    g->setColumnStretch(1, 1);
+
+    ActionOK = actions().add(L("ActionOK"), L("OK"), QKeySequence(Qt::Key_F11), [this] {
+        if (Pruefen())
+            setModalResult(mrOk);
+    });
+    ActionAbbrechen = actions().add(
+        L("ActionAbbrechen"), L("Abbrechen"), QKeySequence(Qt::Key_F12), [this] { setModalResult(mrAbort); });
+    FussBereichAnlegen(*this, RzBackgroundFrameFooter, ImageFooter);
+    addFooterButton(ActionOK, L("RzBitBtnOK"), true);
+    addFooterButton(ActionAbbrechen, L("RzBitBtnAbbrechen"));
+
+    // the employees to choose from
+    {
+        fb::Cursor s(v, IB_TransactionKassenbuch.get());
+        s.setSql(L("select ID, NAME1 from BAS_EMPLOYEES where HIDDEN = 0 order by NAME1"));
+        for (s.open(); !s.eof(); s.next())
+            ComboBoxSachbearbeiter->addItem(s.fields(1).asString(), s.fields(0).asInteger());
+        s.close();
+    }
+    KategorienLaden();
+    resize(520, 440);
+}
+
+TFormKassenbuch::~TFormKassenbuch()
+{
+    if (IBOQueryKassenbuch)
+        IBOQueryKassenbuch->close();
+    if (IB_TransactionKassenbuch && IB_TransactionKassenbuch->inTransaction())
+        IB_TransactionKassenbuch->rollback();
+}
+
+bool TFormKassenbuch::kategorieSichtbar() const
+{
+    return edition3();
+}
+
+void TFormKassenbuch::KategorienLaden()
+{
+    kategorien_.clear();
+    kategorien_.insert(Keine, 0);
+    if (!edition3())
+        return;
+    // the extended set: income, expense, money and assets of the current booking year
+    const int jahr = Global && Global->Anwendungsparameter ? Global->Anwendungsparameter->AktuellesBuchungsjahr : 0;
+    fb::Cursor s(DataModuleMain->IB_ConnectionMain, IB_TransactionKassenbuch.get());
+    s.setSql(L("select ID, ACCOUNTTEXT from BAS_FINACC_PLAN where (TERNVERSION = 1) and (BOOKINGYEAR = :JAHR) and "
+               "(PRIORITY > 0) and (PRIORITY <= 2) and (CATEGORY in ('Einnahme', 'Ausgabe', 'Geld', 'Vermögen')) "
+               "and (ID <> 1000) order by ACCOUNTTEXT"));
+    s.paramByName(L("JAHR")).setInteger(jahr);
+    for (s.open(); !s.eof(); s.next())
+        kategorien_.insert(s.fields(1).asString(), s.fields(0).asInteger());
+    s.close();
+    auto* vorschlag = new QCompleter(kategorien_.keys(), EditKategorie);
+    vorschlag->setCaseSensitivity(Qt::CaseInsensitive);
+    EditKategorie->setCompleter(vorschlag);
+}
+
+void TFormKassenbuch::KategorieGeaendert()
+{
+    QString text = EditKategorie->text().trimmed();
+    if (text.isEmpty())
+        text = Keine;
+    if (!kategorien_.contains(text)) {
+        ui::showMessage(
+            { ui::Icon::Error, L("Fehler"), L("Die Kategorie ") + text + L(" existiert nicht!"), ui::buttons(ui::Ok) });
+        text = Keine;
+    }
+    EditKategorie->setText(text);
+    const int id = kategorien_.value(text);
+    if (id == kategorieID_)
+        return;
+    kategorieID_ = id;
+    if (id <= 0)
+        return;
+    DBEditFibuKonto->setValue(id);
+    // the VAT entry from the account's default rate; an account without a row this year keeps it
+    const int jahr = Global && Global->Anwendungsparameter ? Global->Anwendungsparameter->AktuellesBuchungsjahr : 0;
+    fb::Statement s(DataModuleMain->IB_ConnectionMain, IB_TransactionKassenbuch.get());
+    s.setSql(L("select VATDEFAULT from BAS_FINACC_PLAN where (ID = :ID) and (BOOKINGYEAR = :JAHR)"));
+    s.paramByName(L("ID")).setInteger(id);
+    s.paramByName(L("JAHR")).setInteger(jahr);
+    s.execute();
+    if (!s.hasRow())
+        return;
+    const double satz = s.fields(0).isNull() ? 0.0 : s.fields(0).asDouble();
+    const auto* p = Global && Global->Anwendungsparameter ? Global->Anwendungsparameter.get() : nullptr;
+    int eintrag = 0;
+    if (p && std::fabs(satz - p->MehrwertSteuerSatz1) < 0.005)
+        eintrag = 1;
+    else if (p && std::fabs(satz - p->MehrwertSteuerSatz2) < 0.005)
+        eintrag = 2;
+    ComboBoxMwSt->setCurrentIndex(eintrag);
+}
+
+void TFormKassenbuch::FormShow()
+{
+    zahlungsdialoge::FussGestalten(RzBackgroundFrameFooter, ImageFooter);
+    const bool fibu = fibukonten();
+    LabelFibuKonto->setVisible(fibu);
+    DBEditFibuKonto->setVisible(fibu);
+    findChild<QPushButton*>(L("RzButtonKonto"))->setVisible(fibu);
+    ActionKonto->setEnabled(fibu);
+    const bool kategorie = kategorieSichtbar();
+    ActionKategorie->setEnabled(kategorie);
+    LabelKategorie->setVisible(kategorie);
+    EditKategorie->setVisible(kategorie);
+    findChild<QPushButton*>(L("RzButtonKategorie"))->setVisible(kategorie);
+    if (kategorie) {
+        const int konto = DBEditFibuKonto->value();
+        const QString text = konto > 0 ? kategorien_.key(konto) : QString();
+        EditKategorie->setText(text.isEmpty() ? Keine : text);
+        kategorieID_ = kategorien_.value(EditKategorie->text());
+    }
+    if (mwstCode_ >= 0 && mwstCode_ <= 2)
+        ComboBoxMwSt->setCurrentIndex(mwstCode_);
+    adjustSize();
+}
+
+bool TFormKassenbuch::Pruefen()
+{
+    if (!DateTimePickerDatum->date().isValid()) {
+        fehlendeDaten(L("Sie müssen das Datum eingeben!"), DateTimePickerDatum);
+        return false;
+    }
+    if (DateTimePickerZeit->time() == QTime(0, 0)) {
+        fehlendeDaten(L("Sie müssen eine Uhrzeit eingeben!"), DateTimePickerZeit);
+        return false;
+    }
+    if (std::llround(DBEditBetrag->value() * 100) == 0) {
+        fehlendeDaten(L("Sie müssen den Betrag eingeben!"), DBEditBetrag);
+        return false;
+    }
+    if (kategorieSichtbar() && kategorieID_ <= 0) {
+        fehlendeDaten(L("Sie müssen eine Kategorie angeben!"), EditKategorie);
+        return false;
+    }
+    return true;
+}
+
+void TFormKassenbuch::FormCloseQuery(int result, bool& canClose)
+{
+    if (result == mrOk || result == mrAbort)
+        return;
+    canClose = false;
+    const ui::Button b = ui::showMessage({ ui::Icon::Question, L("Daten wurden geändert..."),
+        L("Sie haben Änderungen an den aktuellen Daten vorgenommen.\n\r\n\rMöchten Sie diese Änderungen speichern?"),
+        ui::buttons(ui::Yes, ui::No, ui::Cancel) });
+    if (b == ui::Yes && Pruefen())
+        setModalResult(mrOk);
+    else if (b == ui::No)
+        setModalResult(mrAbort);
+}
+
+// the dialog's fields into the row
+void TFormKassenbuch::Uebernehmen()
+{
+    fb::Query& q = *IBOQueryKassenbuch;
+    auto f = [&q](const char* name) { return q.fieldByName(QString::fromLatin1(name)); };
+    f("PAYDATE").setDateTime(QDateTime(DateTimePickerDatum->date(), DateTimePickerZeit->time()));
+    const double betrag = mySimpleRoundTo(DBEditBetrag->value(), -2);
+    f("AMOUNT").setDouble(art_ == kaAusgabe ? -betrag : betrag);
+    f("DOCNO").setValue(DBEditBelegNr->text().isEmpty() ? QVariant() : QVariant(DBEditBelegNr->text()));
+    f("CONTACT").setValue(DBEditEmpfaenger->text().isEmpty() ? QVariant() : QVariant(DBEditEmpfaenger->text()));
+    f("NOTES").setValue(
+        DBMemoVerwendung->toPlainText().isEmpty() ? QVariant() : QVariant(DBMemoVerwendung->toPlainText()));
+    f("VATCODE").setValue(ComboBoxMwSt->currentIndex() < 0 ? QVariant() : QVariant(ComboBoxMwSt->currentIndex()));
+    if (kategorieSichtbar() && kategorieID_ > 0)
+        f("ACCOUNTNO").setInteger(kategorieID_);
+    else
+        f("ACCOUNTNO").setValue(DBEditFibuKonto->value() > 0 ? QVariant(DBEditFibuKonto->value()) : QVariant());
+    if (ComboBoxSachbearbeiter->currentIndex() >= 0) {
+        f("EMPLID").setInteger(ComboBoxSachbearbeiter->currentData().toInt());
+        f("EMPLNAME").setString(ComboBoxSachbearbeiter->currentText());
+    }
+    f("EDITUSER").setInteger(Global && Global->User ? Global->User->ID : 0);
+    f("EDITDATE").setDateTime(QDateTime::currentDateTime());
+}
+
+// the row's fields into the dialog
+void TFormKassenbuch::Oeffnen(int id)
+{
+    fb::Query& q = *IBOQueryKassenbuch;
+    auto f = [&q](const char* name) { return q.fieldByName(QString::fromLatin1(name)); };
+    (void)id;
+    const QDateTime zeitpunkt = f("PAYDATE").asDateTime();
+    DateTimePickerDatum->setDate(zeitpunkt.date());
+    DateTimePickerZeit->setTime(QTime(zeitpunkt.time().hour(), zeitpunkt.time().minute()));
+    const double betrag = f("AMOUNT").isNull() ? 0.0 : f("AMOUNT").asDouble();
+    DBEditBetrag->setValue(std::fabs(betrag));
+    DBEditBelegNr->setText(f("DOCNO").asString());
+    DBEditEmpfaenger->setText(f("CONTACT").asString());
+    DBMemoVerwendung->setPlainText(f("NOTES").asString());
+    DBEditFibuKonto->setValue(f("ACCOUNTNO").isNull() ? 0 : f("ACCOUNTNO").asInteger());
+    mwstCode_ = f("VATCODE").isNull() ? -1 : f("VATCODE").asInteger();
+    const int mitarbeiter = ComboBoxSachbearbeiter->findData(f("EMPLID").isNull() ? -1 : f("EMPLID").asInteger());
+    ComboBoxSachbearbeiter->setCurrentIndex(mitarbeiter);
+}
+
+int TFormKassenbuch::Neu(TKassenbuchArt art)
+{
+    std::unique_ptr<TFormKassenbuch> form;
+    try {
+        {
+            ui::WaitCursor warten;
+            form = std::make_unique<TFormKassenbuch>();
+            form->art_ = art;
+            fb::Transaction& t = *form->IB_TransactionKassenbuch;
+            t.start();
+            const int benutzer = Global && Global->User ? Global->User->ID : 0;
+            QString name;
+            {
+                fb::Statement s(t.connection(), &t);
+                s.setSql(L("select ID, NAME1 from BAS_EMPLOYEES where ID = :ID"));
+                s.paramByName(L("ID")).setInteger(benutzer);
+                s.execute();
+                if (s.hasRow())
+                    name = s.fields(1).asString();
+            }
+            fb::Query& q = *form->IBOQueryKassenbuch;
+            q.paramByName(L("ID")).setInteger(-1);
+            q.open();
+            q.append();
+            const int gruppe = int(DataModuleMain->IB_ConnectionMain.genId(L("MOV_PAYM_MAINPAYMENT")));
+            auto f = [&q](const char* n) { return q.fieldByName(QString::fromLatin1(n)); };
+            f("MAINPAYMENTID").setInteger(gruppe);
+            f("LOCATION").setInteger(Global && Global->Location ? Global->Location->ID : 0);
+            const auto* p = Global && Global->Anwendungsparameter ? Global->Anwendungsparameter.get() : nullptr;
+            const int konto = art == kaEinnahme ? (p ? p->FibuKontoStandardKassenbucheinnahmen : 8400)
+                                                : (p ? p->FibuKontoStandardKassenbuchausgaben : 4900);
+            f("ACCOUNTNO").setInteger(konto);
+            f("CASHBOOKID").setInteger(eigeneKassenbuchID());
+            f("ACCOUNTNOID").setInteger(0);
+            f("EMPLID").setInteger(benutzer);
+            f("EMPLNAME").setString(name);
+            const QDateTime jetzt = QDateTime::currentDateTime();
+            f("PAYDATE").setDateTime(jetzt);
+            form->Oeffnen(0);
+            form->DateTimePickerZeit->setTime(QTime(jetzt.time().hour(), jetzt.time().minute()));
+            const QString standard
+                = ReadINI(TPfade::EinstellungsDatei(), L("System Configuration"), L("VATDefault")).trimmed();
+            form->mwstCode_ = standard == L("VAT1") ? 1 : standard == L("VAT2") ? 2 : -1;
+        }
+        if (ui::execModal(*form) == mrOk) {
+            fb::Query& q = *form->IBOQueryKassenbuch;
+            form->Uebernehmen();
+            q.post();
+            const int id = q.fieldByName(L("ID")).asInteger();
+            q.close();
+            form->IB_TransactionKassenbuch->commit();
+            return id;
+        }
+        form->IBOQueryKassenbuch->cancel();
+        form->IBOQueryKassenbuch->close();
+        form->IB_TransactionKassenbuch->rollback();
+        return -1000;
+    } catch (const std::exception& e) {
+        if (form && form->IB_TransactionKassenbuch->inTransaction())
+            form->IB_TransactionKassenbuch->rollback();
+        ui::showMessage({ ui::Icon::Error, L("Fehler"),
+            L("In der Funktion uFormKassenbuch.Neu ist ein Fehler aufgetreten\n\r\n\r(Meldung: ")
+                + QString::fromUtf8(e.what()) + L(")\n\r\n\rDatensatz kann nicht erzeugt werden."),
+            ui::buttons(ui::Ok) });
+        return -1;
+    }
+}
+
+int TFormKassenbuch::Bearbeiten(int id)
+{
+    std::unique_ptr<TFormKassenbuch> form;
+    try {
+        {
+            ui::WaitCursor warten;
+            form = std::make_unique<TFormKassenbuch>();
+            form->IB_TransactionKassenbuch->start();
+            fb::Query& q = *form->IBOQueryKassenbuch;
+            q.paramByName(L("ID")).setInteger(id);
+            q.open();
+            if (q.isEmpty())
+                throw std::runtime_error("Der Datensatz wurde nicht gefunden.");
+            q.edit();
+            const double betrag = q.fieldByName(L("AMOUNT")).isNull() ? 0.0 : q.fieldByName(L("AMOUNT")).asDouble();
+            form->art_ = betrag >= 0 ? kaEinnahme : kaAusgabe;
+            form->Oeffnen(id);
+        }
+        if (ui::execModal(*form) == mrOk) {
+            form->Uebernehmen();
+            form->IBOQueryKassenbuch->post();
+            form->IBOQueryKassenbuch->close();
+            form->IB_TransactionKassenbuch->commit();
+            return id;
+        }
+        form->IBOQueryKassenbuch->cancel();
+        form->IBOQueryKassenbuch->close();
+        form->IB_TransactionKassenbuch->rollback();
+        return 0;
+    } catch (const std::exception& e) {
+        if (form && form->IB_TransactionKassenbuch->inTransaction())
+            form->IB_TransactionKassenbuch->rollback();
+        ui::showMessage({ ui::Icon::Error, L("Fehler"),
+            L("In der Funktion uFormKassenbuch.Bearbeiten ist ein Fehler aufgetreten\n\r\n\r(Meldung: ")
+                + QString::fromUtf8(e.what()) + L(")\n\r\n\rDatensatz kann nicht bearbeitet werden."),
+            ui::buttons(ui::Ok) });
+        return -1;
+    }
+}
+
+bool KassenbuchLoeschen(int id, int rechnungID, double betrag)
+{
+    (void)betrag;
+    if (ui::showMessage({ ui::Icon::Question, L("Löschbestätigung..."),
+            L("Soll der ausgewählte Datensatz wirklich gelöscht werden?"), ui::buttons(ui::Yes, ui::No) })
+        != ui::Yes)
+        return false;
+    fb::Transaction& t = DataModuleMain->IB_TransactionMain();
+    if (!t.inTransaction())
+        t.start();
+    fb::Statement s(DataModuleMain->IB_ConnectionMain, &t);
+    if (rechnungID > 0) {
+        // the entry's own payment group, not any group of the invoice with the same sum
+        s.setSql(L("select MAINPAYMENTID from MOV_PAYMENTS where ID = :ID"));
+        s.paramByName(L("ID")).setInteger(id);
+        s.execute();
+        const int gruppe = s.hasRow() && !s.fields(0).isNull() ? s.fields(0).asInteger() : 0;
+        if (gruppe > 0) {
+            int status = 0;
+            LoeschenKomplett(gruppe, status, false, t);
+        }
+    }
+    s.setSql(L("delete from MOV_PAYMENTS where ID = :ID"));
+    s.paramByName(L("ID")).setInteger(id);
+    s.execute();
+    if (t.inTransaction())
+        t.commit();
+    return true;
+}

@@ -1,0 +1,101 @@
+#pragma once
+// The cash book: an entry is an income or an expense of the till, kept as a payment row with the
+// cash-book number. The dialog "Kassenbuch" enters and changes one entry; the balances of a month
+// are the signed sums of the entries before its first and after its last day.
+#include "platform/ui/core/DialogBase.h"
+
+#include <QDate>
+#include <QMap>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class QComboBox;
+class QDateEdit;
+class QDoubleSpinBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QSpinBox;
+class QTimeEdit;
+namespace fb {
+class Query;
+class Transaction;
+} // namespace fb
+namespace ui {
+class GradientPanel;
+}
+
+enum TKassenbuchArt { kaEinnahme = 1, kaAusgabe = 2 };
+
+struct TKassenbuchSalden
+{
+    double Anfang = 0, Ende = 0;
+};
+// the balances at the start and end of the month for the cash book (the user's number)
+TKassenbuchSalden KassenbuchSaldenBerechnen(int monat, int jahr, int kassenbuchID, fb::Transaction& transaktion);
+
+// what the cash book calls of the bookkeeping pickers; empty: not offered
+struct TKassenbuchDienste
+{
+    // the chart-of-accounts picker: above 0 the chosen account
+    std::function<int(int konto)> KontoWaehlen;
+    // the category picker: the chosen category's text, empty when nothing was chosen
+    std::function<QString(int kategorie, int ohne)> KategorieWaehlen;
+};
+TKassenbuchDienste& KassenbuchDienste();
+
+class TFormKassenbuch : public ui::DialogBase
+{
+    Q_OBJECT
+public:
+    explicit TFormKassenbuch(QWidget* parent = nullptr);
+    ~TFormKassenbuch() override;
+
+    // a new entry of the kind: its id, -1000 when cancelled, -1 after an error
+    static int Neu(TKassenbuchArt art);
+    // changes the entry: its id after OK, 0 when cancelled, -1 after an error
+    static int Bearbeiten(int id);
+
+    // whether the entries pass the four checks (each failure is shown, its field focused)
+    bool Pruefen();
+
+    QDateEdit* DateTimePickerDatum = nullptr;
+    QTimeEdit* DateTimePickerZeit = nullptr;
+    QLineEdit* DBEditBelegNr = nullptr;
+    QComboBox* ComboBoxMwSt = nullptr;
+    QDoubleSpinBox* DBEditBetrag = nullptr;
+    QSpinBox* DBEditFibuKonto = nullptr;
+    QLabel* LabelFibuKonto = nullptr;
+    QLineEdit* EditKategorie = nullptr;
+    QLabel* LabelKategorie = nullptr;
+    QLineEdit* DBEditEmpfaenger = nullptr;
+    QComboBox* ComboBoxSachbearbeiter = nullptr;
+    QPlainTextEdit* DBMemoVerwendung = nullptr;
+    QAction *ActionOK = nullptr, *ActionAbbrechen = nullptr, *ActionKonto = nullptr, *ActionKategorie = nullptr;
+
+protected:
+    void FormShow() override;
+    void FormCloseQuery(int result, bool& canClose) override;
+
+private:
+    void KategorienLaden();
+    void KategorieGeaendert();
+    void Uebernehmen();
+    void Oeffnen(int id);
+    bool kategorieSichtbar() const;
+
+    std::unique_ptr<fb::Transaction> IB_TransactionKassenbuch;
+    std::unique_ptr<fb::Query> IBOQueryKassenbuch;
+    TKassenbuchArt art_ = kaEinnahme;
+    int mwstCode_ = -1;
+    int kategorieID_ = 0;
+    // the category texts of the extended set and their account ids ("Keine" = 0)
+    QMap<QString, int> kategorien_;
+    ui::GradientPanel* RzBackgroundFrameFooter = nullptr;
+    QLabel* ImageFooter = nullptr;
+};
+
+// asks and deletes the entry; an entry of an invoice takes its own payment group with it
+bool KassenbuchLoeschen(int id, int rechnungID, double betrag);
