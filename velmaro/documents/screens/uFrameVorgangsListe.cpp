@@ -248,6 +248,7 @@ void TFrameVorgangsListe::createFrame()
     };
 
     declareSetting(QStringLiteral("DetailsArea"), "shown");
+    declareSetting(QString(), "DetailsSeite");
     declareSetting(QStringLiteral("RzPanelSuche"), "visible");
     declareSetting(QStringLiteral("RzComboBoxSuchfeld"), "currentText");
 
@@ -671,6 +672,17 @@ void TFrameVorgangsListe::DetailsUmschalten()
         DetailsLaden();
     else
         DetailsSchliessen();
+}
+
+int TFrameVorgangsListe::DetailsSeite() const
+{
+    return PageControl1 ? std::max(PageControl1->activePageIndex(), 0) : 0;
+}
+
+void TFrameVorgangsListe::SetDetailsSeite(int seite)
+{
+    if (PageControl1 && seite >= 0 && seite < PageControl1->count())
+        PageControl1->setActivePageIndex(seite);
 }
 
 void TFrameVorgangsListe::AfterScroll()

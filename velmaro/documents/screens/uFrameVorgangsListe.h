@@ -38,6 +38,8 @@ QString Betragsformat();
 class TFrameVorgangsListe : public ui::ListFrame
 {
     Q_OBJECT
+    // the details tab last shown (kept with the frame's settings)
+    Q_PROPERTY(int DetailsSeite READ DetailsSeite WRITE SetDetailsSeite)
 public:
     // what a list is made of: its name, table, event and the fields the search treats apart
     struct Art
@@ -86,6 +88,8 @@ public:
     // after a single delete: the focus goes to the neighbour row
     void NachLoeschen(const QVariant& nachbar);
     void DetailsUmschalten();
+    int DetailsSeite() const;
+    void SetDetailsSeite(int seite);
 
     // the filter of a search input in field, or the message that refuses it
     struct Suchfilter

@@ -140,13 +140,27 @@ TEST_F(RechnungenListeTest, TitleSearchAndLayouts)
             EXPECT_FALSE(r.Meldung.isEmpty());
     }
 
-    // a hidden column stays hidden over deactivate and activate, in the settings folder
+    // a hidden column stays hidden over deactivate and activate, in the settings folder, and
+    // the details come back open on the tab last shown
     v.column(QStringLiteral("EMPLNAME1"))->visibility = ui::ColumnVisibility::Offered;
     v.applyColumns();
+    f.ActionDetails->trigger();
+    f.PageControl1->setActivePageIndex(2);
     FrameRechnungenDeactivate();
     EXPECT_TRUE(QFileInfo::exists(QDir(ordner_.path()).filePath(QStringLiteral("GridFrameRechnungen.INI"))));
+    EXPECT_TRUE(QFileInfo::exists(QDir(ordner_.path()).filePath(QStringLiteral("FrameRechnungen.INI"))));
+    // a user-defined field in use shows under its name, the others are not offered
+    sql(QStringLiteral("update or insert into SYS_INDIVIDUAL_FIELDS (ID, USED, NAME) values (36, 1, 'Projekt') "
+                       "matching (ID);"
+                       "update or insert into SYS_INDIVIDUAL_FIELDS (ID, USED, NAME) values (37, 0, 'Alt') "
+                       "matching (ID);"));
     aktivieren();
     EXPECT_FALSE(f.HauptView->column(QStringLiteral("EMPLNAME1"))->visible());
+    EXPECT_TRUE(f.Details->shown());
+    EXPECT_EQ(f.PageControl1->activePageIndex(), 2);
+    EXPECT_EQ(f.HauptView->column(QStringLiteral("INDIVIDUAL1"))->caption, QStringLiteral("Projekt"));
+    EXPECT_EQ(f.HauptView->column(QStringLiteral("INDIVIDUAL1"))->visibility, ui::ColumnVisibility::Offered);
+    EXPECT_EQ(f.HauptView->column(QStringLiteral("INDIVIDUAL2"))->visibility, ui::ColumnVisibility::Never);
 }
 
 TEST_F(RechnungenListeTest, PaymentSymbols)
@@ -249,6 +263,26 @@ TEST_F(RechnungenListeTest, SelectionBatchPrintAndDeleteRights)
         f.Loeschen();
     }
     EXPECT_EQ(zahl(QStringLiteral("select count(*) from MOV_INVOICES")), 30);
+}
+
+TEST_F(RechnungenListeTest, SetPaidWritesThePaymentThroughTheEngine)
+{
+    VorgaengeDienste().ZahlungsherkunftAuswaehlen = [](int) { return 0; }; // cash
+    TFrameRechnungen& f = aktivieren();
+    ASSERT_TRUE(f.HauptView->focusKey(5007));
+    EXPECT_TRUE(f.ActionAufBezahltSetzen->isEnabled());
+    {
+        ui::test::MessageScript m;
+        m.expect(QStringLiteral("wirklich auf \"vollständig bezahlt\" gesetzt werden?"), ui::Yes);
+        f.ActionAufBezahltSetzen->trigger();
+    }
+    VorgaengeDienste().ZahlungsherkunftAuswaehlen = nullptr;
+    EXPECT_EQ(zahl(QStringLiteral("select PAYSTATE from MOV_INVOICES where ID = 5007")), 30);
+    EXPECT_EQ(zahl(QStringLiteral("select cast(sum(AMOUNT) as integer) from MOV_PAYMENTS where INVID = 5007")), 119);
+    ASSERT_EQ(f.AktuelleID(), 5007);
+    EXPECT_EQ(f.HauptView->cellText(f.HauptView->focusedRow(), QStringLiteral("XZAHLUNG")),
+        QStringLiteral("5. Zahlung erfolgt"));
+    EXPECT_FALSE(f.ActionAufBezahltSetzen->isEnabled());
 }
 
 // one 1:1 invoice among two: the chain question comes once and the data follow its answer
