@@ -71,16 +71,17 @@ void Done(Callback callback, bool success)
         callback(CommandDone, 0, &byte);
 }
 
-// the percentage a tool line shows ("45%", "45.3%", "45/100"-style lines are not read)
+// the percentage a tool's progress line ends with ("Writing ... 45%", "45.3%"); figures
+// inside a line (statistics) are no progress
 std::optional<uint32_t> PercentOf(const std::string& line)
 {
-    const size_t sign = line.find('%');
-    if (sign == std::string::npos)
+    size_t end = line.find_last_not_of(" \t");
+    if (end == std::string::npos || line[end] != '%')
         return std::nullopt;
-    size_t begin = sign;
+    size_t begin = end;
     while (begin > 0 && (isdigit(static_cast<unsigned char>(line[begin - 1])) || line[begin - 1] == '.'))
         --begin;
-    if (begin == sign || !isdigit(static_cast<unsigned char>(line[begin])))
+    if (begin == end || !isdigit(static_cast<unsigned char>(line[begin])))
         return std::nullopt;
     const unsigned long value = std::strtoul(line.c_str() + begin, nullptr, 10);
     if (value > 100)
@@ -151,6 +152,16 @@ public:
     }
 
     const std::string& Path() const { return path_; }
+    // a tool's line with the copy's name replaced by the name the caller knows
+    std::string Named(std::string line) const
+    {
+        if (copy_.empty())
+            return line;
+        const std::string name = target_.path + ":" + std::to_string(target_.partition);
+        for (size_t at = line.find(copy_); at != std::string::npos; at = line.find(copy_, at + name.size()))
+            line.replace(at, copy_.size(), name);
+        return line;
+    }
     uint64_t Size() const { return size_; }
     bool IsFile() const { return !block_ || !copy_.empty(); }
     // the first sector of the volume on its disk, when known
@@ -163,7 +174,7 @@ private:
         std::string folder = std::filesystem::temp_directory_path(ec).string();
         if (ec)
             folder = "/tmp";
-        std::string name = folder + "/fmifs-XXXXXX";
+        std::string name = folder + "/fmifs-work-XXXXXX";
         const int fd = mkstemp(name.data());
         if (fd < 0)
             return STATUS_UNSUCCESSFUL;
@@ -317,7 +328,7 @@ NTSTATUS Library::FormatEx(const std::u16string& root, uint32_t media, const std
 
     Progress(callback, 0);
     const int code = runner_.Run(argv, [&](const std::string& line) {
-        Say(callback, line);
+        Say(callback, volume.Named(line));
         if (const auto percent = PercentOf(line))
             Progress(callback, *percent);
     });
@@ -379,7 +390,7 @@ NTSTATUS Library::Chkdsk(const std::u16string& root, const std::u16string& fileS
     }
 
     const auto lines = [&](const std::string& line) {
-        Say(callback, line);
+        Say(callback, volume.Named(line));
         if (const auto percent = PercentOf(line))
             Progress(callback, *percent);
     };
@@ -455,7 +466,7 @@ NTSTATUS Library::SetLabel(const std::u16string& root, const std::u16string& lab
         argv = { "udflabel", "--", volume.Path(), *text };
     else // e2label reads its two arguments by place and takes no options
         argv = { "e2label", volume.Path(), *text };
-    const int code = runner_.Run(argv, [&](const std::string& line) { Say(callback, line); });
+    const int code = runner_.Run(argv, [&](const std::string& line) { Say(callback, volume.Named(line)); });
     if (code != 0)
         return STATUS_UNSUCCESSFUL;
     return volume.Commit();

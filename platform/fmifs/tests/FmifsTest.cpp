@@ -157,6 +157,16 @@ TEST_F(FmifsTest, FormatsAWindowAndLeavesTheOtherPartitions)
     const std::string probe = Shell("blkid -p -O " + std::to_string(target.startSector * 512) + " -S "
         + std::to_string(target.sectors * 512) + " " + disk);
     EXPECT_NE(probe.find("TYPE=\"ext4\""), std::string::npos) << probe;
+    // the tools' lines name the window, not the copy worked on
+    ASSERT_EQ(library.FormatEx(W(disk + ":1"), fmifs::MediaFixed, u"FAT", u"", true, 0, &Record), STATUS_SUCCESS);
+    seen = {};
+    ASSERT_EQ(library.Chkdsk(W(disk + ":1"), u"FAT", false, false, false, false, &Record), STATUS_SUCCESS);
+    bool named = false;
+    for (const std::string& line : seen.lines) {
+        EXPECT_EQ(line.find("fmifs-work-"), std::string::npos) << line;
+        named = named || line.find(disk + ":1") != std::string::npos;
+    }
+    EXPECT_TRUE(named) << testing::PrintToString(seen.lines);
 }
 
 // a FAT volume whose first FAT was overwritten, an ext4 volume without its inode bitmap
