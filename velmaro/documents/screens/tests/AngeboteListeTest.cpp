@@ -11,6 +11,7 @@
 #include "velmaro/documents/engine/tests/VorgangsTestDatenbank.h"
 #include "velmaro/documents/screens/uFrameAngebote.h"
 
+#include <QItemSelectionModel>
 #include <QTemporaryDir>
 
 namespace {
@@ -138,6 +139,49 @@ TEST_F(AngeboteListeTest, DeliveryFromAConvertedQuoteAsksOnlyWhetherAnotherOrder
     VorgaengeDienste().Anzeigen_FormMeldungKomplettlieferung = nullptr;
     EXPECT_EQ(zahl(QStringLiteral("select count(*) from MOV_DELIVERIES")), 0);
     EXPECT_EQ(zahl(QStringLiteral("select count(*) from MOV_ORDERS where ORDERTYPE = 2")), 0);
+}
+
+TEST_F(AngeboteListeTest, TwoQuotesPrintWithoutDialogAndWithoutSaving)
+{
+    sql(QStringLiteral("insert into MOV_ORDERS_POSITIONS (ID, ORDERID, ORDERNO, POSID, AMOUNT, INPUTAMOUNT, ARTDESCR) "
+                       "values (812, 801, 4001, 1, 1, 1, 'Mutter');"));
+    QList<bool> gespeichert;
+    VorgaengeDienste().Vorgangsdruck_Angebot = [&gespeichert](bool vorschau, bool dialog, bool speichern) {
+        EXPECT_FALSE(vorschau);
+        EXPECT_FALSE(dialog);
+        gespeichert << speichern;
+        return 1;
+    };
+    TFrameAngebote& f = aktivieren();
+    ui::GridView& v = *f.HauptView;
+    ASSERT_TRUE(v.focusKey(801));
+    const int a = v.focusedRow();
+    ASSERT_TRUE(v.focusKey(802));
+    v.selectionModel()->select(v.viewIndex(a), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    v.selectionModel()->select(v.viewIndex(v.focusedRow()), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    EXPECT_EQ(f.ActionDrucken->text(), QStringLiteral("Alle drucken..."));
+    EXPECT_FALSE(f.ActionAuftragErstellen->isVisible());
+    {
+        ui::test::MessageScript m;
+        f.ActionDrucken->trigger();
+    }
+    VorgaengeDienste().Vorgangsdruck_Angebot = nullptr;
+    EXPECT_EQ(gespeichert, (QList<bool> { false, false }));
+}
+
+TEST_F(AngeboteListeTest, ANewQuoteClosedForAnOrderGoesOnWithTheConversion)
+{
+    VorgaengeDienste().AngebotZeigen = [] { return 20; };
+    TFrameAngebote& f = aktivieren();
+    {
+        ui::test::MessageScript m;
+        m.expect(QStringLiteral("Sind Sie sicher"), ui::No);
+        f.ActionNeu->trigger();
+    }
+    VorgaengeDienste().AngebotZeigen = nullptr;
+    EXPECT_EQ(host_->title(), QStringLiteral("Angebote (4 Einträge)"));
+    EXPECT_EQ(f.HauptView->selectedKeys().size(), 1);
+    EXPECT_EQ(f.AktuelleID(), zahl(QStringLiteral("select max(ID) from MOV_ORDERS where ID not in (801, 802, 803)")));
 }
 
 TEST_F(AngeboteListeTest, AStateChangeOfAQuoteInUseWritesNothing)
