@@ -285,6 +285,76 @@ QString TFR_FilterkriterienLaender01::Code() const
     return Alle() ? QString() : Schluessel().toString().trimmed();
 }
 
+TFR_FilterkriterienAusgabenkategorien01::TFR_FilterkriterienAusgabenkategorien01(QWidget* parent, const QDate& heute)
+    : TFR_Filterkriterium(parent)
+{
+    setObjectName(QStringLiteral("FR_FilterkriterienAusgabenkategorien01"));
+    auto* l = zeile(this);
+    l->addWidget(new QLabel(QStringLiteral("Ausgabenkategorie:"), this));
+    wwDBComboBoxAusgabenkategorie = new QComboBox(this);
+    wwDBComboBoxAusgabenkategorie->setMaxVisibleItems(30);
+    wwDBComboBoxAusgabenkategorie->setMinimumContentsLength(20);
+    l->addWidget(wwDBComboBoxAusgabenkategorie);
+    connect(wwDBComboBoxAusgabenkategorie, &QComboBox::currentIndexChanged, this, [this] { geaendert_ = true; });
+    connect(wwDBComboBoxAusgabenkategorie, &QComboBox::activated, this, [this] { geschlossen(); });
+    KontenauswahlAktualisieren(QDate(heute.year(), 1, 1), QDate(heute.year(), 12, 31));
+    geaendert_ = false;
+}
+
+QString TFR_FilterkriterienAusgabenkategorien01::Text() const
+{
+    return wwDBComboBoxAusgabenkategorie->currentText();
+}
+
+void TFR_FilterkriterienAusgabenkategorien01::KontenauswahlAktualisieren(const QDate& von, const QDate& bis)
+{
+    const QString gezeigt = Text();
+    const QSignalBlocker b(wwDBComboBoxAusgabenkategorie);
+    wwDBComboBoxAusgabenkategorie->clear();
+    wwDBComboBoxAusgabenkategorie->addItem(QStringLiteral("(alle)"), -100);
+    try {
+        if (DataModuleMain) {
+            fb::Cursor c(DataModuleMain->IB_ConnectionMain);
+            c.setSql(QStringLiteral(
+                "select distinct BAS_FINACC_PLAN.ID, BAS_FINACC_PLAN.ACCOUNTTEXT from BAS_FINACC_PLAN inner join "
+                "MOV_PAYMENTS on MOV_PAYMENTS.ACCOUNTNO = BAS_FINACC_PLAN.ID where BAS_FINACC_PLAN.CATEGORY = "
+                "'Ausgabe' and MOV_PAYMENTS.PAYDATE >= :VON and MOV_PAYMENTS.PAYDATE <= :BIS "
+                "order by BAS_FINACC_PLAN.ACCOUNTTEXT collate en_us"));
+            c.paramByName(QStringLiteral("VON")).setDate(von);
+            c.paramByName(QStringLiteral("BIS")).setDate(bis);
+            const fb::CloseAtEnd zu { &c };
+            for (c.open(); !c.eof(); c.next())
+                wwDBComboBoxAusgabenkategorie->addItem(fb::Field(&c, 1).asString(), fb::Field(&c, 0).asInteger());
+        }
+    } catch (const std::exception&) {
+        wwDBComboBoxAusgabenkategorie->setCurrentIndex(0);
+        AusgabenkontoID = -100;
+        return;
+    }
+    // the first account of that text when two share it
+    const int i = wwDBComboBoxAusgabenkategorie->findText(gezeigt);
+    wwDBComboBoxAusgabenkategorie->setCurrentIndex(i < 0 ? 0 : i);
+    AusgabenkontoID = wwDBComboBoxAusgabenkategorie->currentData().toInt();
+}
+
+void TFR_FilterkriterienAusgabenkategorien01::Waehlen(const QString& text)
+{
+    const int i = wwDBComboBoxAusgabenkategorie->findText(text);
+    if (i >= 0)
+        wwDBComboBoxAusgabenkategorie->setCurrentIndex(i);
+    emit wwDBComboBoxAusgabenkategorie->activated(wwDBComboBoxAusgabenkategorie->currentIndex());
+}
+
+void TFR_FilterkriterienAusgabenkategorien01::geschlossen()
+{
+    if (!geaendert_)
+        return;
+    geaendert_ = false;
+    const int i = wwDBComboBoxAusgabenkategorie->findText(Text());
+    AusgabenkontoID = wwDBComboBoxAusgabenkategorie->itemData(i < 0 ? 0 : i).toInt();
+    melden();
+}
+
 TFR_Sortierung01::TFR_Sortierung01(QWidget* parent)
     : TFR_Filterkriterium(parent)
 {

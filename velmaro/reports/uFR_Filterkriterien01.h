@@ -138,6 +138,26 @@ public:
     QString Code() const;
 };
 
+class TFR_FilterkriterienAusgabenkategorien01 : public TFR_Filterkriterium
+{
+    Q_OBJECT
+public:
+    // offers the accounts of the current calendar year
+    explicit TFR_FilterkriterienAusgabenkategorien01(QWidget* parent, const QDate& heute = QDate::currentDate());
+    // offers "(alle)" and the expense accounts with payments from von to bis; the account
+    // shown stays chosen when it is still offered, otherwise "(alle)"
+    void KontenauswahlAktualisieren(const QDate& von, const QDate& bis);
+    // as a user: an account text chosen from the list
+    void Waehlen(const QString& text);
+    int AusgabenkontoID = -100;
+    QString Text() const;
+    QComboBox* wwDBComboBoxAusgabenkategorie;
+
+private:
+    void geschlossen();
+    bool geaendert_ = false;
+};
+
 class TFR_Sortierung01 : public TFR_Filterkriterium
 {
     Q_OBJECT

@@ -238,6 +238,45 @@ TEST_F(ReportListenTest, LookupsReportOnlyRealChangesExceptTheCustomer)
     EXPECT_EQ(c, 2);
 }
 
+TEST_F(ReportListenTest, ExpenseAccountsOfThePeriodAndTheYearField)
+{
+    sql(QStringLiteral(
+        "insert into BAS_FINACC_PLAN (ID, BOOKINGYEAR, ACCOUNTTEXT, CATEGORY) values (99001, 2024, 'Porto-Test', "
+        "'Ausgabe');"
+        "insert into BAS_FINACC_PLAN (ID, BOOKINGYEAR, ACCOUNTTEXT, CATEGORY) values (99002, 2023, 'Miete-Test', "
+        "'Ausgabe');"
+        "insert into MOV_PAYMENTS (ID, MAINPAYMENTID, PAYDATE, AMOUNT, ACCOUNTNO) values (9301, 9301, '2024-03-01', 5, "
+        "99001);"
+        "insert into MOV_PAYMENTS (ID, MAINPAYMENTID, PAYDATE, AMOUNT, ACCOUNTNO) values (9302, 9302, '2023-03-01', "
+        "500, "
+        "99002);"));
+    TFR_FilterkriterienAusgabenkategorien01 f(nullptr, QDate(2024, 6, 1));
+    int meldungen = 0;
+    f.FilterGeaendert = [&] { ++meldungen; };
+    EXPECT_EQ(f.Text(), "(alle)");
+    EXPECT_GE(f.wwDBComboBoxAusgabenkategorie->findText(QStringLiteral("Porto-Test")), 0);
+    EXPECT_LT(f.wwDBComboBoxAusgabenkategorie->findText(QStringLiteral("Miete-Test")), 0);
+    f.Waehlen(QStringLiteral("Porto-Test"));
+    EXPECT_EQ(f.AusgabenkontoID, 99001);
+    f.Waehlen(QStringLiteral("Porto-Test"));
+    EXPECT_EQ(meldungen, 1);
+    // a year without payments to the account falls back to all
+    f.KontenauswahlAktualisieren(QDate(2023, 1, 1), QDate(2023, 12, 31));
+    EXPECT_EQ(f.Text(), "(alle)");
+    EXPECT_EQ(f.AusgabenkontoID, -100);
+
+    TFR_FilterkriterienJahr01 jahr(nullptr, QDate(2024, 6, 1));
+    int jahre = 0;
+    jahr.FilterGeaendert = [&] { ++jahre; };
+    emit jahr.wwDBComboBoxJahr->lineEdit()->editingFinished();
+    EXPECT_EQ(jahre, 0);
+    jahr.wwDBComboBoxJahr->setEditText(QStringLiteral("2021"));
+    emit jahr.wwDBComboBoxJahr->lineEdit()->editingFinished();
+    emit jahr.wwDBComboBoxJahr->lineEdit()->editingFinished();
+    EXPECT_EQ(jahre, 1);
+    EXPECT_EQ(jahr.Jahr(), 2021);
+}
+
 TEST_F(ReportListenTest, MasterDataListsFilterSortAndDescribe)
 {
     QWidget panel;
