@@ -15,6 +15,7 @@
 #include "velmaro/core/uDataModuleMain.h"
 #include "velmaro/core/uFormMainWerte.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QItemSelectionModel>
@@ -25,7 +26,9 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSplitter>
+#include <QStyledItemDelegate>
 #include <QTabBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -43,6 +46,41 @@ QPixmap punkt(const QColor& farbe)
     m.drawEllipse(1, 1, 10, 10);
     return p;
 }
+
+// the state column: the legend's dot of the state before its text
+class Symbolzelle : public QStyledItemDelegate
+{
+public:
+    Symbolzelle(QList<QPair<QColor, QString>> legende, QObject* parent)
+        : QStyledItemDelegate(parent)
+        , legende_(std::move(legende))
+    {
+    }
+    void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QString text = index.data(Qt::DisplayRole).toString();
+        // "3. Zahlung überfällig": the number only orders the states
+        static const QRegularExpression nummer(QStringLiteral("^\\d+\\. "));
+        text.remove(nummer);
+        QStyleOptionViewItem o = option;
+        initStyleOption(&o, index);
+        o.text.clear();
+        QApplication::style()->drawControl(QStyle::CE_ItemViewItem, &o, p, o.widget);
+        QRect r = option.rect.adjusted(4, 0, 0, 0);
+        for (const auto& [farbe, name] : legende_)
+            if (name == text) {
+                p->drawPixmap(r.left(), r.center().y() - 6, punkt(farbe));
+                break;
+            }
+        r.setLeft(r.left() + 18);
+        p->setPen(option.state & QStyle::State_Selected ? option.palette.highlightedText().color()
+                                                        : option.palette.text().color());
+        p->drawText(r, Qt::AlignVCenter | Qt::AlignLeft, text);
+    }
+
+private:
+    QList<QPair<QColor, QString>> legende_;
+};
 
 } // namespace
 
@@ -140,6 +178,9 @@ void TFrameVorgangsListe::createFrame()
     ClientView->setContextMenuPolicy(Qt::CustomContextMenu);
     Grid->setActiveView(HauptView);
     obenLayout->addWidget(Grid, 1);
+    // the first column is the state: its picture from the legend
+    for (ui::GridView* v : { HauptView, ClientView })
+        v->setItemDelegateForColumn(0, new Symbolzelle(Legende(), v));
 
     PanelSymbole = ui::make<QWidget>(oben, QStringLiteral("PanelSymbole"));
     auto* symbole = new QHBoxLayout(PanelSymbole);
