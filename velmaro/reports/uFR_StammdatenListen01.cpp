@@ -237,8 +237,6 @@ TFR_StammdatenListen01::TFR_StammdatenListen01(TFR_StammdatenListenDM& dm, QWidg
     , dm_(dm)
 {
     setObjectName(QStringLiteral("FR_StammdatenListen01"));
-    // the master-data page change does not wait for a preview being built
-    beachteSperre = false;
     FR_FilterkriterienKundenkategorien01 = new TFR_FilterkriterienKundenkategorien01(this);
     FR_FilterkriterienLaender01Kunden = new TFR_FilterkriterienLaender01(this);
     FR_Sortierung01Kunden = new TFR_Sortierung01(this);

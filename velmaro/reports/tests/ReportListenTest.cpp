@@ -323,10 +323,17 @@ TEST_F(ReportListenTest, MasterDataListsFilterSortAndDescribe)
     ASSERT_TRUE(f->SeiteWaehlen(3));
     for (const QString& id : spalte(*dm->Daten(3), "SUPPLID"))
         EXPECT_GT(id.toInt(), 0);
-    // the master-data pages change also while a preview is being built
+    // like the other report frames, no page change while a preview is being built
     FrameWechselGesperrt = true;
-    EXPECT_TRUE(f->SeiteWaehlen(1));
+    EXPECT_FALSE(f->SeiteWaehlen(1));
+    EXPECT_EQ(f->Berichtsart, 3);
+    EXPECT_EQ(f->Seiten->currentIndex(), 2);
+    // a tab click goes back to the page shown
+    f->Seiten->setCurrentIndex(0);
+    EXPECT_EQ(f->Seiten->currentIndex(), 2);
+    EXPECT_EQ(f->Berichtsart, 3);
     FrameWechselGesperrt = false;
+    EXPECT_TRUE(f->SeiteWaehlen(1));
 }
 
 TEST_F(ReportListenTest, MasterDataFrameIsRegisteredAndStartsAtItsDefaults)
