@@ -337,6 +337,17 @@ TEST_F(RechnungenListeTest, NewInvoiceIsFocusedAndEventsRefresh)
     EXPECT_EQ(f.HauptView->selectedKeys(), QVariantList { neu });
     EXPECT_EQ(host_->title(), QStringLiteral("Rechnungen (31 Einträge)"));
 
+    // another screen shows an invoice: focused in the list and opened in its editor
+    int geoeffnet = 0;
+    VorgaengeDienste().RechnungZeigen = [&geoeffnet] { return ++geoeffnet, 3; };
+    {
+        ui::test::MessageScript m;
+        FrameRechnungenRechnungAnzeigen(5012);
+    }
+    VorgaengeDienste().RechnungZeigen = nullptr;
+    EXPECT_EQ(geoeffnet, 1);
+    EXPECT_EQ(f.AktuelleID(), 5012);
+
     // another workstation adds an invoice and posts the event: the focused row stays
     f.HauptView->focusKey(5010);
     {
