@@ -104,6 +104,7 @@
 #include "velmaro/receivables/uZahlungenDienste.h"
 #endif
 #ifdef VELMARO_ZAHLUNGSEINGAENGE
+#include "velmaro/receivables/uFrameKassenbuch.h"
 #include "velmaro/receivables/uFrameZahlungseingang.h"
 #include "velmaro/reports/uFO_ListenvorschauDM.h"
 #endif
@@ -231,6 +232,7 @@ int main(int argc, char** argv)
 #endif
 #ifdef VELMARO_ZAHLUNGSEINGAENGE
     ZahlungseingangFrameRegistrieren();
+    KassenbuchFrameRegistrieren();
     ZahlungseingangDienste().ListeAusgeben
         = [](const report::PipelineSet& daten, const QString& vorlage, const QString& liste, bool vorschau) {
               // the list's pipelines in their order (a list has five at most)

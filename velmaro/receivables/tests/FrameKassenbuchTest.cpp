@@ -1,0 +1,140 @@
+// Frame 17: one month of the cash book with its balances and running balance, the enabling of
+// the actions (invoice payments are shown but not changed here) and the printed list 28.
+#include "velmaro/receivables/tests/ZahlungenTestDatenbank.h"
+
+#include "platform/fb/Query.h"
+#include "platform/report/layout/Report.h"
+#include "platform/report/output/Pdf.h"
+#include "platform/ui/data/RowSource.h"
+#include "platform/ui/grid/GridView.h"
+#include "platform/ui/testing/FakeFrameHost.h"
+#include "platform/ui/testing/UiTest.h"
+#include "velmaro/core/uGlobalTeile.h"
+#include "velmaro/receivables/uFrameKassenbuch.h"
+#include "velmaro/receivables/uFrameZahlungseingang.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QProcess>
+#include <QTemporaryDir>
+
+using namespace zahlungen_test;
+
+class FrameKassenbuchTest : public ZahlungenTest
+{
+protected:
+    void SetUp() override
+    {
+        ZahlungenTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        rechnung(801, KundeA, 30);
+        sql(QStringLiteral(
+            "insert into MOV_PAYMENTS (ID, MAINPAYMENTID, CUSTID, AMOUNT, ACCOUNTNOID, CASHBOOKID, PAYDATE, CONTACT, "
+            "NOTES) values (9101, 9101, 0, 100, 0, -100, '2026-02-20 10:00', 'Bank', 'Wechselgeld');"
+            "insert into MOV_PAYMENTS (ID, MAINPAYMENTID, CUSTID, AMOUNT, ACCOUNTNOID, CASHBOOKID, PAYDATE, CONTACT, "
+            "NOTES) values (9102, 9102, 0, -50, 0, -100, '2026-03-05 11:00', 'Bäckerei', 'Kaffee und Kuchen');"
+            "insert into MOV_PAYMENTS (ID, MAINPAYMENTID, INVID, CUSTID, AMOUNT, ACCOUNTNOID, CASHBOOKID, PAYDATE) "
+            "values (9103, 9103, 801, 501, 30, 0, -100, '2026-03-06 12:00');"));
+        host_ = std::make_unique<ui::test::FakeFrameHost>(ordner_.path());
+        host_->mainPanel()->resize(1100, 420);
+    }
+    void TearDown() override
+    {
+        FrameKassenbuchFreigeben();
+        host_.reset();
+        ZahlungseingangDienste().ListeAusgeben = nullptr;
+        ZahlungenTest::TearDown();
+    }
+    TFrameKassenbuch& aktivieren()
+    {
+        FrameKassenbuchActivate(host_->mainPanel(), host_.get());
+        TFrameKassenbuch& f = *FrameKassenbuch();
+        f.MonatSetzen(3, 2026);
+        return f;
+    }
+    QString text(TFrameKassenbuch& f, const char* name)
+    {
+        return f.findChild<QLabel*>(QString::fromLatin1(name))->text();
+    }
+    QTemporaryDir ordner_;
+    std::unique_ptr<ui::test::FakeFrameHost> host_;
+};
+
+TEST_F(FrameKassenbuchTest, TheMonthWithBalancesAndRunningBalance)
+{
+    TFrameKassenbuch& f = aktivieren();
+    EXPECT_DOUBLE_EQ(f.Salden().Anfang, 100.0);
+    EXPECT_DOUBLE_EQ(f.Salden().Ende, 80.0);
+    EXPECT_DOUBLE_EQ(f.Salden().Anfang,
+        wert(QStringLiteral("select sum(AMOUNT) from MOV_PAYMENTS where CASHBOOKID = "
+                            "-100 and PAYDATE < '2026-03-01'"))
+            .toDouble());
+    EXPECT_DOUBLE_EQ(f.Salden().Ende,
+        wert(QStringLiteral("select sum(AMOUNT) from MOV_PAYMENTS where CASHBOOKID = "
+                            "-100 and PAYDATE < '2026-04-01'"))
+            .toDouble());
+    EXPECT_TRUE(text(f, "LabelSaldoAnfang").startsWith(QStringLiteral("100,00")));
+    EXPECT_TRUE(text(f, "LabelSaldoEnde").startsWith(QStringLiteral("80,00")));
+    ui::GridView& v = *f.cxGrid1DBTableViewKassenbuch;
+    ASSERT_EQ(v.viewRowCount(), 2);
+    EXPECT_EQ(v.cellText(0, QStringLiteral("KINDDisplay")), "Ausgabe");
+    EXPECT_EQ(v.cellText(0, QStringLiteral("xAusgabe")), "-50,00");
+    EXPECT_EQ(v.cellText(0, QStringLiteral("Saldo")), "50,00");
+    EXPECT_EQ(v.cellText(1, QStringLiteral("xEinnahme")), "30,00");
+    EXPECT_EQ(v.cellText(1, QStringLiteral("Saldo")), "80,00");
+    host_->mainPanel()->show();
+    bildSichern(*host_->mainPanel(), QStringLiteral("FrameKassenbuch"));
+
+    // own entries can be changed, an invoice's payment cannot
+    v.focusRow(0);
+    EXPECT_TRUE(f.ActionBearbeiten->isEnabled());
+    EXPECT_TRUE(f.ActionLoeschen->isEnabled());
+    v.focusRow(1);
+    EXPECT_FALSE(f.ActionBearbeiten->isEnabled());
+    EXPECT_FALSE(f.ActionLoeschen->isEnabled());
+
+    // an empty month: equal balances, nothing to print
+    f.MonatSetzen(5, 2026);
+    EXPECT_DOUBLE_EQ(f.Salden().Anfang, f.Salden().Ende);
+    EXPECT_FALSE(f.ActionDrucken->isEnabled());
+    EXPECT_FALSE(f.ActionSeitenansicht->isEnabled());
+    EXPECT_FALSE(f.ActionBearbeiten->isEnabled());
+    // the years on offer
+    f.MonatSetzen(1, 1999);
+    EXPECT_EQ(f.Jahr(), 2000);
+    f.MonatSetzen(1, 2031);
+    EXPECT_EQ(f.Jahr(), 2030);
+}
+
+TEST_F(FrameKassenbuchTest, TheListPrintsEntriesAndBothBalances)
+{
+    const QString vorlage
+        = qEnvironmentVariable("VELMARO_SOURCE_DIR") + QStringLiteral("/templates/0/Lists/28/Kassenbuch.01.rtm");
+    ASSERT_TRUE(QFile::exists(vorlage));
+    const QString ordner = qEnvironmentVariable("VELMARO_TEST_OUTPUT", QDir::tempPath());
+    QDir().mkpath(ordner);
+    const QString pdf = ordner + QStringLiteral("/Kassenbuch.pdf");
+    QFile::remove(pdf);
+    QStringList aufrufe;
+    ZahlungseingangDienste().ListeAusgeben
+        = [&](const report::PipelineSet& daten, const QString& name, const QString& liste, bool vorschau) {
+              aufrufe << name + QLatin1Char('/') + liste + QLatin1Char('/') + QString::number(vorschau);
+              report::Report r(report::Template::load(vorlage), daten);
+              report::writePdf(r.render(), pdf);
+          };
+    TFrameKassenbuch& f = aktivieren();
+    f.ActionSeitenansicht->trigger();
+    EXPECT_EQ(aufrufe, QStringList({ "Kassenbuch.01/28/1" }));
+    ASSERT_TRUE(QFile::exists(pdf));
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), { QStringLiteral("-layout"), pdf, QStringLiteral("-") });
+    ASSERT_TRUE(p.waitForFinished(30000));
+    const QString text = QString::fromUtf8(p.readAllStandardOutput());
+    EXPECT_TRUE(text.contains(QStringLiteral("Zeitraum: März 2026"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Bäckerei"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("-50,00"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("100,00"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("80,00"))) << text.toStdString();
+}
