@@ -1,7 +1,9 @@
 #include "velmaro/reports/uBerichtsFrame.h"
 
+#include "platform/ui/core/TColor.h"
 #include "platform/ui/widgets/GradientPanel.h"
 #include "velmaro/core/uFormMain.h"
+#include "velmaro/core/uGlobalTeile.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -16,7 +18,11 @@ TBerichtsFrame::TBerichtsFrame(const QString& titel, const QStringList& seiten, 
     haupt->setSpacing(0);
     PanelKopf = new ui::GradientPanel(this);
     PanelKopf->setObjectName(QStringLiteral("PanelKopf"));
-    PanelKopf->setGradient(QColor(0x3a, 0x6e, 0xa5), QColor(0xd8, 0xe4, 0xf0), ui::GradientDirection::HorizontalEnd);
+    // the header takes the edition layout's gradient and caption colour
+    TAnwendungslayout standard;
+    const TAnwendungslayout& layout = Global && Global->Anwendungslayout ? *Global->Anwendungslayout : standard;
+    PanelKopf->setGradient(ui::toQColor(layout.Farbe_BackgroundFrameHeaderStart),
+        ui::toQColor(layout.Farbe_BackgroundFrameHeaderEnd), ui::GradientDirection(int(layout.GradientDirection)));
     PanelKopf->setFixedHeight(36);
     auto* kopf = new QHBoxLayout(PanelKopf);
     kopf->setContentsMargins(10, 4, 10, 4);
@@ -26,11 +32,11 @@ TBerichtsFrame::TBerichtsFrame(const QString& titel, const QStringList& seiten, 
     f.setPointSize(14);
     f.setBold(true);
     LabelTitel->setFont(f);
-    LabelTitel->setStyleSheet(QStringLiteral("color: white;"));
+    LabelTitel->setStyleSheet(QStringLiteral("color: %1;").arg(ui::toQColor(layout.Farbe_FontFrameCaption).name()));
     kopf->addWidget(LabelTitel);
     haupt->addWidget(PanelKopf);
 
-    auto seiteBauen = [this](QWidget* blatt) {
+    auto seiteBauen = [this, &layout](QWidget* blatt) {
         auto s = std::make_unique<Seite>();
         s->blatt = blatt;
         auto* l = new QVBoxLayout(blatt);
@@ -38,6 +44,10 @@ TBerichtsFrame::TBerichtsFrame(const QString& titel, const QStringList& seiten, 
         l->setSpacing(0);
         s->filter = new QFrame(blatt);
         s->filter->setObjectName(QStringLiteral("RzPanelSuche"));
+        s->filter->setAutoFillBackground(true);
+        QPalette pal = s->filter->palette();
+        pal.setColor(QPalette::Window, ui::toQColor(layout.Farbe_Panels));
+        s->filter->setPalette(pal);
         auto* fl = new QHBoxLayout(s->filter);
         fl->setContentsMargins(4, 4, 4, 4);
         s->filterLinks = fl;

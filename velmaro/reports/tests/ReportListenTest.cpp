@@ -17,6 +17,7 @@
 #include "velmaro/core/uFormMainWerte.h"
 #include "velmaro/core/uFrameRegister.h"
 #include "velmaro/core/uGlobalTeile.h"
+#include "velmaro/output/uVorlagenAblage.h"
 #include "velmaro/reports/uFR_Filterkriterien01.h"
 #include "velmaro/reports/uFR_OffenePostenListen01.h"
 #include "velmaro/reports/uFR_Rechnungslisten01.h"
@@ -74,6 +75,16 @@ QString drucken(std::shared_ptr<report::Pipeline> daten, const QString& liste, c
         { QStringLiteral("-r"), QStringLiteral("60"), QStringLiteral("-png"), QStringLiteral("-f"), QStringLiteral("1"),
             QStringLiteral("-l"), QStringLiteral("1"), pdf, ausgabeOrdner() + QStringLiteral("/liste-") + liste });
     return ausfuehren(QStringLiteral("pdftotext"), { QStringLiteral("-layout"), pdf, QStringLiteral("-") });
+}
+
+// puts a shipped list template into the client's list folder, as the installation does
+void vorlageInstallieren(const QString& liste, const QString& vorlage)
+{
+    const QString ordner = output::ListenOrdner(liste.toInt());
+    QDir().mkpath(ordner);
+    QFile::copy(qEnvironmentVariable("VELMARO_LISTENVORLAGEN") + QLatin1Char('/') + liste + QLatin1Char('/') + vorlage
+            + QStringLiteral(".rtm"),
+        ordner + vorlage + QStringLiteral(".rtm"));
 }
 
 class ReportListenTest : public core_testsupport::ClientDatenbankTest
@@ -279,6 +290,7 @@ TEST_F(ReportListenTest, ExpenseAccountsOfThePeriodAndTheYearField)
 
 TEST_F(ReportListenTest, MasterDataListsFilterSortAndDescribe)
 {
+    vorlageInstallieren(QStringLiteral("25"), QStringLiteral("Kundenliste.01"));
     QWidget panel;
     panel.resize(1100, 760);
     uFR_StammdatenListenDM::Aktivieren(nullptr, &panel);
@@ -394,6 +406,7 @@ TEST_F(ReportListenTest, TaxAdvisorListOfOneMonthWithItsPayments)
 TEST_F(ReportListenTest, OpenItemsPagesAndTitle)
 {
     belege();
+    vorlageInstallieren(QStringLiteral("22"), QStringLiteral("Offene Posten.01"));
     QWidget panel;
     panel.resize(1100, 760);
     uFR_OffenePostenListenDM::Aktivieren(nullptr, &panel);
