@@ -1,6 +1,6 @@
 #pragma once
 // The windows of the article list and form that later pieces bring: the drawings window,
-// the price table of all price lists, the stock movements and the
+// the stock movements and the
 // purchase proposals of an article. Each is empty until its piece fills it; the list and the form then hide or
 // disable what calls it.
 #include <QString>
@@ -16,8 +16,6 @@ struct TArtikelFensterDienste
 {
     // the drawings of article id in transaktion (none: a transaction of its own)
     std::function<void(fb::Transaction* transaktion, int id)> ZeichnungenBearbeiten;
-    // the table of prices per price list; > 0 when prices were saved
-    std::function<int()> PreiseJePreislisteAnzeigen;
     // the stock movements of article id shown in seite (read in transaktion), and their end
     std::function<void(QWidget* seite, int id, fb::Transaction* transaktion)> LagerbewegungenAktivieren;
     std::function<void()> LagerbewegungenDeaktivieren;

@@ -16,6 +16,7 @@
 #include "velmaro/articles/uArtikelStamm.h"
 #include "velmaro/articles/uFO_ArtikelstammblattDM.h"
 #include "velmaro/articles/uFormArtikel.h"
+#include "velmaro/articles/uFormArtikelPreiseJePreisliste.h"
 #include "velmaro/core/MyMathRoutines.h"
 #include "velmaro/core/uDataModuleMain.h"
 #include "velmaro/core/uFormDatenArchivierenDatum.h"
@@ -509,8 +510,7 @@ void TFrameArtikel::AktionenAnpassen()
     ui::ActionList& a = frameActions();
     a.setEnabled(ActionNeu, recht);
     a.setEnabled(ActionAktivereAlleArchivierten, recht);
-    const bool preistabelle = bool(ArtikelFensterDienste().PreiseJePreislisteAnzeigen);
-    a.setEnabled(ActionPreisbearbeitung, recht && preistabelle);
+    a.setEnabled(ActionPreisbearbeitung, recht);
     ActionPreisbearbeitung->setVisible(Global->Anwendungsparameter->ArtikelPreislisten());
     for (QAction* act : { ActionBearbeiten, ActionLoeschen, ActionKopieren, ActionKopierenBearbeiten,
              ActionArtikelArchivieren, ActionArtikelArchivierenDatum })
@@ -637,9 +637,9 @@ void TFrameArtikel::AlleArchiviertenAktivieren()
 
 void TFrameArtikel::Preisbearbeitung()
 {
-    if (!ArtikelRechtPruefen() || !ArtikelFensterDienste().PreiseJePreislisteAnzeigen)
+    if (!ArtikelRechtPruefen())
         return;
-    if (ArtikelFensterDienste().PreiseJePreislisteAnzeigen() > 0)
+    if (uFormArtikelPreiseJePreisliste::Anzeigen(host()->archiveMode() ? 2 : 1) > 0)
         refreshMitSperre();
 }
 
