@@ -614,3 +614,65 @@ TEST(RestoreEndToEnd, AnEncipheredSplitImageOfD0BackOntoD1)
         fs::copy_file(p.d1, fs::path(keep) / "d1.img", fs::copy_options::overwrite_existing);
     }
 }
+
+TEST(RestoreView, TheQuestionsBeforeTargetsAreReplacedOrForgotten)
+{
+    TwoDisks p;
+    HALVARD_SKIP_UNLESS(!p.d0.empty(), p.why);
+    const QString folder = QString::fromStdString((p.env.dir().path() / "images").string());
+    QDir().mkpath(folder);
+    const QString image = p.CreateImage(folder);
+    ASSERT_EQ(p.doc->ExecuteCommand(kPageRestoreImage, 0), 0u);
+    p.model()->SetImagePath(image);
+    ASSERT_EQ(p.model()->Execute(kCmdLoadImage, 0), 0u);
+    p.doc->ExecuteCommand(kCmdRebuild, 0);
+    ui::test::processEvents();
+    CRestoreImageMainWnd* wnd = p.wnd();
+    CImageDeviceList& objects = p.model()->imageDevices();
+    ASSERT_EQ(wnd->DeviceView()->Records().size(), objects.size());
+
+    // the proposal of targets; a second one asks 605 first
+    wnd->AssignAll(&objects);
+    const int proposed = objects.CountWithTargets();
+    EXPECT_GT(proposed, 0);
+    {
+        ui::test::MessageScript boxes;
+        boxes.expect(MakeResString(kMsgReplaceTargets), ui::No);
+        objects.at(1)->SetTargets(nullptr);
+        wnd->AssignAll(&objects);
+        EXPECT_EQ(objects.CountWithTargets(), proposed - 1) << "declined: nothing changes";
+    }
+
+    // reading the devices again asks 603 unless the targets are kept
+    {
+        ui::test::MessageScript boxes;
+        boxes.expect(MakeResString(kMsgRescanLosesTargets), ui::No);
+        wnd->Load(image, &objects, p.model()->information(), true, false);
+        EXPECT_EQ(objects.CountWithTargets(), proposed - 1);
+    }
+    wnd->Load(image, &objects, p.model()->information(), true, true);
+    EXPECT_EQ(objects.CountWithTargets(), proposed - 1) << "kept without a question";
+    {
+        ui::test::MessageScript boxes;
+        boxes.expect(MakeResString(kMsgRescanLosesTargets), ui::Yes);
+        wnd->Load(image, &objects, p.model()->information(), true, false);
+        EXPECT_EQ(objects.CountWithTargets(), 0);
+    }
+    for (const auto& r : wnd->DeviceView()->Records())
+        EXPECT_EQ(r->items.at(wnd->DeviceView()->TargetColumn())->text(), u' ' + MakeResString(kStrNoTarget));
+
+    // no targets: nothing to restore (log line 553); an empty path empties the list
+    {
+        ui::test::ModalScript modals;
+        modals.on("CDlgPassword", [](QDialog& d) {
+            auto& password = static_cast<CDlgPassword&>(d);
+            password.edit()->setText(QStringLiteral("Geheim"));
+            password.button(7)->click();
+        });
+        ui::test::MessageScript boxes;
+        boxes.expect(MakeResString(553), ui::Ok);
+        EXPECT_EQ(p.model()->Execute(kCmdRestoreImage, 0), kResultCancelled);
+    }
+    wnd->Load(QString(), &objects, p.model()->information(), false, false);
+    EXPECT_TRUE(wnd->DeviceView()->Records().empty());
+}
