@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace windows_system {
@@ -21,6 +22,8 @@ using SignatureList = std::vector<uint32_t>;
 class CStorage : public basement::CInterface
 {
 public:
+    static constexpr NTSTATUS kNoDynamicDisks = 0xC0000001;
+
     explicit CStorage(basement::_InterfaceType type)
         : interfaceType(type)
     {
@@ -54,6 +57,27 @@ public:
         = 0;
     virtual NTSTATUS CheckVolume(CVolume* volume, bool fix, bool verbose, bool onlyIfDirty, bool scan) = 0;
     virtual NTSTATUS SetActivePartition(CRegion* region) = 0;
+    // The dynamic-disk operations; a storage without dynamic disks answers 0xC0000001.
+    virtual NTSTATUS ConvertDiskToDynamic(CDrive*) { return kNoDynamicDisks; }
+    virtual NTSTATUS CreateVolumeOnDisk(CDrive*, uint64_t, uint16_t, CVolume**) { return kNoDynamicDisks; }
+    virtual NTSTATUS CreateStripedVolume(CDrive*, CDrive*, uint64_t, uint16_t, CVolume**) { return kNoDynamicDisks; }
+    virtual NTSTATUS CreateMirroredVolume(CDrive*, CDrive*, uint64_t, uint16_t, CVolume**) { return kNoDynamicDisks; }
+    virtual NTSTATUS CreateSpannedVolume(
+        const std::vector<std::pair<CDrive*, uint64_t>>&, uint64_t, uint16_t, CVolume**)
+    {
+        return kNoDynamicDisks;
+    }
+    virtual NTSTATUS CreateRaid5Volume(const std::vector<CDrive*>&, uint64_t, uint64_t, uint16_t, CVolume**)
+    {
+        return kNoDynamicDisks;
+    }
+    virtual NTSTATUS DeleteVolume(CVolume*) { return kNoDynamicDisks; }
+    virtual NTSTATUS ExtendVolume(CVolume*, uint64_t, const std::vector<std::pair<CDrive*, uint64_t>>&)
+    {
+        return kNoDynamicDisks;
+    }
+    virtual NTSTATUS SendLdmDiskRequest(CDrive*) { return kNoDynamicDisks; }
+    virtual NTSTATUS SendLdmVolumeRequest(CVolume*) { return kNoDynamicDisks; }
     virtual bool IsLdmAvailable() = 0;
     virtual bool CanUseDynamicDisks() = 0;
     virtual NTSTATUS GetDiskSignatures(SignatureList& signatures) = 0;

@@ -53,18 +53,21 @@ public:
 
     // The dynamic-disk operations: only through the disk-management client, none on this
     // system's own service (0xC0000001 without a client).
-    NTSTATUS ConvertDiskToDynamic(CDrive* drive);
-    NTSTATUS CreateVolumeOnDisk(CDrive* drive, uint64_t size, uint16_t letter, CVolume** created);
-    NTSTATUS CreateStripedVolume(CDrive* first, CDrive* second, uint64_t size, uint16_t letter, CVolume** created);
-    NTSTATUS CreateMirroredVolume(CDrive* first, CDrive* second, uint64_t size, uint16_t letter, CVolume** created);
-    NTSTATUS CreateSpannedVolume(
-        const std::vector<std::pair<CDrive*, uint64_t>>& parts, uint64_t total, uint16_t letter, CVolume** created);
-    NTSTATUS CreateRaid5Volume(
-        const std::vector<CDrive*>& drives, uint64_t sizePerDisk, uint64_t total, uint16_t letter, CVolume** created);
-    NTSTATUS DeleteVolume(CVolume* volume);
-    NTSTATUS ExtendVolume(CVolume* volume, uint64_t bytes, const std::vector<std::pair<CDrive*, uint64_t>>& parts);
-    NTSTATUS SendLdmDiskRequest(CDrive* drive);
-    NTSTATUS SendLdmVolumeRequest(CVolume* volume);
+    NTSTATUS ConvertDiskToDynamic(CDrive* drive) override;
+    NTSTATUS CreateVolumeOnDisk(CDrive* drive, uint64_t size, uint16_t letter, CVolume** created) override;
+    NTSTATUS CreateStripedVolume(
+        CDrive* first, CDrive* second, uint64_t size, uint16_t letter, CVolume** created) override;
+    NTSTATUS CreateMirroredVolume(
+        CDrive* first, CDrive* second, uint64_t size, uint16_t letter, CVolume** created) override;
+    NTSTATUS CreateSpannedVolume(const std::vector<std::pair<CDrive*, uint64_t>>& parts, uint64_t total,
+        uint16_t letter, CVolume** created) override;
+    NTSTATUS CreateRaid5Volume(const std::vector<CDrive*>& drives, uint64_t sizePerDisk, uint64_t total,
+        uint16_t letter, CVolume** created) override;
+    NTSTATUS DeleteVolume(CVolume* volume) override;
+    NTSTATUS ExtendVolume(
+        CVolume* volume, uint64_t bytes, const std::vector<std::pair<CDrive*, uint64_t>>& parts) override;
+    NTSTATUS SendLdmDiskRequest(CDrive* drive) override;
+    NTSTATUS SendLdmVolumeRequest(CVolume* volume) override;
 
     // The client's object for a storage object; false when the client lists none.
     bool FindLdmDisk(const CDrive* drive, volumeclient::CDisk& out);
