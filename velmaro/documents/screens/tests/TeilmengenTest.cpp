@@ -1,0 +1,269 @@
+// The moves of the partial delivery and partial invoice dialogs on the client database: each
+// runs in the engine's document transaction, which is committed, and the rows are read back
+// through an attachment of their own; an invariant check of orders, notes and invoices
+// follows every move.
+#include "velmaro/documents/engine/tests/KopfTest.h"
+
+#include "platform/ui/testing/MessageScript.h"
+#include "velmaro/documents/screens/uTeilmengen.h"
+
+#include <cmath>
+
+using namespace vorgang_test;
+using teilmengen::Ergebnis;
+
+namespace {
+
+constexpr int Auftrag = 7001, Position = 7011, Position2 = 7012, Lieferschein = 7101, Rechnung = 7201;
+
+} // namespace
+
+class TeilmengenTest : public KopfTest
+{
+protected:
+    void SetUp() override
+    {
+        KopfTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        // an order of two lines (10 and 4, price 10, purchase 6), an empty delivery note and an
+        // empty invoice of the same customer
+        auto position = [](int id, int posid, double menge) {
+            return QStringLiteral("insert into MOV_ORDERS_POSITIONS (ID, ORDERID, ORDERNO, POSID, INPUTAMOUNT, AMOUNT, "
+                                  "PRICENET, PRICENET_AD, PRICEGROSS, PRICEGROSS_AD, PURCHASEPRICE, VATCODE, "
+                                  "DELINPUTAMOUNT, DELAMOUNT, DELCOMPLETE, TMPAMOUNT, TMPSELECT) values (%1, 7001, "
+                                  "7001, %2, %3, %3, 10, 10, 11.9, 11.9, 6, 1, 0, 0, 0, %3, 0);")
+                .arg(id)
+                .arg(posid)
+                .arg(menge);
+        };
+        sql(QStringLiteral("insert into MOV_ORDERS (ID, ORDERNO, ORDERTYPE, CUSTID, PRICEKIND, ORDERDELSTATE, "
+                           "LOCATION) values (7001, 7001, 2, 501, 1, 0, 1);")
+            + position(Position, 1, 10) + position(Position2, 2, 4)
+            + "insert into MOV_DELIVERIES (ID, DELNO, DELDATE, CUSTID, CUSTKIND, DELINVSTATE, LOCATION) values "
+              "(7101, 7101, '2026-03-01', 501, 1, 0, 1);"
+              "insert into MOV_INVOICES (ID, INVNO, INVDATE, CUSTID, LOCATION) values (7201, 7201, '2026-03-02', "
+              "501, 1);");
+    }
+
+    // runs a move in the document transaction and commits it, then checks the invariants
+    template<class F> auto bewegen(F&& f)
+    {
+        fb::Transaction& t = engine().IB_TransactionVorgang;
+        if (!t.started())
+            t.start();
+        auto ergebnis = f(t);
+        t.commit();
+        invariantenPruefen();
+        return ergebnis;
+    }
+    void markieren(const char* tabelle, int id, double menge = 0)
+    {
+        sql(QStringLiteral("update %1 set TMPSELECT = 1%2 where ID = %3")
+                .arg(QLatin1String(tabelle), menge != 0 ? QStringLiteral(", TMPAMOUNT = %1").arg(menge) : QString())
+                .arg(id));
+    }
+    double wert(const QString& select) const { return zeile(select).first().toDouble(); }
+
+    void invariantenPruefen() const
+    {
+        for (int p : { Position, Position2 }) {
+            SCOPED_TRACE(p);
+            const QVariantMap a = zeile(QStringLiteral("select * from MOV_ORDERS_POSITIONS where ID = %1").arg(p));
+            const double geliefert
+                = wert(QStringLiteral("select coalesce(sum(INPUTAMOUNT), 0) as S from MOV_DELIVERIES_POSITIONS "
+                                      "where ORDPOSID = %1")
+                           .arg(p));
+            const double menge = a.value(QStringLiteral("INPUTAMOUNT")).toDouble();
+            EXPECT_DOUBLE_EQ(a.value(QStringLiteral("DELINPUTAMOUNT")).toDouble(), geliefert);
+            EXPECT_EQ(a.value(QStringLiteral("DELCOMPLETE")).toInt(), geliefert == menge ? 1 : 0);
+            EXPECT_DOUBLE_EQ(a.value(QStringLiteral("TMPAMOUNT")).toDouble(), menge - geliefert);
+            EXPECT_EQ(a.value(QStringLiteral("TMPSELECT")).toInt(), 0);
+            EXPECT_LE(zahl(QStringLiteral("select count(*) from MOV_DELIVERIES_POSITIONS where ORDPOSID = %1 group "
+                                          "by DELID order by 1 desc rows 1")
+                               .arg(p)),
+                1);
+        }
+        // every delivery position: invoiced = the sum of its invoice positions, the rest open
+        const int positionen = zahl(QStringLiteral("select count(*) from MOV_DELIVERIES_POSITIONS where DELID = 7101"));
+        for (int n = 1; n <= positionen; ++n) {
+            SCOPED_TRACE(n);
+            const QVariantMap dz = zeile(
+                QStringLiteral("select * from MOV_DELIVERIES_POSITIONS where DELID = 7101 and POSID = %1").arg(n));
+            ASSERT_FALSE(dz.isEmpty()) << "the positions are numbered 1.." << positionen;
+            const double menge = dz.value(QStringLiteral("INPUTAMOUNT")).toDouble();
+            const double abgerechnet = dz.value(QStringLiteral("INVINPUTAMOUNT")).toDouble();
+            EXPECT_DOUBLE_EQ(abgerechnet,
+                wert(QStringLiteral(
+                    "select coalesce(sum(INPUTAMOUNT), 0) from MOV_INVOICES_POSITIONS where DELPOSID = %1")
+                         .arg(dz.value(QStringLiteral("ID")).toInt())));
+            EXPECT_EQ(dz.value(QStringLiteral("INVCOMPLETE")).toInt(), abgerechnet == menge ? 1 : 0);
+            EXPECT_DOUBLE_EQ(dz.value(QStringLiteral("TMPAMOUNT")).toDouble(), menge - abgerechnet);
+        }
+        const int rechnungsPositionen
+            = zahl(QStringLiteral("select count(*) from MOV_INVOICES_POSITIONS where INVID = 7201"));
+        if (rechnungsPositionen > 0) {
+            EXPECT_EQ(zahl(QStringLiteral("select max(POSID) from MOV_INVOICES_POSITIONS where INVID = 7201")),
+                rechnungsPositionen);
+        }
+    }
+};
+
+TEST(TeilmengenMenge, TheTypedQuantityKeepsTheSignAndSizeOfTheOpenOne)
+{
+    struct Fall
+    {
+        double eingabe, offen;
+        std::optional<double> soll;
+    };
+    const Fall faelle[] = {
+        { 3, 10, 3 },
+        { 12, 10, 10 },
+        { -12, -10, -10 },
+        { -6, -4, -4 },
+        { 7, 5, 5 },
+        { -5, 10, std::nullopt },
+        { -12, 10, std::nullopt },
+        { 0, 10, std::nullopt },
+        { 0.004, 10, std::nullopt },
+        { 10.004, 10, 10 },
+    };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(testing::Message() << f.eingabe << " of " << f.offen);
+        EXPECT_EQ(teilmengen::MengeBegrenzen(f.eingabe, f.offen), f.soll);
+    }
+}
+
+TEST_F(TeilmengenTest, ThreeThenSevenOfTenGiveOneDeliveryPosition)
+{
+    markieren("MOV_ORDERS_POSITIONS", Position, 3);
+    EXPECT_EQ(bewegen([](fb::Transaction& t) {
+        return teilmengen::GewaehltePositionenLiefern(t, Auftrag, Lieferschein, false);
+    }),
+        Ergebnis::Erledigt);
+    pruefen(zeile(QStringLiteral("select * from MOV_ORDERS_POSITIONS where ID = 7011")),
+        { { "DELINPUTAMOUNT", 3 }, { "TMPAMOUNT", 7 }, { "DELCOMPLETE", 0 } });
+    EXPECT_EQ(zahl(QStringLiteral("select ORDERDELSTATE from MOV_ORDERS where ID = 7001")), 1);
+
+    markieren("MOV_ORDERS_POSITIONS", Position);
+    bewegen([](fb::Transaction& t) { return teilmengen::GewaehltePositionenLiefern(t, Auftrag, Lieferschein, false); });
+    EXPECT_EQ(zahl(QStringLiteral("select count(*) from MOV_DELIVERIES_POSITIONS where DELID = 7101")), 1);
+    pruefen(zeile(QStringLiteral("select * from MOV_DELIVERIES_POSITIONS where DELID = 7101")),
+        { { "POSID", 1 }, { "ORDPOSID", Position }, { "ORDERNO", 7001 }, { "INPUTAMOUNT", 10 }, { "AMOUNT", 10 },
+            { "TMPAMOUNT", 10 }, { "INVCOMPLETE", 0 } });
+    pruefen(zeile(QStringLiteral("select * from MOV_ORDERS_POSITIONS where ID = 7011")),
+        { { "DELINPUTAMOUNT", 10 }, { "TMPAMOUNT", 0 }, { "DELCOMPLETE", 1 } });
+
+    // all: the second line follows as position 2
+    bewegen([](fb::Transaction& t) { return teilmengen::GewaehltePositionenLiefern(t, Auftrag, Lieferschein, true); });
+    pruefen(zeile(QStringLiteral("select * from MOV_DELIVERIES_POSITIONS where ORDPOSID = 7012")),
+        { { "POSID", 2 }, { "INPUTAMOUNT", 4 } });
+    EXPECT_EQ(zahl(QStringLiteral("select ORDERDELSTATE from MOV_ORDERS where ID = 7001")), 2);
+}
+
+TEST_F(TeilmengenTest, NothingChosenMovesNothing)
+{
+    ui::test::MessageScript boxen;
+    boxen.expect(QStringLiteral("Sie haben keine Positionen ausgewählt!"), ui::Ok);
+    boxen.expect(QStringLiteral("Sie haben keine Positionen ausgewählt!"), ui::Ok);
+    boxen.expect(QStringLiteral("Sie haben keine Positionen ausgewählt!"), ui::Ok);
+    EXPECT_EQ(bewegen([](fb::Transaction& t) {
+        return teilmengen::GewaehltePositionenLiefern(t, Auftrag, Lieferschein, false);
+    }),
+        Ergebnis::KeineAuswahl);
+    EXPECT_EQ(
+        bewegen([](fb::Transaction& t) { return teilmengen::LieferpositionenRueckgaengig(t, Lieferschein, true); }),
+        Ergebnis::KeineAuswahl);
+    EXPECT_EQ(bewegen([](fb::Transaction& t) {
+        return teilmengen::GewaehltePositionenAbrechnen(t, Lieferschein, Rechnung, true);
+    }),
+        Ergebnis::KeineAuswahl);
+    ASSERT_EQ(boxen.shown().size(), 3);
+    EXPECT_EQ(boxen.shown().first().caption, QStringLiteral("Fehlende Angaben..."));
+    EXPECT_EQ(zahl(QStringLiteral("select count(*) from MOV_DELIVERIES_POSITIONS where DELID = 7101")), 0);
+}
+
+TEST_F(TeilmengenTest, ALeftoverMarkIsClearedWhenADialogOpens)
+{
+    markieren("MOV_ORDERS_POSITIONS", Position2);
+    bewegen([](fb::Transaction& t) {
+        teilmengen::AuswahlAufheben(t, Auftrag, Lieferschein, Rechnung);
+        return 0;
+    });
+    markieren("MOV_ORDERS_POSITIONS", Position, 5);
+    bewegen([](fb::Transaction& t) { return teilmengen::GewaehltePositionenLiefern(t, Auftrag, Lieferschein, false); });
+    EXPECT_EQ(zahl(QStringLiteral("select count(*) from MOV_DELIVERIES_POSITIONS where DELID = 7101")), 1);
+    EXPECT_EQ(zahl(QStringLiteral("select DELINPUTAMOUNT from MOV_ORDERS_POSITIONS where ID = 7012")), 0);
+}
+
+TEST_F(TeilmengenTest, InvoicingThreeOfTenThenTheRest)
+{
+    bewegen([](fb::Transaction& t) { return teilmengen::GewaehltePositionenLiefern(t, Auftrag, Lieferschein, true); });
+    markieren("MOV_DELIVERIES_POSITIONS",
+        zahl(QStringLiteral("select ID from MOV_DELIVERIES_POSITIONS where ORDPOSID = 7011")), 3);
+    EXPECT_EQ(bewegen([](fb::Transaction& t) {
+        return teilmengen::GewaehltePositionenAbrechnen(t, Lieferschein, Rechnung, false);
+    }),
+        Ergebnis::Erledigt);
+    pruefen(zeile(QStringLiteral("select * from MOV_DELIVERIES_POSITIONS where ORDPOSID = 7011")),
+        { { "TMPAMOUNT", 7 }, { "INVINPUTAMOUNT", 3 }, { "INVAMOUNT", 3 }, { "INVCOMPLETE", 0 } });
+    EXPECT_EQ(zahl(QStringLiteral("select DELINVSTATE from MOV_DELIVERIES where ID = 7101")), 1);
+    pruefen(zeile(QStringLiteral("select * from MOV_INVOICES_POSITIONS where INVID = 7201")),
+        { { "POSID", 1 }, { "INPUTAMOUNT", 3 }, { "AMOUNT", 3 }, { "TOTAL", 30 }, { "TOTALGROSSPROFIT", 12 },
+            { "DELNO", 7101 }, { "ORDERNO", 7001 }, { "VATCODE", 1 }, { "TMPSELECT", 0 } });
+
+    // a proposal above the open rest is cut to it
+    markieren("MOV_DELIVERIES_POSITIONS",
+        zahl(QStringLiteral("select ID from MOV_DELIVERIES_POSITIONS where ORDPOSID = 7011")), 12);
+    bewegen(
+        [](fb::Transaction& t) { return teilmengen::GewaehltePositionenAbrechnen(t, Lieferschein, Rechnung, false); });
+    EXPECT_EQ(zahl(QStringLiteral("select count(*) from MOV_INVOICES_POSITIONS where INVID = 7201")), 1);
+    pruefen(zeile(QStringLiteral("select * from MOV_INVOICES_POSITIONS where INVID = 7201")),
+        { { "INPUTAMOUNT", 10 }, { "TOTAL", 100 } });
+    pruefen(zeile(QStringLiteral("select * from MOV_DELIVERIES_POSITIONS where ORDPOSID = 7011")),
+        { { "INVCOMPLETE", 1 }, { "TMPAMOUNT", 0 } });
+
+    bewegen(
+        [](fb::Transaction& t) { return teilmengen::GewaehltePositionenAbrechnen(t, Lieferschein, Rechnung, true); });
+    EXPECT_EQ(zahl(QStringLiteral("select DELINVSTATE from MOV_DELIVERIES where ID = 7101")), 2);
+}
+
+TEST_F(TeilmengenTest, TakingInvoicePositionsBackRenumbers)
+{
+    bewegen([](fb::Transaction& t) { return teilmengen::GewaehltePositionenLiefern(t, Auftrag, Lieferschein, true); });
+    bewegen(
+        [](fb::Transaction& t) { return teilmengen::GewaehltePositionenAbrechnen(t, Lieferschein, Rechnung, true); });
+    markieren("MOV_INVOICES_POSITIONS",
+        zahl(QStringLiteral("select ID from MOV_INVOICES_POSITIONS where INVID = 7201 and POSID = 1")));
+    EXPECT_EQ(
+        bewegen([](fb::Transaction& t) { return teilmengen::RechnungspositionenRueckgaengig(t, Rechnung, false); }),
+        Lieferschein);
+    pruefen(zeile(QStringLiteral("select * from MOV_INVOICES_POSITIONS where INVID = 7201")),
+        { { "POSID", 1 }, { "ORDPOSID", Position2 } });
+    pruefen(zeile(QStringLiteral("select * from MOV_DELIVERIES_POSITIONS where ORDPOSID = 7011")),
+        { { "INVINPUTAMOUNT", 0 }, { "INVAMOUNT", 0 }, { "TMPAMOUNT", 10 }, { "INVCOMPLETE", 0 } });
+    EXPECT_EQ(zahl(QStringLiteral("select DELINVSTATE from MOV_DELIVERIES where ID = 7101")), 1);
+
+    bewegen([](fb::Transaction& t) { return teilmengen::RechnungspositionenRueckgaengig(t, Rechnung, true); });
+    EXPECT_EQ(zahl(QStringLiteral("select count(*) from MOV_INVOICES_POSITIONS where INVID = 7201")), 0);
+    EXPECT_EQ(zahl(QStringLiteral("select DELINVSTATE from MOV_DELIVERIES where ID = 7101")), 0);
+}
+
+TEST_F(TeilmengenTest, ReturningAPartlyInvoicedPositionKeepsTheInvoicedPart)
+{
+    bewegen([](fb::Transaction& t) { return teilmengen::GewaehltePositionenLiefern(t, Auftrag, Lieferschein, true); });
+    const int dl = zahl(QStringLiteral("select ID from MOV_DELIVERIES_POSITIONS where ORDPOSID = 7011"));
+    markieren("MOV_DELIVERIES_POSITIONS", dl, 4);
+    bewegen(
+        [](fb::Transaction& t) { return teilmengen::GewaehltePositionenAbrechnen(t, Lieferschein, Rechnung, false); });
+    // position 1 (4 of 10 invoiced) and position 2 (nothing invoiced) go back
+    bewegen([](fb::Transaction& t) { return teilmengen::LieferpositionenRueckgaengig(t, Lieferschein, true); });
+    pruefen(zeile(QStringLiteral("select * from MOV_DELIVERIES_POSITIONS where ID = %1").arg(dl)),
+        { { "POSID", 1 }, { "INPUTAMOUNT", 4 }, { "AMOUNT", 4 }, { "TMPAMOUNT", 0 }, { "INVCOMPLETE", 1 } });
+    pruefen(zeile(QStringLiteral("select * from MOV_ORDERS_POSITIONS where ID = 7011")),
+        { { "DELINPUTAMOUNT", 4 }, { "TMPAMOUNT", 6 }, { "DELCOMPLETE", 0 } });
+    EXPECT_EQ(zahl(QStringLiteral("select count(*) from MOV_DELIVERIES_POSITIONS where DELID = 7101")), 1);
+    // the note is completely invoiced now that only the invoiced part is left
+    EXPECT_EQ(zahl(QStringLiteral("select DELINVSTATE from MOV_DELIVERIES where ID = 7101")), 2);
+    EXPECT_EQ(zahl(QStringLiteral("select ORDERDELSTATE from MOV_ORDERS where ID = 7001")), 1);
+}
