@@ -62,6 +62,8 @@ ALLOWED = {
     # the document lists' tests run the document engine on the engine's test database
     ("velmaro/documents/screens/tests/RechnungenListeTest.cpp", "velmaro/documents/engine/tests/VorgangsTestDatenbank.h"),
     ("velmaro/documents/screens/tests/AngeboteListeTest.cpp", "velmaro/documents/engine/tests/VorgangsTestDatenbank.h"),
+    # the partial delivery and invoice tests stand on the engine fixture with its master data
+    ("velmaro/documents/screens/tests/TeilmengenTest.cpp", "velmaro/documents/engine/tests/KopfTest.h"),
 }
 
 INTERNAL_FOLDERS = ("internal", "tests")
