@@ -13,6 +13,8 @@
 #include <QDate>
 #include <QDirIterator>
 
+#include <algorithm>
+
 namespace {
 
 using namespace output;
@@ -32,7 +34,10 @@ QStringList gelieferteDateien()
 TEST(GelieferteVorlagen, WohlgeformtUndUnveraendertGespeichert)
 {
     const QStringList dateien = gelieferteDateien();
-    ASSERT_EQ(dateien.size(), 17); // nine templates, eight layouts
+    // nine document templates and eight layouts beside the list templates of the lists
+    const auto ohneListen = std::count_if(dateien.begin(), dateien.end(),
+        [](const QString& d) { return !d.contains(QLatin1String("/Lists/")); });
+    ASSERT_EQ(ohneListen, 17);
     for (const QString& datei : dateien) {
         SCOPED_TRACE(datei.toStdString());
         aufruf(QStringLiteral("xmllint"), { QStringLiteral("--noout"), datei });
