@@ -105,6 +105,7 @@
 #endif
 #ifdef VELMARO_ZAHLUNGSEINGAENGE
 #include "velmaro/receivables/uFrameKassenbuch.h"
+#include "velmaro/receivables/uFrameMahnwesen.h"
 #include "velmaro/receivables/uFrameZahlungseingang.h"
 #include "velmaro/reports/uFO_ListenvorschauDM.h"
 #endif
@@ -233,6 +234,7 @@ int main(int argc, char** argv)
 #ifdef VELMARO_ZAHLUNGSEINGAENGE
     ZahlungseingangFrameRegistrieren();
     KassenbuchFrameRegistrieren();
+    MahnwesenFrameRegistrieren();
     ZahlungseingangDienste().ListeAusgeben
         = [](const report::PipelineSet& daten, const QString& vorlage, const QString& liste, bool vorschau) {
               // the list's pipelines in their order (a list has five at most)
