@@ -127,6 +127,14 @@ std::optional<double> MengeBegrenzen(double eingabe, double offen)
     return std::fabs(eingabe) > std::fabs(offen) ? offen : eingabe;
 }
 
+void MengeAbgelehnt(double eingabe)
+{
+    ui::showMessage({ ui::Icon::Error, QStringLiteral("Fehlende Daten..."),
+        cent(eingabe) == 0 ? QStringLiteral("Die Anzahl darf nicht 0 sein!")
+                           : QStringLiteral("Die Anzahl muss das Vorzeichen der offenen Menge haben!"),
+        ui::buttons(ui::Ok) });
+}
+
 void AuswahlAufheben(fb::Transaction& t, int auftragID, int lieferscheinID, int rechnungID)
 {
     if (auftragID > 0)
@@ -162,9 +170,19 @@ Ergebnis GewaehltePositionenLiefern(fb::Transaction& t, int auftragID, int liefe
         keineAuswahl();
         return Ergebnis::KeineAuswahl;
     }
+    QList<QVariantMap> positionen;
     for (const QVariantMap& gewaehlt : auswahl) {
-        const QVariantMap p = auftragsposition(t, gewaehlt.value(QStringLiteral("ID")));
-        const double zuLiefern = cent(d(p, "TMPAMOUNT"));
+        QVariantMap p = auftragsposition(t, gewaehlt.value(QStringLiteral("ID")));
+        const auto menge_ = MengeBegrenzen(d(p, "TMPAMOUNT"), d(p, "INPUTAMOUNT") - d(p, "DELINPUTAMOUNT"));
+        if (!menge_) {
+            MengeAbgelehnt(d(p, "TMPAMOUNT"));
+            return Ergebnis::Abgelehnt;
+        }
+        p.insert(QStringLiteral("ZULIEFERN"), *menge_);
+        positionen.append(p);
+    }
+    for (const QVariantMap& p : positionen) {
+        const double zuLiefern = d(p, "ZULIEFERN");
         const auto vorhanden = zeilen(t,
             QStringLiteral("select ID, INPUTAMOUNT, INVINPUTAMOUNT, TMPAMOUNT from MOV_DELIVERIES_POSITIONS where "
                            "(DELID = :DELID) and (ORDPOSID = :ORDPOSID)"),

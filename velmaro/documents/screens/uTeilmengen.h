@@ -15,15 +15,21 @@ namespace teilmengen {
 // a quantity of the other sign or 0 is refused (empty); both compare after rounding to cents
 std::optional<double> MengeBegrenzen(double eingabe, double offen);
 
-// what a move did: Erledigt, KeineAuswahl (the user was told) or InBearbeitung (the document
-// is held by another workstation, the user was told); nothing was written in the last two
-enum class Ergebnis { Erledigt, KeineAuswahl, InBearbeitung };
+// what a move did: Erledigt, KeineAuswahl (the user was told), InBearbeitung (the document is
+// held by another workstation, the user was told) or Abgelehnt (a chosen quantity of 0 or of
+// the other sign than the open one, the user was told); nothing was written in the last three
+enum class Ergebnis { Erledigt, KeineAuswahl, InBearbeitung, Abgelehnt };
+
+// the message for a quantity MengeBegrenzen refuses ("Fehlende Daten...", error icon)
+void MengeAbgelehnt(double eingabe);
 
 // clears the selection marks a dialog left behind in an earlier run, so only what is chosen
 // now moves: the open positions of an order, a delivery note's positions, an invoice's
 void AuswahlAufheben(fb::Transaction& t, int auftragID, int lieferscheinID, int rechnungID);
 
-// delivers the ticked (alle: every open) positions of the order onto the delivery note
+// delivers the ticked (alle: every open) positions of the order onto the delivery note; a
+// quantity above the open one delivers the open one, a refused quantity stops before anything
+// is written
 Ergebnis GewaehltePositionenLiefern(fb::Transaction& t, int auftragID, int lieferscheinID, bool alle);
 // returns the ticked (alle: every not completely invoiced) delivery positions to their orders;
 // the orders and the note are probed first and nothing changes while one is in use

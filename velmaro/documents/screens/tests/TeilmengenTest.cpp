@@ -267,3 +267,23 @@ TEST_F(TeilmengenTest, ReturningAPartlyInvoicedPositionKeepsTheInvoicedPart)
     EXPECT_EQ(zahl(QStringLiteral("select DELINVSTATE from MOV_DELIVERIES where ID = 7101")), 2);
     EXPECT_EQ(zahl(QStringLiteral("select ORDERDELSTATE from MOV_ORDERS where ID = 7001")), 1);
 }
+
+TEST_F(TeilmengenTest, ADeliveryKeepsTheSignAndSizeOfTheOpenQuantity)
+{
+    {
+        ui::test::MessageScript boxen;
+        boxen.expect(QStringLiteral("Vorzeichen"), ui::Ok);
+        markieren("MOV_ORDERS_POSITIONS", Position, -5);
+        fb::Transaction& t = engine().IB_TransactionVorgang;
+        t.start();
+        EXPECT_EQ(teilmengen::GewaehltePositionenLiefern(t, Auftrag, Lieferschein, false), Ergebnis::Abgelehnt);
+        t.rollback();
+        EXPECT_EQ(boxen.shown().first().caption, QStringLiteral("Fehlende Daten..."));
+    }
+    EXPECT_EQ(zahl(QStringLiteral("select count(*) from MOV_DELIVERIES_POSITIONS where DELID = 7101")), 0);
+    // more than is open delivers what is open
+    sql(QStringLiteral("update MOV_ORDERS_POSITIONS set TMPAMOUNT = 12 where ID = 7011"));
+    bewegen([](fb::Transaction& t) { return teilmengen::GewaehltePositionenLiefern(t, Auftrag, Lieferschein, false); });
+    pruefen(
+        zeile(QStringLiteral("select * from MOV_DELIVERIES_POSITIONS where DELID = 7101")), { { "INPUTAMOUNT", 10 } });
+}
