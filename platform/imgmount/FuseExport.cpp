@@ -46,6 +46,9 @@ constexpr char kReadAheadKiB[] = "4096";
 void* Init(fuse_conn_info* connection, fuse_config* config)
 {
     connection->max_background = kBackgroundRequests;
+    // A disk does not change while it is open, and each open starts with an empty page
+    // cache: without this every read of the loop asks for the file's attributes first.
+    connection->want &= ~FUSE_CAP_AUTO_INVAL_DATA;
     config->entry_timeout = 0;
     config->attr_timeout = 0;
     config->negative_timeout = 0;
