@@ -2,12 +2,16 @@
 // the actions (invoice payments are shown but not changed here) and the printed list 28.
 #include "velmaro/receivables/tests/ZahlungenTestDatenbank.h"
 
+#include "platform/fb/Connection.h"
 #include "platform/fb/Query.h"
+#include "platform/fb/Statement.h"
+#include "platform/fb/Transaction.h"
 #include "platform/report/layout/Report.h"
 #include "platform/report/output/Pdf.h"
 #include "platform/ui/data/RowSource.h"
 #include "platform/ui/grid/GridView.h"
 #include "platform/ui/testing/FakeFrameHost.h"
+#include "platform/ui/testing/MessageScript.h"
 #include "platform/ui/testing/UiTest.h"
 #include "velmaro/core/uGlobalTeile.h"
 #include "velmaro/receivables/uFrameKassenbuch.h"
@@ -20,6 +24,7 @@
 #include <QTemporaryDir>
 
 using namespace zahlungen_test;
+namespace t = ui::test;
 
 class FrameKassenbuchTest : public ZahlungenTest
 {
@@ -137,4 +142,35 @@ TEST_F(FrameKassenbuchTest, TheListPrintsEntriesAndBothBalances)
     EXPECT_TRUE(text.contains(QStringLiteral("-50,00"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("100,00"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("80,00"))) << text.toStdString();
+}
+
+TEST_F(FrameKassenbuchTest, AnEntryAnotherUserHoldsIsNeitherChangedNorDeleted)
+{
+    TFrameKassenbuch& f = aktivieren();
+    ui::GridView& v = *f.cxGrid1DBTableViewKassenbuch;
+    ASSERT_TRUE(v.focusKey(9102));
+    auto andere = zweiteVerbindung();
+    fb::Transaction offen(*andere);
+    fb::Statement s(*andere, &offen);
+    s.setSql(QStringLiteral("update MOV_PAYMENTS set NOTES = 'anderswo' where ID = 9102"));
+    s.execute();
+    {
+        t::MessageScript meldungen;
+        meldungen.expect(QStringLiteral("von einem anderen Benutzer bearbeitet"), ui::Ok)
+            .expect(QStringLiteral("von einem anderen Benutzer bearbeitet"), ui::Ok);
+        f.ActionBearbeiten->trigger();
+        f.ActionLoeschen->trigger();
+    }
+    offen.rollback();
+    EXPECT_EQ(wert(QStringLiteral("select count(*) from MOV_PAYMENTS where ID = 9102")).toInt(), 1);
+
+    // free again: deleting moves to the next row
+    {
+        t::MessageScript meldungen;
+        meldungen.expect(QStringLiteral("Soll der ausgewählte Datensatz wirklich gelöscht werden?"), ui::Yes);
+        f.ActionLoeschen->trigger();
+    }
+    EXPECT_EQ(wert(QStringLiteral("select count(*) from MOV_PAYMENTS where ID = 9102")).toInt(), 0);
+    EXPECT_DOUBLE_EQ(f.Salden().Ende, 130.0);
+    EXPECT_EQ(v.focusedKey().toInt(), 9103);
 }
