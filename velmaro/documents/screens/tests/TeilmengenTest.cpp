@@ -4,8 +4,15 @@
 // follows every move.
 #include "velmaro/documents/engine/tests/KopfTest.h"
 
+#include "platform/fb/Query.h"
 #include "platform/ui/testing/MessageScript.h"
+#include "testing/TestEnv.h"
+#include "velmaro/documents/screens/uFormRechnungserstellung.h"
 #include "velmaro/documents/screens/uTeilmengen.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QLabel>
 
 #include <cmath>
 
@@ -286,4 +293,49 @@ TEST_F(TeilmengenTest, ADeliveryKeepsTheSignAndSizeOfTheOpenQuantity)
     bewegen([](fb::Transaction& t) { return teilmengen::GewaehltePositionenLiefern(t, Auftrag, Lieferschein, false); });
     pruefen(
         zeile(QStringLiteral("select * from MOV_DELIVERIES_POSITIONS where DELID = 7101")), { { "INPUTAMOUNT", 10 } });
+}
+
+TEST_F(TeilmengenTest, TheInvoiceDialogMovesAPartOfANotesPosition)
+{
+    bewegen([](fb::Transaction& t) { return teilmengen::GewaehltePositionenLiefern(t, Auftrag, Lieferschein, true); });
+    // a mark left by an earlier run is not honoured
+    sql(QStringLiteral("update MOV_DELIVERIES_POSITIONS set TMPSELECT = 1 where ORDPOSID = 7012"));
+    fb::Transaction& t = engine().IB_TransactionVorgang;
+    t.start();
+    {
+        TFormRechnungserstellung form(
+            t, QStringLiteral("select ID, DELNO, DELDATE, NAME1 from MOV_DELIVERIES where CUSTID = 501 and ID = 7101"));
+        form.RechnungsID = Rechnung;
+        form.KundenID = 501;
+        form.Oeffnen();
+        EXPECT_EQ(form.LieferscheinID(), Lieferschein);
+        EXPECT_EQ(form.LabelRechnungsnummer->text(), QStringLiteral("7201"));
+        EXPECT_TRUE(form.ActionEinzelnAbrechnen->isEnabled());
+        EXPECT_FALSE(form.ActionOK->isEnabled());
+        EXPECT_FALSE(form.ActionSeitenvorschau->isVisible());
+
+        // 12 with 10 open becomes 10 and ticks the row; then 3 is moved
+        fb::Query& q = *form.IBOQueryLieferpositionen;
+        q.first();
+        ASSERT_EQ(q.fieldByName(QStringLiteral("ORDPOSID")).asInteger(), Position);
+        q.edit();
+        q.fieldByName(QStringLiteral("TMPAMOUNT")).setValue(12);
+        EXPECT_DOUBLE_EQ(q.fieldByName(QStringLiteral("TMPAMOUNT")).asDouble(), 10);
+        EXPECT_EQ(q.fieldByName(QStringLiteral("TMPSELECT")).asInteger(), 1);
+        q.fieldByName(QStringLiteral("TMPAMOUNT")).setValue(3);
+        form.ActionEinzelnAbrechnen->trigger();
+        EXPECT_EQ(form.IBOQueryRechnungspositionen->recordCount(), 1);
+        EXPECT_TRUE(form.ActionOK->isEnabled());
+        form.show();
+        q.last(); // the partly invoiced row shows its colour
+        EXPECT_TRUE(form.grab().save(
+            QString::fromStdString(testing_support::TestOutputFile("documents/partial", "rechnungserstellung.png"))));
+        form.ActionOK->trigger();
+    }
+    t.commit();
+    invariantenPruefen();
+    pruefen(zeile(QStringLiteral("select * from MOV_DELIVERIES_POSITIONS where ORDPOSID = 7011")),
+        { { "INVINPUTAMOUNT", 3 }, { "TMPAMOUNT", 7 } });
+    EXPECT_EQ(zahl(QStringLiteral("select count(*) from MOV_INVOICES_POSITIONS where INVID = 7201")), 1);
+    EXPECT_EQ(zahl(QStringLiteral("select DELINVSTATE from MOV_DELIVERIES where ID = 7101")), 1);
 }

@@ -1,0 +1,95 @@
+#pragma once
+// "Rechnungserstellung": fills one invoice with positions of delivery notes. The upper half
+// shows one delivery note and its positions still to invoice, the lower half the invoice
+// being built; the arrow buttons move positions down (whole or in part) and back up. Every
+// move is written at once in the document transaction given; the routine that opened the
+// dialog commits or rolls it back.
+#include "platform/ui/core/DialogBase.h"
+
+#include <QHash>
+#include <QStringList>
+
+#include <memory>
+
+class QComboBox;
+class QDateEdit;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QToolButton;
+namespace fb {
+class Query;
+class Transaction;
+} // namespace fb
+namespace ui {
+class DataGrid;
+class DataSource;
+class GridView;
+} // namespace ui
+
+// what the dialog left for its opener: 0 confirmed, 1 the delivery note is in use elsewhere,
+// 1000 cancelled (or a new invoice left without positions), -1000 aborted before showing
+extern int RechnungserstellungStatus;
+
+class TFormRechnungserstellung : public ui::DialogBase
+{
+    Q_OBJECT
+public:
+    // lieferscheineSql lists the delivery notes offered (columns ID, DELNO, DELDATE, NAME1)
+    TFormRechnungserstellung(fb::Transaction& transaktion, const QString& lieferscheineSql, QWidget* parent = nullptr);
+    ~TFormRechnungserstellung() override;
+
+    int RechnungsID = 0;
+    int KundenID = 0;
+    bool NeueRechnung = false;
+    bool EigeneTransaktion = false;
+    bool Zuordnungsmodus = false;
+    bool ZuordnungAbgebrochen = false;
+
+    // opens the invoice and the first delivery note offered; clears marks of an earlier run
+    void Oeffnen();
+    // shows the delivery note with this id in the upper half (algorithm of leaving the combo)
+    void LieferscheinLaden(int lieferscheinID);
+    int LieferscheinID() const { return lieferscheinID_; }
+
+    void GewaehltePositionenAbrechnen(bool alle);
+    void GewaehltePositionenRueckgaengig(bool alle);
+
+    QComboBox* ComboLieferschein;
+    QLineEdit* EditLieferdatum;
+    QPlainTextEdit* MemoLieferanschrift;
+    QLabel* LabelRechnungsnummer;
+    QDateEdit* DateRechnungsdatum;
+    QPlainTextEdit* MemoRechnungsanschrift;
+    std::unique_ptr<fb::Query> IBOQueryLieferpositionen;
+    std::unique_ptr<fb::Query> IBOQueryRechnungspositionen;
+    ui::DataSource* DataSourceLieferpositionen;
+    ui::DataSource* DataSourceRechnungspositionen;
+    ui::DataGrid* cxGridLieferschein;
+    ui::GridView* cxGridLieferscheinView;
+    ui::DataGrid* cxGridRechnung;
+    ui::GridView* cxGridRechnungView;
+    QAction* ActionAlleAbrechnen;
+    QAction* ActionEinzelnAbrechnen;
+    QAction* ActionEinzelnHoch;
+    QAction* ActionAlleHoch;
+    QAction* ActionSeitenvorschau;
+    QAction* ActionDrucken;
+    QAction* ActionOK;
+    QAction* ActionAbbrechen;
+
+private:
+    void ActionOKExecute();
+    void ActionAbbrechenExecute();
+    void beidePosten();
+    void freigeben();
+    void artikelLaden();
+    QString artikel(const QVariant& auftragspositionID, int spalte) const;
+    QString anschrift(const QString& sql, int id) const;
+
+    fb::Transaction& transaktion_;
+    QString lieferscheineSql_;
+    int lieferscheinID_ = 0;
+    bool inBearbeitung_ = false;
+    QHash<int, QStringList> artikel_; // order position -> number, text, customer's number
+};
