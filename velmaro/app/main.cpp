@@ -54,6 +54,9 @@
 #endif
 #ifdef VELMARO_BERICHTSLISTEN
 #include "velmaro/reports/uReportListen.h"
+#ifdef VELMARO_DIAGRAMME
+#include "velmaro/reports/uFR_Umsatzdiagramme01.h"
+#endif
 #endif
 #ifdef VELMARO_DATENEXPORT
 #include "velmaro/interchange/export/uDataModuleWinDataSchnittstelle.h"
@@ -315,6 +318,9 @@ int main(int argc, char** argv)
 #endif
 #ifdef VELMARO_BERICHTSLISTEN
     ReportListenEinrichten();
+#endif
+#ifdef VELMARO_DIAGRAMME
+    DiagrammFramesEinrichten();
 #endif
 #ifdef VELMARO_AUSGABE
     GlobalDienste().SonderaktionenRegistrieren = output::SonderaktionenRegistrieren;

@@ -28,6 +28,11 @@ void addAxes(QChart& chart, QAbstractSeries& series, const ChartData& d, bool ho
 {
     auto* categories = new QBarCategoryAxis;
     categories->append(d.categories);
+    // many categories take a smaller font, so that every label stays whole
+    QFont schrift = categories->labelsFont();
+    schrift.setPointSizeF(d.categories.size() > 12 ? 6.0 : 7.5);
+    categories->setLabelsFont(schrift);
+    categories->setTruncateLabels(false);
     auto* values = new QValueAxis;
     values->setRange(std::min(0.0, low), high > low ? high : low + 1);
     values->applyNiceNumbers();
@@ -48,8 +53,15 @@ QPen seriesPen(const ChartData::Series& s)
 
 } // namespace
 
-void paint(const ChartData& d, QPainter& p, const QRectF& rect, double dpi)
+void paint(const ChartData& gegeben, QPainter& p, const QRectF& rect, double dpi)
 {
+    // a bar chart draws its first category lowest; a ranking reads from the top
+    ChartData d = gegeben;
+    if (d.type.toLower() == QLatin1String("bar")) {
+        std::reverse(d.categories.begin(), d.categories.end());
+        for (ChartData::Series& s : d.series)
+            std::reverse(s.values.begin(), s.values.end());
+    }
     if (rect.isEmpty())
         return;
     const QSizeF logical = rect.size() * (kSceneDpi / dpi);
