@@ -1,4 +1,5 @@
 #include "gui/src/app/GuiApp.h"
+#include "gui/src/app/MountDialog.h"
 
 #include "gui/src/app/CheckAdminRights.h"
 #include "gui/src/app/ErrorText.h"
@@ -141,7 +142,7 @@ CGuiApp::CGuiApp()
 {
     g_app = this;
     isAdministrator = [] { return CheckAdminRights(); };
-    runMountDialog = &RunMountPlaceholder;
+    runMountDialog = &RunMountDialog;
     runUnmountDialog = &RunUnmountPlaceholder;
 }
 
@@ -297,9 +298,14 @@ bool CGuiApp::InitInstance(const QStringList& arguments)
 
     switch (commandLine_.mode) {
     case CGuiCommandLineInfo::Mount: {
-        exitCode_ = 0;
+        // a missing file, a folder or one the program cannot read ends without a dialog
         const QFileInfo info(commandLine_.fileName);
-        if (!commandLine_.fileName.isEmpty() && info.exists() && !info.isDir() && runMountDialog)
+        if (commandLine_.fileName.isEmpty() || !info.exists() || info.isDir() || !info.isReadable()) {
+            exitCode_ = 2;
+            return false;
+        }
+        exitCode_ = 0;
+        if (runMountDialog)
             runMountDialog(info.absoluteFilePath());
         return false;
     }

@@ -80,11 +80,12 @@ TEST(Startup, ModesRunTheirDialogAndEnd)
     {
         QStringList arguments;
         QStringList mounted, unmounted;
+        int exitCode = 0;
     };
     const Case cases[] = {
         { { "/m", image }, { image }, {} },
-        { { "/m", env.home() }, {}, {} }, // a folder
-        { { "/m", image + ".fehlt" }, {}, {} },
+        { { "/m", env.home() }, {}, {}, 2 }, // a folder: no dialog
+        { { "/m", image + ".fehlt" }, {}, {}, 2 },
         { { "-u" }, {}, { "<none>" } },
         { { "/u", "E" }, {}, { "E" } },
         { { "-u", "CD" }, {}, {} },
@@ -94,7 +95,7 @@ TEST(Startup, ModesRunTheirDialogAndEnd)
         ui::test::MessageScript none;
         RecordingApp r;
         EXPECT_FALSE(r.app.InitInstance(c.arguments));
-        EXPECT_EQ(r.app.exitCode(), 0);
+        EXPECT_EQ(r.app.exitCode(), c.exitCode);
         EXPECT_EQ(r.mounted, c.mounted);
         EXPECT_EQ(r.unmounted, c.unmounted);
         EXPECT_EQ(r.app.mainFrame(), nullptr);
@@ -282,7 +283,7 @@ TEST(Startup, ASecondStartBringsTheFirstWindowForwardAndEnds)
     mount.setProcessEnvironment(e);
     mount.start(QString::fromLocal8Bit(program), { "/m", env.home() + "/fehlt.kzi" });
     ASSERT_TRUE(mount.waitForFinished(30000));
-    EXPECT_EQ(mount.exitCode(), 0);
+    EXPECT_EQ(mount.exitCode(), 2);
     EXPECT_EQ(first.app.singleInstance()->activations(), 1);
 }
 

@@ -1,0 +1,326 @@
+#include "gui/src/app/MountDialog.h"
+#include "gui/src/app/GuiApp.h"
+#include "gui/src/app/PasswordDialog.h"
+#include "gui/src/app/ResourceLibrary.h"
+#include "gui/src/image/CImageEngine.h"
+#include "gui/src/image/CImageInformation.h"
+#include "gui/src/image/CSectorImageParameter.h"
+#include "platform/ui/core/Message.h"
+#include "platform/ui/core/Modal.h"
+#include "platform/ui/core/ScreenCursor.h"
+
+#include <QChar>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+#include <optional>
+
+namespace gui {
+
+namespace {
+
+basement::CUString Wide(const QString& text)
+{
+    return basement::CUString(text.toStdU16String().c_str());
+}
+
+void ShowBox(ui::Icon icon, const QString& text, QWidget* parent)
+{
+    ui::MessageRequest r;
+    r.icon = icon;
+    r.caption = QString::fromLatin1(kProductName);
+    r.text = text;
+    r.parent = parent;
+    ui::showMessage(r);
+}
+
+QString MiB(uint64_t bytes)
+{
+    return QString::number(static_cast<uint32_t>(bytes >> 20));
+}
+
+} // namespace
+
+uint16_t ChooseMountLetter(const storage::LetterList& free, uint16_t imagedLetter)
+{
+    if (imagedLetter == 0)
+        return 0;
+    const char16_t wanted = QChar(imagedLetter).toUpper().unicode();
+    for (uint16_t c : free)
+        if (QChar(c).toUpper().unicode() == wanted)
+            return wanted;
+    for (uint16_t c : free) {
+        const char16_t upper = QChar(c).toUpper().unicode();
+        if (upper > u'B' && upper <= u'Z')
+            return upper;
+    }
+    return kNoLetterLeft;
+}
+
+void ImageDeviceDetails(const CImageDevice& device, std::array<QString, 4>& labels, std::array<QString, 4>& values)
+{
+    labels = {};
+    values = {};
+    if (device.drive) {
+        const image::CImageDrive& d = *device.drive;
+        labels = { MakeResString(kStrDetailModel), MakeResString(kStrDetailSizeMiB), MakeResString(kStrDetailSectors),
+            MakeResString(kStrDetailBytesPerSector) };
+        values = { device.name, MiB(d.size), QString::number(d.sectorCount), QString::number(d.bytesPerSector) };
+    } else if (device.volume) {
+        const image::CImageVolume& v = *device.volume;
+        if (v.fileSystem != 0) {
+            labels = { MakeResString(kStrDetailVolume), MakeResString(kStrDetailFileSystem),
+                MakeResString(kStrDetailSizeMiB), MakeResString(kStrDetailUsedMiB) };
+            const QString fs = FileSystemName(v.fileSystem);
+            values = { device.DisplayText(), fs.isEmpty() ? MakeResString(kStrDetailUnknown) : fs, MiB(v.size),
+                MiB(v.usedBytes) };
+        } else {
+            labels = { MakeResString(kStrDetailVolume), MakeResString(kStrDetailSizeBytes),
+                MakeResString(kStrDetailSizeMiB), QString() };
+            values = { device.DisplayText(), QString::number(v.size), MiB(v.size), QString() };
+        }
+    }
+}
+
+// ---- the mount dialog
+
+CDlgKelvoMount::CDlgKelvoMount(const QString& imagePath, image::CImageEngine* engine, QWidget* parent)
+    : CDlgEngineCom(kTplMount, engine, parent)
+    , imagePath_(imagePath)
+    , information_(std::make_unique<image::CImageInformation>())
+{
+    setObjectName(QStringLiteral("CDlgKelvoMount"));
+    auto* layout = new QVBoxLayout(this);
+    auto* top = new QHBoxLayout;
+    tree_ = new QTreeWidget(this);
+    tree_->setObjectName(QStringLiteral("Tree1153"));
+    tree_->setHeaderHidden(true);
+    tree_->setMinimumSize(300, 180);
+    top->addWidget(tree_, 1);
+    auto* buttons = new QVBoxLayout;
+    mount_ = new QPushButton(QStringLiteral("Einbinden"), this);
+    mount_->setObjectName(QStringLiteral("Button1154"));
+    auto* close = new QPushButton(QStringLiteral("Schließen"), this);
+    close->setObjectName(QStringLiteral("Button2"));
+    buttons->addWidget(mount_);
+    buttons->addWidget(close);
+    buttons->addStretch(1);
+    top->addLayout(buttons);
+    layout->addLayout(top);
+    auto* group = new QGroupBox(QStringLiteral("Details"), this);
+    group->setObjectName(QStringLiteral("Group1128"));
+    auto* grid = new QGridLayout(group);
+    for (int i = 0; i < 4; ++i) {
+        labels_[i] = new QLabel(group);
+        labels_[i]->setMinimumWidth(140);
+        labels_[i]->setObjectName(QStringLiteral("Label%1").arg(1051 + 2 * i));
+        values_[i] = new QLabel(group);
+        values_[i]->setObjectName(QStringLiteral("Value%1").arg(1052 + 2 * i));
+        grid->addWidget(labels_[i], i, 0);
+        grid->addWidget(values_[i], i, 1);
+    }
+    grid->setColumnStretch(1, 1);
+    layout->addWidget(group);
+
+    connect(tree_, &QTreeWidget::itemSelectionChanged, this, [this] {
+        OnSelectionChanged();
+        UpdateMountButton();
+    });
+    connect(mount_, &QPushButton::clicked, this, [this] { OnMount(); });
+    connect(close, &QPushButton::clicked, this, &QDialog::reject);
+    UpdateMountButton();
+}
+
+CDlgKelvoMount::~CDlgKelvoMount()
+{
+    WipePassword();
+}
+
+void CDlgKelvoMount::WipePassword()
+{
+    password_.fill(QChar(0));
+    password_.clear();
+}
+
+void CDlgKelvoMount::OnInitDialog()
+{
+    CDlgEngineCom::OnInitDialog();
+    setWindowTitle(QFileInfo(imagePath_).fileName());
+    tree_->clear();
+    devices_.Clear();
+    std::vector<image::CImageDrive*> drives;
+    if (engine_ && engine_->GetImageInformation(2, Wide(imagePath_), information_.get()) == 0
+        && information_->GetDriveList(drives) == 0 && devices_.Build(drives) != 0)
+        devices_.Clear();
+    QTreeWidgetItem* parent = nullptr;
+    for (const auto& d : devices_) {
+        if (d->drive) {
+            parent = new QTreeWidgetItem(tree_, QStringList { d->DisplayText() });
+            parent->setData(0, Qt::UserRole, QVariant::fromValue(static_cast<void*>(d.get())));
+        } else if (d->volume && parent) {
+            auto* item = new QTreeWidgetItem(parent, QStringList { d->DisplayText() });
+            item->setData(0, Qt::UserRole, QVariant::fromValue(static_cast<void*>(d.get())));
+            parent->setExpanded(true);
+        }
+    }
+    int32_t encrypted = 0;
+    if (engine_ && engine_->IsImageEncrypted(2, Wide(imagePath_), &encrypted) == 0)
+        encrypted_ = encrypted ? 1 : 0;
+    OnSelectionChanged();
+    UpdateMountButton();
+}
+
+CImageDevice* CDlgKelvoMount::SelectedDevice() const
+{
+    const QList<QTreeWidgetItem*> items = tree_->selectedItems();
+    if (items.isEmpty())
+        return nullptr;
+    return static_cast<CImageDevice*>(items.front()->data(0, Qt::UserRole).value<void*>());
+}
+
+void CDlgKelvoMount::UpdateMountButton()
+{
+    const CImageDevice* d = SelectedDevice();
+    mount_->setEnabled(d && (d->drive || (d->volume && d->volume->fileSystem != 0)));
+}
+
+void CDlgKelvoMount::OnSelectionChanged()
+{
+    std::array<QString, 4> labels, values;
+    if (const CImageDevice* d = SelectedDevice())
+        ImageDeviceDetails(*d, labels, values);
+    for (int i = 0; i < 4; ++i) {
+        labels_[i]->setText(labels[i]);
+        values_[i]->setText(values[i]);
+    }
+}
+
+QString CDlgKelvoMount::detailLabel(int i) const
+{
+    return labels_.at(i)->text();
+}
+
+QString CDlgKelvoMount::detailValue(int i) const
+{
+    return values_.at(i)->text();
+}
+
+native::NTSTATUS CDlgKelvoMount::OnMount()
+{
+    CImageDevice* device = SelectedDevice();
+    if (!device || !engine_)
+        return kStatusCancelled;
+    bool askedPassword = false;
+    bool wrongPassword = false;
+    if (encrypted_) {
+        askedPassword = true;
+        CDlgPassword dialog(0, MakeResString(kStrMountPasswordPrompt).replace(QLatin1String("%s"), imagePath_),
+            kPasswordSingleButton, this);
+        const int answer = ui::execModal(dialog);
+        if (answer != QDialog::Accepted) {
+            dialog.Wipe();
+            return kStatusCancelled;
+        }
+        WipePassword();
+        password_ = dialog.password();
+        dialog.Wipe();
+    }
+
+    native::NTSTATUS status = 0;
+    {
+        std::optional<ui::WaitCursor> wait;
+        wait.emplace();
+        const uint16_t kind = information_ && information_->kind != 0 ? information_->kind : 0;
+        image::CBaseImageParameter* parameter = nullptr;
+        status = engine_->CreateImageParameter(kind, &parameter);
+        struct Release
+        {
+            image::CImageEngine* engine;
+            image::CBaseImageParameter*& parameter;
+            ~Release()
+            {
+                if (parameter)
+                    engine->ReleaseImageParameter(&parameter);
+            }
+        } release { engine_, parameter };
+        auto* sector = dynamic_cast<image::CSectorImageParameter*>(parameter);
+        uint16_t letter = 0;
+        if (status == 0 && sector && kind >= 1 && kind <= 3) {
+            if (device->drive) {
+                sector->AddObject(*device->drive);
+            } else if (device->volume) {
+                storage::LetterList free;
+                engine_->GetFreeDriveLetters(free);
+                letter = free.empty() ? kNoLetterLeft : ChooseMountLetter(free, device->volume->driveLetter);
+                if (letter == kNoLetterLeft) {
+                    ShowBox(ui::Icon::Error, MakeResString(kMsgNoFreeLetter), this);
+                    return kStatusCancelled;
+                }
+                sector->AddObjectWithDriveLetter(*device->volume, letter);
+            }
+        }
+        // the engine's mount answers a wrong password with a bare failure: the password is
+        // checked first so that the user is told and asked again
+        if (status == 0 && askedPassword && engine_->CheckImagePassword(2, Wide(imagePath_), Wide(password_)) != 0) {
+            wrongPassword = true;
+            status = native::STATUS_UNSUCCESSFUL;
+        }
+        if (status == 0)
+            status = engine_->MountImage(2, Wide(imagePath_), Wide(password_), parameter);
+        if (status == 0) {
+            mounted_ = 1;
+            encrypted_ = 0;
+            QString text;
+            if (device->drive)
+                text = MakeResString(kMsgMountedDrive);
+            else if (letter != 0)
+                text = MakeResString(kMsgMountedVolume).replace(QLatin1String("%c"), QString(QChar(letter)));
+            else
+                text = MakeResString(kMsgMountedNoLetter);
+            wait.reset();
+            ShowBox(ui::Icon::Information, text, this);
+            return 0;
+        }
+    }
+    // the failure, after the wait cursor
+    QString detail;
+    if (wrongPassword || engine_->HasError()) {
+        if (wrongPassword || engine_->GetErrorCode() == kEngineWrongPassword) {
+            detail = MakeResString(kMsgMountWrongPassword);
+            encrypted_ = 1;
+            WipePassword();
+        } else {
+            basement::WCHAR buffer[256] = {};
+            uint32_t size = 256;
+            const QString code = engine_->GetErrorString(buffer, &size)
+                ? QStringLiteral("0x") + QString::fromUtf16(buffer, size)
+                : QStringLiteral("0x") + QStringLiteral("%1").arg(uint32_t(status), 8, 16, QLatin1Char('0')).toUpper();
+            detail = QStringLiteral("%1\n%2: %3")
+                         .arg(MakeResString(kStrEngineUnknownError), MakeResString(kStrErrorCode), code);
+        }
+        ShowBox(ui::Icon::Error, QStringLiteral("%1\n\n%2").arg(MakeResString(kMsgMountFailed), detail), this);
+    } else {
+        ShowBox(ui::Icon::Error,
+            QStringLiteral("%1\n\n%2: 0x%3!")
+                .arg(MakeResString(kMsgMountFailed), MakeResString(kStrErrorLine),
+                    QString::number(uint32_t(status), 16).toUpper()),
+            this);
+    }
+    return status;
+}
+
+int RunMountDialog(const QString& imagePath)
+{
+    CGuiApp* app = CGuiApp::GetApp();
+    CDlgKelvoMount dialog(imagePath, app ? app->CreateEngine() : nullptr);
+    dialog.OnInitDialog();
+    ui::execModal(dialog);
+    return dialog.mounted();
+}
+
+} // namespace gui

@@ -1,0 +1,97 @@
+#pragma once
+// The mount dialog: the drives and volumes stored in one image file, mounted one at a time
+// as virtual disks through the engine and the mount service, with the letter each volume
+// gets and the image's password asked once.
+#include "gui/src/app/DeviceList.h"
+#include "gui/src/app/EngineDialog.h"
+#include "gui/src/storage/storage/CStorage.h"
+
+#include <QString>
+#include <array>
+#include <cstdint>
+#include <memory>
+
+class QLabel;
+class QPushButton;
+class QTreeWidget;
+
+namespace image {
+class CImageInformation;
+}
+
+namespace gui {
+
+inline constexpr uint32_t kTplMount = 152;
+inline constexpr uint32_t kMsgMountedDrive = 654;
+inline constexpr uint32_t kMsgMountedVolume = 655;
+inline constexpr uint32_t kMsgMountedNoLetter = 656;
+inline constexpr uint32_t kMsgMountFailed = 566;
+inline constexpr uint32_t kMsgNoFreeLetter = 568;
+inline constexpr uint32_t kMsgMountWrongPassword = 704;
+inline constexpr uint32_t kStrEngineUnknownError = 700;
+inline constexpr uint32_t kStrErrorLine = 550;
+inline constexpr uint32_t kStrMountPasswordPrompt = 353;
+inline constexpr int32_t kEngineWrongPassword = 115;
+
+// detail pane labels
+inline constexpr uint32_t kStrDetailModel = 301;
+inline constexpr uint32_t kStrDetailSizeMiB = 303;
+inline constexpr uint32_t kStrDetailSectors = 304;
+inline constexpr uint32_t kStrDetailVolume = 305;
+inline constexpr uint32_t kStrDetailFileSystem = 308;
+inline constexpr uint32_t kStrDetailUsedMiB = 309;
+inline constexpr uint32_t kStrDetailBytesPerSector = 316;
+inline constexpr uint32_t kStrDetailSizeBytes = 319;
+inline constexpr uint32_t kStrDetailUnknown = 210;
+
+// The letter a volume of an image gets: the letter it had when it was imaged when that one
+// is free, else the first free letter after B; 0 for a volume that had none. kNoLetterLeft
+// when the volume needs a letter and none fits.
+inline constexpr uint16_t kNoLetterLeft = 0xFFFF;
+uint16_t ChooseMountLetter(const storage::LetterList& free, uint16_t imagedLetter);
+
+class CDlgKelvoMount : public CDlgEngineCom
+{
+    Q_OBJECT
+
+public:
+    CDlgKelvoMount(const QString& imagePath, image::CImageEngine* engine, QWidget* parent = nullptr);
+    ~CDlgKelvoMount() override;
+
+    void OnInitDialog() override;
+    // mounts the selected drive or volume; the engine status (1223 after a cancelled password)
+    native::NTSTATUS OnMount();
+
+    int mounted() const { return mounted_; }
+    int encrypted() const { return encrypted_; }
+    QTreeWidget* tree() const { return tree_; }
+    QPushButton* mountButton() const { return mount_; }
+    // the four label and value texts of the detail pane
+    QString detailLabel(int i) const;
+    QString detailValue(int i) const;
+
+private:
+    void OnSelectionChanged();
+    void UpdateMountButton();
+    CImageDevice* SelectedDevice() const;
+    void WipePassword();
+
+    QString imagePath_;
+    QString password_;
+    std::unique_ptr<image::CImageInformation> information_;
+    CImageDeviceList devices_;
+    int encrypted_ = 0;
+    int mounted_ = 0;
+    QTreeWidget* tree_ = nullptr;
+    QPushButton* mount_ = nullptr;
+    std::array<QLabel*, 4> labels_ {};
+    std::array<QLabel*, 4> values_ {};
+};
+
+// The detail texts of an image drive or volume (labels and values, four each).
+void ImageDeviceDetails(const CImageDevice& device, std::array<QString, 4>& labels, std::array<QString, 4>& values);
+
+// The mount dialog of the command line: the dialog alone, titled with the file's name.
+int RunMountDialog(const QString& imagePath);
+
+} // namespace gui
