@@ -11,6 +11,7 @@
 #include "velmaro/core/uGlobalTeile.h"
 #include "velmaro/core/uUN_Standardmeldungen.h"
 #include "velmaro/documents/engine/uDataModuleVorgaenge.h"
+#include "velmaro/output/uVorlagenAblage.h"
 #include "velmaro/reports/uDiagrammHilfen.h"
 #include "velmaro/reports/uFR_Umsatzdiagramme01.h"
 
@@ -347,8 +348,22 @@ TEST_F(DiagrammeTest, ForecastOfOrdersAndSeries)
         EXPECT_DOUBLE_EQ(wert(*r.Umsatzvorschau(), i, "REVENUE").toDouble(), roh[i]) << i;
 }
 
+// puts a shipped list template into the client's list folder, as the installation does
+void vorlageInstallieren(bool rohgewinn, int art)
+{
+    const QString liste = TFR_Umsatzdiagramme01::ListenNummer(rohgewinn, art);
+    const QString vorlage = TFR_Umsatzdiagramme01::Vorlage(rohgewinn, art) + QStringLiteral(".rtm");
+    const QString ordner = output::ListenOrdner(liste.toInt());
+    QDir().mkpath(ordner);
+    QFile::copy(qEnvironmentVariable("VELMARO_LISTENVORLAGEN") + QLatin1Char('/') + liste + QLatin1Char('/') + vorlage,
+        ordner + vorlage);
+}
+
 TEST_F(DiagrammeTest, FramePagesTitlesAndEdition)
 {
+    report::ChartPainter::install();
+    for (int art : { 1, 6, 8 })
+        vorlageInstallieren(false, art);
     QWidget panel;
     panel.resize(1100, 800);
     uFR_UmsatzdiagrammeDM::Aktivieren(nullptr, &panel, [] { return kHeute; });
@@ -370,6 +385,8 @@ TEST_F(DiagrammeTest, FramePagesTitlesAndEdition)
     f->grab().save(ausgabeOrdner() + QStringLiteral("/frame-umsatz-kunden.png"));
     ASSERT_TRUE(f->SeiteWaehlen(8));
     EXPECT_EQ(uFR_UmsatzdiagrammeDM::DataModule()->Umsatzvorschau()->rowCount(), 8);
+    ui::test::processEvents();
+    f->grab().save(ausgabeOrdner() + QStringLiteral("/frame-umsatz-vorschau.png"));
     uFR_UmsatzdiagrammeDM::Deaktivieren();
 
     Global->Frontend->Edition = 3;
@@ -382,6 +399,7 @@ TEST_F(DiagrammeTest, FramePagesTitlesAndEdition)
     EXPECT_EQ(r->Seiten->tabText(7), "Rohgewinnvorschau");
     EXPECT_TRUE(r->Seiten->isTabVisible(7));
     Global->Frontend->Edition = 2;
+    report::setChartPainter({});
 }
 
 TEST_F(DiagrammeTest, EachChartPrintsAsVectorsWithItsTemplate)
