@@ -2,7 +2,9 @@
 
 #include "platform/fb/Query.h"
 #include "platform/fb/Statement.h"
+#include "platform/ui/core/Activation.h"
 #include "platform/ui/core/Message.h"
+#include "platform/ui/core/Modal.h"
 #include "platform/ui/core/Tag.h"
 #include "platform/ui/data/DataSource.h"
 #include "platform/ui/grid/DataGrid.h"
@@ -279,6 +281,8 @@ void TFormRechnungserstellung::Oeffnen()
     ComboLieferschein->clear();
     fb::Cursor c(transaktion_.connection(), &transaktion_);
     c.setSql(lieferscheineSql_);
+    if (c.hasParam(QStringLiteral("ID")))
+        c.paramByName(QStringLiteral("ID")).setInteger(RechnungsID);
     for (c.open(); !c.eof(); c.next())
         ComboLieferschein->addItem(
             QStringLiteral("%1   %2   %3")
@@ -289,8 +293,14 @@ void TFormRechnungserstellung::Oeffnen()
     IBOQueryRechnungspositionen->paramByName(QStringLiteral("ID")).setInteger(RechnungsID);
     artikelLaden();
     IBOQueryRechnungspositionen->open();
+    // the delivery note of the invoice's first position, else the first one offered
+    feldwerte::Zeile erste(transaktion_.connection(), transaktion_,
+        QStringLiteral("select first 1 D.DELID from MOV_INVOICES_POSITIONS P join MOV_DELIVERIES_POSITIONS D on D.ID "
+                       "= P.DELPOSID where P.INVID = :ID order by P.POSID"),
+        QStringLiteral("ID"), RechnungsID);
+    const int index = erste.leer() ? -1 : ComboLieferschein->findData(erste["DELID"]);
     if (ComboLieferschein->count() > 0)
-        LieferscheinLaden(ComboLieferschein->itemData(0).toInt());
+        LieferscheinLaden(ComboLieferschein->itemData(index >= 0 ? index : 0).toInt());
     freigeben();
 }
 
@@ -427,4 +437,52 @@ void TFormRechnungserstellung::ActionAbbrechenExecute()
         ZuordnungAbgebrochen = true;
     RechnungserstellungStatus = 1000;
     setModalResult(mrCancel);
+}
+
+double TFormRechnungserstellung::GesamtwertBerechnen(int rechnungID, int kundeID, fb::Transaction& transaktion)
+{
+    TDataModuleVorgaenge& e = *DataModuleVorgaenge;
+    bool mwstFrei = false;
+    if (kundeID >= 1) {
+        feldwerte::Zeile k(transaktion.connection(), transaktion,
+            QStringLiteral("select ID, DISCOUNT, VATFREE from BAS_CUSTOMERS where (ID=:CUSTID)"),
+            QStringLiteral("CUSTID"), kundeID);
+        mwstFrei = k["VATFREE"].toInt() == 1;
+    }
+    const bool vorher = e.KundeMwstFrei;
+    e.KundeMwstFrei = mwstFrei;
+    const double brutto = e.Rechnung_GesamtwertBerechnen(rechnungID, &transaktion);
+    e.KundeMwstFrei = vorher;
+    return brutto;
+}
+
+void PositionsZuordnungZuRechnung(int rechnungID)
+{
+    TDataModuleVorgaenge& e = *DataModuleVorgaenge;
+    fb::Transaction& t = e.IB_TransactionVorgang;
+    e.SavepointSetzen(QStringLiteral("RPos"));
+    bool behalten = false;
+    int kundeID = 0;
+    {
+        TFormRechnungserstellung form(t,
+            QStringLiteral("select ID, DELNO, DELDATE, NAME1, ORDERCATEGORY, CUSTID, CUSTKIND, CONTACTID from "
+                           "MOV_DELIVERIES where (DELINVSTATE < 2) or (DELNO in (SELECT DELNO FROM "
+                           "MOV_INVOICES_POSITIONS WHERE (INVID=:ID))) order by DELNO desc"),
+            ui::mainWindow());
+        form.RechnungsID = rechnungID;
+        form.Zuordnungsmodus = true;
+        form.EigeneTransaktion = false;
+        form.Oeffnen();
+        kundeID
+            = feldwerte::Zeile(t.connection(), t, QStringLiteral("select CUSTID from MOV_DELIVERIES where ID = :ID"),
+                QStringLiteral("ID"), form.LieferscheinID())["CUSTID"]
+                  .toInt();
+        form.KundenID = kundeID;
+        behalten = ui::execModal(form) == ui::DialogBase::mrOk;
+    }
+    if (behalten)
+        TFormRechnungserstellung::GesamtwertBerechnen(rechnungID, kundeID, t);
+    else
+        e.SavepointZuruecksetzen(QStringLiteral("RPos"));
+    e.SavepointFreigeben(QStringLiteral("RPos"));
 }

@@ -52,6 +52,10 @@ public:
     void LieferscheinLaden(int lieferscheinID);
     int LieferscheinID() const { return lieferscheinID_; }
 
+    // writes the invoice's totals in the transaction (VAT-free by the customer) and returns
+    // the gross total
+    static double GesamtwertBerechnen(int rechnungID, int kundeID, fb::Transaction& transaktion);
+
     void GewaehltePositionenAbrechnen(bool alle);
     void GewaehltePositionenRueckgaengig(bool alle);
 
@@ -93,3 +97,8 @@ private:
     bool inBearbeitung_ = false;
     QHash<int, QStringList> artikel_; // order position -> number, text, customer's number
 };
+
+// "Positionen zuordnen...": reassigns the positions of an existing invoice in the engine's
+// document transaction inside the savepoint RPos; OK keeps the moves and rewrites the totals,
+// cancelling rolls every move back to the savepoint. Nothing is committed.
+void PositionsZuordnungZuRechnung(int rechnungID);

@@ -6,6 +6,7 @@
 
 #include "platform/fb/Query.h"
 #include "platform/ui/testing/MessageScript.h"
+#include "platform/ui/testing/ModalScript.h"
 #include "testing/TestEnv.h"
 #include "velmaro/documents/screens/uFormRechnungserstellung.h"
 #include "velmaro/documents/screens/uTeilmengen.h"
@@ -338,4 +339,53 @@ TEST_F(TeilmengenTest, TheInvoiceDialogMovesAPartOfANotesPosition)
         { { "INVINPUTAMOUNT", 3 }, { "TMPAMOUNT", 7 } });
     EXPECT_EQ(zahl(QStringLiteral("select count(*) from MOV_INVOICES_POSITIONS where INVID = 7201")), 1);
     EXPECT_EQ(zahl(QStringLiteral("select DELINVSTATE from MOV_DELIVERIES where ID = 7101")), 1);
+}
+
+// a collective invoice: the positions of two delivery notes reassigned into one invoice, and a
+// cancelled reassignment that leaves every row as it was
+TEST_F(TeilmengenTest, PositionsOfTwoNotesAreReassignedToOneInvoice)
+{
+    sql(QStringLiteral("insert into MOV_DELIVERIES (ID, DELNO, DELDATE, CUSTID, CUSTKIND, DELINVSTATE, LOCATION) "
+                       "values (7102, 7102, '2026-03-01', 501, 1, 0, 1)"));
+    markieren("MOV_ORDERS_POSITIONS", Position, 10);
+    bewegen([](fb::Transaction& t) { return teilmengen::GewaehltePositionenLiefern(t, Auftrag, Lieferschein, false); });
+    bewegen([](fb::Transaction& t) { return teilmengen::GewaehltePositionenLiefern(t, Auftrag, 7102, true); });
+
+    struct Fall
+    {
+        const char* name;
+        bool ok;
+        int positionen;
+    };
+    for (const Fall& f : { Fall { "cancelled", false, 0 }, Fall { "confirmed", true, 2 } }) {
+        SCOPED_TRACE(f.name);
+        fb::Transaction& t = engine().IB_TransactionVorgang;
+        t.start();
+        ui::test::ModalScript dialoge;
+        dialoge.on(QStringLiteral("FormRechnungserstellung"), [&](QDialog& d) {
+            auto& form = static_cast<TFormRechnungserstellung&>(d);
+            EXPECT_FALSE(form.ActionDrucken->isVisible());
+            ASSERT_GE(form.ComboLieferschein->findData(7102), 0);
+            form.LieferscheinLaden(Lieferschein);
+            form.ActionAlleAbrechnen->trigger();
+            form.LieferscheinLaden(7102);
+            form.ActionAlleAbrechnen->trigger();
+            EXPECT_EQ(form.IBOQueryRechnungspositionen->recordCount(), 2);
+            if (f.ok) {
+                EXPECT_TRUE(form.grab().save(QString::fromStdString(
+                    testing_support::TestOutputFile("documents/partial", "positionen-zuordnen.png"))));
+                form.ActionOK->trigger();
+            } else {
+                form.ActionAbbrechen->trigger();
+            }
+        });
+        PositionsZuordnungZuRechnung(Rechnung);
+        t.commit();
+        invariantenPruefen();
+        EXPECT_EQ(zahl(QStringLiteral("select count(*) from MOV_INVOICES_POSITIONS where INVID = 7201")), f.positionen);
+        EXPECT_EQ(zahl(QStringLiteral("select DELINVSTATE from MOV_DELIVERIES where ID = 7102")), f.ok ? 2 : 0);
+    }
+    pruefen(zeile(QStringLiteral("select * from MOV_INVOICES_POSITIONS where INVID = 7201 and POSID = 2")),
+        { { "DELNO", 7102 }, { "INPUTAMOUNT", 4 }, { "TOTAL", 40 } });
+    EXPECT_DOUBLE_EQ(wert(QStringLiteral("select TOTALNET from MOV_INVOICES where ID = 7201")), 140);
 }
