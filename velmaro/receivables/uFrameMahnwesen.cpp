@@ -18,6 +18,10 @@
 #include "velmaro/documents/engine/uVorgangsOperationen.h"
 #include "velmaro/receivables/uFormMahnhistory.h"
 
+#ifdef VELMARO_KUNDENMENUS
+#include "velmaro/core/uAnwendungsFunktionen.h"
+#endif
+
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMenu>
@@ -178,6 +182,8 @@ TFrameMahnwesen::TFrameMahnwesen(ui::FrameHost* host, QWidget* parent)
 
 TFrameMahnwesen::~TFrameMahnwesen()
 {
+    if (kunde_)
+        kunde_->close();
     DataSourceRechnungen->clearDataSet();
     DataSourceKonten->clearDataSet();
     IBOQueryMOV_INVOICES->close();
@@ -199,9 +205,25 @@ void TFrameMahnwesen::createFrame()
     knoepfe->addWidget(knopf(leiste, "ButtonMahnstatus", ActionMahnstatus));
     knoepfe->addWidget(knopf(leiste, "ButtonSeitenansicht", ActionMahnungenSeitenansicht));
     knoepfe->addWidget(knopf(leiste, "ButtonDrucken", ActionMahnungenDrucken));
+    auto untermenue = [this](const char* name, const QString& titel) {
+        auto* m = new QMenu(titel, this);
+        m->setObjectName(QLatin1String(name));
+        return m;
+    };
+    MenuAnrufen = untermenue("MenuAnrufen", QStringLiteral("&Kunden anrufen..."));
+    MenuBrief = untermenue("MenuBrief", QStringLiteral("Neuer Brief an Kunde..."));
+    MenuEmail = untermenue("MenuEmail", QStringLiteral("E-Mail senden an Kunde"));
+    MenuVorgang = untermenue("MenuVorgang", QStringLiteral("Neuer Vorgang"));
+    auto kundenEintraege = [this](QMenu* menu) {
+        for (QMenu* m : { MenuAnrufen, MenuBrief, MenuEmail, MenuVorgang })
+            menu->addMenu(m);
+        connect(menu, &QMenu::aboutToShow, this, [this] { KundenMenusAnpassen(); });
+    };
     PopupMenuWeitereFunktionen = new QMenu(leiste);
     PopupMenuWeitereFunktionen->setObjectName(QStringLiteral("PopupMenuWeitereFunktionen"));
     PopupMenuWeitereFunktionen->addActions({ ActionMahnstatus, ActionRechnungOeffnen });
+    PopupMenuWeitereFunktionen->addSeparator();
+    kundenEintraege(PopupMenuWeitereFunktionen);
     PopupMenuWeitereFunktionen->addSeparator();
     PopupMenuWeitereFunktionen->addActions({ ActionMahnungenSeitenansicht, ActionMahnungenDrucken });
     ButtonWeitereFunktionen = knopf(leiste, "ButtonWeitereFunktionen", ActionWeitereFunktionen);
@@ -304,6 +326,8 @@ void TFrameMahnwesen::createFrame()
             menu->addActions({ ActionMahnstatus, ActionRechnungOeffnen });
         menu->addSeparator();
         menu->addActions({ ActionMahnungenSeitenansicht, ActionMahnungenDrucken });
+        menu->addSeparator();
+        kundenEintraege(menu);
         connect(v, &QWidget::customContextMenuRequested, this,
             [menu, v](const QPoint& p) { menu->popup(v->viewport()->mapToGlobal(p)); });
     }
@@ -439,6 +463,40 @@ void TFrameMahnwesen::TabWechseln(int tab)
         host()->publish({ tab == 0 ? cxGridRechnungen : cxGridKonten, v,
             tab == 0 ? DataSourceRechnungen : DataSourceKonten, titleText(kTitel) });
     v->setFocus();
+}
+
+void TFrameMahnwesen::KundenMenusAnpassen()
+{
+    // the customer of the invoice, or the account itself
+    ui::GridView* v = aktiveAnsicht();
+    const int zeile = v->focusedRow();
+    const int kunde = zeile < 0 ? 0
+        : KontenAktiv()         ? v->cellValue(zeile, QStringLiteral("ID")).toInt()
+                                : v->cellValue(zeile, QStringLiteral("CUSTID")).toInt();
+    if (!kunde_) {
+        kunde_ = std::make_unique<fb::Query>(DataModuleMain->IB_ConnectionMain);
+        kunde_->setSql(QStringLiteral("select ID, NAME1 from BAS_CUSTOMERS where ID = :ID"));
+    }
+    try {
+        kunde_->close();
+        kunde_->paramByName(QStringLiteral("ID")).setInteger(kunde);
+        kunde_->open();
+#ifdef VELMARO_KUNDENMENUS
+        const QString name = kunde_->isEmpty() ? QString() : kunde_->fieldByName(QStringLiteral("NAME1")).asString();
+        const QString feld = QStringLiteral("ID");
+        TAnwendungsFunktionen& f = AnwendungsFunktionen();
+        f.AnrufMenusAnpassen(0, name, MenuAnrufen, *kunde_, feld);
+        f.BriefeMenusAnpassen(0, name, MenuBrief, *kunde_, feld);
+        f.EmailMenusAnpassen(0, name, MenuEmail, *kunde_, feld);
+        f.VorgangMenusAnpassen(0, name, MenuVorgang, *kunde_, feld, nullptr, nullptr, nullptr, nullptr);
+#else
+        for (QMenu* m : { MenuAnrufen, MenuBrief, MenuEmail, MenuVorgang })
+            m->setEnabled(false);
+#endif
+    } catch (const std::exception& e) {
+        ui::showMessage(
+            { ui::Icon::Error, QStringLiteral("Fehler"), QString::fromUtf8(e.what()), ui::buttons(ui::Ok) });
+    }
 }
 
 void TFrameMahnwesen::AfterScroll()

@@ -70,6 +70,10 @@ public:
     QToolButton* ButtonWeitereFunktionen = nullptr;
     QMenu* PopupMenuWeitereFunktionen = nullptr;
 
+    // the customer entries of the menus, filled for the customer of the focused row
+    QMenu *MenuAnrufen = nullptr, *MenuBrief = nullptr, *MenuEmail = nullptr, *MenuVorgang = nullptr;
+    void KundenMenusAnpassen();
+
     QAction *ActionWaehlen, *ActionMarkierte, *ActionAbwaehlen, *ActionMahnungenSeitenansicht, *ActionMahnungenDrucken,
         *ActionMahnstatus, *ActionWeitereFunktionen, *ActionRechnungOeffnen;
 
@@ -85,6 +89,7 @@ private:
     fb::Query& aktiveListe() const;
     QSet<int>& ticks();
 
+    std::unique_ptr<fb::Query> kunde_;
     QDate heute_;
     QSet<int> rechnungen_, konten_;
     bool edition3_ = false;

@@ -15,6 +15,7 @@
 
 #include <QCheckBox>
 #include <QDialog>
+#include <QMenu>
 #include <QTabWidget>
 #include <QTemporaryDir>
 
@@ -127,6 +128,10 @@ TEST_F(FrameMahnwesenTest, TheDueRuleDecidesWhatIsListed)
             EXPECT_EQ(r.cellText(z, QStringLiteral("OffenerBetrag")), "100,00");
         }
     bild(QStringLiteral("FrameMahnwesen_Rechnungen"));
+    // the customer entries follow the invoice's customer
+    ASSERT_TRUE(r.focusKey(711));
+    emit f.PopupMenuWeitereFunktionen->aboutToShow();
+    EXPECT_FALSE(f.MenuAnrufen->title().isEmpty());
 
     f.PageControl->setCurrentIndex(1);
     ui::GridView& k = *f.cxGrid1DBTableViewMahnungenKonten;
@@ -136,6 +141,7 @@ TEST_F(FrameMahnwesenTest, TheDueRuleDecidesWhatIsListed)
     EXPECT_EQ(k.cellValue(0, QStringLiteral("ANZRG")).toInt(), 3);
     EXPECT_EQ(k.cellText(0, QStringLiteral("OffenerBetrag")), "338,00");
     EXPECT_FALSE(f.ActionMahnstatus->isVisible());
+    emit f.PopupMenuWeitereFunktionen->aboutToShow();
     bild(QStringLiteral("FrameMahnwesen_Kundenkonten"));
 }
 
