@@ -231,3 +231,35 @@ TEST_F(KassenbuchTest, DeletingAnInvoicesCashEntryTakesItsOwnGroupOnly)
     EXPECT_FALSE(KassenbuchLoeschen(9201, 801, 40));
     EXPECT_EQ(wert(QStringLiteral("select count(*) from MOV_PAYMENTS where ID = 9201")).toInt(), 1);
 }
+
+TEST_F(KassenbuchTest, TheCloseBoxAsksAndSavesOnlyWhatPassesTheChecks)
+{
+    const QString frage = QStringLiteral("Möchten Sie diese Änderungen speichern?");
+    t::MessageScript meldungen;
+    // yes with no amount: the check refuses and the dialog stays; then yes again saves
+    meldungen.expect(frage, ui::Yes)
+        .expect(QStringLiteral("Sie müssen den Betrag eingeben!"), ui::Ok)
+        .expect(frage, ui::Cancel)
+        .expect(frage, ui::Yes);
+    t::ModalScript modals;
+    modals.on(QStringLiteral("FormKassenbuch"), [](QDialog& d) {
+        ausfuellen(d, 0);
+        d.reject();
+        EXPECT_TRUE(d.isVisible());
+        d.reject();
+        EXPECT_TRUE(d.isVisible());
+        t::find<QDoubleSpinBox>(d, QStringLiteral("DBEditBetrag"))->setValue(7);
+        d.reject();
+    });
+    const int id = TFormKassenbuch::Neu(kaEinnahme);
+    ASSERT_GT(id, 0);
+    EXPECT_DOUBLE_EQ(wert(QStringLiteral("select AMOUNT from MOV_PAYMENTS where ID = %1").arg(id)).toDouble(), 7.0);
+
+    // no: closed as cancelled
+    meldungen.expect(frage, ui::No);
+    modals.on(QStringLiteral("FormKassenbuch"), [](QDialog& d) {
+        ausfuellen(d, 9);
+        d.reject();
+    });
+    EXPECT_EQ(TFormKassenbuch::Neu(kaEinnahme), -1000);
+}
