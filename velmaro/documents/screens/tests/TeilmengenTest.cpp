@@ -8,6 +8,7 @@
 #include "platform/ui/testing/MessageScript.h"
 #include "platform/ui/testing/ModalScript.h"
 #include "testing/TestEnv.h"
+#include "velmaro/documents/screens/uFormLieferscheinerstellung.h"
 #include "velmaro/documents/screens/uFormRechnungserstellung.h"
 #include "velmaro/documents/screens/uTeilmengen.h"
 
@@ -388,4 +389,43 @@ TEST_F(TeilmengenTest, PositionsOfTwoNotesAreReassignedToOneInvoice)
     pruefen(zeile(QStringLiteral("select * from MOV_INVOICES_POSITIONS where INVID = 7201 and POSID = 2")),
         { { "DELNO", 7102 }, { "INPUTAMOUNT", 4 }, { "TOTAL", 40 } });
     EXPECT_DOUBLE_EQ(wert(QStringLiteral("select TOTALNET from MOV_INVOICES where ID = 7201")), 140);
+}
+
+TEST_F(TeilmengenTest, TheDeliveryDialogMovesPartsAndDeliversChangedQuantitiesOnClosing)
+{
+    fb::Transaction& t = engine().IB_TransactionVorgang;
+    t.start();
+    {
+        TFormLieferscheinerstellung form(t);
+        form.LieferscheinID = Lieferschein;
+        form.Oeffnen(Auftrag);
+        EXPECT_EQ(form.AuftragID(), Auftrag);
+        EXPECT_EQ(form.LabelLieferscheinnummer->text(), QStringLiteral("7101"));
+        EXPECT_FALSE(form.ActionOK->isEnabled());
+
+        // 3 of 10 by the arrow, then the second line changed to 2 without one
+        fb::Query& q = *form.IBOQueryAuftrag;
+        q.first();
+        q.edit();
+        q.fieldByName(QStringLiteral("TMPAMOUNT")).setValue(3);
+        form.ActionEinzelnLiefern->trigger();
+        EXPECT_EQ(form.IBOQueryLieferschein->recordCount(), 1);
+        EXPECT_TRUE(form.ActionOK->isEnabled());
+        q.last();
+        ASSERT_EQ(q.fieldByName(QStringLiteral("ID")).asInteger(), Position2);
+        q.edit();
+        q.fieldByName(QStringLiteral("TMPAMOUNT")).setValue(2);
+        q.post();
+        q.first();
+        form.show();
+        EXPECT_TRUE(form.grab().save(QString::fromStdString(
+            testing_support::TestOutputFile("documents/partial", "lieferscheinerstellung.png"))));
+        form.ActionOK->trigger();
+    }
+    t.commit();
+    invariantenPruefen();
+    pruefen(zeile(QStringLiteral("select * from MOV_ORDERS_POSITIONS where ID = 7011")),
+        { { "DELINPUTAMOUNT", 3 }, { "TMPAMOUNT", 7 } });
+    pruefen(zeile(QStringLiteral("select * from MOV_DELIVERIES_POSITIONS where ORDPOSID = 7012")),
+        { { "POSID", 2 }, { "INPUTAMOUNT", 2 } });
 }
