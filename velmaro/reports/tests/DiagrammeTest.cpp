@@ -6,6 +6,7 @@
 #include "platform/report/model/Template.h"
 #include "platform/report/output/Pdf.h"
 #include "platform/ui/testing/UiTest.h"
+#include "testing/TempDir.h"
 #include "velmaro/core/testsupport/ClientDatenbankTest.h"
 #include "velmaro/core/uDataModuleMain.h"
 #include "velmaro/core/uGlobalTeile.h"
@@ -18,7 +19,9 @@
 #include <QDir>
 #include <QLabel>
 #include <QLocale>
+#include <QMap>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTabWidget>
 
 #include <gtest/gtest.h>
@@ -31,8 +34,7 @@ const QDate kHeute(2026, 6, 15);
 
 QString ausgabeOrdner()
 {
-    const QString d
-        = qEnvironmentVariable("VELMARO_TEST_OUTPUT", QDir::tempPath() + QStringLiteral("/reports/charts"));
+    const QString d = qEnvironmentVariable("VELMARO_TEST_OUTPUT", QDir::tempPath() + QStringLiteral("/reports/charts"));
     QDir().mkpath(d);
     return d;
 }
@@ -167,17 +169,21 @@ protected:
             // 2025 an invoice; 2026 two invoices, a credit note and a line without article
             "insert into MOV_INVOICES (ID, INVNO, INVDATE, CUSTID, COUNTRY, TOTALNET, GROSSPROFIT) values (9101, "
             "990101, '2025-03-10', 9001, 'DE', 100, 40);"
-            "insert into MOV_INVOICES_POSITIONS (ID, INVID, ARTID, AMOUNT, TOTAL, TOTALGROSSPROFIT) values (9111, 9101, "
+            "insert into MOV_INVOICES_POSITIONS (ID, INVID, ARTID, AMOUNT, TOTAL, TOTALGROSSPROFIT) values (9111, "
+            "9101, "
             "9001, 2.5, 100, 40);"
             "insert into MOV_INVOICES (ID, INVNO, INVDATE, CUSTID, COUNTRY, TOTALNET, GROSSPROFIT) values (9102, "
             "990102, '2026-02-05', 9002, 'AT', 200, 50);"
-            "insert into MOV_INVOICES_POSITIONS (ID, INVID, ARTID, AMOUNT, TOTAL, TOTALGROSSPROFIT) values (9112, 9102, "
+            "insert into MOV_INVOICES_POSITIONS (ID, INVID, ARTID, AMOUNT, TOTAL, TOTALGROSSPROFIT) values (9112, "
+            "9102, "
             "9002, 3.5, 150, 45);"
-            "insert into MOV_INVOICES_POSITIONS (ID, INVID, ARTID, AMOUNT, TOTAL, TOTALGROSSPROFIT) values (9113, 9102, "
+            "insert into MOV_INVOICES_POSITIONS (ID, INVID, ARTID, AMOUNT, TOTAL, TOTALGROSSPROFIT) values (9113, "
+            "9102, "
             "null, 1, 50, 5);"
             "insert into MOV_INVOICES (ID, INVNO, INVDATE, CUSTID, COUNTRY, TOTALNET, GROSSPROFIT) values (9103, "
             "990103, '2026-02-20', 9001, 'DE', -30, -10);"
-            "insert into MOV_INVOICES_POSITIONS (ID, INVID, ARTID, AMOUNT, TOTAL, TOTALGROSSPROFIT) values (9114, 9103, "
+            "insert into MOV_INVOICES_POSITIONS (ID, INVID, ARTID, AMOUNT, TOTAL, TOTALGROSSPROFIT) values (9114, "
+            "9103, "
             "9001, -1, -30, -10);"
             "insert into MOV_INVOICES (ID, INVNO, INVDATE, CUSTID, COUNTRY, TOTALNET, GROSSPROFIT) values (9104, "
             "990104, '2026-05-01', 9002, 'AT', 70, 20);"
@@ -224,6 +230,28 @@ protected:
         }
         sql(s);
     }
+    // one sum over the invoices, run by isql-fb on the database file
+    double isqlSumme(const QString& select) const
+    {
+        testing_support::TempDir dir("isql");
+        const QString datei = QString::fromStdString((dir.path() / "summe.sql").string());
+        QFile f(datei);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QStringLiteral("set list on;\nselect cast(%1 as numeric(18,2)) as S from rdb$database;\n")
+                    .arg(select)
+                    .toUtf8());
+        f.close();
+        QProcess p;
+        p.start(QStringLiteral("isql-fb"),
+            { QStringLiteral("-q"), QStringLiteral("-user"), QStringLiteral("SYSDBA"), QStringLiteral("-i"), datei,
+                QString::fromStdString(db_->path().string()) });
+        EXPECT_TRUE(p.waitForFinished(60000));
+        const QString aus = QString::fromUtf8(p.readAllStandardOutput());
+        const auto m = QRegularExpression(QStringLiteral("^S\\s+(-?[0-9.]+)\\s*$"), QRegularExpression::MultilineOption)
+                           .match(aus);
+        EXPECT_TRUE(m.hasMatch()) << aus.toStdString() << p.readAllStandardError().toStdString();
+        return m.captured(1).toDouble();
+    }
     TFR_UmsatzdiagrammeDM& dm(bool rohgewinn = false)
     {
         if (!dm_ || dm_->Rohgewinn() != rohgewinn)
@@ -262,6 +290,9 @@ TEST_F(DiagrammeTest, MonthAndYearCharts)
     EXPECT_DOUBLE_EQ(wert(j, 3, "REVENUE").toDouble(), 300); // 2020, the series' base
     EXPECT_DOUBLE_EQ(wert(j, 8, "REVENUE").toDouble(), 100);
     EXPECT_DOUBLE_EQ(wert(j, 9, "REVENUE").toDouble(), 240);
+    QMap<int, double> jahre;
+    for (int jahr : { 2020, 2025, 2026 })
+        jahre[jahr] = wert(j, jahr - 2017, "REVENUE").toDouble();
     // a filter drops the years without matching invoices; a quote in the code stays a value
     d.Aktualisieren(2, -100, QDate(2017, 1, 1), QDate(2026, 12, 31), -100, -100, QStringLiteral("AT"), {});
     ASSERT_EQ(j.rowCount(), 1);
@@ -278,6 +309,14 @@ TEST_F(DiagrammeTest, MonthAndYearCharts)
     EXPECT_DOUBLE_EQ(wert(*r.Jahresvergleich(), 9, "REVENUE").toDouble(), 60);
     r.Aktualisieren(1, -100, QDate(2026, 1, 1), QDate(2026, 12, 31), 9001, -100, {}, {});
     EXPECT_DOUBLE_EQ(wert(*r.Monatsvergleich(), 0, "REVENUE").toDouble(), -10);
+
+    // the same sums from outside the program (isql-fb needs the file to itself)
+    DataModuleMain->IB_ConnectionMain.disconnect();
+    for (auto it = jahre.cbegin(); it != jahre.cend(); ++it)
+        EXPECT_DOUBLE_EQ(it.value(),
+            isqlSumme(QStringLiteral("(select sum(TOTALNET) from MOV_INVOICES where extract(year from INVDATE) = %1)")
+                          .arg(it.key())))
+            << it.key();
 }
 
 TEST_F(DiagrammeTest, RankedChartsWithTheirLabels)
@@ -411,10 +450,11 @@ TEST_F(DiagrammeTest, EachChartPrintsAsVectorsWithItsTemplate)
         int art;
         QDate von, bis;
     };
-    const Fall faelle[] = { { 1, QDate(2026, 1, 1), QDate(2026, 12, 31) }, { 2, QDate(2017, 1, 1), QDate(2026, 12, 31) },
-        { 3, QDate(2024, 1, 1), QDate(2026, 12, 31) }, { 4, QDate(2025, 1, 1), QDate(2026, 12, 31) },
-        { 5, QDate(2025, 1, 1), QDate(2026, 12, 31) }, { 6, QDate(2024, 1, 1), QDate(2024, 12, 31) },
-        { 7, QDate(2024, 1, 1), QDate(2026, 12, 31) }, { 8, kHeute, kHeute } };
+    const Fall faelle[]
+        = { { 1, QDate(2026, 1, 1), QDate(2026, 12, 31) }, { 2, QDate(2017, 1, 1), QDate(2026, 12, 31) },
+              { 3, QDate(2024, 1, 1), QDate(2026, 12, 31) }, { 4, QDate(2025, 1, 1), QDate(2026, 12, 31) },
+              { 5, QDate(2025, 1, 1), QDate(2026, 12, 31) }, { 6, QDate(2024, 1, 1), QDate(2024, 12, 31) },
+              { 7, QDate(2024, 1, 1), QDate(2026, 12, 31) }, { 8, kHeute, kHeute } };
     for (bool roh : { false, true })
         for (const Fall& f : faelle) {
             TFR_UmsatzdiagrammeDM& d = dm(roh);
@@ -431,7 +471,8 @@ TEST_F(DiagrammeTest, EachChartPrintsAsVectorsWithItsTemplate)
                     QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("1"), pdf,
                     ausgabeOrdner() + QStringLiteral("/liste-") + liste });
             const QString text = ausfuehren(QStringLiteral("pdftotext"), { QStringLiteral("-layout"), pdf, "-" });
-            EXPECT_TRUE(text.contains(roh ? QStringLiteral("Rohgewinn") : QStringLiteral("Umsatz"))) << liste.toStdString();
+            EXPECT_TRUE(text.contains(roh ? QStringLiteral("Rohgewinn") : QStringLiteral("Umsatz")))
+                << liste.toStdString();
             // vector charts: no raster image on the page (two header lines of pdfimages -list)
             const QString bilder = ausfuehren(QStringLiteral("pdfimages"), { QStringLiteral("-list"), pdf });
             EXPECT_LE(bilder.trimmed().split(QLatin1Char('\n')).size(), 2) << bilder.toStdString();
