@@ -28,8 +28,11 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSpinBox>
 #include <QTimeEdit>
+#include <QTreeWidget>
+#include <QVBoxLayout>
 
 #include <cmath>
 #include <stdexcept>
@@ -185,9 +188,15 @@ TFormKassenbuch::TFormKassenbuch(QWidget* parent)
     auto* knopfKategorie = ui::make<QPushButton>(c, L("RzButtonKategorie"), ActionKategorie->text());
     connect(knopfKategorie, &QPushButton::clicked, ActionKategorie, &QAction::trigger);
     connect(EditKategorie, &QLineEdit::editingFinished, this, [this] { KategorieGeaendert(); });
+    auto* aufklappen = ui::make<QPushButton>(c, L("RzButtonKategorieListe"), QString::fromUtf8("\u25BE"));
+    aufklappen->setFixedWidth(24);
+    connect(aufklappen, &QPushButton::clicked, this, [this] { KategorieAufklappen(); });
     auto* kategorie = new QHBoxLayout;
     kategorie->setObjectName(L("LayoutKategorie"));
+    kategorie->setSpacing(0);
     kategorie->addWidget(EditKategorie, 1);
+    kategorie->addWidget(aufklappen);
+    kategorie->addSpacing(6);
     kategorie->addWidget(knopfKategorie);
     g->addLayout(kategorie, zeile++, 1);
 
@@ -250,16 +259,102 @@ void TFormKassenbuch::KategorienLaden()
     // the extended set: income, expense, money and assets of the current booking year
     const int jahr = Global && Global->Anwendungsparameter ? Global->Anwendungsparameter->AktuellesBuchungsjahr : 0;
     fb::Cursor s(DataModuleMain->IB_ConnectionMain, IB_TransactionKassenbuch.get());
-    s.setSql(L("select ID, ACCOUNTTEXT from BAS_FINACC_PLAN where (TERNVERSION = 1) and (BOOKINGYEAR = :JAHR) and "
-               "(PRIORITY > 0) and (PRIORITY <= 2) and (CATEGORY in ('Einnahme', 'Ausgabe', 'Geld', 'Vermögen')) "
-               "and (ID <> 1000) order by ACCOUNTTEXT"));
+    s.setSql(L("select ID, ACCOUNTTEXT, PRIORITY, CATEGORY from BAS_FINACC_PLAN where (TERNVERSION = 1) and "
+               "(BOOKINGYEAR = :JAHR) and (PRIORITY > 0) and (PRIORITY <= 2) and (CATEGORY in ('Einnahme', "
+               "'Ausgabe', 'Geld', 'Vermögen')) and (ID <> 1000) order by ACCOUNTTEXT"));
     s.paramByName(L("JAHR")).setInteger(jahr);
-    for (s.open(); !s.eof(); s.next())
+    baum_.clear();
+    for (s.open(); !s.eof(); s.next()) {
         kategorien_.insert(s.fields(1).asString(), s.fields(0).asInteger());
+        baum_.append({ s.fields(1).asString(), s.fields(3).asString(), s.fields(0).asInteger(),
+            s.fields(2).isNull() ? 0 : s.fields(2).asInteger() });
+    }
     s.close();
     auto* vorschlag = new QCompleter(kategorien_.keys(), EditKategorie);
     vorschlag->setCaseSensitivity(Qt::CaseInsensitive);
     EditKategorie->setCompleter(vorschlag);
+}
+
+void TFormKassenbuch::KategorieAufklappen()
+{
+    ui::DialogBase auswahl(this);
+    auswahl.setObjectName(L("FormKategorieAuswahl"));
+    auswahl.setWindowTitle(L("Kategorie"));
+    QWidget* c = auswahl.clientArea();
+    auto* spalte = new QVBoxLayout(c);
+    auto* knoepfe = new QHBoxLayout;
+    auto* standard = ui::make<QRadioButton>(c, L("RadioButtonStandard"), L("Standard"));
+    auto* erweitert = ui::make<QRadioButton>(c, L("RadioButtonErweitert"), L("Erweitert"));
+    knoepfe->addWidget(standard);
+    knoepfe->addWidget(erweitert);
+    knoepfe->addStretch(1);
+    spalte->addLayout(knoepfe);
+    QTreeWidget* baeume[2] = {};
+    const QString text = EditKategorie->text().trimmed();
+    QTreeWidgetItem* treffer[2] = {};
+    for (int satz = 0; satz < 2; ++satz) {
+        auto* b = ui::make<QTreeWidget>(c, satz == 0 ? L("TreeViewStandard") : L("TreeViewErweitert"));
+        b->setHeaderHidden(true);
+        auto* keine = new QTreeWidgetItem(b, { Keine });
+        keine->setData(0, Qt::UserRole, 0);
+        if (text == Keine)
+            treffer[satz] = keine;
+        for (const char* gruppe : { "Einnahme", "Ausgabe", "Geld", "Vermögen" }) {
+            const QString g = QString::fromUtf8(gruppe);
+            QTreeWidgetItem* knoten = nullptr;
+            for (const Kategorie& k : std::as_const(baum_)) {
+                if (k.gruppe != g || k.prioritaet > satz + 1)
+                    continue;
+                if (!knoten) {
+                    knoten = new QTreeWidgetItem(b, { g == L("Geld") || g == L("Vermögen") ? g : g + L("n") });
+                    knoten->setFlags(Qt::ItemIsEnabled);
+                }
+                auto* blatt = new QTreeWidgetItem(knoten, { k.text });
+                blatt->setData(0, Qt::UserRole, k.id);
+                if (k.text == text && !treffer[satz])
+                    treffer[satz] = blatt;
+            }
+        }
+        b->expandAll();
+        spalte->addWidget(b);
+        baeume[satz] = b;
+    }
+    QAction* ok = auswahl.actions().add(L("ActionOK"), L("OK"), QKeySequence(Qt::Key_F11),
+        [&auswahl] { auswahl.setModalResult(ui::DialogBase::mrOk); });
+    QAction* abbrechen = auswahl.actions().add(L("ActionAbbrechen"), L("Abbrechen"), QKeySequence(Qt::Key_F12),
+        [&auswahl] { auswahl.setModalResult(ui::DialogBase::mrAbort); });
+    auswahl.addFooterButton(ok, L("RzBitBtnOK"), true);
+    auswahl.addFooterButton(abbrechen, L("RzBitBtnAbbrechen"));
+    auto aktiv = [&]() { return baeume[erweitert->isChecked() ? 1 : 0]; };
+    // OK only on a leaf
+    auto pruefen = [&]() {
+        QTreeWidgetItem* i = aktiv()->currentItem();
+        ok->setEnabled(i && i->childCount() == 0 && i->flags().testFlag(Qt::ItemIsSelectable));
+    };
+    auto zeigen = [&]() {
+        baeume[0]->setVisible(!erweitert->isChecked());
+        baeume[1]->setVisible(erweitert->isChecked());
+        pruefen();
+    };
+    for (QTreeWidget* b : baeume) {
+        connect(b, &QTreeWidget::currentItemChanged, &auswahl, [&] { pruefen(); });
+        connect(b, &QTreeWidget::itemDoubleClicked, &auswahl, [&](QTreeWidgetItem* i) {
+            if (i && i->childCount() == 0 && i->flags().testFlag(Qt::ItemIsSelectable))
+                auswahl.setModalResult(ui::DialogBase::mrOk);
+        });
+    }
+    connect(standard, &QRadioButton::toggled, &auswahl, [&] { zeigen(); });
+    // the field's text: first in the standard set, then in the extended one
+    const int satz = treffer[0] ? 0 : treffer[1] ? 1 : 0;
+    (satz == 1 ? erweitert : standard)->setChecked(true);
+    if (treffer[satz])
+        baeume[satz]->setCurrentItem(treffer[satz]);
+    zeigen();
+    auswahl.resize(320, 380);
+    if (ui::execModal(auswahl) != ui::DialogBase::mrOk || !aktiv()->currentItem())
+        return;
+    EditKategorie->setText(aktiv()->currentItem()->text(0));
+    KategorieGeaendert();
 }
 
 void TFormKassenbuch::KategorieGeaendert()
@@ -312,6 +407,7 @@ void TFormKassenbuch::FormShow()
     LabelKategorie->setVisible(kategorie);
     EditKategorie->setVisible(kategorie);
     findChild<QPushButton*>(L("RzButtonKategorie"))->setVisible(kategorie);
+    findChild<QPushButton*>(L("RzButtonKategorieListe"))->setVisible(kategorie);
     if (kategorie) {
         const int konto = DBEditFibuKonto->value();
         const QString text = konto > 0 ? kategorien_.key(konto) : QString();

@@ -81,6 +81,8 @@ protected:
 
 private:
     void KategorienLaden();
+    // the drop-down of the category field: the standard and the extended tree
+    void KategorieAufklappen();
     void KategorieGeaendert();
     void Uebernehmen();
     void Oeffnen(int id);
@@ -93,6 +95,12 @@ private:
     int kategorieID_ = 0;
     // the category texts of the extended set and their account ids ("Keine" = 0)
     QMap<QString, int> kategorien_;
+    struct Kategorie
+    {
+        QString text, gruppe;
+        int id = 0, prioritaet = 0;
+    };
+    QList<Kategorie> baum_; // by text
     ui::GradientPanel* RzBackgroundFrameFooter = nullptr;
     QLabel* ImageFooter = nullptr;
 };

@@ -15,7 +15,10 @@
 #include <QDialog>
 #include <QDoubleSpinBox>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QTimeEdit>
+#include <QTreeWidget>
 
 using namespace zahlungen_test;
 namespace t = ui::test;
@@ -262,4 +265,44 @@ TEST_F(KassenbuchTest, TheCloseBoxAsksAndSavesOnlyWhatPassesTheChecks)
         d.reject();
     });
     EXPECT_EQ(TFormKassenbuch::Neu(kaEinnahme), -1000);
+}
+
+TEST_F(KassenbuchTest, TheCategoryDropDownOffersTheStandardAndTheExtendedSet)
+{
+    Global->Frontend->Edition = 3;
+    sql(QStringLiteral(
+        "insert into BAS_FINACC_PLAN (ID, BOOKINGYEAR, TERNVERSION, PRIORITY, CATEGORY, ACCOUNTTEXT, VATDEFAULT) "
+        "values (4930, 2026, 1, 1, 'Ausgabe', 'Bürobedarf', 19);"
+        "insert into BAS_FINACC_PLAN (ID, BOOKINGYEAR, TERNVERSION, PRIORITY, CATEGORY, ACCOUNTTEXT, VATDEFAULT) "
+        "values (4910, 2026, 1, 2, 'Ausgabe', 'Porto', 0);"));
+    t::ModalScript modals;
+    modals.on(QStringLiteral("FormKategorieAuswahl"), [](QDialog& d) {
+        auto* standard = t::find<QTreeWidget>(d, QStringLiteral("TreeViewStandard"));
+        auto* erweitert = t::find<QTreeWidget>(d, QStringLiteral("TreeViewErweitert"));
+        EXPECT_TRUE(t::find<QRadioButton>(d, QStringLiteral("RadioButtonStandard"))->isChecked());
+        // "Keine" and the expenses group with its one standard account
+        ASSERT_EQ(standard->topLevelItemCount(), 2);
+        EXPECT_EQ(standard->topLevelItem(1)->text(0), "Ausgaben");
+        EXPECT_EQ(standard->topLevelItem(1)->childCount(), 1);
+        EXPECT_EQ(erweitert->topLevelItem(1)->childCount(), 2);
+        // a group is no choice
+        standard->setCurrentItem(standard->topLevelItem(1));
+        EXPECT_FALSE(d.findChild<QAction*>(QStringLiteral("ActionOK"))->isEnabled());
+        t::click(t::find<QRadioButton>(d, QStringLiteral("RadioButtonErweitert")));
+        EXPECT_TRUE(erweitert->isVisible());
+        // ordered by text: "Bürobedarf", then "Porto"
+        erweitert->setCurrentItem(erweitert->topLevelItem(1)->child(0));
+        bildSichern(d, QStringLiteral("Kassenbuch_Kategorien"));
+        EXPECT_TRUE(t::trigger(d, QStringLiteral("ActionOK")));
+    });
+    modals.on(QStringLiteral("FormKassenbuch"), [](QDialog& d) {
+        ausfuellen(d, 5);
+        t::click(t::find<QPushButton>(d, QStringLiteral("RzButtonKategorieListe")));
+        EXPECT_EQ(t::find<QLineEdit>(d, QStringLiteral("EditKategorie"))->text(), "Bürobedarf");
+        EXPECT_EQ(t::find<QComboBox>(d, QStringLiteral("ComboBoxMwSt"))->currentIndex(), 1);
+        EXPECT_TRUE(t::trigger(d, QStringLiteral("ActionOK")));
+    });
+    const int id = TFormKassenbuch::Neu(kaAusgabe);
+    ASSERT_GT(id, 0);
+    EXPECT_EQ(wert(QStringLiteral("select ACCOUNTNO from MOV_PAYMENTS where ID = %1").arg(id)).toInt(), 4930);
 }
