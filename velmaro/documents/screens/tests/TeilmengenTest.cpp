@@ -8,15 +8,26 @@
 #include "platform/ui/testing/MessageScript.h"
 #include "platform/ui/testing/ModalScript.h"
 #include "testing/TestEnv.h"
+#include "velmaro/core/uGlobalTeile.h"
 #include "velmaro/documents/screens/uFormLieferscheinerstellung.h"
+#include "velmaro/documents/screens/uFormMeldungKomplettlieferung.h"
 #include "velmaro/documents/screens/uFormRechnungserstellung.h"
 #include "velmaro/documents/screens/uTeilmengen.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QLabel>
+#include <QRadioButton>
+#include <QTemporaryDir>
+
+#include <QFile>
+#include <QSettings>
 
 #include <cmath>
+#include <functional>
+#include <string>
 
 using namespace vorgang_test;
 using teilmengen::Ergebnis;
@@ -428,4 +439,68 @@ TEST_F(TeilmengenTest, TheDeliveryDialogMovesPartsAndDeliversChangedQuantitiesOn
         { { "DELINPUTAMOUNT", 3 }, { "TMPAMOUNT", 7 } });
     pruefen(zeile(QStringLiteral("select * from MOV_DELIVERIES_POSITIONS where ORDPOSID = 7012")),
         { { "POSID", 2 }, { "INPUTAMOUNT", 2 } });
+}
+
+TEST_F(TeilmengenTest, TheDeliveryQuestionGivesTheChoiceAndRemembersTheStates)
+{
+    QTemporaryDir einstellungen, anderer;
+    ASSERT_TRUE(Global->Pfade);
+    const QString vorher = Global->Pfade->Settings;
+    Global->Pfade->Settings = einstellungen.path();
+    using Form = TFormMeldungKomplettlieferung;
+    struct Fall
+    {
+        const char* name;
+        std::function<void(Form&)> klicken;
+        int soll;
+    };
+    const Fall faelle[] = {
+        { "defaults", [](Form&) {}, 2 },
+        { "printed with invoice", [](Form& f) { f.RzCheckBoxLSP->click(); }, 3 },
+        { "printed without invoice", [](Form& f) { f.RzCheckBoxRE->click(); }, 1 },
+        { "partial", [](Form& f) { f.RzRadioButtonTeil->click(); }, 4 },
+    };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.name);
+        QFile::remove(Form::Einstellungsdatei());
+        if (std::string(f.name) == "printed without invoice")
+            QSettings(Form::Einstellungsdatei(), QSettings::IniFormat)
+                .setValue(QStringLiteral("FormMeldungKomplettlieferung/LSP"), true);
+        ui::test::ModalScript dialoge;
+        dialoge.on(QStringLiteral("FormMeldungKomplettlieferung"), [&](QDialog& d) {
+            auto& form = static_cast<Form&>(d);
+            f.klicken(form);
+            if (f.soll == 4) {
+                EXPECT_FALSE(form.RzCheckBoxLS->isEnabled());
+                form.show();
+                EXPECT_TRUE(form.grab().save(QString::fromStdString(
+                    testing_support::TestOutputFile("documents/partial", "auswahl-teillieferung.png"))));
+            }
+            form.ActionWeiter->trigger();
+        });
+        EXPECT_EQ(Anzeigen_FormMeldungKomplettlieferung(), f.soll);
+    }
+
+    // the partial choice is offered again, also when the program starts in another folder
+    const QString arbeitsordner = QDir::currentPath();
+    QDir::setCurrent(anderer.path());
+    {
+        Form form;
+        EXPECT_TRUE(form.RzRadioButtonTeil->isChecked());
+        EXPECT_FALSE(form.RzCheckBoxRE->isEnabled());
+        // without a delivery note nothing can be made: the user is told and the dialog stays
+        form.RzRadioButtonKomplett->click();
+        form.RzCheckBoxLS->click();
+        EXPECT_FALSE(form.RzCheckBoxRE->isEnabled());
+        ui::test::MessageScript boxen;
+        boxen.expect(QStringLiteral("Bitte geben Sie die gewünschte Aktion an!"), ui::Ok);
+        form.ActionWeiter->trigger();
+        EXPECT_EQ(form.Auswahl, 0);
+        form.show();
+        EXPECT_TRUE(form.grab().save(
+            QString::fromStdString(testing_support::TestOutputFile("documents/partial", "auswahl-leer.png"))));
+    }
+    QDir::setCurrent(arbeitsordner);
+    EXPECT_FALSE(QFile::exists(QDir(anderer.path()).filePath(QStringLiteral("QVFormMain.ini"))));
+    Global->Pfade->Settings = vorher;
 }
