@@ -7,7 +7,7 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../../../.." && pwd)"
 build="${1:-$root/build/tsan}"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMARO_SANITIZE=OFF -DVELMARO_TSAN=ON \
-    -DVELMARO_MODULES="platform/rtl;platform/winsys;platform/native;platform/ldm;platform/imgmount;platform/volfilter;gui/src/basement;gui/src/storage;gui/src/image" >/dev/null
+    -DVELMARO_MODULES="platform/rtl;platform/winsys;platform/native;platform/ldm;platform/fmifs;platform/imgmount;platform/volfilter;gui/src/basement;gui/src/storage;gui/src/image" >/dev/null
 cmake --build "$build" -j"$(nproc)" --target image_queue_test image_pipeline_test
 for t in image_queue_test image_pipeline_test; do
     TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" "$build/gui/src/image/$t"
