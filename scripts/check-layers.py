@@ -56,6 +56,7 @@ ALLOWED = {
     # the shipped templates print records the document engine fills on its test database
     ("velmaro/output/tests/GelieferteVorlagenBelegeTest.cpp", "velmaro/documents/engine/tests/VorgangsTestDatenbank.h"),
     ("velmaro/output/tests/SeitenansichtTest.cpp", "velmaro/documents/engine/tests/VorgangsTestDatenbank.h"),
+    ("velmaro/output/tests/DokumentAusgabeTest.cpp", "velmaro/documents/engine/tests/VorgangsTestDatenbank.h"),
     # the address and header screens run on the engine's header fixture, and their test fills
     # the customer-writer slot with the data interchange's writer, as the program does
     ("velmaro/documents/screens/tests/MaskenTestDatenbank.h", "velmaro/documents/engine/tests/KopfTest.h"),

@@ -35,9 +35,13 @@ struct HitRegion;
 
 namespace output {
 
+class TDokumentAusgabe;
+
 class TFrameSeitenansicht : public QWidget
 {
     Q_OBJECT
+    friend class TDokumentAusgabe; // the output sequence drives the frame's report and actions
+
 public:
     // the frame shows what `engine` has loaded into its report record
     explicit TFrameSeitenansicht(TDataModuleVorgaenge& engine, QWidget* parent = nullptr);

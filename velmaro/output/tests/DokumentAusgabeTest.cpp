@@ -1,0 +1,349 @@
+// The output of the shown document over a client database that the real document engine
+// fills: print with its dialog confirmed and cancelled, the invoice shown as delivery note,
+// fax and mail whose output did not happen, the invoice archive, the document names and the
+// recipient menu of "E-Mail...". The database is read back through a second attachment; the
+// printed and archived PDFs are read with pdftotext and pdfinfo and kept as print-*.pdf.
+#include "velmaro/documents/engine/tests/VorgangsTestDatenbank.h"
+#include "velmaro/output/tests/BriefpapierHilfen.h"
+#include "velmaro/output/tests/KommTestHilfen.h"
+
+#include "platform/report/output/Print.h"
+#include "velmaro/core/MyINIRoutines.h"
+#include "velmaro/core/uAnwendungsparameter.h"
+#include "velmaro/core/uFormMainWerte.h"
+#include "velmaro/core/uProgrammPfade.h"
+#include "velmaro/documents/engine/uDataModuleVorgaenge.h"
+#include "velmaro/output/uDokumentAusgabe.h"
+#include "velmaro/output/uFO_ReportAusgabeDM.h"
+#include "velmaro/output/uFrameSeitenansicht.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QFileDialog>
+#include <QMenu>
+#include <QToolButton>
+
+namespace {
+
+using namespace output;
+using namespace briefpapier_test;
+
+const QString kVorschau = QStringLiteral("PREVIEW");
+
+class DokumentAusgabe : public vorgang_test::VorgangTest
+{
+protected:
+    void einstellungenAnpassen() override { Global->Pfade->HoleDaten(); }
+
+    void SetUp() override
+    {
+        VorgangTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        ASSERT_TRUE(output_test::VorlagenBaumAnlegen(0));
+        QDir().mkpath(Global->Pfade->Settings);
+        Global->Anwendungsparameter->Preisformat = QStringLiteral("#,##0.00 €");
+        const QString kopf = QStringLiteral("CUSTID, EMPLID, ADDRESS, NAME1, NAME2, STREET, COUNTRY, ZIPCODE, CITY");
+        const QString anschrift = QStringLiteral("801, 1, 'Herrn', 'Müller', 'Hans', 'Bahnhofstr. 5', 'D', '80331', "
+                                                 "'München'");
+        QString s = QStringLiteral("insert into BAS_CUSTOMERS (ID, CUSTNO, NAME1, NAME2, EMAIL, DELEMAIL) values "
+                                   "(801, 4711, 'Müller', 'Hans', 'info@mueller.example', 'INFO@Mueller.example');");
+        s += QStringLiteral("insert into MOV_INVOICES (ID, INVNO, INVDATE, EDITDATE, LOCATION, %1, VAT1PERC, "
+                            "VAT2PERC, VAT1, TOTALNET, TOTALGROSS, LOCKED, PAYCONDITION, ORDERCATEGORY) values (4001, "
+                            "9001, '2026-03-03', "
+                            "'2026-03-03 10:00', 1, %2, 19, 7, 1.9, 10, 11.9, 0, 11, 0);")
+                 .arg(kopf, anschrift);
+        // the invoice's lines carry the lines of order 1002
+        s += QStringLiteral("insert into MOV_ORDERS (ID, ORDERNO, ORDERTYPE, ORDERDATE, EDITDATE, LOCATION) values "
+                            "(1002, 5002, 2, '2026-03-01', '2026-03-01 10:00', 1);");
+        for (int pos = 1; pos <= 3; ++pos)
+            s += QStringLiteral("insert into MOV_ORDERS_POSITIONS (ID, ORDERID, ORDERNO, POSID, AMOUNT, DELAMOUNT, "
+                                "ARTNO, ARTDESCR, PRICENET, PRICENET_AD, PRICEGROSS, PRICEGROSS_AD, TOTALNET, "
+                                "TOTALNET_AD, TOTALGROSS, TOTALGROSS_AD, VATCODE) values (%1, 1002, 5002, %2, 1, 1, "
+                                "'A-%2', 'Schraube M%2', 1, 1, 1.19, 1.19, 1, 1, 1.19, 1.19, 1);"
+                                "insert into MOV_INVOICES_POSITIONS (ID, INVID, POSID, ORDPOSID, ORDERNO, AMOUNT, "
+                                "VATCODE) values (%3, 4001, %2, %1, 5002, 1, 1);")
+                     .arg(100200 + pos)
+                     .arg(pos)
+                     .arg(40000 + pos);
+        sql(s);
+
+        drucker_ = ausgabe(QStringLiteral("print-drucker.pdf"));
+        fax_ = ausgabe(QStringLiteral("print-fax.pdf"));
+        report::PrinterCatalog::setEntries(QList<report::PrinterEntry> {
+            { QStringLiteral("VelmaroTest"), true, drucker_ }, { QStringLiteral("Fax"), false, fax_ } });
+        archiv_ = QFileInfo(ausgabe(QStringLiteral("archiv"))).absoluteFilePath();
+        QDir(archiv_).removeRecursively();
+        einstellung("Archive", QStringLiteral("true"));
+        einstellung("PathArchive", archiv_);
+        einstellung("Faxprinter", QString());
+        AktuelleDatenbankNummer = 0;
+    }
+
+    void TearDown() override
+    {
+        frame_.reset();
+        report::PrinterCatalog::setEntries(std::nullopt);
+        VorgangTest::TearDown();
+    }
+
+    static void einstellung(const char* key, const QString& wert)
+    {
+        WriteINI(TPfade::EinstellungsDatei(), QStringLiteral("System Configuration"), QLatin1String(key), wert);
+    }
+
+    // the invoice in the engine and in a frame with its output attached
+    TDokumentAusgabe& rechnung(bool alsLieferschein = false)
+    {
+        TDataModuleVorgaenge& e = engine();
+        e.RechnungID = 4001;
+        e.RechnungNr = 9001;
+        e.Vorgangsart = vaRechnung;
+        fb::Query& kopf = e.IBOQueryMOV_INVOICES;
+        kopf.close();
+        e.wwDataSourceAktuellerVorgangskopf.SetDataSet(&kopf);
+        kopf.paramByName(QStringLiteral("ID")).setInteger(4001);
+        kopf.open();
+        EXPECT_EQ(e.Report_DatenFuellen(), 1);
+        frame_ = std::make_unique<TFrameSeitenansicht>(e);
+        frame_->resize(1000, 700);
+        if (alsLieferschein)
+            frame_->RechnungAlsLieferscheinAnzeigen(4001, true, kVorschau, nullptr);
+        else
+            frame_->RechnungAnzeigen(4001, true, kVorschau, nullptr);
+        auto* a = new TDokumentAusgabe(*frame_, e);
+        a->AbbrechenSperren = [this] { ++abbrechenGesperrt_; };
+        return *a;
+    }
+
+    // LOCKED of the invoice as committed, through a second attachment
+    int gesperrtGespeichert() const
+    {
+        auto c = zweiteVerbindung();
+        int wert = -1;
+        {
+            fb::Statement s(*c);
+            s.setSql(QStringLiteral("select coalesce(LOCKED, 0) from MOV_INVOICES where ID = 4001"));
+            s.execute();
+            if (s.hasRow())
+                wert = s.fields(0).asInteger();
+        }
+        c->defaultTransaction().commit();
+        return wert;
+    }
+
+    // LOCKED as the engine's open transaction holds it
+    int gesperrtImVorgang()
+    {
+        fb::Query q(engine().Verbindung(), &engine().IB_TransactionVorgang);
+        q.setSql(QStringLiteral("select coalesce(LOCKED, 0) as L from MOV_INVOICES where ID = 4001"));
+        q.open();
+        return q.fieldByName(QStringLiteral("L")).asInteger();
+    }
+
+    QString archivDatei() const { return archiv_ + QStringLiteral("/0/9001.pdf"); }
+
+    // the mail program of method 7: a stand-in that writes down its arguments
+    QString mailProgramm(int status)
+    {
+        protokoll_ = QString::fromStdString(laufzeit_.str()) + QStringLiteral("/argv.txt");
+        QFile::remove(protokoll_);
+        const QString fake = komm_test::mitschreiber(laufzeit_, status ? "kaputt" : "fake-mail", protokoll_, status);
+        const QString programm = QDir(TPfade::GetFrontendPath()).filePath(kMailProgramm);
+        QFile::remove(programm);
+        EXPECT_TRUE(QFile::copy(fake, programm));
+        QFile::setPermissions(programm, QFile::permissions(fake));
+        Global->Anwendungsparameter->SetEMailArt(7);
+        return protokoll_;
+    }
+
+    std::unique_ptr<TFrameSeitenansicht> frame_;
+    int abbrechenGesperrt_ = 0;
+    QString drucker_, fax_, archiv_, protokoll_;
+    testing_support::TempDir laufzeit_;
+};
+
+// print with dialog: cancelled saves only; confirmed locks, commits and archives the invoice
+TEST_F(DokumentAusgabe, DruckenMitDialog)
+{
+    TDokumentAusgabe& a = rechnung();
+    {
+        ui::test::ModalScript modal;
+        int dialoge = 0;
+        modal.on(QStringLiteral("PrintDialog"), [&](QDialog& d) {
+            ++dialoge;
+            // a second output while one runs does nothing
+            frame_->findChild<QAction*>(QStringLiteral("ActionDrucken"))->trigger();
+            d.reject();
+        });
+        a.DokumentAusgeben(aaDruckenMitDialog, QString(), true);
+        EXPECT_EQ(dialoge, 1);
+    }
+    EXPECT_EQ(frame_->FAusgabeStatus, 0);
+    EXPECT_EQ(gesperrtImVorgang(), 0);
+    EXPECT_EQ(gesperrtGespeichert(), 0);
+    EXPECT_FALSE(QFile::exists(archivDatei()));
+    EXPECT_FALSE(QFile::exists(drucker_));
+    EXPECT_EQ(abbrechenGesperrt_, 1);
+    EXPECT_FALSE(frame_->FAusgabeLaeuft);
+
+    {
+        ui::test::ModalScript modal;
+        modal.on(QStringLiteral("PrintDialog"), [](QDialog& d) { d.accept(); });
+        frame_->findChild<QAction*>(QStringLiteral("ActionDrucken"))->trigger();
+    }
+    EXPECT_EQ(frame_->FAusgabeStatus, 1);
+    EXPECT_EQ(gesperrtGespeichert(), 10);
+    EXPECT_EQ(frame_->FDokumentname, "Rechnung Nr.9001");
+    ASSERT_TRUE(QFile::exists(drucker_));
+    const QString gedruckt = pdfText(drucker_);
+    EXPECT_TRUE(gedruckt.contains(QStringLiteral("Rechnung")));
+    EXPECT_TRUE(gedruckt.contains(QStringLiteral("9001")));
+    ASSERT_TRUE(QFile::exists(archivDatei()));
+    EXPECT_EQ(pdfText(archivDatei()), gedruckt);
+    const QString kopie = ausgabe(QStringLiteral("print-archive.pdf"));
+    EXPECT_TRUE(QFile::copy(archivDatei(), kopie));
+    bildErzeugen(kopie);
+    bildErzeugen(drucker_);
+}
+
+// an invoice shown as delivery note is printed and saved, never locked or archived
+TEST_F(DokumentAusgabe, RechnungAlsLieferschein)
+{
+    TDokumentAusgabe& a = rechnung(true);
+    ui::test::ModalScript modal;
+    modal.on(QStringLiteral("PrintDialog"), [](QDialog& d) { d.accept(); });
+    a.DokumentAusgeben(aaDruckenMitDialog, QString(), true);
+    EXPECT_EQ(frame_->FDokumentname, "Lieferschein Nr.9001");
+    EXPECT_TRUE(QFile::exists(drucker_));
+    EXPECT_EQ(gesperrtImVorgang(), 0);
+    EXPECT_EQ(gesperrtGespeichert(), 0);
+    EXPECT_FALSE(QFile::exists(archivDatei()));
+}
+
+// outputs that did not happen leave no lock and no archive; those that did lock and archive
+TEST_F(DokumentAusgabe, AusgabeZaehltNurWennSieGeschah)
+{
+    TDokumentAusgabe& a = rechnung();
+    // the fax-printer dialog cancelled
+    {
+        ui::test::ModalScript modal;
+        ui::test::MessageScript meldungen;
+        meldungen.expect(QStringLiteral("Änderungen speichern"), ui::No);
+        modal.on(QStringLiteral("FormFaxprinterAbfrage"), [](QDialog& d) { d.reject(); });
+        a.DokumentAusgeben(aaFax, QString(), true);
+    }
+    EXPECT_EQ(gesperrtImVorgang(), 0);
+    EXPECT_EQ(engine().IBOQueryMOV_INVOICES.fieldByName(QStringLiteral("LOCKED")).asInteger(), 0);
+    EXPECT_FALSE(QFile::exists(archivDatei()));
+    EXPECT_FALSE(QFile::exists(fax_));
+    EXPECT_EQ(abbrechenGesperrt_, 1); // "&Abbrechen" stays disabled after the attempt
+
+    // a mail program that fails
+    mailProgramm(3);
+    a.DokumentAusgeben(aaEMail, QString(), true);
+    EXPECT_EQ(gesperrtImVorgang(), 0);
+    EXPECT_FALSE(QFile::exists(archivDatei()));
+
+    // the mail handed over: a readable PDF named by the invoice, locked and archived
+    const QString protokoll = mailProgramm(0);
+    a.DokumentAusgeben(aaEMail, QStringLiteral("buchhaltung@mueller.example"), true);
+    const QStringList argv = komm_test::lesen(protokoll).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(argv.size(), 4);
+    EXPECT_EQ(argv[0], "Rechnung Nr.9001");
+    EXPECT_EQ(argv[2], "buchhaltung@mueller.example");
+    EXPECT_EQ(QFileInfo(argv[3]).fileName(), "Rechnung Nr.9001.pdf");
+    EXPECT_TRUE(pdfText(argv[3]).contains(QStringLiteral("9001")));
+    EXPECT_EQ(gesperrtImVorgang(), 10);
+    EXPECT_TRUE(QFile::exists(archivDatei()));
+
+    // the fax on its printer once one is set
+    QFile::remove(archivDatei());
+    einstellung("Faxprinter", QStringLiteral("Fax"));
+    a.DokumentAusgeben(aaFax, QString(), true);
+    EXPECT_TRUE(QFile::exists(fax_));
+    EXPECT_TRUE(QFile::exists(archivDatei()));
+}
+
+// the PDF export proposes the document's name; the name follows the sign and the kind shown
+TEST_F(DokumentAusgabe, PdfExportUndNamen)
+{
+    TDokumentAusgabe& a = rechnung();
+    const QString ziel = ausgabe(QStringLiteral("print-export.pdf"));
+    {
+        ui::test::ModalScript modal;
+        modal.on(QStringLiteral("SaveFileDialog"), [&](QDialog& d) {
+            EXPECT_TRUE(
+                static_cast<QFileDialog&>(d).selectedFiles().value(0).endsWith(QStringLiteral("Rechnung Nr.9001.pdf")));
+            static_cast<QFileDialog&>(d).selectFile(ziel);
+            d.done(QDialog::Accepted);
+        });
+        a.DokumentAusgeben(aaPDFDatei, QString(), true);
+    }
+    ASSERT_TRUE(QFile::exists(ziel));
+    bildErzeugen(ziel);
+    EXPECT_EQ(gesperrtGespeichert(), 10); // a written PDF issues the invoice
+    EXPECT_TRUE(QFile::exists(archivDatei()));
+    EXPECT_EQ(frame_->FPDFDateiname, "Rechnung Nr.9001.pdf");
+    EXPECT_EQ(frame_->FMailBetreff, "Rechnung Nr.9001");
+
+    fb::Query& kopf = engine().IBOQueryMOV_INVOICES;
+    kopf.edit();
+    kopf.fieldByName(QStringLiteral("TOTALGROSS")).setDouble(-11.9);
+    kopf.post();
+    a.ExportUndMailBezeichnungenSetzen();
+    EXPECT_EQ(frame_->FDokumentname, "Gutschrift Nr.9001");
+    engine().Vorgangsart = vaBrief;
+    a.ExportUndMailBezeichnungenSetzen();
+    EXPECT_EQ(frame_->FDokumentname, "Dokument");
+    engine().Vorgangsart = vaMahnung;
+    a.ExportUndMailBezeichnungenSetzen();
+    EXPECT_EQ(frame_->FPDFDateiname, "Mahnung.pdf");
+}
+
+// the recipient menu: addresses that differ in case only are one; one address goes at once
+TEST_F(DokumentAusgabe, Empfaengermenue)
+{
+    rechnung();
+    const QString protokoll = mailProgramm(0);
+    QMenu* menu = frame_->findChild<QMenu*>(QStringLiteral("PopupMenuMail"));
+    ASSERT_NE(menu, nullptr);
+    frame_->findChild<QAction*>(QStringLiteral("ActionMail"))->trigger();
+    const QStringList argv = komm_test::lesen(protokoll).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(argv.size(), 4);
+    EXPECT_EQ(argv[2], "info@mueller.example");
+    ASSERT_EQ(menu->actions().size(), 1);
+    EXPECT_EQ(menu->actions()[0]->text(), "Standard (info@mueller.example)");
+
+    // two addresses and a contact: the menu with its separator, the document's address bold
+    sql(QStringLiteral("update BAS_CUSTOMERS set INVEMAIL = 'rechnung@mueller.example' where ID = 801;"
+                       "insert into BAS_CUSTOMERS_CONTACTS (ID, CUSTID, CONTADDR, CONTNAME1, EMAIL) values "
+                       "(1, 801, 'Frau', 'Berger', 'berger@mueller.example');"
+                       "insert into BAS_CUSTOMERS_CONTACTS (ID, CUSTID, CONTADDR, CONTNAME1) values "
+                       "(2, 801, 'Herr', 'Ohnemail');"));
+    engine().IB_TransactionVorgang.commit(); // the document is read again with the new addresses
+    TDokumentAusgabe& b = rechnung();
+    menu = frame_->findChild<QMenu*>(QStringLiteral("PopupMenuMail"));
+    QFile::remove(protokoll);
+    engine().EMailEmpfaenger = QStringLiteral("info@mueller.example"); // the document's own address
+    b.ActionMailExecute();
+    QStringList texte;
+    for (QAction* e : menu->actions())
+        texte << (e->isSeparator() ? QStringLiteral("-") : e->text());
+    EXPECT_EQ(texte.join(QLatin1Char('|')).toStdString(),
+        "Standard (info@mueller.example)|Rechnung (rechnung@mueller.example)|-|Frau Berger (berger@mueller.example)");
+    ASSERT_NE(menu->defaultAction(), nullptr);
+    EXPECT_EQ(menu->defaultAction()->text(), "Standard (info@mueller.example)");
+    EXPECT_TRUE(menu->defaultAction()->font().bold());
+    EXPECT_FALSE(QFile::exists(protokoll)); // nothing sent before a choice
+    menu->close();
+    int status = 0;
+    b.SperrStatusVerarbeiten = [&] { ++status; };
+    menu->actions().last()->trigger();
+    EXPECT_EQ(
+        komm_test::lesen(protokoll).split(QLatin1Char('\n'), Qt::SkipEmptyParts).value(2), "berger@mueller.example");
+    EXPECT_EQ(status, 1);
+}
+
+} // namespace
