@@ -112,6 +112,20 @@ TEST_F(LieferantenDialogTest, FirstAssignmentToTheAlphabeticallyFirstSupplier)
     }
 }
 
+TEST_F(LieferantenDialogTest, FirstAssignmentWithoutArticleNumberIsRefusedAndNoDialogOpens)
+{
+    ui::test::ModalScript dialoge; // no dialog opens
+    ui::test::MessageScript m;
+    m.expect(QStringLiteral("Sie müssen die Artikelnummer des Lieferanten eingeben!"), ui::Ok);
+    int standard = 0;
+    double preis = 0;
+    EXPECT_EQ(LieferantenZuordnungBearbeiten(
+                  501, QString(), QStringLiteral("Schraube M6"), 0.12, nullptr, standard, true, preis),
+        0);
+    EXPECT_EQ(m.shown().first().caption, QStringLiteral("Fehlende Daten..."));
+    EXPECT_EQ(zeilen(), 0);
+}
+
 TEST_F(LieferantenDialogTest, NothingStaysInTheCallersTransactionAfterCancelOrError)
 {
     for (const bool fehler : { false, true }) {
