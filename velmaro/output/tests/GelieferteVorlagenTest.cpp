@@ -35,8 +35,8 @@ TEST(GelieferteVorlagen, WohlgeformtUndUnveraendertGespeichert)
 {
     const QStringList dateien = gelieferteDateien();
     // nine document templates and eight layouts beside the list templates of the lists
-    const auto ohneListen = std::count_if(dateien.begin(), dateien.end(),
-        [](const QString& d) { return !d.contains(QLatin1String("/Lists/")); });
+    const auto ohneListen = std::count_if(
+        dateien.begin(), dateien.end(), [](const QString& d) { return !d.contains(QLatin1String("/Lists/")); });
     ASSERT_EQ(ohneListen, 17);
     for (const QString& datei : dateien) {
         SCOPED_TRACE(datei.toStdString());
