@@ -88,23 +88,6 @@ private:
     QString text_;
 };
 
-// a dialog of the mount or unmount mode until the real dialogs take their place
-int RunPlaceholder(const QString& objectName, const QString& text)
-{
-    QDialog dialog;
-    dialog.setObjectName(objectName);
-    dialog.setWindowTitle(QString::fromLatin1(kProductName));
-    auto* layout = new QVBoxLayout(&dialog);
-    auto* label = new QLabel(text, &dialog);
-    label->setObjectName(QStringLiteral("LabelText"));
-    layout->addWidget(label);
-    auto* box = new QDialogButtonBox(QDialogButtonBox::Close, &dialog);
-    box->button(QDialogButtonBox::Close)->setText(QStringLiteral("Schließen"));
-    QObject::connect(box, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-    layout->addWidget(box);
-    return ui::execModal(dialog);
-}
-
 } // namespace
 
 // ---- command line
@@ -143,7 +126,7 @@ CGuiApp::CGuiApp()
     g_app = this;
     isAdministrator = [] { return CheckAdminRights(); };
     runMountDialog = &RunMountDialog;
-    runUnmountDialog = &RunUnmountPlaceholder;
+    runUnmountDialog = &RunUnmountDialog;
 }
 
 CGuiApp::~CGuiApp()
@@ -311,8 +294,9 @@ bool CGuiApp::InitInstance(const QStringList& arguments)
     }
     case CGuiCommandLineInfo::Unmount:
         exitCode_ = 0;
-        if (commandLine_.fileName.size() < 2 && runUnmountDialog)
-            runUnmountDialog(commandLine_.fileName.isEmpty() ? QChar() : commandLine_.fileName[0]);
+        if (commandLine_.fileName.size() < 2 && runUnmountDialog
+            && runUnmountDialog(commandLine_.fileName.isEmpty() ? QChar() : commandLine_.fileName[0]) != 0)
+            exitCode_ = 1;
         return false;
     default:
         break;
@@ -351,19 +335,6 @@ int CGuiApp::ExitInstance()
         errorTextLoaded_ = false;
     }
     return exitCode_;
-}
-
-int RunMountPlaceholder(const QString& imagePath)
-{
-    return RunPlaceholder(
-        QStringLiteral("CDlgKelvoMount"), QStringLiteral("Image-Datei einbinden:\n%1").arg(imagePath));
-}
-
-int RunUnmountPlaceholder(QChar driveLetter)
-{
-    return RunPlaceholder(QStringLiteral("CDlgKelvoUnmount"),
-        driveLetter.isNull() ? QStringLiteral("Laufwerk trennen")
-                             : QStringLiteral("Laufwerk %1: trennen").arg(driveLetter));
 }
 
 } // namespace gui

@@ -109,8 +109,4 @@ private:
     int exitCode_ = 0;
 };
 
-// the placeholder dialogs of the mount and unmount modes
-int RunMountPlaceholder(const QString& imagePath);
-int RunUnmountPlaceholder(QChar driveLetter);
-
 } // namespace gui

@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <optional>
 
 namespace gui {
@@ -42,6 +43,45 @@ void ShowBox(ui::Icon icon, const QString& text, QWidget* parent)
 QString MiB(uint64_t bytes)
 {
     return QString::number(static_cast<uint32_t>(bytes >> 20));
+}
+
+// the tree, the two buttons and the detail pane both dialogs share
+QTreeWidget* BuildLayout(QDialog* dialog, const QString& action, const QString& actionName, QPushButton** button,
+    std::array<QLabel*, 4>& labels, std::array<QLabel*, 4>& values)
+{
+    auto* layout = new QVBoxLayout(dialog);
+    auto* top = new QHBoxLayout;
+    auto* tree = new QTreeWidget(dialog);
+    tree->setObjectName(QStringLiteral("Tree1153"));
+    tree->setHeaderHidden(true);
+    tree->setMinimumSize(300, 180);
+    top->addWidget(tree, 1);
+    auto* buttons = new QVBoxLayout;
+    *button = new QPushButton(action, dialog);
+    (*button)->setObjectName(actionName);
+    auto* close = new QPushButton(QStringLiteral("Schließen"), dialog);
+    close->setObjectName(QStringLiteral("Button2"));
+    QObject::connect(close, &QPushButton::clicked, dialog, &QDialog::reject);
+    buttons->addWidget(*button);
+    buttons->addWidget(close);
+    buttons->addStretch(1);
+    top->addLayout(buttons);
+    layout->addLayout(top);
+    auto* group = new QGroupBox(QStringLiteral("Details"), dialog);
+    group->setObjectName(QStringLiteral("Group1128"));
+    auto* grid = new QGridLayout(group);
+    for (int i = 0; i < 4; ++i) {
+        labels[i] = new QLabel(group);
+        labels[i]->setMinimumWidth(140);
+        labels[i]->setObjectName(QStringLiteral("Label%1").arg(1051 + 2 * i));
+        values[i] = new QLabel(group);
+        values[i]->setObjectName(QStringLiteral("Value%1").arg(1052 + 2 * i));
+        grid->addWidget(labels[i], i, 0);
+        grid->addWidget(values[i], i, 1);
+    }
+    grid->setColumnStretch(1, 1);
+    layout->addWidget(group);
+    return tree;
 }
 
 } // namespace
@@ -95,44 +135,12 @@ CDlgKelvoMount::CDlgKelvoMount(const QString& imagePath, image::CImageEngine* en
     , information_(std::make_unique<image::CImageInformation>())
 {
     setObjectName(QStringLiteral("CDlgKelvoMount"));
-    auto* layout = new QVBoxLayout(this);
-    auto* top = new QHBoxLayout;
-    tree_ = new QTreeWidget(this);
-    tree_->setObjectName(QStringLiteral("Tree1153"));
-    tree_->setHeaderHidden(true);
-    tree_->setMinimumSize(300, 180);
-    top->addWidget(tree_, 1);
-    auto* buttons = new QVBoxLayout;
-    mount_ = new QPushButton(QStringLiteral("Einbinden"), this);
-    mount_->setObjectName(QStringLiteral("Button1154"));
-    auto* close = new QPushButton(QStringLiteral("Schließen"), this);
-    close->setObjectName(QStringLiteral("Button2"));
-    buttons->addWidget(mount_);
-    buttons->addWidget(close);
-    buttons->addStretch(1);
-    top->addLayout(buttons);
-    layout->addLayout(top);
-    auto* group = new QGroupBox(QStringLiteral("Details"), this);
-    group->setObjectName(QStringLiteral("Group1128"));
-    auto* grid = new QGridLayout(group);
-    for (int i = 0; i < 4; ++i) {
-        labels_[i] = new QLabel(group);
-        labels_[i]->setMinimumWidth(140);
-        labels_[i]->setObjectName(QStringLiteral("Label%1").arg(1051 + 2 * i));
-        values_[i] = new QLabel(group);
-        values_[i]->setObjectName(QStringLiteral("Value%1").arg(1052 + 2 * i));
-        grid->addWidget(labels_[i], i, 0);
-        grid->addWidget(values_[i], i, 1);
-    }
-    grid->setColumnStretch(1, 1);
-    layout->addWidget(group);
-
+    tree_ = BuildLayout(this, QStringLiteral("Einbinden"), QStringLiteral("Button1154"), &mount_, labels_, values_);
     connect(tree_, &QTreeWidget::itemSelectionChanged, this, [this] {
         OnSelectionChanged();
         UpdateMountButton();
     });
     connect(mount_, &QPushButton::clicked, this, [this] { OnMount(); });
-    connect(close, &QPushButton::clicked, this, &QDialog::reject);
     UpdateMountButton();
 }
 
@@ -312,6 +320,203 @@ native::NTSTATUS CDlgKelvoMount::OnMount()
             this);
     }
     return status;
+}
+
+// ---- the unmount dialog
+
+namespace {
+
+// the details of a drive or volume of the system
+void SystemDeviceDetails(const CDevice& device, std::array<QString, 4>& labels, std::array<QString, 4>& values)
+{
+    labels = {};
+    values = {};
+    if (device.volume) {
+        const storage::CVolume& v = *device.volume;
+        const QString fs = FileSystemName(v.fileSystem);
+        labels = { MakeResString(kStrDetailVolume), MakeResString(kStrDetailFileSystem),
+            MakeResString(kStrDetailSizeMiB), MakeResString(kStrDetailUsedMiB) };
+        values = { device.DisplayText(), fs.isEmpty() ? MakeResString(kStrDetailUnknown) : fs, MiB(v.size),
+            MiB(v.usedBytes) };
+    } else if (device.drive) {
+        const storage::CDrive& d = *device.drive;
+        labels = { MakeResString(kStrDetailModel), MakeResString(kStrDetailSizeMiB), MakeResString(kStrDetailSectors),
+            MakeResString(kStrDetailBytesPerSector) };
+        values = { device.name, MiB(d.size), QString::number(d.sectorCount), QString::number(d.bytesPerSector) };
+    }
+}
+
+} // namespace
+
+CDlgKelvoUnmount::CDlgKelvoUnmount(QChar driveLetter, image::CImageEngine* engine, QWidget* parent)
+    : CDlgEngineCom(kTplUnmount, engine, parent)
+    , driveLetter_(driveLetter)
+{
+    setObjectName(QStringLiteral("CDlgKelvoUnmount"));
+    setWindowTitle(QString::fromLatin1(kProductName));
+    tree_ = BuildLayout(this, QStringLiteral("Trennen"), QStringLiteral("Button1155"), &unmount_, labels_, values_);
+    connect(tree_, &QTreeWidget::itemSelectionChanged, this, [this] { OnSelectionChanged(); });
+    connect(unmount_, &QPushButton::clicked, this, [this] { OnUnmount(); });
+    unmount_->setEnabled(false);
+}
+
+void CDlgKelvoUnmount::OnInitDialog()
+{
+    CDlgEngineCom::OnInitDialog();
+    if (!driveLetter_.isNull()) {
+        // the command line: the image drives whose volume carries the letter, any case
+        std::vector<storage::CDrive*> drives;
+        if (engine_) {
+            const QChar wanted = driveLetter_.toUpper();
+            for (storage::CDrive* d : engine_->GetDrives(true)) {
+                if (!d || !d->virtualDisk)
+                    continue;
+                for (storage::CRegion* r : d->GetRegionList()) {
+                    const storage::CVolume* v = r->GetVolume();
+                    if (v && v->driveLetter && QChar(v->driveLetter).toUpper() == wanted
+                        && std::find(drives.begin(), drives.end(), d) == drives.end())
+                        drives.push_back(d);
+                }
+            }
+        }
+        if (drives.empty()) {
+            // nothing of that letter is an image drive: told, and a failure for the caller
+            ShowBox(ui::Icon::Information, MakeResString(kMsgNoImageDrive), this);
+            initStatus_ = native::STATUS_UNSUCCESSFUL;
+        } else {
+            initStatus_ = UnmountCollection(drives);
+            if (initStatus_ == 0)
+                unmounted_ = 1;
+        }
+        done(int(initStatus_));
+        return;
+    }
+    const native::NTSTATUS status = FillTree();
+    if (status == kStatusEmptyTree) {
+        ShowBox(ui::Icon::Information, MakeResString(kMsgNoImageDrive), this);
+        initStatus_ = 0;
+        done(0);
+    } else if (status != 0) {
+        initStatus_ = status;
+        done(int(status));
+    }
+}
+
+native::NTSTATUS CDlgKelvoUnmount::FillTree()
+{
+    tree_->clear();
+    devices_.Clear();
+    if (!engine_)
+        return kStatusEmptyTree;
+    if (const int built = devices_.Build(engine_->GetDrives(true)); built != 0)
+        return native::NTSTATUS(built);
+    QTreeWidgetItem* parent = nullptr;
+    for (const auto& d : devices_) {
+        if (d->drive && !d->volume) {
+            parent = nullptr;
+            if (d->drive->virtualDisk) {
+                parent = new QTreeWidgetItem(tree_, QStringList { d->DisplayText() });
+                parent->setData(0, Qt::UserRole, QVariant::fromValue(static_cast<void*>(d.get())));
+            }
+        } else if (d->volume && parent && d->volume->driveLetter) {
+            // Linux shows where the volume is: the letter and its mount point
+            QString text = d->DisplayText();
+            const QString mountPoint = d->MountPoint();
+            if (!mountPoint.isEmpty())
+                text += QStringLiteral(" \u2014 ") + mountPoint;
+            auto* item = new QTreeWidgetItem(parent, QStringList { text });
+            item->setData(0, Qt::UserRole, QVariant::fromValue(static_cast<void*>(d.get())));
+            parent->setExpanded(true);
+        }
+    }
+    if (tree_->topLevelItemCount() == 0)
+        return kStatusEmptyTree;
+    tree_->setCurrentItem(tree_->topLevelItem(0));
+    return 0;
+}
+
+native::NTSTATUS CDlgKelvoUnmount::UnmountCollection(const std::vector<storage::CDrive*>& drives)
+{
+    native::NTSTATUS status = 0;
+    if (!drives.empty() && engine_) {
+        ui::WaitCursor wait;
+        status = engine_->UnmountImages(drives);
+    }
+    if (status == 0)
+        ShowBox(ui::Icon::Information, MakeResString(kMsgUnmounted), this);
+    else
+        ShowBox(ui::Icon::Error,
+            QStringLiteral("%1\n\n%2: 0x%3!")
+                .arg(MakeResString(kMsgUnmountFailed), MakeResString(kStrErrorLine),
+                    QString::number(uint32_t(status), 16).toUpper()),
+            this);
+    return status;
+}
+
+CDevice* CDlgKelvoUnmount::SelectedDevice() const
+{
+    const QList<QTreeWidgetItem*> items = tree_->selectedItems();
+    if (items.isEmpty())
+        return nullptr;
+    return static_cast<CDevice*>(items.front()->data(0, Qt::UserRole).value<void*>());
+}
+
+void CDlgKelvoUnmount::OnSelectionChanged()
+{
+    std::array<QString, 4> labels, values;
+    const CDevice* d = SelectedDevice();
+    if (d)
+        SystemDeviceDetails(*d, labels, values);
+    for (int i = 0; i < 4; ++i) {
+        labels_[i]->setText(labels[i]);
+        values_[i]->setText(values[i]);
+    }
+    unmount_->setEnabled(d && d->drive && !d->volume);
+}
+
+QString CDlgKelvoUnmount::detailLabel(int i) const
+{
+    return labels_.at(i)->text();
+}
+
+QString CDlgKelvoUnmount::detailValue(int i) const
+{
+    return values_.at(i)->text();
+}
+
+native::NTSTATUS CDlgKelvoUnmount::OnUnmount()
+{
+    QTreeWidgetItem* item = tree_->currentItem();
+    CDevice* d = SelectedDevice();
+    if (!item || !d || !d->drive || d->volume)
+        return kStatusCancelled;
+    const native::NTSTATUS status = UnmountCollection({ d->drive });
+    if (status != 0)
+        return status;
+    unmounted_ = 1;
+    delete item;
+    if (tree_->topLevelItemCount() > 0) {
+        tree_->setCurrentItem(tree_->topLevelItem(0));
+    } else {
+        // nothing left: the single text, no icons, no lines
+        tree_->setIconSize(QSize());
+        tree_->setRootIsDecorated(false);
+        tree_->setItemsExpandable(false);
+        new QTreeWidgetItem(tree_, QStringList { MakeResString(kStrNoDrives) });
+        tree_->clearSelection();
+        OnSelectionChanged();
+    }
+    return 0;
+}
+
+int RunUnmountDialog(QChar driveLetter)
+{
+    CGuiApp* app = CGuiApp::GetApp();
+    CDlgKelvoUnmount dialog(driveLetter, app ? app->CreateEngine() : nullptr);
+    dialog.OnInitDialog();
+    if (dialog.initStatus() == native::NTSTATUS(-1))
+        ui::execModal(dialog);
+    return dialog.initStatus() == native::NTSTATUS(-1) ? 0 : int(dialog.initStatus());
 }
 
 int RunMountDialog(const QString& imagePath)

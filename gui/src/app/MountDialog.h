@@ -88,6 +88,55 @@ private:
     std::array<QLabel*, 4> values_ {};
 };
 
+inline constexpr uint32_t kTplUnmount = 153;
+inline constexpr uint32_t kMsgNoImageDrive = 508;
+inline constexpr uint32_t kMsgUnmountFailed = 567;
+inline constexpr uint32_t kMsgUnmounted = 657;
+inline constexpr uint32_t kStrNoDrives = 273;
+inline constexpr native::NTSTATUS kStatusEmptyTree = 259;
+
+// The unmount dialog: the virtual disks of mounted images with their volumes. With a letter
+// (the command line) it never shows itself: it unmounts the image drive that carries the
+// letter during its start and ends with the status.
+class CDlgKelvoUnmount : public CDlgEngineCom
+{
+    Q_OBJECT
+
+public:
+    CDlgKelvoUnmount(QChar driveLetter, image::CImageEngine* engine, QWidget* parent = nullptr);
+
+    void OnInitDialog() override;
+    // unmounts the selected virtual disk; the engine status
+    native::NTSTATUS OnUnmount();
+
+    // the status the start ended the dialog with (-1 while it stays open)
+    native::NTSTATUS initStatus() const { return initStatus_; }
+    int unmounted() const { return unmounted_; }
+    QTreeWidget* tree() const { return tree_; }
+    QPushButton* unmountButton() const { return unmount_; }
+    QString detailLabel(int i) const;
+    QString detailValue(int i) const;
+
+private:
+    // the tree of mounted images; 0, 259 when it stays empty
+    native::NTSTATUS FillTree();
+    native::NTSTATUS UnmountCollection(const std::vector<storage::CDrive*>& drives);
+    void OnSelectionChanged();
+    CDevice* SelectedDevice() const;
+
+    QChar driveLetter_;
+    CDeviceList devices_;
+    int unmounted_ = 0;
+    native::NTSTATUS initStatus_ = native::NTSTATUS(-1);
+    QTreeWidget* tree_ = nullptr;
+    QPushButton* unmount_ = nullptr;
+    std::array<QLabel*, 4> labels_ {};
+    std::array<QLabel*, 4> values_ {};
+};
+
+// The unmount dialog of the command line: 0 after success, else the status.
+int RunUnmountDialog(QChar driveLetter);
+
 // The detail texts of an image drive or volume (labels and values, four each).
 void ImageDeviceDetails(const CImageDevice& device, std::array<QString, 4>& labels, std::array<QString, 4>& values);
 

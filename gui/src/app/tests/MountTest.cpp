@@ -7,6 +7,7 @@
 #include "gui/src/app/ResourceLibrary.h"
 #include "gui/src/app/tests/AppTestSupport.h"
 #include "gui/src/image/CImageEngine.h"
+#include "gui/src/image/CImageEngineLib.h"
 #include "gui/src/image/CSectorImageParameter.h"
 #include "platform/imgmount/FakeMountDriver.h"
 #include "platform/ui/testing/MessageScript.h"
@@ -15,6 +16,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTreeWidget>
+#include <algorithm>
 #include <gtest/gtest.h>
 // the engine's pipeline names a member "slots", which Qt defines as a keyword
 #undef slots
@@ -216,4 +218,148 @@ TEST(MountDialog, WithoutTheServiceMountFailsWithTheStatus)
     EXPECT_EQ(dialog.mounted(), 0);
     ASSERT_EQ(boxes.shown().size(), 1);
     EXPECT_TRUE(boxes.shown()[0].text.contains(QStringLiteral("0x"))) << boxes.shown()[0].text.toStdString();
+}
+
+namespace {
+
+// two virtual disks of mounted images (E and F) and a disk of the system (C)
+class ScriptedEngine : public image::CImageEngineLib
+{
+public:
+    ScriptedEngine()
+    {
+        for (int i = 0; i < 3; ++i) {
+            auto& d = disks[i];
+            d.drive.virtualDisk = i < 2 ? 1 : 0;
+            d.drive.virtualDiskNumber = uint32_t(i + 1);
+            d.drive.size = d.drive.sectorCount = 0;
+            d.drive.bytesPerSector = 512;
+            d.drive.sectorCount = 65536;
+            d.drive.size = 65536 * 512;
+            d.volume.driveLetter = uint16_t(u"EFC"[i]);
+            d.volume.fileSystem = storage::FileSystemExt;
+            d.volume.size = 32u << 20;
+            // the drive owns its regions
+            auto* region = new storage::CRegion(2048 * 512, 32u << 20, storage::RegionPartition, uint32_t(i));
+            region->SetVolume(&d.volume);
+            d.drive.AddRegion(region);
+            present.push_back(&d.drive);
+        }
+    }
+    storage::DriveList& GetDrives(bool) override { return present; }
+    native::NTSTATUS UnmountImages(std::vector<storage::CDrive*> drives) override
+    {
+        released.push_back(drives);
+        if (status == 0)
+            for (storage::CDrive* d : drives)
+                present.erase(std::remove(present.begin(), present.end(), d), present.end());
+        return status;
+    }
+
+    struct Disk
+    {
+        storage::CVolume volume;
+        storage::CDrive drive;
+    };
+    std::array<Disk, 3> disks;
+    storage::DriveList present;
+    std::vector<std::vector<storage::CDrive*>> released;
+    native::NTSTATUS status = 0;
+};
+
+} // namespace
+
+TEST(UnmountDialog, ByLetterUnmountsWithoutAWindowAndAnUnknownLetterFails)
+{
+    AppEnvironment env;
+    std::unique_ptr<CResourceModule> m;
+    ASSERT_EQ(CResourceModule::Read(env.home() + "/halvardrs.txt", &m), 0);
+    SetResourceModule(std::shared_ptr<const CResourceModule>(std::move(m)));
+    struct Case
+    {
+        char16_t letter;
+        native::NTSTATUS engineStatus;
+        uint32_t message;
+        native::NTSTATUS status;
+        uint32_t releasedDisk; // 0 none
+    };
+    const Case cases[] = {
+        { u'e', 0, kMsgUnmounted, 0, 1 }, // any case
+        { u'F', 0, kMsgUnmounted, 0, 2 },
+        { u'Q', 0, kMsgNoImageDrive, native::STATUS_UNSUCCESSFUL, 0 },
+        { u'C', 0, kMsgNoImageDrive, native::STATUS_UNSUCCESSFUL, 0 }, // a disk of the system
+        { u'E', native::STATUS_ACCESS_DENIED, kMsgUnmountFailed, native::STATUS_ACCESS_DENIED, 1 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(char(c.letter));
+        ScriptedEngine engine;
+        engine.status = c.engineStatus;
+        ui::test::ModalScript modals;
+        ui::test::MessageScript boxes;
+        boxes.expect(MakeResString(c.message), ui::Ok);
+        CDlgKelvoUnmount dialog(QChar(c.letter), &engine);
+        dialog.OnInitDialog();
+        EXPECT_EQ(dialog.initStatus(), c.status);
+        EXPECT_FALSE(dialog.isVisible());
+        EXPECT_EQ(boxes.pending(), 0);
+        ASSERT_EQ(engine.released.size(), c.releasedDisk ? 1u : 0u);
+        if (c.releasedDisk) {
+            ASSERT_EQ(engine.released[0].size(), 1u);
+            EXPECT_EQ(engine.released[0][0]->virtualDiskNumber, c.releasedDisk);
+        }
+        EXPECT_TRUE(modals.opened().isEmpty());
+    }
+}
+
+TEST(UnmountDialog, UnmountingTheLastDiskLeavesTheSingleText)
+{
+    AppEnvironment env;
+    std::unique_ptr<CResourceModule> m;
+    ASSERT_EQ(CResourceModule::Read(env.home() + "/halvardrs.txt", &m), 0);
+    SetResourceModule(std::shared_ptr<const CResourceModule>(std::move(m)));
+    ScriptedEngine engine;
+    CDlgKelvoUnmount dialog(QChar(), &engine);
+    dialog.OnInitDialog();
+    EXPECT_EQ(dialog.initStatus(), native::NTSTATUS(-1));
+    dialog.show();
+    dialog.resize(620, 420);
+    ui::test::processEvents();
+    // the two image disks with their volumes; the system's disk is not listed
+    ASSERT_EQ(dialog.tree()->topLevelItemCount(), 2);
+    EXPECT_EQ(dialog.tree()->topLevelItem(0)->childCount(), 1);
+    EXPECT_TRUE(dialog.unmountButton()->isEnabled());
+    EXPECT_EQ(dialog.detailLabel(3), MakeResString(kStrDetailBytesPerSector));
+    EXPECT_EQ(dialog.detailValue(2), QStringLiteral("65536"));
+    EXPECT_TRUE(ui::test::grabTo(&dialog, halvard_test::OutputFolder() + "/unmount-dialog.png"));
+    // a volume cannot be unmounted on its own
+    dialog.tree()->setCurrentItem(dialog.tree()->topLevelItem(0)->child(0));
+    EXPECT_FALSE(dialog.unmountButton()->isEnabled());
+    EXPECT_EQ(dialog.detailLabel(1), MakeResString(kStrDetailFileSystem));
+
+    for (int left : { 1, 0 }) {
+        dialog.tree()->setCurrentItem(dialog.tree()->topLevelItem(0));
+        ui::test::MessageScript boxes;
+        boxes.expect(MakeResString(kMsgUnmounted), ui::Ok);
+        EXPECT_EQ(dialog.OnUnmount(), 0u);
+        EXPECT_EQ(dialog.unmounted(), 1);
+        if (left > 0) {
+            EXPECT_EQ(dialog.tree()->topLevelItemCount(), left);
+        }
+    }
+    ASSERT_EQ(dialog.tree()->topLevelItemCount(), 1);
+    EXPECT_EQ(dialog.tree()->topLevelItem(0)->text(0), MakeResString(kStrNoDrives));
+    EXPECT_FALSE(dialog.tree()->rootIsDecorated());
+    EXPECT_FALSE(dialog.unmountButton()->isEnabled());
+    EXPECT_EQ(engine.released.size(), 2u);
+    ui::test::processEvents();
+    EXPECT_TRUE(ui::test::grabTo(&dialog, halvard_test::OutputFolder() + "/unmount-dialog-empty.png"));
+
+    // nothing mounted: 508 and the dialog ends with success
+    ScriptedEngine none;
+    none.present = { &none.disks[2].drive };
+    ui::test::MessageScript boxes;
+    boxes.expect(MakeResString(kMsgNoImageDrive), ui::Ok);
+    CDlgKelvoUnmount empty(QChar(), &none);
+    empty.OnInitDialog();
+    EXPECT_EQ(empty.initStatus(), 0u);
 }

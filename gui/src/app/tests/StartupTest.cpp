@@ -33,13 +33,14 @@ struct RecordingApp
         };
         app.runUnmountDialog = [this](QChar letter) {
             unmounted.append(letter.isNull() ? QStringLiteral("<none>") : QString(letter));
-            return 1;
+            return unmountStatus;
         };
     }
     ~RecordingApp() { app.ExitInstance(); }
 
     CGuiApp app;
     QStringList mounted, unmounted;
+    int unmountStatus = 0; // what the unmount dialog ends with
 };
 
 } // namespace
@@ -101,6 +102,13 @@ TEST(Startup, ModesRunTheirDialogAndEnd)
         EXPECT_EQ(r.app.mainFrame(), nullptr);
         EXPECT_EQ(r.app.splash(), nullptr) << "no splash outside the normal mode";
     }
+
+    // an unmount that failed (no image drive of the letter, say) ends with 1
+    ui::test::MessageScript none;
+    RecordingApp failed;
+    failed.unmountStatus = 0xC0000001;
+    EXPECT_FALSE(failed.app.InitInstance({ "/u", "Q" }));
+    EXPECT_EQ(failed.app.exitCode(), 1);
 }
 
 TEST(Startup, RefusalsShowTheirMessageAndEndWithFailure)
