@@ -1,6 +1,7 @@
 #include "velmaro/reports/uFR_Umsatzdiagramme01.h"
 
 #include "platform/fb/Statement.h"
+#include "platform/fb/Transaction.h"
 #include "platform/ui/core/ScreenCursor.h"
 #include "velmaro/core/uDataModuleMain.h"
 #include "velmaro/core/uFO_Statusanzeige01.h"
@@ -358,9 +359,14 @@ void TFR_UmsatzdiagrammeDM::vorschau(int auftragsart, const QString& land)
         c.open();
         return c.eof() ? 0.0 : fb::Field(&c, 0).asDouble();
     };
+    // the series sums read one snapshot of their own
+    fb::Transaction IB_TransactionUmsatzdiagramme(DataModuleMain->IB_ConnectionMain);
+    IB_TransactionUmsatzdiagramme.setIsolation(fb::Isolation::Concurrency);
+    IB_TransactionUmsatzdiagramme.setReadOnly(true);
+    fb::Transaction* serienTransaktion = transaktion_ ? transaktion_ : &IB_TransactionUmsatzdiagramme;
     auto serien = [&](const QDate& von, const QDate& bis) {
         double netto = 0, rohgewinn = 0;
-        if (SerienSummenHolen(transaktion_, land, auftragsart, von, bis, netto, rohgewinn) != 1)
+        if (SerienSummenHolen(serienTransaktion, land, auftragsart, von, bis, netto, rohgewinn) != 1)
             return 0.0;
         return rohgewinn_ ? rohgewinn : netto;
     };
@@ -396,6 +402,8 @@ void TFR_UmsatzdiagrammeDM::vorschau(int auftragsart, const QString& land)
         zeile(MonatsName(b.von), oeffnen(monat) + serien(b.von, b.bis));
     }
     LetzteAbfrage = monat.sql();
+    if (IB_TransactionUmsatzdiagramme.started())
+        IB_TransactionUmsatzdiagramme.commit();
 }
 
 namespace {
