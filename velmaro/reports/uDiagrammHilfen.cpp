@@ -21,8 +21,8 @@ QString TextKuerzen(const QString& text, int max)
 
 QString ArtikelBeschreibungLabel(const QString& beschreibung)
 {
-    QString t = beschreibung.isEmpty() ? QStringLiteral("(nicht im Artikelstamm vorhanden)")
-                                       : TextKuerzen(beschreibung, 35);
+    QString t
+        = beschreibung.isEmpty() ? QStringLiteral("(nicht im Artikelstamm vorhanden)") : TextKuerzen(beschreibung, 35);
     const qsizetype lf = t.indexOf(QLatin1Char('\n'));
     if (lf >= 0)
         t.truncate(lf);

@@ -29,8 +29,8 @@ QList<report::FieldDef> mitKopf(QList<report::FieldDef> l)
 std::shared_ptr<TListenDaten> monatsListe()
 {
     return std::make_shared<TListenDaten>(QStringLiteral("REVENUE_PER_MONTH"),
-        mitKopf({ Feld("INVYEAR", T::Integer), Feld("INVMONTH_NUMBER", T::Integer), Feld("INVMONTH_LONG", T::String, 30),
-            Feld("INVMONTH_SHORT", T::String, 10), Feld("REVENUE", T::Float) }));
+        mitKopf({ Feld("INVYEAR", T::Integer), Feld("INVMONTH_NUMBER", T::Integer),
+            Feld("INVMONTH_LONG", T::String, 30), Feld("INVMONTH_SHORT", T::String, 10), Feld("REVENUE", T::Float) }));
 }
 
 std::shared_ptr<TListenDaten> jahresListe()
@@ -387,8 +387,9 @@ void TFR_UmsatzdiagrammeDM::vorschau(int auftragsart, const QString& land)
 
     // due until today: the injected day stands for the database's 'now'
     fb::Cursor rueckstand(DataModuleMain->IB_ConnectionMain, transaktion_);
-    rueckstand.setSql(statement(QStringLiteral("where (MOV_ORDERS_POSITIONS.DELCOMPLETE=0) and "
-                                               "(MOV_ORDERS_POSITIONS.DELDATE < :MORGEN) and (MOV_ORDERS.ORDERTYPE=2)")));
+    rueckstand.setSql(
+        statement(QStringLiteral("where (MOV_ORDERS_POSITIONS.DELCOMPLETE=0) and "
+                                 "(MOV_ORDERS_POSITIONS.DELDATE < :MORGEN) and (MOV_ORDERS.ORDERTYPE=2)")));
     rueckstand.paramByName(QStringLiteral("MORGEN")).setDate(heute.addDays(1));
     zeile(QStringLiteral("Rückstand"), oeffnen(rueckstand) + serien(QDate(1899, 12, 30), heute));
 
