@@ -22,7 +22,12 @@
 #include <QDialog>
 #include <QFileDialog>
 #include <QMenu>
+#include <QRegularExpression>
+#include <QThread>
 #include <QToolButton>
+
+#include <pwd.h>
+#include <unistd.h>
 
 namespace {
 
@@ -344,6 +349,40 @@ TEST_F(DokumentAusgabe, Empfaengermenue)
     EXPECT_EQ(
         komm_test::lesen(protokoll).split(QLatin1Char('\n'), Qt::SkipEmptyParts).value(2), "berger@mueller.example");
     EXPECT_EQ(status, 1);
+}
+
+// the confirmed print of an invoice reaches the real print queue: pages and job title
+TEST_F(DokumentAusgabe, DruckInDieWarteschlange)
+{
+    report::PrinterCatalog::setEntries(std::nullopt);
+    if (!report::PrinterCatalog::find(QStringLiteral("VelmaroPDF")))
+        GTEST_SKIP() << "no print queue VelmaroPDF (scripts/cups-pdf.sh start)";
+    TDokumentAusgabe& a = rechnung();
+    const QDir ordner(QString::fromLocal8Bit(::getpwuid(::getuid())->pw_dir) + QStringLiteral("/PDF"));
+    const QDateTime start = QDateTime::currentDateTime().addSecs(-1);
+    {
+        ui::test::ModalScript modal;
+        modal.on(QStringLiteral("PrintDialog"), [](QDialog& d) { d.accept(); });
+        a.DokumentAusgeben(aaDruckenMitDialog, QString(), true);
+    }
+    EXPECT_EQ(gesperrtGespeichert(), 10);
+    EXPECT_TRUE(QFile::exists(archivDatei()));
+    // the queue works on its own: wait for the job's file, at most 30 s
+    QString datei;
+    for (int i = 0; i < 300 && datei.isEmpty(); ++i) {
+        for (const QFileInfo& f : ordner.entryInfoList({ QStringLiteral("Rechnung*9001*.pdf") }, QDir::Files))
+            if (f.lastModified() >= start && f.size() > 0)
+                datei = f.filePath();
+        if (datei.isEmpty())
+            QThread::msleep(100);
+    }
+    ASSERT_FALSE(datei.isEmpty());
+    QThread::msleep(200); // the queue closes the file it announced
+    const QString kopie = ausgabe(QStringLiteral("invoice-print.pdf"));
+    QFile::copy(datei, kopie);
+    const QString info = aufruf(QStringLiteral("pdfinfo"), { kopie });
+    EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+1\\n")))) << info.toStdString();
+    EXPECT_TRUE(info.contains(QStringLiteral("Rechnung Nr.9001"))) << info.toStdString();
 }
 
 } // namespace
