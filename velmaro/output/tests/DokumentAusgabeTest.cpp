@@ -21,6 +21,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QFileDialog>
+#include <QLabel>
 #include <QMenu>
 #include <QRegularExpression>
 #include <QThread>
@@ -236,7 +237,15 @@ TEST_F(DokumentAusgabe, AusgabeZaehltNurWennSieGeschah)
         ui::test::ModalScript modal;
         ui::test::MessageScript meldungen;
         meldungen.expect(QStringLiteral("Änderungen speichern"), ui::No);
-        modal.on(QStringLiteral("FormFaxprinterAbfrage"), [](QDialog& d) { d.reject(); });
+        modal.on(QStringLiteral("FormFaxprinterAbfrage"), [&](QDialog& d) {
+            // the fax number stands below the pages while the fax is prepared
+            auto* nummer = frame_->findChild<QLabel*>(QStringLiteral("LabelFaxnummer"));
+            EXPECT_TRUE(nummer->isVisibleTo(frame_.get()));
+            EXPECT_TRUE(nummer->text().startsWith(QStringLiteral("Fax-Nr: ")));
+            frame_->show();
+            EXPECT_TRUE(frame_->grab().save(ausgabe(QStringLiteral("grab-fax.png"))));
+            d.reject();
+        });
         a.DokumentAusgeben(aaFax, QString(), true);
     }
     EXPECT_EQ(gesperrtImVorgang(), 0);
@@ -299,12 +308,27 @@ TEST_F(DokumentAusgabe, PdfExportUndNamen)
     kopf.post();
     a.ExportUndMailBezeichnungenSetzen();
     EXPECT_EQ(frame_->FDokumentname, "Gutschrift Nr.9001");
-    engine().Vorgangsart = vaBrief;
-    a.ExportUndMailBezeichnungenSetzen();
-    EXPECT_EQ(frame_->FDokumentname, "Dokument");
-    engine().Vorgangsart = vaMahnung;
-    a.ExportUndMailBezeichnungenSetzen();
-    EXPECT_EQ(frame_->FPDFDateiname, "Mahnung.pdf");
+    const struct
+    {
+        TVorgangsart art;
+        const char* name;
+    } faelle[] = {
+        { vaAngebot, "Angebot Nr.9001" },
+        { vaAuftrag, "Auftragsbestätigung Nr.9001" },
+        { vaLieferschein, "Lieferschein Nr.9001" },
+        { vaBrief, "Dokument" },
+        { vaBestellung, "Bestellung Nr.9001" },
+        { vaMahnung, "Mahnung" },
+    };
+    for (const auto& fall : faelle) {
+        SCOPED_TRACE(fall.name);
+        engine().Vorgangsart = fall.art;
+        a.ExportUndMailBezeichnungenSetzen();
+        EXPECT_EQ(frame_->FDokumentname, QString::fromUtf8(fall.name));
+        EXPECT_EQ(frame_->FPDFDateiname, QString::fromUtf8(fall.name) + QStringLiteral(".pdf"));
+        EXPECT_EQ(frame_->FMailBetreff, QString::fromUtf8(fall.name));
+    }
+    engine().Vorgangsart = vaRechnung;
 }
 
 // the recipient menu: addresses that differ in case only are one; one address goes at once
