@@ -195,8 +195,19 @@ native::NTSTATUS CSectorImageObject::FindObject(
     uint32_t number, CImageVolume** volume, CImageRegion** region, CImageDrive** drive) const
 {
     auto it = objects.find(number);
-    if (it == objects.end())
+    if (it == objects.end()) {
+        // a drive has no entry of its own: asked for with its number, it is the drive
+        for (const auto& d : drives)
+            if (drive && d->GetObjectNumber() == number) {
+                if (volume)
+                    *volume = nullptr;
+                if (region)
+                    *region = nullptr;
+                *drive = d.get();
+                return native::STATUS_SUCCESS;
+            }
         return Fail(native::STATUS_INVALID_PARAMETER, __LINE__, basement::ErrorInvalidParameter);
+    }
     if (volume)
         *volume = it->second->volume;
     if (region)

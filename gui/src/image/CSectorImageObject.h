@@ -182,8 +182,8 @@ public:
     // empties drives, volumes, object entries, file lists, then the base
     void Clear() override;
 
-    // the entry's region or volume (and with drive, the drive of a region); unknown
-    // number: 0xC000000D, code 4
+    // the entry's region or volume (and with drive, the drive of a region, or the drive
+    // of that number itself); unknown number: 0xC000000D, code 4
     native::NTSTATUS FindObject(
         uint32_t number, CImageVolume** volume, CImageRegion** region, CImageDrive** drive = nullptr) const;
     uint64_t GetObjectSize(uint32_t number) const;

@@ -65,6 +65,20 @@ storage::CRegion* WholeDriveRegion(const storage::CDrive* drive)
 // What a target volume can take: the length of its extents; the size its file system
 // names, which is all a volume without extents tells, may be smaller, or nothing when the
 // old contents hold no file system.
+// whether every region of the drive that overlaps the extent is free space
+bool LiesInFreeSpace(const storage::CDrive& drive, uint64_t start, uint64_t length)
+{
+    bool covered = false;
+    for (const storage::CRegion* r : drive.GetRegionList()) {
+        if (r->start >= start + length || start >= r->start + r->length)
+            continue;
+        if ((r->flags & ~storage::RegionInExtended) != storage::RegionFree)
+            return false;
+        covered = true;
+    }
+    return covered;
+}
+
 uint64_t Capacity(const storage::CVolume& v)
 {
     uint64_t extents = 0;
@@ -237,7 +251,7 @@ native::NTSTATUS CRestoreTarget::OntoDrives()
         List(v->GetObjectNumber());
         return native::STATUS_SUCCESS;
     }
-    bool extendedMade = false, regionsListed = false;
+    bool extendedMade = false, placed = false;
     uint64_t extendedLength = 0;
     for (CImageRegion* r : sourceDrive->GetImageRegions())
         if (r->flags & storage::RegionExtended)
@@ -265,16 +279,19 @@ native::NTSTATUS CRestoreTarget::OntoDrives()
             return Fail(native::STATUS_UNSUCCESSFUL, __LINE__, kCodeTargetMissing);
         if (native::NTSTATUS s = PlaceVolume(first, free, v, true, false))
             return s;
-        if (!regionsListed) {
-            // free space and gaps of the source drive go to their own offsets
-            for (CImageRegion* r : sourceDrive->GetImageRegions())
-                if (!(r->flags & (storage::RegionPartition | storage::RegionExtended | kSystemAreaFlags))) {
-                    r->GetImageOwner()->GetDeviceName() = first->GetDeviceName();
-                    List(r->GetObjectNumber());
-                }
-            regionsListed = true;
-        }
+        placed = true;
     }
+    if (!placed)
+        return native::STATUS_SUCCESS;
+    // Free space and gaps of the source drive go to their own offsets, written after the
+    // volumes and only where the new layout left the target free: where the partitions
+    // were made elsewhere, the old gap may lie under a new partition or its table track.
+    for (CImageRegion* r : sourceDrive->GetImageRegions())
+        if (!(r->flags & (storage::RegionPartition | storage::RegionExtended | kSystemAreaFlags))
+            && LiesInFreeSpace(*first, r->start, r->length)) {
+            r->GetImageOwner()->GetDeviceName() = first->GetDeviceName();
+            List(r->GetObjectNumber());
+        }
     return native::STATUS_SUCCESS;
 }
 

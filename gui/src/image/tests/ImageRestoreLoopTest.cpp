@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <regex>
+#include <sstream>
 
 #include <sys/mount.h>
 #include <unistd.h>
@@ -37,7 +39,8 @@ struct LoopedDisk
             RunTool({ "losetup", "-d", device });
         }
     }
-    std::string Attach(const std::string& disk)
+    // attached with its partitions; ready when the partition last names appears
+    std::string Attach(const std::string& disk, const std::string& last = "p6")
     {
         const auto attached = RunTool({ "losetup", "-f", "--show", disk });
         if (attached.exitCode != 0)
@@ -45,11 +48,32 @@ struct LoopedDisk
         device = attached.output.substr(0, attached.output.find('\n'));
         if (RunTool({ "partx", "--add", device }).exitCode != 0)
             return "partx cannot add the partitions";
-        for (int i = 0; i < 50 && !fs::exists(device + "p6"); ++i)
+        for (int i = 0; i < 50 && !fs::exists(device + last); ++i)
             usleep(100000);
-        return fs::exists(device + "p6") ? std::string() : "no partition devices";
+        return fs::exists(device + last) ? std::string() : "no partition devices";
     }
 };
+
+// the partition table as sfdisk dumps it
+struct Row
+{
+    uint32_t number = 0;
+    uint64_t start = 0, size = 0; // sectors
+    std::string type;
+    bool boot = false;
+};
+std::vector<Row> TableOf(const std::string& device)
+{
+    const auto dump = RunTool({ "sfdisk", "-d", device });
+    std::vector<Row> rows;
+    const std::regex row(R"((\d+) : start=\s*(\d+), size=\s*(\d+), type=(\w+)(, bootable)?)");
+    std::istringstream in(dump.output);
+    for (std::string line; std::getline(in, line);)
+        if (std::smatch m; std::regex_search(line, m, row))
+            rows.push_back({ static_cast<uint32_t>(std::stoul(m[1].str())), std::stoull(m[2].str()),
+                std::stoull(m[3].str()), m[4].str(), m[5].matched });
+    return rows;
+}
 
 class ImageRestoreLoop : public ::testing::Test
 {
@@ -59,14 +83,9 @@ protected:
         HALVARD_SKIP_UNLESS(geteuid() == 0, "needs root");
         HALVARD_SKIP_UNLESS(testing_support::HaveLoop(), "needs loop devices");
         std::string why;
-        disk = image_test::MakeCreateFixture(dir, why);
+        disk = SourceDisk(why);
         HALVARD_SKIP_UNLESS(!disk.empty(), why);
-        const std::string copy = (dir / "other.img").string();
-        fs::copy_file(disk, copy);
-        for (const auto& p : testing_support::MbrFixturePartitions())
-            if (p.type != 0x05)
-                image_test::WriteRange(copy, p.startSector * 512, std::string(p.sectors * 512, '\xA5'));
-        why = looped.Attach(copy);
+        why = looped.Attach(TargetDisk());
         HALVARD_SKIP_UNLESS(why.empty(), why);
         std::ofstream(dir / "catalog.ini") << "[disk0]\npath=" << disk << "\n[disk1]\npath=" << looped.device << "\n";
         basement::CCommuncation::GetInstance().SetClient(&client, false);
@@ -86,6 +105,18 @@ protected:
             0u);
         engine->ReleaseImageParameter(&p);
     }
+    virtual std::string SourceDisk(std::string& why) { return image_test::MakeCreateFixture(dir, why); }
+    // a copy of the source disk whose partitions hold other bytes
+    virtual std::string TargetDisk()
+    {
+        const std::string copy = (dir / "other.img").string();
+        fs::copy_file(disk, copy);
+        for (const auto& p : testing_support::MbrFixturePartitions())
+            if (p.type != 0x05)
+                image_test::WriteRange(copy, p.startSector * 512, std::string(p.sectors * 512, '\xA5'));
+        return copy;
+    }
+
     void TearDown() override
     {
         if (parameter)
@@ -186,6 +217,107 @@ TEST_F(ImageRestoreLoop, TheImagesOwnVolumeIsLeftOut)
     const auto& fat = image_test::FixturePartition(1);
     EXPECT_TRUE(Partition(1) == ReadRange(disk, fat.startSector * 512, fat.sectors * 512));
     EXPECT_TRUE(fs::exists(image)); // its volume was not written
+}
+
+// A source disk whose partitions the storage can make again: none smaller than the
+// alignment unit of a drive with the usual geometry (8 MiB); the target a copy of the
+// fixture disk with room to spare, whose partitions the restore has to clear away.
+class WholeDriveRestoreLoop : public ImageRestoreLoop
+{
+protected:
+    static constexpr uint64_t kMiB = 1 << 20;
+
+    std::string SourceDisk(std::string& why) override
+    {
+        for (const char* tool : { "sfdisk", "mkfs.fat", "mke2fs", "fsck.fat", "e2fsck" })
+            if (!testing_support::HaveTool(tool)) {
+                why = std::string(tool) + " missing";
+                return {};
+            }
+        const std::string img = (dir / "whole.img").string();
+        const std::string table = "label: dos\n"
+                                  "start=2048, size=32768, type=c, bootable\n"
+                                  "start=34816, size=32768, type=83\n"
+                                  "start=67584, size=49152, type=5\n"
+                                  "start=69632, size=24576, type=83\n";
+        const auto sized = RunTool({ "truncate", "-s", "64M", img });
+        const auto parted = RunTool({ "sfdisk", "-q", img }, table);
+        const auto vfat = RunTool({ "mkfs.fat", "-F", "16", "-n", "WHOLEFAT", "--offset=2048", img, "16384" });
+        const auto ext = RunTool({ "mke2fs", "-q", "-F", "-t", "ext4", "-L", "WHOLEEXT", "-E",
+            "offset=" + std::to_string(34816 * 512), img, "16M" });
+        const auto logical = RunTool(
+            { "mke2fs", "-q", "-F", "-t", "ext2", "-E", "offset=" + std::to_string(69632 * 512), img, "12M" });
+        for (const auto* r : { &sized, &parted, &vfat, &ext, &logical })
+            if (r->exitCode != 0) {
+                why = "cannot build the source disk: " + r->output;
+                return {};
+            }
+        // the catalog the set-up writes, and the test's own state, as for the fixture disk
+        setenv("HALVARD_DEVICE_CATALOG", (dir / "catalog.ini").c_str(), 1);
+        fs::create_directories(dir / "state");
+        setenv("HALVARD_STATE_DIR", (dir / "state").c_str(), 1);
+        setenv("HALVARD_RUNTIME_DIR", (dir / "runtime").c_str(), 1);
+        return img;
+    }
+    std::string TargetDisk() override
+    {
+        const std::string copy = (dir / "other.img").string();
+        fs::copy_file(testing_support::MbrFixtureDisk(dir), copy);
+        fs::resize_file(copy, 128 * kMiB);
+        return copy;
+    }
+};
+
+// The whole image drive onto the looped disk: the disk is cleared, its partitions are made
+// through the storage with the source's types and at least its sizes, the boot partition
+// becomes active on request, and each file system comes back byte for byte.
+TEST_F(WholeDriveRestoreLoop, AWholeDriveIsLaidOutAnew)
+{
+    CImageInformation info;
+    ASSERT_EQ(engine->GetImageInformation(
+                  windows_system::DeviceKindNativeFileSystem, basement::CUString(Wide(image.string()).c_str()), &info),
+        0u);
+    std::vector<CImageDrive*> drives;
+    ASSERT_EQ(info.GetDriveList(drives), 0u);
+    ASSERT_EQ(drives.size(), 1u);
+    ASSERT_EQ(engine->CreateImageParameter(ImageKindForensic, &parameter), 0u);
+    auto* p = dynamic_cast<CSectorImageParameter*>(parameter);
+    CTargetSourceLinkage l;
+    l.AddTargetDrive(second);
+    l.sourceDrive = drives.front()->GetObjectNumber();
+    p->linkages.push_back(l);
+    client.answers = { { 1, u"" }, { 1, u"" } }; // clear the drive; make the boot partition active
+    ASSERT_EQ(engine->RestoreImage(windows_system::DeviceKindNativeFileSystem,
+                  basement::CUString(Wide(image.string()).c_str()), parameter, {}),
+        0u)
+        << basement::CErrorInformation::GetInstance().GetCode() << " at "
+        << basement::CErrorInformation::GetInstance().GetLine();
+    std::vector<int32_t> asked;
+    for (const auto& a : client.asked)
+        asked.push_back(a.first);
+    EXPECT_EQ(asked, (std::vector<int32_t> { basement::RequestClearDrive, basement::RequestMakeActive }));
+
+    // the table made through the storage: the source's partitions, in their order, with
+    // their types, none shorter, the first one active; the fixture's p6 is gone
+    const std::vector<Row> source = TableOf(disk), made = TableOf(looped.device);
+    ASSERT_EQ(made.size(), source.size()) << RunTool({ "sfdisk", "-d", looped.device }).output;
+    for (size_t i = 0; i < made.size(); ++i) {
+        SCOPED_TRACE("row " + std::to_string(i));
+        EXPECT_EQ(made[i].type, source[i].type);
+        EXPECT_EQ(made[i].boot, source[i].boot);
+        EXPECT_GE(made[i].size, source[i].size);
+    }
+    ASSERT_EQ(RunTool({ "partx", "--update", looped.device }).exitCode, 0);
+    EXPECT_FALSE(fs::exists(looped.device + "p6"));
+    for (size_t i : { 0u, 1u, 3u }) {
+        const std::string node = looped.device + "p" + std::to_string(made[i].number);
+        SCOPED_TRACE(node);
+        const uint64_t bytes = source[i].size * 512;
+        EXPECT_TRUE(ReadRange(node, 0, bytes) == ReadRange(disk, source[i].start * 512, bytes));
+    }
+    EXPECT_EQ(RunTool({ "fsck.fat", "-n", looped.device + "p1" }).exitCode, 0);
+    EXPECT_EQ(RunTool({ "e2fsck", "-fn", looped.device + "p2" }).exitCode, 0);
+    EXPECT_EQ(RunTool({ "e2fsck", "-fn", looped.device + "p5" }).exitCode, 0);
 }
 
 } // namespace
