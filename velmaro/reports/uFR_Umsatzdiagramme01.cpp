@@ -3,6 +3,7 @@
 #include "platform/fb/Statement.h"
 #include "platform/fb/Transaction.h"
 #include "platform/ui/core/ScreenCursor.h"
+#include "platform/ui/core/TColor.h"
 #include "velmaro/core/uDataModuleMain.h"
 #include "velmaro/core/uFO_Statusanzeige01.h"
 #include "velmaro/core/uFrameRegister.h"
@@ -499,9 +500,27 @@ TFR_Umsatzdiagramme01::TFR_Umsatzdiagramme01(TFR_UmsatzdiagrammeDM& dm, QWidget*
             melden(Kundenkategorien[art]);
         }
     }
-    // the forecast is no part of the invoicing edition's turnover page
-    if (!dm.Rohgewinn() && edition3())
+    // the turnover filter panels take the grid background; the gross-profit ones keep the
+    // panel colour. The invoicing edition shows no forecast and colours the pages' back.
+    TAnwendungslayout standard;
+    const TAnwendungslayout& layout = Global && Global->Anwendungslayout ? *Global->Anwendungslayout : standard;
+    for (int art = 1; art <= 8; ++art) {
+        QWidget* panel = seite(art).filter;
+        panel->setObjectName(QStringLiteral("RzPanelFilterkriterien") + QLatin1String(seiten[art]));
+        panel->setFixedHeight(45);
+        if (!dm.Rohgewinn()) {
+            QPalette pal = panel->palette();
+            pal.setColor(QPalette::Window, ui::toQColor(layout.Farbe_Gridhintergrund));
+            panel->setPalette(pal);
+        }
+    }
+    if (!dm.Rohgewinn() && edition3()) {
         Seiten->setTabVisible(7, false);
+        Seiten->setAutoFillBackground(true);
+        QPalette pal = Seiten->palette();
+        pal.setColor(QPalette::Window, ui::toQColor(layout.Farbe_BackgroundFrameHeaderEnd));
+        Seiten->setPalette(pal);
+    }
     AusloesenAktualisierung = [this] { Ausloesen(); };
     dm_.FrameAktualisieren = [this] { FrameAktualisieren(); };
 }

@@ -414,6 +414,9 @@ TEST_F(DiagrammeTest, FramePagesTitlesAndEdition)
     EXPECT_EQ(f->LabelTitel->text(), "Umsatz");
     EXPECT_TRUE(f->Seiten->isTabVisible(7));
     EXPECT_EQ(f->FR_FilterkriterienJahr01Monatsvergleich->Jahr(), 2026);
+    EXPECT_EQ(f->findChild<QWidget*>(QStringLiteral("RzPanelFilterkriterienKunden"))->height(), 45);
+    EXPECT_TRUE(f->findChild<QWidget*>(QStringLiteral("FR_FilterkriterienDatumVonBis01Kunden")));
+    EXPECT_TRUE(f->findChild<QWidget*>(QStringLiteral("FR_FilterkriterienLaender01Umsatzvorschau")));
     EXPECT_EQ(uFR_UmsatzdiagrammeDM::DataModule()->Monatsvergleich()->rowCount(), 2);
     ui::test::processEvents();
     f->grab().save(ausgabeOrdner() + QStringLiteral("/frame-umsatz-monate.png"));
