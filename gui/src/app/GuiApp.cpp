@@ -294,9 +294,12 @@ bool CGuiApp::InitInstance(const QStringList& arguments)
     }
     case CGuiCommandLineInfo::Unmount:
         exitCode_ = 0;
-        if (commandLine_.fileName.size() < 2 && runUnmountDialog
-            && runUnmountDialog(commandLine_.fileName.isEmpty() ? QChar() : commandLine_.fileName[0]) != 0)
-            exitCode_ = 1;
+        if (commandLine_.fileName.size() < 2 && runUnmountDialog) {
+            // with a letter the dialog answers the status of the unmount
+            const bool byLetter = !commandLine_.fileName.isEmpty();
+            if (runUnmountDialog(byLetter ? commandLine_.fileName[0] : QChar()) != 0 && byLetter)
+                exitCode_ = 1;
+        }
         return false;
     default:
         break;

@@ -516,7 +516,9 @@ int RunUnmountDialog(QChar driveLetter)
     dialog.OnInitDialog();
     if (dialog.initStatus() == native::NTSTATUS(-1))
         ui::execModal(dialog);
-    return dialog.initStatus() == native::NTSTATUS(-1) ? 0 : int(dialog.initStatus());
+    if (!driveLetter.isNull())
+        return int(dialog.initStatus());
+    return dialog.unmounted();
 }
 
 int RunMountDialog(const QString& imagePath)

@@ -134,7 +134,8 @@ private:
     std::array<QLabel*, 4> values_ {};
 };
 
-// The unmount dialog of the command line: 0 after success, else the status.
+// The unmount dialog alone. With a letter: 0 after success, else the status; without: 1 when
+// something was unmounted, for the caller to refresh its drive lists.
 int RunUnmountDialog(QChar driveLetter);
 
 // The detail texts of an image drive or volume (labels and values, four each).

@@ -2,6 +2,9 @@
 // asked until it is right, and the messages of success and failure; the mount mode of the
 // command line.
 #include "gui/src/app/GuiApp.h"
+#include "gui/src/app/GuiDoc.h"
+#include "gui/src/app/ImageOperation.h"
+#include "gui/src/app/MainFrame.h"
 #include "gui/src/app/MountDialog.h"
 #include "gui/src/app/PasswordDialog.h"
 #include "gui/src/app/ResourceLibrary.h"
@@ -362,4 +365,34 @@ TEST(UnmountDialog, UnmountingTheLastDiskLeavesTheSingleText)
     CDlgKelvoUnmount empty(QChar(), &none);
     empty.OnInitDialog();
     EXPECT_EQ(empty.initStatus(), 0u);
+}
+
+TEST(UnmountDialog, TheFramesCommandRefreshesTheDrivesAfterAnUnmount)
+{
+    AppEnvironment env;
+    std::unique_ptr<CResourceModule> m;
+    ASSERT_EQ(CResourceModule::Read(env.home() + "/halvardrs.txt", &m), 0);
+    SetResourceModule(std::shared_ptr<const CResourceModule>(std::move(m)));
+    CGuiApp app;
+    app.RegisterEngineNames();
+    CGuiDoc doc;
+    doc.OnNewDocument();
+    CMainFrame frame(&doc);
+    QList<QPair<uint32_t, uint64_t>> commands;
+    QObject::connect(&doc, &CGuiDoc::commandExecuted, [&commands](uint32_t id, uint64_t argument) {
+        commands.append({ id, argument });
+    });
+    for (int unmounted : { 0, 1 }) {
+        SCOPED_TRACE(unmounted);
+        commands.clear();
+        QList<QChar> letters;
+        app.runUnmountDialog = [&letters, unmounted](QChar letter) {
+            letters.append(letter);
+            return unmounted;
+        };
+        frame.OnCommand(kCmdUnmountImage);
+        EXPECT_EQ(letters, QList<QChar> { QChar() });
+        EXPECT_EQ(commands.contains(QPair<uint32_t, uint64_t>(kCmdRefresh, 1)), unmounted == 1);
+    }
+    image::CImageEngine::ReleaseInstance();
 }
