@@ -409,4 +409,43 @@ TEST_F(DokumentAusgabe, DruckInDieWarteschlange)
     EXPECT_TRUE(info.contains(QStringLiteral("Rechnung Nr.9001"))) << info.toStdString();
 }
 
+// a direct-debit invoice without account data is refused before anything is output; an
+// archive folder that cannot be made is told, the print itself counts
+TEST_F(DokumentAusgabe, VerweigerungUndArchivfehler)
+{
+    sql(QStringLiteral("update or insert into SUP_PAYCONDITIONS (ID, LABEL, KIND) values (11, 'Lastschrift', 3)"));
+    Global->Anwendungsparameter->SetLastschriften(true);
+    TDokumentAusgabe& a = rechnung();
+    {
+        ui::test::MessageScript meldungen;
+        meldungen.expect(QStringLiteral("keine korrekten Lastschriftdaten"), ui::Ok);
+        ui::test::ModalScript modal; // no print dialog opens
+        a.DokumentAusgeben(aaDruckenMitDialog, QString(), true);
+        EXPECT_EQ(meldungen.pending(), 0);
+    }
+    EXPECT_FALSE(QFile::exists(drucker_));
+    EXPECT_EQ(abbrechenGesperrt_, 0);
+    EXPECT_EQ(gesperrtImVorgang(), 0);
+    EXPECT_FALSE(frame_->FAusgabeLaeuft);
+
+    Global->Anwendungsparameter->SetLastschriften(false);
+    const QString datei = ausgabe(QStringLiteral("keinordner"));
+    QFile f(datei);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    einstellung("PathArchive", datei);
+    {
+        ui::test::MessageScript meldungen;
+        meldungen.expect(QStringLiteral("da das Verzeichnis nicht erstellt werden konnte"), ui::Ok);
+        ui::test::ModalScript modal;
+        modal.on(QStringLiteral("PrintDialog"), [](QDialog& d) { d.accept(); });
+        a.DokumentAusgeben(aaDruckenMitDialog, QString(), true);
+        EXPECT_EQ(meldungen.pending(), 0);
+        ASSERT_EQ(meldungen.shown().size(), 1);
+        EXPECT_EQ(meldungen.shown()[0].caption, "Achtung...");
+    }
+    EXPECT_TRUE(QFile::exists(drucker_));
+    EXPECT_EQ(gesperrtGespeichert(), 10);
+}
+
 } // namespace
