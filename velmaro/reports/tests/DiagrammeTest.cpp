@@ -9,6 +9,7 @@
 #include "testing/TempDir.h"
 #include "velmaro/core/testsupport/ClientDatenbankTest.h"
 #include "velmaro/core/uDataModuleMain.h"
+#include "velmaro/core/uFormMain.h"
 #include "velmaro/core/uGlobalTeile.h"
 #include "velmaro/core/uUN_Standardmeldungen.h"
 #include "velmaro/documents/engine/uDataModuleVorgaenge.h"
@@ -420,6 +421,12 @@ TEST_F(DiagrammeTest, FramePagesTitlesAndEdition)
     EXPECT_EQ(uFR_UmsatzdiagrammeDM::DataModule()->Monatsvergleich()->rowCount(), 2);
     ui::test::processEvents();
     f->grab().save(ausgabeOrdner() + QStringLiteral("/frame-umsatz-monate.png"));
+    // while a preview is being built the page stays
+    FrameWechselGesperrt = true;
+    EXPECT_FALSE(f->SeiteWaehlen(6));
+    EXPECT_EQ(f->Berichtsart, 1);
+    EXPECT_EQ(f->Seiten->currentIndex(), 0);
+    FrameWechselGesperrt = false;
     ASSERT_TRUE(f->SeiteWaehlen(6));
     EXPECT_EQ(f->Berichtsart, 6);
     EXPECT_EQ(uFR_UmsatzdiagrammeDM::DataModule()->Umsatz()->rowCount(), 2);
