@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -60,7 +61,7 @@ public:
     bool FindDriveByName(storage::CDrive**, basement::CUString) override { return false; }
     bool FindRegionOnDrive(storage::CRegion**, uint32_t, uint64_t) override { return false; }
     bool FindRegionOnDriveByName(storage::CRegion**, basement::CUString, uint64_t) override { return false; }
-    void GetFreeDriveLetters(storage::LetterList&) override { }
+    void GetFreeDriveLetters(storage::LetterList& out) override { out = freeLetters; }
     storage::DriveList& GetDrives(bool) override { return drives; }
     storage::VolumeList& GetVolumes(bool) override { return volumeList; }
     NTSTATUS SetVolumeLabel(storage::CVolume*, basement::CUString) override { return Call("SetVolumeLabel"); }
@@ -72,7 +73,11 @@ public:
     NTSTATUS InitializeDiskMbr(storage::CDrive*) override { return Call("InitializeDiskMbr"); }
     NTSTATUS InitializeDiskGpt(storage::CDrive*) override { return Call("InitializeDiskGpt"); }
     NTSTATUS RevertDiskToBasic(storage::CDrive*) override { return Call("RevertDiskToBasic"); }
-    NTSTATUS SetDriveLetter(storage::CVolume*, uint16_t) override { return Call("SetDriveLetter"); }
+    NTSTATUS SetDriveLetter(storage::CVolume* volume, uint16_t letter) override
+    {
+        volume->driveLetter = letter;
+        return Call("SetDriveLetter " + std::string(1, char(letter)));
+    }
     // The partition takes the start of the free region; an extended one turns the whole
     // region into the container with free space from one track in.
     NTSTATUS CreatePartition(
@@ -108,6 +113,7 @@ public:
     void RefreshVolumeFileSystem(storage::CVolume*) override { }
 
     std::vector<std::string> calls;
+    storage::LetterList freeLetters;
     storage::CDrive drive;
 
 private:
@@ -254,6 +260,53 @@ TEST_F(RestoreTargetTest, RefusalsChangeNothing)
     l.targetRegion = fresh.AddRegion(kMiB, 4 * kMiB, storage::RegionFree);
     EXPECT_EQ(writer.PrepareRestoreTarget(l, &image.contents, &fresh, numbers), 0u);
     EXPECT_EQ(numbers, std::vector<uint32_t> { 7 });
+}
+
+// A new partition gets the letter the linkage chose for the volume when it is free, else
+// the image volume's own when it is free and the linkage chose none for it; the active
+// flag follows the image's boot indicator when the user agrees.
+TEST_F(RestoreTargetTest, LettersAndTheActiveFlagOfANewPartition)
+{
+    struct Case
+    {
+        const char* what;
+        std::map<uint32_t, uint16_t> chosen; // by the linkage, per image volume
+        uint16_t imageLetter;
+        bool active, agreed;
+        std::vector<std::string> after; // the calls after CreatePartition
+    };
+    const Case cases[] = {
+        { "chosen and free", { { 7, u'E' } }, u'F', false, false, { "SetDriveLetter E" } },
+        { "chosen but taken", { { 7, u'G' } }, u'F', false, false, {} },
+        { "none chosen: the image's own", {}, u'F', false, false, { "SetDriveLetter F" } },
+        { "the image's own taken", {}, u'G', false, false, {} },
+        { "chosen for another volume only", { { 9, u'E' } }, u'F', false, false, { "SetDriveLetter F" } },
+        { "active, agreed", {}, 0, true, true, { "SetActivePartition" } },
+        { "active, declined", {}, 0, true, false, {} },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RecordingStorage fresh;
+        fresh.freeLetters = { u'E', u'F' };
+        OneVolumeImage image(4 * kMiB);
+        image.volume->driveLetter = c.imageLetter;
+        image.volume->bootIndicator = c.active ? 0x80 : 0;
+        CTargetSourceLinkage l;
+        l.sourceVolumes = { 7 };
+        l.imageLetters = c.chosen;
+        l.targetRegion = fresh.AddRegion(kMiB, 8 * kMiB, storage::RegionFree);
+        client.answers.clear();
+        client.asked.clear();
+        if (c.agreed)
+            client.answers.push_back({ 1, u"" });
+        ASSERT_EQ(writer.PrepareRestoreTarget(l, &image.contents, &fresh, numbers), 0u);
+        ASSERT_FALSE(fresh.calls.empty());
+        EXPECT_EQ(std::vector<std::string>(fresh.calls.begin() + 1, fresh.calls.end()), c.after);
+        EXPECT_EQ(client.asked.size(), c.active ? 1u : 0u);
+        if (!c.after.empty() && c.after.front().rfind("SetDriveLetter", 0) == 0) {
+            EXPECT_EQ(image.volume->driveLetter, uint16_t(c.after.front().back()));
+        }
+    }
 }
 
 } // namespace
