@@ -297,7 +297,13 @@ native::NTSTATUS CDlgKelvoMount::OnMount()
     }
     // the failure, after the wait cursor
     QString detail;
-    if (wrongPassword || engine_->HasError()) {
+    if (status == kStatusNoMountService) {
+        // the control device of the mount service is missing: the service is not running
+        ShowBox(ui::Icon::Error,
+            QStringLiteral("%1\n\n%2")
+                .arg(MakeResString(kMsgMountFailed), QStringLiteral("Der Einbindedienst läuft nicht (0xC0000034).")),
+            this);
+    } else if (wrongPassword || engine_->HasError()) {
         if (wrongPassword || engine_->GetErrorCode() == kEngineWrongPassword) {
             detail = MakeResString(kMsgMountWrongPassword);
             encrypted_ = 1;

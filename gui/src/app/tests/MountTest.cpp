@@ -220,7 +220,18 @@ TEST(MountDialog, WithoutTheServiceMountFailsWithTheStatus)
     EXPECT_NE(dialog.OnMount(), 0u);
     EXPECT_EQ(dialog.mounted(), 0);
     ASSERT_EQ(boxes.shown().size(), 1);
-    EXPECT_TRUE(boxes.shown()[0].text.contains(QStringLiteral("0x"))) << boxes.shown()[0].text.toStdString();
+    EXPECT_TRUE(boxes.shown()[0].text.endsWith(QStringLiteral("\n\nDer Einbindedienst läuft nicht (0xC0000034).")))
+        << boxes.shown()[0].text.toStdString();
+
+    // another refusal of the service: its status
+    imgmount::FakeMountDriver refusing;
+    refusing.SetStatus(imgmount::kRegisterCode, native::STATUS_ACCESS_DENIED);
+    Password(modals, QStringLiteral("Geheim")); // asked again: nothing was mounted yet
+    ui::test::MessageScript other;
+    other.expect(MakeResString(kMsgMountFailed), ui::Ok);
+    EXPECT_NE(dialog.OnMount(), 0u);
+    ASSERT_EQ(other.shown().size(), 1);
+    EXPECT_TRUE(other.shown()[0].text.contains(QStringLiteral("0xC0000022"))) << other.shown()[0].text.toStdString();
 }
 
 namespace {
