@@ -68,7 +68,12 @@ TEST(StorageEnumLoop, AttachedFixtureEnumeratesLikeItsFile)
     const auto attach = RunTool({ "losetup", "-f", "--show", mbr });
     ASSERT_EQ(attach.exitCode, 0) << attach.output;
     guard.device = attach.output.substr(0, attach.output.find('\n'));
-    const auto added = RunTool({ "partx", "--add", guard.device });
+    auto added = RunTool({ "partx", "--add", guard.device });
+    if (added.exitCode != 0) {
+        // partitions left on the device by an earlier user while tests run side by side
+        RunTool({ "partx", "--delete", guard.device });
+        added = RunTool({ "partx", "--add", guard.device });
+    }
     ASSERT_EQ(added.exitCode, 0) << added.output;
     ASSERT_TRUE(WaitFor(guard.device + "p6"));
 
