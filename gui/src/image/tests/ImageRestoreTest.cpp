@@ -339,6 +339,21 @@ TEST_F(ImageRestoreTest, RefusedLinkagesLeaveTheOthers)
     EXPECT_EQ(Restore(image, Parameter(c.kind), {}), native::STATUS_INVALID_PARAMETER);
     EXPECT_EQ(basement::CErrorInformation::GetInstance().GetCode(), basement::ErrorInvalidParameter);
     EXPECT_EQ(Sha256(target), before);
+
+    // the whole second disk as target, its clearing declined: the volume goes to the first
+    // free space, the short tail behind the partitions, which is too small (144); nothing
+    // is written
+    CSectorImageParameter* p = Linkages(c.kind, image, { 2 });
+    ASSERT_NE(p, nullptr);
+    p->linkages[0].targetVolume = nullptr;
+    p->linkages[0].targetDrives = { second };
+    client.answers.clear();
+    client.asked.clear();
+    EXPECT_EQ(Restore(image, p, {}), native::STATUS_INVALID_PARAMETER);
+    EXPECT_EQ(basement::CErrorInformation::GetInstance().GetCode(), 144);
+    EXPECT_TRUE(std::any_of(client.asked.begin(), client.asked.end(),
+        [](const auto& a) { return a.first == basement::RequestClearDrive; }));
+    EXPECT_EQ(Sha256(target), before);
 }
 
 } // namespace
