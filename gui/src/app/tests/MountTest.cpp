@@ -173,7 +173,10 @@ TEST(MountDialog, AVolumeMountsAfterTheRightPasswordAndTheNextMountDoesNotAsk)
     // the right one mounts with the letter of the rule
     storage::LetterList free;
     f.engine->GetFreeDriveLetters(free);
-    const uint16_t expected = ChooseMountLetter(free, u'E');
+    const auto* volume = static_cast<CImageDevice*>(ext->data(0, Qt::UserRole).value<void*>());
+    ASSERT_NE(volume, nullptr);
+    ASSERT_NE(volume->volume, nullptr);
+    const uint16_t expected = ChooseMountLetter(free, volume->volume->driveLetter);
     {
         ui::test::ModalScript modals;
         Password(modals, QStringLiteral("Geheim"));
@@ -184,6 +187,7 @@ TEST(MountDialog, AVolumeMountsAfterTheRightPasswordAndTheNextMountDoesNotAsk)
     }
     ASSERT_EQ(fake.Disks().size(), 1u);
     EXPECT_EQ(fake.Disks()[0].entries.at(0).password, u"Geheim");
+    EXPECT_EQ(fake.Disks()[0].letter, expected);
     EXPECT_EQ(dialog.mounted(), 1);
     EXPECT_EQ(dialog.encrypted(), 0);
 
@@ -200,7 +204,6 @@ TEST(MountDialog, AVolumeMountsAfterTheRightPasswordAndTheNextMountDoesNotAsk)
     }
     ASSERT_EQ(fake.Disks().size(), 2u);
     EXPECT_EQ(fake.Disks()[1].volumeId, 0u);
-    (void)expected;
 }
 
 TEST(MountDialog, WithoutTheServiceMountFailsWithTheStatus)
