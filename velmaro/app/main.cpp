@@ -63,6 +63,7 @@
 #include "velmaro/interchange/export/uExportDienste.h"
 #endif
 #ifdef VELMARO_VORGANGSLISTEN
+#include "velmaro/documents/screens/uFormMeldungKomplettlieferung.h"
 #include "velmaro/documents/screens/uFrameAngebote.h"
 #include "velmaro/documents/screens/uFrameRechnungen.h"
 #include "velmaro/documents/screens/uKundenVorgangslisten.h"
@@ -169,6 +170,8 @@ int main(int argc, char** argv)
 #ifdef VELMARO_VORGANGSLISTEN
     AngeboteFrameRegistrieren();
     RechnungenFrameRegistrieren();
+    // the question how an order or quote is delivered and invoiced
+    VorgaengeDienste().Anzeigen_FormMeldungKomplettlieferung = Anzeigen_FormMeldungKomplettlieferung;
 #endif
 #ifdef VELMARO_PARTNERLISTEN
     PartnerListenRegistrieren();
