@@ -48,7 +48,8 @@ int create(const char* path, int anzahl)
     s.setParamCheck(false);
     s.setSql(QStringLiteral(
         "execute block as declare i integer = 1; declare j integer; begin "
-        "i = 2000; while (i <= 2040) do begin insert into SYS_YEARS (ID) values (:i); i = i + 1; end "
+        "i = 2000; while (i <= 2040) do begin update or insert into SYS_YEARS (ID) values (:i) matching (ID); i = i + "
+        "1; end "
         "insert into SUP_ARTCATEGORIES (ID, LABEL) values (1, 'Eins'); "
         "i = 1; while (i <= 100) do begin insert into BAS_ARTICLES (ID, ARTNO, DESCRIPTION, ARTCATEGORY) values "
         "(:i, lpad(:i, 6, '0'), 'Artikel ' || :i, iif(mod(:i, 2) = 0, 1, null)); i = i + 1; end "

@@ -14,6 +14,7 @@
 #include "platform/fb/Transaction.h"
 #include "platform/ui/testing/MessageScript.h"
 
+#include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QTextStream>
@@ -291,4 +292,38 @@ TEST(Schema6, KassenbuchWirdZuZahlungenUndBankumsaetzeEntstehen)
                   "select ID, LABEL, FINANCIALACCOUNT from BAS_CUSTOMERS_BANKACCOUNTS where ID in (-100, 0) "
                   "order by ID"),
         QStringList({ "-100|(undefiniertes Bankkonto)|1299", "0|Kasse|1000" }));
+}
+
+// the start page and the charts read the month names and the years from these tables
+TEST(Schema6, EineNeueDatenbankHatZwoelfMonateUndDieKalenderjahre)
+{
+    CHAIN_OR_SKIP();
+    auto db = datenbankBis(QString::fromLatin1(dbadmin::ProgrammVersion));
+    auto c = db->connect();
+    EXPECT_EQ(zeilen(*c,
+                  "select ID, MONTHDESCR_LONG01, MONTHDESCR_SHORT01, coalesce(MONTHDESCR_LONG02, '-') "
+                  "from SYS_MONTHS order by ID"),
+        QStringList({ "1|Januar|Jan|-", "2|Februar|Feb|-", "3|März|Mär|-", "4|April|Apr|-", "5|Mai|Mai|-",
+            "6|Juni|Jun|-", "7|Juli|Jul|-", "8|August|Aug|-", "9|September|Sep|-", "10|Oktober|Okt|-",
+            "11|November|Nov|-", "12|Dezember|Dez|-" }));
+    EXPECT_EQ(zeilen(*c, "select count(*), min(ID), max(ID) from SYS_YEARS"),
+        QStringList({ QString("%1|%2|%3")
+                          .arg(dbadmin::LetztesKalenderJahr - dbadmin::ErstesKalenderJahr + 1)
+                          .arg(dbadmin::ErstesKalenderJahr)
+                          .arg(dbadmin::LetztesKalenderJahr) }));
+    // the year window of the charts (this year and the nine before) is there in full
+    const int jahr = QDate::currentDate().year();
+    EXPECT_EQ(
+        wert(*c, QString("select count(*) from SYS_YEARS where ID between %1 and %2").arg(jahr - 9).arg(jahr)).toInt(),
+        10);
+
+    // filled again, only missing rows come back; a changed name stays
+    ausfuehren(*c,
+        "update SYS_MONTHS set MONTHDESCR_LONG01 = 'Jänner' where ID = 1;\n"
+        "delete from SYS_MONTHS where ID = 5;\ndelete from SYS_YEARS where ID = 2020;\n");
+    dbadmin::KalenderTabellenFuellen(*c);
+    EXPECT_EQ(wert(*c, "select MONTHDESCR_LONG01 from SYS_MONTHS where ID = 1").toString(), QString("Jänner"));
+    EXPECT_EQ(wert(*c, "select MONTHDESCR_LONG01 from SYS_MONTHS where ID = 5").toString(), "Mai");
+    EXPECT_EQ(wert(*c, "select count(*) from SYS_MONTHS").toInt(), 12);
+    EXPECT_EQ(wert(*c, "select count(*) from SYS_YEARS where ID = 2020").toInt(), 1);
 }

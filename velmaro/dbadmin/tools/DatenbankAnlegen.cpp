@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include <optional>
@@ -181,6 +182,52 @@ bool ketteAusfuehren(const AnlegenOptionen& o, fb::Connection& c, const QString&
 
 } // namespace
 
+namespace {
+
+// the IDs a table holds already
+QSet<int> vorhandeneIds(fb::Connection& c, fb::Transaction& t, const QString& tabelle)
+{
+    QSet<int> ids;
+    fb::Cursor q(c, &t);
+    q.setSql("select ID from " + tabelle);
+    for (q.open(); !q.eof(); q.next())
+        ids.insert(q.fields(0).asInteger());
+    return ids;
+}
+
+} // namespace
+
+void KalenderTabellenFuellen(fb::Connection& c)
+{
+    static const char* const monate[12][2] = { { "Januar", "Jan" }, { "Februar", "Feb" }, { "März", "Mär" },
+        { "April", "Apr" }, { "Mai", "Mai" }, { "Juni", "Jun" }, { "Juli", "Jul" }, { "August", "Aug" },
+        { "September", "Sep" }, { "Oktober", "Okt" }, { "November", "Nov" }, { "Dezember", "Dez" } };
+    fb::Transaction t(c);
+    const QSet<int> monat = vorhandeneIds(c, t, QStringLiteral("SYS_MONTHS"));
+    fb::Statement m(c, &t);
+    m.setSql(QStringLiteral("insert into SYS_MONTHS (ID, LOCATION, MONTHDESCR_LONG01, MONTHDESCR_SHORT01, EDITUSER, "
+                            "EDITDATE) values (:ID, 1000, :LANG, :KURZ, -100, 'now')"));
+    for (int i = 0; i < 12; ++i) {
+        if (monat.contains(i + 1))
+            continue;
+        m.paramByName(QStringLiteral("ID")).setInteger(i + 1);
+        m.paramByName(QStringLiteral("LANG")).setString(QString::fromUtf8(monate[i][0]));
+        m.paramByName(QStringLiteral("KURZ")).setString(QString::fromUtf8(monate[i][1]));
+        m.execute();
+    }
+    const QSet<int> jahre = vorhandeneIds(c, t, QStringLiteral("SYS_YEARS"));
+    fb::Statement j(c, &t);
+    j.setSql(
+        QStringLiteral("insert into SYS_YEARS (ID, LOCATION, EDITUSER, EDITDATE) values (:ID, 1000, -100, 'now')"));
+    for (int jahr = ErstesKalenderJahr; jahr <= LetztesKalenderJahr; ++jahr) {
+        if (jahre.contains(jahr))
+            continue;
+        j.paramByName(QStringLiteral("ID")).setInteger(jahr);
+        j.execute();
+    }
+    t.commit();
+}
+
 QString DatenbankVersion(const QString& pfad)
 {
     fb::Connection c;
@@ -261,6 +308,7 @@ AnlegenErgebnis KundenDatenbankAnlegen(const AnlegenOptionen& o)
                 QFile::remove(pfad);
             return e;
         }
+        KalenderTabellenFuellen(c);
         if (o.benutzer && !o.muster)
             ErstenBenutzerAnlegen(
                 c, o.musterKennwort.isEmpty() ? QString::fromLatin1(MusterKennwort) : o.musterKennwort);
@@ -366,6 +414,12 @@ AnlegenErgebnis KundenDatenbankAktualisieren(const AnlegenOptionen& o)
     try {
         alteVersion = DatenbankVersion(pfad);
         if (alteVersion == QLatin1String(ProgrammVersion)) {
+            // databases of this version made before the calendar tables were filled
+            fb::Connection c;
+            lokalEinstellen(c, pfad);
+            datenbankVerbinden(c);
+            KalenderTabellenFuellen(c);
+            c.disconnect();
             e.version = alteVersion;
             e.bereitsAktuell = true;
             e.ok = true;
@@ -389,6 +443,11 @@ AnlegenErgebnis KundenDatenbankAktualisieren(const AnlegenOptionen& o)
         lokalEinstellen(c, pfad);
         datenbankVerbinden(c);
         const bool ok = ketteAusfuehren(o, c, ordner, o.kette, e);
+        if (ok && e.version == QLatin1String(ProgrammVersion)) {
+            if (!c.connected())
+                datenbankVerbinden(c);
+            KalenderTabellenFuellen(c);
+        }
         c.disconnect();
         if (!ok || e.version != QLatin1String(ProgrammVersion)) {
             const QString texte = e.fehler;

@@ -7,6 +7,10 @@
 
 #include <functional>
 
+namespace fb {
+class Connection;
+}
+
 namespace dbadmin {
 
 class UpdateKette;
@@ -50,6 +54,14 @@ AnlegenErgebnis KundenDatenbankAnlegen(const AnlegenOptionen& o);
 // process, a full disk) goes on where it stopped on the next run. o.pfad names the
 // file; the sample option is not used.
 AnlegenErgebnis KundenDatenbankAktualisieren(const AnlegenOptionen& o);
+
+// The calendar tables the start page and the charts read: SYS_MONTHS with the twelve
+// months (German long and short names) and SYS_YEARS with the calendar years from
+// ErstesKalenderJahr to LetztesKalenderJahr. Only missing rows are added; rows that are
+// there (names a firm changed) stay as they are. Commits.
+inline constexpr int ErstesKalenderJahr = 1990;
+inline constexpr int LetztesKalenderJahr = 2099;
+void KalenderTabellenFuellen(fb::Connection& c);
 
 // the schema version stored in a database file (option 17), empty when none
 QString DatenbankVersion(const QString& pfad);

@@ -150,12 +150,13 @@ protected:
         QString kalender;
         const QLocale deutsch(QLocale::German, QLocale::Germany);
         for (int m = 1; m <= 12; ++m)
-            kalender += QStringLiteral("insert into SYS_MONTHS (ID, MONTHDESCR_LONG01, MONTHDESCR_SHORT01) values "
-                                       "(%1, '%2', '%3');")
-                            .arg(m)
-                            .arg(deutsch.monthName(m), deutsch.monthName(m, QLocale::ShortFormat).remove('.'));
+            kalender
+                += QStringLiteral("update or insert into SYS_MONTHS (ID, MONTHDESCR_LONG01, MONTHDESCR_SHORT01) values "
+                                  "(%1, '%2', '%3') matching (ID);")
+                       .arg(m)
+                       .arg(deutsch.monthName(m), deutsch.monthName(m, QLocale::ShortFormat).remove('.'));
         for (int j = 2000; j <= 2040; ++j)
-            kalender += QStringLiteral("insert into SYS_YEARS (ID) values (%1);").arg(j);
+            kalender += QStringLiteral("update or insert into SYS_YEARS (ID) values (%1) matching (ID);").arg(j);
         sql(kalender);
         sql(QStringLiteral(
             "insert into SUP_CUSTCATEGORIES (ID, LABEL) values (9001, 'Handel');"
