@@ -28,6 +28,7 @@
 #include <QToolButton>
 
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -47,6 +48,10 @@ protected:
         VorgangTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
+        // temporary output folders of our own: the next test's CreateTempDir removes the ones
+        // of the shared runtime folder, attachments included
+        ::chmod(laufzeit_.str().c_str(), 0700);
+        xdg_ = std::make_unique<komm_test::Umgebung>("XDG_RUNTIME_DIR", laufzeit_.str());
         ASSERT_TRUE(output_test::VorlagenBaumAnlegen(0));
         QDir().mkpath(Global->Pfade->Settings);
         Global->Anwendungsparameter->Preisformat = QStringLiteral("#,##0.00 €");
@@ -92,7 +97,10 @@ protected:
         frame_.reset();
         report::PrinterCatalog::setEntries(std::nullopt);
         VorgangTest::TearDown();
+        xdg_.reset();
     }
+
+    std::unique_ptr<komm_test::Umgebung> xdg_;
 
     static void einstellung(const char* key, const QString& wert)
     {
