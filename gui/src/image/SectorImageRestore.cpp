@@ -239,7 +239,14 @@ native::NTSTATUS CRestoreTarget::OntoDrives()
     if (native::NTSTATUS s = CSectorImage::ConvertTargetDiskKind(first, sourceDrive->kind, storage))
         return s;
     sourceDrive->GetDeviceName() = first->GetDeviceName();
-    auto& volumes = sourceDrive->GetImageVolumes();
+    // the volumes in the order of the source's table, so the partitions come back in it
+    // whatever order the image recorded them in
+    std::vector<CImageVolume*> volumes = sourceDrive->GetImageVolumes();
+    auto startOf = [](CImageVolume* v) {
+        return v->GetImageRegions().empty() ? UINT64_MAX : v->GetImageRegions().front()->start;
+    };
+    std::stable_sort(volumes.begin(), volumes.end(),
+        [&startOf](CImageVolume* a, CImageVolume* b) { return startOf(a) < startOf(b); });
     storage::CRegion* single = WholeDriveRegion(first);
     if (volumes.size() == 1 && volumes.front()->GetImageRegions().size() == 1
         && !(volumes.front()->GetImageRegions().front()->flags & kSystemAreaFlags) && single
@@ -268,10 +275,12 @@ native::NTSTATUS CRestoreTarget::OntoDrives()
                 return Fail(s, __LINE__, kCodeTargetMissing);
             extendedMade = true;
         }
+        // a logical volume goes into the extended partition made for it, a primary one
+        // never: free space there can only take logical partitions
         storage::CRegion* free = nullptr;
         for (storage::CRegion* r : first->GetRegionList())
             if ((r->flags & storage::RegionFree)
-                && (!logical || !extendedMade || (r->flags & storage::RegionInExtended))) {
+                && (logical && extendedMade) == ((r->flags & storage::RegionInExtended) != 0)) {
                 free = r;
                 break;
             }

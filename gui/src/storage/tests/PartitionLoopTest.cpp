@@ -174,3 +174,49 @@ TEST(PartitionLoop, GptPartitionsKeepTheirNumbersInTheKernel)
     ExpectKernelFollowsTable(guard.device, disk);
     EXPECT_TRUE(std::filesystem::exists(guard.device + "p1")); // the lowest free number
 }
+
+// one process clearing a loop disk and building a table with an extended partition on it
+// again and again: every clearing leaves no extended partition for the next creation
+TEST(PartitionLoop, RepeatedClearAndCreateInOneProcess)
+{
+    HALVARD_SKIP_UNLESS(testing_support::HaveLoop(), "needs root and loop devices");
+    HALVARD_SKIP_UNLESS(testing_support::HaveTool("partx"), "partx missing");
+    TempDir dir;
+    std::string why;
+    const std::string disk = testing_support::MbrFixtureDisk(dir, &why);
+    HALVARD_SKIP_UNLESS(!disk.empty(), why);
+    ASSERT_EQ(RunTool({ "truncate", "-s", "256M", disk }).exitCode, 0);
+    LoopGuard guard;
+    const auto attach = RunTool({ "losetup", "-f", "--show", disk });
+    ASSERT_EQ(attach.exitCode, 0) << attach.output;
+    guard.device = attach.output.substr(0, attach.output.find('\n'));
+    ASSERT_EQ(RunTool({ "partx", "--add", guard.device }).exitCode, 0);
+    ASSERT_TRUE(WaitFor(guard.device + "p6"));
+
+    test_support::FixtureCatalog catalog;
+    catalog.Use(dir, { guard.device });
+    CStorageLib lib;
+    auto freeRegion = [&lib](uint32_t flags, uint64_t after) {
+        for (CRegion* r : lib.GetDrives(false).front()->GetRegionList())
+            if (r->flags == flags && r->start >= after)
+                return r;
+        return static_cast<CRegion*>(nullptr);
+    };
+    for (int round = 0; round < 8; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_EQ(lib.ClearDrive(lib.GetDrives(false).front()), native::STATUS_SUCCESS);
+        EXPECT_TRUE(test_support::SfdiskPartitions(disk).empty());
+        CRegion* free = freeRegion(RegionFree, 0);
+        ASSERT_NE(free, nullptr);
+        ASSERT_EQ(lib.CreatePartition(free, 16 * kMiB, 0x83, 0, nullptr), native::STATUS_SUCCESS)
+            << basement::CErrorInformation::GetInstance().GetCode();
+        CRegion* rest = freeRegion(RegionFree, 16 * kMiB);
+        ASSERT_NE(rest, nullptr);
+        ASSERT_EQ(lib.CreatePartition(rest, 64 * kMiB, 0x05, 0, nullptr), native::STATUS_SUCCESS);
+        CRegion* inside = freeRegion(RegionFree | RegionInExtended, 0);
+        ASSERT_NE(inside, nullptr);
+        ASSERT_EQ(lib.CreatePartition(inside, 16 * kMiB, 0x83, 0, nullptr), native::STATUS_SUCCESS);
+        EXPECT_EQ(test_support::SfdiskPartitions(disk).size(), 3u);
+        ExpectKernelFollowsTable(guard.device, disk);
+    }
+}

@@ -577,3 +577,37 @@ TEST_F(PartitionTest, RevertToBasicWritesOnlyBootCode)
     EXPECT_TRUE(Bytes(disk, 512) == rest);
     EXPECT_EQ(lib->RevertDiskToBasic(nullptr), native::STATUS_INVALID_PARAMETER);
 }
+
+// one process clearing the drive and building a table with an extended partition again
+// and again: every clearing leaves no extended partition for the next creation
+TEST_F(PartitionTest, RepeatedClearAndCreateInOneProcess)
+{
+    const std::string disk = Disk(256 * kMiB, Layout(256 * kMiB, { Part(kMiB, 16 * kMiB, 0x83) }, { 16 * kMiB }));
+    for (int round = 0; round < 6; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_EQ(lib->ClearDrive(Drive()), native::STATUS_SUCCESS);
+        DriveLayout l;
+        ASSERT_EQ(native::layout::ReadDriveLayout(disk, l), native::STATUS_SUCCESS);
+        for (const auto& e : l.entries)
+            EXPECT_EQ(e.length, 0u) << Dump(disk);
+        CRegion* free = nullptr;
+        for (CRegion* r : Drive()->GetRegionList())
+            if ((r->flags & RegionFree) && !free)
+                free = r;
+        ASSERT_NE(free, nullptr);
+        ASSERT_EQ(lib->CreatePartition(free, 16 * kMiB, 0x83, 0, nullptr), native::STATUS_SUCCESS) << Dump(disk);
+        CRegion* rest = nullptr;
+        for (CRegion* r : Drive()->GetRegionList())
+            if ((r->flags & RegionFree) && r->start > 16 * kMiB)
+                rest = r;
+        ASSERT_NE(rest, nullptr);
+        ASSERT_EQ(lib->CreatePartition(rest, 64 * kMiB, 0x05, 0, nullptr), native::STATUS_SUCCESS) << Dump(disk);
+        CRegion* inside = nullptr;
+        for (CRegion* r : Drive()->GetRegionList())
+            if (r->flags == (RegionFree | RegionInExtended))
+                inside = r;
+        ASSERT_NE(inside, nullptr) << Dump(disk);
+        ASSERT_EQ(lib->CreatePartition(inside, 16 * kMiB, 0x83, 0, nullptr), native::STATUS_SUCCESS) << Dump(disk);
+        ASSERT_EQ(Listed(disk).size(), 3u) << Dump(disk);
+    }
+}
