@@ -227,6 +227,8 @@ class WholeDriveRestoreLoop : public ImageRestoreLoop
 protected:
     static constexpr uint64_t kMiB = 1 << 20;
 
+    void RestoreWholeDriveAndCompare();
+
     std::string SourceDisk(std::string& why) override
     {
         for (const char* tool : { "sfdisk", "mkfs.fat", "mke2fs", "fsck.fat", "e2fsck" })
@@ -273,6 +275,16 @@ protected:
 // becomes active on request, and each file system comes back byte for byte.
 TEST_F(WholeDriveRestoreLoop, AWholeDriveIsLaidOutAnew)
 {
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        RestoreWholeDriveAndCompare();
+        if (HasFatalFailure())
+            return;
+    }
+}
+
+void WholeDriveRestoreLoop::RestoreWholeDriveAndCompare()
+{
     CImageInformation info;
     ASSERT_EQ(engine->GetImageInformation(
                   windows_system::DeviceKindNativeFileSystem, basement::CUString(Wide(image.string()).c_str()), &info),
@@ -280,6 +292,9 @@ TEST_F(WholeDriveRestoreLoop, AWholeDriveIsLaidOutAnew)
     std::vector<CImageDrive*> drives;
     ASSERT_EQ(info.GetDriveList(drives), 0u);
     ASSERT_EQ(drives.size(), 1u);
+    if (parameter)
+        engine->ReleaseImageParameter(&parameter);
+    client.asked.clear();
     ASSERT_EQ(engine->CreateImageParameter(ImageKindForensic, &parameter), 0u);
     auto* p = dynamic_cast<CSectorImageParameter*>(parameter);
     CTargetSourceLinkage l;

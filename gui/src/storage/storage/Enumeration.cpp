@@ -655,10 +655,16 @@ NTSTATUS CStorageLib::Refresh(CVolume** appeared, const CDrive* drive, uint64_t 
         if (drive)
             for (CVolume* v : appearedVolumes) {
                 bool onDrive = false;
-                for (const CRegion* r : v->GetRegionList())
+                uint64_t extent = 0;
+                for (const CRegion* r : v->GetRegionList()) {
                     onDrive = onDrive || (r->GetOwner() && r->GetOwner()->IsSameDevice(*drive));
+                    extent += r->length;
+                }
+                // a new partition over an older file system names that file system's size:
+                // its extent tells the partition that was made
                 const uint64_t slack = size / kNearSizeDivisor;
-                if (onDrive && v->size + slack >= size && v->size <= size + slack) {
+                auto near = [size, slack](uint64_t n) { return n + slack >= size && n <= size + slack; };
+                if (onDrive && (near(v->size) || near(extent))) {
                     *appeared = v;
                     break;
                 }
