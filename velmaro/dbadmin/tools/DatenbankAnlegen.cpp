@@ -347,8 +347,13 @@ QString sicherungsPfad(const AnlegenOptionen& o, const QString& pfad, const QStr
     const QFileInfo db(pfad);
     const QString ordner
         = o.sicherungsOrdner.isEmpty() ? db.absolutePath() : QFileInfo(o.sicherungsOrdner).absoluteFilePath();
-    return ordner + "/" + db.completeBaseName() + "_" + version + "_"
-        + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss")) + ".fbk";
+    const QString stamm = ordner + "/" + db.completeBaseName() + "_" + version + "_"
+        + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss"));
+    // a second update in the same second keeps the first one's backup
+    QString datei = stamm + ".fbk";
+    for (int n = 2; QFileInfo::exists(datei); ++n)
+        datei = stamm + "-" + QString::number(n) + ".fbk";
+    return datei;
 }
 
 // Backs the database up through the services of the embedded engine and checks the file.
