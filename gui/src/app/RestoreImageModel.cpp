@@ -133,7 +133,7 @@ uint32_t ObjectNumber(const CImageDevice& d)
     return d.region ? d.region->GetObjectNumber() : 0;
 }
 
-// the part files of an image: x.kzi, x(1).kzi, x(2).kzi ... while they exist
+// the files of a split image: x.kzi, x(1).kzi, x(2).kzi ... while they exist
 std::vector<QString> ImageParts(const QString& first)
 {
     std::vector<QString> parts { first };

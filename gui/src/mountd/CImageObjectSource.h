@@ -1,6 +1,6 @@
 #pragma once
 // A drive or volume stored in an image, shown as a virtual disk of the mount service: the
-// sector image reader over the part files of the image and its parents, with the password
+// sector image reader over the split files of the image and its parents, with the password
 // of each image, its blocks decoded on demand and the last 64 of them kept. The blocks one
 // read needs are read from the image in order and decoded side by side on a few threads.
 // What the image does not hold (unused sectors, regions left out) reads as zeros.
