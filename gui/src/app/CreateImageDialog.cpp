@@ -1,4 +1,5 @@
 #include "gui/src/app/CreateImageDialog.h"
+#include "gui/src/app/OperationHelpers.h"
 
 #include "gui/src/app/GuiDoc.h"
 #include "gui/src/app/ImageOperation.h"
@@ -24,11 +25,6 @@
 namespace gui {
 
 namespace {
-
-basement::CUString Wide(const QString& text)
-{
-    return basement::CUString(reinterpret_cast<const basement::WCHAR*>(text.utf16()), size_t(text.size()));
-}
 
 // the nearest folder of a path that exists
 QString ExistingFolder(const QString& path)

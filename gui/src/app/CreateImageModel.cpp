@@ -5,6 +5,7 @@
 #include "gui/src/app/GuiApp.h"
 #include "gui/src/app/GuiDoc.h"
 #include "gui/src/app/ImageOperation.h"
+#include "gui/src/app/OperationHelpers.h"
 #include "gui/src/app/OptionsDialog.h"
 #include "gui/src/app/PasswordDialog.h"
 #include "gui/src/app/RegistryAccess.h"
@@ -54,60 +55,16 @@ constexpr uint32_t kStyleShown = kItemShown;
 constexpr uint32_t kStyleHidden = 4;
 constexpr uint32_t kStyleOptions = 238;
 
-QString SettingsSubKey()
-{
-    return QString::fromLatin1(kSettingsKey) + QStringLiteral("\\Settings");
-}
-
-QString TemplatesKey()
-{
-    return QString::fromLatin1(kSettingsKey) + u'\\' + QString::fromLatin1(kTemplatesSubKey);
-}
-
-basement::CUString Wide(const QString& text)
-{
-    return basement::CUString(reinterpret_cast<const basement::WCHAR*>(text.utf16()), size_t(text.size()));
-}
-
-QString Text(const basement::CUString* s)
-{
-    return s ? QString::fromUtf16(s->c_str(), s->GetLengthInChars()) : QString();
-}
-
-image::CImageEngine* Engine()
-{
-    CGuiApp* app = CGuiApp::GetApp();
-    return app ? app->CreateEngine() : nullptr;
-}
-
 QString ImplementationName(const basement::RegistryGuid& group, uint16_t key, uint32_t noneId)
 {
     if (key == 0 && noneId)
         return MakeResString(noneId);
     image::CImageEngine* engine = Engine();
     const basement::CUString* name = engine ? engine->FindImplementationName(group, key) : nullptr;
-    return name ? Text(name) : MakeResString(kStrUnknown);
-}
-
-void ShowError(uint32_t id)
-{
-    ui::MessageRequest r;
-    r.icon = ui::Icon::Error;
-    r.caption = QString::fromLatin1(kProductName);
-    r.text = MakeResString(id);
-    ui::showMessage(r);
+    return name ? Text(*name) : MakeResString(kStrUnknown);
 }
 
 // "YYYYMMDDhhmmss" of an image's creation time; empty when it has none
-QString CreationStamp(const image::CImageInformation& info)
-{
-    image::ImageTimeFields t {};
-    if (!info.GetCreationTime(&t))
-        return {};
-    return QString::asprintf(
-        "%04u%02u%02u%02u%02u%02u", t.fields[5], t.fields[4], t.fields[3], t.fields[2], t.fields[1], t.fields[0]);
-}
-
 } // namespace
 
 CCreateImage::CCreateImage(CGuiDoc* document)
@@ -293,10 +250,10 @@ void CCreateImage::FillDetails()
     const uint64_t size = d->Size();
     if (d->drive) {
         add(301, d->name.isEmpty() ? MakeResString(kStrUnknown) : d->name);
-        add(302, Text(&d->drive->GetDisplayName()));
+        add(302, Text(d->drive->GetDisplayName()));
         add(303, QString::number(uint32_t(size >> 20)));
     } else if (d->volume && d->DriveLetter()) {
-        add(302, Text(&d->volume->GetLabel()));
+        add(302, Text(d->volume->GetLabel()));
         add(308, FileSystemName(d->FileSystem()));
         add(303, QString::number(uint32_t(size >> 20)));
         const uint64_t used = d->volume->usedBytes;

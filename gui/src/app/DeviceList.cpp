@@ -1,4 +1,5 @@
 #include "gui/src/app/DeviceList.h"
+#include "gui/src/app/OperationHelpers.h"
 
 #include "gui/src/app/ResourceLibrary.h"
 #include "gui/src/image/checksum/HashAlgorithms.h"
@@ -13,11 +14,6 @@
 namespace gui {
 
 namespace {
-
-QString Text(const basement::CUString& s)
-{
-    return QString::fromUtf16(s.c_str(), s.GetLengthInChars());
-}
 
 int KindOfDrive(uint8_t driveKind)
 {

@@ -1,5 +1,6 @@
 #include "gui/src/app/MountDialog.h"
 #include "gui/src/app/GuiApp.h"
+#include "gui/src/app/OperationHelpers.h"
 #include "gui/src/app/PasswordDialog.h"
 #include "gui/src/app/ResourceLibrary.h"
 #include "gui/src/image/CImageEngine.h"
@@ -24,11 +25,6 @@
 namespace gui {
 
 namespace {
-
-basement::CUString Wide(const QString& text)
-{
-    return basement::CUString(text.toStdU16String().c_str());
-}
 
 void ShowBox(ui::Icon icon, const QString& text, QWidget* parent)
 {

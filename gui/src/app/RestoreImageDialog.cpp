@@ -1,4 +1,5 @@
 #include "gui/src/app/RestoreImageDialog.h"
+#include "gui/src/app/OperationHelpers.h"
 
 #include "gui/src/app/GuiDoc.h"
 #include "gui/src/app/ImageOperation.h"
@@ -19,11 +20,6 @@
 namespace gui {
 
 namespace {
-
-basement::CUString Wide(const QString& text)
-{
-    return basement::CUString(reinterpret_cast<const basement::WCHAR*>(text.utf16()), size_t(text.size()));
-}
 
 enum class FileSystemKind { Unknown, Fat, Ntfs, Ext };
 

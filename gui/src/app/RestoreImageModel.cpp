@@ -5,6 +5,7 @@
 #include "gui/src/app/GuiApp.h"
 #include "gui/src/app/GuiDoc.h"
 #include "gui/src/app/ImageOperation.h"
+#include "gui/src/app/OperationHelpers.h"
 #include "gui/src/app/OptionsDialog.h"
 #include "gui/src/app/PasswordDialog.h"
 #include "gui/src/app/RegistryAccess.h"
@@ -64,55 +65,11 @@ constexpr uint32_t kStyleShownArgument = 6;
 constexpr uint32_t kStyleShown = kItemShown;
 constexpr uint32_t kStyleOptions = 238;
 
-QString SettingsSubKey()
-{
-    return QString::fromLatin1(kSettingsKey) + QStringLiteral("\\Settings");
-}
-
-QString TemplatesKey()
-{
-    return QString::fromLatin1(kSettingsKey) + u'\\' + QString::fromLatin1(kTemplatesSubKey);
-}
-
-basement::CUString Wide(const QString& text)
-{
-    return basement::CUString(reinterpret_cast<const basement::WCHAR*>(text.utf16()), size_t(text.size()));
-}
-
-QString Text(const basement::CUString& s)
-{
-    return QString::fromUtf16(s.c_str(), s.GetLengthInChars());
-}
-
-image::CImageEngine* Engine()
-{
-    CGuiApp* app = CGuiApp::GetApp();
-    return app ? app->CreateEngine() : nullptr;
-}
-
 QString ImplementationName(const basement::RegistryGuid& group, uint16_t key)
 {
     image::CImageEngine* engine = Engine();
     const basement::CUString* name = engine ? engine->FindImplementationName(group, key) : nullptr;
     return name ? Text(*name) : QString();
-}
-
-void ShowError(uint32_t id)
-{
-    ui::MessageRequest r;
-    r.icon = ui::Icon::Error;
-    r.caption = QString::fromLatin1(kProductName);
-    r.text = MakeResString(id);
-    ui::showMessage(r);
-}
-
-QString CreationStamp(const image::CImageInformation& info)
-{
-    image::ImageTimeFields t {};
-    if (!info.GetCreationTime(&t))
-        return {};
-    return QString::asprintf(
-        "%04u%02u%02u%02u%02u%02u", t.fields[5], t.fields[4], t.fields[3], t.fields[2], t.fields[1], t.fields[0]);
 }
 
 QString CreationText(const image::CImageInformation& info)
