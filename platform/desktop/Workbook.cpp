@@ -44,6 +44,25 @@ struct Workbook::Impl
     lxw_format* dateTime = nullptr;
     lxw_format* boldDate = nullptr;
     QHash<QString, lxw_format*> numberFormats;
+    QHash<quint64, lxw_format*> fonts; // bold and font colour
+
+    lxw_format* font(bool bold, QRgb color)
+    {
+        if (!bold && color == 0)
+            return nullptr;
+        const quint64 key = (quint64(bold) << 32) | quint64(color);
+        lxw_format* f = fonts.value(key);
+        if (!f) {
+            f = workbook_add_format(book);
+            if (bold)
+                format_set_bold(f);
+            if (color != 0)
+                format_set_font_color(
+                    f, (color & 0xFFFFFFu) ? lxw_color_t(color & 0xFFFFFFu) : lxw_color_t(LXW_COLOR_BLACK));
+            fonts.insert(key, f);
+        }
+        return f;
+    }
 };
 
 Workbook::Workbook(const QString& path)
@@ -155,6 +174,29 @@ void Workbook::write(int row, int column, const QVariant& value, bool bold)
         worksheet_write_string(ws, r, c, utf8.constData(), f);
     }
     }
+}
+
+void Workbook::writeStyled(int row, int column, const QVariant& value, bool bold, QRgb fontColor)
+{
+    if (!d_->sheet && !addSheet())
+        return;
+    lxw_format* f = d_->font(bold, fontColor);
+    const lxw_row_t r = lxw_row_t(row);
+    const lxw_col_t c = lxw_col_t(column);
+    if (!value.isValid() || value.isNull() || (value.typeId() == QMetaType::QString && value.toString().isEmpty())) {
+        if (f)
+            worksheet_write_blank(d_->sheet, r, c, f);
+        return;
+    }
+    if (isNumberValue(value)) {
+        worksheet_write_number(d_->sheet, r, c, value.toDouble(), f);
+        return;
+    }
+    if (value.typeId() == QMetaType::Bool) {
+        worksheet_write_boolean(d_->sheet, r, c, value.toBool(), f);
+        return;
+    }
+    worksheet_write_string(d_->sheet, r, c, value.toString().toUtf8().constData(), f);
 }
 
 void Workbook::writeNumber(int row, int column, double value, const QString& numberFormat)

@@ -1,0 +1,403 @@
+#include "platform/desktop/CellWorkbook.h"
+
+#include "platform/desktop/Workbook.h"
+
+#include <QFile>
+#include <QHash>
+#include <QXmlStreamReader>
+
+#include <cmath>
+
+#include <zlib.h>
+
+namespace desktop {
+
+namespace {
+
+constexpr quint32 kMaxMemberSize = 256u * 1024 * 1024;
+
+// The members of a zip file (a workbook is one), read from its central directory; stored
+// and deflated members are unpacked.
+class ZipMembers
+{
+public:
+    bool open(const QString& path)
+    {
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly))
+            return false;
+        data_ = f.readAll();
+        const qsizetype end = data_.lastIndexOf(QByteArray("PK\x05\x06", 4));
+        if (end < 0 || end + 22 > data_.size())
+            return false;
+        const quint16 count = u16(end + 10);
+        qsizetype pos = qsizetype(u32(end + 16));
+        for (int i = 0; i < count; ++i) {
+            if (pos < 0 || pos + 46 > data_.size() || u32(pos) != 0x02014b50)
+                return false;
+            Member m;
+            m.method = u16(pos + 10);
+            m.packed = u32(pos + 20);
+            m.size = u32(pos + 24);
+            const quint16 n = u16(pos + 28), x = u16(pos + 30), k = u16(pos + 32);
+            m.header = u32(pos + 42);
+            members_.insert(QString::fromUtf8(data_.mid(pos + 46, n)), m);
+            pos += 46 + n + x + k;
+        }
+        return true;
+    }
+    // the unpacked member; empty when missing or damaged
+    QByteArray member(const QString& name) const
+    {
+        const auto it = members_.find(name);
+        if (it == members_.end())
+            return {};
+        const Member& m = it.value();
+        const qsizetype header = qsizetype(m.header);
+        if (header + 30 > data_.size() || u32(header) != 0x04034b50)
+            return {};
+        const qsizetype start = header + 30 + u16(header + 26) + u16(header + 28);
+        if (start + qsizetype(m.packed) > data_.size())
+            return {};
+        const QByteArray raw = data_.mid(start, qsizetype(m.packed));
+        if (m.method == 0)
+            return raw;
+        if (m.method != 8 || m.size > kMaxMemberSize)
+            return {};
+        QByteArray out(qsizetype(m.size), Qt::Uninitialized);
+        z_stream z {};
+        if (inflateInit2(&z, -MAX_WBITS) != Z_OK)
+            return {};
+        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(raw.data()));
+        z.avail_in = uInt(raw.size());
+        z.next_out = reinterpret_cast<Bytef*>(out.data());
+        z.avail_out = uInt(out.size());
+        const int r = inflate(&z, Z_FINISH);
+        inflateEnd(&z);
+        return r == Z_STREAM_END && z.total_out == m.size ? out : QByteArray();
+    }
+
+private:
+    struct Member
+    {
+        quint16 method = 0;
+        quint32 packed = 0, size = 0, header = 0;
+    };
+    quint16 u16(qsizetype p) const { return quint16(quint8(data_[p]) | quint8(data_[p + 1]) << 8); }
+    quint32 u32(qsizetype p) const { return quint32(u16(p)) | quint32(u16(p + 2)) << 16; }
+
+    QByteArray data_;
+    QHash<QString, Member> members_;
+};
+
+QStringList sharedStrings(const QByteArray& xml)
+{
+    QStringList list;
+    QXmlStreamReader r(xml);
+    QString current;
+    int depthInPhonetic = 0;
+    while (!r.atEnd()) {
+        r.readNext();
+        if (r.isStartElement()) {
+            if (r.name() == QLatin1String("si"))
+                current.clear();
+            else if (r.name() == QLatin1String("rPh"))
+                ++depthInPhonetic;
+            else if (r.name() == QLatin1String("t") && depthInPhonetic == 0)
+                current += r.readElementText();
+        } else if (r.isEndElement()) {
+            if (r.name() == QLatin1String("si"))
+                list << current;
+            else if (r.name() == QLatin1String("rPh"))
+                --depthInPhonetic;
+        }
+    }
+    return list;
+}
+
+struct Font
+{
+    bool bold = false;
+    QRgb color = 0;
+};
+
+// the font (bold, colour) of every cell format index of styles.xml
+QList<Font> cellFonts(const QByteArray& xml)
+{
+    QList<Font> fonts;
+    QList<Font> formats;
+    QXmlStreamReader r(xml);
+    bool inFonts = false, inCellXfs = false;
+    while (!r.atEnd()) {
+        r.readNext();
+        const auto n = r.name();
+        if (r.isStartElement()) {
+            if (n == QLatin1String("fonts"))
+                inFonts = true;
+            else if (n == QLatin1String("cellXfs"))
+                inCellXfs = true;
+            else if (inFonts && n == QLatin1String("font"))
+                fonts << Font {};
+            else if (inFonts && n == QLatin1String("b") && !fonts.isEmpty()) {
+                const auto v = r.attributes().value(QLatin1String("val"));
+                fonts.last().bold = v.isEmpty() || v == QLatin1String("1") || v == QLatin1String("true");
+            } else if (inFonts && n == QLatin1String("color") && !fonts.isEmpty()) {
+                const QString rgb = r.attributes().value(QLatin1String("rgb")).toString();
+                bool ok = false;
+                const uint v = rgb.toUInt(&ok, 16);
+                if (ok && rgb.size() >= 6)
+                    fonts.last().color = QRgb(rgb.size() == 6 ? (v | 0xFF000000u) : v);
+            } else if (inCellXfs && n == QLatin1String("xf")) {
+                const int id = r.attributes().value(QLatin1String("fontId")).toInt();
+                formats << fonts.value(id);
+            }
+        } else if (r.isEndElement()) {
+            if (n == QLatin1String("fonts"))
+                inFonts = false;
+            else if (n == QLatin1String("cellXfs"))
+                inCellXfs = false;
+        }
+    }
+    return formats;
+}
+
+void readSheet(const QByteArray& xml, const QStringList& strings, const QList<Font>& fonts, CellSheet& sheet)
+{
+    QXmlStreamReader r(xml);
+    int row = 0, column = 0;
+    QString type, text;
+    int style = 0;
+    bool inCell = false;
+    while (!r.atEnd()) {
+        r.readNext();
+        if (r.isStartElement()) {
+            const auto n = r.name();
+            if (n == QLatin1String("col")) {
+                const int from = r.attributes().value(QLatin1String("min")).toInt();
+                const int to = r.attributes().value(QLatin1String("max")).toInt();
+                const double width = r.attributes().value(QLatin1String("width")).toDouble();
+                for (int c = from; c >= 1 && c <= to && c - from < 256; ++c)
+                    sheet.columnWidths().insert(c, width);
+            } else if (n == QLatin1String("c")) {
+                inCell = parseCellAddress(r.attributes().value(QLatin1String("r")).toString(), row, column);
+                type = r.attributes().value(QLatin1String("t")).toString();
+                style = r.attributes().value(QLatin1String("s")).toInt();
+                text.clear();
+            } else if (inCell && (n == QLatin1String("v") || n == QLatin1String("t"))) {
+                text += r.readElementText();
+            }
+        } else if (r.isEndElement() && r.name() == QLatin1String("c") && inCell) {
+            inCell = false;
+            QVariant v;
+            if (type == QLatin1String("s"))
+                v = strings.value(text.toInt());
+            else if (type == QLatin1String("str") || type == QLatin1String("inlineStr") || type == QLatin1String("e"))
+                v = text;
+            else if (type == QLatin1String("b"))
+                v = text == QLatin1String("1");
+            else if (!text.isEmpty())
+                v = text.toDouble();
+            const Font f = fonts.value(style);
+            if (v.isValid())
+                sheet.setValue(row, column, v);
+            if (f.bold)
+                sheet.setBold(row, column);
+            if (f.color != 0)
+                sheet.setFontColor(row, column, column, f.color);
+        }
+    }
+}
+
+QString relationsTarget(const QByteArray& xml, const QString& id)
+{
+    QXmlStreamReader r(xml);
+    while (!r.atEnd()) {
+        r.readNext();
+        if (r.isStartElement() && r.name() == QLatin1String("Relationship")
+            && r.attributes().value(QLatin1String("Id")) == id)
+            return r.attributes().value(QLatin1String("Target")).toString();
+    }
+    return {};
+}
+
+} // namespace
+
+QString columnLetters(int column)
+{
+    QString s;
+    while (column > 0) {
+        const int rest = (column - 1) % 26;
+        s.prepend(QChar(u'A' + rest));
+        column = (column - 1) / 26;
+    }
+    return s;
+}
+
+int columnNumber(const QString& letters)
+{
+    int n = 0;
+    for (QChar c : letters) {
+        const QChar u = c.toUpper();
+        if (u < u'A' || u > u'Z' || n > 100000)
+            return 0;
+        n = n * 26 + (u.unicode() - u'A' + 1);
+    }
+    return n;
+}
+
+bool parseCellAddress(const QString& address, int& row, int& column)
+{
+    qsizetype i = 0;
+    while (i < address.size() && address[i].isLetter())
+        ++i;
+    const int c = columnNumber(address.left(i));
+    bool ok = false;
+    const int r = address.mid(i).toInt(&ok);
+    if (i == 0 || c == 0 || !ok || r < 1)
+        return false;
+    row = r;
+    column = c;
+    return true;
+}
+
+QVariant CellSheet::value(const QString& address) const
+{
+    int r = 0, c = 0;
+    return parseCellAddress(address, r, c) ? value(r, c) : QVariant();
+}
+
+QString CellSheet::text(int row, int column) const
+{
+    const QVariant v = value(row, column);
+    if (!v.isValid() || v.isNull())
+        return {};
+    if (v.typeId() == QMetaType::Double) {
+        const double d = v.toDouble();
+        if (std::isfinite(d) && d == std::floor(d) && std::fabs(d) < 1e15)
+            return QString::number(qint64(d));
+        return QString::number(d, 'g', 15);
+    }
+    return v.toString();
+}
+
+QString CellSheet::text(const QString& address) const
+{
+    int r = 0, c = 0;
+    return parseCellAddress(address, r, c) ? text(r, c) : QString();
+}
+
+void CellSheet::setValue(int row, int column, const QVariant& value)
+{
+    cells_[{ row, column }].value = value;
+}
+
+void CellSheet::setValue(const QString& address, const QVariant& value)
+{
+    int r = 0, c = 0;
+    if (parseCellAddress(address, r, c))
+        setValue(r, c, value);
+}
+
+void CellSheet::setBold(int row, int column, bool bold)
+{
+    cells_[{ row, column }].bold = bold;
+}
+
+void CellSheet::setFontColor(int row, int fromColumn, int toColumn, QRgb color)
+{
+    for (int c = fromColumn; c <= toColumn; ++c)
+        cells_[{ row, c }].fontColor = color;
+}
+
+bool CellWorkbook::load(const QString& path, QString* errorText)
+{
+    auto fail = [errorText](const QString& why) {
+        if (errorText)
+            *errorText = why;
+        return false;
+    };
+    sheets_.clear();
+    ZipMembers zip;
+    if (!zip.open(path))
+        return fail(QStringLiteral("no xlsx file"));
+    const QByteArray book = zip.member(QStringLiteral("xl/workbook.xml"));
+    if (book.isEmpty())
+        return fail(QStringLiteral("xl/workbook.xml missing"));
+    const QByteArray relations = zip.member(QStringLiteral("xl/_rels/workbook.xml.rels"));
+    const QStringList strings = sharedStrings(zip.member(QStringLiteral("xl/sharedStrings.xml")));
+    const QList<Font> fonts = cellFonts(zip.member(QStringLiteral("xl/styles.xml")));
+
+    QXmlStreamReader r(book);
+    while (!r.atEnd()) {
+        r.readNext();
+        if (!r.isStartElement() || r.name() != QLatin1String("sheet"))
+            continue;
+        const QString name = r.attributes().value(QLatin1String("name")).toString();
+        QString id;
+        for (const QXmlStreamAttribute& a : r.attributes())
+            if (a.name() == QLatin1String("id"))
+                id = a.value().toString();
+        QString target = relationsTarget(relations, id);
+        if (target.startsWith(u'/'))
+            target = target.mid(1);
+        else
+            target.prepend(QStringLiteral("xl/"));
+        const QByteArray xml = zip.member(target);
+        if (xml.isEmpty())
+            return fail(QStringLiteral("sheet %1 unreadable").arg(name));
+        CellSheet& s = addSheet(name);
+        readSheet(xml, strings, fonts, s);
+    }
+    if (r.hasError())
+        return fail(r.errorString());
+    if (sheets_.isEmpty())
+        return fail(QStringLiteral("no sheet"));
+    return true;
+}
+
+bool CellWorkbook::save(const QString& path) const
+{
+    Workbook book(path);
+    for (const CellSheet& s : sheets_) {
+        if (!book.addSheet(s.name()))
+            return false;
+        for (auto it = s.columnWidths().begin(); it != s.columnWidths().end(); ++it)
+            book.setColumnWidth(it.key() - 1, it.value());
+        for (auto it = s.cells().begin(); it != s.cells().end(); ++it)
+            book.writeStyled(
+                it.key().first - 1, it.key().second - 1, it.value().value, it.value().bold, it.value().fontColor);
+    }
+    return book.close();
+}
+
+QStringList CellWorkbook::sheetNames() const
+{
+    QStringList names;
+    for (const CellSheet& s : sheets_)
+        names << s.name();
+    return names;
+}
+
+CellSheet* CellWorkbook::sheet(const QString& name)
+{
+    for (CellSheet& s : sheets_)
+        if (s.name() == name)
+            return &s;
+    return nullptr;
+}
+
+const CellSheet* CellWorkbook::sheet(const QString& name) const
+{
+    for (const CellSheet& s : sheets_)
+        if (s.name() == name)
+            return &s;
+    return nullptr;
+}
+
+CellSheet& CellWorkbook::addSheet(const QString& name)
+{
+    sheets_.append(CellSheet(name));
+    return sheets_.last();
+}
+
+} // namespace desktop

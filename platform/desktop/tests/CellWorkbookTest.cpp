@@ -1,0 +1,121 @@
+// The cell workbook: column letters, a workbook written by an outside writer (openpyxl) read
+// with its values, bold and font colours, changed and written back, then read by openpyxl again.
+#include "platform/desktop/CellWorkbook.h"
+
+#include "testing/TempDir.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QByteArray python(const char* script, const QStringList& args)
+{
+    QProcess p;
+    // the system's interpreter, which has the Debian package of the reader
+    p.start(QStringLiteral("/usr/bin/python3"), QStringList { QStringLiteral("-c"), QString::fromUtf8(script) } + args);
+    EXPECT_TRUE(p.waitForFinished(60000));
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    return p.readAllStandardOutput();
+}
+
+const char* kSchreiber = R"(
+import sys, openpyxl
+from openpyxl.styles import Font
+wb = openpyxl.Workbook()
+wb.active.title = "Hinweise"
+ws = wb.create_sheet("Importdaten")
+ws["A1"] = "Allgemein"
+ws["D2"] = "Titel"
+ws["E3"] = "Müller & Söhne"
+ws["S3"] = 0.1
+ws["A4"] = 1002
+ws["E4"] = "Zeile\nzwei"
+ws["E4"].font = Font(bold=True, color="FFFF0000")
+ws.column_dimensions["E"].width = 30
+wb.save(sys.argv[1])
+)";
+
+const char* kLeser = R"(
+import json, sys, openpyxl
+ws = openpyxl.load_workbook(sys.argv[1])["Importdaten"]
+out = {}
+for row in ws.iter_rows():
+    for c in row:
+        if c.value is not None or c.font.b or c.font.color is not None:
+            out[c.coordinate] = [c.value, bool(c.font.b), c.font.color.rgb if c.font.color is not None and isinstance(c.font.color.rgb, str) else None]
+print(json.dumps(out))
+)";
+
+TEST(CellWorkbookTest, ColumnLettersAndAddresses)
+{
+    const struct
+    {
+        int column;
+        const char* letters;
+    } faelle[] = { { 1, "A" }, { 26, "Z" }, { 27, "AA" }, { 52, "AZ" }, { 53, "BA" }, { 82, "CD" }, { 83, "CE" },
+        { 702, "ZZ" }, { 703, "AAA" } };
+    for (const auto& f : faelle) {
+        EXPECT_EQ(desktop::columnLetters(f.column), QLatin1String(f.letters));
+        EXPECT_EQ(desktop::columnNumber(QLatin1String(f.letters)), f.column);
+    }
+    EXPECT_EQ(desktop::columnLetters(0), QString());
+    int r = 0, c = 0;
+    ASSERT_TRUE(desktop::parseCellAddress(QStringLiteral("CD1"), r, c));
+    EXPECT_EQ(r, 1);
+    EXPECT_EQ(c, 82);
+    for (const char* falsch : { "", "12", "A", "A0", "Ä3", "A-1" })
+        EXPECT_FALSE(desktop::parseCellAddress(QString::fromUtf8(falsch), r, c)) << falsch;
+}
+
+TEST(CellWorkbookTest, ReadsAnOutsideWorkbookAndWritesItBack)
+{
+    testing_support::TempDir dir("cellwb");
+    const QString quelle = QString::fromStdString((dir.path() / "fremd.xlsx").string());
+    python(kSchreiber, { quelle });
+
+    desktop::CellWorkbook wb;
+    QString fehler;
+    ASSERT_TRUE(wb.load(quelle, &fehler)) << fehler.toStdString();
+    EXPECT_EQ(wb.sheetNames(), QStringList({ QStringLiteral("Hinweise"), QStringLiteral("Importdaten") }));
+    desktop::CellSheet* s = wb.sheet(QStringLiteral("Importdaten"));
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->text(QStringLiteral("A1")), QStringLiteral("Allgemein"));
+    EXPECT_EQ(s->text(QStringLiteral("E3")), QStringLiteral("Müller & Söhne"));
+    EXPECT_DOUBLE_EQ(s->value(QStringLiteral("S3")).toDouble(), 0.1);
+    EXPECT_EQ(s->text(QStringLiteral("A4")), QStringLiteral("1002"));
+    EXPECT_EQ(s->text(QStringLiteral("E4")), QStringLiteral("Zeile\nzwei"));
+    EXPECT_TRUE(s->cell(4, 5).bold);
+    EXPECT_EQ(s->cell(4, 5).fontColor, qRgb(255, 0, 0));
+    EXPECT_FALSE(s->cell(3, 5).bold);
+    EXPECT_TRUE(s->isEmpty(5, 5));
+    EXPECT_DOUBLE_EQ(s->columnWidths().value(5), 30);
+
+    s->setValue(QStringLiteral("CD1"), QStringLiteral("bislang keine Datenbankänderungen!"));
+    s->setFontColor(3, 1, 83, qRgb(0, 128, 0));
+    s->setBold(3, 19);
+    s->setValue(5, 2, QVariant());
+    const QString ziel = QString::fromStdString((dir.path() / "zurück.xlsx").string());
+    ASSERT_TRUE(wb.save(ziel));
+
+    const QJsonObject zellen = QJsonDocument::fromJson(python(kLeser, { ziel })).object();
+    auto zelle = [&](const char* a) { return zellen.value(QLatin1String(a)).toArray(); };
+    EXPECT_EQ(zelle("CD1").at(0).toString(), QStringLiteral("bislang keine Datenbankänderungen!"));
+    EXPECT_EQ(zelle("E3").at(2).toString(), QStringLiteral("FF008000"));
+    EXPECT_EQ(zelle("CE3").at(2).toString(), QStringLiteral("FF008000"));
+    EXPECT_TRUE(zelle("S3").at(1).toBool());
+    EXPECT_DOUBLE_EQ(zelle("S3").at(0).toDouble(), 0.1);
+    EXPECT_EQ(zelle("E4").at(0).toString(), QStringLiteral("Zeile\nzwei"));
+    EXPECT_TRUE(zelle("E4").at(1).toBool());
+    EXPECT_EQ(zelle("E4").at(2).toString(), QStringLiteral("FFFF0000"));
+    EXPECT_EQ(zelle("A4").at(0).toInt(), 1002);
+
+    desktop::CellWorkbook kaputt;
+    EXPECT_FALSE(kaputt.load(QString::fromStdString((dir.path() / "fehlt.xlsx").string())));
+}
+
+} // namespace
