@@ -18,45 +18,40 @@ fb::Connection& verbindung()
     return DataModuleMain->IB_ConnectionMain;
 }
 
-} // namespace
+struct Auftragszeile
+{
+    int id, auftrag;
+    double nettoNachRabatt, menge;
+};
 
-bool EinkaufspreisInVorgaengeUebernehmen(fb::Transaction* transaktion, int artId)
+// the order lines of the article that were saved without a purchase price
+std::vector<Auftragszeile> zeilenOhneEinkaufspreis(fb::Transaction* transaktion, int artId)
+{
+    std::vector<Auftragszeile> zeilen;
+    fb::Cursor q(verbindung(), transaktion);
+    q.setSql(QStringLiteral("SELECT ID, ORDERID, PURCHASEPRICE,TOTALGROSSPROFIT, TOTALNET_AD, AMOUNT  FROM "
+                            "MOV_ORDERS_POSITIONS WHERE (ARTID=:ID AND (PURCHASEPRICE=0 OR PURCHASEPRICE IS NULL))"));
+    q.paramByName(QStringLiteral("ID")).setInteger(artId);
+    for (q.open(); !q.eof(); q.next())
+        zeilen.push_back(
+            { q.fields(0).asInteger(), q.fields(1).asInteger(), q.fields(4).asDouble(), q.fields(5).asDouble() });
+    q.close();
+    return zeilen;
+}
+
+double einkaufspreis(fb::Transaction* transaktion, int artId)
 {
     fb::Statement artikel(verbindung(), transaktion);
     artikel.setSql(QStringLiteral("SELECT PURCHASEPRICE FROM BAS_ARTICLES WHERE ID=:ID"));
     artikel.paramByName(QStringLiteral("ID")).setInteger(artId);
     artikel.execute();
-    const double preis = artikel.hasRow() ? artikel.fields(0).asDouble() : 0;
-    if (preis == 0)
-        return false;
+    return artikel.hasRow() ? artikel.fields(0).asDouble() : 0;
+}
 
-    struct Zeile
-    {
-        int id, auftrag;
-        double nettoNachRabatt, menge;
-    };
-    std::vector<Zeile> zeilen;
-    {
-        fb::Cursor q(verbindung(), transaktion);
-        q.setSql(
-            QStringLiteral("SELECT ID, ORDERID, PURCHASEPRICE,TOTALGROSSPROFIT, TOTALNET_AD, AMOUNT  FROM "
-                           "MOV_ORDERS_POSITIONS WHERE (ARTID=:ID AND (PURCHASEPRICE=0 OR PURCHASEPRICE IS NULL))"));
-        q.paramByName(QStringLiteral("ID")).setInteger(artId);
-        for (q.open(); !q.eof(); q.next())
-            zeilen.push_back(
-                { q.fields(0).asInteger(), q.fields(1).asInteger(), q.fields(4).asDouble(), q.fields(5).asDouble() });
-        q.close();
-    }
-    if (zeilen.empty())
-        return false;
-    ui::MessageRequest frage;
-    frage.icon = ui::Icon::Question;
-    frage.buttons = ui::buttons(ui::Yes, ui::No);
-    frage.text = QStringLiteral("Es existieren Vorgänge zu diesem Artikel bei denen keine Einkaufspreise gespeichert "
-                                "wurden.\r\nSollen diese mit dem aktuellen Einkaufspreis kalkuliert werden?");
-    if (ui::showMessage(frage) != ui::Yes)
-        return false;
-
+// gives the lines the purchase price and recomputes their gross profit, that of the invoice
+// lines made from them and the totals of their invoices and orders
+void zeilenNeuKalkulieren(fb::Transaction* transaktion, double preis, const std::vector<Auftragszeile>& zeilen)
+{
     fb::Statement auftragsZeile(verbindung(), transaktion);
     auftragsZeile.setSql(QStringLiteral("UPDATE MOV_ORDERS_POSITIONS SET PURCHASEPRICE=:PURCHASEPRICE, "
                                         "TOTALGROSSPROFIT=:TOTALGROSSPROFIT WHERE ID=:ID"));
@@ -69,7 +64,7 @@ bool EinkaufspreisInVorgaengeUebernehmen(fb::Transaction* transaktion, int artId
     fb::Statement auftrag(verbindung(), transaktion);
     auftrag.setSql(QStringLiteral("UPDATE MOV_ORDERS SET GROSSPROFIT=(SELECT SUM(TOTALGROSSPROFIT) FROM "
                                   "MOV_ORDERS_POSITIONS WHERE ORDERID=:ORDERID) WHERE ID=:ORDERID"));
-    for (const Zeile& z : zeilen) {
+    for (const Auftragszeile& z : zeilen) {
         auftragsZeile.paramByName(QStringLiteral("PURCHASEPRICE")).setDouble(preis);
         auftragsZeile.paramByName(QStringLiteral("TOTALGROSSPROFIT"))
             .setDouble(mySimpleRoundTo(z.nettoNachRabatt - preis * z.menge, -2));
@@ -104,7 +99,37 @@ bool EinkaufspreisInVorgaengeUebernehmen(fb::Transaction* transaktion, int artId
         auftrag.paramByName(QStringLiteral("ORDERID")).setInteger(z.auftrag);
         auftrag.execute();
     }
+}
+
+} // namespace
+
+bool EinkaufspreisInVorgaengeUebernehmen(fb::Transaction* transaktion, int artId)
+{
+    const double preis = einkaufspreis(transaktion, artId);
+    if (preis == 0)
+        return false;
+    const std::vector<Auftragszeile> zeilen = zeilenOhneEinkaufspreis(transaktion, artId);
+    if (zeilen.empty())
+        return false;
+    ui::MessageRequest frage;
+    frage.icon = ui::Icon::Question;
+    frage.buttons = ui::buttons(ui::Yes, ui::No);
+    frage.text = QStringLiteral("Es existieren Vorgänge zu diesem Artikel bei denen keine Einkaufspreise gespeichert "
+                                "wurden.\r\nSollen diese mit dem aktuellen Einkaufspreis kalkuliert werden?");
+    if (ui::showMessage(frage) != ui::Yes)
+        return false;
+    zeilenNeuKalkulieren(transaktion, preis, zeilen);
     return true;
+}
+
+bool EinkaufspreisInVorgaengeNeuKalkulieren(fb::Transaction* transaktion, int artId)
+{
+    const double preis = einkaufspreis(transaktion, artId);
+    if (preis == 0)
+        return false;
+    const std::vector<Auftragszeile> zeilen = zeilenOhneEinkaufspreis(transaktion, artId);
+    zeilenNeuKalkulieren(transaktion, preis, zeilen);
+    return !zeilen.empty();
 }
 
 bool StuecklistenaufloesungBestaetigt(fb::Transaction* transaktion, int artId, int dispositionsArt)

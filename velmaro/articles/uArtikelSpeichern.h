@@ -13,6 +13,8 @@ class Transaction;
 // from them and the gross profit of their invoices and orders are recomputed. Runs in
 // transaktion (none: the main transaction) without committing. True when lines changed.
 bool EinkaufspreisInVorgaengeUebernehmen(fb::Transaction* transaktion, int artId);
+// The same recalculation without the question (the caller has asked once for many articles).
+bool EinkaufspreisInVorgaengeNeuKalkulieren(fb::Transaction* transaktion, int artId);
 
 // For an article planned by bill-of-materials explosion (STOCKKIND 3) without bill-of-
 // materials rows: asks whether to save it all the same. False when answered Nein.
