@@ -1,5 +1,6 @@
 #include "gui/src/app/CreateImageView.h"
 
+#include "gui/src/app/DetailsPages.h"
 #include "gui/src/app/GuiDoc.h"
 #include "gui/src/app/ImageOperation.h"
 #include "gui/src/app/ResourceLibrary.h"
@@ -219,22 +220,13 @@ void CCreateImageMainWnd::ShowDetails()
     CDriveViewRecord* record = view_->RecordOf(view_->currentIndex());
     if (!record || !record->device)
         return;
-    CDevice* device = record->device;
-    QString text;
-    if (device->drive)
-        text = QStringLiteral("%1: %2\n%3: %4\n%5: %6")
-                   .arg(MakeResString(301), device->name, MakeResString(302), device->DisplayText(), MakeResString(303),
-                       QString::number(device->Size() >> 20));
-    else
-        text = QStringLiteral("%1: %2\n%3: %4")
-                   .arg(MakeResString(319), QString::number(device->Size()), MakeResString(303),
-                       QString::number(device->Size() >> 20));
+    const CDevice* device = record->device;
     CDlgDetails::Page page;
     page.title = MakeResString(kStrDetailsPage);
-    page.create = [text](QWidget* parent) {
-        auto* edit = new QPlainTextEdit(text, parent);
-        edit->setReadOnly(true);
-        return edit;
+    page.create = [device](QWidget* parent) {
+        auto* details = new CDetailsPageDevice(device, parent);
+        details->OnInitDialog();
+        return details;
     };
     CDlgDetails dialog({ page }, QStringLiteral("%1 - %2").arg(device->DisplayText(), MakeResString(kGroupDetails)),
         kHelpDeviceDetails, this);

@@ -375,6 +375,9 @@ uint64_t CGuiDoc::ExecuteCommand(uint32_t id, uint64_t argument)
         return current ? current->Execute(kCmdPageActivated, 0) : 0;
     }
     case kCmdMountImage:
+    case kCmdUnmountImage:
+    case kCmdValidateImage:
+    case kCmdImageDetails:
     case kCmdHelperProgram:
         PostFrameCommand(id);
         return 0;

@@ -2,6 +2,7 @@
 
 #include "gui/src/app/ColoredDialog.h"
 #include "gui/src/app/CustomControls.h"
+#include "gui/src/app/DetailsPages.h"
 #include "gui/src/app/FileDialogEx.h"
 #include "gui/src/app/GuiApp.h"
 #include "gui/src/app/GuiDoc.h"
@@ -570,6 +571,9 @@ void CMainFrame::OnCommand(uint32_t id)
     case kCmdHelperProgram:
         StartHelperProgram();
         return;
+    case kCmdImageDetails:
+        ImageDetails();
+        return;
     default:
         break;
     }
@@ -599,6 +603,15 @@ void CMainFrame::Validate()
     CGuiApp* app = CGuiApp::GetApp();
     if (image::CImageEngine* engine = app ? app->CreateEngine() : nullptr)
         RunValidateImage(engine, dialog.GetPathName(), document_, this);
+}
+
+void CMainFrame::ImageDetails()
+{
+    CFileDialogEx dialog(true, QString::fromLatin1(kImageExtension), QString(), OFN_FILEMUSTEXIST | OFN_HIDEREADONLY,
+        BuildImageFileFilter(true), MakeResString(247), this);
+    if (dialog.DoModal() != 1)
+        return;
+    ShowImageDetails(dialog.GetPathName(), this);
 }
 
 void CMainFrame::Unmount()

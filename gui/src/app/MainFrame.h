@@ -115,6 +115,8 @@ private:
     void Mount();
     void Validate();
     void Unmount();
+    // the details pages of an image file the user chooses
+    void ImageDetails();
     void RestoreFocus();
 
     CGuiDoc* document_;

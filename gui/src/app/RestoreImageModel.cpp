@@ -1,6 +1,7 @@
 // The restore-image model: its page's commands and states, its stored record, the image
 // file with its objects and the start of a restore.
 #include "gui/src/app/CreateImageDialog.h"
+#include "gui/src/app/DetailsPages.h"
 #include "gui/src/app/FileDialogEx.h"
 #include "gui/src/app/GuiApp.h"
 #include "gui/src/app/GuiDoc.h"
@@ -18,6 +19,7 @@
 #include "platform/ui/core/Message.h"
 #include "platform/ui/core/Modal.h"
 
+#include <QApplication>
 #include <QFileInfo>
 #include <algorithm>
 #include <cstring>
@@ -444,6 +446,9 @@ uint64_t CRestoreImage::Execute(uint32_t id, uint64_t argument)
         return r;
     }
     case kCmdImageContents:
+        if (!imageLoaded_ || !information_)
+            return kResultInvalid;
+        ShowImageDetails(imagePath_, *information_, QApplication::activeWindow());
         return 0;
     default:
         return kResultInvalid;

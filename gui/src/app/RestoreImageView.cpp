@@ -1,5 +1,6 @@
 #include "gui/src/app/RestoreImageView.h"
 
+#include "gui/src/app/DetailsPages.h"
 #include "gui/src/app/GuiDoc.h"
 #include "gui/src/app/ImageOperation.h"
 #include "gui/src/app/ResourceLibrary.h"
@@ -295,26 +296,24 @@ int CRestoreImageMainWnd::ChooseTarget(CImageDevice* device, CDriveViewRecord* r
 
 void CRestoreImageMainWnd::ShowDetails()
 {
-    CImageDevice* device = ImageDeviceOf(view_->RecordOf(view_->currentIndex()));
+    const CImageDevice* device = ImageDeviceOf(view_->RecordOf(view_->currentIndex()));
     if (!device)
         return;
-    const QString object = QStringLiteral("%1: %2\n%3: %4")
-                               .arg(MakeResString(319), QString::number(device->Size()), MakeResString(303),
-                                   QString::number(device->Size() >> 20));
-    const QString target
-        = device->targets.empty() ? u' ' + MakeResString(kStrNoTarget) : device->TargetsText().trimmed();
-    auto page = [](const QString& title, const QString& text) {
-        CDlgDetails::Page p;
-        p.title = title;
-        p.create = [text](QWidget* parent) {
-            auto* edit = new QPlainTextEdit(text, parent);
-            edit->setReadOnly(true);
-            return edit;
-        };
-        return p;
+    CDlgDetails::Page object;
+    object.title = MakeResString(kStrImageObjectLabel);
+    object.create = [device](QWidget* parent) {
+        auto* page = new CDetailsPageImageDevice(device, parent);
+        page->OnInitDialog();
+        return page;
     };
-    CDlgDetails dialog(
-        { page(MakeResString(kStrImageObjectLabel), object), page(MakeResString(kStrDeviceProperties), target) },
+    CDlgDetails::Page targets;
+    targets.title = MakeResString(kStrDeviceProperties);
+    targets.create = [device](QWidget* parent) {
+        auto* page = new CDetailsPageDevice(&device->targets, parent);
+        page->OnInitDialog();
+        return page;
+    };
+    CDlgDetails dialog({ object, targets },
         QStringLiteral("%1 - %2").arg(device->DisplayText(), MakeResString(kGroupDetails)), kHelpObjectDetails, this);
     if (dialog.OnInitDialog())
         ui::execModal(dialog);

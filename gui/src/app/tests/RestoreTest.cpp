@@ -1,6 +1,7 @@
 // Restoring an image from the program: the restore model's letter rule, its check of every
 // target, its stored record; the restore dialog's worker with its three steps; and the
 // whole way from an enciphered split image of the fixture disk back onto a second disk.
+#include "gui/src/app/DetailsPages.h"
 #include "gui/src/app/GuiApp.h"
 #include "gui/src/app/GuiDoc.h"
 #include "gui/src/app/ImageOperation.h"
@@ -11,6 +12,7 @@
 #include "gui/src/app/ResourceText.h"
 #include "gui/src/app/RestoreImageDialog.h"
 #include "gui/src/app/RestoreImageView.h"
+#include "gui/src/app/SmallDialogs.h"
 #include "gui/src/app/tests/AppTestSupport.h"
 #include "gui/src/image/CImageEngineLib.h"
 #include "gui/src/image/CImageInformation.h"
@@ -23,9 +25,12 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMouseEvent>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTabBar>
+#include <QTreeWidget>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -675,4 +680,139 @@ TEST(RestoreView, TheQuestionsBeforeTargetsAreReplacedOrForgotten)
     }
     wnd->Load(QString(), &objects, p.model()->information(), false, false);
     EXPECT_TRUE(wnd->DeviceView()->Records().empty());
+}
+
+TEST(DetailsPages, TheDriveNumberSplitsAtItsFirstBlank)
+{
+    const struct
+    {
+        const char* number;
+        const char* drive;
+        const char* style;
+    } cases[] = {
+        { "0 (MBR)", "0", "MBR" }, { "12 (GPT)", "12", "GPT" }, { "1", "", "" }, { "", "", "" },
+        { " 3", "", "" }, // a blank at the start does not count
+    };
+    for (const auto& c : cases) {
+        const auto [drive, style] = SplitDriveNumber(QString::fromLatin1(c.number));
+        EXPECT_EQ(drive, QString::fromLatin1(c.drive)) << c.number;
+        EXPECT_EQ(style, QString::fromLatin1(c.style)) << c.number;
+    }
+}
+
+TEST(DetailsPages, AnImageAndItsObjectsAndTheDevicesOfThisMachine)
+{
+    TwoDisks p;
+    HALVARD_SKIP_UNLESS(!p.d0.empty(), p.why);
+    const QString folder = QString::fromStdString((p.env.dir().path() / "images").string());
+    QDir().mkpath(folder);
+    const QString image = p.CreateImage(folder);
+    ASSERT_EQ(p.doc->ExecuteCommand(kPageRestoreImage, 0), 0u);
+    p.model()->SetImagePath(image);
+    ASSERT_EQ(p.model()->Execute(kCmdLoadImage, 0), 0u);
+    const QString no = MakeResString(225), yes = MakeResString(224), unknown = MakeResString(210);
+
+    // the image's three pages through the restore page's contents command
+    ui::test::ModalScript modals;
+    modals.on("CDlgDetails", [&](QDialog& d) {
+        auto& details = static_cast<CDlgDetails&>(d);
+        EXPECT_EQ(d.windowTitle(), MakeResString(33509));
+        ASSERT_EQ(details.tabs()->count(), 3);
+        EXPECT_EQ(details.tabs()->tabText(0), MakeResString(328));
+        EXPECT_EQ(details.tabs()->tabText(1), MakeResString(426));
+        EXPECT_EQ(details.tabs()->tabText(2), MakeResString(427));
+        auto* page = qobject_cast<CDetailsPageImage*>(details.pages().at(0).window);
+        ASSERT_NE(page, nullptr);
+        EXPECT_EQ(page->values[0], image);
+        EXPECT_TRUE(page->values[1].startsWith("LZNT1")) << page->values[1].toStdString();
+        EXPECT_EQ(page->values[2], no) << "no parents";
+        EXPECT_EQ(page->values[3], yes) << "AES-256 is registered";
+        EXPECT_NE(page->values[6], unknown) << "the creation time";
+        EXPECT_NE(page->values[5], "0") << "the format number";
+        d.resize(520, 460);
+        EXPECT_TRUE(ui::test::grabTo(&d, halvard_test::OutputFolder() + "/details-image.png"));
+        auto* ex1 = qobject_cast<CDetailsPageImageEx1*>(details.pages().at(1).window);
+        ASSERT_NE(ex1, nullptr);
+        ASSERT_EQ(ex1->list()->count(), 1);
+        EXPECT_EQ(ex1->list()->item(0)->text(), MakeResString(511));
+        details.tabs()->setCurrentIndex(1);
+        EXPECT_TRUE(ui::test::grabTo(&d, halvard_test::OutputFolder() + "/details-image-objects.png"));
+        auto* ex2 = qobject_cast<CDetailsPageImageEx2*>(details.pages().at(2).window);
+        ASSERT_NE(ex2, nullptr);
+        ASSERT_EQ(ex2->tree()->topLevelItemCount(), 1) << "one drive";
+        QTreeWidgetItem* drive = ex2->tree()->topLevelItem(0);
+        EXPECT_EQ(drive->childCount(), 2) << "FIXFAT and FIXEXT";
+        EXPECT_TRUE(drive->isExpanded());
+        EXPECT_TRUE(drive->text(0).endsWith(" MB)")) << drive->text(0).toStdString();
+        details.tabs()->setCurrentIndex(2);
+        EXPECT_TRUE(ui::test::grabTo(&d, halvard_test::OutputFolder() + "/details-image-contents.png"));
+        d.accept();
+    });
+    EXPECT_EQ(p.model()->Execute(kCmdImageContents, 0), 0u);
+    EXPECT_EQ(modals.opened(), QStringList { "CDlgDetails" });
+
+    // a header that cannot be read
+    {
+        image::CImageInformation empty;
+        CDetailsPageImage page(QStringLiteral("/tmp/x.kzi"), &empty);
+        page.OnInitDialog();
+        EXPECT_EQ(page.values[1], unknown);
+        EXPECT_EQ(page.values[3], no);
+        EXPECT_EQ(page.values[4], no);
+        EXPECT_EQ(page.values[5], "0");
+        EXPECT_EQ(page.values[6], unknown);
+        EXPECT_EQ(page.values[7], unknown);
+        EXPECT_EQ(page.values[8], unknown);
+    }
+
+    // an image object and its targets: none, then one
+    CImageDevice* fixext = nullptr;
+    for (const auto& d : p.model()->imageDevices())
+        if (d->volume && d->name == "FIXEXT")
+            fixext = d.get();
+    ASSERT_NE(fixext, nullptr);
+    {
+        CDetailsPageImageDevice object(fixext);
+        object.OnInitDialog();
+        EXPECT_EQ(object.caption1, MakeResString(298));
+        EXPECT_EQ(object.values[0], "FIXEXT");
+        EXPECT_EQ(object.values[3], QString::number(fixext->Size() >> 20));
+        EXPECT_EQ(object.values[6], QString::number(fixext->volume->GetObjectNumber()));
+        CDetailsPageDevice none(&fixext->targets);
+        none.OnInitDialog();
+        EXPECT_EQ(none.caption1, MakeResString(227));
+        EXPECT_TRUE(none.Line(1).isEmpty());
+    }
+
+    // the devices of this machine: drive d0, its ext volume, the same volume without clusters
+    const CDeviceList& live = p.doc->GetDeviceList();
+    ASSERT_FALSE(live.empty());
+    CDetailsPageDevice drive(live.at(0));
+    drive.OnInitDialog();
+    EXPECT_EQ(drive.caption1, MakeResString(441));
+    EXPECT_EQ(drive.values[0], "0");
+    EXPECT_EQ(drive.values[1], "MBR");
+    EXPECT_EQ(drive.values[4], "64");
+    EXPECT_EQ(drive.values[9], "512");
+    CDevice* ext = p.TargetOf(*fixext);
+    ASSERT_NE(ext, nullptr);
+    {
+        CDetailsPageDevice volume(ext);
+        volume.OnInitDialog();
+        volume.resize(420, 420);
+        EXPECT_TRUE(ui::test::grabTo(&volume, halvard_test::OutputFolder() + "/details-volume.png"));
+        EXPECT_EQ(volume.caption1, MakeResString(298));
+        EXPECT_EQ(volume.values[3], FileSystemName(ext->FileSystem()));
+        EXPECT_NE(volume.values[8], "0") << "bytes per cluster";
+        EXPECT_EQ(volume.values[10], "512");
+    }
+    storage::CVolume noClusters(*ext->volume);
+    noClusters.clusterSize = 0;
+    CDevice copy = *ext;
+    copy.volume = &noClusters;
+    CDetailsPageDevice volume(&copy);
+    volume.OnInitDialog();
+    EXPECT_EQ(volume.values[8], "0");
+    EXPECT_EQ(volume.values[9], "0");
+    EXPECT_EQ(volume.values[10], "0");
 }
