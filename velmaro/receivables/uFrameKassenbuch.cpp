@@ -113,12 +113,12 @@ TFrameKassenbuch::TFrameKassenbuch(ui::FrameHost* host, QWidget* parent)
         = neu("ActionDrucken", QStringLiteral("Drucken"), QKeySequence(Qt::Key_F8), [this] { Drucken(false); });
     ActionWeitereFunktionen = neu("ActionWeitereFunktionen", QStringLiteral("Weitere Funktionen..."),
         QKeySequence(Qt::Key_F2), [this] { ButtonWeitereFunktionen->showMenu(); });
-    ActionEinzeilig = neu("ActionEinzeilig", QStringLiteral("&Ansicht einzeilig"), QKeySequence(), [this] {
-        if (cxGrid1DBTableViewKassenbuch)
-            cxGrid1DBTableViewKassenbuch->setWordWrap(!ActionEinzeilig->isChecked());
-    });
+    ActionEinzeilig = neu(
+        "ActionEinzeilig", QStringLiteral("&Ansicht einzeilig"), QKeySequence(), [this] { ZeilenhoeheEinstellen(); });
     ActionEinzeilig->setCheckable(true);
     ActionEinzeilig->setChecked(true);
+    // FrameKassenbuch.INI keeps the row-height choice
+    declareSetting(QStringLiteral("ActionEinzeilig"), "checked");
 
     IBOQueryKassenbuch = std::make_unique<fb::Query>(DataModuleMain->IB_ConnectionMain);
     IBOQueryKassenbuch->setSql(
@@ -267,6 +267,8 @@ void TFrameKassenbuch::Aktivieren(QWidget* panel)
     const ui::WaitCursor sanduhr;
     createOnce(panel);
     ui::GridView& v = *cxGrid1DBTableViewKassenbuch;
+    restoreSettings();
+    ZeilenhoeheEinstellen();
     restoreLayouts();
     const QDate heute = QDate::currentDate();
     MonatSetzen(heute.month(), heute.year());
@@ -277,9 +279,21 @@ void TFrameKassenbuch::Aktivieren(QWidget* panel)
     v.setFocus();
 }
 
+void TFrameKassenbuch::ZeilenhoeheEinstellen()
+{
+    // one line per row, or rows as high as their text
+    if (!cxGrid1DBTableViewKassenbuch)
+        return;
+    const bool mehrzeilig = !ActionEinzeilig->isChecked();
+    cxGrid1DBTableViewKassenbuch->setWordWrap(mehrzeilig);
+    cxGrid1DBTableViewKassenbuch->setUniformRowHeights(!mehrzeilig);
+    cxGrid1DBTableViewKassenbuch->doItemsLayout();
+}
+
 void TFrameKassenbuch::Deaktivieren()
 {
     storeLayouts();
+    storeSettings();
     IBOQueryKassenbuch->close();
     hideFromPanel();
 }

@@ -27,6 +27,8 @@ public:
 
     void Aktivieren(QWidget* panel);
     void Deaktivieren();
+    // "&Ansicht einzeilig" on the grid
+    void ZeilenhoeheEinstellen();
 
     // shows month (1 to 12) of year (2000 to 2030): balances and list
     void MonatSetzen(int monat, int jahr);

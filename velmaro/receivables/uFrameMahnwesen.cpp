@@ -9,6 +9,7 @@
 #include "platform/ui/data/RowSource.h"
 #include "platform/ui/grid/DataGrid.h"
 #include "platform/ui/grid/GridView.h"
+#include "platform/ui/grid/LayoutStore.h"
 #include "velmaro/core/uDataModuleMain.h"
 #include "velmaro/core/uFormMain.h"
 #include "velmaro/core/uFormMainWerte.h"
@@ -331,14 +332,17 @@ void TFrameMahnwesen::createFrame()
         connect(v, &QWidget::customContextMenuRequested, this,
             [menu, v](const QPoint& p) { menu->popup(v->viewport()->mapToGlobal(p)); });
     }
-    r->onDblClick = [this, r](const QModelIndex&) {
-        if (!edition3_)
-            Umschalten(r->focusedKey());
-    };
-    k->onDblClick = [this, k](const QModelIndex&) {
-        if (!edition3_)
-            Umschalten(k->focusedKey());
-    };
+    for (ui::GridView* v : { r, k }) {
+        // a click into the tick column ticks or unticks its row; a double click elsewhere too
+        connect(v, &QAbstractItemView::clicked, this, [this, v](const QModelIndex& i) {
+            if (!edition3_ && i.column() == v->columnIndex(QStringLiteral("Auswahl")) && v->viewRowOf(i) >= 0)
+                Umschalten(v->cellValue(v->viewRowOf(i), QStringLiteral("ID")));
+        });
+        v->onDblClick = [this, v](const QModelIndex& i) {
+            if (!edition3_ && i.column() != v->columnIndex(QStringLiteral("Auswahl")))
+                Umschalten(v->focusedKey());
+        };
+    }
 }
 
 bool TFrameMahnwesen::eventFilter(QObject* o, QEvent* e)
@@ -377,11 +381,24 @@ const QSet<int>& TFrameMahnwesen::Ausgewaehlt() const
     return KontenAktiv() ? konten_ : rechnungen_;
 }
 
+void TFrameMahnwesen::LayoutsLaden()
+{
+    // both views in GridFrameMahnwesen.INI, each in the section of its name
+    for (ui::GridView* v : { cxGrid1DBTableViewMahnungenEinzeln, cxGrid1DBTableViewMahnungenKonten })
+        ui::LayoutStore::restore(*v, layoutFile());
+}
+
+void TFrameMahnwesen::LayoutsSichern()
+{
+    for (ui::GridView* v : { cxGrid1DBTableViewMahnungenEinzeln, cxGrid1DBTableViewMahnungenKonten })
+        host()->storeGridView(*v, layoutFile());
+}
+
 void TFrameMahnwesen::Aktivieren(QWidget* panel)
 {
     const ui::WaitCursor sanduhr;
     createOnce(panel);
-    restoreLayouts();
+    LayoutsLaden();
     edition3_ = Global && Global->Frontend && Global->Frontend->Edition == 3;
     {
         const QSignalBlocker ruhe(PageControl);
@@ -399,7 +416,7 @@ void TFrameMahnwesen::Aktivieren(QWidget* panel)
 
 void TFrameMahnwesen::Deaktivieren()
 {
-    storeLayouts();
+    LayoutsSichern();
     {
         const QSignalBlocker ruhe(PageControl);
         PageControl->setCurrentIndex(0);

@@ -41,6 +41,9 @@ public:
 
     void Aktivieren(QWidget* panel);
     void Deaktivieren();
+    // the layouts of both views (the list frame alone keeps the view shown)
+    void LayoutsLaden();
+    void LayoutsSichern();
 
     // the day the lists count as today (tests fix it); taken when a list is rebuilt
     std::function<QDate()> Heute;

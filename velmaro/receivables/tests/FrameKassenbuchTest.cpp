@@ -174,3 +174,22 @@ TEST_F(FrameKassenbuchTest, AnEntryAnotherUserHoldsIsNeitherChangedNorDeleted)
     EXPECT_DOUBLE_EQ(f.Salden().Ende, 130.0);
     EXPECT_EQ(v.focusedKey().toInt(), 9103);
 }
+
+TEST_F(FrameKassenbuchTest, TheRowHeightChoiceIsKeptInTheFramesSettings)
+{
+    TFrameKassenbuch& f = aktivieren();
+    host_->mainPanel()->show();
+    EXPECT_TRUE(f.ActionEinzeilig->isChecked());
+    EXPECT_FALSE(f.cxGrid1DBTableViewKassenbuch->wordWrap());
+    f.ActionEinzeilig->trigger();
+    EXPECT_TRUE(f.cxGrid1DBTableViewKassenbuch->wordWrap());
+    FrameKassenbuchDeactivate();
+    QFile ini(QDir(ordner_.path()).filePath(QStringLiteral("FrameKassenbuch.INI")));
+    ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
+    const QString inhalt = QString::fromUtf8(ini.readAll());
+    EXPECT_TRUE(inhalt.contains(QStringLiteral("ActionEinzeilig.checked"))) << inhalt.toStdString();
+    FrameKassenbuchFreigeben();
+    TFrameKassenbuch& g = aktivieren();
+    EXPECT_FALSE(g.ActionEinzeilig->isChecked());
+    EXPECT_TRUE(g.cxGrid1DBTableViewKassenbuch->wordWrap());
+}

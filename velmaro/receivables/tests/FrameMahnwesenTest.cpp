@@ -13,9 +13,13 @@
 #include "velmaro/documents/engine/uDataModuleVorgaenge.h"
 #include "velmaro/receivables/uFrameMahnwesen.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
+#include <QDir>
+#include <QFile>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QTabWidget>
 #include <QTemporaryDir>
 
@@ -256,4 +260,56 @@ TEST_F(FrameMahnwesenTest, TheHistoryExcludesAnInvoiceFromTheList)
     f.ActionMahnstatus->trigger();
     EXPECT_EQ(wert(QStringLiteral("select REMIND from MOV_INVOICES where ID = 701")).toInt(), 0);
     EXPECT_EQ(nummern(r), QList<int>({ 702 }));
+}
+
+TEST_F(FrameMahnwesenTest, AClickInTheTickColumnTicksAndBothLayoutsAreKept)
+{
+    faellig(701, KundeA);
+    faellig(702, KundeA);
+    TFrameMahnwesen& f = aktivieren();
+    host_->mainPanel()->show();
+    ui::GridView& r = *f.cxGrid1DBTableViewMahnungenEinzeln;
+    const int spalte = r.columnIndex(QStringLiteral("Auswahl"));
+    const int zeile = 1;
+    const int id = r.cellValue(zeile, QStringLiteral("ID")).toInt();
+    auto klick = [&r](int z, int s) {
+        const QRect zelle = r.visualRect(r.viewIndex(z, s));
+        ASSERT_FALSE(zelle.isEmpty());
+        const QPointF p(zelle.center());
+        const QPointF g(r.viewport()->mapToGlobal(zelle.center()));
+        QMouseEvent druck(QEvent::MouseButtonPress, p, g, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QMouseEvent los(QEvent::MouseButtonRelease, p, g, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(r.viewport(), &druck);
+        QApplication::sendEvent(r.viewport(), &los);
+    };
+    klick(zeile, spalte);
+    EXPECT_EQ(f.Ausgewaehlt(), QSet<int>({ id }));
+    EXPECT_EQ(r.cellValue(zeile, QStringLiteral("Auswahl")).toBool(), true);
+    bild(QStringLiteral("FrameMahnwesen_Haekchen"));
+    // a click elsewhere in the row does not tick
+    klick(0, r.columnIndex(QStringLiteral("NAME1")));
+    EXPECT_EQ(f.Ausgewaehlt(), QSet<int>({ id }));
+    klick(zeile, spalte);
+    EXPECT_TRUE(f.Ausgewaehlt().isEmpty());
+
+    // both views keep their layout in GridFrameMahnwesen.INI, each in its own section
+    ui::GridView& k = *f.cxGrid1DBTableViewMahnungenKonten;
+    k.column(QStringLiteral("CITY"))->visibility = ui::ColumnVisibility::Shown;
+    k.applyColumns();
+    r.setColumnWidth(r.columnIndex(QStringLiteral("NAME1")), 233);
+    f.PageControl->setCurrentIndex(1);
+    FrameMahnwesenDeactivate();
+    const QString ini = QDir(ordner_.path()).filePath(QStringLiteral("GridFrameMahnwesen.INI"));
+    ASSERT_TRUE(QFile::exists(ini));
+    QFile datei(ini);
+    ASSERT_TRUE(datei.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(datei.readAll());
+    EXPECT_TRUE(text.contains(QStringLiteral("[cxGrid1DBTableViewMahnungenEinzeln]")));
+    EXPECT_TRUE(text.contains(QStringLiteral("[cxGrid1DBTableViewMahnungenKonten]")));
+    FrameMahnwesenFreigeben();
+    TFrameMahnwesen& g = aktivieren();
+    EXPECT_TRUE(g.cxGrid1DBTableViewMahnungenKonten->column(QStringLiteral("CITY"))->visible());
+    EXPECT_EQ(g.cxGrid1DBTableViewMahnungenEinzeln->columnWidth(
+                  g.cxGrid1DBTableViewMahnungenEinzeln->columnIndex(QStringLiteral("NAME1"))),
+        233);
 }

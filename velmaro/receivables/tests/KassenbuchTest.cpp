@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QTimeEdit>
 #include <QTreeWidget>
 
@@ -304,5 +305,48 @@ TEST_F(KassenbuchTest, TheCategoryDropDownOffersTheStandardAndTheExtendedSet)
     });
     const int id = TFormKassenbuch::Neu(kaAusgabe);
     ASSERT_GT(id, 0);
+    EXPECT_EQ(wert(QStringLiteral("select ACCOUNTNO from MOV_PAYMENTS where ID = %1").arg(id)).toInt(), 4930);
+}
+
+TEST_F(KassenbuchTest, ThePickersFillTheAccountAndTheCategory)
+{
+    Global->Frontend->Edition = 3;
+    Global->Anwendungsparameter->SetFibukonten(true);
+    sql(QStringLiteral(
+        "insert into BAS_FINACC_PLAN (ID, BOOKINGYEAR, TERNVERSION, PRIORITY, CATEGORY, ACCOUNTTEXT, VATDEFAULT) "
+        "values (4930, 2026, 1, 1, 'Ausgabe', 'Bürobedarf', 7);"));
+    QList<int> gefragt;
+    KassenbuchDienste().KontoWaehlen = [&gefragt](int konto) {
+        gefragt << konto;
+        return gefragt.size() == 1 ? 4980 : -1; // the second time the user cancels
+    };
+    KassenbuchDienste().KategorieWaehlen = [&gefragt](int kategorie, int ohne) {
+        gefragt << kategorie << ohne;
+        return QStringLiteral("Bürobedarf");
+    };
+    t::ModalScript modals;
+    modals.on(QStringLiteral("FormKassenbuch"), [](QDialog& d) {
+        ausfuellen(d, 20);
+        auto* konto = t::find<QSpinBox>(d, QStringLiteral("DBEditFibuKonto"));
+        EXPECT_TRUE(konto->isVisible());
+        EXPECT_TRUE(t::trigger(d, QStringLiteral("ActionKonto")));
+        EXPECT_EQ(konto->value(), 4980);
+        EXPECT_TRUE(t::trigger(d, QStringLiteral("ActionKonto")));
+        EXPECT_EQ(konto->value(), 4980); // cancelled: kept
+        EXPECT_TRUE(t::trigger(d, QStringLiteral("ActionKategorie")));
+        EXPECT_EQ(t::find<QLineEdit>(d, QStringLiteral("EditKategorie"))->text(), "Bürobedarf");
+        EXPECT_EQ(t::find<QComboBox>(d, QStringLiteral("ComboBoxMwSt"))->currentIndex(), 2);
+        EXPECT_TRUE(t::trigger(d, QStringLiteral("ActionOK")));
+    });
+    const int id = TFormKassenbuch::Neu(kaAusgabe);
+    KassenbuchDienste() = {};
+    Global->Anwendungsparameter->SetFibukonten(false);
+    ASSERT_GT(id, 0);
+    // the account picker opens on the default account; the category picker leaves out 1000
+    ASSERT_EQ(gefragt.size(), 4);
+    EXPECT_EQ(gefragt[1], 4980);
+    EXPECT_EQ(gefragt[2], 0);
+    EXPECT_EQ(gefragt[3], 1000);
+    // the chosen category is the account that is stored
     EXPECT_EQ(wert(QStringLiteral("select ACCOUNTNO from MOV_PAYMENTS where ID = %1").arg(id)).toInt(), 4930);
 }
