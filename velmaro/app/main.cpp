@@ -14,6 +14,7 @@
 #include "velmaro/banking/online/uPaydrel.h"
 #endif
 #ifdef VELMARO_BANKING_WORKBENCH
+#include "velmaro/banking/workbench/uFO_KontoAuswaehlen01.h"
 #include "velmaro/banking/workbench/uWorkbenchDienste.h"
 #endif
 #include "velmaro/bookkeeping/chart/uFO_KontenplanBearbeitenDM.h"
@@ -108,6 +109,8 @@
 #include "velmaro/receivables/uZahlungenDienste.h"
 #endif
 #ifdef VELMARO_ZAHLUNGSEINGAENGE
+#include "velmaro/core/uKontenplanDienste.h"
+#include "velmaro/receivables/uFormKassenbuch.h"
 #include "velmaro/receivables/uFrameKassenbuch.h"
 #include "velmaro/receivables/uFrameMahnwesen.h"
 #include "velmaro/receivables/uFrameZahlungseingang.h"
@@ -241,6 +244,15 @@ int main(int argc, char** argv)
     ZahlungseingangFrameRegistrieren();
     KassenbuchFrameRegistrieren();
     MahnwesenFrameRegistrieren();
+    // the cash book's pickers: the chart of accounts and the booking categories
+    KassenbuchDienste().KontoWaehlen = [](int konto) { return KontoAuswaehlen(konto); };
+#ifdef VELMARO_BANKING_WORKBENCH
+    KassenbuchDienste().KategorieWaehlen = [](int kategorie, int ohne) {
+        int konto = kategorie;
+        QString text;
+        return banking::KontoAuswaehlenAnzeigen(konto, text, ohne, false, false) == 1 ? text : QString();
+    };
+#endif
     ZahlungseingangDienste().ListeAusgeben
         = [](const report::PipelineSet& daten, const QString& vorlage, const QString& liste, bool vorschau) {
               // the list's pipelines in their order (a list has five at most)
