@@ -23,6 +23,8 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
+#include <QSet>
 #include <QToolBar>
 #include <gtest/gtest.h>
 
@@ -418,6 +420,24 @@ TEST(CMainFrame, ClosingAsksAndStaysOpenOnNo)
     ui::test::MessageScript none;
     q.frame->CloseWithoutAsking();
     EXPECT_FALSE(q.frame->isVisible());
+}
+
+TEST(CMainFrame, EveryMenuOfTheBarHasAMnemonicOfItsOwn)
+{
+    // two menus on one letter make Alt+letter alternate between them, so a keyboard user
+    // (or a script) cannot tell which one opens
+    Program p;
+    p.Start();
+    QSet<QChar> letters;
+    for (QAction* menu : p.frame->menuBar()->actions()) {
+        const QString text = menu->text();
+        const int amp = text.indexOf(u'&');
+        ASSERT_GE(amp, 0) << text.toStdString();
+        const QChar letter = text.at(amp + 1).toLower();
+        EXPECT_FALSE(letters.contains(letter)) << text.toStdString();
+        letters.insert(letter);
+    }
+    EXPECT_EQ(letters.size(), 4);
 }
 
 TEST(CMainFrame, RowsOfTheRightHandSide)
