@@ -64,6 +64,7 @@
 #include "velmaro/interchange/export/uExportDienste.h"
 #endif
 #ifdef VELMARO_VORGANGSLISTEN
+#include "velmaro/documents/screens/uFormLieferscheinerstellung.h"
 #include "velmaro/documents/screens/uFormMeldungKomplettlieferung.h"
 #include "velmaro/documents/screens/uFrameAngebote.h"
 #include "velmaro/documents/screens/uFrameRechnungen.h"
@@ -175,6 +176,10 @@ int main(int argc, char** argv)
     RechnungenFrameRegistrieren();
     // the question how an order or quote is delivered and invoiced
     VorgaengeDienste().Anzeigen_FormMeldungKomplettlieferung = Anzeigen_FormMeldungKomplettlieferung;
+    // the partial delivery of an order onto a new delivery note
+    VorgaengeDienste().Teillieferung = [](int auftragID, int lieferscheinID, const QString& aufrufer) {
+        return Teillieferung(auftragID, lieferscheinID, aufrufer) ? 1 : 0;
+    };
 #endif
 #ifdef VELMARO_PARTNERLISTEN
     PartnerListenRegistrieren();

@@ -3,6 +3,7 @@
 #include "platform/fb/Query.h"
 #include "platform/fb/Statement.h"
 #include "platform/ui/core/Message.h"
+#include "platform/ui/core/ScreenCursor.h"
 #include "platform/ui/core/Tag.h"
 #include "platform/ui/data/DataSource.h"
 #include "platform/ui/grid/DataGrid.h"
@@ -10,6 +11,12 @@
 #include "velmaro/core/uUN_Standardmeldungen.h"
 #include "velmaro/documents/engine/uDataModuleVorgaenge.h"
 #include "velmaro/documents/engine/uFeldWerte.h"
+#include "velmaro/documents/engine/uKomplettrechnung.h"
+#include "velmaro/documents/engine/uKopfFelder.h"
+#include "velmaro/documents/engine/uTextVariablen.h"
+#include "velmaro/documents/engine/uVorgangsOperationen.h"
+#include "velmaro/documents/screens/uFormAdresseAendern.h"
+#include "velmaro/documents/screens/uFormRechnungserstellung.h"
 #include "velmaro/documents/screens/uTeilmengen.h"
 
 #include <QComboBox>
@@ -19,11 +26,13 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
 
+constexpr int GeloeschterKunde = -1000;
 const QColor TeilweiseGeliefert(0xFF, 0xFF, 0xD5);
 const QColor TeilweiseAbgerechnet(0xFF, 0x97, 0x97);
 
@@ -70,6 +79,20 @@ QToolButton* pfeil(QWidget* parent, QAction* aktion, const QString& pfeile)
     b->setStyleSheet(QStringLiteral("QToolButton { background: rgb(219, 216, 209); border: 1px solid gray; }"
                                     "QToolButton:hover { background: rgb(229, 227, 222); }"));
     return b;
+}
+
+QString text(const QVariant& v)
+{
+    return v.toString();
+}
+
+// a read-only address memo
+QPlainTextEdit* memo(QWidget* parent, const char* name)
+{
+    auto* m = ui::make<QPlainTextEdit>(parent, QLatin1String(name));
+    m->setReadOnly(true);
+    m->setFixedWidth(190);
+    return m;
 }
 
 // paints the rows whose column is not 0 in the colour
@@ -143,6 +166,16 @@ TFormLieferscheinerstellung::TFormLieferscheinerstellung(fb::Transaction& transa
     IBOQueryLieferschein->setFetchWholeRows(true);
     DataSourceLieferschein = new ui::DataSource(*IBOQueryLieferschein, this);
 
+    IBOQueryMOV_DELIVERIES = std::make_unique<fb::Query>(v, &transaktion);
+    IBOQueryMOV_DELIVERIES->setSql(QStringLiteral("select * from MOV_DELIVERIES where ID=:ID"));
+    IBOQueryMOV_DELIVERIES->setRequestLive(true);
+    // a header saved without a date is dated today
+    IBOQueryMOV_DELIVERIES->beforePost = [](fb::Query& q) {
+        fb::Field datum = q.fieldByName(QStringLiteral("DELDATE"));
+        if (datum.isNull() || !datum.asDateTime().date().isValid() || datum.asDateTime().date() <= QDate(1899, 12, 30))
+            datum.setValue(kopffelder::Tag(DataModuleVorgaenge->Heute()));
+    };
+
     auto* haupt = new QVBoxLayout(clientArea());
     haupt->setContentsMargins(6, 6, 6, 6);
 
@@ -159,7 +192,9 @@ TFormLieferscheinerstellung::TFormLieferscheinerstellung(fb::Transaction& transa
     obenLayout->addWidget(ComboAuftrag, 0, 1);
     obenLayout->addWidget(new QLabel(QStringLiteral("Datum:"), oben), 1, 0);
     obenLayout->addWidget(EditAuftragsdatum, 1, 1);
-    obenLayout->setRowStretch(2, 1);
+    MemoKundenname = memo(oben, "MemoKundenname");
+    obenLayout->addWidget(new QLabel(QStringLiteral("Kundenname:"), oben), 2, 0);
+    obenLayout->addWidget(MemoKundenname, 3, 0, 1, 2);
     cxGridAuftrag = ui::make<ui::DataGrid>(oben, QStringLiteral("cxGridAuftrag"));
     cxGridAuftragView = cxGridAuftrag->addView(QStringLiteral("cxGridAuftragView"));
     cxGridAuftragView->setDataSource(DataSourceAuftrag);
@@ -170,7 +205,7 @@ TFormLieferscheinerstellung::TFormLieferscheinerstellung(fb::Transaction& transa
         menge("TMPAMOUNT", QStringLiteral("zu liefern"), true) });
     cxGridAuftragView->setEditable(true);
     faerben(cxGridAuftragView, *IBOQueryAuftrag, "DELINPUTAMOUNT", TeilweiseGeliefert);
-    obenLayout->addWidget(cxGridAuftrag, 0, 2, 3, 1);
+    obenLayout->addWidget(cxGridAuftrag, 0, 2, 4, 1);
     obenLayout->setColumnStretch(2, 1);
     haupt->addWidget(oben, 1);
 
@@ -195,7 +230,13 @@ TFormLieferscheinerstellung::TFormLieferscheinerstellung(fb::Transaction& transa
     untenLayout->addWidget(LabelLieferscheinnummer, 0, 1);
     untenLayout->addWidget(new QLabel(QStringLiteral("Datum:"), unten), 1, 0);
     untenLayout->addWidget(DateLieferdatum, 1, 1);
-    untenLayout->setRowStretch(2, 1);
+    MemoLieferanschrift = memo(unten, "MemoLieferanschrift");
+    untenLayout->addWidget(new QLabel(QStringLiteral("Lieferanschrift:"), unten), 2, 0);
+    untenLayout->addWidget(MemoLieferanschrift, 3, 0, 1, 2);
+    LinkLieferadresse = ui::make<QLabel>(unten, QStringLiteral("LinkLieferadresse"));
+    LinkLieferadresse->setText(QStringLiteral("<a href=\"#\">Lieferadresse ändern...</a>"));
+    LinkLieferadresse->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+    untenLayout->addWidget(LinkLieferadresse, 4, 0, 1, 2);
     cxGridLieferschein = ui::make<ui::DataGrid>(unten, QStringLiteral("cxGridLieferschein"));
     cxGridLieferscheinView = cxGridLieferschein->addView(QStringLiteral("cxGridLieferscheinView"));
     cxGridLieferscheinView->setDataSource(DataSourceLieferschein);
@@ -215,10 +256,18 @@ TFormLieferscheinerstellung::TFormLieferscheinerstellung(fb::Transaction& transa
             menge("TMPAMOUNT", QStringLiteral("abzurechnen"), false) });
     cxGridLieferscheinView->setEditable(true);
     faerben(cxGridLieferscheinView, *IBOQueryLieferschein, "INVINPUTAMOUNT", TeilweiseAbgerechnet);
-    untenLayout->addWidget(cxGridLieferschein, 0, 2, 3, 1);
+    untenLayout->addWidget(cxGridLieferschein, 0, 2, 5, 1);
     untenLayout->setColumnStretch(2, 1);
     haupt->addWidget(unten, 1);
 
+    ActionSeitenvorschau = actions().add(QStringLiteral("ActionSeitenvorschau"), QStringLiteral("Seiten&vorschau..."),
+        QKeySequence(Qt::Key_F7), [this] { Drucken(true); });
+    ActionDrucken = actions().add(QStringLiteral("ActionDrucken"), QStringLiteral("&Drucken..."),
+        QKeySequence(Qt::Key_F8), [this] { Drucken(false); });
+    ActionKomplettrechnung = actions().add(QStringLiteral("ActionKomplettrechnung"),
+        QStringLiteral("&Komplettrechnung"), QKeySequence(Qt::Key_F2), [this] { Komplettrechnung(); });
+    ActionTeilSammelrechnung = actions().add(QStringLiteral("ActionTeilSammelrechnung"),
+        QStringLiteral("&Teil-/Sammelrechnung..."), QKeySequence(Qt::Key_F3), [this] { TeilSammelrechnung(); });
     ActionOK = actions().add(
         QStringLiteral("ActionOK"), QStringLiteral("&OK"), QKeySequence(Qt::Key_F11), [this] { ActionOKExecute(); });
     ActionAbbrechen = actions().add(
@@ -227,12 +276,18 @@ TFormLieferscheinerstellung::TFormLieferscheinerstellung(fb::Transaction& transa
                 Abgebrochen = true;
             setModalResult(mrCancel);
         });
+    addFooterButton(ActionSeitenvorschau, QStringLiteral("RzBitBtnSeitenvorschau"));
+    addFooterButton(ActionDrucken, QStringLiteral("RzBitBtnDrucken"));
+    addFooterButton(ActionKomplettrechnung, QStringLiteral("RzBitBtnKomplettrechnung"));
+    addFooterButton(ActionTeilSammelrechnung, QStringLiteral("RzBitBtnTeilSammelrechnung"));
     addFooterButton(ActionOK, QStringLiteral("RzBitBtnOK"), true);
     addFooterButton(ActionAbbrechen, QStringLiteral("RzBitBtnAbbrechen"));
     setSizeGripEnabled(false);
 
     connect(ComboAuftrag, qOverload<int>(&QComboBox::activated), this,
         [this](int index) { AuftragLaden(ComboAuftrag->itemData(index).toInt()); });
+    connect(LinkLieferadresse, &QLabel::linkActivated, this, [this] { LieferadresseAendern(); });
+    connect(DateLieferdatum, &QDateEdit::dateChanged, this, [this](const QDate& d) { lieferdatumGeaendert(d); });
     for (ui::DataSource* quelle : { DataSourceAuftrag, DataSourceLieferschein })
         for (auto signal : { &ui::DataSource::opened, &ui::DataSource::closed, &ui::DataSource::refreshed })
             connect(quelle, signal, this, [this] { freigeben(); });
@@ -243,11 +298,14 @@ TFormLieferscheinerstellung::~TFormLieferscheinerstellung() = default;
 void TFormLieferscheinerstellung::Oeffnen(int auftragID)
 {
     teilmengen::AuswahlAufheben(transaktion_, 0, LieferscheinID, 0);
-    feldwerte::Zeile kopf(transaktion_.connection(), transaktion_,
-        QStringLiteral("select ID, DELNO, DELDATE from MOV_DELIVERIES where ID=:ID"), QStringLiteral("ID"),
-        LieferscheinID);
-    LabelLieferscheinnummer->setText(kopf["DELNO"].toString());
-    DateLieferdatum->setDate(kopf["DELDATE"].toDate());
+    // printing and invoicing commit, which only an opener without a transaction of its own allows
+    for (QAction* a : { ActionSeitenvorschau, ActionDrucken, ActionKomplettrechnung, ActionTeilSammelrechnung })
+        a->setVisible(EigeneTransaktion);
+    IBOQueryMOV_DELIVERIES->close();
+    IBOQueryMOV_DELIVERIES->paramByName(QStringLiteral("ID")).setInteger(LieferscheinID);
+    IBOQueryMOV_DELIVERIES->open();
+    lieferanschriftZeigen();
+    kundenLieferanschrift_ = true;
     feldwerte::Zeile auftrag(transaktion_.connection(), transaktion_,
         QStringLiteral("select ID, CUSTID from MOV_ORDERS where ID=:ID"), QStringLiteral("ID"), auftragID);
     ComboAuftrag->clear();
@@ -282,6 +340,7 @@ void TFormLieferscheinerstellung::AuftragLaden(int auftragID)
     feldwerte::Zeile a(transaktion_.connection(), transaktion_,
         QStringLiteral("select ID, ORDERDATE from MOV_ORDERS where ID=:ID"), QStringLiteral("ID"), auftragID);
     EditAuftragsdatum->setText(a["ORDERDATE"].toDate().toString(QStringLiteral("dd.MM.yyyy")));
+    auftragsanschriftZeigen(auftragID);
     IBOQueryAuftrag->close();
     IBOQueryAuftrag->paramByName(QStringLiteral("ID")).setInteger(auftragID);
     IBOQueryAuftrag->open();
@@ -290,6 +349,170 @@ void TFormLieferscheinerstellung::AuftragLaden(int auftragID)
         MeldungAnzeigen(QStringLiteral("Dieser Vorgang wird derzeit von einem anderen Benutzer bearbeitet!"));
     cxGridAuftrag->setEnabled(!inBearbeitung_);
     freigeben();
+}
+
+void TFormLieferscheinerstellung::auftragsanschriftZeigen(int auftragID)
+{
+    fb::Connection& v = transaktion_.connection();
+    feldwerte::Zeile auftrag(v, transaktion_,
+        QStringLiteral("select ID, CUSTKIND, CUSTID, ADDRESS, TITLE, NAME1, NAME2, NAME3, STREET, COUNTRY, ZIPCODE, "
+                       "CITY, CONTACTADDR, CONTACTTITLE, CONTACTNAME1, CONTACTNAME2 from MOV_ORDERS where ID=:ID"),
+        QStringLiteral("ID"), auftragID);
+    const int kunde = auftrag["CUSTID"].toInt();
+    QString a[9], k[4];
+    const char* const anschrift[]
+        = { "ADDRESS", "TITLE", "NAME1", "NAME2", "NAME3", "STREET", "COUNTRY", "ZIPCODE", "CITY" };
+    if (kunde == GeloeschterKunde) {
+        // a deleted customer's order keeps its own address
+        for (int i = 0; i < 9; ++i)
+            a[i] = text(auftrag[anschrift[i]]);
+        const char* const kontakt[] = { "CONTACTADDR", "CONTACTTITLE", "CONTACTNAME1", "CONTACTNAME2" };
+        for (int i = 0; i < 4; ++i)
+            k[i] = text(auftrag[kontakt[i]]);
+    } else {
+        // the customer's delivery address when the dialog opens, the main address after a change
+        const QString praefix = kundenLieferanschrift_ ? QStringLiteral("DEL") : QString();
+        QStringList spalten;
+        for (const char* feld : anschrift)
+            spalten << praefix + QLatin1String(feld) + QStringLiteral(" as ") + QLatin1String(feld);
+        feldwerte::Zeile c(v, transaktion_,
+            QStringLiteral("select ID, %1, CONTACTIDORD from BAS_CUSTOMERS where ID=:ID")
+                .arg(spalten.join(QStringLiteral(", "))),
+            QStringLiteral("ID"), kunde);
+        for (int i = 0; i < 9; ++i)
+            a[i] = text(c[anschrift[i]]);
+        feldwerte::Zeile p(v, transaktion_,
+            QStringLiteral(
+                "select ID, CONTADDR, CONTTITLE, CONTNAME1, CONTNAME2 from BAS_CUSTOMERS_CONTACTS where ID=:ID"),
+            QStringLiteral("ID"), c["CONTACTIDORD"].isNull() ? QVariant(0) : c["CONTACTIDORD"]);
+        const char* const kontakt[] = { "CONTADDR", "CONTTITLE", "CONTNAME1", "CONTNAME2" };
+        for (int i = 0; i < 4; ++i)
+            k[i] = text(p[kontakt[i]]);
+    }
+    kundenLieferanschrift_ = false;
+    MemoKundenname->setPlainText(AnschriftFormatierenNachVorlage(
+        auftrag["CUSTKIND"].toInt(), a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7], a[8], k[0], k[1], k[2], k[3]));
+}
+
+void TFormLieferscheinerstellung::lieferanschriftZeigen()
+{
+    fb::Query& k = *IBOQueryMOV_DELIVERIES;
+    LabelLieferscheinnummer->setText(feldwerte::text(k, "DELNO"));
+    {
+        const QSignalBlocker still(DateLieferdatum);
+        DateLieferdatum->setDate(feldwerte::wert(k, "DELDATE").toDate());
+    }
+    MemoLieferanschrift->setPlainText(AnschriftFormatierenNachVorlage(feldwerte::ganz(k, "CUSTKIND"),
+        feldwerte::text(k, "ADDRESS"), feldwerte::text(k, "TITLE"), feldwerte::text(k, "NAME1"),
+        feldwerte::text(k, "NAME2"), feldwerte::text(k, "NAME3"), feldwerte::text(k, "STREET"),
+        feldwerte::text(k, "COUNTRY"), feldwerte::text(k, "ZIPCODE"), feldwerte::text(k, "CITY"),
+        feldwerte::text(k, "CONTACTADDR"), feldwerte::text(k, "CONTACTTITLE"), feldwerte::text(k, "CONTACTNAME1"),
+        feldwerte::text(k, "CONTACTNAME2")));
+}
+
+void TFormLieferscheinerstellung::lieferdatumGeaendert(const QDate& datum)
+{
+    fb::Query& k = *IBOQueryMOV_DELIVERIES;
+    if (!k.active() || k.eof())
+        return;
+    // the date can not be emptied: an invalid one goes back to the stored date
+    if (!datum.isValid()) {
+        lieferanschriftZeigen();
+        return;
+    }
+    if (feldwerte::wert(k, "DELDATE").toDate() == datum)
+        return;
+    k.edit();
+    k.fieldByName(QStringLiteral("DELDATE")).setValue(kopffelder::Tag(datum));
+    k.post();
+}
+
+void TFormLieferscheinerstellung::LieferadresseAendern()
+{
+    AdresseBearbeiten(1, IBOQueryMOV_DELIVERIES.get());
+    if (IBOQueryMOV_DELIVERIES->state() == fb::DataSetState::Edit
+        || IBOQueryMOV_DELIVERIES->state() == fb::DataSetState::Insert)
+        IBOQueryMOV_DELIVERIES->cancel();
+    IBOQueryMOV_DELIVERIES->refresh();
+    lieferanschriftZeigen();
+}
+
+bool TFormLieferscheinerstellung::positionenVorhanden(const QString& caption, const QString& grund)
+{
+    beidePosten();
+    if (IBOQueryLieferschein->active() && !IBOQueryLieferschein->isEmpty())
+        return true;
+    ui::showMessage({ ui::Icon::Information, caption,
+        QStringLiteral("Bei diesem Lieferschein sind keine Positionen angelegt worden!\n\r\n\rAus diesem Grund kann ")
+            + grund,
+        ui::buttons(ui::Ok) });
+    return false;
+}
+
+void TFormLieferscheinerstellung::neuLesen()
+{
+    artikelLaden();
+    for (fb::Query* q : { IBOQueryMOV_DELIVERIES.get(), IBOQueryAuftrag.get(), IBOQueryLieferschein.get() })
+        if (q->active())
+            q->refresh();
+    lieferanschriftZeigen();
+    freigeben();
+}
+
+void TFormLieferscheinerstellung::Drucken(bool vorschau)
+{
+    ui::WaitCursor warten;
+    if (!positionenVorhanden(QStringLiteral("Druck erstellen..."), QStringLiteral("kein Druck erstellt werden!")))
+        return;
+    // the print probes the note with a fresh snapshot, which commits the dialog's work first
+    const int ergebnis = vorschau ? LieferscheinDrucken(LieferscheinID, true, true, true, true)
+                                  : LieferscheinDrucken(LieferscheinID, false, true, false, true);
+    if (ergebnis > 0) {
+        Festgeschrieben = true;
+        ActionAbbrechen->setEnabled(false);
+    }
+    neuLesen();
+}
+
+void TFormLieferscheinerstellung::Komplettrechnung()
+{
+    ui::WaitCursor warten;
+    if (!positionenVorhanden(
+            QStringLiteral("Rechnung erstellen..."), QStringLiteral("keine Rechnung erstellt werden!")))
+        return;
+    if (EigeneTransaktion)
+        transaktion_.commit();
+    Festgeschrieben = true;
+    ActionAbbrechen->setEnabled(false);
+    LieferscheinKomplettrechnung(LieferscheinID, true, nullptr, 1, 0);
+    neuLesen();
+}
+
+void TFormLieferscheinerstellung::TeilSammelrechnung()
+{
+    ui::WaitCursor warten;
+    if (!positionenVorhanden(
+            QStringLiteral("Rechnung erstellen..."), QStringLiteral("keine Rechnung erstellt werden!")))
+        return;
+    if (EigeneTransaktion)
+        transaktion_.commit();
+    Festgeschrieben = true;
+    const bool behalten = Teilrechnung(LieferscheinID, 0, QStringLiteral("LieferscheinerstellungFormular"));
+    ActionAbbrechen->setEnabled(false);
+    neuLesen();
+    if (behalten)
+        setModalResult(mrOk);
+}
+
+void TFormLieferscheinerstellung::FormCloseQuery(int result, bool& canClose)
+{
+    (void)result;
+    UebertragBeimSchliessen();
+    if (BestehenderLieferschein && !Abgebrochen && IBOQueryLieferschein->isEmpty()) {
+        ui::showMessage({ ui::Icon::Error, QStringLiteral("Fehlende Daten..."),
+            QStringLiteral("Ein Lieferschein muss mindestens eine Artikelposition besitzen!"), ui::buttons(ui::Ok) });
+        canClose = false;
+    }
 }
 
 void TFormLieferscheinerstellung::artikelLaden()
@@ -333,7 +556,9 @@ void TFormLieferscheinerstellung::GewaehltePositionenRueckgaengig(bool alle)
 void TFormLieferscheinerstellung::UebertragBeimSchliessen()
 {
     beidePosten();
-    if (auftragID_ <= 0)
+    // with nothing on the note yet a changed quantity is not delivered on closing: a new note
+    // is only made by the arrows
+    if (auftragID_ <= 0 || inBearbeitung_ || !IBOQueryLieferschein->active() || IBOQueryLieferschein->isEmpty())
         return;
     // a row whose "zu liefern" no longer matches its open quantity was changed without an arrow
     fb::Statement s(transaktion_.connection(), &transaktion_);
@@ -354,15 +579,12 @@ void TFormLieferscheinerstellung::freigeben()
     ActionEinzelnHoch->setEnabled(lieferschein);
     ActionAlleHoch->setEnabled(lieferschein);
     ActionOK->setEnabled(lieferschein || BestehenderLieferschein);
+    for (QAction* a : { ActionSeitenvorschau, ActionDrucken, ActionKomplettrechnung, ActionTeilSammelrechnung })
+        a->setEnabled(lieferschein);
 }
 
 void TFormLieferscheinerstellung::ActionOKExecute()
 {
-    UebertragBeimSchliessen();
-    if (BestehenderLieferschein && IBOQueryLieferschein->isEmpty()) {
-        ui::showMessage({ ui::Icon::Error, QStringLiteral("Fehlende Daten..."),
-            QStringLiteral("Ein Lieferschein muss mindestens eine Artikelposition besitzen!"), ui::buttons(ui::Ok) });
-        return;
-    }
+    beidePosten();
     setModalResult(mrOk);
 }

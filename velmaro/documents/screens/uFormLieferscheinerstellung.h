@@ -15,6 +15,7 @@ class QComboBox;
 class QDateEdit;
 class QLabel;
 class QLineEdit;
+class QPlainTextEdit;
 namespace fb {
 class Query;
 class Transaction;
@@ -35,6 +36,13 @@ public:
     int LieferscheinID = 0;
     bool BestehenderLieferschein = false;
     bool Abgebrochen = false;
+    // the dialog commits or rolls back the document transaction itself (every opener but the
+    // document editor); only then are the output and invoice actions offered
+    bool EigeneTransaktion = false;
+    bool NeuerLieferschein = false;
+    // the note was committed from the dialog (printed or invoiced): there is nothing left to
+    // cancel, and closing it any way confirms it
+    bool Festgeschrieben = false;
 
     // offers the customer's orders not completely delivered (and the order itself), shows the
     // order and the note; marks of an earlier run are cleared
@@ -47,11 +55,25 @@ public:
     void GewaehltePositionenRueckgaengig(bool alle);
     // quantities changed in "zu liefern" without an arrow are delivered when the dialog closes
     void UebertragBeimSchliessen();
+    // "Seiten&vorschau..." and "&Drucken...": the note is printed (the preview with issue and
+    // save) after the document transaction is committed
+    void Drucken(bool vorschau);
+    // "&Komplettrechnung": the note is committed and invoiced as a whole
+    void Komplettrechnung();
+    // "&Teil-/Sammelrechnung...": the note is committed and invoiced in the partial invoice
+    // dialog; a kept invoice closes this dialog with OK
+    void TeilSammelrechnung();
+    // "Lieferadresse ändern...": the address dialog on the note's header
+    void LieferadresseAendern();
 
     QComboBox* ComboAuftrag;
     QLineEdit* EditAuftragsdatum;
     QLabel* LabelLieferscheinnummer;
     QDateEdit* DateLieferdatum;
+    QPlainTextEdit* MemoKundenname;
+    QPlainTextEdit* MemoLieferanschrift;
+    QLabel* LinkLieferadresse;
+    std::unique_ptr<fb::Query> IBOQueryMOV_DELIVERIES;
     std::unique_ptr<fb::Query> IBOQueryAuftrag;
     std::unique_ptr<fb::Query> IBOQueryLieferschein;
     ui::DataSource* DataSourceAuftrag;
@@ -64,11 +86,23 @@ public:
     QAction* ActionEinzelnLiefern;
     QAction* ActionEinzelnHoch;
     QAction* ActionAlleHoch;
+    QAction* ActionSeitenvorschau;
+    QAction* ActionDrucken;
+    QAction* ActionKomplettrechnung;
+    QAction* ActionTeilSammelrechnung;
     QAction* ActionOK;
     QAction* ActionAbbrechen;
 
+protected:
+    void FormCloseQuery(int result, bool& canClose) override;
+
 private:
     void ActionOKExecute();
+    void lieferanschriftZeigen();
+    void auftragsanschriftZeigen(int auftragID);
+    void lieferdatumGeaendert(const QDate& datum);
+    bool positionenVorhanden(const QString& caption, const QString& grund);
+    void neuLesen();
     void beidePosten();
     void freigeben();
     void artikelLaden();
@@ -76,5 +110,15 @@ private:
     fb::Transaction& transaktion_;
     int auftragID_ = 0;
     bool inBearbeitung_ = false;
+    bool kundenLieferanschrift_ = false;
     QHash<int, QStringList> artikel_; // order position -> number, text
 };
+
+// "Lieferscheinerstellung" for an order (auftragID; below 1: the order of the note's first
+// position) and a new (lieferscheinID 0) or existing delivery note. The caller
+// "LieferscheinFormular" (the document editor) keeps its own transaction and savepoints; for
+// every other caller the dialog owns the engine's document transaction and commits on OK.
+// Confirming checks the note's number once more (a number taken meanwhile is replaced and
+// reported) and books the note's stock issues, replacing those it had. True when confirmed
+// and saved; a full number range stops only the creation of a new note.
+bool Teillieferung(int auftragID, int lieferscheinID, const QString& aufrufer);

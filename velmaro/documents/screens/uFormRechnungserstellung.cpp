@@ -5,13 +5,17 @@
 #include "platform/ui/core/Activation.h"
 #include "platform/ui/core/Message.h"
 #include "platform/ui/core/Modal.h"
+#include "platform/ui/core/ScreenCursor.h"
 #include "platform/ui/core/Tag.h"
 #include "platform/ui/data/DataSource.h"
 #include "platform/ui/grid/DataGrid.h"
 #include "platform/ui/widgets/ActionButton.h"
 #include "velmaro/documents/engine/uDataModuleVorgaenge.h"
 #include "velmaro/documents/engine/uFeldWerte.h"
+#include "velmaro/documents/engine/uKopfFelder.h"
 #include "velmaro/documents/engine/uTextVariablen.h"
+#include "velmaro/documents/engine/uVorgangsOperationen.h"
+#include "velmaro/documents/screens/uFormAdresseAendern.h"
 #include "velmaro/documents/screens/uTeilmengen.h"
 
 #include <QComboBox>
@@ -76,6 +80,15 @@ QString text(const QVariant& v)
     return v.toString();
 }
 
+// a link below an address memo
+QLabel* link(QWidget* parent, const char* name, const QString& text)
+{
+    auto* l = ui::make<QLabel>(parent, QLatin1String(name));
+    l->setText(QStringLiteral("<a href=\"#\">%1</a>").arg(text.toHtmlEscaped()));
+    l->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+    return l;
+}
+
 } // namespace
 
 TFormRechnungserstellung::TFormRechnungserstellung(
@@ -135,6 +148,16 @@ TFormRechnungserstellung::TFormRechnungserstellung(
     IBOQueryRechnungspositionen->setRequestLive(true);
     IBOQueryRechnungspositionen->setFetchWholeRows(true);
     DataSourceRechnungspositionen = new ui::DataSource(*IBOQueryRechnungspositionen, this);
+
+    IBOQueryKopf = std::make_unique<fb::Query>(v, &transaktion);
+    IBOQueryKopf->setSql(QStringLiteral("select * from MOV_INVOICES where ID = :ID"));
+    IBOQueryKopf->setRequestLive(true);
+    // a header posted without a date is dated today
+    IBOQueryKopf->beforePost = [](fb::Query& q) {
+        fb::Field datum = q.fieldByName(QStringLiteral("INVDATE"));
+        if (datum.isNull() || !datum.asDateTime().date().isValid() || datum.asDateTime().date() <= QDate(1899, 12, 30))
+            datum.setValue(kopffelder::Tag(DataModuleVorgaenge->Heute()));
+    };
 
     auto artikelSpalte = [this](const char* feld, const QString& caption, int breite, int index) {
         ui::GridColumn c = spalte(feld, caption, breite);
@@ -224,6 +247,8 @@ TFormRechnungserstellung::TFormRechnungserstellung(
     untenLayout->addWidget(DateRechnungsdatum, 1, 1);
     untenLayout->addWidget(new QLabel(QStringLiteral("Rechnungsanschrift:"), unten), 2, 0);
     untenLayout->addWidget(MemoRechnungsanschrift, 3, 0, 1, 2);
+    LinkRechnungsadresse = link(unten, "LinkRechnungsadresse", QStringLiteral("Rechnungsadresse ändern..."));
+    untenLayout->addWidget(LinkRechnungsadresse, 4, 0, 1, 2);
     cxGridRechnung = ui::make<ui::DataGrid>(unten, QStringLiteral("cxGridRechnung"));
     cxGridRechnungView = cxGridRechnung->addView(QStringLiteral("cxGridRechnungView"));
     cxGridRechnungView->setDataSource(DataSourceRechnungspositionen);
@@ -232,14 +257,14 @@ TFormRechnungserstellung::TFormRechnungserstellung(
         artikelSpalte("xARTDESCR", QStringLiteral("Artikelbezeichnung"), 100, 1),
         spalte("ORDERNO", QStringLiteral("aus Auftrag"), 62), menge("INPUTAMOUNT", QStringLiteral("Anzahl"), false) });
     cxGridRechnungView->setEditable(true);
-    untenLayout->addWidget(cxGridRechnung, 0, 2, 4, 1);
+    untenLayout->addWidget(cxGridRechnung, 0, 2, 5, 1);
     untenLayout->setColumnStretch(2, 1);
     haupt->addWidget(unten, 1);
 
-    ActionSeitenvorschau = actions().add(
-        QStringLiteral("ActionSeitenvorschau"), QStringLiteral("Seitenvorschau..."), QKeySequence(Qt::Key_F7), [] {});
-    ActionDrucken
-        = actions().add(QStringLiteral("ActionDrucken"), QStringLiteral("Drucken..."), QKeySequence(Qt::Key_F8), [] {});
+    ActionSeitenvorschau = actions().add(QStringLiteral("ActionSeitenvorschau"), QStringLiteral("Seitenvorschau..."),
+        QKeySequence(Qt::Key_F7), [this] { Drucken(true); });
+    ActionDrucken = actions().add(QStringLiteral("ActionDrucken"), QStringLiteral("Drucken..."),
+        QKeySequence(Qt::Key_F8), [this] { Drucken(false); });
     ActionOK = actions().add(
         QStringLiteral("ActionOK"), QStringLiteral("OK"), QKeySequence(Qt::Key_F11), [this] { ActionOKExecute(); });
     ActionAbbrechen = actions().add(QStringLiteral("ActionAbbrechen"), QStringLiteral("Abbrechen"),
@@ -252,6 +277,8 @@ TFormRechnungserstellung::TFormRechnungserstellung(
 
     connect(ComboLieferschein, qOverload<int>(&QComboBox::activated), this,
         [this](int index) { LieferscheinLaden(ComboLieferschein->itemData(index).toInt()); });
+    connect(LinkRechnungsadresse, &QLabel::linkActivated, this, [this] { RechnungsadresseAendern(); });
+    connect(DateRechnungsdatum, &QDateEdit::dateChanged, this, [this](const QDate& d) { rechnungsdatumGeaendert(d); });
     for (ui::DataSource* quelle : { DataSourceLieferpositionen, DataSourceRechnungspositionen })
         for (auto signal : { &ui::DataSource::opened, &ui::DataSource::closed, &ui::DataSource::refreshed })
             connect(quelle, signal, this, [this] { freigeben(); });
@@ -265,24 +292,18 @@ void TFormRechnungserstellung::Oeffnen()
     // printing commits, which only the opener with a transaction of its own allows
     ActionSeitenvorschau->setVisible(EigeneTransaktion);
     ActionDrucken->setVisible(EigeneTransaktion);
-    feldwerte::Zeile kopf(transaktion_.connection(), transaktion_,
-        QStringLiteral("select ID, INVNO, INVDATE, CUSTID, CUSTKIND, NAME1, NAME2, STREET, ZIPCODE, CITY from "
-                       "MOV_INVOICES where ID=:ID"),
-        QStringLiteral("ID"), RechnungsID);
-    LabelRechnungsnummer->setText(text(kopf["INVNO"]));
-    DateRechnungsdatum->setDate(kopf["INVDATE"].toDate());
-    QStringList zeilen;
-    for (const char* feld : { "NAME1", "NAME2", "STREET" })
-        if (!text(kopf[feld]).isEmpty())
-            zeilen << text(kopf[feld]);
-    zeilen << (text(kopf["ZIPCODE"]) + QLatin1Char(' ') + text(kopf["CITY"])).trimmed();
-    MemoRechnungsanschrift->setPlainText(zeilen.join(QLatin1Char('\n')));
+    IBOQueryKopf->close();
+    IBOQueryKopf->paramByName(QStringLiteral("ID")).setInteger(RechnungsID);
+    IBOQueryKopf->open();
+    rechnungsanschriftZeigen();
 
     ComboLieferschein->clear();
     fb::Cursor c(transaktion_.connection(), &transaktion_);
     c.setSql(lieferscheineSql_);
-    if (c.hasParam(QStringLiteral("ID")))
+    if (c.hasParam(QStringLiteral("ID")) && !LieferscheinlisteParameter.contains(QStringLiteral("ID")))
         c.paramByName(QStringLiteral("ID")).setInteger(RechnungsID);
+    for (auto it = LieferscheinlisteParameter.cbegin(); it != LieferscheinlisteParameter.cend(); ++it)
+        c.paramByName(it.key()).setValue(it.value());
     for (c.open(); !c.eof(); c.next())
         ComboLieferschein->addItem(
             QStringLiteral("%1   %2   %3")
@@ -298,7 +319,9 @@ void TFormRechnungserstellung::Oeffnen()
         QStringLiteral("select first 1 D.DELID from MOV_INVOICES_POSITIONS P join MOV_DELIVERIES_POSITIONS D on D.ID "
                        "= P.DELPOSID where P.INVID = :ID order by P.POSID"),
         QStringLiteral("ID"), RechnungsID);
-    const int index = erste.leer() ? -1 : ComboLieferschein->findData(erste["DELID"]);
+    const int index = VorgabeLieferschein > 0 ? ComboLieferschein->findData(VorgabeLieferschein)
+        : erste.leer()                        ? -1
+                                              : ComboLieferschein->findData(erste["DELID"]);
     if (ComboLieferschein->count() > 0)
         LieferscheinLaden(ComboLieferschein->itemData(index >= 0 ? index : 0).toInt());
     freigeben();
@@ -317,15 +340,21 @@ void TFormRechnungserstellung::LieferscheinLaden(int lieferscheinID)
     EditLieferdatum->setText(l["DELDATE"].toDate().toString(QStringLiteral("dd.MM.yyyy")));
     const int kunde = l["CUSTID"].toInt();
     const int art = l["CUSTKIND"].toInt();
-    // a deleted customer's note keeps its own address, else the customer's main address
+    // a deleted customer's note keeps its own address, else the customer's main address (at
+    // the opening of a new partial invoice the customer's delivery address)
     const bool eigene = kunde == GeloeschterKunde;
-    feldwerte::Zeile a(transaktion_.connection(), transaktion_,
-        eigene
-            ? QStringLiteral("select ID, ADDRESS, TITLE, NAME1, NAME2, NAME3, STREET, COUNTRY, ZIPCODE, CITY, "
-                             "CONTACTADDR, CONTACTTITLE, CONTACTNAME1, CONTACTNAME2 from MOV_DELIVERIES where ID=:ID")
-            : QStringLiteral("select ID, ADDRESS, TITLE, NAME1, NAME2, NAME3, STREET, COUNTRY, ZIPCODE, CITY, "
-                             "CONTACTIDDEL from BAS_CUSTOMERS where ID=:ID"),
-        QStringLiteral("ID"), eigene ? lieferscheinID : kunde);
+    const QString sql = eigene
+        ? QStringLiteral("select ID, ADDRESS, TITLE, NAME1, NAME2, NAME3, STREET, COUNTRY, ZIPCODE, CITY, "
+                         "CONTACTADDR, CONTACTTITLE, CONTACTNAME1, CONTACTNAME2 from MOV_DELIVERIES where ID=:ID")
+        : KundenLieferanschrift
+        ? QStringLiteral("select ID, DELADDRESS as ADDRESS, DELTITLE as TITLE, DELNAME1 as NAME1, DELNAME2 as NAME2, "
+                         "DELNAME3 as NAME3, DELSTREET as STREET, DELCOUNTRY as COUNTRY, DELZIPCODE as ZIPCODE, "
+                         "DELCITY as CITY, CONTACTIDDEL from BAS_CUSTOMERS where ID=:ID")
+        : QStringLiteral("select ID, ADDRESS, TITLE, NAME1, NAME2, NAME3, STREET, COUNTRY, ZIPCODE, CITY, "
+                         "CONTACTIDDEL from BAS_CUSTOMERS where ID=:ID");
+    KundenLieferanschrift = false;
+    feldwerte::Zeile a(
+        transaktion_.connection(), transaktion_, sql, QStringLiteral("ID"), eigene ? lieferscheinID : kunde);
     QString kontakt[4];
     if (eigene) {
         const char* felder[] = { "CONTACTADDR", "CONTACTTITLE", "CONTACTNAME1", "CONTACTNAME2" };
@@ -422,13 +451,110 @@ void TFormRechnungserstellung::freigeben()
 
 void TFormRechnungserstellung::ActionOKExecute()
 {
-    if (Zuordnungsmodus && IBOQueryRechnungspositionen->isEmpty()) {
-        ui::showMessage({ ui::Icon::Error, QStringLiteral("Fehlende Daten..."),
-            QStringLiteral("Eine Rechnung muss mindestens eine Artikelposition besitzen!"), ui::buttons(ui::Ok) });
-        return;
-    }
     beidePosten();
     setModalResult(mrOk);
+}
+
+void TFormRechnungserstellung::UebertragBeimSchliessen()
+{
+    beidePosten();
+    if (lieferscheinID_ <= 0 || inBearbeitung_)
+        return;
+    // a row whose proposal no longer matches its open rest was changed without an arrow
+    fb::Statement s(transaktion_.connection(), &transaktion_);
+    s.setSql(QStringLiteral("update MOV_DELIVERIES_POSITIONS set TMPSELECT = 1 where (DELID = :ID) and (INVCOMPLETE = "
+                            "0) and (coalesce(INVINPUTAMOUNT, 0) + TMPAMOUNT <> INPUTAMOUNT)"));
+    s.paramByName(QStringLiteral("ID")).setInteger(lieferscheinID_);
+    s.execute();
+    if (s.rowsAffected() > 0)
+        GewaehltePositionenAbrechnen(false);
+}
+
+void TFormRechnungserstellung::FormCloseQuery(int result, bool& canClose)
+{
+    (void)result;
+    UebertragBeimSchliessen();
+    const bool leer = !IBOQueryRechnungspositionen->active() || IBOQueryRechnungspositionen->isEmpty();
+    if (Zuordnungsmodus && !ZuordnungAbgebrochen && leer) {
+        ui::showMessage({ ui::Icon::Error, QStringLiteral("Fehlende Daten..."),
+            QStringLiteral("Eine Rechnung muss mindestens eine Artikelposition besitzen!"), ui::buttons(ui::Ok) });
+        canClose = false;
+        return;
+    }
+    // a new invoice left without positions is discarded by the opener
+    if (NeueRechnung && leer)
+        RechnungserstellungStatus = 1000;
+}
+
+void TFormRechnungserstellung::rechnungsanschriftZeigen()
+{
+    fb::Query& k = *IBOQueryKopf;
+    LabelRechnungsnummer->setText(feldwerte::text(k, "INVNO"));
+    {
+        const QSignalBlocker still(DateRechnungsdatum);
+        DateRechnungsdatum->setDate(feldwerte::wert(k, "INVDATE").toDate());
+    }
+    MemoRechnungsanschrift->setPlainText(AnschriftFormatierenNachVorlage(feldwerte::ganz(k, "CUSTKIND"),
+        feldwerte::text(k, "ADDRESS"), feldwerte::text(k, "TITLE"), feldwerte::text(k, "NAME1"),
+        feldwerte::text(k, "NAME2"), feldwerte::text(k, "NAME3"), feldwerte::text(k, "STREET"),
+        feldwerte::text(k, "COUNTRY"), feldwerte::text(k, "ZIPCODE"), feldwerte::text(k, "CITY"),
+        feldwerte::text(k, "CONTACTADDR"), feldwerte::text(k, "CONTACTTITLE"), feldwerte::text(k, "CONTACTNAME1"),
+        feldwerte::text(k, "CONTACTNAME2")));
+}
+
+void TFormRechnungserstellung::rechnungsdatumGeaendert(const QDate& datum)
+{
+    fb::Query& k = *IBOQueryKopf;
+    if (!k.active() || k.eof())
+        return;
+    // the date can not be emptied: an invalid one goes back to the stored date
+    if (!datum.isValid()) {
+        rechnungsanschriftZeigen();
+        return;
+    }
+    if (feldwerte::wert(k, "INVDATE").toDate() == datum)
+        return;
+    k.edit();
+    k.fieldByName(QStringLiteral("INVDATE")).setValue(kopffelder::Tag(datum));
+    k.post();
+}
+
+void TFormRechnungserstellung::Drucken(bool vorschau)
+{
+    ui::WaitCursor warten;
+    beidePosten();
+    if (!IBOQueryRechnungspositionen->active() || IBOQueryRechnungspositionen->isEmpty()) {
+        ui::showMessage({ ui::Icon::Information, QStringLiteral("Druck erstellen..."),
+            QStringLiteral("Bei dieser Rechnung sind keine Positionen angelegt worden!\n\r\n\rAus diesem Grund kann "
+                           "kein Druck erstellt werden!"),
+            ui::buttons(ui::Ok) });
+        return;
+    }
+    GesamtwertBerechnen(RechnungsID, KundenID, transaktion_);
+    if (EigeneTransaktion)
+        transaktion_.commit();
+    ZahlungskonditionFuellen(RechnungsID, KundenID, transaktion_);
+    // the print probes the invoice with a fresh snapshot, which commits the terms
+    RechnungDrucken(RechnungsID, vorschau, true, false);
+    // the invoice is committed: there is nothing left to cancel
+    ActionAbbrechen->setEnabled(false);
+    IBOQueryKopf->refresh();
+    IBOQueryLieferpositionen->refresh();
+    IBOQueryRechnungspositionen->refresh();
+    rechnungsanschriftZeigen();
+    freigeben();
+}
+
+void TFormRechnungserstellung::RechnungsadresseAendern()
+{
+    beidePosten();
+    GesamtwertBerechnen(RechnungsID, KundenID, transaktion_);
+    IBOQueryKopf->refresh();
+    AdresseBearbeiten(2, IBOQueryKopf.get());
+    if (IBOQueryKopf->state() == fb::DataSetState::Edit || IBOQueryKopf->state() == fb::DataSetState::Insert)
+        IBOQueryKopf->cancel();
+    IBOQueryKopf->refresh();
+    rechnungsanschriftZeigen();
 }
 
 void TFormRechnungserstellung::ActionAbbrechenExecute()
@@ -463,7 +589,7 @@ void PositionsZuordnungZuRechnung(int rechnungID)
     e.SavepointSetzen(QStringLiteral("RPos"));
     bool behalten = false;
     int kundeID = 0;
-    {
+    try {
         TFormRechnungserstellung form(t,
             QStringLiteral("select ID, DELNO, DELDATE, NAME1, ORDERCATEGORY, CUSTID, CUSTKIND, CONTACTID from "
                            "MOV_DELIVERIES where (DELINVSTATE < 2) or (DELNO in (SELECT DELNO FROM "
@@ -479,10 +605,19 @@ void PositionsZuordnungZuRechnung(int rechnungID)
                   .toInt();
         form.KundenID = kundeID;
         behalten = ui::execModal(form) == ui::DialogBase::mrOk;
+        if (behalten)
+            TFormRechnungserstellung::GesamtwertBerechnen(rechnungID, kundeID, t);
+    } catch (...) {
+        // the moves made so far go with the savepoint, which is released on every path
+        try {
+            e.SavepointZuruecksetzen(QStringLiteral("RPos"));
+            e.SavepointFreigeben(QStringLiteral("RPos"));
+        } catch (const std::exception&) {
+            // the transaction is gone with the connection
+        }
+        throw;
     }
-    if (behalten)
-        TFormRechnungserstellung::GesamtwertBerechnen(rechnungID, kundeID, t);
-    else
+    if (!behalten)
         e.SavepointZuruecksetzen(QStringLiteral("RPos"));
     e.SavepointFreigeben(QStringLiteral("RPos"));
 }

@@ -8,6 +8,7 @@
 
 #include <QHash>
 #include <QStringList>
+#include <QVariantMap>
 
 #include <memory>
 
@@ -46,6 +47,15 @@ public:
     bool Zuordnungsmodus = false;
     bool ZuordnungAbgebrochen = false;
 
+    // the parameters of the list of delivery notes offered (ID, when not given: the invoice)
+    QVariantMap LieferscheinlisteParameter;
+    // the delivery note shown first; 0: the note of the invoice's first position, else the
+    // first one offered
+    int VorgabeLieferschein = 0;
+    // the first note's address memo shows the customer's delivery address (a new partial
+    // invoice), else the customer's main address
+    bool KundenLieferanschrift = false;
+
     // opens the invoice and the first delivery note offered; clears marks of an earlier run
     void Oeffnen();
     // shows the delivery note with this id in the upper half (algorithm of leaving the combo)
@@ -58,6 +68,13 @@ public:
 
     void GewaehltePositionenAbrechnen(bool alle);
     void GewaehltePositionenRueckgaengig(bool alle);
+    // proposals changed in "abzurechnen" without an arrow are invoiced when the dialog closes
+    void UebertragBeimSchliessen();
+    // "Seitenvorschau..." and "Drucken...": totals, commit, payment terms, then the invoice is
+    // previewed or printed without being issued; "Abbrechen" is of no use afterwards
+    void Drucken(bool vorschau);
+    // "Rechnungsadresse ändern...": the address dialog on the invoice header
+    void RechnungsadresseAendern();
 
     QComboBox* ComboLieferschein;
     QLineEdit* EditLieferdatum;
@@ -65,6 +82,8 @@ public:
     QLabel* LabelRechnungsnummer;
     QDateEdit* DateRechnungsdatum;
     QPlainTextEdit* MemoRechnungsanschrift;
+    QLabel* LinkRechnungsadresse;
+    std::unique_ptr<fb::Query> IBOQueryKopf;
     std::unique_ptr<fb::Query> IBOQueryLieferpositionen;
     std::unique_ptr<fb::Query> IBOQueryRechnungspositionen;
     ui::DataSource* DataSourceLieferpositionen;
@@ -82,9 +101,14 @@ public:
     QAction* ActionOK;
     QAction* ActionAbbrechen;
 
+protected:
+    void FormCloseQuery(int result, bool& canClose) override;
+
 private:
     void ActionOKExecute();
     void ActionAbbrechenExecute();
+    void rechnungsanschriftZeigen();
+    void rechnungsdatumGeaendert(const QDate& datum);
     void beidePosten();
     void freigeben();
     void artikelLaden();
@@ -97,6 +121,27 @@ private:
     bool inBearbeitung_ = false;
     QHash<int, QStringList> artikel_; // order position -> number, text, customer's number
 };
+
+// The payment terms of the invoice, written to its header in the transaction: one delivery
+// note of one order among its positions gives the order's terms, else the customer's. With
+// bestaetigt (on confirmation) also the next reminder date and, below a gross total of 0, no
+// payment days. The terms' id and whether they say paid on issue.
+struct Zahlungskondition
+{
+    int id = 0;
+    bool bezahlt = false;
+};
+Zahlungskondition ZahlungskonditionFuellen(
+    int rechnungID, int kundeID, fb::Transaction& transaktion, bool bestaetigt = false, double brutto = 0);
+
+// "Teil-/Sammelrechnung...": a new invoice for the customer of the delivery note, filled in
+// the dialog from that note and the customer's other notes not completely invoiced (a
+// rechnungID above 0 fills that invoice instead). On confirmation the totals, a last check of
+// the number, the payment terms and, for terms paid on issue, the payment are written and the
+// engine's document transaction is committed once; every other way, and on any error, it is
+// rolled back. True when the invoice was confirmed and kept. The caller's name changes
+// nothing. RechnungserstellungStatus tells what became of the dialog.
+bool Teilrechnung(int lieferscheinID, int rechnungID, const QString& aufrufer);
 
 // "Positionen zuordnen...": reassigns the positions of an existing invoice in the engine's
 // document transaction inside the savepoint RPos; OK keeps the moves and rewrites the totals,

@@ -19,6 +19,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QTemporaryDir>
 
@@ -503,4 +504,317 @@ TEST_F(TeilmengenTest, TheDeliveryQuestionGivesTheChoiceAndRemembersTheStates)
     QDir::setCurrent(arbeitsordner);
     EXPECT_FALSE(QFile::exists(QDir(anderer.path()).filePath(QStringLiteral("QVFormMain.ini"))));
     Global->Pfade->Settings = vorher;
+}
+
+// a partial invoice from the delivery note: a new header for the customer, filled in the
+// dialog, confirmed with totals, number check, terms and the payment of terms paid on issue
+TEST_F(TeilmengenTest, APartialInvoicePaidOnIssueIsWrittenInOneUnitOfWork)
+{
+    bewegen([](fb::Transaction& t) { return teilmengen::GewaehltePositionenLiefern(t, Auftrag, Lieferschein, true); });
+    // cash terms on the order; reminder option 10 does not fit a byte and falls back
+    sql(QStringLiteral("update MOV_ORDERS set PAYCONDITION = 13, BANKNAME = 'Bank', CUSTACCNAME = 'Kunde', "
+                       "CUSTACCNO = '4711' where ID = 7001;"
+                       "update or insert into SYS_OPTIONS (ID, OPTIONVALUE) values (10, '300') matching (ID);"
+                       "update or insert into SYS_OPTIONS (ID, OPTIONVALUE) values (11, '8') matching (ID);"));
+    int rechnung = 0;
+    ui::test::ModalScript dialoge;
+    dialoge.on(QStringLiteral("FormRechnungserstellung"), [&](QDialog& d) {
+        auto& form = static_cast<TFormRechnungserstellung&>(d);
+        rechnung = form.RechnungsID;
+        EXPECT_EQ(form.LieferscheinID(), Lieferschein);
+        EXPECT_TRUE(form.ActionDrucken->isVisible());
+        EXPECT_TRUE(form.MemoRechnungsanschrift->toPlainText().contains(QStringLiteral("Kunde Buchhaltung")));
+        // 3 of the first position by the arrow, the whole second one by a typed quantity that is
+        // transferred when the dialog closes
+        fb::Query& q = *form.IBOQueryLieferpositionen;
+        q.first();
+        q.edit();
+        q.fieldByName(QStringLiteral("TMPAMOUNT")).setValue(3);
+        form.ActionEinzelnAbrechnen->trigger();
+        q.last();
+        q.edit();
+        q.fieldByName(QStringLiteral("TMPAMOUNT")).setValue(2);
+        q.post();
+        form.show();
+        EXPECT_TRUE(form.grab().save(
+            QString::fromStdString(testing_support::TestOutputFile("documents/partial", "teilrechnung.png"))));
+        form.ActionOK->trigger();
+    });
+    EXPECT_TRUE(Teilrechnung(Lieferschein, 0, QStringLiteral("LieferscheinFrame")));
+    EXPECT_EQ(RechnungserstellungStatus, 0);
+    EXPECT_FALSE(engine().IB_TransactionVorgang.started());
+    invariantenPruefen();
+    ASSERT_GT(rechnung, 0);
+    const QVariantMap kopf = zeile(QStringLiteral("select * from MOV_INVOICES where ID = %1").arg(rechnung));
+    pruefen(kopf,
+        { { "CUSTID", 501 }, { "NAME1", "Kunde Buchhaltung" }, { "CITY", "Graz" }, { "CONTACTID", 602 },
+            { "CONTACTNAME1", "Rechnung" }, { "VATID", "ATU1" }, { "TEXT1", "Rechnung Anfang" },
+            { "EMPLID", Mitarbeiter }, { "EMPLNAME1", "Muster" }, { "LOCATION", Standort }, { "INVDATE", Heute },
+            { "PRICEKIND", 1 }, { "BANKNAME", "Bank" }, { "CUSTACCNO", "4711" }, { "REMINDDAYS1", 14 },
+            { "REMINDDAYS2", 8 }, { "PAYCONDITION", 13 }, { "PAYDAYS", 0 }, { "PAYSTATE", 30 }, { "REMIND", 0 },
+            { "NEXTREMINDDATE", Heute.addDays(14) }, { "TOTALNET", 50 } });
+    const double brutto = kopf.value(QStringLiteral("TOTALGROSS")).toDouble();
+    EXPECT_GT(brutto, 50);
+    pruefen(zeile(QStringLiteral("select * from MOV_PAYMENTS where INVID = %1").arg(rechnung)),
+        { { "CUSTID", 501 }, { "AMOUNT", brutto }, { "EMPLNAME", "Muster" }, { "PAYDATE", Heute },
+            { "NOTES", "Dieser Zahlungseingang wurde automatisch erfasst." }, { "ACCOUNTNOID", 0 } });
+    EXPECT_EQ(zahl(QStringLiteral("select count(*) from MOV_INVOICES_POSITIONS where INVID = %1").arg(rechnung)), 2);
+    EXPECT_EQ(zahl(QStringLiteral("select DELINVSTATE from MOV_DELIVERIES where ID = 7101")), 1);
+}
+
+// the ways a partial invoice ends without being kept, and a number taken meanwhile
+TEST_F(TeilmengenTest, APartialInvoiceThatIsNotConfirmedLeavesNothing)
+{
+    bewegen([](fb::Transaction& t) { return teilmengen::GewaehltePositionenLiefern(t, Auftrag, Lieferschein, true); });
+    const int vorher = zahl(QStringLiteral("select count(*) from MOV_INVOICES"));
+    TNummernSperre andere(engine().Verbindung());
+    struct Fall
+    {
+        const char* name;
+        std::function<void(TFormRechnungserstellung&)> dialog;
+        bool behalten;
+        int status;
+    };
+    const Fall faelle[] = {
+        { "cancelled after a move",
+            [](TFormRechnungserstellung& f) {
+                f.ActionAlleAbrechnen->trigger();
+                f.ActionAbbrechen->trigger();
+            },
+            false, 1000 },
+        { "left empty", [](TFormRechnungserstellung& f) { f.reject(); }, false, 1000 },
+        // another workstation is saving an invoice: the lock of the number check is not
+        // reached in time and the error passes with everything rolled back
+        { "failing after the header",
+            [&](TFormRechnungserstellung& f) {
+                f.ActionAlleAbrechnen->trigger();
+                andere.sperren({ TDataModuleVorgaenge::nummernOption(vaRechnung) });
+                f.ActionOK->trigger();
+            },
+            false, 0 },
+    };
+    engine().NummernSperre.wartezeit = 1;
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.name);
+        ui::test::ModalScript dialoge;
+        dialoge.on(QStringLiteral("FormRechnungserstellung"),
+            [&](QDialog& d) { f.dialog(static_cast<TFormRechnungserstellung&>(d)); });
+        bool fehler = false;
+        try {
+            EXPECT_FALSE(Teilrechnung(Lieferschein, 0, QStringLiteral("LieferscheinFrame")));
+        } catch (const std::exception&) {
+            fehler = true;
+        }
+        andere.freigeben();
+        EXPECT_EQ(fehler, f.status == 0);
+        EXPECT_EQ(RechnungserstellungStatus, f.status);
+        EXPECT_FALSE(engine().IB_TransactionVorgang.started());
+        EXPECT_EQ(zahl(QStringLiteral("select count(*) from MOV_INVOICES")), vorher);
+        EXPECT_EQ(zahl(QStringLiteral("select count(*) from MOV_INVOICES_POSITIONS")), 0);
+        EXPECT_EQ(zahl(QStringLiteral("select DELINVSTATE from MOV_DELIVERIES where ID = 7101")), 0);
+        invariantenPruefen();
+    }
+
+    // another workstation keeps the number shown meanwhile: the invoice gets the next one and
+    // the user is told
+    int nummer = 0;
+    ui::test::ModalScript dialoge;
+    dialoge.on(QStringLiteral("FormRechnungserstellung"), [&](QDialog& d) {
+        auto& form = static_cast<TFormRechnungserstellung&>(d);
+        nummer = form.LabelRechnungsnummer->text().toInt();
+        sql(QStringLiteral("insert into MOV_INVOICES (ID, INVNO, INVDATE, CUSTID, LOCATION) values (7299, %1, "
+                           "'2026-03-02', 501, 1)")
+                .arg(nummer));
+        form.ActionAlleAbrechnen->trigger();
+        form.ActionOK->trigger();
+    });
+    ui::test::MessageScript boxen;
+    boxen.expect(QStringLiteral("wurde inzwischen bereits anderweitig vergeben."), ui::Ok);
+    EXPECT_TRUE(Teilrechnung(Lieferschein, 0, QStringLiteral("LieferscheinerstellungFormular")));
+    ASSERT_GT(nummer, 0);
+    EXPECT_TRUE(boxen.shown().first().text.contains(
+        QStringLiteral("Es wurde die Rechnungsnummer %1 zugewiesen.").arg(nummer + 1)));
+    EXPECT_EQ(zahl(QStringLiteral("select count(*) from MOV_INVOICES where INVNO = %1").arg(nummer)), 1);
+    EXPECT_EQ(zahl(QStringLiteral("select count(*) from MOV_INVOICES where INVNO = %1").arg(nummer + 1)), 1);
+    // the customer's terms (not paid on issue) when the order has none
+    pruefen(zeile(QStringLiteral("select * from MOV_INVOICES where INVNO = %1").arg(nummer + 1)),
+        { { "PAYSTATE", 10 }, { "REMIND", 1 } });
+    EXPECT_EQ(zahl(QStringLiteral("select count(*) from MOV_PAYMENTS")), 0);
+}
+
+TEST_F(TeilmengenTest, APartialInvoiceNeedsSomethingLeftToInvoice)
+{
+    struct Fall
+    {
+        const char* name;
+        bool liefern, abrechnen;
+        const char* meldung;
+    };
+    const Fall faelle[] = {
+        { "no positions", false, false, "Bei diesem Lieferschein sind keine Positionen angelegt worden!" },
+        { "all invoiced", true, true, "Diese Rechnung ist bereits komplett abgerechnet worden!" },
+    };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.name);
+        if (f.liefern)
+            bewegen([](fb::Transaction& t) {
+                return teilmengen::GewaehltePositionenLiefern(t, Auftrag, Lieferschein, true);
+            });
+        if (f.abrechnen)
+            bewegen([](fb::Transaction& t) {
+                return teilmengen::GewaehltePositionenAbrechnen(t, Lieferschein, Rechnung, true);
+            });
+        const int vorher = zahl(QStringLiteral("select count(*) from MOV_INVOICES"));
+        ui::test::MessageScript boxen;
+        boxen.expect(QString::fromUtf8(f.meldung), ui::Ok);
+        EXPECT_FALSE(Teilrechnung(Lieferschein, 0, QStringLiteral("LieferscheinFrame")));
+        EXPECT_EQ(RechnungserstellungStatus, -1000);
+        EXPECT_EQ(boxen.shown().first().caption, QStringLiteral("Komplettrechnung erstellen..."));
+        EXPECT_EQ(zahl(QStringLiteral("select count(*) from MOV_INVOICES")), vorher);
+    }
+}
+
+// the partial delivery from the order list: a new note, its number checked once more on OK,
+// its stock issues booked once; then changed again from the document editor
+TEST_F(TeilmengenTest, APartialDeliveryMakesANoteAndBooksItsStockOnce)
+{
+    int buchungen = 0;
+    // the stock routine books one issue per position of the note
+    VorgaengeDienste().LagerbewegungenAusLieferscheinErzeugen
+        = [&](fb::Transaction& t, int lieferscheinID, int nummer, const QDateTime&) {
+              ++buchungen;
+              fb::Statement s(t.connection(), &t);
+              s.setSql(QStringLiteral(
+                  "insert into MOV_STOCKMOVEMENTS (ID, DELPOSID, AMOUNT, DESCRIPTION) select next value for "
+                  "MOV_STOCK_PRIMARYKEY, ID, -INPUTAMOUNT, 'LS-Nr. ' || cast(:NR as varchar(12)) from "
+                  "MOV_DELIVERIES_POSITIONS where DELID = :ID"));
+              s.paramByName(QStringLiteral("NR")).setInteger(nummer);
+              s.paramByName(QStringLiteral("ID")).setInteger(lieferscheinID);
+              s.execute();
+              return 1;
+          };
+    const int vorher = zahl(QStringLiteral("select count(*) from MOV_DELIVERIES"));
+    int lieferschein = 0, nummer = 0;
+    {
+        ui::test::ModalScript dialoge;
+        dialoge.on(QStringLiteral("FormLieferscheinerstellung"), [&](QDialog& d) {
+            auto& form = static_cast<TFormLieferscheinerstellung&>(d);
+            lieferschein = form.LieferscheinID;
+            nummer = form.LabelLieferscheinnummer->text().toInt();
+            EXPECT_TRUE(form.ActionKomplettrechnung->isVisible());
+            EXPECT_FALSE(form.ActionDrucken->isEnabled());
+            EXPECT_TRUE(form.MemoKundenname->toPlainText().contains(QStringLiteral("Auftrag")));
+            fb::Query& q = *form.IBOQueryAuftrag;
+            q.first();
+            q.edit();
+            q.fieldByName(QStringLiteral("TMPAMOUNT")).setValue(3);
+            form.ActionEinzelnLiefern->trigger();
+            q.last();
+            q.edit();
+            q.fieldByName(QStringLiteral("TMPAMOUNT")).setValue(2);
+            q.post();
+            EXPECT_TRUE(form.ActionDrucken->isEnabled());
+            form.show();
+            EXPECT_TRUE(form.grab().save(
+                QString::fromStdString(testing_support::TestOutputFile("documents/partial", "teillieferung.png"))));
+            // another workstation keeps the number meanwhile
+            sql(QStringLiteral("insert into MOV_DELIVERIES (ID, DELNO, DELDATE, CUSTID, LOCATION) values (7199, %1, "
+                               "'2026-03-02', 501, 1)")
+                    .arg(nummer));
+            form.ActionOK->trigger();
+        });
+        ui::test::MessageScript boxen;
+        boxen.expect(QStringLiteral("wurde inzwischen bereits anderweitig vergeben."), ui::Ok);
+        EXPECT_TRUE(Teillieferung(Auftrag, 0, QStringLiteral("AuftragsFrame")));
+        ASSERT_EQ(boxen.shown().size(), 1);
+        EXPECT_TRUE(boxen.shown().first().text.contains(
+            QStringLiteral("Es wurde die Lieferscheinnummer %1 zugewiesen.").arg(nummer + 1)));
+    }
+    EXPECT_FALSE(engine().IB_TransactionVorgang.started());
+    ASSERT_GT(lieferschein, 0);
+    EXPECT_EQ(zahl(QStringLiteral("select count(*) from MOV_DELIVERIES")), vorher + 2);
+    pruefen(zeile(QStringLiteral("select * from MOV_DELIVERIES where ID = %1").arg(lieferschein)),
+        { { "DELNO", nummer + 1 }, { "CUSTID", 501 }, { "DELDATE", Heute }, { "DELINVSTATE", 0 },
+            { "TEXT1", "Lieferschein Anfang" }, { "EMPLNAME1", "Muster" }, { "CONTACTID", 601 },
+            { "CONTACTNAME1", "Auftrag" } });
+    EXPECT_EQ(buchungen, 1);
+    auto bewegungen = [&] {
+        return zahl(QStringLiteral("select count(*) from MOV_STOCKMOVEMENTS where DELPOSID in (select ID from "
+                                   "MOV_DELIVERIES_POSITIONS where DELID = %1)")
+                        .arg(lieferschein));
+    };
+    auto summe = [&] {
+        return wert(QStringLiteral("select sum(AMOUNT) from MOV_STOCKMOVEMENTS where DELPOSID in (select ID from "
+                                   "MOV_DELIVERIES_POSITIONS where DELID = %1)")
+                        .arg(lieferschein));
+    };
+    EXPECT_EQ(bewegungen(), 2);
+    EXPECT_DOUBLE_EQ(summe(), -5);
+    EXPECT_EQ(zahl(QStringLiteral("select ORDERDELSTATE from MOV_ORDERS where ID = 7001")), 1);
+
+    // from the editor: the order is found from the note, the rest delivered, the stock issues
+    // replaced; the editor's transaction is left open for it
+    fb::Transaction& t = engine().IB_TransactionVorgang;
+    {
+        ui::test::ModalScript dialoge;
+        dialoge.on(QStringLiteral("FormLieferscheinerstellung"), [&](QDialog& d) {
+            auto& form = static_cast<TFormLieferscheinerstellung&>(d);
+            EXPECT_EQ(form.AuftragID(), Auftrag);
+            EXPECT_FALSE(form.ActionDrucken->isVisible());
+            form.ActionAlleLiefern->trigger();
+            form.ActionOK->trigger();
+        });
+        EXPECT_TRUE(Teillieferung(0, lieferschein, QStringLiteral("LieferscheinFormular")));
+    }
+    EXPECT_TRUE(t.started());
+    t.commit();
+    EXPECT_EQ(buchungen, 2);
+    EXPECT_EQ(bewegungen(), 2);
+    EXPECT_DOUBLE_EQ(summe(), -14);
+    EXPECT_EQ(zahl(QStringLiteral("select ORDERDELSTATE from MOV_ORDERS where ID = 7001")), 2);
+
+    // emptied in the editor and closed with the window's button: the dialog stays open
+    {
+        ui::test::ModalScript dialoge;
+        dialoge.on(QStringLiteral("FormLieferscheinerstellung"), [&](QDialog& d) {
+            auto& form = static_cast<TFormLieferscheinerstellung&>(d);
+            form.ActionAlleHoch->trigger();
+            ui::test::MessageScript boxen;
+            boxen.expect(QStringLiteral("Ein Lieferschein muss mindestens eine Artikelposition besitzen!"), ui::Ok);
+            form.reject();
+            EXPECT_TRUE(form.isVisible());
+            form.ActionAbbrechen->trigger();
+        });
+        EXPECT_FALSE(Teillieferung(0, lieferschein, QStringLiteral("LieferscheinFormular")));
+    }
+    t.rollback();
+    EXPECT_EQ(buchungen, 2);
+    EXPECT_EQ(bewegungen(), 2);
+    VorgaengeDienste().LagerbewegungenAusLieferscheinErzeugen = nullptr;
+}
+
+TEST_F(TeilmengenTest, APartialDeliveryThatIsNotConfirmedLeavesNoNote)
+{
+    const int vorher = zahl(QStringLiteral("select count(*) from MOV_DELIVERIES"));
+    {
+        ui::test::ModalScript dialoge;
+        dialoge.on(QStringLiteral("FormLieferscheinerstellung"), [&](QDialog& d) {
+            auto& form = static_cast<TFormLieferscheinerstellung&>(d);
+            form.ActionAlleLiefern->trigger();
+            form.ActionAbbrechen->trigger();
+        });
+        EXPECT_FALSE(Teillieferung(Auftrag, 0, QStringLiteral("AuftragsFrame")));
+    }
+    EXPECT_FALSE(engine().IB_TransactionVorgang.started());
+    EXPECT_EQ(zahl(QStringLiteral("select count(*) from MOV_DELIVERIES")), vorher);
+    EXPECT_EQ(zahl(QStringLiteral("select count(*) from MOV_DELIVERIES_POSITIONS")), 0);
+    invariantenPruefen();
+
+    // an order delivered completely opens no dialog
+    bewegen([](fb::Transaction& t) { return teilmengen::GewaehltePositionenLiefern(t, Auftrag, Lieferschein, true); });
+    ui::test::MessageScript boxen;
+    boxen.expect(QStringLiteral("Dieser Auftrag ist bereits komplett geliefert worden!"), ui::Ok);
+    EXPECT_FALSE(Teillieferung(Auftrag, 0, QStringLiteral("AuftragsFrame")));
+    EXPECT_EQ(boxen.shown().first().caption, QStringLiteral("Lieferschein erstellen..."));
+    EXPECT_EQ(zahl(QStringLiteral("select count(*) from MOV_DELIVERIES")), vorher);
 }

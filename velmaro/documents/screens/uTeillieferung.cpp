@@ -1,0 +1,251 @@
+// The partial delivery: a new or existing delivery note filled from the open positions of a
+// customer's orders in the dialog, and the confirmation that checks its number and books its
+// stock issues.
+#include "platform/fb/Query.h"
+#include "platform/fb/Statement.h"
+#include "platform/ui/core/Activation.h"
+#include "platform/ui/core/Message.h"
+#include "platform/ui/core/Modal.h"
+#include "velmaro/core/uDataModuleMain.h"
+#include "velmaro/core/uGlobalTeile.h"
+#include "velmaro/core/uUN_Standardmeldungen.h"
+#include "velmaro/documents/engine/uDataModuleVorgaenge.h"
+#include "velmaro/documents/engine/uFeldWerte.h"
+#include "velmaro/documents/engine/uKopfFelder.h"
+#include "velmaro/documents/screens/uFormLieferscheinerstellung.h"
+
+#include <QDateTime>
+
+#include <optional>
+
+using feldwerte::Zeile;
+using kopffelder::setzen;
+
+namespace {
+
+constexpr int GeloeschterKunde = -1000;
+const char* const Anschrift[]
+    = { "ADDRESS", "TITLE", "NAME1", "NAME2", "NAME3", "STREET", "COUNTRY", "ZIPCODE", "CITY" };
+const char* const Kontakt[] = { "CONTACTADDR", "CONTACTTITLE", "CONTACTNAME1", "CONTACTNAME2" };
+
+void hinweis(const QString& text)
+{
+    ui::showMessage({ ui::Icon::Information, QStringLiteral("Lieferschein erstellen..."), text, ui::buttons(ui::Ok) });
+}
+
+void zuruecknehmen(fb::Transaction& t) noexcept
+{
+    try {
+        if (t.started())
+            t.rollback();
+    } catch (const std::exception&) {
+        // the connection is gone with the transaction
+    }
+}
+
+// the order of the delivery note's first position
+int auftragDesLieferscheins(fb::Connection& v, fb::Transaction& t, int lieferscheinID)
+{
+    Zeile position(v, t,
+        QStringLiteral("select ID, ORDERNO from MOV_DELIVERIES_POSITIONS where DELID = :DELID order by POSID"),
+        QStringLiteral("DELID"), lieferscheinID);
+    if (position.leer())
+        return 0;
+    return Zeile(v, t,
+        QStringLiteral("select MOV_ORDERS.ID as AFTID from MOV_ORDERS_POSITIONS left join MOV_ORDERS on "
+                       "MOV_ORDERS_POSITIONS.ORDERID=MOV_ORDERS.ID where (MOV_ORDERS_POSITIONS.ORDERNO=:ORDERNO) and "
+                       "(MOV_ORDERS.ORDERTYPE=2)"),
+        QStringLiteral("ORDERNO"), position["ORDERNO"])["AFTID"]
+        .toInt();
+}
+
+// the new delivery note header for the customer of the order, saved in the transaction; its ID
+int lieferscheinAnlegen(fb::Connection& v, fb::Transaction& t, int auftragID, int nummer)
+{
+    TDataModuleVorgaenge& e = *DataModuleVorgaenge;
+    Zeile auftrag(v, t,
+        QStringLiteral("select ID, CUSTKIND, CUSTID, DELCONDITION, ORDERDELSTATE, ORDERCATEGORY, INDIVIDUAL1, "
+                       "INDIVIDUAL2, INDIVIDUAL3, INDIVIDUAL4, INDIVIDUAL5")
+            + QStringLiteral(" from MOV_ORDERS where ID=:ORDERID"),
+        QStringLiteral("ORDERID"), auftragID);
+    const int kundeID = auftrag["CUSTID"].toInt();
+    // a deleted customer's order gives its own address and contact, else the customer's
+    // delivery address with the order contact
+    QVariant anschrift[9], kontaktID = 0, kontakt[4] = { QString(), QString(), QString(), QString() };
+    if (kundeID == GeloeschterKunde) {
+        Zeile a(v, t,
+            QStringLiteral("select ID, ADDRESS, TITLE, NAME1, NAME2, NAME3, STREET, COUNTRY, ZIPCODE, CITY, "
+                           "DELCONDITION, CONTACTID, CONTACTADDR, CONTACTTITLE, CONTACTNAME1, CONTACTNAME2 from "
+                           "MOV_ORDERS where ID=:ID"),
+            QStringLiteral("ID"), auftragID);
+        for (int i = 0; i < 9; ++i)
+            anschrift[i] = a[Anschrift[i]];
+        kontaktID = a["CONTACTID"];
+        for (int i = 0; i < 4; ++i)
+            kontakt[i] = a[Kontakt[i]];
+    } else {
+        Zeile k(v, t,
+            QStringLiteral("select ID, DELADDRESS, DELTITLE, DELNAME1, DELNAME2, DELNAME3, DELSTREET, DELCOUNTRY, "
+                           "DELZIPCODE, DELCITY, DELCONDITIONS, CONTACTIDORD from BAS_CUSTOMERS where ID=:ID"),
+            QStringLiteral("ID"), kundeID);
+        for (int i = 0; i < 9; ++i)
+            anschrift[i] = k[(QByteArray("DEL") + Anschrift[i]).constData()];
+        Zeile c(v, t,
+            QStringLiteral(
+                "select ID, CONTADDR, CONTTITLE, CONTNAME1, CONTNAME2 from BAS_CUSTOMERS_CONTACTS where ID=:ID"),
+            QStringLiteral("ID"), k["CONTACTIDORD"].isNull() ? QVariant(0) : k["CONTACTIDORD"]);
+        if (!c.leer()) {
+            kontaktID = c["ID"];
+            const char* const spalten[] = { "CONTADDR", "CONTTITLE", "CONTNAME1", "CONTNAME2" };
+            for (int i = 0; i < 4; ++i)
+                kontakt[i] = c[spalten[i]];
+        }
+    }
+    Zeile mitarbeiter(v, t, QStringLiteral("select ID, ADDRESS, TITLE, NAME1, NAME2 from BAS_EMPLOYEES where ID=:ID"),
+        QStringLiteral("ID"), Global->User->ID);
+    const kopffelder::Textbaustein texte = kopffelder::StandardTextbausteinLesen(v, 3);
+
+    fb::Query kopf(v, &t);
+    kopf.setSql(QStringLiteral("select * from MOV_DELIVERIES where ID = -1000"));
+    kopf.setRequestLive(true);
+    kopf.setGeneratorLinks({ QStringLiteral("ID=MOV_DEL_PRIMARYKEY") });
+    kopf.open();
+    kopf.append();
+    const int id = kopf.fieldByName(QStringLiteral("ID")).asInteger();
+    setzen(kopf, "DELNO", nummer);
+    setzen(kopf, "LOCATION", Global->Location->ID);
+    setzen(kopf, "DELDATE", kopffelder::Tag(e.Heute()));
+    setzen(kopf, "DELINVSTATE", 0);
+    for (const char* feld : { "ORDERCATEGORY", "CUSTKIND", "CUSTID", "DELCONDITION" })
+        setzen(kopf, feld, auftrag[feld]);
+    const char* const mitarbeiterFelder[][2] = { { "EMPLID", "ID" }, { "EMPLADDR", "ADDRESS" },
+        { "EMPLTITLE", "TITLE" }, { "EMPLNAME1", "NAME1" }, { "EMPLNAME2", "NAME2" } };
+    for (const auto& [ziel, quelle] : mitarbeiterFelder)
+        setzen(kopf, ziel, mitarbeiter[quelle]);
+    if (DataModuleMain && DataModuleMain->HoleOptionsWert(120) == QLatin1String("true"))
+        for (const char* feld : { "INDIVIDUAL1", "INDIVIDUAL2", "INDIVIDUAL3", "INDIVIDUAL4", "INDIVIDUAL5" })
+            setzen(kopf, feld, auftrag[feld]);
+    for (int i = 0; i < 9; ++i)
+        setzen(kopf, Anschrift[i], anschrift[i]);
+    setzen(kopf, "CONTACTID", kontaktID.isNull() ? QVariant(0) : kontaktID);
+    for (int i = 0; i < 4; ++i)
+        setzen(kopf, Kontakt[i], kontakt[i]);
+    setzen(kopf, "TEXT1", texte.anfang);
+    setzen(kopf, "TEXT2", texte.ende);
+    setzen(kopf, "NOTES", QString());
+    setzen(kopf, "LASTPRINTTEMPLATE", Global->Reportvorlagen->StandardVorlageLieferscheine);
+    setzen(kopf, "EDITUSER", Global->User->ID);
+    setzen(kopf, "EDITDATE", QDateTime::currentDateTime());
+    kopf.post();
+    return id;
+}
+
+// the note's stock issues, replacing those it had (a note changed again is booked once);
+// false when the stock routine failed
+bool lagerbewegungenSchreiben(fb::Transaction& t, int lieferscheinID, int nummer, const QDateTime& datum)
+{
+    const auto& lager = VorgaengeDienste().LagerbewegungenAusLieferscheinErzeugen;
+    if (!lager)
+        return true;
+    fb::Statement s(t.connection(), &t);
+    s.setSql(QStringLiteral("delete from MOV_STOCKMOVEMENTS where DELPOSID in (select ID from "
+                            "MOV_DELIVERIES_POSITIONS where DELID = :DELID)"));
+    s.paramByName(QStringLiteral("DELID")).setInteger(lieferscheinID);
+    s.execute();
+    return lager(t, lieferscheinID, nummer, datum) != -1;
+}
+
+} // namespace
+
+bool Teillieferung(int auftragID, int lieferscheinID, const QString& aufrufer)
+{
+    TDataModuleVorgaenge& e = *DataModuleVorgaenge;
+    fb::Connection& v = e.Verbindung();
+    fb::Transaction& t = e.IB_TransactionVorgang;
+    const bool eigene = aufrufer != QLatin1String("LieferscheinFormular");
+    if (auftragID < 1)
+        auftragID = auftragDesLieferscheins(v, t, lieferscheinID);
+    // the number is derived from the highest one stored, nothing is reserved; a full range
+    // stops only a new note
+    const int nummer = e.NaechsteLieferscheinnummerErmitteln(0);
+    if (lieferscheinID <= 0 && nummer <= 0)
+        return false;
+
+    auto ende = [&](bool ergebnis) {
+        if (eigene)
+            zuruecknehmen(t);
+        return ergebnis;
+    };
+    if (eigene) {
+        // the probe commits what the document transaction held, then locks the order in it
+        if (e.AuftragDatenSatzInBearbeitung(auftragID, &t, true)) {
+            MeldungAnzeigen(QStringLiteral("Dieser Vorgang wird derzeit von einem anderen Benutzer bearbeitet!"));
+            return ende(false);
+        }
+    }
+    int alt = 0, neueNummer = 0;
+    try {
+        if (eigene) {
+            if (Zeile(v, t, QStringLiteral("select first 1 ID from MOV_ORDERS_POSITIONS where ORDERID=:ID"),
+                    QStringLiteral("ID"), auftragID)
+                    .leer()) {
+                hinweis(QStringLiteral("Bei diesem Auftrag sind keine Positionen angelegt worden!\n\r\n\rAus diesem "
+                                       "Grund kann kein Lieferschein erstellt werden!"));
+                return ende(false);
+            }
+            if (Zeile(v, t,
+                    QStringLiteral("select first 1 ID from MOV_ORDERS_POSITIONS where (ORDERID=:ID) and (DELCOMPLETE "
+                                   "= 0) order by POSID"),
+                    QStringLiteral("ID"), auftragID)
+                    .leer()) {
+                hinweis(QStringLiteral("Dieser Auftrag ist bereits komplett geliefert worden!"));
+                return ende(false);
+            }
+        }
+        const bool neu = lieferscheinID <= 0;
+        const int id = neu ? lieferscheinAnlegen(v, t, auftragID, nummer) : lieferscheinID;
+
+        bool bestaetigt = false, festgeschrieben = false;
+        {
+            TFormLieferscheinerstellung form(t, ui::mainWindow());
+            form.LieferscheinID = id;
+            form.EigeneTransaktion = eigene;
+            form.BestehenderLieferschein = !neu;
+            form.NeuerLieferschein = neu;
+            form.Oeffnen(auftragID);
+            bestaetigt = ui::execModal(form) == ui::DialogBase::mrOk;
+            festgeschrieben = form.Festgeschrieben;
+        }
+        // a note committed from the dialog (printed or invoiced) can no longer be cancelled:
+        // closing it any way confirms it, so that its number is checked and its stock booked
+        if (!bestaetigt && !(eigene && festgeschrieben))
+            return ende(false);
+
+        std::optional<TNummernGesperrt> gesperrt;
+        if (eigene)
+            gesperrt.emplace(e.NummernSperre, std::vector<int> { TDataModuleVorgaenge::nummernOption(vaLieferschein) });
+        Zeile kopf(v, t, QStringLiteral("select ID, DELNO, DELDATE from MOV_DELIVERIES where ID=:ID"),
+            QStringLiteral("ID"), id);
+        alt = kopf["DELNO"].toInt();
+        neueNummer = alt;
+        const QDateTime datum = kopf["DELDATE"].toDateTime();
+        if (!e.PruefeVorgangsNummern(tbLieferschein, neueNummer, &t, id))
+            return ende(false);
+        if (!lagerbewegungenSchreiben(t, id, neueNummer, datum))
+            return ende(false);
+        if (eigene)
+            t.commit();
+    } catch (...) {
+        if (eigene)
+            zuruecknehmen(t);
+        throw;
+    }
+    if (neueNummer != alt)
+        ui::showMessage({ ui::Icon::Information, QStringLiteral("Information"),
+            QStringLiteral("Die Lieferscheinnummer ") + QString::number(alt)
+                + QStringLiteral(" wurde inzwischen bereits anderweitig vergeben.") + QStringLiteral("\r\n\r\n")
+                + QStringLiteral("Es wurde die Lieferscheinnummer ") + QString::number(neueNummer)
+                + QStringLiteral(" zugewiesen."),
+            ui::buttons(ui::Ok) });
+    return true;
+}

@@ -1,0 +1,375 @@
+// The partial and collective invoice: a new invoice header for the customer of a delivery
+// note, the dialog that fills it, and the confirmation that finishes it in one unit of work.
+#include "platform/fb/Query.h"
+#include "platform/fb/Statement.h"
+#include "platform/ui/core/Activation.h"
+#include "platform/ui/core/Message.h"
+#include "platform/ui/core/Modal.h"
+#include "velmaro/core/uAnwendungsparameter.h"
+#include "velmaro/core/uDataModuleMain.h"
+#include "velmaro/core/uGlobalTeile.h"
+#include "velmaro/core/uUN_Standardmeldungen.h"
+#include "velmaro/documents/engine/uDataModuleVorgaenge.h"
+#include "velmaro/documents/engine/uFeldWerte.h"
+#include "velmaro/documents/engine/uKopfFelder.h"
+#include "velmaro/documents/screens/uFormRechnungserstellung.h"
+
+#include <QDateTime>
+
+using feldwerte::Zeile;
+using kopffelder::setzen;
+
+namespace {
+
+constexpr int GeloeschterKunde = -1000;
+constexpr int Offen = 10, Bezahlt = 30;
+const char* const Anschrift[]
+    = { "ADDRESS", "TITLE", "NAME1", "NAME2", "NAME3", "STREET", "COUNTRY", "ZIPCODE", "CITY" };
+const char* const Kontakt[] = { "CONTACTADDR", "CONTACTTITLE", "CONTACTNAME1", "CONTACTNAME2" };
+const char* const Bankdaten[] = { "CUSTACCNO", "BANKCODE", "BANKNAME", "CUSTACCNAME", "BANKINGDESC1", "BANKINGDESC2" };
+// the reminder intervals of options 10 to 13 when an option holds no day count of one byte
+constexpr int StandardMahntage[4] = { 14, 21, 28, 35 };
+
+const QString Lieferscheinliste = QStringLiteral(
+    "select ID, DELNO, DELDATE, NAME1, ORDERCATEGORY, CUSTID, CUSTKIND, CONTACTID  from MOV_DELIVERIES where "
+    "(((DELINVSTATE < 2) and (CUSTID = :CUSTID)) or (ID = :ID)) order by DELNO desc");
+
+void hinweis(const QString& text)
+{
+    ui::showMessage(
+        { ui::Icon::Information, QStringLiteral("Komplettrechnung erstellen..."), text, ui::buttons(ui::Ok) });
+}
+
+// a check that stops before the dialog (the message was shown); everything is rolled back
+struct Abbruch
+{
+};
+
+// a reminder interval of options 10 to 13: a whole number of days from 0 to 255, else the default
+int mahntage(fb::Connection& v, fb::Transaction& t, int index)
+{
+    Zeile o(v, t, QStringLiteral("select ID, OPTIONVALUE from SYS_OPTIONS where ID = :ID"), QStringLiteral("ID"),
+        10 + index);
+    bool zahl = false;
+    const int tage = o["OPTIONVALUE"].toString().trimmed().toInt(&zahl);
+    return zahl && tage >= 0 && tage <= 255 ? tage : StandardMahntage[index];
+}
+
+bool individuelleFelder()
+{
+    return DataModuleMain
+        && DataModuleMain->HoleOptionsWert(120).trimmed().compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
+}
+
+// the new invoice header for the customer of the delivery note, posted in the transaction;
+// its ID
+int rechnungAnlegen(fb::Connection& v, fb::Transaction& t, int lieferscheinID, int nummer)
+{
+    TDataModuleVorgaenge& e = *DataModuleVorgaenge;
+    Zeile lieferschein(v, t,
+        QStringLiteral("select ID, CUSTKIND, CUSTID, DELCONDITION, DELINVSTATE, ORDERCATEGORY, INDIVIDUAL1, "
+                       "INDIVIDUAL2, INDIVIDUAL3, INDIVIDUAL4, INDIVIDUAL5")
+            + QStringLiteral(" from MOV_DELIVERIES where ID=:ID"),
+        QStringLiteral("ID"), lieferscheinID);
+    const int kundeID = lieferschein["CUSTID"].toInt();
+
+    // a deleted customer's note keeps its own address and contact; else the customer's invoice
+    // address and invoice contact
+    QVariant anschrift[9], kontaktID = 0, kontakt[4] = { QString(), QString(), QString(), QString() };
+    QVariant ustID = QString();
+    bool mwstFrei = false;
+    if (kundeID == GeloeschterKunde) {
+        Zeile a(v, t,
+            QStringLiteral("select ID, ADDRESS, TITLE, NAME1, NAME2, NAME3, STREET, COUNTRY, ZIPCODE, CITY, "
+                           "DELCONDITION, CONTACTID, CONTACTADDR, CONTACTTITLE, CONTACTNAME1, CONTACTNAME2 from "
+                           "MOV_DELIVERIES where ID=:ID"),
+            QStringLiteral("ID"), lieferscheinID);
+        for (int i = 0; i < 9; ++i)
+            anschrift[i] = a[Anschrift[i]];
+        kontaktID = a["CONTACTID"];
+        for (int i = 0; i < 4; ++i)
+            kontakt[i] = a[Kontakt[i]];
+    } else {
+        Zeile k(v, t,
+            QStringLiteral("select ID, INVADDRESS, INVTITLE, INVNAME1, INVNAME2, INVNAME3, INVSTREET, INVCOUNTRY, "
+                           "INVZIPCODE, INVCITY, CONTACTIDINV, VATFREE, VATID from BAS_CUSTOMERS where ID=:ID"),
+            QStringLiteral("ID"), kundeID);
+        for (int i = 0; i < 9; ++i)
+            anschrift[i] = k[(QByteArray("INV") + Anschrift[i]).constData()];
+        Zeile c(v, t,
+            QStringLiteral(
+                "select ID, CONTADDR, CONTTITLE, CONTNAME1, CONTNAME2 from BAS_CUSTOMERS_CONTACTS where ID=:ID"),
+            QStringLiteral("ID"), k["CONTACTIDINV"].isNull() ? QVariant(0) : k["CONTACTIDINV"]);
+        if (!c.leer()) {
+            kontaktID = c["ID"];
+            const char* const spalten[] = { "CONTADDR", "CONTTITLE", "CONTNAME1", "CONTNAME2" };
+            for (int i = 0; i < 4; ++i)
+                kontakt[i] = c[spalten[i]];
+        }
+        mwstFrei = k["VATFREE"].toInt() == 1;
+        if (!k["VATID"].isNull())
+            ustID = k["VATID"];
+    }
+
+    Zeile mitarbeiter(v, t, QStringLiteral("select ID, ADDRESS, TITLE, NAME1, NAME2 from BAS_EMPLOYEES where ID=:ID"),
+        QStringLiteral("ID"), Global->User->ID);
+    const kopffelder::Textbaustein texte = kopffelder::StandardTextbausteinLesen(v, 4);
+    // the order of the note's first position gives price kind and direct-debit data
+    QVariant auftragsnummer;
+    {
+        fb::Cursor c(v, &t);
+        c.setSql(QStringLiteral("select ORDERNO from MOV_DELIVERIES_POSITIONS where DELID = :DELID order by POSID"));
+        c.paramByName(QStringLiteral("DELID")).setInteger(lieferscheinID);
+        c.open();
+        auftragsnummer = feldwerte::wert(c, "ORDERNO");
+    }
+    Zeile auftrag(v, t,
+        QStringLiteral("select CUSTACCNO, CUSTACCNAME, BANKNAME, BANKCODE, BANKINGDESC1, BANKINGDESC2, BANKINGDATE, "
+                       "PRICEKIND from MOV_ORDERS where (ORDERNO = :ORDERNO) and (ORDERTYPE = 2)"),
+        QStringLiteral("ORDERNO"), auftragsnummer.isNull() ? QVariant(0) : auftragsnummer);
+
+    fb::Query kopf(v, &t);
+    kopf.setSql(QStringLiteral("select * from MOV_INVOICES where ID = -1000"));
+    kopf.setRequestLive(true);
+    kopf.setGeneratorLinks({ QStringLiteral("ID=MOV_INV_PRIMARYKEY") });
+    kopf.open();
+    kopf.append();
+    const int id = kopf.fieldByName(QStringLiteral("ID")).asInteger();
+    setzen(kopf, "INVNO", nummer);
+    setzen(kopf, "LOCATION", Global->Location->ID);
+    setzen(kopf, "INVDATE", kopffelder::Tag(e.Heute()));
+    setzen(kopf, "LOCKED", int(agNichtAusgegeben));
+    setzen(kopf, "BOOKKEEPING", 0);
+    for (const char* feld : { "ORDERCATEGORY", "CUSTKIND", "CUSTID" })
+        setzen(kopf, feld, lieferschein[feld]);
+    const char* const mitarbeiterFelder[][2] = { { "EMPLID", "ID" }, { "EMPLADDR", "ADDRESS" },
+        { "EMPLTITLE", "TITLE" }, { "EMPLNAME1", "NAME1" }, { "EMPLNAME2", "NAME2" } };
+    for (const auto& [ziel, quelle] : mitarbeiterFelder)
+        setzen(kopf, ziel, mitarbeiter[quelle]);
+    if (individuelleFelder())
+        for (const char* feld : { "INDIVIDUAL1", "INDIVIDUAL2", "INDIVIDUAL3", "INDIVIDUAL4", "INDIVIDUAL5" })
+            setzen(kopf, feld, lieferschein[feld]);
+    for (int i = 0; i < 9; ++i)
+        setzen(kopf, Anschrift[i], anschrift[i]);
+    setzen(kopf, "CONTACTID", kontaktID.isNull() ? QVariant(0) : kontaktID);
+    for (int i = 0; i < 4; ++i)
+        setzen(kopf, Kontakt[i], kontakt[i]);
+    const TAnwendungsparameter& p = *Global->Anwendungsparameter;
+    setzen(kopf, "VAT1PERC", mwstFrei ? QVariant(0) : QVariant(p.MehrwertSteuerSatz1));
+    setzen(kopf, "VAT2PERC", mwstFrei ? QVariant(0) : QVariant(p.MehrwertSteuerSatz2));
+    setzen(kopf, "VATID", ustID);
+    for (int i = 0; i < 4; ++i)
+        setzen(kopf, kopffelder::Mahntage[i], mahntage(v, t, i));
+    for (const char* feld : { "TOTALNET", "VAT1", "VAT2", "TOTALGROSS" })
+        setzen(kopf, feld, 0.0);
+    setzen(kopf, "TEXT1", texte.anfang);
+    setzen(kopf, "TEXT2", texte.ende);
+    setzen(kopf, "NOTES", QString());
+    setzen(kopf, "LASTPRINTTEMPLATE", Global->Reportvorlagen->StandardVorlageRechnungen);
+    setzen(kopf, "PRICEKIND", auftrag.leer() ? QVariant(int(p.Preisart)) : auftrag["PRICEKIND"]);
+    setzen(kopf, "EDITUSER", Global->User->ID);
+    setzen(kopf, "EDITDATE", QDateTime::currentDateTime());
+    if (!auftrag["BANKNAME"].toString().isEmpty() && !auftrag["CUSTACCNAME"].toString().isEmpty()) {
+        for (const char* feld : Bankdaten)
+            setzen(kopf, feld, auftrag[feld]);
+        const QVariant abbuchung = auftrag["BANKINGDATE"];
+        if (!abbuchung.isNull() && abbuchung.toDateTime().date() > QDate(1899, 12, 30))
+            setzen(kopf, "BANKINGDATE", abbuchung);
+    }
+    kopf.post();
+    return id;
+}
+
+// the payment of an invoice whose terms say paid on issue
+void zahlungSchreiben(fb::Connection& v, fb::Transaction& t, int rechnungID, int kundeID, double brutto)
+{
+    TDataModuleVorgaenge& e = *DataModuleVorgaenge;
+    int gruppe = 0;
+    {
+        fb::Cursor g(v, &t);
+        g.setSql(QStringLiteral("select GEN_ID(MOV_PAYM_MAINPAYMENT, 1) NEXTID from RDB$DATABASE"));
+        g.open();
+        gruppe = g.fields(0).asInteger();
+    }
+    Zeile name(v, t, QStringLiteral("select ID, NAME1 from BAS_EMPLOYEES where ID=:ID"), QStringLiteral("ID"),
+        Global->User->ID);
+    fb::Query zahlung(v, &t);
+    zahlung.setSql(QStringLiteral("select * from MOV_PAYMENTS where ID=-1000"));
+    zahlung.setRequestLive(true);
+    zahlung.setGeneratorLinks({ QStringLiteral("ID=MOV_PAYM_PRIMARYKEY") });
+    zahlung.open();
+    zahlung.append();
+    setzen(zahlung, "MAINPAYMENTID", gruppe);
+    setzen(zahlung, "LOCATION", Global->Location->ID);
+    setzen(zahlung, "EMPLID", Global->User->ID);
+    setzen(zahlung, "EMPLNAME", name["NAME1"]);
+    setzen(zahlung, "PAYDATE", kopffelder::Tag(e.Heute()));
+    setzen(zahlung, "EDITUSER", Global->User->ID);
+    setzen(zahlung, "EDITDATE", QDateTime::currentDateTime());
+    setzen(zahlung, "INVID", rechnungID);
+    setzen(zahlung, "CUSTID", kundeID);
+    setzen(zahlung, "AMOUNT", brutto);
+    setzen(zahlung, "NOTES", QStringLiteral("Dieser Zahlungseingang wurde automatisch erfasst."));
+    setzen(zahlung, "ACCOUNTNOID", 0);
+    setzen(zahlung, "CASHBOOKID", Global->User->KassenbuchID);
+    zahlung.post();
+}
+
+void zuruecknehmen(fb::Transaction& t) noexcept
+{
+    try {
+        if (t.started())
+            t.rollback();
+    } catch (const std::exception&) {
+        // the connection is gone with the transaction
+    }
+}
+
+} // namespace
+
+Zahlungskondition ZahlungskonditionFuellen(
+    int rechnungID, int kundeID, fb::Transaction& t, bool bestaetigt, double brutto)
+{
+    fb::Connection& v = t.connection();
+    // one delivery note of one order among the positions: the order's terms
+    QVariant auftragsnummer;
+    int paare = 0;
+    {
+        fb::Cursor c(v, &t);
+        c.setSql(
+            QStringLiteral("select distinct DELNO as ANZAHL, ORDERNO from MOV_INVOICES_POSITIONS where INVID=:INVID"));
+        c.paramByName(QStringLiteral("INVID")).setInteger(rechnungID);
+        for (c.open(); !c.eof() && paare < 2; c.next(), ++paare)
+            if (paare == 0)
+                auftragsnummer = feldwerte::wert(c, "ORDERNO");
+    }
+    const QVariant bedingungID = paare <= 1
+        ? Zeile(v, t,
+            QStringLiteral("select ID, PAYCONDITION from MOV_ORDERS where (ORDERNO=:ORDERNO) and (ORDERTYPE = 2)"),
+            QStringLiteral("ORDERNO"), auftragsnummer.isNull() ? QVariant(0) : auftragsnummer)["PAYCONDITION"]
+        : Zeile(v, t, QStringLiteral("select ID, PAYCONDITIONS from BAS_CUSTOMERS where ID=:ID"), QStringLiteral("ID"),
+            kundeID)["PAYCONDITIONS"];
+    Zeile b(v, t,
+        QStringLiteral("select ID, PAYDAYS, CASHDISCDAYS, CASHDISCPERC, PAYED from SUP_PAYCONDITIONS where ID=:ID"),
+        QStringLiteral("ID"), bedingungID.isNull() ? QVariant(0) : bedingungID);
+    const Zahlungskondition k { bedingungID.toInt(), b["PAYED"].toInt() == 1 };
+
+    fb::Query kopf(v, &t);
+    kopf.setSql(QStringLiteral("select * from MOV_INVOICES where ID = :ID"));
+    kopf.setRequestLive(true);
+    kopf.paramByName(QStringLiteral("ID")).setInteger(rechnungID);
+    kopf.open();
+    if (kopf.eof())
+        return k;
+    kopf.edit();
+    const int tage = b["PAYDAYS"].toInt();
+    // a credit is due at once
+    setzen(kopf, "PAYDAYS", bestaetigt && brutto < 0 ? QVariant(0) : b["PAYDAYS"]);
+    setzen(kopf, "PAYCONDITION", bedingungID);
+    setzen(kopf, "CASHDISCDAYS", b["CASHDISCDAYS"]);
+    setzen(kopf, "CASHDISCPERC", b["CASHDISCPERC"]);
+    if (bestaetigt) {
+        const QDate datum = feldwerte::wert(kopf, "INVDATE").toDate();
+        setzen(kopf, "NEXTREMINDDATE", kopffelder::Tag(datum.addDays(tage + feldwerte::ganz(kopf, "REMINDDAYS1"))));
+    }
+    setzen(kopf, "REMIND", k.bezahlt ? 0 : 1);
+    setzen(kopf, "PAYSTATE", k.bezahlt ? Bezahlt : Offen);
+    kopf.post();
+    return k;
+}
+
+bool Teilrechnung(int lieferscheinID, int rechnungID, const QString& aufrufer)
+{
+    (void)aufrufer;
+    RechnungserstellungStatus = 0;
+    TDataModuleVorgaenge& e = *DataModuleVorgaenge;
+    fb::Connection& v = e.Verbindung();
+    fb::Transaction& t = e.IB_TransactionVorgang;
+    const bool neu = rechnungID <= 0;
+    const int nummer = neu ? e.NaechsteRechnungsnummerErmitteln(0) : 0;
+    if (neu && nummer <= 0) {
+        // the range is full (the user was told)
+        RechnungserstellungStatus = -1000;
+        return false;
+    }
+    // the probe commits what the document transaction held, then locks the note in it
+    if (e.LieferscheinDatenSatzInBearbeitung(lieferscheinID, &t, true)) {
+        MeldungAnzeigen(QStringLiteral("Dieser Vorgang wird derzeit von einem anderen Benutzer bearbeitet!"));
+        zuruecknehmen(t);
+        RechnungserstellungStatus = 1;
+        return false;
+    }
+
+    int alt = 0, neueNummer = 0;
+    try {
+        if (Zeile(v, t, QStringLiteral("select first 1 ID from MOV_DELIVERIES_POSITIONS where DELID=:ID"),
+                QStringLiteral("ID"), lieferscheinID)
+                .leer()) {
+            hinweis(QStringLiteral("Bei diesem Lieferschein sind keine Positionen angelegt worden!\n\r\n\rAus diesem "
+                                   "Grund kann keine Rechnung erstellt werden!"));
+            throw Abbruch {};
+        }
+        if (Zeile(v, t,
+                QStringLiteral("select first 1 ID from MOV_DELIVERIES_POSITIONS where (DELID=:ID) and (INVCOMPLETE = "
+                               "0) order by POSID"),
+                QStringLiteral("ID"), lieferscheinID)
+                .leer()) {
+            hinweis(QStringLiteral("Diese Rechnung ist bereits komplett abgerechnet worden!"));
+            throw Abbruch {};
+        }
+        const int kundeID = Zeile(v, t, QStringLiteral("select ID, CUSTID from MOV_DELIVERIES where ID=:ID"),
+            QStringLiteral("ID"), lieferscheinID)["CUSTID"]
+                                .toInt();
+        const int id = neu ? rechnungAnlegen(v, t, lieferscheinID, nummer) : rechnungID;
+
+        {
+            TFormRechnungserstellung form(t, Lieferscheinliste, ui::mainWindow());
+            form.RechnungsID = id;
+            form.KundenID = kundeID;
+            form.NeueRechnung = neu;
+            form.EigeneTransaktion = true;
+            form.LieferscheinlisteParameter
+                = { { QStringLiteral("CUSTID"), kundeID }, { QStringLiteral("ID"), lieferscheinID } };
+            form.VorgabeLieferschein = lieferscheinID;
+            form.KundenLieferanschrift = true;
+            form.Oeffnen();
+            ui::execModal(form);
+        }
+        if (RechnungserstellungStatus != 0) {
+            // cancelled, or a new invoice left empty: the header and every move go
+            zuruecknehmen(t);
+            return false;
+        }
+
+        // confirmed: totals, the last number check, terms and payment in one unit of work; the
+        // number stays locked against other workstations until the commit
+        const double brutto = TFormRechnungserstellung::GesamtwertBerechnen(id, kundeID, t);
+        TNummernGesperrt gesperrt(e.NummernSperre, { TDataModuleVorgaenge::nummernOption(vaRechnung) });
+        alt = Zeile(
+            v, t, QStringLiteral("select ID, INVNO from MOV_INVOICES where ID=:ID"), QStringLiteral("ID"), id)["INVNO"]
+                  .toInt();
+        neueNummer = alt;
+        if (!e.PruefeVorgangsNummern(tbRechnung, neueNummer, &t, id)) {
+            zuruecknehmen(t);
+            return false;
+        }
+        if (ZahlungskonditionFuellen(id, kundeID, t, true, brutto).bezahlt)
+            zahlungSchreiben(v, t, id, kundeID, brutto);
+        t.commit();
+    } catch (const Abbruch&) {
+        zuruecknehmen(t);
+        RechnungserstellungStatus = -1000;
+        return false;
+    } catch (...) {
+        zuruecknehmen(t);
+        throw;
+    }
+    if (neueNummer != alt)
+        ui::showMessage({ ui::Icon::Information, QStringLiteral("Information"),
+            QStringLiteral("Die Rechnungsnummer ") + QString::number(alt)
+                + QStringLiteral(" wurde inzwischen bereits anderweitig vergeben.") + QStringLiteral("\r\n\r\n")
+                + QStringLiteral("Es wurde die Rechnungsnummer ") + QString::number(neueNummer)
+                + QStringLiteral(" zugewiesen."),
+            ui::buttons(ui::Ok) });
+    return true;
+}
