@@ -5,6 +5,7 @@
 #include "velmaro/documents/engine/tests/KopfTest.h"
 
 #include "platform/fb/Query.h"
+#include "platform/ui/grid/DataGrid.h"
 #include "platform/ui/testing/MessageScript.h"
 #include "platform/ui/testing/ModalScript.h"
 #include "testing/TestEnv.h"
@@ -12,6 +13,7 @@
 #include "velmaro/documents/screens/uFormLieferscheinerstellung.h"
 #include "velmaro/documents/screens/uFormMeldungKomplettlieferung.h"
 #include "velmaro/documents/screens/uFormRechnungserstellung.h"
+#include "velmaro/documents/screens/uFramePositionenAnzeigen.h"
 #include "velmaro/documents/screens/uTeilmengen.h"
 
 #include <QAction>
@@ -817,4 +819,81 @@ TEST_F(TeilmengenTest, APartialDeliveryThatIsNotConfirmedLeavesNoNote)
     EXPECT_FALSE(Teillieferung(Auftrag, 0, QStringLiteral("AuftragsFrame")));
     EXPECT_EQ(boxen.shown().first().caption, QStringLiteral("Lieferschein erstellen..."));
     EXPECT_EQ(zahl(QStringLiteral("select count(*) from MOV_DELIVERIES")), vorher);
+}
+
+// the read-only position frames of the editor: a cancelled reassignment restores every row
+// and keeps a pending header change; a confirmed partial delivery shows its rows at once
+TEST_F(TeilmengenTest, ThePositionFramesRebuildOrRestoreThePositions)
+{
+    bewegen([](fb::Transaction& t) { return teilmengen::GewaehltePositionenLiefern(t, Auftrag, Lieferschein, true); });
+    bewegen(
+        [](fb::Transaction& t) { return teilmengen::GewaehltePositionenAbrechnen(t, Lieferschein, Rechnung, true); });
+    // a mark left on an invoice position by an earlier run
+    sql(QStringLiteral("update MOV_INVOICES_POSITIONS set TMPSELECT = 1 where INVID = 7201 and POSID = 1"));
+    TDataModuleVorgaenge& e = engine();
+    e.IB_TransactionVorgang.start();
+    bearbeiten(vaRechnung, e.IBOQueryMOV_INVOICES, Rechnung);
+    e.RechnungID = Rechnung;
+    e.IBOQueryMOV_INVOICES.fieldByName(QStringLiteral("INVDATE")).setValue(QDateTime(QDate(2026, 3, 5), QTime()));
+    e.Report_DatenFuellen();
+    {
+        TFrameRechnungsPositionenAnzeigen frame;
+        frame.Aktivieren();
+        EXPECT_FALSE(frame.cxGrid->isEnabled());
+        EXPECT_EQ(frame.cxGridView->viewRowCount(), 2);
+        ui::test::ModalScript dialoge;
+        dialoge.on(QStringLiteral("FormRechnungserstellung"), [&](QDialog& d) {
+            auto& form = static_cast<TFormRechnungserstellung&>(d);
+            {
+                ui::test::MessageScript boxen;
+                boxen.expect(QStringLiteral("Sie haben keine Positionen ausgewählt!"), ui::Ok);
+                form.ActionEinzelnHoch->trigger();
+            }
+            form.ActionAlleHoch->trigger();
+            EXPECT_EQ(form.IBOQueryRechnungspositionen->recordCount(), 0);
+            form.ActionAbbrechen->trigger();
+        });
+        frame.ActionPositionenZuordnen->trigger();
+        EXPECT_EQ(frame.cxGridView->viewRowCount(), 2);
+        frame.resize(900, 300);
+        frame.show();
+        EXPECT_TRUE(frame.grab().save(QString::fromStdString(
+            testing_support::TestOutputFile("documents/partial", "rechnungspositionen-anzeigen.png"))));
+    }
+    e.IB_TransactionVorgang.commit();
+    invariantenPruefen();
+    EXPECT_EQ(zahl(QStringLiteral("select count(*) from MOV_INVOICES_POSITIONS where INVID = 7201")), 2);
+    EXPECT_EQ(zahl(QStringLiteral("select DELINVSTATE from MOV_DELIVERIES where ID = 7101")), 2);
+    pruefen(zeile(QStringLiteral("select * from MOV_INVOICES where ID = 7201")), { { "INVDATE", QDate(2026, 3, 5) } });
+
+    // the delivery note: the position of 4 goes back to the order in the dialog, cancelled and
+    // then confirmed
+    sql(QStringLiteral("delete from MOV_INVOICES_POSITIONS; update MOV_DELIVERIES_POSITIONS set INVINPUTAMOUNT = 0, "
+                       "INVAMOUNT = 0, INVCOMPLETE = 0, TMPAMOUNT = INPUTAMOUNT; update MOV_DELIVERIES set "
+                       "DELINVSTATE = 0"));
+    for (bool bestaetigen : { false, true }) {
+        SCOPED_TRACE(bestaetigen);
+        e.IB_TransactionVorgang.start();
+        bearbeiten(vaLieferschein, e.IBOQueryDELIVERIES, Lieferschein);
+        e.LieferscheinID = Lieferschein;
+        e.Report_DatenFuellen();
+        TFrameLieferscheinPositionenAnzeigen frame;
+        ui::test::ModalScript dialoge;
+        dialoge.on(QStringLiteral("FormLieferscheinerstellung"), [&](QDialog& d) {
+            auto& form = static_cast<TFormLieferscheinerstellung&>(d);
+            fb::Query& q = *form.IBOQueryLieferschein;
+            q.last();
+            q.edit();
+            q.fieldByName(QStringLiteral("TMPSELECT")).setValue(1);
+            q.post();
+            form.ActionEinzelnHoch->trigger();
+            (bestaetigen ? form.ActionOK : form.ActionAbbrechen)->trigger();
+        });
+        frame.ActionPositionenZuordnen->trigger();
+        EXPECT_EQ(frame.cxGridView->viewRowCount(), bestaetigen ? 1 : 2);
+        e.IB_TransactionVorgang.commit();
+        invariantenPruefen();
+        EXPECT_EQ(zahl(QStringLiteral("select count(*) from MOV_DELIVERIES_POSITIONS where DELID = 7101")),
+            bestaetigen ? 1 : 2);
+    }
 }
