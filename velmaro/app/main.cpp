@@ -56,6 +56,9 @@
 #ifdef VELMARO_BERICHTSLISTEN
 #include "velmaro/reports/uReportListen.h"
 #ifdef VELMARO_DIAGRAMME
+#include "velmaro/reports/uFR_AllgemeineEntwicklung01.h"
+#include "velmaro/reports/uFR_Auftragseingangsdiagramme01.h"
+#include "velmaro/reports/uFR_Kostendiagramme01.h"
 #include "velmaro/reports/uFR_Umsatzdiagramme01.h"
 #endif
 #endif
@@ -341,6 +344,9 @@ int main(int argc, char** argv)
 #endif
 #ifdef VELMARO_DIAGRAMME
     DiagrammFramesEinrichten();
+    KostendiagrammeFrameRegistrieren();
+    AuftragseingangsdiagrammeFrameRegistrieren();
+    AllgemeineEntwicklungFrameRegistrieren();
 #endif
 #ifdef VELMARO_AUSGABE
     GlobalDienste().SonderaktionenRegistrieren = output::SonderaktionenRegistrieren;

@@ -38,7 +38,7 @@ QString KundenLabel(const QString& name, const QString& ort)
 bool TRangliste::hinzufuegen(const TDiagrammZeile& z)
 {
     ++gruppen_;
-    if (gruppen_ <= kEinzeln) {
+    if (gruppen_ <= einzeln_) {
         oben_.push_back(z);
         return true;
     }
@@ -49,9 +49,12 @@ bool TRangliste::hinzufuegen(const TDiagrammZeile& z)
 
 std::vector<TDiagrammZeile> TRangliste::zeilen() const
 {
-    std::vector<TDiagrammZeile> l = oben_;
-    if (gruppen_ > kEinzeln)
-        l.push_back({ QStringLiteral("Sonstige"), {}, restAnzahl_, restBetrag_ });
+    std::vector<TDiagrammZeile> l;
+    for (const TDiagrammZeile& z : oben_)
+        if (!nullAusblenden_ || z.betrag != 0)
+            l.push_back(z);
+    if (gruppen_ > einzeln_)
+        l.push_back({ restLabel_, {}, restAnzahl_, restBetrag_ });
     return l;
 }
 

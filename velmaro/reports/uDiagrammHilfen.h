@@ -29,18 +29,29 @@ struct TDiagrammZeile
 };
 
 // The top groups of a ranked chart in the order the query delivered them, the rest summed
-// up in one row "Sonstige". The remainder row is added whenever there were more groups than
-// shown, whatever its sum (a negative remainder too), so the chart's total is the turnover.
+// up in one remainder row ("Sonstige"). The remainder row is added whenever there were more
+// groups than places, whatever its sum (a negative remainder too), so the chart's total is
+// the turnover. With nullAusblenden a group netting 0 keeps its place but is not shown.
 class TRangliste
 {
 public:
     static constexpr int kEinzeln = 23;
-    // true when the group is shown on its own (the caller then fills its labels)
+    explicit TRangliste(
+        int einzeln = kEinzeln, QString restLabel = QStringLiteral("Sonstige"), bool nullAusblenden = false)
+        : einzeln_(einzeln)
+        , restLabel_(std::move(restLabel))
+        , nullAusblenden_(nullAusblenden)
+    {
+    }
+    // true when the group has a place of its own (the caller then fills its labels)
     bool hinzufuegen(const TDiagrammZeile& z);
     std::vector<TDiagrammZeile> zeilen() const;
     int anzahlGruppen() const { return gruppen_; }
 
 private:
+    int einzeln_;
+    QString restLabel_;
+    bool nullAusblenden_;
     std::vector<TDiagrammZeile> oben_;
     int gruppen_ = 0;
     double restAnzahl_ = 0, restBetrag_ = 0;
