@@ -897,3 +897,54 @@ TEST_F(TeilmengenTest, ThePositionFramesRebuildOrRestoreThePositions)
             bestaetigen ? 1 : 2);
     }
 }
+
+// printing from the dialogs commits what they hold: "Abbrechen" is of no use afterwards, and
+// closing the delivery dialog any way confirms the printed note
+TEST_F(TeilmengenTest, PrintingFromTheDialogsCommitsTheirWork)
+{
+    QStringList drucke;
+    VorgaengeDienste().Vorgangsdruck_Lieferschein = [&](bool vorschau, bool dialog, bool speichern) {
+        drucke << QStringLiteral("Lieferschein %1 %2 %3").arg(vorschau).arg(dialog).arg(speichern);
+        return 1;
+    };
+    VorgaengeDienste().Vorgangsdruck_Rechnung = [&](bool vorschau, bool dialog, bool speichern) {
+        drucke << QStringLiteral("Rechnung %1 %2 %3").arg(vorschau).arg(dialog).arg(speichern);
+        return 1;
+    };
+    int lieferschein = 0;
+    {
+        ui::test::ModalScript dialoge;
+        dialoge.on(QStringLiteral("FormLieferscheinerstellung"), [&](QDialog& d) {
+            auto& form = static_cast<TFormLieferscheinerstellung&>(d);
+            lieferschein = form.LieferscheinID;
+            form.ActionAlleLiefern->trigger();
+            form.ActionDrucken->trigger();
+            EXPECT_FALSE(form.ActionAbbrechen->isEnabled());
+            form.reject();
+        });
+        EXPECT_TRUE(Teillieferung(Auftrag, 0, QStringLiteral("AuftragsFrame")));
+    }
+    EXPECT_EQ(
+        zahl(QStringLiteral("select count(*) from MOV_DELIVERIES_POSITIONS where DELID = %1").arg(lieferschein)), 2);
+    {
+        ui::test::ModalScript dialoge;
+        dialoge.on(QStringLiteral("FormRechnungserstellung"), [&](QDialog& d) {
+            auto& form = static_cast<TFormRechnungserstellung&>(d);
+            form.ActionAlleAbrechnen->trigger();
+            form.ActionSeitenvorschau->trigger();
+            EXPECT_FALSE(form.ActionAbbrechen->isEnabled());
+            EXPECT_EQ(form.IBOQueryRechnungspositionen->recordCount(), 2);
+            form.ActionOK->trigger();
+        });
+        EXPECT_TRUE(Teilrechnung(lieferschein, 0, QStringLiteral("LieferscheinFrame")));
+    }
+    // a delivery note is always printed with issue; the invoice from the dialog is not issued
+    EXPECT_EQ(drucke, QStringList({ QStringLiteral("Lieferschein 0 1 1"), QStringLiteral("Rechnung 1 1 0") }));
+    EXPECT_EQ(zahl(QStringLiteral("select DELINVSTATE from MOV_DELIVERIES where ID = %1").arg(lieferschein)), 2);
+    EXPECT_EQ(zahl(QStringLiteral("select count(*) from MOV_INVOICES_POSITIONS where DELPOSID in (select ID from "
+                                  "MOV_DELIVERIES_POSITIONS where DELID = %1)")
+                       .arg(lieferschein)),
+        2);
+    VorgaengeDienste().Vorgangsdruck_Lieferschein = nullptr;
+    VorgaengeDienste().Vorgangsdruck_Rechnung = nullptr;
+}
