@@ -21,5 +21,19 @@ struct TArtikelFensterDienste
     std::function<void()> LagerbewegungenDeaktivieren;
     // the purchase proposals of article id after a save (asking allowed); 255 fails the save
     std::function<int(fb::Transaction* transaktion, int id)> BestellvorschlagPruefen;
+    // the quantity of article id in purchase proposals not yet ordered: 1 and menge (an empty
+    // slot counts as none)
+    std::function<int(fb::Transaction* transaktion, int id, double& menge)> BestellvorschlagMenge;
+    // the stock movements of article id in a window of their own
+    std::function<void(int id, fb::Transaction* transaktion)> LagerbewegungenZeigen;
+    // asks for the counted stock of article id, starting from bestand: true with the count
+    std::function<bool(int id, double bestand, double& gezaehlt)> LagerbestandEingeben;
+    // books the difference of a stock count with its reason: >= 0 when booked
+    std::function<int(fb::Transaction* transaktion, int id, const QString& grund, double alt, double neu)>
+        BestandAktualisieren;
+    // the chart-of-accounts picker on konto: >= 1 with the account chosen in konto
+    std::function<int(QString& konto)> KontoWaehlen;
+    // the company configuration's page of user fields: true after OK
+    std::function<bool()> IndividuelleFelderDefinieren;
 };
 TArtikelFensterDienste& ArtikelFensterDienste();

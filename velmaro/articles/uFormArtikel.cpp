@@ -9,6 +9,7 @@
 #include "platform/ui/core/ScreenCursor.h"
 #include "platform/ui/core/Tag.h"
 #include "platform/ui/data/DataSource.h"
+#include "platform/ui/data/DbNumberEdit.h"
 #include "platform/ui/grid/DataGrid.h"
 #include "platform/ui/widgets/PageControl.h"
 #include "velmaro/articles/uArtikelFensterDienste.h"
@@ -23,6 +24,7 @@
 #include "velmaro/core/uGlobal.h"
 #include "velmaro/core/uGlobalTeile.h"
 #include "velmaro/partners/uFormStammdatenTabellen.h"
+#include "velmaro/partners/uFrameDokumente.h"
 
 #include <QComboBox>
 #include <QGroupBox>
@@ -159,16 +161,16 @@ TFormArtikel::TFormArtikel(fb::Transaction* transaktion, QWidget* parent)
     DBMemoBeschreibung->setGeometry(120, 80, 510, 150);
     ButtonFeldVariablen
         = ui::make<QPushButton>(artikel, QStringLiteral("ButtonFeldVariablen"), QStringLiteral("Feld-Variablen"));
-    ButtonFeldVariablen->setGeometry(12, 206, 100, 24);
+    ButtonFeldVariablen->setGeometry(256, 236, 130, 26);
     connect(ButtonFeldVariablen, &QPushButton::clicked, this, [this] {
         QString platzhalter;
         ArtikeltextVariableHolen(platzhalter);
         if (!platzhalter.isEmpty())
-            DBMemoBeschreibung->insertPlainText(platzhalter);
+            VariableEinfuegen(platzhalter);
     });
-    beschriftung(artikel, QStringLiteral("Anmerkungen:"), { 12, 240, 100, 22 });
+    beschriftung(artikel, QStringLiteral("Anmerkungen:"), { 12, 274, 100, 22 });
     DBMemoAnmerkungen = ui::make<QPlainTextEdit>(artikel, QStringLiteral("DBMemoAnmerkungen"));
-    DBMemoAnmerkungen->setGeometry(120, 240, 510, 100);
+    DBMemoAnmerkungen->setGeometry(120, 274, 510, 110);
     PageControlArtikel->addPage(artikel, QStringLiteral("Artikel"));
 
     // Preise
@@ -197,10 +199,27 @@ TFormArtikel::TFormArtikel(fb::Transaction* transaktion, QWidget* parent)
     GridViewVerkaufspreise->setDataSource(DataSourceBAS_ARTICLES_PRICES);
     gruppeLayout->addWidget(wwDBGridVerkaufspreise);
     auto* knoepfe = new QHBoxLayout;
+    // Ctrl+Ins and Ctrl+Del work on the grid of the page shown
     ActionZeileNeu = actions().add(QStringLiteral("ActionZeileNeu"), QStringLiteral("Neue Zeile einfügen"),
-        QKeySequence(Qt::CTRL | Qt::Key_Insert), [this] { ZeileNeu(); });
+        QKeySequence(Qt::CTRL | Qt::Key_Insert), [this] {
+            const int seite = PageControlArtikel->activePageIndex();
+            if (seite == SeitenIndex(QStringLiteral("Material")))
+                MaterialZeileNeu();
+            else if (seite == SeitenIndex(QStringLiteral("Produktion")))
+                ProduktionZeileNeu();
+            else
+                ZeileNeu();
+        });
     ActionZeileLoeschen = actions().add(QStringLiteral("ActionZeileLoeschen"), QStringLiteral("Zeile löschen"),
-        QKeySequence(Qt::CTRL | Qt::Key_Delete), [this] { ZeileLoeschen(); });
+        QKeySequence(Qt::CTRL | Qt::Key_Delete), [this] {
+            const int seite = PageControlArtikel->activePageIndex();
+            if (seite == SeitenIndex(QStringLiteral("Material")))
+                StuecklistenZeilenLoeschen(TStuecklistenTabelle::Material);
+            else if (seite == SeitenIndex(QStringLiteral("Produktion")))
+                StuecklistenZeilenLoeschen(TStuecklistenTabelle::Produktion);
+            else
+                ZeileLoeschen();
+        });
     ActionKalkulation
         = actions().add(QStringLiteral("ActionKalkulation"), QStringLiteral("Kalkulation..."), {}, [this] {
               if (ArtikelSpeichern())
@@ -224,11 +243,9 @@ TFormArtikel::TFormArtikel(fb::Transaction* transaktion, QWidget* parent)
     GridViewVerkaufspreise->addActions({ ActionZeileNeu, ActionZeileLoeschen });
     connect(ComboBoxPreisliste, &QComboBox::activated, this,
         [this] { PreislisteWaehlen(ComboBoxPreisliste->currentData().toInt()); });
-    // leaving the prices requires their check to pass
-    PageControlArtikel->changing = [this](int von, int, bool& erlaubt) {
-        if (von == 1)
-            erlaubt = preisePosten() && CheckRecordBAS_ARTICLES_PRICES();
-    };
+    seitenAnlegen(artikel);
+    // leaving the prices, the material or the production requires their checks to pass
+    PageControlArtikel->changing = [this](int von, int zu, bool& erlaubt) { seiteWechseln(von, zu, erlaubt); };
 
     ActionOK = actions().add(QStringLiteral("ActionOK"), QStringLiteral("OK"), QKeySequence(Qt::Key_F11), [this] {
         ok_ = true;
@@ -250,7 +267,7 @@ TFormArtikel::TFormArtikel(fb::Transaction* transaktion, QWidget* parent)
     addFooterButton(ActionArtikelstammblatt, QStringLiteral("RzBitBtnStammblatt"));
     addFooterButton(ActionOK, QStringLiteral("RzBitBtnOK"), true);
     addFooterButton(ActionAbbrechen, QStringLiteral("RzBitBtnAbbrechen"));
-    resize(680, 470);
+    resize(900, 600);
 }
 
 TFormArtikel::~TFormArtikel()
@@ -258,6 +275,16 @@ TFormArtikel::~TFormArtikel()
     DataSourceBAS_ARTICLES->clearDataSet();
     DataSourceKunden->clearDataSet();
     DataSourceBAS_ARTICLES_PRICES->clearDataSet();
+    for (ui::DataSource* d : { DataSourceMaterial, DataSourceArtikelAuswahl, DataSourceProduktion,
+             DataSourceProduktionsvorgaenge, DataSourceMaschinen, GridViewMerkmale->dataSource() })
+        d->clearDataSet();
+    if (dokumenteGezeigt_) {
+        try {
+            FrameDokumenteDeactivateAusForms();
+        } catch (const std::exception&) {
+            // the browser goes with the form in any case
+        }
+    }
 }
 
 int TFormArtikel::ArtikelId() const
@@ -320,6 +347,7 @@ void TFormArtikel::Oeffnen(int id)
     preisSpaltenAnlegen(kunden);
     preislistenLesen();
     PreislisteWaehlen(kStandardPreisliste);
+    seitenOeffnen();
 }
 
 void TFormArtikel::preisSpaltenAnlegen(const std::vector<ui::ValueListItem>& kunden)
@@ -597,10 +625,14 @@ void TFormArtikel::NeuePreisliste()
 bool TFormArtikel::ArtikelSpeichern()
 {
     try {
-        // the prices
+        // the property values, the prices, then rows of material and production being edited
+        MerkmaleSchreiben();
         preisePosten();
         if (!CheckRecordBAS_ARTICLES_PRICES())
             return false;
+        if (!MaterialPosten() || !ProduktionPosten())
+            return false;
+        mindestbestand_ = DBEditMindestbestand->value().toDouble();
         // the article row
         TArtikelPruefWerte p;
         p.Id = id_;
@@ -615,13 +647,15 @@ bool TFormArtikel::ArtikelSpeichern()
                 (pruefung.Feld == QLatin1String("ARTNO") ? static_cast<QWidget*>(DBEditArtikelnummer)
                                                          : DBMemoBeschreibung)
                     ->setFocus();
+            } else if (SeiteZeigen(pruefung.Seite)) {
+                DBEditMindestbestand->setFocus();
             }
             return false;
         }
         preiseSchreiben();
         const QVariant einheit = DBLookupEinheit->currentData();
         const QVariant mwst = DBComboBoxMwSt->currentData();
-        const TParameterListe werte { { QStringLiteral("ARTNO"), DBEditArtikelnummer->text().trimmed() },
+        TParameterListe werte { { QStringLiteral("ARTNO"), DBEditArtikelnummer->text().trimmed() },
             { QStringLiteral("ARTKIND"),
                 DBComboBoxArtikelart->currentData().isValid() ? DBComboBoxArtikelart->currentData() : QVariant(0) },
             { QStringLiteral("VATCODE"), mwst }, { QStringLiteral("UNITCODE"), einheit },
@@ -629,6 +663,7 @@ bool TFormArtikel::ArtikelSpeichern()
             { QStringLiteral("NOTES"), DBMemoAnmerkungen->toPlainText() },
             { QStringLiteral("EDITUSER"), AktuelleBenutzerID },
             { QStringLiteral("EDITDATE"), QDateTime::currentDateTime() } };
+        seitenWerte(werte);
         if (!ArtikelZeileSchreiben(transaktion_, id_, werte))
             return false;
         EinkaufspreisInVorgaengeUebernehmen(transaktion_, id_);
@@ -639,6 +674,8 @@ bool TFormArtikel::ArtikelSpeichern()
         if (!gespeichert)
             return false;
         ordner_ = ArtikelOrdnerNachfuehren(ordner_, DBEditArtikelnummer->text().trimmed());
+        bildGeaendert_ = false;
+        wsTexteKopiert_ = false;
         Ergebnis = id_;
         return true;
     } catch (const std::exception&) {
@@ -651,6 +688,9 @@ void TFormArtikel::verwerfen()
 {
     if (preise_->state() != memtable::State::Browse)
         preise_->cancel();
+    for (fb::Query* q : { IBOQueryBAS_ARTICLES_MATERIAL.get(), IBOQueryBAS_ARTICLES_PRODUCTION.get() })
+        if (q->state() == fb::DataSetState::Edit || q->state() == fb::DataSetState::Insert)
+            q->cancel();
     Ergebnis = kNichtGespeichert;
 }
 
@@ -659,6 +699,7 @@ void TFormArtikel::FormShow()
     FussBereichGestalten(RzBackgroundFrameFooter, ImageFooter);
     const bool partner = Global->Frontend && Global->Frontend->Edition == 3;
     ActionKalkulation->setVisible(!partner);
+    editionAnwenden();
 }
 
 void TFormArtikel::FormCloseQuery(int result, bool& canClose)

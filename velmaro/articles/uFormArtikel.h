@@ -4,9 +4,13 @@
 #include "platform/ui/core/DialogBase.h"
 
 #include "platform/ui/data/ValueListCombo.h"
+#include "velmaro/articles/uArtikelMerkmale.h"
+#include "velmaro/articles/uArtikelStueckliste.h"
+#include "velmaro/core/uDataModuleMain.h"
 
 #include <QString>
 
+#include <array>
 #include <map>
 #include <memory>
 #include <vector>
@@ -15,8 +19,10 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QPlainTextEdit;
 class QPushButton;
+class QTextEdit;
 namespace fb {
 class Query;
 class Transaction;
@@ -27,6 +33,8 @@ class Table;
 namespace ui {
 class DataGrid;
 class DataSource;
+class DbNumberEdit;
+class LookupCombo;
 class GradientPanel;
 class GridView;
 class PageControl;
@@ -59,6 +67,11 @@ public:
     QPlainTextEdit* DBMemoBeschreibung;
     QPlainTextEdit* DBMemoAnmerkungen;
     QPushButton* ButtonFeldVariablen;
+    QPushButton* ButtonDatumsVariablen;
+    QMenu* PopupMenuDatumsVariablen;
+    QLabel* DBImageBild;
+    QPushButton* ButtonBildEinfuegen;
+    QPushButton* ButtonBildLoeschen;
     // Preise
     QWidget* PanelPreisliste;
     QComboBox* ComboBoxPreisliste;
@@ -69,6 +82,78 @@ public:
     QAction* ActionZeileLoeschen;
     QAction* ActionKalkulation;
     QAction* ActionNeuePreisliste;
+    // Preisbezug
+    std::array<QLineEdit*, 5> DBEditBezeichnung {};
+    std::array<QCheckBox*, 5> DBCheckBoxEingabe {};
+    std::array<ui::DbNumberEdit*, 5> DBEditWert {};
+    QLineEdit* DBEditFormel;
+    QPushButton* ButtonVorlageLaden;
+    // Material and Produktion (live in the form's transaction)
+    std::unique_ptr<fb::Query> IBOQueryBAS_ARTICLES_MATERIAL;
+    std::unique_ptr<fb::Query> IBOQueryArtikelAuswahl;
+    std::unique_ptr<fb::Query> IBOQueryBAS_ARTICLES_PRODUCTION;
+    std::unique_ptr<fb::Query> IBOQuerySUP_PRODSTEPS;
+    std::unique_ptr<fb::Query> IBOQuerySUP_MACHINES;
+    ui::DataSource* DataSourceMaterial;
+    ui::DataSource* DataSourceArtikelAuswahl;
+    ui::DataSource* DataSourceProduktion;
+    ui::DataSource* DataSourceProduktionsvorgaenge;
+    ui::DataSource* DataSourceMaschinen;
+    ui::DataGrid* wwDBGridMaterialbedarf;
+    ui::GridView* GridViewMaterial;
+    ui::DataGrid* wwDBGridProduktionsvorgang;
+    ui::GridView* GridViewProduktion;
+    QAction* ActionZeilenKopieren;
+    QAction* ActionZeilenEinfuegen;
+    QAction* ActionProduktionsvorgaengeOeffnen;
+    QAction* ActionMaschinenOeffnen;
+    // Statistik
+    QComboBox* DBLookupKategorie;
+    QPushButton* ButtonNeueKategorie;
+    std::map<QString, QLabel*> LabelStatistik; // by the figure's name ("VerkauftGesamt", ...)
+    QWidget* PanelRohertrag;
+    // Sonstiges
+    std::array<QLabel*, 5> LabelIndividuell {};
+    std::array<QLineEdit*, 5> DBEditIndividuell {};
+    QPushButton* ButtonIndividuelleFelder;
+    ui::DbNumberEdit* DBEditGewicht;
+    ui::DbNumberEdit* DBEditVolumen;
+    QCheckBox* DBCheckBoxNichtRabattfaehig;
+    QWidget* GroupBoxFibukonten;
+    std::array<QLabel*, 3> LabelFibukonto {};
+    std::array<QLineEdit*, 3> DBEditFibukonto {};
+    std::array<QPushButton*, 3> ButtonFibukonto {};
+    QWidget* GroupBoxWebshopNummer;
+    QLineEdit* DBEditWebshopNummerSonstiges;
+    // Dokumente
+    QWidget* TabSheetDokumente;
+    // Einkauf/Lager
+    QComboBox* DBComboBoxDispositionsart;
+    QLineEdit* DBEditLagerort;
+    QComboBox* DBLookupStandardLieferant;
+    QWidget* GroupBoxLager;
+    QLabel* LabelLagerbestand;
+    QLabel* LabelReserviert;
+    QLabel* LabelBestellt;
+    ui::DbNumberEdit* DBEditMindestbestand;
+    ui::DbNumberEdit* DBEditWiederbeschaffungsdauer;
+    ui::DbNumberEdit* DBEditEinkaufspreis;
+    QPushButton* ButtonLieferantenZuordnen;
+    QAction* ActionLagerbewegungen;
+    QAction* ActionOffeneAuftraege;
+    QAction* ActionOffeneBestellungen;
+    QAction* ActionBestandErfassen;
+    // Merkmale
+    ui::DataGrid* cxGridMerkmale;
+    ui::GridView* GridViewMerkmale;
+    QPushButton* ButtonMerkmaleDefinieren;
+    // Webshop
+    QCheckBox* DBCheckBoxWebshop;
+    QComboBox* DBLookupWebshopPreisliste;
+    QLineEdit* DBEditKurzbeschreibung;
+    QLineEdit* DBEditWebshopNummer;
+    QTextEdit* DBRichEditDetailbeschreibung;
+    QLineEdit* DBEditWebshopKategorie;
     // footer
     ui::GradientPanel* RzBackgroundFrameFooter;
     QLabel* ImageFooter;
@@ -106,12 +191,93 @@ public:
 
     fb::Transaction& transaktion() const { return *transaktion_; }
 
+    // the template file of "Vorlage laden..." (empty: the program's)
+    QString VorlagenDatei;
+
+    // the page of this caption, -1 when there is none
+    int SeitenIndex(const QString& titel) const;
+    bool SeiteZeigen(const QString& titel);
+
+    // Artikel: a picture file into PHOTO (as JPEG); false (and PHOTO as it was) when it is
+    // no image or larger than 500 x 400 (told)
+    bool BildLaden(const QString& datei);
+    void BildLoeschen();
+    QByteArray Bild() const { return bild_; }
+    // a placeholder in place of the selection of the article text
+    void VariableEinfuegen(const QString& platzhalter);
+    // Preisbezug: inputs and formula from a template of the template file
+    void VorlageLaden();
+
+    // Material and Produktion: posts a row being edited (the row check applies to material
+    // rows: false when refused, the row discarded or kept as answered)
+    bool MaterialPosten();
+    bool ProduktionPosten();
+    void MaterialZeileNeu();
+    void ProduktionZeileNeu();
+    // deletes the marked rows, or the current one, after asking, then numbers the rest 1, 2, ...
+    void StuecklistenZeilenLoeschen(TStuecklistenTabelle tabelle);
+    void StuecklistenZeilenKopieren(TStuecklistenTabelle tabelle);
+    void StuecklistenZeilenEinfuegen(TStuecklistenTabelle tabelle);
+    // a step name not in the list: asks, adds it to SUP_PRODSTEPS and sets it in the current
+    // row; false when declined
+    bool ProduktionsvorgangNeu(const QString& name);
+    void ProduktionsvorgaengeOeffnen();
+    void MaschinenOeffnen();
+
+    // Statistik
+    void StatistikLesen();
+    void NeueKategorie();
+    // Sonstiges
+    void IndividuelleFelderLesen();
+    void FibukontoWaehlen(int satz);
+    // Einkauf/Lager
+    void EinkaufLagerLesen();
+    void LagerbestandLesen();
+    void DispositionsartWaehlen(int art);
+    void LieferantenZuordnen();
+    void BestandErfassen();
+    void Lagerbewegungen();
+    bool BestellvorschlaegeVorhanden() const { return vorschlaege_; }
+    // Merkmale: the in-memory rows (ID, MERKMAL, WERT) and their write-back
+    memtable::Table& Merkmale() const { return *merkmale_; }
+    void MerkmaleFuellen();
+    void MerkmaleSchreiben();
+    void MerkmaleDefinieren();
+    // shows the proposal message when purchase proposals keep the standard supplier; true then
+    bool StandardLieferantGesperrt();
+    // Webshop: the flag as the user sets it (on: number and texts copied when empty; off:
+    // the shop is told to take the article off)
+    void WebshopUmschalten(bool aktiv);
+
 protected:
     void FormShow() override;
+    bool eventFilter(QObject* o, QEvent* e) override;
     void FormCloseQuery(int result, bool& canClose) override;
 
 private:
     void verwerfen();
+    void seitenAnlegen(QWidget* artikel);
+    QWidget* materialSeite();
+    QWidget* produktionSeite();
+    QWidget* einkaufLagerSeite();
+    QWidget* sonstigesSeite();
+    QWidget* webshopSeite();
+    void seitenOeffnen();
+    void seitenWerte(TParameterListe& werte) const;
+    bool seitenPosten();
+    void seiteWechseln(int von, int zu, bool& erlaubt);
+    void seiteBetreten(int index);
+    bool zeilenPostenMitPruefung();
+    void materialPruefen(fb::Query& q);
+    void stuecklisteLesen(TStuecklistenTabelle tabelle);
+    void auswahlLesen(TStuecklistenTabelle tabelle);
+    void bildZeigen();
+    void lieferantenLesen();
+    void lagerSchalter();
+    void wiederbeschaffungPruefen();
+    void editionAnwenden();
+    void webshopFelder(bool aktiv);
+    TStuecklistenTabelle aktuelleStueckliste() const;
     double mwstSatz(bool& bekannt) const;
     void preisSpaltenAnlegen(const std::vector<ui::ValueListItem>& kunden);
     void preislistenLesen();
@@ -135,6 +301,16 @@ private:
     double mindestbestand_ = 0;
     double kritischerBestand_ = 0;
     QString ordner_;
+    QByteArray bild_;
+    bool bildGeaendert_ = false;
+    bool vorschlaege_ = false;
+    double wiederbeschaffung_ = 14;
+    bool materialAbbrechen_ = false;
+    QString materialFeld_;
+    std::unique_ptr<memtable::Table> merkmale_;
+    bool dokumenteGezeigt_ = false;
+    int wsInaktiv_ = 0;
+    bool wsTexteKopiert_ = false;
 };
 
 namespace uFormArtikel {

@@ -719,9 +719,11 @@ void GridView::currentChanged(const QModelIndex& current, const QModelIndex& pre
                 }
                 src->moveTo(rows_->dataRow(sourceRowOf(viewRowOf(currentIndex()))));
             } catch (const std::exception& e) {
-                // a pending edit that cannot be posted keeps the data set where it is
+                // a pending edit that cannot be posted keeps the data set where it is; a refusal
+                // without text was told by the one who refused
                 syncing_ = false;
-                showMessage({ Icon::Error, QString(), QString::fromUtf8(e.what()) });
+                if (*e.what())
+                    showMessage({ Icon::Error, QString(), QString::fromUtf8(e.what()) });
                 followDataSet();
                 return;
             }
