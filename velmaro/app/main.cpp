@@ -206,6 +206,23 @@ int main(int argc, char** argv)
     // a saved article gets its purchase proposals checked, asking allowed
     ArtikelFensterDienste().BestellvorschlagPruefen
         = [](fb::Transaction* t, int id) { return BestellvorschlagArtikelPruefenErzeugen(t, id, true); };
+    // the article form's purchase page: proposals not yet ordered and the booked stock count
+    ArtikelFensterDienste().BestellvorschlagMenge = AnzahlArtikelInDenBestellvorschlaegenErmitteln;
+    ArtikelFensterDienste().BestandAktualisieren
+        = [](fb::Transaction* t, int id, const QString& grund, double alt, double neu) {
+              return ArtikelbestandAktualisieren(t, id, grund, alt, neu, true);
+          };
+#endif
+    // the revenue accounts of an article are chosen from the chart of accounts
+    ArtikelFensterDienste().KontoWaehlen = [](QString& konto) {
+        int nummer = konto.toInt();
+        const int ergebnis = uFO_KontenplanBearbeitenDM::Anzeigen(nullptr, 0, nummer);
+        if (ergebnis >= 1)
+            konto = QString::number(nummer);
+        return ergebnis;
+    };
+#ifdef VELMARO_FIRMENDATEN
+    ArtikelFensterDienste().IndividuelleFelderDefinieren = [] { return ::Anzeigen(nullptr, 1, fgArtikel); };
 #endif
 #endif
 #ifdef VELMARO_KALENDER
