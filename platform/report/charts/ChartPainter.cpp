@@ -5,6 +5,8 @@
 #include <QBarSeries>
 #include <QBarSet>
 #include <QChart>
+#include <QFontMetricsF>
+#include <QGraphicsLayout>
 #include <QGraphicsScene>
 #include <QHorizontalBarSeries>
 #include <QLegend>
@@ -49,6 +51,30 @@ QPen seriesPen(const ChartData::Series& s)
     // width in mm at the scene's resolution
     pen.setWidthF(s.width > 0 ? s.width / 25.4 * kSceneDpi : 2.0);
     return pen;
+}
+
+// Qt gives the category axis of a horizontal bar chart less room than long labels need and
+// lets them run over the left edge; the left margin takes what is missing
+void platzFuerKategorien(QChart& chart)
+{
+    chart.layout()->activate();
+    for (QAbstractAxis* a : chart.axes(Qt::Vertical)) {
+        auto* kategorien = qobject_cast<QBarCategoryAxis*>(a);
+        if (!kategorien)
+            continue;
+        const QFontMetricsF fm(kategorien->labelsFont());
+        double breite = 0;
+        for (const QString& k : kategorien->categories())
+            breite = std::max(breite, fm.horizontalAdvance(k));
+        // with a little room for the rendering's wider glyphs
+        const double fehlt = breite * 1.1 + 8 - (chart.plotArea().left() - chart.margins().left());
+        if (fehlt > 0) {
+            QMargins m = chart.margins();
+            m.setLeft(m.left() + int(std::ceil(fehlt)));
+            chart.setMargins(m);
+            chart.layout()->activate();
+        }
+    }
 }
 
 } // namespace
@@ -146,6 +172,8 @@ void paint(const ChartData& gegeben, QPainter& p, const QRectF& rect, double dpi
 
     scene.addItem(chart);
     chart->setGeometry(QRectF(QPointF(0, 0), logical));
+    if (type == QLatin1String("bar"))
+        platzFuerKategorien(*chart);
     scene.setSceneRect(QRectF(QPointF(0, 0), logical));
     p.save();
     p.setRenderHint(QPainter::Antialiasing, true);
