@@ -948,3 +948,51 @@ TEST_F(TeilmengenTest, PrintingFromTheDialogsCommitsTheirWork)
     VorgaengeDienste().Vorgangsdruck_Lieferschein = nullptr;
     VorgaengeDienste().Vorgangsdruck_Rechnung = nullptr;
 }
+
+// the new invoice header by the customer of the note: a VAT-free customer gets no VAT, a
+// deleted customer's note keeps its own address and the current rates; a credit is due at once
+TEST_F(TeilmengenTest, ThePartialInvoiceHeaderFollowsTheCustomerOfTheNote)
+{
+    struct Fall
+    {
+        const char* name;
+        int kunde;
+        double menge;
+        const char* name1;
+        bool mwst;
+    };
+    const Fall faelle[] = {
+        { "VAT-free customer", 503, 10, "", false },
+        { "deleted customer", -1000, 10, "Alte Firma", true },
+        { "credit", 501, -4, "Kunde Buchhaltung", true },
+    };
+    sql(QStringLiteral("update MOV_ORDERS set PAYCONDITION = 11 where ID = 7001"));
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.name);
+        sql(QStringLiteral("delete from MOV_INVOICES_POSITIONS; delete from MOV_DELIVERIES_POSITIONS;"
+                           "update MOV_ORDERS_POSITIONS set INPUTAMOUNT = %2, AMOUNT = %2, TMPAMOUNT = %2, "
+                           "DELINPUTAMOUNT = 0, DELAMOUNT = 0, DELCOMPLETE = 0 where ID = 7011;"
+                           "update MOV_DELIVERIES set CUSTID = %1, NAME1 = 'Alte Firma', DELINVSTATE = 0 where ID = "
+                           "7101;")
+                .arg(f.kunde)
+                .arg(f.menge));
+        markieren("MOV_ORDERS_POSITIONS", Position);
+        bewegen(
+            [](fb::Transaction& t) { return teilmengen::GewaehltePositionenLiefern(t, Auftrag, Lieferschein, false); });
+        int rechnung = 0;
+        ui::test::ModalScript dialoge;
+        dialoge.on(QStringLiteral("FormRechnungserstellung"), [&](QDialog& d) {
+            auto& form = static_cast<TFormRechnungserstellung&>(d);
+            rechnung = form.RechnungsID;
+            form.ActionAlleAbrechnen->trigger();
+            form.ActionOK->trigger();
+        });
+        EXPECT_TRUE(Teilrechnung(Lieferschein, 0, QStringLiteral("LieferscheinFrame")));
+        const QVariantMap kopf = zeile(QStringLiteral("select * from MOV_INVOICES where ID = %1").arg(rechnung));
+        pruefen(kopf,
+            { { "CUSTID", f.kunde }, { "NAME1", f.name1 }, { "TOTALNET", 10 * f.menge }, { "PAYCONDITION", 11 },
+                { "PAYDAYS", f.menge < 0 ? 0 : 14 }, { "NEXTREMINDDATE", Heute.addDays(14 + 14) } });
+        EXPECT_EQ(kopf.value(QStringLiteral("VAT1PERC")).toDouble() > 0, f.mwst);
+        EXPECT_EQ(kopf.value(QStringLiteral("TOTALGROSS")).toDouble() == 10 * f.menge, !f.mwst);
+    }
+}
