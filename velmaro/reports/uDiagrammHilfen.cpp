@@ -1,5 +1,7 @@
 #include "velmaro/reports/uDiagrammHilfen.h"
 
+#include "velmaro/core/uUN_Standardmeldungen.h"
+
 #include <QLocale>
 
 #include <cfenv>
@@ -56,6 +58,14 @@ std::vector<TDiagrammZeile> TRangliste::zeilen() const
     if (gruppen_ > einzeln_)
         l.push_back({ restLabel_, {}, restAnzahl_, restBetrag_ });
     return l;
+}
+
+bool DiagrammJahrPruefen(int jahr)
+{
+    if (jahr > 1900 && jahr <= 9999)
+        return true;
+    HinweisAnzeigen(QStringLiteral("Bitte geben Sie ein gültiges Jahr ein!"));
+    return false;
 }
 
 TDiagrammUhr StandardUhr()

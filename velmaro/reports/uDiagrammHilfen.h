@@ -57,6 +57,10 @@ private:
     double restAnzahl_ = 0, restBetrag_ = 0;
 };
 
+// true for a year the charts can compare (1901-9999); otherwise the user is told and the
+// chart keeps what it shows
+bool DiagrammJahrPruefen(int jahr);
+
 // "today" of the charts; tests set it
 using TDiagrammUhr = std::function<QDate()>;
 TDiagrammUhr StandardUhr();

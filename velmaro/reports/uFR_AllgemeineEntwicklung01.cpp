@@ -555,6 +555,8 @@ void TFR_AllgemeineEntwicklung01::Ausloesen()
     if (seite == 0)
         return;
     const int jahr = Jahre[size_t(Berichtsart - 1)]->Jahr();
+    if (!DiagrammJahrPruefen(jahr))
+        return;
     if (seite != 1) {
         dm_.Aktualisieren(seite, jahr, {}, {}, kAlle, kAlle, kAlle);
         return;

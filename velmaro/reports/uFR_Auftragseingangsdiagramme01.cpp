@@ -342,6 +342,8 @@ void TFR_Auftragseingangsdiagramme01::Ausloesen()
     QDate von, bis;
     if (art == 1) {
         const int jahr = FR_FilterkriterienJahr01Monatsvergleich->Jahr();
+        if (!DiagrammJahrPruefen(jahr))
+            return;
         von = QDate(jahr, 1, 1);
         bis = QDate(jahr, 12, 31);
     } else if (art == 2) {

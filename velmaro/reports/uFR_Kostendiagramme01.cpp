@@ -355,6 +355,8 @@ void TFR_Kostendiagramme01::Ausloesen()
     TFR_FilterkriterienAusgabenkategorien01* kategorie = nullptr;
     if (art == 1) {
         const int jahr = FR_FilterkriterienJahr01Monatsvergleich->Jahr();
+        if (!DiagrammJahrPruefen(jahr))
+            return;
         von = QDate(jahr, 1, 1);
         bis = QDate(jahr, 12, 31);
         kategorie = FR_FilterkriterienAusgabenkategorien01Monatsvergleich;

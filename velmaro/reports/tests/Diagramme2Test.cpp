@@ -5,6 +5,7 @@
 #include "platform/report/layout/Report.h"
 #include "platform/report/model/Template.h"
 #include "platform/report/output/Pdf.h"
+#include "platform/ui/testing/MessageScript.h"
 #include "platform/ui/testing/UiTest.h"
 #include "testing/TempDir.h"
 #include "velmaro/core/testsupport/ClientDatenbankTest.h"
@@ -648,6 +649,17 @@ TEST_F(Diagramme2Test, FramesPagesAndFilters)
     EXPECT_EQ(e->Seite(), 1);
     EXPECT_EQ(uFR_AllgemeineEntwicklungDM::DataModule()->Uebersicht()->rowCount(), 1);
     grab(e, "frame-entwicklung-uebersicht.png");
+    {
+        // a year that is no number is refused; the overview stays
+        ui::test::MessageScript m;
+        m.expect(QStringLiteral("Bitte geben Sie ein gültiges Jahr ein!"), ui::Ok);
+        QComboBox* j = e->FR_FilterkriterienJahr01Uebersicht->wwDBComboBoxJahr;
+        j->setEditText(QStringLiteral("20x6"));
+        emit j->lineEdit()->editingFinished();
+        EXPECT_EQ(m.shown().size(), 1u);
+        EXPECT_EQ(wert(*uFR_AllgemeineEntwicklungDM::DataModule()->Uebersicht(), 0, "CURRENT_YEAR").toString(), "2026");
+        j->setEditText(QStringLiteral("2026"));
+    }
     e->FR_FilterkriterienLaender01Uebersicht->Waehlen(QStringLiteral("XA"));
     EXPECT_EQ(wert(*uFR_AllgemeineEntwicklungDM::DataModule()->Uebersicht(), 0, "FILTER_DESCRIPTION").toString(),
         "Filter: Land = Atlantis");
