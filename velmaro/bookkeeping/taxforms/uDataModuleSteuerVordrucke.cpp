@@ -4,6 +4,7 @@
 #include "platform/fb/Statement.h"
 #include "platform/fb/Transaction.h"
 #include "velmaro/bookkeeping/chart/uFibuGrundlagen.h"
+#include "velmaro/bookkeeping/taxforms/uFormSteuerVordruckAnzeigen.h"
 #include "velmaro/core/uDataModuleMain.h"
 #include "velmaro/core/uFO_Statusanzeige01.h"
 #include "velmaro/core/uUN_Standardmeldungen.h"
@@ -687,7 +688,7 @@ void verwerfen(TDataModuleSteuerVordrucke& dm)
 int anzeigen(const QString& name)
 {
     const auto& fn = SteuerVordruckeDienste().VordruckAnzeigen;
-    return fn ? fn(name) : -1;
+    return fn ? fn(name) : SteuerVordruckAnzeigen(name);
 }
 
 } // namespace
