@@ -506,6 +506,13 @@ TEST_F(Diagramme2Test, OverviewComparesTheYearSoFar)
     dm.Aktualisieren(1, 2026, {}, QStringLiteral("XA"), 9001, -100, 9002);
     EXPECT_DOUBLE_EQ(betrag(u, 0, "TOTAL_REVENUE_CY"), 70);
     EXPECT_DOUBLE_EQ(betrag(u, 0, "TOTAL_ORDERS_CY"), 0);
+
+    // on 29 February a year without that day compares its 28th
+    TFR_AllgemeineEntwicklungDM schalttag(nullptr, [] { return QDate(2028, 2, 29); });
+    schalttag.Aktualisieren(1, 2026, {}, {}, -100, -100, -100);
+    EXPECT_EQ(wert(*schalttag.Uebersicht(), 0, "TODAY_PERIOD").toString(), "(28.02.)");
+    EXPECT_EQ(wert(*schalttag.Uebersicht(), 0, "YEAR_PERIOD").toString(), "(01.01. - 28.02.)");
+    EXPECT_DOUBLE_EQ(betrag(*schalttag.Uebersicht(), 0, "YEAR_ORDERS_CY"), 500);
 }
 
 TEST_F(Diagramme2Test, DetailedPagesPerGroup)
@@ -547,6 +554,13 @@ TEST_F(Diagramme2Test, DetailedPagesPerGroup)
     EXPECT_DOUBLE_EQ(betrag(d, 1, "TOTAL_NUMBER_OF_INVOICES_CY"), 1);
     dm.Aktualisieren(5, 2024, {}, {}, -100, -100, -100);
     EXPECT_EQ(d.rowCount(), 0);
+    // invoices without a country form a group of their own
+    sql(QStringLiteral("insert into MOV_INVOICES (ID, INVNO, INVDATE, CUSTID, TOTALNET) values (9104, 990104, "
+                       "'2026-04-02', 9002, 33);"));
+    dm.Aktualisieren(5, 2026, {}, {}, -100, -100, -100);
+    EXPECT_EQ(spalte(d, "GROUP_BY"), (QStringList { "(keine Angabe)", "Atlantis", "Borduria" }));
+    EXPECT_DOUBLE_EQ(betrag(d, 0, "04_REVENUE_CY"), 33);
+    EXPECT_DOUBLE_EQ(betrag(d, 1, "04_REVENUE_CY"), 0);
 
     // article categories count invoice lines; customer categories by the customer
     dm.Aktualisieren(3, 2026, {}, {}, -100, -100, -100);
