@@ -647,7 +647,9 @@ bool TFormArtikel::ArtikelSpeichern()
                 (pruefung.Feld == QLatin1String("ARTNO") ? static_cast<QWidget*>(DBEditArtikelnummer)
                                                          : DBMemoBeschreibung)
                     ->setFocus();
-            } else if (SeiteZeigen(pruefung.Seite)) {
+            } else if (SeitenIndex(pruefung.Seite) >= 0) {
+                // the check has spoken: the page is shown without asking it again
+                PageControlArtikel->setActivePageIndex(SeitenIndex(pruefung.Seite));
                 DBEditMindestbestand->setFocus();
             }
             return false;

@@ -32,9 +32,12 @@
 #include "velmaro/partners/uFormStammdatenTabellen.h"
 #include "velmaro/partners/uFrameDokumente.h"
 
+#include <QApplication>
 #include <QBuffer>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
+#include <QFile>
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -230,6 +233,33 @@ void TFormArtikel::seitenAnlegen(QWidget* artikel)
             BildLaden(datei);
     });
     connect(ButtonBildLoeschen, &QPushButton::clicked, this, [this] { BildLoeschen(); });
+    // the picture's own menu: to and from the clipboard, deleted, saved as a file
+    auto kopieren = [this] {
+        QImage bild;
+        if (bild.loadFromData(bild_))
+            QApplication::clipboard()->setImage(bild);
+    };
+    DBImageBild->setContextMenuPolicy(Qt::ActionsContextMenu);
+    auto* ausschneiden = new QAction(QStringLiteral("Ausschneiden"), DBImageBild);
+    connect(ausschneiden, &QAction::triggered, this, [this, kopieren] {
+        kopieren();
+        BildLoeschen();
+    });
+    auto* kopie = new QAction(QStringLiteral("Kopieren"), DBImageBild);
+    connect(kopie, &QAction::triggered, this, kopieren);
+    auto* loeschen = new QAction(QStringLiteral("Löschen"), DBImageBild);
+    connect(loeschen, &QAction::triggered, this, [this] { BildLoeschen(); });
+    auto* speichern = new QAction(QStringLiteral("Speichern unter..."), DBImageBild);
+    connect(speichern, &QAction::triggered, this, [this] {
+        if (bild_.isEmpty())
+            return;
+        const QString datei = QFileDialog::getSaveFileName(
+            this, QStringLiteral("Grafik zum Artikel"), QString(), QStringLiteral("JPEG-Bild (*.jpg)"));
+        QFile ziel(datei);
+        if (!datei.isEmpty() && (!ziel.open(QIODevice::WriteOnly) || ziel.write(bild_) != bild_.size()))
+            fehler(QStringLiteral("Fehler beim Speichern..."), ziel.errorString());
+    });
+    DBImageBild->addActions({ ausschneiden, kopie, loeschen, speichern });
 
     // Preisbezug
     auto* bezug = new QWidget;
@@ -501,6 +531,18 @@ QWidget* TFormArtikel::produktionSeite()
     for (TStuecklistenTabelle t : { TStuecklistenTabelle::Material, TStuecklistenTabelle::Produktion }) {
         ui::GridView* v = t == TStuecklistenTabelle::Material ? GridViewMaterial : GridViewProduktion;
         auto* menu = new QMenu(v);
+        // the edits of the cell being edited
+        auto zelle = [](auto f) {
+            return [f] {
+                if (auto* e = qobject_cast<QLineEdit*>(QApplication::focusWidget()))
+                    (e->*f)();
+            };
+        };
+        menu->addAction(QStringLiteral("&Rückgängig"), this, zelle(&QLineEdit::undo));
+        menu->addAction(QStringLiteral("&Ausschneiden"), this, zelle(&QLineEdit::cut));
+        menu->addAction(QStringLiteral("&Kopieren"), this, zelle(&QLineEdit::copy));
+        menu->addAction(QStringLiteral("&Einfügen"), this, zelle(&QLineEdit::paste));
+        menu->addSeparator();
         menu->addAction(QStringLiteral("&Neue Zeile"), this,
             [this, t] { t == TStuecklistenTabelle::Material ? MaterialZeileNeu() : ProduktionZeileNeu(); });
         menu->addAction(QStringLiteral("Zeile &löschen"), this, [this, t] { StuecklistenZeilenLoeschen(t); });

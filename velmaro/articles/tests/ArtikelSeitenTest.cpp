@@ -265,11 +265,20 @@ TEST_F(ArtikelSeitenTest, PictureSizeJpegAndDatePlaceholder)
     QImage bild(400, 300, QImage::Format_RGB32);
     bild.fill(QColor(30, 90, 160));
     bild.save(passt);
+    const QString keinBild = QString::fromStdString((tmp.path() / "kein.png").string());
+    {
+        QFile f(keinBild);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("kein Bild");
+    }
     ui::test::MessageScript meldungen;
     meldungen.expect(QStringLiteral("Das Bild darf max. 500 x 400 Pixel groß sein!"), ui::Ok);
+    meldungen.expect(QStringLiteral("enthält kein lesbares Bild"), ui::Ok);
     EXPECT_EQ(bearbeiten(501,
                   [&](QDialog& d, TFormArtikel& f) {
                       EXPECT_FALSE(f.BildLaden(gross));
+                      EXPECT_TRUE(f.Bild().isEmpty());
+                      EXPECT_FALSE(f.BildLaden(keinBild));
                       EXPECT_TRUE(f.Bild().isEmpty());
                       // "Monat" > "Monat ausgeschrieben" > "nächster Monat" at the caret
                       f.DBMemoBeschreibung->setPlainText(QStringLiteral("Abo  Ende"));
@@ -320,6 +329,35 @@ TEST_F(ArtikelSeitenTest, PictureSizeJpegAndDatePlaceholder)
     QImage gelesen;
     ASSERT_TRUE(gelesen.loadFromData(jpeg, "JPEG"));
     EXPECT_EQ(gelesen.size(), QSize(400, 300));
+
+    // a picture too large keeps the one stored
+    meldungen.expect(QStringLiteral("Das Bild darf max. 500 x 400 Pixel groß sein!"), ui::Ok);
+    EXPECT_EQ(bearbeiten(501,
+                  [&](QDialog& d, TFormArtikel& f) {
+                      EXPECT_FALSE(f.BildLaden(gross));
+                      EXPECT_EQ(f.Bild(), jpeg);
+                      ok(d);
+                  }),
+        501);
+    EXPECT_EQ(zahl(QStringLiteral("select octet_length(PHOTO) from BAS_ARTICLES where ID = 501")), jpeg.size());
+}
+
+TEST_F(ArtikelSeitenTest, StockLimitsSendTheRecordCheckToThePurchasePage)
+{
+    sql(QStringLiteral("update BAS_ARTICLES set STOCKKIND = 2, STOCK_CRITICAL = 5, STOCK_MINIMUM = 0 where ID = 501"));
+    ui::test::MessageScript meldungen;
+    meldungen.expect(QStringLiteral("Der Mindestbestand kann nicht kleiner als der kritische Bestand sein!"), ui::Ok);
+    EXPECT_EQ(bearbeiten(501,
+                  [&](QDialog& d, TFormArtikel& f) {
+                      ok(d);
+                      EXPECT_TRUE(d.isVisible());
+                      EXPECT_EQ(
+                          f.PageControlArtikel->activePageIndex(), f.SeitenIndex(QStringLiteral("Einkauf/Lager")));
+                      f.DBEditMindestbestand->setValue(8.0);
+                      ok(d);
+                  }),
+        501);
+    EXPECT_EQ(zahl(QStringLiteral("select STOCK_MINIMUM from BAS_ARTICLES where ID = 501")), 8);
 }
 
 TEST_F(ArtikelSeitenTest, TemplateLoadsInputsAndFormula)
@@ -379,6 +417,9 @@ TEST_F(ArtikelSeitenTest, FiguresUserFieldsAndWeight)
                       EXPECT_FALSE(f.DBEditIndividuell[1]->isEnabled());
                       f.DBEditIndividuell[0]->setText(QStringLiteral("rot"));
                       f.DBEditGewicht->setValue(-2.0);
+                      emit f.DBEditGewicht->editingFinished();
+                      EXPECT_EQ(f.DBEditGewicht->value().toDouble(), 0.0);
+                      f.DBEditGewicht->setValue(-2.0); // also when the edit does not end
                       f.DBEditVolumen->setValue(1.5);
                       grab(d, QStringLiteral("sonstiges.png"));
                       ok(d);
