@@ -237,6 +237,11 @@ bool Workbook::close()
     d_->book = nullptr;
     if (e != LXW_NO_ERROR)
         return false;
+    // the new file keeps the permissions of the one it replaces (the temporary file is the owner's only)
+    const QFileDevice::Permissions permissions = QFile::exists(d_->target)
+        ? QFile::permissions(d_->target)
+        : QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+    QFile::setPermissions(d_->temp, permissions);
     // replace the target only with a complete file
     QFile::remove(d_->target);
     if (!QFile::rename(d_->temp, d_->target))

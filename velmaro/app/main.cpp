@@ -52,6 +52,9 @@
 #endif
 #ifdef VELMARO_DATENAUSTAUSCH
 #include "velmaro/interchange/uImportDienste.h"
+#ifdef VELMARO_ARBEITSMAPPENIMPORT
+#include "velmaro/interchange/workbook/uFormExcelImport.h"
+#endif
 #endif
 #ifdef VELMARO_BERICHTSLISTEN
 #include "velmaro/reports/uReportListen.h"
@@ -349,6 +352,17 @@ int main(int argc, char** argv)
 #endif
 #ifdef VELMARO_DATENAUSTAUSCH
     interchange::ImportDiensteEinrichten();
+#ifdef VELMARO_ARBEITSMAPPENIMPORT
+    // "Datenimport": the wizard for customers (0) and articles (1); the active list is refreshed after it
+    MenueDienste().Dialoge[QStringLiteral("Kundenimport")] = [] {
+        ImportAssistentenZeigen(0);
+        return 1;
+    };
+    MenueDienste().Dialoge[QStringLiteral("Artikelimport")] = [] {
+        ImportAssistentenZeigen(1);
+        return 1;
+    };
+#endif
 #endif
 #ifdef VELMARO_DATENEXPORT
     ExportDiensteEinrichten();

@@ -1,0 +1,601 @@
+// The workbook import wizard on copies of the client database: the identity checks of a chosen
+// workbook, the customer and article analyses with their marks read back by outside readers
+// (openpyxl, xlsx2csv), take-over and discard checked through a second attachment, and grabs
+// of the wizard's pages.
+#include "platform/desktop/CellWorkbook.h"
+#include "platform/ui/core/StdDialogs.h"
+#include "platform/ui/testing/MessageScript.h"
+#include "platform/ui/testing/ModalScript.h"
+#include "velmaro/core/uFormMainWerte.h"
+#include "velmaro/core/uProgrammPfade.h"
+#include "velmaro/interchange/tests/InterchangeTestBasis.h"
+#include "velmaro/interchange/uDataModuleImportRoutinen.h"
+#include "velmaro/interchange/workbook/uExcelImportVorlagen.h"
+#include "velmaro/interchange/workbook/uFormExcelImport.h"
+#include "velmaro/interchange/workbook/uUNExcelImportKonstanten.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QProcess>
+#include <QStackedWidget>
+
+QT_BEGIN_NAMESPACE
+// readable texts in the failure output
+inline void PrintTo(const QString& s, std::ostream* os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+QT_END_NAMESPACE
+
+namespace {
+
+using namespace excelimport;
+
+QString ausgabeOrdner()
+{
+    const QString o = qEnvironmentVariable("VELMARO_TEST_OUTPUT", QDir::tempPath());
+    QDir().mkpath(o);
+    return o + u'/';
+}
+
+QByteArray ausfuehren(const QString& programm, const QStringList& argumente)
+{
+    QProcess p;
+    p.start(programm, argumente);
+    EXPECT_TRUE(p.waitForFinished(60000));
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    return p.readAllStandardOutput();
+}
+
+// every cell of the sheet "Importdaten" with its value, bold and font colour, read by openpyxl
+const char* kLeser = R"(
+import json, sys, openpyxl
+ws = openpyxl.load_workbook(sys.argv[1])["Importdaten"]
+out = {}
+for row in ws.iter_rows():
+    for c in row:
+        rgb = c.font.color.rgb if c.font.color is not None and isinstance(c.font.color.rgb, str) else None
+        if c.value is not None or c.font.b or rgb:
+            out[c.coordinate] = [c.value if not isinstance(c.value, float) else round(c.value, 6), bool(c.font.b), rgb]
+print(json.dumps(out))
+)";
+
+struct Zellen
+{
+    QJsonObject o;
+    QString wert(const char* a) const
+    {
+        const QString w = o.value(QLatin1String(a)).toArray().at(0).toVariant().toString();
+        return w.isNull() ? QStringLiteral("") : w;
+    }
+    bool fett(const char* a) const { return o.value(QLatin1String(a)).toArray().at(1).toBool(); }
+    QString farbe(const char* a) const { return o.value(QLatin1String(a)).toArray().at(2).toString(); }
+};
+
+// the records of a CSV text: fields in double quotes may hold commas and line breaks
+QList<QStringList> csvLesen(const QString& text)
+{
+    QList<QStringList> saetze(1);
+    QString feld;
+    bool inAnfuehrung = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (inAnfuehrung) {
+            if (c == u'"' && i + 1 < text.size() && text[i + 1] == u'"')
+                feld += text[++i];
+            else if (c == u'"')
+                inAnfuehrung = false;
+            else
+                feld += c;
+        } else if (c == u'"') {
+            inAnfuehrung = true;
+        } else if (c == u',') {
+            saetze.last() << feld;
+            feld.clear();
+        } else if (c == u'\n') {
+            saetze.last() << feld;
+            feld.clear();
+            saetze.append(QStringList());
+        } else if (c != u'\r') {
+            feld += c;
+        }
+    }
+    return saetze;
+}
+
+Zellen lesen(const QString& datei)
+{
+    return { QJsonDocument::fromJson(
+        ausfuehren(QStringLiteral("/usr/bin/python3"), { QStringLiteral("-c"), QString::fromUtf8(kLeser), datei }))
+                 .object() };
+}
+
+class ExcelImportTest : public interchange_test::InterchangeTestBasis
+{
+protected:
+    void SetUp() override
+    {
+        InterchangeTestBasis::SetUp();
+        const QString ordner = ProgrammOrdner() + QStringLiteral("Import/");
+        QDir().mkpath(ordner);
+        const QString quelle = qEnvironmentVariable("VELMARO_IMPORTVORLAGEN");
+        // the templates of the installation are written by ImportVorlageSchreiben; after a change
+        // of the layout they are written into the source tree again with VELMARO_VORLAGEN_SCHREIBEN=1
+        if (qEnvironmentVariableIsSet("VELMARO_VORLAGEN_SCHREIBEN"))
+            for (TImportModus m : { ImportKunden, ImportArtikel }) {
+                ASSERT_TRUE(ImportVorlageSchreiben(m, quelle + u'/' + ImportBlatt(m).vorlage));
+            }
+        for (const char* v : { "CUSTTEMP.VLG", "ARTICLETEMP.VLG" })
+            ASSERT_TRUE(QFile::copy(quelle + u'/' + QLatin1String(v), ordner + QLatin1String(v))) << v;
+    }
+    void TearDown() override
+    {
+        DataModuleImportRoutinenFreigeben();
+        InterchangeTestBasis::TearDown();
+    }
+
+    // a workbook from the mode's template with the given cells ("E3" -> value)
+    QString mappe(TImportModus modus, const QString& name, const QList<QPair<QString, QVariant>>& zellen)
+    {
+        desktop::CellWorkbook wb;
+        EXPECT_TRUE(wb.load(ProgrammOrdner() + QStringLiteral("Import/") + ImportBlatt(modus).vorlage));
+        desktop::CellSheet* s = wb.sheet(QStringLiteral("Importdaten"));
+        for (const auto& [adresse, wert] : zellen)
+            s->setValue(adresse, wert);
+        const QString datei = ProgrammOrdner() + QStringLiteral("Import/") + name;
+        EXPECT_TRUE(wb.save(datei));
+        return datei;
+    }
+
+    static ui::test::ModalScript::Fn dateiWaehlen(const QString& datei)
+    {
+        return [datei](QDialog& d) {
+            static_cast<QFileDialog&>(d).selectFile(datei);
+            d.accept();
+        };
+    }
+
+    static QString labelText(QWidget& w, const char* name)
+    {
+        auto* l = w.findChild<QLabel*>(QLatin1String(name));
+        return l ? l->text() : QStringLiteral("<fehlt>");
+    }
+
+    static void grab(QWidget& w, const QString& name)
+    {
+        w.show();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(w.grab().save(ausgabeOrdner() + name));
+    }
+};
+
+TEST_F(ExcelImportTest, ShippedTemplatesCarryTheIdentityCells)
+{
+    for (TImportModus m : { ImportKunden, ImportArtikel }) {
+        const QString datei = ProgrammOrdner() + QStringLiteral("Import/") + ImportBlatt(m).vorlage;
+        QString status;
+        EXPECT_EQ(DateiPruefen(m, datei, &status), TDateiPruefung::InOrdnung) << m;
+        EXPECT_TRUE(status.isEmpty());
+        EXPECT_EQ(DateiPruefen(m == ImportKunden ? ImportArtikel : ImportKunden, datei), TDateiPruefung::FalscheDatei);
+    }
+    for (int i = 0; i < ExcelKundenSpaltenAnzahl; ++i)
+        EXPECT_EQ(QLatin1String(ExcelSpalten[size_t(i)]), desktop::columnLetters(i + 1));
+}
+
+TEST_F(ExcelImportTest, AChosenWorkbookMustBeACurrentImportFileOfItsMode)
+{
+    QFile kein(ProgrammOrdner() + QStringLiteral("Import/kein.xlsx"));
+    ASSERT_TRUE(kein.open(QIODevice::WriteOnly));
+    kein.write("keine Arbeitsmappe");
+    kein.close();
+    desktop::CellWorkbook ohneBlatt;
+    ohneBlatt.addSheet(QStringLiteral("Tabelle1")).setValue(1, 1, QStringLiteral("Allgemein"));
+    ASSERT_TRUE(ohneBlatt.save(ProgrammOrdner() + QStringLiteral("Import/ohneBlatt.xlsx")));
+
+    const struct
+    {
+        const char* datei;
+        QString a1, d2;
+        TDateiPruefung erwartet;
+        const char* meldung;
+    } faelle[] = {
+        { "gut.xlsx", QStringLiteral("Allgemein"), QStringLiteral("Titel"), TDateiPruefung::InOrdnung, nullptr },
+        { "alt.xlsx", QStringLiteral("Allgemein"), QStringLiteral("Name 1"), TDateiPruefung::AlteVersion,
+            "Die MS-Exceldatei wurde aus einer älteren Version erzeugt.\r\nErstellen Sie eine neue Importdatei in "
+            "dieser Version und füllen Sie sie mit den Importdaten.\r\nIm Anschluß starten Sie den Import erneut." },
+        { "a1.xlsx", QStringLiteral("Artikelgrunddaten"), QStringLiteral("Titel"), TDateiPruefung::FalscheDatei,
+            "Die gewählte Datei ist keine Kundenimportdatei!\r\nDie Datei ist nicht verwendbar!" },
+        { "d2.xlsx", QStringLiteral("Allgemein"), QStringLiteral("Straße"), TDateiPruefung::FalscheDatei,
+            "Die gewählte Datei ist keine Kundenimportdatei!" },
+        { "kein.xlsx", {}, {}, TDateiPruefung::NichtLesbar, "nicht öffnen. Sie ist evtl. beschädigt." },
+        { "ohneBlatt.xlsx", {}, {}, TDateiPruefung::KeinBlatt,
+            "MS-Excel konnte in der Datei das Tabellenblatt Importdaten nicht finden!" },
+    };
+    for (const auto& f : faelle) {
+        const QString name = QLatin1String(f.datei);
+        QString datei = ProgrammOrdner() + QStringLiteral("Import/") + name;
+        if (!f.a1.isEmpty())
+            datei = mappe(ImportKunden, name, { { QStringLiteral("A1"), f.a1 }, { QStringLiteral("D2"), f.d2 } });
+        EXPECT_EQ(DateiPruefen(ImportKunden, datei), f.erwartet) << f.datei;
+
+        TFormExcelImport form(ImportKunden);
+        ui::test::ModalScript modal;
+        modal.on(QString::fromLatin1(ui::kOpenFileDialogName), dateiWaehlen(datei));
+        ui::test::MessageScript meldungen;
+        if (f.meldung)
+            meldungen.expect(QString::fromUtf8(f.meldung), ui::Ok);
+        form.RzURLLabel5Click();
+        EXPECT_EQ(form.findChild<QLabel*>(QStringLiteral("RzURLLabel3"))->isEnabled(), f.meldung == nullptr) << f.datei;
+        EXPECT_EQ(form.ImportDatei, datei);
+    }
+}
+
+// The six-row customer fixture: sheet row, what it holds and what the analysis makes of it.
+//   3  no number, discount 0.1, contact 1 as main contact, bank code of eight digits -> anlegen
+//   4  number 5001 of an existing customer, contacts 1 and 2, BP 2, BQ 1    -> aktualisieren
+//   5  number 6000 (free), BP 3 without contact 3                           -> geändert anlegen
+//   6  discount "x"                                                         -> rejected
+//   7  number "abc" and BQ 7                                                -> rejected, two messages
+//   8  a street of 300 characters                                           -> rejected
+class KundenImportTest : public ExcelImportTest
+{
+protected:
+    void SetUp() override
+    {
+        ExcelImportTest::SetUp();
+        sql(QStringLiteral(
+            "insert into SUP_RATELISTS (ID, RATELIST) values (7, 'Händler');\n"
+            "insert into BAS_CUSTOMERS (ID, CUSTNO, NAME1, RATELISTID, CUSTCATEGORY, PAYCONDITIONS, CONTACTIDORD, "
+            "BANKACCOUNT) values (90001, 5001, 'Altkunde', 7, 3, 2, 90101, 0);\n"
+            "insert into BAS_CUSTOMERS_CONTACTS (ID, CUSTID, CONTNAME1) values (90101, 90001, 'Alt Eins');\n"
+            "insert into BAS_CUSTOMERS_CONTACTS (ID, CUSTID, CONTNAME1) values (90102, 90001, 'Alt Zwei');\n"));
+        datei_ = mappe(ImportKunden, QStringLiteral("Kunden.xlsx"),
+            { { "E3", QStringLiteral("Neumann GmbH") }, { "H3", QStringLiteral("Hauptstr. 1") },
+                { "K3", QStringLiteral("Berlin") }, { "S3", 0.1 }, { "AU3", QStringLiteral("Klein") }, { "BP3", 1.0 },
+                { "BS3", QStringLiteral("1234567") }, { "BT3", QStringLiteral("Sparkasse Berlin") },
+                { "BU3", QStringLiteral("10050000") }, { "BX3", QStringLiteral("Zeile eins\nZeile zwei") },
+                { "A4", 5001.0 }, { "E4", QStringLiteral("Altkunde neu") }, { "S4", 12.5 },
+                { "AU4", QStringLiteral("Erster") }, { "BC4", QStringLiteral("Zweiter") }, { "BP4", 2.0 },
+                { "BQ4", 1.0 }, { "BS4", QStringLiteral("0000202051") }, { "BU4", QStringLiteral("BYLADEM1001") },
+                { "A5", 6000.0 }, { "E5", QStringLiteral("Orange KG") }, { "S5", QStringLiteral("5") }, { "BP5", 3.0 },
+                { "E6", QStringLiteral("Falscher Rabatt") }, { "S6", QStringLiteral("x") },
+                { "A7", QStringLiteral("abc") }, { "E7", QStringLiteral("Falsche Nummer") }, { "BQ7", 7.0 },
+                { "E8", QStringLiteral("Lange Straße") }, { "H8", QString(300, u'x') } });
+    }
+
+    // the wizard with the fixture chosen and analysed
+    std::unique_ptr<TFormExcelImport> analysiert()
+    {
+        auto form = std::make_unique<TFormExcelImport>(ImportKunden);
+        ui::test::ModalScript modal;
+        modal.on(QString::fromLatin1(ui::kOpenFileDialogName), dateiWaehlen(datei_));
+        form->RzURLLabel5Click();
+        EXPECT_TRUE(form->findChild<QLabel*>(QStringLiteral("RzURLLabel3"))->isEnabled());
+        form->RzURLLabel3Click();
+        return form;
+    }
+
+    QString datei_;
+};
+
+TEST_F(KundenImportTest, AnalysisMarksEveryRowAndCountsThem)
+{
+    const int vorher = zahl(QStringLiteral("select count(*) from BAS_CUSTOMERS"));
+    ui::test::MessageScript keineMeldung;
+    auto form = analysiert();
+    EXPECT_EQ(form->PageControl->currentWidget()->objectName(), QStringLiteral("ImportProgress"));
+    EXPECT_EQ(labelText(*form, "LabelFortschritt"), QStringLiteral("Analyse erfolgreich durchgeführt"));
+    const std::pair<const char*, const char*> zahlen[]
+        = { { "LabelAnalysiert", "6" }, { "LabelFehlerfrei", "2" }, { "LabelKorrigiert", "1" }, { "LabelSumme", "3" },
+              { "LabelNeu", "2" }, { "LabelAktualisiert", "1" }, { "LabelFehlerhaft", "3" } };
+    for (const auto& [name, wert] : zahlen)
+        EXPECT_EQ(labelText(*form, name), QLatin1String(wert)) << name;
+    EXPECT_EQ(form->AnzahlVerarbeitet, 3);
+    EXPECT_TRUE(form->ActionUebernehmen->isVisible());
+    EXPECT_TRUE(form->ActionVerwerfen->isVisible());
+    EXPECT_FALSE(form->ActionSchliessen->isVisible());
+    grab(*form, QStringLiteral("Analyse Kunden.png"));
+    // nothing is committed while the analysis waits
+    EXPECT_EQ(zahl(QStringLiteral("select count(*) from BAS_CUSTOMERS")), vorher);
+    QFile::remove(ausgabeOrdner() + QStringLiteral("Kunden analysiert.xlsx"));
+    ASSERT_TRUE(QFile::copy(datei_, ausgabeOrdner() + QStringLiteral("Kunden analysiert.xlsx")));
+
+    const Zellen z = lesen(datei_);
+    EXPECT_EQ(z.wert("CD1"), QStringLiteral("bislang keine Datenbankänderungen!"));
+    EXPECT_TRUE(z.wert("CD2").endsWith(QStringLiteral(" Importmöglichkeiten")));
+    EXPECT_TRUE(z.wert("CE2").endsWith(QStringLiteral(" Analysemeldung")));
+    const struct
+    {
+        int zeile;
+        const char* ergebnis;
+        const char* farbe;
+        const char* meldung;
+    } zeilen[] = {
+        { 3, "anlegen", "FF008000", "" },
+        { 4, "aktualisieren", "FF008000", "" },
+        { 5, "geändert anlegen", "FFFF8000",
+            "Nummer Hauptansprechpartner bezieht sich auf nicht angegeben Ansprechpartner!" },
+        { 6, "FEHLER - wird nicht verarbeitet", "FFFF0000", "Rabatt ungültig" },
+        { 7, "FEHLER - wird nicht verarbeitet", "FFFF0000",
+            "Kundennummer ungültig, Nummer Kontaktperson Lieferungen kann nur 0, 1, 2 oder 3 sein!" },
+        { 8, "FEHLER - wird nicht verarbeitet", "FFFF0000", "Spalte H: Text länger als" },
+    };
+    for (const auto& r : zeilen) {
+        const QByteArray n = QByteArray::number(r.zeile);
+        EXPECT_EQ(z.wert("CD" + n), QString::fromUtf8(r.ergebnis)) << r.zeile;
+        EXPECT_TRUE(z.wert("CE" + n).startsWith(QString::fromUtf8(r.meldung)))
+            << r.zeile << z.wert("CE" + n).toStdString();
+        for (const char* spalte : { "A", "E", "S", "BP", "CE" })
+            EXPECT_EQ(z.farbe(QByteArray(spalte) + n), QLatin1String(r.farbe)) << spalte << r.zeile;
+    }
+    for (const char* fett : { "BP5", "S6", "A7", "BQ7", "H8" })
+        EXPECT_TRUE(z.fett(fett)) << fett;
+    for (const char* nichtFett : { "S3", "BP4", "E6" })
+        EXPECT_FALSE(z.fett(nichtFett)) << nichtFett;
+    // the new customer's number is written into A
+    EXPECT_FALSE(z.wert("A3").isEmpty());
+
+    // the status column as a plain reader sees it
+    const QString csv = QString::fromUtf8(ausfuehren(
+        QStringLiteral("/usr/bin/xlsx2csv"), { QStringLiteral("-n"), QStringLiteral("Importdaten"), datei_ }));
+    const QList<QStringList> saetze = csvLesen(csv);
+    ASSERT_GE(saetze.size(), 8);
+    const int cd = desktop::columnNumber(QStringLiteral("CD")) - 1;
+    EXPECT_EQ(saetze[0].value(cd), QStringLiteral("bislang keine Datenbankänderungen!"));
+    EXPECT_EQ(saetze[2].value(cd), QStringLiteral("anlegen"));
+    EXPECT_EQ(saetze[3].value(cd), QStringLiteral("aktualisieren"));
+    EXPECT_EQ(saetze[4].value(cd), QStringLiteral("geändert anlegen"));
+    EXPECT_EQ(saetze[7].value(cd), QStringLiteral("FEHLER - wird nicht verarbeitet"));
+    EXPECT_EQ(
+        saetze[2].value(desktop::columnNumber(QStringLiteral("BX")) - 1), QStringLiteral("Zeile eins\nZeile zwei"));
+
+    // closing the window while the analysis waits rolls it back
+    form.reset();
+    EXPECT_EQ(zahl(QStringLiteral("select count(*) from BAS_CUSTOMERS")), vorher);
+}
+
+TEST_F(KundenImportTest, TakeOverWritesCustomersContactsAndBankAccounts)
+{
+    ui::test::MessageScript keineMeldung;
+    auto form = analysiert();
+    form->RzBitBtnUebernehmenClick();
+    EXPECT_EQ(labelText(*form, "LabelErgebnis"), QStringLiteral("3 Datensätze erfolgreich verarbeitet!"));
+    EXPECT_EQ(form->PageControl->currentWidget()->objectName(), QStringLiteral("StartKunden"));
+    EXPECT_FALSE(form->findChild<QLabel*>(QStringLiteral("RzURLLabel3"))->isEnabled());
+    EXPECT_TRUE(form->ActionSchliessen->isVisible());
+    EXPECT_FALSE(form->ActionUebernehmen->isVisible());
+    grab(*form, QStringLiteral("Uebernommen Kunden.png"));
+
+    const Zellen z = lesen(datei_);
+    EXPECT_EQ(z.wert("CD1"), QStringLiteral("Datenbankänderungen durchgeführt!"));
+    EXPECT_TRUE(z.wert("CD2").endsWith(QStringLiteral(" Importergebnis")));
+    EXPECT_TRUE(z.wert("CE2").endsWith(QStringLiteral(" Meldung")));
+    EXPECT_EQ(z.wert("CD3"), QStringLiteral("angelegt"));
+    EXPECT_EQ(z.wert("CD4"), QStringLiteral("aktualisiert"));
+    EXPECT_EQ(z.wert("CD5"), QStringLiteral("geändert angelegt"));
+    EXPECT_EQ(z.wert("CD6"), QStringLiteral("FEHLER - wird nicht verarbeitet"));
+    EXPECT_EQ(z.farbe("E5"), QStringLiteral("FFFF8000"));
+    const int neueNummer = z.wert("A3").toInt();
+    ASSERT_GT(neueNummer, 0);
+
+    // the new customer with its contact, main contact and bank account
+    const QString neu = QString::number(neueNummer);
+    EXPECT_EQ(text("select NAME1 from BAS_CUSTOMERS where CUSTNO = " + neu), QStringLiteral("Neumann GmbH"));
+    EXPECT_EQ(zahl("select cast(DISCOUNT * 100 as integer) from BAS_CUSTOMERS where CUSTNO = " + neu), 1000);
+    EXPECT_EQ(
+        text("select NOTES from BAS_CUSTOMERS where CUSTNO = " + neu), QStringLiteral("Zeile eins\r\nZeile zwei"));
+    EXPECT_EQ(text("select DELNAME1 || '|' || DELSTREET from BAS_CUSTOMERS where CUSTNO = " + neu),
+        QStringLiteral("Neumann GmbH|Hauptstr. 1"));
+    EXPECT_EQ(text("select K.CONTNAME1 from BAS_CUSTOMERS C join BAS_CUSTOMERS_CONTACTS K on K.ID = C.CONTACTIDORD "
+                   "where C.CUSTNO = "
+                  + neu),
+        QStringLiteral("Klein"));
+    EXPECT_EQ(text("select B.OPERATIONKIND || '|' || B.LABEL || '|' || B.CUSTACCNO || '|' || B.CUSTNAME from "
+                   "BAS_CUSTOMERS C join BAS_CUSTOMERS_BANKACCOUNTS B on B.ID = C.BANKACCOUNT where C.CUSTNO = "
+                  + neu),
+        QStringLiteral("2|Sparkasse Berlin|1234567|Neumann GmbH"));
+
+    // the updated customer keeps its price list, category and terms; its contacts are the row's
+    EXPECT_EQ(text("select NAME1 || '|' || RATELISTID || '|' || CUSTCATEGORY || '|' || PAYCONDITIONS || '|' || "
+                   "DISCOUNT from BAS_CUSTOMERS where ID = 90001"),
+        QStringLiteral("Altkunde neu|7|3|2|12.50"));
+    EXPECT_EQ(zahl(QStringLiteral("select count(*) from BAS_CUSTOMERS_CONTACTS where CUSTID = 90001")), 2);
+    EXPECT_EQ(zahl(QStringLiteral("select count(*) from BAS_CUSTOMERS_CONTACTS where ID in (90101, 90102)")), 0);
+    EXPECT_EQ(text("select K.CONTNAME1 from BAS_CUSTOMERS C join BAS_CUSTOMERS_CONTACTS K on K.ID = C.CONTACTIDORD "
+                   "where C.ID = 90001"),
+        QStringLiteral("Zweiter"));
+    EXPECT_EQ(text("select K.CONTNAME1 from BAS_CUSTOMERS C join BAS_CUSTOMERS_CONTACTS K on K.ID = C.CONTACTIDDEL "
+                   "where C.ID = 90001"),
+        QStringLiteral("Erster"));
+    EXPECT_EQ(zahl(QStringLiteral("select CONTACTIDINV from BAS_CUSTOMERS where ID = 90001")), 0);
+    EXPECT_EQ(text("select B.OPERATIONKIND from BAS_CUSTOMERS C join BAS_CUSTOMERS_BANKACCOUNTS B on B.ID = "
+                   "C.BANKACCOUNT where C.ID = 90001"),
+        QStringLiteral("1"));
+
+    // the corrected row: created under its number without main contact; rejected rows are absent
+    EXPECT_EQ(zahl(QStringLiteral("select CONTACTIDORD from BAS_CUSTOMERS where CUSTNO = 6000")), 0);
+    EXPECT_EQ(zahl(QStringLiteral("select count(*) from BAS_CUSTOMERS where NAME1 in ('Falscher Rabatt', "
+                                  "'Falsche Nummer', 'Lange Straße')")),
+        0);
+
+    // choosing the workbook again asks the double-import question; No clears the choice
+    TFormExcelImport nochmal(ImportKunden);
+    ui::test::ModalScript modal;
+    modal.on(QString::fromLatin1(ui::kOpenFileDialogName), dateiWaehlen(datei_));
+    keineMeldung.expect(QStringLiteral("Die Daten in der Importdatei wurden bereits importiert!"), ui::No);
+    nochmal.RzURLLabel5Click();
+    EXPECT_TRUE(nochmal.ImportDatei.isEmpty());
+    EXPECT_EQ(labelText(nochmal, "LabelImportdateiKunden"), QStringLiteral("Importdatei: - keine Datei festgelegt -"));
+    EXPECT_FALSE(nochmal.findChild<QLabel*>(QStringLiteral("RzURLLabel3"))->isEnabled());
+}
+
+TEST_F(KundenImportTest, DiscardRollsBackAndWritesTheProtocol)
+{
+    const int vorher = zahl(QStringLiteral("select count(*) from BAS_CUSTOMERS"));
+    ui::test::MessageScript keineMeldung;
+    auto form = analysiert();
+    form->RzBitBtnAbbrechenClick();
+    EXPECT_EQ(labelText(*form, "LabelErgebnis"), QStringLiteral("Keine Datenbank-Änderungen durchgeführt!"));
+    EXPECT_EQ(
+        labelText(*form, "LabelSchritt3Kunden"), QStringLiteral("Schritt 3: Verarbeitung der Importdatei wiederholen"));
+    EXPECT_EQ(zahl(QStringLiteral("select count(*) from BAS_CUSTOMERS")), vorher);
+    EXPECT_EQ(text("select NAME1 from BAS_CUSTOMERS where ID = 90001"), QStringLiteral("Altkunde"));
+    EXPECT_EQ(form->AnzahlVerarbeitet, 0);
+    grab(*form, QStringLiteral("Verworfen Kunden.png"));
+
+    const QString protokoll = ProgrammOrdner() + QStringLiteral("Kundenimport Protokoll.xlsx");
+    ASSERT_TRUE(QFile::exists(protokoll));
+    const Zellen z = lesen(protokoll);
+    EXPECT_EQ(z.wert("CD1"), QStringLiteral("bislang keine Datenbankänderungen!"));
+    EXPECT_EQ(z.wert("CD6"), QStringLiteral("FEHLER - wird nicht verarbeitet"));
+    QFile::remove(ausgabeOrdner() + QStringLiteral("Kundenimport Protokoll.xlsx"));
+    EXPECT_TRUE(QFile::copy(protokoll, ausgabeOrdner() + QStringLiteral("Kundenimport Protokoll.xlsx")));
+
+    // a second analysis appends the messages again and keeps the bold marks
+    form->RzURLLabel3Click();
+    const Zellen zweite = lesen(datei_);
+    EXPECT_EQ(zweite.wert("CE6"), QStringLiteral("Rabatt ungültig, Rabatt ungültig"));
+    EXPECT_TRUE(zweite.fett("S6"));
+    // the number written into A by the first run is used now
+    EXPECT_EQ(zweite.wert("CD3"), QStringLiteral("anlegen"));
+}
+
+// The article fixture: an existing article with a price for one customer, a price on another
+// list and stock settings; an order line of it saved without purchase price.
+//   3  ALT-1 updated: VAT empty (option 57 "VAT2"), purchase 1.25, prices 9.90 / 8.50 from 10
+//   4  20-character number, new
+//   5  21-character number                  -> rejected
+//   6  VAT 3                                -> rejected
+//   7  price 2 without its quantity         -> rejected, both cells bold
+//   8  description empty and a text in E    -> rejected, R holds the later message
+//   9  KAT-2 new in the category row 3 made
+class ArtikelImportTest : public ExcelImportTest
+{
+protected:
+    void SetUp() override
+    {
+        ExcelImportTest::SetUp();
+        sql(QStringLiteral(
+            "insert into SUP_RATELISTS (ID, RATELIST) values (7, 'Händler');\n"
+            "insert into BAS_ARTICLES (ID, ARTNO, DESCRIPTION, VATCODE, STOCKKIND, STOCK_MINIMUM, "
+            "REPLACEMENT_DURATION, UNITCODE, DEFAULTPRICE) values (80001, 'ALT-1', 'alt', 1, 2, 5, 30, 0, 6);\n"
+            "insert into BAS_ARTICLES_PRICES (ID, ARTID, CUSTID, AMOUNT, PRICE, RATELISTID) values "
+            "(80101, 80001, -100, 1, 6, 0);\n"
+            "insert into BAS_ARTICLES_PRICES (ID, ARTID, CUSTID, AMOUNT, PRICE, RATELISTID) values "
+            "(80102, 80001, 4711, 1, 4, 0);\n"
+            "insert into BAS_ARTICLES_PRICES (ID, ARTID, CUSTID, AMOUNT, PRICE, RATELISTID) values "
+            "(80103, 80001, -100, 1, 5, 7);\n"
+            "insert into MOV_ORDERS (ID, ORDERNO) values (70001, 70001);\n"
+            "insert into MOV_ORDERS_POSITIONS (ID, ORDERID, ARTID, AMOUNT, TOTALNET_AD) values "
+            "(70101, 70001, 80001, 4, 100);\n"));
+        StandardMwStSatzText = QStringLiteral("VAT2");
+        datei_ = mappe(ImportArtikel, QStringLiteral("Artikel.xlsx"),
+            { { "A3", QStringLiteral("ALT-1") }, { "B3", QStringLiteral("Schraube\nverzinkt") }, { "D3", 1.25 },
+                { "E3", 9.9 }, { "F3", 8.5 }, { "G3", 10.0 }, { "J3", QStringLiteral("Kleinteile") },
+                { "A4", QStringLiteral("A2345678901234567890") }, { "B4", QStringLiteral("Zwanzig") }, { "C4", 1.0 },
+                { "A5", QStringLiteral("A23456789012345678901") }, { "B5", QStringLiteral("Einundzwanzig") },
+                { "A6", QStringLiteral("VAT-3") }, { "B6", QStringLiteral("Steuer") }, { "C6", 3.0 },
+                { "A7", QStringLiteral("PAAR") }, { "B7", QStringLiteral("Paar") }, { "F7", 9.5 },
+                { "A8", QStringLiteral("ZWEI") }, { "E8", QStringLiteral("abc") }, { "A9", QStringLiteral("KAT-2") },
+                { "B9", QStringLiteral("Zweite") }, { "J9", QStringLiteral("Kleinteile") } });
+    }
+    void TearDown() override
+    {
+        StandardMwStSatzText.clear();
+        ExcelImportTest::TearDown();
+    }
+
+    QString datei_;
+};
+
+TEST_F(ArtikelImportTest, RowsAreCheckedAndTheTakeOverKeepsWhatTheSheetDoesNotName)
+{
+    TFormExcelImport form(ImportArtikel);
+    EXPECT_EQ(form.PageControl->currentWidget()->objectName(), QStringLiteral("StartArtikel"));
+    ui::test::ModalScript modal;
+    modal.on(QString::fromLatin1(ui::kOpenFileDialogName), dateiWaehlen(datei_));
+    ui::test::MessageScript meldungen;
+    meldungen.expect(QStringLiteral("Soll der Rohertrag dieser Vorgänge errechnet werden?"), ui::Yes);
+    form.RzURLLabel10Click();
+    grab(form, QStringLiteral("Start Artikel.png"));
+    form.RzURLLabel8Click();
+    EXPECT_EQ(labelText(form, "LabelFortschritt"), QStringLiteral("Analyse erfolgreich durchgeführt"));
+    const std::pair<const char*, const char*> zahlen[]
+        = { { "LabelAnalysiert", "7" }, { "LabelFehlerfrei", "3" }, { "LabelKorrigiert", "0" }, { "LabelSumme", "3" },
+              { "LabelNeu", "2" }, { "LabelAktualisiert", "1" }, { "LabelFehlerhaft", "4" } };
+    for (const auto& [name, wert] : zahlen)
+        EXPECT_EQ(labelText(form, name), QLatin1String(wert)) << name;
+    grab(form, QStringLiteral("Analyse Artikel.png"));
+
+    const Zellen z = lesen(datei_);
+    const struct
+    {
+        int zeile;
+        const char* ergebnis;
+        const char* meldung;
+        const char* fett;
+    } zeilen[] = {
+        { 3, "aktualisieren", "", nullptr },
+        { 4, "anlegen", "", nullptr },
+        { 5, "FEHLER - wird nicht verarbeitet", "Artikelnummer länger als 20 Zeichen", "A" },
+        { 6, "FEHLER - wird nicht verarbeitet", "Mehrwertsteuerart ungültig", "C" },
+        { 7, "FEHLER - wird nicht verarbeitet",
+            "Angabe von VK-Preis 2 erfordert eine Angabe von Mindeststückzahl für VK-Preis 2", "F" },
+        { 8, "FEHLER - wird nicht verarbeitet", "VK-Preis ab 1 Stück ungültig", "E" },
+        { 9, "anlegen", "", nullptr },
+    };
+    for (const auto& r : zeilen) {
+        const QByteArray n = QByteArray::number(r.zeile);
+        EXPECT_EQ(z.wert("Q" + n), QString::fromUtf8(r.ergebnis)) << r.zeile;
+        EXPECT_EQ(z.wert("R" + n), QString::fromUtf8(r.meldung)) << r.zeile;
+        EXPECT_EQ(z.farbe("A" + n), QLatin1String(r.fett ? "FFFF0000" : "FF008000")) << r.zeile;
+        if (r.fett) {
+            EXPECT_TRUE(z.fett(QByteArray(r.fett) + n)) << r.zeile;
+        }
+    }
+    EXPECT_TRUE(z.fett("G7"));
+    EXPECT_FALSE(z.fett("B8"));
+
+    form.RzBitBtnUebernehmenClick();
+    EXPECT_EQ(labelText(form, "LabelErgebnis"), QStringLiteral("3 Datensätze erfolgreich verarbeitet!"));
+    EXPECT_EQ(lesen(datei_).wert("Q1"), QStringLiteral("Datenbankänderungen durchgeführt!"));
+    QFile::remove(ausgabeOrdner() + QStringLiteral("Artikel übernommen.xlsx"));
+    EXPECT_TRUE(QFile::copy(datei_, ausgabeOrdner() + QStringLiteral("Artikel übernommen.xlsx")));
+
+    // the updated article: the sheet's columns, its stock settings kept
+    EXPECT_EQ(text("select DESCRIPTION || '|' || VATCODE || '|' || cast(PURCHASEPRICE as numeric(14,2)) || '|' || "
+                   "cast(DEFAULTPRICE as numeric(14,2)) || '|' || "
+                   "STOCKKIND || '|' || STOCK_MINIMUM || '|' || REPLACEMENT_DURATION from BAS_ARTICLES where ID = "
+                   "80001"),
+        QStringLiteral("Schraube\r\nverzinkt|2|1.25|9.90|2|5.00|30"));
+    // its prices for all customers of the standard list are the sheet's, the others stay
+    EXPECT_EQ(text("select list(CUSTID || '/' || RATELISTID || '/' || AMOUNT || '/' || cast(PRICE as numeric(14,2)), ' "
+                   "') from "
+                   "(select * from BAS_ARTICLES_PRICES where ARTID = 80001 order by RATELISTID, CUSTID, AMOUNT)"),
+        QStringLiteral("-100/0/1.00/9.90 -100/0/10.00/8.50 4711/0/1.00/4.00 -100/7/1.00/5.00"));
+    EXPECT_EQ(zahl(QStringLiteral("select count(*) from SUP_ARTCATEGORIES where LABEL = 'Kleinteile'")), 1);
+    EXPECT_EQ(zahl(QStringLiteral("select count(distinct ARTCATEGORY) from BAS_ARTICLES where ARTNO in ('ALT-1', "
+                                  "'KAT-2')")),
+        1);
+    EXPECT_GT(zahl(QStringLiteral("select ARTCATEGORY from BAS_ARTICLES where ARTNO = 'KAT-2'")), 0);
+    // new articles: VAT of the cell or of option 57, the defaults of the rest
+    EXPECT_EQ(text("select VATCODE || '|' || STOCKKIND || '|' || REPLACEMENT_DURATION || '|' || UNITCODE from "
+                   "BAS_ARTICLES where ARTNO = 'A2345678901234567890'"),
+        QStringLiteral("1|0|14|0"));
+    EXPECT_EQ(zahl(QStringLiteral("select VATCODE from BAS_ARTICLES where ARTNO = 'KAT-2'")), 2);
+    EXPECT_EQ(zahl(QStringLiteral("select count(*) from BAS_ARTICLES where ARTNO in ('A23456789012345678901', "
+                                  "'VAT-3', 'PAAR', 'ZWEI')")),
+        0);
+    // the order line saved without purchase price is calculated with the new one, at cents
+    EXPECT_EQ(text("select cast(PURCHASEPRICE as numeric(14,2)) || '|' || cast(TOTALGROSSPROFIT as numeric(14,2)) from "
+                   "MOV_ORDERS_POSITIONS where ID = 70101"),
+        QStringLiteral("1.25|95.00"));
+    EXPECT_EQ(zahl(QStringLiteral("select cast(GROSSPROFIT * 100 as integer) from MOV_ORDERS where ID = 70001")), 9500);
+}
+
+} // namespace
