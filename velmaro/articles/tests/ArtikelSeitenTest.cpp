@@ -24,6 +24,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDate>
 #include <QDialog>
 #include <QDir>
@@ -152,6 +153,27 @@ TEST_F(ArtikelSeitenTest, MaterialCycleIsRefusedAndWiederholenFocusesTheArticle)
     EXPECT_EQ(zahl(QStringLiteral("select count(*) from BAS_ARTICLES_MATERIAL where ARTID = 503")), 0);
 }
 
+TEST_F(ArtikelSeitenTest, MaterialRowRefusedWhileTheGridMovesOn)
+{
+    // the grid posts the new row when another row is chosen: one message, no empty box
+    ui::test::MessageScript meldungen;
+    meldungen.expect(QStringLiteral("Sie haben kein Material ausgewählt!"), ui::Cancel);
+    EXPECT_EQ(bearbeiten(501,
+                  [&](QDialog& d, TFormArtikel& f) {
+                      f.SeiteZeigen(QStringLiteral("Material"));
+                      ui::GridView& v = *f.GridViewMaterial;
+                      f.MaterialZeileNeu();
+                      ASSERT_EQ(v.viewRowCount(), 2);
+                      v.setCurrentIndex(v.viewIndex(0, v.columnIndex(QStringLiteral("QUANTITY"))));
+                      QCoreApplication::processEvents();
+                      EXPECT_EQ(f.IBOQueryBAS_ARTICLES_MATERIAL->state(), fb::DataSetState::Browse);
+                      EXPECT_EQ(f.IBOQueryBAS_ARTICLES_MATERIAL->recordCount(), 1);
+                      ok(d);
+                  }),
+        501);
+    EXPECT_EQ(zahl(QStringLiteral("select count(*) from BAS_ARTICLES_MATERIAL where ARTID = 501")), 1);
+}
+
 TEST_F(ArtikelSeitenTest, PastedMaterialHoldingTheArticleItselfIsRefused)
 {
     // the row "A contains B" pasted into B would make B contain itself
@@ -254,6 +276,44 @@ TEST_F(ArtikelSeitenTest, ProductionRowsCopiedAndPastedWithoutDurationNewStepNam
                       abbrechen(d);
                   }),
         -1000);
+}
+
+TEST_F(ArtikelSeitenTest, StepNameTypedInTheGridAsksWhetherToAddIt)
+{
+    sql(QStringLiteral("insert into SUP_PRODSTEPS (ID, LABEL) values (41, 'Bohren');"
+                       "insert into BAS_ARTICLES_PRODUCTION (ID, ARTID, POSID, PRODSTEP, MACHINE) values (801, 501, 1, "
+                       "41, '0');"));
+    struct Fall
+    {
+        ui::Button antwort;
+        const char* schritt; // the step's name afterwards
+        int zeilen; // SUP_PRODSTEPS rows named "Fräsen"
+    };
+    for (const Fall& fall : { Fall { ui::Cancel, "Bohren", 0 }, Fall { ui::Yes, "Fräsen", 1 } }) {
+        ui::test::MessageScript meldungen;
+        meldungen.expect(QStringLiteral("Soll der Eintrag hinzugefügt werden?"), fall.antwort);
+        EXPECT_EQ(bearbeiten(501,
+                      [&](QDialog& d, TFormArtikel& f) {
+                          ASSERT_TRUE(f.SeiteZeigen(QStringLiteral("Produktion")));
+                          ui::GridView& v = *f.GridViewProduktion;
+                          v.setFocus();
+                          const QModelIndex zelle = v.viewIndex(0, v.columnIndex(QStringLiteral("PRODSTEP")));
+                          v.setCurrentIndex(zelle);
+                          v.edit(zelle);
+                          auto* box = v.findChild<QComboBox*>();
+                          ASSERT_NE(box, nullptr);
+                          ASSERT_NE(box->lineEdit(), nullptr);
+                          box->lineEdit()->setText(QStringLiteral("Fräsen"));
+                          emit box->lineEdit()->editingFinished();
+                          f.ProduktionPosten();
+                          ok(d);
+                      }),
+            501);
+        EXPECT_EQ(text(QStringLiteral("select s.LABEL from BAS_ARTICLES_PRODUCTION p join SUP_PRODSTEPS s on s.ID = "
+                                      "p.PRODSTEP where p.ID = 801")),
+            QString::fromUtf8(fall.schritt));
+        EXPECT_EQ(zahl(QStringLiteral("select count(*) from SUP_PRODSTEPS where LABEL = 'Fräsen'")), fall.zeilen);
+    }
 }
 
 TEST_F(ArtikelSeitenTest, PictureSizeJpegAndDatePlaceholder)
