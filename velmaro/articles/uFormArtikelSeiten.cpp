@@ -395,6 +395,7 @@ void TFormArtikel::seitenAnlegen(QWidget* artikel)
     for (int i = 0; i < PageControlArtikel->count() && i < int(std::size(titel)); ++i)
         PageControlArtikel->page(i)->setProperty("seitentitel", QString::fromUtf8(titel[i]));
     connect(PageControlArtikel, &ui::PageControl::changed, this, [this](int index) { seiteBetreten(index); });
+    setEnterAsTab(true);
 }
 
 TStuecklistenTabelle TFormArtikel::aktuelleStueckliste() const
@@ -957,6 +958,11 @@ void TFormArtikel::seiteBetreten(int index)
     if (index < 0)
         return;
     const QString titel = PageControlArtikel->page(index)->property("seitentitel").toString();
+    // Enter moves to the next control, but not out of the property values nor out of a grid's
+    // cell
+    setEnterAsTab(!QStringList {
+        QStringLiteral("Preise"), QStringLiteral("Material"), QStringLiteral("Produktion"), QStringLiteral("Merkmale") }
+                       .contains(titel));
     if (titel == QLatin1String("Material")) {
         auswahlLesen(TStuecklistenTabelle::Material);
     } else if (titel == QLatin1String("Produktion")) {
