@@ -72,9 +72,12 @@
 #ifdef VELMARO_VORGANGSLISTEN
 #include "velmaro/documents/screens/uFormLieferscheinerstellung.h"
 #include "velmaro/documents/screens/uFormMeldungKomplettlieferung.h"
+#include "velmaro/documents/screens/uFormTextFunktionBearbeiten.h"
+#include "velmaro/documents/screens/uFormVorgangsTexte.h"
 #include "velmaro/documents/screens/uFrameAngebote.h"
 #include "velmaro/documents/screens/uFrameRechnungen.h"
 #include "velmaro/documents/screens/uKundenVorgangslisten.h"
+#include "velmaro/documents/screens/uVorgangsMaskenDienste.h"
 #endif
 #ifdef VELMARO_PARTNERLISTEN
 #include "velmaro/core/uFormEingabeParameter.h"
@@ -89,6 +92,7 @@
 #include "velmaro/articles/uFrameArtikel.h"
 #endif
 #ifdef VELMARO_STAMMDATEN
+#include "velmaro/partners/uFormStammdatenTextbausteine.h"
 #include "velmaro/partners/uStammdatenBefehle.h"
 #endif
 #ifdef VELMARO_ONLINEUPDATE
@@ -186,6 +190,13 @@ int main(int argc, char** argv)
     VorgaengeDienste().Teillieferung = [](int auftragID, int lieferscheinID, const QString& aufrufer) {
         return Teillieferung(auftragID, lieferscheinID, aufrufer) ? 1 : 0;
     };
+    // the intro and closing texts of the open document
+    VorgangsMaskenDienste().RechungsEinleitungstextBearbeiten = [] { return int(RechungsEinleitungstextBearbeiten()); };
+    VorgangsMaskenDienste().RechungsSchlusstextBearbeiten = [] { return int(RechungsSchlusstextBearbeiten()); };
+#ifdef VELMARO_STAMMDATEN
+    // "Bedingung einfügen..." of the text-module editor
+    TextbausteinDienste().TextFunktionNeu = [] { return TextFunktionNeu(); };
+#endif
 #endif
 #ifdef VELMARO_PARTNERLISTEN
     PartnerListenRegistrieren();
