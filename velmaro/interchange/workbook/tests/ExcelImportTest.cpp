@@ -23,6 +23,7 @@
 #include <QLabel>
 #include <QProcess>
 #include <QStackedWidget>
+#include <QTimer>
 
 QT_BEGIN_NAMESPACE
 // readable texts in the failure output
@@ -463,6 +464,101 @@ TEST_F(KundenImportTest, DiscardRollsBackAndWritesTheProtocol)
     EXPECT_TRUE(zweite.fett("S6"));
     // the number written into A by the first run is used now
     EXPECT_EQ(zweite.wert("CD3"), QStringLiteral("anlegen"));
+}
+
+TEST_F(KundenImportTest, ACancelledRunCommitsNothingAndKeepsItsMarks)
+{
+    const int vorher = zahl(QStringLiteral("select count(*) from BAS_CUSTOMERS"));
+    TFormExcelImport form(ImportKunden);
+    ui::test::ModalScript modal;
+    modal.on(QString::fromLatin1(ui::kOpenFileDialogName), dateiWaehlen(datei_));
+    form.RzURLLabel5Click();
+    // the button is pressed while the first row is being processed
+    QTimer::singleShot(0, &form, [&form] { form.RzBitBtnImportAbbruchClick(); });
+    form.RzURLLabel3Click();
+    EXPECT_EQ(form.PageControl->currentWidget()->objectName(), QStringLiteral("StartKunden"));
+    EXPECT_NE(labelText(form, "LabelFortschritt"), QStringLiteral("Analyse erfolgreich durchgeführt"));
+    EXPECT_TRUE(form.ActionSchliessen->isVisible());
+    EXPECT_FALSE(form.ActionUebernehmen->isVisible());
+    EXPECT_FALSE(form.ActionVerwerfen->isVisible());
+    EXPECT_FALSE(form.IBOTransactionImport.started());
+    EXPECT_EQ(form.AnzahlVerarbeitet, 0);
+    EXPECT_EQ(zahl(QStringLiteral("select count(*) from BAS_CUSTOMERS")), vorher);
+    const Zellen z = lesen(datei_);
+    EXPECT_EQ(z.wert("CD3"), QStringLiteral("anlegen"));
+    EXPECT_EQ(z.wert("CD4"), QStringLiteral(""));
+}
+
+TEST_F(KundenImportTest, FailuresStopTheRunAndRollBack)
+{
+    // no data row: code 4
+    const QString leer = mappe(ImportKunden, QStringLiteral("Leer.xlsx"), { { "A3", 5001.0 } });
+    TFormExcelImport form(ImportKunden);
+    ui::test::ModalScript modal;
+    modal.on(QString::fromLatin1(ui::kOpenFileDialogName), dateiWaehlen(leer));
+    form.RzURLLabel5Click();
+    ui::test::MessageScript meldungen;
+    meldungen.expect(QStringLiteral("In der MS-Exceldatei wurden keine Kundendaten gefunden.\r\nStellen Sie sicher, "
+                                    "dass die Daten korrekt eingegeben wurden. Eine Anleitung finden Sie in der "
+                                    "Datei:\r\n")
+            + ProgrammOrdner() + QStringLiteral("Kundenimport Vorlage.xls! Fehlernummer: 4"),
+        ui::Ok);
+    form.RzURLLabel3Click();
+    ASSERT_EQ(meldungen.shown().size(), 1);
+    EXPECT_EQ(meldungen.shown().first().caption,
+        QStringLiteral("Fehler in Function: ExcelKundenImport in Unit: uFormExcelImport"));
+    EXPECT_EQ(form.PageControl->currentWidget()->objectName(), QStringLiteral("StartKunden"));
+    EXPECT_FALSE(form.IBOTransactionImport.started());
+
+    // every row rejected: nothing to take over, discarding is offered
+    const QString falsch = mappe(ImportKunden, QStringLiteral("Falsch.xlsx"),
+        { { "E3", QStringLiteral("Eins") }, { "S3", QStringLiteral("x") } });
+    modal.on(QString::fromLatin1(ui::kOpenFileDialogName), dateiWaehlen(falsch));
+    form.RzURLLabel5Click();
+    form.RzURLLabel3Click();
+    EXPECT_EQ(labelText(form, "LabelFortschritt"), QStringLiteral("Analyse erfolgreich durchgeführt"));
+    EXPECT_EQ(labelText(form, "LabelSumme"), QStringLiteral("0"));
+    EXPECT_FALSE(form.ActionUebernehmen->isVisible());
+    EXPECT_TRUE(form.ActionVerwerfen->isVisible());
+}
+
+TEST_F(KundenImportTest, TakeOverIsRefusedWhenANewNumberWasGivenMeanwhileOrTheFileCannotBeMarked)
+{
+    auto form = analysiert();
+    // another workstation commits customer 6000 while the analysis waits
+    sql(QStringLiteral("insert into BAS_CUSTOMERS (ID, CUSTNO, NAME1) values (90050, 6000, 'Anderer');\n"));
+    {
+        ui::test::MessageScript meldungen;
+        meldungen.expect(QStringLiteral("Die folgenden Nummern wurden inzwischen von einem anderen Benutzer vergeben:"
+                                        "\r\n6000"),
+            ui::Ok);
+        form->RzBitBtnUebernehmenClick();
+    }
+    EXPECT_TRUE(form->IBOTransactionImport.started());
+    EXPECT_TRUE(form->ActionUebernehmen->isVisible());
+    EXPECT_EQ(zahl(QStringLiteral("select count(*) from BAS_CUSTOMERS where CUSTNO = 6000")), 1);
+    EXPECT_EQ(lesen(datei_).wert("CD1"), QStringLiteral("bislang keine Datenbankänderungen!"));
+    sql(QStringLiteral("delete from BAS_CUSTOMERS where ID = 90050;\n"));
+
+    // the marked copy cannot be written (its place is taken): nothing is committed
+    ASSERT_TRUE(QDir().mkpath(UebernahmeKopiePfad(datei_)));
+    {
+        ui::test::MessageScript meldungen;
+        meldungen.expect(QStringLiteral("konnte nicht als importiert gekennzeichnet werden. Die Daten wurden nicht "
+                                        "übernommen."),
+            ui::Ok);
+        form->RzBitBtnUebernehmenClick();
+    }
+    EXPECT_TRUE(form->IBOTransactionImport.started());
+    EXPECT_EQ(text(QStringLiteral("select NAME1 from BAS_CUSTOMERS where ID = 90001")), QStringLiteral("Altkunde"));
+    QDir(UebernahmeKopiePfad(datei_)).removeRecursively();
+
+    // now it goes through
+    ui::test::MessageScript keineMeldung;
+    form->RzBitBtnUebernehmenClick();
+    EXPECT_FALSE(form->IBOTransactionImport.started());
+    EXPECT_EQ(text(QStringLiteral("select NAME1 from BAS_CUSTOMERS where ID = 90001")), QStringLiteral("Altkunde neu"));
+    EXPECT_FALSE(QFileInfo::exists(UebernahmeKopiePfad(datei_)));
 }
 
 // The article fixture: an existing article with a price for one customer, a price on another
