@@ -556,6 +556,8 @@ QWidget* TFormArtikel::produktionSeite()
             menu->addAction(ActionProduktionsvorgaengeOeffnen);
             menu->addAction(ActionMaschinenOeffnen);
         }
+        // copying needs marked rows
+        v->onSelectionChanged = [this, v] { ActionZeilenKopieren->setEnabled(!v->selectedKeys().isEmpty()); };
         v->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(v, &QWidget::customContextMenuRequested, this, [v, menu, kopieren](const QPoint& pos) {
             kopieren->setEnabled(!v->selectedKeys().isEmpty());
@@ -963,6 +965,9 @@ void TFormArtikel::seiteBetreten(int index)
     setEnterAsTab(!QStringList {
         QStringLiteral("Preise"), QStringLiteral("Material"), QStringLiteral("Produktion"), QStringLiteral("Merkmale") }
                        .contains(titel));
+    if (titel == QLatin1String("Material") || titel == QLatin1String("Produktion"))
+        ActionZeilenKopieren->setEnabled(
+            !(titel == QLatin1String("Material") ? GridViewMaterial : GridViewProduktion)->selectedKeys().isEmpty());
     if (titel == QLatin1String("Material")) {
         auswahlLesen(TStuecklistenTabelle::Material);
     } else if (titel == QLatin1String("Produktion")) {

@@ -192,6 +192,29 @@ TEST_F(ArtikelSeitenTest, PastedMaterialHoldingTheArticleItselfIsRefused)
     EXPECT_EQ(zahl(QStringLiteral("select count(*) from BAS_ARTICLES_MATERIAL where ARTID = 502")), 1);
 }
 
+TEST_F(ArtikelSeitenTest, AbbrechenInTheCallersTransactionDropsMaterialAndProduction)
+{
+    fb::Transaction aufrufer(DataModuleMain->IB_ConnectionMain);
+    ui::test::ModalScript dialoge;
+    dialoge.on(kForm, [&](QDialog& d) {
+        TFormArtikel& f = form(d);
+        f.SeiteZeigen(QStringLiteral("Material"));
+        f.MaterialZeileNeu();
+        setzen(*f.IBOQueryBAS_ARTICLES_MATERIAL, "ARTIDCONT", 503);
+        setzen(*f.IBOQueryBAS_ARTICLES_MATERIAL, "QUANTITY", 2);
+        ASSERT_TRUE(f.SeiteZeigen(QStringLiteral("Produktion")));
+        f.ProduktionZeileNeu();
+        setzen(*f.IBOQueryBAS_ARTICLES_PRODUCTION, "ADDINFO01", QStringLiteral("neu"));
+        ASSERT_TRUE(f.ProduktionPosten());
+        abbrechen(d);
+    });
+    EXPECT_EQ(uFormArtikel::Bearbeiten(&aufrufer, 501), -1000);
+    ASSERT_TRUE(aufrufer.inTransaction());
+    aufrufer.commit();
+    EXPECT_EQ(zahl(QStringLiteral("select count(*) from BAS_ARTICLES_MATERIAL where ARTID = 501")), 1);
+    EXPECT_EQ(zahl(QStringLiteral("select count(*) from BAS_ARTICLES_PRODUCTION where ARTID = 501")), 0);
+}
+
 TEST_F(ArtikelSeitenTest, DeletingRowsTwoAndThreeOfFiveRenumbers)
 {
     sql(QStringLiteral("insert into BAS_ARTICLES (ID, ARTNO, DESCRIPTION) values (510, 'K', 'Kiste');"));
@@ -236,6 +259,7 @@ TEST_F(ArtikelSeitenTest, ProductionRowsCopiedAndPastedWithoutDurationNewStepNam
                       EXPECT_EQ(f.GridViewProduktion->cellText(0, QStringLiteral("PRODSTEP")), "Bohren");
                       EXPECT_EQ(f.GridViewProduktion->cellText(0, QStringLiteral("MACHINE")), "Standbohrmaschine");
                       markieren(*f.GridViewProduktion, { 0 });
+                      EXPECT_TRUE(f.ActionZeilenKopieren->isEnabled());
                       ui::test::trigger(d, QStringLiteral("ActionZeilenKopieren"));
                       grab(d, QStringLiteral("produktion.png"));
                       abbrechen(d);
@@ -465,6 +489,12 @@ TEST_F(ArtikelSeitenTest, FiguresUserFieldsAndWeight)
             t << f.LabelStatistik.at(QLatin1String(n))->text();
         return t.join(QLatin1Char(' '));
     };
+    Global->Anwendungsparameter->SetFibukonten(true);
+    ArtikelFensterDienste().KontoWaehlen = [](QString& konto) {
+        EXPECT_EQ(konto, QString());
+        konto = QStringLiteral("8400");
+        return 1;
+    };
     EXPECT_EQ(bearbeiten(501,
                   [&](QDialog& d, TFormArtikel& f) {
                       ASSERT_TRUE(f.SeiteZeigen(QStringLiteral("Statistik")));
@@ -476,6 +506,11 @@ TEST_F(ArtikelSeitenTest, FiguresUserFieldsAndWeight)
                       EXPECT_EQ(f.LabelIndividuell[1]->text(), QStringLiteral("(inaktiv)"));
                       EXPECT_FALSE(f.DBEditIndividuell[1]->isEnabled());
                       f.DBEditIndividuell[0]->setText(QStringLiteral("rot"));
+                      // the revenue accounts by VAT rate, chosen in the chart of accounts
+                      EXPECT_TRUE(f.GroupBoxFibukonten->isVisibleTo(&d));
+                      EXPECT_EQ(f.LabelFibukonto[1]->text(), QStringLiteral("MwSt. 19,00%:"));
+                      EXPECT_EQ(f.LabelFibukonto[2]->text(), QStringLiteral("MwSt. 7,00%:"));
+                      f.ButtonFibukonto[1]->click();
                       f.DBEditGewicht->setValue(-2.0);
                       emit f.DBEditGewicht->editingFinished();
                       EXPECT_EQ(f.DBEditGewicht->value().toDouble(), 0.0);
@@ -488,6 +523,10 @@ TEST_F(ArtikelSeitenTest, FiguresUserFieldsAndWeight)
     EXPECT_EQ(zahl(QStringLiteral("select WEIGHT from BAS_ARTICLES where ID = 501")), 0);
     EXPECT_DOUBLE_EQ(wert(QStringLiteral("select VOLUME from BAS_ARTICLES where ID = 501")), 1.5);
     EXPECT_EQ(text(QStringLiteral("select INDIVIDUAL1 from BAS_ARTICLES where ID = 501")), QStringLiteral("rot"));
+    EXPECT_EQ(zahl(QStringLiteral("select FINANCIALACCOUNTVAT1 from BAS_ARTICLES where ID = 501")), 8400);
+    EXPECT_EQ(
+        text(QStringLiteral("select FINANCIALACCOUNTVAT0 from BAS_ARTICLES where ID = 501")), QStringLiteral("<null>"));
+    Global->Anwendungsparameter->SetFibukonten(false);
     bearbeiten(502, [&](QDialog& d, TFormArtikel& f) {
         f.SeiteZeigen(QStringLiteral("Statistik"));
         EXPECT_EQ(f.LabelStatistik.at(QStringLiteral("VerkauftLetztesJahr"))->text(), QStringLiteral("3,00"));
