@@ -234,7 +234,7 @@ QString AdvisorKomplett(fb::Query& q)
     return zeilen.join(QStringLiteral("\r\n"));
 }
 
-void USTVAStandardwerte(fb::Query& q, const std::function<QString(const char*)>& firma, const TFinanzamtDaten& amt)
+void USTVAStandardwerte(fb::Query& q, const TSteuerFirmenDaten& firma)
 {
     anlegerSetzen(q);
     for (const char* f : { "V_10", "V_22", "V_29", "V_26" })
@@ -243,7 +243,8 @@ void USTVAStandardwerte(fb::Query& q, const std::function<QString(const char*)>&
         = { { "TAXNO", "TAXNUMBER" }, { "CO_NAME1", "NAME1" }, { "CO_NAME2", "NAME2" }, { "CO_STREET", "STREET" },
               { "CO_ZIPCODE", "ZIPCODE" }, { "CO_CITY", "CITY" }, { "CO_PHONE", "PHONE1" }, { "CO_EMAIL", "EMAIL" } };
     for (const auto& [spalte, quelle] : kopie)
-        q.fieldByName(QLatin1String(spalte)).setString(firma(quelle));
+        q.fieldByName(QLatin1String(spalte)).setString(firma.Wert(quelle));
+    const TFinanzamtDaten& amt = firma.Finanzamt;
     q.fieldByName(QStringLiteral("TO_NAME")).setString(amt.Name);
     q.fieldByName(QStringLiteral("TO_STREET")).setString(amt.Strasse);
     q.fieldByName(QStringLiteral("TO_ZIPCODE")).setString(amt.PLZ);
@@ -309,27 +310,27 @@ fb::Query& TDataModuleSteuerVordrucke::Abfrage(TSteuerTabelle t) const
     return *ustekl_;
 }
 
-void TDataModuleSteuerVordrucke::FirmaUndFinanzamtLesen()
+TSteuerFirmenDaten FirmenDatenLesen(fb::Transaction& transaktion)
 {
-    firma_.clear();
-    finanzamt_ = {};
-    fb::Cursor c(DataModuleMain->IB_ConnectionMain, transaktion_.get());
+    TSteuerFirmenDaten d;
+    fb::Cursor c(DataModuleMain->IB_ConnectionMain, &transaktion);
     c.setSql(QStringLiteral("SELECT * FROM BAS_COMPANY WHERE ID=1"));
     c.open();
     if (!c.eof()) {
         for (const char* f : { "NAME1", "NAME2", "COMPANYKIND", "STREET", "ZIPCODE", "CITY", "PHONE1", "EMAIL",
                  "TAXNUMBER", "TAXOFFICE" })
-            firma_.insert(QLatin1String(f), c.fieldByName(QLatin1String(f)).asString());
+            d.Werte.insert(QLatin1String(f), c.fieldByName(QLatin1String(f)).asString());
     }
     c.close();
-    const QString bufa = firma_.value(QStringLiteral("TAXOFFICE")).trimmed();
+    const QString bufa = d.Wert("TAXOFFICE").trimmed();
     if (!bufa.isEmpty() && SteuerVordruckeDienste().FinanzamtLesen)
-        SteuerVordruckeDienste().FinanzamtLesen(bufa, finanzamt_);
+        SteuerVordruckeDienste().FinanzamtLesen(bufa, d.Finanzamt);
+    return d;
 }
 
-QString TDataModuleSteuerVordrucke::Firma(const char* feld) const
+void TDataModuleSteuerVordrucke::FirmaUndFinanzamtLesen()
 {
-    return firma_.value(QLatin1String(feld));
+    firma_ = FirmenDatenLesen(*transaktion_);
 }
 
 void TDataModuleSteuerVordrucke::Oeffnen(TSteuerTabelle t, int id)
@@ -617,8 +618,7 @@ void TDataModuleSteuerVordrucke::USTEKLBeforePost(fb::Query& q)
 
 void TDataModuleSteuerVordrucke::USTVANewRecord(fb::Query& q)
 {
-    USTVAStandardwerte(
-        q, [this](const char* f) { return Firma(f); }, finanzamt_);
+    USTVAStandardwerte(q, firma_);
 }
 
 void TDataModuleSteuerVordrucke::EUERNewRecord(fb::Query& q)

@@ -60,6 +60,16 @@ struct TSteuerVordruckeDienste
 };
 TSteuerVordruckeDienste& SteuerVordruckeDienste();
 
+// the firm's row (BAS_COMPANY, ID 1) and its tax office, for the defaults of new rows
+struct TSteuerFirmenDaten
+{
+    QHash<QString, QString> Werte; // NAME1, NAME2, COMPANYKIND, STREET, ZIPCODE, CITY, ...
+    TFinanzamtDaten Finanzamt;
+    QString Wert(const char* feld) const { return Werte.value(QLatin1String(feld)); }
+};
+// reads them in the transaction; a missing row or office leaves the values empty
+TSteuerFirmenDaten FirmenDatenLesen(fb::Transaction& transaktion);
+
 // --- columns -------------------------------------------------------------------------------
 
 enum class TSteuerTabelle { USTVA, EUER, USTEKL };
@@ -118,22 +128,21 @@ public:
     void USTEKLNewRecord(fb::Query& q);
 
     // the firm's values (NAME1 ...) and its tax office as read by FirmaUndFinanzamtLesen
-    QString Firma(const char* feld) const;
-    const TFinanzamtDaten& Finanzamt() const { return finanzamt_; }
+    QString Firma(const char* feld) const { return firma_.Wert(feld); }
+    const TFinanzamtDaten& Finanzamt() const { return firma_.Finanzamt; }
 
 private:
     struct Fuellen;
     std::unique_ptr<fb::Transaction> transaktion_;
     std::unique_ptr<fb::Query> ustva_, euer_, ustekl_;
-    QHash<QString, QString> firma_;
-    TFinanzamtDaten finanzamt_;
+    TSteuerFirmenDaten firma_;
 };
 
 // the one instance (null when none exists)
 extern TDataModuleSteuerVordrucke* DataModuleSteuerVordrucke;
 
 // the new-row defaults of a pre-return, shared with the pre-return list
-void USTVAStandardwerte(fb::Query& q, const std::function<QString(const char*)>& firma, const TFinanzamtDaten& amt);
+void USTVAStandardwerte(fb::Query& q, const TSteuerFirmenDaten& firma);
 
 // Opens the pre-return `id`, fills it from the bookings when asked, shows it and keeps or
 // discards the changes: 1 OK, 2 closed after an online update from the ELSTER wizard,

@@ -6,6 +6,7 @@
 #include "platform/ui/testing/MessageScript.h"
 #include "velmaro/bookkeeping/taxforms/tests/SteuerTestDatenbank.h"
 #include "velmaro/bookkeeping/taxforms/uDataModuleSteuerVordrucke.h"
+#include "velmaro/bookkeeping/taxforms/uFO_USTVoranmeldungenDM.h"
 
 #include <gtest/gtest.h>
 
@@ -242,6 +243,42 @@ TEST_F(SteuerVordruckeTest, YearWithoutFormsIsRefusedAndNothingIsStored)
     EXPECT_EQ(FormularJahr(2007), nullptr);
     ASSERT_NE(FormularJahr(2006), nullptr);
     EXPECT_EQ(FormularJahr(2006)->SatzVoll, 16);
+}
+
+} // namespace
+
+namespace {
+
+TEST(Voranmeldungszeitraum, CodesGiveMonthsAndQuartersOfTheYear)
+{
+    struct Fall
+    {
+        int code, jahr;
+        QDate von, bis;
+        int monat, quartal;
+        const char* titel;
+    };
+    const Fall faelle[] = {
+        { 12, 2007, QDate(2007, 12, 1), QDate(2007, 12, 31), 12, 0, "Dezember 2007" },
+        { 3, 2007, QDate(2007, 3, 1), QDate(2007, 3, 31), 3, 0, "März 2007" },
+        { 2, 2008, QDate(2008, 2, 1), QDate(2008, 2, 29), 2, 0, "Februar 2008" },
+        { 2, 2006, QDate(2006, 2, 1), QDate(2006, 2, 28), 2, 0, "Februar 2006" },
+        { 13, 2007, QDate(2007, 1, 1), QDate(2007, 3, 31), 0, 1, "1. Quartal 2007" },
+        { 14, 2007, QDate(2007, 4, 1), QDate(2007, 6, 30), 0, 2, "2. Quartal 2007" },
+        { 16, 2007, QDate(2007, 10, 1), QDate(2007, 12, 31), 0, 4, "4. Quartal 2007" },
+        { 0, 2007, QDate(), QDate(), 0, 0, "" },
+        { 17, 2007, QDate(), QDate(), 0, 0, "2007" },
+    };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.code);
+        const TVoranmeldungszeitraum z = TFO_USTVoranmeldungenDM::ZeitraumErmitteln(f.code, f.jahr);
+        EXPECT_EQ(z.Von, f.von);
+        EXPECT_EQ(z.Bis, f.bis);
+        EXPECT_EQ(z.Monat, f.monat);
+        EXPECT_EQ(z.Quartal, f.quartal);
+        EXPECT_EQ(z.Jahr, f.code > 0 ? f.jahr : 0);
+        EXPECT_EQ(TFO_USTVoranmeldungenDM::ZeitraumUeberschriftErmitteln(f.code, f.jahr), QString::fromUtf8(f.titel));
+    }
 }
 
 } // namespace
