@@ -68,6 +68,7 @@ ALLOWED = {
     ("velmaro/documents/screens/tests/TeilmengenTest.cpp", "velmaro/documents/engine/tests/KopfTest.h"),
     # the editor's text dialogs edit the engine's header on the same fixture
     ("velmaro/documents/screens/tests/EditorTexteTest.cpp", "velmaro/documents/engine/tests/KopfTest.h"),
+    ("velmaro/documents/screens/tests/SperrStatusTest.cpp", "velmaro/documents/engine/tests/KopfTest.h"),
 }
 
 INTERNAL_FOLDERS = ("internal", "tests")
