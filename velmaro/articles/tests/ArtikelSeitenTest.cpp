@@ -103,6 +103,8 @@ protected:
         BenutzerRecht05 = false;
         if (Global && Global->Frontend)
             Global->Frontend->Edition = 2;
+        if (Global && Global->Anwendungsparameter && fibukontenGesetzt_)
+            Global->Anwendungsparameter->SetFibukonten(false);
         artikel_test::ArtikelTest::TearDown();
     }
     // edits article id with the script; the result of the form
@@ -116,6 +118,7 @@ protected:
     static void abbrechen(QDialog& d) { ui::test::trigger(d, QStringLiteral("ActionAbbrechen")); }
 
     TArtikelFensterDienste dienste_;
+    bool fibukontenGesetzt_ = false;
 };
 
 TEST_F(ArtikelSeitenTest, MaterialCycleIsRefusedAndWiederholenFocusesTheArticle)
@@ -490,6 +493,7 @@ TEST_F(ArtikelSeitenTest, FiguresUserFieldsAndWeight)
         return t.join(QLatin1Char(' '));
     };
     Global->Anwendungsparameter->SetFibukonten(true);
+    fibukontenGesetzt_ = true;
     ArtikelFensterDienste().KontoWaehlen = [](QString& konto) {
         EXPECT_EQ(konto, QString());
         konto = QStringLiteral("8400");
