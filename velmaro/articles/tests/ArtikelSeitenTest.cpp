@@ -540,6 +540,37 @@ TEST_F(ArtikelSeitenTest, FiguresUserFieldsAndWeight)
     });
 }
 
+TEST_F(ArtikelSeitenTest, NewCategorySavesFirstAndOffersTheNewOne)
+{
+    ui::test::ModalScript dialoge;
+    fb::Transaction* formTransaktion = nullptr;
+    dialoge.on(QStringLiteral("FormStammdatenArtikelkategorien"), [&](QDialog& d) {
+        // the editor works in the form's transaction, where the article is written already
+        fb::Statement s(DataModuleMain->IB_ConnectionMain, formTransaktion);
+        s.setSql(QStringLiteral("select DESCRIPTION from BAS_ARTICLES where ID = 501"));
+        s.execute();
+        EXPECT_EQ(s.fields(0).asString(), QStringLiteral("Gehäuse groß"));
+        fb::Statement neu(DataModuleMain->IB_ConnectionMain, formTransaktion);
+        neu.setSql(QStringLiteral("insert into SUP_ARTCATEGORIES (ID, LABEL) values (77, 'Gehäuseteile')"));
+        neu.execute();
+        d.done(QDialog::Accepted);
+    });
+    dialoge.on(kForm, [&](QDialog& d) {
+        TFormArtikel& f = form(d);
+        formTransaktion = &f.transaktion();
+        f.DBMemoBeschreibung->setPlainText(QStringLiteral("Gehäuse groß"));
+        ASSERT_TRUE(f.SeiteZeigen(QStringLiteral("Statistik")));
+        f.ButtonNeueKategorie->click();
+        EXPECT_FALSE(f.ActionAbbrechen->isEnabled());
+        const int i = f.DBLookupKategorie->findText(QStringLiteral("Gehäuseteile"));
+        ASSERT_GE(i, 0);
+        f.DBLookupKategorie->setCurrentIndex(i);
+        ok(d);
+    });
+    EXPECT_EQ(uFormArtikel::Bearbeiten(nullptr, 501), 501);
+    EXPECT_EQ(zahl(QStringLiteral("select ARTCATEGORY from BAS_ARTICLES where ID = 501")), 77);
+}
+
 TEST_F(ArtikelSeitenTest, PurchaseAndStockWithProposalsAndSuppliers)
 {
     sql(QStringLiteral(
