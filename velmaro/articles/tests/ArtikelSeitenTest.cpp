@@ -636,6 +636,44 @@ TEST_F(ArtikelSeitenTest, PurchaseAndStockWithProposalsAndSuppliers)
     EXPECT_DOUBLE_EQ(wert(QStringLiteral("select PURCHASEPRICE from BAS_ARTICLES where ID = 501")), 0.12);
 }
 
+TEST_F(ArtikelSeitenTest, StockCountBooksTheDifferenceAndRereadsTheFigures)
+{
+    sql(QStringLiteral(
+        "update BAS_ARTICLES set STOCKKIND = 2 where ID = 501;"
+        "insert into MOV_STOCKMOVEMENTS (ID, ARTID, AMOUNT, MOVDATE) values (611, 501, 10, '2025-03-01');"));
+    QStringList gebucht;
+    ArtikelFensterDienste().LagerbestandEingeben = [](int id, double bestand, double& gezaehlt) {
+        EXPECT_EQ(id, 501);
+        EXPECT_EQ(bestand, 10);
+        gezaehlt = 12;
+        return true;
+    };
+    ArtikelFensterDienste().BestandAktualisieren
+        = [&](fb::Transaction* t, int id, const QString& grund, double alt, double neu) {
+              gebucht << QStringLiteral("%1 %2 %3 %4").arg(id).arg(grund).arg(alt).arg(neu);
+              fb::Statement s(DataModuleMain->IB_ConnectionMain, t);
+              s.setSql(QStringLiteral("insert into MOV_STOCKMOVEMENTS (ID, ARTID, AMOUNT, MOVDATE) values (612, 501, "
+                                      "2, current_date)"));
+              s.execute();
+              return 1;
+          };
+    int gezeigt = 0;
+    ArtikelFensterDienste().LagerbewegungenZeigen = [&](int id, fb::Transaction*) { gezeigt = id; };
+    EXPECT_EQ(bearbeiten(501,
+                  [&](QDialog& d, TFormArtikel& f) {
+                      ASSERT_TRUE(f.SeiteZeigen(QStringLiteral("Einkauf/Lager")));
+                      EXPECT_EQ(f.LabelLagerbestand->text(), QStringLiteral("10"));
+                      ASSERT_TRUE(f.ActionBestandErfassen->isEnabled());
+                      ui::test::trigger(d, QStringLiteral("ActionBestandErfassen"));
+                      EXPECT_EQ(f.LabelLagerbestand->text(), QStringLiteral("12"));
+                      ui::test::trigger(d, QStringLiteral("ActionLagerbewegungen"));
+                      ok(d);
+                  }),
+        501);
+    EXPECT_EQ(gebucht, QStringList { QStringLiteral("501 Einzelkorrektur 10 12") });
+    EXPECT_EQ(gezeigt, 501);
+}
+
 TEST_F(ArtikelSeitenTest, PropertiesAndWebShop)
 {
     sql(QStringLiteral(
