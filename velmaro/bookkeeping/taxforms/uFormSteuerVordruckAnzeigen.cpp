@@ -5,6 +5,7 @@
 #include "platform/report/layout/Report.h"
 #include "platform/report/output/PageSetup.h"
 #include "platform/report/widgets/PreviewWidget.h"
+#include "platform/rtl/IniFile.h"
 #include "platform/rtl/NumberFormat.h"
 #include "platform/ui/core/Modal.h"
 #include "platform/ui/core/ScreenCursor.h"
@@ -17,6 +18,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QEvent>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -310,6 +312,25 @@ TFormSteuerVordruckAnzeigen::TFormSteuerVordruckAnzeigen(
     ActionSeiteEinrichten->setVisible(!edition3);
     ActionSeiteEinrichten->setEnabled(!edition3);
     resize(980, 760);
+    // the size and position of the last time
+    const QString ini = EinstellungsDatei();
+    if (!ini.isEmpty() && QFileInfo::exists(ini)) {
+        const rtl::IniFile datei(ini);
+        const QString sektion = objectName();
+        const int b = datei.readString(sektion, QStringLiteral("Width")).toInt();
+        const int h = datei.readString(sektion, QStringLiteral("Height")).toInt();
+        if (b > 200 && h > 200) {
+            resize(b, h);
+            move(datei.readString(sektion, QStringLiteral("Left")).toInt(),
+                datei.readString(sektion, QStringLiteral("Top")).toInt());
+        }
+    }
+}
+
+QString TFormSteuerVordruckAnzeigen::EinstellungsDatei()
+{
+    return Global && Global->Pfade ? Global->Pfade->Settings + QStringLiteral("FormSteuerVordruckAnzeigen.ini")
+                                   : QString();
 }
 
 TFormSteuerVordruckAnzeigen::~TFormSteuerVordruckAnzeigen() = default;
@@ -578,6 +599,16 @@ void TFormSteuerVordruckAnzeigen::FormClose(int result)
 {
     (void)result;
     klickLaeuft_ = true; // closing takes no pending entry; the caller settles the row
+    const QString ini = EinstellungsDatei();
+    if (ini.isEmpty())
+        return;
+    rtl::IniFile datei(ini);
+    const QString sektion = objectName();
+    datei.writeString(sektion, QStringLiteral("Left"), QString::number(x()));
+    datei.writeString(sektion, QStringLiteral("Top"), QString::number(y()));
+    datei.writeString(sektion, QStringLiteral("Width"), QString::number(width()));
+    datei.writeString(sektion, QStringLiteral("Height"), QString::number(height()));
+    datei.save(); // a placement that cannot be stored is simply not restored
 }
 
 // --- outputs -------------------------------------------------------------------------------------

@@ -48,6 +48,8 @@ public:
 
     // the template file of the form kind in the tax-form folder of the client's list templates
     static QString VorlagenDatei(TSteuerTabelle art);
+    // the file that keeps the window's size and position (in the settings folder)
+    static QString EinstellungsDatei();
     // loads the template, hooks the clicks and prints it to the screen; throws on errors
     void VorlageLaden();
     // prints the row to the screen again, keeping the page

@@ -12,6 +12,7 @@
 #include "velmaro/bookkeeping/taxforms/uFormMeldungDatenSteuervordruck.h"
 #include "velmaro/bookkeeping/taxforms/uFormSteuerVordruckAnzeigen.h"
 #include "velmaro/core/uAnwendungsparameter.h"
+#include "velmaro/core/uFrameRegister.h"
 #include "velmaro/core/uGlobalTeile.h"
 #include "velmaro/output/testsupport/VorlagenBaum.h"
 
@@ -203,7 +204,10 @@ TEST_F(SteuerListeTest, FrameOpensTheFormsAndAnnouncesTheAnnualReturn)
 {
     QWidget panel;
     panel.resize(900, 600);
-    uFR_SteuervordruckeDM::Aktivieren(nullptr, &panel);
+    SteuervordruckeFrameRegistrieren();
+    const TFrameEintrag* eintrag = FrameEintrag(35);
+    ASSERT_NE(eintrag, nullptr);
+    eintrag->Aktivieren(&panel);
     TFR_Steuervordrucke01* f = uFR_SteuervordruckeDM::Frame();
     ASSERT_NE(f, nullptr);
     panel.show();
@@ -262,8 +266,9 @@ TEST_F(SteuerListeTest, FrameOpensTheFormsAndAnnouncesTheAnnualReturn)
     }
     EXPECT_EQ(elster, 2);
     EXPECT_TRUE(geschlossen);
-    uFR_SteuervordruckeDM::Deaktivieren();
+    eintrag->Deaktivieren();
     EXPECT_EQ(uFR_SteuervordruckeDM::Frame(), nullptr);
+    FrameRegisterLeeren();
 }
 
 } // namespace
