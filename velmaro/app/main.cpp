@@ -22,6 +22,10 @@
 #include "velmaro/bookkeeping/export/uFO_FibuExport01.h"
 #endif
 #include "velmaro/bookkeeping/records/uFO_EinstellungenFibuKontenDM.h"
+#ifdef VELMARO_STEUERVORDRUCKE
+#include "velmaro/bookkeeping/taxforms/uDataModuleSteuerVordrucke.h"
+#include "velmaro/bookkeeping/taxforms/uFR_Steuervordrucke01.h"
+#endif
 #include "velmaro/core/Velmaro.h"
 #include "velmaro/core/uDataModuleMain.h"
 #include "velmaro/core/uDemodatenAnpassen.h"
@@ -101,6 +105,7 @@
 #ifdef VELMARO_FIRMENDATEN
 #include "velmaro/settings/uEinstellungenGruppe.h"
 #include "velmaro/settings/uFO_KonfigurationFirmendatenDM.h"
+#include "velmaro/settings/uFinanzaemter.h"
 #include "velmaro/settings/uFormEinstellungen.h"
 #include "velmaro/settings/uFormEinstellungenMandant.h"
 #include "velmaro/settings/uKonfigurationDienste.h"
@@ -329,6 +334,25 @@ int main(int argc, char** argv)
     bookkeeping::FibuEinstellungenDiensteEinrichten();
 #ifdef VELMARO_FIBUEXPORT
     bookkeeping::FibuExportDiensteEinrichten();
+#endif
+#ifdef VELMARO_STEUERVORDRUCKE
+    SteuervordruckeFrameRegistrieren();
+    // after an online update from the ELSTER wizard the program ends as when the user closes it
+    SteuervordruckeFrameDienste().HauptfensterSchliessen = [] {
+        if (FormMain)
+            FormMain->close();
+    };
+#ifdef VELMARO_FIRMENDATEN
+    SteuerVordruckeDienste().FinanzamtLesen = [](const QString& bufaNr, TFinanzamtDaten& amt) {
+        const TFinanzaemter& t = FinanzamtSuche();
+        const int zeile = t.ZeileVon(bufaNr);
+        if (zeile < 0)
+            return false;
+        amt = { t.Wert(zeile, QStringLiteral("Finanzamtsname")), t.Wert(zeile, QStringLiteral("Strasse")),
+            t.Wert(zeile, QStringLiteral("PLZ")), t.Wert(zeile, QStringLiteral("Ort")) };
+        return true;
+    };
+#endif
 #endif
 #ifdef VELMARO_STAMMDATEN
     StammdatenBefehleEinrichten();
