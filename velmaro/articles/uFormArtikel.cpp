@@ -267,7 +267,7 @@ TFormArtikel::TFormArtikel(fb::Transaction* transaktion, QWidget* parent)
     addFooterButton(ActionArtikelstammblatt, QStringLiteral("RzBitBtnStammblatt"));
     addFooterButton(ActionOK, QStringLiteral("RzBitBtnOK"), true);
     addFooterButton(ActionAbbrechen, QStringLiteral("RzBitBtnAbbrechen"));
-    resize(900, 600);
+    resize(960, 600);
 }
 
 TFormArtikel::~TFormArtikel()

@@ -17,7 +17,9 @@
 #include "velmaro/articles/uFormArtikel.h"
 #include "velmaro/articles/uFormArtikelLieferanten.h"
 #include "velmaro/articles/uFormArtikelMengenVorlagen.h"
+#include "velmaro/core/MyINIRoutines.h"
 #include "velmaro/core/RowClipboard.h"
+#include "velmaro/core/uAnwendungsparameter.h"
 #include "velmaro/core/uDataModuleMain.h"
 #include "velmaro/core/uFormMainWerte.h"
 #include "velmaro/core/uGlobalTeile.h"
@@ -105,6 +107,8 @@ protected:
             Global->Frontend->Edition = 2;
         if (Global && Global->Anwendungsparameter && fibukontenGesetzt_)
             Global->Anwendungsparameter->SetFibukonten(false);
+        if (webshopGesetzt_)
+            webshopPflege(false);
         artikel_test::ArtikelTest::TearDown();
     }
     // edits article id with the script; the result of the form
@@ -117,8 +121,17 @@ protected:
     static void ok(QDialog& d) { ui::test::trigger(d, QStringLiteral("ActionOK")); }
     static void abbrechen(QDialog& d) { ui::test::trigger(d, QStringLiteral("ActionAbbrechen")); }
 
+    // the web shop's article page is a switch of the program's feature file
+    void webshopPflege(bool an)
+    {
+        WriteINI(TAnwendungsparameter::FeatureSwitchDatei(), QStringLiteral("FUNKTIONSBEREICHE"),
+            QStringLiteral("FUNKTIONSBEREICH_WEBSHOP_ARTIKEL"), an ? QStringLiteral("1") : QStringLiteral("0"));
+        webshopGesetzt_ = an;
+    }
+
     TArtikelFensterDienste dienste_;
     bool fibukontenGesetzt_ = false;
+    bool webshopGesetzt_ = false;
 };
 
 TEST_F(ArtikelSeitenTest, MaterialCycleIsRefusedAndWiederholenFocusesTheArticle)
@@ -765,8 +778,12 @@ TEST_F(ArtikelSeitenTest, EveryPageGrabbedAndDocumentsShownAfterTheSave)
 {
     sql(QStringLiteral("insert into BAS_ARTICLES_PRODUCTION (ID, ARTID, POSID, PRODSTEP, MACHINE, DURATIONMINUTES) "
                        "values (802, 501, 1, 0, '0', 5)"));
+    webshopPflege(true);
     EXPECT_EQ(bearbeiten(501,
                   [&](QDialog& d, TFormArtikel& f) {
+                      auto* reiter = d.findChild<QTabBar*>();
+                      ASSERT_NE(reiter, nullptr);
+                      EXPECT_TRUE(reiter->isTabVisible(f.SeitenIndex(QStringLiteral("Webshop"))));
                       for (int i = 0; i < f.PageControlArtikel->count(); ++i) {
                           const QString titel = f.PageControlArtikel->page(i)->property("seitentitel").toString();
                           ASSERT_TRUE(f.SeiteZeigen(titel)) << titel.toStdString();
