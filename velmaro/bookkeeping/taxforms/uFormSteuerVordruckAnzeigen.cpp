@@ -299,7 +299,12 @@ TFormSteuerVordruckAnzeigen::TFormSteuerVordruckAnzeigen(
     });
 
     ActionOK = aktion(
-        "ActionOK", QStringLiteral("&OK"), [this] { setModalResult(mrOk); }, Qt::Key_F11);
+        "ActionOK", QStringLiteral("&OK"),
+        [this] {
+            EditorVerlassen(); // a value still in its editor is kept
+            setModalResult(mrOk);
+        },
+        Qt::Key_F11);
     ActionAbbrechen = aktion(
         "ActionAbbrechen", QStringLiteral("&Abbrechen"), [this] { setModalResult(mrCancel); }, Qt::Key_F12);
     addFooterButton(ActionOK, QStringLiteral("ButtonOK"), true);

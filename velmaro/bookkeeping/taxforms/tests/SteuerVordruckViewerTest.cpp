@@ -157,12 +157,16 @@ TEST_F(SteuerVordruckViewerTest, ValueTypedOnThePageIsSavedAndTheTotalsRedrawn)
             dlg.accept();
         });
         EXPECT_TRUE(ui::test::trigger(f, QStringLiteral("ActionPDFExport")));
-        f.setModalResult(ui::DialogBase::mrOk);
+        // a value still in its editor when the window is confirmed is kept
+        ASSERT_TRUE(klickAufFeld(v, QStringLiteral("V_86")));
+        f.RzDBNumericEditEingabe->setText(QStringLiteral("100"));
+        EXPECT_TRUE(ui::test::trigger(f, QStringLiteral("ActionOK")));
     });
     EXPECT_EQ(SteuerVordruckAnzeigen_USTVA(id, false), 1);
     EXPECT_NE(vorher, nachher);
     nachher.save(ausgabe("viewer_z27.png"));
     EXPECT_EQ(wert(QStringLiteral("MOV_TAX_USTVA"), id, QStringLiteral("Z_27")).toDouble(), 320.0);
+    EXPECT_EQ(wert(QStringLiteral("MOV_TAX_USTVA"), id, QStringLiteral("Z_28")).toDouble(), 7.0);
 
     ASSERT_TRUE(QFile::exists(ausgabe("ustva.pdf")));
     QProcess p;
