@@ -136,11 +136,90 @@
 #include "velmaro/calendar/uFormKalenderEintrag.h"
 #include "velmaro/calendar/uFrameKalender.h"
 #endif
+#ifdef VELMARO_SEITENANSICHT
+#include "velmaro/documents/screens/uFormVorgangsdruck.h"
+#include "velmaro/output/uDokumentAusgabe.h"
+#include "velmaro/output/uFrameSeitenansicht.h"
+
+#include <QAction>
+#include <QFrame>
+#include <QVBoxLayout>
+#endif
 
 #include <QDir>
 #include <QFileInfo>
 
 namespace {
+
+#ifdef VELMARO_SEITENANSICHT
+// The document windows' page view: the output's page view with its output sequence attached.
+class Seitenansicht : public TSeitenansicht
+{
+public:
+    explicit Seitenansicht(QWidget* parent)
+        : TSeitenansicht(parent)
+        , f_(new output::TFrameSeitenansicht(*DataModuleVorgaenge, this))
+    {
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(f_);
+        new output::TDokumentAusgabe(*f_, *DataModuleVorgaenge);
+        connect(f_, &output::TFrameSeitenansicht::reportKlick, this, &TSeitenansicht::reportKlick);
+    }
+    bool Anzeigen(Beleg beleg, int id, bool bearbeitbar, const QString& modus, fb::Transaction* t) override
+    {
+        switch (beleg) {
+        case Beleg::Angebot:
+            f_->AngebotAnzeigen(id, bearbeitbar, modus, t);
+            break;
+        case Beleg::Auftrag:
+            f_->AuftragAnzeigen(id, bearbeitbar, modus, t);
+            break;
+        case Beleg::Lieferschein:
+            f_->LieferscheinAnzeigen(id, bearbeitbar, modus, t);
+            break;
+        case Beleg::Rechnung:
+            f_->RechnungAnzeigen(id, bearbeitbar, modus, t);
+            break;
+        case Beleg::RechnungAlsLieferschein:
+            f_->RechnungAlsLieferscheinAnzeigen(id, bearbeitbar, modus, t);
+            break;
+        case Beleg::Brief:
+            f_->BriefAnzeigen(id, bearbeitbar, modus, t);
+            break;
+        case Beleg::Bestellung:
+            f_->BestellungAnzeigen(id, bearbeitbar, modus, t);
+            break;
+        case Beleg::MahnungenOffeneRechnungen:
+            f_->MahnungenOffeneRechnungenAnzeigen(t, modus);
+            break;
+        case Beleg::MahnungenKundenKonten:
+            f_->MahnungenKundenKontenAnzeigen(t, modus);
+            break;
+        }
+        return f_->Bericht() != nullptr;
+    }
+    void DruckAusfuehren(Druck druck) override
+    {
+        const char* const namen[] = { "ActionDrucken", "ActionDruckenOhneSpeichern", "ActionVerstecktDrucken",
+            "ActionVerstecktDruckenOhneSpeichern" };
+        if (auto* a = f_->findChild<QAction*>(QLatin1String(namen[int(druck)])))
+            a->trigger();
+    }
+    void ReportAktualisieren() override { f_->RechnungReportAktualisieren(); }
+    void BearbeitungZeigen(bool an) override { zeigen("PanelBearbeitung", an); }
+    void TextvorlageZeigen(bool an) override { zeigen("PanelTextVorlage", an); }
+
+private:
+    void zeigen(const char* panel, bool an)
+    {
+        if (auto* p = f_->findChild<QFrame*>(QLatin1String(panel)))
+            p->setVisible(an);
+    }
+
+    output::TFrameSeitenansicht* f_;
+};
+#endif
 
 // The login brings a client database of another version to the program's one through the
 // schema update.
@@ -195,6 +274,11 @@ int main(int argc, char** argv)
     VorgaengeDienste().Teillieferung = [](int auftragID, int lieferscheinID, const QString& aufrufer) {
         return Teillieferung(auftragID, lieferscheinID, aufrufer) ? 1 : 0;
     };
+#ifdef VELMARO_SEITENANSICHT
+    // the page view of the print windows
+    SeitenansichtErzeugen() = [](QWidget* parent) { return new Seitenansicht(parent); };
+    VorgangsdruckEinrichten();
+#endif
     // the intro and closing texts of the open document
     VorgangsMaskenDienste().RechungsEinleitungstextBearbeiten = [] { return int(RechungsEinleitungstextBearbeiten()); };
     VorgangsMaskenDienste().RechungsSchlusstextBearbeiten = [] { return int(RechungsSchlusstextBearbeiten()); };
