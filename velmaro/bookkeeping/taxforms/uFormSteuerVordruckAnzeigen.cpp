@@ -9,7 +9,10 @@
 #include "platform/rtl/NumberFormat.h"
 #include "platform/ui/core/Modal.h"
 #include "platform/ui/core/ScreenCursor.h"
+#include "platform/ui/core/TColor.h"
+#include "platform/ui/widgets/GradientPanel.h"
 #include "velmaro/bookkeeping/taxforms/uFO_SteuerVordruckeMitwirkendePerson01.h"
+#include "velmaro/core/uAnwendungslayout.h"
 #include "velmaro/core/uGlobalTeile.h"
 #include "velmaro/core/uUN_Standardmeldungen.h"
 #include "velmaro/output/uFO_ReportAusgabeDM.h"
@@ -22,6 +25,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLinearGradient>
 #include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -178,7 +182,7 @@ TFormSteuerVordruckAnzeigen::TFormSteuerVordruckAnzeigen(
     spalte->addWidget(ueberschrift);
 
     // the toolbar: zoom, pages, background
-    auto* leiste = new QWidget(client);
+    auto* leiste = new ui::GradientPanel(client);
     leiste->setObjectName(QStringLiteral("ToolBar"));
     auto* l = new QHBoxLayout(leiste);
     l->setContentsMargins(4, 0, 4, 0);
@@ -234,7 +238,7 @@ TFormSteuerVordruckAnzeigen::TFormSteuerVordruckAnzeigen(
     // the side bar with the outputs, and the page
     auto* mitte = new QHBoxLayout;
     spalte->addLayout(mitte, 1);
-    auto* seitenleiste = new QWidget(client);
+    auto* seitenleiste = new ui::GradientPanel(client);
     seitenleiste->setObjectName(QStringLiteral("SideBar"));
     auto* s = new QVBoxLayout(seitenleiste);
     ActionDrucken = aktion("ActionDrucken", QStringLiteral("Drucken..."), [this] { DokumentAusgeben(0); });
@@ -254,7 +258,18 @@ TFormSteuerVordruckAnzeigen::TFormSteuerVordruckAnzeigen(
     mitte->addWidget(seitenleiste);
     ppViewer = new report::PreviewWidget(client);
     ppViewer->setObjectName(QStringLiteral("ppViewer"));
-    ppViewer->setBackground(QColor(0x9c, 0xa8, 0xb8));
+    // the bars and the page's surroundings in the colours of the current layout
+    TAnwendungslayout standard;
+    const TAnwendungslayout& layout = Global && Global->Anwendungslayout ? *Global->Anwendungslayout : standard;
+    const auto richtung = static_cast<ui::GradientDirection>(layout.GradientDirection);
+    for (ui::GradientPanel* p : { leiste, seitenleiste })
+        p->setGradient(
+            ui::toQColor(layout.Farbe_BackgroundFrameHeaderEnd), ui::toQColor(layout.Farbe_Panels), richtung);
+    QLinearGradient verlauf(0, 0, 0, 1);
+    verlauf.setCoordinateMode(QGradient::ObjectMode);
+    verlauf.setColorAt(0, ui::toQColor(layout.Farbe_ReportViewerHintergrundStart));
+    verlauf.setColorAt(1, ui::toQColor(layout.Farbe_ReportViewerHintergrundEnd));
+    ppViewer->setBackground(QBrush(verlauf));
     mitte->addWidget(ppViewer, 1);
 
     // the three in-place editors, hidden until a value is clicked
@@ -338,7 +353,14 @@ QString TFormSteuerVordruckAnzeigen::EinstellungsDatei()
                                    : QString();
 }
 
-TFormSteuerVordruckAnzeigen::~TFormSteuerVordruckAnzeigen() = default;
+TFormSteuerVordruckAnzeigen::~TFormSteuerVordruckAnzeigen()
+{
+    // the editors and the page go with their parents; their focus changes no longer save
+    klickLaeuft_ = true;
+    for (QWidget* w : std::initializer_list<QWidget*> {
+             RzDBEditEingabe, RzDBNumericEditEingabe, RzDBDateTimeEditEingabe, ppViewer->viewport() })
+        w->removeEventFilter(this);
+}
 
 QString TFormSteuerVordruckAnzeigen::VorlagenDatei(TSteuerTabelle art)
 {
