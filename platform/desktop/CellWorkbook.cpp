@@ -8,6 +8,7 @@
 
 #include <cmath>
 
+#include <freexl.h>
 #include <zlib.h>
 
 namespace desktop {
@@ -208,6 +209,67 @@ void readSheet(const QByteArray& xml, const QStringList& strings, const QList<Fo
     }
 }
 
+// The values of every sheet of a legacy .xls file (no fonts: the library reads none).
+bool loadLegacy(const QString& path, QList<CellSheet>& sheets, QString& why)
+{
+    const void* handle = nullptr;
+    if (freexl_open(QFile::encodeName(path).constData(), &handle) != FREEXL_OK) {
+        if (handle)
+            freexl_close(handle);
+        why = QStringLiteral("no xls file");
+        return false;
+    }
+    struct Closer
+    {
+        const void* h;
+        ~Closer() { freexl_close(h); }
+    } closer { handle };
+    unsigned int count = 0;
+    if (freexl_get_info(handle, FREEXL_BIFF_SHEET_COUNT, &count) != FREEXL_OK) {
+        why = QStringLiteral("xls without sheets");
+        return false;
+    }
+    for (unsigned short i = 0; i < count; ++i) {
+        const char* name = nullptr;
+        if (freexl_get_worksheet_name(handle, i, &name) != FREEXL_OK
+            || freexl_select_active_worksheet(handle, i) != FREEXL_OK)
+            return false;
+        sheets.append(CellSheet(QString::fromUtf8(name)));
+        CellSheet& sheet = sheets.last();
+        unsigned int rows = 0;
+        unsigned short columns = 0;
+        if (freexl_worksheet_dimensions(handle, &rows, &columns) != FREEXL_OK)
+            return false;
+        for (unsigned int r = 0; r < rows; ++r)
+            for (unsigned short c = 0; c < columns; ++c) {
+                FreeXL_CellValue v;
+                if (freexl_get_cell_value(handle, r, c, &v) != FREEXL_OK)
+                    continue;
+                QVariant value;
+                switch (v.type) {
+                case FREEXL_CELL_INT:
+                    value = double(v.value.int_value);
+                    break;
+                case FREEXL_CELL_DOUBLE:
+                    value = v.value.double_value;
+                    break;
+                case FREEXL_CELL_TEXT:
+                case FREEXL_CELL_SST_TEXT:
+                case FREEXL_CELL_DATE:
+                case FREEXL_CELL_DATETIME:
+                case FREEXL_CELL_TIME:
+                    value = QString::fromUtf8(v.value.text_value);
+                    break;
+                default:
+                    break;
+                }
+                if (value.isValid())
+                    sheet.setValue(int(r) + 1, int(c) + 1, value);
+            }
+    }
+    return !sheets.isEmpty();
+}
+
 QString relationsTarget(const QByteArray& xml, const QString& id)
 {
     QXmlStreamReader r(xml);
@@ -317,6 +379,13 @@ bool CellWorkbook::load(const QString& path, QString* errorText)
         return false;
     };
     sheets_.clear();
+    if (isLegacyFile(path)) {
+        QString why;
+        if (loadLegacy(path, sheets_, why))
+            return true;
+        sheets_.clear();
+        return fail(why);
+    }
     ZipMembers zip;
     if (!zip.open(path))
         return fail(QStringLiteral("no xlsx file"));
@@ -353,6 +422,13 @@ bool CellWorkbook::load(const QString& path, QString* errorText)
     if (sheets_.isEmpty())
         return fail(QStringLiteral("no sheet"));
     return true;
+}
+
+bool CellWorkbook::isLegacyFile(const QString& path)
+{
+    QFile f(path);
+    // the compound-document signature of the binary format
+    return f.open(QIODevice::ReadOnly) && f.read(8) == QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
 }
 
 bool CellWorkbook::save(const QString& path) const

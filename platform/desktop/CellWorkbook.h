@@ -1,7 +1,7 @@
 #pragma once
 // A workbook held as cells: read from an .xlsx file (values, bold and font colour of every
-// cell, column widths), changed cell by cell with spreadsheet addresses ("E3", "CD1") and
-// written back through the workbook writer.
+// cell, column widths) or, values only, from a legacy .xls file, changed cell by cell with
+// spreadsheet addresses ("E3", "CD1") and written back as .xlsx through the workbook writer.
 #include <QColor>
 #include <QList>
 #include <QMap>
@@ -64,8 +64,10 @@ private:
 class CellWorkbook
 {
 public:
-    // reads an .xlsx file; false (with a reason in errorText) when it is no readable workbook
+    // reads an .xlsx or .xls file; false (with a reason in errorText) when it is no readable workbook
     bool load(const QString& path, QString* errorText = nullptr);
+    // true for a file in the legacy binary format (read only: it is saved as .xlsx)
+    static bool isLegacyFile(const QString& path);
     // writes all sheets to path; the target is replaced only by a complete file
     bool save(const QString& path) const;
 

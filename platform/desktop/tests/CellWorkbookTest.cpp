@@ -51,6 +51,18 @@ for row in ws.iter_rows():
 print(json.dumps(out))
 )";
 
+const char* kXlsSchreiber = R"(
+import sys, xlwt
+wb = xlwt.Workbook()
+ws = wb.add_sheet("Importdaten")
+ws.write(0, 0, "Allgemein")
+ws.write(1, 3, "Titel")
+ws.write(2, 4, "Müller & Söhne")
+ws.write(2, 18, 0.1)
+ws.write(3, 0, 1002)
+wb.save(sys.argv[1])
+)";
+
 TEST(CellWorkbookTest, ColumnLettersAndAddresses)
 {
     const struct
@@ -116,6 +128,32 @@ TEST(CellWorkbookTest, ReadsAnOutsideWorkbookAndWritesItBack)
 
     desktop::CellWorkbook kaputt;
     EXPECT_FALSE(kaputt.load(QString::fromStdString((dir.path() / "fehlt.xlsx").string())));
+}
+
+TEST(CellWorkbookTest, ReadsTheValuesOfALegacyWorkbook)
+{
+    testing_support::TempDir dir("cellxls");
+    const QString quelle = QString::fromStdString((dir.path() / "alt.xls").string());
+    python(kXlsSchreiber, { quelle });
+    ASSERT_TRUE(desktop::CellWorkbook::isLegacyFile(quelle));
+
+    desktop::CellWorkbook wb;
+    QString fehler;
+    ASSERT_TRUE(wb.load(quelle, &fehler)) << fehler.toStdString();
+    desktop::CellSheet* s = wb.sheet(QStringLiteral("Importdaten"));
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->text(QStringLiteral("A1")), QStringLiteral("Allgemein"));
+    EXPECT_EQ(s->text(QStringLiteral("D2")), QStringLiteral("Titel"));
+    EXPECT_EQ(s->text(QStringLiteral("E3")), QStringLiteral("Müller & Söhne"));
+    EXPECT_DOUBLE_EQ(s->value(QStringLiteral("S3")).toDouble(), 0.1);
+    EXPECT_EQ(s->text(QStringLiteral("A4")), QStringLiteral("1002"));
+
+    // written back it is an .xlsx file
+    const QString ziel = QString::fromStdString((dir.path() / "neu.xlsx").string());
+    ASSERT_TRUE(wb.save(ziel));
+    EXPECT_FALSE(desktop::CellWorkbook::isLegacyFile(ziel));
+    const QJsonObject zellen = QJsonDocument::fromJson(python(kLeser, { ziel })).object();
+    EXPECT_EQ(zellen.value(QStringLiteral("E3")).toArray().at(0).toString(), QStringLiteral("Müller & Söhne"));
 }
 
 } // namespace

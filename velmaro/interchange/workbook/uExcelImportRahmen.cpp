@@ -402,6 +402,19 @@ bool UebernahmeKopieEinsetzen(const QString& kopie, const QString& datei)
     return ::rename(QFile::encodeName(kopie).constData(), QFile::encodeName(datei).constData()) == 0;
 }
 
+QString AlsArbeitsmappeSpeichern(const QString& datei)
+{
+    desktop::CellWorkbook mappe;
+    if (!mappe.load(datei))
+        return {};
+    const QFileInfo info(datei);
+    const QString anfang = info.absolutePath() + u'/' + info.completeBaseName();
+    QString ziel = anfang + QStringLiteral(".xlsx");
+    for (int n = 1; QFileInfo::exists(ziel); ++n)
+        ziel = anfang + QStringLiteral(" (%1).xlsx").arg(n);
+    return mappe.save(ziel) ? ziel : QString();
+}
+
 QString ProtokollPfad(TImportModus modus)
 {
     return ProgrammOrdner() + ImportBlatt(modus).protokoll;

@@ -205,6 +205,10 @@ QString UebernahmeKopiePfad(const QString& datei);
 // puts the marked copy in place of the workbook
 bool UebernahmeKopieEinsetzen(const QString& kopie, const QString& datei);
 
+// A legacy .xls workbook saved as .xlsx beside it (" (n)" added when the name is taken); the
+// new file's path, or "" when it could not be written.
+QString AlsArbeitsmappeSpeichern(const QString& datei);
+
 // the protocol copy of the workbook (program folder + "Kundenimport Protokoll.xlsx")
 QString ProtokollPfad(TImportModus modus);
 bool ProtokollSchreiben(TImportModus modus, const QString& datei);

@@ -31,6 +31,7 @@ using namespace excelimport;
 
 const QString kKeineDatei = QStringLiteral("Importdatei: - keine Datei festgelegt -");
 const QString kDateiFilter = QStringLiteral("Microsoft Excel-Arbeitsmappe (*.xlsx)");
+const QString kAuswahlFilter = QStringLiteral("Microsoft Excel-Arbeitsmappe (*.xlsx *.xls)");
 constexpr int kSeiteKunden = 0;
 constexpr int kSeiteFortschritt = 1;
 constexpr int kSeiteArtikel = 2;
@@ -477,7 +478,7 @@ void TFormExcelImport::auswaehlen()
     frage.caption = QStringLiteral("Importdatei auswählen");
     frage.folder = ProgrammOrdner() + QStringLiteral("Import/");
     frage.fileName = ImportModus == ImportKunden ? ImportDatei : QString();
-    frage.filters = { kDateiFilter };
+    frage.filters = { kAuswahlFilter };
     frage.parent = this;
     const QString datei = ui::openFileName(frage);
     if (datei.isEmpty())
@@ -489,6 +490,20 @@ void TFormExcelImport::auswaehlen()
     if (p != TDateiPruefung::InOrdnung) {
         fehler(PruefungsText(modus(), p, datei));
         return;
+    }
+    // a workbook of the older binary format is read once and worked on as .xlsx beside it
+    if (desktop::CellWorkbook::isLegacyFile(datei)) {
+        const QString neu = AlsArbeitsmappeSpeichern(datei);
+        if (neu.isEmpty()) {
+            fehler(PruefungsText(modus(), TDateiPruefung::NichtBeschreibbar, datei));
+            return;
+        }
+        ui::showMessage({ ui::Icon::Information, QStringLiteral("Importdatei umgewandelt..."),
+            QStringLiteral("Die Datei liegt im älteren Format (.xls) vor. Für den Import wurde sie gespeichert "
+                           "als:\r\n\r\n")
+                + neu + QStringLiteral("\r\n\r\nBearbeiten Sie bitte diese Datei."),
+            ui::buttonBit(ui::Ok), ui::NoButton, ui::NoButton, this });
+        ImportDatei = neu;
     }
     if (status == QString::fromUtf8(kStatusUebernommen)) {
         ui::MessageRequest f;

@@ -236,6 +236,37 @@ TEST_F(ExcelImportTest, AChosenWorkbookMustBeACurrentImportFileOfItsMode)
     }
 }
 
+TEST_F(ExcelImportTest, ALegacyWorkbookIsWorkedOnAsXlsxBesideIt)
+{
+    const char* schreiber = R"(
+import sys, xlwt
+wb = xlwt.Workbook()
+ws = wb.add_sheet("Importdaten")
+ws.write(0, 0, "Allgemein")
+ws.write(1, 3, "Titel")
+ws.write(2, 4, "Altformat GmbH")
+ws.write(2, 18, 0.05)
+wb.save(sys.argv[1])
+)";
+    const QString alt = ProgrammOrdner() + QStringLiteral("Import/Alt.xls");
+    ausfuehren(QStringLiteral("/usr/bin/python3"), { QStringLiteral("-c"), QString::fromUtf8(schreiber), alt });
+    TFormExcelImport form(ImportKunden);
+    ui::test::ModalScript modal;
+    modal.on(QString::fromLatin1(ui::kOpenFileDialogName), dateiWaehlen(alt));
+    ui::test::MessageScript meldungen;
+    meldungen.expect(QStringLiteral("Die Datei liegt im älteren Format (.xls) vor."), ui::Ok);
+    form.RzURLLabel5Click();
+    EXPECT_EQ(form.ImportDatei, ProgrammOrdner() + QStringLiteral("Import/Alt.xlsx"));
+    form.RzURLLabel3Click();
+    EXPECT_EQ(labelText(form, "LabelSumme"), QStringLiteral("1"));
+    const Zellen z = lesen(form.ImportDatei);
+    EXPECT_EQ(z.wert("CD3"), QStringLiteral("anlegen"));
+    EXPECT_EQ(z.farbe("E3"), QStringLiteral("FF008000"));
+    form.RzBitBtnUebernehmenClick();
+    EXPECT_EQ(
+        zahl(QStringLiteral("select cast(DISCOUNT as integer) from BAS_CUSTOMERS where NAME1 = 'Altformat GmbH'")), 5);
+}
+
 // The six-row customer fixture: sheet row, what it holds and what the analysis makes of it.
 //   3  no number, discount 0.1, contact 1 as main contact, bank code of eight digits -> anlegen
 //   4  number 5001 of an existing customer, contacts 1 and 2, BP 2, BQ 1    -> aktualisieren
