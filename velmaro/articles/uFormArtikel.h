@@ -310,6 +310,7 @@ private:
     std::unique_ptr<memtable::Table> merkmale_;
     bool dokumenteGezeigt_ = false;
     int wsInaktiv_ = 0;
+    QVariant lieferant_; // the standard supplier stored
     bool wsTexteKopiert_ = false;
 };
 

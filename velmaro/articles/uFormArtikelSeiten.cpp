@@ -810,7 +810,8 @@ void TFormArtikel::seitenOeffnen()
     DBEditWiederbeschaffungsdauer->setValue(feldWert(q.fieldByName(f("REPLACEMENT_DURATION"))));
     DBEditEinkaufspreis->setValue(feldWert(q.fieldByName(f("PURCHASEPRICE"))));
     lieferantenLesen();
-    comboWaehlen(DBLookupStandardLieferant, feldWert(q.fieldByName(f("SUPPLIERID"))));
+    lieferant_ = feldWert(q.fieldByName(f("SUPPLIERID")));
+    comboWaehlen(DBLookupStandardLieferant, lieferant_);
     lagerSchalter();
     // Webshop
     {
@@ -872,7 +873,9 @@ void TFormArtikel::seitenWerte(TParameterListe& werte) const
         f("STOCK_MINIMUM"), zahlWert(DBEditMindestbestand).isValid() ? zahlWert(DBEditMindestbestand) : QVariant(0.0));
     werte.emplace_back(f("REPLACEMENT_DURATION"), int(wiederbeschaffung_));
     werte.emplace_back(f("PURCHASEPRICE"), zahlWert(DBEditEinkaufspreis));
-    werte.emplace_back(f("SUPPLIERID"), DBLookupStandardLieferant->currentData());
+    // a standard supplier no longer among the article's suppliers stays as it was
+    werte.emplace_back(f("SUPPLIERID"),
+        DBLookupStandardLieferant->currentIndex() >= 0 ? DBLookupStandardLieferant->currentData() : lieferant_);
     werte.emplace_back(f("WEBSHOP"), DBCheckBoxWebshop->isChecked() ? 1 : 0);
     werte.emplace_back(f("WS_SETINACTIV"), wsInaktiv_);
     werte.emplace_back(f("WS_ARTICLENO"), DBEditWebshopNummer->text());
@@ -1484,11 +1487,19 @@ void TFormArtikel::wiederbeschaffungPruefen()
 
 bool TFormArtikel::eventFilter(QObject* o, QEvent* e)
 {
-    if (o == DBLookupStandardLieferant && vorschlaege_
-        && (e->type() == QEvent::MouseButtonPress || e->type() == QEvent::KeyPress)) {
-        const bool oeffnen = e->type() == QEvent::MouseButtonPress || static_cast<QKeyEvent*>(e)->key() == Qt::Key_F4
-            || (static_cast<QKeyEvent*>(e)->modifiers() & Qt::AltModifier);
-        if (oeffnen) {
+    if (o == DBLookupStandardLieferant && vorschlaege_) {
+        // neither the list nor the keys nor the wheel change the standard supplier then
+        bool aendern = e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseButtonDblClick;
+        if (e->type() == QEvent::KeyPress) {
+            const auto* k = static_cast<QKeyEvent*>(e);
+            aendern = (k->modifiers() & Qt::AltModifier) || !k->text().trimmed().isEmpty()
+                || QList<int> { Qt::Key_F4, Qt::Key_Up, Qt::Key_Down, Qt::Key_PageUp, Qt::Key_PageDown, Qt::Key_Home,
+                       Qt::Key_End, Qt::Key_Space }
+                       .contains(k->key());
+        }
+        if (e->type() == QEvent::Wheel)
+            return true;
+        if (aendern) {
             StandardLieferantGesperrt();
             return true;
         }

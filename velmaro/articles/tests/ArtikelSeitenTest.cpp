@@ -36,6 +36,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStandardItemModel>
@@ -621,6 +622,12 @@ TEST_F(ArtikelSeitenTest, PurchaseAndStockWithProposalsAndSuppliers)
         EXPECT_EQ(f.DBEditWiederbeschaffungsdauer->value().toInt(), 14);
         meldungen.expect(QStringLiteral("Aus diesem Grund kann der Standard-Lieferant nicht geändert werden."), ui::Ok);
         EXPECT_TRUE(f.StandardLieferantGesperrt());
+        // a click on the list is refused the same way and the list stays shut
+        meldungen.expect(QStringLiteral("Aus diesem Grund kann der Standard-Lieferant nicht geändert werden."), ui::Ok);
+        QMouseEvent klick(
+            QEvent::MouseButtonPress, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(f.DBLookupStandardLieferant, &klick);
+        EXPECT_FALSE(f.DBLookupStandardLieferant->view()->isVisible());
         ok(d);
     });
     EXPECT_EQ(uFormArtikel::Bearbeiten(nullptr, 501), 501);
