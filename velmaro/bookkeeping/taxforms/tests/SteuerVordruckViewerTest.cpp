@@ -19,6 +19,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -227,7 +228,7 @@ TEST_F(SteuerVordruckViewerTest, MissingTemplateIsAnErrorAndNothingIsKept)
     EXPECT_FALSE(wert(QStringLiteral("MOV_TAX_USTVA"), id, QStringLiteral("V_51")).isValid());
 }
 
-TEST_F(SteuerVordruckViewerTest, AdviserBlockOpensTheDialogAndWritesTheRow)
+TEST_F(SteuerVordruckViewerTest, DateAndAdviserBlockAreEditedOnThePage)
 {
     const int id = voranmeldung(QDate(2006, 4, 1), QDate(2006, 6, 30), 2006);
     sql(QStringLiteral("update MOV_TAX_USTVA set ADVISOR6 = 'bleibt' where ID = %1").arg(id));
@@ -242,6 +243,13 @@ TEST_F(SteuerVordruckViewerTest, AdviserBlockOpensTheDialogAndWritesTheRow)
                 ui::test::find<QLineEdit>(p, QLatin1String(n))->setText(QLatin1String(n).mid(7));
             ui::test::trigger(p, QStringLiteral("ActionOK"));
         });
+        // the date of signature in the date editor
+        ASSERT_TRUE(klickAufFeld(f.ppViewer, QStringLiteral("SIGNDATE")));
+        ASSERT_TRUE(f.RzDBDateTimeEditEingabe->isVisible());
+        f.RzDBDateTimeEditEingabe->setDate(QDate(2006, 7, 10));
+        klickAuf(f.ppViewer, QPoint(3, 3));
+        EXPECT_FALSE(f.RzDBDateTimeEditEingabe->isVisible());
+        EXPECT_EQ(gedruckt(f.ppViewer, QStringLiteral("WertSIGNDATE")), QStringLiteral("10.07.2006"));
         ASSERT_TRUE(klickAufFeld(f.ppViewer, kAdvisorKomplett));
         fb::Query& q = DataModuleSteuerVordrucke->IBOQueryUSTVA();
         EXPECT_EQ(q.fieldByName(QStringLiteral("ADVISOR1")).asString(), QStringLiteral("Name"));
@@ -254,6 +262,7 @@ TEST_F(SteuerVordruckViewerTest, AdviserBlockOpensTheDialogAndWritesTheRow)
     EXPECT_EQ(SteuerVordruckAnzeigen_USTVA(id, false), 1);
     EXPECT_EQ(wert(QStringLiteral("MOV_TAX_USTVA"), id, QStringLiteral("ADVISOR8")).toString(),
         QStringLiteral("Bearbeiterkennzeichen"));
+    EXPECT_EQ(wert(QStringLiteral("MOV_TAX_USTVA"), id, QStringLiteral("SIGNDATE")).toDate(), QDate(2006, 7, 10));
 }
 
 TEST_F(SteuerVordruckViewerTest, AssistingPersonDialogChecksAndKeepsTheSixthValue)
