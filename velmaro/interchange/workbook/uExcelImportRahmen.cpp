@@ -279,12 +279,13 @@ TAnalyse ImportAnalysieren(
                     ++a.zaehler.aktualisiert;
                 if (zeile.korrigiert)
                     ++a.zaehler.korrigiert;
-                speichern(mappe, datei);
             } else {
                 ++a.zaehler.fehlerhaft;
                 blatt->setFontColor(zeile.zeile(), 1, rahmen.letzteFarbSpalte, kFarbeFehler);
                 blatt->setValue(zeile.zeile(), rahmen.ergebnisSpalte, QString::fromUtf8(kErgebnisFehler));
             }
+            // the marks written so far survive an interrupted run
+            speichern(mappe, datei);
             if (rueckmeldung.zaehler)
                 rueckmeldung.zaehler(a.zaehler);
         }

@@ -188,6 +188,20 @@ TEST_F(ExcelImportTest, ShippedTemplatesCarryTheIdentityCells)
         EXPECT_EQ(QLatin1String(ExcelSpalten[size_t(i)]), desktop::columnLetters(i + 1));
 }
 
+TEST_F(ExcelImportTest, WithoutItsTemplateTheWizardDoesNotOpen)
+{
+    ASSERT_TRUE(QFile::remove(ProgrammOrdner() + QStringLiteral("Import/ARTICLETEMP.VLG")));
+    ui::test::MessageScript meldungen;
+    meldungen.expect(QStringLiteral("Die Importvorlage für Artikeldaten konnte nicht gefunden werden!\r\n\r\n(Datei: ")
+            + ProgrammOrdner() + QStringLiteral("Import/ARTICLETEMP.VLG)"),
+        ui::Ok);
+    ui::test::ModalScript keinDialog;
+    ImportAssistentenZeigen(ImportArtikel);
+    EXPECT_TRUE(keinDialog.opened().isEmpty());
+    ASSERT_EQ(meldungen.shown().size(), 1);
+    EXPECT_EQ(meldungen.shown().first().caption, QStringLiteral("Keine Importvorlage gefunden..."));
+}
+
 TEST_F(ExcelImportTest, AChosenWorkbookMustBeACurrentImportFileOfItsMode)
 {
     QFile kein(ProgrammOrdner() + QStringLiteral("Import/kein.xlsx"));
