@@ -515,6 +515,9 @@ QWidget* TFormArtikel::produktionSeite()
         spalte("ADDINFO01", QStringLiteral("Zusatzangabe"), 130),
         spalte("NOTES", QStringLiteral("Anmerkungen"), 180) });
     GridViewProduktion->setEditable(true);
+    // the steps' rows are twice as high as text rows
+    GridViewProduktion->setStyleSheet(
+        QStringLiteral("QTreeView::item { height: %1px; }").arg(2 * GridViewProduktion->fontMetrics().height() + 4));
     GridViewProduktion->setSelectionMode(QAbstractItemView::ExtendedSelection);
     gruppeLayout->addWidget(wwDBGridProduktionsvorgang);
     layout->addWidget(gruppe, 1);
