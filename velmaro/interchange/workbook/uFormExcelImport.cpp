@@ -376,7 +376,17 @@ void TFormExcelImport::RzURLLabel8Click()
 
 void TFormExcelImport::RzURLLabel1ProtokollClick()
 {
-    desktop::openFile(ImportDatei);
+    oeffnen(ImportDatei);
+}
+
+bool TFormExcelImport::oeffnen(const QString& datei)
+{
+    if (desktop::openFile(datei))
+        return true;
+    fehler(QStringLiteral("Die Datei:\r\n\r\n") + datei
+        + QStringLiteral("\r\n\r\nkonnte nicht geöffnet werden. Für Arbeitsmappen (.xlsx) ist kein Programm "
+                         "eingerichtet."));
+    return false;
 }
 
 void TFormExcelImport::RzBitBtnImportAbbruchClick()
@@ -531,7 +541,8 @@ void TFormExcelImport::bearbeiten()
         fehler(PruefungsText(modus(), p, ImportDatei));
         return;
     }
-    desktop::openFile(ImportDatei);
+    if (!oeffnen(ImportDatei))
+        return;
     Startseite& s = start();
     if (ImportModus == ImportKunden)
         for (QLabel* t : s.seite->findChildren<QLabel*>())

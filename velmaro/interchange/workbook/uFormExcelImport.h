@@ -101,6 +101,8 @@ private:
     void startseiteZeigen();
     void zurueckrollen();
     void fehler(const QString& text, const QString& ueberschrift = QStringLiteral("Fehler... "));
+    // hands the workbook to the desktop's program for it; a message when there is none
+    bool oeffnen(const QString& datei);
 
     Startseite kunden_, artikel_;
     std::vector<excelimport::TNeuerSchluessel> neueSchluessel_;

@@ -3,6 +3,7 @@
 // (openpyxl, xlsx2csv), take-over and discard checked through a second attachment, and grabs
 // of the wizard's pages.
 #include "platform/desktop/CellWorkbook.h"
+#include "platform/desktop/OpenWith.h"
 #include "platform/ui/core/StdDialogs.h"
 #include "platform/ui/testing/MessageScript.h"
 #include "platform/ui/testing/ModalScript.h"
@@ -186,6 +187,35 @@ TEST_F(ExcelImportTest, ShippedTemplatesCarryTheIdentityCells)
     }
     for (int i = 0; i < ExcelKundenSpaltenAnzahl; ++i)
         EXPECT_EQ(QLatin1String(ExcelSpalten[size_t(i)]), desktop::columnLetters(i + 1));
+}
+
+TEST_F(ExcelImportTest, CreatedFilesAreCopiesOfTheTemplateAndOpenForEditing)
+{
+    TFormExcelImport form(ImportArtikel);
+    QString vorgeschlagen;
+    ui::test::ModalScript modal;
+    const QString datei = ProgrammOrdner() + QStringLiteral("Import/Neu.xlsx");
+    modal.on(QString::fromLatin1(ui::kSaveFileDialogName), [&](QDialog& d) {
+        auto& f = static_cast<QFileDialog&>(d);
+        vorgeschlagen = f.selectedFiles().value(0);
+        f.selectFile(datei);
+        d.accept();
+    });
+    form.RzURLLabel6Click();
+    EXPECT_TRUE(QFileInfo(vorgeschlagen).fileName().startsWith(QStringLiteral("Artikelimport vom ")))
+        << vorgeschlagen.toStdString();
+    EXPECT_EQ(form.ImportDatei, datei);
+    EXPECT_EQ(DateiPruefen(ImportArtikel, datei), TDateiPruefung::InOrdnung);
+    EXPECT_TRUE(form.findChild<QLabel*>(QStringLiteral("RzURLLabel7"))->isEnabled());
+
+    // the editing link hands the file to the desktop's program; without one it says so
+    desktop::setOpener(QStringLiteral("/bin/true"));
+    ui::test::MessageScript keineMeldung;
+    form.RzURLLabel7Click();
+    desktop::setOpener(QStringLiteral("/kein/solches/programm"));
+    keineMeldung.expect(QStringLiteral("konnte nicht geöffnet werden."), ui::Ok);
+    form.RzURLLabel7Click();
+    desktop::setOpener({});
 }
 
 TEST_F(ExcelImportTest, WithoutItsTemplateTheWizardDoesNotOpen)
@@ -478,6 +508,20 @@ TEST_F(KundenImportTest, TakeOverWritesCustomersContactsAndBankAccounts)
     EXPECT_TRUE(nochmal.ImportDatei.isEmpty());
     EXPECT_EQ(labelText(nochmal, "LabelImportdateiKunden"), QStringLiteral("Importdatei: - keine Datei festgelegt -"));
     EXPECT_FALSE(nochmal.findChild<QLabel*>(QStringLiteral("RzURLLabel3"))->isEnabled());
+
+    // Yes takes it; the rows now name their customers, whose bank accounts are not added again
+    keineMeldung.expect(QStringLiteral("Die Daten in der Importdatei wurden bereits importiert!"), ui::Yes);
+    modal.on(QString::fromLatin1(ui::kOpenFileDialogName), dateiWaehlen(datei_));
+    nochmal.RzURLLabel5Click();
+    EXPECT_EQ(nochmal.ImportDatei, datei_);
+    nochmal.RzURLLabel3Click();
+    EXPECT_EQ(labelText(nochmal, "LabelAktualisiert"), QStringLiteral("3"));
+    nochmal.RzBitBtnUebernehmenClick();
+    EXPECT_EQ(zahl("select count(*) from BAS_CUSTOMERS_BANKACCOUNTS B join BAS_CUSTOMERS C on C.ID = B.CUSTID where "
+                   "C.CUSTNO = "
+                  + neu),
+        1);
+    EXPECT_EQ(zahl("select count(*) from BAS_CUSTOMERS where CUSTNO = " + neu), 1);
 }
 
 TEST_F(KundenImportTest, DiscardRollsBackAndWritesTheProtocol)
