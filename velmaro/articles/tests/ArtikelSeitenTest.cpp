@@ -357,6 +357,42 @@ TEST_F(ArtikelSeitenTest, StepNameTypedInTheGridAsksWhetherToAddIt)
     }
 }
 
+TEST_F(ArtikelSeitenTest, ReferenceEditorsOfTheProductionGridRereadTheLists)
+{
+    sql(QStringLiteral("insert into SUP_PRODSTEPS (ID, LABEL) values (41, 'Bohren');"
+                       "insert into BAS_ARTICLES_PRODUCTION (ID, ARTID, POSID, PRODSTEP, MACHINE) values (801, 501, 1, "
+                       "41, '43');"));
+    ui::test::ModalScript dialoge;
+    fb::Transaction* formTransaktion = nullptr;
+    auto schreiben = [&](const QString& text) {
+        fb::Statement s(DataModuleMain->IB_ConnectionMain, formTransaktion);
+        s.setSql(text);
+        s.execute();
+    };
+    dialoge.on(QStringLiteral("FormStammdatenProduktionsvorgaenge"), [&](QDialog& d) {
+        schreiben(QStringLiteral("update SUP_PRODSTEPS set LABEL = 'Tiefbohren' where ID = 41"));
+        d.done(QDialog::Accepted);
+    });
+    dialoge.on(QStringLiteral("FormStammdatenMaschinen"), [&](QDialog& d) {
+        schreiben(QStringLiteral("insert into SUP_MACHINES (ID, LABEL) values (43, 'Fräse')"));
+        d.done(QDialog::Accepted);
+    });
+    dialoge.on(kForm, [&](QDialog& d) {
+        TFormArtikel& f = form(d);
+        formTransaktion = &f.transaktion();
+        ASSERT_TRUE(f.SeiteZeigen(QStringLiteral("Produktion")));
+        ui::test::trigger(d, QStringLiteral("ActionProduktionsvorgaengeOeffnen"));
+        EXPECT_EQ(f.GridViewProduktion->cellText(0, QStringLiteral("PRODSTEP")), QStringLiteral("Tiefbohren"));
+        ui::test::trigger(d, QStringLiteral("ActionMaschinenOeffnen"));
+        EXPECT_EQ(f.GridViewProduktion->cellText(0, QStringLiteral("MACHINE")), QStringLiteral("Fräse"));
+        abbrechen(d);
+    });
+    EXPECT_EQ(uFormArtikel::Bearbeiten(nullptr, 501), -1000);
+    EXPECT_EQ(dialoge.opened(),
+        QStringList({ kForm, QStringLiteral("FormStammdatenProduktionsvorgaenge"),
+            QStringLiteral("FormStammdatenMaschinen") }));
+}
+
 TEST_F(ArtikelSeitenTest, PictureSizeJpegAndDatePlaceholder)
 {
     testing_support::TempDir tmp;
