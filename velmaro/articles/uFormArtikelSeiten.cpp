@@ -394,6 +394,23 @@ void TFormArtikel::seitenAnlegen(QWidget* artikel)
         "Dokumente", "Einkauf/Lager", "Merkmale", "Webshop" };
     for (int i = 0; i < PageControlArtikel->count() && i < int(std::size(titel)); ++i)
         PageControlArtikel->page(i)->setProperty("seitentitel", QString::fromUtf8(titel[i]));
+    // the hints F1 shows
+    const std::pair<QWidget*, const char*> hinweise[] = {
+        { ButtonDatumsVariablen, "Fügt einen Platzhalter für ein Datum in den Artikeltext ein" },
+        { DBEditFormel, "Formel aus den Variablen A - E, die die Menge je Preiseinheit ergibt" },
+        { ButtonVorlageLaden, "Übernimmt Bezeichnungen, Werte und Formel aus einer Vorlage" },
+        { DBLookupKategorie, "Kategorie, zu der dieser Artikel gehört" },
+        { DBEditGewicht, "Gewicht einer Einheit dieses Artikels in Kilogramm" },
+        { DBEditVolumen, "Volumen einer Einheit dieses Artikels in Kubikmetern" },
+        { DBCheckBoxNichtRabattfaehig, "Auf diesen Artikel wird kein Rabatt gewährt" },
+        { DBComboBoxDispositionsart, "Wie der Bestand dieses Artikels disponiert wird" },
+        { DBEditWiederbeschaffungsdauer, "Durchschnittliche Anzahl Tage von der Bestellung bis zur Lieferung" },
+        { DBEditEinkaufspreis, "Einkaufspreis für die Kalkulation und die Ermittlung des Rohgewinns" },
+        { DBEditMindestbestand, "Bestand, bei dessen Unterschreitung ein Bestellvorschlag entsteht" },
+        { DBCheckBoxWebshop, "Der Artikel wird im Webshop angeboten" },
+    };
+    for (const auto& [w, text] : hinweise)
+        w->setToolTip(QString::fromUtf8(text));
     connect(PageControlArtikel, &ui::PageControl::changed, this, [this](int index) { seiteBetreten(index); });
     setEnterAsTab(true);
 }
