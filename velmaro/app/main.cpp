@@ -47,6 +47,12 @@
 #ifdef VELMARO_KOMMUNIKATION
 #include "velmaro/output/uKommunikationDienste.h"
 #endif
+#ifdef VELMARO_VORLAGENDESIGNER
+#include "velmaro/dbadmin/uUpdateSchritte_4.h"
+#include "velmaro/dbadmin/uUpdateSchritte_5.h"
+#include "velmaro/output/uFormReportVorlagen.h"
+#include "velmaro/output/uReportVorlagenLader.h"
+#endif
 #ifdef VELMARO_BRIEFPAPIER
 #include "velmaro/output/uBriefpapierDienste.h"
 #endif
@@ -488,6 +494,14 @@ int main(int argc, char** argv)
 #endif
 #ifdef VELMARO_BRIEFPAPIER
     output::BriefpapierDiensteEinrichten();
+#endif
+#ifdef VELMARO_VORLAGENDESIGNER
+    MenueDienste().Dialoge[QStringLiteral("ActionVorlagenDesigner")] = [] {
+        output::ReportVorlagenZeigen(QString(), QStringLiteral("04"));
+        return 0;
+    };
+    dbadmin::ReportVorlagenFelderErsetzen = output::ReportVorlagenFelderErsetzen;
+    dbadmin::ReportVorlagenBriefMemoDurchRTFErsetzen = output::ReportVorlagenBriefMemoDurchRTFErsetzen;
 #endif
 #ifdef VELMARO_BERICHTSLISTEN
     ReportListenEinrichten();

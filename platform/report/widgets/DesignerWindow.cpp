@@ -607,6 +607,10 @@ void DesignerWindow::setCommandVisible(Command c, bool visible)
 {
     if (QAction* a = action(c))
         a->setVisible(visible);
+    // the help menu holds the help command alone
+    if (c == Command::Help && help_)
+        if (auto* menu = qobject_cast<QMenu*>(help_->parent()))
+            menu->menuAction()->setVisible(visible);
 }
 
 void DesignerWindow::setSettingsFile(const QString& path)
@@ -643,6 +647,11 @@ void DesignerWindow::closeEvent(QCloseEvent* e)
     saveSettings();
     e->accept();
     emit closed();
+}
+
+bool DesignerWindow::isModified() const
+{
+    return t_.toXml() != saved_;
 }
 
 void DesignerWindow::exec()

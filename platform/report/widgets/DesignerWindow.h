@@ -42,8 +42,11 @@ public:
     Template& templ() { return t_; }
     const QString& path() const { return path_; }
 
-    // may refuse a save (the file then stays as it was)
-    void setSaveGuard(std::function<bool(const Template&)> guard) { saveGuard_ = std::move(guard); }
+    // may refuse a save (the file then stays as it was); it may also complete the template
+    // before it is written
+    void setSaveGuard(std::function<bool(Template&)> guard) { saveGuard_ = std::move(guard); }
+    // true when the template differs from the bytes last loaded or saved
+    bool isModified() const;
     // asked when the window closes; false keeps it open
     void setCloseQuestion(std::function<bool()> question) { closeQuestion_ = std::move(question); }
     void setCommandVisible(Command c, bool visible);
@@ -127,7 +130,7 @@ private:
     int selectedBand_ = -1;
     int program_ = -1;
     bool filling_ = false;
-    std::function<bool(const Template&)> saveGuard_;
+    std::function<bool(Template&)> saveGuard_;
     std::function<bool()> closeQuestion_;
 
     QTabWidget* tabs_ = nullptr;

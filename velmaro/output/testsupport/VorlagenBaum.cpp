@@ -1,6 +1,7 @@
 #include "velmaro/output/testsupport/VorlagenBaum.h"
 
 #include "testing/TempDir.h"
+#include "velmaro/core/uProgrammPfade.h"
 #include "velmaro/output/uVorlagenAblage.h"
 
 #include <QDir>
@@ -31,6 +32,12 @@ bool VorlagenBaumAnlegen(int mandant)
             ok = QFile::copy(datei, neu) && ok;
         }
     }
+    const QDir muster(QString::fromStdString((testing_support::sourceDir() / "templates" / "Samples").string()));
+    const QString ziel = ProgrammOrdner() + QStringLiteral("Samples/");
+    QDir().mkpath(ziel);
+    for (const QString& name : muster.entryList(QDir::Files))
+        if (!QFileInfo::exists(ziel + name))
+            ok = QFile::copy(muster.filePath(name), ziel + name) && ok;
     return ok;
 }
 

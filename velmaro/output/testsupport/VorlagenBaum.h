@@ -9,7 +9,8 @@ namespace output_test {
 // the shipped tree of client 0 ("<source>/templates/0")
 QString GelieferterBaum();
 // copies the shipped tree into the master-copy and reports roots of client `mandant`;
-// existing files are kept. False when a file could not be copied.
+// existing files are kept; the sample rows of the designer go to "Samples". False when a
+// file could not be copied.
 bool VorlagenBaumAnlegen(int mandant = 0);
 
 } // namespace output_test
