@@ -157,7 +157,10 @@ int naechsteNummer(fb::Transaction& t, int optionId, const QString& tabelle, con
 {
     halterFuer(t)->sperren(optionId);
     bool ok = false;
-    const int start = option(t, optionId).trimmed().toInt(&ok);
+    int start = option(t, optionId).trimmed().toInt(&ok);
+    // an unset or unusable start option numbers from 1 (0 stands for "no number" in the records)
+    if (!ok || start < 1)
+        start = 1;
     const QString anzahl = QStringLiteral("select count(*) as ANZAHL from %1 where ID > 0").arg(tabelle);
     const QString hoechste = QStringLiteral("select max(%1) as MAX_%1 from %2 where ID > 0").arg(spalte, tabelle);
     auto nummer = [&](fb::Transaction& tr) {

@@ -147,7 +147,8 @@ public:
         if (r.nummer != kKeineNummer) {
             try {
                 fb::Statement q(t.connection(), &t);
-                q.setSql(QStringLiteral("SELECT ID, BANKACCOUNT FROM BAS_CUSTOMERS WHERE CUSTNO=:CUSTNO"));
+                // rows below ID 1 are the program's own and never updated from a sheet
+                q.setSql(QStringLiteral("SELECT ID, BANKACCOUNT FROM BAS_CUSTOMERS WHERE CUSTNO=:CUSTNO AND ID > 0"));
                 q.paramByName(QStringLiteral("CUSTNO")).setInteger(r.nummer);
                 q.execute();
                 if (q.hasRow()) {
@@ -208,7 +209,8 @@ public:
                 throw TImportFehler { 10, QStringLiteral("KundenAnlegen %1").arg(kundeId) };
             if (!z.vorhanden)
                 neueSchluessel.push_back({ kKunden, QStringLiteral("CUSTNO"), k.CUSTNO, kundeId });
-            if (r.nummer == kKeineNummer)
+            // a number the import gave (no number, or 0, which asks for the next one) goes into A
+            if (k.CUSTNO != r.nummer)
                 z.blatt().setValue(z.zeile(), kundenspalte::Nummer, double(k.CUSTNO));
 
             // the contacts: the row's contacts replace those the customer had

@@ -288,6 +288,7 @@ wb = xlwt.Workbook()
 ws = wb.add_sheet("Importdaten")
 ws.write(0, 0, "Allgemein")
 ws.write(1, 3, "Titel")
+ws.write(2, 0, 0)
 ws.write(2, 4, "Altformat GmbH")
 ws.write(2, 18, 0.05)
 wb.save(sys.argv[1])
@@ -306,7 +307,10 @@ wb.save(sys.argv[1])
     const Zellen z = lesen(form.ImportDatei);
     EXPECT_EQ(z.wert("CD3"), QStringLiteral("anlegen"));
     EXPECT_EQ(z.farbe("E3"), QStringLiteral("FF008000"));
+    // number 0 asks for the next number, which is written into A
+    EXPECT_GT(z.wert("A3").toInt(), 0);
     form.RzBitBtnUebernehmenClick();
+    EXPECT_EQ(zahl(QStringLiteral("select count(*) from BAS_CUSTOMERS where CUSTNO = ") + z.wert("A3")), 1);
     EXPECT_EQ(
         zahl(QStringLiteral("select cast(DISCOUNT as integer) from BAS_CUSTOMERS where NAME1 = 'Altformat GmbH'")), 5);
 }
