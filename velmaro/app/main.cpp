@@ -47,6 +47,9 @@
 #ifdef VELMARO_KOMMUNIKATION
 #include "velmaro/output/uKommunikationDienste.h"
 #endif
+#ifdef VELMARO_PORTO
+#include "velmaro/output/uFO_STAMPITDM.h"
+#endif
 #ifdef VELMARO_VORLAGENDESIGNER
 #include "velmaro/dbadmin/uUpdateSchritte_4.h"
 #include "velmaro/dbadmin/uUpdateSchritte_5.h"
@@ -502,6 +505,16 @@ int main(int argc, char** argv)
     };
     dbadmin::ReportVorlagenFelderErsetzen = output::ReportVorlagenFelderErsetzen;
     dbadmin::ReportVorlagenBriefMemoDurchRTFErsetzen = output::ReportVorlagenBriefMemoDurchRTFErsetzen;
+#endif
+#ifdef VELMARO_PORTO
+    HauptfensterDienste().StampItBereitstellen = [] {
+        QString meldung;
+        return output::TFO_STAMPITDM::Bereitstellen(QStringLiteral("QVA"), 5, meldung);
+    };
+    HauptfensterDienste().StampItMenueFuellen = [](QMenu* menu) {
+        if (output::TFO_STAMPITDM* m = output::TFO_STAMPITDM::Instanz())
+            m->MainMenueItemFuellen(menu);
+    };
 #endif
 #ifdef VELMARO_BERICHTSLISTEN
     ReportListenEinrichten();
