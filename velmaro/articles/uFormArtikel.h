@@ -304,7 +304,7 @@ private:
     QByteArray bild_;
     bool bildGeaendert_ = false;
     bool vorschlaege_ = false;
-    double wiederbeschaffung_ = 14;
+    QVariant wiederbeschaffung_; // the replacement time stored (days; empty: none)
     bool materialAbbrechen_ = false;
     QString materialFeld_;
     std::unique_ptr<memtable::Table> merkmale_;

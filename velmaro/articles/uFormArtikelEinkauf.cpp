@@ -177,8 +177,8 @@ void TFormArtikel::EinkaufLagerLesen()
 void TFormArtikel::wiederbeschaffungPruefen()
 {
     const QVariant neu = zahlWert(DBEditWiederbeschaffungsdauer);
-    const double wert = neu.isValid() ? neu.toDouble() : 0;
-    if (wert == wiederbeschaffung_)
+    if (neu.isValid() == wiederbeschaffung_.isValid()
+        && (!neu.isValid() || neu.toDouble() == wiederbeschaffung_.toDouble()))
         return;
     if (vorschlaege_) {
         DBEditWiederbeschaffungsdauer->setValue(wiederbeschaffung_);
@@ -188,7 +188,7 @@ void TFormArtikel::wiederbeschaffungPruefen()
             ui::buttons(ui::Ok) });
         return;
     }
-    wiederbeschaffung_ = wert;
+    wiederbeschaffung_ = neu;
 }
 
 bool TFormArtikel::eventFilter(QObject* o, QEvent* e)

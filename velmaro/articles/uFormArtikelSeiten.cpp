@@ -357,7 +357,7 @@ void TFormArtikel::seitenOeffnen()
     }
     DBEditLagerort->setText(q.fieldByName(f("STOCK_PILE")).asString());
     DBEditMindestbestand->setValue(feldWert(q.fieldByName(f("STOCK_MINIMUM"))));
-    wiederbeschaffung_ = q.fieldByName(f("REPLACEMENT_DURATION")).asDouble();
+    wiederbeschaffung_ = feldWert(q.fieldByName(f("REPLACEMENT_DURATION")));
     DBEditWiederbeschaffungsdauer->setValue(feldWert(q.fieldByName(f("REPLACEMENT_DURATION"))));
     DBEditEinkaufspreis->setValue(feldWert(q.fieldByName(f("PURCHASEPRICE"))));
     lieferantenLesen();
@@ -419,9 +419,10 @@ void TFormArtikel::seitenWerte(TParameterListe& werte) const
     }
     werte.emplace_back(f("STOCKKIND"), dispositionsArt_);
     werte.emplace_back(f("STOCK_PILE"), DBEditLagerort->text());
-    werte.emplace_back(
-        f("STOCK_MINIMUM"), zahlWert(DBEditMindestbestand).isValid() ? zahlWert(DBEditMindestbestand) : QVariant(0.0));
-    werte.emplace_back(f("REPLACEMENT_DURATION"), int(wiederbeschaffung_));
+    werte.emplace_back(f("STOCK_MINIMUM"), zahlWert(DBEditMindestbestand));
+    // with open purchase proposals the replacement time stays, also when its edit did not end
+    const QVariant dauer = vorschlaege_ ? wiederbeschaffung_ : zahlWert(DBEditWiederbeschaffungsdauer);
+    werte.emplace_back(f("REPLACEMENT_DURATION"), dauer.isValid() ? QVariant(qRound(dauer.toDouble())) : QVariant());
     werte.emplace_back(f("PURCHASEPRICE"), zahlWert(DBEditEinkaufspreis));
     // a standard supplier no longer among the article's suppliers stays as it was
     werte.emplace_back(f("SUPPLIERID"),

@@ -656,6 +656,8 @@ TEST_F(ArtikelSeitenTest, PurchaseAndStockWithProposalsAndSuppliers)
         f.DBEditWiederbeschaffungsdauer->setValue(21);
         emit f.DBEditWiederbeschaffungsdauer->editingFinished();
         EXPECT_EQ(f.DBEditWiederbeschaffungsdauer->value().toInt(), 14);
+        // typed without leaving the edit: OK keeps the stored time as well
+        f.DBEditWiederbeschaffungsdauer->setValue(30);
         meldungen.expect(QStringLiteral("Aus diesem Grund kann der Standard-Lieferant nicht geändert werden."), ui::Ok);
         EXPECT_TRUE(f.StandardLieferantGesperrt());
         // a click on the list is refused the same way and the list stays shut
@@ -675,6 +677,7 @@ TEST_F(ArtikelSeitenTest, PurchaseAndStockWithProposalsAndSuppliers)
         TFormArtikel& f = form(d);
         ASSERT_TRUE(f.SeiteZeigen(QStringLiteral("Einkauf/Lager")));
         EXPECT_FALSE(f.BestellvorschlaegeVorhanden());
+        f.DBEditWiederbeschaffungsdauer->setValue(21);
         EXPECT_FALSE(f.DBLookupStandardLieferant->isEnabled());
         f.ButtonLieferantenZuordnen->click();
         EXPECT_EQ(f.DBLookupStandardLieferant->currentText(), QStringLiteral("Alpha"));
@@ -690,6 +693,14 @@ TEST_F(ArtikelSeitenTest, PurchaseAndStockWithProposalsAndSuppliers)
     EXPECT_EQ(uFormArtikel::Bearbeiten(nullptr, 501), 501);
     EXPECT_EQ(zahl(QStringLiteral("select SUPPLIERID from BAS_ARTICLES where ID = 501")), 902);
     EXPECT_DOUBLE_EQ(wert(QStringLiteral("select PURCHASEPRICE from BAS_ARTICLES where ID = 501")), 0.12);
+    EXPECT_EQ(zahl(QStringLiteral("select REPLACEMENT_DURATION from BAS_ARTICLES where ID = 501")), 21);
+
+    // fields never filled stay empty through an OK
+    dialoge.on(kForm, [&](QDialog& d) { ok(d); });
+    EXPECT_EQ(uFormArtikel::Bearbeiten(nullptr, 502), 502);
+    EXPECT_EQ(zahl(QStringLiteral("select count(*) from BAS_ARTICLES where ID = 502 and REPLACEMENT_DURATION is null "
+                                  "and STOCK_MINIMUM is null and WEIGHT is null and VOLUME is null")),
+        1);
 }
 
 TEST_F(ArtikelSeitenTest, StockCountBooksTheDifferenceAndRereadsTheFigures)
