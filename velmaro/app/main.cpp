@@ -509,7 +509,10 @@ int main(int argc, char** argv)
 #ifdef VELMARO_PORTO
     HauptfensterDienste().StampItBereitstellen = [] {
         QString meldung;
-        return output::TFO_STAMPITDM::Bereitstellen(QStringLiteral("QVA"), 5, meldung);
+        const int r = output::TFO_STAMPITDM::Bereitstellen(QStringLiteral("QVA"), 5, meldung);
+        if (r == 1)
+            output::TFO_STAMPITDM::DiensteEinrichten();
+        return r;
     };
     HauptfensterDienste().StampItMenueFuellen = [](QMenu* menu) {
         if (output::TFO_STAMPITDM* m = output::TFO_STAMPITDM::Instanz())

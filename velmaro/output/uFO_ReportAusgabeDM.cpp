@@ -14,6 +14,7 @@
 #include "velmaro/core/uAnwendungsparameter.h"
 #include "velmaro/core/uFormMainWerte.h"
 #include "velmaro/core/uGlobalTeile.h"
+#include "velmaro/output/uPortoDienst.h"
 #include "velmaro/output/uUN_MAPISendMail.h"
 
 #include <QComboBox>
@@ -287,6 +288,9 @@ std::int16_t ReportAusgeben(report::Report* report, std::uint8_t art, TAusgabePa
         const report::PrintResult r = report::printDocument(report->render(), druck);
         if (r.dialogAccepted)
             dm.DruckdialogBestaetigt = 1;
+        // the next print run asks again for a sample or a paid postage mark
+        if (PortoDienst().DruckenMitDialog)
+            PortoDienst().DruckenMitDialog();
         Status = dm.DruckdialogBestaetigt;
         break;
     }

@@ -5,6 +5,7 @@
 #include "platform/ui/core/Message.h"
 #include "platform/ui/core/Modal.h"
 #include "platform/ui/widgets/ActionButton.h"
+#include "velmaro/output/uPortoDienst.h"
 
 #include <QAction>
 #include <QFileInfo>
@@ -241,7 +242,34 @@ TFO_STAMPITDM* TFO_STAMPITDM::Instanz()
 
 void TFO_STAMPITDM::Freigeben()
 {
+    PortoDienst() = TPortoDienst();
     modul().reset();
+}
+
+void TFO_STAMPITDM::DiensteEinrichten()
+{
+    if (!Instanz())
+        return;
+    TPortoDienst& d = PortoDienst();
+    d.MenueFuellen = [](QMenu* menu) {
+        if (TFO_STAMPITDM* m = Instanz())
+            m->PopupMenueFuellen(menu);
+    };
+    d.EinfuegenAktion = [] { return Instanz() ? Instanz()->ActionEinfuegen : nullptr; };
+    d.PortokasseAktion = [] { return Instanz() ? Instanz()->ActionPortokasse : nullptr; };
+    d.SetView = [](report::Report* bericht, std::function<void()> neu) {
+        if (TFO_STAMPITDM* m = Instanz())
+            m->SetView(bericht, std::move(neu));
+    };
+    d.BerichtFreigegeben = [](report::Report* bericht) {
+        if (TFO_STAMPITDM* m = Instanz())
+            m->BerichtFreigegeben(bericht);
+    };
+    d.DruckenMitDialog = [] { return Instanz() && Instanz()->DruckenMitDialog(); };
+    d.AdresseAktualisieren = [] {
+        if (TFO_STAMPITDM* m = Instanz())
+            m->AdresseAktualisieren();
+    };
 }
 
 TFO_STAMPITDM::TFO_STAMPITDM(const QString& anwendungsCode, int nummer)
@@ -454,9 +482,18 @@ void TFO_STAMPITDM::SetView(report::Report* bericht, std::function<void()> neuEr
     if (stufe == 3 && marke_) {
         QString meldung;
         melden(markePlatzieren(meldung), meldung);
-    } else if (stufe < 3) {
+    } else if (bericht_ && stufe < 3) {
         marke_.reset();
     }
+    menueAktualisieren();
+}
+
+void TFO_STAMPITDM::BerichtFreigegeben(report::Report* bericht)
+{
+    if (!bericht || bericht != bericht_)
+        return;
+    SetView(nullptr);
+    marke_.reset();
     menueAktualisieren();
 }
 

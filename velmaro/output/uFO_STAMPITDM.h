@@ -48,7 +48,10 @@ public:
     static int Bereitstellen(const QString& anwendungsCode, int nummer, QString& meldung);
     // the module, or nullptr when postage is not available
     static TFO_STAMPITDM* Instanz();
+    // frees the module and empties the page view's postage service
     static void Freigeben();
+    // hands the module to the page view and the document output (after Bereitstellen gave 1)
+    static void DiensteEinrichten();
 
     ~TFO_STAMPITDM() override;
 
@@ -64,6 +67,8 @@ public:
     // produces its preview again
     void SetView(report::Report* bericht, std::function<void()> neuErzeugen = {});
     void SetNeuLaden(bool an);
+    // a page view goes: its report is forgotten when it is the shown one
+    void BerichtFreigegeben(report::Report* bericht);
     // the report-record field of the recipient address
     void SetAdressFeld(const QString& feld) { adressFeld_ = feld; }
     // 0 no view, 1 no report, 2 no address element, 3 a mark can be placed, 4 placed

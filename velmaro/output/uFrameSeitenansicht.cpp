@@ -16,6 +16,7 @@
 #include "velmaro/core/uUN_Standardmeldungen.h"
 #include "velmaro/documents/engine/uDataModuleVorgaenge.h"
 #include "velmaro/output/uFO_BriefpapierGestaltungDM.h"
+#include "velmaro/output/uPortoDienst.h"
 #include "velmaro/output/uUN_MAPISendMail.h"
 #include "velmaro/output/uVorlagenAblage.h"
 
@@ -177,6 +178,8 @@ TFrameSeitenansicht::TFrameSeitenansicht(TDataModuleVorgaenge& engine, QWidget* 
 
 TFrameSeitenansicht::~TFrameSeitenansicht()
 {
+    if (ppReportMain && PortoDienst().BerichtFreigegeben)
+        PortoDienst().BerichtFreigegeben(ppReportMain.get());
     WriteINI(EinstellungsDatei(), QLatin1String(kAbschnitt), QLatin1String(kSchluessel),
         MitBriefpapier() ? QStringLiteral("True") : QStringLiteral("False"));
 }
@@ -249,8 +252,9 @@ void TFrameSeitenansicht::aufbauen()
     leiste->addWidget(ComboBoxTemplates);
     leiste->addWidget(RzToolButtonBriefpapier);
     leiste->addWidget(RzURLLabelVorlagenDesigner);
+    // the postage buttons only when the postage program is installed
     for (QToolButton* b : { RzToolButtonMenuStampIt, RzToolButtonStampItEinfuegen, RzToolButtonStampItPortokasse })
-        leiste->addWidget(b)->setVisible(false); // the postage component is not installed
+        leiste->addWidget(b)->setVisible(PortoDienst().Vorhanden());
 
     // the viewer and the side bar
     auto* mitte = new QHBoxLayout;
@@ -475,6 +479,16 @@ void TFrameSeitenansicht::aufbauen()
         }
     });
     RzToolButtonMenuStampIt->setDefaultAction(ActionStampItMenuButtonKlick);
+    if (PortoDienst().Vorhanden()) {
+        if (!PortoVerfuegbar)
+            PortoVerfuegbar = [] { return PortoDienst().Vorhanden(); };
+        if (PortoDienst().MenueFuellen)
+            PortoDienst().MenueFuellen(PopupMenuStampIt);
+        if (PortoDienst().EinfuegenAktion)
+            RzToolButtonStampItEinfuegen->setDefaultAction(PortoDienst().EinfuegenAktion());
+        if (PortoDienst().PortokasseAktion)
+            RzToolButtonStampItPortokasse->setDefaultAction(PortoDienst().PortokasseAktion());
+    }
     ppViewer->viewport()->installEventFilter(this);
     seitenKnoepfe(true);
 }
@@ -697,8 +711,13 @@ int TFrameSeitenansicht::ladenUndPruefen(const QString& datei)
     }
     report::PipelineSet pipelines;
     pipelines.add(std::make_shared<report::MemTablePipeline>(QLatin1String(kPipelineKrel), engine_.dxMemDataReport));
+    // the postage mark lives in the shown report: it lets go of the old one first
+    if (PortoDienst().SetView)
+        PortoDienst().SetView(nullptr, {});
     ppReportMain = std::make_unique<report::Report>(std::move(t), pipelines);
     datei_ = datei;
+    if (PortoDienst().SetView)
+        PortoDienst().SetView(ppReportMain.get(), [this] { erzeugen(); });
     return 1;
 }
 
@@ -926,6 +945,8 @@ void TFrameSeitenansicht::einfaerbenUmschalten(bool an)
     LadeBriefpapier();
     SetReportEvents();
     erzeugen();
+    if (PortoDienst().AdresseAktualisieren)
+        PortoDienst().AdresseAktualisieren();
 }
 
 // --- preview -------------------------------------------------------------------------------------

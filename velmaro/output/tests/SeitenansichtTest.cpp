@@ -15,6 +15,7 @@
 #include "velmaro/documents/engine/uDataModuleVorgaenge.h"
 #include "velmaro/documents/engine/uReportDatensatz.h"
 #include "velmaro/output/uFrameSeitenansicht.h"
+#include "velmaro/output/uPortoDienst.h"
 
 #include <QAction>
 #include <QApplication>
@@ -24,6 +25,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QToolBar>
 #include <QToolButton>
 #include <QWheelEvent>
 
@@ -713,6 +715,59 @@ TEST_F(Seitenansicht, KlicksUndSteuerung)
     EXPECT_FALSE(eintrag("Artikel1")->isVisible());
     EXPECT_FALSE(eintrag("Brieftext1")->isEnabled());
     EXPECT_FALSE(eintrag("Adresse1")->isEnabled());
+}
+
+// with postage installed: its buttons shown, its menu filled, the shown report handed over
+// on every load and let go when the view goes
+TEST_F(Seitenansicht, PortoFolgtDerAnsicht)
+{
+    QAction einfuegen(QStringLiteral("STAMPIT &einfügen"));
+    QAction kasse(QStringLiteral("&Portokasse"));
+    std::vector<report::Report*> ansichten;
+    report::Report* freigegeben = nullptr;
+    int neu = 0;
+    output::TPortoDienst& d = output::PortoDienst();
+    d.MenueFuellen = [&](QMenu* m) { m->addAction(&einfuegen); };
+    d.EinfuegenAktion = [&] { return &einfuegen; };
+    d.PortokasseAktion = [&] { return &kasse; };
+    d.SetView = [&](report::Report* r, std::function<void()> erzeugen) {
+        ansichten.push_back(r);
+        if (r && erzeugen) {
+            erzeugen();
+            ++neu;
+        }
+    };
+    d.BerichtFreigegeben = [&](report::Report* r) { freigegeben = r; };
+    report::Report* gezeigt = nullptr;
+    oeffnen(vaBrief, 5001);
+    {
+        auto f = frame();
+        // shown in the tool bar (whether it fits is the bar's business)
+        for (const char* name :
+            { "RzToolButtonMenuStampIt", "RzToolButtonStampItEinfuegen", "RzToolButtonStampItPortokasse" }) {
+            auto* b = f->findChild<QToolButton*>(QString::fromLatin1(name));
+            auto* leiste = qobject_cast<QToolBar*>(b->parentWidget());
+            ASSERT_TRUE(leiste) << name;
+            bool sichtbar = false;
+            for (QAction* a : leiste->actions())
+                if (leiste->widgetForAction(a) == b)
+                    sichtbar = a->isVisible();
+            EXPECT_TRUE(sichtbar) << name;
+        }
+        EXPECT_EQ(
+            f->findChild<QToolButton*>(QStringLiteral("RzToolButtonStampItEinfuegen"))->defaultAction(), &einfuegen);
+        EXPECT_TRUE(f->findChild<QMenu*>(QStringLiteral("PopupMenuStampIt"))->actions().contains(&einfuegen));
+        f->BriefAnzeigen(5001, true, kVorschau, nullptr);
+        gezeigt = f->Bericht();
+        // first let go of the old report, then the new one
+        ASSERT_EQ(ansichten.size(), 2u);
+        EXPECT_EQ(ansichten[0], nullptr);
+        EXPECT_EQ(ansichten[1], gezeigt);
+        EXPECT_EQ(neu, 1);
+        EXPECT_GE(f->Viewer()->pageCount(), 1);
+    }
+    EXPECT_EQ(freigegeben, gezeigt);
+    d = output::TPortoDienst();
 }
 
 } // namespace
