@@ -12,6 +12,7 @@
 #include "platform/ui/core/StdDialogs.h"
 #include "velmaro/core/MyINIRoutines.h"
 #include "velmaro/core/uAnwendungsparameter.h"
+#include "velmaro/core/uFussBereich.h"
 #include "velmaro/core/uGlobalTeile.h"
 #include "velmaro/core/uProgrammPfade.h"
 #include "velmaro/documents/engine/uReportDatensatz.h"
@@ -30,9 +31,11 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 namespace output {
 
@@ -176,6 +179,7 @@ TFormReportVorlagen::TFormReportVorlagen(QWidget* parent)
 
     ppViewer = new report::PreviewWidget(this);
     ppViewer->setObjectName(QStringLiteral("ppViewer"));
+    ppViewer->viewport()->installEventFilter(this);
     l->addWidget(ppViewer, 1);
 
     connect(ActionGanzeSeite, &QAction::triggered, this, [this] {
@@ -199,9 +203,11 @@ TFormReportVorlagen::TFormReportVorlagen(QWidget* parent)
     connect(ppViewer, &report::PreviewWidget::pageChanged, this, [this](int, int) { seitenKnoepfe(); });
     connect(ppViewer, &report::PreviewWidget::ctrlWheel, this, [this](int raster) {
         if (raster < 0) {
-            if (zoom_ > kZoomMin)
-                Zoom(zoom_ - 10);
-            else
+            if (zoom_ > kZoomMin) {
+                zoom_ -= 10;
+                ppViewer->setZoom(zoom_);
+                zoomKnoepfe();
+            } else
                 ActionGanzeSeite->trigger();
         } else if (raster > 0 && zoom_ < 150) {
             zoom_ += 10;
@@ -210,6 +216,7 @@ TFormReportVorlagen::TFormReportVorlagen(QWidget* parent)
         }
     });
 
+    FussBereichAnlegen(*this, RzBackgroundFrameFooter, ImageFooter);
     ActionSchliessen = new QAction(QStringLiteral("Schließen"), this);
     ActionSchliessen->setObjectName(QStringLiteral("ActionSchliessen"));
     connect(ActionSchliessen, &QAction::triggered, this, [this] { setModalResult(mrOk); });
@@ -221,6 +228,21 @@ TFormReportVorlagen::TFormReportVorlagen(QWidget* parent)
 }
 
 TFormReportVorlagen::~TFormReportVorlagen() = default;
+
+bool TFormReportVorlagen::eventFilter(QObject* objekt, QEvent* ereignis)
+{
+    if (objekt == ppViewer->viewport() && ereignis->type() == QEvent::Wheel) {
+        auto* rad = static_cast<QWheelEvent*>(ereignis);
+        if (!(rad->modifiers() & Qt::ControlModifier)) {
+            // a hundredth of the scroll range per notch
+            QScrollBar* leiste = ppViewer->verticalScrollBar();
+            const int raster = rad->angleDelta().y() / QWheelEvent::DefaultDeltasPerStep;
+            leiste->setValue(leiste->value() - raster * (leiste->maximum() - leiste->minimum()) / 100);
+            return true;
+        }
+    }
+    return ui::DialogBase::eventFilter(objekt, ereignis);
+}
 
 std::function<void(report::DesignerWindow&)>& TFormReportVorlagen::DesignerAusfuehren()
 {
@@ -542,6 +564,11 @@ void TFormReportVorlagen::VorlageWiederherstellen()
 
 void TFormReportVorlagen::FormShow()
 {
+    try {
+        FussBereichGestalten(RzBackgroundFrameFooter, ImageFooter);
+    } catch (const std::runtime_error&) {
+        // a footer picture that cannot be read leaves the gradient
+    }
     const QString ini = EinstellungsDatei();
     if (!QFile::exists(ini))
         return;

@@ -15,10 +15,15 @@ class QLineEdit;
 class QToolBar;
 class QToolButton;
 
+class QLabel;
+
 namespace report {
 class DesignerWindow;
 class PreviewWidget;
 } // namespace report
+namespace ui {
+class GradientPanel;
+}
 
 namespace output {
 
@@ -82,6 +87,7 @@ public:
     report::PreviewWidget* ppViewer = nullptr;
 
 protected:
+    bool eventFilter(QObject* objekt, QEvent* ereignis) override;
     void FormShow() override;
     void FormClose(int result) override;
 
@@ -97,6 +103,8 @@ private:
     QString standard_, vorlagenName_;
     report::Template vorlage_;
     memtable::Table krel_;
+    ui::GradientPanel* RzBackgroundFrameFooter = nullptr;
+    QLabel* ImageFooter = nullptr;
     bool listeAktiv_ = true; // cleared while the list is rebuilt
     int zoom_ = 50;
 };

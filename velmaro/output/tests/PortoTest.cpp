@@ -277,7 +277,11 @@ TEST_F(PortoTest, DruckfrageGeschlossenDrucktMuster)
     report::PrinterCatalog::setEntries(
         QList<report::PrinterEntry> { { "PDF-Drucker", true, ausgabe("postage-sample.pdf") } });
     ui::test::ModalScript s;
-    s.on(QStringLiteral("FO_STAMPITDruckDialog"), [](QDialog& d) { d.reject(); });
+    s.on(QStringLiteral("FO_STAMPITDruckDialog"), [](QDialog& d) {
+        EXPECT_EQ(d.windowTitle(), "Drucken");
+        EXPECT_TRUE(d.grab().save(ausgabe(QStringLiteral("postage-question.png"))));
+        d.reject();
+    });
     EXPECT_TRUE(report::printDocument(b->render(), { .copies = 1 }).printed);
     EXPECT_EQ(m.Druckwahl(), 2);
     EXPECT_EQ(protokoll_.matrixcodes, 0);

@@ -17,12 +17,14 @@
 #include "velmaro/output/uReportVorlagenLader.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMenu>
 #include <QToolBar>
 #include <QToolButton>
+#include <QWheelEvent>
 
 namespace {
 
@@ -123,6 +125,21 @@ TEST_F(DesignerTest, KategorienZeigenIhreStandardvorlage)
     f().Action100->trigger();
     EXPECT_FALSE(f().ActionVergroessern->isEnabled());
     f().ActionGanzeSeite->trigger();
+    // Ctrl and the wheel: up to 150 %, down to whole page
+    auto rad = [&](int raster) {
+        QWheelEvent e(QPointF(20, 20), QPointF(20, 20), QPoint(), QPoint(0, raster * 120), Qt::NoButton,
+            Qt::ControlModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(f().ppViewer->viewport(), &e);
+    };
+    for (int i = 0; i < 12; ++i)
+        rad(1);
+    EXPECT_EQ(f().ZoomProzent(), 150);
+    rad(-1);
+    EXPECT_EQ(f().ZoomProzent(), 140);
+    for (int i = 0; i < 10; ++i)
+        rad(-1);
+    EXPECT_EQ(f().ZoomProzent(), 50);
+    EXPECT_FALSE(f().ActionVerkleinern->isEnabled());
 
     f().resize(1100, 800);
     f().show();
