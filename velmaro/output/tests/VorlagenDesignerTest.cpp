@@ -403,4 +403,29 @@ TEST_F(DesignerTest, FensterlageWirdGespeichert)
     EXPECT_TRUE(lesen(ini).contains("Width=900"));
 }
 
+TEST_F(DesignerTest, ReportVorlagenZeigenOeffnetDieKategorieModal)
+{
+    fenster_.reset();
+    {
+        ui::test::ModalScript s;
+        s.on(QStringLiteral("FormReportVorlagen"), [](QDialog& d) {
+            auto& w = static_cast<TFormReportVorlagen&>(d);
+            EXPECT_EQ(w.windowTitle(), "Report Vorlagen");
+            EXPECT_EQ(w.Kategorie(), K::Briefe);
+            EXPECT_EQ(w.VorlagenName(), "Brief Standard.01");
+            EXPECT_TRUE(w.KategorieKnopf[5]->isChecked());
+            EXPECT_TRUE(w.ToolbarBearbeiten->isEnabled());
+            w.ActionSchliessen->trigger();
+        });
+        ReportVorlagenZeigen(QString(), QStringLiteral("06"));
+        EXPECT_EQ(s.opened(), QStringList { "FormReportVorlagen" });
+    }
+    // a template that is missing: the engine's message, and no window
+    ui::test::ModalScript keinFenster;
+    ui::test::MessageScript m;
+    m.expect(QStringLiteral("Gibt es nicht.01"), ui::Ok);
+    ReportVorlagenZeigen(QStringLiteral("Gibt es nicht.01"), QStringLiteral("04"));
+    EXPECT_TRUE(keinFenster.opened().isEmpty());
+}
+
 } // namespace
