@@ -7,8 +7,8 @@
 # the repository) whatever is missing: the layout file qvc.dll, the feature-switch file
 # qvint.dll, the sample database ("Database 0") and the firm's own database ("Database 1"),
 # both local files opened by the embedded Firebird engine, and the sections and keys of the
-# settings file velmaro.ini, and the shipped report templates per client database. What is
-# there, also what a user changed, stays as it is.
+# settings file velmaro.ini, and the shipped report templates per client database with the
+# designer's sample rows. What is there, also what a user changed, stays as it is.
 # Without a display the program runs under xvfb-run.
 # VELMARO_NO_BUILD=1 takes the build folder as it is (no package install, no build).
 set -euo pipefail
@@ -182,6 +182,11 @@ if [[ -d "$build/velmaro/app/templates/0" ]]; then
             cp -rn "$build/velmaro/app/templates/0/." "$ziel/"
         done
     done
+fi
+# the sample rows the template designer window shows the templates with
+if [[ -d "$build/velmaro/app/templates/Samples" ]]; then
+    mkdir -p "$home/Samples"
+    cp -rn "$build/velmaro/app/templates/Samples/." "$home/Samples/"
 fi
 
 [[ $nurEinrichten -eq 1 ]] && exit 0
