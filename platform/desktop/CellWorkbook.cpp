@@ -201,6 +201,8 @@ void readSheet(const QByteArray& xml, const QStringList& strings, const QList<Fo
             const Font f = fonts.value(style);
             if (v.isValid())
                 sheet.setValue(row, column, v);
+            if (type == QLatin1String("e"))
+                sheet.setError(row, column);
             if (f.bold)
                 sheet.setBold(row, column);
             if (f.color != 0)
@@ -358,6 +360,20 @@ void CellSheet::setValue(const QString& address, const QVariant& value)
     int r = 0, c = 0;
     if (parseCellAddress(address, r, c))
         setValue(r, c, value);
+}
+
+bool CellSheet::isError(int row, int column) const
+{
+    static const QStringList errorValues = { QStringLiteral("#NULL!"), QStringLiteral("#DIV/0!"),
+        QStringLiteral("#VALUE!"), QStringLiteral("#REF!"), QStringLiteral("#NAME?"), QStringLiteral("#NUM!"),
+        QStringLiteral("#N/A"), QStringLiteral("#GETTING_DATA") };
+    const SheetCell c = cells_.value({ row, column });
+    return c.error || (c.value.typeId() == QMetaType::QString && errorValues.contains(c.value.toString()));
+}
+
+void CellSheet::setError(int row, int column, bool error)
+{
+    cells_[{ row, column }].error = error;
 }
 
 void CellSheet::setBold(int row, int column, bool bold)

@@ -24,6 +24,7 @@ struct SheetCell
     QVariant value; // text, number (double) or bool; invalid for an empty cell
     bool bold = false;
     QRgb fontColor = 0; // 0: the automatic colour
+    bool error = false; // an error value of the spreadsheet ("#DIV/0!"); value holds its text
 };
 
 // One worksheet; rows and columns count from 1 as the spreadsheet shows them.
@@ -44,10 +45,14 @@ public:
     QString text(int row, int column) const;
     QString text(const QString& address) const;
     bool isEmpty(int row, int column) const { return text(row, column).isEmpty(); }
+    // True for a cell holding an error value instead of a value. A written workbook keeps an
+    // error as its text, so a text that is exactly one of the spreadsheet's error values counts too.
+    bool isError(int row, int column) const;
 
     void setValue(int row, int column, const QVariant& value);
     void setValue(const QString& address, const QVariant& value);
     void setBold(int row, int column, bool bold = true);
+    void setError(int row, int column, bool error = true);
     // the font colour of the columns from..to of one row
     void setFontColor(int row, int fromColumn, int toColumn, QRgb color);
 

@@ -34,6 +34,7 @@ ws["D2"] = "Titel"
 ws["E3"] = "Müller & Söhne"
 ws["S3"] = 0.1
 ws["A4"] = 1002
+ws["F3"] = "#DIV/0!"
 ws["E4"] = "Zeile\nzwei"
 ws["E4"].font = Font(bold=True, color="FFFF0000")
 ws.column_dimensions["E"].width = 30
@@ -105,6 +106,9 @@ TEST(CellWorkbookTest, ReadsAnOutsideWorkbookAndWritesItBack)
     EXPECT_EQ(s->cell(4, 5).fontColor, qRgb(255, 0, 0));
     EXPECT_FALSE(s->cell(3, 5).bold);
     EXPECT_TRUE(s->isEmpty(5, 5));
+    EXPECT_TRUE(s->isError(3, 6));
+    EXPECT_EQ(s->text(3, 6), QStringLiteral("#DIV/0!"));
+    EXPECT_FALSE(s->isError(3, 5));
     EXPECT_DOUBLE_EQ(s->columnWidths().value(5), 30);
 
     s->setValue(QStringLiteral("CD1"), QStringLiteral("bislang keine Datenbankänderungen!"));

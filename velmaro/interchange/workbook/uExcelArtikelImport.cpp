@@ -68,12 +68,16 @@ public:
     void zeilePruefen(TImportZeile& z) override
     {
         TArtikelZeile& r = zeilen_.emplace_back();
-        r.nummer = z.text(Nummer).trimmed();
+        if (z.fehlerwert(Nummer))
+            z.ablehnen(Nummer, QStringLiteral("Artikelnummer ungültig"));
+        else
+            r.nummer = z.text(Nummer).trimmed();
         if (r.nummer.size() > kArtikelnummerLaenge)
             z.ablehnen(Nummer, QStringLiteral("Artikelnummer länger als 20 Zeichen"));
         if (z.leer(Beschreibung))
             z.ablehnen(Beschreibung, QStringLiteral("Artikelbeschreibung nicht angegeben"), false);
-        r.beschreibung = mitZeilenwechseln(z.feldText(Beschreibung, kArtikel, QStringLiteral("DESCRIPTION")));
+        r.beschreibung = mitZeilenwechseln(z.feldText(
+            Beschreibung, kArtikel, QStringLiteral("DESCRIPTION"), QStringLiteral("Artikelbeschreibung ungültig")));
         // C: the VAT kind, by default the firm's standard rate
         int mwst = 0;
         if (z.leer(Mwst))
@@ -92,11 +96,14 @@ public:
         zahl(z, Preis3, r.preis3, "VK-Preis 3 ungültig");
         menge(z, Menge3, r.menge3, "Mindeststückzahl für VK-Preis 3 ungültig");
         paar(z, Preis3, Menge3, r.preis3, r.menge3, 3);
-        r.kategorie = z.feldText(Kategorie, kKategorien, QStringLiteral("LABEL")).trimmed();
-        r.notizen = mitZeilenwechseln(z.feldText(Notizen, kArtikel, QStringLiteral("NOTES")));
+        r.kategorie = z.feldText(Kategorie, kKategorien, QStringLiteral("LABEL"),
+                           QStringLiteral("Die Kategorie konnte nicht eingelesen werden"))
+                          .trimmed();
+        r.notizen = mitZeilenwechseln(z.feldText(Notizen, kArtikel, QStringLiteral("NOTES"),
+            QStringLiteral("Die Interne Anmerkungen konnte nicht eingelesen werden.")));
         for (int i = 0; i < 5; ++i)
-            r.individuell[size_t(i)]
-                = z.feldText(Individuell1 + i, kArtikel, QStringLiteral("INDIVIDUAL%1").arg(i + 1));
+            r.individuell[size_t(i)] = z.feldText(Individuell1 + i, kArtikel, QStringLiteral("INDIVIDUAL%1").arg(i + 1),
+                QStringLiteral("Das individuelle Feld %1 konnte nicht eingelesen werden.").arg(i + 1));
     }
 
     void zeileSchreiben(TImportZeile& z, fb::Transaction& t) override

@@ -129,8 +129,14 @@ void TImportZeile::meldung(const QString& text, bool ersetzen)
         blatt_.setValue(zeile_, rahmen_.meldungsSpalte, bisher + QStringLiteral(", ") + text);
 }
 
-QString TImportZeile::feldText(int spalte, const QString& tabelle, const QString& feld)
+QString TImportZeile::feldText(int spalte, const QString& tabelle, const QString& feld, const QString& ungueltig)
 {
+    if (fehlerwert(spalte)) {
+        ablehnen(spalte,
+            ungueltig.isEmpty() ? QStringLiteral("Spalte %1: Wert ungültig").arg(desktop::columnLetters(spalte))
+                                : ungueltig);
+        return {};
+    }
     const QString t = text(spalte);
     const int breite = breiten_.breite(tabelle, feld);
     if (breite > 0 && t.size() > breite)

@@ -106,8 +106,11 @@ public:
     void korrigieren(int spalte, const QString& meldung);
     // writes a message as the mode does (append with ", " or replace)
     void meldung(const QString& text, bool ersetzen = false);
-    // A text of the cell for TABLE.COLUMN: a longer text than the column holds rejects the row.
-    QString feldText(int spalte, const QString& tabelle, const QString& feld);
+    // A text of the cell for TABLE.COLUMN: a longer text than the column holds rejects the row, and
+    // so does an error value of the spreadsheet (with the message ungueltig, or one naming the column).
+    QString feldText(int spalte, const QString& tabelle, const QString& feld, const QString& ungueltig = {});
+    // true for a cell that holds an error value of the spreadsheet ("#DIV/0!")
+    bool fehlerwert(int spalte) const { return blatt_.isError(zeile_, spalte); }
 
     bool importierbar = true;
     bool vorhanden = false;

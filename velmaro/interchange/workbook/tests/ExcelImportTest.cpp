@@ -134,9 +134,12 @@ protected:
             }
         for (const char* v : { "CUSTTEMP.VLG", "ARTICLETEMP.VLG" })
             ASSERT_TRUE(QFile::copy(quelle + u'/' + QLatin1String(v), ordner + QLatin1String(v))) << v;
+        // a message box no test expects fails the test instead of waiting for a person
+        unerwartet_ = std::make_unique<ui::test::MessageScript>();
     }
     void TearDown() override
     {
+        unerwartet_.reset();
         DataModuleImportRoutinenFreigeben();
         InterchangeTestBasis::TearDown();
     }
@@ -153,6 +156,8 @@ protected:
         EXPECT_TRUE(wb.save(datei));
         return datei;
     }
+
+    std::unique_ptr<ui::test::MessageScript> unerwartet_;
 
     static ui::test::ModalScript::Fn dateiWaehlen(const QString& datei)
     {
@@ -562,6 +567,7 @@ TEST_F(KundenImportTest, DiscardRollsBackAndWritesTheProtocol)
 TEST_F(KundenImportTest, ACancelledRunCommitsNothingAndKeepsItsMarks)
 {
     const int vorher = zahl(QStringLiteral("select count(*) from BAS_CUSTOMERS"));
+    ui::test::MessageScript keineMeldung;
     TFormExcelImport form(ImportKunden);
     ui::test::ModalScript modal;
     modal.on(QString::fromLatin1(ui::kOpenFileDialogName), dateiWaehlen(datei_));
@@ -785,6 +791,45 @@ TEST_F(ArtikelImportTest, RowsAreCheckedAndTheTakeOverKeepsWhatTheSheetDoesNotNa
                    "MOV_ORDERS_POSITIONS where ID = 70101"),
         QStringLiteral("1.25|95.00"));
     EXPECT_EQ(zahl(QStringLiteral("select cast(GROSSPROFIT * 100 as integer) from MOV_ORDERS where ID = 70001")), 9500);
+}
+
+TEST_F(ExcelImportTest, ErrorValuesOfTheSpreadsheetRejectTheirRow)
+{
+    const char* schreiber = R"(
+import sys, shutil, openpyxl
+shutil.copy(sys.argv[1], sys.argv[2])
+wb = openpyxl.load_workbook(sys.argv[2])
+ws = wb["Importdaten"]
+ws["A3"] = "ERR-1"
+ws["B3"] = "#DIV/0!"
+ws["A4"] = "#N/A"
+ws["B4"] = "Fehlerhafte Nummer"
+ws["A5"] = "ERR-3"
+ws["B5"] = "Anmerkung"
+ws["K5"] = "#VALUE!"
+ws["A6"] = "GUT"
+ws["B6"] = "Gut"
+wb.save(sys.argv[2])
+)";
+    const QString datei = ProgrammOrdner() + QStringLiteral("Import/Fehlerwerte.xlsx");
+    ausfuehren(QStringLiteral("/usr/bin/python3"),
+        { QStringLiteral("-c"), QString::fromUtf8(schreiber),
+            ProgrammOrdner() + QStringLiteral("Import/ARTICLETEMP.VLG"), datei });
+    TImportRueckmeldung r;
+    fb::Transaction t(DataModuleMain->IB_ConnectionMain);
+    t.start();
+    const TAnalyse a = ImportAnalysieren(ImportArtikel, datei, t, r);
+    t.rollback();
+    ASSERT_EQ(a.ergebnis, 1);
+    EXPECT_EQ(a.zaehler.fehlerhaft, 3);
+    EXPECT_EQ(a.zaehler.summe(), 1);
+    const Zellen z = lesen(datei);
+    EXPECT_EQ(z.wert("R3"), QStringLiteral("Artikelbeschreibung ungültig"));
+    EXPECT_TRUE(z.fett("B3"));
+    EXPECT_EQ(z.wert("R4"), QStringLiteral("Artikelnummer ungültig"));
+    EXPECT_TRUE(z.fett("A4"));
+    EXPECT_EQ(z.wert("R5"), QStringLiteral("Die Interne Anmerkungen konnte nicht eingelesen werden."));
+    EXPECT_EQ(z.wert("Q6"), QStringLiteral("anlegen"));
 }
 
 } // namespace
