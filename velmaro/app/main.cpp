@@ -141,6 +141,17 @@
 #include "velmaro/receivables/uFrameZahlungseingang.h"
 #include "velmaro/reports/uFO_ListenvorschauDM.h"
 #endif
+#ifdef VELMARO_LASTSCHRIFTEN
+#include "velmaro/receivables/uFormLastschriftVerarbeitung.h"
+#ifdef VELMARO_BANKING
+#include "velmaro/banking/accounts/uFormEinstellungenBanking.h"
+#endif
+#ifdef VELMARO_BANKING_ONLINE
+#include "platform/banking/uPaydrelTresor.h"
+#include "velmaro/banking/online/uOnlineDienste.h"
+#include "velmaro/banking/online/uPaydrel.h"
+#endif
+#endif
 #ifdef VELMARO_KALENDER
 #include "velmaro/calendar/uFormKalenderEintrag.h"
 #include "velmaro/calendar/uFrameKalender.h"
@@ -399,6 +410,27 @@ int main(int argc, char** argv)
                   *plaetze[i] = daten.all()[i];
               vorschau ? SeitenvorschauAnzeigen(p, vorlage, liste) : BerichtDrucken(p, vorlage, liste);
           };
+#ifdef VELMARO_LASTSCHRIFTEN
+    // the direct-debit run: its printed list, the banking settings and the banking engine
+    LastschriftDienste().ListeAnzeigen
+        = [](const report::PipelineSet& daten, const QString& vorlage, const QString& liste) {
+              TListenPipelines p;
+              p.p1 = daten.all().empty() ? nullptr : daten.all().front();
+              SeitenvorschauAnzeigen(p, vorlage, liste);
+          };
+#ifdef VELMARO_BANKING
+    LastschriftDienste().BankingEinstellungenZeigen
+        = [] { return uFormEinstellungenBanking::BankingEinstellungenZeigen(); };
+#endif
+#ifdef VELMARO_BANKING_ONLINE
+    LastschriftDienste().ZahlungenSenden
+        = [](const banking::TBankverbindung& konto, const banking::TOnlineParams& parameter, const QString& zugangsArt,
+              const banking::TZahlungen& zahlungen) {
+              return banking::uPaydrel::ZahlungenSenden(
+                  banking::OnlineMandant(), banking::TresorOrdner(), konto, parameter, zugangsArt, zahlungen);
+          };
+#endif
+#endif
 #ifdef VELMARO_DATENEXPORT
     // the payments list's exchange with the outside banking program
     ZahlungseingangDienste().OPOSAusfuehren = [](int) { return WinDataOPOSAusfuehren(); };

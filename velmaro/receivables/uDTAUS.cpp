@@ -2,12 +2,16 @@
 
 #include "platform/report/layout/Report.h"
 #include "platform/report/model/Template.h"
+#include "platform/report/output/Print.h"
+#include "platform/report/widgets/PreviewWidget.h"
+#include "platform/ui/core/DialogBase.h"
 #include "platform/ui/core/ScreenCursor.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
+#include <QVBoxLayout>
 
 #include <stdexcept>
 
@@ -311,12 +315,27 @@ int TDTAUS::Daten_Verarbeiten(bool vorschau)
     // the cover sheet
     const auto& ausgeben = DTAUSDienste().BerichtAusgeben;
     try {
-        if (ausgeben && !ausgeben(*bericht, vorschau))
-            return -1;
+        if (ausgeben)
+            return ausgeben(*bericht, vorschau) ? 1 : -1;
+        if (vorschau) {
+            ui::DialogBase fenster;
+            fenster.setObjectName(QStringLiteral("FormDTAUSVerarbeitung"));
+            fenster.setWindowTitle(QStringLiteral("Datenträger-Begleitzettel"));
+            auto* layout = new QVBoxLayout(fenster.clientArea());
+            auto* ansicht = new report::PreviewWidget(fenster.clientArea());
+            ansicht->setObjectName(QStringLiteral("ppViewerBegleitzettel"));
+            ansicht->setDocument(bericht->render());
+            layout->addWidget(ansicht);
+            fenster.resize(800, 900);
+            fenster.exec();
+            return 1;
+        }
+        report::PrintOptions druck;
+        druck.jobName = QStringLiteral("Datenträger-Begleitzettel");
+        return report::printDocument(bericht->render(), druck).printed ? 1 : -1;
     } catch (const std::exception&) {
         return -1;
     }
-    return 1;
 }
 
 bool TDTAUS::DateiUebernehmen()

@@ -121,7 +121,8 @@ QByteArray DTAUSText(const QString& text);
 // what the writer calls outside itself
 struct TDTAUSDienste
 {
-    // prints or previews a report; false when it failed. Empty: the cover sheet is not output.
+    // prints or previews a report; false when it failed. Empty: a preview window of its own,
+    // or the default printer
     std::function<bool(report::Report& bericht, bool vorschau)> BerichtAusgeben;
 };
 TDTAUSDienste& DTAUSDienste();

@@ -54,6 +54,16 @@ void hinzufuegen(TDTAUS& d, const Zahlung& z)
         QString::fromUtf8(z.zweck1), {}, QString::fromUtf8(z.zweck2), {});
 }
 
+// the cover sheet goes nowhere: no preview window, no printer
+struct OhneBegleitzettel
+{
+    OhneBegleitzettel()
+    {
+        DTAUSDienste().BerichtAusgeben = [](report::Report&, bool) { return true; };
+    }
+    ~OhneBegleitzettel() { DTAUSDienste() = {}; }
+};
+
 QByteArray feld(const QByteArray& b, int von, int laenge)
 {
     return b.mid(von, laenge);
@@ -63,6 +73,7 @@ QByteArray feld(const QByteArray& b, int von, int laenge)
 
 TEST(DTAUSTest, OneDebitMakesTheThreeRecordsOfTheFormat)
 {
+    const OhneBegleitzettel ohne;
     const QString ordner = ausgabeOrdner();
     TDTAUS d;
     absender(d, ordner, QStringLiteral("single-1250.dtaus"));
@@ -114,6 +125,7 @@ TEST(DTAUSTest, OneDebitMakesTheThreeRecordsOfTheFormat)
 
 TEST(DTAUSTest, ExtensionsNamesAndSumsOfSeveralDebits)
 {
+    const OhneBegleitzettel ohne;
     const QString ordner = ausgabeOrdner();
     const Zahlung zahlungen[] = {
         { "50010517", "12345", "Müller", "12,50", "RE 1001", "Kd 4711", "05000" },
@@ -208,6 +220,7 @@ TEST(DTAUSTest, AFieldThatIsNoNumberWritesNothing)
 
 TEST(DTAUSTest, AHeldBackFileReachesItsNameOnlyWhenTakenOver)
 {
+    const OhneBegleitzettel ohne;
     QTemporaryDir ordner;
     const QString ziel = ordner.filePath(QStringLiteral("DTAUS1"));
     {

@@ -1,0 +1,485 @@
+// The direct-debit run on a copy of the test database: the due list, the distribution to the
+// printed list and the electronic batches, the DTAUS path with its disk questions, the payment
+// file of the outside banking program, the hand-over to a fake banking engine and the deletion
+// of an executed job. The database is read through a second attachment.
+#include "velmaro/receivables/tests/ZahlungenTestDatenbank.h"
+
+#include "platform/report/data/Pipeline.h"
+#include "platform/report/layout/Report.h"
+#include "platform/report/output/Pdf.h"
+#include "platform/ui/testing/MessageScript.h"
+#include "platform/ui/testing/UiTest.h"
+#include "velmaro/core/uDataModuleMain.h"
+#include "velmaro/core/uEinstellungenFunktionen.h"
+#include "velmaro/core/uFormMainWerte.h"
+#include "velmaro/core/uGlobalTeile.h"
+#include "velmaro/documents/engine/uDataModuleVorgaenge.h"
+#include "velmaro/receivables/uDTAUS.h"
+#include "velmaro/receivables/uFormLastschriftVerarbeitung.h"
+#include "velmaro/receivables/uLastschriften.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QProcess>
+#include <QTemporaryDir>
+
+using namespace zahlungen_test;
+namespace t = ui::test;
+
+namespace {
+constexpr int kBedingung = 931;
+QByteArray lesen(const QString& pfad)
+{
+    QFile f(pfad);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+} // namespace
+
+class LastschriftenTest : public ZahlungenTest
+{
+protected:
+    void SetUp() override
+    {
+        ZahlungenTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        ASSERT_EQ(uDataModuleVorgaenge::DataModuleVorgaengeErzeugen(), 1);
+        sql(QStringLiteral(
+            "update or insert into SUP_PAYCONDITIONS (ID, LABEL, KIND, PAYDAYS, BANKINGDAYS, BANKCHARGE, REPEATS, "
+            "BANKINGDESC1, BANKINGDESC2) values (%1, 'Lastschrift', 3, 10, 5, 5, 3, 'RE <RENR> vom <REDAT>', "
+            "'Kd <KDNR>') matching (ID);"
+            "update BAS_CUSTOMERS_BANKACCOUNTS set OPERATIONKIND = 1 where ID > 0;")
+                .arg(kBedingung));
+        banking_ = Global->BankingEinstellungen.get();
+        ASSERT_TRUE(banking_);
+        banking_->DTAUSExportPfad = ordner_.filePath(QStringLiteral("dta"));
+        banking_->DTAUSDruck = 1;
+        banking_->BankingSoftware = 0;
+        ProgrammPfad = ordner_.path() + u'/';
+        Waehrung = QStringLiteral("EUR");
+        LastschriftDienste().Wechselmedium = [](const QString&) { return false; };
+        LastschriftDienste().RechnungDrucken = [this](int id) { gedruckt_ << id; };
+        DTAUSDienste().BerichtAusgeben = [this](report::Report&, bool vorschau) {
+            ++begleitzettel_;
+            vorschauen_ += vorschau ? 1 : 0;
+            return true;
+        };
+    }
+    void TearDown() override
+    {
+        LastschriftDienste() = {};
+        DTAUSDienste() = {};
+        uDataModuleVorgaenge::DataModuleVorgaengeFreigeben();
+        ZahlungenTest::TearDown();
+    }
+    // an issued invoice paid by direct debit from the payer's account, collection date today
+    void lastschrift(int id, int kunde, double brutto, const QString& aenderung = {}) const
+    {
+        rechnung(id, kunde, brutto);
+        sql(QStringLiteral("update MOV_INVOICES set PAYCONDITION = %2, CUSTACCNAME = 'Anna Amsel', CUSTACCNO = "
+                           "'12 345', BANKCODE = '500 105 17', BANKNAME = 'Testbank', BANKINGDATE = current_date, "
+                           "ATTEMPTSFAIL = 0 where ID = %1;")
+                .arg(id)
+                .arg(kBedingung));
+        if (!aenderung.isEmpty())
+            sql(QStringLiteral("update MOV_INVOICES set %1 where ID = %2;").arg(aenderung).arg(id));
+    }
+    // the payer's account row that decides the kind of a debit
+    void zahlerKonto(
+        int id, int kunde, const QString& konto, const QString& blz, int art, int einzug, int einmal = 0) const
+    {
+        sql(QStringLiteral("insert into BAS_CUSTOMERS_BANKACCOUNTS (ID, KIND, STATE, CUSTID, LABEL, CUSTNAME, "
+                           "CUSTACCNO, BANKCODE, OPERATIONKIND, DEBITKIND, DEBITONCE) values (%1, 1, 1, %2, 'Giro', "
+                           "'Anna Amsel', '%3', '%4', %5, %6, %7);")
+                .arg(id)
+                .arg(kunde)
+                .arg(konto, blz)
+                .arg(art)
+                .arg(einzug)
+                .arg(einmal));
+    }
+    // the own account 9001 with its bank data and processing kind, the only one
+    void hausbank(int art) const
+    {
+        sql(QStringLiteral("delete from BAS_CUSTOMERS_BANKACCOUNTS where KIND = 2 and ID > 0 and ID <> 9001;"
+                           "update BAS_CUSTOMERS_BANKACCOUNTS set CUSTNAME = 'Velmaro \"Test\" GmbH', CUSTACCNO = "
+                           "'532013000', BANKCODE = '37040044', BANKNAME = 'Hausbank AG', OPERATIONKIND = %1 where "
+                           "ID = 9001;")
+                .arg(art));
+    }
+    QList<TLastschrift> faellige() const { return FaelligeLastschriften(QDate::currentDate()); }
+    const TLastschrift* suchen(const QList<TLastschrift>& l, int id) const
+    {
+        for (const TLastschrift& x : l)
+            if (x.INVID == id)
+                return &x;
+        return nullptr;
+    }
+    int anzahl(const QString& select) const { return wert(select).toInt(); }
+
+    QTemporaryDir ordner_;
+    TBankingEinstellungen* banking_ = nullptr;
+    QList<int> gedruckt_;
+    int begleitzettel_ = 0, vorschauen_ = 0;
+};
+
+TEST_F(LastschriftenTest, TheDueListTakesFeesPaymentsDatesAndPurposeLines)
+{
+    lastschrift(801, KundeA, 119, QStringLiteral("ATTEMPTSFAIL = 2"));
+    lastschrift(802, KundeA, 119, QStringLiteral("ATTEMPTSFAIL = 3"));
+    lastschrift(803, KundeA, 119, QStringLiteral("PAYSTATE = 20"));
+    zahlung(9801, 98, 803, KundeA, 50);
+    lastschrift(804, KundeB, 119, QStringLiteral("CUSTACCNAME = null"));
+    lastschrift(805, KundeB, 119, QStringLiteral("BANKINGDATE = current_date + 1"));
+    lastschrift(806, KundeB, 119, QStringLiteral("BANKINGDATE = current_date - 3"));
+    lastschrift(1042, KundeA, 10, QStringLiteral("INVNO = 1042, INVDATE = '2008-03-03'"));
+    lastschrift(807, KundeA, 119, QStringLiteral("LOCKED = 0"));
+    rechnung(808, KundeA, 119); // paid otherwise
+
+    const QList<TLastschrift> l = faellige();
+    QList<int> ids;
+    for (const TLastschrift& x : l)
+        ids << x.INVID;
+    std::sort(ids.begin(), ids.end());
+    EXPECT_EQ(ids, QList<int>({ 801, 803, 804, 805, 806, 1042 }));
+    const QDate heute = QDate::currentDate();
+    struct Fall
+    {
+        int id;
+        int versuch;
+        double gebuehren, betrag;
+        bool ausgewaehlt;
+        int ausfuehrung;
+        QDate faellig;
+    };
+    const Fall faelle[] = {
+        { 801, 3, 10, 129, true, afAusdruck, heute },
+        { 803, 1, 0, 69, true, afAusdruck, heute },
+        { 804, 1, 0, 119, false, afNichtMoeglich, heute },
+        { 805, 1, 0, 119, false, afAusdruck, heute.addDays(1) },
+        { 806, 1, 0, 119, true, afAusdruck, heute },
+    };
+    for (const Fall& f : faelle) {
+        const TLastschrift* x = suchen(l, f.id);
+        ASSERT_TRUE(x) << f.id;
+        EXPECT_EQ(x->ATTEMPNO, f.versuch) << f.id;
+        EXPECT_DOUBLE_EQ(x->BANKCHARGE, f.gebuehren) << f.id;
+        EXPECT_DOUBLE_EQ(x->AMOUNT, f.betrag) << f.id;
+        EXPECT_EQ(x->TMPSELECT, f.ausgewaehlt) << f.id;
+        EXPECT_EQ(x->EXECUTEKIND, f.ausfuehrung) << f.id;
+        EXPECT_EQ(x->EXECDATE, f.faellig) << f.id;
+    }
+    const TLastschrift* re = suchen(l, 1042);
+    ASSERT_TRUE(re);
+    EXPECT_EQ(re->DESCRIPTION1, "RE 1042 vom 03.03.08");
+    EXPECT_EQ(re->DESCRIPTION2, "Kd 10501");
+    EXPECT_EQ(re->ACCNO, "12345");
+    EXPECT_EQ(re->BANKCODE, "50010517");
+    // the list is in the order of the due dates
+    EXPECT_EQ(l.last().INVID, 805);
+
+    // with an electronic own account the payer's account row decides
+    hausbank(evDTAUS);
+    zahlerKonto(7701, KundeA, QStringLiteral("12 345"), QStringLiteral("500 105 17"), evDTAUS, eaAbbuchung);
+    const QList<TLastschrift> elektronisch = faellige();
+    const TLastschrift* e = suchen(elektronisch, 801);
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->EXECUTEKIND, evDTAUS);
+    EXPECT_EQ(e->DEBITKIND, eaAbbuchung);
+}
+
+TEST_F(LastschriftenTest, WithoutOwnAccountEverythingIsPrintedAndBookedAsCash)
+{
+    sql(QStringLiteral("delete from BAS_CUSTOMERS_BANKACCOUNTS where ID > 0;"));
+    lastschrift(801, KundeA, 119);
+    lastschrift(802, KundeB, 59.5);
+    report::PipelineSet gezeigt;
+    LastschriftDienste().ListeAnzeigen
+        = [&gezeigt](const report::PipelineSet& d, const QString& vorlage, const QString& liste) {
+              EXPECT_EQ(vorlage, "Lastschriften.01");
+              EXPECT_EQ(liste, "31");
+              gezeigt = d;
+          };
+    TFormLastschriftVerarbeitung f(faellige());
+    EXPECT_EQ(f.Verarbeitungsart(), evDruck);
+    EXPECT_FALSE(f.ComboBoxKonto->isEnabled());
+    EXPECT_EQ(f.Liste().size(), 2);
+    EXPECT_FALSE(f.GroupBoxElektronisch->isVisibleTo(&f));
+    EXPECT_EQ(f.LabelListeSumme->text(), "Summe: 178,50");
+    bildSichern(f, QStringLiteral("LastschriftVerarbeitung_Druck"));
+    {
+        // "Nein" books nothing and keeps the preview
+        t::MessageScript m;
+        m.expect(QStringLiteral("auf bezahlt gesetzt"), ui::No);
+        f.ActionSeitenansicht->trigger();
+    }
+    ASSERT_TRUE(gezeigt.find(QStringLiteral("DEBITS")));
+    EXPECT_EQ(gezeigt.find(QStringLiteral("DEBITS"))->rowCount(), 2);
+    // the shipped list 31 prints the debits and their sum
+    const QString ausgabe = qEnvironmentVariable("VELMARO_TEST_OUTPUT", QDir::tempPath());
+    QDir().mkpath(ausgabe);
+    const QString pdf = ausgabe + QStringLiteral("/Lastschriften.pdf");
+    report::Report liste(report::Template::load(qEnvironmentVariable("VELMARO_SOURCE_DIR")
+                             + QStringLiteral("/templates/0/Lists/31/Lastschriften.01.rtm")),
+        gezeigt);
+    report::writePdf(liste.render(), pdf);
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), { QStringLiteral("-layout"), pdf, QStringLiteral("-") });
+    if (p.waitForFinished(20000) && p.exitCode() == 0) {
+        const QString text = QString::fromUtf8(p.readAllStandardOutput());
+        for (const char* s : { "Lastschriften", "Anna Amsel", "Bernd Bussard", "119,00", "59,50", "178,50" })
+            EXPECT_TRUE(text.contains(QString::fromUtf8(s))) << s << "\n" << text.toStdString();
+    }
+    EXPECT_EQ(anzahl(QStringLiteral("select count(*) from MOV_PAYMENTS where INVID in (801, 802)")), 0);
+    EXPECT_TRUE(f.ActionSeitenansicht->isEnabled());
+    {
+        t::MessageScript m;
+        m.expect(QStringLiteral("auf bezahlt gesetzt"), ui::Yes).expect(QStringLiteral("ausgedruckt"), ui::Yes);
+        f.ActionSeitenansicht->trigger();
+    }
+    EXPECT_EQ(gedruckt_, QList<int>({ 801, 802 }));
+    EXPECT_EQ(anzahl(QStringLiteral("select count(*) from MOV_PAYMENTS where INVID = 801 and ACCOUNTNOID = 0 and "
+                                    "AMOUNT = 119")),
+        1);
+    EXPECT_EQ(anzahl(QStringLiteral("select PAYSTATE from MOV_INVOICES where ID = 802")), 30);
+    EXPECT_EQ(anzahl(QStringLiteral("select count(*) from MOV_BANKINGRECORDS")), 0);
+    EXPECT_FALSE(f.ActionSeitenansicht->isEnabled());
+    EXPECT_FALSE(f.ActionAbbrechen->isEnabled());
+}
+
+TEST_F(LastschriftenTest, DTAUSWritesOneFilePerKindAndBooksEveryDebit)
+{
+    hausbank(evDTAUS);
+    lastschrift(801, KundeA, 12.5);
+    lastschrift(802, KundeB, 20, QStringLiteral("CUSTACCNO = '999', BANKCODE = '76026000'"));
+    lastschrift(803, KundeB, 30, QStringLiteral("CUSTACCNAME = ''")); // faulty bank data
+    zahlerKonto(7701, KundeA, QStringLiteral("12 345"), QStringLiteral("500 105 17"), evDTAUS, eaLastschrift, 1);
+    zahlerKonto(7702, KundeB, QStringLiteral("999"), QStringLiteral("76026000"), evDTAUS, eaAbbuchung);
+    QList<TLastschrift> l = faellige();
+    for (TLastschrift& x : l)
+        x.TMPSELECT = true; // the faulty one too: it goes to the printed list
+    TFormLastschriftVerarbeitung f(l);
+    EXPECT_EQ(f.Verarbeitungsart(), evDTAUS);
+    ASSERT_EQ(f.Lastschriften().size(), 1);
+    ASSERT_EQ(f.Abbuchungen().size(), 1);
+    ASSERT_EQ(f.Liste().size(), 1);
+    EXPECT_EQ(f.Liste().first().INVID, 803);
+    EXPECT_EQ(f.GroupBoxElektronisch->title(), "Datenträgeraustausch (DTA)");
+    EXPECT_FALSE(f.CheckBoxStarten->isVisibleTo(&f));
+    bildSichern(f, QStringLiteral("LastschriftVerarbeitung_DTAUS"));
+    {
+        t::MessageScript m;
+        m.expect(QStringLiteral("ausgedruckt"), ui::No).expect(QStringLiteral("ausgedruckt"), ui::No);
+        f.ActionDTAUS->trigger();
+    }
+    const QString dta = banking_->DTAUSExportPfad;
+    const QByteArray ls = lesen(dta + QStringLiteral("/Lastschriften/DTAUS1"));
+    const QByteArray ab = lesen(dta + QStringLiteral("/Abbuchungen/DTAUS1"));
+    ASSERT_EQ(ls.size(), 512);
+    ASSERT_EQ(ab.size(), 512);
+    EXPECT_EQ(ls.mid(128 + 44, 5), "05000");
+    EXPECT_EQ(ab.mid(128 + 44, 5), "04000");
+    EXPECT_EQ(ls.mid(128 + 79, 11), "00000001250");
+    EXPECT_EQ(ls.mid(128 + 21, 10), "0000012345");
+    EXPECT_EQ(begleitzettel_, 2);
+    EXPECT_EQ(vorschauen_, 0); // DTAUSDruck 1: printed
+    EXPECT_FALSE(QFile::exists(dta + QStringLiteral("/Lastschriften/DTAUS1.tmp")));
+    EXPECT_EQ(anzahl(QStringLiteral("select count(distinct JOBID) from MOV_BANKINGRECORDS")), 2);
+    EXPECT_EQ(anzahl(QStringLiteral("select count(*) from MOV_BANKINGRECORDS where STATE = 30 and KIND = 1 and "
+                                    "SELFBANKACCOUNT = 9001")),
+        2);
+    EXPECT_EQ(anzahl(QStringLiteral("select count(*) from MOV_PAYMENTS P join MOV_BANKINGRECORDS B on "
+                                    "(B.ID = P.BANKINGRECORDID) where P.INVID in (801, 802) and P.ACCOUNTNOID = 9001")),
+        2);
+    EXPECT_EQ(anzahl(QStringLiteral("select STATE from BAS_CUSTOMERS_BANKACCOUNTS where ID = 7701")), 0);
+    EXPECT_EQ(anzahl(QStringLiteral("select STATE from BAS_CUSTOMERS_BANKACCOUNTS where ID = 7702")), 1);
+    EXPECT_EQ(anzahl(QStringLiteral("select count(*) from MOV_PAYMENTS where INVID = 803")), 0);
+    EXPECT_FALSE(f.ActionAbbrechen->isEnabled());
+
+    // deleting the job of the direct debit: its payment goes, the invoice is due again and the
+    // one-collection account is active again, all in one transaction
+    const int job = anzahl(QStringLiteral("select JOBID from MOV_BANKINGRECORDS where INVID = 801"));
+    JobLoeschen(job);
+    EXPECT_EQ(anzahl(QStringLiteral("select count(*) from MOV_BANKINGRECORDS where JOBID = %1").arg(job)), 0);
+    EXPECT_EQ(anzahl(QStringLiteral("select count(*) from MOV_PAYMENTS where INVID = 801")), 0);
+    EXPECT_EQ(anzahl(QStringLiteral("select PAYSTATE from MOV_INVOICES where ID = 801")), 10);
+    EXPECT_EQ(anzahl(QStringLiteral("select STATE from BAS_CUSTOMERS_BANKACCOUNTS where ID = 7701")), 1);
+    EXPECT_TRUE(suchen(faellige(), 801));
+    EXPECT_FALSE(suchen(faellige(), 802));
+}
+
+TEST_F(LastschriftenTest, AFailureAfterWritingKeepsNeitherBookingsNorTheFile)
+{
+    hausbank(evDTAUS);
+    lastschrift(801, KundeA, 12.5);
+    zahlerKonto(7701, KundeA, QStringLiteral("12 345"), QStringLiteral("500 105 17"), evDTAUS, eaLastschrift);
+    LastschriftDienste().RechnungDrucken = [](int) { throw std::runtime_error("Drucker fehlt"); };
+    TFormLastschriftVerarbeitung f(faellige());
+    {
+        t::MessageScript m;
+        m.expect(QStringLiteral("ausgedruckt"), ui::Yes);
+        f.ActionDTAUS->trigger();
+    }
+    const QString datei = banking_->DTAUSExportPfad + QStringLiteral("/Lastschriften/DTAUS1");
+    EXPECT_FALSE(QFile::exists(datei));
+    EXPECT_FALSE(QFile::exists(datei + QStringLiteral(".tmp")));
+    EXPECT_EQ(anzahl(QStringLiteral("select count(*) from MOV_BANKINGRECORDS")), 0);
+    EXPECT_EQ(anzahl(QStringLiteral("select count(*) from MOV_PAYMENTS where INVID = 801")), 0);
+    EXPECT_TRUE(f.ActionAbbrechen->isEnabled());
+}
+
+TEST_F(LastschriftenTest, ARemovableMediumMustBeEmpty)
+{
+    hausbank(evDTAUS);
+    lastschrift(801, KundeA, 12.5);
+    zahlerKonto(7701, KundeA, QStringLiteral("12 345"), QStringLiteral("500 105 17"), evDTAUS, eaLastschrift);
+    LastschriftDienste().Wechselmedium = [](const QString&) { return true; };
+    LastschriftDienste().Schreibgeschuetzt = [](const QString&) { return false; };
+    int bereit = 0;
+    LastschriftDienste().LaufwerkInfo = [&bereit](const QString&, TDiskDaten& d) -> short {
+        if (++bereit == 1)
+            return -1; // no disk at first
+        d.Size = 1457664;
+        d.Free = 1000000;
+        return 1;
+    };
+    TFormLastschriftVerarbeitung f(faellige());
+    {
+        t::MessageScript m;
+        m.expect(QStringLiteral("Bitte legen Sie einen leeren, formatierten Datenträger"), ui::Ok)
+            .expect(QStringLiteral("Laufwerk ist nicht bereit."), ui::Retry)
+            .expect(QStringLiteral("Der Datenträger ist nicht leer."), ui::Ok);
+        f.ActionDTAUS->trigger();
+        EXPECT_EQ(m.pending(), 0);
+    }
+    EXPECT_FALSE(QFile::exists(banking_->DTAUSExportPfad + QStringLiteral("/DTAUS1")));
+    EXPECT_EQ(anzahl(QStringLiteral("select count(*) from MOV_PAYMENTS where INVID = 801")), 0);
+    EXPECT_EQ(begleitzettel_, 0);
+}
+
+TEST_F(LastschriftenTest, KindTwoWithoutSoftwareFallsBackToDTAUS)
+{
+    hausbank(evBankingSoftware);
+    lastschrift(801, KundeA, 12.5);
+    zahlerKonto(7701, KundeA, QStringLiteral("12 345"), QStringLiteral("500 105 17"), evBankingSoftware, 0);
+    t::MessageScript m;
+    m.expect(QStringLiteral("keine Software definiert"), ui::Ok);
+    TFormLastschriftVerarbeitung f(faellige());
+    EXPECT_EQ(f.Verarbeitungsart(), evDTAUS);
+    EXPECT_EQ(f.GroupBoxElektronisch->title(), "Datenträgeraustausch (DTA)");
+    EXPECT_EQ(m.pending(), 0);
+}
+
+TEST_F(LastschriftenTest, ThePaymentFileCollectsLinesOfSeveralRuns)
+{
+    hausbank(evBankingSoftware);
+    banking_->BankingSoftware = 2;
+    banking_->BankingSoftwareName = QStringLiteral("Zahlprogramm");
+    lastschrift(801, KundeA, 12.5, QStringLiteral("CUSTACCNAME = 'Anna \"Amsel\"'"));
+    lastschrift(802, KundeB, 20);
+    zahlerKonto(7701, KundeA, QStringLiteral("12 345"), QStringLiteral("500 105 17"), evBankingSoftware, 0);
+    AktuelleDatenbankNummer = 3;
+    const QString muster = ordner_.filePath(QStringLiteral("Zahlungen/<MANDANT>Lastschriften.txt"));
+    const QString pfad = ZahlungsdateiPfad(muster, AktuelleDatenbankNummer);
+    EXPECT_EQ(pfad, ordner_.filePath(QStringLiteral("Zahlungen/3Lastschriften.txt")));
+    EXPECT_EQ(ZahlungsdateiPfad(QStringLiteral("/a/b.txt"), 3), "/a/b.txt");
+
+    QList<TLastschrift> l = faellige();
+    TFormLastschriftVerarbeitung f(l);
+    EXPECT_TRUE(f.CheckBoxStarten->isChecked());
+    EXPECT_EQ(f.CheckBoxStarten->text(), "Zahlprogramm starten");
+    bildSichern(f, QStringLiteral("LastschriftVerarbeitung_Zahlungsdatei"));
+    {
+        t::MessageScript m;
+        m.expect(QStringLiteral("ausgedruckt"), ui::No);
+        ASSERT_EQ(f.BankingExportFileErzeugen({ *suchen(l, 801) }, pfad), 1);
+    }
+    {
+        t::MessageScript m;
+        m.expect(QStringLiteral("ausgedruckt"), ui::No);
+        ASSERT_EQ(f.BankingExportFileErzeugen({ *suchen(l, 802) }, pfad), 1);
+    }
+    EXPECT_EQ(f.BankingExportFileErzeugen({}, pfad), 0);
+    const QStringList zeilen = QString::fromLatin1(lesen(pfad)).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    ASSERT_EQ(zeilen.size(), 3);
+    EXPECT_EQ(zeilen[0], kZahlungsdateiKopf);
+    const QString termin = QDate::currentDate().toString(QStringLiteral("dd.MM.yy"));
+    EXPECT_EQ(zeilen[1],
+        QStringLiteral("801;\"Velmaro \"\"Test\"\" GmbH\";532013000;37040044;\"Hausbank AG\";\"Anna \"\"Amsel\"\"\";"
+                       "12345;50010517;\"Testbank\";%1;12,50;EUR;\"RE 801 vom 01.03.26\";\"Kd 10501\";")
+            .arg(termin));
+    EXPECT_TRUE(zeilen[2].startsWith(QStringLiteral("802;")));
+    EXPECT_EQ(anzahl(QStringLiteral("select count(distinct JOBID) from MOV_BANKINGRECORDS")), 2);
+    // the log copies hold the whole file
+    const QStringList logs = QDir(ordner_.filePath(QStringLiteral("Logs/Banking/Exports"))).entryList(QDir::Files);
+    ASSERT_FALSE(logs.isEmpty());
+    EXPECT_TRUE(logs.last().endsWith(QStringLiteral("_3Lastschriften.txt")));
+    // kept for outside readers
+    const QString ausgabe = qEnvironmentVariable("VELMARO_TEST_OUTPUT");
+    if (!ausgabe.isEmpty()) {
+        QDir().mkpath(ausgabe + QStringLiteral("/../dtaus"));
+        const QString kopie = ausgabe + QStringLiteral("/../dtaus/Lastschriften.csv");
+        QFile::remove(kopie);
+        QFile::copy(pfad, kopie);
+    }
+
+    // the outside program is not installed: the message, nothing written
+    t::MessageScript m;
+    m.expect(QStringLiteral("Fehler: Zahlprogramm konnte nicht initialisiert werden."), ui::Ok);
+    f.ActionBanking->trigger();
+    EXPECT_EQ(m.pending(), 0);
+}
+
+TEST_F(LastschriftenTest, TheBankingEngineGetsDebitsAndPaysCreditsOut)
+{
+    hausbank(evBankingEngine);
+    lastschrift(801, KundeA, 12.5);
+    lastschrift(802, KundeA, -20);
+    zahlerKonto(7701, KundeA, QStringLiteral("12 345"), QStringLiteral("500 105 17"), evBankingEngine, 0);
+    QList<banking::TZahlungen> gesendet;
+    int antwort = 1;
+    LastschriftDienste().ZahlungenSenden = [&](const banking::TBankverbindung& k, const banking::TOnlineParams&,
+                                               const QString&, const banking::TZahlungen& z) {
+        EXPECT_EQ(k.ID, 9001);
+        gesendet << z;
+        return std::uint8_t(antwort);
+    };
+    QList<TLastschrift> l = faellige();
+    for (TLastschrift& x : l)
+        x.TMPSELECT = true;
+    {
+        // refused: nothing booked
+        antwort = 255;
+        TFormLastschriftVerarbeitung f(l);
+        EXPECT_EQ(f.GroupBoxElektronisch->title(), "Versand per Paydrel");
+        bildSichern(f, QStringLiteral("LastschriftVerarbeitung_Paydrel"));
+        f.ActionPaydrel->trigger();
+        EXPECT_EQ(anzahl(QStringLiteral("select count(*) from MOV_BANKINGRECORDS")), 0);
+        EXPECT_EQ(anzahl(QStringLiteral("select count(*) from MOV_PAYMENTS where INVID in (801, 802)")), 0);
+        EXPECT_TRUE(f.ActionAbbrechen->isEnabled());
+    }
+    gesendet.clear();
+    antwort = 1;
+    TFormLastschriftVerarbeitung f(l);
+    {
+        t::MessageScript m;
+        m.expect(QStringLiteral("ausgedruckt"), ui::No);
+        f.ActionPaydrel->trigger();
+    }
+    ASSERT_EQ(gesendet.size(), 2);
+    EXPECT_EQ(gesendet[0].Art, 2);
+    ASSERT_EQ(gesendet[0].Zahlungen.size(), 1);
+    EXPECT_EQ(gesendet[0].Zahlungen[0].Name, "Anna Amsel"); // no quotes added
+    EXPECT_DOUBLE_EQ(gesendet[0].Zahlungen[0].Betrag, 12.5);
+    EXPECT_EQ(gesendet[1].Art, 1);
+    ASSERT_EQ(gesendet[1].Zahlungen.size(), 1);
+    EXPECT_DOUBLE_EQ(gesendet[1].Zahlungen[0].Betrag, 20.0);
+    EXPECT_EQ(anzahl(QStringLiteral("select count(distinct JOBID) from MOV_BANKINGRECORDS")), 2);
+    EXPECT_EQ(anzahl(QStringLiteral("select KIND from MOV_BANKINGRECORDS where INVID = 802")), 2);
+    EXPECT_EQ(anzahl(QStringLiteral("select count(*) from MOV_PAYMENTS where INVID = 801 and ACCOUNTNOID = -100")), 1);
+    EXPECT_FALSE(f.ActionAbbrechen->isEnabled());
+}
