@@ -1,0 +1,451 @@
+// The rules inside one purchase-order line: the defaults of a blank line, the article
+// take-over with the supplier's number, text and price, the order unit, the quantity rules,
+// the price arithmetic, the checks before a line is saved and the order's totals after it.
+#include "platform/fb/Statement.h"
+#include "platform/fb/Transaction.h"
+#include "platform/ui/core/Message.h"
+#include "platform/ui/data/DataSource.h"
+#include "platform/ui/grid/GridView.h"
+#include "velmaro/core/MyMathRoutines.h"
+#include "velmaro/core/uDataModuleMain.h"
+#include "velmaro/core/uFormMainWerte.h"
+#include "velmaro/core/uGlobalTeile.h"
+#include "velmaro/documents/engine/uDataModuleVorgaenge.h"
+#include "velmaro/documents/engine/uDataModuleVorgangsFunktionen.h"
+#include "velmaro/documents/screens/uFrameVorgangsPositionenBearbeiten.h"
+#include "velmaro/documents/screens/uPositionenGemeinsam.h"
+#include "velmaro/purchasing/screens/uFrameBestellungPositionenBearbeiten.h"
+#include "velmaro/purchasing/uDataModuleEinkaufLager.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateTime>
+
+#include <cmath>
+#include <memory>
+
+using namespace positionen;
+
+namespace uFrameBestellungPositionenBearbeiten {
+
+Preise PreiseRechnen(double p, double q, double d)
+{
+    Preise r;
+    r.TOTAL = mySimpleRoundTo(q * p, -2);
+    if (d == 0) {
+        r.PRICE_AD = p;
+        r.TOTAL_AD = r.TOTAL;
+    } else if (d == 100) {
+        r.DISCOUNT = p - (100 - d) * (p / 100);
+        r.PRICE_AD = 0;
+        r.TOTAL_AD = 0;
+    } else {
+        r.DISCOUNT = p - (100 - d) * (p / 100);
+        r.PRICE_AD = p - r.DISCOUNT;
+        r.TOTAL_AD = mySimpleRoundTo(q * r.PRICE_AD, -2);
+    }
+    return r;
+}
+
+int LieferungKomplett(double menge, double geliefert)
+{
+    return geliefert > 0 && geliefert >= menge ? 1 : 0;
+}
+
+} // namespace uFrameBestellungPositionenBearbeiten
+
+void TFrameBestellungPositionenBearbeiten::feldEreignisseBinden()
+{
+    fb::Query& q = *IBOQueryMOV_PURCHASE_POSITIONS;
+    q.beforePost = [this](fb::Query& d) {
+        if (aktiv_)
+            vorDemBuchen(d);
+    };
+    q.afterPost = [this](fb::Query&) {
+        if (aktiv_ && !beschaeftigt_)
+            GesamtwertBerechnen();
+    };
+    q.afterDelete = [this](fb::Query&) {
+        if (aktiv_)
+            geaendert_ = true;
+    };
+    // a post scrolls to the row it posted: only a move to another line initialises
+    q.afterScroll = [this](fb::Query& d) {
+        const QVariant id = d.recNo() >= 0 ? feld(d, "ID").value() : QVariant();
+        if (id == fokusZeile_)
+            return;
+        fokusZeile_ = id;
+        suchGemerkt_ = false;
+        suchPraefix_.clear();
+        zeileInitialisieren();
+        spaltenSperren();
+    };
+    const auto leer = [](fb::Query& d) { return text(d, "ARTNO").isEmpty() && text(d, "ARTDESCR").isEmpty(); };
+    q.setFieldChange(S("ARTNO"), [this](fb::Query&, fb::Field) {
+        if (aktiv_ && !rechenSperre_)
+            artikelnummerGeaendert();
+    });
+    auto alteMenge = std::make_shared<double>(0);
+    q.setFieldValidate(S("AMOUNT"),
+        [alteMenge](fb::Query&, fb::Field f, const QVariant&) { *alteMenge = f.isNull() ? 0 : f.asDouble(); });
+    q.setFieldChange(S("AMOUNT"), [this, alteMenge](fb::Query&, fb::Field) {
+        if (aktiv_ && !rechenSperre_ && !mengeZurueck_)
+            mengeGeaendert(*alteMenge);
+    });
+    q.setFieldChange(S("PRICE"), [this, leer](fb::Query& d, fb::Field f) {
+        if (!aktiv_ || rechenSperre_)
+            return;
+        if (f.isNull() && !leer(d)) {
+            Schalter sperre(rechenSperre_);
+            f.setDouble(0);
+        }
+        PreiseBerechnen();
+    });
+    q.setFieldChange(S("DISCPERC"), [this, leer](fb::Query& d, fb::Field f) {
+        if (!aktiv_ || rechenSperre_ || leer(d))
+            return;
+        if (f.isNull()) {
+            Schalter sperre(rechenSperre_);
+            f.setDouble(0);
+        }
+        PreiseBerechnen();
+    });
+    q.setFieldChange(S("VATCODE"), [this](fb::Query&, fb::Field) {
+        // the VAT code counts in the order's totals only; the line is recomputed when the
+        // user chose another rate in its column
+        if (aktiv_ && !rechenSperre_ && mwstBearbeitung_)
+            PreiseBerechnen();
+    });
+}
+
+void TFrameBestellungPositionenBearbeiten::neueZeile(fb::Query& q)
+{
+    fb::Statement hoechste(DataModuleMain->IB_ConnectionMain, &transaktion());
+    hoechste.setSql(S("select max(POSID) as MAXID from MOV_PURCHASE_POSITIONS where PURCHASEID=:PURCHASEID"));
+    hoechste.paramByName(S("PURCHASEID")).setInteger(bestellungID_);
+    hoechste.execute();
+    setzen(q, "POSID", hoechste.hasRow() && !hoechste.fields(0).isNull() ? hoechste.fields(0).asInteger() + 1 : 1);
+    setzen(q, "LOCATION", Global->Location->ID);
+    setzen(q, "PURCHASENO", engine().BestellungNr);
+    setzen(q, "DELCOMPLETE", 0);
+    setzen(q, "DELAMOUNTDIFF", 1);
+    setzen(q, "EDITUSER", Global->User->ID);
+    setzen(q, "EDITDATE", QDateTime::currentDateTime());
+}
+
+void TFrameBestellungPositionenBearbeiten::zeileInitialisieren()
+{
+    fb::Query& q = *IBOQueryMOV_PURCHASE_POSITIONS;
+    if (!aktiv_ || beschaeftigt_ || !q.active() || q.recNo() < 0)
+        return;
+    if (!feld(q, "TOTAL").isNull() || !text(q, "ARTDESCR").isEmpty() || !text(q, "ARTNO").isEmpty())
+        return;
+    TDataModuleVorgaenge& e = engine();
+    Schalter sperre(rechenSperre_);
+    bearbeiten(q);
+    setzen(q, "LOCATION", Global->Location->ID);
+    setzen(q, "PURCHASENO", e.BestellungNr);
+    setzen(q, "AMOUNT", 1);
+    setzen(q, "PRICE", 0);
+    if (zahl(q, "DISCPERC") <= 0)
+        setzen(q, "DISCPERC", e.LieferantRabatt);
+    setzen(q, "DISCOUNT", 0);
+    setzen(q, "DELAMOUNT", 0);
+    setzen(q, "DELAMOUNTDIFF", 1);
+    fb::Query& k = kopf();
+    // a header without a planned date leaves the line's date open
+    if (k.active() && !k.isEmpty() && !feld(k, "DELDATE_PLANNED").isNull())
+        setzen(q, "DELDATE_PLANNED", feld(k, "DELDATE_PLANNED").value());
+    setzen(q, "DELCOMPLETE", 0);
+    setzen(q, "TOTAL", 0);
+    setzen(q, "EDITUSER", Global->User->ID);
+    setzen(q, "EDITDATE", QDateTime::currentDateTime());
+    setzen(q, "POSID", q.recNo() + 1);
+    setzen(q, "VATCODE", standardMwstCode(ganzzahl(q, "VATCODE")));
+}
+
+void TFrameBestellungPositionenBearbeiten::vorDemBuchen(fb::Query& q)
+{
+    using uFrameBestellungPositionenBearbeiten::LieferungKomplett;
+    setzen(q, "PURCHASEID", bestellungID_);
+    setzen(q, "PURCHASENO", engine().BestellungNr);
+    if (!beschaeftigt_) {
+        const int pos = q.state() == fb::DataSetState::Insert ? q.insertPosition() : q.recNo();
+        setzen(q, "POSID", pos + 1);
+    }
+    // a line delivered in full stays complete when it is saved again (an over-delivered one
+    // too); anything short of that is open
+    setzen(q, "DELCOMPLETE", LieferungKomplett(zahl(q, "AMOUNT"), zahl(q, "DELAMOUNT")));
+    geaendert_ = true;
+    if (!feld(q, "TOTAL").isNull() && text(q, "ARTDESCR").isEmpty() && text(q, "ARTNO").isEmpty()) {
+        // a line without article and text is a blank line again
+        Schalter sperre(rechenSperre_);
+        for (const char* f :
+            { "ARTDESCR", "AMOUNT", "PRICE", "DISCPERC", "TOTAL", "DELAMOUNT", "DELDATE_PLANNED", "DISCOUNT", "VATCODE",
+                "INDIVIDUAL1", "INDIVIDUAL2", "INDIVIDUAL3", "INDIVIDUAL4", "INDIVIDUAL5", "SUPARTNO" })
+            feld(q, f).clear();
+    }
+}
+
+void TFrameBestellungPositionenBearbeiten::PreiseBerechnen()
+{
+    fb::Query& q = *IBOQueryMOV_PURCHASE_POSITIONS;
+    if (!q.active() || q.recNo() < 0 || feld(q, "PRICE").isNull())
+        return;
+    const auto r
+        = uFrameBestellungPositionenBearbeiten::PreiseRechnen(zahl(q, "PRICE"), zahl(q, "AMOUNT"), zahl(q, "DISCPERC"));
+    Schalter sperre(rechenSperre_);
+    bearbeiten(q);
+    setzen(q, "DISCOUNT", r.DISCOUNT);
+    setzen(q, "PRICE_AD", r.PRICE_AD);
+    setzen(q, "TOTAL", r.TOTAL);
+    setzen(q, "TOTAL_AD", r.TOTAL_AD);
+}
+
+double TFrameBestellungPositionenBearbeiten::GesamtwertBerechnen()
+{
+    TDataModuleVorgaenge& e = engine();
+    fb::Statement s(DataModuleMain->IB_ConnectionMain, &transaktion());
+    s.setSql(S("select ID, VAT1PERC, VAT2PERC from MOV_PURCHASE where (ID = :ID)"));
+    s.paramByName(S("ID")).setInteger(bestellungID_);
+    s.execute();
+    if (!s.hasRow())
+        return 0;
+    const double satz1 = s.fieldByName(S("VAT1PERC")).isNull() ? 0 : s.fieldByName(S("VAT1PERC")).asDouble();
+    const double satz2 = s.fieldByName(S("VAT2PERC")).isNull() ? 0 : s.fieldByName(S("VAT2PERC")).asDouble();
+    double mwst1 = 0, mwst2 = 0, netto = 0, brutto = 0;
+    if (SummenBerechnen_Bestellung(
+            transaktion(), bestellungID_, e.LieferantMwstFrei, satz1, satz2, mwst1, mwst2, netto, brutto)
+        != 1)
+        return 0;
+    fb::Query& k = kopf();
+    if (k.active() && !k.isEmpty()) {
+        bearbeiten(k);
+        setzen(k, "TOTALNET", netto);
+        setzen(k, "VAT1PERC", satz1);
+        setzen(k, "VAT1", mwst1);
+        setzen(k, "VAT2PERC", satz2);
+        setzen(k, "VAT2", mwst2);
+        setzen(k, "TOTALGROSS", brutto);
+    }
+    summenZeigen();
+    return brutto;
+}
+
+// ------------------------------------------------------------------------------ article and quantity
+
+void TFrameBestellungPositionenBearbeiten::artikelnummerGeaendert()
+{
+    fb::Query& q = *IBOQueryMOV_PURCHASE_POSITIONS;
+    fb::Query& a = *IBOQueryArtikelliste;
+    TDataModuleVorgaenge& e = engine();
+    const QString nummer = text(q, "ARTNO");
+    const bool gefunden = !nummer.isEmpty() && a.active() && a.recNo() >= 0
+        && (text(a, "ARTNO").compare(nummer, Qt::CaseInsensitive) == 0
+            || (ArtikellistePositionieren(nummer) && text(a, "ARTNO").compare(nummer, Qt::CaseInsensitive) == 0));
+    {
+        Schalter sperre(rechenSperre_);
+        bearbeiten(q);
+        if (gefunden) {
+            const int artikel = ganzzahl(a, "ID");
+            setzen(q, "ARTID", artikel);
+            setzen(q, "VATCODE", feld(a, "VATCODE").value());
+            for (const char* f : { "INDIVIDUAL1", "INDIVIDUAL2", "INDIVIDUAL3", "INDIVIDUAL4", "INDIVIDUAL5" })
+                setzen(q, f, feld(a, f).value());
+            if (e.LieferantID >= 1 && ganzzahl(a, "SUPPLIERID") == e.LieferantID) {
+                setzen(q, "SUPARTNO", feld(a, "SUPPLIERARTNO").value());
+                setzen(q, "ARTDESCR", feld(a, "SUPPLIERARTDESC").value());
+            } else {
+                setzen(q, "SUPARTNO", feld(a, "ARTNO").value());
+                setzen(q, "ARTDESCR", feld(a, "DESCRIPTION").value());
+            }
+            const double menge = zahl(q, "AMOUNT");
+            const auto& ermitteln = VorgaengeDienste().ArtikelpreisErmitteln;
+            double preis = ermitteln ? ermitteln(&transaktion(), artikel, e.LieferantID, menge) : -1;
+            if (preis == 0)
+                preis = e.ArtikelPreisHolen(artikel, 0, menge);
+            // a failed lookup (it was shown) leaves the price as it was
+            if (preis >= 0)
+                setzen(q, "PRICE", preis);
+            feld(q, "DISCOUNT").clear();
+            setzen(q, "DISCPERC", e.LieferantRabatt);
+            if (e.LieferantID > 0)
+                losgroessePruefen();
+        } else {
+            for (const char* f : { "ARTID", "ARTDESCR", "INDIVIDUAL1", "INDIVIDUAL2", "INDIVIDUAL3", "INDIVIDUAL4",
+                     "INDIVIDUAL5", "SUPARTNO" })
+                feld(q, f).clear();
+            setzen(q, "VATCODE", standardMwstCode(ganzzahl(q, "VATCODE")));
+            feld(q, "PRICE").clear();
+            setzen(q, "DISCPERC", e.LieferantRabatt);
+        }
+    }
+    PreiseBerechnen();
+}
+
+void TFrameBestellungPositionenBearbeiten::losgroessePruefen()
+{
+    fb::Query& q = *IBOQueryMOV_PURCHASE_POSITIONS;
+    const double menge = zahl(q, "AMOUNT");
+    double gerundet = menge;
+    if (LosGroessePruefenUndVerrechnen(&transaktion(), ganzzahl(q, "ARTID"), engine().LieferantID, gerundet) != 1
+        || gerundet == menge)
+        return;
+    if (ui::showMessage({ ui::Icon::Question, S("Ungültige Eingabe..."),
+            S("Der ausgewählte Lieferant liefert diesen Artikel in einer bestimmten Losgröße, zu der die eingegebene "
+              "Anzahl nicht passt!\n\rSoll die Anzahl an die Losgröße angepasst werden?"),
+            ui::buttons(ui::Yes, ui::No) })
+        != ui::Yes)
+        return;
+    Schalter sperre(rechenSperre_);
+    bearbeiten(q);
+    setzen(q, "AMOUNT", gerundet);
+}
+
+void TFrameBestellungPositionenBearbeiten::mengeGeaendert(double alt)
+{
+    fb::Query& q = *IBOQueryMOV_PURCHASE_POSITIONS;
+    TDataModuleVorgaenge& e = engine();
+    if (std::fabs(zahl(q, "AMOUNT")) < std::fabs(zahl(q, "DELAMOUNT"))) {
+        ui::showMessage({ ui::Icon::Error, S("Ungültige Eingabe..."),
+            S("Die Anzahl kann nicht auf einen Wert geändert werden, der unter der gelieferten Anzahl liegt!"),
+            ui::buttons(ui::Ok) });
+        Schalter zurueck(mengeZurueck_);
+        setzen(q, "AMOUNT", alt);
+        return;
+    }
+    if (!text(q, "ARTNO").isEmpty() || !text(q, "ARTDESCR").isEmpty()) {
+        if (e.LieferantID > 0)
+            losgroessePruefen();
+        const auto& ermitteln = VorgaengeDienste().ArtikelpreisErmitteln;
+        const double preis
+            = ermitteln ? ermitteln(&transaktion(), ganzzahl(q, "ARTID"), e.LieferantID, zahl(q, "AMOUNT")) : 0;
+        // 0: no price for the quantity, -1: the lookup failed and was shown
+        if (preis > 0 && preis != zahl(q, "PRICE")) {
+            Schalter sperre(rechenSperre_);
+            setzen(q, "PRICE", preis);
+        }
+        if (zahl(q, "DISCPERC") > 0)
+            PreiseBerechnen();
+        else {
+            Schalter sperre(rechenSperre_);
+            setzen(q, "DISCPERC", e.LieferantRabatt);
+        }
+    }
+    Schalter sperre(rechenSperre_);
+    setzen(q, "DELAMOUNTDIFF", zahl(q, "AMOUNT") - zahl(q, "DELAMOUNT"));
+}
+
+void TFrameBestellungPositionenBearbeiten::spaltenSperren()
+{
+    fb::Query& q = *IBOQueryMOV_PURCHASE_POSITIONS;
+    if (!q.active() || q.recNo() < 0)
+        return;
+    const bool geliefert = zahl(q, "DELAMOUNT") != 0;
+    for (const char* f : { "ARTNO", "ARTDESCR", "DISCPERC", "DELDATE_PLANNED" })
+        if (ui::GridColumn* c = cxGridPositionsBearbeitungDBTableView1->column(S(f)))
+            c->readOnly = geliefert;
+}
+
+// ------------------------------------------------------------------------------ article list
+
+bool TFrameBestellungPositionenBearbeiten::ArtikellistePositionieren(const QString& nummer)
+{
+    fb::Query& a = *IBOQueryArtikelliste;
+    if (!a.active() || nummer.isEmpty())
+        return false;
+    const fb::LocateOptions teil { true, true };
+    if (a.locate(S("ARTNO"), nummer, teil))
+        return true;
+    if (ComboBoxArtikelKategorien->currentIndex() == 0)
+        return false;
+    {
+        const QSignalBlocker still(ComboBoxArtikelKategorien);
+        ComboBoxArtikelKategorien->setCurrentIndex(0);
+    }
+    a.setFilter(QString());
+    a.setFiltered(false);
+    return a.locate(S("ARTNO"), nummer, teil);
+}
+
+void TFrameBestellungPositionenBearbeiten::KategorieGewaehlt()
+{
+    fb::Query& a = *IBOQueryArtikelliste;
+    if (!a.active())
+        return;
+    // the shared filter grammar: the label is a quoted literal the data set binds as a value
+    const QString filter
+        = uFrameVorgangsPositionenBearbeiten::ArtikelListenFilter(ComboBoxArtikelKategorien->currentText(), QString());
+    a.setFilter(filter);
+    a.setFiltered(!filter.isEmpty());
+    a.first();
+    cxGridArtikelDBTableView1->setFocus();
+}
+
+QString TFrameBestellungPositionenBearbeiten::ArtikelnummerErgaenzen(const QString& eingabe)
+{
+    fb::Query& a = *IBOQueryArtikelliste;
+    if (eingabe.isEmpty() || !a.active())
+        return {};
+    if (suchGemerkt_ && eingabe.startsWith(suchPraefix_, Qt::CaseInsensitive))
+        return {};
+    if (!a.locate(S("ARTNO"), eingabe, fb::LocateOptions { true, true })) {
+        {
+            const QSignalBlocker still(ComboBoxArtikelKategorien);
+            ComboBoxArtikelKategorien->setCurrentIndex(0);
+        }
+        a.setFilter(QString());
+        a.setFiltered(false);
+        suchGemerkt_ = true;
+        suchPraefix_ = eingabe;
+        return {};
+    }
+    suchGemerkt_ = false;
+    suchPraefix_.clear();
+    return (eingabe + text(a, "ARTNO").mid(eingabe.size())).trimmed();
+}
+
+void TFrameBestellungPositionenBearbeiten::ArtikelAusListeUebernehmen()
+{
+    fb::Query& a = *IBOQueryArtikelliste;
+    fb::Query& q = *IBOQueryMOV_PURCHASE_POSITIONS;
+    if (!aktiv_ || !a.active() || a.recNo() < 0 || !q.active() || q.recNo() < 0 || text(a, "ARTNO").isEmpty())
+        return;
+    const QString nummer = text(a, "ARTNO");
+    ui::GridView* view = cxGridPositionsBearbeitungDBTableView1;
+    view->setFocus();
+    bearbeiten(q);
+    if (view->focusedRow() >= 0)
+        view->setCurrentIndex(view->viewIndex(view->focusedRow(), view->columnIndex(S("ARTNO"))));
+    setzen(q, "ARTNO", nummer);
+}
+
+void TFrameBestellungPositionenBearbeiten::artikellisteZeigen()
+{
+    if (!aktiv_ || beschaeftigt_)
+        return;
+    fb::Query& q = *IBOQueryMOV_PURCHASE_POSITIONS;
+    ui::GridView* view = cxGridPositionsBearbeitungDBTableView1;
+    const QModelIndex fokus = view->currentIndex();
+    const bool artikelnummer = fokus.isValid() && fokus.column() == view->columnIndex(S("ARTNO")) && q.recNo() >= 0
+        && zahl(q, "DELAMOUNT") == 0;
+    if (artikelnummer && CheckBoxArtikellisteEinblenden->isChecked()) {
+        cxGridArtikelDBTableView1->clearColumnFilters();
+        ArtikellistePositionieren(text(q, "ARTNO"));
+        PanelArtikelliste->show();
+    } else {
+        PanelArtikelliste->hide();
+    }
+    befehlszustaendeSetzen();
+}
+
+void TFrameBestellungPositionenBearbeiten::befehlszustaendeSetzen()
+{
+    fb::Query& q = *IBOQueryMOV_PURCHASE_POSITIONS;
+    if (!aktiv_ || beschaeftigt_ || !q.active() || q.recNo() < 0)
+        return;
+    const bool gefuellt = (!text(q, "ARTNO").isEmpty() || !text(q, "ARTDESCR").isEmpty()) && !feld(q, "TOTAL").isNull();
+    ActionZeileNachOben->setEnabled(q.recNo() > 0);
+    ActionZeileNachUnten->setEnabled(gefuellt);
+    ActionZeileKopieren->setEnabled(gefuellt);
+}

@@ -1,0 +1,408 @@
+// The operations on the list of purchase-order lines: insert, delete, move, copy and paste,
+// drag and drop within the grid, renumbering, more blank lines while scrolling and the
+// stack fetch from the article master.
+#include "platform/fb/Statement.h"
+#include "platform/fb/Transaction.h"
+#include "platform/ui/core/Message.h"
+#include "platform/ui/core/ScreenCursor.h"
+#include "platform/ui/grid/GridView.h"
+#include "velmaro/core/uDataModuleMain.h"
+#include "velmaro/core/uGlobalTeile.h"
+#include "velmaro/documents/engine/uDataModuleVorgaenge.h"
+#include "velmaro/documents/screens/uFormArtikelAuswahlFuerVorgaenge.h"
+#include "velmaro/documents/screens/uPositionenGemeinsam.h"
+#include "velmaro/purchasing/screens/uFrameBestellungPositionenBearbeiten.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDateTime>
+#include <QDrag>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QScrollBar>
+
+#include <cmath>
+
+using namespace positionen;
+
+namespace {
+
+const char* const kPositionMime = "application/x-velmaro-bestellposition";
+constexpr int kZiehSchwelle = 5;
+
+void positionenNachruecken(fb::Transaction& t, int bestellungID, int abPosition)
+{
+    fb::Statement s(t.connection(), &t);
+    s.setSql(S("update MOV_PURCHASE_POSITIONS set POSID = POSID + 1 where (PURCHASEID = :PURCHASEID) and (POSID >= "
+               ":POSID)"));
+    s.paramByName(S("PURCHASEID")).setInteger(bestellungID);
+    s.paramByName(S("POSID")).setInteger(abPosition);
+    s.execute();
+}
+
+} // namespace
+
+void TFrameBestellungPositionenBearbeiten::BestellpositionenNummerieren(int bestellungID, fb::Transaction& transaktion)
+{
+    std::vector<int> ids;
+    {
+        fb::Cursor c(transaktion.connection(), &transaktion);
+        c.setSql(S("select ID, POSID from MOV_PURCHASE_POSITIONS where PURCHASEID = :PURCHASEID order by POSID"));
+        c.paramByName(S("PURCHASEID")).setInteger(bestellungID);
+        for (c.open(); !c.eof(); c.next())
+            ids.push_back(c.fields(0).asInteger());
+        c.close();
+    }
+    fb::Statement s(transaktion.connection(), &transaktion);
+    s.setSql(S("update MOV_PURCHASE_POSITIONS set POSID = :POSID where ID = :ID"));
+    for (size_t i = 0; i < ids.size(); ++i) {
+        s.paramByName(S("POSID")).setInteger(int(i + 1));
+        s.paramByName(S("ID")).setInteger(ids[i]);
+        s.execute();
+    }
+}
+
+void TFrameBestellungPositionenBearbeiten::AktuelleBestellpositionenNummerieren()
+{
+    fb::Query& q = *IBOQueryMOV_PURCHASE_POSITIONS;
+    buchen(q);
+    Schalter still(beschaeftigt_);
+    const QVariant aktuell = q.recNo() >= 0 ? feld(q, "ID").value() : QVariant();
+    BestellpositionenNummerieren(bestellungID_, transaktion());
+    q.refresh();
+    if (aktuell.isValid())
+        q.locate(S("ID"), aktuell);
+}
+
+void TFrameBestellungPositionenBearbeiten::GridGescrollt()
+{
+    fb::Query& q = *IBOQueryMOV_PURCHASE_POSITIONS;
+    ui::GridView* view = cxGridPositionsBearbeitungDBTableView1;
+    if (!aktiv_ || beschaeftigt_ || !q.active())
+        return;
+    const int oben = view->viewRowOf(view->indexAt(QPoint(1, 1)));
+    const int hoehe = std::max(zeilenHoehe_, 1);
+    const int passen = (view->viewport()->height()) / hoehe;
+    if (oben < 2 || view->viewRowCount() - passen > oben)
+        return;
+    const int scroll = view->verticalScrollBar()->value();
+    const QVariant aktuell = q.recNo() >= 0 ? feld(q, "ID").value() : QVariant();
+    {
+        Schalter still(beschaeftigt_);
+        buchen(q);
+        LeereZeilenAnfuegen(1);
+        q.refresh();
+        if (aktuell.isValid())
+            q.locate(S("ID"), aktuell);
+    }
+    view->verticalScrollBar()->setValue(scroll);
+}
+
+void TFrameBestellungPositionenBearbeiten::ZeileEinfuegen()
+{
+    fb::Query& q = *IBOQueryMOV_PURCHASE_POSITIONS;
+    if (!aktiv_ || !q.active())
+        return;
+    buchen(q);
+    int neueId = 0;
+    {
+        Schalter still(beschaeftigt_);
+        const int n = q.recNo() >= 0 ? ganzzahl(q, "POSID") : 1;
+        positionenNachruecken(transaktion(), bestellungID_, n);
+        neueId = int(DataModuleMain->IB_ConnectionMain.genId(S("MOV_PURP_PRIMARYKEY")));
+        fb::Statement s(DataModuleMain->IB_ConnectionMain, &transaktion());
+        s.setSql(S("insert into MOV_PURCHASE_POSITIONS (ID, LOCATION, PURCHASEID, PURCHASENO, POSID, DELCOMPLETE, "
+                   "DELAMOUNTDIFF, EDITUSER, EDITDATE) values (:ID, :LOCATION, :PURCHASEID, :PURCHASENO, :POSID, 0, 1, "
+                   ":EDITUSER, :EDITDATE)"));
+        s.paramByName(S("ID")).setInteger(neueId);
+        s.paramByName(S("LOCATION")).setInteger(Global->Location->ID);
+        s.paramByName(S("PURCHASEID")).setInteger(bestellungID_);
+        s.paramByName(S("PURCHASENO")).setInteger(engine().BestellungNr);
+        s.paramByName(S("POSID")).setInteger(n);
+        s.paramByName(S("EDITUSER")).setInteger(Global->User->ID);
+        s.paramByName(S("EDITDATE")).setDateTime(QDateTime::currentDateTime());
+        s.execute();
+        geaendert_ = true;
+        q.refresh();
+    }
+    q.locate(S("ID"), neueId);
+    zeileInitialisieren();
+    ui::GridView* view = cxGridPositionsBearbeitungDBTableView1;
+    if (view->focusedRow() >= 0)
+        view->setCurrentIndex(view->viewIndex(view->focusedRow(), view->columnIndex(S("AMOUNT"))));
+    bearbeiten(q);
+    if (q.state() != fb::DataSetState::Browse) {
+        Schalter sperre(rechenSperre_);
+        setzen(q, "AMOUNT", 1);
+    }
+    view->setFocus();
+}
+
+void TFrameBestellungPositionenBearbeiten::PositionLoeschen()
+{
+    fb::Query& q = *IBOQueryMOV_PURCHASE_POSITIONS;
+    if (!aktiv_ || !q.active() || q.isEmpty())
+        return;
+    if (std::round(zahl(q, "DELAMOUNT")) > 0) {
+        ui::showMessage({ ui::Icon::Information, S("Löschbestätigung..."),
+            S("Diese Position wurde bereits geliefert und kann nicht mehr gelöscht werden!"), ui::buttons(ui::Ok) });
+        return;
+    }
+    if (ui::showMessage({ ui::Icon::Question, S("Löschbestätigung..."),
+            S("Soll der ausgewählte Datensatz wirklich gelöscht werden?"), ui::buttons(ui::Yes, ui::No) })
+        != ui::Yes)
+        return;
+    ui::WaitCursor sanduhr;
+    {
+        Schalter still(beschaeftigt_);
+        if (q.state() != fb::DataSetState::Browse)
+            q.cancel();
+        q.remove();
+        geaendert_ = true;
+    }
+    AktuelleBestellpositionenNummerieren();
+    GesamtwertBerechnen();
+}
+
+void TFrameBestellungPositionenBearbeiten::ZeileVerschieben(int ziel, int quellId, bool vor, bool kopieren)
+{
+    fb::Query& q = *IBOQueryMOV_PURCHASE_POSITIONS;
+    // an open cell editor is closed keeping its value
+    if (QWidget* fokus = QApplication::focusWidget(); fokus && fokus != cxGridPositionsBearbeitungDBTableView1
+        && cxGridPositionsBearbeitungDBTableView1->isAncestorOf(fokus))
+        cxGridPositionsBearbeitungDBTableView1->setFocus();
+    buchen(q);
+    aktiv_ = false;
+    q.close();
+    if (!vor)
+        ++ziel;
+    fb::Transaction& t = transaktion();
+    positionenNachruecken(t, bestellungID_, ziel);
+    if (kopieren) {
+        fb::Query quelle(t.connection(), &t);
+        quelle.setSql(S("select * from MOV_PURCHASE_POSITIONS where (ID = :QUELLID)"));
+        quelle.paramByName(S("QUELLID")).setInteger(quellId);
+        quelle.open();
+        fb::Query kopie(t.connection(), &t);
+        kopie.setSql(S("select * from MOV_PURCHASE_POSITIONS where (PURCHASEID = :PURCHASEID) and (POSID = :POSID)"));
+        kopie.setRequestLive(true);
+        kopie.setGeneratorLinks({ S("MOV_PURCHASE_POSITIONS.ID=MOV_PURP_PRIMARYKEY") });
+        kopie.paramByName(S("PURCHASEID")).setInteger(bestellungID_);
+        kopie.paramByName(S("POSID")).setInteger(ziel);
+        kopie.open();
+        if (!quelle.isEmpty()) {
+            kopie.append();
+            for (int i = 0; i < quelle.fieldCount(); ++i) {
+                const QString name = quelle.column(i).name;
+                if (name == S("ID") || name == S("POSID") || name == S("EDITUSER") || name == S("EDITDATE"))
+                    continue;
+                const int zielFeld = kopie.fieldIndex(name);
+                if (zielFeld >= 0)
+                    kopie.fields(zielFeld).setValue(quelle.fields(i).value());
+            }
+            setzen(kopie, "POSID", ziel);
+            setzen(kopie, "EDITUSER", Global->User->ID);
+            setzen(kopie, "EDITDATE", QDateTime::currentDateTime());
+            kopie.post();
+        }
+        kopie.close();
+        quelle.close();
+    } else {
+        fb::Statement s(t.connection(), &t);
+        s.setSql(S("update MOV_PURCHASE_POSITIONS set POSID = :NeuPOSID where (ID = :QUELLID)"));
+        s.paramByName(S("NeuPOSID")).setInteger(ziel);
+        s.paramByName(S("QUELLID")).setInteger(quellId);
+        s.execute();
+    }
+    q.open();
+    q.locate(S("POSID"), ziel);
+    aktiv_ = true;
+    geaendert_ = true;
+    if (kopieren)
+        GesamtwertBerechnen();
+}
+
+void TFrameBestellungPositionenBearbeiten::ZeileFallenLassen(int zielZeile, int quellId, bool kopieren)
+{
+    fb::Query& q = *IBOQueryMOV_PURCHASE_POSITIONS;
+    if (!aktiv_ || !q.active() || zielZeile < 0 || zielZeile >= q.rowCount())
+        return;
+    if (q.value(zielZeile, q.fieldIndex(S("ID"))).toInt() == quellId)
+        return; // a line dropped on itself
+    const int ziel = q.value(zielZeile, q.fieldIndex(S("POSID"))).toInt();
+    Schalter still(beschaeftigt_);
+    ZeileVerschieben(ziel, quellId, true, kopieren);
+    AktuelleBestellpositionenNummerieren();
+}
+
+void TFrameBestellungPositionenBearbeiten::ZeileNachOben()
+{
+    fb::Query& q = *IBOQueryMOV_PURCHASE_POSITIONS;
+    if (!aktiv_ || !q.active() || q.recNo() <= 0)
+        return;
+    buchen(q);
+    const int ziel = q.value(q.recNo() - 1, q.fieldIndex(S("POSID"))).toInt();
+    const int quelle = ganzzahl(q, "ID");
+    {
+        Schalter still(beschaeftigt_);
+        ZeileVerschieben(ziel, quelle, true, false);
+        AktuelleBestellpositionenNummerieren();
+    }
+    ActionZeileNachOben->setEnabled(ganzzahl(q, "POSID") >= 2 && !feld(q, "TOTAL").isNull());
+    ActionZeileNachUnten->setEnabled(
+        (!text(q, "ARTNO").isEmpty() || !text(q, "ARTDESCR").isEmpty()) && !feld(q, "TOTAL").isNull());
+}
+
+void TFrameBestellungPositionenBearbeiten::ZeileNachUnten()
+{
+    fb::Query& q = *IBOQueryMOV_PURCHASE_POSITIONS;
+    if (!aktiv_ || !q.active() || q.recNo() < 0 || q.recNo() + 1 >= q.rowCount())
+        return;
+    buchen(q);
+    const int ziel = q.value(q.recNo() + 1, q.fieldIndex(S("POSID"))).toInt();
+    const int quelle = ganzzahl(q, "ID");
+    {
+        Schalter still(beschaeftigt_);
+        ZeileVerschieben(ziel, quelle, false, false);
+        AktuelleBestellpositionenNummerieren();
+    }
+    ActionZeileNachOben->setEnabled(ganzzahl(q, "POSID") >= 2 && !feld(q, "TOTAL").isNull());
+    ActionZeileNachUnten->setEnabled(
+        (!text(q, "ARTNO").isEmpty() || !text(q, "ARTDESCR").isEmpty()) && !feld(q, "TOTAL").isNull());
+}
+
+void TFrameBestellungPositionenBearbeiten::ZeileKopieren()
+{
+    fb::Query& q = *IBOQueryMOV_PURCHASE_POSITIONS;
+    if (!aktiv_ || !q.active() || q.recNo() < 0)
+        return;
+    buchen(q);
+    kopierteZeile_ = feld(q, "ID").value();
+    ActionKopierenEinfuegen->setEnabled(true);
+}
+
+void TFrameBestellungPositionenBearbeiten::KopieEinfuegen()
+{
+    fb::Query& q = *IBOQueryMOV_PURCHASE_POSITIONS;
+    if (!aktiv_ || !q.active() || !kopierteZeile_.isValid() || q.recNo() < 0)
+        return;
+    buchen(q);
+    {
+        Schalter still(beschaeftigt_);
+        ZeileVerschieben(ganzzahl(q, "POSID"), kopierteZeile_.toInt(), true, true);
+        AktuelleBestellpositionenNummerieren();
+    }
+    kopierteZeile_ = QVariant();
+    ActionKopierenEinfuegen->setEnabled(false);
+}
+
+void TFrameBestellungPositionenBearbeiten::StapelHolen()
+{
+    if (!aktiv_)
+        return;
+    ui::WaitCursor sanduhr;
+    fb::Query& q = *IBOQueryMOV_PURCHASE_POSITIONS;
+    buchen(q);
+    const int ergebnis = uFormArtikelAuswahlFuerVorgaenge::AuswahlAnzeigen(1);
+    kategorienLesen();
+    IBOQueryArtikelliste->setFilter(QString());
+    IBOQueryArtikelliste->setFiltered(false);
+    if (ergebnis != 1)
+        return;
+    const QList<TArtikel> gewaehlt = uFormArtikelAuswahlFuerVorgaenge::ArtikellisteEinkauf();
+    if (gewaehlt.isEmpty())
+        return;
+    {
+        Schalter still(beschaeftigt_);
+        LeereZeilenAnfuegen(int(gewaehlt.size()));
+        q.refresh();
+        // the first blank line after the last filled one
+        q.last();
+        while (q.recNo() > 0 && text(q, "ARTNO").isEmpty() && text(q, "ARTDESCR").isEmpty())
+            q.prior();
+        if (!text(q, "ARTNO").isEmpty() || !text(q, "ARTDESCR").isEmpty())
+            q.next();
+        fb::Query& k = kopf();
+        for (qsizetype i = 0; i < gewaehlt.size(); ++i) {
+            ArtikellistePositionieren(gewaehlt[i].ARTNO);
+            q.edit();
+            {
+                Schalter sperre(rechenSperre_);
+                setzen(q, "AMOUNT", 1);
+            }
+            setzen(q, "ARTNO", gewaehlt[i].ARTNO);
+            Schalter sperre(rechenSperre_);
+            if (feld(q, "DELAMOUNT").isNull())
+                setzen(q, "DELAMOUNT", 0);
+            if (feld(q, "DELDATE_PLANNED").isNull() && k.active() && !k.isEmpty())
+                setzen(q, "DELDATE_PLANNED", feld(k, "DELDATE_PLANNED").value());
+            q.post();
+            if (i + 1 < gewaehlt.size())
+                q.next();
+        }
+    }
+    GesamtwertBerechnen();
+}
+
+// ------------------------------------------------------------------------------ drag and drop
+
+void TFrameBestellungPositionenBearbeiten::rowDrag(QEvent* e)
+{
+    ui::GridView* view = cxGridPositionsBearbeitungDBTableView1;
+    fb::Query& q = *IBOQueryMOV_PURCHASE_POSITIONS;
+    switch (e->type()) {
+    case QEvent::MouseButtonPress: {
+        auto* m = static_cast<QMouseEvent*>(e);
+        dragStart_ = m->position().toPoint();
+        dragZeile_ = m->button() == Qt::LeftButton ? view->viewRowOf(view->indexAt(dragStart_)) : -1;
+        break;
+    }
+    case QEvent::MouseMove: {
+        auto* m = static_cast<QMouseEvent*>(e);
+        // no drag while a cell is being edited
+        QWidget* fokus = QApplication::focusWidget();
+        const bool bearbeitet = fokus && fokus != view && view->isAncestorOf(fokus);
+        if (!(m->buttons() & Qt::LeftButton) || dragZeile_ < 0 || !aktiv_ || bearbeitet
+            || (m->position().toPoint() - dragStart_).manhattanLength() < kZiehSchwelle)
+            break;
+        const int quelle = q.value(view->sourceRowOf(dragZeile_), q.fieldIndex(S("ID"))).toInt();
+        dragZeile_ = -1;
+        auto* daten = new QMimeData;
+        daten->setData(S(kPositionMime), QByteArray::number(quelle));
+        auto* drag = new QDrag(view);
+        drag->setMimeData(daten);
+        drag->exec(Qt::MoveAction | Qt::CopyAction, Qt::MoveAction);
+        break;
+    }
+    case QEvent::DragEnter:
+    case QEvent::DragMove: {
+        auto* d = static_cast<QDropEvent*>(e);
+        const int zeile = view->viewRowOf(view->indexAt(d->position().toPoint()));
+        if (aktiv_ && zeile >= 0 && d->mimeData()->hasFormat(S(kPositionMime)) && zeile != view->focusedRow())
+            d->acceptProposedAction();
+        else
+            d->ignore();
+        break;
+    }
+    case QEvent::Drop: {
+        auto* d = static_cast<QDropEvent*>(e);
+        const int zeile = view->viewRowOf(view->indexAt(d->position().toPoint()));
+        if (!d->mimeData()->hasFormat(S(kPositionMime)) || zeile < 0)
+            break;
+        ZeileFallenLassen(view->sourceRowOf(zeile), d->mimeData()->data(S(kPositionMime)).toInt(),
+            d->modifiers() & Qt::ControlModifier);
+        d->acceptProposedAction();
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+bool TFrameBestellungPositionenBearbeiten::eventFilter(QObject* o, QEvent* e)
+{
+    if (o == cxGridPositionsBearbeitungDBTableView1->viewport())
+        rowDrag(e);
+    return ui::Frame::eventFilter(o, e);
+}

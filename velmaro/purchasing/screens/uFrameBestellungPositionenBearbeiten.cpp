@@ -1,0 +1,625 @@
+#include "velmaro/purchasing/screens/uFrameBestellungPositionenBearbeiten.h"
+
+#include "platform/fb/Statement.h"
+#include "platform/fb/Transaction.h"
+#include "platform/rtl/NumberFormat.h"
+#include "platform/ui/core/ActionList.h"
+#include "platform/ui/core/Activation.h"
+#include "platform/ui/core/Message.h"
+#include "platform/ui/core/Modal.h"
+#include "platform/ui/core/ScreenCursor.h"
+#include "platform/ui/core/Tag.h"
+#include "platform/ui/data/DataSource.h"
+#include "platform/ui/grid/ColumnChooser.h"
+#include "platform/ui/grid/DataGrid.h"
+#include "platform/ui/grid/DropDownEditors.h"
+#include "platform/ui/grid/LayoutStore.h"
+#include "platform/ui/widgets/MenuButton.h"
+#include "velmaro/core/MyINIRoutines.h"
+#include "velmaro/core/uAnwendungsparameter.h"
+#include "velmaro/core/uDataModuleMain.h"
+#include "velmaro/core/uFormMain.h"
+#include "velmaro/core/uFormMainWerte.h"
+#include "velmaro/core/uGlobalTeile.h"
+#include "velmaro/documents/engine/uDataModuleVorgaenge.h"
+#include "velmaro/documents/screens/uFrameVorgangsPositionenBearbeiten.h"
+#include "velmaro/documents/screens/uPositionenGemeinsam.h"
+#include "velmaro/documents/screens/uPositionsFarben.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateTime>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QStyleOptionViewItem>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+using namespace positionen;
+
+namespace {
+
+constexpr int kLeereZeilen = 16;
+constexpr int kStandardZeilenhoehe = 30;
+
+const char* const kPositionenSql = "select * from MOV_PURCHASE_POSITIONS where PURCHASEID = :PURCHASEID order by POSID";
+const char* const kLeereZeilenLoeschen = "delete from MOV_PURCHASE_POSITIONS where ((PURCHASEID=:PURCHASEID) and "
+                                         "((ARTNO is null) or (ARTNO='')) and (ARTDESCR is null))";
+
+int iniZahl(const QString& datei, const char* abschnitt, const char* schluessel, int vorgabe)
+{
+    bool ok = false;
+    const int n = ReadINI(datei, S(abschnitt), S(schluessel)).trimmed().toInt(&ok);
+    return ok ? n : vorgabe;
+}
+
+} // namespace
+
+TFrameBestellungPositionenBearbeiten::TFrameBestellungPositionenBearbeiten(QWidget* parent)
+    : ui::Frame(parent)
+{
+    setObjectName(S("FrameBestellungPositionenBearbeiten"));
+    fb::Connection& verbindung = DataModuleMain->IB_ConnectionMain;
+    IBOQueryMOV_PURCHASE_POSITIONS = new fb::Query(verbindung);
+    IBOQueryMOV_PURCHASE_POSITIONS->setSql(S(kPositionenSql));
+    IBOQueryMOV_PURCHASE_POSITIONS->setRequestLive(true);
+    IBOQueryMOV_PURCHASE_POSITIONS->setFetchWholeRows(true);
+    IBOQueryMOV_PURCHASE_POSITIONS->setGeneratorLinks({ S("ID=MOV_PURP_PRIMARYKEY") });
+    IBOQueryArtikelliste = new fb::Query(verbindung);
+    IBOQueryArtikelliste->setFetchWholeRows(true);
+    IBOQueryArtikelliste->setFilterCaseInsensitive(true);
+    neuZeilen_ = std::make_unique<fb::Query>(verbindung);
+    neuZeilen_->setSql(S("select * from MOV_PURCHASE_POSITIONS where PURCHASEID = :PURCHASEID"));
+    neuZeilen_->setRequestLive(true);
+    neuZeilen_->setGeneratorLinks({ S("ID=MOV_PURP_PRIMARYKEY") });
+    neuZeilen_->onNewRecord = [this](fb::Query& q) { neueZeile(q); };
+    setupUi();
+    feldEreignisseBinden();
+}
+
+TFrameBestellungPositionenBearbeiten::~TFrameBestellungPositionenBearbeiten()
+{
+    DataSourcePositionen->clearDataSet();
+    DataSourceArtikel->clearDataSet();
+    delete IBOQueryMOV_PURCHASE_POSITIONS;
+    delete IBOQueryArtikelliste;
+}
+
+TDataModuleVorgaenge& TFrameBestellungPositionenBearbeiten::engine() const
+{
+    return *DataModuleVorgaenge;
+}
+
+fb::Transaction& TFrameBestellungPositionenBearbeiten::transaktion() const
+{
+    return engine().IB_TransactionVorgang;
+}
+
+fb::Query& TFrameBestellungPositionenBearbeiten::kopf() const
+{
+    return engine().IBOQueryMOV_PURCHASE;
+}
+
+QString TFrameBestellungPositionenBearbeiten::einstellungsDatei() const
+{
+    QString ordner = Global->Pfade->Settings;
+    if (!ordner.isEmpty() && !ordner.endsWith(QLatin1Char('/')))
+        ordner += QLatin1Char('/');
+    return ordner + S("GridFrameBestellungPositionenBearbeiten.INI");
+}
+
+int TFrameBestellungPositionenBearbeiten::standardMwstCode(int sonst) const
+{
+    if (StandardMwStSatzText == QLatin1String("VAT1"))
+        return 1;
+    if (StandardMwStSatzText == QLatin1String("VAT2"))
+        return 2;
+    return sonst;
+}
+
+// ------------------------------------------------------------------------------ layout
+
+void TFrameBestellungPositionenBearbeiten::setupUi()
+{
+    auto* haupt = new QVBoxLayout(this);
+    haupt->setContentsMargins(4, 4, 4, 4);
+    auto* oben = new QHBoxLayout;
+    auto* spalten = ui::make<QPushButton>(this, S("ButtonSpaltenDefinieren"), S("Spalten definieren..."));
+    spalten->setFlat(true);
+    oben->addWidget(spalten);
+    oben->addStretch(1);
+    CheckBoxArtikellisteEinblenden
+        = ui::make<QCheckBox>(this, S("CheckBoxArtikellisteEinblenden"), S("Artikelliste einblenden"));
+    CheckBoxArtikellisteEinblenden->setChecked(true);
+    oben->addWidget(CheckBoxArtikellisteEinblenden);
+    haupt->addLayout(oben);
+
+    auto* mitte = new QHBoxLayout;
+    cxGridPositionsBearbeitung = ui::make<ui::DataGrid>(this, S("cxGridPositionsBearbeitung"));
+    cxGridPositionsBearbeitungDBTableView1
+        = cxGridPositionsBearbeitung->addView(S("cxGridPositionsBearbeitungDBTableView1"));
+    DataSourcePositionen = new ui::DataSource(*IBOQueryMOV_PURCHASE_POSITIONS, this);
+    ui::GridView* view = cxGridPositionsBearbeitungDBTableView1;
+    view->setDataSource(DataSourcePositionen);
+    view->setEditable(true);
+    view->setRootIsDecorated(false);
+    mitte->addWidget(cxGridPositionsBearbeitung, 3);
+
+    PanelArtikelliste = ui::make<QWidget>(this, S("PanelArtikelliste"));
+    auto* liste = new QVBoxLayout(PanelArtikelliste);
+    liste->setContentsMargins(0, 0, 0, 0);
+    auto* kopfzeile = new QHBoxLayout;
+    kopfzeile->addWidget(ui::make<QLabel>(PanelArtikelliste, S("LabelArtikelstamm"), S("Artikelstamm")), 1);
+    auto* schliessen = ui::make<QPushButton>(PanelArtikelliste, S("ButtonArtikellisteSchliessen"), S("x"));
+    schliessen->setFixedSize(18, 18);
+    kopfzeile->addWidget(schliessen);
+    liste->addLayout(kopfzeile);
+    auto* kategorie = new QHBoxLayout;
+    kategorie->addWidget(ui::make<QLabel>(PanelArtikelliste, S("LabelKategorie"), S("Kategorie:")));
+    ComboBoxArtikelKategorien = ui::make<QComboBox>(PanelArtikelliste, S("ComboBoxArtikelKategorien"));
+    kategorie->addWidget(ComboBoxArtikelKategorien, 1);
+    liste->addLayout(kategorie);
+    cxGridArtikel = ui::make<ui::DataGrid>(PanelArtikelliste, S("cxGridArtikel"));
+    cxGridArtikelDBTableView1 = cxGridArtikel->addView(S("cxGridArtikelDBTableView1"));
+    DataSourceArtikel = new ui::DataSource(*IBOQueryArtikelliste, this);
+    cxGridArtikelDBTableView1->setDataSource(DataSourceArtikel);
+    cxGridArtikelDBTableView1->setRootIsDecorated(false);
+    {
+        std::vector<ui::GridColumn> sp(2);
+        sp[0].field = S("ARTNO");
+        sp[0].caption = S("Artikel-Nr.");
+        sp[0].width = 90;
+        sp[1].field = S("DESCRIPTION");
+        sp[1].caption = S("Beschreibung");
+        sp[1].width = 200;
+        cxGridArtikelDBTableView1->setColumns(std::move(sp));
+    }
+    liste->addWidget(cxGridArtikel, 1);
+    auto* fuss = new QHBoxLayout;
+    CheckBoxAnzeigeEinzeilig
+        = ui::make<QCheckBox>(PanelArtikelliste, S("CheckBoxAnzeigeEinzeilig"), S("Anzeige einzeilig"));
+    CheckBoxAnzeigeEinzeilig->setChecked(true);
+    fuss->addWidget(CheckBoxAnzeigeEinzeilig, 1);
+    ButtonUebernehmen = ui::make<QPushButton>(PanelArtikelliste, S("ButtonUebernehmen"), S("Übernehmen"));
+    fuss->addWidget(ButtonUebernehmen);
+    liste->addLayout(fuss);
+    PanelArtikelliste->setMinimumWidth(250);
+    PanelArtikelliste->setMaximumWidth(320);
+    PanelArtikelliste->hide();
+    mitte->addWidget(PanelArtikelliste, 1);
+    haupt->addLayout(mitte, 1);
+
+    auto* unten = new QHBoxLayout;
+    auto* stapel = ui::make<QPushButton>(this, S("ButtonStapelHolen"), S("Stapel aus Artikelstamm holen..."));
+    LabelNettobetrag = ui::make<QLabel>(this, S("LabelNettobetrag"));
+    LabelBruttobetrag = ui::make<QLabel>(this, S("LabelBruttobetrag"));
+
+    auto* aktionen = new ui::ActionList(this);
+    ActionNeuePosition = aktionen->add(S("ActionNeuePosition"), S("leere Position einfügen"),
+        QKeySequence(S("Ctrl+Ins")), [this] { ZeileEinfuegen(); });
+    ActionPositionLoeschen = aktionen->add(S("ActionPositionLoeschen"), S("Position löschen..."),
+        QKeySequence(S("Ctrl+Del")), [this] { PositionLoeschen(); });
+    ActionZeileKopieren = aktionen->add(
+        S("ActionZeileKopieren"), S("Position kopieren"), QKeySequence(S("Ctrl+C")), [this] { ZeileKopieren(); });
+    ActionKopierenEinfuegen = aktionen->add(
+        S("ActionKopierenEinfuegen"), S("Position einfügen"), QKeySequence(S("Ctrl+V")), [this] { KopieEinfuegen(); });
+    ActionKopierenEinfuegen->setEnabled(false);
+    ActionZeileNachOben = aktionen->add(S("ActionZeileNachOben"), S("Position nach oben verschieben"),
+        QKeySequence(S("Ctrl+O")), [this] { ZeileNachOben(); });
+    ActionZeileNachUnten = aktionen->add(S("ActionZeileNachUnten"), S("Position nach unten verschieben"),
+        QKeySequence(S("Ctrl+U")), [this] { ZeileNachUnten(); });
+    ActionStapelHolen
+        = aktionen->add(S("ActionStapelHolen"), S("Stapel aus Artikelstamm holen..."), {}, [this] { StapelHolen(); });
+    ActionSpaltenDefinieren = aktionen->add(S("ActionSpaltenDefinieren"), S("Spalten definieren..."), {}, [this] {
+        IndividuelleFelderPruefen();
+        ui::ColumnChooser::edit(*cxGridPositionsBearbeitungDBTableView1);
+    });
+    ActionAutoSpaltenbreite = aktionen->add(S("ActionAutoSpaltenbreite"), S("Automatische Spaltenbreite"), {}, [this] {
+        cxGridPositionsBearbeitungDBTableView1->header()->setStretchLastSection(ActionAutoSpaltenbreite->isChecked());
+    });
+    ActionAutoSpaltenbreite->setCheckable(true);
+    connect(spalten, &QPushButton::clicked, ActionSpaltenDefinieren, &QAction::trigger);
+    connect(stapel, &QPushButton::clicked, ActionStapelHolen, &QAction::trigger);
+
+    PopupMenuGrid = ui::make<QMenu>(this, S("PopupMenuGrid"));
+    PopupMenuGrid->addActions({ ActionSpaltenDefinieren, ActionAutoSpaltenbreite });
+    PopupMenuGrid->addSeparator();
+    PopupMenuGrid->addActions({ ActionNeuePosition, ActionPositionLoeschen });
+    PopupMenuGrid->addSeparator();
+    PopupMenuGrid->addActions({ ActionZeileKopieren, ActionKopierenEinfuegen });
+    PopupMenuGrid->addSeparator();
+    PopupMenuGrid->addActions({ ActionZeileNachOben, ActionZeileNachUnten });
+    PopupMenuGrid->addSeparator();
+    PopupMenuGrid->addAction(ActionStapelHolen);
+    PopupMenuZeilenFunktionen = ui::make<QMenu>(this, S("PopupMenuZeilenFunktionen"), S("Positionen bearbeiten..."));
+    PopupMenuZeilenFunktionen->addActions({ ActionNeuePosition, ActionPositionLoeschen });
+    PopupMenuZeilenFunktionen->addSeparator();
+    PopupMenuZeilenFunktionen->addActions({ ActionZeileKopieren, ActionKopierenEinfuegen });
+    PopupMenuZeilenFunktionen->addSeparator();
+    PopupMenuZeilenFunktionen->addActions({ ActionZeileNachOben, ActionZeileNachUnten });
+    auto* zeilenFunktionen = ui::make<ui::MenuButton>(this, S("ButtonZeilenFunktionen"), PopupMenuZeilenFunktionen);
+    zeilenFunktionen->setText(S("Positionen bearbeiten..."));
+    unten->addWidget(zeilenFunktionen);
+    unten->addWidget(stapel);
+    unten->addStretch(1);
+    unten->addWidget(ui::make<QLabel>(this, S("LabelNetto"), S("Nettobetrag:")));
+    unten->addWidget(LabelNettobetrag);
+    unten->addSpacing(12);
+    unten->addWidget(ui::make<QLabel>(this, S("LabelBrutto"), S("Bruttobetrag:")));
+    unten->addWidget(LabelBruttobetrag);
+    haupt->addLayout(unten);
+
+    view->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(view, &QWidget::customContextMenuRequested, this,
+        [this, view](const QPoint& p) { PopupMenuGrid->popup(view->viewport()->mapToGlobal(p)); });
+    view->onCellStyle = [this, view](int sourceRow, QStyleOptionViewItem& o) {
+        fb::Query& q = *IBOQueryMOV_PURCHASE_POSITIONS;
+        const int menge = q.fieldIndex(S("AMOUNT")), geliefert = q.fieldIndex(S("DELAMOUNT"));
+        if (!aktiv_ || sourceRow < 0 || sourceRow >= q.rowCount() || menge < 0 || geliefert < 0
+            || o.state & QStyle::State_Selected)
+            return;
+        const auto farbe = positionsfarben::PositionHintergrund(positionsfarben::PositionLieferZustand(
+            q.value(sourceRow, menge).toDouble(), q.value(sourceRow, geliefert).toDouble()));
+        if (farbe && o.index.column() != view->columnIndex(S("POSID")))
+            o.backgroundBrush = *farbe;
+    };
+    view->onFocusedRowChanged = [this] { artikellisteZeigen(); };
+    view->onCustomization = [this] { IndividuelleFelderPruefen(); };
+    view->viewport()->installEventFilter(this);
+    view->viewport()->setAcceptDrops(true);
+    connect(view->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { GridGescrollt(); });
+    connect(view->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& i) {
+        mwstBearbeitung_
+            = i.isValid() && i.column() == cxGridPositionsBearbeitungDBTableView1->columnIndex(S("VATCODE"));
+        artikellisteZeigen();
+    });
+    connect(CheckBoxArtikellisteEinblenden, &QCheckBox::toggled, this, [this] { artikellisteZeigen(); });
+    connect(schliessen, &QPushButton::clicked, PanelArtikelliste, &QWidget::hide);
+    connect(ComboBoxArtikelKategorien, &QComboBox::currentIndexChanged, this, [this] { KategorieGewaehlt(); });
+    connect(ButtonUebernehmen, &QPushButton::clicked, this, [this] { ArtikelAusListeUebernehmen(); });
+    cxGridArtikelDBTableView1->onDblClick = [this](const QModelIndex&) { ArtikelAusListeUebernehmen(); };
+    cxGridArtikelDBTableView1->onFocusedRowChanged = [this] {
+        fb::Query& a = *IBOQueryArtikelliste;
+        ButtonUebernehmen->setEnabled(a.active() && a.recNo() >= 0 && !text(a, "ARTNO").isEmpty());
+    };
+    connect(CheckBoxAnzeigeEinzeilig, &QCheckBox::toggled, this, [this](bool einzeilig) {
+        cxGridArtikelDBTableView1->setWordWrap(!einzeilig);
+        cxGridArtikelDBTableView1->setUniformRowHeights(einzeilig);
+    });
+    // every change of the lines, moving to another line included, is a change of the order
+    connect(DataSourcePositionen, &ui::DataSource::fieldChanged, this, [this] {
+        if (aktiv_)
+            engine().VorgangGeaendert = true;
+    });
+    connect(DataSourcePositionen, &ui::DataSource::scrolled, this, [this] {
+        if (aktiv_)
+            engine().VorgangGeaendert = true;
+    });
+    spaltenAnlegen();
+}
+
+void TFrameBestellungPositionenBearbeiten::spaltenAnlegen()
+{
+    struct Spalte
+    {
+        const char* feld;
+        const char* titel;
+        int breite;
+        ui::ColumnVisibility sicht;
+        bool rechts;
+    };
+    using V = ui::ColumnVisibility;
+    const Spalte spalten[] = {
+        { "POSID", "Pos.", 34, V::Shown, true },
+        { "AMOUNT", "Anzahl", 60, V::Shown, true },
+        { "ARTNO", "Artikelnummer", 100, V::Shown, false },
+        { "ARTDESCR", "Artikelbeschreibung", 240, V::Shown, false },
+        { "SUPARTNO", "Art.-Nr. d. Lieferanten", 100, V::Shown, false },
+        { "DELDATE_PLANNED", "Liefertermin", 86, V::Shown, false },
+        { "PRICE", "Preis", 80, V::Shown, true },
+        { "DISCPERC", "Rabatt in %", 66, V::Shown, true },
+        { "DELAMOUNT", "geliefert", 60, V::Offered, true },
+        { "TOTAL", "Gesamtpreis", 90, V::Offered, true },
+        { "DISCOUNT", "Rabatt", 70, V::Offered, true },
+        { "VATCODE", "MwSt. Satz", 66, V::Offered, true },
+        { "KOMMISSIONNO", "Kommissions-Nr.", 90, V::Offered, false },
+        { "INDIVIDUAL1", "Benutzerfeld 1", 80, V::Never, false },
+        { "INDIVIDUAL2", "Benutzerfeld 2", 80, V::Never, false },
+        { "INDIVIDUAL3", "Benutzerfeld 3", 80, V::Never, false },
+        { "INDIVIDUAL4", "Benutzerfeld 4", 80, V::Never, false },
+        { "INDIVIDUAL5", "Benutzerfeld 5", 80, V::Never, false },
+    };
+    std::vector<ui::GridColumn> cols;
+    for (const Spalte& s : spalten) {
+        ui::GridColumn c;
+        c.field = S(s.feld);
+        c.caption = S(s.titel);
+        c.width = s.breite;
+        c.visibility = s.sicht;
+        c.alignment = (s.rechts ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter;
+        const QByteArray f(s.feld);
+        c.readOnly = f == "POSID" || f == "DELAMOUNT" || f == "TOTAL";
+        if (f == "POSID")
+            c.calc = [](const ui::RowSource&, int row) { return QVariant(QString::asprintf("%02d", row + 1)); };
+        else if (f == "ARTNO")
+            c.createEditor = [this](QWidget* parent) -> QWidget* {
+                auto* edit = new QLineEdit(parent);
+                edit->setObjectName(S("EditArtikelnummer"));
+                angeboteneErgaenzungen_.clear();
+                connect(edit, &QLineEdit::textEdited, this, [this, edit](const QString& getippt) {
+                    const QString ergaenzt = ArtikelnummerErgaenzen(getippt);
+                    if (ergaenzt.isEmpty() || angeboteneErgaenzungen_.contains(ergaenzt))
+                        return;
+                    angeboteneErgaenzungen_.append(ergaenzt);
+                    ui::completeTyped(edit, getippt, ergaenzt);
+                });
+                return edit;
+            };
+        else if (f == "ARTDESCR")
+            c.createEditor = [](QWidget* parent) -> QWidget* {
+                auto* memo = new ui::MemoDropDown(parent);
+                memo->setObjectName(S("MemoBeschreibung"));
+                return memo;
+            };
+        cols.push_back(std::move(c));
+    }
+    cxGridPositionsBearbeitungDBTableView1->setColumns(std::move(cols));
+}
+
+void TFrameBestellungPositionenBearbeiten::IndividuelleFelderPruefen()
+{
+    ui::GridView* view = cxGridPositionsBearbeitungDBTableView1;
+    fb::Cursor c(DataModuleMain->IB_ConnectionMain, aktiv_ || transaktion().inTransaction() ? &transaktion() : nullptr);
+    c.setSql(S("select ID, USED, NAME from SYS_INDIVIDUAL_FIELDS where (ID >= 6) and (ID <= 10)"));
+    for (c.open(); !c.eof(); c.next()) {
+        ui::GridColumn* sp = view->column(S("INDIVIDUAL%1").arg(c.fieldByName(S("ID")).asInteger() - 5));
+        if (!sp)
+            continue;
+        const bool benutzt = !c.fieldByName(S("USED")).isNull() && c.fieldByName(S("USED")).asInteger() == 1;
+        if (benutzt) {
+            sp->caption = c.fieldByName(S("NAME")).asString();
+            if (sp->visibility == ui::ColumnVisibility::Never)
+                sp->visibility = ui::ColumnVisibility::Offered;
+        } else {
+            sp->visibility = ui::ColumnVisibility::Never;
+        }
+    }
+    c.close();
+    view->applyColumns();
+}
+
+// ------------------------------------------------------------------------------ activation
+
+void TFrameBestellungPositionenBearbeiten::kategorienLesen()
+{
+    const QSignalBlocker still(ComboBoxArtikelKategorien);
+    ComboBoxArtikelKategorien->clear();
+    ComboBoxArtikelKategorien->addItem(uFrameVorgangsPositionenBearbeiten::AlleKategorien());
+    fb::Cursor c(DataModuleMain->IB_ConnectionMain, &transaktion());
+    c.setSql(S("select SUP_ARTCATEGORIES.ID, SUP_ARTCATEGORIES.LABEL from BAS_ARTICLES left join SUP_ARTCATEGORIES "
+               "on BAS_ARTICLES.ARTCATEGORY=SUP_ARTCATEGORIES.ID WHERE (BAS_ARTICLES.ID > 0) AND ((ARTKIND=0) OR "
+               "(ARTKIND IS NULL) OR (ARTKIND=1)) AND ((BAS_ARTICLES.ARCHIV<:ARCHIVIERT) or (BAS_ARTICLES.ARCHIV is "
+               "null)) group by SUP_ARTCATEGORIES.ID, SUP_ARTCATEGORIES.LABEL order by SUP_ARTCATEGORIES.LABEL"));
+    c.paramByName(S("ARCHIVIERT")).setInteger(ArchivAnzeigeModus);
+    for (c.open(); !c.eof(); c.next())
+        if (!c.fieldByName(S("LABEL")).isNull())
+            ComboBoxArtikelKategorien->addItem(c.fieldByName(S("LABEL")).asString());
+    c.close();
+    ComboBoxArtikelKategorien->setCurrentIndex(0);
+}
+
+void TFrameBestellungPositionenBearbeiten::Aktivieren()
+{
+    ui::WaitCursor sanduhr;
+    TDataModuleVorgaenge& e = engine();
+    const TAnwendungsparameter& p = *Global->Anwendungsparameter;
+    suchGemerkt_ = false;
+    suchPraefix_.clear();
+    kopierteZeile_ = QVariant();
+    ActionKopierenEinfuegen->setEnabled(false);
+    CheckBoxArtikellisteEinblenden->setVisible(p.ArtikellisteAusblenden());
+
+    ui::GridView* view = cxGridPositionsBearbeitungDBTableView1;
+    const QString ini = einstellungsDatei();
+    ui::LayoutStore::restore(*view, ini);
+    zeilenHoehe_ = iniZahl(ini, "OptionsView", "DataRowHeight", kStandardZeilenhoehe);
+    CheckBoxArtikellisteEinblenden->setChecked(
+        !p.ArtikellisteAusblenden() || ReadINI(ini, S("Artikelliste"), S("ArtikellisteEinblenden")) != S("0"));
+    ActionAutoSpaltenbreite->setChecked(view->header()->stretchLastSection());
+
+    // formats and the VAT choice of the header's rates
+    fb::Query& k = kopf();
+    const QString preisformat = Global->Anwendungsparameter->Preisformat.isEmpty()
+        ? S("#,##0.00 €")
+        : Global->Anwendungsparameter->Preisformat;
+    for (const char* f : { "PRICE", "DISCOUNT", "TOTAL" })
+        if (ui::GridColumn* c = view->column(S(f))) {
+            c->displayFormat = preisformat;
+            c->roundCents = true;
+        }
+    if (ui::GridColumn* c = view->column(S("DISCPERC")))
+        c->displayFormat = S("0.0%");
+    if (ui::GridColumn* c = view->column(S("VATCODE")))
+        c->valueList = { { 0, rtl::FormatFloat(S("0.00 %"), 0) },
+            { 1, rtl::FormatFloat(S("0.00 %"), k.active() && !k.isEmpty() ? zahl(k, "VAT1PERC") : 0) },
+            { 2, rtl::FormatFloat(S("0.00 %"), k.active() && !k.isEmpty() ? zahl(k, "VAT2PERC") : 0) } };
+    bestellungID_ = e.BestellungID;
+    for (fb::Query* q : { IBOQueryMOV_PURCHASE_POSITIONS, IBOQueryArtikelliste, neuZeilen_.get() })
+        q->setTransaction(&transaktion());
+    aktiv_ = true; // the user-field captions read in the document transaction
+    IndividuelleFelderPruefen();
+    aktiv_ = false;
+
+    // the purchasable articles with their main supplier's number and text
+    fb::Query& a = *IBOQueryArtikelliste;
+    a.close();
+    a.setSql(S("select BAS_ARTICLES.ID, BAS_ARTICLES.ARTNO, ")
+        + (p.LinuxDBServer() ? S("BAS_ARTICLES.DESCRIPTION")
+                             : S("F_BLOBLEFT(BAS_ARTICLES.DESCRIPTION, 1024) as DESCRIPTION"))
+        + S(", BAS_ARTICLES.VATCODE, BAS_ARTICLES.UNITCODE, BAS_ARTICLES.PURCHASEPRICE, BAS_ARTICLES.INDIVIDUAL1, "
+            "BAS_ARTICLES.INDIVIDUAL2, BAS_ARTICLES.INDIVIDUAL3, BAS_ARTICLES.INDIVIDUAL4, BAS_ARTICLES.INDIVIDUAL5, "
+            "BAS_ARTICLES.SUPPLIERID, SUP_ARTCATEGORIES.ID as KATEGORIEID, SUP_ARTCATEGORIES.LABEL, "
+            "BAS_ARTICLES_SUPPLIERS.SUPPLIERARTNO, BAS_ARTICLES_SUPPLIERS.SUPPLIERARTDESC from BAS_ARTICLES LEFT "
+            "OUTER JOIN SUP_ARTCATEGORIES ON (BAS_ARTICLES.ARTCATEGORY=SUP_ARTCATEGORIES.ID) LEFT OUTER JOIN "
+            "BAS_ARTICLES_SUPPLIERS ON (BAS_ARTICLES.SUPPLIERID=BAS_ARTICLES_SUPPLIERS.SUPPLIERID) AND "
+            "(BAS_ARTICLES.ID=BAS_ARTICLES_SUPPLIERS.ARTID) WHERE (BAS_ARTICLES.ID > 0) AND (STOCKKIND <> 3) AND "
+            "((ARTKIND=0) OR (ARTKIND IS NULL) OR (ARTKIND=1)) AND ((BAS_ARTICLES.ARCHIV<:ARCHIVIERT) or "
+            "(BAS_ARTICLES.ARCHIV is null)) order by BAS_ARTICLES.ARTNO Collate DE_DE"));
+    a.paramByName(S("ARCHIVIERT")).setInteger(ArchivAnzeigeModus);
+    a.setFilter(QString());
+    a.setFiltered(false);
+    kategorienLesen();
+    // the workstation's setting for large lists
+    cxGridArtikelDBTableView1->setGridMode(GridModusDatensatzAnzahl > 0, std::max(GridModusDatensatzAnzahl, 1));
+    a.open();
+
+    leereZeilenLoeschen();
+    LeereZeilenAnfuegen(kLeereZeilen);
+    fb::Query& q = *IBOQueryMOV_PURCHASE_POSITIONS;
+    q.close();
+    q.paramByName(S("PURCHASEID")).setInteger(bestellungID_);
+    q.open();
+    PanelArtikelliste->hide();
+    geaendert_ = false;
+    fokusZeile_ = QVariant();
+    aktiv_ = true;
+    if (q.rowCount() > 1)
+        q.moveTo(1);
+    q.moveTo(0);
+    zeileInitialisieren();
+    summenZeigen();
+    e.SavepointSetzen(S("BPos"));
+}
+
+unsigned char TFrameBestellungPositionenBearbeiten::Deaktivieren()
+{
+    ui::WaitCursor sanduhr;
+    TDataModuleVorgaenge& e = engine();
+    fb::Query& q = *IBOQueryMOV_PURCHASE_POSITIONS;
+    unsigned char ergebnis = 255;
+    try {
+        aktiv_ = false;
+        const QString ini = einstellungsDatei();
+        ui::StoreOptions optionen;
+        optionen.autoWidth = ActionAutoSpaltenbreite->isChecked();
+        ui::LayoutStore::store(*cxGridPositionsBearbeitungDBTableView1, ini, optionen);
+        WriteINI(ini, S("OptionsView"), S("DataRowHeight"), QString::number(zeilenHoehe_));
+        WriteINI(ini, S("Artikelliste"), S("ArtikellisteEinblenden"),
+            CheckBoxArtikellisteEinblenden->isChecked() ? S("1") : S("0"));
+        if (q.active()) {
+            // the line being edited is saved with the rules of a saved line
+            aktiv_ = true;
+            buchen(q);
+            aktiv_ = false;
+        }
+        leereZeilenLoeschen();
+        {
+            fb::Statement anzahl(DataModuleMain->IB_ConnectionMain, &transaktion());
+            anzahl.setSql(S("select count(*) from MOV_PURCHASE_POSITIONS where PURCHASEID = :PURCHASEID"));
+            anzahl.paramByName(S("PURCHASEID")).setInteger(bestellungID_);
+            anzahl.execute();
+            if (anzahl.fields(0).asInteger() == 0) {
+                // a purchase order always keeps one line
+                LeereZeilenAnfuegen(1);
+                geaendert_ = true;
+            }
+        }
+        BestellpositionenNummerieren(bestellungID_, transaktion());
+        q.close();
+        IBOQueryArtikelliste->close();
+        buchen(kopf());
+        ergebnis = geaendert_ ? 1 : 0;
+    } catch (const std::exception&) {
+        try {
+            if (q.active() && q.state() != fb::DataSetState::Browse)
+                q.cancel();
+            q.close();
+            IBOQueryArtikelliste->close();
+            e.SavepointZuruecksetzen(S("BPos"));
+        } catch (const std::exception&) {
+            // the message below tells the user; the document transaction decides the rest
+        }
+        ui::showMessage({ ui::Icon::Error, QString(),
+            S("Es ist ein Fehler bei der Bearbeitung der Positionen aufgetreten. Änderungen wurden verworfen!"),
+            ui::buttons(ui::Ok) });
+        ergebnis = 255;
+    }
+    try {
+        e.SavepointFreigeben(S("BPos"));
+    } catch (const std::exception&) {
+        // a savepoint that is gone already needs no release
+    }
+    suchGemerkt_ = false;
+    suchPraefix_.clear();
+    return ergebnis;
+}
+
+void TFrameBestellungPositionenBearbeiten::leereZeilenLoeschen()
+{
+    fb::Statement s(DataModuleMain->IB_ConnectionMain, &transaktion());
+    s.setSql(S(kLeereZeilenLoeschen));
+    s.paramByName(S("PURCHASEID")).setInteger(bestellungID_);
+    s.execute();
+}
+
+void TFrameBestellungPositionenBearbeiten::LeereZeilenAnfuegen(int anzahl)
+{
+    fb::Query& t = *neuZeilen_;
+    t.close();
+    t.paramByName(S("PURCHASEID")).setInteger(bestellungID_);
+    t.open();
+    for (int i = 0; i < anzahl; ++i) {
+        t.append();
+        setzen(t, "PURCHASEID", bestellungID_);
+        t.post();
+    }
+    t.close();
+}
+
+void TFrameBestellungPositionenBearbeiten::summenZeigen()
+{
+    fb::Query& k = kopf();
+    const QString format = Global->Anwendungsparameter->Preisformat.isEmpty()
+        ? S("#,##0.00 €")
+        : Global->Anwendungsparameter->Preisformat;
+    const bool da = k.active() && !k.isEmpty();
+    LabelNettobetrag->setText(rtl::FormatFloat(format, da ? zahl(k, "TOTALNET") : 0));
+    LabelBruttobetrag->setText(rtl::FormatFloat(format, da ? zahl(k, "TOTALGROSS") : 0));
+}
+
+// ------------------------------------------------------------------------------ the dialog
+
+TFormBestellPositionenBearbeiten::TFormBestellPositionenBearbeiten(QWidget* parent)
+    : ui::DialogBase(parent)
+{
+    setObjectName(S("FormBestellPositionenBearbeiten"));
+    setWindowTitle(S("Positionen bearbeiten..."));
+    setMinimumSize(796, 300);
+    resize(1100, 560);
+    auto* layout = new QVBoxLayout(clientArea());
+    layout->setContentsMargins(0, 0, 0, 0);
+    FrameBestellungPositionenBearbeiten1 = new TFrameBestellungPositionenBearbeiten(clientArea());
+    layout->addWidget(FrameBestellungPositionenBearbeiten1);
+    ActionSchliessen = actions().add(
+        S("ActionSchliessen"), S("Schließen"), QKeySequence(Qt::Key_F12), [this] { setModalResult(mrOk); });
+    addFooterButton(ActionSchliessen, S("ButtonSchliessen"), true);
+}
+
+unsigned char BestellPositionenBearbeiten()
+{
+    try {
+        TFormBestellPositionenBearbeiten form(ui::mainWindow());
+        form.FrameBestellungPositionenBearbeiten1->Aktivieren();
+        ui::execModal(form);
+        return form.FrameBestellungPositionenBearbeiten1->Deaktivieren();
+    } catch (const std::exception& e) {
+        ui::showMessage({ ui::Icon::Error, QString(), QString::fromUtf8(e.what()), ui::buttons(ui::Ok) });
+        return 255;
+    }
+}
