@@ -8,19 +8,53 @@
 
 namespace net {
 
-HttpAntwort httpGet(const QUrl& url, std::chrono::milliseconds timeout)
+namespace {
+
+bool istHttpAdresse(const QUrl& url, HttpAntwort& a)
 {
-    HttpAntwort a;
     const QString schema = url.scheme().toLower();
     if (!url.isValid() || (schema != QLatin1String("http") && schema != QLatin1String("https"))) {
         a.error = QStringLiteral("Keine HTTP-Adresse: %1").arg(url.toString());
-        return a;
+        return false;
     }
+    return true;
+}
+
+HttpAntwort abwarten(QNetworkReply* antwort, std::chrono::milliseconds timeout);
+
+} // namespace
+
+HttpAntwort httpGet(const QUrl& url, std::chrono::milliseconds timeout)
+{
+    HttpAntwort a;
+    if (!istHttpAdresse(url, a))
+        return a;
     QNetworkAccessManager manager;
     QNetworkRequest anfrage(url);
     anfrage.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     anfrage.setTransferTimeout(int(timeout.count()));
-    QNetworkReply* antwort = manager.get(anfrage);
+    return abwarten(manager.get(anfrage), timeout);
+}
+
+HttpAntwort httpPost(
+    const QUrl& url, const QByteArray& body, const QString& contentType, std::chrono::milliseconds timeout)
+{
+    HttpAntwort a;
+    if (!istHttpAdresse(url, a))
+        return a;
+    QNetworkAccessManager manager;
+    QNetworkRequest anfrage(url);
+    anfrage.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    anfrage.setTransferTimeout(int(timeout.count()));
+    anfrage.setHeader(QNetworkRequest::ContentTypeHeader, contentType);
+    return abwarten(manager.post(anfrage, body), timeout);
+}
+
+namespace {
+
+HttpAntwort abwarten(QNetworkReply* antwort, std::chrono::milliseconds timeout)
+{
+    HttpAntwort a;
 
     // the transfer time-out restarts with every received byte; this one bounds the whole reply
     QEventLoop schleife;
@@ -50,5 +84,7 @@ HttpAntwort httpGet(const QUrl& url, std::chrono::milliseconds timeout)
     delete antwort;
     return a;
 }
+
+} // namespace
 
 } // namespace net

@@ -1,5 +1,5 @@
 #pragma once
-// One HTTP or HTTPS GET with a time-out, run to its end on the calling thread (the event
+// One HTTP or HTTPS GET or POST with a time-out, run to its end on the calling thread (the event
 // queue keeps running meanwhile, so windows stay painted).
 #include <QByteArray>
 #include <QString>
@@ -22,5 +22,11 @@ struct HttpAntwort
 // Requests `url` (http or https only; redirects are followed within the same scheme) and
 // waits at most `timeout` for the whole reply.
 HttpAntwort httpGet(const QUrl& url, std::chrono::milliseconds timeout = DefaultHttpTimeout);
+
+// Sends `body` with the content type `contentType` to `url` by POST (http or https only; no
+// redirects are followed, a redirect status comes back as not ok) and waits at most
+// `timeout` for the whole reply.
+HttpAntwort httpPost(const QUrl& url, const QByteArray& body, const QString& contentType,
+    std::chrono::milliseconds timeout = DefaultHttpTimeout);
 
 } // namespace net

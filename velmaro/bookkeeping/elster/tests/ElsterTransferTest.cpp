@@ -1,0 +1,318 @@
+// The transfer layer against a local stand-in of the receiving office (a Python server on
+// 127.0.0.1 that checks the records against the layout itself), the wrapper's failure codes,
+// the settings files and the participation declaration.
+#include "platform/net/HttpGet.h"
+#include "platform/rtl/Cp1252.h"
+#include "velmaro/bookkeeping/elster/tests/ElsterTestUmgebung.h"
+#include "velmaro/bookkeeping/elster/uFO_ElsterSchnittstelleDM.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+using namespace elster;
+using namespace elster::test;
+
+namespace {
+
+// the stand-in server for the whole test program
+class FakeServer
+{
+public:
+    FakeServer()
+    {
+        prozess_.setProgram(QStringLiteral("python3"));
+        prozess_.setArguments({ qEnvironmentVariable("VELMARO_ELSTER_FAKE_SERVER") });
+        prozess_.start();
+        if (prozess_.waitForStarted(5000) && prozess_.waitForReadyRead(5000))
+            port_ = prozess_.readLine().trimmed().toInt();
+    }
+    ~FakeServer()
+    {
+        prozess_.kill();
+        prozess_.waitForFinished(2000);
+    }
+    int port() const { return port_; }
+    QString url(const char* pfad) const { return QStringLiteral("http://127.0.0.1:%1%2").arg(port_).arg(pfad); }
+
+private:
+    QProcess prozess_;
+    int port_ = 0;
+};
+
+FakeServer& server()
+{
+    static FakeServer s;
+    return s;
+}
+
+// a free port on which nothing listens
+int freierPort()
+{
+    QTcpServer s;
+    s.listen(QHostAddress::LocalHost, 0);
+    return s.serverPort();
+}
+
+TElsterZeile maerz2006()
+{
+    return { { QStringLiteral("TIMESLICE_YEAR"), 2006 }, { QStringLiteral("TIMESLICE_MONTH"), 3 },
+        { QStringLiteral("V_86"), 1500.0 }, { QStringLiteral("V_36"), 105.0 }, { QStringLiteral("V_66"), 80.25 },
+        { QStringLiteral("V_83"), 24.75 } };
+}
+
+class ElsterTransferTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_GT(server().port(), 0) << "the stand-in server did not start";
+        ASSERT_TRUE(ordner_.isValid());
+        ElsterUmgebung().EinstellungsDatei = ordner_.filePath(QStringLiteral("elster.ini"));
+        ElsterUmgebung().TempBasis = ordner_.path();
+    }
+    void endpunkt(const QString& url)
+    {
+        TElsterEinstellungen e;
+        e.Endpunkt = url;
+        e.ZeitlimitMs = 5000;
+        ASSERT_TRUE(e.Schreiben(ElsterUmgebung().EinstellungsDatei));
+    }
+    Umgebung umgebung_;
+    QTemporaryDir ordner_;
+};
+
+TEST_F(ElsterTransferTest, ValidPreReturnIsAcceptedAndItsRecordFileRemoved)
+{
+    endpunkt(server().url("/ustva"));
+    QStringList vorschau;
+    ElsterUmgebung().TransferEinrichten = [&](HttpTransfer& t) {
+        t.Vorschau = [&](const QStringList& saetze, QString&) {
+            vorschau = saetze;
+            return 0;
+        };
+    };
+    TElsterSchnittstelle s(firma());
+    QString bericht;
+    EXPECT_TRUE(ElsterVerarbeiten(s, 1, maerz2006(), false, bericht)) << bericht.toStdString();
+    ASSERT_EQ(vorschau.size(), 3); // header, check record, data record
+    EXPECT_EQ(vorschau[0].size(), 2665);
+    EXPECT_EQ(vorschau[1].size(), 996);
+
+    EXPECT_TRUE(ElsterVerarbeiten(s, 1, maerz2006(), true, bericht)) << bericht.toStdString();
+    EXPECT_TRUE(bericht.contains(QStringLiteral("Umsatzsteuervoranmeldung für: März 2006")));
+    EXPECT_TRUE(bericht.contains(QStringLiteral("Prüfen und Versand der Daten")));
+    EXPECT_TRUE(bericht.contains(QStringLiteral("Funktion wurde normal beendet")));
+    // nothing of the run stays behind in the temporary folder
+    EXPECT_TRUE(QDir(ordner_.path()).entryList({ QStringLiteral("ElsterTemp-*") }, QDir::Dirs).isEmpty());
+}
+
+TEST_F(ElsterTransferTest, AnnualReturnIsAccepted)
+{
+    endpunkt(server().url("/uste"));
+    TElsterSchnittstelle s(firma());
+    const TElsterZeile z { { QStringLiteral("TO_NAME"), QStringLiteral("Finanzamt Nürnberg-Nord") },
+        { QStringLiteral("A_DATE_FROM1"), QDate(2005, 1, 1) }, { QStringLiteral("A_DATE_TO1"), QDate(2005, 12, 31) },
+        { QStringLiteral("C_SUMME"), 1900.5 } };
+    QString bericht;
+    EXPECT_TRUE(ElsterVerarbeiten(s, 0, z, true, bericht)) << bericht.toStdString();
+    EXPECT_TRUE(bericht.contains(QStringLiteral("Umsatzsteuererklärung für: 2005")));
+}
+
+TEST_F(ElsterTransferTest, ServerErrorsReachTheLog)
+{
+    endpunkt(server().url("/zwei-fehler"));
+    TElsterSchnittstelle s(firma());
+    QString bericht;
+    EXPECT_FALSE(ElsterVerarbeiten(s, 1, maerz2006(), true, bericht));
+    const auto& e = s.Protokoll().Eintraege();
+    ASSERT_EQ(e.size(), 2u) << bericht.toStdString();
+    EXPECT_EQ(e[0].Text, QStringLiteral("Wert fehlt"));
+    EXPECT_EQ(e[1].TkKz, QStringLiteral("66"));
+    EXPECT_TRUE(bericht.contains(QStringLiteral("Fehler 5: Die Daten wurden von der Gegenstelle abgelehnt.")));
+    EXPECT_TRUE(bericht.contains(QStringLiteral("Wert zu hoch\r\n(Nr 11, Idx 1, Vdnr UST, TkKz 66)")));
+}
+
+TEST_F(ElsterTransferTest, OwnAndServerChecksFindAFaultyRecord)
+{
+    endpunkt(server().url("/ustva"));
+    TElsterSchnittstelle s(firma());
+    QString fehler, pfad;
+    QString v = ErzeugeEDS_VDatensatzUmsatzSteuerVoranmeldung(s, fehler).chopped(2);
+    ASSERT_TRUE(ErzeugeSTDUEVDateiUmsatzSteuerVoranmeldung(s, maerz2006(), pfad, fehler));
+    QFile f(pfad);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray datei = f.readAll();
+    f.close();
+
+    // the server checks the layout itself: the records as built pass, a damaged header not
+    auto senden = [&](const QString& vorsatz) {
+        return net::httpPost(QUrl(server().url("/ustva")), rtl::toCp1252(vorsatz) + "\r\n" + datei,
+            QStringLiteral("text/plain; charset=windows-1252"));
+    };
+    net::HttpAntwort a = senden(v);
+    ASSERT_TRUE(a.ok) << a.error.toStdString();
+    EXPECT_TRUE(a.body.startsWith("OK ")) << a.body.constData();
+    QString kaputt = v;
+    kaputt[58] = QLatin1Char('2'); // version "0001" at 56
+    a = senden(kaputt);
+    EXPECT_TRUE(a.body.startsWith("201|56|UST|56|")) << a.body.constData();
+    a = senden(v.left(2000));
+    EXPECT_TRUE(a.body.startsWith("200|0||0|Vorsatz hat 2000 statt 2665 Zeichen|")) << a.body.constData();
+
+    // the program's own check refuses the damaged header before anything is sent
+    HttpTransfer t(TElsterEinstellungen::Lesen(ElsterUmgebung().EinstellungsDatei));
+    t.SetInitDefaults();
+    ASSERT_EQ(t.CheckA(v, pfad, fehler), 0) << fehler.toStdString();
+    ASSERT_EQ(t.CheckA(kaputt, pfad, fehler), HttpTransfer::DatenFehlerhaft);
+    EXPECT_TRUE(fehler.startsWith(QStringLiteral("101|56|UST|Version|"))) << fehler.toStdString();
+    EXPECT_EQ(t.ComA99(9, fehler, 1), HttpTransfer::KeineDaten); // nothing checked, nothing sent
+}
+
+TEST_F(ElsterTransferTest, ServerDownIsAnErrorWithText)
+{
+    endpunkt(QStringLiteral("http://127.0.0.1:%1/ustva").arg(freierPort()));
+    TElsterSchnittstelle s(firma());
+    QString bericht;
+    EXPECT_FALSE(ElsterVerarbeiten(s, 1, maerz2006(), true, bericht));
+    EXPECT_TRUE(bericht.contains(QStringLiteral("Fehler 4: Der Versand der Daten ist fehlgeschlagen.")))
+        << bericht.toStdString();
+    ASSERT_EQ(s.Protokoll().Eintraege().size(), 1u);
+    EXPECT_TRUE(s.Protokoll().Eintraege()[0].Text.startsWith(QStringLiteral("Der Versand ist fehlgeschlagen: ")));
+    EXPECT_GT(s.Protokoll().Eintraege()[0].Text.size(), 33);
+}
+
+TEST_F(ElsterTransferTest, NoEndpointGivesCheckError7)
+{
+    TElsterSchnittstelle s(firma());
+    QString bericht;
+    EXPECT_FALSE(ElsterVerarbeiten(s, 1, maerz2006(), true, bericht));
+    ASSERT_EQ(s.Protokoll().Eintraege().size(), 1u);
+    EXPECT_EQ(s.Protokoll().Eintraege()[0].TkKz, QStringLiteral("7"));
+    EXPECT_TRUE(bericht.contains(QStringLiteral("Fehler 4: Fehler beim Initialisieren des ELSTER Telemoduls.")));
+    EXPECT_TRUE(bericht.contains(QStringLiteral("Die benötigten Dateien des ELSTER Telemoduls sind nicht vorhanden")));
+}
+
+TEST_F(ElsterTransferTest, PlainHttpOnlyToLoopback)
+{
+    endpunkt(QStringLiteral("http://192.0.2.1/ustva"));
+    TElsterSchnittstelle s(firma());
+    QString bericht;
+    EXPECT_FALSE(ElsterVerarbeiten(s, 1, maerz2006(), true, bericht));
+    EXPECT_TRUE(bericht.contains(QStringLiteral("keine sichere Empfangsadresse"))) << bericht.toStdString();
+}
+
+TEST_F(ElsterTransferTest, PreviewWithoutViewerIsAnError)
+{
+    endpunkt(server().url("/ustva"));
+    TElsterSchnittstelle s(firma());
+    QString bericht;
+    EXPECT_FALSE(ElsterVerarbeiten(s, 1, maerz2006(), false, bericht));
+    EXPECT_TRUE(bericht.contains(QStringLiteral("Die Vorschau ist in diesem Programm nicht verfügbar.")));
+}
+
+// a transfer that fails inside every call
+class KaputterTransfer : public Transfer
+{
+public:
+    int SetInitDefaults() override { return 0; }
+    int ResetDB() override { return 0; }
+    int Check99(const QString&, const QString&, QString&) override { throw std::runtime_error("Speicher voll"); }
+    int CheckA(const QString&, const QString&, QString&) override { throw 42; }
+    int Print99(int, QString& f) override
+    {
+        f = QString(QChar(1)) + QStringLiteral(" 3|0|UST|0|Text| ") + QChar(1);
+        return 3;
+    }
+    int ComA99(int, QString&, int) override { return 0; }
+    int PrintTeilnahmeerklaerung(const TTeilnahmeErklaerung&, QString& f) override
+    {
+        f = QStringLiteral("9|0|UST|0|Drucker nicht bereit|");
+        return 9;
+    }
+    int ErrorMessage(int, QString&) override { return 1; }
+};
+
+TEST(ElsterTeleModul, FailuresAreNeverSuccess)
+{
+    TElsterTeleModul m(std::make_unique<KaputterTransfer>());
+    QString fehler;
+    EXPECT_EQ(m.Check99(QString(), QString(), fehler), TElsterTeleModul::InternerFehler);
+    EXPECT_TRUE(fehler.contains(QStringLiteral("Speicher voll")));
+    EXPECT_EQ(m.CheckA(QString(), QString(), fehler), TElsterTeleModul::InternerFehler);
+    EXPECT_FALSE(fehler.isEmpty());
+    EXPECT_EQ(m.Print99(1, fehler), 3);
+    EXPECT_EQ(fehler, QStringLiteral("3|0|UST|0|Text|")); // trimmed of blanks and control characters
+    EXPECT_EQ(m.ComA99(8, fehler, 1), 0);
+    EXPECT_EQ(fehler, QString());
+    QString text;
+    EXPECT_NE(m.ErrorMessage(17, text), 0);
+    EXPECT_EQ(text, QStringLiteral("Für den Fehler 17 ist keine Fehlermeldung vorhanden."));
+
+    HttpTransfer h({});
+    EXPECT_EQ(h.ErrorMessage(HttpTransfer::VersandFehlgeschlagen, text), 0);
+    EXPECT_EQ(text, QStringLiteral("Der Versand der Daten ist fehlgeschlagen."));
+    EXPECT_EQ(h.CheckA(QString(), QStringLiteral("/gibt/es/nicht"), fehler), HttpTransfer::NichtInitialisiert);
+    h.SetInitDefaults();
+    EXPECT_EQ(h.CheckA(QString(), QStringLiteral("/gibt/es/nicht"), fehler), HttpTransfer::DateiNichtLesbar);
+    EXPECT_EQ(h.Print99(1, fehler), HttpTransfer::KeineDaten);
+    EXPECT_FALSE(fehler.isEmpty());
+}
+
+TEST(ElsterTeleModul, ParticipationDeclarationFailureHasText)
+{
+    Umgebung u;
+    ElsterUmgebung().TransferErzeugen = [](QString&) { return std::make_unique<KaputterTransfer>(); };
+    TElsterSchnittstelle s(firma());
+    QString fehler;
+    EXPECT_FALSE(s.DruckeTeilnahmeErklaerung(fehler));
+    EXPECT_EQ(fehler, QStringLiteral("Drucker nicht bereit"));
+
+    // no transfer at all: still a text
+    ElsterUmgebung().TransferErzeugen = [](QString&) { return std::unique_ptr<Transfer>(); };
+    TElsterSchnittstelle ohne(firma());
+    EXPECT_FALSE(ohne.DruckeTeilnahmeErklaerung(fehler));
+    EXPECT_TRUE(fehler.startsWith(QStringLiteral("Fehler beim Initialisieren des ELSTER Telemoduls.")))
+        << fehler.toStdString();
+
+    // the program's transfer hands the declaration to its printer
+    QString gedruckt;
+    ElsterUmgebung().TransferErzeugen = [&](QString&) {
+        auto t = std::make_unique<HttpTransfer>(TElsterEinstellungen {});
+        t->Drucken = [&](const QString&, const QString& text, QString&) {
+            gedruckt = text;
+            return 0;
+        };
+        return t;
+    };
+    TElsterSchnittstelle mit(firma());
+    EXPECT_TRUE(mit.DruckeTeilnahmeErklaerung(fehler)) << fehler.toStdString();
+    EXPECT_TRUE(gedruckt.contains(QStringLiteral("Steuernummer: 9181081508155")));
+    EXPECT_TRUE(gedruckt.contains(QStringLiteral("Nürnberg, den 10.04.2006")));
+}
+
+TEST(ElsterEinstellungen, SettingsFileOfTheModule)
+{
+    QTemporaryDir d;
+    ASSERT_TRUE(SetzeVersionsPfad(d.path()));
+    QFile f(d.filePath(QStringLiteral("tdf.dii")));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("[DUMP]\r\nCommProtPath=\r\nVInfoPath=#tmdoc_self#\r\n"));
+    f.close();
+
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("; eigene Zeile\r\n[DUMP]\r\nCommProtPath=/x\r\nVInfoPath=alt\r\n[ANDERES]\r\nA=1\r\n");
+    f.close();
+    ASSERT_TRUE(SetzeVersionsPfad(d.path()));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(),
+        QByteArray("; eigene Zeile\r\n[DUMP]\r\nCommProtPath=/x\r\nVInfoPath=#tmdoc_self#\r\n[ANDERES]\r\nA=1\r\n"));
+}
+
+} // namespace
