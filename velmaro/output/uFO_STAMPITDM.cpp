@@ -257,9 +257,13 @@ void TFO_STAMPITDM::DiensteEinrichten()
     };
     d.EinfuegenAktion = [] { return Instanz() ? Instanz()->ActionEinfuegen : nullptr; };
     d.PortokasseAktion = [] { return Instanz() ? Instanz()->ActionPortokasse : nullptr; };
-    d.SetView = [](report::Report* bericht, std::function<void()> neu) {
+    d.SetView = [](report::Report* bericht, std::function<void()> neu, std::function<void()> adresse) {
         if (TFO_STAMPITDM* m = Instanz())
-            m->SetView(bericht, std::move(neu));
+            m->SetView(bericht, std::move(neu), std::move(adresse));
+    };
+    d.MarkeGeklickt = [](const QPoint& position) {
+        if (TFO_STAMPITDM* m = Instanz())
+            m->MarkeGeklickt(position);
     };
     d.BerichtFreigegeben = [](report::Report* bericht) {
         if (TFO_STAMPITDM* m = Instanz())
@@ -304,11 +308,30 @@ TFO_STAMPITDM::TFO_STAMPITDM(const QString& anwendungsCode, int nummer)
         if (!desktop::openUrl(adresse))
             fehler(QStringLiteral("Fehler beim öffnen der Seite ") + adresse);
     });
+    PopupMenuMarke = new QMenu();
+    PopupMenuMarke->setObjectName(QStringLiteral("PopupMenuMarke"));
+    ActionAdresseBearbeiten = PopupMenuMarke->addAction(QStringLiteral("A&dresse bearbeiten..."));
+    ActionAdresseBearbeiten->setObjectName(QStringLiteral("ActionAdresseBearbeiten"));
+    PopupMenuMarke->addAction(ActionEinstellungen);
+    connect(ActionAdresseBearbeiten, &QAction::triggered, this, [this] {
+        if (adresseBearbeiten_)
+            adresseBearbeiten_();
+    });
     menueAktualisieren();
 }
 
+void TFO_STAMPITDM::MarkeGeklickt(const QPoint& position)
+{
+    if (Einfuegestufe() != 4 || !adresseBearbeiten_)
+        return;
+    PopupMenuMarke->popup(position);
+}
+
 // the shown report belongs to the page view, which may already be gone
-TFO_STAMPITDM::~TFO_STAMPITDM() = default;
+TFO_STAMPITDM::~TFO_STAMPITDM()
+{
+    delete PopupMenuMarke;
+}
 
 int TFO_STAMPITDM::installationPruefen(QString& meldung)
 {
@@ -469,8 +492,10 @@ int TFO_STAMPITDM::markePlatzieren(QString& meldung)
     return r;
 }
 
-void TFO_STAMPITDM::SetView(report::Report* bericht, std::function<void()> neuErzeugen)
+void TFO_STAMPITDM::SetView(
+    report::Report* bericht, std::function<void()> neuErzeugen, std::function<void()> adresseBearbeiten)
 {
+    adresseBearbeiten_ = std::move(adresseBearbeiten);
     // the mark went with the previous report
     if (bericht != bericht_) {
         markeBand_ = nullptr;

@@ -65,7 +65,12 @@ public:
 
     // the page view's shown report (nullptr before a template is loaded) and how the view
     // produces its preview again
-    void SetView(report::Report* bericht, std::function<void()> neuErzeugen = {});
+    // and, when the address can be edited there, how the view edits it
+    void SetView(
+        report::Report* bericht, std::function<void()> neuErzeugen = {}, std::function<void()> adresseBearbeiten = {});
+    // a click on the placed mark: "Adresse bearbeiten..." and the settings at the mouse,
+    // when the view edits the address
+    void MarkeGeklickt(const QPoint& position);
     void SetNeuLaden(bool an);
     // a page view goes: its report is forgotten when it is the shown one
     void BerichtFreigegeben(report::Report* bericht);
@@ -94,6 +99,9 @@ public:
     // the postage provider's user-service page
     static QString AnwenderserviceAdresse();
 
+    // the menu of a click on the mark
+    QMenu* PopupMenuMarke = nullptr;
+    QAction* ActionAdresseBearbeiten = nullptr;
     QAction *ActionEinfuegen = nullptr, *ActionEinstellungen = nullptr, *ActionRichtigFrankieren = nullptr,
             *ActionPortokasse = nullptr, *ActionFrankieren = nullptr, *ActionJournal = nullptr,
             *ActionEinlieferungslisten = nullptr, *ActionOptionen = nullptr, *ActionAnwenderservice = nullptr;
@@ -114,7 +122,7 @@ private:
 
     QString programm_;
     report::Report* bericht_ = nullptr;
-    std::function<void()> neuErzeugen_;
+    std::function<void()> neuErzeugen_, adresseBearbeiten_;
     QString adressFeld_ = QStringLiteral("M_ADDRESSCOMPLETE");
     QString absenderFeld_;
     std::shared_ptr<TStampMarke> marke_;

@@ -24,6 +24,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QCursor>
 #include <QFile>
 #include <QFrame>
 #include <QGuiApplication>
@@ -422,8 +423,14 @@ void TFrameSeitenansicht::aufbauen()
     connect(RzToolbarButtonMoveFor, &QToolButton::clicked, this, [this] { ppViewer->nextPage(); });
     connect(RzToolbarButtonMoveLast, &QToolButton::clicked, this, [this] { RzToolbarButtonMoveLastClick(); });
     connect(ppViewer, &report::PreviewWidget::pageChanged, this, [this](int, int) { seitenKnoepfe(false); });
-    connect(ppViewer, &report::PreviewWidget::regionClicked, this,
-        [this](const report::HitRegion& r, const QRect&) { klick(r); });
+    connect(ppViewer, &report::PreviewWidget::regionClicked, this, [this](const report::HitRegion& r, const QRect&) {
+        if (r.component == QLatin1String(report::kLiveComponent)) {
+            if (PortoDienst().MarkeGeklickt)
+                PortoDienst().MarkeGeklickt(QCursor::pos());
+            return;
+        }
+        klick(r);
+    });
     connect(ppViewer, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
         popupVorbereiten();
         PopupMenuSeite->popup(ppViewer->mapToGlobal(pos));
@@ -713,11 +720,17 @@ int TFrameSeitenansicht::ladenUndPruefen(const QString& datei)
     pipelines.add(std::make_shared<report::MemTablePipeline>(QLatin1String(kPipelineKrel), engine_.dxMemDataReport));
     // the postage mark lives in the shown report: it lets go of the old one first
     if (PortoDienst().SetView)
-        PortoDienst().SetView(nullptr, {});
+        PortoDienst().SetView(nullptr, {}, {});
     ppReportMain = std::make_unique<report::Report>(std::move(t), pipelines);
     datei_ = datei;
-    if (PortoDienst().SetView)
-        PortoDienst().SetView(ppReportMain.get(), [this] { erzeugen(); });
+    if (PortoDienst().SetView) {
+        // the editable address is edited from the mark as from the address itself
+        std::function<void()> adresse;
+        if (FBearbeitbar)
+            adresse = [this] { feldWeitergeben(QStringLiteral("M_ADDRESSCOMPLETE")); };
+        PortoDienst().SetView(
+            ppReportMain.get(), [this] { erzeugen(); }, adresse);
+    }
     return 1;
 }
 
@@ -873,7 +886,7 @@ void TFrameSeitenansicht::SetReportEvents()
             // editable data of the record, and the template's own click programs (actions)
             return (r.pipeline.compare(QLatin1String(kPipelineKrel), Qt::CaseInsensitive) == 0 && !r.origin.isEmpty()
                        && !r.field.isEmpty())
-                || !r.onClick.isEmpty();
+                || !r.onClick.isEmpty() || r.component == QLatin1String(report::kLiveComponent);
         });
     else
         ppViewer->setClickable({});

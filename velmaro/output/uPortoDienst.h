@@ -6,6 +6,7 @@
 
 class QAction;
 class QMenu;
+class QPoint;
 
 namespace report {
 class Report;
@@ -19,8 +20,13 @@ struct TPortoDienst
     std::function<void(QMenu* menu)> MenueFuellen;
     // "STAMPIT einfügen" and "Portokasse" for the page view's buttons
     std::function<QAction*()> EinfuegenAktion, PortokasseAktion;
-    // the shown report (nullptr before a template is loaded) and how the view shows it again
-    std::function<void(report::Report* bericht, std::function<void()> neuErzeugen)> SetView;
+    // the shown report (nullptr before a template is loaded), how the view shows it again
+    // and, when its address can be edited, how the view edits it
+    std::function<void(
+        report::Report* bericht, std::function<void()> neuErzeugen, std::function<void()> adresseBearbeiten)>
+        SetView;
+    // a click on the mark in the preview (global position of the mouse)
+    std::function<void(const QPoint& position)> MarkeGeklickt;
     // a page view goes: its report is forgotten when it is the shown one
     std::function<void(report::Report* bericht)> BerichtFreigegeben;
     // after a print run with the print dialog: ask again at the next printed mark

@@ -834,7 +834,11 @@ private:
                 live.item.type = DisplayItem::Type::Live;
                 live.item.live = rc.component;
                 live.item.rect = rc.rectMm.translated(rc.anchor == Anchor::Band ? x0 : 0, 0);
-                live.item.component = QStringLiteral("(live)");
+                live.item.component = QString::fromLatin1(kLiveComponent);
+                // a click on it reaches the preview as one on a printed field does
+                live.hasRegion = true;
+                live.region.rectMm = live.item.rect;
+                live.region.component = live.item.component;
                 // anchored to the page: placed where the band lands, then moved back up
                 live.pageAnchored = rc.anchor == Anchor::Page;
                 inst.pieces.push_back(std::move(live));

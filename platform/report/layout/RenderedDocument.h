@@ -110,6 +110,9 @@ struct DisplayItem
     QString format;
 };
 
+// the component name of the items and regions of runtime components
+inline constexpr const char* kLiveComponent = "(live)";
+
 struct HitRegion
 {
     int page = 0;

@@ -16,6 +16,7 @@
 #include <QAction>
 #include <QMenu>
 #include <QPainter>
+#include <algorithm>
 
 namespace {
 
@@ -225,8 +226,11 @@ TEST_F(PortoTest, EinfuegenVerstecktDieAnschriftUndEntfernenZeigtSie)
     EXPECT_FALSE(m.Marke());
 
     auto mit = brief(true);
-    int neu = 0;
-    m.SetView(mit.get(), [&] { ++neu; });
+    int neu = 0, adresse = 0;
+    m.SetView(
+        mit.get(), [&] { ++neu; }, [&] { ++adresse; });
+    m.MarkeGeklickt(QPoint(10, 10)); // no mark yet
+    EXPECT_FALSE(m.PopupMenuMarke->isVisible());
     EXPECT_EQ(m.Einfuegestufe(), 3);
     m.ActionEinfuegen->trigger();
     EXPECT_EQ(m.Einfuegestufe(), 4);
@@ -240,6 +244,20 @@ TEST_F(PortoTest, EinfuegenVerstecktDieAnschriftUndEntfernenZeigtSie)
     // the mark at its place in the page
     const report::RenderedDocument doc = mit->render();
     EXPECT_TRUE(doc.dump().contains("V 210 560 900 450")) << doc.dump().toStdString();
+    // a click on the mark: its menu edits the address or opens the settings
+    const auto region = std::find_if(doc.regions.begin(), doc.regions.end(),
+        [](const report::HitRegion& r) { return r.component == QLatin1String(report::kLiveComponent); });
+    ASSERT_NE(region, doc.regions.end());
+    EXPECT_EQ(region->rectMm, QRectF(21, 56, 90, 45));
+    m.MarkeGeklickt(QPoint(10, 10));
+    EXPECT_TRUE(m.PopupMenuMarke->isVisible());
+    QStringList eintraege;
+    for (QAction* a : m.PopupMenuMarke->actions())
+        eintraege << a->text();
+    EXPECT_EQ(eintraege, QStringList({ "A&dresse bearbeiten...", "STAMPIT Eins&tellungen" }));
+    m.PopupMenuMarke->hide();
+    m.ActionAdresseBearbeiten->trigger();
+    EXPECT_EQ(adresse, 1);
 
     m.ActionEinfuegen->trigger();
     EXPECT_EQ(m.Einfuegestufe(), 3);

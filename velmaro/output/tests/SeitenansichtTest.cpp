@@ -730,8 +730,10 @@ TEST_F(Seitenansicht, PortoFolgtDerAnsicht)
     d.MenueFuellen = [&](QMenu* m) { m->addAction(&einfuegen); };
     d.EinfuegenAktion = [&] { return &einfuegen; };
     d.PortokasseAktion = [&] { return &kasse; };
-    d.SetView = [&](report::Report* r, std::function<void()> erzeugen) {
+    std::function<void()> adresse;
+    d.SetView = [&](report::Report* r, std::function<void()> erzeugen, std::function<void()> bearbeiten) {
         ansichten.push_back(r);
+        adresse = std::move(bearbeiten);
         if (r && erzeugen) {
             erzeugen();
             ++neu;
@@ -765,6 +767,15 @@ TEST_F(Seitenansicht, PortoFolgtDerAnsicht)
         EXPECT_EQ(ansichten[1], gezeigt);
         EXPECT_EQ(neu, 1);
         EXPECT_GE(f->Viewer()->pageCount(), 1);
+        // an editable letter: the mark edits the address as the address does
+        ASSERT_TRUE(adresse);
+        QString geklickt;
+        QObject::connect(f.get(), &TFrameSeitenansicht::reportKlick, [&](const QString& feld) { geklickt = feld; });
+        adresse();
+        EXPECT_EQ(geklickt, "M_ADDRESSCOMPLETE");
+        f->BriefAnzeigen(5001, false, kVorschau, nullptr);
+        EXPECT_FALSE(adresse);
+        gezeigt = f->Bericht();
     }
     EXPECT_EQ(freigegeben, gezeigt);
     d = output::TPortoDienst();
