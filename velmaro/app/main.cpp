@@ -26,6 +26,12 @@
 #include "velmaro/bookkeeping/taxforms/uDataModuleSteuerVordrucke.h"
 #include "velmaro/bookkeeping/taxforms/uFR_Steuervordrucke01.h"
 #endif
+#ifdef VELMARO_ELSTER
+#include "velmaro/bookkeeping/elster/uElsterDienste.h"
+#include "velmaro/bookkeeping/elster/uUN_ElsterSteuernummernPruefung.h"
+#include "velmaro/core/uAnwendungslayout.h"
+#include "velmaro/core/uProgrammPfade.h"
+#endif
 #include "velmaro/core/Velmaro.h"
 #include "velmaro/core/uDataModuleMain.h"
 #include "velmaro/core/uDemodatenAnpassen.h"
@@ -505,6 +511,23 @@ int main(int argc, char** argv)
     EinstellungenBankverbindungen() = [](int& konto) {
         return int(uFormBankverbindungen::BankverbindungenBearbeiten(-100, QString(), 2, nullptr, konto, false, false));
     };
+#endif
+#endif
+#ifdef VELMARO_ELSTER
+    elster::ElsterDiensteEinrichten(
+        [] {
+            return Global && Global->Anwendungslayout ? Global->Anwendungslayout->AnwendungsnameLang
+                                                      : QString::fromLatin1(TAnwendungslayout::StandardNameLang);
+        },
+        QString::fromLatin1(ProgrammSchemaVersion));
+    MenueDienste().Dialoge[QStringLiteral("ActionElsterTeilnahmeErklaerung")] = elster::TeilnahmeErklaerungDrucken;
+#ifdef VELMARO_FIRMENDATEN
+    KonfigurationFirmendatenDienste().IstSteuernummerKorrekt
+        = [](const QString& nummer, int finanzamt, QString& formatiert) {
+              QString meldung;
+              return elster::IstSteuernummerKorrekt(nummer, finanzamt, meldung, formatiert,
+                  [](int amt) { return FinanzamtSuche().ZeileVon(QString::number(amt)) >= 0; });
+          };
 #endif
 #endif
 #ifdef VELMARO_KOMMUNIKATION

@@ -18,7 +18,7 @@ TElsterSchnittstelle::TElsterSchnittstelle(TElsterFirma firma)
     : firma_(std::move(firma))
 {
     const TElsterUmgebung& u = ElsterUmgebung();
-    protokoll_.Anwendungsname = u.Anwendungsname;
+    protokoll_.Anwendungsname = u.AnwendungsnameLesen ? u.AnwendungsnameLesen() : u.Anwendungsname;
     protokoll_.Programmversion = u.Programmversion;
     protokoll_.EingegebeneSteuernummer = firma_.TAXNUMBER;
     protokoll_.Finanzamt = firma_.TAXOFFICE;

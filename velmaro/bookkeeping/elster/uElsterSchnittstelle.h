@@ -39,6 +39,8 @@ struct TElsterUmgebung
     QString Herstellertext = QStringLiteral("Velmaro");
     QString Programmversion = QStringLiteral("6.00.000");
     QString Anwendungsname = QStringLiteral("Velmaro");
+    // the long application name as it stands when a run starts; empty: Anwendungsname
+    std::function<QString()> AnwendungsnameLesen;
     QString EinstellungsDatei; // empty: TElsterEinstellungen::StandardDatei()
     // folder below which the private folder of the record file is made; empty: the
     // system's temporary folder

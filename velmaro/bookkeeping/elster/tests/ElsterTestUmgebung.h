@@ -40,6 +40,7 @@ struct Umgebung
         u.EinstellungsDatei = QDir::tempPath() + QStringLiteral("/elster-test-keine-einstellungen.ini");
         u.TransferErzeugen = nullptr;
         u.TransferEinrichten = nullptr;
+        u.AnwendungsnameLesen = nullptr;
     }
     ~Umgebung() { ElsterUmgebung() = vorher; }
 };
