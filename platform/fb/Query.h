@@ -225,7 +225,6 @@ private:
     std::map<QString, std::function<void(Query&, Field, const QVariant&)>> fieldValidate_;
     std::unique_ptr<MasterLink> masterLink_;
     Query* master_ = nullptr;
-    bool inFieldChange_ = false;
 };
 
 // a query on one table; as a lookup it follows a field of a master data set

@@ -71,7 +71,8 @@ QString demangle(const char* name)
     return out;
 }
 
-CallStack CallStack::capture(int skip)
+// out of line even inside this file: its own frame is the first one skipped
+__attribute__((noinline)) CallStack CallStack::capture(int skip)
 {
     CallStack s;
     s.addresses_.reserve(MaxFrames);
@@ -87,8 +88,14 @@ StackFrame CallStack::resolve(std::uintptr_t returnAddress)
     if (backtrace_state* st = debugInfo()) {
         const std::uintptr_t pc = returnAddress - 1; // inside the call instruction
         backtrace_pcinfo(st, pc, takeLine, ignoreError, &f);
-        if (f.function.isEmpty())
-            backtrace_syminfo(st, pc, takeSymbol, ignoreError, &f);
+        // Line tables alone may name a function only by its short name ("TestBody"); the
+        // symbol table then gives the qualified one, unless the code was inlined from elsewhere.
+        if (f.function.isEmpty() || !f.function.contains(u"::")) {
+            StackFrame symbol;
+            backtrace_syminfo(st, pc, takeSymbol, ignoreError, &symbol);
+            if (!symbol.function.isEmpty() && (f.function.isEmpty() || symbol.function.contains(f.function)))
+                f.function = symbol.function;
+        }
     }
     return f;
 }
@@ -102,20 +109,25 @@ std::vector<StackFrame> CallStack::resolve() const
     return out;
 }
 
-// the constructors stay out of line, so that the number of frames to skip is known
+// The constructors stay out of line, so that the number of frames to skip is known; the empty
+// statement after the last call keeps the compiler from turning that call into a jump, which
+// would take the constructor's frame off the stack.
 __attribute__((noinline)) StackTraced::StackTraced(int skip)
     : stack_(CallStack::capture(2 + skip)) // not this constructor nor the one of the exception
 {
+    asm volatile("");
 }
 
 __attribute__((noinline)) TracedError::TracedError(const std::string& what)
     : std::runtime_error(what)
 {
+    asm volatile("");
 }
 
 __attribute__((noinline)) TracedError::TracedError(const char* what)
     : std::runtime_error(what)
 {
+    asm volatile("");
 }
 
 } // namespace rtl

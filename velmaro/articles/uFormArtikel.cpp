@@ -98,7 +98,7 @@ TFormArtikel::TFormArtikel(fb::Transaction* transaktion, QWidget* parent)
     preise_->addField(QStringLiteral("AMOUNT"), memtable::FieldType::Float);
     preise_->addField(QStringLiteral("PRICE"), memtable::FieldType::Float);
     preise_->addField(QStringLiteral("BRUTTO"), memtable::FieldType::Float);
-    preise_->onNewRecord = [this](memtable::Table& t) {
+    preise_->onNewRecord = [](memtable::Table& t) {
         t.setValue(QStringLiteral("CUSTID"), kAlleKunden);
         t.setValue(QStringLiteral("AMOUNT"), 1.0);
     };

@@ -26,7 +26,6 @@ namespace uDemodatenAnpassen {
 
 namespace {
 
-constexpr int DemodatenFertig = 46; // option: "0" while the sample data are not moved yet
 constexpr int VollBezahlt = 30; // PAYSTATE of a fully paid invoice
 constexpr int Auftrag = 2; // ORDERTYPE of an order (the others are quotes)
 constexpr int Schritte = 7;

@@ -33,7 +33,6 @@ constexpr int kOptionZahlungsbedingung = 7;
 constexpr int kOptionLand = 61;
 constexpr int kOptionKundeGleichDebitor = 565;
 constexpr int kOptionLieferantGleichKreditor = 566;
-constexpr int kKeineZeile = -1000; // an ID no row has: opens an empty set for a new row
 
 void fehlerZeigen(const char* routine, const QString& text)
 {

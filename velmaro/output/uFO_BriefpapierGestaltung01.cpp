@@ -187,7 +187,7 @@ TFO_BriefpapierGestaltung01::TFO_BriefpapierGestaltung01(TFO_BriefpapierGestaltu
         f->setContentsMargins(6, 6, 6, 6);
         return f;
     };
-    auto zeile = [this](QWidget* eltern, const char* name) {
+    auto zeile = [](QWidget* eltern, const char* name) {
         auto* e = new QLineEdit(eltern);
         e->setObjectName(QLatin1String(name));
         e->setMaxLength(100);

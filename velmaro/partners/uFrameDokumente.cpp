@@ -94,7 +94,7 @@ TFrameDokumente::TFrameDokumente(QWidget* parent)
         = { { "Textdokument", ".txt" }, { "HTML-Dokument", ".html" }, { "CSV-Datei", ".csv" } };
     for (const auto& [art, endung] : arten)
         neuMenue->addAction(QString::fromUtf8(art), this,
-            [this, art, endung] { NeueDatei(QString::fromUtf8(art), QString::fromLatin1(endung)); });
+            [this, art = art, endung = endung] { NeueDatei(QString::fromUtf8(art), QString::fromLatin1(endung)); });
     ActionNeueDatei->setMenu(neuMenue);
     ActionImportieren = aktion("ActionImportieren", QStringLiteral("Importieren..."), [this] {
         QFileDialog dialog(window(), QStringLiteral("Importieren..."), aktuell_, QStringLiteral("Alle Dateien (*)"));

@@ -19,7 +19,6 @@ namespace gui {
 namespace {
 
 constexpr int kValueColumn = 1;
-constexpr int kRoleItemButton = Qt::UserRole + 10;
 
 // The in-place controls of the grid: each item makes and reads its own.
 class CPropertyGridDelegate : public QStyledItemDelegate

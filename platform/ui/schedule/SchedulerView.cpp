@@ -100,11 +100,11 @@ SchedulerView::SchedulerView(QWidget* parent)
 void SchedulerView::setEvents(std::vector<Event> events)
 {
     events_ = std::move(events);
-    std::erase_if(selected_, [this](int k) { return !event(k); });
+    std::erase_if(selected_, [this](int k) { return !eventByKey(k); });
     update();
 }
 
-const Event* SchedulerView::event(int key) const
+const Event* SchedulerView::eventByKey(int key) const
 {
     for (const Event& e : events_)
         if (e.key == key)
@@ -123,7 +123,7 @@ void SchedulerView::setResourceVisible(int id, bool visible)
     for (Resource& r : resources_)
         if (r.id == id)
             r.visible = visible;
-    std::erase_if(selected_, [this](int k) { return !event(k) || !shown(*event(k)); });
+    std::erase_if(selected_, [this](int k) { return !eventByKey(k) || !shown(*eventByKey(k)); });
     update();
 }
 
@@ -157,7 +157,7 @@ void SchedulerView::selectEvent(int key, bool add)
 {
     if (!add)
         selected_.clear();
-    if (std::find(selected_.begin(), selected_.end(), key) == selected_.end() && event(key))
+    if (std::find(selected_.begin(), selected_.end(), key) == selected_.end() && eventByKey(key))
         selected_.push_back(key);
     update();
     emit selectionChanged();
@@ -451,7 +451,7 @@ void SchedulerView::paintView(QPainter& p, const QRect& r) const
 
     // the events
     for (const Placed& pl : place(g)) {
-        const Event* e = event(pl.key);
+        const Event* e = eventByKey(pl.key);
         const bool sel = std::find(selected_.begin(), selected_.end(), pl.key) != selected_.end();
         const QColor c = eventColor(*e);
         p.fillRect(pl.rect, c);
@@ -556,7 +556,7 @@ void SchedulerView::mousePressEvent(QMouseEvent* e)
         if (mode_ != ViewMode::Month)
             for (const Placed& pl : place(geometry(rect())))
                 if (pl.key == key && pl.rect.contains(pos) && pos.y() >= pl.rect.bottom() - kDragDistance
-                    && !inAllDayRow(*event(key)))
+                    && !inAllDayRow(*eventByKey(key)))
                     resizing_ = true;
         return;
     }
@@ -588,7 +588,7 @@ void SchedulerView::mouseReleaseEvent(QMouseEvent* e)
     unsetCursor();
     if (!key || !moved)
         return;
-    const Event* ev = event(key);
+    const Event* ev = eventByKey(key);
     if (!ev)
         return;
     int res0 = 0, res1 = 0;

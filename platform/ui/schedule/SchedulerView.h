@@ -47,7 +47,7 @@ public:
 
     void setEvents(std::vector<Event> events);
     const std::vector<Event>& events() const { return events_; }
-    const Event* event(int key) const;
+    const Event* eventByKey(int key) const;
     void setResources(std::vector<Resource> resources);
     const std::vector<Resource>& resources() const { return resources_; }
     void setResourceVisible(int id, bool visible);

@@ -456,7 +456,7 @@ TEST_F(FrameKalenderTest, DragMovesAnOwnEntryAndTheVetoKeepsADocument)
     f.cxCheckBoxRechnungen->setChecked(true);
     for (std::size_t i = 0; i < f.Eintraege().size(); ++i) {
         const Entry& e = f.Eintraege()[i];
-        const ui::schedule::Event* ev = f.cxScheduler1->event(int(i) + 1);
+        const ui::schedule::Event* ev = f.cxScheduler1->eventByKey(int(i) + 1);
         ASSERT_NE(ev, nullptr);
         EXPECT_EQ(f.cxScheduler1->canMove(*ev), !e.isDocument()) << e.label.toStdString();
     }

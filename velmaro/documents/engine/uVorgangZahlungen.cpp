@@ -13,7 +13,6 @@
 
 namespace {
 
-constexpr int Guthaben = -100; // MOV_PAYMENTS.INVID of a credit that belongs to no invoice
 constexpr int Zuschlag = 2, Skonto = 1; // MOV_PAYMENTS.FINANCIALACCOUNTING
 constexpr int Teilbezahlt = 20, Bezahlt = 30;
 constexpr int KontoEntscheiden = -1000, Bar = 0;

@@ -176,7 +176,7 @@ TEST_F(NewReportNameTest, AVanishedBaseClosesWithAnEmptyName)
     ui::test::ModalScript s;
     ui::test::MessageScript m;
     m.expect(QStringLiteral("konnte nicht erstellt werden, da die ausgewählte Quellvorlage nicht existiert."), ui::Ok);
-    s.on(QStringLiteral("FormNewReportName"), [this](QDialog& d) {
+    s.on(QStringLiteral("FormNewReportName"), [](QDialog& d) {
         auto& f = form(d);
         QFile::remove(programm() + QStringLiteral("Reports/0/04/Rechnung Standard.01.rtm"));
         f.EditName->setText(QStringLiteral("Neu"));

@@ -45,15 +45,15 @@ constexpr uint32_t Rotl(uint32_t x, int n)
 constexpr Tables MakeTables()
 {
     Tables t;
-    // Multiplicative inverse by brute force, then the affine map of the S-box.
+    // Multiplicative inverse as x^254 (x^255 = 1 in GF(2^8); 0 maps to 0), then the affine
+    // map of the S-box.
     for (int x = 0; x < 256; ++x) {
-        uint8_t inv = 0;
-        if (x) {
-            for (int y = 1; y < 256; ++y)
-                if (GfMul(static_cast<uint8_t>(x), static_cast<uint8_t>(y)) == 1) {
-                    inv = static_cast<uint8_t>(y);
-                    break;
-                }
+        uint8_t inv = 1;
+        uint8_t power = static_cast<uint8_t>(x);
+        for (int e = 254; e; e >>= 1) {
+            if (e & 1)
+                inv = GfMul(inv, power);
+            power = GfMul(power, power);
         }
         uint8_t s = inv;
         uint8_t r = inv;

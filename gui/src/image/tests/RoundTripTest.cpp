@@ -152,11 +152,11 @@ protected:
                       kImageWriteOptions, nullptr),
             0u);
         CImageBlockQueue read(32), coded(32);
-        SourceReadParameter source;
-        source.output = &read;
-        source.kind = c.kind;
-        source.volumes = &volumes;
-        source.intervals = &intervals;
+        SourceReadParameter sourceRead;
+        sourceRead.output = &read;
+        sourceRead.kind = c.kind;
+        sourceRead.volumes = &volumes;
+        sourceRead.intervals = &intervals;
         ProcessThreadParameter encode;
         encode.input = &read;
         encode.output = &coded;
@@ -169,7 +169,7 @@ protected:
         write.splitSize = c.split;
         write.writer = writer.get();
         CPipeline pipeline;
-        const int a = pipeline.Add(&SourceReadThread, &source);
+        const int a = pipeline.Add(&SourceReadThread, &sourceRead);
         const int b = pipeline.Add(&ProcessThread, &encode, a);
         pipeline.Add(&ImageWriteThread, &write, b);
         const NTSTATUS s = pipeline.Run();

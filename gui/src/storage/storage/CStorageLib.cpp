@@ -17,7 +17,6 @@ namespace {
 
 using namespace native;
 
-constexpr int32_t kStorageFile = 1;
 constexpr size_t kSectorSize = 512;
 constexpr size_t kSignatureOffset = 440;
 
