@@ -19,6 +19,9 @@ bash scripts/check-format.sh || fail "formatting check failed"
 python3 scripts/check-layers.py || fail "layer check failed"
 
 build="${VELMARO_TEST_BUILD:-$root/build/test}"
+# Clang for the test builds (it parses the Qt headers much faster than GCC); CC and CXX choose
+# another compiler. The release build of scripts/run-velmaro.sh keeps the system's default.
+export CC="${CC:-clang}" CXX="${CXX:-clang++}"
 jobs="$(nproc)"
 t_build=$SECONDS
 bash scripts/build.sh "$build" -DVELMARO_SANITIZE=ON -DVELMARO_TESTS=ON -DVELMARO_BENCH=OFF -DVELMARO_WERROR=ON \
