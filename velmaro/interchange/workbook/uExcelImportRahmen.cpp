@@ -7,6 +7,7 @@
 #include "velmaro/interchange/workbook/uExcelArtikelImport.h"
 #include "velmaro/interchange/workbook/uExcelKundenImport.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
@@ -17,6 +18,8 @@
 namespace excelimport {
 
 namespace {
+
+constexpr qint64 kSpeicherAbstandMs = 1000;
 
 const TImportBlatt kunden { QStringLiteral("Allgemein"), QStringLiteral("Titel"), QStringLiteral("Name 1"), 5,
     QStringLiteral("CD1"), 82, 83, 83, true, QStringLiteral("Kunden"), QStringLiteral("ExcelKundenImport"),
@@ -256,6 +259,7 @@ TAnalyse ImportAnalysieren(
             throw TImportFehler { 7, e.message() };
         }
 
+        QElapsedTimer gespeichert;
         blatt->setValue(rahmen.statusZelle, QString::fromUtf8(kStatusAnalyse));
         blatt->setValue(2, rahmen.ergebnisSpalte, ErgebnisUeberschrift(false));
         blatt->setValue(2, rahmen.meldungsSpalte, MeldungsUeberschrift(false));
@@ -290,8 +294,12 @@ TAnalyse ImportAnalysieren(
                 blatt->setFontColor(zeile.zeile(), 1, rahmen.letzteFarbSpalte, kFarbeFehler);
                 blatt->setValue(zeile.zeile(), rahmen.ergebnisSpalte, QString::fromUtf8(kErgebnisFehler));
             }
-            // the marks written so far survive an interrupted run
-            speichern(mappe, datei);
+            // the marks written so far survive an interrupted run; the whole file is written each
+            // time, so a long sheet is saved at most once a second (and always at the end)
+            if (!gespeichert.isValid() || gespeichert.elapsed() >= kSpeicherAbstandMs) {
+                speichern(mappe, datei);
+                gespeichert.start();
+            }
             if (rueckmeldung.zaehler)
                 rueckmeldung.zaehler(a.zaehler);
         }
