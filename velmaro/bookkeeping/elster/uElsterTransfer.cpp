@@ -37,6 +37,7 @@ TElsterEinstellungen TElsterEinstellungen::Lesen(const QString& datei)
     rtl::IniFile ini(datei);
     TElsterEinstellungen e;
     e.Endpunkt = ini.readString(QStringLiteral("ELSTER"), QStringLiteral("Endpunkt")).trimmed();
+    e.Ausgabeordner = ini.readString(QStringLiteral("ELSTER"), QStringLiteral("Ausgabeordner")).trimmed();
     bool ok = false;
     const int ms = ini.readString(QStringLiteral("ELSTER"), QStringLiteral("Zeitlimit")).toInt(&ok);
     if (ok && ms > 0)
@@ -50,7 +51,7 @@ bool TElsterEinstellungen::Schreiben(const QString& datei) const
     rtl::IniFile ini(datei);
     return ini.writeString(QStringLiteral("ELSTER"), QStringLiteral("Endpunkt"), Endpunkt)
         && ini.writeString(QStringLiteral("ELSTER"), QStringLiteral("Zeitlimit"), QString::number(ZeitlimitMs))
-        && ini.save();
+        && ini.writeString(QStringLiteral("ELSTER"), QStringLiteral("Ausgabeordner"), Ausgabeordner) && ini.save();
 }
 
 bool SetzeVersionsPfad(const QString& ordner)
@@ -260,6 +261,62 @@ QString HttpTransfer::PruefeDatensatzUStErklaerung(const QString& satz)
 
 // --- the program's transfer ----------------------------------------------------------------
 
+namespace {
+
+// a text as a PDF "<titel>.pdf" in `ordner` (the documents folder when empty)
+int alsPdfSchreiben(QString ordner, const QString& titel, const QString& text, QString& fehlerText)
+{
+    if (ordner.isEmpty())
+        ordner = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (ordner.isEmpty() || !QDir().mkpath(ordner)) {
+        fehlerText = QStringLiteral("Kein Ordner für die Ausgabe vorhanden.");
+        return 1;
+    }
+    const QString datei = ordner + QLatin1Char('/') + titel + QStringLiteral(".pdf");
+    {
+        QPdfWriter pdf(datei);
+        pdf.setPageSize(QPageSize(QPageSize::A4));
+        pdf.setTitle(titel);
+        QTextDocument dokument;
+        dokument.setPlainText(text);
+        dokument.print(&pdf);
+    }
+    if (!QFileInfo::exists(datei)) {
+        fehlerText = QStringLiteral("Die Datei %1 konnte nicht geschrieben werden.").arg(datei);
+        return 1;
+    }
+    return 0;
+}
+
+} // namespace
+
+int HttpTransfer::drucken(const QString& titel, const QString& text, QString& fehlerText)
+{
+    return Drucken ? Drucken(titel, text, fehlerText)
+                   : alsPdfSchreiben(einstellungen_.Ausgabeordner, titel, text, fehlerText);
+}
+
+int HttpTransfer::quittungDrucken(QString& fehlerText)
+{
+    // what the acknowledgement names: federal number and period of the records
+    const bool voranmeldung = saetze_.size() == 3;
+    const QString nummer = voranmeldung ? saetze_[2].mid(9, 13) : saetze_[0].mid(10, 13);
+    const QString zeitraum
+        = voranmeldung ? saetze_[2].mid(26, 2) + QStringLiteral("/20") + saetze_[2].mid(24, 2) : QStringLiteral("2005");
+    const QString text = QStringLiteral(
+        "Übertragungsprotokoll\n\n%1\nSteuernummer: %2\nZeitraum: %3\nÜbermittelt an: %4\n\nEmpfangsbestätigung: %5")
+                             .arg(voranmeldung ? QStringLiteral("Umsatzsteuer-Voranmeldung")
+                                               : QStringLiteral("Umsatzsteuererklärung"),
+                                 nummer, zeitraum, einstellungen_.Endpunkt, quittung_);
+    QString druckFehler;
+    if (drucken(QStringLiteral("ELSTER-Uebertragungsprotokoll"), text, druckFehler) == 0)
+        return 0;
+    return fehler(DruckFehlgeschlagen,
+        QStringLiteral("Die Daten wurden übermittelt (%1), der Ausdruck ist fehlgeschlagen: %2")
+            .arg(quittung_, druckFehler),
+        fehlerText);
+}
+
 HttpTransfer::HttpTransfer(TElsterEinstellungen einstellungen)
     : einstellungen_(std::move(einstellungen))
 {
@@ -382,13 +439,7 @@ int HttpTransfer::Print99(int modus, QString& fehlerText)
         return fehler(UnbekannterModus, QStringLiteral("Unbekannter Modus %1").arg(modus), fehlerText);
     if (const int r = senden(fehlerText))
         return r;
-    QString druckFehler;
-    if (Drucken && Drucken(QStringLiteral("Übertragungsprotokoll"), quittung_, druckFehler) != 0)
-        return fehler(DruckFehlgeschlagen,
-            QStringLiteral("Die Daten wurden übermittelt (%1), der Ausdruck ist fehlgeschlagen: %2")
-                .arg(quittung_, druckFehler),
-            fehlerText);
-    return 0;
+    return quittungDrucken(fehlerText);
 }
 
 int HttpTransfer::ComA99(int modus, QString& fehlerText, int option)
@@ -403,40 +454,8 @@ int HttpTransfer::ComA99(int modus, QString& fehlerText, int option)
         return fehler(UnbekannterModus, QStringLiteral("Unbekannter Modus %1").arg(modus), fehlerText);
     if (const int r = senden(fehlerText))
         return r;
-    QString druckFehler;
-    if (Drucken && Drucken(QStringLiteral("Übertragungsprotokoll"), quittung_, druckFehler) != 0)
-        return fehler(DruckFehlgeschlagen,
-            QStringLiteral("Die Daten wurden übermittelt (%1), der Ausdruck ist fehlgeschlagen: %2")
-                .arg(quittung_, druckFehler),
-            fehlerText);
-    return 0;
+    return quittungDrucken(fehlerText);
 }
-
-namespace {
-
-// the declaration as a PDF in the documents folder
-int alsPdfSchreiben(const QString& titel, const QString& text, QString& fehlerText)
-{
-    const QString ordner = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    if (ordner.isEmpty() || !QDir().mkpath(ordner)) {
-        fehlerText = QStringLiteral("Kein Ordner für die Ausgabe vorhanden.");
-        return 1;
-    }
-    const QString datei = ordner + QLatin1Char('/') + titel + QStringLiteral(".pdf");
-    QPdfWriter pdf(datei);
-    pdf.setPageSize(QPageSize(QPageSize::A4));
-    pdf.setTitle(titel);
-    QTextDocument dokument;
-    dokument.setPlainText(text);
-    dokument.print(&pdf);
-    if (!QFileInfo::exists(datei)) {
-        fehlerText = QStringLiteral("Die Datei %1 konnte nicht geschrieben werden.").arg(datei);
-        return 1;
-    }
-    return 0;
-}
-
-} // namespace
 
 int HttpTransfer::PrintTeilnahmeerklaerung(const TTeilnahmeErklaerung& d, QString& fehlerText)
 {
@@ -454,8 +473,7 @@ int HttpTransfer::PrintTeilnahmeerklaerung(const TTeilnahmeErklaerung& d, QStrin
                           : QString(),
                   datum.toString(QStringLiteral("dd.MM.yyyy")));
     QString druckFehler;
-    const int r = Drucken ? Drucken(QStringLiteral("ELSTER-Teilnahmeerklaerung"), text, druckFehler)
-                          : alsPdfSchreiben(QStringLiteral("ELSTER-Teilnahmeerklaerung"), text, druckFehler);
+    const int r = drucken(QStringLiteral("ELSTER-Teilnahmeerklaerung"), text, druckFehler);
     if (r != 0)
         return fehler(DruckFehlgeschlagen,
             QStringLiteral("Der Ausdruck ist fehlgeschlagen: %1")

@@ -24,12 +24,15 @@ struct TElsterEinstellungen
 {
     QString Endpunkt; // https address that takes the records; empty: sending not set up
     int ZeitlimitMs = 15000;
+    // where the transmission protocol and the participation declaration go as PDF; empty:
+    // the documents folder
+    QString Ausgabeordner;
 
     // "<per-user config folder>/velmaro"
     static QString Ordner();
     // Ordner() + "/elster.ini"
     static QString StandardDatei();
-    // section "ELSTER", keys "Endpunkt" and "Zeitlimit" (milliseconds)
+    // section "ELSTER", keys "Endpunkt", "Zeitlimit" (milliseconds) and "Ausgabeordner"
     static TElsterEinstellungen Lesen(const QString& datei);
     bool Schreiben(const QString& datei) const;
 };
@@ -88,8 +91,8 @@ public:
     // shows the checked records in the tax-form viewer (print and PDF from there): 0 when
     // shown, else the error's text in `fehler`. Empty: the preview is not available
     std::function<int(const QStringList& saetze, QString& fehler)> Vorschau;
-    // prints the acknowledgement of a sent return, or the participation declaration (a
-    // text): 0 when printed. Empty: written as a PDF into the documents folder
+    // prints the transmission protocol of a sent return or the participation declaration (a
+    // text): 0 when printed. Empty: written as "<titel>.pdf" into the output folder
     std::function<int(const QString& titel, const QString& text, QString& fehler)> Drucken;
 
     int SetInitDefaults() override;
@@ -113,6 +116,8 @@ public:
 
 private:
     int senden(QString& fehler);
+    int drucken(const QString& titel, const QString& text, QString& fehler);
+    int quittungDrucken(QString& fehler);
     int vorschau(QString& fehler);
     int fehler(int code, const QString& text, QString& ausgabe) const;
 

@@ -7,6 +7,7 @@
 #include "velmaro/bookkeeping/elster/uFO_ElsterSchnittstelleDM.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -82,6 +83,7 @@ protected:
         TElsterEinstellungen e;
         e.Endpunkt = url;
         e.ZeitlimitMs = 5000;
+        e.Ausgabeordner = ordner_.path();
         ASSERT_TRUE(e.Schreiben(ElsterUmgebung().EinstellungsDatei));
     }
     Umgebung umgebung_;
@@ -109,6 +111,19 @@ TEST_F(ElsterTransferTest, ValidPreReturnIsAcceptedAndItsRecordFileRemoved)
     EXPECT_TRUE(bericht.contains(QStringLiteral("Umsatzsteuervoranmeldung für: März 2006")));
     EXPECT_TRUE(bericht.contains(QStringLiteral("Prüfen und Versand der Daten")));
     EXPECT_TRUE(bericht.contains(QStringLiteral("Funktion wurde normal beendet")));
+    // the transmission protocol as PDF, read back with an outside reader
+    const QString pdf = ordner_.filePath(QStringLiteral("ELSTER-Uebertragungsprotokoll.pdf"));
+    ASSERT_TRUE(QFileInfo::exists(pdf));
+    QFile::remove(ausgabeOrdner() + QStringLiteral("/uebertragungsprotokoll.pdf"));
+    QFile::copy(pdf, ausgabeOrdner() + QStringLiteral("/uebertragungsprotokoll.pdf"));
+    QProcess leser;
+    leser.start(QStringLiteral("pdftotext"), { pdf, QStringLiteral("-") });
+    if (leser.waitForFinished(10000) && leser.exitCode() == 0) {
+        const QString text = QString::fromUtf8(leser.readAllStandardOutput());
+        EXPECT_TRUE(text.contains(QStringLiteral("Steuernummer: 9181081508155"))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("Zeitraum: 03/2006"))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("Empfangsbestätigung: OK "))) << text.toStdString();
+    }
     // nothing of the run stays behind in the temporary folder
     EXPECT_TRUE(QDir(ordner_.path()).entryList({ QStringLiteral("ElsterTemp-*") }, QDir::Dirs).isEmpty());
 }
@@ -295,6 +310,18 @@ TEST(ElsterTeleModul, ParticipationDeclarationFailureHasText)
     EXPECT_TRUE(mit.DruckeTeilnahmeErklaerung(fehler)) << fehler.toStdString();
     EXPECT_TRUE(gedruckt.contains(QStringLiteral("Steuernummer: 9181081508155")));
     EXPECT_TRUE(gedruckt.contains(QStringLiteral("Nürnberg, den 10.04.2006")));
+
+    // without a printer of the program's own the declaration becomes a PDF in the output folder
+    TElsterEinstellungen e;
+    e.Ausgabeordner = ausgabeOrdner();
+    const QString pdf = e.Ausgabeordner + QStringLiteral("/ELSTER-Teilnahmeerklaerung.pdf");
+    QFile::remove(pdf);
+    ElsterUmgebung().TransferErzeugen = [&](QString&) { return std::make_unique<HttpTransfer>(e); };
+    TElsterSchnittstelle alsPdf(firma());
+    EXPECT_TRUE(alsPdf.DruckeTeilnahmeErklaerung(fehler)) << fehler.toStdString();
+    QFile f(pdf);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(f.read(5) == "%PDF-");
 }
 
 TEST(ElsterEinstellungen, SettingsFileOfTheModule)
