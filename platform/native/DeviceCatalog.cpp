@@ -62,8 +62,10 @@ uint32_t BusOf(const std::string& name, const std::string& devicePath)
 
 } // namespace
 
-FixtureCatalog::FixtureCatalog(std::string file)
+FixtureCatalog::FixtureCatalog(std::string file, std::string sysRoot, std::string devRoot)
     : file_(std::move(file))
+    , sysRoot_(std::move(sysRoot))
+    , devRoot_(std::move(devRoot))
 {
 }
 
@@ -118,7 +120,43 @@ std::vector<CatalogDisk> FixtureCatalog::Disks()
         d.busType = d.isFile || StartsWith(d.model, "loop") ? BusFileBackedVirtual : BusUnknown;
         out.push_back(d);
     }
+    AddServiceDisks(out);
     return out;
+}
+
+void FixtureCatalog::AddServiceDisks(std::vector<CatalogDisk>& out) const
+{
+    const char* runtime = std::getenv("HALVARD_RUNTIME_DIR");
+    char* real = runtime && *runtime ? realpath(runtime, nullptr) : nullptr;
+    if (!real)
+        return;
+    const std::string prefix = std::string(real) + "/";
+    free(real);
+    std::vector<std::string> names;
+    if (DIR* d = opendir((sysRoot_ + "/block").c_str())) {
+        while (dirent* e = readdir(d))
+            if (StartsWith(e->d_name, "loop"))
+                names.push_back(e->d_name);
+        closedir(d);
+    }
+    std::sort(names.begin(), names.end());
+    uint32_t next = 0;
+    for (const CatalogDisk& d : out)
+        next = std::max(next, d.number + 1);
+    for (const std::string& name : names) {
+        const std::string backing = FirstLine(sysRoot_ + "/block/" + name + "/loop/backing_file");
+        const std::string path = devRoot_ + "/" + name;
+        if (!StartsWith(backing, prefix.c_str())
+            || std::any_of(out.begin(), out.end(), [&](const CatalogDisk& d) { return d.path == path; }))
+            continue;
+        CatalogDisk disk;
+        disk.number = next++;
+        disk.path = path;
+        disk.model = name;
+        disk.busType = BusFileBackedVirtual;
+        disk.backingFile = backing;
+        out.push_back(disk);
+    }
 }
 
 SysfsCatalog::SysfsCatalog(std::string root, std::string devRoot)

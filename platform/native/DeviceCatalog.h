@@ -50,15 +50,19 @@ public:
 };
 
 // the disks listed in a catalog file, numbered by their [diskN] sections; sections
-// without a path are passed over
+// without a path are passed over. The image mount service's virtual disks (loops whose
+// file lies in the runtime folder $HALVARD_RUNTIME_DIR) follow, numbered after the last
+// listed disk, unless the catalog lists them itself.
 class FixtureCatalog : public DeviceCatalog
 {
 public:
-    explicit FixtureCatalog(std::string file);
+    explicit FixtureCatalog(std::string file, std::string sysRoot = "/sys", std::string devRoot = "/dev");
     std::vector<CatalogDisk> Disks() override;
 
 private:
-    std::string file_;
+    void AddServiceDisks(std::vector<CatalogDisk>& out) const;
+
+    std::string file_, sysRoot_, devRoot_;
 };
 
 // the disks below <root>/block (sd, vd, nvme, mmcblk, xvd, sr, fd, and loops that have a

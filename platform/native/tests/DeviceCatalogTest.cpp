@@ -95,3 +95,40 @@ TEST(DeviceCatalog, SysfsDisksWithTheirBus)
     EXPECT_EQ(disks[0].backingFile, "/data/d.img");
     EXPECT_TRUE(disks[4].isCdRom);
 }
+
+TEST(DeviceCatalog, TheMountServicesDisksFollowTheListedOnes)
+{
+    namespace fs = std::filesystem;
+    testing_support::TempDir dir;
+    const std::string img = dir.writeFile("d0.img", "").string();
+    const fs::path runtime = dir.path() / "runtime";
+    fs::create_directories(runtime / "vdisk");
+    const fs::path root = dir.path() / "sys";
+    // loop2: a disk of the service; loop3: a loop of something else; loop4: the service's,
+    // but listed by the catalog itself; loop5: a folder that only begins like the runtime one
+    const std::pair<const char*, std::string> loops[] = {
+        { "loop2", (runtime / "vdisk/disk1").string() },
+        { "loop3", "/data/other.img" },
+        { "loop4", (runtime / "vdisk/disk2").string() },
+        { "loop5", runtime.string() + "-old/vdisk/disk3" },
+    };
+    for (const auto& [name, backing] : loops)
+        dir.writeFile(std::string("sys/block/") + name + "/loop/backing_file", backing + "\n");
+    const std::string catalog
+        = dir.writeFile("catalog.ini", "[disk0]\npath=" + img + "\n[disk3]\npath=/dev/loop4\n").string();
+
+    FixtureCatalog without(catalog, root.string(), "/dev");
+    unsetenv("HALVARD_RUNTIME_DIR");
+    EXPECT_EQ(without.Disks().size(), 2u) << "no runtime folder, no service disks";
+
+    setenv("HALVARD_RUNTIME_DIR", runtime.c_str(), 1);
+    const auto disks = FixtureCatalog(catalog, root.string(), "/dev").Disks();
+    unsetenv("HALVARD_RUNTIME_DIR");
+    ASSERT_EQ(disks.size(), 3u);
+    EXPECT_EQ(disks[1].path, "/dev/loop4");
+    EXPECT_EQ(disks[2].path, "/dev/loop2");
+    EXPECT_EQ(disks[2].number, 4u);
+    EXPECT_EQ(disks[2].busType, BusFileBackedVirtual);
+    EXPECT_FALSE(disks[2].isFile);
+    EXPECT_EQ(disks[2].backingFile, (runtime / "vdisk/disk1").string());
+}
