@@ -5,7 +5,9 @@
 #include "platform/native/DeviceNamespace.h"
 #include "platform/native/LoopDevice.h"
 
+#include <array>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <dirent.h>
@@ -83,7 +85,7 @@ public:
         else if (fileSystem == storage::FileSystemNtfs)
             mounted = Run({ "ntfs-3g", "-o", "nosuid,nodev,noexec", device, folder });
         else if (fileSystem == storage::FileSystemFat || fileSystem == storage::FileSystemFat32)
-            mounted = Run({ "fusefat", "-o", "rw+,nosuid,nodev,noexec", device, folder });
+            mounted = MountFat(device);
         if (!mounted)
             return Say("it does not mount");
         isMounted = true;
@@ -163,18 +165,109 @@ private:
         return loop >= 0;
     }
 
-    static bool Run(const std::vector<std::string>& argv)
+    static pid_t Spawn(const std::vector<std::string>& argv)
     {
         std::vector<char*> args;
         for (const auto& a : argv)
             args.push_back(const_cast<char*>(a.c_str()));
         args.push_back(nullptr);
         pid_t pid = 0;
-        if (posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0)
-            return false;
+        return posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ) == 0 ? pid : -1;
+    }
+
+    static int Wait(pid_t pid)
+    {
         int status = 0;
         while (waitpid(pid, &status, 0) < 0 && errno == EINTR) { }
+        return status;
+    }
+
+    static bool Run(const std::vector<std::string>& argv)
+    {
+        const pid_t pid = Spawn(argv);
+        if (pid < 0)
+            return false;
+        const int status = Wait(pid);
         return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
+
+    // The first bytes of every FAT copy: the two reserved entries, which no file operation
+    // changes. fusefat rewrites the second one when it ends (clearing the "no disk errors"
+    // bit and the rest), after which other readers refuse the volume; they are put back.
+    void SaveFatHeads(const std::string& device)
+    {
+        fatHeads.clear();
+        const int fd = open(device.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            return;
+        uint8_t boot[512];
+        if (pread(fd, boot, sizeof boot, 0) == ssize_t(sizeof boot)) {
+            const uint32_t sectorBytes = boot[11] | boot[12] << 8;
+            const uint32_t reserved = boot[14] | boot[15] << 8;
+            const uint32_t copies = boot[16];
+            uint32_t fatSectors = boot[22] | boot[23] << 8;
+            if (fatSectors == 0)
+                fatSectors = uint32_t(boot[36] | boot[37] << 8 | boot[38] << 16 | uint32_t(boot[39]) << 24);
+            const bool sane = (sectorBytes == 512 || sectorBytes == 1024 || sectorBytes == 2048 || sectorBytes == 4096)
+                && reserved > 0 && copies > 0 && copies <= 4 && fatSectors > 0;
+            for (uint32_t i = 0; sane && i < copies; ++i) {
+                FatHead head;
+                head.offset = off_t((uint64_t(reserved) + uint64_t(i) * fatSectors) * sectorBytes);
+                if (pread(fd, head.bytes.data(), head.bytes.size(), head.offset) == ssize_t(head.bytes.size()))
+                    fatHeads.push_back(head);
+            }
+        }
+        close(fd);
+        fatDevice = device;
+    }
+
+    void RestoreFatHeads()
+    {
+        if (fatHeads.empty())
+            return;
+        const int fd = open(fatDevice.c_str(), O_RDWR | O_CLOEXEC);
+        if (fd < 0) {
+            std::fprintf(
+                stderr, "restore: the FAT of %s cannot be reopened: %s\n", fatDevice.c_str(), std::strerror(errno));
+            return;
+        }
+        for (const FatHead& head : fatHeads)
+            if (pwrite(fd, head.bytes.data(), head.bytes.size(), head.offset) != ssize_t(head.bytes.size()))
+                std::fprintf(
+                    stderr, "restore: the FAT of %s not put back: %s\n", fatDevice.c_str(), std::strerror(errno));
+        fsync(fd);
+        close(fd);
+        fatHeads.clear();
+    }
+
+    // fusefat in the foreground, so that its end (and its last writes) can be awaited
+    bool MountFat(const std::string& device)
+    {
+        SaveFatHeads(device);
+        fuse = Spawn({ "fusefat", "-f", "-o", "rw+,nosuid,nodev,noexec", device, folder });
+        if (fuse < 0)
+            return false;
+        struct stat outside
+        {
+        };
+        stat(std::filesystem::path(folder).parent_path().c_str(), &outside);
+        for (int i = 0; i < 500; ++i) {
+            struct stat inside
+            {
+            };
+            if (stat(folder.c_str(), &inside) == 0 && inside.st_dev != outside.st_dev)
+                return true;
+            int status = 0;
+            if (waitpid(fuse, &status, WNOHANG) == fuse) {
+                fuse = -1; // it ended without mounting
+                return false;
+            }
+            usleep(20000);
+        }
+        kill(fuse, SIGTERM);
+        Wait(fuse);
+        fuse = -1;
+        return false;
     }
 
     bool Say(const char* why)
@@ -188,17 +281,33 @@ private:
         if (root >= 0)
             close(root);
         root = -1;
-        if (isMounted && umount2(folder.c_str(), 0) != 0)
+        if (isMounted && umount2(folder.c_str(), 0) != 0) {
             std::fprintf(stderr, "restore: %s not unmounted: %s\n", folder.c_str(), std::strerror(errno));
-        else if (!folder.empty())
-            rmdir(folder.c_str());
+        } else {
+            if (fuse > 0) {
+                Wait(fuse);
+                fuse = -1;
+                RestoreFatHeads();
+            }
+            if (!folder.empty())
+                rmdir(folder.c_str());
+        }
         isMounted = false;
         if (loop >= 0)
             close(loop); // the loop device detaches itself once unused
         loop = -1;
     }
 
+    struct FatHead
+    {
+        off_t offset = 0;
+        std::array<uint8_t, 8> bytes {};
+    };
+
     std::string folder;
+    std::vector<FatHead> fatHeads;
+    std::string fatDevice;
+    pid_t fuse = -1;
     bool isMounted = false;
     int root = -1;
     int loop = -1;

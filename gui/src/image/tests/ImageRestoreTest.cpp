@@ -429,6 +429,14 @@ TEST_F(ImageRestoreTest, ExcludedFilesLeaveTheRestoredVolume)
         EXPECT_NE(listing.find("marker"), std::string::npos) << listing;
         const auto check = RunTool({ "fsck.fat", "-n", fatVolume.string() });
         EXPECT_EQ(check.exitCode, 0) << check.output;
+        // the reserved entries of both FAT copies are the source's, which mtools insists on
+        const uint32_t reserved = uint8_t(fatBytes[14]) | uint8_t(fatBytes[15]) << 8;
+        const uint32_t fatSectors = uint8_t(fatBytes[22]) | uint8_t(fatBytes[23]) << 8;
+        const std::string source = ReadRange(disk, fat.startSector * 512, fat.sectors * 512);
+        for (uint32_t copy = 0; copy < 2; ++copy) {
+            const size_t at = (reserved + copy * fatSectors) * 512;
+            EXPECT_EQ(fatBytes.substr(at, 8), source.substr(at, 8)) << "FAT copy " << copy;
+        }
     }
     const auto& ext = image_test::FixturePartition(2);
     const fs::path volume = dir / "ext.volume";
