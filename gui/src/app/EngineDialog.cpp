@@ -414,6 +414,9 @@ CDlgProcess::CDlgProcess(const QString& title, image::CImageEngine* engine, CGui
     start_->setObjectName(QStringLiteral("start"));
     cancel_->setObjectName(QStringLiteral("cancel"));
     browse_->setObjectName(QStringLiteral("browse"));
+    // Enter starts (or, at the end, closes); the browse button opens only when pressed
+    start_->setDefault(true);
+    browse_->setAutoDefault(false);
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(headingLabel_);

@@ -255,6 +255,9 @@ void CMainFrame::RebuildMenus(CImageOperation* model, bool changed)
         secondMenu_->addSeparator();
     secondMenu_->addAction(CommandAction(kCmdMountImage));
     secondMenu_->addAction(CommandAction(kCmdUnmountImage));
+    // the tools on image files
+    secondMenu_->addAction(CommandAction(kCmdValidateImage));
+    secondMenu_->addAction(CommandAction(kCmdImageDetails));
     if (!model || model->PageId() != kPageStart)
         secondMenu_->addAction(CommandAction(kCmdRefresh));
     secondMenu_->addSeparator();

@@ -506,6 +506,12 @@ void CSettingsPage::keyPressEvent(QKeyEvent* e)
         currentItem()->setExpanded(!currentItem()->isExpanded());
         return;
     }
+    // the keyboard's way into a value: F2 or Space opens the editor of the focused row
+    if (state() != QAbstractItemView::EditingState && (e->key() == Qt::Key_F2 || e->key() == Qt::Key_Space)
+        && dynamic_cast<CPropertyGridItem*>(currentItem())) {
+        edit(indexFromItem(currentItem(), kValueColumn));
+        return;
+    }
     QTreeWidget::keyPressEvent(e);
 }
 
