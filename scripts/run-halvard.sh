@@ -60,15 +60,17 @@ if ! cmp -s "$root/gui/src/app/halvardrs.txt" "$home/halvardrs.txt"; then
 fi
 
 # Two fixture disks of 64 MiB with the partition table of the test fixture: 1 FAT16
-# "FIXFAT" (bootable), 2 ext4 "FIXEXT", 3 an extended partition with 5 and 6.
+# "FIXFAT" (bootable), 2 ext4 "FIXEXT", 3 an extended partition with 5 and 6. Each disk has
+# a signature of its own (d0 0x1234abcd, d1 0x1234abce), so that their partitions' unique
+# ids (PARTUUID=1234abcd-02 for d0's FIXEXT) tell them apart.
 make_disk() {
-    local img="$1" tree="$2" fatfile="$3" fattext="$4"
+    local img="$1" tree="$2" fatfile="$3" fattext="$4" signature="$5"
     local tmp="$img.tmp"
     rm -f "$tmp"
     truncate -s 64M "$tmp"
-    sfdisk -q "$tmp" <<'TABLE'
+    sfdisk -q "$tmp" <<TABLE
 label: dos
-label-id: 0x1234abcd
+label-id: $signature
 start=2048, size=30720, type=c, bootable
 start=32768, size=61440, type=83
 start=94208, size=30720, type=5
@@ -120,8 +122,8 @@ if [[ $fixtures -eq 1 ]]; then
         printf 'second fixture disk\n' > "$work/t1/readme.txt"
         printf 'Rechnung 1\n' > "$work/t1/archiv/2026/rechnung-1.txt"
         printf 'Rechnung 2\n' > "$work/t1/archiv/2026/rechnung-2.txt"
-        make_disk "$fx/d0.img" "$work/t0" HELLO.TXT "hello from the fixture disk"
-        make_disk "$fx/d1.img" "$work/t1" README.TXT "second fixture disk"
+        make_disk "$fx/d0.img" "$work/t0" HELLO.TXT "hello from the fixture disk" 0x1234abcd
+        make_disk "$fx/d1.img" "$work/t1" README.TXT "second fixture disk" 0x1234abce
         rm -rf "$work"
     fi
     disks=("$fx/d0.img" "$fx/d1.img")

@@ -1,0 +1,459 @@
+#!/usr/bin/env bash
+# The way a user takes through halvard, driven under Xvfb with xdotool (window names, keys
+# and typing only): create an enciphered, split image of the first fixture disk, validate it,
+# mount its ext volume and hash its files, unmount it (dialog and "/u E"), restore it onto the
+# second fixture disk; then check the image and the disks with outside tools.
+#   scripts/halvard-e2e.sh [--keep DIR]
+# With --keep the image, the fixture disks (d0.img, d1.img), the hashes and the screenshots
+# stay in DIR; without it a temporary folder is used and removed. Runs as root (the program
+# needs administrator rights; mounting needs loop devices and FUSE); elsewhere it skips with 77.
+# HALVARD_BUILD_DIR names a build that holds halvard and halvard-mountd (then nothing is
+# built); without it scripts/run-halvard.sh builds the release build.
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+
+keep=""
+while [[ $# -gt 0 ]]; do
+    case "$1" in
+    --keep)
+        keep="$2"
+        shift
+        ;;
+    *)
+        echo "usage: $0 [--keep DIR]" >&2
+        exit 2
+        ;;
+    esac
+    shift
+done
+if [[ $(id -u) -ne 0 ]]; then
+    echo "halvard-e2e: not root; skipped"
+    exit 77
+fi
+for tool in Xvfb xdotool import xwininfo sha256sum; do
+    if ! command -v "$tool" >/dev/null; then
+        echo "halvard-e2e: $tool is missing (scripts/install-deps.sh installs it)" >&2
+        exit 1
+    fi
+done
+
+if [[ -n "$keep" ]]; then
+    mkdir -p "$keep"
+    dir="$(cd "$keep" && pwd)"
+else
+    dir="$(mktemp -d /tmp/halvard-e2e.XXXXXX)"
+fi
+home="$dir/home"
+shots="$dir/screenshots"
+rm -rf "$home" "$shots"
+mkdir -p "$home" "$shots"
+image="$dir/woche.kzi"
+rm -f "$dir"/woche*.kzi "$dir"/mounted.sha256 "$dir"/d0.sha256
+
+xvfb_pid=""
+run_pid=""
+# A termination request closes the program; one that a modal box holds up is killed after
+# ten seconds (the run script then stops the mount service and ends).
+stop_program() {
+    local child
+    kill -TERM "$run_pid" 2>/dev/null || true
+    for _ in $(seq 50); do
+        kill -0 "$run_pid" 2>/dev/null || break
+        sleep 0.2
+    done
+    if kill -0 "$run_pid" 2>/dev/null; then
+        for child in $(pgrep -P "$run_pid" -x halvard || true); do
+            kill -KILL "$child" 2>/dev/null || true
+        done
+    fi
+    wait "$run_pid" 2>/dev/null || true
+    run_pid=""
+}
+cleanup() {
+    local status=$?
+    if [[ -n "$run_pid" ]]; then
+        stop_program
+    fi
+    if [[ -n "$xvfb_pid" ]]; then
+        kill -TERM "$xvfb_pid" 2>/dev/null || true
+        wait "$xvfb_pid" 2>/dev/null || true
+    fi
+    if [[ -z "$keep" ]]; then
+        rm -rf "$dir"
+    fi
+    exit "$status"
+}
+trap cleanup EXIT
+
+fail() {
+    echo "halvard-e2e: $*" >&2
+    shot "failure" || true
+    exit 1
+}
+
+# ---- the display
+
+displayfile="$dir/display"
+rm -f "$displayfile"
+Xvfb -displayfd 6 -screen 0 1280x1024x24 -nolisten tcp 6>"$displayfile" >/dev/null 2>&1 &
+xvfb_pid=$!
+for _ in $(seq 100); do
+    [[ -s "$displayfile" ]] && break
+    sleep 0.1
+done
+[[ -s "$displayfile" ]] || fail "Xvfb did not start"
+export DISPLAY=":$(head -n1 "$displayfile")"
+
+shot() {
+    import -window root "$shots/$1.png"
+}
+
+# ---- windows and keys
+
+# the id of the first visible window whose name matches, within $2 seconds (default 20)
+wait_window() {
+    local pattern="$1" limit="${2:-20}" id
+    local tries=$((limit * 5))
+    for ((i = 0; i < tries; i++)); do
+        id="$(xdotool search --onlyvisible --name "$pattern" 2>/dev/null | grep -vx "${main:-none}" | head -n1 || true)"
+        if [[ -n "$id" ]]; then
+            echo "$id"
+            return 0
+        fi
+        if [[ -n "${run_pid:-}" ]] && ! kill -0 "$run_pid" 2>/dev/null; then
+            echo "halvard-e2e: the program has ended" >&2
+            return 1
+        fi
+        sleep 0.2
+    done
+    return 1
+}
+# waits until no visible window matches
+wait_gone() {
+    local pattern="$1" limit="${2:-20}"
+    local tries=$((limit * 5))
+    for ((i = 0; i < tries; i++)); do
+        if ! xdotool search --onlyvisible --name "$pattern" 2>/dev/null | grep -vqx "${main:-none}"; then
+            return 0
+        fi
+        sleep 0.2
+    done
+    return 1
+}
+# a dialog titled like the main window (password dialogs, message boxes, the unmount
+# dialog) other than the window $2
+wait_dialog() {
+    local limit="${1:-20}" other="${2:-none}" id
+    for ((i = 0; i < limit * 5; i++)); do
+        id="$(xdotool search --onlyvisible --name '^Kelvo Kastervol$' 2>/dev/null | grep -vx -e "$main" -e "$other" | head -n1 || true)"
+        if [[ -n "$id" ]]; then
+            echo "$id"
+            return 0
+        fi
+        sleep 0.2
+    done
+    return 1
+}
+# Without a window manager a window is made active by moving the focus away and back.
+focus() {
+    xdotool windowfocus --sync "$(xwininfo -root | awk '/Window id/{print $4}')" 2>/dev/null || true
+    sleep 0.2
+    xdotool windowfocus --sync "$1"
+    sleep 0.3
+}
+# opens menu Alt+letter of the main window and takes the entry `downs` rows below the first
+menu() {
+    local letter="$1" downs="$2"
+    focus "$main"
+    xdotool key Escape
+    xdotool key "alt+$letter"
+    sleep 0.5
+    for ((i = 0; i < downs; i++)); do
+        xdotool key Down
+    done
+    xdotool key Return
+    sleep 0.8
+}
+keys() {
+    local k
+    for k in "$@"; do
+        xdotool key "$k"
+        sleep 0.15
+    done
+}
+type_text() {
+    xdotool type --delay 20 "$1"
+}
+# In the file dialog the name field has the focus: a full path there opens it.
+choose_file() {
+    local id
+    id="$(wait_window "$1")" || fail "the file dialog \"$1\" did not appear"
+    focus "$id"
+    keys ctrl+a
+    type_text "$2"
+    keys Return
+    wait_gone "$1" 10 || fail "the file dialog \"$1\" stayed open"
+}
+# Waits for the end of the progress dialog `id`: its title shows "NN% - " while the worker
+# runs and the plain caption afterwards. Questions the engine asks on the way (dialogs titled
+# like the main window) are answered with their default button (Yes). Ended when the title
+# has been plain for two seconds after it showed a percentage, or for ten seconds when the
+# operation was too short to show one.
+wait_operation() {
+    local id="$1" limit="${2:-300}" calm=0 seen=0 name question
+    for ((i = 0; i < limit * 5; i++)); do
+        name="$(xdotool getwindowname "$id" 2>/dev/null)" || return 1
+        question="$(xdotool search --onlyvisible --name '^Kelvo Kastervol$' 2>/dev/null | grep -vx "$main" | head -n1 || true)"
+        if [[ -n "$question" ]]; then
+            shot "question-$i"
+            focus "$question"
+            keys Return
+            calm=0
+        elif [[ "$name" == *%* ]]; then
+            seen=1
+            calm=0
+        else
+            calm=$((calm + 1))
+            if [[ $seen -eq 1 && $calm -ge 10 ]] || [[ $calm -ge 50 ]]; then
+                return 0
+            fi
+        fi
+        sleep 0.2
+    done
+    return 1
+}
+# closes a dialog whose worker has ended (its cancel button has become the close button)
+close_dialog() {
+    focus "$1"
+    keys Escape
+    for _ in $(seq 50); do
+        xwininfo -id "$1" 2>/dev/null | grep -q IsViewable || return 0
+        sleep 0.2
+    done
+    fail "the dialog \"$(xdotool getwindowname "$1")\" stayed open"
+}
+
+# ---- the program
+
+build="${HALVARD_BUILD_DIR:-$root/build/release}"
+if [[ -n "${HALVARD_BUILD_DIR:-}" ]]; then
+    export HALVARD_NO_BUILD=1
+fi
+export HALVARD_HOME="$home"
+export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0}"
+# the windows go to the X server of the run, whatever the caller had chosen
+export QT_QPA_PLATFORM=xcb
+# d0's ext volume carries the letter E when the image is made
+mkdir -p "$home/state"
+printf 'E:\tPARTUUID=1234abcd-02\n' >"$home/state/letters.tab"
+bash "$root/scripts/run-halvard.sh" --fixtures >"$dir/run.log" 2>&1 &
+run_pid=$!
+main=""
+main="$(wait_window '^Kelvo Kastervol$' 600)" || fail "the main window did not appear"
+fixtures="$home/fixtures"
+sleep 1
+shot 01-start-page
+
+# ---- create: d0 with LZNT1, AES-256 and parts of 1 MiB, password "Geheim"
+
+menu d 1
+keys space
+sleep 0.5
+shot 02-create-page
+menu a 2
+options="$(wait_window '^Optionen')" || fail "the options dialog did not appear"
+focus "$options"
+# the grid: image kind, base image, compression (LZNT1 already), encryption, split
+keys Down Down Down Down space alt+Down
+sleep 0.3
+keys Down Down Down Return Tab space alt+Down
+sleep 0.3
+keys Down Return Tab
+shot 03-options
+keys Return
+wait_gone '^Optionen' 10 || fail "the options dialog stayed open"
+menu d 3
+password="$(wait_dialog)" || fail "the password dialog did not appear"
+focus "$password"
+type_text Geheim
+keys Tab
+type_text Geheim
+shot 04-password
+keys Return
+create="$(wait_window '^Image erstellen$')" || fail "the create dialog did not appear"
+focus "$create"
+keys ctrl+a
+type_text "$image"
+keys Return
+wait_operation "$create" || fail "the creation did not end"
+shot 05-create-report
+close_dialog "$create"
+[[ -f "$image" ]] || fail "no image was written"
+
+# ---- validate
+
+menu d 0
+menu a 2
+choose_file '^Alle Dateien' "$image"
+result="$(wait_dialog 300)" || fail "the validation gave no result"
+shot 06-validate-result
+focus "$result"
+keys Return
+
+# ---- mount FIXEXT as E, hash its files, unmount
+
+# d0's own ext volume gives E up, so that the image's volume can have it
+printf 'G:\tPARTUUID=1234abcd-02\n' >"$home/state/letters.tab"
+menu a 0
+choose_file '^Image einbinden' "$image"
+mount="$(wait_window '^woche\.kzi$')" || fail "the mount dialog did not appear"
+focus "$mount"
+keys Down Down
+shot 07-mount-dialog
+keys Return
+password="$(wait_dialog)" || fail "the mount asked for no password"
+focus "$password"
+type_text Geheim
+keys Return
+note="$(wait_dialog 60 "$password")" || fail "the mount gave no answer"
+shot 08-mounted
+focus "$note"
+keys Return
+media="$home/media/E"
+findmnt -n -o FSTYPE,OPTIONS "$media" >"$dir/mounted.findmnt" || fail "nothing is mounted at $media"
+grep -q '^ext4 *ro' "$dir/mounted.findmnt" || fail "$media is not a read-only ext4 mount: $(cat "$dir/mounted.findmnt")"
+(cd "$media" && find . -type f ! -path './lost+found/*' -print0 | sort -z | xargs -0 sha256sum) >"$dir/mounted.sha256"
+close_dialog "$mount"
+menu a 1
+unmount="$(wait_dialog)" || fail "the unmount dialog did not appear"
+focus "$unmount"
+keys Down
+shot 09-unmount-dialog
+keys Return
+note="$(wait_dialog 30 "$unmount")" || fail "the unmount gave no answer"
+focus "$note"
+keys Return
+sleep 0.5
+shot 10-unmounted
+close_dialog "$unmount"
+if findmnt -n "$media" >/dev/null; then
+    fail "$media is still mounted"
+fi
+# once more from the command line: no image drive carries E any more
+export HALVARD_REGISTRY_DIR="$home/registry" HALVARD_STATE_DIR="$home/state" HALVARD_RUNTIME_DIR="$home/runtime"
+export HALVARD_DEVICE_CATALOG="$home/state/catalog.ini" XDG_RUNTIME_DIR="$home/runtime"
+"$build/gui/src/app/halvard" /u E &
+unmount_pid=$!
+note="$(wait_dialog 60)" || fail "\"halvard /u E\" showed nothing"
+shot 11-unmount-by-letter
+focus "$note"
+keys Return
+status=0
+wait "$unmount_pid" || status=$?
+[[ $status -eq 1 ]] || fail "\"halvard /u E\" ended with $status, not 1"
+
+# "halvard /m IMAGE" opens the mount dialog alone, titled with the image's file name
+"$build/gui/src/app/halvard" /m "$image" &
+mount_pid=$!
+mount="$(wait_window '^woche\.kzi$' 60)" || fail "\"halvard /m\" showed no mount dialog"
+shot 12-mount-by-command
+windows="$(xdotool search --onlyvisible --name '^Kelvo Kastervol$' | grep -cvx "$main" || true)"
+[[ "$windows" -eq 0 ]] || fail "\"halvard /m\" opened more than the mount dialog"
+close_dialog "$mount"
+status=0
+wait "$mount_pid" || status=$?
+[[ $status -eq 0 ]] || fail "\"halvard /m\" ended with $status"
+
+# ---- restore onto d1
+
+menu d 2
+menu d 3
+choose_file '^Image-Datei' "$image"
+sleep 1
+# FIXFAT (the row under the drive) onto d1's FIXFAT, the eighth row below d0's drive
+focus "$main"
+keys Down Return
+target="$(wait_window '^FIXFAT.* Ziel$')" || fail "the target dialog of FIXFAT did not appear"
+focus "$target"
+keys Down Down Down Down Down Down Down Down space
+shot 13-target-dialog
+keys Return
+wait_gone '^FIXFAT.* Ziel$' 10 || fail "the target dialog of FIXFAT stayed open"
+focus "$main"
+keys Down Return
+target="$(wait_window '^FIXEXT.* Ziel$')" || fail "the target dialog of FIXEXT did not appear"
+focus "$target"
+keys Down Down Down Down Down Down Down Down Down space Return
+wait_gone '^FIXEXT.* Ziel$' 10 || fail "the target dialog of FIXEXT stayed open"
+shot 14-restore-page
+menu d 4
+password="$(wait_dialog)" || fail "the restore asked for no password"
+focus "$password"
+type_text Geheim
+keys Return
+restore="$(wait_window '^Image wiederherstellen$')" || fail "the restore dialog did not appear"
+focus "$restore"
+keys Return
+wait_operation "$restore" || fail "the restore did not end"
+shot 15-restore-report
+close_dialog "$restore"
+
+# ---- the program ends; the checks
+
+stop_program
+if findmnt -rn -o TARGET | grep -qF "$home"; then
+    fail "a mount of the run remains: $(findmnt -rn -o TARGET | grep -F "$home")"
+fi
+for disk in d0 d1; do
+    if [[ -n "$(losetup -j "$fixtures/$disk.img")" ]]; then
+        fail "$disk.img is still attached to a loop device"
+    fi
+    cp "$fixtures/$disk.img" "$dir/$disk.img"
+done
+if grep -q transient "$home/state/letters.tab" 2>/dev/null; then
+    fail "a letter of the run remains: $(grep transient "$home/state/letters.tab")"
+fi
+
+tool="$build/gui/src/app/halvard_engine_tool"
+[[ -x "$tool" ]] || tool="$build/bench/image_engine_tool"
+if [[ -x "$tool" ]]; then
+    HALVARD_STATE_DIR="$dir/tool-state" "$tool" validate "$image" >"$dir/validate.log" 2>&1 \
+        || fail "the image does not validate: $(cat "$dir/validate.log")"
+else
+    echo "halvard-e2e: no engine tool in $build; the outside validation is left out"
+fi
+
+# partitions 1 (FAT) and 2 (ext4) as files of their own
+part() {
+    local disk="$1" n="$2" start size
+    case "$n" in
+    1) start=2048 size=30720 ;;
+    2) start=32768 size=61440 ;;
+    esac
+    dd if="$dir/$disk.img" of="$dir/$disk.p$n" bs=512 skip="$start" count="$size" status=none
+}
+for disk in d0 d1; do
+    part "$disk" 1
+    part "$disk" 2
+done
+fsck.fat -n "$dir/d1.p1" >"$dir/d1.fsck-fat.log" 2>&1 || fail "d1's FAT volume is not clean: $(cat "$dir/d1.fsck-fat.log")"
+e2fsck -fn "$dir/d1.p2" >"$dir/d1.e2fsck.log" 2>&1 || fail "d1's ext volume is not clean: $(cat "$dir/d1.e2fsck.log")"
+# every file of d0 with its checksum, read by outside readers, against d1's
+files() {
+    local disk="$1" out="$dir/$1.files"
+    rm -rf "$out"
+    mkdir -p "$out/fat" "$out/ext"
+    mcopy -s -n -i "$dir/$disk.p1" ::/ "$out/fat/" 2>"$out.log" || echo "mcopy cannot read the FAT volume: $(cat "$out.log")"
+    debugfs -R "rdump / $out/ext" "$dir/$disk.p2" >"$out.log" 2>&1 || echo "debugfs cannot read the ext volume"
+    rm -rf "$out/ext/lost+found"
+    (cd "$out" && find . -type f -print0 | sort -z | xargs -0 sha256sum)
+}
+files d0 >"$dir/d0.sha256"
+files d1 >"$dir/d1.sha256"
+cmp -s "$dir/d0.sha256" "$dir/d1.sha256" || fail "d1's files differ from d0's: $(diff "$dir/d0.sha256" "$dir/d1.sha256")"
+# the mounted volume held d0's ext files
+sed -n 's#  \./ext/#  ./#p' "$dir/d0.sha256" >"$dir/d0-ext.sha256"
+cmp -s "$dir/d0-ext.sha256" "$dir/mounted.sha256" \
+    || fail "the mounted files differ from d0's: $(diff "$dir/d0-ext.sha256" "$dir/mounted.sha256")"
+rm -rf "$dir"/d?.p? "$dir"/d?.files "$dir"/d?.files.log
+echo "halvard-e2e: passed; screenshots in $shots"
