@@ -1,167 +1,11 @@
 #include "velmaro/reports/uArbeitsmappenVorlage.h"
 
+#include "platform/desktop/CellWorkbook.h"
 #include "platform/desktop/Workbook.h"
 
-#include <QFile>
-#include <QHash>
 #include <QRegularExpression>
-#include <QXmlStreamReader>
-
-#include <zlib.h>
 
 namespace {
-
-// The members of a zip file (a workbook is one), read from its central directory; stored
-// and deflated members are unpacked.
-class ZipArchiv
-{
-public:
-    bool oeffnen(const QString& datei)
-    {
-        QFile f(datei);
-        if (!f.open(QIODevice::ReadOnly))
-            return false;
-        daten_ = f.readAll();
-        // the end record is in the last 64 KiB (its comment at most that long)
-        const qsizetype ende = daten_.lastIndexOf(QByteArray("PK\x05\x06", 4));
-        if (ende < 0 || ende + 22 > daten_.size())
-            return false;
-        const quint16 anzahl = u16(ende + 10);
-        qsizetype pos = qsizetype(u32(ende + 16));
-        for (int i = 0; i < anzahl; ++i) {
-            if (pos + 46 > daten_.size() || u32(pos) != 0x02014b50)
-                return false;
-            Eintrag e;
-            e.methode = u16(pos + 10);
-            e.gepackt = u32(pos + 20);
-            e.groesse = u32(pos + 24);
-            const quint16 n = u16(pos + 28), x = u16(pos + 30), k = u16(pos + 32);
-            e.kopf = u32(pos + 42);
-            eintraege_.insert(QString::fromUtf8(daten_.mid(pos + 46, n)), e);
-            pos += 46 + n + x + k;
-        }
-        return true;
-    }
-    // the unpacked member; empty when missing or damaged
-    QByteArray eintrag(const QString& name) const
-    {
-        const auto it = eintraege_.find(name);
-        if (it == eintraege_.end())
-            return {};
-        const Eintrag& e = it.value();
-        const qsizetype kopf = qsizetype(e.kopf);
-        if (kopf + 30 > daten_.size() || u32(kopf) != 0x04034b50)
-            return {};
-        const qsizetype start = kopf + 30 + u16(kopf + 26) + u16(kopf + 28);
-        if (start + qsizetype(e.gepackt) > daten_.size())
-            return {};
-        const QByteArray roh = daten_.mid(start, qsizetype(e.gepackt));
-        if (e.methode == 0)
-            return roh;
-        if (e.methode != 8 || e.groesse > 256u * 1024 * 1024)
-            return {};
-        QByteArray aus(qsizetype(e.groesse), Qt::Uninitialized);
-        z_stream z {};
-        if (inflateInit2(&z, -MAX_WBITS) != Z_OK)
-            return {};
-        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(roh.data()));
-        z.avail_in = uInt(roh.size());
-        z.next_out = reinterpret_cast<Bytef*>(aus.data());
-        z.avail_out = uInt(aus.size());
-        const int r = inflate(&z, Z_FINISH);
-        inflateEnd(&z);
-        return r == Z_STREAM_END && z.total_out == e.groesse ? aus : QByteArray();
-    }
-
-private:
-    struct Eintrag
-    {
-        quint16 methode = 0;
-        quint32 gepackt = 0, groesse = 0, kopf = 0;
-    };
-    quint16 u16(qsizetype p) const { return quint16(quint8(daten_[p]) | quint8(daten_[p + 1]) << 8); }
-    quint32 u32(qsizetype p) const { return quint32(u16(p)) | quint32(u16(p + 2)) << 16; }
-
-    QByteArray daten_;
-    QHash<QString, Eintrag> eintraege_;
-};
-
-// "BC12" -> row 11, column 54
-bool zellAdresse(const QString& ref, int& zeile, int& spalte)
-{
-    int i = 0, s = 0;
-    while (i < ref.size() && ref[i].isLetter())
-        s = s * 26 + (ref[i++].toUpper().unicode() - 'A' + 1);
-    bool ok = false;
-    const int z = ref.mid(i).toInt(&ok);
-    if (!ok || s == 0 || z < 1)
-        return false;
-    zeile = z - 1;
-    spalte = s - 1;
-    return true;
-}
-
-QStringList gemeinsameTexte(const QByteArray& xml)
-{
-    QStringList l;
-    QXmlStreamReader r(xml);
-    QString aktuell;
-    bool inSi = false;
-    while (!r.atEnd()) {
-        r.readNext();
-        if (r.isStartElement() && r.name() == QLatin1String("si")) {
-            inSi = true;
-            aktuell.clear();
-        } else if (r.isStartElement() && r.name() == QLatin1String("t") && inSi) {
-            aktuell += r.readElementText();
-        } else if (r.isEndElement() && r.name() == QLatin1String("si")) {
-            inSi = false;
-            l << aktuell;
-        }
-    }
-    return l;
-}
-
-void blattLesen(const QByteArray& xml, const QStringList& texte, TArbeitsblatt& b)
-{
-    QXmlStreamReader r(xml);
-    int zeile = 0, spalte = 0;
-    QString typ;
-    bool inZelle = false;
-    QString wert;
-    while (!r.atEnd()) {
-        r.readNext();
-        if (r.isStartElement()) {
-            const auto n = r.name();
-            if (n == QLatin1String("col")) {
-                const int von = r.attributes().value(QLatin1String("min")).toInt();
-                const int bis = r.attributes().value(QLatin1String("max")).toInt();
-                const double breite = r.attributes().value(QLatin1String("width")).toDouble();
-                for (int c = von; c <= bis && c - von < 64; ++c)
-                    b.spaltenBreiten.insert(c - 1, breite);
-            } else if (n == QLatin1String("c")) {
-                inZelle = zellAdresse(r.attributes().value(QLatin1String("r")).toString(), zeile, spalte);
-                typ = r.attributes().value(QLatin1String("t")).toString();
-                wert.clear();
-            } else if (inZelle && (n == QLatin1String("v") || n == QLatin1String("t"))) {
-                wert += r.readElementText();
-            }
-        } else if (r.isEndElement() && r.name() == QLatin1String("c") && inZelle) {
-            inZelle = false;
-            QVariant v;
-            if (typ == QLatin1String("s"))
-                v = texte.value(wert.toInt());
-            else if (typ == QLatin1String("str") || typ == QLatin1String("inlineStr"))
-                v = wert;
-            else if (typ == QLatin1String("b"))
-                v = wert == QLatin1String("1");
-            else if (!wert.isEmpty())
-                v = wert.toDouble();
-            if (v.isValid())
-                b.zellen.insert({ zeile, spalte }, v);
-        }
-    }
-}
 
 const QRegularExpression& feldMarke()
 {
@@ -214,39 +58,19 @@ QVariant ersetzen(const QVariant& zelle, const TArbeitsmappenDaten& d, const QVa
 bool ArbeitsmappeLesen(const QString& datei, QList<TArbeitsblatt>& blaetter)
 {
     blaetter.clear();
-    ZipArchiv zip;
-    if (!zip.oeffnen(datei))
+    desktop::CellWorkbook mappe;
+    if (!mappe.load(datei))
         return false;
-    const QByteArray mappe = zip.eintrag(QStringLiteral("xl/workbook.xml"));
-    const QByteArray bezuege = zip.eintrag(QStringLiteral("xl/_rels/workbook.xml.rels"));
-    if (mappe.isEmpty() || bezuege.isEmpty())
-        return false;
-    QMap<QString, QString> ziele;
-    for (QXmlStreamReader r(bezuege); !r.atEnd();) {
-        r.readNext();
-        if (r.isStartElement() && r.name() == QLatin1String("Relationship"))
-            ziele.insert(r.attributes().value(QLatin1String("Id")).toString(),
-                r.attributes().value(QLatin1String("Target")).toString());
-    }
-    const QStringList texte = gemeinsameTexte(zip.eintrag(QStringLiteral("xl/sharedStrings.xml")));
-    for (QXmlStreamReader r(mappe); !r.atEnd();) {
-        r.readNext();
-        if (!r.isStartElement() || r.name() != QLatin1String("sheet"))
-            continue;
+    for (const QString& name : mappe.sheetNames()) {
+        const desktop::CellSheet& quelle = *mappe.sheet(name);
         TArbeitsblatt b;
-        b.name = r.attributes().value(QLatin1String("name")).toString();
-        QString ziel;
-        for (const auto& a : r.attributes())
-            if (a.name() == QLatin1String("id"))
-                ziel = ziele.value(a.value().toString());
-        if (ziel.startsWith(QLatin1Char('/')))
-            ziel = ziel.mid(1);
-        else
-            ziel.prepend(QStringLiteral("xl/"));
-        const QByteArray xml = zip.eintrag(ziel);
-        if (xml.isEmpty())
-            return false;
-        blattLesen(xml, texte, b);
+        b.name = name;
+        // the cell workbook counts rows and columns from 1
+        for (auto it = quelle.cells().begin(); it != quelle.cells().end(); ++it)
+            if (it.value().value.isValid())
+                b.zellen.insert({ it.key().first - 1, it.key().second - 1 }, it.value().value);
+        for (auto it = quelle.columnWidths().begin(); it != quelle.columnWidths().end(); ++it)
+            b.spaltenBreiten.insert(it.key() - 1, it.value());
         blaetter << b;
     }
     return !blaetter.isEmpty();
