@@ -1,0 +1,254 @@
+// The purchase-order window, its address frame and header dialog on the engine's document
+// transaction, with a page view that records what the window asks of it.
+#include "platform/fb/Statement.h"
+#include "platform/ui/testing/MessageScript.h"
+#include "platform/ui/testing/ModalScript.h"
+#include "platform/ui/testing/UiTest.h"
+#include "velmaro/purchasing/screens/tests/BestellungTestDatenbank.h"
+#include "velmaro/purchasing/screens/uFormBestellungen.h"
+#include "velmaro/purchasing/screens/uFrameBestellungAdresseingabe.h"
+
+#include "velmaro/documents/screens/uFormVorgangsTexte.h"
+#include "velmaro/documents/screens/uMaskenLink.h"
+
+#include <QCheckBox>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTabWidget>
+
+namespace bestellung_test {
+namespace {
+
+QString S(const char* t)
+{
+    return QString::fromUtf8(t);
+}
+
+// records the window's calls and lets the test click a field of the page
+class FalscheVorschau : public TBestellVorschau
+{
+public:
+    explicit FalscheVorschau(QStringList& aufrufe, QWidget* parent)
+        : aufrufe_(aufrufe)
+        , widget_(new QLabel(S("Seitenansicht"), parent))
+    {
+    }
+    QWidget* widget() override { return widget_; }
+    void BestellungAnzeigen(int id, bool, const QString& modus, fb::Transaction*) override
+    {
+        aufrufe_ << S("Anzeigen %1 %2").arg(id).arg(modus);
+    }
+    void RechnungReportAktualisieren() override { aufrufe_ << S("Aktualisieren"); }
+    void Drucken() override { aufrufe_ << S("Drucken"); }
+
+private:
+    QStringList& aufrufe_;
+    QLabel* widget_;
+};
+
+class BestellfensterTest : public BestellungTest
+{
+protected:
+    void SetUp() override
+    {
+        BestellungTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        uFormBestellungen::VorschauErzeugen() = [this](QWidget* parent) {
+            auto v = std::make_unique<FalscheVorschau>(aufrufe, parent);
+            vorschau = v.get();
+            return v;
+        };
+        BestellMaskenDienste().LieferantenAnlegen = [this](fb::Transaction* t, TLieferantenRecord& l) {
+            fb::Statement s(engine().Verbindung(), t);
+            s.setSql(S("insert into BAS_SUPPLIER (ID, SUPPNO, NAME1, STREET, CITY) values (799, 799, :NAME1, :STREET, "
+                       ":CITY)"));
+            s.paramByName(S("NAME1")).setString(l.NAME1);
+            s.paramByName(S("STREET")).setString(l.STREET);
+            s.paramByName(S("CITY")).setString(l.CITY);
+            s.execute();
+            return 799;
+        };
+    }
+    void TearDown() override
+    {
+        uFormBestellungen::VorschauErzeugen() = nullptr;
+        BestellMaskenDienste() = {};
+        BestellungTest::TearDown();
+    }
+    QString kopfText(const char* feld) { return engine().IBOQueryMOV_PURCHASE.fieldByName(S(feld)).asString(); }
+    QStringList aufrufe;
+    FalscheVorschau* vorschau = nullptr;
+};
+
+} // namespace
+
+TEST_F(BestellfensterTest, SwitchingTabsAloneClosesWithoutAQuestion)
+{
+    zeilenAnlegen(2);
+    oeffnen();
+    ui::test::ModalScript dialoge;
+    dialoge.on(S("FormBestellungen"), [this](QDialog& d) {
+        auto& f = static_cast<TFormBestellungen&>(d);
+        EXPECT_EQ(aufrufe.value(0), S("Anzeigen 1501 PREVIEW"));
+        // LOCKED 0: no goods receipt
+        EXPECT_FALSE(f.ActionKomplettlieferung->isEnabled());
+        EXPECT_FALSE(f.ActionTeillieferung->isEnabled());
+        f.PageControl->setCurrentIndex(1);
+        ablegen(d, "fenster-eingabe.png");
+        f.PageControl->setCurrentIndex(2);
+        ablegen(d, "fenster-erweitert.png");
+        f.PageControl->setCurrentIndex(0);
+        ablegen(d, "fenster-vorschau.png");
+        ui::test::MessageScript keineFrage;
+        d.reject(); // the close box
+    });
+    EXPECT_EQ(BestellungZeigen(), 3);
+}
+
+TEST_F(BestellfensterTest, LeavingTheInputTabRefreshesThePreviewWithTheTypedValues)
+{
+    zeilenAnlegen(1);
+    oeffnen();
+    ui::test::ModalScript dialoge;
+    dialoge.on(S("FormBestellungen"), [this](QDialog& d) {
+        auto& f = static_cast<TFormBestellungen&>(d);
+        f.PageControl->setCurrentIndex(1);
+        ui::test::typeInto(f.FrameBestellungAdresseingabe1->EditStrasse, S("Neue Straße 9"));
+        aufrufe.clear();
+        f.PageControl->setCurrentIndex(0);
+        EXPECT_EQ(aufrufe, QStringList { S("Aktualisieren") });
+        EXPECT_EQ(kopfText("STREET"), S("Neue Straße 9"));
+        {
+            ui::test::MessageScript boxen;
+            boxen.expect(S("Möchten Sie diese Änderungen speichern?"), ui::Cancel);
+            d.reject();
+        }
+        ui::test::trigger(d, S("ActionOK"));
+    });
+    EXPECT_EQ(BestellungZeigen(), 1);
+}
+
+TEST_F(BestellfensterTest, DeliveryActionsNeedAnIssuedOpenOrder)
+{
+    struct Fall
+    {
+        int gesperrt, status;
+        bool frei;
+    } faelle[] = { { 0, 10, false }, { 10, 30, false }, { 10, 20, true } };
+    for (const Fall& fall : faelle) {
+        SCOPED_TRACE(fall.status);
+        sql(S("update MOV_PURCHASE set LOCKED = %1, PURCHASESTATE = %2 where ID = 1501")
+                .arg(fall.gesperrt)
+                .arg(fall.status));
+        oeffnen();
+        ui::test::ModalScript dialoge;
+        dialoge.on(S("FormBestellungen"), [&](QDialog& d) {
+            auto& f = static_cast<TFormBestellungen&>(d);
+            EXPECT_EQ(f.ActionKomplettlieferung->isEnabled(), fall.frei);
+            EXPECT_EQ(f.ActionTeillieferung->isEnabled(), fall.frei);
+            ui::test::trigger(d, S("ActionAbbrechen"));
+        });
+        EXPECT_EQ(BestellungZeigen(), 3);
+        engine().IB_TransactionVorgang.rollback();
+    }
+}
+
+TEST_F(BestellfensterTest, AnotherTextModuleReplacesBothTexts)
+{
+    sql(S("insert into SYS_TEXTMODULES (ID, LANGUAGEID, KIND, DEFAULTTXT, LABEL, TEXTMODULE_INTRO, TEXTMODULE_END) "
+          "values (908, 1, 8, 0, 'Kurz', 'Bitte liefern Sie:', null)"));
+    sql(S("update MOV_PURCHASE set TEXT1 = 'alt', TEXT2 = 'alt' where ID = 1501"));
+    oeffnen();
+    ui::test::ModalScript dialoge;
+    dialoge.on(S("FormBestellungen"), [&](QDialog& d) {
+        auto& f = static_cast<TFormBestellungen&>(d);
+        f.PageControl->setCurrentIndex(2);
+        ui::test::ModalScript auswahl;
+        auswahl.on(S("FormTextbausteineAuswahl"), [](QDialog& a) {
+            auto& picker = static_cast<TFormTextbausteineAuswahl&>(a);
+            ASSERT_TRUE(picker.IBOQuerySYS_TEXTMODULES->locate(S("ID"), 908));
+            ui::test::trigger(a, S("ActionUebernehmen"));
+        });
+        ui::test::MessageScript boxen;
+        boxen.expect(S("Möchten Sie wirklich beide Texte ersetzen?"), ui::Yes);
+        f.TextbausteinWechseln();
+        // the closing text of the module is empty, it replaces the old one all the same
+        EXPECT_EQ(kopfText("TEXT1"), S("Bitte liefern Sie:"));
+        EXPECT_TRUE(engine().IBOQueryMOV_PURCHASE.fieldByName(S("TEXT2")).isNull());
+        ui::test::trigger(d, S("ActionAbbrechen"));
+    });
+    BestellungZeigen();
+}
+
+TEST_F(BestellfensterTest, ATypedSupplierIsMinus1000AndTheSaveBoxCreatesIt)
+{
+    sql(S("update MOV_PURCHASE set SUPPLIERID = null, NAME1 = null where ID = 1501"));
+    oeffnen();
+    TFrameBestellungAdresseingabe f;
+    f.Aktivieren();
+    ui::test::typeInto(f.EditFirmenname, S("Ganz Neu GmbH"));
+    f.KundeneingabePruefen();
+    EXPECT_EQ(engine().IBOQueryMOV_PURCHASE.fieldByName(S("SUPPLIERID")).asInteger(), -1000);
+    ablegen(f, "adresse-getippt.png");
+    f.CheckBoxSpeichern->setChecked(true);
+    EXPECT_EQ(f.Deaktivieren(true), 1);
+    EXPECT_EQ(engine().IBOQueryMOV_PURCHASE.fieldByName(S("SUPPLIERID")).asInteger(), 799);
+    fb::Statement s(engine().Verbindung(), &engine().IB_TransactionVorgang);
+    s.setSql(S("select NAME1 from BAS_SUPPLIER where ID = 799"));
+    s.execute();
+    ASSERT_TRUE(s.hasRow());
+    EXPECT_EQ(s.fields(0).asString(), S("Ganz Neu GmbH"));
+}
+
+TEST_F(BestellfensterTest, TakingOverAnotherSupplierWarnsOfItsDiscount)
+{
+    struct Fall
+    {
+        int lieferant;
+        const char* warnung;
+    } faelle[] = { { 702, "voreingestellten Rabatt" }, { 703, "Beachten Sie bitte, dass dieser Lieferant" } };
+    for (const Fall& fall : faelle) {
+        SCOPED_TRACE(fall.lieferant);
+        oeffnen();
+        TFrameBestellungAdresseingabe f;
+        f.Aktivieren();
+        {
+            ui::test::MessageScript boxen;
+            boxen.expect(S(fall.warnung), ui::Ok);
+            f.LieferantenUebernehmen(fall.lieferant);
+        }
+        EXPECT_EQ(engine().IBOQueryMOV_PURCHASE.fieldByName(S("SUPPLIERID")).asInteger(), fall.lieferant);
+        f.Deaktivieren(false);
+        engine().IB_TransactionVorgang.rollback();
+    }
+}
+
+TEST_F(BestellfensterTest, ContactLinkNewThenBackRestoresTheContact)
+{
+    sql(S("update MOV_PURCHASE set CONTACTID = 801, CONTACTNAME1 = 'Einkauf' where ID = 1501"));
+    oeffnen();
+    TFrameBestellungAdresseingabe f;
+    f.Aktivieren();
+    ablegen(f, "adresse-stamm.png");
+    EXPECT_EQ(f.LinkKontakt->linkText(), S("(neu...)"));
+    f.KontaktLinkKlick();
+    EXPECT_EQ(engine().IBOQueryMOV_PURCHASE.fieldByName(S("CONTACTID")).asInteger(), -1000);
+    EXPECT_EQ(f.LinkKontakt->linkText(), S("(zurück)"));
+    f.KontaktLinkKlick();
+    EXPECT_EQ(engine().IBOQueryMOV_PURCHASE.fieldByName(S("CONTACTID")).asInteger(), 801);
+    EXPECT_EQ(kopfText("CONTACTNAME1"), S("Einkauf"));
+    // "Felder leeren": the client firm's country
+    sql(S("update or insert into SYS_OPTIONS (ID, OPTIONVALUE) values (61, 'A') matching (ID)"));
+    f.FelderLeeren();
+    EXPECT_EQ(kopfText("COUNTRY"), S("A"));
+    EXPECT_TRUE(engine().IBOQueryMOV_PURCHASE.fieldByName(S("SUPPLIERID")).isNull());
+    // a supplier number that is no whole number
+    f.EditLieferantennummer->setText(S("abc"));
+    ui::test::MessageScript boxen;
+    boxen.expect(S("Geben Sie bitte einen ganzzahligen Wert ein!"), ui::Ok);
+    f.LieferantennummerPruefen();
+}
+
+} // namespace bestellung_test
