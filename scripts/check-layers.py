@@ -31,6 +31,8 @@ ALLOWED = {
     ("bench/image_corpus.cpp", "gui/src/image/tests/BlockCorpus.h"),
     # the validation benchmark makes its images with the builder the image tests use
     ("bench/image_validate_tool.cpp", "gui/src/image/tests/ImageBuilder.h"),
+    # the file-manager plug-ins' tests show pages of images made with the image tests' builder
+    ("gui/src/extensions/tests/PluginTest.cpp", "gui/src/image/tests/ImageBuilder.h"),
     # the mount service's tests write their images with the builder the image tests use
     ("gui/src/mountd/tests/VolumeImage.h", "gui/src/image/tests/ImageBuilder.h"),
     # the program's create test images the fixture disk the engine's creation tests make

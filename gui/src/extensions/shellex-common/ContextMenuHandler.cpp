@@ -1,0 +1,70 @@
+#include "gui/src/extensions/shellex-common/ContextMenuHandler.h"
+
+namespace shellex {
+
+ContextMenuHandler::ContextMenuHandler(
+    ModuleCounts& counts, ShellExModule& module, const void* moduleAddress, UINT bitmapId)
+    : resources_(module, moduleAddress, bitmapId)
+    , counts_(counts)
+{
+    counts_.objects.fetch_add(1);
+}
+
+ContextMenuHandler::~ContextMenuHandler()
+{
+    counts_.objects.fetch_sub(1);
+}
+
+HRESULT ContextMenuHandler::QueryInterface(const IID& iid, void** object)
+{
+    if (!object)
+        return E_POINTER;
+    *object = nullptr;
+    if (iid == IID_IUnknown || iid == IID_IShellExtInit)
+        *object = static_cast<IShellExtInit*>(this);
+    else if (iid == IID_IContextMenu)
+        *object = static_cast<IContextMenu*>(this);
+    else
+        return E_NOINTERFACE;
+    AddRef();
+    return S_OK;
+}
+
+ULONG ContextMenuHandler::AddRef()
+{
+    return static_cast<ULONG>(++refs_);
+}
+
+ULONG ContextMenuHandler::Release()
+{
+    const long left = --refs_;
+    if (left == 0)
+        delete this;
+    return static_cast<ULONG>(left);
+}
+
+HRESULT ContextMenuHandler::GetCommandString(std::uintptr_t command, UINT flags, UINT*, char* name, UINT size)
+{
+    if (command != 0 || !(flags & (GCS_HELPTEXTA | GCS_UNICODE)))
+        return E_INVALIDARG;
+    return CopyCommandString(HelpText(), flags, name, size);
+}
+
+HRESULT ContextMenuHandler::InvokeCommand(CMINVOKECOMMANDINFO* info)
+{
+    // a verb given as text, or another command than the one added
+    if (!info || !IsVerbOffset(info->lpVerb) || reinterpret_cast<std::uintptr_t>(info->lpVerb) != 0)
+        return E_INVALIDARG;
+    return StartProgram(ProgramArguments());
+}
+
+HRESULT ContextMenuHandler::AddItem(HMENU menu, UINT index, UINT firstCommand, const std::u16string& text)
+{
+    if (!InsertMenuW(menu, index, MF_BYPOSITION | MF_STRING, firstCommand, text.c_str()))
+        return 0;
+    if (resources_.Bitmap())
+        SetMenuItemBitmaps(menu, index, MF_BYPOSITION, resources_.Bitmap(), resources_.Bitmap());
+    return 1;
+}
+
+} // namespace shellex

@@ -1,0 +1,182 @@
+#include "gui/src/extensions/shellex-common/ShellExCommon.h"
+
+#include "gui/src/image/CMountDriver.h"
+#include "platform/shellext/ImageDrive.h"
+#include "platform/shellext/Spawn.h"
+
+#include <QString>
+#include <algorithm>
+#include <cstdio>
+
+namespace shellex {
+
+GUID ClassId(const char16_t* clsid)
+{
+    GUID id;
+    GuidFromString(ToUtf8(clsid), &id);
+    return id;
+}
+
+std::string OwnModulePath(const void* address)
+{
+    return ModulePathOf(address);
+}
+
+RegistrarKey ClassKey(const char16_t* clsid, const char16_t* name)
+{
+    RegistrarKey k;
+    k.path = std::u16string(u"CLSID\\") + clsid;
+    k.mark = RegistrarKey::Replaced;
+    k.value = name;
+    return k;
+}
+
+std::vector<RegistrarKey> ServerKeys(const char16_t* clsid, const std::u16string& modulePath)
+{
+    RegistrarKey server;
+    server.path = std::u16string(u"CLSID\\") + clsid + u"\\InprocServer32";
+    server.value = modulePath;
+    server.values = { { u"ThreadingModel", u"Apartment" } };
+    return { server };
+}
+
+std::vector<RegistrarKey> ImageTypeKeys()
+{
+    RegistrarKey extension;
+    extension.path = kImageExtension;
+    extension.mark = RegistrarKey::Kept;
+    extension.value = kImageFileType;
+    RegistrarKey type;
+    type.path = kImageFileType;
+    type.mark = RegistrarKey::Kept;
+    RegistrarKey shellEx;
+    shellEx.path = std::u16string(kImageFileType) + u"\\ShellEx";
+    shellEx.mark = RegistrarKey::Kept;
+    return { extension, type, shellEx };
+}
+
+HRESULT RegisterServer(const char16_t* clsid, const char16_t* approved, const std::vector<RegistrarKey>& keys)
+{
+    if (approved) {
+        const HRESULT hr = WriteApprovedValue(clsid, approved);
+        if (FAILED(hr))
+            return hr;
+    }
+    return RegistrarRegister(keys);
+}
+
+HRESULT UnregisterServer(const char16_t* clsid, bool approved, const std::vector<RegistrarKey>& keys)
+{
+    if (approved)
+        DeleteApprovedValue(clsid);
+    return RegistrarUnregister(keys);
+}
+
+HRESULT FirstDroppedName(IDataObject* data, std::u16string* name)
+{
+    if (!data)
+        return E_INVALIDARG;
+    FORMATETC format;
+    format.cfFormat = CF_HDROP;
+    STGMEDIUM medium;
+    if (FAILED(data->GetData(&format, &medium)))
+        return E_INVALIDARG;
+    auto drop = static_cast<HDROP>(GlobalLock(medium.hGlobal));
+    if (!drop) {
+        ReleaseStgMedium(&medium);
+        return E_INVALIDARG;
+    }
+    HRESULT hr = E_INVALIDARG;
+    WCHAR buffer[kMaxPath];
+    if (DragQueryFileW(drop, 0xFFFFFFFFu, nullptr, 0) > 0 && DragQueryFileW(drop, 0, buffer, kMaxPath) > 0) {
+        *name = buffer;
+        hr = S_OK;
+    }
+    GlobalUnlock(medium.hGlobal);
+    ReleaseStgMedium(&medium);
+    return hr;
+}
+
+bool IsImageDrive(const std::u16string& drive)
+{
+    if (!IsDriveText(drive))
+        return false;
+    if (const ImageDriveProbe probe = CurrentImageDriveProbe())
+        return probe(drive);
+    return image::CMountDriver::IsImageDrive(drive);
+}
+
+HRESULT StartProgram(const std::vector<std::string>& args)
+{
+    const std::u16string program = AppPathsProgram();
+    if (program.empty())
+        return E_ABORT;
+    const int rc = SpawnProgram(ToUtf8(program), args);
+    if (rc != 0)
+        std::fprintf(stderr, "halvard plug-in: %s cannot be started (errno %d)\n", ToUtf8(program).c_str(), rc);
+    return S_OK;
+}
+
+std::u16string FormatOne(const std::u16string& format, const std::u16string& argument, size_t capacity)
+{
+    std::u16string out;
+    bool used = false;
+    for (size_t i = 0; i < format.size(); ++i) {
+        if (format[i] == u'%' && i + 1 < format.size()) {
+            if (format[i + 1] == u'%') {
+                out += u'%';
+                ++i;
+                continue;
+            }
+            if (format[i + 1] == u's' && !used) {
+                out += argument;
+                used = true;
+                ++i;
+                continue;
+            }
+        }
+        out += format[i];
+    }
+    if (capacity > 0 && out.size() > capacity - 1)
+        out.resize(capacity - 1);
+    return out;
+}
+
+ObjectResources::ObjectResources(ShellExModule& module, const void* moduleAddress, UINT bitmapId)
+    : module_(module)
+{
+    library_ = ResourceLibrary::Load(OwnModulePath(moduleAddress));
+    if (!library_)
+        return;
+    module_.SetResourceInstance(library_);
+    if (bitmapId)
+        bitmap_ = LoadBitmapW(library_, bitmapId);
+}
+
+ObjectResources::~ObjectResources()
+{
+    if (!library_)
+        return;
+    // the module keeps no instance that is gone
+    HINSTANCE expected = library_;
+    module_.resourceInstance.compare_exchange_strong(expected, nullptr);
+    ResourceLibrary::Release(library_, bitmap_);
+}
+
+HRESULT CopyCommandString(const std::u16string& text, UINT flags, char* name, UINT size)
+{
+    if (!name || size == 0)
+        return E_INVALIDARG;
+    if (flags & GCS_UNICODE) {
+        CopyText(text, reinterpret_cast<WCHAR*>(name), size);
+        return S_OK;
+    }
+    // the 8-bit form in Latin-1, the code page of the program's texts
+    const QByteArray bytes = QString::fromStdU16String(text).toLatin1();
+    const size_t n = std::min<size_t>(static_cast<size_t>(bytes.size()), size - 1);
+    std::copy_n(bytes.constData(), n, name);
+    name[n] = 0;
+    return S_OK;
+}
+
+} // namespace shellex

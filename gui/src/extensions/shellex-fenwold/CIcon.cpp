@@ -1,0 +1,73 @@
+#include "gui/src/extensions/shellex-fenwold/CIcon.h"
+
+namespace shellex {
+
+ShellExModule& IconModule()
+{
+    static ShellExModule module;
+    return module;
+}
+
+CIcon::CIcon(ModuleCounts& counts)
+    : counts_(counts)
+    , resources_(IconModule(), reinterpret_cast<const void*>(&IconModule), 0)
+{
+    counts_.objects.fetch_add(1);
+}
+
+CIcon::~CIcon()
+{
+    counts_.objects.fetch_sub(1);
+}
+
+HRESULT CIcon::QueryInterface(const IID& iid, void** object)
+{
+    if (!object)
+        return E_POINTER;
+    *object = nullptr;
+    if (!(iid == IID_IUnknown) && !(iid == IID_IShellIconOverlayIdentifier))
+        return E_NOINTERFACE;
+    *object = static_cast<IShellIconOverlayIdentifier*>(this);
+    AddRef();
+    return S_OK;
+}
+
+ULONG CIcon::AddRef()
+{
+    return static_cast<ULONG>(++refs_);
+}
+
+ULONG CIcon::Release()
+{
+    const long left = --refs_;
+    if (left == 0)
+        delete this;
+    return static_cast<ULONG>(left);
+}
+
+HRESULT CIcon::IsMemberOf(const WCHAR* path, DWORD)
+{
+    return path && IsImageDrive(path) ? S_OK : S_FALSE;
+}
+
+HRESULT CIcon::GetOverlayInfo(WCHAR* iconFile, int size, int* index, DWORD* flags)
+{
+    if (!resources_.Library())
+        return S_FALSE;
+    if (!iconFile || size <= 0 || !index || !flags)
+        return E_INVALIDARG;
+    GetModuleFileNameW(resources_.Library(), iconFile, static_cast<DWORD>(size));
+    *index = 0;
+    *flags = ISIOI_ICONFILE | ISIOI_ICONINDEX;
+    return S_OK;
+}
+
+HRESULT CIcon::GetPriority(int* priority)
+{
+    if (!priority)
+        return E_INVALIDARG;
+    *priority = 0;
+    return S_OK;
+}
+
+} // namespace shellex
