@@ -28,6 +28,7 @@
 #endif
 #ifdef VELMARO_ELSTER
 #include "velmaro/bookkeeping/elster/uElsterDienste.h"
+#include "velmaro/bookkeeping/elster/uFormElsterUebertragung.h"
 #include "velmaro/bookkeeping/elster/uUN_ElsterSteuernummernPruefung.h"
 #include "velmaro/core/uAnwendungslayout.h"
 #include "velmaro/core/uProgrammPfade.h"
@@ -521,6 +522,7 @@ int main(int argc, char** argv)
         },
         QString::fromLatin1(ProgrammSchemaVersion));
     MenueDienste().Dialoge[QStringLiteral("ActionElsterTeilnahmeErklaerung")] = elster::TeilnahmeErklaerungDrucken;
+    SteuerVordruckeDienste().ElsterExport = elster::ElsterExportAusfuehren;
 #ifdef VELMARO_FIRMENDATEN
     KonfigurationFirmendatenDienste().IstSteuernummerKorrekt
         = [](const QString& nummer, int finanzamt, QString& formatiert) {
