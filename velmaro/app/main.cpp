@@ -150,6 +150,7 @@
 #endif
 #ifdef VELMARO_LASTSCHRIFTEN
 #include "velmaro/receivables/uFormLastschriftVerarbeitung.h"
+#include "velmaro/receivables/uFrameLastschriften.h"
 #ifdef VELMARO_BANKING
 #include "velmaro/banking/accounts/uFormEinstellungenBanking.h"
 #endif
@@ -418,7 +419,9 @@ int main(int argc, char** argv)
               vorschau ? SeitenvorschauAnzeigen(p, vorlage, liste) : BerichtDrucken(p, vorlage, liste);
           };
 #ifdef VELMARO_LASTSCHRIFTEN
-    // the direct-debit run: its printed list, the banking settings and the banking engine
+    // the direct debits (frame 24) and their run: its printed list, the banking settings and
+    // the banking engine
+    LastschriftenFrameRegistrieren();
     LastschriftDienste().ListeAnzeigen
         = [](const report::PipelineSet& daten, const QString& vorlage, const QString& liste) {
               TListenPipelines p;

@@ -230,8 +230,11 @@ int EinmaligenEinzugPruefen(
 
 void JobLoeschen(int jobID)
 {
-    fb::Transaction& t = DataModuleMain->IB_TransactionMain();
-    fb::Connection& v = t.connection();
+    // a transaction of its own (the main one commits every statement); a row another user
+    // holds ends it at once instead of waiting
+    fb::Connection& v = DataModuleMain->IB_ConnectionMain;
+    fb::Transaction t(v);
+    t.setLockWait(false);
     struct Satz
     {
         int id, kunde;
@@ -275,7 +278,8 @@ void JobLoeschen(int jobID)
         d.execute();
         t.commit();
     } catch (...) {
-        t.rollback();
+        if (t.inTransaction())
+            t.rollback();
         throw;
     }
 }

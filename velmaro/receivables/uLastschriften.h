@@ -72,7 +72,8 @@ int EinmaligenEinzugPruefen(
 
 // Deletes the job with every payment group it booked (the invoices get their states back)
 // and sets the one-collection accounts of its payers active again, in one transaction of
-// the main connection. Errors pass on; nothing is then changed.
+// the main connection that does not wait for rows other users hold. Errors pass on; nothing
+// is then changed.
 void JobLoeschen(int jobID);
 
 // ---- the payment file of the outside banking program

@@ -1,12 +1,16 @@
-// The direct-debit run on a copy of the test database: the due list, the distribution to the
+// The direct debits on a copy of the test database: the due list, the distribution to the
 // printed list and the electronic batches, the DTAUS path with its disk questions, the payment
-// file of the outside banking program, the hand-over to a fake banking engine and the deletion
-// of an executed job. The database is read through a second attachment.
+// file of the outside banking program, the hand-over to a fake banking engine, frame 24 with
+// its ticks, planner and job deletion. The database is read through a second attachment.
 #include "velmaro/receivables/tests/ZahlungenTestDatenbank.h"
 
+#include "platform/fb/Statement.h"
+#include "platform/fb/Transaction.h"
 #include "platform/report/data/Pipeline.h"
 #include "platform/report/layout/Report.h"
 #include "platform/report/output/Pdf.h"
+#include "platform/ui/grid/GridView.h"
+#include "platform/ui/testing/FakeFrameHost.h"
 #include "platform/ui/testing/MessageScript.h"
 #include "platform/ui/testing/UiTest.h"
 #include "velmaro/core/uDataModuleMain.h"
@@ -16,6 +20,7 @@
 #include "velmaro/documents/engine/uDataModuleVorgaenge.h"
 #include "velmaro/receivables/uDTAUS.h"
 #include "velmaro/receivables/uFormLastschriftVerarbeitung.h"
+#include "velmaro/receivables/uFrameLastschriften.h"
 #include "velmaro/receivables/uLastschriften.h"
 
 #include <QCheckBox>
@@ -25,7 +30,9 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QProcess>
+#include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTreeWidget>
 
 using namespace zahlungen_test;
 namespace t = ui::test;
@@ -482,4 +489,148 @@ TEST_F(LastschriftenTest, TheBankingEngineGetsDebitsAndPaysCreditsOut)
     EXPECT_EQ(anzahl(QStringLiteral("select KIND from MOV_BANKINGRECORDS where INVID = 802")), 2);
     EXPECT_EQ(anzahl(QStringLiteral("select count(*) from MOV_PAYMENTS where INVID = 801 and ACCOUNTNOID = -100")), 1);
     EXPECT_FALSE(f.ActionAbbrechen->isEnabled());
+}
+
+TEST(PlanerTageTest, OneItemPerDayWithItsShareOfTheLargestDay)
+{
+    const QDate heute(2026, 3, 2);
+    auto l = [](const QDate& d, double betrag, const char* name) {
+        TLastschrift x;
+        x.EXECDATE = d;
+        x.AMOUNT = betrag;
+        x.NAME1 = QString::fromUtf8(name);
+        return x;
+    };
+    const QList<TLastschrift> liste { l(heute, 100, "Amsel"), l(heute, 50.5, "Bussard"),
+        l(heute.addDays(3), 301, "Adler"), l(heute.addDays(4), -10, "Gutschrift") };
+    const QList<TPlanerTag> tage = PlanerTage(liste, heute);
+    ASSERT_EQ(tage.size(), 2); // a day of 0 or less makes no item
+    EXPECT_EQ(tage[0].Tag, heute);
+    EXPECT_EQ(tage[0].Titel, "Summe : 150,50");
+    EXPECT_EQ(tage[0].Text, "100,00 : Amsel\n50,50 : Bussard");
+    EXPECT_EQ(tage[0].Wert, 150);
+    EXPECT_EQ(tage[0].Fortschritt, 49);
+    EXPECT_EQ(tage[1].Tag, heute.addDays(3));
+    EXPECT_EQ(tage[1].Fortschritt, 100);
+}
+
+class FrameLastschriftenTest : public LastschriftenTest
+{
+protected:
+    void SetUp() override
+    {
+        LastschriftenTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        host_ = std::make_unique<ui::test::FakeFrameHost>(ordner_.path());
+        host_->mainPanel()->resize(1200, 420);
+    }
+    void TearDown() override
+    {
+        FrameLastschriftenFreigeben();
+        host_.reset();
+        LastschriftenFrameDienste() = {};
+        LastschriftenTest::TearDown();
+    }
+    TFrameLastschriften& aktivieren()
+    {
+        FrameLastschriftenActivate(host_->mainPanel(), host_.get());
+        host_->mainPanel()->show();
+        return *FrameLastschriften();
+    }
+    std::unique_ptr<ui::test::FakeFrameHost> host_;
+};
+
+TEST_F(FrameLastschriftenTest, TicksSumsAndTheRun)
+{
+    lastschrift(801, KundeA, 119, QStringLiteral("ATTEMPTSFAIL = 2"));
+    lastschrift(804, KundeB, 50, QStringLiteral("CUSTACCNAME = null"));
+    lastschrift(805, KundeB, 30, QStringLiteral("BANKINGDATE = current_date + 2"));
+    QList<TLastschrift> uebergeben;
+    LastschriftenFrameDienste().Verarbeiten = [&uebergeben](const QList<TLastschrift>& l) {
+        uebergeben = l;
+        return 0;
+    };
+    TFrameLastschriften& f = aktivieren();
+    ui::GridView& g = *f.cxGrid1DBTableViewLastschriften;
+    ASSERT_EQ(g.viewRowCount(), 3);
+    EXPECT_EQ(f.LabelSumme->text(), "ausgewählt: 129,00");
+    EXPECT_TRUE(f.ActionAusfuehren->isEnabled());
+    bildSichern(*host_->mainPanel(), QStringLiteral("FrameLastschriften_Offen"));
+    // faulty bank data: cannot be ticked
+    f.Umschalten(804);
+    EXPECT_DOUBLE_EQ(f.AusgewaehlteSumme(), 129.0);
+    f.Umschalten(805);
+    EXPECT_EQ(f.LabelSumme->text(), "ausgewählt: 159,00");
+    f.Umschalten(801);
+    f.Umschalten(805);
+    EXPECT_EQ(f.LabelSumme->text(), "ausgewählt: 0,00");
+    EXPECT_FALSE(f.ActionAusfuehren->isEnabled());
+    f.Umschalten(805);
+    f.ActionAusfuehren->trigger();
+    ASSERT_EQ(uebergeben.size(), 3);
+    for (const TLastschrift& l : uebergeben)
+        EXPECT_EQ(l.TMPSELECT, l.INVID == 805) << l.INVID;
+
+    // the planner: one item per day
+    f.PageControl1->setCurrentIndex(1);
+    ASSERT_EQ(f.Planer->topLevelItemCount(), 2);
+    EXPECT_EQ(f.Planer->topLevelItem(0)->text(1), "9:00 - 10:00");
+    // every debit of the day counts, ticked or not
+    EXPECT_EQ(f.Planer->topLevelItem(0)->text(2), "Summe : 179,00");
+    EXPECT_FALSE(f.ActionAusfuehren->isEnabled());
+    bildSichern(*host_->mainPanel(), QStringLiteral("FrameLastschriften_Planer"));
+}
+
+TEST_F(FrameLastschriftenTest, DeletingAJobUndoesItsPaymentsInOneTransaction)
+{
+    hausbank(evDTAUS);
+    lastschrift(801, KundeA, 12.5);
+    lastschrift(802, KundeA, 20);
+    zahlerKonto(7701, KundeA, QStringLiteral("12 345"), QStringLiteral("500 105 17"), evDTAUS, eaLastschrift, 1);
+    {
+        TFormLastschriftVerarbeitung run(faellige());
+        t::MessageScript m;
+        m.expect(QStringLiteral("ausgedruckt"), ui::No);
+        run.ActionDTAUS->trigger();
+    }
+    ASSERT_EQ(anzahl(QStringLiteral("select count(*) from MOV_BANKINGRECORDS")), 2);
+    TFrameLastschriften& f = aktivieren();
+    EXPECT_EQ(f.cxGrid1DBTableViewLastschriften->viewRowCount(), 0);
+    f.PageControl1->setCurrentIndex(2);
+    ASSERT_EQ(f.cxGridJobsView->viewRowCount(), 1);
+    EXPECT_EQ(f.cxGridJobDetailsView->viewRowCount(), 2);
+    EXPECT_TRUE(f.ActionJobLoeschen->isEnabled());
+    bildSichern(*host_->mainPanel(), QStringLiteral("FrameLastschriften_Jobs"));
+
+    // another user holds a record: nothing changes
+    const int job = anzahl(QStringLiteral("select max(JOBID) from MOV_BANKINGRECORDS"));
+    auto andere = zweiteVerbindung();
+    fb::Transaction offen(*andere);
+    fb::Statement halten(*andere, &offen);
+    halten.setSql(QStringLiteral("update MOV_BANKINGRECORDS set DESCRIPTION2 = 'x' where INVID = 802"));
+    halten.execute();
+    {
+        t::MessageScript m;
+        m.expect(QStringLiteral("Wollen Sie tatsächlich löschen?"), ui::Yes)
+            .expect(QStringLiteral("Der Job konnte nicht gelöscht werden."), ui::Ok);
+        f.ActionJobLoeschen->trigger();
+        EXPECT_EQ(m.pending(), 0);
+    }
+    offen.rollback();
+    EXPECT_EQ(anzahl(QStringLiteral("select count(*) from MOV_BANKINGRECORDS where JOBID = %1").arg(job)), 2);
+    EXPECT_EQ(anzahl(QStringLiteral("select count(*) from MOV_PAYMENTS where INVID in (801, 802)")), 2);
+    EXPECT_EQ(anzahl(QStringLiteral("select STATE from BAS_CUSTOMERS_BANKACCOUNTS where ID = 7701")), 0);
+
+    {
+        t::MessageScript m;
+        m.expect(QStringLiteral("Wollen Sie tatsächlich löschen?"), ui::Yes);
+        f.ActionJobLoeschen->trigger();
+    }
+    EXPECT_EQ(anzahl(QStringLiteral("select count(*) from MOV_BANKINGRECORDS")), 0);
+    EXPECT_EQ(anzahl(QStringLiteral("select count(*) from MOV_PAYMENTS where INVID in (801, 802)")), 0);
+    EXPECT_EQ(anzahl(QStringLiteral("select PAYSTATE from MOV_INVOICES where ID = 802")), 10);
+    EXPECT_EQ(anzahl(QStringLiteral("select STATE from BAS_CUSTOMERS_BANKACCOUNTS where ID = 7701")), 1);
+    EXPECT_EQ(f.cxGrid1DBTableViewLastschriften->viewRowCount(), 2);
+    EXPECT_FALSE(f.ActionJobLoeschen->isEnabled());
 }
