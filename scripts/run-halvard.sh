@@ -5,6 +5,9 @@
 #   scripts/run-halvard.sh --fixtures --loop
 #                                       the fixture disks attached as loop devices (losetup -P),
 #                                       detached again when the program ends
+#   scripts/run-halvard.sh --desktop    also registers the file-manager plug-ins of the build
+#                                       and exports their desktop files into run/halvard/share
+#                                       (added to XDG_DATA_DIRS of the program it starts)
 # Further arguments go to the program (/m <image>, /u [letter]).
 # A termination request (kill -TERM, Ctrl+C) closes the program without its question; it
 # writes its settings (registry/HKCU.reg) and ends with 0.
@@ -23,9 +26,11 @@ build="${HALVARD_BUILD_DIR:-$root/build/release}"
 
 fixtures=0
 loop=0
+desktop=0
 while [[ $# -gt 0 ]]; do
     case "$1" in
     --fixtures) fixtures=1 ;;
+    --desktop) desktop=1 ;;
     --loop) loop=1 ;;
     *) break ;;
     esac
@@ -41,7 +46,11 @@ fi
 if [[ "${HALVARD_NO_BUILD:-0}" != 1 ]]; then
     bash "$root/scripts/install-deps.sh"
     cmake -S "$root" -B "$build" -G Ninja -DVELMARO_TESTS=OFF >/dev/null
-    cmake --build "$build" --target halvard halvard-mountd --parallel "${HALVARD_BUILD_JOBS:-$(nproc)}"
+    targets=(halvard halvard-mountd)
+    if [[ $desktop -eq 1 ]]; then
+        targets+=(shellex_plugins)
+    fi
+    cmake --build "$build" --target "${targets[@]}" --parallel "${HALVARD_BUILD_JOBS:-$(nproc)}"
 fi
 program="$build/gui/src/app/halvard"
 if [[ ! -x "$program" ]]; then
@@ -151,6 +160,23 @@ if [[ -n "$catalog" ]]; then
     export HALVARD_DEVICE_CATALOG="$catalog"
 else
     unset HALVARD_DEVICE_CATALOG
+fi
+
+# the file-manager plug-ins: registered in the program's registry and seen by the desktop
+# through the exported files (the host loads them only from a root-owned plug-in folder)
+if [[ $desktop -eq 1 ]]; then
+    host_dir="$build/platform/shellext/host"
+    export HALVARD_SHELLEXT_DIR="$build/gui/src/extensions/shellext"
+    export PATH="$host_dir:$PATH"
+    for plugin in corvent dunmere elstow fenwold; do
+        "$host_dir/halvard-shellhost" register "$HALVARD_SHELLEXT_DIR/lib$plugin.so"
+    done
+    share="$home/share"
+    "$host_dir/halvard-shellhost" export-desktop --prefix "$share" >/dev/null
+    export XDG_DATA_DIRS="$share:${XDG_DATA_DIRS:-/usr/local/share:/usr/share}"
+    update-mime-database "$share/mime"
+    update-desktop-database "$share/applications"
+    echo "run-halvard: file-manager plug-ins registered, desktop files in $share"
 fi
 
 # the image mount service, as root only (loop devices, FUSE and mount)

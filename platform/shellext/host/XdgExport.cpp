@@ -4,6 +4,7 @@
 #include "platform/shellext/host/HandlerRegistry.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QString>
@@ -32,8 +33,9 @@ bool WriteFile(const QString& prefix, const QString& relative, const QString& te
         *why = "cannot write " + path.toStdString();
         return false;
     }
-    file.setPermissions(
-        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+    // readable by every user of the desktop, whatever the umask
+    QFile::setPermissions(
+        path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
     files->written.push_back(relative.toStdString());
     return true;
 }
