@@ -6,6 +6,7 @@
 #include "gui/src/image/CImageEngine.h"
 #include "gui/src/image/CImageInformation.h"
 #include "gui/src/image/CSectorImageParameter.h"
+#include "platform/native/LetterTable.h"
 #include "platform/ui/core/Message.h"
 #include "platform/ui/core/Modal.h"
 #include "platform/ui/core/ScreenCursor.h"
@@ -81,6 +82,15 @@ QTreeWidget* BuildLayout(QDialog* dialog, const QString& action, const QString& 
 }
 
 } // namespace
+
+uint32_t VirtualDiskOfLetter(char16_t letter)
+{
+    const std::string identity = native::LetterTable().IdentityOf(letter);
+    const std::string prefix = "VDISK=";
+    if (identity.rfind(prefix, 0) != 0)
+        return 0;
+    return uint32_t(std::strtoul(identity.c_str() + prefix.size(), nullptr, 10));
+}
 
 uint16_t ChooseMountLetter(const storage::LetterList& free, uint16_t imagedLetter)
 {
@@ -380,6 +390,14 @@ void CDlgKelvoUnmount::OnInitDialog()
                         drives.push_back(d);
                 }
             }
+            // The service gives its letters to the virtual disk ("VDISK=<n>" or
+            // "VDISK=<n>/<partition>"), while the volume inside may carry the partition id
+            // of the disk it was imaged from: the letter table names the disk.
+            if (drives.empty())
+                if (const uint32_t number = VirtualDiskOfLetter(wanted.unicode()))
+                    for (storage::CDrive* d : engine_->GetDrives(false))
+                        if (d && d->virtualDisk && d->virtualDiskNumber == number)
+                            drives.push_back(d);
         }
         if (drives.empty()) {
             // nothing of that letter is an image drive: told, and a failure for the caller

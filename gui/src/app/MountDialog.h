@@ -45,6 +45,9 @@ inline constexpr uint32_t kStrDetailBytesPerSector = 316;
 inline constexpr uint32_t kStrDetailSizeBytes = 319;
 inline constexpr uint32_t kStrDetailUnknown = 210;
 
+// the service's virtual disk that a drive letter names in the letter table; 0 for none
+uint32_t VirtualDiskOfLetter(char16_t letter);
+
 // The letter a volume of an image gets: the letter it had when it was imaged when that one
 // is free, else the first free letter after B; 0 for a volume that had none. kNoLetterLeft
 // when the volume needs a letter and none fits.
