@@ -1,12 +1,14 @@
 #include "gui/src/extensions/shellex-common/ShellExCommon.h"
 
 #include "gui/src/image/CMountDriver.h"
+#include "platform/imgmount/Identify.h"
 #include "platform/shellext/ImageDrive.h"
 #include "platform/shellext/Spawn.h"
 
 #include <QString>
 #include <algorithm>
 #include <cstdio>
+#include <mutex>
 
 namespace shellex {
 
@@ -103,6 +105,10 @@ bool IsImageDrive(const std::u16string& drive)
         return false;
     if (const ImageDriveProbe probe = CurrentImageDriveProbe())
         return probe(drive);
+    // the volume handles of the native layer answer the driver's query through the
+    // recognition of the mount service's virtual disks
+    static std::once_flag identify;
+    std::call_once(identify, [] { imgmount::InstallIdentify(); });
     return image::CMountDriver::IsImageDrive(drive);
 }
 

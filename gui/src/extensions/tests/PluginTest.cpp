@@ -348,6 +348,43 @@ TEST_F(Commands, WithoutTheResourceLibraryThereIsNoItem)
     icon->Release();
 }
 
+TEST_F(Commands, TheResourceLibraryBesideThePluginComesFirst)
+{
+    Register({ "elstow" });
+    // a second library in the program folder that App Paths names
+    const fs::path program = tmp->path() / "programm";
+    fs::create_directories(program);
+    std::ifstream in(plugins + "/selbrook");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const size_t at = text.find("„%s“ einbinden");
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, std::string("„%s“ einbinden").size(), "%s aus dem Programmordner");
+    std::ofstream(program / "selbrook") << text;
+    registry::HKEY key = nullptr;
+    ASSERT_EQ(registry::RegCreateKeyExW(registry::HKEY_LOCAL_MACHINE,
+                  u"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\halvard", 0, nullptr, 0,
+                  registry::KEY_ALL_ACCESS, nullptr, &key, nullptr),
+        0);
+    const std::u16string folder = FromUtf8(program.string());
+    ASSERT_EQ(registry::RegSetValueExW(key, u"Path", 0, registry::REG_SZ,
+                  reinterpret_cast<const registry::BYTE*>(folder.c_str()),
+                  static_cast<registry::DWORD>((folder.size() + 1) * 2)),
+        0);
+    registry::RegCloseKey(key);
+
+    const auto itemText = [&] {
+        auto* menu = Create<IContextMenu>(kMount, IID_IContextMenu);
+        EXPECT_EQ(InitializeWith(menu, { u"/srv/x.kzi" }), S_OK);
+        Menu items;
+        menu->QueryContextMenu(&items, 0, 1, 10, CMF_NORMAL);
+        menu->Release();
+        return items.items.empty() ? std::u16string(u"<none>") : items.items[0].text;
+    };
+    EXPECT_EQ(itemText(), u"„x.kzi“ einbinden");
+    fs::remove(fs::path(plugins) / "selbrook");
+    EXPECT_EQ(itemText(), u"x.kzi aus dem Programmordner");
+}
+
 // ---- overlay
 
 using Overlay = PluginFixture;
