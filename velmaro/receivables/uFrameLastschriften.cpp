@@ -22,6 +22,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMenu>
 #include <QPointer>
 #include <QSplitter>
 #include <QTabWidget>
@@ -241,6 +242,13 @@ void TFrameLastschriften::createFrame()
             Umschalten(g->cellValue(g->viewRowOf(i), L("INVID")).toInt());
     });
     g->onFocusedRowChanged = [this] { aktionenEinstellen(); };
+    // the list's menu: the run and the invoice
+    g->setContextMenuPolicy(Qt::CustomContextMenu);
+    auto* menu = new QMenu(this);
+    menu->setObjectName(L("PopupMenuLastschriften"));
+    menu->addActions({ ActionAusfuehren, ActionRechnungOeffnen });
+    connect(g, &QWidget::customContextMenuRequested, this,
+        [menu, g](const QPoint& p) { menu->popup(g->viewport()->mapToGlobal(p)); });
     ov->addWidget(cxGrid1, 1);
     auto* legende = ui::make<QLabel>(offen, L("LabelLegende"),
         L("Verarbeitung:  0 = Ausgabe nicht möglich    1 = Ausgabe auf Drucker    2 = Elektronische Ausgabe"));

@@ -368,6 +368,40 @@ TEST_F(LastschriftenTest, ARemovableMediumMustBeEmpty)
     EXPECT_EQ(begleitzettel_, 0);
 }
 
+TEST_F(LastschriftenTest, TheCloseButtonAsksUntilSomethingWasCarriedOut)
+{
+    lastschrift(801, KundeA, 12.5);
+    struct Fall
+    {
+        ui::Button antwort;
+        int ergebnis; // 0: still open
+    };
+    const Fall faelle[] = { { ui::Cancel, 0 }, { ui::Yes, ui::DialogBase::mrOk }, { ui::No, ui::DialogBase::mrAbort } };
+    for (const Fall& fall : faelle) {
+        TFormLastschriftVerarbeitung f(faellige());
+        f.show();
+        t::MessageScript m;
+        m.expect(QStringLiteral("Möchten Sie diese Änderungen speichern?"), fall.antwort);
+        f.reject();
+        EXPECT_EQ(f.isVisible(), fall.ergebnis == 0);
+        if (fall.ergebnis) {
+            EXPECT_EQ(f.result(), fall.ergebnis);
+        }
+    }
+    // after a run closing means OK without a question
+    TFormLastschriftVerarbeitung f(faellige());
+    f.show();
+    {
+        t::MessageScript m;
+        m.expect(QStringLiteral("auf bezahlt gesetzt"), ui::Yes).expect(QStringLiteral("ausgedruckt"), ui::No);
+        f.ActionSeitenansicht->trigger();
+    }
+    t::MessageScript keine;
+    f.reject();
+    EXPECT_EQ(f.result(), ui::DialogBase::mrOk);
+    EXPECT_TRUE(keine.shown().isEmpty());
+}
+
 TEST_F(LastschriftenTest, KindTwoWithoutSoftwareFallsBackToDTAUS)
 {
     hausbank(evBankingSoftware);
