@@ -11,6 +11,7 @@ records are answered with "OK <ticket>", faulty ones with an error list
 import http.server
 import re
 import sys
+import threading
 
 # (position from 1, length, expected text or a check) per record kind
 DIGITS = re.compile(r"^[0-9]+$")
@@ -144,6 +145,13 @@ class Handler(http.server.BaseHTTPRequestHandler):
 def main():
     server = http.server.HTTPServer(("127.0.0.1", 0), Handler)
     print(server.server_address[1], flush=True)
+
+    # the test program keeps stdin open; when it ends (or dies) the server ends too
+    def wait_for_parent():
+        sys.stdin.read()
+        server.shutdown()
+
+    threading.Thread(target=wait_for_parent, daemon=True).start()
     try:
         server.serve_forever()
     except KeyboardInterrupt:
