@@ -1,9 +1,9 @@
 #include "velmaro/bookkeeping/elster/uElsterSchnittstelle.h"
 
+#include "platform/ui/core/Message.h"
 #include "velmaro/bookkeeping/elster/uUN_ElsterSteuernummernPruefung.h"
 
 #include <QDir>
-#include <QMessageBox>
 #include <QTemporaryDir>
 
 namespace elster {
@@ -193,8 +193,12 @@ bool TeilnahmeErklaerungAusdrucken(const TElsterFirma& firma, QWidget* parent)
     QString fehler;
     if (s.DruckeTeilnahmeErklaerung(fehler))
         return true;
-    QMessageBox box(QMessageBox::Critical, QStringLiteral("Fehler beim Drucken..."), fehler, QMessageBox::Ok, parent);
-    box.exec();
+    ui::MessageRequest r;
+    r.icon = ui::Icon::Error;
+    r.caption = QStringLiteral("Fehler beim Drucken...");
+    r.text = fehler;
+    r.parent = parent;
+    ui::showMessage(r);
     return false;
 }
 

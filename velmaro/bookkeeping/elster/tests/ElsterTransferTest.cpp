@@ -3,6 +3,7 @@
 // the settings files and the participation declaration.
 #include "platform/net/HttpGet.h"
 #include "platform/rtl/Cp1252.h"
+#include "platform/ui/testing/MessageScript.h"
 #include "velmaro/bookkeeping/elster/tests/ElsterTestUmgebung.h"
 #include "velmaro/bookkeeping/elster/uFO_ElsterSchnittstelleDM.h"
 #include "velmaro/bookkeeping/elster/uFormElsterUebertragung.h"
