@@ -1,6 +1,7 @@
 // halvard-shellhost: which plug-ins it trusts, the overlay command, and the desktop files it
 // exports, read by the desktop's own tools.
 #include "gui/src/extensions/tests/PluginFixture.h"
+#include "platform/native/MountManager.h"
 #include "platform/registry/Registry.h"
 #include "platform/shellext/ImageDrive.h"
 #include "platform/shellext/Resources.h"
@@ -13,6 +14,7 @@
 #include <QStandardPaths>
 #include <QTextStream>
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -109,6 +111,24 @@ TEST_F(Host, OverlayOfTheFolderOfAMountedImage)
     EXPECT_EQ(RunHost({ "overlay", QString::fromStdString((media / "E" / "dir").string()) }), 1);
     EXPECT_EQ(RunHost({ "overlay", QString::fromStdString((tmp->path() / "other").string()) }), 1);
     ::unsetenv("HALVARD_MEDIA_DIR");
+}
+
+TEST_F(Host, TheMountRootOfALetteredVolumeIsItsDrive)
+{
+    const std::string identity = native::DosPath::VolumeOf("/");
+    if (identity.empty())
+        GTEST_SKIP() << "the root volume has no identity here";
+    const fs::path state = tmp->path() / "state";
+    fs::create_directories(state);
+    ::setenv("HALVARD_STATE_DIR", state.c_str(), 1);
+    std::ofstream(state / "letters.tab") << "C:\t" << identity << "\n";
+    EXPECT_EQ(shellhost::MapSelection("/"), u"C:\\");
+    // a folder below it, and a file, stay paths
+    EXPECT_EQ(shellhost::MapSelection(tmp->str()), FromUtf8(tmp->str()));
+    const std::string file = tmp->writeFile("a.kzi", "x").string();
+    EXPECT_EQ(shellhost::MapSelection(file), FromUtf8(file));
+    ::unsetenv("HALVARD_STATE_DIR");
+    EXPECT_EQ(shellhost::MapSelection("/"), u"/");
 }
 
 TEST_F(Host, WrongCommandLines)
