@@ -132,6 +132,13 @@
 #ifdef VELMARO_VORGANGSMENUES
 #include "velmaro/documents/engine/uVorgangsDienste.h"
 #endif
+#ifdef VELMARO_BESTELLFENSTER
+#include "velmaro/purchasing/screens/uFormBestellungen.h"
+#include "velmaro/purchasing/screens/uFrameBestellungAdresseingabe.h"
+#ifdef VELMARO_DATENAUSTAUSCH
+#include "velmaro/interchange/uDataModuleImportRoutinen.h"
+#endif
+#endif
 #ifdef VELMARO_EINKAUF
 #include "velmaro/purchasing/uDataModuleEinkaufLager.h"
 #include "velmaro/purchasing/uEinkaufLagerDienste.h"
@@ -310,6 +317,13 @@ int main(int argc, char** argv)
     // the intro and closing texts of the open document
     VorgangsMaskenDienste().RechungsEinleitungstextBearbeiten = [] { return int(RechungsEinleitungstextBearbeiten()); };
     VorgangsMaskenDienste().RechungsSchlusstextBearbeiten = [] { return int(RechungsSchlusstextBearbeiten()); };
+#ifdef VELMARO_BESTELLFENSTER
+    // the purchase-order window, and the supplier writer of its address frame
+    VorgaengeDienste().BestellungZeigen = BestellungZeigen;
+#ifdef VELMARO_DATENAUSTAUSCH
+    BestellMaskenDienste().LieferantenAnlegen = LieferantenAnlegen;
+#endif
+#endif
 #ifdef VELMARO_STAMMDATEN
     // "Bedingung einfügen..." of the text-module editor
     TextbausteinDienste().TextFunktionNeu = [] { return TextFunktionNeu(); };

@@ -640,25 +640,28 @@ void TFrameBestellungAdresseingabe::AenderungenAnLieferantendatenSpeichern(int s
         if (alterOrdner == neuerOrdner || !QDir(alterOrdner).exists())
             return;
         // the folder follows the name once the name is committed, never when it is rolled back
+        // each handler first puts the previous handlers back (which ends the handler itself,
+        // so it works on copies only), then does its part
         auto vorherCommit = t.afterCommit;
         auto vorherRollback = t.afterRollback;
-        auto zuruecksetzen = [&t, vorherCommit, vorherRollback] {
-            t.afterCommit = vorherCommit;
-            t.afterRollback = vorherRollback;
-        };
-        t.afterCommit = [vorherCommit, zuruecksetzen, alterOrdner, neuerOrdner](fb::Transaction& tr) {
-            zuruecksetzen();
-            if (vorherCommit)
-                vorherCommit(tr);
-            if (!QDir().rename(alterOrdner, neuerOrdner))
+        t.afterCommit = [vorherCommit, vorherRollback, alterOrdner, neuerOrdner](fb::Transaction& tr) {
+            const auto commit = vorherCommit;
+            const QString von = alterOrdner, nach = neuerOrdner;
+            tr.afterRollback = vorherRollback;
+            tr.afterCommit = commit;
+            if (commit)
+                commit(tr);
+            if (!QDir().rename(von, nach))
                 ui::showMessage({ ui::Icon::Error, S("Fehler..."),
-                    S("Der Dokumentenordner des Lieferanten konnte nicht umbenannt werden:\n") + alterOrdner,
+                    S("Der Dokumentenordner des Lieferanten konnte nicht umbenannt werden:\n") + von,
                     ui::buttons(ui::Ok) });
         };
-        t.afterRollback = [vorherRollback, zuruecksetzen](fb::Transaction& tr) {
-            zuruecksetzen();
-            if (vorherRollback)
-                vorherRollback(tr);
+        t.afterRollback = [vorherCommit, vorherRollback](fb::Transaction& tr) {
+            const auto rollback = vorherRollback;
+            tr.afterCommit = vorherCommit;
+            tr.afterRollback = rollback;
+            if (rollback)
+                rollback(tr);
         };
     } catch (const std::exception& e) {
         ui::showMessage({ ui::Icon::Error, S("Fehler..."),

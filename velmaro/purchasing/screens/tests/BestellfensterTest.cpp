@@ -4,6 +4,8 @@
 #include "platform/ui/testing/MessageScript.h"
 #include "platform/ui/testing/ModalScript.h"
 #include "platform/ui/testing/UiTest.h"
+#include "velmaro/core/uGlobalTeile.h"
+#include "velmaro/partners/uDokumenteOrdner.h"
 #include "velmaro/purchasing/screens/tests/BestellungTestDatenbank.h"
 #include "velmaro/purchasing/screens/uFormBestellungen.h"
 #include "velmaro/purchasing/screens/uFrameBestellungAdresseingabe.h"
@@ -13,6 +15,7 @@
 
 #include <QCheckBox>
 #include <QDialog>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTabWidget>
@@ -249,6 +252,94 @@ TEST_F(BestellfensterTest, ContactLinkNewThenBackRestoresTheContact)
     ui::test::MessageScript boxen;
     boxen.expect(S("Geben Sie bitte einen ganzzahligen Wert ein!"), ui::Ok);
     f.LieferantennummerPruefen();
+}
+
+TEST_F(BestellfensterTest, GoodsReceiptResultsOnlyWhenTheCheckPasses)
+{
+    sql(S("update MOV_PURCHASE set LOCKED = 10 where ID = 1501"));
+    for (const auto& [aktion, ergebnis] :
+        { std::pair { "ActionKomplettlieferung", 21 }, std::pair { "ActionTeillieferung", 20 } }) {
+        SCOPED_TRACE(aktion);
+        // without a line of an article the check refuses, the window stays open
+        oeffnen();
+        ui::test::ModalScript dialoge;
+        dialoge.on(S("FormBestellungen"), [&](QDialog& d) {
+            {
+                ui::test::MessageScript boxen;
+                boxen.expect(S("Geben Sie bitte mindestens einen Artikel an!"), ui::Ok);
+                ui::test::trigger(d, S(aktion));
+            }
+            EXPECT_TRUE(d.isVisible());
+            ui::test::trigger(d, S("ActionAbbrechen"));
+        });
+        EXPECT_EQ(BestellungZeigen(), 3);
+        engine().IB_TransactionVorgang.rollback();
+    }
+    zeilenAnlegen(1);
+    sql(S("update MOV_PURCHASE_POSITIONS set ARTID = 811 where PURCHASEID = 1501"));
+    for (const auto& [aktion, ergebnis] :
+        { std::pair { "ActionKomplettlieferung", 21 }, std::pair { "ActionTeillieferung", 20 } }) {
+        SCOPED_TRACE(aktion);
+        oeffnen();
+        ui::test::ModalScript dialoge;
+        dialoge.on(S("FormBestellungen"), [&](QDialog& d) { ui::test::trigger(d, S(aktion)); });
+        EXPECT_EQ(BestellungZeigen(), ergebnis);
+        engine().IB_TransactionVorgang.rollback();
+    }
+}
+
+TEST_F(BestellfensterTest, AFailedAddressDialogRollsBackAndKeepsTheHeader)
+{
+    sql(S("update MOV_PURCHASE set SUPPLIERID = -1000, NAME1 = 'Vorher' where ID = 1501"));
+    BestellMaskenDienste().LieferantenAnlegen = [](fb::Transaction*, TLieferantenRecord&) { return -1; };
+    oeffnen();
+    TFormBestellungen fenster;
+    ui::test::ModalScript dialoge;
+    dialoge.on(S("FormBestellAdresse"), [](QDialog& d) {
+        auto& f = *static_cast<TFormBestellAdresse&>(d).FrameBestellungAdresseingabe1;
+        ui::test::typeInto(f.EditFirmenname, S("Nachher"));
+        f.CheckBoxSpeichern->setChecked(true);
+        ui::test::trigger(d, S("ActionOK"));
+    });
+    ui::test::MessageScript boxen;
+    boxen.expect(S("Beim Speichern des Lieferanten ist ein Fehler aufgetreten."), ui::Ok);
+    fenster.ReportKlickVerarbeiten(S("M_NAME1"));
+    EXPECT_EQ(kopfText("NAME1"), S("Vorher"));
+    EXPECT_EQ(engine().IBOQueryMOV_PURCHASE.fieldByName(S("SUPPLIERID")).asInteger(), -1000);
+    // the savepoint is gone, another one of the name can be set
+    EXPECT_NO_THROW(engine().SavepointSetzen(S("FormAdresse")));
+}
+
+TEST_F(BestellfensterTest, ARenamedSupplierFolderFollowsOnlyACommit)
+{
+    const QString dokumente = QString::fromStdString((*home_ / "Dokumente").string());
+    Global->Pfade->Dokumente = dokumente;
+    const QString alt = LieferantenDokumenteOrdner(S("701"), S("Lieferant KG"));
+    const QString neu = LieferantenDokumenteOrdner(S("701"), S("Lieferant AG"));
+    ASSERT_TRUE(QDir().mkpath(alt));
+    for (const bool speichern : { false, true }) {
+        SCOPED_TRACE(speichern);
+        oeffnen();
+        {
+            TFrameBestellungAdresseingabe f;
+            f.Aktivieren();
+            f.EditFirmenname->setText(S("Lieferant AG"));
+            emit f.EditFirmenname->textEdited(S("Lieferant AG"));
+            ASSERT_TRUE(f.LieferantGeaendert());
+            f.CheckBoxSpeichern->setChecked(true);
+            EXPECT_EQ(f.Deaktivieren(true), 1);
+        }
+        // nothing moves before the document transaction ends
+        EXPECT_TRUE(QDir(alt).exists());
+        if (speichern)
+            engine().IB_TransactionVorgang.commit();
+        else
+            engine().IB_TransactionVorgang.rollback();
+        EXPECT_EQ(zeile(S("select NAME1 from BAS_SUPPLIER where ID = 701"))[S("NAME1")].toString(),
+            speichern ? S("Lieferant AG") : S("Lieferant KG"));
+        EXPECT_EQ(QDir(alt).exists(), !speichern);
+        EXPECT_EQ(QDir(neu).exists(), speichern);
+    }
 }
 
 } // namespace bestellung_test
