@@ -417,20 +417,67 @@ QString betragText(double d)
 
 } // namespace
 
-bool TElsterFeldFormatierungen::IstKennzeichenUStVoranmeldung(QChar k)
+TElsterFeldFormatierungen::TElsterFeldFormatierungen()
 {
-    return QStringLiteral("XNGPR").contains(k);
+    auto va = [this](char16_t k, const char* format, int stellen, bool numerisch, bool vorzeichen) {
+        va_.push_back({ QChar(k), 0, QLatin1String(format), stellen, numerisch, vorzeichen });
+    };
+    va(u'X', "%s", 0, false, false);
+    va(u'N', "%d", 0, true, true);
+    va(u'G', "%u", 0, false, false);
+    va(u'P', "%d", 2, true, true);
+    va(u'R', "%u", 2, true, false);
+
+    auto ekl = [this](char16_t k, const char* f1, const char* f2) {
+        const QChar c(k);
+        ekl_.push_back({ c, QStringLiteral("BDKTZ").contains(c), QLatin1String(f1), QLatin1String(f2),
+            !QStringLiteral("GMRS").contains(c), QStringLiteral("%FR").contains(c) });
+    };
+    ekl(u'%', "%2.2f", "");
+    ekl(u'B', "DD.MM", "DD.MM");
+    ekl(u'C', "%s", "");
+    ekl(u'D', "DD.MM.YYYY", "");
+    ekl(u'F', "%2.2f", "");
+    ekl(u'G', "%u", "");
+    ekl(u'K', "MM", "");
+    ekl(u'M', "%d", "");
+    ekl(u'N', "%d", "");
+    ekl(u'O', "%u", "");
+    ekl(u'P', "%2.2f", "");
+    ekl(u'R', "%2.2f", "");
+    ekl(u'S', "%2.2f", "");
+    ekl(u'T', "DD.MM", "");
+    ekl(u'U', "%u", "");
+    ekl(u'V', "%2.2f", "");
+    ekl(u'X', "%s", "");
+    ekl(u'Z', "DD.MM.YYYY", "DD.MM.YYYY");
 }
 
-bool TElsterFeldFormatierungen::IstKennzeichenUStErklaerung(QChar k)
+bool TElsterFeldFormatierungen::effFormatierungUStVoranmeldungZuKennzeichenHolen(
+    QChar k, TElsterFeldFormatUStVoranmeldung& f) const
 {
-    return QStringLiteral("%BCDFGKMNOPRSTUVXZ").contains(k);
+    auto i = std::find_if(va_.begin(), va_.end(), [k](const auto& r) { return r.Kennzeichen == k; });
+    if (k.isNull() || i == va_.end())
+        return false;
+    f = *i;
+    return true;
+}
+
+bool TElsterFeldFormatierungen::effFormatierungUStErklaerungZuKennzeichenHolen(
+    QChar k, TElsterFeldFormatUStErklaerung& f) const
+{
+    auto i = std::find_if(ekl_.begin(), ekl_.end(), [k](const auto& r) { return r.Kennzeichen == k; });
+    if (k.isNull() || i == ekl_.end())
+        return false;
+    f = *i;
+    return true;
 }
 
 bool TElsterFeldFormatierungen::FormatiereWertUStVoranmeldung(const QVariant& wert, QChar k, QString& text) const
 {
     text.clear();
-    if (!IstKennzeichenUStVoranmeldung(k))
+    TElsterFeldFormatUStVoranmeldung format;
+    if (!effFormatierungUStVoranmeldungZuKennzeichenHolen(k, format))
         return false;
     switch (k.unicode()) {
     case u'X': {
@@ -477,9 +524,14 @@ bool TElsterFeldFormatierungen::FormatiereWertUStErklaerung(
     const QVariant& wert, const QVariant& wert2, QChar k, QString& text) const
 {
     text.clear();
-    if (!IstKennzeichenUStErklaerung(k))
+    TElsterFeldFormatUStErklaerung format;
+    if (!effFormatierungUStErklaerungZuKennzeichenHolen(k, format))
         return false;
-    const QString tagMonat = QStringLiteral("dd.MM"), voll = QStringLiteral("dd.MM.yyyy");
+    // the date patterns of the row in Qt's notation
+    auto muster = [](QString m) {
+        return m.replace(QLatin1String("DD"), QLatin1String("dd"))
+            .replace(QLatin1String("YYYY"), QLatin1String("yyyy"));
+    };
     switch (k.unicode()) {
     case u'%':
     case u'F':
@@ -488,7 +540,7 @@ bool TElsterFeldFormatierungen::FormatiereWertUStErklaerung(
         double d = 0;
         if (!alsZahl(wert, d))
             return false;
-        text = betragText(k == u'%' || k == u'F' ? std::fabs(d) : d);
+        text = betragText(format.Absolut ? std::fabs(d) : d);
         break;
     }
     case u'R':
@@ -498,7 +550,7 @@ bool TElsterFeldFormatierungen::FormatiereWertUStErklaerung(
             d = 0;
         if (cent(d) == 0)
             return false;
-        text = betragText(k == u'R' ? std::fabs(d) : d);
+        text = betragText(format.Absolut ? std::fabs(d) : d);
         break;
     }
     case u'B':
@@ -506,8 +558,7 @@ bool TElsterFeldFormatierungen::FormatiereWertUStErklaerung(
         QDate von, bis;
         if (!alsDatum(wert, von) || !alsDatum(wert2, bis))
             return false;
-        const QString& muster = k == u'B' ? tagMonat : voll;
-        text = von.toString(muster) + QLatin1Char('-') + bis.toString(muster);
+        text = von.toString(muster(format.Format1)) + QLatin1Char('-') + bis.toString(muster(format.Format2));
         break;
     }
     case u'C': {
@@ -524,7 +575,7 @@ bool TElsterFeldFormatierungen::FormatiereWertUStErklaerung(
         QDate d;
         if (!alsDatum(wert, d))
             return false;
-        text = d.toString(k == u'D' ? voll : k == u'K' ? QStringLiteral("MM") : tagMonat);
+        text = d.toString(muster(format.Format1));
         break;
     }
     case u'G':

@@ -67,13 +67,38 @@ private:
     std::vector<SpalteEKL> spaltenEKL2005_;
 };
 
+// how the values of a format letter of the VAT pre-return are written
+struct TElsterFeldFormatUStVoranmeldung
+{
+    QChar Kennzeichen;
+    int Attribut = 0;
+    QString Format; // "%d"
+    int Nachkommastellen = 0; // 2 for P and R
+    bool Numerisch = false; // N, P, R
+    bool Vorzeichen = false; // N, P
+};
+
+// how the values of a format letter of the annual return are written
+struct TElsterFeldFormatUStErklaerung
+{
+    QChar Kennzeichen;
+    bool Datum = false; // B, D, K, T, Z
+    QString Format1, Format2; // the second pattern of the ranges B and Z
+    bool Merker = true; // false for G, M, R, S
+    bool Absolut = false; // %, F, R
+};
+
 class TElsterFeldFormatierungen
 {
 public:
-    // the format letters of the VAT pre-return (X N G P R) and of the annual return
-    // (% B C D F G K M N O P R S T U V X Z)
-    static bool IstKennzeichenUStVoranmeldung(QChar kennzeichen);
-    static bool IstKennzeichenUStErklaerung(QChar kennzeichen);
+    TElsterFeldFormatierungen();
+
+    // the row of a letter; false for an empty letter or one not in the list
+    bool effFormatierungUStVoranmeldungZuKennzeichenHolen(QChar kennzeichen, TElsterFeldFormatUStVoranmeldung& f) const;
+    bool effFormatierungUStErklaerungZuKennzeichenHolen(QChar kennzeichen, TElsterFeldFormatUStErklaerung& f) const;
+    // 5 letters of the pre-return (X N G P R), 18 of the annual return
+    const std::vector<TElsterFeldFormatUStVoranmeldung>& FormateUStVoranmeldung() const { return va_; }
+    const std::vector<TElsterFeldFormatUStErklaerung>& FormateUStErklaerung() const { return ekl_; }
 
     // The value as text by the letter's rule; false (and an empty text) when the letter is
     // unknown or no element results from the value.
@@ -82,6 +107,10 @@ public:
     // Amounts with a decimal comma and no thousands separator.
     bool FormatiereWertUStErklaerung(
         const QVariant& wert, const QVariant& wert2, QChar kennzeichen, QString& text) const;
+
+private:
+    std::vector<TElsterFeldFormatUStVoranmeldung> va_;
+    std::vector<TElsterFeldFormatUStErklaerung> ekl_;
 };
 
 } // namespace elster

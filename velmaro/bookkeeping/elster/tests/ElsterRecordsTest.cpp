@@ -139,6 +139,13 @@ TEST(ElsterTabellen, LookupsByYearAndExactName)
 TEST(ElsterTabellen, FormatLetters)
 {
     TElsterFeldFormatierungen f;
+    EXPECT_EQ(f.FormateUStVoranmeldung().size(), 5u);
+    EXPECT_EQ(f.FormateUStErklaerung().size(), 18u);
+    TElsterFeldFormatUStErklaerung z;
+    ASSERT_TRUE(f.effFormatierungUStErklaerungZuKennzeichenHolen(QLatin1Char('Z'), z));
+    EXPECT_EQ(z.Format2, QStringLiteral("DD.MM.YYYY"));
+    EXPECT_TRUE(z.Datum);
+    EXPECT_FALSE(f.effFormatierungUStErklaerungZuKennzeichenHolen(QChar(), z));
     const struct
     {
         bool jahr; // annual-return letters
