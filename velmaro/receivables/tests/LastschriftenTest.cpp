@@ -23,12 +23,15 @@
 #include "velmaro/receivables/uFrameLastschriften.h"
 #include "velmaro/receivables/uLastschriften.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QProcess>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -366,6 +369,32 @@ TEST_F(LastschriftenTest, ARemovableMediumMustBeEmpty)
     EXPECT_FALSE(QFile::exists(banking_->DTAUSExportPfad + QStringLiteral("/DTAUS1")));
     EXPECT_EQ(anzahl(QStringLiteral("select count(*) from MOV_PAYMENTS where INVID = 801")), 0);
     EXPECT_EQ(begleitzettel_, 0);
+
+    // a write-protected disk: cancelling writes nothing; an empty one takes the file
+    LastschriftDienste().LaufwerkInfo = [](const QString&, TDiskDaten& d) -> short {
+        d.Size = d.Free = 1457664;
+        return 1;
+    };
+    bool geschuetzt = true;
+    LastschriftDienste().Schreibgeschuetzt = [&geschuetzt](const QString&) { return geschuetzt; };
+    {
+        TFormLastschriftVerarbeitung g(faellige());
+        t::MessageScript m;
+        m.expect(QStringLiteral("Bitte legen Sie einen leeren"), ui::Ok)
+            .expect(QStringLiteral("schreibgeschützt"), ui::Cancel);
+        g.ActionDTAUS->trigger();
+        EXPECT_EQ(m.pending(), 0);
+    }
+    EXPECT_FALSE(QFile::exists(banking_->DTAUSExportPfad + QStringLiteral("/DTAUS1")));
+    geschuetzt = false;
+    {
+        TFormLastschriftVerarbeitung g(faellige());
+        t::MessageScript m;
+        m.expect(QStringLiteral("Bitte legen Sie einen leeren"), ui::Ok).expect(QStringLiteral("ausgedruckt"), ui::No);
+        g.ActionDTAUS->trigger();
+    }
+    EXPECT_EQ(QFileInfo(banking_->DTAUSExportPfad + QStringLiteral("/DTAUS1")).size(), 512);
+    EXPECT_EQ(anzahl(QStringLiteral("select count(*) from MOV_PAYMENTS where INVID = 801")), 1);
 }
 
 TEST_F(LastschriftenTest, TheCloseButtonAsksUntilSomethingWasCarriedOut)
@@ -600,7 +629,18 @@ TEST_F(FrameLastschriftenTest, TicksSumsAndTheRun)
     f.Umschalten(805);
     EXPECT_EQ(f.LabelSumme->text(), "ausgewählt: 0,00");
     EXPECT_FALSE(f.ActionAusfuehren->isEnabled());
-    f.Umschalten(805);
+    // a click into the tick column ticks
+    const QRect zelle = g.visualRect(g.viewIndex(2, g.columnIndex(QStringLiteral("TMPSELECT"))));
+    ASSERT_FALSE(zelle.isEmpty());
+    ASSERT_EQ(g.cellValue(2, QStringLiteral("INVID")).toInt(), 805);
+    const QPointF p(zelle.center());
+    QMouseEvent druck(
+        QEvent::MouseButtonPress, p, g.viewport()->mapToGlobal(p), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent los(
+        QEvent::MouseButtonRelease, p, g.viewport()->mapToGlobal(p), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(g.viewport(), &druck);
+    QApplication::sendEvent(g.viewport(), &los);
+    EXPECT_EQ(f.LabelSumme->text(), "ausgewählt: 30,00");
     f.ActionAusfuehren->trigger();
     ASSERT_EQ(uebergeben.size(), 3);
     for (const TLastschrift& l : uebergeben)
