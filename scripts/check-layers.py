@@ -33,6 +33,8 @@ ALLOWED = {
     ("bench/image_validate_tool.cpp", "gui/src/image/tests/ImageBuilder.h"),
     # the file-manager plug-ins' tests show pages of images made with the image tests' builder
     ("gui/src/extensions/tests/PluginTest.cpp", "gui/src/image/tests/ImageBuilder.h"),
+    # and mount images of a volume as the mount service's tests make them
+    ("gui/src/extensions/tests/MountedDriveLoopTest.cpp", "gui/src/mountd/tests/VolumeImage.h"),
     # the mount service's tests write their images with the builder the image tests use
     ("gui/src/mountd/tests/VolumeImage.h", "gui/src/image/tests/ImageBuilder.h"),
     # the program's create test images the fixture disk the engine's creation tests make

@@ -2,6 +2,7 @@
 
 #include "gui/src/image/CMountDriver.h"
 #include "platform/imgmount/Identify.h"
+#include "platform/imgmount/VirtualDiskVolumes.h"
 #include "platform/shellext/ImageDrive.h"
 #include "platform/shellext/Spawn.h"
 
@@ -105,10 +106,13 @@ bool IsImageDrive(const std::u16string& drive)
         return false;
     if (const ImageDriveProbe probe = CurrentImageDriveProbe())
         return probe(drive);
-    // the volume handles of the native layer answer the driver's query through the
-    // recognition of the mount service's virtual disks
-    static std::once_flag identify;
-    std::call_once(identify, [] { imgmount::InstallIdentify(); });
+    // drive letters reach the volumes of the mount service's virtual disks, and their
+    // handles answer the driver's query, as in the program
+    static std::once_flag installed;
+    std::call_once(installed, [] {
+        imgmount::InstallVirtualDiskVolumes();
+        imgmount::InstallIdentify();
+    });
     return image::CMountDriver::IsImageDrive(drive);
 }
 
