@@ -43,6 +43,7 @@ ALLOWED = {
     ("gui/src/app/tests/RestoreTest.cpp", "gui/src/image/tests/CreateFixture.h"),
     ("gui/src/app/tests/MountTest.cpp", "gui/src/image/tests/CreateFixture.h"),
     ("gui/src/app/tests/MountLoopTest.cpp", "gui/src/image/tests/CreateFixture.h"),
+    ("gui/src/app/tests/CommandsTest.cpp", "gui/src/image/tests/CreateFixture.h"),
     # the backup and restore tools' tests share the installation fixture and the window
     # helpers of their common folder
     ("tools/savrow/tests/SavrowTest.cpp", "tools/common/tests/UpdateFixture.h"),

@@ -754,6 +754,9 @@ int32_t CDlgProcess::OnEngineNotify(
         if (!text.isEmpty()) {
             // tool output is UTF-8 here: the code-page step of the OEM mode is the identity
             report_ += text;
+            // the tool's lines come one by one, without their line ends
+            if (!text.endsWith(QLatin1Char('\n')))
+                report_ += QStringLiteral("\r\n");
             QMetaObject::invokeMethod(logEdit_, [edit = logEdit_, text] { edit->appendPlainText(text); });
         }
     } else {

@@ -378,6 +378,7 @@ uint64_t CGuiDoc::ExecuteCommand(uint32_t id, uint64_t argument)
     case kCmdUnmountImage:
     case kCmdValidateImage:
     case kCmdImageDetails:
+    case kCmdCheckDisk:
     case kCmdHelperProgram:
         PostFrameCommand(id);
         return 0;

@@ -1,5 +1,6 @@
 #include "gui/src/app/MainFrame.h"
 
+#include "gui/src/app/CheckDiskDialog.h"
 #include "gui/src/app/ColoredDialog.h"
 #include "gui/src/app/CustomControls.h"
 #include "gui/src/app/DetailsPages.h"
@@ -258,6 +259,7 @@ void CMainFrame::RebuildMenus(CImageOperation* model, bool changed)
     // the tools on image files
     secondMenu_->addAction(CommandAction(kCmdValidateImage));
     secondMenu_->addAction(CommandAction(kCmdImageDetails));
+    secondMenu_->addAction(CommandAction(kCmdCheckDisk));
     if (!model || model->PageId() != kPageStart)
         secondMenu_->addAction(CommandAction(kCmdRefresh));
     secondMenu_->addSeparator();
@@ -577,6 +579,9 @@ void CMainFrame::OnCommand(uint32_t id)
     case kCmdImageDetails:
         ImageDetails();
         return;
+    case kCmdCheckDisk:
+        CheckDisk();
+        return;
     default:
         break;
     }
@@ -615,6 +620,14 @@ void CMainFrame::ImageDetails()
     if (dialog.DoModal() != 1)
         return;
     ShowImageDetails(dialog.GetPathName(), this);
+}
+
+void CMainFrame::CheckDisk()
+{
+    CGuiApp* app = CGuiApp::GetApp();
+    image::CImageEngine* engine = app ? app->CreateEngine() : nullptr;
+    if (engine && document_)
+        RunCheckDisk(engine, &document_->GetDeviceList(), document_, this);
 }
 
 void CMainFrame::Unmount()

@@ -117,6 +117,8 @@ private:
     void Unmount();
     // the details pages of an image file the user chooses
     void ImageDetails();
+    // the report-only check of a volume the user chooses
+    void CheckDisk();
     void RestoreFocus();
 
     CGuiDoc* document_;
