@@ -161,6 +161,9 @@ TFormLastschriftVerarbeitung::TFormLastschriftVerarbeitung(const QList<TLastschr
         const auto& zeigen = LastschriftDienste().BankingEinstellungenZeigen;
         if (!zeigen || !zeigen())
             return;
+        // a fresh view of the accounts the settings changed
+        if (vorgang().inTransaction())
+            vorgang().commit();
         kontenLesen();
         KontoGewechselt(ComboBoxKonto->currentIndex());
     });
@@ -209,6 +212,15 @@ TFormLastschriftVerarbeitung::TFormLastschriftVerarbeitung(const QList<TLastschr
     addFooterButton(ActionEinstellungenBanking, L("ButtonEinstellungen"));
     addFooterButton(ActionOK, L("ButtonOK"), true);
     addFooterButton(ActionAbbrechen, L("ButtonAbbrechen"));
+
+    // the input help of F1
+    ComboBoxKonto->setToolTip(L("Das eigene Konto, auf das die Lastschriften eingezogen werden.|Seine "
+                                "Verarbeitungsart bestimmt, wie die Lastschriften ausgeführt werden."));
+    ButtonListe->setToolTip(L("Zeigt die Liste der Lastschriften, die ausgedruckt werden, und bucht sie auf "
+                              "Wunsch als bezahlt."));
+    ButtonAusfuehren->setToolTip(L("Führt die elektronischen Lastschriften und Abbuchungen aus und bucht die "
+                                   "Zahlungen."));
+    CheckBoxStarten->setToolTip(L("Startet nach dem Export das Banking-Programm."));
 
     // the pending work of the document transaction ends here
     if (vorgang().inTransaction())

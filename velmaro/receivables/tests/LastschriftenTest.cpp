@@ -431,6 +431,27 @@ TEST_F(LastschriftenTest, TheCloseButtonAsksUntilSomethingWasCarriedOut)
     EXPECT_TRUE(keine.shown().isEmpty());
 }
 
+TEST_F(LastschriftenTest, ChangedBankingSettingsRedistributeTheDebits)
+{
+    hausbank(evDruck);
+    lastschrift(801, KundeA, 12.5);
+    TFormLastschriftVerarbeitung f(faellige());
+    ASSERT_EQ(f.Liste().size(), 1);
+    bool bestaetigt = false;
+    LastschriftDienste().BankingEinstellungenZeigen = [this, &bestaetigt] {
+        sql(QStringLiteral("update BAS_CUSTOMERS_BANKACCOUNTS set OPERATIONKIND = 3 where ID = 9001;"));
+        return bestaetigt;
+    };
+    f.ActionEinstellungenBanking->trigger(); // cancelled: nothing changes
+    EXPECT_EQ(f.Verarbeitungsart(), evDruck);
+    bestaetigt = true;
+    f.ActionEinstellungenBanking->trigger();
+    EXPECT_EQ(f.Verarbeitungsart(), evDTAUS);
+    EXPECT_TRUE(f.Liste().isEmpty());
+    EXPECT_EQ(f.Lastschriften().size(), 1);
+    EXPECT_FALSE(f.ComboBoxKonto->isEnabled()); // one own account
+}
+
 TEST_F(LastschriftenTest, KindTwoWithoutSoftwareFallsBackToDTAUS)
 {
     hausbank(evBankingSoftware);
