@@ -54,6 +54,80 @@ std::string ReplaceAll(std::string text, const std::string& from, const std::str
     return text;
 }
 
+// ---- the frame's helpers
+
+TEST(Frame, ClassIdTexts)
+{
+    struct Case
+    {
+        const char* text;
+        bool valid;
+    };
+    const Case cases[] = {
+        { "{E5EE7DC9-D673-434a-86E1-306EAFD4A4CF}", true },
+        { "{e5ee7dc9-d673-434A-86e1-306eafd4a4cf}", true },
+        { "E5EE7DC9-D673-434a-86E1-306EAFD4A4CF", false },
+        { "{E5EE7DC9-D673-434a-86E1-306EAFD4A4C}", false },
+        { "{E5EE7DC9-D673-434a-86E1-306EAFD4A4CG}", false },
+        { "{E5EE7DC9+D673-434a-86E1-306EAFD4A4CF}", false },
+        { "HalvardUnmount", false },
+        { "", false },
+    };
+    for (const Case& c : cases) {
+        GUID g;
+        EXPECT_EQ(GuidFromString(c.text, &g), c.valid) << c.text;
+    }
+    GUID lower, upper;
+    ASSERT_TRUE(GuidFromString("{e5ee7dc9-d673-434a-86e1-306eafd4a4cf}", &lower));
+    ASSERT_TRUE(GuidFromString("{E5EE7DC9-D673-434A-86E1-306EAFD4A4CF}", &upper));
+    EXPECT_TRUE(lower == upper);
+    EXPECT_EQ(GuidToString(lower), "{E5EE7DC9-D673-434A-86E1-306EAFD4A4CF}");
+}
+
+TEST(Frame, CompactedPathsAndDroppedNames)
+{
+    struct Case
+    {
+        const char16_t* path;
+        UINT max;
+        const char16_t* expected;
+    };
+    const Case cases[] = {
+        { u"montag", 25, u"montag" },
+        { u"123456789012345678901234", 25, u"123456789012345678901234" },
+        { u"1234567890123456789012345", 25, u"123456789012345678901..." },
+        { u"/srv/backup/sicherung.kzi", 20, u"/s.../sicherung.kzi" },
+        { u"/srv/backup/eine-sehr-lange-sicherung.kzi", 20, u"eine-sehr-lange-..." },
+        { u"abcdef", 3, u".." },
+    };
+    for (const Case& c : cases) {
+        WCHAR out[64] {};
+        EXPECT_TRUE(PathCompactPathExW(out, c.path, c.max, 0));
+        EXPECT_EQ(std::u16string(out), c.expected) << ToUtf8(c.path);
+        EXPECT_LT(std::u16string(out).size(), c.max);
+    }
+
+    IDataObject* data = CreateDropDataObject({ u"/a/erste.kzi", u"/b" });
+    FORMATETC format;
+    format.cfFormat = CF_HDROP;
+    STGMEDIUM medium;
+    ASSERT_EQ(data->GetData(&format, &medium), S_OK);
+    auto drop = static_cast<HDROP>(GlobalLock(medium.hGlobal));
+    ASSERT_NE(drop, nullptr);
+    EXPECT_EQ(DragQueryFileW(drop, 0xFFFFFFFFu, nullptr, 0), 2u);
+    EXPECT_EQ(DragQueryFileW(drop, 0, nullptr, 0), 12u);
+    WCHAR small[5];
+    EXPECT_EQ(DragQueryFileW(drop, 0, small, 5), 4u);
+    EXPECT_EQ(std::u16string(small), u"/a/e");
+    EXPECT_EQ(DragQueryFileW(drop, 2, small, 5), 0u);
+    GlobalUnlock(medium.hGlobal);
+    ReleaseStgMedium(&medium);
+    EXPECT_EQ(OpenMediums(), 0);
+    format.cfFormat = 1; // text
+    EXPECT_EQ(data->GetData(&format, &medium), DV_E_FORMATETC);
+    data->Release();
+}
+
 // ---- registration
 
 using Registration = PluginFixture;
