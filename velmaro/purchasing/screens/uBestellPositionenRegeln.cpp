@@ -17,9 +17,13 @@
 #include "velmaro/purchasing/screens/uFrameBestellungPositionenBearbeiten.h"
 #include "velmaro/purchasing/uDataModuleEinkaufLager.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTime>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QTimer>
 
 #include <cmath>
 #include <memory>
@@ -61,7 +65,8 @@ void TFrameBestellungPositionenBearbeiten::feldEreignisseBinden()
         if (aktiv_)
             vorDemBuchen(d);
     };
-    q.afterPost = [this](fb::Query&) {
+    q.afterPost = [this](fb::Query& d) {
+        vorigeArtikelnummer_ = feld(d, "ARTNO").value();
         if (aktiv_ && !beschaeftigt_)
             GesamtwertBerechnen();
     };
@@ -75,6 +80,7 @@ void TFrameBestellungPositionenBearbeiten::feldEreignisseBinden()
         if (id == fokusZeile_)
             return;
         fokusZeile_ = id;
+        vorigeArtikelnummer_ = d.recNo() >= 0 ? feld(d, "ARTNO").value() : QVariant();
         suchGemerkt_ = false;
         suchPraefix_.clear();
         zeileInitialisieren();
@@ -448,4 +454,118 @@ void TFrameBestellungPositionenBearbeiten::befehlszustaendeSetzen()
     ActionZeileNachOben->setEnabled(q.recNo() > 0);
     ActionZeileNachUnten->setEnabled(gefuellt);
     ActionZeileKopieren->setEnabled(gefuellt);
+}
+
+// ------------------------------------------------------------------------------ keys
+
+bool TFrameBestellungPositionenBearbeiten::artikelnummerTaste(QWidget* editor, int taste)
+{
+    if (!aktiv_ || !editor || editor->objectName() != S("EditArtikelnummer"))
+        return false;
+    fb::Query& a = *IBOQueryArtikelliste;
+    fb::Query& q = *IBOQueryMOV_PURCHASE_POSITIONS;
+    auto* edit = qobject_cast<QLineEdit*>(editor);
+    // the cell stays open: the line takes the list's article, the cell shows it
+    const auto uebernehmen = [&] {
+        bearbeiten(q);
+        setzen(q, "ARTNO", text(a, "ARTNO"));
+        if (edit)
+            edit->setText(text(a, "ARTNO"));
+    };
+    switch (taste) {
+    case Qt::Key_Escape: {
+        // back to the line's number, then the list's article that begins with it
+        const QString vorher = vorigeArtikelnummer_.toString();
+        if (edit)
+            edit->setText(vorher);
+        if (!a.active())
+            return true;
+        a.first();
+        if (!vorher.isEmpty())
+            ArtikellistePositionieren(vorher);
+        uebernehmen();
+        return true;
+    }
+    case Qt::Key_Up:
+        if (a.active() && a.prior())
+            uebernehmen();
+        return true;
+    case Qt::Key_Down:
+        if (a.active() && a.next())
+            uebernehmen();
+        return true;
+    case Qt::Key_Home:
+    case Qt::Key_End:
+        if (a.active()) {
+            taste == Qt::Key_Home ? a.first() : a.last();
+            uebernehmen();
+        }
+        return true;
+    case Qt::Key_Tab:
+        QApplication::postEvent(
+            cxGridPositionsBearbeitungDBTableView1, new QKeyEvent(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier));
+        return true;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (!edit || edit->text().isEmpty())
+            return false;
+        if (edit->text() != vorigeArtikelnummer_.toString() && a.active() && a.recNo() >= 0)
+            uebernehmen();
+        QTimer::singleShot(0, this, [this] { artikelAusListeMitWeitergehen(); });
+        return true;
+    default:
+        return false;
+    }
+}
+
+void TFrameBestellungPositionenBearbeiten::artikelAusListeMitWeitergehen()
+{
+    fb::Query& a = *IBOQueryArtikelliste;
+    fb::Query& q = *IBOQueryMOV_PURCHASE_POSITIONS;
+    ui::GridView* view = cxGridPositionsBearbeitungDBTableView1;
+    if (!aktiv_ || !q.active() || q.recNo() < 0)
+        return;
+    const QVariant gemerkt = a.recNo() >= 0 ? feld(a, "ID").value() : QVariant();
+    if (a.active() && a.recNo() >= 0 && text(q, "ARTNO") != text(a, "ARTNO"))
+        ArtikelAusListeUebernehmen();
+    buchen(q);
+    if (q.recNo() + 1 < q.rowCount()) {
+        q.next();
+        if (view->focusedRow() >= 0)
+            view->setCurrentIndex(view->viewIndex(view->focusedRow(), view->columnIndex(S("AMOUNT"))));
+        // on an empty line the list stays on the article just taken
+        if (text(q, "ARTNO").isEmpty() && gemerkt.isValid())
+            a.locate(S("ID"), gemerkt);
+    }
+}
+
+bool TFrameBestellungPositionenBearbeiten::listenTaste(int taste)
+{
+    fb::Query& a = *IBOQueryArtikelliste;
+    if (!aktiv_ || !a.active())
+        return false;
+    switch (taste) {
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+        if (taste == Qt::Key_Up)
+            a.prior();
+        else if (taste == Qt::Key_Down)
+            a.next();
+        else if (taste == Qt::Key_Home)
+            a.first();
+        else
+            a.last();
+        ArtikelAusListeUebernehmen();
+        return true;
+    case Qt::Key_Escape:
+    case Qt::Key_Tab:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        cxGridPositionsBearbeitungDBTableView1->setFocus();
+        return true;
+    default:
+        return false;
+    }
 }

@@ -18,6 +18,7 @@
 #include <QDateTime>
 #include <QDrag>
 #include <QDropEvent>
+#include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QScrollBar>
@@ -404,5 +405,8 @@ bool TFrameBestellungPositionenBearbeiten::eventFilter(QObject* o, QEvent* e)
 {
     if (o == cxGridPositionsBearbeitungDBTableView1->viewport())
         rowDrag(e);
+    else if (o == cxGridArtikelDBTableView1 && e->type() == QEvent::KeyPress
+        && listenTaste(static_cast<QKeyEvent*>(e)->key()))
+        return true;
     return ui::Frame::eventFilter(o, e);
 }

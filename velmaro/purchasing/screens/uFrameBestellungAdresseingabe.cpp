@@ -287,6 +287,7 @@ void TFrameBestellungAdresseingabe::Aktivieren()
     ComboBoxAnsprechpartner->clear();
     if (feld(k, "SUPPLIERID").isNull()) {
         ausStamm_ = false;
+        LinkWeitereDaten->hide();
         gemerkterRabatt_ = 0;
         gemerkterLieferant_ = 0;
         LayoutAnpassen(0);
@@ -534,6 +535,7 @@ void TFrameBestellungAdresseingabe::KundeneingabePruefen()
     if (k.state() == fb::DataSetState::Browse)
         k.edit();
     feld(k, "SUPPLIERID").setInteger(kGetippt);
+    LinkWeitereDaten->hide();
     LayoutAnpassen(1);
 }
 

@@ -10,6 +10,7 @@
 #include "platform/ui/core/ScreenCursor.h"
 #include "platform/ui/core/Tag.h"
 #include "platform/ui/data/DataSource.h"
+#include "platform/ui/grid/CellEditors.h"
 #include "platform/ui/grid/ColumnChooser.h"
 #include "platform/ui/grid/DataGrid.h"
 #include "platform/ui/grid/DropDownEditors.h"
@@ -31,6 +32,7 @@
 #include <QDateTime>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -271,6 +273,9 @@ void TFrameBestellungPositionenBearbeiten::setupUi()
     };
     view->onFocusedRowChanged = [this] { artikellisteZeigen(); };
     view->onCustomization = [this] { IndividuelleFelderPruefen(); };
+    view->cellEditors()->onEditorKey
+        = [this](QWidget* editor, QKeyEvent* e) { return artikelnummerTaste(editor, e->key()); };
+    cxGridArtikelDBTableView1->installEventFilter(this);
     view->viewport()->installEventFilter(this);
     view->viewport()->setAcceptDrops(true);
     connect(view->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { GridGescrollt(); });
@@ -282,8 +287,8 @@ void TFrameBestellungPositionenBearbeiten::setupUi()
     connect(CheckBoxArtikellisteEinblenden, &QCheckBox::toggled, this, [this] { artikellisteZeigen(); });
     connect(schliessen, &QPushButton::clicked, PanelArtikelliste, &QWidget::hide);
     connect(ComboBoxArtikelKategorien, &QComboBox::currentIndexChanged, this, [this] { KategorieGewaehlt(); });
-    connect(ButtonUebernehmen, &QPushButton::clicked, this, [this] { ArtikelAusListeUebernehmen(); });
-    cxGridArtikelDBTableView1->onDblClick = [this](const QModelIndex&) { ArtikelAusListeUebernehmen(); };
+    connect(ButtonUebernehmen, &QPushButton::clicked, this, [this] { artikelAusListeMitWeitergehen(); });
+    cxGridArtikelDBTableView1->onDblClick = [this](const QModelIndex&) { artikelAusListeMitWeitergehen(); };
     cxGridArtikelDBTableView1->onFocusedRowChanged = [this] {
         fb::Query& a = *IBOQueryArtikelliste;
         ButtonUebernehmen->setEnabled(a.active() && a.recNo() >= 0 && !text(a, "ARTNO").isEmpty());

@@ -147,6 +147,10 @@ private:
     void kategorienLesen();
     void summenZeigen();
     void rowDrag(QEvent* e);
+    // the keys of the article-number cell and of the article list: true when handled
+    bool artikelnummerTaste(QWidget* editor, int taste);
+    void artikelAusListeMitWeitergehen();
+    bool listenTaste(int taste);
 
     bool aktiv_ = false;
     bool geaendert_ = false;
@@ -161,6 +165,7 @@ private:
     bool suchGemerkt_ = false;
     QString suchPraefix_;
     QStringList angeboteneErgaenzungen_;
+    QVariant vorigeArtikelnummer_; // the line's number before it was put in edit
     QPoint dragStart_;
     int dragZeile_ = -1;
     std::unique_ptr<fb::Query> neuZeilen_;

@@ -13,6 +13,7 @@
 #include "velmaro/purchasing/screens/uFrameBestellungPositionenBearbeiten.h"
 
 #include <QDialog>
+#include <QLineEdit>
 
 #include <memory>
 
@@ -390,6 +391,37 @@ TEST_F(BestellPositionenTest, TheLineDialogReportsChangedLines)
     const auto z = nummern();
     ASSERT_EQ(z.size(), 2u);
     EXPECT_EQ(z[1].second, S("EK-SCH"));
+}
+
+TEST_F(BestellPositionenTest, TheArticleCellCompletesAndWalksTheList)
+{
+    oeffnen();
+    TFrameBestellungPositionenBearbeiten& f = aktivieren();
+    f.show();
+    ui::GridView* view = f.cxGridPositionsBearbeitungDBTableView1;
+    const QModelIndex zelle = view->viewIndex(0, view->columnIndex(S("ARTNO")));
+    view->setCurrentIndex(zelle);
+    EXPECT_FALSE(f.PanelArtikelliste->isHidden());
+    view->edit(zelle);
+    auto* edit = view->findChild<QLineEdit*>(S("EditArtikelnummer"));
+    ASSERT_TRUE(edit);
+    ui::test::MessageScript keineBoxen;
+    ui::test::typeInto(edit, S("ek-s"));
+    EXPECT_EQ(edit->text(), S("ek-sCH"));
+    // Down: the next article of the list, taken into the line at once
+    ui::test::pressKey(edit, Qt::Key_Down);
+    EXPECT_EQ(edit->text(), S("EK-VK"));
+    EXPECT_EQ(text("ARTNO"), S("EK-VK"));
+    EXPECT_DOUBLE_EQ(wert("PRICE"), 12.5);
+    {
+        // the first article comes in crates of 25
+        ui::test::MessageScript boxen;
+        boxen.expect(S("in einer bestimmten Losgröße"), ui::No);
+        ui::test::pressKey(edit, Qt::Key_Home);
+    }
+    EXPECT_EQ(text("ARTNO"), S("EK-LOS"));
+    ablegen(f, "positionen-artikelliste.png");
+    f.Deaktivieren();
 }
 
 } // namespace bestellung_test

@@ -191,6 +191,7 @@ TEST_F(BestellfensterTest, ATypedSupplierIsMinus1000AndTheSaveBoxCreatesIt)
     oeffnen();
     TFrameBestellungAdresseingabe f;
     f.Aktivieren();
+    ablegen(f, "adresse-ohne-lieferant.png");
     ui::test::typeInto(f.EditFirmenname, S("Ganz Neu GmbH"));
     f.KundeneingabePruefen();
     EXPECT_EQ(engine().IBOQueryMOV_PURCHASE.fieldByName(S("SUPPLIERID")).asInteger(), -1000);
