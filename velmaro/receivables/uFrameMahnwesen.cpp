@@ -475,6 +475,8 @@ void TFrameMahnwesen::TabWechseln(int tab)
     listeOeffnen();
     ui::GridView* v = aktiveAnsicht();
     setList(tab == 0 ? cxGridRechnungen : cxGridKonten, v, tab == 0 ? DataSourceRechnungen : DataSourceKonten);
+    // the list was opened afresh: grid mode by its size, the main window's view options
+    applyGridMode(*v);
     applyHostSwitches(*v);
     if (host() && !embedded())
         host()->publish({ tab == 0 ? cxGridRechnungen : cxGridKonten, v,
