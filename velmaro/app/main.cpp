@@ -323,6 +323,9 @@ int main(int argc, char** argv)
 #ifdef VELMARO_DATENAUSTAUSCH
     BestellMaskenDienste().LieferantenAnlegen = LieferantenAnlegen;
 #endif
+#ifdef VELMARO_FIRMENDATEN
+    uFormBestellungen::IndividuelleFelderDefinieren() = [] { return ::Anzeigen(nullptr, 1, fgBestellungen); };
+#endif
 #endif
 #ifdef VELMARO_STAMMDATEN
     // "Bedingung einfügen..." of the text-module editor

@@ -213,8 +213,10 @@ TFormBestellungen::TFormBestellungen(QWidget* parent)
     connect(LinkTextbaustein, &QLabel::linkActivated, this, [this] { TextbausteinWechseln(); });
     connect(LinkIndividuelleFelder, &QLabel::linkActivated, this, [this] {
         const auto& definieren = uFormBestellungen::IndividuelleFelderDefinieren();
-        if (definieren && definieren())
-            IndividuelleFelderAnzeigen();
+        if (!definieren || !definieren())
+            return;
+        TGlobal::EinstellungenLaden();
+        IndividuelleFelderAnzeigen();
     });
 
     // opening: the designed page is the input tab, so the first switch goes to the preview

@@ -19,6 +19,7 @@
 #include "velmaro/documents/screens/uMaskenLink.h"
 #include "velmaro/partners/uDokumenteOrdner.h"
 #include "velmaro/partners/uFormKundenSuche.h"
+#include "velmaro/partners/uFormOrtPLZSuche.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -213,8 +214,8 @@ TFrameBestellungAdresseingabe::TFrameBestellungAdresseingabe(QWidget* parent)
         if (reagieren_)
             LinkWeitereDaten->setVisible(an ? lieferantID() < 1 : lieferantID() >= 1);
     });
-    EditFirmenname->installEventFilter(this);
-    EditLieferantennummer->installEventFilter(this);
+    for (QLineEdit* e : { EditFirmenname, EditLieferantennummer, EditPLZ, EditOrt })
+        e->installEventFilter(this);
 }
 
 TFrameBestellungAdresseingabe::~TFrameBestellungAdresseingabe()
@@ -718,6 +719,24 @@ unsigned char TFrameBestellungAdresseingabe::Deaktivieren(bool speichern)
     return ergebnis;
 }
 
+void TFrameBestellungAdresseingabe::ortPlzErgaenzen(bool ortFeld)
+{
+    fb::Query& k = kopf();
+    for (QLineEdit* w : { EditPLZ, EditOrt })
+        if (ui::FieldLink* l = ui::FieldLink::of(w); l && l->pending())
+            l->write();
+    if (!reagieren_ || !k.active() || k.state() == fb::DataSetState::Browse)
+        return;
+    const QString plz = feld(k, "ZIPCODE").asString(), ort = feld(k, "CITY").asString();
+    if ((ortFeld ? ort : plz).isEmpty())
+        return;
+    QString ergebnis;
+    OrtPLZSuche(feld(k, "COUNTRY").asString(), plz, ort, ergebnis, ortFeld ? 1 : 0);
+    // an answer replaces the other field; nothing typed there yet takes even an empty one
+    if (!ergebnis.isEmpty() || (ortFeld ? plz : ort).isEmpty())
+        feld(k, ortFeld ? "ZIPCODE" : "CITY").setValue(ergebnis.isEmpty() ? QVariant() : QVariant(ergebnis));
+}
+
 bool TFrameBestellungAdresseingabe::eventFilter(QObject* o, QEvent* e)
 {
     if (o == EditFirmenname && e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->key() == Qt::Key_F6) {
@@ -725,7 +744,9 @@ bool TFrameBestellungAdresseingabe::eventFilter(QObject* o, QEvent* e)
         return true;
     }
     if (e->type() == QEvent::FocusOut) {
-        if (o == EditFirmenname)
+        if (o == EditPLZ || o == EditOrt)
+            ortPlzErgaenzen(o == EditOrt);
+        else if (o == EditFirmenname)
             KundeneingabePruefen();
         else if (o == EditLieferantennummer)
             LieferantennummerPruefen();

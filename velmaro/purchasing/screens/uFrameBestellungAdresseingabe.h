@@ -97,6 +97,8 @@ private:
     void adresseGeaendert();
     void kontaktGetippt();
     void speicherBoxZeigen(bool an);
+    // leaving the postcode (the town) completes the town (the postcode) from the postcode store
+    void ortPlzErgaenzen(bool ortFeld);
     int lieferantID() const; // SUPPLIERID, 0 when empty
 
     bool reagieren_ = false;

@@ -343,4 +343,32 @@ TEST_F(BestellfensterTest, ARenamedSupplierFolderFollowsOnlyACommit)
     }
 }
 
+TEST_F(BestellfensterTest, PrintingNeedsThePassedCheckElseThePreviewIsRefreshed)
+{
+    oeffnen();
+    ui::test::ModalScript dialoge;
+    dialoge.on(S("FormBestellungen"), [&](QDialog& d) {
+        auto& f = static_cast<TFormBestellungen&>(d);
+        f.PageControl->setCurrentIndex(2);
+        aufrufe.clear();
+        {
+            ui::test::MessageScript boxen;
+            boxen.expect(S("Geben Sie bitte mindestens einen Artikel an!"), ui::Ok);
+            ui::test::trigger(d, S("ActionDrucken"));
+        }
+        EXPECT_EQ(aufrufe, QStringList { S("Aktualisieren") });
+        EXPECT_EQ(f.PageControl->currentIndex(), 2);
+        fb::Statement s(engine().Verbindung(), &engine().IB_TransactionVorgang);
+        s.setSql(S("insert into MOV_PURCHASE_POSITIONS (ID, PURCHASEID, POSID, ARTID, ARTNO, AMOUNT) values (15099, "
+                   "1501, 1, 811, 'EK-SCH', 1)"));
+        s.execute();
+        aufrufe.clear();
+        ui::test::trigger(d, S("ActionDrucken"));
+        EXPECT_EQ(f.PageControl->currentIndex(), 0);
+        EXPECT_EQ(aufrufe.value(aufrufe.size() - 1), S("Drucken"));
+        ui::test::trigger(d, S("ActionAbbrechen"));
+    });
+    EXPECT_EQ(BestellungZeigen(), 3);
+}
+
 } // namespace bestellung_test
