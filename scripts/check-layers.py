@@ -75,6 +75,7 @@ ALLOWED = {
     # the editor's text dialogs edit the engine's header on the same fixture
     ("velmaro/documents/screens/tests/EditorTexteTest.cpp", "velmaro/documents/engine/tests/KopfTest.h"),
     ("velmaro/documents/screens/tests/SperrStatusTest.cpp", "velmaro/documents/engine/tests/KopfTest.h"),
+    ("velmaro/documents/screens/tests/EditorTest.cpp", "velmaro/documents/engine/tests/KopfTest.h"),
     ("velmaro/documents/screens/tests/VorgangsdruckTest.cpp", "velmaro/documents/engine/tests/VorgangsTestDatenbank.h"),
     # the purchase-order screens stand on the same fixture
     ("velmaro/purchasing/screens/tests/BestellungTestDatenbank.h", "velmaro/documents/engine/tests/KopfTest.h"),

@@ -172,6 +172,7 @@
 #include "velmaro/calendar/uFrameKalender.h"
 #endif
 #ifdef VELMARO_SEITENANSICHT
+#include "velmaro/documents/screens/uFormRechnungBearbeiten.h"
 #include "velmaro/documents/screens/uFormVorgangsdruck.h"
 #include "velmaro/output/uDokumentAusgabe.h"
 #include "velmaro/output/uFrameSeitenansicht.h"
@@ -313,6 +314,8 @@ int main(int argc, char** argv)
     // the page view of the print windows
     SeitenansichtErzeugen() = [](QWidget* parent) { return new Seitenansicht(parent); };
     VorgangsdruckEinrichten();
+    // the document editor of the open quote, order, delivery note, invoice or letter
+    VorgangsEditorEinrichten();
 #endif
     // the intro and closing texts of the open document
     VorgangsMaskenDienste().RechungsEinleitungstextBearbeiten = [] { return int(RechungsEinleitungstextBearbeiten()); };

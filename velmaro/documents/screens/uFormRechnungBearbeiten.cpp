@@ -1,0 +1,972 @@
+#include "velmaro/documents/screens/uFormRechnungBearbeiten.h"
+
+#include "platform/fb/Query.h"
+#include "platform/ui/core/Activation.h"
+#include "platform/ui/core/Message.h"
+#include "platform/ui/core/Modal.h"
+#include "platform/ui/core/ScreenCursor.h"
+#include "platform/ui/core/Tag.h"
+#include "platform/ui/data/DataSource.h"
+#include "platform/ui/data/FieldLink.h"
+#include "platform/ui/grid/DataGrid.h"
+#include "platform/ui/widgets/ActionButton.h"
+#include "velmaro/core/uAnwendungsparameter.h"
+#include "velmaro/core/uDataModuleMain.h"
+#include "velmaro/core/uGlobalTeile.h"
+#include "velmaro/documents/engine/uDataModuleVorgaenge.h"
+#include "velmaro/documents/engine/uFeldWerte.h"
+#include "velmaro/documents/engine/uReportDatensatz.h"
+#include "velmaro/documents/screens/uFormAdresseAendern.h"
+#include "velmaro/documents/screens/uFormLieferscheinerstellung.h"
+#include "velmaro/documents/screens/uFormRechnungserstellung.h"
+#include "velmaro/documents/screens/uFormVorgangsPositionenBearbeiten.h"
+#include "velmaro/documents/screens/uFormVorgangsTexte.h"
+#include "velmaro/documents/screens/uFramePositionenAnzeigen.h"
+#include "velmaro/documents/screens/uFrameVorgangAdresseingabe.h"
+#include "velmaro/documents/screens/uFrameVorgangLastschrift.h"
+#include "velmaro/documents/screens/uFrameVorgangsKopfDaten.h"
+#include "velmaro/documents/screens/uFrameVorgangsPositionenBearbeiten.h"
+#include "velmaro/documents/screens/uSeitenansicht.h"
+#include "velmaro/documents/screens/uSperrStatus.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSettings>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include <memory>
+
+namespace {
+
+const QString Gruppe = QStringLiteral("FormVorgang/");
+
+TDataModuleVorgaenge& e()
+{
+    return *DataModuleVorgaenge;
+}
+
+fb::Query* kopf()
+{
+    return DataModuleVorgaenge ? e().wwDataSourceAktuellerVorgangskopf.DataSet() : nullptr;
+}
+
+bool inBearbeitung(const fb::Query* q)
+{
+    return q && q->active() && (q->state() == fb::DataSetState::Edit || q->state() == fb::DataSetState::Insert);
+}
+
+void posten(fb::Query* q)
+{
+    if (inBearbeitung(q))
+        q->post();
+}
+
+QColor farbe(int delphi)
+{
+    return QColor(delphi & 0xFF, (delphi >> 8) & 0xFF, (delphi >> 16) & 0xFF);
+}
+
+// a side-bar section that opens and closes with its title's check box
+QGroupBox* sektion(QWidget* parent, const char* name, const QString& titel, bool offen)
+{
+    auto* g = ui::make<QGroupBox>(parent, QLatin1String(name));
+    g->setTitle(titel);
+    g->setCheckable(true);
+    g->setChecked(offen);
+    QObject::connect(g, &QGroupBox::toggled, g, [g](bool an) {
+        for (QWidget* w : g->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+            w->setVisible(an);
+    });
+    return g;
+}
+
+QLabel* link(QWidget* parent, const char* name, const QString& text)
+{
+    auto* l = ui::make<QLabel>(parent, QLatin1String(name));
+    l->setText(QStringLiteral("<a href=\"#\">%1</a>").arg(text.toHtmlEscaped()));
+    l->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+    return l;
+}
+
+// the user-field numbers of the kind (SYS_INDIVIDUAL_FIELDS), the first of five
+int ersteIndividuelleFeldnummer(int textart)
+{
+    const bool gemeinsam = DataModuleMain
+        && DataModuleMain->HoleOptionsWert(120).trimmed().compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
+    switch (textart) {
+    case tbLieferschein:
+        return gemeinsam ? 26 : 31;
+    case tbRechnung:
+        return gemeinsam ? 26 : 36;
+    case tbBrief:
+        return 21;
+    default:
+        return 26;
+    }
+}
+
+int zeigen(TVorgangsart art, const QString& caption)
+{
+    ui::WaitCursor warten;
+    auto form = std::make_unique<TFormRechnungBearbeiten>(ui::mainWindow());
+    form->setWindowTitle(caption);
+    form->LayoutSetzen(art);
+    if (form->GespeicherterTab != TFormRechnungBearbeiten::Druckansicht)
+        form->PageControl->setCurrentIndex(form->GespeicherterTab);
+    if (art == vaRechnung)
+        form->RechnungszustandsAnzeige();
+    form->DruckansichtVeraltet = form->PageControl->currentIndex() != TFormRechnungBearbeiten::Druckansicht;
+    if (art != vaRechnung) {
+        if (art == vaAuftrag)
+            form->setResult(0);
+        form->FrameVorgangsKopfDaten1->Aktivieren();
+    }
+    ui::ScreenCursor::set(ui::ScreenCursor::Default);
+    const int ergebnis = ui::execModal(*form);
+    // posts the header and unbinds the frame's controls
+    form->FrameVorgangsKopfDaten1->Deaktivieren();
+    return ergebnis;
+}
+
+} // namespace
+
+std::function<bool(int unterseite)>& IndividuelleFelderDefinieren()
+{
+    static std::function<bool(int)> slot;
+    return slot;
+}
+
+TFormRechnungBearbeiten::TFormRechnungBearbeiten(QWidget* parent)
+    : ui::DialogBase(parent)
+{
+    setObjectName(QStringLiteral("FormRechnungBearbeiten"));
+    setMinimumSize(795, 500);
+    setWindowFlags(Qt::Dialog | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
+    art_ = e().Vorgangsart;
+    if (fb::Query* k = kopf())
+        kopfQuelle_ = new ui::DataSource(*k, this);
+
+    auto* haupt = new QVBoxLayout(clientArea());
+    haupt->setContentsMargins(4, 4, 4, 0);
+    PageControl = ui::make<QTabWidget>(clientArea(), QStringLiteral("PageControl"));
+    haupt->addWidget(PageControl, 1);
+
+    // "Druckansicht"
+    TabSheetDruckansicht = ui::make<QWidget>(PageControl, QStringLiteral("TabSheetDruckansicht"));
+    auto* druck = new QVBoxLayout(TabSheetDruckansicht);
+    druck->setContentsMargins(0, 0, 0, 0);
+    if (const auto& erzeugen = SeitenansichtErzeugen())
+        FrameSeitenansicht = erzeugen(TabSheetDruckansicht);
+    if (FrameSeitenansicht) {
+        FrameSeitenansicht->setObjectName(QStringLiteral("FrameSeitenansicht"));
+        druck->addWidget(FrameSeitenansicht);
+        connect(FrameSeitenansicht, &TSeitenansicht::reportKlick, this,
+            [this](const QString& feld) { ReportKlickVerarbeiten(feld); });
+    }
+    PageControl->addTab(TabSheetDruckansicht, QStringLiteral("Druckansicht"));
+
+    // "Eingabemaske"
+    TabSheetEingabemaske = ui::make<QWidget>(PageControl, QStringLiteral("TabSheetEingabemaske"));
+    auto* eingabe = new QGridLayout(TabSheetEingabemaske);
+    FrameVorgangAdresseingabe1
+        = ui::make<TFrameVorgangAdresseingabe>(TabSheetEingabemaske, QStringLiteral("FrameVorgangAdresseingabe1"));
+    FrameVorgangsKopfDaten1
+        = ui::make<TFrameVorgangsKopfDaten>(TabSheetEingabemaske, QStringLiteral("FrameVorgangsKopfDaten1"));
+    FrameVorgangsKopfDaten1->RechnungszustandsAnzeige = [this] { RechnungszustandsAnzeige(); };
+    FrameVorgangsPositionenBearbeiten1 = ui::make<TFrameVorgangsPositionenBearbeiten>(
+        TabSheetEingabemaske, QStringLiteral("FrameVorgangsPositionenBearbeiten1"));
+    FrameRechnungsPositionenAnzeigen1 = ui::make<TFrameRechnungsPositionenAnzeigen>(
+        TabSheetEingabemaske, QStringLiteral("FrameRechnungsPositionenAnzeigen1"));
+    FrameLieferscheinPositionenAnzeigen1 = ui::make<TFrameLieferscheinPositionenAnzeigen>(
+        TabSheetEingabemaske, QStringLiteral("FrameLieferscheinPositionenAnzeigen1"));
+    eingabe->addWidget(FrameVorgangAdresseingabe1, 0, 0);
+    eingabe->addWidget(FrameVorgangsKopfDaten1, 0, 1);
+    for (QWidget* w : std::initializer_list<QWidget*> { FrameVorgangsPositionenBearbeiten1,
+             FrameRechnungsPositionenAnzeigen1, FrameLieferscheinPositionenAnzeigen1 }) {
+        eingabe->addWidget(w, 1, 0, 1, 2);
+        w->hide();
+    }
+    eingabe->setRowStretch(1, 1);
+    PageControl->addTab(TabSheetEingabemaske, QStringLiteral("Eingabemaske"));
+
+    // "Erweitert"
+    TabSheetErweitert = ui::make<QWidget>(PageControl, QStringLiteral("TabSheetErweitert"));
+    auto* rollen = new QScrollArea(TabSheetErweitert);
+    rollen->setWidgetResizable(true);
+    auto* leiste = new QWidget(rollen);
+    auto* seiten = new QVBoxLayout(leiste);
+    SektionIndividuell = sektion(leiste, "SektionIndividuell", QStringLiteral("Individuelle Felder"), false);
+    auto* individuell = new QGridLayout(SektionIndividuell);
+    for (int i = 0; i < 5; ++i) {
+        LabelIndFeld[i] = ui::make<QLabel>(SektionIndividuell, QStringLiteral("LabelIndFeld%1").arg(i + 1));
+        EditIndFeld[i] = ui::make<QLineEdit>(SektionIndividuell, QStringLiteral("wwDBEditIndFeld%1").arg(i + 1));
+        individuell->addWidget(LabelIndFeld[i], i, 0);
+        individuell->addWidget(EditIndFeld[i], i, 1);
+        if (kopfQuelle_)
+            ui::bind(EditIndFeld[i], kopfQuelle_, QStringLiteral("INDIVIDUAL%1").arg(i + 1));
+    }
+    QLabel* definieren
+        = link(SektionIndividuell, "RzURLLabelIndividuelleFelder", QStringLiteral("Individuelle Felder definieren..."));
+    individuell->addWidget(definieren, 5, 1);
+    connect(definieren, &QLabel::linkActivated, this, [this] {
+        const int unterseite = e().AktuelleTextbausteinArt == tbLieferschein ? 5
+            : e().AktuelleTextbausteinArt == tbRechnung                      ? 6
+            : e().AktuelleTextbausteinArt == tbBrief                         ? 3
+                                                                             : 4;
+        if (const auto& slot = IndividuelleFelderDefinieren(); slot && slot(unterseite)) {
+            TGlobal::EinstellungenLaden();
+            IndividuelleFelderBeschriften(!istRechnung() || gesperrt() < sperrstatus::Benutzerfelder);
+        }
+    });
+    SektionLastschrift = sektion(leiste, "SektionLastschrift", QStringLiteral("Lastschriftangaben"), true);
+    auto* lastschrift = new QVBoxLayout(SektionLastschrift);
+    FrameVorgangLastschrift1
+        = ui::make<TFrameVorgangLastschrift>(SektionLastschrift, QStringLiteral("FrameVorgangLastschrift1"));
+    lastschrift->addWidget(FrameVorgangLastschrift1);
+    SektionTexte = sektion(leiste, "SektionTexte", QStringLiteral("Texte"), false);
+    auto* texte = new QGridLayout(SektionTexte);
+    MemoEinleitungstext = ui::make<QPlainTextEdit>(SektionTexte, QStringLiteral("DBMemoEinleitungstext"));
+    MemoSchlusstext = ui::make<QPlainTextEdit>(SektionTexte, QStringLiteral("DBMemoSchlusstext"));
+    for (QPlainTextEdit* m : { MemoEinleitungstext, MemoSchlusstext }) {
+        m->setLineWrapMode(QPlainTextEdit::NoWrap);
+        m->setTabChangesFocus(false);
+        m->setMinimumHeight(80);
+    }
+    if (kopfQuelle_) {
+        ui::bind(MemoEinleitungstext, kopfQuelle_, QStringLiteral("TEXT1"));
+        ui::bind(MemoSchlusstext, kopfQuelle_, QStringLiteral("TEXT2"));
+    }
+    texte->addWidget(new QLabel(QStringLiteral("Einleitungstext"), SektionTexte), 0, 0);
+    texte->addWidget(MemoEinleitungstext, 1, 0);
+    texte->addWidget(new QLabel(QStringLiteral("Schlusstext"), SektionTexte), 0, 1);
+    texte->addWidget(MemoSchlusstext, 1, 1);
+    QLabel* textbaustein
+        = link(SektionTexte, "RzURLLabelTextbaustein", QStringLiteral("Anderen Textbaustein verwenden..."));
+    texte->addWidget(textbaustein, 2, 0);
+    connect(textbaustein, &QLabel::linkActivated, this, [this] { AnderenTextbausteinVerwenden(); });
+    SektionSonstiges = sektion(leiste, "SektionSonstiges", QStringLiteral("Sonstiges"), true);
+    auto* sonstiges = new QGridLayout(SektionSonstiges);
+    MemoProjekt = ui::make<QPlainTextEdit>(SektionSonstiges, QStringLiteral("DBMemoProjekt"));
+    MemoAnmerkungen = ui::make<QPlainTextEdit>(SektionSonstiges, QStringLiteral("DBMemoAnmerkungen"));
+    if (kopfQuelle_)
+        ui::bind(MemoAnmerkungen, kopfQuelle_, QStringLiteral("NOTES"));
+    sonstiges->addWidget(new QLabel(QStringLiteral("Angaben zum Projekt:"), SektionSonstiges), 0, 0);
+    sonstiges->addWidget(MemoProjekt, 1, 0);
+    sonstiges->addWidget(new QLabel(QStringLiteral("Anmerkungen"), SektionSonstiges), 0, 1);
+    sonstiges->addWidget(MemoAnmerkungen, 1, 1);
+    for (QGroupBox* g : { SektionIndividuell, SektionLastschrift, SektionTexte, SektionSonstiges }) {
+        seiten->addWidget(g);
+        emit g->toggled(g->isChecked());
+    }
+    seiten->addStretch();
+    rollen->setWidget(leiste);
+    auto* erweitert = new QVBoxLayout(TabSheetErweitert);
+    erweitert->setContentsMargins(0, 0, 0, 0);
+    erweitert->addWidget(rollen);
+    PageControl->addTab(TabSheetErweitert, QStringLiteral("Erweitert"));
+
+    // the state line
+    PanelMeldungen = ui::make<QFrame>(clientArea(), QStringLiteral("PanelMeldungen"));
+    PanelMeldungen->setAutoFillBackground(true);
+    if (Global && Global->Anwendungslayout) {
+        QPalette p = PanelMeldungen->palette();
+        p.setColor(QPalette::Window, farbe(Global->Anwendungslayout->Farbe_Panels));
+        PanelMeldungen->setPalette(p);
+    }
+    auto* meldungen = new QHBoxLayout(PanelMeldungen);
+    LabelMeldungLinks = ui::make<QLabel>(PanelMeldungen, QStringLiteral("LabelMeldungLinks"));
+    LabelMahnstufe = ui::make<QLabel>(PanelMeldungen, QStringLiteral("LabelMahnstufe"));
+    QFont fett = LabelMeldungLinks->font();
+    fett.setBold(true);
+    LabelMeldungLinks->setFont(fett);
+    LabelMahnstufe->setFont(fett);
+    LabelMahnstufe->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    LabelMahnstufe->setStyleSheet(QStringLiteral("color: red;"));
+    meldungen->addWidget(LabelMeldungLinks, 1);
+    meldungen->addWidget(LabelMahnstufe);
+    PanelMeldungen->hide();
+    haupt->addWidget(PanelMeldungen);
+
+    // the footer
+    ActionDrucken = actions().add(QStringLiteral("ActionDrucken"), QStringLiteral("&Drucken..."),
+        QKeySequence(Qt::Key_F8), [this] { ActionDruckenExecute(); });
+    ActionMR20 = actions().add(QStringLiteral("ActionMR20"), QStringLiteral("In &Auftrag umwandeln..."), QKeySequence(),
+        [this] { funktion(Funktion1, !ActionMR20->text().startsWith(QLatin1String("Laufzettel"))); });
+    ActionMR21 = actions().add(QStringLiteral("ActionMR21"), QStringLiteral("&Lieferschein / Rechnung erstellen..."),
+        QKeySequence(), [this] { funktion(Funktion2, true); });
+    ActionEntsperren = actions().add(QStringLiteral("ActionEntsperren"), QStringLiteral("Bearbeitung freigeben"),
+        QKeySequence(), [this] { ActionEntsperrenExecute(); });
+    ActionOK = actions().add(
+        QStringLiteral("ActionOK"), QStringLiteral("&OK"), QKeySequence(Qt::Key_F11), [this] { ActionOKExecute(); });
+    ActionAbbrechen = actions().add(
+        QStringLiteral("ActionAbbrechen"), QStringLiteral("&Abbrechen"), QKeySequence(Qt::Key_F12), [this] {
+            ui::WaitCursor warten;
+            setModalResult(Verwerfen);
+        });
+    addFooterButton(ActionDrucken, QStringLiteral("RzBitBtnDrucken"));
+    RzBitBtnVorgangsFunktion1 = addFooterButton(ActionMR20, QStringLiteral("RzBitBtnVorgangsFunktion1"));
+    RzBitBtnVorgangsFunktion1->setMinimumWidth(167);
+    RzBitBtnEntsperren = addFooterButton(ActionEntsperren, QStringLiteral("RzBitBtnEntsperren"));
+    RzBitBtnEntsperren->setMinimumWidth(167);
+    RzBitBtnEntsperren->hide();
+    RzBitBtnVorgangsFunktion2 = addFooterButton(ActionMR21, QStringLiteral("RzBitBtnVorgangsFunktion2"));
+    RzBitBtnVorgangsFunktion2->hide();
+    addFooterButton(ActionOK, QStringLiteral("RzBitBtnOK"), true);
+    addFooterButton(ActionAbbrechen, QStringLiteral("RzBitBtnAbbrechen"));
+    setEnterAsTab(true);
+
+    // the preview is built at once; the stored tab may take another one
+    connect(PageControl, &QTabWidget::currentChanged, this, [this](int index) { tabGewechselt(index); });
+    einstellungenLesen();
+    resize(qMax(width(), 960), qMax(height(), 680));
+}
+
+TFormRechnungBearbeiten::~TFormRechnungBearbeiten()
+{
+    ActionMR20->setShortcut(QKeySequence());
+    ActionMR21->setShortcut(QKeySequence());
+}
+
+QString TFormRechnungBearbeiten::Einstellungsdatei()
+{
+    const QString ordner = Global && Global->Pfade ? Global->Pfade->Settings : QString();
+    return QDir(ordner).filePath(QStringLiteral("FormVorgang.ini"));
+}
+
+QString TFormRechnungBearbeiten::Region(const QString& feld)
+{
+    for (const Reportfeld& f : ReportFelder())
+        if (feld == QLatin1String(f.name))
+            return QString::fromUtf8(f.gruppe);
+    return QString();
+}
+
+bool TFormRechnungBearbeiten::istRechnung() const
+{
+    return art_ == vaRechnung;
+}
+
+int TFormRechnungBearbeiten::gesperrt() const
+{
+    return kopf() ? feldwerte::ganz(*kopf(), "LOCKED") : 0;
+}
+
+void TFormRechnungBearbeiten::kopfPosten()
+{
+    posten(kopf());
+}
+
+void TFormRechnungBearbeiten::LayoutSetzen(TVorgangsart art)
+{
+    art_ = art;
+    TDataModuleVorgaenge& m = e();
+    einsZuEins_ = art == vaRechnung && m.AuftragID > 0;
+    const bool zeilen = art == vaAngebot || art == vaAuftrag || einsZuEins_;
+    FrameVorgangsPositionenBearbeiten1->setVisible(zeilen);
+    FrameRechnungsPositionenAnzeigen1->setVisible(art == vaRechnung && !einsZuEins_);
+    FrameLieferscheinPositionenAnzeigen1->setVisible(art == vaLieferschein);
+    SektionTexte->setVisible(art != vaBrief);
+    if (FrameSeitenansicht)
+        FrameSeitenansicht->TextvorlageZeigen(art == vaBrief);
+    PanelMeldungen->setVisible(art == vaRechnung);
+    RzBitBtnVorgangsFunktion1->setVisible(art == vaAngebot || art == vaAuftrag);
+    RzBitBtnVorgangsFunktion2->setVisible(false);
+    switch (art) {
+    case vaAngebot:
+        ActionMR20->setText(QStringLiteral("&In Auftrag umwandeln..."));
+        ActionMR20->setShortcut(QKeySequence(Qt::Key_F2));
+        ActionMR21->setShortcut(QKeySequence(Qt::Key_F3));
+        RzBitBtnVorgangsFunktion2->setMinimumWidth(220);
+        RzBitBtnVorgangsFunktion2->show();
+        break;
+    case vaAuftrag:
+        ActionMR20->setText(QStringLiteral("Laufzettel drucken..."));
+        ActionMR20->setShortcut(QKeySequence(Qt::Key_F2));
+        ActionMR21->setShortcut(QKeySequence(Qt::Key_F3));
+        RzBitBtnVorgangsFunktion2->setMinimumWidth(220);
+        // only while the order is not completely delivered
+        RzBitBtnVorgangsFunktion2->setVisible(kopf() && feldwerte::ganz(*kopf(), "ORDERDELSTATE") < 2);
+        break;
+    case vaRechnung:
+        // the first function button carries the release of an issued invoice (by the lock)
+        ActionMR20->setShortcut(QKeySequence());
+        ActionMR21->setShortcut(QKeySequence());
+        RzBitBtnVorgangsFunktion1->hide();
+        RzBitBtnEntsperren->hide();
+        // prices of a collective invoice's record in the currency display format
+        break;
+    default:
+        break;
+    }
+}
+
+void TFormRechnungBearbeiten::tabGewechselt(int index)
+{
+    if (tabWechsel_)
+        return;
+    const bool geaendert = e().VorgangGeaendert;
+    const int vorher = tab_;
+    setUpdatesEnabled(false);
+    try {
+        TabSheetAktivieren(index);
+        tab_ = index;
+    } catch (const std::exception& fehler) {
+        // a failed activation (a header that cannot be posted) is shown, the tab stays
+        setUpdatesEnabled(true);
+        ui::showMessage(
+            { ui::Icon::Error, QStringLiteral("Fehler"), QString::fromUtf8(fehler.what()), ui::buttons(ui::Ok) });
+        tabWechsel_ = true;
+        PageControl->setCurrentIndex(vorher);
+        tabWechsel_ = false;
+    }
+    // switching tabs never counts as a change
+    if (!geaendert)
+        e().VorgangGeaendert = false;
+    setUpdatesEnabled(true);
+    update();
+}
+
+void TFormRechnungBearbeiten::eingabemaskeVerlassen(bool speichern)
+{
+    if (!EingabemaskeAktiv)
+        return;
+    TDataModuleVorgaenge& m = e();
+    kopfPosten();
+    FrameVorgangAdresseingabe1->Deaktivieren(speichern);
+    if (m.AuftragID > 0 && FrameVorgangsPositionenBearbeiten1->Aktiv())
+        FrameVorgangsPositionenBearbeiten1->Deaktivieren();
+    if (!FrameRechnungsPositionenAnzeigen1->isHidden())
+        FrameRechnungsPositionenAnzeigen1->Deaktivieren();
+    FrameVorgangsKopfDaten1->Deaktivieren();
+    EingabemaskeAktiv = false;
+}
+
+void TFormRechnungBearbeiten::erweitertVerlassen()
+{
+    if (!ErweitertAktiv)
+        return;
+    TDataModuleVorgaenge& m = e();
+    kopfPosten();
+    if (einsZuEins_) {
+        // the project data of a 1:1 invoice belong to its order and all its positions
+        posten(&m.IBOQueryMOV_ORDERS);
+        m.MOV_ORDER_ProjektNotesinPositionenSchreiben(
+            m.AuftragID, feldwerte::wert(m.IBOQueryMOV_ORDERS, "PROJECTNOTES"));
+    }
+    FrameVorgangLastschrift1->Deaktivieren();
+    ErweitertAktiv = false;
+}
+
+void TFormRechnungBearbeiten::vorschauErneuern()
+{
+    e().Report_DatenFuellen();
+    if (FrameSeitenansicht)
+        FrameSeitenansicht->ReportAktualisieren();
+}
+
+void TFormRechnungBearbeiten::TabSheetAktivieren(int index)
+{
+    ui::WaitCursor warten;
+    TDataModuleVorgaenge& m = e();
+    switch (index) {
+    case Druckansicht: {
+        if (EingabemaskeAktiv) {
+            eingabemaskeVerlassen(true);
+            vorschauErneuern();
+        }
+        if (ErweitertAktiv) {
+            erweitertVerlassen();
+            vorschauErneuern();
+        }
+        if (DruckansichtVeraltet && FrameSeitenansicht) {
+            using B = TSeitenansicht::Beleg;
+            const B beleg = art_ == vaAngebot ? B::Angebot
+                : art_ == vaAuftrag           ? B::Auftrag
+                : art_ == vaLieferschein      ? B::Lieferschein
+                : art_ == vaBrief             ? B::Brief
+                                              : B::Rechnung;
+            const int id = art_ == vaAngebot || art_ == vaAuftrag ? m.AuftragID
+                : art_ == vaLieferschein                          ? m.LieferscheinID
+                : art_ == vaBrief                                 ? m.BriefID
+                                                                  : m.RechnungID;
+            FrameSeitenansicht->Anzeigen(beleg, id, true, QStringLiteral("PREVIEW"), &m.IB_TransactionVorgang);
+            DruckansichtVeraltet = false;
+        }
+        if (istRechnung())
+            SperrStatusVerarbeiten(Druckansicht, false);
+        break;
+    }
+    case Eingabemaske:
+        erweitertVerlassen();
+        if (m.PositionenBearbeitbar && !FrameVorgangsPositionenBearbeiten1->isHidden())
+            FrameVorgangsPositionenBearbeiten1->Aktivieren();
+        if (!FrameRechnungsPositionenAnzeigen1->isHidden())
+            FrameRechnungsPositionenAnzeigen1->Aktivieren();
+        FrameVorgangAdresseingabe1->Aktivieren(0);
+        FrameVorgangsKopfDaten1->Aktivieren();
+        EingabemaskeAktiv = true;
+        if (istRechnung())
+            SperrStatusVerarbeiten(Eingabemaske, false);
+        break;
+    case Erweitert: {
+        eingabemaskeVerlassen(true);
+        // project data: of the order for a 1:1 invoice, of the header for quotes and orders
+        delete projektQuelle_;
+        projektQuelle_ = nullptr;
+        const bool projekt = art_ == vaAngebot || art_ == vaAuftrag || einsZuEins_;
+        MemoProjekt->setVisible(projekt);
+        if (projekt) {
+            fb::Query* quelle = einsZuEins_ ? &m.IBOQueryMOV_ORDERS : kopf();
+            if (quelle && quelle->active()) {
+                projektQuelle_ = new ui::DataSource(*quelle, this);
+                ui::bind(MemoProjekt, projektQuelle_, QStringLiteral("PROJECTNOTES"));
+            }
+        }
+        const bool bearbeitbar = !istRechnung() || gesperrt() < sperrstatus::Benutzerfelder;
+        // direct-debit data for orders and invoices with a direct-debit term
+        bool lastschrift = false;
+        if ((art_ == vaAuftrag || art_ == vaRechnung) && Global && Global->Anwendungsparameter
+            && Global->Anwendungsparameter->Lastschriften() && kopf() && feldwerte::ganz(*kopf(), "CUSTID") > 0) {
+            fb::Table& bedingung = m.IBOTableSUP_PAYCONDITIONS;
+            if (bedingung.active())
+                lastschrift = feldwerte::ganz(bedingung, "KIND") == 3;
+        }
+        SektionLastschrift->setVisible(lastschrift);
+        if (lastschrift)
+            FrameVorgangLastschrift1->Aktivieren();
+        SektionTexte->setVisible(art_ != vaBrief);
+        IndividuelleFelderBeschriften(bearbeitbar);
+        if (istRechnung())
+            SperrStatusVerarbeiten(Erweitert, false);
+        ErweitertAktiv = true;
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void TFormRechnungBearbeiten::IndividuelleFelderBeschriften(bool bearbeitbar)
+{
+    if (!DataModuleMain)
+        return;
+    const int erste = ersteIndividuelleFeldnummer(e().AktuelleTextbausteinArt);
+    for (int i = 0; i < 5; ++i) {
+        QString bezeichnung;
+        bool aktiv = false;
+        if (DataModuleMain->HoleIndividuellesFeld(erste + i, bezeichnung, aktiv) < 1)
+            continue;
+        LabelIndFeld[i]->setText(aktiv ? bezeichnung + QLatin1Char(':') : QStringLiteral("(inaktiv)"));
+        LabelIndFeld[i]->setEnabled(aktiv && bearbeitbar);
+        EditIndFeld[i]->setEnabled(aktiv && bearbeitbar);
+        QPalette p = EditIndFeld[i]->palette();
+        p.setColor(QPalette::Base, aktiv ? palette().color(QPalette::Base) : palette().color(QPalette::Mid));
+        EditIndFeld[i]->setPalette(p);
+    }
+}
+
+void TFormRechnungBearbeiten::ReportKlickVerarbeiten(const QString& feld)
+{
+    const QString region = Region(feld);
+    if (region.isEmpty())
+        return;
+    TDataModuleVorgaenge& m = e();
+    posten(&m.IBOQueryMOV_INVOICES);
+    if (region == QLatin1String("Kopfdaten")) {
+        if (VorgangsKopfDatenZeigen() > 0) {
+            m.Report_DatenFuellen();
+            if (istRechnung())
+                RechnungszustandsAnzeige();
+            if (FrameSeitenansicht)
+                FrameSeitenansicht->ReportAktualisieren();
+        }
+    } else if (region == QLatin1String("Positionen")) {
+        if (art_ == vaLieferschein) {
+            // the dialog works inside the editor's transaction, undone as a whole by "Abbrechen"
+            m.SavepointSetzen(QStringLiteral("LPos"));
+            bool behalten = false;
+            try {
+                behalten = Teillieferung(0, m.LieferscheinID, QStringLiteral("LieferscheinFormular"));
+            } catch (...) {
+                m.SavepointZuruecksetzen(QStringLiteral("LPos"));
+                m.SavepointFreigeben(QStringLiteral("LPos"));
+                throw;
+            }
+            if (!behalten)
+                m.SavepointZuruecksetzen(QStringLiteral("LPos"));
+            m.SavepointFreigeben(QStringLiteral("LPos"));
+            m.IBOQueryDELIVERIES.refresh();
+            vorschauErneuern();
+        } else if (!m.PositionenBearbeitbar) {
+            PositionsZuordnungZuRechnung(m.RechnungID);
+            m.IBOQueryMOV_INVOICES.refresh();
+            vorschauErneuern();
+        } else if (static_cast<signed char>(uFormVorgangsPositionenBearbeiten::RechnungsPositionenBearbeiten()) > 0) {
+            m.Report_DatenFuellen();
+            if (istRechnung())
+                RechnungszustandsAnzeige();
+            if (FrameSeitenansicht)
+                FrameSeitenansicht->ReportAktualisieren();
+        }
+    } else if (region == QLatin1String("Vorgangsadresse")) {
+        if (VorgangsadresseBearbeiten() > 0)
+            vorschauErneuern();
+    } else if (region == QLatin1String("Einleitungstext")) {
+        if (art_ != vaBrief && static_cast<signed char>(RechungsEinleitungstextBearbeiten()) > 0)
+            vorschauErneuern();
+    } else if (region == QLatin1String("Schlusstext")) {
+        if (art_ != vaBrief && static_cast<signed char>(RechungsSchlusstextBearbeiten()) > 0)
+            vorschauErneuern();
+    }
+    QApplication::processEvents();
+    posten(&m.IBOQueryMOV_INVOICES);
+}
+
+void TFormRechnungBearbeiten::SperrStatusVerarbeiten(int tab, bool neuZeichnen)
+{
+    if (!istRechnung())
+        return;
+    ui::WaitCursor warten;
+    const bool zeichnen = neuZeichnen && isVisible();
+    if (zeichnen)
+        setUpdatesEnabled(false);
+    try {
+        const int l = gesperrt();
+        const bool administrator = Global && Global->User && Global->User->Group == sperrstatus::Administratoren;
+        const bool freigeben = l >= sperrstatus::NichtAusgegeben && administrator;
+        ActionEntsperren->setVisible(freigeben);
+        ActionEntsperren->setShortcut(freigeben ? QKeySequence(Qt::Key_F2) : QKeySequence());
+        RzBitBtnEntsperren->setVisible(freigeben);
+        TFrameVorgangsKopfDaten& kd = *FrameVorgangsKopfDaten1;
+        switch (tab) {
+        case Druckansicht:
+            if (FrameSeitenansicht)
+                FrameSeitenansicht->BearbeitungZeigen(l < sperrstatus::NichtAusgegeben);
+            break;
+        case Eingabemaske: {
+            QLineEdit* strasse = feldwerte::ganz(*kopf(), "CUSTKIND") == 1
+                ? FrameVorgangAdresseingabe1->wwDBEditStrassePrivatkunde
+                : FrameVorgangAdresseingabe1->wwDBEditStrasseFirma;
+            if (l < sperrstatus::NichtAusgegeben) {
+                if (!strasse->isEnabled()) {
+                    for (QWidget* w : std::initializer_list<QWidget*> { FrameVorgangAdresseingabe1, &kd,
+                             FrameVorgangsPositionenBearbeiten1, FrameRechnungsPositionenAnzeigen1 })
+                        sperrstatus::ControlsEnable(w, true);
+                    if (kd.LabelZahlungsstatus && kd.wwDBComboBoxZahlungsstatus)
+                        kd.LabelZahlungsstatus->setEnabled(
+                            reinterpret_cast<QWidget*>(kd.wwDBComboBoxZahlungsstatus)->isEnabled());
+                }
+                FrameRechnungsPositionenAnzeigen1->RzBitBtnPositionenZuordnen->show();
+                FrameRechnungsPositionenAnzeigen1->cxGrid->setEnabled(false);
+            } else {
+                if (FrameVorgangAdresseingabe1->wwDBEditStrasseFirma->isEnabled()) {
+                    sperrstatus::ControlsEnable(FrameVorgangsPositionenBearbeiten1, false, false);
+                    sperrstatus::ControlsEnable(FrameRechnungsPositionenAnzeigen1, false, false);
+                    sperrstatus::ControlsEnable(FrameVorgangAdresseingabe1, false);
+                    sperrstatus::ControlsEnable(&kd, false);
+                    if (l < sperrstatus::Zahlungsstatus) {
+                        // the payment state, its links and the order category stay usable
+                        QList<QWidget*> frei;
+                        if (kd.wwDBComboBoxZahlungsstatus)
+                            frei << reinterpret_cast<QWidget*>(kd.wwDBComboBoxZahlungsstatus);
+                        if (kd.LabelZahlungsstatus)
+                            frei << kd.LabelZahlungsstatus;
+                        for (QWidget* w : kd.findChildren<QWidget*>())
+                            if (w->objectName().startsWith(QLatin1String("wwDBLookupComboAuftragsart"))
+                                || w->objectName() == QLatin1String("RzURLLabelGeleisteteZahlungen")
+                                || w->objectName() == QLatin1String("RzURLLabelMahnhistory"))
+                                frei << w;
+                        for (QLabel* label : kd.findChildren<QLabel*>())
+                            if (label->text() == QLatin1String("Auftragsart:"))
+                                frei << label;
+                        for (QWidget* w : frei) {
+                            w->setEnabled(true);
+                            ui::setTag(w, 0);
+                        }
+                    }
+                }
+                FrameRechnungsPositionenAnzeigen1->RzBitBtnPositionenZuordnen->hide();
+            }
+            break;
+        }
+        case Erweitert: {
+            const bool an = l < sperrstatus::NichtAusgegeben;
+            sperrstatus::ControlsEnable(FrameVorgangLastschrift1, an);
+            MemoEinleitungstext->setEnabled(an);
+            MemoSchlusstext->setEnabled(an);
+            if (an) {
+                IndividuelleFelderBeschriften(true);
+            } else {
+                for (int i = 0; i < 5; ++i) {
+                    LabelIndFeld[i]->setEnabled(false);
+                    EditIndFeld[i]->setEnabled(false);
+                }
+            }
+            break;
+        }
+        default:
+            break;
+        }
+    } catch (const std::exception& fehler) {
+        ui::showMessage({ ui::Icon::Error, QStringLiteral("Fehler"),
+            QStringLiteral("In der Funktion uFormRechnungBearbeiten.SperrstatusVerarbeiten ist ein Fehler "
+                           "aufgetreten\n\r\n\r(Meldung: ")
+                + QString::fromUtf8(fehler.what()) + QStringLiteral(")"),
+            ui::buttons(ui::Ok) });
+    }
+    if (zeichnen) {
+        RechnungszustandsAnzeige();
+        setUpdatesEnabled(true);
+        update();
+    }
+}
+
+void TFormRechnungBearbeiten::RechnungszustandsAnzeige()
+{
+    if (!istRechnung() || !kopf())
+        return;
+    fb::Query& k = *kopf();
+    const double bezahlt = e().GezahltenBetragRechnungHolen(feldwerte::ganz(k, "ID"), feldwerte::ganz(k, "CUSTID"));
+    const QString format = Global && Global->Anwendungsparameter && !Global->Anwendungsparameter->Preisformat.isEmpty()
+        ? Global->Anwendungsparameter->Preisformat
+        : QStringLiteral("#,##0.00");
+    const sperrstatus::Zustand z
+        = sperrstatus::Rechnungszustand(k, bezahlt, e().Heute ? e().Heute() : QDate::currentDate(), format);
+    LabelMeldungLinks->setText(z.links);
+    QPalette p = LabelMeldungLinks->palette();
+    p.setColor(QPalette::WindowText, z.farbe);
+    LabelMeldungLinks->setPalette(p);
+    LabelMahnstufe->setText(z.mahnstufe);
+    PanelMeldungen->show();
+}
+
+bool TFormRechnungBearbeiten::bestaetigen(bool schliessen)
+{
+    ui::WaitCursor warten;
+    TDataModuleVorgaenge& m = e();
+    if (EingabemaskeAktiv && m.AuftragID > 0 && FrameVorgangsPositionenBearbeiten1->Aktiv())
+        posten(FrameVorgangsPositionenBearbeiten1->IBOQueryMOV_ORDERS_POSITIONS_Neukern);
+    if (m.CheckRecord() != 1)
+        return false;
+    if (BearbeitungFreigegeben) {
+        const QString text = schliessen
+            ? QStringLiteral(
+                "Durch das Freigeben der Bearbeitung wurde der Status \"nicht ausgegeben\" gesetzt.\n\r\n\rSoll "
+                "der Vorgang als \"ausgegeben\" gespeichert werden?")
+            : QStringLiteral("Durch das Freigeben der Bearbeitung wurde der Status \"nicht ausgedruckt\" "
+                             "gesetzt.\n\r\n\rSoll der Vorgang als \"ausgedruckt\" gespeichert werden?");
+        if (ui::showMessage(
+                { ui::Icon::Question, QStringLiteral("Daten wurden geändert..."), text, ui::buttons(ui::Yes, ui::No) })
+            == ui::Yes) {
+            if (m.VorgangSperren(&m.IB_TransactionVorgang, false, true) >= 128)
+                return false;
+        } else {
+            ActionEntsperrenExecute();
+        }
+    }
+    if (schliessen && istRechnung() && kopf())
+        m.GuthabenDesKundenVerrechnen(feldwerte::ganz(*kopf(), "CUSTID"));
+    if (EingabemaskeAktiv && m.AuftragID > 0 && FrameVorgangsPositionenBearbeiten1->Aktiv())
+        FrameVorgangsPositionenBearbeiten1->Deaktivieren();
+    if (!schliessen && istRechnung() && kopf())
+        m.GuthabenDesKundenVerrechnen(feldwerte::ganz(*kopf(), "CUSTID"));
+    return true;
+}
+
+void TFormRechnungBearbeiten::ActionOKExecute()
+{
+    if (bestaetigen(false))
+        setModalResult(Speichern);
+}
+
+void TFormRechnungBearbeiten::funktion(int ergebnis, bool positionenZuerst)
+{
+    (void)positionenZuerst;
+    TDataModuleVorgaenge& m = e();
+    if (m.CheckRecord() != 1)
+        return;
+    ui::WaitCursor warten;
+    if (EingabemaskeAktiv && m.AuftragID > 0 && FrameVorgangsPositionenBearbeiten1->Aktiv())
+        FrameVorgangsPositionenBearbeiten1->Deaktivieren();
+    setModalResult(ergebnis);
+}
+
+void TFormRechnungBearbeiten::ActionDruckenExecute()
+{
+    TDataModuleVorgaenge& m = e();
+    if (m.CheckRecord() != 1) {
+        vorschauErneuern();
+        return;
+    }
+    PageControl->setCurrentIndex(Druckansicht);
+    if (FrameSeitenansicht)
+        FrameSeitenansicht->DruckAusfuehren(TSeitenansicht::Druck::Drucken);
+    SperrStatusVerarbeiten(PageControl->currentIndex(), true);
+}
+
+void TFormRechnungBearbeiten::ActionEntsperrenExecute()
+{
+    fb::Query* k = kopf();
+    if (!istRechnung() || !k)
+        return;
+    const int gruppe = Global && Global->User ? Global->User->Group : 0;
+    if (!sperrstatus::BearbeitungFreigeben(*k, gruppe))
+        return;
+    BearbeitungFreigegeben = true;
+    SperrStatusVerarbeiten(PageControl->currentIndex(), true);
+}
+
+void TFormRechnungBearbeiten::AnderenTextbausteinVerwenden()
+{
+    if (ui::showMessage({ ui::Icon::Question, QStringLiteral("Textbausteine..."),
+            QStringLiteral(
+                "Das Einfügen von anderen Textbausteinen verändert Einleitungs- und Schlußtext!\n\r\n\rMöchten "
+                "Sie wirklich beide Texte ersetzen?"),
+            ui::buttons(ui::Yes, ui::No) })
+        != ui::Yes)
+        return;
+    ui::WaitCursor warten;
+    TDataModuleVorgaenge& m = e();
+    const int id = Auswahl_Anzeigen(m.AktuelleTextbausteinArt == tbBestellung ? 7 : m.AktuelleTextbausteinArt);
+    fb::Query* k = kopf();
+    if (id <= 0 || !k)
+        return;
+    fb::Transaction t(m.Verbindung());
+    t.setReadOnly(true);
+    feldwerte::Zeile modul(m.Verbindung(), t,
+        QStringLiteral("select ID, TEXTMODULE_INTRO, TEXTMODULE_END from SYS_TEXTMODULES where ID = :ID"),
+        QStringLiteral("ID"), id);
+    const QVariant anfang = modul["TEXTMODULE_INTRO"], ende = modul["TEXTMODULE_END"];
+    t.rollback();
+    if (!inBearbeitung(k))
+        k->edit();
+    // posted by the next tab change or OK
+    k->fieldByName(QStringLiteral("TEXT1")).setValue(anfang);
+    k->fieldByName(QStringLiteral("TEXT2")).setValue(ende);
+}
+
+void TFormRechnungBearbeiten::FormShow()
+{
+    BearbeitungFreigegeben = false;
+    e().VorgangGeaendert = false;
+}
+
+void TFormRechnungBearbeiten::FormCloseQuery(int result, bool& canClose)
+{
+    if (result == Speichern || result == Verwerfen || result == Funktion1 || result == Funktion2)
+        return;
+    // the window's close button
+    ui::Button antwort = ui::No;
+    if (e().VorgangGeaendert)
+        antwort = ui::showMessage({ ui::Icon::Question, QStringLiteral("Daten wurden geändert..."),
+            QStringLiteral("Sie haben Änderungen an den aktuellen Daten vorgenommen.\n\r\n\rMöchten Sie diese "
+                           "Änderungen speichern?"),
+            ui::buttons(ui::Yes, ui::No, ui::Cancel) });
+    if (antwort == ui::Cancel || (antwort == ui::Yes && !bestaetigen(true))) {
+        canClose = false;
+        return;
+    }
+    // the window ends with the result the engine reads (saved or discarded)
+    canClose = false;
+    setModalResult(antwort == ui::Yes ? Speichern : Verwerfen);
+}
+
+void TFormRechnungBearbeiten::FormClose(int result)
+{
+    const int ergebnis = result;
+    for (QWidget* w : std::initializer_list<QWidget*> { FrameVorgangAdresseingabe1, FrameVorgangsKopfDaten1,
+             FrameVorgangsPositionenBearbeiten1, FrameRechnungsPositionenAnzeigen1, FrameVorgangLastschrift1 })
+        sperrstatus::ControlsEnable(w, true);
+    if (PageControl->currentIndex() != Erweitert)
+        einstellungenSchreiben();
+    tabWechsel_ = true;
+    eingabemaskeVerlassen(ergebnis == Speichern);
+    erweitertVerlassen();
+    ActionMR20->setShortcut(QKeySequence());
+    ActionMR21->setShortcut(QKeySequence());
+    DruckansichtVeraltet = true;
+}
+
+void TFormRechnungBearbeiten::einstellungenLesen()
+{
+    DruckansichtVeraltet = true;
+    GespeicherterTab = Druckansicht;
+    if (QFile::exists(Einstellungsdatei())) {
+        QSettings s(Einstellungsdatei(), QSettings::IniFormat);
+        const QRect r = s.value(Gruppe + QStringLiteral("Geometrie")).toRect();
+        if (r.width() >= minimumWidth() && r.height() >= minimumHeight())
+            setGeometry(r);
+        if (s.value(Gruppe + QStringLiteral("Maximiert")).toBool())
+            setWindowState(windowState() | Qt::WindowMaximized);
+        GespeicherterTab = qBound(0, s.value(Gruppe + QStringLiteral("Tab"), 0).toInt(), 2);
+        for (QGroupBox* g : { SektionIndividuell, SektionLastschrift, SektionTexte, SektionSonstiges })
+            g->setChecked(s.value(Gruppe + g->objectName(), g->isChecked()).toBool());
+    }
+    // the preview is built at once from the document the engine prepared; the stored tab is
+    // taken when the window is laid out for its kind
+    tabWechsel_ = true;
+    PageControl->setCurrentIndex(Druckansicht);
+    tabWechsel_ = false;
+    tab_ = Druckansicht;
+    try {
+        TabSheetAktivieren(Druckansicht);
+    } catch (const std::exception&) {
+        // the preview is built again when the tab is next chosen
+        DruckansichtVeraltet = true;
+    }
+}
+
+void TFormRechnungBearbeiten::einstellungenSchreiben()
+{
+    QSettings s(Einstellungsdatei(), QSettings::IniFormat);
+    s.setValue(Gruppe + QStringLiteral("Geometrie"), normalGeometry().isValid() ? normalGeometry() : geometry());
+    s.setValue(Gruppe + QStringLiteral("Maximiert"), isMaximized());
+    s.setValue(Gruppe + QStringLiteral("Tab"), PageControl->currentIndex());
+    for (QGroupBox* g : { SektionIndividuell, SektionLastschrift, SektionTexte, SektionSonstiges })
+        s.setValue(Gruppe + g->objectName(), g->isChecked());
+}
+
+int RechnungZeigen()
+{
+    return zeigen(vaRechnung, QStringLiteral("Rechnungen erfassen / bearbeiten"));
+}
+
+int AngebotZeigen()
+{
+    return zeigen(vaAngebot, QStringLiteral("Angebote erfassen / bearbeiten"));
+}
+
+int AuftragZeigen()
+{
+    return zeigen(vaAuftrag, QStringLiteral("Aufträge erfassen / bearbeiten"));
+}
+
+int LieferscheinZeigen()
+{
+    return zeigen(vaLieferschein, QStringLiteral("Lieferschein bearbeiten"));
+}
+
+int BriefZeigen()
+{
+    return zeigen(vaBrief, QStringLiteral("Brief verfassen"));
+}
+
+void VorgangsEditorEinrichten()
+{
+    TVorgaengeDienste& d = VorgaengeDienste();
+    d.RechnungZeigen = RechnungZeigen;
+    d.AngebotZeigen = AngebotZeigen;
+    d.AuftragZeigen = AuftragZeigen;
+    d.LieferscheinZeigen = LieferscheinZeigen;
+    d.BriefZeigen = BriefZeigen;
+}
