@@ -20,7 +20,7 @@ python3 scripts/check-layers.py || fail "layer check failed"
 
 build="${VELMARO_TEST_BUILD:-$root/build/test}"
 # Clang for the test builds (it parses the Qt headers much faster than GCC); CC and CXX choose
-# another compiler. The release build of scripts/run-velmaro.sh keeps the system's default.
+# another compiler.
 export CC="${CC:-clang}" CXX="${CXX:-clang++}"
 jobs="$(nproc)"
 t_build=$SECONDS
