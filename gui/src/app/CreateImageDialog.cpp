@@ -276,6 +276,8 @@ void CDlgCreateImage::ShowErrorReport()
     if (guiStatus_ == 0 && result_ == 0 && !job_->validateAfterCreate)
         AddEventLine(MakeResString(kStrNotValidated));
     SetBaseCaption(LoadStringTitle(kPageCreateImage));
+    // the validation step had its own title
+    setWindowTitle(baseCaption_);
     CDlgProcess::ShowErrorReport();
 }
 

@@ -1,13 +1,22 @@
 // The commands of the main window that open their own dialogs: the report-only check of a
-// volume's file system with the tool's lines in the log box.
+// volume's file system with the tool's lines in the log box; the convert dialog's worker with
+// its validation and the Abort, Retry and Ignore answers.
 #include "gui/src/app/CheckDiskDialog.h"
+#include "gui/src/app/ConvertDialog.h"
+#include "gui/src/app/CreateImageDialog.h"
 #include "gui/src/app/DeviceList.h"
 #include "gui/src/app/GuiApp.h"
 #include "gui/src/app/GuiDoc.h"
+#include "gui/src/app/ImageOperation.h"
 #include "gui/src/app/ResourceLibrary.h"
+#include "gui/src/app/ResourceText.h"
 #include "gui/src/app/tests/AppTestSupport.h"
 #include "gui/src/image/CImageEngine.h"
+#include "gui/src/image/CImageEngineLib.h"
+#include "platform/ui/testing/MessageScript.h"
 #include "platform/ui/testing/UiTest.h"
+
+#include <QFile>
 
 #include <QProgressBar>
 #include <gtest/gtest.h>
@@ -111,4 +120,177 @@ TEST(CheckDisk, AVolumeIsCheckedAndNeverRepaired)
     EXPECT_EQ(Sha256(disk), before);
     image::CImageEngine::ReleaseInstance();
     unsetenv("HALVARD_STATE_DIR");
+}
+
+namespace {
+
+// An engine that records the convert calls, writes a small file for each and answers the
+// validations as the test says.
+class RecordingEngine : public image::CImageEngineLib
+{
+public:
+    struct Call
+    {
+        uint16_t compression, encryption, deviceKind;
+        QString path, password, comment;
+        image::CBaseImageParameter* parameter;
+        int64_t splitMiB;
+    };
+    native::NTSTATUS ConvertImage(uint16_t compression, uint16_t encryption, uint16_t deviceKind,
+        basement::CUString path, image::CBaseImageParameter* parameter, basement::CUString password,
+        basement::CUString comment, int64_t splitMiB) override
+    {
+        auto text = [](const basement::CUString& s) { return s.c_str() ? QString::fromUtf16(s.c_str()) : QString(); };
+        calls.push_back(
+            { compression, encryption, deviceKind, text(path), text(password), text(comment), parameter, splitMiB });
+        QFile file(text(path));
+        file.open(QIODevice::WriteOnly);
+        file.write("image");
+        return convertResult;
+    }
+    native::NTSTATUS ValidateImage(uint16_t, basement::CUString, int32_t, std::vector<uint32_t>) override
+    {
+        const size_t n = validations++;
+        return n < validateResults.size() ? validateResults[n] : 0;
+    }
+
+    std::vector<Call> calls;
+    std::atomic<size_t> validations { 0 };
+    std::vector<native::NTSTATUS> validateResults;
+    native::NTSTATUS convertResult = 0;
+};
+
+image::CImageEngine* CreateRecordingEngine(basement::AllocateFunction allocate)
+{
+    return basement::CreateObject<image::CImageEngine, RecordingEngine>(allocate);
+}
+
+struct ConvertFixture
+{
+    ConvertFixture()
+    {
+        std::unique_ptr<CResourceModule> m;
+        EXPECT_EQ(CResourceModule::Read(env.home() + "/halvardrs.txt", &m), 0);
+        SetResourceModule(std::shared_ptr<const CResourceModule>(std::move(m)));
+        auto& statics = image::CImageEngine::CStaticMember::GetInstance();
+        image::CImageEngine::ReleaseInstance();
+        statics.GetEngineFactory().Unregister(basement::InterfaceTypeLocal);
+        statics.GetEngineFactory().Register(
+            basement::InterfaceTypeLocal, native::UNICODE_STRING {}, &CreateRecordingEngine);
+        app = std::make_unique<CGuiApp>();
+        app->RegisterEngineNames();
+        engine = dynamic_cast<RecordingEngine*>(app->CreateEngine());
+        job.engine = engine;
+        job.kind = 1;
+        job.compression = 1;
+        job.encryption = 0xAE53;
+        job.targetPath = QString::fromStdString((env.dir().path() / "neu.kzi").string());
+        job.parameter = reinterpret_cast<image::CBaseImageParameter*>(uintptr_t(0x5678));
+        job.password = QStringLiteral("Geheim");
+        job.comment = QStringLiteral("Wochensicherung");
+        job.splitSizeLow = 700;
+        job.splitSizeHigh = 0;
+    }
+    ~ConvertFixture()
+    {
+        image::CImageEngine::ReleaseInstance();
+        auto& statics = image::CImageEngine::CStaticMember::GetInstance();
+        statics.GetEngineFactory().Unregister(basement::InterfaceTypeLocal);
+        image::RegisterLocalEngine();
+        app.reset();
+    }
+
+    struct Run
+    {
+        int32_t result = -1;
+        QString status, report;
+    };
+    Run RunDialog(const char* grab = nullptr)
+    {
+        Run out;
+        CDlgConvert d(&job, QStringLiteral("Sektor-Image von\r\nwoche.kzi"), nullptr, kHelpConvert);
+        d.resize(560, 420);
+        d.show();
+        d.OnInitDialog();
+        for (int i = 0; i < 4000; ++i) {
+            ui::test::processEvents(5);
+            if (!d.workerRunning() && d.result() != -1 && d.subBar()->isHidden())
+                break;
+        }
+        if (grab) {
+            EXPECT_TRUE(ui::test::grabTo(&d, halvard_test::OutputFolder() + "/" + grab));
+        }
+        EXPECT_EQ(d.windowTitle(), LoadStringTitle(kCmdConvert));
+        out.result = d.result();
+        out.status = d.statusText();
+        out.report = d.reportText();
+        d.reject();
+        return out;
+    }
+
+    AppEnvironment env;
+    std::unique_ptr<CGuiApp> app;
+    RecordingEngine* engine = nullptr;
+    CONVERTIMAGE_JOB job;
+};
+
+} // namespace
+
+TEST(ConvertDialog, TheJobReachesTheEngineAndTheNewImageIsChecked)
+{
+    ConvertFixture f;
+    ASSERT_NE(f.engine, nullptr);
+    const auto run = f.RunDialog("convert-dialog.png");
+    EXPECT_EQ(run.result, 0) << run.report.toStdString();
+    EXPECT_EQ(run.status, MakeResString(kStrConverted));
+    ASSERT_EQ(f.engine->calls.size(), 1u);
+    const auto& call = f.engine->calls[0];
+    EXPECT_EQ(call.compression, 1);
+    EXPECT_EQ(call.encryption, 0xAE53);
+    EXPECT_EQ(call.deviceKind, 2);
+    EXPECT_EQ(call.path, f.job.targetPath);
+    EXPECT_EQ(call.parameter, f.job.parameter);
+    EXPECT_EQ(call.password, QStringLiteral("Geheim"));
+    EXPECT_EQ(call.comment, QStringLiteral("Wochensicherung"));
+    EXPECT_EQ(call.splitMiB, 700);
+    EXPECT_EQ(f.engine->validations, 1u) << "the new image is always checked";
+
+    // no split: both halves all ones
+    f.job.splitSizeLow = f.job.splitSizeHigh = 0xFFFFFFFFu;
+    EXPECT_EQ(f.job.SplitMiB(), 0);
+}
+
+TEST(ConvertDialog, AFailedValidationIsRetriedIgnoredOrAborted)
+{
+    const native::NTSTATUS failed = 0xC0000001;
+    struct Case
+    {
+        const char* name;
+        std::vector<ui::Button> answers;
+        int32_t result;
+        size_t converts;
+        bool fileStays;
+        uint32_t status;
+    };
+    const Case cases[] = {
+        { "retry", { ui::Retry }, 0, 2, true, kStrConverted },
+        { "ignore", { ui::Ignore }, 0, 1, true, kStrCreatedValidationFailed },
+        { "abort", { ui::Abort }, int32_t(failed), 1, false, 0 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ConvertFixture f;
+        f.engine->validateResults = { failed };
+        ui::test::MessageScript boxes;
+        for (auto answer : c.answers)
+            boxes.expect(MakeResString(kMsgValidationFailed), answer);
+        const auto run = f.RunDialog();
+        EXPECT_EQ(run.result, c.result);
+        EXPECT_EQ(f.engine->calls.size(), c.converts);
+        EXPECT_EQ(QFile::exists(f.job.targetPath), c.fileStays);
+        if (c.status) {
+            EXPECT_EQ(run.status.left(MakeResString(c.status).size()), MakeResString(c.status));
+        }
+        EXPECT_EQ(boxes.pending(), 0);
+    }
 }
