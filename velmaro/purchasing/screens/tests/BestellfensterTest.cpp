@@ -371,4 +371,33 @@ TEST_F(BestellfensterTest, PrintingNeedsThePassedCheckElseThePreviewIsRefreshed)
     EXPECT_EQ(BestellungZeigen(), 3);
 }
 
+TEST_F(BestellfensterTest, ClosingAChangedOrderAsksAndSavesOnlyAfterTheCheck)
+{
+    oeffnen();
+    ui::test::ModalScript dialoge;
+    dialoge.on(S("FormBestellungen"), [&](QDialog& d) {
+        auto& f = static_cast<TFormBestellungen&>(d);
+        f.PageControl->setCurrentIndex(2);
+        ui::test::typeInto(f.EditIndividuell[0], S("Projekt 7"));
+        f.PageControl->setCurrentIndex(0);
+        {
+            // "Ja", but the order has no article yet: the window stays open
+            ui::test::MessageScript boxen;
+            boxen.expect(S("Möchten Sie diese Änderungen speichern?"), ui::Yes);
+            boxen.expect(S("Geben Sie bitte mindestens einen Artikel an!"), ui::Ok);
+            d.reject();
+        }
+        EXPECT_TRUE(d.isVisible());
+        fb::Statement s(engine().Verbindung(), &engine().IB_TransactionVorgang);
+        s.setSql(S("insert into MOV_PURCHASE_POSITIONS (ID, PURCHASEID, POSID, ARTID, ARTNO, AMOUNT) values (15098, "
+                   "1501, 1, 811, 'EK-SCH', 1)"));
+        s.execute();
+        ui::test::MessageScript boxen;
+        boxen.expect(S("Möchten Sie diese Änderungen speichern?"), ui::Yes);
+        d.reject();
+    });
+    EXPECT_EQ(BestellungZeigen(), 1);
+    EXPECT_EQ(kopfText("INDIVIDUAL1"), S("Projekt 7"));
+}
+
 } // namespace bestellung_test
