@@ -19,6 +19,7 @@
 #include "velmaro/core/uFrameRegister.h"
 #include "velmaro/core/uGlobalTeile.h"
 #include "velmaro/receivables/uFrameZahlungseingang.h"
+#include "velmaro/receivables/uListenTeile.h"
 #include "velmaro/receivables/uZahlungsdialogTeile.h"
 
 #include <QComboBox>
@@ -34,6 +35,12 @@
 
 namespace {
 
+using listenteile::betragsformat;
+using listenteile::betragsspalte;
+using listenteile::knopf;
+using listenteile::spalte;
+using listenteile::wert;
+
 constexpr int kFrameNummer = 17;
 constexpr int kErstesJahr = 2000, kLetztesJahr = 2030;
 const QString kTitel = QStringLiteral("Kassenbuch");
@@ -46,47 +53,15 @@ const char* const Monate[12] = { "Januar", "Februar", "März", "April", "Mai", "
 
 QPointer<TFrameKassenbuch> instanz;
 
-QString betragsformat()
-{
-    return Preisformat.isEmpty() ? QStringLiteral("#,##0.00") : Preisformat;
-}
-
 QString saldoText(double betrag)
 {
     return rtl::FormatFloat(QStringLiteral("#,##0.00"), betrag) + QLatin1Char(' ') + zahlungsdialoge::Waehrung();
-}
-
-ui::GridColumn spalte(
-    const char* feld, const QString& caption, int breite, ui::ColumnVisibility sichtbar = ui::ColumnVisibility::Shown)
-{
-    ui::GridColumn c;
-    c.field = QLatin1String(feld);
-    c.caption = caption;
-    c.width = breite;
-    c.visibility = sichtbar;
-    return c;
-}
-
-QVariant wert(const ui::RowSource& s, int zeile, const char* feld)
-{
-    const int i = s.fieldIndex(QLatin1String(feld));
-    return i < 0 ? QVariant() : s.value(zeile, i);
 }
 
 double betrag(const ui::RowSource& s, int zeile)
 {
     const QVariant v = wert(s, zeile, "AMOUNT");
     return v.isNull() ? 0.0 : v.toDouble();
-}
-
-QToolButton* knopf(QWidget* eltern, const char* name, QAction* aktion)
-{
-    auto* b = ui::make<QToolButton>(eltern, QLatin1String(name));
-    aktion->setIconText(aktion->text());
-    b->setDefaultAction(aktion);
-    b->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    b->setAutoRaise(true);
-    return b;
 }
 
 } // namespace

@@ -19,6 +19,7 @@
 #include "velmaro/core/uGlobalTeile.h"
 #include "velmaro/documents/engine/uVorgangsOperationen.h"
 #include "velmaro/receivables/uFormLastschriftVerarbeitung.h"
+#include "velmaro/receivables/uListenTeile.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -34,6 +35,12 @@
 
 namespace {
 
+using listenteile::betragsformat;
+using listenteile::betragsspalte;
+using listenteile::knopf;
+using listenteile::spalte;
+using listenteile::wert;
+
 constexpr int kFrameNummer = 24;
 const QString kTitel = QStringLiteral("Lastschriften");
 enum Reiter { tabOffen = 0, tabPlaner = 1, tabJobs = 2 };
@@ -45,43 +52,11 @@ QString L(const char* s)
     return QString::fromUtf8(s);
 }
 
-QString betragsformat()
-{
-    return Preisformat.isEmpty() ? QStringLiteral("#,##0.00") : Preisformat;
-}
-
-ui::GridColumn spalte(
-    const char* feld, const QString& caption, int breite, ui::ColumnVisibility sichtbar = ui::ColumnVisibility::Shown)
-{
-    ui::GridColumn c;
-    c.field = QLatin1String(feld);
-    c.caption = caption;
-    c.width = breite;
-    c.visibility = sichtbar;
-    return c;
-}
-
-ui::GridColumn betragsspalte(const char* feld, const QString& caption, int breite)
-{
-    ui::GridColumn c = spalte(feld, caption, breite);
-    c.displayFormat = betragsformat();
-    c.alignment = Qt::AlignRight | Qt::AlignVCenter;
-    return c;
-}
-
 ui::GridColumn liste(const char* feld, const QString& caption, int breite, std::vector<ui::ValueListItem> werte)
 {
     ui::GridColumn c = spalte(feld, caption, breite);
     c.valueList = std::move(werte);
     return c;
-}
-
-QToolButton* knopf(QWidget* eltern, const char* name, QAction* aktion)
-{
-    auto* b = ui::make<QToolButton>(eltern, QLatin1String(name));
-    b->setDefaultAction(aktion);
-    b->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    return b;
 }
 
 } // namespace

@@ -18,6 +18,7 @@
 #include "velmaro/documents/engine/uDataModuleVorgaenge.h"
 #include "velmaro/documents/engine/uVorgangsOperationen.h"
 #include "velmaro/receivables/uFormMahnhistory.h"
+#include "velmaro/receivables/uListenTeile.h"
 
 #ifdef VELMARO_KUNDENMENUS
 #include "velmaro/core/uAnwendungsFunktionen.h"
@@ -33,32 +34,16 @@
 
 namespace {
 
+using listenteile::betragsformat;
+using listenteile::betragsspalte;
+using listenteile::knopf;
+using listenteile::spalte;
+using listenteile::wert;
+
 constexpr int kFrameNummer = 7;
 const QString kTitel = QStringLiteral("Mahnungen");
 
 QPointer<TFrameMahnwesen> instanz;
-
-QString betragsformat()
-{
-    return Preisformat.isEmpty() ? QStringLiteral("#,##0.00") : Preisformat;
-}
-
-ui::GridColumn spalte(
-    const char* feld, const QString& caption, int breite, ui::ColumnVisibility sichtbar = ui::ColumnVisibility::Shown)
-{
-    ui::GridColumn c;
-    c.field = QLatin1String(feld);
-    c.caption = caption;
-    c.width = breite;
-    c.visibility = sichtbar;
-    return c;
-}
-
-QVariant wert(const ui::RowSource& s, int zeile, const char* feld)
-{
-    const int i = s.fieldIndex(QLatin1String(feld));
-    return i < 0 ? QVariant() : s.value(zeile, i);
-}
 
 double zahl(const ui::RowSource& s, int zeile, const char* feld)
 {
@@ -74,14 +59,6 @@ bool gesetzt(const QVariant& v)
     return d.isValid() && d > QDate(1899, 12, 30);
 }
 
-ui::GridColumn betragsspalte(const char* feld, const QString& caption, int breite)
-{
-    ui::GridColumn c = spalte(feld, caption, breite);
-    c.alignment = Qt::AlignRight | Qt::AlignVCenter;
-    c.displayFormat = betragsformat();
-    return c;
-}
-
 ui::GridColumn datumsspalte(
     const char* feld, const QString& caption, int breite, ui::ColumnVisibility sichtbar = ui::ColumnVisibility::Shown)
 {
@@ -94,17 +71,6 @@ ui::GridColumn datumsspalte(
         return QVariant(v.typeId() == QMetaType::QDateTime ? v.toDateTime().date() : v.toDate());
     };
     return c;
-}
-
-QToolButton* knopf(QWidget* eltern, const char* name, QAction* aktion)
-{
-    auto* b = ui::make<QToolButton>(eltern, QLatin1String(name));
-    aktion->setIconText(aktion->text());
-    QObject::connect(aktion, &QAction::changed, b, [b, aktion] { b->setVisible(aktion->isVisible()); });
-    b->setDefaultAction(aktion);
-    b->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    b->setAutoRaise(true);
-    return b;
 }
 
 } // namespace
@@ -200,12 +166,12 @@ void TFrameMahnwesen::createFrame()
     auto* leiste = ui::make<QWidget>(this, QStringLiteral("PanelAktionen"));
     auto* knoepfe = new QHBoxLayout(leiste);
     knoepfe->setContentsMargins(4, 2, 4, 2);
-    knoepfe->addWidget(knopf(leiste, "ButtonWaehlen", ActionWaehlen));
-    knoepfe->addWidget(knopf(leiste, "ButtonMarkierte", ActionMarkierte));
-    knoepfe->addWidget(knopf(leiste, "ButtonAbwaehlen", ActionAbwaehlen));
-    knoepfe->addWidget(knopf(leiste, "ButtonMahnstatus", ActionMahnstatus));
-    knoepfe->addWidget(knopf(leiste, "ButtonSeitenansicht", ActionMahnungenSeitenansicht));
-    knoepfe->addWidget(knopf(leiste, "ButtonDrucken", ActionMahnungenDrucken));
+    knoepfe->addWidget(knopf(leiste, "ButtonWaehlen", ActionWaehlen, true));
+    knoepfe->addWidget(knopf(leiste, "ButtonMarkierte", ActionMarkierte, true));
+    knoepfe->addWidget(knopf(leiste, "ButtonAbwaehlen", ActionAbwaehlen, true));
+    knoepfe->addWidget(knopf(leiste, "ButtonMahnstatus", ActionMahnstatus, true));
+    knoepfe->addWidget(knopf(leiste, "ButtonSeitenansicht", ActionMahnungenSeitenansicht, true));
+    knoepfe->addWidget(knopf(leiste, "ButtonDrucken", ActionMahnungenDrucken, true));
     auto untermenue = [this](const char* name, const QString& titel) {
         auto* m = new QMenu(titel, this);
         m->setObjectName(QLatin1String(name));
@@ -227,7 +193,7 @@ void TFrameMahnwesen::createFrame()
     kundenEintraege(PopupMenuWeitereFunktionen);
     PopupMenuWeitereFunktionen->addSeparator();
     PopupMenuWeitereFunktionen->addActions({ ActionMahnungenSeitenansicht, ActionMahnungenDrucken });
-    ButtonWeitereFunktionen = knopf(leiste, "ButtonWeitereFunktionen", ActionWeitereFunktionen);
+    ButtonWeitereFunktionen = knopf(leiste, "ButtonWeitereFunktionen", ActionWeitereFunktionen, true);
     ButtonWeitereFunktionen->setMenu(PopupMenuWeitereFunktionen);
     ButtonWeitereFunktionen->setPopupMode(QToolButton::MenuButtonPopup);
     knoepfe->addWidget(ButtonWeitereFunktionen);

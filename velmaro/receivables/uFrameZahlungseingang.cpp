@@ -24,6 +24,7 @@
 #include "velmaro/receivables/uFO_ZahlungenDM.h"
 #include "velmaro/receivables/uFormZahlungseingang.h"
 #include "velmaro/receivables/uFormZahlungseingangsHerkunft.h"
+#include "velmaro/receivables/uListenTeile.h"
 #include "velmaro/receivables/uZahlungenLoeschen.h"
 #include "velmaro/receivables/uZahlungsdialogTeile.h"
 #include "velmaro/receivables/uZahlungsstatus.h"
@@ -44,6 +45,12 @@
 
 namespace {
 
+using listenteile::betragsformat;
+using listenteile::betragsspalte;
+using listenteile::knopf;
+using listenteile::spalte;
+using listenteile::wert;
+
 constexpr int kFrameNummer = 16;
 constexpr int kZuordnungLaenge = 250;
 const QString kTitel = QStringLiteral("Zahlungseingänge");
@@ -60,28 +67,6 @@ const QString kGruppen = QStringLiteral(
     "or (FINANCIALACCOUNTING not in (1, 3, 4)))\n"
     "group by MAINPAYMENTID, EMPLID, EMPLNAME, PAYDATE, ACCOUNTNOID\n"
     "order by PAYDATE");
-
-QString betragsformat()
-{
-    return Preisformat.isEmpty() ? QStringLiteral("#,##0.00") : Preisformat;
-}
-
-ui::GridColumn spalte(
-    const char* feld, const QString& caption, int breite, ui::ColumnVisibility sichtbar = ui::ColumnVisibility::Shown)
-{
-    ui::GridColumn c;
-    c.field = QLatin1String(feld);
-    c.caption = caption;
-    c.width = breite;
-    c.visibility = sichtbar;
-    return c;
-}
-
-QVariant wert(const ui::RowSource& s, int zeile, const char* feld)
-{
-    const int i = s.fieldIndex(QLatin1String(feld));
-    return i < 0 ? QVariant() : s.value(zeile, i);
-}
 
 int ganz(const ui::RowSource& s, int zeile, const char* feld)
 {
@@ -182,17 +167,6 @@ ui::GridColumn gruppenspalte(const char* feld, const QString& caption, int breit
     return c;
 }
 
-QToolButton* knopf(QWidget* eltern, const char* name, QAction* aktion)
-{
-    auto* b = ui::make<QToolButton>(eltern, QLatin1String(name));
-    aktion->setIconText(aktion->text());
-    QObject::connect(aktion, &QAction::changed, b, [b, aktion] { b->setVisible(aktion->isVisible()); });
-    b->setDefaultAction(aktion);
-    b->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    b->setAutoRaise(true);
-    return b;
-}
-
 QDate monatsanfang(const QDate& d)
 {
     return QDate(d.year(), d.month(), 1);
@@ -288,22 +262,22 @@ void TFrameZahlungseingang::createFrame()
     auto* leiste = ui::make<QWidget>(this, QStringLiteral("PanelAktionen"));
     auto* knoepfe = new QHBoxLayout(leiste);
     knoepfe->setContentsMargins(4, 2, 4, 2);
-    knoepfe->addWidget(knopf(leiste, "ButtonNeu", ActionNeu));
-    knoepfe->addWidget(knopf(leiste, "ButtonBearbeiten", ActionBearbeiten));
-    knoepfe->addWidget(knopf(leiste, "ButtonLoeschen", ActionLoeschenKomplett));
-    ButtonDetails = knopf(leiste, "ButtonDetails", ActionDetails);
+    knoepfe->addWidget(knopf(leiste, "ButtonNeu", ActionNeu, true));
+    knoepfe->addWidget(knopf(leiste, "ButtonBearbeiten", ActionBearbeiten, true));
+    knoepfe->addWidget(knopf(leiste, "ButtonLoeschen", ActionLoeschenKomplett, true));
+    ButtonDetails = knopf(leiste, "ButtonDetails", ActionDetails, true);
     ButtonDetails->setCheckable(true);
     knoepfe->addWidget(ButtonDetails);
     PopupMenuWeitereFunktionen = new QMenu(leiste);
     PopupMenuWeitereFunktionen->setObjectName(QStringLiteral("PopupMenuWeitereFunktionen"));
     PopupMenuWeitereFunktionen->addActions(
         { ActionRueckbuchung, ActionHerkunftBestimmen, ActionSeitenansicht, ActionDrucken });
-    ButtonWeitereFunktionen = knopf(leiste, "ButtonWeitereFunktionen", ActionWeitereFunktionen);
+    ButtonWeitereFunktionen = knopf(leiste, "ButtonWeitereFunktionen", ActionWeitereFunktionen, true);
     ButtonWeitereFunktionen->setMenu(PopupMenuWeitereFunktionen);
     ButtonWeitereFunktionen->setPopupMode(QToolButton::MenuButtonPopup);
     knoepfe->addWidget(ButtonWeitereFunktionen);
-    knoepfe->addWidget(knopf(leiste, "ButtonESRImport", ActionESRImport));
-    knoepfe->addWidget(knopf(leiste, "ButtonOPOS", ActionWinDataOPOS));
+    knoepfe->addWidget(knopf(leiste, "ButtonESRImport", ActionESRImport, true));
+    knoepfe->addWidget(knopf(leiste, "ButtonOPOS", ActionWinDataOPOS, true));
     knoepfe->addStretch(1);
     knoepfe->addWidget(new QLabel(QStringLiteral("Zeitraum von:"), leiste));
     DateEditVon = ui::make<ui::DbDateEdit>(leiste, QStringLiteral("DateEditVon"));

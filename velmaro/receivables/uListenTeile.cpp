@@ -1,0 +1,53 @@
+#include "velmaro/receivables/uListenTeile.h"
+
+#include "platform/ui/core/Tag.h"
+#include "platform/ui/data/RowSource.h"
+#include "velmaro/core/uFormMainWerte.h"
+
+#include <QAction>
+#include <QToolButton>
+
+namespace listenteile {
+
+QString betragsformat()
+{
+    return Preisformat.isEmpty() ? QStringLiteral("#,##0.00") : Preisformat;
+}
+
+ui::GridColumn spalte(const char* feld, const QString& caption, int breite, ui::ColumnVisibility sichtbar)
+{
+    ui::GridColumn c;
+    c.field = QLatin1String(feld);
+    c.caption = caption;
+    c.width = breite;
+    c.visibility = sichtbar;
+    return c;
+}
+
+ui::GridColumn betragsspalte(const char* feld, const QString& caption, int breite)
+{
+    ui::GridColumn c = spalte(feld, caption, breite);
+    c.alignment = Qt::AlignRight | Qt::AlignVCenter;
+    c.displayFormat = betragsformat();
+    return c;
+}
+
+QVariant wert(const ui::RowSource& s, int zeile, const char* feld)
+{
+    const int i = s.fieldIndex(QLatin1String(feld));
+    return i < 0 ? QVariant() : s.value(zeile, i);
+}
+
+QToolButton* knopf(QWidget* eltern, const char* name, QAction* aktion, bool folgen)
+{
+    auto* b = ui::make<QToolButton>(eltern, QLatin1String(name));
+    aktion->setIconText(aktion->text());
+    if (folgen)
+        QObject::connect(aktion, &QAction::changed, b, [b, aktion] { b->setVisible(aktion->isVisible()); });
+    b->setDefaultAction(aktion);
+    b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    b->setAutoRaise(true);
+    return b;
+}
+
+} // namespace listenteile
