@@ -11,6 +11,7 @@
 #include "platform/ui/data/DataSource.h"
 #include "platform/ui/data/FieldLink.h"
 #include "platform/ui/data/LookupCombo.h"
+#include "velmaro/core/uAnwendungsFunktionen.h"
 #include "velmaro/core/uAnwendungsparameter.h"
 #include "velmaro/core/uDataModuleMain.h"
 #include "velmaro/core/uGlobalTeile.h"
@@ -31,6 +32,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QVBoxLayout>
 
 namespace {
@@ -157,6 +159,19 @@ TFrameBestellungAdresseingabe::TFrameBestellungAdresseingabe(QWidget* parent)
     g->addLayout(links, r++, 1);
     g->setRowStretch(r, 1);
     haupt->addWidget(gruppe);
+
+    // the call and e-mail menus of the supplier, filled when the menu opens
+    PopupMenuLieferant = new QMenu(this);
+    PopupMenuLieferant->setObjectName(S("PopupMenuLieferant"));
+    MenuLieferantenAnrufen = PopupMenuLieferant->addMenu(S("&Lieferanten anrufen..."));
+    MenuLieferantenAnrufen->setObjectName(S("MenuLieferantenAnrufen"));
+    MenuEmailSenden = PopupMenuLieferant->addMenu(S("E-Mail senden an Lieferanten"));
+    MenuEmailSenden->setObjectName(S("MenuEmailSenden"));
+    gruppe->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(gruppe, &QWidget::customContextMenuRequested, this, [this, gruppe](const QPoint& pos) {
+        KontextmenueAnpassen();
+        PopupMenuLieferant->popup(gruppe->mapToGlobal(pos));
+    });
 
     ui::bind(EditFirmenname, DataSourceKopf, S("NAME1"));
     ui::bind(EditNamenszusatz, DataSourceKopf, S("NAME3"));
@@ -717,6 +732,21 @@ unsigned char TFrameBestellungAdresseingabe::Deaktivieren(bool speichern)
     ergebnis = 1;
     schliessen();
     return ergebnis;
+}
+
+void TFrameBestellungAdresseingabe::KontextmenueAnpassen()
+{
+    fb::Query& k = kopf();
+    if (!k.active() || k.isEmpty())
+        return;
+    try {
+        TAnwendungsFunktionen& f = AnwendungsFunktionen();
+        const QString name = feld(k, "NAME1").asString();
+        f.AnrufMenusAnpassen(1, name, MenuLieferantenAnrufen, k, S("SUPPLIERID"));
+        f.EmailMenusAnpassen(1, name, MenuEmailSenden, k, S("SUPPLIERID"));
+    } catch (const std::exception&) {
+        // the menus stay as they were; the address itself is not affected
+    }
 }
 
 void TFrameBestellungAdresseingabe::ortPlzErgaenzen(bool ortFeld)

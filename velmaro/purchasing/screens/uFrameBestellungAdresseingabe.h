@@ -15,6 +15,7 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class TMaskenLink;
 namespace fb {
 class Query;
@@ -67,6 +68,8 @@ public:
     void LieferantennummerPruefen();
     void StammdatenWaehlen(const QString& suchtext = QString());
     void KontaktLinkKlick();
+    // fills "&Lieferanten anrufen..." and "E-Mail senden an Lieferanten" for the header's supplier
+    void KontextmenueAnpassen();
 
     bool LieferantGeaendert() const { return lieferantGeaendert_; }
     bool KontaktGeaendert() const { return kontaktGeaendert_; }
@@ -86,6 +89,9 @@ public:
     TMaskenLink* LinkFelderLeeren;
     TMaskenLink* LinkWeitereDaten;
     QCheckBox* CheckBoxSpeichern;
+    QMenu* PopupMenuLieferant;
+    QMenu* MenuLieferantenAnrufen;
+    QMenu* MenuEmailSenden;
 
 protected:
     bool eventFilter(QObject* o, QEvent* e) override;

@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QTabWidget>
 
 namespace bestellung_test {
@@ -236,6 +237,10 @@ TEST_F(BestellfensterTest, ContactLinkNewThenBackRestoresTheContact)
     TFrameBestellungAdresseingabe f;
     f.Aktivieren();
     ablegen(f, "adresse-stamm.png");
+    // the call and e-mail menus name the supplier
+    f.KontextmenueAnpassen();
+    EXPECT_FALSE(f.MenuLieferantenAnrufen->title().isEmpty());
+    EXPECT_FALSE(f.MenuEmailSenden->title().isEmpty());
     EXPECT_EQ(f.LinkKontakt->linkText(), S("(neu...)"));
     f.KontaktLinkKlick();
     EXPECT_EQ(engine().IBOQueryMOV_PURCHASE.fieldByName(S("CONTACTID")).asInteger(), -1000);
