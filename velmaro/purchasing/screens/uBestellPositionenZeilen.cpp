@@ -83,7 +83,7 @@ void TFrameBestellungPositionenBearbeiten::GridGescrollt()
     if (!aktiv_ || beschaeftigt_ || !q.active())
         return;
     const int oben = view->viewRowOf(view->indexAt(QPoint(1, 1)));
-    const int hoehe = std::max(zeilenHoehe_, 1);
+    const int hoehe = std::max(view->sizeHintForRow(0), 1);
     const int passen = (view->viewport()->height()) / hoehe;
     if (oben < 2 || view->viewRowCount() - passen > oben)
         return;

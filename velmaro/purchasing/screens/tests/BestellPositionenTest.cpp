@@ -14,6 +14,7 @@
 
 #include <QDialog>
 #include <QLineEdit>
+#include <QScrollBar>
 
 #include <memory>
 
@@ -422,6 +423,27 @@ TEST_F(BestellPositionenTest, TheArticleCellCompletesAndWalksTheList)
     EXPECT_EQ(text("ARTNO"), S("EK-LOS"));
     ablegen(f, "positionen-artikelliste.png");
     f.Deaktivieren();
+}
+
+TEST_F(BestellPositionenTest, ScrollingToTheEndKeepsAddingBlankLines)
+{
+    zeilenAnlegen(10);
+    oeffnen();
+    TFrameBestellungPositionenBearbeiten& f = aktivieren();
+    f.resize(1100, 260);
+    f.show();
+    ui::test::processEvents();
+    QScrollBar* leiste = f.cxGridPositionsBearbeitungDBTableView1->verticalScrollBar();
+    const int vorher = q().rowCount();
+    ASSERT_GT(leiste->maximum(), 0);
+    for (int i = 0; i < 3; ++i) {
+        leiste->setValue(leiste->maximum());
+        ui::test::processEvents();
+    }
+    EXPECT_GT(q().rowCount(), vorher);
+    // the blank lines go again at the close
+    EXPECT_EQ(f.Deaktivieren(), 0);
+    EXPECT_EQ(zeilen({ S("ID") }).size(), 10u);
 }
 
 } // namespace bestellung_test
