@@ -4,6 +4,7 @@
 // the product; a fake service in the tests stands in for one that answers.
 #include "gui/src/basement/CErrorInformation.h"
 #include "gui/src/storage/storage/CStorageLib.h"
+#include "platform/native/DeviceNamespace.h"
 #include "platform/native/Objects.h"
 
 #include <optional>
@@ -184,12 +185,26 @@ bool CStorageLib::FindLdmPartitionOfVolume(const CVolume* volume, volumeclient::
     if (!volume || !shared.client)
         return false;
     const std::u16string wanted = Text(volume->GetDeviceName());
+    // the service names its disks after their device directory; where it names the disk
+    // otherwise, the directory of the storage drive it matches stands in
+    const CDrive* owner = volume->GetRegionList().empty() ? nullptr : volume->GetRegionList().front()->GetOwner();
+    volumeclient::CDisk ownerDisk;
+    const bool ownerListed = owner && FindLdmDisk(owner, ownerDisk);
     for (const volumeclient::CDisk& disk : shared.client->GetDisks()) {
+        const std::u16string directory
+            = ownerListed && ownerDisk.id == disk.id ? u"\\Device\\Harddisk" + Decimal(owner->diskNumber) : disk.name;
         uint32_t number = 0;
         for (const volumeclient::CRegion& r : shared.client->GetDiskRegions(disk)) {
             if (r.regionType == volumeclient::RegionPrimary || r.regionType == volumeclient::RegionLogical)
                 ++number;
-            if (r.volumeId == 0 && disk.name + u"\\Partition" + Decimal(number) == wanted) {
+            if (r.volumeId != 0
+                || (r.regionType != volumeclient::RegionPrimary && r.regionType != volumeclient::RegionLogical))
+                continue;
+            // the partition's name is a link to the volume's device (a kernel partition or a
+            // window of a disk file)
+            const std::u16string name = directory + u"\\Partition" + Decimal(number);
+            std::u16string target;
+            if (name == wanted || (native::DeviceNamespace::LinkTarget(name, target) && target == wanted)) {
                 out = r;
                 return true;
             }

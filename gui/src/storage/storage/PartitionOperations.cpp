@@ -198,12 +198,12 @@ NTSTATUS CStorageLib::SetDriveLetter(CVolume* volume, uint16_t letter)
 {
     if (!volume || !IsLetter(letter))
         return Fail(STATUS_INVALID_PARAMETER, __LINE__, basement::ErrorInvalidParameter);
+    // the client and the letter table know upper-case letters only
+    const uint16_t upper = letter >= u'a' ? uint16_t(letter - 0x20) : letter;
     if (SetDriveLetterThroughClient(*this, volume, letter)) {
-        volume->driveLetter = letter;
+        volume->driveLetter = upper;
         return STATUS_SUCCESS;
     }
-    // the letter table knows upper-case letters only
-    const uint16_t upper = letter >= u'a' ? uint16_t(letter - 0x20) : letter;
     NTSTATUS s = windows_system::ChangeDriveLetter(volume->GetDeviceName().c_str(), volume->driveLetter, upper);
     if (s == STATUS_SUCCESS)
         volume->driveLetter = upper;

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstring>
 #include <fstream>
+#include <functional>
 
 using namespace storage;
 using native::STATUS_SUCCESS;
@@ -107,6 +108,28 @@ protected:
         return nullptr;
     }
     std::string Dump() { return RunTool({ "sfdisk", "--dump", disk }).output; }
+    CRegion* Partition()
+    {
+        for (CRegion* r : Drive()->GetRegionList())
+            if (!(r->flags & RegionFree) && r->start == kMiB)
+                return r;
+        return nullptr;
+    }
+    // the client lists the partition without a volume of its own (a basic disk's partition)
+    void PartitionWithoutVolume()
+    {
+        const uint64_t none = 0;
+        for (auto& record : fake.regions)
+            std::memcpy(record.data() + 16, &none, 8);
+        fake.volumes.clear();
+    }
+    // the service reports its change at once (a type-4 record of state 3), so no wait runs out
+    void NotifyAtOnce()
+    {
+        std::vector<uint8_t> state(40, 0);
+        state[36] = 3;
+        fake.notifyAfterChange = volumeclient::records::Change(4, 3, state);
+    }
 
     TempDir dir;
     test_support::FixtureCatalog catalog;
@@ -266,6 +289,112 @@ TEST_F(LdmStorageTest, WithoutAServiceEveryDynamicOperationFails)
     ASSERT_NE(Free(), nullptr);
     EXPECT_EQ(lib->CreatePartition(Free(), 8 * kMiB, 0x83, 0, nullptr), STATUS_SUCCESS);
     EXPECT_EQ(test_support::SfdiskPartitions(disk).size(), 2u);
+}
+
+// A letter goes to the client first: for a volume it lists, else for the partition that
+// holds the volume; a letter the client cannot give leaves it to the mount manager.
+TEST_F(LdmStorageTest, SetDriveLetterGoesToTheClientFirst)
+{
+    UseFake();
+    volumeclient::CDriveLetter e;
+    e.letter = u'E';
+    e.stamp = 9;
+    fake.letters = { volumeclient::records::DriveLetter(e) };
+    struct Sent
+    {
+        uint16_t letter;
+        uint64_t letterStamp, id;
+    };
+    auto sent = [&] {
+        std::vector<Sent> out;
+        for (const auto& r : fake.Requests()) {
+            EXPECT_EQ(r.method, 22u);
+            Sent s {};
+            std::memcpy(&s.letter, r.arguments.data(), 2);
+            std::memcpy(&s.letterStamp, r.arguments.data() + 6, 8);
+            std::memcpy(&s.id, r.arguments.data() + 14, 8);
+            out.push_back(s);
+        }
+        fake.ClearRequests();
+        return out;
+    };
+
+    CVolume* volume = Drive()->GetVolumeList().front();
+    EXPECT_EQ(lib->SetDriveLetter(volume, u'e'), STATUS_SUCCESS);
+    auto v = sent();
+    ASSERT_EQ(v.size(), 1u);
+    EXPECT_EQ(v[0].letter, u'E');
+    EXPECT_EQ(v[0].letterStamp, 9u);
+    EXPECT_EQ(v[0].id, 5u);
+    EXPECT_EQ(volume->driveLetter, u'E') << "the letter is kept in the case the client gave it";
+
+    PartitionWithoutVolume();
+    lib->GetDrives(true);
+    fake.ClearRequests();
+    volume = Drive()->GetVolumeList().front();
+    EXPECT_EQ(lib->SetDriveLetter(volume, u'E'), STATUS_SUCCESS);
+    v = sent();
+    ASSERT_EQ(v.size(), 1u);
+    EXPECT_EQ(v[0].id, 11u) << "the partition's region at 1 MiB";
+
+    // the client does not list Q: nothing is sent and the mount manager decides
+    volume = Drive()->GetVolumeList().front();
+    const NTSTATUS native = lib->SetDriveLetter(volume, u'Q');
+    EXPECT_TRUE(sent().empty());
+    if (native == STATUS_SUCCESS) {
+        EXPECT_EQ(volume->driveLetter, u'Q');
+    }
+}
+
+// The partition and disk changes ask the client first; when the service fails them the
+// native path edits the table. Each case on a fresh disk file.
+TEST_F(LdmStorageTest, ClientFirstChangesFallBackToTheNativePath)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<uint32_t> methods; // what the client sends, in order
+        std::function<NTSTATUS()> run;
+        std::function<bool(const std::string&)> nativeRan; // judged from sfdisk --dump
+    };
+    const auto gone = [](const std::string& dump) { return dump.find("type=83") == std::string::npos; };
+    const Case cases[] = {
+        { "delete", { 8 }, [this] { return lib->DeletePartition(Partition(), nullptr); }, gone },
+        { "activate", { 10 }, [this] { return lib->SetActivePartition(Partition()); },
+            [](const std::string& dump) { return dump.find("bootable") != std::string::npos; } },
+        { "initialise", { 9 }, [this] { return lib->InitializeDiskMbr(Drive()); }, gone },
+        // a refused reversion initialises the disk, again through the client first
+        { "revert", { 42, 9 },
+            [this] {
+                Drive()->kind = DriveKindDynamic;
+                return lib->RevertDiskToBasic(Drive());
+            },
+            gone },
+    };
+    for (const Case& c : cases) {
+        for (const bool serviceFails : { false, true }) {
+            SCOPED_TRACE(std::string(c.name) + (serviceFails ? " (service fails)" : ""));
+            TearDown();
+            SetUp();
+            UseFake();
+            PartitionWithoutVolume();
+            const uint32_t dynamic = volumeclient::DiskDynamic;
+            std::memcpy(fake.disks[0].data() + 44, &dynamic, 4);
+            NotifyAtOnce();
+            for (uint32_t m : c.methods)
+                if (serviceFails)
+                    fake.results[m] = 5;
+            lib->GetDrives(true);
+            fake.ClearRequests();
+            ASSERT_NE(Partition(), nullptr);
+            EXPECT_EQ(c.run(), STATUS_SUCCESS);
+            std::vector<uint32_t> methods;
+            for (const auto& r : fake.Requests())
+                methods.push_back(r.method);
+            EXPECT_EQ(methods, serviceFails ? c.methods : std::vector<uint32_t> { c.methods.front() });
+            EXPECT_EQ(c.nativeRan(Dump()), serviceFails) << Dump();
+        }
+    }
 }
 
 } // namespace
