@@ -7,6 +7,9 @@
 //   image_engine_tool info PATH
 //   image_engine_tool mount IMAGE [--volume N] [--letter E] [--password-stdin]
 //   image_engine_tool unmount E
+//   image_engine_tool incremental --parent IMAGE --disk FILE [--compression C] [--encryption E]
+//                            [--split MiB] [--password-stdin] [--yes] [--comment TEXT] --out PATH
+//   image_engine_tool measure IMAGE --disk FILE [--password-stdin]
 // The disk files are listed in a fixture catalog of a temporary folder, so the engine sees
 // them alone, numbered in the given order. --volume N names partition N of the first disk;
 // without it the whole disks are imaged. Numbers are decimal or 0x hex. A password is read
@@ -19,6 +22,11 @@
 // drive letters given (the letter table of $HALVARD_STATE_DIR); unmount releases the
 // virtual disk that holds the letter. A failure prints the error record as
 // "0xSSSSSSSS code N" and ends with exit status 1; bad arguments end with 2.
+// incremental writes the blocks of the disk that differ from the parent image (its
+// passwords on standard input: the parent's line, then the new image's); measure prints
+// one line "N % LABEL" per object of the image. The engine's requests are printed as
+// "request N: TEXT" and answered no, or yes with --yes.
+#include "gui/src/basement/CCommuncation.h"
 #include "gui/src/basement/CErrorInformation.h"
 #include "gui/src/image/CImageEngineLib.h"
 #include "gui/src/image/CImageInformation.h"
@@ -101,7 +109,10 @@ int Usage()
         "       image_engine_tool validate PATH\n"
         "       image_engine_tool info PATH\n"
         "       image_engine_tool mount IMAGE [--volume N] [--letter E] [--password-stdin]\n"
-        "       image_engine_tool unmount E\n");
+        "       image_engine_tool unmount E\n"
+        "       image_engine_tool incremental --parent IMAGE --disk FILE [--compression C] [--encryption E]\n"
+        "                         [--split MiB] [--password-stdin] [--yes] [--comment TEXT] --out PATH\n"
+        "       image_engine_tool measure IMAGE --disk FILE [--password-stdin]\n");
     return 2;
 }
 
@@ -159,6 +170,38 @@ public:
 
 private:
     std::u16string text;
+};
+
+// Prints the engine's requests and the measurement lines; answers every request the same.
+class Client : public basement::CCommunicate
+{
+public:
+    explicit Client(bool yes)
+        : yes(yes)
+    {
+        basement::CCommuncation::GetInstance().SetClient(this, false);
+    }
+    ~Client() override { basement::CCommuncation::GetInstance().SetClient(nullptr, false); }
+    int32_t Notify(int32_t message, int32_t percent, int32_t, int32_t, const native::WCHAR* text) override
+    {
+        constexpr int32_t kMessageChanged = 13;
+        if (message == kMessageChanged)
+            std::printf("%d %%%s%s\n", percent, text ? " " : "", text ? Narrow(text).c_str() : "");
+        return 0;
+    }
+    int32_t Request(int32_t type, const native::WCHAR* text, native::WCHAR* buffer, uint32_t* size) override
+    {
+        std::printf("request %d: %s\n", type, Narrow(text).c_str());
+        std::fflush(stdout);
+        if (buffer && size && *size > 0) {
+            buffer[0] = 0;
+            *size = 0;
+        }
+        return yes ? 1 : 0;
+    }
+
+private:
+    bool yes;
 };
 
 CImageEngineLib* Engine()
@@ -535,6 +578,116 @@ int Unmount(const std::string& drive)
     return result;
 }
 
+int Incremental(int argc, char** argv)
+{
+    std::string parent, disk, out, comment;
+    int64_t compression = 0, encryption = 0, split = 0;
+    bool passwordFromStdin = false, yes = false;
+    for (int i = 2; i < argc; ++i) {
+        const std::string a = argv[i];
+        const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
+        auto number = [&](int64_t& to) {
+            const std::optional<int64_t> n = Number(value);
+            ++i;
+            to = n.value_or(0);
+            return n.has_value();
+        };
+        if (a == "--parent" && value) {
+            parent = value;
+            ++i;
+        } else if (a == "--disk" && value) {
+            disk = value;
+            ++i;
+        } else if (a == "--out" && value) {
+            out = value;
+            ++i;
+        } else if (a == "--comment" && value) {
+            comment = value;
+            ++i;
+        } else if (a == "--compression" && number(compression)) {
+        } else if (a == "--encryption" && number(encryption)) {
+        } else if (a == "--split" && number(split)) {
+        } else if (a == "--password-stdin") {
+            passwordFromStdin = true;
+        } else if (a == "--yes") {
+            yes = true;
+        } else {
+            return Usage();
+        }
+    }
+    if (parent.empty() || disk.empty() || out.empty())
+        return Usage();
+    Password parentPassword, password;
+    if (passwordFromStdin && (!parentPassword.Read() || !password.Read()))
+        return Usage();
+
+    Scratch scratch({ disk });
+    if (!scratch.Ready())
+        return 1;
+    Client client(yes);
+    CImageEngineLib* engine = Engine();
+    if (!engine)
+        return 1;
+    engine->GetDrives(true);
+    int result = 0;
+    CBaseImageParameter* parameter = nullptr;
+    {
+        CImageInformation info;
+        if (engine->GetImageInformation(kFileSystemDevice, Text(parent), &info) != native::STATUS_SUCCESS
+            || engine->CreateImageParameter(info.kind, &parameter) != 0)
+            result = Failed();
+    }
+    if (result == 0) {
+        const native::NTSTATUS status = engine->CreateIncrementalImage(kFileSystemDevice, Text(parent),
+            parentPassword.Text(), static_cast<uint16_t>(compression), static_cast<uint16_t>(encryption),
+            kFileSystemDevice, Text(out), parameter, password.Text(), Text(comment), split, yes ? 1 : 0);
+        result = status == native::STATUS_SUCCESS ? 0 : Failed();
+    }
+    if (parameter)
+        engine->ReleaseImageParameter(&parameter);
+    CImageEngine::ReleaseInstance();
+    return result;
+}
+
+int Measure(int argc, char** argv)
+{
+    if (argc < 3)
+        return Usage();
+    const std::string image = argv[2];
+    std::string disk;
+    bool passwordFromStdin = false;
+    for (int i = 3; i < argc; ++i) {
+        const std::string a = argv[i];
+        const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
+        if (a == "--disk" && value) {
+            disk = value;
+            ++i;
+        } else if (a == "--password-stdin") {
+            passwordFromStdin = true;
+        } else {
+            return Usage();
+        }
+    }
+    if (disk.empty())
+        return Usage();
+    Password password;
+    if (passwordFromStdin && !password.Read())
+        return Usage();
+    Scratch scratch({ disk });
+    if (!scratch.Ready())
+        return 1;
+    Client client(false);
+    CImageEngineLib* engine = Engine();
+    if (!engine)
+        return 1;
+    engine->GetDrives(true);
+    const native::NTSTATUS status
+        = engine->MeasureChangedData(kFileSystemDevice, Text(image), password.Text(), 0, 1);
+    const int result = status == native::STATUS_SUCCESS ? 0 : Failed();
+    CImageEngine::ReleaseInstance();
+    return result;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -554,5 +707,9 @@ int main(int argc, char** argv)
         return Mount(argc, argv);
     if (command == "unmount" && argc == 3)
         return Unmount(argv[2]);
+    if (command == "incremental")
+        return Incremental(argc, argv);
+    if (command == "measure")
+        return Measure(argc, argv);
     return Usage();
 }

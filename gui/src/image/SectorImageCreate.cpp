@@ -203,22 +203,6 @@ native::NTSTATUS CSectorImage::ConvertImage(CBaseImageParameter*, checksum::CBas
     return NotBuilt(__LINE__);
 }
 
-native::NTSTATUS CSectorImage::CreateIncrementalImage(windows_system::CBaseDevice*, CBaseImageParameter*,
-    const HeaderRecord&, checksum::CBaseCheckSum*, encryption::CBaseEncryption*, compression::CBaseCompression*,
-    windows_system::CBaseDevice*, windows_system::CDeviceFactory*, compression::CompressionFactory*,
-    encryption::EncryptionFactory*, storage::CStorage*, const PasswordMap&, const basement::CUString&, uint64_t,
-    int32_t)
-{
-    return NotBuilt(__LINE__);
-}
-
-native::NTSTATUS CSectorImage::MeasureChangedData(windows_system::CBaseDevice*, windows_system::CDeviceFactory*,
-    compression::CompressionFactory*, encryption::EncryptionFactory*, storage::CStorage*, uint32_t, int32_t,
-    const PasswordMap&)
-{
-    return NotBuilt(__LINE__);
-}
-
 native::NTSTATUS CSectorImage::CopyDrives(CBaseImageParameter*, storage::CStorage*, int32_t)
 {
     return NotBuilt(__LINE__);

@@ -197,6 +197,19 @@ bool SameDrive(const storage::CDrive* live, const CImageDrive* image)
         && live->kind == image->kind && live->busType == image->busType && live->diskNumber == image->diskNumber;
 }
 
+// The live volume an image volume was taken from: the same volume, or one whose single
+// partition the image holds to its end (the object table records that length as the size).
+bool IsImagedVolume(const storage::CVolume& live, const CImageVolume& image)
+{
+    if (IsSameVolume(live, image))
+        return true;
+    const auto& regions = live.GetRegionList();
+    if (regions.size() != 1 || !(regions.front()->flags & storage::RegionPartition))
+        return false;
+    return live.serialNumber == image.serialNumber && live.creationTime == image.creationTime
+        && live.fileSystem == image.fileSystem && std::max(live.size, regions.front()->length) == image.size;
+}
+
 } // namespace
 
 native::NTSTATUS CSectorImage::BindImageObjectsToStorage(
@@ -212,7 +225,7 @@ native::NTSTATUS CSectorImage::BindImageObjectsToStorage(
             if (LiesOnVirtualDisk(*lv))
                 continue;
             auto match = std::find_if(
-                volumes->begin(), volumes->end(), [lv](const CImageVolume* iv) { return IsSameVolume(*lv, *iv); });
+                volumes->begin(), volumes->end(), [lv](const CImageVolume* iv) { return IsImagedVolume(*lv, *iv); });
             if (match == volumes->end())
                 continue;
             CImageVolume* iv = *match;

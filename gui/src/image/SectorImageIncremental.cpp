@@ -1,0 +1,367 @@
+// Incremental images and the changed-data measurement: the blocks of an existing image
+// against the data now on the drives and volumes it was taken from. An incremental image
+// stores what changed and refers to its parent for the rest; the measurement only counts.
+#include "gui/src/basement/CCommuncation.h"
+#include "gui/src/basement/CErrorInformation.h"
+#include "gui/src/image/CSectorImageParameter.h"
+#include "gui/src/image/CSectorImageReader.h"
+#include "gui/src/image/Compare.h"
+#include "gui/src/image/ImageRead.h"
+#include "gui/src/image/ImageWrite.h"
+#include "gui/src/image/ProcessThread.h"
+#include "gui/src/image/SourceRead.h"
+#include "gui/src/image/format/CSectorImage.h"
+#include "gui/src/image/format/FormatSupport.h"
+#include "platform/native/MountManager.h"
+#include "platform/native/NtFile.h"
+#include "platform/native/VolumeIdentity.h"
+
+namespace image {
+
+namespace {
+
+constexpr int32_t kWriterFileId = 13;
+constexpr uint32_t kQueueEntries = 24;
+constexpr int32_t kMessageChanged = 13;
+// options of the parameter: bits that turn the stored digests of unchanged blocks off
+constexpr uint32_t kOptionNoDigests = 0x20;
+constexpr uint32_t kOptionKeepDigests = 0x10;
+// option word of the measurement: the parents of the image are not followed
+constexpr uint32_t kMeasureNoParents = 0x4;
+
+constexpr uint32_t kRegionNoData = storage::RegionDynamicExtent | storage::RegionPartition | storage::RegionExtended;
+
+// The drives and volumes of an opened image, as the writer's lists; the image owns them.
+struct ImageObjects
+{
+    std::vector<CImageDrive*> drives;
+    std::vector<CImageVolume*> volumes;
+};
+
+ImageObjects ObjectsOf(const CSectorImageObject& image)
+{
+    ImageObjects out;
+    for (const auto& d : image.drives)
+        out.drives.push_back(d.get());
+    for (const auto& v : image.volumes)
+        out.volumes.push_back(v.get());
+    return out;
+}
+
+// The objects the read stages go through, in the order the source reader reads them:
+// the drives' own regions, then the volumes.
+std::vector<uint32_t> ReadOrder(const ImageObjects& o)
+{
+    std::vector<uint32_t> items;
+    for (const CImageDrive* d : o.drives)
+        for (const CImageRegion* r : d->GetImageRegions())
+            if (!(r->flags & kRegionNoData))
+                items.push_back(r->GetObjectNumber());
+    for (const CImageVolume* v : o.volumes)
+        items.push_back(v->GetObjectNumber());
+    return items;
+}
+
+// The intervals the parent stored its objects with: the source is cut the same way, so
+// that each of its blocks meets the parent's block at the same place.
+native::NTSTATUS StoredIntervals(CSectorImageReader& reader, const std::vector<uint32_t>& items, IntervalMap& out)
+{
+    for (uint32_t number : items) {
+        uint64_t interval = 0;
+        if (native::NTSTATUS st = reader.GetObjectInterval(number, &interval))
+            return st;
+        out[number] = interval;
+    }
+    return native::STATUS_SUCCESS;
+}
+
+// the bytes the source reader is expected to read
+uint64_t TotalToRead(uint16_t kind, const ImageObjects& o)
+{
+    uint64_t total = 0;
+    for (const CImageDrive* d : o.drives)
+        for (const CImageRegion* r : d->GetImageRegions())
+            if (!(r->flags & kRegionNoData))
+                total += r->length;
+    for (const CImageVolume* v : o.volumes)
+        total += kind == ImageKindUsedSectors && ReadsUsedSectors(v->fileSystem) ? v->usedBytes : v->size;
+    return total;
+}
+
+// The live volume of an image volume bound to the system.
+storage::CVolume* LiveVolumeOf(const CImageVolume* v, storage::CStorage* storage)
+{
+    for (storage::CVolume* live : storage->GetVolumes(false))
+        if (TextOf(live->GetDeviceName()) == TextOf(v->GetDeviceName()))
+            return live;
+    return nullptr;
+}
+
+// The bound image volume that holds the file the device writes; the volumes are compared
+// by their identity, not by serial numbers, which clones share.
+CImageVolume* ImageFileVolume(windows_system::CBaseDevice* target, const std::vector<CImageVolume*>& volumes)
+{
+    if (!target || target->GetDeviceKind() != windows_system::DeviceKindNativeFileSystem)
+        return nullptr;
+    const std::string holder = native::DosPath::VolumeOf(native::PathOfHandle(target->GetHandle()));
+    if (holder.empty())
+        return nullptr;
+    for (CImageVolume* v : volumes) {
+        std::string path;
+        if (native::ObjectNameToPath(TextOf(v->GetDeviceName()), path) && native::VolumeIdentityOf(path) == holder)
+            return v;
+    }
+    return nullptr;
+}
+
+native::NTSTATUS Fail(native::NTSTATUS status, int line, int32_t code)
+{
+    return RecordImageError(status, kWriterFileId, line, code);
+}
+
+} // namespace
+
+native::NTSTATUS CSectorImage::CreateIncrementalImage(windows_system::CBaseDevice* parent,
+    CBaseImageParameter* parameter, const HeaderRecord& parentHeader, checksum::CBaseCheckSum* checksum,
+    encryption::CBaseEncryption* encryption, compression::CBaseCompression* compression,
+    windows_system::CBaseDevice* target, windows_system::CDeviceFactory* devices,
+    compression::CompressionFactory* compressions, encryption::EncryptionFactory* encryptions,
+    storage::CStorage* storage, const PasswordMap& passwords, const basement::CUString& comment, uint64_t splitSize,
+    int32_t liveVolume)
+{
+    checksumObject = checksum;
+    SetEncryption(encryption);
+    SetDataCompression(compression);
+    SetImageDevice(target);
+    SetCompressionFactory(compressions);
+    SetComment(comment);
+    SetSplitSize(splitSize);
+    fileList1.clear();
+    fileList2.clear();
+    lastPartName = basement::CUString();
+
+    auto* p = dynamic_cast<CSectorImageParameter*>(parameter);
+    if (!p || !parent || !target || !target->IsOpen() || !storage)
+        return Fail(native::STATUS_INVALID_PARAMETER, __LINE__, basement::ErrorInvalidParameter);
+
+    CSectorImageReader reader(kind);
+    const std::string parentPath = native::PathOfHandle(parent->GetHandle());
+    const std::u16string parentName(parentPath.begin(), parentPath.end());
+    parents.clear();
+    native::NTSTATUS st = AddParentImage(&parentHeader, basement::CUString(parentName.c_str(), parentName.size()));
+    if (st != native::STATUS_SUCCESS)
+        return st;
+    if ((st = reader.Initialize(
+             parent, devices, compressions, ReaderFollowParents | ReaderReturnDigests, true, encryptions, passwords))
+        != native::STATUS_SUCCESS)
+        return st;
+    CSectorImageObject* image = reader.GetCurrentImageObject();
+    if (!image)
+        return Fail(native::STATUS_UNSUCCESSFUL, __LINE__, CodeImageObjectIncomplete);
+    // the new image leaves out the same files as its parent
+    for (const std::u16string& m : image->masks)
+        excludeMasks.emplace_back(m.c_str(), m.size());
+
+    ImageObjects all = ObjectsOf(*image);
+    if ((st = BindImageObjectsToStorage(&all.drives, &all.volumes, storage)) != native::STATUS_SUCCESS)
+        return st;
+
+    // The volume that holds the new image file. Its object stays in the table so that
+    // every object keeps the number it has in the parent; only its data is not read.
+    ImageObjects read = all;
+    CImageVolume* holder = nullptr;
+    if (!(liveVolume == 0 && kind == ImageKindUsedSectors))
+        holder = ImageFileVolume(target, all.volumes);
+    if (holder) {
+        if (all.volumes.size() == 1 && all.drives.empty())
+            return Fail(native::STATUS_INVALID_PARAMETER, __LINE__, basement::ErrorInvalidParameter);
+        if (all.volumes.size() == 1) {
+            // a drive's own regions would be all that is left
+            bool regions = false;
+            for (const CImageDrive* d : all.drives)
+                for (const CImageRegion* r : d->GetImageRegions())
+                    regions = regions || !(r->flags & kRegionNoData);
+            if (!regions)
+                return Fail(native::STATUS_INVALID_PARAMETER, __LINE__, basement::ErrorInvalidParameter);
+        }
+        basement::WCHAR answer[2] {};
+        uint32_t answerSize = 2;
+        if (basement::CCommuncation::GetInstance().Request(
+                basement::RequestSkipImageVolume, holder->GetDeviceName().c_str(), answer, &answerSize)
+            == 0)
+            return Fail(native::STATUS_UNSUCCESSFUL, __LINE__, basement::ErrorCancelled);
+        std::erase(read.volumes, holder);
+    }
+
+    std::vector<CFileInImageInfo> changeData;
+    PrepareChangeDataFiles(changeData, read.volumes, storage, holder ? LiveVolumeOf(holder, storage) : nullptr);
+    if ((st = BuildObjectTable(&all.drives, &all.volumes, storage)) != native::STATUS_SUCCESS)
+        return st;
+    uint32_t headerLength = 0;
+    if ((st = GetHeaderRecordLength(&headerLength)) != native::STATUS_SUCCESS)
+        return st;
+    IntervalMap intervals;
+    const int64_t reserved = int64_t { headerLength } + objectTable.blockLength;
+    if ((st = ComputeIndexIntervals(&all.drives, &all.volumes, reserved, intervals)) != native::STATUS_SUCCESS)
+        return st;
+
+    const std::vector<uint32_t> items = ReadOrder(read);
+    IntervalMap stored;
+    if ((st = StoredIntervals(reader, items, stored)) != native::STATUS_SUCCESS)
+        return st;
+    ReblockMap reblock;
+    for (CImageDrive* d : read.drives)
+        for (CImageRegion* r : d->GetImageRegions())
+            if (!(r->flags & kRegionNoData))
+                reblock[r] = { intervals[r->GetObjectNumber()], r->length };
+    for (CImageVolume* v : read.volumes)
+        reblock[v] = { intervals[v->GetObjectNumber()], v->size };
+    uint64_t total = TotalToRead(kind, read);
+
+    std::vector<ImageReadEntry> parentList { { &reader, items } };
+    CImageBlockQueue parentQueue(kQueueEntries), plainParent(kQueueEntries), sourceQueue(kQueueEntries),
+        comparedQueue(kQueueEntries), packedQueue(kQueueEntries);
+    ImageReadParameter parentRead;
+    parentRead.output = &parentQueue;
+    parentRead.kind = kind;
+    parentRead.list = &parentList;
+    ProcessThreadParameter unpack;
+    unpack.input = &parentQueue;
+    unpack.output = &plainParent;
+    unpack.encode = false;
+    SourceReadParameter source;
+    source.output = &sourceQueue;
+    source.preferLock = liveVolume != 0;
+    source.kind = kind;
+    source.drives = &read.drives;
+    source.volumes = &read.volumes;
+    source.intervals = &stored;
+    source.total = &total;
+    source.excludeMasks = excludeMasks;
+    for (const CFileInImageInfo& f : fileList2)
+        if (f.volume)
+            source.announced.push_back({ f.name, f.volume });
+    CompareParameter compare;
+    compare.input = &plainParent;
+    compare.input2 = &sourceQueue;
+    compare.output = &comparedQueue;
+    compare.reblock = &reblock;
+    compare.digest = !((p->options & kOptionNoDigests) && !(p->options & kOptionKeepDigests));
+    compare.kind = kind;
+    ProcessThreadParameter pack;
+    pack.input = &comparedQueue;
+    pack.output = &packedQueue;
+    pack.encryption = encryption;
+    pack.compression = compression;
+    pack.encode = true;
+    ImageWriteParameter write;
+    write.input = &packedQueue;
+    write.target = target;
+    const std::string path = native::PathOfHandle(target->GetHandle());
+    const std::u16string name(path.begin(), path.end());
+    write.targetName = basement::CUString(name.c_str(), name.size());
+    write.splitSize = splitSize;
+    write.writer = this;
+
+    CPipeline pipeline;
+    const int parentReading = pipeline.Add(&ImageReadThread, &parentRead);
+    const int unpacking = pipeline.Add(&ProcessThread, &unpack, parentReading);
+    const int sourceReading = pipeline.Add(&SourceReadThread, &source);
+    const int comparing = pipeline.Add(&CompareThread, &compare, unpacking, sourceReading);
+    const int packing = pipeline.Add(&ProcessThread, &pack, comparing);
+    pipeline.Add(&ImageWriteThread, &write, packing);
+    st = pipeline.Run();
+    lastPartName = write.targetName;
+    return st;
+}
+
+native::NTSTATUS CSectorImage::MeasureChangedData(windows_system::CBaseDevice* imageDevice,
+    windows_system::CDeviceFactory* devices, compression::CompressionFactory* compressions,
+    encryption::EncryptionFactory* encryptions, storage::CStorage* storage, uint32_t options, int32_t openByName,
+    const PasswordMap& passwords)
+{
+    checksumObject = nullptr;
+    SetEncryption(nullptr);
+    SetDataCompression(nullptr);
+    SetImageDevice(imageDevice);
+    SetSplitSize(~uint64_t { 0 });
+    SetCompressionFactory(compressions);
+    SetComment(basement::CUString());
+    fileList1.clear();
+    fileList2.clear();
+    if (!imageDevice || !storage)
+        return Fail(native::STATUS_INVALID_PARAMETER, __LINE__, basement::ErrorInvalidParameter);
+
+    CSectorImageReader reader(kind);
+    const uint8_t readerOptions = (options & kMeasureNoParents) ? (ReaderSetUp | ReaderReturnDigests)
+                                                                : (ReaderFollowParents | ReaderReturnDigests);
+    native::NTSTATUS st
+        = reader.Initialize(imageDevice, devices, compressions, readerOptions, openByName != 0, encryptions, passwords);
+    if (st != native::STATUS_SUCCESS)
+        return st;
+    CSectorImageObject* image = reader.GetCurrentImageObject();
+    if (!image)
+        return Fail(native::STATUS_UNSUCCESSFUL, __LINE__, CodeImageObjectIncomplete);
+    ImageObjects all = ObjectsOf(*image);
+    if ((st = BindImageObjectsToStorage(&all.drives, &all.volumes, storage)) != native::STATUS_SUCCESS)
+        return st;
+    std::map<uint32_t, uint64_t> sizes;
+    if ((st = CollectObjectSizes(image, sizes)) != native::STATUS_SUCCESS)
+        return st;
+    const std::vector<uint32_t> items = ReadOrder(all);
+    IntervalMap stored;
+    if ((st = StoredIntervals(reader, items, stored)) != native::STATUS_SUCCESS)
+        return st;
+    uint64_t total = TotalToRead(kind, all);
+
+    std::vector<ImageReadEntry> list { { &reader, items } };
+    CImageBlockQueue imageQueue(kQueueEntries), plainImage(kQueueEntries), sourceQueue(kQueueEntries);
+    ImageReadParameter imageRead;
+    imageRead.output = &imageQueue;
+    imageRead.kind = kind;
+    imageRead.list = &list;
+    ProcessThreadParameter unpack;
+    unpack.input = &imageQueue;
+    unpack.output = &plainImage;
+    unpack.encode = false;
+    SourceReadParameter source;
+    source.output = &sourceQueue;
+    source.kind = kind;
+    source.drives = &all.drives;
+    source.volumes = &all.volumes;
+    source.intervals = &stored;
+    source.total = &total;
+    ChangedBytesMap changed;
+    CompareParameter compare;
+    compare.input = &plainImage;
+    compare.input2 = &sourceQueue;
+    compare.changed = &changed;
+    compare.kind = kind;
+
+    CPipeline pipeline;
+    const int imageReading = pipeline.Add(&ImageReadThread, &imageRead);
+    const int unpacking = pipeline.Add(&ProcessThread, &unpack, imageReading);
+    const int sourceReading = pipeline.Add(&SourceReadThread, &source);
+    pipeline.Add(&CompareThread, &compare, unpacking, sourceReading);
+    if ((st = pipeline.Run()) != native::STATUS_SUCCESS)
+        return st;
+
+    // every object read gets its line, the unchanged ones with 0 %
+    for (uint32_t number : items) {
+        CImageVolume* volume = nullptr;
+        CImageRegion* region = nullptr;
+        if (reader.FindObject(number, &volume, &region, nullptr) != 0)
+            continue;
+        const uint64_t size = volume ? volume->size : region ? region->length : 0;
+        const uint64_t bytes = changed.count(number) ? changed[number] : 0;
+        const auto percent = static_cast<int32_t>(size == 0 ? 0 : std::min<uint64_t>(bytes, size) * 100 / size);
+        basement::CUString label;
+        if (volume)
+            label = volume->GetLabel().IsEmpty() ? basement::CUString(u"no name") : volume->GetLabel();
+        basement::CCommuncation::GetInstance().Notify(
+            kMessageChanged, percent, -1, -1, volume ? label.c_str() : nullptr);
+    }
+    return native::STATUS_SUCCESS;
+}
+
+} // namespace image
