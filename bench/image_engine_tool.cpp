@@ -681,8 +681,7 @@ int Measure(int argc, char** argv)
     if (!engine)
         return 1;
     engine->GetDrives(true);
-    const native::NTSTATUS status
-        = engine->MeasureChangedData(kFileSystemDevice, Text(image), password.Text(), 0, 1);
+    const native::NTSTATUS status = engine->MeasureChangedData(kFileSystemDevice, Text(image), password.Text(), 0, 1);
     const int result = status == native::STATUS_SUCCESS ? 0 : Failed();
     CImageEngine::ReleaseInstance();
     return result;

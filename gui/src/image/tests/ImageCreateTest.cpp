@@ -453,8 +453,8 @@ struct LaterOperation
     int32_t code;
 };
 
-// The operations whose writer comes later run their checks now: password, parameter kind;
-// then the writer says it is not built yet. None of them leaves a new file.
+// The operations check their arguments first: password, parameter kind; those whose writer
+// comes later then say it is not built yet. None of them leaves a new file.
 TEST_F(ImageCreateTest, LaterOperationsCheckTheirArguments)
 {
     const fs::path dir = Out("later");
@@ -481,13 +481,12 @@ TEST_F(ImageCreateTest, LaterOperationsCheckTheirArguments)
             native::STATUS_OBJECT_NAME_NOT_FOUND, 126 },
         { "measure, wrong password", [&] { return engine->MeasureChangedData(fs, path, wrong, 0, 1); },
             native::STATUS_UNSUCCESSFUL, 115 },
-        { "measure", [&] { return engine->MeasureChangedData(fs, path, kPassword, 0, 1); }, notBuilt, 149 },
-        { "incremental",
+        { "incremental without parameter",
             [&] {
                 return engine->CreateIncrementalImage(
-                    fs, path, kPassword, 1, 0, fs, newPath, own, basement::CUString(), kComment, 0, 0);
+                    fs, path, kPassword, 1, 0, fs, newPath, nullptr, basement::CUString(), kComment, 0, 0);
             },
-            notBuilt, 149 },
+            invalid, 4 },
         { "incremental, enciphered without password",
             [&] {
                 return engine->CreateIncrementalImage(fs, path, kPassword, 1, encryption::EncryptionAES256, fs, newPath,
