@@ -21,6 +21,7 @@
 #include "velmaro/documents/screens/uFormRechnungserstellung.h"
 #include "velmaro/documents/screens/uFormVorgangsPositionenBearbeiten.h"
 #include "velmaro/documents/screens/uFormVorgangsTexte.h"
+#include "velmaro/documents/screens/uFrameBriefText.h"
 #include "velmaro/documents/screens/uFramePositionenAnzeigen.h"
 #include "velmaro/documents/screens/uFrameVorgangAdresseingabe.h"
 #include "velmaro/documents/screens/uFrameVorgangLastschrift.h"
@@ -131,6 +132,12 @@ int zeigen(TVorgangsart art, const QString& caption)
             form->setResult(0);
         form->FrameVorgangsKopfDaten1->Aktivieren();
     }
+    if (art == vaBrief) {
+        // the texts the engine compares with before another template replaces them
+        fb::Query& modul = e().IBOQuerySYS_TEXTMODULES;
+        e().BriefTextAnfang = feldwerte::wert(modul, "TEXTMODULE_INTRO");
+        e().BriefTextEnde = feldwerte::wert(modul, "TEXTMODULE_END");
+    }
     ui::ScreenCursor::set(ui::ScreenCursor::Default);
     const int ergebnis = ui::execModal(*form);
     // posts the header and unbinds the frame's controls
@@ -191,8 +198,9 @@ TFormRechnungBearbeiten::TFormRechnungBearbeiten(QWidget* parent)
         TabSheetEingabemaske, QStringLiteral("FrameLieferscheinPositionenAnzeigen1"));
     eingabe->addWidget(FrameVorgangAdresseingabe1, 0, 0);
     eingabe->addWidget(FrameVorgangsKopfDaten1, 0, 1);
+    FrameBriefText1 = ui::make<TFrameBriefText>(TabSheetEingabemaske, QStringLiteral("FrameBriefText1"));
     for (QWidget* w : std::initializer_list<QWidget*> { FrameVorgangsPositionenBearbeiten1,
-             FrameRechnungsPositionenAnzeigen1, FrameLieferscheinPositionenAnzeigen1 }) {
+             FrameRechnungsPositionenAnzeigen1, FrameLieferscheinPositionenAnzeigen1, FrameBriefText1 }) {
         eingabe->addWidget(w, 1, 0, 1, 2);
         w->hide();
     }
@@ -375,6 +383,7 @@ void TFormRechnungBearbeiten::LayoutSetzen(TVorgangsart art)
     FrameVorgangsPositionenBearbeiten1->setVisible(zeilen);
     FrameRechnungsPositionenAnzeigen1->setVisible(art == vaRechnung && !einsZuEins_);
     FrameLieferscheinPositionenAnzeigen1->setVisible(art == vaLieferschein);
+    FrameBriefText1->setVisible(art == vaBrief);
     SektionTexte->setVisible(art != vaBrief);
     if (FrameSeitenansicht)
         FrameSeitenansicht->TextvorlageZeigen(art == vaBrief);
@@ -448,6 +457,8 @@ void TFormRechnungBearbeiten::eingabemaskeVerlassen(bool speichern)
     if (!FrameRechnungsPositionenAnzeigen1->isHidden())
         FrameRechnungsPositionenAnzeigen1->Deaktivieren();
     FrameVorgangsKopfDaten1->Deaktivieren();
+    if (art_ == vaBrief)
+        FrameBriefText1->Deaktivieren();
     EingabemaskeAktiv = false;
 }
 
@@ -514,6 +525,8 @@ void TFormRechnungBearbeiten::TabSheetAktivieren(int index)
             FrameRechnungsPositionenAnzeigen1->Aktivieren();
         FrameVorgangAdresseingabe1->Aktivieren(0);
         FrameVorgangsKopfDaten1->Aktivieren();
+        if (art_ == vaBrief)
+            FrameBriefText1->Aktivieren();
         EingabemaskeAktiv = true;
         if (istRechnung())
             SperrStatusVerarbeiten(Eingabemaske, false);
@@ -622,10 +635,12 @@ void TFormRechnungBearbeiten::ReportKlickVerarbeiten(const QString& feld)
         if (VorgangsadresseBearbeiten() > 0)
             vorschauErneuern();
     } else if (region == QLatin1String("Einleitungstext")) {
-        if (art_ != vaBrief && static_cast<signed char>(RechungsEinleitungstextBearbeiten()) > 0)
+        const signed char r = art_ == vaBrief ? BriefTextBearbeiten() : RechungsEinleitungstextBearbeiten();
+        if (r > 0)
             vorschauErneuern();
     } else if (region == QLatin1String("Schlusstext")) {
-        if (art_ != vaBrief && static_cast<signed char>(RechungsSchlusstextBearbeiten()) > 0)
+        const signed char r = art_ == vaBrief ? BriefTextBearbeiten() : RechungsSchlusstextBearbeiten();
+        if (r > 0)
             vorschauErneuern();
     }
     QApplication::processEvents();

@@ -16,6 +16,7 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QTabWidget;
+class TFrameBriefText;
 class TFrameLieferscheinPositionenAnzeigen;
 class TFrameRechnungsPositionenAnzeigen;
 class TFrameVorgangAdresseingabe;
@@ -70,6 +71,7 @@ public:
     TFrameRechnungsPositionenAnzeigen* FrameRechnungsPositionenAnzeigen1;
     TFrameLieferscheinPositionenAnzeigen* FrameLieferscheinPositionenAnzeigen1;
     TFrameVorgangLastschrift* FrameVorgangLastschrift1;
+    TFrameBriefText* FrameBriefText1;
     // the side bar's sections
     QGroupBox* SektionIndividuell;
     QGroupBox* SektionLastschrift;

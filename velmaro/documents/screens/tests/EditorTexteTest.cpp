@@ -9,14 +9,18 @@
 #include "testing/TestEnv.h"
 #include "velmaro/documents/screens/uFormTextFunktionBearbeiten.h"
 #include "velmaro/documents/screens/uFormVorgangsTexte.h"
+#include "velmaro/documents/screens/uFrameBriefText.h"
 
 #include <QAction>
 #include <QComboBox>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QTextCursor>
+#include <QTextEdit>
 
 #include <functional>
 
@@ -228,4 +232,55 @@ TEST_F(VorgangsTexteTest, AnotherTextModuleReplacesBothTextsAndStaysAfterCancel)
     // the picker closed by its window button gives -1000, also after an earlier pick
     dialoge.on(QStringLiteral("FormTextbausteineAuswahl"), [](QDialog& d) { d.reject(); });
     EXPECT_EQ(Auswahl_Anzeigen(4), -1000);
+}
+
+// the letter's body is written as RTF when letters are RTF, as plain text otherwise
+TEST_F(VorgangsTexteTest, TheLetterBodyIsStoredAsRtfOrAsText)
+{
+    sql(QStringLiteral(
+        "insert into MOV_LETTERS (ID, LETTERDATE, CUSTID, LOCATION, TEXT1, TEXT2) values (7301, '2026-03-02', "
+        "501, 1, 'Betreff', 'Alter Text')"));
+    engine().IB_TransactionVorgang.rollback();
+    engine().IB_TransactionVorgang.start();
+    bearbeiten(vaBrief, engine().IBOQueryMOV_LETTERS, 7301);
+    engine().IBOQueryMOV_LETTERS.post();
+    for (bool rtf : { true, false }) {
+        SCOPED_TRACE(testing::Message() << "rtf " << rtf);
+        ui::test::ModalScript dialoge;
+        dialoge.on(QStringLiteral("FormBriefText"), [&](QDialog& d) {
+            auto& form = static_cast<TFormBriefText&>(d);
+            TFrameBriefText& f = *form.FrameBriefText1;
+            f.Rtf = rtf;
+            f.Aktivieren();
+            EXPECT_TRUE(f.DBMemoBetreff->toPlainText().contains(QStringLiteral("Betreff")));
+            f.DBRichEditBrieftext->selectAll();
+            f.TextEinfuegen(false, QStringLiteral("Sehr geehrte <M_CONTACT_NAME1>"));
+            f.TextEinfuegen(true, QStringLiteral(" <TODAY>"));
+            if (rtf) {
+                form.show();
+                EXPECT_TRUE(form.grab().save(bild("brieftext.png")));
+            }
+            form.ActionOK->trigger();
+        });
+        EXPECT_EQ(BriefTextBearbeiten(), 1);
+        const QString text = engine().IBOQueryMOV_LETTERS.fieldByName(QStringLiteral("TEXT2")).asString();
+        EXPECT_EQ(text.startsWith(QStringLiteral("{\\rtf1")), rtf);
+        EXPECT_TRUE(text.contains(QStringLiteral("Sehr geehrte <M_CONTACT_NAME1>")));
+        if (rtf) {
+            // an outside reader shows the body
+            const QString datei = bild("brieftext.rtf");
+            QFile f(datei);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(text.toLatin1());
+            f.close();
+            QProcess unrtf;
+            unrtf.start(QStringLiteral("unrtf"), { QStringLiteral("--text"), datei });
+            if (unrtf.waitForFinished(10000)) {
+                EXPECT_TRUE(QString::fromUtf8(unrtf.readAllStandardOutput()).contains(QStringLiteral("Sehr geehrte")));
+            }
+        }
+    }
+    EXPECT_EQ(
+        engine().IBOQueryMOV_LETTERS.fieldByName(QStringLiteral("TEXT1")).asString().count(QStringLiteral("<TODAY>")),
+        2);
 }
