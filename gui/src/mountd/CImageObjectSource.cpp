@@ -8,6 +8,7 @@
 #include "gui/src/storage/windows_system/DeviceRegistration.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <new>
 
@@ -22,6 +23,23 @@ constexpr size_t kMbrEntries = 4;
 constexpr uint8_t kBootActive = 0x80;
 constexpr uint8_t kTypeExtended = 0x05;
 constexpr uint8_t kTypeLinux = 0x83;
+constexpr uint8_t kTypeProtective = 0xEE;
+
+// a GUID partition table: 128 entries of 128 bytes behind a header sector
+constexpr uint32_t kGptEntries = 128;
+constexpr uint32_t kGptEntrySize = 128;
+constexpr uint64_t kGptEntrySectors = kGptEntries * kGptEntrySize / kSectorSize;
+constexpr uint32_t kGptHeaderSize = 92;
+using Guid = std::array<uint8_t, 16>;
+// partition kinds as stored (the first three fields little-endian)
+constexpr Guid kGuidLinuxData
+    = { 0xAF, 0x3D, 0xC6, 0x0F, 0x83, 0x84, 0x72, 0x47, 0x8E, 0x79, 0x3D, 0x69, 0xD8, 0x47, 0x7D, 0xE4 };
+constexpr Guid kGuidBasicData
+    = { 0xA2, 0xA0, 0xD0, 0xEB, 0xE5, 0xB9, 0x33, 0x44, 0x87, 0xC0, 0x68, 0xB6, 0xB7, 0x26, 0x99, 0xC7 };
+constexpr Guid kGuidEfiSystem
+    = { 0x28, 0x73, 0x2A, 0xC1, 0x1F, 0xF8, 0xD2, 0x11, 0xBA, 0x4B, 0x00, 0xA0, 0xC9, 0x3E, 0xC9, 0x3B };
+constexpr Guid kGuidReserved
+    = { 0x16, 0xE3, 0xC9, 0xE3, 0x5C, 0x0B, 0xB8, 0x4D, 0x81, 0x7D, 0xF9, 0x2D, 0xF0, 0x02, 0x15, 0xAE };
 
 // the images' keys: the file name of each entry's first part
 PasswordMap PasswordsOf(const std::vector<imgmount::RegisterEntry>& entries)
@@ -46,6 +64,50 @@ CImageDrive* DriveOfNumber(const CSectorImageObject& image, uint32_t number)
         if (drive->GetObjectNumber() == number)
             return drive.get();
     return nullptr;
+}
+
+uint32_t Crc32(const uint8_t* data, size_t length)
+{
+    uint32_t crc = 0xFFFFFFFF;
+    for (size_t i = 0; i < length; ++i) {
+        crc ^= data[i];
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xEDB88320 & (0u - (crc & 1)));
+    }
+    return ~crc;
+}
+
+template<typename T> void Put(uint8_t* at, T value)
+{
+    std::memcpy(at, &value, sizeof value);
+}
+
+// A GUID of its own for each drive layout and number: the same disk gets the same ones
+// at every mount. Random-kind bits set.
+Guid MadeGuid(uint64_t seed, uint64_t number)
+{
+    Guid g {};
+    uint64_t h = 0xCBF29CE484222325 ^ number;
+    for (size_t i = 0; i < g.size(); ++i) {
+        h = (h ^ (seed >> (8 * (i % 8)))) * 0x100000001B3;
+        h ^= h >> 29;
+        g[i] = static_cast<uint8_t>(h >> 32);
+    }
+    g[7] = static_cast<uint8_t>((g[7] & 0x0F) | 0x40);
+    g[8] = static_cast<uint8_t>((g[8] & 0x3F) | 0x80);
+    return g;
+}
+
+const Guid& KindOf(const CImageVolume* volume)
+{
+    if (!volume)
+        return kGuidLinuxData;
+    const bool fat = volume->fileSystem == storage::FileSystemFat || volume->fileSystem == storage::FileSystemFat32;
+    if (volume->flags & storage::VolumeEfiOrReserved)
+        return fat ? kGuidEfiSystem : kGuidReserved;
+    if (fat || volume->fileSystem == storage::FileSystemNtfs)
+        return kGuidBasicData;
+    return kGuidLinuxData;
 }
 
 } // namespace
@@ -174,8 +236,12 @@ native::NTSTATUS CImageObjectSource::Layout(uint32_t driveId, uint32_t volumeId)
         at = r->start + length;
     }
     AddPiece(at, size - at, 0, 0);
-    if (!pieces.empty() && pieces.front().object == 0)
-        MakeMasterBootRecord(*drive, regions);
+    if (!pieces.empty() && pieces.front().object == 0) {
+        if (drive->kind == storage::DriveKindGpt)
+            MakeGuidPartitionTable(*drive, regions);
+        else
+            MakeMasterBootRecord(*drive, regions);
+    }
     return native::STATUS_SUCCESS;
 }
 
@@ -183,7 +249,7 @@ void CImageObjectSource::MakeMasterBootRecord(const CImageDrive& drive, const st
 {
     // The image keeps the partitions as regions, not the sector that lists them: a drive
     // with an MBR gets one made from its primary and extended partitions, the tables of the
-    // logical partitions being regions of their own. A GPT drive has none made.
+    // logical partitions being regions of their own.
     std::vector<const CImageRegion*> entries;
     for (const CImageRegion* r : regions) {
         if (r->flags & (storage::RegionGptReserved | storage::RegionDynamicExtent))
@@ -214,6 +280,88 @@ void CImageObjectSource::MakeMasterBootRecord(const CImageDrive& drive, const st
     }
     masterBootRecord[kSectorSize - 2] = 0x55;
     masterBootRecord[kSectorSize - 1] = 0xAA;
+}
+
+void CImageObjectSource::MakeGuidPartitionTable(const CImageDrive& drive, const std::vector<CImageRegion*>& regions)
+{
+    // Like the MBR: the table sectors at both ends of the drive made from its partitions,
+    // behind a protective MBR. The backup only where the image holds nothing at the end.
+    const uint32_t sector = drive.bytesPerSector ? drive.bytesPerSector : kSectorSize;
+    const uint64_t sectors = size / kSectorSize;
+    const uint64_t tableSectors = 1 + kGptEntrySectors;
+    if (sector != kSectorSize || sectors < 2 * tableSectors + 2
+        || pieces.front().length < (tableSectors + 1) * kSectorSize)
+        return;
+    std::vector<const CImageRegion*> partitions;
+    uint64_t seed = size;
+    for (const CImageRegion* r : regions)
+        if ((r->flags & storage::RegionPartition) && !(r->flags & storage::RegionDynamicExtent)) {
+            partitions.push_back(r);
+            seed = seed * 31 + r->start / kSectorSize;
+        }
+    if (partitions.empty() || partitions.size() > kGptEntries)
+        return;
+
+    std::vector<uint8_t> entries(kGptEntries * kGptEntrySize, 0);
+    for (size_t i = 0; i < partitions.size(); ++i) {
+        const CImageRegion& r = *partitions[i];
+        const CImageVolume* volume = r.GetImageVolume();
+        uint8_t* e = &entries[i * kGptEntrySize];
+        const Guid& kind = KindOf(volume);
+        const Guid unique = MadeGuid(seed, i + 1);
+        std::memcpy(e, kind.data(), kind.size());
+        std::memcpy(e + 16, unique.data(), unique.size());
+        Put<uint64_t>(e + 32, r.start / kSectorSize);
+        Put<uint64_t>(e + 40, (r.start + r.length) / kSectorSize - 1);
+        if (volume && volume->GetLabel().c_str()) {
+            const std::u16string label(reinterpret_cast<const char16_t*>(volume->GetLabel().c_str()));
+            for (size_t k = 0; k < label.size() && k < 36; ++k)
+                Put<uint16_t>(e + 56 + 2 * k, label[k]);
+        }
+    }
+    const uint32_t entriesCrc = Crc32(entries.data(), entries.size());
+    const Guid diskGuid = MadeGuid(seed, 0);
+    const uint64_t last = sectors - 1;
+    auto header = [&](uint64_t self, uint64_t other, uint64_t entriesAt) {
+        std::vector<uint8_t> h(kSectorSize, 0);
+        std::memcpy(h.data(), "EFI PART", 8);
+        Put<uint32_t>(&h[8], 0x00010000);
+        Put<uint32_t>(&h[12], kGptHeaderSize);
+        Put<uint64_t>(&h[24], self);
+        Put<uint64_t>(&h[32], other);
+        Put<uint64_t>(&h[40], tableSectors + 1);
+        Put<uint64_t>(&h[48], last - tableSectors);
+        std::memcpy(&h[56], diskGuid.data(), diskGuid.size());
+        Put<uint64_t>(&h[72], entriesAt);
+        Put<uint32_t>(&h[80], kGptEntries);
+        Put<uint32_t>(&h[84], kGptEntrySize);
+        Put<uint32_t>(&h[88], entriesCrc);
+        Put<uint32_t>(&h[16], Crc32(h.data(), kGptHeaderSize));
+        return h;
+    };
+
+    // the protective MBR: one partition of type 0xEE over the whole drive
+    masterBootRecord.assign(kSectorSize, 0);
+    uint8_t* p = &masterBootRecord[kMbrTableOffset];
+    p[2] = 0x02;
+    p[4] = kTypeProtective;
+    p[5] = p[6] = p[7] = 0xFF;
+    Put<uint32_t>(p + 8, 1);
+    Put<uint32_t>(p + 12, static_cast<uint32_t>(std::min<uint64_t>(last, 0xFFFFFFFF)));
+    masterBootRecord[kSectorSize - 2] = 0x55;
+    masterBootRecord[kSectorSize - 1] = 0xAA;
+    const std::vector<uint8_t> primary = header(1, last, 2);
+    masterBootRecord.insert(masterBootRecord.end(), primary.begin(), primary.end());
+    masterBootRecord.insert(masterBootRecord.end(), entries.begin(), entries.end());
+
+    const uint64_t backupAt = (last - kGptEntrySectors) * kSectorSize;
+    const Piece& end = pieces.back();
+    if (end.object == 0 && end.at <= backupAt) {
+        tailStart = backupAt;
+        tailSectors = entries;
+        const std::vector<uint8_t> backup = header(last, 1, last - kGptEntrySectors);
+        tailSectors.insert(tailSectors.end(), backup.begin(), backup.end());
+    }
 }
 
 CImageObjectSource::CachedBlock* CImageObjectSource::Find(uint32_t object, uint64_t position)
@@ -367,6 +515,12 @@ native::NTSTATUS CImageObjectSource::Read(uint64_t offset, void* buffer, size_t 
     if (offset > size || length > size - offset)
         return native::STATUS_INVALID_PARAMETER;
     auto* out = static_cast<uint8_t*>(buffer);
+    if (!tailSectors.empty() && offset + length > tailStart) {
+        // the made sectors at the drive's end; the pieces there hold nothing
+        const uint64_t from = std::max(offset, tailStart);
+        std::memcpy(out + (from - offset), tailSectors.data() + (from - tailStart), offset + length - from);
+        length = from - offset;
+    }
     if (offset < masterBootRecord.size()) {
         // the made sector, then the rest
         const size_t n = std::min<uint64_t>(length, masterBootRecord.size() - offset);

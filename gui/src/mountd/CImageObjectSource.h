@@ -68,6 +68,7 @@ private:
     native::NTSTATUS Layout(uint32_t driveId, uint32_t volumeId);
     void AddPiece(uint64_t at, uint64_t length, uint32_t object, uint64_t diskStart);
     void MakeMasterBootRecord(const CImageDrive& drive, const std::vector<CImageRegion*>& regions);
+    void MakeGuidPartitionTable(const CImageDrive& drive, const std::vector<CImageRegion*>& regions);
     // A block one read needs, read as stored and decoded into its cache slot.
     struct Pending
     {
@@ -96,7 +97,11 @@ private:
     std::unique_ptr<CSectorImageReader> reader;
     uint64_t size = 0;
     std::vector<Piece> pieces; // in disk order, without holes
-    std::vector<uint8_t> masterBootRecord; // the first sector of a drive whose image lacks it
+    // the first sectors of a drive whose image lacks its partition table (an MBR, or a
+    // protective MBR with the GUID table), and the backup GUID table at its end
+    std::vector<uint8_t> masterBootRecord;
+    uint64_t tailStart = 0;
+    std::vector<uint8_t> tailSectors;
     std::mutex lock; // one read at a time: the reader reads the image in order
     std::vector<CachedBlock> cache;
     uint64_t uses = 0;

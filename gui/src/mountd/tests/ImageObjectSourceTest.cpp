@@ -3,11 +3,18 @@
 #include "gui/src/mountd/CImageObjectSource.h"
 #include "gui/src/mountd/tests/VolumeImage.h"
 #include "testing/TempDir.h"
+#include "testing/TestEnv.h"
+
+#include <blkid/blkid.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <thread>
 
 using image::CImageObjectSource;
@@ -116,6 +123,87 @@ TEST_F(ImageObjectSourceTest, AWholeDriveHasTheVolumeAtItsPlace)
     expected[510] = 0x55;
     expected[511] = 0xAA;
     EXPECT_EQ(ReadAll(*source, 0, size, 65536 + 512), expected);
+}
+
+// The partitions of a disk file as libblkid reads them: start and size in sectors and the
+// kind, or nothing when it finds no table.
+struct FoundPartition
+{
+    long long start = 0;
+    long long size = 0;
+    std::string kind;
+    std::string name;
+    bool operator==(const FoundPartition&) const = default;
+};
+std::vector<FoundPartition> ProbePartitions(const std::string& file, std::string& table)
+{
+    std::vector<FoundPartition> found;
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    blkid_probe probe = blkid_new_probe();
+    if (fd >= 0 && probe && blkid_probe_set_device(probe, fd, 0, 0) == 0) {
+        blkid_probe_enable_superblocks(probe, 0);
+        blkid_probe_enable_partitions(probe, 1);
+        blkid_partlist list = blkid_probe_get_partitions(probe);
+        blkid_parttable root = list ? blkid_partlist_get_table(list) : nullptr;
+        table = root ? blkid_parttable_get_type(root) : "";
+        for (int i = 0; list && i < blkid_partlist_numof_partitions(list); ++i) {
+            blkid_partition p = blkid_partlist_get_partition(list, i);
+            const char* kind = blkid_partition_get_type_string(p);
+            const char* name = blkid_partition_get_name(p);
+            found.push_back(
+                { blkid_partition_get_start(p), blkid_partition_get_size(p), kind ? kind : "", name ? name : "" });
+        }
+    }
+    if (probe)
+        blkid_free_probe(probe);
+    if (fd >= 0)
+        ::close(fd);
+    return found;
+}
+
+TEST_F(ImageObjectSourceTest, AWholeGptDriveHasItsTableMade)
+{
+    // the drive of a GUID table: its reserved first MiB and the partition, no table stored
+    image_test::ImageLayout layout = VolumeLayout(bytes.size());
+    image::DriveWithRegions& d = layout.table.drives.front();
+    d.drive.kind = 2;
+    d.regions.insert(d.regions.begin(), { 4, 0, kRegionStart, 0x40 });
+    layout.table.volumes.front().label = u"DATEN";
+    layout.table.volumes.front().fileSystem = 2;
+    image_test::RunLayout run;
+    run.type = image::RecordVolumeStart;
+    run.object = kVolume;
+    run.interval = kInterval;
+    run.blocks = VolumeBlocks(bytes);
+    layout.segments = { { run } };
+    const std::string gpt = image_test::WriteImageSegments(layout, dir.path().string(), "g.kzi").front();
+
+    std::unique_ptr<CImageObjectSource> source;
+    ASSERT_EQ(CImageObjectSource::Open({ { { Wide(gpt) }, std::nullopt } }, kDrive, 0, source), 0u);
+    const uint64_t size = source->Size();
+    std::vector<uint8_t> drive = ReadAll(*source, 0, size, 65536 + 512);
+    EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), drive.begin() + kRegionStart));
+    // the last sector the backup header, the sectors before its entries
+    const uint8_t* tail = drive.data() + size - 512;
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(tail), 8), "EFI PART");
+    EXPECT_EQ(std::memcmp(drive.data() + 1024, drive.data() + size - 33 * 512, 32 * 512), 0);
+
+    // libblkid reads the table; with the first header spoilt, it reads the backup
+    const std::string file = testing_support::TestOutputFile("mountd", "gpt-drive.img");
+    const FoundPartition expected { kRegionStart / 512, static_cast<long long>(bytes.size() / 512),
+        "ebd0a0a2-b9e5-4433-87c0-68b6b72699c7", "DATEN" };
+    for (bool spoilt : { false, true }) {
+        SCOPED_TRACE(spoilt);
+        if (spoilt)
+            drive[512 + 56] ^= 0xFF; // in the disk GUID of the first header
+        {
+            std::ofstream out(file, std::ios::binary | std::ios::trunc);
+            out.write(reinterpret_cast<const char*>(drive.data()), static_cast<std::streamsize>(drive.size()));
+        }
+        std::string table;
+        EXPECT_EQ(ProbePartitions(file, table), std::vector<FoundPartition> { expected });
+        EXPECT_EQ(table, "gpt");
+    }
 }
 
 TEST_F(ImageObjectSourceTest, AChainReadsTheParentsBlocks)
