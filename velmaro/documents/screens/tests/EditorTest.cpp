@@ -267,3 +267,61 @@ TEST_F(EditorTest, TheWindowSettingsKeepTabAndSideBar)
     });
     RechnungZeigen();
 }
+
+// quotes and orders: the function buttons give 20 and 21 for a valid document; an order
+// delivered completely offers no delivery
+TEST_F(EditorTest, TheFunctionButtonsOfQuotesAndOrdersGiveTheirResults)
+{
+    boxen_ = std::make_unique<ui::test::MessageScript>();
+    sql(QStringLiteral(
+        "insert into MOV_ORDERS (ID, ORDERNO, ORDERTYPE, ORDERDATE, CUSTID, NAME1, EMPLID, PAYCONDITION, DELCONDITION, "
+        "DELDATE, "
+        "ORDERCATEGORY, ORDERDELSTATE, LOCATION) values (7001, 7001, 1, '2026-03-02', 501, 'Kunde GmbH', "
+        "7, 11, 21, '2026-03-10', 1, 0, 1);"
+        "insert into MOV_ORDERS_POSITIONS (ID, ORDERID, ORDERNO, POSID, ARTNO, INPUTAMOUNT, AMOUNT) "
+        "values (7011, 7001, 7001, 1, 'SCH-M6', 1, 1)"));
+    struct Fall
+    {
+        const char* name;
+        TVorgangsart art;
+        int lieferstatus;
+        const char* funktion1;
+        bool funktion2;
+        std::function<int()> zeigen;
+    };
+    const Fall faelle[] = {
+        { "quote", vaAngebot, 0, "&In Auftrag umwandeln...", true, [] { return AngebotZeigen(); } },
+        { "order", vaAuftrag, 0, "Laufzettel drucken...", true, [] { return AuftragZeigen(); } },
+        { "order delivered", vaAuftrag, 2, "Laufzettel drucken...", false, [] { return AuftragZeigen(); } },
+    };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.name);
+        sql(QStringLiteral("update MOV_ORDERS set ORDERTYPE = %1, ORDERDELSTATE = %2 where ID = 7001;"
+                           "update MOV_ORDERS_POSITIONS set DELINPUTAMOUNT = %3, DELAMOUNT = %3, DELCOMPLETE = %3 "
+                           "where ID = 7011")
+                .arg(f.art == vaAngebot ? 1 : 2)
+                .arg(f.lieferstatus)
+                .arg(f.lieferstatus == 2 ? 1 : 0));
+        TDataModuleVorgaenge& e = engine();
+        e.IB_TransactionVorgang.start();
+        bearbeiten(f.art, e.IBOQueryMOV_ORDERS, 7001);
+        e.IBOQueryMOV_ORDERS.post();
+        e.AuftragID = 7001;
+        e.AktuelleTextbausteinArt = f.art == vaAngebot ? tbAngebot : tbAuftrag;
+        e.PositionenBearbeitbar = true;
+        for (int ergebnis : { 20, 21 }) {
+            if (ergebnis == 21 && !f.funktion2)
+                continue;
+            ui::test::ModalScript dialoge;
+            dialoge.on(QStringLiteral("FormRechnungBearbeiten"), [&](QDialog& d) {
+                auto& form = static_cast<TFormRechnungBearbeiten&>(d);
+                EXPECT_EQ(form.ActionMR20->text(), QString::fromUtf8(f.funktion1));
+                EXPECT_EQ(!form.RzBitBtnVorgangsFunktion2->isHidden(), f.funktion2);
+                EXPECT_TRUE(form.PanelMeldungen->isHidden());
+                (ergebnis == 20 ? form.ActionMR20 : form.ActionMR21)->trigger();
+            });
+            EXPECT_EQ(f.zeigen(), ergebnis);
+        }
+        e.IB_TransactionVorgang.rollback();
+    }
+}
