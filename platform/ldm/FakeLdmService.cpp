@@ -38,9 +38,29 @@ uint32_t FakeLdmService::Connect(INotificationSink* sink, uint32_t* old)
     std::lock_guard<std::mutex> g(lock_);
     if (old)
         *old = oldMode ? 1 : 0;
+    connectThread_ = std::this_thread::get_id();
+    ++connects_;
     if (connectResult == ERROR_SUCCESS)
         sink_ = sink;
     return connectResult;
+}
+
+bool FakeLdmService::Connected() const
+{
+    std::lock_guard<std::mutex> g(lock_);
+    return sink_ != nullptr;
+}
+
+std::thread::id FakeLdmService::ConnectThread() const
+{
+    std::lock_guard<std::mutex> g(lock_);
+    return connectThread_;
+}
+
+int FakeLdmService::Connects() const
+{
+    std::lock_guard<std::mutex> g(lock_);
+    return connects_;
 }
 
 void FakeLdmService::Disconnect()

@@ -9,6 +9,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace ldm {
@@ -42,12 +43,18 @@ public:
     // the calls of the change requests (enumerations and the start-up calls left out)
     std::vector<Request> Requests() const;
     void ClearRequests();
+    // whether a sink is connected, the thread that connected it and how often one was
+    bool Connected() const;
+    std::thread::id ConnectThread() const;
+    int Connects() const;
 
 private:
     uint32_t Answer(uint32_t method, const std::vector<uint8_t>& arguments, std::vector<uint8_t>& answer);
 
     mutable std::mutex lock_;
     INotificationSink* sink_ = nullptr;
+    std::thread::id connectThread_;
+    int connects_ = 0;
     std::vector<Request> calls_;
 };
 

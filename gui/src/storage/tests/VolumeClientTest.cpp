@@ -3,10 +3,12 @@
 #include "gui/src/storage/volumeclient/CVolumeClient.h"
 #include "platform/ldm/FakeLdmService.h"
 #include "platform/native/Objects.h"
+#include "platform/native/System.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <thread>
 
 using namespace volumeclient;
 
@@ -306,6 +308,76 @@ TEST(VolumeClientVersion, IsVersionSupported)
     ASSERT_EQ(native::NtCreateEvent(&event, false), native::STATUS_SUCCESS);
     EXPECT_EQ(client.Start(event), ERROR_NOT_SUPPORTED);
     native::NtClose(event);
+}
+
+// The service thread connects and holds the connection for the client's whole life; the
+// client answers only as the base and the notification interface, and its count never
+// deletes it.
+TEST(VolumeClientService, ConnectsOnItsOwnThreadAndSignsOffAtTheEnd)
+{
+    ldm::FakeLdmService fake;
+    native::HANDLE event = nullptr;
+    ASSERT_EQ(native::NtCreateEvent(&event, false), native::STATUS_SUCCESS);
+    {
+        CVolumeClient client(fake);
+        ASSERT_EQ(client.Start(event), ERROR_SUCCESS);
+        EXPECT_TRUE(fake.Connected());
+        EXPECT_NE(fake.ConnectThread(), std::this_thread::get_id());
+        EXPECT_EQ(client.Start(event), ERROR_SUCCESS);
+        EXPECT_EQ(fake.Connects(), 1) << "a second start connects again";
+
+        // a notification from another thread reaches the picture
+        CDisk disk;
+        disk.id = 7;
+        disk.newForm = true;
+        std::thread([&] { fake.Send(records::Change(1, 1, records::Disk(disk))); }).join();
+        CDisk copy;
+        EXPECT_TRUE(client.GetDisk(7, copy));
+
+        void* out = nullptr;
+        EXPECT_EQ(client.QueryInterface(IID_IDMNotify, &out), S_OK);
+        EXPECT_EQ(out, static_cast<IDMNotify*>(&client));
+        EXPECT_EQ(client.QueryInterface(IID_IUnknown, &out), S_OK);
+        const native::GUID thirdClient { 0x135698d2, 0x3a37, 0x4d26,
+            { 0x99, 0xdf, 0xe2, 0xbb, 0x6a, 0xe3, 0xac, 0x61 } };
+        out = &client;
+        EXPECT_EQ(client.QueryInterface(thirdClient, &out), E_NOINTERFACE);
+        EXPECT_EQ(out, nullptr);
+        EXPECT_EQ(client.QueryInterface(IID_IUnknown, nullptr), E_POINTER);
+        EXPECT_EQ(client.Release(), 1u);
+        EXPECT_EQ(client.Release(), 0u);
+        EXPECT_EQ(client.AddRef(), 1u);
+    }
+    // the end signs the sink off (method 69) and disconnects
+    const auto sent = fake.Requests();
+    ASSERT_FALSE(sent.empty());
+    EXPECT_EQ(sent.back().method, 69u);
+    EXPECT_FALSE(fake.Connected());
+
+    // a refused connection is what Start answers; the thread still ends with the client
+    fake.connectResult = ldm::ERROR_NOT_SUPPORTED;
+    fake.ClearRequests();
+    {
+        CVolumeClient client(fake);
+        EXPECT_EQ(client.Start(event), ERROR_NOT_SUPPORTED);
+    }
+    EXPECT_TRUE(fake.Requests().empty()) << "no sign-off without a connection";
+    native::NtClose(event);
+}
+
+// The system's own record: the version this layer reports and the build's architecture.
+TEST(VolumeClientVersion, CurrentSystem)
+{
+    native::SetReportedVersion(5, 2);
+    const SystemVersion v = SystemVersion::Current();
+    native::ResetReportedVersion();
+    EXPECT_EQ(v.major, 5u);
+    EXPECT_EQ(v.minor, 2u);
+    EXPECT_EQ(v.servicePackMajor, 0u);
+#if defined(__x86_64__)
+    EXPECT_EQ(v.architecture, 9);
+#endif
+    EXPECT_EQ(SystemVersion::Current().major, 6u);
 }
 
 } // namespace

@@ -1,9 +1,11 @@
 #include "gui/src/storage/volumeclient/CVolumeClient.h"
 
 #include "platform/native/Objects.h"
+#include "platform/native/System.h"
 
 #include <algorithm>
 #include <cstring>
+#include <system_error>
 
 namespace volumeclient {
 
@@ -333,6 +335,36 @@ std::vector<uint8_t> List(const std::vector<std::vector<uint8_t>>& items)
 
 } // namespace records
 
+SystemVersion SystemVersion::Current()
+{
+    SystemVersion v;
+    native::OSVERSIONINFOEXW info {};
+    info.dwOSVersionInfoSize = sizeof info;
+    if (native::RtlGetVersion(&info) == native::STATUS_SUCCESS) {
+        v.major = info.dwMajorVersion;
+        v.minor = info.dwMinorVersion;
+        v.servicePackMajor = info.wServicePackMajor;
+    }
+    // the architecture this process runs as, as a 32-bit process on a 64-bit system sees it
+#if defined(__x86_64__)
+    v.architecture = 9;
+#elif defined(__i386__)
+    v.architecture = 0;
+#elif defined(__ia64__)
+    v.architecture = 6;
+#elif defined(__aarch64__)
+    v.architecture = 12;
+#else
+    v.architecture = 0xFFFF;
+#endif
+    return v;
+}
+
+CVolumeClient::CVolumeClient(ldm::ILdmService& service)
+    : CVolumeClient(service, SystemVersion::Current())
+{
+}
+
 CVolumeClient::CVolumeClient(ldm::ILdmService& service, SystemVersion version)
     : service_(service)
     , version_(version)
@@ -342,22 +374,82 @@ CVolumeClient::CVolumeClient(ldm::ILdmService& service, SystemVersion version)
 CVolumeClient::~CVolumeClient()
 {
     ClearLists();
-    if (connection_ == ERROR_SUCCESS) {
+    const bool connected = connection_.load() == ERROR_SUCCESS;
+    if (connected) {
         std::vector<uint8_t> answer;
+        std::lock_guard<std::recursive_mutex> g(lock_);
         service_.Call(oldMode_ ? kSignOff.old : kSignOff.now, {}, answer);
-        service_.Disconnect();
     }
+    {
+        std::lock_guard<std::mutex> g(threadLock_);
+        stop_ = true;
+    }
+    threadChanged_.notify_all();
+    if (serviceThread_.joinable())
+        serviceThread_.join();
+    if (connected)
+        service_.Disconnect();
 }
 
 uint32_t CVolumeClient::Start(native::HANDLE changeEvent)
 {
     if (!changeEvent)
         return ERROR_INVALID_PARAMETER;
+    if (serviceThread_.joinable())
+        return connection_.load(); // started before: the connection stays
     changeEvent_ = changeEvent;
+    try {
+        serviceThread_ = std::thread(&CVolumeClient::ServiceThread, this);
+    } catch (const std::system_error& e) {
+        // the system's error in the 0x8007xxxx form, a value that is not positive as it is
+        const int code = e.code().value();
+        return code > 0 ? 0x80070000u | (uint32_t(code) & 0xFFFF) : uint32_t(code);
+    }
+    std::unique_lock<std::mutex> g(threadLock_);
+    threadChanged_.wait(g, [this] { return threadSignalled_; });
+    threadSignalled_ = false;
+    return connection_.load();
+}
+
+void CVolumeClient::ServiceThread()
+{
     uint32_t oldMode = 0;
-    connection_ = service_.Connect(this, &oldMode);
-    oldMode_ = oldMode != 0;
-    return connection_;
+    const uint32_t result = service_.Connect(this, &oldMode);
+    {
+        std::lock_guard<std::recursive_mutex> g(lock_);
+        oldMode_ = oldMode != 0;
+    }
+    std::unique_lock<std::mutex> g(threadLock_);
+    connection_ = result;
+    threadSignalled_ = true;
+    threadChanged_.notify_all();
+    // the connection is held until the client ends
+    threadChanged_.wait(g, [this] { return stop_; });
+    threadSignalled_ = true;
+    threadChanged_.notify_all();
+}
+
+int32_t CVolumeClient::QueryInterface(const native::GUID& iid, void** out)
+{
+    if (!out)
+        return E_POINTER;
+    if (iid == IID_IUnknown || iid == IID_IDMNotify) {
+        *out = static_cast<IDMNotify*>(this);
+        AddRef();
+        return S_OK;
+    }
+    *out = nullptr;
+    return E_NOINTERFACE;
+}
+
+uint32_t CVolumeClient::AddRef()
+{
+    return ++references_;
+}
+
+uint32_t CVolumeClient::Release()
+{
+    return --references_;
 }
 
 uint32_t CVolumeClient::Call(uint32_t oldMethod, uint32_t newMethod, const std::vector<uint8_t>& args)

@@ -7,11 +7,14 @@
 #include "platform/ldm/LdmService.h"
 #include "platform/native/NtTypes.h"
 
+#include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace volumeclient {
@@ -24,6 +27,28 @@ constexpr uint32_t ERROR_INVALID_PARAMETER = 87;
 constexpr int32_t S_OK = 0;
 constexpr int32_t E_POINTER = int32_t(0x80004003);
 constexpr int32_t E_INVALIDARG = int32_t(0x80070057);
+constexpr int32_t E_NOINTERFACE = int32_t(0x80004002);
+
+// the identities the client answers to
+constexpr native::GUID IID_IUnknown { 0x00000000, 0x0000, 0x0000, { 0xC0, 0, 0, 0, 0, 0, 0, 0x46 } };
+constexpr native::GUID IID_IDMNotify { 0xd2d79df7, 0x3400, 0x11d0, { 0xb4, 0x0b, 0x00, 0xaa, 0x00, 0x5f, 0xf5, 0x86 } };
+
+class IUnknown
+{
+public:
+    virtual ~IUnknown() = default;
+    // the object as the interface iid names (counted) or E_NOINTERFACE and null
+    virtual int32_t QueryInterface(const native::GUID& iid, void** out) = 0;
+    virtual uint32_t AddRef() = 0;
+    virtual uint32_t Release() = 0;
+};
+
+// What the service calls with its change notifications.
+class IDMNotify : public IUnknown
+{
+public:
+    virtual int32_t ObjectsChanged(uint32_t size, const uint8_t* buffer) = 0;
+};
 
 // region types
 constexpr uint32_t RegionFreeSpace = 1, RegionFreeInExtended = 2, RegionPrimary = 3, RegionLogical = 4,
@@ -115,26 +140,36 @@ struct CAccessPath
 struct SystemVersion
 {
     uint32_t major = 6, minor = 0, servicePackMajor = 0;
-    uint16_t architecture = 9; // 0 x86, 6 IA-64, 9 x64
+    uint16_t architecture = 9; // 0 x86, 6 IA-64, 9 x64, 12 ARM64, 0xFFFF unknown
+
+    // the version record of the system and the processor architecture of this process
+    static SystemVersion Current();
 };
 
-class CVolumeClient : public ldm::INotificationSink
+class CVolumeClient : public IDMNotify, public ldm::INotificationSink
 {
 public:
-    explicit CVolumeClient(ldm::ILdmService& service, SystemVersion version = {});
+    explicit CVolumeClient(ldm::ILdmService& service);
+    CVolumeClient(ldm::ILdmService& service, SystemVersion version);
     ~CVolumeClient() override;
     CVolumeClient(const CVolumeClient&) = delete;
     CVolumeClient& operator=(const CVolumeClient&) = delete;
 
-    // connects with the change event the notifications set (87 without one)
+    // Starts the service thread, which connects and then holds the connection until the
+    // client ends; waits for the connection and returns its result (87 without an event).
     uint32_t Start(native::HANDLE changeEvent);
     uint32_t Prepare();
     uint32_t Refresh();
     void ClearLists();
     bool OldMode() const { return oldMode_; }
 
+    // the base interface and the notification interface only; the storage owns the client,
+    // so the count never deletes it
+    int32_t QueryInterface(const native::GUID& iid, void** out) override;
+    uint32_t AddRef() override;
+    uint32_t Release() override;
     // the service's change notification: S_OK, E_POINTER or E_INVALIDARG (then nothing changed)
-    int32_t ObjectsChanged(uint32_t size, const uint8_t* buffer);
+    int32_t ObjectsChanged(uint32_t size, const uint8_t* buffer) override;
     void Notify(const std::vector<uint8_t>& buffer) override { ObjectsChanged(uint32_t(buffer.size()), buffer.data()); }
 
     bool GetDisk(uint64_t id, CDisk& out) const;
@@ -196,13 +231,22 @@ private:
     void RemoveVolume(uint64_t id);
     void RemoveDisk(uint64_t id);
     void SetChangeEvent();
+    // connects, reports it, then waits for the stop
+    void ServiceThread();
 
     ldm::ILdmService& service_;
     SystemVersion version_;
     mutable std::recursive_mutex lock_;
     native::HANDLE changeEvent_ = nullptr;
-    uint32_t connection_ = 0xFFFFFFFF;
+    std::atomic<uint32_t> connection_ { 0xFFFFFFFF }; // not yet connected
     bool oldMode_ = false;
+    std::atomic<uint32_t> references_ { 0 };
+    // the service thread and its two signals: stop (manual) and connected-or-ended (auto)
+    std::thread serviceThread_;
+    std::mutex threadLock_;
+    std::condition_variable threadChanged_;
+    bool stop_ = false;
+    bool threadSignalled_ = false;
     std::vector<std::unique_ptr<CDisk>> disks_;
     std::vector<std::unique_ptr<CRegion>> regions_;
     std::vector<std::unique_ptr<CVolume>> volumes_;
