@@ -5,7 +5,9 @@
 #include "gui/src/app/OperationHelpers.h"
 #include "gui/src/app/ResourceLibrary.h"
 #include "gui/src/app/ResourceText.h"
+#include "gui/src/app/SelectMergeDialog.h"
 #include "gui/src/image/CImageEngine.h"
+#include "gui/src/image/CSectorImageParameter.h"
 #include "platform/ui/core/Message.h"
 #include "platform/ui/core/Modal.h"
 
@@ -133,6 +135,41 @@ int64_t RunConvertJob(
     dialog.OnInitDialog();
     ui::execModal(dialog);
     return dialog.guiStatus() != 0 ? dialog.guiStatus() : dialog.result();
+}
+
+int64_t RunMerge(const CDlgSelectMerge& choice, CGuiDoc* document, QWidget* owner)
+{
+    if (choice.kind < 1 || choice.kind > 3)
+        return 87;
+    image::CImageEngine* engine = Engine();
+    if (!engine)
+        return 87;
+    image::CBaseImageParameter* parameter = nullptr;
+    if (const native::NTSTATUS s = engine->CreateImageParameter(choice.kind, &parameter); s != 0 || !parameter)
+        return s ? int64_t(s) : 87;
+    // the whole chain: the source image with no object list
+    if (auto* sector = dynamic_cast<image::CSectorImageParameter*>(parameter))
+        sector->AddConvertInfo(image::CConvertInfo(2, Wide(choice.sourcePath), basement::CUString(), nullptr));
+    engine->ClearExcludeMasks();
+    engine->ClearNoCompressMasks();
+    CONVERTIMAGE_JOB job;
+    job.engine = engine;
+    job.kind = choice.kind;
+    job.compression = choice.compression;
+    job.encryption = choice.encryption;
+    job.checksum = 0;
+    job.deviceKind = 2;
+    job.targetPath = choice.targetPath;
+    job.parameter = parameter;
+    job.password = choice.password;
+    job.comment = choice.comment;
+    job.splitSizeLow = uint32_t(choice.splitSize);
+    job.splitSizeHigh = uint32_t(choice.splitSize >> 32);
+    job.mode = QStringLiteral("M");
+    const int64_t result = RunConvertJob(&job, choice.description, document, kHelpMerge, owner);
+    job.password.fill(u'\0');
+    engine->ReleaseImageParameter(&parameter);
+    return result;
 }
 
 } // namespace gui

@@ -66,6 +66,13 @@ private:
 // asks Abort, Retry or Ignore (Abort and Retry delete every part of the new image)
 int32_t ConvertImageThreadProc(CONVERTIMAGE_JOB* job);
 
+class CDlgSelectMerge;
+
+// The merge command after its selection dialog: the parameter of the chosen kind with the
+// source chain, the job in mode "M" under the convert dialog. Answers the operation result;
+// 87 for a kind outside 1 to 3, the engine's status when it gives no parameter.
+int64_t RunMerge(const CDlgSelectMerge& choice, CGuiDoc* document, QWidget* owner);
+
 // Runs the job under the dialog; answers the operation result (1223 when cancelled).
 int64_t RunConvertJob(
     CONVERTIMAGE_JOB* job, const QString& sources, CGuiDoc* document, uint32_t helpContext, QWidget* owner);

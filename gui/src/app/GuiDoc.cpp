@@ -379,6 +379,7 @@ uint64_t CGuiDoc::ExecuteCommand(uint32_t id, uint64_t argument)
     case kCmdValidateImage:
     case kCmdImageDetails:
     case kCmdCheckDisk:
+    case kCmdMerge:
     case kCmdHelperProgram:
         PostFrameCommand(id);
         return 0;

@@ -2,6 +2,7 @@
 
 #include "gui/src/app/CheckDiskDialog.h"
 #include "gui/src/app/ColoredDialog.h"
+#include "gui/src/app/ConvertDialog.h"
 #include "gui/src/app/CustomControls.h"
 #include "gui/src/app/DetailsPages.h"
 #include "gui/src/app/FileDialogEx.h"
@@ -12,9 +13,11 @@
 #include "gui/src/app/ImageOperation.h"
 #include "gui/src/app/ResourceLibrary.h"
 #include "gui/src/app/ResourceText.h"
+#include "gui/src/app/SelectMergeDialog.h"
 #include "gui/src/app/TaskPanel.h"
 #include "gui/src/app/ValidateDialog.h"
 #include "platform/ui/core/Message.h"
+#include "platform/ui/core/Modal.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -260,6 +263,7 @@ void CMainFrame::RebuildMenus(CImageOperation* model, bool changed)
     secondMenu_->addAction(CommandAction(kCmdValidateImage));
     secondMenu_->addAction(CommandAction(kCmdImageDetails));
     secondMenu_->addAction(CommandAction(kCmdCheckDisk));
+    secondMenu_->addAction(CommandAction(kCmdMerge));
     if (!model || model->PageId() != kPageStart)
         secondMenu_->addAction(CommandAction(kCmdRefresh));
     secondMenu_->addSeparator();
@@ -582,6 +586,9 @@ void CMainFrame::OnCommand(uint32_t id)
     case kCmdCheckDisk:
         CheckDisk();
         return;
+    case kCmdMerge:
+        Merge();
+        return;
     default:
         break;
     }
@@ -628,6 +635,13 @@ void CMainFrame::CheckDisk()
     image::CImageEngine* engine = app ? app->CreateEngine() : nullptr;
     if (engine && document_)
         RunCheckDisk(engine, &document_->GetDeviceList(), document_, this);
+}
+
+void CMainFrame::Merge()
+{
+    CDlgSelectMerge choice(this);
+    if (ui::execModal(choice) == QDialog::Accepted)
+        RunMerge(choice, document_, this);
 }
 
 void CMainFrame::Unmount()

@@ -119,6 +119,8 @@ private:
     void ImageDetails();
     // the report-only check of a volume the user chooses
     void CheckDisk();
+    // a chain of images into one new image
+    void Merge();
     void RestoreFocus();
 
     CGuiDoc* document_;

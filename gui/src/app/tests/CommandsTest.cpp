@@ -8,15 +8,23 @@
 #include "gui/src/app/GuiApp.h"
 #include "gui/src/app/GuiDoc.h"
 #include "gui/src/app/ImageOperation.h"
+#include "gui/src/app/OperationHelpers.h"
 #include "gui/src/app/ResourceLibrary.h"
 #include "gui/src/app/ResourceText.h"
+#include "gui/src/app/SelectMergeDialog.h"
 #include "gui/src/app/tests/AppTestSupport.h"
 #include "gui/src/image/CImageEngine.h"
 #include "gui/src/image/CImageEngineLib.h"
+#include "gui/src/image/CSectorImageParameter.h"
 #include "platform/ui/testing/MessageScript.h"
+#include "platform/ui/testing/ModalScript.h"
 #include "platform/ui/testing/UiTest.h"
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
 
 #include <QProgressBar>
 #include <gtest/gtest.h>
@@ -135,14 +143,16 @@ public:
         QString path, password, comment;
         image::CBaseImageParameter* parameter;
         int64_t splitMiB;
+        std::vector<image::CConvertInfo> converts;
     };
     native::NTSTATUS ConvertImage(uint16_t compression, uint16_t encryption, uint16_t deviceKind,
         basement::CUString path, image::CBaseImageParameter* parameter, basement::CUString password,
         basement::CUString comment, int64_t splitMiB) override
     {
         auto text = [](const basement::CUString& s) { return s.c_str() ? QString::fromUtf16(s.c_str()) : QString(); };
-        calls.push_back(
-            { compression, encryption, deviceKind, text(path), text(password), text(comment), parameter, splitMiB });
+        auto* sector = dynamic_cast<image::CSectorImageParameter*>(parameter);
+        calls.push_back({ compression, encryption, deviceKind, text(path), text(password), text(comment), parameter,
+            splitMiB, sector ? sector->convertInfos : std::vector<image::CConvertInfo> {} });
         QFile file(text(path));
         file.open(QIODevice::WriteOnly);
         file.write("image");
@@ -185,7 +195,7 @@ struct ConvertFixture
         job.compression = 1;
         job.encryption = 0xAE53;
         job.targetPath = QString::fromStdString((env.dir().path() / "neu.kzi").string());
-        job.parameter = reinterpret_cast<image::CBaseImageParameter*>(uintptr_t(0x5678));
+        EXPECT_EQ(engine->CreateImageParameter(1, &job.parameter), 0u);
         job.password = QStringLiteral("Geheim");
         job.comment = QStringLiteral("Wochensicherung");
         job.splitSizeLow = 700;
@@ -193,6 +203,8 @@ struct ConvertFixture
     }
     ~ConvertFixture()
     {
+        if (job.parameter)
+            engine->ReleaseImageParameter(&job.parameter);
         image::CImageEngine::ReleaseInstance();
         auto& statics = image::CImageEngine::CStaticMember::GetInstance();
         statics.GetEngineFactory().Unregister(basement::InterfaceTypeLocal);
@@ -293,4 +305,120 @@ TEST(ConvertDialog, AFailedValidationIsRetriedIgnoredOrAborted)
         }
         EXPECT_EQ(boxes.pending(), 0);
     }
+}
+
+TEST(MergeDialog, TheSplitSizeFollowsTheConvertMapping)
+{
+    ConvertFixture f;
+    CDlgSelectMerge d;
+    struct Case
+    {
+        bool on;
+        int index;
+        const char* custom;
+        int unit;
+        uint64_t size;
+    };
+    const Case cases[] = {
+        { false, 4, "700", 0, ~uint64_t(0) }, // not ticked: no split
+        { true, 0, "700", 0, ~uint64_t(0) }, // index 0: no split
+        { true, 1, "700", 0, 1 }, { true, 4, "700", 0, 700 }, { true, 7, "700", 0, 700 }, // index 7: the user's size
+        { true, 7, "2", 1, 2048 }, // in GiB
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.index);
+        d.splitCheck()->setChecked(c.on);
+        d.splitBox()->setCurrentIndex(d.splitBox()->findData(c.index));
+        d.customNumber()->setText(QString::fromLatin1(c.custom));
+        d.customUnit()->setCurrentIndex(c.unit);
+        EXPECT_EQ(d.SplitSizeOfControls(), c.size);
+        EXPECT_EQ(d.customNumber()->isEnabled(), c.on && c.index == 7);
+    }
+    // no source chosen: OK stays off
+    EXPECT_FALSE(d.okButton()->isEnabled());
+}
+
+TEST(MergeDialog, TheJobConvertsTheWholeChainInModeM)
+{
+    ConvertFixture f;
+    CDlgSelectMerge choice;
+    choice.kind = 1;
+    choice.compression = 0; // compression not ticked
+    choice.encryption = 0;
+    choice.splitSize = ~uint64_t(0);
+    choice.sourcePath = QStringLiteral("/bilder/woche-3.kzi");
+    choice.targetPath = f.job.targetPath;
+    choice.description = QStringLiteral("Das Image von /bilder/woche-3.kzi");
+    ui::test::ModalScript modals;
+    QString mode;
+    modals.on("CDlgConvert", [&mode](QDialog& d) {
+        auto& convert = static_cast<CDlgConvert&>(d);
+        for (int i = 0; i < 4000 && !(convert.result() != -1 && !convert.workerRunning()); ++i)
+            ui::test::processEvents(5);
+        mode = convert.IconCommand() == kCmdMerge ? QStringLiteral("M") : QStringLiteral("C");
+        convert.reject();
+    });
+    EXPECT_EQ(RunMerge(choice, nullptr, nullptr), 0);
+    EXPECT_EQ(mode, QStringLiteral("M"));
+    ASSERT_EQ(f.engine->calls.size(), 1u);
+    const auto& call = f.engine->calls[0];
+    EXPECT_EQ(call.compression, 0);
+    EXPECT_EQ(call.splitMiB, 0) << "both halves all ones: no split";
+    ASSERT_EQ(call.converts.size(), 1u);
+    EXPECT_EQ(call.converts[0].deviceKind, 2);
+    EXPECT_EQ(QString::fromUtf16(call.converts[0].sourcePath.c_str()), choice.sourcePath);
+    EXPECT_TRUE(call.converts[0].objects.empty()) << "the whole image";
+
+    // a kind outside 1 to 3 opens nothing
+    choice.kind = 4;
+    EXPECT_EQ(RunMerge(choice, nullptr, nullptr), 87);
+    EXPECT_EQ(f.engine->calls.size(), 1u);
+}
+
+TEST(MergeDialog, ASourceWithoutParentsIsRefused)
+{
+    AppEnvironment env;
+    std::string why;
+    const std::string disk = image_test::MakeCreateFixture(env.dir(), why);
+    HALVARD_SKIP_UNLESS(!disk.empty(), why);
+    std::ofstream(env.dir().path() / "catalog.ini") << "[disk0]\npath=" << disk << "\n";
+    std::unique_ptr<CResourceModule> m;
+    ASSERT_EQ(CResourceModule::Read(env.home() + "/halvardrs.txt", &m), 0);
+    SetResourceModule(std::shared_ptr<const CResourceModule>(std::move(m)));
+    CGuiApp app;
+    app.RegisterEngineNames();
+    image::CImageEngine* engine = app.CreateEngine();
+    storage::DriveList& drives = engine->GetDrives(true);
+    std::vector<storage::CVolume*> volumes;
+    for (storage::CVolume* v : drives.at(0)->GetVolumeList())
+        if (!v->GetRegionList().empty()
+            && v->GetRegionList().front()->start == image_test::FixturePartition(2).startSector * 512)
+            volumes.push_back(v);
+    image::CBaseImageParameter* parameter = nullptr;
+    ASSERT_EQ(engine->CreateImageParameter(1, &parameter), 0u);
+    dynamic_cast<image::CSectorImageParameter*>(parameter)->SetSourceLists({}, volumes, {});
+    const QString image = QString::fromStdString((env.dir().path() / "basis.kzi").string());
+    ASSERT_EQ(engine->CreateImage(1, 1, 0, 1, 2, basement::CUString(image.toStdU16String().c_str()), parameter,
+                  basement::CUString(), basement::CUString(), 0, 0),
+        0u);
+    engine->ReleaseImageParameter(&parameter);
+
+    CDlgSelectMerge d;
+    d.resize(520, 520);
+    {
+        ui::test::MessageScript boxes;
+        boxes.expect(MakeResString(kMsgNoParentImages).replace(QStringLiteral("%s"), image), ui::Ok);
+        EXPECT_FALSE(d.SetSource(image));
+        EXPECT_EQ(boxes.pending(), 0);
+    }
+    EXPECT_FALSE(d.validSource());
+    EXPECT_FALSE(d.okButton()->isEnabled());
+    {
+        ui::test::MessageScript boxes;
+        boxes.expect(MakeResString(557), ui::Ok);
+        EXPECT_FALSE(d.SetSource(QStringLiteral("/nirgends/fehlt.kzi")));
+    }
+    EXPECT_TRUE(ui::test::grabTo(&d, halvard_test::OutputFolder() + "/merge-selection.png"));
+    image::CImageEngine::ReleaseInstance();
+    unsetenv("HALVARD_STATE_DIR");
 }
