@@ -316,6 +316,11 @@ int main(int argc, char** argv)
     VorgangsdruckEinrichten();
     // the document editor of the open quote, order, delivery note, invoice or letter
     VorgangsEditorEinrichten();
+#ifdef VELMARO_FIRMENDATEN
+    // "Individuelle Felder definieren..." of the editor: the kind's user-field group
+    ::IndividuelleFelderDefinieren()
+        = [](int gruppe) { return ::Anzeigen(nullptr, 1, static_cast<signed char>(gruppe)); };
+#endif
 #endif
     // the intro and closing texts of the open document
     VorgangsMaskenDienste().RechungsEinleitungstextBearbeiten = [] { return int(RechungsEinleitungstextBearbeiten()); };
