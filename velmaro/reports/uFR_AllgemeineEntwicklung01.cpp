@@ -1,5 +1,7 @@
 #include "velmaro/reports/uFR_AllgemeineEntwicklung01.h"
 
+#include "velmaro/reports/uDiagrammFrameHalter.h"
+
 #include "platform/fb/Statement.h"
 #include "platform/fb/Transaction.h"
 #include "platform/rtl/NumberFormat.h"
@@ -590,30 +592,18 @@ void TFR_AllgemeineEntwicklung01::FrameAktualisieren()
 
 namespace {
 
-struct Entwicklung
-{
-    std::unique_ptr<TFR_AllgemeineEntwicklungDM> dm;
-    QPointer<TFR_AllgemeineEntwicklung01> frame;
-} entwicklung;
+TDiagrammFrameHalter<TFR_AllgemeineEntwicklungDM, TFR_AllgemeineEntwicklung01> entwicklung;
 
 } // namespace
 
 namespace uFR_AllgemeineEntwicklungDM {
 void Aktivieren(fb::Transaction* transaktion, QWidget* panel, TDiagrammUhr uhr)
 {
-    const ui::WaitCursor warten;
-    if (!entwicklung.dm)
-        entwicklung.dm = std::make_unique<TFR_AllgemeineEntwicklungDM>(transaktion, std::move(uhr));
-    if (!entwicklung.frame)
-        entwicklung.frame = new TFR_AllgemeineEntwicklung01(*entwicklung.dm, panel);
-    BerichtsFrameEinsetzen(entwicklung.frame, panel);
-    entwicklung.frame->Ausloesen();
+    entwicklung.aktivieren(transaktion, panel, std::move(uhr));
 }
 void Deaktivieren()
 {
-    const ui::WaitCursor warten;
-    delete entwicklung.frame.data();
-    entwicklung.dm.reset();
+    entwicklung.deaktivieren();
 }
 TFR_AllgemeineEntwicklung01* Frame()
 {
@@ -627,9 +617,6 @@ TFR_AllgemeineEntwicklungDM* DataModule()
 
 void AllgemeineEntwicklungFrameRegistrieren()
 {
-    // the main window checks the statistics right before it activates the frame
-    FrameRegistrieren(11,
-        { QStringLiteral("uFR_AllgemeineEntwicklungDM"),
-            [](QWidget* panel) { uFR_AllgemeineEntwicklungDM::Aktivieren(nullptr, panel); },
-            [] { uFR_AllgemeineEntwicklungDM::Deaktivieren(); } });
+    DiagrammFrameRegistrieren(11, QStringLiteral("uFR_AllgemeineEntwicklungDM"),
+        uFR_AllgemeineEntwicklungDM::Aktivieren, uFR_AllgemeineEntwicklungDM::Deaktivieren);
 }

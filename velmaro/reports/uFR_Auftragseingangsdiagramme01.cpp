@@ -1,5 +1,7 @@
 #include "velmaro/reports/uFR_Auftragseingangsdiagramme01.h"
 
+#include "velmaro/reports/uDiagrammFrameHalter.h"
+
 #include "platform/fb/Statement.h"
 #include "platform/ui/core/ScreenCursor.h"
 #include "platform/ui/core/TColor.h"
@@ -376,30 +378,18 @@ void TFR_Auftragseingangsdiagramme01::FrameAktualisieren()
 
 namespace {
 
-struct Auftragseingang
-{
-    std::unique_ptr<TFR_AuftragseingangsdiagrammeDM> dm;
-    QPointer<TFR_Auftragseingangsdiagramme01> frame;
-} auftragseingang;
+TDiagrammFrameHalter<TFR_AuftragseingangsdiagrammeDM, TFR_Auftragseingangsdiagramme01> auftragseingang;
 
 } // namespace
 
 namespace uFR_AuftragseingangsdiagrammeDM {
 void Aktivieren(fb::Transaction* transaktion, QWidget* panel, TDiagrammUhr uhr)
 {
-    const ui::WaitCursor warten;
-    if (!auftragseingang.dm)
-        auftragseingang.dm = std::make_unique<TFR_AuftragseingangsdiagrammeDM>(transaktion, std::move(uhr));
-    if (!auftragseingang.frame)
-        auftragseingang.frame = new TFR_Auftragseingangsdiagramme01(*auftragseingang.dm, panel);
-    BerichtsFrameEinsetzen(auftragseingang.frame, panel);
-    auftragseingang.frame->Ausloesen();
+    auftragseingang.aktivieren(transaktion, panel, std::move(uhr));
 }
 void Deaktivieren()
 {
-    const ui::WaitCursor warten;
-    delete auftragseingang.frame.data();
-    auftragseingang.dm.reset();
+    auftragseingang.deaktivieren();
 }
 TFR_Auftragseingangsdiagramme01* Frame()
 {
@@ -413,9 +403,6 @@ TFR_AuftragseingangsdiagrammeDM* DataModule()
 
 void AuftragseingangsdiagrammeFrameRegistrieren()
 {
-    // the main window checks the statistics right before it activates the frame
-    FrameRegistrieren(9,
-        { QStringLiteral("uFR_AuftragseingangsdiagrammeDM"),
-            [](QWidget* panel) { uFR_AuftragseingangsdiagrammeDM::Aktivieren(nullptr, panel); },
-            [] { uFR_AuftragseingangsdiagrammeDM::Deaktivieren(); } });
+    DiagrammFrameRegistrieren(9, QStringLiteral("uFR_AuftragseingangsdiagrammeDM"),
+        uFR_AuftragseingangsdiagrammeDM::Aktivieren, uFR_AuftragseingangsdiagrammeDM::Deaktivieren);
 }

@@ -1,5 +1,7 @@
 #include "velmaro/reports/uFR_Kostendiagramme01.h"
 
+#include "velmaro/reports/uDiagrammFrameHalter.h"
+
 #include "platform/fb/Statement.h"
 #include "platform/fb/Transaction.h"
 #include "platform/ui/core/ScreenCursor.h"
@@ -390,30 +392,18 @@ void TFR_Kostendiagramme01::FrameAktualisieren()
 
 namespace {
 
-struct Kosten
-{
-    std::unique_ptr<TFR_KostendiagrammeDM> dm;
-    QPointer<TFR_Kostendiagramme01> frame;
-} kosten;
+TDiagrammFrameHalter<TFR_KostendiagrammeDM, TFR_Kostendiagramme01> kosten;
 
 } // namespace
 
 namespace uFR_KostendiagrammeDM {
 void Aktivieren(fb::Transaction* transaktion, QWidget* panel, TDiagrammUhr uhr)
 {
-    const ui::WaitCursor warten;
-    if (!kosten.dm)
-        kosten.dm = std::make_unique<TFR_KostendiagrammeDM>(transaktion, std::move(uhr));
-    if (!kosten.frame)
-        kosten.frame = new TFR_Kostendiagramme01(*kosten.dm, panel);
-    BerichtsFrameEinsetzen(kosten.frame, panel);
-    kosten.frame->Ausloesen();
+    kosten.aktivieren(transaktion, panel, std::move(uhr));
 }
 void Deaktivieren()
 {
-    const ui::WaitCursor warten;
-    delete kosten.frame.data();
-    kosten.dm.reset();
+    kosten.deaktivieren();
 }
 TFR_Kostendiagramme01* Frame()
 {
@@ -427,9 +417,6 @@ TFR_KostendiagrammeDM* DataModule()
 
 void KostendiagrammeFrameRegistrieren()
 {
-    // the main window checks the statistics right before it activates the frame
-    FrameRegistrieren(36,
-        { QStringLiteral("uFR_KostendiagrammeDM"),
-            [](QWidget* panel) { uFR_KostendiagrammeDM::Aktivieren(nullptr, panel); },
-            [] { uFR_KostendiagrammeDM::Deaktivieren(); } });
+    DiagrammFrameRegistrieren(36, QStringLiteral("uFR_KostendiagrammeDM"), uFR_KostendiagrammeDM::Aktivieren,
+        uFR_KostendiagrammeDM::Deaktivieren);
 }

@@ -1,5 +1,7 @@
 #include "velmaro/reports/uFR_Umsatzdiagramme01.h"
 
+#include "velmaro/reports/uDiagrammFrameHalter.h"
+
 #include "platform/fb/Statement.h"
 #include "platform/fb/Transaction.h"
 #include "platform/ui/core/ScreenCursor.h"
@@ -570,38 +572,16 @@ void TFR_Umsatzdiagramme01::FrameAktualisieren()
 
 namespace {
 
-struct Diagramme
-{
-    std::unique_ptr<TFR_UmsatzdiagrammeDM> dm;
-    QPointer<TFR_Umsatzdiagramme01> frame;
-
-    void aktivieren(bool rohgewinn, fb::Transaction* transaktion, QWidget* panel, TDiagrammUhr uhr)
-    {
-        const ui::WaitCursor warten;
-        if (!dm)
-            dm = rohgewinn ? std::make_unique<TFR_RohgewinndiagrammeDM>(transaktion, std::move(uhr))
-                           : std::make_unique<TFR_UmsatzdiagrammeDM>(false, transaktion, std::move(uhr));
-        if (!frame)
-            frame = rohgewinn ? new TFR_Rohgewinndiagramme01(*dm, panel) : new TFR_Umsatzdiagramme01(*dm, panel);
-        BerichtsFrameEinsetzen(frame, panel);
-        frame->Ausloesen();
-    }
-    void deaktivieren()
-    {
-        const ui::WaitCursor warten;
-        delete frame.data();
-        dm.reset();
-    }
-};
-
-Diagramme umsatz, rohgewinn;
+TDiagrammFrameHalter<TFR_UmsatzdiagrammeDM, TFR_Umsatzdiagramme01> umsatz, rohgewinn;
 
 } // namespace
 
 namespace uFR_UmsatzdiagrammeDM {
 void Aktivieren(fb::Transaction* transaktion, QWidget* panel, TDiagrammUhr uhr)
 {
-    umsatz.aktivieren(false, transaktion, panel, std::move(uhr));
+    umsatz.aktivieren(
+        panel, [&] { return std::make_unique<TFR_UmsatzdiagrammeDM>(false, transaktion, std::move(uhr)); },
+        [](TFR_UmsatzdiagrammeDM& dm, QWidget* p) { return new TFR_Umsatzdiagramme01(dm, p); });
 }
 void Deaktivieren()
 {
@@ -620,7 +600,9 @@ TFR_UmsatzdiagrammeDM* DataModule()
 namespace uFR_RohgewinndiagrammeDM {
 void Aktivieren(fb::Transaction* transaktion, QWidget* panel, TDiagrammUhr uhr)
 {
-    rohgewinn.aktivieren(true, transaktion, panel, std::move(uhr));
+    rohgewinn.aktivieren(
+        panel, [&] { return std::make_unique<TFR_RohgewinndiagrammeDM>(transaktion, std::move(uhr)); },
+        [](TFR_UmsatzdiagrammeDM& dm, QWidget* p) { return new TFR_Rohgewinndiagramme01(dm, p); });
 }
 void Deaktivieren()
 {
@@ -638,13 +620,8 @@ TFR_UmsatzdiagrammeDM* DataModule()
 
 void DiagrammFramesEinrichten()
 {
-    // the main window checks the statistics right before it activates these
-    FrameRegistrieren(10,
-        { QStringLiteral("uFR_UmsatzdiagrammeDM"),
-            [](QWidget* panel) { uFR_UmsatzdiagrammeDM::Aktivieren(nullptr, panel); },
-            [] { uFR_UmsatzdiagrammeDM::Deaktivieren(); } });
-    FrameRegistrieren(26,
-        { QStringLiteral("uFR_RohgewinndiagrammeDM"),
-            [](QWidget* panel) { uFR_RohgewinndiagrammeDM::Aktivieren(nullptr, panel); },
-            [] { uFR_RohgewinndiagrammeDM::Deaktivieren(); } });
+    DiagrammFrameRegistrieren(10, QStringLiteral("uFR_UmsatzdiagrammeDM"), uFR_UmsatzdiagrammeDM::Aktivieren,
+        uFR_UmsatzdiagrammeDM::Deaktivieren);
+    DiagrammFrameRegistrieren(26, QStringLiteral("uFR_RohgewinndiagrammeDM"), uFR_RohgewinndiagrammeDM::Aktivieren,
+        uFR_RohgewinndiagrammeDM::Deaktivieren);
 }
