@@ -268,7 +268,8 @@ TFormRechnungBearbeiten::TFormRechnungBearbeiten(QWidget* parent)
     MemoAnmerkungen = ui::make<QPlainTextEdit>(SektionSonstiges, QStringLiteral("DBMemoAnmerkungen"));
     if (kopfQuelle_)
         ui::bind(MemoAnmerkungen, kopfQuelle_, QStringLiteral("NOTES"));
-    sonstiges->addWidget(new QLabel(QStringLiteral("Angaben zum Projekt:"), SektionSonstiges), 0, 0);
+    LabelProjekt = new QLabel(QStringLiteral("Angaben zum Projekt:"), SektionSonstiges);
+    sonstiges->addWidget(LabelProjekt, 0, 0);
     sonstiges->addWidget(MemoProjekt, 1, 0);
     sonstiges->addWidget(new QLabel(QStringLiteral("Anmerkungen"), SektionSonstiges), 0, 1);
     sonstiges->addWidget(MemoAnmerkungen, 1, 1);
@@ -538,6 +539,7 @@ void TFormRechnungBearbeiten::TabSheetAktivieren(int index)
         projektQuelle_ = nullptr;
         const bool projekt = art_ == vaAngebot || art_ == vaAuftrag || einsZuEins_;
         MemoProjekt->setVisible(projekt);
+        LabelProjekt->setVisible(projekt);
         if (projekt) {
             fb::Query* quelle = einsZuEins_ ? &m.IBOQueryMOV_ORDERS : kopf();
             if (quelle && quelle->active()) {

@@ -81,6 +81,7 @@ public:
     QLineEdit* EditIndFeld[5];
     QPlainTextEdit* MemoEinleitungstext;
     QPlainTextEdit* MemoSchlusstext;
+    QLabel* LabelProjekt;
     QPlainTextEdit* MemoProjekt;
     QPlainTextEdit* MemoAnmerkungen;
     QFrame* PanelMeldungen;
