@@ -7,14 +7,15 @@
 # files read from the source partition mounted read-only through a loop device.
 # Each run mounts afresh, so that neither file system starts with its files cached; the
 # files beneath (the image parts, the disk file) stay in the page cache for both sides.
-# Wall-clock medians of five runs after one warm-up run; prints "ratio mount-read plain: T"
+# The three sides take turns, run by run, after one warm-up run of each; wall-clock medians
+# of five runs (RUNS=N for more); prints "ratio mount-read plain: T"
 # and "ratio mount-read lznt1: T" (our time / the loop device's). Needs root.
 # Usage: bench/image_mount_bench.sh <build dir> [work dir]
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${1:?build dir}"
 work="${2:-/tmp/image-mount-bench}"
-runs=5
+runs=${RUNS:-5}
 partition_mib=1024
 corpus_mib=768
 offset=$((1 << 20))
@@ -106,11 +107,6 @@ peer_once() {
     losetup -d "$loop"
     loop=""
 }
-timed() {
-    "$@" >/dev/null
-    for _ in $(seq $runs); do "$@"; done | median
-}
-
 # the mounted volume holds the partition's files
 given=$("$tool" mount "$images/lznt1.kzi" --volume 1 --letter $letter)
 loop=$(losetup -f --show -r -o $offset --sizelimit $((partition_mib << 20)) "$disk")
@@ -122,11 +118,23 @@ loop=""
 "$tool" unmount "$given" >/dev/null
 
 echo "partition: ${partition_mib} MiB ext4, ${corpus_mib} MiB of the mixed corpus; read with cat"
-t_peer=$(timed peer_once)
+# the sides take turns, so that a busy machine weighs on all of them alike
+peer_once >/dev/null
+ours_once plain >/dev/null
+ours_once lznt1 >/dev/null
+times_peer=() times_plain=() times_lznt1=()
+for _ in $(seq $runs); do
+    times_peer+=("$(peer_once)")
+    times_plain+=("$(ours_once plain)")
+    times_lznt1+=("$(ours_once lznt1)")
+done
+t_peer=$(printf '%s\n' "${times_peer[@]}" | median)
 for kind in plain lznt1; do
-    t_ours=$(timed ours_once $kind)
+    declare -n times="times_$kind"
+    t_ours=$(printf '%s\n' "${times[@]}" | median)
     printf '%-18s ours %7.3f s   loop device %7.3f s   image %11d bytes\n' "mount-read $kind" "$t_ours" "$t_peer" \
         "$(du -cb "$images/$kind"*.kzi | tail -1 | cut -f1)"
+    printf '  runs: %s   loop device runs: %s\n' "${times[*]}" "${times_peer[*]}"
     printf 'ratio mount-read %s: %.3f\n' "$kind" "$(echo "scale=6; $t_ours / $t_peer" | bc)"
 done
 rm -rf "$images"
