@@ -65,12 +65,19 @@ NTSTATUS LoopAttachment::Attach(const std::string& file, uint32_t diskNumber)
         return native::StatusFromErrno(errno);
     loop_config config {};
     config.fd = static_cast<uint32_t>(backing.fd);
-    config.info.lo_flags = LO_FLAGS_READ_ONLY | LO_FLAGS_AUTOCLEAR | LO_FLAGS_PARTSCAN;
+    // Direct reads of the disk file: the loop's requests go to the service whole and side by
+    // side, and the file's pages are not kept in a second page cache beside the loop's own.
+    config.info.lo_flags = LO_FLAGS_READ_ONLY | LO_FLAGS_AUTOCLEAR | LO_FLAGS_PARTSCAN | LO_FLAGS_DIRECT_IO;
     const std::string name = LoopName(diskNumber);
     std::memcpy(config.info.lo_file_name, name.data(), std::min(name.size(), sizeof config.info.lo_file_name - 1));
 
     std::string device;
-    const int loop = native::AttachFreeLoop(config, O_RDONLY, device);
+    int loop = native::AttachFreeLoop(config, O_RDONLY, device);
+    if (loop == -EINVAL) {
+        // a kernel that refuses direct reads of this file reads it through its page cache
+        config.info.lo_flags &= ~LO_FLAGS_DIRECT_IO;
+        loop = native::AttachFreeLoop(config, O_RDONLY, device);
+    }
     if (loop < 0)
         return native::StatusFromErrno(-loop);
     fd_ = loop;
