@@ -10,6 +10,8 @@
 //   image_engine_tool incremental --parent IMAGE --disk FILE [--compression C] [--encryption E]
 //                            [--split MiB] [--password-stdin] [--yes] [--comment TEXT] --out PATH
 //   image_engine_tool measure IMAGE --disk FILE [--password-stdin]
+//   image_engine_tool convert IMAGE... [--object ID]... [--compression C] [--encryption E]
+//                            [--split MiB] [--password-stdin] [--comment TEXT] --out PATH
 // The disk files are listed in a fixture catalog of a temporary folder, so the engine sees
 // them alone, numbered in the given order. --volume N names partition N of the first disk;
 // without it the whole disks are imaged. Numbers are decimal or 0x hex. A password is read
@@ -24,7 +26,9 @@
 // "0xSSSSSSSS code N" and ends with exit status 1; bad arguments end with 2.
 // incremental writes the blocks of the disk that differ from the parent image (its
 // passwords on standard input: the parent's line, then the new image's); measure prints
-// one line "N % LABEL" per object of the image. The engine's requests are printed as
+// one line "N % LABEL" per object of the image. convert writes the objects of the images
+// (all, or those of the given ids in each) into one new image, so several images merge;
+// its passwords on standard input: the sources' line, then the new image's. The engine's requests are printed as
 // "request N: TEXT" and answered no, or yes with --yes.
 #include "gui/src/basement/CCommuncation.h"
 #include "gui/src/basement/CErrorInformation.h"
@@ -112,7 +116,9 @@ int Usage()
         "       image_engine_tool unmount E\n"
         "       image_engine_tool incremental --parent IMAGE --disk FILE [--compression C] [--encryption E]\n"
         "                         [--split MiB] [--password-stdin] [--yes] [--comment TEXT] --out PATH\n"
-        "       image_engine_tool measure IMAGE --disk FILE [--password-stdin]\n");
+        "       image_engine_tool measure IMAGE --disk FILE [--password-stdin]\n"
+        "       image_engine_tool convert IMAGE... [--object ID]... [--compression C] [--encryption E]\n"
+        "                         [--split MiB] [--password-stdin] [--comment TEXT] --out PATH\n");
     return 2;
 }
 
@@ -425,6 +431,8 @@ int Info(const std::string& path)
             std::printf("kind %u compression %u encryption 0x%X split %llu\n", info.kind, info.compression,
                 info.encryption, static_cast<unsigned long long>(info.splitSize));
             std::printf("comment %s\n", Narrow(comment).c_str());
+            for (const basement::CUString& parent : info.GetParentNames())
+                std::printf("parent %s\n", Narrow(parent.c_str()).c_str());
             std::vector<CImageDrive*> drives;
             info.GetDriveList(drives);
             for (const CImageDrive* d : drives)
@@ -687,6 +695,76 @@ int Measure(int argc, char** argv)
     return result;
 }
 
+int Convert(int argc, char** argv)
+{
+    std::vector<std::string> images;
+    std::vector<uint32_t> objects;
+    std::string out, comment;
+    int64_t compression = 0, encryption = 0, split = 0;
+    bool passwordFromStdin = false;
+    for (int i = 2; i < argc; ++i) {
+        const std::string a = argv[i];
+        const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
+        auto number = [&](int64_t& to) {
+            const std::optional<int64_t> n = Number(value);
+            ++i;
+            to = n.value_or(0);
+            return n.has_value();
+        };
+        int64_t id = 0;
+        if (a == "--out" && value) {
+            out = value;
+            ++i;
+        } else if (a == "--comment" && value) {
+            comment = value;
+            ++i;
+        } else if (a == "--object" && number(id)) {
+            objects.push_back(static_cast<uint32_t>(id));
+        } else if (a == "--compression" && number(compression)) {
+        } else if (a == "--encryption" && number(encryption)) {
+        } else if (a == "--split" && number(split)) {
+        } else if (a == "--password-stdin") {
+            passwordFromStdin = true;
+        } else if (a.rfind("--", 0) != 0) {
+            images.push_back(a);
+        } else {
+            return Usage();
+        }
+    }
+    if (images.empty() || out.empty())
+        return Usage();
+    Password sourcePassword, password;
+    if (passwordFromStdin && (!sourcePassword.Read() || !password.Read()))
+        return Usage();
+    Scratch scratch({});
+    Client client(false);
+    CImageEngineLib* engine = Engine();
+    if (!engine)
+        return 1;
+    int result = 0;
+    CBaseImageParameter* parameter = nullptr;
+    {
+        CImageInformation info;
+        if (engine->GetImageInformation(kFileSystemDevice, Text(images.front()), &info) != native::STATUS_SUCCESS
+            || engine->CreateImageParameter(info.kind, &parameter) != 0)
+            result = Failed();
+    }
+    if (result == 0) {
+        auto* sector = dynamic_cast<CSectorImageParameter*>(parameter);
+        for (const std::string& image : images)
+            sector->AddConvertInfo(
+                CConvertInfo(kFileSystemDevice, Text(fs::absolute(image).string()), sourcePassword.Text(), &objects));
+        const native::NTSTATUS status
+            = engine->ConvertImage(static_cast<uint16_t>(compression), static_cast<uint16_t>(encryption),
+                kFileSystemDevice, Text(out), parameter, password.Text(), Text(comment), split);
+        result = status == native::STATUS_SUCCESS ? 0 : Failed();
+    }
+    if (parameter)
+        engine->ReleaseImageParameter(&parameter);
+    CImageEngine::ReleaseInstance();
+    return result;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -710,5 +788,7 @@ int main(int argc, char** argv)
         return Incremental(argc, argv);
     if (command == "measure")
         return Measure(argc, argv);
+    if (command == "convert")
+        return Convert(argc, argv);
     return Usage();
 }

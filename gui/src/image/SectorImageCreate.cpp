@@ -195,14 +195,6 @@ native::NTSTATUS CSectorImage::CheckThreadExit(native::NTSTATUS waitResult,
     return image::CheckThreadExit(waitResult, threads, handles, count, finished);
 }
 
-native::NTSTATUS CSectorImage::ConvertImage(CBaseImageParameter*, checksum::CBaseCheckSum*,
-    encryption::CBaseEncryption*, compression::CBaseCompression*, windows_system::CBaseDevice*,
-    windows_system::CDeviceFactory*, compression::CompressionFactory*, encryption::EncryptionFactory*,
-    const PasswordMap&, const basement::CUString&, uint64_t)
-{
-    return NotBuilt(__LINE__);
-}
-
 native::NTSTATUS CSectorImage::CopyDrives(CBaseImageParameter*, storage::CStorage*, int32_t)
 {
     return NotBuilt(__LINE__);

@@ -14,7 +14,19 @@
 namespace image {
 
 class CSectorImageObject;
+class CSectorImageReader;
 class CTargetSourceLinkage;
+
+// One source image of a conversion: its reader, the objects asked for (all when empty) and,
+// once the new image's objects are built, the objects to read from it and the copy each
+// of its regions and volumes became.
+struct ConvertSource
+{
+    CSectorImageReader* reader = nullptr;
+    std::vector<uint32_t> readList;
+    std::vector<uint32_t> toRead;
+    std::map<const void*, void*> copies;
+};
 
 class CSectorImage : public CBaseImage
 {
@@ -48,7 +60,11 @@ public:
         const HeaderRecord& header, checksum::CBaseCheckSum* checksum, windows_system::CDeviceFactory* devices,
         compression::CompressionFactory* compressions, encryption::EncryptionFactory* encryptions,
         storage::CStorage* storage, const PasswordMap& passwords);
-    // Not built yet: each ends with 0xC00000BB (code 149).
+    // Writes one new image, with this writer's coders and split size, from the objects the
+    // parameter's convert descriptions name in their source images (several sources: a
+    // merge). A source is read with its parents, so the new image stands alone. Not a
+    // sector image parameter or no description: 0xC000000D (code 4); an object id a source
+    // lacks: 0xC000000D (code 136); a source without image object: 0xC0000001 (code 137).
     native::NTSTATUS ConvertImage(CBaseImageParameter* parameter, checksum::CBaseCheckSum* checksum,
         encryption::CBaseEncryption* encryption, compression::CBaseCompression* compression,
         windows_system::CBaseDevice* target, windows_system::CDeviceFactory* devices,
@@ -60,13 +76,19 @@ public:
         windows_system::CDeviceFactory* devices, compression::CompressionFactory* compressions,
         encryption::EncryptionFactory* encryptions, storage::CStorage* storage, const PasswordMap& passwords,
         const basement::CUString& comment, uint64_t splitSize, int32_t liveVolume);
+    // The drives, regions and volumes of the new image from the sources' read lists: a
+    // drive with all its regions and volumes, a volume or region with its drive (an equal
+    // drive, region or volume already there is used); the object table is built.
+    native::NTSTATUS BuildConvertObjects(
+        std::vector<ConvertSource>& sources, std::vector<CImageDrive*>& drives, std::vector<CImageVolume*>& volumes);
+    // Not built yet: ends with 0xC00000BB (code 149).
+    native::NTSTATUS CopyDrives(CBaseImageParameter* parameter, storage::CStorage* storage, int32_t liveVolume);
     native::NTSTATUS MountImage(windows_system::CBaseDevice* image, CBaseImageParameter* parameter,
         windows_system::CDeviceFactory* devices, compression::CompressionFactory* compressions,
         encryption::EncryptionFactory* encryptions, const PasswordMap& passwords);
     native::NTSTATUS MeasureChangedData(windows_system::CBaseDevice* image, windows_system::CDeviceFactory* devices,
         compression::CompressionFactory* compressions, encryption::EncryptionFactory* encryptions,
         storage::CStorage* storage, uint32_t options, int32_t openByName, const PasswordMap& passwords);
-    native::NTSTATUS CopyDrives(CBaseImageParameter* parameter, storage::CStorage* storage, int32_t liveVolume);
 
     // Makes the target of one restore linkage ready (clears or partitions target drives,
     // reuses or replaces a target volume, places a volume into a free region, sets the

@@ -1,0 +1,232 @@
+// Images of the fixture disk converted through the engine (other coders, split, an
+// incremental made whole) and merged, read back and compared with what their sources give.
+#include "gui/src/basement/CCommuncation.h"
+#include "gui/src/basement/CErrorInformation.h"
+#include "gui/src/image/CImageEngineLib.h"
+#include "gui/src/image/CImageInformation.h"
+#include "gui/src/image/CSectorImageParameter.h"
+#include "gui/src/image/tests/CreateFixture.h"
+#include "gui/src/image/tests/MemoryDevice.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+using namespace image;
+using image_test::Contains;
+using image_test::ReadRange;
+using image_test::Wide;
+
+namespace {
+
+namespace fs = std::filesystem;
+constexpr uint64_t kMiB = 1 << 20;
+constexpr uint16_t kFileDevice = windows_system::DeviceKindNativeFileSystem;
+const basement::CUString kPassword(u"Kennwort 2");
+
+basement::CUString Text(const fs::path& p)
+{
+    return basement::CUString(Wide(p.string()).c_str());
+}
+
+std::vector<fs::path> SegmentsOf(const fs::path& first)
+{
+    std::vector<fs::path> segments;
+    if (fs::exists(first))
+        segments.push_back(first);
+    for (int n = 1; n < 1000; ++n) {
+        const fs::path p = first.parent_path()
+            / (first.stem().string() + "(" + std::to_string(n) + ")" + first.extension().string());
+        if (!fs::exists(p))
+            break;
+        segments.push_back(p);
+    }
+    return segments;
+}
+
+class ImageConvertTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        home = std::make_unique<testing_support::TempDir>("halvard-test-convert");
+        disk = image_test::MakeCreateFixture(*home, why);
+        if (!disk.empty())
+            RegisterLocalEngine();
+    }
+    static void TearDownTestSuite()
+    {
+        CImageEngine::ReleaseInstance();
+        home.reset();
+    }
+
+    void SetUp() override
+    {
+        HALVARD_SKIP_UNLESS(!disk.empty(), why);
+        basement::CCommuncation::GetInstance().SetClient(&client, false);
+        engine = dynamic_cast<CImageEngineLib*>(CImageEngine::GetInstance(basement::InterfaceTypeLocal));
+        ASSERT_NE(engine, nullptr);
+        engine->ClearExcludeMasks();
+        storage::DriveList& drives = engine->GetDrives(true);
+        ASSERT_EQ(drives.size(), 1u);
+        drive = drives.front();
+    }
+    void TearDown() override { basement::CCommuncation::GetInstance().SetClient(nullptr, false); }
+
+    CSectorImageParameter* Parameter(uint16_t kind)
+    {
+        CBaseImageParameter* p = nullptr;
+        EXPECT_EQ(engine->CreateImageParameter(kind, &p), 0u);
+        parameters.emplace_back(p, [this](CBaseImageParameter* q) { engine->ReleaseImageParameter(&q); });
+        return dynamic_cast<CSectorImageParameter*>(p);
+    }
+    // the whole disk, or the volume of one partition alone
+    native::NTSTATUS Create(uint16_t kind, const fs::path& out, uint32_t partition = 0)
+    {
+        CSectorImageParameter* p = Parameter(kind);
+        if (partition == 0) {
+            p->SetSourceLists({ drive }, {}, {});
+        } else {
+            storage::CVolume* volume = nullptr;
+            const std::string name = disk + ":" + std::to_string(partition);
+            EXPECT_TRUE(engine->FindVolumeByDeviceName(&volume, basement::CUString(Wide(name).c_str()))) << name;
+            p->SetSourceLists({}, { volume }, {});
+        }
+        return engine->CreateImage(kind, 1, 0, 1, kFileDevice, Text(out), p, {}, {}, 0, 0);
+    }
+    native::NTSTATUS Convert(uint16_t kind, const std::vector<fs::path>& sources, const fs::path& out,
+        uint16_t encryption = 0, int64_t splitMiB = 0, const std::vector<uint32_t>& objects = {})
+    {
+        CSectorImageParameter* p = Parameter(kind);
+        for (const fs::path& s : sources)
+            p->AddConvertInfo(CConvertInfo(kFileDevice, Text(s), {}, &objects));
+        return engine->ConvertImage(
+            1, encryption, kFileDevice, Text(out), p, encryption ? kPassword : basement::CUString(), {}, splitMiB);
+    }
+
+    // each restored volume by its place on the disk
+    std::map<uint64_t, std::string> Restore(
+        const fs::path& image, uint16_t kind, const std::u16string& password, const std::string& name)
+    {
+        const fs::path dir = *home / "out" / name;
+        fs::create_directories(dir);
+        std::vector<image_test::RestoredObject> restored;
+        EXPECT_EQ(
+            image_test::RestoreObjects(image, kind, password, dir, testing_support::kFixtureDiskBytes, restored), 0u)
+            << name;
+        std::map<uint64_t, std::string> volumes;
+        for (const auto& o : restored)
+            if (!o.region)
+                volumes[o.start] = ReadRange(o.file, 0, o.length);
+        return volumes;
+    }
+
+    static inline std::unique_ptr<testing_support::TempDir> home;
+    static inline std::string disk, why;
+    CImageEngineLib* engine = nullptr;
+    storage::CDrive* drive = nullptr;
+    image_test::ScriptedClient client;
+    std::vector<std::unique_ptr<CBaseImageParameter, std::function<void(CBaseImageParameter*)>>> parameters;
+};
+
+// LZNT1 to AES-256 in parts of 1 MiB: the new image validates, gives back the same volumes
+// and shows none of the fixture's plain text.
+TEST_F(ImageConvertTest, RecodesAndSplitsAnImage)
+{
+    const fs::path dir = *home / "recode";
+    fs::create_directories(dir);
+    ASSERT_EQ(Create(ImageKindUsedSectors, dir / "plain.kzi"), 0u);
+    ASSERT_EQ(
+        Convert(ImageKindUsedSectors, { dir / "plain.kzi" }, dir / "secret.kzi", encryption::EncryptionAES256, 1), 0u)
+        << basement::CErrorInformation::GetInstance().GetCode();
+    const auto parts = SegmentsOf(dir / "secret.kzi");
+    EXPECT_GT(parts.size(), 1u);
+    for (const fs::path& part : parts) {
+        EXPECT_LE(fs::file_size(part), kMiB) << part;
+        EXPECT_FALSE(Contains(ReadRange(part, 0, fs::file_size(part)), image_test::kMarkerText)) << part;
+    }
+    EXPECT_TRUE(Contains(ReadRange(disk, 0, testing_support::kFixtureDiskBytes), image_test::kMarkerText));
+    EXPECT_EQ(engine->ValidateImage(kFileDevice, Text(dir / "secret.kzi"), 1, {}), 0u);
+    CImageInformation info;
+    ASSERT_EQ(engine->GetImageInformation(kFileDevice, Text(dir / "secret.kzi"), &info), 0u);
+    EXPECT_EQ(info.encryption, encryption::EncryptionAES256);
+
+    const auto original = Restore(dir / "plain.kzi", ImageKindUsedSectors, u"", "recode-plain");
+    const auto converted = Restore(dir / "secret.kzi", ImageKindUsedSectors, u"Kennwort 2", "recode-secret");
+    EXPECT_EQ(original.size(), 4u);
+    EXPECT_TRUE(original == converted);
+}
+
+// An incremental image converted alone stands without its parent and restores the same.
+TEST_F(ImageConvertTest, AnIncrementalBecomesWhole)
+{
+    const fs::path dir = *home / "whole";
+    fs::create_directories(dir);
+    ASSERT_EQ(Create(ImageKindForensic, dir / "full.kzi"), 0u);
+    const auto& fat = image_test::FixturePartition(1);
+    image_test::WriteRange(disk, fat.startSector * 512 + 4 * kMiB, std::string(kMiB, 'x'));
+    engine->GetDrives(true);
+    ASSERT_EQ(engine->CreateIncrementalImage(kFileDevice, Text(dir / "full.kzi"), {}, 1, 0, kFileDevice,
+                  Text(dir / "inc.kzi"), Parameter(ImageKindForensic), {}, {}, 0, 0),
+        0u)
+        << basement::CErrorInformation::GetInstance().GetCode();
+    ASSERT_EQ(Convert(ImageKindForensic, { dir / "inc.kzi" }, dir / "alone.kzi"), 0u)
+        << basement::CErrorInformation::GetInstance().GetCode();
+    CImageInformation info;
+    ASSERT_EQ(engine->GetImageInformation(kFileDevice, Text(dir / "inc.kzi"), &info), 0u);
+    EXPECT_TRUE(info.HasParentImages());
+    ASSERT_EQ(engine->GetImageInformation(kFileDevice, Text(dir / "alone.kzi"), &info), 0u);
+    EXPECT_FALSE(info.HasParentImages());
+
+    const auto chain = Restore(dir / "inc.kzi", ImageKindForensic, u"", "whole-chain");
+    fs::rename(dir / "full.kzi", dir / "away.kzi");
+    const auto alone = Restore(dir / "alone.kzi", ImageKindForensic, u"", "whole-alone");
+    EXPECT_TRUE(chain == alone);
+    EXPECT_EQ(alone.at(fat.startSector * 512).substr(4 * kMiB, kMiB), std::string(kMiB, 'x'));
+}
+
+// Two images of one volume each become one image of both; each volume restores equal.
+TEST_F(ImageConvertTest, MergesTwoImages)
+{
+    const fs::path dir = *home / "merge";
+    fs::create_directories(dir);
+    ASSERT_EQ(Create(ImageKindForensic, dir / "fat.kzi", 1), 0u);
+    ASSERT_EQ(Create(ImageKindForensic, dir / "ext.kzi", 2), 0u);
+    ASSERT_EQ(Convert(ImageKindForensic, { dir / "fat.kzi", dir / "ext.kzi" }, dir / "both.kzi"), 0u)
+        << basement::CErrorInformation::GetInstance().GetCode();
+    CImageInformation info;
+    ASSERT_EQ(engine->GetImageInformation(kFileDevice, Text(dir / "both.kzi"), &info), 0u);
+    std::vector<std::string> labels;
+    for (const auto& v : info.GetVolumes())
+        labels.push_back(image_test::Narrow(v->GetLabel()));
+    std::sort(labels.begin(), labels.end());
+    EXPECT_EQ(labels, (std::vector<std::string> { "FIXEXT", "FIXFAT" }));
+    EXPECT_EQ(engine->ValidateImage(kFileDevice, Text(dir / "both.kzi"), 1, {}), 0u)
+        << basement::CErrorInformation::GetInstance().GetCode() << " file "
+        << basement::CErrorInformation::GetInstance().GetFile() << " line "
+        << basement::CErrorInformation::GetInstance().GetLine();
+
+    const auto both = Restore(dir / "both.kzi", ImageKindForensic, u"", "merged");
+    ASSERT_EQ(both.size(), 2u);
+    for (uint32_t n : { 1u, 2u }) {
+        const auto& p = image_test::FixturePartition(n);
+        ASSERT_TRUE(both.count(p.startSector * 512)) << n;
+        const std::string& restored = both.at(p.startSector * 512);
+        EXPECT_TRUE(restored == ReadRange(disk, p.startSector * 512, restored.size())) << n;
+    }
+}
+
+// An object id the source does not hold: nothing is written.
+TEST_F(ImageConvertTest, AnUnknownObjectIsRefused)
+{
+    const fs::path dir = *home / "unknown";
+    fs::create_directories(dir);
+    ASSERT_EQ(Create(ImageKindUsedSectors, dir / "plain.kzi"), 0u);
+    EXPECT_EQ(Convert(ImageKindUsedSectors, { dir / "plain.kzi" }, dir / "new.kzi", 0, 0, { 99 }),
+        native::STATUS_INVALID_PARAMETER);
+    EXPECT_EQ(basement::CErrorInformation::GetInstance().GetCode(), 136);
+    EXPECT_TRUE(SegmentsOf(dir / "new.kzi").empty());
+}
+
+} // namespace
