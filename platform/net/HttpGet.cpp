@@ -24,7 +24,7 @@ HttpAntwort abwarten(QNetworkReply* antwort, std::chrono::milliseconds timeout);
 
 } // namespace
 
-HttpAntwort httpGet(const QUrl& url, std::chrono::milliseconds timeout)
+HttpAntwort httpGet(const QUrl& url, std::chrono::milliseconds timeout, const QByteArray& userAgent)
 {
     HttpAntwort a;
     if (!istHttpAdresse(url, a))
@@ -33,6 +33,8 @@ HttpAntwort httpGet(const QUrl& url, std::chrono::milliseconds timeout)
     QNetworkRequest anfrage(url);
     anfrage.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     anfrage.setTransferTimeout(int(timeout.count()));
+    if (!userAgent.isEmpty())
+        anfrage.setHeader(QNetworkRequest::UserAgentHeader, userAgent);
     return abwarten(manager.get(anfrage), timeout);
 }
 

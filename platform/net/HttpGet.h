@@ -20,8 +20,9 @@ struct HttpAntwort
 };
 
 // Requests `url` (http or https only; redirects are followed within the same scheme) and
-// waits at most `timeout` for the whole reply.
-HttpAntwort httpGet(const QUrl& url, std::chrono::milliseconds timeout = DefaultHttpTimeout);
+// waits at most `timeout` for the whole reply. A non-empty `userAgent` names the program.
+HttpAntwort httpGet(
+    const QUrl& url, std::chrono::milliseconds timeout = DefaultHttpTimeout, const QByteArray& userAgent = {});
 
 // Sends `body` with the content type `contentType` to `url` by POST (http or https only; no
 // redirects are followed, a redirect status comes back as not ok) and waits at most
