@@ -28,7 +28,7 @@
 #endif
 #ifdef VELMARO_ELSTER
 #include "velmaro/bookkeeping/elster/uElsterDienste.h"
-#include "velmaro/bookkeeping/elster/uFormElsterUebertragung.h"
+#include "velmaro/bookkeeping/elster/uFO_ELSTERSchnittstelle01.h"
 #include "velmaro/bookkeeping/elster/uUN_ElsterSteuernummernPruefung.h"
 #include "velmaro/core/uAnwendungslayout.h"
 #include "velmaro/core/uProgrammPfade.h"
@@ -107,6 +107,10 @@
 #include "velmaro/partners/uFramePartnerListe.h"
 #include "velmaro/partners/uPartnerDienste.h"
 #endif
+#ifdef VELMARO_USTIDPRUEFUNG
+#include "velmaro/partners/uFO_UstIDCheck01.h"
+#include "velmaro/partners/uPartnerDienste.h"
+#endif
 #ifdef VELMARO_ARTIKELLISTE
 #include "velmaro/articles/uArtikelFensterDienste.h"
 #include "velmaro/articles/uFrameArtikel.h"
@@ -117,6 +121,7 @@
 #endif
 #ifdef VELMARO_ONLINEUPDATE
 #include "velmaro/settings/uOnlineUpdateDienste.h"
+#include "velmaro/settings/uUN_VoskDataServiceInternetFunktionen.h"
 #endif
 #ifdef VELMARO_FIRMENDATEN
 #include "velmaro/settings/uEinstellungenGruppe.h"
@@ -356,6 +361,12 @@ int main(int argc, char** argv)
         art == 0 ? KundenstammblattSeitenansicht(id) : LieferantenstammblattSeitenansicht(id);
     };
 #endif
+#ifdef VELMARO_USTIDPRUEFUNG
+    UstIdUmgebung().Programmversion = QString::fromLatin1(ProgrammSchemaVersion);
+    PartnerDienste().UstIdPruefen
+        = [](const QString& ustId, const QString& eigeneUstId, bool dialogZeigen, bool ergebnisZeigen,
+              QString& ergebnis) { UstIDPruefen(ustId, eigeneUstId, dialogZeigen, ergebnis, ergebnisZeigen); };
+#endif
 #ifdef VELMARO_ARTIKELLISTE
     ArtikelListeRegistrieren();
 #ifdef VELMARO_EINKAUF
@@ -550,7 +561,31 @@ int main(int argc, char** argv)
         },
         QString::fromLatin1(ProgrammSchemaVersion));
     MenueDienste().Dialoge[QStringLiteral("ActionElsterTeilnahmeErklaerung")] = elster::TeilnahmeErklaerungDrucken;
-    SteuerVordruckeDienste().ElsterExport = elster::ElsterExportAusfuehren;
+    SteuerVordruckeDienste().ElsterExport = elster::ElsterExport;
+    {
+        // the ELSTER wizard: update check, online update and internet functions
+        auto& e = elster::ElsterAssistentDienste();
+        e.UpdateVerfuegbar = [] {
+            const auto& h = HauptfensterDienste();
+            return h.UpdateVerfuegbar ? h.UpdateVerfuegbar(false, false, false, 0) : 0;
+        };
+        e.OnlineUpdate = [](bool geprueft) {
+            const auto& h = HauptfensterDienste();
+            return h.OnlineUpdate ? h.OnlineUpdate(geprueft) : 0;
+        };
+#ifdef VELMARO_ONLINEUPDATE
+        e.InternetVerbindung = Vosk_InternetVerbindung;
+        e.InternetZugangKonfiguriert = Vosk_InternetZugangKonfiguriert;
+        e.InternetVerbindungAufbauen = Vosk_InternetVerbindungAufbauen;
+        e.InternetVerbindungAbbauen = Vosk_InternetVerbindungAbbauen;
+        e.InternetZugangKonfigurieren = Vosk_InternetZugangKonfigurieren;
+#endif
+        // the update needs the program ended once the open windows have returned
+        e.ProgrammBeenden = [] {
+            if (FormMain)
+                QMetaObject::invokeMethod(FormMain, "close", Qt::QueuedConnection);
+        };
+    }
 #ifdef VELMARO_FIRMENDATEN
     KonfigurationFirmendatenDienste().IstSteuernummerKorrekt
         = [](const QString& nummer, int finanzamt, QString& formatiert) {

@@ -5,7 +5,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocale>
+
+#include <stdexcept>
 
 namespace elster {
 
@@ -345,17 +348,63 @@ void modulFehler(TElsterSchnittstelle& s, int code, const QString& liste)
 
 bool ElsterVerarbeiten(TElsterSchnittstelle& s, int art, const TElsterZeile& zeile, bool senden, QString& bericht)
 {
+    return ElsterVerarbeiten(s, art, zeile, senden, bericht, TElsterLauf());
+}
+
+bool ElsterVerarbeiten(
+    TElsterSchnittstelle& s, int art, const TElsterZeile& zeile, bool senden, QString& bericht, const TElsterLauf& lauf)
+{
     TElsterVerarbeitungsProtokoll& p = s.Protokoll();
+    const auto schritt = [&lauf](const char* text) {
+        if (lauf.Schritt)
+            lauf.Schritt(QString::fromUtf8(text));
+    };
     p.Clear();
     s.esVeranlagungsZeitraumSetzen(art == 1 ? ZeitraumText(zeile) : QStringLiteral("2005"));
-    bool ok = s.LadeDLLTeleModul();
-    if (ok) {
+    bool ok = false;
+    bool geladen = false;
+    try {
+        schritt("externes Elster-Modul wird gestartet...");
+        geladen = s.LadeDLLTeleModul();
+        if (!geladen)
+            schritt("Fehler: externes Elster-Modul konnte nicht gestartet werden!");
+    } catch (const std::exception&) {
+        schritt("Fehler: externes Elster-Modul konnte nicht gestartet werden!");
+    }
+    if (geladen) {
         TElsterTeleModul& m = *s.TeleModul();
+        // the records are cleaned up on every way out, also when a step throws
+        struct Aufraeumen
+        {
+            TElsterSchnittstelle& s;
+            bool initialisiert = false;
+            ~Aufraeumen()
+            {
+                if (s.ModulGeladen() && initialisiert) {
+                    s.TeleModul()->ResetDB();
+                    s.TeleModul()->SetInitDefaults();
+                }
+                s.EntladeDLLTeleModul();
+            }
+        } aufraeumen { s };
         QString fehler;
         int r = m.SetInitDefaults();
         if (r != 0) {
+            schritt("Fehler: externes Elster-Modul konnte nicht initialisiert werden!");
+            // the log tells why, so that the result page never reports a clean run here
             modulFehler(s, r, {});
-            ok = false;
+        } else {
+            aufraeumen.initialisiert = true;
+            ok = true;
+        }
+        if (ok) {
+            // the module's settings file lives beside the transfer settings
+            const QString datei = ElsterUmgebung().EinstellungsDatei.isEmpty() ? TElsterEinstellungen::StandardDatei()
+                                                                               : ElsterUmgebung().EinstellungsDatei;
+            const QString ordner = QFileInfo(datei).absolutePath();
+            if (!QDir().mkpath(ordner) || !SetzeVersionsPfad(ordner))
+                throw std::runtime_error("Die Einstellungsdatei des Elster-Moduls konnte nicht geschrieben werden.");
+            schritt("Aufbereitung der Daten gestartet");
         }
         QString vorsatz;
         if (ok) {
@@ -363,47 +412,99 @@ bool ElsterVerarbeiten(TElsterSchnittstelle& s, int art, const TElsterZeile& zei
             vorsatz = art == 1 ? ErzeugeEDS_VDatensatzUmsatzSteuerVoranmeldung(s, fehler)
                                : ErzeugeEDS_VDatensatzUmsatzSteuerErklaerung(s, fehler, nummer);
             if (vorsatz.isEmpty()) {
+                schritt("Fehler: Aufbereitung des Vorsatzes fehlgeschlagen!");
                 p.ElsterRueckgabeFehlerHinzufuegen(2, p.evpHoleEigeneRueckgabeFehlerMeldungZuFehlerNummer(2));
                 p.ElsterPlausiFehlerHinzufuegen(fehler);
                 ok = false;
             }
         }
+        // sending needs a connection; one the run opened itself is closed again afterwards
+        bool selbstVerbunden = false;
+        const auto verbinden = [&]() {
+            if (!senden || !lauf.VerbindungOeffnen)
+                return true;
+            return lauf.VerbindungOeffnen(p, selbstVerbunden);
+        };
+        const auto trennen = [&]() {
+            if (selbstVerbunden && lauf.VerbindungSchliessen)
+                lauf.VerbindungSchliessen();
+            selbstVerbunden = false;
+        };
         if (ok) {
             vorsatz.chop(2); // the module takes the record without its line end
             if (art == 1) {
                 QString pfad;
                 if (!ErzeugeSTDUEVDateiUmsatzSteuerVoranmeldung(s, zeile, pfad, fehler)) {
+                    schritt("Fehler: Aufbereitung des Datensatzes fehlgeschlagen!");
                     p.ElsterRueckgabeFehlerHinzufuegen(3, p.evpHoleEigeneRueckgabeFehlerMeldungZuFehlerNummer(3));
                     p.ElsterPlausiFehlerHinzufuegen(fehler.contains(QLatin1Char('|'))
                             ? fehler
                             : p.evpHoleEigenePlausiFehlerMeldungZuFehlerNummer(0, 1) + QStringLiteral(": ") + fehler);
                     ok = false;
-                } else if ((r = m.CheckA(vorsatz, pfad, fehler)) != 0) {
-                    modulFehler(s, r, fehler);
-                    ok = false;
-                } else if ((r = m.ComA99(senden ? 9 : 8, fehler, 1)) != 0) {
-                    modulFehler(s, r, fehler);
-                    ok = false;
+                } else {
+                    schritt("Elster-Überprüfung gestartet...");
+                    if ((r = m.CheckA(vorsatz, pfad, fehler)) != 0) {
+                        schritt("Fehler: Die Elster-Überprüfung war nicht erfolgreich!");
+                        modulFehler(s, r, fehler);
+                        ok = false;
+                    }
+                }
+                if (ok) {
+                    schritt("Elster-Vorschau...");
+                    if (!verbinden()) {
+                        ok = false;
+                    } else {
+                        try {
+                            r = m.ComA99(senden ? 9 : 8, fehler, 1);
+                        } catch (...) {
+                            trennen();
+                            throw;
+                        }
+                        trennen();
+                        if (r != 0) {
+                            schritt("Fehler: Die Elster-Vorschau konnte nicht angezeigt werden!");
+                            modulFehler(s, r, fehler);
+                            ok = false;
+                        }
+                    }
                 }
             } else {
                 QString datensatz = ErzeugeEDS_DDatensatzUmsatzSteuerErklaerung(s, zeile, fehler);
                 datensatz.chop(2);
                 if (datensatz.isEmpty()) {
+                    schritt("Fehler: Aufbereitung des Datensatzes fehlgeschlagen!");
                     p.ElsterRueckgabeFehlerHinzufuegen(3, p.evpHoleEigeneRueckgabeFehlerMeldungZuFehlerNummer(3));
                     p.ElsterPlausiFehlerHinzufuegen(fehler);
                     ok = false;
-                } else if ((r = m.Check99(vorsatz, datensatz, fehler)) != 0) {
-                    modulFehler(s, r, fehler);
-                    ok = false;
-                } else if ((r = m.Print99(senden ? 11 : 1, fehler)) != 0) {
-                    modulFehler(s, r, fehler);
-                    ok = false;
+                } else {
+                    schritt("Elster-Überprüfung gestartet...");
+                    if ((r = m.Check99(vorsatz, datensatz, fehler)) != 0) {
+                        schritt("Fehler: Die Elster-Überprüfung war nicht erfolgreich!");
+                        modulFehler(s, r, fehler);
+                        ok = false;
+                    }
+                }
+                if (ok) {
+                    schritt("Elster-Vorschau...");
+                    if (!verbinden()) {
+                        ok = false;
+                    } else {
+                        try {
+                            r = m.Print99(senden ? 11 : 1, fehler);
+                        } catch (...) {
+                            trennen();
+                            throw;
+                        }
+                        trennen();
+                        if (r != 0) {
+                            schritt("Fehler: Die Elster-Vorschau konnte nicht angezeigt werden!");
+                            modulFehler(s, r, fehler);
+                            ok = false;
+                        }
+                    }
                 }
             }
         }
-        m.ResetDB();
-        m.SetInitDefaults();
-        s.EntladeDLLTeleModul();
     }
     bericht = p.VerarbeitungsProtokollErzeugen(senden ? 1 : 0, art, ElsterUmgebung().Jetzt());
     return ok && p.evpErmittleAnzahlFehler() == 0 && p.LetzterRueckgabeFehler().isEmpty();

@@ -50,4 +50,20 @@ QString ZeitraumText(const TElsterZeile& zeile);
 // an error.
 bool ElsterVerarbeiten(TElsterSchnittstelle& s, int art, const TElsterZeile& zeile, bool senden, QString& bericht);
 
+// What a run reports and asks on its way (all may be empty).
+struct TElsterLauf
+{
+    // each step's text as it starts or fails ("Elster-Überprüfung gestartet...")
+    std::function<void(const QString&)> Schritt;
+    // before the records are sent: true when a connection is there; `selbst` true when this
+    // call opened it. False after it logged why (own errors 5 or 6).
+    std::function<bool(TElsterVerarbeitungsProtokoll& p, bool& selbst)> VerbindungOeffnen;
+    // closes a connection VerbindungOeffnen opened; called after the send, also on failure
+    std::function<void()> VerbindungSchliessen;
+};
+// The run with its step texts; an error thrown by a step leaves the module unloaded and
+// reaches the caller.
+bool ElsterVerarbeiten(TElsterSchnittstelle& s, int art, const TElsterZeile& zeile, bool senden, QString& bericht,
+    const TElsterLauf& lauf);
+
 } // namespace elster

@@ -6,7 +6,6 @@
 #include "platform/ui/testing/MessageScript.h"
 #include "velmaro/bookkeeping/elster/tests/ElsterTestUmgebung.h"
 #include "velmaro/bookkeeping/elster/uFO_ElsterSchnittstelleDM.h"
-#include "velmaro/bookkeeping/elster/uFormElsterUebertragung.h"
 
 #include <QAction>
 #include <QFile>
@@ -132,26 +131,6 @@ TEST_F(ElsterTransferTest, ValidPreReturnIsAcceptedAndItsRecordFileRemoved)
     }
     // nothing of the run stays behind in the temporary folder
     EXPECT_TRUE(QDir(ordner_.path()).entryList({ QStringLiteral("ElsterTemp-*") }, QDir::Dirs).isEmpty());
-}
-
-TEST_F(ElsterTransferTest, TransferWindowSendsAndShowsTheLog)
-{
-    endpunkt(server().url("/zwei-fehler"));
-    TFormElsterUebertragung fenster(firma(), maerz2006(), 1);
-    EXPECT_TRUE(fenster.LabelVordruck->text().contains(QStringLiteral("März 2006")));
-    EXPECT_TRUE(fenster.LabelVordruck->text().contains(QStringLiteral("181/815/08155")));
-    EXPECT_FALSE(fenster.ActionSpeichern->isEnabled());
-    fenster.RadioVersand->setChecked(true);
-    EXPECT_FALSE(fenster.AusfuehrenExecute());
-    EXPECT_TRUE(fenster.MemoProtokoll->toPlainText().contains(QStringLiteral("(Nr 10, Idx 1, Vdnr UST, TkKz 83)")));
-    EXPECT_TRUE(fenster.LabelErgebnis->text().contains(QStringLiteral("mit Fehlern")));
-    EXPECT_TRUE(fenster.ActionSpeichern->isEnabled());
-    fenster.show();
-    EXPECT_TRUE(fenster.grab().save(ausgabeOrdner() + QStringLiteral("/elster_uebertragung.png")));
-
-    endpunkt(server().url("/ustva"));
-    EXPECT_TRUE(fenster.AusfuehrenExecute());
-    EXPECT_TRUE(fenster.LabelErgebnis->text().contains(QStringLiteral("ohne Fehler")));
 }
 
 TEST_F(ElsterTransferTest, AnnualReturnIsAccepted)
