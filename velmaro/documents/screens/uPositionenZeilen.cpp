@@ -13,6 +13,7 @@
 #include "velmaro/documents/screens/uFormArtikelAuswahlFuerVorgaenge.h"
 #include "velmaro/documents/screens/uFrameVorgangsPositionenBearbeiten.h"
 #include "velmaro/documents/screens/uPositionenGemeinsam.h"
+#include "velmaro/documents/screens/uPositionenTabelle.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -32,35 +33,11 @@ const char* const kPositionMime = "application/x-velmaro-auftragsposition";
 const char* const kArtikelMime = "application/x-velmaro-artikel"; // a row of the article list
 constexpr int kZiehSchwelle = 5; // pixels the mouse moves before a line is dragged
 
-void positionenNachruecken(fb::Transaction& t, int auftragID, int abPosition)
-{
-    fb::Statement s(t.connection(), &t);
-    s.setSql(S("update MOV_ORDERS_POSITIONS set POSID = POSID + 1 where (ORDERID = :ORDERID) and (POSID >= :POSID)"));
-    s.paramByName(S("ORDERID")).setInteger(auftragID);
-    s.paramByName(S("POSID")).setInteger(abPosition);
-    s.execute();
-}
-
 } // namespace
 
 void TFrameVorgangsPositionenBearbeiten::AuftragspositionenNummerieren(int auftragID, fb::Transaction& transaktion)
 {
-    std::vector<int> ids;
-    {
-        fb::Cursor c(transaktion.connection(), &transaktion);
-        c.setSql(S("select ID, POSID from MOV_ORDERS_POSITIONS where ORDERID = :ORDERID order by POSID"));
-        c.paramByName(S("ORDERID")).setInteger(auftragID);
-        for (c.open(); !c.eof(); c.next())
-            ids.push_back(c.fields(0).asInteger());
-        c.close();
-    }
-    fb::Statement s(transaktion.connection(), &transaktion);
-    s.setSql(S("update MOV_ORDERS_POSITIONS set POSID = :POSID where ID = :ID"));
-    for (size_t i = 0; i < ids.size(); ++i) {
-        s.paramByName(S("POSID")).setInteger(int(i + 1));
-        s.paramByName(S("ID")).setInteger(ids[i]);
-        s.execute();
-    }
+    positionenNummerieren(transaktion, kAuftragspositionen, auftragID);
 }
 
 void TFrameVorgangsPositionenBearbeiten::AktuelleAuftragspositionenNummerieren()
@@ -81,10 +58,7 @@ void TFrameVorgangsPositionenBearbeiten::GridGescrollt()
     ui::GridView* view = cxGridPositionsBearbeitungDBTableView1;
     if (!aktiv_ || beschaeftigt_ || !q.active())
         return;
-    const int oben = view->viewRowOf(view->indexAt(QPoint(1, 1)));
-    const int hoehe = std::max(view->sizeHintForRow(0), 1);
-    const int passen = view->viewport()->height() / hoehe;
-    if (oben < 2 || oben < view->viewRowCount() - passen)
+    if (!amUnterenEnde(*view))
         return;
     const int scroll = view->verticalScrollBar()->value();
     const QVariant aktuell = q.recNo() >= 0 ? feld(q, "ID").value() : QVariant();
@@ -109,7 +83,7 @@ void TFrameVorgangsPositionenBearbeiten::ZeileEinfuegen()
     {
         Schalter still(beschaeftigt_);
         const int n = q.recNo() >= 0 ? ganzzahl(q, "POSID") : 1;
-        positionenNachruecken(transaktion(), auftragID_, n);
+        positionenNachruecken(transaktion(), kAuftragspositionen, auftragID_, n);
         neueId = int(DataModuleMain->IB_ConnectionMain.genId(S("MOV_ORDP_PRIMARYKEY")));
         fb::Statement s(DataModuleMain->IB_ConnectionMain, &transaktion());
         s.setSql(S("insert into MOV_ORDERS_POSITIONS (ID, LOCATION, ORDERID, ORDERNO, POSID, DELCOMPLETE, TMPAMOUNT, "
@@ -176,44 +150,7 @@ void TFrameVorgangsPositionenBearbeiten::ZeileVerschieben(int ziel, int quellId,
     q.close();
     if (!vor)
         ++ziel;
-    fb::Transaction& t = transaktion();
-    positionenNachruecken(t, auftragID_, ziel);
-    if (kopieren) {
-        fb::Query quelle(t.connection(), &t);
-        quelle.setSql(S("select * from MOV_ORDERS_POSITIONS where (ID = :QUELLID)"));
-        quelle.paramByName(S("QUELLID")).setInteger(quellId);
-        quelle.open();
-        fb::Query kopie(t.connection(), &t);
-        kopie.setSql(S("select * from MOV_ORDERS_POSITIONS where (ORDERID = :ORDERID) and (POSID = :POSID)"));
-        kopie.setRequestLive(true);
-        kopie.setGeneratorLinks({ S("ID=MOV_ORDP_PRIMARYKEY") });
-        kopie.paramByName(S("ORDERID")).setInteger(auftragID_);
-        kopie.paramByName(S("POSID")).setInteger(ziel);
-        kopie.open();
-        if (!quelle.isEmpty()) {
-            kopie.append();
-            for (int i = 0; i < quelle.fieldCount(); ++i) {
-                const QString name = quelle.column(i).name;
-                if (name == S("ID") || name == S("POSID") || name == S("EDITUSER") || name == S("EDITDATE"))
-                    continue;
-                const int ziel_ = kopie.fieldIndex(name);
-                if (ziel_ >= 0)
-                    kopie.fields(ziel_).setValue(quelle.fields(i).value());
-            }
-            setzen(kopie, "POSID", ziel);
-            setzen(kopie, "EDITUSER", Global->User->ID);
-            setzen(kopie, "EDITDATE", QDateTime::currentDateTime());
-            kopie.post();
-        }
-        kopie.close();
-        quelle.close();
-    } else {
-        fb::Statement s(t.connection(), &t);
-        s.setSql(S("update MOV_ORDERS_POSITIONS set POSID = :NeuPOSID where (ID = :QUELLID)"));
-        s.paramByName(S("NeuPOSID")).setInteger(ziel);
-        s.paramByName(S("QUELLID")).setInteger(quellId);
-        s.execute();
-    }
+    positionVerschieben(transaktion(), kAuftragspositionen, auftragID_, ziel, quellId, kopieren);
     q.open();
     q.locate(S("POSID"), ziel);
     aktiv_ = true;

@@ -11,6 +11,7 @@
 #include "velmaro/documents/engine/uDataModuleVorgaenge.h"
 #include "velmaro/documents/screens/uFormArtikelAuswahlFuerVorgaenge.h"
 #include "velmaro/documents/screens/uPositionenGemeinsam.h"
+#include "velmaro/documents/screens/uPositionenTabelle.h"
 #include "velmaro/purchasing/screens/uFrameBestellungPositionenBearbeiten.h"
 
 #include <QApplication>
@@ -32,36 +33,11 @@ namespace {
 const char* const kPositionMime = "application/x-velmaro-bestellposition";
 constexpr int kZiehSchwelle = 5;
 
-void positionenNachruecken(fb::Transaction& t, int bestellungID, int abPosition)
-{
-    fb::Statement s(t.connection(), &t);
-    s.setSql(S("update MOV_PURCHASE_POSITIONS set POSID = POSID + 1 where (PURCHASEID = :PURCHASEID) and (POSID >= "
-               ":POSID)"));
-    s.paramByName(S("PURCHASEID")).setInteger(bestellungID);
-    s.paramByName(S("POSID")).setInteger(abPosition);
-    s.execute();
-}
-
 } // namespace
 
 void TFrameBestellungPositionenBearbeiten::BestellpositionenNummerieren(int bestellungID, fb::Transaction& transaktion)
 {
-    std::vector<int> ids;
-    {
-        fb::Cursor c(transaktion.connection(), &transaktion);
-        c.setSql(S("select ID, POSID from MOV_PURCHASE_POSITIONS where PURCHASEID = :PURCHASEID order by POSID"));
-        c.paramByName(S("PURCHASEID")).setInteger(bestellungID);
-        for (c.open(); !c.eof(); c.next())
-            ids.push_back(c.fields(0).asInteger());
-        c.close();
-    }
-    fb::Statement s(transaktion.connection(), &transaktion);
-    s.setSql(S("update MOV_PURCHASE_POSITIONS set POSID = :POSID where ID = :ID"));
-    for (size_t i = 0; i < ids.size(); ++i) {
-        s.paramByName(S("POSID")).setInteger(int(i + 1));
-        s.paramByName(S("ID")).setInteger(ids[i]);
-        s.execute();
-    }
+    positionenNummerieren(transaktion, kBestellpositionen, bestellungID);
 }
 
 void TFrameBestellungPositionenBearbeiten::AktuelleBestellpositionenNummerieren()
@@ -82,10 +58,7 @@ void TFrameBestellungPositionenBearbeiten::GridGescrollt()
     ui::GridView* view = cxGridPositionsBearbeitungDBTableView1;
     if (!aktiv_ || beschaeftigt_ || !q.active())
         return;
-    const int oben = view->viewRowOf(view->indexAt(QPoint(1, 1)));
-    const int hoehe = std::max(view->sizeHintForRow(0), 1);
-    const int passen = (view->viewport()->height()) / hoehe;
-    if (oben < 2 || view->viewRowCount() - passen > oben)
+    if (!amUnterenEnde(*view))
         return;
     const int scroll = view->verticalScrollBar()->value();
     const QVariant aktuell = q.recNo() >= 0 ? feld(q, "ID").value() : QVariant();
@@ -110,7 +83,7 @@ void TFrameBestellungPositionenBearbeiten::ZeileEinfuegen()
     {
         Schalter still(beschaeftigt_);
         const int n = q.recNo() >= 0 ? ganzzahl(q, "POSID") : 1;
-        positionenNachruecken(transaktion(), bestellungID_, n);
+        positionenNachruecken(transaktion(), kBestellpositionen, bestellungID_, n);
         neueId = int(DataModuleMain->IB_ConnectionMain.genId(S("MOV_PURP_PRIMARYKEY")));
         fb::Statement s(DataModuleMain->IB_ConnectionMain, &transaktion());
         s.setSql(S("insert into MOV_PURCHASE_POSITIONS (ID, LOCATION, PURCHASEID, PURCHASENO, POSID, DELCOMPLETE, "
@@ -178,44 +151,7 @@ void TFrameBestellungPositionenBearbeiten::ZeileVerschieben(int ziel, int quellI
     q.close();
     if (!vor)
         ++ziel;
-    fb::Transaction& t = transaktion();
-    positionenNachruecken(t, bestellungID_, ziel);
-    if (kopieren) {
-        fb::Query quelle(t.connection(), &t);
-        quelle.setSql(S("select * from MOV_PURCHASE_POSITIONS where (ID = :QUELLID)"));
-        quelle.paramByName(S("QUELLID")).setInteger(quellId);
-        quelle.open();
-        fb::Query kopie(t.connection(), &t);
-        kopie.setSql(S("select * from MOV_PURCHASE_POSITIONS where (PURCHASEID = :PURCHASEID) and (POSID = :POSID)"));
-        kopie.setRequestLive(true);
-        kopie.setGeneratorLinks({ S("MOV_PURCHASE_POSITIONS.ID=MOV_PURP_PRIMARYKEY") });
-        kopie.paramByName(S("PURCHASEID")).setInteger(bestellungID_);
-        kopie.paramByName(S("POSID")).setInteger(ziel);
-        kopie.open();
-        if (!quelle.isEmpty()) {
-            kopie.append();
-            for (int i = 0; i < quelle.fieldCount(); ++i) {
-                const QString name = quelle.column(i).name;
-                if (name == S("ID") || name == S("POSID") || name == S("EDITUSER") || name == S("EDITDATE"))
-                    continue;
-                const int zielFeld = kopie.fieldIndex(name);
-                if (zielFeld >= 0)
-                    kopie.fields(zielFeld).setValue(quelle.fields(i).value());
-            }
-            setzen(kopie, "POSID", ziel);
-            setzen(kopie, "EDITUSER", Global->User->ID);
-            setzen(kopie, "EDITDATE", QDateTime::currentDateTime());
-            kopie.post();
-        }
-        kopie.close();
-        quelle.close();
-    } else {
-        fb::Statement s(t.connection(), &t);
-        s.setSql(S("update MOV_PURCHASE_POSITIONS set POSID = :NeuPOSID where (ID = :QUELLID)"));
-        s.paramByName(S("NeuPOSID")).setInteger(ziel);
-        s.paramByName(S("QUELLID")).setInteger(quellId);
-        s.execute();
-    }
+    positionVerschieben(transaktion(), kBestellpositionen, bestellungID_, ziel, quellId, kopieren);
     q.open();
     q.locate(S("POSID"), ziel);
     aktiv_ = true;

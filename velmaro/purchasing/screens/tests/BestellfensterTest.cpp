@@ -269,7 +269,7 @@ TEST_F(BestellfensterTest, GoodsReceiptResultsOnlyWhenTheCheckPasses)
         // without a line of an article the check refuses, the window stays open
         oeffnen();
         ui::test::ModalScript dialoge;
-        dialoge.on(S("FormBestellungen"), [&](QDialog& d) {
+        dialoge.on(S("FormBestellungen"), [&, aktion = aktion](QDialog& d) {
             {
                 ui::test::MessageScript boxen;
                 boxen.expect(S("Geben Sie bitte mindestens einen Artikel an!"), ui::Ok);
@@ -288,7 +288,7 @@ TEST_F(BestellfensterTest, GoodsReceiptResultsOnlyWhenTheCheckPasses)
         SCOPED_TRACE(aktion);
         oeffnen();
         ui::test::ModalScript dialoge;
-        dialoge.on(S("FormBestellungen"), [&](QDialog& d) { ui::test::trigger(d, S(aktion)); });
+        dialoge.on(S("FormBestellungen"), [aktion = aktion](QDialog& d) { ui::test::trigger(d, S(aktion)); });
         EXPECT_EQ(BestellungZeigen(), ergebnis);
         engine().IB_TransactionVorgang.rollback();
     }

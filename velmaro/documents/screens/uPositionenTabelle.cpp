@@ -1,0 +1,106 @@
+#include "velmaro/documents/screens/uPositionenTabelle.h"
+
+#include "platform/fb/Statement.h"
+#include "platform/ui/grid/GridView.h"
+#include "velmaro/core/uGlobalTeile.h"
+#include "velmaro/documents/screens/uPositionenGemeinsam.h"
+
+#include <QDateTime>
+#include <QScrollBar>
+
+#include <algorithm>
+#include <vector>
+
+namespace positionen {
+
+namespace {
+
+// the statement text with the table's names; they are constants of this program, never input
+QString sql(const char* muster, const PositionenTabelle& tabelle)
+{
+    return S(muster).arg(S(tabelle.tabelle), S(tabelle.kopfSpalte));
+}
+
+} // namespace
+
+void positionenNachruecken(fb::Transaction& t, const PositionenTabelle& tabelle, int kopfID, int abPosition)
+{
+    fb::Statement s(t.connection(), &t);
+    s.setSql(sql("update %1 set POSID = POSID + 1 where (%2 = :KOPFID) and (POSID >= :POSID)", tabelle));
+    s.paramByName(S("KOPFID")).setInteger(kopfID);
+    s.paramByName(S("POSID")).setInteger(abPosition);
+    s.execute();
+}
+
+void positionenNummerieren(fb::Transaction& t, const PositionenTabelle& tabelle, int kopfID)
+{
+    std::vector<int> ids;
+    {
+        fb::Cursor c(t.connection(), &t);
+        c.setSql(sql("select ID, POSID from %1 where %2 = :KOPFID order by POSID", tabelle));
+        c.paramByName(S("KOPFID")).setInteger(kopfID);
+        for (c.open(); !c.eof(); c.next())
+            ids.push_back(c.fields(0).asInteger());
+        c.close();
+    }
+    fb::Statement s(t.connection(), &t);
+    s.setSql(sql("update %1 set POSID = :POSID where ID = :ID", tabelle));
+    for (size_t i = 0; i < ids.size(); ++i) {
+        s.paramByName(S("POSID")).setInteger(int(i + 1));
+        s.paramByName(S("ID")).setInteger(ids[i]);
+        s.execute();
+    }
+}
+
+void positionVerschieben(
+    fb::Transaction& t, const PositionenTabelle& tabelle, int kopfID, int ziel, int quellId, bool kopieren)
+{
+    positionenNachruecken(t, tabelle, kopfID, ziel);
+    if (!kopieren) {
+        fb::Statement s(t.connection(), &t);
+        s.setSql(sql("update %1 set POSID = :NeuPOSID where (ID = :QUELLID)", tabelle));
+        s.paramByName(S("NeuPOSID")).setInteger(ziel);
+        s.paramByName(S("QUELLID")).setInteger(quellId);
+        s.execute();
+        return;
+    }
+    fb::Query quelle(t.connection(), &t);
+    quelle.setSql(sql("select * from %1 where (ID = :QUELLID)", tabelle));
+    quelle.paramByName(S("QUELLID")).setInteger(quellId);
+    quelle.open();
+    fb::Query kopie(t.connection(), &t);
+    kopie.setSql(sql("select * from %1 where (%2 = :KOPFID) and (POSID = :POSID)", tabelle));
+    kopie.setRequestLive(true);
+    kopie.setGeneratorLinks({ S("ID=") + S(tabelle.generator) });
+    kopie.paramByName(S("KOPFID")).setInteger(kopfID);
+    kopie.paramByName(S("POSID")).setInteger(ziel);
+    kopie.open();
+    if (!quelle.isEmpty()) {
+        kopie.append();
+        // every column but the key, the position and who changed it when
+        for (int i = 0; i < quelle.fieldCount(); ++i) {
+            const QString name = quelle.column(i).name;
+            if (name == S("ID") || name == S("POSID") || name == S("EDITUSER") || name == S("EDITDATE"))
+                continue;
+            const int spalte = kopie.fieldIndex(name);
+            if (spalte >= 0)
+                kopie.fields(spalte).setValue(quelle.fields(i).value());
+        }
+        setzen(kopie, "POSID", ziel);
+        setzen(kopie, "EDITUSER", Global->User->ID);
+        setzen(kopie, "EDITDATE", QDateTime::currentDateTime());
+        kopie.post();
+    }
+    kopie.close();
+    quelle.close();
+}
+
+bool amUnterenEnde(const ui::GridView& view)
+{
+    const int oben = view.viewRowOf(view.indexAt(QPoint(1, 1)));
+    const int hoehe = std::max(view.sizeHintForRow(0), 1);
+    const int passen = view.viewport()->height() / hoehe;
+    return oben >= 2 && oben >= view.viewRowCount() - passen;
+}
+
+} // namespace positionen

@@ -1,0 +1,38 @@
+#pragma once
+// The table work that the line editors of sales documents and purchase orders share: making
+// room for a line, numbering the lines 1..n, moving or copying one line to another position.
+// The table differs, the work does not.
+#include "platform/fb/Transaction.h"
+
+namespace ui {
+class GridView;
+}
+
+namespace positionen {
+
+// the table that holds the lines of one kind of document
+struct PositionenTabelle
+{
+    const char* tabelle; // the lines' table
+    const char* kopfSpalte; // the column with the id of the document a line belongs to
+    const char* generator; // the generator of new line ids
+};
+
+inline constexpr PositionenTabelle kAuftragspositionen { "MOV_ORDERS_POSITIONS", "ORDERID", "MOV_ORDP_PRIMARYKEY" };
+inline constexpr PositionenTabelle kBestellpositionen { "MOV_PURCHASE_POSITIONS", "PURCHASEID", "MOV_PURP_PRIMARYKEY" };
+
+// moves the lines from abPosition on one position down
+void positionenNachruecken(fb::Transaction& t, const PositionenTabelle& tabelle, int kopfID, int abPosition);
+
+// numbers the lines of one document 1..n in their present order
+void positionenNummerieren(fb::Transaction& t, const PositionenTabelle& tabelle, int kopfID);
+
+// moves the line quellId to position ziel, or puts a copy of it there (new id, the current
+// user and time); the lines from ziel on move one down first
+void positionVerschieben(
+    fb::Transaction& t, const PositionenTabelle& tabelle, int kopfID, int ziel, int quellId, bool kopieren);
+
+// true when the grid shows its last rows, so that the editor appends a blank line
+bool amUnterenEnde(const ui::GridView& view);
+
+} // namespace positionen
