@@ -4,6 +4,7 @@
 #include "platform/fb/Query.h"
 #include "platform/fb/Transaction.h"
 #include "platform/net/Reachability.h"
+#include "platform/ui/core/HelpBalloon.h"
 #include "platform/ui/core/Modal.h"
 #include "platform/ui/core/ScreenCursor.h"
 #include "velmaro/bookkeeping/elster/uElsterDienste.h"
@@ -117,6 +118,8 @@ TFO_ELSTERSchnittstelle01::TFO_ELSTERSchnittstelle01(
         abbrechenGedrueckt_ = true;
         reject();
     });
+    // F1 and the title bar's help show a control's hint in the "Eingabe-Hilfe" balloon
+    new ui::HelpBalloon(this);
     setWindowTitle(art_ == 0 ? QStringLiteral("Umsatzsteuererklärung") : QStringLiteral("Umsatzsteuervoranmeldung"));
     setFixedSize(570, 382);
 

@@ -3,12 +3,19 @@
 // arrive as the formats expect them.
 #include "platform/fb/Query.h"
 #include "platform/fb/Transaction.h"
+#include "platform/ui/testing/MessageScript.h"
+#include "platform/ui/testing/ModalScript.h"
 #include "velmaro/bookkeeping/elster/tests/ElsterTestUmgebung.h"
 #include "velmaro/bookkeeping/elster/uElsterDienste.h"
+#include "velmaro/bookkeeping/elster/uFO_ELSTERSchnittstelle01.h"
 #include "velmaro/bookkeeping/elster/uFO_ElsterSchnittstelleDM.h"
 #include "velmaro/bookkeeping/taxforms/tests/SteuerTestDatenbank.h"
 #include "velmaro/bookkeeping/taxforms/uDataModuleSteuerVordrucke.h"
 #include "velmaro/core/uDataModuleMain.h"
+
+#include <QAbstractButton>
+#include <QDialog>
+#include <QLabel>
 
 #include <gtest/gtest.h>
 
@@ -57,6 +64,37 @@ TEST_F(ElsterDatenbankTest, StoredPreReturnBecomesItsRecords)
         QStringLiteral("2000001112801081508155580603100%1").arg(elemente.size() + 6) + QStringLiteral("00") + elemente
             + QStringLiteral("\r\n"));
     EXPECT_EQ(ZeitraumText(zeile), QStringLiteral("März 2006"));
+}
+
+TEST_F(ElsterDatenbankTest, ExportOpensTheWizardOnTheStoredRowOrAsksForTheTaxNumber)
+{
+    Umgebung u;
+    ElsterAssistentDienste() = TElsterAssistentDienste();
+    const int id = voranmeldung(QDate(2006, 3, 1), QDate(2006, 3, 31), 2006);
+    sql(QStringLiteral("update MOV_TAX_USTVA set TIMESLICE_MONTH = 3 where ID = %1;").arg(id));
+    {
+        ui::test::ModalScript fenster;
+        fenster.on(QStringLiteral("FO_ELSTERSchnittstelle01"), [](QDialog& d) {
+            auto& w = static_cast<TFO_ELSTERSchnittstelle01&>(d);
+            w.show();
+            EXPECT_EQ(w.windowTitle(), QStringLiteral("Umsatzsteuervoranmeldung"));
+            EXPECT_EQ(w.Schnittstelle().Veranlagungszeitraum(), QStringLiteral("März 2006"));
+            EXPECT_EQ(w.currentId(), TFO_ELSTERSchnittstelle01::SeiteAuswahlAktuelleFunktion);
+            w.button(QWizard::CancelButton)->click();
+        });
+        fb::Transaction t(DataModuleMain->IB_ConnectionMain);
+        t.start();
+        EXPECT_EQ(ElsterExport(t, id, 1), 0);
+        t.commit();
+    }
+    sql(QStringLiteral("update BAS_COMPANY set TAXNUMBER = null where ID = 1;"));
+    ui::test::MessageScript meldungen;
+    meldungen.expect(QStringLiteral("Sie müssen erst die Steuernummer sowie das Finanzamt"), ui::Ok);
+    fb::Transaction t(DataModuleMain->IB_ConnectionMain);
+    t.start();
+    EXPECT_EQ(ElsterExport(t, id, 1), 0);
+    t.commit();
+    EXPECT_EQ(meldungen.pending(), 0);
 }
 
 } // namespace
