@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -143,6 +144,31 @@ TEST_F(UstIdPruefungTest, WindowQueriesAndRemembersTheOwnId)
     UstIDPruefen(QStringLiteral("ATU1"), QString(), true, ergebnis, true);
     EXPECT_TRUE(ergebnis.isEmpty());
     EXPECT_EQ(server_.anfragen().size(), 2);
+}
+
+TEST_F(UstIdPruefungTest, RequestNamesTheProgram)
+{
+    // a raw server that keeps the request's header lines
+    QTcpServer roh;
+    ASSERT_TRUE(roh.listen(QHostAddress::LocalHost, 0));
+    QByteArray anfrage;
+    QObject::connect(&roh, &QTcpServer::newConnection, &roh, [&] {
+        QTcpSocket* s = roh.nextPendingConnection();
+        QObject::connect(s, &QTcpSocket::readyRead, s, [&anfrage, s] {
+            anfrage += s->readAll();
+            if (!anfrage.contains("\r\n\r\n"))
+                return;
+            const QByteArray body = wddx("ok");
+            s->write("HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\nConnection: close\r\nContent-Length: "
+                + QByteArray::number(body.size()) + "\r\n\r\n" + body);
+            s->disconnectFromHost();
+        });
+    });
+    adresse_ = QStringLiteral("http://127.0.0.1:%1").arg(roh.serverPort());
+    UstIdUmgebung().Programmversion = QStringLiteral("6.00.000");
+    EXPECT_EQ(pruefen(QStringLiteral("DE1"), QStringLiteral("AT2")), QStringLiteral("ok"));
+    EXPECT_TRUE(anfrage.startsWith("GET /ustid.php?eigene_id=DE1&abfrage_id=AT2 HTTP/1.1\r\n")) << anfrage.constData();
+    EXPECT_TRUE(anfrage.toLower().contains("user-agent: velmaro/6.00.000\r\n")) << anfrage.constData();
 }
 
 TEST(UstIdHilfen, LeftUntil)
