@@ -4,6 +4,7 @@
 #include "platform/fb/Query.h"
 #include "platform/fb/Transaction.h"
 #include "platform/net/Reachability.h"
+#include "platform/ui/core/Activation.h"
 #include "platform/ui/core/HelpBalloon.h"
 #include "platform/ui/core/Modal.h"
 #include "platform/ui/core/ScreenCursor.h"
@@ -120,6 +121,8 @@ TFO_ELSTERSchnittstelle01::TFO_ELSTERSchnittstelle01(
     });
     // F1 and the title bar's help show a control's hint in the "Eingabe-Hilfe" balloon
     new ui::HelpBalloon(this);
+    // activation applies the edition's layout, as for the program's dialogs
+    ui::installActivationHook(this);
     setWindowTitle(art_ == 0 ? QStringLiteral("Umsatzsteuererklärung") : QStringLiteral("Umsatzsteuervoranmeldung"));
     setFixedSize(570, 382);
 

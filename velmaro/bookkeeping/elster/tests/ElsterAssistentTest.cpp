@@ -1,5 +1,6 @@
 // The ELSTER wizard, worked offscreen: the update and internet hooks are fakes, the records go
 // through a fake transfer or to the local stand-in of the receiving office (127.0.0.1).
+#include "platform/ui/core/Activation.h"
 #include "platform/ui/testing/MessageScript.h"
 #include "platform/ui/testing/ModalScript.h"
 #include "velmaro/bookkeeping/elster/tests/ElsterTestUmgebung.h"
@@ -7,6 +8,7 @@
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QDialog>
 #include <QFile>
 #include <QLabel>
@@ -388,6 +390,21 @@ TEST_F(ElsterAssistentTest, CloseBoxAsksAndCancelKeepsTheWizardOpen)
     v.button(QWizard::CancelButton)->click();
     EXPECT_FALSE(v.isVisible());
     EXPECT_EQ(meldungen_.pending(), 0);
+}
+
+TEST_F(ElsterAssistentTest, ActivationAppliesTheLayout)
+{
+    QList<QWidget*> aktiviert;
+    const ui::ActivationHook vorher = ui::setActivationHook([&](QWidget* w, bool aktiv) {
+        if (aktiv)
+            aktiviert << w;
+    });
+    TFO_ELSTERSchnittstelle01 w(firma(), maerz2006(), 1);
+    w.show();
+    QEvent e(QEvent::WindowActivate);
+    QCoreApplication::sendEvent(&w, &e);
+    ui::setActivationHook(vorher);
+    EXPECT_TRUE(aktiviert.contains(&w));
 }
 
 TEST_F(ElsterAssistentTest, ProfitStatementIsRefused)
