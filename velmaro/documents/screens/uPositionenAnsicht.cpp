@@ -13,6 +13,7 @@
 #include "platform/ui/widgets/MenuButton.h"
 #include "velmaro/core/uDataModuleMain.h"
 #include "velmaro/documents/engine/uDataModuleVorgaenge.h"
+#include "velmaro/documents/screens/uPositionenBefehle.h"
 #include "velmaro/documents/screens/uPositionenGemeinsam.h"
 #include "velmaro/documents/screens/uPositionsFarben.h"
 
@@ -139,49 +140,9 @@ void TFrameVorgangsPositionenBearbeiten::setupUi()
     haupt->addLayout(unten);
 
     // commands
-    auto* aktionen = new ui::ActionList(this);
-    ActionNeuePosition = aktionen->add(S("ActionNeuePosition"), S("leere Position einfügen"),
-        QKeySequence(S("Ctrl+Ins")), [this] { ZeileEinfuegen(); });
-    ActionPositionLoeschen = aktionen->add(S("ActionPositionLoeschen"), S("Position löschen..."),
-        QKeySequence(S("Ctrl+Del")), [this] { PositionLoeschen(); });
-    ActionZeileKopieren = aktionen->add(
-        S("ActionZeileKopieren"), S("Position kopieren"), QKeySequence(S("Ctrl+Alt+C")), [this] { ZeileKopieren(); });
-    ActionKopierenEinfuegen = aktionen->add(S("ActionKopierenEinfuegen"), S("Position einfügen"),
-        QKeySequence(S("Ctrl+Alt+V")), [this] { KopieEinfuegen(); });
-    ActionKopierenEinfuegen->setEnabled(false);
-    ActionZeileNachOben = aktionen->add(S("ActionZeileNachOben"), S("Position nach oben verschieben"),
-        QKeySequence(S("Ctrl+O")), [this] { ZeileNachOben(); });
-    ActionZeileNachUnten = aktionen->add(S("ActionZeileNachUnten"), S("Position nach unten verschieben"),
-        QKeySequence(S("Ctrl+U")), [this] { ZeileNachUnten(); });
-    ActionStapelHolen
-        = aktionen->add(S("ActionStapelHolen"), S("Stapel aus Artikelstamm holen..."), {}, [this] { StapelHolen(); });
-    ActionSpaltenDefinieren = aktionen->add(S("ActionSpaltenDefinieren"), S("Spalten definieren..."), {},
-        [this] { ui::ColumnChooser::edit(*cxGridPositionsBearbeitungDBTableView1); });
-    ActionAutoSpaltenbreite = aktionen->add(S("ActionAutoSpaltenbreite"), S("Automatische Spaltenbreite"), {}, [this] {
-        cxGridPositionsBearbeitungDBTableView1->header()->setStretchLastSection(ActionAutoSpaltenbreite->isChecked());
-    });
-    ActionAutoSpaltenbreite->setCheckable(true);
+    auto* zeilenFunktionen = zeilenBefehleAnlegen(*this, { "Ctrl+Alt+C", "Ctrl+Alt+V" });
     connect(spalten, &QPushButton::clicked, ActionSpaltenDefinieren, &QAction::trigger);
     connect(stapel, &QPushButton::clicked, ActionStapelHolen, &QAction::trigger);
-
-    PopupMenuGrid = ui::make<QMenu>(this, S("PopupMenuGrid"));
-    PopupMenuGrid->addActions({ ActionSpaltenDefinieren, ActionAutoSpaltenbreite });
-    PopupMenuGrid->addSeparator();
-    PopupMenuGrid->addActions({ ActionNeuePosition, ActionPositionLoeschen });
-    PopupMenuGrid->addSeparator();
-    PopupMenuGrid->addActions({ ActionZeileKopieren, ActionKopierenEinfuegen });
-    PopupMenuGrid->addSeparator();
-    PopupMenuGrid->addActions({ ActionZeileNachOben, ActionZeileNachUnten });
-    PopupMenuGrid->addSeparator();
-    PopupMenuGrid->addAction(ActionStapelHolen);
-    PopupMenuZeilenFunktionen = ui::make<QMenu>(this, S("PopupMenuZeilenFunktionen"), S("Positionen bearbeiten..."));
-    PopupMenuZeilenFunktionen->addActions({ ActionNeuePosition, ActionPositionLoeschen });
-    PopupMenuZeilenFunktionen->addSeparator();
-    PopupMenuZeilenFunktionen->addActions({ ActionZeileKopieren, ActionKopierenEinfuegen });
-    PopupMenuZeilenFunktionen->addSeparator();
-    PopupMenuZeilenFunktionen->addActions({ ActionZeileNachOben, ActionZeileNachUnten });
-    auto* zeilenFunktionen = ui::make<ui::MenuButton>(this, S("ButtonZeilenFunktionen"), PopupMenuZeilenFunktionen);
-    zeilenFunktionen->setText(S("Positionen bearbeiten..."));
     unten->insertWidget(2, zeilenFunktionen);
 
     ui::GridView* view = cxGridPositionsBearbeitungDBTableView1;
