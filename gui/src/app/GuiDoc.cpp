@@ -380,6 +380,7 @@ uint64_t CGuiDoc::ExecuteCommand(uint32_t id, uint64_t argument)
     case kCmdImageDetails:
     case kCmdCheckDisk:
     case kCmdMerge:
+    case kCmdConvert:
     case kCmdHelperProgram:
         PostFrameCommand(id);
         return 0;

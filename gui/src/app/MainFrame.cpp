@@ -13,6 +13,7 @@
 #include "gui/src/app/ImageOperation.h"
 #include "gui/src/app/ResourceLibrary.h"
 #include "gui/src/app/ResourceText.h"
+#include "gui/src/app/SelectConvertDialog.h"
 #include "gui/src/app/SelectMergeDialog.h"
 #include "gui/src/app/TaskPanel.h"
 #include "gui/src/app/ValidateDialog.h"
@@ -263,6 +264,7 @@ void CMainFrame::RebuildMenus(CImageOperation* model, bool changed)
     secondMenu_->addAction(CommandAction(kCmdValidateImage));
     secondMenu_->addAction(CommandAction(kCmdImageDetails));
     secondMenu_->addAction(CommandAction(kCmdCheckDisk));
+    secondMenu_->addAction(CommandAction(kCmdConvert));
     secondMenu_->addAction(CommandAction(kCmdMerge));
     if (!model || model->PageId() != kPageStart)
         secondMenu_->addAction(CommandAction(kCmdRefresh));
@@ -589,6 +591,9 @@ void CMainFrame::OnCommand(uint32_t id)
     case kCmdMerge:
         Merge();
         return;
+    case kCmdConvert:
+        Convert();
+        return;
     default:
         break;
     }
@@ -635,6 +640,13 @@ void CMainFrame::CheckDisk()
     image::CImageEngine* engine = app ? app->CreateEngine() : nullptr;
     if (engine && document_)
         RunCheckDisk(engine, &document_->GetDeviceList(), document_, this);
+}
+
+void CMainFrame::Convert()
+{
+    CDlgSelectConvert choice(this);
+    if (ui::execModal(choice) == QDialog::Accepted)
+        RunConvert(choice, document_, this);
 }
 
 void CMainFrame::Merge()

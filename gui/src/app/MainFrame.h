@@ -121,6 +121,8 @@ private:
     void CheckDisk();
     // a chain of images into one new image
     void Merge();
+    // objects of images into one new image
+    void Convert();
     void RestoreFocus();
 
     CGuiDoc* document_;

@@ -11,6 +11,7 @@
 #include "gui/src/app/OperationHelpers.h"
 #include "gui/src/app/ResourceLibrary.h"
 #include "gui/src/app/ResourceText.h"
+#include "gui/src/app/SelectConvertDialog.h"
 #include "gui/src/app/SelectMergeDialog.h"
 #include "gui/src/app/tests/AppTestSupport.h"
 #include "gui/src/image/CImageEngine.h"
@@ -25,6 +26,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTreeWidget>
 
 #include <QProgressBar>
 #include <gtest/gtest.h>
@@ -420,5 +422,80 @@ TEST(MergeDialog, ASourceWithoutParentsIsRefused)
     }
     EXPECT_TRUE(ui::test::grabTo(&d, halvard_test::OutputFolder() + "/merge-selection.png"));
     image::CImageEngine::ReleaseInstance();
+    unsetenv("HALVARD_STATE_DIR");
+}
+
+TEST(ConvertSelection, TheSameFileTwiceGoesIntoItsFirstRecordOnce)
+{
+    ConvertFixture f;
+    std::string why;
+    const std::string disk = image_test::MakeCreateFixture(f.env.dir(), why);
+    HALVARD_SKIP_UNLESS(!disk.empty(), why);
+    std::ofstream(f.env.dir().path() / "catalog.ini") << "[disk0]\npath=" << disk << "\n";
+    storage::DriveList& drives = f.engine->GetDrives(true);
+    std::vector<storage::CVolume*> volumes;
+    for (storage::CVolume* v : drives.at(0)->GetVolumeList())
+        for (uint32_t n : { 1u, 2u })
+            if (!v->GetRegionList().empty()
+                && v->GetRegionList().front()->start == image_test::FixturePartition(n).startSector * 512)
+                volumes.push_back(v);
+    image::CBaseImageParameter* parameter = nullptr;
+    ASSERT_EQ(f.engine->CreateImageParameter(1, &parameter), 0u);
+    dynamic_cast<image::CSectorImageParameter*>(parameter)->SetSourceLists({}, volumes, {});
+    const QString image = QString::fromStdString((f.env.dir().path() / "woche.kzi").string());
+    ASSERT_EQ(f.engine->CreateImage(1, 1, 0, 1, 2, basement::CUString(image.toStdU16String().c_str()), parameter,
+                  basement::CUString(), basement::CUString(), 0, 0),
+        0u);
+    f.engine->ReleaseImageParameter(&parameter);
+
+    CDlgSelectConvert d;
+    d.resize(540, 560);
+    ui::test::ModalScript modals;
+    modals.always("CDlgSelectImageDevices", [](QDialog& dialog) {
+        auto& objects = static_cast<CDlgSelectImageDevices&>(dialog);
+        ASSERT_GE(objects.tree()->topLevelItemCount(), 1);
+        objects.Toggle(objects.tree()->topLevelItem(0)); // the drive with all its volumes
+        EXPECT_TRUE(objects.okButton()->isEnabled());
+        objects.accept();
+    });
+    ASSERT_TRUE(d.AddImage(image));
+    ASSERT_TRUE(d.AddImage(image));
+    EXPECT_EQ(d.images.size(), 2u);
+    const int volumesPerAdd = d.selectedCount() / 2;
+    EXPECT_GE(volumesPerAdd, 2);
+    EXPECT_TRUE(d.okButton()->isEnabled());
+    EXPECT_TRUE(ui::test::grabTo(&d, halvard_test::OutputFolder() + "/convert-selection.png"));
+
+    // a target that is a source is refused (590); the next OK lists each object id once
+    d.targetEdit()->setText(image.toUpper().replace(QStringLiteral("WOCHE.KZI"), QStringLiteral("woche.kzi")));
+    {
+        ui::test::MessageScript boxes;
+        boxes.expect(MakeResString(kMsgSameSourceAndTarget), ui::Ok);
+        EXPECT_FALSE(d.Finish());
+    }
+    d.targetEdit()->setText(f.job.targetPath);
+    ASSERT_TRUE(d.Finish());
+    ASSERT_EQ(d.images.size(), 1u) << "the second record of the same file went";
+    const auto& record = *d.images.begin()->second;
+    EXPECT_EQ(record.info.objects.size(), size_t(2 * volumesPerAdd));
+    EXPECT_TRUE(d.description.contains(QStringLiteral("'woche.kzi'"))) << d.description.toStdString();
+
+    // the command: one description per source image, mode C
+    ui::test::ModalScript convert;
+    convert.on("CDlgConvert", [](QDialog& dialog) {
+        auto& c = static_cast<CDlgConvert&>(dialog);
+        for (int i = 0; i < 4000 && !(c.result() != -1 && !c.workerRunning()); ++i)
+            ui::test::processEvents(5);
+        EXPECT_EQ(c.IconCommand(), kCmdConvert);
+        c.reject();
+    });
+    EXPECT_EQ(RunConvert(d, nullptr, nullptr), 0);
+    ASSERT_EQ(f.engine->calls.size(), 1u);
+    ASSERT_EQ(f.engine->calls[0].converts.size(), 1u);
+    EXPECT_EQ(f.engine->calls[0].converts[0].deviceKind, 2);
+    EXPECT_EQ(f.engine->calls[0].converts[0].objects, record.info.objects);
+    d.kind = 5;
+    EXPECT_EQ(RunConvert(d, nullptr, nullptr), 87) << "a kind outside 1 to 3 opens nothing";
+    EXPECT_EQ(f.engine->calls.size(), 1u);
     unsetenv("HALVARD_STATE_DIR");
 }
