@@ -1,5 +1,8 @@
 #include "velmaro/core/uFrameRegister.h"
 
+#include "velmaro/core/uFormMain.h"
+#include "velmaro/core/uFrameHalter.h"
+
 #include <array>
 #include <map>
 
@@ -45,4 +48,9 @@ std::span<const int> FrameWechselDeaktivierReihenfolge()
 std::span<const int> HauptfensterSchliessenReihenfolge()
 {
     return kSchliessen;
+}
+
+ui::FrameHost* HauptfensterHost()
+{
+    return FormMain;
 }

@@ -16,7 +16,7 @@
 #include "velmaro/core/uDataModuleMain.h"
 #include "velmaro/core/uFormMain.h"
 #include "velmaro/core/uFormMainWerte.h"
-#include "velmaro/core/uFrameRegister.h"
+#include "velmaro/core/uFrameHalter.h"
 #include "velmaro/core/uGlobalTeile.h"
 #include "velmaro/receivables/uFrameZahlungseingang.h"
 #include "velmaro/receivables/uListenTeile.h"
@@ -51,7 +51,7 @@ const QString kPipeline = QStringLiteral("CASH_JOURNAL");
 const char* const Monate[12] = { "Januar", "Februar", "März", "April", "Mai", "Juni", "Juli", "August", "September",
     "Oktober", "November", "Dezember" };
 
-QPointer<TFrameKassenbuch> instanz;
+TFrameHalter<TFrameKassenbuch> instanz;
 
 QString saldoText(double betrag)
 {
@@ -467,36 +467,27 @@ void TFrameKassenbuch::Drucken(bool vorschau)
 
 TFrameKassenbuch* FrameKassenbuch()
 {
-    return instanz.data();
+    return instanz.frame();
 }
 
 bool FrameKassenbuchActivate(QWidget* panel, ui::FrameHost* host)
 {
-    if (!instanz) {
-        ui::FrameHost* h = host ? host : static_cast<ui::FrameHost*>(FormMain);
-        if (!h)
-            return false;
-        instanz = new TFrameKassenbuch(h);
-    }
-    instanz->Aktivieren(panel);
+    instanz.Aktivieren(panel, host);
     return false;
 }
 
 bool FrameKassenbuchDeactivate()
 {
-    if (instanz && instanz->isVisible())
-        instanz->Deaktivieren();
+    instanz.Deaktivieren();
     return false;
 }
 
 void FrameKassenbuchFreigeben()
 {
-    delete instanz.data();
+    instanz.Freigeben();
 }
 
 void KassenbuchFrameRegistrieren()
 {
-    FrameRegistrieren(kFrameNummer,
-        { QStringLiteral("FrameKassenbuch"), [](QWidget* panel) { FrameKassenbuchActivate(panel); },
-            [] { FrameKassenbuchDeactivate(); } });
+    instanz.Registrieren(kFrameNummer, QStringLiteral("FrameKassenbuch"));
 }

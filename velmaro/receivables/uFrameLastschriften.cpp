@@ -15,7 +15,7 @@
 #include "velmaro/core/uDataModuleMain.h"
 #include "velmaro/core/uFormMain.h"
 #include "velmaro/core/uFormMainWerte.h"
-#include "velmaro/core/uFrameRegister.h"
+#include "velmaro/core/uFrameHalter.h"
 #include "velmaro/core/uGlobalTeile.h"
 #include "velmaro/documents/engine/uVorgangsOperationen.h"
 #include "velmaro/receivables/uFormLastschriftVerarbeitung.h"
@@ -45,7 +45,7 @@ constexpr int kFrameNummer = 24;
 const QString kTitel = QStringLiteral("Lastschriften");
 enum Reiter { tabOffen = 0, tabPlaner = 1, tabJobs = 2 };
 
-QPointer<TFrameLastschriften> instanz;
+TFrameHalter<TFrameLastschriften> instanz;
 
 QString L(const char* s)
 {
@@ -499,36 +499,21 @@ void TFrameLastschriften::JobLoeschenAusfuehren()
 
 TFrameLastschriften* FrameLastschriften()
 {
-    return instanz.data();
+    return instanz.frame();
 }
 
 bool FrameLastschriftenActivate(QWidget* panel, ui::FrameHost* host)
 {
-    if (!instanz) {
-        ui::FrameHost* h = host ? host : static_cast<ui::FrameHost*>(FormMain);
-        if (!h)
-            return false;
-        instanz = new TFrameLastschriften(h);
-    }
-    instanz->Aktivieren(panel);
-    return false;
-}
-
-bool FrameLastschriftenDeactivate()
-{
-    if (instanz && instanz->isVisible())
-        instanz->Deaktivieren();
+    instanz.Aktivieren(panel, host);
     return false;
 }
 
 void FrameLastschriftenFreigeben()
 {
-    delete instanz.data();
+    instanz.Freigeben();
 }
 
 void LastschriftenFrameRegistrieren()
 {
-    FrameRegistrieren(kFrameNummer,
-        { QStringLiteral("FrameLastschriften"), [](QWidget* panel) { FrameLastschriftenActivate(panel); },
-            [] { FrameLastschriftenDeactivate(); } });
+    instanz.Registrieren(kFrameNummer, QStringLiteral("FrameLastschriften"));
 }

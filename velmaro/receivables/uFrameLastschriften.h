@@ -98,7 +98,6 @@ private:
 
 TFrameLastschriften* FrameLastschriften();
 bool FrameLastschriftenActivate(QWidget* panel, ui::FrameHost* host = nullptr);
-bool FrameLastschriftenDeactivate();
 void FrameLastschriftenFreigeben();
 // enters frame 24 in the main window's frame register with the run and the invoice editor
 void LastschriftenFrameRegistrieren();

@@ -13,7 +13,7 @@
 #include "velmaro/core/uDataModuleMain.h"
 #include "velmaro/core/uFormMain.h"
 #include "velmaro/core/uFormMainWerte.h"
-#include "velmaro/core/uFrameRegister.h"
+#include "velmaro/core/uFrameHalter.h"
 #include "velmaro/core/uGlobalTeile.h"
 #include "velmaro/documents/engine/uDataModuleVorgaenge.h"
 #include "velmaro/documents/engine/uVorgangsOperationen.h"
@@ -43,7 +43,7 @@ using listenteile::wert;
 constexpr int kFrameNummer = 7;
 const QString kTitel = QStringLiteral("Mahnungen");
 
-QPointer<TFrameMahnwesen> instanz;
+TFrameHalter<TFrameMahnwesen> instanz;
 
 double zahl(const ui::RowSource& s, int zeile, const char* feld)
 {
@@ -588,31 +588,24 @@ void TFrameMahnwesen::RechnungOeffnen()
 
 TFrameMahnwesen* FrameMahnwesen()
 {
-    return instanz.data();
+    return instanz.frame();
 }
 
 bool FrameMahnwesenActivate(QWidget* panel, ui::FrameHost* host)
 {
-    if (!instanz) {
-        ui::FrameHost* h = host ? host : static_cast<ui::FrameHost*>(FormMain);
-        if (!h)
-            return false;
-        instanz = new TFrameMahnwesen(h);
-    }
-    instanz->Aktivieren(panel);
+    instanz.Aktivieren(panel, host);
     return false;
 }
 
 bool FrameMahnwesenDeactivate()
 {
-    if (instanz && instanz->isVisible())
-        instanz->Deaktivieren();
+    instanz.Deaktivieren();
     return false;
 }
 
 void FrameMahnwesenFreigeben()
 {
-    delete instanz.data();
+    instanz.Freigeben();
 }
 
 void MahnwesenFrameRegistrieren()
@@ -626,7 +619,5 @@ void MahnwesenFrameRegistrieren()
                                 : DataModuleVorgaenge->MahnungDrucken_OffeneRechnungen(ids, vorschau));
     };
     d.RechnungOeffnen = [](int id) { return RechnungBearbeiten(id); };
-    FrameRegistrieren(kFrameNummer,
-        { QStringLiteral("FrameMahnwesen"), [](QWidget* panel) { FrameMahnwesenActivate(panel); },
-            [] { FrameMahnwesenDeactivate(); } });
+    instanz.Registrieren(kFrameNummer, QStringLiteral("FrameMahnwesen"));
 }

@@ -18,7 +18,7 @@
 #include "velmaro/core/uEinstellungenFunktionen.h"
 #include "velmaro/core/uFormMain.h"
 #include "velmaro/core/uFormMainWerte.h"
-#include "velmaro/core/uFrameRegister.h"
+#include "velmaro/core/uFrameHalter.h"
 #include "velmaro/core/uGlobalTeile.h"
 #include "velmaro/receivables/uESRImport.h"
 #include "velmaro/receivables/uFO_ZahlungenDM.h"
@@ -57,7 +57,7 @@ const QString kTitel = QStringLiteral("Zahlungseingänge");
 const QString kListe = QStringLiteral("27");
 const QString kVorlage = QStringLiteral("Zahlungseingangsliste.01");
 
-QPointer<TFrameZahlungseingang> instanz;
+TFrameHalter<TFrameZahlungseingang> instanz;
 
 const QString kGruppen = QStringLiteral(
     "select MAINPAYMENTID, count(*) as \"COUNT\", min(CUSTID) as MINCUSTID, max(CUSTID) as MAXCUSTID, min(INVID) as "
@@ -737,37 +737,22 @@ void TFrameZahlungseingang::OPOS()
 
 TFrameZahlungseingang* FrameZahlungseingang()
 {
-    return instanz.data();
+    return instanz.frame();
 }
 
 bool FrameZahlungseingangActivate(QWidget* panel, ui::FrameHost* host)
 {
-    if (!instanz) {
-        ui::FrameHost* h = host ? host : static_cast<ui::FrameHost*>(FormMain);
-        if (!h)
-            return false;
-        instanz = new TFrameZahlungseingang(h);
-    }
-    instanz->Aktivieren(panel);
-    return false;
-}
-
-bool FrameZahlungseingangDeactivate()
-{
-    if (instanz && instanz->isVisible())
-        instanz->Deaktivieren();
+    instanz.Aktivieren(panel, host);
     return false;
 }
 
 void FrameZahlungseingangFreigeben()
 {
-    delete instanz.data();
+    instanz.Freigeben();
     gruppenCache().clear();
 }
 
 void ZahlungseingangFrameRegistrieren()
 {
-    FrameRegistrieren(kFrameNummer,
-        { QStringLiteral("FrameZahlungseingang"), [](QWidget* panel) { FrameZahlungseingangActivate(panel); },
-            [] { FrameZahlungseingangDeactivate(); } });
+    instanz.Registrieren(kFrameNummer, QStringLiteral("FrameZahlungseingang"));
 }
