@@ -14,7 +14,7 @@
 #include "velmaro/core/uAnwendungsFunktionen.h"
 #include "velmaro/core/uDataModuleMain.h"
 #include "velmaro/core/uFormMain.h"
-#include "velmaro/core/uFrameRegister.h"
+#include "velmaro/core/uFrameHalter.h"
 #ifdef VELMARO_KONTOUMSAETZE_ABRUFEN
 #include "velmaro/banking/online/uFO_KontenUmsaetzeAbrufenDM.h"
 #endif
@@ -42,7 +42,7 @@ constexpr int kVerrechnungskonto = -100;
 const QString kTitel = QStringLiteral("Kontenbewegungen");
 const QString kBetragsformat = QStringLiteral("#,##0.00");
 
-QPointer<TFrameKontenbewegungen> instanz;
+TFrameHalter<TFrameKontenbewegungen> instanz;
 
 const char* const kMonate[12] = { "Januar", "Februar", "März", "April", "Mai", "Juni", "Juli", "August", "September",
     "Oktober", "November", "Dezember" };
@@ -808,38 +808,23 @@ void TFrameKontenbewegungen::Deaktivieren()
 
 TFrameKontenbewegungen* FrameKontenbewegungen()
 {
-    return instanz.data();
+    return instanz.frame();
 }
 
 bool FrameKontenbewegungenActivate(QWidget* panel, ui::FrameHost* host)
 {
-    if (!instanz) {
-        ui::FrameHost* h = host ? host : static_cast<ui::FrameHost*>(FormMain);
-        if (!h)
-            return false;
-        instanz = new TFrameKontenbewegungen(h);
-    }
-    instanz->Aktivieren(panel);
-    return false;
-}
-
-bool FrameKontenbewegungenDeactivate()
-{
-    if (instanz && instanz->isVisible())
-        instanz->Deaktivieren();
+    instanz.Aktivieren(panel, host);
     return false;
 }
 
 void FrameKontenbewegungenFreigeben()
 {
-    delete instanz.data();
+    instanz.Freigeben();
 }
 
 void KontenbewegungenFrameRegistrieren()
 {
-    FrameRegistrieren(kFrameNummer,
-        { QStringLiteral("FrameKontenbewegungen"), [](QWidget* panel) { FrameKontenbewegungenActivate(panel); },
-            [] { FrameKontenbewegungenDeactivate(); } });
+    instanz.Registrieren(kFrameNummer, QStringLiteral("FrameKontenbewegungen"));
 }
 
 } // namespace banking
