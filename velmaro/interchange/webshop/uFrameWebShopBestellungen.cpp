@@ -15,7 +15,7 @@
 #include "velmaro/core/uEinstellungenFunktionen.h"
 #include "velmaro/core/uFormMain.h"
 #include "velmaro/core/uFormMainWerte.h"
-#include "velmaro/core/uFrameRegister.h"
+#include "velmaro/core/uFrameHalter.h"
 #include "velmaro/core/uProgrammPfade.h"
 #include "velmaro/documents/engine/uDataModuleVorgaenge.h"
 #include "velmaro/interchange/uDataModuleWebShop.h"
@@ -48,7 +48,7 @@ const QString kKeineAngabe = QStringLiteral("(keine Angabe)");
 const QString kTitel = QStringLiteral("Webshop-Bestellungen");
 
 // owned by the panel it is shown in once it was activated
-QPointer<TFrameWebShopBestellungen> instanz;
+TFrameHalter<TFrameWebShopBestellungen> instanz;
 
 ui::GridColumn spalte(
     const char* feld, const QString& caption, int breite, ui::ColumnVisibility sichtbar = ui::ColumnVisibility::Shown)
@@ -835,36 +835,21 @@ bool TFrameWebShopBestellungen::eventFilter(QObject* o, QEvent* e)
 
 TFrameWebShopBestellungen* FrameWebShopBestellungen()
 {
-    return instanz.data();
+    return instanz.frame();
 }
 
 bool FrameWebShopBestellungenActivate(QWidget* panel, ui::FrameHost* host)
 {
-    if (!instanz) {
-        ui::FrameHost* h = host ? host : static_cast<ui::FrameHost*>(FormMain);
-        if (!h)
-            return false;
-        instanz = new TFrameWebShopBestellungen(h);
-    }
-    instanz->Aktivieren(panel);
-    return false;
-}
-
-bool FrameWebShopBestellungenDeactivate()
-{
-    if (instanz && instanz->isVisible())
-        instanz->Deaktivieren();
+    instanz.Aktivieren(panel, host);
     return false;
 }
 
 void FrameWebShopBestellungenFreigeben()
 {
-    delete instanz.data();
+    instanz.Freigeben();
 }
 
 void WebshopFrameRegistrieren()
 {
-    FrameRegistrieren(kFrameNummer,
-        { QStringLiteral("FrameWebShopBestellungen"), [](QWidget* panel) { FrameWebShopBestellungenActivate(panel); },
-            [] { FrameWebShopBestellungenDeactivate(); } });
+    instanz.Registrieren(kFrameNummer, QStringLiteral("FrameWebShopBestellungen"));
 }
