@@ -4,10 +4,14 @@
 #include "platform/fb/Statement.h"
 #include "platform/ui/core/Message.h"
 #include "platform/ui/core/ScreenCursor.h"
+#include "platform/ui/core/TColor.h"
 #include "platform/ui/core/Tag.h"
 #include "platform/ui/data/DataSource.h"
 #include "platform/ui/grid/DataGrid.h"
 #include "platform/ui/widgets/ActionButton.h"
+#include "platform/ui/widgets/GradientPanel.h"
+#include "velmaro/core/uAnwendungslayout.h"
+#include "velmaro/core/uGlobalTeile.h"
 #include "velmaro/core/uUN_Standardmeldungen.h"
 #include "velmaro/documents/engine/uDataModuleVorgaenge.h"
 #include "velmaro/documents/engine/uFeldWerte.h"
@@ -19,11 +23,13 @@
 #include "velmaro/documents/screens/uFormRechnungserstellung.h"
 #include "velmaro/documents/screens/uTeilmengen.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QFrame>
 #include <QGridLayout>
-#include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -51,6 +57,13 @@ ui::GridColumn menge(const char* feld, const QString& caption, bool bearbeitbar)
     c.alignment = Qt::AlignRight | Qt::AlignVCenter;
     c.displayFormat = QStringLiteral("#,##0.00");
     c.readOnly = !bearbeitbar;
+    return c;
+}
+
+// a column offered in the column chooser only
+ui::GridColumn verborgen(ui::GridColumn c)
+{
+    c.visibility = ui::ColumnVisibility::Offered;
     return c;
 }
 
@@ -93,6 +106,31 @@ QPlainTextEdit* memo(QWidget* parent, const char* name)
     m->setReadOnly(true);
     m->setFixedWidth(190);
     return m;
+}
+
+// a panel of the dialog with its caption on a header strip; the strip takes the edition
+// layout's gradient when the dialog is shown
+QFrame* panel(QWidget* parent, const QString& caption, ui::GradientPanel*& kopf, QGridLayout*& inhalt)
+{
+    auto* p = new QFrame(parent);
+    p->setFrameShape(QFrame::StyledPanel);
+    auto* l = new QVBoxLayout(p);
+    l->setContentsMargins(1, 1, 1, 1);
+    l->setSpacing(4);
+    kopf = new ui::GradientPanel(p);
+    kopf->setFixedHeight(20);
+    auto* kopfLayout = new QHBoxLayout(kopf);
+    kopfLayout->setContentsMargins(6, 0, 6, 0);
+    auto* titel = new QLabel(caption, kopf);
+    QFont fett = titel->font();
+    fett.setBold(true);
+    titel->setFont(fett);
+    kopfLayout->addWidget(titel);
+    l->addWidget(kopf);
+    inhalt = new QGridLayout;
+    inhalt->setContentsMargins(6, 0, 6, 6);
+    l->addLayout(inhalt, 1);
+    return p;
 }
 
 // paints the rows whose column is not 0 in the colour
@@ -179,13 +217,15 @@ TFormLieferscheinerstellung::TFormLieferscheinerstellung(fb::Transaction& transa
     auto* haupt = new QVBoxLayout(clientArea());
     haupt->setContentsMargins(6, 6, 6, 6);
 
-    auto* oben = new QGroupBox(QStringLiteral("Auftrag"), clientArea());
-    auto* obenLayout = new QGridLayout(oben);
+    QGridLayout* obenLayout = nullptr;
+    QWidget* oben = panel(clientArea(), QStringLiteral("Auftrag"), PanelKopfAuftrag, obenLayout);
     ComboAuftrag = ui::make<QComboBox>(oben, QStringLiteral("wwDBLookupComboAuftragsnummer"));
     QFont fett = ComboAuftrag->font();
     fett.setBold(true);
     ComboAuftrag->setFont(fett);
     ComboAuftrag->setMaxVisibleItems(30);
+    ComboAuftrag->setMinimumContentsLength(15);
+    ComboAuftrag->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     EditAuftragsdatum = ui::make<QLineEdit>(oben, QStringLiteral("EditAuftragsdatum"));
     EditAuftragsdatum->setReadOnly(true);
     obenLayout->addWidget(new QLabel(QStringLiteral("Auftragsnummer:"), oben), 0, 0);
@@ -197,12 +237,24 @@ TFormLieferscheinerstellung::TFormLieferscheinerstellung(fb::Transaction& transa
     obenLayout->addWidget(MemoKundenname, 3, 0, 1, 2);
     cxGridAuftrag = ui::make<ui::DataGrid>(oben, QStringLiteral("cxGridAuftrag"));
     cxGridAuftragView = cxGridAuftrag->addView(QStringLiteral("cxGridAuftragView"));
+    // the customer's order number, by the order of the row or by the note position's order number
+    auto referenzSpalte = [this](bool nachNummer) {
+        ui::GridColumn c = spalte("CUSTORDERNO", QStringLiteral("Referenz-Nr. Kd."), 90);
+        c.calc = [this, nachNummer](const ui::RowSource& q, int zeile) {
+            const QVariant schluessel
+                = q.value(zeile, q.fieldIndex(nachNummer ? QStringLiteral("ORDERNO") : QStringLiteral("ORDERID")));
+            return QVariant(
+                referenzen_.value((nachNummer ? QStringLiteral("N") : QStringLiteral("I")) + schluessel.toString()));
+        };
+        return c;
+    };
     cxGridAuftragView->setDataSource(DataSourceAuftrag);
     cxGridAuftragView->setColumns({ auswahl(), nummer(), spalte("ARTNO", QStringLiteral("Artikelnummer"), 80),
         spalte("ARTDESCR", QStringLiteral("Artikelbezeichnung"), 110),
         spalte("DELDATE", QStringLiteral("gepl. Lief.-term."), 80),
         menge("DELINPUTAMOUNT", QStringLiteral("geliefert"), false),
-        menge("TMPAMOUNT", QStringLiteral("zu liefern"), true) });
+        menge("TMPAMOUNT", QStringLiteral("zu liefern"), true),
+        verborgen(spalte("CUSTARTNO", QStringLiteral("Art.-Nr. d. Kd."), 80)), verborgen(referenzSpalte(false)) });
     cxGridAuftragView->setEditable(true);
     faerben(cxGridAuftragView, *IBOQueryAuftrag, "DELINPUTAMOUNT", TeilweiseGeliefert);
     obenLayout->addWidget(cxGridAuftrag, 0, 2, 4, 1);
@@ -219,8 +271,8 @@ TFormLieferscheinerstellung::TFormLieferscheinerstellung(fb::Transaction& transa
     pfeile->addStretch();
     haupt->addLayout(pfeile);
 
-    auto* unten = new QGroupBox(QStringLiteral("Lieferschein"), clientArea());
-    auto* untenLayout = new QGridLayout(unten);
+    QGridLayout* untenLayout = nullptr;
+    QWidget* unten = panel(clientArea(), QStringLiteral("Lieferschein"), PanelKopfLieferschein, untenLayout);
     LabelLieferscheinnummer = ui::make<QLabel>(unten, QStringLiteral("LabelLieferscheinnummer"));
     LabelLieferscheinnummer->setFont(fett);
     DateLieferdatum = ui::make<QDateEdit>(unten, QStringLiteral("DateLieferdatum"));
@@ -253,7 +305,9 @@ TFormLieferscheinerstellung::TFormLieferscheinerstellung(fb::Transaction& transa
             artikelSpalte("xArtikelBezeichnung", QStringLiteral("Artikelbezeichnung"), 110, 1),
             spalte("ORDERNO", QStringLiteral("aus Auftrag"), 66),
             menge("INVINPUTAMOUNT", QStringLiteral("abgerechnet"), false),
-            menge("TMPAMOUNT", QStringLiteral("abzurechnen"), false) });
+            menge("TMPAMOUNT", QStringLiteral("abzurechnen"), false),
+            verborgen(spalte("INVCOMPLETE", QStringLiteral("INVCOMPLETE"), 50)), verborgen(referenzSpalte(true)),
+            verborgen(artikelSpalte("xCustartno", QStringLiteral("Art.-Nr. d. Kd."), 80, 2)) });
     cxGridLieferscheinView->setEditable(true);
     faerben(cxGridLieferscheinView, *IBOQueryLieferschein, "INVINPUTAMOUNT", TeilweiseAbgerechnet);
     untenLayout->addWidget(cxGridLieferschein, 0, 2, 5, 1);
@@ -284,8 +338,16 @@ TFormLieferscheinerstellung::TFormLieferscheinerstellung(fb::Transaction& transa
     addFooterButton(ActionAbbrechen, QStringLiteral("RzBitBtnAbbrechen"));
     setSizeGripEnabled(false);
 
-    connect(ComboAuftrag, qOverload<int>(&QComboBox::activated), this,
-        [this](int index) { AuftragLaden(ComboAuftrag->itemData(index).toInt()); });
+    connect(ComboAuftrag, qOverload<int>(&QComboBox::activated), this, [this](int index) {
+        const int gewaehlt = ComboAuftrag->itemData(index).toInt();
+        if (gewaehlt != auftragID_)
+            AuftragLaden(gewaehlt);
+    });
+    // closing the list or Enter in the box goes on to the order grid
+    ComboAuftrag->installEventFilter(this);
+    ComboAuftrag->view()->installEventFilter(this);
+    setEnterAsTab(true);
+    setTabOrder(ComboAuftrag, cxGridAuftragView);
     connect(LinkLieferadresse, &QLabel::linkActivated, this, [this] { LieferadresseAendern(); });
     connect(DateLieferdatum, &QDateEdit::dateChanged, this, [this](const QDate& d) { lieferdatumGeaendert(d); });
     for (ui::DataSource* quelle : { DataSourceAuftrag, DataSourceLieferschein })
@@ -294,6 +356,53 @@ TFormLieferscheinerstellung::TFormLieferscheinerstellung(fb::Transaction& transa
 }
 
 TFormLieferscheinerstellung::~TFormLieferscheinerstellung() = default;
+
+void TFormLieferscheinerstellung::FormShow()
+{
+    TAnwendungslayout standard;
+    const TAnwendungslayout& layout = Global && Global->Anwendungslayout ? *Global->Anwendungslayout : standard;
+    for (ui::GradientPanel* kopf : { PanelKopfAuftrag, PanelKopfLieferschein }) {
+        kopf->setGradient(ui::toQColor(layout.Farbe_BackgroundFrameHeaderStart),
+            ui::toQColor(layout.Farbe_BackgroundFrameHeaderEnd), ui::GradientDirection(int(layout.GradientDirection)));
+        for (QLabel* titel : kopf->findChildren<QLabel*>()) {
+            QPalette p = titel->palette();
+            p.setColor(QPalette::WindowText, ui::toQColor(layout.Farbe_FontFrameCaption));
+            titel->setPalette(p);
+        }
+    }
+}
+
+bool TFormLieferscheinerstellung::eventFilter(QObject* watched, QEvent* event)
+{
+    const bool liste = watched == ComboAuftrag->view();
+    if (watched != ComboAuftrag && !liste)
+        return ui::DialogBase::eventFilter(watched, event);
+    // the box's own Enter (the dialog moves Enter on as Tab) and the list closing: the chosen
+    // order is shown and the focus goes to its positions
+    // (Enter itself moves on to the grid, the next control after the box)
+    if (liste && event->type() == QEvent::Hide)
+        QMetaObject::invokeMethod(
+            this, [this] { zumAuftragsgrid(); }, Qt::QueuedConnection);
+    // leaving the box shows the order chosen in it
+    if (watched == ComboAuftrag && event->type() == QEvent::FocusOut
+        && static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason) {
+        const int gewaehlt = ComboAuftrag->currentData().toInt();
+        if (gewaehlt > 0 && gewaehlt != auftragID_)
+            AuftragLaden(gewaehlt);
+    }
+    return ui::DialogBase::eventFilter(watched, event);
+}
+
+void TFormLieferscheinerstellung::zumAuftragsgrid()
+{
+    const int gewaehlt = ComboAuftrag->currentData().toInt();
+    if (gewaehlt > 0 && gewaehlt != auftragID_)
+        AuftragLaden(gewaehlt);
+    if (inBearbeitung_)
+        return;
+    cxGridAuftrag->setEnabled(true);
+    cxGridAuftragView->setFocus(Qt::OtherFocusReason);
+}
 
 void TFormLieferscheinerstellung::Oeffnen(int auftragID)
 {
@@ -316,11 +425,12 @@ void TFormLieferscheinerstellung::Oeffnen(int auftragID)
     c.paramByName(QStringLiteral("CUSTID")).setValue(auftrag["CUSTID"]);
     c.paramByName(QStringLiteral("ID")).setInteger(auftragID);
     for (c.open(); !c.eof(); c.next())
-        ComboAuftrag->addItem(QStringLiteral("%1   %2   %3")
-                                  .arg(feldwerte::text(c, "ORDERNO"),
-                                      feldwerte::wert(c, "ORDERDATE").toDate().toString(QStringLiteral("dd.MM.yyyy")),
-                                      feldwerte::text(c, "NAME1")),
+        // the list's columns: number and date 15 characters wide, the name 35
+        ComboAuftrag->addItem(feldwerte::text(c, "ORDERNO").leftJustified(15)
+                + feldwerte::wert(c, "ORDERDATE").toDate().toString(QStringLiteral("dd.MM.yyyy")).leftJustified(15)
+                + feldwerte::text(c, "NAME1").left(35),
             feldwerte::wert(c, "ID"));
+    ComboAuftrag->view()->setMinimumWidth(ComboAuftrag->fontMetrics().averageCharWidth() * 65);
     IBOQueryLieferschein->paramByName(QStringLiteral("ID")).setInteger(LieferscheinID);
     artikelLaden();
     IBOQueryLieferschein->open();
@@ -338,7 +448,9 @@ void TFormLieferscheinerstellung::AuftragLaden(int auftragID)
     if (index >= 0)
         ComboAuftrag->setCurrentIndex(index);
     feldwerte::Zeile a(transaktion_.connection(), transaktion_,
-        QStringLiteral("select ID, ORDERDATE from MOV_ORDERS where ID=:ID"), QStringLiteral("ID"), auftragID);
+        QStringLiteral("select ID, ORDERDATE, CUSTORDERNO from MOV_ORDERS where ID=:ID"), QStringLiteral("ID"),
+        auftragID);
+    referenzen_.insert(QStringLiteral("I%1").arg(auftragID), text(a["CUSTORDERNO"]));
     EditAuftragsdatum->setText(a["ORDERDATE"].toDate().toString(QStringLiteral("dd.MM.yyyy")));
     auftragsanschriftZeigen(auftragID);
     IBOQueryAuftrag->close();
@@ -519,11 +631,19 @@ void TFormLieferscheinerstellung::artikelLaden()
 {
     artikel_.clear();
     fb::Cursor c(transaktion_.connection(), &transaktion_);
-    c.setSql(QStringLiteral("select ID, ARTNO, ARTDESCR from MOV_ORDERS_POSITIONS where ID in (select ORDPOSID from "
-                            "MOV_DELIVERIES_POSITIONS where DELID = :DELID)"));
+    c.setSql(QStringLiteral("select ID, ARTNO, ARTDESCR, CUSTARTNO from MOV_ORDERS_POSITIONS where ID in (select "
+                            "ORDPOSID from MOV_DELIVERIES_POSITIONS where DELID = :DELID)"));
     c.paramByName(QStringLiteral("DELID")).setInteger(LieferscheinID);
     for (c.open(); !c.eof(); c.next())
-        artikel_.insert(feldwerte::ganz(c, "ID"), { feldwerte::text(c, "ARTNO"), feldwerte::text(c, "ARTDESCR") });
+        artikel_.insert(feldwerte::ganz(c, "ID"),
+            { feldwerte::text(c, "ARTNO"), feldwerte::text(c, "ARTDESCR"), feldwerte::text(c, "CUSTARTNO") });
+    // the customer's order numbers of the orders on the note
+    fb::Cursor r(transaktion_.connection(), &transaktion_);
+    r.setSql(QStringLiteral("select ORDERNO, CUSTORDERNO from MOV_ORDERS where (ORDERTYPE = 2) and ORDERNO in (select "
+                            "ORDERNO from MOV_DELIVERIES_POSITIONS where DELID = :DELID)"));
+    r.paramByName(QStringLiteral("DELID")).setInteger(LieferscheinID);
+    for (r.open(); !r.eof(); r.next())
+        referenzen_.insert(QStringLiteral("N") + feldwerte::text(r, "ORDERNO"), feldwerte::text(r, "CUSTORDERNO"));
 }
 
 void TFormLieferscheinerstellung::beidePosten()

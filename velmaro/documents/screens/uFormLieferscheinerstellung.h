@@ -12,6 +12,9 @@
 #include <memory>
 
 class QComboBox;
+namespace ui {
+class GradientPanel;
+}
 class QDateEdit;
 class QLabel;
 class QLineEdit;
@@ -73,6 +76,8 @@ public:
     QPlainTextEdit* MemoKundenname;
     QPlainTextEdit* MemoLieferanschrift;
     QLabel* LinkLieferadresse;
+    ui::GradientPanel* PanelKopfAuftrag;
+    ui::GradientPanel* PanelKopfLieferschein;
     std::unique_ptr<fb::Query> IBOQueryMOV_DELIVERIES;
     std::unique_ptr<fb::Query> IBOQueryAuftrag;
     std::unique_ptr<fb::Query> IBOQueryLieferschein;
@@ -94,7 +99,9 @@ public:
     QAction* ActionAbbrechen;
 
 protected:
+    void FormShow() override;
     void FormCloseQuery(int result, bool& canClose) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void ActionOKExecute();
@@ -106,12 +113,14 @@ private:
     void beidePosten();
     void freigeben();
     void artikelLaden();
+    void zumAuftragsgrid();
 
     fb::Transaction& transaktion_;
     int auftragID_ = 0;
     bool inBearbeitung_ = false;
     bool kundenLieferanschrift_ = false;
-    QHash<int, QStringList> artikel_; // order position -> number, text
+    QHash<int, QStringList> artikel_; // order position -> number, text, customer's number
+    QHash<QString, QString> referenzen_; // "I" order id or "N" order number -> customer's order number
 };
 
 // "Lieferscheinerstellung" for an order (auftragID; below 1: the order of the note's first

@@ -5,10 +5,14 @@
 #include "velmaro/documents/engine/tests/KopfTest.h"
 
 #include "platform/fb/Query.h"
+#include "platform/ui/core/TColor.h"
 #include "platform/ui/grid/DataGrid.h"
+#include "platform/ui/grid/GridView.h"
 #include "platform/ui/testing/MessageScript.h"
 #include "platform/ui/testing/ModalScript.h"
+#include "platform/ui/widgets/GradientPanel.h"
 #include "testing/TestEnv.h"
+#include "velmaro/core/uAnwendungslayout.h"
 #include "velmaro/core/uGlobalTeile.h"
 #include "velmaro/documents/screens/uFormLieferscheinerstellung.h"
 #include "velmaro/documents/screens/uFormMeldungKomplettlieferung.h"
@@ -25,7 +29,9 @@
 #include <QRadioButton>
 #include <QTemporaryDir>
 
+#include <QApplication>
 #include <QFile>
+#include <QKeyEvent>
 #include <QSettings>
 
 #include <cmath>
@@ -678,6 +684,65 @@ TEST_F(TeilmengenTest, APartialInvoiceNeedsSomethingLeftToInvoice)
 
 // the partial delivery from the order list: a new note, its number checked once more on OK,
 // its stock issues booked once; then changed again from the document editor
+TEST_F(TeilmengenTest, TheDeliveryDialogOffersTheCustomersNumbersAndGoesFromTheOrderBoxToItsPositions)
+{
+    sql(QStringLiteral("update MOV_ORDERS set CUSTORDERNO = 'BE-4711' where ID = 7001"));
+    sql(QStringLiteral("update MOV_ORDERS_POSITIONS set CUSTARTNO = 'K-100' where ID = 7011"));
+    fb::Transaction& t = engine().IB_TransactionVorgang;
+    t.start();
+    {
+        TFormLieferscheinerstellung form(t);
+        form.LieferscheinID = Lieferschein;
+        form.Oeffnen(Auftrag);
+        fb::Query& q = *form.IBOQueryAuftrag;
+        q.first();
+        q.edit();
+        q.fieldByName(QStringLiteral("TMPAMOUNT")).setValue(3);
+        form.ActionEinzelnLiefern->trigger();
+
+        // the customer's numbers are hidden columns, offered in the column chooser
+        struct Fall
+        {
+            ui::GridView* view;
+            const char* feld;
+            QString erwartet;
+        } faelle[] = {
+            { form.cxGridAuftragView, "CUSTARTNO", QStringLiteral("K-100") },
+            { form.cxGridAuftragView, "CUSTORDERNO", QStringLiteral("BE-4711") },
+            { form.cxGridLieferscheinView, "xCustartno", QStringLiteral("K-100") },
+            { form.cxGridLieferscheinView, "CUSTORDERNO", QStringLiteral("BE-4711") },
+            { form.cxGridLieferscheinView, "INVCOMPLETE", QStringLiteral("0") },
+        };
+        for (const Fall& f : faelle) {
+            SCOPED_TRACE(f.feld);
+            ui::GridColumn* c = f.view->column(QLatin1String(f.feld));
+            ASSERT_NE(c, nullptr);
+            EXPECT_EQ(c->visibility, ui::ColumnVisibility::Offered);
+            c->visibility = ui::ColumnVisibility::Shown;
+            f.view->applyColumns();
+            EXPECT_EQ(f.view->cellText(0, QLatin1String(f.feld)), f.erwartet);
+        }
+
+        form.show();
+        // the panel headers take the edition layout's gradient
+        TAnwendungslayout layout;
+        EXPECT_EQ(form.PanelKopfAuftrag->startColor(), ui::toQColor(layout.Farbe_BackgroundFrameHeaderStart));
+        EXPECT_EQ(form.PanelKopfLieferschein->endColor(), ui::toQColor(layout.Farbe_BackgroundFrameHeaderEnd));
+        EXPECT_TRUE(form.grab().save(QString::fromStdString(
+            testing_support::TestOutputFile("documents/partial", "lieferscheinerstellung-spalten.png"))));
+
+        // Enter in the order box goes on to the order's positions
+        QApplication::setActiveWindow(&form);
+        form.ComboAuftrag->setFocus();
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(form.ComboAuftrag, &enter);
+        QWidget* fokus = QApplication::focusWidget();
+        EXPECT_TRUE(fokus == form.cxGridAuftragView || form.cxGridAuftragView->isAncestorOf(fokus));
+        form.ActionAbbrechen->trigger();
+    }
+    t.rollback();
+}
+
 TEST_F(TeilmengenTest, APartialDeliveryMakesANoteAndBooksItsStockOnce)
 {
     int buchungen = 0;
