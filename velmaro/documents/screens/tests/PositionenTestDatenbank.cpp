@@ -5,11 +5,13 @@
 #include "velmaro/articles/MyCalcInterpreterFunctions.h"
 #include "velmaro/core/uAnwendungsparameter.h"
 #include "velmaro/core/uGlobalTeile.h"
+#include "velmaro/documents/screens/tests/PositionenTestHilfen.h"
 
 #include <QDir>
-#include <QPixmap>
 
 namespace positionen_test {
+
+using namespace positionen_test_hilfen;
 
 void PositionenTest::SetUp()
 {
@@ -98,19 +100,7 @@ void PositionenTest::rechnungOeffnen()
 
 std::vector<QVariantList> PositionenTest::zeilen(int auftragID, const QStringList& spalten)
 {
-    fb::Cursor c(engine().Verbindung(), &engine().IB_TransactionVorgang);
-    c.setSql(QStringLiteral("select %1 from MOV_ORDERS_POSITIONS where ORDERID = %2 order by POSID")
-                 .arg(spalten.join(QLatin1Char(',')))
-                 .arg(auftragID));
-    std::vector<QVariantList> ergebnis;
-    for (c.open(); !c.eof(); c.next()) {
-        QVariantList z;
-        for (int i = 0; i < c.fieldCount(); ++i)
-            z << (c.fields(i).isNull() ? QVariant() : c.fields(i).value());
-        ergebnis.push_back(z);
-    }
-    c.close();
-    return ergebnis;
+    return gespeicherteZeilen(engine().IB_TransactionVorgang, positionen::kAuftragspositionen, auftragID, spalten);
 }
 
 void PositionenTest::zeilenAnlegen(int auftragID, int anzahl)
@@ -155,9 +145,7 @@ void PositionenTest::gehezu(int posid)
 
 void PositionenTest::ablegen(QWidget& w, const char* datei)
 {
-    const QPixmap bild = w.grab();
-    ASSERT_FALSE(bild.isNull());
-    EXPECT_TRUE(bild.save(QString::fromStdString(testing_support::TestOutputFile("documents/lines", datei))));
+    grabAblegen(w, "documents/lines", datei);
 }
 
 } // namespace positionen_test

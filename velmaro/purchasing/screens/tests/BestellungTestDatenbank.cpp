@@ -6,12 +6,13 @@
 #include "velmaro/core/uAnwendungsparameter.h"
 #include "velmaro/core/uFormMainWerte.h"
 #include "velmaro/core/uGlobalTeile.h"
+#include "velmaro/documents/screens/tests/PositionenTestHilfen.h"
 
 #include <QDir>
-#include <QPixmap>
-#include <QWidget>
 
 namespace bestellung_test {
+
+using namespace positionen_test_hilfen;
 
 void BestellungTest::SetUp()
 {
@@ -98,26 +99,12 @@ void BestellungTest::zeilenAnlegen(int anzahl, double geliefert)
 
 std::vector<QVariantList> BestellungTest::zeilen(const QStringList& spalten, int id)
 {
-    fb::Cursor c(engine().Verbindung(), &engine().IB_TransactionVorgang);
-    c.setSql(QStringLiteral("select %1 from MOV_PURCHASE_POSITIONS where PURCHASEID = %2 order by POSID")
-                 .arg(spalten.join(QLatin1Char(',')))
-                 .arg(id));
-    std::vector<QVariantList> ergebnis;
-    for (c.open(); !c.eof(); c.next()) {
-        QVariantList z;
-        for (int i = 0; i < c.fieldCount(); ++i)
-            z << (c.fields(i).isNull() ? QVariant() : c.fields(i).value());
-        ergebnis.push_back(z);
-    }
-    c.close();
-    return ergebnis;
+    return gespeicherteZeilen(engine().IB_TransactionVorgang, positionen::kBestellpositionen, id, spalten);
 }
 
 void BestellungTest::ablegen(QWidget& w, const char* datei)
 {
-    const QPixmap bild = w.grab();
-    ASSERT_FALSE(bild.isNull());
-    EXPECT_TRUE(bild.save(QString::fromStdString(testing_support::TestOutputFile("purchasing/order", datei))));
+    grabAblegen(w, "purchasing/order", datei);
 }
 
 } // namespace bestellung_test

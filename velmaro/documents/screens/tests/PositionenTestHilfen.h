@@ -1,0 +1,48 @@
+#pragma once
+// What the tests of the sales and the purchase-order line editors both need: the stored lines
+// of a document and a grab of a widget under test-output.
+#include "platform/fb/Statement.h"
+#include "testing/TestEnv.h"
+#include "velmaro/documents/screens/uPositionenTabelle.h"
+
+#include <gtest/gtest.h>
+
+#include <QPixmap>
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+#include <QWidget>
+
+#include <vector>
+
+namespace positionen_test_hilfen {
+
+// the columns spalten of the lines of document kopfID in POSID order, as the transaction t
+// sees them; a NULL column is an invalid QVariant
+inline std::vector<QVariantList> gespeicherteZeilen(
+    fb::Transaction& t, const positionen::PositionenTabelle& tabelle, int kopfID, const QStringList& spalten)
+{
+    fb::Cursor c(t.connection(), &t);
+    c.setSql(QStringLiteral("select %1 from %2 where %3 = %4 order by POSID")
+                 .arg(spalten.join(QLatin1Char(',')), QString::fromUtf8(tabelle.tabelle),
+                     QString::fromUtf8(tabelle.kopfSpalte), QString::number(kopfID)));
+    std::vector<QVariantList> ergebnis;
+    for (c.open(); !c.eof(); c.next()) {
+        QVariantList z;
+        for (int i = 0; i < c.fieldCount(); ++i)
+            z << (c.fields(i).isNull() ? QVariant() : c.fields(i).value());
+        ergebnis.push_back(z);
+    }
+    c.close();
+    return ergebnis;
+}
+
+// a grab of w as test-output/<bereich>/<datei>
+inline void grabAblegen(QWidget& w, const char* bereich, const char* datei)
+{
+    const QPixmap bild = w.grab();
+    ASSERT_FALSE(bild.isNull());
+    EXPECT_TRUE(bild.save(QString::fromStdString(testing_support::TestOutputFile(bereich, datei))));
+}
+
+} // namespace positionen_test_hilfen
