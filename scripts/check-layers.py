@@ -79,6 +79,9 @@ ALLOWED = {
     ("velmaro/documents/screens/tests/VorgangsdruckTest.cpp", "velmaro/documents/engine/tests/VorgangsTestDatenbank.h"),
     # the purchase-order screens stand on the same fixture
     ("velmaro/purchasing/screens/tests/BestellungTestDatenbank.h", "velmaro/documents/engine/tests/KopfTest.h"),
+    # and read their stored lines and save their grabs as the sales line tests do
+    ("velmaro/purchasing/screens/tests/BestellungTestDatenbank.cpp",
+     "velmaro/documents/screens/tests/PositionenTestHilfen.h"),
 }
 
 INTERNAL_FOLDERS = ("internal", "tests")
