@@ -12,6 +12,7 @@
 //   image_engine_tool measure IMAGE --disk FILE [--password-stdin]
 //   image_engine_tool convert IMAGE... [--object ID]... [--compression C] [--encryption E]
 //                            [--split MiB] [--password-stdin] [--comment TEXT] --out PATH
+//   image_engine_tool copy --disk FILE [--volume N] --to FILE [--to-volume M] [--kind K] [--yes]
 // The disk files are listed in a fixture catalog of a temporary folder, so the engine sees
 // them alone, numbered in the given order. --volume N names partition N of the first disk;
 // without it the whole disks are imaged. Numbers are decimal or 0x hex. A password is read
@@ -28,8 +29,9 @@
 // passwords on standard input: the parent's line, then the new image's); measure prints
 // one line "N % LABEL" per object of the image. convert writes the objects of the images
 // (all, or those of the given ids in each) into one new image, so several images merge;
-// its passwords on standard input: the sources' line, then the new image's. The engine's requests are printed as
-// "request N: TEXT" and answered no, or yes with --yes.
+// its passwords on standard input: the sources' line, then the new image's. copy writes
+// the whole disk onto the other one, or volume N onto its volume M (kind 2 unless given). The engine's requests are
+// printed as "request N: TEXT" and answered no, or yes with --yes.
 #include "gui/src/basement/CCommuncation.h"
 #include "gui/src/basement/CErrorInformation.h"
 #include "gui/src/image/CImageEngineLib.h"
@@ -118,7 +120,8 @@ int Usage()
         "                         [--split MiB] [--password-stdin] [--yes] [--comment TEXT] --out PATH\n"
         "       image_engine_tool measure IMAGE --disk FILE [--password-stdin]\n"
         "       image_engine_tool convert IMAGE... [--object ID]... [--compression C] [--encryption E]\n"
-        "                         [--split MiB] [--password-stdin] [--comment TEXT] --out PATH\n");
+        "                         [--split MiB] [--password-stdin] [--comment TEXT] --out PATH\n"
+        "       image_engine_tool copy --disk FILE [--volume N] --to FILE [--to-volume M] [--kind K] [--yes]\n");
     return 2;
 }
 
@@ -765,6 +768,86 @@ int Convert(int argc, char** argv)
     return result;
 }
 
+int Copy(int argc, char** argv)
+{
+    std::string disk, to;
+    std::optional<int64_t> volume, toVolume;
+    int64_t kind = ImageKindForensic;
+    bool yes = false;
+    for (int i = 2; i < argc; ++i) {
+        const std::string a = argv[i];
+        const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
+        if (a == "--disk" && value) {
+            disk = value;
+            ++i;
+        } else if (a == "--to" && value) {
+            to = value;
+            ++i;
+        } else if (a == "--volume" && Number(value)) {
+            volume = Number(value);
+            ++i;
+        } else if (a == "--to-volume" && Number(value)) {
+            toVolume = Number(value);
+            ++i;
+        } else if (a == "--kind" && Number(value)) {
+            kind = *Number(value);
+            ++i;
+        } else if (a == "--yes") {
+            yes = true;
+        } else {
+            return Usage();
+        }
+    }
+    if (disk.empty() || to.empty() || (toVolume && !volume))
+        return Usage();
+    Scratch scratch({ disk, to });
+    if (!scratch.Ready())
+        return 1;
+    Client client(yes);
+    CImageEngineLib* engine = Engine();
+    if (!engine)
+        return 1;
+    engine->GetDrives(true);
+    auto volumeOf = [&](const std::string& file, int64_t n) {
+        storage::CVolume* v = nullptr;
+        const std::string name = fs::absolute(file).string() + ":" + std::to_string(n);
+        if (!engine->FindVolumeByDeviceName(&v, Text(name)))
+            std::fprintf(stderr, "%s: no volume\n", name.c_str());
+        return v;
+    };
+    CTargetSourceLinkage linkage;
+    int result = 0;
+    if (!volume) {
+        storage::CDrive* source = nullptr;
+        storage::CDrive* target = nullptr;
+        if (!engine->FindDriveByNumber(&source, 0) || !engine->FindDriveByNumber(&target, 1)) {
+            std::fprintf(stderr, "no such disk\n");
+            result = 1;
+        }
+        linkage.liveDrive = source;
+        linkage.targetDrives = { target };
+    } else {
+        storage::CVolume* source = volumeOf(disk, *volume);
+        storage::CVolume* target = toVolume ? volumeOf(to, *toVolume) : nullptr;
+        if (!source || (toVolume && !target))
+            result = 1;
+        linkage.liveVolumes = { source };
+        linkage.targetVolume = target;
+    }
+    CBaseImageParameter* parameter = nullptr;
+    if (result == 0 && engine->CreateImageParameter(static_cast<uint16_t>(kind), &parameter) != 0)
+        result = Failed();
+    if (result == 0) {
+        dynamic_cast<CSectorImageParameter*>(parameter)->linkages = { linkage };
+        const native::NTSTATUS status = engine->CopyDrives(static_cast<uint16_t>(kind), parameter, 0);
+        result = status == native::STATUS_SUCCESS ? 0 : Failed();
+    }
+    if (parameter)
+        engine->ReleaseImageParameter(&parameter);
+    CImageEngine::ReleaseInstance();
+    return result;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -790,5 +873,7 @@ int main(int argc, char** argv)
         return Measure(argc, argv);
     if (command == "convert")
         return Convert(argc, argv);
+    if (command == "copy")
+        return Copy(argc, argv);
     return Usage();
 }

@@ -18,13 +18,7 @@ namespace image {
 namespace {
 
 constexpr int32_t kWriterFileId = 13;
-constexpr int32_t kCodeNotBuilt = 149;
 constexpr uint32_t kQueueEntries = 32;
-
-native::NTSTATUS NotBuilt(int line)
-{
-    return RecordImageError(native::STATUS_NOT_SUPPORTED, kWriterFileId, line, kCodeNotBuilt);
-}
 
 struct Selection
 {
@@ -193,11 +187,6 @@ native::NTSTATUS CSectorImage::CheckThreadExit(native::NTSTATUS waitResult,
     bool* finished)
 {
     return image::CheckThreadExit(waitResult, threads, handles, count, finished);
-}
-
-native::NTSTATUS CSectorImage::CopyDrives(CBaseImageParameter*, storage::CStorage*, int32_t)
-{
-    return NotBuilt(__LINE__);
 }
 
 } // namespace image

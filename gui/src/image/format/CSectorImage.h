@@ -81,7 +81,12 @@ public:
     // drive, region or volume already there is used); the object table is built.
     native::NTSTATUS BuildConvertObjects(
         std::vector<ConvertSource>& sources, std::vector<CImageDrive*>& drives, std::vector<CImageVolume*>& volumes);
-    // Not built yet: ends with 0xC00000BB (code 149).
+    // Copies the live sources of the parameter's linkages onto their targets, one linkage
+    // after the other: a whole drive sector by sector onto a target drive at least as large,
+    // a volume onto a target volume at least as large. A linkage whose target is a source
+    // of any linkage or holds the running system goes with request 8; linkages sharing a
+    // target go with request 9 each; none left: 0xC000000D (code 4). A copy into free space
+    // or of single regions is not built: 0xC00000BB (code 149).
     native::NTSTATUS CopyDrives(CBaseImageParameter* parameter, storage::CStorage* storage, int32_t liveVolume);
     native::NTSTATUS MountImage(windows_system::CBaseDevice* image, CBaseImageParameter* parameter,
         windows_system::CDeviceFactory* devices, compression::CompressionFactory* compressions,

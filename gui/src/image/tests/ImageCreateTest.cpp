@@ -453,8 +453,8 @@ struct LaterOperation
     int32_t code;
 };
 
-// The operations check their arguments first: password, parameter kind; those whose writer
-// comes later then say it is not built yet. None of them leaves a new file.
+// The operations check their arguments first: password, parameter kind, the parameter's
+// lists. None of them leaves a new file.
 TEST_F(ImageCreateTest, LaterOperationsCheckTheirArguments)
 {
     const fs::path dir = Out("later");
@@ -464,7 +464,6 @@ TEST_F(ImageCreateTest, LaterOperationsCheckTheirArguments)
     const basement::CUString path(Wide(image.string()).c_str());
     const basement::CUString wrong(u"falsch");
     const basement::CUString newPath(Wide((dir / "new.kzi").string()).c_str());
-    const native::NTSTATUS notBuilt = native::STATUS_NOT_SUPPORTED;
     const native::NTSTATUS invalid = native::STATUS_INVALID_PARAMETER;
     CBaseImageParameter* own = WholeDisk(ImageKindUsedSectors);
     CBaseImageParameter* other = WholeDisk(ImageKindForensic);
@@ -501,7 +500,7 @@ TEST_F(ImageCreateTest, LaterOperationsCheckTheirArguments)
             4 },
         { "copy, parameter of another kind", [&] { return engine->CopyDrives(ImageKindUsedSectors, other, 0); },
             invalid, 128 },
-        { "copy", [&] { return engine->CopyDrives(ImageKindUsedSectors, own, 0); }, notBuilt, 149 },
+        { "copy without linkages", [&] { return engine->CopyDrives(ImageKindUsedSectors, own, 0); }, invalid, 4 },
     };
     for (const LaterOperation& o : operations) {
         SCOPED_TRACE(o.what);
