@@ -508,6 +508,12 @@ bool FrameLastschriftenActivate(QWidget* panel, ui::FrameHost* host)
     return false;
 }
 
+bool FrameLastschriftenDeactivate()
+{
+    instanz.Deaktivieren();
+    return false;
+}
+
 void FrameLastschriftenFreigeben()
 {
     instanz.Freigeben();

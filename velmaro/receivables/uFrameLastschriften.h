@@ -98,6 +98,7 @@ private:
 
 TFrameLastschriften* FrameLastschriften();
 bool FrameLastschriftenActivate(QWidget* panel, ui::FrameHost* host = nullptr);
+bool FrameLastschriftenDeactivate();
 void FrameLastschriftenFreigeben();
 // enters frame 24 in the main window's frame register with the run and the invoice editor
 void LastschriftenFrameRegistrieren();

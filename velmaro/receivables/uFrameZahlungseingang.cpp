@@ -746,6 +746,12 @@ bool FrameZahlungseingangActivate(QWidget* panel, ui::FrameHost* host)
     return false;
 }
 
+bool FrameZahlungseingangDeactivate()
+{
+    instanz.Deaktivieren();
+    return false;
+}
+
 void FrameZahlungseingangFreigeben()
 {
     instanz.Freigeben();

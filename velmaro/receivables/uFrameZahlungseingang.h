@@ -111,6 +111,7 @@ private:
 // the frame of the program (nullptr before its first activation)
 TFrameZahlungseingang* FrameZahlungseingang();
 bool FrameZahlungseingangActivate(QWidget* panel, ui::FrameHost* host = nullptr);
+bool FrameZahlungseingangDeactivate();
 void FrameZahlungseingangFreigeben();
 // enters frame 16 in the main window's frame register
 void ZahlungseingangFrameRegistrieren();

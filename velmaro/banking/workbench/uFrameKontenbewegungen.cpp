@@ -817,6 +817,12 @@ bool FrameKontenbewegungenActivate(QWidget* panel, ui::FrameHost* host)
     return false;
 }
 
+bool FrameKontenbewegungenDeactivate()
+{
+    instanz.Deaktivieren();
+    return false;
+}
+
 void FrameKontenbewegungenFreigeben()
 {
     instanz.Freigeben();

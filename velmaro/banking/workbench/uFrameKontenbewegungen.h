@@ -124,6 +124,7 @@ private:
 TFrameKontenbewegungen* FrameKontenbewegungen();
 // the main window's frame switch: creates the frame on first use
 bool FrameKontenbewegungenActivate(QWidget* panel, ui::FrameHost* host = nullptr);
+bool FrameKontenbewegungenDeactivate();
 void FrameKontenbewegungenFreigeben();
 // enters frame 34 in the main window's frame register
 void KontenbewegungenFrameRegistrieren();

@@ -844,6 +844,12 @@ bool FrameWebShopBestellungenActivate(QWidget* panel, ui::FrameHost* host)
     return false;
 }
 
+bool FrameWebShopBestellungenDeactivate()
+{
+    instanz.Deaktivieren();
+    return false;
+}
+
 void FrameWebShopBestellungenFreigeben()
 {
     instanz.Freigeben();

@@ -98,6 +98,7 @@ private:
 TFrameWebShopBestellungen* FrameWebShopBestellungen();
 // the main window's frame switch: creates the frame on first use; false
 bool FrameWebShopBestellungenActivate(QWidget* panel, ui::FrameHost* host = nullptr);
+bool FrameWebShopBestellungenDeactivate();
 // frees the frame (the program's end, tests)
 void FrameWebShopBestellungenFreigeben();
 // enters frame 33 in the main window's frame register
