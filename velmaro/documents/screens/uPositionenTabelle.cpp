@@ -6,6 +6,9 @@
 #include "velmaro/documents/screens/uPositionenGemeinsam.h"
 
 #include <QDateTime>
+#include <QDrag>
+#include <QMimeData>
+#include <QMouseEvent>
 #include <QScrollBar>
 
 #include <algorithm>
@@ -101,6 +104,30 @@ bool amUnterenEnde(const ui::GridView& view)
     const int hoehe = std::max(view.sizeHintForRow(0), 1);
     const int passen = view.viewport()->height() / hoehe;
     return oben >= 2 && oben >= view.viewRowCount() - passen;
+}
+
+void zeileZiehen(ui::GridView& view, fb::Query& q, QEvent* e, const char* mime, bool erlaubt, QPoint& start, int& zeile)
+{
+    constexpr int kZiehSchwelle = 5; // pixels the mouse moves before a line is dragged
+    if (e->type() == QEvent::MouseButtonPress) {
+        auto* m = static_cast<QMouseEvent*>(e);
+        start = m->position().toPoint();
+        zeile = m->button() == Qt::LeftButton ? view.viewRowOf(view.indexAt(start)) : -1;
+        return;
+    }
+    if (e->type() != QEvent::MouseMove)
+        return;
+    auto* m = static_cast<QMouseEvent*>(e);
+    if (!(m->buttons() & Qt::LeftButton) || zeile < 0 || !erlaubt
+        || (m->position().toPoint() - start).manhattanLength() < kZiehSchwelle)
+        return;
+    const int quelle = q.value(view.sourceRowOf(zeile), q.fieldIndex(S("ID"))).toInt();
+    zeile = -1;
+    auto* daten = new QMimeData;
+    daten->setData(S(mime), QByteArray::number(quelle));
+    auto* drag = new QDrag(&view);
+    drag->setMimeData(daten);
+    drag->exec(Qt::MoveAction | Qt::CopyAction, Qt::MoveAction);
 }
 
 } // namespace positionen

@@ -1,8 +1,14 @@
 #pragma once
 // The table work that the line editors of sales documents and purchase orders share: making
-// room for a line, numbering the lines 1..n, moving or copying one line to another position.
-// The table differs, the work does not.
+// room for a line, numbering the lines 1..n, moving or copying one line to another position,
+// appending blank lines at the grid's end and dragging a line. The table differs, the work
+// does not.
+#include "platform/fb/Query.h"
 #include "platform/fb/Transaction.h"
+
+#include <QPoint>
+
+class QEvent;
 
 namespace ui {
 class GridView;
@@ -34,5 +40,11 @@ void positionVerschieben(
 
 // true when the grid shows its last rows, so that the editor appends a blank line
 bool amUnterenEnde(const ui::GridView& view);
+
+// Starts dragging a line of the grid: a press of the left button remembers the row under the
+// mouse in zeile (and where in start), a move a few pixels on with the button held drags the
+// line's ID as mime type mime. With erlaubt false a move starts nothing.
+void zeileZiehen(
+    ui::GridView& view, fb::Query& q, QEvent* e, const char* mime, bool erlaubt, QPoint& start, int& zeile);
 
 } // namespace positionen

@@ -420,26 +420,10 @@ void TFrameVorgangsPositionenBearbeiten::rowDrag(QObject*, QEvent* e)
     ui::GridView* view = cxGridPositionsBearbeitungDBTableView1;
     fb::Query& q = *IBOQueryMOV_ORDERS_POSITIONS_Neukern;
     switch (e->type()) {
-    case QEvent::MouseButtonPress: {
-        auto* m = static_cast<QMouseEvent*>(e);
-        dragStart_ = m->position().toPoint();
-        dragZeile_ = m->button() == Qt::LeftButton ? view->viewRowOf(view->indexAt(dragStart_)) : -1;
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseMove:
+        zeileZiehen(*view, q, e, kPositionMime, aktiv_, dragStart_, dragZeile_);
         break;
-    }
-    case QEvent::MouseMove: {
-        auto* m = static_cast<QMouseEvent*>(e);
-        if (!(m->buttons() & Qt::LeftButton) || dragZeile_ < 0 || !aktiv_
-            || (m->position().toPoint() - dragStart_).manhattanLength() < kZiehSchwelle)
-            break;
-        const int quelle = q.value(view->sourceRowOf(dragZeile_), q.fieldIndex(S("ID"))).toInt();
-        dragZeile_ = -1;
-        auto* daten = new QMimeData;
-        daten->setData(S(kPositionMime), QByteArray::number(quelle));
-        auto* drag = new QDrag(view);
-        drag->setMimeData(daten);
-        drag->exec(Qt::MoveAction | Qt::CopyAction, Qt::MoveAction);
-        break;
-    }
     case QEvent::DragEnter:
     case QEvent::DragMove: {
         // grid lines go on another line, articles of the list on the current one only

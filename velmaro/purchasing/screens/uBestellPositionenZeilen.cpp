@@ -17,11 +17,9 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDateTime>
-#include <QDrag>
 #include <QDropEvent>
 #include <QKeyEvent>
 #include <QMimeData>
-#include <QMouseEvent>
 #include <QScrollBar>
 
 #include <cmath>
@@ -31,7 +29,6 @@ using namespace positionen;
 namespace {
 
 const char* const kPositionMime = "application/x-velmaro-bestellposition";
-constexpr int kZiehSchwelle = 5;
 
 } // namespace
 
@@ -289,27 +286,12 @@ void TFrameBestellungPositionenBearbeiten::rowDrag(QEvent* e)
     ui::GridView* view = cxGridPositionsBearbeitungDBTableView1;
     fb::Query& q = *IBOQueryMOV_PURCHASE_POSITIONS;
     switch (e->type()) {
-    case QEvent::MouseButtonPress: {
-        auto* m = static_cast<QMouseEvent*>(e);
-        dragStart_ = m->position().toPoint();
-        dragZeile_ = m->button() == Qt::LeftButton ? view->viewRowOf(view->indexAt(dragStart_)) : -1;
-        break;
-    }
+    case QEvent::MouseButtonPress:
     case QEvent::MouseMove: {
-        auto* m = static_cast<QMouseEvent*>(e);
         // no drag while a cell is being edited
         QWidget* fokus = QApplication::focusWidget();
         const bool bearbeitet = fokus && fokus != view && view->isAncestorOf(fokus);
-        if (!(m->buttons() & Qt::LeftButton) || dragZeile_ < 0 || !aktiv_ || bearbeitet
-            || (m->position().toPoint() - dragStart_).manhattanLength() < kZiehSchwelle)
-            break;
-        const int quelle = q.value(view->sourceRowOf(dragZeile_), q.fieldIndex(S("ID"))).toInt();
-        dragZeile_ = -1;
-        auto* daten = new QMimeData;
-        daten->setData(S(kPositionMime), QByteArray::number(quelle));
-        auto* drag = new QDrag(view);
-        drag->setMimeData(daten);
-        drag->exec(Qt::MoveAction | Qt::CopyAction, Qt::MoveAction);
+        zeileZiehen(*view, q, e, kPositionMime, aktiv_ && !bearbeitet, dragStart_, dragZeile_);
         break;
     }
     case QEvent::DragEnter:
