@@ -43,6 +43,31 @@ std::vector<RegistrarKey> ServerKeys(const char16_t* clsid, const std::u16string
     return { server };
 }
 
+std::vector<RegistrarKey> ClassKeys(const char16_t* clsid, const char16_t* name, const void* moduleAddress)
+{
+    RegistrarKey classes;
+    classes.path = u"CLSID";
+    classes.mark = RegistrarKey::Kept;
+    std::vector<RegistrarKey> keys = { classes, ClassKey(clsid, name) };
+    for (RegistrarKey& k : ServerKeys(clsid, FromUtf8(OwnModulePath(moduleAddress))))
+        keys.push_back(std::move(k));
+    return keys;
+}
+
+std::u16string AppendKeptPath(std::vector<RegistrarKey>& keys, std::initializer_list<const char16_t*> parts, HKEY root)
+{
+    std::u16string path;
+    for (const char16_t* part : parts) {
+        path += path.empty() ? std::u16string(part) : u'\\' + std::u16string(part);
+        RegistrarKey kept;
+        kept.root = root;
+        kept.path = path;
+        kept.mark = RegistrarKey::Kept;
+        keys.push_back(kept);
+    }
+    return path;
+}
+
 std::vector<RegistrarKey> ImageTypeKeys()
 {
     RegistrarKey extension;

@@ -6,6 +6,7 @@
 #include "platform/shellext/Resources.h"
 
 #include <atomic>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,13 @@ std::string OwnModulePath(const void* address);
 // The registration keys of a class (CLSID\{..} replaced, with InprocServer32 = the module).
 RegistrarKey ClassKey(const char16_t* clsid, const char16_t* name);
 std::vector<RegistrarKey> ServerKeys(const char16_t* clsid, const std::u16string& modulePath);
+// The keys a context-menu or overlay class starts with: "CLSID" kept, then its class key
+// and its server key (the plug-in file that holds moduleAddress).
+std::vector<RegistrarKey> ClassKeys(const char16_t* clsid, const char16_t* name, const void* moduleAddress);
+// One kept key for each step down the path of parts below root, appended to keys; the
+// full path.
+std::u16string AppendKeptPath(std::vector<RegistrarKey>& keys, std::initializer_list<const char16_t*> parts,
+    HKEY root = registry::HKEY_CLASSES_ROOT);
 // ".kzi" and its file type key, both kept
 std::vector<RegistrarKey> ImageTypeKeys();
 
@@ -48,6 +56,18 @@ std::vector<RegistrarKey> ImageTypeKeys();
 HRESULT RegisterServer(const char16_t* clsid, const char16_t* approved, const std::vector<RegistrarKey>& keys);
 // DllUnregisterServer: the Approved value (failures ignored), then the keys.
 HRESULT UnregisterServer(const char16_t* clsid, bool approved, const std::vector<RegistrarKey>& keys);
+
+// What the four entry points of a plug-in (shellex-common/EntryPoints.cpp, built into
+// each plug-in) answer for its one class. Each plug-in defines ThisPlugin().
+struct PluginClass
+{
+    const char16_t* clsid;
+    const char16_t* approved; // the Approved description; nullptr: no Approved value
+    ShellExModule& (*module)();
+    std::vector<RegistrarKey> (*keys)(); // what registration writes and unregistration removes
+    HRESULT (*classObject)(ModuleCounts& counts, const CLSID& own, const CLSID& clsid, const IID& iid, void** object);
+};
+const PluginClass& ThisPlugin();
 
 // The first name of a CF_HDROP selection (at most kMaxPath - 1 characters); the medium is
 // released. E_INVALIDARG when the data object has no drop, it cannot be locked, or it holds

@@ -95,37 +95,22 @@ std::vector<RegistrarKey> TypeLibraryKeys()
     };
 }
 
+// the class's keys, then its type library
+std::vector<RegistrarKey> AllKeys()
+{
+    std::vector<RegistrarKey> keys = RegistrationKeys();
+    for (RegistrarKey& k : TypeLibraryKeys())
+        keys.push_back(std::move(k));
+    return keys;
+}
+
 } // namespace
+
+const PluginClass& ThisPlugin()
+{
+    static const PluginClass plugin { kPropPageClsid, u"Kelvo Kastervol PropertyPage", &PropPageModule, &AllKeys,
+        &GetClassObject<CPropPage> };
+    return plugin;
+}
+
 } // namespace shellex
-
-using namespace shellex;
-
-extern "C" {
-
-__attribute__((visibility("default"))) HRESULT DllRegisterServer()
-{
-    std::vector<RegistrarKey> keys = RegistrationKeys();
-    for (RegistrarKey& k : TypeLibraryKeys())
-        keys.push_back(std::move(k));
-    return RegisterServer(kPropPageClsid, u"Kelvo Kastervol PropertyPage", keys);
-}
-
-__attribute__((visibility("default"))) HRESULT DllUnregisterServer()
-{
-    std::vector<RegistrarKey> keys = RegistrationKeys();
-    for (RegistrarKey& k : TypeLibraryKeys())
-        keys.push_back(std::move(k));
-    return UnregisterServer(kPropPageClsid, true, keys);
-}
-
-__attribute__((visibility("default"))) HRESULT DllCanUnloadNow()
-{
-    return PropPageModule().counts.CanUnload() ? S_OK : S_FALSE;
-}
-
-__attribute__((visibility("default"))) HRESULT DllGetClassObject(const CLSID& clsid, const IID& iid, void** object)
-{
-    return GetClassObject<CPropPage>(PropPageModule().counts, ClassId(kPropPageClsid), clsid, iid, object);
-}
-
-} // extern "C"

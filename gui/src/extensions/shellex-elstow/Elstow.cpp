@@ -6,16 +6,8 @@ namespace {
 
 std::vector<RegistrarKey> RegistrationKeys()
 {
-    const std::u16string clsid = kMountClsid;
-    const std::u16string module = FromUtf8(OwnModulePath(reinterpret_cast<const void*>(&MountModule)));
-    std::vector<RegistrarKey> keys;
-    RegistrarKey classes;
-    classes.path = u"CLSID";
-    classes.mark = RegistrarKey::Kept;
-    keys.push_back(classes);
-    keys.push_back(ClassKey(kMountClsid, u"HalvardMount Class"));
-    for (RegistrarKey& k : ServerKeys(kMountClsid, module))
-        keys.push_back(std::move(k));
+    std::vector<RegistrarKey> keys
+        = ClassKeys(kMountClsid, u"HalvardMount Class", reinterpret_cast<const void*>(&MountModule));
     for (RegistrarKey& k : ImageTypeKeys())
         keys.push_back(std::move(k));
     RegistrarKey handlers;
@@ -23,37 +15,19 @@ std::vector<RegistrarKey> RegistrationKeys()
     handlers.mark = RegistrarKey::Kept;
     keys.push_back(handlers);
     RegistrarKey handler;
-    handler.path = handlers.path + u'\\' + clsid;
+    handler.path = handlers.path + u'\\' + kMountClsid;
     handler.mark = RegistrarKey::Replaced;
     keys.push_back(handler);
     return keys;
 }
 
 } // namespace
+
+const PluginClass& ThisPlugin()
+{
+    static const PluginClass plugin { kMountClsid, u"Kelvo Kastervol Mount", &MountModule, &RegistrationKeys,
+        &GetClassObject<CMount> };
+    return plugin;
+}
+
 } // namespace shellex
-
-using namespace shellex;
-
-extern "C" {
-
-__attribute__((visibility("default"))) HRESULT DllRegisterServer()
-{
-    return RegisterServer(kMountClsid, u"Kelvo Kastervol Mount", RegistrationKeys());
-}
-
-__attribute__((visibility("default"))) HRESULT DllUnregisterServer()
-{
-    return UnregisterServer(kMountClsid, true, RegistrationKeys());
-}
-
-__attribute__((visibility("default"))) HRESULT DllCanUnloadNow()
-{
-    return MountModule().counts.CanUnload() ? S_OK : S_FALSE;
-}
-
-__attribute__((visibility("default"))) HRESULT DllGetClassObject(const CLSID& clsid, const IID& iid, void** object)
-{
-    return GetClassObject<CMount>(MountModule().counts, ClassId(kMountClsid), clsid, iid, object);
-}
-
-} // extern "C"
