@@ -173,17 +173,8 @@ native::NTSTATUS CSectorImage::CreateIncrementalImage(windows_system::CBaseDevic
     if (!(liveVolume == 0 && kind == ImageKindUsedSectors))
         holder = ImageFileVolume(target, all.volumes);
     if (holder) {
-        if (all.volumes.size() == 1 && all.drives.empty())
+        if (all.volumes.size() == 1)
             return Fail(native::STATUS_INVALID_PARAMETER, __LINE__, basement::ErrorInvalidParameter);
-        if (all.volumes.size() == 1) {
-            // a drive's own regions would be all that is left
-            bool regions = false;
-            for (const CImageDrive* d : all.drives)
-                for (const CImageRegion* r : d->GetImageRegions())
-                    regions = regions || !(r->flags & kRegionNoData);
-            if (!regions)
-                return Fail(native::STATUS_INVALID_PARAMETER, __LINE__, basement::ErrorInvalidParameter);
-        }
         basement::WCHAR answer[2] {};
         uint32_t answerSize = 2;
         if (basement::CCommuncation::GetInstance().Request(

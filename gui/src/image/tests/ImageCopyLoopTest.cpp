@@ -1,0 +1,176 @@
+// Incremental images and drive copy around a mounted volume: the fixture disk on a loop
+// device with its ext4 volume mounted. Needs root and loop devices; skips elsewhere.
+#include "gui/src/basement/CCommuncation.h"
+#include "gui/src/basement/CErrorInformation.h"
+#include "gui/src/image/CImageEngineLib.h"
+#include "gui/src/image/CSectorImageParameter.h"
+#include "gui/src/image/tests/CreateFixture.h"
+#include "gui/src/image/tests/MemoryDevice.h"
+#include "platform/volfilter/Router.h"
+#include "testing/HostFacilities.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include <sys/mount.h>
+#include <unistd.h>
+
+using namespace image;
+using image_test::ReadRange;
+using image_test::Wide;
+
+namespace {
+
+namespace fs = std::filesystem;
+constexpr uint16_t kFileDevice = windows_system::DeviceKindNativeFileSystem;
+
+basement::CUString Text(const std::string& s)
+{
+    return basement::CUString(Wide(s).c_str());
+}
+
+// the fixture disk on a loop device with its partitions, the ext4 one mounted; undone in
+// reverse order
+struct LoopedDisk
+{
+    std::string device, mountPoint;
+    ~LoopedDisk()
+    {
+        if (!mountPoint.empty())
+            umount2(mountPoint.c_str(), 0);
+        if (!device.empty()) {
+            testing_support::RunTool({ "partx", "--delete", device });
+            testing_support::RunTool({ "losetup", "-d", device });
+        }
+    }
+    std::string Attach(const std::string& disk, const fs::path& mountAt)
+    {
+        const auto attached = testing_support::RunTool({ "losetup", "-f", "--show", disk });
+        if (attached.exitCode != 0)
+            return "no loop device: " + attached.output;
+        device = attached.output.substr(0, attached.output.find('\n'));
+        if (testing_support::RunTool({ "partx", "--add", device }).exitCode != 0)
+            return "partx cannot add the partitions";
+        const std::string ext = device + "p2";
+        for (int i = 0; i < 50 && !fs::exists(ext); ++i)
+            usleep(100000);
+        fs::create_directories(mountAt);
+        if (mount(ext.c_str(), mountAt.c_str(), "ext4", 0, nullptr) != 0)
+            return "ext4 cannot be mounted here";
+        mountPoint = mountAt.string();
+        return {};
+    }
+};
+
+class ImageCopyLoop : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        HALVARD_SKIP_UNLESS(geteuid() == 0, "needs root");
+        HALVARD_SKIP_UNLESS(testing_support::HaveLoop(), "needs loop devices");
+        setenv("HALVARD_HOLD_DIR", (dir / "holds").c_str(), 1);
+        volfilter::Router::Install();
+        std::string why;
+        const std::string disk = image_test::MakeCreateFixture(dir, why);
+        HALVARD_SKIP_UNLESS(!disk.empty(), why);
+        // a second disk file with the same contents, as a copy source
+        second = (dir / "second.img").string();
+        fs::copy_file(disk, second);
+        why = looped.Attach(disk, dir / "mnt");
+        HALVARD_SKIP_UNLESS(why.empty(), why);
+        std::ofstream(dir / "catalog.ini") << "[disk0]\npath=" << looped.device << "\n[disk1]\npath=" << second << "\n";
+        basement::CCommuncation::GetInstance().SetClient(&client, false);
+        RegisterLocalEngine();
+        engine = dynamic_cast<CImageEngineLib*>(CImageEngine::GetInstance(basement::InterfaceTypeLocal));
+        ASSERT_NE(engine, nullptr);
+        engine->GetDrives(true);
+        ASSERT_TRUE(engine->FindDriveByNumber(&drive, 0));
+        ASSERT_TRUE(engine->FindVolumeByDeviceName(&ext, Text(looped.device + "p2")));
+        ASSERT_TRUE(engine->FindVolumeByDeviceName(&secondExt, Text(second + ":2")));
+    }
+    void TearDown() override
+    {
+        for (CBaseImageParameter* p : parameters)
+            engine->ReleaseImageParameter(&p);
+        CImageEngine::ReleaseInstance();
+        basement::CCommuncation::GetInstance().SetClient(nullptr, false);
+        unsetenv("HALVARD_HOLD_DIR");
+    }
+
+    CSectorImageParameter* Parameter(uint16_t kind)
+    {
+        CBaseImageParameter* p = nullptr;
+        EXPECT_EQ(engine->CreateImageParameter(kind, &p), 0u);
+        parameters.push_back(p);
+        return dynamic_cast<CSectorImageParameter*>(p);
+    }
+    native::NTSTATUS Full(
+        const fs::path& out, const std::vector<storage::CDrive*>& drives, const std::vector<storage::CVolume*>& volumes)
+    {
+        CSectorImageParameter* p = Parameter(ImageKindForensic);
+        p->SetSourceLists(drives, volumes, {});
+        return engine->CreateImage(ImageKindForensic, 1, 0, 0, kFileDevice, Text(out.string()), p, {}, {}, 0, 0);
+    }
+    native::NTSTATUS Incremental(const fs::path& parent, const fs::path& out, int32_t liveVolume)
+    {
+        return engine->CreateIncrementalImage(kFileDevice, Text(parent.string()), {}, 1, 0, kFileDevice,
+            Text(out.string()), Parameter(ImageKindForensic), {}, {}, 0, liveVolume);
+    }
+    int Asked(int32_t type) const
+    {
+        return static_cast<int>(
+            std::count_if(client.asked.begin(), client.asked.end(), [type](const auto& a) { return a.first == type; }));
+    }
+
+    testing_support::TempDir dir { "halvard-test-copy-loop" };
+    LoopedDisk looped;
+    std::string second;
+    image_test::ScriptedClient client;
+    CImageEngineLib* engine = nullptr;
+    std::vector<CBaseImageParameter*> parameters;
+    storage::CDrive* drive = nullptr;
+    storage::CVolume* ext = nullptr;
+    storage::CVolume* secondExt = nullptr;
+};
+
+// An incremental image written onto one of its parent's volumes asks first; "yes" leaves
+// out only that volume. Onto the parent's only volume: code 4 and no file.
+TEST_F(ImageCopyLoop, AnIncrementalOntoAParentVolume)
+{
+    const fs::path whole = dir / "whole.kzi";
+    ASSERT_EQ(Full(whole, { drive }, {}), 0u) << basement::CErrorInformation::GetInstance().GetCode();
+    const fs::path onto = fs::path(looped.mountPoint) / "inc.kzi";
+    client.answers.push_back({ 1, u"" });
+    ASSERT_EQ(Incremental(whole, onto, 1), 0u) << basement::CErrorInformation::GetInstance().GetCode();
+    EXPECT_EQ(Asked(basement::RequestSkipImageVolume), 1);
+    // a parent is looked for beside its incremental image
+    fs::copy_file(whole, fs::path(looped.mountPoint) / "whole.kzi");
+    EXPECT_EQ(engine->ValidateImage(kFileDevice, Text(onto.string()), 1, {}), 0u);
+
+    const fs::path alone = dir / "ext-alone.kzi";
+    ASSERT_EQ(Full(alone, {}, { ext }), 0u);
+    const fs::path refused = fs::path(looped.mountPoint) / "refused.kzi";
+    EXPECT_EQ(Incremental(alone, refused, 1), native::STATUS_INVALID_PARAMETER);
+    EXPECT_EQ(basement::CErrorInformation::GetInstance().GetCode(), basement::ErrorInvalidParameter);
+    EXPECT_FALSE(fs::exists(refused));
+}
+
+// A mounted target volume is not written: message 505, its bytes stay.
+TEST_F(ImageCopyLoop, AMountedTargetIsRefused)
+{
+    const auto& p = image_test::FixturePartition(2);
+    const std::string before = ReadRange(looped.device + "p2", 0, p.sectors * 512);
+    CSectorImageParameter* parameter = Parameter(ImageKindForensic);
+    CTargetSourceLinkage l;
+    l.liveVolumes = { secondExt };
+    l.targetVolume = ext;
+    parameter->linkages = { l };
+    EXPECT_NE(engine->CopyDrives(ImageKindForensic, parameter, 0), 0u);
+    EXPECT_TRUE(
+        std::any_of(client.notified.begin(), client.notified.end(), [](const auto& n) { return n.message == 505; }));
+    EXPECT_TRUE(ReadRange(looped.device + "p2", 0, p.sectors * 512) == before);
+}
+
+} // namespace
