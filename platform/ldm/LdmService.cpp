@@ -20,4 +20,9 @@ void SetService(ILdmService* service)
     g_service.store(service);
 }
 
+bool HaveService()
+{
+    return g_service.load() != nullptr;
+}
+
 } // namespace ldm

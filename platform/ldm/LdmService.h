@@ -53,5 +53,7 @@ public:
 ILdmService& Service();
 // null restores the NullLdmService; the service must outlive its use
 void SetService(ILdmService* service);
+// whether SetService named a service (else the storage picks its own)
+bool HaveService();
 
 } // namespace ldm

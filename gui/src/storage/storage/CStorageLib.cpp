@@ -92,6 +92,7 @@ void CStorageLib::CSMember::Release()
 {
     ldmClient = false;
     client.reset();
+    databaseService.reset();
     if (changeEvent)
         NtClose(changeEvent);
     changeEvent = nullptr;

@@ -5,6 +5,7 @@
 #include "gui/src/storage/storage/CStorage.h"
 #include "gui/src/storage/storage/PartitionTable.h"
 #include "gui/src/storage/volumeclient/CVolumeClient.h"
+#include "gui/src/storage/volumeclient/LdmDatabaseService.h"
 #include "platform/fmifs/Library.h"
 
 #include <functional>
@@ -79,6 +80,8 @@ public:
     // enumeration into the storage's own lists and, with a drive given, answers the newly
     // appeared volume on it whose size lies within size +- size/98.
     static bool EnumerateWithLdm(DriveList& drives, VolumeList& volumes);
+    // the dynamic disks' extents and volumes from the client, over the native drives
+    static void AddDynamicVolumes(DriveList& drives, VolumeList& volumes);
     static bool EnumerateNative(DriveList& drives, VolumeList& volumes);
     static void AddFloppyDrives(DriveList& drives, VolumeList& volumes);
     static void CompleteRegions(DriveList& drives, VolumeList& volumes);
@@ -147,6 +150,9 @@ public:
         decltype(&fmifs::Library::FormatEx) formatEx = nullptr;
         decltype(&fmifs::Library::EnableVolumeCompression) enableVolumeCompression = nullptr;
         bool ldmClient = false; // a disk-management client is connected
+        // the service that reads the dynamic disks' databases, when no other was set;
+        // it outlives the client that uses it
+        std::unique_ptr<volumeclient::LdmDatabaseService> databaseService;
         std::unique_ptr<volumeclient::CVolumeClient> client;
         native::HANDLE changeEvent = nullptr;
         std::unique_ptr<windows_system::CNativeSystemObject> systemObject;

@@ -6,7 +6,10 @@
 #include "gui/src/storage/storage/CStorageLib.h"
 #include "platform/native/DeviceNamespace.h"
 #include "platform/native/Objects.h"
+#include "platform/rtl/Utf.h"
 
+#include <algorithm>
+#include <map>
 #include <optional>
 
 namespace storage {
@@ -65,18 +68,58 @@ std::u16string Text(const basement::CUString& s)
 
 } // namespace
 
-// Connects a client when the service answers; this system's own service never does, and
-// the storage then keeps to its native paths.
-bool CStorageLib::EnumerateWithLdm(DriveList&, VolumeList&)
+namespace {
+
+// the disks of the device namespace, as paths, for the service that reads their databases
+std::vector<std::string> DiskPaths()
+{
+    constexpr uint32_t kMaxDisks = 256;
+    std::vector<std::string> paths;
+    for (uint32_t n = 0; n < kMaxDisks; ++n) {
+        std::u16string target;
+        if (native::DeviceNamespace::LinkTarget(u"\\Device\\Harddisk" + Decimal(n) + u"\\Partition0", target))
+            paths.push_back(rtl::utf8FromUtf16(target));
+    }
+    return paths;
+}
+
+// the volume flags of a dynamic volume's layout
+uint16_t LayoutFlags(uint32_t layout)
+{
+    switch (layout) {
+    case 3:
+        return VolumeSpanned;
+    case 4:
+        return VolumeMirrored;
+    case 5:
+        return VolumeStriped;
+    default:
+        return 0;
+    }
+}
+
+} // namespace
+
+// Connects a client when the service answers: the one set for the process, else the one
+// that reads the dynamic disks' databases, which refuses when there is no dynamic disk.
+// The drives and the basic disks' volumes come from the native walk; the client gives the
+// dynamic disks their extents and volumes.
+bool CStorageLib::EnumerateWithLdm(DriveList& drives, VolumeList& volumes)
 {
     CSMember& shared = CSMember::GetInstance();
     if (!shared.client) {
         HANDLE event = nullptr;
         if (NtCreateEvent(&event, false) != STATUS_SUCCESS)
             return false;
-        auto client = std::make_unique<volumeclient::CVolumeClient>(ldm::Service());
+        ldm::ILdmService* service = &ldm::Service();
+        if (!ldm::HaveService()) {
+            shared.databaseService = std::make_unique<volumeclient::LdmDatabaseService>(DiskPaths());
+            service = shared.databaseService.get();
+        }
+        auto client = std::make_unique<volumeclient::CVolumeClient>(*service);
         if (client->Start(event) != volumeclient::ERROR_SUCCESS) {
             client.reset();
+            shared.databaseService.reset();
             NtClose(event);
             shared.ldmClient = false;
             return false;
@@ -86,13 +129,80 @@ bool CStorageLib::EnumerateWithLdm(DriveList&, VolumeList&)
         shared.changeEvent = event;
     }
     shared.ldmClient = shared.client->Refresh() == volumeclient::ERROR_SUCCESS;
-    if (!shared.ldmClient) {
+    if (!shared.ldmClient || !EnumerateNative(drives, volumes)) {
         shared.client.reset();
+        shared.databaseService.reset();
         NtClose(shared.changeEvent);
         shared.changeEvent = nullptr;
+        shared.ldmClient = false;
+        return false;
     }
-    // the drives and volumes themselves always come from the native enumeration here
-    return false;
+    shared.ldmClient = true; // the native walk forgets the client
+    AddDynamicVolumes(drives, volumes);
+    return true;
+}
+
+void CStorageLib::AddDynamicVolumes(DriveList& drives, VolumeList& volumes)
+{
+    CSMember& shared = CSMember::GetInstance();
+    std::map<uint64_t, CRegion*> extents; // by the client's region id
+    std::map<uint64_t, CDrive*> driveOfDisk;
+    for (const volumeclient::CDisk& disk : shared.client->GetDisks()) {
+        if (disk.kind != volumeclient::DiskDynamic)
+            continue;
+        CDrive* drive = nullptr;
+        for (CDrive* d : drives)
+            if (Text(d->GetDeviceName()) == disk.name)
+                drive = d;
+        if (!drive)
+            continue;
+        // the native view (one partition over the whole dynamic area) gives way
+        drive->kind = DriveKindDynamic;
+        for (CVolume* v : VolumeList(drive->GetVolumeList())) {
+            drive->GetVolumeList().erase(std::remove(drive->GetVolumeList().begin(), drive->GetVolumeList().end(), v),
+                drive->GetVolumeList().end());
+            volumes.erase(std::remove(volumes.begin(), volumes.end(), v), volumes.end());
+            delete v;
+        }
+        for (CRegion* r : drive->GetRegionList())
+            delete r;
+        drive->GetRegionList().clear();
+        for (const volumeclient::CRegion& r : shared.client->GetDiskRegions(disk)) {
+            if (r.regionType != volumeclient::RegionDynamicExtent)
+                continue; // free space and table tracks are filled in with the other drives'
+            auto* region = new (std::nothrow) CRegion(r.start, r.length, RegionDynamicExtent, drive->diskNumber);
+            if (!region)
+                continue;
+            drive->AddRegion(region);
+            extents[r.id] = region;
+            driveOfDisk[disk.id] = drive;
+        }
+    }
+    for (const volumeclient::CVolume& lv : shared.client->GetVolumes()) {
+        auto* volume = new (std::nothrow) CVolume();
+        if (!volume)
+            continue;
+        for (uint64_t id : lv.regionIds) {
+            const auto found = extents.find(id);
+            if (found != extents.end())
+                volume->GetRegionList().push_back(found->second);
+        }
+        if (volume->GetRegionList().empty()) {
+            delete volume;
+            continue;
+        }
+        volume->size = lv.size;
+        volume->flags = uint16_t(VolumeDynamic | LayoutFlags(lv.layout));
+        volume->driveLetter = lv.GetDriveLetter();
+        volume->GetDeviceName() = basement::CUString(lv.deviceName.c_str(), lv.deviceName.size());
+        for (CRegion* r : volume->GetRegionList()) {
+            r->SetVolume(volume);
+            VolumeList& onDrive = r->GetOwner()->GetVolumeList();
+            if (std::find(onDrive.begin(), onDrive.end(), volume) == onDrive.end())
+                onDrive.push_back(volume);
+        }
+        volumes.push_back(volume);
+    }
 }
 
 bool CStorageLib::FindLdmDisk(const CDrive* drive, volumeclient::CDisk& out)

@@ -4,6 +4,7 @@
 #include "gui/src/storage/storage/CStorageLib.h"
 #include "gui/src/storage/tests/StorageFixture.h"
 #include "platform/ldm/FakeLdmService.h"
+#include "platform/ldm/testing/LdmImage.h"
 #include "platform/native/layout/DriveLayout.h"
 #include "testing/HostFacilities.h"
 #include "testing/TempDir.h"
@@ -395,6 +396,103 @@ TEST_F(LdmStorageTest, ClientFirstChangesFallBackToTheNativePath)
             EXPECT_EQ(c.nativeRan(Dump()), serviceFails) << Dump();
         }
     }
+}
+
+// Dynamic disks read from their own databases become storage objects: the drives of the
+// group are dynamic, their extents regions, the group's volumes volumes with their layouts
+// and letters; a basic disk beside them keeps its native picture.
+TEST(LdmStorageDatabase, DynamicDisksAppearAsStorageObjects)
+{
+    using namespace ldm::testing_images;
+    basement::CErrorInformation::GetInstance().Reset();
+    ldm::SetService(nullptr);
+    TempDir dir;
+    const std::string disk1 = (dir.path() / "dyn1.img").string(), disk2 = (dir.path() / "dyn2.img").string(),
+                      basic = (dir.path() / "basic.img").string();
+    Group(kDisk1Guid).Save(disk1);
+    Group(kDisk2Guid).Save(disk2);
+    {
+        std::ofstream(basic).close();
+        ASSERT_EQ(truncate(basic.c_str(), static_cast<off_t>(64 * kMiB)), 0);
+        native::layout::DriveLayout layout;
+        layout.style = native::layout::Style::Mbr;
+        layout.signature = 0x2e2e2e2e;
+        native::layout::LayoutEntry e;
+        e.start = kMiB;
+        e.length = 16 * kMiB;
+        e.type = 0x83;
+        e.recognised = true;
+        layout.entries.push_back(e);
+        layout.entries.resize(4);
+        ASSERT_EQ(native::layout::SetDriveLayout(basic, layout), STATUS_SUCCESS);
+    }
+    test_support::FixtureCatalog catalog;
+    catalog.Use(dir, { disk1, basic, disk2 });
+    {
+        CStorageLib lib;
+        const DriveList& drives = lib.GetDrives(true);
+        EXPECT_TRUE(lib.IsLdmAvailable());
+        ASSERT_GE(drives.size(), 3u);
+        std::vector<CDrive*> dynamic;
+        for (CDrive* d : drives)
+            if (d->kind == DriveKindDynamic)
+                dynamic.push_back(d);
+        ASSERT_EQ(dynamic.size(), 2u);
+        CDrive* first = dynamic[0]->GetDeviceName().IsEqual(basement::CUString(test_support::Wide(disk1).c_str()))
+            ? dynamic[0]
+            : dynamic[1];
+        size_t extentCount = 0;
+        for (const CRegion* r : first->GetRegionList())
+            if (r->flags & RegionDynamicExtent) {
+                ++extentCount;
+                ASSERT_NE(r->GetVolume(), nullptr);
+            }
+        EXPECT_EQ(extentCount, 4u);
+        EXPECT_EQ(first->GetVolumeList().size(), 4u);
+
+        struct Want
+        {
+            uint16_t flags;
+            uint64_t bytes;
+            uint16_t letter;
+            uint32_t extents;
+        };
+        const Want want[]
+            = { { VolumeDynamic, 32768 * kSector, u'E', 1 }, { VolumeDynamic | VolumeSpanned, 24576 * kSector, 0, 2 },
+                  { VolumeDynamic | VolumeStriped, 16384 * kSector, 0, 2 },
+                  { VolumeDynamic | VolumeMirrored, 8192 * kSector, 0, 2 } };
+        std::vector<const CVolume*> seen;
+        for (const CVolume* v : lib.GetVolumes(false))
+            if (v->flags & VolumeDynamic)
+                seen.push_back(v);
+        ASSERT_EQ(seen.size(), 4u);
+        for (size_t i = 0; i < 4; ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(seen[i]->flags, want[i].flags);
+            EXPECT_EQ(seen[i]->size, want[i].bytes);
+            EXPECT_EQ(seen[i]->driveLetter, want[i].letter);
+            EXPECT_EQ(seen[i]->GetRegionCount(), want[i].extents);
+        }
+        // the basic disk keeps its partition and volume
+        const CDrive* plain = nullptr;
+        for (const CDrive* d : drives)
+            if (d->GetDeviceName().IsEqual(basement::CUString(test_support::Wide(basic).c_str())))
+                plain = d;
+        ASSERT_NE(plain, nullptr);
+        EXPECT_EQ(plain->kind, DriveKindMbr);
+        EXPECT_EQ(plain->GetVolumeList().size(), 1u);
+
+        // a refresh keeps the objects
+        const CVolume* spanned = seen[1];
+        lib.GetDrives(true);
+        EXPECT_NE(std::find(lib.GetVolumes(false).begin(), lib.GetVolumes(false).end(), spanned),
+            lib.GetVolumes(false).end());
+    }
+    // the dynamic disks gone: the storage is native again
+    catalog.Use(dir, { basic });
+    CStorageLib lib;
+    lib.GetDrives(true);
+    EXPECT_FALSE(lib.IsLdmAvailable());
 }
 
 } // namespace
