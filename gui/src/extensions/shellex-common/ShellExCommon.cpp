@@ -100,7 +100,7 @@ HRESULT UnregisterServer(const char16_t* clsid, bool approved, const std::vector
     return RegistrarUnregister(keys);
 }
 
-HRESULT FirstDroppedName(IDataObject* data, std::u16string* name)
+HRESULT DroppedNames(IDataObject* data, std::vector<std::u16string>* names)
 {
     if (!data)
         return E_INVALIDARG;
@@ -114,15 +114,24 @@ HRESULT FirstDroppedName(IDataObject* data, std::u16string* name)
         ReleaseStgMedium(&medium);
         return E_INVALIDARG;
     }
-    HRESULT hr = E_INVALIDARG;
-    WCHAR buffer[kMaxPath];
-    if (DragQueryFileW(drop, 0xFFFFFFFFu, nullptr, 0) > 0 && DragQueryFileW(drop, 0, buffer, kMaxPath) > 0) {
-        *name = buffer;
-        hr = S_OK;
+    const UINT count = DragQueryFileW(drop, 0xFFFFFFFFu, nullptr, 0);
+    names->clear();
+    for (UINT i = 0; i < count; ++i) {
+        WCHAR buffer[kMaxPath];
+        names->emplace_back(DragQueryFileW(drop, i, buffer, kMaxPath) > 0 ? buffer : u"");
     }
     GlobalUnlock(medium.hGlobal);
     ReleaseStgMedium(&medium);
-    return hr;
+    return S_OK;
+}
+
+HRESULT FirstDroppedName(IDataObject* data, std::u16string* name)
+{
+    std::vector<std::u16string> names;
+    if (FAILED(DroppedNames(data, &names)) || names.empty() || names.front().empty())
+        return E_INVALIDARG;
+    *name = names.front();
+    return S_OK;
 }
 
 bool IsImageDrive(const std::u16string& drive)

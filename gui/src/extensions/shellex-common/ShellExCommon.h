@@ -69,9 +69,12 @@ struct PluginClass
 };
 const PluginClass& ThisPlugin();
 
-// The first name of a CF_HDROP selection (at most kMaxPath - 1 characters); the medium is
-// released. E_INVALIDARG when the data object has no drop, it cannot be locked, or it holds
-// no readable name.
+// The names of a CF_HDROP selection in order (at most kMaxPath - 1 characters each; an
+// empty one where a name cannot be read); the medium is released. E_INVALIDARG when the
+// data object has no drop or it cannot be locked.
+HRESULT DroppedNames(IDataObject* data, std::vector<std::u16string>* names);
+// The first name of a CF_HDROP selection; E_INVALIDARG as DroppedNames, and when it holds
+// no readable first name.
 HRESULT FirstDroppedName(IDataObject* data, std::u16string* name);
 
 // A letter drive ("E:" / "E:\") that belongs to a mounted image; any other text is

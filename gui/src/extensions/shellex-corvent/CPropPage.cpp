@@ -196,31 +196,16 @@ HRESULT CPropPage::Initialize(const void*, IDataObject* data, HKEY)
 {
     if (!PropPageModule().ResourceInstance())
         return E_ABORT;
-    if (!data)
+    std::vector<std::u16string> names;
+    if (FAILED(DroppedNames(data, &names)))
         return E_INVALIDARG;
-    FORMATETC format;
-    format.cfFormat = CF_HDROP;
-    STGMEDIUM medium;
-    if (FAILED(data->GetData(&format, &medium)))
-        return E_INVALIDARG;
-    auto drop = static_cast<HDROP>(GlobalLock(medium.hGlobal));
-    if (!drop) {
-        ReleaseStgMedium(&medium);
-        return E_INVALIDARG;
-    }
     // at most kPathLimit images; names that cannot be read and folders do not count
-    const UINT count = DragQueryFileW(drop, 0xFFFFFFFFu, nullptr, 0);
-    UINT limit = kPathLimit;
-    for (UINT i = 0; i < count && i < limit; ++i) {
-        WCHAR name[kMaxPath];
-        if (DragQueryFileW(drop, i, name, kMaxPath) == 0 || QFileInfo(QString::fromStdU16String(name)).isDir()) {
-            ++limit;
-            continue;
-        }
-        paths_.emplace_back(name);
+    for (const std::u16string& name : names) {
+        if (paths_.size() == static_cast<size_t>(kPathLimit))
+            break;
+        if (!name.empty() && !QFileInfo(QString::fromStdU16String(name)).isDir())
+            paths_.push_back(name);
     }
-    GlobalUnlock(medium.hGlobal);
-    ReleaseStgMedium(&medium);
     return paths_.empty() ? E_FAIL : S_OK;
 }
 
