@@ -80,7 +80,7 @@ ALLOWED = {
     # the purchase-order screens stand on the same fixture
     ("velmaro/purchasing/screens/tests/BestellungTestDatenbank.h", "velmaro/documents/engine/tests/KopfTest.h"),
     # and read their stored lines and save their grabs as the sales line tests do
-    ("velmaro/purchasing/screens/tests/BestellungTestDatenbank.cpp",
+    ("velmaro/purchasing/screens/tests/BestellungTestDatenbank.h",
      "velmaro/documents/screens/tests/PositionenTestHilfen.h"),
 }
 

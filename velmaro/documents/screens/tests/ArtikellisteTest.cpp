@@ -57,11 +57,8 @@ TEST_F(ArtikellisteTest, TypeAheadCompletesTheNumberFromTheList)
     TFrameVorgangsPositionenBearbeiten& f = aktivieren();
     f.show();
     ui::GridView* view = f.cxGridPositionsBearbeitungDBTableView1;
-    const QModelIndex zelle = view->viewIndex(0, view->columnIndex(S("ARTNO")));
-    view->setCurrentIndex(zelle);
+    auto* edit = positionen_test_hilfen::artikelzelleOeffnen(*view);
     EXPECT_FALSE(f.PanelArtikelliste->isHidden());
-    view->edit(zelle);
-    auto* edit = view->findChild<QLineEdit*>(S("EditArtikelnummer"));
     ASSERT_TRUE(edit);
     ui::test::typeInto(edit, S("10"));
     EXPECT_EQ(edit->text(), S("1000"));
@@ -294,10 +291,7 @@ TEST_F(ArtikellisteTest, KeysOfTheArticleNumberCellStepThroughTheList)
     setzen("ARTNO", S("1000"));
     f.IBOQueryMOV_ORDERS_POSITIONS_Neukern->post();
     ui::GridView* view = f.cxGridPositionsBearbeitungDBTableView1;
-    const QModelIndex zelle = view->viewIndex(0, view->columnIndex(S("ARTNO")));
-    view->setCurrentIndex(zelle);
-    view->edit(zelle);
-    auto* edit = view->findChild<QLineEdit*>(S("EditArtikelnummer"));
+    auto* edit = positionen_test_hilfen::artikelzelleOeffnen(*view);
     ASSERT_TRUE(edit);
     fb::Query& q = *f.IBOQueryMOV_ORDERS_POSITIONS_Neukern;
     const struct

@@ -5,7 +5,6 @@
 #include "velmaro/articles/MyCalcInterpreterFunctions.h"
 #include "velmaro/core/uAnwendungsparameter.h"
 #include "velmaro/core/uGlobalTeile.h"
-#include "velmaro/documents/screens/tests/PositionenTestHilfen.h"
 
 #include <QDir>
 

@@ -1,12 +1,14 @@
 #pragma once
 // What the tests of the sales and the purchase-order line editors both need: the stored lines
-// of a document and a grab of a widget under test-output.
+// of a document, a grab of a widget under test-output and the open article-number cell.
 #include "platform/fb/Statement.h"
+#include "platform/ui/grid/GridView.h"
 #include "testing/TestEnv.h"
 #include "velmaro/documents/screens/uPositionenTabelle.h"
 
 #include <gtest/gtest.h>
 
+#include <QLineEdit>
 #include <QPixmap>
 #include <QString>
 #include <QStringList>
@@ -43,6 +45,15 @@ inline void grabAblegen(QWidget& w, const char* bereich, const char* datei)
     const QPixmap bild = w.grab();
     ASSERT_FALSE(bild.isNull());
     EXPECT_TRUE(bild.save(QString::fromStdString(testing_support::TestOutputFile(bereich, datei))));
+}
+
+// opens the article-number cell of the grid's first line for typing; its editor, or nullptr
+inline QLineEdit* artikelzelleOeffnen(ui::GridView& view)
+{
+    const QModelIndex zelle = view.viewIndex(0, view.columnIndex(QStringLiteral("ARTNO")));
+    view.setCurrentIndex(zelle);
+    view.edit(zelle);
+    return view.findChild<QLineEdit*>(QStringLiteral("EditArtikelnummer"));
 }
 
 } // namespace positionen_test_hilfen

@@ -400,11 +400,8 @@ TEST_F(BestellPositionenTest, TheArticleCellCompletesAndWalksTheList)
     TFrameBestellungPositionenBearbeiten& f = aktivieren();
     f.show();
     ui::GridView* view = f.cxGridPositionsBearbeitungDBTableView1;
-    const QModelIndex zelle = view->viewIndex(0, view->columnIndex(S("ARTNO")));
-    view->setCurrentIndex(zelle);
+    auto* edit = positionen_test_hilfen::artikelzelleOeffnen(*view);
     EXPECT_FALSE(f.PanelArtikelliste->isHidden());
-    view->edit(zelle);
-    auto* edit = view->findChild<QLineEdit*>(S("EditArtikelnummer"));
     ASSERT_TRUE(edit);
     ui::test::MessageScript keineBoxen;
     ui::test::typeInto(edit, S("ek-s"));

@@ -6,7 +6,6 @@
 #include "velmaro/core/uAnwendungsparameter.h"
 #include "velmaro/core/uFormMainWerte.h"
 #include "velmaro/core/uGlobalTeile.h"
-#include "velmaro/documents/screens/tests/PositionenTestHilfen.h"
 
 #include <QDir>
 

@@ -4,6 +4,7 @@
 // discount, and purchase order 1501 of supplier 701 whose lines the screens open in the
 // document transaction.
 #include "velmaro/documents/engine/tests/KopfTest.h"
+#include "velmaro/documents/screens/tests/PositionenTestHilfen.h"
 
 #include <QString>
 #include <QStringList>
