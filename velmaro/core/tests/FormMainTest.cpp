@@ -26,6 +26,7 @@
 #include "velmaro/core/uDataModuleMain.h"
 #include "velmaro/core/uFormMain.h"
 #include "velmaro/core/uFormMainWerte.h"
+#include "velmaro/core/uFrameHalter.h"
 #include "velmaro/core/uFrameRegister.h"
 #include "velmaro/core/uGlobalTeile.h"
 
@@ -125,6 +126,31 @@ public:
     QMenu* menu = nullptr;
     QAction* oeffnen = nullptr;
     QAction* ansicht = nullptr;
+};
+
+// a frame of the shared holder that counts its calls
+class TZaehlFrame : public QWidget
+{
+public:
+    explicit TZaehlFrame(ui::FrameHost* h)
+        : host(h)
+    {
+    }
+    void Aktivieren(QWidget* panel)
+    {
+        ++aktiviert;
+        setParent(panel);
+        show();
+    }
+    void Deaktivieren()
+    {
+        ++deaktiviert;
+        hide();
+    }
+
+    ui::FrameHost* host;
+    int aktiviert = 0;
+    int deaktiviert = 0;
 };
 
 class FormMainTest : public CoreTest
@@ -333,6 +359,38 @@ TEST_F(FormMainTest, TheSwitchRedirectsByRightsAndDeactivatesEveryFrameInOrder)
     aufrufe.clear();
     fenster->SelectFrame(2);
     EXPECT_TRUE(aufrufe.isEmpty());
+}
+
+TEST_F(FormMainTest, TheFrameHolderMakesItsFrameOnceOnTheMainWindowAndLeavesOnlyAShownOne)
+{
+    TFrameHalter<TZaehlFrame> halter;
+    // without a main window and without a host nothing is made
+    EXPECT_FALSE(halter.Aktivieren(nullptr));
+    EXPECT_EQ(halter.frame(), nullptr);
+    halter.Deaktivieren();
+
+    TFormMain& f = oeffnen();
+    halter.Registrieren(1, QStringLiteral("FrameZaehl"));
+    ASSERT_NE(FrameEintrag(1), nullptr);
+    EXPECT_EQ(FrameEintrag(1)->Name, QStringLiteral("FrameZaehl"));
+    f.SelectFrame(1);
+    TZaehlFrame* z = halter.frame();
+    ASSERT_NE(z, nullptr);
+    EXPECT_EQ(z->host, static_cast<ui::FrameHost*>(&f));
+    EXPECT_EQ(z->aktiviert, 1);
+    // the same frame again: left, then shown once more
+    f.SelectFrame(1);
+    EXPECT_EQ(halter.frame(), z);
+    EXPECT_EQ(z->aktiviert, 2);
+    EXPECT_EQ(z->deaktiviert, 1);
+    // another frame leaves it; a hidden frame is not left again
+    f.SelectFrame(2);
+    EXPECT_EQ(z->deaktiviert, 2);
+    f.SelectFrame(3);
+    EXPECT_EQ(z->deaktiviert, 2);
+    halter.Freigeben();
+    EXPECT_EQ(halter.frame(), nullptr);
+    schliessen();
 }
 
 TEST_F(FormMainTest, AnEmptyPanelDisablesTheGridCommands)
