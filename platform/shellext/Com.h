@@ -96,6 +96,38 @@ using DllCanUnloadNowFn = HRESULT (*)();
 using DllRegisterServerFn = HRESULT (*)();
 using DllUnregisterServerFn = HRESULT (*)();
 
+// The reference count of an object, one at its start. Release answers the count left and
+// calls destroy (which deletes the object) when none is.
+class RefCount
+{
+public:
+    ULONG AddRef() { return static_cast<ULONG>(++refs_); }
+    template<class Destroy> ULONG Release(Destroy destroy)
+    {
+        const long left = --refs_;
+        if (left == 0)
+            destroy();
+        return static_cast<ULONG>(left);
+    }
+
+private:
+    std::atomic<long> refs_ { 1 };
+};
+
+// QueryInterface of an object with one interface besides IUnknown: self, with a reference
+// added, when iid names either.
+template<class Interface> HRESULT QuerySingleInterface(Interface* self, const IID& own, const IID& iid, void** object)
+{
+    if (!object)
+        return E_POINTER;
+    *object = nullptr;
+    if (!(iid == IID_IUnknown) && !(iid == own))
+        return E_NOINTERFACE;
+    *object = self;
+    self->AddRef();
+    return S_OK;
+}
+
 // Reference counting and the module's object count for one plug-in object.
 template<class Base> class ComObject : public Base
 {
@@ -109,18 +141,15 @@ public:
     ComObject(const ComObject&) = delete;
     ComObject& operator=(const ComObject&) = delete;
 
-    ULONG AddRef() override { return static_cast<ULONG>(++refs_); }
+    ULONG AddRef() override { return refs_.AddRef(); }
     ULONG Release() override
     {
-        const long left = --refs_;
-        if (left == 0)
-            delete this;
-        return static_cast<ULONG>(left);
+        return refs_.Release([this] { delete this; });
     }
 
 private:
     ModuleCounts& counts_;
-    std::atomic<long> refs_ { 1 };
+    RefCount refs_;
 };
 
 // The class factory of one plug-in class T (constructed from the module's counts).
@@ -133,22 +162,12 @@ public:
     }
     HRESULT QueryInterface(const IID& iid, void** object) override
     {
-        if (!object)
-            return E_POINTER;
-        *object = nullptr;
-        if (!(iid == IID_IUnknown) && !(iid == IID_IClassFactory))
-            return E_NOINTERFACE;
-        *object = static_cast<IClassFactory*>(this);
-        AddRef();
-        return S_OK;
+        return QuerySingleInterface<IClassFactory>(this, IID_IClassFactory, iid, object);
     }
-    ULONG AddRef() override { return static_cast<ULONG>(++refs_); }
+    ULONG AddRef() override { return refs_.AddRef(); }
     ULONG Release() override
     {
-        const long left = --refs_;
-        if (left == 0)
-            delete this;
-        return static_cast<ULONG>(left);
+        return refs_.Release([this] { delete this; });
     }
     HRESULT CreateInstance(IUnknown* outer, const IID& iid, void** object) override
     {
@@ -173,7 +192,7 @@ public:
 
 private:
     ModuleCounts& counts_;
-    std::atomic<long> refs_ { 1 };
+    RefCount refs_;
 };
 
 // DllGetClassObject of a module with one class: the factory of T when clsid is its class.

@@ -32,22 +32,12 @@ public:
     }
     HRESULT QueryInterface(const IID& iid, void** object) override
     {
-        if (!object)
-            return E_POINTER;
-        *object = nullptr;
-        if (!(iid == IID_IUnknown) && !(iid == IID_IDataObject))
-            return E_NOINTERFACE;
-        *object = static_cast<IDataObject*>(this);
-        AddRef();
-        return S_OK;
+        return QuerySingleInterface<IDataObject>(this, IID_IDataObject, iid, object);
     }
-    ULONG AddRef() override { return static_cast<ULONG>(++refs_); }
+    ULONG AddRef() override { return refs_.AddRef(); }
     ULONG Release() override
     {
-        const long left = --refs_;
-        if (left == 0)
-            delete this;
-        return static_cast<ULONG>(left);
+        return refs_.Release([this] { delete this; });
     }
     HRESULT GetData(const FORMATETC* format, STGMEDIUM* medium) override
     {
@@ -69,7 +59,7 @@ private:
     ~DropDataObject() = default;
     std::vector<std::u16string> names_;
     DataObjectOptions options_;
-    std::atomic<long> refs_ { 1 };
+    RefCount refs_;
 };
 
 } // namespace

@@ -32,15 +32,12 @@ HRESULT ContextMenuHandler::QueryInterface(const IID& iid, void** object)
 
 ULONG ContextMenuHandler::AddRef()
 {
-    return static_cast<ULONG>(++refs_);
+    return refs_.AddRef();
 }
 
 ULONG ContextMenuHandler::Release()
 {
-    const long left = --refs_;
-    if (left == 0)
-        delete this;
-    return static_cast<ULONG>(left);
+    return refs_.Release([this] { delete this; });
 }
 
 HRESULT ContextMenuHandler::GetCommandString(std::uintptr_t command, UINT flags, UINT*, char* name, UINT size)

@@ -33,7 +33,7 @@ protected:
 
 private:
     ModuleCounts& counts_;
-    std::atomic<long> refs_ { 1 };
+    RefCount refs_;
 };
 
 } // namespace shellex

@@ -181,15 +181,12 @@ HRESULT CPropPage::QueryInterface(const IID& iid, void** object)
 
 ULONG CPropPage::AddRef()
 {
-    return static_cast<ULONG>(++refs_);
+    return refs_.AddRef();
 }
 
 ULONG CPropPage::Release()
 {
-    const long left = --refs_;
-    if (left == 0)
-        delete this;
-    return static_cast<ULONG>(left);
+    return refs_.Release([this] { delete this; });
 }
 
 HRESULT CPropPage::Initialize(const void*, IDataObject* data, HKEY)

@@ -51,7 +51,7 @@ public:
 private:
     ~CPropPage();
     ModuleCounts& counts_;
-    std::atomic<long> refs_ { 1 };
+    RefCount refs_;
     std::vector<std::u16string> paths_;
     HINSTANCE resourceLibrary_ = nullptr; // never set by this class; freed when present
 };

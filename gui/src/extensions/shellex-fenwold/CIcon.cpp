@@ -22,27 +22,17 @@ CIcon::~CIcon()
 
 HRESULT CIcon::QueryInterface(const IID& iid, void** object)
 {
-    if (!object)
-        return E_POINTER;
-    *object = nullptr;
-    if (!(iid == IID_IUnknown) && !(iid == IID_IShellIconOverlayIdentifier))
-        return E_NOINTERFACE;
-    *object = static_cast<IShellIconOverlayIdentifier*>(this);
-    AddRef();
-    return S_OK;
+    return QuerySingleInterface<IShellIconOverlayIdentifier>(this, IID_IShellIconOverlayIdentifier, iid, object);
 }
 
 ULONG CIcon::AddRef()
 {
-    return static_cast<ULONG>(++refs_);
+    return refs_.AddRef();
 }
 
 ULONG CIcon::Release()
 {
-    const long left = --refs_;
-    if (left == 0)
-        delete this;
-    return static_cast<ULONG>(left);
+    return refs_.Release([this] { delete this; });
 }
 
 HRESULT CIcon::IsMemberOf(const WCHAR* path, DWORD)

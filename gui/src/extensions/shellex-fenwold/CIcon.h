@@ -26,7 +26,7 @@ public:
 private:
     ~CIcon();
     ModuleCounts& counts_;
-    std::atomic<long> refs_ { 1 };
+    RefCount refs_;
     ObjectResources resources_;
 };
 
