@@ -13,6 +13,7 @@
 #include "platform/ui/widgets/MenuButton.h"
 #include "velmaro/core/uDataModuleMain.h"
 #include "velmaro/documents/engine/uDataModuleVorgaenge.h"
+#include "velmaro/documents/screens/uPositionenArtikelpanel.h"
 #include "velmaro/documents/screens/uPositionenBefehle.h"
 #include "velmaro/documents/screens/uPositionenGemeinsam.h"
 #include "velmaro/documents/screens/uPositionsFarben.h"
@@ -68,57 +69,21 @@ void TFrameVorgangsPositionenBearbeiten::setupUi()
     cxGridPositionsBearbeitungDBTableView1->setRootIsDecorated(false);
     mitte->addWidget(cxGridPositionsBearbeitung, 3);
 
-    PanelArtikelliste = ui::make<QWidget>(this, S("PanelArtikelliste"));
-    auto* liste = new QVBoxLayout(PanelArtikelliste);
-    liste->setContentsMargins(0, 0, 0, 0);
-    auto* kopfzeile = new QHBoxLayout;
-    kopfzeile->addWidget(ui::make<QLabel>(PanelArtikelliste, S("LabelArtikelstamm"), S("Artikelstamm")), 1);
-    auto* schliessen = ui::make<QPushButton>(PanelArtikelliste, S("ButtonArtikellisteSchliessen"), S("x"));
-    schliessen->setFixedSize(18, 18);
-    kopfzeile->addWidget(schliessen);
-    liste->addLayout(kopfzeile);
-    auto* kategorie = new QHBoxLayout;
-    kategorie->addWidget(ui::make<QLabel>(PanelArtikelliste, S("LabelKategorie"), S("Kategorie:")));
-    ComboBoxArtikelKategorien = ui::make<QComboBox>(PanelArtikelliste, S("ComboBoxArtikelKategorien"));
+    const Artikelpanel artikel = artikelpanelAnlegen(this, *IBOQueryArtikelnummerLookup, true);
+    PanelArtikelliste = artikel.panel;
+    auto* schliessen = artikel.schliessen;
+    ComboBoxArtikelKategorien = artikel.kategorien;
     ComboBoxArtikelKategorien->setToolTip(
         S("Klicken Sie hier, um Ihre Artikelstammdaten\rnach der Artikelkategorie einzuschränken."));
-    kategorie->addWidget(ComboBoxArtikelKategorien, 1);
-    liste->addLayout(kategorie);
-    auto* suche = new QHBoxLayout;
-    suche->addWidget(ui::make<QLabel>(PanelArtikelliste, S("LabelSuche"), S("Suche in Nr. u. Text:")));
-    RzEditSucheingabe = ui::make<QLineEdit>(PanelArtikelliste, S("RzEditSucheingabe"));
-    suche->addWidget(RzEditSucheingabe, 1);
-    liste->addLayout(suche);
-    cxGridArtikel = ui::make<ui::DataGrid>(PanelArtikelliste, S("cxGridArtikel"));
-    cxGridArtikelDBTableView1 = cxGridArtikel->addView(S("cxGridArtikelDBTableView1"));
-    DataSourceArtikel = new ui::DataSource(*IBOQueryArtikelnummerLookup, this);
-    cxGridArtikelDBTableView1->setDataSource(DataSourceArtikel);
-    cxGridArtikelDBTableView1->setRootIsDecorated(false);
+    RzEditSucheingabe = artikel.suche;
+    cxGridArtikel = artikel.grid;
+    cxGridArtikelDBTableView1 = artikel.view;
+    DataSourceArtikel = artikel.quelle;
     cxGridArtikelDBTableView1->setToolTip(S("Wählen Sie aus dieser Liste den Artikel aus,\rden Sie in Ihren Auftrag "
                                             "oder in Ihre Rechnung\rübernehmen möchten."));
-    {
-        std::vector<ui::GridColumn> sp(2);
-        sp[0].field = S("ARTNO");
-        sp[0].caption = S("Artikel-Nr.");
-        sp[0].width = 90;
-        sp[1].field = S("DESCRIPTION");
-        sp[1].caption = S("Beschreibung");
-        sp[1].width = 200;
-        cxGridArtikelDBTableView1->setColumns(std::move(sp));
-    }
-    liste->addWidget(cxGridArtikel, 1);
-    auto* fuss = new QHBoxLayout;
-    CheckBoxAnzeigeEinzeilig
-        = ui::make<QCheckBox>(PanelArtikelliste, S("CheckBoxAnzeigeEinzeilig"), S("Anzeige einzeilig"));
-    CheckBoxAnzeigeEinzeilig->setChecked(true);
-    fuss->addWidget(CheckBoxAnzeigeEinzeilig, 1);
-    ButtonUebernehmen = ui::make<QPushButton>(PanelArtikelliste, S("ButtonUebernehmen"), S("Übernehmen"));
+    CheckBoxAnzeigeEinzeilig = artikel.einzeilig;
+    ButtonUebernehmen = artikel.uebernehmen;
     ButtonUebernehmen->setToolTip(S("Klicken Sie hier, um den ausgewählten\rArtikel zu übernehmen."));
-    fuss->addWidget(ButtonUebernehmen);
-    liste->addLayout(fuss);
-    PanelArtikelliste->setMinimumWidth(250);
-    PanelArtikelliste->setMaximumWidth(320);
-    PanelArtikelliste->hide();
     mitte->addWidget(PanelArtikelliste, 1);
     haupt->addLayout(mitte, 1);
 
