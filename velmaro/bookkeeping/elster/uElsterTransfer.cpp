@@ -110,6 +110,24 @@ struct Pruefung
         if (feld(pos, laenge) != QString(laenge, QLatin1Char(' ')))
             melden(103, pos, feldName, QStringLiteral("Position %1: %2 Leerzeichen erwartet").arg(pos).arg(laenge));
     }
+    // a record shorter than `mindest` is not checked further
+    bool mindestens(int mindest)
+    {
+        if (satz.size() >= mindest)
+            return true;
+        melden(100, 0, QStringLiteral("Laenge"), QStringLiteral("Der Datensatz ist zu kurz"));
+        return false;
+    }
+    // the tax office, tax number and period of an annual declaration (positions 6 to 47)
+    void jahresKopf()
+    {
+        ziffern(6, 4, QStringLiteral("Finanzamt"));
+        gleich(10, QStringLiteral("S"), QStringLiteral("Steuerart"));
+        ziffern(11, 13, QStringLiteral("Steuernummer"));
+        gleich(24, QStringLiteral("50200501"), QStringLiteral("Zeitraum"));
+        leer(32, 14, QStringLiteral("Frei"));
+        gleich(46, QStringLiteral("SU"), QStringLiteral("Verfahren"));
+    }
     bool laenge(int soll)
     {
         if (satz.size() == soll)
@@ -142,12 +160,7 @@ QString HttpTransfer::PruefeVorsatz(const QString& satz, const QString& vdnr)
         return p.fehler;
     p.gleich(1, QStringLiteral("V0004"), QStringLiteral("Satzart"));
     if (jahr) {
-        p.ziffern(6, 4, QStringLiteral("Finanzamt"));
-        p.gleich(10, QStringLiteral("S"), QStringLiteral("Steuerart"));
-        p.ziffern(11, 13, QStringLiteral("Steuernummer"));
-        p.gleich(24, QStringLiteral("50200501"), QStringLiteral("Zeitraum"));
-        p.leer(32, 14, QStringLiteral("Frei"));
-        p.gleich(46, QStringLiteral("SU"), QStringLiteral("Verfahren"));
+        p.jahresKopf();
         p.leer(56, 13, QStringLiteral("Frei"));
     } else {
         p.ziffern(6, 2, QStringLiteral("Land"));
@@ -188,10 +201,8 @@ QString HttpTransfer::PruefePruefsatz(const QString& satz)
 QString HttpTransfer::PruefeDatensatzUStVA(const QString& satz)
 {
     Pruefung p { satz, QStringLiteral("UST"), {} };
-    if (satz.size() < 35) {
-        p.melden(100, 0, QStringLiteral("Laenge"), QStringLiteral("Der Datensatz ist zu kurz"));
+    if (!p.mindestens(35))
         return p.fehler;
-    }
     p.gleich(1, QStringLiteral("200000111"), QStringLiteral("Satzart"));
     p.ziffern(10, 13, QStringLiteral("Steuernummer"));
     p.gleich(23, QStringLiteral("58"), QStringLiteral("Steuerart"));
@@ -232,17 +243,10 @@ QString HttpTransfer::PruefeDatensatzUStVA(const QString& satz)
 QString HttpTransfer::PruefeDatensatzUStErklaerung(const QString& satz)
 {
     Pruefung p { satz, QStringLiteral("USTE"), {} };
-    if (satz.size() < 68) {
-        p.melden(100, 0, QStringLiteral("Laenge"), QStringLiteral("Der Datensatz ist zu kurz"));
+    if (!p.mindestens(68))
         return p.fehler;
-    }
     p.gleich(1, QStringLiteral("D0004"), QStringLiteral("Satzart"));
-    p.ziffern(6, 4, QStringLiteral("Finanzamt"));
-    p.gleich(10, QStringLiteral("S"), QStringLiteral("Steuerart"));
-    p.ziffern(11, 13, QStringLiteral("Steuernummer"));
-    p.gleich(24, QStringLiteral("50200501"), QStringLiteral("Zeitraum"));
-    p.leer(32, 14, QStringLiteral("Frei"));
-    p.gleich(46, QStringLiteral("SU"), QStringLiteral("Verfahren"));
+    p.jahresKopf();
     p.gleich(48, QStringLiteral("EDS-D   "), QStringLiteral("Datenart"));
     p.leer(56, 13, QStringLiteral("Frei"));
     // the data elements: key, "01", "00001", ten blanks, three-digit length, value

@@ -430,79 +430,58 @@ bool ElsterVerarbeiten(
                 lauf.VerbindungSchliessen();
             selbstVerbunden = false;
         };
+        // the module's check of a record, then its preview (or sending) with the connection
+        // open around the call
+        const auto ueberpruefen = [&](const auto& aufruf) {
+            schritt("Elster-Überprüfung gestartet...");
+            if ((r = aufruf()) == 0)
+                return true;
+            schritt("Fehler: Die Elster-Überprüfung war nicht erfolgreich!");
+            modulFehler(s, r, fehler);
+            return false;
+        };
+        const auto vorschau = [&](const auto& aufruf) {
+            schritt("Elster-Vorschau...");
+            if (!verbinden())
+                return false;
+            try {
+                r = aufruf();
+            } catch (...) {
+                trennen();
+                throw;
+            }
+            trennen();
+            if (r == 0)
+                return true;
+            schritt("Fehler: Die Elster-Vorschau konnte nicht angezeigt werden!");
+            modulFehler(s, r, fehler);
+            return false;
+        };
+        const auto datensatzFehler = [&](const QString& plausi) {
+            schritt("Fehler: Aufbereitung des Datensatzes fehlgeschlagen!");
+            p.ElsterRueckgabeFehlerHinzufuegen(3, p.evpHoleEigeneRueckgabeFehlerMeldungZuFehlerNummer(3));
+            p.ElsterPlausiFehlerHinzufuegen(plausi);
+            return false;
+        };
         if (ok) {
             vorsatz.chop(2); // the module takes the record without its line end
             if (art == 1) {
                 QString pfad;
-                if (!ErzeugeSTDUEVDateiUmsatzSteuerVoranmeldung(s, zeile, pfad, fehler)) {
-                    schritt("Fehler: Aufbereitung des Datensatzes fehlgeschlagen!");
-                    p.ElsterRueckgabeFehlerHinzufuegen(3, p.evpHoleEigeneRueckgabeFehlerMeldungZuFehlerNummer(3));
-                    p.ElsterPlausiFehlerHinzufuegen(fehler.contains(QLatin1Char('|'))
+                if (!ErzeugeSTDUEVDateiUmsatzSteuerVoranmeldung(s, zeile, pfad, fehler))
+                    ok = datensatzFehler(fehler.contains(QLatin1Char('|'))
                             ? fehler
                             : p.evpHoleEigenePlausiFehlerMeldungZuFehlerNummer(0, 1) + QStringLiteral(": ") + fehler);
-                    ok = false;
-                } else {
-                    schritt("Elster-Überprüfung gestartet...");
-                    if ((r = m.CheckA(vorsatz, pfad, fehler)) != 0) {
-                        schritt("Fehler: Die Elster-Überprüfung war nicht erfolgreich!");
-                        modulFehler(s, r, fehler);
-                        ok = false;
-                    }
-                }
-                if (ok) {
-                    schritt("Elster-Vorschau...");
-                    if (!verbinden()) {
-                        ok = false;
-                    } else {
-                        try {
-                            r = m.ComA99(senden ? 9 : 8, fehler, 1);
-                        } catch (...) {
-                            trennen();
-                            throw;
-                        }
-                        trennen();
-                        if (r != 0) {
-                            schritt("Fehler: Die Elster-Vorschau konnte nicht angezeigt werden!");
-                            modulFehler(s, r, fehler);
-                            ok = false;
-                        }
-                    }
-                }
+                else
+                    ok = ueberpruefen([&] { return m.CheckA(vorsatz, pfad, fehler); });
+                ok = ok && vorschau([&] { return m.ComA99(senden ? 9 : 8, fehler, 1); });
             } else {
                 QString datensatz = ErzeugeEDS_DDatensatzUmsatzSteuerErklaerung(s, zeile, fehler);
                 datensatz.chop(2);
-                if (datensatz.isEmpty()) {
-                    schritt("Fehler: Aufbereitung des Datensatzes fehlgeschlagen!");
-                    p.ElsterRueckgabeFehlerHinzufuegen(3, p.evpHoleEigeneRueckgabeFehlerMeldungZuFehlerNummer(3));
-                    p.ElsterPlausiFehlerHinzufuegen(fehler);
-                    ok = false;
-                } else {
-                    schritt("Elster-Überprüfung gestartet...");
-                    if ((r = m.Check99(vorsatz, datensatz, fehler)) != 0) {
-                        schritt("Fehler: Die Elster-Überprüfung war nicht erfolgreich!");
-                        modulFehler(s, r, fehler);
-                        ok = false;
-                    }
-                }
-                if (ok) {
-                    schritt("Elster-Vorschau...");
-                    if (!verbinden()) {
-                        ok = false;
-                    } else {
-                        try {
-                            r = m.Print99(senden ? 11 : 1, fehler);
-                        } catch (...) {
-                            trennen();
-                            throw;
-                        }
-                        trennen();
-                        if (r != 0) {
-                            schritt("Fehler: Die Elster-Vorschau konnte nicht angezeigt werden!");
-                            modulFehler(s, r, fehler);
-                            ok = false;
-                        }
-                    }
-                }
+                if (datensatz.isEmpty())
+                    ok = datensatzFehler(fehler);
+                else
+                    ok = ueberpruefen([&] { return m.Check99(vorsatz, datensatz, fehler); });
+                ok = ok && vorschau([&] { return m.Print99(senden ? 11 : 1, fehler); });
             }
         }
     }
