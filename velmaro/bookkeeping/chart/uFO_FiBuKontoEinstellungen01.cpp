@@ -49,11 +49,8 @@ TFO_FiBuKontoEinstellungen01::TFO_FiBuKontoEinstellungen01(TFO_FiBuKontoEinstell
     DataSourceKonto->setObjectName(QStringLiteral("DataSourceKonto"));
 
     QWidget* client = clientArea();
-    auto* spalte = new QVBoxLayout(client);
-    auto* kopf = new QLabel(
-        QStringLiteral("Stellen Sie hier die nötigen Parameter für das ausgewählte Fibu-Konto ein."), client);
-    kopf->setObjectName(QStringLiteral("LabelHeader"));
-    spalte->addWidget(kopf);
+    QVBoxLayout* spalte = FibuKopfSpalte(
+        client, QStringLiteral("Stellen Sie hier die nötigen Parameter für das ausgewählte Fibu-Konto ein."));
 
     // general group
     auto* allgemein = new QGroupBox(QStringLiteral(" Allgemeine Angaben "), client);

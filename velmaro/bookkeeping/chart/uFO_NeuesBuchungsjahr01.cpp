@@ -17,13 +17,10 @@ TFO_NeuesBuchungsjahr01::TFO_NeuesBuchungsjahr01(TFO_NeuesBuchungsjahrDM& dm, QW
     setObjectName(QStringLiteral("FO_NeuesBuchungsjahr01"));
     setWindowTitle(QStringLiteral("Neues Buchungsjahr anlegen..."));
     QWidget* client = clientArea();
-    auto* spalte = new QVBoxLayout(client);
-    auto* kopf = new QLabel(QStringLiteral("Hier können Sie ein neues Buchungsjahr aktivieren und alle damit in "
-                                           "Verbindung stehenden Aktionen durchführen."),
-        client);
-    kopf->setObjectName(QStringLiteral("LabelHeader"));
-    kopf->setWordWrap(true);
-    spalte->addWidget(kopf);
+    QVBoxLayout* spalte = FibuKopfSpalte(client,
+        QStringLiteral("Hier können Sie ein neues Buchungsjahr aktivieren und alle damit in "
+                       "Verbindung stehenden Aktionen durchführen."),
+        true);
     QFont fett = font();
     fett.setBold(true);
     LabelAktuellesJahr = new QLabel(client);

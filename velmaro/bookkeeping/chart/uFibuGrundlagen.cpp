@@ -6,6 +6,9 @@
 #include "velmaro/core/uGlobalTeile.h"
 #include "velmaro/core/uUN_Standardmeldungen.h"
 
+#include <QLabel>
+#include <QVBoxLayout>
+
 TFibuTransaktion::TFibuTransaktion(fb::Transaction* aufrufer)
     : t_(aufrufer)
 {
@@ -51,4 +54,16 @@ bool FibuSchliessenOhneSpeichern(QWidget* fenster, const std::function<void()>& 
     default:
         return false; // stays open
     }
+}
+
+QVBoxLayout* FibuKopfSpalte(QWidget* client, const QString& text, bool umbrechen, QLabel** kopf)
+{
+    auto* spalte = new QVBoxLayout(client);
+    auto* label = new QLabel(text, client);
+    label->setObjectName(QStringLiteral("LabelHeader"));
+    label->setWordWrap(umbrechen);
+    spalte->addWidget(label);
+    if (kopf)
+        *kopf = label;
+    return spalte;
 }

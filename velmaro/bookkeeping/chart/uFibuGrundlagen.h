@@ -5,6 +5,9 @@
 #include <functional>
 #include <memory>
 
+class QLabel;
+class QString;
+class QVBoxLayout;
 class QWidget;
 
 namespace fb {
@@ -41,3 +44,7 @@ int FibuStandort();
 // (which closes the window when it succeeds), "Abbrechen" keeps it open. True when the
 // window may close unconfirmed ("Nein").
 bool FibuSchliessenOhneSpeichern(QWidget* fenster, const std::function<void()>& speichern);
+
+// The column of a dialog's client area with its header text on top (the label
+// "LabelHeader", wrapped when `umbrechen`; in *kopf when given).
+QVBoxLayout* FibuKopfSpalte(QWidget* client, const QString& text, bool umbrechen = false, QLabel** kopf = nullptr);

@@ -71,13 +71,10 @@ TFO_EinstellungenFibuKonten01::TFO_EinstellungenFibuKonten01(TFO_EinstellungenFi
     setObjectName(QStringLiteral("FO_EinstellungenFibuKonten01"));
     setWindowTitle(QStringLiteral("Einstellungen Standardkonten / Exportformat"));
     QWidget* client = clientArea();
-    auto* spalte = new QVBoxLayout(client);
-    auto* kopf = new QLabel(QStringLiteral("Stellen Sie hier allgemeine und Standardkonten der Finanzbuchhaltung sowie "
-                                           "das Exportformat ein.\nFalls Sie sich bei der Eingabe unsicher sind, "
-                                           "kontaktieren Sie Ihren Steuerberater."),
-        client);
-    kopf->setObjectName(QStringLiteral("LabelHeader"));
-    spalte->addWidget(kopf);
+    QVBoxLayout* spalte = FibuKopfSpalte(client,
+        QStringLiteral("Stellen Sie hier allgemeine und Standardkonten der Finanzbuchhaltung sowie "
+                       "das Exportformat ein.\nFalls Sie sich bei der Eingabe unsicher sind, "
+                       "kontaktieren Sie Ihren Steuerberater."));
 
     auto* zeile = new QHBoxLayout;
     spalte->addLayout(zeile);

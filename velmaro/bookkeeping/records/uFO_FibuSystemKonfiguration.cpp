@@ -4,6 +4,7 @@
 #include "platform/fb/Transaction.h"
 #include "platform/ui/core/Modal.h"
 #include "platform/ui/core/ScreenCursor.h"
+#include "velmaro/bookkeeping/chart/uFibuGrundlagen.h"
 #include "velmaro/core/MyStringRoutines.h"
 #include "velmaro/core/uDataModuleMain.h"
 #include "velmaro/core/uEinstellungenFunktionen.h"
@@ -83,10 +84,7 @@ TFO_FibuSystemKonfiguration01::TFO_FibuSystemKonfiguration01(TFO_FibuSystemKonfi
     : ui::DialogBase(parent)
     , dm_(dm)
 {
-    auto* spalte = new QVBoxLayout(clientArea());
-    kopf_ = new QLabel(clientArea());
-    kopf_->setObjectName(QStringLiteral("LabelHeader"));
-    spalte->addWidget(kopf_);
+    QVBoxLayout* spalte = FibuKopfSpalte(clientArea(), {}, false, &kopf_);
     formular_ = new QFormLayout;
     spalte->addLayout(formular_);
     spalte->addStretch(1);

@@ -41,13 +41,10 @@ TFO_SteuerVordruckeMitwirkendePerson01::TFO_SteuerVordruckeMitwirkendePerson01(T
     setObjectName(QStringLiteral("FO_SteuerVordruckeMitwirkendePerson01"));
     setWindowTitle(QStringLiteral("Angaben zur mitwirkenden Person"));
     QWidget* client = clientArea();
-    auto* spalte = new QVBoxLayout(client);
-    auto* kopf = new QLabel(QStringLiteral("Geben Sie hier bitte die nötigen Angaben zur Person, \n"
-                                           "die bei der Anfertigung der Steueranmeldung bzw. \n"
-                                           "der Steuererklärung mitgewirkt hat."),
-        client);
-    kopf->setObjectName(QStringLiteral("LabelHeader"));
-    spalte->addWidget(kopf);
+    QVBoxLayout* spalte = FibuKopfSpalte(client,
+        QStringLiteral("Geben Sie hier bitte die nötigen Angaben zur Person, \n"
+                       "die bei der Anfertigung der Steueranmeldung bzw. \n"
+                       "der Steuererklärung mitgewirkt hat."));
     auto* gitter = new QGridLayout;
     spalte->addLayout(gitter);
     int zeile = 0;

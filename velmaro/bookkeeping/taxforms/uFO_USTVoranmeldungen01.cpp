@@ -170,13 +170,10 @@ TFO_USTVoranmeldungszeitraum01::TFO_USTVoranmeldungszeitraum01(QWidget* parent)
     setObjectName(QStringLiteral("FO_USTVoranmeldungszeitraum01"));
     setWindowTitle(QStringLiteral("Voranmeldungszeitraum"));
     QWidget* client = clientArea();
-    auto* spalte = new QVBoxLayout(client);
-    auto* kopf = new QLabel(QStringLiteral("Geben Sie hier den Zeitraum an, für den die Umsatzsteuer-Voranmeldung "
-                                           "erstellt werden soll."),
-        client);
-    kopf->setObjectName(QStringLiteral("LabelHeader"));
-    kopf->setWordWrap(true);
-    spalte->addWidget(kopf);
+    QVBoxLayout* spalte = FibuKopfSpalte(client,
+        QStringLiteral("Geben Sie hier den Zeitraum an, für den die Umsatzsteuer-Voranmeldung "
+                       "erstellt werden soll."),
+        true);
     auto* gitter = new QGridLayout;
     spalte->addLayout(gitter);
     auto* gruppe = new QButtonGroup(this);
