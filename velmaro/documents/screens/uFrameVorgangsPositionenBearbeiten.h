@@ -28,6 +28,9 @@ class Field;
 class Query;
 class Transaction;
 } // namespace fb
+namespace positionen {
+template<class Frame> struct ZeilenZustand;
+}
 namespace ui {
 class ActionList;
 class DataGrid;
@@ -166,6 +169,8 @@ private:
     // the values; nullptr for the plain number editor
     QWidget* mengenEditor(QWidget* parent);
     void rowDrag(QObject* viewport, QEvent* e);
+    // the state the shared line commands work on
+    positionen::ZeilenZustand<TFrameVorgangsPositionenBearbeiten> zeilenZustand();
     void artikelZiehen(QEvent* e); // a row of the article list dragged
 
     bool aktiv_ = false;

@@ -12,6 +12,7 @@
 #include "velmaro/documents/engine/uDataModuleVorgaenge.h"
 #include "velmaro/documents/screens/uFormArtikelAuswahlFuerVorgaenge.h"
 #include "velmaro/documents/screens/uFrameVorgangsPositionenBearbeiten.h"
+#include "velmaro/documents/screens/uPositionenBefehle.h"
 #include "velmaro/documents/screens/uPositionenGemeinsam.h"
 #include "velmaro/documents/screens/uPositionenTabelle.h"
 
@@ -174,64 +175,28 @@ void TFrameVorgangsPositionenBearbeiten::ZeileFallenLassen(int zielZeile, int qu
 
 void TFrameVorgangsPositionenBearbeiten::ZeileNachOben()
 {
-    fb::Query& q = *IBOQueryMOV_ORDERS_POSITIONS_Neukern;
-    if (!aktiv_ || !q.active() || q.recNo() <= 0)
-        return;
-    buchen(q);
-    const int ziel = q.value(q.recNo() - 1, q.fieldIndex(S("POSID"))).toInt();
-    const int quelle = ganzzahl(q, "ID");
-    {
-        Schalter still(beschaeftigt_);
-        ZeileVerschieben(ziel, quelle, true, false);
-        AktuelleAuftragspositionenNummerieren();
-    }
-    ActionZeileNachOben->setEnabled(ganzzahl(q, "POSID") >= 2 && !feld(q, "TOTALGROSS").isNull());
-    ActionZeileNachUnten->setEnabled(
-        (!text(q, "ARTNO").isEmpty() || !text(q, "ARTDESCR").isEmpty()) && !feld(q, "TOTALGROSS").isNull());
+    zeileUmEinsVerschieben(*this, *IBOQueryMOV_ORDERS_POSITIONS_Neukern, -1, zeilenZustand(), "TOTALGROSS");
 }
 
 void TFrameVorgangsPositionenBearbeiten::ZeileNachUnten()
 {
-    fb::Query& q = *IBOQueryMOV_ORDERS_POSITIONS_Neukern;
-    if (!aktiv_ || !q.active() || q.recNo() < 0 || q.recNo() + 1 >= q.rowCount())
-        return;
-    buchen(q);
-    const int ziel = q.value(q.recNo() + 1, q.fieldIndex(S("POSID"))).toInt();
-    const int quelle = ganzzahl(q, "ID");
-    {
-        Schalter still(beschaeftigt_);
-        ZeileVerschieben(ziel, quelle, false, false);
-        AktuelleAuftragspositionenNummerieren();
-    }
-    ActionZeileNachOben->setEnabled(ganzzahl(q, "POSID") >= 2 && !feld(q, "TOTALGROSS").isNull());
-    ActionZeileNachUnten->setEnabled(
-        (!text(q, "ARTNO").isEmpty() || !text(q, "ARTDESCR").isEmpty()) && !feld(q, "TOTALGROSS").isNull());
+    zeileUmEinsVerschieben(*this, *IBOQueryMOV_ORDERS_POSITIONS_Neukern, 1, zeilenZustand(), "TOTALGROSS");
 }
 
 void TFrameVorgangsPositionenBearbeiten::ZeileKopieren()
 {
-    fb::Query& q = *IBOQueryMOV_ORDERS_POSITIONS_Neukern;
-    if (!aktiv_ || !q.active() || q.recNo() < 0)
-        return;
-    buchen(q);
-    kopierteZeile_ = feld(q, "ID").value();
-    ActionKopierenEinfuegen->setEnabled(true);
+    zeileKopieren(*this, *IBOQueryMOV_ORDERS_POSITIONS_Neukern, zeilenZustand());
 }
 
 void TFrameVorgangsPositionenBearbeiten::KopieEinfuegen()
 {
-    fb::Query& q = *IBOQueryMOV_ORDERS_POSITIONS_Neukern;
-    if (!aktiv_ || !q.active() || !kopierteZeile_.isValid() || q.recNo() < 0)
-        return;
-    buchen(q);
-    {
-        Schalter still(beschaeftigt_);
-        ZeileVerschieben(ganzzahl(q, "POSID"), kopierteZeile_.toInt(), true, true);
-        AktuelleAuftragspositionenNummerieren();
-    }
-    // one paste per copy
-    kopierteZeile_ = QVariant();
-    ActionKopierenEinfuegen->setEnabled(false);
+    kopieEinfuegen(*this, *IBOQueryMOV_ORDERS_POSITIONS_Neukern, zeilenZustand());
+}
+
+ZeilenZustand<TFrameVorgangsPositionenBearbeiten> TFrameVorgangsPositionenBearbeiten::zeilenZustand()
+{
+    return { aktiv_, beschaeftigt_, kopierteZeile_,
+        &TFrameVorgangsPositionenBearbeiten::AktuelleAuftragspositionenNummerieren };
 }
 
 void TFrameVorgangsPositionenBearbeiten::StapelHolen()

@@ -10,6 +10,7 @@
 #include "velmaro/core/uGlobalTeile.h"
 #include "velmaro/documents/engine/uDataModuleVorgaenge.h"
 #include "velmaro/documents/screens/uFormArtikelAuswahlFuerVorgaenge.h"
+#include "velmaro/documents/screens/uPositionenBefehle.h"
 #include "velmaro/documents/screens/uPositionenGemeinsam.h"
 #include "velmaro/documents/screens/uPositionenTabelle.h"
 #include "velmaro/purchasing/screens/uFrameBestellungPositionenBearbeiten.h"
@@ -172,63 +173,28 @@ void TFrameBestellungPositionenBearbeiten::ZeileFallenLassen(int zielZeile, int 
 
 void TFrameBestellungPositionenBearbeiten::ZeileNachOben()
 {
-    fb::Query& q = *IBOQueryMOV_PURCHASE_POSITIONS;
-    if (!aktiv_ || !q.active() || q.recNo() <= 0)
-        return;
-    buchen(q);
-    const int ziel = q.value(q.recNo() - 1, q.fieldIndex(S("POSID"))).toInt();
-    const int quelle = ganzzahl(q, "ID");
-    {
-        Schalter still(beschaeftigt_);
-        ZeileVerschieben(ziel, quelle, true, false);
-        AktuelleBestellpositionenNummerieren();
-    }
-    ActionZeileNachOben->setEnabled(ganzzahl(q, "POSID") >= 2 && !feld(q, "TOTAL").isNull());
-    ActionZeileNachUnten->setEnabled(
-        (!text(q, "ARTNO").isEmpty() || !text(q, "ARTDESCR").isEmpty()) && !feld(q, "TOTAL").isNull());
+    zeileUmEinsVerschieben(*this, *IBOQueryMOV_PURCHASE_POSITIONS, -1, zeilenZustand(), "TOTAL");
 }
 
 void TFrameBestellungPositionenBearbeiten::ZeileNachUnten()
 {
-    fb::Query& q = *IBOQueryMOV_PURCHASE_POSITIONS;
-    if (!aktiv_ || !q.active() || q.recNo() < 0 || q.recNo() + 1 >= q.rowCount())
-        return;
-    buchen(q);
-    const int ziel = q.value(q.recNo() + 1, q.fieldIndex(S("POSID"))).toInt();
-    const int quelle = ganzzahl(q, "ID");
-    {
-        Schalter still(beschaeftigt_);
-        ZeileVerschieben(ziel, quelle, false, false);
-        AktuelleBestellpositionenNummerieren();
-    }
-    ActionZeileNachOben->setEnabled(ganzzahl(q, "POSID") >= 2 && !feld(q, "TOTAL").isNull());
-    ActionZeileNachUnten->setEnabled(
-        (!text(q, "ARTNO").isEmpty() || !text(q, "ARTDESCR").isEmpty()) && !feld(q, "TOTAL").isNull());
+    zeileUmEinsVerschieben(*this, *IBOQueryMOV_PURCHASE_POSITIONS, 1, zeilenZustand(), "TOTAL");
 }
 
 void TFrameBestellungPositionenBearbeiten::ZeileKopieren()
 {
-    fb::Query& q = *IBOQueryMOV_PURCHASE_POSITIONS;
-    if (!aktiv_ || !q.active() || q.recNo() < 0)
-        return;
-    buchen(q);
-    kopierteZeile_ = feld(q, "ID").value();
-    ActionKopierenEinfuegen->setEnabled(true);
+    zeileKopieren(*this, *IBOQueryMOV_PURCHASE_POSITIONS, zeilenZustand());
 }
 
 void TFrameBestellungPositionenBearbeiten::KopieEinfuegen()
 {
-    fb::Query& q = *IBOQueryMOV_PURCHASE_POSITIONS;
-    if (!aktiv_ || !q.active() || !kopierteZeile_.isValid() || q.recNo() < 0)
-        return;
-    buchen(q);
-    {
-        Schalter still(beschaeftigt_);
-        ZeileVerschieben(ganzzahl(q, "POSID"), kopierteZeile_.toInt(), true, true);
-        AktuelleBestellpositionenNummerieren();
-    }
-    kopierteZeile_ = QVariant();
-    ActionKopierenEinfuegen->setEnabled(false);
+    kopieEinfuegen(*this, *IBOQueryMOV_PURCHASE_POSITIONS, zeilenZustand());
+}
+
+ZeilenZustand<TFrameBestellungPositionenBearbeiten> TFrameBestellungPositionenBearbeiten::zeilenZustand()
+{
+    return { aktiv_, beschaeftigt_, kopierteZeile_,
+        &TFrameBestellungPositionenBearbeiten::AktuelleBestellpositionenNummerieren };
 }
 
 void TFrameBestellungPositionenBearbeiten::StapelHolen()

@@ -26,6 +26,9 @@ namespace fb {
 class Query;
 class Transaction;
 } // namespace fb
+namespace positionen {
+template<class Frame> struct ZeilenZustand;
+}
 namespace ui {
 class DataGrid;
 class DataSource;
@@ -147,6 +150,8 @@ private:
     void kategorienLesen();
     void summenZeigen();
     void rowDrag(QEvent* e);
+    // the state the shared line commands work on
+    positionen::ZeilenZustand<TFrameBestellungPositionenBearbeiten> zeilenZustand();
     // the keys of the article-number cell and of the article list: true when handled
     bool artikelnummerTaste(QWidget* editor, int taste);
     void artikelAusListeMitWeitergehen();
