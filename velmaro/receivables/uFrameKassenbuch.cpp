@@ -465,9 +465,9 @@ void TFrameKassenbuch::Drucken(bool vorschau)
     DataSourceKassenbuch->thaw();
 }
 
-TFrameKassenbuch* FrameKassenbuch()
+TFrameHalter<TFrameKassenbuch>& FrameKassenbuchHalter()
 {
-    return instanz.frame();
+    return instanz;
 }
 
 bool FrameKassenbuchActivate(QWidget* panel, ui::FrameHost* host)
@@ -480,11 +480,6 @@ bool FrameKassenbuchDeactivate()
 {
     instanz.Deaktivieren();
     return false;
-}
-
-void FrameKassenbuchFreigeben()
-{
-    instanz.Freigeben();
 }
 
 void KassenbuchFrameRegistrieren()

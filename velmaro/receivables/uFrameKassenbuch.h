@@ -3,6 +3,7 @@
 // balance at its start and end and a running balance; new income and expense, change and
 // deletion of the cash book's own entries, and the printed list 28.
 #include "platform/ui/lists/ListFrame.h"
+#include "velmaro/core/uFrameHalter.h"
 #include "velmaro/receivables/uFormKassenbuch.h"
 
 #include <QHash>
@@ -73,10 +74,9 @@ private:
     QHash<int, QString> konten_;
 };
 
-// the frame of the program (nullptr before its first activation)
-TFrameKassenbuch* FrameKassenbuch();
+// the holder of the program's frame (none before its first activation; tests free it)
+TFrameHalter<TFrameKassenbuch>& FrameKassenbuchHalter();
 bool FrameKassenbuchActivate(QWidget* panel, ui::FrameHost* host = nullptr);
 bool FrameKassenbuchDeactivate();
-void FrameKassenbuchFreigeben();
 // enters frame 17 in the main window's frame register
 void KassenbuchFrameRegistrieren();

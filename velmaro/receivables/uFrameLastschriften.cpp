@@ -497,9 +497,9 @@ void TFrameLastschriften::JobLoeschenAusfuehren()
     MemDataFuellen_Faellige();
 }
 
-TFrameLastschriften* FrameLastschriften()
+TFrameHalter<TFrameLastschriften>& FrameLastschriftenHalter()
 {
-    return instanz.frame();
+    return instanz;
 }
 
 bool FrameLastschriftenActivate(QWidget* panel, ui::FrameHost* host)
@@ -512,11 +512,6 @@ bool FrameLastschriftenDeactivate()
 {
     instanz.Deaktivieren();
     return false;
-}
-
-void FrameLastschriftenFreigeben()
-{
-    instanz.Freigeben();
 }
 
 void LastschriftenFrameRegistrieren()

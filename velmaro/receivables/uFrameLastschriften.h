@@ -4,6 +4,7 @@
 // executed jobs, which can be deleted together with the payments they booked. The due list
 // lives in memory only: ticks are never written back.
 #include "platform/ui/lists/ListFrame.h"
+#include "velmaro/core/uFrameHalter.h"
 #include "velmaro/receivables/uLastschriften.h"
 
 #include <QDate>
@@ -96,9 +97,9 @@ private:
     bool geoeffnet_ = false;
 };
 
-TFrameLastschriften* FrameLastschriften();
+// the holder of the program's frame (none before its first activation; tests free it)
+TFrameHalter<TFrameLastschriften>& FrameLastschriftenHalter();
 bool FrameLastschriftenActivate(QWidget* panel, ui::FrameHost* host = nullptr);
 bool FrameLastschriftenDeactivate();
-void FrameLastschriftenFreigeben();
 // enters frame 24 in the main window's frame register with the run and the invoice editor
 void LastschriftenFrameRegistrieren();

@@ -586,9 +586,9 @@ void TFrameMahnwesen::RechnungOeffnen()
         listeOeffnen();
 }
 
-TFrameMahnwesen* FrameMahnwesen()
+TFrameHalter<TFrameMahnwesen>& FrameMahnwesenHalter()
 {
-    return instanz.frame();
+    return instanz;
 }
 
 bool FrameMahnwesenActivate(QWidget* panel, ui::FrameHost* host)
@@ -601,11 +601,6 @@ bool FrameMahnwesenDeactivate()
 {
     instanz.Deaktivieren();
     return false;
-}
-
-void FrameMahnwesenFreigeben()
-{
-    instanz.Freigeben();
 }
 
 void MahnwesenFrameRegistrieren()

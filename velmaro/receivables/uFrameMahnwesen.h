@@ -4,6 +4,7 @@
 // engine, which raises the levels when the user confirms. The ticks live in the frame alone:
 // no invoice or customer row is written or locked for them.
 #include "platform/ui/lists/ListFrame.h"
+#include "velmaro/core/uFrameHalter.h"
 
 #include <QDate>
 #include <QSet>
@@ -98,9 +99,9 @@ private:
     bool edition3_ = false;
 };
 
-TFrameMahnwesen* FrameMahnwesen();
+// the holder of the program's frame (none before its first activation; tests free it)
+TFrameHalter<TFrameMahnwesen>& FrameMahnwesenHalter();
 bool FrameMahnwesenActivate(QWidget* panel, ui::FrameHost* host = nullptr);
 bool FrameMahnwesenDeactivate();
-void FrameMahnwesenFreigeben();
 // enters frame 7 in the main window's frame register and fills its hooks with the engine
 void MahnwesenFrameRegistrieren();

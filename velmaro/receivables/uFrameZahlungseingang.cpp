@@ -735,9 +735,9 @@ void TFrameZahlungseingang::OPOS()
         listeOeffnen(AktuelleGruppe());
 }
 
-TFrameZahlungseingang* FrameZahlungseingang()
+TFrameHalter<TFrameZahlungseingang>& FrameZahlungseingangHalter()
 {
-    return instanz.frame();
+    return instanz;
 }
 
 bool FrameZahlungseingangActivate(QWidget* panel, ui::FrameHost* host)

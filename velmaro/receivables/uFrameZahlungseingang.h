@@ -5,6 +5,7 @@
 // origin, ESR import, the open-items exchange and the printed list 27.
 #include "platform/report/data/Pipeline.h"
 #include "platform/ui/lists/ListFrame.h"
+#include "velmaro/core/uFrameHalter.h"
 
 #include <QDate>
 #include <QList>
@@ -108,8 +109,8 @@ private:
     QDate von_, bis_;
 };
 
-// the frame of the program (nullptr before its first activation)
-TFrameZahlungseingang* FrameZahlungseingang();
+// the holder of the program's frame (none before its first activation; tests free it)
+TFrameHalter<TFrameZahlungseingang>& FrameZahlungseingangHalter();
 bool FrameZahlungseingangActivate(QWidget* panel, ui::FrameHost* host = nullptr);
 bool FrameZahlungseingangDeactivate();
 void FrameZahlungseingangFreigeben();

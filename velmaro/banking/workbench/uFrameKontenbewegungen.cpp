@@ -806,9 +806,9 @@ void TFrameKontenbewegungen::Deaktivieren()
     hideFromPanel();
 }
 
-TFrameKontenbewegungen* FrameKontenbewegungen()
+TFrameHalter<TFrameKontenbewegungen>& FrameKontenbewegungenHalter()
 {
-    return instanz.frame();
+    return instanz;
 }
 
 bool FrameKontenbewegungenActivate(QWidget* panel, ui::FrameHost* host)
@@ -821,11 +821,6 @@ bool FrameKontenbewegungenDeactivate()
 {
     instanz.Deaktivieren();
     return false;
-}
-
-void FrameKontenbewegungenFreigeben()
-{
-    instanz.Freigeben();
 }
 
 void KontenbewegungenFrameRegistrieren()

@@ -4,6 +4,7 @@
 // after the last; retrieving new lines online, the assignment assistant, lines entered, edited
 // and deleted by hand, and selected lines assigned directly to a category or to none.
 #include "platform/ui/lists/ListFrame.h"
+#include "velmaro/core/uFrameHalter.h"
 
 #include <QDate>
 #include <QList>
@@ -120,12 +121,11 @@ private:
     bool laden_ = false;
 };
 
-// the frame of the program (nullptr before its first activation)
-TFrameKontenbewegungen* FrameKontenbewegungen();
+// the holder of the program's frame (none before its first activation; tests free it)
+TFrameHalter<TFrameKontenbewegungen>& FrameKontenbewegungenHalter();
 // the main window's frame switch: creates the frame on first use
 bool FrameKontenbewegungenActivate(QWidget* panel, ui::FrameHost* host = nullptr);
 bool FrameKontenbewegungenDeactivate();
-void FrameKontenbewegungenFreigeben();
 // enters frame 34 in the main window's frame register
 void KontenbewegungenFrameRegistrieren();
 

@@ -833,9 +833,9 @@ bool TFrameWebShopBestellungen::eventFilter(QObject* o, QEvent* e)
     return ui::ListFrame::eventFilter(o, e);
 }
 
-TFrameWebShopBestellungen* FrameWebShopBestellungen()
+TFrameHalter<TFrameWebShopBestellungen>& FrameWebShopBestellungenHalter()
 {
-    return instanz.frame();
+    return instanz;
 }
 
 bool FrameWebShopBestellungenActivate(QWidget* panel, ui::FrameHost* host)
@@ -848,11 +848,6 @@ bool FrameWebShopBestellungenDeactivate()
 {
     instanz.Deaktivieren();
     return false;
-}
-
-void FrameWebShopBestellungenFreigeben()
-{
-    instanz.Freigeben();
 }
 
 void WebshopFrameRegistrieren()

@@ -4,6 +4,7 @@
 // fetching orders by every road, processing an order into an order, a delivery note or an
 // invoice, mapping a customer, deleting imported orders and the web-shop settings.
 #include "platform/ui/lists/ListFrame.h"
+#include "velmaro/core/uFrameHalter.h"
 #include "velmaro/interchange/webshop/uWebshopBestellungVerarbeiten.h"
 
 #include <functional>
@@ -94,12 +95,10 @@ private:
     bool aktualisiert_ = false; // the list is being refreshed: no line reloads
 };
 
-// the frame of the program (nullptr before its first activation)
-TFrameWebShopBestellungen* FrameWebShopBestellungen();
+// the holder of the program's frame (none before its first activation; tests free it)
+TFrameHalter<TFrameWebShopBestellungen>& FrameWebShopBestellungenHalter();
 // the main window's frame switch: creates the frame on first use; false
 bool FrameWebShopBestellungenActivate(QWidget* panel, ui::FrameHost* host = nullptr);
 bool FrameWebShopBestellungenDeactivate();
-// frees the frame (the program's end, tests)
-void FrameWebShopBestellungenFreigeben();
 // enters frame 33 in the main window's frame register
 void WebshopFrameRegistrieren();

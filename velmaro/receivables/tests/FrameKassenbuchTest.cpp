@@ -47,7 +47,7 @@ protected:
     }
     void TearDown() override
     {
-        FrameKassenbuchFreigeben();
+        FrameKassenbuchHalter().Freigeben();
         host_.reset();
         ZahlungseingangDienste().ListeAusgeben = nullptr;
         ZahlungenTest::TearDown();
@@ -55,7 +55,7 @@ protected:
     TFrameKassenbuch& aktivieren()
     {
         FrameKassenbuchActivate(host_->mainPanel(), host_.get());
-        TFrameKassenbuch& f = *FrameKassenbuch();
+        TFrameKassenbuch& f = *FrameKassenbuchHalter().frame();
         f.MonatSetzen(3, 2026);
         return f;
     }
@@ -188,7 +188,7 @@ TEST_F(FrameKassenbuchTest, TheRowHeightChoiceIsKeptInTheFramesSettings)
     ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
     const QString inhalt = QString::fromUtf8(ini.readAll());
     EXPECT_TRUE(inhalt.contains(QStringLiteral("ActionEinzeilig.checked"))) << inhalt.toStdString();
-    FrameKassenbuchFreigeben();
+    FrameKassenbuchHalter().Freigeben();
     TFrameKassenbuch& g = aktivieren();
     EXPECT_FALSE(g.ActionEinzeilig->isChecked());
     EXPECT_TRUE(g.cxGrid1DBTableViewKassenbuch->wordWrap());

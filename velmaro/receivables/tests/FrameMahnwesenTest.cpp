@@ -51,7 +51,7 @@ protected:
     }
     void TearDown() override
     {
-        FrameMahnwesenFreigeben();
+        FrameMahnwesenHalter().Freigeben();
         host_.reset();
         MahnwesenDienste() = {};
         VorgaengeDienste().Vorgangsdruck_MahnungenOffeneRechnungen = nullptr;
@@ -74,7 +74,7 @@ protected:
     TFrameMahnwesen& aktivieren()
     {
         FrameMahnwesenActivate(host_->mainPanel(), host_.get());
-        return *FrameMahnwesen();
+        return *FrameMahnwesenHalter().frame();
     }
     QList<int> nummern(ui::GridView& v, const char* feld = "INVNO")
     {
@@ -306,7 +306,7 @@ TEST_F(FrameMahnwesenTest, AClickInTheTickColumnTicksAndBothLayoutsAreKept)
     const QString text = QString::fromUtf8(datei.readAll());
     EXPECT_TRUE(text.contains(QStringLiteral("[cxGrid1DBTableViewMahnungenEinzeln]")));
     EXPECT_TRUE(text.contains(QStringLiteral("[cxGrid1DBTableViewMahnungenKonten]")));
-    FrameMahnwesenFreigeben();
+    FrameMahnwesenHalter().Freigeben();
     TFrameMahnwesen& g = aktivieren();
     EXPECT_TRUE(g.cxGrid1DBTableViewMahnungenKonten->column(QStringLiteral("CITY"))->visible());
     EXPECT_EQ(g.cxGrid1DBTableViewMahnungenEinzeln->columnWidth(

@@ -84,7 +84,7 @@ protected:
     TFrameZahlungseingang& aktivieren()
     {
         FrameZahlungseingangActivate(host_->mainPanel(), host_.get());
-        TFrameZahlungseingang& f = *FrameZahlungseingang();
+        TFrameZahlungseingang& f = *FrameZahlungseingangHalter().frame();
         f.ZeitraumSetzen(QDate(2026, 3, 1), QDate(2026, 3, 31));
         return f;
     }

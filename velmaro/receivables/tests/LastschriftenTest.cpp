@@ -611,7 +611,7 @@ protected:
     }
     void TearDown() override
     {
-        FrameLastschriftenFreigeben();
+        FrameLastschriftenHalter().Freigeben();
         host_.reset();
         LastschriftenFrameDienste() = {};
         LastschriftenTest::TearDown();
@@ -620,7 +620,7 @@ protected:
     {
         FrameLastschriftenActivate(host_->mainPanel(), host_.get());
         host_->mainPanel()->show();
-        return *FrameLastschriften();
+        return *FrameLastschriftenHalter().frame();
     }
     std::unique_ptr<ui::test::FakeFrameHost> host_;
 };

@@ -650,7 +650,7 @@ protected:
         host_ = std::make_unique<ui::test::FakeFrameHost>(ordner_.path());
         host_->mainPanel()->resize(1100, 560);
         FrameKontenbewegungenActivate(host_->mainPanel(), host_.get());
-        f_ = FrameKontenbewegungen();
+        f_ = FrameKontenbewegungenHalter().frame();
         ASSERT_NE(f_, nullptr);
         f_->HeuteFest = QDate(2008, 3, 13);
         for (int i = 0; i < f_->Konten.size(); ++i)
@@ -660,7 +660,7 @@ protected:
     }
     void TearDown() override
     {
-        FrameKontenbewegungenFreigeben();
+        FrameKontenbewegungenHalter().Freigeben();
         host_.reset();
         BuchungTest::TearDown();
     }

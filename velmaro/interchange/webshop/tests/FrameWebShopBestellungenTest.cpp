@@ -62,7 +62,7 @@ protected:
     }
     void TearDown() override
     {
-        FrameWebShopBestellungenFreigeben();
+        FrameWebShopBestellungenHalter().Freigeben();
         host_.reset();
         BenutzerRecht03 = BenutzerRecht06 = false;
         ClientDatenbankTest::TearDown();
@@ -71,7 +71,7 @@ protected:
     TFrameWebShopBestellungen& aktivieren()
     {
         FrameWebShopBestellungenActivate(host_->mainPanel(), host_.get());
-        return *FrameWebShopBestellungen();
+        return *FrameWebShopBestellungenHalter().frame();
     }
     void grab(const char* name)
     {
@@ -208,7 +208,7 @@ TEST_F(FrameWebShopBestellungenTest, ProcessingOpensTheDocumentAndMappingStoresT
     EXPECT_EQ(zahl(QStringLiteral("select CUSTID from EXT_ORDERS where ID = %1").arg(bestellung)), 501);
     VorgaengeDienste().AuftragAnlegen = nullptr;
     VorgaengeDienste().FrameAuftraegeAuftragAnzeigen = nullptr;
-    FrameWebShopBestellungenFreigeben();
+    FrameWebShopBestellungenHalter().Freigeben();
     DataModuleWebShopFreigeben();
     DataModuleVorgaenge = nullptr;
 }
