@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <initializer_list>
 #include <new>
 #include <set>
 #include <string>
@@ -140,10 +141,13 @@ void EraseFrom(RegionList& list, const CRegion* r)
     list.erase(std::remove(list.begin(), list.end(), r), list.end());
 }
 
-// deletes a volume: it leaves the lists given and its extents forget it
-void DropVolume(CVolume* v, VolumeList& driveVolumes, VolumeList& storageVolumes)
+// deletes a volume: it leaves the volume lists of all drives given (a dynamic volume may
+// span several) and the storage's, and its extents forget it
+void DropVolume(CVolume* v, std::initializer_list<const DriveList*> drives, VolumeList& storageVolumes)
 {
-    EraseFrom(driveVolumes, v);
+    for (const DriveList* list : drives)
+        for (CDrive* d : *list)
+            EraseFrom(d->GetVolumeList(), v);
     EraseFrom(storageVolumes, v);
     for (CRegion* r : v->GetRegionList())
         if (r->GetVolume() == v)
@@ -582,7 +586,7 @@ NTSTATUS CStorageLib::Refresh(CVolume** appeared, const CDrive* drive, uint64_t 
             CVolume* oldVolume = oldRegion->GetVolume();
             CVolume* newVolume = newRegion->GetVolume();
             if (!newVolume && oldVolume) {
-                DropVolume(oldVolume, old->GetVolumeList(), volumes_);
+                DropVolume(oldVolume, { &drives_, &newDrives }, volumes_);
             } else if (newVolume && oldVolume) {
                 oldVolume->CopyValues(*newVolume);
                 if (newVolume->GetRegionCount() == 1) {
@@ -612,7 +616,7 @@ NTSTATUS CStorageLib::Refresh(CVolume** appeared, const CDrive* drive, uint64_t 
         }
         for (CRegion* r : setAside) {
             if (CVolume* v = r->GetVolume())
-                DropVolume(v, old->GetVolumeList(), volumes_);
+                DropVolume(v, { &drives_, &newDrives }, volumes_);
             EraseFrom(old->GetRegionList(), r);
             delete r;
         }
@@ -631,7 +635,7 @@ NTSTATUS CStorageLib::Refresh(CVolume** appeared, const CDrive* drive, uint64_t 
     }
     for (CDrive* d : gone) {
         for (CVolume* v : VolumeList(d->GetVolumeList()))
-            DropVolume(v, d->GetVolumeList(), volumes_);
+            DropVolume(v, { &drives_, &newDrives }, volumes_);
         drives_.erase(std::remove(drives_.begin(), drives_.end(), d), drives_.end());
         delete d;
     }

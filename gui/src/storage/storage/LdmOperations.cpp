@@ -128,7 +128,8 @@ bool CStorageLib::EnumerateWithLdm(DriveList& drives, VolumeList& volumes)
         shared.client = std::move(client);
         shared.changeEvent = event;
     }
-    shared.ldmClient = shared.client->Refresh() == volumeclient::ERROR_SUCCESS;
+    // a client without disks (the dynamic disks went away) is no client
+    shared.ldmClient = shared.client->Refresh() == volumeclient::ERROR_SUCCESS && !shared.client->GetDisks().empty();
     if (!shared.ldmClient || !EnumerateNative(drives, volumes)) {
         shared.client.reset();
         shared.databaseService.reset();

@@ -487,12 +487,26 @@ TEST(LdmStorageDatabase, DynamicDisksAppearAsStorageObjects)
         lib.GetDrives(true);
         EXPECT_NE(std::find(lib.GetVolumes(false).begin(), lib.GetVolumes(false).end(), spanned),
             lib.GetVolumes(false).end());
+        size_t dynamicVolumes = 0;
+        for (const CVolume* v : lib.GetVolumes(false))
+            dynamicVolumes += (v->flags & VolumeDynamic) ? 1 : 0;
+        EXPECT_EQ(dynamicVolumes, 4u) << "a refresh neither loses nor doubles a volume";
+        EXPECT_EQ(spanned->GetRegionCount(), 2u);
     }
-    // the dynamic disks gone: the storage is native again
-    catalog.Use(dir, { basic });
+    // the dynamic disks gone: the storage is native again, also for a storage that lived on
     CStorageLib lib;
     lib.GetDrives(true);
+    EXPECT_TRUE(lib.IsLdmAvailable());
+    for (const std::string& path : { disk1, disk2 }) {
+        std::vector<uint8_t> zero(512, 0);
+        std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
+        f.seekp(0);
+        f.write(reinterpret_cast<const char*>(zero.data()), 512);
+    }
+    lib.GetDrives(true);
     EXPECT_FALSE(lib.IsLdmAvailable());
+    for (const CDrive* d : lib.GetDrives(false))
+        EXPECT_NE(d->kind, DriveKindDynamic);
 }
 
 } // namespace
