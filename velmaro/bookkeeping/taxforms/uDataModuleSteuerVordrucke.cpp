@@ -691,27 +691,21 @@ int anzeigen(const QString& name)
     return fn ? fn(name) : SteuerVordruckAnzeigen(name);
 }
 
-} // namespace
-
-int SteuerVordruckAnzeigen_USTVA(int id, bool fuellen)
+// One showing of the form `name` for row `id` of `tabelle`: `vorbereiten` readies the row
+// (false: the form cannot be shown, -1), then the viewer runs and its changes are kept
+// for a result above 0. An error is shown and answers -1.
+template<class Vorbereiten>
+int formularZeigen(TSteuerTabelle tabelle, int id, const QString& name, const Vorbereiten& vorbereiten)
 {
     Modul m;
     TDataModuleSteuerVordrucke& dm = m.dm();
     try {
         dm.FirmaUndFinanzamtLesen();
-        dm.Oeffnen(TSteuerTabelle::USTVA, id);
-        fb::Query& q = dm.IBOQueryUSTVA();
-        if (q.isEmpty())
-            throw std::runtime_error("Die Umsatzsteuer-Voranmeldung ist nicht mehr vorhanden.");
-        const int jahr = dm.JahrUSTVA();
-        if (!FormularJahr(jahr)) {
-            verwerfen(dm);
-            MeldungAnzeigen(KeinFormularMeldung(jahr));
+        dm.Oeffnen(tabelle, id);
+        fb::Query& q = dm.Abfrage(tabelle);
+        if (!vorbereiten(dm, q))
             return -1;
-        }
-        if (fuellen)
-            dm.DatenAusBuchungenErmittelnUSTVA();
-        const int ergebnis = anzeigen(QStringLiteral("USTVA"));
+        const int ergebnis = anzeigen(name);
         abschliessen(dm, q, ergebnis);
         return ergebnis;
     } catch (const std::exception& e) {
@@ -721,34 +715,44 @@ int SteuerVordruckAnzeigen_USTVA(int id, bool fuellen)
     }
 }
 
+} // namespace
+
+int SteuerVordruckAnzeigen_USTVA(int id, bool fuellen)
+{
+    return formularZeigen(
+        TSteuerTabelle::USTVA, id, QStringLiteral("USTVA"), [fuellen](TDataModuleSteuerVordrucke& dm, fb::Query& q) {
+            if (q.isEmpty())
+                throw std::runtime_error("Die Umsatzsteuer-Voranmeldung ist nicht mehr vorhanden.");
+            const int jahr = dm.JahrUSTVA();
+            if (!FormularJahr(jahr)) {
+                verwerfen(dm);
+                MeldungAnzeigen(KeinFormularMeldung(jahr));
+                return false;
+            }
+            if (fuellen)
+                dm.DatenAusBuchungenErmittelnUSTVA();
+            return true;
+        });
+}
+
 int SteuerVordruckAnzeigen_EUER(int id, bool fuellen, int jahr)
 {
     if (!FormularJahr(jahr)) {
         MeldungAnzeigen(KeinFormularMeldung(jahr));
         return -1;
     }
-    Modul m;
-    TDataModuleSteuerVordrucke& dm = m.dm();
-    try {
-        dm.FirmaUndFinanzamtLesen();
-        dm.Oeffnen(TSteuerTabelle::EUER, id);
-        fb::Query& q = dm.IBOQueryEUER();
-        if (q.isEmpty()) {
-            // the caller's ID, so that the next call finds the row again
-            q.append();
-            q.fieldByName(QStringLiteral("ID")).setInteger(id);
-        } else {
-            q.edit();
-        }
-        q.post(); // the totals are recomputed before the viewer shows them
-        if (fuellen)
-            dm.DatenAusBuchungenErmittelnEUER(jahr);
-        const int ergebnis = anzeigen(QStringLiteral("EUER"));
-        abschliessen(dm, q, ergebnis);
-        return ergebnis;
-    } catch (const std::exception& e) {
-        verwerfen(dm);
-        MeldungAnzeigen(QString::fromStdString(e.what()));
-        return -1;
-    }
+    return formularZeigen(TSteuerTabelle::EUER, id, QStringLiteral("EUER"),
+        [id, fuellen, jahr](TDataModuleSteuerVordrucke& dm, fb::Query& q) {
+            if (q.isEmpty()) {
+                // the caller's ID, so that the next call finds the row again
+                q.append();
+                q.fieldByName(QStringLiteral("ID")).setInteger(id);
+            } else {
+                q.edit();
+            }
+            q.post(); // the totals are recomputed before the viewer shows them
+            if (fuellen)
+                dm.DatenAusBuchungenErmittelnEUER(jahr);
+            return true;
+        });
 }
