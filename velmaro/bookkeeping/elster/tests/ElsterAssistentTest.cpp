@@ -12,7 +12,6 @@
 #include <QDialog>
 #include <QFile>
 #include <QLabel>
-#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
@@ -23,37 +22,6 @@ using namespace elster;
 using namespace elster::test;
 
 namespace {
-
-// the stand-in server for the whole test program
-class FakeServer
-{
-public:
-    FakeServer()
-    {
-        prozess_.setProgram(QStringLiteral("python3"));
-        prozess_.setArguments({ qEnvironmentVariable("VELMARO_ELSTER_FAKE_SERVER") });
-        prozess_.start();
-        if (prozess_.waitForStarted(5000) && prozess_.waitForReadyRead(5000))
-            port_ = prozess_.readLine().trimmed().toInt();
-    }
-    ~FakeServer()
-    {
-        prozess_.kill();
-        prozess_.waitForFinished(2000);
-    }
-    QString url(const char* pfad) const { return QStringLiteral("http://127.0.0.1:%1%2").arg(port_).arg(pfad); }
-    int port() const { return port_; }
-
-private:
-    QProcess prozess_;
-    int port_ = 0;
-};
-
-FakeServer& server()
-{
-    static FakeServer s;
-    return s;
-}
 
 // a transfer whose answers the test sets
 class FakeTransfer : public Transfer
@@ -90,13 +58,6 @@ private:
         return ergebnis;
     }
 };
-
-TElsterZeile maerz2006()
-{
-    return { { QStringLiteral("TIMESLICE_YEAR"), 2006 }, { QStringLiteral("TIMESLICE_MONTH"), 3 },
-        { QStringLiteral("V_86"), 1500.0 }, { QStringLiteral("V_36"), 105.0 }, { QStringLiteral("V_66"), 80.25 },
-        { QStringLiteral("V_83"), 24.75 } };
-}
 
 QString text(const QLabel* l)
 {
@@ -150,14 +111,7 @@ protected:
             return t;
         };
     }
-    void endpunkt(const QString& url)
-    {
-        TElsterEinstellungen e;
-        e.Endpunkt = url;
-        e.ZeitlimitMs = 5000;
-        e.Ausgabeordner = ordner_.path();
-        ASSERT_TRUE(e.Schreiben(ElsterUmgebung().EinstellungsDatei));
-    }
+    void endpunkt(const QString& url) { ASSERT_TRUE(EndpunktSchreiben(url, ordner_.path())); }
     static void grab(QWidget& w, const char* name)
     {
         EXPECT_TRUE(w.grab().save(ausgabeOrdner() + QLatin1Char('/') + QLatin1String(name)));
@@ -193,7 +147,7 @@ TEST_F(ElsterAssistentTest, PendingOrFailedUpdateCheckStartsOnPage0AndOffersOnly
             ElsterAssistentDienste().UpdateVerfuegbar = []() -> int { throw std::runtime_error("kein Netz"); };
         else
             updateStand_ = 1;
-        TFO_ELSTERSchnittstelle01 w(firma(), maerz2006(), 1);
+        TFO_ELSTERSchnittstelle01 w(firma(), voranmeldungMaerz2006(), 1);
         w.show();
         EXPECT_TRUE(w.UpdateAusstehend());
         EXPECT_EQ(w.currentId(), TFO_ELSTERSchnittstelle01::SeitePruefungAktuelleVersion);
@@ -212,7 +166,7 @@ TEST_F(ElsterAssistentTest, PendingOrFailedUpdateCheckStartsOnPage0AndOffersOnly
 
 TEST_F(ElsterAssistentTest, CurrentProgramStartsOnPage1WithSending)
 {
-    TFO_ELSTERSchnittstelle01 w(firma(), maerz2006(), 0);
+    TFO_ELSTERSchnittstelle01 w(firma(), voranmeldungMaerz2006(), 0);
     w.show();
     EXPECT_EQ(w.currentId(), TFO_ELSTERSchnittstelle01::SeiteAuswahlAktuelleFunktion);
     EXPECT_EQ(w.windowTitle(), QStringLiteral("Umsatzsteuererklärung"));
@@ -243,13 +197,13 @@ TEST_F(ElsterAssistentTest, UpdateWithRestartClosesWizardAndProgram)
         ASSERT_EQ(w.currentId(), TFO_ELSTERSchnittstelle01::SeitePruefungAktuelleVersion);
         w.ButtonUpdate->click();
     });
-    EXPECT_EQ(ElsterAssistentZeigen(firma(), maerz2006(), 1), 2);
+    EXPECT_EQ(ElsterAssistentZeigen(firma(), voranmeldungMaerz2006(), 1), 2);
     EXPECT_EQ(aufrufe_, (QStringList { QStringLiteral("OnlineUpdate 0"), QStringLiteral("ProgrammBeenden") }));
 
     // an update without restart keeps the wizard open
     updateErgebnis_ = 1;
     aufrufe_.clear();
-    TFO_ELSTERSchnittstelle01 w(firma(), maerz2006(), 1);
+    TFO_ELSTERSchnittstelle01 w(firma(), voranmeldungMaerz2006(), 1);
     w.show();
     w.ButtonUpdate->click();
     EXPECT_TRUE(w.isVisible());
@@ -272,7 +226,7 @@ TEST_F(ElsterAssistentTest, FailingStepsEndWithErrorStatus)
         SCOPED_TRACE(f.name);
         aufrufe_.clear();
         fakeTransfer(f.init, f.check, 0);
-        TFO_ELSTERSchnittstelle01 w(firma(), maerz2006(), 1);
+        TFO_ELSTERSchnittstelle01 w(firma(), voranmeldungMaerz2006(), 1);
         w.show();
         ausfuehren(w, false);
         EXPECT_TRUE(text(w.LabelStatusListe).endsWith(QString::fromUtf8(f.schritt)))
@@ -295,7 +249,7 @@ TEST_F(ElsterAssistentTest, SendWithoutConnectionOrAccessLogsOwnError6)
     fakeTransfer(0, 0, 0);
     verbunden_ = false;
     konfiguriert_ = false;
-    TFO_ELSTERSchnittstelle01 w(firma(), maerz2006(), 1);
+    TFO_ELSTERSchnittstelle01 w(firma(), voranmeldungMaerz2006(), 1);
     w.show();
     // the step page while the module checks the records
     beimPruefen_ = [&w] {
@@ -316,7 +270,7 @@ TEST_F(ElsterAssistentTest, ConnectionTheWizardOpenedIsClosedAlsoWhenSendingFail
 {
     fakeTransfer(0, 0, 5);
     verbunden_ = false;
-    TFO_ELSTERSchnittstelle01 w(firma(), maerz2006(), 1);
+    TFO_ELSTERSchnittstelle01 w(firma(), voranmeldungMaerz2006(), 1);
     w.show();
     ausfuehren(w, true);
     EXPECT_EQ(aufrufe_.mid(aufrufe_.indexOf(QStringLiteral("Aufbauen"))),
@@ -332,7 +286,7 @@ TEST_F(ElsterAssistentTest, SendToLocalServerEndsWithoutErrors)
     ASSERT_GT(server().port(), 0) << "the stand-in server did not start";
     endpunkt(server().url("/ustva"));
     verbunden_ = false;
-    TFO_ELSTERSchnittstelle01 w(firma(), maerz2006(), 1);
+    TFO_ELSTERSchnittstelle01 w(firma(), voranmeldungMaerz2006(), 1);
     w.show();
     ausfuehren(w, true);
     EXPECT_FALSE(w.MitFehlern()) << w.Schnittstelle().Protokoll().evpErstelleVerarbeitungsProtokoll().toStdString();
@@ -353,7 +307,7 @@ TEST_F(ElsterAssistentTest, LogFileEqualsGoldenFile)
 {
     ElsterUmgebung().Uhr = [] { return QDateTime(QDate(2006, 12, 13), QTime(14, 5, 30)); };
     fakeTransfer(0, 7, 0);
-    TFO_ELSTERSchnittstelle01 w(firma(), maerz2006(), 1);
+    TFO_ELSTERSchnittstelle01 w(firma(), voranmeldungMaerz2006(), 1);
     w.show();
     ausfuehren(w, false);
     grab(w, "wizard-5-fehler.png");
@@ -374,7 +328,7 @@ TEST_F(ElsterAssistentTest, LogFileEqualsGoldenFile)
 
 TEST_F(ElsterAssistentTest, CloseBoxAsksAndCancelKeepsTheWizardOpen)
 {
-    TFO_ELSTERSchnittstelle01 w(firma(), maerz2006(), 1);
+    TFO_ELSTERSchnittstelle01 w(firma(), voranmeldungMaerz2006(), 1);
     w.show();
     meldungen_.expect(QString(), ui::Cancel);
     w.reject();
@@ -385,7 +339,7 @@ TEST_F(ElsterAssistentTest, CloseBoxAsksAndCancelKeepsTheWizardOpen)
     EXPECT_EQ(w.result(), int(QDialog::Rejected));
 
     // "Abbrechen" closes without asking
-    TFO_ELSTERSchnittstelle01 v(firma(), maerz2006(), 1);
+    TFO_ELSTERSchnittstelle01 v(firma(), voranmeldungMaerz2006(), 1);
     v.show();
     v.button(QWizard::CancelButton)->click();
     EXPECT_FALSE(v.isVisible());
@@ -399,7 +353,7 @@ TEST_F(ElsterAssistentTest, ActivationAppliesTheLayout)
         if (aktiv)
             aktiviert << w;
     });
-    TFO_ELSTERSchnittstelle01 w(firma(), maerz2006(), 1);
+    TFO_ELSTERSchnittstelle01 w(firma(), voranmeldungMaerz2006(), 1);
     w.show();
     QEvent e(QEvent::WindowActivate);
     QCoreApplication::sendEvent(&w, &e);

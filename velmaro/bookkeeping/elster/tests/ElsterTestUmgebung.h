@@ -1,9 +1,11 @@
 #pragma once
 // The fixed clock, firm and environment of the ELSTER tests.
 #include "velmaro/bookkeeping/elster/uElsterSchnittstelle.h"
+#include "velmaro/bookkeeping/elster/uFO_ElsterSchnittstelleDM.h"
 
 #include <QDateTime>
 #include <QDir>
+#include <QProcess>
 
 namespace elster::test {
 
@@ -53,6 +55,58 @@ inline QString ausgabeOrdner()
         o = QDir::tempPath() + QStringLiteral("/velmaro-test-output/elster");
     QDir().mkpath(o);
     return o;
+}
+
+// the local stand-in of the receiving office (elster_fake_server.py), one for the whole
+// test program; port 0 when it did not start
+class FakeServer
+{
+public:
+    FakeServer()
+    {
+        prozess_.setProgram(QStringLiteral("python3"));
+        prozess_.setArguments({ qEnvironmentVariable("VELMARO_ELSTER_FAKE_SERVER") });
+        prozess_.start();
+        if (prozess_.waitForStarted(5000) && prozess_.waitForReadyRead(5000))
+            port_ = prozess_.readLine().trimmed().toInt();
+    }
+    ~FakeServer()
+    {
+        prozess_.kill();
+        prozess_.waitForFinished(2000);
+    }
+    FakeServer(const FakeServer&) = delete;
+    FakeServer& operator=(const FakeServer&) = delete;
+    int port() const { return port_; }
+    QString url(const char* pfad) const { return QStringLiteral("http://127.0.0.1:%1%2").arg(port_).arg(pfad); }
+
+private:
+    QProcess prozess_;
+    int port_ = 0;
+};
+
+inline FakeServer& server()
+{
+    static FakeServer s;
+    return s;
+}
+
+// the transfer settings of a test: the endpoint, five seconds, printouts into `ordner`
+inline bool EndpunktSchreiben(const QString& url, const QString& ordner)
+{
+    TElsterEinstellungen e;
+    e.Endpunkt = url;
+    e.ZeitlimitMs = 5000;
+    e.Ausgabeordner = ordner;
+    return e.Schreiben(ElsterUmgebung().EinstellungsDatei);
+}
+
+// the advance return of March 2006
+inline TElsterZeile voranmeldungMaerz2006()
+{
+    return { { QStringLiteral("TIMESLICE_YEAR"), 2006 }, { QStringLiteral("TIMESLICE_MONTH"), 3 },
+        { QStringLiteral("V_86"), 1500.0 }, { QStringLiteral("V_36"), 105.0 }, { QStringLiteral("V_66"), 80.25 },
+        { QStringLiteral("V_83"), 24.75 } };
 }
 
 } // namespace elster::test

@@ -27,50 +27,12 @@ using namespace elster::test;
 
 namespace {
 
-// the stand-in server for the whole test program
-class FakeServer
-{
-public:
-    FakeServer()
-    {
-        prozess_.setProgram(QStringLiteral("python3"));
-        prozess_.setArguments({ qEnvironmentVariable("VELMARO_ELSTER_FAKE_SERVER") });
-        prozess_.start();
-        if (prozess_.waitForStarted(5000) && prozess_.waitForReadyRead(5000))
-            port_ = prozess_.readLine().trimmed().toInt();
-    }
-    ~FakeServer()
-    {
-        prozess_.kill();
-        prozess_.waitForFinished(2000);
-    }
-    int port() const { return port_; }
-    QString url(const char* pfad) const { return QStringLiteral("http://127.0.0.1:%1%2").arg(port_).arg(pfad); }
-
-private:
-    QProcess prozess_;
-    int port_ = 0;
-};
-
-FakeServer& server()
-{
-    static FakeServer s;
-    return s;
-}
-
 // a free port on which nothing listens
 int freierPort()
 {
     QTcpServer s;
     s.listen(QHostAddress::LocalHost, 0);
     return s.serverPort();
-}
-
-TElsterZeile maerz2006()
-{
-    return { { QStringLiteral("TIMESLICE_YEAR"), 2006 }, { QStringLiteral("TIMESLICE_MONTH"), 3 },
-        { QStringLiteral("V_86"), 1500.0 }, { QStringLiteral("V_36"), 105.0 }, { QStringLiteral("V_66"), 80.25 },
-        { QStringLiteral("V_83"), 24.75 } };
 }
 
 class ElsterTransferTest : public ::testing::Test
@@ -83,14 +45,7 @@ protected:
         ElsterUmgebung().EinstellungsDatei = ordner_.filePath(QStringLiteral("elster.ini"));
         ElsterUmgebung().TempBasis = ordner_.path();
     }
-    void endpunkt(const QString& url)
-    {
-        TElsterEinstellungen e;
-        e.Endpunkt = url;
-        e.ZeitlimitMs = 5000;
-        e.Ausgabeordner = ordner_.path();
-        ASSERT_TRUE(e.Schreiben(ElsterUmgebung().EinstellungsDatei));
-    }
+    void endpunkt(const QString& url) { ASSERT_TRUE(EndpunktSchreiben(url, ordner_.path())); }
     Umgebung umgebung_;
     QTemporaryDir ordner_;
 };
@@ -107,12 +62,12 @@ TEST_F(ElsterTransferTest, ValidPreReturnIsAcceptedAndItsRecordFileRemoved)
     };
     TElsterSchnittstelle s(firma());
     QString bericht;
-    EXPECT_TRUE(ElsterVerarbeiten(s, 1, maerz2006(), false, bericht)) << bericht.toStdString();
+    EXPECT_TRUE(ElsterVerarbeiten(s, 1, voranmeldungMaerz2006(), false, bericht)) << bericht.toStdString();
     ASSERT_EQ(vorschau.size(), 3); // header, check record, data record
     EXPECT_EQ(vorschau[0].size(), 2665);
     EXPECT_EQ(vorschau[1].size(), 996);
 
-    EXPECT_TRUE(ElsterVerarbeiten(s, 1, maerz2006(), true, bericht)) << bericht.toStdString();
+    EXPECT_TRUE(ElsterVerarbeiten(s, 1, voranmeldungMaerz2006(), true, bericht)) << bericht.toStdString();
     EXPECT_TRUE(bericht.contains(QStringLiteral("Umsatzsteuervoranmeldung für: März 2006")));
     EXPECT_TRUE(bericht.contains(QStringLiteral("Prüfen und Versand der Daten")));
     EXPECT_TRUE(bericht.contains(QStringLiteral("Funktion wurde normal beendet")));
@@ -150,7 +105,7 @@ TEST_F(ElsterTransferTest, ServerErrorsReachTheLog)
     endpunkt(server().url("/zwei-fehler"));
     TElsterSchnittstelle s(firma());
     QString bericht;
-    EXPECT_FALSE(ElsterVerarbeiten(s, 1, maerz2006(), true, bericht));
+    EXPECT_FALSE(ElsterVerarbeiten(s, 1, voranmeldungMaerz2006(), true, bericht));
     const auto& e = s.Protokoll().Eintraege();
     ASSERT_EQ(e.size(), 2u) << bericht.toStdString();
     EXPECT_EQ(e[0].Text, QStringLiteral("Wert fehlt"));
@@ -165,7 +120,7 @@ TEST_F(ElsterTransferTest, OwnAndServerChecksFindAFaultyRecord)
     TElsterSchnittstelle s(firma());
     QString fehler, pfad;
     QString v = ErzeugeEDS_VDatensatzUmsatzSteuerVoranmeldung(s, fehler).chopped(2);
-    ASSERT_TRUE(ErzeugeSTDUEVDateiUmsatzSteuerVoranmeldung(s, maerz2006(), pfad, fehler));
+    ASSERT_TRUE(ErzeugeSTDUEVDateiUmsatzSteuerVoranmeldung(s, voranmeldungMaerz2006(), pfad, fehler));
     QFile f(pfad);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QByteArray datei = f.readAll();
@@ -200,7 +155,7 @@ TEST_F(ElsterTransferTest, ServerDownIsAnErrorWithText)
     endpunkt(QStringLiteral("http://127.0.0.1:%1/ustva").arg(freierPort()));
     TElsterSchnittstelle s(firma());
     QString bericht;
-    EXPECT_FALSE(ElsterVerarbeiten(s, 1, maerz2006(), true, bericht));
+    EXPECT_FALSE(ElsterVerarbeiten(s, 1, voranmeldungMaerz2006(), true, bericht));
     EXPECT_TRUE(bericht.contains(QStringLiteral("Fehler 4: Der Versand der Daten ist fehlgeschlagen.")))
         << bericht.toStdString();
     ASSERT_EQ(s.Protokoll().Eintraege().size(), 1u);
@@ -212,7 +167,7 @@ TEST_F(ElsterTransferTest, NoEndpointGivesCheckError7)
 {
     TElsterSchnittstelle s(firma());
     QString bericht;
-    EXPECT_FALSE(ElsterVerarbeiten(s, 1, maerz2006(), true, bericht));
+    EXPECT_FALSE(ElsterVerarbeiten(s, 1, voranmeldungMaerz2006(), true, bericht));
     ASSERT_EQ(s.Protokoll().Eintraege().size(), 1u);
     EXPECT_EQ(s.Protokoll().Eintraege()[0].TkKz, QStringLiteral("7"));
     EXPECT_TRUE(bericht.contains(QStringLiteral("Fehler 4: Fehler beim Initialisieren des ELSTER Telemoduls.")));
@@ -224,7 +179,7 @@ TEST_F(ElsterTransferTest, PlainHttpOnlyToLoopback)
     endpunkt(QStringLiteral("http://192.0.2.1/ustva"));
     TElsterSchnittstelle s(firma());
     QString bericht;
-    EXPECT_FALSE(ElsterVerarbeiten(s, 1, maerz2006(), true, bericht));
+    EXPECT_FALSE(ElsterVerarbeiten(s, 1, voranmeldungMaerz2006(), true, bericht));
     EXPECT_TRUE(bericht.contains(QStringLiteral("keine sichere Empfangsadresse"))) << bericht.toStdString();
 }
 
@@ -233,7 +188,7 @@ TEST_F(ElsterTransferTest, PreviewWithoutViewerIsAnError)
     endpunkt(server().url("/ustva"));
     TElsterSchnittstelle s(firma());
     QString bericht;
-    EXPECT_FALSE(ElsterVerarbeiten(s, 1, maerz2006(), false, bericht));
+    EXPECT_FALSE(ElsterVerarbeiten(s, 1, voranmeldungMaerz2006(), false, bericht));
     EXPECT_TRUE(bericht.contains(QStringLiteral("Die Vorschau ist in diesem Programm nicht verfügbar.")));
 }
 
