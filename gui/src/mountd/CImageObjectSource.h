@@ -24,8 +24,9 @@ class CImageObjectSource : public imgmount::IVirtualDiskSource
 public:
     // decoded blocks kept for the next reads
     static constexpr size_t kCachedBlocks = 64;
-    // threads decoding the blocks of one read beside the reading one
-    static constexpr unsigned kMaxHelpers = 3;
+    // threads decoding the blocks of one read beside the reading one: the loop asks for up
+    // to 1 MiB at a time, many blocks, decoded side by side on as many cores as there are
+    static constexpr unsigned kMaxHelpers = 7;
 
     ~CImageObjectSource() override;
     CImageObjectSource(const CImageObjectSource&) = delete;
