@@ -1,0 +1,277 @@
+#!/usr/bin/env bash
+# The first invoice, the way a user writes it, driven under Xvfb with xdotool only (keys and
+# clicks, no SQL, no test hooks): log in as admin/admin to "Beispieldaten", create the
+# customer "Prüfer Gerätebau GmbH" (Lindenweg 7, 04109 Leipzig) from the customer list,
+# write an invoice for it with 100 x SCH-M6 and 2 x MONT-H, OK; open it again from the
+# invoice list and issue it into the PDF file $VELMARO_HOME/e2e/rechnung.pdf ("PDF-Export").
+# Afterwards the database is read with isql-fb and the PDF with pdftotext.
+#   scripts/e2e-first-invoice.sh
+# The program folder is $VELMARO_HOME (default run/velmaro, as scripts/run-velmaro.sh, which
+# sets it up); VELMARO_BUILD_DIR names a build holding velmaro and velmaro-dbtool (then
+# nothing is built). A screenshot per step stays in $VELMARO_HOME/e2e/. Without a display an
+# Xvfb of its own is started. Exits 77 (skipped) when a display or reading tool is missing.
+# The clicks go to the places the windows take on a 1280x1024 screen without a window
+# manager (the main window at 0,0 in 1024x768).
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+
+for tool in xdotool import isql-fb pdftotext; do
+    if ! command -v "$tool" >/dev/null; then
+        echo "e2e-first-invoice: $tool is missing; skipped"
+        exit 77
+    fi
+done
+if [[ -z "${DISPLAY:-}" ]] && ! command -v Xvfb >/dev/null; then
+    echo "e2e-first-invoice: no display and no Xvfb; skipped"
+    exit 77
+fi
+
+build="${VELMARO_BUILD_DIR:-$root/build/release}"
+if [[ -n "${VELMARO_BUILD_DIR:-}" ]]; then
+    export VELMARO_NO_BUILD=1
+fi
+export VELMARO_HOME="${VELMARO_HOME:-$root/run/velmaro}"
+export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0}"
+bash "$root/scripts/run-velmaro.sh" --setup-only
+home="$(cd "$VELMARO_HOME" && pwd)"
+program="$build/velmaro/app/velmaro"
+[[ -x "$program" ]] || {
+    echo "e2e-first-invoice: $program was not built" >&2
+    exit 1
+}
+datenbank="$home/Datenbanken/Beispieldaten.fdb"
+out="$home/e2e"
+mkdir -p "$out"
+rm -f "$out"/*.png "$out/rechnung.pdf"
+
+xvfb_pid=""
+program_pid=""
+stop_program() {
+    [[ -n "$program_pid" ]] || return 0
+    kill -TERM "$program_pid" 2>/dev/null || true
+    for _ in $(seq 50); do
+        kill -0 "$program_pid" 2>/dev/null || break
+        sleep 0.2
+    done
+    kill -KILL "$program_pid" 2>/dev/null || true
+    wait "$program_pid" 2>/dev/null || true
+    program_pid=""
+}
+cleanup() {
+    local status=$?
+    stop_program
+    if [[ -n "$xvfb_pid" ]]; then
+        kill -TERM "$xvfb_pid" 2>/dev/null || true
+        wait "$xvfb_pid" 2>/dev/null || true
+    fi
+    exit "$status"
+}
+trap cleanup EXIT
+
+schritt=0
+shot() {
+    schritt=$((schritt + 1))
+    import -window root "$out/$(printf '%02d' "$schritt")-$1.png"
+}
+fail() {
+    echo "e2e-first-invoice: $*" >&2
+    shot fehler || true
+    exit 1
+}
+
+if [[ -z "${DISPLAY:-}" ]]; then
+    displayfile="$out/.display"
+    rm -f "$displayfile"
+    Xvfb -displayfd 6 -screen 0 1280x1024x24 -nolisten tcp 6>"$displayfile" >/dev/null 2>&1 &
+    xvfb_pid=$!
+    for _ in $(seq 100); do
+        [[ -s "$displayfile" ]] && break
+        sleep 0.1
+    done
+    [[ -s "$displayfile" ]] || fail "Xvfb did not start"
+    DISPLAY=":$(head -n1 "$displayfile")"
+    export DISPLAY
+    rm -f "$displayfile"
+fi
+export QT_QPA_PLATFORM=xcb
+
+# ---- windows, keys and clicks
+
+# the id of the first visible window whose name matches, within $2 seconds (default 20)
+wait_window() {
+    local pattern="$1" limit="${2:-20}" id
+    for ((i = 0; i < limit * 5; i++)); do
+        id="$(xdotool search --onlyvisible --name "$pattern" 2>/dev/null | head -n1 || true)"
+        if [[ -n "$id" ]]; then
+            echo "$id"
+            return 0
+        fi
+        kill -0 "$program_pid" 2>/dev/null || return 1
+        sleep 0.2
+    done
+    return 1
+}
+wait_gone() {
+    local pattern="$1" limit="${2:-20}"
+    for ((i = 0; i < limit * 5; i++)); do
+        xdotool search --onlyvisible --name "$pattern" >/dev/null 2>&1 || return 0
+        sleep 0.2
+    done
+    return 1
+}
+# without a window manager a window takes the keyboard only when given the focus
+focus() {
+    xdotool windowfocus --sync "$1"
+    sleep 0.3
+}
+click() {
+    xdotool mousemove "$1" "$2" click 1
+    sleep "${3:-0.5}"
+}
+type_text() {
+    xdotool type --delay 40 "$1"
+}
+# a cell of the line editor: the first key opens its editor with the old text, which the
+# new one replaces
+cell() {
+    click "$1" "$2"
+    xdotool type "9"
+    sleep 0.6
+    xdotool key ctrl+a
+    sleep 0.3
+    type_text "$3"
+    sleep 0.4
+    xdotool key Return
+    sleep 1.2
+}
+
+# ---- log in
+
+"$program" >"$out/program.log" 2>&1 &
+program_pid=$!
+anmeldung="$(wait_window 'Anmeldung' 120)" || fail "the login window did not appear"
+sleep 1
+focus "$anmeldung"
+# the user "admin" is preset; the password field has the focus, "Beispieldaten" is chosen
+shot anmeldung
+type_text admin
+xdotool key Return
+main="$(wait_window 'Edition 2007' 120)" || fail "the main window did not appear"
+# a new client database greets with the setup assistant, which is left for later
+if assistent="$(wait_window 'Einrichtungs-Assistent' 10)"; then
+    shot einrichtungsassistent
+    focus "$assistent"
+    xdotool key Escape
+    wait_gone 'Einrichtungs-Assistent' 10 || fail "the setup assistant stayed open"
+fi
+sleep 1
+shot hauptfenster
+
+# ---- the customer
+
+focus "$main"
+click 178 72 1 # "Stammdaten"
+xdotool key Down Return # "Kunden"
+sleep 3
+shot kundenliste
+click 663 737 3 # "Neu..."
+kunde="$(wait_window 'Kunde bearbeiten' 20)" || fail "the customer window did not open"
+focus "$kunde"
+type_text "Prüfer Gerätebau GmbH" # "Firmenname:" has the focus
+click 345 258 0.3 # "Straße:"
+type_text "Lindenweg 7"
+click 254 310 0.3 # "PLZ"
+type_text "04109"
+click 381 310 0.3 # "Ort"
+type_text "Leipzig"
+sleep 0.5
+shot kunde-erfasst
+click 758 633 2 # "OK"
+wait_gone 'Kunde bearbeiten' 20 || fail "the customer window stayed open"
+shot kundenliste-neuer-kunde
+
+# ---- the invoice: "Weitere Funktionen..." > "Neuer Vorgang für: ..." > "Rechnung"
+
+focus "$main"
+click 949 737 1
+xdotool mousemove 980 939
+sleep 1
+xdotool mousemove 900 983 sleep 0.3 mousemove 760 983 sleep 0.5 click 1
+editor="$(wait_window 'Rechnungen erfassen' 30)" || fail "the invoice editor did not open"
+sleep 2
+shot neue-rechnung
+focus "$editor"
+click 360 608 3 # "Hier klicken um Artikel einzugeben"
+positionen="$(wait_window 'Positionen bearbeiten' 20)" || fail "the line editor did not open"
+xdotool windowmove "$positionen" 0 60
+sleep 0.5
+focus "$positionen"
+cell 143 117 "SCH-M6" # line 1, "Artikel-Nr."
+cell 143 132 "MONT-H" # line 2
+cell 68 117 "100" # line 1, "Menge"
+cell 68 132 "2"
+# taking an article opened a third line for the next one: it goes again
+click 28 146
+xdotool key ctrl+Delete
+frage="$(wait_window 'Löschbestätigung' 10)" || fail "deleting the empty line asked nothing"
+focus "$frage"
+xdotool key Return
+sleep 1
+shot positionen
+click 1041 597 2 # "Schließen"
+wait_gone 'Positionen bearbeiten' 10 || fail "the line editor stayed open"
+shot rechnung-erfasst
+focus "$editor"
+click 828 701 3 # "OK"
+wait_gone 'Rechnungen erfassen' 20 || fail "the invoice editor stayed open"
+
+# ---- issue it into the PDF file: "Verkauf" > "Rechnungen", the new invoice on top
+
+focus "$main"
+click 363 72 1
+xdotool key Down Down Down Down Down Return
+sleep 3
+shot rechnungsliste
+click 600 177 0.5 # the newest invoice
+click 732 734 3 # "Bearbeiten..."
+editor="$(wait_window 'Rechnungen erfassen' 30)" || fail "the invoice did not open again"
+sleep 2
+focus "$editor"
+click 934 214 2 # "PDF-Export"
+datei="$(wait_window 'PDF-Datei speichern' 20)" || fail "the PDF file dialog did not open"
+focus "$datei"
+xdotool key ctrl+a
+type_text "$out/rechnung.pdf"
+xdotool key Return
+wait_gone 'PDF-Datei speichern' 20 || fail "the PDF file dialog stayed open"
+for _ in $(seq 50); do
+    [[ -s "$out/rechnung.pdf" ]] && break
+    sleep 0.2
+done
+sleep 2
+shot rechnung-ausgegeben
+focus "$editor"
+click 828 701 3 # "OK"
+wait_gone 'Rechnungen erfassen' 20 || fail "the invoice editor stayed open"
+shot ende
+stop_program
+
+# ---- what the program wrote
+
+[[ -s "$out/rechnung.pdf" ]] || fail "no PDF file $out/rechnung.pdf"
+sql() {
+    isql-fb -ch UTF8 -u SYSDBA -q "$datenbank" <<<"set heading off; $1" | sed '/^[[:space:]]*$/d; s/^[[:space:]]*//; s/[[:space:]]*$//'
+}
+kunde_id="$(sql "select max(ID) from BAS_CUSTOMERS where NAME1 = 'Prüfer Gerätebau GmbH' and STREET = 'Lindenweg 7' and ZIPCODE = '04109' and CITY = 'Leipzig';")"
+[[ "$kunde_id" =~ ^[0-9]+$ ]] || fail "the customer is not in the database"
+rechnung="$(sql "select max(ID) from MOV_INVOICES where CUSTID = $kunde_id;")"
+[[ "$rechnung" =~ ^[0-9]+$ ]] || fail "no invoice of the customer"
+[[ "$(sql "select count(*) from MOV_INVOICES where CUSTID = $kunde_id;")" == 1 ]] || fail "more than one invoice of the customer"
+kopf="$(sql "select TOTALGROSS || ' ' || LOCKED from MOV_INVOICES where ID = $rechnung;")"
+[[ "$kopf" == "143.99 10" ]] || fail "the invoice has TOTALGROSS and LOCKED \"$kopf\", not \"143.99 10\""
+zeilen="$(sql "select a.ARTNO || ':' || cast(p.INPUTAMOUNT as numeric(18,2)) from MOV_INVOICES_POSITIONS p left join BAS_ARTICLES a on a.ID = p.ARTID where p.INVID = $rechnung order by p.POSID;" | paste -sd' ')"
+[[ "$zeilen" == "SCH-M6:100.00 MONT-H:2.00" ]] || fail "the invoice lines are \"$zeilen\""
+text="$(pdftotext "$out/rechnung.pdf" -)"
+grep -qF "Prüfer Gerätebau GmbH" <<<"$text" || fail "the PDF does not show the customer's name"
+grep -qF "143,99" <<<"$text" || fail "the PDF does not show 143,99"
+echo "e2e-first-invoice: customer $kunde_id, invoice $rechnung (143.99, LOCKED 10, SCH-M6 and MONT-H), $out/rechnung.pdf"
