@@ -16,6 +16,7 @@
 #include "velmaro/documents/screens/uPositionenArtikelpanel.h"
 #include "velmaro/documents/screens/uPositionenBefehle.h"
 #include "velmaro/documents/screens/uPositionenGemeinsam.h"
+#include "velmaro/documents/screens/uPositionenSpalten.h"
 #include "velmaro/documents/screens/uPositionsFarben.h"
 
 #include <QCheckBox>
@@ -194,36 +195,11 @@ void TFrameVorgangsPositionenBearbeiten::spaltenAnlegen()
         // customised columns: the user-field captions again
         if (!aktiv_)
             return;
-        fb::Cursor c(DataModuleMain->IB_ConnectionMain, &transaktion());
-        c.setSql(S("select ID, USED, NAME from SYS_INDIVIDUAL_FIELDS where (ID >= 6) and (ID <= 10) order by ID"));
-        for (c.open(); !c.eof(); c.next()) {
-            const int n = c.fieldByName(S("ID")).asInteger() - 5;
-            ui::GridColumn* sp = view->column(S("INDIVIDUAL%1").arg(n));
-            if (!sp)
-                continue;
-            const bool benutzt = !c.fieldByName(S("USED")).isNull() && c.fieldByName(S("USED")).asInteger() == 1;
-            if (benutzt) {
-                sp->caption = c.fieldByName(S("NAME")).asString();
-                if (sp->visibility == ui::ColumnVisibility::Never)
-                    sp->visibility = ui::ColumnVisibility::Offered;
-            } else {
-                sp->visibility = ui::ColumnVisibility::Never;
-            }
-        }
-        c.close();
-        view->applyColumns();
+        benutzerfelderAnwenden(*view, DataModuleMain->IB_ConnectionMain, &transaktion());
         return;
     }
-    struct Spalte
-    {
-        const char* feld;
-        const char* titel;
-        int breite;
-        ui::ColumnVisibility sicht;
-        bool rechts;
-    };
     using V = ui::ColumnVisibility;
-    const Spalte spalten[] = {
+    const Spaltenangabe spalten[] = {
         { "POSID", "Pos.", 34, V::Shown, true },
         { "INPUTAMOUNT", "Menge", 60, V::Shown, true },
         { "ARTNO", "Artikel-Nr.", 90, V::Shown, false },
@@ -255,17 +231,7 @@ void TFrameVorgangsPositionenBearbeiten::spaltenAnlegen()
         { "INDIVIDUAL4", "Benutzerfeld 4", 80, V::Never, false },
         { "INDIVIDUAL5", "Benutzerfeld 5", 80, V::Never, false },
     };
-    std::vector<ui::GridColumn> cols;
-    for (const Spalte& s : spalten) {
-        ui::GridColumn c;
-        c.field = S(s.feld);
-        c.caption = S(s.titel);
-        c.width = s.breite;
-        c.visibility = s.sicht;
-        c.alignment = (s.rechts ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter;
-        c.readOnly = false;
-        cols.push_back(std::move(c));
-    }
+    std::vector<ui::GridColumn> cols = spaltenAus(spalten);
     for (ui::GridColumn& c : cols) {
         if (c.field == QLatin1String("POSID")) {
             // the record number, drawn like a fixed column

@@ -27,6 +27,7 @@
 #include "velmaro/documents/screens/uPositionenArtikelpanel.h"
 #include "velmaro/documents/screens/uPositionenBefehle.h"
 #include "velmaro/documents/screens/uPositionenGemeinsam.h"
+#include "velmaro/documents/screens/uPositionenSpalten.h"
 #include "velmaro/documents/screens/uPositionsFarben.h"
 
 #include <QCheckBox>
@@ -240,16 +241,8 @@ void TFrameBestellungPositionenBearbeiten::setupUi()
 
 void TFrameBestellungPositionenBearbeiten::spaltenAnlegen()
 {
-    struct Spalte
-    {
-        const char* feld;
-        const char* titel;
-        int breite;
-        ui::ColumnVisibility sicht;
-        bool rechts;
-    };
     using V = ui::ColumnVisibility;
-    const Spalte spalten[] = {
+    const Spaltenangabe spalten[] = {
         { "POSID", "Pos.", 34, V::Shown, true },
         { "AMOUNT", "Anzahl", 60, V::Shown, true },
         { "ARTNO", "Artikelnummer", 100, V::Shown, false },
@@ -269,15 +262,9 @@ void TFrameBestellungPositionenBearbeiten::spaltenAnlegen()
         { "INDIVIDUAL4", "Benutzerfeld 4", 80, V::Never, false },
         { "INDIVIDUAL5", "Benutzerfeld 5", 80, V::Never, false },
     };
-    std::vector<ui::GridColumn> cols;
-    for (const Spalte& s : spalten) {
-        ui::GridColumn c;
-        c.field = S(s.feld);
-        c.caption = S(s.titel);
-        c.width = s.breite;
-        c.visibility = s.sicht;
-        c.alignment = (s.rechts ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter;
-        const QByteArray f(s.feld);
+    std::vector<ui::GridColumn> cols = spaltenAus(spalten);
+    for (ui::GridColumn& c : cols) {
+        const QByteArray f = c.field.toUtf8();
         c.readOnly = f == "POSID" || f == "DELAMOUNT" || f == "TOTAL";
         if (f == "POSID")
             c.calc = [](const ui::RowSource&, int row) { return QVariant(QString::asprintf("%02d", row + 1)); };
@@ -301,7 +288,6 @@ void TFrameBestellungPositionenBearbeiten::spaltenAnlegen()
                 memo->setObjectName(S("MemoBeschreibung"));
                 return memo;
             };
-        cols.push_back(std::move(c));
     }
     cxGridPositionsBearbeitungDBTableView1->setColumns(std::move(cols));
 }
@@ -309,23 +295,8 @@ void TFrameBestellungPositionenBearbeiten::spaltenAnlegen()
 void TFrameBestellungPositionenBearbeiten::IndividuelleFelderPruefen()
 {
     ui::GridView* view = cxGridPositionsBearbeitungDBTableView1;
-    fb::Cursor c(DataModuleMain->IB_ConnectionMain, aktiv_ || transaktion().inTransaction() ? &transaktion() : nullptr);
-    c.setSql(S("select ID, USED, NAME from SYS_INDIVIDUAL_FIELDS where (ID >= 6) and (ID <= 10)"));
-    for (c.open(); !c.eof(); c.next()) {
-        ui::GridColumn* sp = view->column(S("INDIVIDUAL%1").arg(c.fieldByName(S("ID")).asInteger() - 5));
-        if (!sp)
-            continue;
-        const bool benutzt = !c.fieldByName(S("USED")).isNull() && c.fieldByName(S("USED")).asInteger() == 1;
-        if (benutzt) {
-            sp->caption = c.fieldByName(S("NAME")).asString();
-            if (sp->visibility == ui::ColumnVisibility::Never)
-                sp->visibility = ui::ColumnVisibility::Offered;
-        } else {
-            sp->visibility = ui::ColumnVisibility::Never;
-        }
-    }
-    c.close();
-    view->applyColumns();
+    benutzerfelderAnwenden(
+        *view, DataModuleMain->IB_ConnectionMain, aktiv_ || transaktion().inTransaction() ? &transaktion() : nullptr);
 }
 
 // ------------------------------------------------------------------------------ activation
