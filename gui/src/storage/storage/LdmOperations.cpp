@@ -147,7 +147,6 @@ void CStorageLib::AddDynamicVolumes(DriveList& drives, VolumeList& volumes)
 {
     CSMember& shared = CSMember::GetInstance();
     std::map<uint64_t, CRegion*> extents; // by the client's region id
-    std::map<uint64_t, CDrive*> driveOfDisk;
     for (const volumeclient::CDisk& disk : shared.client->GetDisks()) {
         if (disk.kind != volumeclient::DiskDynamic)
             continue;
@@ -176,7 +175,6 @@ void CStorageLib::AddDynamicVolumes(DriveList& drives, VolumeList& volumes)
                 continue;
             drive->AddRegion(region);
             extents[r.id] = region;
-            driveOfDisk[disk.id] = drive;
         }
     }
     for (const volumeclient::CVolume& lv : shared.client->GetVolumes()) {

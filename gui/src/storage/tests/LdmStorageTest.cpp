@@ -202,7 +202,8 @@ TEST_F(LdmStorageTest, FormatGoesToTheClientFirst)
     EXPECT_NE(RunTool({ "blkid", "-p", "-O", "1048576", disk }).output.find("LABEL=\"DATEN\""), std::string::npos);
 }
 
-// a client region a 99th off the storage's free region is the same; a 96th off it is not
+// a client region a 99th off the storage's free region is the same; one a 97th below it is
+// not (the tolerance is a 98th of the client's own start, so a 97th above sits on its edge)
 TEST_F(LdmStorageTest, RegionMatchTolerance)
 {
     UseFake();
@@ -213,8 +214,8 @@ TEST_F(LdmStorageTest, RegionMatchTolerance)
         uint64_t clientStart;
         bool matches;
     };
-    for (const Case c : { Case { free->start, true }, Case { free->start - free->start / 100, true },
-             Case { free->start + free->start / 100, true }, Case { free->start - free->start / 96, false },
+    for (const Case c : { Case { free->start, true }, Case { free->start - free->start / 99, true },
+             Case { free->start + free->start / 99, true }, Case { free->start - free->start / 97, false },
              Case { free->start + free->start / 96, false } }) {
         SCOPED_TRACE(c.clientStart);
         for (auto& record : fake.regions) {
