@@ -4,7 +4,7 @@
 #include "platform/ui/testing/ModalScript.h"
 #include "platform/ui/testing/UiTest.h"
 #include "testing/TestEnv.h"
-#include "velmaro/bookkeeping/taxforms/tests/SteuerTestDatenbank.h"
+#include "velmaro/bookkeeping/taxforms/tests/SteuerFormularTest.h"
 #include "velmaro/bookkeeping/taxforms/uDataModuleSteuerVordrucke.h"
 #include "velmaro/bookkeeping/taxforms/uFO_USTVoranmeldungen01.h"
 #include "velmaro/bookkeeping/taxforms/uFO_USTVoranmeldungenDM.h"
@@ -51,23 +51,20 @@ ui::test::ModalScript::Fn herkunft(const char* aktion, bool ausBuchungen = true)
     };
 }
 
-class SteuerListeTest : public SteuerTest
+class SteuerListeTest : public SteuerFormularTest
 {
 protected:
     void SetUp() override
     {
-        SteuerTest::SetUp();
+        SteuerFormularTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        for (TSteuerTabelle t : { TSteuerTabelle::USTVA, TSteuerTabelle::EUER })
-            QFile::remove(TFormSteuerVordruckAnzeigen::VorlagenDatei(t));
-        ASSERT_TRUE(output_test::VorlagenBaumAnlegen(0));
         QFile::remove(TFormMeldungDatenSteuervordruck::EinstellungsDatei());
     }
     void TearDown() override
     {
         SteuervordruckeFrameDienste() = {};
-        SteuerTest::TearDown();
+        SteuerFormularTest::TearDown();
     }
     QStringList zeitraeume() const
     {

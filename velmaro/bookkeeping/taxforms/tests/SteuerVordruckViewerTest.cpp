@@ -9,7 +9,7 @@
 #include "platform/ui/testing/ModalScript.h"
 #include "platform/ui/testing/UiTest.h"
 #include "testing/TestEnv.h"
-#include "velmaro/bookkeeping/taxforms/tests/SteuerTestDatenbank.h"
+#include "velmaro/bookkeeping/taxforms/tests/SteuerFormularTest.h"
 #include "velmaro/bookkeeping/taxforms/uDataModuleSteuerVordrucke.h"
 #include "velmaro/bookkeeping/taxforms/uFO_SteuerVordruckeMitwirkendePerson01.h"
 #include "velmaro/bookkeeping/taxforms/uFormMeldungDatenSteuervordruck.h"
@@ -87,19 +87,8 @@ int bilder(
     return n;
 }
 
-class SteuerVordruckViewerTest : public SteuerTest
+class SteuerVordruckViewerTest : public SteuerFormularTest
 {
-protected:
-    void SetUp() override
-    {
-        SteuerTest::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        // the forms as the source tree has them now
-        for (TSteuerTabelle t : { TSteuerTabelle::USTVA, TSteuerTabelle::EUER })
-            QFile::remove(TFormSteuerVordruckAnzeigen::VorlagenDatei(t));
-        ASSERT_TRUE(output_test::VorlagenBaumAnlegen(0));
-    }
 };
 
 TEST_F(SteuerVordruckViewerTest, ValueTypedOnThePageIsSavedAndTheTotalsRedrawn)
