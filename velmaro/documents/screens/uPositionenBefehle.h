@@ -9,11 +9,13 @@
 #include "platform/ui/grid/GridView.h"
 #include "platform/ui/widgets/MenuButton.h"
 #include "velmaro/documents/screens/uPositionenGemeinsam.h"
+#include "velmaro/documents/screens/uPositionenTabelle.h"
 
 #include <QAction>
 #include <QHeaderView>
 #include <QKeySequence>
 #include <QMenu>
+#include <QScrollBar>
 #include <QVariant>
 
 #include <functional>
@@ -136,6 +138,25 @@ template<class Frame> void kopieEinfuegen(Frame& f, fb::Query& q, const ZeilenZu
     }
     z.kopierteZeile = QVariant();
     f.ActionKopierenEinfuegen->setEnabled(false);
+}
+
+// the grid scrolled down to its end: one more blank line below the lines, the current line
+// and the scroll position kept
+template<class Frame> void leerzeileAmEnde(Frame& f, fb::Query& q, ui::GridView& view, const ZeilenZustand<Frame>& z)
+{
+    if (!z.aktiv || z.beschaeftigt || !q.active() || !amUnterenEnde(view))
+        return;
+    const int scroll = view.verticalScrollBar()->value();
+    const QVariant aktuell = q.recNo() >= 0 ? feld(q, "ID").value() : QVariant();
+    {
+        Schalter still(z.beschaeftigt);
+        buchen(q);
+        f.LeereZeilenAnfuegen(1);
+        q.refresh();
+        if (aktuell.isValid())
+            q.locate(S("ID"), aktuell);
+    }
+    view.verticalScrollBar()->setValue(scroll);
 }
 
 } // namespace positionen

@@ -98,6 +98,18 @@ void positionVerschieben(
     quelle.close();
 }
 
+void offeneZeilenNummerieren(
+    fb::Query& q, fb::Transaction& t, const PositionenTabelle& tabelle, int kopfID, bool& beschaeftigt)
+{
+    buchen(q);
+    Schalter still(beschaeftigt);
+    const QVariant aktuell = q.recNo() >= 0 ? feld(q, "ID").value() : QVariant();
+    positionenNummerieren(t, tabelle, kopfID);
+    q.refresh();
+    if (aktuell.isValid())
+        q.locate(S("ID"), aktuell);
+}
+
 bool amUnterenEnde(const ui::GridView& view)
 {
     const int oben = view.viewRowOf(view.indexAt(QPoint(1, 1)));

@@ -38,6 +38,11 @@ void positionenNummerieren(fb::Transaction& t, const PositionenTabelle& tabelle,
 void positionVerschieben(
     fb::Transaction& t, const PositionenTabelle& tabelle, int kopfID, int ziel, int quellId, bool kopieren);
 
+// renumbers the lines of document kopfID under the open line query q, which is posted,
+// refreshed and kept on its line; beschaeftigt is held meanwhile
+void offeneZeilenNummerieren(
+    fb::Query& q, fb::Transaction& t, const PositionenTabelle& tabelle, int kopfID, bool& beschaeftigt);
+
 // true when the grid shows its last rows, so that the editor appends a blank line
 bool amUnterenEnde(const ui::GridView& view);
 

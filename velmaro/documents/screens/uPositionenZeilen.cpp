@@ -43,35 +43,14 @@ void TFrameVorgangsPositionenBearbeiten::AuftragspositionenNummerieren(int auftr
 
 void TFrameVorgangsPositionenBearbeiten::AktuelleAuftragspositionenNummerieren()
 {
-    fb::Query& q = *IBOQueryMOV_ORDERS_POSITIONS_Neukern;
-    buchen(q);
-    Schalter still(beschaeftigt_);
-    const QVariant aktuell = q.recNo() >= 0 ? feld(q, "ID").value() : QVariant();
-    AuftragspositionenNummerieren(auftragID_, transaktion());
-    q.refresh();
-    if (aktuell.isValid())
-        q.locate(S("ID"), aktuell);
+    offeneZeilenNummerieren(
+        *IBOQueryMOV_ORDERS_POSITIONS_Neukern, transaktion(), kAuftragspositionen, auftragID_, beschaeftigt_);
 }
 
 void TFrameVorgangsPositionenBearbeiten::GridGescrollt()
 {
-    fb::Query& q = *IBOQueryMOV_ORDERS_POSITIONS_Neukern;
-    ui::GridView* view = cxGridPositionsBearbeitungDBTableView1;
-    if (!aktiv_ || beschaeftigt_ || !q.active())
-        return;
-    if (!amUnterenEnde(*view))
-        return;
-    const int scroll = view->verticalScrollBar()->value();
-    const QVariant aktuell = q.recNo() >= 0 ? feld(q, "ID").value() : QVariant();
-    {
-        Schalter still(beschaeftigt_);
-        buchen(q);
-        LeereZeilenAnfuegen(1);
-        q.refresh();
-        if (aktuell.isValid())
-            q.locate(S("ID"), aktuell);
-    }
-    view->verticalScrollBar()->setValue(scroll);
+    leerzeileAmEnde(
+        *this, *IBOQueryMOV_ORDERS_POSITIONS_Neukern, *cxGridPositionsBearbeitungDBTableView1, zeilenZustand());
 }
 
 void TFrameVorgangsPositionenBearbeiten::ZeileEinfuegen()

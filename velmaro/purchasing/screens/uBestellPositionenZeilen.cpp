@@ -40,35 +40,13 @@ void TFrameBestellungPositionenBearbeiten::BestellpositionenNummerieren(int best
 
 void TFrameBestellungPositionenBearbeiten::AktuelleBestellpositionenNummerieren()
 {
-    fb::Query& q = *IBOQueryMOV_PURCHASE_POSITIONS;
-    buchen(q);
-    Schalter still(beschaeftigt_);
-    const QVariant aktuell = q.recNo() >= 0 ? feld(q, "ID").value() : QVariant();
-    BestellpositionenNummerieren(bestellungID_, transaktion());
-    q.refresh();
-    if (aktuell.isValid())
-        q.locate(S("ID"), aktuell);
+    offeneZeilenNummerieren(
+        *IBOQueryMOV_PURCHASE_POSITIONS, transaktion(), kBestellpositionen, bestellungID_, beschaeftigt_);
 }
 
 void TFrameBestellungPositionenBearbeiten::GridGescrollt()
 {
-    fb::Query& q = *IBOQueryMOV_PURCHASE_POSITIONS;
-    ui::GridView* view = cxGridPositionsBearbeitungDBTableView1;
-    if (!aktiv_ || beschaeftigt_ || !q.active())
-        return;
-    if (!amUnterenEnde(*view))
-        return;
-    const int scroll = view->verticalScrollBar()->value();
-    const QVariant aktuell = q.recNo() >= 0 ? feld(q, "ID").value() : QVariant();
-    {
-        Schalter still(beschaeftigt_);
-        buchen(q);
-        LeereZeilenAnfuegen(1);
-        q.refresh();
-        if (aktuell.isValid())
-            q.locate(S("ID"), aktuell);
-    }
-    view->verticalScrollBar()->setValue(scroll);
+    leerzeileAmEnde(*this, *IBOQueryMOV_PURCHASE_POSITIONS, *cxGridPositionsBearbeitungDBTableView1, zeilenZustand());
 }
 
 void TFrameBestellungPositionenBearbeiten::ZeileEinfuegen()
