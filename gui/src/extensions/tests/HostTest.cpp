@@ -24,22 +24,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace shellext;
 
-int RunHost(const QStringList& args, QString* output = nullptr, QString* errors = nullptr)
-{
-    QString out;
-    QString err;
-    QTextStream o(&out);
-    QTextStream e(&err);
-    const int rc = shellhost::RunHost(args, o, e);
-    o.flush();
-    e.flush();
-    if (output)
-        *output = out;
-    if (errors)
-        *errors = err;
-    return rc;
-}
-
 using Host = PluginFixture;
 
 TEST_F(Host, LoadsOnlyFromASafePluginFolder)

@@ -5,6 +5,9 @@
 #include "platform/shellext/ImageDrive.h"
 #include "platform/shellext/Resources.h"
 #include "platform/shellext/host/HandlerRegistry.h"
+#include "platform/shellext/host/HostCommands.h"
+
+#include <QTextStream>
 
 #include <chrono>
 #include <cstdlib>
@@ -134,6 +137,22 @@ HRESULT InitializeWith(IUnknown* handler, const std::vector<std::u16string>& nam
     data->Release();
     init->Release();
     return hr;
+}
+
+int RunHost(const QStringList& args, QString* output, QString* errors)
+{
+    QString out;
+    QString err;
+    QTextStream o(&out);
+    QTextStream e(&err);
+    const int rc = shellhost::RunHost(args, o, e);
+    o.flush();
+    e.flush();
+    if (output)
+        *output = out;
+    if (errors)
+        *errors = err;
+    return rc;
 }
 
 } // namespace shellex_test

@@ -6,6 +6,8 @@
 #include "platform/shellext/ShellApi.h"
 #include "testing/TempDir.h"
 
+#include <QStringList>
+
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -58,5 +60,9 @@ private:
 // Initialize of an IShellExtInit with a CF_HDROP of the names
 shellext::HRESULT InitializeWith(shellext::IUnknown* handler, const std::vector<std::u16string>& names,
     const shellext::DataObjectOptions& options = {});
+
+// The host program's commands run in this process: its exit code, with what it printed
+// and what it reported as errors when asked
+int RunHost(const QStringList& args, QString* output = nullptr, QString* errors = nullptr);
 
 } // namespace shellex_test

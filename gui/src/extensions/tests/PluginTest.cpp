@@ -25,19 +25,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace shellext;
 
-int RunHost(const QStringList& args, QString* output = nullptr)
-{
-    QString out;
-    QString err;
-    QTextStream o(&out);
-    QTextStream e(&err);
-    const int rc = shellhost::RunHost(args, o, e);
-    o.flush();
-    if (output)
-        *output = out;
-    return rc;
-}
-
 bool KeyExists(registry::HKEY root, const std::u16string& path)
 {
     registry::HKEY key = nullptr;
