@@ -25,13 +25,19 @@ std::string OwnModulePath(const void* address)
     return ModulePathOf(address);
 }
 
-RegistrarKey ClassKey(const char16_t* clsid, const char16_t* name)
+RegistrarKey Key(std::u16string path, RegistrarKey::Mark mark, std::optional<std::u16string> value, HKEY root)
 {
     RegistrarKey k;
-    k.path = std::u16string(u"CLSID\\") + clsid;
-    k.mark = RegistrarKey::Replaced;
-    k.value = name;
+    k.root = root;
+    k.path = std::move(path);
+    k.mark = mark;
+    k.value = std::move(value);
     return k;
+}
+
+RegistrarKey ClassKey(const char16_t* clsid, const char16_t* name)
+{
+    return Key(std::u16string(u"CLSID\\") + clsid, RegistrarKey::Replaced, name);
 }
 
 std::vector<RegistrarKey> ServerKeys(const char16_t* clsid, const std::u16string& modulePath)
@@ -45,10 +51,7 @@ std::vector<RegistrarKey> ServerKeys(const char16_t* clsid, const std::u16string
 
 std::vector<RegistrarKey> ClassKeys(const char16_t* clsid, const char16_t* name, const void* moduleAddress)
 {
-    RegistrarKey classes;
-    classes.path = u"CLSID";
-    classes.mark = RegistrarKey::Kept;
-    std::vector<RegistrarKey> keys = { classes, ClassKey(clsid, name) };
+    std::vector<RegistrarKey> keys = { Key(u"CLSID", RegistrarKey::Kept), ClassKey(clsid, name) };
     for (RegistrarKey& k : ServerKeys(clsid, FromUtf8(OwnModulePath(moduleAddress))))
         keys.push_back(std::move(k));
     return keys;
@@ -59,28 +62,15 @@ std::u16string AppendKeptPath(std::vector<RegistrarKey>& keys, std::initializer_
     std::u16string path;
     for (const char16_t* part : parts) {
         path += path.empty() ? std::u16string(part) : u'\\' + std::u16string(part);
-        RegistrarKey kept;
-        kept.root = root;
-        kept.path = path;
-        kept.mark = RegistrarKey::Kept;
-        keys.push_back(kept);
+        keys.push_back(Key(path, RegistrarKey::Kept, std::nullopt, root));
     }
     return path;
 }
 
 std::vector<RegistrarKey> ImageTypeKeys()
 {
-    RegistrarKey extension;
-    extension.path = kImageExtension;
-    extension.mark = RegistrarKey::Kept;
-    extension.value = kImageFileType;
-    RegistrarKey type;
-    type.path = kImageFileType;
-    type.mark = RegistrarKey::Kept;
-    RegistrarKey shellEx;
-    shellEx.path = std::u16string(kImageFileType) + u"\\ShellEx";
-    shellEx.mark = RegistrarKey::Kept;
-    return { extension, type, shellEx };
+    return { Key(kImageExtension, RegistrarKey::Kept, kImageFileType), Key(kImageFileType, RegistrarKey::Kept),
+        Key(std::u16string(kImageFileType) + u"\\ShellEx", RegistrarKey::Kept) };
 }
 
 HRESULT RegisterServer(const char16_t* clsid, const char16_t* approved, const std::vector<RegistrarKey>& keys)

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,10 @@ struct ShellExModule
 
 // the plug-in file that holds address (its own module path)
 std::string OwnModulePath(const void* address);
+
+// One key of a registration: its path below root, its mark and its unnamed value.
+RegistrarKey Key(std::u16string path, RegistrarKey::Mark mark = RegistrarKey::Plain,
+    std::optional<std::u16string> value = std::nullopt, HKEY root = registry::HKEY_CLASSES_ROOT);
 
 // The registration keys of a class (CLSID\{..} replaced, with InprocServer32 = the module).
 RegistrarKey ClassKey(const char16_t* clsid, const char16_t* name);

@@ -30,16 +30,6 @@ public:
 };
 const CShellExPropPageModule g_module;
 
-RegistrarKey Key(std::u16string path, RegistrarKey::Mark mark = RegistrarKey::Plain,
-    std::optional<std::u16string> value = std::nullopt)
-{
-    RegistrarKey k;
-    k.path = std::move(path);
-    k.mark = mark;
-    k.value = std::move(value);
-    return k;
-}
-
 std::vector<RegistrarKey> RegistrationKeys()
 {
     const std::u16string clsid = kPropPageClsid;

@@ -9,11 +9,7 @@ std::vector<RegistrarKey> RegistrationKeys()
     std::vector<RegistrarKey> keys
         = ClassKeys(kUnmountClsid, u"HalvardUnmount Class", reinterpret_cast<const void*>(&UnmountModule));
     const std::u16string handlers = AppendKeptPath(keys, { u"Drive", u"ShellEx", u"ContextMenuHandlers" });
-    RegistrarKey handler;
-    handler.path = handlers + u"\\HalvardUnmount";
-    handler.mark = RegistrarKey::Replaced;
-    handler.value = kUnmountClsid;
-    keys.push_back(handler);
+    keys.push_back(Key(handlers + u"\\HalvardUnmount", RegistrarKey::Replaced, kUnmountClsid));
     return keys;
 }
 

@@ -10,14 +10,9 @@ std::vector<RegistrarKey> RegistrationKeys()
         = ClassKeys(kMountClsid, u"HalvardMount Class", reinterpret_cast<const void*>(&MountModule));
     for (RegistrarKey& k : ImageTypeKeys())
         keys.push_back(std::move(k));
-    RegistrarKey handlers;
-    handlers.path = std::u16string(kImageFileType) + u"\\ShellEx\\ContextMenuHandlers";
-    handlers.mark = RegistrarKey::Kept;
-    keys.push_back(handlers);
-    RegistrarKey handler;
-    handler.path = handlers.path + u'\\' + kMountClsid;
-    handler.mark = RegistrarKey::Replaced;
-    keys.push_back(handler);
+    const std::u16string handlers = std::u16string(kImageFileType) + u"\\ShellEx\\ContextMenuHandlers";
+    keys.push_back(Key(handlers, RegistrarKey::Kept));
+    keys.push_back(Key(handlers + u'\\' + kMountClsid, RegistrarKey::Replaced));
     return keys;
 }
 

@@ -11,12 +11,7 @@ std::vector<RegistrarKey> RegistrationKeys()
     const std::u16string overlays = AppendKeptPath(keys,
         { u"SOFTWARE", u"Microsoft", u"Windows", u"CurrentVersion", u"Explorer", u"ShellIconOverlayIdentifiers" },
         registry::HKEY_LOCAL_MACHINE);
-    RegistrarKey overlay;
-    overlay.root = registry::HKEY_LOCAL_MACHINE;
-    overlay.path = overlays + u"\\HalvardIcon";
-    overlay.mark = RegistrarKey::Replaced;
-    overlay.value = kIconClsid;
-    keys.push_back(overlay);
+    keys.push_back(Key(overlays + u"\\HalvardIcon", RegistrarKey::Replaced, kIconClsid, registry::HKEY_LOCAL_MACHINE));
     return keys;
 }
 
