@@ -169,10 +169,11 @@ shot hauptfenster
 
 # ---- the customer
 
+# the side bar: its group "Stammdaten" (the menu bar changes with the page the program
+# reopens), then "Kunden"
 focus "$main"
-click 178 72 1 # "Stammdaten"
-xdotool key Down Return # "Kunden"
-sleep 3
+click 80 106 1
+click 80 140 3
 shot kundenliste
 click 663 737 3 # "Neu..."
 kunde="$(wait_window 'Kunde bearbeiten' 20)" || fail "the customer window did not open"
@@ -225,12 +226,11 @@ focus "$editor"
 click 828 701 3 # "OK"
 wait_gone 'Rechnungen erfassen' 20 || fail "the invoice editor stayed open"
 
-# ---- issue it into the PDF file: "Verkauf" > "Rechnungen", the new invoice on top
+# ---- issue it into the PDF file: "Rechnungen", the new invoice on top
 
 focus "$main"
-click 363 72 1
-xdotool key Down Down Down Down Down Return
-sleep 3
+click 80 398 1 # the side bar's group "Verkauf" below the open "Stammdaten"
+click 80 430 3 # "Rechnungen"
 shot rechnungsliste
 click 600 177 0.5 # the newest invoice
 click 732 734 3 # "Bearbeiten..."
