@@ -2,9 +2,8 @@
 
 namespace shellex {
 
-ContextMenuHandler::ContextMenuHandler(
-    ModuleCounts& counts, ShellExModule& module, const void* moduleAddress, UINT bitmapId)
-    : resources_(module, moduleAddress, bitmapId)
+ContextMenuHandler::ContextMenuHandler(ModuleCounts& counts, UINT bitmapId)
+    : resources_(bitmapId)
     , counts_(counts)
 {
     counts_.objects.fetch_add(1);

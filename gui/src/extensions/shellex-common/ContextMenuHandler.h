@@ -9,7 +9,7 @@ namespace shellex {
 class ContextMenuHandler : public IShellExtInit, public IContextMenu
 {
 public:
-    ContextMenuHandler(ModuleCounts& counts, ShellExModule& module, const void* moduleAddress, UINT bitmapId);
+    ContextMenuHandler(ModuleCounts& counts, UINT bitmapId);
     ContextMenuHandler(const ContextMenuHandler&) = delete;
     ContextMenuHandler& operator=(const ContextMenuHandler&) = delete;
 

@@ -20,13 +20,13 @@ __attribute__((visibility("default"))) HRESULT DllUnregisterServer()
 
 __attribute__((visibility("default"))) HRESULT DllCanUnloadNow()
 {
-    return ThisPlugin().module().counts.CanUnload() ? S_OK : S_FALSE;
+    return ThisModule().counts.CanUnload() ? S_OK : S_FALSE;
 }
 
 __attribute__((visibility("default"))) HRESULT DllGetClassObject(const CLSID& clsid, const IID& iid, void** object)
 {
     const PluginClass& plugin = ThisPlugin();
-    return plugin.classObject(plugin.module().counts, ClassId(plugin.clsid), clsid, iid, object);
+    return plugin.classObject(ThisModule().counts, ClassId(plugin.clsid), clsid, iid, object);
 }
 
 } // extern "C"

@@ -25,6 +25,17 @@ std::string OwnModulePath(const void* address)
     return ModulePathOf(address);
 }
 
+ShellExModule& ThisModule()
+{
+    static ShellExModule module;
+    return module;
+}
+
+std::string ThisModulePath()
+{
+    return OwnModulePath(reinterpret_cast<const void*>(&ThisModule));
+}
+
 RegistrarKey Key(std::u16string path, RegistrarKey::Mark mark, std::optional<std::u16string> value, HKEY root)
 {
     RegistrarKey k;
@@ -49,10 +60,10 @@ std::vector<RegistrarKey> ServerKeys(const char16_t* clsid, const std::u16string
     return { server };
 }
 
-std::vector<RegistrarKey> ClassKeys(const char16_t* clsid, const char16_t* name, const void* moduleAddress)
+std::vector<RegistrarKey> ClassKeys(const char16_t* clsid, const char16_t* name)
 {
     std::vector<RegistrarKey> keys = { Key(u"CLSID", RegistrarKey::Kept), ClassKey(clsid, name) };
-    for (RegistrarKey& k : ServerKeys(clsid, FromUtf8(OwnModulePath(moduleAddress))))
+    for (RegistrarKey& k : ServerKeys(clsid, FromUtf8(ThisModulePath())))
         keys.push_back(std::move(k));
     return keys;
 }
@@ -176,13 +187,12 @@ std::u16string FormatOne(const std::u16string& format, const std::u16string& arg
     return out;
 }
 
-ObjectResources::ObjectResources(ShellExModule& module, const void* moduleAddress, UINT bitmapId)
-    : module_(module)
+ObjectResources::ObjectResources(UINT bitmapId)
 {
-    library_ = ResourceLibrary::Load(OwnModulePath(moduleAddress));
+    library_ = ResourceLibrary::Load(ThisModulePath());
     if (!library_)
         return;
-    module_.SetResourceInstance(library_);
+    ThisModule().SetResourceInstance(library_);
     if (bitmapId)
         bitmap_ = LoadBitmapW(library_, bitmapId);
 }
@@ -193,7 +203,7 @@ ObjectResources::~ObjectResources()
         return;
     // the module keeps no instance that is gone
     HINSTANCE expected = library_;
-    module_.resourceInstance.compare_exchange_strong(expected, nullptr);
+    ThisModule().resourceInstance.compare_exchange_strong(expected, nullptr);
     ResourceLibrary::Release(library_, bitmap_);
 }
 

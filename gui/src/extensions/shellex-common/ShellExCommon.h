@@ -39,6 +39,12 @@ struct ShellExModule
 // the plug-in file that holds address (its own module path)
 std::string OwnModulePath(const void* address);
 
+// The module of the plug-in this code is built into: each plug-in links its own copy of
+// the common code and exports none of it, so every plug-in file has its own module.
+ShellExModule& ThisModule();
+// the plug-in file of ThisModule
+std::string ThisModulePath();
+
 // One key of a registration: its path below root, its mark and its unnamed value.
 RegistrarKey Key(std::u16string path, RegistrarKey::Mark mark = RegistrarKey::Plain,
     std::optional<std::u16string> value = std::nullopt, HKEY root = registry::HKEY_CLASSES_ROOT);
@@ -47,8 +53,8 @@ RegistrarKey Key(std::u16string path, RegistrarKey::Mark mark = RegistrarKey::Pl
 RegistrarKey ClassKey(const char16_t* clsid, const char16_t* name);
 std::vector<RegistrarKey> ServerKeys(const char16_t* clsid, const std::u16string& modulePath);
 // The keys a context-menu or overlay class starts with: "CLSID" kept, then its class key
-// and its server key (the plug-in file that holds moduleAddress).
-std::vector<RegistrarKey> ClassKeys(const char16_t* clsid, const char16_t* name, const void* moduleAddress);
+// and its server key (this plug-in file).
+std::vector<RegistrarKey> ClassKeys(const char16_t* clsid, const char16_t* name);
 // One kept key for each step down the path of parts below root, appended to keys; the
 // full path.
 std::u16string AppendKeptPath(std::vector<RegistrarKey>& keys, std::initializer_list<const char16_t*> parts,
@@ -68,7 +74,6 @@ struct PluginClass
 {
     const char16_t* clsid;
     const char16_t* approved; // the Approved description; nullptr: no Approved value
-    ShellExModule& (*module)();
     std::vector<RegistrarKey> (*keys)(); // what registration writes and unregistration removes
     HRESULT (*classObject)(ModuleCounts& counts, const CLSID& own, const CLSID& clsid, const IID& iid, void** object);
 };
@@ -94,11 +99,11 @@ HRESULT StartProgram(const std::vector<std::string>& args);
 std::u16string FormatOne(const std::u16string& format, const std::u16string& argument, size_t capacity);
 
 // The resource library an object of Dunmere, Elstow or Fenwold holds while it lives, with
-// its menu bitmap (0: none); it becomes the module's resource instance.
+// its menu bitmap (0: none); it becomes the resource instance of ThisModule.
 class ObjectResources
 {
 public:
-    ObjectResources(ShellExModule& module, const void* moduleAddress, UINT bitmapId);
+    explicit ObjectResources(UINT bitmapId);
     ~ObjectResources();
     ObjectResources(const ObjectResources&) = delete;
     ObjectResources& operator=(const ObjectResources&) = delete;
@@ -106,7 +111,6 @@ public:
     HBITMAP Bitmap() const { return bitmap_; }
 
 private:
-    ShellExModule& module_;
     HINSTANCE library_ = nullptr;
     HBITMAP bitmap_ = nullptr;
 };

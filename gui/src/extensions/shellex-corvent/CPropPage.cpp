@@ -144,12 +144,6 @@ struct PageParameter
 
 } // namespace
 
-ShellExModule& PropPageModule()
-{
-    static ShellExModule module;
-    return module;
-}
-
 CPropPage::CPropPage(ModuleCounts& counts)
     : counts_(counts)
 {
@@ -191,7 +185,7 @@ ULONG CPropPage::Release()
 
 HRESULT CPropPage::Initialize(const void*, IDataObject* data, HKEY)
 {
-    if (!PropPageModule().ResourceInstance())
+    if (!ThisModule().ResourceInstance())
         return E_ABORT;
     std::vector<std::u16string> names;
     if (FAILED(DroppedNames(data, &names)))
@@ -229,7 +223,7 @@ HRESULT CPropPage::AddPages(LPFNADDPROPSHEETPAGE add, LPARAM lParam)
         page.pfnDlgProc = &CPropPage::DialogProc;
         page.lParam = reinterpret_cast<LPARAM>(parameter);
         page.pfnCallback = &CPropPage::PageCallback;
-        page.pcRefParent = &PropPageModule().counts.locks;
+        page.pcRefParent = &ThisModule().counts.locks;
         HPROPSHEETPAGE handle = CreatePropertySheetPageW(&page);
         if (!handle) {
             delete parameter;
@@ -318,7 +312,7 @@ BOOL CPropPage::FillImagePage(HWND dialog, PROPSHEETPAGEW* page)
         return 0;
     const auto* parameter = reinterpret_cast<const PageParameter*>(page->lParam);
     const std::u16string path = parameter ? parameter->path : std::u16string();
-    ShellExModule& module = PropPageModule();
+    ShellExModule& module = ThisModule();
 
     // 1. the resource library becomes the resource instance while the page is filled
     HINSTANCE library = ResourceLibrary::Load(OwnModulePath(reinterpret_cast<const void*>(&CPropPage::FillImagePage)));

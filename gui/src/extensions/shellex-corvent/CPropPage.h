@@ -57,6 +57,5 @@ private:
 };
 
 // the module of the plug-in
-ShellExModule& PropPageModule();
 
 } // namespace shellex

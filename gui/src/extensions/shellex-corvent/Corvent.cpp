@@ -24,8 +24,8 @@ class CShellExPropPageModule
 public:
     CShellExPropPageModule()
     {
-        OwnResources().path = OwnModulePath(reinterpret_cast<const void*>(&PropPageModule));
-        PropPageModule().SetResourceInstance(&OwnResources());
+        OwnResources().path = ThisModulePath();
+        ThisModule().SetResourceInstance(&OwnResources());
     }
 };
 const CShellExPropPageModule g_module;
@@ -33,7 +33,7 @@ const CShellExPropPageModule g_module;
 std::vector<RegistrarKey> RegistrationKeys()
 {
     const std::u16string clsid = kPropPageClsid;
-    const std::u16string module = FromUtf8(OwnModulePath(reinterpret_cast<const void*>(&PropPageModule)));
+    const std::u16string module = FromUtf8(ThisModulePath());
     const std::u16string classKey = u"CLSID\\" + clsid;
     const std::u16string type = kImageFileType;
     std::vector<RegistrarKey> keys = {
@@ -62,7 +62,7 @@ std::vector<RegistrarKey> RegistrationKeys()
 // IHalvardPropPage (no methods of its own)
 std::vector<RegistrarKey> TypeLibraryKeys()
 {
-    const std::u16string module = FromUtf8(OwnModulePath(reinterpret_cast<const void*>(&PropPageModule)));
+    const std::u16string module = FromUtf8(ThisModulePath());
     const std::u16string folder = module.substr(0, module.rfind(u'/'));
     const std::u16string library = std::u16string(u"TypeLib\\") + kLibraryId;
     const std::u16string iface = std::u16string(u"Interface\\") + kInterfaceId;
@@ -98,7 +98,7 @@ std::vector<RegistrarKey> AllKeys()
 
 const PluginClass& ThisPlugin()
 {
-    static const PluginClass plugin { kPropPageClsid, u"Kelvo Kastervol PropertyPage", &PropPageModule, &AllKeys,
+    static const PluginClass plugin { kPropPageClsid, u"Kelvo Kastervol PropertyPage", &AllKeys,
         &GetClassObject<CPropPage> };
     return plugin;
 }

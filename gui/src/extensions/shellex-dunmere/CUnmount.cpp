@@ -8,14 +8,8 @@ constexpr UINT kStrUnmountItem = 600;
 constexpr size_t kFormatBuffer = 257;
 } // namespace
 
-ShellExModule& UnmountModule()
-{
-    static ShellExModule module;
-    return module;
-}
-
 CUnmount::CUnmount(ModuleCounts& counts)
-    : ContextMenuHandler(counts, UnmountModule(), reinterpret_cast<const void*>(&UnmountModule), kBitmapUnmount)
+    : ContextMenuHandler(counts, kBitmapUnmount)
 {
 }
 

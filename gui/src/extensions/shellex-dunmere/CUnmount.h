@@ -22,6 +22,4 @@ private:
     std::u16string drive_; // letter and colon
 };
 
-ShellExModule& UnmountModule();
-
 } // namespace shellex

@@ -6,8 +6,7 @@ namespace {
 
 std::vector<RegistrarKey> RegistrationKeys()
 {
-    std::vector<RegistrarKey> keys
-        = ClassKeys(kUnmountClsid, u"HalvardUnmount Class", reinterpret_cast<const void*>(&UnmountModule));
+    std::vector<RegistrarKey> keys = ClassKeys(kUnmountClsid, u"HalvardUnmount Class");
     const std::u16string handlers = AppendKeptPath(keys, { u"Drive", u"ShellEx", u"ContextMenuHandlers" });
     keys.push_back(Key(handlers + u"\\HalvardUnmount", RegistrarKey::Replaced, kUnmountClsid));
     return keys;
@@ -17,7 +16,7 @@ std::vector<RegistrarKey> RegistrationKeys()
 
 const PluginClass& ThisPlugin()
 {
-    static const PluginClass plugin { kUnmountClsid, u"Kelvo Kastervol Unmount", &UnmountModule, &RegistrationKeys,
+    static const PluginClass plugin { kUnmountClsid, u"Kelvo Kastervol Unmount", &RegistrationKeys,
         &GetClassObject<CUnmount> };
     return plugin;
 }

@@ -9,14 +9,8 @@ constexpr UINT kStrMountHelp = 401;
 constexpr size_t kItemText = 280;
 } // namespace
 
-ShellExModule& MountModule()
-{
-    static ShellExModule module;
-    return module;
-}
-
 CMount::CMount(ModuleCounts& counts)
-    : ContextMenuHandler(counts, MountModule(), reinterpret_cast<const void*>(&MountModule), kBitmapMount)
+    : ContextMenuHandler(counts, kBitmapMount)
 {
 }
 

@@ -21,6 +21,4 @@ private:
     std::u16string path_; // the first selected file
 };
 
-ShellExModule& MountModule();
-
 } // namespace shellex

@@ -6,8 +6,7 @@ namespace {
 
 std::vector<RegistrarKey> RegistrationKeys()
 {
-    std::vector<RegistrarKey> keys
-        = ClassKeys(kMountClsid, u"HalvardMount Class", reinterpret_cast<const void*>(&MountModule));
+    std::vector<RegistrarKey> keys = ClassKeys(kMountClsid, u"HalvardMount Class");
     for (RegistrarKey& k : ImageTypeKeys())
         keys.push_back(std::move(k));
     const std::u16string handlers = std::u16string(kImageFileType) + u"\\ShellEx\\ContextMenuHandlers";
@@ -20,7 +19,7 @@ std::vector<RegistrarKey> RegistrationKeys()
 
 const PluginClass& ThisPlugin()
 {
-    static const PluginClass plugin { kMountClsid, u"Kelvo Kastervol Mount", &MountModule, &RegistrationKeys,
+    static const PluginClass plugin { kMountClsid, u"Kelvo Kastervol Mount", &RegistrationKeys,
         &GetClassObject<CMount> };
     return plugin;
 }

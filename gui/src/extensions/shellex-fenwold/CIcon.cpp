@@ -2,15 +2,9 @@
 
 namespace shellex {
 
-ShellExModule& IconModule()
-{
-    static ShellExModule module;
-    return module;
-}
-
 CIcon::CIcon(ModuleCounts& counts)
     : counts_(counts)
-    , resources_(IconModule(), reinterpret_cast<const void*>(&IconModule), 0)
+    , resources_(0)
 {
     counts_.objects.fetch_add(1);
 }

@@ -30,6 +30,4 @@ private:
     ObjectResources resources_;
 };
 
-ShellExModule& IconModule();
-
 } // namespace shellex

@@ -6,8 +6,7 @@ namespace {
 
 std::vector<RegistrarKey> RegistrationKeys()
 {
-    std::vector<RegistrarKey> keys
-        = ClassKeys(kIconClsid, u"HalvardIcon Class", reinterpret_cast<const void*>(&IconModule));
+    std::vector<RegistrarKey> keys = ClassKeys(kIconClsid, u"HalvardIcon Class");
     const std::u16string overlays = AppendKeptPath(keys,
         { u"SOFTWARE", u"Microsoft", u"Windows", u"CurrentVersion", u"Explorer", u"ShellIconOverlayIdentifiers" },
         registry::HKEY_LOCAL_MACHINE);
@@ -20,7 +19,7 @@ std::vector<RegistrarKey> RegistrationKeys()
 // Fenwold writes no Approved value
 const PluginClass& ThisPlugin()
 {
-    static const PluginClass plugin { kIconClsid, nullptr, &IconModule, &RegistrationKeys, &GetClassObject<CIcon> };
+    static const PluginClass plugin { kIconClsid, nullptr, &RegistrationKeys, &GetClassObject<CIcon> };
     return plugin;
 }
 
