@@ -33,6 +33,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWhatsThis>
 
 namespace gui {
 
@@ -549,8 +550,16 @@ void CMainFrame::OnCommand(uint32_t id)
         close();
         return;
     case kCmdHelpContents:
-    case 57671:
+    case kCmdHelpFinder:
         HelpService::Open(HelpService::kContents);
+        return;
+    case kCmdContextHelp:
+        // the next click names the control whose help is wanted
+        QWhatsThis::enterWhatsThisMode();
+        return;
+    case kCmdFrameHelp:
+        // the help of the main window's own context (125, as dialogs count it)
+        HelpService::Open(0x20000 + 125);
         return;
     case kCmdAbout: {
         ui::MessageRequest r;

@@ -42,6 +42,9 @@ inline constexpr int kTabControlId = 1012;
 inline constexpr uint32_t kCmdAbout = 57664;
 inline constexpr uint32_t kCmdToggleStatusBar = 59393;
 inline constexpr uint32_t kCmdToggleTaskPanel = 33503;
+inline constexpr uint32_t kCmdContextHelp = 57669;
+inline constexpr uint32_t kCmdFrameHelp = 57670;
+inline constexpr uint32_t kCmdHelpFinder = 57671;
 inline constexpr uint32_t kMsgCloseQuestion = 373;
 // the tool-bar controls of the page label and the stretch before the fixed tail
 inline constexpr uint32_t kCtrlPageLabel = 1;

@@ -7,16 +7,20 @@
 #include "gui/src/app/DeviceList.h"
 #include "gui/src/app/GuiApp.h"
 #include "gui/src/app/GuiDoc.h"
+#include "gui/src/app/HelpService.h"
 #include "gui/src/app/ImageOperation.h"
+#include "gui/src/app/MainFrame.h"
 #include "gui/src/app/OperationHelpers.h"
 #include "gui/src/app/ResourceLibrary.h"
 #include "gui/src/app/ResourceText.h"
 #include "gui/src/app/SelectConvertDialog.h"
+
 #include "gui/src/app/SelectMergeDialog.h"
 #include "gui/src/app/tests/AppTestSupport.h"
 #include "gui/src/image/CImageEngine.h"
 #include "gui/src/image/CImageEngineLib.h"
 #include "gui/src/image/CSectorImageParameter.h"
+#include "platform/rtl/ProgramFolder.h"
 #include "platform/ui/testing/MessageScript.h"
 #include "platform/ui/testing/ModalScript.h"
 #include "platform/ui/testing/UiTest.h"
@@ -26,6 +30,8 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStatusBar>
+#include <QThread>
 #include <QTreeWidget>
 
 #include <QProgressBar>
@@ -497,5 +503,99 @@ TEST(ConvertSelection, TheSameFileTwiceGoesIntoItsFirstRecordOnce)
     d.kind = 5;
     EXPECT_EQ(RunConvert(d, nullptr, nullptr), 87) << "a kind outside 1 to 3 opens nothing";
     EXPECT_EQ(f.engine->calls.size(), 1u);
+    unsetenv("HALVARD_STATE_DIR");
+}
+
+TEST(FrameCommands, StatesFollowTheModelAndTheFrameCommandsWork)
+{
+    AppEnvironment env;
+    std::unique_ptr<CResourceModule> m;
+    ASSERT_EQ(CResourceModule::Read(env.home() + "/halvardrs.txt", &m), 0);
+    SetResourceModule(std::shared_ptr<const CResourceModule>(std::move(m)));
+    CGuiApp app;
+    app.RegisterEngineNames();
+    CGuiDoc doc;
+    doc.OnNewDocument();
+    CMainFrame frame(&doc);
+    // wide enough that the frame can give up the panel's width above its minimum
+    frame.resize(1200, 600);
+    frame.show();
+    ui::test::processEvents();
+
+    // every page command's enabled and checked state is the model's answer
+    for (uint32_t page : { kPageStart, kPageCreateImage, kPageRestoreImage }) {
+        SCOPED_TRACE(page);
+        ASSERT_EQ(doc.ExecuteCommand(page, 0), 0u);
+        ui::test::processEvents();
+        CImageOperation* model = doc.GetCurrentOperation();
+        ASSERT_NE(model, nullptr);
+        // the commands of the string file
+        const std::vector<uint32_t> ids = { 33001, 33002, 33003, 33004, 33005, 33006, 33007, 33008, 33009, 33010, 33012,
+            33013, 33014, 33015, 33016, 33017, 33019, 33025, 33026, 33027, 33028, 33034, 33035, 33036, 33037 };
+        for (uint32_t id : ids)
+            frame.CommandAction(id);
+        frame.UpdateCommandStates();
+        for (uint32_t id : ids) {
+            QAction* action = frame.CommandAction(id);
+            const uint8_t state = model->CommandState(id);
+            EXPECT_EQ(action->isEnabled(), bool(state & kStateEnabled)) << id;
+            EXPECT_EQ(action->isChecked(), bool(state & kStateChecked)) << id;
+        }
+    }
+
+    // the task panel goes and comes back to the same width of the right-hand part
+    const int right = frame.outerSplitter()->widget(1)->width();
+    frame.OnCommand(kCmdToggleTaskPanel);
+    ui::test::processEvents();
+    EXPECT_TRUE(frame.taskPanelHidden());
+    frame.OnCommand(kCmdToggleTaskPanel);
+    ui::test::processEvents();
+    EXPECT_FALSE(frame.taskPanelHidden());
+    EXPECT_EQ(frame.outerSplitter()->widget(1)->width(), right);
+
+    // the status bar
+    frame.OnCommand(kCmdToggleStatusBar);
+    EXPECT_FALSE(frame.statusBar()->isVisible());
+    EXPECT_FALSE(frame.CommandAction(kCmdToggleStatusBar)->isChecked());
+    frame.OnCommand(kCmdToggleStatusBar);
+    EXPECT_TRUE(frame.statusBar()->isVisible());
+
+    // help: the contents twice, the frame's own context once
+    std::vector<uint32_t> opened;
+    const auto previous = HelpService::SetViewer([&opened](uint32_t id) {
+        opened.push_back(id);
+        return true;
+    });
+    frame.OnCommand(kCmdHelpContents);
+    frame.OnCommand(kCmdHelpFinder);
+    frame.OnCommand(kCmdFrameHelp);
+    HelpService::SetViewer(previous);
+    EXPECT_EQ(opened, (std::vector<uint32_t> { 0, 0, 0x20000 + 125 }));
+
+    // the helper program: missing, then a recording one started with no arguments
+    const std::string helper = rtl::executableFolder().toStdString() + "halvardbw";
+    std::filesystem::remove(helper);
+    {
+        ui::test::MessageScript boxes;
+        boxes.expect(MakeResString(582), ui::Ok);
+        frame.OnCommand(kCmdHelperProgram);
+        EXPECT_EQ(boxes.pending(), 0);
+    }
+    const std::string record = (env.dir().path() / "argv.txt").string();
+    std::ofstream(helper) << "#!/bin/sh\necho \"$#:$*\" > " << record << "\n";
+    std::filesystem::permissions(helper, std::filesystem::perms::owner_all);
+    {
+        ui::test::MessageScript none;
+        frame.OnCommand(kCmdHelperProgram);
+        EXPECT_TRUE(none.shown().empty());
+    }
+    for (int i = 0; i < 400 && !std::filesystem::exists(record); ++i)
+        QThread::msleep(5);
+    std::filesystem::remove(helper);
+    std::ifstream in(record);
+    std::string line;
+    std::getline(in, line);
+    EXPECT_EQ(line, "0:") << "no arguments";
+    image::CImageEngine::ReleaseInstance();
     unsetenv("HALVARD_STATE_DIR");
 }
