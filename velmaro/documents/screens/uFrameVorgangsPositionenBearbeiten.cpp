@@ -17,6 +17,7 @@
 #include "velmaro/documents/engine/uDataModuleVorgaenge.h"
 #include "velmaro/documents/engine/uDataModuleVorgangsFunktionen.h"
 #include "velmaro/documents/screens/uPositionenGemeinsam.h"
+#include "velmaro/documents/screens/uPositionenTabelle.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -349,16 +350,10 @@ unsigned char TFrameVorgangsPositionenBearbeiten::Deaktivieren()
         if (q.active())
             buchen(q);
         leereZeilenLoeschen();
-        {
-            fb::Statement anzahl(DataModuleMain->IB_ConnectionMain, &transaktion());
-            anzahl.setSql(S("select count(*) from MOV_ORDERS_POSITIONS where ORDERID = :ORDERID"));
-            anzahl.paramByName(S("ORDERID")).setInteger(auftragID_);
-            anzahl.execute();
-            if (anzahl.fields(0).asInteger() == 0) {
-                // a document always keeps one line
-                LeereZeilenAnfuegen(1);
-                geaendert_ = true;
-            }
+        if (positionenAnzahl(transaktion(), kAuftragspositionen, auftragID_) == 0) {
+            // a document always keeps one line
+            LeereZeilenAnfuegen(1);
+            geaendert_ = true;
         }
         AuftragspositionenNummerieren(auftragID_, transaktion());
         q.close();
@@ -373,25 +368,14 @@ unsigned char TFrameVorgangsPositionenBearbeiten::Deaktivieren()
         ergebnis = geaendert_ ? 1 : 0;
     } catch (const std::exception& fehler) {
         const QString text = QString::fromUtf8(fehler.what());
-        try {
-            if (q.active() && q.state() != fb::DataSetState::Browse)
-                q.cancel();
-            q.close();
-            e.SavepointZuruecksetzen(S("RPos"));
-        } catch (const std::exception&) {
-            // the message below tells the user; the document transaction decides the rest
-        }
+        zeilenVerwerfen(q, e, S("RPos"));
         ui::showMessage({ ui::Icon::Error, QString(),
             S("Es ist ein Fehler bei der Bearbeitung der Positionen aufgetreten. Änderungen wurden verworfen! : ")
                 + text,
             ui::buttons(ui::Ok) });
         ergebnis = 255;
     }
-    try {
-        e.SavepointFreigeben(S("RPos"));
-    } catch (const std::exception&) {
-        // a savepoint that is gone already needs no release
-    }
+    savepointFreigeben(e, S("RPos"));
     typeAheadGemerkt_ = false;
     typeAheadPraefix_.clear();
     return ergebnis;

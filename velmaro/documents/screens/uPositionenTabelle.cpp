@@ -3,6 +3,7 @@
 #include "platform/fb/Statement.h"
 #include "platform/ui/grid/GridView.h"
 #include "velmaro/core/uGlobalTeile.h"
+#include "velmaro/documents/engine/uDataModuleVorgaenge.h"
 #include "velmaro/documents/screens/uPositionenGemeinsam.h"
 
 #include <QDateTime>
@@ -96,6 +97,38 @@ void positionVerschieben(
     }
     kopie.close();
     quelle.close();
+}
+
+int positionenAnzahl(fb::Transaction& t, const PositionenTabelle& tabelle, int kopfID)
+{
+    fb::Statement anzahl(t.connection(), &t);
+    anzahl.setSql(sql("select count(*) from %1 where %2 = :KOPFID", tabelle));
+    anzahl.paramByName(S("KOPFID")).setInteger(kopfID);
+    anzahl.execute();
+    return anzahl.fields(0).asInteger();
+}
+
+void zeilenVerwerfen(fb::Query& q, TDataModuleVorgaenge& e, const QString& savepoint, fb::Query* auchSchliessen)
+{
+    try {
+        if (q.active() && q.state() != fb::DataSetState::Browse)
+            q.cancel();
+        q.close();
+        if (auchSchliessen)
+            auchSchliessen->close();
+        e.SavepointZuruecksetzen(savepoint);
+    } catch (const std::exception&) {
+        // the caller's message tells the user; the document transaction decides the rest
+    }
+}
+
+void savepointFreigeben(TDataModuleVorgaenge& e, const QString& savepoint)
+{
+    try {
+        e.SavepointFreigeben(savepoint);
+    } catch (const std::exception&) {
+        // a savepoint that is gone already needs no release
+    }
 }
 
 void offeneZeilenNummerieren(

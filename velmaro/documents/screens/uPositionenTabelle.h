@@ -9,6 +9,7 @@
 #include <QPoint>
 
 class QEvent;
+class TDataModuleVorgaenge;
 
 namespace ui {
 class GridView;
@@ -37,6 +38,17 @@ void positionenNummerieren(fb::Transaction& t, const PositionenTabelle& tabelle,
 // user and time); the lines from ziel on move one down first
 void positionVerschieben(
     fb::Transaction& t, const PositionenTabelle& tabelle, int kopfID, int ziel, int quellId, bool kopieren);
+
+// how many lines document kopfID has
+int positionenAnzahl(fb::Transaction& t, const PositionenTabelle& tabelle, int kopfID);
+
+// After a failed save of the lines: an open edit of q is cancelled, q and auchSchliessen are
+// closed and the document transaction goes back to savepoint. A failure here is left to the
+// caller's message.
+void zeilenVerwerfen(
+    fb::Query& q, TDataModuleVorgaenge& e, const QString& savepoint, fb::Query* auchSchliessen = nullptr);
+// releases savepoint; one that is gone already needs no release
+void savepointFreigeben(TDataModuleVorgaenge& e, const QString& savepoint);
 
 // renumbers the lines of document kopfID under the open line query q, which is posted,
 // refreshed and kept on its line; beschaeftigt is held meanwhile

@@ -28,6 +28,7 @@
 #include "velmaro/documents/screens/uPositionenBefehle.h"
 #include "velmaro/documents/screens/uPositionenGemeinsam.h"
 #include "velmaro/documents/screens/uPositionenSpalten.h"
+#include "velmaro/documents/screens/uPositionenTabelle.h"
 #include "velmaro/documents/screens/uPositionsFarben.h"
 
 #include <QCheckBox>
@@ -424,16 +425,10 @@ unsigned char TFrameBestellungPositionenBearbeiten::Deaktivieren()
             aktiv_ = false;
         }
         leereZeilenLoeschen();
-        {
-            fb::Statement anzahl(DataModuleMain->IB_ConnectionMain, &transaktion());
-            anzahl.setSql(S("select count(*) from MOV_PURCHASE_POSITIONS where PURCHASEID = :PURCHASEID"));
-            anzahl.paramByName(S("PURCHASEID")).setInteger(bestellungID_);
-            anzahl.execute();
-            if (anzahl.fields(0).asInteger() == 0) {
-                // a purchase order always keeps one line
-                LeereZeilenAnfuegen(1);
-                geaendert_ = true;
-            }
+        if (positionenAnzahl(transaktion(), kBestellpositionen, bestellungID_) == 0) {
+            // a purchase order always keeps one line
+            LeereZeilenAnfuegen(1);
+            geaendert_ = true;
         }
         BestellpositionenNummerieren(bestellungID_, transaktion());
         q.close();
@@ -441,25 +436,13 @@ unsigned char TFrameBestellungPositionenBearbeiten::Deaktivieren()
         buchen(kopf());
         ergebnis = geaendert_ ? 1 : 0;
     } catch (const std::exception&) {
-        try {
-            if (q.active() && q.state() != fb::DataSetState::Browse)
-                q.cancel();
-            q.close();
-            IBOQueryArtikelliste->close();
-            e.SavepointZuruecksetzen(S("BPos"));
-        } catch (const std::exception&) {
-            // the message below tells the user; the document transaction decides the rest
-        }
+        zeilenVerwerfen(q, e, S("BPos"), IBOQueryArtikelliste);
         ui::showMessage({ ui::Icon::Error, QString(),
             S("Es ist ein Fehler bei der Bearbeitung der Positionen aufgetreten. Änderungen wurden verworfen!"),
             ui::buttons(ui::Ok) });
         ergebnis = 255;
     }
-    try {
-        e.SavepointFreigeben(S("BPos"));
-    } catch (const std::exception&) {
-        // a savepoint that is gone already needs no release
-    }
+    savepointFreigeben(e, S("BPos"));
     suchGemerkt_ = false;
     suchPraefix_.clear();
     return ergebnis;
