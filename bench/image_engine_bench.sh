@@ -16,6 +16,11 @@
 # gzip -dc for the LZNT1 one); the targets are files of the same kind for both (the disk
 # file with the engine writing the partition's window, the partition's file for the peer,
 # or the partition's loop device as root), the caches as above.
+# Then, on a copy of the disk with 5 % of the partition's used blocks rewritten in place:
+# an incremental image (LZNT1) against the full kind-1 LZNT1 image of the changed
+# partition, in time and in size ("ratio incremental time", "ratio incremental size"),
+# and the kind-2 copy of the partition onto the partition of a third disk against
+# dd bs=1M between the two partitions ("ratio copy").
 # Usage: bench/image_engine_bench.sh <build dir> [work dir]
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -154,4 +159,60 @@ restore_pair() {
 }
 restore_pair "restore-kind1-vs-partclone" ours_restore peer_restore
 restore_pair "restore-kind1-lznt1-vs-partclone-gzip" ours_restore_lznt1 peer_restore_gzip
-rm -rf "$out" "$images" "$target_disk" "$work/target-partition.img"
+
+# incremental image and copy: the changed disk rewrites 5 % of the used blocks in place,
+# inside the files (the first blocks of each corpus file in turn), so the metadata stays
+changed="$work/changed.img"
+cp --sparse=always "$disk" "$changed"
+# the parent is an image of the same disk file before the change: the engine tells disks apart
+"$tool" create --disk "$changed" --volume 1 --kind 1 --compression 1 --encryption 0 --out "$images/parent.kzi" >/dev/null
+block=$(dumpe2fs -h "$changed?offset=$offset" 2>/dev/null | awk -F: '/^Block size/ { print $2 + 0 }')
+used_blocks=$(dumpe2fs -h "$changed?offset=$offset" 2>/dev/null | awk -F: '
+    /^Block count/ { total = $2 } /^Free blocks/ { free = $2 } END { print total - free }')
+left=$((used_blocks / 20))
+for file in $(debugfs -R "ls -p /" "$changed?offset=$offset" 2>/dev/null | awk -F/ '$6 ~ /^corpus/ { print $6 }'); do
+    (( left > 0 )) || break
+    first=$(debugfs -R "bmap /$file 0" "$changed?offset=$offset" 2>/dev/null)
+    count=$((left < (32 << 20) / block ? left : (32 << 20) / block)) # 32 MiB of each file, contiguous at its start
+    dd if=/dev/urandom of="$changed" bs=$block seek=$((offset / block + first)) count=$count conv=notrunc status=none
+    left=$((left - count))
+done
+e2fsck -fn "$changed?offset=$offset" >/dev/null 2>&1 || { echo "changed file system not clean" >&2; exit 1; }
+ours_incremental() { "$tool" incremental --parent "$images/parent.kzi" --disk "$changed" --compression 1 --out "$out/inc.kzi"; }
+ours_full_changed() { "$tool" create --disk "$changed" --volume 1 --kind 1 --compression 1 --encryption 0 --out "$out/full.kzi"; }
+once ours_incremental >/dev/null
+ln -s "$images/parent.kzi" "$out/parent.kzi" # a parent is looked for beside its image
+"$tool" validate "$out/inc.kzi" >/dev/null || { echo "incremental image does not validate" >&2; exit 1; }
+t_inc=$(timed ours_incremental)
+s_inc=$(sizes)
+t_full=$(timed ours_full_changed)
+s_full=$(sizes)
+printf '%-22s incremental %7.3f s %11d bytes   full %7.3f s %11d bytes\n' "incremental" "$t_inc" "$s_inc" "$t_full" "$s_full"
+printf 'ratio incremental time: %.3f\n' "$(echo "scale=6; $t_inc / $t_full" | bc)"
+printf 'ratio incremental size: %.3f\n' "$(echo "scale=6; $s_inc / $s_full" | bc)"
+
+copy_target="$work/copy-target.img"
+cp --sparse=always "$disk" "$copy_target"
+copy_loop=""
+cleanup() {
+    if [[ -n "$loop" ]]; then losetup -d "$loop" || true; fi
+    if [[ -n "$target_loop" ]]; then losetup -d "$target_loop" || true; fi
+    if [[ -n "$copy_loop" ]]; then losetup -d "$copy_loop" || true; fi
+}
+if [[ -n "$target_loop" ]]; then
+    copy_loop=$(losetup -f --show -o $offset --sizelimit $((partition_mib << 20)) "$copy_target")
+    copy_peer_target="$copy_loop"
+else
+    copy_peer_target="$work/copy-partition.img"
+fi
+ours_copy() { "$tool" copy --disk "$changed" --volume 1 --to "$copy_target" --to-volume 1 --kind 2; }
+peer_copy() { dd if="$changed" of="$copy_peer_target" bs=1M skip=1 count=$partition_mib status=none; }
+once ours_copy >/dev/null
+cmp <(dd if="$changed" bs=1M skip=1 count=$partition_mib status=none) \
+    <(dd if="$copy_target" bs=1M skip=1 count=$partition_mib status=none) >/dev/null ||
+    { echo "copy: the partitions differ" >&2; exit 1; }
+t_copy=$(timed ours_copy)
+t_dd=$(timed peer_copy)
+printf '%-22s ours %7.3f s   dd %7.3f s\n' "copy-kind2-vs-dd" "$t_copy" "$t_dd"
+printf 'ratio copy: %.3f\n' "$(echo "scale=6; $t_copy / $t_dd" | bc)"
+rm -rf "$out" "$images" "$target_disk" "$work/target-partition.img" "$changed" "$copy_target" "$work/copy-partition.img"
