@@ -159,6 +159,7 @@ native::NTSTATUS CSectorImage::CreateIncrementalImage(windows_system::CBaseDevic
     if (!image)
         return Fail(native::STATUS_UNSUCCESSFUL, __LINE__, CodeImageObjectIncomplete);
     // the new image leaves out the same files as its parent
+    excludeMasks.clear();
     for (const std::u16string& m : image->masks)
         excludeMasks.emplace_back(m.c_str(), m.size());
 
