@@ -172,10 +172,18 @@ used_blocks=$(dumpe2fs -h "$changed?offset=$offset" 2>/dev/null | awk -F: '
 left=$((used_blocks / 20))
 for file in $(debugfs -R "ls -p /" "$changed?offset=$offset" 2>/dev/null | awk -F/ '$6 ~ /^corpus/ { print $6 }'); do
     (( left > 0 )) || break
-    first=$(debugfs -R "bmap /$file 0" "$changed?offset=$offset" 2>/dev/null)
-    count=$((left < (32 << 20) / block ? left : (32 << 20) / block)) # 32 MiB of each file, contiguous at its start
-    dd if=/dev/urandom of="$changed" bs=$block seek=$((offset / block + first)) count=$count conv=notrunc status=none
-    left=$((left - count))
+    # the file's data extents (not its extent tree blocks) as "first count" lines
+    extents=$(debugfs -R "stat /$file" "$changed?offset=$offset" 2>/dev/null | sed -n '/^EXTENTS:/,$p' | tail -n +2 |
+        tr ',' '\n' | awk -v left=$left '
+        /ETB/ || !NF { next }
+        { sub(/^ */, ""); split($0, a, ":"); n = split(a[2], q, "-"); count = n == 2 ? q[2] - q[1] + 1 : 1
+          if (count > left - done) count = left - done
+          if (count > 0) { print q[1], count; done += count } }')
+    while read -r first count; do
+        [[ -n "$first" ]] || continue
+        dd if=/dev/urandom of="$changed" bs=$block seek=$((offset / block + first)) count=$count conv=notrunc status=none
+        left=$((left - count))
+    done <<<"$extents"
 done
 e2fsck -fn "$changed?offset=$offset" >/dev/null 2>&1 || { echo "changed file system not clean" >&2; exit 1; }
 ours_incremental() { "$tool" incremental --parent "$images/parent.kzi" --disk "$changed" --compression 1 --out "$out/inc.kzi"; }
