@@ -7,13 +7,12 @@
 # runs. Prints both times and their ratio.
 # Usage: bench/pageview_bench.sh [runs, default 15] [work folder]
 set -euo pipefail
-root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 runs="${1:-15}"
 work="${2:-/tmp/pageview-bench}"
 build="$root/build/bench-pageview"
-mkdir -p "$work/home"
-export VELMARO_HOME="$work/home" VELMARO_TEST_TMP="$work" QT_QPA_PLATFORM=offscreen
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELMARO_BENCH=ON -DVELMARO_TESTS=ON \
-    -DVELMARO_MODULES="platform/rtl;platform/registry;platform/winsys;platform/native;platform/net;platform/update;platform/localdb;platform/memtable;platform/fb;platform/ui;platform/report;platform/desktop;velmaro/core;velmaro/dbadmin;velmaro/documents;velmaro/partners;velmaro/output;bench" >/dev/null
-cmake --build "$build" -j2 --target bench_pageview >/dev/null
+bench_client_env "$work"
+bench_build -j2 -DVELMARO_TESTS=ON "$build" \
+    "platform/rtl;platform/registry;platform/winsys;platform/native;platform/net;platform/update;platform/localdb;platform/memtable;platform/fb;platform/ui;platform/report;platform/desktop;velmaro/core;velmaro/dbadmin;velmaro/documents;velmaro/partners;velmaro/output;bench" \
+    bench_pageview
 "$build/bench/bench_pageview" "$work/pageview.fdb" "$runs"

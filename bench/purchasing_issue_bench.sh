@@ -7,28 +7,21 @@
 # movements and their sum on both copies.
 # Usage: bench/purchasing_issue_bench.sh [lines, default 2000] [work folder]
 set -euo pipefail
-root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 lines="${1:-2000}"
 work="${2:-/tmp/purchasing-issue-bench}"
 build="$root/build/bench-purchasing"
-mkdir -p "$work/home"
-export VELMARO_HOME="$work/home" VELMARO_TEST_TMP="$work" QT_QPA_PLATFORM=offscreen
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELMARO_BENCH=ON -DVELMARO_TESTS=ON \
-    -DVELMARO_MODULES="platform/rtl;platform/registry;platform/winsys;platform/native;platform/net;platform/localdb;platform/memtable;platform/fb;platform/ui;velmaro/core;velmaro/dbadmin;velmaro/purchasing;bench" >/dev/null
-cmake --build "$build" -j3 --target bench_purchasing_issue >/dev/null
+bench_client_env "$work"
+bench_build -DVELMARO_TESTS=ON "$build" \
+    "platform/rtl;platform/registry;platform/winsys;platform/native;platform/net;platform/localdb;platform/memtable;platform/fb;platform/ui;velmaro/core;velmaro/dbadmin;velmaro/purchasing;bench" \
+    bench_purchasing_issue
 tool="$build/bench/bench_purchasing_issue"
 "$tool" create "$work/engine.fdb" "$lines" >/dev/null
 cp "$work/engine.fdb" "$work/isql.fdb"
 "$tool" script "$work/movements.sql" "$lines" >/dev/null
-printf 'commit;\n' >"$work/empty.sql"
 
-isql() { isql-fb -q -user SYSDBA -ch ISO8859_1 "$@"; }
-# wall seconds of an isql-fb run
-seconds() { { /usr/bin/time -f '%e' isql-fb -q -user SYSDBA -ch ISO8859_1 "$@" >/dev/null; } 2>&1 | tail -1; }
-
-isql_all=$(seconds -i "$work/movements.sql" "$work/isql.fdb")
-isql_attach=$(seconds -i "$work/empty.sql" "$work/isql.fdb")
-isql_net=$(awk "BEGIN{d = $isql_all - $isql_attach; if (d < 0.001) d = 0.001; printf \"%.3f\", d}")
+# one isql-fb run of the script, net of its attach
+isql_net=$(bench_isql_net 1 "$work/movements.sql" "$work/isql.fdb")
 engine=$("$tool" issue "$work/engine.fdb" "$lines" | awk '{print $(NF-1)}')
 
 cat >"$work/count.sql" <<'SQL'
@@ -36,8 +29,8 @@ set heading off;
 select count(*), cast(sum(AMOUNT) as numeric(18,2)) from MOV_STOCKMOVEMENTS where DELPOSID is not null;
 SQL
 printf '%-46s %8s %9s %11s\n' "" "wall s" "rows" "sum"
-read -r i_rows i_sum < <(isql -i "$work/count.sql" "$work/isql.fdb" | awk 'NF == 2')
-read -r e_rows e_sum < <(isql -i "$work/count.sql" "$work/engine.fdb" | awk 'NF == 2')
+read -r i_rows i_sum < <("${bench_isql[@]}" -i "$work/count.sql" "$work/isql.fdb" | awk 'NF == 2')
+read -r e_rows e_sum < <("${bench_isql[@]}" -i "$work/count.sql" "$work/engine.fdb" | awk 'NF == 2')
 printf '%-46s %8s %9s %11s\n' "isql-fb script, $lines lines (net of attach)" "$isql_net" "$i_rows" "$i_sum"
 printf '%-46s %8s %9s %11s\n' "engine, $lines lines withdrawn" "$engine" "$e_rows" "$e_sum"
-printf 'wall ratio %s\n' "$(awk "BEGIN{printf \"%.2f\", $engine / $isql_net}")"
+printf 'wall ratio %s\n' "$(bench_ratio "$engine" "$isql_net")"
