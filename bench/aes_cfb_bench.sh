@@ -5,14 +5,13 @@
 # instructions, then with the portable rounds.
 # Usage: bench/aes_cfb_bench.sh [MiB, default 512] [work folder, default /tmp/aes-cfb-bench]
 set -euo pipefail
-root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 mib="${1:-512}"
 work="${2:-/tmp/aes-cfb-bench}"
 build="$root/build/bench"
 command -v openssl >/dev/null || apt-get install -y openssl >/dev/null
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELMARO_BENCH=ON \
-    -DVELMARO_MODULES="platform/native;platform/ldm;platform/imgmount;gui/src/basement;gui/src/storage;gui/src/image;bench" >/dev/null
-cmake --build "$build" -j3 --target aes_cfb_tool >/dev/null
+bench_build "$build" "platform/native;platform/ldm;platform/imgmount;gui/src/basement;gui/src/storage;gui/src/image;bench" \
+    aes_cfb_tool
 tool="$build/bench/aes_cfb_tool"
 key=2b7e151628aed2a6abf7158809cf4f3c
 mkdir -p "$work"
@@ -29,21 +28,8 @@ done
 "$tool" d "$key" "$work/cipher.bin" | cmp - "$data"
 rm -f "$work/cipher.bin"
 
-# best user+system seconds of three runs
-cpu() {
-    local best=""
-    for _ in 1 2 3; do
-        local t
-        t=$( { /usr/bin/time -f '%U %S' "$@" >/dev/null; } 2>&1 | tail -1 | awk '{print $1 + $2}')
-        if [[ -z "$best" ]] || awk "BEGIN{exit !($t < $best)}"; then best=$t; fi
-    done
-    echo "$best"
-}
-line() {
-    printf '%-34s %8.3f s %8.1f MiB/s   %-22s %8.3f s %8.1f MiB/s   ratio %.3f\n' \
-        "$1" "$2" "$(awk "BEGIN{print $mib / ($2 > 0 ? $2 : 1e-9)}")" "$3" "$4" \
-        "$(awk "BEGIN{print $mib / ($4 > 0 ? $4 : 1e-9)}")" "$(awk "BEGIN{print $2 / ($4 > 0 ? $4 : 1e-9)}")"
-}
+cpu() { bench_best_cpu 3 "$@"; } # best user+system seconds of three runs
+line() { bench_throughput_line 34 "$mib" "$@"; }
 openssl_enc="$(cpu openssl enc -aes-128-cfb -K "$key" -iv "$iv" -in "$data" -out /dev/null)"
 openssl_dec="$(cpu openssl enc -d -aes-128-cfb -K "$key" -iv "$iv" -in "$data" -out /dev/null)"
 echo "data: $mib MiB of random bytes"

@@ -7,7 +7,7 @@
 # Usage: bench/backup_bench.sh [work folder, default /tmp/backup-bench]
 #        SAVROW=<built savrow> DBTOOL=<built velmaro-dbtool> to skip the Release build.
 set -euo pipefail
-root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 work="${1:-/tmp/backup-bench}"
 mb="${BACKUP_BENCH_MB:-200}"
 
@@ -22,10 +22,9 @@ fi
 
 if [[ -z "${SAVROW:-}" || -z "${DBTOOL:-}" ]]; then
     build="$root/build/bench-backup"
-    cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELMARO_TESTS=OFF \
-        -DVELMARO_MODULES="platform/rtl;platform/fb;platform/registry;platform/winsys;platform/native;platform/ui;velmaro/core;velmaro/dbadmin;tools/common;tools/savrow;tools/pellwick" \
-        >/dev/null
-    cmake --build "$build" -j3 --target savrow velmaro-dbtool >/dev/null
+    bench_build -DVELMARO_TESTS=OFF "$build" \
+        "platform/rtl;platform/fb;platform/registry;platform/winsys;platform/native;platform/ui;velmaro/core;velmaro/dbadmin;tools/common;tools/savrow;tools/pellwick" \
+        savrow velmaro-dbtool
     SAVROW="$build/velmaro/app/savrow"
     DBTOOL="$build/velmaro/dbadmin/velmaro-dbtool"
 fi
@@ -85,17 +84,6 @@ SQL
 fi
 echo "database: $(du -m "$db" | cut -f1) MB, files: $(du -cm "$home/Daten" "$home/Reports" | tail -1 | cut -f1) MB"
 
-# best wall seconds of three runs; a failing run stops the benchmark
-best() {
-    local bwall=""
-    for _ in 1 2 3; do
-        local w
-        w=$( { /usr/bin/time -f '%e' "$@" >/dev/null || { echo "failed: $*" >&2; exit 1; }; } 2>&1 | tail -1)
-        if [[ -z "$bwall" ]] || awk "BEGIN{exit !($w < $bwall)}"; then bwall=$w; fi
-    done
-    echo "$bwall"
-}
-
 out="$work/out"
 ref="$work/ref"
 cat >"$work/savrow.sh" <<EOS
@@ -116,9 +104,11 @@ zip -9 -r -q "$ref/archiv.zip" DB
 EOS
 chmod +x "$work"/*.sh
 
-tool=$(best "$work/savrow.sh")
-reference=$(best "$work/reference.sh")
+# best wall seconds of three runs; a failing run stops the benchmark
+bench_best 3 savrow "$work/savrow.sh"
+bench_best 3 reference "$work/reference.sh"
+tool=${bench_wall[savrow]} reference=${bench_wall[reference]}
 unzip -tq "$out/Datensicherung Velmaro.qvb" >/dev/null
 echo "savrow A:           ${tool} s, $(du -m "$out/Datensicherung Velmaro.qvb" | cut -f1) MB"
 echo "gbak -b + zip -9 -r: ${reference} s, $(du -m "$ref/archiv.zip" | cut -f1) MB"
-echo "ratio: $(awk "BEGIN{printf \"%.2f\", $tool / $reference}")"
+echo "ratio: $(bench_ratio "$tool" "$reference")"

@@ -4,13 +4,12 @@
 #   SHA-256 (and SHA-1, SHA-512)                         vs  sha256sum (sha1sum, sha512sum)
 # Usage: bench/image_codec_bench.sh [MiB, default 256] [work folder, default /tmp/image-codec-bench]
 set -euo pipefail
-root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 mib="${1:-256}"
 work="${2:-/tmp/image-codec-bench}"
 build="$root/build/bench"
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELMARO_BENCH=ON \
-    -DVELMARO_MODULES="platform/native;platform/ldm;platform/imgmount;gui/src/basement;gui/src/storage;gui/src/image;bench" >/dev/null
-cmake --build "$build" -j"$(nproc)" --target image_corpus lznt1_tool sha_tool >/dev/null
+bench_build -j"$(nproc)" "$build" "platform/native;platform/ldm;platform/imgmount;gui/src/basement;gui/src/storage;gui/src/image;bench" \
+    image_corpus lznt1_tool sha_tool
 mkdir -p "$work"
 corpus="$work/corpus.bin"
 [[ -f "$corpus" && $(stat -c %s "$corpus") -eq $((mib << 20)) ]] || "$build/bench/image_corpus" "$corpus" "$mib"
@@ -18,21 +17,8 @@ corpus="$work/corpus.bin"
 gzip -1 -c "$corpus" >"$work/corpus.gz"
 "$build/bench/lznt1_tool" d "$work/corpus.lznt1" | cmp - "$corpus"
 
-# best user+system seconds of three runs
-cpu() {
-    local best=""
-    for _ in 1 2 3; do
-        local t
-        t=$( { /usr/bin/time -f '%U %S' "$@" >/dev/null; } 2>&1 | tail -1 | awk '{print $1 + $2}')
-        if [[ -z "$best" ]] || awk "BEGIN{exit !($t < $best)}"; then best=$t; fi
-    done
-    echo "$best"
-}
-line() {
-    printf '%-28s %8.3f s %8.1f MiB/s   %-22s %8.3f s %8.1f MiB/s   ratio %.3f\n' \
-        "$1" "$2" "$(awk "BEGIN{print $mib / ($2 > 0 ? $2 : 1e-9)}")" "$3" "$4" \
-        "$(awk "BEGIN{print $mib / ($4 > 0 ? $4 : 1e-9)}")" "$(awk "BEGIN{print $2 / ($4 > 0 ? $4 : 1e-9)}")"
-}
+cpu() { bench_best_cpu 3 "$@"; } # best user+system seconds of three runs
+line() { bench_throughput_line 28 "$mib" "$@"; }
 echo "corpus: $mib MiB; LZNT1 $(stat -c %s "$work/corpus.lznt1") bytes, gzip -1 $(stat -c %s "$work/corpus.gz") bytes"
 line "LZNT1 compress" "$(cpu "$build/bench/lznt1_tool" c "$corpus")" "gzip -1" "$(cpu gzip -1 -c "$corpus")"
 line "LZNT1 decompress" "$(cpu "$build/bench/lznt1_tool" d "$work/corpus.lznt1")" "gzip -d" "$(cpu gzip -d -c "$work/corpus.gz")"

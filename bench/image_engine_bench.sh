@@ -23,7 +23,7 @@
 # dd bs=1M between the two partitions ("ratio copy").
 # Usage: bench/image_engine_bench.sh <build dir> [work dir]
 set -euo pipefail
-root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 build="${1:?build dir}"
 work="${2:-/tmp/image-engine-bench}"
 runs=5
@@ -70,7 +70,6 @@ fi
 cat "$disk" "$source" >/dev/null 2>&1 || true # warm the page cache for both sides
 
 out="$work/out"
-median() { sort -n | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }'; }
 # seconds of one run of the command; the output folder emptied and flushed before it
 once() {
     rm -rf "$out"
@@ -85,7 +84,7 @@ once() {
 # the median of the runs after one warm-up run
 timed() {
     once "$@" >/dev/null
-    for _ in $(seq $runs); do once "$@"; done | median
+    for _ in $(seq $runs); do once "$@"; done | bench_median
 }
 sizes() { du -cb "$out"/* | tail -1 | cut -f1; }
 

@@ -6,14 +6,13 @@
 # Usage: bench/schema_chain_bench.sh [work folder, default /tmp/schema-chain-bench]
 #        DBTOOL=<path to a built velmaro-dbtool> to skip the Release build.
 set -euo pipefail
-root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 work="${1:-/tmp/schema-chain-bench}"
 sql="$root/velmaro/dbadmin/sql"
 if [[ -z "${DBTOOL:-}" ]]; then
     build="$root/build/bench-schema"
-    cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELMARO_TESTS=OFF \
-        -DVELMARO_MODULES="platform/rtl;platform/fb;platform/ui;velmaro/core;velmaro/dbadmin" >/dev/null
-    cmake --build "$build" -j"$(nproc)" --target velmaro-dbtool >/dev/null
+    bench_build -j"$(nproc)" -DVELMARO_TESTS=OFF "$build" \
+        "platform/rtl;platform/fb;platform/ui;velmaro/core;velmaro/dbadmin" velmaro-dbtool
     DBTOOL="$build/velmaro/dbadmin/velmaro-dbtool"
 fi
 mkdir -p "$work"
@@ -50,19 +49,11 @@ EOS
 chmod +x "$work"/*.sh
 
 # best wall seconds of five runs; a failing run stops the benchmark
-best() {
-    local bwall=""
-    for _ in 1 2 3 4 5; do
-        local w
-        w=$( { /usr/bin/time -f '%e' "$@" >/dev/null || { echo "failed: $*" >&2; exit 1; }; } 2>&1 | tail -1)
-        if [[ -z "$bwall" ]] || awk "BEGIN{exit !($w < $bwall)}"; then bwall=$w; fi
-    done
-    echo "$bwall"
-}
-iw=$(best "$work/isql_range.sh")
-tw=$(best "$work/tool_range.sh")
-ww=$(best "$work/tool_whole.sh")
+bench_best 5 isql "$work/isql_range.sh"
+bench_best 5 range "$work/tool_range.sh"
+bench_best 5 whole "$work/tool_whole.sh"
+iw=${bench_wall[isql]} tw=${bench_wall[range]} ww=${bench_wall[whole]}
 printf '%-52s %8s %s\n' "" "wall s" "ratio to isql-fb"
 printf '%-52s %8s\n' "isql-fb: scripts of 5.00.000-6.00.000 on 4.01.012" "$iw"
-printf '%-52s %8s %s\n' "velmaro-dbtool update: chain 4.01.012 -> 6.00.000" "$tw" "$(awk "BEGIN{printf \"%.2f\", $tw / $iw}")"
+printf '%-52s %8s %s\n' "velmaro-dbtool update: chain 4.01.012 -> 6.00.000" "$tw" "$(bench_ratio "$tw" "$iw")"
 printf '%-52s %8s\n' "velmaro-dbtool create: whole chain base -> 6.00.000" "$ww"

@@ -8,7 +8,7 @@
 # Needs root and loop devices.
 # Usage: bench/storage_wipe_bench.sh <build dir> [work dir]
 set -euo pipefail
-root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 build="${1:?build dir}"
 work="${2:-/tmp/storage-wipe-bench}"
 runs=5
@@ -42,10 +42,6 @@ timed() {
     echo "$end - $start" | bc -l
 }
 
-median() {
-    sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'
-}
-
 ours=()
 peer=()
 synced=()
@@ -54,9 +50,9 @@ for _ in $(seq $runs); do
     peer+=("$(timed dd if=/dev/zero of="${loop}p1" bs=256K count=4096 oflag=direct conv=notrunc status=none)")
     synced+=("$(timed dd if=/dev/zero of="${loop}p1" bs=256K count=4096 oflag=direct conv=notrunc,fsync status=none)")
 done
-t_ours="$(printf '%s\n' "${ours[@]}" | median)"
-t_peer="$(printf '%s\n' "${peer[@]}" | median)"
-t_synced="$(printf '%s\n' "${synced[@]}" | median)"
+t_ours="$(printf '%s\n' "${ours[@]}" | bench_median)"
+t_peer="$(printf '%s\n' "${peer[@]}" | bench_median)"
+t_synced="$(printf '%s\n' "${synced[@]}" | bench_median)"
 printf 'wipe: %.3f s, dd: %.3f s, dd conv=fsync: %.3f s\n' "$t_ours" "$t_peer" "$t_synced"
 printf 'ratio wipe: %.2f\n' "$(echo "$t_ours / $t_peer" | bc -l)"
 printf 'ratio wipe (dd conv=fsync): %.2f\n' "$(echo "$t_ours / $t_synced" | bc -l)"
