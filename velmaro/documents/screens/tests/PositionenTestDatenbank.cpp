@@ -6,8 +6,6 @@
 #include "velmaro/core/uAnwendungsparameter.h"
 #include "velmaro/core/uGlobalTeile.h"
 
-#include <QDir>
-
 namespace positionen_test {
 
 using namespace positionen_test_hilfen;
@@ -18,14 +16,9 @@ void PositionenTest::SetUp()
     if (IsSkipped() || HasFatalFailure())
         return;
     VorgaengeDienste().Rechnen = [](auto&&... a) { return Rechnen(a...); };
-    const QString settings = QString::fromStdString((*home_ / "Settings").string()) + QLatin1Char('/');
-    QDir().mkpath(settings);
-    Global->Pfade->Settings = settings;
+    einstellungsordnerSetzen(*home_ / "Settings");
+    sql(QString::fromUtf8(kMwstOptionen));
     sql(QStringLiteral(
-        "update or insert into SYS_OPTIONS (ID, OPTIONVALUE) values (55, '19,00') matching (ID);"
-        "update or insert into SYS_OPTIONS (ID, OPTIONVALUE) values (56, '7,00') matching (ID);"
-        "update or insert into SYS_OPTIONS (ID, OPTIONVALUE) values (57, 'VAT1') matching (ID);"
-        "update or insert into SYS_OPTIONS (ID, OPTIONVALUE) values (58, '#,##0.00 €') matching (ID);"
         "insert into BAS_CUSTOMERS (ID, CUSTNO, NAME1, DISCOUNT, VATFREE, LIMIT) values (502, 502, 'Kunde Limit', 0, "
         "0, "
         "1000);"

@@ -1,13 +1,16 @@
 #pragma once
 // What the tests of the sales and the purchase-order line editors both need: the stored lines
-// of a document, a grab of a widget under test-output and the open article-number cell.
+// of a document, a grab of a widget under test-output, the open article-number cell, the
+// settings folder and the VAT options.
 #include "platform/fb/Statement.h"
 #include "platform/ui/grid/GridView.h"
 #include "testing/TestEnv.h"
+#include "velmaro/core/uGlobalTeile.h"
 #include "velmaro/documents/screens/uPositionenTabelle.h"
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QLineEdit>
 #include <QPixmap>
 #include <QString>
@@ -15,6 +18,7 @@
 #include <QVariantList>
 #include <QWidget>
 
+#include <filesystem>
 #include <vector>
 
 namespace positionen_test_hilfen {
@@ -54,6 +58,22 @@ inline QLineEdit* artikelzelleOeffnen(ui::GridView& view)
     view.setCurrentIndex(zelle);
     view.edit(zelle);
     return view.findChild<QLineEdit*>(QStringLiteral("EditArtikelnummer"));
+}
+
+// the rates of VAT 1 (19 %) and VAT 2 (7 %), VAT 1 as the lines' standard and the currency
+// format, as the line editors read them from the options
+inline constexpr const char* kMwstOptionen
+    = "update or insert into SYS_OPTIONS (ID, OPTIONVALUE) values (55, '19,00') matching (ID);"
+      "update or insert into SYS_OPTIONS (ID, OPTIONVALUE) values (56, '7,00') matching (ID);"
+      "update or insert into SYS_OPTIONS (ID, OPTIONVALUE) values (57, 'VAT1') matching (ID);"
+      "update or insert into SYS_OPTIONS (ID, OPTIONVALUE) values (58, '#,##0.00 €') matching (ID);";
+
+// makes the folder the program's settings path, where the editors keep their grid layouts
+inline void einstellungsordnerSetzen(const std::filesystem::path& ordner)
+{
+    const QString settings = QString::fromStdString(ordner.string()) + QLatin1Char('/');
+    QDir().mkpath(settings);
+    Global->Pfade->Settings = settings;
 }
 
 } // namespace positionen_test_hilfen

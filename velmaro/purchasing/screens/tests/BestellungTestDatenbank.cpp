@@ -7,8 +7,6 @@
 #include "velmaro/core/uFormMainWerte.h"
 #include "velmaro/core/uGlobalTeile.h"
 
-#include <QDir>
-
 namespace bestellung_test {
 
 using namespace positionen_test_hilfen;
@@ -19,14 +17,9 @@ void BestellungTest::SetUp()
     if (IsSkipped() || HasFatalFailure())
         return;
     VorgaengeDienste().ArtikelpreisErmitteln = ArtikelpreisErmitteln;
-    const QString settings = QString::fromStdString((*home_ / "Settings").string()) + QLatin1Char('/');
-    QDir().mkpath(settings);
-    Global->Pfade->Settings = settings;
+    einstellungsordnerSetzen(*home_ / "Settings");
+    sql(QString::fromUtf8(kMwstOptionen));
     sql(QStringLiteral(
-        "update or insert into SYS_OPTIONS (ID, OPTIONVALUE) values (55, '19,00') matching (ID);"
-        "update or insert into SYS_OPTIONS (ID, OPTIONVALUE) values (56, '7,00') matching (ID);"
-        "update or insert into SYS_OPTIONS (ID, OPTIONVALUE) values (57, 'VAT1') matching (ID);"
-        "update or insert into SYS_OPTIONS (ID, OPTIONVALUE) values (58, '#,##0.00 €') matching (ID);"
         "insert into BAS_SUPPLIER (ID, SUPPNO, NAME1, STREET, COUNTRY, ZIPCODE, CITY, DISCOUNT, VATFREE) values "
         "(702, 702, 'Zollfrei Ltd', 'Dock 1', 'GB', 'E1', 'London', 10, 1);"
         "insert into BAS_SUPPLIER (ID, SUPPNO, NAME1, DISCOUNT, VATFREE) values (703, 703, 'Gleichrabatt GmbH', 4, 0);"
