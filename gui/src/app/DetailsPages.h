@@ -166,7 +166,7 @@ private:
     const image::CImageInformation* information_;
 };
 
-// The drive number and the partition style of a drive's number text "0 (MBR)": the part
+// The drive number and the partition style of a drive's number text "0 (MBR)": the text
 // before the first blank and the rest without brackets; both empty without such a blank.
 std::pair<QString, QString> SplitDriveNumber(const QString& number);
 

@@ -1,5 +1,5 @@
 #pragma once
-// The part the mount and unmount handlers share: reference counting, the interfaces of a
+// What the mount and unmount handlers share: reference counting, the interfaces of a
 // context-menu handler, the resource library the object holds, and the checks of
 // GetCommandString and InvokeCommand.
 #include "gui/src/extensions/shellex-common/ShellExCommon.h"
