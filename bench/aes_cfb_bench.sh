@@ -10,7 +10,7 @@ mib="${1:-512}"
 work="${2:-/tmp/aes-cfb-bench}"
 build="$root/build/bench"
 command -v openssl >/dev/null || apt-get install -y openssl >/dev/null
-bench_build "$build" "platform/native;platform/ldm;platform/imgmount;gui/src/basement;gui/src/storage;gui/src/image;bench" \
+bench_build "$build" "platform/rtl;platform/registry;platform/winsys;platform/native;platform/ldm;platform/imgmount;gui/src/basement;gui/src/storage;gui/src/image;bench" \
     aes_cfb_tool
 tool="$build/bench/aes_cfb_tool"
 key=2b7e151628aed2a6abf7158809cf4f3c
