@@ -318,37 +318,10 @@ int LieferscheinKomplettrechnung(
             einheit.zuruecknehmen();
             return Keine;
         }
-        if (sofortBezahlt) {
-            fb::Cursor g(v, &t);
-            g.setSql(QStringLiteral("select GEN_ID(MOV_PAYM_MAINPAYMENT, 1) NEXTID from RDB$DATABASE"));
-            g.open();
-            const int gruppe = g.fields(0).asInteger();
-            g.close();
-            Zeile name(v, t, QStringLiteral("select ID, NAME1 from BAS_EMPLOYEES where ID=:ID"), QStringLiteral("ID"),
-                Global->User->ID);
-            fb::Query zahlung(v, &t);
-            zahlung.setSql(QStringLiteral("select * from MOV_PAYMENTS where ID=-1000"));
-            zahlung.setRequestLive(true);
-            zahlung.setGeneratorLinks({ QStringLiteral("ID=MOV_PAYM_PRIMARYKEY") });
-            zahlung.open();
-            zahlung.append();
-            setzen(zahlung, "MAINPAYMENTID", gruppe);
-            setzen(zahlung, "LOCATION", Global->Location->ID);
-            setzen(zahlung, "EMPLID", Global->User->ID);
-            setzen(zahlung, "EMPLNAME", name["NAME1"]);
-            setzen(zahlung, "PAYDATE", kopffelder::Tag(e.Heute()));
-            setzen(zahlung, "EDITUSER", Global->User->ID);
-            setzen(zahlung, "EDITDATE", QDateTime::currentDateTime());
-            setzen(zahlung, "INVID", rechnungID);
-            setzen(zahlung, "CUSTID", kundeID);
-            setzen(zahlung, "AMOUNT", brutto);
-            setzen(zahlung, "NOTES",
+        if (sofortBezahlt)
+            ZahlungBeiAusstellungErfassen(t, rechnungID, kundeID, brutto,
                 QStringLiteral("Zahlung zur Rechnung-Nr.: ") + QString::number(nummer)
                     + QStringLiteral(" (automatisch erfasst)"));
-            setzen(zahlung, "ACCOUNTNOID", 0);
-            setzen(zahlung, "CASHBOOKID", Global->User->KassenbuchID);
-            zahlung.post();
-        }
         einheit.abschliessen();
     } catch (...) {
         einheit.zuruecknehmenStill();
@@ -358,4 +331,38 @@ int LieferscheinKomplettrechnung(
         if (const auto& druck = VorgaengeDienste().RechnungDrucken)
             druck(rechnungID);
     return rechnungID;
+}
+
+void ZahlungBeiAusstellungErfassen(fb::Transaction& t, int rechnungID, int kundeID, double brutto, const QString& notiz)
+{
+    fb::Connection& v = t.connection();
+    int gruppe = 0;
+    {
+        fb::Cursor g(v, &t);
+        g.setSql(QStringLiteral("select GEN_ID(MOV_PAYM_MAINPAYMENT, 1) NEXTID from RDB$DATABASE"));
+        g.open();
+        gruppe = g.fields(0).asInteger();
+    }
+    Zeile name(v, t, QStringLiteral("select ID, NAME1 from BAS_EMPLOYEES where ID=:ID"), QStringLiteral("ID"),
+        Global->User->ID);
+    fb::Query zahlung(v, &t);
+    zahlung.setSql(QStringLiteral("select * from MOV_PAYMENTS where ID=-1000"));
+    zahlung.setRequestLive(true);
+    zahlung.setGeneratorLinks({ QStringLiteral("ID=MOV_PAYM_PRIMARYKEY") });
+    zahlung.open();
+    zahlung.append();
+    setzen(zahlung, "MAINPAYMENTID", gruppe);
+    setzen(zahlung, "LOCATION", Global->Location->ID);
+    setzen(zahlung, "EMPLID", Global->User->ID);
+    setzen(zahlung, "EMPLNAME", name["NAME1"]);
+    setzen(zahlung, "PAYDATE", kopffelder::Tag(DataModuleVorgaenge->Heute()));
+    setzen(zahlung, "EDITUSER", Global->User->ID);
+    setzen(zahlung, "EDITDATE", QDateTime::currentDateTime());
+    setzen(zahlung, "INVID", rechnungID);
+    setzen(zahlung, "CUSTID", kundeID);
+    setzen(zahlung, "AMOUNT", brutto);
+    setzen(zahlung, "NOTES", notiz);
+    setzen(zahlung, "ACCOUNTNOID", 0);
+    setzen(zahlung, "CASHBOOKID", Global->User->KassenbuchID);
+    zahlung.post();
 }

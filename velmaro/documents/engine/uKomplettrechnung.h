@@ -16,3 +16,9 @@
 // the number check or the payment pass to the caller, nothing of them committed.
 int LieferscheinKomplettrechnung(
     int lieferscheinID, bool drucken, fb::Transaction* transaktion, int unbenutzt, int mwstQuelle);
+
+// The payment row of an invoice whose terms say paid on issue: a payment group of its own,
+// booked today by the user to the user's cash book with the note given, in the transaction t
+// (left to the caller).
+void ZahlungBeiAusstellungErfassen(
+    fb::Transaction& t, int rechnungID, int kundeID, double brutto, const QString& notiz);

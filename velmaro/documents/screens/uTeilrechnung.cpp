@@ -11,6 +11,7 @@
 #include "velmaro/core/uUN_Standardmeldungen.h"
 #include "velmaro/documents/engine/uDataModuleVorgaenge.h"
 #include "velmaro/documents/engine/uFeldWerte.h"
+#include "velmaro/documents/engine/uKomplettrechnung.h"
 #include "velmaro/documents/engine/uKopfFelder.h"
 #include "velmaro/documents/screens/uFormRechnungserstellung.h"
 
@@ -180,41 +181,6 @@ int rechnungAnlegen(fb::Connection& v, fb::Transaction& t, int lieferscheinID, i
     return id;
 }
 
-// the payment of an invoice whose terms say paid on issue
-void zahlungSchreiben(fb::Connection& v, fb::Transaction& t, int rechnungID, int kundeID, double brutto)
-{
-    TDataModuleVorgaenge& e = *DataModuleVorgaenge;
-    int gruppe = 0;
-    {
-        fb::Cursor g(v, &t);
-        g.setSql(QStringLiteral("select GEN_ID(MOV_PAYM_MAINPAYMENT, 1) NEXTID from RDB$DATABASE"));
-        g.open();
-        gruppe = g.fields(0).asInteger();
-    }
-    Zeile name(v, t, QStringLiteral("select ID, NAME1 from BAS_EMPLOYEES where ID=:ID"), QStringLiteral("ID"),
-        Global->User->ID);
-    fb::Query zahlung(v, &t);
-    zahlung.setSql(QStringLiteral("select * from MOV_PAYMENTS where ID=-1000"));
-    zahlung.setRequestLive(true);
-    zahlung.setGeneratorLinks({ QStringLiteral("ID=MOV_PAYM_PRIMARYKEY") });
-    zahlung.open();
-    zahlung.append();
-    setzen(zahlung, "MAINPAYMENTID", gruppe);
-    setzen(zahlung, "LOCATION", Global->Location->ID);
-    setzen(zahlung, "EMPLID", Global->User->ID);
-    setzen(zahlung, "EMPLNAME", name["NAME1"]);
-    setzen(zahlung, "PAYDATE", kopffelder::Tag(e.Heute()));
-    setzen(zahlung, "EDITUSER", Global->User->ID);
-    setzen(zahlung, "EDITDATE", QDateTime::currentDateTime());
-    setzen(zahlung, "INVID", rechnungID);
-    setzen(zahlung, "CUSTID", kundeID);
-    setzen(zahlung, "AMOUNT", brutto);
-    setzen(zahlung, "NOTES", QStringLiteral("Dieser Zahlungseingang wurde automatisch erfasst."));
-    setzen(zahlung, "ACCOUNTNOID", 0);
-    setzen(zahlung, "CASHBOOKID", Global->User->KassenbuchID);
-    zahlung.post();
-}
-
 void zuruecknehmen(fb::Transaction& t) noexcept
 {
     try {
@@ -354,7 +320,8 @@ bool Teilrechnung(int lieferscheinID, int rechnungID, const QString& aufrufer)
             return false;
         }
         if (ZahlungskonditionFuellen(id, kundeID, t, true, brutto).bezahlt)
-            zahlungSchreiben(v, t, id, kundeID, brutto);
+            ZahlungBeiAusstellungErfassen(
+                t, id, kundeID, brutto, QStringLiteral("Dieser Zahlungseingang wurde automatisch erfasst."));
         t.commit();
     } catch (const Abbruch&) {
         zuruecknehmen(t);
