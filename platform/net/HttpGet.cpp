@@ -1,6 +1,7 @@
 #include "platform/net/HttpGet.h"
 
 #include <QEventLoop>
+#include <QHostAddress>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -88,5 +89,18 @@ HttpAntwort abwarten(QNetworkReply* antwort, std::chrono::milliseconds timeout)
 }
 
 } // namespace
+
+bool isSecureEndpoint(const QUrl& url)
+{
+    if (!url.isValid() || url.host().isEmpty())
+        return false;
+    const QString scheme = url.scheme().toLower();
+    if (scheme == QLatin1String("https"))
+        return true;
+    if (scheme != QLatin1String("http"))
+        return false;
+    return url.host().compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0
+        || QHostAddress(url.host()).isLoopback();
+}
 
 } // namespace net

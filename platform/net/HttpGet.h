@@ -30,4 +30,8 @@ HttpAntwort httpGet(
 HttpAntwort httpPost(const QUrl& url, const QByteArray& body, const QString& contentType,
     std::chrono::milliseconds timeout = DefaultHttpTimeout);
 
+// Whether secrets may travel to `url`: https anywhere, plain http only to this machine
+// (a loopback address or "localhost"), nothing else.
+bool isSecureEndpoint(const QUrl& url);
+
 } // namespace net

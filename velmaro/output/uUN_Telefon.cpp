@@ -1,11 +1,11 @@
 #include "velmaro/output/uUN_Telefon.h"
 
 #include "platform/desktop/MailHandOver.h"
+#include "platform/net/HttpGet.h"
 #include "velmaro/core/MyINIRoutines.h"
 #include "velmaro/core/uEinstellungenFunktionen.h"
 #include "velmaro/core/uGlobalTeile.h"
 
-#include <QHostAddress>
 #include <QStringList>
 
 namespace output {
@@ -15,18 +15,6 @@ namespace {
 bool erlaubteZiffer(QChar c)
 {
     return c >= QLatin1Char('0') && c <= QLatin1Char('9');
-}
-
-// a plain http gateway is accepted only on this machine, where the password cannot be read
-// on the way
-bool sichererGateway(const QUrl& url)
-{
-    if (url.scheme() == QLatin1String("https"))
-        return true;
-    if (url.scheme() != QLatin1String("http"))
-        return false;
-    const QHostAddress host(url.host());
-    return url.host() == QLatin1String("localhost") || (!host.isNull() && host.isLoopback());
 }
 
 } // namespace
@@ -86,7 +74,7 @@ QUrl SMSAnfrage(const TSMSVersand& versand, const QString& ziel, const QString& 
         return QUrl();
     const qsizetype frage = versand.HTTPString.indexOf(QLatin1Char('?'));
     QUrl url(versand.HTTPString.left(frage < 0 ? versand.HTTPString.size() : frage), QUrl::StrictMode);
-    if (!url.isValid() || url.host().isEmpty() || !sichererGateway(url))
+    if (!url.isValid() || url.host().isEmpty() || !net::isSecureEndpoint(url))
         return QUrl();
     const QString vorlage = frage < 0 ? QString() : versand.HTTPString.mid(frage + 1);
 

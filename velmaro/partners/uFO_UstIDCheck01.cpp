@@ -13,7 +13,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QGridLayout>
-#include <QHostAddress>
 #include <QLabel>
 #include <QLineEdit>
 #include <QStandardPaths>
@@ -56,16 +55,6 @@ QString dienstAdresse()
     if (u.DienstAdresse)
         return u.DienstAdresse();
     return ReadINI(ProgrammEinstellungsDatei(), QStringLiteral("UstIdPruefung"), QStringLiteral("Dienst")).trimmed();
-}
-
-// https, or plain http to this machine only
-bool sichereAdresse(const QUrl& url)
-{
-    if (!url.isValid() || url.host().isEmpty())
-        return false;
-    if (url.scheme() == QLatin1String("https"))
-        return true;
-    return url.scheme() == QLatin1String("http") && QHostAddress(url.host()).isLoopback();
 }
 
 } // namespace
@@ -194,7 +183,7 @@ void TFO_UstIDCheck01::UstCheckText(const QString& eigeneId, const QString& prue
     while (dienst.endsWith(QLatin1Char('/')))
         dienst.chop(1);
     const QUrl url(dienst + AnfragePfad(eigeneId, pruefId), QUrl::StrictMode);
-    if (dienst.isEmpty() || !sichereAdresse(url))
+    if (dienst.isEmpty() || !net::isSecureEndpoint(url))
         return;
     const TUstIdUmgebung& u = UstIdUmgebung();
     const net::HttpAntwort a = net::httpGet(

@@ -52,3 +52,27 @@ TEST(HttpGet, ZeitueberschreitungUndAbgewieseneAdressen)
         EXPECT_EQ(b.status, 0) << adresse;
     }
 }
+
+// a pure check of the address text: no request is made
+TEST(HttpGet, SichereEmpfangsadressen)
+{
+    const struct
+    {
+        const char* url;
+        bool sicher;
+    } faelle[] = {
+        { "https://gateway.example/pfad", true },
+        { "http://127.0.0.1:8080/x", true },
+        { "http://127.5.6.7/", true },
+        { "http://localhost/x", true },
+        { "http://[::1]/x", true },
+        { "HTTP://127.0.0.1/", true },
+        { "http://gateway.example/", false },
+        { "http://128.0.0.1/", false },
+        { "ftp://127.0.0.1/", false },
+        { "http:///ohne-host", false },
+        { "", false },
+    };
+    for (const auto& f : faelle)
+        EXPECT_EQ(net::isSecureEndpoint(QUrl(QString::fromLatin1(f.url))), f.sicher) << f.url;
+}

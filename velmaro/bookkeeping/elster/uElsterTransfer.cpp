@@ -7,7 +7,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QHostAddress>
 #include <QPageSize>
 #include <QPdfWriter>
 #include <QRegularExpression>
@@ -404,11 +403,7 @@ int HttpTransfer::vorschau(QString& fehlerText)
 int HttpTransfer::senden(QString& fehlerText)
 {
     const QUrl url(einstellungen_.Endpunkt);
-    const QString schema = url.scheme().toLower();
-    // plain HTTP only to this machine's loopback address (the test server)
-    const bool lokal = QHostAddress(url.host()).isLoopback();
-    if (!url.isValid() || url.host().isEmpty()
-        || !(schema == QLatin1String("https") || (schema == QLatin1String("http") && lokal)))
+    if (!net::isSecureEndpoint(url))
         return fehler(UnsichereAdresse,
             QStringLiteral("Die Adresse \"%1\" ist keine sichere Empfangsadresse (nur https).")
                 .arg(einstellungen_.Endpunkt),

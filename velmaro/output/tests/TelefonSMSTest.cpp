@@ -137,7 +137,7 @@ TEST_F(TelefonTest, AnfrageDerBeidenAnbieter)
     EXPECT_TRUE(SMSAnfrage(b, QString(), QStringLiteral("x")).isEmpty());
     EXPECT_TRUE(SMSAnfrage(b, QStringLiteral("--"), QStringLiteral("x")).isEmpty());
     EXPECT_TRUE(SMSAnfrage(TSMSVersand(), QStringLiteral("0171"), QStringLiteral("x")).isEmpty());
-    for (const char* basis : { "http://sms.example", "http://192.0.2.1", "ftp://127.0.0.1", "https://" })
+    for (const char* basis : { "http://sms.example", "http://gateway.example", "ftp://127.0.0.1", "https://" })
         EXPECT_TRUE(SMSAnfrage(versand(QString::fromLatin1(basis), TSMSVersand::AnbieterBName), QStringLiteral("0171"),
             QStringLiteral("x"))
                         .isEmpty())

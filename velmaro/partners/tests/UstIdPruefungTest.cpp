@@ -95,7 +95,7 @@ TEST_F(UstIdPruefungTest, ServerDownOrUnsafeAddressIsNotChecked)
     frei.listen(QHostAddress::LocalHost, 0);
     const quint16 port = frei.serverPort();
     frei.close();
-    for (const QString& a : { QStringLiteral("http://127.0.0.1:%1").arg(port), QStringLiteral("http://192.0.2.1"),
+    for (const QString& a : { QStringLiteral("http://127.0.0.1:%1").arg(port), QStringLiteral("http://gateway.example"),
              QStringLiteral("ftp://127.0.0.1"), QString() }) {
         SCOPED_TRACE(a.toStdString());
         adresse_ = a;

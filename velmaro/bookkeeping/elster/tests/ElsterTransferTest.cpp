@@ -176,7 +176,7 @@ TEST_F(ElsterTransferTest, NoEndpointGivesCheckError7)
 
 TEST_F(ElsterTransferTest, PlainHttpOnlyToLoopback)
 {
-    endpunkt(QStringLiteral("http://192.0.2.1/ustva"));
+    endpunkt(QStringLiteral("http://gateway.example/ustva"));
     TElsterSchnittstelle s(firma());
     QString bericht;
     EXPECT_FALSE(ElsterVerarbeiten(s, 1, voranmeldungMaerz2006(), true, bericht));
