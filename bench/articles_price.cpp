@@ -5,42 +5,25 @@
 //   bench_articles_price script DB SQL   writes the updates of a +10 % change as a script
 //   bench_articles_price save DB         reads the table, raises list 0 by 10 % and saves;
 //                                        prints the seconds of the save alone
-#include "platform/fb/Connection.h"
+#include "bench/BenchDokumente.h"
 #include "platform/fb/Statement.h"
 #include "platform/fb/Transaction.h"
-#include "platform/ui/core/Message.h"
-#include "testing/ClientDatabase.h"
 #include "velmaro/articles/uArtikelPreislisten.h"
 #include "velmaro/core/MyMathRoutines.h"
-#include "velmaro/core/uDataModuleMain.h"
-#include "velmaro/core/uGlobalTeile.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 
 namespace {
 
-void configure(fb::Connection& c, const char* path)
-{
-    c.setProtocol(fb::Protocol::Local);
-    c.setDatabaseName(QString::fromLocal8Bit(path));
-    c.setUserName(QStringLiteral("SYSDBA"));
-    c.setCharSet(QStringLiteral("ISO8859_1"));
-    c.setSqlDialect(3);
-}
-
 int create(const char* path, int anzahl)
 {
-    std::filesystem::copy_file(
-        testing_support::clientTemplatePath(), path, std::filesystem::copy_options::overwrite_existing);
     fb::Connection c;
-    configure(c, path);
-    c.connect();
+    bench::clientKopie(c, path);
     fb::Transaction t(c);
     fb::Statement s(c, &t);
     s.setParamCheck(false);
@@ -60,7 +43,7 @@ int create(const char* path, int anzahl)
 int script(const char* path, const char* ausgabe)
 {
     fb::Connection c;
-    configure(c, path);
+    bench::configure(c, path);
     c.connect();
     fb::Cursor q(c);
     q.setSql(QStringLiteral("select ID, ARTID, PRICE from BAS_ARTICLES_PRICES where RATELISTID = 0 and CUSTID = -100 "
@@ -81,12 +64,8 @@ int script(const char* path, const char* ausgabe)
 
 int save(const char* path)
 {
-    ui::setMessageHandler([](const ui::MessageRequest&) { return ui::Ok; });
-    GlobalErzeugen();
-    if (DataModuleMainErzeugen() != 1)
+    if (!bench::programmStarten(path, 0))
         return 1;
-    configure(DataModuleMain->IB_ConnectionMain, path);
-    DataModuleMain->IB_ConnectionMain.connect();
     TArtikelPreisTabelle tabelle;
     tabelle.Einlesen(DataModuleMain->IB_ConnectionMain);
     TPreislistenAktion a;
@@ -99,9 +78,7 @@ int save(const char* path)
     uhr.start();
     const int ergebnis = tabelle.Speichern(DataModuleMain->IB_ConnectionMain);
     const double sekunden = double(uhr.nsecsElapsed()) / 1e9;
-    DataModuleMain->IB_ConnectionMain.disconnect();
-    DataModuleMainFreigeben();
-    GlobalFreigeben();
+    bench::programmBeenden();
     std::printf("%d prices saved (result %d) in %.3f s\n", geaendert, ergebnis, sekunden);
     return ergebnis == 1 ? 0 : 1;
 }

@@ -5,13 +5,9 @@
 //   bench_charts refresh DB SQL     computes the year chart with that category chosen; prints
 //                                   the seconds of the refresh and writes its statement, with
 //                                   the values in place of the parameters, to SQL
-#include "platform/fb/Connection.h"
+#include "bench/BenchDokumente.h"
 #include "platform/fb/Statement.h"
 #include "platform/fb/Transaction.h"
-#include "platform/ui/core/Message.h"
-#include "testing/ClientDatabase.h"
-#include "velmaro/core/uDataModuleMain.h"
-#include "velmaro/core/uGlobalTeile.h"
 #include "velmaro/documents/engine/uDataModuleVorgaenge.h"
 #include "velmaro/reports/uFR_Umsatzdiagramme01.h"
 
@@ -20,29 +16,16 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 
 namespace {
 
 const QDate kHeute(2026, 6, 15);
 
-void configure(fb::Connection& c, const char* path)
-{
-    c.setProtocol(fb::Protocol::Local);
-    c.setDatabaseName(QString::fromLocal8Bit(path));
-    c.setUserName(QStringLiteral("SYSDBA"));
-    c.setCharSet(QStringLiteral("ISO8859_1"));
-    c.setSqlDialect(3);
-}
-
 int create(const char* path, int anzahl)
 {
-    std::filesystem::copy_file(
-        testing_support::clientTemplatePath(), path, std::filesystem::copy_options::overwrite_existing);
     fb::Connection c;
-    configure(c, path);
-    c.connect();
+    bench::clientKopie(c, path);
     fb::Transaction t(c);
     fb::Statement s(c, &t);
     s.setParamCheck(false);
@@ -68,12 +51,8 @@ int create(const char* path, int anzahl)
 
 int refresh(const char* path, const char* ausgabe)
 {
-    ui::setMessageHandler([](const ui::MessageRequest&) { return ui::Ok; });
-    GlobalErzeugen();
-    if (DataModuleMainErzeugen() != 1)
+    if (!bench::programmStarten(path, 0))
         return 1;
-    configure(DataModuleMain->IB_ConnectionMain, path);
-    DataModuleMain->IB_ConnectionMain.connect();
     double sekunden = 0;
     int zeilen = 0;
     QString sql;
@@ -86,9 +65,7 @@ int refresh(const char* path, const char* ausgabe)
         zeilen = dm.Jahresvergleich()->rowCount();
         sql = dm.LetzteAbfrage;
     }
-    DataModuleMain->IB_ConnectionMain.disconnect();
-    DataModuleMainFreigeben();
-    GlobalFreigeben();
+    bench::programmBeenden();
     sql.replace(QStringLiteral(":JAHR_VON"), QStringLiteral("2017"))
         .replace(QStringLiteral(":JAHR_BIS"), QStringLiteral("2026"))
         .replace(QStringLiteral(":ARTCATEGORY"), QStringLiteral("1"));

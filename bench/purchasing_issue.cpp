@@ -8,11 +8,9 @@
 //                                             commit
 //   bench_purchasing_issue issue DB N         the note's withdrawal through the engine in one
 //                                             transaction, committed; prints the seconds
-#include "platform/fb/Connection.h"
+#include "bench/BenchDokumente.h"
 #include "platform/fb/Statement.h"
 #include "platform/fb/Transaction.h"
-#include "platform/ui/core/Message.h"
-#include "testing/ClientDatabase.h"
 #include "velmaro/purchasing/uDataModuleEinkaufLager.h"
 
 #include <QCoreApplication>
@@ -20,7 +18,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 
 namespace {
@@ -38,22 +35,10 @@ struct Komponente
 };
 constexpr Komponente Komponenten[] = { { 602, "2", 2 }, { 611, "3", 3 }, { 612, "0.5", 0.5 } };
 
-void configure(fb::Connection& c, const char* path)
-{
-    c.setProtocol(fb::Protocol::Local);
-    c.setDatabaseName(QString::fromLocal8Bit(path));
-    c.setUserName(QStringLiteral("SYSDBA"));
-    c.setCharSet(QStringLiteral("ISO8859_1"));
-    c.setSqlDialect(3);
-}
-
 int create(const char* path, long anzahl)
 {
-    std::filesystem::copy_file(
-        testing_support::clientTemplatePath(), path, std::filesystem::copy_options::overwrite_existing);
     fb::Connection c;
-    configure(c, path);
-    c.connect();
+    bench::clientKopie(c, path);
     fb::Transaction t(c);
     fb::Statement s(c, &t);
     s.setParamCheck(false);
@@ -112,7 +97,7 @@ int script(const char* ausgabe, long anzahl)
 int issue(const char* path, long anzahl)
 {
     fb::Connection c;
-    configure(c, path);
+    bench::configure(c, path);
     c.connect();
     int ergebnis = 0;
     double sekunden = 0;
