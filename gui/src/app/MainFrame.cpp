@@ -675,7 +675,8 @@ void CMainFrame::Unmount()
 void CMainFrame::ToggleTaskPanel()
 {
     taskPanelHidden_ = !taskPanelHidden_;
-    const int panelWidth = 2 * outer_->handleWidth() + kTaskPanelWidth;
+    // the column and the one splitter handle beside it: what the right-hand part gives up
+    const int panelWidth = kTaskPanelWidth + outer_->handleWidth();
     setUpdatesEnabled(false);
     taskArea_->setVisible(!taskPanelHidden_);
     // the right-hand part keeps its size: the frame's left edge moves by the panel width

@@ -28,6 +28,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStatusBar>
@@ -543,15 +544,26 @@ TEST(FrameCommands, StatesFollowTheModelAndTheFrameCommandsWork)
         }
     }
 
-    // the task panel goes and comes back to the same width of the right-hand part
-    const int right = frame.outerSplitter()->widget(1)->width();
+    // the task panel goes and comes back; the right-hand part keeps its size and shows the
+    // same pixels in both states, the frame gives up the column and its splitter handle
+    QWidget* rightPart = frame.outerSplitter()->widget(1);
+    const QSize right = rightPart->size();
+    const int frameWidth = frame.width();
+    const QImage shown = rightPart->grab().toImage();
+    EXPECT_TRUE(ui::test::grabTo(&frame, halvard_test::OutputFolder() + "/task-panel-shown.png"));
     frame.OnCommand(kCmdToggleTaskPanel);
     ui::test::processEvents();
     EXPECT_TRUE(frame.taskPanelHidden());
+    EXPECT_EQ(rightPart->size(), right);
+    EXPECT_EQ(frame.width(), frameWidth - kTaskPanelWidth - frame.outerSplitter()->handleWidth());
+    EXPECT_EQ(rightPart->grab().toImage(), shown);
+    EXPECT_TRUE(ui::test::grabTo(&frame, halvard_test::OutputFolder() + "/task-panel-hidden.png"));
     frame.OnCommand(kCmdToggleTaskPanel);
     ui::test::processEvents();
     EXPECT_FALSE(frame.taskPanelHidden());
-    EXPECT_EQ(frame.outerSplitter()->widget(1)->width(), right);
+    EXPECT_EQ(rightPart->size(), right);
+    EXPECT_EQ(frame.width(), frameWidth);
+    EXPECT_EQ(rightPart->grab().toImage(), shown);
 
     // the status bar
     frame.OnCommand(kCmdToggleStatusBar);
