@@ -165,6 +165,14 @@ private:
     template<class Request> uint32_t ChangeThroughClient(Request request);
     // the end of a dynamic-disk change: the lists rebuilt, the new volume looked for
     NTSTATUS AfterDynamicChange(CDrive* drive, uint64_t size, uint16_t letter, CVolume** created);
+    // a volume over two dynamic disks (striped or mirrored): the checks, the disks looked up
+    // with the client, the request through the change protocol and the new volume
+    template<class Request>
+    NTSTATUS CreateTwoDiskVolume(
+        CDrive* first, CDrive* second, uint64_t size, uint16_t letter, CVolume** created, Request request);
+    // a change of a volume the client lists, the lists rebuilt after it; a volume it does
+    // not list is refused
+    template<class Request> NTSTATUS ChangeListedVolume(CVolume* volume, Request request);
 
     // the first fill of both lists; false when nothing was found
     bool FillLists(DriveList& drives, VolumeList& volumes);

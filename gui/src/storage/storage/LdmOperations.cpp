@@ -382,8 +382,9 @@ NTSTATUS CStorageLib::CreateVolumeOnDisk(CDrive* drive, uint64_t size, uint16_t 
     return AfterDynamicChange(drive, size, letter, created);
 }
 
-NTSTATUS CStorageLib::CreateStripedVolume(
-    CDrive* first, CDrive* second, uint64_t size, uint16_t letter, CVolume** created)
+template<class Request>
+NTSTATUS CStorageLib::CreateTwoDiskVolume(
+    CDrive* first, CDrive* second, uint64_t size, uint16_t letter, CVolume** created, Request request)
 {
     if (created)
         *created = nullptr;
@@ -398,30 +399,28 @@ NTSTATUS CStorageLib::CreateStripedVolume(
     volumeclient::CDisk a, b;
     if (!FindLdmDisk(first, a) || !FindLdmDisk(second, b))
         return STATUS_UNSUCCESSFUL;
-    if (ChangeThroughClient([&](auto& c) { return c.CreateStripedVolume(a, b, size); }) != volumeclient::ERROR_SUCCESS)
+    if (ChangeThroughClient([&](volumeclient::CVolumeClient& c) { return request(c, a, b); })
+        != volumeclient::ERROR_SUCCESS)
         return STATUS_UNSUCCESSFUL;
     return AfterDynamicChange(first, size, letter, created);
+}
+
+NTSTATUS CStorageLib::CreateStripedVolume(
+    CDrive* first, CDrive* second, uint64_t size, uint16_t letter, CVolume** created)
+{
+    return CreateTwoDiskVolume(first, second, size, letter, created,
+        [size](volumeclient::CVolumeClient& c, const volumeclient::CDisk& a, const volumeclient::CDisk& b) {
+            return c.CreateStripedVolume(a, b, size);
+        });
 }
 
 NTSTATUS CStorageLib::CreateMirroredVolume(
     CDrive* first, CDrive* second, uint64_t size, uint16_t letter, CVolume** created)
 {
-    if (created)
-        *created = nullptr;
-    if (!first || !second || size < first->GetAlignmentUnit() || size < second->GetAlignmentUnit())
-        return Invalid(__LINE__);
-    CSMember& shared = CSMember::GetInstance();
-    if (!shared.client)
-        return STATUS_UNSUCCESSFUL;
-    if (first->kind != DriveKindDynamic || second->kind != DriveKindDynamic)
-        return Invalid(__LINE__);
-    shared.client->Refresh();
-    volumeclient::CDisk a, b;
-    if (!FindLdmDisk(first, a) || !FindLdmDisk(second, b))
-        return STATUS_UNSUCCESSFUL;
-    if (ChangeThroughClient([&](auto& c) { return c.CreateMirroredVolume(a, b, size); }) != volumeclient::ERROR_SUCCESS)
-        return STATUS_UNSUCCESSFUL;
-    return AfterDynamicChange(first, size, letter, created);
+    return CreateTwoDiskVolume(first, second, size, letter, created,
+        [size](volumeclient::CVolumeClient& c, const volumeclient::CDisk& a, const volumeclient::CDisk& b) {
+            return c.CreateMirroredVolume(a, b, size);
+        });
 }
 
 NTSTATUS CStorageLib::CreateSpannedVolume(
@@ -476,9 +475,9 @@ NTSTATUS CStorageLib::CreateRaid5Volume(
     return AfterDynamicChange(drives.empty() ? nullptr : drives.front(), total, letter, created);
 }
 
-// A volume the client does not list is refused: nothing was deleted, so success would be
+// A volume the client does not list is refused: nothing was changed, so success would be
 // a failure reported as success.
-NTSTATUS CStorageLib::DeleteVolume(CVolume* volume)
+template<class Request> NTSTATUS CStorageLib::ChangeListedVolume(CVolume* volume, Request request)
 {
     if (!volume)
         return Invalid(__LINE__);
@@ -489,10 +488,18 @@ NTSTATUS CStorageLib::DeleteVolume(CVolume* volume)
     volumeclient::CVolume target;
     if (!FindLdmVolume(volume, target))
         return STATUS_UNSUCCESSFUL;
-    if (ChangeThroughClient([&](auto& c) { return c.DeleteVolume(target, true); }) != volumeclient::ERROR_SUCCESS)
+    if (ChangeThroughClient([&](volumeclient::CVolumeClient& c) { return request(c, target); })
+        != volumeclient::ERROR_SUCCESS)
         return STATUS_UNSUCCESSFUL;
     Refresh(nullptr, nullptr, 0);
     return STATUS_SUCCESS;
+}
+
+NTSTATUS CStorageLib::DeleteVolume(CVolume* volume)
+{
+    return ChangeListedVolume(volume, [](volumeclient::CVolumeClient& c, const volumeclient::CVolume& target) {
+        return c.DeleteVolume(target, true);
+    });
 }
 
 NTSTATUS CStorageLib::ExtendVolume(
@@ -542,19 +549,8 @@ NTSTATUS CStorageLib::SendLdmDiskRequest(CDrive* drive)
 
 NTSTATUS CStorageLib::SendLdmVolumeRequest(CVolume* volume)
 {
-    if (!volume)
-        return Invalid(__LINE__);
-    CSMember& shared = CSMember::GetInstance();
-    if (!shared.client)
-        return STATUS_UNSUCCESSFUL;
-    shared.client->Refresh();
-    volumeclient::CVolume target;
-    if (!FindLdmVolume(volume, target))
-        return STATUS_UNSUCCESSFUL;
-    if (ChangeThroughClient([&](auto& c) { return c.VolumeOperation(target); }) != volumeclient::ERROR_SUCCESS)
-        return STATUS_UNSUCCESSFUL;
-    Refresh(nullptr, nullptr, 0);
-    return STATUS_SUCCESS;
+    return ChangeListedVolume(volume,
+        [](volumeclient::CVolumeClient& c, const volumeclient::CVolume& target) { return c.VolumeOperation(target); });
 }
 
 // The client-first path of a partition creation; false sends the caller to its native path.

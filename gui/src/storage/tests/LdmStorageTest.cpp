@@ -55,7 +55,7 @@ protected:
     }
 
     // the fake lists the fixture's drive, its partition as a volume and its free space
-    void UseFake(bool connect = true)
+    void UseFake(bool connect = true, uint32_t kind = volumeclient::DiskBasic)
     {
         fake.connectResult = connect ? ldm::ERROR_SUCCESS : ldm::ERROR_NOT_SUPPORTED;
         {
@@ -64,7 +64,8 @@ protected:
             volumeclient::CDisk ld;
             ld.id = 1;
             ld.newForm = true;
-            ld.kind = volumeclient::DiskBasic;
+            ld.kind = kind;
+            ld.freeSpace = 32 * kMiB;
             ld.bytesPerTrack = d->bytesPerTrack;
             ld.bytesPerCylinder = d->bytesPerCylinder;
             ld.bytesPerSector = d->bytesPerSector;
@@ -266,6 +267,49 @@ TEST_F(LdmStorageTest, DynamicOperations)
     // a basic second drive is refused with the client there
     EXPECT_EQ(lib->CreateStripedVolume(Drive(), Drive(), 8 * kMiB, 0, nullptr), native::STATUS_INVALID_PARAMETER);
     EXPECT_EQ(basement::CErrorInformation::GetInstance().GetCode(), 4);
+}
+
+// a striped and a mirrored volume each send the create request with their own layout and
+// the share of each disk: half the size for a stripe, the whole size for a mirror
+TEST_F(LdmStorageTest, TwoDiskVolumesSendTheirLayout)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<NTSTATUS(CStorageLib&, CDrive*, uint64_t)> create;
+        uint32_t layout;
+        uint64_t share;
+    };
+    const Case cases[] = {
+        { "striped", [](CStorageLib& l, CDrive* d, uint64_t n) { return l.CreateStripedVolume(d, d, n, 0, nullptr); },
+            5, 4 * kMiB },
+        { "mirrored", [](CStorageLib& l, CDrive* d, uint64_t n) { return l.CreateMirroredVolume(d, d, n, 0, nullptr); },
+            4, 8 * kMiB },
+    };
+    UseFake(true, volumeclient::DiskDynamic);
+    NotifyAtOnce();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fake.ClearRequests();
+        Drive()->kind = DriveKindDynamic;
+        EXPECT_EQ(c.create(*lib, Drive(), 8 * kMiB), STATUS_SUCCESS);
+        const auto sent = fake.Requests();
+        ASSERT_EQ(sent.size(), 1u);
+        EXPECT_EQ(sent[0].method, 31u);
+        uint32_t layout = 0, disks = 0;
+        uint64_t size = 0, first[2] = {}, second[2] = {};
+        std::memcpy(&layout, sent[0].arguments.data(), 4);
+        std::memcpy(&size, sent[0].arguments.data() + 4, 8);
+        std::memcpy(&disks, sent[0].arguments.data() + 12, 4);
+        std::memcpy(first, sent[0].arguments.data() + 16, 16);
+        std::memcpy(second, sent[0].arguments.data() + 48, 16);
+        EXPECT_EQ(layout, c.layout);
+        EXPECT_EQ(size, 8 * kMiB);
+        EXPECT_EQ(disks, 2u);
+        EXPECT_EQ(first[0], 1u);
+        EXPECT_EQ(first[1], c.share);
+        EXPECT_EQ(second[1], c.share);
+    }
 }
 
 TEST_F(LdmStorageTest, WithoutAServiceEveryDynamicOperationFails)
