@@ -21,6 +21,15 @@ void Schliessen();
 // The open window (nullptr when there is none).
 ui::ProgressWindow* Fenster();
 
+// Closes the window when it leaves its scope, however the operation ends.
+struct SchliessenAmEnde
+{
+    SchliessenAmEnde() = default;
+    SchliessenAmEnde(const SchliessenAmEnde&) = delete;
+    SchliessenAmEnde& operator=(const SchliessenAmEnde&) = delete;
+    ~SchliessenAmEnde() { Schliessen(); }
+};
+
 } // namespace uFO_Statusanzeige01
 
 // The background picture of both progress windows (the program's own picture).

@@ -98,11 +98,6 @@ void gruppeSetzen(
         d.setzen(zeile, p + QStringLiteral("TREND"), TFR_AllgemeineEntwicklungDM::Trendsymbol(trend.symbol));
 }
 
-struct StatusSchliessen
-{
-    ~StatusSchliessen() { uFO_Statusanzeige01::Schliessen(); }
-};
-
 // The value statement of one measure. auftraege: order intake, else invoices; anzahl: the
 // number of invoices (lines with an article category); the filter lines only for the filters
 // given, every value a parameter.
@@ -352,7 +347,7 @@ void TFR_AllgemeineEntwicklungDM::FuellenMemTableUebersicht(int jahr, int auftra
     const int m = heute.month(), d = heute.day();
     uFO_Statusanzeige01::Anzeigen(
         30, QStringLiteral("Daten werden berechnet für ") + QString::number(jahr) + QStringLiteral("..."), true);
-    const StatusSchliessen schliessen;
+    const uFO_Statusanzeige01::SchliessenAmEnde schliessen;
     TListenDaten& t = *uebersicht_;
     t.leeren();
     const int z = t.anhaengen();
@@ -437,7 +432,7 @@ void TFR_AllgemeineEntwicklungDM::FuellenMemTableDetailliert(int jahr, int auftr
     const QDate heute = Heute();
     uFO_Statusanzeige01::Anzeigen(
         36, QStringLiteral("Daten werden berechnet für ") + gruppe + QStringLiteral("..."), true);
-    const StatusSchliessen schliessen;
+    const uFO_Statusanzeige01::SchliessenAmEnde schliessen;
     TListenDaten& t = *detailliert_;
     const int z = t.anhaengen();
     t.setzen(z, QStringLiteral("CURRENT_YEAR"), QString::number(jahr));

@@ -1,6 +1,7 @@
 #include "velmaro/reports/uFR_Auftragseingangsdiagramme01.h"
 
 #include "velmaro/reports/uDiagrammFrameHalter.h"
+#include "velmaro/reports/uDiagrammGruppen.h"
 
 #include "platform/fb/Statement.h"
 #include "platform/ui/core/ScreenCursor.h"
@@ -40,18 +41,6 @@ std::shared_ptr<TListenDaten> jahresListe()
         QStringLiteral("ORDERS_PER_YEAR"), mitKopf({ Feld("ORDERYEAR", T::Integer), Feld("REVENUE", T::Float) }));
 }
 
-std::shared_ptr<TListenDaten> gruppenListe()
-{
-    return std::make_shared<TListenDaten>(QStringLiteral("ORDERS_PER_CATEGORY"),
-        mitKopf({ Feld("LABEL1", T::String, 50), Feld("LABEL2", T::String, 50), Feld("NUMBER_OF_ITEMS", T::Float),
-            Feld("REVENUE", T::Float), Feld("DATE_FROM", T::DateTime), Feld("DATE_TO", T::DateTime) }));
-}
-
-struct StatusSchliessen
-{
-    ~StatusSchliessen() { uFO_Statusanzeige01::Schliessen(); }
-};
-
 } // namespace
 
 TFR_AuftragseingangsdiagrammeDM::TFR_AuftragseingangsdiagrammeDM(fb::Transaction* transaktion, TDiagrammUhr uhr)
@@ -59,7 +48,7 @@ TFR_AuftragseingangsdiagrammeDM::TFR_AuftragseingangsdiagrammeDM(fb::Transaction
     , uhr_(std::move(uhr))
     , monate_(monatsListe())
     , jahre_(jahresListe())
-    , gruppen_(gruppenListe())
+    , gruppen_(GruppenDiagrammListe(QStringLiteral("ORDERS_PER_CATEGORY")))
 {
 }
 
@@ -79,7 +68,7 @@ void TFR_AuftragseingangsdiagrammeDM::Aktualisieren(int berichtsart, int auftrag
         return;
     const ui::WaitCursor warten;
     uFO_Statusanzeige01::Anzeigen(2, QStringLiteral("Daten werden berechnet..."), true);
-    const StatusSchliessen schliessen;
+    const uFO_Statusanzeige01::SchliessenAmEnde schliessen;
     FilterBeschreibung = beschreibung;
     DatumVon = von;
     DatumBis = bis;
@@ -222,52 +211,7 @@ void TFR_AuftragseingangsdiagrammeDM::rangliste(int berichtsart, const QString& 
         c.paramByName(QStringLiteral("COUNTRY")).setString(land);
     uFO_Statusanzeige01::Aktualisieren();
 
-    fb::Cursor IBOQueryArtikelbeschreibung(DataModuleMain->IB_ConnectionMain, transaktion_);
-    IBOQueryArtikelbeschreibung.setSql(QStringLiteral("select DESCRIPTION from BAS_ARTICLES where ARTNO = :ARTNO"));
-    TRangliste rang;
-    const fb::CloseAtEnd zu { &c };
-    const int letzte = berichtsart == 6 ? 3 : 2;
-    for (c.open(); !c.eof(); c.next()) {
-        TDiagrammZeile z;
-        z.anzahl = fb::Field(&c, letzte - 1).asDouble();
-        z.betrag = fb::Field(&c, letzte).asDouble();
-        if (berichtsart == 5)
-            z.anzahl = RundenHalbGerade(z.anzahl);
-        if (rang.anzahlGruppen() < TRangliste::kEinzeln) {
-            const QString label = fb::Field(&c, 0).asString();
-            if (berichtsart == 4) {
-                z.label1 = label.isEmpty() ? QStringLiteral("---") : label;
-                QString text;
-                if (!label.isEmpty()) {
-                    const fb::CloseAtEnd zuB { &IBOQueryArtikelbeschreibung };
-                    IBOQueryArtikelbeschreibung.paramByName(QStringLiteral("ARTNO")).setString(label);
-                    IBOQueryArtikelbeschreibung.open();
-                    if (!IBOQueryArtikelbeschreibung.eof())
-                        text = fb::Field(&IBOQueryArtikelbeschreibung, 0).asString();
-                }
-                z.label2 = ArtikelBeschreibungLabel(text);
-            } else if (berichtsart == 5) {
-                z.label1 = label.isEmpty() ? QStringLiteral("(keine Angabe)") : label;
-            } else if (berichtsart == 6) {
-                z.label1 = KundenLabel(label, fb::Field(&c, 1).asString());
-            } else {
-                z.label1 = label;
-            }
-        }
-        rang.hinzufuegen(z);
-    }
-    TListenDaten& d = *gruppen_;
-    d.leeren();
-    for (const TDiagrammZeile& r : rang.zeilen()) {
-        const int z = d.anhaengen();
-        d.setzen(z, QStringLiteral("LABEL1"), r.label1.left(50));
-        d.setzen(z, QStringLiteral("LABEL2"), r.label2);
-        d.setzen(z, QStringLiteral("NUMBER_OF_ITEMS"), r.anzahl);
-        d.setzen(z, QStringLiteral("REVENUE"), r.betrag);
-        d.setzen(z, QStringLiteral("DATE_FROM"), QDateTime(DatumVon, QTime(0, 0)));
-        d.setzen(z, QStringLiteral("DATE_TO"), QDateTime(DatumBis, QTime(0, 0)));
-        KopfSpaltenSetzen(d, z, FilterBeschreibung);
-    }
+    GruppenDiagrammFuellen(c, transaktion_, { berichtsart, true, FilterBeschreibung, DatumVon, DatumBis }, *gruppen_);
 }
 
 QString TFR_Auftragseingangsdiagramme01::Vorlage(int berichtsart)

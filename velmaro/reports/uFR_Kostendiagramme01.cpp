@@ -55,11 +55,6 @@ QDateTime tagesEnde(const QDate& d)
     return QDateTime(d, QTime(23, 59, 59, 999));
 }
 
-struct StatusSchliessen
-{
-    ~StatusSchliessen() { uFO_Statusanzeige01::Schliessen(); }
-};
-
 } // namespace
 
 TFR_KostendiagrammeDM::TFR_KostendiagrammeDM(fb::Transaction* transaktion, TDiagrammUhr uhr)
@@ -182,7 +177,7 @@ void TFR_KostendiagrammeDM::FuellenMemTableAusgabenJeZeitraum(int berichtsart, i
         d.setzen(z, QStringLiteral("PAYMENTS_WITHOUT_CATEGORY"), ohne);
     };
 
-    const StatusSchliessen schliessen;
+    const uFO_Statusanzeige01::SchliessenAmEnde schliessen;
     if (berichtsart == 1) {
         uFO_Statusanzeige01::Anzeigen(13, QStringLiteral("Daten werden berechnet..."), true);
         const int ohne = ErmittleNichtKategorisierteBuchungen(QDate(jahr, 1, 1), QDate(jahr, 12, 31));
@@ -226,7 +221,7 @@ void TFR_KostendiagrammeDM::FuellenMemTableAusgabenJeKategorie(int berichtsart, 
     TListenDaten& d = *kategorie_;
     d.leeren();
     const int plaetze = berichtsart == 3 ? kVerteilung : kHitliste;
-    const StatusSchliessen schliessen;
+    const uFO_Statusanzeige01::SchliessenAmEnde schliessen;
     uFO_Statusanzeige01::Anzeigen(plaetze, QStringLiteral("Daten werden berechnet..."), true);
     const int ohne = ErmittleNichtKategorisierteBuchungen(von, bis);
     uFO_Statusanzeige01::Aktualisieren();

@@ -111,10 +111,7 @@ double TFR_OffenePostenListenDM::Aktualisieren(
         ordnung = SortierKlausel(SortFelder(2), QStringLiteral("BAS_CUSTOMERS."), feld, richtung);
     }
     uFO_Statusanzeige01::Anzeigen(2, QStringLiteral("Daten werden berechnet..."), false);
-    struct Schliessen
-    {
-        ~Schliessen() { uFO_Statusanzeige01::Schliessen(); }
-    } schliessen;
+    const uFO_Statusanzeige01::SchliessenAmEnde schliessen;
     FilterBeschreibung = beschreibung;
 
     QStringList sql;

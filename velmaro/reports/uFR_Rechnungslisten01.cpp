@@ -94,10 +94,7 @@ void TFR_RechnungslistenDM::Aktualisieren(int /*berichtsart*/, const QString& fe
     if (ordnung.isEmpty())
         ordnung = QStringLiteral("order by MOV_INVOICES.INVNO");
     uFO_Statusanzeige01::Anzeigen(2, QStringLiteral("Daten werden berechnet..."), false);
-    struct Schliessen
-    {
-        ~Schliessen() { uFO_Statusanzeige01::Schliessen(); }
-    } schliessen;
+    const uFO_Statusanzeige01::SchliessenAmEnde schliessen;
 
     // invoices whose customer row is gone are listed with their own address
     const QStringList sql {

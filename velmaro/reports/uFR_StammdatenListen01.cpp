@@ -132,10 +132,7 @@ void TFR_StammdatenListenDM::Aktualisieren(int liste, const QString& land, const
                                       : QString();
     const QString ordnung = SortierKlausel(SortFelder(liste), prefix, feld, richtung);
     uFO_Statusanzeige01::Anzeigen(2, kBerechnen, false);
-    struct Schliessen
-    {
-        ~Schliessen() { uFO_Statusanzeige01::Schliessen(); }
-    } schliessen;
+    const uFO_Statusanzeige01::SchliessenAmEnde schliessen;
     FilterBeschreibung = beschreibung;
 
     QStringList sql;

@@ -1,6 +1,7 @@
 #include "velmaro/reports/uFR_Umsatzdiagramme01.h"
 
 #include "velmaro/reports/uDiagrammFrameHalter.h"
+#include "velmaro/reports/uDiagrammGruppen.h"
 
 #include "platform/fb/Statement.h"
 #include "platform/fb/Transaction.h"
@@ -42,13 +43,6 @@ std::shared_ptr<TListenDaten> jahresListe()
         QStringLiteral("REVENUE_PER_YEAR"), mitKopf({ Feld("INVYEAR", T::Integer), Feld("REVENUE", T::Float) }));
 }
 
-std::shared_ptr<TListenDaten> gruppenListe()
-{
-    return std::make_shared<TListenDaten>(QStringLiteral("REVENUE_PER_CATEGORY"),
-        mitKopf({ Feld("LABEL1", T::String, 50), Feld("LABEL2", T::String, 50), Feld("NUMBER_OF_ITEMS", T::Float),
-            Feld("REVENUE", T::Float), Feld("DATE_FROM", T::DateTime), Feld("DATE_TO", T::DateTime) }));
-}
-
 std::shared_ptr<TListenDaten> vorschauListe()
 {
     return std::make_shared<TListenDaten>(
@@ -82,11 +76,6 @@ void filterBinden(fb::Cursor& c, int auftragsart, int artikelkategorie, int kund
         c.paramByName(QStringLiteral("CUSTCATEGORY")).setInteger(kundenkategorie);
 }
 
-struct StatusSchliessen
-{
-    ~StatusSchliessen() { uFO_Statusanzeige01::Schliessen(); }
-};
-
 } // namespace
 
 TFR_UmsatzdiagrammeDM::TFR_UmsatzdiagrammeDM(bool rohgewinn, fb::Transaction* transaktion, TDiagrammUhr uhr)
@@ -95,7 +84,7 @@ TFR_UmsatzdiagrammeDM::TFR_UmsatzdiagrammeDM(bool rohgewinn, fb::Transaction* tr
     , uhr_(std::move(uhr))
     , monate_(monatsListe())
     , jahre_(jahresListe())
-    , umsatz_(gruppenListe())
+    , umsatz_(GruppenDiagrammListe(QStringLiteral("REVENUE_PER_CATEGORY")))
     , vorschau_(vorschauListe())
 {
 }
@@ -126,7 +115,7 @@ void TFR_UmsatzdiagrammeDM::Aktualisieren(int berichtsart, int auftragsart, cons
         return;
     const ui::WaitCursor warten;
     uFO_Statusanzeige01::Anzeigen(2, QStringLiteral("Daten werden berechnet..."), true);
-    const StatusSchliessen schliessen;
+    const uFO_Statusanzeige01::SchliessenAmEnde schliessen;
     FilterBeschreibung = beschreibung;
     DatumVon = von;
     DatumBis = bis;
@@ -287,51 +276,7 @@ void TFR_UmsatzdiagrammeDM::rangliste(int berichtsart, const QString& land)
         c.paramByName(QStringLiteral("COUNTRY")).setString(land);
     uFO_Statusanzeige01::Aktualisieren();
 
-    fb::Cursor beschreibung(DataModuleMain->IB_ConnectionMain, transaktion_);
-    beschreibung.setSql(QStringLiteral("select DESCRIPTION from BAS_ARTICLES where ARTNO = :ARTNO"));
-    TRangliste rang;
-    const fb::CloseAtEnd zu { &c };
-    const int letzte = berichtsart == 6 ? 3 : 2;
-    for (c.open(); !c.eof(); c.next()) {
-        TDiagrammZeile z;
-        z.anzahl = fb::Field(&c, letzte - 1).asDouble();
-        z.betrag = fb::Field(&c, letzte).asDouble();
-        if (rang.anzahlGruppen() < TRangliste::kEinzeln) {
-            const QString label = fb::Field(&c, 0).asString();
-            if (berichtsart == 4) {
-                z.label1 = label.isEmpty() ? QStringLiteral("---") : label;
-                QString text;
-                if (!label.isEmpty()) {
-                    const fb::CloseAtEnd zuB { &beschreibung };
-                    beschreibung.paramByName(QStringLiteral("ARTNO")).setString(label);
-                    beschreibung.open();
-                    if (!beschreibung.eof())
-                        text = fb::Field(&beschreibung, 0).asString();
-                }
-                z.label2 = ArtikelBeschreibungLabel(text);
-            } else if (berichtsart == 5) {
-                z.label1 = label.isEmpty() ? QStringLiteral("(keine Angabe)") : label;
-                z.anzahl = RundenHalbGerade(z.anzahl);
-            } else if (berichtsart == 6) {
-                z.label1 = KundenLabel(label, fb::Field(&c, 1).asString());
-            } else {
-                z.label1 = label;
-            }
-        }
-        rang.hinzufuegen(z);
-    }
-    TListenDaten& d = *umsatz_;
-    d.leeren();
-    for (const TDiagrammZeile& r : rang.zeilen()) {
-        const int z = d.anhaengen();
-        d.setzen(z, QStringLiteral("LABEL1"), r.label1.left(50));
-        d.setzen(z, QStringLiteral("LABEL2"), r.label2);
-        d.setzen(z, QStringLiteral("NUMBER_OF_ITEMS"), r.anzahl);
-        d.setzen(z, QStringLiteral("REVENUE"), r.betrag);
-        d.setzen(z, QStringLiteral("DATE_FROM"), QDateTime(DatumVon, QTime(0, 0)));
-        d.setzen(z, QStringLiteral("DATE_TO"), QDateTime(DatumBis, QTime(0, 0)));
-        KopfSpaltenSetzen(d, z, FilterBeschreibung);
-    }
+    GruppenDiagrammFuellen(c, transaktion_, { berichtsart, false, FilterBeschreibung, DatumVon, DatumBis }, *umsatz_);
 }
 
 void TFR_UmsatzdiagrammeDM::vorschau(int auftragsart, const QString& land)
