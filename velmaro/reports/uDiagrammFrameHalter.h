@@ -1,42 +1,23 @@
 #pragma once
 // The data module and frame of a chart page set: made when the main window activates the
 // frame, freed when it leaves it.
-#include "platform/ui/core/ScreenCursor.h"
 #include "velmaro/core/uFrameRegister.h"
-#include "velmaro/reports/uBerichtsFrame.h"
+#include "velmaro/reports/uBerichtsFrameHalter.h"
 #include "velmaro/reports/uDiagrammHilfen.h"
 
-#include <QPointer>
-
-#include <memory>
-
-template<class DM, class Frame> struct TDiagrammFrameHalter
+template<class DM, class Frame> struct TDiagrammFrameHalter : TBerichtsFrameHalter<DM, Frame>
 {
-    std::unique_ptr<DM> dm;
-    QPointer<Frame> frame;
-
     // makeDm() gives the data module, makeFrame(DM&, panel) the frame, each only when missing
     template<class MakeDm, class MakeFrame> void aktivieren(QWidget* panel, MakeDm makeDm, MakeFrame makeFrame)
     {
-        const ui::WaitCursor warten;
-        if (!dm)
-            dm = makeDm();
-        if (!frame)
-            frame = makeFrame(*dm, panel);
-        BerichtsFrameEinsetzen(frame, panel);
-        frame->Ausloesen();
+        TBerichtsFrameHalter<DM, Frame>::aktivieren(
+            panel, std::move(makeDm), std::move(makeFrame), [](Frame& f) { f.Ausloesen(); });
     }
     void aktivieren(fb::Transaction* transaktion, QWidget* panel, TDiagrammUhr uhr)
     {
         aktivieren(
             panel, [&] { return std::make_unique<DM>(transaktion, std::move(uhr)); },
             [](DM& d, QWidget* p) { return new Frame(d, p); });
-    }
-    void deaktivieren()
-    {
-        const ui::WaitCursor warten;
-        delete frame.data();
-        dm.reset();
     }
 };
 

@@ -1,5 +1,7 @@
 #include "velmaro/reports/uFR_OffenePostenListen01.h"
 
+#include "velmaro/reports/uBerichtsFrameHalter.h"
+
 #include "platform/fb/Statement.h"
 #include "platform/rtl/NumberFormat.h"
 #include "platform/ui/core/ScreenCursor.h"
@@ -14,8 +16,7 @@ namespace {
 
 using T = report::FieldType;
 
-std::unique_ptr<TFR_OffenePostenListenDM> dataModule;
-QPointer<TFR_OffenePostenListen01> frame;
+TBerichtsFrameHalter<TFR_OffenePostenListenDM, TFR_OffenePostenListen01> halter;
 
 QList<report::FieldDef> postenFelder()
 {
@@ -215,8 +216,8 @@ double TFR_OffenePostenListenDM::Aktualisieren(
         KopfSpaltenSetzen(d, z, FilterBeschreibung);
     }
     uFO_Statusanzeige01::Aktualisieren();
-    if (frame)
-        frame->FrameAktualisieren();
+    if (halter.frame)
+        halter.frame->FrameAktualisieren();
     return summe;
 }
 
@@ -271,30 +272,22 @@ namespace uFR_OffenePostenListenDM {
 
 void Aktivieren(fb::Transaction* transaktion, QWidget* panel)
 {
-    const ui::WaitCursor warten;
-    if (!dataModule)
-        dataModule = std::make_unique<TFR_OffenePostenListenDM>(transaktion);
-    if (!frame)
-        frame = new TFR_OffenePostenListen01(*dataModule, panel);
-    BerichtsFrameEinsetzen(frame, panel);
-    frame->AusloesenAktualisierung();
+    halter.aktivieren(transaktion, panel);
 }
 
 void Deaktivieren()
 {
-    const ui::WaitCursor warten;
-    delete frame.data();
-    dataModule.reset();
+    halter.deaktivieren();
 }
 
 TFR_OffenePostenListen01* Frame()
 {
-    return frame.data();
+    return halter.frame.data();
 }
 
 TFR_OffenePostenListenDM* DataModule()
 {
-    return dataModule.get();
+    return halter.dm.get();
 }
 
 } // namespace uFR_OffenePostenListenDM

@@ -1,5 +1,7 @@
 #include "velmaro/reports/uFR_Rechnungslisten01.h"
 
+#include "velmaro/reports/uBerichtsFrameHalter.h"
+
 #include "platform/fb/Statement.h"
 #include "platform/rtl/NumberFormat.h"
 #include "platform/ui/core/ScreenCursor.h"
@@ -16,8 +18,7 @@ namespace {
 
 using T = report::FieldType;
 
-std::unique_ptr<TFR_RechnungslistenDM> dataModule;
-QPointer<TFR_Rechnungslisten01> frame;
+TBerichtsFrameHalter<TFR_RechnungslistenDM, TFR_Rechnungslisten01> halter;
 
 QList<report::FieldDef> felder()
 {
@@ -117,8 +118,8 @@ void TFR_RechnungslistenDM::Aktualisieren(int /*berichtsart*/, const QString& fe
     c.open();
     MemTableRechnungslisteFuellen(c);
     uFO_Statusanzeige01::Aktualisieren();
-    if (frame)
-        frame->FrameAktualisieren();
+    if (halter.frame)
+        halter.frame->FrameAktualisieren();
 }
 
 void TFR_RechnungslistenDM::MemTableRechnungslisteFuellen(fb::Cursor& rechnungen)
@@ -176,30 +177,22 @@ namespace uFR_RechnungslistenDM {
 
 void Aktivieren(fb::Transaction* transaktion, QWidget* panel)
 {
-    const ui::WaitCursor warten;
-    if (!dataModule)
-        dataModule = std::make_unique<TFR_RechnungslistenDM>(transaktion);
-    if (!frame)
-        frame = new TFR_Rechnungslisten01(*dataModule, panel);
-    BerichtsFrameEinsetzen(frame, panel);
-    frame->AusloesenAktualisierung();
+    halter.aktivieren(transaktion, panel);
 }
 
 void Deaktivieren()
 {
-    const ui::WaitCursor warten;
-    delete frame.data();
-    dataModule.reset();
+    halter.deaktivieren();
 }
 
 TFR_Rechnungslisten01* Frame()
 {
-    return frame.data();
+    return halter.frame.data();
 }
 
 TFR_RechnungslistenDM* DataModule()
 {
-    return dataModule.get();
+    return halter.dm.get();
 }
 
 } // namespace uFR_RechnungslistenDM

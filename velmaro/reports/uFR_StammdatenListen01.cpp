@@ -1,5 +1,7 @@
 #include "velmaro/reports/uFR_StammdatenListen01.h"
 
+#include "velmaro/reports/uBerichtsFrameHalter.h"
+
 #include "platform/fb/Statement.h"
 #include "platform/ui/core/ScreenCursor.h"
 #include "velmaro/core/uDataModuleMain.h"
@@ -14,8 +16,7 @@ using T = report::FieldType;
 
 const QString kBerechnen = QStringLiteral("Daten werden berechnet...");
 
-std::unique_ptr<TFR_StammdatenListenDM> dataModule;
-QPointer<TFR_StammdatenListen01> frame;
+TBerichtsFrameHalter<TFR_StammdatenListenDM, TFR_StammdatenListen01> halter;
 
 QList<report::FieldDef> kundenFelder()
 {
@@ -224,8 +225,8 @@ void TFR_StammdatenListenDM::Aktualisieren(int liste, const QString& land, const
         KopfSpaltenSetzen(d, z, FilterBeschreibung);
     }
     uFO_Statusanzeige01::Aktualisieren();
-    if (frame)
-        frame->FrameAktualisieren();
+    if (halter.frame)
+        halter.frame->FrameAktualisieren();
 }
 
 TFR_StammdatenListen01::TFR_StammdatenListen01(TFR_StammdatenListenDM& dm, QWidget* parent)
@@ -297,30 +298,22 @@ namespace uFR_StammdatenListenDM {
 
 void Aktivieren(fb::Transaction* transaktion, QWidget* panel)
 {
-    const ui::WaitCursor warten;
-    if (!dataModule)
-        dataModule = std::make_unique<TFR_StammdatenListenDM>(transaktion);
-    if (!frame)
-        frame = new TFR_StammdatenListen01(*dataModule, panel);
-    BerichtsFrameEinsetzen(frame, panel);
-    frame->AusloesenAktualisierung();
+    halter.aktivieren(transaktion, panel);
 }
 
 void Deaktivieren()
 {
-    const ui::WaitCursor warten;
-    delete frame.data();
-    dataModule.reset();
+    halter.deaktivieren();
 }
 
 TFR_StammdatenListen01* Frame()
 {
-    return frame.data();
+    return halter.frame.data();
 }
 
 TFR_StammdatenListenDM* DataModule()
 {
-    return dataModule.get();
+    return halter.dm.get();
 }
 
 } // namespace uFR_StammdatenListenDM

@@ -1,0 +1,46 @@
+#pragma once
+// The data module and frame of a report page set: made when the main window activates the
+// frame, freed when it leaves it.
+#include "platform/ui/core/ScreenCursor.h"
+#include "velmaro/reports/uBerichtsFrame.h"
+
+#include <QPointer>
+
+#include <memory>
+
+namespace fb {
+class Transaction;
+}
+
+template<class DM, class Frame> struct TBerichtsFrameHalter
+{
+    std::unique_ptr<DM> dm;
+    QPointer<Frame> frame;
+
+    // makeDm() gives the data module, makeFrame(DM&, panel) the frame, each only when missing;
+    // the frame is put into panel and ausloesen(Frame&) reads its data
+    template<class MakeDm, class MakeFrame, class Ausloesen>
+    void aktivieren(QWidget* panel, MakeDm makeDm, MakeFrame makeFrame, Ausloesen ausloesen)
+    {
+        const ui::WaitCursor warten;
+        if (!dm)
+            dm = makeDm();
+        if (!frame)
+            frame = makeFrame(*dm, panel);
+        BerichtsFrameEinsetzen(frame, panel);
+        ausloesen(*frame);
+    }
+    // a list page set: DM(transaktion), Frame(DM&, panel), read by AusloesenAktualisierung()
+    void aktivieren(fb::Transaction* transaktion, QWidget* panel)
+    {
+        aktivieren(
+            panel, [&] { return std::make_unique<DM>(transaktion); }, [](DM& d, QWidget* p) { return new Frame(d, p); },
+            [](Frame& f) { f.AusloesenAktualisierung(); });
+    }
+    void deaktivieren()
+    {
+        const ui::WaitCursor warten;
+        delete frame.data();
+        dm.reset();
+    }
+};
