@@ -16,6 +16,7 @@
 #include "gui/src/app/SelectConvertDialog.h"
 
 #include "gui/src/app/SelectMergeDialog.h"
+#include "gui/src/app/SmallDialogs.h"
 #include "gui/src/app/tests/AppTestSupport.h"
 #include "gui/src/image/CImageEngine.h"
 #include "gui/src/image/CImageEngineLib.h"
@@ -30,6 +31,7 @@
 #include <QFile>
 #include <QImage>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QThread>
@@ -98,6 +100,8 @@ TEST(CheckDisk, AVolumeIsCheckedAndNeverRepaired)
     image_test::WriteRange(
         disk, (fat.startSector + reserved + fatSectors) * 512 + 16, std::string("\x12\x34\x56\x78", 4));
     std::ofstream(env.dir().path() / "catalog.ini") << "[disk0]\npath=" << disk << "\n";
+    // the chooser offers lettered volumes only
+    env.write("state/letters.tab", "E:\tPARTUUID=1234abcd-01\nF:\tPARTUUID=1234abcd-02\n");
     const std::string before = Sha256(disk);
 
     std::unique_ptr<CResourceModule> m;
@@ -131,6 +135,49 @@ TEST(CheckDisk, AVolumeIsCheckedAndNeverRepaired)
     EXPECT_NE(damaged.result, 0);
     EXPECT_TRUE(damaged.log.contains(QStringLiteral("FATs differ"))) << damaged.log.toStdString();
     EXPECT_TRUE(damaged.report.contains(QStringLiteral("FATs differ"))) << damaged.report.toStdString();
+
+    // the command: the chooser offers the fixture's volumes, the chosen one is checked
+    {
+        ui::test::ModalScript modals;
+        modals.on("CDlgBrowseDevices", [ext](QDialog& dialog) {
+            auto& chooser = static_cast<CDlgBrowseDevices&>(dialog);
+            EXPECT_FALSE(chooser.okButton()->isEnabled()) << "nothing chosen yet";
+            EXPECT_EQ(chooser.tree()->topLevelItemCount(), 2) << "FIXFAT as E:, FIXEXT as F:";
+            QTreeWidgetItem* pick = nullptr;
+            for (int i = 0; i < chooser.tree()->topLevelItemCount(); ++i)
+                if (chooser.tree()->topLevelItem(i)->data(0, Qt::UserRole).value<void*>() == ext)
+                    pick = chooser.tree()->topLevelItem(i);
+            ASSERT_NE(pick, nullptr) << "FIXEXT is offered";
+            chooser.tree()->setCurrentItem(pick);
+            EXPECT_EQ(chooser.GetSelectedDevice(), ext);
+            EXPECT_EQ(chooser.paneValues().at(1), QStringLiteral("EXT"));
+            EXPECT_TRUE(ui::test::grabTo(&chooser, halvard_test::OutputFolder() + "/check-disk-chooser.png"));
+            chooser.okButton()->click();
+        });
+        CheckRun chosen;
+        modals.on("CDlgCheckDisk", [&chosen](QDialog& dialog) {
+            auto& check = static_cast<CDlgCheckDisk&>(dialog);
+            for (int i = 0; i < 4000; ++i) {
+                ui::test::processEvents(5);
+                if (!check.workerRunning() && check.result() != -1 && check.subBar()->isHidden())
+                    break;
+            }
+            chosen.status = check.statusText();
+            chosen.log = check.logText();
+            check.reject();
+        });
+        EXPECT_EQ(RunCheckDisk(job.engine, &doc.GetDeviceList(), &doc, nullptr), 0);
+        EXPECT_EQ(modals.opened(), QStringList({ "CDlgBrowseDevices", "CDlgCheckDisk" }));
+        EXPECT_EQ(chosen.status, MakeResString(kStrCheckClean));
+        EXPECT_TRUE(chosen.log.contains(QStringLiteral("Pass 5"))) << chosen.log.toStdString();
+    }
+    {
+        // a cancelled chooser checks nothing
+        ui::test::ModalScript modals;
+        modals.on("CDlgBrowseDevices", [](QDialog& dialog) { dialog.reject(); });
+        EXPECT_EQ(RunCheckDisk(job.engine, &doc.GetDeviceList(), &doc, nullptr), kStatusCancelled);
+        EXPECT_EQ(modals.opened(), QStringList({ "CDlgBrowseDevices" }));
+    }
 
     // report only: not a byte of the disk changed
     EXPECT_EQ(job.fixErrors, 0u);
@@ -428,6 +475,106 @@ TEST(MergeDialog, ASourceWithoutParentsIsRefused)
         EXPECT_FALSE(d.SetSource(QStringLiteral("/nirgends/fehlt.kzi")));
     }
     EXPECT_TRUE(ui::test::grabTo(&d, halvard_test::OutputFolder() + "/merge-selection.png"));
+    image::CImageEngine::ReleaseInstance();
+    unsetenv("HALVARD_STATE_DIR");
+}
+
+// The merge command with the real engine: an incremental image and its parent become one
+// image that stands alone, validates and gives back what the chain gives back.
+TEST(MergeDialog, TheRealEngineMergesAChainIntoOneImage)
+{
+    namespace fs = std::filesystem;
+    AppEnvironment env;
+    std::string why;
+    const std::string disk = image_test::MakeCreateFixture(env.dir(), why);
+    HALVARD_SKIP_UNLESS(!disk.empty(), why);
+    std::ofstream(env.dir().path() / "catalog.ini") << "[disk0]\npath=" << disk << "\n";
+    std::unique_ptr<CResourceModule> m;
+    ASSERT_EQ(CResourceModule::Read(env.home() + "/halvardrs.txt", &m), 0);
+    SetResourceModule(std::shared_ptr<const CResourceModule>(std::move(m)));
+    CGuiApp app;
+    app.RegisterEngineNames();
+    image::CImageEngine* engine = app.CreateEngine();
+    ASSERT_NE(engine, nullptr);
+    auto text = [](const fs::path& p) { return basement::CUString(image_test::Wide(p.string()).c_str()); };
+
+    // the chain: a forensic image of the disk and an incremental one after 1 MiB of FIXFAT changed
+    const fs::path dir = fs::path(halvard_test::OutputFolder().toStdString()) / "merge";
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    image::CBaseImageParameter* parameter = nullptr;
+    ASSERT_EQ(engine->CreateImageParameter(image::ImageKindForensic, &parameter), 0u);
+    dynamic_cast<image::CSectorImageParameter*>(parameter)->SetSourceLists({ engine->GetDrives(true).at(0) }, {}, {});
+    ASSERT_EQ(
+        engine->CreateImage(image::ImageKindForensic, 1, 0, 1, 2, text(dir / "voll.kzi"), parameter, {}, {}, 0, 0), 0u);
+    engine->ReleaseImageParameter(&parameter);
+    const uint64_t changed = image_test::FixturePartition(1).startSector * 512 + (4 << 20);
+    image_test::WriteRange(disk, changed, std::string(1 << 20, 'x'));
+    engine->GetDrives(true);
+    ASSERT_EQ(engine->CreateImageParameter(image::ImageKindForensic, &parameter), 0u);
+    ASSERT_EQ(engine->CreateIncrementalImage(
+                  2, text(dir / "voll.kzi"), {}, 1, 0, 2, text(dir / "woche.kzi"), parameter, {}, {}, 0, 0),
+        0u);
+    engine->ReleaseImageParameter(&parameter);
+
+    // the selection dialog takes the chain and its settings
+    const QString source = QString::fromStdString((dir / "woche.kzi").string());
+    const QString target = QString::fromStdString((dir / "gesamt.kzi").string());
+    CDlgSelectMerge choice;
+    choice.resize(520, 520);
+    ASSERT_TRUE(choice.SetSource(source));
+    ASSERT_EQ(choice.parentList()->count(), 1);
+    EXPECT_TRUE(choice.parentList()->item(0)->text().endsWith(QStringLiteral("voll.kzi")));
+    EXPECT_EQ(choice.kindBox()->currentData().toUInt(), image::ImageKindForensic);
+    EXPECT_EQ(choice.kindBox()->currentText(), QStringLiteral("Image aller Sektoren"));
+    EXPECT_TRUE(choice.okButton()->isEnabled());
+    choice.targetEdit()->setText(target);
+    EXPECT_TRUE(ui::test::grabTo(&choice, halvard_test::OutputFolder() + "/merge-selection-chain.png"));
+    ASSERT_TRUE(choice.Finish());
+
+    ui::test::ModalScript modals;
+    QString status;
+    modals.on("CDlgConvert", [&status](QDialog& d) {
+        auto& convert = static_cast<CDlgConvert&>(d);
+        for (int i = 0;
+             i < 4000 && !(convert.result() != -1 && !convert.workerRunning() && convert.subBar()->isHidden()); ++i)
+            ui::test::processEvents(5);
+        status = convert.statusText();
+        EXPECT_TRUE(ui::test::grabTo(&convert, halvard_test::OutputFolder() + "/merge-real-engine.png"));
+        convert.reject();
+    });
+    ASSERT_EQ(RunMerge(choice, nullptr, nullptr), 0) << status.toStdString();
+    EXPECT_EQ(status, MakeResString(kStrConverted));
+
+    // the new image stands alone and gives back the chain's volumes with the change
+    image::CImageInformation information;
+    ASSERT_EQ(engine->GetImageInformation(2, text(dir / "gesamt.kzi"), &information), 0u);
+    EXPECT_FALSE(information.HasParentImages());
+    EXPECT_EQ(information.kind, image::ImageKindForensic);
+    EXPECT_EQ(engine->ValidateImage(2, text(dir / "gesamt.kzi"), 1, {}), 0u);
+    auto restore = [&dir](const char* image, const char* name) {
+        std::vector<image_test::RestoredObject> restored;
+        fs::create_directories(dir / name);
+        EXPECT_EQ(image_test::RestoreObjects(dir / image, image::ImageKindForensic, u"", dir / name,
+                      testing_support::kFixtureDiskBytes, restored),
+            0u)
+            << image;
+        std::map<uint64_t, std::string> volumes;
+        for (const auto& o : restored)
+            if (!o.region)
+                volumes[o.start] = image_test::ReadRange(o.file, 0, o.length);
+        return volumes;
+    };
+    const auto chain = restore("woche.kzi", "chain");
+    fs::rename(dir / "voll.kzi", dir / "weg.kzi");
+    const auto merged = restore("gesamt.kzi", "merged");
+    EXPECT_FALSE(merged.empty());
+    EXPECT_TRUE(chain == merged);
+    const uint64_t fat = image_test::FixturePartition(1).startSector * 512;
+    ASSERT_TRUE(merged.count(fat));
+    EXPECT_EQ(merged.at(fat).substr(4 << 20, 1 << 20), std::string(1 << 20, 'x'));
+    fs::remove_all(dir / "chain");
+    fs::remove_all(dir / "merged");
     image::CImageEngine::ReleaseInstance();
     unsetenv("HALVARD_STATE_DIR");
 }
