@@ -1,5 +1,7 @@
 #include "platform/ldm/LdmDatabase.h"
 
+#include "platform/native/layout/DriveLayout.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -15,6 +17,7 @@ namespace ldm {
 namespace {
 
 constexpr uint64_t kSector = 512;
+constexpr uint8_t kProtectiveType = 0xEE; // the MBR entry that covers a GUID partition table
 constexpr uint32_t kVblkHeader = 16;
 constexpr uint8_t kDiskGroup3 = 0x35, kDiskGroup4 = 0x45, kDisk3 = 0x34, kDisk4 = 0x44, kComponent = 0x32,
                   kPartition = 0x33, kVolume = 0x51;
@@ -135,6 +138,34 @@ uint64_t SectorsOf(int fd)
         return ioctl(fd, BLKGETSIZE64, &bytes) == 0 ? bytes / kSector : 0;
     }
     return uint64_t(st.st_size) / kSector;
+}
+
+// the private header of a GPT disk lies in the last sector of its metadata partition;
+// dynamic stays false when the table has none. False (with a reason) when the table
+// cannot be read or the partition lies outside the disk.
+bool PrivateHeaderOfGpt(const std::string& path, uint64_t sectors, uint64_t& sector, bool& dynamic, std::string& why)
+{
+    native::layout::DriveLayout layout;
+    if (native::layout::ReadDriveLayout(path, layout) != native::STATUS_SUCCESS
+        || layout.style != native::layout::Style::Gpt) {
+        why = "no readable GUID partition table";
+        return false;
+    }
+    native::layout::Guid metadata {};
+    native::layout::GuidFromText(kMetadataPartitionGuid, metadata);
+    for (const native::layout::LayoutEntry& e : layout.entries) {
+        if (e.typeGuid != metadata)
+            continue;
+        const uint64_t end = (e.start + e.length) / kSector;
+        if (e.length < kSector || end > sectors) {
+            why = "metadata partition out of the disk's bounds";
+            return false;
+        }
+        sector = end - 1;
+        dynamic = true;
+        return true;
+    }
+    return true;
 }
 
 // one whole record (its fragments joined) into the database; false when it overruns
@@ -288,21 +319,27 @@ bool ReadDatabase(const std::string& path, Database& out, std::string& why)
     const uint64_t sectors = SectorsOf(fd);
     std::vector<uint8_t> s;
 
-    // an MBR disk with a dynamic-disk entry
+    // an MBR disk with a dynamic-disk entry, or a GPT disk with a metadata partition
     if (!ReadAt(fd, 0, kSector, s) || s[510] != 0x55 || s[511] != 0xAA) {
         why = "no partition table";
         return false;
     }
-    bool dynamic = false;
-    for (int i = 0; i < 4; ++i)
+    bool dynamic = false, protective = false;
+    for (int i = 0; i < 4; ++i) {
         dynamic = dynamic || s[446 + 16 * i + 4] == kDynamicPartitionType;
+        protective = protective || s[446 + 16 * i + 4] == kProtectiveType;
+    }
+    out.gpt = !dynamic && protective;
+    uint64_t headerSector = kPrivateHeaderSector;
+    if (out.gpt && !PrivateHeaderOfGpt(path, sectors, headerSector, dynamic, why))
+        return false;
     if (!dynamic) {
         why = "not a dynamic disk";
         return false;
     }
 
     // the private header
-    if (!ReadAt(fd, kPrivateHeaderSector, kSector, s) || std::memcmp(s.data(), "PRIVHEAD", 8) != 0) {
+    if (!ReadAt(fd, headerSector, kSector, s) || std::memcmp(s.data(), "PRIVHEAD", 8) != 0) {
         why = "no private header";
         return false;
     }
@@ -317,7 +354,11 @@ bool ReadDatabase(const std::string& path, Database& out, std::string& why)
     out.dataSize = Be(&s[0x123], 8);
     out.configStart = Be(&s[0x12B], 8);
     out.configSize = Be(&s[0x133], 8);
-    if (out.dataSize == 0 || out.dataStart + out.dataSize > out.configStart || out.configSize < 18
+    // the data area and the database lie inside the disk, apart (on an MBR disk the
+    // database follows the data, on a GPT disk its partition usually comes first)
+    const bool apart
+        = out.dataStart + out.dataSize <= out.configStart || out.configStart + out.configSize <= out.dataStart;
+    if (out.dataSize == 0 || out.configSize < 18 || !apart || out.dataStart + out.dataSize > sectors
         || out.configStart + out.configSize > sectors) {
         why = "private header out of the disk's bounds";
         return false;

@@ -1,6 +1,7 @@
 #pragma once
-// The on-disk database of a dynamic disk: the private header in sector 6 of an MBR disk
-// whose partition table holds a type 0x42 entry, the table of contents, the volume-manager
+// The on-disk database of a dynamic disk: the private header (in sector 6 of an MBR disk
+// whose partition table holds a type 0x42 entry, in the last sector of the metadata
+// partition of a GPT disk), the table of contents, the volume-manager
 // header and its records (disk group, disks, volumes, components, partitions). Every disk
 // of a group carries the whole group's records; the partitions of one disk are the extents
 // of the group's volumes that lie on it. Numbers on disk are big-endian; sizes are sectors.
@@ -12,6 +13,9 @@ namespace ldm {
 
 constexpr uint64_t kPrivateHeaderSector = 6;
 constexpr uint8_t kDynamicPartitionType = 0x42;
+// the GPT partition types of a dynamic disk: the database, and the area the volumes use
+inline constexpr char kMetadataPartitionGuid[] = "5808C8AA-7E8F-42E0-85D2-E1E90434CFB3";
+inline constexpr char kDataPartitionGuid[] = "AF9B60A0-1431-4F62-BC68-3311714A69AD";
 
 struct DbDisk
 {
@@ -60,6 +64,7 @@ enum class VolumeLayout : uint32_t {
 struct Database
 {
     std::string diskGuid; // this disk's, from its private header
+    bool gpt = false; // the disk has a GUID partition table
     std::string groupName, groupGuid;
     uint64_t dataStart = 0, dataSize = 0; // the data area of this disk
     uint64_t configStart = 0, configSize = 0;
@@ -77,7 +82,8 @@ struct Database
 
 // Reads the database of a disk (a device or an image file). False with a reason when the
 // disk is not dynamic or its database cannot be read: a wrong magic, a header out of the
-// disk's bounds, an unfinished update or a record that overruns its slot.
+// disk's bounds (its data and database areas outside the disk or overlapping), an
+// unfinished update or a record that overruns its slot.
 bool ReadDatabase(const std::string& path, Database& out, std::string& why);
 
 } // namespace ldm

@@ -1,7 +1,10 @@
 #pragma once
 // Dynamic-disk images for tests, written record by record as the database reader walks
 // them: a private header, tables of contents, the volume-manager header and the records.
+// An MBR image keeps its database at the end of the disk; a GPT image has a metadata
+// partition before its data partition, as such disks are laid out.
 #include "platform/ldm/LdmDatabase.h"
+#include "platform/native/layout/DriveLayout.h"
 
 #include <algorithm>
 #include <cstring>
@@ -16,6 +19,8 @@ namespace ldm::testing_images {
 constexpr uint64_t kSector = 512, kDiskSectors = 131072, kConfigSize = 2048;
 constexpr uint64_t kConfigStart = kDiskSectors - kConfigSize, kDataStart = 2048;
 constexpr uint64_t kRecordsStart = 17, kRecordSize = 128, kSlots = 64;
+// a GPT image: the metadata partition holds the database, the data partition follows it
+constexpr uint64_t kGptConfigStart = 2048, kGptDataStart = 4096, kGptDataSize = kDiskSectors - 2 * 4096;
 inline const std::string kDisk1Guid = "6f6a3a1c-8f0e-11e1-9c3f-005056c00008";
 inline const std::string kDisk2Guid = "6f6a3a1d-8f0e-11e1-9c3f-005056c00008";
 
@@ -58,9 +63,13 @@ struct Data
 class Image
 {
 public:
-    explicit Image(std::string diskGuid)
+    explicit Image(std::string diskGuid, bool gpt = false)
         : bytes_(kDiskSectors * kSector, 0)
         , diskGuid_(std::move(diskGuid))
+        , gpt_(gpt)
+        , configStart_(gpt ? kGptConfigStart : kConfigStart)
+        , dataStart_(gpt ? kGptDataStart : kDataStart)
+        , dataSize_(gpt ? kGptDataSize : kConfigStart - kDataStart)
     {
     }
 
@@ -69,6 +78,8 @@ public:
         std::memcpy(&bytes_[sector * kSector], b.data(), b.size());
     }
     std::vector<uint8_t>& bytes() { return bytes_; }
+    uint64_t DataStart() const { return dataStart_; }
+    uint64_t ConfigStart() const { return configStart_; }
 
     // one record in as many slots as it needs; the slots' group number joins the fragments
     void Record(uint8_t type, uint8_t flags, const Data& d)
@@ -90,8 +101,7 @@ public:
             slot.b.insert(
                 slot.b.end(), body.begin() + long(from), body.begin() + long(std::min(body.size(), from + room)));
             slot.b.resize(kRecordSize, 0);
-            std::memcpy(
-                &bytes_[(kConfigStart + kRecordsStart) * kSector + seq_ * kRecordSize], slot.b.data(), kRecordSize);
+            std::memcpy(Slot(seq_), slot.b.data(), kRecordSize);
             ++seq_;
         }
     }
@@ -99,26 +109,22 @@ public:
     // the header sectors and the free slots around the records written so far
     void Finish()
     {
-        std::vector<uint8_t> mbr(512, 0);
-        mbr[446 + 4] = kDynamicPartitionType;
-        Data entry;
-        entry.Be(__builtin_bswap32(uint32_t(kDataStart)), 4)
-            .Be(__builtin_bswap32(uint32_t(kConfigStart - kDataStart)), 4);
-        std::memcpy(&mbr[446 + 8], entry.b.data(), 8);
-        mbr[510] = 0x55;
-        mbr[511] = 0xAA;
-        Write(0, mbr);
+        if (!gpt_)
+            WriteMbr();
 
         std::vector<uint8_t> ph(512, 0);
         std::memcpy(ph.data(), "PRIVHEAD", 8);
         ph[0x0D] = 2;
-        ph[0x0F] = 11;
+        ph[0x0F] = gpt_ ? 12 : 11;
         std::memcpy(&ph[0x30], diskGuid_.data(), diskGuid_.size());
         std::memcpy(&ph[0xB0], "6f6a3a1e-8f0e-11e1-9c3f-005056c00008", 36);
         Data numbers;
-        numbers.Be(kDataStart, 8).Be(kConfigStart - kDataStart, 8).Be(kConfigStart, 8).Be(kConfigSize, 8);
+        numbers.Be(dataStart_, 8).Be(dataSize_, 8).Be(configStart_, 8).Be(kConfigSize, 8);
         std::memcpy(&ph[0x11B], numbers.b.data(), 32);
-        for (const uint64_t at : { kPrivateHeaderSector, kConfigStart + 1856, kConfigStart + 2047 })
+        // on a GPT disk the copy in the last sector of the metadata partition is the one read
+        if (!gpt_)
+            Write(kPrivateHeaderSector, ph);
+        for (const uint64_t at : { configStart_ + 1856, configStart_ + kConfigSize - 1 })
             Write(at, ph);
 
         std::vector<uint8_t> toc(512, 0);
@@ -132,7 +138,7 @@ public:
         log.Be(1488, 8).Be(224, 8);
         std::memcpy(&toc[0x50], log.b.data(), 16);
         for (const uint64_t at : { 1, 2, 2045, 2046 })
-            Write(kConfigStart + uint64_t(at), toc);
+            Write(configStart_ + uint64_t(at), toc);
 
         Data vmdb;
         vmdb.b = { 'V', 'M', 'D', 'B' };
@@ -144,17 +150,17 @@ public:
         vmdb.b.resize(0x75, 0);
         vmdb.Be(seq_, 8).Be(0, 8).Be(counts_[0x51], 4).Be(counts_[0x32], 4).Be(counts_[0x33], 4).Be(counts_[0x34], 4);
         vmdb.b.resize(512, 0);
-        Write(kConfigStart + kRecordsStart, vmdb.b);
+        Write(configStart_ + kRecordsStart, vmdb.b);
         for (uint64_t s = seq_; s < kSlots; ++s) {
             Data slot;
             slot.b = { 'V', 'B', 'L', 'K' };
             slot.Be(s, 4).Zero(8);
-            std::memcpy(
-                &bytes_[(kConfigStart + kRecordsStart) * kSector + s * kRecordSize], slot.b.data(), slot.b.size());
+            std::memcpy(Slot(s), slot.b.data(), slot.b.size());
         }
     }
 
-    // a sparse file: only the sectors that hold something are written
+    // a sparse file: only the sectors that hold something are written; a GPT image gets its
+    // table (the protective MBR and both copies) last
     void Save(const std::string& path) const
     {
         std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -167,11 +173,56 @@ public:
         }
         out.close();
         std::filesystem::resize_file(path, kDiskSectors * kSector);
+        if (gpt_)
+            WriteGpt(path);
     }
 
 private:
+    uint8_t* Slot(uint64_t n) { return &bytes_[(configStart_ + kRecordsStart) * kSector + n * kRecordSize]; }
+
+    // the master boot record: one dynamic-disk entry over the data area
+    void WriteMbr()
+    {
+        std::vector<uint8_t> mbr(512, 0);
+        mbr[446 + 4] = kDynamicPartitionType;
+        Data entry;
+        entry.Be(__builtin_bswap32(uint32_t(dataStart_)), 4).Be(__builtin_bswap32(uint32_t(dataSize_)), 4);
+        std::memcpy(&mbr[446 + 8], entry.b.data(), 8);
+        mbr[510] = 0x55;
+        mbr[511] = 0xAA;
+        Write(0, mbr);
+    }
+
+    // the metadata partition over the database, the data partition over the data area
+    void WriteGpt(const std::string& path) const
+    {
+        namespace layout = native::layout;
+        layout::DriveLayout table;
+        table.style = layout::Style::Gpt;
+        layout::GuidFromText("6F6A3A1F-8F0E-11E1-9C3F-005056C00008", table.diskGuid);
+        const struct
+        {
+            const char* type;
+            uint64_t start, sectors;
+        } parts[]
+            = { { kMetadataPartitionGuid, configStart_, kConfigSize }, { kDataPartitionGuid, dataStart_, dataSize_ } };
+        uint32_t number = 0;
+        for (const auto& part : parts) {
+            layout::LayoutEntry e;
+            e.start = part.start * kSector;
+            e.length = part.sectors * kSector;
+            e.number = ++number;
+            e.recognised = true;
+            layout::GuidFromText(part.type, e.typeGuid);
+            table.entries.push_back(e);
+        }
+        layout::SetDriveLayout(path, table);
+    }
+
     std::vector<uint8_t> bytes_;
     std::string diskGuid_; // the disk the image is
+    bool gpt_;
+    uint64_t configStart_, dataStart_, dataSize_; // in sectors
     uint32_t seq_ = 4; // the header takes the first four slots
     uint32_t group_ = 0;
     std::map<uint8_t, uint32_t> counts_; // records by type, as the header counts them
@@ -211,10 +262,10 @@ inline void Partition(Image& img, uint64_t id, const std::string& name, uint64_t
 }
 
 // the group: Disk1 and Disk2; a simple, a spanned, a striped, a mirrored volume. The image
-// is the disk of the guid given.
-inline Image Group(const std::string& diskGuid = kDisk1Guid)
+// is the disk of the guid given, with an MBR or a GPT.
+inline Image Group(const std::string& diskGuid = kDisk1Guid, bool gpt = false)
 {
-    Image img(diskGuid);
+    Image img(diskGuid, gpt);
     img.Record(0x35, 0, Data().Num(1).Text("WinDg0").Text("6f6a3a1e-8f0e-11e1-9c3f-005056c00008"));
     Disk(img, 2, "Disk1", kDisk1Guid);
     Disk(img, 3, "Disk2", kDisk2Guid);

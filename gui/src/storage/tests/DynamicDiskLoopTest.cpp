@@ -1,6 +1,6 @@
 // A dynamic-disk group on loop devices: the storage reads the group's database from the
-// block devices and lists the dynamic drives and their volumes as it does for the image
-// files. Needs root and loop devices.
+// block devices (one with an MBR, one with a GPT) and lists the dynamic drives and their
+// volumes as it does for the image files. Needs root and loop devices.
 #include "gui/src/storage/storage/CStorageLib.h"
 #include "gui/src/storage/tests/StorageFixture.h"
 #include "platform/ldm/LdmService.h"
@@ -45,7 +45,7 @@ TEST(DynamicDiskLoop, TheGroupOnLoopDevicesIsListed)
     TempDir dir;
     const std::string disk1 = (dir.path() / "dyn1.img").string(), disk2 = (dir.path() / "dyn2.img").string();
     Group(kDisk1Guid).Save(disk1);
-    Group(kDisk2Guid).Save(disk2);
+    Group(kDisk2Guid, true).Save(disk2); // the second disk with a GPT
     Loops loops;
     const std::string dev1 = loops.Attach(disk1), dev2 = loops.Attach(disk2);
     ASSERT_FALSE(dev1.empty());

@@ -444,8 +444,9 @@ TEST_F(LdmStorageTest, ClientFirstChangesFallBackToTheNativePath)
 }
 
 // Dynamic disks read from their own databases become storage objects: the drives of the
-// group are dynamic, their extents regions, the group's volumes volumes with their layouts
-// and letters; a basic disk beside them keeps its native picture.
+// group (one with an MBR, one with a GPT) are dynamic, their extents regions, the group's
+// volumes volumes with their layouts and letters; a basic disk beside them keeps its
+// native picture.
 TEST(LdmStorageDatabase, DynamicDisksAppearAsStorageObjects)
 {
     using namespace ldm::testing_images;
@@ -455,7 +456,7 @@ TEST(LdmStorageDatabase, DynamicDisksAppearAsStorageObjects)
     const std::string disk1 = (dir.path() / "dyn1.img").string(), disk2 = (dir.path() / "dyn2.img").string(),
                       basic = (dir.path() / "basic.img").string();
     Group(kDisk1Guid).Save(disk1);
-    Group(kDisk2Guid).Save(disk2);
+    Group(kDisk2Guid, true).Save(disk2);
     {
         std::ofstream(basic).close();
         ASSERT_EQ(truncate(basic.c_str(), static_cast<off_t>(64 * kMiB)), 0);
@@ -494,6 +495,14 @@ TEST(LdmStorageDatabase, DynamicDisksAppearAsStorageObjects)
             }
         EXPECT_EQ(extentCount, 4u);
         EXPECT_EQ(first->GetVolumeList().size(), 4u);
+        // the GPT disk's extents lie in its data partition, after the metadata partition
+        const CDrive* second = first == dynamic[0] ? dynamic[1] : dynamic[0];
+        std::vector<uint64_t> starts;
+        for (const CRegion* r : second->GetRegionList())
+            if (r->flags & RegionDynamicExtent)
+                starts.push_back(r->start / kSector);
+        EXPECT_EQ(starts, (std::vector<uint64_t> { kGptDataStart, kGptDataStart + 8192, kGptDataStart + 16384 }));
+        EXPECT_EQ(second->GetVolumeList().size(), 3u);
 
         struct Want
         {
