@@ -70,6 +70,7 @@ ALLOWED = {
     # the document lists' tests run the document engine on the engine's test database
     ("velmaro/documents/screens/tests/RechnungenListeTest.cpp", "velmaro/documents/engine/tests/VorgangsTestDatenbank.h"),
     ("velmaro/documents/screens/tests/AngeboteListeTest.cpp", "velmaro/documents/engine/tests/VorgangsTestDatenbank.h"),
+    ("velmaro/documents/screens/tests/AuftraegeListeTest.cpp", "velmaro/documents/engine/tests/VorgangsTestDatenbank.h"),
     # the partial delivery and invoice tests stand on the engine fixture with its master data
     ("velmaro/documents/screens/tests/TeilmengenTest.cpp", "velmaro/documents/engine/tests/KopfTest.h"),
     # the editor's text dialogs edit the engine's header on the same fixture

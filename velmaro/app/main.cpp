@@ -95,6 +95,7 @@
 #include "velmaro/documents/screens/uFormTextFunktionBearbeiten.h"
 #include "velmaro/documents/screens/uFormVorgangsTexte.h"
 #include "velmaro/documents/screens/uFrameAngebote.h"
+#include "velmaro/documents/screens/uFrameAuftraege.h"
 #include "velmaro/documents/screens/uFrameRechnungen.h"
 #include "velmaro/documents/screens/uKundenVorgangslisten.h"
 #include "velmaro/documents/screens/uVorgangsMaskenDienste.h"
@@ -308,6 +309,7 @@ int main(int argc, char** argv)
 #endif
 #ifdef VELMARO_VORGANGSLISTEN
     AngeboteFrameRegistrieren();
+    AuftraegeFrameRegistrieren();
     RechnungenFrameRegistrieren();
     // the question how an order or quote is delivered and invoiced
     VorgaengeDienste().Anzeigen_FormMeldungKomplettlieferung = Anzeigen_FormMeldungKomplettlieferung;

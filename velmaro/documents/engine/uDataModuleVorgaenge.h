@@ -120,6 +120,8 @@ struct TVorgaengeDienste
     // series with this ID, in transaktion (none: their own). Above 0 when saved. Empty: 0.
     std::function<int(int rechnungID, fb::Transaction* transaktion)> VorgangSerieNeu;
     std::function<int(int serieID, fb::Transaction* transaktion)> VorgangSerieBearbeiten;
+    // The routing sheets of an order, read in transaktion. Empty: none can be printed.
+    std::function<void(int auftragID, fb::Transaction& transaktion)> LaufzettelDrucken;
 };
 TVorgaengeDienste& VorgaengeDienste();
 

@@ -25,30 +25,9 @@ namespace {
 
 constexpr int kFrameNummer = 3;
 
-QPointer<TFrameAngebote> instanz;
-
 const QString kSchonUmgewandelt
     = QStringLiteral("Aus diesem Angebot wurde bereits ein Auftrag erzeugt. Soll ein weiterer Auftrag erzeugt werden?");
 const QString kUmwandeln = QStringLiteral("In Auftrag umwandeln...");
-
-ui::GridColumn spalte(
-    const char* feld, const QString& caption, int breite, ui::ColumnVisibility sichtbar = ui::ColumnVisibility::Shown)
-{
-    ui::GridColumn c;
-    c.field = QLatin1String(feld);
-    c.caption = caption;
-    c.width = breite;
-    c.visibility = sichtbar;
-    return c;
-}
-
-ui::GridColumn betrag(const char* feld, const QString& caption)
-{
-    ui::GridColumn c = spalte(feld, caption, 100);
-    c.alignment = Qt::AlignRight | Qt::AlignVCenter;
-    c.displayFormat = Betragsformat();
-    return c;
-}
 
 bool frage(const QString& text)
 {
@@ -128,47 +107,35 @@ std::vector<ui::GridColumn> TFrameAngebote::Spalten() const
 {
     using V = ui::ColumnVisibility;
     std::vector<ui::GridColumn> s;
-    ui::GridColumn status = spalte("ORDERDELSTATE", QStringLiteral(" "), 150);
+    ui::GridColumn status = ListenSpalte("ORDERDELSTATE", QStringLiteral(" "), 150);
     status.valueList = { { QVariant(), QStringLiteral("offen") }, { 0, QStringLiteral("offen") },
         { 1, QStringLiteral("Auftrag generiert") }, { 2, QStringLiteral("Auftrag unwahrscheinlich") } };
     s.push_back(status);
-    s.push_back(spalte("ORDERNO", QStringLiteral("Angebots-Nr."), 90));
-    s.push_back(spalte("ORDERDATE", QStringLiteral("Datum"), 90));
-    s.push_back(spalte("xORDERCATEGORY", QStringLiteral("Auftragsart"), 100, V::Offered));
-    s.push_back(spalte("NAME1", QStringLiteral("Nachname/Firma"), 180));
-    s.push_back(spalte("CUSTORDERNO", QStringLiteral("Ref.-Nr. Kunde"), 100, V::Offered));
-    s.push_back(spalte("EMPLNAME1", QStringLiteral("Sachbearbeiter/-in"), 120));
-    s.push_back(betrag("TOTALNET", QStringLiteral("Summe netto")));
-    s.push_back(betrag("TOTALGROSS", QStringLiteral("Summe brutto")));
-    s.push_back(betrag("GROSSPROFIT", QStringLiteral("Rohertrag")));
-    const std::pair<const char*, const char*> versteckt[] = { { "ADDRESS", "Anrede" }, { "NAME2", "Vorname" },
-        { "NAME3", "Namenszusatz" }, { "STREET", "Straße" }, { "COUNTRY", "Land" }, { "ZIPCODE", "PLZ" },
-        { "CITY", "Ort" }, { "CONTACTADDR", "Ansp. Anrede" }, { "CONTACTNAME1", "Ansp. Nachname" },
-        { "CONTACTNAME2", "Ansp. Vorname" }, { "NOTES", "Anmerkungen" }, { "INDIVIDUAL1", "Individuell 1" },
-        { "INDIVIDUAL2", "Individuell 2" }, { "INDIVIDUAL3", "Individuell 3" }, { "INDIVIDUAL4", "Individuell 4" },
-        { "INDIVIDUAL5", "Individuell 5" } };
-    for (const auto& [feld, caption] : versteckt)
-        s.push_back(spalte(feld, QString::fromUtf8(caption), 100, V::Offered));
-    s.push_back(spalte("ID", QStringLiteral("ID"), 60, V::Never));
+    s.push_back(ListenSpalte("ORDERNO", QStringLiteral("Angebots-Nr."), 90));
+    s.push_back(ListenSpalte("ORDERDATE", QStringLiteral("Datum"), 90));
+    s.push_back(ListenSpalte("xORDERCATEGORY", QStringLiteral("Auftragsart"), 100, V::Offered));
+    s.push_back(ListenSpalte("NAME1", QStringLiteral("Nachname/Firma"), 180));
+    s.push_back(ListenSpalte("CUSTORDERNO", QStringLiteral("Ref.-Nr. Kunde"), 100, V::Offered));
+    s.push_back(ListenSpalte("EMPLNAME1", QStringLiteral("Sachbearbeiter/-in"), 120));
+    s.push_back(BetragSpalte("TOTALNET", QStringLiteral("Summe netto")));
+    s.push_back(BetragSpalte("TOTALGROSS", QStringLiteral("Summe brutto")));
+    s.push_back(BetragSpalte("GROSSPROFIT", QStringLiteral("Rohertrag")));
+    for (ui::GridColumn& c : AdressSpalten())
+        s.push_back(std::move(c));
+    s.push_back(ListenSpalte("ID", QStringLiteral("ID"), 60, V::Never));
     return s;
 }
 
 std::vector<ui::GridColumn> TFrameAngebote::ClientSpalten() const
 {
     // state, number, date, customer's reference, clerk and both totals
-    std::vector<ui::GridColumn> s = Spalten();
-    for (ui::GridColumn& c : s) {
-        const bool gezeigt = c.field == QLatin1String("ORDERDELSTATE") || c.field == QLatin1String("ORDERNO")
-            || c.field == QLatin1String("ORDERDATE") || c.field == QLatin1String("CUSTORDERNO")
-            || c.field == QLatin1String("EMPLNAME1") || c.field == QLatin1String("TOTALNET")
-            || c.field == QLatin1String("TOTALGROSS");
-        if (gezeigt)
-            c.visibility = ui::ColumnVisibility::Shown;
-        else if (c.visibility == ui::ColumnVisibility::Shown)
-            c.visibility = ui::ColumnVisibility::Offered;
+    std::vector<ui::GridColumn> s = NurDieseSpaltenZeigen(Spalten(),
+        { QStringLiteral("ORDERDELSTATE"), QStringLiteral("ORDERNO"), QStringLiteral("ORDERDATE"),
+            QStringLiteral("CUSTORDERNO"), QStringLiteral("EMPLNAME1"), QStringLiteral("TOTALNET"),
+            QStringLiteral("TOTALGROSS") });
+    for (ui::GridColumn& c : s)
         if (c.field == QLatin1String("GROSSPROFIT"))
             c.visibility = ui::ColumnVisibility::Never;
-    }
     return s;
 }
 
@@ -189,32 +156,9 @@ QList<QPair<QColor, QString>> TFrameAngebote::Legende() const
 
 void TFrameAngebote::DetailsAufbauen()
 {
-    auto* w = new QWidget;
-    w->setObjectName(QStringLiteral("TabSheetPositionen"));
-    auto* l = new QVBoxLayout(w);
-    l->setContentsMargins(0, 0, 0, 0);
-    auto* grid = new ui::DataGrid(w);
-    PositionenView = grid->addView(QStringLiteral("cxGridDBTableViewAuftragspositionen"));
-    PositionenView->setDataSource(new ui::DataSource(*Positionen, w));
-    std::vector<ui::GridColumn> pos;
-    ui::GridColumn posid = spalte("POSID", QStringLiteral("Pos."), 40);
-    posid.displayFormat = QStringLiteral("00");
-    pos.push_back(posid);
-    ui::GridColumn menge = spalte("INPUTAMOUNT", QStringLiteral("Menge"), 70);
-    menge.displayFormat = QStringLiteral("#,##0.00");
-    menge.alignment = Qt::AlignRight | Qt::AlignVCenter;
-    pos.push_back(menge);
-    pos.push_back(spalte("ARTNO", QStringLiteral("Artikel-Nr."), 90));
-    pos.push_back(spalte("ARTDESCR", QStringLiteral("Art. Bez."), 300));
-    ui::GridColumn preis = betrag(Preisart ? "PRICEGROSS" : "PRICENET", QStringLiteral("Einzelpreis"));
-    preis.roundCents = true;
-    pos.push_back(preis);
-    pos.push_back(betrag("TOTALNET_AD", QStringLiteral("Gesamtpreis")));
-    pos.push_back(spalte("ID", QStringLiteral("ID"), 40, ui::ColumnVisibility::Never));
-    PositionenView->setColumns(std::move(pos));
-    PositionenView->setEditable(false);
-    l->addWidget(grid, 1);
-    PageControl1->addPage(w, QStringLiteral("Positionen"));
+    DetailsGridSeite(QStringLiteral("TabSheetPositionen"), QStringLiteral("Positionen"),
+        QStringLiteral("cxGridDBTableViewAuftragspositionen"), *Positionen, AuftragsPositionenSpalten(false),
+        PositionenView);
 }
 
 void TFrameAngebote::DetailsLaden()
@@ -424,38 +368,38 @@ void TFrameAngebote::StatusSetzen(int status)
     Aktualisieren();
 }
 
+namespace {
+
+TListenInstanz& instanz()
+{
+    static TListenInstanz i(
+        kFrameNummer, QStringLiteral("FrameAngebote"), [](ui::FrameHost* host) { return new TFrameAngebote(host); });
+    return i;
+}
+
+} // namespace
+
 TFrameAngebote* FrameAngebote()
 {
-    return instanz.data();
+    return static_cast<TFrameAngebote*>(instanz().Frame());
 }
 
 bool FrameAngeboteActivate(QWidget* panel, ui::FrameHost* host)
 {
-    if (!instanz) {
-        ui::FrameHost* h = host ? host : static_cast<ui::FrameHost*>(FormMain);
-        if (!h)
-            return false;
-        instanz = new TFrameAngebote(h);
-    }
-    instanz->Aktivieren(panel);
-    return false;
+    return instanz().Aktivieren(panel, host);
 }
 
 bool FrameAngeboteDeactivate()
 {
-    if (instanz && !instanz->isHidden())
-        instanz->Deaktivieren();
-    return false;
+    return instanz().Deaktivieren();
 }
 
 void FrameAngeboteFreigeben()
 {
-    delete instanz.data();
+    instanz().Freigeben();
 }
 
 void AngeboteFrameRegistrieren()
 {
-    FrameRegistrieren(kFrameNummer,
-        { QStringLiteral("FrameAngebote"), [](QWidget* panel) { FrameAngeboteActivate(panel); },
-            [] { FrameAngeboteDeactivate(); } });
+    instanz().Registrieren();
 }

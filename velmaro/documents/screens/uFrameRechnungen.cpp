@@ -32,27 +32,6 @@ namespace {
 constexpr int kFrameNummer = 6;
 constexpr int kAdministrator = 20;
 
-QPointer<TFrameRechnungen> instanz;
-
-ui::GridColumn spalte(
-    const char* feld, const QString& caption, int breite, ui::ColumnVisibility sichtbar = ui::ColumnVisibility::Shown)
-{
-    ui::GridColumn c;
-    c.field = QLatin1String(feld);
-    c.caption = caption;
-    c.width = breite;
-    c.visibility = sichtbar;
-    return c;
-}
-
-ui::GridColumn betrag(const char* feld, const QString& caption, ui::ColumnVisibility sichtbar)
-{
-    ui::GridColumn c = spalte(feld, caption, 100, sichtbar);
-    c.alignment = Qt::AlignRight | Qt::AlignVCenter;
-    c.displayFormat = Betragsformat();
-    return c;
-}
-
 QVariant wert(const ui::RowSource& s, int zeile, const char* feld)
 {
     const int i = s.fieldIndex(QLatin1String(feld));
@@ -280,34 +259,34 @@ std::vector<ui::GridColumn> TFrameRechnungen::Spalten() const
 {
     using V = ui::ColumnVisibility;
     std::vector<ui::GridColumn> s;
-    ui::GridColumn symbol = spalte("XZAHLUNG", QStringLiteral(" "), 150);
+    ui::GridColumn symbol = ListenSpalte("XZAHLUNG", QStringLiteral(" "), 150);
     symbol.calc = [](const ui::RowSource& q, int z) {
         return QVariant(RechnungsSymbolText(RechnungsSymbol(zeileLesen(q, z), QDate::currentDate())));
     };
     s.push_back(symbol);
-    s.push_back(spalte("INVNO", QStringLiteral("Rechnungs-Nr."), 90));
-    s.push_back(spalte("INVDATE", QStringLiteral("Datum"), 90));
-    s.push_back(spalte("xORDERCATEGORY", QStringLiteral("Auftragsart"), 100, V::Offered));
-    s.push_back(spalte("xPAYLABEL", QStringLiteral("Zahlungsart"), 100, V::Offered));
-    ui::GridColumn faellig = spalte("FAELLIGAM", QStringLiteral("Fällig am"), 90);
+    s.push_back(ListenSpalte("INVNO", QStringLiteral("Rechnungs-Nr."), 90));
+    s.push_back(ListenSpalte("INVDATE", QStringLiteral("Datum"), 90));
+    s.push_back(ListenSpalte("xORDERCATEGORY", QStringLiteral("Auftragsart"), 100, V::Offered));
+    s.push_back(ListenSpalte("xPAYLABEL", QStringLiteral("Zahlungsart"), 100, V::Offered));
+    ui::GridColumn faellig = ListenSpalte("FAELLIGAM", QStringLiteral("Fällig am"), 90);
     faellig.calc = [](const ui::RowSource& q, int z) {
         const QDate d = datum(wert(q, z, "INVDATE"));
         return d.isValid() ? QVariant(d.addDays(wert(q, z, "PAYDAYS").toInt())) : QVariant();
     };
     s.push_back(faellig);
-    s.push_back(spalte("NAME1", QStringLiteral("Nachname/Firma"), 180));
-    s.push_back(spalte("COUNTRY", QStringLiteral("Land"), 45, V::Offered));
-    s.push_back(spalte("EMPLNAME1", QStringLiteral("Sachbearbeiter/-in"), 120));
-    ui::GridColumn status = spalte("PAYSTATE", QStringLiteral("Zahlungsstatus"), 120);
+    s.push_back(ListenSpalte("NAME1", QStringLiteral("Nachname/Firma"), 180));
+    s.push_back(ListenSpalte("COUNTRY", QStringLiteral("Land"), 45, V::Offered));
+    s.push_back(ListenSpalte("EMPLNAME1", QStringLiteral("Sachbearbeiter/-in"), 120));
+    ui::GridColumn status = ListenSpalte("PAYSTATE", QStringLiteral("Zahlungsstatus"), 120);
     status.valueList = { { 10, QStringLiteral("offen") }, { 20, QStringLiteral("teilweise bezahlt") },
         { 30, QStringLiteral("vollständig bezahlt") }, { 40, QStringLiteral("in Prüfung") },
         { 50, QStringLiteral("uneinbringbar") } };
     s.push_back(status);
-    s.push_back(betrag("TOTALNET", QStringLiteral("Summe netto"), V::Offered));
-    s.push_back(betrag("TOTALGROSS", QStringLiteral("Summe brutto"), V::Shown));
+    s.push_back(BetragSpalte("TOTALNET", QStringLiteral("Summe netto"), V::Offered));
+    s.push_back(BetragSpalte("TOTALGROSS", QStringLiteral("Summe brutto"), V::Shown));
     const bool edition3 = Global && Global->Frontend && Global->Frontend->Edition == 3;
-    s.push_back(betrag("GROSSPROFIT", QStringLiteral("Rohertrag"), edition3 ? V::Never : V::Offered));
-    ui::GridColumn offen = betrag("OFFENERBETRAG", QStringLiteral("Offener Betrag"), V::Shown);
+    s.push_back(BetragSpalte("GROSSPROFIT", QStringLiteral("Rohertrag"), edition3 ? V::Never : V::Offered));
+    ui::GridColumn offen = BetragSpalte("OFFENERBETRAG", QStringLiteral("Offener Betrag"), V::Shown);
     offen.calc = [](const ui::RowSource& q, int z) {
         return QVariant(RechnungOffenerBetrag(wert(q, z, "ID").toInt(), wert(q, z, "CUSTID").toInt(),
             wert(q, z, "PAYSTATE").toInt(), wert(q, z, "TOTALGROSS").toDouble()));
@@ -320,11 +299,11 @@ std::vector<ui::GridColumn> TFrameRechnungen::Spalten() const
         { "CASHDISCPERC", "Skonto in %" }, { "INDIVIDUAL1", "Individuell 1" }, { "INDIVIDUAL2", "Individuell 2" },
         { "INDIVIDUAL3", "Individuell 3" }, { "INDIVIDUAL4", "Individuell 4" }, { "INDIVIDUAL5", "Individuell 5" } };
     for (const auto& [feld, caption] : versteckt)
-        s.push_back(spalte(feld, QString::fromUtf8(caption), 100, V::Offered));
-    ui::GridColumn mahn = spalte("xMAHNSTATUS", QStringLiteral("Mahnstufe"), 110, V::Offered);
+        s.push_back(ListenSpalte(feld, QString::fromUtf8(caption), 100, V::Offered));
+    ui::GridColumn mahn = ListenSpalte("xMAHNSTATUS", QStringLiteral("Mahnstufe"), 110, V::Offered);
     mahn.calc = [](const ui::RowSource& q, int z) { return QVariant(RechnungMahnstatus(zeileLesen(q, z))); };
     s.push_back(mahn);
-    s.push_back(spalte("ID", QStringLiteral("ID"), 60, V::Never));
+    s.push_back(ListenSpalte("ID", QStringLiteral("ID"), 60, V::Never));
     return s;
 }
 
@@ -348,54 +327,36 @@ QList<QPair<QColor, QString>> TFrameRechnungen::Legende() const
 
 void TFrameRechnungen::DetailsAufbauen()
 {
-    auto seite = [this](const char* name, const QString& caption, fb::Query& q, ui::GridView*& view,
-                     std::vector<ui::GridColumn> spalten) {
-        auto* w = new QWidget(PageControl1);
-        w->setObjectName(QLatin1String(name));
-        auto* l = new QVBoxLayout(w);
-        l->setContentsMargins(0, 0, 0, 0);
-        auto* grid = new ui::DataGrid(w);
-        view = grid->addView(QLatin1String(name) == QLatin1String("TabSheetPositionen")
-                ? QStringLiteral("cxGridDBTableViewRechnungspositionen")
-                : QLatin1String(name) == QLatin1String("TabSheetZahlungen")
-                ? QStringLiteral("cxGridDBTableViewRechnungZahlungseingaenge")
-                : QStringLiteral("cxGrid1DBTableViewLieferscheine"));
-        view->setDataSource(new ui::DataSource(q, w));
-        view->setColumns(std::move(spalten));
-        view->setEditable(false);
-        l->addWidget(grid, 1);
-        PageControl1->addPage(w, caption);
-        return l;
-    };
     std::vector<ui::GridColumn> pos;
-    ui::GridColumn posid = spalte("POSID", QStringLiteral("Pos."), 40);
+    ui::GridColumn posid = ListenSpalte("POSID", QStringLiteral("Pos."), 40);
     posid.displayFormat = QStringLiteral("00");
     pos.push_back(posid);
-    pos.push_back(spalte("ORDERNO", QStringLiteral("Auftrags-Nr."), 80));
-    pos.push_back(spalte("DELNO", QStringLiteral("Lieferschein-Nr."), 90));
-    pos.push_back(spalte("DELDATE", QStringLiteral("Lieferdatum"), 80));
-    pos.push_back(spalte("ARTNO", QStringLiteral("Artikel-Nr."), 90));
-    pos.push_back(spalte("ARTDESCR", QStringLiteral("Art. Bez."), 260));
-    ui::GridColumn menge = spalte("INPUTAMOUNT", QStringLiteral("Menge"), 70);
+    pos.push_back(ListenSpalte("ORDERNO", QStringLiteral("Auftrags-Nr."), 80));
+    pos.push_back(ListenSpalte("DELNO", QStringLiteral("Lieferschein-Nr."), 90));
+    pos.push_back(ListenSpalte("DELDATE", QStringLiteral("Lieferdatum"), 80));
+    pos.push_back(ListenSpalte("ARTNO", QStringLiteral("Artikel-Nr."), 90));
+    pos.push_back(ListenSpalte("ARTDESCR", QStringLiteral("Art. Bez."), 260));
+    ui::GridColumn menge = ListenSpalte("INPUTAMOUNT", QStringLiteral("Menge"), 70);
     menge.displayFormat = QStringLiteral("#,##0.00");
     menge.alignment = Qt::AlignRight | Qt::AlignVCenter;
     pos.push_back(menge);
-    ui::GridColumn preis
-        = betrag(Preisart ? "PRICEGROSS" : "PRICENET", QStringLiteral("Einzelpreis"), ui::ColumnVisibility::Shown);
+    ui::GridColumn preis = BetragSpalte(
+        Preisart ? "PRICEGROSS" : "PRICENET", QStringLiteral("Einzelpreis"), ui::ColumnVisibility::Shown);
     preis.roundCents = true;
     pos.push_back(preis);
-    pos.push_back(betrag("TOTAL", QStringLiteral("Gesamtpreis"), ui::ColumnVisibility::Shown));
-    pos.push_back(spalte("ID", QStringLiteral("ID"), 40, ui::ColumnVisibility::Never));
-    seite("TabSheetPositionen", QStringLiteral("Rechnungspositionen"), *Positionen, PositionenView, pos);
+    pos.push_back(BetragSpalte("TOTAL", QStringLiteral("Gesamtpreis"), ui::ColumnVisibility::Shown));
+    pos.push_back(ListenSpalte("ID", QStringLiteral("ID"), 40, ui::ColumnVisibility::Never));
+    DetailsGridSeite(QStringLiteral("TabSheetPositionen"), QStringLiteral("Rechnungspositionen"),
+        QStringLiteral("cxGridDBTableViewRechnungspositionen"), *Positionen, pos, PositionenView);
 
     std::vector<ui::GridColumn> zahl;
-    zahl.push_back(spalte("PAYDATE", QStringLiteral("Datum"), 80));
-    zahl.push_back(spalte("NOTES", QStringLiteral("Anmerkungen"), 300));
-    zahl.push_back(spalte("EMPLNAME", QStringLiteral("Sachbearbeiter"), 120));
-    zahl.push_back(betrag("AMOUNT", QStringLiteral("Betrag"), ui::ColumnVisibility::Shown));
-    zahl.push_back(spalte("ID", QStringLiteral("ID"), 40, ui::ColumnVisibility::Never));
-    QVBoxLayout* l
-        = seite("TabSheetZahlungen", QStringLiteral("Geleistete Zahlungen"), *Zahlungen, ZahlungenView, zahl);
+    zahl.push_back(ListenSpalte("PAYDATE", QStringLiteral("Datum"), 80));
+    zahl.push_back(ListenSpalte("NOTES", QStringLiteral("Anmerkungen"), 300));
+    zahl.push_back(ListenSpalte("EMPLNAME", QStringLiteral("Sachbearbeiter"), 120));
+    zahl.push_back(BetragSpalte("AMOUNT", QStringLiteral("Betrag"), ui::ColumnVisibility::Shown));
+    zahl.push_back(ListenSpalte("ID", QStringLiteral("ID"), 40, ui::ColumnVisibility::Never));
+    QVBoxLayout* l = DetailsGridSeite(QStringLiteral("TabSheetZahlungen"), QStringLiteral("Geleistete Zahlungen"),
+        QStringLiteral("cxGridDBTableViewRechnungZahlungseingaenge"), *Zahlungen, zahl, ZahlungenView);
     ZahlungenView->footerSummaries() = { { QStringLiteral("AMOUNT"), ui::SummaryKind::Sum, Betragsformat() } };
     ZahlungenView->parentWidget()->setProperty("footer", true);
     LabelOffenerBetrag = ui::make<QLabel>(l->parentWidget(), QStringLiteral("LabelOffenerBetrag"));
@@ -403,16 +364,17 @@ void TFrameRechnungen::DetailsAufbauen()
     l->addWidget(LabelOffenerBetrag);
 
     std::vector<ui::GridColumn> lief;
-    ui::GridColumn zustand = spalte("DELINVSTATE", QString(), 140);
+    ui::GridColumn zustand = ListenSpalte("DELINVSTATE", QString(), 140);
     zustand.valueList = { { 0, QStringLiteral("Noch abzurechnen") }, { 1, QStringLiteral("Teilweise abgerechnet") },
         { 2, QStringLiteral("komplett abgerechnet") } };
     lief.push_back(zustand);
-    lief.push_back(spalte("DELNO", QStringLiteral("Lieferscheinnummer"), 110));
-    lief.push_back(spalte("DELDATE", QStringLiteral("Datum"), 80));
-    lief.push_back(spalte("EMPLNAME1", QStringLiteral("Sachbearbeiter/-in"), 140));
-    lief.push_back(spalte("ID", QStringLiteral("ID"), 40, ui::ColumnVisibility::Never));
+    lief.push_back(ListenSpalte("DELNO", QStringLiteral("Lieferscheinnummer"), 110));
+    lief.push_back(ListenSpalte("DELDATE", QStringLiteral("Datum"), 80));
+    lief.push_back(ListenSpalte("EMPLNAME1", QStringLiteral("Sachbearbeiter/-in"), 140));
+    lief.push_back(ListenSpalte("ID", QStringLiteral("ID"), 40, ui::ColumnVisibility::Never));
     QVBoxLayout* lieferLayout
-        = seite("TabSheetLieferscheine", QStringLiteral("Lieferscheine"), *Lieferscheine, LieferscheineView, lief);
+        = DetailsGridSeite(QStringLiteral("TabSheetLieferscheine"), QStringLiteral("Lieferscheine"),
+            QStringLiteral("cxGrid1DBTableViewLieferscheine"), *Lieferscheine, lief, LieferscheineView);
     // the delivery note of the tab through the engine; the list stays as it is
     auto* knoepfe = new QHBoxLayout;
     knoepfe->setContentsMargins(8, 2, 8, 2);
@@ -688,36 +650,36 @@ void TFrameRechnungen::Mahnstatus()
         Aktualisieren();
 }
 
+namespace {
+
+TListenInstanz& instanz()
+{
+    static TListenInstanz i(kFrameNummer, QStringLiteral("FrameRechnungen"),
+        [](ui::FrameHost* host) { return new TFrameRechnungen(host); });
+    return i;
+}
+
+} // namespace
+
 TFrameRechnungen* FrameRechnungen()
 {
-    return instanz.data();
+    return static_cast<TFrameRechnungen*>(instanz().Frame());
 }
 
 bool FrameRechnungenActivate(QWidget* panel, ui::FrameHost* host)
 {
-    if (!instanz) {
-        ui::FrameHost* h = host ? host : static_cast<ui::FrameHost*>(FormMain);
-        if (!h)
-            return false;
-        instanz = new TFrameRechnungen(h);
-    }
-    instanz->Aktivieren(panel);
-    return false;
+    return instanz().Aktivieren(panel, host);
 }
 
 bool FrameRechnungenDeactivate()
 {
-    if (instanz && !instanz->isHidden())
-        instanz->Deaktivieren();
-    return false;
+    return instanz().Deaktivieren();
 }
 
 void FrameRechnungenRechnungAnzeigen(int rechnungID)
 {
-    if (FormMain)
-        FormMain->SelectFrame(kFrameNummer);
-    TFrameRechnungen* f = instanz.data();
-    if (!f || f->isHidden())
+    TFrameVorgangsListe* f = instanz().Zeigen();
+    if (!f)
         return;
     f->view()->clearColumnFilters();
     f->view()->focusKey(rechnungID);
@@ -727,13 +689,11 @@ void FrameRechnungenRechnungAnzeigen(int rechnungID)
 
 void FrameRechnungenFreigeben()
 {
-    delete instanz.data();
+    instanz().Freigeben();
 }
 
 void RechnungenFrameRegistrieren()
 {
-    FrameRegistrieren(kFrameNummer,
-        { QStringLiteral("FrameRechnungen"), [](QWidget* panel) { FrameRechnungenActivate(panel); },
-            [] { FrameRechnungenDeactivate(); } });
+    instanz().Registrieren();
     VorgaengeDienste().FrameRechnungenRechnungAnzeigen = FrameRechnungenRechnungAnzeigen;
 }

@@ -13,7 +13,9 @@
 #include "platform/ui/widgets/PageControl.h"
 #include "velmaro/core/uAnwendungsFunktionen.h"
 #include "velmaro/core/uDataModuleMain.h"
+#include "velmaro/core/uFormMain.h"
 #include "velmaro/core/uFormMainWerte.h"
+#include "velmaro/core/uFrameRegister.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -87,6 +89,94 @@ private:
 QString Betragsformat()
 {
     return Preisformat.isEmpty() ? QStringLiteral("#,##0.00") : Preisformat;
+}
+
+ui::GridColumn ListenSpalte(const char* feld, const QString& caption, int breite, ui::ColumnVisibility sichtbar)
+{
+    ui::GridColumn c;
+    c.field = QLatin1String(feld);
+    c.caption = caption;
+    c.width = breite;
+    c.visibility = sichtbar;
+    return c;
+}
+
+ui::GridColumn BetragSpalte(const char* feld, const QString& caption, ui::ColumnVisibility sichtbar)
+{
+    ui::GridColumn c = ListenSpalte(feld, caption, 100, sichtbar);
+    c.alignment = Qt::AlignRight | Qt::AlignVCenter;
+    c.displayFormat = Betragsformat();
+    return c;
+}
+
+std::vector<ui::GridColumn> AdressSpalten(bool anmerkungen)
+{
+    std::vector<ui::GridColumn> s;
+    const std::pair<const char*, const char*> felder[] = { { "ADDRESS", "Anrede" }, { "NAME2", "Vorname" },
+        { "NAME3", "Namenszusatz" }, { "STREET", "Straße" }, { "COUNTRY", "Land" }, { "ZIPCODE", "PLZ" },
+        { "CITY", "Ort" }, { "CONTACTADDR", "Ansp. Anrede" }, { "CONTACTNAME1", "Ansp. Nachname" },
+        { "CONTACTNAME2", "Ansp. Vorname" }, { "NOTES", "Anmerkungen" }, { "INDIVIDUAL1", "Individuell 1" },
+        { "INDIVIDUAL2", "Individuell 2" }, { "INDIVIDUAL3", "Individuell 3" }, { "INDIVIDUAL4", "Individuell 4" },
+        { "INDIVIDUAL5", "Individuell 5" } };
+    for (const auto& [feld, caption] : felder)
+        if (anmerkungen || qstrcmp(feld, "NOTES") != 0)
+            s.push_back(ListenSpalte(feld, QString::fromUtf8(caption), 100, ui::ColumnVisibility::Offered));
+    return s;
+}
+
+std::vector<ui::GridColumn> AuftragsPositionenSpalten(bool lieferstand)
+{
+    std::vector<ui::GridColumn> pos;
+    if (lieferstand) {
+        // 2 complete, 1 partly delivered, 0 nothing delivered yet
+        ui::GridColumn stand = ListenSpalte("xDELSTATE", QString(), 130);
+        stand.calc = [](const ui::RowSource& q, int zeile) {
+            const int komplett = q.fieldIndex(QStringLiteral("DELCOMPLETE"));
+            const int menge = q.fieldIndex(QStringLiteral("DELAMOUNT"));
+            if (komplett >= 0 && q.value(zeile, komplett).toInt() == 1)
+                return QVariant(2);
+            return QVariant(menge >= 0 && q.value(zeile, menge).toDouble() > 0 ? 1 : 0);
+        };
+        stand.valueList = { { 0, QStringLiteral("nicht geliefert") }, { 1, QStringLiteral("teilweise geliefert") },
+            { 2, QStringLiteral("komplett geliefert") } };
+        pos.push_back(stand);
+    }
+    ui::GridColumn posid = ListenSpalte("POSID", QStringLiteral("Pos."), 40);
+    posid.displayFormat = QStringLiteral("00");
+    pos.push_back(posid);
+    for (const auto& [feld, caption] :
+        { std::pair("INPUTAMOUNT", "Menge"), std::pair("DELINPUTAMOUNT", "geliefert") }) {
+        if (!lieferstand && qstrcmp(feld, "DELINPUTAMOUNT") == 0)
+            continue;
+        ui::GridColumn menge = ListenSpalte(feld, QString::fromUtf8(caption), 70);
+        menge.displayFormat = QStringLiteral("#,##0.00");
+        menge.alignment = Qt::AlignRight | Qt::AlignVCenter;
+        pos.push_back(menge);
+    }
+    pos.push_back(ListenSpalte("ARTNO", QStringLiteral("Artikel-Nr."), 90));
+    pos.push_back(ListenSpalte("ARTDESCR", QStringLiteral("Art. Bez."), 300));
+    ui::GridColumn preis = BetragSpalte(Preisart ? "PRICEGROSS" : "PRICENET", QStringLiteral("Einzelpreis"));
+    preis.roundCents = true;
+    pos.push_back(preis);
+    pos.push_back(BetragSpalte("TOTALNET_AD", QStringLiteral("Gesamtpreis")));
+    pos.push_back(ListenSpalte("ID", QStringLiteral("ID"), 40, ui::ColumnVisibility::Never));
+    return pos;
+}
+
+std::vector<ui::GridColumn> NurDieseSpaltenZeigen(std::vector<ui::GridColumn> s, const QStringList& felder)
+{
+    for (ui::GridColumn& c : s) {
+        if (felder.contains(c.field))
+            c.visibility = ui::ColumnVisibility::Shown;
+        else if (c.visibility == ui::ColumnVisibility::Shown)
+            c.visibility = ui::ColumnVisibility::Offered;
+    }
+    return s;
+}
+
+void TFrameVorgangsListe::SymbolzelleSetzen(ui::GridView* v, int spalte, const QList<QPair<QColor, QString>>& legende)
+{
+    v->setItemDelegateForColumn(spalte, new Symbolzelle(legende, v));
 }
 
 TFrameVorgangsListe::TFrameVorgangsListe(const Art& art, ui::FrameHost* host, QWidget* parent)
@@ -180,7 +270,7 @@ void TFrameVorgangsListe::createFrame()
     obenLayout->addWidget(Grid, 1);
     // the first column is the state: its picture from the legend
     for (ui::GridView* v : { HauptView, ClientView })
-        v->setItemDelegateForColumn(0, new Symbolzelle(Legende(), v));
+        SymbolzelleSetzen(v, 0, Legende());
 
     PanelSymbole = ui::make<QWidget>(oben, QStringLiteral("PanelSymbole"));
     auto* symbole = new QHBoxLayout(PanelSymbole);
@@ -735,6 +825,23 @@ void TFrameVorgangsListe::AfterScroll()
         DetailsLaden();
 }
 
+QVBoxLayout* TFrameVorgangsListe::DetailsGridSeite(const QString& name, const QString& caption, const QString& view,
+    fb::Query& q, std::vector<ui::GridColumn> spalten, ui::GridView*& gridView)
+{
+    auto* w = new QWidget(PageControl1);
+    w->setObjectName(name);
+    auto* l = new QVBoxLayout(w);
+    l->setContentsMargins(0, 0, 0, 0);
+    auto* grid = new ui::DataGrid(w);
+    gridView = grid->addView(view);
+    gridView->setDataSource(new ui::DataSource(q, w));
+    gridView->setColumns(std::move(spalten));
+    gridView->setEditable(false);
+    l->addWidget(grid, 1);
+    PageControl1->addPage(w, caption);
+    return l;
+}
+
 QAction* TFrameVorgangsListe::AktionFuerTaste(const QKeyEvent& k) const
 {
     const QKeySequence taste(k.keyCombination());
@@ -782,4 +889,49 @@ bool TFrameVorgangsListe::eventFilter(QObject* o, QEvent* e)
         }
     }
     return ui::ListFrame::eventFilter(o, e);
+}
+
+TListenInstanz::TListenInstanz(int frameNummer, QString name, Erzeugen erzeugen)
+    : nummer_(frameNummer)
+    , name_(std::move(name))
+    , erzeugen_(std::move(erzeugen))
+{
+}
+
+bool TListenInstanz::Aktivieren(QWidget* panel, ui::FrameHost* host)
+{
+    if (!frame_) {
+        ui::FrameHost* h = host ? host : static_cast<ui::FrameHost*>(FormMain);
+        if (!h)
+            return false;
+        frame_ = erzeugen_(h);
+    }
+    frame_->Aktivieren(panel);
+    return false;
+}
+
+bool TListenInstanz::Deaktivieren()
+{
+    if (frame_ && !frame_->isHidden())
+        frame_->Deaktivieren();
+    return false;
+}
+
+void TListenInstanz::Freigeben()
+{
+    delete frame_.data();
+}
+
+void TListenInstanz::Registrieren()
+{
+    FrameRegistrieren(
+        nummer_, { name_, [this](QWidget* panel) { Aktivieren(panel, nullptr); }, [this] { Deaktivieren(); } });
+}
+
+TFrameVorgangsListe* TListenInstanz::Zeigen()
+{
+    if (FormMain)
+        FormMain->SelectFrame(nummer_);
+    TFrameVorgangsListe* f = frame_.data();
+    return f && !f->isHidden() ? f : nullptr;
 }

@@ -10,7 +10,7 @@
 #include "platform/ui/lists/ListFrame.h"
 
 #include <QColor>
-
+#include <QPointer>
 #include <QStringList>
 
 #include <functional>
@@ -24,6 +24,7 @@ class QLineEdit;
 class QMenu;
 class QPushButton;
 class QToolButton;
+class QVBoxLayout;
 
 namespace fb {
 class Query;
@@ -34,6 +35,18 @@ class PageControl;
 
 // the client firm's amount format, "#,##0.00" before one was read
 QString Betragsformat();
+// a column of a document list and one of its amounts (right-aligned, in the amount format)
+ui::GridColumn ListenSpalte(
+    const char* feld, const QString& caption, int breite, ui::ColumnVisibility sichtbar = ui::ColumnVisibility::Shown);
+ui::GridColumn BetragSpalte(
+    const char* feld, const QString& caption, ui::ColumnVisibility sichtbar = ui::ColumnVisibility::Shown);
+// the address, contact, notes and user-defined columns a list offers hidden
+std::vector<ui::GridColumn> AdressSpalten(bool anmerkungen = true);
+// the lines of a quote or order; lieferstand adds the line's delivery picture (xDELSTATE)
+// and its delivered quantity
+std::vector<ui::GridColumn> AuftragsPositionenSpalten(bool lieferstand);
+// the columns with these fields shown, the others offered (those never offered stay so)
+std::vector<ui::GridColumn> NurDieseSpaltenZeigen(std::vector<ui::GridColumn> s, const QStringList& felder);
 
 class TFrameVorgangsListe : public ui::ListFrame
 {
@@ -157,6 +170,14 @@ protected:
     virtual int IndividuelleFelderErsteID() const = 0;
     void IndividuelleFelderPruefen();
 
+    // a details tab with a read-only grid over q (view: the layout section's name); the tab's
+    // layout, for what goes below the grid
+    QVBoxLayout* DetailsGridSeite(const QString& name, const QString& caption, const QString& view, fb::Query& q,
+        std::vector<ui::GridColumn> spalten, ui::GridView*& gridView);
+
+    // the column shows the legend's dot of its value's text
+    static void SymbolzelleSetzen(ui::GridView* v, int spalte, const QList<QPair<QColor, QString>>& legende);
+
     // the list's action with this function key, or nullptr
     QAction* AktionFuerTaste(const QKeyEvent& k) const;
     QAction* aktion(const char* name, const QString& text, const QKeySequence& taste, std::function<void()> fn);
@@ -167,4 +188,29 @@ protected:
     bool sucheAusgefuehrt_ = true;
     bool datenAktualisierung_ = false;
     int clientKundenID_ = 0;
+};
+
+// The one instance of a list class the main window shows: made on the first activation with
+// the main window (or the host given) as its host, kept until the program frees it.
+class TListenInstanz
+{
+public:
+    using Erzeugen = std::function<TFrameVorgangsListe*(ui::FrameHost* host)>;
+    TListenInstanz(int frameNummer, QString name, Erzeugen erzeugen);
+
+    TFrameVorgangsListe* Frame() const { return frame_.data(); }
+    // false always (the frame register's protocol)
+    bool Aktivieren(QWidget* panel, ui::FrameHost* host);
+    bool Deaktivieren();
+    void Freigeben();
+    // enters the frame in the main window's frame register
+    void Registrieren();
+    // switches the main window to the frame: the frame when it is shown, else nullptr
+    TFrameVorgangsListe* Zeigen();
+
+private:
+    int nummer_;
+    QString name_;
+    Erzeugen erzeugen_;
+    QPointer<TFrameVorgangsListe> frame_;
 };

@@ -4,6 +4,7 @@
 #include "platform/ui/widgets/PageControl.h"
 #include "velmaro/core/uFrameRegister.h"
 #include "velmaro/documents/screens/uFrameAngebote.h"
+#include "velmaro/documents/screens/uFrameAuftraege.h"
 #include "velmaro/documents/screens/uFrameRechnungen.h"
 #include "velmaro/partners/uFramePartnerListe.h"
 
@@ -35,6 +36,8 @@ void KundenVorgangslistenEinbauen(TFramePartnerListe& kunden)
         TFrameVorgangsListe* liste = nullptr;
         if (seite->objectName() == QLatin1String("TabSheetAngebote"))
             liste = new TFrameAngebote(kunden.host(), seite);
+        else if (seite->objectName() == QStringLiteral("TabSheetAufträge"))
+            liste = new TFrameAuftraege(kunden.host(), seite);
         else if (seite->objectName() == QLatin1String("TabSheetRechnungen"))
             liste = new TFrameRechnungen(kunden.host(), seite);
         if (!liste)

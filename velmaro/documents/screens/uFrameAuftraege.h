@@ -1,0 +1,61 @@
+#pragma once
+// Frame 4 of the main window and the orders tab of the customer list: the orders with their
+// delivery state, the engine's operations on them (new, edit, delete, print, copy, delivery
+// note and invoice, routing sheets) and below the lines, deliveries and invoices of the
+// focused order.
+#include "velmaro/documents/screens/uFrameVorgangsListe.h"
+
+class TFrameAuftraege : public TFrameVorgangsListe
+{
+    Q_OBJECT
+public:
+    explicit TFrameAuftraege(ui::FrameHost* host, QWidget* parent = nullptr);
+    ~TFrameAuftraege() override;
+
+    void Neu();
+    void Bearbeiten();
+    void Loeschen();
+    void Drucken(bool vorschau);
+    void Kopieren();
+    void LieferscheinRechnungErstellen();
+    void Laufzettel();
+    // the delivery note or invoice focused in its details tab
+    void LieferscheinBearbeiten();
+    void RechnungBearbeiten();
+    void ActionsEnablen() override;
+
+    std::unique_ptr<fb::Query> Positionen, Lieferungen, Rechnungen;
+    ui::GridView *PositionenView = nullptr, *LieferungenView = nullptr, *RechnungenView = nullptr;
+
+    QAction *ActionLieferscheinRechnungErstellen = nullptr, *ActionLaufzettel = nullptr,
+            *ActionLieferscheinBearbeiten = nullptr, *ActionRechnungBearbeiten = nullptr;
+
+protected:
+    std::vector<ui::GridColumn> Spalten() const override;
+    std::vector<ui::GridColumn> ClientSpalten() const override;
+    std::vector<ui::SummaryItem> Summen() const override;
+    QList<QPair<QColor, QString>> Legende() const override;
+    void DetailsAufbauen() override;
+    void DetailsLaden() override;
+    void DetailsSchliessen() override;
+    QList<QAction*> Einzelaktionen() const override;
+    QList<QAction*> MenueAktionen() const override;
+    int IndividuelleFelderErsteID() const override { return 26; }
+
+private:
+    // the editor's follow-ups: 20 routing sheets, 21 delivers or invoices
+    void Folgeaktion(int ergebnis);
+    // the details tab's data set again for the focused order
+    void TabLaden(fb::Query& q);
+};
+
+TFrameAuftraege* FrameAuftraege();
+bool FrameAuftraegeActivate(QWidget* panel, ui::FrameHost* host = nullptr);
+bool FrameAuftraegeDeactivate();
+// switches the main window to the orders, focuses the order, opens it in its editor and
+// refreshes the list
+void FrameAuftraegeAuftragAnzeigen(int auftragID);
+void FrameAuftraegeFreigeben();
+// enters frame 4 in the main window's frame register and the engine's slot that shows an
+// order in the list
+void AuftraegeFrameRegistrieren();
