@@ -748,9 +748,7 @@ void TFormKunden::SeiteVorbereiten(int seite)
         PartnerFormIndividuelleFelder(LabelIndividuell, DBEditIndividuell, 1);
         break;
     case kDokumente:
-        ActionAbbrechen->setEnabled(false);
-        LabelDokumentenOrdner->setText(QDir::toNativeSeparators(ordner_));
-        dokumenteZeigen();
+        dokumenteSeiteVorbereiten();
         break;
     default:
         break;
@@ -809,8 +807,7 @@ void TFormKunden::DokumentenOrdnerAktualisieren()
     fb::Query& q = *IBOQueryBAS_CUSTOMERS;
     const QString neu = KundenDokumenteOrdner(
         q.fieldByName(QStringLiteral("CUSTNO")).asString(), q.fieldByName(QStringLiteral("NAME1")).asString());
-    ordner_ = PartnerOrdnerUmbenennen(ordner_, neu);
-    LabelDokumentenOrdner->setText(QDir::toNativeSeparators(ordner_));
+    dokumentenOrdnerSetzen(neu);
 }
 
 bool TFormKunden::speichernUndWeiter()
@@ -829,12 +826,8 @@ bool TFormKunden::KundenSpeichern()
         return false;
     if (bearbeitet() && !speichernUndWeiter())
         return false;
-    try {
-        commitEigene();
-    } catch (const std::exception& e) {
-        FehlerZeigen(QStringLiteral("Fehler beim Speichern..."), QString::fromUtf8(e.what()));
+    if (!commitEigeneGemeldet())
         return false;
-    }
     ActionAbbrechen->setEnabled(false);
     DokumentenOrdnerAktualisieren();
     return true;
@@ -843,13 +836,10 @@ bool TFormKunden::KundenSpeichern()
 void TFormKunden::FormCloseQuery(int result, bool& canClose)
 {
     (void)result;
-    if (helpBalloon())
-        helpBalloon()->balloon()->cancel();
-    const bool ok = ok_, abbrechen = abbrechen_;
-    ok_ = abbrechen_ = false;
     speichernAusstehend_ = false;
     fb::Query& q = *IBOQueryBAS_CUSTOMERS;
-    auto speichern = [&](bool leereAuswahlNull) {
+    // OK stores an emptied choice box as 0; the answer "Ja" to the question leaves it
+    schliessenEntscheiden(q, canClose, [&](bool leereAuswahlNull) {
         if (!PartnerFormEingabenSchreiben(this) || !CheckRecord())
             return false;
         if (leereAuswahlNull) {
@@ -865,43 +855,11 @@ void TFormKunden::FormCloseQuery(int result, bool& canClose)
         if (!ZeileSpeichern(q))
             return false;
         Ergebnis = q.fieldByName(QStringLiteral("ID")).asInteger();
-        try {
-            commitEigene();
-        } catch (const std::exception& e) {
-            FehlerZeigen(QStringLiteral("Fehler beim Speichern..."), QString::fromUtf8(e.what()));
+        if (!commitEigeneGemeldet())
             return false;
-        }
+        DokumentenOrdnerAktualisieren();
         return true;
-    };
-    auto verwerfen = [&] {
-        Ergebnis = -1000;
-        if (bearbeitet())
-            q.cancel();
-        rollbackEigene();
-    };
-    if (ok) {
-        canClose = speichern(true);
-        if (canClose)
-            DokumentenOrdnerAktualisieren();
-        return;
-    }
-    if (abbrechen) {
-        verwerfen();
-        return;
-    }
-    switch (PartnerFormAenderungenFrage()) {
-    case ui::Yes:
-        canClose = speichern(false);
-        if (canClose)
-            DokumentenOrdnerAktualisieren();
-        break;
-    case ui::No:
-        verwerfen();
-        break;
-    default:
-        canClose = false;
-        break;
-    }
+    });
 }
 
 bool TFormKunden::eventFilter(QObject* o, QEvent* e)
@@ -979,17 +937,14 @@ void TFormKunden::KontaktNeu()
 
 void TFormKunden::KontaktBearbeiten()
 {
-    fb::Query& k = *IBOQueryBAS_CUSTOMERS_CONTACTS;
-    if (!k.active() || k.recNo() < 0)
-        return;
-    const int id = k.fieldByName(QStringLiteral("ID")).asInteger();
-    if (uFormKundenAnsprechpartner::Bearbeiten(id, transaktion()) != -1000) {
-        k.refresh();
-        k.locate(QStringLiteral("ID"), id);
-        for (ui::LookupCombo* c :
-            { DBLookupHauptansprechpartner, ZusatzAnschrift[0].Kontakt, ZusatzAnschrift[1].Kontakt })
-            c->refreshLookup();
-    }
+    kontaktBearbeitenMit(
+        *IBOQueryBAS_CUSTOMERS_CONTACTS,
+        [this](int id) { return uFormKundenAnsprechpartner::Bearbeiten(id, transaktion()); },
+        [this] {
+            for (ui::LookupCombo* c :
+                { DBLookupHauptansprechpartner, ZusatzAnschrift[0].Kontakt, ZusatzAnschrift[1].Kontakt })
+                c->refreshLookup();
+        });
 }
 
 void TFormKunden::KontaktLoeschen()

@@ -458,9 +458,7 @@ void TFormLieferanten::SeiteVorbereiten(int seite)
         PartnerFormIndividuelleFelder(LabelIndividuell, DBEditIndividuell, 41);
         break;
     case kDokumente:
-        ActionAbbrechen->setEnabled(false);
-        LabelDokumentenOrdner->setText(QDir::toNativeSeparators(ordner_));
-        dokumenteZeigen();
+        dokumenteSeiteVorbereiten();
         break;
     default:
         break;
@@ -502,8 +500,7 @@ void TFormLieferanten::DokumentenOrdnerAktualisieren()
     fb::Query& q = *IBOQueryBAS_SUPPLIER;
     const QString neu = LieferantenDokumenteOrdner(
         q.fieldByName(QStringLiteral("SUPPNO")).asString(), q.fieldByName(QStringLiteral("NAME1")).asString());
-    ordner_ = PartnerOrdnerUmbenennen(ordner_, neu);
-    LabelDokumentenOrdner->setText(QDir::toNativeSeparators(ordner_));
+    dokumentenOrdnerSetzen(neu);
 }
 
 bool TFormLieferanten::speichern()
@@ -511,15 +508,7 @@ bool TFormLieferanten::speichern()
     // the save test comes before the post, so a refused row never reaches the database
     if (!CheckRecord())
         return false;
-    if (!ZeileSpeichern(*IBOQueryBAS_SUPPLIER))
-        return false;
-    try {
-        commitEigene();
-    } catch (const std::exception& e) {
-        FehlerZeigen(QStringLiteral("Fehler beim Speichern..."), QString::fromUtf8(e.what()));
-        return false;
-    }
-    return true;
+    return ZeileSpeichern(*IBOQueryBAS_SUPPLIER) && commitEigeneGemeldet();
 }
 
 bool TFormLieferanten::LieferantenSpeichern()
@@ -528,14 +517,8 @@ bool TFormLieferanten::LieferantenSpeichern()
         return false;
     if (bearbeitet() && !speichern())
         return false;
-    if (!bearbeitet()) {
-        try {
-            commitEigene();
-        } catch (const std::exception& e) {
-            FehlerZeigen(QStringLiteral("Fehler beim Speichern..."), QString::fromUtf8(e.what()));
-            return false;
-        }
-    }
+    if (!bearbeitet() && !commitEigeneGemeldet())
+        return false;
     ActionAbbrechen->setEnabled(false);
     DokumentenOrdnerAktualisieren();
     return true;
@@ -544,43 +527,14 @@ bool TFormLieferanten::LieferantenSpeichern()
 void TFormLieferanten::FormCloseQuery(int result, bool& canClose)
 {
     (void)result;
-    if (helpBalloon())
-        helpBalloon()->balloon()->cancel();
-    const bool ok = ok_, abbrechen = abbrechen_;
-    ok_ = abbrechen_ = false;
     fb::Query& q = *IBOQueryBAS_SUPPLIER;
-    auto sichern = [&] {
+    schliessenEntscheiden(q, canClose, [&](bool) {
         if (!PartnerFormEingabenSchreiben(this) || !speichern())
             return false;
         Ergebnis = q.fieldByName(QStringLiteral("ID")).asInteger();
         DokumentenOrdnerAktualisieren();
         return true;
-    };
-    if (ok) {
-        canClose = sichern();
-        return;
-    }
-    if (abbrechen) {
-        Ergebnis = -1000;
-        if (bearbeitet())
-            q.cancel();
-        rollbackEigene();
-        return;
-    }
-    switch (PartnerFormAenderungenFrage()) {
-    case ui::Yes:
-        canClose = sichern();
-        break;
-    case ui::No:
-        Ergebnis = -1000;
-        if (bearbeitet())
-            q.cancel();
-        rollbackEigene();
-        break;
-    default:
-        canClose = false;
-        break;
-    }
+    });
 }
 
 bool TFormLieferanten::eventFilter(QObject* o, QEvent* e)
@@ -640,15 +594,10 @@ void TFormLieferanten::KontaktNeu()
 
 void TFormLieferanten::KontaktBearbeiten()
 {
-    fb::Query& k = *IBOQueryBAS_SUPPLIER_CONTACTS;
-    if (!k.active() || k.recNo() < 0)
-        return;
-    const int id = k.fieldByName(QStringLiteral("ID")).asInteger();
-    if (uFormLieferantenAnsprechpartner::Bearbeiten(id, transaktion()) != -1000) {
-        k.refresh();
-        k.locate(QStringLiteral("ID"), id);
-        DBLookupHauptansprechpartner->refreshLookup();
-    }
+    kontaktBearbeitenMit(
+        *IBOQueryBAS_SUPPLIER_CONTACTS,
+        [this](int id) { return uFormLieferantenAnsprechpartner::Bearbeiten(id, transaktion()); },
+        [this] { DBLookupHauptansprechpartner->refreshLookup(); });
 }
 
 void TFormLieferanten::KontaktLoeschen()

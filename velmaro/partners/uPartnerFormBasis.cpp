@@ -2,6 +2,8 @@
 
 #include "platform/fb/Query.h"
 #include "platform/fb/Transaction.h"
+#include "platform/ui/core/BalloonHint.h"
+#include "platform/ui/core/HelpBalloon.h"
 #include "platform/ui/core/Tag.h"
 #include "platform/ui/grid/DataGrid.h"
 #include "platform/ui/grid/GridView.h"
@@ -14,6 +16,7 @@
 #include "velmaro/partners/uPartnerFormHilfen.h"
 #include "velmaro/partners/uStammdatenEditoren.h"
 
+#include <QDir>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -88,6 +91,77 @@ void TPartnerFormBasis::rollbackEigene()
 {
     if (eigeneTransaktion() && eigene_->started())
         eigene_->rollback();
+}
+
+bool TPartnerFormBasis::commitEigeneGemeldet()
+{
+    try {
+        commitEigene();
+    } catch (const std::exception& e) {
+        FehlerZeigen(QStringLiteral("Fehler beim Speichern..."), QString::fromUtf8(e.what()));
+        return false;
+    }
+    return true;
+}
+
+void TPartnerFormBasis::schliessenEntscheiden(
+    fb::Query& q, bool& canClose, const std::function<bool(bool perOk)>& sichern)
+{
+    if (helpBalloon())
+        helpBalloon()->balloon()->cancel();
+    const bool ok = ok_, abbrechen = abbrechen_;
+    ok_ = abbrechen_ = false;
+    auto verwerfen = [&] {
+        Ergebnis = -1000;
+        if (q.state() == fb::DataSetState::Edit || q.state() == fb::DataSetState::Insert)
+            q.cancel();
+        rollbackEigene();
+    };
+    if (ok) {
+        canClose = sichern(true);
+        return;
+    }
+    if (abbrechen) {
+        verwerfen();
+        return;
+    }
+    switch (PartnerFormAenderungenFrage()) {
+    case ui::Yes:
+        canClose = sichern(false);
+        break;
+    case ui::No:
+        verwerfen();
+        break;
+    default:
+        canClose = false;
+        break;
+    }
+}
+
+void TPartnerFormBasis::dokumentenOrdnerSetzen(const QString& neu)
+{
+    ordner_ = PartnerOrdnerUmbenennen(ordner_, neu);
+    LabelDokumentenOrdner->setText(QDir::toNativeSeparators(ordner_));
+}
+
+void TPartnerFormBasis::dokumenteSeiteVorbereiten()
+{
+    ActionAbbrechen->setEnabled(false);
+    LabelDokumentenOrdner->setText(QDir::toNativeSeparators(ordner_));
+    dokumenteZeigen();
+}
+
+void TPartnerFormBasis::kontaktBearbeitenMit(
+    fb::Query& kontakte, const std::function<int(int id)>& bearbeiten, const std::function<void()>& nachher)
+{
+    if (!kontakte.active() || kontakte.recNo() < 0)
+        return;
+    const int id = kontakte.fieldByName(QStringLiteral("ID")).asInteger();
+    if (bearbeiten(id) == -1000)
+        return;
+    kontakte.refresh();
+    kontakte.locate(QStringLiteral("ID"), id);
+    nachher();
 }
 
 void TPartnerFormBasis::kontaktSeiteAufbauen(QWidget* seite, ui::DataSource* kontakte, QRect raster, int knopfX)

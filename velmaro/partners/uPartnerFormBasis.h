@@ -81,6 +81,23 @@ protected:
     // commit or roll back the own transaction; the caller's stays as it is
     void commitEigene();
     void rollbackEigene();
+    // commitEigene with "Fehler beim Speichern..." shown when it fails: false then
+    bool commitEigeneGemeldet();
+
+    // The close decision of the dialog for its partner row q: OK and "Ja" to the question
+    // for unsaved changes run sichern(perOk) (canClose its result); Abbrechen and "Nein" cancel
+    // the row's edit, roll back the own transaction and set the result -1000; anything else
+    // keeps the dialog open.
+    void schliessenEntscheiden(fb::Query& q, bool& canClose, const std::function<bool(bool perOk)>& sichern);
+
+    // the documents folder renamed to neu (where it exists) and shown
+    void dokumentenOrdnerSetzen(const QString& neu);
+    // the documents page being shown: no more cancelling, the folder and its browser
+    void dokumenteSeiteVorbereiten();
+    // Edits the focused contact of kontakte with bearbeiten(id) (-1000: cancelled); after a
+    // save the grid is read again on the same contact and nachher() refreshes the boxes.
+    void kontaktBearbeitenMit(
+        fb::Query& kontakte, const std::function<int(int id)>& bearbeiten, const std::function<void()>& nachher);
 
     // The contacts grid (name, first name, position, phone, mobile) at raster with the buttons
     // "Neu...", "Bearbeiten...", "Löschen" at knopfX; a double click or Return edits the
