@@ -271,7 +271,7 @@ QString ArtikelOrdner(const QString& artikelnummer)
 
 bool IstZeichnungsname(const QString& name)
 {
-    static const QRegularExpression muster(QStringLiteral("^Z[0-9]+$"));
+    static const QRegularExpression muster(QStringLiteral("^Z[0-9]{1,7}$"));
     return muster.match(name).hasMatch();
 }
 

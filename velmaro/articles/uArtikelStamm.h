@@ -84,7 +84,8 @@ QString ArtikelOrdner(const QString& dokumente, int datenbank, const QString& ar
 // the same below the documents folder of the settings and the open client database
 QString ArtikelOrdner(const QString& artikelnummer);
 
-// true for a stored drawing name of the form "Z" followed by digits
+// true for a stored drawing name of the form "Z" followed by one to seven digits; any other
+// text read from the database names no file
 bool IstZeichnungsname(const QString& name);
 // <drawings>/<client>/<name>.PNG; empty for a name that is no drawing name
 QString ZeichnungsDatei(const QString& zeichnungen, int datenbank, const QString& name);

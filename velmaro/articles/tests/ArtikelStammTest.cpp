@@ -226,7 +226,7 @@ TEST_F(ArtikelStammTest, CaptionsAndPaths)
     EXPECT_EQ(ArtikelOrdner(QStringLiteral("A/B:1")), dok + "/0/Artikel/Art.Nr AB1");
     const QString zei = QString::fromStdString(zeichnungen().string());
     EXPECT_EQ(ZeichnungsDatei(QStringLiteral("Z17")), zei + "/0/Z17.PNG");
-    for (const char* name : { "../x", "Z1/..", "z17", "Z", "", "Z12a" })
+    for (const char* name : { "../x", "Z1/..", "z17", "Z", "", "Z12a", "Z12345678" })
         EXPECT_TRUE(ZeichnungsDatei(QString::fromLatin1(name)).isEmpty()) << name;
 }
 
