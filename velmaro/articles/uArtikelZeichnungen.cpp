@@ -1,0 +1,92 @@
+#include "velmaro/articles/uArtikelZeichnungen.h"
+
+#include "velmaro/core/uFormMainWerte.h"
+#include "velmaro/core/uGlobalTeile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QRandomGenerator>
+#include <QSaveFile>
+#include <QTransform>
+
+namespace {
+
+// a folder full of drawings still has free names; this many draws find one
+constexpr int kVersuche = 1000;
+
+} // namespace
+
+QString ZeichnungsOrdner(const QString& zeichnungen, int datenbank)
+{
+    if (zeichnungen.isEmpty())
+        return QString();
+    return QDir::cleanPath(zeichnungen + QLatin1Char('/') + QString::number(datenbank));
+}
+
+QString ZeichnungsOrdner()
+{
+    const QString zeichnungen = Global && Global->Pfade ? Global->Pfade->Zeichnungen : QString();
+    return ZeichnungsOrdner(zeichnungen, AktuelleDatenbankNummer);
+}
+
+QString ZeichnungsPlatzhalter(const QString& ordner)
+{
+    if (ordner.isEmpty())
+        return QString();
+    const QString datei = ordner + QStringLiteral("/ERROR.PNG");
+    return QFileInfo(datei).isFile() ? datei : QString();
+}
+
+QString NeuerZeichnungsname(const QString& ordner, const std::function<int()>& zahl)
+{
+    if (ordner.isEmpty() || !QFileInfo(ordner).isDir())
+        return QString();
+    for (int versuch = 0; versuch < kVersuche; ++versuch) {
+        const int n = zahl ? zahl() : int(QRandomGenerator::global()->bounded(kGroessteZeichnungsnummer + 1));
+        if (n < 0 || n > kGroessteZeichnungsnummer)
+            continue;
+        const QString name = QStringLiteral("Z") + QString::number(n);
+        QFile datei(ordner + QLatin1Char('/') + name + QStringLiteral(".PNG"));
+        // the exclusive create is the claim: a name another workstation took fails here
+        if (datei.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+            return name;
+        if (!datei.exists())
+            return QString(); // not writable: no other name will do better
+    }
+    return QString();
+}
+
+QImage ZeichnungLesen(const QString& datei)
+{
+    QImageReader leser(datei);
+    leser.setDecideFormatFromContent(true);
+    return leser.read();
+}
+
+bool ZeichnungSchreiben(const QImage& bild, const QString& datei)
+{
+    if (bild.isNull() || datei.isEmpty())
+        return false;
+    QSaveFile f(datei);
+    if (!f.open(QIODevice::WriteOnly))
+        return false;
+    if (!bild.save(&f, "PNG")) {
+        f.cancelWriting();
+        return false;
+    }
+    return f.commit();
+}
+
+QImage ZeichnungGedreht(const QImage& bild, int winkel)
+{
+    return bild.transformed(QTransform().rotate(winkel));
+}
+
+QImage ZeichnungInvertiert(const QImage& bild)
+{
+    QImage negativ = bild;
+    negativ.invertPixels();
+    return negativ;
+}
