@@ -116,6 +116,9 @@
 #include "velmaro/articles/uArtikelFensterDienste.h"
 #include "velmaro/articles/uFrameArtikel.h"
 #endif
+#ifdef VELMARO_ARTIKELZEICHNUNGEN
+#include "velmaro/articles/uFormArtikelZeichnungen.h"
+#endif
 #ifdef VELMARO_STAMMDATEN
 #include "velmaro/partners/uFormStammdatenTextbausteine.h"
 #include "velmaro/partners/uStammdatenBefehle.h"
@@ -371,6 +374,11 @@ int main(int argc, char** argv)
 #endif
 #ifdef VELMARO_ARTIKELLISTE
     ArtikelListeRegistrieren();
+#ifdef VELMARO_ARTIKELZEICHNUNGEN
+    // the drawings of an article, opened from the article list
+    ArtikelFensterDienste().ZeichnungenBearbeiten
+        = [](fb::Transaction* t, int id) { uFormArtikelZeichnungen::Bearbeiten(id, t); };
+#endif
 #ifdef VELMARO_EINKAUF
     // a saved article gets its purchase proposals checked, asking allowed
     ArtikelFensterDienste().BestellvorschlagPruefen
