@@ -30,8 +30,10 @@
 // one line "N % LABEL" per object of the image. convert writes the objects of the images
 // (all, or those of the given ids in each) into one new image, so several images merge;
 // its passwords on standard input: the sources' line, then the new image's. copy writes
-// the whole disk onto the other one, or volume N onto its volume M (kind 2 unless given). The engine's requests are
-// printed as "request N: TEXT" and answered no, or yes with --yes.
+// the whole disk onto the other one (which request 12 asks to clear), volume N onto its
+// volume M, or volume N into the first free region of the other disk as a new partition
+// (kind 2 unless given). The engine's requests are printed as "request N: TEXT" and
+// answered no, or yes with --yes.
 #include "gui/src/basement/CCommuncation.h"
 #include "gui/src/basement/CErrorInformation.h"
 #include "gui/src/image/CImageEngineLib.h"
@@ -829,10 +831,20 @@ int Copy(int argc, char** argv)
     } else {
         storage::CVolume* source = volumeOf(disk, *volume);
         storage::CVolume* target = toVolume ? volumeOf(to, *toVolume) : nullptr;
-        if (!source || (toVolume && !target))
+        // without a target volume: the first free region of the other disk
+        storage::CDrive* drive = nullptr;
+        storage::CRegion* free = nullptr;
+        if (!toVolume && engine->FindDriveByNumber(&drive, 1))
+            for (storage::CRegion* r : drive->GetRegionList())
+                if (!free && (r->flags & storage::RegionFree))
+                    free = r;
+        if (!source || (toVolume && !target) || (!toVolume && !free)) {
+            std::fprintf(stderr, "%s\n", !toVolume && !free ? "no free region on the target disk" : "no volume");
             result = 1;
+        }
         linkage.liveVolumes = { source };
         linkage.targetVolume = target;
+        linkage.targetRegion = free;
     }
     CBaseImageParameter* parameter = nullptr;
     if (result == 0 && engine->CreateImageParameter(static_cast<uint16_t>(kind), &parameter) != 0)

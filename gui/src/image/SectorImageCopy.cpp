@@ -4,6 +4,7 @@
 #include "gui/src/basement/CErrorInformation.h"
 #include "gui/src/image/CSectorImageParameter.h"
 #include "gui/src/image/SourceRead.h"
+#include "gui/src/image/TargetPlacement.h"
 #include "gui/src/image/TargetWrite.h"
 #include "gui/src/image/format/CSectorImage.h"
 #include "gui/src/image/format/FormatSupport.h"
@@ -19,8 +20,10 @@ constexpr int32_t kWriterFileId = 13;
 constexpr uint32_t kQueueEntries = 32;
 constexpr uint32_t kOptionFill = 0x2;
 constexpr uint64_t kCopyInterval = 0x100000;
+constexpr int32_t kCodeTargetMissing = 142;
 constexpr int32_t kCodeTargetTooSmall = 144;
-constexpr int32_t kCodeCopyNotSupported = 149;
+constexpr int32_t kMessageNotActive = 508;
+constexpr uint16_t kBootActive = 0x80;
 
 native::NTSTATUS Fail(native::NTSTATUS status, int line, int32_t code)
 {
@@ -111,7 +114,246 @@ basement::CUString NameOf(const CTargetSourceLinkage& l)
     return basement::CUString();
 }
 
-// The objects one linkage reads, redirected onto its target, and what they own.
+// What a target volume can take: the length of its extents, or the size its file system
+// names when that is larger.
+uint64_t Capacity(const storage::CVolume& v)
+{
+    uint64_t extents = 0;
+    for (const storage::CRegion* r : v.GetRegionList())
+        extents += r->length;
+    return std::max(extents, v.size);
+}
+
+// A target volume of the source's size is written as it is: the same size, or a single
+// partition as long as the source's single partition.
+bool SameSize(const storage::CVolume& target, const storage::CVolume& source)
+{
+    if (target.size == source.size)
+        return true;
+    const auto& sources = source.GetRegionList();
+    const auto& targets = target.GetRegionList();
+    return sources.size() == 1 && targets.size() == 1 && (targets.front()->flags & storage::RegionPartition)
+        && (sources.front()->flags & storage::RegionPartition) && sources.front()->length == targets.front()->length;
+}
+
+// The target side of one copy linkage: the steps of the preparation that share the
+// storage and the two maps.
+class CCopyTarget
+{
+public:
+    CCopyTarget(
+        CTargetSourceLinkage& linkage, storage::CStorage* storage, CopyVolumeMap& volumes, CopyRegionMap& regions)
+        : l(linkage)
+        , storage(storage)
+        , volumes(volumes)
+        , regions(regions)
+    {
+    }
+
+    native::NTSTATUS Run();
+
+private:
+    native::NTSTATUS OntoDrives();
+    native::NTSTATUS OntoVolume();
+    native::NTSTATUS OntoRegion(storage::CRegion* target);
+    native::NTSTATUS PlaceVolume(
+        storage::CDrive* drive, storage::CRegion* free, storage::CVolume* source, bool wholeDrive, bool afterTrack);
+    native::NTSTATUS TakeVolume(storage::CVolume* target, storage::CVolume* source);
+    void MakeActive(storage::CVolume* target, const storage::CVolume* source);
+
+    CTargetSourceLinkage& l;
+    storage::CStorage* storage;
+    CopyVolumeMap& volumes;
+    CopyRegionMap& regions;
+};
+
+native::NTSTATUS CCopyTarget::Run()
+{
+    volumes.clear();
+    regions.clear();
+    if (!storage)
+        return Fail(native::STATUS_INVALID_PARAMETER, __LINE__, basement::ErrorInvalidParameter);
+    if (!l.targetDrives.empty())
+        return OntoDrives();
+    if (l.targetRegion)
+        return OntoRegion(l.targetRegion);
+    if (l.targetVolume)
+        return OntoVolume();
+    return native::STATUS_SUCCESS;
+}
+
+native::NTSTATUS CCopyTarget::OntoDrives()
+{
+    // the space the sources need: the used bytes of volumes, the length of regions
+    uint64_t needed = 0;
+    if (!l.liveVolumes.empty()) {
+        for (const storage::CVolume* v : l.liveVolumes)
+            needed += v->usedBytes;
+    } else if (!l.liveRegions.empty()) {
+        for (const storage::CRegion* r : l.liveRegions)
+            needed += r->length;
+    } else if (l.liveDrive) {
+        needed = l.liveDrive->size;
+    }
+    for (storage::CDrive* drive : l.targetDrives) {
+        if (!CSectorImage::AskClearDrive(drive->GetDisplayName())) {
+            storage::CRegion* free = FirstFreeRegion(drive);
+            if (!free)
+                return Fail(native::STATUS_UNSUCCESSFUL, __LINE__, kCodeTargetMissing);
+            l.targetDrives.clear();
+            l.targetRegion = free;
+            return OntoRegion(free);
+        }
+        if (drive->size < needed)
+            return Fail(native::STATUS_INVALID_PARAMETER, __LINE__, kCodeTargetTooSmall);
+        // a whole drive brings its own partition table
+        if (!l.liveDrive)
+            if (native::NTSTATUS s = storage->ClearDrive(drive))
+                return Fail(s, __LINE__, kCodeTargetMissing);
+    }
+    storage::CDrive* first = l.targetDrives.front();
+    if (l.liveDrive)
+        return native::STATUS_SUCCESS;
+    if (!l.liveRegions.empty()) {
+        // each region at its own offset of the cleared drive
+        if (const storage::CDrive* owner = l.liveRegions.front()->GetOwner())
+            if (native::NTSTATUS s = CSectorImage::ConvertTargetDiskKind(first, owner->kind, storage))
+                return s;
+        for (storage::CRegion* r : l.liveRegions) {
+            if (r->start + r->length > first->size)
+                return Fail(native::STATUS_INVALID_PARAMETER, __LINE__, kCodeTargetTooSmall);
+            regions[r] = { first, r->start };
+        }
+        return native::STATUS_SUCCESS;
+    }
+    for (storage::CDrive* drive : l.targetDrives) {
+        const storage::CVolume* v0 = l.liveVolumes.front();
+        if (!v0->GetRegionList().empty() && v0->GetRegionList().front()->GetOwner())
+            if (native::NTSTATUS s
+                = CSectorImage::ConvertTargetDiskKind(drive, v0->GetRegionList().front()->GetOwner()->kind, storage))
+                return s;
+        for (storage::CVolume* v : l.liveVolumes) {
+            storage::CRegion* free = FirstFreeRegion(drive);
+            if (!free)
+                return Fail(native::STATUS_UNSUCCESSFUL, __LINE__, kCodeTargetMissing);
+            if (native::NTSTATUS s = PlaceVolume(drive, free, v, true, false))
+                return s;
+        }
+    }
+    return native::STATUS_SUCCESS;
+}
+
+native::NTSTATUS CCopyTarget::OntoVolume()
+{
+    storage::CVolume* target = l.targetVolume;
+    storage::CRegion* region = l.liveRegions.empty() ? nullptr : l.liveRegions.front();
+    storage::CVolume* volume = region || l.liveVolumes.empty() ? nullptr : l.liveVolumes.front();
+    if (!region && !volume)
+        return Fail(native::STATUS_INVALID_PARAMETER, __LINE__, kCodeTargetMissing);
+    if (Capacity(*target) < (volume ? volume->size : region->length))
+        return Fail(native::STATUS_INVALID_PARAMETER, __LINE__, kCodeTargetTooSmall);
+    if (volume && SameSize(*target, *volume))
+        return TakeVolume(target, volume);
+    storage::CVolume* made = nullptr;
+    if ((target->flags & storage::VolumeDynamic) && volume) {
+        l.targetVolume = nullptr;
+        if (native::NTSTATUS s = RemakeDynamicVolume(storage, target, volume->size, &made))
+            return s;
+        return TakeVolume(made, volume);
+    }
+    if (target->GetRegionList().size() != 1 || !(target->GetRegionList().front()->flags & storage::RegionPartition))
+        return Fail(native::STATUS_INVALID_PARAMETER, __LINE__, kCodeTargetMissing);
+    const uint16_t letter = target->driveLetter;
+    storage::CRegion* freed = nullptr;
+    if (native::NTSTATUS s = storage->DeletePartition(target->GetRegionList().front(), &freed))
+        return Fail(s, __LINE__, kCodeTargetMissing);
+    l.targetVolume = nullptr;
+    if (!freed || !freed->GetOwner())
+        return Fail(native::STATUS_UNSUCCESSFUL, __LINE__, kCodeTargetMissing);
+    if (region) {
+        l.targetRegion = freed;
+        return OntoRegion(freed);
+    }
+    if (native::NTSTATUS s = PlaceVolume(freed->GetOwner(), freed, volume, false, true))
+        return s;
+    made = volumes[volume];
+    if (letter && made && made->driveLetter != letter)
+        return storage->SetDriveLetter(made, letter);
+    return native::STATUS_SUCCESS;
+}
+
+native::NTSTATUS CCopyTarget::OntoRegion(storage::CRegion* target)
+{
+    if (l.liveRegions.empty() && l.liveVolumes.empty())
+        return Fail(native::STATUS_INVALID_PARAMETER, __LINE__, kCodeTargetMissing);
+    storage::CDrive* drive = target->GetOwner();
+    if (!drive)
+        return Fail(native::STATUS_UNSUCCESSFUL, __LINE__, kCodeTargetMissing);
+    if (!l.liveRegions.empty()) {
+        // the regions one after the other from the start of the free region; nothing is
+        // created
+        uint64_t at = target->start;
+        for (storage::CRegion* r : l.liveRegions) {
+            if (at + r->length > target->start + target->length)
+                return Fail(native::STATUS_INVALID_PARAMETER, __LINE__, kCodeTargetTooSmall);
+            regions[r] = { drive, at };
+            at += r->length;
+        }
+        return native::STATUS_SUCCESS;
+    }
+    if (target->length < l.liveVolumes.front()->size)
+        return Fail(native::STATUS_INVALID_PARAMETER, __LINE__, kCodeTargetTooSmall);
+    if (drive->kind != storage::DriveKindMbr && drive->kind != storage::DriveKindGpt
+        && drive->kind != storage::DriveKindDynamic)
+        return native::STATUS_SUCCESS;
+    // each volume into the free space that is left there
+    const uint64_t from = target->start;
+    for (storage::CVolume* v : l.liveVolumes) {
+        storage::CRegion* free = v == l.liveVolumes.front() ? target : FreeRegionFrom(drive, from);
+        if (!free)
+            return Fail(native::STATUS_UNSUCCESSFUL, __LINE__, kCodeTargetMissing);
+        if (native::NTSTATUS s = PlaceVolume(drive, free, v, false, true))
+            return s;
+    }
+    return native::STATUS_SUCCESS;
+}
+
+native::NTSTATUS CCopyTarget::PlaceVolume(
+    storage::CDrive* drive, storage::CRegion* free, storage::CVolume* source, bool wholeDrive, bool afterTrack)
+{
+    if (storage::CRegion* single = WholeDriveRegion(drive); single && single == free && single->GetVolume())
+        return TakeVolume(single->GetVolume(), source);
+    if (source->GetRegionList().empty())
+        return Fail(native::STATUS_INVALID_PARAMETER, __LINE__, basement::ErrorInvalidParameter);
+    NewVolume wanted;
+    wanted.length = source->GetRegionList().front()->length;
+    wanted.size = source->size;
+    wanted.partitionType = source->partitionType;
+    wanted.wholeDrive = wholeDrive;
+    wanted.afterTrack = afterTrack;
+    storage::CVolume* made = nullptr;
+    if (native::NTSTATUS s = MakeVolumeIn(storage, drive, free, wanted, &made))
+        return s;
+    return TakeVolume(made, source);
+}
+
+native::NTSTATUS CCopyTarget::TakeVolume(storage::CVolume* target, storage::CVolume* source)
+{
+    volumes[source] = target;
+    MakeActive(target, source);
+    return CSectorImage::AssignCopiedDriveLetter(target, source, l.liveLetters, storage);
+}
+
+void CCopyTarget::MakeActive(storage::CVolume* target, const storage::CVolume* source)
+{
+    if (source->bootIndicator != kBootActive || target->GetRegionList().empty())
+        return;
+    if (CSectorImage::AskMakeActive(source->GetLabel())
+        && storage->SetActivePartition(target->GetRegionList().front()) != native::STATUS_SUCCESS)
+        basement::CCommuncation::GetInstance().Notify(kMessageNotActive, -1, -1, -1, nullptr);
+}
+
+// The objects one linkage reads, redirected onto its targets, and what they own.
 struct CopyObjects
 {
     std::vector<CImageDrive*> built;
@@ -126,7 +368,123 @@ struct CopyObjects
     }
 };
 
+// The whole source drive as one region from sector 0 onto the first target drive: its
+// partition tables, the gaps between the partitions and the partitions as they are.
+native::NTSTATUS WholeDriveObjects(
+    CSectorImage& writer, const CTargetSourceLinkage& l, storage::CStorage* storage, CopyObjects& o)
+{
+    storage::CDrive* target = l.targetDrives.empty() ? nullptr : l.targetDrives.front();
+    if (!target || target->size < l.liveDrive->size)
+        return Fail(native::STATUS_INVALID_PARAMETER, __LINE__, kCodeTargetTooSmall);
+    std::vector<storage::CDrive*> drives { l.liveDrive };
+    if (native::NTSTATUS st
+        = writer.BuildImageObjects(&drives, nullptr, nullptr, false, storage, o.built, o.builtVolumes))
+        return st;
+    for (CImageDrive* d : o.built) {
+        if (d->GetImageRegions().empty())
+            continue;
+        auto copy = std::unique_ptr<CInternalDrive>(new (std::nothrow) CInternalDrive(*d));
+        auto* whole = copy ? new (std::nothrow) CImageRegion(*d->GetImageRegions().front()) : nullptr;
+        if (!whole)
+            return Fail(native::STATUS_INSUFFICIENT_RESOURCES, __LINE__, basement::ErrorNoMemory);
+        copy->DeleteImageRegions();
+        copy->GetImageVolumes().clear();
+        whole->SetImageVolume(nullptr);
+        whole->start = 0;
+        whole->length = d->size;
+        whole->flags = 0;
+        copy->AddImageRegion(whole);
+        o.intervals[whole->GetObjectNumber()] = kCopyInterval;
+        copy->redirectName = target->GetDeviceName();
+        o.drives.push_back(copy.release());
+    }
+    return native::STATUS_SUCCESS;
+}
+
+// The image objects of the linkage's volumes and regions, copied and redirected onto the
+// targets the preparation mapped them to; each region's place goes to the write stage.
+native::NTSTATUS MappedObjects(CSectorImage& writer, const CTargetSourceLinkage& l, storage::CStorage* storage,
+    const CopyVolumeMap& volumeMap, const CopyRegionMap& regionMap, CRegionPlacement& placement, CopyObjects& o)
+{
+    std::vector<storage::CVolume*> sourceVolumes;
+    for (storage::CVolume* v : l.liveVolumes)
+        if (volumeMap.count(v))
+            sourceVolumes.push_back(v);
+    std::vector<storage::CRegion*> sourceRegions;
+    for (storage::CRegion* r : l.liveRegions)
+        if (regionMap.count(r))
+            sourceRegions.push_back(r);
+    if (sourceVolumes.empty() && sourceRegions.empty())
+        return Fail(native::STATUS_UNSUCCESSFUL, __LINE__, kCodeTargetMissing);
+    if (native::NTSTATUS st
+        = writer.BuildImageObjects(nullptr, &sourceVolumes, &sourceRegions, false, storage, o.built, o.builtVolumes))
+        return st;
+    for (CImageVolume* v : o.builtVolumes) {
+        const storage::CVolume* target = nullptr;
+        for (const auto& [source, to] : volumeMap)
+            if (source->GetDeviceName().IsEqual(v->GetDeviceName()))
+                target = to;
+        if (!target)
+            continue;
+        auto* copy = new (std::nothrow) CInternalVolume(*v);
+        if (!copy)
+            return Fail(native::STATUS_INSUFFICIENT_RESOURCES, __LINE__, basement::ErrorNoMemory);
+        o.volumes.push_back(copy);
+        copy->redirectName = target->GetDeviceName();
+        o.intervals[copy->GetObjectNumber()] = kCopyInterval;
+    }
+    for (CImageDrive* d : o.built) {
+        // the source regions of the drive, without its system areas and volumes
+        auto copy = std::unique_ptr<CInternalDrive>(new (std::nothrow) CInternalDrive(*d));
+        if (!copy)
+            return Fail(native::STATUS_INSUFFICIENT_RESOURCES, __LINE__, basement::ErrorNoMemory);
+        std::vector<CImageRegion*> kept;
+        for (CImageRegion* r : copy->GetImageRegions()) {
+            const CopyRegionTarget* to = nullptr;
+            if (!(r->flags & (kSystemAreaFlags | storage::RegionPartition | storage::RegionExtended)))
+                for (const auto& [source, place] : regionMap)
+                    if (source->start == r->start && source->length == r->length && source->flags == r->flags
+                        && source->driveNumber == r->driveNumber)
+                        to = &place;
+            if (to) {
+                kept.push_back(r);
+                copy->redirectName = to->drive->GetDeviceName();
+                placement.Set(r, to->start);
+                o.intervals[r->GetObjectNumber()] = kCopyInterval;
+            } else {
+                delete r;
+            }
+        }
+        copy->GetImageRegions() = kept;
+        copy->GetImageVolumes().clear();
+        if (!kept.empty())
+            o.drives.push_back(copy.release());
+    }
+    if (o.drives.empty() && o.volumes.empty())
+        return Fail(native::STATUS_UNSUCCESSFUL, __LINE__, kCodeTargetMissing);
+    return native::STATUS_SUCCESS;
+}
+
 } // namespace
+
+native::NTSTATUS CSectorImage::PrepareCopyTarget(
+    CTargetSourceLinkage& linkage, storage::CStorage* storage, CopyVolumeMap& volumes, CopyRegionMap& regions)
+{
+    return CCopyTarget(linkage, storage, volumes, regions).Run();
+}
+
+native::NTSTATUS CSectorImage::AssignCopiedDriveLetter(storage::CVolume* target, storage::CVolume* source,
+    const std::map<storage::CVolume*, uint16_t>& letters, storage::CStorage* storage)
+{
+    const auto wanted = letters.find(source);
+    if (wanted == letters.end() || !wanted->second)
+        return native::STATUS_SUCCESS;
+    storage::LetterList free;
+    storage->GetFreeDriveLetters(free);
+    if (std::find(free.begin(), free.end(), wanted->second) == free.end())
+        return native::STATUS_SUCCESS;
+    return storage->SetDriveLetter(target, wanted->second);
+}
 
 native::NTSTATUS CSectorImage::CopyDrives(
     CBaseImageParameter* parameter, storage::CStorage* storage, int32_t liveVolume)
@@ -151,6 +509,18 @@ native::NTSTATUS CSectorImage::CopyDrives(
     // A linkage that would overwrite its own source, the source of another linkage or the
     // running system goes (request 8).
     std::vector<CTargetSourceLinkage> kept;
+    for (CTargetSourceLinkage& l : p->linkages) {
+        // a source region that is a partition is copied as its volume
+        std::vector<storage::CRegion*> raw;
+        for (storage::CRegion* r : l.liveRegions)
+            if ((r->flags & storage::RegionPartition) && r->GetVolume()) {
+                if (std::find(l.liveVolumes.begin(), l.liveVolumes.end(), r->GetVolume()) == l.liveVolumes.end())
+                    l.liveVolumes.push_back(r->GetVolume());
+            } else if (!(r->flags & storage::RegionExtended)) {
+                raw.push_back(r);
+            }
+        l.liveRegions = raw;
+    }
     for (const CTargetSourceLinkage& l : p->linkages) {
         bool ownSource = HoldsRunningSystem(l) || (l.targetDrives.empty() && !l.targetVolume && !l.targetRegion);
         for (const CTargetSourceLinkage& other : p->linkages)
@@ -198,57 +568,18 @@ native::NTSTATUS CSectorImage::CopyDrives(
     }
 
     uint64_t written = 0;
-    for (const CTargetSourceLinkage& l : kept) {
+    CRegionPlacement placement;
+    for (CTargetSourceLinkage& l : kept) {
         CopyObjects o;
-        if (l.liveDrive) {
-            // a whole drive goes sector by sector, its partition table with it, onto the
-            // first target drive, which must be as large
-            storage::CDrive* target = l.targetDrives.empty() ? nullptr : l.targetDrives.front();
-            if (!target || target->size < l.liveDrive->size)
-                return Fail(native::STATUS_INVALID_PARAMETER, __LINE__, kCodeTargetTooSmall);
-            std::vector<storage::CDrive*> drives { l.liveDrive };
-            if (native::NTSTATUS st
-                = BuildImageObjects(&drives, nullptr, nullptr, false, storage, o.built, o.builtVolumes))
-                return st;
-            // one region over the whole disk: the partition tables, the gaps between the
-            // partitions and the partitions themselves come as they are
-            for (CImageDrive* d : o.built) {
-                if (d->GetImageRegions().empty())
-                    continue;
-                auto copy = std::unique_ptr<CInternalDrive>(new (std::nothrow) CInternalDrive(*d));
-                auto* whole = copy ? new (std::nothrow) CImageRegion(*d->GetImageRegions().front()) : nullptr;
-                if (!whole)
-                    return Fail(native::STATUS_INSUFFICIENT_RESOURCES, __LINE__, basement::ErrorNoMemory);
-                copy->DeleteImageRegions();
-                copy->GetImageVolumes().clear();
-                whole->SetImageVolume(nullptr);
-                whole->start = 0;
-                whole->length = d->size;
-                whole->flags = 0;
-                copy->AddImageRegion(whole);
-                o.intervals[whole->GetObjectNumber()] = kCopyInterval;
-                copy->redirectName = target->GetDeviceName();
-                o.drives.push_back(copy.release());
-            }
-        } else if (l.targetVolume && l.liveVolumes.size() == 1) {
-            storage::CVolume* source = l.liveVolumes.front();
-            if (l.targetVolume->size < source->size)
-                return Fail(native::STATUS_INVALID_PARAMETER, __LINE__, kCodeTargetTooSmall);
-            std::vector<storage::CVolume*> volumes { source };
-            if (native::NTSTATUS st
-                = BuildImageObjects(nullptr, &volumes, nullptr, false, storage, o.built, o.builtVolumes))
-                return st;
-            for (CImageVolume* v : o.builtVolumes) {
-                auto* copy = new (std::nothrow) CInternalVolume(*v);
-                if (!copy)
-                    return Fail(native::STATUS_INSUFFICIENT_RESOURCES, __LINE__, basement::ErrorNoMemory);
-                o.volumes.push_back(copy);
-                copy->redirectName = l.targetVolume->GetDeviceName();
-                o.intervals[copy->GetObjectNumber()] = kCopyInterval;
-            }
-        } else {
-            // into free space or from single regions: not supported by this writer
-            return Fail(native::STATUS_NOT_SUPPORTED, __LINE__, kCodeCopyNotSupported);
+        CopyVolumeMap volumeMap;
+        CopyRegionMap regionMap;
+        native::NTSTATUS st = PrepareCopyTarget(l, storage, volumeMap, regionMap);
+        if (st == native::STATUS_SUCCESS)
+            st = l.liveDrive ? WholeDriveObjects(*this, l, storage, o)
+                             : MappedObjects(*this, l, storage, volumeMap, regionMap, placement, o);
+        if (st != native::STATUS_SUCCESS) {
+            basement::CErrorInformation::GetInstance().Lock();
+            return st;
         }
         CImageBlockQueue queue(kQueueEntries);
         SourceReadParameter read;
@@ -266,10 +597,11 @@ native::NTSTATUS CSectorImage::CopyDrives(
         write.kind = read.kind;
         write.total = &total;
         write.done = &written;
+        write.placement = &placement;
         CPipeline pipeline;
         const int reading = pipeline.Add(&SourceReadThread, &read);
         pipeline.Add(&TargetWriteThread, &write, reading);
-        if (native::NTSTATUS st = pipeline.Run())
+        if ((st = pipeline.Run()) != native::STATUS_SUCCESS)
             return st;
     }
     return native::STATUS_SUCCESS;

@@ -8,6 +8,7 @@
 #include "gui/src/image/ProcessThread.h"
 #include "gui/src/image/RestoreCleanup.h"
 #include "gui/src/image/SourceRead.h"
+#include "gui/src/image/TargetPlacement.h"
 #include "gui/src/image/TargetWrite.h"
 #include "gui/src/image/format/CSectorImage.h"
 #include "gui/src/image/format/FormatSupport.h"
@@ -29,8 +30,6 @@ constexpr uint32_t kOptionFill = 0x2;
 constexpr uint32_t kOptionNoParents = 0x4;
 constexpr uint16_t kBootActive = 0x80;
 constexpr uint8_t kPartitionExtended = 5;
-constexpr uint16_t kSystemAreaFlags
-    = storage::RegionTableTrack | storage::RegionSystemArea | storage::RegionGptReserved;
 
 native::NTSTATUS Fail(native::NTSTATUS status, int line, int32_t code)
 {
@@ -43,23 +42,6 @@ bool HoldsSystemVolume(const storage::CDrive* drive)
         if (v->flags & storage::VolumeSystem)
             return true;
     return false;
-}
-
-storage::CRegion* FirstFreeRegion(const storage::CDrive* drive)
-{
-    for (storage::CRegion* r : drive->GetRegionList())
-        if (r->flags & storage::RegionFree)
-            return r;
-    return nullptr;
-}
-
-// a drive without partition table: one region at offset 0 that is no system area
-storage::CRegion* WholeDriveRegion(const storage::CDrive* drive)
-{
-    const auto& regions = drive->GetRegionList();
-    if (regions.size() == 1 && regions.front()->start == 0 && !(regions.front()->flags & kSystemAreaFlags))
-        return regions.front();
-    return nullptr;
 }
 
 // What a target volume can take: the length of its extents; the size its file system
@@ -129,14 +111,6 @@ private:
     {
         if (std::find(out.begin(), out.end(), number) == out.end())
             out.push_back(number);
-    }
-    // the free region of the drive that starts at 'at', or the first one after it
-    storage::CRegion* FreeRegionFrom(storage::CDrive* drive, uint64_t at)
-    {
-        for (storage::CRegion* r : drive->GetRegionList())
-            if ((r->flags & storage::RegionFree) && r->start >= at)
-                return r;
-        return nullptr;
     }
     uint64_t SourceSize(CImageVolume* volume, CImageRegion* region) const
     {
@@ -336,8 +310,15 @@ native::NTSTATUS CRestoreTarget::OntoVolume()
         List(volume->GetObjectNumber());
         return native::STATUS_SUCCESS;
     }
+    if ((target->flags & storage::VolumeDynamic) && volume) {
+        storage::CVolume* made = nullptr;
+        l.targetVolume = nullptr;
+        if (native::NTSTATUS s = RemakeDynamicVolume(storage, target, volume->size, &made))
+            return s;
+        return TakeVolume(made, volume);
+    }
     if (target->GetRegionList().size() != 1 || !(target->GetRegionList().front()->flags & storage::RegionPartition))
-        return Fail(native::STATUS_INVALID_PARAMETER, __LINE__, kCodeTargetMissing); // dynamic volumes: not here
+        return Fail(native::STATUS_INVALID_PARAMETER, __LINE__, kCodeTargetMissing);
     const uint16_t letter = target->driveLetter;
     storage::CRegion* freed = nullptr;
     if (native::NTSTATUS s = storage->DeletePartition(target->GetRegionList().front(), &freed))
@@ -386,7 +367,8 @@ native::NTSTATUS CRestoreTarget::OntoRegion(storage::CRegion* target)
         List(region->GetObjectNumber());
         return native::STATUS_SUCCESS;
     }
-    if (drive->kind != storage::DriveKindMbr && drive->kind != storage::DriveKindGpt)
+    if (drive->kind != storage::DriveKindMbr && drive->kind != storage::DriveKindGpt
+        && drive->kind != storage::DriveKindDynamic)
         return native::STATUS_SUCCESS;
     return PlaceVolume(drive, target, volume, false, true);
 }
@@ -401,32 +383,15 @@ native::NTSTATUS CRestoreTarget::PlaceVolume(
     }
     if (source->GetImageRegions().empty())
         return Fail(native::STATUS_INVALID_PARAMETER, __LINE__, basement::ErrorInvalidParameter);
-    const uint64_t length = source->GetImageRegions().front()->length;
-    if (drive->kind == storage::DriveKindMbr && !(free->flags & storage::RegionInExtended)
-        && drive->CountPrimaryPartitions() == 3 && !drive->HasExtendedPartition()) {
-        const uint64_t track = drive->bytesPerTrack;
-        const uint64_t room = (wholeDrive ? drive->GetAlignmentUnit() : 0) + track + source->size;
-        if (free->length > room) {
-            const uint64_t start = free->start;
-            storage::CVolume* none = nullptr;
-            if (native::NTSTATUS s = storage->CreatePartition(free, free->length, kPartitionExtended, 0, &none))
-                return Fail(s, __LINE__, kCodeTargetMissing);
-            free = afterTrack ? FreeRegionFrom(drive, start + track) : FreeRegionFrom(drive, 0);
-            if (afterTrack && free && free->start != start + track)
-                free = nullptr;
-            if (!free)
-                return Fail(native::STATUS_UNSUCCESSFUL, __LINE__, kCodeTargetMissing);
-        }
-    }
+    NewVolume wanted;
+    wanted.length = source->GetImageRegions().front()->length;
+    wanted.size = source->size;
+    wanted.partitionType = source->partitionType;
+    wanted.wholeDrive = wholeDrive;
+    wanted.afterTrack = afterTrack;
     storage::CVolume* made = nullptr;
-    if (drive->kind == storage::DriveKindMbr || drive->kind == storage::DriveKindGpt) {
-        if (native::NTSTATUS s = storage->CreatePartition(free, length, source->partitionType, 0, &made))
-            return Fail(s, __LINE__, kCodeTargetMissing);
-    } else {
-        return Fail(native::STATUS_NOT_SUPPORTED, __LINE__, kCodeTargetMissing); // dynamic disks: not here
-    }
-    if (!made)
-        return Fail(native::STATUS_UNSUCCESSFUL, __LINE__, kCodeTargetMissing);
+    if (native::NTSTATUS s = MakeVolumeIn(storage, drive, free, wanted, &made))
+        return s;
     return TakeVolume(made, source);
 }
 
@@ -479,7 +444,7 @@ native::NTSTATUS CSectorImage::ConvertTargetDiskKind(storage::CDrive* drive, uin
     if (kind == storage::DriveKindGpt && drive->kind != storage::DriveKindGpt)
         return storage->InitializeDiskGpt(drive);
     if (kind == storage::DriveKindDynamic && drive->kind != storage::DriveKindDynamic)
-        return Fail(native::STATUS_NOT_SUPPORTED, __LINE__, kCodeTargetMissing);
+        return storage->ConvertDiskToDynamic(drive);
     return native::STATUS_SUCCESS;
 }
 

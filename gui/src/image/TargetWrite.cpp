@@ -7,6 +7,22 @@
 
 namespace image {
 
+void CRegionPlacement::Set(const CImageRegion* region, uint64_t start)
+{
+    std::lock_guard<std::mutex> hold(lock_);
+    starts_[region] = start;
+}
+
+bool CRegionPlacement::Find(const CImageRegion* region, uint64_t* start) const
+{
+    std::lock_guard<std::mutex> hold(lock_);
+    const auto at = starts_.find(region);
+    if (at == starts_.end())
+        return false;
+    *start = at->second;
+    return true;
+}
+
 namespace {
 constexpr NTSTATUS kOutsideTarget = 0xC0000015;
 constexpr uint32_t kBufferSize = 1u << 20;

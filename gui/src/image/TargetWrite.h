@@ -4,6 +4,8 @@
 
 #include "gui/src/image/PipelineProtocol.h"
 
+#include <map>
+#include <mutex>
 #include <vector>
 
 namespace image {
@@ -41,6 +43,22 @@ private:
     uint64_t position_ = 0; // relative position of the buffer's first byte
 };
 
+class CImageRegion;
+
+// Regions written at another offset of their drive than their own start (a copy into free
+// space). The operation may add places while the write stage runs.
+class CRegionPlacement
+{
+public:
+    void Set(const CImageRegion* region, uint64_t start);
+    // the region's offset on its target drive, when it has one of its own
+    bool Find(const CImageRegion* region, uint64_t* start) const;
+
+private:
+    mutable std::mutex lock_;
+    std::map<const CImageRegion*, uint64_t> starts_;
+};
+
 struct TargetWriteParameter : PipelineThreadParameter
 {
     // gaps, all-zero blocks and references become zeros, and each target is zero-filled
@@ -49,6 +67,7 @@ struct TargetWriteParameter : PipelineThreadParameter
     uint16_t kind = 0; // of the image the blocks come from
     uint64_t* total = nullptr; // the bytes progress refers to, or none
     uint64_t* done = nullptr; // bytes of finished targets: read at the start, written at the end
+    const CRegionPlacement* placement = nullptr; // or none: every region at its own start
 };
 
 // Thread routine of the last stage of restore and copy; the argument is a

@@ -65,6 +65,8 @@ NTSTATUS CTargetStream::OpenTarget(const BlockDescriptor* d)
             return Fail(native::STATUS_INVALID_PARAMETER, __LINE__, PipelineBadParameter);
         name = &r->GetImageOwner()->GetDeviceName();
         base = r->start;
+        if (p->placement)
+            p->placement->Find(r, &base);
         limit = objectBytes = r->length;
         device = std::make_unique<windows_system::CNativeDevice>();
     } else {

@@ -28,6 +28,16 @@ struct ConvertSource
     std::map<const void*, void*> copies;
 };
 
+// Where a drive copy writes: the live volume a source volume goes onto, and the drive and
+// offset a source region goes to.
+struct CopyRegionTarget
+{
+    storage::CDrive* drive = nullptr;
+    uint64_t start = 0;
+};
+using CopyVolumeMap = std::map<storage::CVolume*, storage::CVolume*>;
+using CopyRegionMap = std::map<storage::CRegion*, CopyRegionTarget>;
+
 class CSectorImage : public CBaseImage
 {
 public:
@@ -82,11 +92,11 @@ public:
     native::NTSTATUS BuildConvertObjects(
         std::vector<ConvertSource>& sources, std::vector<CImageDrive*>& drives, std::vector<CImageVolume*>& volumes);
     // Copies the live sources of the parameter's linkages onto their targets, one linkage
-    // after the other: a whole drive sector by sector onto a target drive at least as large,
-    // a volume onto a target volume at least as large. A linkage whose target is a source
-    // of any linkage or holds the running system goes with request 8; linkages sharing a
-    // target go with request 9 each; none left: 0xC000000D (code 4). A copy into free space
-    // or of single regions is not built: 0xC00000BB (code 149).
+    // after the other: a whole drive sector by sector onto a target drive at least as large
+    // (after request 12), volumes and regions onto the targets PrepareCopyTarget makes. A
+    // linkage whose target is a source of any linkage or holds the running system goes
+    // with request 8; linkages sharing a target go with request 9 each; none left:
+    // 0xC000000D (code 4).
     native::NTSTATUS CopyDrives(CBaseImageParameter* parameter, storage::CStorage* storage, int32_t liveVolume);
     native::NTSTATUS MountImage(windows_system::CBaseDevice* image, CBaseImageParameter* parameter,
         windows_system::CDeviceFactory* devices, compression::CompressionFactory* compressions,
@@ -103,10 +113,21 @@ public:
     // free region or volume: its status or 0xC0000001 (code 142).
     native::NTSTATUS PrepareRestoreTarget(CTargetSourceLinkage& linkage, const CSectorImageObject* contents,
         storage::CStorage* storage, std::vector<uint32_t>& out);
+    // Makes the target of one copy linkage ready, as PrepareRestoreTarget does for a restore,
+    // from the live sources: each source volume is mapped to the live volume it is written
+    // to, each source region to the drive and offset it is written at (a target region
+    // takes it at its start, a cleared drive at its own offset). Without storage:
+    // 0xC000000D (code 4); a target smaller than its source: 0xC000000D (code 144); a
+    // failed storage call or a missing free region: its status or 0xC0000001 (code 142).
+    native::NTSTATUS PrepareCopyTarget(
+        CTargetSourceLinkage& linkage, storage::CStorage* storage, CopyVolumeMap& volumes, CopyRegionMap& regions);
+    // the letter the linkage asks for the source volume, when it is free
+    static native::NTSTATUS AssignCopiedDriveLetter(storage::CVolume* target, storage::CVolume* source,
+        const std::map<storage::CVolume*, uint16_t>& letters, storage::CStorage* storage);
     // client request 12 (clear the drive?) and 11 (make the volume active?)
     static bool AskClearDrive(const basement::CUString& driveName);
     static bool AskMakeActive(const basement::CUString& label);
-    // the basic kinds 1 (MBR) and 2 (GPT); a dynamic disk cannot be made here
+    // makes the drive of the wanted kind: 1 (MBR), 2 (GPT) or 3 (dynamic); others as they are
     static native::NTSTATUS ConvertTargetDiskKind(storage::CDrive* drive, uint8_t kind, storage::CStorage* storage);
     static native::NTSTATUS AssignRestoredDriveLetter(storage::CVolume* target, CImageVolume* image,
         const std::map<uint32_t, uint16_t>& letters, storage::CStorage* storage);

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <iomanip>
 #include <memory>
 
 using namespace image;
@@ -121,12 +122,19 @@ protected:
     int32_t code = 0;
 };
 
-// The whole disk onto a blank one: the same partition table and every byte.
+// The whole disk onto a blank one, once request 12 agrees to clear it: the same partition
+// table and every byte. Declined, the blank disk keeps its zeros.
 TEST_F(ImageCopyTest, AWholeDiskBecomesTheSameDisk)
 {
     MakeTarget(false);
     CTargetSourceLinkage l;
     l.liveDrive = Drive(0);
+    l.targetDrives = { Drive(1) };
+    EXPECT_NE(Copy({ l }), 0u);
+    EXPECT_TRUE(ReadRange(target, 0, 1 << 20) == std::string(1 << 20, '\0'));
+    ASSERT_EQ(client.asked.size(), 1u);
+    EXPECT_EQ(client.asked[0].first, basement::RequestClearDrive);
+    client.answers.push_back({ 1, u"" });
     l.targetDrives = { Drive(1) };
     ASSERT_EQ(Copy({ l }), 0u) << code;
     auto places = [](const std::string& file) {
@@ -174,6 +182,90 @@ TEST_F(ImageCopyTest, TwoLinkagesOntoOneTargetAreBothDropped)
     EXPECT_EQ(client.asked[0].first, basement::RequestLinkageDropped2);
     EXPECT_EQ(client.asked[1].first, basement::RequestLinkageDropped2);
     EXPECT_TRUE(Partition(target, 2) == before);
+}
+
+// The ext4 volume into the free space of a blank disk: a new partition of its length and
+// type, whose used blocks are the source's, and a clean file system.
+TEST_F(ImageCopyTest, AVolumeGoesIntoFreeSpaceAsANewPartition)
+{
+    MakeTarget(false);
+    ASSERT_EQ(RunTool({ "sfdisk", "-q", target }, "label: dos\n").exitCode, 0);
+    engine->GetDrives(true);
+    storage::CDrive* to = Drive(1);
+    ASSERT_NE(to, nullptr);
+    storage::CRegion* free = nullptr;
+    for (storage::CRegion* r : to->GetRegionList())
+        if (!free && (r->flags & storage::RegionFree))
+            free = r;
+    ASSERT_NE(free, nullptr);
+    CTargetSourceLinkage l;
+    l.liveVolumes = { Volume(disk, 2) };
+    l.targetRegion = free;
+    ASSERT_EQ(Copy({ l }), 0u) << code;
+
+    // one partition of the source's type, at least as long (the storage rounds it to
+    // whole cylinders)
+    const auto dump = RunTool({ "sfdisk", "-J", target });
+    ASSERT_EQ(dump.exitCode, 0);
+    const auto& source = image_test::FixturePartition(2);
+    auto field = [&dump](const std::string& name) {
+        const size_t at = dump.output.find("\"" + name + "\": ");
+        return at == std::string::npos ? 0 : std::stoull(dump.output.substr(at + name.size() + 4));
+    };
+    const uint64_t start = field("start");
+    EXPECT_GT(start, 0u) << dump.output;
+    EXPECT_GE(field("size"), source.sectors) << dump.output;
+    EXPECT_NE(dump.output.find("\"type\": \"83\""), std::string::npos) << dump.output;
+    EXPECT_EQ(dump.output.find("\"node\"", dump.output.find("\"node\"") + 1), std::string::npos) << dump.output;
+    const std::string copied = ReadRange(target, start * 512, source.sectors * 512);
+    const fs::path file = *home / "free.copy";
+    std::ofstream(file, std::ios::binary) << copied;
+    EXPECT_EQ(RunTool({ "e2fsck", "-fn", file.string() }).exitCode, 0);
+    EXPECT_TRUE(copied == Partition(disk, 2));
+}
+
+// A raw region of the disk (the space before the first partition) written at the start of
+// a free region of another disk; one longer than the free region: code 144, nothing written.
+TEST_F(ImageCopyTest, ARegionIsWrittenAtTheStartOfAFreeRegion)
+{
+    MakeTarget(false);
+    ASSERT_EQ(RunTool({ "sfdisk", "-q", target }, "label: dos\nstart=2048, size=2048, type=83\n").exitCode, 0);
+    engine->GetDrives(true);
+    storage::CRegion* source = nullptr;
+    for (storage::CRegion* r : Drive(0)->GetRegionList())
+        if (!source && (r->flags & storage::RegionFree))
+            source = r;
+    storage::CRegion* free = nullptr;
+    for (storage::CRegion* r : Drive(1)->GetRegionList())
+        if (!free && (r->flags & storage::RegionFree))
+            free = r;
+    ASSERT_TRUE(source && free);
+    // the free space of the source disk gets contents of its own
+    {
+        std::fstream f(disk, std::ios::binary | std::ios::in | std::ios::out);
+        f.seekp(static_cast<std::streamoff>(source->start));
+        for (uint64_t i = 0; i < source->length / 64; ++i)
+            f << "free space of the fixture disk, copied as a region: " << std::setw(10) << i << "\n";
+    }
+    std::string before = ReadRange(target, 0, testing_support::kFixtureDiskBytes);
+    CTargetSourceLinkage l;
+    l.liveRegions = { source };
+    l.targetRegion = free;
+    ASSERT_EQ(Copy({ l }), 0u) << code;
+    const std::string after = ReadRange(target, 0, testing_support::kFixtureDiskBytes);
+    EXPECT_TRUE(after.substr(free->start, source->length) == ReadRange(disk, source->start, source->length));
+    EXPECT_TRUE(after.substr(0, free->start) == before.substr(0, free->start)) << "nothing before the free region";
+    const uint64_t end = free->start + source->length;
+    EXPECT_TRUE(after.substr(end) == before.substr(end)) << "nothing after the region";
+
+    // a free region one sector short
+    storage::CRegion small(free->start, source->length - 512, free->flags, free->driveNumber);
+    small.SetOwner(free->GetOwner());
+    l.targetRegion = &small;
+    before = after;
+    EXPECT_EQ(Copy({ l }), native::STATUS_INVALID_PARAMETER);
+    EXPECT_EQ(code, 144);
+    EXPECT_TRUE(ReadRange(target, 0, testing_support::kFixtureDiskBytes) == before);
 }
 
 } // namespace

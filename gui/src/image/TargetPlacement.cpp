@@ -1,0 +1,116 @@
+#include "gui/src/image/TargetPlacement.h"
+
+#include "gui/src/basement/CErrorInformation.h"
+#include "gui/src/image/format/FormatSupport.h"
+
+#include <utility>
+#include <vector>
+
+namespace image {
+
+namespace {
+
+constexpr int32_t kWriterFileId = 13;
+constexpr int32_t kCodeTargetMissing = 142;
+constexpr uint8_t kPartitionExtended = 5;
+
+native::NTSTATUS Fail(native::NTSTATUS status, int line)
+{
+    return RecordImageError(status, kWriterFileId, line, kCodeTargetMissing);
+}
+
+} // namespace
+
+storage::CRegion* FirstFreeRegion(const storage::CDrive* drive)
+{
+    return FreeRegionFrom(drive, 0);
+}
+
+storage::CRegion* FreeRegionFrom(const storage::CDrive* drive, uint64_t at)
+{
+    for (storage::CRegion* r : drive->GetRegionList())
+        if ((r->flags & storage::RegionFree) && r->start >= at)
+            return r;
+    return nullptr;
+}
+
+storage::CRegion* WholeDriveRegion(const storage::CDrive* drive)
+{
+    const auto& regions = drive->GetRegionList();
+    if (regions.size() == 1 && regions.front()->start == 0 && !(regions.front()->flags & kSystemAreaFlags))
+        return regions.front();
+    return nullptr;
+}
+
+native::NTSTATUS MakeVolumeIn(storage::CStorage* storage, storage::CDrive* drive, storage::CRegion* free,
+    const NewVolume& wanted, storage::CVolume** made)
+{
+    *made = nullptr;
+    if (drive->kind == storage::DriveKindDynamic) {
+        if (native::NTSTATUS s = storage->CreateVolumeOnDisk(drive, wanted.size, 0, made))
+            return Fail(s, __LINE__);
+        return *made ? native::STATUS_SUCCESS : Fail(native::STATUS_UNSUCCESSFUL, __LINE__);
+    }
+    if (drive->kind != storage::DriveKindMbr && drive->kind != storage::DriveKindGpt)
+        return Fail(native::STATUS_NOT_SUPPORTED, __LINE__);
+    if (drive->kind == storage::DriveKindMbr && !(free->flags & storage::RegionInExtended)
+        && drive->CountPrimaryPartitions() == 3 && !drive->HasExtendedPartition()) {
+        // a fourth primary partition would close the table: the new one goes into an
+        // extended partition over the free region, one track in
+        const uint64_t track = drive->bytesPerTrack;
+        const uint64_t room = (wanted.wholeDrive ? drive->GetAlignmentUnit() : 0) + track + wanted.size;
+        if (free->length > room) {
+            const uint64_t start = free->start;
+            storage::CVolume* none = nullptr;
+            if (native::NTSTATUS s = storage->CreatePartition(free, free->length, kPartitionExtended, 0, &none))
+                return Fail(s, __LINE__);
+            free = wanted.afterTrack ? FreeRegionFrom(drive, start + track) : FirstFreeRegion(drive);
+            if (wanted.afterTrack && free && free->start != start + track)
+                free = nullptr;
+            if (!free)
+                return Fail(native::STATUS_UNSUCCESSFUL, __LINE__);
+        }
+    }
+    if (native::NTSTATUS s = storage->CreatePartition(free, wanted.length, wanted.partitionType, 0, made))
+        return Fail(s, __LINE__);
+    return *made ? native::STATUS_SUCCESS : Fail(native::STATUS_UNSUCCESSFUL, __LINE__);
+}
+
+native::NTSTATUS RemakeDynamicVolume(
+    storage::CStorage* storage, storage::CVolume* old, uint64_t size, storage::CVolume** made)
+{
+    *made = nullptr;
+    // what the old volume was made of, taken before it goes
+    std::vector<std::pair<storage::CDrive*, uint64_t>> extents;
+    for (storage::CRegion* r : old->GetRegionList())
+        if (storage::CDrive* disk = r->GetOwner())
+            extents.emplace_back(disk, r->length);
+    if (extents.empty())
+        return Fail(native::STATUS_INVALID_PARAMETER, __LINE__);
+    const uint32_t layout = old->flags & (storage::VolumeSpanned | storage::VolumeMirrored | storage::VolumeStriped);
+    const bool pair = extents.size() >= 2;
+    if ((layout == storage::VolumeMirrored || layout == storage::VolumeStriped) && !pair)
+        return Fail(native::STATUS_INVALID_PARAMETER, __LINE__);
+    if (layout == 0 && extents.size() != 1)
+        return Fail(native::STATUS_INVALID_PARAMETER, __LINE__);
+    if (layout != 0 && layout != storage::VolumeSpanned && layout != storage::VolumeMirrored
+        && layout != storage::VolumeStriped)
+        return Fail(native::STATUS_INVALID_PARAMETER, __LINE__);
+    const uint16_t letter = old->driveLetter;
+    if (native::NTSTATUS s = storage->DeleteVolume(old))
+        return Fail(s, __LINE__);
+    native::NTSTATUS s = native::STATUS_SUCCESS;
+    if (layout == storage::VolumeSpanned)
+        s = storage->CreateSpannedVolume(extents, size, letter, made);
+    else if (layout == storage::VolumeMirrored)
+        s = storage->CreateMirroredVolume(extents[0].first, extents[1].first, size, letter, made);
+    else if (layout == storage::VolumeStriped)
+        s = storage->CreateStripedVolume(extents[0].first, extents[1].first, size, letter, made);
+    else
+        s = storage->CreateVolumeOnDisk(extents[0].first, size, letter, made);
+    if (s)
+        return Fail(s, __LINE__);
+    return *made ? native::STATUS_SUCCESS : Fail(native::STATUS_UNSUCCESSFUL, __LINE__);
+}
+
+} // namespace image

@@ -1,0 +1,51 @@
+#pragma once
+// What restore and drive copy share when they make room on a target drive: the free
+// regions of a drive and a new partition or dynamic volume for a source volume.
+
+#include "gui/src/storage/storage/CStorage.h"
+
+#include <cstdint>
+
+namespace image {
+
+// regions of the partition table, the disk's own system areas and GPT reserve
+constexpr uint16_t kSystemAreaFlags
+    = storage::RegionTableTrack | storage::RegionSystemArea | storage::RegionGptReserved;
+
+storage::CRegion* FirstFreeRegion(const storage::CDrive* drive);
+// the free region of the drive that starts at 'at', or the first one after it
+storage::CRegion* FreeRegionFrom(const storage::CDrive* drive, uint64_t at);
+// a drive without partition table: one region at offset 0 that is no system area
+storage::CRegion* WholeDriveRegion(const storage::CDrive* drive);
+
+// What a new volume for a source needs.
+struct NewVolume
+{
+    uint64_t length = 0; // of the source's first region: the new partition's length
+    uint64_t size = 0; // of the source volume: a dynamic volume's size
+    uint8_t partitionType = 0;
+    // the volumes of a whole source drive go onto the drive, or source volumes onto
+    // whole target drives: the room for an extended partition counts the alignment unit
+    bool wholeDrive = false;
+    // the new partition starts one track into the free region (a replaced volume or a
+    // target region); else it goes into the drive's first free region
+    bool afterTrack = false;
+};
+
+// Makes the volume in the free region. On an MBR disk with three primary partitions and
+// no extended one, an extended partition over the free region comes first; a basic disk
+// gets a partition, a dynamic one a simple volume; other kinds of disk: 0xC00000BB. A
+// failed storage call returns its status, a missing free region or volume 0xC0000001;
+// both with code 142 in the error record.
+native::NTSTATUS MakeVolumeIn(storage::CStorage* storage, storage::CDrive* drive, storage::CRegion* free,
+    const NewVolume& wanted, storage::CVolume** made);
+
+// Deletes the dynamic volume and makes one of the given size over the disks of its former
+// extents, laid out as it was: spanned over every extent, mirrored or striped over its
+// two disks, a simple volume on the disk of a single extent. The new volume keeps the
+// old one's drive letter. An empty extent list or a layout the storage cannot make:
+// 0xC000000D; a failed storage call: its status; code 142 with either.
+native::NTSTATUS RemakeDynamicVolume(
+    storage::CStorage* storage, storage::CVolume* old, uint64_t size, storage::CVolume** made);
+
+} // namespace image
