@@ -96,6 +96,7 @@
 #include "velmaro/documents/screens/uFormVorgangsTexte.h"
 #include "velmaro/documents/screens/uFrameAngebote.h"
 #include "velmaro/documents/screens/uFrameAuftraege.h"
+#include "velmaro/documents/screens/uFrameLieferscheine.h"
 #include "velmaro/documents/screens/uFrameRechnungen.h"
 #include "velmaro/documents/screens/uKundenVorgangslisten.h"
 #include "velmaro/documents/screens/uVorgangsMaskenDienste.h"
@@ -313,6 +314,7 @@ int main(int argc, char** argv)
 #ifdef VELMARO_VORGANGSLISTEN
     AngeboteFrameRegistrieren();
     AuftraegeFrameRegistrieren();
+    LieferscheineFrameRegistrieren();
     RechnungenFrameRegistrieren();
     // the question how an order or quote is delivered and invoiced
     VorgaengeDienste().Anzeigen_FormMeldungKomplettlieferung = Anzeigen_FormMeldungKomplettlieferung;

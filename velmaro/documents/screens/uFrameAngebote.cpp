@@ -241,28 +241,11 @@ void TFrameAngebote::Bearbeiten()
 
 void TFrameAngebote::Loeschen()
 {
-    if (!MehrereMarkiert()) {
-        const int id = AktuelleID();
-        if (id <= 0)
-            return;
-        const QVariant nachbar = view()->nextKeyAfterDelete();
-        if (AuftragLoeschen(id, nullptr, true) != 0)
-            NachLoeschen(nachbar);
-        return;
-    }
-    const QVariantList ids = view()->selectedKeys();
-    if (ui::showMessage({ ui::Icon::Question, QStringLiteral("Löschbestätigung..."),
-            QStringLiteral("Sollen die markierten Angebote wirklich gelöscht werden?"), ui::buttons(ui::Yes, ui::No) })
-        != ui::Yes)
-        return;
-    try {
-        const ui::WaitCursor sanduhr;
-        batch(ids, art_.Loeschtext, [](const QVariant& id) { AuftragLoeschen(id.toInt(), nullptr, false); });
-    } catch (...) {
-        Aktualisieren();
-        throw;
-    }
-    Aktualisieren();
+    if (!MehrereMarkiert())
+        EinzelnLoeschen([](int id) { return AuftragLoeschen(id, nullptr, true) != 0; });
+    else
+        MarkierteLoeschen(QStringLiteral("Sollen die markierten Angebote wirklich gelöscht werden?"),
+            [](int id) { return AuftragLoeschen(id, nullptr, false) != 0; });
 }
 
 void TFrameAngebote::Drucken(bool vorschau)

@@ -340,36 +340,16 @@ void TFrameAuftraege::Bearbeiten()
 void TFrameAuftraege::Loeschen()
 {
     if (!MehrereMarkiert()) {
-        const int id = AktuelleID();
-        if (id <= 0)
-            return;
-        const QVariant nachbar = view()->nextKeyAfterDelete();
-        if (AuftragLoeschen(id, nullptr, true) != 0)
-            NachLoeschen(nachbar);
+        EinzelnLoeschen([](int id) { return AuftragLoeschen(id, nullptr, true) != 0; });
         return;
     }
-    const QVariantList ids = view()->selectedKeys();
-    if (ui::showMessage({ ui::Icon::Question, QStringLiteral("Löschbestätigung..."),
-            QStringLiteral("Sollen die markierten Aufträge wirklich gelöscht werden?"), ui::buttons(ui::Yes, ui::No) })
-        != ui::Yes)
-        return;
-    int geloescht = 0, behalten = 0;
-    try {
-        const ui::WaitCursor sanduhr;
-        batch(ids, art_.Loeschtext, [&geloescht, &behalten](const QVariant& id) {
-            (AuftragLoeschen(id.toInt(), nullptr, false) != 0 ? geloescht : behalten) += 1;
-        });
-    } catch (...) {
-        Aktualisieren();
-        throw;
-    }
+    const int behalten = MarkierteLoeschen(QStringLiteral("Sollen die markierten Aufträge wirklich gelöscht werden?"),
+        [](int id) { return AuftragLoeschen(id, nullptr, false) != 0; });
     if (behalten > 0)
         ui::showMessage({ ui::Icon::Information, QStringLiteral("Aufträge löschen..."),
             QStringLiteral("Bei einem oder mehreren Aufträgen existieren entweder Lieferscheine/Rechnungen,\n\rin "
                            "denen Positionen weiterer Aufträge enthalten sind, oder abhängige Rechnungen wurden "
                            "bereits ausgegeben.\n\r\n\rDiese Aufträge können nicht mehr gelöscht werden!") });
-    if (geloescht > 0)
-        Aktualisieren();
 }
 
 void TFrameAuftraege::Drucken(bool vorschau)

@@ -30,7 +30,6 @@
 namespace {
 
 constexpr int kFrameNummer = 6;
-constexpr int kAdministrator = 20;
 
 QVariant wert(const ui::RowSource& s, int zeile, const char* feld)
 {
@@ -443,8 +442,7 @@ QList<QAction*> TFrameRechnungen::MenueAktionen() const
 
 int TFrameRechnungen::IndividuelleFelderErsteID() const
 {
-    return DataModuleMain->HoleOptionsWert(120).trimmed().compare(QLatin1String("true"), Qt::CaseInsensitive) == 0 ? 26
-                                                                                                                   : 36;
+    return IndividuelleFelderDerKette(36);
 }
 
 void TFrameRechnungen::ActionsEnablen()
@@ -459,7 +457,7 @@ void TFrameRechnungen::ActionsEnablen()
     const int status = Feld(QStringLiteral("PAYSTATE")).toInt();
     const int serienBasis = Feld(QStringLiteral("INVID_SERIESBASE")).toInt();
     const bool edition3 = Global && Global->Frontend && Global->Frontend->Edition == 3;
-    const bool admin = Global && Global->User && Global->User->Group == kAdministrator;
+    const bool admin = Global && Global->User && Global->User->Group == kAdministratorGruppe;
     for (QAction* x : { ActionSeitenansicht, ActionDrucken, ActionBearbeiten, ActionKopieren, ActionWeitereFunktionen,
              ActionDetails })
         a.setEnabled(x, da);
@@ -513,18 +511,10 @@ void TFrameRechnungen::Bearbeiten()
 void TFrameRechnungen::Loeschen()
 {
     // deleting invoices is the administrator's (the engine checks again)
-    if (!Global || !Global->User || Global->User->Group != kAdministrator) {
-        ui::showMessage({ ui::Icon::Information, QStringLiteral("Löschen..."),
-            QStringLiteral("Sie haben keine Berechtigung, diesen Vorgang zu löschen.") });
+    if (!LoeschrechtPruefen())
         return;
-    }
     if (!MehrereMarkiert()) {
-        const int id = AktuelleID();
-        if (id <= 0)
-            return;
-        const QVariant nachbar = view()->nextKeyAfterDelete();
-        if (RechnungLoeschen(id, nullptr, true) != 0)
-            NachLoeschen(nachbar);
+        EinzelnLoeschen([](int id) { return RechnungLoeschen(id, nullptr, true) != 0; });
         return;
     }
     const QVariantList ids = view()->selectedKeys();

@@ -16,6 +16,7 @@
 #include "velmaro/core/uFormMain.h"
 #include "velmaro/core/uFormMainWerte.h"
 #include "velmaro/core/uFrameRegister.h"
+#include "velmaro/core/uGlobalTeile.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -292,10 +293,17 @@ void TFrameVorgangsListe::createFrame()
     RzBitBtnDetails = ui::make<QPushButton>(fuss, QStringLiteral("RzBitBtnDetails"));
     RzBitBtnDetails->setText(QStringLiteral("Details"));
     RzBitBtnDetails->setCheckable(true);
-    connect(RzBitBtnDetails, &QPushButton::clicked, this, [this] { ActionDetails->trigger(); });
+    connect(RzBitBtnDetails, &QPushButton::clicked, this, [this] {
+        if (ActionDetails)
+            ActionDetails->trigger();
+    });
+    // a list without details (letters) has no button for them
+    RzBitBtnDetails->setVisible(ActionDetails != nullptr);
     knoepfe->addWidget(RzBitBtnDetails);
     knoepfe->addStretch(1);
     for (QAction* a : { ActionNeu, ActionBearbeiten, ActionLoeschen }) {
+        if (!a)
+            continue;
         auto* b = new QPushButton(a->text(), fuss);
         b->setObjectName(QStringLiteral("Button") + a->objectName().mid(6));
         connect(b, &QPushButton::clicked, a, &QAction::trigger);
@@ -309,10 +317,14 @@ void TFrameVorgangsListe::createFrame()
     PopupMenu2 = new QMenu(this);
     PopupMenu2->setObjectName(QStringLiteral("PopupMenu2"));
     RzMenuButtonWeitereFunktionen = ui::make<QPushButton>(fuss, QStringLiteral("RzMenuButtonWeitereFunktionen"));
-    RzMenuButtonWeitereFunktionen->setText(ActionWeitereFunktionen->text());
     RzMenuButtonWeitereFunktionen->setMenu(PopupMenu2);
-    connect(ActionWeitereFunktionen, &QAction::changed, RzMenuButtonWeitereFunktionen,
-        [this] { RzMenuButtonWeitereFunktionen->setEnabled(ActionWeitereFunktionen->isEnabled()); });
+    if (ActionWeitereFunktionen) {
+        RzMenuButtonWeitereFunktionen->setText(ActionWeitereFunktionen->text());
+        connect(ActionWeitereFunktionen, &QAction::changed, RzMenuButtonWeitereFunktionen,
+            [this] { RzMenuButtonWeitereFunktionen->setEnabled(ActionWeitereFunktionen->isEnabled()); });
+    } else {
+        RzMenuButtonWeitereFunktionen->hide();
+    }
     knoepfe->addWidget(RzMenuButtonWeitereFunktionen);
     obenLayout->addWidget(fuss);
 
@@ -341,7 +353,9 @@ void TFrameVorgangsListe::createFrame()
     // the menus
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
-    PopupMenu1->addActions({ ActionNeu, ActionBearbeiten, ActionLoeschen });
+    for (QAction* a : { ActionNeu, ActionBearbeiten, ActionLoeschen })
+        if (a)
+            PopupMenu1->addAction(a);
     PopupMenu1->setDefaultAction(ActionBearbeiten);
     PopupMenu1->addSeparator();
     PopupMenu1->addActions(MenueAktionen());
@@ -552,6 +566,12 @@ void TFrameVorgangsListe::TitelAktualisieren()
     updateTitle();
 }
 
+int TFrameVorgangsListe::IndividuelleFelderDerKette(int eigene)
+{
+    const QString kette = DataModuleMain->HoleOptionsWert(120).trimmed();
+    return kette.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0 ? 26 : eigene;
+}
+
 void TFrameVorgangsListe::IndividuelleFelderPruefen()
 {
     // the user-defined fields in use show under their names, the others are not offered
@@ -732,7 +752,8 @@ void TFrameVorgangsListe::AuswahlGeaendert()
     const bool mehrere = MehrereMarkiert();
     for (QAction* a : Einzelaktionen())
         a->setVisible(!mehrere);
-    ActionDrucken->setText(mehrere ? QStringLiteral("Alle drucken...") : QStringLiteral("Drucken..."));
+    if (ActionDrucken)
+        ActionDrucken->setText(mehrere ? QStringLiteral("Alle drucken...") : QStringLiteral("Drucken..."));
     ActionLoeschen->setText(mehrere ? QStringLiteral("Alle löschen...") : QStringLiteral("Löschen"));
     ActionsEnablen();
 }
@@ -779,6 +800,47 @@ void TFrameVorgangsListe::AlleDrucken(const std::function<void(int id)>& drucken
     }
     DataSourceListe->blockSignals(false);
     Aktualisieren();
+}
+
+bool TFrameVorgangsListe::LoeschrechtPruefen()
+{
+    if (Global && Global->User && Global->User->Group == kAdministratorGruppe)
+        return true;
+    ui::showMessage({ ui::Icon::Information, QStringLiteral("Löschen..."),
+        QStringLiteral("Sie haben keine Berechtigung, diesen Vorgang zu löschen.") });
+    return false;
+}
+
+void TFrameVorgangsListe::EinzelnLoeschen(const std::function<bool(int id)>& loeschen)
+{
+    const int id = AktuelleID();
+    if (id <= 0)
+        return;
+    const QVariant nachbar = view()->nextKeyAfterDelete();
+    if (loeschen(id))
+        NachLoeschen(nachbar);
+}
+
+int TFrameVorgangsListe::MarkierteLoeschen(const QString& frage, const std::function<bool(int id)>& loeschen)
+{
+    const QVariantList ids = view()->selectedKeys();
+    if (ui::showMessage(
+            { ui::Icon::Question, QStringLiteral("Löschbestätigung..."), frage, ui::buttons(ui::Yes, ui::No) })
+        != ui::Yes)
+        return -1;
+    int behalten = 0;
+    try {
+        const ui::WaitCursor sanduhr;
+        batch(ids, art_.Loeschtext, [&behalten, &loeschen](const QVariant& id) {
+            if (!loeschen(id.toInt()))
+                ++behalten;
+        });
+    } catch (...) {
+        Aktualisieren();
+        throw;
+    }
+    Aktualisieren();
+    return behalten;
 }
 
 void TFrameVorgangsListe::NachLoeschen(const QVariant& nachbar)

@@ -33,6 +33,9 @@ namespace ui {
 class PageControl;
 }
 
+// the user group that may delete documents
+constexpr int kAdministratorGruppe = 20;
+
 // the client firm's amount format, "#,##0.00" before one was read
 QString Betragsformat();
 // a column of a document list and one of its amounts (right-aligned, in the amount format)
@@ -100,6 +103,13 @@ public:
     void AlleDrucken(const std::function<void(int id)>& drucken);
     // after a single delete: the focus goes to the neighbour row
     void NachLoeschen(const QVariant& nachbar);
+    // deleting is the administrator's: false (and the user told) for anyone else
+    static bool LoeschrechtPruefen();
+    // the focused document through loeschen (true: deleted), the focus then on its neighbour
+    void EinzelnLoeschen(const std::function<bool(int id)>& loeschen);
+    // after the question, each selected document through loeschen under the progress window,
+    // then the list again; how many were kept, -1 when the question was declined
+    int MarkierteLoeschen(const QString& frage, const std::function<bool(int id)>& loeschen);
     void DetailsUmschalten();
     int DetailsSeite() const;
     void SetDetailsSeite(int seite);
@@ -168,6 +178,9 @@ protected:
     virtual QList<QAction*> MenueAktionen() const = 0;
     // the range of user-defined field ids (first of five)
     virtual int IndividuelleFelderErsteID() const = 0;
+    // the first user-defined field id of a list whose documents carry the quotes' and orders'
+    // fields along the chain when option 120 says so, else their own (eigene)
+    static int IndividuelleFelderDerKette(int eigene);
     void IndividuelleFelderPruefen();
 
     // a details tab with a read-only grid over q (view: the layout section's name); the tab's

@@ -5,6 +5,7 @@
 #include "velmaro/core/uFrameRegister.h"
 #include "velmaro/documents/screens/uFrameAngebote.h"
 #include "velmaro/documents/screens/uFrameAuftraege.h"
+#include "velmaro/documents/screens/uFrameLieferscheine.h"
 #include "velmaro/documents/screens/uFrameRechnungen.h"
 #include "velmaro/partners/uFramePartnerListe.h"
 
@@ -38,6 +39,8 @@ void KundenVorgangslistenEinbauen(TFramePartnerListe& kunden)
             liste = new TFrameAngebote(kunden.host(), seite);
         else if (seite->objectName() == QStringLiteral("TabSheetAufträge"))
             liste = new TFrameAuftraege(kunden.host(), seite);
+        else if (seite->objectName() == QLatin1String("TabSheetLieferscheine"))
+            liste = new TFrameLieferscheine(kunden.host(), seite);
         else if (seite->objectName() == QLatin1String("TabSheetRechnungen"))
             liste = new TFrameRechnungen(kunden.host(), seite);
         if (!liste)
