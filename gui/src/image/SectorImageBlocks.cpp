@@ -139,8 +139,20 @@ native::NTSTATUS CSectorImageReader::ReadBlockIn(CSectorImageObject* image, uint
     BlockReadResult* result, uint8_t* data, uint32_t dataSize, int depth)
 {
     *result = {};
-    if (data && dataSize)
-        std::memset(data, 0, dataSize);
+    // what the block leaves of the buffer reads as zeros, however the call ends; cleared at
+    // the end, so that a block's own bytes are not written twice
+    struct ClearRest
+    {
+        uint8_t* data;
+        uint32_t size;
+        const BlockReadResult* result;
+        ~ClearRest()
+        {
+            const uint32_t used = std::min(result->dataLength, size);
+            if (data && size > used)
+                std::memset(data + used, 0, size - used);
+        }
+    } clearRest { data, dataSize, result };
     if (depth > kMaxParentDepth)
         return Fail(native::STATUS_INVALID_PARAMETER, __LINE__, basement::ErrorInvalidParameter);
 

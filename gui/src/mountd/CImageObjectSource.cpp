@@ -113,8 +113,6 @@ const Guid& KindOf(const CImageVolume* volume)
 } // namespace
 
 CImageObjectSource::CImageObjectSource()
-    : cache(kCachedBlocks)
-    , pending(kCachedBlocks / 2)
 {
     // the kinds of devices, compressions and encryptions the engine knows
     basement::FactoryGroupList groups { { basement::kEncryptionRegistryGuid, &encryptions },
@@ -127,10 +125,10 @@ CImageObjectSource::CImageObjectSource()
 CImageObjectSource::~CImageObjectSource()
 {
     {
-        std::lock_guard<std::mutex> g(helpLock);
+        std::lock_guard<std::mutex> g(lock);
         stopping = true;
     }
-    helpWanted.notify_all();
+    work.notify_all();
     for (std::thread& t : helpers)
         t.join();
     reader.reset();
@@ -364,150 +362,161 @@ void CImageObjectSource::MakeGuidPartitionTable(const CImageDrive& drive, const 
     }
 }
 
-CImageObjectSource::CachedBlock* CImageObjectSource::Find(uint32_t object, uint64_t position)
+std::shared_ptr<CImageObjectSource::Block> CImageObjectSource::Find(uint32_t object, uint64_t position)
 {
-    for (CachedBlock& c : cache)
-        if (c.length && c.object == object && position >= c.start && position - c.start < c.length)
-            return &c;
+    for (const std::shared_ptr<Block>& b : cache)
+        if (b->object == object && position >= b->start && position - b->start < b->length)
+            return b;
     return nullptr;
 }
 
-CImageObjectSource::CachedBlock* CImageObjectSource::FreeSlot()
+native::NTSTATUS CImageObjectSource::Load(const Piece& piece, uint64_t position, std::shared_ptr<Block>& block)
 {
-    CachedBlock* slot = nullptr;
-    for (CachedBlock& c : cache) {
-        bool taken = false;
-        for (size_t i = 0; i < pendingCount && !taken; ++i)
-            taken = pending[i].slot == &c;
-        if (!taken && (!slot || c.lastUse < slot->lastUse))
-            slot = &c;
+    auto b = std::make_shared<Block>();
+    b->data.reset(new (std::nothrow) uint8_t[BlockEntryBufferSize]);
+    if (!b->data)
+        return native::STATUS_INSUFFICIENT_RESOURCES;
+    const native::NTSTATUS status
+        = reader->ReadBlock(piece.object, position, &b->result, b->data.get(), BlockEntryBufferSize);
+    if (status != native::STATUS_SUCCESS)
+        return status;
+    const BlockReadResult& r = b->result;
+    if (r.length == 0 || position < r.blockPosition || position - r.blockPosition >= r.length)
+        return native::STATUS_IO_DEVICE_ERROR;
+    b->object = piece.object;
+    b->start = r.blockPosition;
+    b->length = r.length;
+    b->diskStart = piece.diskStart;
+    // a gap stands for a whole interval, a stored block for at most a buffer
+    b->zero = r.flags == BlockGap || r.flags == BlockZero;
+    if (!b->zero && (r.length > BlockEntryBufferSize || r.dataLength > BlockEntryBufferSize))
+        return native::STATUS_IO_DEVICE_ERROR;
+    if (b->zero) {
+        b->data.reset();
+        b->state = Block::State::Ready;
+    } else {
+        queue.push_back(b);
+        // only coded blocks are worth waking a helper for
+        if (r.flags & (BlockRecordCompressed | BlockRecordEnciphered))
+            work.notify_one();
     }
-    return slot;
-}
-
-native::NTSTATUS CImageObjectSource::ReadMissing(uint64_t offset, uint64_t length)
-{
-    pendingCount = 0;
-    auto piece
-        = std::upper_bound(pieces.begin(), pieces.end(), offset, [](uint64_t at, const Piece& p) { return at < p.at; });
-    const uint64_t end = offset + length;
-    while (offset < end && piece != pieces.begin()) {
-        const Piece& p = *std::prev(piece);
-        if (offset >= p.at + p.length)
-            break;
-        const uint64_t stop = std::min(end, p.at + p.length);
-        while (p.object != 0 && offset < stop) {
-            const uint64_t position = p.objectOffset + (offset - p.at);
-            if (const CachedBlock* c = Find(p.object, position)) {
-                offset += c->start + c->length - position;
-                continue;
-            }
-            if (pendingCount == pending.size())
-                return native::STATUS_SUCCESS; // the rest when the read gets there
-            Pending& b = pending[pendingCount];
-            b.stored.resize(BlockEntryBufferSize);
-            b.status = native::STATUS_SUCCESS;
-            const native::NTSTATUS status = reader->ReadBlock(
-                p.object, position, &b.result, b.stored.data(), static_cast<uint32_t>(b.stored.size()));
-            if (status != native::STATUS_SUCCESS)
-                return status;
-            const BlockReadResult& r = b.result;
-            if (r.length == 0 || position < r.blockPosition || position - r.blockPosition >= r.length)
-                return native::STATUS_IO_DEVICE_ERROR;
-            b.diskStart = p.diskStart;
-            b.slot = FreeSlot();
-            b.slot->length = 0;
-            b.slot->object = p.object;
-            b.slot->start = r.blockPosition;
-            b.slot->lastUse = ++uses;
-            ++pendingCount;
-            offset += r.blockPosition + r.length - position;
-        }
-        offset = std::max(offset, stop);
-        ++piece;
-    }
+    cache.push_back(b);
+    block = std::move(b);
     return native::STATUS_SUCCESS;
 }
 
-native::NTSTATUS CImageObjectSource::Decode(Pending& b)
+void CImageObjectSource::Trim()
 {
-    thread_local std::vector<uint8_t> work(BlockEntryBufferSize);
+    size_t done = 0;
+    for (const std::shared_ptr<Block>& b : cache)
+        done += b->state == Block::State::Ready;
+    while (done > kCachedBlocks) {
+        auto oldest = cache.end();
+        for (auto it = cache.begin(); it != cache.end(); ++it)
+            if ((*it)->state == Block::State::Ready && (oldest == cache.end() || (*it)->lastUse < (*oldest)->lastUse))
+                oldest = it;
+        cache.erase(oldest);
+        --done;
+    }
+}
+
+native::NTSTATUS CImageObjectSource::Decode(Block& b)
+{
+    if (b.zero)
+        return native::STATUS_SUCCESS;
+    thread_local std::vector<uint8_t> scratch(BlockEntryBufferSize);
     const BlockReadResult& r = b.result;
-    CachedBlock& slot = *b.slot;
-    slot.zero = r.flags == BlockGap || r.flags == BlockZero;
-    if (!slot.zero) {
-        if (r.length > BlockEntryBufferSize || r.dataLength > b.stored.size())
-            return native::STATUS_IO_DEVICE_ERROR;
-        BlockEntry entry {};
-        entry.buffer = b.stored.data();
-        BlockDescriptor* d = &entry.descriptor;
-        CoderSet coders;
-        if (r.holder)
-            coders = { r.holder->encryption, r.holder->compression };
-        d->position = r.blockPosition;
-        d->diskOffset = b.diskStart + r.blockPosition;
-        d->coderSet = &coders;
-        d->recordFlags = r.flags;
-        d->length = static_cast<uint32_t>(r.length);
-        d->storedLength = r.dataLength;
-        CoderSet last;
-        native::NTSTATUS why = native::STATUS_SUCCESS;
-        if (DecodeBlock(d, last, work.data(), &why) != 0 || d->recordFlags != BlockRecordPlain
-            || d->storedLength != d->length)
-            return native::STATUS_IO_DEVICE_ERROR;
-        // the slot takes the buffer; its old one serves the next block read
-        b.stored.resize(d->length);
-        std::swap(slot.data, b.stored);
-    }
-    slot.length = r.length;
+    BlockEntry entry {};
+    entry.buffer = b.data.get();
+    BlockDescriptor* d = &entry.descriptor;
+    CoderSet coders;
+    if (r.holder)
+        coders = { r.holder->encryption, r.holder->compression };
+    d->position = r.blockPosition;
+    d->diskOffset = b.diskStart + r.blockPosition;
+    d->coderSet = &coders;
+    d->recordFlags = r.flags;
+    d->length = static_cast<uint32_t>(r.length);
+    d->storedLength = r.dataLength;
+    CoderSet last;
+    native::NTSTATUS why = native::STATUS_SUCCESS;
+    if (DecodeBlock(d, last, scratch.data(), &why) != 0 || d->recordFlags != BlockRecordPlain
+        || d->storedLength != d->length)
+        return native::STATUS_IO_DEVICE_ERROR;
     return native::STATUS_SUCCESS;
+}
+
+void CImageObjectSource::DecodeQueued(std::unique_lock<std::mutex>& g)
+{
+    std::shared_ptr<Block> b = std::move(queue.front());
+    queue.pop_front();
+    b->state = Block::State::Decoding;
+    g.unlock();
+    const native::NTSTATUS status = Decode(*b);
+    g.lock();
+    if (status == native::STATUS_SUCCESS) {
+        b->state = Block::State::Ready;
+    } else {
+        // the next read tries again
+        b->state = Block::State::Failed;
+        cache.erase(std::find(cache.begin(), cache.end(), b));
+    }
+    decoded.notify_all();
 }
 
 void CImageObjectSource::Help()
 {
-    std::unique_lock<std::mutex> g(helpLock);
-    uint64_t seen = 0;
+    std::unique_lock<std::mutex> g(lock);
     for (;;) {
-        helpWanted.wait(g, [&] { return stopping || (batch != seen && nextPending < batchSize); });
+        work.wait(g, [&] { return stopping || !queue.empty(); });
         if (stopping)
             return;
-        seen = batch;
-        while (nextPending < batchSize) {
-            Pending& b = pending[nextPending++];
-            g.unlock();
-            b.status = Decode(b);
-            g.lock();
-            if (++decoded == batchSize)
-                helpDone.notify_all();
-        }
+        DecodeQueued(g);
     }
 }
 
-void CImageObjectSource::DecodePending()
+native::NTSTATUS CImageObjectSource::Plan(uint64_t& offset, uint8_t*& out, size_t& length, std::vector<Use>& uses)
 {
-    bool coded = false;
-    for (size_t i = 0; i < pendingCount; ++i)
-        coded = coded || (pending[i].result.flags & (BlockRecordCompressed | BlockRecordEnciphered));
-    if (pendingCount < 2 || !coded || helpers.empty()) {
-        for (size_t i = 0; i < pendingCount; ++i)
-            pending[i].status = Decode(pending[i]);
-        return;
+    size_t loaded = 0;
+    auto piece
+        = std::upper_bound(pieces.begin(), pieces.end(), offset, [](uint64_t at, const Piece& p) { return at < p.at; });
+    while (length > 0 && loaded < kRoundBlocks) {
+        if (piece == pieces.begin())
+            return native::STATUS_IO_DEVICE_ERROR;
+        const Piece& p = *std::prev(piece);
+        if (offset >= p.at + p.length) {
+            // past the last piece: nothing is stored there
+            std::memset(out, 0, length);
+            out += length;
+            offset += length;
+            length = 0;
+            break;
+        }
+        uint64_t n = std::min<uint64_t>(length, p.at + p.length - offset);
+        if (p.object == 0) {
+            std::memset(out, 0, n);
+        } else {
+            const uint64_t position = p.objectOffset + (offset - p.at);
+            std::shared_ptr<Block> block = Find(p.object, position);
+            if (!block) {
+                const native::NTSTATUS status = Load(p, position, block);
+                if (status != native::STATUS_SUCCESS)
+                    return status;
+                ++loaded;
+            }
+            block->lastUse = ++useCount;
+            n = std::min(n, block->start + block->length - position);
+            const uint64_t from = position - block->start;
+            uses.push_back({ std::move(block), from, out, n });
+        }
+        out += n;
+        offset += n;
+        length -= n;
+        if (offset >= p.at + p.length)
+            ++piece;
     }
-    // the blocks are taken in turn by the helpers and this thread
-    std::unique_lock<std::mutex> g(helpLock);
-    batchSize = pendingCount;
-    nextPending = 0;
-    decoded = 0;
-    ++batch;
-    helpWanted.notify_all();
-    while (nextPending < batchSize) {
-        Pending& b = pending[nextPending++];
-        g.unlock();
-        b.status = Decode(b);
-        g.lock();
-        ++decoded;
-    }
-    helpDone.wait(g, [&] { return decoded == batchSize; });
+    Trim();
+    return native::STATUS_SUCCESS;
 }
 
 native::NTSTATUS CImageObjectSource::Read(uint64_t offset, void* buffer, size_t length)
@@ -529,51 +538,38 @@ native::NTSTATUS CImageObjectSource::Read(uint64_t offset, void* buffer, size_t 
         offset += n;
         length -= n;
     }
-    std::lock_guard<std::mutex> g(lock);
-    auto piece
-        = std::upper_bound(pieces.begin(), pieces.end(), offset, [](uint64_t at, const Piece& p) { return at < p.at; });
+    std::vector<Use> plan;
     while (length > 0) {
-        if (piece == pieces.begin())
-            return native::STATUS_IO_DEVICE_ERROR;
-        const Piece& p = *std::prev(piece);
-        if (offset >= p.at + p.length) {
-            // past the last piece: nothing is stored there
-            std::memset(out, 0, length);
-            return native::STATUS_SUCCESS;
-        }
-        uint64_t n = std::min<uint64_t>(length, p.at + p.length - offset);
-        if (p.object == 0) {
-            std::memset(out, 0, n);
-        } else {
-            const uint64_t position = p.objectOffset + (offset - p.at);
-            const CachedBlock* block = Find(p.object, position);
-            if (!block) {
-                // this block and the others of the read that are missing
-                if (ReadMissing(offset, length) != native::STATUS_SUCCESS)
-                    return native::STATUS_IO_DEVICE_ERROR;
-                DecodePending();
-                for (size_t i = 0; i < pendingCount; ++i)
-                    if (pending[i].status != native::STATUS_SUCCESS) {
-                        pending[i].slot->length = 0;
-                        return native::STATUS_IO_DEVICE_ERROR;
-                    }
-                pendingCount = 0;
-                block = Find(p.object, position);
-                if (!block)
-                    return native::STATUS_IO_DEVICE_ERROR;
+        plan.clear();
+        {
+            std::unique_lock<std::mutex> g(lock);
+            const native::NTSTATUS status = Plan(offset, out, length, plan);
+            // the blocks of this round: queued ones are decoded here unless a helper or
+            // another read has taken them already
+            auto waiting = [&] {
+                return std::any_of(plan.begin(), plan.end(), [](const Use& u) {
+                    return u.block->state == Block::State::Queued || u.block->state == Block::State::Decoding;
+                });
+            };
+            while (waiting()) {
+                if (!queue.empty())
+                    DecodeQueued(g);
+                else
+                    decoded.wait(g);
             }
-            const_cast<CachedBlock*>(block)->lastUse = ++uses;
-            n = std::min(n, block->start + block->length - position);
-            if (block->zero)
-                std::memset(out, 0, n);
-            else
-                std::memcpy(out, block->data.data() + (position - block->start), n);
+            if (status != native::STATUS_SUCCESS)
+                return native::STATUS_IO_DEVICE_ERROR;
+            for (const Use& u : plan)
+                if (u.block->state != Block::State::Ready)
+                    return native::STATUS_IO_DEVICE_ERROR;
         }
-        out += n;
-        offset += n;
-        length -= n;
-        if (offset >= p.at + p.length)
-            ++piece;
+        // ready blocks do not change any more: copied without the lock
+        for (const Use& u : plan) {
+            if (u.block->zero)
+                std::memset(u.out, 0, u.length);
+            else
+                std::memcpy(u.out, u.block->data.get() + u.from, u.length);
+        }
     }
     return native::STATUS_SUCCESS;
 }

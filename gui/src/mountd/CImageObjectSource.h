@@ -1,9 +1,12 @@
 #pragma once
 // A drive or volume stored in an image, shown as a virtual disk of the mount service: the
 // sector image reader over the split files of the image and its parents, with the password
-// of each image, its blocks decoded on demand and the last 64 of them kept. The blocks one
-// read needs are read from the image in order and decoded side by side on a few threads.
-// What the image does not hold (unused sectors, regions left out) reads as zeros.
+// of each image, its blocks decoded on demand and the last 64 of them kept. Reads run side
+// by side: only finding the blocks and reading them as stored takes turns (the reader reads
+// the image in order); the decoding happens outside that lock, by the reads that wait for
+// blocks and by a few helper threads, and a block another read is decoding is waited for,
+// not decoded twice. What the image does not hold (unused sectors, regions left out) reads
+// as zeros.
 #include "gui/src/image/CSectorImageReader.h"
 #include "gui/src/image/compression/Compression.h"
 #include "gui/src/image/encryption/Encryption.h"
@@ -12,6 +15,7 @@
 
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -24,9 +28,11 @@ class CImageObjectSource : public imgmount::IVirtualDiskSource
 public:
     // decoded blocks kept for the next reads
     static constexpr size_t kCachedBlocks = 64;
-    // threads decoding the blocks of one read beside the reading one: the loop asks for up
-    // to 1 MiB at a time, many blocks, decoded side by side on as many cores as there are
+    // threads decoding queued blocks beside the reads: the loop asks for up to 1 MiB at a
+    // time, many blocks, decoded side by side on as many cores as there are
     static constexpr unsigned kMaxHelpers = 7;
+    // blocks one read loads before it waits for them and copies them out
+    static constexpr size_t kRoundBlocks = 32;
 
     ~CImageObjectSource() override;
     CImageObjectSource(const CImageObjectSource&) = delete;
@@ -55,14 +61,29 @@ private:
         uint64_t objectOffset = 0;
         uint64_t diskStart = 0;
     };
-    struct CachedBlock
+    // A block of an object: read as stored and decoded once, then shared by the reads that
+    // need it (a read keeps its blocks while it copies from them, even when the cache has
+    // let them go).
+    struct Block
     {
         uint32_t object = 0;
         uint64_t start = 0;
-        uint64_t length = 0; // 0: the slot is empty
+        uint64_t length = 0;
         uint64_t lastUse = 0;
         bool zero = false; // a gap or a zero block: no data kept
-        std::vector<uint8_t> data;
+        enum class State { Queued, Decoding, Ready, Failed } state = State::Queued;
+        // as stored until decoded; then the block's bytes, unchanged until it is dropped
+        BlockReadResult result;
+        uint64_t diskStart = 0;
+        std::unique_ptr<uint8_t[]> data;
+    };
+    // what one read takes from one block
+    struct Use
+    {
+        std::shared_ptr<Block> block;
+        uint64_t from = 0;
+        uint8_t* out = nullptr;
+        size_t length = 0;
     };
 
     CImageObjectSource();
@@ -70,26 +91,20 @@ private:
     void AddPiece(uint64_t at, uint64_t length, uint32_t object, uint64_t diskStart);
     void MakeMasterBootRecord(const CImageDrive& drive, const std::vector<CImageRegion*>& regions);
     void MakeGuidPartitionTable(const CImageDrive& drive, const std::vector<CImageRegion*>& regions);
-    // A block one read needs, read as stored and decoded into its cache slot.
-    struct Pending
-    {
-        BlockReadResult result;
-        uint64_t diskStart = 0;
-        CachedBlock* slot = nullptr;
-        std::vector<uint8_t> stored;
-        native::NTSTATUS status = native::STATUS_SUCCESS;
-    };
-    // the cached block of object holding position, or null
-    CachedBlock* Find(uint32_t object, uint64_t position);
-    // the slot used longest ago that no block of the current read holds
-    CachedBlock* FreeSlot();
-    // Reads the blocks of [offset, offset + length) that are not cached, in order, into
-    // pending and their slots.
-    native::NTSTATUS ReadMissing(uint64_t offset, uint64_t length);
-    // decodes the pending blocks, on the helpers too when there are several
-    void DecodePending();
-    static native::NTSTATUS Decode(Pending& block);
+    // The cached or queued block of object holding position, or null.
+    std::shared_ptr<Block> Find(uint32_t object, uint64_t position);
+    // Reads the block holding position as stored and queues it for decoding (a gap or a zero
+    // block is ready at once); under the lock.
+    native::NTSTATUS Load(const Piece& piece, uint64_t position, std::shared_ptr<Block>& block);
+    // drops the blocks used longest ago beyond the ones kept; under the lock
+    void Trim();
+    // decodes the first queued block, the lock released meanwhile
+    void DecodeQueued(std::unique_lock<std::mutex>& g);
+    static native::NTSTATUS Decode(Block& block);
     void Help();
+    // Plans up to kRoundBlocks blocks of [offset, offset + length) into uses, loading the
+    // missing ones; offset, out and length move past what is planned.
+    native::NTSTATUS Plan(uint64_t& offset, uint8_t*& out, size_t& length, std::vector<Use>& uses);
 
     windows_system::CDeviceFactory devices;
     compression::CompressionFactory compressions;
@@ -103,20 +118,14 @@ private:
     std::vector<uint8_t> masterBootRecord;
     uint64_t tailStart = 0;
     std::vector<uint8_t> tailSectors;
-    std::mutex lock; // one read at a time: the reader reads the image in order
-    std::vector<CachedBlock> cache;
-    uint64_t uses = 0;
-    std::vector<Pending> pending;
-    size_t pendingCount = 0;
-    // the helpers and the blocks of the current read they take in turn
+    // the cache, the queue and the reader; the decoding is done without it
+    std::mutex lock;
+    std::vector<std::shared_ptr<Block>> cache; // ready ones and those under way
+    std::deque<std::shared_ptr<Block>> queue; // read as stored, waiting for decoding
+    uint64_t useCount = 0;
+    std::condition_variable decoded; // a block became ready or failed
+    std::condition_variable work; // a block was queued, or the helpers stop
     std::vector<std::thread> helpers;
-    std::mutex helpLock;
-    std::condition_variable helpWanted;
-    std::condition_variable helpDone;
-    uint64_t batch = 0; // counts the reads handed out
-    size_t batchSize = 0; // blocks of the read handed out
-    size_t nextPending = 0;
-    size_t decoded = 0;
     bool stopping = false;
 };
 

@@ -1,5 +1,6 @@
 #include "gui/src/image/compression/Lznt1.h"
 
+#include <cstddef>
 #include <cstring>
 
 namespace compression::lznt1 {
@@ -10,6 +11,8 @@ constexpr uint32_t kHashBits = 12;
 constexpr uint32_t kHashSize = 1u << kHashBits;
 constexpr uint32_t kChunkSlack = 16;
 constexpr int kMaximumChainDepth = 48;
+// bytes a chunk decoded in 8-byte steps may write past its end
+constexpr uint32_t kCopySlack = 16;
 
 // Standard engine: one candidate per hash, absolute position + 1 (0 = none), so the
 // table needs no clearing between chunks: a candidate before the chunk start is stale.
@@ -252,8 +255,80 @@ inline void CopyMatch(uint8_t* dst, uint32_t displacement, uint32_t length, cons
             std::memcpy(dst + k, src + k, 8);
         return;
     }
+    if (displacement == 1) {
+        std::memset(dst, src[0], length);
+        return;
+    }
     for (uint32_t k = 0; k < length; ++k)
         dst[k] = src[k];
+}
+
+// A whole chunk's room with 16 bytes to spare behind it: the copies may write 8 bytes at
+// a time past a token's end (the next token overwrites them) and need no checks for a cut.
+// Returns false for a malformed body.
+bool DecodeFullChunk(const uint8_t* src, uint32_t size, uint8_t* out, uint32_t& written)
+{
+    const uint8_t* s = src;
+    const uint8_t* const end = src + size;
+    uint32_t u = 0;
+    // the displacement field's width grows with the output: it changes only when u passes
+    // the next power of two
+    int bits = 4;
+    uint32_t widthEnds = 16;
+    while (s < end) {
+        const uint32_t flags = *s++;
+        int bit = 0;
+        while (bit < 8 && s < end) {
+            const uint32_t rest = flags >> bit;
+            if (!(rest & 1)) {
+                // the literals up to the next copy token (or the flag byte's end) in one go
+                uint32_t run = rest ? static_cast<uint32_t>(__builtin_ctz(rest)) : 8u - static_cast<uint32_t>(bit);
+                if (run > static_cast<uint32_t>(end - s))
+                    run = static_cast<uint32_t>(end - s);
+                if (u + run > kChunkSize)
+                    return false; // more than one chunk of output
+                if (end - s >= 8)
+                    std::memcpy(out + u, s, 8);
+                else
+                    std::memcpy(out + u, s, run);
+                s += run;
+                u += run;
+                bit += static_cast<int>(run);
+                continue;
+            }
+            ++bit;
+            if (end - s < 2 || u == 0)
+                return false;
+            const uint16_t token = Load16(s);
+            s += 2;
+            while (u > widthEnds) {
+                ++bits;
+                widthEnds <<= 1;
+            }
+            const uint32_t displacement = (static_cast<uint32_t>(token) >> (16 - bits)) + 1;
+            const uint32_t length = (token & (0xFFFFu >> bits)) + 3;
+            if (displacement > u || u + length > kChunkSize)
+                return false;
+            uint8_t* d = out + u;
+            const uint8_t* from = d - displacement;
+            if (displacement >= 16) {
+                // out has 16 bytes to spare after the chunk
+                for (uint32_t k = 0; k < length; k += 16)
+                    std::memcpy(d + k, from + k, 16);
+            } else if (displacement >= 8) {
+                for (uint32_t k = 0; k < length; k += 8)
+                    std::memcpy(d + k, from + k, 8);
+            } else if (displacement == 1) {
+                std::memset(d, from[0], length);
+            } else {
+                for (uint32_t k = 0; k < length; ++k)
+                    d[k] = from[k];
+            }
+            u += length;
+        }
+    }
+    written = u;
+    return true;
 }
 
 // Decodes one compressed chunk body into out (at most 'room' bytes). Sets written.
@@ -261,10 +336,12 @@ inline void CopyMatch(uint8_t* dst, uint32_t displacement, uint32_t length, cons
 bool DecodeCompressedChunk(
     const uint8_t* src, uint32_t size, uint8_t* out, uint32_t room, const uint8_t* dstEnd, uint32_t& written, bool& cut)
 {
+    cut = false;
+    if (room == kChunkSize && dstEnd - out >= static_cast<ptrdiff_t>(kChunkSize + kCopySlack))
+        return DecodeFullChunk(src, size, out, written);
     const uint8_t* s = src;
     const uint8_t* const end = src + size;
     uint32_t u = 0;
-    cut = false;
     while (s < end) {
         const uint8_t flags = *s++;
         for (int bit = 0; bit < 8 && s < end; ++bit) {

@@ -123,6 +123,10 @@ TEST(Lznt1, EncoderOutputDecodesWithOutsideDecoder)
                 uint32_t st = 0;
                 ASSERT_EQ(OurDecode(packed, static_cast<uint32_t>(n), st), block);
                 ASSERT_EQ(st, kStatusSuccess);
+                // with room to spare behind the block, as the image pipeline's buffers have,
+                // every chunk takes the wide copies
+                ASSERT_EQ(OurDecode(packed, static_cast<uint32_t>(n + 4096), st), block);
+                ASSERT_EQ(st, kStatusSuccess);
                 ++blocks;
             }
         }
