@@ -103,6 +103,19 @@ public:
     static NTSTATUS ReadPartitionEntries(const CDrive& drive, std::vector<PartitionEntry>& entries);
     // The MBR disk's extended partition as a new region (flags 0x08); *out null when none.
     static NTSTATUS FindExtendedPartition(const basement::CUString& driveName, uint32_t diskNumber, CRegion** out);
+    // A region for the client's region of that id: flags by its type (volume flags added
+    // to volumeFlags), start and length confirmed or corrected by a native entry of a
+    // fitting type within a 98th (at least a track); null when the client has no such region.
+    static CRegion* CreateRegionFromLdm(uint64_t regionId, uint32_t diskNumber, uint16_t& volumeFlags,
+        const std::vector<PartitionEntry>& entries, const CDrive& drive);
+    // A volume over the regions with the client's file system of that id (its kind from
+    // the file system's name, its access paths as mount points); null when the client has
+    // no such file system.
+    static CVolume* CreateVolumeFromLdm(const RegionList& regions, uint64_t fileSystemId, uint16_t volumeFlags,
+        uint64_t size, uint16_t letter, const basement::CUString& deviceName);
+    // The device name of the client's volume of that id; for a region its disk's name,
+    // "\Partition" and the region's partition number; else empty.
+    static basement::CUString GetLdmObjectName(uint64_t id);
 
     // Native partition-table editing on an open disk device (read/write). The length of a
     // partition end moves to the next multiple of unit above it (an end on a multiple moves

@@ -3,6 +3,7 @@
 // carry out. This system's own service refuses the connection, so none of this runs in
 // the product; a fake service in the tests stands in for one that answers.
 #include "gui/src/basement/CErrorInformation.h"
+#include "gui/src/storage/functional/CVolumeFunctional.h"
 #include "gui/src/storage/storage/CStorageLib.h"
 #include "platform/native/DeviceNamespace.h"
 #include "platform/native/Objects.h"
@@ -81,6 +82,49 @@ std::vector<std::string> DiskPaths()
             paths.push_back(rtl::utf8FromUtf16(target));
     }
     return paths;
+}
+
+// the place of a client region among its disk's primary and logical partitions, from 1;
+// 0 for any other region
+uint32_t PartitionNumber(const volumeclient::CVolumeClient& client, const volumeclient::CDisk& disk, uint64_t regionId)
+{
+    uint32_t number = 0;
+    for (const volumeclient::CRegion& r : client.GetDiskRegions(disk)) {
+        const bool partition
+            = r.regionType == volumeclient::RegionPrimary || r.regionType == volumeclient::RegionLogical;
+        number += partition ? 1 : 0;
+        if (r.id == regionId)
+            return partition ? number : 0;
+    }
+    return 0;
+}
+
+// whether a native entry's type fits a region's flags: gaps free space, 5 and 15 the
+// extended partition, the FAT and IFS types a partition with a volume
+bool EntryFits(uint8_t type, uint16_t flags)
+{
+    switch (type) {
+    case 0:
+        return flags == RegionFree;
+    case 0x05:
+    case 0x0F:
+        return flags == RegionExtended;
+    case 0x01:
+    case 0x04:
+    case 0x06:
+    case 0x0B:
+    case 0x0C:
+        return (flags & RegionPartition) != 0;
+    default:
+        return false;
+    }
+}
+
+// a 98th of a value, at least a track
+uint64_t Tolerance(uint64_t value, uint32_t track)
+{
+    const uint64_t tolerance = value / 98;
+    return (tolerance >> 32) == 0 && tolerance < track ? track : tolerance;
 }
 
 // the volume flags of a dynamic volume's layout
@@ -170,7 +214,8 @@ void CStorageLib::AddDynamicVolumes(DriveList& drives, VolumeList& volumes)
         for (const volumeclient::CRegion& r : shared.client->GetDiskRegions(disk)) {
             if (r.regionType != volumeclient::RegionDynamicExtent)
                 continue; // free space and table tracks are filled in with the other drives'
-            auto* region = new (std::nothrow) CRegion(r.start, r.length, RegionDynamicExtent, drive->diskNumber);
+            uint16_t volumeFlags = 0;
+            CRegion* region = CreateRegionFromLdm(r.id, drive->diskNumber, volumeFlags, {}, *drive);
             if (!region)
                 continue;
             drive->AddRegion(region);
@@ -178,30 +223,119 @@ void CStorageLib::AddDynamicVolumes(DriveList& drives, VolumeList& volumes)
         }
     }
     for (const volumeclient::CVolume& lv : shared.client->GetVolumes()) {
-        auto* volume = new (std::nothrow) CVolume();
-        if (!volume)
-            continue;
+        RegionList regions;
         for (uint64_t id : lv.regionIds) {
             const auto found = extents.find(id);
             if (found != extents.end())
-                volume->GetRegionList().push_back(found->second);
+                regions.push_back(found->second);
         }
-        if (volume->GetRegionList().empty()) {
-            delete volume;
+        if (regions.empty())
             continue;
-        }
-        volume->size = lv.size;
-        volume->flags = uint16_t(VolumeDynamic | LayoutFlags(lv.layout));
-        volume->driveLetter = lv.GetDriveLetter();
-        volume->GetDeviceName() = basement::CUString(lv.deviceName.c_str(), lv.deviceName.size());
+        CVolume* volume
+            = CreateVolumeFromLdm(regions, lv.fileSystemId, uint16_t(VolumeDynamic | LayoutFlags(lv.layout)), lv.size,
+                lv.GetDriveLetter(), basement::CUString(lv.deviceName.c_str(), lv.deviceName.size()));
+        if (!volume)
+            continue;
         for (CRegion* r : volume->GetRegionList()) {
-            r->SetVolume(volume);
             VolumeList& onDrive = r->GetOwner()->GetVolumeList();
             if (std::find(onDrive.begin(), onDrive.end(), volume) == onDrive.end())
                 onDrive.push_back(volume);
         }
         volumes.push_back(volume);
     }
+}
+
+CRegion* CStorageLib::CreateRegionFromLdm(uint64_t regionId, uint32_t diskNumber, uint16_t& volumeFlags,
+    const std::vector<PartitionEntry>& entries, const CDrive& drive)
+{
+    CSMember& shared = CSMember::GetInstance();
+    volumeclient::CRegion r;
+    if (!shared.client || !shared.client->GetRegion(regionId, r))
+        return nullptr;
+    uint16_t flags = 0;
+    switch (r.regionType) {
+    case volumeclient::RegionFreeSpace:
+    case volumeclient::RegionFreeInExtended:
+        flags = RegionFree;
+        break;
+    case volumeclient::RegionPrimary:
+        flags = RegionPartition;
+        volumeFlags |= VolumeBasic;
+        break;
+    case volumeclient::RegionLogical:
+        flags = RegionPartition | RegionInExtended;
+        volumeFlags |= VolumeBasic;
+        break;
+    case volumeclient::RegionExtended:
+        flags = RegionExtended;
+        break;
+    case volumeclient::RegionDynamicExtent:
+        flags = RegionDynamicExtent;
+        volumeFlags |= VolumeDynamic;
+        break;
+    default:
+        break;
+    }
+    // a native entry confirms the client's extent or, a little off it, corrects it
+    uint64_t start = r.start, length = r.length;
+    for (const PartitionEntry& e : entries) {
+        if (e.start == r.start && e.length == r.length) {
+            if (EntryFits(e.type, flags))
+                break;
+            continue;
+        }
+        if (Within(e.start, r.start, Tolerance(r.start, drive.bytesPerTrack))
+            && Within(e.length, r.length, Tolerance(r.length, drive.bytesPerTrack)) && EntryFits(e.type, flags)) {
+            start = e.start;
+            length = e.length;
+            break;
+        }
+    }
+    return new (std::nothrow) CRegion(start, length, flags, diskNumber);
+}
+
+CVolume* CStorageLib::CreateVolumeFromLdm(const RegionList& regions, uint64_t fileSystemId, uint16_t volumeFlags,
+    uint64_t size, uint16_t letter, const basement::CUString& deviceName)
+{
+    CSMember& shared = CSMember::GetInstance();
+    volumeclient::CFileSystem fs;
+    if (!shared.client || !shared.client->GetFileSystem(fileSystemId, fs))
+        return nullptr;
+    // the folders of this file system that lead elsewhere name the volume they lead to;
+    // the folders elsewhere that lead here name the volume that holds them
+    const auto mountPoints = [&](const std::vector<uint64_t>& indexes, bool held) {
+        MountPointList list;
+        for (const uint64_t index : indexes) {
+            volumeclient::CAccessPath path;
+            volumeclient::CFileSystem other;
+            if (!shared.client->GetAccessPath(size_t(index), path)
+                || !shared.client->GetFileSystem(held ? path.targetFileSystem : path.folderFileSystem, other))
+                continue;
+            const basement::CUString name = GetLdmObjectName(other.holderId);
+            if (!name.IsEmpty())
+                list.emplace_back(0, name.Buffer, uint32_t(name.Length));
+        }
+        return list;
+    };
+    const MountPointList held = mountPoints(fs.pathsHeld, true), leading = mountPoints(fs.pathsLeadingHere, false);
+    return new (std::nothrow) CVolumeFunctional(
+        regions, size, 0, 0, 0, volumeFlags, LiveFileSystemKind(fs.text), deviceName, &held, letter, &leading);
+}
+
+basement::CUString CStorageLib::GetLdmObjectName(uint64_t id)
+{
+    CSMember& shared = CSMember::GetInstance();
+    if (!shared.client)
+        return {};
+    volumeclient::CVolume volume;
+    if (shared.client->GetVolume(id, volume))
+        return basement::CUString(volume.deviceName.c_str(), volume.deviceName.size());
+    volumeclient::CRegion region;
+    volumeclient::CDisk disk;
+    if (!shared.client->GetRegion(id, region) || !shared.client->GetDisk(region.diskId, disk))
+        return {};
+    const std::u16string name = disk.name + u"\\Partition" + Decimal(PartitionNumber(*shared.client, disk, id));
+    return basement::CUString(name.c_str(), name.size());
 }
 
 bool CStorageLib::FindLdmDisk(const CDrive* drive, volumeclient::CDisk& out)

@@ -312,6 +312,127 @@ TEST_F(LdmStorageTest, TwoDiskVolumesSendTheirLayout)
     }
 }
 
+// The client's regions as storage regions: flags by the region type, the client's extent
+// confirmed or corrected by a native entry of a fitting type within a 98th; an NTFS entry
+// (type 7) never corrects it.
+TEST_F(LdmStorageTest, RegionsFromTheClient)
+{
+    UseFake();
+    constexpr uint64_t kStart = 40 * kMiB, kLength = 10 * kMiB;
+    struct Kind
+    {
+        uint32_t type;
+        uint16_t flags, volumeFlags;
+    };
+    const Kind kinds[] = { { 1, RegionFree, 0 }, { 2, RegionFree, 0 }, { 3, RegionPartition, VolumeBasic },
+        { 4, RegionPartition | RegionInExtended, VolumeBasic }, { 5, RegionExtended, 0 },
+        { 6, RegionDynamicExtent, VolumeDynamic }, { 9, 0, 0 } };
+    for (const Kind& k : kinds) {
+        volumeclient::CRegion lr;
+        lr.newForm = true;
+        lr.id = 100 + k.type;
+        lr.diskId = 1;
+        lr.start = kStart;
+        lr.length = kLength;
+        lr.regionType = k.type;
+        fake.regions.push_back(volumeclient::records::Region(lr));
+    }
+    lib->GetDrives(true);
+    const CDrive& drive = *Drive();
+    for (const Kind& k : kinds) {
+        SCOPED_TRACE(k.type);
+        uint16_t volumeFlags = 0;
+        std::unique_ptr<CRegion> region(CStorageLib::CreateRegionFromLdm(100 + k.type, 3, volumeFlags, {}, drive));
+        ASSERT_NE(region, nullptr);
+        EXPECT_EQ(region->flags, k.flags);
+        EXPECT_EQ(volumeFlags, k.volumeFlags);
+        EXPECT_EQ(region->start, kStart);
+        EXPECT_EQ(region->length, kLength);
+    }
+    uint16_t unused = 0;
+    EXPECT_EQ(CStorageLib::CreateRegionFromLdm(999, 3, unused, {}, drive), nullptr) << "a region the client lacks";
+
+    using Entry = CStorageLib::PartitionEntry;
+    const uint64_t near = kStart + kStart / 99, far = kStart + kStart / 97;
+    struct Case
+    {
+        const char* name;
+        std::vector<Entry> entries;
+        uint64_t start;
+    };
+    const Case cases[] = {
+        { "a FAT32 entry a 99th off corrects", { { near, kLength, 0x0C, 1 } }, near },
+        { "a 97th off is too far", { { far, kLength, 0x0C, 1 } }, kStart },
+        { "an NTFS entry never corrects", { { kStart, kLength, 0x07, 1 }, { near, kLength, 0x07, 2 } }, kStart },
+        { "an exact fitting entry ends the search", { { kStart, kLength, 0x06, 1 }, { near, kLength, 0x0C, 2 } },
+            kStart },
+        { "an exact entry of another kind is passed over", { { kStart, kLength, 0x05, 1 }, { near, kLength, 0x0C, 2 } },
+            near },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        uint16_t volumeFlags = 0;
+        std::unique_ptr<CRegion> region(CStorageLib::CreateRegionFromLdm(103, 3, volumeFlags, c.entries, drive));
+        ASSERT_NE(region, nullptr);
+        EXPECT_EQ(region->start, c.start);
+    }
+}
+
+// The names of the client's objects, and a volume made from the client's file system with
+// its folder mounts named by the objects that hold them
+TEST_F(LdmStorageTest, VolumesAndNamesFromTheClient)
+{
+    UseFake();
+    // file system 50 on volume 5; file system 51 on the partition region 11, whose folder
+    // leads to volume 5
+    volumeclient::CFileSystem fs;
+    fs.id = 50;
+    fs.holderId = 5;
+    fs.text = u"FAT32";
+    fake.fileSystems.push_back(volumeclient::records::FileSystem(fs));
+    fs.id = 51;
+    fs.holderId = 11;
+    fs.text = u"NTFS";
+    fake.fileSystems.push_back(volumeclient::records::FileSystem(fs));
+    std::vector<uint8_t> path(20, 0);
+    path[0] = 51;
+    path[8] = 50;
+    const std::u16string folder = u"\\Daten\\Fotos";
+    path[16] = uint8_t(folder.size());
+    path.insert(path.end(), reinterpret_cast<const uint8_t*>(folder.data()),
+        reinterpret_cast<const uint8_t*>(folder.data() + folder.size()));
+    path.resize(std::max<size_t>(path.size(), 24), 0);
+    fake.paths.push_back(path);
+    lib->GetDrives(true);
+
+    const auto text = [](const basement::CUString& s) { return std::u16string(s.Buffer, s.Length / 2); };
+    EXPECT_EQ(text(CStorageLib::GetLdmObjectName(5)), fake.volumeNames[5]);
+    const std::u16string partition = text(CStorageLib::GetLdmObjectName(11));
+    EXPECT_EQ(partition,
+        std::u16string(Drive()->GetDisplayName().Buffer, Drive()->GetDisplayName().Length / 2) + u"\\Partition1");
+    EXPECT_TRUE(CStorageLib::GetLdmObjectName(999).IsEmpty());
+
+    CRegion extent(kMiB, 16 * kMiB, RegionPartition, Drive()->diskNumber);
+    const basement::CUString device(u"\\Device\\NoSuchVolume");
+    std::unique_ptr<CVolume> volume(
+        CStorageLib::CreateVolumeFromLdm({ &extent }, 50, VolumeBasic, 16 * kMiB, u'F', device));
+    ASSERT_NE(volume, nullptr);
+    EXPECT_EQ(volume->fileSystem, FileSystemFat32);
+    EXPECT_EQ(volume->driveLetter, u'F');
+    EXPECT_EQ(volume->size, 16 * kMiB);
+    EXPECT_EQ(extent.GetVolume(), volume.get());
+    EXPECT_TRUE(volume->GetMountPoints().empty());
+    ASSERT_EQ(volume->GetSecondMountPoints().size(), 1u) << "the folder that leads here";
+    EXPECT_EQ(text(volume->GetSecondMountPoints()[0].GetName()), partition);
+    std::unique_ptr<CVolume> holder(CStorageLib::CreateVolumeFromLdm({ &extent }, 51, VolumeBasic, kMiB, 0, device));
+    ASSERT_NE(holder, nullptr);
+    ASSERT_EQ(holder->GetMountPoints().size(), 1u) << "the folder it holds";
+    EXPECT_EQ(text(holder->GetMountPoints()[0].GetName()), fake.volumeNames[5]);
+    EXPECT_EQ(CStorageLib::CreateVolumeFromLdm({ &extent }, 77, 0, kMiB, 0, device), nullptr)
+        << "a file system the client lacks";
+    extent.SetVolume(nullptr);
+}
+
 TEST_F(LdmStorageTest, WithoutAServiceEveryDynamicOperationFails)
 {
     UseFake(false);

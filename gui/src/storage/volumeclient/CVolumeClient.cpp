@@ -862,6 +862,15 @@ bool CVolumeClient::GetVolume(uint64_t id, CVolume& out) const
     return v != nullptr;
 }
 
+bool CVolumeClient::GetAccessPath(size_t index, CAccessPath& out) const
+{
+    std::lock_guard<std::recursive_mutex> g(lock_);
+    if (index >= paths_.size())
+        return false;
+    out = paths_[index];
+    return true;
+}
+
 bool CVolumeClient::GetFileSystem(uint64_t id, CFileSystem& out) const
 {
     std::lock_guard<std::recursive_mutex> g(lock_);

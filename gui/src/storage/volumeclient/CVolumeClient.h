@@ -176,6 +176,8 @@ public:
     bool GetRegion(uint64_t id, CRegion& out) const;
     bool GetVolume(uint64_t id, CVolume& out) const;
     bool GetFileSystem(uint64_t id, CFileSystem& out) const;
+    // an access path by its index in a file system's lists; false when there is none
+    bool GetAccessPath(size_t index, CAccessPath& out) const;
     std::vector<CDisk> GetDisks() const;
     std::vector<CVolume> GetVolumes() const;
     std::vector<CRegion> GetDiskRegions(const CDisk& disk) const;
