@@ -96,6 +96,7 @@
 #include "velmaro/documents/screens/uFormVorgangsTexte.h"
 #include "velmaro/documents/screens/uFrameAngebote.h"
 #include "velmaro/documents/screens/uFrameAuftraege.h"
+#include "velmaro/documents/screens/uFrameBriefe.h"
 #include "velmaro/documents/screens/uFrameLieferscheine.h"
 #include "velmaro/documents/screens/uFrameRechnungen.h"
 #include "velmaro/documents/screens/uKundenVorgangslisten.h"
@@ -315,6 +316,7 @@ int main(int argc, char** argv)
     AngeboteFrameRegistrieren();
     AuftraegeFrameRegistrieren();
     LieferscheineFrameRegistrieren();
+    BriefeFrameRegistrieren();
     RechnungenFrameRegistrieren();
     // the question how an order or quote is delivered and invoiced
     VorgaengeDienste().Anzeigen_FormMeldungKomplettlieferung = Anzeigen_FormMeldungKomplettlieferung;

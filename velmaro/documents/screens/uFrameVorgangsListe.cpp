@@ -270,8 +270,9 @@ void TFrameVorgangsListe::createFrame()
     Grid->setActiveView(HauptView);
     obenLayout->addWidget(Grid, 1);
     // the first column is the state: its picture from the legend
-    for (ui::GridView* v : { HauptView, ClientView })
-        SymbolzelleSetzen(v, 0, Legende());
+    if (!Legende().isEmpty())
+        for (ui::GridView* v : { HauptView, ClientView })
+            SymbolzelleSetzen(v, 0, Legende());
 
     PanelSymbole = ui::make<QWidget>(oben, QStringLiteral("PanelSymbole"));
     auto* symbole = new QHBoxLayout(PanelSymbole);
@@ -285,6 +286,8 @@ void TFrameVorgangsListe::createFrame()
         symbole->addSpacing(8);
     }
     symbole->addStretch(1);
+    // a list without states (letters) has no legend
+    PanelSymbole->setVisible(!Legende().isEmpty());
     obenLayout->addWidget(PanelSymbole);
 
     auto* fuss = ui::make<QWidget>(oben, QStringLiteral("PanelFrameFooter"));
@@ -485,6 +488,7 @@ void TFrameVorgangsListe::Aktivieren(QWidget* panel)
     IndividuelleFelderPruefen();
     SuchfelderAktualisieren();
     publish();
+    ListeGeladen();
     HauptView->focusFirst();
     AuswahlGeaendert();
     if (detailsOffen)
@@ -540,6 +544,7 @@ void TFrameVorgangsListe::ClientActivate()
     PanelFrameHeader->hide();
     RzPanelSuche->hide();
     frameActions().resume();
+    ListeGeladen();
     ClientView->focusFirst();
     AuswahlGeaendert();
     show();
@@ -613,8 +618,9 @@ void TFrameVorgangsListe::SuchfelderAktualisieren()
 {
     const QString gewaehlt = RzComboBoxSuchfeld->currentText();
     RzComboBoxSuchfeld->clear();
-    for (int i : HauptView->visualOrder()) {
-        const ui::GridColumn& c = HauptView->columns()[size_t(i)];
+    ui::GridView* v = SuchSpaltenView();
+    for (int i : v->visualOrder()) {
+        const ui::GridColumn& c = v->columns()[size_t(i)];
         if (c.visible() && !c.calc && !c.caption.isEmpty() && !c.field.startsWith(u'x'))
             RzComboBoxSuchfeld->addItem(c.caption, c.field);
     }
@@ -689,6 +695,7 @@ bool TFrameVorgangsListe::Suchen()
         Liste->setFilter(f.Filter);
         Liste->setFiltered(true);
     }
+    ListeGeladen();
     view()->focusFirst();
     RzEditSucheingabe->selectAll();
     RzToolButtonAlleAnzeigen->show();
@@ -706,6 +713,7 @@ void TFrameVorgangsListe::AlleAnzeigen()
         Liste->setFiltered(false);
         Liste->setFilter(QString());
     }
+    ListeGeladen();
     view()->focusFirst();
     RzEditSucheingabe->clear();
     RzToolButtonAlleAnzeigen->hide();
@@ -764,6 +772,7 @@ void TFrameVorgangsListe::Aktualisieren()
     DataModuleMain->IB_TransactionMain().refresh(true);
     refreshKeepingPosition();
     datenAktualisierung_ = false;
+    ListeGeladen();
     if (view()->focusedRow() < 0)
         view()->focusFirst();
     TitelAktualisieren();
@@ -778,6 +787,7 @@ void TFrameVorgangsListe::AktualisierenUndFinden(int id)
     datenAktualisierung_ = false;
     view()->selectionModel()->clearSelection();
     refreshAndLocate(id);
+    ListeGeladen();
     const int zeile = view()->focusedRow();
     if (zeile >= 0)
         view()->selectionModel()->select(

@@ -176,6 +176,10 @@ protected:
     // the actions shown for one selected row only
     virtual QList<QAction*> Einzelaktionen() const = 0;
     virtual QList<QAction*> MenueAktionen() const = 0;
+    // the list was (re)loaded: activated, refreshed, searched or shown in full again
+    virtual void ListeGeladen() { }
+    // the view whose visible stored columns the search offers
+    virtual ui::GridView* SuchSpaltenView() const { return HauptView; }
     // the range of user-defined field ids (first of five)
     virtual int IndividuelleFelderErsteID() const = 0;
     // the first user-defined field id of a list whose documents carry the quotes' and orders'

@@ -5,6 +5,7 @@
 #include "velmaro/core/uFrameRegister.h"
 #include "velmaro/documents/screens/uFrameAngebote.h"
 #include "velmaro/documents/screens/uFrameAuftraege.h"
+#include "velmaro/documents/screens/uFrameBriefe.h"
 #include "velmaro/documents/screens/uFrameLieferscheine.h"
 #include "velmaro/documents/screens/uFrameRechnungen.h"
 #include "velmaro/partners/uFramePartnerListe.h"
@@ -35,7 +36,9 @@ void KundenVorgangslistenEinbauen(TFramePartnerListe& kunden)
     for (int i = 0; i < reiter->count(); ++i) {
         QWidget* seite = reiter->page(i);
         TFrameVorgangsListe* liste = nullptr;
-        if (seite->objectName() == QLatin1String("TabSheetAngebote"))
+        if (seite->objectName() == QLatin1String("TabSheetBriefe"))
+            liste = new TFrameBriefe(kunden.host(), seite);
+        else if (seite->objectName() == QLatin1String("TabSheetAngebote"))
             liste = new TFrameAngebote(kunden.host(), seite);
         else if (seite->objectName() == QStringLiteral("TabSheetAufträge"))
             liste = new TFrameAuftraege(kunden.host(), seite);

@@ -1,0 +1,105 @@
+// The letter list on a copy of the client database, offscreen with a stand-in main window:
+// the periods of the letters' dates and the delete with its in-use probe.
+#include "platform/fb/Statement.h"
+#include "platform/fb/Transaction.h"
+#include "platform/ui/core/ActionList.h"
+#include "platform/ui/grid/GridSnapshot.h"
+#include "platform/ui/grid/GridView.h"
+#include "platform/ui/testing/FakeFrameHost.h"
+#include "platform/ui/testing/MessageScript.h"
+#include "testing/TestEnv.h"
+#include "velmaro/core/uGlobal.h"
+#include "velmaro/documents/engine/tests/VorgangsTestDatenbank.h"
+#include "velmaro/documents/screens/uFrameBriefe.h"
+
+#include <QTemporaryDir>
+
+namespace {
+
+class BriefeListeTest : public vorgang_test::VorgangTest
+{
+protected:
+    void SetUp() override
+    {
+        VorgangTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        const QDate heute = QDate::currentDate();
+        // inserted oldest first, so that the list's order is not what makes the groups' order
+        const std::pair<int, QDate> briefe[]
+            = { { 604, heute.addYears(-1) }, { 603, heute.addDays(-1) }, { 602, heute }, { 601, heute.addDays(1) } };
+        for (const auto& [id, datum] : briefe)
+            sql(QStringLiteral("insert into MOV_LETTERS (ID, LETTERDATE, NAME1, TEXT1, CUSTID) values (%1, '%2', "
+                               "'Kunde %1', 'Betreff %1', 0);")
+                    .arg(id)
+                    .arg(datum.toString(Qt::ISODate)));
+        host_ = std::make_unique<ui::test::FakeFrameHost>(ordner_.path());
+        host_->mainPanel()->resize(900, 420);
+    }
+    void TearDown() override
+    {
+        FrameBriefeFreigeben();
+        host_.reset();
+        VorgangTest::TearDown();
+    }
+    TFrameBriefe& aktivieren()
+    {
+        FrameBriefeActivate(host_->mainPanel(), host_.get());
+        return *FrameBriefe();
+    }
+
+    QTemporaryDir ordner_;
+    std::unique_ptr<ui::test::FakeFrameHost> host_;
+};
+
+TEST_F(BriefeListeTest, LettersGroupByPeriodWithTheLaterDatesFirst)
+{
+    TFrameBriefe& f = aktivieren();
+    EXPECT_EQ(host_->title(), QStringLiteral("Briefe (4 Einträge)"));
+    EXPECT_TRUE(host_->events.contains(QStringLiteral("MOV_LETTERS")));
+    const ui::GridSnapshot bild = ui::snapshot(*f.HauptView);
+    QStringList gruppen;
+    for (const ui::GridSnapshot::Row& r : bild.rows)
+        if (r.kind == ui::GridSnapshot::Row::Group)
+            gruppen << r.groupText;
+    const QDate heute = QDate::currentDate();
+    const QDate daten[] = { heute.addDays(1), heute, heute.addDays(-1), heute.addYears(-1) };
+    ASSERT_EQ(gruppen.size(), 4) << gruppen.join(u'|').toStdString();
+    for (int i = 0; i < 4; ++i)
+        EXPECT_TRUE(gruppen[i].contains(HoleDatumsGruppierungsDisplayText(daten[i].startOfDay())))
+            << gruppen[i].toStdString();
+    // the search offers the client view's columns, the date among them
+    EXPECT_GE(f.RzComboBoxSuchfeld->findText(QStringLiteral("Datum")), 0);
+    host_->mainPanel()->show();
+    EXPECT_TRUE(host_->mainPanel()->grab().save(
+        QString::fromStdString(testing_support::TestOutputFile("documents/more-lists", "frame-briefe.png"))));
+}
+
+TEST_F(BriefeListeTest, ALetterOpenOnAnotherWorkstationIsNotDeleted)
+{
+    TFrameBriefe& f = aktivieren();
+    ASSERT_TRUE(f.HauptView->focusKey(602));
+    auto verbindungB = zweiteVerbindung();
+    fb::Transaction b(*verbindungB);
+    b.start();
+    fb::Statement halten(*verbindungB, &b);
+    halten.setSql(QStringLiteral("update MOV_LETTERS set ID = ID where ID = 602"));
+    halten.execute();
+    {
+        ui::test::MessageScript m;
+        m.expect(QStringLiteral("von einem anderen Benutzer bearbeitet"), ui::Ok);
+        f.ActionLoeschen->trigger();
+    }
+    b.rollback();
+    EXPECT_EQ(zahl(QStringLiteral("select count(*) from MOV_LETTERS where ID = 602")), 1);
+    {
+        ui::test::MessageScript m;
+        m.expect(QStringLiteral("Soll der ausgewählte Datensatz wirklich gelöscht werden?"), ui::Yes);
+        f.ActionLoeschen->trigger();
+    }
+    EXPECT_EQ(zahl(QStringLiteral("select count(*) from MOV_LETTERS where ID = 602")), 0);
+    EXPECT_EQ(host_->title(), QStringLiteral("Briefe (3 Einträge)"));
+    EXPECT_GT(f.AktuelleID(), 0);
+}
+
+} // namespace
