@@ -379,7 +379,7 @@ int main(int argc, char** argv)
 #ifdef VELMARO_ARTIKELLISTE
     ArtikelListeRegistrieren();
 #ifdef VELMARO_ARTIKELZEICHNUNGEN
-    // the drawings of an article, opened from the article list
+    // the drawings of an article, from the article list and the article form
     ArtikelFensterDienste().ZeichnungenBearbeiten
         = [](fb::Transaction* t, int id) { uFormArtikelZeichnungen::Bearbeiten(id, t); };
 #endif

@@ -263,7 +263,10 @@ TFormArtikel::TFormArtikel(fb::Transaction* transaktion, QWidget* parent)
             if (ArtikelSpeichern())
                 ArtikelstammblattSeitenansicht(transaktion_, ArtikelId());
         });
+    ActionZeichnung = actions().add(QStringLiteral("ActionZeichnung"), QStringLiteral("Zeichnung..."),
+        QKeySequence(Qt::Key_F2), [this] { Zeichnung(); });
     FussBereichAnlegen(*this, RzBackgroundFrameFooter, ImageFooter);
+    addFooterButton(ActionZeichnung, QStringLiteral("RzBitBtnZeichnung"));
     addFooterButton(ActionArtikelstammblatt, QStringLiteral("RzBitBtnStammblatt"));
     addFooterButton(ActionOK, QStringLiteral("RzBitBtnOK"), true);
     addFooterButton(ActionAbbrechen, QStringLiteral("RzBitBtnAbbrechen"));
@@ -622,6 +625,16 @@ void TFormArtikel::NeuePreisliste()
     PreislisteWaehlen(ComboBoxPreisliste->findData(liste) >= 0 ? liste : rid_);
 }
 
+void TFormArtikel::Zeichnung()
+{
+    ui::WaitCursor warten;
+    if (!ArtikelFensterDienste().ZeichnungenBearbeiten || !ArtikelSpeichern())
+        return;
+    ActionAbbrechen->setEnabled(false);
+    ArtikelFensterDienste().ZeichnungenBearbeiten(transaktion_, ArtikelId());
+    IBOQueryBAS_ARTICLES->refresh();
+}
+
 bool TFormArtikel::ArtikelSpeichern()
 {
     try {
@@ -701,6 +714,8 @@ void TFormArtikel::FormShow()
     FussBereichGestalten(RzBackgroundFrameFooter, ImageFooter);
     const bool partner = Global->Frontend && Global->Frontend->Edition == 3;
     ActionKalkulation->setVisible(!partner);
+    // the drawings window is there where this program has it
+    ActionZeichnung->setVisible(bool(ArtikelFensterDienste().ZeichnungenBearbeiten));
     editionAnwenden();
 }
 

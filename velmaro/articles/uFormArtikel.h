@@ -160,6 +160,7 @@ public:
     QAction* ActionOK;
     QAction* ActionAbbrechen;
     QAction* ActionArtikelstammblatt;
+    QAction* ActionZeichnung;
 
     // the article id after a save, -1000 when not saved
     int Ergebnis = -1000;
@@ -183,6 +184,8 @@ public:
     void ZeileLoeschen();
     // saves the article, then lets the user edit the price lists
     void NeuePreisliste();
+    // saves the article, then shows its drawings in the form's transaction
+    void Zeichnung();
     // the gross price of net for the VAT code chosen (empty for an unknown code), and back
     QVariant Brutto(const QVariant& netto) const;
     QVariant Netto(double brutto) const;
