@@ -1,5 +1,7 @@
 #include "velmaro/articles/uArtikelZeichnungen.h"
 
+#include "platform/fb/Statement.h"
+#include "velmaro/articles/uArtikelStamm.h"
 #include "velmaro/core/uFormMainWerte.h"
 #include "velmaro/core/uGlobalTeile.h"
 
@@ -89,4 +91,26 @@ QImage ZeichnungInvertiert(const QImage& bild)
     QImage negativ = bild;
     negativ.invertPixels();
     return negativ;
+}
+
+QStringList ZeichnungenZumLaufzettel(fb::Transaction& transaktion, int id)
+{
+    fb::Statement s(transaktion.connection(), &transaktion);
+    s.setSql(QStringLiteral(
+        "select DRAWING1, DRAWING2, DRAWING3, DRAWING4, DRAWING5, DRAWING1PRINT, DRAWING2PRINT, DRAWING3PRINT, "
+        "DRAWING4PRINT, DRAWING5PRINT from BAS_ARTICLES where ID = :ID"));
+    s.paramByName(QStringLiteral("ID")).setInteger(id);
+    s.execute();
+    QStringList dateien;
+    if (!s.hasRow())
+        return dateien;
+    constexpr int kSlots = 5;
+    for (int slot = 0; slot < kSlots; ++slot) {
+        if (s.fields(kSlots + slot).isNull() || s.fields(kSlots + slot).asInteger() != 1)
+            continue;
+        const QString datei = ZeichnungsDatei(s.fields(slot).asString().trimmed());
+        if (!datei.isEmpty() && QFileInfo(datei).isFile())
+            dateien << datei;
+    }
+    return dateien;
 }

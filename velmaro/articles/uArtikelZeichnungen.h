@@ -5,7 +5,13 @@
 #include <QImage>
 #include <QString>
 
+#include <QStringList>
+
 #include <functional>
+
+namespace fb {
+class Transaction;
+}
 
 // the highest number of a new drawing name ("Z" and at most seven digits fit the columns)
 inline constexpr int kGroessteZeichnungsnummer = 9999998;
@@ -29,3 +35,8 @@ bool ZeichnungSchreiben(const QImage& bild, const QString& datei);
 // a quarter turn to the right (90) or to the left (270) and the colour negative
 QImage ZeichnungGedreht(const QImage& bild, int winkel);
 QImage ZeichnungInvertiert(const QImage& bild);
+
+// The files of the drawings of article id that the routing sheet prints (print flag 1), in
+// slot order, read in transaktion; slots whose name is no drawing name or whose file is gone
+// are left out.
+QStringList ZeichnungenZumLaufzettel(fb::Transaction& transaktion, int id);

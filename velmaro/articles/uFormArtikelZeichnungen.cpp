@@ -611,20 +611,25 @@ void TFormArtikelZeichnungen::Drucken()
 
 // ---- printing and the entry point
 
+report::RenderedPage ZeichnungsSeite(const QImage& bild, const report::PageSetup& seite)
+{
+    report::RenderedPage page;
+    report::DisplayItem item;
+    item.type = report::DisplayItem::Type::Image;
+    item.rect = QRectF(seite.margins.left(), seite.margins.top(), seite.printableWidth(), seite.printableHeight());
+    item.picture.image = bild;
+    item.keepAspect = true;
+    item.centred = true;
+    item.component = QStringLiteral("Zeichnung");
+    page.items.push_back(std::move(item));
+    return page;
+}
+
 bool ZeichnungDrucken(const QImage& bild, const QString& titel)
 {
     report::RenderedDocument doc;
     doc.name = titel;
-    report::RenderedPage seite;
-    report::DisplayItem item;
-    item.type = report::DisplayItem::Type::Image;
-    item.rect = QRectF(
-        doc.page.margins.left(), doc.page.margins.top(), doc.page.printableWidth(), doc.page.printableHeight());
-    item.picture.image = bild;
-    item.keepAspect = true;
-    item.centred = true;
-    seite.items.push_back(item);
-    doc.pages.push_back(std::move(seite));
+    doc.pages.push_back(ZeichnungsSeite(bild, doc.page));
     try {
         return report::printDocument(doc, {}).printed;
     } catch (const report::Error& e) {

@@ -19,6 +19,10 @@ namespace fb {
 class Query;
 class Transaction;
 }
+namespace report {
+struct PageSetup;
+struct RenderedPage;
+}
 namespace ui {
 class ActionButton;
 class GradientPanel;
@@ -142,6 +146,10 @@ namespace uFormArtikelZeichnungen {
 // returns the id it was given.
 int Bearbeiten(int id, fb::Transaction* transaktion);
 } // namespace uFormArtikelZeichnungen
+
+// A report page that shows the picture in the printable area of the sheet, as large as it fits
+// with its proportions kept, centred (the drawings printed with routing sheets).
+report::RenderedPage ZeichnungsSeite(const QImage& bild, const report::PageSetup& seite);
 
 // Prints a picture on the default printer, scaled to the printable page with its proportions
 // kept, without a dialog. False (with a message) when the printer cannot be opened.

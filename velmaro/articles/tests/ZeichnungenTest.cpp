@@ -3,6 +3,7 @@
 // files and names from outside repaired without touching other files, the old drawing kept
 // until a new one is written, deleting, scanning on SANE's test backend and without a
 // scanner, switching the article, zooming and printing one page.
+#include "platform/fb/Query.h"
 #include "platform/fb/Transaction.h"
 #include "platform/report/output/Print.h"
 #include "platform/ui/core/StdDialogs.h"
@@ -12,10 +13,13 @@
 #include "platform/ui/widgets/ActionButton.h"
 #include "testing/SaneTest.h"
 #include "velmaro/articles/tests/ArtikelTestDatenbank.h"
+#include "velmaro/articles/uArtikelFensterDienste.h"
 #include "velmaro/articles/uArtikelZeichnungen.h"
+#include "velmaro/articles/uFormArtikel.h"
 #include "velmaro/articles/uFormArtikelZeichnungen.h"
 #include "velmaro/core/uArbeitsplatzEinstellungen.h"
 #include "velmaro/core/uDataModuleMain.h"
+#include "velmaro/core/uFormMainWerte.h"
 #include "velmaro/core/uGlobalTeile.h"
 
 #include <QCheckBox>
@@ -512,6 +516,56 @@ TEST_F(ZeichnungenTest, PrintingGivesOnePageOnTheDefaultPrinter)
     ASSERT_EQ(werkzeug(QStringLiteral("pdfinfo"), { pdf }, &info), 0) << "pdfinfo (poppler-utils)";
     EXPECT_TRUE(QRegularExpression(QStringLiteral("\\nPages:\\s+1\\n")).match(QString::fromUtf8(info)).hasMatch())
         << info.toStdString();
+}
+
+TEST_F(ZeichnungenTest, TheRoutingSheetTakesTheFlaggedDrawingsThatExist)
+{
+    for (const char* name : { "Z1", "Z2", "Z5" })
+        ASSERT_TRUE(muster().save(datei(QString::fromLatin1(name)), "PNG"));
+    ASSERT_TRUE(muster().save(QString::fromStdString(zeichnungen().string()) + QStringLiteral("/x.PNG"), "PNG"));
+    // 1 flagged, 2 not flagged, 3 a foreign name, 4 without its file, 5 flagged
+    sql(QStringLiteral(
+        "update BAS_ARTICLES set DRAWING1 = 'Z1', DRAWING1PRINT = 1, DRAWING2 = 'Z2', DRAWING2PRINT = 0, "
+        "DRAWING3 = '../x', DRAWING3PRINT = 1, DRAWING4 = 'Z4', DRAWING4PRINT = 1, DRAWING5 = 'Z5', "
+        "DRAWING5PRINT = 1 where ID = 501"));
+    fb::Transaction t(DataModuleMain->IB_ConnectionMain);
+    EXPECT_EQ(
+        ZeichnungenZumLaufzettel(t, 501), (QStringList { datei(QStringLiteral("Z1")), datei(QStringLiteral("Z5")) }));
+    EXPECT_TRUE(ZeichnungenZumLaufzettel(t, 502).isEmpty());
+    EXPECT_TRUE(ZeichnungenZumLaufzettel(t, 999).isEmpty());
+    t.commit();
+}
+
+TEST_F(ZeichnungenTest, TheArticleFormSavesThenShowsTheDrawingsInItsTransaction)
+{
+    BenutzerRecht05 = true;
+    MehrwertSteuerSatz1 = 19;
+    sql(QStringLiteral("update BAS_ARTICLES set VATCODE = 1 where ID = 501"));
+    ArtikelFensterDienste().ZeichnungenBearbeiten
+        = [](fb::Transaction* t, int id) { uFormArtikelZeichnungen::Bearbeiten(id, t); };
+    const QString bmp = bildDatei(QStringLiteral("teil.bmp"), muster());
+    dialoge_.on(QStringLiteral("FormArtikel"), [&](QDialog& d) {
+        auto& form = static_cast<TFormArtikel&>(d);
+        EXPECT_TRUE(form.ActionZeichnung->isVisible());
+        grab(d, QStringLiteral("artikelform-zeichnung.png"));
+        dialoge_.on(QStringLiteral("FormArtikelZeichnungen"), [&](QDialog& z) {
+            EXPECT_EQ(static_cast<TFormArtikelZeichnungen&>(z).LabelArtikelnummer->text(), QStringLiteral("A-1"));
+            dateiWaehlen(bmp);
+            EXPECT_TRUE(ui::test::trigger(z, QStringLiteral("ActionLaden")));
+            ui::test::trigger(z, QStringLiteral("ActionSchliessen"));
+        });
+        EXPECT_TRUE(ui::test::trigger(d, QStringLiteral("ActionZeichnung")));
+        // saved for the drawings: no way back
+        EXPECT_FALSE(form.ActionAbbrechen->isEnabled());
+        EXPECT_EQ(form.IBOQueryBAS_ARTICLES->fieldByName(QStringLiteral("DRAWING1PRINT")).asInteger(), 1);
+        ui::test::trigger(d, QStringLiteral("ActionOK"));
+    });
+    EXPECT_EQ(uFormArtikel::Bearbeiten(nullptr, 501), 501);
+    ArtikelFensterDienste().ZeichnungenBearbeiten = nullptr;
+    BenutzerRecht05 = false;
+    const QString name = spalte(QStringLiteral("DRAWING1"));
+    EXPECT_TRUE(kName.match(name).hasMatch()) << name.toStdString();
+    EXPECT_EQ(dateien(), QStringList { name + QStringLiteral(".PNG") });
 }
 
 } // namespace
