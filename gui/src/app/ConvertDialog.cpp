@@ -1,6 +1,5 @@
 #include "gui/src/app/ConvertDialog.h"
 
-#include "gui/src/app/CreateImageDialog.h"
 #include "gui/src/app/ImageOperation.h"
 #include "gui/src/app/OperationHelpers.h"
 #include "gui/src/app/ResourceLibrary.h"
@@ -8,23 +7,15 @@
 #include "gui/src/app/SelectMergeDialog.h"
 #include "gui/src/image/CImageEngine.h"
 #include "gui/src/image/CSectorImageParameter.h"
-#include "platform/ui/core/Message.h"
 #include "platform/ui/core/Modal.h"
 
 #include <QPushButton>
 
 namespace gui {
 
-int64_t CONVERTIMAGE_JOB::SplitMiB() const
-{
-    if (splitSizeLow == 0xFFFFFFFFu && splitSizeHigh == 0xFFFFFFFFu)
-        return 0;
-    return static_cast<int64_t>((uint64_t(splitSizeHigh) << 32) | splitSizeLow);
-}
-
 CDlgConvert::CDlgConvert(
     CONVERTIMAGE_JOB* job, const QString& sources, CGuiDoc* document, uint32_t helpContext, QWidget* parent)
-    : CDlgProcess(sources, job->engine, document, parent)
+    : CDlgNewImage(job, kCmdConvert, kStrConverted, sources, document, parent)
     , job_(job)
     , sources_(sources)
 {
@@ -63,69 +54,12 @@ bool CDlgConvert::StartOperation()
     return true;
 }
 
-void CDlgConvert::BeginValidationStep()
-{
-    {
-        std::lock_guard guard(texts_);
-        status_ = MakeResString(kStrValidatingNew);
-        mainLine_.clear();
-    }
-    mainPercent_ = 0;
-    subPercent_ = 0;
-    QMetaObject::invokeMethod(this, [this] { SetBaseCaption(MakeResString(kStrValidateTitle)); });
-}
-
-void CDlgConvert::ShowErrorReport()
-{
-    if (guiStatus_ == 0 && result_ == 0) {
-        std::lock_guard guard(texts_);
-        status_ = MakeResString(job_->validationIgnored ? kStrCreatedValidationFailed : kStrConverted);
-    }
-    SetBaseCaption(LoadStringTitle(kCmdConvert));
-    // the validation step had its own title
-    setWindowTitle(baseCaption_);
-    CDlgProcess::ShowErrorReport();
-}
-
 int32_t ConvertImageThreadProc(CONVERTIMAGE_JOB* job)
 {
-    for (;;) {
-        SetOperationStep(kCmdConvert, nullptr, 0);
-        const native::NTSTATUS status = job->engine->ConvertImage(job->compression, job->encryption, job->deviceKind,
-            Wide(job->targetPath), job->parameter, Wide(job->password), Wide(job->comment), job->SplitMiB());
-        if (status != 0)
-            return static_cast<int32_t>(status);
-
-        // the new image is always checked
-        if (auto* dialog = dynamic_cast<CDlgConvert*>(g_pCurrentEngineDialog.load()))
-            dialog->BeginValidationStep();
-        const native::NTSTATUS checked = job->engine->ValidateImage(job->deviceKind, Wide(job->targetPath), 1, {});
-        if (checked == 0)
-            return 0;
-        if (WasCancelledByUser()) {
-            AddEventLineToDialog(MakeResString(kStrValidationCancelled));
-            return 0;
-        }
-        const int answer = RunOnGuiThread([] {
-            ui::MessageRequest r;
-            r.icon = ui::Icon::Error;
-            r.caption = QString::fromLatin1(kProductName);
-            r.text = MakeResString(kMsgValidationFailed);
-            r.buttons = ui::buttons(ui::Abort, ui::Retry, ui::Ignore);
-            r.parent = dynamic_cast<QWidget*>(g_pCurrentEngineDialog.load());
-            return static_cast<int>(ui::showMessage(r));
-        });
-        if (answer == ui::Ignore) {
-            // kept, but never reported as a plain success
-            job->validationIgnored = true;
-            AddEventLineToDialog(MakeResString(kStrKeptDespiteValidation) + u' ' + job->targetPath);
-            return 0;
-        }
-        // Abort and Retry take every part of the failed image away
-        DeleteImageParts(job->targetPath, job->deviceKind);
-        if (answer != ui::Retry)
-            return static_cast<int32_t>(checked);
-    }
+    return WriteAndValidateImage(job, kCmdConvert, true, [job] {
+        return job->engine->ConvertImage(job->compression, job->encryption, job->deviceKind, Wide(job->targetPath),
+            job->parameter, Wide(job->password), Wide(job->comment), job->SplitMiB());
+    });
 }
 
 int64_t RunConvertJob(
@@ -137,7 +71,8 @@ int64_t RunConvertJob(
     return dialog.guiStatus() != 0 ? dialog.guiStatus() : dialog.result();
 }
 
-int64_t RunMerge(const CDlgSelectMerge& choice, CGuiDoc* document, QWidget* owner)
+int64_t RunConvertChoice(const CDlgSelectNewImage& choice, const QString& mode, uint32_t helpContext,
+    const std::function<void(image::CSectorImageParameter*)>& addSources, CGuiDoc* document, QWidget* owner)
 {
     if (choice.kind < 1 || choice.kind > 3)
         return 87;
@@ -147,9 +82,8 @@ int64_t RunMerge(const CDlgSelectMerge& choice, CGuiDoc* document, QWidget* owne
     image::CBaseImageParameter* parameter = nullptr;
     if (const native::NTSTATUS s = engine->CreateImageParameter(choice.kind, &parameter); s != 0 || !parameter)
         return s ? int64_t(s) : 87;
-    // the whole chain: the source image with no object list
     if (auto* sector = dynamic_cast<image::CSectorImageParameter*>(parameter))
-        sector->AddConvertInfo(image::CConvertInfo(2, Wide(choice.sourcePath), basement::CUString(), nullptr));
+        addSources(sector);
     engine->ClearExcludeMasks();
     engine->ClearNoCompressMasks();
     CONVERTIMAGE_JOB job;
@@ -165,11 +99,22 @@ int64_t RunMerge(const CDlgSelectMerge& choice, CGuiDoc* document, QWidget* owne
     job.comment = choice.comment;
     job.splitSizeLow = uint32_t(choice.splitSize);
     job.splitSizeHigh = uint32_t(choice.splitSize >> 32);
-    job.mode = QStringLiteral("M");
-    const int64_t result = RunConvertJob(&job, choice.description, document, kHelpMerge, owner);
-    job.password.fill(u'\0');
+    job.mode = mode;
+    const int64_t result = RunConvertJob(&job, choice.description, document, helpContext, owner);
+    job.WipePassword();
     engine->ReleaseImageParameter(&parameter);
     return result;
+}
+
+int64_t RunMerge(const CDlgSelectMerge& choice, CGuiDoc* document, QWidget* owner)
+{
+    // the whole chain: the source image with no object list
+    return RunConvertChoice(
+        choice, QStringLiteral("M"), kHelpMerge,
+        [&choice](image::CSectorImageParameter* sector) {
+            sector->AddConvertInfo(image::CConvertInfo(2, Wide(choice.sourcePath), basement::CUString(), nullptr));
+        },
+        document, owner);
 }
 
 } // namespace gui

@@ -2,13 +2,14 @@
 // Converting and merging images: the job the convert and merge commands fill, the progress
 // dialog that writes the new image from existing ones through the engine and then checks
 // it, and its worker.
-#include "gui/src/app/EngineDialog.h"
+#include "gui/src/app/NewImageDialog.h"
 
 #include <QString>
 #include <cstdint>
+#include <functional>
 
 namespace image {
-class CBaseImageParameter;
+class CSectorImageParameter;
 } // namespace image
 
 namespace gui {
@@ -17,31 +18,15 @@ inline constexpr uint32_t kStrConverted = 278;
 inline constexpr uint32_t kHelpConvert = 160;
 inline constexpr uint32_t kHelpMerge = 162;
 
-struct CONVERTIMAGE_JOB
+struct CONVERTIMAGE_JOB : NEWIMAGE_JOB
 {
-    image::CImageEngine* engine = nullptr;
-    uint16_t kind = 1;
-    uint16_t compression = 0;
-    uint16_t encryption = 0;
-    uint16_t checksum = 0;
-    uint16_t deviceKind = 2;
-    QString targetPath;
-    image::CBaseImageParameter* parameter = nullptr;
-    QString password;
-    QString comment;
-    // split size in MiB; both all ones: no split
-    uint32_t splitSizeLow = 0xFFFFFFFFu;
-    uint32_t splitSizeHigh = 0xFFFFFFFFu;
+    CONVERTIMAGE_JOB() { kind = 1; }
+
     // "C" convert, "M" merge
     QString mode = QStringLiteral("C");
-    // set by the worker when a failed validation was ignored
-    bool validationIgnored = false;
-
-    // the split size for the engine: 0 without split
-    int64_t SplitMiB() const;
 };
 
-class CDlgConvert : public CDlgProcess
+class CDlgConvert : public CDlgNewImage
 {
     Q_OBJECT
 
@@ -51,11 +36,8 @@ public:
 
     void OnInitDialog() override;
     bool StartOperation() override;
-    void ShowErrorReport() override;
     // the command whose icon the dialog shows: 33025 for a convert, 33026 for a merge
     uint32_t IconCommand() const;
-    // the validation step of the worker
-    void BeginValidationStep();
 
 private:
     CONVERTIMAGE_JOB* job_;
@@ -67,6 +49,14 @@ private:
 int32_t ConvertImageThreadProc(CONVERTIMAGE_JOB* job);
 
 class CDlgSelectMerge;
+class CDlgSelectNewImage;
+
+// A convert or merge of the images a selection dialog chose: the parameter of the chosen
+// kind, into which `addSources` puts the source images, the job in `mode` under the convert
+// dialog. Answers the operation result; 87 for a kind outside 1 to 3, the engine's status
+// when it gives no parameter.
+int64_t RunConvertChoice(const CDlgSelectNewImage& choice, const QString& mode, uint32_t helpContext,
+    const std::function<void(image::CSectorImageParameter*)>& addSources, CGuiDoc* document, QWidget* owner);
 
 // The merge command after its selection dialog: the parameter of the chosen kind with the
 // source chain, the job in mode "M" under the convert dialog. Answers the operation result;

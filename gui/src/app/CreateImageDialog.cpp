@@ -6,16 +6,12 @@
 #include "gui/src/app/ResourceLibrary.h"
 #include "gui/src/app/ResourceText.h"
 #include "gui/src/image/CImageEngine.h"
-#include "gui/src/image/format/ImageFileAccess.h"
-#include "gui/src/image/format/SegmentNames.h"
-#include "gui/src/storage/windows_system/CNativeFileSystem.h"
 #include "platform/native/MountTable.h"
 #include "platform/ui/core/Message.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
-#include <QMetaObject>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <sys/stat.h>
@@ -51,20 +47,6 @@ QString KindName(image::CImageEngine* engine, uint16_t kind)
 }
 
 } // namespace
-
-int64_t CREATEIMAGE_JOB::SplitMiB() const
-{
-    if (splitSizeLow == 0xFFFFFFFFu && splitSizeHigh == 0xFFFFFFFFu)
-        return 0;
-    return static_cast<int64_t>((uint64_t(splitSizeHigh) << 32) | splitSizeLow);
-}
-
-void CREATEIMAGE_JOB::WipePassword()
-{
-    password.fill(QChar(u'\0'));
-    password.clear();
-    password.squeeze();
-}
 
 QString ProposeImageName(const QString& folder, const QDate& date)
 {
@@ -108,30 +90,11 @@ dev_t VolumeOfPath(const QString& path)
     return st.st_dev;
 }
 
-bool DeleteImageParts(const QString& firstPart, uint16_t deviceKind)
-{
-    // the last part that exists: the engine deletes from there down to the first
-    std::u16string last = firstPart.toStdU16String();
-    if (!QFileInfo::exists(firstPart))
-        return true;
-    for (;;) {
-        const std::u16string next = image::GetNextPartName(last);
-        if (next.empty() || next == last || !QFileInfo::exists(QString::fromStdU16String(next)))
-            break;
-        last = next;
-    }
-    windows_system::CDeviceFactory devices;
-    devices.Register<windows_system::CNativeFileSystem>(deviceKind, native::UNICODE_STRING {});
-    image::CImageFileAccess access(&devices, nullptr);
-    access.DeleteImageParts(basement::CUString(last.c_str()), deviceKind);
-    return !QFileInfo::exists(firstPart);
-}
-
 // ---- the dialog
 
 CDlgCreateImage::CDlgCreateImage(CREATEIMAGE_JOB* job, const std::vector<CreateTargetDrive>& allowedTargetDrives,
     const QString& sources, CGuiDoc* document, QWidget* parent)
-    : CDlgProcess(QString(), job->engine, document, parent)
+    : CDlgNewImage(job, kPageCreateImage, kStrImageCreated, QString(), document, parent)
     , job_(job)
     , allowed_(allowedTargetDrives)
     , sources_(sources)
@@ -256,78 +219,31 @@ bool CDlgCreateImage::StartOperation()
 
 void CDlgCreateImage::BeginValidationStep()
 {
-    {
-        std::lock_guard guard(texts_);
-        status_ = MakeResString(kStrValidatingNew);
-        subLine_ = MakeResString(kStrPleaseWait);
-        mainLine_.clear();
-    }
-    mainPercent_ = 0;
-    subPercent_ = 0;
-    QMetaObject::invokeMethod(this, [this] { SetBaseCaption(MakeResString(kStrValidateTitle)); });
+    CDlgNewImage::BeginValidationStep();
+    std::lock_guard guard(texts_);
+    subLine_ = MakeResString(kStrPleaseWait);
 }
 
 void CDlgCreateImage::ShowErrorReport()
 {
-    if (guiStatus_ == 0 && result_ == 0) {
-        std::lock_guard guard(texts_);
-        status_ = MakeResString(job_->validationIgnored ? kStrCreatedValidationFailed : kStrImageCreated);
-    }
     if (guiStatus_ == 0 && result_ == 0 && !job_->validateAfterCreate)
         AddEventLine(MakeResString(kStrNotValidated));
-    SetBaseCaption(LoadStringTitle(kPageCreateImage));
-    // the validation step had its own title
-    setWindowTitle(baseCaption_);
-    CDlgProcess::ShowErrorReport();
+    CDlgNewImage::ShowErrorReport();
 }
 
 // ---- the worker
 
 int32_t CreateImageThreadProc(CREATEIMAGE_JOB* job)
 {
-    for (;;) {
-        SetOperationStep(kCmdCreateImage, nullptr, 0);
-        native::NTSTATUS status = 0;
+    return WriteAndValidateImage(job, kCmdCreateImage, job->validateAfterCreate != 0, [job] {
         if (job->kind == kImageKindIncremental)
-            status = job->engine->CreateIncrementalImage(job->deviceKind, Wide(job->parentPath), Wide(job->password),
+            return job->engine->CreateIncrementalImage(job->deviceKind, Wide(job->parentPath), Wide(job->password),
                 job->compression, job->encryption, job->deviceKind, Wide(job->targetPath), job->parameter,
                 Wide(job->password), Wide(job->comment), job->SplitMiB(), static_cast<int32_t>(job->engineFlag));
-        else
-            status = job->engine->CreateImage(job->kind, job->compression, job->encryption, job->checksum,
-                job->deviceKind, Wide(job->targetPath), job->parameter, Wide(job->password), Wide(job->comment),
-                job->SplitMiB(), static_cast<int32_t>(job->engineFlag));
-        if (status != 0 || !job->validateAfterCreate)
-            return static_cast<int32_t>(status);
-
-        if (auto* dialog = dynamic_cast<CDlgCreateImage*>(g_pCurrentEngineDialog.load()))
-            dialog->BeginValidationStep();
-        const native::NTSTATUS checked = job->engine->ValidateImage(job->deviceKind, Wide(job->targetPath), 1, {});
-        if (checked == 0)
-            return 0;
-        if (WasCancelledByUser()) {
-            AddEventLineToDialog(MakeResString(kStrValidationCancelled));
-            return 0;
-        }
-        const int answer = RunOnGuiThread([] {
-            ui::MessageRequest r;
-            r.icon = ui::Icon::Error;
-            r.caption = QString::fromLatin1(kProductName);
-            r.text = MakeResString(kMsgValidationFailed);
-            r.buttons = ui::buttons(ui::Abort, ui::Retry, ui::Ignore);
-            r.parent = dynamic_cast<QWidget*>(g_pCurrentEngineDialog.load());
-            return static_cast<int>(ui::showMessage(r));
-        });
-        if (answer == ui::Ignore) {
-            // the image stays, marked as not checked: no last-backup date for it
-            job->validationIgnored = true;
-            AddEventLineToDialog(MakeResString(kStrKeptDespiteValidation) + u' ' + job->targetPath);
-            return 0;
-        }
-        // Abort and Retry take every part of the failed image away
-        DeleteImageParts(job->targetPath, job->deviceKind);
-        if (answer != ui::Retry)
-            return static_cast<int32_t>(checked);
-    }
+        return job->engine->CreateImage(job->kind, job->compression, job->encryption, job->checksum, job->deviceKind,
+            Wide(job->targetPath), job->parameter, Wide(job->password), Wide(job->comment), job->SplitMiB(),
+            static_cast<int32_t>(job->engineFlag));
+    });
 }
 
 } // namespace gui

@@ -2,7 +2,7 @@
 // The dialog in which a new image is written: it proposes the image file, checks the
 // target when the user presses Start, and runs the creation (and the check of the new
 // image when asked) on its worker thread.
-#include "gui/src/app/EngineDialog.h"
+#include "gui/src/app/NewImageDialog.h"
 
 #include <QDate>
 #include <QString>
@@ -10,60 +10,29 @@
 #include <sys/types.h>
 #include <vector>
 
-namespace image {
-class CBaseImageParameter;
-}
-
 namespace gui {
 
 // texts of the dialog and its worker
 inline constexpr uint32_t kStrNamePrefix = 213;
 inline constexpr uint32_t kStrFrom = 204;
-inline constexpr uint32_t kStrProgressLabel = 333;
 inline constexpr uint32_t kStrImageCreated = 216;
 inline constexpr uint32_t kStrIncrementalKind = 228;
-inline constexpr uint32_t kStrValidateTitle = 440;
-inline constexpr uint32_t kStrValidatingNew = 612;
-inline constexpr uint32_t kStrValidationCancelled = 613;
 inline constexpr uint32_t kStrNotValidated = 615;
-inline constexpr uint32_t kStrCreatedValidationFailed = 617;
-inline constexpr uint32_t kStrKeptDespiteValidation = 618;
-inline constexpr uint32_t kMsgValidationFailed = 569;
 inline constexpr uint32_t kMsgTargetOnSource = 577;
 inline constexpr uint32_t kMsgTargetReadOnly = 578;
 inline constexpr uint32_t kCmdCreateImage = 33004;
 
 // What the create model hands to the dialog; the model owns it while the dialog runs.
-struct CREATEIMAGE_JOB
+struct CREATEIMAGE_JOB : NEWIMAGE_JOB
 {
-    image::CImageEngine* engine = nullptr;
-    uint16_t kind = 0;
-    uint16_t compression = 0;
-    uint16_t encryption = 0;
-    uint16_t checksum = 0;
-    uint16_t deviceKind = 2;
-    // the folder at first, the first image file once Start has been accepted
-    QString targetPath;
-    image::CBaseImageParameter* parameter = nullptr;
-    // of the new image, and of the parent of an incremental one
-    QString password;
-    QString comment;
-    // MiB; both halves all ones: one file
-    uint32_t splitSizeLow = 0xFFFFFFFFu;
-    uint32_t splitSizeHigh = 0xFFFFFFFFu;
+    // the folder in targetPath at first, the first image file once Start has been accepted;
+    // the password is also the parent's of an incremental image
     QString parentPath;
     uint32_t engineFlag = 0;
     uint32_t validateAfterCreate = 0;
     uint16_t sourceDriveLetter = 0;
     // the block devices of every volume being imaged: the image must lie on none of them
     std::vector<dev_t> imagedVolumes;
-    // set by the worker: the check of the new image failed and the user kept it
-    bool validationIgnored = false;
-
-    // the split size as the engine takes it (0: one file)
-    int64_t SplitMiB() const;
-    // overwrites and forgets the password
-    void WipePassword();
 };
 
 // A volume the image may be written to: its drive number (0 = A:), where it is mounted
@@ -83,11 +52,7 @@ bool IsNetworkFolder(const QString& folder);
 // the block device of the volume that holds a path (its nearest existing folder), 0 when
 // unknown
 dev_t VolumeOfPath(const QString& path);
-// deletes every part of an image (x.kzi, x(1).kzi, ...) through the engine's file access;
-// false when a part stayed
-bool DeleteImageParts(const QString& firstPart, uint16_t deviceKind);
-
-class CDlgCreateImage : public CDlgProcess
+class CDlgCreateImage : public CDlgNewImage
 {
     Q_OBJECT
 
@@ -99,15 +64,15 @@ public:
     void OnInitDialog() override;
     // the checks of the target, then the worker
     bool StartOperation() override;
-    // the result lines of a creation, then the base's report
+    // the line of an image that was not checked, then the base's report
     void ShowErrorReport() override;
     QString GetTargetPath() const { return path(); }
     const std::vector<CreateTargetDrive>& allowedTargetDrives() const { return allowed_; }
     const QString& sources() const { return sources_; }
     QString descriptionText() const;
 
-    // the worker's step of checking the new image: title 440, status 612
-    void BeginValidationStep();
+    // the base's step of checking the new image, with the wait line
+    void BeginValidationStep() override;
 
 private:
     // false (after its message) when the target must not be written

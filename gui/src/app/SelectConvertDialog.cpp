@@ -4,32 +4,18 @@
 #include "gui/src/app/FileDialogEx.h"
 #include "gui/src/app/ImageOperation.h"
 #include "gui/src/app/OperationHelpers.h"
-#include "gui/src/app/OptionsDialog.h"
-#include "gui/src/app/OptionsList.h"
-#include "gui/src/app/PasswordDialog.h"
 #include "gui/src/app/ResourceLibrary.h"
 #include "gui/src/app/ResourceText.h"
-#include "gui/src/app/SelectMergeDialog.h"
-#include "gui/src/app/SmallDialogs.h"
-#include "gui/src/basement/CFactory.h"
 #include "gui/src/image/CImageEngine.h"
-#include "platform/ui/core/Message.h"
 #include "platform/ui/core/Modal.h"
 
-#include <QApplication>
-#include <QCheckBox>
 #include <QComboBox>
-#include <QDate>
-#include <QDir>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QIntValidator>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QStyle>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -37,33 +23,9 @@ namespace gui {
 
 namespace {
 
-constexpr uint32_t kStrTargetPrefix = 214;
-constexpr uint32_t kStrPasswordPrompt = 341;
 constexpr uint32_t kStrConvertHeading = 354;
 constexpr uint32_t kStrFromImage = 355;
-constexpr uint32_t kStrMegabytes = 911;
-constexpr uint32_t kStrGigabytes = 912;
-constexpr uint16_t kDefaultEncryption = 0xAE51;
 constexpr int kEntryRole = Qt::UserRole + 1;
-
-void Fill(QComboBox* box, const basement::RegistryGuid& group, uint16_t preselect)
-{
-    for (const auto& [id, name] : EngineImplementations(group)) {
-        box->addItem(name, id);
-        if (id == preselect)
-            box->setCurrentIndex(box->count() - 1);
-    }
-}
-
-void Box(ui::Icon icon, const QString& text, QWidget* parent)
-{
-    ui::MessageRequest r;
-    r.icon = icon;
-    r.caption = QString::fromLatin1(kProductName);
-    r.text = text;
-    r.parent = parent;
-    ui::showMessage(r);
-}
 
 uint32_t ObjectId(const CImageDevice& d)
 {
@@ -184,7 +146,7 @@ void CDlgSelectImageDevices::accept()
 // ---- the convert dialog
 
 CDlgSelectConvert::CDlgSelectConvert(QWidget* parent)
-    : CColoredDialog(160, Plain, parent)
+    : CDlgSelectNewImage(160, parent)
 {
     setObjectName(QStringLiteral("CDlgSelectConvert"));
     SetHelpContext(160);
@@ -203,77 +165,11 @@ CDlgSelectConvert::CDlgSelectConvert(QWidget* parent)
     objectsLayout->addWidget(add, 0, 1);
     objectsLayout->addWidget(remove_, 1, 1);
 
-    auto* targetGroup = new QGroupBox(MakeResString(328), this);
-    kind_ = new QComboBox(targetGroup);
-    Fill(kind_, basement::kImageRegistryGuid, 1);
-    compressionOn_ = new QCheckBox(MakeResString(323), targetGroup);
-    compressionOn_->setChecked(true);
-    compression_ = new QComboBox(targetGroup);
-    Fill(compression_, basement::kCompressionRegistryGuid, 1);
-    encryptionOn_ = new QCheckBox(MakeResString(324), targetGroup);
-    encryption_ = new QComboBox(targetGroup);
-    Fill(encryption_, basement::kEncryptionRegistryGuid, kDefaultEncryption);
-    splitOn_ = new QCheckBox(QStringLiteral("Aufteilen"), targetGroup);
-    split_ = new QComboBox(targetGroup);
-    for (const SplitEntry& e : SplitTable())
-        if (e.index >= 1)
-            split_->addItem(MakeResString(e.labelId), e.index);
-    split_->setCurrentIndex(split_->findData(4));
-    custom_ = new QLineEdit(QStringLiteral("700"), targetGroup);
-    custom_->setValidator(new QIntValidator(1, 2147483647, custom_));
-    unit_ = new QComboBox(targetGroup);
-    unit_->addItem(MakeResString(kStrMegabytes));
-    unit_->addItem(MakeResString(kStrGigabytes));
-    commentOn_ = new QCheckBox(MakeResString(321), targetGroup);
-    commentButton_ = new QPushButton(QStringLiteral("..."), targetGroup);
-    target_ = new QLineEdit(targetGroup);
-    target_->setObjectName(QStringLiteral("target1091"));
-    auto* browse = new QPushButton(QStringLiteral("..."), targetGroup);
-    auto* grid = new QGridLayout(targetGroup);
-    grid->addWidget(new QLabel(MakeResString(318), targetGroup), 0, 0);
-    grid->addWidget(kind_, 0, 1, 1, 2);
-    grid->addWidget(compressionOn_, 1, 0);
-    grid->addWidget(compression_, 1, 1, 1, 2);
-    grid->addWidget(encryptionOn_, 2, 0);
-    grid->addWidget(encryption_, 2, 1, 1, 2);
-    grid->addWidget(splitOn_, 3, 0);
-    grid->addWidget(split_, 3, 1, 1, 2);
-    grid->addWidget(custom_, 4, 1);
-    grid->addWidget(unit_, 4, 2);
-    grid->addWidget(commentOn_, 5, 0);
-    grid->addWidget(commentButton_, 5, 2);
-    grid->addWidget(new QLabel(MakeResString(294), targetGroup), 6, 0);
-    grid->addWidget(target_, 6, 1);
-    grid->addWidget(browse, 6, 2);
-
-    ok_ = new QPushButton(ui::buttonCaption(ui::Ok), this);
-    ok_->setObjectName(QStringLiteral("Button1019"));
-    ok_->setDefault(true);
-    auto* cancel = new QPushButton(ui::buttonCaption(ui::Cancel), this);
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(objectsGroup, 1);
-    layout->addWidget(targetGroup);
-    auto* row = new QHBoxLayout;
-    row->addStretch(1);
-    row->addWidget(ok_);
-    row->addWidget(cancel);
-    layout->addLayout(row);
+    LayOut(objectsGroup, BuildTargetGroup(false, 4));
     resize(540, 560);
 
-    target_->setText(QStringLiteral("%1/%2%3.kzi")
-                         .arg(QDir::homePath(), MakeResString(kStrTargetPrefix))
-                         .arg(QDate::currentDate().toString(QStringLiteral("yyyyMMdd"))));
-
-    for (QCheckBox* c : { compressionOn_, encryptionOn_, splitOn_, commentOn_ })
-        connect(c, &QCheckBox::toggled, this, &CDlgSelectConvert::UpdateStates);
-    connect(split_, &QComboBox::currentIndexChanged, this, &CDlgSelectConvert::UpdateStates);
-    connect(target_, &QLineEdit::textChanged, this, &CDlgSelectConvert::UpdateStates);
     connect(tree_, &QTreeWidget::itemSelectionChanged, this, &CDlgSelectConvert::UpdateStates);
     connect(kind_, &QComboBox::currentIndexChanged, this, &CDlgSelectConvert::Rebuild);
-    connect(custom_, &QLineEdit::editingFinished, this, [this] {
-        if (custom_->text().toLongLong() <= 0)
-            custom_->setText(QStringLiteral("1"));
-    });
     connect(add, &QPushButton::clicked, this, [this] {
         CFileDialogEx dialog(true, QString::fromLatin1(kImageExtension), QString(),
             OFN_FILEMUSTEXIST | OFN_HIDEREADONLY, BuildImageFileFilter(true), MakeResString(247), this);
@@ -281,19 +177,6 @@ CDlgSelectConvert::CDlgSelectConvert(QWidget* parent)
             AddImage(dialog.GetPathName());
     });
     connect(remove_, &QPushButton::clicked, this, [this] { RemoveItem(tree_->currentItem()); });
-    connect(browse, &QPushButton::clicked, this, [this] {
-        CFileDialogEx dialog(true, QString::fromLatin1(kImageExtension), target_->text(), OFN_HIDEREADONLY,
-            BuildImageFileFilter(true), QString(), this);
-        if (dialog.DoModal() == 1)
-            target_->setText(dialog.GetPathName());
-    });
-    connect(commentButton_, &QPushButton::clicked, this, [this] {
-        CDlgComment d(comment, this);
-        ui::execModal(d);
-        comment = d.comment();
-    });
-    connect(ok_, &QPushButton::clicked, this, &CDlgSelectConvert::accept);
-    connect(cancel, &QPushButton::clicked, this, &CDlgSelectConvert::reject);
     UpdateStates();
 }
 
@@ -319,11 +202,10 @@ bool CDlgSelectConvert::AddImage(const QString& path)
     const uint16_t chosen = uint16_t(kind_->currentData().toUInt());
     if (imageKind != chosen) {
         if (tree_->topLevelItemCount() > 0)
-            Box(ui::Icon::Warning,
+            ShowBox(ui::Icon::Warning,
                 MakeResString(kMsgOtherKind)
                     .replace(QStringLiteral("%s"), path)
-                    .replace(QStringLiteral("%s"), kind_->currentText()),
-                this);
+                    .replace(QStringLiteral("%s"), kind_->currentText()));
         else if (const int at = kind_->findData(imageKind); at >= 0) {
             const QSignalBlocker block(kind_);
             kind_->setCurrentIndex(at);
@@ -399,44 +281,15 @@ void CDlgSelectConvert::RemoveItem(QTreeWidgetItem* item)
 
 void CDlgSelectConvert::UpdateStates()
 {
-    compression_->setEnabled(compressionOn_->isChecked());
-    encryption_->setEnabled(encryptionOn_->isChecked());
-    split_->setEnabled(splitOn_->isChecked());
-    const bool custom = splitOn_->isChecked() && split_->currentData().toInt() == kSplitCustom;
-    custom_->setEnabled(custom);
-    unit_->setEnabled(custom);
-    commentButton_->setEnabled(commentOn_->isChecked());
     remove_->setEnabled(tree_->currentItem() != nullptr);
-    ok_->setEnabled(target_->text().size() > 3 && selected_ > 0);
-}
-
-uint64_t CDlgSelectConvert::SplitSizeOfControls() const
-{
-    if (!splitOn_->isChecked())
-        return ~uint64_t(0);
-    const int index = split_->currentData().toInt();
-    if (index == kSplitCustom)
-        return uint64_t(custom_->text().toLongLong()) << (10 * unit_->currentIndex());
-    return uint64_t(SplitSizeOfIndex(uint16_t(index)));
+    UpdateTargetStates(selected_ > 0);
 }
 
 bool CDlgSelectConvert::Finish()
 {
     targetPath = target_->text().trimmed();
-    kind = uint16_t(kind_->currentData().toUInt());
-    compression = compressionOn_->isChecked() ? uint16_t(compression_->currentData().toUInt()) : 0;
-    encryption = encryptionOn_->isChecked() ? uint16_t(encryption_->currentData().toUInt()) : 0;
-    splitSize = SplitSizeOfControls();
-    if (!commentOn_->isChecked())
-        comment.clear();
-    password.clear();
-    if (encryption) {
-        CDlgPasswordSet set(kStrPasswordPrompt, this);
-        if (ui::execModal(set) != QDialog::Accepted)
-            return false;
-        password = set.password();
-        set.Wipe();
-    }
+    if (!ReadTargetSettings())
+        return false;
     // the object lists start empty, so that a refused OK adds nothing twice
     for (auto& [number, record] : images)
         record->info.objects.clear();
@@ -464,7 +317,7 @@ bool CDlgSelectConvert::Finish()
             continue;
         const QString source = Text(record->info.sourcePath);
         if (source.compare(targetPath, Qt::CaseInsensitive) == 0) {
-            Box(ui::Icon::Error, MakeResString(kMsgSameSourceAndTarget), this);
+            ShowBox(ui::Icon::Error, MakeResString(kMsgSameSourceAndTarget));
             target_->setFocus();
             return false;
         }
@@ -489,41 +342,19 @@ bool CDlgSelectConvert::Finish()
 void CDlgSelectConvert::accept()
 {
     if (Finish())
-        CColoredDialog::accept();
+        CDlgSelectNewImage::accept();
 }
 
 int64_t RunConvert(CDlgSelectConvert& choice, CGuiDoc* document, QWidget* owner)
 {
-    if (choice.kind < 1 || choice.kind > 3)
-        return 87;
-    image::CImageEngine* engine = Engine();
-    if (!engine)
-        return 87;
-    image::CBaseImageParameter* parameter = nullptr;
-    if (const native::NTSTATUS s = engine->CreateImageParameter(choice.kind, &parameter); s != 0 || !parameter)
-        return s ? int64_t(s) : 87;
-    if (auto* sector = dynamic_cast<image::CSectorImageParameter*>(parameter))
-        for (const auto& [number, record] : choice.images)
-            sector->AddConvertInfo(record->info);
-    engine->ClearExcludeMasks();
-    engine->ClearNoCompressMasks();
-    CONVERTIMAGE_JOB job;
-    job.engine = engine;
-    job.kind = choice.kind;
-    job.compression = choice.compression;
-    job.encryption = choice.encryption;
-    job.deviceKind = 2;
-    job.targetPath = choice.targetPath;
-    job.parameter = parameter;
-    job.password = choice.password;
-    job.comment = choice.comment;
-    job.splitSizeLow = uint32_t(choice.splitSize);
-    job.splitSizeHigh = uint32_t(choice.splitSize >> 32);
-    job.mode = QStringLiteral("C");
-    const int64_t result = RunConvertJob(&job, choice.description, document, kHelpConvert, owner);
-    job.password.fill(u'\0');
+    const int64_t result = RunConvertChoice(
+        choice, QStringLiteral("C"), kHelpConvert,
+        [&choice](image::CSectorImageParameter* sector) {
+            for (const auto& [number, record] : choice.images)
+                sector->AddConvertInfo(record->info);
+        },
+        document, owner);
     choice.password.fill(u'\0');
-    engine->ReleaseImageParameter(&parameter);
     return result;
 }
 

@@ -2,8 +2,8 @@
 // The choice of a convert: objects from one or more image files (each picked in the image's
 // own object dialog) and the kind, compression, encryption, split size, comment and file of
 // the new image.
-#include "gui/src/app/ColoredDialog.h"
 #include "gui/src/app/DeviceList.h"
+#include "gui/src/app/SelectNewImageDialog.h"
 #include "gui/src/image/CImageInformation.h"
 #include "gui/src/image/CSectorImageParameter.h"
 
@@ -12,9 +12,6 @@
 #include <map>
 #include <memory>
 
-class QCheckBox;
-class QComboBox;
-class QLineEdit;
 class QPushButton;
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -55,7 +52,7 @@ private:
     QPushButton* ok_;
 };
 
-class CDlgSelectConvert : public CColoredDialog
+class CDlgSelectConvert : public CDlgSelectNewImage
 {
     Q_OBJECT
 
@@ -71,24 +68,11 @@ public:
     // the checks and results of OK; false when the dialog stays open
     bool Finish();
     void accept() override;
-    uint64_t SplitSizeOfControls() const;
 
-    // the results
-    uint16_t kind = 1;
-    uint16_t compression = 0;
-    uint16_t encryption = 0;
-    uint64_t splitSize = ~uint64_t(0);
-    QString comment, password, description, targetPath;
     // image number -> source image; after OK every record holds its object ids
     std::map<uint32_t, std::unique_ptr<_CONVERT_PROPERTIES>> images;
 
-    QComboBox* kindBox() const { return kind_; }
-    QCheckBox* splitCheck() const { return splitOn_; }
-    QComboBox* splitBox() const { return split_; }
-    QLineEdit* customNumber() const { return custom_; }
-    QLineEdit* targetEdit() const { return target_; }
     QTreeWidget* tree() const { return tree_; }
-    QPushButton* okButton() const { return ok_; }
     int selectedCount() const { return selected_; }
 
 private:
@@ -99,26 +83,13 @@ private:
         bool selected;
     };
     void Rebuild();
-    void UpdateStates();
+    void UpdateStates() override;
     uint16_t KindOfImage(uint32_t image) const;
 
     std::vector<Entry> entries_;
     int selected_ = 0;
-    QComboBox* kind_;
-    QCheckBox* compressionOn_;
-    QComboBox* compression_;
-    QCheckBox* encryptionOn_;
-    QComboBox* encryption_;
-    QCheckBox* splitOn_;
-    QComboBox* split_;
-    QLineEdit* custom_;
-    QComboBox* unit_;
-    QCheckBox* commentOn_;
-    QPushButton* commentButton_;
-    QLineEdit* target_;
     QTreeWidget* tree_;
     QPushButton* remove_;
-    QPushButton* ok_;
 };
 
 class CGuiDoc;
