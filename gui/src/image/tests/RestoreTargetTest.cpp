@@ -105,7 +105,37 @@ public:
         return Call("FormatVolume");
     }
     NTSTATUS CheckVolume(storage::CVolume*, bool, bool, bool, bool) override { return Call("CheckVolume"); }
-    NTSTATUS SetActivePartition(storage::CRegion*) override { return Call("SetActivePartition"); }
+    NTSTATUS SetActivePartition(storage::CRegion*) override
+    {
+        Call("SetActivePartition");
+        return activeFails ? native::STATUS_UNSUCCESSFUL : 0;
+    }
+    // the dynamic disk calls: a new volume of one extent at the drive's first free region
+    NTSTATUS ConvertDiskToDynamic(storage::CDrive* d) override
+    {
+        d->kind = storage::DriveKindDynamic;
+        return Call("ConvertDiskToDynamic");
+    }
+    NTSTATUS CreateVolumeOnDisk(storage::CDrive*, uint64_t size, uint16_t, storage::CVolume** made) override
+    {
+        return Made("CreateVolumeOnDisk " + std::to_string(size), size, made);
+    }
+    NTSTATUS CreateStripedVolume(
+        storage::CDrive*, storage::CDrive*, uint64_t size, uint16_t, storage::CVolume** made) override
+    {
+        return Made("CreateStripedVolume " + std::to_string(size), size, made);
+    }
+    NTSTATUS CreateMirroredVolume(
+        storage::CDrive*, storage::CDrive*, uint64_t size, uint16_t, storage::CVolume** made) override
+    {
+        return Made("CreateMirroredVolume " + std::to_string(size), size, made);
+    }
+    NTSTATUS CreateSpannedVolume(const std::vector<std::pair<storage::CDrive*, uint64_t>>& parts, uint64_t size,
+        uint16_t, storage::CVolume** made) override
+    {
+        return Made("CreateSpannedVolume " + std::to_string(parts.size()) + " " + std::to_string(size), size, made);
+    }
+    NTSTATUS DeleteVolume(storage::CVolume*) override { return Call("DeleteVolume"); }
     bool IsLdmAvailable() override { return false; }
     bool CanUseDynamicDisks() override { return false; }
     NTSTATUS GetDiskSignatures(storage::SignatureList&) override { return 0; }
@@ -115,8 +145,18 @@ public:
     std::vector<std::string> calls;
     storage::LetterList freeLetters;
     storage::CDrive drive;
+    bool activeFails = false;
 
 private:
+    NTSTATUS Made(const std::string& what, uint64_t size, storage::CVolume** made)
+    {
+        storage::CRegion* free = nullptr;
+        for (storage::CRegion* r : drive.GetRegionList())
+            if (!free && (r->flags & storage::RegionFree))
+                free = r;
+        *made = AddVolume(AddRegion(free ? free->start : 0, size, storage::RegionDynamicExtent), size);
+        return Call(what);
+    }
     NTSTATUS Call(const std::string& what)
     {
         calls.push_back(what);
@@ -307,6 +347,166 @@ TEST_F(RestoreTargetTest, LettersAndTheActiveFlagOfANewPartition)
             EXPECT_EQ(image.volume->driveLetter, uint16_t(c.after.front().back()));
         }
     }
+}
+
+// Dynamic targets: a disk made dynamic for an image of a dynamic disk, a simple volume in a
+// dynamic disk's free space, and a dynamic target volume made again in its former layout.
+TEST_F(RestoreTargetTest, DynamicTargets)
+{
+    struct Case
+    {
+        const char* what;
+        uint32_t layout; // of the target volume; ~0: a free region instead
+        uint32_t extents;
+        std::vector<std::string> calls;
+    };
+    const std::string size = std::to_string(4 * kMiB);
+    const Case cases[] = {
+        { "free region", ~0u, 0, { "CreateVolumeOnDisk " + size } },
+        { "simple volume", 0, 1, { "DeleteVolume", "CreateVolumeOnDisk " + size } },
+        { "spanned volume", storage::VolumeSpanned, 3, { "DeleteVolume", "CreateSpannedVolume 3 " + size } },
+        { "mirrored volume", storage::VolumeMirrored, 2, { "DeleteVolume", "CreateMirroredVolume " + size } },
+        { "striped volume", storage::VolumeStriped, 2, { "DeleteVolume", "CreateStripedVolume " + size } },
+        { "striped over one disk", storage::VolumeStriped, 1, {} },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RecordingStorage fresh;
+        fresh.drive.kind = storage::DriveKindDynamic;
+        OneVolumeImage image(4 * kMiB);
+        CTargetSourceLinkage l;
+        l.sourceVolumes = { 7 };
+        if (c.layout == ~0u) {
+            l.targetRegion = fresh.AddRegion(kMiB, 16 * kMiB, storage::RegionFree);
+            l.targetRegion->SetOwner(&fresh.drive);
+        } else {
+            // extents of 6 MiB: room for the image's 4 MiB, but not its size
+            storage::CVolume* old = fresh.AddVolume(fresh.AddRegion(kMiB, 6 * kMiB, storage::RegionDynamicExtent), 0);
+            for (uint32_t i = 1; i < c.extents; ++i)
+                old->GetRegionList().push_back(
+                    fresh.AddRegion((1 + 6 * i) * kMiB, 6 * kMiB, storage::RegionDynamicExtent));
+            for (storage::CRegion* r : old->GetRegionList())
+                r->SetOwner(&fresh.drive);
+            old->size = 6 * kMiB * c.extents;
+            old->flags = storage::VolumeDynamic | c.layout;
+            l.targetVolume = old;
+        }
+        basement::CErrorInformation::GetInstance().Reset();
+        const NTSTATUS st = writer.PrepareRestoreTarget(l, &image.contents, &fresh, numbers);
+        EXPECT_EQ(fresh.calls, c.calls);
+        if (c.calls.empty()) {
+            EXPECT_EQ(st, native::STATUS_INVALID_PARAMETER);
+            EXPECT_EQ(basement::CErrorInformation::GetInstance().GetCode(), 142);
+            continue;
+        }
+        ASSERT_EQ(st, 0u) << basement::CErrorInformation::GetInstance().GetCode();
+        EXPECT_EQ(numbers, std::vector<uint32_t> { 7 });
+        EXPECT_FALSE(image.volume->GetDeviceName().IsEmpty());
+    }
+    RecordingStorage basic;
+    EXPECT_EQ(CSectorImage::ConvertTargetDiskKind(&basic.drive, storage::DriveKindDynamic, &basic), 0u);
+    EXPECT_EQ(basic.calls, std::vector<std::string> { "ConvertDiskToDynamic" });
+}
+
+// The copy's targets, from live sources: what the storage is asked and where each source
+// goes.
+class CopyTargetTest : public RestoreTargetTest
+{
+protected:
+    // a live volume of one partition on a source drive of its own
+    storage::CVolume* Source(uint64_t length, uint8_t type = 0x83)
+    {
+        storage::CRegion* r = source.AddRegion(kMiB, length, storage::RegionPartition);
+        r->SetOwner(&source.drive);
+        storage::CVolume* v = source.AddVolume(r, length);
+        v->partitionType = type;
+        v->usedBytes = length / 2;
+        return v;
+    }
+    NTSTATUS Prepare(CTargetSourceLinkage& l) { return writer.PrepareCopyTarget(l, &storage, volumes, regions); }
+
+    RecordingStorage source;
+    CopyVolumeMap volumes;
+    CopyRegionMap regions;
+};
+
+// Into free space after three primaries: an extended partition first, the new partition a
+// track in, and the source mapped to it.
+TEST_F(CopyTargetTest, AVolumeIntoFreeSpaceGetsANewPartition)
+{
+    for (uint64_t i = 0; i < 3; ++i)
+        storage.AddVolume(storage.AddRegion(kMiB + i * 8 * kMiB, 8 * kMiB, storage::RegionPartition), 8 * kMiB);
+    storage::CRegion* free = storage.AddRegion(25 * kMiB, 39 * kMiB, storage::RegionFree);
+    free->SetOwner(&storage.drive);
+    storage::CVolume* v = Source(4 * kMiB, 0x07);
+    CTargetSourceLinkage l;
+    l.liveVolumes = { v };
+    l.targetRegion = free;
+    ASSERT_EQ(Prepare(l), 0u) << basement::CErrorInformation::GetInstance().GetCode();
+    EXPECT_EQ(storage.calls,
+        (std::vector<std::string> {
+            "CreatePartition " + std::to_string(25 * kMiB) + " " + std::to_string(39 * kMiB) + " type 5",
+            "CreatePartition " + std::to_string(25 * kMiB + kTrack) + " " + std::to_string(4 * kMiB) + " type 7" }));
+    ASSERT_EQ(volumes.size(), 1u);
+    EXPECT_EQ(volumes.begin()->first, v);
+    EXPECT_EQ(std::u16string(volumes.begin()->second->GetDeviceName().c_str()), u"\\Device\\HarddiskVolume4");
+    EXPECT_TRUE(regions.empty());
+}
+
+// Regions: into a free region one after the other from its start, nothing created; onto a
+// cleared drive (request 12 agreed) at their own offsets; past the free region: 144.
+TEST_F(CopyTargetTest, RegionsArePlacedWithoutPartitioning)
+{
+    storage::CRegion* a = source.AddRegion(kMiB, kMiB, storage::RegionFree);
+    storage::CRegion* b = source.AddRegion(5 * kMiB, 2 * kMiB, storage::RegionFree);
+    storage::CRegion* free = storage.AddRegion(10 * kMiB, 3 * kMiB, storage::RegionFree);
+    free->SetOwner(&storage.drive);
+    CTargetSourceLinkage l;
+    l.liveRegions = { a, b };
+    l.targetRegion = free;
+    ASSERT_EQ(Prepare(l), 0u);
+    EXPECT_TRUE(storage.calls.empty());
+    EXPECT_EQ(regions[a].start, 10 * kMiB);
+    EXPECT_EQ(regions[b].start, 11 * kMiB);
+    EXPECT_EQ(regions[b].drive, &storage.drive);
+
+    free->length = 3 * kMiB - 1;
+    basement::CErrorInformation::GetInstance().Reset();
+    EXPECT_EQ(Prepare(l), native::STATUS_INVALID_PARAMETER);
+    EXPECT_EQ(basement::CErrorInformation::GetInstance().GetCode(), 144);
+
+    CTargetSourceLinkage cleared;
+    cleared.liveRegions = { b };
+    cleared.targetDrives = { &storage.drive };
+    client.answers.push_back({ 1, u"" });
+    ASSERT_EQ(Prepare(cleared), 0u);
+    EXPECT_EQ(client.asked.back().first, basement::RequestClearDrive);
+    EXPECT_EQ(storage.calls, std::vector<std::string> { "ClearDrive" });
+    EXPECT_EQ(regions[b].start, 5 * kMiB);
+}
+
+// A target volume of the source's size is taken as it is; an active source asks request
+// 11, and a flag the storage cannot set is told with message 508; a requested letter that
+// is free goes to the target.
+TEST_F(CopyTargetTest, ASameSizeVolumeIsReusedWithItsFlagAndLetter)
+{
+    storage::CVolume* target = storage.AddVolume(storage.AddRegion(kMiB, 4 * kMiB, storage::RegionPartition), 4 * kMiB);
+    storage::CVolume* v = Source(4 * kMiB);
+    v->bootIndicator = 0x80;
+    storage.activeFails = true;
+    storage.freeLetters = { u'K' };
+    CTargetSourceLinkage l;
+    l.liveVolumes = { v };
+    l.liveLetters = { { v, u'K' } };
+    l.targetVolume = target;
+    client.answers.push_back({ 1, u"" });
+    ASSERT_EQ(Prepare(l), 0u);
+    EXPECT_EQ(storage.calls, (std::vector<std::string> { "SetActivePartition", "SetDriveLetter K" }));
+    EXPECT_EQ(volumes[v], target);
+    ASSERT_EQ(client.asked.size(), 1u);
+    EXPECT_EQ(client.asked[0].first, basement::RequestMakeActive);
+    ASSERT_EQ(client.notified.size(), 1u);
+    EXPECT_EQ(client.notified[0].message, 508);
 }
 
 } // namespace
