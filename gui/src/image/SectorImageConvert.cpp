@@ -279,6 +279,16 @@ native::NTSTATUS CSectorImage::BuildConvertObjects(
                 return st;
         }
     }
+    // the files each source names on its volumes follow the volumes into the new image
+    for (ConvertSource& source : sources) {
+        const CSectorImageObject* image = source.reader->GetCurrentImageObject();
+        const std::pair<const std::vector<CFileInImageInfo>*, std::vector<CFileInImageInfo>*> lists[]
+            = { { &image->fileList1, &fileList1 }, { &image->fileList2, &fileList2 } };
+        for (const auto& [from, to] : lists)
+            for (const CFileInImageInfo& f : *from)
+                if (const auto copy = source.copies.find(f.volume); f.volume && copy != source.copies.end())
+                    to->emplace_back(f.name, static_cast<const CImageVolume*>(copy->second), f.size);
+    }
     return BuildObjectTable(&drives, &volumes);
 }
 

@@ -726,7 +726,7 @@ TEST(CreateEndToEnd, AFailedCheckIsAnsweredWithAbortRetryOrIgnore)
 }
 
 // An incremental profile: without its base image it is refused at once; with one the
-// engine answers that it cannot write incremental images yet, and the report says so.
+// incremental image is written.
 TEST(CreateEndToEnd, AnIncrementalImageNeedsItsBase)
 {
     Program p(true);
@@ -770,13 +770,6 @@ TEST(CreateEndToEnd, AnIncrementalImageNeedsItsBase)
     }
     EXPECT_TRUE(description.startsWith(MakeResString(kStrIncrementalKind))) << description.toStdString();
     EXPECT_TRUE(description.contains(base)) << description.toStdString();
-    if (result == 0xC00000BBu) {
-        // the engine that cannot write them yet
-        EXPECT_TRUE(report.contains(QStringLiteral("C00000BB"), Qt::CaseInsensitive)) << report.toStdString();
-        EXPECT_TRUE(QDir(p.Folder("ergaenzung")).entryList(QDir::Files).isEmpty());
-        EXPECT_TRUE(p.doc->LogText().contains(MakeResString(504)));
-    } else {
-        EXPECT_EQ(result, 0u) << report.toStdString();
-        EXPECT_FALSE(PartsOf(p.model()->targetPath()).empty());
-    }
+    EXPECT_EQ(result, 0u) << report.toStdString();
+    EXPECT_FALSE(PartsOf(p.model()->targetPath()).empty());
 }

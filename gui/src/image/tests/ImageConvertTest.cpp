@@ -7,6 +7,7 @@
 #include "gui/src/image/CSectorImageParameter.h"
 #include "gui/src/image/tests/CreateFixture.h"
 #include "gui/src/image/tests/MemoryDevice.h"
+#include "gui/src/image/tests/ReaderFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -227,6 +228,59 @@ TEST_F(ImageConvertTest, AnUnknownObjectIsRefused)
         native::STATUS_INVALID_PARAMETER);
     EXPECT_EQ(basement::CErrorInformation::GetInstance().GetCode(), 136);
     EXPECT_TRUE(SegmentsOf(dir / "new.kzi").empty());
+}
+
+// The files an image names on its volumes (tables A and B) come along with the volume, and
+// name the new image's volume; a merged image that leaves the volume out leaves them out.
+TEST_F(ImageConvertTest, FileListsFollowTheirVolume)
+{
+    const fs::path dir = *home / "lists";
+    fs::create_directories(dir);
+    image_test::ImageLayout layout = image_test::RegionImage(4 * image_test::kBlock);
+    layout.header.kind = ImageKindUsedSectors;
+    layout.table.hasFileLists = layout.table.hasTableA = layout.table.hasTableB = true;
+    layout.table.tableA = { { u"\\image.kzi", image_test::kVolume, 4096 } };
+    layout.table.tableB = { { u"\\pagefile.sys", image_test::kVolume, 8192 }, { u"\\elsewhere", 99, 1 } };
+    std::vector<image_test::BlockLayout> blocks;
+    for (uint8_t i = 0; i < 4; ++i)
+        blocks.push_back(image_test::Block(
+            image_test::BlockLayout::Plain, image_test::kBlock, image_test::Pattern(image_test::kBlock, i)));
+    layout.segments = { { image_test::MakeRun(image_test::kVolume, 0, blocks) } };
+    const auto written = image_test::WriteImageSegments(layout, dir.string(), "listed.kzi");
+    ASSERT_EQ(written.size(), 1u);
+    ASSERT_EQ(Convert(ImageKindUsedSectors, { written[0] }, dir / "converted.kzi"), 0u)
+        << basement::CErrorInformation::GetInstance().GetCode();
+
+    auto lists = [](const fs::path& image) {
+        windows_system::CDeviceFactory devices;
+        compression::CompressionFactory compressions;
+        encryption::EncryptionFactory encryptions;
+        devices.Register<windows_system::CNativeFileSystem>(2, native::UNICODE_STRING {});
+        compressions.Register<compression::CLZNT1Standard>(1, native::UNICODE_STRING {});
+        windows_system::CNativeFileSystem device;
+        EXPECT_EQ(device.Open(Wide(image.string()).c_str(), kImageReadAccess, kImageReadShare, kImageReadOptions), 0u);
+        CSectorImageReader reader(ImageKindUsedSectors);
+        EXPECT_EQ(reader.Initialize(&device, &devices, &compressions, ReaderSetUp, true, &encryptions, {}), 0u);
+        std::vector<std::string> out;
+        const CSectorImageObject* object = reader.GetCurrentImageObject();
+        if (!object)
+            return out;
+        for (const auto* list : { &object->fileList1, &object->fileList2 })
+            for (const CFileInImageInfo& f : *list)
+                out.push_back(std::string(f.name.begin(), f.name.end()) + " on " + std::to_string(f.volumeNumber) + " ("
+                    + (f.volume ? "volume" : "none") + ", " + std::to_string(f.size) + ")");
+        return out;
+    };
+    const auto after = lists(dir / "converted.kzi");
+    ASSERT_EQ(after.size(), 2u);
+    EXPECT_EQ(after[0].substr(0, after[0].find(" on ")), "\\pagefile.sys");
+    EXPECT_NE(after[0].find("(volume, 8192)"), std::string::npos) << after[0];
+    EXPECT_EQ(after[1].substr(0, after[1].find(" on ")), "\\image.kzi");
+    EXPECT_NE(after[1].find("(volume, 4096)"), std::string::npos) << after[1];
+
+    // only the drive's region: the volume and its files stay behind
+    ASSERT_EQ(Convert(ImageKindUsedSectors, { written[0] }, dir / "region.kzi", 0, 0, { image_test::kRegion }), 0u);
+    EXPECT_TRUE(lists(dir / "region.kzi").empty());
 }
 
 } // namespace
