@@ -72,6 +72,7 @@ std::u16string Text(const basement::CUString& s)
 namespace {
 
 // the disks of the device namespace, as paths, for the service that reads their databases
+// (asked at every refresh, so a disk attached later is read too)
 std::vector<std::string> DiskPaths()
 {
     constexpr uint32_t kMaxDisks = 256;
@@ -157,7 +158,7 @@ bool CStorageLib::EnumerateWithLdm(DriveList& drives, VolumeList& volumes)
             return false;
         ldm::ILdmService* service = &ldm::Service();
         if (!ldm::HaveService()) {
-            shared.databaseService = std::make_unique<volumeclient::LdmDatabaseService>(DiskPaths());
+            shared.databaseService = std::make_unique<volumeclient::LdmDatabaseService>(&DiskPaths);
             service = shared.databaseService.get();
         }
         auto client = std::make_unique<volumeclient::CVolumeClient>(*service);

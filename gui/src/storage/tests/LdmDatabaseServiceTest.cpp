@@ -4,6 +4,7 @@
 #include "gui/src/storage/volumeclient/CVolumeClient.h"
 #include "platform/ldm/testing/LdmImage.h"
 #include "platform/native/Objects.h"
+#include "testing/HostFacilities.h"
 #include "testing/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -94,6 +95,38 @@ TEST_F(LdmDatabaseServiceTest, TheClientSeesTheGroup)
     EXPECT_EQ(client.CreateSimpleVolume(disks[0], 1 << 20), ERROR_NOT_SUPPORTED);
     ASSERT_EQ(client.Refresh(), ERROR_SUCCESS);
     EXPECT_EQ(client.GetVolumes().size(), 4u);
+}
+
+// A disk of the group attached after the client was made is seen at the next refresh; a
+// volume's file system is named by what its first extent holds (a FAT file system on the
+// simple volume, nothing on the others).
+TEST_F(LdmDatabaseServiceTest, LaterDisksAndFileSystems)
+{
+    if (!testing_support::HaveTool("mkfs.fat"))
+        GTEST_SKIP() << "mkfs.fat is not installed";
+    ASSERT_EQ(testing_support::RunTool(
+                  { "mkfs.fat", "-F", "16", "-n", "DYN", "--offset", std::to_string(kDataStart), disk1, "16384" })
+                  .exitCode,
+        0);
+    std::vector<std::string> attached { disk1 };
+    LdmDatabaseService service([&attached] { return attached; });
+    CVolumeClient client(service);
+    ASSERT_EQ(client.Start(event), ERROR_SUCCESS);
+    ASSERT_EQ(client.Refresh(), ERROR_SUCCESS);
+    EXPECT_EQ(client.GetDisks().size(), 1u);
+    attached.push_back(disk2);
+    ASSERT_EQ(client.Refresh(), ERROR_SUCCESS);
+    ASSERT_EQ(client.GetDisks().size(), 2u);
+
+    const auto volumes = client.GetVolumes();
+    ASSERT_EQ(volumes.size(), 4u);
+    const std::u16string names[] = { u"FAT", u"", u"", u"" };
+    for (size_t i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        CFileSystem fs;
+        ASSERT_TRUE(client.GetFileSystem(volumes[i].GetFileSystemId(), fs));
+        EXPECT_EQ(fs.text, names[i]);
+    }
 }
 
 // without a readable dynamic disk the connection is refused, so the storage stays native

@@ -578,6 +578,10 @@ TEST(LdmStorageDatabase, DynamicDisksAppearAsStorageObjects)
                       basic = (dir.path() / "basic.img").string();
     Group(kDisk1Guid).Save(disk1);
     Group(kDisk2Guid, true).Save(disk2);
+    // the simple volume holds a FAT file system
+    ASSERT_EQ(RunTool({ "mkfs.fat", "-F", "16", "-n", "DYN", "--offset", std::to_string(kDataStart), disk1, "16384" })
+                  .exitCode,
+        0);
     {
         std::ofstream(basic).close();
         ASSERT_EQ(truncate(basic.c_str(), static_cast<off_t>(64 * kMiB)), 0);
@@ -631,11 +635,12 @@ TEST(LdmStorageDatabase, DynamicDisksAppearAsStorageObjects)
             uint64_t bytes;
             uint16_t letter;
             uint32_t extents;
+            uint16_t fileSystem;
         };
-        const Want want[]
-            = { { VolumeDynamic, 32768 * kSector, u'E', 1 }, { VolumeDynamic | VolumeSpanned, 24576 * kSector, 0, 2 },
-                  { VolumeDynamic | VolumeStriped, 16384 * kSector, 0, 2 },
-                  { VolumeDynamic | VolumeMirrored, 8192 * kSector, 0, 2 } };
+        const Want want[] = { { VolumeDynamic, 32768 * kSector, u'E', 1, FileSystemFat },
+            { VolumeDynamic | VolumeSpanned, 24576 * kSector, 0, 2, FileSystemUnknown },
+            { VolumeDynamic | VolumeStriped, 16384 * kSector, 0, 2, FileSystemUnknown },
+            { VolumeDynamic | VolumeMirrored, 8192 * kSector, 0, 2, FileSystemUnknown } };
         std::vector<const CVolume*> seen;
         for (const CVolume* v : lib.GetVolumes(false))
             if (v->flags & VolumeDynamic)
@@ -647,6 +652,7 @@ TEST(LdmStorageDatabase, DynamicDisksAppearAsStorageObjects)
             EXPECT_EQ(seen[i]->size, want[i].bytes);
             EXPECT_EQ(seen[i]->driveLetter, want[i].letter);
             EXPECT_EQ(seen[i]->GetRegionCount(), want[i].extents);
+            EXPECT_EQ(seen[i]->fileSystem, want[i].fileSystem);
         }
         // the basic disk keeps its partition and volume
         const CDrive* plain = nullptr;

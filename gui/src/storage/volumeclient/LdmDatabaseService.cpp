@@ -1,10 +1,13 @@
 #include "gui/src/storage/volumeclient/LdmDatabaseService.h"
 
 #include "gui/src/storage/volumeclient/CVolumeClient.h"
+#include "platform/native/fs/FsReader.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace volumeclient {
 
@@ -38,10 +41,32 @@ uint32_t ServiceLayout(ldm::VolumeLayout layout)
     return uint32_t(layout);
 }
 
+// The name of the file system a volume holds, from the head of its first extent (the
+// volume's first bytes on every layout but striping with parity); empty when none is known.
+std::u16string FileSystemName(const std::string& disk, uint64_t offset, uint64_t volumeBytes)
+{
+    constexpr size_t kHead = 4096;
+    const int fd = open(disk.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return {};
+    std::vector<uint8_t> head(kHead, 0);
+    const ssize_t got = pread(fd, head.data(), kHead, off_t(offset));
+    close(fd);
+    native::fs::FsFacts facts;
+    if (got != ssize_t(kHead) || !native::fs::ProbeFs(head.data(), kHead, volumeBytes, facts))
+        return {};
+    return Wide(facts.name);
+}
+
 } // namespace
 
 LdmDatabaseService::LdmDatabaseService(std::vector<std::string> diskPaths)
-    : paths_(std::move(diskPaths))
+    : listDisks_([paths = std::move(diskPaths)] { return paths; })
+{
+}
+
+LdmDatabaseService::LdmDatabaseService(std::function<std::vector<std::string>()> listDisks)
+    : listDisks_(std::move(listDisks))
 {
 }
 
@@ -78,7 +103,7 @@ uint32_t LdmDatabaseService::Read()
         ldm::Database db;
     };
     std::map<std::string, std::vector<Present>> groups;
-    for (const std::string& path : paths_) {
+    for (const std::string& path : listDisks_()) {
         ldm::Database db;
         std::string why;
         if (!ldm::ReadDatabase(path, db, why)) {
@@ -179,6 +204,16 @@ uint32_t LdmDatabaseService::Read()
             CFileSystem fs;
             fs.id = volume.fileSystemId;
             fs.holderId = volume.id;
+            // any present extent at the volume's start (each mirror has one)
+            for (const ldm::DbPartition& part : group.PartitionsOf(v)) {
+                const auto holder = diskById.find(part.diskId);
+                if (part.volumeOffset != 0 || holder == diskById.end()
+                    || group.LayoutOf(v) == ldm::VolumeLayout::StripedWithParity)
+                    continue;
+                fs.text = FileSystemName(
+                    holder->second->path, (holder->second->db.dataStart + part.start) * kSector, volume.size);
+                break;
+            }
             fileSystems_.push_back(records::FileSystem(fs));
             // the letter the volume asks for, when no other volume took it first
             if (v.driveHint.size() >= 1 && std::isalpha(static_cast<unsigned char>(v.driveHint[0]))) {
