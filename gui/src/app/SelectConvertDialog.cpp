@@ -27,6 +27,20 @@ constexpr uint32_t kStrConvertHeading = 354;
 constexpr uint32_t kStrFromImage = 355;
 constexpr int kEntryRole = Qt::UserRole + 1;
 
+// each "%s" of a text takes the next value, in order
+QString FillPlaceholders(QString text, std::initializer_list<QString> values)
+{
+    qsizetype from = 0;
+    for (const QString& value : values) {
+        const qsizetype at = text.indexOf(QStringLiteral("%s"), from);
+        if (at < 0)
+            break;
+        text.replace(at, 2, value);
+        from = at + value.size();
+    }
+    return text;
+}
+
 uint32_t ObjectId(const CImageDevice& d)
 {
     if (d.volume)
@@ -202,10 +216,7 @@ bool CDlgSelectConvert::AddImage(const QString& path)
     const uint16_t chosen = uint16_t(kind_->currentData().toUInt());
     if (imageKind != chosen) {
         if (tree_->topLevelItemCount() > 0)
-            ShowBox(ui::Icon::Warning,
-                MakeResString(kMsgOtherKind)
-                    .replace(QStringLiteral("%s"), path)
-                    .replace(QStringLiteral("%s"), kind_->currentText()));
+            ShowBox(ui::Icon::Warning, FillPlaceholders(MakeResString(kMsgOtherKind), { path, kind_->currentText() }));
         else if (const int at = kind_->findData(imageKind); at >= 0) {
             const QSignalBlocker block(kind_);
             kind_->setCurrentIndex(at);

@@ -620,6 +620,25 @@ TEST(ConvertSelection, TheSameFileTwiceGoesIntoItsFirstRecordOnce)
     EXPECT_TRUE(d.okButton()->isEnabled());
     EXPECT_TRUE(ui::test::grabTo(&d, halvard_test::OutputFolder() + "/convert-selection.png"));
 
+    // an image of another kind is warned about with its file and the chosen kind; its
+    // objects stay unticked
+    ASSERT_EQ(f.engine->CreateImageParameter(2, &parameter), 0u);
+    dynamic_cast<image::CSectorImageParameter*>(parameter)->SetSourceLists({}, volumes, {});
+    const QString other = QString::fromStdString((f.env.dir().path() / "voll.kzi").string());
+    ASSERT_EQ(f.engine->CreateImage(2, 1, 0, 1, 2, basement::CUString(other.toStdU16String().c_str()), parameter,
+                  basement::CUString(), basement::CUString(), 0, 0),
+        0u);
+    f.engine->ReleaseImageParameter(&parameter);
+    {
+        ui::test::MessageScript boxes;
+        boxes.expect(
+            QStringLiteral("Das Image %1 ist nicht von der Art \"%2\".").arg(other, d.kindBox()->currentText()),
+            ui::Ok);
+        ASSERT_TRUE(d.AddImage(other));
+        EXPECT_EQ(boxes.pending(), 0);
+    }
+    EXPECT_EQ(d.selectedCount(), 2 * volumesPerAdd);
+
     // a target that is a source is refused (590); the next OK lists each object id once
     d.targetEdit()->setText(image.toUpper().replace(QStringLiteral("WOCHE.KZI"), QStringLiteral("woche.kzi")));
     {
@@ -629,7 +648,7 @@ TEST(ConvertSelection, TheSameFileTwiceGoesIntoItsFirstRecordOnce)
     }
     d.targetEdit()->setText(f.job.targetPath);
     ASSERT_TRUE(d.Finish());
-    ASSERT_EQ(d.images.size(), 1u) << "the second record of the same file went";
+    ASSERT_EQ(d.images.size(), 1u) << "the second record of the same file and the other kind's image went";
     const auto& record = *d.images.begin()->second;
     EXPECT_EQ(record.info.objects.size(), size_t(2 * volumesPerAdd));
     EXPECT_TRUE(d.description.contains(QStringLiteral("'woche.kzi'"))) << d.description.toStdString();
