@@ -28,6 +28,17 @@ QSize CellEditors::sizeHint(const QStyleOptionViewItem& option, const QModelInde
     return { view_->columnWidth(index.column()), rowHeight_ + (dataRow ? view_->previewHeight() : 0) };
 }
 
+void CellEditors::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const
+{
+    QStyledItemDelegate::initStyleOption(option, index);
+    if (!view_->onCellStyle || option->backgroundBrush.style() != Qt::NoBrush)
+        return;
+    if (const int row = view_->dataRowOf(index); row >= 0) {
+        option->index = index;
+        view_->onCellStyle(row, *option);
+    }
+}
+
 EditorKind CellEditors::kindFor(const GridColumn& c, const RowField& f)
 {
     if (c.editor != EditorKind::Auto)

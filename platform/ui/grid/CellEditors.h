@@ -41,6 +41,8 @@ public:
 
 protected:
     bool eventFilter(QObject* o, QEvent* e) override;
+    // a cell the model gives no background of its own takes the view's cell style
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;
 
 private:
     GridView* view_;

@@ -122,6 +122,12 @@ int GridView::viewRowOf(const QModelIndex& index) const
     return index.model() == groups_ ? groups_->rowOf(index) : index.row();
 }
 
+int GridView::dataRowOf(const QModelIndex& index) const
+{
+    const int viewRow = viewRowOf(index);
+    return viewRow < 0 ? -1 : rows_->dataRow(sourceRowOf(viewRow));
+}
+
 void GridView::setDataSource(DataSource* source)
 {
     if (DataSource* old = rows_->dataSource())
@@ -894,7 +900,7 @@ void GridView::drawRow(QPainter* painter, const QStyleOptionViewItem& option, co
     }
     QStyleOptionViewItem o = option;
     if (onCellStyle)
-        if (const int row = rows_->dataRow(sourceRowOf(viewRowOf(index))); row >= 0)
+        if (const int row = dataRowOf(index); row >= 0)
             onCellStyle(row, o);
     if (!previewShown())
         return QTreeView::drawRow(painter, o, index);

@@ -76,6 +76,8 @@ public:
     // the index the view shows a view row at, and the view row of an index (-1: group or footer)
     QModelIndex viewIndex(int viewRow, int column = 0) const;
     int viewRowOf(const QModelIndex& index) const;
+    // the data set's row an index shows (-1: group or footer row)
+    int dataRowOf(const QModelIndex& index) const;
 
     // ---- preview rows: under each data row the text of a field (the notes) over the whole
     // width, up to `lines` lines; RTF shows as its text. The field's column, where the view
@@ -142,7 +144,9 @@ public:
     std::function<void()> onSelectionChanged;
     std::function<void()> onCustomization; // the user changed columns in the chooser
     std::function<void()> onFocusedRowChanged;
-    // row style (background) by source row
+    // cell style by the data set's row: called for each cell with the cell's index in the
+    // option (a background brush, text colours in its palette), and once for the whole row
+    // with the row's first index, for the panel behind the cells and the preview
     std::function<void(int sourceRow, QStyleOptionViewItem&)> onCellStyle;
 
 signals:

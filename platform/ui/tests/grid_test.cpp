@@ -280,6 +280,44 @@ TEST_F(Grid, CheckColumnsShowABox)
     EXPECT_FALSE(view->viewIndex(0, 1).data(Qt::DisplayRole).toString().isEmpty());
 }
 
+// the row style colours the cells it names, over alternating rows, under the selection
+TEST_F(Grid, CellStyleColoursTheCellsItNames)
+{
+    const QColor rot(255, 200, 200);
+    view->setAlternatingRowColors(true);
+    view->onCellStyle = [&](int zeile, QStyleOptionViewItem& o) {
+        // rows over 100 € in red, except their name
+        if (t.value(zeile, t.fieldByName("AMOUNT")).toDouble() > 100 && o.index.column() != view->columnIndex("NAME1"))
+            o.backgroundBrush = rot;
+    };
+    grid.show();
+    view->setCurrentIndex(view->viewIndex(7, 0));
+    ui::test::processEvents();
+    ASSERT_TRUE(ui::test::grabTo(&grid, outputDir() + "/grid-cell-style.png"));
+    const QImage bild = grid.grab().toImage();
+    // a point at the right end of a cell, clear of its text
+    auto farbe = [&](int row, const QString& field) {
+        const QRect r = view->visualRect(view->viewIndex(row, view->columnIndex(field)));
+        return bild.pixelColor(view->viewport()->mapTo(&grid, QPoint(r.right() - 2, r.center().y())));
+    };
+    const struct
+    {
+        int row;
+        const char* field;
+        bool red;
+    } faelle[] = {
+        { 0, "CITY", true }, // 1000.25 €
+        { 0, "ID", true }, // the first column too
+        { 0, "NAME1", false }, // left out by the style
+        { 1, "AMOUNT", true }, // 234.25 €, an alternate row
+        { 2, "CITY", false }, // 100 €
+        { 3, "CITY", false }, // alternate row, 50.50 €
+    };
+    for (const auto& f : faelle)
+        EXPECT_EQ(farbe(f.row, f.field) == rot, f.red) << f.row << " " << f.field;
+    EXPECT_NE(farbe(3, "CITY"), farbe(2, "CITY")) << "rows not styled keep alternating";
+}
+
 TEST_F(Grid, DropDownEditorsOpenBelowTheirCell)
 {
     std::vector<ui::GridColumn> cols = view->columns();

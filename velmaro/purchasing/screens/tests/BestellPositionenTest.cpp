@@ -9,6 +9,7 @@
 #include "platform/ui/testing/ModalScript.h"
 #include "platform/ui/testing/UiTest.h"
 #include "velmaro/documents/screens/uFormArtikelAuswahlFuerVorgaenge.h"
+#include "velmaro/documents/screens/uPositionsFarben.h"
 #include "velmaro/purchasing/screens/tests/BestellungTestDatenbank.h"
 #include "velmaro/purchasing/screens/uFrameBestellungPositionenBearbeiten.h"
 
@@ -253,6 +254,44 @@ TEST_F(BestellPositionenTest, DeliveredLinesKeepTheirLineAndQuantity)
     EXPECT_TRUE(frame_->cxGridPositionsBearbeitungDBTableView1->column(S("ARTNO"))->readOnly);
     frame_->Deaktivieren();
     ASSERT_EQ(nummern().size(), 1u);
+}
+
+// each line shows its delivery state in its cells, the position column and the current row
+// excepted
+TEST_F(BestellPositionenTest, LinesAreColouredByTheirDeliveryState)
+{
+    zeilenAnlegen(3, 1);
+    sql(S("update MOV_PURCHASE_POSITIONS set DELAMOUNT = 0 where ID = 15011;"
+          "update MOV_PURCHASE_POSITIONS set DELAMOUNT = 2 where ID = 15013;"));
+    oeffnen();
+    aktivieren();
+    ui::GridView* view = frame_->cxGridPositionsBearbeitungDBTableView1;
+    frame_->show();
+    view->setCurrentIndex(view->viewIndex(5, view->columnIndex(S("ARTDESCR"))));
+    ui::test::processEvents();
+    ablegen(*frame_, "order-lines-coloured.png");
+    const QImage bild = frame_->grab().toImage();
+    auto farbe = [&](int zeile, const char* feld) {
+        const QRect r = view->visualRect(view->viewIndex(zeile, view->columnIndex(S(feld))));
+        return bild.pixelColor(view->viewport()->mapTo(frame_.get(), QPoint(r.right() - 2, r.center().y())));
+    };
+    using positionsfarben::LieferZustand;
+    const struct
+    {
+        int zeile;
+        LieferZustand zustand;
+    } faelle[] = {
+        { 0, LieferZustand::NichtGeliefert },
+        { 1, LieferZustand::TeilGeliefert },
+        { 2, LieferZustand::KomplettGeliefert },
+    };
+    for (const auto& f : faelle) {
+        const auto erwartet = positionsfarben::PositionHintergrund(f.zustand);
+        ASSERT_TRUE(erwartet);
+        EXPECT_EQ(farbe(f.zeile, "ARTDESCR"), *erwartet) << f.zeile;
+        EXPECT_NE(farbe(f.zeile, "POSID"), *erwartet) << f.zeile;
+    }
+    EXPECT_NE(farbe(5, "ARTDESCR"), farbe(3, "ARTDESCR")) << "the current row keeps the selection colour";
 }
 
 TEST_F(BestellPositionenTest, CtrlDropCopiesAPlainDropMoves)
