@@ -144,6 +144,7 @@
 #include "velmaro/documents/engine/uVorgangsDienste.h"
 #endif
 #ifdef VELMARO_BESTELLFENSTER
+#include "velmaro/partners/uFormLieferantenDialog.h"
 #include "velmaro/purchasing/screens/uFormBestellungen.h"
 #include "velmaro/purchasing/screens/uFrameBestellungAdresseingabe.h"
 #ifdef VELMARO_DATENAUSTAUSCH
@@ -342,6 +343,9 @@ int main(int argc, char** argv)
 #ifdef VELMARO_BESTELLFENSTER
     // the purchase-order window, and the supplier writer of its address frame
     VorgaengeDienste().BestellungZeigen = BestellungZeigen;
+    // "weitere Lieferantendaten...": the supplier dialog in the order's transaction
+    BestellMaskenDienste().LieferantBearbeiten
+        = [](int id, fb::Transaction& t) { uFormLieferanten::Bearbeiten(id, &t); };
 #ifdef VELMARO_DATENAUSTAUSCH
     BestellMaskenDienste().LieferantenAnlegen = LieferantenAnlegen;
 #endif
