@@ -250,6 +250,12 @@ void TFormBestellungen::FormShow()
               hoehe = ReadINI(ini, abschnitt, S("Height")).toInt();
     if (breite >= 796 && hoehe >= 555)
         resize(breite, hoehe);
+    // the stored place, unless it lies off every screen now
+    bool links = false, oben = false;
+    const QPoint platz(
+        ReadINI(ini, abschnitt, S("Left")).toInt(&links), ReadINI(ini, abschnitt, S("Top")).toInt(&oben));
+    if (links && oben && QGuiApplication::screenAt(platz))
+        move(platz);
     connect(PageControl, &QTabWidget::currentChanged, this, [this](int index) {
         // what is still typed in the tab being left counts before the switch
         for (QWidget* w : PageControl->findChildren<QWidget*>())
@@ -497,6 +503,8 @@ void TFormBestellungen::FormClose(int result)
         WriteINI(ini, abschnitt, S("Tab"), QString::number(PageControl->currentIndex()));
         WriteINI(ini, abschnitt, S("Width"), QString::number(width()));
         WriteINI(ini, abschnitt, S("Height"), QString::number(height()));
+        WriteINI(ini, abschnitt, S("Left"), QString::number(x()));
+        WriteINI(ini, abschnitt, S("Top"), QString::number(y()));
     }
     if (eingabe_) {
         kopfBuchen();

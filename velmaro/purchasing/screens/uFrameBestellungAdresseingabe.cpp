@@ -33,6 +33,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -329,6 +330,14 @@ void TFrameBestellungAdresseingabe::Aktivieren()
     EditLieferantennummer->clear();
     EditLieferantennummer->setVisible(
         Global->Anwendungsparameter->EingabeLieferantennummer() && feld(k, "NAME1").asString().isEmpty());
+    // once the frame has settled, a hidden save box is shown and hidden again, so that the
+    // layout around it is laid out anew
+    QTimer::singleShot(10, this, [this] {
+        if (CheckBoxSpeichern->isHidden()) {
+            CheckBoxSpeichern->show();
+            CheckBoxSpeichern->hide();
+        }
+    });
     reagieren_ = true;
 }
 

@@ -111,6 +111,35 @@ TEST_F(BestellfensterTest, SwitchingTabsAloneClosesWithoutAQuestion)
     EXPECT_EQ(BestellungZeigen(), 3);
 }
 
+TEST_F(BestellfensterTest, TheWindowReopensWhereItWasLeft)
+{
+    zeilenAnlegen(1);
+    oeffnen();
+    const QRect platz(30, 40, 900, 620);
+    {
+        ui::test::ModalScript dialoge;
+        dialoge.on(S("FormBestellungen"), [&](QDialog& d) {
+            auto& f = static_cast<TFormBestellungen&>(d);
+            f.PageControl->setCurrentIndex(1);
+            d.resize(platz.size());
+            d.move(platz.topLeft());
+            ui::test::MessageScript keineFrage;
+            d.reject();
+        });
+        EXPECT_EQ(BestellungZeigen(), 3);
+    }
+    ui::test::ModalScript dialoge;
+    dialoge.on(S("FormBestellungen"), [&](QDialog& d) {
+        auto& f = static_cast<TFormBestellungen&>(d);
+        EXPECT_EQ(f.PageControl->currentIndex(), 1);
+        EXPECT_EQ(d.size(), platz.size());
+        EXPECT_EQ(d.pos(), platz.topLeft());
+        ui::test::MessageScript keineFrage;
+        d.reject();
+    });
+    EXPECT_EQ(BestellungZeigen(), 3);
+}
+
 TEST_F(BestellfensterTest, LeavingTheInputTabRefreshesThePreviewWithTheTypedValues)
 {
     zeilenAnlegen(1);
