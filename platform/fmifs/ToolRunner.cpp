@@ -55,7 +55,9 @@ int ToolRunner::Run(const std::vector<std::string>& argv, const std::function<vo
         cargs.push_back(a.data());
     cargs.push_back(nullptr);
     std::string pathVar = "PATH=" + searchPath_;
-    std::string locale = "LC_ALL=C";
+    // untranslated messages as with C, and texts in argv (labels) read as UTF-8: under plain
+    // C udflabel and mkudffs refuse every label beyond ASCII
+    std::string locale = "LC_ALL=C.UTF-8";
     char* env[] = { pathVar.data(), locale.data(), nullptr };
 
     pid_t pid = 0;

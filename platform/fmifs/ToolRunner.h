@@ -1,6 +1,6 @@
 #pragma once
 // Runs a file-system tool: posix_spawn with an argument vector only (no shell), a fixed
-// search path, LC_ALL=C, stdin from /dev/null, stdout and stderr read together as lines.
+// search path, LC_ALL=C.UTF-8, stdin from /dev/null, stdout and stderr read together as lines.
 #include <functional>
 #include <string>
 #include <vector>

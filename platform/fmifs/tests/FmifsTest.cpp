@@ -103,6 +103,7 @@ TEST_F(FmifsTest, FormatsEachFileSystemTheToolsThenAccept)
         { u"NTFS", 20, u"SYS", 4096, "TYPE=\"ntfs\"", "ntfsfix -n" },
         { u"EXT4", 16, u"linux-daten", 0, "TYPE=\"ext4\"", "e2fsck -fn" },
         { u"EXT2", 8, u"alt", 1024, "TYPE=\"ext2\"", "e2fsck -fn" },
+        { u"UDF", 16, u"Archiv", 2048, "TYPE=\"udf\"", "udfinfo" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(rtl::utf8FromUtf16(c.fs));
@@ -254,6 +255,16 @@ TEST_F(FmifsTest, LabelsAreSetAndReadBack)
         STATUS_INVALID_PARAMETER); // 18 bytes
     ASSERT_EQ(library.ReadLabel(W(ext), label), STATUS_SUCCESS);
     EXPECT_EQ(label, u"sechzehn-zeichen");
+
+    // UDF: 126 Latin-1 characters, or 63 when one lies above them
+    const std::string udf = Blank("u.img", 16);
+    ASSERT_EQ(library.FormatEx(W(udf), fmifs::MediaFixed, u"UDF", u"alt", true, 0, &Record), STATUS_SUCCESS);
+    ASSERT_EQ(library.SetLabel(W(udf), u"Sicherung \u00fc\u20ac", &Record), STATUS_SUCCESS)
+        << testing::PrintToString(seen.lines);
+    EXPECT_EQ(Shell("blkid -s LABEL -o value " + udf), rtl::utf8FromUtf16(u"Sicherung \u00fc\u20ac") + "\n");
+    EXPECT_EQ(library.SetLabel(W(udf), std::u16string(64, u'\u20ac'), &Record), STATUS_INVALID_PARAMETER);
+    ASSERT_EQ(library.ReadLabel(W(udf), label), STATUS_SUCCESS);
+    EXPECT_EQ(label, u"Sicherung \u00fc\u20ac");
 }
 
 // a fake tool in place of every real one records its arguments
@@ -330,7 +341,7 @@ TEST_F(FakeToolTest, ArgumentVectorsAndRefusals)
         if (c.status == STATUS_SUCCESS) {
             EXPECT_EQ(seen.done, 1);
             EXPECT_EQ(seen.percents, (std::vector<uint32_t> { 0, 50, 100 }));
-            EXPECT_EQ(seen.lines.at(1), "LC_ALL=C PATH=" + fake);
+            EXPECT_EQ(seen.lines.at(1), "LC_ALL=C.UTF-8 PATH=" + fake);
         } else {
             EXPECT_EQ(seen.done, -1);
         }
