@@ -2,11 +2,25 @@
 
 #include <cerrno>
 #include <csignal>
+#include <mutex>
 #include <spawn.h>
+#include <unistd.h>
 
 extern char** environ;
 
 namespace shellext {
+
+namespace {
+
+std::mutex elevationLock;
+std::optional<Elevation> elevationSet;
+
+bool HasNul(const std::string& text)
+{
+    return text.find('\0') != std::string::npos;
+}
+
+} // namespace
 
 int SpawnProgram(const std::string& path, const std::vector<std::string>& args)
 {
@@ -31,6 +45,57 @@ int SpawnProgram(const std::string& path, const std::vector<std::string>& args)
     const int rc = posix_spawn(&pid, path.c_str(), nullptr, &attributes, argv.data(), environ);
     posix_spawnattr_destroy(&attributes);
     return rc;
+}
+
+Elevation CurrentElevation()
+{
+    std::lock_guard<std::mutex> g(elevationLock);
+    if (elevationSet)
+        return *elevationSet;
+    Elevation own;
+    own.administrator = ::geteuid() == 0;
+    return own;
+}
+
+void SetElevation(std::optional<Elevation> elevation)
+{
+    std::lock_guard<std::mutex> g(elevationLock);
+    elevationSet = std::move(elevation);
+}
+
+std::vector<std::string> ElevatedArguments(
+    const std::string& pkexec, const std::string& program, const std::vector<std::string>& args)
+{
+    // pkexec takes options only before the program; an absolute path is never one
+    if (program.empty() || program.front() != '/' || HasNul(program) || HasNul(pkexec))
+        return {};
+    std::vector<std::string> argv { pkexec, program };
+    for (const std::string& a : args) {
+        if (HasNul(a))
+            return {};
+        argv.push_back(a);
+    }
+    return argv;
+}
+
+bool CanStartAsAdministrator()
+{
+    const Elevation e = CurrentElevation();
+    return e.administrator || (!e.pkexec.empty() && ::access(e.pkexec.c_str(), X_OK) == 0);
+}
+
+int SpawnAsAdministrator(const std::string& program, const std::vector<std::string>& args)
+{
+    const Elevation e = CurrentElevation();
+    if (e.administrator)
+        return SpawnProgram(program, args);
+    if (e.pkexec.empty() || ::access(e.pkexec.c_str(), X_OK) != 0)
+        return ENOEXEC;
+    std::vector<std::string> argv = ElevatedArguments(e.pkexec, program, args);
+    if (argv.empty())
+        return EINVAL;
+    argv.erase(argv.begin());
+    return SpawnProgram(e.pkexec, argv);
 }
 
 } // namespace shellext

@@ -8,6 +8,7 @@
 
 #include <QString>
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <mutex>
 
@@ -156,9 +157,16 @@ HRESULT StartProgram(const std::vector<std::string>& args)
     const std::u16string program = AppPathsProgram();
     if (program.empty())
         return E_ABORT;
-    const int rc = SpawnProgram(ToUtf8(program), args);
-    if (rc != 0)
+    // the program reads and writes drives: it runs with administrator rights, asked for
+    // through polkit when the file manager runs as a desktop user
+    const int rc = SpawnAsAdministrator(ToUtf8(program), args);
+    if (rc == ENOEXEC) {
+        std::fprintf(
+            stderr, "halvard plug-in: %s needs administrator rights and pkexec is missing\n", ToUtf8(program).c_str());
+        MessageBoxW(nullptr, kNoElevationText, kNoElevationCaption, MB_OK | MB_ICONERROR);
+    } else if (rc != 0) {
         std::fprintf(stderr, "halvard plug-in: %s cannot be started (errno %d)\n", ToUtf8(program).c_str(), rc);
+    }
     return S_OK;
 }
 

@@ -91,8 +91,16 @@ HRESULT FirstDroppedName(IDataObject* data, std::u16string* name);
 // answered without touching a device.
 bool IsImageDrive(const std::u16string& drive);
 
-// Starts the program of the App Paths entry with the argument list; E_ABORT when the entry
-// names no program (nothing is started). S_OK whatever the start reports.
+// The box shown when the program cannot get administrator rights (no pkexec).
+inline constexpr const char16_t* kNoElevationCaption = u"Halvard";
+inline constexpr const char16_t* kNoElevationText
+    = u"Halvard benötigt Administratorrechte, doch pkexec (polkit) ist nicht installiert.\n"
+      u"Bitte installieren Sie das Paket \"pkexec\" oder starten Sie Halvard als Administrator.";
+
+// Starts the program of the App Paths entry with the argument list, with administrator
+// rights (through pkexec unless the process has them); E_ABORT when the entry names no
+// program (nothing is started). Without pkexec nothing starts and kNoElevationText is
+// shown. S_OK whatever the start reports.
 HRESULT StartProgram(const std::vector<std::string>& args);
 
 // a text format with one "%s" (and "%%") filled with argument, cut to capacity - 1

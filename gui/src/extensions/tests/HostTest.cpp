@@ -223,5 +223,58 @@ TEST_F(Desktop, ExportedFilesAreReadByTheDesktopTools)
     EXPECT_EQ(*recorded, (std::vector<std::string> { "/m", image }));
 }
 
+// The files the package installs: the same as the host exports from the registered
+// plug-ins, the menu entry valid, and the polkit action valid by polkit's own DTD and
+// naming the installed program, allowed to open its windows.
+TEST_F(Desktop, PackagedFilesMatchTheExportAndThePolicyIsValid)
+{
+    for (const char* tool : { "desktop-file-validate", "xmllint" })
+        if (!Have(tool))
+            GTEST_SKIP() << tool << " is not installed";
+    const char* packaging = std::getenv("SHELLEXT_TEST_PACKAGING");
+    const char* packaged = std::getenv("SHELLEXT_TEST_PACKAGED");
+    const char* program = std::getenv("SHELLEXT_TEST_PROGRAM");
+    ASSERT_TRUE(packaging && *packaging && packaged && *packaged && program && *program);
+    Register({ "corvent", "dunmere", "elstow", "fenwold" });
+    const fs::path share = tmp->path() / "share";
+    ASSERT_EQ(RunHost({ "export-desktop", "--prefix", QString::fromStdString(share.string()) }), 0);
+    for (const char* file : { "mime/packages/halvard.xml", "applications/halvard-image-mount.desktop",
+             "applications/halvard-image-properties.desktop", "kio/servicemenus/halvard-image.desktop",
+             "kio/servicemenus/halvard-drive.desktop" })
+        EXPECT_EQ(testing_support::TempDir::readFile(fs::path(packaging) / file),
+            testing_support::TempDir::readFile(share / file))
+            << file;
+
+    const QString menuEntry = QString::fromStdString((fs::path(packaged) / "applications/halvard.desktop").string());
+    QString report;
+    EXPECT_EQ(Tool("desktop-file-validate", { menuEntry }, &report), 0) << report.toStdString();
+    EXPECT_TRUE(report.trimmed().isEmpty()) << report.toStdString();
+    EXPECT_NE(testing_support::TempDir::readFile(menuEntry.toStdString())
+                  .find(std::string("\nExec=pkexec ") + program + "\n"),
+        std::string::npos);
+
+    const QString policy
+        = QString::fromStdString((fs::path(packaged) / "polkit-1/actions/org.kelvo.halvard.policy").string());
+    constexpr char kDtd[] = "/usr/share/polkit-1/policyconfig-1.dtd";
+    if (fs::exists(kDtd)) {
+        EXPECT_EQ(Tool("xmllint", { "--noout", "--nonet", "--dtdvalid", kDtd, policy }, &report), 0)
+            << report.toStdString();
+    } else {
+        EXPECT_EQ(Tool("xmllint", { "--noout", "--nonet", policy }, &report), 0) << report.toStdString();
+    }
+    auto annotation = [&](const char* key) {
+        QString value;
+        Tool("xmllint",
+            { "--nonet", "--xpath",
+                QStringLiteral("string(//action[@id='org.kelvo.halvard.run']/annotate[@key='%1'])")
+                    .arg(QLatin1String(key)),
+                policy },
+            &value);
+        return value.trimmed().toStdString();
+    };
+    EXPECT_EQ(annotation("org.freedesktop.policykit.exec.path"), program);
+    EXPECT_EQ(annotation("org.freedesktop.policykit.exec.allow_gui"), "true");
+}
+
 } // namespace
 } // namespace shellex_test

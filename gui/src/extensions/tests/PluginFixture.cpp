@@ -4,6 +4,7 @@
 #include "platform/registry/Store.h"
 #include "platform/shellext/ImageDrive.h"
 #include "platform/shellext/Resources.h"
+#include "platform/shellext/Spawn.h"
 #include "platform/shellext/host/HandlerRegistry.h"
 #include "platform/shellext/host/HostCommands.h"
 
@@ -49,6 +50,7 @@ void PluginFixture::SetUp()
 void PluginFixture::TearDown()
 {
     SetImageDriveProbe({});
+    SetElevation(std::nullopt);
     if (tmp)
         registry::Store::setReadOnly(registry::Root::LocalMachine, false);
 }

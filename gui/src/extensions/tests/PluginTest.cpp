@@ -1,11 +1,13 @@
 // The four plug-ins loaded as the host loads them: registration, the mount and unmount
 // commands, the overlay and the property page.
+#include "gui/src/extensions/shellex-common/ShellExCommon.h"
 #include "gui/src/extensions/tests/PluginFixture.h"
 #include "gui/src/image/tests/ImageBuilder.h"
 #include "platform/registry/Registry.h"
 #include "platform/registry/Store.h"
 #include "platform/shellext/ImageDrive.h"
 #include "platform/shellext/Resources.h"
+#include "platform/shellext/Spawn.h"
 #include "platform/shellext/host/HandlerRegistry.h"
 #include "platform/shellext/host/HostCommands.h"
 #include "platform/ui/testing/MessageScript.h"
@@ -14,6 +16,7 @@
 #include <QRegularExpression>
 #include <QTextStream>
 #include <QTreeWidget>
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -332,6 +335,78 @@ TEST_F(Commands, UnmountStartsTheProgramWithTheLetter)
     const auto recorded = Recorded();
     ASSERT_TRUE(recorded);
     EXPECT_EQ(*recorded, (std::vector<std::string> { "/u", "E" }));
+}
+
+// pkexec gets the program and each argument as one element, whatever they hold
+TEST(Frame, PkexecArgumentsKeepEachArgumentWhole)
+{
+    const std::string image = "/srv/a b/it's \"x\" $(id) `id`; rm -rf ~.kzi";
+    struct Case
+    {
+        const char* what;
+        std::string program;
+        std::vector<std::string> args;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        { "mount", "/usr/bin/halvard", { "/m", image }, { kPkexecPath, "/usr/bin/halvard", "/m", image } },
+        { "unmount", "/usr/bin/halvard", { "/u", "E" }, { kPkexecPath, "/usr/bin/halvard", "/u", "E" } },
+        { "no arguments", "/opt/halvard bin/halvard", {}, { kPkexecPath, "/opt/halvard bin/halvard" } },
+        { "an argument like an option stays behind the program", "/usr/bin/halvard", { "--user", "root" },
+            { kPkexecPath, "/usr/bin/halvard", "--user", "root" } },
+        // pkexec would look a bare name up in PATH, and read an option where a '-' starts it
+        { "a program not given by its path", "halvard", { "/m", image }, {} },
+        { "a program that reads as an option", "--user=root", {}, {} },
+        { "no program", "", {}, {} },
+        { "a NUL inside an argument", "/usr/bin/halvard", { "/m", std::string("a\0b", 3) }, {} },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ElevatedArguments(kPkexecPath, c.program, c.args), c.expected) << c.what;
+}
+
+TEST_F(Commands, AsADesktopUserTheProgramStartsThroughPkexec)
+{
+    Register({ "elstow" });
+    InstallRecorder();
+    // a pkexec that writes down its arguments instead of asking for the rights
+    const std::string pkexec = (tmp->path() / "polkit" / "pkexec").string();
+    tmp->writeFile("polkit/pkexec",
+        "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" + recordFile + ".tmp'\nmv '" + recordFile
+            + ".tmp' '" + recordFile + "'\n");
+    fs::permissions(pkexec, fs::perms(0755));
+    SetElevation(Elevation { false, pkexec });
+    EXPECT_TRUE(CanStartAsAdministrator());
+    const std::string image = "/srv/a b/it's \"x\" $(id).kzi";
+    ASSERT_EQ(RunHost({ "invoke", "{E5EE7DC9-D673-434a-86E1-306EAFD4A4CF}", QString::fromStdString(image) }), 0);
+    const auto recorded = Recorded();
+    ASSERT_TRUE(recorded);
+    const std::string program = (tmp->path() / "bin dir" / "halvard").string();
+    EXPECT_EQ(*recorded, (std::vector<std::string> { program, "/m", image }));
+}
+
+TEST_F(Commands, WithoutPkexecTheUserIsToldAndNothingStarts)
+{
+    Register({ "elstow" });
+    InstallRecorder();
+    SetElevation(Elevation { false, (tmp->path() / "nowhere" / "pkexec").string() });
+    EXPECT_FALSE(CanStartAsAdministrator());
+    ui::test::MessageScript script;
+    script.expect(QString::fromStdU16String(shellex::kNoElevationText), ui::Ok);
+    auto* menu = Create<IContextMenu>(kMount, IID_IContextMenu);
+    ASSERT_EQ(InitializeWith(menu, { u"/srv/x.kzi" }), S_OK);
+    CMINVOKECOMMANDINFO info;
+    info.lpVerb = MAKEINTRESOURCEA(0);
+    EXPECT_EQ(menu->InvokeCommand(&info), S_OK);
+    menu->Release();
+    ASSERT_EQ(script.shown().size(), 1);
+    EXPECT_EQ(script.shown().front().caption, QStringLiteral("Halvard"));
+    EXPECT_EQ(script.shown().front().icon, ui::Icon::Error);
+    EXPECT_FALSE(fs::exists(recordFile));
+    EXPECT_EQ(SpawnAsAdministrator("/usr/bin/halvard", { "/m", "/srv/x.kzi" }), ENOEXEC);
+
+    // with the rights already, pkexec is not needed
+    SetElevation(Elevation { true, (tmp->path() / "nowhere" / "pkexec").string() });
+    EXPECT_TRUE(CanStartAsAdministrator());
 }
 
 TEST_F(Commands, CommandStringsAndVerbs)
