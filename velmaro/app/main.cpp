@@ -146,7 +146,9 @@
 #ifdef VELMARO_BESTELLFENSTER
 #include "velmaro/partners/uFormLieferantenDialog.h"
 #include "velmaro/purchasing/screens/uFormBestellungen.h"
+#include "velmaro/purchasing/screens/uFormLagerbewegungenBearbeiten.h"
 #include "velmaro/purchasing/screens/uFrameBestellungAdresseingabe.h"
+#include "velmaro/purchasing/screens/uFrameLagerbewegungen.h"
 #ifdef VELMARO_DATENAUSTAUSCH
 #include "velmaro/interchange/uDataModuleImportRoutinen.h"
 #endif
@@ -196,6 +198,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QPointer>
 
 namespace {
 
@@ -346,6 +349,22 @@ int main(int argc, char** argv)
     // "weitere Lieferantendaten...": the supplier dialog in the order's transaction
     BestellMaskenDienste().LieferantBearbeiten
         = [](int id, fb::Transaction& t) { uFormLieferanten::Bearbeiten(id, &t); };
+    // the stock-movement dialog (partial goods receipt of the order window) and the movement
+    // list of the article list and form
+    VorgaengeDienste().LagerbewegungenNeu = LagerbewegungenNeu;
+#ifdef VELMARO_ARTIKELLISTE
+    {
+        static QPointer<QWidget> lagerbewegungenSeite;
+        ArtikelFensterDienste().LagerbewegungenAktivieren = [](QWidget* seite, int id, fb::Transaction* t) {
+            lagerbewegungenSeite = seite;
+            LagerbewegungenSeiteAktivieren(seite, id, 0, t);
+        };
+        ArtikelFensterDienste().LagerbewegungenDeaktivieren
+            = [] { LagerbewegungenSeiteDeaktivieren(lagerbewegungenSeite.data()); };
+        ArtikelFensterDienste().LagerbewegungenZeigen
+            = [](int id, fb::Transaction* t) { LagerbewegungenZeigen(id, 0, t); };
+    }
+#endif
 #ifdef VELMARO_DATENAUSTAUSCH
     BestellMaskenDienste().LieferantenAnlegen = LieferantenAnlegen;
 #endif
