@@ -78,6 +78,15 @@ std::string AppEnvironment::SourceStrings()
     return testing_support::TempDir::readFile(p);
 }
 
+bool AppEnvironment::UseStrings() const
+{
+    std::unique_ptr<gui::CResourceModule> m;
+    if (gui::CResourceModule::Read(home() + "/halvardrs.txt", &m) != 0)
+        return false;
+    gui::SetResourceModule(std::shared_ptr<const gui::CResourceModule>(std::move(m)));
+    return true;
+}
+
 QString OutputFolder()
 {
     const char* out = std::getenv("HALVARD_TEST_OUTPUT");

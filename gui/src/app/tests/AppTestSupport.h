@@ -29,6 +29,8 @@ public:
     QString write(const std::string& name, const std::string& content) const;
     // the string file of the source tree as installed beside the program
     static std::string SourceStrings();
+    // makes the program folder's string file the program's texts; false when it cannot be read
+    [[nodiscard]] bool UseStrings() const;
 
 private:
     void Set(const char* name, const QString& value);

@@ -54,6 +54,13 @@ std::string Sha256(const std::string& file)
     return RunTool({ "sha256sum", file }).output.substr(0, 64);
 }
 
+// lets a progress dialog's worker end and its report follow (one tick after the end)
+void WaitForReport(CDlgProcess& d)
+{
+    for (int i = 0; i < 4000 && !(!d.workerRunning() && d.result() != -1 && d.subBar()->isHidden()); ++i)
+        ui::test::processEvents(5);
+}
+
 struct CheckRun
 {
     int32_t result = -1;
@@ -67,12 +74,7 @@ CheckRun RunCheck(CHECKDISK_JOB& job, CGuiDoc* doc, const char* grab)
     d.resize(560, 440);
     d.show();
     d.OnInitDialog();
-    for (int i = 0; i < 4000; ++i) {
-        ui::test::processEvents(5);
-        // the report follows one tick after the worker's end
-        if (!d.workerRunning() && d.result() != -1 && d.subBar()->isHidden())
-            break;
-    }
+    WaitForReport(d);
     EXPECT_TRUE(ui::test::grabTo(&d, halvard_test::OutputFolder() + "/" + grab));
     out.result = d.result();
     out.status = d.statusText();
@@ -104,9 +106,7 @@ TEST(CheckDisk, AVolumeIsCheckedAndNeverRepaired)
     env.write("state/letters.tab", "E:\tPARTUUID=1234abcd-01\nF:\tPARTUUID=1234abcd-02\n");
     const std::string before = Sha256(disk);
 
-    std::unique_ptr<CResourceModule> m;
-    ASSERT_EQ(CResourceModule::Read(env.home() + "/halvardrs.txt", &m), 0);
-    SetResourceModule(std::shared_ptr<const CResourceModule>(std::move(m)));
+    ASSERT_TRUE(env.UseStrings());
     CGuiApp app;
     app.RegisterEngineNames();
     CGuiDoc doc;
@@ -157,11 +157,7 @@ TEST(CheckDisk, AVolumeIsCheckedAndNeverRepaired)
         CheckRun chosen;
         modals.on("CDlgCheckDisk", [&chosen](QDialog& dialog) {
             auto& check = static_cast<CDlgCheckDisk&>(dialog);
-            for (int i = 0; i < 4000; ++i) {
-                ui::test::processEvents(5);
-                if (!check.workerRunning() && check.result() != -1 && check.subBar()->isHidden())
-                    break;
-            }
+            WaitForReport(check);
             chosen.status = check.statusText();
             chosen.log = check.logText();
             check.reject();
@@ -235,9 +231,7 @@ struct ConvertFixture
 {
     ConvertFixture()
     {
-        std::unique_ptr<CResourceModule> m;
-        EXPECT_EQ(CResourceModule::Read(env.home() + "/halvardrs.txt", &m), 0);
-        SetResourceModule(std::shared_ptr<const CResourceModule>(std::move(m)));
+        EXPECT_TRUE(env.UseStrings());
         auto& statics = image::CImageEngine::CStaticMember::GetInstance();
         image::CImageEngine::ReleaseInstance();
         statics.GetEngineFactory().Unregister(basement::InterfaceTypeLocal);
@@ -280,11 +274,7 @@ struct ConvertFixture
         d.resize(560, 420);
         d.show();
         d.OnInitDialog();
-        for (int i = 0; i < 4000; ++i) {
-            ui::test::processEvents(5);
-            if (!d.workerRunning() && d.result() != -1 && d.subBar()->isHidden())
-                break;
-        }
+        WaitForReport(d);
         if (grab) {
             EXPECT_TRUE(ui::test::grabTo(&d, halvard_test::OutputFolder() + "/" + grab));
         }
@@ -409,8 +399,7 @@ TEST(MergeDialog, TheJobConvertsTheWholeChainInModeM)
     QString mode;
     modals.on("CDlgConvert", [&mode](QDialog& d) {
         auto& convert = static_cast<CDlgConvert&>(d);
-        for (int i = 0; i < 4000 && !(convert.result() != -1 && !convert.workerRunning()); ++i)
-            ui::test::processEvents(5);
+        WaitForReport(convert);
         mode = convert.IconCommand() == kCmdMerge ? QStringLiteral("M") : QStringLiteral("C");
         convert.reject();
     });
@@ -438,9 +427,7 @@ TEST(MergeDialog, ASourceWithoutParentsIsRefused)
     const std::string disk = image_test::MakeCreateFixture(env.dir(), why);
     HALVARD_SKIP_UNLESS(!disk.empty(), why);
     std::ofstream(env.dir().path() / "catalog.ini") << "[disk0]\npath=" << disk << "\n";
-    std::unique_ptr<CResourceModule> m;
-    ASSERT_EQ(CResourceModule::Read(env.home() + "/halvardrs.txt", &m), 0);
-    SetResourceModule(std::shared_ptr<const CResourceModule>(std::move(m)));
+    ASSERT_TRUE(env.UseStrings());
     CGuiApp app;
     app.RegisterEngineNames();
     image::CImageEngine* engine = app.CreateEngine();
@@ -489,9 +476,7 @@ TEST(MergeDialog, TheRealEngineMergesAChainIntoOneImage)
     const std::string disk = image_test::MakeCreateFixture(env.dir(), why);
     HALVARD_SKIP_UNLESS(!disk.empty(), why);
     std::ofstream(env.dir().path() / "catalog.ini") << "[disk0]\npath=" << disk << "\n";
-    std::unique_ptr<CResourceModule> m;
-    ASSERT_EQ(CResourceModule::Read(env.home() + "/halvardrs.txt", &m), 0);
-    SetResourceModule(std::shared_ptr<const CResourceModule>(std::move(m)));
+    ASSERT_TRUE(env.UseStrings());
     CGuiApp app;
     app.RegisterEngineNames();
     image::CImageEngine* engine = app.CreateEngine();
@@ -536,9 +521,7 @@ TEST(MergeDialog, TheRealEngineMergesAChainIntoOneImage)
     QString status;
     modals.on("CDlgConvert", [&status](QDialog& d) {
         auto& convert = static_cast<CDlgConvert&>(d);
-        for (int i = 0;
-             i < 4000 && !(convert.result() != -1 && !convert.workerRunning() && convert.subBar()->isHidden()); ++i)
-            ui::test::processEvents(5);
+        WaitForReport(convert);
         status = convert.statusText();
         EXPECT_TRUE(ui::test::grabTo(&convert, halvard_test::OutputFolder() + "/merge-real-engine.png"));
         convert.reject();
@@ -657,8 +640,7 @@ TEST(ConvertSelection, TheSameFileTwiceGoesIntoItsFirstRecordOnce)
     ui::test::ModalScript convert;
     convert.on("CDlgConvert", [](QDialog& dialog) {
         auto& c = static_cast<CDlgConvert&>(dialog);
-        for (int i = 0; i < 4000 && !(c.result() != -1 && !c.workerRunning()); ++i)
-            ui::test::processEvents(5);
+        WaitForReport(c);
         EXPECT_EQ(c.IconCommand(), kCmdConvert);
         c.reject();
     });
@@ -676,9 +658,7 @@ TEST(ConvertSelection, TheSameFileTwiceGoesIntoItsFirstRecordOnce)
 TEST(FrameCommands, StatesFollowTheModelAndTheFrameCommandsWork)
 {
     AppEnvironment env;
-    std::unique_ptr<CResourceModule> m;
-    ASSERT_EQ(CResourceModule::Read(env.home() + "/halvardrs.txt", &m), 0);
-    SetResourceModule(std::shared_ptr<const CResourceModule>(std::move(m)));
+    ASSERT_TRUE(env.UseStrings());
     CGuiApp app;
     app.RegisterEngineNames();
     CGuiDoc doc;

@@ -77,9 +77,7 @@ TEST(CreateLoop, ATargetOnTheVolumeBeingImagedIsRefused)
     setenv("HALVARD_DEVICE_CATALOG", env.catalog().toLocal8Bit().constData(), 1);
     env.write("state/letters.tab", "F:\tPARTUUID=1234abcd-02\n");
     {
-        std::unique_ptr<CResourceModule> m;
-        ASSERT_EQ(CResourceModule::Read(env.home() + "/halvardrs.txt", &m), 0);
-        SetResourceModule(std::shared_ptr<const CResourceModule>(std::move(m)));
+        ASSERT_TRUE(env.UseStrings());
     }
     CGuiApp app;
     app.RegisterEngineNames();

@@ -46,13 +46,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-void UseStrings(const AppEnvironment& env)
-{
-    std::unique_ptr<CResourceModule> m;
-    ASSERT_EQ(CResourceModule::Read(env.home() + "/halvardrs.txt", &m), 0);
-    SetResourceModule(std::shared_ptr<const CResourceModule>(std::move(m)));
-}
-
 void Click(QWidget* w, const QPoint& at)
 {
     const QPointF p(at);
@@ -111,7 +104,7 @@ struct Program
                 return;
             env.write("state/letters.tab", "E:\tPARTUUID=1234abcd-01\nF:\tPARTUUID=1234abcd-02\n");
         }
-        UseStrings(env);
+        EXPECT_TRUE(env.UseStrings());
         if (failingEngine) {
             auto& statics = image::CImageEngine::CStaticMember::GetInstance();
             image::CImageEngine::ReleaseInstance();
@@ -271,7 +264,7 @@ TEST(CreateModel, StartRulesKindsAndACancelledPassword)
 TEST(CreateModel, TheSourcesWalkTakesAPartlyChosenDriveAsItsVolumes)
 {
     AppEnvironment env;
-    UseStrings(env);
+    ASSERT_TRUE(env.UseStrings());
     ThreeVolumes a, b;
     CDeviceList list;
     ASSERT_EQ(list.Build({ &a.drive, &b.drive }), 0);
@@ -327,7 +320,7 @@ TEST(CreateModel, TheStoredRecordIsTakenOnlyAt536BytesAndVersion0)
 TEST(CreateView, LinkedChecksOfADriveAndItsVolumes)
 {
     AppEnvironment env;
-    UseStrings(env);
+    ASSERT_TRUE(env.UseStrings());
     ThreeVolumes a;
     CDeviceList list;
     ASSERT_EQ(list.Build({ &a.drive }), 0);
@@ -358,7 +351,7 @@ TEST(CreateView, LinkedChecksOfADriveAndItsVolumes)
 TEST(CreateView, AVolumeOnTwoDisksIsTickedUnderBoth)
 {
     AppEnvironment env;
-    UseStrings(env);
+    ASSERT_TRUE(env.UseStrings());
     ThreeVolumes a, b;
     // b's first region holds a's first volume: one volume spanning both disks
     b.drive.GetRegionList().front()->SetVolume(&a.volumes[0]);

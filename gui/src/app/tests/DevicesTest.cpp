@@ -48,13 +48,6 @@ std::map<QString, QString> Blkid(const std::string& disk, uint64_t offset)
     return values;
 }
 
-void UseStrings(const AppEnvironment& env)
-{
-    std::unique_ptr<CResourceModule> m;
-    ASSERT_EQ(CResourceModule::Read(env.home() + "/halvardrs.txt", &m), 0);
-    SetResourceModule(std::shared_ptr<const CResourceModule>(std::move(m)));
-}
-
 // Two copies of the MBR fixture disk in the device catalog, seen through the program's
 // engine and document.
 class TwoFixtureDisks : public ::testing::Test
@@ -75,7 +68,7 @@ protected:
         // the FAT volume of the fixture has the letter E
         env.write("state/letters.tab", "E:\tPARTUUID=1234abcd-01\n");
         setenv("HALVARD_STATE_DIR", (env.dir() / "state").c_str(), 1);
-        UseStrings(env);
+        ASSERT_TRUE(env.UseStrings());
         ASSERT_EQ(app.RegisterEngineNames(), 1);
     }
     void TearDown() override
@@ -196,7 +189,7 @@ TEST_F(TwoFixtureDisks, TheListShowsBothDisksWithVolumesAsTheToolsSeeThem)
 TEST(DeviceList, AnImageDriveMatchesLiveDrivesWithinAFiftieth)
 {
     AppEnvironment env;
-    UseStrings(env);
+    ASSERT_TRUE(env.UseStrings());
     LiveDisk live(100000, u"disk");
     CDeviceList list;
     ASSERT_EQ(list.Build({ &live.drive }), 0);
@@ -228,7 +221,7 @@ TEST(DeviceList, AnImageDriveMatchesLiveDrivesWithinAFiftieth)
 TEST(DeviceList, SelectabilityAndSummaries)
 {
     AppEnvironment env;
-    UseStrings(env);
+    ASSERT_TRUE(env.UseStrings());
     LiveDisk a(1 << 24, u"a");
     LiveDisk b(1 << 24, u"b", 1);
     b.volume.fileSystem = storage::FileSystemNtfs;
@@ -270,7 +263,7 @@ TEST(DeviceList, SelectabilityAndSummaries)
 TEST(DeviceList, MarkMatchesMarksTheSourcesOfAnIncrementalImage)
 {
     AppEnvironment env;
-    UseStrings(env);
+    ASSERT_TRUE(env.UseStrings());
     LiveDisk a(1 << 24, u"a");
     LiveDisk b(1 << 24, u"b", 1);
     b.volume.serialNumber = 0x9999;
@@ -292,7 +285,7 @@ TEST(DeviceList, MarkMatchesMarksTheSourcesOfAnIncrementalImage)
 TEST(DeviceList, CollationProposesTheSameNamedDiskOfTwoIdenticalOnes)
 {
     AppEnvironment env;
-    UseStrings(env);
+    ASSERT_TRUE(env.UseStrings());
     LiveDisk a(1 << 24, u"same");
     LiveDisk b(1 << 24, u"same", 1);
     CDeviceList live;
@@ -326,7 +319,7 @@ TEST(DeviceList, CollationProposesTheSameNamedDiskOfTwoIdenticalOnes)
 TEST(DeviceList, PruneAndRemoveKeepDrivesOnlyWithChildren)
 {
     AppEnvironment env;
-    UseStrings(env);
+    ASSERT_TRUE(env.UseStrings());
     LiveDisk a(1 << 24, u"a");
     LiveDisk b(1 << 24, u"b", 1);
     ImageDisk ia(a), ib(b);
@@ -404,7 +397,7 @@ TEST(DriveView, SizesAreWholeMebibytesAndSortAsNumbers)
 TEST(DriveView, ChecksFollowTheClickSpaceAndDoubleClickRules)
 {
     AppEnvironment env;
-    UseStrings(env);
+    ASSERT_TRUE(env.UseStrings());
     LiveDisk a(1 << 24, u"a");
     CDeviceList list;
     ASSERT_EQ(list.Build({ &a.drive }), 0);
@@ -459,7 +452,7 @@ TEST(DriveView, ChecksFollowTheClickSpaceAndDoubleClickRules)
 TEST(DriveView, OnlyTheStretchColumnFollowsTheWidth)
 {
     AppEnvironment env;
-    UseStrings(env);
+    ASSERT_TRUE(env.UseStrings());
     CCreateImageDeviceView view;
     view.Initialize(0);
     view.resize(700, 200);
@@ -502,7 +495,7 @@ TEST_F(TwoFixtureDisks, TheCreateLayoutOverTheFixtureDisks)
 TEST(DriveView, TheRestoreLayoutShowsTargetsWithTheirButton)
 {
     AppEnvironment env;
-    UseStrings(env);
+    ASSERT_TRUE(env.UseStrings());
     LiveDisk a(1 << 24, u"a");
     CDeviceList live;
     ASSERT_EQ(live.Build({ &a.drive }), 0);
@@ -549,7 +542,7 @@ TEST(DriveView, TheRestoreLayoutShowsTargetsWithTheirButton)
 TEST(DriveView, AHeaderClickSortsTheRowsUnderEachDriveAsNumbers)
 {
     AppEnvironment env;
-    UseStrings(env);
+    ASSERT_TRUE(env.UseStrings());
     LiveDisk a(1 << 24, u"a");
     // a second area, smaller than the first, after it
     a.drive.AddRegion(new storage::CRegion((1 << 24) - 2048, 2048 << 10, storage::RegionFree, 0));

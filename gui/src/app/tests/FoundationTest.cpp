@@ -45,9 +45,7 @@ private:
 // the string file of the source tree as the program's texts
 void UseSourceStrings(const AppEnvironment& env)
 {
-    std::unique_ptr<CResourceModule> m;
-    ASSERT_EQ(CResourceModule::Read(env.home() + "/halvardrs.txt", &m), 0);
-    SetResourceModule(std::shared_ptr<const CResourceModule>(std::move(m)));
+    ASSERT_TRUE(env.UseStrings());
 }
 
 } // namespace

@@ -37,9 +37,7 @@ const QString kKey = QString::fromLatin1(kSettingsKey);
 
 void LoadStrings(const AppEnvironment& env)
 {
-    std::unique_ptr<CResourceModule> m;
-    ASSERT_EQ(CResourceModule::Read(env.home() + "/halvardrs.txt", &m), 0);
-    SetResourceModule(std::shared_ptr<const CResourceModule>(std::move(m)));
+    ASSERT_TRUE(env.UseStrings());
 }
 
 // a page model that records the commands it gets; it may declare tabs

@@ -88,9 +88,7 @@ struct ServiceFixture
         for (int i = 0; i < 500 && !fs::exists(runtime + "/imgmount.sock"); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
 
-        std::unique_ptr<CResourceModule> m;
-        EXPECT_EQ(CResourceModule::Read(env.home() + "/halvardrs.txt", &m), 0);
-        SetResourceModule(std::shared_ptr<const CResourceModule>(std::move(m)));
+        EXPECT_TRUE(env.UseStrings());
         app = std::make_unique<CGuiApp>();
         app->RegisterEngineNames();
         engine = app->CreateEngine();

@@ -72,9 +72,7 @@ struct MountFixture
         if (disk.empty())
             return;
         std::ofstream(env.dir().path() / "catalog.ini") << "[disk0]\npath=" << disk << "\n";
-        std::unique_ptr<CResourceModule> m;
-        EXPECT_EQ(CResourceModule::Read(env.home() + "/halvardrs.txt", &m), 0);
-        SetResourceModule(std::shared_ptr<const CResourceModule>(std::move(m)));
+        EXPECT_TRUE(env.UseStrings());
         app = std::make_unique<CGuiApp>();
         app->RegisterEngineNames();
         engine = app->CreateEngine();
@@ -289,9 +287,7 @@ public:
 TEST(UnmountDialog, ByLetterUnmountsWithoutAWindowAndAnUnknownLetterFails)
 {
     AppEnvironment env;
-    std::unique_ptr<CResourceModule> m;
-    ASSERT_EQ(CResourceModule::Read(env.home() + "/halvardrs.txt", &m), 0);
-    SetResourceModule(std::shared_ptr<const CResourceModule>(std::move(m)));
+    ASSERT_TRUE(env.UseStrings());
     struct Case
     {
         char16_t letter;
@@ -331,9 +327,7 @@ TEST(UnmountDialog, ByLetterUnmountsWithoutAWindowAndAnUnknownLetterFails)
 TEST(UnmountDialog, UnmountingTheLastDiskLeavesTheSingleText)
 {
     AppEnvironment env;
-    std::unique_ptr<CResourceModule> m;
-    ASSERT_EQ(CResourceModule::Read(env.home() + "/halvardrs.txt", &m), 0);
-    SetResourceModule(std::shared_ptr<const CResourceModule>(std::move(m)));
+    ASSERT_TRUE(env.UseStrings());
     ScriptedEngine engine;
     CDlgKelvoUnmount dialog(QChar(), &engine);
     dialog.OnInitDialog();
@@ -384,9 +378,7 @@ TEST(UnmountDialog, UnmountingTheLastDiskLeavesTheSingleText)
 TEST(UnmountDialog, TheFramesCommandRefreshesTheDrivesAfterAnUnmount)
 {
     AppEnvironment env;
-    std::unique_ptr<CResourceModule> m;
-    ASSERT_EQ(CResourceModule::Read(env.home() + "/halvardrs.txt", &m), 0);
-    SetResourceModule(std::shared_ptr<const CResourceModule>(std::move(m)));
+    ASSERT_TRUE(env.UseStrings());
     CGuiApp app;
     app.RegisterEngineNames();
     CGuiDoc doc;

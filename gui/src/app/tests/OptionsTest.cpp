@@ -26,13 +26,6 @@ namespace {
 
 const QString kTemplates = QString::fromLatin1(kSettingsKey) + QStringLiteral("\\Templates");
 
-void UseStrings(const AppEnvironment& env)
-{
-    std::unique_ptr<CResourceModule> m;
-    ASSERT_EQ(CResourceModule::Read(env.home() + "/halvardrs.txt", &m), 0);
-    SetResourceModule(std::shared_ptr<const CResourceModule>(std::move(m)));
-}
-
 // A golden file: "size N", then "offset: hex bytes" lines; "#" starts a comment.
 std::vector<uint8_t> Golden(const char* name)
 {
@@ -124,7 +117,7 @@ TEST(OptionProfiles, ARestoreProfileRoundTripsThroughItsGoldenRecord)
 TEST(OptionProfiles, AddSortsByOrderAndRefusesInvalidProfiles)
 {
     AppEnvironment env;
-    UseStrings(env);
+    ASSERT_TRUE(env.UseStrings());
     CCreateImageOptionsList list;
     ASSERT_EQ(list.Reset(), 0);
     ASSERT_EQ(list.size(), 2u);
@@ -184,7 +177,7 @@ TEST(OptionProfiles, AddSortsByOrderAndRefusesInvalidProfiles)
 TEST(OptionProfiles, SavedProfilesComeBackWithTheirMasks)
 {
     AppEnvironment env;
-    UseStrings(env);
+    ASSERT_TRUE(env.UseStrings());
     CCreateImageOptionsList list;
     list.Reset();
     auto p = Profile(3, 1, QStringLiteral("Wochensicherung"));
@@ -231,7 +224,7 @@ TEST(OptionProfiles, SavedProfilesComeBackWithTheirMasks)
 TEST(OptionProfiles, TheLoadSkipsRecordsThatAreNotProfiles)
 {
     AppEnvironment env;
-    UseStrings(env);
+    ASSERT_TRUE(env.UseStrings());
     _OPTIONS_CREATEIMAGE good;
     good.name = QStringLiteral("gut");
     auto write = [&](const char* name, _OPTIONS_CREATEIMAGE p, size_t bytes, bool dropNul = false) {
@@ -295,7 +288,7 @@ struct Program
 
     Program()
     {
-        UseStrings(env);
+        EXPECT_TRUE(env.UseStrings());
         app.RegisterEngineNames();
     }
     ~Program()

@@ -39,9 +39,7 @@ class ProcessTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        std::unique_ptr<CResourceModule> m;
-        ASSERT_EQ(CResourceModule::Read(env.home() + "/halvardrs.txt", &m), 0);
-        SetResourceModule(std::shared_ptr<const CResourceModule>(std::move(m)));
+        ASSERT_TRUE(env.UseStrings());
         image::RegisterLocalEngine(); // a repeat changes nothing
         engine = image::CImageEngine::GetInstance(basement::InterfaceTypeLocal);
         ASSERT_NE(engine, nullptr);

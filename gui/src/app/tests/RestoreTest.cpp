@@ -50,13 +50,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-void UseStrings(const AppEnvironment& env)
-{
-    std::unique_ptr<CResourceModule> m;
-    ASSERT_EQ(CResourceModule::Read(env.home() + "/halvardrs.txt", &m), 0);
-    SetResourceModule(std::shared_ptr<const CResourceModule>(std::move(m)));
-}
-
 storage::LetterList Letters(const char* letters)
 {
     storage::LetterList out;
@@ -121,7 +114,7 @@ TEST(RestoreModel, EveryLinkageIsCheckedAgainstTheImageAndTheSystem)
 TEST(RestoreModel, TheStoredRecordIsTakenOnlyAt12BytesAndVersion0)
 {
     AppEnvironment env;
-    UseStrings(env);
+    ASSERT_TRUE(env.UseStrings());
     CGuiApp app;
     app.RegisterEngineNames();
     CGuiDoc doc;
@@ -259,7 +252,7 @@ struct WorkerFixture
 {
     WorkerFixture()
     {
-        UseStrings(env);
+        EXPECT_TRUE(env.UseStrings());
         auto& statics = image::CImageEngine::CStaticMember::GetInstance();
         image::CImageEngine::ReleaseInstance();
         statics.GetEngineFactory().Unregister(basement::InterfaceTypeLocal);
@@ -389,7 +382,7 @@ struct TwoDisks
             if (p.type != 0x05) // the extended partition's tables stay
                 image_test::WriteRange(d1, p.startSector * 512, std::string(p.sectors * 512, '\xA5'));
         std::ofstream(env.dir().path() / "catalog.ini") << "[disk0]\npath=" << d0 << "\n[disk1]\npath=" << d1 << "\n";
-        UseStrings(env);
+        EXPECT_TRUE(env.UseStrings());
         app = std::make_unique<CGuiApp>();
         app->RegisterEngineNames();
         doc = std::make_unique<CGuiDoc>();

@@ -233,9 +233,7 @@ TEST(Startup, TheStartCommandComesFromTheStoredSettings)
         QList<uint32_t> commands;
         QObject::connect(&doc, &CGuiDoc::commandExecuted, [&](uint32_t id, uint64_t) { commands.append(id); });
         ui::test::MessageScript none;
-        std::unique_ptr<CResourceModule> m;
-        ASSERT_EQ(CResourceModule::Read(env.home() + "/halvardrs.txt", &m), 0);
-        SetResourceModule(std::shared_ptr<const CResourceModule>(std::move(m)));
+        ASSERT_TRUE(env.UseStrings());
         view.OnStartup();
         EXPECT_EQ(commands, QList<uint32_t> { c.expected });
     }

@@ -64,9 +64,7 @@ std::vector<uint8_t> ReadHexImage(const std::string& name)
 TEST(ValidateImage, TheOutcomeIsToldWithThePathAndTheDialogClosesByItself)
 {
     halvard_test::AppEnvironment env;
-    std::unique_ptr<CResourceModule> m;
-    ASSERT_EQ(CResourceModule::Read(env.home() + "/halvardrs.txt", &m), 0);
-    SetResourceModule(std::shared_ptr<const CResourceModule>(std::move(m)));
+    ASSERT_TRUE(env.UseStrings());
     image::RegisterLocalEngine();
     image::CImageEngine* engine = image::CImageEngine::GetInstance(basement::InterfaceTypeLocal);
     ASSERT_NE(engine, nullptr);

@@ -43,9 +43,7 @@ struct RecordingHelp
 
 void LoadStrings(const AppEnvironment& env)
 {
-    std::unique_ptr<CResourceModule> m;
-    ASSERT_EQ(CResourceModule::Read(env.home() + "/halvardrs.txt", &m), 0);
-    SetResourceModule(std::shared_ptr<const CResourceModule>(std::move(m)));
+    ASSERT_TRUE(env.UseStrings());
 }
 
 } // namespace
