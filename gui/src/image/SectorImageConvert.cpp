@@ -3,15 +3,12 @@
 #include "gui/src/basement/CErrorInformation.h"
 #include "gui/src/image/CSectorImageParameter.h"
 #include "gui/src/image/CSectorImageReader.h"
+#include "gui/src/image/ImageOutput.h"
 #include "gui/src/image/ImageRead.h"
-#include "gui/src/image/ImageWrite.h"
-#include "gui/src/image/ProcessThread.h"
-#include "gui/src/image/Reblock.h"
 #include "gui/src/image/format/CSectorImage.h"
 #include "gui/src/image/format/FormatSupport.h"
 #include "gui/src/image/format/ImageFileAccess.h"
 #include "gui/src/image/format/SegmentNames.h"
-#include "platform/native/NtFile.h"
 
 #include <cstring>
 #include <memory>
@@ -375,7 +372,6 @@ native::NTSTATUS CSectorImage::ConvertImage(CBaseImageParameter* parameter, chec
         return st;
 
     uint64_t total = 0;
-    ReblockMap reblock;
     std::map<const void*, void*> copies;
     std::vector<ImageReadEntry> list;
     for (ConvertSource& source : sources) {
@@ -383,19 +379,11 @@ native::NTSTATUS CSectorImage::ConvertImage(CBaseImageParameter* parameter, chec
             copies[from] = to;
         list.push_back({ source.reader, source.toRead });
     }
-    for (CImageDrive* d : drives)
-        for (CImageRegion* r : d->GetImageRegions())
-            if (!(r->flags & kRegionNoData)) {
-                reblock[r] = { intervals[r->GetObjectNumber()], r->length };
-                total += r->length;
-            }
-    for (CImageVolume* v : volumes) {
-        reblock[v] = { intervals[v->GetObjectNumber()], v->size };
-        total += v->size;
-    }
+    const ReblockMap reblock = ReblockTo(drives, volumes, intervals);
+    for (const auto& [object, to] : reblock)
+        total += to.size;
 
-    CImageBlockQueue readQueue(kQueueEntries), plainQueue(kQueueEntries), convertedQueue(kQueueEntries),
-        packedQueue(kQueueEntries);
+    CImageBlockQueue readQueue(kQueueEntries), plainQueue(kQueueEntries);
     ImageReadParameter read;
     read.output = &readQueue;
     read.kind = kind;
@@ -405,35 +393,18 @@ native::NTSTATUS CSectorImage::ConvertImage(CBaseImageParameter* parameter, chec
     unpack.input = &readQueue;
     unpack.output = &plainQueue;
     unpack.encode = false;
+    CImageOutput output(this, target, encryption, compression, splitSize, kQueueEntries);
     ConvertBlocksParameter convert;
     convert.input = &plainQueue;
-    convert.output = &convertedQueue;
+    convert.output = output.Input();
     convert.copies = &copies;
     convert.reblock = &reblock;
-    ProcessThreadParameter pack;
-    pack.input = &convertedQueue;
-    pack.output = &packedQueue;
-    pack.encryption = encryption;
-    pack.compression = compression;
-    pack.encode = true;
-    ImageWriteParameter write;
-    write.input = &packedQueue;
-    write.target = target;
-    const std::string path = native::PathOfHandle(target->GetHandle());
-    const std::u16string name(path.begin(), path.end());
-    write.targetName = basement::CUString(name.c_str(), name.size());
-    write.splitSize = splitSize;
-    write.writer = this;
 
     CPipeline pipeline;
     const int reading = pipeline.Add(&ImageReadThread, &read);
     const int unpacking = pipeline.Add(&ProcessThread, &unpack, reading);
     const int converting = pipeline.Add(&ConvertBlocksThread, &convert, unpacking);
-    const int packing = pipeline.Add(&ProcessThread, &pack, converting);
-    pipeline.Add(&ImageWriteThread, &write, packing);
-    st = pipeline.Run();
-    lastPartName = write.targetName;
-    return st;
+    return output.Run(pipeline, converting, lastPartName);
 }
 
 } // namespace image

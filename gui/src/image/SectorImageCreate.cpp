@@ -4,12 +4,9 @@
 #include "gui/src/basement/CCommuncation.h"
 #include "gui/src/basement/CErrorInformation.h"
 #include "gui/src/image/CSectorImageParameter.h"
-#include "gui/src/image/ImageWrite.h"
-#include "gui/src/image/ProcessThread.h"
-#include "gui/src/image/SourceRead.h"
+#include "gui/src/image/ImageOutput.h"
 #include "gui/src/image/format/CSectorImage.h"
 #include "gui/src/image/format/FormatSupport.h"
-#include "platform/native/NtFile.h"
 
 #include <algorithm>
 
@@ -140,9 +137,9 @@ native::NTSTATUS CSectorImage::CreateImage(checksum::CBaseCheckSum* checksum, en
         return st;
     uint64_t total = TotalToRead(kind, drives, volumes);
 
-    CImageBlockQueue readQueue(kQueueEntries), writeQueue(kQueueEntries);
+    CImageOutput output(this, target, encryption, compression, split, kQueueEntries);
     SourceReadParameter source;
-    source.output = &readQueue;
+    source.output = output.Input();
     source.preferLock = liveVolume != 0;
     source.kind = kind;
     source.drives = &drives;
@@ -157,29 +154,8 @@ native::NTSTATUS CSectorImage::CreateImage(checksum::CBaseCheckSum* checksum, en
         if (f.volume)
             source.announced.push_back({ f.name, f.volume });
 
-    ProcessThreadParameter coder;
-    coder.input = &readQueue;
-    coder.output = &writeQueue;
-    coder.encryption = encryption;
-    coder.compression = compression;
-    coder.encode = true;
-
-    ImageWriteParameter write;
-    write.input = &writeQueue;
-    write.target = target;
-    const std::string path = native::PathOfHandle(target->GetHandle());
-    const std::u16string name(path.begin(), path.end());
-    write.targetName = basement::CUString(name.c_str(), name.size());
-    write.splitSize = split;
-    write.writer = this;
-
     CPipeline pipeline;
-    const int reading = pipeline.Add(&SourceReadThread, &source);
-    const int coding = pipeline.Add(&ProcessThread, &coder, reading);
-    pipeline.Add(&ImageWriteThread, &write, coding);
-    st = pipeline.Run();
-    lastPartName = write.targetName;
-    return st;
+    return output.Run(pipeline, pipeline.Add(&SourceReadThread, &source), lastPartName);
 }
 
 native::NTSTATUS CSectorImage::CheckThreadExit(native::NTSTATUS waitResult,

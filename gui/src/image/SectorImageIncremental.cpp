@@ -6,8 +6,8 @@
 #include "gui/src/image/CSectorImageParameter.h"
 #include "gui/src/image/CSectorImageReader.h"
 #include "gui/src/image/Compare.h"
+#include "gui/src/image/ImageOutput.h"
 #include "gui/src/image/ImageRead.h"
-#include "gui/src/image/ImageWrite.h"
 #include "gui/src/image/ProcessThread.h"
 #include "gui/src/image/SourceRead.h"
 #include "gui/src/image/format/CSectorImage.h"
@@ -201,18 +201,11 @@ native::NTSTATUS CSectorImage::CreateIncrementalImage(windows_system::CBaseDevic
     IntervalMap stored;
     if ((st = StoredIntervals(reader, items, stored)) != native::STATUS_SUCCESS)
         return st;
-    ReblockMap reblock;
-    for (CImageDrive* d : read.drives)
-        for (CImageRegion* r : d->GetImageRegions())
-            if (!(r->flags & kRegionNoData))
-                reblock[r] = { intervals[r->GetObjectNumber()], r->length };
-    for (CImageVolume* v : read.volumes)
-        reblock[v] = { intervals[v->GetObjectNumber()], v->size };
+    const ReblockMap reblock = ReblockTo(read.drives, read.volumes, intervals);
     uint64_t total = TotalToRead(kind, read);
 
     std::vector<ImageReadEntry> parentList { { &reader, items } };
-    CImageBlockQueue parentQueue(kQueueEntries), plainParent(kQueueEntries), sourceQueue(kQueueEntries),
-        comparedQueue(kQueueEntries), packedQueue(kQueueEntries);
+    CImageBlockQueue parentQueue(kQueueEntries), plainParent(kQueueEntries), sourceQueue(kQueueEntries);
     ImageReadParameter parentRead;
     parentRead.output = &parentQueue;
     parentRead.kind = kind;
@@ -233,38 +226,21 @@ native::NTSTATUS CSectorImage::CreateIncrementalImage(windows_system::CBaseDevic
     for (const CFileInImageInfo& f : fileList2)
         if (f.volume)
             source.announced.push_back({ f.name, f.volume });
+    CImageOutput output(this, target, encryption, compression, splitSize, kQueueEntries);
     CompareParameter compare;
     compare.input = &plainParent;
     compare.input2 = &sourceQueue;
-    compare.output = &comparedQueue;
+    compare.output = output.Input();
     compare.reblock = &reblock;
     compare.digest = !((p->options & kOptionNoDigests) && !(p->options & kOptionKeepDigests));
     compare.kind = kind;
-    ProcessThreadParameter pack;
-    pack.input = &comparedQueue;
-    pack.output = &packedQueue;
-    pack.encryption = encryption;
-    pack.compression = compression;
-    pack.encode = true;
-    ImageWriteParameter write;
-    write.input = &packedQueue;
-    write.target = target;
-    const std::string path = native::PathOfHandle(target->GetHandle());
-    const std::u16string name(path.begin(), path.end());
-    write.targetName = basement::CUString(name.c_str(), name.size());
-    write.splitSize = splitSize;
-    write.writer = this;
 
     CPipeline pipeline;
     const int parentReading = pipeline.Add(&ImageReadThread, &parentRead);
     const int unpacking = pipeline.Add(&ProcessThread, &unpack, parentReading);
     const int sourceReading = pipeline.Add(&SourceReadThread, &source);
     const int comparing = pipeline.Add(&CompareThread, &compare, unpacking, sourceReading);
-    const int packing = pipeline.Add(&ProcessThread, &pack, comparing);
-    pipeline.Add(&ImageWriteThread, &write, packing);
-    st = pipeline.Run();
-    lastPartName = write.targetName;
-    return st;
+    return output.Run(pipeline, comparing, lastPartName);
 }
 
 native::NTSTATUS CSectorImage::MeasureChangedData(windows_system::CBaseDevice* imageDevice,

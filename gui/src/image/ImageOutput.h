@@ -1,0 +1,39 @@
+#pragma once
+// What the operations that write an image share: the coding and image write stages at the
+// end of their pipelines, and the index intervals the blocks of the new image are cut to.
+
+#include "gui/src/image/CImageBlockQueue.h"
+#include "gui/src/image/ImageWrite.h"
+#include "gui/src/image/ProcessThread.h"
+#include "gui/src/image/Reblock.h"
+#include "gui/src/image/SourceRead.h"
+
+#include <vector>
+
+namespace image {
+
+// Coding (encryption, compression) and the image write into the target's segment files,
+// each behind its own queue.
+class CImageOutput
+{
+public:
+    CImageOutput(CSectorImage* writer, windows_system::CBaseDevice* target, encryption::CBaseEncryption* encryption,
+        compression::CBaseCompression* compression, uint64_t splitSize, uint32_t queueEntries);
+
+    // the queue the stage before the coding fills
+    CImageBlockQueue* Input() { return &codeQueue; }
+    // adds the two stages after the feeder, runs the pipeline and keeps the name of the
+    // last segment file written
+    NTSTATUS Run(CPipeline& pipeline, int feeder, basement::CUString& lastPart);
+
+private:
+    CImageBlockQueue codeQueue, writeQueue;
+    ProcessThreadParameter coder;
+    ImageWriteParameter write;
+};
+
+// The new image's interval and size of every region that holds data and every volume.
+ReblockMap ReblockTo(
+    const std::vector<CImageDrive*>& drives, const std::vector<CImageVolume*>& volumes, const IntervalMap& intervals);
+
+} // namespace image
