@@ -5,7 +5,7 @@
 #include "gui/src/image/CImageEngineLib.h"
 #include "gui/src/image/CImageInformation.h"
 #include "gui/src/image/CSectorImageParameter.h"
-#include "gui/src/image/tests/CreateFixture.h"
+#include "gui/src/image/tests/EngineFixture.h"
 #include "gui/src/image/tests/MemoryDevice.h"
 #include "gui/src/image/tests/ReaderFixture.h"
 
@@ -17,6 +17,7 @@
 using namespace image;
 using image_test::Contains;
 using image_test::ReadRange;
+using image_test::SegmentsOf;
 using image_test::Wide;
 
 namespace {
@@ -31,57 +32,9 @@ basement::CUString Text(const fs::path& p)
     return basement::CUString(Wide(p.string()).c_str());
 }
 
-std::vector<fs::path> SegmentsOf(const fs::path& first)
-{
-    std::vector<fs::path> segments;
-    if (fs::exists(first))
-        segments.push_back(first);
-    for (int n = 1; n < 1000; ++n) {
-        const fs::path p = first.parent_path()
-            / (first.stem().string() + "(" + std::to_string(n) + ")" + first.extension().string());
-        if (!fs::exists(p))
-            break;
-        segments.push_back(p);
-    }
-    return segments;
-}
-
-class ImageConvertTest : public ::testing::Test
+class ImageConvertTest : public image_test::FixtureEngineTest
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        home = std::make_unique<testing_support::TempDir>("halvard-test-convert");
-        disk = image_test::MakeCreateFixture(*home, why);
-        if (!disk.empty())
-            RegisterLocalEngine();
-    }
-    static void TearDownTestSuite()
-    {
-        CImageEngine::ReleaseInstance();
-        home.reset();
-    }
-
-    void SetUp() override
-    {
-        HALVARD_SKIP_UNLESS(!disk.empty(), why);
-        basement::CCommuncation::GetInstance().SetClient(&client, false);
-        engine = dynamic_cast<CImageEngineLib*>(CImageEngine::GetInstance(basement::InterfaceTypeLocal));
-        ASSERT_NE(engine, nullptr);
-        engine->ClearExcludeMasks();
-        storage::DriveList& drives = engine->GetDrives(true);
-        ASSERT_EQ(drives.size(), 1u);
-        drive = drives.front();
-    }
-    void TearDown() override { basement::CCommuncation::GetInstance().SetClient(nullptr, false); }
-
-    CSectorImageParameter* Parameter(uint16_t kind)
-    {
-        CBaseImageParameter* p = nullptr;
-        EXPECT_EQ(engine->CreateImageParameter(kind, &p), 0u);
-        parameters.emplace_back(p, [this](CBaseImageParameter* q) { engine->ReleaseImageParameter(&q); });
-        return dynamic_cast<CSectorImageParameter*>(p);
-    }
     // the whole disk, or the volume of one partition alone
     native::NTSTATUS Create(uint16_t kind, const fs::path& out, uint32_t partition = 0)
     {
@@ -122,13 +75,6 @@ protected:
                 volumes[o.start] = ReadRange(o.file, 0, o.length);
         return volumes;
     }
-
-    static inline std::unique_ptr<testing_support::TempDir> home;
-    static inline std::string disk, why;
-    CImageEngineLib* engine = nullptr;
-    storage::CDrive* drive = nullptr;
-    image_test::ScriptedClient client;
-    std::vector<std::unique_ptr<CBaseImageParameter, std::function<void(CBaseImageParameter*)>>> parameters;
 };
 
 // LZNT1 to AES-256 in parts of 1 MiB: the new image validates, gives back the same volumes

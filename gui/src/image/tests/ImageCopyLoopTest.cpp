@@ -4,16 +4,12 @@
 #include "gui/src/basement/CErrorInformation.h"
 #include "gui/src/image/CImageEngineLib.h"
 #include "gui/src/image/CSectorImageParameter.h"
-#include "gui/src/image/tests/CreateFixture.h"
-#include "gui/src/image/tests/MemoryDevice.h"
-#include "platform/volfilter/Router.h"
-#include "testing/HostFacilities.h"
+#include "gui/src/image/tests/LoopFixture.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
-#include <sys/mount.h>
 #include <unistd.h>
 
 using namespace image;
@@ -30,73 +26,30 @@ basement::CUString Text(const std::string& s)
     return basement::CUString(Wide(s).c_str());
 }
 
-// the fixture disk on a loop device with its partitions, the ext4 one mounted; undone in
-// reverse order
-struct LoopedDisk
-{
-    std::string device, mountPoint;
-    ~LoopedDisk()
-    {
-        if (!mountPoint.empty())
-            umount2(mountPoint.c_str(), 0);
-        if (!device.empty()) {
-            testing_support::RunTool({ "partx", "--delete", device });
-            testing_support::RunTool({ "losetup", "-d", device });
-        }
-    }
-    std::string Attach(const std::string& disk, const fs::path& mountAt)
-    {
-        const auto attached = testing_support::RunTool({ "losetup", "-f", "--show", disk });
-        if (attached.exitCode != 0)
-            return "no loop device: " + attached.output;
-        device = attached.output.substr(0, attached.output.find('\n'));
-        if (testing_support::RunTool({ "partx", "--add", device }).exitCode != 0)
-            return "partx cannot add the partitions";
-        const std::string ext = device + "p2";
-        for (int i = 0; i < 50 && !fs::exists(ext); ++i)
-            usleep(100000);
-        fs::create_directories(mountAt);
-        if (mount(ext.c_str(), mountAt.c_str(), "ext4", 0, nullptr) != 0)
-            return "ext4 cannot be mounted here";
-        mountPoint = mountAt.string();
-        return {};
-    }
-};
-
-class ImageCopyLoop : public ::testing::Test
+class ImageCopyLoop : public image_test::LoopedFixtureTest
 {
 protected:
+    ImageCopyLoop()
+        : LoopedFixtureTest("halvard-test-copy-loop")
+    {
+    }
     void SetUp() override
     {
-        HALVARD_SKIP_UNLESS(geteuid() == 0, "needs root");
-        HALVARD_SKIP_UNLESS(testing_support::HaveLoop(), "needs loop devices");
-        setenv("HALVARD_HOLD_DIR", (dir / "holds").c_str(), 1);
-        volfilter::Router::Install();
-        std::string why;
-        const std::string disk = image_test::MakeCreateFixture(dir, why);
-        HALVARD_SKIP_UNLESS(!disk.empty(), why);
         // a second disk file with the same contents, as a copy source
-        second = (dir / "second.img").string();
-        fs::copy_file(disk, second);
-        why = looped.Attach(disk, dir / "mnt");
-        HALVARD_SKIP_UNLESS(why.empty(), why);
-        std::ofstream(dir / "catalog.ini") << "[disk0]\npath=" << looped.device << "\n[disk1]\npath=" << second << "\n";
-        basement::CCommuncation::GetInstance().SetClient(&client, false);
-        RegisterLocalEngine();
-        engine = dynamic_cast<CImageEngineLib*>(CImageEngine::GetInstance(basement::InterfaceTypeLocal));
-        ASSERT_NE(engine, nullptr);
-        engine->GetDrives(true);
-        ASSERT_TRUE(engine->FindDriveByNumber(&drive, 0));
-        ASSERT_TRUE(engine->FindVolumeByDeviceName(&ext, Text(looped.device + "p2")));
+        SetUpLooped([this](const std::string& disk) {
+            second = (dir / "second.img").string();
+            fs::copy_file(disk, second);
+            return std::vector<std::string> { second };
+        });
+        if (IsSkipped() || HasFatalFailure())
+            return;
         ASSERT_TRUE(engine->FindVolumeByDeviceName(&secondExt, Text(second + ":2")));
     }
     void TearDown() override
     {
         for (CBaseImageParameter* p : parameters)
             engine->ReleaseImageParameter(&p);
-        CImageEngine::ReleaseInstance();
-        basement::CCommuncation::GetInstance().SetClient(nullptr, false);
-        unsetenv("HALVARD_HOLD_DIR");
+        LoopedFixtureTest::TearDown();
     }
 
     CSectorImageParameter* Parameter(uint16_t kind)
@@ -118,20 +71,8 @@ protected:
         return engine->CreateIncrementalImage(kFileDevice, Text(parent.string()), {}, 1, 0, kFileDevice,
             Text(out.string()), Parameter(ImageKindForensic), {}, {}, 0, liveVolume);
     }
-    int Asked(int32_t type) const
-    {
-        return static_cast<int>(
-            std::count_if(client.asked.begin(), client.asked.end(), [type](const auto& a) { return a.first == type; }));
-    }
-
-    testing_support::TempDir dir { "halvard-test-copy-loop" };
-    LoopedDisk looped;
     std::string second;
-    image_test::ScriptedClient client;
-    CImageEngineLib* engine = nullptr;
     std::vector<CBaseImageParameter*> parameters;
-    storage::CDrive* drive = nullptr;
-    storage::CVolume* ext = nullptr;
     storage::CVolume* secondExt = nullptr;
 };
 

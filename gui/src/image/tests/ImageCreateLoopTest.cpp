@@ -5,16 +5,12 @@
 #include "gui/src/basement/CErrorInformation.h"
 #include "gui/src/image/CImageEngineLib.h"
 #include "gui/src/image/CSectorImageParameter.h"
-#include "gui/src/image/tests/CreateFixture.h"
-#include "gui/src/image/tests/MemoryDevice.h"
-#include "platform/volfilter/Router.h"
-#include "testing/HostFacilities.h"
+#include "gui/src/image/tests/LoopFixture.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
-#include <sys/mount.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
@@ -26,71 +22,20 @@ namespace {
 namespace fs = std::filesystem;
 const basement::CUString kComment(u"Regeln");
 
-// the fixture disk on a loop device with its partitions, the ext4 one mounted; undone in
-// reverse order
-struct LoopedDisk
-{
-    std::string device, mountPoint;
-    ~LoopedDisk()
-    {
-        if (!mountPoint.empty())
-            umount2(mountPoint.c_str(), 0);
-        if (!device.empty()) {
-            testing_support::RunTool({ "partx", "--delete", device });
-            testing_support::RunTool({ "losetup", "-d", device });
-        }
-    }
-    std::string Attach(const std::string& disk, const fs::path& mountAt)
-    {
-        const auto attached = testing_support::RunTool({ "losetup", "-f", "--show", disk });
-        if (attached.exitCode != 0)
-            return "no loop device: " + attached.output;
-        device = attached.output.substr(0, attached.output.find('\n'));
-        if (testing_support::RunTool({ "partx", "--add", device }).exitCode != 0)
-            return "partx cannot add the partitions";
-        const std::string ext = device + "p2";
-        for (int i = 0; i < 50 && !fs::exists(ext); ++i)
-            usleep(100000);
-        fs::create_directories(mountAt);
-        if (mount(ext.c_str(), mountAt.c_str(), "ext4", 0, nullptr) != 0)
-            return "ext4 cannot be mounted here";
-        mountPoint = mountAt.string();
-        return {};
-    }
-};
-
-class ImageCreateLoop : public ::testing::Test
+class ImageCreateLoop : public image_test::LoopedFixtureTest
 {
 protected:
-    void SetUp() override
+    ImageCreateLoop()
+        : LoopedFixtureTest("halvard-test-create-loop")
     {
-        HALVARD_SKIP_UNLESS(geteuid() == 0, "needs root");
-        HALVARD_SKIP_UNLESS(testing_support::HaveLoop(), "needs loop devices");
-        setenv("HALVARD_HOLD_DIR", (dir / "holds").c_str(), 1);
-        volfilter::Router::Install();
-        std::string why;
-        const std::string disk = image_test::MakeCreateFixture(dir, why);
-        HALVARD_SKIP_UNLESS(!disk.empty(), why);
-        why = looped.Attach(disk, dir / "mnt");
-        HALVARD_SKIP_UNLESS(why.empty(), why);
-        // only the looped disk is seen
-        std::ofstream(dir / "catalog.ini") << "[disk0]\npath=" << looped.device << "\n";
-        basement::CCommuncation::GetInstance().SetClient(&client, false);
-        RegisterLocalEngine();
-        engine = CImageEngine::GetInstance(basement::InterfaceTypeLocal);
-        ASSERT_NE(engine, nullptr);
-        storage::DriveList& drives = engine->GetDrives(true);
-        ASSERT_EQ(drives.size(), 1u);
-        drive = drives.front();
-        ASSERT_TRUE(engine->FindVolumeByDeviceName(&ext, basement::CUString(Wide(looped.device + "p2").c_str())));
     }
+    // only the looped disk is seen
+    void SetUp() override { SetUpLooped(); }
     void TearDown() override
     {
         if (parameter)
             engine->ReleaseImageParameter(&parameter);
-        CImageEngine::ReleaseInstance();
-        basement::CCommuncation::GetInstance().SetClient(nullptr, false);
-        unsetenv("HALVARD_HOLD_DIR");
+        LoopedFixtureTest::TearDown();
     }
 
     native::NTSTATUS Create(uint16_t kind, const fs::path& out, const std::vector<storage::CDrive*>& drives,
@@ -104,19 +49,7 @@ protected:
             basement::CUString(Wide(out.string()).c_str()), parameter, basement::CUString(), kComment, 0, liveVolume);
     }
 
-    int Asked(int32_t type) const
-    {
-        return static_cast<int>(
-            std::count_if(client.asked.begin(), client.asked.end(), [type](const auto& a) { return a.first == type; }));
-    }
-
-    testing_support::TempDir dir { "halvard-test-create-loop" };
-    LoopedDisk looped;
-    image_test::ScriptedClient client;
-    CImageEngine* engine = nullptr;
     CBaseImageParameter* parameter = nullptr;
-    storage::CDrive* drive = nullptr;
-    storage::CVolume* ext = nullptr;
 };
 
 // A forensic image written onto a source volume asks whether to go on without that

@@ -6,7 +6,7 @@
 #include "gui/src/image/CImageEngineLib.h"
 #include "gui/src/image/CMountDriver.h"
 #include "gui/src/image/CSectorImageParameter.h"
-#include "gui/src/image/tests/CreateFixture.h"
+#include "gui/src/image/tests/EngineFixture.h"
 #include "gui/src/image/tests/FsFacts.h"
 #include "gui/src/image/tests/MemoryDevice.h"
 #include "platform/native/NtFile.h"
@@ -22,6 +22,7 @@ using namespace image;
 using image_test::Contains;
 using image_test::Narrow;
 using image_test::ReadRange;
+using image_test::SegmentsOf;
 using image_test::Wide;
 using testing_support::RunTool;
 
@@ -47,21 +48,6 @@ std::string NameOf(const Case& c)
     return "kind" + std::to_string(c.kind) + "_" + codings[static_cast<int>(c.coding)] + (c.split ? "_split" : "");
 }
 
-std::vector<fs::path> SegmentsOf(const fs::path& first)
-{
-    std::vector<fs::path> segments;
-    if (fs::exists(first))
-        segments.push_back(first);
-    for (int n = 1; n < 1000; ++n) {
-        const fs::path p = first.parent_path()
-            / (first.stem().string() + "(" + std::to_string(n) + ")" + first.extension().string());
-        if (!fs::exists(p))
-            break;
-        segments.push_back(p);
-    }
-    return segments;
-}
-
 uint64_t SizeOfSegments(const fs::path& first)
 {
     uint64_t total = 0;
@@ -71,45 +57,15 @@ uint64_t SizeOfSegments(const fs::path& first)
 }
 
 // One disk per program: the tools run once.
-class ImageCreateTest : public ::testing::Test
+class ImageCreateTest : public image_test::FixtureEngineTest
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        home = std::make_unique<testing_support::TempDir>("halvard-test-create");
-        disk = image_test::MakeCreateFixture(*home, why);
-        if (disk.empty())
-            return;
-        RegisterLocalEngine();
-    }
-    static void TearDownTestSuite()
-    {
-        CImageEngine::ReleaseInstance();
-        home.reset();
-    }
-
-    void SetUp() override
-    {
-        HALVARD_SKIP_UNLESS(!disk.empty(), why);
-        basement::CCommuncation::GetInstance().SetClient(&client, false);
-        engine = dynamic_cast<CImageEngineLib*>(CImageEngine::GetInstance(basement::InterfaceTypeLocal));
-        ASSERT_NE(engine, nullptr);
-        engine->ClearExcludeMasks();
-        storage::DriveList& drives = engine->GetDrives(true);
-        ASSERT_EQ(drives.size(), 1u);
-        drive = drives.front();
-    }
-    void TearDown() override { basement::CCommuncation::GetInstance().SetClient(nullptr, false); }
-
     // a parameter of the kind selecting the whole fixture disk
     CSectorImageParameter* WholeDisk(uint16_t kind)
     {
-        CBaseImageParameter* p = nullptr;
-        EXPECT_EQ(engine->CreateImageParameter(kind, &p), 0u);
-        auto* sector = dynamic_cast<CSectorImageParameter*>(p);
+        CSectorImageParameter* sector = Parameter(kind);
         if (sector)
             sector->SetSourceLists({ drive }, {}, {});
-        parameters.emplace_back(p, [this](CBaseImageParameter* q) { engine->ReleaseImageParameter(&q); });
         return sector;
     }
 
@@ -128,13 +84,6 @@ protected:
         fs::create_directories(p);
         return p;
     }
-
-    static inline std::unique_ptr<testing_support::TempDir> home;
-    static inline std::string disk, why;
-    CImageEngineLib* engine = nullptr;
-    storage::CDrive* drive = nullptr;
-    image_test::ScriptedClient client;
-    std::vector<std::unique_ptr<CBaseImageParameter, std::function<void(CBaseImageParameter*)>>> parameters;
 };
 
 class ImageCreateKinds : public ImageCreateTest, public ::testing::WithParamInterface<Case>
