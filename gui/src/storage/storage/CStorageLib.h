@@ -82,6 +82,9 @@ public:
     static bool EnumerateWithLdm(DriveList& drives, VolumeList& volumes);
     // the dynamic disks' extents and volumes from the client, over the native drives
     static void AddDynamicVolumes(DriveList& drives, VolumeList& volumes);
+    // the whole picture from a client whose service lists every disk: a drive per disk, its
+    // regions, the volumes of partitions outside the service's volumes, and those volumes
+    static void ScanThroughClient(DriveList& drives, VolumeList& volumes);
     static bool EnumerateNative(DriveList& drives, VolumeList& volumes);
     static void AddFloppyDrives(DriveList& drives, VolumeList& volumes);
     static void CompleteRegions(DriveList& drives, VolumeList& volumes);

@@ -72,7 +72,8 @@ protected:
             ld.number = d->lun;
             ld.secondNumber = d->port;
             ld.stamp = 7;
-            ld.name = std::u16string(d->GetDisplayName().Buffer, d->GetDisplayName().Length / 2);
+            // the disk's object directory, as the service names its disks
+            ld.name = test_support::Wide("\\Device\\Harddisk" + std::to_string(d->diskNumber));
             fake.disks = { volumeclient::records::Disk(ld) };
             for (const CRegion* r : d->GetRegionList()) {
                 volumeclient::CRegion lr;
@@ -93,7 +94,13 @@ protected:
             lv.layout = 2;
             const CVolume* v = d->GetVolumeList().front();
             lv.size = v->size;
+            lv.fileSystemId = 50;
             fake.volumes = { volumeclient::records::Volume(lv) };
+            volumeclient::CFileSystem fs;
+            fs.id = 50;
+            fs.holderId = 5;
+            fs.text = u"ext4";
+            fake.fileSystems = { volumeclient::records::FileSystem(fs) };
             fake.volumeNames[5] = std::u16string(v->GetDeviceName().Buffer, v->GetDeviceName().Length / 2);
         }
         ldm::SetService(&fake);
@@ -117,13 +124,22 @@ protected:
                 return r;
         return nullptr;
     }
-    // the client lists the partition without a volume of its own (a basic disk's partition)
+    // the client lists the partition without a volume of its own (a basic disk's partition);
+    // the file system lies on the partition
     void PartitionWithoutVolume()
     {
-        const uint64_t none = 0;
-        for (auto& record : fake.regions)
+        const uint64_t none = 0, fileSystem = 50;
+        for (auto& record : fake.regions) {
             std::memcpy(record.data() + 16, &none, 8);
+            if (record[48] == volumeclient::RegionPrimary)
+                std::memcpy(record.data() + 24, &fileSystem, 8);
+        }
         fake.volumes.clear();
+        volumeclient::CFileSystem fs;
+        fs.id = fileSystem;
+        fs.holderId = 11;
+        fs.text = u"ext4";
+        fake.fileSystems = { volumeclient::records::FileSystem(fs) };
     }
     // the service reports its change at once (a type-4 record of state 3), so no wait runs out
     void NotifyAtOnce()
@@ -203,32 +219,36 @@ TEST_F(LdmStorageTest, FormatGoesToTheClientFirst)
     EXPECT_NE(RunTool({ "blkid", "-p", "-O", "1048576", disk }).output.find("LABEL=\"DATEN\""), std::string::npos);
 }
 
-// a client region a 99th off the storage's free region is the same; one a 97th below it is
+// a client region a 99th off a storage free region is the same; one a 97th below it is
 // not (the tolerance is a 98th of the client's own start, so a 97th above sits on its edge)
 TEST_F(LdmStorageTest, RegionMatchTolerance)
 {
     UseFake();
     CRegion* free = Free();
     ASSERT_NE(free, nullptr);
+    // the storage's region as the partition table has it; the client's start moves
+    CRegion probe(free->start, free->length, free->flags, free->driveNumber);
     struct Case
     {
         uint64_t clientStart;
         bool matches;
     };
-    for (const Case c : { Case { free->start, true }, Case { free->start - free->start / 99, true },
-             Case { free->start + free->start / 99, true }, Case { free->start - free->start / 97, false },
-             Case { free->start + free->start / 96, false } }) {
+    uint64_t listed = free->start;
+    for (const Case c : { Case { probe.start, true }, Case { probe.start - probe.start / 99, true },
+             Case { probe.start + probe.start / 99, true }, Case { probe.start - probe.start / 97, false },
+             Case { probe.start + probe.start / 96, false } }) {
         SCOPED_TRACE(c.clientStart);
         for (auto& record : fake.regions) {
             uint64_t start = 0;
             std::memcpy(&start, record.data() + 32, 8);
-            if (start >= free->start - free->start / 90 && start <= free->start + free->start / 90)
+            if (start == listed)
                 std::memcpy(record.data() + 32, &c.clientStart, 8);
         }
+        listed = c.clientStart;
         lib->GetDrives(true);
-        free = Free();
+        probe.SetOwner(Drive());
         volumeclient::CRegion found;
-        EXPECT_EQ(lib->FindLdmRegion(free, found), c.matches);
+        EXPECT_EQ(lib->FindLdmRegion(&probe, found), c.matches);
         if (c.matches) {
             EXPECT_EQ(found.start, c.clientStart);
         }
@@ -310,6 +330,40 @@ TEST_F(LdmStorageTest, TwoDiskVolumesSendTheirLayout)
         EXPECT_EQ(first[1], c.share);
         EXPECT_EQ(second[1], c.share);
     }
+}
+
+// With a service that lists every disk the storage's picture is the client's: the drive
+// named by its disk's object directory, its regions and volumes from the client's records;
+// an extended partition the partition table lacks is dropped; a partition outside the
+// service's volumes is a volume named by its disk and partition number.
+TEST_F(LdmStorageTest, TheWholePictureComesFromTheClient)
+{
+    UseFake();
+    const std::string directory = "\\Device\\Harddisk" + std::to_string(Drive()->diskNumber);
+    EXPECT_EQ(test_support::Narrow(Drive()->GetDeviceName()), disk);
+    EXPECT_EQ(test_support::Narrow(Drive()->GetDisplayName()), directory);
+    ASSERT_EQ(Drive()->GetVolumeList().size(), 1u);
+    const CVolume* volume = Drive()->GetVolumeList().front();
+    EXPECT_EQ(std::u16string(volume->GetDeviceName().Buffer, volume->GetDeviceName().Length / 2), fake.volumeNames[5]);
+    EXPECT_EQ(volume->fileSystem, FileSystemExt);
+    EXPECT_EQ(volume->flags & (VolumeBasic | VolumeDynamic), VolumeBasic);
+    EXPECT_EQ(volume->size, 16 * kMiB);
+
+    volumeclient::CRegion extended;
+    extended.newForm = true;
+    extended.id = 90;
+    extended.diskId = 1;
+    extended.start = 40 * kMiB;
+    extended.length = 8 * kMiB;
+    extended.regionType = volumeclient::RegionExtended;
+    fake.regions.push_back(volumeclient::records::Region(extended));
+    PartitionWithoutVolume();
+    lib->GetDrives(true);
+    for (const CRegion* r : Drive()->GetRegionList())
+        EXPECT_FALSE(r->flags & RegionExtended) << "no extended partition in the table";
+    ASSERT_EQ(Drive()->GetVolumeList().size(), 1u);
+    volume = Drive()->GetVolumeList().front();
+    EXPECT_EQ(test_support::Narrow(volume->GetDeviceName()), directory + "\\Partition1");
 }
 
 // The client's regions as storage regions: flags by the region type, the client's extent
