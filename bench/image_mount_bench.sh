@@ -9,7 +9,9 @@
 # files beneath (the image parts, the disk file) stay in the page cache for both sides.
 # The three sides take turns, run by run, after one warm-up run of each; wall-clock medians
 # of five runs (RUNS=N for more); prints "ratio mount-read plain: T"
-# and "ratio mount-read lznt1: T" (our time / the loop device's). Needs root.
+# and "ratio mount-read lznt1: T" (our time / the loop device's), with the machine's load
+# and the processor time the service spent per read (which a busy machine changes less than
+# the wall-clock times). Needs root.
 # Usage: bench/image_mount_bench.sh <build dir> [work dir]
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -53,8 +55,14 @@ fi
 images="$work/images"
 rm -rf "$images"
 mkdir -p "$images"
-"$tool" create --disk "$disk" --volume 1 --kind 2 --compression 0 --encryption 0 --out "$images/plain.kzi" >/dev/null
-"$tool" create --disk "$disk" --volume 1 --kind 2 --compression 1 --encryption 0 --out "$images/lznt1.kzi" >/dev/null
+# the tool prints its error record on failure
+create() {
+    local said
+    said=$("$tool" create --disk "$disk" --volume 1 --kind 2 --encryption 0 "$@") ||
+        { echo "image_mount_bench: create $*: $said" >&2; exit 1; }
+}
+create --compression 0 --out "$images/plain.kzi"
+create --compression 1 --out "$images/lznt1.kzi"
 
 # the service with folders of its own; stopped by its pid at the end
 runtime="$work/run"
@@ -90,12 +98,18 @@ seconds() {
     end=$(date +%s.%N)
     echo "$end - $start" | bc
 }
-# one read of the image's volume, mounted for it
+# the service's processor time so far (user and system), in clock ticks
+service_ticks() { awk '{ print $14 + $15 }' "/proc/$mountd_pid/stat"; }
+ticks_per_second=$(getconf CLK_TCK)
+# one read of the image's volume, mounted for it: the wall-clock seconds and the seconds of
+# processor time the service spent on it
 ours_once() {
-    local given
+    local given ticks wall
     given=$("$tool" mount "$images/$1.kzi" --volume 1 --letter $letter) || { echo "mount: $given" >&2; exit 1; }
     [[ "$given" == "$letter" ]] || { echo "mount gave '$given'" >&2; exit 1; }
-    seconds read_all "$media/$letter"
+    ticks=$(service_ticks)
+    wall=$(seconds read_all "$media/$letter")
+    echo "$wall $(echo "scale=2; ($(service_ticks) - $ticks) / $ticks_per_second" | bc)"
     "$tool" unmount $letter >/dev/null || { echo "unmount failed" >&2; exit 1; }
 }
 # one read of the source partition, mounted through a loop device for it
@@ -122,19 +136,27 @@ echo "partition: ${partition_mib} MiB ext4, ${corpus_mib} MiB of the mixed corpu
 peer_once >/dev/null
 ours_once plain >/dev/null
 ours_once lznt1 >/dev/null
-times_peer=() times_plain=() times_lznt1=()
+times_peer=() times_plain=() times_lznt1=() cpu_plain=() cpu_lznt1=()
 for _ in $(seq $runs); do
     times_peer+=("$(peer_once)")
-    times_plain+=("$(ours_once plain)")
-    times_lznt1+=("$(ours_once lznt1)")
+    for kind in plain lznt1; do
+        measured=$(ours_once $kind)
+        read -r wall cpu <<<"$measured"
+        declare -n times="times_$kind" cpu_times="cpu_$kind"
+        times+=("$wall")
+        cpu_times+=("$cpu")
+    done
 done
 t_peer=$(printf '%s\n' "${times_peer[@]}" | median)
+echo "machine load (1, 5, 15 min): $(cut -d' ' -f1-3 /proc/loadavg)"
 for kind in plain lznt1; do
-    declare -n times="times_$kind"
+    declare -n times="times_$kind" cpu_times="cpu_$kind"
     t_ours=$(printf '%s\n' "${times[@]}" | median)
     printf '%-18s ours %7.3f s   loop device %7.3f s   image %11d bytes\n' "mount-read $kind" "$t_ours" "$t_peer" \
         "$(du -cb "$images/$kind"*.kzi | tail -1 | cut -f1)"
     printf '  runs: %s   loop device runs: %s\n' "${times[*]}" "${times_peer[*]}"
+    printf '  service processor time per read: median %s s (runs: %s)\n' \
+        "$(printf '%s\n' "${cpu_times[@]}" | median)" "${cpu_times[*]}"
     printf 'ratio mount-read %s: %.3f\n' "$kind" "$(echo "scale=6; $t_ours / $t_peer" | bc)"
 done
 rm -rf "$images"

@@ -107,6 +107,59 @@ TEST_F(ImageObjectSourceTest, ReadersOnSeveralThreadsGetTheirOwnBytes)
     EXPECT_EQ(wrong, std::vector<int>(wrong.size(), 0));
 }
 
+// An interval the image holds nothing for reads as zeros, however much larger than a block
+// it is; the reads around it and across it are served as well, also side by side.
+TEST_F(ImageObjectSourceTest, AnIntervalWithoutRecordsReadsAsZeros)
+{
+    constexpr uint64_t kWide = 4 * kInterval;
+    bytes = VolumeBytes(3 * kWide);
+    std::fill(bytes.begin() + kWide, bytes.begin() + 2 * kWide, 0);
+    image_test::ImageLayout layout = VolumeLayout(bytes.size());
+    image_test::RunLayout run;
+    run.type = image::RecordVolumeStart;
+    run.object = kVolume;
+    run.interval = kWide;
+    for (uint64_t at = 0; at < bytes.size(); at += kInterval) {
+        image_test::BlockLayout b;
+        b.length = kInterval;
+        if (at >= kWide && at < 2 * kWide) {
+            // one unwritten interval: its index entry is 0
+            if (at != kWide)
+                continue;
+            b.kind = image_test::BlockLayout::Skip;
+            b.length = kWide;
+        } else {
+            b.kind = image_test::BlockLayout::Compressed;
+            b.data.assign(bytes.begin() + at, bytes.begin() + at + kInterval);
+        }
+        run.blocks.push_back(std::move(b));
+    }
+    layout.segments = { { run } };
+    path = image_test::WriteImageSegments(layout, dir.path().string(), "g.kzi").front();
+    std::unique_ptr<CImageObjectSource> source;
+    ASSERT_EQ(CImageObjectSource::Open({ { { Wide(path) }, std::nullopt } }, kDrive, kVolume, source), 0u);
+    for (size_t step : { size_t { 4096 }, size_t { 1048576 }, size_t { 100000 } }) {
+        SCOPED_TRACE(step);
+        EXPECT_EQ(ReadAll(*source, 0, bytes.size(), step), bytes);
+    }
+    std::vector<std::thread> readers;
+    std::vector<int> wrong(4, 0);
+    for (size_t t = 0; t < wrong.size(); ++t)
+        readers.emplace_back([&, t] {
+            std::vector<uint8_t> got(bytes.size());
+            const size_t step = 65536 * (t + 1) + 4096;
+            for (size_t at = 0; at < bytes.size(); at += step) {
+                const size_t n = std::min(step, bytes.size() - at);
+                if (source->Read(at, got.data(), n) != 0
+                    || !std::equal(got.begin(), got.begin() + n, bytes.begin() + at))
+                    ++wrong[t];
+            }
+        });
+    for (std::thread& r : readers)
+        r.join();
+    EXPECT_EQ(wrong, std::vector<int>(wrong.size(), 0));
+}
+
 TEST_F(ImageObjectSourceTest, AWholeDriveHasTheVolumeAtItsPlace)
 {
     std::unique_ptr<CImageObjectSource> source;
