@@ -93,7 +93,9 @@
 #include "velmaro/documents/screens/uFormLieferscheinerstellung.h"
 #include "velmaro/documents/screens/uFormMeldungKomplettlieferung.h"
 #include "velmaro/documents/screens/uFormTextFunktionBearbeiten.h"
+#include "velmaro/documents/screens/uFormVorgangSerie.h"
 #include "velmaro/documents/screens/uFormVorgangsTexte.h"
+#include "velmaro/documents/screens/uFrameABOVorgaenge.h"
 #include "velmaro/documents/screens/uFrameAngebote.h"
 #include "velmaro/documents/screens/uFrameAuftraege.h"
 #include "velmaro/documents/screens/uFrameBriefe.h"
@@ -321,6 +323,9 @@ int main(int argc, char** argv)
     AuftraegeFrameRegistrieren();
     LieferscheineFrameRegistrieren();
     BriefeFrameRegistrieren();
+    ABOVorgaengeFrameRegistrieren();
+    // the series dialog of a recurring invoice
+    VorgangSerieRegistrieren();
     RechnungenFrameRegistrieren();
     // the question how an order or quote is delivered and invoiced
     VorgaengeDienste().Anzeigen_FormMeldungKomplettlieferung = Anzeigen_FormMeldungKomplettlieferung;

@@ -178,8 +178,8 @@ void ListFrame::publish()
 {
     if (embedded_)
         return;
-    host_->publish({ grid_, view_, source_, titleText(name_) });
-    host_->setTitle(titleText(name_));
+    host_->publish({ grid_, view_, source_, titleText(caption()) });
+    host_->setTitle(titleText(caption()));
 }
 
 void ListFrame::registerEvent(const QString& name)
@@ -219,7 +219,7 @@ QString ListFrame::titleText(const QString& caption) const
 void ListFrame::updateTitle()
 {
     if (!embedded_ && host_ && isVisibleTo(parentWidget()))
-        host_->setTitle(titleText(name_));
+        host_->setTitle(titleText(caption()));
 }
 
 void ListFrame::refreshKeepingPosition()

@@ -56,6 +56,9 @@ public:
 
     FrameHost* host() const { return host_; }
     const QString& name() const { return name_; }
+    // the title's caption where it differs from the name of the settings files
+    void setCaption(const QString& caption) { caption_ = caption; }
+    const QString& caption() const { return caption_.isEmpty() ? name_ : caption_; }
     // client mode: embedded in another form, never publishes
     void setEmbedded(bool on) { embedded_ = on; }
     bool embedded() const { return embedded_; }
@@ -117,6 +120,7 @@ protected:
 private:
     FrameHost* host_;
     QString name_;
+    QString caption_;
     bool embedded_ = false;
     bool created_ = false;
     int scrollLock_ = 0;

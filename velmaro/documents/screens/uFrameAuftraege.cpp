@@ -25,6 +25,7 @@ TFrameVorgangsListe::Art art()
 {
     TFrameVorgangsListe::Art a;
     a.Name = QStringLiteral("Aufträge");
+    a.Datei = QStringLiteral("Auftraege");
     a.Ereignis = QStringLiteral("MOV_ORDERS");
     a.Sql = QStringLiteral(
         "select ID, ORDERDELSTATE, ORDERCATEGORY, PAYCONDITION, CUSTID, ORDERNO, cast(ORDERDATE as date) as "

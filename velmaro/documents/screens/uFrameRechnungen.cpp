@@ -59,7 +59,7 @@ TRechnungsZeile zeileLesen(const ui::RowSource& s, int z)
     return r;
 }
 
-const QString kListe = QStringLiteral(
+const QString kSpalten = QStringLiteral(
     "select ID, INVNO, cast(INVDATE as date) as INVDATE, CUSTID, ADDRESS, NAME1, NAME2, NAME3, STREET, COUNTRY, "
     "ZIPCODE, CITY, EMPLNAME1, "
     "CONTACTADDR, CONTACTNAME1, CONTACTNAME2, PAYCONDITION, PAYSTATE, PAYDAYS, CASHDISCDAYS, CASHDISCPERC, "
@@ -68,15 +68,14 @@ const QString kListe = QStringLiteral(
     "NEXTREMINDDATE, REMIND,\n"
     "  (select LABEL from SUP_PAYCONDITIONS where SUP_PAYCONDITIONS.ID = MOV_INVOICES.PAYCONDITION) as xPAYLABEL,\n"
     "  (select LABEL from SUP_ORDERCATEGORIES where SUP_ORDERCATEGORIES.ID = MOV_INVOICES.ORDERCATEGORY) as "
-    "xORDERCATEGORY\n"
-    "from MOV_INVOICES WHERE (ID>0) order by INVNO desc");
+    "xORDERCATEGORY\n");
 
 TFrameVorgangsListe::Art art()
 {
     TFrameVorgangsListe::Art a;
     a.Name = QStringLiteral("Rechnungen");
     a.Ereignis = QStringLiteral("MOV_INVOICES");
-    a.Sql = kListe;
+    a.Sql = RechnungsSql(QStringLiteral("(ID>0)"));
     a.Nummernfeld = QStringLiteral("INVNO");
     a.Datumsfeld = QStringLiteral("INVDATE");
     a.Betragsfelder = { QStringLiteral("TOTALGROSS"), QStringLiteral("TOTALNET"), QStringLiteral("CASHDISCPERC") };
@@ -254,7 +253,17 @@ TFrameRechnungen::~TFrameRechnungen()
         q->close();
 }
 
+QString RechnungsSql(const QString& bedingung)
+{
+    return kSpalten + QStringLiteral("from MOV_INVOICES WHERE ") + bedingung + QStringLiteral(" order by INVNO desc");
+}
+
 std::vector<ui::GridColumn> TFrameRechnungen::Spalten() const
+{
+    return RechnungsSpalten();
+}
+
+std::vector<ui::GridColumn> RechnungsSpalten()
 {
     using V = ui::ColumnVisibility;
     std::vector<ui::GridColumn> s;
@@ -315,6 +324,11 @@ std::vector<ui::SummaryItem> TFrameRechnungen::Summen() const
 }
 
 QList<QPair<QColor, QString>> TFrameRechnungen::Legende() const
+{
+    return RechnungsLegende();
+}
+
+QList<QPair<QColor, QString>> RechnungsLegende()
 {
     return { { QColor(220, 40, 40), QStringLiteral("Zahlung überfällig") },
         { QColor(240, 200, 40), QStringLiteral("Zahlung erwartet") },
@@ -573,24 +587,31 @@ void TFrameRechnungen::AlsLieferscheinDrucken(bool vorschau)
 void TFrameRechnungen::AufBezahltSetzen()
 {
     const int id = AktuelleID();
-    if (id <= 0)
-        return;
+    if (id > 0
+        && RechnungAufBezahltSetzen(id, Feld(QStringLiteral("INVNO")).toInt(), Feld(QStringLiteral("CUSTID")).toInt()))
+        Aktualisieren();
+}
+
+bool RechnungAufBezahltSetzen(int rechnungID, int rechnungsNr, int kundeID)
+{
     if (ui::showMessage({ ui::Icon::Question, QStringLiteral("Zahlungsstatus..."),
             QStringLiteral("Soll die markierte Rechnung wirklich auf \"vollständig bezahlt\" gesetzt werden?"),
             ui::buttons(ui::Yes, ui::No) })
         != ui::Yes)
-        return;
+        return false;
+    const ui::WaitCursor sanduhr;
     TDataModuleVorgaenge& e = *DataModuleVorgaenge;
     // current data: the document transaction starts again
     if (e.IB_TransactionVorgang.started())
         e.IB_TransactionVorgang.commit();
     e.IB_TransactionVorgang.start();
-    const int ergebnis = e.Versteckt_RechnungAufBezahltSetzen(id, -1000, Feld(QStringLiteral("INVNO")).toInt(),
-        Feld(QStringLiteral("CUSTID")).toInt(), 0, 0, 0, nullptr, 0, 0, 0);
-    if (ergebnisFehler(ergebnis))
+    const int ergebnis
+        = e.Versteckt_RechnungAufBezahltSetzen(rechnungID, -1000, rechnungsNr, kundeID, 0, 0, 0, nullptr, 0, 0, 0);
+    if (ergebnisFehler(ergebnis)) {
         ui::showMessage({ ui::Icon::None, QString(), QStringLiteral("Status konnte nicht umgesetzt werden!") });
-    else if (ergebnis > 0)
-        Aktualisieren();
+        return false;
+    }
+    return ergebnis > 0;
 }
 
 void TFrameRechnungen::Kopieren(bool gutschrift)

@@ -32,6 +32,17 @@ double RechnungOffenerBetrag(int rechnungID, int kundeID, int zahlungsstatus, do
 // "Zahlungserinnerung", "1. Mahnung" ... by the dunning dates set
 QString RechnungMahnstatus(const TRechnungsZeile& z);
 
+// the invoice rows with their lookups for a where condition ("(ID>0)"), highest number first
+QString RechnungsSql(const QString& bedingung);
+// the invoice list's columns (the payment symbol first) and the legend of its symbols; the
+// invoice search and the series' invoices show them too
+std::vector<ui::GridColumn> RechnungsSpalten();
+QList<QPair<QColor, QString>> RechnungsLegende();
+
+// after the question, the invoice is set paid in full through the engine; true when it was
+// changed (a failure is told)
+bool RechnungAufBezahltSetzen(int rechnungID, int rechnungsNr, int kundeID);
+
 // what the invoice list calls of screens that are not part of it; empty: not offered
 struct TRechnungenDienste
 {

@@ -181,10 +181,10 @@ void TFrameVorgangsListe::SymbolzelleSetzen(ui::GridView* v, int spalte, const Q
 }
 
 TFrameVorgangsListe::TFrameVorgangsListe(const Art& art, ui::FrameHost* host, QWidget* parent)
-    : ui::ListFrame(host, art.Name, parent)
+    : ui::ListFrame(host, art.Datei.isEmpty() ? art.Name : art.Datei, parent)
     , art_(art)
 {
-    setObjectName(QStringLiteral("Frame") + art.Name);
+    setCaption(art.Name);
     ActionSucheEinblenden
         = aktion("ActionSucheEinblenden", QStringLiteral("Suchen"), {}, [this] { SucheUmschalten(); });
     ActionAlleAnzeigen = aktion("ActionAlleAnzeigen", QStringLiteral("Alle Anzeigen"), {}, [this] { AlleAnzeigen(); });
@@ -494,7 +494,8 @@ void TFrameVorgangsListe::Aktivieren(QWidget* panel)
     if (detailsOffen)
         DetailsUmschalten();
     showInPanel(panel);
-    registerEvent(art_.Ereignis);
+    if (!art_.Ereignis.isEmpty())
+        registerEvent(art_.Ereignis);
     TitelAktualisieren();
     if (RzPanelSuche->isVisible())
         RzEditSucheingabe->setFocus();

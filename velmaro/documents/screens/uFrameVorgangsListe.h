@@ -61,6 +61,7 @@ public:
     struct Art
     {
         QString Name; // "Rechnungen": FrameRechnungen.INI, GridFrameRechnungen.INI, title
+        QString Datei; // the files' name where it differs from the title ("Auftraege")
         QString Ereignis; // "MOV_INVOICES"
         QString Sql; // the main data set
         QString Nummernfeld; // "INVNO": whole numbers only
@@ -113,6 +114,9 @@ public:
     void DetailsUmschalten();
     int DetailsSeite() const;
     void SetDetailsSeite(int seite);
+
+    // the column shows the legend's dot of its value's text
+    static void SymbolzelleSetzen(ui::GridView* v, int spalte, const QList<QPair<QColor, QString>>& legende);
 
     // the filter of a search input in field, or the message that refuses it
     struct Suchfilter
@@ -191,9 +195,6 @@ protected:
     // layout, for what goes below the grid
     QVBoxLayout* DetailsGridSeite(const QString& name, const QString& caption, const QString& view, fb::Query& q,
         std::vector<ui::GridColumn> spalten, ui::GridView*& gridView);
-
-    // the column shows the legend's dot of its value's text
-    static void SymbolzelleSetzen(ui::GridView* v, int spalte, const QList<QPair<QColor, QString>>& legende);
 
     // the list's action with this function key, or nullptr
     QAction* AktionFuerTaste(const QKeyEvent& k) const;
