@@ -103,7 +103,7 @@ TEST_F(FmifsTest, FormatsEachFileSystemTheToolsThenAccept)
         { u"NTFS", 20, u"SYS", 4096, "TYPE=\"ntfs\"", "ntfsfix -n" },
         { u"EXT4", 16, u"linux-daten", 0, "TYPE=\"ext4\"", "e2fsck -fn" },
         { u"EXT2", 8, u"alt", 1024, "TYPE=\"ext2\"", "e2fsck -fn" },
-        { u"UDF", 16, u"Archiv", 2048, "TYPE=\"udf\"", "udfinfo" },
+        { u"UDF", 16, u"Archiv \u00e4\u20ac", 2048, "TYPE=\"udf\"", "udfinfo" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(rtl::utf8FromUtf16(c.fs));
@@ -118,7 +118,8 @@ TEST_F(FmifsTest, FormatsEachFileSystemTheToolsThenAccept)
         const std::string probe = Shell("blkid -p " + file);
         EXPECT_NE(probe.find(c.blkid), std::string::npos) << probe;
         if (!c.label.empty()) {
-            EXPECT_NE(probe.find("LABEL=\"" + rtl::utf8FromUtf16(c.label) + "\""), std::string::npos) << probe;
+            // the value form, as the probe's export form escapes what lies beyond ASCII
+            EXPECT_EQ(Shell("blkid -p -s LABEL -o value " + file), rtl::utf8FromUtf16(c.label) + "\n") << probe;
         }
         int code = -1;
         const std::string check = Shell(c.checker + " " + file, &code);
