@@ -339,7 +339,10 @@ bool ReadDatabase(const std::string& path, Database& out, std::string& why)
     }
 
     // the private header
-    if (!ReadAt(fd, headerSector, kSector, s) || std::memcmp(s.data(), "PRIVHEAD", 8) != 0) {
+    // an MBR disk keeps a copy in its last sector, at the end of the database
+    const auto headerAt
+        = [&](uint64_t sector) { return ReadAt(fd, sector, kSector, s) && std::memcmp(s.data(), "PRIVHEAD", 8) == 0; };
+    if (!headerAt(headerSector) && (out.gpt || sectors == 0 || !headerAt(sectors - 1))) {
         why = "no private header";
         return false;
     }
@@ -364,9 +367,10 @@ bool ReadDatabase(const std::string& path, Database& out, std::string& why)
         return false;
     }
 
-    // the table of contents names where the records stand (its first copy, else the second)
+    // the table of contents names where the records stand (its first copy, else the next of
+    // the two at the start of the database and the two at its end)
     uint64_t recordsStart = 0, recordsSize = 0;
-    for (const uint64_t at : { uint64_t(1), uint64_t(2) }) {
+    for (const uint64_t at : { uint64_t(1), uint64_t(2), out.configSize - 3, out.configSize - 2 }) {
         if (ReadAt(fd, out.configStart + at, kSector, s) && std::memcmp(s.data(), "TOCBLOCK", 8) == 0
             && Fixed(&s[0x24], 10) == "config") {
             recordsStart = Be(&s[0x2E], 8);

@@ -83,7 +83,8 @@ struct Database
 // Reads the database of a disk (a device or an image file). False with a reason when the
 // disk is not dynamic or its database cannot be read: a wrong magic, a header out of the
 // disk's bounds (its data and database areas outside the disk or overlapping), an
-// unfinished update or a record that overruns its slot.
+// unfinished update or a record that overruns its slot. A damaged private header or table
+// of contents is read from its copy (an MBR disk's last sector; the database's end).
 bool ReadDatabase(const std::string& path, Database& out, std::string& why);
 
 } // namespace ldm

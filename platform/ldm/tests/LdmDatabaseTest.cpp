@@ -64,6 +64,38 @@ TEST(LdmDatabase, ReadsTheGroupOfADynamicDisk)
     }
 }
 
+// a damaged first private header or first tables of contents are read from their copies
+// (the private header's in the disk's last sector, the tables at the database's end)
+TEST(LdmDatabase, ReadsTheCopiesOfDamagedHeaders)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(std::vector<uint8_t>&)> damage;
+    };
+    const Case cases[] = {
+        { "first private header", [](auto& b) { b[kPrivateHeaderSector * kSector] = 'X'; } },
+        { "tables of contents at the start",
+            [](auto& b) {
+                b[(kConfigStart + 1) * kSector] = 'X';
+                b[(kConfigStart + 2) * kSector] = 'X';
+            } },
+    };
+    TempDir dir;
+    const std::string path = (dir.path() / "dyn.img").string();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Image img = Group();
+        c.damage(img.bytes());
+        img.Save(path);
+        Database db;
+        std::string why;
+        ASSERT_TRUE(ReadDatabase(path, db, why)) << why;
+        EXPECT_EQ(db.volumes.size(), 4u);
+        EXPECT_EQ(db.dataStart, kDataStart);
+    }
+}
+
 // a GPT disk is dynamic by its metadata partition; the private header is read from the
 // partition's last sector, and its areas must lie inside the disk without overlapping
 TEST(LdmDatabase, RefusesGptDisksItCannotRead)
@@ -128,13 +160,18 @@ TEST(LdmDatabase, RefusesWhatItCannotRead)
     };
     const Case cases[] = {
         { "basic disk", [](auto& b) { b[446 + 4] = 0x07; }, "not a dynamic disk" },
-        { "no private header", [](auto& b) { b[kPrivateHeaderSector * kSector] = 'X'; }, "no private header" },
+        { "no private header",
+            [](auto& b) {
+                b[kPrivateHeaderSector * kSector] = 'X';
+                b[(kDiskSectors - 1) * kSector] = 'X';
+            },
+            "no private header" },
         { "header version", [](auto& b) { b[kPrivateHeaderSector * kSector + 0x0F] = 9; }, "version 2.9" },
         { "database beyond the disk", [](auto& b) { b[kPrivateHeaderSector * kSector + 0x12B + 5] = 0xFF; }, "bounds" },
         { "no table of contents",
             [](auto& b) {
-                b[(kConfigStart + 1) * kSector] = 'X';
-                b[(kConfigStart + 2) * kSector] = 'X';
+                for (const uint64_t at : { 1, 2, 2045, 2046 })
+                    b[(kConfigStart + at) * kSector] = 'X';
             },
             "table of contents" },
         { "unfinished update", [vmdb](auto& b) { b[vmdb + 0x11] = 2; }, "unfinished update" },
