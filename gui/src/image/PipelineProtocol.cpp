@@ -214,6 +214,27 @@ NTSTATUS CheckThreadExit(NTSTATUS waitResult, const std::vector<windows_system::
     return exit;
 }
 
+CLinkageEvents::~CLinkageEvents()
+{
+    for (native::HANDLE h : { linkageRead, nextLinkage })
+        if (h)
+            native::NtClose(h);
+}
+
+NTSTATUS CLinkageEvents::Create()
+{
+    if (NTSTATUS st = native::NtCreateEvent(&linkageRead, false))
+        return st;
+    return native::NtCreateEvent(&nextLinkage, false);
+}
+
+void CPipeline::Watch(int index, native::HANDLE event, std::function<NTSTATUS()> onSignal)
+{
+    watched = index;
+    watchEvent = event;
+    onWatchEvent = std::move(onSignal);
+}
+
 NTSTATUS CPipeline::Run()
 {
     auto& relay = basement::CCommuncation::GetInstance();
@@ -280,11 +301,32 @@ NTSTATUS CPipeline::Run()
                 last->CopyErrorTo(record);
             break;
         }
+        // the watched event, while its thread runs
+        size_t watchAt = SIZE_MAX;
+        if (watchEvent && watched >= 0 && static_cast<size_t>(watched) < slots.size() && !taken[watched]
+            && slots[watched].thread->IsCreated()) {
+            watchAt = handles.size();
+            handles.push_back(watchEvent);
+        }
         if (native::HANDLE cancel = relay.GetCancelEvent())
             handles.push_back(cancel);
         const NTSTATUS w
             = windows_system::WaitForObjects(handles.data(), static_cast<uint32_t>(handles.size()), false, nullptr);
-        result = CheckThreadExit(w, threads, handles.data(), static_cast<uint32_t>(handles.size()), &finished);
+        const size_t index = w - native::STATUS_WAIT_0;
+        if (watchAt != SIZE_MAX && index == watchAt) {
+            native::NtResetEvent(watchEvent);
+            if ((result = onWatchEvent()) != native::STATUS_SUCCESS)
+                break;
+            continue;
+        }
+        // the step sees the threads and the cancel event alone
+        NTSTATUS seen = w;
+        if (watchAt != SIZE_MAX) {
+            if (index > watchAt && index < handles.size())
+                --seen;
+            handles.erase(handles.begin() + static_cast<std::ptrdiff_t>(watchAt));
+        }
+        result = CheckThreadExit(seen, threads, handles.data(), static_cast<uint32_t>(handles.size()), &finished);
         if (result != native::STATUS_SUCCESS)
             break;
         if (w - native::STATUS_WAIT_0 < slotOf.size())

@@ -7,6 +7,7 @@
 #include "gui/src/storage/windows_system/CThreadObject.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -136,6 +137,21 @@ private:
 NTSTATUS CheckThreadExit(NTSTATUS waitResult, const std::vector<windows_system::CThreadObject*>& threads,
     const native::HANDLE* handles, uint32_t count, bool* finished);
 
+// The two events of the hand-over of linkages to a read stage that runs passes: the
+// stage sets linkageRead after the objects of one linkage and waits for nextLinkage.
+class CLinkageEvents
+{
+public:
+    CLinkageEvents() = default;
+    ~CLinkageEvents();
+    CLinkageEvents(const CLinkageEvents&) = delete;
+    CLinkageEvents& operator=(const CLinkageEvents&) = delete;
+    NTSTATUS Create();
+
+    native::HANDLE linkageRead = nullptr;
+    native::HANDLE nextLinkage = nullptr;
+};
+
 // A chain of pipeline threads of one operation.
 class CPipeline
 {
@@ -159,6 +175,12 @@ public:
     // failed, or 0xC0000001 (code 6) on cancel. Every thread has ended when Run returns.
     NTSTATUS Run();
 
+    // While the thread runs, Run also waits for the event: once it is signalled it is
+    // reset and handed to onSignal on the calling thread (the hand-over of the next
+    // linkage to a read stage that runs passes). A failure of onSignal, with its record
+    // set, ends the chain like a failed thread.
+    void Watch(int index, native::HANDLE event, std::function<NTSTATUS()> onSignal);
+
     windows_system::CThreadObject* Thread(int index) { return slots[static_cast<size_t>(index)].thread.get(); }
     NTSTATUS ExitStatus(int index) const { return slots[static_cast<size_t>(index)].exitStatus; }
 
@@ -173,6 +195,9 @@ private:
         NTSTATUS exitStatus = native::STATUS_PENDING;
     };
     std::vector<Slot> slots;
+    int watched = -1;
+    native::HANDLE watchEvent = nullptr;
+    std::function<NTSTATUS()> onWatchEvent;
 };
 
 } // namespace image

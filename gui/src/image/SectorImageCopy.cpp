@@ -567,44 +567,75 @@ native::NTSTATUS CSectorImage::CopyDrives(
             total += r->length;
     }
 
-    uint64_t written = 0;
+    // One read and one write stage over all linkages. The read stage reads the objects of
+    // one linkage, sets the linkage-read event and waits for the next-linkage event; in
+    // between the next target is made ready while the write stage still writes the last
+    // one. Every linkage's objects live until the stages have ended.
+    std::vector<std::unique_ptr<CopyObjects>> objects;
+    std::vector<CImageDrive*> readDrives;
+    std::vector<CImageVolume*> readVolumes;
+    IntervalMap intervals;
     CRegionPlacement placement;
-    for (CTargetSourceLinkage& l : kept) {
-        CopyObjects o;
+    size_t next = 0;
+    auto takeNext = [&]() -> native::NTSTATUS {
+        readDrives.clear();
+        readVolumes.clear();
+        if (next == kept.size())
+            return native::STATUS_SUCCESS; // empty lists end the read stage
+        CTargetSourceLinkage& l = kept[next++];
+        auto o = std::make_unique<CopyObjects>();
         CopyVolumeMap volumeMap;
         CopyRegionMap regionMap;
         native::NTSTATUS st = PrepareCopyTarget(l, storage, volumeMap, regionMap);
         if (st == native::STATUS_SUCCESS)
-            st = l.liveDrive ? WholeDriveObjects(*this, l, storage, o)
-                             : MappedObjects(*this, l, storage, volumeMap, regionMap, placement, o);
-        if (st != native::STATUS_SUCCESS) {
-            basement::CErrorInformation::GetInstance().Lock();
+            st = l.liveDrive ? WholeDriveObjects(*this, l, storage, *o)
+                             : MappedObjects(*this, l, storage, volumeMap, regionMap, placement, *o);
+        if (st != native::STATUS_SUCCESS)
             return st;
-        }
-        CImageBlockQueue queue(kQueueEntries);
-        SourceReadParameter read;
-        read.output = &queue;
-        read.preferLock = liveVolume != 0;
-        read.kind = kind;
-        read.drives = &o.drives;
-        read.volumes = &o.volumes;
-        read.intervals = &o.intervals;
-        read.total = &total;
-        read.excludeMasks = excludeMasks;
-        TargetWriteParameter write;
-        write.input = &queue;
-        write.fill = fill;
-        write.kind = read.kind;
-        write.total = &total;
-        write.done = &written;
-        write.placement = &placement;
-        CPipeline pipeline;
-        const int reading = pipeline.Add(&SourceReadThread, &read);
-        pipeline.Add(&TargetWriteThread, &write, reading);
-        if ((st = pipeline.Run()) != native::STATUS_SUCCESS)
-            return st;
+        readDrives = o->drives;
+        readVolumes = o->volumes;
+        intervals.insert(o->intervals.begin(), o->intervals.end());
+        objects.push_back(std::move(o));
+        return native::STATUS_SUCCESS;
+    };
+    if (native::NTSTATUS st = takeNext()) {
+        basement::CErrorInformation::GetInstance().Lock();
+        return st;
     }
-    return native::STATUS_SUCCESS;
+    CLinkageEvents events;
+    if (native::NTSTATUS st = events.Create())
+        return Fail(st, __LINE__, basement::ErrorSystemCall);
+
+    uint64_t written = 0;
+    CImageBlockQueue queue(kQueueEntries);
+    SourceReadParameter read;
+    read.output = &queue;
+    read.preferLock = liveVolume != 0;
+    read.kind = kind;
+    read.drives = &readDrives;
+    read.volumes = &readVolumes;
+    read.intervals = &intervals;
+    read.total = &total;
+    read.excludeMasks = excludeMasks;
+    read.passDone = events.linkageRead;
+    read.nextPass = events.nextLinkage;
+    TargetWriteParameter write;
+    write.input = &queue;
+    write.fill = fill;
+    write.kind = read.kind;
+    write.total = &total;
+    write.done = &written;
+    write.placement = &placement;
+    CPipeline pipeline;
+    const int reading = pipeline.Add(&SourceReadThread, &read);
+    pipeline.Add(&TargetWriteThread, &write, reading);
+    pipeline.Watch(reading, events.linkageRead, [&]() {
+        const native::NTSTATUS st = takeNext();
+        if (st == native::STATUS_SUCCESS)
+            native::NtSetEvent(events.nextLinkage);
+        return st;
+    });
+    return pipeline.Run();
 }
 
 } // namespace image

@@ -646,48 +646,68 @@ native::NTSTATUS CSectorImage::RestoreImage(windows_system::CBaseDevice* image, 
     if (!fits)
         return Fail(native::STATUS_INVALID_PARAMETER, __LINE__, basement::ErrorInvalidParameter);
 
-    // Each linkage: its target made ready, then the stages over its objects. The read
-    // stage of one linkage ends before the next target is prepared, because preparing it
-    // may change the partitions the earlier objects are written to.
-    uint64_t written = 0;
-    native::NTSTATUS status = native::STATUS_SUCCESS;
+    // One read, unpack and write stage over all linkages. The read stage reads the objects
+    // of one linkage, sets the linkage-read event and waits for the next-linkage event; in
+    // between the next target is made ready while the write stage still writes the last
+    // one. A target is prepared only after every block of the linkage before it was read.
+    std::vector<ImageReadEntry> list;
     std::vector<uint32_t> restored;
-    for (CTargetSourceLinkage& l : p->linkages) {
+    size_t next = 0;
+    auto takeNext = [&]() -> native::NTSTATUS {
+        list.clear();
+        if (next == p->linkages.size())
+            return native::STATUS_SUCCESS; // an empty list ends the read stage
         std::vector<uint32_t> numbers;
-        status = PrepareRestoreTarget(l, reader.GetCurrentImageObject(), storage, numbers);
-        if (status == native::STATUS_SUCCESS && numbers.empty())
-            status = Fail(native::STATUS_UNSUCCESSFUL, __LINE__, kCodeTargetMissing);
-        if (status != native::STATUS_SUCCESS) {
-            basement::CErrorInformation::GetInstance().Lock();
-            break;
-        }
-        std::vector<ImageReadEntry> list { { &reader, numbers } };
-        CImageBlockQueue readQueue(kQueueEntries), writeQueue(kQueueEntries);
-        ImageReadParameter read;
-        read.output = &readQueue;
-        read.kind = kind;
-        read.list = &list;
-        read.wholeObject = (p->options & kOptionWholeObject) != 0;
-        read.total = &total;
-        ProcessThreadParameter unpack;
-        unpack.input = &readQueue;
-        unpack.output = &writeQueue;
-        unpack.encode = false;
-        TargetWriteParameter write;
-        write.input = &writeQueue;
-        write.fill = fill;
-        write.kind = kind;
-        write.total = &total;
-        write.done = &written;
-        CPipeline pipeline;
-        const int reading = pipeline.Add(&ImageReadThread, &read);
-        const int unpacking = pipeline.Add(&ProcessThread, &unpack, reading);
-        pipeline.Add(&TargetWriteThread, &write, unpacking);
-        if ((status = pipeline.Run()) != native::STATUS_SUCCESS)
-            break;
+        native::NTSTATUS st
+            = PrepareRestoreTarget(p->linkages[next++], reader.GetCurrentImageObject(), storage, numbers);
+        if (st == native::STATUS_SUCCESS && numbers.empty())
+            st = Fail(native::STATUS_UNSUCCESSFUL, __LINE__, kCodeTargetMissing);
+        if (st != native::STATUS_SUCCESS)
+            return st;
+        list.push_back({ &reader, numbers });
         restored.insert(restored.end(), numbers.begin(), numbers.end());
+        return native::STATUS_SUCCESS;
+    };
+    native::NTSTATUS status = takeNext();
+    if (status != native::STATUS_SUCCESS) {
+        basement::CErrorInformation::GetInstance().Lock();
+        return status;
     }
-    if (status != native::STATUS_SUCCESS)
+    CLinkageEvents events;
+    if ((status = events.Create()) != native::STATUS_SUCCESS)
+        return Fail(status, __LINE__, basement::ErrorSystemCall);
+
+    uint64_t written = 0;
+    CImageBlockQueue readQueue(kQueueEntries), writeQueue(kQueueEntries);
+    ImageReadParameter read;
+    read.output = &readQueue;
+    read.kind = kind;
+    read.list = &list;
+    read.wholeObject = (p->options & kOptionWholeObject) != 0;
+    read.total = &total;
+    read.passDone = events.linkageRead;
+    read.nextPass = events.nextLinkage;
+    ProcessThreadParameter unpack;
+    unpack.input = &readQueue;
+    unpack.output = &writeQueue;
+    unpack.encode = false;
+    TargetWriteParameter write;
+    write.input = &writeQueue;
+    write.fill = fill;
+    write.kind = kind;
+    write.total = &total;
+    write.done = &written;
+    CPipeline pipeline;
+    const int reading = pipeline.Add(&ImageReadThread, &read);
+    const int unpacking = pipeline.Add(&ProcessThread, &unpack, reading);
+    pipeline.Add(&TargetWriteThread, &write, unpacking);
+    pipeline.Watch(reading, events.linkageRead, [&]() {
+        const native::NTSTATUS st = takeNext();
+        if (st == native::STATUS_SUCCESS)
+            native::NtSetEvent(events.nextLinkage);
+        return st;
+    });
+    if ((status = pipeline.Run()) != native::STATUS_SUCCESS)
         return status;
 
     // the files the image does not hold leave the restored volumes

@@ -268,4 +268,32 @@ TEST_F(ImageCopyTest, ARegionIsWrittenAtTheStartOfAFreeRegion)
     EXPECT_TRUE(ReadRange(target, 0, testing_support::kFixtureDiskBytes) == before);
 }
 
+// Several linkages run through one read and one write stage: each target is made ready
+// when the read stage has read the linkage before. A preparation that fails on the way
+// ends the copy with its code and the stages joined.
+TEST_F(ImageCopyTest, LinkagesAreHandedToOneReadStage)
+{
+    MakeTarget(true);
+    ASSERT_EQ(
+        Copy({ VolumeLinkage(Volume(disk, 1), Volume(target, 1)), VolumeLinkage(Volume(disk, 2), Volume(target, 2)),
+            VolumeLinkage(Volume(disk, 6), Volume(target, 6)) }),
+        0u)
+        << code;
+    for (uint32_t n : { 1u, 2u, 6u }) {
+        // NTFS names its size without the partition's last sector, its boot sector's copy
+        const std::string copied = Partition(target, n), source = Partition(disk, n);
+        const size_t size = n == 6 ? source.size() - 512 : source.size();
+        EXPECT_TRUE(copied.compare(0, size, source, 0, size) == 0) << n;
+    }
+
+    MakeTarget(true);
+    const std::string before = Partition(target, 2);
+    CTargetSourceLinkage tooSmall;
+    tooSmall.liveVolumes = { Volume(disk, 2) };
+    tooSmall.targetVolume = Volume(target, 1); // the FAT partition is half as long
+    EXPECT_EQ(Copy({ VolumeLinkage(Volume(disk, 6), Volume(target, 6)), tooSmall }), native::STATUS_INVALID_PARAMETER);
+    EXPECT_EQ(code, 144);
+    EXPECT_TRUE(Partition(target, 2) == before);
+}
+
 } // namespace
