@@ -150,6 +150,8 @@
 #include "velmaro/purchasing/screens/uFormBestellungen.h"
 #include "velmaro/purchasing/screens/uFormLagerbewegungenBearbeiten.h"
 #include "velmaro/purchasing/screens/uFrameBestellungAdresseingabe.h"
+#include "velmaro/purchasing/screens/uFrameBestellungen.h"
+#include "velmaro/purchasing/screens/uFrameBestellvorschlaege.h"
 #include "velmaro/purchasing/screens/uFrameLagerbewegungen.h"
 #ifdef VELMARO_DATENAUSTAUSCH
 #include "velmaro/interchange/uDataModuleImportRoutinen.h"
@@ -357,6 +359,7 @@ int main(int argc, char** argv)
     // the stock-movement dialog (partial goods receipt of the order window) and the movement
     // list of the article list and form
     VorgaengeDienste().LagerbewegungenNeu = LagerbewegungenNeu;
+    VorgaengeDienste().BestellungAuswahlAnzeigen = BestellungAuswahlAnzeigen;
 #ifdef VELMARO_ARTIKELLISTE
     {
         static QPointer<QWidget> lagerbewegungenSeite;
@@ -386,6 +389,12 @@ int main(int argc, char** argv)
     PartnerListenRegistrieren();
 #ifdef VELMARO_VORGANGSLISTEN
     KundenVorgangslistenRegistrieren();
+#endif
+#ifdef VELMARO_BESTELLFENSTER
+    // the purchase orders and proposals, as frames 28 and 29 and as tabs of the supplier list
+    BestellungenFrameRegistrieren();
+    BestellvorschlaegeFrameRegistrieren();
+    LieferantenEinkaufslistenRegistrieren();
 #endif
     // the second text of the parameter dialog's search is a partner number
     FormEingabeParameterDienste().KundenLieferantenSuche
