@@ -116,6 +116,24 @@ int ersteIndividuelleFeldnummer(int textart)
     }
 }
 
+// the currency format of the settings, "#,##0.00" before one was read
+QString waehrungsformat()
+{
+    return Global && Global->Anwendungsparameter && !Global->Anwendungsparameter->Preisformat.isEmpty()
+        ? Global->Anwendungsparameter->Preisformat
+        : QStringLiteral("#,##0.00");
+}
+
+// the lines of a collective invoice print their prices in the currency format of the
+// settings, every other document in the record's own
+void preisformateSetzen(TDataModuleVorgaenge& m, bool sammelrechnung)
+{
+    memtable::Table& report = m.dxMemDataReport;
+    for (const char* feld : { "P_PRICENET", "P_TOTALNET" })
+        if (const int i = report.fieldIndex(QLatin1String(feld)); i >= 0)
+            report.fieldDef(i).displayFormat = sammelrechnung ? waehrungsformat() : QStringLiteral("#,##0.00");
+}
+
 int zeigen(TVorgangsart art, const QString& caption)
 {
     ui::WaitCursor warten;
@@ -383,6 +401,7 @@ void TFormRechnungBearbeiten::LayoutSetzen(TVorgangsart art)
     const bool zeilen = art == vaAngebot || art == vaAuftrag || einsZuEins_;
     FrameVorgangsPositionenBearbeiten1->setVisible(zeilen);
     FrameRechnungsPositionenAnzeigen1->setVisible(art == vaRechnung && !einsZuEins_);
+    preisformateSetzen(m, art == vaRechnung && !einsZuEins_);
     FrameLieferscheinPositionenAnzeigen1->setVisible(art == vaLieferschein);
     FrameBriefText1->setVisible(art == vaBrief);
     SektionTexte->setVisible(art != vaBrief);
@@ -482,6 +501,7 @@ void TFormRechnungBearbeiten::erweitertVerlassen()
 void TFormRechnungBearbeiten::vorschauErneuern()
 {
     e().Report_DatenFuellen();
+    preisformateSetzen(e(), art_ == vaRechnung && !einsZuEins_);
     if (FrameSeitenansicht)
         FrameSeitenansicht->ReportAktualisieren();
 }
@@ -754,9 +774,7 @@ void TFormRechnungBearbeiten::RechnungszustandsAnzeige()
         return;
     fb::Query& k = *kopf();
     const double bezahlt = e().GezahltenBetragRechnungHolen(feldwerte::ganz(k, "ID"), feldwerte::ganz(k, "CUSTID"));
-    const QString format = Global && Global->Anwendungsparameter && !Global->Anwendungsparameter->Preisformat.isEmpty()
-        ? Global->Anwendungsparameter->Preisformat
-        : QStringLiteral("#,##0.00");
+    const QString format = waehrungsformat();
     const sperrstatus::Zustand z
         = sperrstatus::Rechnungszustand(k, bezahlt, e().Heute ? e().Heute() : QDate::currentDate(), format);
     LabelMeldungLinks->setText(z.links);

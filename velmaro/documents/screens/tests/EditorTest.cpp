@@ -11,6 +11,7 @@
 #include "testing/TestEnv.h"
 #include "velmaro/core/uGlobalTeile.h"
 #include "velmaro/documents/engine/tests/KopfTest.h"
+#include "velmaro/documents/engine/uReportDatensatz.h"
 #include "velmaro/documents/screens/uFormRechnungBearbeiten.h"
 #include "velmaro/documents/screens/uFramePositionenAnzeigen.h"
 #include "velmaro/documents/screens/uFrameVorgangAdresseingabe.h"
@@ -118,6 +119,15 @@ protected:
 
 TEST_F(EditorTest, RegionsOpenTheirDialogsAndTheButtonsGiveTheirResults)
 {
+    const QString format = Global->Anwendungsparameter->Preisformat;
+    Global->Anwendungsparameter->Preisformat = QStringLiteral("#,##0.00 €");
+    struct Zurueck
+    {
+        QString format;
+        ~Zurueck() { Global->Anwendungsparameter->Preisformat = format; }
+    } zurueck { format };
+    // the record's fields as the engine's first fill makes them (the invoice has no lines)
+    ReportTabelleAnlegen(engine().dxMemDataReport);
     oeffnen();
     struct Fall
     {
@@ -156,6 +166,11 @@ TEST_F(EditorTest, RegionsOpenTheirDialogsAndTheButtonsGiveTheirResults)
             seite->klicken(QLatin1String(f.feld));
             EXPECT_EQ(innen.opened().size(), f.dialog ? 1 : 0);
         }
+        // the collective invoice's line prices in the currency format of the settings
+        memtable::Table& report = DataModuleVorgaenge->dxMemDataReport;
+        const int gesamt = report.fieldIndex(QStringLiteral("P_TOTALNET"));
+        ASSERT_GE(gesamt, 0);
+        EXPECT_EQ(report.field(gesamt).displayFormat, QStringLiteral("#,##0.00 €"));
         form.show();
         EXPECT_TRUE(form.grab().save(bild("editor-druckansicht.png")));
         form.ActionAbbrechen->trigger();
