@@ -183,7 +183,10 @@ std::vector<ui::GridColumn> TFrameBestellvorschlaege::ClientSpalten() const
 
 QList<QAction*> TFrameBestellvorschlaege::Einzelaktionen() const
 {
-    return { ActionGeheZuKundenDetails, MenuLieferantWaehlen ? MenuLieferantWaehlen->menuAction() : nullptr };
+    QList<QAction*> a { ActionGeheZuKundenDetails };
+    if (MenuLieferantWaehlen)
+        a << MenuLieferantWaehlen->menuAction();
+    return a;
 }
 
 QList<QAction*> TFrameBestellvorschlaege::MenueAktionen() const

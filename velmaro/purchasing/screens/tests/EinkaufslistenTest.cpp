@@ -17,8 +17,10 @@
 #include "velmaro/purchasing/uDataModuleEinkaufLager.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QDialog>
 #include <QItemSelectionModel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QTemporaryDir>
 
@@ -161,6 +163,29 @@ TEST_F(EinkaufslistenTest, StatesAndReceiptActionsFollowTheOrder)
     ablegenListen(*host_->mainPanel(), "frame-bestellungen.png");
     f.PageControl1->setActivePageIndex(0);
     f.DetailsUmschalten();
+}
+
+// search input stays a value: an amount becomes a bound pattern, a quote finds its row
+TEST_F(EinkaufslistenTest, TheSearchTakesValuesNotSql)
+{
+    sql(S("update MOV_PURCHASE set NAME1 = 'O''Brien Handel', TOTALNET = 1.5 where ID = 1503;"));
+    TFrameBestellungen& f = bestellungen();
+    const TFrameVorgangsListe::Suchfilter betrag = f.FilterFuer(S("TOTALNET"), S("1,5"));
+    EXPECT_TRUE(betrag.Meldung.isEmpty());
+    EXPECT_TRUE(betrag.Filter.contains(S("'1.5%'"))) << betrag.Filter.toStdString();
+    EXPECT_EQ(f.FilterFuer(S("PURCHASENO"), S("abc")).Meldung, S("Der Wert muss nummerisch sein!"));
+    f.SucheUmschalten();
+    f.RzComboBoxSuchfeld->setCurrentIndex(f.RzComboBoxSuchfeld->findData(S("NAME1")));
+    f.RzEditSucheingabe->setText(S("O'Brien"));
+    EXPECT_TRUE(f.Suchen());
+    EXPECT_EQ(f.view()->viewRowCount(), 1);
+    EXPECT_EQ(f.AktuelleID(), 1503);
+    EXPECT_EQ(host_->title(), S("Bestellungen (1 Eintrag)"));
+    f.RzComboBoxSuchfeld->setCurrentIndex(f.RzComboBoxSuchfeld->findData(S("TOTALNET")));
+    f.RzEditSucheingabe->setText(S("1,5"));
+    EXPECT_TRUE(f.Suchen());
+    EXPECT_EQ(f.AktuelleID(), 1503);
+    f.AlleAnzeigen();
 }
 
 TEST_F(EinkaufslistenTest, ACompleteDeliveryWaitsForTheOtherUser)
