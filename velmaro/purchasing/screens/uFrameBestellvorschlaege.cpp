@@ -561,7 +561,9 @@ struct Reiter
     std::function<void(int)> lieferantSetzen;
 };
 
-void einbauen(TFramePartnerListe& lieferanten)
+} // namespace
+
+void LieferantenEinkaufslistenEinbauen(TFramePartnerListe& lieferanten)
 {
     ui::PageControl* reiter = lieferanten.PageControlDetails;
     if (!reiter || lieferanten.property("EinkaufslistenEingebaut").toBool())
@@ -620,8 +622,6 @@ void einbauen(TFramePartnerListe& lieferanten)
         betreten(reiter->activePageIndex());
 }
 
-} // namespace
-
 void LieferantenEinkaufslistenRegistrieren()
 {
     constexpr int kLieferantenliste = 27;
@@ -632,7 +632,7 @@ void LieferantenEinkaufslistenRegistrieren()
     mitTabs.Aktivieren = [aktivieren = eintrag->Aktivieren](QWidget* panel) {
         aktivieren(panel);
         if (TFramePartnerListe* lieferanten = FrameLieferanten())
-            einbauen(*lieferanten);
+            LieferantenEinkaufslistenEinbauen(*lieferanten);
     };
     FrameRegistrieren(kLieferantenliste, std::move(mitTabs));
 }

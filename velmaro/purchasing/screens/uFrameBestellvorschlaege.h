@@ -55,5 +55,9 @@ int BestellvorschlaegeAuswahlAnzeigen(memtable::Table& auswahl);
 // LASTPURCHASEDATE, DESCRIPTION), open and empty
 void BestellvorschlagsAuswahlAnlegen(memtable::Table& auswahl);
 
-// the purchase-order and proposal tabs of the supplier list (frame 27, registered before)
+class TFramePartnerListe;
+// fills the proposal and purchase-order tabs of the supplier list once (again: nothing); the
+// shown tab follows the supplier focused in the list
+void LieferantenEinkaufslistenEinbauen(TFramePartnerListe& lieferanten);
+// the supplier list (frame 27, registered before) gets its tabs on its first activation
 void LieferantenEinkaufslistenRegistrieren();

@@ -11,6 +11,7 @@
 #include "platform/ui/testing/UiTest.h"
 #include "platform/ui/widgets/PageControl.h"
 #include "velmaro/documents/engine/uDataModuleVorgaenge.h"
+#include "velmaro/partners/uFramePartnerListe.h"
 #include "velmaro/purchasing/screens/tests/BestellungTestDatenbank.h"
 #include "velmaro/purchasing/screens/uFrameBestellungen.h"
 #include "velmaro/purchasing/screens/uFrameBestellvorschlaege.h"
@@ -387,6 +388,38 @@ TEST_F(EinkaufslistenTest, TheSupplierTabsShowOnlyThatSupplier)
     b->ClientActivate();
     EXPECT_EQ(b->view()->viewRowCount(), 3);
     b->ClientDeactivate();
+}
+
+TEST_F(EinkaufslistenTest, TheSupplierListsTabsFollowItsSupplier)
+{
+    FrameLieferantenActivate(host_->mainPanel(), host_.get());
+    TFramePartnerListe& lieferanten = *FrameLieferanten();
+    LieferantenEinkaufslistenEinbauen(lieferanten);
+    LieferantenEinkaufslistenEinbauen(lieferanten); // once only
+    EXPECT_EQ(lieferanten.findChildren<TFrameBestellungen*>().size(), 1u);
+    ASSERT_TRUE(lieferanten.GridViewListe->focusKey(702));
+    lieferanten.ActionVorgaenge->trigger(); // the details
+    auto seite = [&](const char* name) {
+        for (int i = 0; i < lieferanten.PageControlDetails->count(); ++i)
+            if (lieferanten.PageControlDetails->page(i)->objectName() == S(name))
+                return i;
+        return -1;
+    };
+    const int vorschlagSeite = seite("TabSheetBestellvorschläge"), bestellSeite = seite("TabSheetBestellungen");
+    ASSERT_GE(vorschlagSeite, 0);
+    ASSERT_GE(bestellSeite, 0);
+    lieferanten.PageControlDetails->setActivePageIndex(vorschlagSeite);
+    auto* v = lieferanten.PageControlDetails->page(vorschlagSeite)->findChild<TFrameBestellvorschlaege*>();
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(v->ClientView->viewRowCount(), 3) << "no proposal without a supplier";
+    lieferanten.PageControlDetails->setActivePageIndex(bestellSeite);
+    auto* b = lieferanten.PageControlDetails->page(bestellSeite)->findChild<TFrameBestellungen*>();
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->ClientView->viewRowCount(), 1);
+    ASSERT_TRUE(lieferanten.GridViewListe->focusKey(701));
+    EXPECT_EQ(b->ClientLieferantID(), 701);
+    EXPECT_EQ(b->ClientView->viewRowCount(), 3);
+    ablegenListen(*host_->mainPanel(), "lieferanten-bestellungen.png");
 }
 
 } // namespace bestellung_test
