@@ -4,7 +4,6 @@
 #include "platform/fb/Statement.h"
 #include "platform/fb/Transaction.h"
 #include "platform/ui/core/ActionList.h"
-#include "platform/ui/core/HelpBalloon.h"
 #include "platform/ui/core/Message.h"
 #include "platform/ui/core/Modal.h"
 #include "platform/ui/core/ScreenCursor.h"
@@ -148,8 +147,6 @@ TFormVorgangSerie::TFormVorgangSerie(fb::Transaction& t, QWidget* parent)
     addFooterButton(ActionAbbrechen, QStringLiteral("RzBitBtnAbbrechen"));
     ActionOK->setEnabled(false);
     setEnterAsTab(true);
-    // F1: the focused control's hint
-    new ui::HelpBalloon(this);
 
     SpinEditTag->setValue(Daten.DAYOFMONTH);
     SpinEditMonate->setValue(Daten.MONTHSTEP);

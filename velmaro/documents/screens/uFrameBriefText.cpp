@@ -13,6 +13,7 @@
 #include "velmaro/core/uProgrammPfade.h"
 #include "velmaro/documents/engine/uDataModuleVorgaenge.h"
 #include "velmaro/documents/engine/uFeldWerte.h"
+#include "velmaro/documents/screens/uBriefTextFormat.h"
 #include "velmaro/documents/screens/uFormTextFunktionBearbeiten.h"
 
 #include <QAction>
@@ -80,21 +81,10 @@ TFrameBriefText::TFrameBriefText(QWidget* parent)
     g->addLayout(knoepfe, 2, 1);
     g->addWidget(new QLabel(QStringLiteral("Brieftext:"), this), 3, 0, Qt::AlignTop);
     auto* spalte = new QVBoxLayout;
-    ToolBarFormat = ui::make<QToolBar>(this, QStringLiteral("ToolBarFormat"));
     DBRichEditBrieftext = ui::make<QTextEdit>(this, QStringLiteral("DBRichEditBrieftext"));
-    auto format
-        = [this](const QString& text, const std::function<void()>& f) { ToolBarFormat->addAction(text, this, f); };
-    format(QStringLiteral("F"), [this] {
-        DBRichEditBrieftext->setFontWeight(
-            DBRichEditBrieftext->fontWeight() > QFont::Normal ? QFont::Normal : QFont::Bold);
-    });
-    format(QStringLiteral("K"), [this] { DBRichEditBrieftext->setFontItalic(!DBRichEditBrieftext->fontItalic()); });
-    format(
-        QStringLiteral("U"), [this] { DBRichEditBrieftext->setFontUnderline(!DBRichEditBrieftext->fontUnderline()); });
-    format(QStringLiteral("Links"), [this] { DBRichEditBrieftext->setAlignment(Qt::AlignLeft); });
-    format(QStringLiteral("Zentriert"), [this] { DBRichEditBrieftext->setAlignment(Qt::AlignHCenter); });
-    format(QStringLiteral("Rechts"), [this] { DBRichEditBrieftext->setAlignment(Qt::AlignRight); });
-    format(QStringLiteral("Blocksatz"), [this] { DBRichEditBrieftext->setAlignment(Qt::AlignJustify); });
+    Format = new TBriefTextFormat(DBRichEditBrieftext, this);
+    ToolBarFormat = Format->ToolBarFormat;
+    spalte->addWidget(Format->ToolBarBearbeiten);
     spalte->addWidget(ToolBarFormat);
     spalte->addWidget(DBRichEditBrieftext, 1);
     g->addLayout(spalte, 3, 1);
@@ -156,6 +146,8 @@ bool TFrameBriefText::eventFilter(QObject* objekt, QEvent* ereignis)
         ButtonBedingungBetreff->setVisible(betreff);
         ButtonVariableBrief->setVisible(!betreff);
         ButtonBedingungBrief->setVisible(!betreff);
+        if (!betreff)
+            Format->SchriftAnzeigen();
     } else if (ereignis->type() == QEvent::FocusOut && objekt == DBRichEditBrieftext) {
         BrieftextSchreiben();
     }
@@ -167,7 +159,7 @@ void TFrameBriefText::Aktivieren()
     fb::Query* k = kopf();
     if (!k)
         return;
-    ToolBarFormat->setVisible(Rtf);
+    Format->Einschalten(Rtf);
     DBRichEditBrieftext->setAcceptRichText(Rtf);
     quelle_ = new ui::DataSource(*k, this);
     betreffLink_ = ui::bind(DBMemoBetreff, quelle_, QStringLiteral("TEXT1"));

@@ -6,6 +6,7 @@
 #include "platform/ui/core/Frame.h"
 
 class QComboBox;
+class TBriefTextFormat;
 class QMenu;
 class QPlainTextEdit;
 class QPushButton;
@@ -38,6 +39,7 @@ public:
     QTextEdit* DBRichEditBrieftext;
     QComboBox* ComboTextvorlage;
     QToolBar* ToolBarFormat;
+    TBriefTextFormat* Format;
     QPushButton* ButtonVariableBetreff;
     QPushButton* ButtonBedingungBetreff;
     QPushButton* ButtonVariableBrief;

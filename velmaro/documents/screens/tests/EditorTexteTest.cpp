@@ -7,6 +7,7 @@
 #include "platform/ui/testing/MessageScript.h"
 #include "platform/ui/testing/ModalScript.h"
 #include "testing/TestEnv.h"
+#include "velmaro/documents/screens/uBriefTextFormat.h"
 #include "velmaro/documents/screens/uFormTextFunktionBearbeiten.h"
 #include "velmaro/documents/screens/uFormVorgangsTexte.h"
 #include "velmaro/documents/screens/uFrameBriefText.h"
@@ -14,6 +15,8 @@
 #include <QAction>
 #include <QComboBox>
 #include <QFile>
+#include <QFontDatabase>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -21,6 +24,7 @@
 #include <QProcess>
 #include <QTextCursor>
 #include <QTextEdit>
+#include <QToolBar>
 
 #include <functional>
 
@@ -234,6 +238,46 @@ TEST_F(VorgangsTexteTest, AnotherTextModuleReplacesBothTextsAndStaysAfterCancel)
     EXPECT_EQ(Auswahl_Anzeigen(4), -1000);
 }
 
+// the font boxes apply what exists and beep at the rest; find and replace work on the body
+void schriftUndErsetzen(TFrameBriefText& f)
+{
+    TBriefTextFormat& format = *f.Format;
+    QTextEdit& text = *f.DBRichEditBrieftext;
+    // a paragraph of its own, so that the salutation stays one run of the RTF
+    QTextCursor c = text.textCursor();
+    c.movePosition(QTextCursor::End);
+    c.insertText(QStringLiteral("\nGruß"));
+    c.movePosition(QTextCursor::StartOfWord, QTextCursor::KeepAnchor);
+    text.setTextCursor(c);
+    const QString vorher = text.currentFont().family();
+    EXPECT_FALSE(format.SchriftartUebernehmen(QStringLiteral("Keine Solche Schrift")));
+    EXPECT_EQ(text.currentFont().family(), vorher);
+    const QString familie = QFontDatabase::families().value(0);
+    ASSERT_FALSE(familie.isEmpty());
+    EXPECT_TRUE(format.SchriftartUebernehmen(familie.toLower()));
+    EXPECT_EQ(text.textCursor().charFormat().fontFamilies().toStringList().value(0), familie);
+    // Enter in the size box applies a whole number and is swallowed; "12a" only beeps
+    EXPECT_FALSE(format.SchriftgroesseUebernehmen(QStringLiteral("12a")));
+    QLineEdit* groesse = format.ComboSchriftgroesse->lineEdit();
+    groesse->setText(QStringLiteral("17"));
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QCoreApplication::sendEvent(groesse, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    EXPECT_EQ(text.textCursor().charFormat().fontPointSize(), 17);
+    // the caret's font shows in the boxes
+    format.SchriftAnzeigen();
+    EXPECT_EQ(format.ComboSchriftgroesse->currentText(), QStringLiteral("17"));
+
+    EXPECT_TRUE(format.Suchen(QStringLiteral("GEEHRTE"), false));
+    EXPECT_EQ(text.textCursor().selectedText(), QStringLiteral("geehrte"));
+    EXPECT_FALSE(format.Suchen(QStringLiteral("GEEHRTE"), true));
+    EXPECT_EQ(format.AlleErsetzen(QStringLiteral("geehrte"), QStringLiteral("liebe"), true), 1);
+    EXPECT_TRUE(text.toPlainText().startsWith(QStringLiteral("Sehr liebe")));
+    EXPECT_TRUE(format.Suchen(QStringLiteral("liebe"), true));
+    EXPECT_TRUE(format.Ersetzen(QStringLiteral("liebe"), QStringLiteral("geehrte"), true));
+    EXPECT_TRUE(text.toPlainText().startsWith(QStringLiteral("Sehr geehrte")));
+}
+
 // the letter's body is written as RTF when letters are RTF, as plain text otherwise
 TEST_F(VorgangsTexteTest, TheLetterBodyIsStoredAsRtfOrAsText)
 {
@@ -256,7 +300,10 @@ TEST_F(VorgangsTexteTest, TheLetterBodyIsStoredAsRtfOrAsText)
             f.DBRichEditBrieftext->selectAll();
             f.TextEinfuegen(false, QStringLiteral("Sehr geehrte <M_CONTACT_NAME1>"));
             f.TextEinfuegen(true, QStringLiteral(" <TODAY>"));
+            EXPECT_EQ(!f.Format->ToolBarFormat->isHidden(), rtf);
+            EXPECT_EQ(!f.Format->ToolBarBearbeiten->isHidden(), rtf);
             if (rtf) {
+                schriftUndErsetzen(f);
                 form.show();
                 EXPECT_TRUE(form.grab().save(bild("brieftext.png")));
             }
