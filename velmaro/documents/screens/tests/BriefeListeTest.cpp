@@ -9,19 +9,20 @@
 #include "platform/ui/testing/MessageScript.h"
 #include "testing/TestEnv.h"
 #include "velmaro/core/uGlobal.h"
-#include "velmaro/documents/engine/tests/VorgangsTestDatenbank.h"
+#include "velmaro/documents/engine/tests/KopfTest.h"
 #include "velmaro/documents/screens/uFrameBriefe.h"
 
 #include <QTemporaryDir>
+#include <QWidget>
 
 namespace {
 
-class BriefeListeTest : public vorgang_test::VorgangTest
+class BriefeListeTest : public vorgang_test::KopfTest
 {
 protected:
     void SetUp() override
     {
-        VorgangTest::SetUp();
+        KopfTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
         const QDate heute = QDate::currentDate();
@@ -40,7 +41,8 @@ protected:
     {
         FrameBriefeFreigeben();
         host_.reset();
-        VorgangTest::TearDown();
+        VorgaengeDienste().BriefZeigen = nullptr;
+        KopfTest::TearDown();
     }
     TFrameBriefe& aktivieren()
     {
@@ -100,6 +102,26 @@ TEST_F(BriefeListeTest, ALetterOpenOnAnotherWorkstationIsNotDeleted)
     EXPECT_EQ(zahl(QStringLiteral("select count(*) from MOV_LETTERS where ID = 602")), 0);
     EXPECT_EQ(host_->title(), QStringLiteral("Briefe (3 Einträge)"));
     EXPECT_GT(f.AktuelleID(), 0);
+}
+
+TEST_F(BriefeListeTest, ANewLetterInTheCustomersTabIsForThatCustomer)
+{
+    VorgaengeDienste().BriefZeigen = [] { return 1; };
+    auto* seite = new QWidget(host_->mainPanel());
+    auto* f = new TFrameBriefe(host_.get(), seite);
+    f->setEmbedded(true);
+    f->createOnce(seite);
+    f->SetCustID(501);
+    f->ClientActivate();
+    EXPECT_EQ(f->ClientView->viewRowCount(), 0);
+    f->ActionNeu->trigger();
+    const int neu = zahl(QStringLiteral("select max(ID) from MOV_LETTERS where ID not in (601, 602, 603, 604)"));
+    ASSERT_GT(neu, 0);
+    EXPECT_EQ(zahl(QStringLiteral("select CUSTID from MOV_LETTERS where ID = %1").arg(neu)), 501);
+    EXPECT_EQ(f->ClientView->viewRowCount(), 1);
+    EXPECT_EQ(f->AktuelleID(), neu);
+    f->ClientDeactivate();
+    delete seite;
 }
 
 } // namespace

@@ -7,7 +7,9 @@
 #include "platform/ui/testing/MessageScript.h"
 #include "testing/TestEnv.h"
 #include "velmaro/core/uGlobalTeile.h"
-#include "velmaro/documents/engine/tests/VorgangsTestDatenbank.h"
+#include "velmaro/documents/engine/tests/KopfTest.h"
+#include "velmaro/documents/engine/uDataModuleVorgangsFunktionen.h"
+#include "velmaro/documents/engine/uKomplettlieferung.h"
 #include "velmaro/documents/screens/uFrameLieferscheine.h"
 
 #include <QComboBox>
@@ -17,12 +19,12 @@
 
 namespace {
 
-class LieferscheineListeTest : public vorgang_test::VorgangTest
+class LieferscheineListeTest : public vorgang_test::KopfTest
 {
 protected:
     void SetUp() override
     {
-        VorgangTest::SetUp();
+        KopfTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
         // note 3001 (7001) has an invoiced line; 3002 and 3003 are open, 3004 invoiced completely
@@ -42,7 +44,10 @@ protected:
     {
         FrameLieferscheineFreigeben();
         host_.reset();
-        VorgangTest::TearDown();
+        VorgaengeDienste().FrameRechnungenRechnungAnzeigen = nullptr;
+        VorgaengeDienste().BestellVorschlagAusAuftragErzeugen = nullptr;
+        DataModuleVorgangsFunktionenFreigeben();
+        KopfTest::TearDown();
     }
     TFrameLieferscheine& aktivieren()
     {
@@ -124,6 +129,29 @@ TEST_F(LieferscheineListeTest, AClerkCannotDeleteANote)
     }
     Global->User->Group = 20;
     EXPECT_EQ(zahl(QStringLiteral("select count(*) from MOV_DELIVERIES where ID = 3002")), 1);
+}
+
+TEST_F(LieferscheineListeTest, TheCompleteInvoiceOpensTheNewInvoiceInTheInvoiceList)
+{
+    VorgaengeDienste().BestellVorschlagAusAuftragErzeugen = [](int, fb::Transaction&, bool) { return 0; };
+    sql(QStringLiteral(
+        "insert into MOV_ORDERS (ID, ORDERNO, ORDERTYPE, ORDERDATE, CUSTID, CUSTKIND, NAME1, PAYCONDITION, "
+        "ORDERDELSTATE, LOCATION) values (8701, 8701, 2, '2026-03-02', 501, 1, 'Kunde GmbH', 11, 0, 1);"
+        "insert into MOV_ORDERS_POSITIONS (ID, ORDERID, ORDERNO, POSID, ARTDESCR, AMOUNT, INPUTAMOUNT, DELAMOUNT, "
+        "DELINPUTAMOUNT, PRICENET, PRICENET_AD, PRICEGROSS, PRICEGROSS_AD, VATCODE, TOTALNET, TOTALNET_AD, "
+        "TOTALGROSS, TOTALGROSS_AD) values (8711, 8701, 8701, 1, 'Wartung', 2, 2, 0, 0, 10, 10, 11.9, 11.9, 1, 20, "
+        "20, 23.8, 23.8);"));
+    const int lieferschein = AuftragKomplettlieferung(8701, false, false, nullptr, false);
+    ASSERT_GT(lieferschein, 0);
+    int gezeigt = 0;
+    VorgaengeDienste().FrameRechnungenRechnungAnzeigen = [&gezeigt](int id) { gezeigt = id; };
+    TFrameLieferscheine& f = aktivieren();
+    ASSERT_TRUE(f.HauptView->focusKey(lieferschein));
+    ASSERT_TRUE(f.ActionKomplettRechnung->isEnabled());
+    f.ActionKomplettRechnung->trigger();
+    ASSERT_GT(gezeigt, 0);
+    EXPECT_EQ(zahl(QStringLiteral("select count(*) from MOV_INVOICES_POSITIONS where INVID = %1").arg(gezeigt)), 1);
+    EXPECT_EQ(zahl(QStringLiteral("select DELINVSTATE from MOV_DELIVERIES where ID = %1").arg(lieferschein)), 2);
 }
 
 } // namespace
