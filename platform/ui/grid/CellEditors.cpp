@@ -7,8 +7,11 @@
 #include "platform/ui/grid/GridView.h"
 
 #include <QCheckBox>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLineEdit>
+
+#include <algorithm>
 
 namespace ui {
 
@@ -20,8 +23,19 @@ CellEditors::CellEditors(GridView* view)
 
 QSize CellEditors::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
-    if (!view_->previewShown())
-        return QStyledItemDelegate::sizeHint(option, index);
+    if (!view_->previewShown()) {
+        QSize groesse = QStyledItemDelegate::sizeHint(option, index);
+        // with word wrap a row grows to the text of its widest cell within the column
+        if (view_->wordWrap() && !view_->uniformRowHeights()) {
+            const int breite = view_->columnWidth(index.column()) - 8;
+            const QString text = index.data(Qt::DisplayRole).toString();
+            if (breite > 0 && !text.isEmpty())
+                groesse.setHeight(std::max(groesse.height(),
+                    option.fontMetrics.boundingRect(QRect(0, 0, breite, 1 << 20), Qt::TextWordWrap, text).height()
+                        + 4));
+        }
+        return groesse;
+    }
     if (rowHeight_ <= 0)
         rowHeight_ = QStyledItemDelegate::sizeHint(option, index).height();
     const bool dataRow = index.data(RowKindRole).toInt() == GroupModel::DataRow;
