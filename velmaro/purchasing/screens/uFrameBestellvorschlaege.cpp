@@ -116,6 +116,10 @@ TFrameBestellvorschlaege::TFrameBestellvorschlaege(ui::FrameHost* host, QWidget*
     ActionLoeschen = aktion("ActionLoeschen", S("Löschen"), QKeySequence(Qt::Key_F12), [this] { Loeschen(); });
     ActionWeitereFunktionen = aktion("ActionWeitereFunktionen", S("Weitere Funktionen..."), QKeySequence(Qt::Key_F2),
         [this] { RzMenuButtonWeitereFunktionen->showMenu(); });
+    ActionEinzeilig = aktion(
+        "ActionEinzeilig", S("&Ansicht einzeilig"), {}, [this] { SetEinzeilig(ActionEinzeilig->isChecked()); });
+    ActionEinzeilig->setCheckable(true);
+    ActionEinzeilig->setChecked(true);
     ActionGeheZuKundenDetails = aktion("ActionGeheZuLieferantenDetails", S("Gehe zu Lieferant..."), {}, [this] {
         if (const int lieferant = Feld(S("SUPPLIERID")).toInt(); lieferant > 0)
             FrameLieferantenLieferantenDetailsAnzeigen(lieferant);
@@ -151,6 +155,24 @@ void TFrameBestellvorschlaege::createFrame()
         if (ActionBestellungErzeugen->isEnabled())
             ActionBestellungErzeugen->trigger();
     };
+    declareSetting(QString(), "Einzeilig");
+}
+
+bool TFrameBestellvorschlaege::Einzeilig() const
+{
+    return ActionEinzeilig->isChecked();
+}
+
+void TFrameBestellvorschlaege::SetEinzeilig(bool einzeilig)
+{
+    ActionEinzeilig->setChecked(einzeilig);
+    for (ui::GridView* v : { HauptView, ClientView }) {
+        if (!v)
+            continue;
+        v->setWordWrap(!einzeilig);
+        v->setUniformRowHeights(einzeilig);
+        v->doItemsLayout();
+    }
 }
 
 std::vector<ui::GridColumn> TFrameBestellvorschlaege::Spalten() const
@@ -191,7 +213,7 @@ QList<QAction*> TFrameBestellvorschlaege::Einzelaktionen() const
 
 QList<QAction*> TFrameBestellvorschlaege::MenueAktionen() const
 {
-    return { ActionBestellungErzeugen };
+    return { ActionBestellungErzeugen, ActionEinzeilig };
 }
 
 void TFrameBestellvorschlaege::ActionsEnablen()

@@ -8,6 +8,8 @@
 class TFrameBestellvorschlaege : public TFrameVorgangsListe
 {
     Q_OBJECT
+    // one text line per row, else the rows grow to their texts (kept with the frame's settings)
+    Q_PROPERTY(bool Einzeilig READ Einzeilig WRITE SetEinzeilig)
 public:
     explicit TFrameBestellvorschlaege(ui::FrameHost* host, QWidget* parent = nullptr);
     ~TFrameBestellvorschlaege() override;
@@ -23,8 +25,11 @@ public:
     // assigns the proposal to the supplier (nothing when it is his already); committed at once
     void LieferantWaehlen(int vorschlagID, int lieferantID);
     void ActionsEnablen() override;
+    bool Einzeilig() const;
+    void SetEinzeilig(bool einzeilig);
 
     QAction* ActionBestellungErzeugen = nullptr;
+    QAction* ActionEinzeilig = nullptr;
     QMenu* MenuLieferantWaehlen = nullptr;
 
 protected:

@@ -422,4 +422,25 @@ TEST_F(EinkaufslistenTest, TheSupplierListsTabsFollowItsSupplier)
     ablegenListen(*host_->mainPanel(), "lieferanten-bestellungen.png");
 }
 
+TEST_F(EinkaufslistenTest, RowsGrowToTheirTextsUnlessSingleLine)
+{
+    sql(S("update BAS_ARTICLES set DESCRIPTION = 'Stückliste aus Rahmen, Schrauben, Muttern, Scheiben und einer "
+          "ausführlichen Montageanleitung in drei Sprachen' where ID = 814;"));
+    TFrameBestellvorschlaege& f = vorschlaege();
+    ui::GridView& v = *f.HauptView;
+    ASSERT_TRUE(v.focusKey(9605));
+    const int lang = v.focusedRow();
+    const int kurz = lang == 0 ? 1 : 0;
+    auto hoehe = [&v](int zeile) { return v.visualRect(v.viewIndex(zeile)).height(); };
+    EXPECT_TRUE(f.Einzeilig());
+    EXPECT_EQ(hoehe(lang), hoehe(kurz));
+    f.SetEinzeilig(false);
+    ui::test::processEvents();
+    EXPECT_GT(hoehe(lang), hoehe(kurz));
+    ablegenListen(*host_->mainPanel(), "frame-bestellvorschlaege-mehrzeilig.png");
+    f.SetEinzeilig(true);
+    ui::test::processEvents();
+    EXPECT_EQ(hoehe(lang), hoehe(kurz));
+}
+
 } // namespace bestellung_test
