@@ -12,6 +12,7 @@
 #include "platform/ui/grid/ColumnChooser.h"
 #include "platform/ui/grid/DataGrid.h"
 #include "platform/ui/grid/GridView.h"
+#include "platform/ui/grid/LayoutStore.h"
 #include "platform/ui/lists/SearchBar.h"
 #include "velmaro/core/uDataModuleMain.h"
 #include "velmaro/core/uGlobalTeile.h"
@@ -23,6 +24,7 @@
 
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDir>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -32,6 +34,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSettings>
 #include <QSpinBox>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -43,6 +46,13 @@ namespace {
 QVariant nullDatum(const QDate& d)
 {
     return d.isValid() ? QVariant(d) : QVariant();
+}
+
+// a file of the settings folder
+QString einstellungsdatei(const QString& name)
+{
+    const QString ordner = Global && Global->Pfade ? Global->Pfade->Settings : QString();
+    return QDir(ordner.isEmpty() ? QDir::currentPath() : ordner).filePath(name);
 }
 
 void ausfuehren(fb::Transaction& t, const QString& sql)
@@ -532,18 +542,26 @@ TFormRechnungSuche::TFormRechnungSuche(fb::Transaction& t, QWidget* parent)
     connect(ButtonAlleAnzeigen, &QToolButton::clicked, this, [this] { AlleAnzeigen(); });
     connect(DataSourceRechnungen, &ui::DataSource::refreshed, this, [this] { Freigeben(); });
 
+    // the layout and the search column of the last use
+    ui::LayoutStore::restore(*View, einstellungsdatei(QStringLiteral("GridFormRechnungSuche.INI")));
     Rechnungen->open();
     for (int i : View->visualOrder()) {
         const ui::GridColumn& c = View->columns()[size_t(i)];
         if (c.visible() && !c.calc && !c.caption.trimmed().isEmpty() && !c.field.startsWith(u'x'))
             ComboBoxSpalte->addItem(c.caption, c.field);
     }
+    const QSettings ini(einstellungsdatei(QStringLiteral("FormRechnungSuche.INI")), QSettings::IniFormat);
+    const int spalte = ComboBoxSpalte->findText(ini.value(QStringLiteral("FormRechnungSuche/Suchspalte")).toString());
+    ComboBoxSpalte->setCurrentIndex(spalte >= 0 ? spalte : 0);
     View->focusFirst();
     Freigeben();
 }
 
 TFormRechnungSuche::~TFormRechnungSuche()
 {
+    QSettings ini(einstellungsdatei(QStringLiteral("FormRechnungSuche.INI")), QSettings::IniFormat);
+    ini.setValue(QStringLiteral("FormRechnungSuche/Suchspalte"), ComboBoxSpalte->currentText());
+    ui::LayoutStore::store(*View, einstellungsdatei(QStringLiteral("GridFormRechnungSuche.INI")));
     DataSourceRechnungen->clearDataSet();
     Rechnungen->close();
 }

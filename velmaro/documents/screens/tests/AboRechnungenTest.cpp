@@ -1,12 +1,14 @@
 // The recurring invoices on a copy of the client database, offscreen with a stand-in main
 // window: the series dialog with its base invoice and next due date, the invoice search, and
 // the series list with its states and the generation of the due series it shows.
+#include "platform/fb/Transaction.h"
 #include "platform/ui/core/ActionList.h"
 #include "platform/ui/grid/GridView.h"
 #include "platform/ui/testing/FakeFrameHost.h"
 #include "platform/ui/testing/MessageScript.h"
 #include "platform/ui/testing/ModalScript.h"
 #include "testing/TestEnv.h"
+#include "velmaro/core/uDataModuleMain.h"
 #include "velmaro/core/uGlobalTeile.h"
 #include "velmaro/documents/engine/tests/KopfTest.h"
 #include "velmaro/documents/engine/uDataModuleVorgangsFunktionen.h"
@@ -47,6 +49,8 @@ protected:
         }
         gruppe_ = Global->User->Group;
         Global->User->Group = 20;
+        einstellungen_ = Global->Pfade->Settings;
+        Global->Pfade->Settings = ordner_.path();
         host_ = std::make_unique<ui::test::FakeFrameHost>(ordner_.path());
         host_->mainPanel()->resize(1000, 520);
     }
@@ -54,8 +58,10 @@ protected:
     {
         FrameABOVorgaengeFreigeben();
         host_.reset();
-        if (Global && Global->User)
+        if (Global && Global->User) {
             Global->User->Group = gruppe_;
+            Global->Pfade->Settings = einstellungen_;
+        }
         VorgaengeDienste() = vorher_;
         DataModuleVorgangsFunktionenFreigeben();
         KopfTest::TearDown();
@@ -102,6 +108,7 @@ protected:
     int gedruckt = 0;
     TVorgaengeDienste vorher_;
     int gruppe_ = 0;
+    QString einstellungen_;
     QTemporaryDir ordner_;
     std::unique_ptr<ui::test::FakeFrameHost> host_;
 };
@@ -155,6 +162,16 @@ TEST_F(AboRechnungenTest, TheInvoiceSearchOffersNoInvoiceOfASeries)
     });
     const int neu = VorgangSerieNeu(0, nullptr);
     ASSERT_GT(neu, 0);
+    // the search column is kept for the next search
+    dialoge.on(QStringLiteral("FormRechnungSuche"), [](QDialog& d) {
+        auto& s = static_cast<TFormRechnungSuche&>(d);
+        EXPECT_EQ(s.ComboBoxSpalte->currentText(), QStringLiteral("Nachname/Firma"));
+        s.ActionAbbrechen->trigger();
+    });
+    fb::Transaction t(DataModuleMain->IB_ConnectionMain);
+    t.start();
+    EXPECT_EQ(RechnungAuswaehlen(t), -1000);
+    t.rollback();
     EXPECT_FALSE(angeboten.contains(basis[0]));
     EXPECT_TRUE(angeboten.contains(basis[1]));
     EXPECT_EQ(zahl(QStringLiteral("select INVID from MOV_INVOICES_SERIES where ID = %1").arg(neu)), basis[1]);
