@@ -23,7 +23,6 @@ constexpr uint64_t kCopyInterval = 0x100000;
 constexpr int32_t kCodeTargetMissing = 142;
 constexpr int32_t kCodeTargetTooSmall = 144;
 constexpr int32_t kMessageNotActive = 508;
-constexpr uint16_t kBootActive = 0x80;
 
 native::NTSTATUS Fail(native::NTSTATUS status, int line, int32_t code)
 {
@@ -136,51 +135,36 @@ bool SameSize(const storage::CVolume& target, const storage::CVolume& source)
         && (sources.front()->flags & storage::RegionPartition) && sources.front()->length == targets.front()->length;
 }
 
-// The target side of one copy linkage: the steps of the preparation that share the
-// storage and the two maps.
-class CCopyTarget
+// The target side of one copy linkage, from live sources into the two maps.
+class CCopyTarget : public CTargetPreparation
 {
 public:
     CCopyTarget(
         CTargetSourceLinkage& linkage, storage::CStorage* storage, CopyVolumeMap& volumes, CopyRegionMap& regions)
-        : l(linkage)
-        , storage(storage)
+        : CTargetPreparation(linkage, storage)
         , volumes(volumes)
         , regions(regions)
     {
     }
 
-    native::NTSTATUS Run();
+    native::NTSTATUS Prepare()
+    {
+        volumes.clear();
+        regions.clear();
+        return Run();
+    }
 
 private:
-    native::NTSTATUS OntoDrives();
-    native::NTSTATUS OntoVolume();
-    native::NTSTATUS OntoRegion(storage::CRegion* target);
+    native::NTSTATUS OntoDrives() override;
+    native::NTSTATUS OntoVolume() override;
+    native::NTSTATUS OntoRegion(storage::CRegion* target) override;
     native::NTSTATUS PlaceVolume(
         storage::CDrive* drive, storage::CRegion* free, storage::CVolume* source, bool wholeDrive, bool afterTrack);
     native::NTSTATUS TakeVolume(storage::CVolume* target, storage::CVolume* source);
-    void MakeActive(storage::CVolume* target, const storage::CVolume* source);
 
-    CTargetSourceLinkage& l;
-    storage::CStorage* storage;
     CopyVolumeMap& volumes;
     CopyRegionMap& regions;
 };
-
-native::NTSTATUS CCopyTarget::Run()
-{
-    volumes.clear();
-    regions.clear();
-    if (!storage)
-        return Fail(native::STATUS_INVALID_PARAMETER, __LINE__, basement::ErrorInvalidParameter);
-    if (!l.targetDrives.empty())
-        return OntoDrives();
-    if (l.targetRegion)
-        return OntoRegion(l.targetRegion);
-    if (l.targetVolume)
-        return OntoVolume();
-    return native::STATUS_SUCCESS;
-}
 
 native::NTSTATUS CCopyTarget::OntoDrives()
 {
@@ -195,22 +179,11 @@ native::NTSTATUS CCopyTarget::OntoDrives()
     } else if (l.liveDrive) {
         needed = l.liveDrive->size;
     }
-    for (storage::CDrive* drive : l.targetDrives) {
-        if (!CSectorImage::AskClearDrive(drive->GetDisplayName())) {
-            storage::CRegion* free = FirstFreeRegion(drive);
-            if (!free)
-                return Fail(native::STATUS_UNSUCCESSFUL, __LINE__, kCodeTargetMissing);
-            l.targetDrives.clear();
-            l.targetRegion = free;
-            return OntoRegion(free);
-        }
-        if (drive->size < needed)
-            return Fail(native::STATUS_INVALID_PARAMETER, __LINE__, kCodeTargetTooSmall);
-        // a whole drive brings its own partition table
-        if (!l.liveDrive)
-            if (native::NTSTATUS s = storage->ClearDrive(drive))
-                return Fail(s, __LINE__, kCodeTargetMissing);
-    }
+    // a whole drive brings its own partition table
+    bool declined = false;
+    if (native::NTSTATUS s = ClearTargetDrives(needed, !l.liveDrive, &declined);
+        s != native::STATUS_SUCCESS || declined)
+        return s;
     storage::CDrive* first = l.targetDrives.front();
     if (l.liveDrive)
         return native::STATUS_SUCCESS;
@@ -261,15 +234,10 @@ native::NTSTATUS CCopyTarget::OntoVolume()
             return s;
         return TakeVolume(made, volume);
     }
-    if (target->GetRegionList().size() != 1 || !(target->GetRegionList().front()->flags & storage::RegionPartition))
-        return Fail(native::STATUS_INVALID_PARAMETER, __LINE__, kCodeTargetMissing);
     const uint16_t letter = target->driveLetter;
     storage::CRegion* freed = nullptr;
-    if (native::NTSTATUS s = storage->DeletePartition(target->GetRegionList().front(), &freed))
-        return Fail(s, __LINE__, kCodeTargetMissing);
-    l.targetVolume = nullptr;
-    if (!freed || !freed->GetOwner())
-        return Fail(native::STATUS_UNSUCCESSFUL, __LINE__, kCodeTargetMissing);
+    if (native::NTSTATUS s = DeleteTargetPartition(target, &freed))
+        return s;
     if (region) {
         l.targetRegion = freed;
         return OntoRegion(freed);
@@ -340,17 +308,9 @@ native::NTSTATUS CCopyTarget::PlaceVolume(
 native::NTSTATUS CCopyTarget::TakeVolume(storage::CVolume* target, storage::CVolume* source)
 {
     volumes[source] = target;
-    MakeActive(target, source);
-    return CSectorImage::AssignCopiedDriveLetter(target, source, l.liveLetters, storage);
-}
-
-void CCopyTarget::MakeActive(storage::CVolume* target, const storage::CVolume* source)
-{
-    if (source->bootIndicator != kBootActive || target->GetRegionList().empty())
-        return;
-    if (CSectorImage::AskMakeActive(source->GetLabel())
-        && storage->SetActivePartition(target->GetRegionList().front()) != native::STATUS_SUCCESS)
+    if (!MakeActive(target, source->bootIndicator, source->GetLabel()))
         basement::CCommuncation::GetInstance().Notify(kMessageNotActive, -1, -1, -1, nullptr);
+    return CSectorImage::AssignCopiedDriveLetter(target, source, l.liveLetters, storage);
 }
 
 // The objects one linkage reads, redirected onto its targets, and what they own.
@@ -470,7 +430,7 @@ native::NTSTATUS MappedObjects(CSectorImage& writer, const CTargetSourceLinkage&
 native::NTSTATUS CSectorImage::PrepareCopyTarget(
     CTargetSourceLinkage& linkage, storage::CStorage* storage, CopyVolumeMap& volumes, CopyRegionMap& regions)
 {
-    return CCopyTarget(linkage, storage, volumes, regions).Run();
+    return CCopyTarget(linkage, storage, volumes, regions).Prepare();
 }
 
 native::NTSTATUS CSectorImage::AssignCopiedDriveLetter(storage::CVolume* target, storage::CVolume* source,

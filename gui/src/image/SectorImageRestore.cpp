@@ -28,7 +28,6 @@ constexpr uint32_t kQueueEntries = 32;
 constexpr uint32_t kOptionWholeObject = 0x1;
 constexpr uint32_t kOptionFill = 0x2;
 constexpr uint32_t kOptionNoParents = 0x4;
-constexpr uint16_t kBootActive = 0x80;
 constexpr uint8_t kPartitionExtended = 5;
 
 native::NTSTATUS Fail(native::NTSTATUS status, int line, int32_t code)
@@ -85,28 +84,32 @@ bool SameSize(const storage::CVolume& target, CImageVolume& source)
 
 // The target side of one linkage: the steps of the preparation that share the reader,
 // the storage and the output list.
-class CRestoreTarget
+class CRestoreTarget : public CTargetPreparation
 {
 public:
     CRestoreTarget(CTargetSourceLinkage& linkage, const CSectorImageObject* contents, storage::CStorage* storage,
         std::vector<uint32_t>& out)
-        : l(linkage)
+        : CTargetPreparation(linkage, storage)
         , contents(contents)
-        , storage(storage)
         , out(out)
     {
     }
 
-    native::NTSTATUS Run();
+    native::NTSTATUS Prepare()
+    {
+        out.clear();
+        if (!contents)
+            return Fail(native::STATUS_INVALID_PARAMETER, __LINE__, basement::ErrorInvalidParameter);
+        return Run();
+    }
 
 private:
-    native::NTSTATUS OntoDrives();
-    native::NTSTATUS OntoVolume();
-    native::NTSTATUS OntoRegion(storage::CRegion* target);
+    native::NTSTATUS OntoDrives() override;
+    native::NTSTATUS OntoVolume() override;
+    native::NTSTATUS OntoRegion(storage::CRegion* target) override;
     native::NTSTATUS PlaceVolume(
         storage::CDrive* drive, storage::CRegion* free, CImageVolume* source, bool wholeDrive, bool afterTrack);
     native::NTSTATUS TakeVolume(storage::CVolume* target, CImageVolume* source);
-    void MakeActive(storage::CVolume* target, const CImageVolume* source);
     void List(uint32_t number)
     {
         if (std::find(out.begin(), out.end(), number) == out.end())
@@ -117,25 +120,9 @@ private:
         return volume ? volume->size : region ? region->length : 0;
     }
 
-    CTargetSourceLinkage& l;
     const CSectorImageObject* contents;
-    storage::CStorage* storage;
     std::vector<uint32_t>& out;
 };
-
-native::NTSTATUS CRestoreTarget::Run()
-{
-    out.clear();
-    if (!contents || !storage)
-        return Fail(native::STATUS_INVALID_PARAMETER, __LINE__, basement::ErrorInvalidParameter);
-    if (!l.targetDrives.empty())
-        return OntoDrives();
-    if (l.targetRegion)
-        return OntoRegion(l.targetRegion);
-    if (l.targetVolume)
-        return OntoVolume();
-    return native::STATUS_SUCCESS;
-}
 
 native::NTSTATUS CRestoreTarget::OntoDrives()
 {
@@ -157,18 +144,9 @@ native::NTSTATUS CRestoreTarget::OntoDrives()
     } else if (contents->FindObject(l.sourceDrive, nullptr, nullptr, &sourceDrive) == 0 && sourceDrive) {
         needed = sourceDrive->size;
     }
-    for (storage::CDrive* drive : l.targetDrives) {
-        if (!CSectorImage::AskClearDrive(drive->GetDisplayName())) {
-            storage::CRegion* free = FirstFreeRegion(drive);
-            if (!free)
-                return Fail(native::STATUS_UNSUCCESSFUL, __LINE__, kCodeTargetMissing);
-            return OntoRegion(free);
-        }
-        if (drive->size < needed)
-            return Fail(native::STATUS_INVALID_PARAMETER, __LINE__, kCodeTargetTooSmall);
-        if (native::NTSTATUS s = storage->ClearDrive(drive))
-            return Fail(s, __LINE__, kCodeTargetMissing);
-    }
+    bool declined = false;
+    if (native::NTSTATUS s = ClearTargetDrives(needed, true, &declined); s != native::STATUS_SUCCESS || declined)
+        return s;
     storage::CDrive* first = l.targetDrives.front();
     if (!l.sourceRegions.empty()) {
         CImageRegion* r0 = nullptr;
@@ -228,7 +206,7 @@ native::NTSTATUS CRestoreTarget::OntoDrives()
         CImageVolume* v = volumes.front();
         v->GetDeviceName() = single->GetVolume() ? single->GetVolume()->GetDeviceName() : first->GetDeviceName();
         if (single->GetVolume())
-            MakeActive(single->GetVolume(), v);
+            MakeActive(single->GetVolume(), v->bootIndicator, v->GetLabel());
         List(v->GetObjectNumber());
         return native::STATUS_SUCCESS;
     }
@@ -301,7 +279,7 @@ native::NTSTATUS CRestoreTarget::OntoVolume()
         volume->GetDeviceName() = target->GetDeviceName();
         if (native::NTSTATUS s = CSectorImage::AssignRestoredDriveLetter(target, volume, l.imageLetters, storage))
             return s;
-        MakeActive(target, volume);
+        MakeActive(target, volume->bootIndicator, volume->GetLabel());
         const auto& targets = target->GetRegionList();
         auto& sources = volume->GetImageRegions();
         for (size_t i = 0; i < sources.size() && i < targets.size(); ++i)
@@ -317,15 +295,10 @@ native::NTSTATUS CRestoreTarget::OntoVolume()
             return s;
         return TakeVolume(made, volume);
     }
-    if (target->GetRegionList().size() != 1 || !(target->GetRegionList().front()->flags & storage::RegionPartition))
-        return Fail(native::STATUS_INVALID_PARAMETER, __LINE__, kCodeTargetMissing);
     const uint16_t letter = target->driveLetter;
     storage::CRegion* freed = nullptr;
-    if (native::NTSTATUS s = storage->DeletePartition(target->GetRegionList().front(), &freed))
-        return Fail(s, __LINE__, kCodeTargetMissing);
-    l.targetVolume = nullptr;
-    if (!freed)
-        return Fail(native::STATUS_UNSUCCESSFUL, __LINE__, kCodeTargetMissing);
+    if (native::NTSTATUS s = DeleteTargetPartition(target, &freed))
+        return s;
     if (region) {
         l.targetRegion = freed;
         return OntoRegion(freed);
@@ -402,19 +375,11 @@ native::NTSTATUS CRestoreTarget::TakeVolume(storage::CVolume* target, CImageVolu
         if (!targets.empty() && r->GetImageOwner() && targets.back()->GetOwner())
             r->GetImageOwner()->GetDeviceName() = targets.back()->GetOwner()->GetDeviceName();
     source->GetDeviceName() = target->GetDeviceName();
-    MakeActive(target, source);
+    MakeActive(target, source->bootIndicator, source->GetLabel()); // a failure is not reported
     if (native::NTSTATUS s = CSectorImage::AssignRestoredDriveLetter(target, source, l.imageLetters, storage))
         return s;
     List(source->GetObjectNumber());
     return native::STATUS_SUCCESS;
-}
-
-void CRestoreTarget::MakeActive(storage::CVolume* target, const CImageVolume* source)
-{
-    if (source->bootIndicator != kBootActive || target->GetRegionList().empty())
-        return;
-    if (CSectorImage::AskMakeActive(source->GetLabel()))
-        storage->SetActivePartition(target->GetRegionList().front()); // a failure is not reported
 }
 
 bool Ask(int32_t type, const basement::CUString& text)
@@ -476,7 +441,7 @@ native::NTSTATUS CSectorImage::AssignRestoredDriveLetter(storage::CVolume* targe
 native::NTSTATUS CSectorImage::PrepareRestoreTarget(CTargetSourceLinkage& linkage, const CSectorImageObject* contents,
     storage::CStorage* storage, std::vector<uint32_t>& out)
 {
-    return CRestoreTarget(linkage, contents, storage, out).Run();
+    return CRestoreTarget(linkage, contents, storage, out).Prepare();
 }
 
 namespace {

@@ -1,6 +1,7 @@
 #include "gui/src/image/TargetPlacement.h"
 
 #include "gui/src/basement/CErrorInformation.h"
+#include "gui/src/image/format/CSectorImage.h"
 #include "gui/src/image/format/FormatSupport.h"
 
 #include <utility>
@@ -12,6 +13,8 @@ namespace {
 
 constexpr int32_t kWriterFileId = 13;
 constexpr int32_t kCodeTargetMissing = 142;
+constexpr int32_t kCodeTargetTooSmall = 144;
+constexpr uint8_t kBootActive = 0x80;
 constexpr uint8_t kPartitionExtended = 5;
 
 native::NTSTATUS Fail(native::NTSTATUS status, int line)
@@ -111,6 +114,60 @@ native::NTSTATUS RemakeDynamicVolume(
     if (s)
         return Fail(s, __LINE__);
     return *made ? native::STATUS_SUCCESS : Fail(native::STATUS_UNSUCCESSFUL, __LINE__);
+}
+
+native::NTSTATUS CTargetPreparation::Run()
+{
+    if (!storage)
+        return RecordImageError(
+            native::STATUS_INVALID_PARAMETER, kWriterFileId, __LINE__, basement::ErrorInvalidParameter);
+    if (!l.targetDrives.empty())
+        return OntoDrives();
+    if (l.targetRegion)
+        return OntoRegion(l.targetRegion);
+    if (l.targetVolume)
+        return OntoVolume();
+    return native::STATUS_SUCCESS;
+}
+
+native::NTSTATUS CTargetPreparation::ClearTargetDrives(uint64_t needed, bool clear, bool* declined)
+{
+    *declined = false;
+    for (storage::CDrive* drive : l.targetDrives) {
+        if (!CSectorImage::AskClearDrive(drive->GetDisplayName())) {
+            storage::CRegion* free = FirstFreeRegion(drive);
+            if (!free)
+                return Fail(native::STATUS_UNSUCCESSFUL, __LINE__);
+            *declined = true;
+            return OntoRegion(free);
+        }
+        if (drive->size < needed)
+            return RecordImageError(native::STATUS_INVALID_PARAMETER, kWriterFileId, __LINE__, kCodeTargetTooSmall);
+        if (clear)
+            if (native::NTSTATUS s = storage->ClearDrive(drive))
+                return Fail(s, __LINE__);
+    }
+    return native::STATUS_SUCCESS;
+}
+
+native::NTSTATUS CTargetPreparation::DeleteTargetPartition(storage::CVolume* target, storage::CRegion** freed)
+{
+    *freed = nullptr;
+    if (target->GetRegionList().size() != 1 || !(target->GetRegionList().front()->flags & storage::RegionPartition))
+        return RecordImageError(native::STATUS_INVALID_PARAMETER, kWriterFileId, __LINE__, kCodeTargetMissing);
+    if (native::NTSTATUS s = storage->DeletePartition(target->GetRegionList().front(), freed))
+        return Fail(s, __LINE__);
+    l.targetVolume = nullptr;
+    if (!*freed || !(*freed)->GetOwner())
+        return Fail(native::STATUS_UNSUCCESSFUL, __LINE__);
+    return native::STATUS_SUCCESS;
+}
+
+bool CTargetPreparation::MakeActive(storage::CVolume* target, uint8_t bootIndicator, const basement::CUString& label)
+{
+    if (bootIndicator != kBootActive || target->GetRegionList().empty() || !CSectorImage::AskMakeActive(label))
+        return true;
+    return storage->SetActivePartition(target->GetRegionList().front()) == native::STATUS_SUCCESS;
 }
 
 } // namespace image

@@ -2,6 +2,7 @@
 // What restore and drive copy share when they make room on a target drive: the free
 // regions of a drive and a new partition or dynamic volume for a source volume.
 
+#include "gui/src/image/CSectorImageParameter.h"
 #include "gui/src/storage/storage/CStorage.h"
 
 #include <cstdint>
@@ -47,5 +48,41 @@ native::NTSTATUS MakeVolumeIn(storage::CStorage* storage, storage::CDrive* drive
 // 0xC000000D; a failed storage call: its status; code 142 with either.
 native::NTSTATUS RemakeDynamicVolume(
     storage::CStorage* storage, storage::CVolume* old, uint64_t size, storage::CVolume** made);
+
+// The steps of the preparation of one linkage's targets that restore and copy share; the
+// two differ in their sources (image objects or live objects) and their results.
+class CTargetPreparation
+{
+public:
+    CTargetPreparation(CTargetSourceLinkage& linkage, storage::CStorage* storage)
+        : l(linkage)
+        , storage(storage)
+    {
+    }
+    virtual ~CTargetPreparation() = default;
+
+    // the kind of target the linkage names decides; no target: nothing to do
+    native::NTSTATUS Run();
+
+protected:
+    virtual native::NTSTATUS OntoDrives() = 0;
+    virtual native::NTSTATUS OntoVolume() = 0;
+    virtual native::NTSTATUS OntoRegion(storage::CRegion* target) = 0;
+
+    // Asks request 12 for each target drive in turn. Agreed: the drive must hold needed
+    // bytes (else 144) and is cleared unless told not to (a failure: 142). Declined: the
+    // drive's first free region becomes the linkage's target, *declined is set and the
+    // result is OntoRegion's; without a free region 142.
+    native::NTSTATUS ClearTargetDrives(uint64_t needed, bool clear, bool* declined);
+    // Deletes the basic partition of the target volume, which must have one region, and
+    // gives the free region it leaves (142 on failure).
+    native::NTSTATUS DeleteTargetPartition(storage::CVolume* target, storage::CRegion** freed);
+    // Request 11 for an active source, then the target's first region made active; false
+    // when the storage could not.
+    bool MakeActive(storage::CVolume* target, uint8_t bootIndicator, const basement::CUString& label);
+
+    CTargetSourceLinkage& l;
+    storage::CStorage* storage;
+};
 
 } // namespace image
