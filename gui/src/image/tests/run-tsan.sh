@@ -3,14 +3,15 @@
 # build/tsan and runs them: the queue's marks and wake-ups, 100,000 numbered entries
 # moved through a three-thread pipeline in order, and the stages' own tests; then the
 # engine's incremental images and measurement (six and four stages with the compare
-# stage), conversion and merge, and drive copy on the fixture disk.
+# stage), conversion and merge, drive copy and restore on the fixture disk (their
+# linkages handed to one read stage pass by pass).
 #   gui/src/image/tests/run-tsan.sh [build-dir]
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../../../.." && pwd)"
 build="${1:-$root/build/tsan}"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMARO_SANITIZE=OFF -DVELMARO_TSAN=ON \
     -DVELMARO_MODULES="platform/rtl;platform/winsys;platform/native;platform/ldm;platform/fmifs;platform/imgmount;platform/volfilter;gui/src/basement;gui/src/storage;gui/src/image" >/dev/null
-cmake --build "$build" -j"$(nproc)" --target image_queue_test image_pipeline_test image_incremental_test image_convert_test image_copy_test
-for t in image_queue_test image_pipeline_test image_incremental_test image_convert_test image_copy_test; do
+cmake --build "$build" -j"$(nproc)" --target image_queue_test image_pipeline_test image_incremental_test image_convert_test image_copy_test image_restore_test
+for t in image_queue_test image_pipeline_test image_incremental_test image_convert_test image_copy_test image_restore_test; do
     TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" "$build/gui/src/image/$t"
 done
