@@ -1,5 +1,6 @@
 #include "gui/src/app/ColoredDialog.h"
 
+#include "gui/src/app/GuiDoc.h"
 #include "gui/src/app/HelpService.h"
 
 #include <QApplication>
@@ -8,6 +9,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QSplitterHandle>
+#include <QVBoxLayout>
 
 namespace gui {
 
@@ -202,7 +204,27 @@ bool CImageOperationView::InitialUpdate(int hint)
 
 void CImageOperationView::OnInitialUpdate()
 {
+    if (pageWindow_)
+        pageWindow_->InitialUpdate(kInitialUpdateHint);
     OnUpdate(0);
+    if (pageWindow_)
+        pageWindow_->setFocus();
+}
+
+void CImageOperationView::HoldWindow(CImageOperationWnd* window, bool ownsUpdates)
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(window);
+    setFocusProxy(window);
+    if (!ownsUpdates)
+        return;
+    pageWindow_ = window;
+    if (document_)
+        connect(document_, &CGuiDoc::updateAllViews, this, [this](uint32_t hint) {
+            if (initialised())
+                OnUpdate(hint);
+        });
 }
 
 void CImageOperationView::OnModelCommand(uint32_t, uint64_t) { }

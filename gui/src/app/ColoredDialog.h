@@ -93,6 +93,8 @@ private:
     int borderWidth_ = 1;
 };
 
+class CImageOperationWnd;
+
 // The base of the page views: a view of the document that holds one inner window and
 // forwards model commands to the page. It initialises only on the page's own initial
 // update (hint 1024), never on the frame's general one.
@@ -113,9 +115,16 @@ public:
     // a change of the document (hint: the page id)
     virtual void OnUpdate(uint32_t hint);
 
+protected:
+    // The page's inner window fills the view and takes its focus. A page's own window
+    // (`ownsUpdates`) is also initialised before the view's first update and focused after
+    // it, and the view follows every update of the document's views once initialised.
+    void HoldWindow(CImageOperationWnd* window, bool ownsUpdates);
+
 private:
     CGuiDoc* document_;
     bool initialised_ = false;
+    CImageOperationWnd* pageWindow_ = nullptr;
 };
 
 // The base of the inner windows: it fills its client area with one further child made by

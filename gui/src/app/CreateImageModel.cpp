@@ -40,7 +40,6 @@ constexpr uint32_t kStrUnknown = 210;
 constexpr uint32_t kStrProfileSummary = 431;
 constexpr uint32_t kStrPartition = 206;
 constexpr uint32_t kStrBaseImage = 418;
-constexpr uint32_t kStrNoDeviceChosen = 330;
 constexpr uint32_t kStrOptionsLink = 419;
 constexpr uint32_t kTplNewPassword = 341;
 constexpr uint32_t kLogCreateStart = 503;
@@ -209,18 +208,9 @@ void CCreateImage::GetProfileSummary(QString* line, QString* text) const
 
 void CCreateImage::FillOptionsGroup()
 {
-    CTaskPanelGroup* group = groupList_.Find(kGroupOptions);
-    if (!group)
-        return;
-    // the links stay; the summary of the profile follows them
-    std::erase_if(group->items, [](const auto& item) { return item->type == CTaskPanelGroupItem::Text; });
     QString line, text;
     GetProfileSummary(&line, &text);
-    if (!line.isEmpty())
-        group->AddText(line)->bold = true;
-    for (const QString& l : text.split(u'\n', Qt::SkipEmptyParts))
-        group->AddText(l);
-    group->changed = true;
+    ShowProfileSummary(line, text);
 }
 
 void CCreateImage::UpdateStates()
@@ -235,33 +225,9 @@ void CCreateImage::FillDetails()
     CTaskPanelGroup* group = groupList_.Find(kGroupDetails);
     if (!group)
         return;
-    group->ClearItems();
-    group->changed = true;
-    CDevice* d = currentDevice_;
-    if (!d || document_->GetDeviceList().IndexOf(d) < 0) {
+    if (currentDevice_ && document_->GetDeviceList().IndexOf(currentDevice_) < 0)
         currentDevice_ = nullptr;
-        group->AddText(MakeResString(kStrNoDeviceChosen));
-        return;
-    }
-    group->AddText(d->DisplayText())->bold = true;
-    auto add = [group](uint32_t id, const QString& value) {
-        group->AddText(QStringLiteral("%1: %2").arg(MakeResString(id), value));
-    };
-    const uint64_t size = d->Size();
-    if (d->drive) {
-        add(301, d->name.isEmpty() ? MakeResString(kStrUnknown) : d->name);
-        add(302, Text(d->drive->GetDisplayName()));
-        add(303, QString::number(uint32_t(size >> 20)));
-    } else if (d->volume && d->DriveLetter()) {
-        add(302, Text(d->volume->GetLabel()));
-        add(308, FileSystemName(d->FileSystem()));
-        add(303, QString::number(uint32_t(size >> 20)));
-        const uint64_t used = d->volume->usedBytes;
-        add(309, QString::number(uint32_t(used >> 20)));
-    } else {
-        add(319, QString::number(size));
-        add(303, QString::number(uint32_t(size >> 20)));
-    }
+    FillDeviceDetails(group, currentDevice_, currentDevice_ && currentDevice_->volume && currentDevice_->DriveLetter());
 }
 
 // ---- the option fields and the profile

@@ -3,43 +3,21 @@
 #include "gui/src/app/DetailsPages.h"
 #include "gui/src/app/GuiDoc.h"
 #include "gui/src/app/ImageOperation.h"
+#include "gui/src/app/OperationHelpers.h"
 #include "gui/src/app/ResourceLibrary.h"
 #include "gui/src/app/ResourceText.h"
 #include "gui/src/app/SmallDialogs.h"
 #include "platform/ui/core/Message.h"
 #include "platform/ui/core/Modal.h"
+#include "platform/ui/core/ScreenCursor.h"
 
-#include <QApplication>
 #include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QMenu>
 #include <QMetaObject>
 #include <QPlainTextEdit>
-#include <QVBoxLayout>
 
 namespace gui {
-
-namespace {
-
-// restores the cursor when the step is over
-struct WaitCursor
-{
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-};
-
-bool AskYesNo(uint32_t messageId, QWidget* parent)
-{
-    ui::MessageRequest r;
-    r.icon = ui::Icon::Question;
-    r.caption = QString::fromLatin1(kProductName);
-    r.text = MakeResString(messageId);
-    r.buttons = ui::buttons(ui::Yes, ui::No);
-    r.parent = parent;
-    return ui::showMessage(r) == ui::Yes;
-}
-
-} // namespace
 
 // ---- inner window
 
@@ -96,7 +74,7 @@ void CCreateImageMainWnd::Refresh(bool rescan)
     if (!document_)
         return;
     {
-        WaitCursor wait;
+        ui::WaitCursor wait;
         CDeviceList& list = document_->GetDeviceList(rescan);
         const bool filled = view_->Fill(list, showAll_);
         if (filled)
@@ -260,25 +238,15 @@ CCreateImageMainView::CCreateImageMainView(CGuiDoc* document, QWidget* parent)
     , wnd_(new CCreateImageMainWnd(document, this))
 {
     setObjectName(QStringLiteral("CCreateImageMainView"));
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(wnd_);
-    setFocusProxy(wnd_);
+    HoldWindow(wnd_, true);
     connect(wnd_, &CCreateImageMainWnd::modelCommand, this,
         [this](uint32_t id, uint64_t param) { OnModelCommand(id, param); });
-    if (document)
-        connect(document, &CGuiDoc::updateAllViews, this, [this](uint32_t hint) {
-            if (initialised())
-                OnUpdate(hint);
-        });
 }
 
 void CCreateImageMainView::OnInitialUpdate()
 {
     model_ = GetDocument() ? dynamic_cast<CCreateImage*>(GetDocument()->FindOperation(kPageCreateImage)) : nullptr;
-    wnd_->InitialUpdate(kInitialUpdateHint);
     CImageOperationView::OnInitialUpdate();
-    wnd_->setFocus();
 }
 
 void CCreateImageMainView::OnModelCommand(uint32_t commandId, uint64_t param)

@@ -2,6 +2,7 @@
 
 #include "gui/src/app/ColoredDialog.h"
 #include "gui/src/app/GuiDoc.h"
+#include "gui/src/app/OperationHelpers.h"
 #include "gui/src/app/OptionsDialog.h"
 #include "gui/src/app/RegistryAccess.h"
 #include "gui/src/app/ResourceLibrary.h"
@@ -26,6 +27,8 @@ constexpr uint32_t kCommandsOfEveryPage[] = { kCmdSettings, kCmdRefresh, kCmdIma
 constexpr uint32_t kStyleShown = kItemShown;
 constexpr uint32_t kStyleHelperLink = 34; // shown, caption from its text resource
 constexpr uint32_t kStrHelperLink = 437;
+constexpr uint32_t kStrUnknownName = 210;
+constexpr uint32_t kStrNoDeviceChosen = 330;
 
 // what a command's icon shows: its colour and a mark
 struct IconLook
@@ -149,6 +152,50 @@ private:
 };
 
 } // namespace
+
+void CImageOperation::ShowProfileSummary(const QString& line, const QString& text)
+{
+    CTaskPanelGroup* group = groupList_.Find(kGroupOptions);
+    if (!group)
+        return;
+    std::erase_if(group->items, [](const auto& item) { return item->type == CTaskPanelGroupItem::Text; });
+    if (!line.isEmpty())
+        group->AddText(line)->bold = true;
+    for (const QString& l : text.split(u'\n', Qt::SkipEmptyParts))
+        group->AddText(l);
+    group->changed = true;
+}
+
+template<class Device> void FillDeviceDetails(CTaskPanelGroup* group, const Device* d, bool letteredVolume)
+{
+    group->ClearItems();
+    group->changed = true;
+    if (!d) {
+        group->AddText(MakeResString(kStrNoDeviceChosen));
+        return;
+    }
+    group->AddText(d->DisplayText())->bold = true;
+    auto add = [group](uint32_t id, const QString& value) {
+        group->AddText(QStringLiteral("%1: %2").arg(MakeResString(id), value));
+    };
+    const uint64_t size = d->Size();
+    if (d->drive) {
+        add(301, d->name.isEmpty() ? MakeResString(kStrUnknownName) : d->name);
+        add(302, Text(d->drive->GetDisplayName()));
+        add(303, QString::number(uint32_t(size >> 20)));
+    } else if (d->volume && letteredVolume) {
+        add(302, Text(d->volume->GetLabel()));
+        add(308, FileSystemName(d->FileSystem()));
+        add(303, QString::number(uint32_t(size >> 20)));
+        add(309, QString::number(uint32_t(d->volume->usedBytes >> 20)));
+    } else {
+        add(319, QString::number(size));
+        add(303, QString::number(uint32_t(size >> 20)));
+    }
+}
+
+template void FillDeviceDetails<CDevice>(CTaskPanelGroup*, const CDevice*, bool);
+template void FillDeviceDetails<CImageDevice>(CTaskPanelGroup*, const CImageDevice*, bool);
 
 QIcon CommandIcon(uint32_t commandId)
 {

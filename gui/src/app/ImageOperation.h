@@ -160,6 +160,9 @@ public:
 protected:
     // group 33505: one link per model of the document
     void FillPagesGroup();
+    // group 33510: its links stay, the profile's summary follows them (`line` in bold,
+    // then `text` line by line)
+    void ShowProfileSummary(const QString& line, const QString& text);
 
     CGuiDoc* document_;
     PageInfo info_;
@@ -171,6 +174,12 @@ protected:
     std::set<uint32_t> hiddenTabs_;
     uint32_t currentTab_ = 0;
 };
+
+// The lines of a page's details group for its chosen device (a drive, volume or area of
+// the machine or of an image), the group cleared first: text 330 without one; else its
+// display text in bold and, for a drive, its name, model and size, for a volume with a
+// letter its label, file system, size and used space, else its size in bytes and in MiB.
+template<class Device> void FillDeviceDetails(CTaskPanelGroup* group, const Device* device, bool letteredVolume);
 
 // The start page: the pages and tools of the program.
 class CStartPage : public CImageOperation

@@ -44,6 +44,17 @@ void ShowError(uint32_t id)
     ui::showMessage(r);
 }
 
+bool AskYesNo(uint32_t messageId, QWidget* parent)
+{
+    ui::MessageRequest r;
+    r.icon = ui::Icon::Question;
+    r.caption = QString::fromLatin1(kProductName);
+    r.text = MakeResString(messageId);
+    r.buttons = ui::buttons(ui::Yes, ui::No);
+    r.parent = parent;
+    return ui::showMessage(r) == ui::Yes;
+}
+
 QString CreationStamp(const image::CImageInformation& info)
 {
     image::ImageTimeFields t {};

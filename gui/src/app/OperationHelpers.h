@@ -1,11 +1,13 @@
 #pragma once
 // Small helpers the operation pages and their dialogs share: text conversion to and from the
 // engine's strings, the settings keys of the program, the engine of the program, an error box
-// with a resource text and the creation stamp of an image.
+// and a Yes/No question with a resource text, and the creation stamp of an image.
 #include "gui/src/basement/CUString.h"
 
 #include <QString>
 #include <cstdint>
+
+class QWidget;
 
 namespace image {
 class CImageEngine;
@@ -26,6 +28,8 @@ image::CImageEngine* Engine();
 
 // an error box with resource text `id` under the product's name
 void ShowError(uint32_t id);
+// a Yes/No question with resource text `messageId` under the product's name; true for Yes
+bool AskYesNo(uint32_t messageId, QWidget* parent);
 
 // the image's creation time as "YYYYMMDDhhmmss"; empty when the image has none
 QString CreationStamp(const image::CImageInformation& info);

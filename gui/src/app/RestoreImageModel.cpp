@@ -36,7 +36,6 @@ constexpr uint32_t kStrYes = 224;
 constexpr uint32_t kStrNo = 225;
 constexpr uint32_t kStrTo = 205;
 constexpr uint32_t kStrNoImage = 293;
-constexpr uint32_t kStrNoObjectChosen = 330;
 constexpr uint32_t kStrKindLine = 318;
 constexpr uint32_t kStrCreatedLine = 320;
 constexpr uint32_t kStrCommentLine = 321;
@@ -238,17 +237,9 @@ void CRestoreImage::GetProfileSummary(QString* line, QString* text) const
 
 void CRestoreImage::FillOptionsGroup()
 {
-    CTaskPanelGroup* group = groupList_.Find(kGroupOptions);
-    if (!group)
-        return;
-    std::erase_if(group->items, [](const auto& item) { return item->type == CTaskPanelGroupItem::Text; });
     QString line, text;
     GetProfileSummary(&line, &text);
-    if (!line.isEmpty())
-        group->AddText(line)->bold = true;
-    for (const QString& l : text.split(u'\n', Qt::SkipEmptyParts))
-        group->AddText(l);
-    group->changed = true;
+    ShowProfileSummary(line, text);
 }
 
 void CRestoreImage::UpdateStates()
@@ -300,32 +291,10 @@ void CRestoreImage::FillDetails()
     CTaskPanelGroup* group = groupList_.Find(kGroupDetails);
     if (!group)
         return;
-    group->ClearItems();
-    group->changed = true;
-    CImageDevice* d = currentImageDevice_;
-    if (!d || imageDevices_.IndexOf(d) < 0) {
+    if (currentImageDevice_ && imageDevices_.IndexOf(currentImageDevice_) < 0)
         currentImageDevice_ = nullptr;
-        group->AddText(MakeResString(kStrNoObjectChosen));
-        return;
-    }
-    group->AddText(d->DisplayText())->bold = true;
-    auto add = [group](uint32_t id, const QString& value) {
-        group->AddText(QStringLiteral("%1: %2").arg(MakeResString(id), value));
-    };
-    const uint64_t size = d->Size();
-    if (d->drive) {
-        add(301, d->name.isEmpty() ? MakeResString(kStrUnknown) : d->name);
-        add(302, Text(d->drive->GetDisplayName()));
-        add(303, QString::number(uint32_t(size >> 20)));
-    } else if (d->volume && d->volume->driveLetter) {
-        add(302, Text(d->volume->GetLabel()));
-        add(308, FileSystemName(d->FileSystem()));
-        add(303, QString::number(uint32_t(size >> 20)));
-        add(309, QString::number(uint32_t(d->volume->usedBytes >> 20)));
-    } else {
-        add(319, QString::number(size));
-        add(303, QString::number(uint32_t(size >> 20)));
-    }
+    FillDeviceDetails(group, currentImageDevice_,
+        currentImageDevice_ && currentImageDevice_->volume && currentImageDevice_->volume->driveLetter);
 }
 
 // ---- loading the image file

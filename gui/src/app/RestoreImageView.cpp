@@ -3,14 +3,15 @@
 #include "gui/src/app/DetailsPages.h"
 #include "gui/src/app/GuiDoc.h"
 #include "gui/src/app/ImageOperation.h"
+#include "gui/src/app/OperationHelpers.h"
 #include "gui/src/app/ResourceLibrary.h"
 #include "gui/src/app/ResourceText.h"
 #include "gui/src/app/SmallDialogs.h"
 #include "gui/src/image/CImageInformation.h"
 #include "platform/ui/core/Message.h"
 #include "platform/ui/core/Modal.h"
+#include "platform/ui/core/ScreenCursor.h"
 
-#include <QApplication>
 #include <QContextMenuEvent>
 #include <QDialogButtonBox>
 #include <QGridLayout>
@@ -25,23 +26,6 @@
 namespace gui {
 
 namespace {
-
-struct WaitCursor
-{
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-};
-
-bool AskYesNo(uint32_t messageId, QWidget* parent)
-{
-    ui::MessageRequest r;
-    r.icon = ui::Icon::Question;
-    r.caption = QString::fromLatin1(kProductName);
-    r.text = MakeResString(messageId);
-    r.buttons = ui::buttons(ui::Yes, ui::No);
-    r.parent = parent;
-    return ui::showMessage(r) == ui::Yes;
-}
 
 QString ComputerName(image::CImageInformation* information)
 {
@@ -222,7 +206,7 @@ void CRestoreImageMainWnd::OnInitialUpdate()
         emit modelCommand(kCmdImageObjectFocused, reinterpret_cast<uintptr_t>(d));
         view_->setFocus();
     });
-    WaitCursor wait;
+    ui::WaitCursor wait;
     view_->Clear();
     view_->Populate();
 }
@@ -236,14 +220,14 @@ int CRestoreImageMainWnd::Load(const QString& path, CImageDeviceList* devices, i
     bool rescan, bool keepTargets)
 {
     if (path.isEmpty()) {
-        WaitCursor wait;
+        ui::WaitCursor wait;
         view_->Clear();
         view_->Populate();
         return 1;
     }
     if (rescan && !keepTargets && devices && devices->CountWithTargets() > 0 && !AskYesNo(kMsgRescanLosesTargets, this))
         return 1;
-    WaitCursor wait;
+    ui::WaitCursor wait;
     int result = 1;
     if (rescan && (!devices || !information)) {
         view_->Clear();
@@ -361,25 +345,15 @@ CRestoreImageMainView::CRestoreImageMainView(CGuiDoc* document, QWidget* parent)
     , wnd_(new CRestoreImageMainWnd(document, this))
 {
     setObjectName(QStringLiteral("CRestoreImageMainView"));
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(wnd_);
-    setFocusProxy(wnd_);
+    HoldWindow(wnd_, true);
     connect(wnd_, &CRestoreImageMainWnd::modelCommand, this,
         [this](uint32_t id, uint64_t param) { OnModelCommand(id, param); });
-    if (document)
-        connect(document, &CGuiDoc::updateAllViews, this, [this](uint32_t hint) {
-            if (initialised())
-                OnUpdate(hint);
-        });
 }
 
 void CRestoreImageMainView::OnInitialUpdate()
 {
     model_ = GetDocument() ? dynamic_cast<CRestoreImage*>(GetDocument()->FindOperation(kPageRestoreImage)) : nullptr;
-    wnd_->InitialUpdate(kInitialUpdateHint);
     CImageOperationView::OnInitialUpdate();
-    wnd_->setFocus();
 }
 
 void CRestoreImageMainView::OnModelCommand(uint32_t commandId, uint64_t param)

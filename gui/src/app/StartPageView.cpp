@@ -7,7 +7,6 @@
 
 #include <QMouseEvent>
 #include <QPainter>
-#include <QVBoxLayout>
 
 namespace gui {
 
@@ -127,10 +126,7 @@ CStartPageMainView::CStartPageMainView(CGuiDoc* document, QWidget* parent)
     , wnd_(new CStartPageMainWnd(document, this))
 {
     setObjectName(QStringLiteral("CStartPageMainView"));
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(wnd_);
-    setFocusProxy(wnd_);
+    HoldWindow(wnd_, false);
 }
 
 void CStartPageMainView::OnInitialUpdate()

@@ -317,6 +317,58 @@ TEST(CreateModel, TheStoredRecordIsTakenOnlyAt536BytesAndVersion0)
     EXPECT_TRUE(CCreateImage::DefaultTargetFolder().endsWith("/Kelvo Kastervol"));
 }
 
+// The details group follows the chosen device: a drive, a lettered volume, a volume
+// without a letter, none.
+TEST(CreateModel, TheDetailsGroupDescribesTheChosenDevice)
+{
+    Program p(true);
+    HALVARD_SKIP_UNLESS(!p.disk.empty(), p.why);
+    ASSERT_EQ(p.doc->ExecuteCommand(kPageCreateImage, 0), 0u);
+    CCreateImage* model = p.model();
+    ASSERT_NE(model, nullptr);
+    auto lines = [model](CDevice* device) {
+        model->SetCurrentDevice(device);
+        model->Execute(kCmdDeviceFocused, 0);
+        QStringList out;
+        CTaskPanelGroup* group = model->Groups().Find(kGroupDetails);
+        EXPECT_NE(group, nullptr);
+        if (group)
+            for (const auto& item : group->items)
+                out << (item->bold ? QStringLiteral("*") : QString()) + item->caption;
+        return out;
+    };
+    auto line = [](uint32_t id, const QString& value) { return MakeResString(id) + QStringLiteral(": ") + value; };
+
+    CDevice* drive = nullptr;
+    CDevice* ext = nullptr;
+    for (const auto& d : p.doc->GetDeviceList()) {
+        if (d->drive && !drive)
+            drive = d.get();
+        if (d->volume && d->name == "FIXEXT")
+            ext = d.get();
+    }
+    ASSERT_NE(drive, nullptr);
+    ASSERT_NE(ext, nullptr);
+    const QStringList driveLines = lines(drive);
+    ASSERT_EQ(driveLines.size(), 4) << driveLines.join(u'|').toStdString();
+    EXPECT_EQ(driveLines[0], QStringLiteral("*") + drive->DisplayText());
+    EXPECT_TRUE(driveLines[1].startsWith(MakeResString(301) + QStringLiteral(": ")));
+    EXPECT_EQ(driveLines[3], line(303, QStringLiteral("64")));
+    EXPECT_EQ(lines(ext),
+        QStringList(
+            { QStringLiteral("*FIXEXT (F:)"), line(302, QStringLiteral("FIXEXT")), line(308, QStringLiteral("EXT")),
+                line(303, QStringLiteral("30")), line(309, QString::number(uint32_t(ext->volume->usedBytes >> 20))) }));
+    // without its letter the volume shows its size in bytes and MiB
+    const char16_t letter = ext->volume->driveLetter;
+    ext->volume->driveLetter = 0;
+    const QStringList unlettered = lines(ext);
+    ext->volume->driveLetter = letter;
+    ASSERT_EQ(unlettered.size(), 3);
+    EXPECT_EQ(unlettered[1], line(319, QString::number(ext->Size())));
+    EXPECT_EQ(unlettered[2], line(303, QStringLiteral("30")));
+    EXPECT_EQ(lines(nullptr), QStringList({ MakeResString(330) }));
+}
+
 TEST(CreateView, LinkedChecksOfADriveAndItsVolumes)
 {
     AppEnvironment env;
