@@ -54,6 +54,8 @@ protected:
     QList<QAction*> Einzelaktionen() const override { return {}; }
     QList<QAction*> MenueAktionen() const override { return { ActionNaechsteRechnung, ActionAlleFaelligen }; }
     int IndividuelleFelderErsteID() const override { return IndividuelleFelderDerKette(36); }
+    // the series' invoices start closed at every activation
+    bool DetailsWiederOeffnen() const override { return false; }
 
 private:
     void RechnungenAktualisieren();

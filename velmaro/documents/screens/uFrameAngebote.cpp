@@ -52,6 +52,7 @@ TFrameVorgangsListe::Art art()
     a.Betragsfelder = { QStringLiteral("TOTALGROSS"), QStringLiteral("TOTALNET") };
     a.HauptView = QStringLiteral("cxGridAngeboteDBTableViewAngebote");
     a.ClientView = QStringLiteral("cxGridAngeboteDBTableViewClient");
+    a.NeueVorgaenge = TFrameVorgangsListe::Art::Neu::Angebote;
     a.Drucktext = QStringLiteral("Angebote werden gedruckt...");
     a.Loeschtext = QStringLiteral("Angebote werden gelöscht...");
     return a;

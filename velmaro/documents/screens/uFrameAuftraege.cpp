@@ -41,6 +41,7 @@ TFrameVorgangsListe::Art art()
     a.Betragsfelder = { QStringLiteral("TOTALGROSS"), QStringLiteral("TOTALNET") };
     a.HauptView = QStringLiteral("cxGrid1DBTableViewAuftraege");
     a.ClientView = QStringLiteral("cxGridAuftraegeDBTableViewClient");
+    a.NeueVorgaenge = TFrameVorgangsListe::Art::Neu::Auftraege;
     a.Drucktext = QStringLiteral("Auftragsbestätigungen werden gedruckt...");
     a.Loeschtext = QStringLiteral("Aufträge werden gelöscht...");
     return a;

@@ -12,6 +12,8 @@
 #include "velmaro/documents/engine/uVorgangsOperationen.h"
 #include "velmaro/partners/uFramePartnerListe.h"
 
+#include <QMenu>
+
 namespace {
 
 constexpr int kFrameNummer = 20;
@@ -62,6 +64,8 @@ void TFrameBriefe::createFrame()
     for (ui::GridView* v : { HauptView, ClientView })
         v->setSelectionMode(QAbstractItemView::SingleSelection);
     HauptView->applyGrouping();
+    PopupMenu1->addSeparator();
+    PopupMenu1->addAction(ActionAlleAnzeigen);
     ClientView->onCustomization = [this] { SuchfelderAktualisieren(); };
 }
 

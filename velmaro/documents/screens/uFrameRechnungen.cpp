@@ -81,6 +81,7 @@ TFrameVorgangsListe::Art art()
     a.Betragsfelder = { QStringLiteral("TOTALGROSS"), QStringLiteral("TOTALNET"), QStringLiteral("CASHDISCPERC") };
     a.HauptView = QStringLiteral("cxGrid1DBTableViewRechnungen");
     a.ClientView = QStringLiteral("cxGridRechnungenDBTableViewClient");
+    a.NeueVorgaenge = TFrameVorgangsListe::Art::Neu::Rechnungen;
     a.Drucktext = QStringLiteral("Rechnungen werden gedruckt...");
     a.Loeschtext = QStringLiteral("Rechnungen werden gelöscht...");
     return a;

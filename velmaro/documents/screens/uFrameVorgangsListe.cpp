@@ -438,9 +438,10 @@ void TFrameVorgangsListe::KundenmenuesAnpassen(const Kundenmenues& m)
         f.BriefeMenusAnpassen(0, name, m.Brief, *kunde_, feld);
         f.EmailMenusAnpassen(0, name, m.Email, *kunde_, feld);
         // a new document of the list's own kind refreshes the list
-        const bool angebote = art_.Ereignis == QLatin1String("MOV_ORDERS");
-        f.VorgangMenusAnpassen(0, name, m.Vorgang, *kunde_, feld, angebote ? Liste.get() : nullptr, nullptr,
-            angebote ? nullptr : Liste.get(), nullptr);
+        using N = Art::Neu;
+        auto liste = [this](N art) { return art_.NeueVorgaenge == art ? Liste.get() : nullptr; };
+        f.VorgangMenusAnpassen(
+            0, name, m.Vorgang, *kunde_, feld, liste(N::Angebote), liste(N::Auftraege), liste(N::Rechnungen), nullptr);
     } catch (const std::exception& e) {
         ui::showMessage({ ui::Icon::Error, QStringLiteral("Fehler"), QString::fromUtf8(e.what()) });
     }
@@ -491,7 +492,7 @@ void TFrameVorgangsListe::Aktivieren(QWidget* panel)
     ListeGeladen();
     HauptView->focusFirst();
     AuswahlGeaendert();
-    if (detailsOffen)
+    if (detailsOffen && DetailsWiederOeffnen())
         DetailsUmschalten();
     showInPanel(panel);
     if (!art_.Ereignis.isEmpty())

@@ -69,6 +69,8 @@ public:
         QStringList Betragsfelder; // start with the number typed ("12,5": 12.5%)
         QString HauptView, ClientView; // section names of the layout file
         QString Drucktext, Loeschtext; // "Rechnungen werden gedruckt..."
+        // the list a new document of the customer menu's "Neuer Vorgang" shows up in
+        enum class Neu { Keine, Angebote, Auftraege, Rechnungen } NeueVorgaenge = Neu::Keine;
     };
 
     TFrameVorgangsListe(const Art& art, ui::FrameHost* host, QWidget* parent = nullptr);
@@ -180,6 +182,8 @@ protected:
     // the actions shown for one selected row only
     virtual QList<QAction*> Einzelaktionen() const = 0;
     virtual QList<QAction*> MenueAktionen() const = 0;
+    // the details open again at activation when they were open before
+    virtual bool DetailsWiederOeffnen() const { return true; }
     // the list was (re)loaded: activated, refreshed, searched or shown in full again
     virtual void ListeGeladen() { }
     // the view whose visible stored columns the search offers
