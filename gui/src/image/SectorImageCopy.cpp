@@ -392,6 +392,13 @@ native::NTSTATUS MappedObjects(CSectorImage& writer, const CTargetSourceLinkage&
         o.volumes.push_back(copy);
         copy->redirectName = target->GetDeviceName();
         o.intervals[copy->GetObjectNumber()] = kCopyInterval;
+        // every sector of a partition goes, those past the end its file system names too
+        // (NTFS keeps the copy of its boot sector there)
+        const auto& extents = copy->GetImageRegions();
+        if (writer.GetKind() != ImageKindUsedSectors && extents.size() == 1
+            && (extents.front()->flags & storage::RegionPartition) && extents.front()->length > copy->size
+            && Capacity(*target) >= extents.front()->length)
+            copy->size = extents.front()->length;
     }
     for (CImageDrive* d : o.built) {
         // the source regions of the drive, without its system areas and volumes

@@ -279,12 +279,10 @@ TEST_F(ImageCopyTest, LinkagesAreHandedToOneReadStage)
             VolumeLinkage(Volume(disk, 6), Volume(target, 6)) }),
         0u)
         << code;
-    for (uint32_t n : { 1u, 2u, 6u }) {
-        // NTFS names its size without the partition's last sector, its boot sector's copy
-        const std::string copied = Partition(target, n), source = Partition(disk, n);
-        const size_t size = n == 6 ? source.size() - 512 : source.size();
-        EXPECT_TRUE(copied.compare(0, size, source, 0, size) == 0) << n;
-    }
+    // NTFS names its size without the partition's last sector, which holds the copy of its
+    // boot sector: that comes along too
+    for (uint32_t n : { 1u, 2u, 6u })
+        EXPECT_TRUE(Partition(target, n) == Partition(disk, n)) << n;
 
     MakeTarget(true);
     const std::string before = Partition(target, 2);
