@@ -36,20 +36,14 @@ constexpr int kStandardAnzahlZeilen = 20;
 constexpr int kEditionOhneKalkulation = 3;
 
 const char* const kPositionenSql = "select * from MOV_ORDERS_POSITIONS where ORDERID= :ORDERID order by POSID";
-const char* const kLeereZeilenLoeschen = "delete from MOV_ORDERS_POSITIONS where ((ORDERID=:ORDERID) and ((ARTNO is "
-                                         "null) or (ARTNO='')) and (ARTDESCR is null))";
+
+// order lines: a copy dropped on its own line goes before it, a line moves with its cell open
+const EditorArt kAuftragsEditor { kAuftragspositionen, "ORDERNO", "DELCOMPLETE, TMPAMOUNT, TMPSELECT", "0, 1, 0",
+    "TOTALGROSS", nullptr, false, true };
 
 // the money fields of a line shown in the price format
 const char* const kGeldFelder[] = { "PRICENET", "PRICEGROSS", "PRICENET_AD", "PRICEGROSS_AD", "TOTALNET", "TOTALGROSS",
     "TOTALNET_AD", "TOTALGROSS_AD", "PURCHASEPRICE", "TOTALGROSSPROFIT", "DISCOUNT" };
-
-// a whole number from a settings file, or the default when missing or not a whole number
-int iniZahl(const QString& datei, const char* abschnitt, const char* schluessel, int vorgabe)
-{
-    bool ok = false;
-    const int n = ReadINI(datei, S(abschnitt), S(schluessel)).trimmed().toInt(&ok);
-    return ok ? n : vorgabe;
-}
 
 } // namespace
 
@@ -63,7 +57,7 @@ QString AlleKategorien()
 } // namespace uFrameVorgangsPositionenBearbeiten
 
 TFrameVorgangsPositionenBearbeiten::TFrameVorgangsPositionenBearbeiten(QWidget* parent)
-    : ui::Frame(parent)
+    : ZeilenEditor(parent, kAuftragsEditor)
 {
     setObjectName(S("FrameVorgangsPositionenBearbeiten"));
     fb::Connection& verbindung = DataModuleMain->IB_ConnectionMain;
@@ -78,11 +72,11 @@ TFrameVorgangsPositionenBearbeiten::TFrameVorgangsPositionenBearbeiten(QWidget* 
     IBOQuerySUP_ARTICLES_UNITS = new fb::Query(verbindung);
     IBOQuerySUP_ARTICLES_UNITS->setSql(S("select ID, LABEL from SUP_ARTICLES_UNITS order by LABEL collate DE_DE;"));
     IBOQuerySUP_ARTICLES_UNITS->setFetchWholeRows(true);
-    neukernTemp_ = std::make_unique<fb::Query>(verbindung);
-    neukernTemp_->setSql(S("select * from MOV_ORDERS_POSITIONS where (ORDERID = :ORDERID)"));
-    neukernTemp_->setRequestLive(true);
-    neukernTemp_->setGeneratorLinks({ S("ID=MOV_ORDP_PRIMARYKEY") });
-    neukernTemp_->onNewRecord = [this](fb::Query& q) { neueZeile(q); };
+    neueZeilen_ = std::make_unique<fb::Query>(verbindung);
+    neueZeilen_->setSql(S("select * from MOV_ORDERS_POSITIONS where (ORDERID = :ORDERID)"));
+    neueZeilen_->setRequestLive(true);
+    neueZeilen_->setGeneratorLinks({ S("ID=MOV_ORDP_PRIMARYKEY") });
+    neueZeilen_->onNewRecord = [this](fb::Query& q) { neueZeile(q); };
 
     setupUi();
     feldEreignisseBinden();
@@ -100,14 +94,24 @@ TFrameVorgangsPositionenBearbeiten::~TFrameVorgangsPositionenBearbeiten()
 
 // ------------------------------------------------------------------------------ context
 
-TDataModuleVorgaenge& TFrameVorgangsPositionenBearbeiten::engine() const
+fb::Query& TFrameVorgangsPositionenBearbeiten::zeilen() const
 {
-    return *DataModuleVorgaenge;
+    return *IBOQueryMOV_ORDERS_POSITIONS_Neukern;
 }
 
-fb::Transaction& TFrameVorgangsPositionenBearbeiten::transaktion() const
+fb::Query& TFrameVorgangsPositionenBearbeiten::artikel() const
 {
-    return engine().IB_TransactionVorgang;
+    return *IBOQueryArtikelnummerLookup;
+}
+
+int TFrameVorgangsPositionenBearbeiten::kopfID() const
+{
+    return auftragID_;
+}
+
+int TFrameVorgangsPositionenBearbeiten::kopfNr() const
+{
+    return engine().AuftragNr;
 }
 
 fb::Query& TFrameVorgangsPositionenBearbeiten::kopf() const
@@ -162,12 +166,9 @@ QString TFrameVorgangsPositionenBearbeiten::preisformat() const
 
 QString TFrameVorgangsPositionenBearbeiten::einstellungsDatei() const
 {
-    QString ordner = Global->Pfade->Settings;
-    if (!ordner.isEmpty() && !ordner.endsWith(QLatin1Char('/')))
-        ordner += QLatin1Char('/');
-    return ordner
-        + (engine().Vorgangsart == vaAuftrag ? S("GridFrameVorgangsPositionenBearbeitenAuftrag.INI")
-                                             : S("GridFrameVorgangsPositionenBearbeiten.INI"));
+    return positionen::einstellungsDatei(engine().Vorgangsart == vaAuftrag
+            ? "GridFrameVorgangsPositionenBearbeitenAuftrag.INI"
+            : "GridFrameVorgangsPositionenBearbeiten.INI");
 }
 
 // ------------------------------------------------------------------------------ activation
@@ -243,7 +244,7 @@ void TFrameVorgangsPositionenBearbeiten::Aktivieren()
 
     // the data sets move onto the document transaction
     for (fb::Query* q : { IBOQueryMOV_ORDERS_POSITIONS_Neukern, IBOQueryArtikelnummerLookup, IBOQuerySUP_ARTICLES_UNITS,
-             neukernTemp_.get() })
+             neueZeilen_.get() })
         q->setTransaction(&transaktion());
 
     // the article list with its categories, the units
@@ -381,14 +382,6 @@ unsigned char TFrameVorgangsPositionenBearbeiten::Deaktivieren()
     return ergebnis;
 }
 
-void TFrameVorgangsPositionenBearbeiten::leereZeilenLoeschen()
-{
-    fb::Statement s(DataModuleMain->IB_ConnectionMain, &transaktion());
-    s.setSql(S(kLeereZeilenLoeschen));
-    s.paramByName(S("ORDERID")).setInteger(auftragID_);
-    s.execute();
-}
-
 void TFrameVorgangsPositionenBearbeiten::neueZeile(fb::Query& q)
 {
     fb::Statement hoechste(DataModuleMain->IB_ConnectionMain, &transaktion());
@@ -405,19 +398,6 @@ void TFrameVorgangsPositionenBearbeiten::neueZeile(fb::Query& q)
     setzen(q, "EDITUSER", Global->User->ID);
     setzen(q, "EDITDATE", QDateTime::currentDateTime());
     setzen(q, "ORDERID", auftragID_);
-}
-
-void TFrameVorgangsPositionenBearbeiten::LeereZeilenAnfuegen(int anzahl)
-{
-    fb::Query& t = *neukernTemp_;
-    t.close();
-    t.paramByName(S("ORDERID")).setInteger(auftragID_);
-    t.open();
-    for (int i = 0; i < anzahl; ++i) {
-        t.append();
-        t.post();
-    }
-    t.close();
 }
 
 // ------------------------------------------------------------------------------ rows

@@ -115,16 +115,8 @@ bool TFrameVorgangsPositionenBearbeiten::artikelnummerTaste(QWidget* editor, int
 {
     if (!aktiv_ || !editor || editor->objectName() != S("EditArtikelnummer"))
         return false;
-    fb::Query& a = *IBOQueryArtikelnummerLookup;
     fb::Query& q = *IBOQueryMOV_ORDERS_POSITIONS_Neukern;
     auto* edit = qobject_cast<QLineEdit*>(editor);
-    // the cell stays open: the line takes the list's article, the cell shows it
-    const auto uebernehmen = [&] {
-        bearbeiten(q);
-        setzen(q, "ARTNO", text(a, "ARTNO"));
-        if (edit)
-            edit->setText(text(a, "ARTNO"));
-    };
     switch (taste) {
     case Qt::Key_Escape: {
         const QString vorher = vorigeArtikelnummer_.toString();
@@ -135,32 +127,6 @@ bool TFrameVorgangsPositionenBearbeiten::artikelnummerTaste(QWidget* editor, int
         setzen(q, "ARTNO", vorigeArtikelnummer_);
         return true;
     }
-    case Qt::Key_Up:
-        if (a.active() && a.prior())
-            uebernehmen();
-        return true;
-    case Qt::Key_Down:
-        if (a.active() && a.next())
-            uebernehmen();
-        else if (a.active())
-            a.last();
-        return true;
-    case Qt::Key_Home:
-        if (a.active()) {
-            a.first();
-            uebernehmen();
-        }
-        return true;
-    case Qt::Key_End:
-        if (a.active()) {
-            a.last();
-            uebernehmen();
-        }
-        return true;
-    case Qt::Key_Tab:
-        QApplication::postEvent(
-            cxGridPositionsBearbeitungDBTableView1, new QKeyEvent(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier));
-        return true;
     case Qt::Key_Return:
     case Qt::Key_Enter: {
         if (!edit || edit->text().isEmpty())
@@ -173,7 +139,8 @@ bool TFrameVorgangsPositionenBearbeiten::artikelnummerTaste(QWidget* editor, int
         return true;
     }
     default:
-        return false;
+        // a Down on the last article stays on it
+        return artikelnummerListentaste(edit, taste, true);
     }
 }
 
@@ -181,17 +148,8 @@ void TFrameVorgangsPositionenBearbeiten::ArtikelAusListeUebernehmen()
 {
     fb::Query& a = *IBOQueryArtikelnummerLookup;
     fb::Query& q = *IBOQueryMOV_ORDERS_POSITIONS_Neukern;
-    if (!aktiv_ || !a.active() || a.recNo() < 0 || !q.active() || q.recNo() < 0)
-        return;
-    // the article before the focus moves (the list follows the focused cell)
-    const QString nummer = text(a, "ARTNO");
-    ui::GridView* view = cxGridPositionsBearbeitungDBTableView1;
-    view->setFocus();
-    bearbeiten(q);
-    const int zeile = view->focusedRow();
-    if (zeile >= 0)
-        view->setCurrentIndex(view->viewIndex(zeile, view->columnIndex(S("ARTNO"))));
-    setzen(q, "ARTNO", nummer);
+    if (aktiv_ && a.active() && a.recNo() >= 0 && q.active() && q.recNo() >= 0)
+        artikelInZeile();
 }
 
 void TFrameVorgangsPositionenBearbeiten::artikelAusListeMitWeitergehen()
@@ -284,34 +242,8 @@ bool TFrameVorgangsPositionenBearbeiten::eventFilter(QObject* o, QEvent* e)
             view->setFocus();
             return true;
         }
-    } else if (o == cxGridArtikelDBTableView1 && aktiv_) {
-        fb::Query& a = *IBOQueryArtikelnummerLookup;
-        switch (taste) {
-        case Qt::Key_Up:
-        case Qt::Key_Down:
-        case Qt::Key_Home:
-        case Qt::Key_End:
-            if (!a.active())
-                return false;
-            if (taste == Qt::Key_Up)
-                a.prior();
-            else if (taste == Qt::Key_Down)
-                a.next();
-            else if (taste == Qt::Key_Home)
-                a.first();
-            else
-                a.last();
-            ArtikelAusListeUebernehmen();
-            return true;
-        case Qt::Key_Escape:
-        case Qt::Key_Tab:
-        case Qt::Key_Return:
-        case Qt::Key_Enter:
-            view->setFocus();
-            return true;
-        default:
-            break;
-        }
+    } else if (o == cxGridArtikelDBTableView1 && aktiv_ && listenTaste(taste)) {
+        return true;
     }
     return ui::Frame::eventFilter(o, e);
 }

@@ -43,52 +43,7 @@ void TFrameVorgangsPositionenBearbeiten::AuftragspositionenNummerieren(int auftr
 
 void TFrameVorgangsPositionenBearbeiten::AktuelleAuftragspositionenNummerieren()
 {
-    offeneZeilenNummerieren(
-        *IBOQueryMOV_ORDERS_POSITIONS_Neukern, transaktion(), kAuftragspositionen, auftragID_, beschaeftigt_);
-}
-
-void TFrameVorgangsPositionenBearbeiten::GridGescrollt()
-{
-    leerzeileAmEnde(
-        *this, *IBOQueryMOV_ORDERS_POSITIONS_Neukern, *cxGridPositionsBearbeitungDBTableView1, zeilenZustand());
-}
-
-void TFrameVorgangsPositionenBearbeiten::ZeileEinfuegen()
-{
-    fb::Query& q = *IBOQueryMOV_ORDERS_POSITIONS_Neukern;
-    if (!aktiv_ || !q.active())
-        return;
-    buchen(q);
-    int neueId = 0;
-    {
-        Schalter still(beschaeftigt_);
-        const int n = q.recNo() >= 0 ? ganzzahl(q, "POSID") : 1;
-        positionenNachruecken(transaktion(), kAuftragspositionen, auftragID_, n);
-        neueId = int(DataModuleMain->IB_ConnectionMain.genId(S("MOV_ORDP_PRIMARYKEY")));
-        fb::Statement s(DataModuleMain->IB_ConnectionMain, &transaktion());
-        s.setSql(S("insert into MOV_ORDERS_POSITIONS (ID, LOCATION, ORDERID, ORDERNO, POSID, DELCOMPLETE, TMPAMOUNT, "
-                   "TMPSELECT, EDITUSER, EDITDATE) values (:ID, :LOCATION, :ORDERID, :ORDERNO, :POSID, 0, 1, 0, "
-                   ":EDITUSER, :EDITDATE)"));
-        s.paramByName(S("ID")).setInteger(neueId);
-        s.paramByName(S("LOCATION")).setInteger(Global->Location->ID);
-        s.paramByName(S("ORDERID")).setInteger(auftragID_);
-        s.paramByName(S("ORDERNO")).setInteger(engine().AuftragNr);
-        s.paramByName(S("POSID")).setInteger(n);
-        s.paramByName(S("EDITUSER")).setInteger(Global->User->ID);
-        s.paramByName(S("EDITDATE")).setDateTime(QDateTime::currentDateTime());
-        s.execute();
-        geaendert_ = true;
-        q.refresh();
-    }
-    // the new line is focused and filled as a blank line
-    q.locate(S("ID"), neueId);
-    zeileInitialisieren();
-    bearbeiten(q);
-    if (q.state() != fb::DataSetState::Browse) {
-        Schalter sperre(rechenSperre_);
-        setzen(q, "AMOUNT", 1);
-    }
-    cxGridPositionsBearbeitungDBTableView1->setFocus();
+    offeneNummerieren();
 }
 
 void TFrameVorgangsPositionenBearbeiten::PositionLoeschen()
@@ -98,84 +53,14 @@ void TFrameVorgangsPositionenBearbeiten::PositionLoeschen()
         return;
     // any delivered part keeps the line: delivery lines point to it
     if (angebotAuftragModus_ && zahl(q, "DELAMOUNT") != 0) {
-        ui::showMessage({ ui::Icon::Information, S("Löschbestätigung..."),
-            S("Diese Position wurde bereits geliefert und kann nicht mehr gelöscht werden!"), ui::buttons(ui::Ok) });
+        geliefertMelden();
         return;
     }
     QString frage;
     if (bestellvorschlagPruefen(0) == 1)
         frage = S("Basierend auf dieser Position wurde ein Bestellvorschlag erzeugt, aus dem bereits eine Bestellung "
                   "erstellt wurde.\n\rSie müssen ggf. die Bestellung anpassen.\n\r\n\r");
-    frage += S("Soll der ausgewählte Datensatz wirklich gelöscht werden?");
-    if (ui::showMessage({ ui::Icon::Question, S("Löschbestätigung..."), frage, ui::buttons(ui::Yes, ui::No) })
-        != ui::Yes)
-        return;
-    ui::WaitCursor sanduhr;
-    {
-        Schalter still(beschaeftigt_);
-        if (q.state() != fb::DataSetState::Browse)
-            q.cancel();
-        q.remove();
-        geaendert_ = true;
-    }
-    AktuelleAuftragspositionenNummerieren();
-    GesamtwertBerechnen();
-}
-
-void TFrameVorgangsPositionenBearbeiten::ZeileVerschieben(int ziel, int quellId, bool vor, bool kopieren)
-{
-    fb::Query& q = *IBOQueryMOV_ORDERS_POSITIONS_Neukern;
-    buchen(q);
-    aktiv_ = false;
-    q.close();
-    if (!vor)
-        ++ziel;
-    positionVerschieben(transaktion(), kAuftragspositionen, auftragID_, ziel, quellId, kopieren);
-    q.open();
-    q.locate(S("POSID"), ziel);
-    aktiv_ = true;
-    geaendert_ = true;
-    if (kopieren)
-        GesamtwertBerechnen();
-}
-
-void TFrameVorgangsPositionenBearbeiten::ZeileFallenLassen(int zielZeile, int quellId, bool kopieren)
-{
-    fb::Query& q = *IBOQueryMOV_ORDERS_POSITIONS_Neukern;
-    if (!aktiv_ || !q.active() || zielZeile < 0 || zielZeile >= q.rowCount())
-        return;
-    const int ziel = q.value(zielZeile, q.fieldIndex(S("POSID"))).toInt();
-    if (!kopieren && q.value(zielZeile, q.fieldIndex(S("ID"))).toInt() == quellId)
-        return;
-    Schalter still(beschaeftigt_);
-    ZeileVerschieben(ziel, quellId, true, kopieren);
-    AktuelleAuftragspositionenNummerieren();
-}
-
-void TFrameVorgangsPositionenBearbeiten::ZeileNachOben()
-{
-    zeileUmEinsVerschieben(*this, *IBOQueryMOV_ORDERS_POSITIONS_Neukern, -1, zeilenZustand(), "TOTALGROSS");
-}
-
-void TFrameVorgangsPositionenBearbeiten::ZeileNachUnten()
-{
-    zeileUmEinsVerschieben(*this, *IBOQueryMOV_ORDERS_POSITIONS_Neukern, 1, zeilenZustand(), "TOTALGROSS");
-}
-
-void TFrameVorgangsPositionenBearbeiten::ZeileKopieren()
-{
-    zeileKopieren(*this, *IBOQueryMOV_ORDERS_POSITIONS_Neukern, zeilenZustand());
-}
-
-void TFrameVorgangsPositionenBearbeiten::KopieEinfuegen()
-{
-    kopieEinfuegen(*this, *IBOQueryMOV_ORDERS_POSITIONS_Neukern, zeilenZustand());
-}
-
-ZeilenZustand<TFrameVorgangsPositionenBearbeiten> TFrameVorgangsPositionenBearbeiten::zeilenZustand()
-{
-    return { aktiv_, beschaeftigt_, kopierteZeile_,
-        &TFrameVorgangsPositionenBearbeiten::AktuelleAuftragspositionenNummerieren };
+    zeileLoeschenNachFrage(frage + S("Soll der ausgewählte Datensatz wirklich gelöscht werden?"));
 }
 
 void TFrameVorgangsPositionenBearbeiten::StapelHolen()
@@ -195,37 +80,22 @@ void TFrameVorgangsPositionenBearbeiten::StapelHolen()
     }
     if (ergebnis != 1)
         return;
-    const QList<TArtikel> gewaehlt = uFormArtikelAuswahlFuerVorgaenge::ArtikellisteVerkauf();
-    if (gewaehlt.isEmpty())
+    QStringList nummern;
+    for (const TArtikel& a : uFormArtikelAuswahlFuerVorgaenge::ArtikellisteVerkauf())
+        nummern.append(a.ARTNO);
+    if (nummern.isEmpty())
         return;
-    {
-        Schalter still(beschaeftigt_);
-        LeereZeilenAnfuegen(int(gewaehlt.size()));
-        q.refresh();
-        // after the last line that has an article or a text
-        q.last();
-        while (q.recNo() > 0 && text(q, "ARTNO").isEmpty() && text(q, "ARTDESCR").isEmpty())
-            q.prior();
-        if (!text(q, "ARTNO").isEmpty() || !text(q, "ARTDESCR").isEmpty())
-            q.next();
-        fb::Query& auftrag = auftragskopf();
-        for (qsizetype i = 0; i < gewaehlt.size(); ++i) {
-            ArtikellistePositionieren(gewaehlt[i].ARTNO);
-            q.edit();
-            setzen(q, "INPUTAMOUNT", 1);
-            setzen(q, "ARTNO", gewaehlt[i].ARTNO);
-            if (feld(q, "DELAMOUNT").isNull())
-                setzen(q, "DELAMOUNT", 0);
-            if (feld(q, "DELINPUTAMOUNT").isNull())
-                setzen(q, "DELINPUTAMOUNT", 0);
-            if (feld(q, "DELDATE").isNull() && !feld(auftrag, "DELDATE").isNull())
-                setzen(q, "DELDATE", feld(auftrag, "DELDATE").value());
-            q.post();
-            if (i + 1 < gewaehlt.size())
-                q.next();
-        }
-    }
-    GesamtwertBerechnen();
+    fb::Query& auftrag = auftragskopf();
+    stapelEinfuegen(nummern, [&](const QString& nummer) {
+        setzen(q, "INPUTAMOUNT", 1);
+        setzen(q, "ARTNO", nummer);
+        if (feld(q, "DELAMOUNT").isNull())
+            setzen(q, "DELAMOUNT", 0);
+        if (feld(q, "DELINPUTAMOUNT").isNull())
+            setzen(q, "DELINPUTAMOUNT", 0);
+        if (feld(q, "DELDATE").isNull() && !feld(auftrag, "DELDATE").isNull())
+            setzen(q, "DELDATE", feld(auftrag, "DELDATE").value());
+    });
 }
 
 // ------------------------------------------------------------------------------ 1:1 invoice
@@ -383,17 +253,12 @@ void TFrameVorgangsPositionenBearbeiten::rowDrag(QObject*, QEvent* e)
     }
     case QEvent::Drop: {
         auto* d = static_cast<QDropEvent*>(e);
-        const int zeile = view->viewRowOf(view->indexAt(d->position().toPoint()));
         if (d->mimeData()->hasFormat(S(kArtikelMime))) {
-            if (ArtikelFallenLassen(zeile))
+            if (ArtikelFallenLassen(view->viewRowOf(view->indexAt(d->position().toPoint()))))
                 d->acceptProposedAction();
             break;
         }
-        if (!d->mimeData()->hasFormat(S(kPositionMime)) || zeile < 0)
-            break;
-        const bool kopieren = d->modifiers() & Qt::ControlModifier;
-        ZeileFallenLassen(view->sourceRowOf(zeile), d->mimeData()->data(S(kPositionMime)).toInt(), kopieren);
-        d->acceptProposedAction();
+        zeileAbgelegt(d, kPositionMime);
         break;
     }
     default:

@@ -415,15 +415,8 @@ void TFrameBestellungPositionenBearbeiten::ArtikelAusListeUebernehmen()
 {
     fb::Query& a = *IBOQueryArtikelliste;
     fb::Query& q = *IBOQueryMOV_PURCHASE_POSITIONS;
-    if (!aktiv_ || !a.active() || a.recNo() < 0 || !q.active() || q.recNo() < 0 || text(a, "ARTNO").isEmpty())
-        return;
-    const QString nummer = text(a, "ARTNO");
-    ui::GridView* view = cxGridPositionsBearbeitungDBTableView1;
-    view->setFocus();
-    bearbeiten(q);
-    if (view->focusedRow() >= 0)
-        view->setCurrentIndex(view->viewIndex(view->focusedRow(), view->columnIndex(S("ARTNO"))));
-    setzen(q, "ARTNO", nummer);
+    if (aktiv_ && a.active() && a.recNo() >= 0 && q.active() && q.recNo() >= 0 && !text(a, "ARTNO").isEmpty())
+        artikelInZeile();
 }
 
 void TFrameBestellungPositionenBearbeiten::artikellisteZeigen()
@@ -463,15 +456,7 @@ bool TFrameBestellungPositionenBearbeiten::artikelnummerTaste(QWidget* editor, i
     if (!aktiv_ || !editor || editor->objectName() != S("EditArtikelnummer"))
         return false;
     fb::Query& a = *IBOQueryArtikelliste;
-    fb::Query& q = *IBOQueryMOV_PURCHASE_POSITIONS;
     auto* edit = qobject_cast<QLineEdit*>(editor);
-    // the cell stays open: the line takes the list's article, the cell shows it
-    const auto uebernehmen = [&] {
-        bearbeiten(q);
-        setzen(q, "ARTNO", text(a, "ARTNO"));
-        if (edit)
-            edit->setText(text(a, "ARTNO"));
-    };
     switch (taste) {
     case Qt::Key_Escape: {
         // back to the line's number, then the list's article that begins with it
@@ -483,38 +468,19 @@ bool TFrameBestellungPositionenBearbeiten::artikelnummerTaste(QWidget* editor, i
         a.first();
         if (!vorher.isEmpty())
             ArtikellistePositionieren(vorher);
-        uebernehmen();
+        artikelnummerUebernehmen(edit);
         return true;
     }
-    case Qt::Key_Up:
-        if (a.active() && a.prior())
-            uebernehmen();
-        return true;
-    case Qt::Key_Down:
-        if (a.active() && a.next())
-            uebernehmen();
-        return true;
-    case Qt::Key_Home:
-    case Qt::Key_End:
-        if (a.active()) {
-            taste == Qt::Key_Home ? a.first() : a.last();
-            uebernehmen();
-        }
-        return true;
-    case Qt::Key_Tab:
-        QApplication::postEvent(
-            cxGridPositionsBearbeitungDBTableView1, new QKeyEvent(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier));
-        return true;
     case Qt::Key_Return:
     case Qt::Key_Enter:
         if (!edit || edit->text().isEmpty())
             return false;
         if (edit->text() != vorigeArtikelnummer_.toString() && a.active() && a.recNo() >= 0)
-            uebernehmen();
+            artikelnummerUebernehmen(edit);
         QTimer::singleShot(0, this, [this] { artikelAusListeMitWeitergehen(); });
         return true;
     default:
-        return false;
+        return artikelnummerListentaste(edit, taste, false);
     }
 }
 
@@ -536,36 +502,5 @@ void TFrameBestellungPositionenBearbeiten::artikelAusListeMitWeitergehen()
         // on an empty line the list stays on the article just taken
         if (text(q, "ARTNO").isEmpty() && gemerkt.isValid())
             a.locate(S("ID"), gemerkt);
-    }
-}
-
-bool TFrameBestellungPositionenBearbeiten::listenTaste(int taste)
-{
-    fb::Query& a = *IBOQueryArtikelliste;
-    if (!aktiv_ || !a.active())
-        return false;
-    switch (taste) {
-    case Qt::Key_Up:
-    case Qt::Key_Down:
-    case Qt::Key_Home:
-    case Qt::Key_End:
-        if (taste == Qt::Key_Up)
-            a.prior();
-        else if (taste == Qt::Key_Down)
-            a.next();
-        else if (taste == Qt::Key_Home)
-            a.first();
-        else
-            a.last();
-        ArtikelAusListeUebernehmen();
-        return true;
-    case Qt::Key_Escape:
-    case Qt::Key_Tab:
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        cxGridPositionsBearbeitungDBTableView1->setFocus();
-        return true;
-    default:
-        return false;
     }
 }

@@ -53,22 +53,19 @@ namespace {
 
 constexpr int kLeereZeilen = 16;
 constexpr int kStandardZeilenhoehe = 30;
+const char* const kEinstellungen = "GridFrameBestellungPositionenBearbeiten.INI"; // of the grid
 
 const char* const kPositionenSql = "select * from MOV_PURCHASE_POSITIONS where PURCHASEID = :PURCHASEID order by POSID";
-const char* const kLeereZeilenLoeschen = "delete from MOV_PURCHASE_POSITIONS where ((PURCHASEID=:PURCHASEID) and "
-                                         "((ARTNO is null) or (ARTNO='')) and (ARTDESCR is null))";
 
-int iniZahl(const QString& datei, const char* abschnitt, const char* schluessel, int vorgabe)
-{
-    bool ok = false;
-    const int n = ReadINI(datei, S(abschnitt), S(schluessel)).trimmed().toInt(&ok);
-    return ok ? n : vorgabe;
-}
+// purchase lines: an inserted line is typed from its quantity on, an open cell is closed
+// before a line moves, a line dropped on itself stays
+const EditorArt kBestellEditor { kBestellpositionen, "PURCHASENO", "DELCOMPLETE, DELAMOUNTDIFF", "0, 1", "TOTAL",
+    "AMOUNT", true, false };
 
 } // namespace
 
 TFrameBestellungPositionenBearbeiten::TFrameBestellungPositionenBearbeiten(QWidget* parent)
-    : ui::Frame(parent)
+    : ZeilenEditor(parent, kBestellEditor)
 {
     setObjectName(S("FrameBestellungPositionenBearbeiten"));
     fb::Connection& verbindung = DataModuleMain->IB_ConnectionMain;
@@ -80,11 +77,11 @@ TFrameBestellungPositionenBearbeiten::TFrameBestellungPositionenBearbeiten(QWidg
     IBOQueryArtikelliste = new fb::Query(verbindung);
     IBOQueryArtikelliste->setFetchWholeRows(true);
     IBOQueryArtikelliste->setFilterCaseInsensitive(true);
-    neuZeilen_ = std::make_unique<fb::Query>(verbindung);
-    neuZeilen_->setSql(S("select * from MOV_PURCHASE_POSITIONS where PURCHASEID = :PURCHASEID"));
-    neuZeilen_->setRequestLive(true);
-    neuZeilen_->setGeneratorLinks({ S("ID=MOV_PURP_PRIMARYKEY") });
-    neuZeilen_->onNewRecord = [this](fb::Query& q) { neueZeile(q); };
+    neueZeilen_ = std::make_unique<fb::Query>(verbindung);
+    neueZeilen_->setSql(S("select * from MOV_PURCHASE_POSITIONS where PURCHASEID = :PURCHASEID"));
+    neueZeilen_->setRequestLive(true);
+    neueZeilen_->setGeneratorLinks({ S("ID=MOV_PURP_PRIMARYKEY") });
+    neueZeilen_->onNewRecord = [this](fb::Query& q) { neueZeile(q); };
     setupUi();
     feldEreignisseBinden();
 }
@@ -97,27 +94,29 @@ TFrameBestellungPositionenBearbeiten::~TFrameBestellungPositionenBearbeiten()
     delete IBOQueryArtikelliste;
 }
 
-TDataModuleVorgaenge& TFrameBestellungPositionenBearbeiten::engine() const
+fb::Query& TFrameBestellungPositionenBearbeiten::zeilen() const
 {
-    return *DataModuleVorgaenge;
+    return *IBOQueryMOV_PURCHASE_POSITIONS;
 }
 
-fb::Transaction& TFrameBestellungPositionenBearbeiten::transaktion() const
+fb::Query& TFrameBestellungPositionenBearbeiten::artikel() const
 {
-    return engine().IB_TransactionVorgang;
+    return *IBOQueryArtikelliste;
+}
+
+int TFrameBestellungPositionenBearbeiten::kopfID() const
+{
+    return bestellungID_;
+}
+
+int TFrameBestellungPositionenBearbeiten::kopfNr() const
+{
+    return engine().BestellungNr;
 }
 
 fb::Query& TFrameBestellungPositionenBearbeiten::kopf() const
 {
     return engine().IBOQueryMOV_PURCHASE;
-}
-
-QString TFrameBestellungPositionenBearbeiten::einstellungsDatei() const
-{
-    QString ordner = Global->Pfade->Settings;
-    if (!ordner.isEmpty() && !ordner.endsWith(QLatin1Char('/')))
-        ordner += QLatin1Char('/');
-    return ordner + S("GridFrameBestellungPositionenBearbeiten.INI");
 }
 
 int TFrameBestellungPositionenBearbeiten::standardMwstCode(int sonst) const
@@ -332,7 +331,7 @@ void TFrameBestellungPositionenBearbeiten::Aktivieren()
     CheckBoxArtikellisteEinblenden->setVisible(p.ArtikellisteAusblenden());
 
     ui::GridView* view = cxGridPositionsBearbeitungDBTableView1;
-    const QString ini = einstellungsDatei();
+    const QString ini = einstellungsDatei(kEinstellungen);
     ui::LayoutStore::restore(*view, ini);
     zeilenHoehe_ = iniZahl(ini, "OptionsView", "DataRowHeight", kStandardZeilenhoehe);
     CheckBoxArtikellisteEinblenden->setChecked(
@@ -356,7 +355,7 @@ void TFrameBestellungPositionenBearbeiten::Aktivieren()
             { 1, rtl::FormatFloat(S("0.00 %"), k.active() && !k.isEmpty() ? zahl(k, "VAT1PERC") : 0) },
             { 2, rtl::FormatFloat(S("0.00 %"), k.active() && !k.isEmpty() ? zahl(k, "VAT2PERC") : 0) } };
     bestellungID_ = e.BestellungID;
-    for (fb::Query* q : { IBOQueryMOV_PURCHASE_POSITIONS, IBOQueryArtikelliste, neuZeilen_.get() })
+    for (fb::Query* q : { IBOQueryMOV_PURCHASE_POSITIONS, IBOQueryArtikelliste, neueZeilen_.get() })
         q->setTransaction(&transaktion());
     aktiv_ = true; // the user-field captions read in the document transaction
     IndividuelleFelderPruefen();
@@ -411,7 +410,7 @@ unsigned char TFrameBestellungPositionenBearbeiten::Deaktivieren()
     unsigned char ergebnis = 255;
     try {
         aktiv_ = false;
-        const QString ini = einstellungsDatei();
+        const QString ini = einstellungsDatei(kEinstellungen);
         ui::StoreOptions optionen;
         optionen.autoWidth = ActionAutoSpaltenbreite->isChecked();
         ui::LayoutStore::store(*cxGridPositionsBearbeitungDBTableView1, ini, optionen);
@@ -446,28 +445,6 @@ unsigned char TFrameBestellungPositionenBearbeiten::Deaktivieren()
     suchGemerkt_ = false;
     suchPraefix_.clear();
     return ergebnis;
-}
-
-void TFrameBestellungPositionenBearbeiten::leereZeilenLoeschen()
-{
-    fb::Statement s(DataModuleMain->IB_ConnectionMain, &transaktion());
-    s.setSql(S(kLeereZeilenLoeschen));
-    s.paramByName(S("PURCHASEID")).setInteger(bestellungID_);
-    s.execute();
-}
-
-void TFrameBestellungPositionenBearbeiten::LeereZeilenAnfuegen(int anzahl)
-{
-    fb::Query& t = *neuZeilen_;
-    t.close();
-    t.paramByName(S("PURCHASEID")).setInteger(bestellungID_);
-    t.open();
-    for (int i = 0; i < anzahl; ++i) {
-        t.append();
-        setzen(t, "PURCHASEID", bestellungID_);
-        t.post();
-    }
-    t.close();
 }
 
 void TFrameBestellungPositionenBearbeiten::summenZeigen()

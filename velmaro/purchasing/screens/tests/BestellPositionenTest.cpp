@@ -318,6 +318,46 @@ TEST_F(BestellPositionenTest, CtrlDropCopiesAPlainDropMoves)
     EXPECT_EQ(nummern(), soll);
 }
 
+// inserting, copying and pasting are the sales editor's; a purchase line is inserted with the
+// order's number and typed from its quantity, and a copy dropped on its own line is refused
+TEST_F(BestellPositionenTest, InsertCopyAndPasteOnPurchaseLines)
+{
+    zeilenAnlegen(3);
+    oeffnen();
+    TFrameBestellungPositionenBearbeiten& f = aktivieren();
+    f.show();
+    ui::test::MessageScript keineBoxen;
+    gehezu(2);
+    f.ZeileEinfuegen();
+    EXPECT_EQ(q().fieldByName(S("POSID")).asInteger(), 2);
+    EXPECT_TRUE(text("ARTNO").isEmpty());
+    EXPECT_DOUBLE_EQ(wert("AMOUNT"), 1);
+    ui::GridView* view = f.cxGridPositionsBearbeitungDBTableView1;
+    EXPECT_EQ(view->currentIndex().column(), view->columnIndex(S("AMOUNT")));
+    auto z = zeilen({ S("POSID"), S("ARTNO"), S("PURCHASENO"), S("DELAMOUNTDIFF"), S("DELCOMPLETE") });
+    ASSERT_GE(z.size(), 4u);
+    EXPECT_EQ(z[1][0].toInt(), 2);
+    EXPECT_TRUE(z[1][1].toString().isEmpty());
+    EXPECT_EQ(z[1][2].toInt(), BestellNr);
+    EXPECT_DOUBLE_EQ(z[1][3].toDouble(), 1);
+    EXPECT_EQ(z[1][4].toInt(), 0);
+    EXPECT_EQ(z[2][1].toString(), S("F-2"));
+
+    // F-3, now line 4, copied before line 1; one paste per copy
+    gehezu(4);
+    f.ZeileKopieren();
+    EXPECT_TRUE(f.ActionKopierenEinfuegen->isEnabled());
+    gehezu(1);
+    f.KopieEinfuegen();
+    EXPECT_FALSE(f.ActionKopierenEinfuegen->isEnabled());
+    // the original F-3 is line 5 now: a copy dropped on it stays out
+    f.ZeileFallenLassen(4, 15013, true);
+    EXPECT_EQ(f.Deaktivieren(), 1);
+    const std::vector<std::pair<int, QString>> soll { { 1, S("F-3") }, { 2, S("F-1") }, { 3, S("F-2") },
+        { 4, S("F-3") } };
+    EXPECT_EQ(nummern(), soll);
+}
+
 TEST_F(BestellPositionenTest, MovingUpAndDownKeepsTheEnds)
 {
     zeilenAnlegen(3);

@@ -1,0 +1,393 @@
+#include "velmaro/documents/screens/uPositionenEditor.h"
+
+#include "platform/fb/Statement.h"
+#include "platform/ui/core/Message.h"
+#include "platform/ui/core/ScreenCursor.h"
+#include "platform/ui/grid/GridView.h"
+#include "velmaro/core/MyINIRoutines.h"
+#include "velmaro/core/uDataModuleMain.h"
+#include "velmaro/core/uGlobalTeile.h"
+#include "velmaro/documents/engine/uDataModuleVorgaenge.h"
+#include "velmaro/documents/screens/uPositionenGemeinsam.h"
+
+#include <QApplication>
+#include <QDateTime>
+#include <QDropEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QScrollBar>
+
+namespace positionen {
+
+int iniZahl(const QString& datei, const char* abschnitt, const char* schluessel, int vorgabe)
+{
+    bool ok = false;
+    const int n = ReadINI(datei, S(abschnitt), S(schluessel)).trimmed().toInt(&ok);
+    return ok ? n : vorgabe;
+}
+
+QString einstellungsDatei(const char* datei)
+{
+    QString ordner = Global->Pfade->Settings;
+    if (!ordner.isEmpty() && !ordner.endsWith(QLatin1Char('/')))
+        ordner += QLatin1Char('/');
+    return ordner + S(datei);
+}
+
+ZeilenEditor::ZeilenEditor(QWidget* parent, const EditorArt& art)
+    : ui::Frame(parent)
+    , art_(art)
+{
+}
+
+ZeilenEditor::~ZeilenEditor() = default;
+
+TDataModuleVorgaenge& ZeilenEditor::engine() const
+{
+    return *DataModuleVorgaenge;
+}
+
+fb::Transaction& ZeilenEditor::transaktion() const
+{
+    return engine().IB_TransactionVorgang;
+}
+
+// ------------------------------------------------------------------------------ blank lines
+
+void ZeilenEditor::leereZeilenLoeschen()
+{
+    // the names are constants of this program, never input
+    fb::Statement s(DataModuleMain->IB_ConnectionMain, &transaktion());
+    s.setSql(S("delete from %1 where ((%2=:%2) and ((ARTNO is null) or (ARTNO='')) and (ARTDESCR is null))")
+                 .arg(S(art_.tabelle.tabelle), S(art_.tabelle.kopfSpalte)));
+    s.paramByName(S(art_.tabelle.kopfSpalte)).setInteger(kopfID());
+    s.execute();
+}
+
+void ZeilenEditor::LeereZeilenAnfuegen(int anzahl)
+{
+    fb::Query& t = *neueZeilen_;
+    const QString kopf = S(art_.tabelle.kopfSpalte);
+    t.close();
+    t.paramByName(kopf).setInteger(kopfID());
+    t.open();
+    for (int i = 0; i < anzahl; ++i) {
+        t.append();
+        t.fieldByName(kopf).setValue(kopfID());
+        t.post();
+    }
+    t.close();
+}
+
+void ZeilenEditor::GridGescrollt()
+{
+    fb::Query& q = zeilen();
+    ui::GridView& view = *cxGridPositionsBearbeitungDBTableView1;
+    if (!aktiv_ || beschaeftigt_ || !q.active() || !amUnterenEnde(view))
+        return;
+    // one more blank line below the lines, the current line and the scroll position kept
+    const int scroll = view.verticalScrollBar()->value();
+    const QVariant aktuell = q.recNo() >= 0 ? feld(q, "ID").value() : QVariant();
+    {
+        Schalter still(beschaeftigt_);
+        buchen(q);
+        LeereZeilenAnfuegen(1);
+        q.refresh();
+        if (aktuell.isValid())
+            q.locate(S("ID"), aktuell);
+    }
+    view.verticalScrollBar()->setValue(scroll);
+}
+
+// ------------------------------------------------------------------------------ line operations
+
+void ZeilenEditor::offeneNummerieren()
+{
+    offeneZeilenNummerieren(zeilen(), transaktion(), art_.tabelle, kopfID(), beschaeftigt_);
+}
+
+void ZeilenEditor::ZeileEinfuegen()
+{
+    fb::Query& q = zeilen();
+    if (!aktiv_ || !q.active())
+        return;
+    buchen(q);
+    int neueId = 0;
+    {
+        Schalter still(beschaeftigt_);
+        const int n = q.recNo() >= 0 ? ganzzahl(q, "POSID") : 1;
+        positionenNachruecken(transaktion(), art_.tabelle, kopfID(), n);
+        neueId = int(DataModuleMain->IB_ConnectionMain.genId(S(art_.tabelle.generator)));
+        // the names are constants of this program, never input
+        const QString kopf = S(art_.tabelle.kopfSpalte), nummer = S(art_.nummerSpalte);
+        fb::Statement s(DataModuleMain->IB_ConnectionMain, &transaktion());
+        s.setSql(S("insert into %1 (ID, LOCATION, %2, %3, POSID, %4, EDITUSER, EDITDATE) values (:ID, :LOCATION, :%2, "
+                   ":%3, :POSID, %5, :EDITUSER, :EDITDATE)")
+                     .arg(S(art_.tabelle.tabelle), kopf, nummer, S(art_.leerzeileSpalten), S(art_.leerzeileWerte)));
+        s.paramByName(S("ID")).setInteger(neueId);
+        s.paramByName(S("LOCATION")).setInteger(Global->Location->ID);
+        s.paramByName(kopf).setInteger(kopfID());
+        s.paramByName(nummer).setInteger(kopfNr());
+        s.paramByName(S("POSID")).setInteger(n);
+        s.paramByName(S("EDITUSER")).setInteger(Global->User->ID);
+        s.paramByName(S("EDITDATE")).setDateTime(QDateTime::currentDateTime());
+        s.execute();
+        geaendert_ = true;
+        q.refresh();
+    }
+    // the new line is focused and filled as a blank line
+    q.locate(S("ID"), neueId);
+    zeileInitialisieren();
+    ui::GridView* view = cxGridPositionsBearbeitungDBTableView1;
+    if (art_.neueZeileSpalte && view->focusedRow() >= 0)
+        view->setCurrentIndex(view->viewIndex(view->focusedRow(), view->columnIndex(S(art_.neueZeileSpalte))));
+    bearbeiten(q);
+    if (q.state() != fb::DataSetState::Browse) {
+        Schalter sperre(rechenSperre_);
+        setzen(q, "AMOUNT", 1);
+    }
+    view->setFocus();
+}
+
+void ZeilenEditor::geliefertMelden()
+{
+    ui::showMessage({ ui::Icon::Information, S("Löschbestätigung..."),
+        S("Diese Position wurde bereits geliefert und kann nicht mehr gelöscht werden!"), ui::buttons(ui::Ok) });
+}
+
+void ZeilenEditor::zeileLoeschenNachFrage(const QString& frage)
+{
+    if (ui::showMessage({ ui::Icon::Question, S("Löschbestätigung..."), frage, ui::buttons(ui::Yes, ui::No) })
+        != ui::Yes)
+        return;
+    fb::Query& q = zeilen();
+    ui::WaitCursor sanduhr;
+    {
+        Schalter still(beschaeftigt_);
+        if (q.state() != fb::DataSetState::Browse)
+            q.cancel();
+        q.remove();
+        geaendert_ = true;
+    }
+    offeneNummerieren();
+    GesamtwertBerechnen();
+}
+
+void ZeilenEditor::ZeileVerschieben(int ziel, int quellId, bool vor, bool kopieren)
+{
+    fb::Query& q = zeilen();
+    ui::GridView* view = cxGridPositionsBearbeitungDBTableView1;
+    // an open cell editor is closed keeping its value
+    if (QWidget* fokus = QApplication::focusWidget();
+        art_.zelleSchliessenVorVerschieben && fokus && fokus != view && view->isAncestorOf(fokus))
+        view->setFocus();
+    buchen(q);
+    aktiv_ = false;
+    q.close();
+    if (!vor)
+        ++ziel;
+    positionVerschieben(transaktion(), art_.tabelle, kopfID(), ziel, quellId, kopieren);
+    q.open();
+    q.locate(S("POSID"), ziel);
+    aktiv_ = true;
+    geaendert_ = true;
+    if (kopieren)
+        GesamtwertBerechnen();
+}
+
+void ZeilenEditor::ZeileFallenLassen(int zielZeile, int quellId, bool kopieren)
+{
+    fb::Query& q = zeilen();
+    if (!aktiv_ || !q.active() || zielZeile < 0 || zielZeile >= q.rowCount())
+        return;
+    if ((!kopieren || !art_.kopieAufSichSelbst) && q.value(zielZeile, q.fieldIndex(S("ID"))).toInt() == quellId)
+        return; // a line dropped on itself
+    const int ziel = q.value(zielZeile, q.fieldIndex(S("POSID"))).toInt();
+    Schalter still(beschaeftigt_);
+    ZeileVerschieben(ziel, quellId, true, kopieren);
+    offeneNummerieren();
+}
+
+void ZeilenEditor::umEinsVerschieben(int schritt)
+{
+    fb::Query& q = zeilen();
+    if (!aktiv_ || !q.active() || q.recNo() < 0 || q.recNo() + schritt < 0 || q.recNo() + schritt >= q.rowCount())
+        return;
+    buchen(q);
+    const int ziel = q.value(q.recNo() + schritt, q.fieldIndex(S("POSID"))).toInt();
+    const int quelle = ganzzahl(q, "ID");
+    {
+        Schalter still(beschaeftigt_);
+        ZeileVerschieben(ziel, quelle, schritt < 0, false);
+        offeneNummerieren();
+    }
+    // up from the second line on, down for a line with an article or a text, both only once
+    // the line has its total
+    const bool summe = !feld(q, art_.summenFeld).isNull();
+    ActionZeileNachOben->setEnabled(ganzzahl(q, "POSID") >= 2 && summe);
+    ActionZeileNachUnten->setEnabled((!text(q, "ARTNO").isEmpty() || !text(q, "ARTDESCR").isEmpty()) && summe);
+}
+
+void ZeilenEditor::ZeileNachOben()
+{
+    umEinsVerschieben(-1);
+}
+
+void ZeilenEditor::ZeileNachUnten()
+{
+    umEinsVerschieben(1);
+}
+
+void ZeilenEditor::ZeileKopieren()
+{
+    fb::Query& q = zeilen();
+    if (!aktiv_ || !q.active() || q.recNo() < 0)
+        return;
+    buchen(q);
+    kopierteZeile_ = feld(q, "ID").value();
+    ActionKopierenEinfuegen->setEnabled(true);
+}
+
+void ZeilenEditor::KopieEinfuegen()
+{
+    fb::Query& q = zeilen();
+    if (!aktiv_ || !q.active() || !kopierteZeile_.isValid() || q.recNo() < 0)
+        return;
+    buchen(q);
+    {
+        Schalter still(beschaeftigt_);
+        ZeileVerschieben(ganzzahl(q, "POSID"), kopierteZeile_.toInt(), true, true);
+        offeneNummerieren();
+    }
+    // one paste per copy
+    kopierteZeile_ = QVariant();
+    ActionKopierenEinfuegen->setEnabled(false);
+}
+
+void ZeilenEditor::stapelEinfuegen(
+    const QStringList& nummern, const std::function<void(const QString&)>& fuellen, bool gesperrt)
+{
+    fb::Query& q = zeilen();
+    {
+        Schalter still(beschaeftigt_);
+        LeereZeilenAnfuegen(int(nummern.size()));
+        q.refresh();
+        // the first blank line after the last one with an article or a text
+        q.last();
+        while (q.recNo() > 0 && text(q, "ARTNO").isEmpty() && text(q, "ARTDESCR").isEmpty())
+            q.prior();
+        if (!text(q, "ARTNO").isEmpty() || !text(q, "ARTDESCR").isEmpty())
+            q.next();
+        for (qsizetype i = 0; i < nummern.size(); ++i) {
+            ArtikellistePositionieren(nummern[i]);
+            q.edit();
+            fuellen(nummern[i]);
+            Schalter sperre(rechenSperre_, rechenSperre_ || gesperrt);
+            q.post();
+            if (i + 1 < nummern.size())
+                q.next();
+        }
+    }
+    GesamtwertBerechnen();
+}
+
+bool ZeilenEditor::zeileAbgelegt(QDropEvent* d, const char* mime)
+{
+    ui::GridView* view = cxGridPositionsBearbeitungDBTableView1;
+    const int zeile = view->viewRowOf(view->indexAt(d->position().toPoint()));
+    if (!d->mimeData()->hasFormat(S(mime)) || zeile < 0)
+        return false;
+    ZeileFallenLassen(
+        view->sourceRowOf(zeile), d->mimeData()->data(S(mime)).toInt(), d->modifiers() & Qt::ControlModifier);
+    d->acceptProposedAction();
+    return true;
+}
+
+// ------------------------------------------------------------------------------ article list
+
+void ZeilenEditor::artikelInZeile()
+{
+    fb::Query& q = zeilen();
+    // the article before the focus moves (the list follows the focused cell)
+    const QString nummer = text(artikel(), "ARTNO");
+    ui::GridView* view = cxGridPositionsBearbeitungDBTableView1;
+    view->setFocus();
+    bearbeiten(q);
+    if (view->focusedRow() >= 0)
+        view->setCurrentIndex(view->viewIndex(view->focusedRow(), view->columnIndex(S("ARTNO"))));
+    setzen(q, "ARTNO", nummer);
+}
+
+bool ZeilenEditor::listenTaste(int taste)
+{
+    fb::Query& a = artikel();
+    switch (taste) {
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+        if (!a.active())
+            return false;
+        if (taste == Qt::Key_Up)
+            a.prior();
+        else if (taste == Qt::Key_Down)
+            a.next();
+        else if (taste == Qt::Key_Home)
+            a.first();
+        else
+            a.last();
+        ArtikelAusListeUebernehmen();
+        return true;
+    case Qt::Key_Escape:
+    case Qt::Key_Tab:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        cxGridPositionsBearbeitungDBTableView1->setFocus();
+        return true;
+    default:
+        return false;
+    }
+}
+
+void ZeilenEditor::artikelnummerUebernehmen(QLineEdit* edit)
+{
+    // the cell stays open: the line takes the list's article, the cell shows it
+    fb::Query& q = zeilen();
+    bearbeiten(q);
+    setzen(q, "ARTNO", text(artikel(), "ARTNO"));
+    if (edit)
+        edit->setText(text(artikel(), "ARTNO"));
+}
+
+bool ZeilenEditor::artikelnummerListentaste(QLineEdit* edit, int taste, bool amEndeZumLetzten)
+{
+    fb::Query& a = artikel();
+    switch (taste) {
+    case Qt::Key_Up:
+        if (a.active() && a.prior())
+            artikelnummerUebernehmen(edit);
+        return true;
+    case Qt::Key_Down:
+        if (a.active() && a.next())
+            artikelnummerUebernehmen(edit);
+        else if (a.active() && amEndeZumLetzten)
+            a.last();
+        return true;
+    case Qt::Key_Home:
+    case Qt::Key_End:
+        if (a.active()) {
+            taste == Qt::Key_Home ? a.first() : a.last();
+            artikelnummerUebernehmen(edit);
+        }
+        return true;
+    case Qt::Key_Tab:
+        QApplication::postEvent(
+            cxGridPositionsBearbeitungDBTableView1, new QKeyEvent(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier));
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace positionen

@@ -1,0 +1,161 @@
+#pragma once
+// The base of the line editors of sales documents and purchase orders: the components both
+// hold under the same names, the flags of one run, and the line work that is the same in both
+// (inserting, moving, copying, pasting and dropping a line, blank lines, the batch pick, the
+// stored grid settings). An editor names its line query, its table and its document; what
+// differs stays with the editor.
+#include "platform/ui/core/Frame.h"
+#include "velmaro/documents/screens/uPositionenTabelle.h"
+
+#include <QList>
+#include <QPoint>
+#include <QString>
+#include <QVariant>
+
+#include <functional>
+#include <memory>
+
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QDropEvent;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class TDataModuleVorgaenge;
+
+namespace ui {
+class DataGrid;
+class DataSource;
+class GridView;
+} // namespace ui
+
+namespace positionen {
+
+// a whole number from a settings file, or the default when missing or not a whole number
+int iniZahl(const QString& datei, const char* abschnitt, const char* schluessel, int vorgabe);
+// the settings file datei in the workstation's settings folder
+QString einstellungsDatei(const char* datei);
+
+// what tells one kind of line editor from the other
+struct EditorArt
+{
+    PositionenTabelle tabelle;
+    const char* nummerSpalte; // the column with the document's number ("ORDERNO")
+    const char* leerzeileSpalten; // the further columns of an inserted blank line ...
+    const char* leerzeileWerte; // ... and their values
+    const char* summenFeld; // the total that tells a finished line
+    const char* neueZeileSpalte; // the column focused on an inserted line (nullptr: the grid's)
+    bool zelleSchliessenVorVerschieben; // an open cell editor is closed before a line moves
+    bool kopieAufSichSelbst; // a line copied onto itself is put before itself
+};
+
+class ZeilenEditor : public ui::Frame
+{
+public:
+    ZeilenEditor(QWidget* parent, const EditorArt& art);
+    ~ZeilenEditor() override;
+
+    bool Aktiv() const { return aktiv_; }
+    bool Geaendert() const { return geaendert_; }
+
+    // ---- line operations (actions of the grid and the line-functions menu)
+    // a blank line before the current one (first with none), focused and put in edit
+    void ZeileEinfuegen();
+    void ZeileKopieren();
+    void KopieEinfuegen();
+    void ZeileNachOben();
+    void ZeileNachUnten();
+    // moves (or copies) the line quellId to the place of the line numbered ziel (before it,
+    // or after it when vor is false); the caller renumbers
+    void ZeileVerschieben(int ziel, int quellId, bool vor, bool kopieren);
+    // the line quellId dropped on the grid's source row zielZeile (with Ctrl: copied)
+    void ZeileFallenLassen(int zielZeile, int quellId, bool kopieren);
+    // blank lines below the last
+    void LeereZeilenAnfuegen(int anzahl = 1);
+    // the grid scrolled: when its end is in view, one more blank line to type into
+    void GridGescrollt();
+
+    // the list positioned on the first number beginning with text
+    virtual bool ArtikellistePositionieren(const QString& text) = 0;
+    // the list's current article into the current line
+    virtual void ArtikelAusListeUebernehmen() = 0;
+    // the document totals into the header; the gross total
+    virtual double GesamtwertBerechnen() = 0;
+
+    // ---- components (object names as the frame's component names)
+    ui::DataSource* DataSourcePositionen;
+    ui::DataSource* DataSourceArtikel;
+    ui::DataGrid* cxGridPositionsBearbeitung;
+    ui::GridView* cxGridPositionsBearbeitungDBTableView1;
+    ui::DataGrid* cxGridArtikel;
+    ui::GridView* cxGridArtikelDBTableView1;
+    QWidget* PanelArtikelliste;
+    QCheckBox* CheckBoxArtikellisteEinblenden;
+    QComboBox* ComboBoxArtikelKategorien;
+    QCheckBox* CheckBoxAnzeigeEinzeilig;
+    QPushButton* ButtonUebernehmen;
+    QLabel* LabelNettobetrag;
+    QLabel* LabelBruttobetrag;
+    QMenu* PopupMenuGrid;
+    QMenu* PopupMenuZeilenFunktionen;
+    QAction *ActionNeuePosition, *ActionPositionLoeschen, *ActionZeileKopieren, *ActionKopierenEinfuegen,
+        *ActionZeileNachOben, *ActionZeileNachUnten, *ActionStapelHolen, *ActionSpaltenDefinieren,
+        *ActionAutoSpaltenbreite;
+
+protected:
+    TDataModuleVorgaenge& engine() const;
+    fb::Transaction& transaktion() const; // the document transaction
+    virtual fb::Query& zeilen() const = 0; // the line query of the grid
+    virtual fb::Query& artikel() const = 0; // the article list
+    virtual int kopfID() const = 0; // the open document
+    virtual int kopfNr() const = 0; // its number
+    virtual void zeileInitialisieren() = 0; // a blank current line gets its defaults
+
+    // renumbers the open document's lines under the line query, keeping the current one
+    void offeneNummerieren();
+    // the blank lines of the open document (no article number, no text) deleted
+    void leereZeilenLoeschen();
+    // the question whether to delete the current line; on yes it goes, the rest is renumbered
+    void zeileLoeschenNachFrage(const QString& frage);
+    // a line that is delivered in part or whole stays: says so
+    static void geliefertMelden();
+    // the batch pick's articles into the blank lines after the last filled one: fuellen
+    // fills the line in edit with one article number, which is saved (with gesperrt under the
+    // computation guard); the totals follow
+    void stapelEinfuegen(
+        const QStringList& nummern, const std::function<void(const QString&)>& fuellen, bool gesperrt = false);
+    // a drop of a grid line (mime type mime) on the grid; false when d carries none
+    bool zeileAbgelegt(QDropEvent* d, const char* mime);
+    // the list's current article into the current line, in edit, the article number focused
+    void artikelInZeile();
+    // the keys of the article list that move in it (taking the article into the line) or
+    // go back to the grid; true when handled
+    bool listenTaste(int taste);
+    // the keys of the article-number cell edit that move in the article list or leave the
+    // cell (Tab); true when handled. With amEndeZumLetzten a Down on the last article stays
+    // on it.
+    bool artikelnummerListentaste(QLineEdit* edit, int taste, bool amEndeZumLetzten);
+    // the list's article into the line in edit, shown in the open cell edit
+    void artikelnummerUebernehmen(QLineEdit* edit);
+
+    const EditorArt art_;
+    bool aktiv_ = false;
+    bool geaendert_ = false;
+    bool rechenSperre_ = false;
+    bool beschaeftigt_ = false;
+    int zeilenHoehe_ = 30;
+    QVariant kopierteZeile_; // the ID of the remembered line
+    QVariant fokusZeile_; // the ID of the line last initialised on a move
+    QVariant vorigeArtikelnummer_; // the line's number before it was put in edit
+    QPoint dragStart_;
+    int dragZeile_ = -1;
+    std::unique_ptr<fb::Query> neueZeilen_; // appends the blank lines
+
+private:
+    // a line one place up (schritt -1) or down (+1)
+    void umEinsVerschieben(int schritt);
+};
+
+} // namespace positionen
