@@ -15,7 +15,6 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QLocale>
-#include <QStyle>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -87,21 +86,6 @@ QString ImageText(const image::CImageInformation& info,
     if (!(info.*get)(buffer.data(), &size))
         return {};
     return QString::fromUtf16(reinterpret_cast<const char16_t*>(buffer.data()));
-}
-
-QIcon KindIcon(int kind)
-{
-    QStyle* style = QApplication::style();
-    switch (kind) {
-    case kDeviceCdDvd:
-        return style->standardIcon(QStyle::SP_DriveCDIcon);
-    case kDeviceFloppy:
-        return style->standardIcon(QStyle::SP_DriveFDIcon);
-    case kDeviceOther:
-        return style->standardIcon(QStyle::SP_FileIcon);
-    default:
-        return style->standardIcon(QStyle::SP_DriveHDIcon);
-    }
 }
 
 CGroupBoxEx* MakeGroup(QWidget* parent, int id)
@@ -498,7 +482,7 @@ void CDetailsPageImageEx2::OnInitDialog()
                         .arg(second.isEmpty() ? MakeResString(kStrVolumeNoLabel) : second, d->name)
                         .arg(mib)
                         .arg(mb));
-                driveItem->setIcon(0, KindIcon(d->kind));
+                driveItem->setIcon(0, DeviceIcon(d->kind));
             } else if (!driveItem) {
                 continue;
             } else if (d->volume) {
@@ -508,12 +492,12 @@ void CDetailsPageImageEx2::OnInitDialog()
                         .arg(d->DisplayText(), MakeResString(kStrPartition))
                         .arg(mib)
                         .arg(mb));
-                item->setIcon(0, KindIcon(d->kind));
+                item->setIcon(0, DeviceIcon(d->kind));
                 driveItem->setExpanded(true);
             } else {
                 auto* item = new QTreeWidgetItem(driveItem);
                 item->setText(0, QStringLiteral("%1 (%2 %3)").arg(d->name).arg(mib).arg(mb));
-                item->setIcon(0, KindIcon(d->kind));
+                item->setIcon(0, DeviceIcon(d->kind));
             }
         }
     }

@@ -6,7 +6,9 @@
 #include "platform/native/MountTable.h"
 #include "platform/ui/core/Message.h"
 
+#include <QApplication>
 #include <QStringList>
+#include <QStyle>
 #include <map>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -160,6 +162,21 @@ QString FileSystemName(uint16_t kind)
         return QStringLiteral("EXT2");
     default:
         return QStringLiteral("UNKNOWN");
+    }
+}
+
+QIcon DeviceIcon(int kind)
+{
+    QStyle* style = QApplication::style();
+    switch (kind) {
+    case kDeviceCdDvd:
+        return style->standardIcon(QStyle::SP_DriveCDIcon);
+    case kDeviceFloppy:
+        return style->standardIcon(QStyle::SP_DriveFDIcon);
+    case kDeviceOther:
+        return style->standardIcon(QStyle::SP_FileIcon);
+    default:
+        return style->standardIcon(QStyle::SP_DriveHDIcon);
     }
 }
 

@@ -12,6 +12,8 @@
 #include <sys/types.h>
 #include <vector>
 
+class QIcon;
+
 namespace gui {
 
 // entry kinds of both lists
@@ -45,6 +47,8 @@ inline constexpr uint32_t kMsgReplaceEntry = 509;
 // the name of a file-system kind ("RAW", "NTFS", "FAT", "FAT32", "CDFS", "UDF", "EXT",
 // "EXT2", else "UNKNOWN")
 QString FileSystemName(uint16_t kind);
+// the standard icon of a device kind: CD/DVD, floppy, other area, else a hard disk
+QIcon DeviceIcon(int kind);
 // the display text: the name alone without number, "name (E:)" for a volume with a letter,
 // else "name number"
 QString DeviceDisplayText(int kind, const QString& name, const QString& number);

@@ -21,21 +21,6 @@ constexpr int kCheckBoxArea = 14;
 const QColor kDriveRowColour(240, 240, 255);
 const QColor kLockedTextColour(192, 192, 192);
 
-QIcon DeviceIcon(int kind)
-{
-    QStyle* style = QApplication::style();
-    switch (kind) {
-    case kDeviceCdDvd:
-        return style->standardIcon(QStyle::SP_DriveCDIcon);
-    case kDeviceFloppy:
-        return style->standardIcon(QStyle::SP_DriveFDIcon);
-    case kDeviceOther:
-        return style->standardIcon(QStyle::SP_FileIcon);
-    default:
-        return style->standardIcon(QStyle::SP_DriveHDIcon);
-    }
-}
-
 QStandardItem* TextItem(const QString& text)
 {
     auto* item = new QStandardItem(text);
