@@ -153,6 +153,9 @@ TEST_F(AboRechnungenTest, TheInvoiceSearchOffersNoInvoiceOfASeries)
             s.View->focusRow(i);
             angeboten << s.AktuelleID();
         }
+        s.resize(900, 500);
+        EXPECT_TRUE(s.grab().save(
+            QString::fromStdString(testing_support::TestOutputFile("documents/more-lists", "rechnung-suche.png"))));
         // "Kunde B" in "Nachname/Firma"
         s.ComboBoxSpalte->setCurrentIndex(s.ComboBoxSpalte->findText(QStringLiteral("Nachname/Firma")));
         s.EditSuche->setText(QStringLiteral("de b"));
