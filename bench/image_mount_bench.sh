@@ -11,7 +11,8 @@
 # of five runs (RUNS=N for more); prints "ratio mount-read plain: T"
 # and "ratio mount-read lznt1: T" (our time / the loop device's), with the machine's load
 # and the processor time the service spent per read (which a busy machine changes less than
-# the wall-clock times). Needs root.
+# the wall-clock times), and how fast the service's reader alone reads each volume
+# (bench/mount_source_tool, 10 readers of 1 MiB requests). Needs root.
 # Usage: bench/image_mount_bench.sh <build dir> [work dir]
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -31,7 +32,7 @@ if [[ ! -f "$build/CMakeCache.txt" ]]; then
     cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELMARO_BENCH=ON \
         -DVELMARO_MODULES="platform/rtl;platform/registry;platform/winsys;platform/native;platform/ldm;platform/fmifs;platform/imgmount;platform/volfilter;gui/src/basement;gui/src/storage;gui/src/image;gui/src/mountd;bench" >/dev/null
 fi
-cmake --build "$build" -j2 --target image_engine_tool image_corpus halvard-mountd >/dev/null
+cmake --build "$build" -j2 --target image_engine_tool image_corpus halvard-mountd mount_source_tool >/dev/null
 tool="$build/bench/image_engine_tool"
 mountd="$build/gui/src/mountd/halvard-mountd"
 
@@ -158,5 +159,10 @@ for kind in plain lznt1; do
     printf '  service processor time per read: median %s s (runs: %s)\n' \
         "$(printf '%s\n' "${cpu_times[@]}" | median)" "${cpu_times[*]}"
     printf 'ratio mount-read %s: %.3f\n' "$kind" "$(echo "scale=6; $t_ours / $t_peer" | bc)"
+done
+# the service's reader alone, in this process: what the disk file could give without FUSE
+# and the loop device copying it on
+for kind in plain lznt1; do
+    printf '%-18s %s\n' "source-read $kind" "$("$build/bench/mount_source_tool" "$images/$kind.kzi" 10 3 | tail -1)"
 done
 rm -rf "$images"

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstring>
 #include <new>
 
@@ -373,9 +374,14 @@ std::shared_ptr<CImageObjectSource::Block> CImageObjectSource::Find(uint32_t obj
 native::NTSTATUS CImageObjectSource::Load(const Piece& piece, uint64_t position, std::shared_ptr<Block>& block)
 {
     auto b = std::make_shared<Block>();
-    b->data.reset(new (std::nothrow) uint8_t[BlockEntryBufferSize]);
-    if (!b->data)
-        return native::STATUS_INSUFFICIENT_RESOURCES;
+    if (!spare.empty()) {
+        b->data = std::move(spare.back());
+        spare.pop_back();
+    } else {
+        b->data.reset(new (std::nothrow) uint8_t[BlockEntryBufferSize]);
+        if (!b->data)
+            return native::STATUS_INSUFFICIENT_RESOURCES;
+    }
     const native::NTSTATUS status
         = reader->ReadBlock(piece.object, position, &b->result, b->data.get(), BlockEntryBufferSize);
     if (status != native::STATUS_SUCCESS)
@@ -393,6 +399,11 @@ native::NTSTATUS CImageObjectSource::Load(const Piece& piece, uint64_t position,
         return native::STATUS_IO_DEVICE_ERROR;
     if (b->zero) {
         b->data.reset();
+        b->state = Block::State::Ready;
+    } else if (r.flags == BlockRecordPlain) {
+        // stored as it is: nothing to decode
+        if (r.dataLength != r.length)
+            return native::STATUS_IO_DEVICE_ERROR;
         b->state = Block::State::Ready;
     } else {
         queue.push_back(b);
@@ -415,6 +426,12 @@ void CImageObjectSource::Trim()
         for (auto it = cache.begin(); it != cache.end(); ++it)
             if ((*it)->state == Block::State::Ready && (oldest == cache.end() || (*it)->lastUse < (*oldest)->lastUse))
                 oldest = it;
+        // a buffer no read holds any more serves the next block (the fence orders the last
+        // read's copy from it before the new use)
+        if (oldest->use_count() == 1 && (*oldest)->data && spare.size() < kSpareBuffers) {
+            std::atomic_thread_fence(std::memory_order_acquire);
+            spare.push_back(std::move((*oldest)->data));
+        }
         cache.erase(oldest);
         --done;
     }
@@ -461,7 +478,8 @@ void CImageObjectSource::DecodeQueued(std::unique_lock<std::mutex>& g)
         b->state = Block::State::Failed;
         cache.erase(std::find(cache.begin(), cache.end(), b));
     }
-    decoded.notify_all();
+    if (waiting > 0)
+        decoded.notify_all();
 }
 
 void CImageObjectSource::Help()
@@ -546,16 +564,19 @@ native::NTSTATUS CImageObjectSource::Read(uint64_t offset, void* buffer, size_t 
             const native::NTSTATUS status = Plan(offset, out, length, plan);
             // the blocks of this round: queued ones are decoded here unless a helper or
             // another read has taken them already
-            auto waiting = [&] {
+            auto unready = [&] {
                 return std::any_of(plan.begin(), plan.end(), [](const Use& u) {
                     return u.block->state == Block::State::Queued || u.block->state == Block::State::Decoding;
                 });
             };
-            while (waiting()) {
-                if (!queue.empty())
+            while (unready()) {
+                if (!queue.empty()) {
                     DecodeQueued(g);
-                else
+                } else {
+                    ++waiting;
                     decoded.wait(g);
+                    --waiting;
+                }
             }
             if (status != native::STATUS_SUCCESS)
                 return native::STATUS_IO_DEVICE_ERROR;

@@ -93,8 +93,8 @@ private:
     void MakeGuidPartitionTable(const CImageDrive& drive, const std::vector<CImageRegion*>& regions);
     // The cached or queued block of object holding position, or null.
     std::shared_ptr<Block> Find(uint32_t object, uint64_t position);
-    // Reads the block holding position as stored and queues it for decoding (a gap or a zero
-    // block is ready at once); under the lock.
+    // Reads the block holding position as stored and queues it for decoding (a gap, a zero
+    // block or one stored as it is is ready at once); under the lock.
     native::NTSTATUS Load(const Piece& piece, uint64_t position, std::shared_ptr<Block>& block);
     // drops the blocks used longest ago beyond the ones kept; under the lock
     void Trim();
@@ -122,8 +122,12 @@ private:
     std::mutex lock;
     std::vector<std::shared_ptr<Block>> cache; // ready ones and those under way
     std::deque<std::shared_ptr<Block>> queue; // read as stored, waiting for decoding
+    // buffers of dropped blocks, taken before new ones are allocated
+    static constexpr size_t kSpareBuffers = 64;
+    std::vector<std::unique_ptr<uint8_t[]>> spare;
     uint64_t useCount = 0;
     std::condition_variable decoded; // a block became ready or failed
+    size_t waiting = 0; // reads waiting for decoded
     std::condition_variable work; // a block was queued, or the helpers stop
     std::vector<std::thread> helpers;
     bool stopping = false;
