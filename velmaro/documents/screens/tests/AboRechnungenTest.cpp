@@ -254,6 +254,21 @@ TEST_F(AboRechnungenTest, TheListShowsTheStatesAndGeneratesOnlyTheDueSeriesShown
         1);
 }
 
+TEST_F(AboRechnungenTest, TheNextInvoiceOfAWaitingSeriesIsMadeForItsDueDateAndOpened)
+{
+    const QDate faellig = QDate::currentDate().addDays(30);
+    serie(71, basis[2], faellig);
+    int gezeigt = 0;
+    VorgaengeDienste().FrameRechnungenRechnungAnzeigen = [&gezeigt](int id) { gezeigt = id; };
+    TFrameABOVorgaenge& f = aktivieren();
+    ASSERT_TRUE(f.HauptView->focusKey(71));
+    ASSERT_TRUE(f.ActionNaechsteRechnung->isEnabled());
+    f.ActionNaechsteRechnung->trigger();
+    ASSERT_GT(gezeigt, 0);
+    pruefen(zeile(QStringLiteral("select * from MOV_INVOICES where ID = %1").arg(gezeigt)),
+        { { "INVID_SERIESBASE", basis[2] }, { "SERIESID", 71 }, { "DESIRED_SERIESEXECDATE", faellig } });
+}
+
 TEST_F(AboRechnungenTest, AClerkCannotDeleteASeries)
 {
     serie(61, basis[0], QDate::currentDate());
