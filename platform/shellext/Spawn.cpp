@@ -4,6 +4,7 @@
 #include <csignal>
 #include <mutex>
 #include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 extern char** environ;
@@ -14,15 +15,14 @@ namespace {
 
 std::mutex elevationLock;
 std::optional<Elevation> elevationSet;
+std::vector<pid_t> elevatedPrograms; // started through pkexec, not yet waited for
 
 bool HasNul(const std::string& text)
 {
     return text.find('\0') != std::string::npos;
 }
 
-} // namespace
-
-int SpawnProgram(const std::string& path, const std::vector<std::string>& args)
+int Spawn(const std::string& path, const std::vector<std::string>& args, pid_t* started)
 {
     if (path.empty())
         return ENOENT;
@@ -44,7 +44,16 @@ int SpawnProgram(const std::string& path, const std::vector<std::string>& args)
     pid_t pid = 0;
     const int rc = posix_spawn(&pid, path.c_str(), nullptr, &attributes, argv.data(), environ);
     posix_spawnattr_destroy(&attributes);
+    if (rc == 0 && started)
+        *started = pid;
     return rc;
+}
+
+} // namespace
+
+int SpawnProgram(const std::string& path, const std::vector<std::string>& args)
+{
+    return Spawn(path, args, nullptr);
 }
 
 Elevation CurrentElevation()
@@ -95,7 +104,26 @@ int SpawnAsAdministrator(const std::string& program, const std::vector<std::stri
     if (argv.empty())
         return EINVAL;
     argv.erase(argv.begin());
-    return SpawnProgram(e.pkexec, argv);
+    pid_t pid = 0;
+    const int rc = Spawn(e.pkexec, argv, &pid);
+    if (rc == 0) {
+        std::lock_guard<std::mutex> g(elevationLock);
+        elevatedPrograms.push_back(pid);
+    }
+    return rc;
+}
+
+void WaitForElevatedPrograms()
+{
+    std::vector<pid_t> started;
+    {
+        std::lock_guard<std::mutex> g(elevationLock);
+        started.swap(elevatedPrograms);
+    }
+    for (const pid_t pid : started) {
+        int status = 0;
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) { }
+    }
 }
 
 } // namespace shellext

@@ -45,4 +45,9 @@ bool CanStartAsAdministrator();
 // start.
 int SpawnAsAdministrator(const std::string& program, const std::vector<std::string>& args);
 
+// pkexec serves only a caller that is still alive: it refuses to start anything once its
+// parent has ended, and polkit asks about the parent. A process that started programs
+// through it waits here for them (pkexec becomes the program) before it ends.
+void WaitForElevatedPrograms();
+
 } // namespace shellext

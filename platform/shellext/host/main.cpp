@@ -1,6 +1,7 @@
 // halvard-shellhost: loads the file-manager plug-ins the registry names and runs their
 // commands for the desktop (see HostCommands.h).
 #include "platform/registry/Store.h"
+#include "platform/shellext/Spawn.h"
 #include "platform/shellext/host/HostCommands.h"
 
 #include <QApplication>
@@ -20,5 +21,7 @@ int main(int argc, char** argv)
     const int rc = shellhost::RunHost(app.arguments().mid(1), out, err);
     out.flush();
     err.flush();
+    // a program started through pkexec needs its caller alive until it has started
+    shellext::WaitForElevatedPrograms();
     return rc;
 }

@@ -51,6 +51,7 @@ void PluginFixture::TearDown()
 {
     SetImageDriveProbe({});
     SetElevation(std::nullopt);
+    WaitForElevatedPrograms();
     if (tmp)
         registry::Store::setReadOnly(registry::Root::LocalMachine, false);
 }

@@ -378,6 +378,9 @@ TEST_F(Commands, AsADesktopUserTheProgramStartsThroughPkexec)
     EXPECT_TRUE(CanStartAsAdministrator());
     const std::string image = "/srv/a b/it's \"x\" $(id).kzi";
     ASSERT_EQ(RunHost({ "invoke", "{E5EE7DC9-D673-434a-86E1-306EAFD4A4CF}", QString::fromStdString(image) }), 0);
+    // the host stays pkexec's living parent until pkexec has done its work
+    WaitForElevatedPrograms();
+    EXPECT_TRUE(fs::exists(recordFile)) << "returned before pkexec ended";
     const auto recorded = Recorded();
     ASSERT_TRUE(recorded);
     const std::string program = (tmp->path() / "bin dir" / "halvard").string();
