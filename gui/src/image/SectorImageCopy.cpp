@@ -228,16 +228,12 @@ native::NTSTATUS CCopyTarget::OntoVolume()
     if (volume && SameSize(*target, *volume))
         return TakeVolume(target, volume);
     storage::CVolume* made = nullptr;
-    if ((target->flags & storage::VolumeDynamic) && volume) {
-        l.targetVolume = nullptr;
-        if (native::NTSTATUS s = RemakeDynamicVolume(storage, target, volume->size, &made))
-            return s;
-        return TakeVolume(made, volume);
-    }
-    const uint16_t letter = target->driveLetter;
     storage::CRegion* freed = nullptr;
-    if (native::NTSTATUS s = DeleteTargetPartition(target, &freed))
+    uint16_t letter = 0;
+    if (native::NTSTATUS s = ReplaceTargetVolume(volume ? volume->size : 0, volume == nullptr, &made, &freed, &letter))
         return s;
+    if (made)
+        return TakeVolume(made, volume);
     if (region) {
         l.targetRegion = freed;
         return OntoRegion(freed);
@@ -293,14 +289,9 @@ native::NTSTATUS CCopyTarget::PlaceVolume(
         return TakeVolume(single->GetVolume(), source);
     if (source->GetRegionList().empty())
         return Fail(native::STATUS_INVALID_PARAMETER, __LINE__, basement::ErrorInvalidParameter);
-    NewVolume wanted;
-    wanted.length = source->GetRegionList().front()->length;
-    wanted.size = source->size;
-    wanted.partitionType = source->partitionType;
-    wanted.wholeDrive = wholeDrive;
-    wanted.afterTrack = afterTrack;
     storage::CVolume* made = nullptr;
-    if (native::NTSTATUS s = MakeVolumeIn(storage, drive, free, wanted, &made))
+    if (native::NTSTATUS s
+        = MakeVolumeFor(drive, free, *source, source->GetRegionList().front()->length, wholeDrive, afterTrack, &made))
         return s;
     return TakeVolume(made, source);
 }

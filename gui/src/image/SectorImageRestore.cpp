@@ -288,17 +288,13 @@ native::NTSTATUS CRestoreTarget::OntoVolume()
         List(volume->GetObjectNumber());
         return native::STATUS_SUCCESS;
     }
-    if ((target->flags & storage::VolumeDynamic) && volume) {
-        storage::CVolume* made = nullptr;
-        l.targetVolume = nullptr;
-        if (native::NTSTATUS s = RemakeDynamicVolume(storage, target, volume->size, &made))
-            return s;
-        return TakeVolume(made, volume);
-    }
-    const uint16_t letter = target->driveLetter;
+    storage::CVolume* made = nullptr;
     storage::CRegion* freed = nullptr;
-    if (native::NTSTATUS s = DeleteTargetPartition(target, &freed))
+    uint16_t letter = 0;
+    if (native::NTSTATUS s = ReplaceTargetVolume(size, region != nullptr, &made, &freed, &letter))
         return s;
+    if (made)
+        return TakeVolume(made, volume);
     if (region) {
         l.targetRegion = freed;
         return OntoRegion(freed);
@@ -307,7 +303,6 @@ native::NTSTATUS CRestoreTarget::OntoVolume()
     if (native::NTSTATUS s = PlaceVolume(drive, freed, volume, false, true))
         return s;
     if (letter) {
-        storage::CVolume* made = nullptr;
         if (storage->FindVolumeByDeviceName(&made, volume->GetDeviceName()) && made && made->driveLetter != letter)
             return storage->SetDriveLetter(made, letter);
     }
@@ -356,14 +351,9 @@ native::NTSTATUS CRestoreTarget::PlaceVolume(
     }
     if (source->GetImageRegions().empty())
         return Fail(native::STATUS_INVALID_PARAMETER, __LINE__, basement::ErrorInvalidParameter);
-    NewVolume wanted;
-    wanted.length = source->GetImageRegions().front()->length;
-    wanted.size = source->size;
-    wanted.partitionType = source->partitionType;
-    wanted.wholeDrive = wholeDrive;
-    wanted.afterTrack = afterTrack;
     storage::CVolume* made = nullptr;
-    if (native::NTSTATUS s = MakeVolumeIn(storage, drive, free, wanted, &made))
+    if (native::NTSTATUS s
+        = MakeVolumeFor(drive, free, *source, source->GetImageRegions().front()->length, wholeDrive, afterTrack, &made))
         return s;
     return TakeVolume(made, source);
 }

@@ -150,9 +150,19 @@ native::NTSTATUS CTargetPreparation::ClearTargetDrives(uint64_t needed, bool cle
     return native::STATUS_SUCCESS;
 }
 
-native::NTSTATUS CTargetPreparation::DeleteTargetPartition(storage::CVolume* target, storage::CRegion** freed)
+native::NTSTATUS CTargetPreparation::ReplaceTargetVolume(
+    uint64_t size, bool raw, storage::CVolume** made, storage::CRegion** freed, uint16_t* letter)
 {
+    *made = nullptr;
     *freed = nullptr;
+    storage::CVolume* target = l.targetVolume;
+    *letter = target->driveLetter;
+    if (target->flags & storage::VolumeDynamic) {
+        if (raw)
+            return RecordImageError(native::STATUS_INVALID_PARAMETER, kWriterFileId, __LINE__, kCodeTargetMissing);
+        l.targetVolume = nullptr;
+        return RemakeDynamicVolume(storage, target, size, made);
+    }
     if (target->GetRegionList().size() != 1 || !(target->GetRegionList().front()->flags & storage::RegionPartition))
         return RecordImageError(native::STATUS_INVALID_PARAMETER, kWriterFileId, __LINE__, kCodeTargetMissing);
     if (native::NTSTATUS s = storage->DeletePartition(target->GetRegionList().front(), freed))
@@ -161,6 +171,18 @@ native::NTSTATUS CTargetPreparation::DeleteTargetPartition(storage::CVolume* tar
     if (!*freed || !(*freed)->GetOwner())
         return Fail(native::STATUS_UNSUCCESSFUL, __LINE__);
     return native::STATUS_SUCCESS;
+}
+
+native::NTSTATUS CTargetPreparation::MakeVolumeFor(storage::CDrive* drive, storage::CRegion* free,
+    const storage::CVolume& source, uint64_t firstLength, bool wholeDrive, bool afterTrack, storage::CVolume** made)
+{
+    NewVolume wanted;
+    wanted.length = firstLength;
+    wanted.size = source.size;
+    wanted.partitionType = source.partitionType;
+    wanted.wholeDrive = wholeDrive;
+    wanted.afterTrack = afterTrack;
+    return MakeVolumeIn(storage, drive, free, wanted, made);
 }
 
 bool CTargetPreparation::MakeActive(storage::CVolume* target, uint8_t bootIndicator, const basement::CUString& label)

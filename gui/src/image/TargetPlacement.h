@@ -74,9 +74,15 @@ protected:
     // drive's first free region becomes the linkage's target, *declined is set and the
     // result is OntoRegion's; without a free region 142.
     native::NTSTATUS ClearTargetDrives(uint64_t needed, bool clear, bool* declined);
-    // Deletes the basic partition of the target volume, which must have one region, and
-    // gives the free region it leaves (142 on failure).
-    native::NTSTATUS DeleteTargetPartition(storage::CVolume* target, storage::CRegion** freed);
+    // Replaces the linkage's target volume for a source of the size: a dynamic one made
+    // again in its layout (*made; a raw region as source is refused with 142), else its
+    // basic partition, which must have one region, deleted (*freed, the free region it
+    // leaves; 142 on failure), its drive letter in *letter.
+    native::NTSTATUS ReplaceTargetVolume(
+        uint64_t size, bool raw, storage::CVolume** made, storage::CRegion** freed, uint16_t* letter);
+    // MakeVolumeIn for the source volume, whose first region is firstLength long.
+    native::NTSTATUS MakeVolumeFor(storage::CDrive* drive, storage::CRegion* free, const storage::CVolume& source,
+        uint64_t firstLength, bool wholeDrive, bool afterTrack, storage::CVolume** made);
     // Request 11 for an active source, then the target's first region made active; false
     // when the storage could not.
     bool MakeActive(storage::CVolume* target, uint8_t bootIndicator, const basement::CUString& label);
