@@ -35,11 +35,9 @@ constexpr int kStandardZeilenhoehe = 30;
 constexpr int kStandardAnzahlZeilen = 20;
 constexpr int kEditionOhneKalkulation = 3;
 
-const char* const kPositionenSql = "select * from MOV_ORDERS_POSITIONS where ORDERID= :ORDERID order by POSID";
-
 // order lines: a copy dropped on its own line goes before it, a line moves with its cell open
 const EditorArt kAuftragsEditor { kAuftragspositionen, "ORDERNO", "DELCOMPLETE, TMPAMOUNT, TMPSELECT", "0, 1, 0",
-    "TOTALGROSS", nullptr, false, true };
+    "TOTALGROSS", nullptr, false, true, true };
 
 // the money fields of a line shown in the price format
 const char* const kGeldFelder[] = { "PRICENET", "PRICEGROSS", "PRICENET_AD", "PRICEGROSS_AD", "TOTALNET", "TOTALGROSS",
@@ -60,23 +58,11 @@ TFrameVorgangsPositionenBearbeiten::TFrameVorgangsPositionenBearbeiten(QWidget* 
     : ZeilenEditor(parent, kAuftragsEditor)
 {
     setObjectName(S("FrameVorgangsPositionenBearbeiten"));
-    fb::Connection& verbindung = DataModuleMain->IB_ConnectionMain;
-    IBOQueryMOV_ORDERS_POSITIONS_Neukern = new fb::Query(verbindung);
-    IBOQueryMOV_ORDERS_POSITIONS_Neukern->setSql(S(kPositionenSql));
-    IBOQueryMOV_ORDERS_POSITIONS_Neukern->setRequestLive(true);
-    IBOQueryMOV_ORDERS_POSITIONS_Neukern->setFetchWholeRows(true);
-    IBOQueryMOV_ORDERS_POSITIONS_Neukern->setGeneratorLinks({ S("ID=MOV_ORDP_PRIMARYKEY") });
-    IBOQueryArtikelnummerLookup = new fb::Query(verbindung);
-    IBOQueryArtikelnummerLookup->setFetchWholeRows(true);
-    IBOQueryArtikelnummerLookup->setFilterCaseInsensitive(true);
-    IBOQuerySUP_ARTICLES_UNITS = new fb::Query(verbindung);
+    IBOQueryMOV_ORDERS_POSITIONS_Neukern = &zeilen();
+    IBOQueryArtikelnummerLookup = &artikel();
+    IBOQuerySUP_ARTICLES_UNITS = new fb::Query(DataModuleMain->IB_ConnectionMain);
     IBOQuerySUP_ARTICLES_UNITS->setSql(S("select ID, LABEL from SUP_ARTICLES_UNITS order by LABEL collate DE_DE;"));
     IBOQuerySUP_ARTICLES_UNITS->setFetchWholeRows(true);
-    neueZeilen_ = std::make_unique<fb::Query>(verbindung);
-    neueZeilen_->setSql(S("select * from MOV_ORDERS_POSITIONS where (ORDERID = :ORDERID)"));
-    neueZeilen_->setRequestLive(true);
-    neueZeilen_->setGeneratorLinks({ S("ID=MOV_ORDP_PRIMARYKEY") });
-    neueZeilen_->onNewRecord = [this](fb::Query& q) { neueZeile(q); };
 
     setupUi();
     feldEreignisseBinden();
@@ -84,25 +70,10 @@ TFrameVorgangsPositionenBearbeiten::TFrameVorgangsPositionenBearbeiten(QWidget* 
 
 TFrameVorgangsPositionenBearbeiten::~TFrameVorgangsPositionenBearbeiten()
 {
-    // the grids let go of the data sets before these are freed
-    DataSourcePositionen->clearDataSet();
-    DataSourceArtikel->clearDataSet();
-    delete IBOQueryMOV_ORDERS_POSITIONS_Neukern;
-    delete IBOQueryArtikelnummerLookup;
     delete IBOQuerySUP_ARTICLES_UNITS;
 }
 
 // ------------------------------------------------------------------------------ context
-
-fb::Query& TFrameVorgangsPositionenBearbeiten::zeilen() const
-{
-    return *IBOQueryMOV_ORDERS_POSITIONS_Neukern;
-}
-
-fb::Query& TFrameVorgangsPositionenBearbeiten::artikel() const
-{
-    return *IBOQueryArtikelnummerLookup;
-}
 
 int TFrameVorgangsPositionenBearbeiten::kopfID() const
 {

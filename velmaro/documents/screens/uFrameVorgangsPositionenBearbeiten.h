@@ -79,8 +79,6 @@ private:
     void spaltenAnlegen();
     void preisSpaltenSetzen();
     void befehlszustaendeSetzen();
-    fb::Query& zeilen() const override;
-    fb::Query& artikel() const override;
     int kopfID() const override;
     int kopfNr() const override;
     fb::Query& kopf() const; // the header query of the open document
@@ -92,7 +90,7 @@ private:
     QString einstellungsDatei() const; // of the grid
 
     // data-set events
-    void neueZeile(fb::Query& q);
+    void neueZeile(fb::Query& q) override;
     void zeileInitialisieren() override;
     void vorDemBuchen(fb::Query& q);
     void nachDemBuchen();
@@ -104,10 +102,11 @@ private:
     int bestellvorschlagPruefen(int modus);
     void rechnungPositionenErzeugen();
     void kreditlinieSetzen(double brutto);
-    void artikellisteZeigen();
+    void artikellisteZeigen() override;
     void artikelzeileGewechselt();
-    bool artikelnummerTaste(QWidget* editor, int taste);
-    void artikelAusListeMitWeitergehen();
+    void artikelAusListeMitWeitergehen() override;
+    void artikelnummerZurueck(QLineEdit* edit, const QString& vorher) override;
+    void artikelnummerBestaetigen(QLineEdit* edit) override;
     QWidget* artikelnummerEditor(QWidget* parent);
     // the "Menge" cell of an article that asks for input values: a panel of the quantity and
     // the values; nullptr for the plain number editor

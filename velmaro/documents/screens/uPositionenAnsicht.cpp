@@ -61,29 +61,15 @@ void TFrameVorgangsPositionenBearbeiten::setupUi()
     haupt->addLayout(oben);
 
     auto* mitte = new QHBoxLayout;
-    cxGridPositionsBearbeitung = ui::make<ui::DataGrid>(this, S("cxGridPositionsBearbeitung"));
-    cxGridPositionsBearbeitungDBTableView1
-        = cxGridPositionsBearbeitung->addView(S("cxGridPositionsBearbeitungDBTableView1"));
-    DataSourcePositionen = new ui::DataSource(*IBOQueryMOV_ORDERS_POSITIONS_Neukern, this);
-    cxGridPositionsBearbeitungDBTableView1->setDataSource(DataSourcePositionen);
-    cxGridPositionsBearbeitungDBTableView1->setEditable(true);
-    cxGridPositionsBearbeitungDBTableView1->setRootIsDecorated(false);
+    positionenGridAnlegen();
     mitte->addWidget(cxGridPositionsBearbeitung, 3);
 
-    const Artikelpanel artikel = artikelpanelAnlegen(this, *IBOQueryArtikelnummerLookup, true);
-    PanelArtikelliste = artikel.panel;
-    auto* schliessen = artikel.schliessen;
-    ComboBoxArtikelKategorien = artikel.kategorien;
+    const Artikelpanel artikel = artikelpanelUebernehmen(true);
     ComboBoxArtikelKategorien->setToolTip(
         S("Klicken Sie hier, um Ihre Artikelstammdaten\rnach der Artikelkategorie einzuschränken."));
     RzEditSucheingabe = artikel.suche;
-    cxGridArtikel = artikel.grid;
-    cxGridArtikelDBTableView1 = artikel.view;
-    DataSourceArtikel = artikel.quelle;
     cxGridArtikelDBTableView1->setToolTip(S("Wählen Sie aus dieser Liste den Artikel aus,\rden Sie in Ihren Auftrag "
                                             "oder in Ihre Rechnung\rübernehmen möchten."));
-    CheckBoxAnzeigeEinzeilig = artikel.einzeilig;
-    ButtonUebernehmen = artikel.uebernehmen;
     ButtonUebernehmen->setToolTip(S("Klicken Sie hier, um den ausgewählten\rArtikel zu übernehmen."));
     mitte->addWidget(PanelArtikelliste, 1);
     haupt->addLayout(mitte, 1);
@@ -111,10 +97,8 @@ void TFrameVorgangsPositionenBearbeiten::setupUi()
     connect(stapel, &QPushButton::clicked, ActionStapelHolen, &QAction::trigger);
     unten->insertWidget(2, zeilenFunktionen);
 
+    gemeinsamVerbinden(artikel.schliessen);
     ui::GridView* view = cxGridPositionsBearbeitungDBTableView1;
-    view->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(view, &QWidget::customContextMenuRequested, this,
-        [this, view](const QPoint& p) { PopupMenuGrid->popup(view->viewport()->mapToGlobal(p)); });
     view->onCellStyle = [this](int sourceRow, QStyleOptionViewItem& o) {
         if (!aktiv_ || !angebotAuftragModus_ || engine().Vorgangsart != vaAuftrag)
             return;
@@ -127,17 +111,9 @@ void TFrameVorgangsPositionenBearbeiten::setupUi()
         if (farbe)
             o.backgroundBrush = *farbe;
     };
-    view->onFocusedRowChanged = [this] { artikellisteZeigen(); };
     view->onCustomization = [this] { spaltenAnlegen(); };
-    view->cellEditors()->onEditorKey
-        = [this](QWidget* editor, QKeyEvent* e) { return artikelnummerTaste(editor, e->key()); };
-    view->viewport()->installEventFilter(this);
-    connect(view->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { GridGescrollt(); });
-    view->viewport()->setAcceptDrops(true);
     connect(view->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { artikellisteZeigen(); });
 
-    connect(CheckBoxArtikellisteEinblenden, &QCheckBox::toggled, this, [this] { artikellisteZeigen(); });
-    connect(schliessen, &QPushButton::clicked, PanelArtikelliste, &QWidget::hide);
     connect(ComboBoxArtikelKategorien, &QComboBox::currentIndexChanged, this, [this] {
         if (!aktiv_)
             return;
@@ -151,16 +127,9 @@ void TFrameVorgangsPositionenBearbeiten::setupUi()
         cxGridArtikelDBTableView1->focusFirst();
     });
     RzEditSucheingabe->installEventFilter(this);
-    cxGridArtikelDBTableView1->installEventFilter(this);
     cxGridArtikelDBTableView1->viewport()->installEventFilter(this);
-    connect(ButtonUebernehmen, &QPushButton::clicked, this, [this] { artikelAusListeMitWeitergehen(); });
-    cxGridArtikelDBTableView1->onDblClick = [this](const QModelIndex&) { artikelAusListeMitWeitergehen(); };
     cxGridArtikelDBTableView1->onFocusedRowChanged = [this] { artikelzeileGewechselt(); };
-    connect(CheckBoxAnzeigeEinzeilig, &QCheckBox::toggled, this, [this](bool einzeilig) {
-        cxGridArtikelDBTableView1->setWordWrap(!einzeilig);
-        cxGridArtikelDBTableView1->setUniformRowHeights(einzeilig);
-        cxGridArtikelDBTableView1->setFocus();
-    });
+    connect(CheckBoxAnzeigeEinzeilig, &QCheckBox::toggled, cxGridArtikelDBTableView1, qOverload<>(&QWidget::setFocus));
     connect(ComboBoxPreisart, &QComboBox::activated, this, [this](int art) {
         if (!aktiv_)
             return;
@@ -170,14 +139,6 @@ void TFrameVorgangsPositionenBearbeiten::setupUi()
             setzen(k, "PRICEKIND", art);
         preisSpaltenSetzen();
         geaendert_ = true;
-    });
-    connect(DataSourcePositionen, &ui::DataSource::fieldChanged, this, [this] {
-        if (aktiv_)
-            engine().VorgangGeaendert = true;
-    });
-    connect(DataSourcePositionen, &ui::DataSource::scrolled, this, [this] {
-        if (aktiv_)
-            engine().VorgangGeaendert = true;
     });
 
     blinken_ = new QTimer(this);

@@ -7,13 +7,11 @@
 #include "velmaro/documents/screens/uFrameVorgangsPositionenBearbeiten.h"
 #include "velmaro/documents/screens/uPositionenGemeinsam.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTimer>
 
 using namespace positionen;
 
@@ -111,36 +109,20 @@ QWidget* TFrameVorgangsPositionenBearbeiten::artikelnummerEditor(QWidget* parent
     return edit;
 }
 
-bool TFrameVorgangsPositionenBearbeiten::artikelnummerTaste(QWidget* editor, int taste)
+void TFrameVorgangsPositionenBearbeiten::artikelnummerZurueck(QLineEdit*, const QString& vorher)
 {
-    if (!aktiv_ || !editor || editor->objectName() != S("EditArtikelnummer"))
-        return false;
     fb::Query& q = *IBOQueryMOV_ORDERS_POSITIONS_Neukern;
-    auto* edit = qobject_cast<QLineEdit*>(editor);
-    switch (taste) {
-    case Qt::Key_Escape: {
-        const QString vorher = vorigeArtikelnummer_.toString();
-        if (edit)
-            edit->setText(vorher);
-        ArtikellistePositionieren(vorher);
-        bearbeiten(q);
-        setzen(q, "ARTNO", vorigeArtikelnummer_);
-        return true;
-    }
-    case Qt::Key_Return:
-    case Qt::Key_Enter: {
-        if (!edit || edit->text().isEmpty())
-            return false;
-        if (edit->text() != text(q, "ARTNO")) {
-            if (ui::FieldLink* link = ui::FieldLink::of(edit))
-                link->write();
-        }
-        QTimer::singleShot(0, this, [this] { artikelAusListeMitWeitergehen(); });
-        return true;
-    }
-    default:
-        // a Down on the last article stays on it
-        return artikelnummerListentaste(edit, taste, true);
+    ArtikellistePositionieren(vorher);
+    bearbeiten(q);
+    setzen(q, "ARTNO", vorigeArtikelnummer_);
+}
+
+void TFrameVorgangsPositionenBearbeiten::artikelnummerBestaetigen(QLineEdit* edit)
+{
+    // the typed number into the line, so that it takes the article
+    if (edit->text() != text(*IBOQueryMOV_ORDERS_POSITIONS_Neukern, "ARTNO")) {
+        if (ui::FieldLink* link = ui::FieldLink::of(edit))
+            link->write();
     }
 }
 

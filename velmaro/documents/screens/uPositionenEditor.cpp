@@ -3,6 +3,10 @@
 #include "platform/fb/Statement.h"
 #include "platform/ui/core/Message.h"
 #include "platform/ui/core/ScreenCursor.h"
+#include "platform/ui/core/Tag.h"
+#include "platform/ui/data/DataSource.h"
+#include "platform/ui/grid/CellEditors.h"
+#include "platform/ui/grid/DataGrid.h"
 #include "platform/ui/grid/GridView.h"
 #include "velmaro/core/MyINIRoutines.h"
 #include "velmaro/core/uDataModuleMain.h"
@@ -11,12 +15,16 @@
 #include "velmaro/documents/screens/uPositionenGemeinsam.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDateTime>
 #include <QDropEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMimeData>
+#include <QPushButton>
 #include <QScrollBar>
+#include <QTimer>
 
 namespace positionen {
 
@@ -39,9 +47,31 @@ ZeilenEditor::ZeilenEditor(QWidget* parent, const EditorArt& art)
     : ui::Frame(parent)
     , art_(art)
 {
+    // the names are constants of this program, never input
+    const QString tabelle = S(art.tabelle.tabelle), kopf = S(art.tabelle.kopfSpalte);
+    const QStringList generator { S("ID=") + S(art.tabelle.generator) };
+    fb::Connection& verbindung = DataModuleMain->IB_ConnectionMain;
+    zeilen_ = std::make_unique<fb::Query>(verbindung);
+    zeilen_->setSql(S("select * from %1 where %2 = :%2 order by POSID").arg(tabelle, kopf));
+    zeilen_->setRequestLive(true);
+    zeilen_->setFetchWholeRows(true);
+    zeilen_->setGeneratorLinks(generator);
+    artikel_ = std::make_unique<fb::Query>(verbindung);
+    artikel_->setFetchWholeRows(true);
+    artikel_->setFilterCaseInsensitive(true);
+    neueZeilen_ = std::make_unique<fb::Query>(verbindung);
+    neueZeilen_->setSql(S("select * from %1 where %2 = :%2").arg(tabelle, kopf));
+    neueZeilen_->setRequestLive(true);
+    neueZeilen_->setGeneratorLinks(generator);
+    neueZeilen_->onNewRecord = [this](fb::Query& q) { neueZeile(q); };
 }
 
-ZeilenEditor::~ZeilenEditor() = default;
+ZeilenEditor::~ZeilenEditor()
+{
+    // the grids let go of the data sets before these are freed
+    DataSourcePositionen->clearDataSet();
+    DataSourceArtikel->clearDataSet();
+}
 
 TDataModuleVorgaenge& ZeilenEditor::engine() const
 {
@@ -51,6 +81,62 @@ TDataModuleVorgaenge& ZeilenEditor::engine() const
 fb::Transaction& ZeilenEditor::transaktion() const
 {
     return engine().IB_TransactionVorgang;
+}
+
+// ------------------------------------------------------------------------------ layout
+
+void ZeilenEditor::positionenGridAnlegen()
+{
+    cxGridPositionsBearbeitung = ui::make<ui::DataGrid>(this, S("cxGridPositionsBearbeitung"));
+    cxGridPositionsBearbeitungDBTableView1
+        = cxGridPositionsBearbeitung->addView(S("cxGridPositionsBearbeitungDBTableView1"));
+    DataSourcePositionen = new ui::DataSource(zeilen(), this);
+    cxGridPositionsBearbeitungDBTableView1->setDataSource(DataSourcePositionen);
+    cxGridPositionsBearbeitungDBTableView1->setEditable(true);
+    cxGridPositionsBearbeitungDBTableView1->setRootIsDecorated(false);
+}
+
+Artikelpanel ZeilenEditor::artikelpanelUebernehmen(bool mitSuche)
+{
+    const Artikelpanel artikel = artikelpanelAnlegen(this, *artikel_, mitSuche);
+    PanelArtikelliste = artikel.panel;
+    ComboBoxArtikelKategorien = artikel.kategorien;
+    cxGridArtikel = artikel.grid;
+    cxGridArtikelDBTableView1 = artikel.view;
+    DataSourceArtikel = artikel.quelle;
+    CheckBoxAnzeigeEinzeilig = artikel.einzeilig;
+    ButtonUebernehmen = artikel.uebernehmen;
+    return artikel;
+}
+
+void ZeilenEditor::gemeinsamVerbinden(QPushButton* schliessen)
+{
+    ui::GridView* view = cxGridPositionsBearbeitungDBTableView1;
+    view->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(view, &QWidget::customContextMenuRequested, this,
+        [this, view](const QPoint& p) { PopupMenuGrid->popup(view->viewport()->mapToGlobal(p)); });
+    view->onFocusedRowChanged = [this] { artikellisteZeigen(); };
+    view->cellEditors()->onEditorKey
+        = [this](QWidget* editor, QKeyEvent* e) { return artikelnummerTaste(editor, e->key()); };
+    view->viewport()->installEventFilter(this);
+    view->viewport()->setAcceptDrops(true);
+    connect(view->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { GridGescrollt(); });
+    cxGridArtikelDBTableView1->installEventFilter(this);
+    connect(CheckBoxArtikellisteEinblenden, &QCheckBox::toggled, this, [this] { artikellisteZeigen(); });
+    connect(schliessen, &QPushButton::clicked, PanelArtikelliste, &QWidget::hide);
+    connect(ButtonUebernehmen, &QPushButton::clicked, this, [this] { artikelAusListeMitWeitergehen(); });
+    cxGridArtikelDBTableView1->onDblClick = [this](const QModelIndex&) { artikelAusListeMitWeitergehen(); };
+    connect(CheckBoxAnzeigeEinzeilig, &QCheckBox::toggled, this, [this](bool einzeilig) {
+        cxGridArtikelDBTableView1->setWordWrap(!einzeilig);
+        cxGridArtikelDBTableView1->setUniformRowHeights(einzeilig);
+    });
+    // every change of the lines, moving to another line included, is a change of the document
+    const auto geaendert = [this] {
+        if (aktiv_)
+            engine().VorgangGeaendert = true;
+    };
+    connect(DataSourcePositionen, &ui::DataSource::fieldChanged, this, geaendert);
+    connect(DataSourcePositionen, &ui::DataSource::scrolled, this, geaendert);
 }
 
 // ------------------------------------------------------------------------------ blank lines
@@ -360,10 +446,28 @@ void ZeilenEditor::artikelnummerUebernehmen(QLineEdit* edit)
         edit->setText(text(artikel(), "ARTNO"));
 }
 
-bool ZeilenEditor::artikelnummerListentaste(QLineEdit* edit, int taste, bool amEndeZumLetzten)
+bool ZeilenEditor::artikelnummerTaste(QWidget* editor, int taste)
 {
+    if (!aktiv_ || !editor || editor->objectName() != S("EditArtikelnummer"))
+        return false;
     fb::Query& a = artikel();
+    auto* edit = qobject_cast<QLineEdit*>(editor);
     switch (taste) {
+    case Qt::Key_Escape: {
+        // back to the line's number
+        const QString vorher = vorigeArtikelnummer_.toString();
+        if (edit)
+            edit->setText(vorher);
+        artikelnummerZurueck(edit, vorher);
+        return true;
+    }
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (!edit || edit->text().isEmpty())
+            return false;
+        artikelnummerBestaetigen(edit);
+        QTimer::singleShot(0, this, [this] { artikelAusListeMitWeitergehen(); });
+        return true;
     case Qt::Key_Up:
         if (a.active() && a.prior())
             artikelnummerUebernehmen(edit);
@@ -371,7 +475,7 @@ bool ZeilenEditor::artikelnummerListentaste(QLineEdit* edit, int taste, bool amE
     case Qt::Key_Down:
         if (a.active() && a.next())
             artikelnummerUebernehmen(edit);
-        else if (a.active() && amEndeZumLetzten)
+        else if (a.active() && art_.amListenendeZumLetzten)
             a.last();
         return true;
     case Qt::Key_Home:

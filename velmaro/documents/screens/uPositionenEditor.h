@@ -5,6 +5,7 @@
 // stored grid settings). An editor names its line query, its table and its document; what
 // differs stays with the editor.
 #include "platform/ui/core/Frame.h"
+#include "velmaro/documents/screens/uPositionenArtikelpanel.h"
 #include "velmaro/documents/screens/uPositionenTabelle.h"
 
 #include <QList>
@@ -16,20 +17,10 @@
 #include <memory>
 
 class QAction;
-class QCheckBox;
-class QComboBox;
 class QDropEvent;
 class QLabel;
-class QLineEdit;
 class QMenu;
-class QPushButton;
 class TDataModuleVorgaenge;
-
-namespace ui {
-class DataGrid;
-class DataSource;
-class GridView;
-} // namespace ui
 
 namespace positionen {
 
@@ -49,11 +40,13 @@ struct EditorArt
     const char* neueZeileSpalte; // the column focused on an inserted line (nullptr: the grid's)
     bool zelleSchliessenVorVerschieben; // an open cell editor is closed before a line moves
     bool kopieAufSichSelbst; // a line copied onto itself is put before itself
+    bool amListenendeZumLetzten; // Down in the article-number cell on the list's last article stays on it
 };
 
 class ZeilenEditor : public ui::Frame
 {
 public:
+    // creates the line query, the article list and the query of new blank lines
     ZeilenEditor(QWidget* parent, const EditorArt& art);
     ~ZeilenEditor() override;
 
@@ -107,11 +100,30 @@ public:
 protected:
     TDataModuleVorgaenge& engine() const;
     fb::Transaction& transaktion() const; // the document transaction
-    virtual fb::Query& zeilen() const = 0; // the line query of the grid
-    virtual fb::Query& artikel() const = 0; // the article list
+    fb::Query& zeilen() const { return *zeilen_; } // the line query of the grid
+    fb::Query& artikel() const { return *artikel_; } // the article list
     virtual int kopfID() const = 0; // the open document
     virtual int kopfNr() const = 0; // its number
+    virtual void neueZeile(fb::Query& q) = 0; // the defaults of a new blank line
     virtual void zeileInitialisieren() = 0; // a blank current line gets its defaults
+    virtual void artikellisteZeigen() = 0; // the article list shown for the focused cell
+    // the list's article into the line and on to the next line
+    virtual void artikelAusListeMitWeitergehen() = 0;
+    // Esc in the article-number cell, after it shows the line's number vorher again
+    virtual void artikelnummerZurueck(QLineEdit* edit, const QString& vorher) = 0;
+    // Return in the article-number cell with a number typed, before the editor moves on
+    virtual void artikelnummerBestaetigen(QLineEdit* edit) = 0;
+
+    // the line grid on the line query, editable
+    void positionenGridAnlegen();
+    // the article list beside the grid, its parts taken into the components
+    Artikelpanel artikelpanelUebernehmen(bool mitSuche);
+    // what both editors wire alike: the grid's context menu, the article-number cell's keys,
+    // blank lines while scrolling, line drags, the article list's take-over and single-line
+    // view, and every change of the lines as a change of the document
+    void gemeinsamVerbinden(QPushButton* schliessen);
+    // the keys of the article-number cell: true when handled
+    bool artikelnummerTaste(QWidget* editor, int taste);
 
     // renumbers the open document's lines under the line query, keeping the current one
     void offeneNummerieren();
@@ -133,10 +145,6 @@ protected:
     // the keys of the article list that move in it (taking the article into the line) or
     // go back to the grid; true when handled
     bool listenTaste(int taste);
-    // the keys of the article-number cell edit that move in the article list or leave the
-    // cell (Tab); true when handled. With amEndeZumLetzten a Down on the last article stays
-    // on it.
-    bool artikelnummerListentaste(QLineEdit* edit, int taste, bool amEndeZumLetzten);
     // the list's article into the line in edit, shown in the open cell edit
     void artikelnummerUebernehmen(QLineEdit* edit);
 
@@ -154,6 +162,9 @@ protected:
     std::unique_ptr<fb::Query> neueZeilen_; // appends the blank lines
 
 private:
+    std::unique_ptr<fb::Query> zeilen_;
+    std::unique_ptr<fb::Query> artikel_;
+
     // a line one place up (schritt -1) or down (+1)
     void umEinsVerschieben(int schritt);
 };

@@ -451,37 +451,23 @@ void TFrameBestellungPositionenBearbeiten::befehlszustaendeSetzen()
 
 // ------------------------------------------------------------------------------ keys
 
-bool TFrameBestellungPositionenBearbeiten::artikelnummerTaste(QWidget* editor, int taste)
+void TFrameBestellungPositionenBearbeiten::artikelnummerZurueck(QLineEdit* edit, const QString& vorher)
 {
-    if (!aktiv_ || !editor || editor->objectName() != S("EditArtikelnummer"))
-        return false;
+    // then the list's article that begins with the line's number
     fb::Query& a = *IBOQueryArtikelliste;
-    auto* edit = qobject_cast<QLineEdit*>(editor);
-    switch (taste) {
-    case Qt::Key_Escape: {
-        // back to the line's number, then the list's article that begins with it
-        const QString vorher = vorigeArtikelnummer_.toString();
-        if (edit)
-            edit->setText(vorher);
-        if (!a.active())
-            return true;
-        a.first();
-        if (!vorher.isEmpty())
-            ArtikellistePositionieren(vorher);
+    if (!a.active())
+        return;
+    a.first();
+    if (!vorher.isEmpty())
+        ArtikellistePositionieren(vorher);
+    artikelnummerUebernehmen(edit);
+}
+
+void TFrameBestellungPositionenBearbeiten::artikelnummerBestaetigen(QLineEdit* edit)
+{
+    fb::Query& a = *IBOQueryArtikelliste;
+    if (edit->text() != vorigeArtikelnummer_.toString() && a.active() && a.recNo() >= 0)
         artikelnummerUebernehmen(edit);
-        return true;
-    }
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        if (!edit || edit->text().isEmpty())
-            return false;
-        if (edit->text() != vorigeArtikelnummer_.toString() && a.active() && a.recNo() >= 0)
-            artikelnummerUebernehmen(edit);
-        QTimer::singleShot(0, this, [this] { artikelAusListeMitWeitergehen(); });
-        return true;
-    default:
-        return artikelnummerListentaste(edit, taste, false);
-    }
 }
 
 void TFrameBestellungPositionenBearbeiten::artikelAusListeMitWeitergehen()

@@ -55,12 +55,10 @@ constexpr int kLeereZeilen = 16;
 constexpr int kStandardZeilenhoehe = 30;
 const char* const kEinstellungen = "GridFrameBestellungPositionenBearbeiten.INI"; // of the grid
 
-const char* const kPositionenSql = "select * from MOV_PURCHASE_POSITIONS where PURCHASEID = :PURCHASEID order by POSID";
-
 // purchase lines: an inserted line is typed from its quantity on, an open cell is closed
 // before a line moves, a line dropped on itself stays
 const EditorArt kBestellEditor { kBestellpositionen, "PURCHASENO", "DELCOMPLETE, DELAMOUNTDIFF", "0, 1", "TOTAL",
-    "AMOUNT", true, false };
+    "AMOUNT", true, false, false };
 
 } // namespace
 
@@ -68,40 +66,10 @@ TFrameBestellungPositionenBearbeiten::TFrameBestellungPositionenBearbeiten(QWidg
     : ZeilenEditor(parent, kBestellEditor)
 {
     setObjectName(S("FrameBestellungPositionenBearbeiten"));
-    fb::Connection& verbindung = DataModuleMain->IB_ConnectionMain;
-    IBOQueryMOV_PURCHASE_POSITIONS = new fb::Query(verbindung);
-    IBOQueryMOV_PURCHASE_POSITIONS->setSql(S(kPositionenSql));
-    IBOQueryMOV_PURCHASE_POSITIONS->setRequestLive(true);
-    IBOQueryMOV_PURCHASE_POSITIONS->setFetchWholeRows(true);
-    IBOQueryMOV_PURCHASE_POSITIONS->setGeneratorLinks({ S("ID=MOV_PURP_PRIMARYKEY") });
-    IBOQueryArtikelliste = new fb::Query(verbindung);
-    IBOQueryArtikelliste->setFetchWholeRows(true);
-    IBOQueryArtikelliste->setFilterCaseInsensitive(true);
-    neueZeilen_ = std::make_unique<fb::Query>(verbindung);
-    neueZeilen_->setSql(S("select * from MOV_PURCHASE_POSITIONS where PURCHASEID = :PURCHASEID"));
-    neueZeilen_->setRequestLive(true);
-    neueZeilen_->setGeneratorLinks({ S("ID=MOV_PURP_PRIMARYKEY") });
-    neueZeilen_->onNewRecord = [this](fb::Query& q) { neueZeile(q); };
+    IBOQueryMOV_PURCHASE_POSITIONS = &zeilen();
+    IBOQueryArtikelliste = &artikel();
     setupUi();
     feldEreignisseBinden();
-}
-
-TFrameBestellungPositionenBearbeiten::~TFrameBestellungPositionenBearbeiten()
-{
-    DataSourcePositionen->clearDataSet();
-    DataSourceArtikel->clearDataSet();
-    delete IBOQueryMOV_PURCHASE_POSITIONS;
-    delete IBOQueryArtikelliste;
-}
-
-fb::Query& TFrameBestellungPositionenBearbeiten::zeilen() const
-{
-    return *IBOQueryMOV_PURCHASE_POSITIONS;
-}
-
-fb::Query& TFrameBestellungPositionenBearbeiten::artikel() const
-{
-    return *IBOQueryArtikelliste;
 }
 
 int TFrameBestellungPositionenBearbeiten::kopfID() const
@@ -146,25 +114,11 @@ void TFrameBestellungPositionenBearbeiten::setupUi()
     haupt->addLayout(oben);
 
     auto* mitte = new QHBoxLayout;
-    cxGridPositionsBearbeitung = ui::make<ui::DataGrid>(this, S("cxGridPositionsBearbeitung"));
-    cxGridPositionsBearbeitungDBTableView1
-        = cxGridPositionsBearbeitung->addView(S("cxGridPositionsBearbeitungDBTableView1"));
-    DataSourcePositionen = new ui::DataSource(*IBOQueryMOV_PURCHASE_POSITIONS, this);
+    positionenGridAnlegen();
     ui::GridView* view = cxGridPositionsBearbeitungDBTableView1;
-    view->setDataSource(DataSourcePositionen);
-    view->setEditable(true);
-    view->setRootIsDecorated(false);
     mitte->addWidget(cxGridPositionsBearbeitung, 3);
 
-    const Artikelpanel artikel = artikelpanelAnlegen(this, *IBOQueryArtikelliste, false);
-    PanelArtikelliste = artikel.panel;
-    auto* schliessen = artikel.schliessen;
-    ComboBoxArtikelKategorien = artikel.kategorien;
-    cxGridArtikel = artikel.grid;
-    cxGridArtikelDBTableView1 = artikel.view;
-    DataSourceArtikel = artikel.quelle;
-    CheckBoxAnzeigeEinzeilig = artikel.einzeilig;
-    ButtonUebernehmen = artikel.uebernehmen;
+    const Artikelpanel artikel = artikelpanelUebernehmen(false);
     mitte->addWidget(PanelArtikelliste, 1);
     haupt->addLayout(mitte, 1);
 
@@ -187,9 +141,7 @@ void TFrameBestellungPositionenBearbeiten::setupUi()
     unten->addWidget(LabelBruttobetrag);
     haupt->addLayout(unten);
 
-    view->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(view, &QWidget::customContextMenuRequested, this,
-        [this, view](const QPoint& p) { PopupMenuGrid->popup(view->viewport()->mapToGlobal(p)); });
+    gemeinsamVerbinden(artikel.schliessen);
     view->onCellStyle = [this, view](int sourceRow, QStyleOptionViewItem& o) {
         fb::Query& q = *IBOQueryMOV_PURCHASE_POSITIONS;
         const int menge = q.fieldIndex(S("AMOUNT")), geliefert = q.fieldIndex(S("DELAMOUNT"));
@@ -201,41 +153,17 @@ void TFrameBestellungPositionenBearbeiten::setupUi()
         if (farbe && o.index.column() != view->columnIndex(S("POSID")))
             o.backgroundBrush = *farbe;
     };
-    view->onFocusedRowChanged = [this] { artikellisteZeigen(); };
     view->onCustomization = [this] { IndividuelleFelderPruefen(); };
-    view->cellEditors()->onEditorKey
-        = [this](QWidget* editor, QKeyEvent* e) { return artikelnummerTaste(editor, e->key()); };
-    cxGridArtikelDBTableView1->installEventFilter(this);
-    view->viewport()->installEventFilter(this);
-    view->viewport()->setAcceptDrops(true);
-    connect(view->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { GridGescrollt(); });
     connect(view->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& i) {
         mwstBearbeitung_
             = i.isValid() && i.column() == cxGridPositionsBearbeitungDBTableView1->columnIndex(S("VATCODE"));
         artikellisteZeigen();
     });
-    connect(CheckBoxArtikellisteEinblenden, &QCheckBox::toggled, this, [this] { artikellisteZeigen(); });
-    connect(schliessen, &QPushButton::clicked, PanelArtikelliste, &QWidget::hide);
     connect(ComboBoxArtikelKategorien, &QComboBox::currentIndexChanged, this, [this] { KategorieGewaehlt(); });
-    connect(ButtonUebernehmen, &QPushButton::clicked, this, [this] { artikelAusListeMitWeitergehen(); });
-    cxGridArtikelDBTableView1->onDblClick = [this](const QModelIndex&) { artikelAusListeMitWeitergehen(); };
     cxGridArtikelDBTableView1->onFocusedRowChanged = [this] {
         fb::Query& a = *IBOQueryArtikelliste;
         ButtonUebernehmen->setEnabled(a.active() && a.recNo() >= 0 && !text(a, "ARTNO").isEmpty());
     };
-    connect(CheckBoxAnzeigeEinzeilig, &QCheckBox::toggled, this, [this](bool einzeilig) {
-        cxGridArtikelDBTableView1->setWordWrap(!einzeilig);
-        cxGridArtikelDBTableView1->setUniformRowHeights(einzeilig);
-    });
-    // every change of the lines, moving to another line included, is a change of the order
-    connect(DataSourcePositionen, &ui::DataSource::fieldChanged, this, [this] {
-        if (aktiv_)
-            engine().VorgangGeaendert = true;
-    });
-    connect(DataSourcePositionen, &ui::DataSource::scrolled, this, [this] {
-        if (aktiv_)
-            engine().VorgangGeaendert = true;
-    });
     spaltenAnlegen();
 }
 

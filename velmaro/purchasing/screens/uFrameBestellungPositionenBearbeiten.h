@@ -32,7 +32,6 @@ class TFrameBestellungPositionenBearbeiten : public positionen::ZeilenEditor
     Q_OBJECT
 public:
     explicit TFrameBestellungPositionenBearbeiten(QWidget* parent = nullptr);
-    ~TFrameBestellungPositionenBearbeiten() override;
 
     // opens the lines of the engine's purchase order with 16 blank lines below them and sets
     // the savepoint "BPos"
@@ -72,28 +71,26 @@ private:
     void setupUi();
     void spaltenAnlegen();
     void feldEreignisseBinden();
-    fb::Query& zeilen() const override;
-    fb::Query& artikel() const override;
     int kopfID() const override;
     int kopfNr() const override;
     fb::Query& kopf() const;
     int standardMwstCode(int sonst) const;
 
-    void neueZeile(fb::Query& q);
+    void neueZeile(fb::Query& q) override;
     void zeileInitialisieren() override;
     void vorDemBuchen(fb::Query& q);
     void artikelnummerGeaendert();
     void mengeGeaendert(double alt);
     void losgroessePruefen();
-    void artikellisteZeigen();
+    void artikellisteZeigen() override;
     void befehlszustaendeSetzen();
     void spaltenSperren();
     void kategorienLesen();
     void summenZeigen();
     void rowDrag(QEvent* e);
-    // the keys of the article-number cell: true when handled
-    bool artikelnummerTaste(QWidget* editor, int taste);
-    void artikelAusListeMitWeitergehen();
+    void artikelAusListeMitWeitergehen() override;
+    void artikelnummerZurueck(QLineEdit* edit, const QString& vorher) override;
+    void artikelnummerBestaetigen(QLineEdit* edit) override;
 
     bool mengeZurueck_ = false;
     bool mwstBearbeitung_ = false;
