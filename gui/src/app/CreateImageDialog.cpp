@@ -158,12 +158,7 @@ void CDlgCreateImage::OnInitDialog()
 
 void CDlgCreateImage::Refuse(uint32_t messageId)
 {
-    ui::MessageRequest r;
-    r.icon = ui::Icon::Error;
-    r.caption = QString::fromLatin1(kProductName);
-    r.text = MakeResString(messageId);
-    r.parent = this;
-    ui::showMessage(r);
+    ShowProductMessage(ui::Icon::Error, MakeResString(messageId), this);
 }
 
 bool CDlgCreateImage::CheckTarget()

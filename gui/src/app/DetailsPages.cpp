@@ -554,12 +554,7 @@ bool ShowImageDetails(const QString& path, QWidget* parent)
     image::CImageEngine* engine = Engine();
     image::CImageInformation information;
     if (!engine || engine->GetImageInformation(2, Wide(path), &information) != 0) {
-        ui::MessageRequest r;
-        r.icon = ui::Icon::Error;
-        r.caption = QString::fromLatin1(kProductName);
-        r.text = MakeResString(kStrUnreadable) + u'\n' + path;
-        r.parent = parent;
-        ui::showMessage(r);
+        ShowProductMessage(ui::Icon::Error, MakeResString(kStrUnreadable) + u'\n' + path, parent);
         return false;
     }
     ShowImageDetails(path, information, parent);

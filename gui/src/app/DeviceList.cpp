@@ -654,12 +654,10 @@ CImageDevice* CImageDeviceList::Insert(const CImageDevice& entry, const CImageDe
         if (e->drive)
             break;
         if (e->Matches(entry)) {
-            ui::MessageRequest r;
-            r.icon = ui::Icon::Question;
-            r.caption = QStringLiteral("Kelvo Kastervol");
-            r.text = MakeResString(kMsgReplaceEntry).replace(QStringLiteral("%s"), entry.DisplayText());
-            r.buttons = ui::buttonBit(ui::Yes) | ui::buttonBit(ui::No);
-            if (ui::showMessage(r) != ui::Yes)
+            if (ShowProductMessage(ui::Icon::Question,
+                    MakeResString(kMsgReplaceEntry).replace(QStringLiteral("%s"), entry.DisplayText()), nullptr,
+                    ui::buttonBit(ui::Yes) | ui::buttonBit(ui::No))
+                != ui::Yes)
                 return e;
             CImageDevice* keepParent = e->parent;
             entries_[i] = CopyOf(entry);

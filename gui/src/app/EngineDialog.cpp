@@ -4,6 +4,7 @@
 #include "gui/src/app/FileDialogEx.h"
 #include "gui/src/app/GuiApp.h"
 #include "gui/src/app/GuiDoc.h"
+#include "gui/src/app/OperationHelpers.h"
 #include "gui/src/app/PasswordDialog.h"
 #include "gui/src/app/ResourceLibrary.h"
 #include "gui/src/app/ResourceText.h"
@@ -65,12 +66,7 @@ QString Format(uint32_t id, const QString& insert)
 
 ui::Button Ask(uint32_t id, const QString& insert, unsigned buttons, ui::Icon icon)
 {
-    ui::MessageRequest r;
-    r.icon = icon;
-    r.caption = QString::fromLatin1(kProductName);
-    r.text = Format(id, insert);
-    r.buttons = buttons;
-    return ui::showMessage(r);
+    return ShowProductMessage(icon, Format(id, insert), nullptr, buttons);
 }
 
 // an engine message's text; engine threads never open the box of a missing string
@@ -640,12 +636,7 @@ bool CDlgProcess::StartOperation()
     if (modes_ & kModeExclusive) {
         // two instances must never write the same disk: no lock, no start
         if (lock_ && !lock_->LockExclusive(true)) {
-            ui::MessageRequest r;
-            r.icon = ui::Icon::Warning;
-            r.caption = QString::fromLatin1(kProductName);
-            r.text = MakeResString(kStrExclusiveRunning);
-            r.parent = this;
-            ui::showMessage(r);
+            ShowProductMessage(ui::Icon::Warning, MakeResString(kStrExclusiveRunning), this);
             guiStatus_ = kStatusCancelled;
             return false;
         }

@@ -6,6 +6,7 @@
 #include "gui/src/app/GuiDoc.h"
 #include "gui/src/app/GuiView.h"
 #include "gui/src/app/MainFrame.h"
+#include "gui/src/app/OperationHelpers.h"
 #include "gui/src/app/ResourceLibrary.h"
 #include "gui/src/image/CImageEngineLib.h"
 #include "gui/src/storage/storage/CStorage.h"
@@ -148,11 +149,7 @@ CGuiApp* CGuiApp::GetApp()
 
 void CGuiApp::ShowError(uint32_t id)
 {
-    ui::MessageRequest r;
-    r.icon = ui::Icon::Error;
-    r.caption = QString::fromLatin1(kProductName);
-    r.text = MakeResString(id);
-    ui::showMessage(r);
+    ShowProductMessage(ui::Icon::Error, MakeResString(id));
 }
 
 int CGuiApp::LoadResourceLibrary()

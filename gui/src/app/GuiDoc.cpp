@@ -4,6 +4,7 @@
 #include "gui/src/app/ImageOperation.h"
 #include "gui/src/app/Log.h"
 #include "gui/src/app/MainFrame.h"
+#include "gui/src/app/OperationHelpers.h"
 #include "gui/src/app/OptionsDialog.h"
 #include "gui/src/app/RegistryAccess.h"
 #include "gui/src/app/ResourceLibrary.h"
@@ -403,12 +404,7 @@ void CGuiDoc::ReportFatalStatus()
     if (code == 0)
         code = static_cast<uint32_t>(status_ >> 32);
     auto fatal = [this](uint32_t message) {
-        ui::MessageRequest r;
-        r.icon = ui::Icon::Error;
-        r.caption = QString::fromLatin1(kProductName);
-        r.text = MakeResString(message);
-        r.parent = mainFrame_.data();
-        ui::showMessage(r);
+        ShowProductMessage(ui::Icon::Error, MakeResString(message), mainFrame_.data());
         PostFrameCommand(kCmdAppExit);
     };
     switch (code) {
@@ -457,14 +453,7 @@ void CGuiDoc::ShowSettings()
 void CGuiDoc::AddLogLine(uint32_t id, const QString& text)
 {
     QString line;
-    auto box = [&](const QString& boxText) {
-        ui::MessageRequest r;
-        r.icon = ui::Icon::Error;
-        r.caption = QString::fromLatin1(kProductName);
-        r.text = boxText;
-        r.parent = mainFrame_.data();
-        ui::showMessage(r);
-    };
+    auto box = [&](const QString& boxText) { ShowProductMessage(ui::Icon::Error, boxText, mainFrame_.data()); };
     switch (id) {
     case 0:
         line = text;

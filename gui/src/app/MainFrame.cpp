@@ -11,6 +11,7 @@
 #include "gui/src/app/GuiView.h"
 #include "gui/src/app/HelpService.h"
 #include "gui/src/app/ImageOperation.h"
+#include "gui/src/app/OperationHelpers.h"
 #include "gui/src/app/ResourceLibrary.h"
 #include "gui/src/app/ResourceText.h"
 #include "gui/src/app/SelectConvertDialog.h"
@@ -562,13 +563,9 @@ void CMainFrame::OnCommand(uint32_t id)
         HelpService::Open(0x20000 + 125);
         return;
     case kCmdAbout: {
-        ui::MessageRequest r;
-        r.icon = ui::Icon::Information;
-        r.caption = QString::fromLatin1(kProductName);
-        r.text
-            = QStringLiteral("%1\nVersion %2").arg(QString::fromLatin1(kProductName), QLatin1String(kProgramVersion));
-        r.parent = this;
-        ui::showMessage(r);
+        ShowProductMessage(ui::Icon::Information,
+            QStringLiteral("%1\nVersion %2").arg(QString::fromLatin1(kProductName), QLatin1String(kProgramVersion)),
+            this);
         return;
     }
     case kCmdToggleStatusBar:
@@ -734,13 +731,8 @@ void CMainFrame::CloseWithoutAsking()
 void CMainFrame::closeEvent(QCloseEvent* e)
 {
     if (document_ && document_->status() == 0 && !closeWithoutAsking_) {
-        ui::MessageRequest r;
-        r.icon = ui::Icon::Question;
-        r.caption = QString::fromLatin1(kProductName);
-        r.text = MakeResString(kMsgCloseQuestion);
-        r.buttons = ui::buttons(ui::Yes, ui::No);
-        r.parent = this;
-        if (ui::showMessage(r) != ui::Yes) {
+        if (ShowProductMessage(ui::Icon::Question, MakeResString(kMsgCloseQuestion), this, ui::buttons(ui::Yes, ui::No))
+            != ui::Yes) {
             e->ignore();
             return;
         }

@@ -27,16 +27,6 @@ namespace gui {
 
 namespace {
 
-void ShowBox(ui::Icon icon, const QString& text, QWidget* parent)
-{
-    ui::MessageRequest r;
-    r.icon = icon;
-    r.caption = QString::fromLatin1(kProductName);
-    r.text = text;
-    r.parent = parent;
-    ui::showMessage(r);
-}
-
 QString MiB(uint64_t bytes)
 {
     return QString::number(static_cast<uint32_t>(bytes >> 20));
@@ -272,7 +262,7 @@ native::NTSTATUS CDlgKelvoMount::OnMount()
                 engine_->GetFreeDriveLetters(free);
                 letter = free.empty() ? kNoLetterLeft : ChooseMountLetter(free, device->volume->driveLetter);
                 if (letter == kNoLetterLeft) {
-                    ShowBox(ui::Icon::Error, MakeResString(kMsgNoFreeLetter), this);
+                    ShowProductMessage(ui::Icon::Error, MakeResString(kMsgNoFreeLetter), this);
                     return kStatusCancelled;
                 }
                 sector->AddObjectWithDriveLetter(*device->volume, letter);
@@ -297,7 +287,7 @@ native::NTSTATUS CDlgKelvoMount::OnMount()
             else
                 text = MakeResString(kMsgMountedNoLetter);
             wait.reset();
-            ShowBox(ui::Icon::Information, text, this);
+            ShowProductMessage(ui::Icon::Information, text, this);
             return 0;
         }
     }
@@ -305,7 +295,7 @@ native::NTSTATUS CDlgKelvoMount::OnMount()
     QString detail;
     if (status == kStatusNoMountService) {
         // the control device of the mount service is missing: the service is not running
-        ShowBox(ui::Icon::Error,
+        ShowProductMessage(ui::Icon::Error,
             QStringLiteral("%1\n\n%2")
                 .arg(MakeResString(kMsgMountFailed), QStringLiteral("Der Einbindedienst läuft nicht (0xC0000034).")),
             this);
@@ -323,9 +313,10 @@ native::NTSTATUS CDlgKelvoMount::OnMount()
             detail = QStringLiteral("%1\n%2: %3")
                          .arg(MakeResString(kStrEngineUnknownError), MakeResString(kStrErrorCode), code);
         }
-        ShowBox(ui::Icon::Error, QStringLiteral("%1\n\n%2").arg(MakeResString(kMsgMountFailed), detail), this);
+        ShowProductMessage(
+            ui::Icon::Error, QStringLiteral("%1\n\n%2").arg(MakeResString(kMsgMountFailed), detail), this);
     } else {
-        ShowBox(ui::Icon::Error,
+        ShowProductMessage(ui::Icon::Error,
             QStringLiteral("%1\n\n%2: 0x%3!")
                 .arg(MakeResString(kMsgMountFailed), MakeResString(kStrErrorLine),
                     QString::number(uint32_t(status), 16).toUpper()),
@@ -401,7 +392,7 @@ void CDlgKelvoUnmount::OnInitDialog()
         }
         if (drives.empty()) {
             // nothing of that letter is an image drive: told, and a failure for the caller
-            ShowBox(ui::Icon::Information, MakeResString(kMsgNoImageDrive), this);
+            ShowProductMessage(ui::Icon::Information, MakeResString(kMsgNoImageDrive), this);
             initStatus_ = native::STATUS_UNSUCCESSFUL;
         } else {
             initStatus_ = UnmountCollection(drives);
@@ -413,7 +404,7 @@ void CDlgKelvoUnmount::OnInitDialog()
     }
     const native::NTSTATUS status = FillTree();
     if (status == kStatusEmptyTree) {
-        ShowBox(ui::Icon::Information, MakeResString(kMsgNoImageDrive), this);
+        ShowProductMessage(ui::Icon::Information, MakeResString(kMsgNoImageDrive), this);
         initStatus_ = 0;
         done(0);
     } else if (status != 0) {
@@ -463,9 +454,9 @@ native::NTSTATUS CDlgKelvoUnmount::UnmountCollection(const std::vector<storage::
         status = engine_->UnmountImages(drives);
     }
     if (status == 0)
-        ShowBox(ui::Icon::Information, MakeResString(kMsgUnmounted), this);
+        ShowProductMessage(ui::Icon::Information, MakeResString(kMsgUnmounted), this);
     else
-        ShowBox(ui::Icon::Error,
+        ShowProductMessage(ui::Icon::Error,
             QStringLiteral("%1\n\n%2: 0x%3!")
                 .arg(MakeResString(kMsgUnmountFailed), MakeResString(kStrErrorLine),
                     QString::number(uint32_t(status), 16).toUpper()),

@@ -99,13 +99,8 @@ int32_t WriteAndValidateImage(
             return 0;
         }
         const int answer = RunOnGuiThread([] {
-            ui::MessageRequest r;
-            r.icon = ui::Icon::Error;
-            r.caption = QString::fromLatin1(kProductName);
-            r.text = MakeResString(kMsgValidationFailed);
-            r.buttons = ui::buttons(ui::Abort, ui::Retry, ui::Ignore);
-            r.parent = dynamic_cast<QWidget*>(g_pCurrentEngineDialog.load());
-            return static_cast<int>(ui::showMessage(r));
+            return static_cast<int>(ShowProductMessage(ui::Icon::Error, MakeResString(kMsgValidationFailed),
+                dynamic_cast<QWidget*>(g_pCurrentEngineDialog.load()), ui::buttons(ui::Abort, ui::Retry, ui::Ignore)));
         });
         if (answer == ui::Ignore) {
             // the image stays, but is never reported as a plain success (and gets no

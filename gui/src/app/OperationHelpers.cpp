@@ -35,24 +35,26 @@ image::CImageEngine* Engine()
     return app ? app->CreateEngine() : nullptr;
 }
 
-void ShowError(uint32_t id)
+ui::Button ShowProductMessage(ui::Icon icon, const QString& text, QWidget* parent, unsigned buttons)
 {
     ui::MessageRequest r;
-    r.icon = ui::Icon::Error;
+    r.icon = icon;
     r.caption = QString::fromLatin1(kProductName);
-    r.text = MakeResString(id);
-    ui::showMessage(r);
+    r.text = text;
+    r.buttons = buttons;
+    r.parent = parent;
+    return ui::showMessage(r);
+}
+
+void ShowError(uint32_t id)
+{
+    ShowProductMessage(ui::Icon::Error, MakeResString(id));
 }
 
 bool AskYesNo(uint32_t messageId, QWidget* parent)
 {
-    ui::MessageRequest r;
-    r.icon = ui::Icon::Question;
-    r.caption = QString::fromLatin1(kProductName);
-    r.text = MakeResString(messageId);
-    r.buttons = ui::buttons(ui::Yes, ui::No);
-    r.parent = parent;
-    return ui::showMessage(r) == ui::Yes;
+    return ShowProductMessage(ui::Icon::Question, MakeResString(messageId), parent, ui::buttons(ui::Yes, ui::No))
+        == ui::Yes;
 }
 
 QString CreationStamp(const image::CImageInformation& info)

@@ -3,11 +3,10 @@
 // engine's strings, the settings keys of the program, the engine of the program, an error box
 // and a Yes/No question with a resource text, and the creation stamp of an image.
 #include "gui/src/basement/CUString.h"
+#include "platform/ui/core/Message.h"
 
 #include <QString>
 #include <cstdint>
-
-class QWidget;
 
 namespace image {
 class CImageEngine;
@@ -26,6 +25,10 @@ QString TemplatesKey();
 // the engine of the program; null without one
 image::CImageEngine* Engine();
 
+// a message box under the product's name (over the main window without a parent);
+// answers the button pressed
+ui::Button ShowProductMessage(
+    ui::Icon icon, const QString& text, QWidget* parent = nullptr, unsigned buttons = ui::buttonBit(ui::Ok));
 // an error box with resource text `id` under the product's name
 void ShowError(uint32_t id);
 // a Yes/No question with resource text `messageId` under the product's name; true for Yes

@@ -2,6 +2,7 @@
 
 #include "gui/src/app/GuiApp.h"
 #include "gui/src/app/ImageOperation.h"
+#include "gui/src/app/OperationHelpers.h"
 #include "gui/src/app/ResourceLibrary.h"
 #include "gui/src/app/ResourceText.h"
 #include "gui/src/image/CImageInformation.h"
@@ -23,15 +24,6 @@ enum BasicItem2 : uint32_t { kItemSplit = 5, kItemCustomSize = 6, kItemComment =
 constexpr uint32_t kImageDeviceKind = 2;
 constexpr int kDialogWidth = 640;
 constexpr int kDialogHeight = 430;
-
-void ShowError(uint32_t id)
-{
-    ui::MessageRequest r;
-    r.icon = ui::Icon::Error;
-    r.caption = QStringLiteral("Kelvo Kastervol");
-    r.text = MakeResString(id);
-    ui::showMessage(r);
-}
 
 QString ComboText(CSettingsPage* page, uint32_t id)
 {

@@ -1,5 +1,6 @@
 #include "gui/src/app/PasswordDialog.h"
 
+#include "gui/src/app/OperationHelpers.h"
 #include "gui/src/app/ResourceLibrary.h"
 #include "gui/src/app/ResourceText.h"
 #include "platform/ui/core/Message.h"
@@ -164,12 +165,7 @@ CDlgPasswordSet::~CDlgPasswordSet()
 void CDlgPasswordSet::OnOk()
 {
     if (edit_->text() != confirm_->text()) {
-        ui::MessageRequest r;
-        r.icon = ui::Icon::Error;
-        r.caption = QString::fromLatin1(kProductName);
-        r.text = MakeResString(kStrPasswordMismatch);
-        r.parent = this;
-        ui::showMessage(r);
+        ShowProductMessage(ui::Icon::Error, MakeResString(kStrPasswordMismatch), this);
         edit_->setFocus();
         return;
     }

@@ -1,5 +1,6 @@
 #include "gui/src/app/ResourceLibrary.h"
 
+#include "gui/src/app/OperationHelpers.h"
 #include "gui/src/app/RegistryAccess.h"
 #include "platform/native/StringResources.h"
 #include "platform/rtl/ProgramFolder.h"
@@ -255,11 +256,7 @@ void LoadResString(QString& text, uint32_t id)
     const auto module = ResourceModule();
     if (module && module->find(id, &text))
         return;
-    ui::MessageRequest r;
-    r.icon = ui::Icon::None;
-    r.caption = QString::fromLatin1(kProductName);
-    r.text = QStringLiteral("MAKECSTRRESOURCE called with wrong ID: %1").arg(id);
-    ui::showMessage(r);
+    ShowProductMessage(ui::Icon::None, QStringLiteral("MAKECSTRRESOURCE called with wrong ID: %1").arg(id));
     text = QStringLiteral(" ");
 }
 

@@ -1,4 +1,5 @@
 #include "gui/src/app/ResourceText.h"
+#include "gui/src/app/OperationHelpers.h"
 
 #include "gui/src/app/ResourceLibrary.h"
 #include "platform/ui/core/Message.h"
@@ -14,15 +15,11 @@ namespace {
 
 ui::Button Box(uint32_t id, const QString& argument, ui::Icon icon, unsigned buttons)
 {
-    ui::MessageRequest r;
-    r.icon = icon;
-    r.caption = QString::fromLatin1(kProductName);
-    r.text = MakeResString(id);
+    QString text = MakeResString(id);
     if (!argument.isNull())
-        r.text = r.text.contains(QLatin1String("%s")) ? QString(r.text).replace(QLatin1String("%s"), argument)
-                                                      : r.text + QStringLiteral("\n\n") + argument;
-    r.buttons = buttons;
-    return ui::showMessage(r);
+        text = text.contains(QLatin1String("%s")) ? QString(text).replace(QLatin1String("%s"), argument)
+                                                  : text + QStringLiteral("\n\n") + argument;
+    return ShowProductMessage(icon, text, nullptr, buttons);
 }
 
 QString Normalised(const QString& path)

@@ -216,7 +216,8 @@ bool CDlgSelectConvert::AddImage(const QString& path)
     const uint16_t chosen = uint16_t(kind_->currentData().toUInt());
     if (imageKind != chosen) {
         if (tree_->topLevelItemCount() > 0)
-            ShowBox(ui::Icon::Warning, FillPlaceholders(MakeResString(kMsgOtherKind), { path, kind_->currentText() }));
+            ShowProductMessage(ui::Icon::Warning,
+                FillPlaceholders(MakeResString(kMsgOtherKind), { path, kind_->currentText() }), this);
         else if (const int at = kind_->findData(imageKind); at >= 0) {
             const QSignalBlocker block(kind_);
             kind_->setCurrentIndex(at);
@@ -328,7 +329,7 @@ bool CDlgSelectConvert::Finish()
             continue;
         const QString source = Text(record->info.sourcePath);
         if (source.compare(targetPath, Qt::CaseInsensitive) == 0) {
-            ShowBox(ui::Icon::Error, MakeResString(kMsgSameSourceAndTarget));
+            ShowProductMessage(ui::Icon::Error, MakeResString(kMsgSameSourceAndTarget), this);
             target_->setFocus();
             return false;
         }

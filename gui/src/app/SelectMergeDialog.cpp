@@ -90,9 +90,10 @@ bool CDlgSelectMerge::SetSource(const QString& path)
         UpdateStates();
         return true;
     }
-    ShowBox(ui::Icon::Error,
+    ShowProductMessage(ui::Icon::Error,
         read ? MakeResString(kMsgNoParentImages).replace(QStringLiteral("%s"), path)
-             : MakeResString(kStrUnreadable) + u' ' + path);
+             : MakeResString(kStrUnreadable) + u' ' + path,
+        this);
     source_->setText(MakeResString(kStrNoSource));
     sourcePath.clear();
     information_ = std::make_unique<image::CImageInformation>();
@@ -129,7 +130,7 @@ bool CDlgSelectMerge::Finish()
 {
     targetPath = target_->text().trimmed();
     if (targetPath.compare(sourcePath, Qt::CaseInsensitive) == 0) {
-        ShowBox(ui::Icon::Error, MakeResString(kMsgSameSourceAndTarget));
+        ShowProductMessage(ui::Icon::Error, MakeResString(kMsgSameSourceAndTarget), this);
         target_->setFocus();
         return false;
     }

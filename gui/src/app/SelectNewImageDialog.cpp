@@ -178,16 +178,6 @@ bool CDlgSelectNewImage::ReadTargetSettings()
     return true;
 }
 
-void CDlgSelectNewImage::ShowBox(ui::Icon icon, const QString& text)
-{
-    ui::MessageRequest r;
-    r.icon = icon;
-    r.caption = QString::fromLatin1(kProductName);
-    r.text = text;
-    r.parent = this;
-    ui::showMessage(r);
-}
-
 void CDlgSelectNewImage::Browse()
 {
     CFileDialogEx dialog(true, QString::fromLatin1(kImageExtension), target_->text(), OFN_HIDEREADONLY,

@@ -3,7 +3,6 @@
 // compression, encryption, split size, comment and file), their enable rules, the password
 // of an enciphered image, and the OK and Cancel row.
 #include "gui/src/app/ColoredDialog.h"
-#include "platform/ui/core/Message.h"
 
 #include <QString>
 #include <cstdint>
@@ -65,8 +64,6 @@ protected:
     bool ReadTargetSettings();
     // picks another file for the new image
     void Browse();
-    // a message box over the dialog with the product's caption
-    void ShowBox(ui::Icon icon, const QString& text);
     // follows every change of the controls
     virtual void UpdateStates() = 0;
 

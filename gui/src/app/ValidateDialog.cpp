@@ -1,6 +1,7 @@
 #include "gui/src/app/ValidateDialog.h"
 
 #include "gui/src/app/ImageOperation.h"
+#include "gui/src/app/OperationHelpers.h"
 #include "gui/src/app/ResourceLibrary.h"
 #include "gui/src/image/CImageEngine.h"
 #include "platform/ui/core/Message.h"
@@ -66,11 +67,8 @@ int64_t RunValidateImage(image::CImageEngine* engine, const QString& path, CGuiD
     }
     if (outcome == kStatusCancelled)
         return outcome;
-    ui::MessageRequest r;
-    r.icon = outcome != 0 ? ui::Icon::Error : ui::Icon::Information;
-    r.caption = QString::fromLatin1(kProductName);
-    r.text = MakeResString(outcome != 0 ? kStrValidateFailed : kStrValidateGood) + QStringLiteral(": %1").arg(path);
-    ui::showMessage(r);
+    ShowProductMessage(outcome != 0 ? ui::Icon::Error : ui::Icon::Information,
+        MakeResString(outcome != 0 ? kStrValidateFailed : kStrValidateGood) + QStringLiteral(": %1").arg(path));
     return outcome;
 }
 
