@@ -136,8 +136,9 @@ NTSTATUS ReadLayout(HANDLE device, NativeLayout& layout)
     if (layout.head.PartitionCount > room)
         return Fail(STATUS_UNSUCCESSFUL, __LINE__, basement::ErrorInvalidParameter);
     layout.entries.resize(layout.head.PartitionCount);
-    std::memcpy(layout.entries.data(), buffer.data() + sizeof layout.head,
-        layout.entries.size() * sizeof(PARTITION_INFORMATION_EX));
+    if (!layout.entries.empty()) // a new GPT holds none
+        std::memcpy(layout.entries.data(), buffer.data() + sizeof layout.head,
+            layout.entries.size() * sizeof(PARTITION_INFORMATION_EX));
     if (!layout.IsMbr() && !layout.IsGpt())
         return Fail(STATUS_INVALID_PARAMETER, __LINE__, basement::ErrorInvalidParameter);
     if (layout.IsMbr() && (layout.entries.size() < 4 || layout.entries.size() % 4 != 0))
@@ -156,8 +157,9 @@ NTSTATUS WriteLayout(HANDLE device, NativeLayout& layout)
         return Fail(STATUS_INSUFFICIENT_RESOURCES, __LINE__, basement::ErrorNoMemory);
     }
     std::memcpy(buffer.data(), &layout.head, sizeof layout.head);
-    std::memcpy(buffer.data() + sizeof layout.head, layout.entries.data(),
-        layout.entries.size() * sizeof(PARTITION_INFORMATION_EX));
+    if (!layout.entries.empty())
+        std::memcpy(buffer.data() + sizeof layout.head, layout.entries.data(),
+            layout.entries.size() * sizeof(PARTITION_INFORMATION_EX));
     NTSTATUS s = Control(device, IOCTL_DISK_SET_DRIVE_LAYOUT_EX, buffer.data(), uint32_t(buffer.size()), nullptr, 0);
     if (s != STATUS_SUCCESS)
         return Fail(s, __LINE__, basement::ErrorSystemCall);
