@@ -335,4 +335,80 @@ void WholeDriveRestoreLoop::RestoreWholeDriveAndCompare()
     EXPECT_EQ(RunTool({ "e2fsck", "-fn", looped.device + "p5" }).exitCode, 0);
 }
 
+// A whole GPT drive onto the looped MBR disk: the disk is cleared and made GPT, its
+// partitions made through the storage with the source's types and at least its sizes,
+// and each file system comes back byte for byte.
+class GptWholeDriveRestoreLoop : public WholeDriveRestoreLoop
+{
+protected:
+    std::string SourceDisk(std::string& why) override
+    {
+        for (const char* tool : { "sgdisk", "mkfs.fat", "mke2fs", "fsck.fat", "e2fsck" })
+            if (!testing_support::HaveTool(tool)) {
+                why = std::string(tool) + " missing";
+                return {};
+            }
+        const std::string img = (dir / "gpt.img").string();
+        const auto sized = RunTool({ "truncate", "-s", "64M", img });
+        const auto parted = RunTool({ "sgdisk", "-o", "-n", "1:2048:+16M", "-t", "1:0700", "-c", "1:daten", "-n",
+            "2:34816:+16M", "-t", "2:8300", "-c", "2:linux", img });
+        const auto vfat = RunTool({ "mkfs.fat", "-F", "16", "-n", "GPTFAT", "--offset=2048", img, "16384" });
+        const auto ext = RunTool({ "mke2fs", "-q", "-F", "-t", "ext4", "-L", "GPTEXT", "-E",
+            "offset=" + std::to_string(34816 * 512), img, "16M" });
+        for (const auto* r : { &sized, &parted, &vfat, &ext })
+            if (r->exitCode != 0) {
+                why = "cannot build the source disk: " + r->output;
+                return {};
+            }
+        setenv("HALVARD_DEVICE_CATALOG", (dir / "catalog.ini").c_str(), 1);
+        fs::create_directories(dir / "state");
+        setenv("HALVARD_STATE_DIR", (dir / "state").c_str(), 1);
+        setenv("HALVARD_RUNTIME_DIR", (dir / "runtime").c_str(), 1);
+        return img;
+    }
+};
+
+TEST_F(GptWholeDriveRestoreLoop, AGptDriveIsLaidOutAnew)
+{
+    CImageInformation info;
+    ASSERT_EQ(engine->GetImageInformation(
+                  windows_system::DeviceKindNativeFileSystem, basement::CUString(Wide(image.string()).c_str()), &info),
+        0u);
+    std::vector<CImageDrive*> drives;
+    ASSERT_EQ(info.GetDriveList(drives), 0u);
+    ASSERT_EQ(drives.size(), 1u);
+    ASSERT_EQ(engine->CreateImageParameter(ImageKindForensic, &parameter), 0u);
+    CTargetSourceLinkage l;
+    l.AddTargetDrive(second);
+    l.sourceDrive = drives.front()->GetObjectNumber();
+    dynamic_cast<CSectorImageParameter*>(parameter)->linkages.push_back(l);
+    client.answers = { { 1, u"" } }; // clear the drive
+    ASSERT_EQ(engine->RestoreImage(windows_system::DeviceKindNativeFileSystem,
+                  basement::CUString(Wide(image.string()).c_str()), parameter, {}),
+        0u)
+        << basement::CErrorInformation::GetInstance().GetCode() << " at "
+        << basement::CErrorInformation::GetInstance().GetLine();
+
+    const std::string dump = RunTool({ "sfdisk", "-d", looped.device }).output;
+    EXPECT_NE(dump.find("label: gpt"), std::string::npos) << dump;
+    const std::vector<Row> source = TableOf(disk), made = TableOf(looped.device);
+    ASSERT_EQ(made.size(), source.size()) << dump;
+    for (size_t i = 0; i < made.size(); ++i) {
+        SCOPED_TRACE("row " + std::to_string(i));
+        EXPECT_GE(made[i].size, source[i].size);
+    }
+    // the Linux partition keeps its type; the storage gives a GPT partition no MBR type
+    // byte, which is all the image keeps, so the data partition is not compared
+    EXPECT_EQ(made[1].type, source[1].type);
+    ASSERT_EQ(RunTool({ "partx", "--update", looped.device }).exitCode, 0);
+    for (size_t i : { 0u, 1u }) {
+        const std::string node = looped.device + "p" + std::to_string(made[i].number);
+        SCOPED_TRACE(node);
+        const uint64_t bytes = source[i].size * 512;
+        EXPECT_TRUE(ReadRange(node, 0, bytes) == ReadRange(disk, source[i].start * 512, bytes));
+    }
+    EXPECT_EQ(RunTool({ "fsck.fat", "-n", looped.device + "p1" }).exitCode, 0);
+    EXPECT_EQ(RunTool({ "e2fsck", "-fn", looped.device + "p2" }).exitCode, 0);
+}
+
 } // namespace
