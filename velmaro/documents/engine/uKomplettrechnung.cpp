@@ -24,11 +24,7 @@ using kopffelder::setzen;
 namespace {
 
 constexpr int Keine = -1000, InBearbeitung = -1;
-constexpr int GeloeschterKunde = -1000;
 constexpr int Offen = 10, Bezahlt = 30;
-const char* const Anschrift[]
-    = { "ADDRESS", "TITLE", "NAME1", "NAME2", "NAME3", "STREET", "COUNTRY", "ZIPCODE", "CITY" };
-const char* const Kontakt[] = { "CONTACTADDR", "CONTACTTITLE", "CONTACTNAME1", "CONTACTNAME2" };
 const char* const Lastschrift[]
     = { "DEBITORNO", "CUSTACCNO", "BANKCODE", "BANKNAME", "CUSTACCNAME", "BANKINGDESC1", "BANKINGDESC2" };
 
@@ -108,38 +104,19 @@ int LieferscheinKomplettrechnung(
 
         // address, contact and VAT: the note's own for a deleted customer, else the customer's
         // invoice address with the invoice contact (or the order contact without one)
-        QVariant anschrift[9], kontaktID = 0, kontakt[4], ustID;
+        kopffelder::Kopfanschrift anschrift;
+        QVariant ustID;
         bool mwstFrei = false;
-        if (kundeID == GeloeschterKunde) {
-            Zeile a(v, t,
-                QStringLiteral("select ID, ADDRESS, TITLE, NAME1, NAME2, NAME3, STREET, COUNTRY, ZIPCODE, CITY, "
-                               "CONTACTID, CONTACTADDR, CONTACTTITLE, CONTACTNAME1, CONTACTNAME2 from MOV_DELIVERIES "
-                               "where ID=:ID"),
-                QStringLiteral("ID"), lieferscheinID);
-            for (int i = 0; i < 9; ++i)
-                anschrift[i] = a[Anschrift[i]];
-            kontaktID = a["CONTACTID"];
-            for (int i = 0; i < 4; ++i)
-                kontakt[i] = a[Kontakt[i]];
+        if (kundeID == kopffelder::GeloeschterKunde) {
+            kopffelder::EigeneAnschriftLesen(v, t, QStringLiteral("MOV_DELIVERIES"), lieferscheinID, anschrift);
         } else {
             Zeile k(v, t,
                 QStringLiteral("select ID, INVADDRESS, INVTITLE, INVNAME1, INVNAME2, INVNAME3, INVSTREET, INVCOUNTRY, "
                                "INVZIPCODE, INVCITY, CONTACTIDORD, CONTACTIDINV, VATFREE, VATID from BAS_CUSTOMERS "
                                "where ID=:ID"),
                 QStringLiteral("ID"), kundeID);
-            for (int i = 0; i < 9; ++i)
-                anschrift[i] = k[(QByteArray("INV") + Anschrift[i]).constData()];
             const QVariant kontaktZeile = k["CONTACTIDINV"].toInt() >= 1 ? k["CONTACTIDINV"] : k["CONTACTIDORD"];
-            Zeile c(v, t,
-                QStringLiteral(
-                    "select ID, CONTADDR, CONTTITLE, CONTNAME1, CONTNAME2 from BAS_CUSTOMERS_CONTACTS where ID=:ID"),
-                QStringLiteral("ID"), kontaktZeile.isNull() ? QVariant(0) : kontaktZeile);
-            if (!c.leer()) {
-                kontaktID = c["ID"];
-                const char* const spalten[] = { "CONTADDR", "CONTTITLE", "CONTNAME1", "CONTNAME2" };
-                for (int i = 0; i < 4; ++i)
-                    kontakt[i] = c[spalten[i]];
-            }
+            kopffelder::KundenanschriftLesen(v, t, k, "INV", kontaktZeile, anschrift);
             mwstFrei = k["VATFREE"].toInt() == 1;
             e.KundeMwstFrei = mwstFrei;
             ustID = k["VATID"];
@@ -209,11 +186,7 @@ int LieferscheinKomplettrechnung(
             { "EMPLTITLE", "TITLE" }, { "EMPLNAME1", "NAME1" }, { "EMPLNAME2", "NAME2" } };
         for (const auto& [ziel, quelle] : mitarbeiterFelder)
             setzen(kopf, ziel, mitarbeiter[quelle]);
-        for (int i = 0; i < 9; ++i)
-            setzen(kopf, Anschrift[i], anschrift[i]);
-        setzen(kopf, "CONTACTID", kontaktID);
-        for (int i = 0; i < 4; ++i)
-            setzen(kopf, Kontakt[i], kontakt[i]);
+        kopffelder::AnschriftSetzen(kopf, anschrift);
         for (const char* feld : kopffelder::Mahntage)
             setzen(kopf, feld, bedingung[feld]);
         const int zahlungstage = bedingung["PAYDAYS"].toInt();

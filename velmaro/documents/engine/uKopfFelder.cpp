@@ -40,4 +40,43 @@ Textbaustein StandardTextbausteinLesen(fb::Connection& verbindung, int art)
         QStringLiteral("KIND"), art);
 }
 
+void EigeneAnschriftLesen(fb::Connection& v, fb::Transaction& t, const QString& tabelle, int id, Kopfanschrift& ziel)
+{
+    feldwerte::Zeile a(v, t,
+        QStringLiteral("select ID, ADDRESS, TITLE, NAME1, NAME2, NAME3, STREET, COUNTRY, ZIPCODE, CITY, CONTACTID, "
+                       "CONTACTADDR, CONTACTTITLE, CONTACTNAME1, CONTACTNAME2 from %1 where ID=:ID")
+            .arg(tabelle),
+        QStringLiteral("ID"), id);
+    for (int i = 0; i < 9; ++i)
+        ziel.anschrift[i] = a[AnschriftFelder[i]];
+    ziel.kontaktID = a["CONTACTID"];
+    for (int i = 0; i < 4; ++i)
+        ziel.kontakt[i] = a[KontaktFelder[i]];
+}
+
+void KundenanschriftLesen(fb::Connection& v, fb::Transaction& t, feldwerte::Zeile& kunde, const char* praefix,
+    const QVariant& kontaktZeile, Kopfanschrift& ziel)
+{
+    for (int i = 0; i < 9; ++i)
+        ziel.anschrift[i] = kunde[(QByteArray(praefix) + AnschriftFelder[i]).constData()];
+    feldwerte::Zeile c(v, t,
+        QStringLiteral("select ID, CONTADDR, CONTTITLE, CONTNAME1, CONTNAME2 from BAS_CUSTOMERS_CONTACTS where ID=:ID"),
+        QStringLiteral("ID"), kontaktZeile.isNull() ? QVariant(0) : kontaktZeile);
+    if (c.leer())
+        return;
+    ziel.kontaktID = c["ID"];
+    const char* const spalten[] = { "CONTADDR", "CONTTITLE", "CONTNAME1", "CONTNAME2" };
+    for (int i = 0; i < 4; ++i)
+        ziel.kontakt[i] = c[spalten[i]];
+}
+
+void AnschriftSetzen(fb::Query& kopf, const Kopfanschrift& anschrift)
+{
+    for (int i = 0; i < 9; ++i)
+        setzen(kopf, AnschriftFelder[i], anschrift.anschrift[i]);
+    setzen(kopf, "CONTACTID", anschrift.kontaktID);
+    for (int i = 0; i < 4; ++i)
+        setzen(kopf, KontaktFelder[i], anschrift.kontakt[i]);
+}
+
 } // namespace kopffelder

@@ -46,4 +46,29 @@ Textbaustein TextbausteinLesen(fb::Connection& verbindung, int id);
 // the default module of a kind (SYS_TEXTMODULES.KIND)
 Textbaustein StandardTextbausteinLesen(fb::Connection& verbindung, int art);
 
+// the address and contact columns every document header carries
+inline const char* const AnschriftFelder[9]
+    = { "ADDRESS", "TITLE", "NAME1", "NAME2", "NAME3", "STREET", "COUNTRY", "ZIPCODE", "CITY" };
+inline const char* const KontaktFelder[4] = { "CONTACTADDR", "CONTACTTITLE", "CONTACTNAME1", "CONTACTNAME2" };
+
+// the customer id a document keeps after its customer was deleted: it keeps its own address
+inline constexpr int GeloeschterKunde = -1000;
+
+// the address and contact a new header copies; the caller sets what stays when no contact is found
+struct Kopfanschrift
+{
+    QVariant anschrift[9];
+    QVariant kontaktID = 0;
+    QVariant kontakt[4];
+};
+// the address and contact a document keeps of its own (tabelle: the document's header table)
+void EigeneAnschriftLesen(fb::Connection& v, fb::Transaction& t, const QString& tabelle, int id, Kopfanschrift& ziel);
+// a customer's address of one kind (praefix "DEL" or "INV" before the address columns of the
+// customer row) and the customer contact with the id kontaktZeile; without such a contact the
+// contact of ziel stays as it was
+void KundenanschriftLesen(fb::Connection& v, fb::Transaction& t, feldwerte::Zeile& kunde, const char* praefix,
+    const QVariant& kontaktZeile, Kopfanschrift& ziel);
+// writes address, contact id and contact to a header in edit or insert state
+void AnschriftSetzen(fb::Query& kopf, const Kopfanschrift& anschrift);
+
 } // namespace kopffelder

@@ -22,6 +22,7 @@
 #include "velmaro/documents/screens/uFormAdresseAendern.h"
 #include "velmaro/documents/screens/uFormRechnungserstellung.h"
 #include "velmaro/documents/screens/uTeilmengen.h"
+#include "velmaro/documents/screens/uTeilmengenMaske.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -36,76 +37,16 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+using namespace teilmengenmaske;
+
 namespace {
 
-constexpr int GeloeschterKunde = -1000;
 const QColor TeilweiseGeliefert(0xFF, 0xFF, 0xD5);
 const QColor TeilweiseAbgerechnet(0xFF, 0x97, 0x97);
-
-ui::GridColumn spalte(const char* feld, const QString& caption, int breite)
-{
-    ui::GridColumn c;
-    c.field = QLatin1String(feld);
-    c.caption = caption;
-    c.width = breite;
-    return c;
-}
-
-ui::GridColumn menge(const char* feld, const QString& caption, bool bearbeitbar)
-{
-    ui::GridColumn c = spalte(feld, caption, 70);
-    c.alignment = Qt::AlignRight | Qt::AlignVCenter;
-    c.displayFormat = QStringLiteral("#,##0.00");
-    c.readOnly = !bearbeitbar;
-    return c;
-}
-
-// a column offered in the column chooser only
-ui::GridColumn verborgen(ui::GridColumn c)
-{
-    c.visibility = ui::ColumnVisibility::Offered;
-    return c;
-}
-
-ui::GridColumn auswahl()
-{
-    ui::GridColumn c = spalte("TMPSELECT", QStringLiteral(" "), 24);
-    c.editor = ui::EditorKind::Check;
-    c.readOnly = false;
-    return c;
-}
-
-ui::GridColumn nummer()
-{
-    ui::GridColumn c = spalte("POSID", QStringLiteral("#"), 30);
-    c.displayFormat = QStringLiteral("00");
-    return c;
-}
-
-QToolButton* pfeil(QWidget* parent, QAction* aktion, const QString& pfeile)
-{
-    auto* b = new QToolButton(parent);
-    aktion->setText(pfeile);
-    b->setDefaultAction(aktion);
-    b->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    b->setMinimumSize(56, 28);
-    b->setStyleSheet(QStringLiteral("QToolButton { background: rgb(219, 216, 209); border: 1px solid gray; }"
-                                    "QToolButton:hover { background: rgb(229, 227, 222); }"));
-    return b;
-}
 
 QString text(const QVariant& v)
 {
     return v.toString();
-}
-
-// a read-only address memo
-QPlainTextEdit* memo(QWidget* parent, const char* name)
-{
-    auto* m = ui::make<QPlainTextEdit>(parent, QLatin1String(name));
-    m->setReadOnly(true);
-    m->setFixedWidth(190);
-    return m;
 }
 
 // a panel of the dialog with its caption on a header strip; the strip takes the edition
@@ -131,19 +72,6 @@ QFrame* panel(QWidget* parent, const QString& caption, ui::GradientPanel*& kopf,
     inhalt->setContentsMargins(6, 0, 6, 6);
     l->addLayout(inhalt, 1);
     return p;
-}
-
-// paints the rows whose column is not 0 in the colour
-void faerben(ui::GridView* view, fb::Query& q, const char* feld, const QColor& farbe)
-{
-    view->onCellStyle = [&q, feld, farbe](int zeile, QStyleOptionViewItem& o) {
-        const int spalte = q.fieldIndex(QLatin1String(feld));
-        if (zeile < 0 || zeile >= q.rowCount() || spalte < 0 || q.value(zeile, spalte).toDouble() == 0)
-            return;
-        o.backgroundBrush = farbe;
-        o.palette.setColor(QPalette::Base, farbe);
-        o.palette.setColor(QPalette::AlternateBase, farbe);
-    };
 }
 
 } // namespace
@@ -175,26 +103,8 @@ TFormLieferscheinerstellung::TFormLieferscheinerstellung(fb::Transaction& transa
         QStringLiteral("select * from MOV_ORDERS_POSITIONS where (ORDERID=:ID) and (DELCOMPLETE = 0) order by POSID"));
     IBOQueryAuftrag->setRequestLive(true);
     IBOQueryAuftrag->setFetchWholeRows(true);
-    // a changed quantity ticks the row and stays inside the open quantity; 0 or the other
-    // sign is refused when the row is posted and goes back to the open quantity, unticked
-    IBOQueryAuftrag->setFieldChange(QStringLiteral("TMPAMOUNT"), [](fb::Query& q, fb::Field f) {
-        q.fieldByName(QStringLiteral("TMPSELECT")).setInteger(1);
-        const double offen = q.fieldByName(QStringLiteral("INPUTAMOUNT")).asDouble()
-            - q.fieldByName(QStringLiteral("DELINPUTAMOUNT")).asDouble();
-        const auto m = teilmengen::MengeBegrenzen(f.asDouble(), offen);
-        if (m && *m != f.asDouble())
-            f.setValue(*m);
-    });
-    IBOQueryAuftrag->beforePost = [](fb::Query& q) {
-        const double eingabe = q.fieldByName(QStringLiteral("TMPAMOUNT")).asDouble();
-        const double offen = q.fieldByName(QStringLiteral("INPUTAMOUNT")).asDouble()
-            - q.fieldByName(QStringLiteral("DELINPUTAMOUNT")).asDouble();
-        if (!teilmengen::MengeBegrenzen(eingabe, offen)) {
-            teilmengen::MengeAbgelehnt(eingabe);
-            q.fieldByName(QStringLiteral("TMPAMOUNT")).setValue(offen);
-            q.fieldByName(QStringLiteral("TMPSELECT")).setInteger(0);
-        }
-    };
+    // the quantity to deliver stays inside the quantity not yet delivered
+    OffeneMengeBegrenzen(*IBOQueryAuftrag, "DELINPUTAMOUNT");
     DataSourceAuftrag = new ui::DataSource(*IBOQueryAuftrag, this);
 
     IBOQueryLieferschein = std::make_unique<fb::Query>(v, &transaktion);
@@ -207,12 +117,7 @@ TFormLieferscheinerstellung::TFormLieferscheinerstellung(fb::Transaction& transa
     IBOQueryMOV_DELIVERIES = std::make_unique<fb::Query>(v, &transaktion);
     IBOQueryMOV_DELIVERIES->setSql(QStringLiteral("select * from MOV_DELIVERIES where ID=:ID"));
     IBOQueryMOV_DELIVERIES->setRequestLive(true);
-    // a header saved without a date is dated today
-    IBOQueryMOV_DELIVERIES->beforePost = [](fb::Query& q) {
-        fb::Field datum = q.fieldByName(QStringLiteral("DELDATE"));
-        if (datum.isNull() || !datum.asDateTime().date().isValid() || datum.asDateTime().date() <= QDate(1899, 12, 30))
-            datum.setValue(kopffelder::Tag(DataModuleVorgaenge->Heute()));
-    };
+    KopfdatumVorbelegen(*IBOQueryMOV_DELIVERIES, "DELDATE");
 
     auto* haupt = new QVBoxLayout(clientArea());
     haupt->setContentsMargins(6, 6, 6, 6);
@@ -232,14 +137,14 @@ TFormLieferscheinerstellung::TFormLieferscheinerstellung(fb::Transaction& transa
     obenLayout->addWidget(ComboAuftrag, 0, 1);
     obenLayout->addWidget(new QLabel(QStringLiteral("Datum:"), oben), 1, 0);
     obenLayout->addWidget(EditAuftragsdatum, 1, 1);
-    MemoKundenname = memo(oben, "MemoKundenname");
+    MemoKundenname = Anschriftsmemo(oben, "MemoKundenname");
     obenLayout->addWidget(new QLabel(QStringLiteral("Kundenname:"), oben), 2, 0);
     obenLayout->addWidget(MemoKundenname, 3, 0, 1, 2);
     cxGridAuftrag = ui::make<ui::DataGrid>(oben, QStringLiteral("cxGridAuftrag"));
     cxGridAuftragView = cxGridAuftrag->addView(QStringLiteral("cxGridAuftragView"));
     // the customer's order number, by the order of the row or by the note position's order number
     auto referenzSpalte = [this](bool nachNummer) {
-        ui::GridColumn c = spalte("CUSTORDERNO", QStringLiteral("Referenz-Nr. Kd."), 90);
+        ui::GridColumn c = Spalte("CUSTORDERNO", QStringLiteral("Referenz-Nr. Kd."), 90);
         c.calc = [this, nachNummer](const ui::RowSource& q, int zeile) {
             const QVariant schluessel
                 = q.value(zeile, q.fieldIndex(nachNummer ? QStringLiteral("ORDERNO") : QStringLiteral("ORDERID")));
@@ -249,27 +154,20 @@ TFormLieferscheinerstellung::TFormLieferscheinerstellung(fb::Transaction& transa
         return c;
     };
     cxGridAuftragView->setDataSource(DataSourceAuftrag);
-    cxGridAuftragView->setColumns({ auswahl(), nummer(), spalte("ARTNO", QStringLiteral("Artikelnummer"), 80),
-        spalte("ARTDESCR", QStringLiteral("Artikelbezeichnung"), 110),
-        spalte("DELDATE", QStringLiteral("gepl. Lief.-term."), 80),
-        menge("DELINPUTAMOUNT", QStringLiteral("geliefert"), false),
-        menge("TMPAMOUNT", QStringLiteral("zu liefern"), true),
-        verborgen(spalte("CUSTARTNO", QStringLiteral("Art.-Nr. d. Kd."), 80)), verborgen(referenzSpalte(false)) });
+    cxGridAuftragView->setColumns({ Auswahl(), Nummer(), Spalte("ARTNO", QStringLiteral("Artikelnummer"), 80),
+        Spalte("ARTDESCR", QStringLiteral("Artikelbezeichnung"), 110),
+        Spalte("DELDATE", QStringLiteral("gepl. Lief.-term."), 80),
+        Menge("DELINPUTAMOUNT", QStringLiteral("geliefert"), false),
+        Menge("TMPAMOUNT", QStringLiteral("zu liefern"), true),
+        Verborgen(Spalte("CUSTARTNO", QStringLiteral("Art.-Nr. d. Kd."), 80)), Verborgen(referenzSpalte(false)) });
     cxGridAuftragView->setEditable(true);
-    faerben(cxGridAuftragView, *IBOQueryAuftrag, "DELINPUTAMOUNT", TeilweiseGeliefert);
+    Faerben(cxGridAuftragView, *IBOQueryAuftrag, "DELINPUTAMOUNT", TeilweiseGeliefert, false);
     obenLayout->addWidget(cxGridAuftrag, 0, 2, 4, 1);
     obenLayout->setColumnStretch(2, 1);
     haupt->addWidget(oben, 1);
 
-    auto* pfeile = new QHBoxLayout;
-    pfeile->addStretch();
-    pfeile->addWidget(pfeil(clientArea(), ActionAlleLiefern, QStringLiteral("\u25BC\u25BC")));
-    pfeile->addWidget(pfeil(clientArea(), ActionEinzelnLiefern, QStringLiteral("\u25BC")));
-    pfeile->addSpacing(24);
-    pfeile->addWidget(pfeil(clientArea(), ActionEinzelnHoch, QStringLiteral("\u25B2")));
-    pfeile->addWidget(pfeil(clientArea(), ActionAlleHoch, QStringLiteral("\u25B2\u25B2")));
-    pfeile->addStretch();
-    haupt->addLayout(pfeile);
+    haupt->addLayout(
+        Pfeilleiste(clientArea(), ActionAlleLiefern, ActionEinzelnLiefern, ActionEinzelnHoch, ActionAlleHoch));
 
     QGridLayout* untenLayout = nullptr;
     QWidget* unten = panel(clientArea(), QStringLiteral("Lieferschein"), PanelKopfLieferschein, untenLayout);
@@ -282,18 +180,16 @@ TFormLieferscheinerstellung::TFormLieferscheinerstellung(fb::Transaction& transa
     untenLayout->addWidget(LabelLieferscheinnummer, 0, 1);
     untenLayout->addWidget(new QLabel(QStringLiteral("Datum:"), unten), 1, 0);
     untenLayout->addWidget(DateLieferdatum, 1, 1);
-    MemoLieferanschrift = memo(unten, "MemoLieferanschrift");
+    MemoLieferanschrift = Anschriftsmemo(unten, "MemoLieferanschrift");
     untenLayout->addWidget(new QLabel(QStringLiteral("Lieferanschrift:"), unten), 2, 0);
     untenLayout->addWidget(MemoLieferanschrift, 3, 0, 1, 2);
-    LinkLieferadresse = ui::make<QLabel>(unten, QStringLiteral("LinkLieferadresse"));
-    LinkLieferadresse->setText(QStringLiteral("<a href=\"#\">Lieferadresse ändern...</a>"));
-    LinkLieferadresse->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+    LinkLieferadresse = Link(unten, "LinkLieferadresse", QStringLiteral("Lieferadresse ändern..."));
     untenLayout->addWidget(LinkLieferadresse, 4, 0, 1, 2);
     cxGridLieferschein = ui::make<ui::DataGrid>(unten, QStringLiteral("cxGridLieferschein"));
     cxGridLieferscheinView = cxGridLieferschein->addView(QStringLiteral("cxGridLieferscheinView"));
     cxGridLieferscheinView->setDataSource(DataSourceLieferschein);
     auto artikelSpalte = [this](const char* feld, const QString& caption, int breite, int index) {
-        ui::GridColumn c = spalte(feld, caption, breite);
+        ui::GridColumn c = Spalte(feld, caption, breite);
         c.calc = [this, index](const ui::RowSource& q, int zeile) {
             const QStringList w = artikel_.value(q.value(zeile, q.fieldIndex(QStringLiteral("ORDPOSID"))).toInt());
             return QVariant(index < w.size() ? w[index] : QString());
@@ -301,15 +197,15 @@ TFormLieferscheinerstellung::TFormLieferscheinerstellung(fb::Transaction& transa
         return c;
     };
     cxGridLieferscheinView->setColumns(
-        { auswahl(), nummer(), artikelSpalte("xArtikelnummer", QStringLiteral("Artikelnummer"), 80, 0),
+        { Auswahl(), Nummer(), artikelSpalte("xArtikelnummer", QStringLiteral("Artikelnummer"), 80, 0),
             artikelSpalte("xArtikelBezeichnung", QStringLiteral("Artikelbezeichnung"), 110, 1),
-            spalte("ORDERNO", QStringLiteral("aus Auftrag"), 66),
-            menge("INVINPUTAMOUNT", QStringLiteral("abgerechnet"), false),
-            menge("TMPAMOUNT", QStringLiteral("abzurechnen"), false),
-            verborgen(spalte("INVCOMPLETE", QStringLiteral("INVCOMPLETE"), 50)), verborgen(referenzSpalte(true)),
-            verborgen(artikelSpalte("xCustartno", QStringLiteral("Art.-Nr. d. Kd."), 80, 2)) });
+            Spalte("ORDERNO", QStringLiteral("aus Auftrag"), 66),
+            Menge("INVINPUTAMOUNT", QStringLiteral("abgerechnet"), false),
+            Menge("TMPAMOUNT", QStringLiteral("abzurechnen"), false),
+            Verborgen(Spalte("INVCOMPLETE", QStringLiteral("INVCOMPLETE"), 50)), Verborgen(referenzSpalte(true)),
+            Verborgen(artikelSpalte("xCustartno", QStringLiteral("Art.-Nr. d. Kd."), 80, 2)) });
     cxGridLieferscheinView->setEditable(true);
-    faerben(cxGridLieferscheinView, *IBOQueryLieferschein, "INVINPUTAMOUNT", TeilweiseAbgerechnet);
+    Faerben(cxGridLieferscheinView, *IBOQueryLieferschein, "INVINPUTAMOUNT", TeilweiseAbgerechnet, false);
     untenLayout->addWidget(cxGridLieferschein, 0, 2, 5, 1);
     untenLayout->setColumnStretch(2, 1);
     haupt->addWidget(unten, 1);
@@ -474,7 +370,7 @@ void TFormLieferscheinerstellung::auftragsanschriftZeigen(int auftragID)
     QString a[9], k[4];
     const char* const anschrift[]
         = { "ADDRESS", "TITLE", "NAME1", "NAME2", "NAME3", "STREET", "COUNTRY", "ZIPCODE", "CITY" };
-    if (kunde == GeloeschterKunde) {
+    if (kunde == kopffelder::GeloeschterKunde) {
         // a deleted customer's order keeps its own address
         for (int i = 0; i < 9; ++i)
             a[i] = text(auftrag[anschrift[i]]);
@@ -508,44 +404,20 @@ void TFormLieferscheinerstellung::auftragsanschriftZeigen(int auftragID)
 
 void TFormLieferscheinerstellung::lieferanschriftZeigen()
 {
-    fb::Query& k = *IBOQueryMOV_DELIVERIES;
-    LabelLieferscheinnummer->setText(feldwerte::text(k, "DELNO"));
-    {
-        const QSignalBlocker still(DateLieferdatum);
-        DateLieferdatum->setDate(feldwerte::wert(k, "DELDATE").toDate());
-    }
-    MemoLieferanschrift->setPlainText(AnschriftFormatierenNachVorlage(feldwerte::ganz(k, "CUSTKIND"),
-        feldwerte::text(k, "ADDRESS"), feldwerte::text(k, "TITLE"), feldwerte::text(k, "NAME1"),
-        feldwerte::text(k, "NAME2"), feldwerte::text(k, "NAME3"), feldwerte::text(k, "STREET"),
-        feldwerte::text(k, "COUNTRY"), feldwerte::text(k, "ZIPCODE"), feldwerte::text(k, "CITY"),
-        feldwerte::text(k, "CONTACTADDR"), feldwerte::text(k, "CONTACTTITLE"), feldwerte::text(k, "CONTACTNAME1"),
-        feldwerte::text(k, "CONTACTNAME2")));
+    KopfZeigen(
+        *IBOQueryMOV_DELIVERIES, "DELNO", "DELDATE", LabelLieferscheinnummer, DateLieferdatum, MemoLieferanschrift);
 }
 
 void TFormLieferscheinerstellung::lieferdatumGeaendert(const QDate& datum)
 {
-    fb::Query& k = *IBOQueryMOV_DELIVERIES;
-    if (!k.active() || k.eof())
-        return;
     // the date can not be emptied: an invalid one goes back to the stored date
-    if (!datum.isValid()) {
+    if (!KopfdatumAendern(*IBOQueryMOV_DELIVERIES, "DELDATE", datum))
         lieferanschriftZeigen();
-        return;
-    }
-    if (feldwerte::wert(k, "DELDATE").toDate() == datum)
-        return;
-    k.edit();
-    k.fieldByName(QStringLiteral("DELDATE")).setValue(kopffelder::Tag(datum));
-    k.post();
 }
 
 void TFormLieferscheinerstellung::LieferadresseAendern()
 {
-    AdresseBearbeiten(1, IBOQueryMOV_DELIVERIES.get());
-    if (IBOQueryMOV_DELIVERIES->state() == fb::DataSetState::Edit
-        || IBOQueryMOV_DELIVERIES->state() == fb::DataSetState::Insert)
-        IBOQueryMOV_DELIVERIES->cancel();
-    IBOQueryMOV_DELIVERIES->refresh();
+    KopfadresseAendern(*IBOQueryMOV_DELIVERIES, 1);
     lieferanschriftZeigen();
 }
 
@@ -634,9 +506,7 @@ void TFormLieferscheinerstellung::artikelLaden()
     c.setSql(QStringLiteral("select ID, ARTNO, ARTDESCR, CUSTARTNO from MOV_ORDERS_POSITIONS where ID in (select "
                             "ORDPOSID from MOV_DELIVERIES_POSITIONS where DELID = :DELID)"));
     c.paramByName(QStringLiteral("DELID")).setInteger(LieferscheinID);
-    for (c.open(); !c.eof(); c.next())
-        artikel_.insert(feldwerte::ganz(c, "ID"),
-            { feldwerte::text(c, "ARTNO"), feldwerte::text(c, "ARTDESCR"), feldwerte::text(c, "CUSTARTNO") });
+    ArtikelLesen(c, artikel_);
     // the customer's order numbers of the orders on the note
     fb::Cursor r(transaktion_.connection(), &transaktion_);
     r.setSql(QStringLiteral("select ORDERNO, CUSTORDERNO from MOV_ORDERS where (ORDERTYPE = 2) and ORDERNO in (select "
@@ -648,9 +518,7 @@ void TFormLieferscheinerstellung::artikelLaden()
 
 void TFormLieferscheinerstellung::beidePosten()
 {
-    for (fb::Query* q : { IBOQueryAuftrag.get(), IBOQueryLieferschein.get() })
-        if (q->active() && (q->state() == fb::DataSetState::Edit || q->state() == fb::DataSetState::Insert))
-            q->post();
+    OffeneZeilenSpeichern({ IBOQueryAuftrag.get(), IBOQueryLieferschein.get() });
 }
 
 void TFormLieferscheinerstellung::GewaehltePositionenLiefern(bool alle)

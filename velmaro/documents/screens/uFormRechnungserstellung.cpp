@@ -17,6 +17,7 @@
 #include "velmaro/documents/engine/uVorgangsOperationen.h"
 #include "velmaro/documents/screens/uFormAdresseAendern.h"
 #include "velmaro/documents/screens/uTeilmengen.h"
+#include "velmaro/documents/screens/uTeilmengenMaske.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -31,62 +32,15 @@
 
 int RechnungserstellungStatus = 0;
 
+using namespace teilmengenmaske;
+
 namespace {
 
-constexpr int GeloeschterKunde = -1000;
 const QColor TeilweiseAbgerechnet(255, 151, 151);
-
-ui::GridColumn spalte(const char* feld, const QString& caption, int breite)
-{
-    ui::GridColumn c;
-    c.field = QLatin1String(feld);
-    c.caption = caption;
-    c.width = breite;
-    return c;
-}
-
-ui::GridColumn menge(const char* feld, const QString& caption, bool bearbeitbar)
-{
-    ui::GridColumn c = spalte(feld, caption, 70);
-    c.alignment = Qt::AlignRight | Qt::AlignVCenter;
-    c.displayFormat = QStringLiteral("#,##0.00");
-    c.readOnly = !bearbeitbar;
-    return c;
-}
-
-ui::GridColumn auswahl()
-{
-    ui::GridColumn c = spalte("TMPSELECT", QStringLiteral(" "), 24);
-    c.editor = ui::EditorKind::Check;
-    c.readOnly = false;
-    return c;
-}
-
-// an arrow button between the halves: one arrow moves the ticked positions, two move all
-QToolButton* pfeil(QWidget* parent, QAction* aktion, const QString& pfeile)
-{
-    auto* b = new QToolButton(parent);
-    aktion->setText(pfeile);
-    b->setDefaultAction(aktion);
-    b->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    b->setMinimumSize(56, 28);
-    b->setStyleSheet(QStringLiteral("QToolButton { background: rgb(219, 216, 209); border: 1px solid gray; }"
-                                    "QToolButton:hover { background: rgb(229, 227, 222); }"));
-    return b;
-}
 
 QString text(const QVariant& v)
 {
     return v.toString();
-}
-
-// a link below an address memo
-QLabel* link(QWidget* parent, const char* name, const QString& text)
-{
-    auto* l = ui::make<QLabel>(parent, QLatin1String(name));
-    l->setText(QStringLiteral("<a href=\"#\">%1</a>").arg(text.toHtmlEscaped()));
-    l->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
-    return l;
 }
 
 } // namespace
@@ -120,26 +74,8 @@ TFormRechnungserstellung::TFormRechnungserstellung(
         "select * from MOV_DELIVERIES_POSITIONS where  ((DELID=:ID) and (INVCOMPLETE = 0)) order by POSID"));
     IBOQueryLieferpositionen->setRequestLive(true);
     IBOQueryLieferpositionen->setFetchWholeRows(true);
-    // a changed proposal ticks the row and stays inside the open rest; 0 or the other sign is
-    // refused when the row is posted and the proposal goes back to the open rest, unticked
-    IBOQueryLieferpositionen->setFieldChange(QStringLiteral("TMPAMOUNT"), [](fb::Query& q, fb::Field f) {
-        q.fieldByName(QStringLiteral("TMPSELECT")).setInteger(1);
-        const double offen = q.fieldByName(QStringLiteral("INPUTAMOUNT")).asDouble()
-            - q.fieldByName(QStringLiteral("INVINPUTAMOUNT")).asDouble();
-        const auto m = teilmengen::MengeBegrenzen(f.asDouble(), offen);
-        if (m && *m != f.asDouble())
-            f.setValue(*m);
-    });
-    IBOQueryLieferpositionen->beforePost = [](fb::Query& q) {
-        const double eingabe = q.fieldByName(QStringLiteral("TMPAMOUNT")).asDouble();
-        const double offen = q.fieldByName(QStringLiteral("INPUTAMOUNT")).asDouble()
-            - q.fieldByName(QStringLiteral("INVINPUTAMOUNT")).asDouble();
-        if (!teilmengen::MengeBegrenzen(eingabe, offen)) {
-            teilmengen::MengeAbgelehnt(eingabe);
-            q.fieldByName(QStringLiteral("TMPAMOUNT")).setValue(offen);
-            q.fieldByName(QStringLiteral("TMPSELECT")).setInteger(0);
-        }
-    };
+    // the proposal stays inside the rest not yet invoiced
+    OffeneMengeBegrenzen(*IBOQueryLieferpositionen, "INVINPUTAMOUNT");
     DataSourceLieferpositionen = new ui::DataSource(*IBOQueryLieferpositionen, this);
 
     IBOQueryRechnungspositionen = std::make_unique<fb::Query>(v, &transaktion);
@@ -152,23 +88,13 @@ TFormRechnungserstellung::TFormRechnungserstellung(
     IBOQueryKopf = std::make_unique<fb::Query>(v, &transaktion);
     IBOQueryKopf->setSql(QStringLiteral("select * from MOV_INVOICES where ID = :ID"));
     IBOQueryKopf->setRequestLive(true);
-    // a header posted without a date is dated today
-    IBOQueryKopf->beforePost = [](fb::Query& q) {
-        fb::Field datum = q.fieldByName(QStringLiteral("INVDATE"));
-        if (datum.isNull() || !datum.asDateTime().date().isValid() || datum.asDateTime().date() <= QDate(1899, 12, 30))
-            datum.setValue(kopffelder::Tag(DataModuleVorgaenge->Heute()));
-    };
+    KopfdatumVorbelegen(*IBOQueryKopf, "INVDATE");
 
     auto artikelSpalte = [this](const char* feld, const QString& caption, int breite, int index) {
-        ui::GridColumn c = spalte(feld, caption, breite);
+        ui::GridColumn c = Spalte(feld, caption, breite);
         c.calc = [this, index](const ui::RowSource& q, int zeile) {
             return QVariant(artikel(q.value(zeile, q.fieldIndex(QStringLiteral("ORDPOSID"))), index));
         };
-        return c;
-    };
-    auto nummer = [] {
-        ui::GridColumn c = spalte("POSID", QStringLiteral("#"), 30);
-        c.displayFormat = QStringLiteral("00");
         return c;
     };
 
@@ -185,9 +111,7 @@ TFormRechnungserstellung::TFormRechnungserstellung(
     ComboLieferschein->setMaxVisibleItems(30);
     EditLieferdatum = ui::make<QLineEdit>(oben, QStringLiteral("EditLieferdatum"));
     EditLieferdatum->setReadOnly(true);
-    MemoLieferanschrift = ui::make<QPlainTextEdit>(oben, QStringLiteral("MemoLieferanschrift"));
-    MemoLieferanschrift->setReadOnly(true);
-    MemoLieferanschrift->setFixedWidth(190);
+    MemoLieferanschrift = Anschriftsmemo(oben, "MemoLieferanschrift");
     obenLayout->addWidget(new QLabel(QStringLiteral("Lieferscheinnummer:"), oben), 0, 0);
     obenLayout->addWidget(ComboLieferschein, 0, 1);
     obenLayout->addWidget(new QLabel(QStringLiteral("Datum:"), oben), 1, 0);
@@ -197,38 +121,21 @@ TFormRechnungserstellung::TFormRechnungserstellung(
     cxGridLieferschein = ui::make<ui::DataGrid>(oben, QStringLiteral("cxGridLieferschein"));
     cxGridLieferscheinView = cxGridLieferschein->addView(QStringLiteral("cxGridLieferscheinView"));
     cxGridLieferscheinView->setDataSource(DataSourceLieferpositionen);
-    ui::GridColumn kundenArtikel = artikelSpalte("xCUSTARTNO", QStringLiteral("Art.-Nr. d. Kd."), 90, 2);
-    kundenArtikel.visibility = ui::ColumnVisibility::Offered;
     cxGridLieferscheinView->setColumns(
-        { auswahl(), nummer(), artikelSpalte("xARTNO", QStringLiteral("Artikelnummer"), 75, 0),
+        { Auswahl(), Nummer(), artikelSpalte("xARTNO", QStringLiteral("Artikelnummer"), 75, 0),
             artikelSpalte("xARTDESCR", QStringLiteral("Artikelbezeichnung"), 100, 1),
-            spalte("ORDERNO", QStringLiteral("aus Auftrag"), 62),
-            menge("INVINPUTAMOUNT", QStringLiteral("abgerechnet"), false),
-            menge("TMPAMOUNT", QStringLiteral("abzurechnen"), true), kundenArtikel });
+            Spalte("ORDERNO", QStringLiteral("aus Auftrag"), 62),
+            Menge("INVINPUTAMOUNT", QStringLiteral("abgerechnet"), false),
+            Menge("TMPAMOUNT", QStringLiteral("abzurechnen"), true),
+            Verborgen(artikelSpalte("xCUSTARTNO", QStringLiteral("Art.-Nr. d. Kd."), 90, 2)) });
     cxGridLieferscheinView->setEditable(true);
-    cxGridLieferscheinView->onCellStyle = [this](int zeile, QStyleOptionViewItem& o) {
-        fb::Query& q = *IBOQueryLieferpositionen;
-        const int abgerechnet = q.fieldIndex(QStringLiteral("INVINPUTAMOUNT"));
-        if (zeile < 0 || zeile >= q.rowCount() || abgerechnet < 0 || q.value(zeile, abgerechnet).toDouble() <= 0)
-            return;
-        o.backgroundBrush = TeilweiseAbgerechnet;
-        o.palette.setColor(QPalette::Base, TeilweiseAbgerechnet);
-        o.palette.setColor(QPalette::AlternateBase, TeilweiseAbgerechnet);
-    };
+    Faerben(cxGridLieferscheinView, *IBOQueryLieferpositionen, "INVINPUTAMOUNT", TeilweiseAbgerechnet, true);
     obenLayout->addWidget(cxGridLieferschein, 0, 2, 4, 1);
     obenLayout->setColumnStretch(2, 1);
     haupt->addWidget(oben, 1);
 
-    // the arrow buttons
-    auto* pfeile = new QHBoxLayout;
-    pfeile->addStretch();
-    pfeile->addWidget(pfeil(clientArea(), ActionAlleAbrechnen, QStringLiteral("\u25BC\u25BC")));
-    pfeile->addWidget(pfeil(clientArea(), ActionEinzelnAbrechnen, QStringLiteral("\u25BC")));
-    pfeile->addSpacing(24);
-    pfeile->addWidget(pfeil(clientArea(), ActionEinzelnHoch, QStringLiteral("\u25B2")));
-    pfeile->addWidget(pfeil(clientArea(), ActionAlleHoch, QStringLiteral("\u25B2\u25B2")));
-    pfeile->addStretch();
-    haupt->addLayout(pfeile);
+    haupt->addLayout(
+        Pfeilleiste(clientArea(), ActionAlleAbrechnen, ActionEinzelnAbrechnen, ActionEinzelnHoch, ActionAlleHoch));
 
     // the invoice
     auto* unten = new QGroupBox(QStringLiteral("Rechnung"), clientArea());
@@ -238,24 +145,22 @@ TFormRechnungserstellung::TFormRechnungserstellung(
     DateRechnungsdatum = ui::make<QDateEdit>(unten, QStringLiteral("DateRechnungsdatum"));
     DateRechnungsdatum->setCalendarPopup(true);
     DateRechnungsdatum->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
-    MemoRechnungsanschrift = ui::make<QPlainTextEdit>(unten, QStringLiteral("MemoRechnungsanschrift"));
-    MemoRechnungsanschrift->setReadOnly(true);
-    MemoRechnungsanschrift->setFixedWidth(190);
+    MemoRechnungsanschrift = Anschriftsmemo(unten, "MemoRechnungsanschrift");
     untenLayout->addWidget(new QLabel(QStringLiteral("Rechnungsnummer:"), unten), 0, 0);
     untenLayout->addWidget(LabelRechnungsnummer, 0, 1);
     untenLayout->addWidget(new QLabel(QStringLiteral("Datum:"), unten), 1, 0);
     untenLayout->addWidget(DateRechnungsdatum, 1, 1);
     untenLayout->addWidget(new QLabel(QStringLiteral("Rechnungsanschrift:"), unten), 2, 0);
     untenLayout->addWidget(MemoRechnungsanschrift, 3, 0, 1, 2);
-    LinkRechnungsadresse = link(unten, "LinkRechnungsadresse", QStringLiteral("Rechnungsadresse ändern..."));
+    LinkRechnungsadresse = Link(unten, "LinkRechnungsadresse", QStringLiteral("Rechnungsadresse ändern..."));
     untenLayout->addWidget(LinkRechnungsadresse, 4, 0, 1, 2);
     cxGridRechnung = ui::make<ui::DataGrid>(unten, QStringLiteral("cxGridRechnung"));
     cxGridRechnungView = cxGridRechnung->addView(QStringLiteral("cxGridRechnungView"));
     cxGridRechnungView->setDataSource(DataSourceRechnungspositionen);
-    cxGridRechnungView->setColumns({ auswahl(), nummer(),
+    cxGridRechnungView->setColumns({ Auswahl(), Nummer(),
         artikelSpalte("xARTNO", QStringLiteral("Artikelnummer"), 75, 0),
         artikelSpalte("xARTDESCR", QStringLiteral("Artikelbezeichnung"), 100, 1),
-        spalte("ORDERNO", QStringLiteral("aus Auftrag"), 62), menge("INPUTAMOUNT", QStringLiteral("Anzahl"), false) });
+        Spalte("ORDERNO", QStringLiteral("aus Auftrag"), 62), Menge("INPUTAMOUNT", QStringLiteral("Anzahl"), false) });
     cxGridRechnungView->setEditable(true);
     untenLayout->addWidget(cxGridRechnung, 0, 2, 5, 1);
     untenLayout->setColumnStretch(2, 1);
@@ -342,7 +247,7 @@ void TFormRechnungserstellung::LieferscheinLaden(int lieferscheinID)
     const int art = l["CUSTKIND"].toInt();
     // a deleted customer's note keeps its own address, else the customer's main address (at
     // the opening of a new partial invoice the customer's delivery address)
-    const bool eigene = kunde == GeloeschterKunde;
+    const bool eigene = kunde == kopffelder::GeloeschterKunde;
     const QString sql = eigene
         ? QStringLiteral("select ID, ADDRESS, TITLE, NAME1, NAME2, NAME3, STREET, COUNTRY, ZIPCODE, CITY, "
                          "CONTACTADDR, CONTACTTITLE, CONTACTNAME1, CONTACTNAME2 from MOV_DELIVERIES where ID=:ID")
@@ -399,9 +304,7 @@ void TFormRechnungserstellung::artikelLaden()
         "INVID = :INVID)"));
     c.paramByName(QStringLiteral("DELID")).setInteger(lieferscheinID_);
     c.paramByName(QStringLiteral("INVID")).setInteger(RechnungsID);
-    for (c.open(); !c.eof(); c.next())
-        artikel_.insert(feldwerte::ganz(c, "ID"),
-            { feldwerte::text(c, "ARTNO"), feldwerte::text(c, "ARTDESCR"), feldwerte::text(c, "CUSTARTNO") });
+    ArtikelLesen(c, artikel_);
 }
 
 QString TFormRechnungserstellung::artikel(const QVariant& auftragspositionID, int spalte) const
@@ -412,9 +315,7 @@ QString TFormRechnungserstellung::artikel(const QVariant& auftragspositionID, in
 
 void TFormRechnungserstellung::beidePosten()
 {
-    for (fb::Query* q : { IBOQueryLieferpositionen.get(), IBOQueryRechnungspositionen.get() })
-        if (q->active() && (q->state() == fb::DataSetState::Edit || q->state() == fb::DataSetState::Insert))
-            q->post();
+    OffeneZeilenSpeichern({ IBOQueryLieferpositionen.get(), IBOQueryRechnungspositionen.get() });
 }
 
 void TFormRechnungserstellung::GewaehltePositionenAbrechnen(bool alle)
@@ -488,35 +389,14 @@ void TFormRechnungserstellung::FormCloseQuery(int result, bool& canClose)
 
 void TFormRechnungserstellung::rechnungsanschriftZeigen()
 {
-    fb::Query& k = *IBOQueryKopf;
-    LabelRechnungsnummer->setText(feldwerte::text(k, "INVNO"));
-    {
-        const QSignalBlocker still(DateRechnungsdatum);
-        DateRechnungsdatum->setDate(feldwerte::wert(k, "INVDATE").toDate());
-    }
-    MemoRechnungsanschrift->setPlainText(AnschriftFormatierenNachVorlage(feldwerte::ganz(k, "CUSTKIND"),
-        feldwerte::text(k, "ADDRESS"), feldwerte::text(k, "TITLE"), feldwerte::text(k, "NAME1"),
-        feldwerte::text(k, "NAME2"), feldwerte::text(k, "NAME3"), feldwerte::text(k, "STREET"),
-        feldwerte::text(k, "COUNTRY"), feldwerte::text(k, "ZIPCODE"), feldwerte::text(k, "CITY"),
-        feldwerte::text(k, "CONTACTADDR"), feldwerte::text(k, "CONTACTTITLE"), feldwerte::text(k, "CONTACTNAME1"),
-        feldwerte::text(k, "CONTACTNAME2")));
+    KopfZeigen(*IBOQueryKopf, "INVNO", "INVDATE", LabelRechnungsnummer, DateRechnungsdatum, MemoRechnungsanschrift);
 }
 
 void TFormRechnungserstellung::rechnungsdatumGeaendert(const QDate& datum)
 {
-    fb::Query& k = *IBOQueryKopf;
-    if (!k.active() || k.eof())
-        return;
     // the date can not be emptied: an invalid one goes back to the stored date
-    if (!datum.isValid()) {
+    if (!KopfdatumAendern(*IBOQueryKopf, "INVDATE", datum))
         rechnungsanschriftZeigen();
-        return;
-    }
-    if (feldwerte::wert(k, "INVDATE").toDate() == datum)
-        return;
-    k.edit();
-    k.fieldByName(QStringLiteral("INVDATE")).setValue(kopffelder::Tag(datum));
-    k.post();
 }
 
 void TFormRechnungserstellung::Drucken(bool vorschau)
@@ -550,10 +430,7 @@ void TFormRechnungserstellung::RechnungsadresseAendern()
     beidePosten();
     GesamtwertBerechnen(RechnungsID, KundenID, transaktion_);
     IBOQueryKopf->refresh();
-    AdresseBearbeiten(2, IBOQueryKopf.get());
-    if (IBOQueryKopf->state() == fb::DataSetState::Edit || IBOQueryKopf->state() == fb::DataSetState::Insert)
-        IBOQueryKopf->cancel();
-    IBOQueryKopf->refresh();
+    KopfadresseAendern(*IBOQueryKopf, 2);
     rechnungsanschriftZeigen();
 }
 

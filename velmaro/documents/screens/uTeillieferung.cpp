@@ -23,11 +23,6 @@ using kopffelder::setzen;
 
 namespace {
 
-constexpr int GeloeschterKunde = -1000;
-const char* const Anschrift[]
-    = { "ADDRESS", "TITLE", "NAME1", "NAME2", "NAME3", "STREET", "COUNTRY", "ZIPCODE", "CITY" };
-const char* const Kontakt[] = { "CONTACTADDR", "CONTACTTITLE", "CONTACTNAME1", "CONTACTNAME2" };
-
 void hinweis(const QString& text)
 {
     ui::showMessage({ ui::Icon::Information, QStringLiteral("Lieferschein erstellen..."), text, ui::buttons(ui::Ok) });
@@ -71,35 +66,17 @@ int lieferscheinAnlegen(fb::Connection& v, fb::Transaction& t, int auftragID, in
     const int kundeID = auftrag["CUSTID"].toInt();
     // a deleted customer's order gives its own address and contact, else the customer's
     // delivery address with the order contact
-    QVariant anschrift[9], kontaktID = 0, kontakt[4] = { QString(), QString(), QString(), QString() };
-    if (kundeID == GeloeschterKunde) {
-        Zeile a(v, t,
-            QStringLiteral("select ID, ADDRESS, TITLE, NAME1, NAME2, NAME3, STREET, COUNTRY, ZIPCODE, CITY, "
-                           "DELCONDITION, CONTACTID, CONTACTADDR, CONTACTTITLE, CONTACTNAME1, CONTACTNAME2 from "
-                           "MOV_ORDERS where ID=:ID"),
-            QStringLiteral("ID"), auftragID);
-        for (int i = 0; i < 9; ++i)
-            anschrift[i] = a[Anschrift[i]];
-        kontaktID = a["CONTACTID"];
-        for (int i = 0; i < 4; ++i)
-            kontakt[i] = a[Kontakt[i]];
+    kopffelder::Kopfanschrift anschrift;
+    for (QVariant& feld : anschrift.kontakt)
+        feld = QString();
+    if (kundeID == kopffelder::GeloeschterKunde) {
+        kopffelder::EigeneAnschriftLesen(v, t, QStringLiteral("MOV_ORDERS"), auftragID, anschrift);
     } else {
         Zeile k(v, t,
             QStringLiteral("select ID, DELADDRESS, DELTITLE, DELNAME1, DELNAME2, DELNAME3, DELSTREET, DELCOUNTRY, "
                            "DELZIPCODE, DELCITY, DELCONDITIONS, CONTACTIDORD from BAS_CUSTOMERS where ID=:ID"),
             QStringLiteral("ID"), kundeID);
-        for (int i = 0; i < 9; ++i)
-            anschrift[i] = k[(QByteArray("DEL") + Anschrift[i]).constData()];
-        Zeile c(v, t,
-            QStringLiteral(
-                "select ID, CONTADDR, CONTTITLE, CONTNAME1, CONTNAME2 from BAS_CUSTOMERS_CONTACTS where ID=:ID"),
-            QStringLiteral("ID"), k["CONTACTIDORD"].isNull() ? QVariant(0) : k["CONTACTIDORD"]);
-        if (!c.leer()) {
-            kontaktID = c["ID"];
-            const char* const spalten[] = { "CONTADDR", "CONTTITLE", "CONTNAME1", "CONTNAME2" };
-            for (int i = 0; i < 4; ++i)
-                kontakt[i] = c[spalten[i]];
-        }
+        kopffelder::KundenanschriftLesen(v, t, k, "DEL", k["CONTACTIDORD"], anschrift);
     }
     Zeile mitarbeiter(v, t, QStringLiteral("select ID, ADDRESS, TITLE, NAME1, NAME2 from BAS_EMPLOYEES where ID=:ID"),
         QStringLiteral("ID"), Global->User->ID);
@@ -125,11 +102,9 @@ int lieferscheinAnlegen(fb::Connection& v, fb::Transaction& t, int auftragID, in
     if (DataModuleMain && DataModuleMain->HoleOptionsWert(120) == QLatin1String("true"))
         for (const char* feld : { "INDIVIDUAL1", "INDIVIDUAL2", "INDIVIDUAL3", "INDIVIDUAL4", "INDIVIDUAL5" })
             setzen(kopf, feld, auftrag[feld]);
-    for (int i = 0; i < 9; ++i)
-        setzen(kopf, Anschrift[i], anschrift[i]);
-    setzen(kopf, "CONTACTID", kontaktID.isNull() ? QVariant(0) : kontaktID);
-    for (int i = 0; i < 4; ++i)
-        setzen(kopf, Kontakt[i], kontakt[i]);
+    if (anschrift.kontaktID.isNull())
+        anschrift.kontaktID = 0;
+    kopffelder::AnschriftSetzen(kopf, anschrift);
     setzen(kopf, "TEXT1", texte.anfang);
     setzen(kopf, "TEXT2", texte.ende);
     setzen(kopf, "NOTES", QString());

@@ -22,11 +22,7 @@ using kopffelder::setzen;
 
 namespace {
 
-constexpr int GeloeschterKunde = -1000;
 constexpr int Offen = 10, Bezahlt = 30;
-const char* const Anschrift[]
-    = { "ADDRESS", "TITLE", "NAME1", "NAME2", "NAME3", "STREET", "COUNTRY", "ZIPCODE", "CITY" };
-const char* const Kontakt[] = { "CONTACTADDR", "CONTACTTITLE", "CONTACTNAME1", "CONTACTNAME2" };
 const char* const Bankdaten[] = { "CUSTACCNO", "BANKCODE", "BANKNAME", "CUSTACCNAME", "BANKINGDESC1", "BANKINGDESC2" };
 // the reminder intervals of options 10 to 13 when an option holds no day count of one byte
 constexpr int StandardMahntage[4] = { 14, 21, 28, 35 };
@@ -76,37 +72,19 @@ int rechnungAnlegen(fb::Connection& v, fb::Transaction& t, int lieferscheinID, i
 
     // a deleted customer's note keeps its own address and contact; else the customer's invoice
     // address and invoice contact
-    QVariant anschrift[9], kontaktID = 0, kontakt[4] = { QString(), QString(), QString(), QString() };
+    kopffelder::Kopfanschrift anschrift;
+    for (QVariant& feld : anschrift.kontakt)
+        feld = QString();
     QVariant ustID = QString();
     bool mwstFrei = false;
-    if (kundeID == GeloeschterKunde) {
-        Zeile a(v, t,
-            QStringLiteral("select ID, ADDRESS, TITLE, NAME1, NAME2, NAME3, STREET, COUNTRY, ZIPCODE, CITY, "
-                           "DELCONDITION, CONTACTID, CONTACTADDR, CONTACTTITLE, CONTACTNAME1, CONTACTNAME2 from "
-                           "MOV_DELIVERIES where ID=:ID"),
-            QStringLiteral("ID"), lieferscheinID);
-        for (int i = 0; i < 9; ++i)
-            anschrift[i] = a[Anschrift[i]];
-        kontaktID = a["CONTACTID"];
-        for (int i = 0; i < 4; ++i)
-            kontakt[i] = a[Kontakt[i]];
+    if (kundeID == kopffelder::GeloeschterKunde) {
+        kopffelder::EigeneAnschriftLesen(v, t, QStringLiteral("MOV_DELIVERIES"), lieferscheinID, anschrift);
     } else {
         Zeile k(v, t,
             QStringLiteral("select ID, INVADDRESS, INVTITLE, INVNAME1, INVNAME2, INVNAME3, INVSTREET, INVCOUNTRY, "
                            "INVZIPCODE, INVCITY, CONTACTIDINV, VATFREE, VATID from BAS_CUSTOMERS where ID=:ID"),
             QStringLiteral("ID"), kundeID);
-        for (int i = 0; i < 9; ++i)
-            anschrift[i] = k[(QByteArray("INV") + Anschrift[i]).constData()];
-        Zeile c(v, t,
-            QStringLiteral(
-                "select ID, CONTADDR, CONTTITLE, CONTNAME1, CONTNAME2 from BAS_CUSTOMERS_CONTACTS where ID=:ID"),
-            QStringLiteral("ID"), k["CONTACTIDINV"].isNull() ? QVariant(0) : k["CONTACTIDINV"]);
-        if (!c.leer()) {
-            kontaktID = c["ID"];
-            const char* const spalten[] = { "CONTADDR", "CONTTITLE", "CONTNAME1", "CONTNAME2" };
-            for (int i = 0; i < 4; ++i)
-                kontakt[i] = c[spalten[i]];
-        }
+        kopffelder::KundenanschriftLesen(v, t, k, "INV", k["CONTACTIDINV"], anschrift);
         mwstFrei = k["VATFREE"].toInt() == 1;
         if (!k["VATID"].isNull())
             ustID = k["VATID"];
@@ -150,11 +128,9 @@ int rechnungAnlegen(fb::Connection& v, fb::Transaction& t, int lieferscheinID, i
     if (individuelleFelder())
         for (const char* feld : { "INDIVIDUAL1", "INDIVIDUAL2", "INDIVIDUAL3", "INDIVIDUAL4", "INDIVIDUAL5" })
             setzen(kopf, feld, lieferschein[feld]);
-    for (int i = 0; i < 9; ++i)
-        setzen(kopf, Anschrift[i], anschrift[i]);
-    setzen(kopf, "CONTACTID", kontaktID.isNull() ? QVariant(0) : kontaktID);
-    for (int i = 0; i < 4; ++i)
-        setzen(kopf, Kontakt[i], kontakt[i]);
+    if (anschrift.kontaktID.isNull())
+        anschrift.kontaktID = 0;
+    kopffelder::AnschriftSetzen(kopf, anschrift);
     const TAnwendungsparameter& p = *Global->Anwendungsparameter;
     setzen(kopf, "VAT1PERC", mwstFrei ? QVariant(0) : QVariant(p.MehrwertSteuerSatz1));
     setzen(kopf, "VAT2PERC", mwstFrei ? QVariant(0) : QVariant(p.MehrwertSteuerSatz2));
