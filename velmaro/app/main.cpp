@@ -148,11 +148,18 @@
 #ifdef VELMARO_BESTELLFENSTER
 #include "velmaro/partners/uFormLieferantenDialog.h"
 #include "velmaro/purchasing/screens/uFormBestellungen.h"
+#include "velmaro/purchasing/screens/uFormLagerUebersicht.h"
 #include "velmaro/purchasing/screens/uFormLagerbewegungenBearbeiten.h"
 #include "velmaro/purchasing/screens/uFrameBestellungAdresseingabe.h"
 #include "velmaro/purchasing/screens/uFrameBestellungen.h"
 #include "velmaro/purchasing/screens/uFrameBestellvorschlaege.h"
+#include "velmaro/purchasing/screens/uFrameLagerbestaende.h"
 #include "velmaro/purchasing/screens/uFrameLagerbewegungen.h"
+#include "velmaro/purchasing/screens/uFrameProduktionsliste.h"
+#include "velmaro/purchasing/screens/uLagerlisten.h"
+#ifdef VELMARO_LAGERLISTEN
+#include "velmaro/reports/uFO_ListenvorschauDM.h"
+#endif
 #ifdef VELMARO_DATENAUSTAUSCH
 #include "velmaro/interchange/uDataModuleImportRoutinen.h"
 #endif
@@ -372,6 +379,25 @@ int main(int argc, char** argv)
         ArtikelFensterDienste().LagerbewegungenZeigen
             = [](int id, fb::Transaction* t) { LagerbewegungenZeigen(id, 0, t); };
     }
+    // "Aktuellen Bestand erfassen..." of the article form asks for the counted stock
+    ArtikelFensterDienste().LagerbestandEingeben = [](int, double bestand, double& gezaehlt) {
+        double wert = bestand;
+        if (EingabeLagerbastand(wert) != 1)
+            return false;
+        gezaehlt = wert;
+        return true;
+    };
+#endif
+    // the stock levels (frame 32) and the production planning list (frame 15) with their lists
+    LagerbestaendeFrameRegistrieren();
+    ProduktionslisteFrameRegistrieren();
+#ifdef VELMARO_LAGERLISTEN
+    LagerlistenDienste().ListeAusgeben
+        = [](const report::PipelineSet& daten, const QString& vorlage, const QString& liste, bool vorschau) {
+              TListenPipelines p;
+              p.p1 = daten.all().empty() ? nullptr : daten.all().front();
+              vorschau ? SeitenvorschauAnzeigen(p, vorlage, liste) : BerichtDrucken(p, vorlage, liste);
+          };
 #endif
 #ifdef VELMARO_DATENAUSTAUSCH
     BestellMaskenDienste().LieferantenAnlegen = LieferantenAnlegen;
