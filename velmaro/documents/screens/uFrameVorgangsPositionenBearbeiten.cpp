@@ -7,7 +7,6 @@
 #include "platform/ui/core/ScreenCursor.h"
 #include "platform/ui/data/DataSource.h"
 #include "platform/ui/grid/DataGrid.h"
-#include "platform/ui/grid/LayoutStore.h"
 #include "velmaro/core/MyINIRoutines.h"
 #include "velmaro/core/uAnwendungsparameter.h"
 #include "velmaro/core/uDataModuleMain.h"
@@ -22,7 +21,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTime>
-#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTimer>
@@ -31,7 +29,6 @@ using namespace positionen;
 
 namespace {
 
-constexpr int kStandardZeilenhoehe = 30;
 constexpr int kStandardAnzahlZeilen = 20;
 constexpr int kEditionOhneKalkulation = 3;
 
@@ -162,15 +159,13 @@ void TFrameVorgangsPositionenBearbeiten::Aktivieren()
     // settings of the grid
     ui::GridView* view = cxGridPositionsBearbeitungDBTableView1;
     const QString ini = einstellungsDatei();
-    ui::LayoutStore::restore(*view, ini);
-    zeilenHoehe_ = iniZahl(ini, "OptionsView", "DataRowHeight", kStandardZeilenhoehe);
+    einstellungenLesen(ini);
     anzahlZeilen_ = iniZahl(ini, "TempZeilen", "AnzahlZeilen", kStandardAnzahlZeilen);
     if (CheckBoxArtikellisteEinblenden->isVisibleTo(this) || p.ArtikellisteAusblenden())
         CheckBoxArtikellisteEinblenden->setChecked(
             ReadINI(ini, S("Artikelliste"), S("ArtikellisteEinblenden")) != S("0"));
     else
         CheckBoxArtikellisteEinblenden->setChecked(true);
-    ActionAutoSpaltenbreite->setChecked(view->header()->stretchLastSection());
 
     // modes
     auftragID_ = e.AuftragID;
@@ -236,24 +231,13 @@ void TFrameVorgangsPositionenBearbeiten::Aktivieren()
             "IS NULL) OR (ARTKIND=-1)) AND ((BAS_ARTICLES.ARCHIV<:ARCHIVIERT) or (BAS_ARTICLES.ARCHIV is null)) "
             "order by BAS_ARTICLES.ARTNO Collate DE_DE"));
     IBOQueryArtikelnummerLookup->paramByName(S("ARCHIVIERT")).setInteger(ArchivAnzeigeModus);
-    {
-        const QSignalBlocker still(ComboBoxArtikelKategorien);
-        ComboBoxArtikelKategorien->clear();
-        ComboBoxArtikelKategorien->addItem(uFrameVorgangsPositionenBearbeiten::AlleKategorien());
-        fb::Cursor c(DataModuleMain->IB_ConnectionMain);
-        c.setSql(
-            S("select SUP_ARTCATEGORIES.ID, SUP_ARTCATEGORIES.LABEL from BAS_ARTICLES left join SUP_ARTCATEGORIES "
-              "on BAS_ARTICLES.ARTCATEGORY=SUP_ARTCATEGORIES.ID WHERE (BAS_ARTICLES.ID > 0) AND "
-              "((BAS_ARTICLES.ARCHIV<:ARCHIVIERT) or (BAS_ARTICLES.ARCHIV is null)) group by SUP_ARTCATEGORIES.ID, "
-              "SUP_ARTCATEGORIES.LABEL order by SUP_ARTCATEGORIES.LABEL"));
-        c.paramByName(S("ARCHIVIERT")).setInteger(ArchivAnzeigeModus);
-        for (c.open(); !c.eof(); c.next())
-            if (!c.fieldByName(S("LABEL")).isNull())
-                ComboBoxArtikelKategorien->addItem(c.fieldByName(S("LABEL")).asString());
-        c.close();
-        ComboBoxArtikelKategorien->setCurrentIndex(0);
-        RzEditSucheingabe->clear();
-    }
+    kategorienFuellen(
+        "select SUP_ARTCATEGORIES.ID, SUP_ARTCATEGORIES.LABEL from BAS_ARTICLES left join SUP_ARTCATEGORIES on "
+        "BAS_ARTICLES.ARTCATEGORY=SUP_ARTCATEGORIES.ID WHERE (BAS_ARTICLES.ID > 0) AND "
+        "((BAS_ARTICLES.ARCHIV<:ARCHIVIERT) or (BAS_ARTICLES.ARCHIV is null)) group by SUP_ARTCATEGORIES.ID, "
+        "SUP_ARTCATEGORIES.LABEL order by SUP_ARTCATEGORIES.LABEL",
+        nullptr);
+    RzEditSucheingabe->clear();
     IBOQueryArtikelnummerLookup->setFilter(QString());
     IBOQueryArtikelnummerLookup->setFiltered(false);
     IBOQueryArtikelnummerLookup->open();
@@ -273,21 +257,11 @@ void TFrameVorgangsPositionenBearbeiten::Aktivieren()
     leereZeilenLoeschen();
     LeereZeilenAnfuegen(anzahlZeilen_ + 1);
 
-    fb::Query& q = *IBOQueryMOV_ORDERS_POSITIONS_Neukern;
-    q.close();
-    q.paramByName(S("ORDERID")).setInteger(auftragID_);
-    q.open();
-    PanelArtikelliste->hide();
-    geaendert_ = false;
-    fokusZeile_ = QVariant();
-    aktiv_ = true;
+    zeilenOeffnen();
     view->setMinimumHeight(0);
     for (int r = 0; r < view->viewRowCount(); ++r)
         view->setRowHidden(r, QModelIndex(), false);
-    if (q.rowCount() > 1)
-        q.moveTo(1);
-    q.moveTo(0);
-    zeileInitialisieren();
+    ersteZeileWaehlen();
     GesamtwertBerechnen();
 
     if (!p.ArtikelTextSucheVorgaenge()) {
@@ -309,25 +283,15 @@ unsigned char TFrameVorgangsPositionenBearbeiten::Deaktivieren()
         aktiv_ = false;
         blinken_->stop();
         const QString ini = einstellungsDatei();
-        ui::GridView* view = cxGridPositionsBearbeitungDBTableView1;
-        ui::StoreOptions optionen;
-        optionen.autoWidth = ActionAutoSpaltenbreite->isChecked();
-        ui::LayoutStore::store(*view, ini, optionen);
-        WriteINI(ini, S("OptionsView"), S("DataRowHeight"), QString::number(zeilenHoehe_));
-        const int sichtbar = zeilenHoehe_ > 0 ? view->viewport()->height() / zeilenHoehe_ : 0;
+        einstellungenSpeichern(ini);
+        // the blank lines that fill the grid's height next time
+        const int sichtbar
+            = zeilenHoehe_ > 0 ? cxGridPositionsBearbeitungDBTableView1->viewport()->height() / zeilenHoehe_ : 0;
         WriteINI(ini, S("TempZeilen"), S("AnzahlZeilen"), QString::number(std::max(sichtbar, 1) + 1));
-        WriteINI(ini, S("Artikelliste"), S("ArtikellisteEinblenden"),
-            CheckBoxArtikellisteEinblenden->isChecked() ? S("1") : S("0"));
 
         if (q.active())
             buchen(q);
-        leereZeilenLoeschen();
-        if (positionenAnzahl(transaktion(), kAuftragspositionen, auftragID_) == 0) {
-            // a document always keeps one line
-            LeereZeilenAnfuegen(1);
-            geaendert_ = true;
-        }
-        AuftragspositionenNummerieren(auftragID_, transaktion());
+        zeilenAbschliessen();
         q.close();
         IBOQueryArtikelnummerLookup->close();
         IBOQuerySUP_ARTICLES_UNITS->close();

@@ -3,14 +3,11 @@
 #include "velmaro/documents/screens/uFrameVorgangsPositionenBearbeiten.h"
 
 #include "platform/fb/Statement.h"
-#include "platform/ui/core/ActionList.h"
 #include "platform/ui/core/Tag.h"
 #include "platform/ui/data/DataSource.h"
 #include "platform/ui/grid/CellEditors.h"
-#include "platform/ui/grid/ColumnChooser.h"
 #include "platform/ui/grid/DataGrid.h"
 #include "platform/ui/grid/DropDownEditors.h"
-#include "platform/ui/widgets/MenuButton.h"
 #include "velmaro/core/uDataModuleMain.h"
 #include "velmaro/documents/engine/uDataModuleVorgaenge.h"
 #include "velmaro/documents/screens/uPositionenArtikelpanel.h"
@@ -25,9 +22,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMenu>
 #include <QPushButton>
-#include <QScrollBar>
 #include <QStyleOptionViewItem>
 #include <QTimer>
 #include <QVBoxLayout>

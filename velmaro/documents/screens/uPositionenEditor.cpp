@@ -8,16 +8,20 @@
 #include "platform/ui/grid/CellEditors.h"
 #include "platform/ui/grid/DataGrid.h"
 #include "platform/ui/grid/GridView.h"
+#include "platform/ui/grid/LayoutStore.h"
 #include "velmaro/core/MyINIRoutines.h"
 #include "velmaro/core/uDataModuleMain.h"
+#include "velmaro/core/uFormMain.h"
 #include "velmaro/core/uGlobalTeile.h"
 #include "velmaro/documents/engine/uDataModuleVorgaenge.h"
+#include "velmaro/documents/screens/uFrameVorgangsPositionenBearbeiten.h"
 #include "velmaro/documents/screens/uPositionenGemeinsam.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QDateTime>
 #include <QDropEvent>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
@@ -137,6 +141,74 @@ void ZeilenEditor::gemeinsamVerbinden(QPushButton* schliessen)
     };
     connect(DataSourcePositionen, &ui::DataSource::fieldChanged, this, geaendert);
     connect(DataSourcePositionen, &ui::DataSource::scrolled, this, geaendert);
+}
+
+// ------------------------------------------------------------------------------ activation
+
+void ZeilenEditor::einstellungenLesen(const QString& ini)
+{
+    ui::GridView* view = cxGridPositionsBearbeitungDBTableView1;
+    ui::LayoutStore::restore(*view, ini);
+    zeilenHoehe_ = iniZahl(ini, "OptionsView", "DataRowHeight", kStandardZeilenhoehe);
+    ActionAutoSpaltenbreite->setChecked(view->header()->stretchLastSection());
+}
+
+void ZeilenEditor::einstellungenSpeichern(const QString& ini)
+{
+    ui::StoreOptions optionen;
+    optionen.autoWidth = ActionAutoSpaltenbreite->isChecked();
+    ui::LayoutStore::store(*cxGridPositionsBearbeitungDBTableView1, ini, optionen);
+    WriteINI(ini, S("OptionsView"), S("DataRowHeight"), QString::number(zeilenHoehe_));
+    WriteINI(ini, S("Artikelliste"), S("ArtikellisteEinblenden"),
+        CheckBoxArtikellisteEinblenden->isChecked() ? S("1") : S("0"));
+}
+
+void ZeilenEditor::kategorienFuellen(const char* sql, fb::Transaction* t)
+{
+    const QSignalBlocker still(ComboBoxArtikelKategorien);
+    ComboBoxArtikelKategorien->clear();
+    ComboBoxArtikelKategorien->addItem(uFrameVorgangsPositionenBearbeiten::AlleKategorien());
+    fb::Cursor c(DataModuleMain->IB_ConnectionMain, t);
+    c.setSql(S(sql));
+    c.paramByName(S("ARCHIVIERT")).setInteger(ArchivAnzeigeModus);
+    for (c.open(); !c.eof(); c.next())
+        if (!c.fieldByName(S("LABEL")).isNull())
+            ComboBoxArtikelKategorien->addItem(c.fieldByName(S("LABEL")).asString());
+    c.close();
+    ComboBoxArtikelKategorien->setCurrentIndex(0);
+}
+
+void ZeilenEditor::zeilenOeffnen()
+{
+    fb::Query& q = zeilen();
+    q.close();
+    q.paramByName(S(art_.tabelle.kopfSpalte)).setInteger(kopfID());
+    q.open();
+    PanelArtikelliste->hide();
+    geaendert_ = false;
+    fokusZeile_ = QVariant();
+    aktiv_ = true;
+}
+
+void ZeilenEditor::ersteZeileWaehlen()
+{
+    // through the second line, so that the first is entered as a move
+    fb::Query& q = zeilen();
+    if (q.rowCount() > 1)
+        q.moveTo(1);
+    q.moveTo(0);
+    zeileInitialisieren();
+}
+
+void ZeilenEditor::zeilenAbschliessen()
+{
+    leereZeilenLoeschen();
+    if (positionenAnzahl(transaktion(), art_.tabelle, kopfID()) == 0) {
+        // a document always keeps one line
+        LeereZeilenAnfuegen(1);
+        geaendert_ = true;
+    }
+    positionenNummerieren(transaktion(), art_.tabelle, kopfID());
 }
 
 // ------------------------------------------------------------------------------ blank lines

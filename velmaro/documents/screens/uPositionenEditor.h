@@ -24,6 +24,9 @@ class TDataModuleVorgaenge;
 
 namespace positionen {
 
+// the grid's row height when the settings file has none
+inline constexpr int kStandardZeilenhoehe = 30;
+
 // a whole number from a settings file, or the default when missing or not a whole number
 int iniZahl(const QString& datei, const char* abschnitt, const char* schluessel, int vorgabe);
 // the settings file datei in the workstation's settings folder
@@ -125,6 +128,21 @@ protected:
     // the keys of the article-number cell: true when handled
     bool artikelnummerTaste(QWidget* editor, int taste);
 
+    // the grid's stored layout and row height from the settings file ini, "Automatische
+    // Spaltenbreite" as the layout has it
+    void einstellungenLesen(const QString& ini);
+    // the grid's layout, its row height and whether the article list is shown into ini
+    void einstellungenSpeichern(const QString& ini);
+    // the article categories of sql (with :ARCHIVIERT) behind "- alle -", which is chosen
+    void kategorienFuellen(const char* sql, fb::Transaction* t);
+    // the open document's lines into the grid; the editor is active and unchanged
+    void zeilenOeffnen();
+    // the grid on its first line, initialised
+    void ersteZeileWaehlen();
+    // at the close: the blank lines go (one stays when nothing else is left) and the lines
+    // are numbered 1..n
+    void zeilenAbschliessen();
+
     // renumbers the open document's lines under the line query, keeping the current one
     void offeneNummerieren();
     // the blank lines of the open document (no article number, no text) deleted
@@ -153,7 +171,7 @@ protected:
     bool geaendert_ = false;
     bool rechenSperre_ = false;
     bool beschaeftigt_ = false;
-    int zeilenHoehe_ = 30;
+    int zeilenHoehe_ = kStandardZeilenhoehe;
     QVariant kopierteZeile_; // the ID of the remembered line
     QVariant fokusZeile_; // the ID of the line last initialised on a move
     QVariant vorigeArtikelnummer_; // the line's number before it was put in edit

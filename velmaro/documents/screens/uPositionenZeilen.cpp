@@ -16,15 +16,11 @@
 #include "velmaro/documents/screens/uPositionenGemeinsam.h"
 #include "velmaro/documents/screens/uPositionenTabelle.h"
 
-#include <QApplication>
 #include <QDateTime>
 #include <QDrag>
 #include <QDropEvent>
 #include <QMimeData>
 #include <QMouseEvent>
-#include <QScrollBar>
-
-#include <cmath>
 
 using namespace positionen;
 

@@ -17,13 +17,11 @@
 #include "velmaro/purchasing/screens/uFrameBestellungPositionenBearbeiten.h"
 #include "velmaro/purchasing/uDataModuleEinkaufLager.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTime>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QTimer>
 
 #include <cmath>
 #include <memory>

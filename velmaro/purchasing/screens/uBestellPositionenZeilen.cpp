@@ -1,7 +1,6 @@
 // The operations on the list of purchase-order lines: insert, delete, move, copy and paste,
 // drag and drop within the grid, renumbering, more blank lines while scrolling and the
 // stack fetch from the article master.
-#include "platform/fb/Statement.h"
 #include "platform/fb/Transaction.h"
 #include "platform/ui/core/Message.h"
 #include "platform/ui/core/ScreenCursor.h"
@@ -17,11 +16,9 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QDateTime>
 #include <QDropEvent>
 #include <QKeyEvent>
 #include <QMimeData>
-#include <QScrollBar>
 
 #include <cmath>
 

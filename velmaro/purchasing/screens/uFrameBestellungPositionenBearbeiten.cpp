@@ -1,9 +1,7 @@
 #include "velmaro/purchasing/screens/uFrameBestellungPositionenBearbeiten.h"
 
-#include "platform/fb/Statement.h"
 #include "platform/fb/Transaction.h"
 #include "platform/rtl/NumberFormat.h"
-#include "platform/ui/core/ActionList.h"
 #include "platform/ui/core/Activation.h"
 #include "platform/ui/core/Message.h"
 #include "platform/ui/core/Modal.h"
@@ -11,11 +9,8 @@
 #include "platform/ui/core/Tag.h"
 #include "platform/ui/data/DataSource.h"
 #include "platform/ui/grid/CellEditors.h"
-#include "platform/ui/grid/ColumnChooser.h"
 #include "platform/ui/grid/DataGrid.h"
 #include "platform/ui/grid/DropDownEditors.h"
-#include "platform/ui/grid/LayoutStore.h"
-#include "platform/ui/widgets/MenuButton.h"
 #include "velmaro/core/MyINIRoutines.h"
 #include "velmaro/core/uAnwendungsparameter.h"
 #include "velmaro/core/uDataModuleMain.h"
@@ -33,15 +28,10 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateTime>
 #include <QHBoxLayout>
-#include <QHeaderView>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMenu>
 #include <QPushButton>
-#include <QScrollBar>
 #include <QStyleOptionViewItem>
 #include <QVBoxLayout>
 
@@ -52,7 +42,6 @@ using namespace positionen;
 namespace {
 
 constexpr int kLeereZeilen = 16;
-constexpr int kStandardZeilenhoehe = 30;
 const char* const kEinstellungen = "GridFrameBestellungPositionenBearbeiten.INI"; // of the grid
 
 // purchase lines: an inserted line is typed from its quantity on, an open cell is closed
@@ -231,20 +220,13 @@ void TFrameBestellungPositionenBearbeiten::IndividuelleFelderPruefen()
 
 void TFrameBestellungPositionenBearbeiten::kategorienLesen()
 {
-    const QSignalBlocker still(ComboBoxArtikelKategorien);
-    ComboBoxArtikelKategorien->clear();
-    ComboBoxArtikelKategorien->addItem(uFrameVorgangsPositionenBearbeiten::AlleKategorien());
-    fb::Cursor c(DataModuleMain->IB_ConnectionMain, &transaktion());
-    c.setSql(S("select SUP_ARTCATEGORIES.ID, SUP_ARTCATEGORIES.LABEL from BAS_ARTICLES left join SUP_ARTCATEGORIES "
-               "on BAS_ARTICLES.ARTCATEGORY=SUP_ARTCATEGORIES.ID WHERE (BAS_ARTICLES.ID > 0) AND ((ARTKIND=0) OR "
-               "(ARTKIND IS NULL) OR (ARTKIND=1)) AND ((BAS_ARTICLES.ARCHIV<:ARCHIVIERT) or (BAS_ARTICLES.ARCHIV is "
-               "null)) group by SUP_ARTCATEGORIES.ID, SUP_ARTCATEGORIES.LABEL order by SUP_ARTCATEGORIES.LABEL"));
-    c.paramByName(S("ARCHIVIERT")).setInteger(ArchivAnzeigeModus);
-    for (c.open(); !c.eof(); c.next())
-        if (!c.fieldByName(S("LABEL")).isNull())
-            ComboBoxArtikelKategorien->addItem(c.fieldByName(S("LABEL")).asString());
-    c.close();
-    ComboBoxArtikelKategorien->setCurrentIndex(0);
+    // the purchasable articles' categories
+    kategorienFuellen(
+        "select SUP_ARTCATEGORIES.ID, SUP_ARTCATEGORIES.LABEL from BAS_ARTICLES left join SUP_ARTCATEGORIES "
+        "on BAS_ARTICLES.ARTCATEGORY=SUP_ARTCATEGORIES.ID WHERE (BAS_ARTICLES.ID > 0) AND ((ARTKIND=0) OR "
+        "(ARTKIND IS NULL) OR (ARTKIND=1)) AND ((BAS_ARTICLES.ARCHIV<:ARCHIVIERT) or (BAS_ARTICLES.ARCHIV "
+        "is null)) group by SUP_ARTCATEGORIES.ID, SUP_ARTCATEGORIES.LABEL order by SUP_ARTCATEGORIES.LABEL",
+        &transaktion());
 }
 
 void TFrameBestellungPositionenBearbeiten::Aktivieren()
@@ -260,11 +242,9 @@ void TFrameBestellungPositionenBearbeiten::Aktivieren()
 
     ui::GridView* view = cxGridPositionsBearbeitungDBTableView1;
     const QString ini = einstellungsDatei(kEinstellungen);
-    ui::LayoutStore::restore(*view, ini);
-    zeilenHoehe_ = iniZahl(ini, "OptionsView", "DataRowHeight", kStandardZeilenhoehe);
+    einstellungenLesen(ini);
     CheckBoxArtikellisteEinblenden->setChecked(
         !p.ArtikellisteAusblenden() || ReadINI(ini, S("Artikelliste"), S("ArtikellisteEinblenden")) != S("0"));
-    ActionAutoSpaltenbreite->setChecked(view->header()->stretchLastSection());
 
     // formats and the VAT choice of the header's rates
     fb::Query& k = kopf();
@@ -314,18 +294,8 @@ void TFrameBestellungPositionenBearbeiten::Aktivieren()
 
     leereZeilenLoeschen();
     LeereZeilenAnfuegen(kLeereZeilen);
-    fb::Query& q = *IBOQueryMOV_PURCHASE_POSITIONS;
-    q.close();
-    q.paramByName(S("PURCHASEID")).setInteger(bestellungID_);
-    q.open();
-    PanelArtikelliste->hide();
-    geaendert_ = false;
-    fokusZeile_ = QVariant();
-    aktiv_ = true;
-    if (q.rowCount() > 1)
-        q.moveTo(1);
-    q.moveTo(0);
-    zeileInitialisieren();
+    zeilenOeffnen();
+    ersteZeileWaehlen();
     summenZeigen();
     e.SavepointSetzen(S("BPos"));
 }
@@ -338,26 +308,14 @@ unsigned char TFrameBestellungPositionenBearbeiten::Deaktivieren()
     unsigned char ergebnis = 255;
     try {
         aktiv_ = false;
-        const QString ini = einstellungsDatei(kEinstellungen);
-        ui::StoreOptions optionen;
-        optionen.autoWidth = ActionAutoSpaltenbreite->isChecked();
-        ui::LayoutStore::store(*cxGridPositionsBearbeitungDBTableView1, ini, optionen);
-        WriteINI(ini, S("OptionsView"), S("DataRowHeight"), QString::number(zeilenHoehe_));
-        WriteINI(ini, S("Artikelliste"), S("ArtikellisteEinblenden"),
-            CheckBoxArtikellisteEinblenden->isChecked() ? S("1") : S("0"));
+        einstellungenSpeichern(einstellungsDatei(kEinstellungen));
         if (q.active()) {
             // the line being edited is saved with the rules of a saved line
             aktiv_ = true;
             buchen(q);
             aktiv_ = false;
         }
-        leereZeilenLoeschen();
-        if (positionenAnzahl(transaktion(), kBestellpositionen, bestellungID_) == 0) {
-            // a purchase order always keeps one line
-            LeereZeilenAnfuegen(1);
-            geaendert_ = true;
-        }
-        BestellpositionenNummerieren(bestellungID_, transaktion());
+        zeilenAbschliessen();
         q.close();
         IBOQueryArtikelliste->close();
         buchen(kopf());
