@@ -269,11 +269,6 @@ void auftragEntfernen(TDataModuleVorgaenge& e, fb::Transaction& t, int id)
     }
 }
 
-// a delete of the cascade refused: nothing of the order delete stays
-struct KaskadeAbgelehnt
-{
-};
-
 } // namespace
 
 int AngebotNeu(int& id, int kundeID)
@@ -314,87 +309,72 @@ int AuftragLoeschen(int id, fb::Transaction* transaktion, bool interaktiv)
     Zustand zustand(e);
     Loescheinheit einheit(e, transaktion, QStringLiteral("AUFTRAG_LOESCHEN"));
     fb::Transaction& t = einheit.transaktion();
-    try {
-        if (e.AuftragDatenSatzInBearbeitung(id, &t, true)) {
-            if (einheit.eigene())
-                Zuruecknehmen(t);
-            InBearbeitungMelden();
-            return NichtGeloescht;
-        }
-        einheit.sichern();
-
-        const Abhaengige abhaengige = abhaengigePruefen(e, t, id);
-        if (!abhaengige.loeschbar) {
-            if (interaktiv) {
-                ui::ScreenCursor::set(ui::ScreenCursor::Default);
-                ui::showMessage({ ui::Icon::Information, QStringLiteral("Auftrag löschen..."),
-                    QStringLiteral("Es existieren entweder Lieferscheine/Rechnungen, in denen Positionen des "
-                                   "zu\n\rlöschenden Auftrags und Positionen anderer Aufträge enthalten "
-                                   "sind,\n\roder abhängige Rechnungen wurden bereits ausgegeben.\n\r\n\rDer "
-                                   "Auftrag kann nicht mehr gelöscht werden!"),
-                    ui::buttons(ui::Ok) });
+    const bool geloescht = LoeschenImRahmen(
+        einheit, [&] { return e.AuftragDatenSatzInBearbeitung(id, &t, true); },
+        [&] {
+            const Abhaengige abhaengige = abhaengigePruefen(e, t, id);
+            if (!abhaengige.loeschbar) {
+                if (interaktiv) {
+                    ui::ScreenCursor::set(ui::ScreenCursor::Default);
+                    ui::showMessage({ ui::Icon::Information, QStringLiteral("Auftrag löschen..."),
+                        QStringLiteral("Es existieren entweder Lieferscheine/Rechnungen, in denen Positionen des "
+                                       "zu\n\rlöschenden Auftrags und Positionen anderer Aufträge enthalten "
+                                       "sind,\n\roder abhängige Rechnungen wurden bereits ausgegeben.\n\r\n\rDer "
+                                       "Auftrag kann nicht mehr gelöscht werden!"),
+                        ui::buttons(ui::Ok) });
+                }
+                return false;
             }
-            einheit.zuruecknehmen();
-            return NichtGeloescht;
-        }
 
-        // the questions: the proposal question counts as the confirmation of a plain delete
-        bool weiter = true;
-        const bool vorschlagFrage = interaktiv && vorschlagBestellt(e, t, id);
-        if (vorschlagFrage)
-            weiter = bestaetigt(QStringLiteral(
-                "Basierend auf den Positionen dieses Auftrags wurde mindestens ein Bestellvorschlag "
-                "erzeugt,\r\naus dem bereits eine Bestellung erstellt wurde.\n\rSie müssen ggf. die Bestellung "
-                "anpassen.\n\r\n\rSoll der ausgewählte Datensatz wirklich gelöscht werden?"));
-        if (weiter && interaktiv) {
-            QString text;
-            if (!abhaengige.rechnungen.isEmpty())
-                text = QStringLiteral("Es existieren bereits Lieferscheine und Rechnungen zu diesem "
-                                      "Auftrag!\n\r\n\rDiese werden ebenfalls gelöscht.\n\r\n\rSollen die Daten "
-                                      "wirklich gelöscht werden?");
-            else if (!abhaengige.lieferscheine.isEmpty())
-                text = QStringLiteral("Es existieren bereits Lieferscheine zu diesem Auftrag!\n\r\n\rDiese werden "
-                                      "ebenfalls gelöscht.\n\r\n\rSollen die Daten wirklich gelöscht werden?");
-            else if (!vorschlagFrage)
-                text = QStringLiteral("Soll der ausgewählte Datensatz wirklich gelöscht werden?");
-            if (!text.isEmpty())
-                weiter = bestaetigt(text);
-        }
-        if (!weiter) {
-            einheit.zuruecknehmen();
-            return NichtGeloescht;
-        }
+            // the questions: the proposal question counts as the confirmation of a plain delete
+            bool weiter = true;
+            const bool vorschlagFrage = interaktiv && vorschlagBestellt(e, t, id);
+            if (vorschlagFrage)
+                weiter = bestaetigt(QStringLiteral(
+                    "Basierend auf den Positionen dieses Auftrags wurde mindestens ein Bestellvorschlag "
+                    "erzeugt,\r\naus dem bereits eine Bestellung erstellt wurde.\n\rSie müssen ggf. die Bestellung "
+                    "anpassen.\n\r\n\rSoll der ausgewählte Datensatz wirklich gelöscht werden?"));
+            if (weiter && interaktiv) {
+                QString text;
+                if (!abhaengige.rechnungen.isEmpty())
+                    text = QStringLiteral("Es existieren bereits Lieferscheine und Rechnungen zu diesem "
+                                          "Auftrag!\n\r\n\rDiese werden ebenfalls gelöscht.\n\r\n\rSollen die Daten "
+                                          "wirklich gelöscht werden?");
+                else if (!abhaengige.lieferscheine.isEmpty())
+                    text = QStringLiteral("Es existieren bereits Lieferscheine zu diesem Auftrag!\n\r\n\rDiese werden "
+                                          "ebenfalls gelöscht.\n\r\n\rSollen die Daten wirklich gelöscht werden?");
+                else if (!vorschlagFrage)
+                    text = QStringLiteral("Soll der ausgewählte Datensatz wirklich gelöscht werden?");
+                if (!text.isEmpty())
+                    weiter = bestaetigt(text);
+            }
+            if (!weiter)
+                return false;
 
-        // the cascade, one unit of work with the order: the first refusal undoes all of it
-        for (int rechnung : abhaengige.rechnungen)
-            if (vorgangsrahmen::RechnungLoeschen(rechnung, &t, false, false) != 1)
-                throw KaskadeAbgelehnt {};
-        for (int lieferschein : abhaengige.lieferscheine)
-            if (vorgangsrahmen::LieferscheinLoeschen(lieferschein, &t, false, false) != 1)
-                throw KaskadeAbgelehnt {};
-        WebshopBestellungBehandeln(e, t, id, interaktiv);
-        auftragEntfernen(e, t, id);
-        einheit.abschliessen();
-        return Geloescht;
-    } catch (const KaskadeAbgelehnt&) {
-        einheit.zuruecknehmen();
-        if (interaktiv)
-            ui::showMessage({ ui::Icon::Error, QStringLiteral("Auftrag löschen..."),
-                QStringLiteral("Ein Lieferschein oder eine Rechnung zu diesem Auftrag konnte nicht gelöscht "
-                               "werden.\n\r\n\rDer Auftrag konnte nicht gelöscht werden!"),
-                ui::buttons(ui::Ok) });
-        return NichtGeloescht;
-    } catch (const std::exception&) {
-        try {
-            einheit.zuruecknehmen();
-        } catch (const std::exception&) {
-            // the connection went with the error: nothing of the delete was committed
-        }
-        if (interaktiv)
-            ui::showMessage({ ui::Icon::Error, QStringLiteral("Auftrag löschen..."),
-                QStringLiteral("In der Funktion AuftragLoeschen ist ein Fehler aufgetreten.\n\r\n\rDer Auftrag konnte "
-                               "nicht gelöscht werden!"),
-                ui::buttons(ui::Ok) });
-        return NichtGeloescht;
-    }
+            // the cascade, one unit of work with the order: the first refusal undoes all of it
+            bool kaskade = true;
+            for (int rechnung : abhaengige.rechnungen)
+                kaskade = kaskade && vorgangsrahmen::RechnungLoeschen(rechnung, &t, false, false) == 1;
+            for (int lieferschein : abhaengige.lieferscheine)
+                kaskade = kaskade && vorgangsrahmen::LieferscheinLoeschen(lieferschein, &t, false, false) == 1;
+            if (!kaskade) {
+                if (interaktiv)
+                    ui::showMessage({ ui::Icon::Error, QStringLiteral("Auftrag löschen..."),
+                        QStringLiteral("Ein Lieferschein oder eine Rechnung zu diesem Auftrag konnte nicht gelöscht "
+                                       "werden.\n\r\n\rDer Auftrag konnte nicht gelöscht werden!"),
+                        ui::buttons(ui::Ok) });
+                return false;
+            }
+            WebshopBestellungBehandeln(e, t, id, interaktiv);
+            auftragEntfernen(e, t, id);
+            return true;
+        },
+        [&] {
+            if (interaktiv)
+                ui::showMessage({ ui::Icon::Error, QStringLiteral("Auftrag löschen..."),
+                    QStringLiteral("In der Funktion AuftragLoeschen ist ein Fehler aufgetreten.\n\r\n\rDer Auftrag "
+                                   "konnte nicht gelöscht werden!"),
+                    ui::buttons(ui::Ok) });
+        });
+    return geloescht ? Geloescht : NichtGeloescht;
 }

@@ -176,48 +176,36 @@ bool BestellungLoeschen(int id, fb::Transaction* transaktion, bool fragen)
     TDataModuleVorgaenge& e = *DataModuleVorgaenge;
     Loescheinheit einheit(e, transaktion, QStringLiteral("BESTELLUNG_LOESCHEN"));
     fb::Transaction& t = einheit.transaktion();
-    try {
-        if (e.BestellungDatenSatzInBearbeitung(id, &t, true)) {
-            if (einheit.eigene())
-                Zuruecknehmen(t);
-            InBearbeitungMelden();
-            return false;
-        }
-        einheit.sichern();
-        if (fragen
-            && ui::showMessage({ ui::Icon::Question, QStringLiteral("Löschbestätigung..."),
-                   QStringLiteral("Soll der ausgewählte Datensatz wirklich gelöscht werden?"),
-                   ui::buttons(ui::Yes, ui::No) })
-                != ui::Yes) {
-            einheit.zuruecknehmen();
-            return false;
-        }
-        // the proposals the order was made from are proposed again; order, lines and proposals
-        // change in one unit of work
-        fb::Statement s(e.Verbindung(), &t);
-        for (const char* sql : { "update MOV_PURCHASE_ADVICES set PURCHASEPOSID = null, REALPURCHASEDATE = null where "
-                                 "PURCHASEPOSID in (select ID from MOV_PURCHASE_POSITIONS where PURCHASEID = :ID)",
-                 "delete from MOV_PURCHASE_POSITIONS WHERE PURCHASEID = :ID",
-                 "delete from MOV_PURCHASE WHERE ID = :ID" }) {
-            s.setSql(QString::fromLatin1(sql));
-            s.paramByName(QStringLiteral("ID")).setInteger(id);
-            s.execute();
-        }
-        einheit.abschliessen();
-        return true;
-    } catch (const std::exception&) {
-        try {
-            einheit.zuruecknehmen();
-        } catch (const std::exception&) {
-            // the connection went with the error: nothing of the delete was committed
-        }
-        if (fragen)
-            ui::showMessage({ ui::Icon::Error, QStringLiteral("Bestellung löschen..."),
-                QStringLiteral("In der Funktion \"BestellungLoeschen\" ist ein Fehler aufgetreten.\n\r\n\rDie "
-                               "Bestellung konnte nicht gelöscht werden!"),
-                ui::buttons(ui::Ok) });
-        return false;
-    }
+    return LoeschenImRahmen(
+        einheit, [&] { return e.BestellungDatenSatzInBearbeitung(id, &t, true); },
+        [&] {
+            if (fragen
+                && ui::showMessage({ ui::Icon::Question, QStringLiteral("Löschbestätigung..."),
+                       QStringLiteral("Soll der ausgewählte Datensatz wirklich gelöscht werden?"),
+                       ui::buttons(ui::Yes, ui::No) })
+                    != ui::Yes)
+                return false;
+            // the proposals the order was made from are proposed again; order, lines and proposals
+            // change in one unit of work
+            fb::Statement s(e.Verbindung(), &t);
+            for (const char* sql :
+                { "update MOV_PURCHASE_ADVICES set PURCHASEPOSID = null, REALPURCHASEDATE = null where "
+                  "PURCHASEPOSID in (select ID from MOV_PURCHASE_POSITIONS where PURCHASEID = :ID)",
+                    "delete from MOV_PURCHASE_POSITIONS WHERE PURCHASEID = :ID",
+                    "delete from MOV_PURCHASE WHERE ID = :ID" }) {
+                s.setSql(QString::fromLatin1(sql));
+                s.paramByName(QStringLiteral("ID")).setInteger(id);
+                s.execute();
+            }
+            return true;
+        },
+        [&] {
+            if (fragen)
+                ui::showMessage({ ui::Icon::Error, QStringLiteral("Bestellung löschen..."),
+                    QStringLiteral("In der Funktion \"BestellungLoeschen\" ist ein Fehler aufgetreten.\n\r\n\rDie "
+                                   "Bestellung konnte nicht gelöscht werden!"),
+                    ui::buttons(ui::Ok) });
+        });
 }
 
 int BestellungDrucken(int id, bool vorschau, bool dialog, bool festschreiben)

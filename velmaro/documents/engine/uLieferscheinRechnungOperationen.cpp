@@ -370,48 +370,35 @@ int LieferscheinLoeschen(int id, fb::Transaction* transaktion, bool interaktiv, 
         return NichtGeloescht;
     Loescheinheit einheit(e, transaktion, QStringLiteral("LIEFERSCHEIN_LOESCHEN"));
     fb::Transaction& t = einheit.transaktion();
-    try {
-        if (e.LieferscheinDatenSatzInBearbeitung(id, &t, refresh)) {
-            if (einheit.eigene())
-                Zuruecknehmen(t);
-            InBearbeitungMelden();
-            return NichtGeloescht;
-        }
-        einheit.sichern();
-        const bool abgerechnet = !WerteLesen(e.Verbindung(), t,
-            QStringLiteral("select DELNO  from MOV_INVOICES_POSITIONS where DELNO in (SELECT DELNO FROM "
-                           "MOV_DELIVERIES WHERE ID=:ID)"),
-            QStringLiteral("ID"), id)
-                                      .isEmpty();
-        if (abgerechnet) {
-            if (interaktiv) {
-                ui::ScreenCursor::set(ui::ScreenCursor::Default);
-                ui::showMessage({ ui::Icon::Information, QStringLiteral("Lieferschein löschen..."),
-                    QStringLiteral("Bei diesem Lieferschein ist mindestens eine Position bereits abgerechnet "
-                                   "worden!\n\r\n\rDer Lieferschein kann nicht mehr gelöscht werden!"),
-                    ui::buttons(ui::Ok) });
+    const bool geloescht = LoeschenImRahmen(
+        einheit, [&] { return e.LieferscheinDatenSatzInBearbeitung(id, &t, refresh); },
+        [&] {
+            const bool abgerechnet = !WerteLesen(e.Verbindung(), t,
+                QStringLiteral("select DELNO  from MOV_INVOICES_POSITIONS where DELNO in (SELECT DELNO FROM "
+                               "MOV_DELIVERIES WHERE ID=:ID)"),
+                QStringLiteral("ID"), id)
+                                          .isEmpty();
+            if (abgerechnet) {
+                if (interaktiv) {
+                    ui::ScreenCursor::set(ui::ScreenCursor::Default);
+                    ui::showMessage({ ui::Icon::Information, QStringLiteral("Lieferschein löschen..."),
+                        QStringLiteral("Bei diesem Lieferschein ist mindestens eine Position bereits abgerechnet "
+                                       "worden!\n\r\n\rDer Lieferschein kann nicht mehr gelöscht werden!"),
+                        ui::buttons(ui::Ok) });
+                }
+                return false;
             }
-            einheit.zuruecknehmen();
-            return NichtGeloescht;
-        }
-        if (interaktiv && !loeschenBestaetigt()) {
-            einheit.zuruecknehmen();
-            return NichtGeloescht;
-        }
-        lieferpositionenZurueckgeben(e, t, id);
-        ausfuehren(e.Verbindung(), t, "delete from MOV_DELIVERIES where ID = :ID", "ID", id);
-        einheit.abschliessen();
-        return Geloescht;
-    } catch (const std::exception&) {
-        try {
-            einheit.zuruecknehmen();
-        } catch (const std::exception&) {
-            // the connection went with the error: nothing of the delete was committed
-        }
-        if (interaktiv)
-            fehlerBeimLoeschen("LieferscheinLoeschen");
-        return NichtGeloescht;
-    }
+            if (interaktiv && !loeschenBestaetigt())
+                return false;
+            lieferpositionenZurueckgeben(e, t, id);
+            ausfuehren(e.Verbindung(), t, "delete from MOV_DELIVERIES where ID = :ID", "ID", id);
+            return true;
+        },
+        [&] {
+            if (interaktiv)
+                fehlerBeimLoeschen("LieferscheinLoeschen");
+        });
+    return geloescht ? Geloescht : NichtGeloescht;
 }
 
 int RechnungLoeschen(int id, fb::Transaction* transaktion, bool interaktiv, bool refresh, Kette kette)
@@ -423,60 +410,44 @@ int RechnungLoeschen(int id, fb::Transaction* transaktion, bool interaktiv, bool
         return NichtGeloescht;
     Loescheinheit einheit(e, transaktion, QStringLiteral("RECHNUNG_LOESCHEN"));
     fb::Transaction& t = einheit.transaktion();
-    try {
-        if (e.RechnungDatenSatzInBearbeitung(id, &t, refresh)) {
-            if (einheit.eigene())
-                Zuruecknehmen(t);
-            InBearbeitungMelden();
-            return NichtGeloescht;
-        }
-        einheit.sichern();
-        if (interaktiv && !loeschenBestaetigt()) {
-            einheit.zuruecknehmen();
-            return NichtGeloescht;
-        }
-        // the statement lines whose payments go with the invoice
-        QList<int> bankzeilen;
-        for (int zeile : WerteLesen(e.Verbindung(), t,
-                 QStringLiteral("select BANKINGPAYMENTID from MOV_PAYMENTS where INVID = :INVID group by "
-                                "BANKINGPAYMENTID"),
-                 QStringLiteral("INVID"), id))
-            if (zeile > 0)
-                bankzeilen << zeile;
+    const bool geloescht = LoeschenImRahmen(
+        einheit, [&] { return e.RechnungDatenSatzInBearbeitung(id, &t, refresh); },
+        [&] {
+            if (interaktiv && !loeschenBestaetigt())
+                return false;
+            // the statement lines whose payments go with the invoice
+            QList<int> bankzeilen;
+            for (int zeile : WerteLesen(e.Verbindung(), t,
+                     QStringLiteral("select BANKINGPAYMENTID from MOV_PAYMENTS where INVID = :INVID group by "
+                                    "BANKINGPAYMENTID"),
+                     QStringLiteral("INVID"), id))
+                if (zeile > 0)
+                    bankzeilen << zeile;
 
-        int auftragID = 0, lieferscheinID = 0;
-        const bool fragen = kette == Kette::Fragen && interaktiv;
-        const bool ganzeKette = (fragen || kette == Kette::Loeschen)
-            && ketteLoeschbar(e, t, id, auftragID, lieferscheinID)
-            && (!fragen
-                || ui::showMessage({ ui::Icon::Question, QStringLiteral("Rechnung löschen..."),
-                       QStringLiteral(
-                           "Es handelt sich um eine 1:1-Rechnung.\r\nSoll der dazugehörende Lieferschein und "
-                           "der dazugehörende Auftrag auch gelöscht werden?"),
-                       ui::buttons(ui::Yes, ui::No) })
-                    == ui::Yes);
-        if (ganzeKette)
-            ketteEntfernen(e, t, id, auftragID, lieferscheinID, interaktiv);
-        else
-            rechnungAlleinEntfernen(e, t, id);
+            int auftragID = 0, lieferscheinID = 0;
+            const bool fragen = kette == Kette::Fragen && interaktiv;
+            const bool ganzeKette = (fragen || kette == Kette::Loeschen)
+                && ketteLoeschbar(e, t, id, auftragID, lieferscheinID)
+                && (!fragen
+                    || ui::showMessage({ ui::Icon::Question, QStringLiteral("Rechnung löschen..."),
+                           QStringLiteral(
+                               "Es handelt sich um eine 1:1-Rechnung.\r\nSoll der dazugehörende Lieferschein und "
+                               "der dazugehörende Auftrag auch gelöscht werden?"),
+                           ui::buttons(ui::Yes, ui::No) })
+                        == ui::Yes);
+            if (ganzeKette)
+                ketteEntfernen(e, t, id, auftragID, lieferscheinID, interaktiv);
+            else
+                rechnungAlleinEntfernen(e, t, id);
 
-        const auto& bankingAktualisieren = VorgaengeDienste().BankingPaymentsAktualisieren;
-        if (!bankzeilen.isEmpty() && bankingAktualisieren && bankingAktualisieren(t, bankzeilen) != 1) {
-            einheit.zuruecknehmen();
-            return NichtGeloescht;
-        }
-        einheit.abschliessen();
-        return Geloescht;
-    } catch (const std::exception&) {
-        try {
-            einheit.zuruecknehmen();
-        } catch (const std::exception&) {
-            // the connection went with the error: nothing of the delete was committed
-        }
-        if (interaktiv)
-            fehlerBeimLoeschen("RechnungLoeschen");
-        return NichtGeloescht;
-    }
+            const auto& bankingAktualisieren = VorgaengeDienste().BankingPaymentsAktualisieren;
+            return bankzeilen.isEmpty() || !bankingAktualisieren || bankingAktualisieren(t, bankzeilen) == 1;
+        },
+        [&] {
+            if (interaktiv)
+                fehlerBeimLoeschen("RechnungLoeschen");
+        });
+    return geloescht ? Geloescht : NichtGeloescht;
 }
 
 } // namespace vorgangsrahmen

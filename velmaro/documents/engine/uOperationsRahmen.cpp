@@ -174,6 +174,34 @@ void Loescheinheit::abschliessen()
     }
 }
 
+bool LoeschenImRahmen(Loescheinheit& einheit, const std::function<bool()>& inBenutzung,
+    const std::function<bool()>& loeschen, const std::function<void()>& fehler)
+{
+    try {
+        if (inBenutzung()) {
+            if (einheit.eigene())
+                Zuruecknehmen(einheit.transaktion());
+            InBearbeitungMelden();
+            return false;
+        }
+        einheit.sichern();
+        if (!loeschen()) {
+            einheit.zuruecknehmen();
+            return false;
+        }
+        einheit.abschliessen();
+        return true;
+    } catch (const std::exception&) {
+        try {
+            einheit.zuruecknehmen();
+        } catch (const std::exception&) {
+            // the connection went with the error: nothing of the delete was committed
+        }
+        fehler();
+        return false;
+    }
+}
+
 void WebshopBestellungBehandeln(TDataModuleVorgaenge& e, fb::Transaction& t, int auftragID, bool interaktiv)
 {
     {

@@ -108,6 +108,14 @@ private:
     bool gesichert_ = false;
 };
 
+// The frame of a delete in its unit of work: the document's in-use probe (inBenutzung; the
+// user is told and nothing happens), the savepoint, then loeschen, which does the document's
+// own part and says whether it deleted (false: the user was told why not; nothing of it
+// stays). A database error undoes the unit and calls fehler. True when the document was
+// deleted and the unit finished.
+bool LoeschenImRahmen(Loescheinheit& einheit, const std::function<bool()>& inBenutzung,
+    const std::function<bool()>& loeschen, const std::function<void()>& fehler);
+
 // The web-shop order behind the order: deleted when the user agrees (interaktiv), else kept;
 // it loses its link when the order goes.
 void WebshopBestellungBehandeln(TDataModuleVorgaenge& e, fb::Transaction& t, int auftragID, bool interaktiv);
