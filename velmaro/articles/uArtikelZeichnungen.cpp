@@ -97,14 +97,14 @@ QStringList ZeichnungenZumLaufzettel(fb::Transaction& transaktion, int id)
 {
     fb::Statement s(transaktion.connection(), &transaktion);
     s.setSql(QStringLiteral(
-        "select DRAWING1, DRAWING2, DRAWING3, DRAWING4, DRAWING5, DRAWING1PRINT, DRAWING2PRINT, DRAWING3PRINT, "
-        "DRAWING4PRINT, DRAWING5PRINT from BAS_ARTICLES where ID = :ID"));
+        "select DRAWING1, DRAWING2, DRAWING3, DRAWING4, DRAWING5, CUSTOMDRAWING, DRAWING1PRINT, DRAWING2PRINT, "
+        "DRAWING3PRINT, DRAWING4PRINT, DRAWING5PRINT, CUSTOMDRAWINGPRINT from BAS_ARTICLES where ID = :ID"));
     s.paramByName(QStringLiteral("ID")).setInteger(id);
     s.execute();
     QStringList dateien;
     if (!s.hasRow())
         return dateien;
-    constexpr int kSlots = 5;
+    constexpr int kSlots = 6; // the five drawings and the article's own one
     for (int slot = 0; slot < kSlots; ++slot) {
         if (s.fields(kSlots + slot).isNull() || s.fields(kSlots + slot).asInteger() != 1)
             continue;

@@ -37,6 +37,6 @@ QImage ZeichnungGedreht(const QImage& bild, int winkel);
 QImage ZeichnungInvertiert(const QImage& bild);
 
 // The files of the drawings of article id that the routing sheet prints (print flag 1), in
-// slot order, read in transaktion; slots whose name is no drawing name or whose file is gone
-// are left out.
+// slot order and the article's own drawing (CUSTOMDRAWING) last, read in transaktion; slots whose name is no drawing
+// name or whose file is gone are left out.
 QStringList ZeichnungenZumLaufzettel(fb::Transaction& transaktion, int id);
