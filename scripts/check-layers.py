@@ -71,6 +71,7 @@ ALLOWED = {
     ("velmaro/documents/screens/tests/RechnungenListeTest.cpp", "velmaro/documents/engine/tests/VorgangsTestDatenbank.h"),
     ("velmaro/documents/screens/tests/AngeboteListeTest.cpp", "velmaro/documents/engine/tests/VorgangsTestDatenbank.h"),
     ("velmaro/documents/screens/tests/AuftraegeListeTest.cpp", "velmaro/documents/engine/tests/VorgangsTestDatenbank.h"),
+    ("velmaro/documents/screens/tests/LaufzettelTest.cpp", "velmaro/documents/engine/tests/VorgangsTestDatenbank.h"),
     ("velmaro/documents/screens/tests/LieferscheineListeTest.cpp", "velmaro/documents/engine/tests/KopfTest.h"),
     ("velmaro/documents/screens/tests/BriefeListeTest.cpp", "velmaro/documents/engine/tests/KopfTest.h"),
     ("velmaro/documents/screens/tests/AboRechnungenTest.cpp", "velmaro/documents/engine/tests/KopfTest.h"),
