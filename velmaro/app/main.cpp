@@ -89,6 +89,9 @@
 #include "velmaro/interchange/export/uDataModuleWinDataSchnittstelle.h"
 #include "velmaro/interchange/export/uExportDienste.h"
 #endif
+#ifdef VELMARO_LAUFZETTEL
+#include "velmaro/documents/screens/uFormLaufzettelDrucken.h"
+#endif
 #ifdef VELMARO_VORGANGSLISTEN
 #include "velmaro/documents/screens/uFormLieferscheinerstellung.h"
 #include "velmaro/documents/screens/uFormMeldungKomplettlieferung.h"
@@ -342,6 +345,10 @@ int main(int argc, char** argv)
     VorgaengeDienste().Teillieferung = [](int auftragID, int lieferscheinID, const QString& aufrufer) {
         return Teillieferung(auftragID, lieferscheinID, aufrufer) ? 1 : 0;
     };
+#ifdef VELMARO_LAUFZETTEL
+    // the routing sheets of an order: the order list's action and the order editor's button
+    VorgaengeDienste().LaufzettelDrucken = LaufzettelDrucken;
+#endif
 #ifdef VELMARO_SEITENANSICHT
     // the page view of the print windows
     SeitenansichtErzeugen() = [](QWidget* parent) { return new Seitenansicht(parent); };
