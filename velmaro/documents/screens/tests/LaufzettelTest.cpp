@@ -11,6 +11,7 @@
 #include "platform/ui/testing/ModalScript.h"
 #include "platform/ui/testing/UiTest.h"
 #include "testing/TempDir.h"
+#include "velmaro/articles/uFormArtikelZeichnungen.h"
 #include "velmaro/core/uDataModuleMain.h"
 #include "velmaro/core/uGlobalTeile.h"
 #include "velmaro/documents/engine/tests/VorgangsTestDatenbank.h"
@@ -231,6 +232,23 @@ TEST_F(LaufzettelTest, TicksAreClearedOnOpeningSavedAtOnceAndClearedOnClosing)
         EXPECT_TRUE(ui::test::trigger(f, QStringLiteral("ActionAlleAuswaehlen")));
     });
     EXPECT_EQ(angekreuzt(), 0);
+}
+
+TEST_F(LaufzettelTest, ScanningOpensTheDrawingsOfTheCurrentPositionsArticle)
+{
+    dialog([](TFormLaufzettelDrucken& f) {
+        ASSERT_TRUE(f.IBOQueryPositionen->locate(QStringLiteral("ID"), 2102));
+        ui::test::ModalScript s;
+        int artikel = 0;
+        s.on(QStringLiteral("FormArtikelZeichnungen"), [&artikel](QDialog& d) {
+            artikel = dynamic_cast<TFormArtikelZeichnungen&>(d)
+                          .IBOQueryBAS_ARTICLES->fieldByName(QStringLiteral("ID"))
+                          .asInteger();
+            d.reject();
+        });
+        EXPECT_TRUE(ui::test::trigger(f, QStringLiteral("ActionZeichnungScannen")));
+        EXPECT_EQ(artikel, 803);
+    });
 }
 
 TEST_F(LaufzettelTest, AnOrderWithoutHeaderOrNameShowsPlaceholders)
