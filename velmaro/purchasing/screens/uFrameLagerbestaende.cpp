@@ -50,7 +50,9 @@ QString S(const char* t)
 const char* const kArtikelsatz = "WHERE (BAS_ARTICLES.ID > 0) AND (BAS_ARTICLES.STOCKKIND = 2) AND "
                                  "((BAS_ARTICLES.ARCHIV<:ARCHIVIERT) or (BAS_ARTICLES.ARCHIV is null))";
 
-QString listenSql(bool linuxServer)
+} // namespace
+
+QString LagerbestaendeListenSql(bool linuxServer)
 {
     // description and notes travel cut to 1024 characters unless the server lacks the function
     const QString texte = linuxServer ? S("BAS_ARTICLES.DESCRIPTION, BAS_ARTICLES.NOTES")
@@ -73,6 +75,8 @@ QString listenSql(bool linuxServer)
                .arg(texte)
         + S(kArtikelsatz) + S(" order by BAS_ARTICLES.ARTNO");
 }
+
+namespace {
 
 int archivSchalter(ui::FrameHost* host)
 {
@@ -162,7 +166,7 @@ void TFrameLagerbestaende::createFrame()
     using V = ui::ColumnVisibility;
     IBOQueryBAS_ARTICLESBestaende
         = std::make_unique<fb::Query>(DataModuleMain->IB_ConnectionMain, &DataModuleMain->IB_TransactionMain());
-    IBOQueryBAS_ARTICLESBestaende->setSql(listenSql(Global->Anwendungsparameter->LinuxDBServer()));
+    IBOQueryBAS_ARTICLESBestaende->setSql(LagerbestaendeListenSql(Global->Anwendungsparameter->LinuxDBServer()));
     DataSourceBestaende = new ui::DataSource(*IBOQueryBAS_ARTICLESBestaende, this);
 
     auto* layout = new QVBoxLayout(this);

@@ -88,6 +88,10 @@ private:
     void titelSetzen();
 };
 
+// the frame's list: the stock-keeping articles of ARCHIVIERT with their three stock figures
+// (description and notes whole on a Linux server, else cut to 1024 characters)
+QString LagerbestaendeListenSql(bool linuxServer);
+
 // the report text of the proposal check after a walk with or without failures and proposals
 QString BestellvorschlagsPruefungMeldung(bool fehler, bool vorschlaege);
 

@@ -352,11 +352,34 @@ TEST_F(LagerbestaendeTest, TwoCountsAreWrittenInOneRun)
         neuerBestand(form, 812, 10.25);
         form.ActionAktualisieren->trigger();
     });
-    EXPECT_EQ(uFormLagerUebersicht::Anzeigen(), 1);
+    // through "Bestände aktualisieren..." of the list, which shows the new stock afterwards
+    TFrameLagerbestaende& f = bestaende();
+    f.ActionBestaendeAktualisieren->trigger();
     EXPECT_EQ(meldungen.pending(), 0);
     EXPECT_EQ(korrekturen(), 2);
     EXPECT_DOUBLE_EQ(bestand(811), 7);
     EXPECT_DOUBLE_EQ(bestand(812), 10.25);
+    EXPECT_NEAR(zelle(*f.cxGrid1DBTableViewLagerbestaende, 811, "STOCK_REAL").toDouble(), 7, 1e-9);
+}
+
+TEST_F(LagerbestaendeTest, AnArticleInUseIsNeitherEditedNorDeleted)
+{
+    TFrameLagerbestaende& f = bestaende();
+    ASSERT_TRUE(f.cxGrid1DBTableViewLagerbestaende->focusKey(811));
+    auto andere = zweiteVerbindung();
+    fb::Transaction offen(*andere);
+    fb::Statement s(*andere, &offen);
+    s.setSql(S("update BAS_ARTICLES set NOTES = 'anderswo' where ID = 811"));
+    s.execute();
+    ui::test::ModalScript dialoge; // the article form must not open
+    ui::test::MessageScript meldungen;
+    meldungen.expect(S("von einem anderen Benutzer bearbeitet"), ui::Ok)
+        .expect(S("von einem anderen Benutzer bearbeitet"), ui::Ok);
+    f.ActionBearbeiten->trigger();
+    f.ActionLoeschen->trigger();
+    EXPECT_EQ(meldungen.pending(), 0);
+    offen.rollback();
+    EXPECT_EQ(zahl(S("select count(*) from BAS_ARTICLES where ID = 811")), 1);
 }
 
 TEST_F(LagerbestaendeTest, AnArticleHeldElsewhereRollsTheRunBack)
