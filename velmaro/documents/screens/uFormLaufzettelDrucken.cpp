@@ -18,6 +18,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QStyleOptionViewItem>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -97,6 +98,13 @@ TFormLaufzettelDrucken::TFormLaufzettelDrucken(int auftragID, fb::Transaction& t
         spalte("ARTNO", QStringLiteral("Artikel-Nr."), 100),
         spalte("ARTDESCR", QStringLiteral("Artikelbezeichnung"), 280) });
     cxGridView->setEditable(true);
+    // the position number on grey
+    cxGridView->onCellStyle = [](int, QStyleOptionViewItem& o) {
+        if (o.index.column() != 1)
+            return;
+        const QColor grau(0xD8, 0xD8, 0xD8);
+        o.backgroundBrush = grau;
+    };
     haupt->addWidget(cxGrid, 1);
 
     ActionAlleAuswaehlen = actions().add(QStringLiteral("ActionAlleAuswaehlen"), QStringLiteral("Alle auswählen"),
