@@ -116,6 +116,87 @@ void inBearbeitung()
 const std::initializer_list<const char*> LieferSpalten
     = { "ID", "DELID", "ORDPOSID", "ORDERNO", "INPUTAMOUNT", "INVINPUTAMOUNT", "TMPAMOUNT", "INVCOMPLETE", "POSID" };
 
+// the ticked positions of a delivery note not completely invoiced (alle: every such one is
+// ticked first); empty after telling the user
+QList<QVariantMap> gewaehlteLieferpositionen(fb::Transaction& t, int lieferscheinID, bool alle)
+{
+    if (alle)
+        ausfuehren(t,
+            QStringLiteral("update MOV_DELIVERIES_POSITIONS set TMPSELECT=1 where (DELID=:ID) and (INVCOMPLETE = 0)"),
+            { { "ID", lieferscheinID } });
+    // a completely invoiced position cannot move, also not through a leftover mark
+    const auto auswahl = zeilen(t,
+        QStringLiteral("select ID, DELID, ORDPOSID, ORDERNO, INPUTAMOUNT, INVINPUTAMOUNT, TMPAMOUNT, INVCOMPLETE, "
+                       "POSID from MOV_DELIVERIES_POSITIONS where (DELID = :ID) and (TMPSELECT = 1) and "
+                       "(INVCOMPLETE = 0) order by POSID"),
+        { { "ID", lieferscheinID } }, LieferSpalten);
+    if (auswahl.isEmpty())
+        keineAuswahl();
+    return auswahl;
+}
+
+// the columns of a position that count what the next document took of it: the delivered
+// quantity of an order position, the invoiced quantity of a delivery-note position
+struct Folgespalten
+{
+    const char* tabelle;
+    const char* menge;
+    const char* betrag;
+    const char* komplett;
+};
+const Folgespalten Geliefert { "MOV_ORDERS_POSITIONS", "DELINPUTAMOUNT", "DELAMOUNT", "DELCOMPLETE" };
+const Folgespalten Abgerechnet { "MOV_DELIVERIES_POSITIONS", "INVINPUTAMOUNT", "INVAMOUNT", "INVCOMPLETE" };
+
+QString folgeSql(const char* muster, const Folgespalten& s)
+{
+    return QString::fromLatin1(muster).arg(
+        QLatin1String(s.tabelle), QLatin1String(s.menge), QLatin1String(s.betrag), QLatin1String(s.komplett));
+}
+
+// the position (zeile) of which erledigt is taken in all: complete when that is its whole
+// quantity, else the rest stays open; the amount by the formula of the order position; the
+// mark is cleared
+void erledigtSchreiben(fb::Transaction& t, const Folgespalten& s, const QVariantMap& zeile,
+    const QVariantMap& auftragsposition, double erledigt)
+{
+    const bool komplett = gleich(d(zeile, "INPUTAMOUNT"), erledigt);
+    ausfuehren(t,
+        folgeSql("update %1 set %2 = :MENGE, %3 = :AMOUNT, %4 = :KOMPLETT, TMPAMOUNT = :OFFEN, TMPSELECT = 0 where "
+                 "ID = :ID",
+            s),
+        { { "MENGE", erledigt }, { "AMOUNT", menge(auftragsposition, erledigt) }, { "KOMPLETT", komplett ? 1 : 0 },
+            { "OFFEN", komplett ? 0.0 : cent(d(zeile, "INPUTAMOUNT") - erledigt) },
+            { "ID", zeile.value(QStringLiteral("ID")) } });
+}
+
+// a quantity given back to the position (zeile): its open rest grows by it and what stays
+// taken is the rest (none when the whole quantity is open again); the mark is cleared
+void zurueckSchreiben(fb::Transaction& t, const Folgespalten& s, const QVariantMap& zeile,
+    const QVariantMap& auftragsposition, double zurueck)
+{
+    const double offen = cent(d(zeile, "TMPAMOUNT") + zurueck);
+    const double erledigt = gleich(d(zeile, "INPUTAMOUNT"), offen) ? 0.0 : cent(d(zeile, "INPUTAMOUNT") - offen);
+    ausfuehren(t,
+        folgeSql(
+            "update %1 set TMPAMOUNT = :OFFEN, %2 = :MENGE, %3 = :AMOUNT, %4 = 0, TMPSELECT = 0 where ID = :ID", s),
+        { { "OFFEN", offen }, { "MENGE", erledigt },
+            { "AMOUNT", erledigt == 0 ? 0.0 : menge(auftragsposition, erledigt) },
+            { "ID", zeile.value(QStringLiteral("ID")) } });
+}
+
+// the positions of a document (kopfSpalte: the column of its id) numbered 1..n in the order of
+// their numbers
+void nummerieren(fb::Transaction& t, const char* tabelle, const char* kopfSpalte, int id)
+{
+    const auto z = zeilen(t,
+        QStringLiteral("select ID from %1 where %2 = :KOPF order by POSID, ID")
+            .arg(QLatin1String(tabelle), QLatin1String(kopfSpalte)),
+        { { "KOPF", id } }, { "ID" });
+    for (qsizetype n = 0; n < z.size(); ++n)
+        ausfuehren(t, QStringLiteral("update %1 set POSID = :POSID where ID = :ID").arg(QLatin1String(tabelle)),
+            { { "POSID", int(n + 1) }, { "ID", z[n].value(QStringLiteral("ID")) } });
+}
+
 } // namespace
 
 std::optional<double> MengeBegrenzen(double eingabe, double offen)
@@ -214,14 +295,7 @@ Ergebnis GewaehltePositionenLiefern(fb::Transaction& t, int auftragID, int liefe
                     { "KOMPLETT", gleich(neu, d(dz, "INVINPUTAMOUNT")) ? 1 : 0 },
                     { "ID", dz.value(QStringLiteral("ID")) } });
         }
-        const double geliefert = cent(d(p, "DELINPUTAMOUNT") + zuLiefern);
-        const bool komplett = gleich(d(p, "INPUTAMOUNT"), geliefert);
-        ausfuehren(t,
-            QStringLiteral("update MOV_ORDERS_POSITIONS set DELINPUTAMOUNT = :MENGE, DELAMOUNT = :AMOUNT, "
-                           "DELCOMPLETE = :KOMPLETT, TMPAMOUNT = :OFFEN, TMPSELECT = 0 where ID = :ID"),
-            { { "MENGE", geliefert }, { "AMOUNT", menge(p, geliefert) }, { "KOMPLETT", komplett ? 1 : 0 },
-                { "OFFEN", komplett ? 0.0 : cent(d(p, "INPUTAMOUNT") - geliefert) },
-                { "ID", p.value(QStringLiteral("ID")) } });
+        erledigtSchreiben(t, Geliefert, p, p, cent(d(p, "DELINPUTAMOUNT") + zuLiefern));
     }
     e.LieferstatusAktualisieren(auftragID, &t);
     e.RechnungsstatusAktualisieren(lieferscheinID, &t);
@@ -231,20 +305,9 @@ Ergebnis GewaehltePositionenLiefern(fb::Transaction& t, int auftragID, int liefe
 Ergebnis LieferpositionenRueckgaengig(fb::Transaction& t, int lieferscheinID, bool alle)
 {
     TDataModuleVorgaenge& e = *DataModuleVorgaenge;
-    if (alle)
-        ausfuehren(t,
-            QStringLiteral("update MOV_DELIVERIES_POSITIONS set TMPSELECT=1 where (DELID=:ID) and (INVCOMPLETE = 0)"),
-            { { "ID", lieferscheinID } });
-    // a completely invoiced position cannot go back, also not through a leftover mark
-    const auto auswahl = zeilen(t,
-        QStringLiteral("select ID, DELID, ORDPOSID, ORDERNO, INPUTAMOUNT, INVINPUTAMOUNT, TMPAMOUNT, INVCOMPLETE, "
-                       "POSID from MOV_DELIVERIES_POSITIONS where (DELID = :ID) and (TMPSELECT = 1) and "
-                       "(INVCOMPLETE = 0) order by POSID"),
-        { { "ID", lieferscheinID } }, LieferSpalten);
-    if (auswahl.isEmpty()) {
-        keineAuswahl();
+    const auto auswahl = gewaehlteLieferpositionen(t, lieferscheinID, alle);
+    if (auswahl.isEmpty())
         return Ergebnis::KeineAuswahl;
-    }
     // the note and every order touched are probed before anything changes
     if (e.LieferscheinDatenSatzInBearbeitung(lieferscheinID, &t, false)) {
         inBearbeitung();
@@ -264,13 +327,7 @@ Ergebnis LieferpositionenRueckgaengig(fb::Transaction& t, int lieferscheinID, bo
         QVariantMap p = auftragsposition(t, dz.value(QStringLiteral("ORDPOSID")));
         const double zurueck = cent(d(dz, "TMPAMOUNT"));
         if (!p.isEmpty()) {
-            const double offen = cent(d(p, "TMPAMOUNT") + zurueck);
-            const double geliefert = gleich(d(p, "INPUTAMOUNT"), offen) ? 0.0 : cent(d(p, "INPUTAMOUNT") - offen);
-            ausfuehren(t,
-                QStringLiteral("update MOV_ORDERS_POSITIONS set TMPAMOUNT = :OFFEN, DELINPUTAMOUNT = :MENGE, "
-                               "DELAMOUNT = :AMOUNT, DELCOMPLETE = 0, TMPSELECT = 0 where ID = :ID"),
-                { { "OFFEN", offen }, { "MENGE", geliefert }, { "AMOUNT", geliefert == 0 ? 0.0 : menge(p, geliefert) },
-                    { "ID", p.value(QStringLiteral("ID")) } });
+            zurueckSchreiben(t, Geliefert, p, p, zurueck);
             e.LieferstatusAktualisieren(i(p, "ORDERID"), &t);
         }
         if (!gleich(zurueck, d(dz, "INPUTAMOUNT"))) {
@@ -295,12 +352,7 @@ Ergebnis LieferpositionenRueckgaengig(fb::Transaction& t, int lieferscheinID, bo
 
 void LieferscheinpositionenNummerieren(fb::Transaction& t, int lieferscheinID)
 {
-    const auto z
-        = zeilen(t, QStringLiteral("select ID from MOV_DELIVERIES_POSITIONS where DELID = :DELID order by POSID, ID"),
-            { { "DELID", lieferscheinID } }, { "ID" });
-    for (qsizetype n = 0; n < z.size(); ++n)
-        ausfuehren(t, QStringLiteral("update MOV_DELIVERIES_POSITIONS set POSID = :POSID where ID = :ID"),
-            { { "POSID", int(n + 1) }, { "ID", z[n].value(QStringLiteral("ID")) } });
+    nummerieren(t, "MOV_DELIVERIES_POSITIONS", "DELID", lieferscheinID);
 }
 
 Ergebnis GewaehltePositionenAbrechnen(fb::Transaction& t, int lieferscheinID, int rechnungID, bool alle)
@@ -310,19 +362,9 @@ Ergebnis GewaehltePositionenAbrechnen(fb::Transaction& t, int lieferscheinID, in
         inBearbeitung();
         return Ergebnis::InBearbeitung;
     }
-    if (alle)
-        ausfuehren(t,
-            QStringLiteral("update MOV_DELIVERIES_POSITIONS set TMPSELECT=1 where (DELID=:ID) and (INVCOMPLETE = 0)"),
-            { { "ID", lieferscheinID } });
-    const auto auswahl = zeilen(t,
-        QStringLiteral("select ID, DELID, ORDPOSID, ORDERNO, INPUTAMOUNT, INVINPUTAMOUNT, TMPAMOUNT, INVCOMPLETE, "
-                       "POSID from MOV_DELIVERIES_POSITIONS where (DELID = :ID) and (TMPSELECT = 1) and "
-                       "(INVCOMPLETE = 0) order by POSID"),
-        { { "ID", lieferscheinID } }, LieferSpalten);
-    if (auswahl.isEmpty()) {
-        keineAuswahl();
+    const auto auswahl = gewaehlteLieferpositionen(t, lieferscheinID, alle);
+    if (auswahl.isEmpty())
         return Ergebnis::KeineAuswahl;
-    }
     const auto kopf = zeilen(t, QStringLiteral("select DELNO, DELDATE from MOV_DELIVERIES where ID = :ID"),
         { { "ID", lieferscheinID } }, { "DELNO", "DELDATE" });
     const QVariant lieferscheinNr = kopf.isEmpty() ? QVariant() : kopf.first().value(QStringLiteral("DELNO"));
@@ -367,14 +409,7 @@ Ergebnis GewaehltePositionenAbrechnen(fb::Transaction& t, int lieferscheinID, in
                     { "TOTAL", summe }, { "ROHGEWINN", rohgewinn },
                     { "ID", vorhanden.first().value(QStringLiteral("ID")) } });
         }
-        const double abgerechnet = cent(d(dz, "INVINPUTAMOUNT") + menge_);
-        const bool komplett = gleich(d(dz, "INPUTAMOUNT"), abgerechnet);
-        ausfuehren(t,
-            QStringLiteral("update MOV_DELIVERIES_POSITIONS set INVINPUTAMOUNT = :MENGE, INVAMOUNT = :AMOUNT, "
-                           "INVCOMPLETE = :KOMPLETT, TMPAMOUNT = :OFFEN, TMPSELECT = 0 where ID = :ID"),
-            { { "MENGE", abgerechnet }, { "AMOUNT", menge(p, abgerechnet) }, { "KOMPLETT", komplett ? 1 : 0 },
-                { "OFFEN", komplett ? 0.0 : cent(d(dz, "INPUTAMOUNT") - abgerechnet) },
-                { "ID", dz.value(QStringLiteral("ID")) } });
+        erledigtSchreiben(t, Abgerechnet, dz, p, cent(d(dz, "INVINPUTAMOUNT") + menge_));
     }
     e.RechnungsstatusAktualisieren(lieferscheinID, &t);
     return Ergebnis::Erledigt;
@@ -405,14 +440,7 @@ int RechnungspositionenRueckgaengig(fb::Transaction& t, int rechnungID, bool all
         if (!dl.isEmpty()) {
             const QVariantMap& dz = dl.first();
             const QVariantMap p = auftragsposition(t, dz.value(QStringLiteral("ORDPOSID")));
-            const double offen = cent(d(dz, "TMPAMOUNT") + d(r, "INPUTAMOUNT"));
-            const double abgerechnet = gleich(d(dz, "INPUTAMOUNT"), offen) ? 0.0 : cent(d(dz, "INPUTAMOUNT") - offen);
-            ausfuehren(t,
-                QStringLiteral("update MOV_DELIVERIES_POSITIONS set TMPAMOUNT = :OFFEN, INVINPUTAMOUNT = :MENGE, "
-                               "INVAMOUNT = :AMOUNT, INVCOMPLETE = 0, TMPSELECT = 0 where ID = :ID"),
-                { { "OFFEN", offen }, { "MENGE", abgerechnet },
-                    { "AMOUNT", abgerechnet == 0 ? 0.0 : menge(p, abgerechnet) },
-                    { "ID", dz.value(QStringLiteral("ID")) } });
+            zurueckSchreiben(t, Abgerechnet, dz, p, d(r, "INPUTAMOUNT"));
             lieferscheinID = i(dz, "DELID");
             e.RechnungsstatusAktualisieren(lieferscheinID, &t);
         }
@@ -427,12 +455,7 @@ int RechnungspositionenRueckgaengig(fb::Transaction& t, int rechnungID, bool all
 
 void RechnungspositionenNummerieren(fb::Transaction& t, int rechnungID)
 {
-    const auto z
-        = zeilen(t, QStringLiteral("select ID from MOV_INVOICES_POSITIONS where INVID = :INVID order by POSID, ID"),
-            { { "INVID", rechnungID } }, { "ID" });
-    for (qsizetype n = 0; n < z.size(); ++n)
-        ausfuehren(t, QStringLiteral("update MOV_INVOICES_POSITIONS set POSID = :POSID where ID = :ID"),
-            { { "POSID", int(n + 1) }, { "ID", z[n].value(QStringLiteral("ID")) } });
+    nummerieren(t, "MOV_INVOICES_POSITIONS", "INVID", rechnungID);
 }
 
 } // namespace teilmengen
