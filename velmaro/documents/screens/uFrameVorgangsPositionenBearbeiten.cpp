@@ -32,9 +32,10 @@ namespace {
 constexpr int kStandardAnzahlZeilen = 20;
 constexpr int kEditionOhneKalkulation = 3;
 
-// order lines: a copy dropped on its own line goes before it, a line moves with its cell open
+// order lines: new ones typed from the grid's column, moved with an open cell, a copy dropped
+// on its own line put before it, Down at the list's end stays, the totals follow a delete
 const EditorArt kAuftragsEditor { kAuftragspositionen, "ORDERNO", "DELCOMPLETE, TMPAMOUNT, TMPSELECT", "0, 1, 0",
-    "TOTALGROSS", nullptr, false, true, true };
+    "TOTALGROSS", nullptr, false, true, true, true };
 
 // the money fields of a line shown in the price format
 const char* const kGeldFelder[] = { "PRICENET", "PRICEGROSS", "PRICENET_AD", "PRICEGROSS_AD", "TOTALNET", "TOTALGROSS",
@@ -424,10 +425,9 @@ void TFrameVorgangsPositionenBearbeiten::vorDemBuchen(fb::Query& q)
     }
 }
 
-void TFrameVorgangsPositionenBearbeiten::nachDemBuchen()
+void TFrameVorgangsPositionenBearbeiten::zeileBetreten(fb::Query&)
 {
-    if (aktiv_ && !beschaeftigt_)
-        GesamtwertBerechnen();
+    zeileInitialisieren();
 }
 
 void TFrameVorgangsPositionenBearbeiten::befehlszustaendeSetzen()

@@ -92,10 +92,10 @@ private:
     // data-set events
     void neueZeile(fb::Query& q) override;
     void zeileInitialisieren() override;
-    void vorDemBuchen(fb::Query& q);
-    void nachDemBuchen();
+    void vorDemBuchen(fb::Query& q) override;
+    void zeileBetreten(fb::Query& q) override;
     void feldEreignisseBinden();
-    void artikelnummerGeaendert();
+    void artikelnummerGeaendert() override;
     void eingabemengeGeaendert();
     void mengeGeaendert(double alt);
     double artikelpreisInPreisart(double netto, int mwstCode) const;

@@ -89,6 +89,39 @@ fb::Transaction& ZeilenEditor::transaktion() const
 
 // ------------------------------------------------------------------------------ layout
 
+void ZeilenEditor::zeilenEreignisseBinden()
+{
+    fb::Query& q = zeilen();
+    q.beforePost = [this](fb::Query& d) {
+        if (aktiv_)
+            vorDemBuchen(d);
+    };
+    q.afterPost = [this](fb::Query& d) {
+        // the posted number is the line's number from now on (Esc goes back to it)
+        vorigeArtikelnummer_ = feld(d, "ARTNO").value();
+        if (aktiv_ && !beschaeftigt_)
+            GesamtwertBerechnen();
+    };
+    q.afterDelete = [this](fb::Query&) {
+        if (aktiv_)
+            geaendert_ = true;
+        if (art_.summeNachLoeschen && aktiv_ && !beschaeftigt_)
+            GesamtwertBerechnen();
+    };
+    // a post scrolls to the row it posted: only a move to another line counts
+    q.afterScroll = [this](fb::Query& d) {
+        const QVariant id = d.recNo() >= 0 ? feld(d, "ID").value() : QVariant();
+        if (id == fokusZeile_)
+            return;
+        fokusZeile_ = id;
+        zeileBetreten(d);
+    };
+    q.setFieldChange(S("ARTNO"), [this](fb::Query&, fb::Field) {
+        if (aktiv_ && !rechenSperre_)
+            artikelnummerGeaendert();
+    });
+}
+
 void ZeilenEditor::positionenGridAnlegen()
 {
     cxGridPositionsBearbeitung = ui::make<ui::DataGrid>(this, S("cxGridPositionsBearbeitung"));

@@ -44,6 +44,7 @@ struct EditorArt
     bool zelleSchliessenVorVerschieben; // an open cell editor is closed before a line moves
     bool kopieAufSichSelbst; // a line copied onto itself is put before itself
     bool amListenendeZumLetzten; // Down in the article-number cell on the list's last article stays on it
+    bool summeNachLoeschen; // the totals follow a deleted line at once
 };
 
 class ZeilenEditor : public ui::Frame
@@ -109,6 +110,10 @@ protected:
     virtual int kopfNr() const = 0; // its number
     virtual void neueZeile(fb::Query& q) = 0; // the defaults of a new blank line
     virtual void zeileInitialisieren() = 0; // a blank current line gets its defaults
+    virtual void vorDemBuchen(fb::Query& q) = 0; // a line about to be saved
+    virtual void artikelnummerGeaendert() = 0; // the line's article number was typed or chosen
+    // another line became the current one (a post stays on its line)
+    virtual void zeileBetreten(fb::Query& q) = 0;
     virtual void artikellisteZeigen() = 0; // the article list shown for the focused cell
     // the list's article into the line and on to the next line
     virtual void artikelAusListeMitWeitergehen() = 0;
@@ -117,6 +122,9 @@ protected:
     // Return in the article-number cell with a number typed, before the editor moves on
     virtual void artikelnummerBestaetigen(QLineEdit* edit) = 0;
 
+    // the events of the line query that both editors handle alike: saving and deleting a
+    // line, moving to another line and a changed article number
+    void zeilenEreignisseBinden();
     // the line grid on the line query, editable
     void positionenGridAnlegen();
     // the article list beside the grid, its parts taken into the components

@@ -21,34 +21,8 @@ using namespace positionen;
 void TFrameVorgangsPositionenBearbeiten::feldEreignisseBinden()
 {
     fb::Query& q = *IBOQueryMOV_ORDERS_POSITIONS_Neukern;
-    q.beforePost = [this](fb::Query& d) {
-        if (aktiv_)
-            vorDemBuchen(d);
-    };
-    q.afterPost = [this](fb::Query& d) {
-        // the posted number is the line's number from now on (Esc goes back to it)
-        vorigeArtikelnummer_ = feld(d, "ARTNO").value();
-        nachDemBuchen();
-    };
-    q.afterDelete = [this](fb::Query&) {
-        if (aktiv_)
-            geaendert_ = true;
-        nachDemBuchen();
-    };
-    // a post scrolls to the row it posted: only a move to another line initialises
-    q.afterScroll = [this](fb::Query& d) {
-        const QVariant id = d.recNo() >= 0 ? feld(d, "ID").value() : QVariant();
-        if (id == fokusZeile_)
-            return;
-        fokusZeile_ = id;
-        zeileInitialisieren();
-    };
-
+    zeilenEreignisseBinden();
     const auto leer = [](fb::Query& d) { return text(d, "ARTNO").isEmpty() && text(d, "ARTDESCR").isEmpty(); };
-    q.setFieldChange(S("ARTNO"), [this](fb::Query&, fb::Field) {
-        if (aktiv_ && !rechenSperre_)
-            artikelnummerGeaendert();
-    });
     q.setFieldChange(S("INPUTAMOUNT"), [this](fb::Query&, fb::Field) {
         if (aktiv_ && !rechenSperre_ && !mengeWirdZurueckgesetzt_)
             eingabemengeGeaendert();

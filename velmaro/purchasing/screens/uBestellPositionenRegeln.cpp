@@ -56,39 +56,20 @@ int LieferungKomplett(double menge, double geliefert)
 
 } // namespace uFrameBestellungPositionenBearbeiten
 
+void TFrameBestellungPositionenBearbeiten::zeileBetreten(fb::Query& d)
+{
+    vorigeArtikelnummer_ = d.recNo() >= 0 ? feld(d, "ARTNO").value() : QVariant();
+    suchGemerkt_ = false;
+    suchPraefix_.clear();
+    zeileInitialisieren();
+    spaltenSperren();
+}
+
 void TFrameBestellungPositionenBearbeiten::feldEreignisseBinden()
 {
     fb::Query& q = *IBOQueryMOV_PURCHASE_POSITIONS;
-    q.beforePost = [this](fb::Query& d) {
-        if (aktiv_)
-            vorDemBuchen(d);
-    };
-    q.afterPost = [this](fb::Query& d) {
-        vorigeArtikelnummer_ = feld(d, "ARTNO").value();
-        if (aktiv_ && !beschaeftigt_)
-            GesamtwertBerechnen();
-    };
-    q.afterDelete = [this](fb::Query&) {
-        if (aktiv_)
-            geaendert_ = true;
-    };
-    // a post scrolls to the row it posted: only a move to another line initialises
-    q.afterScroll = [this](fb::Query& d) {
-        const QVariant id = d.recNo() >= 0 ? feld(d, "ID").value() : QVariant();
-        if (id == fokusZeile_)
-            return;
-        fokusZeile_ = id;
-        vorigeArtikelnummer_ = d.recNo() >= 0 ? feld(d, "ARTNO").value() : QVariant();
-        suchGemerkt_ = false;
-        suchPraefix_.clear();
-        zeileInitialisieren();
-        spaltenSperren();
-    };
+    zeilenEreignisseBinden();
     const auto leer = [](fb::Query& d) { return text(d, "ARTNO").isEmpty() && text(d, "ARTDESCR").isEmpty(); };
-    q.setFieldChange(S("ARTNO"), [this](fb::Query&, fb::Field) {
-        if (aktiv_ && !rechenSperre_)
-            artikelnummerGeaendert();
-    });
     auto alteMenge = std::make_shared<double>(0);
     q.setFieldValidate(S("AMOUNT"),
         [alteMenge](fb::Query&, fb::Field f, const QVariant&) { *alteMenge = f.isNull() ? 0 : f.asDouble(); });

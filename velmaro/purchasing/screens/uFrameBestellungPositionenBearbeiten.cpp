@@ -44,10 +44,10 @@ namespace {
 constexpr int kLeereZeilen = 16;
 const char* const kEinstellungen = "GridFrameBestellungPositionenBearbeiten.INI"; // of the grid
 
-// purchase lines: an inserted line is typed from its quantity on, an open cell is closed
-// before a line moves, a line dropped on itself stays
+// purchase lines: new ones typed from their quantity, an open cell closed before a move, a
+// copy dropped on its own line refused, the totals follow a delete through the command only
 const EditorArt kBestellEditor { kBestellpositionen, "PURCHASENO", "DELCOMPLETE, DELAMOUNTDIFF", "0, 1", "TOTAL",
-    "AMOUNT", true, false, false };
+    "AMOUNT", true, false, false, false };
 
 } // namespace
 

@@ -78,8 +78,9 @@ private:
 
     void neueZeile(fb::Query& q) override;
     void zeileInitialisieren() override;
-    void vorDemBuchen(fb::Query& q);
-    void artikelnummerGeaendert();
+    void vorDemBuchen(fb::Query& q) override;
+    void artikelnummerGeaendert() override;
+    void zeileBetreten(fb::Query& q) override;
     void mengeGeaendert(double alt);
     void losgroessePruefen();
     void artikellisteZeigen() override;
