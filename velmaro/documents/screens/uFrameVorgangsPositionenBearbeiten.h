@@ -56,7 +56,7 @@ public:
 
     // ---- the current line (the grid's focused row)
     // the price computation of the current line (skipped while the guard is set)
-    void PreiseBerechnen();
+    void PreiseBerechnen() override;
     // the document totals into the headers, the credit line; the gross total
     double GesamtwertBerechnen() override;
     void ArtikelBestaendeSetzen(int artikelID);

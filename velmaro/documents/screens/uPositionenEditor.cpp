@@ -87,6 +87,20 @@ fb::Transaction& ZeilenEditor::transaktion() const
     return engine().IB_TransactionVorgang;
 }
 
+std::function<void(fb::Query&, fb::Field)> ZeilenEditor::preisfeldAenderung(std::function<bool()> rechnen)
+{
+    return [this, rechnen = std::move(rechnen)](fb::Query& d, fb::Field f) {
+        if (!aktiv_ || rechenSperre_ || (text(d, "ARTNO").isEmpty() && text(d, "ARTDESCR").isEmpty()))
+            return;
+        if (f.isNull()) {
+            Schalter sperre(rechenSperre_);
+            f.setDouble(0);
+        }
+        if (!rechnen || rechnen())
+            PreiseBerechnen();
+    };
+}
+
 // ------------------------------------------------------------------------------ layout
 
 void ZeilenEditor::zeilenEreignisseBinden()

@@ -78,6 +78,8 @@ public:
     virtual bool ArtikellistePositionieren(const QString& text) = 0;
     // the list's current article into the current line
     virtual void ArtikelAusListeUebernehmen() = 0;
+    // the prices and the total of the current line
+    virtual void PreiseBerechnen() = 0;
     // the document totals into the header; the gross total
     virtual double GesamtwertBerechnen() = 0;
 
@@ -125,6 +127,10 @@ protected:
     // the events of the line query that both editors handle alike: saving and deleting a
     // line, moving to another line and a changed article number
     void zeilenEreignisseBinden();
+    // the handler of a number field the line's price depends on: outside the computation
+    // guard and on a line with an article or a text, a cleared value becomes 0 and the line
+    // is recomputed (when rechnen, if given, agrees)
+    std::function<void(fb::Query&, fb::Field)> preisfeldAenderung(std::function<bool()> rechnen = {});
     // the line grid on the line query, editable
     void positionenGridAnlegen();
     // the article list beside the grid, its parts taken into the components

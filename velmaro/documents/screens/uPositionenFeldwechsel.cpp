@@ -22,7 +22,6 @@ void TFrameVorgangsPositionenBearbeiten::feldEreignisseBinden()
 {
     fb::Query& q = *IBOQueryMOV_ORDERS_POSITIONS_Neukern;
     zeilenEreignisseBinden();
-    const auto leer = [](fb::Query& d) { return text(d, "ARTNO").isEmpty() && text(d, "ARTDESCR").isEmpty(); };
     q.setFieldChange(S("INPUTAMOUNT"), [this](fb::Query&, fb::Field) {
         if (aktiv_ && !rechenSperre_ && !mengeWirdZurueckgesetzt_)
             eingabemengeGeaendert();
@@ -40,30 +39,11 @@ void TFrameVorgangsPositionenBearbeiten::feldEreignisseBinden()
         if (aktiv_ && !rechenSperre_ && !mengeWirdZurueckgesetzt_)
             mengeGeaendert(*alteMenge);
     });
-    const auto preisFeld = [this, leer](bool fuerBrutto) {
-        return [this, leer, fuerBrutto](fb::Query& d, fb::Field f) {
-            if (!aktiv_ || rechenSperre_ || leer(d))
-                return;
-            if (f.isNull()) {
-                Schalter sperre(rechenSperre_);
-                f.setDouble(0);
-            }
-            if (brutto() == fuerBrutto)
-                PreiseBerechnen();
-        };
-    };
-    q.setFieldChange(S("PRICENET"), preisFeld(false));
-    q.setFieldChange(S("PRICEGROSS"), preisFeld(true));
+    // a price counts in the document's price kind only
+    q.setFieldChange(S("PRICENET"), preisfeldAenderung([this] { return !brutto(); }));
+    q.setFieldChange(S("PRICEGROSS"), preisfeldAenderung([this] { return brutto(); }));
     for (const char* name : { "DISCPERC", "PURCHASEPRICE" })
-        q.setFieldChange(S(name), [this, leer](fb::Query& d, fb::Field f) {
-            if (!aktiv_ || rechenSperre_ || leer(d))
-                return;
-            if (f.isNull()) {
-                Schalter sperre(rechenSperre_);
-                f.setDouble(0);
-            }
-            PreiseBerechnen();
-        });
+        q.setFieldChange(S(name), preisfeldAenderung());
     q.setFieldChange(S("VATCODE"), [this](fb::Query&, fb::Field) {
         if (aktiv_ && !rechenSperre_)
             PreiseBerechnen();

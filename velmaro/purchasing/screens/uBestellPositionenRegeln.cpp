@@ -86,15 +86,7 @@ void TFrameBestellungPositionenBearbeiten::feldEreignisseBinden()
         }
         PreiseBerechnen();
     });
-    q.setFieldChange(S("DISCPERC"), [this, leer](fb::Query& d, fb::Field f) {
-        if (!aktiv_ || rechenSperre_ || leer(d))
-            return;
-        if (f.isNull()) {
-            Schalter sperre(rechenSperre_);
-            f.setDouble(0);
-        }
-        PreiseBerechnen();
-    });
+    q.setFieldChange(S("DISCPERC"), preisfeldAenderung());
     q.setFieldChange(S("VATCODE"), [this](fb::Query&, fb::Field) {
         // the VAT code counts in the order's totals only; the line is recomputed when the
         // user chose another rate in its column

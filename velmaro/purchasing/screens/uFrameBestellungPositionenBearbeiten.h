@@ -56,7 +56,7 @@ public:
     void IndividuelleFelderPruefen();
 
     // ---- the current line
-    void PreiseBerechnen();
+    void PreiseBerechnen() override;
     // the order's totals into its header; the gross total (0 when the order is not found)
     double GesamtwertBerechnen() override;
 
