@@ -8,16 +8,57 @@
 
 struct TDataModuleVorgaenge::Nummernkreis
 {
+    // the numbering of a kind: its options of start and digits and the noun of its messages
+    Nummernkreis(TVorgangsart art, int startOption, int stellenOption, const char* nomen);
+
     int schemaOption, startOption, stellenOption;
-    const char* hoechsteNummer; // the highest number of the kind, :ID left out
+    QString hoechsteNummer; // the highest number of the kind, :ID left out
     // the highest number in (:MIN_x, :MAX_x], :ID left out; the kind of quotes and orders is
     // tested as an expression, so that only the number's index is read
-    const char* bereich;
-    const char* spalte; // names the range parameters
+    QString bereich;
+    QString spalte; // names the range parameters
     const char* nomen; // the documents in the range-full message
 };
 
 namespace {
+
+// where the numbers of a kind are kept: the header table, its number column and, for the
+// kinds that share MOV_ORDERS, the ORDERTYPE of the kind
+struct Nummernspalte
+{
+    QLatin1String tabelle, spalte;
+    int vorgangstyp = 0;
+};
+
+Nummernspalte nummernspalte(TVorgangsart art, const char* routine = "Vorgangsnummern")
+{
+    switch (art) {
+    case vaAngebot:
+        return { QLatin1String("MOV_ORDERS"), QLatin1String("ORDERNO"), 1 };
+    case vaAuftrag:
+        return { QLatin1String("MOV_ORDERS"), QLatin1String("ORDERNO"), 2 };
+    case vaLieferschein:
+        return { QLatin1String("MOV_DELIVERIES"), QLatin1String("DELNO") };
+    case vaRechnung:
+        return { QLatin1String("MOV_INVOICES"), QLatin1String("INVNO") };
+    case vaBestellung:
+        return { QLatin1String("MOV_PURCHASE"), QLatin1String("PURCHASENO") };
+    default:
+        throw fb::Error(
+            QStringLiteral("%1: keine Nummer für die Vorgangsart %2").arg(QLatin1String(routine)).arg(int(art)));
+    }
+}
+
+// the kind's condition before the other conditions of a where clause ("" for a table of one
+// kind); alsAusdruck keeps the type's index out of the plan
+QString typBedingung(const Nummernspalte& n, bool alsAusdruck)
+{
+    if (n.vorgangstyp == 0)
+        return QString();
+    return QStringLiteral("(ORDERTYPE%1 = %2) and ")
+        .arg(alsAusdruck ? QStringLiteral(" + 0") : QString())
+        .arg(n.vorgangstyp);
+}
 
 const QString CRLF = QStringLiteral("\r\n");
 
@@ -100,7 +141,7 @@ int TDataModuleVorgaenge::nummernOption(TVorgangsart art)
 int TDataModuleVorgaenge::naechsteNummer(const Nummernkreis& kreis, int id)
 {
     const int schema = optionAlsZahl(kreis.schemaOption, nkTag);
-    const QString spalte = QString::fromUtf8(kreis.spalte);
+    const QString& spalte = kreis.spalte;
 
     // the highest number in (min, max]: NULL when there is none. Looked for first from the
     // highest number of the kind this engine found before, which the number's index reaches
@@ -109,7 +150,7 @@ int TDataModuleVorgaenge::naechsteNummer(const Nummernkreis& kreis, int id)
     qint64& gesehen = hoechsteGesehen_[kreis.schemaOption];
     auto bereichLesen = [&](qint64 min, qint64 max) -> QVariant {
         fb::Statement s(verbindung_);
-        s.setSql(QString::fromUtf8(kreis.bereich));
+        s.setSql(kreis.bereich);
         s.paramByName(QStringLiteral("MIN_") + spalte).setInt64(min);
         s.paramByName(QStringLiteral("MAX_") + spalte).setInt64(max);
         s.paramByName(QStringLiteral("ID")).setInteger(id);
@@ -135,7 +176,7 @@ int TDataModuleVorgaenge::naechsteNummer(const Nummernkreis& kreis, int id)
             nr = bereichLesen(gesehen - 1, std::numeric_limits<int>::max());
         if (nr.isNull()) {
             fb::Statement s(verbindung_);
-            s.setSql(QString::fromUtf8(kreis.hoechsteNummer));
+            s.setSql(kreis.hoechsteNummer);
             s.paramByName(QStringLiteral("ID")).setInteger(id);
             s.execute();
             if (s.hasRow())
@@ -206,80 +247,58 @@ int TDataModuleVorgaenge::naechsteNummer(const Nummernkreis& kreis, int id)
     }
 }
 
+TDataModuleVorgaenge::Nummernkreis::Nummernkreis(
+    TVorgangsart art, int startOption, int stellenOption, const char* nomen)
+    : schemaOption(nummernOption(art))
+    , startOption(startOption)
+    , stellenOption(stellenOption)
+    , nomen(nomen)
+{
+    const Nummernspalte n = nummernspalte(art);
+    hoechsteNummer = QStringLiteral("select MAX(%2) as VORGNR from %1 where %3ID <> :ID")
+                         .arg(n.tabelle, n.spalte, typBedingung(n, false));
+    bereich
+        = QStringLiteral("select MAX(%2) as VORGNR from %1 where (%2 > :MIN_%2) and (%2 <= :MAX_%2) and %3(ID <> :ID)")
+              .arg(n.tabelle, n.spalte, typBedingung(n, true));
+    spalte = n.spalte;
+}
+
 int TDataModuleVorgaenge::NaechsteAngebotsnummerErmitteln(int id)
 {
-    static const Nummernkreis kreis { nummernOption(vaAngebot), 29, 39,
-        "select MAX(ORDERNO) as VORGNR from MOV_ORDERS where (ORDERTYPE = 1) and ID <> :ID",
-        "select MAX(ORDERNO) as VORGNR from MOV_ORDERS where (ORDERNO > :MIN_ORDERNO) and (ORDERNO <= :MAX_ORDERNO) "
-        "and (ORDERTYPE + 0 = 1) and ID <> :ID",
-        "ORDERNO", "Angebote" };
+    static const Nummernkreis kreis(vaAngebot, 29, 39, "Angebote");
     return naechsteNummer(kreis, id);
 }
 
 int TDataModuleVorgaenge::NaechsteAuftragsnummerErmitteln(int id)
 {
-    static const Nummernkreis kreis { nummernOption(vaAuftrag), 32, 41,
-        "select MAX(ORDERNO) as VORGNR from MOV_ORDERS where (ORDERTYPE = 2) and (ID <> :ID)",
-        "select MAX(ORDERNO) as VORGNR from MOV_ORDERS where (ORDERNO > :MIN_ORDERNO) and (ORDERNO <= :MAX_ORDERNO) "
-        "and (ORDERTYPE + 0 = 2) and (ID <> :ID)",
-        "ORDERNO", "Aufträge" };
+    static const Nummernkreis kreis(vaAuftrag, 32, 41, "Aufträge");
     return naechsteNummer(kreis, id);
 }
 
 int TDataModuleVorgaenge::NaechsteLieferscheinnummerErmitteln(int id)
 {
-    static const Nummernkreis kreis { nummernOption(vaLieferschein), 35, 43,
-        "select MAX(DELNO) as VORGNR from MOV_DELIVERIES where (ID <> :ID)",
-        "select MAX(DELNO) as VORGNR from MOV_DELIVERIES where (DELNO > :MIN_DELNO) and (DELNO <= :MAX_DELNO) and "
-        "(ID <> :ID)",
-        "DELNO", "Lieferscheine" };
+    static const Nummernkreis kreis(vaLieferschein, 35, 43, "Lieferscheine");
     return naechsteNummer(kreis, id);
 }
 
 int TDataModuleVorgaenge::NaechsteRechnungsnummerErmitteln(int id)
 {
-    static const Nummernkreis kreis { nummernOption(vaRechnung), 38, 45,
-        "select MAX(INVNO) as VORGNR from MOV_INVOICES where (ID <> :ID)",
-        "select MAX(INVNO) as VORGNR from MOV_INVOICES where (INVNO > :MIN_INVNO) and (INVNO <= :MAX_INVNO) and (ID "
-        "<> :ID)",
-        "INVNO", "Rechnungen" };
+    static const Nummernkreis kreis(vaRechnung, 38, 45, "Rechnungen");
     return naechsteNummer(kreis, id);
 }
 
 int TDataModuleVorgaenge::NaechsteBestellnummerErmitteln(int id)
 {
-    static const Nummernkreis kreis { nummernOption(vaBestellung), 4, 5,
-        "select MAX(PURCHASENO) as VORGNR from MOV_PURCHASE where ID <> :ID",
-        "select MAX(PURCHASENO) as VORGNR from MOV_PURCHASE where (PURCHASENO > :MIN_PURCHASENO) and (PURCHASENO <= "
-        ":MAX_PURCHASENO) and (ID <> :ID)",
-        "PURCHASENO", "Bestellungen" };
+    static const Nummernkreis kreis(vaBestellung, 4, 5, "Bestellungen");
     return naechsteNummer(kreis, id);
 }
 
 bool TDataModuleVorgaenge::VorgangsnummerDoppelt(TVorgangsart art, int nummer, int id)
 {
-    const char* sql = nullptr;
-    switch (art) {
-    case vaAngebot:
-        sql = "SELECT ID FROM MOV_ORDERS WHERE (ORDERNO=:VNO AND ID<>:VID AND ORDERTYPE=1)";
-        break;
-    case vaAuftrag:
-        sql = "SELECT ID FROM MOV_ORDERS WHERE (ORDERNO=:VNO AND ID<>:VID AND ORDERTYPE=2)";
-        break;
-    case vaLieferschein:
-        sql = "SELECT ID FROM MOV_DELIVERIES WHERE (DELNO=:VNO AND ID<>:VID)";
-        break;
-    case vaRechnung:
-        sql = "SELECT ID FROM MOV_INVOICES WHERE (INVNO=:VNO AND ID<>:VID)";
-        break;
-    case vaBestellung:
-        sql = "SELECT ID FROM MOV_PURCHASE WHERE (PURCHASENO=:VNO AND ID<>:VID)";
-        break;
-    default:
-        throw fb::Error(QStringLiteral("VorgangsnummerDoppelt: keine Nummer für die Vorgangsart %1").arg(int(art)));
-    }
+    const Nummernspalte n = nummernspalte(art, "VorgangsnummerDoppelt");
     fb::Statement& s = IB_CursorVorgangsnummernCheck;
-    s.setSql(QString::fromUtf8(sql));
+    s.setSql(QStringLiteral("SELECT ID FROM %1 WHERE (%2%3=:VNO AND ID<>:VID)")
+                 .arg(n.tabelle, typBedingung(n, false), n.spalte));
     s.paramByName(QStringLiteral("VNO")).setInteger(nummer);
     s.paramByName(QStringLiteral("VID")).setInteger(id);
     s.execute();
@@ -370,42 +389,31 @@ bool TDataModuleVorgaenge::PruefeVorgangsNummern(int kategorie, int& nummer, fb:
     try {
         TVorgangsart art;
         std::function<int()> naechste;
-        QString sql, feld;
         std::function<bool(int alt, int neu)> kaskadieren;
         switch (kategorie) {
         case tbAngebot:
             art = vaAngebot;
             naechste = [&] { return NaechsteAngebotsnummerErmitteln(id); };
-            sql = QStringLiteral("update MOV_ORDERS set ORDERNO=:ORDERNO where ID=:ID");
-            feld = QStringLiteral("ORDERNO");
             kaskadieren = [&](int, int neu) { return UpdateAngebotsnummer(neu, id, &t); };
             break;
         case tbAuftrag:
             art = vaAuftrag;
             naechste = [&] { return NaechsteAuftragsnummerErmitteln(id); };
-            sql = QStringLiteral("update MOV_ORDERS set ORDERNO=:ORDERNO where ID=:ID");
-            feld = QStringLiteral("ORDERNO");
             kaskadieren = [&](int alt, int neu) { return UpdateAuftragsnummer(alt, neu, id, true, true, &t); };
             break;
         case tbLieferschein:
             art = vaLieferschein;
             naechste = [&] { return NaechsteLieferscheinnummerErmitteln(id); };
-            sql = QStringLiteral("update MOV_DELIVERIES set DELNO=:DELNO where ID=:ID");
-            feld = QStringLiteral("DELNO");
             kaskadieren = [&](int alt, int neu) { return UpdateLieferscheinnummer(alt, neu, true, &t, id); };
             break;
         case tbRechnung:
             art = vaRechnung;
             naechste = [&] { return NaechsteRechnungsnummerErmitteln(id); };
-            sql = QStringLiteral("update MOV_INVOICES set INVNO=:INVNO where ID=:ID");
-            feld = QStringLiteral("INVNO");
             kaskadieren = [](int, int) { return true; };
             break;
         case tbBestellung:
             art = vaBestellung;
             naechste = [&] { return NaechsteBestellnummerErmitteln(id); };
-            sql = QStringLiteral("update MOV_PURCHASE set PURCHASENO=:PURCHASENO where ID=:ID");
-            feld = QStringLiteral("PURCHASENO");
             kaskadieren = [&](int, int neu) { return UpdateBestellnummer(neu, id, &t); };
             break;
         default:
@@ -416,8 +424,9 @@ bool TDataModuleVorgaenge::PruefeVorgangsNummern(int kategorie, int& nummer, fb:
         const int neu = naechste();
         if (neu == NummernkreisVoll)
             return false;
-        s.setSql(sql);
-        s.paramByName(feld).setInteger(neu);
+        const Nummernspalte n = nummernspalte(art);
+        s.setSql(QStringLiteral("update %1 set %2=:%2 where ID=:ID").arg(n.tabelle, n.spalte));
+        s.paramByName(n.spalte).setInteger(neu);
         s.paramByName(QStringLiteral("ID")).setInteger(id);
         s.execute();
         if (!kaskadieren(nummer, neu))
