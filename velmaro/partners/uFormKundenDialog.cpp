@@ -148,20 +148,13 @@ TFormKunden::TFormKunden(fb::Transaction* transaktion, QWidget* parent)
     auto* dsLieferung = new ui::DataSource(*IBOQuerySUP_DELCONDITIONS, this);
     auto* dsPreislisten = new ui::DataSource(*IBOQuerySUP_RATELISTS, this);
     ui::DataSource* ds = DataSourceBAS_CUSTOMERS;
-    const QStringList kontaktFelder
-        = { QStringLiteral("CONTNAME1"), QStringLiteral("CONTNAME2"), QStringLiteral("CONTPOS") };
     const QStringList landFelder = { QStringLiteral("CODE"), QStringLiteral("COUNTRY") };
 
     QWidget* client = clientArea();
     client->setMinimumSize(820, 500);
     PageControlKunden = ui::make<ui::PageControl>(client, QStringLiteral("PageControlKunden"));
     PageControlKunden->setGeometry(4, 4, 812, 492);
-    auto seite = [this](const char* name, const char* titel) {
-        auto* s = new QWidget;
-        s->setObjectName(QString::fromLatin1(name));
-        PageControlKunden->addPage(s, QString::fromUtf8(titel));
-        return s;
-    };
+    auto seite = [this](const char* name, const char* titel) { return seiteAnlegen(PageControlKunden, name, titel); };
 
     // ---- Adresse
     QWidget* adresse = seite("TabSheetAdresse", "Adresse");
@@ -206,34 +199,11 @@ TFormKunden::TFormKunden(fb::Transaction* transaktion, QWidget* parent)
 
     auto* komm = ui::make<QGroupBox>(adresse, QStringLiteral("GroupBoxKommunikation"), QStringLiteral("Kommunikation"));
     komm->setGeometry(378, 34, 424, 236);
-    struct KommZeile
-    {
-        const char* text;
-        const char* name;
-        const char* spalte;
-        QLineEdit** ziel;
-    } zeilen[] = {
-        { "Telefon 1:", "DBEditTelefon1", "PHONE1", &DBEditTelefon1 },
-        { "Telefon 2:", "DBEditTelefon2", "PHONE2", &DBEditTelefon2 },
-        { "Mobiltelefon:", "DBEditMobil", "MOBILE", &DBEditMobil },
-        { "Fax:", "DBEditFax", "FAX", &DBEditFax },
-        { "E-Mail:", "DBEditEmail", "EMAIL", &DBEditEmail },
-        { "Homepage:", "DBEditHomepage", "WEBSITE", &DBEditHomepage },
-    };
-    int y = 20;
-    for (const KommZeile& z : zeilen) {
-        PartnerFormBeschriftung(komm, QString::fromUtf8(z.text), { 8, y, 130, 22 });
-        *z.ziel = z.ziel == &DBEditHomepage
-            ? PartnerFormHomepage(komm, QString::fromLatin1(z.name), ds, z.spalte, { 140, y, 276, 22 })
-            : PartnerFormFeld(komm, QString::fromLatin1(z.name), ds, z.spalte, { 140, y, 276, 22 });
-        y += z.ziel == &DBEditEmail ? 44 : 26;
-    }
-    LabelEmailSenden = PartnerFormLink(
-        komm, QStringLiteral("LabelEmailSenden"), { 140, 150, 200, 18 }, [this] { EmailSenden(DBEditEmail); });
+    kommunikationAufbauen(komm, ds, { 20, 130, 140, 276, 44 });
     LabelHauptansprechpartner
         = PartnerFormBeschriftung(komm, QStringLiteral("Hauptansprechpartner:"), { 8, 202, 146, 22 });
-    DBLookupHauptansprechpartner = lookup(komm, QStringLiteral("DBLookupHauptansprechpartner"), ds, "CONTACTIDORD",
-        DataSourceKontakte, QStringLiteral("ID"), kontaktFelder, { 156, 202, 260, 22 });
+    DBLookupHauptansprechpartner = kontaktAuswahl(
+        komm, QStringLiteral("DBLookupHauptansprechpartner"), ds, "CONTACTIDORD", { 156, 202, 260, 22 });
 
     auto* notizen = ui::make<QGroupBox>(adresse, QStringLiteral("GroupBoxAnmerkungen"), QStringLiteral("Anmerkungen"));
     notizen->setGeometry(6, 274, 366, 56);
@@ -312,8 +282,8 @@ TFormKunden::TFormKunden(fb::Transaction* transaktion, QWidget* parent)
             { 8, zy, 348, 22 });
         kl->setWordWrap(true);
         zy += 24;
-        z.Kontakt = lookup(g, n + QStringLiteral("Kontakt"), ds, i == 0 ? "CONTACTIDDEL" : "CONTACTIDINV",
-            DataSourceKontakte, QStringLiteral("ID"), kontaktFelder, { 8, zy, 348, 22 });
+        z.Kontakt = kontaktAuswahl(
+            g, n + QStringLiteral("Kontakt"), ds, i == 0 ? "CONTACTIDDEL" : "CONTACTIDINV", { 8, zy, 348, 22 });
     }
 
     // ---- Konditionen
@@ -410,17 +380,7 @@ TFormKunden::TFormKunden(fb::Transaction* transaktion, QWidget* parent)
     funktionenAufbauen(*IBOQueryBAS_CUSTOMERS, *DataSourceBAS_CUSTOMERS, [this] { return speichernUndWeiter(); });
 
     // ---- handlers
-    PageControlKunden->changing = [this](int von, int nach, bool& erlaubt) {
-        if (helpBalloon())
-            helpBalloon()->balloon()->cancel();
-        if (von == kDokumente)
-            dokumenteFreigeben();
-        if (nach == kDokumente && !KundenSpeichern()) {
-            erlaubt = false;
-            return;
-        }
-        SeiteVorbereiten(nach);
-    };
+    seitenwechselVerbinden(PageControlKunden, kDokumente, [this] { return KundenSpeichern(); });
     connect(ButtonNeuePreisliste, &QPushButton::clicked, this, [this] { lookupEditor(0); });
     connect(ButtonNeueZahlungskondition, &QPushButton::clicked, this, [this] { lookupEditor(1); });
     connect(ButtonNeueLieferbedingung, &QPushButton::clicked, this, [this] { lookupEditor(2); });
@@ -443,18 +403,13 @@ TFormKunden::TFormKunden(fb::Transaction* transaktion, QWidget* parent)
     });
     connect(DBEditUstId, &QLineEdit::textChanged, this,
         [this](const QString& t) { ButtonUstIdPruefen->setEnabled(!t.trimmed().isEmpty()); });
-    for (QLineEdit* e : { DBEditEmail, ZusatzAnschrift[0].Email, ZusatzAnschrift[1].Email }) {
-        QLabel* link = e == DBEditEmail
-            ? LabelEmailSenden
-            : (e == ZusatzAnschrift[0].Email ? ZusatzAnschrift[0].EmailSenden : ZusatzAnschrift[1].EmailSenden);
-        connect(
-            e, &QLineEdit::textChanged, link, [link](const QString& t) { link->setEnabled(!t.trimmed().isEmpty()); });
+    for (const TZusatzAnschrift& z : ZusatzAnschrift) {
+        QLabel* link = z.EmailSenden;
+        connect(z.Email, &QLineEdit::textChanged, link,
+            [link](const QString& t) { link->setEnabled(!t.trimmed().isEmpty()); });
     }
     connect(
         DBEditName1, &QLineEdit::textChanged, this, [this](const QString& t) { namensAktionenAnpassen(!t.isEmpty()); });
-    connect(DataSourceKontakte, &ui::DataSource::refreshed, this, [this] { enablingAnpassen(); });
-    connect(DataSourceKontakte, &ui::DataSource::opened, this, [this] { enablingAnpassen(); });
-    connect(DataSourceKontakte, &ui::DataSource::scrolled, this, [this] { enablingAnpassen(); });
     connect(DataSourceBankverbindungen, &ui::DataSource::refreshed, this, [this] { enablingAnpassen(); });
     connect(DataSourceBankverbindungen, &ui::DataSource::opened, this, [this] { enablingAnpassen(); });
     for (QLineEdit* e : { DBEditPlz, DBEditOrt, ZusatzAnschrift[0].Plz, ZusatzAnschrift[0].Ort, ZusatzAnschrift[1].Plz,
@@ -464,8 +419,7 @@ TFormKunden::TFormKunden(fb::Transaction* transaktion, QWidget* parent)
 
 TFormKunden::~TFormKunden()
 {
-    for (ui::DataSource* d : findChildren<ui::DataSource*>())
-        d->clearDataSet();
+    datenquellenLeeren();
 }
 
 bool TFormKunden::debitorAusKundennummer() const
@@ -475,8 +429,7 @@ bool TFormKunden::debitorAusKundennummer() const
 
 bool TFormKunden::bearbeitet() const
 {
-    const fb::DataSetState s = IBOQueryBAS_CUSTOMERS->state();
-    return s == fb::DataSetState::Edit || s == fb::DataSetState::Insert;
+    return inBearbeitung(*IBOQueryBAS_CUSTOMERS);
 }
 
 void TFormKunden::vorSpeichern(fb::Query& q)
@@ -541,17 +494,8 @@ void TFormKunden::nachAdressAenderungSpeichern()
 void TFormKunden::Oeffnen(int id)
 {
     ui::WaitCursor sanduhr;
-    fb::Query& q = *IBOQueryBAS_CUSTOMERS;
-    q.setSql(QStringLiteral("select * from BAS_CUSTOMERS where ID=:ID"));
-    q.paramByName(QStringLiteral("ID")).setInteger(id);
-    q.open();
-    if (q.isEmpty())
-        throw std::runtime_error("Der Kunde ist nicht vorhanden.");
-    // the unchanged write takes the row lock for this transaction
-    fb::Statement sperre(DataModuleMain->IB_ConnectionMain, &transaktion());
-    sperre.setSql(QStringLiteral("update BAS_CUSTOMERS set LOCATION = LOCATION where ID = :ID"));
-    sperre.paramByName(QStringLiteral("ID")).setInteger(id);
-    sperre.execute();
+    zeileOeffnenUndSperren(
+        *IBOQueryBAS_CUSTOMERS, QStringLiteral("BAS_CUSTOMERS"), id, "Der Kunde ist nicht vorhanden.");
     hauptanschriftMerken();
     Bearbeitungsmodus = 1;
     nachOeffnen();
@@ -680,13 +624,8 @@ void TFormKunden::LayoutAnpassen()
 
 void TFormKunden::kontakteZaehlen()
 {
-    fb::Statement s(DataModuleMain->IB_ConnectionMain, &transaktion());
-    s.setSql(QStringLiteral("select count(*) AnzahlDatensaetze from BAS_CUSTOMERS_CONTACTS where CUSTID=:CUSTID"));
-    s.paramByName(QStringLiteral("CUSTID"))
-        .setInteger(IBOQueryBAS_CUSTOMERS->fieldByName(QStringLiteral("ID")).asInteger());
-    s.execute();
-    kontakteDa_ = s.hasRow() && s.fields(0).asInteger() > 0;
-    enablingAnpassen();
+    kontakteZaehlenIn(QStringLiteral("BAS_CUSTOMERS_CONTACTS"), QStringLiteral("CUSTID"),
+        IBOQueryBAS_CUSTOMERS->fieldByName(QStringLiteral("ID")).asInteger());
 }
 
 void TFormKunden::enablingAnpassen()
@@ -704,12 +643,8 @@ void TFormKunden::SeiteVorbereiten(int seite)
     fb::Query& q = *IBOQueryBAS_CUSTOMERS;
     switch (seite) {
     case kAdresse:
-        LabelHauptansprechpartner->setEnabled(kontakte);
-        DBLookupHauptansprechpartner->setEnabled(kontakte);
-        break;
     case kAnsprechpartner:
-        ActionKontaktBearbeiten->setEnabled(kontakte);
-        ActionKontaktLoeschen->setEnabled(kontakte);
+        kontaktSeitenVorbereiten(seite);
         break;
     case kLieferRechnung:
         for (const TZusatzAnschrift& z : ZusatzAnschrift) {
@@ -1069,13 +1004,6 @@ void TFormKunden::UstIdPruefenClick()
 void TFormKunden::FunktionenMenueOeffnen()
 {
     funktionenAnpassen(KundenSpeichern(), *IBOQueryBAS_CUSTOMERS);
-}
-
-void TFormKunden::EmailSenden(QLineEdit* feld)
-{
-    const QString adresse = feld->text().trimmed();
-    if (!adresse.isEmpty())
-        EmailAnAdresseSenden(adresse);
 }
 
 namespace uFormKunden {

@@ -55,7 +55,6 @@ public:
     std::unique_ptr<fb::Query> IBOQuerySUP_ADDRESSES;
     std::unique_ptr<fb::Query> IBOQuerySUP_TITLES;
     ui::DataSource* DataSourceBAS_CUSTOMERS;
-    ui::DataSource* DataSourceKontakte;
     ui::DataSource* DataSourceBankverbindungen;
 
     ui::PageControl* PageControlKunden;
@@ -77,16 +76,6 @@ public:
     ui::LookupCombo* DBLookupLand;
     QLineEdit* DBEditPlz;
     QLineEdit* DBEditOrt;
-    QLineEdit* DBEditTelefon1;
-    QLineEdit* DBEditTelefon2;
-    QLineEdit* DBEditMobil;
-    QLineEdit* DBEditFax;
-    QLineEdit* DBEditEmail;
-    QLabel* LabelEmailSenden;
-    QLineEdit* DBEditHomepage;
-    QLabel* LabelHauptansprechpartner;
-    ui::LookupCombo* DBLookupHauptansprechpartner;
-    QPlainTextEdit* DBMemoNotizen;
     QGroupBox* GroupBoxWebshop;
     QCheckBox* DBCheckBoxWebshop;
     QLabel* LabelLogin;
@@ -145,7 +134,7 @@ public:
     bool KundennummerDoppelt();
     bool KundenSpeichern();
     void LayoutAnpassen();
-    void SeiteVorbereiten(int seite);
+    void SeiteVorbereiten(int seite) override;
     void DokumentenOrdnerAktualisieren();
 
     void KontaktNeu() override;
@@ -154,7 +143,6 @@ public:
     void BankverbindungenClick();
     void UstIdPruefenClick();
     void FunktionenMenueOeffnen() override;
-    void EmailSenden(QLineEdit* feld);
     // while leaving a postcode or town field: the other field from the postcode store
     void PlzOrtVervollstaendigen(int anschrift, bool plzVerlassen, bool geaendert);
 
@@ -172,7 +160,7 @@ private:
     void hauptanschriftMerken();
     void nachAdressAenderungSpeichern();
     void kontakteZaehlen();
-    void enablingAnpassen();
+    void enablingAnpassen() override;
     void lookupEditor(int welcher);
     bool debitorAusKundennummer() const;
     bool ustIdBestaetigt_ = false;

@@ -99,12 +99,8 @@ TFormLieferanten::TFormLieferanten(fb::Transaction* transaktion, QWidget* parent
     client->setMinimumSize(780, 470);
     PageControlLieferanten = ui::make<ui::PageControl>(client, QStringLiteral("PageControlLieferanten"));
     PageControlLieferanten->setGeometry(4, 4, 772, 462);
-    auto seite = [this](const char* name, const char* titel) {
-        auto* s = new QWidget;
-        s->setObjectName(QString::fromLatin1(name));
-        PageControlLieferanten->addPage(s, QString::fromUtf8(titel));
-        return s;
-    };
+    auto seite
+        = [this](const char* name, const char* titel) { return seiteAnlegen(PageControlLieferanten, name, titel); };
 
     // ---- Adresse
     QWidget* adresse = seite("TabSheetAdresse", "Adresse");
@@ -150,33 +146,11 @@ TFormLieferanten::TFormLieferanten(fb::Transaction* transaktion, QWidget* parent
 
     auto* komm = ui::make<QGroupBox>(adresse, QStringLiteral("GroupBoxKommunikation"), QStringLiteral("Kommunikation"));
     komm->setGeometry(378, 36, 384, 268);
-    const Zeile kommZeilen[] = {
-        { "Telefon 1:", "DBEditTelefon1", "PHONE1", &DBEditTelefon1 },
-        { "Telefon 2:", "DBEditTelefon2", "PHONE2", &DBEditTelefon2 },
-        { "Mobiltelefon:", "DBEditMobil", "MOBILE", &DBEditMobil },
-        { "Fax:", "DBEditFax", "FAX", &DBEditFax },
-        { "E-Mail:", "DBEditEmail", "EMAIL", &DBEditEmail },
-        { "Homepage:", "DBEditHomepage", "WEBSITE", &DBEditHomepage },
-    };
-    y = 22;
-    for (const Zeile& z : kommZeilen) {
-        PartnerFormBeschriftung(komm, QString::fromUtf8(z.text), { 8, y, 110, 22 });
-        *z.ziel = z.ziel == &DBEditHomepage
-            ? PartnerFormHomepage(komm, QString::fromLatin1(z.name), ds, z.spalte, { 120, y, 256, 22 })
-            : PartnerFormFeld(komm, QString::fromLatin1(z.name), ds, z.spalte, { 120, y, 256, 22 });
-        y += z.ziel == &DBEditEmail ? 48 : 26;
-    }
-    LabelEmailSenden = PartnerFormLink(komm, QStringLiteral("LabelEmailSenden"), { 120, 150, 200, 18 }, [this] {
-        if (!DBEditEmail->text().trimmed().isEmpty())
-            EmailAnAdresseSenden(DBEditEmail->text().trimmed());
-    });
+    kommunikationAufbauen(komm, ds, { 22, 110, 120, 256, 48 });
     LabelHauptansprechpartner
         = PartnerFormBeschriftung(komm, QStringLiteral("Hauptansprechpartner:"), { 8, 206, 200, 22 });
-    DBLookupHauptansprechpartner = ui::make<ui::LookupCombo>(komm, QStringLiteral("DBLookupHauptansprechpartner"));
-    DBLookupHauptansprechpartner->setGeometry(8, 232, 368, 22);
-    DBLookupHauptansprechpartner->setLookup(DataSourceKontakte, QStringLiteral("ID"),
-        { QStringLiteral("CONTNAME1"), QStringLiteral("CONTNAME2"), QStringLiteral("CONTPOS") });
-    ui::bind(DBLookupHauptansprechpartner, ds, QStringLiteral("CONTACTIDMAIN"));
+    DBLookupHauptansprechpartner = kontaktAuswahl(
+        komm, QStringLiteral("DBLookupHauptansprechpartner"), ds, "CONTACTIDMAIN", { 8, 232, 368, 22 });
 
     auto* notizen = ui::make<QGroupBox>(adresse, QStringLiteral("GroupBoxAnmerkungen"), QStringLiteral("Anmerkungen"));
     notizen->setGeometry(6, 224, 366, 206);
@@ -256,36 +230,19 @@ TFormLieferanten::TFormLieferanten(fb::Transaction* transaktion, QWidget* parent
         [this] { return !bearbeitet() || (CheckRecord() && ZeileSpeichern(*IBOQueryBAS_SUPPLIER)); });
 
     // ---- handlers
-    PageControlLieferanten->changing = [this](int von, int nach, bool& erlaubt) {
-        if (helpBalloon())
-            helpBalloon()->balloon()->cancel();
-        if (von == kDokumente)
-            dokumenteFreigeben();
-        if (nach == kDokumente && !LieferantenSpeichern()) {
-            erlaubt = false;
-            return;
-        }
-        SeiteVorbereiten(nach);
-    };
-    connect(DBEditEmail, &QLineEdit::textChanged, LabelEmailSenden,
-        [this](const QString& t) { LabelEmailSenden->setEnabled(!t.trimmed().isEmpty()); });
-    connect(DataSourceKontakte, &ui::DataSource::refreshed, this, [this] { enablingAnpassen(); });
-    connect(DataSourceKontakte, &ui::DataSource::opened, this, [this] { enablingAnpassen(); });
-    connect(DataSourceKontakte, &ui::DataSource::scrolled, this, [this] { enablingAnpassen(); });
+    seitenwechselVerbinden(PageControlLieferanten, kDokumente, [this] { return LieferantenSpeichern(); });
     for (QLineEdit* e : { DBEditLieferantennummer, DBEditPlz, DBEditOrt })
         e->installEventFilter(this);
 }
 
 TFormLieferanten::~TFormLieferanten()
 {
-    for (ui::DataSource* d : findChildren<ui::DataSource*>())
-        d->clearDataSet();
+    datenquellenLeeren();
 }
 
 bool TFormLieferanten::bearbeitet() const
 {
-    const fb::DataSetState s = IBOQueryBAS_SUPPLIER->state();
-    return s == fb::DataSetState::Edit || s == fb::DataSetState::Insert;
+    return inBearbeitung(*IBOQueryBAS_SUPPLIER);
 }
 
 void TFormLieferanten::vorSpeichern(fb::Query& q)
@@ -318,17 +275,8 @@ bool TFormLieferanten::nameGegeben() const
 void TFormLieferanten::Oeffnen(int id)
 {
     ui::WaitCursor sanduhr;
-    fb::Query& q = *IBOQueryBAS_SUPPLIER;
-    q.setSql(QStringLiteral("select * from BAS_SUPPLIER where ID=:ID"));
-    q.paramByName(QStringLiteral("ID")).setInteger(id);
-    q.open();
-    if (q.isEmpty())
-        throw std::runtime_error("Der Lieferant ist nicht vorhanden.");
-    // the unchanged write takes the row lock for this transaction
-    fb::Statement sperre(DataModuleMain->IB_ConnectionMain, &transaktion());
-    sperre.setSql(QStringLiteral("update BAS_SUPPLIER set LOCATION = LOCATION where ID = :ID"));
-    sperre.paramByName(QStringLiteral("ID")).setInteger(id);
-    sperre.execute();
+    zeileOeffnenUndSperren(
+        *IBOQueryBAS_SUPPLIER, QStringLiteral("BAS_SUPPLIER"), id, "Der Lieferant ist nicht vorhanden.");
     Bearbeitungsmodus = 1;
     nachOeffnen();
 }
@@ -395,14 +343,8 @@ void TFormLieferanten::FormShow()
 
 void TFormLieferanten::kontakteZaehlen()
 {
-    fb::Statement s(DataModuleMain->IB_ConnectionMain, &transaktion());
-    s.setSql(
-        QStringLiteral("select count(*) AnzahlDatensaetze from BAS_SUPPLIER_CONTACTS where SUPPLIERID = :SUPPLIERID"));
-    s.paramByName(QStringLiteral("SUPPLIERID"))
-        .setInteger(IBOQueryBAS_SUPPLIER->fieldByName(QStringLiteral("ID")).asInteger());
-    s.execute();
-    kontakteDa_ = s.hasRow() && s.fields(0).asInteger() > 0;
-    enablingAnpassen();
+    kontakteZaehlenIn(QStringLiteral("BAS_SUPPLIER_CONTACTS"), QStringLiteral("SUPPLIERID"),
+        IBOQueryBAS_SUPPLIER->fieldByName(QStringLiteral("ID")).asInteger());
 }
 
 void TFormLieferanten::enablingAnpassen()
@@ -414,15 +356,10 @@ void TFormLieferanten::enablingAnpassen()
 
 void TFormLieferanten::SeiteVorbereiten(int seite)
 {
-    const bool kontakte = kontakteDa_ || kontaktHinzugefuegt_;
     switch (seite) {
     case kAdresse:
-        LabelHauptansprechpartner->setEnabled(kontakte);
-        DBLookupHauptansprechpartner->setEnabled(kontakte);
-        break;
     case kAnsprechpartner:
-        ActionKontaktBearbeiten->setEnabled(kontakte);
-        ActionKontaktLoeschen->setEnabled(kontakte);
+        kontaktSeitenVorbereiten(seite);
         break;
     case kStatistik: {
         ui::WaitCursor sanduhr;

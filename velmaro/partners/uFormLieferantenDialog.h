@@ -44,7 +44,6 @@ public:
     std::unique_ptr<fb::Query> IBOQueryBAS_SUPPLIER_CONTACTS;
     std::unique_ptr<fb::Query> IBOQuerySUP_COUNTRIES;
     ui::DataSource* DataSourceBAS_SUPPLIER;
-    ui::DataSource* DataSourceKontakte;
 
     ui::PageControl* PageControlLieferanten;
     // Adresse
@@ -55,16 +54,6 @@ public:
     ui::LookupCombo* DBLookupLand;
     QLineEdit* DBEditPlz;
     QLineEdit* DBEditOrt;
-    QLineEdit* DBEditTelefon1;
-    QLineEdit* DBEditTelefon2;
-    QLineEdit* DBEditMobil;
-    QLineEdit* DBEditFax;
-    QLineEdit* DBEditEmail;
-    QLabel* LabelEmailSenden;
-    QLineEdit* DBEditHomepage;
-    QLabel* LabelHauptansprechpartner;
-    ui::LookupCombo* DBLookupHauptansprechpartner;
-    QPlainTextEdit* DBMemoNotizen;
     // Konditionen
     QLineEdit* DBEditKreditorNr;
     QLabel* LabelKreditorHinweis;
@@ -88,7 +77,7 @@ public:
     bool LieferantennummerDoppelt();
     // saves before the documents page and the function menu: false when the save test failed
     bool LieferantenSpeichern();
-    void SeiteVorbereiten(int seite);
+    void SeiteVorbereiten(int seite) override;
     void DokumentenOrdnerAktualisieren();
 
     void KontaktNeu() override;
@@ -111,7 +100,7 @@ private:
     void kreditorAusNummer();
     bool nameGegeben() const;
     void kontakteZaehlen();
-    void enablingAnpassen();
+    void enablingAnpassen() override;
     bool suchtGerade_ = false; // a postcode search is running
 };
 

@@ -1,14 +1,19 @@
 #include "velmaro/partners/uPartnerFormBasis.h"
 
 #include "platform/fb/Query.h"
+#include "platform/fb/Statement.h"
 #include "platform/fb/Transaction.h"
 #include "platform/ui/core/BalloonHint.h"
 #include "platform/ui/core/HelpBalloon.h"
 #include "platform/ui/core/Tag.h"
+#include "platform/ui/data/DataSource.h"
+#include "platform/ui/data/FieldLink.h"
+#include "platform/ui/data/LookupCombo.h"
 #include "platform/ui/grid/DataGrid.h"
 #include "platform/ui/grid/GridView.h"
 #include "platform/ui/widgets/GradientPanel.h"
 #include "platform/ui/widgets/MenuButton.h"
+#include "platform/ui/widgets/PageControl.h"
 #include "velmaro/core/uAnwendungsFunktionen.h"
 #include "velmaro/core/uDataModuleMain.h"
 #include "velmaro/partners/uKontaktWege.h"
@@ -138,6 +143,125 @@ void TPartnerFormBasis::schliessenEntscheiden(
     }
 }
 
+void TPartnerFormBasis::datenquellenLeeren()
+{
+    for (ui::DataSource* d : findChildren<ui::DataSource*>())
+        d->clearDataSet();
+}
+
+bool TPartnerFormBasis::inBearbeitung(const fb::Query& q)
+{
+    const fb::DataSetState s = q.state();
+    return s == fb::DataSetState::Edit || s == fb::DataSetState::Insert;
+}
+
+void TPartnerFormBasis::zeileOeffnenUndSperren(fb::Query& q, const QString& tabelle, int id, const char* fehlt)
+{
+    q.setSql(QStringLiteral("select * from ") + tabelle + QStringLiteral(" where ID=:ID"));
+    q.paramByName(QStringLiteral("ID")).setInteger(id);
+    q.open();
+    if (q.isEmpty())
+        throw std::runtime_error(fehlt);
+    // the unchanged write takes the row lock for this transaction
+    fb::Statement sperre(DataModuleMain->IB_ConnectionMain, &transaktion());
+    sperre.setSql(QStringLiteral("update ") + tabelle + QStringLiteral(" set LOCATION = LOCATION where ID = :ID"));
+    sperre.paramByName(QStringLiteral("ID")).setInteger(id);
+    sperre.execute();
+}
+
+void TPartnerFormBasis::kontakteZaehlenIn(const QString& tabelle, const QString& spalte, int id)
+{
+    fb::Statement s(DataModuleMain->IB_ConnectionMain, &transaktion());
+    s.setSql(QStringLiteral("select count(*) AnzahlDatensaetze from %1 where %2 = :%2").arg(tabelle, spalte));
+    s.paramByName(spalte).setInteger(id);
+    s.execute();
+    kontakteDa_ = s.hasRow() && s.fields(0).asInteger() > 0;
+    enablingAnpassen();
+}
+
+void TPartnerFormBasis::kontaktSeitenVorbereiten(int seite)
+{
+    const bool kontakte = kontakteDa_ || kontaktHinzugefuegt_;
+    if (seite == kSeiteAdresse) {
+        LabelHauptansprechpartner->setEnabled(kontakte);
+        DBLookupHauptansprechpartner->setEnabled(kontakte);
+    } else if (seite == kSeiteAnsprechpartner) {
+        ActionKontaktBearbeiten->setEnabled(kontakte);
+        ActionKontaktLoeschen->setEnabled(kontakte);
+    }
+}
+
+void TPartnerFormBasis::EmailSenden(QLineEdit* feld)
+{
+    const QString adresse = feld->text().trimmed();
+    if (!adresse.isEmpty())
+        EmailAnAdresseSenden(adresse);
+}
+
+QWidget* TPartnerFormBasis::seiteAnlegen(ui::PageControl* seiten, const char* name, const char* titel)
+{
+    auto* s = new QWidget;
+    s->setObjectName(QString::fromLatin1(name));
+    seiten->addPage(s, QString::fromUtf8(titel));
+    return s;
+}
+
+void TPartnerFormBasis::seitenwechselVerbinden(ui::PageControl* seiten, int dokumente, std::function<bool()> speichern)
+{
+    seiten->changing = [this, dokumente, speichern = std::move(speichern)](int von, int nach, bool& erlaubt) {
+        if (helpBalloon())
+            helpBalloon()->balloon()->cancel();
+        if (von == dokumente)
+            dokumenteFreigeben();
+        if (nach == dokumente && !speichern()) {
+            erlaubt = false;
+            return;
+        }
+        SeiteVorbereiten(nach);
+    };
+}
+
+void TPartnerFormBasis::kommunikationAufbauen(QWidget* komm, ui::DataSource* ds, const KommunikationsRaster& r)
+{
+    const struct
+    {
+        const char* text;
+        const char* name;
+        const char* spalte;
+        QLineEdit** ziel;
+    } zeilen[] = {
+        { "Telefon 1:", "DBEditTelefon1", "PHONE1", &DBEditTelefon1 },
+        { "Telefon 2:", "DBEditTelefon2", "PHONE2", &DBEditTelefon2 },
+        { "Mobiltelefon:", "DBEditMobil", "MOBILE", &DBEditMobil },
+        { "Fax:", "DBEditFax", "FAX", &DBEditFax },
+        { "E-Mail:", "DBEditEmail", "EMAIL", &DBEditEmail },
+        { "Homepage:", "DBEditHomepage", "WEBSITE", &DBEditHomepage },
+    };
+    int y = r.y;
+    for (const auto& z : zeilen) {
+        PartnerFormBeschriftung(komm, QString::fromUtf8(z.text), { 8, y, r.beschriftung, 22 });
+        const QRect feld { r.feldX, y, r.feldBreite, 22 };
+        *z.ziel = z.ziel == &DBEditHomepage ? PartnerFormHomepage(komm, QString::fromLatin1(z.name), ds, z.spalte, feld)
+                                            : PartnerFormFeld(komm, QString::fromLatin1(z.name), ds, z.spalte, feld);
+        y += z.ziel == &DBEditEmail ? r.emailHoehe : 26;
+    }
+    LabelEmailSenden = PartnerFormLink(
+        komm, QStringLiteral("LabelEmailSenden"), { r.feldX, 150, 200, 18 }, [this] { EmailSenden(DBEditEmail); });
+    connect(DBEditEmail, &QLineEdit::textChanged, LabelEmailSenden,
+        [this](const QString& t) { LabelEmailSenden->setEnabled(!t.trimmed().isEmpty()); });
+}
+
+ui::LookupCombo* TPartnerFormBasis::kontaktAuswahl(
+    QWidget* parent, const QString& name, ui::DataSource* ds, const char* spalte, QRect g)
+{
+    auto* c = ui::make<ui::LookupCombo>(parent, name);
+    c->setGeometry(g);
+    c->setLookup(DataSourceKontakte, QStringLiteral("ID"),
+        { QStringLiteral("CONTNAME1"), QStringLiteral("CONTNAME2"), QStringLiteral("CONTPOS") });
+    ui::bind(c, ds, QString::fromLatin1(spalte));
+    return c;
+}
+
 void TPartnerFormBasis::dokumentenOrdnerSetzen(const QString& neu)
 {
     ordner_ = PartnerOrdnerUmbenennen(ordner_, neu);
@@ -201,6 +325,8 @@ void TPartnerFormBasis::kontaktSeiteAufbauen(QWidget* seite, ui::DataSource* kon
         connect(a, &QAction::enabledChanged, b, &QWidget::setEnabled);
         y += 32;
     }
+    for (auto signal : { &ui::DataSource::refreshed, &ui::DataSource::opened, &ui::DataSource::scrolled })
+        connect(kontakte, signal, this, [this] { enablingAnpassen(); });
 }
 
 void TPartnerFormBasis::individuelleSeiteAufbauen(QWidget* seite, ui::DataSource* ds, std::function<void()> neuZeigen)

@@ -14,6 +14,7 @@ class QAction;
 class QLabel;
 class QLineEdit;
 class QMenu;
+class QPlainTextEdit;
 namespace fb {
 class Query;
 class Transaction;
@@ -22,7 +23,9 @@ namespace ui {
 class DataGrid;
 class DataSource;
 class GridView;
+class LookupCombo;
 class MenuButton;
+class PageControl;
 }
 
 class TPartnerFormBasis : public ui::DialogBase
@@ -32,6 +35,18 @@ public:
     // which partners the dialog edits
     enum Art { kKunde = 0, kLieferant = 1 };
 
+    ui::DataSource* DataSourceKontakte = nullptr;
+    // Adresse: communication, main contact and notes
+    QLineEdit* DBEditTelefon1 = nullptr;
+    QLineEdit* DBEditTelefon2 = nullptr;
+    QLineEdit* DBEditMobil = nullptr;
+    QLineEdit* DBEditFax = nullptr;
+    QLineEdit* DBEditEmail = nullptr;
+    QLabel* LabelEmailSenden = nullptr;
+    QLineEdit* DBEditHomepage = nullptr;
+    QLabel* LabelHauptansprechpartner = nullptr;
+    ui::LookupCombo* DBLookupHauptansprechpartner = nullptr;
+    QPlainTextEdit* DBMemoNotizen = nullptr;
     // Ansprechpartner
     ui::DataGrid* GridKontakte = nullptr;
     ui::GridView* GridViewKontakte = nullptr;
@@ -62,14 +77,35 @@ public:
 
     QString DokumentenOrdner() const { return ordner_; }
 
+    // an e-mail to the address in feld, where one is given
+    void EmailSenden(QLineEdit* feld);
+    // the page seite being shown: its boxes enabled and its figures read
+    virtual void SeiteVorbereiten(int seite) = 0;
     virtual void KontaktNeu() = 0;
     virtual void KontaktBearbeiten() = 0;
     virtual void KontaktLoeschen() = 0;
     virtual void FunktionenMenueOeffnen() = 0;
 
 protected:
+    // the pages of both dialogs that come first, in this order
+    enum ErsteSeiten { kSeiteAdresse = 0, kSeiteAnsprechpartner = 1 };
+
     TPartnerFormBasis(Art art, QWidget* parent);
     ~TPartnerFormBasis() override;
+
+    // the actions that need a contact follow the rows of the contacts grid
+    virtual void enablingAnpassen() = 0;
+    // the data sources let go of their data sets while the queries still exist
+    void datenquellenLeeren();
+    // the partner row q is being edited or inserted
+    static bool inBearbeitung(const fb::Query& q);
+    // Reads row id of tabelle into q and takes its row lock with an unchanged write in the
+    // dialog's transaction; a missing row throws fehlt.
+    void zeileOeffnenUndSperren(fb::Query& q, const QString& tabelle, int id, const char* fehlt);
+    // kontakteDa_ from the count of tabelle's contacts with spalte = id
+    void kontakteZaehlenIn(const QString& tabelle, const QString& spalte, int id);
+    // the address and the contacts page enable what needs a contact while there is one
+    void kontaktSeitenVorbereiten(int seite);
 
     // The own transaction: read committed (rows that the lookup editors commit in their own
     // transactions show in the boxes at once; the row lock of the opened partner holds all the
@@ -99,9 +135,30 @@ protected:
     void kontaktBearbeitenMit(
         fb::Query& kontakte, const std::function<int(int id)>& bearbeiten, const std::function<void()>& nachher);
 
+    // A new page of seiten, with the object name name and the caption titel.
+    static QWidget* seiteAnlegen(ui::PageControl* seiten, const char* name, const char* titel);
+    // Before another page shows: the help balloon closes, the documents browser of the page
+    // dokumente is released, the documents page needs speichern() to succeed, and the new page
+    // is prepared.
+    void seitenwechselVerbinden(ui::PageControl* seiten, int dokumente, std::function<bool()> speichern);
+    // The captions and fields of the six communication rows in komm from y on (captions at 8,
+    // beschriftung wide; fields at feldX, feldBreite wide; the e-mail row emailHoehe high for the
+    // link "send an e-mail" below its field).
+    struct KommunikationsRaster
+    {
+        int y;
+        int beschriftung;
+        int feldX;
+        int feldBreite;
+        int emailHoehe;
+    };
+    void kommunikationAufbauen(QWidget* komm, ui::DataSource* ds, const KommunikationsRaster& r);
+    // a box of the partner's contacts (name, first name, position) bound to spalte of ds
+    ui::LookupCombo* kontaktAuswahl(
+        QWidget* parent, const QString& name, ui::DataSource* ds, const char* spalte, QRect g);
     // The contacts grid (name, first name, position, phone, mobile) at raster with the buttons
     // "Neu...", "Bearbeiten...", "Löschen" at knopfX; a double click or Return edits the
-    // focused contact while editing is enabled.
+    // focused contact while editing is enabled; the buttons follow the rows of kontakte.
     void kontaktSeiteAufbauen(QWidget* seite, ui::DataSource* kontakte, QRect raster, int knopfX);
     // the five user-definable fields with "Individuelle Felder definieren..."; neuZeigen runs
     // after the definitions were saved
