@@ -426,6 +426,37 @@ void CStorageLib::CompleteRegions(DriveList& drives, VolumeList& volumes)
         CRegion* previous = nullptr; // Y
         CRegion* extended = nullptr; // R
         CRegion* lastVisited = nullptr;
+        bool extendedLeft = false;
+        // the space between the region before and the next one: free, or a gap too small
+        // to use
+        auto gapBefore = [&](const CRegion* w) {
+            if (!previous || EndOf(previous) >= w->start)
+                return;
+            const uint64_t gap = w->start - EndOf(previous);
+            if (previous->flags & RegionFree)
+                previous->length = w->start - previous->start;
+            else
+                add(EndOf(previous), gap, GapFlags(*d, gap));
+        };
+        // the walk leaves the extended partition: what its logical partitions leave of it
+        // stays free space inside it, and the space behind counts from its end
+        auto leaveExtended = [&]() {
+            if (!extended || extendedLeft)
+                return;
+            extendedLeft = true;
+            if (previous == extended) {
+                add(extended->start, track, RegionTableTrack);
+                if (EndOf(extended) > extended->start + track)
+                    add(extended->start + track, EndOf(extended) - extended->start - track,
+                        RegionInExtended | RegionFree);
+            } else if (previous && EndOf(previous) < EndOf(extended)) {
+                if (previous->flags & RegionFree)
+                    previous->length = EndOf(extended) - previous->start;
+                else
+                    add(EndOf(previous), EndOf(extended) - EndOf(previous), RegionInExtended | RegionFree);
+            }
+            previous = extended;
+        };
         for (size_t i = 0; i < walk.size(); ++i) {
             CRegion* w = walk[i];
             lastVisited = w;
@@ -444,7 +475,18 @@ void CStorageLib::CompleteRegions(DriveList& drives, VolumeList& volumes)
                 previous = w;
                 continue;
             }
+            if (i == 0 && (d->kind == DriveKindMbr || d->kind == DriveKindGpt)) {
+                // free space in front of the first partition, where one fits (the first
+                // partition deleted, or laid out further in)
+                const bool gpt = d->kind == DriveKindGpt;
+                const uint64_t first = gpt ? kGptFirstUsable : track;
+                if (w->start > first && w->start - first > d->alignmentUnit) {
+                    add(0, first, gpt ? RegionGptReserved : RegionTableTrack);
+                    add(first, w->start - first, RegionFree);
+                }
+            }
             if (w->flags & RegionExtended) {
+                gapBefore(w);
                 extended = w;
                 previous = w;
                 continue;
@@ -475,13 +517,8 @@ void CStorageLib::CompleteRegions(DriveList& drives, VolumeList& volumes)
                 previous = w;
                 continue;
             }
-            if (previous && EndOf(previous) < w->start) {
-                const uint64_t gap = w->start - EndOf(previous);
-                if (previous->flags & RegionFree)
-                    previous->length = w->start - previous->start;
-                else
-                    add(EndOf(previous), gap, GapFlags(*d, gap));
-            }
+            leaveExtended();
+            gapBefore(w);
             previous = w;
         }
 
