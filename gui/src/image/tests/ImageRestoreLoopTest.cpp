@@ -283,6 +283,43 @@ TEST_F(WholeDriveRestoreLoop, AWholeDriveIsLaidOutAnew)
     }
 }
 
+// A restore of one volume onto the looped disk first, through the same engine: the
+// target's ext4 partition, larger than the image's, is deleted and one of the image
+// volume's size made in the free space it leaves. The whole drive restored after it lays
+// the disk out anew all the same.
+TEST_F(WholeDriveRestoreLoop, AWholeDriveAfterAVolumeRestore)
+{
+    CImageInformation info;
+    ASSERT_EQ(engine->GetImageInformation(
+                  windows_system::DeviceKindNativeFileSystem, basement::CUString(Wide(image.string()).c_str()), &info),
+        0u);
+    const auto& ext = image_test::FixturePartition(2);
+    storage::CVolume* target = nullptr;
+    for (storage::CVolume* v : second->GetVolumeList())
+        if (!v->GetRegionList().empty() && v->GetRegionList().front()->start == ext.startSector * 512)
+            target = v;
+    ASSERT_NE(target, nullptr);
+    ASSERT_EQ(engine->CreateImageParameter(ImageKindForensic, &parameter), 0u);
+    auto* p = dynamic_cast<CSectorImageParameter*>(parameter);
+    for (const auto& v : info.GetVolumes())
+        if (v->GetPartitionOffset() == 34816ull * 512) {
+            CTargetSourceLinkage l;
+            l.targetVolume = target;
+            l.sourceVolumes.push_back(v->GetObjectNumber());
+            p->linkages.push_back(l);
+        }
+    ASSERT_EQ(p->linkages.size(), 1u);
+    ASSERT_EQ(engine->RestoreImage(windows_system::DeviceKindNativeFileSystem,
+                  basement::CUString(Wide(image.string()).c_str()), parameter, {}),
+        0u)
+        << basement::CErrorInformation::GetInstance().GetCode() << " at "
+        << basement::CErrorInformation::GetInstance().GetLine();
+    const uint64_t bytes = 32768ull * 512;
+    EXPECT_TRUE(ReadRange(looped.device + "p2", 0, bytes) == ReadRange(disk, 34816ull * 512, bytes));
+    ASSERT_EQ(RunTool({ "e2fsck", "-fn", looped.device + "p2" }).exitCode, 0);
+    RestoreWholeDriveAndCompare();
+}
+
 void WholeDriveRestoreLoop::RestoreWholeDriveAndCompare()
 {
     CImageInformation info;
