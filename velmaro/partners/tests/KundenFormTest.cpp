@@ -16,6 +16,7 @@
 #include "velmaro/core/uFormMainWerte.h"
 #include "velmaro/partners/tests/EditorTestHilfen.h"
 #include "velmaro/partners/tests/FormTestHilfen.h"
+#include "velmaro/partners/tests/PartnerFormTest.h"
 #include "velmaro/partners/tests/PartnerTestDatenbank.h"
 #include "velmaro/partners/uDokumenteOrdner.h"
 #include "velmaro/partners/uFormAnsprechpartner.h"
@@ -37,60 +38,28 @@ namespace {
 using partner_test::mitDialog;
 using partner_test::tippenUndVerlassen;
 
-class KundenFormTest : public partner_test::PartnerTest
+class KundenFormTest : public partner_test::PartnerFormTest<TFormKunden>
 {
 protected:
-    void SetUp() override
+    QString partnerZeilen() const override
     {
-        partner_test::PartnerTest::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        sql(QStringLiteral(
+        return QStringLiteral(
             "insert into BAS_CUSTOMERS (ID, CUSTNO, CUSTKIND, NAME1, STREET, COUNTRY, ZIPCODE, CITY, DELNAME1, "
             "DELSTREET, DELCOUNTRY, DELZIPCODE, DELCITY, INVNAME1, INVSTREET, INVCOUNTRY, INVZIPCODE, INVCITY, "
             "DISCOUNT, LOCATION) values (801, 20001, 0, 'Alt GmbH', 'Weg 1', 'D', '10115', 'Berlin', 'Alt GmbH', "
             "'Weg 1', 'D', '10115', 'Berlin', 'Alt GmbH', 'Weg 1', 'D', '10115', 'Berlin', 0, 1);"
-            "insert into BAS_CUSTOMERS (ID, CUSTNO, CUSTKIND, NAME1, DISCOUNT) values (802, 20002, 0, 'Zweite', 0);"
-            "insert into SUP_COUNTRIES (ID, CODE, COUNTRY) values (901, 'D', 'Deutschland');"));
-        AktuelleBenutzerID = 501;
-        partner_test::plzDatenAnlegen();
-    }
-    void TearDown() override
-    {
-        AktuelleBenutzerID = 0;
-        KontaktAdresseOeffnenHook() = nullptr;
-        PartnerDienste().DesktopKontaktAnlegen = nullptr;
-        partner_test::PartnerTest::TearDown();
-    }
-    QString text(const QString& select) const
-    {
-        auto c = zweiteVerbindung();
-        fb::Statement s(*c);
-        s.setSql(select);
-        s.execute();
-        const QString t = s.hasRow() && !s.fields(0).isNull() ? s.fields(0).asString() : QStringLiteral("<null>");
-        c->defaultTransaction().commit();
-        return t;
+            "insert into BAS_CUSTOMERS (ID, CUSTNO, CUSTKIND, NAME1, DISCOUNT) values (802, 20002, 0, 'Zweite', 0);");
     }
     static int neuKeins(const std::function<void(TFormKunden&)>& fn)
     {
-        int ergebnis = 0;
         const QString k = QStringLiteral("keins");
-        mitDialog<TFormKunden>(
-            QStringLiteral("FormKunden"), [&] { ergebnis = uFormKunden::Neu(k, k, k, k, k, k, k, k, k, k); }, fn);
-        return ergebnis;
+        return imDialog(
+            QStringLiteral("FormKunden"), [&] { return uFormKunden::Neu(k, k, k, k, k, k, k, k, k, k); }, fn);
     }
     static int bearbeiten(int id, const std::function<void(TFormKunden&)>& fn)
     {
-        int ergebnis = 0;
-        mitDialog<TFormKunden>(
-            QStringLiteral("FormKunden"), [&] { ergebnis = uFormKunden::Bearbeiten(id); }, fn);
-        return ergebnis;
-    }
-    static QString balloonText(TFormKunden& f)
-    {
-        ui::BalloonHint* b = f.helpBalloon()->balloon();
-        return b->header() == QStringLiteral("Dieses Feld ist nicht korrekt ausgefüllt!") ? b->text() : QString();
+        return imDialog(
+            QStringLiteral("FormKunden"), [&] { return uFormKunden::Bearbeiten(id); }, fn);
     }
 };
 

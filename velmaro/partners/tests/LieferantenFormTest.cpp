@@ -19,6 +19,7 @@
 #include "velmaro/core/uGlobalTeile.h"
 #include "velmaro/partners/tests/EditorTestHilfen.h"
 #include "velmaro/partners/tests/FormTestHilfen.h"
+#include "velmaro/partners/tests/PartnerFormTest.h"
 #include "velmaro/partners/tests/PartnerTestDatenbank.h"
 #include "velmaro/partners/uDokumenteOrdner.h"
 #include "velmaro/partners/uFormAnsprechpartner.h"
@@ -40,59 +41,25 @@ namespace {
 using partner_test::mitDialog;
 using partner_test::tippenUndVerlassen;
 
-class LieferantenFormTest : public partner_test::PartnerTest
+class LieferantenFormTest : public partner_test::PartnerFormTest<TFormLieferanten>
 {
 protected:
-    void SetUp() override
+    QString partnerZeilen() const override
     {
-        partner_test::PartnerTest::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        sql(QStringLiteral("insert into BAS_SUPPLIER (ID, SUPPNO, NAME1, STREET, COUNTRY, ZIPCODE, CITY, LOCATION) "
-                           "values (701, 7001, 'Holz AG', 'Weg 1', 'D', '10115', 'Berlin', 1);"
-                           "insert into BAS_SUPPLIER (ID, SUPPNO, NAME1) values (702, 7002, 'Zweiter');"
-                           "insert into SUP_COUNTRIES (ID, CODE, COUNTRY) values (901, 'D', 'Deutschland');"));
-        AktuelleBenutzerID = 501;
-        partner_test::plzDatenAnlegen();
-    }
-    void TearDown() override
-    {
-        AktuelleBenutzerID = 0;
-        KontaktAdresseOeffnenHook() = nullptr;
-        PartnerDienste().DesktopKontaktAnlegen = nullptr;
-        PartnerDienste().StammblattZeigen = nullptr;
-        partner_test::PartnerTest::TearDown();
-    }
-    QString text(const QString& select) const
-    {
-        auto c = zweiteVerbindung();
-        fb::Statement s(*c);
-        s.setSql(select);
-        s.execute();
-        const QString t = s.hasRow() && !s.fields(0).isNull() ? s.fields(0).asString() : QStringLiteral("<null>");
-        c->defaultTransaction().commit();
-        return t;
+        return QStringLiteral("insert into BAS_SUPPLIER (ID, SUPPNO, NAME1, STREET, COUNTRY, ZIPCODE, CITY, LOCATION) "
+                              "values (701, 7001, 'Holz AG', 'Weg 1', 'D', '10115', 'Berlin', 1);"
+                              "insert into BAS_SUPPLIER (ID, SUPPNO, NAME1) values (702, 7002, 'Zweiter');");
     }
     static int neuKeins(const std::function<void(TFormLieferanten&)>& fn)
     {
-        int ergebnis = 0;
         const QString k = QStringLiteral("keins");
-        mitDialog<TFormLieferanten>(
-            QStringLiteral("FormLieferanten"), [&] { ergebnis = uFormLieferanten::Neu(k, k, k, k, k, k, k, k, k); },
-            fn);
-        return ergebnis;
+        return imDialog(
+            QStringLiteral("FormLieferanten"), [&] { return uFormLieferanten::Neu(k, k, k, k, k, k, k, k, k); }, fn);
     }
     static int bearbeiten(int id, const std::function<void(TFormLieferanten&)>& fn)
     {
-        int ergebnis = 0;
-        mitDialog<TFormLieferanten>(
-            QStringLiteral("FormLieferanten"), [&] { ergebnis = uFormLieferanten::Bearbeiten(id); }, fn);
-        return ergebnis;
-    }
-    static QString balloonText(TFormLieferanten& f)
-    {
-        ui::BalloonHint* b = f.helpBalloon()->balloon();
-        return b->header() == QStringLiteral("Dieses Feld ist nicht korrekt ausgefüllt!") ? b->text() : QString();
+        return imDialog(
+            QStringLiteral("FormLieferanten"), [&] { return uFormLieferanten::Bearbeiten(id); }, fn);
     }
 };
 
