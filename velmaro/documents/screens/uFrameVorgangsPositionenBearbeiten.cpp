@@ -276,43 +276,32 @@ void TFrameVorgangsPositionenBearbeiten::Aktivieren()
 
 unsigned char TFrameVorgangsPositionenBearbeiten::Deaktivieren()
 {
-    ui::WaitCursor sanduhr;
-    TDataModuleVorgaenge& e = engine();
     fb::Query& q = *IBOQueryMOV_ORDERS_POSITIONS_Neukern;
-    unsigned char ergebnis = 255;
-    try {
-        aktiv_ = false;
-        blinken_->stop();
-        const QString ini = einstellungsDatei();
-        einstellungenSpeichern(ini);
-        // the blank lines that fill the grid's height next time
-        const int sichtbar
-            = zeilenHoehe_ > 0 ? cxGridPositionsBearbeitungDBTableView1->viewport()->height() / zeilenHoehe_ : 0;
-        WriteINI(ini, S("TempZeilen"), S("AnzahlZeilen"), QString::number(std::max(sichtbar, 1) + 1));
+    const unsigned char ergebnis = abschliessen(
+        S("RPos"),
+        [&] {
+            blinken_->stop();
+            const QString ini = einstellungsDatei();
+            einstellungenSpeichern(ini);
+            // the blank lines that fill the grid's height next time
+            const int sichtbar
+                = zeilenHoehe_ > 0 ? cxGridPositionsBearbeitungDBTableView1->viewport()->height() / zeilenHoehe_ : 0;
+            WriteINI(ini, S("TempZeilen"), S("AnzahlZeilen"), QString::number(std::max(sichtbar, 1) + 1));
 
-        if (q.active())
-            buchen(q);
-        zeilenAbschliessen();
-        q.close();
-        IBOQueryArtikelnummerLookup->close();
-        IBOQuerySUP_ARTICLES_UNITS->close();
-        buchen(auftragskopf());
-        if (rechnungModus_) {
-            buchen(e.IBOQueryMOV_INVOICES);
-            if (geaendert_)
-                rechnungPositionenErzeugen();
-        }
-        ergebnis = geaendert_ ? 1 : 0;
-    } catch (const std::exception& fehler) {
-        const QString text = QString::fromUtf8(fehler.what());
-        zeilenVerwerfen(q, e, S("RPos"));
-        ui::showMessage({ ui::Icon::Error, QString(),
-            S("Es ist ein Fehler bei der Bearbeitung der Positionen aufgetreten. Änderungen wurden verworfen! : ")
-                + text,
-            ui::buttons(ui::Ok) });
-        ergebnis = 255;
-    }
-    savepointFreigeben(e, S("RPos"));
+            if (q.active())
+                buchen(q);
+            zeilenAbschliessen();
+            q.close();
+            IBOQueryArtikelnummerLookup->close();
+            IBOQuerySUP_ARTICLES_UNITS->close();
+            buchen(auftragskopf());
+            if (rechnungModus_) {
+                buchen(engine().IBOQueryMOV_INVOICES);
+                if (geaendert_)
+                    rechnungPositionenErzeugen();
+            }
+        },
+        true);
     typeAheadGemerkt_ = false;
     typeAheadPraefix_.clear();
     return ergebnis;
@@ -320,12 +309,7 @@ unsigned char TFrameVorgangsPositionenBearbeiten::Deaktivieren()
 
 void TFrameVorgangsPositionenBearbeiten::neueZeile(fb::Query& q)
 {
-    fb::Statement hoechste(DataModuleMain->IB_ConnectionMain, &transaktion());
-    hoechste.setSql(S("select max(POSID) as MAXID from MOV_ORDERS_POSITIONS where ORDERID=:ORDERID"));
-    hoechste.paramByName(S("ORDERID")).setInteger(auftragID_);
-    hoechste.execute();
-    const int pos = hoechste.hasRow() && !hoechste.fields(0).isNull() ? hoechste.fields(0).asInteger() + 1 : 1;
-    setzen(q, "POSID", pos);
+    setzen(q, "POSID", naechstePosition());
     setzen(q, "LOCATION", Global->Location->ID);
     setzen(q, "ORDERNO", engine().AuftragNr);
     setzen(q, "DELCOMPLETE", 0);

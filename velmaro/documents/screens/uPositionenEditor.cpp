@@ -258,7 +258,41 @@ void ZeilenEditor::zeilenAbschliessen()
     positionenNummerieren(transaktion(), art_.tabelle, kopfID());
 }
 
+unsigned char ZeilenEditor::abschliessen(
+    const QString& savepoint, const std::function<void()>& abschluss, bool mitUrsache, fb::Query* auchSchliessen)
+{
+    ui::WaitCursor sanduhr;
+    unsigned char ergebnis = 255;
+    try {
+        aktiv_ = false;
+        abschluss();
+        ergebnis = geaendert_ ? 1 : 0;
+    } catch (const std::exception& fehler) {
+        const QString ursache = QString::fromUtf8(fehler.what());
+        zeilenVerwerfen(zeilen(), engine(), savepoint, auchSchliessen);
+        QString meldung
+            = S("Es ist ein Fehler bei der Bearbeitung der Positionen aufgetreten. Änderungen wurden verworfen!");
+        if (mitUrsache)
+            meldung += S(" : ") + ursache;
+        ui::showMessage({ ui::Icon::Error, QString(), meldung, ui::buttons(ui::Ok) });
+        ergebnis = 255;
+    }
+    savepointFreigeben(engine(), savepoint);
+    return ergebnis;
+}
+
 // ------------------------------------------------------------------------------ blank lines
+
+int ZeilenEditor::naechstePosition()
+{
+    // the names are constants of this program, never input
+    fb::Statement hoechste(DataModuleMain->IB_ConnectionMain, &transaktion());
+    hoechste.setSql(
+        S("select max(POSID) as MAXID from %1 where %2=:%2").arg(S(art_.tabelle.tabelle), S(art_.tabelle.kopfSpalte)));
+    hoechste.paramByName(S(art_.tabelle.kopfSpalte)).setInteger(kopfID());
+    hoechste.execute();
+    return hoechste.hasRow() && !hoechste.fields(0).isNull() ? hoechste.fields(0).asInteger() + 1 : 1;
+}
 
 void ZeilenEditor::leereZeilenLoeschen()
 {

@@ -156,6 +156,14 @@ protected:
     // at the close: the blank lines go (one stays when nothing else is left) and the lines
     // are numbered 1..n
     void zeilenAbschliessen();
+    // The close of a run under a wait cursor: abschluss does the editor's work with the editor
+    // inactive; 1 when lines changed, 0 when not. A failure goes back to savepoint, closes the
+    // lines (and auchSchliessen) and is shown, with its cause when mitUrsache; 255 then. The
+    // savepoint is released either way.
+    unsigned char abschliessen(const QString& savepoint, const std::function<void()>& abschluss, bool mitUrsache,
+        fb::Query* auchSchliessen = nullptr);
+    // the position a new line at the end of the open document gets
+    int naechstePosition();
 
     // renumbers the open document's lines under the line query, keeping the current one
     void offeneNummerieren();

@@ -97,11 +97,7 @@ void TFrameBestellungPositionenBearbeiten::feldEreignisseBinden()
 
 void TFrameBestellungPositionenBearbeiten::neueZeile(fb::Query& q)
 {
-    fb::Statement hoechste(DataModuleMain->IB_ConnectionMain, &transaktion());
-    hoechste.setSql(S("select max(POSID) as MAXID from MOV_PURCHASE_POSITIONS where PURCHASEID=:PURCHASEID"));
-    hoechste.paramByName(S("PURCHASEID")).setInteger(bestellungID_);
-    hoechste.execute();
-    setzen(q, "POSID", hoechste.hasRow() && !hoechste.fields(0).isNull() ? hoechste.fields(0).asInteger() + 1 : 1);
+    setzen(q, "POSID", naechstePosition());
     setzen(q, "LOCATION", Global->Location->ID);
     setzen(q, "PURCHASENO", engine().BestellungNr);
     setzen(q, "DELCOMPLETE", 0);

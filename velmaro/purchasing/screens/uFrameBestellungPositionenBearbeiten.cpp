@@ -302,32 +302,23 @@ void TFrameBestellungPositionenBearbeiten::Aktivieren()
 
 unsigned char TFrameBestellungPositionenBearbeiten::Deaktivieren()
 {
-    ui::WaitCursor sanduhr;
-    TDataModuleVorgaenge& e = engine();
     fb::Query& q = *IBOQueryMOV_PURCHASE_POSITIONS;
-    unsigned char ergebnis = 255;
-    try {
-        aktiv_ = false;
-        einstellungenSpeichern(einstellungsDatei(kEinstellungen));
-        if (q.active()) {
-            // the line being edited is saved with the rules of a saved line
-            aktiv_ = true;
-            buchen(q);
-            aktiv_ = false;
-        }
-        zeilenAbschliessen();
-        q.close();
-        IBOQueryArtikelliste->close();
-        buchen(kopf());
-        ergebnis = geaendert_ ? 1 : 0;
-    } catch (const std::exception&) {
-        zeilenVerwerfen(q, e, S("BPos"), IBOQueryArtikelliste);
-        ui::showMessage({ ui::Icon::Error, QString(),
-            S("Es ist ein Fehler bei der Bearbeitung der Positionen aufgetreten. Änderungen wurden verworfen!"),
-            ui::buttons(ui::Ok) });
-        ergebnis = 255;
-    }
-    savepointFreigeben(e, S("BPos"));
+    const unsigned char ergebnis = abschliessen(
+        S("BPos"),
+        [&] {
+            einstellungenSpeichern(einstellungsDatei(kEinstellungen));
+            if (q.active()) {
+                // the line being edited is saved with the rules of a saved line
+                aktiv_ = true;
+                buchen(q);
+                aktiv_ = false;
+            }
+            zeilenAbschliessen();
+            q.close();
+            IBOQueryArtikelliste->close();
+            buchen(kopf());
+        },
+        false, IBOQueryArtikelliste);
     suchGemerkt_ = false;
     suchPraefix_.clear();
     return ergebnis;
