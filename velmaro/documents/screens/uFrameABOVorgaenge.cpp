@@ -189,8 +189,7 @@ std::vector<ui::GridColumn> TFrameABOVorgaenge::Spalten() const
 
 std::vector<ui::SummaryItem> TFrameABOVorgaenge::Summen() const
 {
-    return { { QStringLiteral("TOTALNET"), ui::SummaryKind::Sum, Betragsformat() },
-        { QStringLiteral("TOTALGROSS"), ui::SummaryKind::Sum, Betragsformat() } };
+    return BetragsSummen({ "TOTALNET", "TOTALGROSS" });
 }
 
 QList<QPair<QColor, QString>> TFrameABOVorgaenge::Legende() const

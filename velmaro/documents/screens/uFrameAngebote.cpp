@@ -129,23 +129,12 @@ std::vector<ui::GridColumn> TFrameAngebote::Spalten() const
 
 std::vector<ui::GridColumn> TFrameAngebote::ClientSpalten() const
 {
-    // state, number, date, customer's reference, clerk and both totals
-    std::vector<ui::GridColumn> s = NurDieseSpaltenZeigen(Spalten(),
-        { QStringLiteral("ORDERDELSTATE"), QStringLiteral("ORDERNO"), QStringLiteral("ORDERDATE"),
-            QStringLiteral("CUSTORDERNO"), QStringLiteral("EMPLNAME1"), QStringLiteral("TOTALNET"),
-            QStringLiteral("TOTALGROSS") });
-    for (ui::GridColumn& c : s)
-        if (c.field == QLatin1String("GROSSPROFIT"))
-            c.visibility = ui::ColumnVisibility::Never;
-    return s;
+    return AuftragsClientSpalten(Spalten());
 }
 
 std::vector<ui::SummaryItem> TFrameAngebote::Summen() const
 {
-    std::vector<ui::SummaryItem> s;
-    for (const char* f : { "TOTALNET", "TOTALGROSS", "GROSSPROFIT" })
-        s.push_back({ QLatin1String(f), ui::SummaryKind::Sum, Betragsformat() });
-    return s;
+    return BetragsSummen({ "TOTALNET", "TOTALGROSS", "GROSSPROFIT" });
 }
 
 QList<QPair<QColor, QString>> TFrameAngebote::Legende() const

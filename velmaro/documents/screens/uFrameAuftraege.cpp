@@ -181,22 +181,12 @@ std::vector<ui::GridColumn> TFrameAuftraege::Spalten() const
 
 std::vector<ui::GridColumn> TFrameAuftraege::ClientSpalten() const
 {
-    std::vector<ui::GridColumn> s = NurDieseSpaltenZeigen(Spalten(),
-        { QStringLiteral("ORDERDELSTATE"), QStringLiteral("ORDERNO"), QStringLiteral("ORDERDATE"),
-            QStringLiteral("CUSTORDERNO"), QStringLiteral("EMPLNAME1"), QStringLiteral("TOTALNET"),
-            QStringLiteral("TOTALGROSS") });
-    for (ui::GridColumn& c : s)
-        if (c.field == QLatin1String("GROSSPROFIT"))
-            c.visibility = ui::ColumnVisibility::Never;
-    return s;
+    return AuftragsClientSpalten(Spalten());
 }
 
 std::vector<ui::SummaryItem> TFrameAuftraege::Summen() const
 {
-    std::vector<ui::SummaryItem> s;
-    for (const char* f : { "TOTALNET", "TOTALGROSS", "GROSSPROFIT" })
-        s.push_back({ QLatin1String(f), ui::SummaryKind::Sum, Betragsformat() });
-    return s;
+    return BetragsSummen({ "TOTALNET", "TOTALGROSS", "GROSSPROFIT" });
 }
 
 QList<QPair<QColor, QString>> TFrameAuftraege::Legende() const
@@ -465,13 +455,7 @@ bool FrameAuftraegeDeactivate()
 
 void FrameAuftraegeAuftragAnzeigen(int auftragID)
 {
-    TFrameVorgangsListe* f = instanz().Zeigen();
-    if (!f)
-        return;
-    f->view()->clearColumnFilters();
-    f->view()->focusKey(auftragID);
-    AuftragBearbeiten(auftragID);
-    f->AktualisierenUndFinden(auftragID);
+    instanz().DokumentAnzeigen(auftragID, [](int id) { AuftragBearbeiten(id); });
 }
 
 void FrameAuftraegeFreigeben()

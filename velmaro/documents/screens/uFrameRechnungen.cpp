@@ -318,10 +318,7 @@ std::vector<ui::GridColumn> RechnungsSpalten()
 
 std::vector<ui::SummaryItem> TFrameRechnungen::Summen() const
 {
-    std::vector<ui::SummaryItem> s;
-    for (const char* f : { "OFFENERBETRAG", "TOTALNET", "TOTALGROSS", "GROSSPROFIT" })
-        s.push_back({ QLatin1String(f), ui::SummaryKind::Sum, Betragsformat() });
-    return s;
+    return BetragsSummen({ "OFFENERBETRAG", "TOTALNET", "TOTALGROSS", "GROSSPROFIT" });
 }
 
 QList<QPair<QColor, QString>> TFrameRechnungen::Legende() const
@@ -690,13 +687,7 @@ bool FrameRechnungenDeactivate()
 
 void FrameRechnungenRechnungAnzeigen(int rechnungID)
 {
-    TFrameVorgangsListe* f = instanz().Zeigen();
-    if (!f)
-        return;
-    f->view()->clearColumnFilters();
-    f->view()->focusKey(rechnungID);
-    RechnungBearbeiten(rechnungID);
-    f->AktualisierenUndFinden(rechnungID);
+    instanz().DokumentAnzeigen(rechnungID, [](int id) { RechnungBearbeiten(id); });
 }
 
 void FrameRechnungenFreigeben()

@@ -175,6 +175,26 @@ std::vector<ui::GridColumn> NurDieseSpaltenZeigen(std::vector<ui::GridColumn> s,
     return s;
 }
 
+std::vector<ui::GridColumn> AuftragsClientSpalten(std::vector<ui::GridColumn> s)
+{
+    s = NurDieseSpaltenZeigen(std::move(s),
+        { QStringLiteral("ORDERDELSTATE"), QStringLiteral("ORDERNO"), QStringLiteral("ORDERDATE"),
+            QStringLiteral("CUSTORDERNO"), QStringLiteral("EMPLNAME1"), QStringLiteral("TOTALNET"),
+            QStringLiteral("TOTALGROSS") });
+    for (ui::GridColumn& c : s)
+        if (c.field == QLatin1String("GROSSPROFIT"))
+            c.visibility = ui::ColumnVisibility::Never;
+    return s;
+}
+
+std::vector<ui::SummaryItem> BetragsSummen(std::initializer_list<const char*> felder)
+{
+    std::vector<ui::SummaryItem> s;
+    for (const char* f : felder)
+        s.push_back({ QLatin1String(f), ui::SummaryKind::Sum, Betragsformat() });
+    return s;
+}
+
 void TFrameVorgangsListe::SymbolzelleSetzen(ui::GridView* v, int spalte, const QList<QPair<QColor, QString>>& legende)
 {
     v->setItemDelegateForColumn(spalte, new Symbolzelle(legende, v));
@@ -1008,4 +1028,15 @@ TFrameVorgangsListe* TListenInstanz::Zeigen()
         FormMain->SelectFrame(nummer_);
     TFrameVorgangsListe* f = frame_.data();
     return f && !f->isHidden() ? f : nullptr;
+}
+
+void TListenInstanz::DokumentAnzeigen(int id, const std::function<void(int id)>& bearbeiten)
+{
+    TFrameVorgangsListe* f = Zeigen();
+    if (!f)
+        return;
+    f->view()->clearColumnFilters();
+    f->view()->focusKey(id);
+    bearbeiten(id);
+    f->AktualisierenUndFinden(id);
 }

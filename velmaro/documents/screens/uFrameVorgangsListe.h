@@ -14,6 +14,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <initializer_list>
 #include <memory>
 
 class QAction;
@@ -50,6 +51,11 @@ std::vector<ui::GridColumn> AdressSpalten(bool anmerkungen = true);
 std::vector<ui::GridColumn> AuftragsPositionenSpalten(bool lieferstand);
 // the columns with these fields shown, the others offered (those never offered stay so)
 std::vector<ui::GridColumn> NurDieseSpaltenZeigen(std::vector<ui::GridColumn> s, const QStringList& felder);
+// the client view of a quote or order list: state, number, date, the customer's reference,
+// clerk and both totals; the gross profit never
+std::vector<ui::GridColumn> AuftragsClientSpalten(std::vector<ui::GridColumn> s);
+// the sums of these amount columns in the amount format
+std::vector<ui::SummaryItem> BetragsSummen(std::initializer_list<const char*> felder);
 
 class TFrameVorgangsListe : public ui::ListFrame
 {
@@ -229,6 +235,9 @@ public:
     void Registrieren();
     // switches the main window to the frame: the frame when it is shown, else nullptr
     TFrameVorgangsListe* Zeigen();
+    // switches to the frame, focuses the document with id (column filters cleared), opens it
+    // through bearbeiten and shows the list again with it as the only selected row
+    void DokumentAnzeigen(int id, const std::function<void(int id)>& bearbeiten);
 
 private:
     int nummer_;
