@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -49,6 +50,10 @@ void* Init(fuse_conn_info* connection, fuse_config* config)
     // A disk does not change while it is open, and each open starts with an empty page
     // cache: without this every read of the loop asks for the file's attributes first.
     connection->want &= ~FUSE_CAP_AUTO_INVAL_DATA;
+    // bytes that lie as they are in an image file go from its page cache to the reader
+    // without passing through this process
+    if (connection->capable & FUSE_CAP_SPLICE_WRITE)
+        connection->want |= FUSE_CAP_SPLICE_WRITE;
     config->entry_timeout = 0;
     config->attr_timeout = 0;
     config->negative_timeout = 0;
@@ -94,6 +99,14 @@ int Open(const char* path, fuse_file_info* fi)
     return 0;
 }
 
+void FreeReply(fuse_bufvec* v)
+{
+    for (size_t i = 0; i < v->count; ++i)
+        if (!(v->buf[i].flags & FUSE_BUF_IS_FD))
+            std::free(v->buf[i].mem);
+    std::free(v);
+}
+
 int Read(const char* path, char* buffer, size_t length, off_t offset, fuse_file_info*)
 {
     auto disk = DiskOf(path);
@@ -109,6 +122,56 @@ int Read(const char* path, char* buffer, size_t length, off_t offset, fuse_file_
     if (disk->Read(at, buffer, count) != native::STATUS_SUCCESS)
         return -EIO;
     return static_cast<int>(count);
+}
+
+// A reply of the extents a disk maps: file stretches are passed on by descriptor, the rest
+// is read into buffers of its own (freed by the library with the reply).
+int ReadBuf(const char* path, fuse_bufvec** reply, size_t length, off_t offset, fuse_file_info*)
+{
+    auto disk = DiskOf(path);
+    if (!disk)
+        return -ENOENT;
+    if (offset < 0)
+        return -EINVAL;
+    const uint64_t size = disk->Size();
+    const uint64_t at = static_cast<uint64_t>(offset);
+    const size_t count = at >= size ? 0 : static_cast<size_t>(std::min<uint64_t>(length, size - at));
+    // The reply is sent after this returns, on this thread: the files a map names stay open
+    // until the thread's next read, even when the disk is released meanwhile.
+    thread_local std::shared_ptr<const void> held;
+    thread_local std::vector<IVirtualDiskSource::Extent> extents;
+    held = count ? disk->Map(at, count, extents) : nullptr;
+    if (!held) {
+        extents.clear();
+        if (count)
+            extents.push_back({ -1, 0, count });
+    }
+    const size_t n = extents.size();
+    auto* v = static_cast<fuse_bufvec*>(std::calloc(1, sizeof(fuse_bufvec) + n * sizeof(fuse_buf)));
+    if (!v)
+        return -ENOMEM;
+    v->count = n;
+    uint64_t position = at;
+    for (size_t i = 0; i < n; ++i) {
+        const IVirtualDiskSource::Extent& e = extents[i];
+        fuse_buf& b = v->buf[i];
+        b.size = e.length;
+        if (e.fd >= 0) {
+            b.flags = static_cast<fuse_buf_flags>(FUSE_BUF_IS_FD | FUSE_BUF_FD_SEEK | FUSE_BUF_FD_RETRY);
+            b.fd = e.fd;
+            b.pos = static_cast<off_t>(e.position);
+        } else {
+            b.mem = std::malloc(e.length);
+            if (!b.mem || disk->Read(position, b.mem, e.length) != native::STATUS_SUCCESS) {
+                v->count = i + 1;
+                FreeReply(v);
+                return b.mem ? -EIO : -ENOMEM;
+            }
+        }
+        position += e.length;
+    }
+    *reply = v;
+    return 0;
 }
 
 // Stop ends a connection through the FUSE control file system; mount it where it is missing.
@@ -157,6 +220,7 @@ NTSTATUS FuseExport::Start(const std::string& folder)
         ops.readdir = ReadDir;
         ops.open = Open;
         ops.read = Read;
+        ops.read_buf = ReadBuf;
         return ops;
     }();
     char program[] = "halvard-mountd";

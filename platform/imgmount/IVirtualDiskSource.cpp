@@ -14,6 +14,12 @@
 
 namespace imgmount {
 
+std::shared_ptr<const void> IVirtualDiskSource::Map(uint64_t, size_t, std::vector<Extent>& extents)
+{
+    extents.clear();
+    return nullptr;
+}
+
 RawFileSource::~RawFileSource()
 {
     if (fd_ >= 0)

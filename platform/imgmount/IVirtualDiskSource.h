@@ -20,6 +20,20 @@ public:
     virtual uint64_t Size() const = 0;
     // Reads length bytes at offset (within Size()) into buffer; called from several threads.
     virtual NTSTATUS Read(uint64_t offset, void* buffer, size_t length) = 0;
+
+    // A stretch of a read: length bytes lying as they are in the open file fd from position
+    // on, or (fd -1) bytes only Read gives.
+    struct Extent
+    {
+        int fd = -1;
+        uint64_t position = 0;
+        uint64_t length = 0;
+    };
+    // Where the bytes [offset, offset + length) (within Size()) lie, in disk order, so that
+    // they can be passed on without being copied here. Returns what keeps the files open
+    // while the caller uses the extents; null when the source hands out nothing this way
+    // (then Read gives every byte). Called from several threads.
+    virtual std::shared_ptr<const void> Map(uint64_t offset, size_t length, std::vector<Extent>& extents);
 };
 
 // Opens the source of one register request: the image files of each image of the chain with

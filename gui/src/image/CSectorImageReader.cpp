@@ -471,6 +471,24 @@ native::NTSTATUS CSectorImageReader::ReadAt(ReadWindow& window, windows_system::
     return native::STATUS_SUCCESS;
 }
 
+native::NTSTATUS CSectorImageReader::ReadHeaderAt(ReadWindow& window, windows_system::CBaseDevice* device,
+    const CSectorImageDeviceObject& part, uint64_t filePosition)
+{
+    // a record header is at most 9 bytes; a page costs no more to read
+    constexpr uint64_t kHeaderRead = 4096;
+    if (!device || !device->IsOpen() || filePosition >= part.length || window.buffer.empty())
+        return Fail(native::STATUS_INVALID_PARAMETER, __LINE__, basement::ErrorInvalidParameter);
+    const uint64_t size = std::min<uint64_t>({ kHeaderRead, window.buffer.size(), part.length - filePosition });
+    window.filePosition = ReadWindow::kEmpty;
+    window.fill = 0;
+    const native::NTSTATUS st = ReadFully(device, filePosition, window.buffer.data(), size);
+    if (st != native::STATUS_SUCCESS)
+        return Fail(native::STATUS_UNSUCCESSFUL, __LINE__, CodeBadBlock);
+    window.filePosition = filePosition;
+    window.fill = size;
+    return native::STATUS_SUCCESS;
+}
+
 native::NTSTATUS CSectorImageReader::BuildPresenceBitmaps(CSectorImageObject* object)
 {
     if (!object || !object->header)

@@ -42,6 +42,9 @@ struct BlockReadResult
     uint32_t dataLength = 0;
     uint64_t blockPosition = 0;
     CSectorImageObject* holder = nullptr;
+    // where the stored bytes of a record lie: the part file's device and position
+    windows_system::CBaseDevice* device = nullptr;
+    uint64_t dataPosition = 0;
 };
 
 // a parent's name must be a plain file name beside the image: no folder, no "." or ".."
@@ -94,6 +97,9 @@ public:
     // 2); a gap stands for the whole interval.
     native::NTSTATUS ReadBlock(
         uint32_t number, uint64_t position, BlockReadResult* result, uint8_t* data, uint32_t dataSize);
+    // As ReadBlock, but only finds the record: result tells where its stored bytes lie
+    // (device and dataPosition) without reading them; only the record headers are read.
+    native::NTSTATUS LocateBlock(uint32_t number, uint64_t position, BlockReadResult* result);
     native::NTSTATUS FindObject(uint32_t number, CImageVolume** volume, CImageRegion** region, CImageDrive** drive);
     native::NTSTATUS GetObjectInterval(uint32_t number, uint64_t* interval);
 
@@ -112,8 +118,12 @@ protected:
     windows_system::CBaseDevice* DeviceOfPart(const CSectorImageDeviceObject& part);
     native::NTSTATUS LookupIn(CSectorImageObject* image, uint32_t number, uint64_t position, int64_t* entry,
         uint64_t* intervalLength, CObjectInImageDataRange** range);
+    // locate: the stored bytes are not read (LocateBlock)
     native::NTSTATUS ReadBlockIn(CSectorImageObject* image, uint32_t number, uint64_t position, BlockReadResult* result,
-        uint8_t* data, uint32_t dataSize, int depth);
+        uint8_t* data, uint32_t dataSize, int depth, bool locate = false);
+    // fills window from filePosition with the few bytes a record header needs
+    native::NTSTATUS ReadHeaderAt(ReadWindow& window, windows_system::CBaseDevice* device,
+        const CSectorImageDeviceObject& part, uint64_t filePosition);
     // the image object of parent entry n + v of image (opened when needed); null with a
     // status when it cannot be had
     native::NTSTATUS GetParentImage(CSectorImageObject* image, int64_t v, CSectorImageObject** parent);

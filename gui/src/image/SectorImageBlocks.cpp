@@ -135,8 +135,15 @@ native::NTSTATUS CSectorImageReader::ReadBlock(
     return ReadBlockIn(current, number, position, result, data, dataSize, 0);
 }
 
+native::NTSTATUS CSectorImageReader::LocateBlock(uint32_t number, uint64_t position, BlockReadResult* result)
+{
+    if (!current || !result)
+        return Fail(native::STATUS_INVALID_PARAMETER, __LINE__, basement::ErrorInvalidParameter);
+    return ReadBlockIn(current, number, position, result, nullptr, 0, 0, true);
+}
+
 native::NTSTATUS CSectorImageReader::ReadBlockIn(CSectorImageObject* image, uint32_t number, uint64_t position,
-    BlockReadResult* result, uint8_t* data, uint32_t dataSize, int depth)
+    BlockReadResult* result, uint8_t* data, uint32_t dataSize, int depth, bool locate)
 {
     *result = {};
     // what the block leaves of the buffer reads as zeros, however the call ends; cleared at
@@ -197,7 +204,7 @@ native::NTSTATUS CSectorImageReader::ReadBlockIn(CSectorImageObject* image, uint
                 st = GetParentImage(image, entry, &parent);
                 if (st != native::STATUS_SUCCESS)
                     return st;
-                return ReadBlockIn(parent, number, position, result, data, dataSize, depth + 1);
+                return ReadBlockIn(parent, number, position, result, data, dataSize, depth + 1, locate);
             }
             FillGap(result, entry >= -128 ? static_cast<uint8_t>(entry & 0xFF) : 0x80, intervalStart, intervalLength);
             result->holder = image;
@@ -222,7 +229,8 @@ native::NTSTATUS CSectorImageReader::ReadBlockIn(CSectorImageObject* image, uint
         const uint64_t room = r->indexPosition - filePosition;
         const uint64_t need = std::min<uint64_t>(9, room);
         if (!Holds(w, filePosition, need) || w.range != r) {
-            const native::NTSTATUS st = ReadAt(w, device, *r->part, filePosition);
+            const native::NTSTATUS st
+                = locate ? ReadHeaderAt(w, device, *r->part, filePosition) : ReadAt(w, device, *r->part, filePosition);
             if (st != native::STATUS_SUCCESS)
                 return st;
             w.range = r;
@@ -239,7 +247,7 @@ native::NTSTATUS CSectorImageReader::ReadBlockIn(CSectorImageObject* image, uint
         objectPosition += length;
         filePosition += recordSize;
     }
-    if (!Holds(w, filePosition, recordSize)) {
+    if (!locate && !Holds(w, filePosition, recordSize)) {
         const native::NTSTATUS st = ReadAt(w, device, *r->part, filePosition);
         if (st != native::STATUS_SUCCESS)
             return st;
@@ -254,19 +262,24 @@ native::NTSTATUS CSectorImageReader::ReadBlockIn(CSectorImageObject* image, uint
     result->length = length;
     result->blockPosition = objectPosition;
     result->holder = image;
+    result->device = device;
+    result->dataPosition = filePosition + headerSize;
     w.objectPosition = objectPosition + length;
     w.nextFilePosition = filePosition + recordSize;
 
     const uint8_t flags = header[0];
-    const uint8_t* stored = GetBlockRecordData(header);
     const uint64_t storedLength = recordSize - headerSize;
     if (flags == BlockGap || flags == BlockZero)
         return native::STATUS_SUCCESS;
     if (flags >= 0x80) {
+        if (locate && (options & ReaderReturnDigests) && storedLength != 0) {
+            result->dataLength = static_cast<uint32_t>(storedLength);
+            return native::STATUS_SUCCESS;
+        }
         if ((options & ReaderReturnDigests) && storedLength != 0) {
             if (!data || dataSize < storedLength)
                 return Fail(native::STATUS_INVALID_PARAMETER, __LINE__, basement::ErrorBufferTooSmall);
-            std::memcpy(data, stored, storedLength);
+            std::memcpy(data, GetBlockRecordData(header), storedLength);
             result->dataLength = static_cast<uint32_t>(storedLength);
             return native::STATUS_SUCCESS;
         }
@@ -275,13 +288,19 @@ native::NTSTATUS CSectorImageReader::ReadBlockIn(CSectorImageObject* image, uint
             const native::NTSTATUS st = GetParentImage(image, static_cast<int8_t>(flags), &parent);
             if (st != native::STATUS_SUCCESS)
                 return st;
-            return ReadBlockIn(parent, number, position, result, data, dataSize, depth + 1);
+            return ReadBlockIn(parent, number, position, result, data, dataSize, depth + 1, locate);
         }
+        return native::STATUS_SUCCESS;
+    }
+    if (storedLength > 0xFFFFFFFFu)
+        return Fail(native::STATUS_UNSUCCESSFUL, __LINE__, CodeBadBlock);
+    if (locate) {
+        result->dataLength = static_cast<uint32_t>(storedLength);
         return native::STATUS_SUCCESS;
     }
     if (!data || dataSize < storedLength)
         return Fail(native::STATUS_INVALID_PARAMETER, __LINE__, basement::ErrorBufferTooSmall);
-    std::memcpy(data, stored, storedLength);
+    std::memcpy(data, GetBlockRecordData(header), storedLength);
     result->dataLength = static_cast<uint32_t>(storedLength);
     return native::STATUS_SUCCESS;
 }

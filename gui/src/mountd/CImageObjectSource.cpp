@@ -7,6 +7,11 @@
 #include "gui/src/storage/model/StorageTypes.h"
 #include "gui/src/storage/windows_system/DeviceRegistration.h"
 
+#include "platform/native/NtFile.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -171,6 +176,10 @@ native::NTSTATUS CImageObjectSource::Open(const std::vector<imgmount::RegisterEn
         return status;
     if ((status = s->Layout(driveId, volumeId)) != native::STATUS_SUCCESS)
         return status;
+    s->plain = true;
+    for (const CSectorImageObject* image : s->reader->GetImageList())
+        s->plain = s->plain && image->header && image->header->compression == 0 && image->header->encryption == 0;
+    s->partFiles = std::make_shared<PartFiles>();
     const unsigned cores = std::thread::hardware_concurrency();
     for (unsigned i = 0; i + 1 < cores && i < kMaxHelpers; ++i)
         s->helpers.emplace_back([raw = s.get()] { raw->Help(); });
@@ -593,6 +602,93 @@ native::NTSTATUS CImageObjectSource::Read(uint64_t offset, void* buffer, size_t 
         }
     }
     return native::STATUS_SUCCESS;
+}
+
+CImageObjectSource::PartFiles::~PartFiles()
+{
+    for (const auto& [device, fd] : open)
+        if (fd >= 0)
+            ::close(fd);
+}
+
+int CImageObjectSource::FileOf(windows_system::CBaseDevice* device)
+{
+    for (const auto& [known, fd] : partFiles->open)
+        if (known == device)
+            return fd;
+    const std::string path = native::PathOfHandle(device->GetHandle());
+    const int fd = path.empty() ? -1 : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // a file that cannot be opened again is read through the reader
+    partFiles->open.emplace_back(device, fd);
+    return fd;
+}
+
+std::shared_ptr<const void> CImageObjectSource::Map(uint64_t offset, size_t length, std::vector<Extent>& extents)
+{
+    extents.clear();
+    if (!plain || offset > size || length > size - offset)
+        return nullptr;
+    const auto add = [&](int fd, uint64_t position, uint64_t n) {
+        if (!extents.empty()) {
+            Extent& last = extents.back();
+            if (last.fd == fd && (fd < 0 || last.position + last.length == position)) {
+                last.length += n;
+                return;
+            }
+        }
+        extents.push_back({ fd, position, n });
+    };
+    // the made sectors at both ends come from Read
+    uint64_t end = offset + length;
+    uint64_t tail = 0;
+    if (!tailSectors.empty() && end > tailStart) {
+        tail = end - std::max(offset, tailStart);
+        end -= tail;
+    }
+    if (offset < masterBootRecord.size() && offset < end) {
+        const uint64_t n = std::min<uint64_t>(end, masterBootRecord.size()) - offset;
+        add(-1, 0, n);
+        offset += n;
+    }
+    std::lock_guard<std::mutex> g(lock);
+    auto piece
+        = std::upper_bound(pieces.begin(), pieces.end(), offset, [](uint64_t at, const Piece& p) { return at < p.at; });
+    while (offset < end) {
+        if (piece == pieces.begin())
+            return nullptr;
+        const Piece& p = *std::prev(piece);
+        if (offset >= p.at + p.length) {
+            add(-1, 0, end - offset);
+            break;
+        }
+        uint64_t n = std::min<uint64_t>(end - offset, p.at + p.length - offset);
+        if (p.object == 0) {
+            add(-1, 0, n);
+        } else {
+            const uint64_t position = p.objectOffset + (offset - p.at);
+            BlockReadResult r;
+            if (reader->LocateBlock(p.object, position, &r) != native::STATUS_SUCCESS || r.length == 0
+                || position < r.blockPosition || position - r.blockPosition >= r.length)
+                return nullptr;
+            n = std::min(n, r.blockPosition + r.length - position);
+            if (r.flags == BlockGap || r.flags == BlockZero) {
+                add(-1, 0, n);
+            } else {
+                // anything but a block stored as it is goes through Read
+                const int fd
+                    = r.flags == BlockRecordPlain && r.dataLength == r.length && r.device ? FileOf(r.device) : -1;
+                if (fd < 0)
+                    return nullptr;
+                add(fd, r.dataPosition + (position - r.blockPosition), n);
+            }
+        }
+        offset += n;
+        if (offset >= p.at + p.length)
+            ++piece;
+    }
+    if (tail)
+        add(-1, 0, tail);
+    return partFiles;
 }
 
 native::NTSTATUS CImageObjectSourceFactory::Open(const std::vector<imgmount::RegisterEntry>& entries, uint32_t driveId,

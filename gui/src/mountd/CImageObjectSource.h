@@ -6,7 +6,8 @@
 // the image in order); the decoding happens outside that lock, by the reads that wait for
 // blocks and by a few helper threads, and a block another read is decoding is waited for,
 // not decoded twice. What the image does not hold (unused sectors, regions left out) reads
-// as zeros.
+// as zeros. The blocks of images stored without compression and encryption are not read
+// here at all when the caller can take them from the image files (Map).
 #include "gui/src/image/CSectorImageReader.h"
 #include "gui/src/image/compression/Compression.h"
 #include "gui/src/image/encryption/Encryption.h"
@@ -48,6 +49,9 @@ public:
 
     uint64_t Size() const override { return size; }
     native::NTSTATUS Read(uint64_t offset, void* buffer, size_t length) override;
+    // For a chain of plain images: the stored blocks as positions in the part files, gaps,
+    // zero blocks and the made sectors as extents for Read.
+    std::shared_ptr<const void> Map(uint64_t offset, size_t length, std::vector<Extent>& extents) override;
 
 private:
     // A stretch of the disk: bytes of an image object from objectOffset on, or zeros
@@ -102,6 +106,8 @@ private:
     void DecodeQueued(std::unique_lock<std::mutex>& g);
     static native::NTSTATUS Decode(Block& block);
     void Help();
+    // the descriptor of a part file's device, opened the first time; under the lock
+    int FileOf(windows_system::CBaseDevice* device);
     // Plans up to kRoundBlocks blocks of [offset, offset + length) into uses, loading the
     // missing ones; offset, out and length move past what is planned.
     native::NTSTATUS Plan(uint64_t& offset, uint8_t*& out, size_t& length, std::vector<Use>& uses);
@@ -111,6 +117,15 @@ private:
     encryption::EncryptionFactory encryptions;
     windows_system::CBaseDevice* device = nullptr; // from the factory
     std::unique_ptr<CSectorImageReader> reader;
+    // every image of the chain stores its blocks as they are: Map hands them out
+    bool plain = false;
+    // the part files opened for Map, kept open as long as a caller holds them
+    struct PartFiles
+    {
+        ~PartFiles();
+        std::vector<std::pair<windows_system::CBaseDevice*, int>> open;
+    };
+    std::shared_ptr<PartFiles> partFiles;
     uint64_t size = 0;
     std::vector<Piece> pieces; // in disk order, without holes
     // the first sectors of a drive whose image lacks its partition table (an MBR, or a

@@ -159,6 +159,19 @@ protected:
             image.clear();
             return;
         }
+        // and one stored as it is, which the service hands out from its files
+        engine->CreateImageParameter(ImageKindUsedSectors, &parameter);
+        dynamic_cast<CSectorImageParameter*>(parameter)->SetSourceLists({ drive }, {}, {});
+        fs::create_directories(*dir / "plain");
+        plainImage = (*dir / "plain/d0.kzi").string();
+        const native::NTSTATUS plainStatus
+            = engine->CreateImage(ImageKindUsedSectors, compression::CompressionNone, encryption::EncryptionNone, 0,
+                kFileSystem, Text(plainImage), parameter, basement::CUString(), basement::CUString(), 1, 0);
+        engine->ReleaseImageParameter(&parameter);
+        if (plainStatus != native::STATUS_SUCCESS) {
+            std::fprintf(stderr, "plain image of the fixture: 0x%08X\n", plainStatus);
+            plainImage.clear();
+        }
         // the ext4 volume of the disk as its own file, for debugfs
         std::ifstream in(disk, std::ios::binary);
         in.seekg(static_cast<std::streamoff>(kExtStart));
@@ -236,10 +249,11 @@ protected:
     }
 
     // The image volume of a label, or the whole drive (label empty), mounted through the engine.
-    native::NTSTATUS Mount(const std::string& label, char16_t letter, const basement::CUString& password = kPassword)
+    native::NTSTATUS Mount(const std::string& label, char16_t letter, const basement::CUString& password = kPassword,
+        const std::string& of = image)
     {
         CImageInformation info;
-        if (native::NTSTATUS s = engine->GetImageInformation(kFileSystem, Text(image), &info))
+        if (native::NTSTATUS s = engine->GetImageInformation(kFileSystem, Text(of), &info))
             return s;
         CBaseImageParameter* parameter = nullptr;
         engine->CreateImageParameter(info.kind, &parameter);
@@ -254,10 +268,28 @@ protected:
                 sector->AddObjectWithDriveLetter(*v, letter);
                 sector->objects = { v->GetObjectNumber() };
             }
-        const native::NTSTATUS status = engine->MountImage(kFileSystem, Text(image), password, parameter);
+        const native::NTSTATUS status = engine->MountImage(kFileSystem, Text(of), password, parameter);
         code = basement::CErrorInformation::GetInstance().GetCode();
         engine->ReleaseImageParameter(&parameter);
         return status;
+    }
+    // Every file under the mounted FIXEXT volume as the disk holds it; the files checked.
+    int CheckFilesUnder(const std::string& folder)
+    {
+        int files = 0;
+        for (const auto& e : fs::recursive_directory_iterator(folder)) {
+            const std::string inside = "/" + fs::relative(e.path(), folder).string();
+            if (!e.is_regular_file() || inside.rfind("/lost+found", 0) == 0)
+                continue;
+            const fs::path dumped = *dir / "dumped";
+            fs::remove(dumped);
+            const auto r = RunTool(
+                { "debugfs", "-R", "dump -p " + inside + " " + dumped.string(), (*dir / "fixext.img").string() });
+            EXPECT_TRUE(fs::exists(dumped)) << inside << ": " << r.output;
+            EXPECT_EQ(Sha256(e.path()), Sha256(dumped)) << inside;
+            ++files;
+        }
+        return files;
     }
     native::NTSTATUS Unmount(uint32_t diskNumber)
     {
@@ -269,6 +301,7 @@ protected:
     static inline TempDir* dir = nullptr;
     static inline CImageEngineLib* engine = nullptr;
     static inline std::string image;
+    static inline std::string plainImage;
     std::string runtime, media;
     int32_t code = 0;
     CImageObjectSourceFactory factory;
@@ -303,21 +336,7 @@ TEST_F(ImageMountLoopTest, AVolumeIsMountedReadOnlyWithItsFilesAndReleased)
     for (const char* option : { "ro", "nosuid", "nodev", "noexec" })
         EXPECT_TRUE(HasOption(mounts[0].options, option)) << option << " in " << mounts[0].options;
 
-    // every file as the disk holds it
-    int files = 0;
-    for (const auto& e : fs::recursive_directory_iterator(media + "/E")) {
-        const std::string inside = "/" + fs::relative(e.path(), media + "/E").string();
-        if (!e.is_regular_file() || inside.rfind("/lost+found", 0) == 0)
-            continue;
-        const fs::path dumped = *dir / "dumped";
-        fs::remove(dumped);
-        const auto r
-            = RunTool({ "debugfs", "-R", "dump -p " + inside + " " + dumped.string(), (*dir / "fixext.img").string() });
-        ASSERT_TRUE(fs::exists(dumped)) << inside << ": " << r.output;
-        EXPECT_EQ(Sha256(e.path()), Sha256(dumped)) << inside;
-        ++files;
-    }
-    EXPECT_EQ(files, 4);
+    EXPECT_EQ(CheckFilesUnder(media + "/E"), 4);
     const int fd = ::open((media + "/E/neu.txt").c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
     EXPECT_EQ(fd, -1);
     EXPECT_EQ(errno, EROFS);
@@ -363,6 +382,20 @@ TEST_F(ImageMountLoopTest, AVolumeIsMountedReadOnlyWithItsFilesAndReleased)
     EXPECT_FALSE(fs::exists(runtime + "/vdisk/disk1"));
     EXPECT_TRUE(native::LetterTable().IdentityOf(u'E').empty());
     EXPECT_FALSE(CMountDriver::IsImageDrive(u"E:"));
+}
+
+// The blocks of a plain image reach the loop straight from the image's part files.
+TEST_F(ImageMountLoopTest, APlainImageIsServedFromItsFiles)
+{
+    ASSERT_FALSE(plainImage.empty()) << "no plain image of the fixture";
+    EXPECT_GT(std::distance(fs::directory_iterator(*dir / "plain"), fs::directory_iterator()), 2) << "a split image";
+    StartService();
+    ASSERT_EQ(Mount("FIXEXT", u'F', basement::CUString(), plainImage), native::STATUS_SUCCESS) << "code " << code;
+    ASSERT_EQ(fs::file_size(runtime + "/vdisk/disk1"), fs::file_size(*dir / "fixext.img"));
+    EXPECT_EQ(CheckFilesUnder(media + "/F"), 4);
+    EXPECT_EQ(Unmount(1), native::STATUS_SUCCESS);
+    EXPECT_TRUE(MountsUnder(media).empty());
+    EXPECT_EQ(LoopsLeftUnder(runtime), 0u);
 }
 
 TEST_F(ImageMountLoopTest, TheWholeDriveShowsItsPartitionsAndMountsTheirVolumes)

@@ -289,6 +289,142 @@ TEST_F(ImageObjectSourceTest, AChainReadsTheParentsBlocks)
     EXPECT_EQ(ReadAll(*source, 0, bytes.size(), 100000), expected);
 }
 
+// What Map hands out, put together as the mount service's reply is: file stretches read from
+// the descriptors, the rest through Read.
+bool ReadMapped(CImageObjectSource& source, uint64_t offset, size_t length, std::vector<uint8_t>& out, size_t& inFiles)
+{
+    std::vector<imgmount::IVirtualDiskSource::Extent> extents;
+    const std::shared_ptr<const void> held = source.Map(offset, length, extents);
+    if (!held)
+        return false;
+    out.assign(length, 0xAA);
+    uint64_t at = 0;
+    for (const auto& e : extents) {
+        if (at + e.length > length)
+            return false;
+        if (e.fd >= 0) {
+            if (::pread(e.fd, out.data() + at, e.length, static_cast<off_t>(e.position))
+                != static_cast<ssize_t>(e.length))
+                return false;
+            inFiles += e.length;
+        } else if (source.Read(offset + at, out.data() + at, e.length) != 0) {
+            return false;
+        }
+        at += e.length;
+    }
+    return at == length;
+}
+
+// Images stored without compression hand their blocks out as places in their part files, the
+// gaps, zero blocks and made sectors through Read; a chain's parent blocks come from the
+// parent's file. A compressed image maps nothing.
+TEST_F(ImageObjectSourceTest, PlainImagesMapTheirBlocksToTheFiles)
+{
+    std::vector<image_test::BlockLayout> blocks;
+    for (size_t at = 0; at < bytes.size(); at += kInterval) {
+        const size_t n = std::min<size_t>(kInterval, bytes.size() - at);
+        image_test::BlockLayout b;
+        b.length = static_cast<uint32_t>(n);
+        b.kind = at == 2 * kInterval ? image_test::BlockLayout::Gap
+            : at == 3 * kInterval    ? image_test::BlockLayout::Zero
+                                     : image_test::BlockLayout::Plain;
+        if (b.kind == image_test::BlockLayout::Plain)
+            b.data.assign(bytes.begin() + at, bytes.begin() + at + n);
+        blocks.push_back(std::move(b));
+    }
+    image_test::ImageLayout parent = VolumeLayout(bytes.size());
+    parent.header.compression = 0;
+    image_test::RunLayout run;
+    run.type = image::RecordVolumeStart;
+    run.object = kVolume;
+    run.interval = kInterval;
+    run.blocks = blocks;
+    parent.segments = { { run } };
+    const std::string plainPath = image_test::WriteImageSegments(parent, dir.path().string(), "p.kzi").front();
+    // the child holds the second interval and refers to p.kzi for the rest
+    image_test::ImageLayout child = VolumeLayout(bytes.size(), 9);
+    child.header.compression = 0;
+    child.header.parents = { { parent.header.guid, u"p.kzi" } };
+    const std::vector<uint8_t> changed(kInterval, 0x5A);
+    run.blocks.clear();
+    for (size_t at = 0; at < bytes.size(); at += kInterval) {
+        image_test::BlockLayout ref;
+        ref.kind = image_test::BlockLayout::ParentReference;
+        ref.length = static_cast<uint32_t>(std::min<size_t>(kInterval, bytes.size() - at));
+        if (at == kInterval)
+            ref = { image_test::BlockLayout::Plain, kInterval, changed };
+        run.blocks.push_back(ref);
+    }
+    child.segments = { { run } };
+    const std::string childPath = image_test::WriteImageSegments(child, dir.path().string(), "c.kzi").front();
+
+    std::vector<uint8_t> volume = bytes;
+    std::vector<uint8_t> drive(kRegionStart, 0);
+    std::unique_ptr<CImageObjectSource> whole;
+    ASSERT_EQ(CImageObjectSource::Open({ { { Wide(plainPath) }, std::nullopt } }, kDrive, 0, whole), 0u);
+    drive.resize(whole->Size(), 0);
+    ASSERT_EQ(whole->Read(0, drive.data(), 512), 0u); // the made partition table
+    std::copy(bytes.begin(), bytes.end(), drive.begin() + kRegionStart);
+    std::vector<uint8_t> chained = bytes;
+    std::copy(changed.begin(), changed.end(), chained.begin() + kInterval);
+
+    struct Case
+    {
+        const char* name;
+        std::vector<imgmount::RegisterEntry> entries;
+        uint32_t volume;
+        const std::vector<uint8_t>* expected;
+    } cases[] = {
+        { "volume", { { { Wide(plainPath) }, std::nullopt } }, kVolume, &volume },
+        { "drive", { { { Wide(plainPath) }, std::nullopt } }, 0, &drive },
+        { "chain", { { { Wide(childPath) }, std::nullopt }, { { Wide(plainPath) }, std::nullopt } }, kVolume,
+            &chained },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<CImageObjectSource> source;
+        ASSERT_EQ(CImageObjectSource::Open(c.entries, kDrive, c.volume, source), 0u);
+        const std::vector<uint8_t>& expected = *c.expected;
+        ASSERT_EQ(source->Size(), expected.size());
+        for (size_t step : { size_t { 4096 }, size_t { 100000 }, size_t { 1048576 } }) {
+            SCOPED_TRACE(step);
+            size_t inFiles = 0;
+            for (size_t at = 0; at < expected.size(); at += step) {
+                const size_t n = std::min(step, expected.size() - at);
+                std::vector<uint8_t> got;
+                ASSERT_TRUE(ReadMapped(*source, at, n, got, inFiles)) << at;
+                ASSERT_TRUE(std::equal(got.begin(), got.end(), expected.begin() + at)) << at;
+            }
+            // all stored blocks, none of the gap and the zero block
+            EXPECT_EQ(inFiles, bytes.size() - 2 * kInterval);
+        }
+        // side by side, mapped and read
+        std::vector<std::thread> readers;
+        std::vector<int> wrong(4, 0);
+        for (size_t t = 0; t < wrong.size(); ++t)
+            readers.emplace_back([&, t] {
+                const size_t step = 20000 * (t + 1) + 512;
+                for (size_t at = 0; at < expected.size(); at += step) {
+                    const size_t n = std::min(step, expected.size() - at);
+                    std::vector<uint8_t> got(n);
+                    size_t inFiles = 0;
+                    const bool mapped
+                        = t % 2 ? source->Read(at, got.data(), n) == 0 : ReadMapped(*source, at, n, got, inFiles);
+                    if (!mapped || !std::equal(got.begin(), got.end(), expected.begin() + at))
+                        ++wrong[t];
+                }
+            });
+        for (std::thread& r : readers)
+            r.join();
+        EXPECT_EQ(wrong, std::vector<int>(wrong.size(), 0));
+    }
+    // a compressed image is decoded here
+    std::unique_ptr<CImageObjectSource> compressed;
+    ASSERT_EQ(CImageObjectSource::Open({ { { Wide(path) }, std::nullopt } }, kDrive, kVolume, compressed), 0u);
+    std::vector<imgmount::IVirtualDiskSource::Extent> extents;
+    EXPECT_EQ(compressed->Map(0, 4096, extents), nullptr);
+}
+
 TEST_F(ImageObjectSourceTest, RefusesWhatItCannotShow)
 {
     struct Case
