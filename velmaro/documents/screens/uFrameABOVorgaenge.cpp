@@ -84,23 +84,15 @@ int SerienStatus(const QDate& naechsteAusfuehrung, const QDate& heute)
 TFrameABOVorgaenge::TFrameABOVorgaenge(ui::FrameHost* host, QWidget* parent)
     : TFrameVorgangsListe(art(), host, parent)
 {
-    ActionNeu = aktion("ActionNeu", QStringLiteral("Neu..."), QKeySequence(Qt::Key_F10), [this] { Neu(); });
-    ActionBearbeiten = aktion(
-        "ActionBearbeiten", QStringLiteral("Bearbeiten..."), QKeySequence(Qt::Key_F11), [this] { Bearbeiten(); });
-    ActionLoeschen
-        = aktion("ActionLoeschen", QStringLiteral("Löschen"), QKeySequence(Qt::Key_F12), [this] { Loeschen(); });
+    BearbeitenAktionen([this] { Neu(); }, [this] { Bearbeiten(); }, [this] { Loeschen(); });
     ActionDetails
         = aktion("ActionDetails", QStringLiteral("Details"), QKeySequence(Qt::Key_F2), [this] { DetailsUmschalten(); });
-    ActionWeitereFunktionen = aktion("ActionWeitereFunktionen", QStringLiteral("Weitere Funktionen..."),
-        QKeySequence(Qt::Key_F3), [this] { RzMenuButtonWeitereFunktionen->showMenu(); });
+    WeitereFunktionenAktion(QKeySequence(Qt::Key_F3));
     ActionNaechsteRechnung = aktion("ActionNaechsteRechnung",
         QStringLiteral("Nächste Rechnung erzeugen und bearbeiten..."), {}, [this] { NaechsteRechnung(); });
     ActionAlleFaelligen = aktion("ActionAlleFaelligen", QStringLiteral("Alle fälligen Rechnungen erzeugen und drucken"),
         {}, [this] { AlleFaelligen(); });
-    ActionGeheZuKundenDetails = aktion("ActionGeheZuKundenDetails", QStringLiteral("Gehe zu Kunde..."), {}, [this] {
-        if (const int kunde = Feld(QStringLiteral("CUSTID")).toInt(); kunde > 0)
-            FrameKundenKundenDetailsAnzeigen(kunde);
-    });
+    KundenAktion();
     // the invoices of the series below
     ActionRechnungBearbeiten = aktion("ActionRechnungBearbeiten", QStringLiteral("Bearbeiten..."),
         QKeySequence(Qt::Key_F8), [this] { RechnungBearbeiten(); });

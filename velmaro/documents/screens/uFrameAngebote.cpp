@@ -63,15 +63,8 @@ TFrameVorgangsListe::Art art()
 TFrameAngebote::TFrameAngebote(ui::FrameHost* host, QWidget* parent)
     : TFrameVorgangsListe(art(), host, parent)
 {
-    ActionNeu = aktion("ActionNeu", QStringLiteral("Neu..."), QKeySequence(Qt::Key_F10), [this] { Neu(); });
-    ActionBearbeiten = aktion(
-        "ActionBearbeiten", QStringLiteral("Bearbeiten..."), QKeySequence(Qt::Key_F11), [this] { Bearbeiten(); });
-    ActionLoeschen
-        = aktion("ActionLoeschen", QStringLiteral("Löschen"), QKeySequence(Qt::Key_F12), [this] { Loeschen(); });
-    ActionSeitenansicht = aktion("ActionSeitenansicht", QStringLiteral("Seitenvorschau..."), QKeySequence(Qt::Key_F7),
-        [this] { Drucken(true); });
-    ActionDrucken
-        = aktion("ActionDrucken", QStringLiteral("Drucken..."), QKeySequence(Qt::Key_F8), [this] { Drucken(false); });
+    BearbeitenAktionen([this] { Neu(); }, [this] { Bearbeiten(); }, [this] { Loeschen(); });
+    DruckAktionen([this](bool vorschau) { Drucken(vorschau); });
     ActionKopieren = aktion("ActionKopieren", QStringLiteral("Kopieren und bearbeiten..."), QKeySequence(Qt::Key_F5),
         [this] { Kopieren(); });
     ActionAuftragErstellen = aktion(
@@ -86,12 +79,8 @@ TFrameAngebote::TFrameAngebote(ui::FrameHost* host, QWidget* parent)
         QKeySequence(Qt::Key_F9), [this] { StatusSetzen(0); });
     ActionDetails
         = aktion("ActionDetails", QStringLiteral("Details"), QKeySequence(Qt::Key_F2), [this] { DetailsUmschalten(); });
-    ActionWeitereFunktionen = aktion("ActionWeitereFunktionen", QStringLiteral("Weitere Funktionen..."),
-        QKeySequence(Qt::Key_F3), [this] { RzMenuButtonWeitereFunktionen->showMenu(); });
-    ActionGeheZuKundenDetails = aktion("ActionGeheZuKundenDetails", QStringLiteral("Gehe zu Kunde..."), {}, [this] {
-        if (const int kunde = Feld(QStringLiteral("CUSTID")).toInt(); kunde > 0)
-            FrameKundenKundenDetailsAnzeigen(kunde);
-    });
+    WeitereFunktionenAktion(QKeySequence(Qt::Key_F3));
+    KundenAktion();
     Positionen = std::make_unique<fb::Query>(DataModuleMain->IB_ConnectionMain, &DataModuleMain->IB_TransactionMain());
     Positionen->setSql(QStringLiteral("SELECT * from MOV_ORDERS_POSITIONS\n WHERE ORDERID=:ORDERID\n order by POSID"));
     Positionen->setKeyLinks({ QStringLiteral("ID") });

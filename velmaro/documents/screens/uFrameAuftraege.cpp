@@ -111,15 +111,8 @@ std::vector<ui::GridColumn> folgeSpalten(const char* nummer, const QString& numm
 TFrameAuftraege::TFrameAuftraege(ui::FrameHost* host, QWidget* parent)
     : TFrameVorgangsListe(art(), host, parent)
 {
-    ActionNeu = aktion("ActionNeu", QStringLiteral("Neu..."), QKeySequence(Qt::Key_F10), [this] { Neu(); });
-    ActionBearbeiten = aktion(
-        "ActionBearbeiten", QStringLiteral("Bearbeiten..."), QKeySequence(Qt::Key_F11), [this] { Bearbeiten(); });
-    ActionLoeschen
-        = aktion("ActionLoeschen", QStringLiteral("Löschen"), QKeySequence(Qt::Key_F12), [this] { Loeschen(); });
-    ActionSeitenansicht = aktion("ActionSeitenansicht", QStringLiteral("Seitenvorschau..."), QKeySequence(Qt::Key_F7),
-        [this] { Drucken(true); });
-    ActionDrucken
-        = aktion("ActionDrucken", QStringLiteral("Drucken..."), QKeySequence(Qt::Key_F8), [this] { Drucken(false); });
+    BearbeitenAktionen([this] { Neu(); }, [this] { Bearbeiten(); }, [this] { Loeschen(); });
+    DruckAktionen([this](bool vorschau) { Drucken(vorschau); });
     ActionKopieren = aktion("ActionKopieren", QStringLiteral("Kopieren und bearbeiten..."), QKeySequence(Qt::Key_F4),
         [this] { Kopieren(); });
     ActionLieferscheinRechnungErstellen
@@ -129,12 +122,8 @@ TFrameAuftraege::TFrameAuftraege(ui::FrameHost* host, QWidget* parent)
         [this] { Laufzettel(); });
     // F2 belongs to "Weitere Funktionen...": the details have no key
     ActionDetails = aktion("ActionDetails", QStringLiteral("Details"), {}, [this] { DetailsUmschalten(); });
-    ActionWeitereFunktionen = aktion("ActionWeitereFunktionen", QStringLiteral("Weitere Funktionen..."),
-        QKeySequence(Qt::Key_F2), [this] { RzMenuButtonWeitereFunktionen->showMenu(); });
-    ActionGeheZuKundenDetails = aktion("ActionGeheZuKundenDetails", QStringLiteral("Gehe zu Kunde..."), {}, [this] {
-        if (const int kunde = Feld(QStringLiteral("CUSTID")).toInt(); kunde > 0)
-            FrameKundenKundenDetailsAnzeigen(kunde);
-    });
+    WeitereFunktionenAktion(QKeySequence(Qt::Key_F2));
+    KundenAktion();
     ActionLieferscheinBearbeiten = aktion("ActionLieferscheinBearbeiten", QStringLiteral("Lieferschein bearbeiten..."),
         {}, [this] { LieferscheinBearbeiten(); });
     ActionRechnungBearbeiten = aktion(

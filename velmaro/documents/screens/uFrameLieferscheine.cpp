@@ -42,24 +42,15 @@ TFrameVorgangsListe::Art art()
 TFrameLieferscheine::TFrameLieferscheine(ui::FrameHost* host, QWidget* parent)
     : TFrameVorgangsListe(art(), host, parent)
 {
-    ActionBearbeiten = aktion(
-        "ActionBearbeiten", QStringLiteral("Bearbeiten..."), QKeySequence(Qt::Key_F11), [this] { Bearbeiten(); });
-    ActionLoeschen
-        = aktion("ActionLoeschen", QStringLiteral("Löschen"), QKeySequence(Qt::Key_F12), [this] { Loeschen(); });
-    ActionSeitenansicht = aktion("ActionSeitenansicht", QStringLiteral("Seitenvorschau..."), QKeySequence(Qt::Key_F7),
-        [this] { Drucken(true); });
-    ActionDrucken
-        = aktion("ActionDrucken", QStringLiteral("Drucken..."), QKeySequence(Qt::Key_F8), [this] { Drucken(false); });
+    BearbeitenAktionen(
+        nullptr, [this] { Bearbeiten(); }, [this] { Loeschen(); });
+    DruckAktionen([this](bool vorschau) { Drucken(vorschau); });
     ActionKomplettRechnung = aktion("ActionKomplettRechnung", QStringLiteral("Komplettrechnung"),
         QKeySequence(Qt::Key_F3), [this] { KomplettRechnung(); });
     ActionTeilSammelRechnung = aktion("ActionTeilSammelRechnung", QStringLiteral("Teil-/Sammelrechnung..."),
         QKeySequence(Qt::Key_F4), [this] { TeilSammelRechnung(); });
-    ActionWeitereFunktionen = aktion("ActionWeitereFunktionen", QStringLiteral("Weitere Funktionen..."),
-        QKeySequence(Qt::Key_F2), [this] { RzMenuButtonWeitereFunktionen->showMenu(); });
-    ActionGeheZuKundenDetails = aktion("ActionGeheZuKundenDetails", QStringLiteral("Gehe zu Kunde..."), {}, [this] {
-        if (const int kunde = Feld(QStringLiteral("CUSTID")).toInt(); kunde > 0)
-            FrameKundenKundenDetailsAnzeigen(kunde);
-    });
+    WeitereFunktionenAktion(QKeySequence(Qt::Key_F2));
+    KundenAktion();
 }
 
 std::vector<ui::GridColumn> TFrameLieferscheine::Spalten() const

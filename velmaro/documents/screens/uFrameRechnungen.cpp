@@ -184,23 +184,15 @@ TRechnungenDienste& RechnungenDienste()
 TFrameRechnungen::TFrameRechnungen(ui::FrameHost* host, QWidget* parent)
     : TFrameVorgangsListe(art(), host, parent)
 {
-    ActionNeu = aktion("ActionNeu", QStringLiteral("Neu..."), QKeySequence(Qt::Key_F10), [this] { Neu(); });
-    ActionBearbeiten = aktion(
-        "ActionBearbeiten", QStringLiteral("Bearbeiten..."), QKeySequence(Qt::Key_F11), [this] { Bearbeiten(); });
-    ActionLoeschen
-        = aktion("ActionLoeschen", QStringLiteral("Löschen"), QKeySequence(Qt::Key_F12), [this] { Loeschen(); });
-    ActionSeitenansicht = aktion("ActionSeitenansicht", QStringLiteral("Seitenvorschau..."), QKeySequence(Qt::Key_F7),
-        [this] { Drucken(true); });
-    ActionDrucken
-        = aktion("ActionDrucken", QStringLiteral("Drucken..."), QKeySequence(Qt::Key_F8), [this] { Drucken(false); });
+    BearbeitenAktionen([this] { Neu(); }, [this] { Bearbeiten(); }, [this] { Loeschen(); });
+    DruckAktionen([this](bool vorschau) { Drucken(vorschau); });
     ActionKopieren = aktion("ActionKopieren", QStringLiteral("Kopieren und bearbeiten..."), QKeySequence(Qt::Key_F9),
         [this] { Kopieren(false); });
     ActionGutschrift = aktion(
         "ActionGutschrift", QStringLiteral("Gutschrift zur Rechnung erstellen..."), {}, [this] { Kopieren(true); });
     ActionDetails = aktion(
         "ActionVorgaenge", QStringLiteral("Details"), QKeySequence(Qt::Key_F2), [this] { DetailsUmschalten(); });
-    ActionWeitereFunktionen = aktion("ActionWeitereFunktionen", QStringLiteral("Weitere Funktionen..."),
-        QKeySequence(Qt::Key_F3), [this] { RzMenuButtonWeitereFunktionen->showMenu(); });
+    WeitereFunktionenAktion(QKeySequence(Qt::Key_F3));
     ActionMahnStatus = aktion(
         "ActionMahnStatus", QStringLiteral("Mahnstatus..."), QKeySequence(Qt::Key_F4), [this] { Mahnstatus(); });
     ActionAufBezahltSetzen
@@ -214,10 +206,7 @@ TFrameRechnungen::TFrameRechnungen(ui::FrameHost* host, QWidget* parent)
         QStringLiteral("Lieferschein Seitenvorschau..."), {}, [this] { AlsLieferscheinDrucken(true); });
     ActionRechnungAlsLieferscheinDrucken = aktion("ActionRechnungAlsLieferscheinDrucken",
         QStringLiteral("Lieferschein drucken..."), {}, [this] { AlsLieferscheinDrucken(false); });
-    ActionGeheZuKundenDetails = aktion("ActionGeheZuKundenDetails", QStringLiteral("Gehe zu Kunde..."), {}, [this] {
-        if (const int kunde = Feld(QStringLiteral("CUSTID")).toInt(); kunde > 0)
-            FrameKundenKundenDetailsAnzeigen(kunde);
-    });
+    KundenAktion();
 
     fb::Connection& c = DataModuleMain->IB_ConnectionMain;
     fb::Transaction* t = &DataModuleMain->IB_TransactionMain();

@@ -17,6 +17,7 @@
 #include "velmaro/core/uFormMainWerte.h"
 #include "velmaro/core/uFrameRegister.h"
 #include "velmaro/core/uGlobalTeile.h"
+#include "velmaro/partners/uFramePartnerListe.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -226,6 +227,39 @@ QAction* TFrameVorgangsListe::aktion(
     const char* name, const QString& text, const QKeySequence& taste, std::function<void()> fn)
 {
     return frameActions().add(QLatin1String(name), text, taste, std::move(fn));
+}
+
+void TFrameVorgangsListe::BearbeitenAktionen(
+    std::function<void()> neu, std::function<void()> bearbeiten, std::function<void()> loeschen)
+{
+    if (neu)
+        ActionNeu = aktion("ActionNeu", QStringLiteral("Neu..."), QKeySequence(Qt::Key_F10), std::move(neu));
+    ActionBearbeiten
+        = aktion("ActionBearbeiten", QStringLiteral("Bearbeiten..."), QKeySequence(Qt::Key_F11), std::move(bearbeiten));
+    ActionLoeschen
+        = aktion("ActionLoeschen", QStringLiteral("Löschen"), QKeySequence(Qt::Key_F12), std::move(loeschen));
+}
+
+void TFrameVorgangsListe::DruckAktionen(std::function<void(bool vorschau)> drucken)
+{
+    ActionSeitenansicht = aktion("ActionSeitenansicht", QStringLiteral("Seitenvorschau..."), QKeySequence(Qt::Key_F7),
+        [drucken] { drucken(true); });
+    ActionDrucken = aktion(
+        "ActionDrucken", QStringLiteral("Drucken..."), QKeySequence(Qt::Key_F8), [drucken] { drucken(false); });
+}
+
+void TFrameVorgangsListe::WeitereFunktionenAktion(const QKeySequence& taste)
+{
+    ActionWeitereFunktionen = aktion("ActionWeitereFunktionen", QStringLiteral("Weitere Funktionen..."), taste,
+        [this] { RzMenuButtonWeitereFunktionen->showMenu(); });
+}
+
+void TFrameVorgangsListe::KundenAktion()
+{
+    ActionGeheZuKundenDetails = aktion("ActionGeheZuKundenDetails", QStringLiteral("Gehe zu Kunde..."), {}, [this] {
+        if (const int kunde = Feld(QStringLiteral("CUSTID")).toInt(); kunde > 0)
+            FrameKundenKundenDetailsAnzeigen(kunde);
+    });
 }
 
 void TFrameVorgangsListe::createFrame()

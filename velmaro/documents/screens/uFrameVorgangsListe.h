@@ -209,6 +209,16 @@ protected:
     // the list's action with this function key, or nullptr
     QAction* AktionFuerTaste(const QKeyEvent& k) const;
     QAction* aktion(const char* name, const QString& text, const QKeySequence& taste, std::function<void()> fn);
+    // the actions every list names alike: "Neu..." F10 (when neu is given), "Bearbeiten..." F11
+    // and "Löschen" F12
+    void BearbeitenAktionen(
+        std::function<void()> neu, std::function<void()> bearbeiten, std::function<void()> loeschen);
+    // "Seitenvorschau..." F7 and "Drucken..." F8, both through drucken(vorschau)
+    void DruckAktionen(std::function<void(bool vorschau)> drucken);
+    // "Weitere Funktionen..." on its key: the menu of the footer's menu button
+    void WeitereFunktionenAktion(const QKeySequence& taste);
+    // "Gehe zu Kunde...": the customer of the focused document in the customer list
+    void KundenAktion();
     void AuswahlGeaendert();
 
     Art art_;
