@@ -106,15 +106,11 @@ TFormKunden::TFormKunden(fb::Transaction* transaktion, QWidget* parent)
 {
     setObjectName(QStringLiteral("FormKunden"));
     setWindowTitle(QStringLiteral("Kunde bearbeiten"));
-    fb::Connection& c = DataModuleMain->IB_ConnectionMain;
     IB_TransactionKunden = eigeneTransaktionAnlegen();
     transaktionFestlegen(IB_TransactionKunden.get(), transaktion);
     fb::Transaction& t = this->transaktion();
 
-    IBOQueryBAS_CUSTOMERS = std::make_unique<fb::Query>(c, &t);
-    IBOQueryBAS_CUSTOMERS->setRequestLive(true);
-    IBOQueryBAS_CUSTOMERS->setGeneratorLinks({ QStringLiteral("ID=BAS_CUST_PRIMARYKEY") });
-    IBOQueryBAS_CUSTOMERS->beforePost = [this](fb::Query& q) { vorSpeichern(q); };
+    IBOQueryBAS_CUSTOMERS = partnerAbfrage(QStringLiteral("ID=BAS_CUST_PRIMARYKEY"));
     IBOQueryBAS_CUSTOMERS->afterPost = [this](fb::Query&) { hauptanschriftMerken(); };
     for (const char* spalte : kHaupt)
         IBOQueryBAS_CUSTOMERS->setFieldChange(QString::fromLatin1(spalte),
@@ -197,19 +193,9 @@ TFormKunden::TFormKunden(fb::Transaction* transaktion, QWidget* parent)
         { LabelName1, DBEditName1 }, { LabelName3, DBEditName3 }, { labelStrasse, DBEditStrasse },
         { labelLand, DBLookupLand }, { labelPlzOrt, DBEditPlz, DBEditOrt } };
 
-    auto* komm = ui::make<QGroupBox>(adresse, QStringLiteral("GroupBoxKommunikation"), QStringLiteral("Kommunikation"));
-    komm->setGeometry(378, 34, 424, 236);
-    kommunikationAufbauen(komm, ds, { 20, 130, 140, 276, 44 });
-    LabelHauptansprechpartner
-        = PartnerFormBeschriftung(komm, QStringLiteral("Hauptansprechpartner:"), { 8, 202, 146, 22 });
-    DBLookupHauptansprechpartner = kontaktAuswahl(
-        komm, QStringLiteral("DBLookupHauptansprechpartner"), ds, "CONTACTIDORD", { 156, 202, 260, 22 });
-
-    auto* notizen = ui::make<QGroupBox>(adresse, QStringLiteral("GroupBoxAnmerkungen"), QStringLiteral("Anmerkungen"));
-    notizen->setGeometry(6, 274, 366, 56);
-    DBMemoNotizen = ui::make<QPlainTextEdit>(notizen, QStringLiteral("DBMemoNotizen"));
-    DBMemoNotizen->setGeometry(8, 20, 350, 28);
-    ui::bind(DBMemoNotizen, ds, QStringLiteral("NOTES"));
+    kommunikationAufbauen(adresse, ds,
+        { { 378, 34, 424, 236 }, 20, 130, 140, 276, 44, { 8, 202, 146, 22 }, { 156, 202, 260, 22 }, "CONTACTIDORD" });
+    notizenAufbauen(adresse, ds, { 6, 274, 366, 56 }, { 8, 20, 350, 28 });
     GroupBoxWebshop = ui::make<QGroupBox>(adresse, QStringLiteral("GroupBoxWebshop"), QStringLiteral("Zugang Webshop"));
     GroupBoxWebshop->setGeometry(6, 334, 366, 104);
     DBCheckBoxWebshop = PartnerFormHaken(GroupBoxWebshop, QStringLiteral("DBCheckBoxWebshop"),
@@ -294,14 +280,7 @@ TFormKunden::TFormKunden(fb::Transaction* transaktion, QWidget* parent)
         QStringLiteral("ID"), { QStringLiteral("RATELIST") }, { 330, 8, 270, 22 });
     ButtonNeuePreisliste = knopf(
         kond, QStringLiteral("ButtonNeuePreisliste"), QStringLiteral("Neue Preisliste..."), { 608, 7, 180, 24 });
-    auto* rabatt = ui::make<QGroupBox>(kond, QStringLiteral("GroupBoxRabatt"), QStringLiteral("Kundenrabatt"));
-    rabatt->setGeometry(6, 38, 366, 56);
-    PartnerFormBeschriftung(rabatt, QStringLiteral("Voreingestellter Rabatt:"), { 8, 22, 150, 22 });
-    DBEditRabatt = ui::make<ui::DbNumberEdit>(rabatt, QStringLiteral("DBEditRabatt"));
-    DBEditRabatt->setGeometry(160, 22, 80, 22);
-    DBEditRabatt->setToolTip(kRabattHilfe);
-    ui::bind(DBEditRabatt, ds, QStringLiteral("DISCOUNT"));
-    PartnerFormBeschriftung(rabatt, QStringLiteral("%"), { 244, 22, 20, 22 });
+    rabattAufbauen(kond, ds, QStringLiteral("Kundenrabatt"), { 6, 38, 366, 56 }, kRabattHilfe);
     auto* fibu
         = ui::make<QGroupBox>(kond, QStringLiteral("GroupBoxFibu"), QStringLiteral("Einstellungen Finanzbuchhaltung"));
     fibu->setGeometry(378, 38, 424, 56);
@@ -505,8 +484,7 @@ void TFormKunden::NeuOeffnen(const QStringList& vorgaben)
 {
     ui::WaitCursor sanduhr;
     fb::Query& q = *IBOQueryBAS_CUSTOMERS;
-    q.setSql(QStringLiteral("select * from BAS_CUSTOMERS where ID=-10000"));
-    q.open();
+    leereZeileOeffnen(q, QStringLiteral("BAS_CUSTOMERS"));
     hauptanschrift_.clear();
     q.append();
     static const char* const spalten[10]
@@ -630,9 +608,7 @@ void TFormKunden::kontakteZaehlen()
 
 void TFormKunden::enablingAnpassen()
 {
-    const bool kontakte = IBOQueryBAS_CUSTOMERS_CONTACTS->active() && !IBOQueryBAS_CUSTOMERS_CONTACTS->isEmpty();
-    ActionKontaktBearbeiten->setEnabled(kontakte);
-    ActionKontaktLoeschen->setEnabled(kontakte);
+    kontaktAktionenFreigeben(*IBOQueryBAS_CUSTOMERS_CONTACTS);
     const bool konten = IBOQueryBAS_CUSTOMERS_BANKACCOUNTS->active() && !IBOQueryBAS_CUSTOMERS_BANKACCOUNTS->isEmpty();
     DBLookupBankverbindung->setEnabled(konten);
 }
@@ -731,18 +707,12 @@ bool TFormKunden::CheckRecord()
         if (rabatt.isNull() || rabatt.asDouble() < 0 || rabatt.asDouble() > 100)
             feld = QStringLiteral("DISCOUNT");
     }
-    if (feld.isEmpty())
-        return true;
-    PartnerFormFeldMelden(*this, feld);
-    return false;
+    return feldPruefungMelden(feld);
 }
 
 void TFormKunden::DokumentenOrdnerAktualisieren()
 {
-    fb::Query& q = *IBOQueryBAS_CUSTOMERS;
-    const QString neu = KundenDokumenteOrdner(
-        q.fieldByName(QStringLiteral("CUSTNO")).asString(), q.fieldByName(QStringLiteral("NAME1")).asString());
-    dokumentenOrdnerSetzen(neu);
+    dokumentenOrdnerAktualisierenMit(*IBOQueryBAS_CUSTOMERS, QStringLiteral("CUSTNO"), &KundenDokumenteOrdner);
 }
 
 bool TFormKunden::speichernUndWeiter()
@@ -885,10 +855,9 @@ void TFormKunden::KontaktBearbeiten()
 void TFormKunden::KontaktLoeschen()
 {
     fb::Query& k = *IBOQueryBAS_CUSTOMERS_CONTACTS;
-    if (!k.active() || k.recNo() < 0)
-        return;
-    const int id = k.fieldByName(QStringLiteral("ID")).asInteger();
-    if (!uFormKundenAnsprechpartner::Loeschen(id, transaktion()))
+    const int id = kontaktGeloescht(
+        k, [this](int kontakt) { return uFormKundenAnsprechpartner::Loeschen(kontakt, transaktion()); });
+    if (id == -1000)
         return;
     // the customer row forgets the contact in the dialog, the database in the same transaction
     fb::Query& q = *IBOQueryBAS_CUSTOMERS;
@@ -1010,20 +979,16 @@ namespace uFormKunden {
 
 int Bearbeiten(int id, fb::Transaction* transaktion)
 {
-    TFormKunden form(transaktion);
-    form.Oeffnen(id);
-    ui::execModal(form);
-    return form.Ergebnis;
+    return PartnerDialogAusfuehren<TFormKunden>(transaktion, [id](TFormKunden& f) { f.Oeffnen(id); });
 }
 
 int Neu(const QString& kundenart, const QString& anrede, const QString& titel, const QString& name1,
     const QString& name2, const QString& name3, const QString& strasse, const QString& land, const QString& plz,
     const QString& ort, fb::Transaction* transaktion)
 {
-    TFormKunden form(transaktion);
-    form.NeuOeffnen({ kundenart, anrede, titel, name1, name2, name3, strasse, land, plz, ort });
-    ui::execModal(form);
-    return form.Ergebnis;
+    return PartnerDialogAusfuehren<TFormKunden>(transaktion, [&](TFormKunden& f) {
+        f.NeuOeffnen({ kundenart, anrede, titel, name1, name2, name3, strasse, land, plz, ort });
+    });
 }
 
 } // namespace uFormKunden

@@ -14,26 +14,8 @@
 
 class QCheckBox;
 class QComboBox;
-class QGroupBox;
-class QLabel;
-class QLineEdit;
-class QMenu;
-class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
-namespace fb {
-class Query;
-class Transaction;
-}
-namespace ui {
-class DataGrid;
-class DataSource;
-class DbNumberEdit;
-class GridView;
-class LookupCombo;
-class MenuButton;
-class PageControl;
-}
 
 class TFormKunden : public TPartnerFormBasis
 {
@@ -107,7 +89,6 @@ public:
     QLabel* LabelPreisliste;
     ui::LookupCombo* DBLookupPreisliste;
     QPushButton* ButtonNeuePreisliste;
-    ui::DbNumberEdit* DBEditRabatt;
     QLineEdit* DBEditDebitorNr;
     QLabel* LabelDebitorHinweis;
     ui::LookupCombo* DBLookupZahlungskondition;
@@ -155,7 +136,7 @@ private:
     bool bearbeitet() const;
     bool speichernUndWeiter();
     void nachOeffnen();
-    void vorSpeichern(fb::Query& q);
+    void vorSpeichern(fb::Query& q) override;
     void hauptanschriftGeaendert(const QString& spalte);
     void hauptanschriftMerken();
     void nachAdressAenderungSpeichern();

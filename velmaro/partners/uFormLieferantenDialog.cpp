@@ -78,10 +78,7 @@ TFormLieferanten::TFormLieferanten(fb::Transaction* transaktion, QWidget* parent
     transaktionFestlegen(IB_TransactionLieferanten.get(), transaktion);
     fb::Transaction& t = this->transaktion();
 
-    IBOQueryBAS_SUPPLIER = std::make_unique<fb::Query>(c, &t);
-    IBOQueryBAS_SUPPLIER->setRequestLive(true);
-    IBOQueryBAS_SUPPLIER->setGeneratorLinks({ QStringLiteral("ID=BAS_SUPPLIER_PRIMARYKEY") });
-    IBOQueryBAS_SUPPLIER->beforePost = [this](fb::Query& q) { vorSpeichern(q); };
+    IBOQueryBAS_SUPPLIER = partnerAbfrage(QStringLiteral("ID=BAS_SUPPLIER_PRIMARYKEY"));
     IBOQueryBAS_SUPPLIER->setFieldChange(
         QStringLiteral("NAME1"), [this](fb::Query&, fb::Field) { namensAktionenAnpassen(nameGegeben()); });
     IBOQueryBAS_SUPPLIER_CONTACTS = std::make_unique<fb::Query>(c, &t);
@@ -144,19 +141,9 @@ TFormLieferanten::TFormLieferanten(fb::Transaction* transaktion, QWidget* parent
     }
     DBEditName1->setToolTip(kNameHilfe);
 
-    auto* komm = ui::make<QGroupBox>(adresse, QStringLiteral("GroupBoxKommunikation"), QStringLiteral("Kommunikation"));
-    komm->setGeometry(378, 36, 384, 268);
-    kommunikationAufbauen(komm, ds, { 22, 110, 120, 256, 48 });
-    LabelHauptansprechpartner
-        = PartnerFormBeschriftung(komm, QStringLiteral("Hauptansprechpartner:"), { 8, 206, 200, 22 });
-    DBLookupHauptansprechpartner = kontaktAuswahl(
-        komm, QStringLiteral("DBLookupHauptansprechpartner"), ds, "CONTACTIDMAIN", { 8, 232, 368, 22 });
-
-    auto* notizen = ui::make<QGroupBox>(adresse, QStringLiteral("GroupBoxAnmerkungen"), QStringLiteral("Anmerkungen"));
-    notizen->setGeometry(6, 224, 366, 206);
-    DBMemoNotizen = ui::make<QPlainTextEdit>(notizen, QStringLiteral("DBMemoNotizen"));
-    DBMemoNotizen->setGeometry(8, 22, 350, 174);
-    ui::bind(DBMemoNotizen, ds, QStringLiteral("NOTES"));
+    kommunikationAufbauen(adresse, ds,
+        { { 378, 36, 384, 268 }, 22, 110, 120, 256, 48, { 8, 206, 200, 22 }, { 8, 232, 368, 22 }, "CONTACTIDMAIN" });
+    notizenAufbauen(adresse, ds, { 6, 224, 366, 206 }, { 8, 22, 350, 174 });
 
     // ---- Ansprechpartner
     QWidget* kontakte = seite("TabSheetAnsprechpartner", "Ansprechpartner");
@@ -177,14 +164,7 @@ TFormLieferanten::TFormLieferanten(fb::Transaction* transaktion, QWidget* parent
     ausland->setGeometry(6, 70, 756, 56);
     DBCheckBoxNetto = PartnerFormHaken(ausland, QStringLiteral("DBCheckBoxNetto"),
         QStringLiteral("Dieser Lieferant stellt eine Netto-Rechnung aus"), ds, "VATFREE", { 8, 22, 400, 22 });
-    auto* rabatt = ui::make<QGroupBox>(kond, QStringLiteral("GroupBoxRabatt"), QStringLiteral(" Lieferantenrabatt "));
-    rabatt->setGeometry(6, 132, 756, 56);
-    PartnerFormBeschriftung(rabatt, QStringLiteral("Voreingestellter Rabatt:"), { 8, 22, 150, 22 });
-    DBEditRabatt = ui::make<ui::DbNumberEdit>(rabatt, QStringLiteral("DBEditRabatt"));
-    DBEditRabatt->setGeometry(160, 22, 80, 22);
-    DBEditRabatt->setToolTip(kRabattHilfe);
-    ui::bind(DBEditRabatt, ds, QStringLiteral("DISCOUNT"));
-    PartnerFormBeschriftung(rabatt, QStringLiteral("%"), { 244, 22, 20, 22 });
+    rabattAufbauen(kond, ds, QStringLiteral(" Lieferantenrabatt "), { 6, 132, 756, 56 }, kRabattHilfe);
 
     // ---- Statistik
     QWidget* statistik = seite("TabSheetStatistik", "Statistik");
@@ -285,8 +265,7 @@ void TFormLieferanten::NeuOeffnen(const QStringList& vorgaben)
 {
     ui::WaitCursor sanduhr;
     fb::Query& q = *IBOQueryBAS_SUPPLIER;
-    q.setSql(QStringLiteral("select * from BAS_SUPPLIER where ID=-10000"));
-    q.open();
+    leereZeileOeffnen(q, QStringLiteral("BAS_SUPPLIER"));
     q.append();
     auto setzen
         = [&q](const char* spalte, const QVariant& wert) { q.fieldByName(QString::fromLatin1(spalte)).setValue(wert); };
@@ -349,9 +328,7 @@ void TFormLieferanten::kontakteZaehlen()
 
 void TFormLieferanten::enablingAnpassen()
 {
-    const bool kontakte = IBOQueryBAS_SUPPLIER_CONTACTS->active() && !IBOQueryBAS_SUPPLIER_CONTACTS->isEmpty();
-    ActionKontaktBearbeiten->setEnabled(kontakte);
-    ActionKontaktLoeschen->setEnabled(kontakte);
+    kontaktAktionenFreigeben(*IBOQueryBAS_SUPPLIER_CONTACTS);
 }
 
 void TFormLieferanten::SeiteVorbereiten(int seite)
@@ -426,18 +403,12 @@ bool TFormLieferanten::CheckRecord()
         feld = QStringLiteral("SUPPNO"); // no new number is offered: the user types another
     if (feld.isEmpty() && q.fieldByName(QStringLiteral("NAME1")).asString().isEmpty())
         feld = QStringLiteral("NAME1");
-    if (feld.isEmpty())
-        return true;
-    PartnerFormFeldMelden(*this, feld);
-    return false;
+    return feldPruefungMelden(feld);
 }
 
 void TFormLieferanten::DokumentenOrdnerAktualisieren()
 {
-    fb::Query& q = *IBOQueryBAS_SUPPLIER;
-    const QString neu = LieferantenDokumenteOrdner(
-        q.fieldByName(QStringLiteral("SUPPNO")).asString(), q.fieldByName(QStringLiteral("NAME1")).asString());
-    dokumentenOrdnerSetzen(neu);
+    dokumentenOrdnerAktualisierenMit(*IBOQueryBAS_SUPPLIER, QStringLiteral("SUPPNO"), &LieferantenDokumenteOrdner);
 }
 
 bool TFormLieferanten::speichern()
@@ -540,10 +511,9 @@ void TFormLieferanten::KontaktBearbeiten()
 void TFormLieferanten::KontaktLoeschen()
 {
     fb::Query& k = *IBOQueryBAS_SUPPLIER_CONTACTS;
-    if (!k.active() || k.recNo() < 0)
-        return;
-    const int id = k.fieldByName(QStringLiteral("ID")).asInteger();
-    if (!uFormLieferantenAnsprechpartner::Loeschen(id, transaktion()))
+    const int id = kontaktGeloescht(
+        k, [this](int kontakt) { return uFormLieferantenAnsprechpartner::Loeschen(kontakt, transaktion()); });
+    if (id == -1000)
         return;
     // the dialog's row and the stored row forget the main contact, in the same transaction
     fb::Query& q = *IBOQueryBAS_SUPPLIER;
@@ -568,19 +538,15 @@ namespace uFormLieferanten {
 
 int Bearbeiten(int id, fb::Transaction* transaktion)
 {
-    TFormLieferanten form(transaktion);
-    form.Oeffnen(id);
-    ui::execModal(form);
-    return form.Ergebnis;
+    return PartnerDialogAusfuehren<TFormLieferanten>(transaktion, [id](TFormLieferanten& f) { f.Oeffnen(id); });
 }
 
 int Neu(const QString& anrede, const QString& titel, const QString& name1, const QString& name2, const QString& name3,
     const QString& strasse, const QString& land, const QString& plz, const QString& ort, fb::Transaction* transaktion)
 {
-    TFormLieferanten form(transaktion);
-    form.NeuOeffnen({ anrede, titel, name1, name2, name3, strasse, land, plz, ort });
-    ui::execModal(form);
-    return form.Ergebnis;
+    return PartnerDialogAusfuehren<TFormLieferanten>(transaktion, [&](TFormLieferanten& f) {
+        f.NeuOeffnen({ anrede, titel, name1, name2, name3, strasse, land, plz, ort });
+    });
 }
 
 } // namespace uFormLieferanten

@@ -10,23 +10,6 @@
 #include <memory>
 
 class QCheckBox;
-class QLabel;
-class QLineEdit;
-class QMenu;
-class QPlainTextEdit;
-namespace fb {
-class Query;
-class Transaction;
-}
-namespace ui {
-class DataGrid;
-class DataSource;
-class DbNumberEdit;
-class GridView;
-class LookupCombo;
-class MenuButton;
-class PageControl;
-}
 
 class TFormLieferanten : public TPartnerFormBasis
 {
@@ -58,7 +41,6 @@ public:
     QLineEdit* DBEditKreditorNr;
     QLabel* LabelKreditorHinweis;
     QCheckBox* DBCheckBoxNetto;
-    ui::DbNumberEdit* DBEditRabatt;
     // Statistik: purchase orders and their net value [last year, this year, total], then
     // delivered on time, early and late
     QLabel* LabelBestellungen[3];
@@ -96,7 +78,7 @@ private:
     bool bearbeitet() const;
     bool speichern();
     void nachOeffnen();
-    void vorSpeichern(fb::Query& q);
+    void vorSpeichern(fb::Query& q) override;
     void kreditorAusNummer();
     bool nameGegeben() const;
     void kontakteZaehlen();

@@ -7,6 +7,7 @@
 #include "platform/ui/core/HelpBalloon.h"
 #include "platform/ui/core/Tag.h"
 #include "platform/ui/data/DataSource.h"
+#include "platform/ui/data/DbNumberEdit.h"
 #include "platform/ui/data/FieldLink.h"
 #include "platform/ui/data/LookupCombo.h"
 #include "platform/ui/grid/DataGrid.h"
@@ -22,10 +23,12 @@
 #include "velmaro/partners/uStammdatenEditoren.h"
 
 #include <QDir>
+#include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QPushButton>
 
 #include <tuple>
@@ -169,6 +172,51 @@ void TPartnerFormBasis::zeileOeffnenUndSperren(fb::Query& q, const QString& tabe
     sperre.execute();
 }
 
+std::unique_ptr<fb::Query> TPartnerFormBasis::partnerAbfrage(const QString& generatorLink)
+{
+    auto q = std::make_unique<fb::Query>(DataModuleMain->IB_ConnectionMain, &transaktion());
+    q->setRequestLive(true);
+    q->setGeneratorLinks({ generatorLink });
+    q->beforePost = [this](fb::Query& zeile) { vorSpeichern(zeile); };
+    return q;
+}
+
+void TPartnerFormBasis::leereZeileOeffnen(fb::Query& q, const QString& tabelle)
+{
+    q.setSql(QStringLiteral("select * from ") + tabelle + QStringLiteral(" where ID=-10000"));
+    q.open();
+}
+
+void TPartnerFormBasis::kontaktAktionenFreigeben(fb::Query& kontakte)
+{
+    const bool da = kontakte.active() && !kontakte.isEmpty();
+    ActionKontaktBearbeiten->setEnabled(da);
+    ActionKontaktLoeschen->setEnabled(da);
+}
+
+int TPartnerFormBasis::kontaktGeloescht(fb::Query& kontakte, const std::function<bool(int id)>& loeschen)
+{
+    if (!kontakte.active() || kontakte.recNo() < 0)
+        return -1000;
+    const int id = kontakte.fieldByName(QStringLiteral("ID")).asInteger();
+    return loeschen(id) ? id : -1000;
+}
+
+bool TPartnerFormBasis::feldPruefungMelden(const QString& feld)
+{
+    if (feld.isEmpty())
+        return true;
+    PartnerFormFeldMelden(*this, feld);
+    return false;
+}
+
+void TPartnerFormBasis::dokumentenOrdnerAktualisierenMit(
+    fb::Query& q, const QString& nummerSpalte, QString (*ordner)(const QString& nummer, const QString& name))
+{
+    dokumentenOrdnerSetzen(
+        ordner(q.fieldByName(nummerSpalte).asString(), q.fieldByName(QStringLiteral("NAME1")).asString()));
+}
+
 void TPartnerFormBasis::kontakteZaehlenIn(const QString& tabelle, const QString& spalte, int id)
 {
     fb::Statement s(DataModuleMain->IB_ConnectionMain, &transaktion());
@@ -221,8 +269,10 @@ void TPartnerFormBasis::seitenwechselVerbinden(ui::PageControl* seiten, int doku
     };
 }
 
-void TPartnerFormBasis::kommunikationAufbauen(QWidget* komm, ui::DataSource* ds, const KommunikationsRaster& r)
+void TPartnerFormBasis::kommunikationAufbauen(QWidget* seite, ui::DataSource* ds, const KommunikationsRaster& r)
 {
+    auto* komm = ui::make<QGroupBox>(seite, QStringLiteral("GroupBoxKommunikation"), QStringLiteral("Kommunikation"));
+    komm->setGeometry(r.gruppe);
     const struct
     {
         const char* text;
@@ -249,6 +299,33 @@ void TPartnerFormBasis::kommunikationAufbauen(QWidget* komm, ui::DataSource* ds,
         komm, QStringLiteral("LabelEmailSenden"), { r.feldX, 150, 200, 18 }, [this] { EmailSenden(DBEditEmail); });
     connect(DBEditEmail, &QLineEdit::textChanged, LabelEmailSenden,
         [this](const QString& t) { LabelEmailSenden->setEnabled(!t.trimmed().isEmpty()); });
+    LabelHauptansprechpartner
+        = PartnerFormBeschriftung(komm, QStringLiteral("Hauptansprechpartner:"), r.hauptBeschriftung);
+    DBLookupHauptansprechpartner
+        = kontaktAuswahl(komm, QStringLiteral("DBLookupHauptansprechpartner"), ds, r.hauptSpalte, r.hauptAuswahl);
+}
+
+void TPartnerFormBasis::notizenAufbauen(QWidget* seite, ui::DataSource* ds, QRect gruppe, QRect memo)
+{
+    auto* notizen = ui::make<QGroupBox>(seite, QStringLiteral("GroupBoxAnmerkungen"), QStringLiteral("Anmerkungen"));
+    notizen->setGeometry(gruppe);
+    DBMemoNotizen = ui::make<QPlainTextEdit>(notizen, QStringLiteral("DBMemoNotizen"));
+    DBMemoNotizen->setGeometry(memo);
+    ui::bind(DBMemoNotizen, ds, QStringLiteral("NOTES"));
+}
+
+QGroupBox* TPartnerFormBasis::rabattAufbauen(
+    QWidget* seite, ui::DataSource* ds, const QString& titel, QRect gruppe, const QString& hilfe)
+{
+    auto* rabatt = ui::make<QGroupBox>(seite, QStringLiteral("GroupBoxRabatt"), titel);
+    rabatt->setGeometry(gruppe);
+    PartnerFormBeschriftung(rabatt, QStringLiteral("Voreingestellter Rabatt:"), { 8, 22, 150, 22 });
+    DBEditRabatt = ui::make<ui::DbNumberEdit>(rabatt, QStringLiteral("DBEditRabatt"));
+    DBEditRabatt->setGeometry(160, 22, 80, 22);
+    DBEditRabatt->setToolTip(hilfe);
+    ui::bind(DBEditRabatt, ds, QStringLiteral("DISCOUNT"));
+    PartnerFormBeschriftung(rabatt, QStringLiteral("%"), { 244, 22, 20, 22 });
+    return rabatt;
 }
 
 ui::LookupCombo* TPartnerFormBasis::kontaktAuswahl(

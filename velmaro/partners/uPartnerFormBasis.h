@@ -3,6 +3,7 @@
 // contacts page, the page of the user-definable fields, the documents page, the function
 // menu of the footer with OK and Abbrechen, and the result of the dialog.
 #include "platform/ui/core/DialogBase.h"
+#include "platform/ui/core/Modal.h"
 
 #include <QRect>
 #include <QString>
@@ -11,6 +12,7 @@
 #include <memory>
 
 class QAction;
+class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -22,6 +24,7 @@ class Transaction;
 namespace ui {
 class DataGrid;
 class DataSource;
+class DbNumberEdit;
 class GridView;
 class LookupCombo;
 class MenuButton;
@@ -47,6 +50,8 @@ public:
     QLabel* LabelHauptansprechpartner = nullptr;
     ui::LookupCombo* DBLookupHauptansprechpartner = nullptr;
     QPlainTextEdit* DBMemoNotizen = nullptr;
+    // Konditionen
+    ui::DbNumberEdit* DBEditRabatt = nullptr;
     // Ansprechpartner
     ui::DataGrid* GridKontakte = nullptr;
     ui::GridView* GridViewKontakte = nullptr;
@@ -95,6 +100,11 @@ protected:
 
     // the actions that need a contact follow the rows of the contacts grid
     virtual void enablingAnpassen() = 0;
+    // the partner row's own columns set before it is posted
+    virtual void vorSpeichern(fb::Query& q) = 0;
+    // The editable query of the partner rows in the dialog's transaction: its IDs from the
+    // generator of generatorLink ("ID=<generator>"), vorSpeichern before every post.
+    std::unique_ptr<fb::Query> partnerAbfrage(const QString& generatorLink);
     // the data sources let go of their data sets while the queries still exist
     void datenquellenLeeren();
     // the partner row q is being edited or inserted
@@ -102,6 +112,17 @@ protected:
     // Reads row id of tabelle into q and takes its row lock with an unchanged write in the
     // dialog's transaction; a missing row throws fehlt.
     void zeileOeffnenUndSperren(fb::Query& q, const QString& tabelle, int id, const char* fehlt);
+    // q opened on tabelle without a row, ready for the new partner's append
+    static void leereZeileOeffnen(fb::Query& q, const QString& tabelle);
+    // the edit and delete actions while kontakte shows a contact
+    void kontaktAktionenFreigeben(fb::Query& kontakte);
+    // The focused contact of kontakte after loeschen(id) said yes: its ID, else -1000.
+    static int kontaktGeloescht(fb::Query& kontakte, const std::function<bool(int id)>& loeschen);
+    // The save test's result: true without a field; else the field is shown with its balloon.
+    bool feldPruefungMelden(const QString& feld);
+    // the documents folder of the partner of q after a change of its number or name
+    void dokumentenOrdnerAktualisierenMit(
+        fb::Query& q, const QString& nummerSpalte, QString (*ordner)(const QString& nummer, const QString& name));
     // kontakteDa_ from the count of tabelle's contacts with spalte = id
     void kontakteZaehlenIn(const QString& tabelle, const QString& spalte, int id);
     // the address and the contacts page enable what needs a contact while there is one
@@ -144,15 +165,25 @@ protected:
     // The captions and fields of the six communication rows in komm from y on (captions at 8,
     // beschriftung wide; fields at feldX, feldBreite wide; the e-mail row emailHoehe high for the
     // link "send an e-mail" below its field).
+    // The group then gets the main contact's caption and box (bound to hauptSpalte).
     struct KommunikationsRaster
     {
+        QRect gruppe;
         int y;
         int beschriftung;
         int feldX;
         int feldBreite;
         int emailHoehe;
+        QRect hauptBeschriftung;
+        QRect hauptAuswahl;
+        const char* hauptSpalte;
     };
-    void kommunikationAufbauen(QWidget* komm, ui::DataSource* ds, const KommunikationsRaster& r);
+    void kommunikationAufbauen(QWidget* seite, ui::DataSource* ds, const KommunikationsRaster& r);
+    // the group "Anmerkungen" at gruppe with the notes at memo inside it
+    void notizenAufbauen(QWidget* seite, ui::DataSource* ds, QRect gruppe, QRect memo);
+    // the discount group titel at gruppe with its field and hilfe as its tooltip
+    QGroupBox* rabattAufbauen(
+        QWidget* seite, ui::DataSource* ds, const QString& titel, QRect gruppe, const QString& hilfe);
     // a box of the partner's contacts (name, first name, position) bound to spalte of ds
     ui::LookupCombo* kontaktAuswahl(
         QWidget* parent, const QString& name, ui::DataSource* ds, const char* spalte, QRect g);
@@ -193,3 +224,13 @@ private:
     QWidget* dokumenteBereich_ = nullptr;
     bool dokumenteGezeigt_ = false;
 };
+
+// Shows the dialog Form on the caller's transaction (or its own) after oeffnen prepared it:
+// the partner's ID after a save, -1000 after a cancel.
+template<class Form, class Oeffnen> int PartnerDialogAusfuehren(fb::Transaction* transaktion, Oeffnen oeffnen)
+{
+    Form form(transaktion);
+    oeffnen(form);
+    ui::execModal(form);
+    return form.Ergebnis;
+}
