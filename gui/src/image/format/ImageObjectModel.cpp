@@ -8,6 +8,7 @@
 #include <memory>
 #include <new>
 #include <set>
+#include <vector>
 
 namespace image {
 namespace {
@@ -22,6 +23,33 @@ void AddVolumeToDrive(CImageDrive* drive, CImageVolume* volume)
     auto& list = drive->GetImageVolumes();
     if (std::find(list.begin(), list.end(), volume) == list.end())
         list.push_back(volume);
+}
+
+// the order the image numbers volumes in: by disk and place on it, those without a
+// region last; the live objects' addresses never decide
+bool PlacedBefore(const storage::CVolume* a, const storage::CVolume* b)
+{
+    const auto& ra = a->GetRegionList();
+    const auto& rb = b->GetRegionList();
+    if (ra.empty() || rb.empty())
+        return !ra.empty() && rb.empty();
+    const storage::CRegion* x = ra.front();
+    const storage::CRegion* y = rb.front();
+    const uint32_t dx = x->GetOwner() ? x->GetOwner()->diskNumber : x->driveNumber;
+    const uint32_t dy = y->GetOwner() ? y->GetOwner()->diskNumber : y->driveNumber;
+    return dx != dy ? dx < dy : x->start < y->start;
+}
+
+// sorts objects by less, those alike in the order they were met; std::sort rather than a
+// stable sort, which takes its buffer from the non-throwing allocator and quietly does
+// without it when none is had
+template<class T, class Less> void SortKeepingTies(std::vector<std::pair<T*, size_t>>& list, Less less)
+{
+    std::sort(list.begin(), list.end(), [&less](const auto& a, const auto& b) {
+        if (less(a.first, b.first) || less(b.first, a.first))
+            return less(a.first, b.first);
+        return a.second < b.second;
+    });
 }
 
 // the live objects of one build and their copies
@@ -42,6 +70,7 @@ public:
         if (!v)
             return Failed<CImageVolume>();
         volumes.emplace(live, v);
+        volumeOrder.emplace_back(live, volumeOrder.size());
         return v;
     }
 
@@ -141,14 +170,21 @@ public:
 
     bool OutOfMemory() const { return outOfMemory; }
 
+    // Drives in disk order, volumes in the order of their places: the same selection
+    // gives the same object numbers in every run.
     void Collect(std::vector<CImageDrive*>& outDrives, std::vector<CImageVolume*>& outVolumes)
     {
-        for (auto& [live, drive] : drives)
-            outDrives.push_back(drive);
-        for (auto& [live, volume] : volumes)
-            outVolumes.push_back(volume);
+        SortKeepingTies(
+            driveOrder, [](const storage::CDrive* a, const storage::CDrive* b) { return DriveLess(*a, *b); });
+        for (const auto& [live, met] : driveOrder)
+            outDrives.push_back(drives.at(live));
+        SortKeepingTies(volumeOrder, PlacedBefore);
+        for (const auto& [live, met] : volumeOrder)
+            outVolumes.push_back(volumes.at(live));
         drives.clear();
         volumes.clear();
+        driveOrder.clear();
+        volumeOrder.clear();
     }
 
     ~CModelBuilder()
@@ -167,6 +203,7 @@ private:
         if (!drive)
             return Failed<CImageDrive>();
         drives.emplace(live, drive);
+        driveOrder.emplace_back(live, driveOrder.size());
         return drive;
     }
 
@@ -183,6 +220,9 @@ private:
     std::map<storage::CRegion*, CImageRegion*> regions;
     std::map<storage::CDrive*, CImageDrive*> drives;
     std::map<storage::CVolume*, CImageVolume*> volumes;
+    // the live objects and the order they were first met in
+    std::vector<std::pair<storage::CDrive*, size_t>> driveOrder;
+    std::vector<std::pair<storage::CVolume*, size_t>> volumeOrder;
 };
 
 // the live drive stands for the image drive: alike in name, kind, bus and number, and in

@@ -258,6 +258,63 @@ TEST_F(LiveModel, ACloneKeepsOnlyTheSystemAreas)
     EXPECT_EQ(writer.CloneImageDrive(nullptr, &clone), native::STATUS_INVALID_PARAMETER);
 }
 
+// The model lists drives by disk number and volumes by disk and place, whatever the
+// selection's order and wherever the live objects lie in memory: the image numbers its
+// objects in that order, so the same disk gives the same numbers in every run. The live
+// objects here lie in memory in the reverse of that order.
+TEST(ModelOrder, DisksAndPlacesDecideNotAddresses)
+{
+    storage::CDrive disks[2];
+    storage::CVolume live[3];
+    disks[0].diskNumber = 1;
+    disks[1].diskNumber = 0;
+    auto place = [](storage::CDrive& d, storage::CVolume& v, uint64_t start) {
+        auto* r = new storage::CRegion(start, 8 * MiB, storage::RegionPartition, d.diskNumber);
+        d.AddRegion(r);
+        r->SetVolume(&v);
+        v.GetRegionList().push_back(r);
+        v.size = 8 * MiB;
+        d.GetVolumeList().push_back(&v);
+    };
+    place(disks[0], live[0], MiB);
+    place(disks[1], live[1], 20 * MiB);
+    place(disks[1], live[2], MiB);
+    using Place = std::pair<uint32_t, uint64_t>; // disk number, start
+    const std::vector<Place> expected { { 0, MiB }, { 0, 20 * MiB }, { 1, MiB } };
+    struct Case
+    {
+        const char* what;
+        std::vector<storage::CDrive*> drives;
+        std::vector<storage::CVolume*> volumes;
+    };
+    const Case cases[] = {
+        { "volumes in memory order", {}, { &live[0], &live[1], &live[2] } },
+        { "volumes in reverse", {}, { &live[2], &live[1], &live[0] } },
+        { "both drives", { &disks[0], &disks[1] }, {} },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<CImageDrive*> drives;
+        std::vector<CImageVolume*> volumes;
+        auto d = c.drives;
+        auto v = c.volumes;
+        std::vector<storage::CRegion*> r;
+        CSectorImage writer(2);
+        ASSERT_EQ(writer.BuildImageObjects(&d, &v, &r, false, nullptr, drives, volumes), 0u);
+        std::vector<uint32_t> diskNumbers;
+        for (const CImageDrive* drive : drives)
+            diskNumbers.push_back(drive->diskNumber);
+        EXPECT_EQ(diskNumbers, (std::vector<uint32_t> { 0, 1 }));
+        std::vector<Place> places;
+        for (CImageVolume* volume : volumes)
+            if (!volume->GetImageRegions().empty())
+                places.emplace_back(volume->GetImageRegions().front()->GetImageOwner()->diskNumber,
+                    volume->GetImageRegions().front()->start);
+        EXPECT_EQ(places, expected);
+        CSectorImage::DeleteImageObjects(&drives, &volumes);
+    }
+}
+
 // A storage whose drives and volumes are the test's own.
 class ListedStorage : public storage::CStorageLib
 {
