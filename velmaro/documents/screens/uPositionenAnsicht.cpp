@@ -25,7 +25,6 @@
 #include <QPushButton>
 #include <QStyleOptionViewItem>
 #include <QTimer>
-#include <QVBoxLayout>
 
 using namespace positionen;
 
@@ -33,41 +32,24 @@ using namespace positionen;
 
 void TFrameVorgangsPositionenBearbeiten::setupUi()
 {
-    auto* haupt = new QVBoxLayout(this);
-    haupt->setContentsMargins(4, 4, 4, 4);
-
-    auto* oben = new QHBoxLayout;
-    auto* spalten = ui::make<QPushButton>(this, S("ButtonSpaltenDefinieren"), S("Spalten definieren..."));
-    spalten->setFlat(true);
-    oben->addWidget(spalten);
+    const Rahmen rahmen = rahmenAnlegen(true);
+    QHBoxLayout* oben = rahmen.oben;
     LabelKundenlimit = ui::make<QLabel>(this, S("LabelKundenlimit"));
     QFont fett = LabelKundenlimit->font();
     fett.setBold(true);
     LabelKundenlimit->setFont(fett);
     LabelKundenlimit->hide();
-    oben->addWidget(LabelKundenlimit, 1);
+    oben->insertWidget(1, LabelKundenlimit, 1);
     LabelFormelfehler = ui::make<QLabel>(this, S("LabelFormelfehler"));
     LabelFormelfehler->setStyleSheet(S("color: rgb(200, 0, 0);"));
-    oben->addWidget(LabelFormelfehler, 1);
-    CheckBoxArtikellisteEinblenden
-        = ui::make<QCheckBox>(this, S("CheckBoxArtikellisteEinblenden"), S("Artikelliste einblenden"));
-    CheckBoxArtikellisteEinblenden->setChecked(true);
-    oben->addWidget(CheckBoxArtikellisteEinblenden);
-    haupt->addLayout(oben);
+    oben->insertWidget(2, LabelFormelfehler, 1);
 
-    auto* mitte = new QHBoxLayout;
-    positionenGridAnlegen();
-    mitte->addWidget(cxGridPositionsBearbeitung, 3);
-
-    const Artikelpanel artikel = artikelpanelUebernehmen(true);
     ComboBoxArtikelKategorien->setToolTip(
         S("Klicken Sie hier, um Ihre Artikelstammdaten\rnach der Artikelkategorie einzuschränken."));
-    RzEditSucheingabe = artikel.suche;
+    RzEditSucheingabe = rahmen.artikel.suche;
     cxGridArtikelDBTableView1->setToolTip(S("Wählen Sie aus dieser Liste den Artikel aus,\rden Sie in Ihren Auftrag "
                                             "oder in Ihre Rechnung\rübernehmen möchten."));
     ButtonUebernehmen->setToolTip(S("Klicken Sie hier, um den ausgewählten\rArtikel zu übernehmen."));
-    mitte->addWidget(PanelArtikelliste, 1);
-    haupt->addLayout(mitte, 1);
 
     auto* unten = new QHBoxLayout;
     ComboBoxPreisart = ui::make<QComboBox>(this, S("ComboBoxPreisart"));
@@ -84,15 +66,15 @@ void TFrameVorgangsPositionenBearbeiten::setupUi()
     unten->addWidget(LabelNettobetrag);
     unten->addWidget(ui::make<QLabel>(this, S("LabelBrutto"), S("Bruttobetrag:")));
     unten->addWidget(LabelBruttobetrag);
-    haupt->addLayout(unten);
+    rahmen.haupt->addLayout(unten);
 
     // commands
     auto* zeilenFunktionen = zeilenBefehleAnlegen(*this, { "Ctrl+Alt+C", "Ctrl+Alt+V" });
-    connect(spalten, &QPushButton::clicked, ActionSpaltenDefinieren, &QAction::trigger);
+    connect(rahmen.spalten, &QPushButton::clicked, ActionSpaltenDefinieren, &QAction::trigger);
     connect(stapel, &QPushButton::clicked, ActionStapelHolen, &QAction::trigger);
     unten->insertWidget(2, zeilenFunktionen);
 
-    gemeinsamVerbinden(artikel.schliessen);
+    gemeinsamVerbinden(rahmen.artikel.schliessen);
     ui::GridView* view = cxGridPositionsBearbeitungDBTableView1;
     view->onCellStyle = [this](int sourceRow, QStyleOptionViewItem& o) {
         if (!aktiv_ || !angebotAuftragModus_ || engine().Vorgangsart != vaAuftrag)

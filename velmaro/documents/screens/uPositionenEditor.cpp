@@ -21,6 +21,7 @@
 #include <QCheckBox>
 #include <QDateTime>
 #include <QDropEvent>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -29,6 +30,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTimer>
+#include <QVBoxLayout>
 
 namespace positionen {
 
@@ -136,8 +138,23 @@ void ZeilenEditor::zeilenEreignisseBinden()
     });
 }
 
-void ZeilenEditor::positionenGridAnlegen()
+ZeilenEditor::Rahmen ZeilenEditor::rahmenAnlegen(bool mitSuche)
 {
+    Rahmen r;
+    r.haupt = new QVBoxLayout(this);
+    r.haupt->setContentsMargins(4, 4, 4, 4);
+    r.oben = new QHBoxLayout;
+    r.spalten = ui::make<QPushButton>(this, S("ButtonSpaltenDefinieren"), S("Spalten definieren..."));
+    r.spalten->setFlat(true);
+    r.oben->addWidget(r.spalten);
+    CheckBoxArtikellisteEinblenden
+        = ui::make<QCheckBox>(this, S("CheckBoxArtikellisteEinblenden"), S("Artikelliste einblenden"));
+    CheckBoxArtikellisteEinblenden->setChecked(true);
+    r.oben->addWidget(CheckBoxArtikellisteEinblenden);
+    r.haupt->addLayout(r.oben);
+
+    // the line grid on the line query, editable
+    auto* mitte = new QHBoxLayout;
     cxGridPositionsBearbeitung = ui::make<ui::DataGrid>(this, S("cxGridPositionsBearbeitung"));
     cxGridPositionsBearbeitungDBTableView1
         = cxGridPositionsBearbeitung->addView(S("cxGridPositionsBearbeitungDBTableView1"));
@@ -145,19 +162,19 @@ void ZeilenEditor::positionenGridAnlegen()
     cxGridPositionsBearbeitungDBTableView1->setDataSource(DataSourcePositionen);
     cxGridPositionsBearbeitungDBTableView1->setEditable(true);
     cxGridPositionsBearbeitungDBTableView1->setRootIsDecorated(false);
-}
+    mitte->addWidget(cxGridPositionsBearbeitung, 3);
 
-Artikelpanel ZeilenEditor::artikelpanelUebernehmen(bool mitSuche)
-{
-    const Artikelpanel artikel = artikelpanelAnlegen(this, *artikel_, mitSuche);
-    PanelArtikelliste = artikel.panel;
-    ComboBoxArtikelKategorien = artikel.kategorien;
-    cxGridArtikel = artikel.grid;
-    cxGridArtikelDBTableView1 = artikel.view;
-    DataSourceArtikel = artikel.quelle;
-    CheckBoxAnzeigeEinzeilig = artikel.einzeilig;
-    ButtonUebernehmen = artikel.uebernehmen;
-    return artikel;
+    r.artikel = artikelpanelAnlegen(this, *artikel_, mitSuche);
+    PanelArtikelliste = r.artikel.panel;
+    ComboBoxArtikelKategorien = r.artikel.kategorien;
+    cxGridArtikel = r.artikel.grid;
+    cxGridArtikelDBTableView1 = r.artikel.view;
+    DataSourceArtikel = r.artikel.quelle;
+    CheckBoxAnzeigeEinzeilig = r.artikel.einzeilig;
+    ButtonUebernehmen = r.artikel.uebernehmen;
+    mitte->addWidget(PanelArtikelliste, 1);
+    r.haupt->addLayout(mitte, 1);
+    return r;
 }
 
 void ZeilenEditor::gemeinsamVerbinden(QPushButton* schliessen)

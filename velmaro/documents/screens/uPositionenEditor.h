@@ -18,8 +18,10 @@
 
 class QAction;
 class QDropEvent;
+class QHBoxLayout;
 class QLabel;
 class QMenu;
+class QVBoxLayout;
 class TDataModuleVorgaenge;
 
 namespace positionen {
@@ -131,10 +133,17 @@ protected:
     // guard and on a line with an article or a text, a cleared value becomes 0 and the line
     // is recomputed (when rechnen, if given, agrees)
     std::function<void(fb::Query&, fb::Field)> preisfeldAenderung(std::function<bool()> rechnen = {});
-    // the line grid on the line query, editable
-    void positionenGridAnlegen();
-    // the article list beside the grid, its parts taken into the components
-    Artikelpanel artikelpanelUebernehmen(bool mitSuche);
+    // the frame's layout as both editors have it: on top "Spalten definieren..." and
+    // "Artikelliste einblenden" at the far end, below them the line grid with the article list
+    // beside it (with a search field when mitSuche); the row below is the editor's
+    struct Rahmen
+    {
+        QVBoxLayout* haupt;
+        QHBoxLayout* oben; // the editor adds between the button and the check box
+        QPushButton* spalten; // "Spalten definieren..."
+        Artikelpanel artikel;
+    };
+    Rahmen rahmenAnlegen(bool mitSuche);
     // what both editors wire alike: the grid's context menu, the article-number cell's keys,
     // blank lines while scrolling, line drags, the article list's take-over and single-line
     // view, and every change of the lines as a change of the document

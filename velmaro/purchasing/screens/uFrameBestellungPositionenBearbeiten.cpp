@@ -89,27 +89,9 @@ int TFrameBestellungPositionenBearbeiten::standardMwstCode(int sonst) const
 
 void TFrameBestellungPositionenBearbeiten::setupUi()
 {
-    auto* haupt = new QVBoxLayout(this);
-    haupt->setContentsMargins(4, 4, 4, 4);
-    auto* oben = new QHBoxLayout;
-    auto* spalten = ui::make<QPushButton>(this, S("ButtonSpaltenDefinieren"), S("Spalten definieren..."));
-    spalten->setFlat(true);
-    oben->addWidget(spalten);
-    oben->addStretch(1);
-    CheckBoxArtikellisteEinblenden
-        = ui::make<QCheckBox>(this, S("CheckBoxArtikellisteEinblenden"), S("Artikelliste einblenden"));
-    CheckBoxArtikellisteEinblenden->setChecked(true);
-    oben->addWidget(CheckBoxArtikellisteEinblenden);
-    haupt->addLayout(oben);
-
-    auto* mitte = new QHBoxLayout;
-    positionenGridAnlegen();
+    const Rahmen rahmen = rahmenAnlegen(false);
+    rahmen.oben->insertStretch(1, 1);
     ui::GridView* view = cxGridPositionsBearbeitungDBTableView1;
-    mitte->addWidget(cxGridPositionsBearbeitung, 3);
-
-    const Artikelpanel artikel = artikelpanelUebernehmen(false);
-    mitte->addWidget(PanelArtikelliste, 1);
-    haupt->addLayout(mitte, 1);
 
     auto* unten = new QHBoxLayout;
     auto* stapel = ui::make<QPushButton>(this, S("ButtonStapelHolen"), S("Stapel aus Artikelstamm holen..."));
@@ -118,7 +100,7 @@ void TFrameBestellungPositionenBearbeiten::setupUi()
 
     auto* zeilenFunktionen
         = zeilenBefehleAnlegen(*this, { "Ctrl+C", "Ctrl+V" }, [this] { IndividuelleFelderPruefen(); });
-    connect(spalten, &QPushButton::clicked, ActionSpaltenDefinieren, &QAction::trigger);
+    connect(rahmen.spalten, &QPushButton::clicked, ActionSpaltenDefinieren, &QAction::trigger);
     connect(stapel, &QPushButton::clicked, ActionStapelHolen, &QAction::trigger);
     unten->addWidget(zeilenFunktionen);
     unten->addWidget(stapel);
@@ -128,9 +110,9 @@ void TFrameBestellungPositionenBearbeiten::setupUi()
     unten->addSpacing(12);
     unten->addWidget(ui::make<QLabel>(this, S("LabelBrutto"), S("Bruttobetrag:")));
     unten->addWidget(LabelBruttobetrag);
-    haupt->addLayout(unten);
+    rahmen.haupt->addLayout(unten);
 
-    gemeinsamVerbinden(artikel.schliessen);
+    gemeinsamVerbinden(rahmen.artikel.schliessen);
     view->onCellStyle = [this, view](int sourceRow, QStyleOptionViewItem& o) {
         fb::Query& q = *IBOQueryMOV_PURCHASE_POSITIONS;
         const int menge = q.fieldIndex(S("AMOUNT")), geliefert = q.fieldIndex(S("DELAMOUNT"));
