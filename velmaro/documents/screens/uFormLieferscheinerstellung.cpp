@@ -85,33 +85,23 @@ TFormLieferscheinerstellung::TFormLieferscheinerstellung(fb::Transaction& transa
     setFixedSize(796, 560);
     fb::Connection& v = transaktion.connection();
 
-    ActionAlleLiefern = actions().add(
-        QStringLiteral("ActionAlleLiefern"), QString(), QKeySequence(), [this] { GewaehltePositionenLiefern(true); });
-    ActionAlleLiefern->setToolTip(QStringLiteral("Alle Positionen liefern"));
-    ActionEinzelnLiefern = actions().add(QStringLiteral("ActionEinzelnLiefern"), QString(), QKeySequence(),
-        [this] { GewaehltePositionenLiefern(false); });
-    ActionEinzelnLiefern->setToolTip(QStringLiteral("Ausgewählte Positionen liefern"));
-    ActionEinzelnHoch = actions().add(QStringLiteral("ActionEinzelnHoch"), QString(), QKeySequence(),
-        [this] { GewaehltePositionenRueckgaengig(false); });
-    ActionEinzelnHoch->setToolTip(QStringLiteral("Ausgewählte Positionen zurücknehmen"));
-    ActionAlleHoch = actions().add(
-        QStringLiteral("ActionAlleHoch"), QString(), QKeySequence(), [this] { GewaehltePositionenRueckgaengig(true); });
-    ActionAlleHoch->setToolTip(QStringLiteral("Alle Positionen zurücknehmen"));
+    ActionAlleLiefern = Pfeilaktion(actions(), "ActionAlleLiefern", QStringLiteral("Alle Positionen liefern"),
+        [this] { GewaehltePositionenLiefern(true); });
+    ActionEinzelnLiefern = Pfeilaktion(actions(), "ActionEinzelnLiefern",
+        QStringLiteral("Ausgewählte Positionen liefern"), [this] { GewaehltePositionenLiefern(false); });
+    ActionEinzelnHoch = Pfeilaktion(actions(), "ActionEinzelnHoch",
+        QStringLiteral("Ausgewählte Positionen zurücknehmen"), [this] { GewaehltePositionenRueckgaengig(false); });
+    ActionAlleHoch = Pfeilaktion(actions(), "ActionAlleHoch", QStringLiteral("Alle Positionen zurücknehmen"),
+        [this] { GewaehltePositionenRueckgaengig(true); });
 
-    IBOQueryAuftrag = std::make_unique<fb::Query>(v, &transaktion);
-    IBOQueryAuftrag->setSql(
+    IBOQueryAuftrag = Positionsabfrage(transaktion,
         QStringLiteral("select * from MOV_ORDERS_POSITIONS where (ORDERID=:ID) and (DELCOMPLETE = 0) order by POSID"));
-    IBOQueryAuftrag->setRequestLive(true);
-    IBOQueryAuftrag->setFetchWholeRows(true);
     // the quantity to deliver stays inside the quantity not yet delivered
     OffeneMengeBegrenzen(*IBOQueryAuftrag, "DELINPUTAMOUNT");
     DataSourceAuftrag = new ui::DataSource(*IBOQueryAuftrag, this);
 
-    IBOQueryLieferschein = std::make_unique<fb::Query>(v, &transaktion);
-    IBOQueryLieferschein->setSql(
-        QStringLiteral("select * from MOV_DELIVERIES_POSITIONS where DELID=:ID order by POSID"));
-    IBOQueryLieferschein->setRequestLive(true);
-    IBOQueryLieferschein->setFetchWholeRows(true);
+    IBOQueryLieferschein = Positionsabfrage(
+        transaktion, QStringLiteral("select * from MOV_DELIVERIES_POSITIONS where DELID=:ID order by POSID"));
     DataSourceLieferschein = new ui::DataSource(*IBOQueryLieferschein, this);
 
     IBOQueryMOV_DELIVERIES = std::make_unique<fb::Query>(v, &transaktion);
@@ -458,15 +448,22 @@ void TFormLieferscheinerstellung::Drucken(bool vorschau)
     neuLesen();
 }
 
-void TFormLieferscheinerstellung::Komplettrechnung()
+bool TFormLieferscheinerstellung::festschreibenFuerRechnung()
 {
-    ui::WaitCursor warten;
     if (!positionenVorhanden(
             QStringLiteral("Rechnung erstellen..."), QStringLiteral("keine Rechnung erstellt werden!")))
-        return;
+        return false;
     if (EigeneTransaktion)
         transaktion_.commit();
     Festgeschrieben = true;
+    return true;
+}
+
+void TFormLieferscheinerstellung::Komplettrechnung()
+{
+    ui::WaitCursor warten;
+    if (!festschreibenFuerRechnung())
+        return;
     ActionAbbrechen->setEnabled(false);
     LieferscheinKomplettrechnung(LieferscheinID, true, nullptr, 1, 0);
     neuLesen();
@@ -475,12 +472,8 @@ void TFormLieferscheinerstellung::Komplettrechnung()
 void TFormLieferscheinerstellung::TeilSammelrechnung()
 {
     ui::WaitCursor warten;
-    if (!positionenVorhanden(
-            QStringLiteral("Rechnung erstellen..."), QStringLiteral("keine Rechnung erstellt werden!")))
+    if (!festschreibenFuerRechnung())
         return;
-    if (EigeneTransaktion)
-        transaktion_.commit();
-    Festgeschrieben = true;
     const bool behalten = Teilrechnung(LieferscheinID, 0, QStringLiteral("LieferscheinerstellungFormular"));
     ActionAbbrechen->setEnabled(false);
     neuLesen();

@@ -109,6 +109,8 @@ private:
     void auftragsanschriftZeigen(int auftragID);
     void lieferdatumGeaendert(const QDate& datum);
     bool positionenVorhanden(const QString& caption, const QString& grund);
+    // before an invoice: the note has positions (else the user is told) and is committed
+    bool festschreibenFuerRechnung();
     void neuLesen();
     void beidePosten();
     void freigeben();

@@ -56,33 +56,24 @@ TFormRechnungserstellung::TFormRechnungserstellung(
     setFixedSize(796, 560);
     fb::Connection& v = transaktion.connection();
 
-    ActionAlleAbrechnen = actions().add(QStringLiteral("ActionAlleAbrechnen"), QString(), QKeySequence(),
+    ActionAlleAbrechnen = Pfeilaktion(actions(), "ActionAlleAbrechnen", QStringLiteral("Alle Positionen abrechnen"),
         [this] { GewaehltePositionenAbrechnen(true); });
-    ActionAlleAbrechnen->setToolTip(QStringLiteral("Alle Positionen abrechnen"));
-    ActionEinzelnAbrechnen = actions().add(QStringLiteral("ActionEinzelnAbrechnen"), QString(), QKeySequence(),
-        [this] { GewaehltePositionenAbrechnen(false); });
-    ActionEinzelnAbrechnen->setToolTip(QStringLiteral("Ausgewählte Positionen abrechnen"));
-    ActionEinzelnHoch = actions().add(QStringLiteral("ActionEinzelnHoch"), QString(), QKeySequence(),
-        [this] { GewaehltePositionenRueckgaengig(false); });
-    ActionEinzelnHoch->setToolTip(QStringLiteral("Ausgewählte Positionen zurücknehmen"));
-    ActionAlleHoch = actions().add(
-        QStringLiteral("ActionAlleHoch"), QString(), QKeySequence(), [this] { GewaehltePositionenRueckgaengig(true); });
-    ActionAlleHoch->setToolTip(QStringLiteral("Alle Positionen zurücknehmen"));
+    ActionEinzelnAbrechnen = Pfeilaktion(actions(), "ActionEinzelnAbrechnen",
+        QStringLiteral("Ausgewählte Positionen abrechnen"), [this] { GewaehltePositionenAbrechnen(false); });
+    ActionEinzelnHoch = Pfeilaktion(actions(), "ActionEinzelnHoch",
+        QStringLiteral("Ausgewählte Positionen zurücknehmen"), [this] { GewaehltePositionenRueckgaengig(false); });
+    ActionAlleHoch = Pfeilaktion(actions(), "ActionAlleHoch", QStringLiteral("Alle Positionen zurücknehmen"),
+        [this] { GewaehltePositionenRueckgaengig(true); });
 
-    IBOQueryLieferpositionen = std::make_unique<fb::Query>(v, &transaktion);
-    IBOQueryLieferpositionen->setSql(QStringLiteral(
-        "select * from MOV_DELIVERIES_POSITIONS where  ((DELID=:ID) and (INVCOMPLETE = 0)) order by POSID"));
-    IBOQueryLieferpositionen->setRequestLive(true);
-    IBOQueryLieferpositionen->setFetchWholeRows(true);
+    IBOQueryLieferpositionen = Positionsabfrage(transaktion,
+        QStringLiteral(
+            "select * from MOV_DELIVERIES_POSITIONS where  ((DELID=:ID) and (INVCOMPLETE = 0)) order by POSID"));
     // the proposal stays inside the rest not yet invoiced
     OffeneMengeBegrenzen(*IBOQueryLieferpositionen, "INVINPUTAMOUNT");
     DataSourceLieferpositionen = new ui::DataSource(*IBOQueryLieferpositionen, this);
 
-    IBOQueryRechnungspositionen = std::make_unique<fb::Query>(v, &transaktion);
-    IBOQueryRechnungspositionen->setSql(
-        QStringLiteral("select * from MOV_INVOICES_POSITIONS where INVID=:ID order by POSID"));
-    IBOQueryRechnungspositionen->setRequestLive(true);
-    IBOQueryRechnungspositionen->setFetchWholeRows(true);
+    IBOQueryRechnungspositionen = Positionsabfrage(
+        transaktion, QStringLiteral("select * from MOV_INVOICES_POSITIONS where INVID=:ID order by POSID"));
     DataSourceRechnungspositionen = new ui::DataSource(*IBOQueryRechnungspositionen, this);
 
     IBOQueryKopf = std::make_unique<fb::Query>(v, &transaktion);

@@ -1,6 +1,7 @@
 #include "velmaro/documents/screens/uTeilmengenMaske.h"
 
 #include "platform/fb/Query.h"
+#include "platform/ui/core/ActionList.h"
 #include "platform/ui/core/Tag.h"
 #include "platform/ui/grid/GridView.h"
 #include "velmaro/documents/engine/uDataModuleVorgaenge.h"
@@ -79,6 +80,22 @@ ui::GridColumn Verborgen(ui::GridColumn c)
 {
     c.visibility = ui::ColumnVisibility::Offered;
     return c;
+}
+
+QAction* Pfeilaktion(ui::ActionList& aktionen, const char* name, const QString& tipp, std::function<void()> fn)
+{
+    QAction* a = aktionen.add(QLatin1String(name), QString(), QKeySequence(), std::move(fn));
+    a->setToolTip(tipp);
+    return a;
+}
+
+std::unique_ptr<fb::Query> Positionsabfrage(fb::Transaction& t, const QString& sql)
+{
+    auto q = std::make_unique<fb::Query>(t.connection(), &t);
+    q->setSql(sql);
+    q->setRequestLive(true);
+    q->setFetchWholeRows(true);
+    return q;
 }
 
 QHBoxLayout* Pfeilleiste(

@@ -8,7 +8,9 @@
 #include <QHash>
 #include <QStringList>
 
+#include <functional>
 #include <initializer_list>
+#include <memory>
 
 class QAction;
 class QColor;
@@ -22,9 +24,13 @@ namespace fb {
 class Cursor;
 class Query;
 } // namespace fb
-namespace ui {
-class GridView;
+namespace fb {
+class Transaction;
 }
+namespace ui {
+class ActionList;
+class GridView;
+} // namespace ui
 
 namespace teilmengenmaske {
 
@@ -38,6 +44,11 @@ ui::GridColumn Auswahl();
 ui::GridColumn Nummer();
 // a column offered in the column chooser only
 ui::GridColumn Verborgen(ui::GridColumn c);
+
+// an arrow action (its text is the arrow, set by Pfeilleiste) with its tooltip
+QAction* Pfeilaktion(ui::ActionList& aktionen, const char* name, const QString& tipp, std::function<void()> fn);
+// a live query of the dialog's rows in the transaction, whole rows fetched
+std::unique_ptr<fb::Query> Positionsabfrage(fb::Transaction& t, const QString& sql);
 
 // the row of arrow buttons between the halves: two arrows down move all, one the ticked
 // positions; up again the same way
