@@ -141,22 +141,7 @@ void TFrameArtikel::createFrame()
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(2);
-    auto* kopf = new QHBoxLayout;
-    LabelTitel = ui::make<QLabel>(this, QStringLiteral("LabelTitel"), name());
-    QFont f = LabelTitel->font();
-    f.setBold(true);
-    f.setPointSizeF(f.pointSizeF() * 1.3);
-    LabelTitel->setFont(f);
-    kopf->addWidget(LabelTitel);
-    kopf->addStretch();
-    ButtonAlleAnzeigen
-        = ui::make<QPushButton>(this, QStringLiteral("ButtonAlleAnzeigen"), QStringLiteral("Alle anzeigen"));
-    ButtonAlleAnzeigen->hide();
-    kopf->addWidget(ButtonAlleAnzeigen);
-    layout->addLayout(kopf);
-    auto titel = [this] { LabelTitel->setText(titleText(name())); };
-    connect(DataSourceBAS_ARTICLES, &ui::DataSource::refreshed, LabelTitel, titel);
-    connect(DataSourceBAS_ARTICLES, &ui::DataSource::opened, LabelTitel, titel);
+    LabelTitel = addTitleBar(layout, DataSourceBAS_ARTICLES, ButtonAlleAnzeigen);
 
     SearchBarArtikel = ui::make<ui::SearchBar>(this, QStringLiteral("SearchBarArtikel"));
     layout->addWidget(SearchBarArtikel);
@@ -437,13 +422,8 @@ void TFrameArtikel::FrameArtikelDeactivate()
 
 bool TFrameArtikel::eventFilter(QObject* o, QEvent* e)
 {
-    if (o == SearchBarArtikel->RzEditSucheingabe && e->type() == QEvent::KeyPress) {
-        const int taste = static_cast<QKeyEvent*>(e)->key();
-        if (taste == Qt::Key_Return || taste == Qt::Key_Enter) {
-            Suchen();
-            return true;
-        }
-    }
+    if (searchKey(o, e, SearchBarArtikel->RzEditSucheingabe, [this] { Suchen(); }))
+        return true;
     // the list's keys: Delete deletes, Enter edits, Insert adds
     if (o == cxGrid1DBTableViewArtikel && listKey(e, ActionLoeschen, ActionBearbeiten, ActionNeu))
         return true;
@@ -527,20 +507,6 @@ void TFrameArtikel::AktionenAnpassen()
                                                            : QStringLiteral("Artikel archivieren"));
 }
 
-QVariant TFrameArtikel::nachbarSchluessel() const
-{
-    const int zeile = cxGrid1DBTableViewArtikel->focusedRow();
-    const int anzahl = cxGrid1DBTableViewArtikel->viewRowCount();
-    ui::RowSource* src = DataSourceBAS_ARTICLES->source();
-    if (!src || zeile < 0)
-        return {};
-    // the previous row when the row was the last, else the next
-    const int nachbar = zeile + 1 < anzahl ? zeile + 1 : zeile - 1;
-    if (nachbar < 0)
-        return {};
-    return src->key(cxGrid1DBTableViewArtikel->sourceRowOf(nachbar));
-}
-
 void TFrameArtikel::refreshMitSperre()
 {
     refreshKeepingPosition();
@@ -572,7 +538,7 @@ void TFrameArtikel::Loeschen()
     const int id = AktuelleID();
     if (id <= 0 || !ArtikelRechtPruefen() || DataModuleMain->DatenSatzInBearbeitung(kTabelle, id, true))
         return;
-    const QVariant nachbar = nachbarSchluessel();
+    const QVariant nachbar = neighbourKey();
     if (uFormArtikel::Loeschen(id) < 1)
         return;
     refreshMitSperre();
@@ -607,7 +573,7 @@ void TFrameArtikel::ArchivierenUmschalten()
         return;
     const bool archiviert = AktuelleArchiviert();
     // in mode 1 an archived row leaves the list: the focus goes to its neighbour
-    const QVariant fokus = !archiviert && !host()->archiveMode() ? nachbarSchluessel() : QVariant(id);
+    const QVariant fokus = !archiviert && !host()->archiveMode() ? neighbourKey() : QVariant(id);
     if (SetzeArchivBeiDatensatz(kTabelle, id, archiviert ? 0 : 1) != 1)
         return;
     refreshMitSperre();

@@ -95,7 +95,6 @@ protected:
 
 private:
     bool listeLeer() const;
-    QVariant nachbarSchluessel() const;
     void detailsLaden();
     void detailsSeiteVerlassen(int seite);
     void refreshMitSperre();

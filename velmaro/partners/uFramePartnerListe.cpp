@@ -166,21 +166,7 @@ void TFramePartnerListe::createFrame()
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(2);
-    auto* kopf = new QHBoxLayout;
-    auto* titel = ui::make<QLabel>(this, QStringLiteral("LabelTitel"), name());
-    QFont f = titel->font();
-    f.setBold(true);
-    f.setPointSizeF(f.pointSizeF() * 1.3);
-    titel->setFont(f);
-    kopf->addWidget(titel);
-    kopf->addStretch();
-    ButtonAlleAnzeigen
-        = ui::make<QPushButton>(this, QStringLiteral("ButtonAlleAnzeigen"), QStringLiteral("Alle anzeigen"));
-    ButtonAlleAnzeigen->hide();
-    kopf->addWidget(ButtonAlleAnzeigen);
-    layout->addLayout(kopf);
-    connect(DataSourceListe, &ui::DataSource::refreshed, titel, [this, titel] { titel->setText(titleText(name())); });
-    connect(DataSourceListe, &ui::DataSource::opened, titel, [this, titel] { titel->setText(titleText(name())); });
+    addTitleBar(layout, DataSourceListe, ButtonAlleAnzeigen);
 
     SearchBarListe = ui::make<ui::SearchBar>(this, QStringLiteral("SearchBarListe"));
     layout->addWidget(SearchBarListe);
@@ -774,13 +760,8 @@ void TFramePartnerListe::Deactivate()
 
 bool TFramePartnerListe::eventFilter(QObject* o, QEvent* e)
 {
-    if (o == SearchBarListe->RzEditSucheingabe && e->type() == QEvent::KeyPress) {
-        const int taste = static_cast<QKeyEvent*>(e)->key();
-        if (taste == Qt::Key_Return || taste == Qt::Key_Enter) {
-            Suchen();
-            return true;
-        }
-    }
+    if (searchKey(o, e, SearchBarListe->RzEditSucheingabe, [this] { Suchen(); }))
+        return true;
     // the list's keys: Delete deletes, Enter edits, Insert adds
     if (o == GridViewListe && listKey(e, ActionLoeschen, ActionBearbeiten, ActionNeu))
         return true;
@@ -856,19 +837,6 @@ void TFramePartnerListe::aktionenAnpassen()
         archiviert ? QStringLiteral("archivierten %1 aktivieren").arg(wer) : QStringLiteral("%1 archivieren").arg(wer));
 }
 
-QVariant TFramePartnerListe::nachbarSchluessel() const
-{
-    const int zeile = GridViewListe->focusedRow();
-    const int anzahl = GridViewListe->model() ? GridViewListe->model()->rowCount() : 0;
-    ui::RowSource* src = DataSourceListe->source();
-    if (!src || zeile < 0)
-        return {};
-    const int nachbar = zeile + 1 < anzahl ? zeile + 1 : zeile - 1;
-    if (nachbar < 0)
-        return {};
-    return src->key(GridViewListe->sourceRowOf(nachbar));
-}
-
 void TFramePartnerListe::Neu()
 {
     AlleAnzeigen();
@@ -897,7 +865,7 @@ void TFramePartnerListe::Loeschen()
     const int id = AktuelleID();
     if (id <= 0 || DataModuleMain->DatenSatzInBearbeitung(tabelle(), id, true))
         return;
-    const QVariant nachbar = nachbarSchluessel();
+    const QVariant nachbar = neighbourKey();
     const int ergebnis = art_ == kKunden ? uFormKunden::Loeschen(id, true) : uFormLieferanten::Loeschen(id);
     if (ergebnis < 1)
         return;
@@ -914,7 +882,7 @@ void TFramePartnerListe::ArchivierenUmschalten()
     const int row = GridViewListe->sourceRowOf(GridViewListe->focusedRow());
     const bool archiviert = src && row >= 0 && src->value(row, src->fieldIndex(QStringLiteral("ARCHIV"))).toInt() == 1;
     // in mode 1 an archived row leaves the list: the focus goes to its neighbour
-    const QVariant nachbar = !archiviert && !host()->archiveMode() ? nachbarSchluessel() : QVariant(id);
+    const QVariant nachbar = !archiviert && !host()->archiveMode() ? neighbourKey() : QVariant(id);
     if (archivSetzen(tabelle(), QStringLiteral("ID = :ID"), id, archiviert ? 0 : 1) < 1)
         return;
     refreshKeepingPosition();

@@ -126,8 +126,6 @@ private:
     // the search text fits a number column (customer or supplier number, discount)
     bool zahlGueltig() const;
     void aktionenAnpassen();
-    // the row to focus when the focused one leaves the list: the next, else the previous
-    QVariant nachbarSchluessel() const;
 
     // the browser on the details tab seite for the focused partner's folder
     void dokumenteZeigen(int seite);

@@ -1,6 +1,7 @@
 #include "platform/ui/lists/ListFrame.h"
 
 #include "platform/ui/core/ActionList.h"
+#include "platform/ui/core/Tag.h"
 #include "platform/ui/data/DataSource.h"
 #include "platform/ui/grid/DataGrid.h"
 #include "platform/ui/grid/LayoutStore.h"
@@ -13,6 +14,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPushButton>
 #include <QSplitter>
 #include <QVBoxLayout>
 
@@ -249,6 +251,51 @@ void ListFrame::focusAfterDelete(const QVariant& nextKey)
 {
     if (view_ && (nextKey.isNull() || !view_->focusKey(nextKey)))
         view_->focusFirst();
+}
+
+QVariant ListFrame::neighbourKey() const
+{
+    if (!view_ || !source_)
+        return {};
+    const int row = view_->focusedRow();
+    RowSource* src = source_->source();
+    if (!src || row < 0)
+        return {};
+    const int neighbour = row + 1 < view_->viewRowCount() ? row + 1 : row - 1;
+    if (neighbour < 0)
+        return {};
+    return src->key(view_->sourceRowOf(neighbour));
+}
+
+QLabel* ListFrame::addTitleBar(QBoxLayout* layout, DataSource* source, QPushButton*& showAll)
+{
+    auto* line = new QHBoxLayout;
+    auto* title = make<QLabel>(this, QStringLiteral("LabelTitel"), name());
+    QFont f = title->font();
+    f.setBold(true);
+    f.setPointSizeF(f.pointSizeF() * 1.3);
+    title->setFont(f);
+    line->addWidget(title);
+    line->addStretch();
+    showAll = make<QPushButton>(this, QStringLiteral("ButtonAlleAnzeigen"), QStringLiteral("Alle anzeigen"));
+    showAll->hide();
+    line->addWidget(showAll);
+    layout->addLayout(line);
+    auto update = [this, title] { title->setText(titleText(name())); };
+    connect(source, &DataSource::refreshed, title, update);
+    connect(source, &DataSource::opened, title, update);
+    return title;
+}
+
+bool ListFrame::searchKey(QObject* o, QEvent* e, QObject* searchField, const std::function<void()>& search)
+{
+    if (o != searchField || e->type() != QEvent::KeyPress)
+        return false;
+    const int key = static_cast<QKeyEvent*>(e)->key();
+    if (key != Qt::Key_Return && key != Qt::Key_Enter)
+        return false;
+    search();
+    return true;
 }
 
 bool ListFrame::listKey(QEvent* e, QAction* loeschen, QAction* bearbeiten, QAction* neu)

@@ -15,7 +15,10 @@
 
 class QAbstractButton;
 class QAction;
+class QBoxLayout;
 class QEvent;
+class QLabel;
+class QPushButton;
 class QSplitter;
 
 namespace ui {
@@ -98,6 +101,13 @@ public:
     void refreshAndLocate(const QVariant& id);
     // after a delete: the row after the deleted one, else the one before
     void focusAfterDelete(const QVariant& nextKey);
+    // before a delete: the key of the row after the focused one, of the one before when it is
+    // the last; null without a focused row or a neighbour
+    QVariant neighbourKey() const;
+    // The line above the list, added to layout: the bold caption "Name (n Einträge)", kept up
+    // to date when source is read, and on the right the hidden button "Alle anzeigen" (in
+    // showAll). Returns the caption.
+    QLabel* addTitleBar(QBoxLayout* layout, DataSource* source, QPushButton*& showAll);
     // "Alle drucken..." from two selected rows on, else single
     QString selectionCaption(const QString& single, const QString& all) const;
     // runs fn per id under a progress window that is closed also when fn throws;
@@ -107,6 +117,8 @@ public:
     // the keys of a list without modifiers: Delete runs loeschen, Enter bearbeiten, Insert
     // neu (each when enabled); true when the key was one of them
     static bool listKey(QEvent* e, QAction* loeschen, QAction* bearbeiten, QAction* neu);
+    // Return or Enter in the search field runs search; true when it did
+    static bool searchKey(QObject* o, QEvent* e, QObject* searchField, const std::function<void()>& search);
 
     // moves of the data set while locked do not reach AfterScroll (no detail reloads)
     bool scrollLocked() const { return scrollLock_ > 0; }

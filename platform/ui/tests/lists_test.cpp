@@ -22,6 +22,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -168,6 +169,50 @@ TEST_F(Lists, FramePublishesTitlesAndKeepsItsPlaceAcrossAnEvent)
     embedded.createOnce(host->mainPanel());
     embedded.publish();
     EXPECT_EQ(host->published.size(), 1u);
+}
+
+TEST_F(Lists, TitleBarNeighbourAndSearchKeys)
+{
+    activate();
+    // the title line follows the entries of its source
+    QVBoxLayout line;
+    QPushButton* showAll = nullptr;
+    QLabel* title = frame->addTitleBar(&line, frame->source, showAll);
+    ASSERT_NE(showAll, nullptr);
+    EXPECT_TRUE(showAll->isHidden());
+    EXPECT_EQ(showAll->text(), "Alle anzeigen");
+    frame->refreshKeepingPosition();
+    EXPECT_EQ(title->text(), QString::fromUtf8("Kunden (3 Einträge)"));
+    EXPECT_TRUE(title->font().bold());
+
+    // the neighbour of a focused row: the next one, the one before for the last, none alone
+    ASSERT_TRUE(frame->view->focusKey(1));
+    EXPECT_EQ(frame->neighbourKey().toInt(), 2);
+    ASSERT_TRUE(frame->view->focusKey(3));
+    EXPECT_EQ(frame->neighbourKey().toInt(), 2);
+    exec("delete from BAS_CUSTOMERS where ID <> 2");
+    frame->refreshKeepingPosition();
+    ASSERT_TRUE(frame->view->focusKey(2));
+    EXPECT_TRUE(frame->neighbourKey().isNull());
+
+    // Return and Enter in the search field search; other keys and other objects do not
+    QLineEdit field, other;
+    int searches = 0;
+    const auto search = [&] { ++searches; };
+    struct Case
+    {
+        QObject* target;
+        Qt::Key key;
+        bool handled;
+    } cases[] = { { &field, Qt::Key_Return, true }, { &field, Qt::Key_Enter, true }, { &field, Qt::Key_A, false },
+        { &other, Qt::Key_Return, false } };
+    for (const Case& c : cases) {
+        QKeyEvent press(QEvent::KeyPress, c.key, Qt::NoModifier);
+        EXPECT_EQ(ui::ListFrame::searchKey(c.target, &press, &field, search), c.handled) << c.key;
+    }
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier);
+    EXPECT_FALSE(ui::ListFrame::searchKey(&field, &release, &field, search));
+    EXPECT_EQ(searches, 2);
 }
 
 TEST_F(Lists, FrameSettingsComeBackFromTheirFile)
