@@ -229,12 +229,12 @@ void TFrameLagerbestaende::createFrame()
     };
     spalten.push_back(zeichnung);
     spalten.push_back(spalte("NOTES", S("Anmerkungen"), 200, V::Offered));
-    spalten.push_back(zahlSpalte("STOCK_MINIMUM", S("Mindestbestand"), 95, V::Shown));
+    spalten.push_back(zahlSpalte("STOCK_MINIMUM", S("Mindestbestand"), 105, V::Shown));
     spalten.push_back(zahlSpalte("STOCK_CRITICAL", S("kritischer bestand"), 95, V::Never));
     spalten.push_back(zahlSpalte("STOCK_RESERVED", S("reserviert"), 80, V::Shown));
     spalten.push_back(zahlSpalte("STOCK_PURCHASED", S("bestellt"), 80, V::Shown));
     spalten.push_back(spalte("STOCK_PILE", S("Lagerort"), 90, V::Shown));
-    spalten.push_back(zahlSpalte("STOCK_REAL", S("Lagerbestand aktuell"), 120, V::Shown));
+    spalten.push_back(zahlSpalte("STOCK_REAL", S("Lagerbestand aktuell"), 135, V::Shown));
     spalten.push_back(zahlSpalte("REPLACEMENT_DURATION", S("Wiederbeschaffungsdauer"), 90, V::Offered, S("0")));
     spalten.push_back(zahlSpalte("WEIGHT", S("Gewicht (kg)"), 80, V::Offered));
     spalten.push_back(zahlSpalte("VOLUME", S("Volumen (m³)"), 80, V::Offered));
