@@ -5,6 +5,7 @@
 #include "platform/report/layout/Report.h"
 #include "platform/report/model/Template.h"
 #include "platform/report/output/Pdf.h"
+#include "testing/PdfText.h"
 #include "velmaro/articles/tests/ArtikelTestDatenbank.h"
 #include "velmaro/articles/uFO_ArtikelstammblattDM.h"
 #include "velmaro/core/uFormMainWerte.h"
@@ -13,7 +14,6 @@
 
 #include <QDate>
 #include <QDir>
-#include <QProcess>
 
 namespace {
 
@@ -103,14 +103,10 @@ TEST_F(ArtikelstammblattTest, PipelinesOfTheSampleArticle)
     QDir().mkpath(ordner);
     const QString pdf = ordner + QStringLiteral("/artikelstammblatt.pdf");
     report::writePdf(blatt.render(), pdf);
-    QProcess text;
-    text.start(QStringLiteral("pdftotext"), { QStringLiteral("-layout"), pdf, QStringLiteral("-") });
-    ASSERT_TRUE(text.waitForFinished(30000));
-    const QString gelesen = QString::fromUtf8(text.readAllStandardOutput());
-    EXPECT_TRUE(gelesen.contains(QStringLiteral("SCH-M6"))) << gelesen.toStdString();
-    EXPECT_TRUE(gelesen.contains(QStringLiteral("Stahl"))) << gelesen.toStdString();
-    QProcess::execute(QStringLiteral("pdftoppm"),
-        { QStringLiteral("-r"), QStringLiteral("60"), QStringLiteral("-png"), pdf, ordner + "/artikelstammblatt" });
+    const QString gelesen = testing_support::PdfText(pdf);
+    for (const char* erwartet : { "SCH-M6", "Stahl" })
+        EXPECT_TRUE(gelesen.contains(QString::fromUtf8(erwartet))) << gelesen.toStdString();
+    testing_support::PdfPagesAsPng(pdf, ordner + "/artikelstammblatt");
 }
 
 TEST_F(ArtikelstammblattTest, ArticleWithoutSupplierOrVatCode)

@@ -4,12 +4,12 @@
 #include "platform/report/layout/Report.h"
 #include "platform/report/model/Template.h"
 #include "platform/report/output/Pdf.h"
+#include "testing/PdfText.h"
 #include "velmaro/partners/tests/PartnerTestDatenbank.h"
 #include "velmaro/partners/uFO_Stammblatt.h"
 
 #include <QDate>
 #include <QDir>
-#include <QProcess>
 
 namespace {
 
@@ -95,14 +95,10 @@ TEST_F(StammblattTest, KundenblattPipelinesUndPdf)
     QDir().mkpath(ordner);
     const QString pdf = ordner + QStringLiteral("/kundenstammblatt.pdf");
     report::writePdf(blatt.render(), pdf);
-    QProcess text;
-    text.start(QStringLiteral("pdftotext"), { QStringLiteral("-layout"), pdf, QStringLiteral("-") });
-    ASSERT_TRUE(text.waitForFinished(30000));
-    const QString gelesen = QString::fromUtf8(text.readAllStandardOutput());
-    EXPECT_TRUE(gelesen.contains(QStringLiteral("Gärtnerei Maier"))) << gelesen.toStdString();
-    EXPECT_TRUE(gelesen.contains(QStringLiteral("Frau Eva Schulz"))) << gelesen.toStdString();
-    QProcess::execute(QStringLiteral("pdftoppm"),
-        { QStringLiteral("-r"), QStringLiteral("60"), QStringLiteral("-png"), pdf, ordner + "/kundenstammblatt" });
+    const QString gelesen = testing_support::PdfText(pdf);
+    for (const char* erwartet : { "Gärtnerei Maier", "Frau Eva Schulz" })
+        EXPECT_TRUE(gelesen.contains(QString::fromUtf8(erwartet))) << gelesen.toStdString();
+    testing_support::PdfPagesAsPng(pdf, ordner + "/kundenstammblatt");
 }
 
 TEST_F(StammblattTest, LieferantenblattOhneUstId)
