@@ -124,12 +124,7 @@ int AuftragKomplettlieferung(
         // the header
         const QDateTime heute = kopffelder::Tag(e.Heute());
         fb::Query kopf(v, &t);
-        kopf.setSql(QStringLiteral("select * from MOV_DELIVERIES where ID = -1000"));
-        kopf.setRequestLive(true);
-        kopf.setGeneratorLinks({ QStringLiteral("ID=MOV_DEL_PRIMARYKEY") });
-        kopf.open();
-        kopf.append();
-        const int lieferscheinID = kopf.fieldByName(QStringLiteral("ID")).asInteger();
+        const int lieferscheinID = kopffelder::KopfAnlegen(kopf, "MOV_DELIVERIES", "MOV_DEL_PRIMARYKEY");
         setzen(kopf, "LOCATION", Global->Location->ID);
         setzen(kopf, "DELNO", nummer);
         setzen(kopf, "DELDATE", heute);

@@ -42,6 +42,26 @@ struct Abbruch
 
 } // namespace
 
+bool LieferscheinAbrechenbar(fb::Transaction& t, int lieferscheinID, const QString& komplett)
+{
+    fb::Connection& v = t.connection();
+    if (Zeile(v, t, QStringLiteral("select first 1 ID from MOV_DELIVERIES_POSITIONS where DELID=:ID"),
+            QStringLiteral("ID"), lieferscheinID)
+            .leer()) {
+        hinweis(QStringLiteral("Bei diesem Lieferschein sind keine Positionen angelegt worden!\n\r\n\rAus diesem "
+                               "Grund kann keine Rechnung erstellt werden!"));
+        return false;
+    }
+    if (Zeile(v, t,
+            QStringLiteral("select first 1 ID from MOV_DELIVERIES_POSITIONS where (DELID=:ID) and (INVCOMPLETE = 0)"),
+            QStringLiteral("ID"), lieferscheinID)
+            .leer()) {
+        hinweis(komplett);
+        return false;
+    }
+    return true;
+}
+
 int LieferscheinKomplettrechnung(
     int lieferscheinID, bool drucken, fb::Transaction* transaktion, int unbenutzt, int mwstQuelle)
 {
@@ -68,21 +88,9 @@ int LieferscheinKomplettrechnung(
     bool sofortBezahlt = false;
     // building the invoice: a failure here leaves nothing and gives -1000
     try {
-        if (Zeile(v, t, QStringLiteral("select first 1 ID from MOV_DELIVERIES_POSITIONS where DELID=:ID"),
-                QStringLiteral("ID"), lieferscheinID)
-                .leer()) {
-            hinweis(QStringLiteral("Bei diesem Lieferschein sind keine Positionen angelegt worden!\n\r\n\rAus diesem "
-                                   "Grund kann keine Rechnung erstellt werden!"));
+        if (!LieferscheinAbrechenbar(
+                t, lieferscheinID, QStringLiteral("Dieser Lieferschein ist bereits komplett abgerechnet worden!")))
             throw Abbruch { Keine };
-        }
-        if (Zeile(v, t,
-                QStringLiteral(
-                    "select first 1 ID from MOV_DELIVERIES_POSITIONS where (DELID=:ID) and (INVCOMPLETE = 0)"),
-                QStringLiteral("ID"), lieferscheinID)
-                .leer()) {
-            hinweis(QStringLiteral("Dieser Lieferschein ist bereits komplett abgerechnet worden!"));
-            throw Abbruch { Keine };
-        }
         einheit.sichern();
 
         Zeile mitarbeiter(v, t,
@@ -170,12 +178,7 @@ int LieferscheinKomplettrechnung(
         // the header
         const QDateTime heute = kopffelder::Tag(e.Heute());
         fb::Query kopf(v, &t);
-        kopf.setSql(QStringLiteral("select * from MOV_INVOICES where ID = -1000"));
-        kopf.setRequestLive(true);
-        kopf.setGeneratorLinks({ QStringLiteral("ID=MOV_INV_PRIMARYKEY") });
-        kopf.open();
-        kopf.append();
-        rechnungID = kopf.fieldByName(QStringLiteral("ID")).asInteger();
+        rechnungID = kopffelder::KopfAnlegen(kopf, "MOV_INVOICES", "MOV_INV_PRIMARYKEY");
         setzen(kopf, "LOCATION", Global->Location->ID);
         setzen(kopf, "INVNO", nummer);
         setzen(kopf, "INVDATE", heute);

@@ -17,6 +17,11 @@
 int LieferscheinKomplettrechnung(
     int lieferscheinID, bool drucken, fb::Transaction* transaktion, int unbenutzt, int mwstQuelle);
 
+// Whether the delivery note can be invoiced in the transaction t: it has positions and one of
+// them is not completely invoiced; else the user is told ("Komplettrechnung erstellen...",
+// komplett: the text for a note invoiced in full).
+bool LieferscheinAbrechenbar(fb::Transaction& t, int lieferscheinID, const QString& komplett);
+
 // The payment row of an invoice whose terms say paid on issue: a payment group of its own,
 // booked today by the user to the user's cash book with the note given, in the transaction t
 // (left to the caller).

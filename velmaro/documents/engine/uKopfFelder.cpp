@@ -70,6 +70,16 @@ void KundenanschriftLesen(fb::Connection& v, fb::Transaction& t, feldwerte::Zeil
         ziel.kontakt[i] = c[spalten[i]];
 }
 
+int KopfAnlegen(fb::Query& kopf, const char* tabelle, const char* generator)
+{
+    kopf.setSql(QStringLiteral("select * from %1 where ID = -1000").arg(QLatin1String(tabelle)));
+    kopf.setRequestLive(true);
+    kopf.setGeneratorLinks({ QStringLiteral("ID=%1").arg(QLatin1String(generator)) });
+    kopf.open();
+    kopf.append();
+    return kopf.fieldByName(QStringLiteral("ID")).asInteger();
+}
+
 void AnschriftSetzen(fb::Query& kopf, const Kopfanschrift& anschrift)
 {
     for (int i = 0; i < 9; ++i)

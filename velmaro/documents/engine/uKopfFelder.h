@@ -68,6 +68,10 @@ void EigeneAnschriftLesen(fb::Connection& v, fb::Transaction& t, const QString& 
 // contact of ziel stays as it was
 void KundenanschriftLesen(fb::Connection& v, fb::Transaction& t, feldwerte::Zeile& kunde, const char* praefix,
     const QVariant& kontaktZeile, Kopfanschrift& ziel);
+// opens kopf on no row of the header table and appends a new header whose ID the generator
+// gives (both names are the program's own); that ID
+int KopfAnlegen(fb::Query& kopf, const char* tabelle, const char* generator);
+
 // writes address, contact id and contact to a header in edit or insert state
 void AnschriftSetzen(fb::Query& kopf, const Kopfanschrift& anschrift);
 

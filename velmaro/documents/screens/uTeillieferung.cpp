@@ -83,12 +83,8 @@ int lieferscheinAnlegen(fb::Connection& v, fb::Transaction& t, int auftragID, in
     const kopffelder::Textbaustein texte = kopffelder::StandardTextbausteinLesen(v, 3);
 
     fb::Query kopf(v, &t);
-    kopf.setSql(QStringLiteral("select * from MOV_DELIVERIES where ID = -1000"));
-    kopf.setRequestLive(true);
-    kopf.setGeneratorLinks({ QStringLiteral("ID=MOV_DEL_PRIMARYKEY") });
-    kopf.open();
-    kopf.append();
-    const int id = kopf.fieldByName(QStringLiteral("ID")).asInteger();
+
+    const int id = kopffelder::KopfAnlegen(kopf, "MOV_DELIVERIES", "MOV_DEL_PRIMARYKEY");
     setzen(kopf, "DELNO", nummer);
     setzen(kopf, "LOCATION", Global->Location->ID);
     setzen(kopf, "DELDATE", kopffelder::Tag(e.Heute()));

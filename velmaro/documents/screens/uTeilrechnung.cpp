@@ -31,12 +31,6 @@ const QString Lieferscheinliste = QStringLiteral(
     "select ID, DELNO, DELDATE, NAME1, ORDERCATEGORY, CUSTID, CUSTKIND, CONTACTID  from MOV_DELIVERIES where "
     "(((DELINVSTATE < 2) and (CUSTID = :CUSTID)) or (ID = :ID)) order by DELNO desc");
 
-void hinweis(const QString& text)
-{
-    ui::showMessage(
-        { ui::Icon::Information, QStringLiteral("Komplettrechnung erstellen..."), text, ui::buttons(ui::Ok) });
-}
-
 // a check that stops before the dialog (the message was shown); everything is rolled back
 struct Abbruch
 {
@@ -108,12 +102,8 @@ int rechnungAnlegen(fb::Connection& v, fb::Transaction& t, int lieferscheinID, i
         QStringLiteral("ORDERNO"), auftragsnummer.isNull() ? QVariant(0) : auftragsnummer);
 
     fb::Query kopf(v, &t);
-    kopf.setSql(QStringLiteral("select * from MOV_INVOICES where ID = -1000"));
-    kopf.setRequestLive(true);
-    kopf.setGeneratorLinks({ QStringLiteral("ID=MOV_INV_PRIMARYKEY") });
-    kopf.open();
-    kopf.append();
-    const int id = kopf.fieldByName(QStringLiteral("ID")).asInteger();
+
+    const int id = kopffelder::KopfAnlegen(kopf, "MOV_INVOICES", "MOV_INV_PRIMARYKEY");
     setzen(kopf, "INVNO", nummer);
     setzen(kopf, "LOCATION", Global->Location->ID);
     setzen(kopf, "INVDATE", kopffelder::Tag(e.Heute()));
@@ -244,21 +234,9 @@ bool Teilrechnung(int lieferscheinID, int rechnungID, const QString& aufrufer)
 
     int alt = 0, neueNummer = 0;
     try {
-        if (Zeile(v, t, QStringLiteral("select first 1 ID from MOV_DELIVERIES_POSITIONS where DELID=:ID"),
-                QStringLiteral("ID"), lieferscheinID)
-                .leer()) {
-            hinweis(QStringLiteral("Bei diesem Lieferschein sind keine Positionen angelegt worden!\n\r\n\rAus diesem "
-                                   "Grund kann keine Rechnung erstellt werden!"));
+        if (!LieferscheinAbrechenbar(
+                t, lieferscheinID, QStringLiteral("Diese Rechnung ist bereits komplett abgerechnet worden!")))
             throw Abbruch {};
-        }
-        if (Zeile(v, t,
-                QStringLiteral("select first 1 ID from MOV_DELIVERIES_POSITIONS where (DELID=:ID) and (INVCOMPLETE = "
-                               "0) order by POSID"),
-                QStringLiteral("ID"), lieferscheinID)
-                .leer()) {
-            hinweis(QStringLiteral("Diese Rechnung ist bereits komplett abgerechnet worden!"));
-            throw Abbruch {};
-        }
         const int kundeID = Zeile(v, t, QStringLiteral("select ID, CUSTID from MOV_DELIVERIES where ID=:ID"),
             QStringLiteral("ID"), lieferscheinID)["CUSTID"]
                                 .toInt();
