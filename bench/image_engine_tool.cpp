@@ -34,6 +34,7 @@
 // volume M, or volume N into the first free region of the other disk as a new partition
 // (kind 2 unless given). The engine's requests are printed as "request N: TEXT" and
 // answered no, or yes with --yes.
+#include "bench/ToolScratch.h"
 #include "gui/src/basement/CCommuncation.h"
 #include "gui/src/basement/CErrorInformation.h"
 #include "gui/src/image/CImageEngineLib.h"
@@ -47,7 +48,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
+#include <functional>
+#include <initializer_list>
 #include <iostream>
 #include <map>
 #include <optional>
@@ -58,6 +60,7 @@
 #include <unistd.h>
 
 using namespace image;
+using bench_tool::Number;
 namespace fs = std::filesystem;
 
 namespace {
@@ -82,18 +85,6 @@ basement::CUString Text(const std::string& s)
     return basement::CUString(Wide(s).c_str());
 }
 
-// decimal or 0x hex, the whole text
-std::optional<int64_t> Number(const char* text)
-{
-    if (!text || !*text)
-        return std::nullopt;
-    char* end = nullptr;
-    const int64_t value = std::strtoll(text, &end, 0);
-    if (*end)
-        return std::nullopt;
-    return value;
-}
-
 int Failed()
 {
     const auto& record = basement::CErrorInformation::GetInstance();
@@ -106,6 +97,12 @@ int Failed(native::NTSTATUS status)
 {
     std::printf("0x%08X code %d\n", status, basement::CErrorInformation::GetInstance().GetCode());
     return 1;
+}
+
+// the exit status of an engine call: 0, or 1 with the error record printed
+int Result(native::NTSTATUS status)
+{
+    return status == native::STATUS_SUCCESS ? 0 : Failed();
 }
 
 int Usage()
@@ -127,34 +124,89 @@ int Usage()
     return 2;
 }
 
-// a folder of our own for the catalog and the letter table; removed at the end
-class Scratch
+// The options of one command: those followed by a value (the handler says whether the
+// value is good) and the flags; other words go to the word handler, where there is one.
+struct Options
 {
-public:
-    explicit Scratch(const std::vector<std::string>& disks)
-    {
-        char pattern[] = "/tmp/image-engine-tool-XXXXXX";
-        if (!mkdtemp(pattern))
-            return;
-        dir = pattern;
-        std::ofstream catalog(dir / "catalog.ini");
-        for (size_t i = 0; i < disks.size(); ++i)
-            catalog << "[disk" << i << "]\npath=" << fs::absolute(disks[i]).string() << "\n";
-        fs::create_directories(dir / "state");
-        setenv("HALVARD_DEVICE_CATALOG", (dir / "catalog.ini").c_str(), 1);
-        setenv("HALVARD_STATE_DIR", (dir / "state").c_str(), 1);
-    }
-    ~Scratch()
-    {
-        std::error_code ec;
-        if (!dir.empty())
-            fs::remove_all(dir, ec);
-    }
-    bool Ready() const { return !dir.empty(); }
-
-private:
-    fs::path dir;
+    std::map<std::string, std::function<bool(const char*)>> values;
+    std::map<std::string, bool*> flags;
+    std::function<void(const std::string&)> words;
 };
+
+// false on an unknown option, a missing or bad value, or a word no one takes
+bool Parse(int argc, char** argv, int first, const Options& options)
+{
+    for (int i = first; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (auto flag = options.flags.find(a); flag != options.flags.end()) {
+            *flag->second = true;
+        } else if (auto value = options.values.find(a); value != options.values.end()) {
+            if (i + 1 >= argc || !value->second(argv[i + 1]))
+                return false;
+            ++i;
+        } else if (options.words && a.rfind("--", 0) != 0) {
+            options.words(a);
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::function<bool(const char*)> Into(std::string& to)
+{
+    return [&to](const char* value) {
+        to = value;
+        return true;
+    };
+}
+
+std::function<bool(const char*)> NumberInto(std::optional<int64_t>& to)
+{
+    return [&to](const char* value) {
+        to = Number(value);
+        return to.has_value();
+    };
+}
+
+std::function<bool(const char*)> NumberInto(int64_t& to)
+{
+    return [&to](const char* value) {
+        const std::optional<int64_t> n = Number(value);
+        to = n.value_or(0);
+        return n.has_value();
+    };
+}
+
+std::function<bool(const char*)> AppendTo(std::vector<std::string>& to)
+{
+    return [&to](const char* value) {
+        to.emplace_back(value);
+        return true;
+    };
+}
+
+// a number added to the list each time the option is given
+template<class T> std::function<bool(const char*)> NumbersInto(std::vector<T>& to)
+{
+    return [&to](const char* value) {
+        const std::optional<int64_t> n = Number(value);
+        if (n)
+            to.push_back(static_cast<T>(*n));
+        return n.has_value();
+    };
+}
+
+// one letter, kept upper-case
+std::function<bool(const char*)> LetterInto(char16_t& to)
+{
+    return [&to](const char* value) {
+        if (std::strlen(value) != 1 || !std::isalpha(value[0]))
+            return false;
+        to = static_cast<char16_t>(std::toupper(value[0]));
+        return true;
+    };
+}
 
 // the first line of standard input, kept out of swap and wiped after use
 class Password
@@ -182,6 +234,17 @@ public:
 private:
     std::u16string text;
 };
+
+// the passwords from standard input, one line each, when asked to; false when a line is missing
+bool ReadPasswords(bool fromStdin, std::initializer_list<Password*> passwords)
+{
+    if (!fromStdin)
+        return true;
+    for (Password* p : passwords)
+        if (!p->Read())
+            return false;
+    return true;
+}
 
 // Prints the engine's requests and the measurement lines; answers every request the same.
 class Client : public basement::CCommunicate
@@ -215,11 +278,69 @@ private:
     bool yes;
 };
 
-CImageEngineLib* Engine()
+// The local engine of one command and the parameter it hands out; both go back at the
+// end. An exit status taken from the error record is taken before that: giving the
+// parameter back resets the record.
+class Session
 {
-    RegisterLocalEngine();
-    return dynamic_cast<CImageEngineLib*>(CImageEngine::GetInstance(basement::InterfaceTypeLocal));
-}
+public:
+    Session()
+    {
+        RegisterLocalEngine();
+        engine = dynamic_cast<CImageEngineLib*>(CImageEngine::GetInstance(basement::InterfaceTypeLocal));
+    }
+    ~Session()
+    {
+        if (engine && parameter)
+            engine->ReleaseImageParameter(&parameter);
+        if (engine)
+            CImageEngine::ReleaseInstance();
+    }
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    bool NewParameter(uint16_t kind) { return engine->CreateImageParameter(kind, &parameter) == 0; }
+    // a parameter of the kind the image records
+    bool ParameterOfImage(const std::string& image)
+    {
+        CImageInformation info;
+        return engine->GetImageInformation(kFileSystemDevice, Text(image), &info) == native::STATUS_SUCCESS
+            && NewParameter(info.kind);
+    }
+    CSectorImageParameter* Sector() const { return dynamic_cast<CSectorImageParameter*>(parameter); }
+
+    // the volume of partition n of a disk file, or null with a line on standard error
+    storage::CVolume* VolumeOfDisk(const std::string& disk, int64_t n) const
+    {
+        storage::CVolume* volume = nullptr;
+        const std::string name = fs::absolute(disk).string() + ":" + std::to_string(n);
+        if (!engine->FindVolumeByDeviceName(&volume, Text(name))) {
+            std::fprintf(stderr, "%s: no volume\n", name.c_str());
+            return nullptr;
+        }
+        return volume;
+    }
+
+    CImageEngineLib* engine = nullptr;
+    CBaseImageParameter* parameter = nullptr;
+};
+
+// What a command runs in: the scratch catalog that lists its disk files alone, and the
+// engine, which has listed them when there are any.
+class Run
+{
+public:
+    explicit Run(const std::vector<std::string>& disks)
+        : scratch("image-engine-tool", disks)
+    {
+        if (Ready() && !disks.empty())
+            session.engine->GetDrives(true);
+    }
+    bool Ready() const { return scratch.Ready() && session.engine; }
+
+    bench_tool::Scratch scratch;
+    Session session;
+};
 
 int Create(int argc, char** argv)
 {
@@ -229,56 +350,28 @@ int Create(int argc, char** argv)
     int64_t split = 0;
     bool passwordFromStdin = false;
     std::string out, comment;
-    for (int i = 2; i < argc; ++i) {
-        const std::string a = argv[i];
-        const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
-        auto number = [&](std::optional<int64_t>& to) {
-            to = Number(value);
-            ++i;
-            return to.has_value();
-        };
-        std::optional<int64_t> n;
-        if (a == "--disk" && value) {
-            disks.emplace_back(value);
-            ++i;
-        } else if (a == "--volume" && number(n)) {
-            partitions.push_back(*n);
-        } else if (a == "--kind" && number(kind)) {
-        } else if (a == "--compression" && number(compression)) {
-        } else if (a == "--encryption" && number(encryption)) {
-        } else if (a == "--split" && number(n)) {
-            split = *n;
-        } else if (a == "--password-stdin") {
-            passwordFromStdin = true;
-        } else if (a == "--comment" && value) {
-            comment = value;
-            ++i;
-        } else if (a == "--out" && value) {
-            out = value;
-            ++i;
-        } else {
-            return Usage();
-        }
-    }
-    if (disks.empty() || out.empty() || !kind || !compression || !encryption)
+    Options options;
+    options.values
+        = { { "--disk", AppendTo(disks) }, { "--volume", NumbersInto(partitions) }, { "--kind", NumberInto(kind) },
+              { "--compression", NumberInto(compression) }, { "--encryption", NumberInto(encryption) },
+              { "--split", NumberInto(split) }, { "--comment", Into(comment) }, { "--out", Into(out) } };
+    options.flags = { { "--password-stdin", &passwordFromStdin } };
+    if (!Parse(argc, argv, 2, options) || disks.empty() || out.empty() || !kind || !compression || !encryption)
         return Usage();
     Password password;
-    if (passwordFromStdin && !password.Read())
+    if (!ReadPasswords(passwordFromStdin, { &password }))
         return Usage();
 
-    Scratch scratch(disks);
-    if (!scratch.Ready())
+    Run run(disks);
+    if (!run.Ready())
         return 1;
-    CImageEngineLib* engine = Engine();
-    if (!engine)
-        return 1;
-    engine->GetDrives(true);
+    Session& session = run.session;
     std::vector<storage::CDrive*> drives;
     std::vector<storage::CVolume*> volumes;
     if (partitions.empty()) {
         for (uint32_t number = 0; number < disks.size(); ++number) {
             storage::CDrive* drive = nullptr;
-            if (!engine->FindDriveByNumber(&drive, number)) {
+            if (!session.engine->FindDriveByNumber(&drive, number)) {
                 std::fprintf(stderr, "%s: no such disk\n", disks[number].c_str());
                 return 1;
             }
@@ -286,82 +379,61 @@ int Create(int argc, char** argv)
         }
     }
     for (int64_t partition : partitions) {
-        storage::CVolume* volume = nullptr;
-        const std::string name = fs::absolute(disks.front()).string() + ":" + std::to_string(partition);
-        if (!engine->FindVolumeByDeviceName(&volume, Text(name))) {
-            std::fprintf(stderr, "%s: no volume\n", name.c_str());
+        storage::CVolume* volume = session.VolumeOfDisk(disks.front(), partition);
+        if (!volume)
             return 1;
-        }
         volumes.push_back(volume);
     }
-
-    CBaseImageParameter* parameter = nullptr;
-    if (engine->CreateImageParameter(static_cast<uint16_t>(*kind), &parameter) != 0)
+    if (!session.NewParameter(static_cast<uint16_t>(*kind)))
         return Failed();
-    if (auto* sector = dynamic_cast<CSectorImageParameter*>(parameter))
+    if (auto* sector = session.Sector())
         sector->SetSourceLists(drives, volumes, {});
-    const native::NTSTATUS status = engine->CreateImage(static_cast<uint16_t>(*kind),
-        static_cast<uint16_t>(*compression), static_cast<uint16_t>(*encryption), 0, kFileSystemDevice, Text(out),
-        parameter, password.Text(), Text(comment), split, 0);
-    // before the parameter goes back: that resets the record
-    const int result = status == native::STATUS_SUCCESS ? 0 : Failed();
-    engine->ReleaseImageParameter(&parameter);
-    CImageEngine::ReleaseInstance();
-    return result;
+    return Result(session.engine->CreateImage(static_cast<uint16_t>(*kind), static_cast<uint16_t>(*compression),
+        static_cast<uint16_t>(*encryption), 0, kFileSystemDevice, Text(out), session.parameter, password.Text(),
+        Text(comment), split, 0));
 }
 
 // the volumes of the image at the places of the disk's volumes, restored onto those
-int RestoreOnto(CImageEngineLib* engine, const std::string& image, const std::string& disk,
+int RestoreOnto(Session& session, const std::string& image, const std::string& disk,
     const std::optional<int64_t>& partition, bool fill, const basement::CUString& password)
 {
-    storage::DriveList& drives = engine->GetDrives(true);
+    storage::DriveList& drives = session.engine->GetDrives(true);
     if (drives.empty()) {
         std::fprintf(stderr, "%s: no such disk\n", disk.c_str());
         return 1;
     }
-    CBaseImageParameter* parameter = nullptr;
-    {
-        CImageInformation info;
-        if (engine->GetImageInformation(kFileSystemDevice, Text(image), &info) != native::STATUS_SUCCESS)
-            return Failed();
-        // the partition N of the disk gives the place both volumes start at
-        std::optional<uint64_t> start;
-        if (partition) {
-            storage::CVolume* volume = nullptr;
-            const std::string name = fs::absolute(disk).string() + ":" + std::to_string(*partition);
-            if (!engine->FindVolumeByDeviceName(&volume, Text(name)) || volume->GetRegionList().empty()) {
-                std::fprintf(stderr, "%s: no volume\n", name.c_str());
-                return 1;
-            }
-            start = volume->GetRegionList().front()->start;
-        }
-        if (engine->CreateImageParameter(info.kind, &parameter) != 0)
-            return Failed();
-        auto* sector = dynamic_cast<CSectorImageParameter*>(parameter);
-        sector->options = fill ? 0x2 : 0;
-        for (const auto& v : info.GetVolumes()) {
-            const uint64_t at = v->GetPartitionOffset();
-            if (!at || (start && at != *start))
-                continue;
-            for (storage::CVolume* target : drives.front()->GetVolumeList())
-                if (!target->GetRegionList().empty() && target->GetRegionList().front()->start == at) {
-                    CTargetSourceLinkage linkage;
-                    linkage.targetVolume = target;
-                    linkage.sourceVolumes.push_back(v->GetObjectNumber());
-                    sector->linkages.push_back(linkage);
-                }
-        }
-        if (sector->linkages.empty()) {
-            std::fprintf(stderr, "%s: no volume of the image fits %s\n", image.c_str(), disk.c_str());
-            engine->ReleaseImageParameter(&parameter);
+    CImageInformation info;
+    if (session.engine->GetImageInformation(kFileSystemDevice, Text(image), &info) != native::STATUS_SUCCESS)
+        return Failed();
+    // the partition N of the disk gives the place both volumes start at
+    std::optional<uint64_t> start;
+    if (partition) {
+        const storage::CVolume* volume = session.VolumeOfDisk(disk, *partition);
+        if (!volume || volume->GetRegionList().empty())
             return 1;
-        }
+        start = volume->GetRegionList().front()->start;
     }
-    const native::NTSTATUS status = engine->RestoreImage(kFileSystemDevice, Text(image), parameter, password);
-    // before the parameter goes back: that resets the record
-    const int result = status == native::STATUS_SUCCESS ? 0 : Failed();
-    engine->ReleaseImageParameter(&parameter);
-    return result;
+    if (!session.NewParameter(info.kind))
+        return Failed();
+    CSectorImageParameter* sector = session.Sector();
+    sector->options = fill ? 0x2 : 0;
+    for (const auto& v : info.GetVolumes()) {
+        const uint64_t at = v->GetPartitionOffset();
+        if (!at || (start && at != *start))
+            continue;
+        for (storage::CVolume* target : drives.front()->GetVolumeList())
+            if (!target->GetRegionList().empty() && target->GetRegionList().front()->start == at) {
+                CTargetSourceLinkage linkage;
+                linkage.targetVolume = target;
+                linkage.sourceVolumes.push_back(v->GetObjectNumber());
+                sector->linkages.push_back(linkage);
+            }
+    }
+    if (sector->linkages.empty()) {
+        std::fprintf(stderr, "%s: no volume of the image fits %s\n", image.c_str(), disk.c_str());
+        return 1;
+    }
+    return Result(session.engine->RestoreImage(kFileSystemDevice, Text(image), session.parameter, password));
 }
 
 int Restore(int argc, char** argv)
@@ -372,84 +444,57 @@ int Restore(int argc, char** argv)
     std::string disk;
     std::optional<int64_t> partition;
     bool fill = false, passwordFromStdin = false;
-    for (int i = 3; i < argc; ++i) {
-        const std::string a = argv[i];
-        const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
-        if (a == "--disk" && value) {
-            disk = value;
-            ++i;
-        } else if (a == "--volume" && Number(value)) {
-            partition = Number(value);
-            ++i;
-        } else if (a == "--fill") {
-            fill = true;
-        } else if (a == "--password-stdin") {
-            passwordFromStdin = true;
-        } else {
-            return Usage();
-        }
-    }
-    if (disk.empty())
+    Options options;
+    options.values = { { "--disk", Into(disk) }, { "--volume", NumberInto(partition) } };
+    options.flags = { { "--fill", &fill }, { "--password-stdin", &passwordFromStdin } };
+    if (!Parse(argc, argv, 3, options) || disk.empty())
         return Usage();
     Password password;
-    if (passwordFromStdin && !password.Read())
+    if (!ReadPasswords(passwordFromStdin, { &password }))
         return Usage();
 
-    Scratch scratch({ disk });
-    if (!scratch.Ready())
+    Run run({ disk });
+    if (!run.Ready())
         return 1;
-    CImageEngineLib* engine = Engine();
-    if (!engine)
-        return 1;
-    const int result = RestoreOnto(engine, image, disk, partition, fill, password.Text());
-    CImageEngine::ReleaseInstance();
-    return result;
+    Session& session = run.session;
+    return RestoreOnto(session, image, disk, partition, fill, password.Text());
 }
 
 int Validate(const std::string& path)
 {
-    Scratch scratch({});
-    CImageEngineLib* engine = Engine();
-    if (!engine)
+    Run run({});
+    if (!run.Ready())
         return 1;
-    const native::NTSTATUS status = engine->ValidateImage(kFileSystemDevice, Text(path), 1, {});
-    const int result = status == native::STATUS_SUCCESS ? 0 : Failed();
-    CImageEngine::ReleaseInstance();
-    return result;
+    Session& session = run.session;
+    return Result(session.engine->ValidateImage(kFileSystemDevice, Text(path), 1, {}));
 }
 
 int Info(const std::string& path)
 {
-    Scratch scratch({});
-    CImageEngineLib* engine = Engine();
-    if (!engine)
+    Run run({});
+    if (!run.Ready())
         return 1;
-    int result = 0;
-    {
-        CImageInformation info;
-        if (engine->GetImageInformation(kFileSystemDevice, Text(path), &info) != native::STATUS_SUCCESS) {
-            result = Failed();
-        } else {
-            native::WCHAR comment[512] {};
-            uint16_t size = sizeof comment;
-            info.GetComment(comment, &size);
-            std::printf("kind %u compression %u encryption 0x%X split %llu\n", info.kind, info.compression,
-                info.encryption, static_cast<unsigned long long>(info.splitSize));
-            std::printf("comment %s\n", Narrow(comment).c_str());
-            for (const basement::CUString& parent : info.GetParentNames())
-                std::printf("parent %s\n", Narrow(parent.c_str()).c_str());
-            std::vector<CImageDrive*> drives;
-            info.GetDriveList(drives);
-            for (const CImageDrive* d : drives)
-                std::printf("drive %u size %llu\n", d->diskNumber, static_cast<unsigned long long>(d->size));
-            for (const auto& v : info.GetVolumes())
-                std::printf("volume %u size %llu used %llu label %s\n", v->GetObjectNumber(),
-                    static_cast<unsigned long long>(v->size), static_cast<unsigned long long>(v->usedBytes),
-                    Narrow(v->GetLabel().c_str()).c_str());
-        }
-    }
-    CImageEngine::ReleaseInstance();
-    return result;
+    Session& session = run.session;
+    CImageInformation info;
+    if (session.engine->GetImageInformation(kFileSystemDevice, Text(path), &info) != native::STATUS_SUCCESS)
+        return Failed();
+    native::WCHAR comment[512] {};
+    uint16_t size = sizeof comment;
+    info.GetComment(comment, &size);
+    std::printf("kind %u compression %u encryption 0x%X split %llu\n", info.kind, info.compression, info.encryption,
+        static_cast<unsigned long long>(info.splitSize));
+    std::printf("comment %s\n", Narrow(comment).c_str());
+    for (const basement::CUString& parent : info.GetParentNames())
+        std::printf("parent %s\n", Narrow(parent.c_str()).c_str());
+    std::vector<CImageDrive*> drives;
+    info.GetDriveList(drives);
+    for (const CImageDrive* d : drives)
+        std::printf("drive %u size %llu\n", d->diskNumber, static_cast<unsigned long long>(d->size));
+    for (const auto& v : info.GetVolumes())
+        std::printf("volume %u size %llu used %llu label %s\n", v->GetObjectNumber(),
+            static_cast<unsigned long long>(v->size), static_cast<unsigned long long>(v->usedBytes),
+            Narrow(v->GetLabel().c_str()).c_str());
+    return 0;
 }
 
 // the letters of the mount service's volumes in the letter table
@@ -488,6 +533,31 @@ const CImageVolume* VolumeOfPartition(CImageInformation& info, int64_t n)
     return nullptr;
 }
 
+// the objects of the image a mount registers: the volume of partition n, or the whole
+// image drive; false with a line on standard error when the image has none
+bool ChooseMountObjects(CImageInformation& info, const std::string& image, const std::optional<int64_t>& partition,
+    char16_t letter, CSectorImageParameter& sector)
+{
+    if (partition) {
+        const CImageVolume* volume = VolumeOfPartition(info, *partition);
+        if (!volume) {
+            std::fprintf(stderr, "%s: no partition %lld\n", image.c_str(), static_cast<long long>(*partition));
+            return false;
+        }
+        sector.AddObjectWithDriveLetter(*volume, letter);
+        sector.objects = { volume->GetObjectNumber() };
+        return true;
+    }
+    std::vector<CImageDrive*> drives;
+    info.GetDriveList(drives);
+    if (drives.empty()) {
+        std::fprintf(stderr, "%s: no drive\n", image.c_str());
+        return false;
+    }
+    sector.objects = { drives.front()->GetObjectNumber() };
+    return true;
+}
+
 int Mount(int argc, char** argv)
 {
     if (argc < 3)
@@ -496,76 +566,35 @@ int Mount(int argc, char** argv)
     std::optional<int64_t> partition;
     char16_t letter = 0;
     bool passwordFromStdin = false;
-    for (int i = 3; i < argc; ++i) {
-        const std::string a = argv[i];
-        const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
-        if (a == "--volume" && Number(value)) {
-            partition = Number(value);
-            ++i;
-        } else if (a == "--letter" && value && std::strlen(value) == 1 && std::isalpha(value[0])) {
-            letter = static_cast<char16_t>(std::toupper(value[0]));
-            ++i;
-        } else if (a == "--password-stdin") {
-            passwordFromStdin = true;
-        } else {
-            return Usage();
-        }
-    }
-    if (letter && !partition)
+    Options options;
+    options.values = { { "--volume", NumberInto(partition) }, { "--letter", LetterInto(letter) } };
+    options.flags = { { "--password-stdin", &passwordFromStdin } };
+    if (!Parse(argc, argv, 3, options) || (letter && !partition))
         return Usage(); // a whole drive's volumes get the free letters
     Password password;
-    if (passwordFromStdin && !password.Read())
+    if (!ReadPasswords(passwordFromStdin, { &password }))
         return Usage();
 
-    CImageEngineLib* engine = Engine();
-    if (!engine)
+    Session session;
+    if (!session.engine)
         return 1;
     const std::map<char16_t, std::string> before = VirtualDiskLetters();
-    int result = 0;
-    CBaseImageParameter* parameter = nullptr;
     {
         CImageInformation info;
-        if (engine->GetImageInformation(kFileSystemDevice, Text(image), &info) != native::STATUS_SUCCESS) {
-            result = Failed();
-        } else if (engine->CreateImageParameter(info.kind, &parameter) != 0) {
-            result = Failed();
-        } else {
-            auto* sector = dynamic_cast<CSectorImageParameter*>(parameter);
-            if (partition) {
-                const CImageVolume* volume = VolumeOfPartition(info, *partition);
-                if (!volume) {
-                    std::fprintf(stderr, "%s: no partition %lld\n", image.c_str(), static_cast<long long>(*partition));
-                    result = 1;
-                } else {
-                    sector->AddObjectWithDriveLetter(*volume, letter);
-                    sector->objects = { volume->GetObjectNumber() };
-                }
-            } else {
-                std::vector<CImageDrive*> drives;
-                info.GetDriveList(drives);
-                if (drives.empty()) {
-                    std::fprintf(stderr, "%s: no drive\n", image.c_str());
-                    result = 1;
-                } else {
-                    sector->objects = { drives.front()->GetObjectNumber() };
-                }
-            }
-        }
+        if (session.engine->GetImageInformation(kFileSystemDevice, Text(image), &info) != native::STATUS_SUCCESS
+            || !session.NewParameter(info.kind))
+            return Failed();
+        if (!ChooseMountObjects(info, image, partition, letter, *session.Sector()))
+            return 1;
     }
-    if (result == 0) {
-        const native::NTSTATUS status = engine->MountImage(kFileSystemDevice, Text(image), password.Text(), parameter);
-        if (status != native::STATUS_SUCCESS) {
-            result = Failed(status);
-        } else {
-            for (const auto& [given, identity] : VirtualDiskLetters())
-                if (!before.count(given))
-                    std::printf("%c\n", static_cast<char>(given));
-        }
-    }
-    if (parameter)
-        engine->ReleaseImageParameter(&parameter);
-    CImageEngine::ReleaseInstance();
-    return result;
+    const native::NTSTATUS status
+        = session.engine->MountImage(kFileSystemDevice, Text(image), password.Text(), session.parameter);
+    if (status != native::STATUS_SUCCESS)
+        return Failed(status);
+    for (const auto& [given, identity] : VirtualDiskLetters())
+        if (!before.count(given))
+            std::printf("%c\n", static_cast<char>(given));
+    return 0;
 }
 
 int Unmount(const std::string& drive)
@@ -582,84 +611,54 @@ int Unmount(const std::string& drive)
     // "VDISK=<n>" or "VDISK=<n>/<k>"
     storage::CDrive disk;
     disk.virtualDiskNumber = static_cast<uint32_t>(std::strtoul(it->second.c_str() + 6, nullptr, 10));
-    CImageEngineLib* engine = Engine();
-    if (!engine)
+    Session session;
+    if (!session.engine)
         return 1;
-    const native::NTSTATUS status = engine->UnmountImages({ &disk });
-    const int result = status == native::STATUS_SUCCESS ? 0 : Failed(status);
-    CImageEngine::ReleaseInstance();
-    return result;
+    const native::NTSTATUS status = session.engine->UnmountImages({ &disk });
+    return status == native::STATUS_SUCCESS ? 0 : Failed(status);
 }
+
+// the new image's options of incremental and convert
+struct NewImageOptions
+{
+    std::string out, comment;
+    int64_t compression = 0, encryption = 0, split = 0;
+    bool passwordFromStdin = false;
+
+    void AddTo(Options& options)
+    {
+        options.values.insert(
+            { { "--out", Into(out) }, { "--comment", Into(comment) }, { "--compression", NumberInto(compression) },
+                { "--encryption", NumberInto(encryption) }, { "--split", NumberInto(split) } });
+        options.flags.insert({ "--password-stdin", &passwordFromStdin });
+    }
+};
 
 int Incremental(int argc, char** argv)
 {
-    std::string parent, disk, out, comment;
-    int64_t compression = 0, encryption = 0, split = 0;
-    bool passwordFromStdin = false, yes = false;
-    for (int i = 2; i < argc; ++i) {
-        const std::string a = argv[i];
-        const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
-        auto number = [&](int64_t& to) {
-            const std::optional<int64_t> n = Number(value);
-            ++i;
-            to = n.value_or(0);
-            return n.has_value();
-        };
-        if (a == "--parent" && value) {
-            parent = value;
-            ++i;
-        } else if (a == "--disk" && value) {
-            disk = value;
-            ++i;
-        } else if (a == "--out" && value) {
-            out = value;
-            ++i;
-        } else if (a == "--comment" && value) {
-            comment = value;
-            ++i;
-        } else if (a == "--compression" && number(compression)) {
-        } else if (a == "--encryption" && number(encryption)) {
-        } else if (a == "--split" && number(split)) {
-        } else if (a == "--password-stdin") {
-            passwordFromStdin = true;
-        } else if (a == "--yes") {
-            yes = true;
-        } else {
-            return Usage();
-        }
-    }
-    if (parent.empty() || disk.empty() || out.empty())
+    std::string parent, disk;
+    NewImageOptions image;
+    bool yes = false;
+    Options options;
+    options.values = { { "--parent", Into(parent) }, { "--disk", Into(disk) } };
+    options.flags = { { "--yes", &yes } };
+    image.AddTo(options);
+    if (!Parse(argc, argv, 2, options) || parent.empty() || disk.empty() || image.out.empty())
         return Usage();
     Password parentPassword, password;
-    if (passwordFromStdin && (!parentPassword.Read() || !password.Read()))
+    if (!ReadPasswords(image.passwordFromStdin, { &parentPassword, &password }))
         return Usage();
 
-    Scratch scratch({ disk });
-    if (!scratch.Ready())
-        return 1;
     Client client(yes);
-    CImageEngineLib* engine = Engine();
-    if (!engine)
+    Run run({ disk });
+    if (!run.Ready())
         return 1;
-    engine->GetDrives(true);
-    int result = 0;
-    CBaseImageParameter* parameter = nullptr;
-    {
-        CImageInformation info;
-        if (engine->GetImageInformation(kFileSystemDevice, Text(parent), &info) != native::STATUS_SUCCESS
-            || engine->CreateImageParameter(info.kind, &parameter) != 0)
-            result = Failed();
-    }
-    if (result == 0) {
-        const native::NTSTATUS status = engine->CreateIncrementalImage(kFileSystemDevice, Text(parent),
-            parentPassword.Text(), static_cast<uint16_t>(compression), static_cast<uint16_t>(encryption),
-            kFileSystemDevice, Text(out), parameter, password.Text(), Text(comment), split, yes ? 1 : 0);
-        result = status == native::STATUS_SUCCESS ? 0 : Failed();
-    }
-    if (parameter)
-        engine->ReleaseImageParameter(&parameter);
-    CImageEngine::ReleaseInstance();
-    return result;
+    Session& session = run.session;
+    if (!session.ParameterOfImage(parent))
+        return Failed();
+    return Result(session.engine->CreateIncrementalImage(kFileSystemDevice, Text(parent), parentPassword.Text(),
+        static_cast<uint16_t>(image.compression), static_cast<uint16_t>(image.encryption), kFileSystemDevice,
+        Text(image.out), session.parameter, password.Text(), Text(image.comment), image.split, yes ? 1 : 0));
 }
 
 int Measure(int argc, char** argv)
@@ -669,105 +668,72 @@ int Measure(int argc, char** argv)
     const std::string image = argv[2];
     std::string disk;
     bool passwordFromStdin = false;
-    for (int i = 3; i < argc; ++i) {
-        const std::string a = argv[i];
-        const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
-        if (a == "--disk" && value) {
-            disk = value;
-            ++i;
-        } else if (a == "--password-stdin") {
-            passwordFromStdin = true;
-        } else {
-            return Usage();
-        }
-    }
-    if (disk.empty())
+    Options options;
+    options.values = { { "--disk", Into(disk) } };
+    options.flags = { { "--password-stdin", &passwordFromStdin } };
+    if (!Parse(argc, argv, 3, options) || disk.empty())
         return Usage();
     Password password;
-    if (passwordFromStdin && !password.Read())
+    if (!ReadPasswords(passwordFromStdin, { &password }))
         return Usage();
-    Scratch scratch({ disk });
-    if (!scratch.Ready())
-        return 1;
     Client client(false);
-    CImageEngineLib* engine = Engine();
-    if (!engine)
+    Run run({ disk });
+    if (!run.Ready())
         return 1;
-    engine->GetDrives(true);
-    const native::NTSTATUS status = engine->MeasureChangedData(kFileSystemDevice, Text(image), password.Text(), 0, 1);
-    const int result = status == native::STATUS_SUCCESS ? 0 : Failed();
-    CImageEngine::ReleaseInstance();
-    return result;
+    Session& session = run.session;
+    return Result(session.engine->MeasureChangedData(kFileSystemDevice, Text(image), password.Text(), 0, 1));
 }
 
 int Convert(int argc, char** argv)
 {
     std::vector<std::string> images;
     std::vector<uint32_t> objects;
-    std::string out, comment;
-    int64_t compression = 0, encryption = 0, split = 0;
-    bool passwordFromStdin = false;
-    for (int i = 2; i < argc; ++i) {
-        const std::string a = argv[i];
-        const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
-        auto number = [&](int64_t& to) {
-            const std::optional<int64_t> n = Number(value);
-            ++i;
-            to = n.value_or(0);
-            return n.has_value();
-        };
-        int64_t id = 0;
-        if (a == "--out" && value) {
-            out = value;
-            ++i;
-        } else if (a == "--comment" && value) {
-            comment = value;
-            ++i;
-        } else if (a == "--object" && number(id)) {
-            objects.push_back(static_cast<uint32_t>(id));
-        } else if (a == "--compression" && number(compression)) {
-        } else if (a == "--encryption" && number(encryption)) {
-        } else if (a == "--split" && number(split)) {
-        } else if (a == "--password-stdin") {
-            passwordFromStdin = true;
-        } else if (a.rfind("--", 0) != 0) {
-            images.push_back(a);
-        } else {
-            return Usage();
-        }
-    }
-    if (images.empty() || out.empty())
+    NewImageOptions image;
+    Options options;
+    options.values = { { "--object", NumbersInto(objects) } };
+    options.words = [&images](const std::string& word) { images.push_back(word); };
+    image.AddTo(options);
+    if (!Parse(argc, argv, 2, options) || images.empty() || image.out.empty())
         return Usage();
     Password sourcePassword, password;
-    if (passwordFromStdin && (!sourcePassword.Read() || !password.Read()))
+    if (!ReadPasswords(image.passwordFromStdin, { &sourcePassword, &password }))
         return Usage();
-    Scratch scratch({});
     Client client(false);
-    CImageEngineLib* engine = Engine();
-    if (!engine)
+    Run run({});
+    if (!run.Ready())
         return 1;
-    int result = 0;
-    CBaseImageParameter* parameter = nullptr;
-    {
-        CImageInformation info;
-        if (engine->GetImageInformation(kFileSystemDevice, Text(images.front()), &info) != native::STATUS_SUCCESS
-            || engine->CreateImageParameter(info.kind, &parameter) != 0)
-            result = Failed();
+    Session& session = run.session;
+    if (!session.ParameterOfImage(images.front()))
+        return Failed();
+    for (const std::string& source : images)
+        session.Sector()->AddConvertInfo(
+            CConvertInfo(kFileSystemDevice, Text(fs::absolute(source).string()), sourcePassword.Text(), &objects));
+    return Result(
+        session.engine->ConvertImage(static_cast<uint16_t>(image.compression), static_cast<uint16_t>(image.encryption),
+            kFileSystemDevice, Text(image.out), session.parameter, password.Text(), Text(image.comment), image.split));
+}
+
+// what a copy of a volume goes onto: its volume M on the other disk, or that disk's
+// first free region; false with a line on standard error when there is none
+bool CopyTargets(Session& session, const std::string& disk, const std::string& to, int64_t volume,
+    const std::optional<int64_t>& toVolume, CTargetSourceLinkage& linkage)
+{
+    storage::CVolume* source = session.VolumeOfDisk(disk, volume);
+    storage::CVolume* target = toVolume ? session.VolumeOfDisk(to, *toVolume) : nullptr;
+    storage::CDrive* drive = nullptr;
+    storage::CRegion* free = nullptr;
+    if (!toVolume && session.engine->FindDriveByNumber(&drive, 1))
+        for (storage::CRegion* r : drive->GetRegionList())
+            if (!free && (r->flags & storage::RegionFree))
+                free = r;
+    linkage.liveVolumes = { source };
+    linkage.targetVolume = target;
+    linkage.targetRegion = free;
+    if (!source || (toVolume && !target) || (!toVolume && !free)) {
+        std::fprintf(stderr, "%s\n", !toVolume && !free ? "no free region on the target disk" : "no volume");
+        return false;
     }
-    if (result == 0) {
-        auto* sector = dynamic_cast<CSectorImageParameter*>(parameter);
-        for (const std::string& image : images)
-            sector->AddConvertInfo(
-                CConvertInfo(kFileSystemDevice, Text(fs::absolute(image).string()), sourcePassword.Text(), &objects));
-        const native::NTSTATUS status
-            = engine->ConvertImage(static_cast<uint16_t>(compression), static_cast<uint16_t>(encryption),
-                kFileSystemDevice, Text(out), parameter, password.Text(), Text(comment), split);
-        result = status == native::STATUS_SUCCESS ? 0 : Failed();
-    }
-    if (parameter)
-        engine->ReleaseImageParameter(&parameter);
-    CImageEngine::ReleaseInstance();
-    return result;
+    return true;
 }
 
 int Copy(int argc, char** argv)
@@ -776,88 +742,34 @@ int Copy(int argc, char** argv)
     std::optional<int64_t> volume, toVolume;
     int64_t kind = ImageKindForensic;
     bool yes = false;
-    for (int i = 2; i < argc; ++i) {
-        const std::string a = argv[i];
-        const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
-        if (a == "--disk" && value) {
-            disk = value;
-            ++i;
-        } else if (a == "--to" && value) {
-            to = value;
-            ++i;
-        } else if (a == "--volume" && Number(value)) {
-            volume = Number(value);
-            ++i;
-        } else if (a == "--to-volume" && Number(value)) {
-            toVolume = Number(value);
-            ++i;
-        } else if (a == "--kind" && Number(value)) {
-            kind = *Number(value);
-            ++i;
-        } else if (a == "--yes") {
-            yes = true;
-        } else {
-            return Usage();
-        }
-    }
-    if (disk.empty() || to.empty() || (toVolume && !volume))
+    Options options;
+    options.values = { { "--disk", Into(disk) }, { "--to", Into(to) }, { "--volume", NumberInto(volume) },
+        { "--to-volume", NumberInto(toVolume) }, { "--kind", NumberInto(kind) } };
+    options.flags = { { "--yes", &yes } };
+    if (!Parse(argc, argv, 2, options) || disk.empty() || to.empty() || (toVolume && !volume))
         return Usage();
-    Scratch scratch({ disk, to });
-    if (!scratch.Ready())
-        return 1;
     Client client(yes);
-    CImageEngineLib* engine = Engine();
-    if (!engine)
+    Run run({ disk, to });
+    if (!run.Ready())
         return 1;
-    engine->GetDrives(true);
-    auto volumeOf = [&](const std::string& file, int64_t n) {
-        storage::CVolume* v = nullptr;
-        const std::string name = fs::absolute(file).string() + ":" + std::to_string(n);
-        if (!engine->FindVolumeByDeviceName(&v, Text(name)))
-            std::fprintf(stderr, "%s: no volume\n", name.c_str());
-        return v;
-    };
+    Session& session = run.session;
     CTargetSourceLinkage linkage;
-    int result = 0;
     if (!volume) {
         storage::CDrive* source = nullptr;
         storage::CDrive* target = nullptr;
-        if (!engine->FindDriveByNumber(&source, 0) || !engine->FindDriveByNumber(&target, 1)) {
+        if (!session.engine->FindDriveByNumber(&source, 0) || !session.engine->FindDriveByNumber(&target, 1)) {
             std::fprintf(stderr, "no such disk\n");
-            result = 1;
+            return 1;
         }
         linkage.liveDrive = source;
         linkage.targetDrives = { target };
-    } else {
-        storage::CVolume* source = volumeOf(disk, *volume);
-        storage::CVolume* target = toVolume ? volumeOf(to, *toVolume) : nullptr;
-        // without a target volume: the first free region of the other disk
-        storage::CDrive* drive = nullptr;
-        storage::CRegion* free = nullptr;
-        if (!toVolume && engine->FindDriveByNumber(&drive, 1))
-            for (storage::CRegion* r : drive->GetRegionList())
-                if (!free && (r->flags & storage::RegionFree))
-                    free = r;
-        if (!source || (toVolume && !target) || (!toVolume && !free)) {
-            std::fprintf(stderr, "%s\n", !toVolume && !free ? "no free region on the target disk" : "no volume");
-            result = 1;
-        }
-        linkage.liveVolumes = { source };
-        linkage.targetVolume = target;
-        linkage.targetRegion = free;
+    } else if (!CopyTargets(session, disk, to, *volume, toVolume, linkage)) {
+        return 1;
     }
-    CBaseImageParameter* parameter = nullptr;
-    if (result == 0 && engine->CreateImageParameter(static_cast<uint16_t>(kind), &parameter) != 0)
-        result = Failed();
-    if (result == 0) {
-        dynamic_cast<CSectorImageParameter*>(parameter)->linkages = { linkage };
-        const native::NTSTATUS status = engine->CopyDrives(static_cast<uint16_t>(kind), parameter, 0);
-        result = status == native::STATUS_SUCCESS ? 0 : Failed();
-    }
-    if (parameter)
-        engine->ReleaseImageParameter(&parameter);
-    CImageEngine::ReleaseInstance();
-    return result;
+    if (!session.NewParameter(static_cast<uint16_t>(kind)))
+        return Failed();
+    session.Sector()->linkages = { linkage };
+    return Result(session.engine->CopyDrives(static_cast<uint16_t>(kind), session.parameter, 0));
 }
 
 } // namespace

@@ -17,6 +17,7 @@
 // Numbers are decimal or 0x hex. A failure prints the error record as "0xSSSSSSSS code N"
 // and ends with exit status 1; bad arguments end with 2. Format and check print the
 // tools' lines ("text ...") and progress ("progress P").
+#include "bench/ToolScratch.h"
 #include "gui/src/basement/CCommuncation.h"
 #include "gui/src/basement/CErrorInformation.h"
 #include "gui/src/storage/storage/CStorageLib.h"
@@ -25,27 +26,20 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
 using namespace storage;
-namespace fs = std::filesystem;
 
 namespace {
 
+// a number without a sign
 std::optional<uint64_t> Number(const std::string& text)
 {
-    if (text.empty())
-        return std::nullopt;
-    char* end = nullptr;
-    const uint64_t value = std::strtoull(text.c_str(), &end, 0);
-    if (*end)
-        return std::nullopt;
-    return value;
+    const std::optional<int64_t> n = bench_tool::Number(text);
+    return n && *n >= 0 ? std::optional<uint64_t>(static_cast<uint64_t>(*n)) : std::nullopt;
 }
 
 int Result(native::NTSTATUS status)
@@ -71,34 +65,6 @@ int Usage()
         "       storage_tool label N L --disk PATH\n");
     return 2;
 }
-
-class Scratch
-{
-public:
-    explicit Scratch(const std::string& disk)
-    {
-        char pattern[] = "/tmp/storage-tool-XXXXXX";
-        if (!mkdtemp(pattern))
-            return;
-        dir = pattern;
-        std::ofstream(dir / "catalog.ini") << "[disk0]\npath=" << fs::absolute(disk).string() << "\n";
-        setenv("HALVARD_DEVICE_CATALOG", (dir / "catalog.ini").c_str(), 1);
-        if (!getenv("HALVARD_STATE_DIR")) {
-            fs::create_directories(dir / "state");
-            setenv("HALVARD_STATE_DIR", (dir / "state").c_str(), 1);
-        }
-    }
-    ~Scratch()
-    {
-        std::error_code ec;
-        if (!dir.empty())
-            fs::remove_all(dir, ec);
-    }
-    bool Ready() const { return !dir.empty(); }
-
-private:
-    fs::path dir;
-};
 
 CVolume* VolumeNumber(CDrive& drive, uint64_t number)
 {
@@ -176,7 +142,7 @@ int main(int argc, char** argv)
     }
     if (!options.count("--disk"))
         return Usage();
-    Scratch scratch(options["--disk"]);
+    bench_tool::Scratch scratch("storage-tool", { options["--disk"] }, true);
     if (!scratch.Ready())
         return Usage();
     CStorageLib lib;
