@@ -131,6 +131,20 @@ protected:
                 .arg(blz)
                 .arg(konto));
     }
+    // the line's payment rows are exactly these (kind, amount), one each
+    void zahlungenPruefen(int zeilenID, const std::vector<std::pair<int, double>>& zeilen) const
+    {
+        EXPECT_EQ(zahl(QStringLiteral("select count(*) from MOV_PAYMENTS where BANKINGPAYMENTID = %1").arg(zeilenID)),
+            int(zeilen.size()));
+        for (const auto& [art, betrag] : zeilen)
+            EXPECT_EQ(zahl(QStringLiteral("select count(*) from MOV_PAYMENTS where BANKINGPAYMENTID = %1 and "
+                                          "coalesce(FINANCIALACCOUNTING, 0) = %2 and AMOUNT = %3")
+                               .arg(zeilenID)
+                               .arg(art)
+                               .arg(betrag, 0, 'f', 2)),
+                1)
+                << art << " " << betrag;
+    }
     // a payment row linked to a line
     void zeilenZahlung(int id, int zeile, int rechnungID, int kunde, double betrag, int konto = Hausbank) const
     {
@@ -469,16 +483,7 @@ TEST_F(KontoUmsatzTest, MoneyForAPaidInvoice)
             optionWaehlen(modals, QStringLiteral("FormZahlungseingangOptionenBezahlteRechnung"), f.wahl);
         EXPECT_EQ(m.RechnungsauswahlAuswerten(true, rechnungID, KundeA, rechnungID, 0, 119, f.betrag), f.ergebnis);
         m.Abschliessen(true);
-        EXPECT_EQ(zahl(QStringLiteral("select count(*) from MOV_PAYMENTS where BANKINGPAYMENTID = %1").arg(zeilenID)),
-            int(f.zeilen.size()));
-        for (const auto& [art, betrag] : f.zeilen)
-            EXPECT_EQ(zahl(QStringLiteral("select count(*) from MOV_PAYMENTS where BANKINGPAYMENTID = %1 and "
-                                          "coalesce(FINANCIALACCOUNTING, 0) = %2 and AMOUNT = %3")
-                               .arg(zeilenID)
-                               .arg(art)
-                               .arg(betrag, 0, 'f', 2)),
-                1)
-                << art << " " << betrag;
+        zahlungenPruefen(zeilenID, f.zeilen);
         EXPECT_EQ(status(rechnungID), f.status);
     }
 }
@@ -521,16 +526,7 @@ TEST_F(KontoUmsatzTest, AChosenInvoiceTakesThePaymentAndTheDifference)
             optionWaehlen(modals, QStringLiteral("FormZahlungseingangOptionen"), f.wahl);
         EXPECT_EQ(m.AuswahlBuchen(a, f.betrag, 0), f.ergebnis);
         m.Abschliessen(true);
-        EXPECT_EQ(zahl(QStringLiteral("select count(*) from MOV_PAYMENTS where BANKINGPAYMENTID = %1").arg(zeilenID)),
-            int(f.zeilen.size()));
-        for (const auto& [art, betrag] : f.zeilen)
-            EXPECT_EQ(zahl(QStringLiteral("select count(*) from MOV_PAYMENTS where BANKINGPAYMENTID = %1 and "
-                                          "coalesce(FINANCIALACCOUNTING, 0) = %2 and AMOUNT = %3")
-                               .arg(zeilenID)
-                               .arg(art)
-                               .arg(betrag, 0, 'f', 2)),
-                1)
-                << art << " " << betrag;
+        zahlungenPruefen(zeilenID, f.zeilen);
         EXPECT_EQ(status(rechnungID), f.status);
     }
 }
