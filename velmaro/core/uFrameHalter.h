@@ -40,6 +40,19 @@ public:
             frame_->Deaktivieren();
     }
 
+    // the main window's frame switch: activates or deactivates and answers false, as the
+    // switch expects of every frame
+    bool Activate(QWidget* panel, ui::FrameHost* host)
+    {
+        Aktivieren(panel, host);
+        return false;
+    }
+    bool Deactivate()
+    {
+        Deaktivieren();
+        return false;
+    }
+
     void Freigeben() { delete frame_.data(); }
 
     // registers activation and deactivation under the frame's number and name; the holder

@@ -813,14 +813,12 @@ TFrameHalter<TFrameKontenbewegungen>& FrameKontenbewegungenHalter()
 
 bool FrameKontenbewegungenActivate(QWidget* panel, ui::FrameHost* host)
 {
-    instanz.Aktivieren(panel, host);
-    return false;
+    return instanz.Activate(panel, host);
 }
 
 bool FrameKontenbewegungenDeactivate()
 {
-    instanz.Deaktivieren();
-    return false;
+    return instanz.Deactivate();
 }
 
 void KontenbewegungenFrameRegistrieren()

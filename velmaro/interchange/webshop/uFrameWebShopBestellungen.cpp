@@ -840,14 +840,12 @@ TFrameHalter<TFrameWebShopBestellungen>& FrameWebShopBestellungenHalter()
 
 bool FrameWebShopBestellungenActivate(QWidget* panel, ui::FrameHost* host)
 {
-    instanz.Aktivieren(panel, host);
-    return false;
+    return instanz.Activate(panel, host);
 }
 
 bool FrameWebShopBestellungenDeactivate()
 {
-    instanz.Deaktivieren();
-    return false;
+    return instanz.Deactivate();
 }
 
 void WebshopFrameRegistrieren()
