@@ -37,6 +37,24 @@ template<class T> T* benannt(QWidget* eltern, const char* name, const QString& h
     return w;
 }
 
+// a row for a line number of a tax form (three digits) on the form layout's widget
+QLineEdit* positionsZeile(QFormLayout* f, const char* name, const QString& text, const QString& hinweis = {})
+{
+    auto* e = benannt<QLineEdit>(f->parentWidget(), name, hinweis);
+    e->setMaxLength(3);
+    f->addRow(text, e);
+    return e;
+}
+
+// a row choosing the subject area of the profit statement
+ui::ValueListCombo* sachgebietZeile(QFormLayout* f, const char* name)
+{
+    auto* c = benannt<ui::ValueListCombo>(f->parentWidget(), name);
+    c->setItems(sachgebiete());
+    f->addRow(QStringLiteral("Sachgebiet Einnahmen-Überschussrechnung:"), c);
+    return c;
+}
+
 } // namespace
 
 TFO_FiBuKontoEinstellungen01::TFO_FiBuKontoEinstellungen01(TFO_FiBuKontoEinstellungenDM& dm, QWidget* parent)
@@ -98,12 +116,9 @@ TFO_FiBuKontoEinstellungen01::TFO_FiBuKontoEinstellungen01(TFO_FiBuKontoEinstell
     CheckBoxAuswertungUmsatzsteuer = new QCheckBox(QStringLiteral("Auswertung Umsatzsteuer"), ust);
     CheckBoxAuswertungUmsatzsteuer->setObjectName(QStringLiteral("CheckBoxAuswertungUmsatzsteuer"));
     fu->addRow(QString(), CheckBoxAuswertungUmsatzsteuer);
-    EditPositionUStVA = benannt<QLineEdit>(ust, "EditPositionUStVA");
-    EditPositionUStVA->setMaxLength(3);
-    fu->addRow(QStringLiteral("Position Umsatzsteuer-Voranmeldung:"), EditPositionUStVA);
-    EditPositionUStErklaerung = benannt<QLineEdit>(ust, "EditPositionUStErklaerung");
-    EditPositionUStErklaerung->setMaxLength(3);
-    fu->addRow(QStringLiteral("Position Umsatzsteuererklärung:"), EditPositionUStErklaerung);
+    EditPositionUStVA = positionsZeile(fu, "EditPositionUStVA", QStringLiteral("Position Umsatzsteuer-Voranmeldung:"));
+    EditPositionUStErklaerung
+        = positionsZeile(fu, "EditPositionUStErklaerung", QStringLiteral("Position Umsatzsteuererklärung:"));
     spalte->addWidget(ust);
 
     // profit statement group with its total and its split panel
@@ -117,28 +132,19 @@ TFO_FiBuKontoEinstellungen01::TFO_FiBuKontoEinstellungen01(TFO_FiBuKontoEinstell
     PanelEUERGesamt = benannt<QWidget>(euer, "PanelEUERGesamt");
     auto* fg = new QFormLayout(PanelEUERGesamt);
     fg->setContentsMargins(0, 0, 0, 0);
-    EditEUERGesamt = benannt<QLineEdit>(PanelEUERGesamt, "EditEUERGesamt", zeilenHinweis);
-    EditEUERGesamt->setMaxLength(3);
-    fg->addRow(QStringLiteral("Position Einnahmen-Überschussrechnung (gesamt):"), EditEUERGesamt);
-    ComboBoxSachgebiet = benannt<ui::ValueListCombo>(PanelEUERGesamt, "ComboBoxSachgebiet");
-    ComboBoxSachgebiet->setItems(sachgebiete());
-    fg->addRow(QStringLiteral("Sachgebiet Einnahmen-Überschussrechnung:"), ComboBoxSachgebiet);
+    EditEUERGesamt = positionsZeile(
+        fg, "EditEUERGesamt", QStringLiteral("Position Einnahmen-Überschussrechnung (gesamt):"), zeilenHinweis);
+    ComboBoxSachgebiet = sachgebietZeile(fg, "ComboBoxSachgebiet");
     fe->addWidget(PanelEUERGesamt);
     PanelEUERGetrennt = benannt<QWidget>(euer, "PanelEUERGetrennt");
     auto* fs = new QFormLayout(PanelEUERGetrennt);
     fs->setContentsMargins(0, 0, 0, 0);
-    EditEUERSoll = benannt<QLineEdit>(PanelEUERGetrennt, "EditEUERSoll", zeilenHinweis);
-    EditEUERSoll->setMaxLength(3);
-    fs->addRow(QStringLiteral("Position Einnahmen-Überschussrechnung (Soll):"), EditEUERSoll);
-    ComboBoxSachgebietSoll = benannt<ui::ValueListCombo>(PanelEUERGetrennt, "ComboBoxSachgebietSoll");
-    ComboBoxSachgebietSoll->setItems(sachgebiete());
-    fs->addRow(QStringLiteral("Sachgebiet Einnahmen-Überschussrechnung:"), ComboBoxSachgebietSoll);
-    EditEUERHaben = benannt<QLineEdit>(PanelEUERGetrennt, "EditEUERHaben", zeilenHinweis);
-    EditEUERHaben->setMaxLength(3);
-    fs->addRow(QStringLiteral("Position Einnahmen-Überschussrechnung (Haben):"), EditEUERHaben);
-    ComboBoxSachgebietHaben = benannt<ui::ValueListCombo>(PanelEUERGetrennt, "ComboBoxSachgebietHaben");
-    ComboBoxSachgebietHaben->setItems(sachgebiete());
-    fs->addRow(QStringLiteral("Sachgebiet Einnahmen-Überschussrechnung:"), ComboBoxSachgebietHaben);
+    EditEUERSoll = positionsZeile(
+        fs, "EditEUERSoll", QStringLiteral("Position Einnahmen-Überschussrechnung (Soll):"), zeilenHinweis);
+    ComboBoxSachgebietSoll = sachgebietZeile(fs, "ComboBoxSachgebietSoll");
+    EditEUERHaben = positionsZeile(
+        fs, "EditEUERHaben", QStringLiteral("Position Einnahmen-Überschussrechnung (Haben):"), zeilenHinweis);
+    ComboBoxSachgebietHaben = sachgebietZeile(fs, "ComboBoxSachgebietHaben");
     fe->addWidget(PanelEUERGetrennt);
     spalte->addWidget(euer);
     spalte->addStretch(1);
