@@ -120,30 +120,15 @@ public:
         pageH_ = ps.pageSize().height();
         bodyLimit_ = pageH_ - ps.margins.bottom();
 
-        for (Band* b : t_.bands()) {
-            switch (b->kind) {
-            case BandKind::PageStyle:
-                pageStyle_ = b;
-                break;
-            case BandKind::PageHeader:
-                pageHeader_ = b;
-                break;
-            case BandKind::PageFooter:
-                pageFooter_ = b;
-                break;
-            case BandKind::Title:
-                title_ = b;
-                break;
-            case BandKind::Detail:
-                detail_ = b;
-                break;
-            case BandKind::Summary:
-                summary_ = b;
-                break;
-            default:
-                break;
-            }
-        }
+        // the bands that stand once in a report; the last of a kind wins
+        const std::pair<BandKind, const Band * Engine::*> single[]
+            = { { BandKind::PageStyle, &Engine::pageStyle_ }, { BandKind::PageHeader, &Engine::pageHeader_ },
+                  { BandKind::PageFooter, &Engine::pageFooter_ }, { BandKind::Title, &Engine::title_ },
+                  { BandKind::Detail, &Engine::detail_ }, { BandKind::Summary, &Engine::summary_ } };
+        for (Band* b : t_.bands())
+            for (const auto& [kind, band] : single)
+                if (b->kind == kind)
+                    this->*band = b;
         for (Group* g : t_.groups())
             groups_.push_back(g);
 
