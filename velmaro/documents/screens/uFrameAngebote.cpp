@@ -95,25 +95,9 @@ TFrameAngebote::~TFrameAngebote()
 
 std::vector<ui::GridColumn> TFrameAngebote::Spalten() const
 {
-    using V = ui::ColumnVisibility;
-    std::vector<ui::GridColumn> s;
-    ui::GridColumn status = ListenSpalte("ORDERDELSTATE", QStringLiteral(" "), 150);
-    status.valueList = { { QVariant(), QStringLiteral("offen") }, { 0, QStringLiteral("offen") },
-        { 1, QStringLiteral("Auftrag generiert") }, { 2, QStringLiteral("Auftrag unwahrscheinlich") } };
-    s.push_back(status);
-    s.push_back(ListenSpalte("ORDERNO", QStringLiteral("Angebots-Nr."), 90));
-    s.push_back(ListenSpalte("ORDERDATE", QStringLiteral("Datum"), 90));
-    s.push_back(ListenSpalte("xORDERCATEGORY", QStringLiteral("Auftragsart"), 100, V::Offered));
-    s.push_back(ListenSpalte("NAME1", QStringLiteral("Nachname/Firma"), 180));
-    s.push_back(ListenSpalte("CUSTORDERNO", QStringLiteral("Ref.-Nr. Kunde"), 100, V::Offered));
-    s.push_back(ListenSpalte("EMPLNAME1", QStringLiteral("Sachbearbeiter/-in"), 120));
-    s.push_back(BetragSpalte("TOTALNET", QStringLiteral("Summe netto")));
-    s.push_back(BetragSpalte("TOTALGROSS", QStringLiteral("Summe brutto")));
-    s.push_back(BetragSpalte("GROSSPROFIT", QStringLiteral("Rohertrag")));
-    for (ui::GridColumn& c : AdressSpalten())
-        s.push_back(std::move(c));
-    s.push_back(ListenSpalte("ID", QStringLiteral("ID"), 60, V::Never));
-    return s;
+    return AuftragsListenSpalten(
+        { QStringLiteral("offen"), QStringLiteral("Auftrag generiert"), QStringLiteral("Auftrag unwahrscheinlich") },
+        QStringLiteral("Angebots-Nr."), false);
 }
 
 std::vector<ui::GridColumn> TFrameAngebote::ClientSpalten() const

@@ -145,27 +145,9 @@ TFrameAuftraege::~TFrameAuftraege()
 
 std::vector<ui::GridColumn> TFrameAuftraege::Spalten() const
 {
-    using V = ui::ColumnVisibility;
-    std::vector<ui::GridColumn> s;
-    ui::GridColumn status = ListenSpalte("ORDERDELSTATE", QStringLiteral(" "), 150);
-    status.valueList = { { QVariant(), QStringLiteral("nicht geliefert") }, { 0, QStringLiteral("nicht geliefert") },
-        { 1, QStringLiteral("teilweise geliefert") }, { 2, QStringLiteral("komplett geliefert") } };
-    s.push_back(status);
-    s.push_back(ListenSpalte("ORDERNO", QStringLiteral("Auftrags-Nr."), 90));
-    s.push_back(ListenSpalte("ORDERDATE", QStringLiteral("Datum"), 90));
-    s.push_back(ListenSpalte("xORDERCATEGORY", QStringLiteral("Auftragsart"), 100, V::Offered));
-    s.push_back(ListenSpalte("xPAYLABEL", QStringLiteral("Zahlungsart"), 100, V::Offered));
-    s.push_back(ListenSpalte("NAME1", QStringLiteral("Nachname/Firma"), 180));
-    s.push_back(ListenSpalte("CUSTORDERNO", QStringLiteral("Ref.-Nr. Kunde"), 100, V::Offered));
-    s.push_back(ListenSpalte("EMPLNAME1", QStringLiteral("Sachbearbeiter/-in"), 120));
-    s.push_back(BetragSpalte("TOTALNET", QStringLiteral("Summe netto")));
-    s.push_back(BetragSpalte("TOTALGROSS", QStringLiteral("Summe brutto")));
-    s.push_back(BetragSpalte("GROSSPROFIT", QStringLiteral("Rohertrag")));
-    s.push_back(ListenSpalte("DELDATE", QStringLiteral("Liefertermin"), 90, V::Offered));
-    for (ui::GridColumn& c : AdressSpalten())
-        s.push_back(std::move(c));
-    s.push_back(ListenSpalte("ID", QStringLiteral("ID"), 60, V::Never));
-    return s;
+    return AuftragsListenSpalten({ QStringLiteral("nicht geliefert"), QStringLiteral("teilweise geliefert"),
+                                     QStringLiteral("komplett geliefert") },
+        QStringLiteral("Auftrags-Nr."), true);
 }
 
 std::vector<ui::GridColumn> TFrameAuftraege::ClientSpalten() const

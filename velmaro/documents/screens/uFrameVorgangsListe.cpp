@@ -176,6 +176,33 @@ std::vector<ui::GridColumn> NurDieseSpaltenZeigen(std::vector<ui::GridColumn> s,
     return s;
 }
 
+std::vector<ui::GridColumn> AuftragsListenSpalten(const QStringList& statusTexte, const QString& nummer, bool auftrag)
+{
+    using V = ui::ColumnVisibility;
+    std::vector<ui::GridColumn> s;
+    ui::GridColumn status = ListenSpalte("ORDERDELSTATE", QStringLiteral(" "), 150);
+    status.valueList = { { QVariant(), statusTexte.value(0) }, { 0, statusTexte.value(0) }, { 1, statusTexte.value(1) },
+        { 2, statusTexte.value(2) } };
+    s.push_back(status);
+    s.push_back(ListenSpalte("ORDERNO", nummer, 90));
+    s.push_back(ListenSpalte("ORDERDATE", QStringLiteral("Datum"), 90));
+    s.push_back(ListenSpalte("xORDERCATEGORY", QStringLiteral("Auftragsart"), 100, V::Offered));
+    if (auftrag)
+        s.push_back(ListenSpalte("xPAYLABEL", QStringLiteral("Zahlungsart"), 100, V::Offered));
+    s.push_back(ListenSpalte("NAME1", QStringLiteral("Nachname/Firma"), 180));
+    s.push_back(ListenSpalte("CUSTORDERNO", QStringLiteral("Ref.-Nr. Kunde"), 100, V::Offered));
+    s.push_back(ListenSpalte("EMPLNAME1", QStringLiteral("Sachbearbeiter/-in"), 120));
+    s.push_back(BetragSpalte("TOTALNET", QStringLiteral("Summe netto")));
+    s.push_back(BetragSpalte("TOTALGROSS", QStringLiteral("Summe brutto")));
+    s.push_back(BetragSpalte("GROSSPROFIT", QStringLiteral("Rohertrag")));
+    if (auftrag)
+        s.push_back(ListenSpalte("DELDATE", QStringLiteral("Liefertermin"), 90, V::Offered));
+    for (ui::GridColumn& c : AdressSpalten())
+        s.push_back(std::move(c));
+    s.push_back(ListenSpalte("ID", QStringLiteral("ID"), 60, V::Never));
+    return s;
+}
+
 std::vector<ui::GridColumn> AuftragsClientSpalten(std::vector<ui::GridColumn> s)
 {
     s = NurDieseSpaltenZeigen(std::move(s),

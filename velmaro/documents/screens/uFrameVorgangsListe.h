@@ -51,6 +51,10 @@ std::vector<ui::GridColumn> AdressSpalten(bool anmerkungen = true);
 std::vector<ui::GridColumn> AuftragsPositionenSpalten(bool lieferstand);
 // the columns with these fields shown, the others offered (those never offered stay so)
 std::vector<ui::GridColumn> NurDieseSpaltenZeigen(std::vector<ui::GridColumn> s, const QStringList& felder);
+// the columns of a quote or order list: the state with its texts (null, 0, 1, 2), the number
+// under its caption, date, kind, name, reference, clerk, totals, the address columns and the
+// ID; an order list adds the payment kind after the kind and the delivery date after the totals
+std::vector<ui::GridColumn> AuftragsListenSpalten(const QStringList& statusTexte, const QString& nummer, bool auftrag);
 // the client view of a quote or order list: state, number, date, the customer's reference,
 // clerk and both totals; the gross profit never
 std::vector<ui::GridColumn> AuftragsClientSpalten(std::vector<ui::GridColumn> s);
