@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cerrno>
 #include <cstring>
 #include <new>
 
@@ -380,22 +381,34 @@ std::shared_ptr<CImageObjectSource::Block> CImageObjectSource::Find(uint32_t obj
     return nullptr;
 }
 
-native::NTSTATUS CImageObjectSource::Load(const Piece& piece, uint64_t position, std::shared_ptr<Block>& block)
+native::NTSTATUS CImageObjectSource::Load(
+    const Piece& piece, uint64_t position, std::shared_ptr<Block>& block, std::vector<std::shared_ptr<Block>>& fetch)
 {
     auto b = std::make_shared<Block>();
-    if (!spare.empty()) {
-        b->data = std::move(spare.back());
-        spare.pop_back();
-    } else {
-        b->data.reset(new (std::nothrow) uint8_t[BlockEntryBufferSize]);
-        if (!b->data)
-            return native::STATUS_INSUFFICIENT_RESOURCES;
-    }
-    const native::NTSTATUS status
-        = reader->ReadBlock(piece.object, position, &b->result, b->data.get(), BlockEntryBufferSize);
+    BlockReadResult& r = b->result;
+    // found only, the stored bytes read later without the lock; the reader reads them when
+    // their file cannot be had
+    native::NTSTATUS status = reader->LocateBlock(piece.object, position, &r);
     if (status != native::STATUS_SUCCESS)
         return status;
-    const BlockReadResult& r = b->result;
+    const bool zero = r.flags == BlockGap || r.flags == BlockZero;
+    if (!zero && r.device && r.dataLength > 0)
+        b->fd = FileOf(r.device);
+    if (!zero) {
+        if (!spare.empty()) {
+            b->data = std::move(spare.back());
+            spare.pop_back();
+        } else {
+            b->data.reset(new (std::nothrow) uint8_t[BlockEntryBufferSize]);
+            if (!b->data)
+                return native::STATUS_INSUFFICIENT_RESOURCES;
+        }
+    }
+    if (!zero && b->fd < 0) {
+        status = reader->ReadBlock(piece.object, position, &r, b->data.get(), BlockEntryBufferSize);
+        if (status != native::STATUS_SUCCESS)
+            return status;
+    }
     if (r.length == 0 || position < r.blockPosition || position - r.blockPosition >= r.length)
         return native::STATUS_IO_DEVICE_ERROR;
     b->object = piece.object;
@@ -406,23 +419,77 @@ native::NTSTATUS CImageObjectSource::Load(const Piece& piece, uint64_t position,
     b->zero = r.flags == BlockGap || r.flags == BlockZero;
     if (!b->zero && (r.length > BlockEntryBufferSize || r.dataLength > BlockEntryBufferSize))
         return native::STATUS_IO_DEVICE_ERROR;
+    if (!b->zero && r.flags == BlockRecordPlain && r.dataLength != r.length)
+        return native::STATUS_IO_DEVICE_ERROR;
     if (b->zero) {
         b->data.reset();
         b->state = Block::State::Ready;
-    } else if (r.flags == BlockRecordPlain) {
-        // stored as it is: nothing to decode
-        if (r.dataLength != r.length)
-            return native::STATUS_IO_DEVICE_ERROR;
-        b->state = Block::State::Ready;
+    } else if (b->fd >= 0) {
+        b->state = Block::State::Fetching;
+        fetch.push_back(b);
     } else {
-        queue.push_back(b);
-        // only coded blocks are worth waking a helper for
-        if (r.flags & (BlockRecordCompressed | BlockRecordEnciphered))
-            work.notify_one();
+        Stored(b);
     }
     cache.push_back(b);
     block = std::move(b);
     return native::STATUS_SUCCESS;
+}
+
+void CImageObjectSource::Stored(const std::shared_ptr<Block>& b)
+{
+    const uint8_t flags = b->result.flags;
+    if (flags == BlockRecordPlain) {
+        // stored as it is: nothing to decode
+        b->state = Block::State::Ready;
+        return;
+    }
+    b->state = Block::State::Queued;
+    queue.push_back(b);
+    // only coded blocks are worth waking a helper for
+    if (flags & (BlockRecordCompressed | BlockRecordEnciphered))
+        work.notify_one();
+}
+
+native::NTSTATUS CImageObjectSource::Fetch(std::vector<std::shared_ptr<Block>>& fetch)
+{
+    if (fetch.empty())
+        return native::STATUS_SUCCESS;
+    // each block's buffer is this read's alone until the block leaves Fetching
+    std::vector<bool> read(fetch.size(), false);
+    for (size_t i = 0; i < fetch.size(); ++i) {
+        Block& b = *fetch[i];
+        const uint32_t n = b.result.dataLength;
+        uint32_t done = 0;
+        while (done < n) {
+            const ssize_t got
+                = ::pread(b.fd, b.data.get() + done, n - done, static_cast<off_t>(b.result.dataPosition + done));
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0)
+                break;
+            done += static_cast<uint32_t>(got);
+        }
+        read[i] = done == n;
+        // what the block leaves of the buffer reads as zeros, as from the reader
+        if (read[i])
+            std::memset(b.data.get() + n, 0, BlockEntryBufferSize - n);
+    }
+    native::NTSTATUS status = native::STATUS_SUCCESS;
+    std::lock_guard<std::mutex> g(lock);
+    for (size_t i = 0; i < fetch.size(); ++i) {
+        if (read[i]) {
+            Stored(fetch[i]);
+        } else {
+            // the next read tries again
+            fetch[i]->state = Block::State::Failed;
+            cache.erase(std::find(cache.begin(), cache.end(), fetch[i]));
+            status = native::STATUS_IO_DEVICE_ERROR;
+        }
+    }
+    fetch.clear();
+    if (waiting > 0)
+        decoded.notify_all();
+    return status;
 }
 
 void CImageObjectSource::Trim()
@@ -502,7 +569,8 @@ void CImageObjectSource::Help()
     }
 }
 
-native::NTSTATUS CImageObjectSource::Plan(uint64_t& offset, uint8_t*& out, size_t& length, std::vector<Use>& uses)
+native::NTSTATUS CImageObjectSource::Plan(
+    uint64_t& offset, uint8_t*& out, size_t& length, std::vector<Use>& uses, std::vector<std::shared_ptr<Block>>& fetch)
 {
     size_t loaded = 0;
     auto piece
@@ -526,7 +594,7 @@ native::NTSTATUS CImageObjectSource::Plan(uint64_t& offset, uint8_t*& out, size_
             const uint64_t position = p.objectOffset + (offset - p.at);
             std::shared_ptr<Block> block = Find(p.object, position);
             if (!block) {
-                const native::NTSTATUS status = Load(p, position, block);
+                const native::NTSTATUS status = Load(p, position, block, fetch);
                 if (status != native::STATUS_SUCCESS)
                     return status;
                 ++loaded;
@@ -566,16 +634,27 @@ native::NTSTATUS CImageObjectSource::Read(uint64_t offset, void* buffer, size_t 
         length -= n;
     }
     std::vector<Use> plan;
+    std::vector<std::shared_ptr<Block>> fetch;
     while (length > 0) {
         plan.clear();
         {
             std::unique_lock<std::mutex> g(lock);
-            const native::NTSTATUS status = Plan(offset, out, length, plan);
+            native::NTSTATUS status = Plan(offset, out, length, plan, fetch);
+            // the blocks this read found are read from their files by it, whatever else
+            // failed: other reads may wait for them
+            if (!fetch.empty()) {
+                g.unlock();
+                const native::NTSTATUS fetched = Fetch(fetch);
+                if (status == native::STATUS_SUCCESS)
+                    status = fetched;
+                g.lock();
+            }
             // the blocks of this round: queued ones are decoded here unless a helper or
             // another read has taken them already
             auto unready = [&] {
                 return std::any_of(plan.begin(), plan.end(), [](const Use& u) {
-                    return u.block->state == Block::State::Queued || u.block->state == Block::State::Decoding;
+                    return u.block->state == Block::State::Fetching || u.block->state == Block::State::Queued
+                        || u.block->state == Block::State::Decoding;
                 });
             };
             while (unready()) {

@@ -2,10 +2,11 @@
 // A drive or volume stored in an image, shown as a virtual disk of the mount service: the
 // sector image reader over the split files of the image and its parents, with the password
 // of each image, its blocks decoded on demand and the last 64 of them kept. Reads run side
-// by side: only finding the blocks and reading them as stored takes turns (the reader reads
-// the image in order); the decoding happens outside that lock, by the reads that wait for
-// blocks and by a few helper threads, and a block another read is decoding is waited for,
-// not decoded twice. What the image does not hold (unused sectors, regions left out) reads
+// by side: only finding the blocks takes turns (the reader reads the image's index and
+// record headers in order); their stored bytes are read from the part files outside that
+// lock, by the read that found them, and decoded there too, by the reads that wait for
+// blocks and by a few helper threads. A block another read is fetching or decoding is
+// waited for, not read or decoded twice. What the image does not hold (unused sectors, regions left out) reads
 // as zeros. The blocks of images stored without compression and encryption are not read
 // here at all when the caller can take them from the image files (Map).
 #include "gui/src/image/CSectorImageReader.h"
@@ -75,9 +76,11 @@ private:
         uint64_t length = 0;
         uint64_t lastUse = 0;
         bool zero = false; // a gap or a zero block: no data kept
-        enum class State { Queued, Decoding, Ready, Failed } state = State::Queued;
+        enum class State { Fetching, Queued, Decoding, Ready, Failed } state = State::Queued;
         // as stored until decoded; then the block's bytes, unchanged until it is dropped
         BlockReadResult result;
+        // Fetching: the part file and position of the stored bytes
+        int fd = -1;
         uint64_t diskStart = 0;
         std::unique_ptr<uint8_t[]> data;
     };
@@ -97,9 +100,15 @@ private:
     void MakeGuidPartitionTable(const CImageDrive& drive, const std::vector<CImageRegion*>& regions);
     // The cached or queued block of object holding position, or null.
     std::shared_ptr<Block> Find(uint32_t object, uint64_t position);
-    // Reads the block holding position as stored and queues it for decoding (a gap, a zero
-    // block or one stored as it is is ready at once); under the lock.
-    native::NTSTATUS Load(const Piece& piece, uint64_t position, std::shared_ptr<Block>& block);
+    // Finds the block holding position: one to be read from a part file is added to fetch
+    // (Fetching); one the reader had to read as stored is queued for decoding (a gap, a
+    // zero block or one stored as it is is ready at once); under the lock.
+    native::NTSTATUS Load(const Piece& piece, uint64_t position, std::shared_ptr<Block>& block,
+        std::vector<std::shared_ptr<Block>>& fetch);
+    // Reads the stored bytes of the blocks in fetch without the lock, then queues them.
+    native::NTSTATUS Fetch(std::vector<std::shared_ptr<Block>>& fetch);
+    // a block read as stored: ready when stored as it is, else queued; under the lock
+    void Stored(const std::shared_ptr<Block>& block);
     // drops the blocks used longest ago beyond the ones kept; under the lock
     void Trim();
     // decodes the first queued block, the lock released meanwhile
@@ -110,7 +119,8 @@ private:
     int FileOf(windows_system::CBaseDevice* device);
     // Plans up to kRoundBlocks blocks of [offset, offset + length) into uses, loading the
     // missing ones; offset, out and length move past what is planned.
-    native::NTSTATUS Plan(uint64_t& offset, uint8_t*& out, size_t& length, std::vector<Use>& uses);
+    native::NTSTATUS Plan(uint64_t& offset, uint8_t*& out, size_t& length, std::vector<Use>& uses,
+        std::vector<std::shared_ptr<Block>>& fetch);
 
     windows_system::CDeviceFactory devices;
     compression::CompressionFactory compressions;
