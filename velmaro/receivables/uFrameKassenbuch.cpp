@@ -113,13 +113,7 @@ TFrameKassenbuch::~TFrameKassenbuch()
 
 void TFrameKassenbuch::createFrame()
 {
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-
-    auto* leiste = ui::make<QWidget>(this, QStringLiteral("PanelAktionen"));
-    auto* knoepfe = new QHBoxLayout(leiste);
-    knoepfe->setContentsMargins(4, 2, 4, 2);
+    const auto [layout, leiste, knoepfe] = listenteile::aktionsleisteAnlegen(this);
     knoepfe->addWidget(knopf(leiste, "ButtonNeueEinnahme", ActionNeueEinnahme));
     knoepfe->addWidget(knopf(leiste, "ButtonNeueAusgabe", ActionNeueAusgabe));
     knoepfe->addWidget(knopf(leiste, "ButtonBearbeiten", ActionBearbeiten));
@@ -144,7 +138,6 @@ void TFrameKassenbuch::createFrame()
     for (int j = kErstesJahr; j <= kLetztesJahr; ++j)
         ComboBoxJahr->addItem(QString::number(j));
     knoepfe->addWidget(ComboBoxJahr);
-    layout->addWidget(leiste);
     connect(ComboBoxMonat, &QComboBox::activated, this,
         [this](int i) { MonatSetzen(i + 1, kErstesJahr + ComboBoxJahr->currentIndex()); });
     connect(ComboBoxJahr, &QComboBox::activated, this,
@@ -410,11 +403,8 @@ void TFrameKassenbuch::Drucken(bool vorschau)
     fb::Query& q = *IBOQueryKassenbuch;
     if (!q.active() || q.isEmpty())
         return;
-    QString firma;
-    if (Global && Global->FirmenDaten)
-        firma = Global->FirmenDaten->Name;
-    QString mandant;
-    DataModuleMain->MandantennamenFuerListenHolen(mandant);
+    QString firma, mandant;
+    listenteile::listenkopfLesen(firma, mandant);
     const QString filter = QStringLiteral("Zeitraum: ") + QString::fromUtf8(Monate[monat_ - 1]) + QLatin1Char(' ')
         + QString::number(jahr_);
     using report::FieldDef;
@@ -451,18 +441,8 @@ void TFrameKassenbuch::Drucken(bool vorschau)
             wert(*quelle, r, "INVNO"), firma, mandant, filter, salden_.Anfang, salden_.Ende,
             zahlungsdialoge::Waehrung() });
     }
-    auto& ausgeben = ZahlungseingangDienste().ListeAusgeben;
-    if (!ausgeben)
-        return;
     report::PipelineSet p { std::make_shared<report::RowSetPipeline>(kPipeline, felder, std::move(zeilen)) };
-    DataSourceKassenbuch->freeze();
-    try {
-        ausgeben(p, kVorlage, kListe, vorschau);
-    } catch (...) {
-        DataSourceKassenbuch->thaw();
-        throw;
-    }
-    DataSourceKassenbuch->thaw();
+    ZahlungslisteAusgeben(*DataSourceKassenbuch, p, kVorlage, kListe, vorschau);
 }
 
 TFrameHalter<TFrameKassenbuch>& FrameKassenbuchHalter()

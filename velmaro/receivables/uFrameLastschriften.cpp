@@ -155,12 +155,7 @@ TFrameLastschriften::~TFrameLastschriften()
 
 void TFrameLastschriften::createFrame()
 {
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    auto* leiste = ui::make<QWidget>(this, L("PanelAktionen"));
-    auto* knoepfe = new QHBoxLayout(leiste);
-    knoepfe->setContentsMargins(4, 2, 4, 2);
+    const auto [layout, leiste, knoepfe] = listenteile::aktionsleisteAnlegen(this);
     ButtonAktion = knopf(leiste, "ButtonAktion", ActionAusfuehren);
     knoepfe->addWidget(ButtonAktion);
     knoepfe->addWidget(knopf(leiste, "ButtonRechnungOeffnen", ActionRechnungOeffnen));
@@ -170,7 +165,6 @@ void TFrameLastschriften::createFrame()
     fett.setBold(true);
     LabelSumme->setFont(fett);
     knoepfe->addWidget(LabelSumme);
-    layout->addWidget(leiste);
 
     PageControl1 = ui::make<QTabWidget>(this, L("PageControl1"));
     // the due debits

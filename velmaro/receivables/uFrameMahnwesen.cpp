@@ -159,13 +159,7 @@ TFrameMahnwesen::~TFrameMahnwesen()
 
 void TFrameMahnwesen::createFrame()
 {
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-
-    auto* leiste = ui::make<QWidget>(this, QStringLiteral("PanelAktionen"));
-    auto* knoepfe = new QHBoxLayout(leiste);
-    knoepfe->setContentsMargins(4, 2, 4, 2);
+    const auto [layout, leiste, knoepfe] = listenteile::aktionsleisteAnlegen(this);
     knoepfe->addWidget(knopf(leiste, "ButtonWaehlen", ActionWaehlen, true));
     knoepfe->addWidget(knopf(leiste, "ButtonMarkierte", ActionMarkierte, true));
     knoepfe->addWidget(knopf(leiste, "ButtonAbwaehlen", ActionAbwaehlen, true));
@@ -198,7 +192,6 @@ void TFrameMahnwesen::createFrame()
     ButtonWeitereFunktionen->setPopupMode(QToolButton::MenuButtonPopup);
     knoepfe->addWidget(ButtonWeitereFunktionen);
     knoepfe->addStretch(1);
-    layout->addWidget(leiste);
 
     PageControl = ui::make<QTabWidget>(this, QStringLiteral("PageControl"));
     auto auswahl = [](QSet<int>* menge) {

@@ -180,6 +180,22 @@ TZahlungseingangDienste& ZahlungseingangDienste()
     return dienste;
 }
 
+void ZahlungslisteAusgeben(ui::DataSource& quelle, const report::PipelineSet& daten, const QString& vorlage,
+    const QString& liste, bool vorschau)
+{
+    auto& ausgeben = ZahlungseingangDienste().ListeAusgeben;
+    if (!ausgeben)
+        return;
+    quelle.freeze();
+    try {
+        ausgeben(daten, vorlage, liste, vorschau);
+    } catch (...) {
+        quelle.thaw();
+        throw;
+    }
+    quelle.thaw();
+}
+
 QString ZuordnungsText(const QList<TZuordnungsZeile>& zeilen, const QString& format)
 {
     auto ziel = [](const TZuordnungsZeile& z) {
@@ -255,13 +271,7 @@ TFrameZahlungseingang::~TFrameZahlungseingang()
 
 void TFrameZahlungseingang::createFrame()
 {
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-
-    auto* leiste = ui::make<QWidget>(this, QStringLiteral("PanelAktionen"));
-    auto* knoepfe = new QHBoxLayout(leiste);
-    knoepfe->setContentsMargins(4, 2, 4, 2);
+    const auto [layout, leiste, knoepfe] = listenteile::aktionsleisteAnlegen(this);
     knoepfe->addWidget(knopf(leiste, "ButtonNeu", ActionNeu, true));
     knoepfe->addWidget(knopf(leiste, "ButtonBearbeiten", ActionBearbeiten, true));
     knoepfe->addWidget(knopf(leiste, "ButtonLoeschen", ActionLoeschenKomplett, true));
@@ -287,7 +297,6 @@ void TFrameZahlungseingang::createFrame()
     DateEditBis = ui::make<ui::DbDateEdit>(leiste, QStringLiteral("DateEditBis"));
     DateEditBis->setMaximumWidth(100);
     knoepfe->addWidget(DateEditBis);
-    layout->addWidget(leiste);
     for (ui::DbDateEdit* e : { DateEditVon, DateEditBis }) {
         connect(e, &QLineEdit::editingFinished, this, [this] { ZeitraumPruefen(); });
         connect(e, &QLineEdit::returnPressed, this, [this] { focusNextChild(); });
@@ -651,11 +660,8 @@ void TFrameZahlungseingang::Drucken(bool vorschau)
     if (!q.active())
         return;
     // the list as shown: the group columns with the calculated ones
-    QString firma;
-    if (Global && Global->FirmenDaten)
-        firma = Global->FirmenDaten->Name;
-    QString mandant;
-    DataModuleMain->MandantennamenFuerListenHolen(mandant);
+    QString firma, mandant;
+    listenteile::listenkopfLesen(firma, mandant);
     const QString filter = QStringLiteral("Zeitraum: ") + von_.toString(QStringLiteral("dd.MM.yyyy"))
         + QStringLiteral(" - ") + bis_.toString(QStringLiteral("dd.MM.yyyy"));
     using report::FieldDef;
@@ -692,19 +698,9 @@ void TFrameZahlungseingang::Drucken(bool vorschau)
             g.land, g.zuordnung, wert(*quelle, r, "EMPLNAME"), herkunft, wert(*quelle, r, "SUM"),
             wert(*quelle, r, "COUNT"), firma, filter, zahlungsdialoge::Waehrung(), mandant, double(summe) / 100 });
     }
-    auto& ausgeben = ZahlungseingangDienste().ListeAusgeben;
-    if (!ausgeben)
-        return;
     report::PipelineSet p { std::make_shared<report::RowSetPipeline>(
         QStringLiteral("Zahlungseingang"), felder, std::move(zeilen)) };
-    DataSourceMOV_PAYMENTS->freeze();
-    try {
-        ausgeben(p, kVorlage, kListe, vorschau);
-    } catch (...) {
-        DataSourceMOV_PAYMENTS->thaw();
-        throw;
-    }
-    DataSourceMOV_PAYMENTS->thaw();
+    ZahlungslisteAusgeben(*DataSourceMOV_PAYMENTS, p, kVorlage, kListe, vorschau);
 }
 
 void TFrameZahlungseingang::ESRImport()

@@ -21,6 +21,7 @@ class Query;
 class Transaction;
 } // namespace fb
 namespace ui {
+class DataSource;
 class DbDateEdit;
 }
 
@@ -34,6 +35,10 @@ struct TZahlungseingangDienste
         ListeAusgeben;
 };
 TZahlungseingangDienste& ZahlungseingangDienste();
+// Hands daten to ListeAusgeben (nothing without it) with quelle frozen meanwhile, so that the
+// list on the screen keeps its rows while the output reads them.
+void ZahlungslisteAusgeben(ui::DataSource& quelle, const report::PipelineSet& daten, const QString& vorlage,
+    const QString& liste, bool vorschau);
 
 // One row of the payment group as the assignment text reads it.
 struct TZuordnungsZeile

@@ -2,10 +2,14 @@
 
 #include "platform/ui/core/Tag.h"
 #include "platform/ui/data/RowSource.h"
+#include "velmaro/core/uDataModuleMain.h"
 #include "velmaro/core/uFormMainWerte.h"
+#include "velmaro/core/uGlobalTeile.h"
 
 #include <QAction>
+#include <QHBoxLayout>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 namespace listenteile {
 
@@ -48,6 +52,24 @@ QToolButton* knopf(QWidget* eltern, const char* name, QAction* aktion, bool folg
     b->setToolButtonStyle(Qt::ToolButtonTextOnly);
     b->setAutoRaise(true);
     return b;
+}
+
+TAktionsleiste aktionsleisteAnlegen(QWidget* frame)
+{
+    auto* spalte = new QVBoxLayout(frame);
+    spalte->setContentsMargins(0, 0, 0, 0);
+    spalte->setSpacing(0);
+    auto* leiste = ui::make<QWidget>(frame, QStringLiteral("PanelAktionen"));
+    auto* knoepfe = new QHBoxLayout(leiste);
+    knoepfe->setContentsMargins(4, 2, 4, 2);
+    spalte->addWidget(leiste);
+    return { spalte, leiste, knoepfe };
+}
+
+void listenkopfLesen(QString& firma, QString& mandant)
+{
+    firma = Global && Global->FirmenDaten ? Global->FirmenDaten->Name : QString();
+    DataModuleMain->MandantennamenFuerListenHolen(mandant);
 }
 
 } // namespace listenteile

@@ -7,7 +7,9 @@
 #include <QVariant>
 
 class QAction;
+class QHBoxLayout;
 class QToolButton;
+class QVBoxLayout;
 class QWidget;
 namespace ui {
 class RowSource;
@@ -26,5 +28,18 @@ ui::GridColumn betragsspalte(const char* feld, const QString& caption, int breit
 QVariant wert(const ui::RowSource& s, int zeile, const char* feld);
 // a text button of the action; `folgen`: it hides with the action
 QToolButton* knopf(QWidget* eltern, const char* name, QAction* aktion, bool folgen = false);
+
+// The frame's column without margins with the action bar "PanelAktionen" at its top: the
+// column, the bar and the bar's row for its buttons.
+struct TAktionsleiste
+{
+    QVBoxLayout* spalte;
+    QWidget* leiste;
+    QHBoxLayout* knoepfe;
+};
+TAktionsleiste aktionsleisteAnlegen(QWidget* frame);
+
+// the company name and the client name that a printed list shows in its head
+void listenkopfLesen(QString& firma, QString& mandant);
 
 } // namespace listenteile
