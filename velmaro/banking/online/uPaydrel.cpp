@@ -114,6 +114,28 @@ std::uint8_t KontenTresorAdministrieren(const QString& Mandant, const QString& O
 
 } // namespace uPaydrel
 
+namespace {
+
+// hands each field that the editor's online account and the set-up's account share to
+// f(editor's field, set-up's field)
+template<class F> void gemeinsameFelder(TOnlineKonto& k, TBankverbindung& konto, TOnlineParams& params, F f)
+{
+    f(k.Aktiv, konto.Aktiv);
+    f(k.Bezeichnung, konto.Bezeichnung);
+    f(k.Inhaber, konto.Inhaber);
+    f(k.Kontonummer, konto.Kontonummer);
+    f(k.Bankleitzahl, konto.BLZ);
+    f(k.Bankname, konto.Bankname);
+    f(k.FibuKonto, konto.FibuKonto);
+    f(k.Online, konto.Online);
+    for (int i = 0; i < kOnlineParamAnzahl; ++i) {
+        f(k.ParamNamen[size_t(i)], params[size_t(i)].ParamName);
+        f(k.ParamWerte[size_t(i)], params[size_t(i)].DefaultValue);
+    }
+}
+
+} // namespace
+
 void BankingOnlineDiensteEinrichten()
 {
     // the main window's statement import and the vault's administration; the vault asks
@@ -126,40 +148,18 @@ void BankingOnlineDiensteEinrichten()
     BankverbindungenDienste().KontoEinrichten = [](TOnlineKonto& k) -> int {
         TBankverbindung konto;
         konto.ID = k.ID;
-        konto.Aktiv = k.Aktiv;
-        konto.Bezeichnung = k.Bezeichnung;
-        konto.Inhaber = k.Inhaber;
-        konto.Kontonummer = k.Kontonummer;
-        konto.BLZ = k.Bankleitzahl;
         konto.BLZSuche = k.Ergaenzen;
-        konto.Bankname = k.Bankname;
-        konto.FibuKonto = k.FibuKonto;
-        konto.Online = k.Online;
         TOnlineParams params {};
-        for (int i = 0; i < kOnlineParamAnzahl; ++i) {
-            params[size_t(i)].ParamName = k.ParamNamen[size_t(i)];
-            params[size_t(i)].DefaultValue = k.ParamWerte[size_t(i)];
-        }
+        gemeinsameFelder(k, konto, params, [](const auto& editor, auto& einrichtung) { einrichtung = editor; });
         QString zugangsArt = k.Zugangsart;
         int tage = k.Tage;
         const int ergebnis
             = uPaydrel::KontoEinrichten(k.ID > 0, OnlineMandant(), TresorOrdner(), konto, zugangsArt, params, tage);
         if (ergebnis != 1)
             return 0;
-        k.Aktiv = konto.Aktiv;
-        k.Bezeichnung = konto.Bezeichnung;
-        k.Inhaber = konto.Inhaber;
-        k.Kontonummer = konto.Kontonummer;
-        k.Bankleitzahl = konto.BLZ;
-        k.Bankname = konto.Bankname;
-        k.FibuKonto = konto.FibuKonto;
-        k.Online = konto.Online;
+        gemeinsameFelder(k, konto, params, [](auto& editor, const auto& einrichtung) { editor = einrichtung; });
         k.Zugangsart = zugangsArt;
         k.Tage = tage;
-        for (int i = 0; i < kOnlineParamAnzahl; ++i) {
-            k.ParamNamen[size_t(i)] = params[size_t(i)].ParamName;
-            k.ParamWerte[size_t(i)] = params[size_t(i)].DefaultValue;
-        }
         return 1;
     };
 }
