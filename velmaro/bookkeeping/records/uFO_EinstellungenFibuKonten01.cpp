@@ -47,6 +47,14 @@ QLineEdit* TFO_EinstellungenFibuKonten01::kontoZeile(
     return feld;
 }
 
+QLineEdit* TFO_EinstellungenFibuKonten01::kontoZeile(
+    QWidget* eltern, QFormLayout* form, const QString& text, const char* name)
+{
+    QLineEdit* feld = kontoFeld(eltern, name);
+    form->addRow(text, feld);
+    return feld;
+}
+
 QLineEdit* TFO_EinstellungenFibuKonten01::kontoFeld(QWidget* eltern, const char* name)
 {
     auto* feld = new QLineEdit(eltern);
@@ -86,25 +94,18 @@ TFO_EinstellungenFibuKonten01::TFO_EinstellungenFibuKonten01(TFO_EinstellungenFi
     auto* allgemein = new QGroupBox(QStringLiteral(" Allgemeine Konten "), client);
     allgemein->setObjectName(QStringLiteral("GroupBoxAllgemein"));
     auto* fa = new QFormLayout(allgemein);
-    EditKasse = kontoFeld(allgemein, "EditKasse");
-    fa->addRow(QStringLiteral("Kasse:"), EditKasse);
-    EditDebitoren = kontoFeld(allgemein, "EditDebitoren");
-    fa->addRow(QStringLiteral("Standardkonto Debitoren:"), EditDebitoren);
-    EditSkonti = kontoFeld(allgemein, "EditSkonti");
-    fa->addRow(QStringLiteral("Gewährte Skonti:"), EditSkonti);
-    EditZuschlaege = kontoFeld(allgemein, "EditZuschlaege");
-    fa->addRow(QStringLiteral("Zuschläge (Mahngebühren, etc.):"), EditZuschlaege);
-    EditProvisionen = kontoFeld(allgemein, "EditProvisionen");
-    fa->addRow(QStringLiteral("Provisionen Kreditkarten:"), EditProvisionen);
-    EditBankgebuehren = kontoFeld(allgemein, "EditBankgebuehren");
-    fa->addRow(QStringLiteral("Bankgebühren:"), EditBankgebuehren);
+    EditKasse = kontoZeile(allgemein, fa, QStringLiteral("Kasse:"), "EditKasse");
+    EditDebitoren = kontoZeile(allgemein, fa, QStringLiteral("Standardkonto Debitoren:"), "EditDebitoren");
+    EditSkonti = kontoZeile(allgemein, fa, QStringLiteral("Gewährte Skonti:"), "EditSkonti");
+    EditZuschlaege = kontoZeile(allgemein, fa, QStringLiteral("Zuschläge (Mahngebühren, etc.):"), "EditZuschlaege");
+    EditProvisionen = kontoZeile(allgemein, fa, QStringLiteral("Provisionen Kreditkarten:"), "EditProvisionen");
+    EditBankgebuehren = kontoZeile(allgemein, fa, QStringLiteral("Bankgebühren:"), "EditBankgebuehren");
     links->addWidget(allgemein);
 
     auto* erloese = new QGroupBox(QStringLiteral(" Erlöse und Umsatzsteuer "), client);
     erloese->setObjectName(QStringLiteral("GroupBoxErloese"));
     auto* fe = new QFormLayout(erloese);
-    EditErloeseFrei = kontoFeld(erloese, "EditErloeseFrei");
-    fe->addRow(QStringLiteral("Standardkonto Erlöse (ohne MwSt):"), EditErloeseFrei);
+    EditErloeseFrei = kontoZeile(erloese, fe, QStringLiteral("Standardkonto Erlöse (ohne MwSt):"), "EditErloeseFrei");
     EditErloese1 = kontoZeile(erloese, fe, LabelErloese1, "EditErloese1");
     EditErloese2 = kontoZeile(erloese, fe, LabelErloese2, "EditErloese2");
     EditUSt1 = kontoZeile(erloese, fe, LabelUSt1, "EditUSt1");
@@ -114,10 +115,10 @@ TFO_EinstellungenFibuKonten01::TFO_EinstellungenFibuKonten01(TFO_EinstellungenFi
     auto* kasse = new QGroupBox(QStringLiteral(" Kassenbuch und Vorsteuer "), client);
     kasse->setObjectName(QStringLiteral("GroupBoxKassenbuch"));
     auto* fk = new QFormLayout(kasse);
-    EditKassenausgaben = kontoFeld(kasse, "EditKassenausgaben");
-    fk->addRow(QStringLiteral("Konto für Kassenbuchausgaben\nwenn nicht angegeben:"), EditKassenausgaben);
-    EditKasseneinnahmen = kontoFeld(kasse, "EditKasseneinnahmen");
-    fk->addRow(QStringLiteral("Konto für Kassenbucheinnahmen\nwenn nicht angegeben:"), EditKasseneinnahmen);
+    EditKassenausgaben = kontoZeile(
+        kasse, fk, QStringLiteral("Konto für Kassenbuchausgaben\nwenn nicht angegeben:"), "EditKassenausgaben");
+    EditKasseneinnahmen = kontoZeile(
+        kasse, fk, QStringLiteral("Konto für Kassenbucheinnahmen\nwenn nicht angegeben:"), "EditKasseneinnahmen");
     EditVorsteuer1 = kontoZeile(kasse, fk, LabelVorsteuer1, "EditVorsteuer1");
     EditVorsteuer2 = kontoZeile(kasse, fk, LabelVorsteuer2, "EditVorsteuer2");
     rechts->addWidget(kasse);
@@ -136,8 +137,8 @@ TFO_EinstellungenFibuKonten01::TFO_EinstellungenFibuKonten01(TFO_EinstellungenFi
     GroupBoxIstVersteuerung = new QGroupBox(ist);
     GroupBoxIstVersteuerung->setObjectName(QStringLiteral("GroupBoxIstVersteuerung"));
     auto* fi = new QFormLayout(GroupBoxIstVersteuerung);
-    EditIstErloeseFrei = kontoFeld(GroupBoxIstVersteuerung, "EditIstErloeseFrei");
-    fi->addRow(QStringLiteral("Standardkonto Ist-Erlöse (ohne MwSt):"), EditIstErloeseFrei);
+    EditIstErloeseFrei = kontoZeile(
+        GroupBoxIstVersteuerung, fi, QStringLiteral("Standardkonto Ist-Erlöse (ohne MwSt):"), "EditIstErloeseFrei");
     EditIstErloese1 = kontoZeile(GroupBoxIstVersteuerung, fi, LabelIstErloese1, "EditIstErloese1");
     EditIstErloese2 = kontoZeile(GroupBoxIstVersteuerung, fi, LabelIstErloese2, "EditIstErloese2");
     EditIstUSt1 = kontoZeile(GroupBoxIstVersteuerung, fi, LabelIstUSt1, "EditIstUSt1");

@@ -45,6 +45,8 @@ private:
     QLineEdit* kontoFeld(QWidget* eltern, const char* name);
     // a labelled account field; the label's text is set later (it names a VAT rate)
     QLineEdit* kontoZeile(QWidget* eltern, QFormLayout* form, QLabel*& label, const char* name);
+    // an account field in a row with the given label text
+    QLineEdit* kontoZeile(QWidget* eltern, QFormLayout* form, const QString& text, const char* name);
     void bankverbindungenFuellen();
     // the rate-dependent labels and which fields of a rate are enabled
     void satzBeschriftungen();
