@@ -184,62 +184,65 @@ void TFO_FibuTabelleFuellenDM::pruefblock(
 
 void TFO_FibuTabelleFuellenDM::KontenplanPruefen(bool rechnungen, bool bank, bool kasse)
 {
-    auto zeitraum = [this](fb::Cursor& q) {
+    fb::Connection& c = DataModuleMain->IB_ConnectionMain;
+    // runs a check query over the period and adds a line per row it finds
+    auto lesen = [this, &c](const QString& sql, QStringList& zeilen, auto zeile) {
+        fb::Cursor q(c, transaktion_.get());
+        q.setSql(sql);
         q.paramByName(QStringLiteral("VON")).setDate(ZeitraumVon);
         q.paramByName(QStringLiteral("BIS")).setDate(ZeitraumBis);
         q.paramByName(QStringLiteral("JAHR")).setInteger(buchungsjahr());
+        for (q.open(); !q.eof(); q.next())
+            zeilen << zeile(q);
     };
-    fb::Connection& c = DataModuleMain->IB_ConnectionMain;
     if (rechnungen) {
         QStringList zeilen;
         for (int code = 0; code <= 2; ++code) {
             const QString spalte = QStringLiteral("A.FINANCIALACCOUNTVAT%1").arg(code);
-            fb::Cursor q(c, transaktion_.get());
-            q.setSql(QStringLiteral("SELECT A.ARTNO, %1 AS KONTO FROM MOV_INVOICES_POSITIONS IP "
-                                    "INNER JOIN MOV_INVOICES I ON IP.INVID = I.ID "
-                                    "INNER JOIN BAS_ARTICLES A ON IP.ARTID = A.ID "
-                                    "WHERE (I.LOCKED > 0) AND (I.INVDATE >= :VON) AND (I.INVDATE < :BIS) "
-                                    "AND (IP.VATCODE = %2) AND (%1 > 0) AND NOT EXISTS (SELECT P.ID FROM "
-                                    "BAS_FINACC_PLAN P WHERE (P.ID = %1) AND (P.BOOKINGYEAR = :JAHR)) "
-                                    "GROUP BY %1, A.ARTNO")
-                         .arg(spalte)
-                         .arg(code));
-            zeitraum(q);
-            for (q.open(); !q.eof(); q.next())
-                zeilen << QStringLiteral("Stammdaten: \"") + q.fieldByName(QStringLiteral("ARTNO")).asString()
+            lesen(QStringLiteral("SELECT A.ARTNO, %1 AS KONTO FROM MOV_INVOICES_POSITIONS IP "
+                                 "INNER JOIN MOV_INVOICES I ON IP.INVID = I.ID "
+                                 "INNER JOIN BAS_ARTICLES A ON IP.ARTID = A.ID "
+                                 "WHERE (I.LOCKED > 0) AND (I.INVDATE >= :VON) AND (I.INVDATE < :BIS) "
+                                 "AND (IP.VATCODE = %2) AND (%1 > 0) AND NOT EXISTS (SELECT P.ID FROM "
+                                 "BAS_FINACC_PLAN P WHERE (P.ID = %1) AND (P.BOOKINGYEAR = :JAHR)) "
+                                 "GROUP BY %1, A.ARTNO")
+                      .arg(spalte)
+                      .arg(code),
+                zeilen, [](fb::Cursor& q) -> QString {
+                    return QStringLiteral("Stammdaten: \"") + q.fieldByName(QStringLiteral("ARTNO")).asString()
                         + QStringLiteral("\" - Erlöskonto: ") + q.fieldByName(QStringLiteral("KONTO")).asString();
+                });
         }
         pruefblock(QString(70, u'#'),
             QStringLiteral("Folgende Erlöskonten der Stammdaten sind im Kontenplan nicht vorhanden"), zeilen);
     }
     if (kasse) {
         QStringList zeilen;
-        fb::Cursor q(c, transaktion_.get());
         // entries without an account of their own take the standard cash-book accounts
-        q.setSql(QStringLiteral(
-            "SELECT ACCOUNTNO, NOTES, PAYDATE FROM MOV_PAYMENTS WHERE (PAYDATE >= :VON) AND (PAYDATE < :BIS) "
-            "AND (CASHBOOKID <> 0) AND NOT (COALESCE(CUSTID, 0) > 0) AND (ACCOUNTNO > 0) AND NOT EXISTS "
-            "(SELECT P.ID FROM BAS_FINACC_PLAN P WHERE (P.ID = MOV_PAYMENTS.ACCOUNTNO) AND (P.BOOKINGYEAR = :JAHR))"));
-        zeitraum(q);
-        for (q.open(); !q.eof(); q.next())
-            zeilen << QStringLiteral("Datum: ")
+        lesen(QStringLiteral(
+                  "SELECT ACCOUNTNO, NOTES, PAYDATE FROM MOV_PAYMENTS WHERE (PAYDATE >= :VON) AND (PAYDATE < :BIS) "
+                  "AND (CASHBOOKID <> 0) AND NOT (COALESCE(CUSTID, 0) > 0) AND (ACCOUNTNO > 0) AND NOT EXISTS "
+                  "(SELECT P.ID FROM BAS_FINACC_PLAN P WHERE (P.ID = MOV_PAYMENTS.ACCOUNTNO) AND (P.BOOKINGYEAR = "
+                  ":JAHR))"),
+            zeilen, [](fb::Cursor& q) -> QString {
+                return QStringLiteral("Datum: ")
                     + q.fieldByName(QStringLiteral("PAYDATE")).asDate().toString(QStringLiteral("dd.MM.yy"))
                     + QStringLiteral(", Text: \"") + q.fieldByName(QStringLiteral("NOTES")).asString()
                     + QStringLiteral("\", Konto: ") + q.fieldByName(QStringLiteral("ACCOUNTNO")).asString();
+            });
         pruefblock(QString(64, u'#'),
             QStringLiteral("Folgende Konten im Kassenbuch sind im Kontenplan nicht vorhanden"), zeilen);
     }
     if (bank) {
         QStringList zeilen;
-        fb::Cursor q(c, transaktion_.get());
-        q.setSql(QStringLiteral(
-            "SELECT B.FINANCIALACCOUNT, B.LABEL FROM MOV_PAYMENTS Z INNER JOIN BAS_CUSTOMERS_BANKACCOUNTS B "
-            "ON Z.ACCOUNTNOID = B.ID WHERE (Z.PAYDATE >= :VON) AND (Z.PAYDATE < :BIS) AND (Z.ACCOUNTNOID > 0) "
-            "AND NOT EXISTS (SELECT P.ID FROM BAS_FINACC_PLAN P WHERE (P.ID = B.FINANCIALACCOUNT) AND "
-            "(P.BOOKINGYEAR = :JAHR)) GROUP BY B.FINANCIALACCOUNT, B.LABEL"));
-        zeitraum(q);
-        for (q.open(); !q.eof(); q.next())
-            zeilen << QStringLiteral("Bankverbindung: ") + q.fieldByName(QStringLiteral("LABEL")).asString();
+        lesen(QStringLiteral(
+                  "SELECT B.FINANCIALACCOUNT, B.LABEL FROM MOV_PAYMENTS Z INNER JOIN BAS_CUSTOMERS_BANKACCOUNTS B "
+                  "ON Z.ACCOUNTNOID = B.ID WHERE (Z.PAYDATE >= :VON) AND (Z.PAYDATE < :BIS) AND (Z.ACCOUNTNOID > 0) "
+                  "AND NOT EXISTS (SELECT P.ID FROM BAS_FINACC_PLAN P WHERE (P.ID = B.FINANCIALACCOUNT) AND "
+                  "(P.BOOKINGYEAR = :JAHR)) GROUP BY B.FINANCIALACCOUNT, B.LABEL"),
+            zeilen, [](fb::Cursor& q) -> QString {
+                return QStringLiteral("Bankverbindung: ") + q.fieldByName(QStringLiteral("LABEL")).asString();
+            });
         pruefblock(QString(77, u'#'),
             QStringLiteral("Die Fibu-Konten folgender Bankverbindungen sind im Kontenplan nicht vorhanden"), zeilen);
     }
