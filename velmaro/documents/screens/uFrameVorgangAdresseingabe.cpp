@@ -837,6 +837,19 @@ void TFrameVorgangAdresseingabe::FelderLeeren()
 
 // ---------------------------------------------------------------- writing to the master
 
+void TFrameVorgangAdresseingabe::hauptanschriftUebernehmen(TKundenRecord& r) const
+{
+    r.ADDRESS = wert("ADDRESS").toString();
+    r.TITLE = wert("TITLE").toString();
+    r.NAME1 = wert("NAME1").toString();
+    r.NAME2 = wert("NAME2").toString();
+    r.NAME3 = wert("NAME3").toString();
+    r.STREET = wert("STREET").toString();
+    r.COUNTRY = wert("COUNTRY").toString();
+    r.ZIPCODE = wert("ZIPCODE").toString();
+    r.CITY = wert("CITY").toString();
+}
+
 int TFrameVorgangAdresseingabe::KundenImKundestammSpeichern()
 {
     ui::WaitCursor sanduhr;
@@ -845,15 +858,7 @@ int TFrameVorgangAdresseingabe::KundenImKundestammSpeichern()
         r.ID = 0;
         r.CUSTNO = 0;
         r.CUSTKIND = static_cast<short>(wert("CUSTKIND").toInt());
-        r.ADDRESS = wert("ADDRESS").toString();
-        r.TITLE = wert("TITLE").toString();
-        r.NAME1 = wert("NAME1").toString();
-        r.NAME2 = wert("NAME2").toString();
-        r.NAME3 = wert("NAME3").toString();
-        r.STREET = wert("STREET").toString();
-        r.COUNTRY = wert("COUNTRY").toString();
-        r.ZIPCODE = wert("ZIPCODE").toString();
-        r.CITY = wert("CITY").toString();
+        hauptanschriftUebernehmen(r);
         r.PAYCONDITIONS = -1;
         r.DELCONDITIONS = -1;
         r.ORDERCONTACT.ID = kNichtAngegebenZahl;
@@ -914,17 +919,8 @@ void TFrameVorgangAdresseingabe::AenderungenAnKundendatenSpeichern(int kundeID)
         TKundenRecord r;
         KundenRecordBearbeitungInitialisieren(r);
         r.ID = kundeID;
-        if (haupt) {
-            r.ADDRESS = wert("ADDRESS").toString();
-            r.TITLE = wert("TITLE").toString();
-            r.NAME1 = wert("NAME1").toString();
-            r.NAME2 = wert("NAME2").toString();
-            r.NAME3 = wert("NAME3").toString();
-            r.STREET = wert("STREET").toString();
-            r.COUNTRY = wert("COUNTRY").toString();
-            r.ZIPCODE = wert("ZIPCODE").toString();
-            r.CITY = wert("CITY").toString();
-        }
+        if (haupt)
+            hauptanschriftUebernehmen(r);
         auto anschrift = [this](QString& adr, QString& n1, QString& n2, QString& n3, QString& str, QString& land,
                              QString& plz, QString& ort) {
             adr = wert("ADDRESS").toString();

@@ -19,6 +19,7 @@ class QLineEdit;
 class QMenu;
 class QWidget;
 class TMaskenLink;
+struct TKundenRecord;
 namespace fb {
 class Query;
 class Transaction;
@@ -137,6 +138,8 @@ private:
     void lookupsSchliessen();
     void inEdit();
     QVariant wert(const char* feld) const;
+    // the header's main address (form of address to city) into the customer record
+    void hauptanschriftUebernehmen(TKundenRecord& r) const;
     void setzen(const char* feld, const QVariant& wert);
     fb::Transaction& kundenTransaktion() const;
 
