@@ -14,6 +14,7 @@
 #include "velmaro/core/uUN_Standardmeldungen.h"
 #include "velmaro/documents/engine/uDataModuleVorgaenge.h"
 #include "velmaro/output/uVorlagenAblage.h"
+#include "velmaro/reports/tests/DiagrammeTestHilfen.h"
 #include "velmaro/reports/uDiagrammHilfen.h"
 #include "velmaro/reports/uFR_Umsatzdiagramme01.h"
 
@@ -31,22 +32,9 @@
 
 namespace {
 
-const QDate kHeute(2026, 6, 15);
-
-QString ausgabeOrdner()
-{
-    const QString d = qEnvironmentVariable("VELMARO_TEST_OUTPUT", QDir::tempPath() + QStringLiteral("/reports/charts"));
-    QDir().mkpath(d);
-    return d;
-}
-
-QString ausfuehren(const QString& programm, const QStringList& argumente)
-{
-    QProcess p;
-    p.start(programm, argumente);
-    p.waitForFinished(30000);
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
+using diagramm_test::ausfuehren;
+using diagramm_test::ausgabeOrdner;
+using diagramm_test::kHeute;
 
 QVariant wert(const TListenDaten& d, int zeile, const char* feld)
 {
@@ -131,14 +119,9 @@ TEST(DiagrammHilfen, ForecastMonthsStartToday)
     EXPECT_TRUE(TFR_Umsatzdiagramme01::ListenNummer(false, 9).isEmpty());
 }
 
-class DiagrammeTest : public core_testsupport::ClientDatenbankTest
+class DiagrammeTest : public diagramm_test::DiagrammeTestBasis
 {
 protected:
-    void einstellungenAnpassen() override
-    {
-        Global->FirmenDaten->Name = QStringLiteral("Muster GmbH");
-        Global->Anwendungsparameter->Waehrung = QStringLiteral("EUR");
-    }
     void SetUp() override
     {
         ClientDatenbankTest::SetUp();
@@ -231,28 +214,6 @@ protected:
                      .arg(betrag);
         }
         sql(s);
-    }
-    // one sum over the invoices, run by isql-fb on the database file
-    double isqlSumme(const QString& select) const
-    {
-        testing_support::TempDir dir("isql");
-        const QString datei = QString::fromStdString((dir.path() / "summe.sql").string());
-        QFile f(datei);
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(QStringLiteral("set list on;\nselect cast(%1 as numeric(18,2)) as S from rdb$database;\n")
-                    .arg(select)
-                    .toUtf8());
-        f.close();
-        QProcess p;
-        p.start(QStringLiteral("isql-fb"),
-            { QStringLiteral("-q"), QStringLiteral("-user"), QStringLiteral("SYSDBA"), QStringLiteral("-i"), datei,
-                QString::fromStdString(db_->path().string()) });
-        EXPECT_TRUE(p.waitForFinished(60000));
-        const QString aus = QString::fromUtf8(p.readAllStandardOutput());
-        const auto m = QRegularExpression(QStringLiteral("^S\\s+(-?[0-9.]+)\\s*$"), QRegularExpression::MultilineOption)
-                           .match(aus);
-        EXPECT_TRUE(m.hasMatch()) << aus.toStdString() << p.readAllStandardError().toStdString();
-        return m.captured(1).toDouble();
     }
     TFR_UmsatzdiagrammeDM& dm(bool rohgewinn = false)
     {

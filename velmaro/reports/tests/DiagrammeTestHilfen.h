@@ -1,0 +1,72 @@
+#pragma once
+// What the chart tests share: the day their clock is set to, the folder of their PDFs and
+// grabs, running an outside reader, and the fixture on a copy of the client database for
+// "Muster GmbH" in EUR with a sum that isql-fb computes on the database file for comparison.
+#include "testing/TempDir.h"
+#include "velmaro/core/testsupport/ClientDatenbankTest.h"
+#include "velmaro/core/uFormMain.h"
+#include "velmaro/core/uGlobalTeile.h"
+
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QString>
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+namespace diagramm_test {
+
+inline const QDate kHeute(2026, 6, 15);
+
+inline QString ausgabeOrdner()
+{
+    const QString d = qEnvironmentVariable("VELMARO_TEST_OUTPUT", QDir::tempPath() + QStringLiteral("/reports/charts"));
+    QDir().mkpath(d);
+    return d;
+}
+
+// the standard output of the program run with argumente (at most 30 s)
+inline QString ausfuehren(const QString& programm, const QStringList& argumente)
+{
+    QProcess p;
+    p.start(programm, argumente);
+    p.waitForFinished(30000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+class DiagrammeTestBasis : public core_testsupport::ClientDatenbankTest
+{
+protected:
+    void einstellungenAnpassen() override
+    {
+        Global->FirmenDaten->Name = QStringLiteral("Muster GmbH");
+        Global->Anwendungsparameter->Waehrung = QStringLiteral("EUR");
+    }
+    // one sum, run by isql-fb on the database file
+    double isqlSumme(const QString& select) const
+    {
+        testing_support::TempDir dir("isql");
+        const QString datei = QString::fromStdString((dir.path() / "summe.sql").string());
+        QFile f(datei);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QStringLiteral("set list on;\nselect cast(%1 as numeric(18,2)) as S from rdb$database;\n")
+                    .arg(select)
+                    .toUtf8());
+        f.close();
+        QProcess p;
+        p.start(QStringLiteral("isql-fb"),
+            { QStringLiteral("-q"), QStringLiteral("-user"), QStringLiteral("SYSDBA"), QStringLiteral("-i"), datei,
+                QString::fromStdString(db_->path().string()) });
+        EXPECT_TRUE(p.waitForFinished(60000));
+        const QString aus = QString::fromUtf8(p.readAllStandardOutput());
+        const auto m = QRegularExpression(QStringLiteral("^S\\s+(-?[0-9.]+)\\s*$"), QRegularExpression::MultilineOption)
+                           .match(aus);
+        EXPECT_TRUE(m.hasMatch()) << aus.toStdString() << p.readAllStandardError().toStdString();
+        return m.captured(1).toDouble();
+    }
+};
+
+} // namespace diagramm_test
