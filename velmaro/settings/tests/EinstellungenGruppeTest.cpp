@@ -12,6 +12,7 @@
 #include "velmaro/core/uEinstellungenFunktionen.h"
 #include "velmaro/core/uFormMainWerte.h"
 #include "velmaro/settings/tests/FirmendatenTestDatenbank.h"
+#include "velmaro/settings/tests/KonfigurationsGruppeTest.h"
 #include "velmaro/settings/uEinstellungenGruppe.h"
 #include "velmaro/settings/uFO_KonfigurationFirmendaten01.h"
 #include "velmaro/settings/uFO_KonfigurationFirmendatenDM.h"
@@ -27,32 +28,22 @@
 
 #include <map>
 
-using firmendaten_test::FirmendatenTest;
+using firmendaten_test::KonfigurationsGruppeTest;
 
 namespace {
 
-const QString kForm = QStringLiteral("FO_KonfigurationFirmendaten01");
-
-class EinstellungenGruppeTest : public FirmendatenTest
+class EinstellungenGruppeTest : public KonfigurationsGruppeTest<TEinstellungenGruppe>
 {
 protected:
+    EinstellungenGruppeTest()
+        : KonfigurationsGruppeTest(kgEinstellungen)
+    {
+    }
     void SetUp() override
     {
-        FirmendatenTest::SetUp();
+        KonfigurationsGruppeTest::SetUp();
         if (IsSkipped())
             return;
-        alt_ = KonfigurationFirmendatenDienste();
-        auto& d = KonfigurationFirmendatenDienste();
-        d.LayoutFelderVorbelegen = [](fb::Query&) { return 1; };
-        d.SchritteEinsetzen = [this](TFO_KonfigurationFirmendaten01& f) {
-            auto s = std::make_unique<TEinstellungenGruppe>(f, *FO_KonfigurationFirmendatenDM);
-            gruppe_ = s.get();
-            f.SchrittSetzen(kgEinstellungen, std::move(s));
-        };
-        d.OptionSchreiben = [this](fb::Transaction* t, int id, const QString& wert) {
-            werte_[id] = wert;
-            return DataModuleMain->SchreibeOptionsWert(t, id, wert);
-        };
         sql(QStringLiteral(
             "update or insert into SUP_PAYCONDITIONS (ID, LABEL) values (9101, 'Sofort') matching (ID);"
             "update or insert into SUP_PAYCONDITIONS (ID, LABEL) values (9102, '30 Tage') matching (ID);"
@@ -68,47 +59,6 @@ protected:
         for (int i = 0; i < 10; ++i)
             Global->Kalender->EintragBeschriftung[i] = QStringLiteral("Art %1").arg(i + 1);
     }
-    void TearDown() override
-    {
-        KonfigurationFirmendatenDienste() = alt_;
-        FirmendatenTest::TearDown();
-    }
-    static void firmaUndVorlagen(TFO_KonfigurationFirmendaten01& f)
-    {
-        fb::Query& q = *FO_KonfigurationFirmendatenDM->IBOQueryBAS_COMPANY;
-        if (q.state() == fb::DataSetState::Browse)
-            q.edit();
-        for (const auto& [feld, wert] :
-            std::map<QString, QString> { { "NAME1", "Muster GmbH" }, { "STREET", "Hauptstr. 1" },
-                { "COMPANYKIND", "GmbH" }, { "ZIPCODE", "77654" }, { "CITY", "Offenburg" } })
-            q.fieldByName(feld).setString(wert);
-        for (QComboBox* c : f.ComboVorlagen) {
-            if (c->count() == 0)
-                c->addItem(QStringLiteral("Standard"));
-            c->setCurrentIndex(0);
-        }
-    }
-    QString option(int id) const
-    {
-        return text(QStringLiteral("select OPTIONVALUE from SYS_OPTIONS where ID = %1").arg(id));
-    }
-    bool dialog(const std::function<void(TFO_KonfigurationFirmendaten01&)>& schritte)
-    {
-        ui::test::ModalScript modal;
-        modal.on(kForm, [&](QDialog& d) {
-            auto& f = static_cast<TFO_KonfigurationFirmendaten01&>(d);
-            firmaUndVorlagen(f);
-            schritte(f);
-            if (f.isVisible())
-                f.actions().action(QStringLiteral("Action_Abbrechen"))->trigger();
-        });
-        return Anzeigen(nullptr, 0, -1);
-    }
-    static void ok(TFO_KonfigurationFirmendaten01& f) { f.actions().action(QStringLiteral("Action_OK"))->trigger(); }
-
-    TKonfigurationFirmendatenDienste alt_;
-    TEinstellungenGruppe* gruppe_ = nullptr;
-    std::map<int, QString> werte_;
 };
 
 TEST_F(EinstellungenGruppeTest, PriceFormatAndVatRateRoundTrip)
@@ -120,13 +70,13 @@ TEST_F(EinstellungenGruppeTest, PriceFormatAndVatRateRoundTrip)
     };
     for (const Fall& fall : { Fall { 1, "CHF #,##0.00", "CHF #,##0" }, Fall { 0, "#,##0.00 CHF", "#,##0 CHF" } }) {
         EXPECT_TRUE(dialog([&](TFO_KonfigurationFirmendaten01& f) {
-            EXPECT_EQ(gruppe_->StdZahlungsart->currentText(), "Sofort");
-            gruppe_->Waehrungskuerzel->setText(QStringLiteral("CHF"));
-            EXPECT_EQ(gruppe_->LabelMahngebuehr[3]->text(), "CHF");
-            gruppe_->Preisformat->setCurrentIndex(fall.index);
-            gruppe_->MwSt1->setText(QStringLiteral("7,5"));
-            gruppe_->Nachkommastellen->setValue(-1);
-            EXPECT_EQ(gruppe_->Nachkommastellen->value(), 2);
+            EXPECT_EQ(schritt_->StdZahlungsart->currentText(), "Sofort");
+            schritt_->Waehrungskuerzel->setText(QStringLiteral("CHF"));
+            EXPECT_EQ(schritt_->LabelMahngebuehr[3]->text(), "CHF");
+            schritt_->Preisformat->setCurrentIndex(fall.index);
+            schritt_->MwSt1->setText(QStringLiteral("7,5"));
+            schritt_->Nachkommastellen->setValue(-1);
+            EXPECT_EQ(schritt_->Nachkommastellen->value(), 2);
             if (fall.index == 1) {
                 f.GroupBarUmschalten(kgEinstellungen);
                 grab(&f, QStringLiteral("einstellungen"));
@@ -141,8 +91,8 @@ TEST_F(EinstellungenGruppeTest, PriceFormatAndVatRateRoundTrip)
         Global->Anwendungsparameter->HoleDaten();
         EXPECT_DOUBLE_EQ(Global->Anwendungsparameter->MehrwertSteuerSatz1, 7.5);
         EXPECT_FALSE(dialog([&](TFO_KonfigurationFirmendaten01&) {
-            EXPECT_EQ(gruppe_->Preisformat->currentIndex(), fall.index);
-            EXPECT_EQ(gruppe_->MwSt1->text(), "7,5");
+            EXPECT_EQ(schritt_->Preisformat->currentIndex(), fall.index);
+            EXPECT_EQ(schritt_->MwSt1->text(), "7,5");
         }));
     }
 }
@@ -152,13 +102,13 @@ TEST_F(EinstellungenGruppeTest, EmptyCalendarLabelStopsBeforeAnyWrite)
     ui::test::MessageScript meldungen;
     meldungen.expect(QStringLiteral("Felder für Beschriftungen der Kalendereinträge dürfen nicht leer sein!"), ui::Ok);
     EXPECT_FALSE(dialog([&](TFO_KonfigurationFirmendaten01& f) {
-        gruppe_->Waehrungskuerzel->setText(QStringLiteral("CHF"));
-        gruppe_->Beschriftungen[4]->clear();
+        schritt_->Waehrungskuerzel->setText(QStringLiteral("CHF"));
+        schritt_->Beschriftungen[4]->clear();
         ok(f);
         EXPECT_TRUE(f.isVisible());
         EXPECT_EQ(f.AktuelleGruppe(), kgEinstellungen);
-        EXPECT_EQ(gruppe_->Tabs->currentIndex(), 2);
-        EXPECT_EQ(f.focusWidget(), gruppe_->Beschriftungen[4]);
+        EXPECT_EQ(schritt_->Tabs->currentIndex(), 2);
+        EXPECT_EQ(f.focusWidget(), schritt_->Beschriftungen[4]);
     }));
     EXPECT_EQ(meldungen.pending(), 0);
     EXPECT_TRUE(werte_.empty());
@@ -175,13 +125,13 @@ TEST_F(EinstellungenGruppeTest, CalendarColoursOnlyKeptWithOk)
                 .arg(art));
     const QString rechnungsFarbe = QStringLiteral("select max(ITEMCOLOR) from MOV_CALENDARITEMS where ITEMKIND = 4");
     const QString vorher = option(94);
-    EXPECT_FALSE(dialog([&](TFO_KonfigurationFirmendaten01&) { gruppe_->FarbeSetzen(4, 7012351); }));
+    EXPECT_FALSE(dialog([&](TFO_KonfigurationFirmendaten01&) { schritt_->FarbeSetzen(4, 7012351); }));
     EXPECT_EQ(option(94), vorher);
     EXPECT_EQ(zahl(rechnungsFarbe), 5);
 
     ui::test::MessageScript keine;
     EXPECT_TRUE(dialog([&](TFO_KonfigurationFirmendaten01& f) {
-        gruppe_->FarbeSetzen(4, 7012351);
+        schritt_->FarbeSetzen(4, 7012351);
         ok(f);
     }));
     EXPECT_EQ(keine.pending(), 0);
@@ -202,7 +152,7 @@ TEST_F(EinstellungenGruppeTest, ChangedPaymentConditionAsksBeforeUpdatingCustome
         meldungen.expect(
             QStringLiteral("Soll die Zahlungsart bei diesen Kunden auf '30 Tage' geändert werden?"), antwort);
         EXPECT_TRUE(dialog([&](TFO_KonfigurationFirmendaten01& f) {
-            gruppe_->StdZahlungsart->setCurrentIndex(gruppe_->StdZahlungsart->findText(QStringLiteral("30 Tage")));
+            schritt_->StdZahlungsart->setCurrentIndex(schritt_->StdZahlungsart->findText(QStringLiteral("30 Tage")));
             ok(f);
         }));
         EXPECT_EQ(meldungen.pending(), 0);
@@ -224,21 +174,21 @@ TEST_F(EinstellungenGruppeTest, EsrChecksShowTheLastFailingConditionAndCancelKee
     ui::test::MessageScript meldungen;
     meldungen.expect(QStringLiteral("Bei angegebenem Bankindex muss der Bankname angegeben werden!"), ui::Ok);
     EXPECT_FALSE(dialog([&](TFO_KonfigurationFirmendaten01& f) {
-        gruppe_->ESRAktiv->setChecked(true);
-        gruppe_->ESRKundennummer->setText(QStringLiteral("01-12345-6"));
-        gruppe_->ESRAbsender[0]->setText(QStringLiteral("Muster AG"));
-        gruppe_->BESRBankindex->setText(QStringLiteral("12345"));
-        gruppe_->BESRBankname2->setText(QStringLiteral("8000 Zürich"));
-        gruppe_->SMSBenutzer->setText(QStringLiteral("kunde7"));
+        schritt_->ESRAktiv->setChecked(true);
+        schritt_->ESRKundennummer->setText(QStringLiteral("01-12345-6"));
+        schritt_->ESRAbsender[0]->setText(QStringLiteral("Muster AG"));
+        schritt_->BESRBankindex->setText(QStringLiteral("12345"));
+        schritt_->BESRBankname2->setText(QStringLiteral("8000 Zürich"));
+        schritt_->SMSBenutzer->setText(QStringLiteral("kunde7"));
         ok(f);
         EXPECT_TRUE(f.isVisible());
-        EXPECT_EQ(gruppe_->Tabs->currentIndex(), 3);
-        EXPECT_EQ(f.focusWidget(), gruppe_->BESRBankname1);
+        EXPECT_EQ(schritt_->Tabs->currentIndex(), 3);
+        EXPECT_EQ(f.focusWidget(), schritt_->BESRBankname1);
         // a valid entry is written, then cancelled with the rest of the dialog
-        gruppe_->BESRBankindex->setText(QStringLiteral("123456"));
-        gruppe_->BESRBankname1->setText(QStringLiteral("Kantonalbank"));
-        EXPECT_TRUE(gruppe_->pruefen());
-        EXPECT_TRUE(gruppe_->speichern());
+        schritt_->BESRBankindex->setText(QStringLiteral("123456"));
+        schritt_->BESRBankname1->setText(QStringLiteral("Kantonalbank"));
+        EXPECT_TRUE(schritt_->pruefen());
+        EXPECT_TRUE(schritt_->speichern());
         EXPECT_EQ(werte_[111], "01-12345-6");
         EXPECT_EQ(werte_[121], "123456");
     }));
@@ -251,10 +201,10 @@ TEST_F(EinstellungenGruppeTest, SmsPasswordIsSealedAndNeverShown)
 {
     sql(QStringLiteral("delete from SYS_OPTIONS where ID = 702"));
     EXPECT_TRUE(dialog([&](TFO_KonfigurationFirmendaten01& f) {
-        EXPECT_EQ(gruppe_->SMSPasswort->echoMode(), QLineEdit::Password);
-        gruppe_->SMSAnbieter->setCurrentIndex(1);
-        gruppe_->SMSBenutzer->setText(QStringLiteral("kunde7"));
-        gruppe_->SMSPasswort->setText(QStringLiteral("geheim-42"));
+        EXPECT_EQ(schritt_->SMSPasswort->echoMode(), QLineEdit::Password);
+        schritt_->SMSAnbieter->setCurrentIndex(1);
+        schritt_->SMSBenutzer->setText(QStringLiteral("kunde7"));
+        schritt_->SMSPasswort->setText(QStringLiteral("geheim-42"));
         ok(f);
     }));
     EXPECT_EQ(option(700), QString::fromUtf8(TSMSVersand::AnbieterAName));
@@ -263,8 +213,8 @@ TEST_F(EinstellungenGruppeTest, SmsPasswordIsSealedAndNeverShown)
     EXPECT_EQ(PasswordEntschluesseln(option(702)), "geheim-42");
     // reopened: the field is empty, the stored password is only named; OK keeps it
     EXPECT_TRUE(dialog([&](TFO_KonfigurationFirmendaten01& f) {
-        EXPECT_TRUE(gruppe_->SMSPasswort->text().isEmpty());
-        EXPECT_EQ(gruppe_->SMSPasswortGespeichert->text(), "(gespeichert)");
+        EXPECT_TRUE(schritt_->SMSPasswort->text().isEmpty());
+        EXPECT_EQ(schritt_->SMSPasswortGespeichert->text(), "(gespeichert)");
         ok(f);
     }));
     EXPECT_EQ(PasswordEntschluesseln(option(702)), "geheim-42");
@@ -286,18 +236,18 @@ TEST_F(EinstellungenGruppeTest, NetworkKeysAndDefaultInvoiceCustomer)
         return id;
     };
     EXPECT_TRUE(dialog([&](TFO_KonfigurationFirmendaten01& f) {
-        EXPECT_TRUE(gruppe_->OptimierungAus->isChecked());
-        EXPECT_FALSE(gruppe_->AnzahlDatensaetze->isEnabled());
-        gruppe_->OptimierungAktiv->setChecked(true);
-        gruppe_->AnzahlDatensaetze->setValue(250);
-        gruppe_->Events->setChecked(false);
+        EXPECT_TRUE(schritt_->OptimierungAus->isChecked());
+        EXPECT_FALSE(schritt_->AnzahlDatensaetze->isEnabled());
+        schritt_->OptimierungAktiv->setChecked(true);
+        schritt_->AnzahlDatensaetze->setValue(250);
+        schritt_->Events->setChecked(false);
         // cancelled search: nothing chosen
-        gruppe_->VorgabeKunde->setChecked(true);
-        EXPECT_FALSE(gruppe_->VorgabeKunde->isChecked());
-        EXPECT_EQ(gruppe_->VorgabeKundeAnschrift->text(), " - ohne - ");
-        gruppe_->VorgabeKunde->setChecked(true);
-        EXPECT_TRUE(gruppe_->VorgabeKunde->isChecked());
-        EXPECT_TRUE(gruppe_->VorgabeKundeAnschrift->text().contains(QStringLiteral("Huber AG")));
+        schritt_->VorgabeKunde->setChecked(true);
+        EXPECT_FALSE(schritt_->VorgabeKunde->isChecked());
+        EXPECT_EQ(schritt_->VorgabeKundeAnschrift->text(), " - ohne - ");
+        schritt_->VorgabeKunde->setChecked(true);
+        EXPECT_TRUE(schritt_->VorgabeKunde->isChecked());
+        EXPECT_TRUE(schritt_->VorgabeKundeAnschrift->text().contains(QStringLiteral("Huber AG")));
         ok(f);
     }));
     EinstellungenKundenSuche() = nullptr;
@@ -307,10 +257,10 @@ TEST_F(EinstellungenGruppeTest, NetworkKeysAndDefaultInvoiceCustomer)
     EXPECT_EQ(option(600), "9001");
     // reopened: the customer is shown again; clearing the box stores "0"
     EXPECT_TRUE(dialog([&](TFO_KonfigurationFirmendaten01& f) {
-        EXPECT_TRUE(gruppe_->VorgabeKunde->isChecked());
-        EXPECT_TRUE(gruppe_->OptimierungAktiv->isChecked());
-        gruppe_->VorgabeKunde->setChecked(false);
-        EXPECT_EQ(gruppe_->VorgabeKundeAnschrift->text(), " - ohne - ");
+        EXPECT_TRUE(schritt_->VorgabeKunde->isChecked());
+        EXPECT_TRUE(schritt_->OptimierungAktiv->isChecked());
+        schritt_->VorgabeKunde->setChecked(false);
+        EXPECT_EQ(schritt_->VorgabeKundeAnschrift->text(), " - ohne - ");
         ok(f);
     }));
     EXPECT_EQ(option(600), "0");
@@ -336,12 +286,12 @@ TEST_F(EinstellungenGruppeTest, BankAccountEditorRefreshesAndSelectsTheEsrAccoun
         return 1;
     };
     EXPECT_FALSE(dialog([&](TFO_KonfigurationFirmendaten01&) {
-        EXPECT_FALSE(gruppe_->ButtonBankverbindungen->isHidden());
-        EXPECT_EQ(gruppe_->ESRBankverbindungen->count(), 1);
-        gruppe_->ButtonBankverbindungen->click();
-        EXPECT_EQ(gruppe_->ESRBankverbindungen->count(), 2);
-        EXPECT_EQ(gruppe_->ESRBankverbindungen->currentData().toInt(), 9402);
-        EXPECT_TRUE(gruppe_->ESRBankverbindungen->isEnabled());
+        EXPECT_FALSE(schritt_->ButtonBankverbindungen->isHidden());
+        EXPECT_EQ(schritt_->ESRBankverbindungen->count(), 1);
+        schritt_->ButtonBankverbindungen->click();
+        EXPECT_EQ(schritt_->ESRBankverbindungen->count(), 2);
+        EXPECT_EQ(schritt_->ESRBankverbindungen->currentData().toInt(), 9402);
+        EXPECT_TRUE(schritt_->ESRBankverbindungen->isEnabled());
     }));
     EinstellungenBankverbindungen() = nullptr;
 }

@@ -7,6 +7,7 @@
 #include "velmaro/core/uAnwendungsparameter.h"
 #include "velmaro/core/uDataModuleMain.h"
 #include "velmaro/settings/tests/FirmendatenTestDatenbank.h"
+#include "velmaro/settings/tests/KonfigurationsGruppeTest.h"
 #include "velmaro/settings/uFO_KonfigurationFirmendaten01.h"
 #include "velmaro/settings/uFO_KonfigurationFirmendatenDM.h"
 #include "velmaro/settings/uNummernkreise.h"
@@ -20,77 +21,17 @@
 
 #include <map>
 
-using firmendaten_test::FirmendatenTest;
+using firmendaten_test::KonfigurationsGruppeTest;
 
 namespace {
 
-const QString kForm = QStringLiteral("FO_KonfigurationFirmendaten01");
-
-class NummernkreiseTest : public FirmendatenTest
+class NummernkreiseTest : public KonfigurationsGruppeTest<TNummernkreiseSchritt>
 {
 protected:
-    void SetUp() override
+    NummernkreiseTest()
+        : KonfigurationsGruppeTest(kgNummernkreise)
     {
-        FirmendatenTest::SetUp();
-        if (IsSkipped())
-            return;
-        alt_ = KonfigurationFirmendatenDienste();
-        auto& d = KonfigurationFirmendatenDienste();
-        d.LayoutFelderVorbelegen = [](fb::Query&) { return 1; };
-        d.SchritteEinsetzen = [this](TFO_KonfigurationFirmendaten01& f) {
-            auto s = std::make_unique<TNummernkreiseSchritt>(f, *FO_KonfigurationFirmendatenDM);
-            schritt_ = s.get();
-            f.SchrittSetzen(kgNummernkreise, std::move(s));
-        };
-        // the other groups' options are not the subject here
-        d.OptionSchreiben = [this](fb::Transaction* t, int id, const QString& wert) {
-            werte_[id] = wert;
-            return DataModuleMain->SchreibeOptionsWert(t, id, wert);
-        };
     }
-    void TearDown() override
-    {
-        KonfigurationFirmendatenDienste() = alt_;
-        FirmendatenTest::TearDown();
-    }
-    static TFO_KonfigurationFirmendaten01& form(QDialog& d) { return static_cast<TFO_KonfigurationFirmendaten01&>(d); }
-    static void firmaUndVorlagen(TFO_KonfigurationFirmendaten01& f)
-    {
-        fb::Query& q = *FO_KonfigurationFirmendatenDM->IBOQueryBAS_COMPANY;
-        if (q.state() == fb::DataSetState::Browse)
-            q.edit();
-        for (const auto& [feld, wert] :
-            std::map<QString, QString> { { "NAME1", "Muster GmbH" }, { "STREET", "Hauptstr. 1" },
-                { "COMPANYKIND", "GmbH" }, { "ZIPCODE", "77654" }, { "CITY", "Offenburg" } })
-            q.fieldByName(feld).setString(wert);
-        for (QComboBox* c : f.ComboVorlagen) {
-            if (c->count() == 0)
-                c->addItem(QStringLiteral("Standard"));
-            c->setCurrentIndex(0);
-        }
-    }
-    QString option(int id) const
-    {
-        return text(QStringLiteral("select OPTIONVALUE from SYS_OPTIONS where ID = %1").arg(id));
-    }
-    // runs the dialog with `schritte` and answers OK (true) or cancel
-    bool dialog(const std::function<void(TFO_KonfigurationFirmendaten01&)>& schritte)
-    {
-        ui::test::ModalScript modal;
-        modal.on(kForm, [&](QDialog& d) {
-            auto& f = form(d);
-            firmaUndVorlagen(f);
-            schritte(f);
-            if (f.isVisible())
-                f.actions().action(QStringLiteral("Action_Abbrechen"))->trigger();
-        });
-        return Anzeigen(nullptr, 0, -1);
-    }
-    static void ok(TFO_KonfigurationFirmendaten01& f) { f.actions().action(QStringLiteral("Action_OK"))->trigger(); }
-
-    TKonfigurationFirmendatenDienste alt_;
-    TNummernkreiseSchritt* schritt_ = nullptr;
-    std::map<int, QString> werte_;
 };
 
 TEST_F(NummernkreiseTest, ProposalIsNextNumberInUseAndLowerStartIsRefused)
