@@ -10,6 +10,7 @@
 #include "platform/ui/grid/Summaries.h"
 #include "velmaro/core/uFormMainWerte.h"
 #include "velmaro/documents/engine/uDataModuleVorgaenge.h"
+#include "velmaro/documents/screens/uGridSpalten.h"
 #include "velmaro/documents/screens/uVorgangsMaskenDienste.h"
 
 #include <QVBoxLayout>
@@ -20,15 +21,6 @@ namespace {
 QString betragsformat()
 {
     return Preisformat.isEmpty() ? QStringLiteral("#,##0.00") : Preisformat;
-}
-
-ui::GridColumn spalte(const char* feld, const QString& caption, int breite)
-{
-    ui::GridColumn c;
-    c.field = QLatin1String(feld);
-    c.caption = caption;
-    c.width = breite;
-    return c;
 }
 
 } // namespace
@@ -54,13 +46,13 @@ TFormGeleisteteZahlungen::TFormGeleisteteZahlungen(fb::Transaction& transaktion,
     layout->setContentsMargins(6, 6, 6, 6);
     cxGridZahlungen = ui::make<ui::DataGrid>(clientArea(), QStringLiteral("cxGridZahlungen"));
     cxGridZahlungenDBTableView1 = cxGridZahlungen->addView(QStringLiteral("cxGridZahlungenDBTableView1"));
-    ui::GridColumn betrag = spalte("AMOUNT", QStringLiteral("Betrag"), 110);
+    ui::GridColumn betrag = ListenSpalte("AMOUNT", QStringLiteral("Betrag"), 110);
     betrag.alignment = Qt::AlignRight | Qt::AlignVCenter;
     betrag.displayFormat = betragsformat();
     betrag.roundCents = true;
     cxGridZahlungenDBTableView1->setDataSource(DataSourceMOV_PAYMENTS);
-    cxGridZahlungenDBTableView1->setColumns({ spalte("PAYDATE", QStringLiteral("Datum"), 130),
-        spalte("EMPLNAME", QStringLiteral("Sachbearbeiter"), 200), betrag });
+    cxGridZahlungenDBTableView1->setColumns({ ListenSpalte("PAYDATE", QStringLiteral("Datum"), 130),
+        ListenSpalte("EMPLNAME", QStringLiteral("Sachbearbeiter"), 200), betrag });
     cxGridZahlungenDBTableView1->setEditable(false);
     cxGridZahlungenDBTableView1->footerSummaries()
         = { { QStringLiteral("AMOUNT"), ui::SummaryKind::Sum, betragsformat() } };

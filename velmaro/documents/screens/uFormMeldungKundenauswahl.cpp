@@ -7,20 +7,12 @@
 #include "platform/ui/core/Tag.h"
 #include "platform/ui/data/DataSource.h"
 #include "platform/ui/grid/DataGrid.h"
+#include "velmaro/documents/screens/uGridSpalten.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
 
 namespace {
-
-ui::GridColumn spalte(const char* feld, const QString& caption, int breite)
-{
-    ui::GridColumn c;
-    c.field = QLatin1String(feld);
-    c.caption = caption;
-    c.width = breite;
-    return c;
-}
 
 } // namespace
 
@@ -44,15 +36,15 @@ TFormMeldungKundenauswahl::TFormMeldungKundenauswahl(fb::Query& treffer, bool li
     cxGridTrefferDBTableView1->setDataSource(DataSourceTreffer);
     std::vector<ui::GridColumn> spalten;
     if (lieferanten) {
-        spalten.push_back(spalte("NAME1", QStringLiteral("Firmenname"), 180));
+        spalten.push_back(ListenSpalte("NAME1", QStringLiteral("Firmenname"), 180));
     } else {
-        spalten.push_back(spalte("NAME1", QStringLiteral("Nachname/Firmenname"), 160));
-        spalten.push_back(spalte("NAME2", QStringLiteral("Vorname"), 100));
+        spalten.push_back(ListenSpalte("NAME1", QStringLiteral("Nachname/Firmenname"), 160));
+        spalten.push_back(ListenSpalte("NAME2", QStringLiteral("Vorname"), 100));
     }
-    spalten.push_back(spalte("NAME3", QStringLiteral("Namenszusatz"), 110));
-    spalten.push_back(spalte("COUNTRY", QStringLiteral("Land"), 45));
-    spalten.push_back(spalte("ZIPCODE", QStringLiteral("PLZ"), 60));
-    spalten.push_back(spalte("CITY", QStringLiteral("Ort"), 130));
+    spalten.push_back(ListenSpalte("NAME3", QStringLiteral("Namenszusatz"), 110));
+    spalten.push_back(ListenSpalte("COUNTRY", QStringLiteral("Land"), 45));
+    spalten.push_back(ListenSpalte("ZIPCODE", QStringLiteral("PLZ"), 60));
+    spalten.push_back(ListenSpalte("CITY", QStringLiteral("Ort"), 130));
     cxGridTrefferDBTableView1->setColumns(spalten);
     cxGridTrefferDBTableView1->setEditable(false);
     layout->addWidget(cxGridTreffer, 1);

@@ -93,16 +93,6 @@ QString Betragsformat()
     return Preisformat.isEmpty() ? QStringLiteral("#,##0.00") : Preisformat;
 }
 
-ui::GridColumn ListenSpalte(const char* feld, const QString& caption, int breite, ui::ColumnVisibility sichtbar)
-{
-    ui::GridColumn c;
-    c.field = QLatin1String(feld);
-    c.caption = caption;
-    c.width = breite;
-    c.visibility = sichtbar;
-    return c;
-}
-
 ui::GridColumn BetragSpalte(const char* feld, const QString& caption, ui::ColumnVisibility sichtbar)
 {
     ui::GridColumn c = ListenSpalte(feld, caption, 100, sichtbar);

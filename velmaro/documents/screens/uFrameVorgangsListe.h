@@ -8,6 +8,7 @@
 #include "platform/ui/grid/GridView.h"
 #include "platform/ui/grid/Summaries.h"
 #include "platform/ui/lists/ListFrame.h"
+#include "velmaro/documents/screens/uGridSpalten.h"
 
 #include <QColor>
 #include <QPointer>
@@ -39,9 +40,7 @@ constexpr int kAdministratorGruppe = 20;
 
 // the client firm's amount format, "#,##0.00" before one was read
 QString Betragsformat();
-// a column of a document list and one of its amounts (right-aligned, in the amount format)
-ui::GridColumn ListenSpalte(
-    const char* feld, const QString& caption, int breite, ui::ColumnVisibility sichtbar = ui::ColumnVisibility::Shown);
+// an amount column of a document list (right-aligned, in the amount format)
 ui::GridColumn BetragSpalte(
     const char* feld, const QString& caption, ui::ColumnVisibility sichtbar = ui::ColumnVisibility::Shown);
 // the address, contact, notes and user-defined columns a list offers hidden

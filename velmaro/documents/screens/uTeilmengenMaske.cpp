@@ -43,18 +43,9 @@ double offeneMenge(fb::Query& q, const QString& erledigtFeld)
 
 } // namespace
 
-ui::GridColumn Spalte(const char* feld, const QString& caption, int breite)
-{
-    ui::GridColumn c;
-    c.field = QLatin1String(feld);
-    c.caption = caption;
-    c.width = breite;
-    return c;
-}
-
 ui::GridColumn Menge(const char* feld, const QString& caption, bool bearbeitbar)
 {
-    ui::GridColumn c = Spalte(feld, caption, 70);
+    ui::GridColumn c = ListenSpalte(feld, caption, 70);
     c.alignment = Qt::AlignRight | Qt::AlignVCenter;
     c.displayFormat = QStringLiteral("#,##0.00");
     c.readOnly = !bearbeitbar;
@@ -63,7 +54,7 @@ ui::GridColumn Menge(const char* feld, const QString& caption, bool bearbeitbar)
 
 ui::GridColumn Auswahl()
 {
-    ui::GridColumn c = Spalte("TMPSELECT", QStringLiteral(" "), 24);
+    ui::GridColumn c = ListenSpalte("TMPSELECT", QStringLiteral(" "), 24);
     c.editor = ui::EditorKind::Check;
     c.readOnly = false;
     return c;
@@ -71,7 +62,7 @@ ui::GridColumn Auswahl()
 
 ui::GridColumn Nummer()
 {
-    ui::GridColumn c = Spalte("POSID", QStringLiteral("#"), 30);
+    ui::GridColumn c = ListenSpalte("POSID", QStringLiteral("#"), 30);
     c.displayFormat = QStringLiteral("00");
     return c;
 }

@@ -4,6 +4,7 @@
 // halves, the quantity rule of the editable column, the header of the lower half (number,
 // date and address of the document being built) and the article lookup of their rows.
 #include "platform/ui/grid/GridColumn.h"
+#include "velmaro/documents/screens/uGridSpalten.h"
 
 #include <QHash>
 #include <QStringList>
@@ -34,8 +35,6 @@ class GridView;
 
 namespace teilmengenmaske {
 
-// a plain column of a field
-ui::GridColumn Spalte(const char* feld, const QString& caption, int breite);
 // a quantity column (two decimals, right-aligned), editable or not
 ui::GridColumn Menge(const char* feld, const QString& caption, bool bearbeitbar);
 // the tick column of the rows to move
