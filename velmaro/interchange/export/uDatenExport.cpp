@@ -130,6 +130,37 @@ QString ordnerMitTrenner(QString o)
     return o;
 }
 
+// Runs the definition named by the menu entry (its "&" dropped) and hands its name and rows
+// to schreiben; an exception on the way is the routine's error. 1 done, 0 cancelled, -1 failed.
+template<class Schreiben> int exportieren(const QString& menuName, const char* routine, Schreiben schreiben)
+{
+    QString name = menuName;
+    name.remove(QLatin1Char('&'));
+    try {
+        ExportLauf lauf;
+        TExportTabelle tabelle;
+        const int r = definitionAusfuehren(name, lauf, tabelle);
+        if (r != 1)
+            return r;
+        return schreiben(name, tabelle);
+    } catch (const std::exception& e) {
+        allgemeinerFehler(routine, QString::fromUtf8(e.what()));
+        return -1;
+    }
+}
+
+// the end of a written file: the routine's error, or the message that it was exported
+int exportErgebnis(const char* routine, bool ok, const QString& grund)
+{
+    if (!ok) {
+        allgemeinerFehler(routine, grund);
+        return -1;
+    }
+    ui::showMessage({ ui::Icon::Information, QStringLiteral("Information..."),
+        QStringLiteral("Datei wurde erfolgreich exportiert!"), ui::buttons(ui::Ok) });
+    return 1;
+}
+
 } // namespace
 
 QString ExportDefinitionsOrdner()
@@ -149,15 +180,7 @@ TDatenExportDienste& DatenExportDienste()
 
 int DatenExportIBO(const QString& menuName)
 {
-    QString name = menuName;
-    name.remove(QLatin1Char('&'));
-    try {
-        ExportLauf lauf;
-        TExportTabelle tabelle;
-        const int r = definitionAusfuehren(name, lauf, tabelle);
-        if (r != 1)
-            return r;
-
+    return exportieren(menuName, "DatenExportIBO", [](const QString& name, const TExportTabelle& tabelle) {
         const QStringList filter = { QStringLiteral("ASCII-Datei getrennt (*.txt)"),
             QStringLiteral("ASCII-Datei feste Länge (*.txt)"), QStringLiteral("dbase-Datei (*.dbf)") };
         const auto& d = DatenExportDienste();
@@ -191,30 +214,13 @@ int DatenExportIBO(const QString& menuName)
                 break;
             }
         }
-        if (!ok) {
-            allgemeinerFehler("DatenExportIBO", grund);
-            return -1;
-        }
-        ui::showMessage({ ui::Icon::Information, QStringLiteral("Information..."),
-            QStringLiteral("Datei wurde erfolgreich exportiert!"), ui::buttons(ui::Ok) });
-        return 1;
-    } catch (const std::exception& e) {
-        allgemeinerFehler("DatenExportIBO", QString::fromUtf8(e.what()));
-        return -1;
-    }
+        return exportErgebnis("DatenExportIBO", ok, grund);
+    });
 }
 
 int DatenExport(const QString& menuName)
 {
-    QString name = menuName;
-    name.remove(QLatin1Char('&'));
-    try {
-        ExportLauf lauf;
-        TExportTabelle tabelle;
-        const int r = definitionAusfuehren(name, lauf, tabelle);
-        if (r != 1)
-            return r;
-
+    return exportieren(menuName, "DatenExport", [](const QString& name, const TExportTabelle& tabelle) {
         const QString cfg = ExportDefinitionsOrdner() + name + QStringLiteral(".cfg");
         const bool mitOptionen = QFileInfo(cfg).isFile();
         TFormDatenExport dialog(ui::mainWindow());
@@ -244,15 +250,6 @@ int DatenExport(const QString& menuName)
                 ? SchreibeXlsx(tabelle, dialog.Datei(), dialog.ExportFormat(), grund)
                 : SchreibeCsv(tabelle, dialog.Datei(), dialog.ExportFormat(), grund);
         }
-        if (!ok) {
-            allgemeinerFehler("DatenExport", grund);
-            return -1;
-        }
-        ui::showMessage({ ui::Icon::Information, QStringLiteral("Information..."),
-            QStringLiteral("Datei wurde erfolgreich exportiert!"), ui::buttons(ui::Ok) });
-        return 1;
-    } catch (const std::exception& e) {
-        allgemeinerFehler("DatenExport", QString::fromUtf8(e.what()));
-        return -1;
-    }
+        return exportErgebnis("DatenExport", ok, grund);
+    });
 }
