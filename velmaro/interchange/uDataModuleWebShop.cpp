@@ -996,6 +996,19 @@ QString WebShopImportOrdner()
     return QDir(ProgrammOrdner()).filePath(QStringLiteral("WebShop/ImportFiles")) + u'/';
 }
 
+int WebShopImportFehlgeschlagen(TDataModuleWebShop& dm, const QString& routine, const std::exception& e)
+{
+    MeldungAnzeigen(QStringLiteral("In der Funktion uDataModuleWebShop.") + routine
+        + QStringLiteral(" ist ein Fehler aufgetreten!\r\nMeldung: ") + QString::fromUtf8(e.what()));
+    try {
+        if (dm.EigeneTransaktion() && dm.IB_TransactionWebShop.started())
+            dm.IB_TransactionWebShop.rollback();
+    } catch (const std::exception&) {
+        // the attachment is gone; the server dropped the unit of work
+    }
+    return -1;
+}
+
 int WebShopAntwortenAufbewahrenTage()
 {
     bool ok = false;

@@ -14,6 +14,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <exception>
 #include <functional>
 #include <memory>
 #include <set>
@@ -155,6 +156,10 @@ int WebShopBestellungenImportierenShopanbindung(fb::Transaction* transaktion, bo
 // module's own transaction, or rolls it back when nothing was written. The number of orders
 // written, -2 when none, -1 after the writer failed.
 int WebShopImportAbschliessen(TDataModuleWebShop& dm, bool quittieren);
+
+// A road that failed with an exception: names the routine and the message, rolls the
+// module's own transaction back; -1.
+int WebShopImportFehlgeschlagen(TDataModuleWebShop& dm, const QString& routine, const std::exception& e);
 
 // the folder of the raw answers (below the program folder, with a trailing slash)
 QString WebShopImportOrdner();

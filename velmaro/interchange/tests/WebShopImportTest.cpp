@@ -16,6 +16,8 @@
 #include <QProcess>
 #include <QRegularExpression>
 
+#include <stdexcept>
+
 #include <sys/stat.h>
 
 namespace {
@@ -183,6 +185,34 @@ TEST_F(WebShopImportTest, FailingOrderIsSkippedInsideTheCallersTransaction)
     EXPECT_EQ(zahl(QStringLiteral("select count(*) from EXT_ORDERS_POSITIONS p join EXT_ORDERS o on o.ID = "
                                   "p.EXT_ORDERSID where o.WS_PURCHASEID = 7101")),
         0);
+}
+
+// A road that fails names its routine and rolls back the module's own transaction only.
+TEST_F(WebShopImportTest, AFailedRoadRollsBackOnlyItsOwnTransaction)
+{
+    const std::runtime_error fehler("Verbindung verloren");
+    TDataModuleWebShop eigen;
+    eigen.IB_TransactionWebShop.start();
+    {
+        ui::test::MessageScript s;
+        s.expect(QStringLiteral("In der Funktion uDataModuleWebShop.Probe ist ein Fehler aufgetreten!\r\nMeldung: "
+                                "Verbindung verloren"),
+            ui::Ok);
+        EXPECT_EQ(WebShopImportFehlgeschlagen(eigen, QStringLiteral("Probe"), fehler), -1);
+    }
+    EXPECT_FALSE(eigen.IB_TransactionWebShop.started());
+
+    fb::Transaction aufrufer(DataModuleMain->IB_ConnectionMain);
+    aufrufer.start();
+    TDataModuleWebShop fremd;
+    fremd.TransaktionSetzen(&aufrufer);
+    {
+        ui::test::MessageScript s;
+        s.expect(QStringLiteral("In der Funktion uDataModuleWebShop.Probe ist ein Fehler aufgetreten!"), ui::Ok);
+        EXPECT_EQ(WebShopImportFehlgeschlagen(fremd, QStringLiteral("Probe"), fehler), -1);
+    }
+    EXPECT_TRUE(aufrufer.started());
+    aufrufer.rollback();
 }
 
 // The mapping file and the shop's answer: an order without lines gives no row, nested

@@ -539,16 +539,7 @@ int dateiImport(fb::Transaction* transaktion, const QString* vorlagenName)
             vorlage.Speichern(datei);
         return WebShopDateiImportAusfuehren(*dm, vorlage);
     } catch (const std::exception& e) {
-        MeldungAnzeigen(QStringLiteral("In der Funktion uDataModuleWebShop.WebShopBestellungImportieren ist ein Fehler "
-                                       "aufgetreten!\r\nMeldung: ")
-            + QString::fromUtf8(e.what()));
-        try {
-            if (dm->EigeneTransaktion() && dm->IB_TransactionWebShop.started())
-                dm->IB_TransactionWebShop.rollback();
-        } catch (const std::exception&) {
-            // the attachment is gone; the server dropped the unit of work
-        }
-        return -1;
+        return WebShopImportFehlgeschlagen(*dm, QStringLiteral("WebShopBestellungImportieren"), e);
     }
 }
 

@@ -84,15 +84,6 @@ int WebShopBestellungenImportierenKomplettMySQL(fb::Transaction* transaktion, bo
             plugin->BestellungenQuittieren(QList<int>(dm->BestellKoepfe.begin(), dm->BestellKoepfe.end()));
         return ergebnis;
     } catch (const std::exception& e) {
-        MeldungAnzeigen(QStringLiteral("In der Funktion uDataModuleWebShop.WebShopBestellungenImportierenKomplettMySQL "
-                                       "ist ein Fehler aufgetreten!\r\nMeldung: ")
-            + QString::fromUtf8(e.what()));
-        try {
-            if (dm->EigeneTransaktion() && dm->IB_TransactionWebShop.started())
-                dm->IB_TransactionWebShop.rollback();
-        } catch (const std::exception&) {
-            // the attachment is gone; the server dropped the unit of work
-        }
-        return -1;
+        return WebShopImportFehlgeschlagen(*dm, QStringLiteral("WebShopBestellungenImportierenKomplettMySQL"), e);
     }
 }
