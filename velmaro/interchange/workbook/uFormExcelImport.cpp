@@ -174,6 +174,16 @@ TFormExcelImport::Startseite TFormExcelImport::startseiteAnlegen(int modus)
         l->addWidget(t);
         return t;
     };
+    // a row of a step: its sentence and the link "klicken Sie hier." that does it
+    auto hierKlicken = [&](const char* textName, const QString& satz, const char* verweisName) {
+        auto* zeile = new QHBoxLayout;
+        zeile->addWidget(text(s.seite, textName, satz, false));
+        QLabel* v = verweis(s.seite, verweisName, QStringLiteral("klicken Sie hier."));
+        zeile->addWidget(v);
+        zeile->addStretch();
+        l->addLayout(zeile);
+        return v;
+    };
     s.schritt1 = schritt(artikel ? "LabelSchritt1Artikel" : "LabelSchritt1Kunden",
         QStringLiteral("Schritt 1: Festlegen der MS Excel - Importdatei"));
     auto* zeile1 = new QHBoxLayout;
@@ -194,24 +204,14 @@ TFormExcelImport::Startseite TFormExcelImport::startseiteAnlegen(int modus)
     s.schritt2 = schritt(artikel ? "LabelSchritt2Artikel" : "LabelSchritt2Kunden",
         artikel ? QStringLiteral("Schritt 2: Artikeldaten in der Importdatei bearbeiten")
                 : QStringLiteral("Schritt 2: Kundendaten in der Importdatei bearbeiten"));
-    auto* zeile2 = new QHBoxLayout;
-    zeile2->addWidget(text(s.seite, artikel ? "LabelBearbeitenArtikel" : "LabelBearbeitenKunden",
-        QStringLiteral("Um die Importdatei in MS Excel zu bearbeiten,"), false));
-    s.bearbeiten = verweis(s.seite, artikel ? "RzURLLabel7" : "RzURLLabel2", QStringLiteral("klicken Sie hier."));
-    zeile2->addWidget(s.bearbeiten);
-    zeile2->addStretch();
-    l->addLayout(zeile2);
+    s.bearbeiten = hierKlicken(artikel ? "LabelBearbeitenArtikel" : "LabelBearbeitenKunden",
+        QStringLiteral("Um die Importdatei in MS Excel zu bearbeiten,"), artikel ? "RzURLLabel7" : "RzURLLabel2");
 
     s.schritt3 = schritt(artikel ? "LabelSchritt3Artikel" : "LabelSchritt3Kunden",
         artikel ? QStringLiteral("Schritt 3: Importdatei verarbeiten")
                 : QStringLiteral("Schritt 3: Verarbeitung der Importdatei starten"));
-    auto* zeile3 = new QHBoxLayout;
-    zeile3->addWidget(text(s.seite, artikel ? "LabelAnalyseArtikel" : "LabelAnalyseKunden",
-        QStringLiteral("Um die Importdatei zu analysieren,"), false));
-    s.analysieren = verweis(s.seite, artikel ? "RzURLLabel8" : "RzURLLabel3", QStringLiteral("klicken Sie hier."));
-    zeile3->addWidget(s.analysieren);
-    zeile3->addStretch();
-    l->addLayout(zeile3);
+    s.analysieren = hierKlicken(artikel ? "LabelAnalyseArtikel" : "LabelAnalyseKunden",
+        QStringLiteral("Um die Importdatei zu analysieren,"), artikel ? "RzURLLabel8" : "RzURLLabel3");
     l->addStretch();
 
     connect(s.erzeugen, &QLabel::linkActivated, this, [this] { erzeugen(); });
