@@ -20,6 +20,7 @@
 #include "velmaro/purchasing/screens/uFormLagerUebersicht.h"
 #include "velmaro/purchasing/screens/uFormLagerbestandBewerten.h"
 #include "velmaro/purchasing/screens/uLagerlisten.h"
+#include "velmaro/purchasing/screens/uLagerlistenInstanz.h"
 #include "velmaro/purchasing/uDataModuleEinkaufLager.h"
 
 #include <QBoxLayout>
@@ -38,8 +39,6 @@ constexpr int kFrameLagerbestaende = 32;
 constexpr int kErstesIndividuellesFeld = 6;
 const QString kTabelle = QStringLiteral("BAS_ARTICLES");
 const QString kTitel = QStringLiteral("Lagerbestände");
-
-QPointer<TFrameLagerbestaende> frame;
 
 QString S(const char* t)
 {
@@ -692,36 +691,42 @@ void TFrameLagerbestaende::IndividuelleFelderPruefen()
     cxGrid1DBTableViewLagerbestaende->applyColumns();
 }
 
+namespace {
+
+using TInstanz = TLagerlistenInstanz<TFrameLagerbestaende, &TFrameLagerbestaende::FrameLagerbestaendeActivate,
+    &TFrameLagerbestaende::FrameLagerbestaendeDeactivate>;
+
+TInstanz& instanz()
+{
+    static TInstanz i(kFrameLagerbestaende, QStringLiteral("FrameLagerbestaende"));
+    return i;
+}
+
+} // namespace
+
 TFrameLagerbestaende* FrameLagerbestaende()
 {
-    return frame;
+    return instanz().frame();
 }
 
 bool FrameLagerbestaendeActivate(QWidget* panel, ui::FrameHost* host)
 {
-    if (!frame)
-        frame = new TFrameLagerbestaende(host ? host : static_cast<ui::FrameHost*>(FormMain));
-    frame->FrameLagerbestaendeActivate(panel);
-    return false;
+    return instanz().Aktivieren(panel, host);
 }
 
 bool FrameLagerbestaendeDeactivate()
 {
-    if (frame)
-        frame->FrameLagerbestaendeDeactivate();
-    return false;
+    return instanz().Deaktivieren();
 }
 
 void FrameLagerbestaendeFreigeben()
 {
-    delete frame.data();
+    instanz().Freigeben();
 }
 
 void LagerbestaendeFrameRegistrieren()
 {
-    FrameRegistrieren(kFrameLagerbestaende,
-        { S("FrameLagerbestaende"), [](QWidget* panel) { FrameLagerbestaendeActivate(panel); },
-            [] { FrameLagerbestaendeDeactivate(); } });
+    instanz().Registrieren();
 }
 
 TLagerlistenDienste& LagerlistenDienste()

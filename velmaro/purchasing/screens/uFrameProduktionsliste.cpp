@@ -17,6 +17,7 @@
 #include "velmaro/core/uGlobalTeile.h"
 #include "velmaro/documents/engine/uVorgangsOperationen.h"
 #include "velmaro/purchasing/screens/uLagerlisten.h"
+#include "velmaro/purchasing/screens/uLagerlistenInstanz.h"
 
 #include <QBoxLayout>
 #include <QCheckBox>
@@ -33,8 +34,6 @@ namespace {
 constexpr int kFrameProduktionsliste = 15;
 constexpr int kAlleKunden = -100;
 const QString kTitel = QStringLiteral("Produktions-Planungsliste");
-
-QPointer<TFrameProduktionsliste> frame;
 
 QString S(const char* t)
 {
@@ -426,34 +425,40 @@ void TFrameProduktionsliste::Ausgeben(bool vorschau)
     DataSourceProduktionsliste->thaw();
 }
 
+namespace {
+
+using TInstanz = TLagerlistenInstanz<TFrameProduktionsliste, &TFrameProduktionsliste::FrameProduktionslisteActivate,
+    &TFrameProduktionsliste::FrameProduktionslisteDeactivate>;
+
+TInstanz& instanz()
+{
+    static TInstanz i(kFrameProduktionsliste, QStringLiteral("FrameProduktionsliste"));
+    return i;
+}
+
+} // namespace
+
 TFrameProduktionsliste* FrameProduktionsliste()
 {
-    return frame;
+    return instanz().frame();
 }
 
 bool FrameProduktionslisteActivate(QWidget* panel, ui::FrameHost* host)
 {
-    if (!frame)
-        frame = new TFrameProduktionsliste(host ? host : static_cast<ui::FrameHost*>(FormMain));
-    frame->FrameProduktionslisteActivate(panel);
-    return false;
+    return instanz().Aktivieren(panel, host);
 }
 
 bool FrameProduktionslisteDeactivate()
 {
-    if (frame)
-        frame->FrameProduktionslisteDeactivate();
-    return false;
+    return instanz().Deaktivieren();
 }
 
 void FrameProduktionslisteFreigeben()
 {
-    delete frame.data();
+    instanz().Freigeben();
 }
 
 void ProduktionslisteFrameRegistrieren()
 {
-    FrameRegistrieren(kFrameProduktionsliste,
-        { S("FrameProduktionsliste"), [](QWidget* panel) { FrameProduktionslisteActivate(panel); },
-            [] { FrameProduktionslisteDeactivate(); } });
+    instanz().Registrieren();
 }
