@@ -75,6 +75,15 @@ QString saldoText(const TSaldo& s)
     return rtl::DateToStr(s.Datum) + QStringLiteral(": ") + rtl::FloatToStr(s.Betrag) + QLatin1Char(' ') + s.Waehrung;
 }
 
+// a refused answer: its message and "Fehler" in the log, the message for the caller; 255
+std::uint8_t fehlgeschlagen(TFO_PaydrelStatusAnzeige01& w, const QString& meldung, QString& fehler)
+{
+    w.Protokoll(meldung);
+    w.Protokoll(QStringLiteral("Fehler"));
+    fehler = meldung;
+    return 255;
+}
+
 } // namespace
 
 TFO_PaydrelStatusAnzeige01::TFO_PaydrelStatusAnzeige01(QWidget* parent)
@@ -151,10 +160,7 @@ std::uint8_t UmsaetzeHolen(const QString& BLZ, const QString& Kontonummer, const
             w.Protokoll(QStringLiteral("Abbruch"));
             return 0;
         }
-        w.Protokoll(meldung);
-        w.Protokoll(QStringLiteral("Fehler"));
-        fehler = meldung;
-        return 255;
+        return fehlgeschlagen(w, meldung, fehler);
     } catch (const std::exception& e) {
         ui::showMessage(
             { ui::Icon::Error, QString(), QStringLiteral("Fehler in UmsaetzeHolen : ") + QString::fromUtf8(e.what()) });
@@ -178,10 +184,7 @@ std::uint8_t StatusAnzeigeZahlungenSenden(const QString& BLZ, const QString& Kon
             w.Protokoll(QStringLiteral("Zahlungen wurden übertragen"));
             return 1;
         }
-        w.Protokoll(meldung);
-        w.Protokoll(QStringLiteral("Fehler"));
-        fehler = meldung;
-        return 255;
+        return fehlgeschlagen(w, meldung, fehler);
     } catch (const std::exception& e) {
         ui::showMessage({ ui::Icon::Error, QString(), QString::fromUtf8(e.what()) });
         return 255;
