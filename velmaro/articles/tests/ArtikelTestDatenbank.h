@@ -1,7 +1,6 @@
 #pragma once
 // The client database fixture of the core with temporary folders as the documents and
-// drawings folders of the settings and "€" as currency, and readers of single values that
-// tell null from a missing row.
+// drawings folders of the settings and "€" as currency.
 #include "testing/TempDir.h"
 #include "velmaro/core/testsupport/ClientDatenbankTest.h"
 
@@ -17,12 +16,8 @@ class ArtikelTest : public core_testsupport::ClientDatenbankTest
 protected:
     void einstellungenAnpassen() override;
 
-    // a single number of the committed data, read through a second attachment (-1 without
-    // a row, -2 for null)
-    double wert(const QString& select) const;
-    // a single text of the committed data ("<null>" for null, "<none>" without a row)
-    QString text(const QString& select) const;
-
+    double wert(const QString& select) const { return einzelZahl(select); }
+    QString text(const QString& select) const { return einzelText(select); }
     std::filesystem::path dokumente() const { return dokumente_->path(); }
     std::filesystem::path zeichnungen() const { return zeichnungen_->path(); }
 

@@ -51,4 +51,28 @@ int ClientDatenbankTest::zahl(const QString& select) const
     return n;
 }
 
+double ClientDatenbankTest::einzelZahl(const QString& select) const
+{
+    auto c = db_->connect();
+    fb::Statement s(*c);
+    s.setSql(select);
+    s.execute();
+    const double w = !s.hasRow() ? -1 : s.fields(0).isNull() ? -2 : s.fields(0).asDouble();
+    c->defaultTransaction().commit();
+    return w;
+}
+
+QString ClientDatenbankTest::einzelText(const QString& select) const
+{
+    auto c = db_->connect();
+    fb::Statement s(*c);
+    s.setSql(select);
+    s.execute();
+    const QString t = !s.hasRow() ? QStringLiteral("<none>")
+        : s.fields(0).isNull()    ? QStringLiteral("<null>")
+                                  : s.fields(0).asString();
+    c->defaultTransaction().commit();
+    return t;
+}
+
 } // namespace core_testsupport

@@ -30,6 +30,10 @@ protected:
     std::unique_ptr<fb::Connection> zweiteVerbindung() const;
     // a single integer of the committed data (-1 without a row or for null)
     int zahl(const QString& select) const;
+    // a single number of the committed data (-1 without a row, -2 for null)
+    double einzelZahl(const QString& select) const;
+    // a single text of the committed data ("<null>" for null, "<none>" without a row)
+    QString einzelText(const QString& select) const;
 
     std::unique_ptr<testing_support::ProgramFolder> home_;
     std::unique_ptr<testing_support::TestDatabase> db_;

@@ -18,30 +18,6 @@ void EinkaufLagerTest::TearDown()
     ClientDatenbankTest::TearDown();
 }
 
-double EinkaufLagerTest::wert(const QString& select) const
-{
-    auto c = zweiteVerbindung();
-    fb::Statement s(*c);
-    s.setSql(select);
-    s.execute();
-    const double w = !s.hasRow() ? -1 : s.fields(0).isNull() ? -2 : s.fields(0).asDouble();
-    c->defaultTransaction().commit();
-    return w;
-}
-
-QString EinkaufLagerTest::text(const QString& select) const
-{
-    auto c = zweiteVerbindung();
-    fb::Statement s(*c);
-    s.setSql(select);
-    s.execute();
-    const QString t = !s.hasRow() ? QStringLiteral("<none>")
-        : s.fields(0).isNull()    ? QStringLiteral("<null>")
-                                  : s.fields(0).asString();
-    c->defaultTransaction().commit();
-    return t;
-}
-
 std::map<int, double> EinkaufLagerTest::bewegungen(const QString& where) const
 {
     auto c = zweiteVerbindung();

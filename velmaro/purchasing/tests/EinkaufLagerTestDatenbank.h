@@ -17,10 +17,8 @@ protected:
     // the rows a test group needs, committed after the database copy is connected
     virtual void datenAnlegen() { }
 
-    // a single number of the committed data (-1 without a row, -2 for null)
-    double wert(const QString& select) const;
-    // a single text of the committed data ("<null>" for null, "<none>" without a row)
-    QString text(const QString& select) const;
+    double wert(const QString& select) const { return einzelZahl(select); }
+    QString text(const QString& select) const { return einzelText(select); }
     // the committed stock movements of a filter as article id -> amount (summed per article)
     std::map<int, double> bewegungen(const QString& where) const;
     // the number of committed rows of a filter
