@@ -484,15 +484,22 @@ private:
 
     bool shown(const Component& c) const { return c.visible && (!opt_.isVisible || opt_.isVisible(c)); }
 
-    void textPiece(Piece& p, const Component& c, const QString& text, QRectF r)
+    // the piece's item of the given type in the component's font, colours and border
+    static DisplayItem& styledItem(Piece& p, const Component& c, DisplayItem::Type type)
     {
         DisplayItem& it = p.item;
-        it.type = DisplayItem::Type::Text;
+        it.type = type;
         it.font = c.font;
         it.color = c.color;
         it.background = c.background;
-        it.align = c.align;
         it.border = c.border;
+        return it;
+    }
+
+    void textPiece(Piece& p, const Component& c, const QString& text, QRectF r)
+    {
+        DisplayItem& it = styledItem(p, c, DisplayItem::Type::Text);
+        it.align = c.align;
         // memos and rich text wrap; a label wraps when asked to; other text is one line
         const bool multi = c.kind() == ComponentKind::Memo || c.kind() == ComponentKind::RichText
             || (c.kind() == ComponentKind::Label && c.wrap);
@@ -718,12 +725,7 @@ private:
 
     void richPiece(Piece& p, const Component& c, const QVariant& value, QRectF r)
     {
-        DisplayItem& it = p.item;
-        it.type = DisplayItem::Type::RichText;
-        it.font = c.font;
-        it.color = c.color;
-        it.background = c.background;
-        it.border = c.border;
+        DisplayItem& it = styledItem(p, c, DisplayItem::Type::RichText);
         auto rich = RichLayout::document(value, c.font, r.width(), c.align);
         rich->setObjectName(plainText(value).left(200)); // what layout dumps show
         it.rich = rich;

@@ -1020,29 +1020,30 @@ bool DesignerWindow::editRichText(const QString& componentName)
     return true;
 }
 
-void DesignerWindow::moveSelection(double dxMm, double dyMm)
+void DesignerWindow::reshapeSelection(const std::function<QRectF(const QRectF&)>& reshape)
 {
     Component* c = selectedComponent();
     if (!c)
         return;
     snapshot();
     c = selectedComponent();
-    const QRectF r = c->rectMm();
-    c->setGeometryMm(QRectF(QPointF(snap(r.x() + dxMm), snap(std::max(0.0, r.y() + dyMm))), r.size()));
+    c->setGeometryMm(reshape(c->rectMm()));
     changed();
+}
+
+void DesignerWindow::moveSelection(double dxMm, double dyMm)
+{
+    reshapeSelection([dxMm, dyMm](const QRectF& r) {
+        return QRectF(QPointF(snap(r.x() + dxMm), snap(std::max(0.0, r.y() + dyMm))), r.size());
+    });
 }
 
 void DesignerWindow::resizeSelection(double dwMm, double dhMm)
 {
-    Component* c = selectedComponent();
-    if (!c)
-        return;
-    snapshot();
-    c = selectedComponent();
-    const QRectF r = c->rectMm();
-    c->setGeometryMm(
-        QRectF(r.topLeft(), QSizeF(std::max(kGrid, snap(r.width() + dwMm)), std::max(kGrid, snap(r.height() + dhMm)))));
-    changed();
+    reshapeSelection([dwMm, dhMm](const QRectF& r) {
+        return QRectF(
+            r.topLeft(), QSizeF(std::max(kGrid, snap(r.width() + dwMm)), std::max(kGrid, snap(r.height() + dhMm))));
+    });
 }
 
 // ---- files

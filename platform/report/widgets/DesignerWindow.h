@@ -67,11 +67,11 @@ public:
     Component* dropField(const QString& pipeline, const QString& field, int bandIndex, QPointF posMm);
     // adds a component of the palette to a band
     Component* addComponent(ComponentKind kind, int bandIndex, QPointF posMm);
-    // moves/resizes the selected component (mm, snapped to the grid)
     // the formatted text of a richtext component in an editor dialog ("FormatierterText",
     // through the modal seam; bold, italic, underline, alignment); stored as RTF in its text
     // when accepted. False when cancelled or no such component.
     bool editRichText(const QString& componentName);
+    // moves/resizes the selected component (mm, snapped to the grid)
     void moveSelection(double dxMm, double dyMm);
     void resizeSelection(double dwMm, double dhMm);
 
@@ -106,6 +106,8 @@ private:
     friend class DesignCanvas;
     std::vector<Band*> canvasBands() const;
     void snapshot(); // before a change
+    // gives the selected component the rectangle made from its present one, as one change
+    void reshapeSelection(const std::function<QRectF(const QRectF&)>& reshape);
     void changed(); // after a change
     void refresh();
     void fillStructure();
