@@ -12,6 +12,7 @@
 #include "velmaro/documents/engine/uDataModuleVorgaenge.h"
 #include "velmaro/documents/engine/uFeldWerte.h"
 #include "velmaro/documents/engine/uKopfFelder.h"
+#include "velmaro/documents/engine/uTransaktionZuruecknehmen.h"
 #include "velmaro/documents/screens/uFormLieferscheinerstellung.h"
 
 #include <QDateTime>
@@ -26,16 +27,6 @@ namespace {
 void hinweis(const QString& text)
 {
     ui::showMessage({ ui::Icon::Information, QStringLiteral("Lieferschein erstellen..."), text, ui::buttons(ui::Ok) });
-}
-
-void zuruecknehmen(fb::Transaction& t) noexcept
-{
-    try {
-        if (t.started())
-            t.rollback();
-    } catch (const std::exception&) {
-        // the connection is gone with the transaction
-    }
 }
 
 // the order of the delivery note's first position

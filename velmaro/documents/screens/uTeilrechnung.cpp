@@ -13,6 +13,7 @@
 #include "velmaro/documents/engine/uFeldWerte.h"
 #include "velmaro/documents/engine/uKomplettrechnung.h"
 #include "velmaro/documents/engine/uKopfFelder.h"
+#include "velmaro/documents/engine/uTransaktionZuruecknehmen.h"
 #include "velmaro/documents/screens/uFormRechnungserstellung.h"
 
 #include <QDateTime>
@@ -145,16 +146,6 @@ int rechnungAnlegen(fb::Connection& v, fb::Transaction& t, int lieferscheinID, i
     }
     kopf.post();
     return id;
-}
-
-void zuruecknehmen(fb::Transaction& t) noexcept
-{
-    try {
-        if (t.started())
-            t.rollback();
-    } catch (const std::exception&) {
-        // the connection is gone with the transaction
-    }
 }
 
 } // namespace

@@ -16,6 +16,7 @@
 #include "velmaro/core/uDataModuleMain.h"
 #include "velmaro/core/uGlobalTeile.h"
 #include "velmaro/documents/engine/uDataModuleVorgaenge.h"
+#include "velmaro/documents/engine/uTransaktionZuruecknehmen.h"
 #include "velmaro/documents/engine/uVorgangsOperationen.h"
 #include "velmaro/partners/uFramePartnerListe.h"
 #include "velmaro/purchasing/screens/uFormLagerbewegungenBearbeiten.h"
@@ -61,16 +62,6 @@ TFrameVorgangsListe::Art art()
     a.Drucktext = S("Bestellungen werden gedruckt...");
     a.Loeschtext = S("Bestellungen werden gelöscht...");
     return a;
-}
-
-void zuruecknehmen(fb::Transaction& t) noexcept
-{
-    try {
-        if (t.started())
-            t.rollback();
-    } catch (const std::exception&) {
-        // gone with the connection
-    }
 }
 
 } // namespace
