@@ -103,17 +103,8 @@ TFO_KonfigurationFirmendaten01::TFO_KonfigurationFirmendaten01(TFO_Konfiguration
     setEnterAsTab(true);
     firma_ = new ui::DataSource(*dm.IBOQueryBAS_COMPANY, this);
 
-    auto* ok = actions().add(QStringLiteral("Action_OK"), QStringLiteral("OK"), QKeySequence(Qt::Key_F11), [this] {
-        perKnopf_ = true;
-        setModalResult(mrOk);
-    });
-    auto* abbrechen = actions().add(
-        QStringLiteral("Action_Abbrechen"), QStringLiteral("Abbrechen"), QKeySequence(Qt::Key_F12), [this] {
-            perKnopf_ = true;
-            setModalResult(mrAbort);
-        });
-    ok->setIcon(style()->standardIcon(QStyle::SP_DialogOkButton));
-    abbrechen->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
+    const auto [ok, abbrechen] = addOkCancel(QStringLiteral("Action_OK"), QStringLiteral("OK"),
+        QStringLiteral("Action_Abbrechen"), QStringLiteral("Abbrechen"), mrAbort, [this] { perKnopf_ = true; });
 
     QWidget* client = clientArea();
     client->setMinimumSize(860, 600);

@@ -111,12 +111,8 @@ TFormEinstellungen::TFormEinstellungen(QWidget* parent)
     setObjectName(QStringLiteral("FormEinstellungen"));
     setWindowTitle(QStringLiteral("Einstellungen allgemein"));
     setEnterAsTab(true);
-    auto* ok = actions().add(
-        QStringLiteral("ActionOK"), QStringLiteral("&OK"), QKeySequence(Qt::Key_F11), [this] { setModalResult(mrOk); });
-    auto* abbrechen = actions().add(QStringLiteral("ActionAbbrechen"), QStringLiteral("&Abbrechen"),
-        QKeySequence(Qt::Key_F12), [this] { setModalResult(mrAbort); });
-    ok->setIcon(style()->standardIcon(QStyle::SP_DialogOkButton));
-    abbrechen->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
+    const auto [ok, abbrechen] = addOkCancel(QStringLiteral("ActionOK"), QStringLiteral("&OK"),
+        QStringLiteral("ActionAbbrechen"), QStringLiteral("&Abbrechen"), mrAbort);
 
     QWidget* client = clientArea();
     auto* layout = new QVBoxLayout(client);

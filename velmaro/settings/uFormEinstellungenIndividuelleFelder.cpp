@@ -78,17 +78,8 @@ TFormEinstellungenIndividuelleFelder::TFormEinstellungenIndividuelleFelder(
     IB_TransactionINDIVIDUALFIELDS->setAutoCommit(false);
     transaktion_ = transaktion ? transaktion : IB_TransactionINDIVIDUALFIELDS.get();
 
-    auto* ok = actions().add(QStringLiteral("ActionOK"), QStringLiteral("OK"), QKeySequence(Qt::Key_F11), [this] {
-        perKnopf_ = true;
-        setModalResult(mrOk);
-    });
-    auto* abbrechen = actions().add(
-        QStringLiteral("ActionAbbrechen"), QStringLiteral("Abbrechen"), QKeySequence(Qt::Key_F12), [this] {
-            perKnopf_ = true;
-            setModalResult(mrCancel);
-        });
-    ok->setIcon(style()->standardIcon(QStyle::SP_DialogOkButton));
-    abbrechen->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
+    const auto [ok, abbrechen] = addOkCancel(QStringLiteral("ActionOK"), QStringLiteral("OK"),
+        QStringLiteral("ActionAbbrechen"), QStringLiteral("Abbrechen"), mrCancel, [this] { perKnopf_ = true; });
 
     QWidget* client = clientArea();
     client->setMinimumSize(800, 330);

@@ -43,12 +43,8 @@ TFormEinstellungenMandant::TFormEinstellungenMandant(TFO_KonfigurationFirmendate
     setObjectName(QStringLiteral("FormEinstellungenMandant"));
     setWindowTitle(QStringLiteral("mandantenspezifische Einstellungen"));
     setEnterAsTab(true);
-    auto* ok = actions().add(
-        QStringLiteral("ActionOK"), QStringLiteral("&OK"), QKeySequence(Qt::Key_F11), [this] { setModalResult(mrOk); });
-    auto* abbrechen = actions().add(QStringLiteral("ActionAbbrechen"), QStringLiteral("&Abbrechen"),
-        QKeySequence(Qt::Key_F12), [this] { setModalResult(mrAbort); });
-    ok->setIcon(style()->standardIcon(QStyle::SP_DialogOkButton));
-    abbrechen->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
+    const auto [ok, abbrechen] = addOkCancel(QStringLiteral("ActionOK"), QStringLiteral("&OK"),
+        QStringLiteral("ActionAbbrechen"), QStringLiteral("&Abbrechen"), mrAbort);
 
     QWidget* client = clientArea();
     client->setMinimumSize(760, 560);

@@ -7,9 +7,11 @@
 #include "platform/ui/widgets/ActionButton.h"
 #include "platform/ui/widgets/GradientPanel.h"
 
+#include <QAction>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QShowEvent>
+#include <QStyle>
 #include <QVBoxLayout>
 
 namespace ui {
@@ -36,6 +38,23 @@ void DialogBase::setModalResult(int r)
     FormClose(r);
     QDialog::done(r);
     closing_ = false;
+}
+
+std::pair<QAction*, QAction*> DialogBase::addOkCancel(const QString& okName, const QString& okCaption,
+    const QString& cancelName, const QString& cancelCaption, int cancelResult, std::function<void()> before)
+{
+    auto ending = [this, before](int result) {
+        return [this, before, result] {
+            if (before)
+                before();
+            setModalResult(result);
+        };
+    };
+    QAction* ok = actions_->add(okName, okCaption, QKeySequence(Qt::Key_F11), ending(mrOk));
+    QAction* cancel = actions_->add(cancelName, cancelCaption, QKeySequence(Qt::Key_F12), ending(cancelResult));
+    ok->setIcon(style()->standardIcon(QStyle::SP_DialogOkButton));
+    cancel->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
+    return { ok, cancel };
 }
 
 void DialogBase::done(int r)

@@ -8,6 +8,9 @@
 
 #include <QDialog>
 
+#include <functional>
+#include <utility>
+
 class QVBoxLayout;
 
 namespace ui {
@@ -32,6 +35,10 @@ public:
     int modalResult() const { return result(); }
 
     ActionList& actions() { return *actions_; }
+    // The actions okName (F11) and cancelName (F12) with their captions and the standard
+    // icons: they end the dialog with mrOk and cancelResult, running before first.
+    std::pair<QAction*, QAction*> addOkCancel(const QString& okName, const QString& okCaption,
+        const QString& cancelName, const QString& cancelCaption, int cancelResult, std::function<void()> before = {});
 
     // The area above the footer for the form's components (created on first use
     // together with the dialog's layout; a form that lays itself out does not call it).

@@ -27,7 +27,9 @@
 #include <QVBoxLayout>
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
+
 #include <stdexcept>
+#include <tuple>
 
 #include "testing/TempDir.h"
 
@@ -167,9 +169,8 @@ public:
         : DialogBase(parent)
     {
         setObjectName(name);
-        ActionOK = actions().add("ActionOK", "OK", QKeySequence(Qt::Key_F11), [this] { setModalResult(mrOk); });
-        ActionAbbrechen = actions().add(
-            "ActionAbbrechen", "Abbrechen", QKeySequence(Qt::Key_F12), [this] { setModalResult(mrAbort); });
+        std::tie(ActionOK, ActionAbbrechen)
+            = addOkCancel("ActionOK", "OK", "ActionAbbrechen", "Abbrechen", mrAbort, [this] { log << "button"; });
         Edit1 = make<QLineEdit>(clientArea(), "Edit1");
         Edit2 = make<QLineEdit>(clientArea(), "Edit2");
         auto* l = new QVBoxLayout(clientArea());
@@ -261,12 +262,12 @@ TEST(DialogBase, ResultsActionsAndCloseQuery)
         int want;
         const char* log;
     } cases[] = {
-        { "ActionOK", false, 1, "show,query 1,close 1" },
-        { "ActionAbbrechen", false, 3, "show,query 3,close 3" },
+        { "ActionOK", false, 1, "show,button,query 1,close 1" },
+        { "ActionAbbrechen", false, 3, "show,button,query 3,close 3" },
         { "close", false, 2, "show,query 2,close 2" },
         { "escape", false, 2, "show,query 2,close 2" },
         // a refused close keeps the form open; the second try closes it
-        { "ActionOK", true, 1, "show,query 1,query 1,close 1" },
+        { "ActionOK", true, 1, "show,button,query 1,button,query 1,close 1" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.how);
@@ -304,6 +305,11 @@ TEST(DialogBase, SuspendedActionsKeepTheirFlagsAndButtonsFollow)
     EXPECT_EQ(s(ok->text()), "OK");
     EXPECT_EQ(s(ok->toolTip()), s(form.ActionOK->toolTip() + "|(F11)"));
     EXPECT_TRUE(ok->isDefault());
+    // OK and Abbrechen answer F11 and F12 and show the standard icons
+    EXPECT_EQ(form.ActionOK->shortcut(), QKeySequence(Qt::Key_F11));
+    EXPECT_EQ(form.ActionAbbrechen->shortcut(), QKeySequence(Qt::Key_F12));
+    EXPECT_FALSE(form.ActionOK->icon().isNull());
+    EXPECT_FALSE(form.ActionAbbrechen->icon().isNull());
     EXPECT_EQ(test::find<GradientPanel>(form, "PanelFrameFooter"), form.footer());
 
     form.ActionAbbrechen->setEnabled(false);
