@@ -12,6 +12,7 @@
 #include "platform/ui/grid/DataGrid.h"
 #include "platform/ui/grid/GridView.h"
 #include "velmaro/core/uDataModuleMain.h"
+#include "velmaro/purchasing/screens/uLagerlisten.h"
 #include "velmaro/purchasing/uDataModuleEinkaufLager.h"
 
 #include <QDoubleSpinBox>
@@ -42,15 +43,7 @@ bool sperrKonflikt(const fb::Error& e)
     return e.hasCode(fb::isc::lock_conflict) || e.hasCode(fb::isc::update_conflict) || e.hasCode(fb::isc::deadlock);
 }
 
-ui::GridColumn spalte(const char* feld, const QString& titel, int breite, ui::ColumnVisibility sichtbar)
-{
-    ui::GridColumn c;
-    c.field = QLatin1String(feld);
-    c.caption = titel;
-    c.width = breite;
-    c.visibility = sichtbar;
-    return c;
-}
+using lagerlisten::spalte;
 
 ui::GridColumn menge(const char* feld, const QString& titel, ui::ColumnVisibility sichtbar)
 {

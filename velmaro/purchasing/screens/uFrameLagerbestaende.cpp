@@ -93,10 +93,7 @@ int formular(const std::function<int()>& zeigen)
     }
 }
 
-QVariant wert(const ui::RowSource& q, int zeile, const char* feld)
-{
-    return q.value(zeile, q.fieldIndex(QLatin1String(feld)));
-}
+using lagerlisten::wert;
 
 // the gross price per unit: only for prices above 0, with the rate of the VAT code
 QVariant bruttoPreis(const ui::RowSource& q, int zeile)
@@ -111,15 +108,7 @@ QVariant bruttoPreis(const ui::RowSource& q, int zeile)
     return netto.toDouble() * (1 + satz / 100);
 }
 
-ui::GridColumn spalte(const char* feld, const QString& titel, int breite, ui::ColumnVisibility sichtbar)
-{
-    ui::GridColumn c;
-    c.field = QLatin1String(feld);
-    c.caption = titel;
-    c.width = breite;
-    c.visibility = sichtbar;
-    return c;
-}
+using lagerlisten::spalte;
 
 ui::GridColumn zahlSpalte(const char* feld, const QString& titel, int breite, ui::ColumnVisibility sichtbar,
     const QString& format = S("#,##0.00"))

@@ -69,20 +69,9 @@ const char* const kListe = "SELECT \n"
                            "ORDER BY\n"
                            "  MOV_ORDERS_POSITIONS.DELDATE";
 
-QVariant wert(const ui::RowSource& q, int zeile, const char* feld)
-{
-    return q.value(zeile, q.fieldIndex(QLatin1String(feld)));
-}
+using lagerlisten::wert;
 
-ui::GridColumn spalte(const char* feld, const QString& titel, int breite, ui::ColumnVisibility sichtbar)
-{
-    ui::GridColumn c;
-    c.field = QLatin1String(feld);
-    c.caption = titel;
-    c.width = breite;
-    c.visibility = sichtbar;
-    return c;
-}
+using lagerlisten::spalte;
 
 QString waehrungsformat()
 {
