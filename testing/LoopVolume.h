@@ -1,11 +1,43 @@
 #pragma once
-// A small ext4 file system in an image file, attached to a loop device and mounted below a
-// test's folder. Needs root, loop devices and mkfs.ext4; Make() says why not where they are
-// missing, so the test can skip with that reason.
+// Loop devices for tests: a disk image attached for the length of one test, and a small
+// ext4 file system in an image file, attached and mounted below a test's folder. Need root
+// and loop devices; they say why not where they are missing, so the test can skip with
+// that reason.
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace testing_support {
+
+// A disk image on a free loop device. The device is marked to clear itself on its last
+// close and this owner keeps it open, so that it goes away with the test program even when
+// a failed assertion, a crash or the test runner's kill ends it early; Release() unmounts
+// what the test mounted from the disk first (a mount keeps the device open), then detaches.
+class LoopDisk
+{
+public:
+    LoopDisk() = default;
+    LoopDisk(const LoopDisk&) = delete;
+    LoopDisk& operator=(const LoopDisk&) = delete;
+    ~LoopDisk() { Release(); }
+
+    // Attaches the file read-write. With partitions they are added from its partition
+    // table (and dropped again before the detach); Attach then waits until the node of
+    // partition `last` ("p6") is there. An empty text on success, else why not.
+    std::string Attach(const std::string& file, bool partitions = false, const std::string& last = {});
+    // a file system the test mounted from this disk, unmounted before the detach
+    void Mounted(const std::string& mountPoint);
+    // Unmounts and detaches; safe to call twice.
+    void Release();
+
+    const std::string& Device() const { return device_; }
+
+private:
+    int fd_ = -1;
+    bool partitions_ = false;
+    std::string device_;
+    std::vector<std::string> mounts_;
+};
 
 class MountedExt4Loop
 {
@@ -21,13 +53,14 @@ public:
     // Unmounts and detaches; safe to call twice.
     void Release();
 
-    const std::string& Device() const { return device_; }
+    const std::string& Device() const { return disk_.Device(); }
     const std::string& MountPoint() const { return mountPoint_; }
     // the first mount option ("ro" or "rw") as findmnt reports it
     std::string AccessOption() const;
 
 private:
-    std::string device_, mountPoint_;
+    LoopDisk disk_;
+    std::string mountPoint_;
 };
 
 } // namespace testing_support

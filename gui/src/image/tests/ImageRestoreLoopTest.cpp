@@ -8,6 +8,7 @@
 #include "gui/src/image/tests/CreateFixture.h"
 #include "gui/src/image/tests/MemoryDevice.h"
 #include "testing/HostFacilities.h"
+#include "testing/LoopVolume.h"
 
 #include <gtest/gtest.h>
 
@@ -27,30 +28,23 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// the target disk on a loop device with its partitions; a file system a test mounts from
+// it is unmounted before the device goes
 struct LoopedDisk
 {
     std::string device, mountPoint;
+    testing_support::LoopDisk loop;
     ~LoopedDisk()
     {
         if (!mountPoint.empty())
-            umount2(mountPoint.c_str(), 0);
-        if (!device.empty()) {
-            RunTool({ "partx", "--delete", device });
-            RunTool({ "losetup", "-d", device });
-        }
+            loop.Mounted(mountPoint);
     }
-    // attached with its partitions; ready when the partition last names appears
+    // ready when the partition last names appears
     std::string Attach(const std::string& disk, const std::string& last = "p6")
     {
-        const auto attached = RunTool({ "losetup", "-f", "--show", disk });
-        if (attached.exitCode != 0)
-            return "no loop device: " + attached.output;
-        device = attached.output.substr(0, attached.output.find('\n'));
-        if (RunTool({ "partx", "--add", device }).exitCode != 0)
-            return "partx cannot add the partitions";
-        for (int i = 0; i < 50 && !fs::exists(device + last); ++i)
-            usleep(100000);
-        return fs::exists(device + last) ? std::string() : "no partition devices";
+        const std::string why = loop.Attach(disk, true, last);
+        device = loop.Device();
+        return why;
     }
 };
 

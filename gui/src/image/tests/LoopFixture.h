@@ -9,6 +9,7 @@
 #include "gui/src/image/tests/MemoryDevice.h"
 #include "platform/volfilter/Router.h"
 #include "testing/HostFacilities.h"
+#include "testing/LoopVolume.h"
 
 #include <gtest/gtest.h>
 
@@ -25,30 +26,20 @@ namespace image_test {
 struct LoopedDisk
 {
     std::string device, mountPoint;
-    ~LoopedDisk()
-    {
-        if (!mountPoint.empty())
-            umount2(mountPoint.c_str(), 0);
-        if (!device.empty()) {
-            testing_support::RunTool({ "partx", "--delete", device });
-            testing_support::RunTool({ "losetup", "-d", device });
-        }
-    }
+    testing_support::LoopDisk loop;
     std::string Attach(const std::string& disk, const fs::path& mountAt)
     {
-        const auto attached = testing_support::RunTool({ "losetup", "-f", "--show", disk });
-        if (attached.exitCode != 0)
-            return "no loop device: " + attached.output;
-        device = attached.output.substr(0, attached.output.find('\n'));
-        if (testing_support::RunTool({ "partx", "--add", device }).exitCode != 0)
-            return "partx cannot add the partitions";
+        if (std::string why = loop.Attach(disk, true, "p2"); !why.empty())
+            return why;
+        device = loop.Device();
         const std::string ext = device + "p2";
-        for (int i = 0; i < 50 && !fs::exists(ext); ++i)
-            usleep(100000);
         fs::create_directories(mountAt);
-        if (mount(ext.c_str(), mountAt.c_str(), "ext4", 0, nullptr) != 0)
+        // without the kernel's background zeroing of inode tables, which would change the
+        // bytes of the mounted volume under a test that reads them twice
+        if (mount(ext.c_str(), mountAt.c_str(), "ext4", 0, "noinit_itable") != 0)
             return "ext4 cannot be mounted here";
         mountPoint = mountAt.string();
+        loop.Mounted(mountPoint);
         return {};
     }
 };
