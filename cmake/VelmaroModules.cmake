@@ -7,7 +7,10 @@
 # that runs a QApplication on the offscreen platform; without it the plain main is used.
 # Every test runs with VELMARO_TEST_TMP pointing into the build tree. LOCKS names resources
 # (a fixed file, a device, the test server's global state) that no two tests may use at the
-# same time; ctest -j then never runs two tests holding the same lock together.
+# same time; ctest -j then never runs two tests holding the same lock together. A test
+# labelled loop holds loop_devices on its own: such tests attach loop devices, mount below
+# their folders or start the mount service, and the storage tests among them list every
+# disk of the machine, so none of them may run beside another.
 #
 # Test programs are compiled without optimisation (the code under test keeps the build's
 # level) and share one precompiled header of GoogleTest, Qt and the standard library per
@@ -165,6 +168,10 @@ function(velmaro_test)
         WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
     if(T_LABELS)
         set_tests_properties(${T_NAME} PROPERTIES LABELS "${T_LABELS}")
+    endif()
+    if("loop" IN_LIST T_LABELS)
+        list(APPEND T_LOCKS loop_devices)
+        list(REMOVE_DUPLICATES T_LOCKS)
     endif()
     if(T_LOCKS)
         set_tests_properties(${T_NAME} PROPERTIES RESOURCE_LOCK "${T_LOCKS}")
