@@ -1,5 +1,7 @@
 // Frame 17: one month of the cash book with its balances and running balance, the enabling of
 // the actions (invoice payments are shown but not changed here) and the printed list 28.
+#include "testing/PdfText.h"
+#include "velmaro/receivables/tests/ListenAusgabeTest.h"
 #include "velmaro/receivables/tests/ZahlungenTestDatenbank.h"
 
 #include "platform/fb/Connection.h"
@@ -20,7 +22,6 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
-#include <QProcess>
 #include <QTemporaryDir>
 
 using namespace zahlungen_test;
@@ -115,28 +116,15 @@ TEST_F(FrameKassenbuchTest, TheMonthWithBalancesAndRunningBalance)
 
 TEST_F(FrameKassenbuchTest, TheListPrintsEntriesAndBothBalances)
 {
-    const QString vorlage
-        = qEnvironmentVariable("VELMARO_SOURCE_DIR") + QStringLiteral("/templates/0/Lists/28/Kassenbuch.01.rtm");
-    ASSERT_TRUE(QFile::exists(vorlage));
-    const QString ordner = qEnvironmentVariable("VELMARO_TEST_OUTPUT", QDir::tempPath());
-    QDir().mkpath(ordner);
-    const QString pdf = ordner + QStringLiteral("/Kassenbuch.pdf");
-    QFile::remove(pdf);
     QStringList aufrufe;
-    ZahlungseingangDienste().ListeAusgeben
-        = [&](const report::PipelineSet& daten, const QString& name, const QString& liste, bool vorschau) {
-              aufrufe << name + QLatin1Char('/') + liste + QLatin1Char('/') + QString::number(vorschau);
-              report::Report r(report::Template::load(vorlage), daten);
-              report::writePdf(r.render(), pdf);
-          };
+    const QString pdf = listenausgabeAlsPdf(
+        QStringLiteral("28"), QStringLiteral("Kassenbuch.01"), QStringLiteral("Kassenbuch.pdf"), aufrufe);
+    ASSERT_FALSE(pdf.isEmpty());
     TFrameKassenbuch& f = aktivieren();
     f.ActionSeitenansicht->trigger();
     EXPECT_EQ(aufrufe, QStringList({ "Kassenbuch.01/28/1" }));
     ASSERT_TRUE(QFile::exists(pdf));
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), { QStringLiteral("-layout"), pdf, QStringLiteral("-") });
-    ASSERT_TRUE(p.waitForFinished(30000));
-    const QString text = QString::fromUtf8(p.readAllStandardOutput());
+    const QString text = testing_support::PdfText(pdf);
     EXPECT_TRUE(text.contains(QStringLiteral("Zeitraum: März 2026"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("Bäckerei"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("-50,00"))) << text.toStdString();

@@ -1,5 +1,7 @@
 // Frame 16: the payment groups of a period with their assignment text and customer, the counted
 // kinds, the change of origin with its statement line, and the printed list 27.
+#include "testing/PdfText.h"
+#include "velmaro/receivables/tests/ListenAusgabeTest.h"
 #include "velmaro/receivables/tests/ZahlungenTestDatenbank.h"
 
 #include "platform/fb/Query.h"
@@ -24,7 +26,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
-#include <QProcess>
 #include <QTemporaryDir>
 
 using namespace zahlungen_test;
@@ -186,30 +187,17 @@ TEST_F(FrameZahlungseingangTest, DeletingAGroupFromTheList)
 TEST_F(FrameZahlungseingangTest, TheListPrintsThePeriodsGroups)
 {
     // the shipped template, rendered with the data the frame hands to the list service
-    const QString vorlage = qEnvironmentVariable("VELMARO_SOURCE_DIR")
-        + QStringLiteral("/templates/0/Lists/27/Zahlungseingangsliste.01.rtm");
-    ASSERT_TRUE(QFile::exists(vorlage));
-    const QString ordner = qEnvironmentVariable("VELMARO_TEST_OUTPUT", QDir::tempPath());
-    QDir().mkpath(ordner);
-    const QString pdf = ordner + QStringLiteral("/Zahlungseingangsliste.pdf");
-    QFile::remove(pdf);
     QStringList aufrufe;
-    ZahlungseingangDienste().ListeAusgeben
-        = [&](const report::PipelineSet& daten, const QString& name, const QString& liste, bool vorschau) {
-              aufrufe << name + QLatin1Char('/') + liste + QLatin1Char('/') + QString::number(vorschau);
-              report::Report r(report::Template::load(vorlage), daten);
-              report::writePdf(r.render(), pdf);
-          };
+    const QString pdf = listenausgabeAlsPdf(QStringLiteral("27"), QStringLiteral("Zahlungseingangsliste.01"),
+        QStringLiteral("Zahlungseingangsliste.pdf"), aufrufe);
+    ASSERT_FALSE(pdf.isEmpty());
 
     TFrameZahlungseingang& f = aktivieren();
     f.ActionSeitenansicht->trigger();
     f.ActionDrucken->trigger();
     EXPECT_EQ(aufrufe, QStringList({ "Zahlungseingangsliste.01/27/1", "Zahlungseingangsliste.01/27/0" }));
     ASSERT_TRUE(QFile::exists(pdf));
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), { QStringLiteral("-layout"), pdf, QStringLiteral("-") });
-    ASSERT_TRUE(p.waitForFinished(30000));
-    const QString text = QString::fromUtf8(p.readAllStandardOutput());
+    const QString text = testing_support::PdfText(pdf);
     EXPECT_TRUE(text.contains(QStringLiteral("Zahlungseingänge"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("Zeitraum: 01.03.2026 - 31.03.2026"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("Anna Amsel")));
