@@ -247,29 +247,17 @@ void MemRowSource::dataSetRefreshed(memtable::Table&)
 }
 void MemRowSource::dataSetRowInserted(memtable::Table&, int row)
 {
-    if (filtering()) {
-        // a row may come into or leave the filter: the shown rows are read again
-        rebuildShown();
-        if (listener_)
-            listener_->sourceRefreshed();
-        return;
-    }
-    if (listener_)
-        listener_->sourceRowInserted(row);
+    rowEvent(row, &Listener::sourceRowInserted);
 }
 void MemRowSource::dataSetRowRemoved(memtable::Table&, int row)
 {
-    if (filtering()) {
-        // a row may come into or leave the filter: the shown rows are read again
-        rebuildShown();
-        if (listener_)
-            listener_->sourceRefreshed();
-        return;
-    }
-    if (listener_)
-        listener_->sourceRowRemoved(row);
+    rowEvent(row, &Listener::sourceRowRemoved);
 }
 void MemRowSource::dataSetRowChanged(memtable::Table&, int row)
+{
+    rowEvent(row, &Listener::sourceRowChanged);
+}
+void MemRowSource::rowEvent(int row, void (Listener::*notify)(int))
 {
     if (filtering()) {
         // a row may come into or leave the filter: the shown rows are read again
@@ -279,7 +267,7 @@ void MemRowSource::dataSetRowChanged(memtable::Table&, int row)
         return;
     }
     if (listener_)
-        listener_->sourceRowChanged(row);
+        (listener_->*notify)(row);
 }
 void MemRowSource::dataSetFlush(memtable::Table&)
 {

@@ -52,6 +52,8 @@ private:
     void dataSetRowChanged(memtable::Table&, int row) override;
     void dataSetFlush(memtable::Table&) override;
     void dataSetDestroyed(memtable::Table&) override;
+    // a row inserted, removed or changed: told as it is, or as a refresh while the table filters
+    void rowEvent(int row, void (Listener::*notify)(int));
 
     // while the table filters: the table rows shown, in order
     void rebuildShown();
