@@ -13,6 +13,7 @@
 #include "velmaro/core/uAnwendungsparameter.h"
 #include "velmaro/core/uDataModuleMain.h"
 #include "velmaro/core/uGlobalTeile.h"
+#include "velmaro/receivables/uListenTeile.h"
 
 #include <QAction>
 #include <QGridLayout>
@@ -27,15 +28,7 @@ namespace {
 
 constexpr int kPrioritaet = 2;
 
-ui::GridColumn spalte(const char* feld, const QString& caption, int breite, ui::ColumnVisibility sichtbar)
-{
-    ui::GridColumn c;
-    c.field = QLatin1String(feld);
-    c.caption = caption;
-    c.width = breite;
-    c.visibility = sichtbar;
-    return c;
-}
+using listenteile::spalte;
 
 } // namespace
 

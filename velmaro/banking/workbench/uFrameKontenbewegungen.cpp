@@ -15,6 +15,7 @@
 #include "velmaro/core/uDataModuleMain.h"
 #include "velmaro/core/uFormMain.h"
 #include "velmaro/core/uFrameHalter.h"
+#include "velmaro/receivables/uListenTeile.h"
 #ifdef VELMARO_KONTOUMSAETZE_ABRUFEN
 #include "velmaro/banking/online/uFO_KontenUmsaetzeAbrufenDM.h"
 #endif
@@ -47,22 +48,8 @@ TFrameHalter<TFrameKontenbewegungen> instanz;
 const char* const kMonate[12] = { "Januar", "Februar", "März", "April", "Mai", "Juni", "Juli", "August", "September",
     "Oktober", "November", "Dezember" };
 
-ui::GridColumn spalte(
-    const char* feld, const QString& caption, int breite, ui::ColumnVisibility sichtbar = ui::ColumnVisibility::Shown)
-{
-    ui::GridColumn c;
-    c.field = QLatin1String(feld);
-    c.caption = caption;
-    c.width = breite;
-    c.visibility = sichtbar;
-    return c;
-}
-
-QVariant wert(const ui::RowSource& s, int zeile, const char* feld)
-{
-    const int i = s.fieldIndex(QLatin1String(feld));
-    return i < 0 ? QVariant() : s.value(zeile, i);
-}
+using listenteile::spalte;
+using listenteile::wert;
 
 // "Betrag" and "Saldo" red below 0; the assignment state as a coloured mark without text
 class ZellenDelegate : public QStyledItemDelegate
