@@ -61,6 +61,14 @@ ui::GridColumn spalte(
     return c;
 }
 
+// a column of amounts in the price format
+ui::GridColumn preisspalte(const char* feld, const QString& caption, int breite, ui::ColumnVisibility sichtbar)
+{
+    ui::GridColumn c = spalte(feld, caption, breite, sichtbar);
+    c.displayFormat = Preisformat;
+    return c;
+}
+
 QVariant wert(const ui::RowSource& s, int zeile, const char* feld)
 {
     const int i = s.fieldIndex(QLatin1String(feld));
@@ -176,13 +184,11 @@ std::vector<ui::GridColumn> bestellspalten()
     s.push_back(spalte("CUSTNOTES", QStringLiteral("Bemerkungen des Kunden"), 200, ui::ColumnVisibility::Offered));
     s.push_back(spalte("DELCONDITION", QStringLiteral("Lieferbedingung"), 120, ui::ColumnVisibility::Offered));
     s.push_back(spalte("PAYCONDITION", QStringLiteral("Zahlungsart"), 120, ui::ColumnVisibility::Offered));
-    ui::GridColumn brutto = spalte("TOTALGROSS", QStringLiteral("Bruttobetrag"), 100, ui::ColumnVisibility::Offered);
+    ui::GridColumn brutto
+        = preisspalte("TOTALGROSS", QStringLiteral("Bruttobetrag"), 100, ui::ColumnVisibility::Offered);
     brutto.alignment = Qt::AlignRight | Qt::AlignVCenter;
-    brutto.displayFormat = Preisformat;
     s.push_back(brutto);
-    ui::GridColumn netto = spalte("TOTALNET", QStringLiteral("Nettobetrag"), 100, ui::ColumnVisibility::Never);
-    netto.displayFormat = Preisformat;
-    s.push_back(netto);
+    s.push_back(preisspalte("TOTALNET", QStringLiteral("Nettobetrag"), 100, ui::ColumnVisibility::Never));
     s.push_back(spalte("ID", QStringLiteral("ID"), 60, ui::ColumnVisibility::Never));
     return s;
 }
@@ -223,13 +229,8 @@ std::vector<ui::GridColumn> positionsspalten()
     };
     s.push_back(text);
     s.push_back(spalte("WS_ARTID", QStringLiteral("WS_ARTID"), 60, ui::ColumnVisibility::Offered));
-    ui::GridColumn preis
-        = spalte("PRICENET_AD", QStringLiteral("Einzelpreis Netto"), 100, ui::ColumnVisibility::Offered);
-    preis.displayFormat = Preisformat;
-    s.push_back(preis);
-    ui::GridColumn summe = spalte("TOTALNET_AD", QStringLiteral("Summe Netto"), 100, ui::ColumnVisibility::Offered);
-    summe.displayFormat = Preisformat;
-    s.push_back(summe);
+    s.push_back(preisspalte("PRICENET_AD", QStringLiteral("Einzelpreis Netto"), 100, ui::ColumnVisibility::Offered));
+    s.push_back(preisspalte("TOTALNET_AD", QStringLiteral("Summe Netto"), 100, ui::ColumnVisibility::Offered));
     s.push_back(spalte("ID", QStringLiteral("ID"), 60, ui::ColumnVisibility::Never));
     return s;
 }
