@@ -19,6 +19,7 @@
 #include "velmaro/output/uVorlagenAblage.h"
 #include "velmaro/settings/uFO_KonfigurationFirmendatenDM.h"
 #include "velmaro/settings/uFirmendatenSeite.h"
+#include "velmaro/settings/uFormEinstellungenIndividuelleFelder.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -201,26 +202,7 @@ void TFO_KonfigurationFirmendaten01::felderAufbauen(QWidget* seite)
         grid->setGeometry(4, 4, 330, 150);
         ui::GridView* v = grid->addView(QStringLiteral("cxGridIndivFelderView%1").arg(i));
         v->setDataSource(new ui::DataSource(*dm_.IBOQueryINDIVIDUALFIELDS[size_t(i)], this));
-        ui::GridColumn aktiv;
-        aktiv.field = QStringLiteral("USED");
-        aktiv.caption = QStringLiteral("Aktiv");
-        aktiv.width = 50;
-        aktiv.readOnly = false;
-        aktiv.editor = ui::EditorKind::Check;
-        aktiv.alignment = Qt::AlignCenter;
-        aktiv.valueList = { { 1, QStringLiteral("\u2611") }, { 0, QStringLiteral("\u2610") },
-            { QVariant(), QStringLiteral("\u2610") } };
-        ui::GridColumn name;
-        name.field = QStringLiteral("NAME");
-        name.caption = QStringLiteral("Feldname");
-        name.width = 250;
-        name.readOnly = false;
-        name.createEditor = [](QWidget* parent) {
-            auto* e = new QLineEdit(parent);
-            e->setMaxLength(20);
-            return e;
-        };
-        v->setColumns({ aktiv, name });
+        v->setColumns(IndivFelderSpalten(250));
         v->setEditable(true);
         GridIndivFelder[size_t(i)] = v;
         QString titel = QString::fromUtf8(kFeldgruppenTitel[i]);

@@ -66,6 +66,30 @@ QString hinweis(int seite)
 
 } // namespace
 
+std::vector<ui::GridColumn> IndivFelderSpalten(int namensBreite)
+{
+    ui::GridColumn aktiv;
+    aktiv.field = QStringLiteral("USED");
+    aktiv.caption = QStringLiteral("Aktiv");
+    aktiv.width = 50;
+    aktiv.readOnly = false;
+    aktiv.editor = ui::EditorKind::Check;
+    aktiv.alignment = Qt::AlignCenter;
+    aktiv.valueList = { { 1, QStringLiteral("\u2611") }, { 0, QStringLiteral("\u2610") },
+        { QVariant(), QStringLiteral("\u2610") } };
+    ui::GridColumn name;
+    name.field = QStringLiteral("NAME");
+    name.caption = QStringLiteral("Feldname");
+    name.width = namensBreite;
+    name.readOnly = false;
+    name.createEditor = [](QWidget* parent) {
+        auto* e = new QLineEdit(parent);
+        e->setMaxLength(kIndivFeldnameLaenge);
+        return e;
+    };
+    return { aktiv, name };
+}
+
 TFormEinstellungenIndividuelleFelder::TFormEinstellungenIndividuelleFelder(
     int seite, fb::Transaction* transaktion, QWidget* parent)
     : ui::DialogBase(parent)
@@ -101,27 +125,7 @@ TFormEinstellungenIndividuelleFelder::TFormEinstellungenIndividuelleFelder(
         grid->setGeometry(4, 4, 324, 150);
         ui::GridView* v = grid->addView(QStringLiteral("GridDBTableView%1").arg(i + 1));
         v->setDataSource(quellen_[size_t(i)]);
-        ui::GridColumn aktiv;
-        aktiv.field = QStringLiteral("USED");
-        aktiv.caption = QStringLiteral("Aktiv");
-        aktiv.width = 50;
-        aktiv.readOnly = false;
-        aktiv.editor = ui::EditorKind::Check;
-        aktiv.alignment = Qt::AlignCenter;
-        // ticked for 1; 0 and an empty value show cleared
-        aktiv.valueList = { { 1, QStringLiteral("\u2611") }, { 0, QStringLiteral("\u2610") },
-            { QVariant(), QStringLiteral("\u2610") } };
-        ui::GridColumn name;
-        name.field = QStringLiteral("NAME");
-        name.caption = QStringLiteral("Feldname");
-        name.width = 230;
-        name.readOnly = false;
-        name.createEditor = [](QWidget* parent) {
-            auto* e = new QLineEdit(parent);
-            e->setMaxLength(kIndivFeldnameLaenge);
-            return e;
-        };
-        v->setColumns({ aktiv, name });
+        v->setColumns(IndivFelderSpalten(230));
         v->setEditable(true);
         const QString hint = hinweis(i);
         v->setToolTip(hint);

@@ -3,9 +3,11 @@
 // fields with their in-use mark and name, and option 120 (quote and order values handed on
 // to delivery notes and invoices).
 #include "platform/ui/core/DialogBase.h"
+#include "platform/ui/grid/GridColumn.h"
 
 #include <array>
 #include <memory>
+#include <vector>
 
 class QCheckBox;
 class QTabWidget;
@@ -32,6 +34,10 @@ enum TIndivFelderSeite : int {
 inline constexpr int kIndivFelderSeiten = 8;
 // the longest field name
 inline constexpr int kIndivFeldnameLaenge = 20;
+
+// The columns of one kind's user-definable fields: "Aktiv" (ticked for 1; 0 and an empty value
+// show cleared) and the editable "Feldname", namensBreite wide and kIndivFeldnameLaenge long.
+std::vector<ui::GridColumn> IndivFelderSpalten(int namensBreite);
 
 class TFormEinstellungenIndividuelleFelder : public ui::DialogBase
 {
