@@ -36,6 +36,17 @@ const QString kFrageZuordnung = QStringLiteral("endgültig überschrieben");
 constexpr int KontoMiete = 4210, KontoBuero = 4930;
 constexpr int OnlineKonto = 9003;
 
+// the picker's answer: one invoice of customer A with its total and open amount
+TOffeneRechnungenAuswahl rechnungVonKundeA(int rechnung, double gesamt, double offen)
+{
+    TOffeneRechnungenAuswahl a;
+    a.RechnungsID = a.RechnungsNr = rechnung;
+    a.KundeID = KundeA;
+    a.Gesamtbetrag = gesamt;
+    a.OffenerBetrag = offen;
+    return a;
+}
+
 } // namespace
 
 class KontoUmsatzTest : public core_testsupport::ClientDatenbankTest
@@ -514,12 +525,7 @@ TEST_F(KontoUmsatzTest, AChosenInvoiceTakesThePaymentAndTheDifference)
         rechnung(rechnungID, KundeA, 119);
         umsatz(zeilenID, f.betrag);
         auto& m = dm(zeilenID);
-        TOffeneRechnungenAuswahl a;
-        a.RechnungsID = rechnungID;
-        a.RechnungsNr = rechnungID;
-        a.KundeID = KundeA;
-        a.Gesamtbetrag = 119;
-        a.OffenerBetrag = 119;
+        TOffeneRechnungenAuswahl a = rechnungVonKundeA(rechnungID, 119, 119);
         a.AnzahlRechnungen = 1;
         ui::test::ModalScript modals;
         if (f.wahl != -2)
@@ -594,13 +600,8 @@ TEST_F(KontoUmsatzTest, TheCustomerRowEditor)
         modals.on(QStringLiteral("FO_KontoUmsatzDetailKunde01"), [](QDialog& d) {
             auto& f = static_cast<TFO_KontoUmsatzDetailKunde01&>(d);
             EXPECT_FALSE(f.ActionOK->isEnabled()); // no invoice yet
-            TOffeneRechnungenAuswahl a;
-            a.RechnungsID = 91;
-            a.RechnungsNr = 91;
-            a.KundeID = KundeA;
+            TOffeneRechnungenAuswahl a = rechnungVonKundeA(91, 100, 50);
             a.KundeName = QStringLiteral("Anna Amsel");
-            a.Gesamtbetrag = 100;
-            a.OffenerBetrag = 50;
             f.RechnungUebernehmen(a);
             EXPECT_TRUE(f.ActionOK->isEnabled());
             const QString ordner = qEnvironmentVariable("VELMARO_TEST_OUTPUT", QDir::tempPath());
@@ -628,12 +629,7 @@ TEST_F(KontoUmsatzTest, TheCustomerRowEditor)
         ui::test::ModalScript modals;
         modals.on(QStringLiteral("FO_KontoUmsatzDetailKunde01"), [](QDialog& d) {
             auto& f = static_cast<TFO_KontoUmsatzDetailKunde01&>(d);
-            TOffeneRechnungenAuswahl a;
-            a.RechnungsID = 91;
-            a.RechnungsNr = 91;
-            a.KundeID = KundeA;
-            a.Gesamtbetrag = 100;
-            a.OffenerBetrag = 50;
+            TOffeneRechnungenAuswahl a = rechnungVonKundeA(91, 100, 50);
             f.RechnungUebernehmen(a);
             EXPECT_TRUE(ui::test::trigger(d, QStringLiteral("ActionOK")));
         });
@@ -836,11 +832,7 @@ TEST_F(KontoUmsatzTest, TheEditorOffersOneDiscountCommissionAndFeePerInvoice)
     ui::test::ModalScript modals;
     modals.on(QStringLiteral("FO_KontoUmsatzDetailKunde01"), [](QDialog& d) {
         auto& f = static_cast<TFO_KontoUmsatzDetailKunde01&>(d);
-        TOffeneRechnungenAuswahl a;
-        a.RechnungsID = a.RechnungsNr = 98;
-        a.KundeID = KundeA;
-        a.Gesamtbetrag = 100;
-        a.OffenerBetrag = 95;
+        TOffeneRechnungenAuswahl a = rechnungVonKundeA(98, 100, 95);
         f.RechnungUebernehmen(a);
         EXPECT_TRUE(f.ArtButton[zpZahlung]->isEnabled());
         EXPECT_FALSE(f.ArtButton[zpSkonto]->isEnabled());
@@ -893,11 +885,7 @@ TEST_F(KontoUmsatzTest, TheEditorBooksCreditOrHandsAPaidInvoiceOn)
         ui::test::ModalScript modals;
         modals.on(QStringLiteral("FO_KontoUmsatzDetailKunde01"), [](QDialog& d) {
             auto& f = static_cast<TFO_KontoUmsatzDetailKunde01&>(d);
-            TOffeneRechnungenAuswahl a;
-            a.RechnungsID = a.RechnungsNr = 99;
-            a.KundeID = KundeA;
-            a.Gesamtbetrag = 119;
-            a.OffenerBetrag = 0;
+            TOffeneRechnungenAuswahl a = rechnungVonKundeA(99, 119, 0);
             f.RechnungUebernehmen(a); // closes the editor as confirmed
         });
         EXPECT_EQ(Neu(m, -20), 1);
