@@ -241,19 +241,25 @@ void TFO_FiBuKontoEinstellungen01::feldGeaendert(int feld)
         [this, name] {
             if (!dm_.Bearbeitet() || dm_.IBOQueryKonto.fieldByName(QStringLiteral("ID")).asInteger() < 1)
                 return;
-            speichert_ = true;
-            bool ok = false;
-            try {
-                ok = dm_.Speichern();
-            } catch (const fb::Error& e) {
-                MeldungException(QStringLiteral("Beim Speichern des Kontos ist ein Fehler aufgetreten!"), e.message());
-            }
-            speichert_ = false;
+            const bool ok = speichern();
             panelsSetzen();
             if (!ok && name == QLatin1String("ID"))
                 EditKonto->setFocus();
         },
         Qt::QueuedConnection);
+}
+
+bool TFO_FiBuKontoEinstellungen01::speichern()
+{
+    speichert_ = true;
+    bool ok = false;
+    try {
+        ok = dm_.Speichern();
+    } catch (const fb::Error& e) {
+        MeldungException(QStringLiteral("Beim Speichern des Kontos ist ein Fehler aufgetreten!"), e.message());
+    }
+    speichert_ = false;
+    return ok;
 }
 
 void TFO_FiBuKontoEinstellungen01::ActionOKExecute()
@@ -268,15 +274,7 @@ void TFO_FiBuKontoEinstellungen01::ActionOKExecute()
         MeldungDatensatzUnvollstaendig(feld);
         return;
     }
-    speichert_ = true;
-    bool ok = false;
-    try {
-        ok = dm_.Speichern();
-    } catch (const fb::Error& e) {
-        MeldungException(QStringLiteral("Beim Speichern des Kontos ist ein Fehler aufgetreten!"), e.message());
-    }
-    speichert_ = false;
-    if (!ok) {
+    if (!speichern()) {
         EditKonto->setFocus();
         return;
     }

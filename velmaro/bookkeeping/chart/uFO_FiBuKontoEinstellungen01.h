@@ -54,6 +54,8 @@ protected:
 private:
     void feldGeaendert(int feld);
     void panelsSetzen();
+    // writes the account; a database error is shown and answers false
+    bool speichern();
     void anteilSetzen();
 
     TFO_FiBuKontoEinstellungenDM& dm_;
