@@ -6,12 +6,12 @@
 #include "platform/ldm/LdmService.h"
 #include "platform/ldm/testing/LdmImage.h"
 #include "testing/HostFacilities.h"
+#include "testing/LoopVolume.h"
 #include "testing/TempDir.h"
 
 #include <gtest/gtest.h>
 
 using namespace storage;
-using testing_support::RunTool;
 using testing_support::TempDir;
 
 namespace {
@@ -19,19 +19,12 @@ namespace {
 // detaches the loops it attached
 struct Loops
 {
-    std::vector<std::string> devices;
-    ~Loops()
-    {
-        for (const std::string& d : devices)
-            RunTool({ "losetup", "-d", d });
-    }
+    testing_support::LoopDisk disks[2];
+    int used = 0;
     std::string Attach(const std::string& file)
     {
-        const auto r = RunTool({ "losetup", "-f", "--show", file });
-        if (r.exitCode != 0)
-            return {};
-        devices.push_back(r.output.substr(0, r.output.find('\n')));
-        return devices.back();
+        testing_support::LoopDisk& disk = disks[used++];
+        return disk.Attach(file).empty() ? disk.Device() : std::string();
     }
 };
 

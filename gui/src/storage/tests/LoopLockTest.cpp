@@ -5,6 +5,7 @@
 #include "gui/src/storage/windows_system/CNativeFileSystem.h"
 #include "platform/native/MountManager.h"
 #include "platform/native/VolumeIdentity.h"
+#include "testing/LoopVolume.h"
 #include "testing/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -22,16 +23,22 @@ using basement::CUString;
 
 namespace {
 
+// a loop device that goes with the test, and what the test mounted from it
 struct LoopGuard
 {
     std::string device;
     std::string mountPoint;
+    testing_support::LoopDisk loop;
     ~LoopGuard()
     {
         if (!mountPoint.empty())
-            umount2(mountPoint.c_str(), 0);
-        if (!device.empty())
-            RunTool({ "losetup", "-d", device });
+            loop.Mounted(mountPoint);
+    }
+    std::string Attach(const std::string& file)
+    {
+        const std::string why = loop.Attach(file);
+        device = loop.Device();
+        return why;
     }
 };
 
@@ -48,10 +55,8 @@ std::string MountedExtLoop(
     mkfs.push_back(img);
     if (RunTool(mkfs).exitCode != 0)
         return "mkfs.ext4 failed";
-    ToolResult attach = RunTool({ "losetup", "-f", "--show", img });
-    if (attach.exitCode != 0)
-        return attach.output;
-    guard.device = attach.output.substr(0, attach.output.find('\n'));
+    if (std::string why = guard.Attach(img); !why.empty())
+        return why;
     const std::string mp = (dir / "mnt").string();
     std::filesystem::create_directory(mp);
     if (mount(guard.device.c_str(), mp.c_str(), "ext4", 0, nullptr) != 0)
@@ -127,9 +132,7 @@ TEST(LoopLock, BlockDeviceBitmaps)
     std::string raw = (dir / "raw.img").string();
     ASSERT_EQ(RunTool({ "truncate", "-s", "4M", raw }).exitCode, 0);
     LoopGuard rawLoop;
-    ToolResult attach = RunTool({ "losetup", "-f", "--show", raw });
-    ASSERT_EQ(attach.exitCode, 0) << attach.output;
-    rawLoop.device = attach.output.substr(0, attach.output.find('\n'));
+    ASSERT_EQ(rawLoop.Attach(raw), "");
     {
         CNativeFileSystem vol;
         ASSERT_EQ(vol.Open(Wide(rawLoop.device).c_str(), native::GENERIC_READ | native::SYNCHRONIZE, 3, 0x20), 0u);
@@ -153,9 +156,7 @@ TEST(LoopLock, BlockDeviceBitmaps)
     std::ofstream((tree / "q.bin").string(), std::ios::binary) << data;
     ASSERT_EQ(RunTool({ "mcopy", "-i", fat, (tree / "q.bin").string(), "::/" }).exitCode, 0);
     LoopGuard fatLoop;
-    attach = RunTool({ "losetup", "-f", "--show", fat });
-    ASSERT_EQ(attach.exitCode, 0) << attach.output;
-    fatLoop.device = attach.output.substr(0, attach.output.find('\n'));
+    ASSERT_EQ(fatLoop.Attach(fat), "");
     ToolResult fsck = RunTool({ "fsck.fat", "-v", "-n", fat });
     auto slash = fsck.output.rfind('/');
     uint64_t used = std::strtoull(fsck.output.c_str() + fsck.output.rfind(' ', slash) + 1, nullptr, 10);

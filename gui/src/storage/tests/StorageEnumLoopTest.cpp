@@ -5,45 +5,30 @@
 #include "gui/src/storage/tests/StorageFixture.h"
 #include "testing/FixtureDisk.h"
 #include "testing/HostFacilities.h"
+#include "testing/LoopVolume.h"
 #include "testing/TempDir.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
 #include <sys/mount.h>
-#include <thread>
 
 using namespace storage;
-using testing_support::RunTool;
 using testing_support::TempDir;
 
 namespace {
 
-// undoes the mount, the kernel's partitions and the loop
+// undoes the mount, the kernel's partitions and the loop, also when the test dies
 struct LoopGuard
 {
     std::string device, mountPoint;
+    testing_support::LoopDisk loop;
     ~LoopGuard()
     {
         if (!mountPoint.empty())
-            umount2(mountPoint.c_str(), 0);
-        if (!device.empty()) {
-            RunTool({ "partx", "--delete", device });
-            RunTool({ "losetup", "-d", device });
-        }
+            loop.Mounted(mountPoint);
     }
 };
-
-bool WaitFor(const std::string& node)
-{
-    for (int i = 0; i < 50; ++i) {
-        if (std::filesystem::exists(node))
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(40));
-    }
-    return false;
-}
 
 } // namespace
 
@@ -65,17 +50,8 @@ TEST(StorageEnumLoop, AttachedFixtureEnumeratesLikeItsFile)
     }
 
     LoopGuard guard;
-    const auto attach = RunTool({ "losetup", "-f", "--show", mbr });
-    ASSERT_EQ(attach.exitCode, 0) << attach.output;
-    guard.device = attach.output.substr(0, attach.output.find('\n'));
-    auto added = RunTool({ "partx", "--add", guard.device });
-    if (added.exitCode != 0) {
-        // partitions left on the device by an earlier user while tests run side by side
-        RunTool({ "partx", "--delete", guard.device });
-        added = RunTool({ "partx", "--add", guard.device });
-    }
-    ASSERT_EQ(added.exitCode, 0) << added.output;
-    ASSERT_TRUE(WaitFor(guard.device + "p6"));
+    ASSERT_EQ(guard.loop.Attach(mbr, true, "p6"), "");
+    guard.device = guard.loop.Device();
 
     TempDir loopHome;
     std::string loopForm;
