@@ -11,6 +11,7 @@
 #include "platform/ui/testing/MessageScript.h"
 #include "platform/ui/testing/ModalScript.h"
 #include "platform/ui/testing/UiTest.h"
+#include "testing/LoopVolume.h"
 
 #include <QDir>
 #include <QPushButton>
@@ -28,34 +29,23 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// the disk on a loop device with its partitions, the ext4 one mounted; undone in reverse
+// the disk on a loop device with its partitions, the ext4 one mounted; undone in reverse,
+// also when the test dies
 struct LoopedDisk
 {
     std::string device, mountPoint;
-    ~LoopedDisk()
-    {
-        if (!mountPoint.empty())
-            umount2(mountPoint.c_str(), 0);
-        if (!device.empty()) {
-            testing_support::RunTool({ "partx", "--delete", device });
-            testing_support::RunTool({ "losetup", "-d", device });
-        }
-    }
+    testing_support::LoopDisk loop;
     std::string Attach(const std::string& disk, const fs::path& mountAt)
     {
-        const auto attached = testing_support::RunTool({ "losetup", "-f", "--show", disk });
-        if (attached.exitCode != 0)
-            return "no loop device: " + attached.output;
-        device = attached.output.substr(0, attached.output.find('\n'));
-        if (testing_support::RunTool({ "partx", "--add", device }).exitCode != 0)
-            return "partx cannot add the partitions";
+        if (std::string why = loop.Attach(disk, true, "p2"); !why.empty())
+            return why;
+        device = loop.Device();
         const std::string ext = device + "p2";
-        for (int i = 0; i < 50 && !fs::exists(ext); ++i)
-            usleep(100000);
         fs::create_directories(mountAt);
         if (mount(ext.c_str(), mountAt.c_str(), "ext4", 0, nullptr) != 0)
             return "ext4 cannot be mounted here";
         mountPoint = mountAt.string();
+        loop.Mounted(mountPoint);
         return {};
     }
 };
