@@ -40,6 +40,26 @@ void paydrelFehler(std::uint8_t ergebnis, const QString& fehler)
             { ui::Icon::Error, QString(), QStringLiteral("Paydrel-Fehler!\r\n\r\nFehlermeldung: \r\n") + fehler });
 }
 
+// One transfer of an account in the checked vault: lauf gets the account's vault entry (or
+// none) and fills the error text; a bank's error is shown, an exception is the action's failure.
+template<class Lauf>
+std::uint8_t mitKontoImTresor(const QString& Mandant, const QString& Ordner, const TBankverbindung& konto,
+    const TOnlineParams& params, const QString& zugangsArt, Lauf lauf)
+{
+    try {
+        auto tresor = tresorErzeugen();
+        if (!tresor->TresorPruefen(Mandant, Ordner, &konto, zugangsArt, params, true, true))
+            return 0;
+        const auto eintrag = tresor->Eintrag(konto.Bezeichnung);
+        QString fehler;
+        const std::uint8_t ergebnis = lauf(eintrag ? &*eintrag : nullptr, fehler);
+        paydrelFehler(ergebnis, fehler);
+        return ergebnis;
+    } catch (const std::exception& e) {
+        return fehlgeschlagen(e);
+    }
+}
+
 } // namespace
 
 namespace uPaydrel {
@@ -66,37 +86,21 @@ std::uint8_t KontoUmsaetzeHolen(const QString& Mandant, const QString& Ordner, c
     const TOnlineParams& params, const QString& zugangsArt, const QDate& startDatum, int maxTageZurueck,
     TUmsaetze& umsaetze)
 {
-    try {
-        auto tresor = tresorErzeugen();
-        if (!tresor->TresorPruefen(Mandant, Ordner, &konto, zugangsArt, params, true, true))
-            return 0;
-        const auto eintrag = tresor->Eintrag(konto.Bezeichnung);
-        QString fehler;
-        const std::uint8_t ergebnis = uFO_PaydrelStatusAnzeige01::UmsaetzeHolen(konto.BLZ, konto.Kontonummer,
-            zugangsArt, startDatum, maxTageZurueck, umsaetze, fehler, eintrag ? &*eintrag : nullptr);
-        paydrelFehler(ergebnis, fehler);
-        return ergebnis;
-    } catch (const std::exception& e) {
-        return fehlgeschlagen(e);
-    }
+    return mitKontoImTresor(
+        Mandant, Ordner, konto, params, zugangsArt, [&](const TTresorEintrag* eintrag, QString& fehler) {
+            return uFO_PaydrelStatusAnzeige01::UmsaetzeHolen(
+                konto.BLZ, konto.Kontonummer, zugangsArt, startDatum, maxTageZurueck, umsaetze, fehler, eintrag);
+        });
 }
 
 std::uint8_t ZahlungenSenden(const QString& Mandant, const QString& Ordner, const TBankverbindung& konto,
     const TOnlineParams& params, const QString& zugangsArt, const TZahlungen& zahlungen)
 {
-    try {
-        auto tresor = tresorErzeugen();
-        if (!tresor->TresorPruefen(Mandant, Ordner, &konto, zugangsArt, params, true, true))
-            return 0;
-        const auto eintrag = tresor->Eintrag(konto.Bezeichnung);
-        QString fehler;
-        const std::uint8_t ergebnis = uFO_PaydrelStatusAnzeige01::StatusAnzeigeZahlungenSenden(
-            konto.BLZ, konto.Kontonummer, zugangsArt, fehler, zahlungen, eintrag ? &*eintrag : nullptr);
-        paydrelFehler(ergebnis, fehler);
-        return ergebnis;
-    } catch (const std::exception& e) {
-        return fehlgeschlagen(e);
-    }
+    return mitKontoImTresor(
+        Mandant, Ordner, konto, params, zugangsArt, [&](const TTresorEintrag* eintrag, QString& fehler) {
+            return uFO_PaydrelStatusAnzeige01::StatusAnzeigeZahlungenSenden(
+                konto.BLZ, konto.Kontonummer, zugangsArt, fehler, zahlungen, eintrag);
+        });
 }
 
 std::uint8_t KontenTresorAdministrieren(const QString& Mandant, const QString& Ordner)
