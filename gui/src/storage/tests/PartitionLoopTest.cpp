@@ -5,15 +5,14 @@
 #include "gui/src/storage/tests/StorageFixture.h"
 #include "testing/FixtureDisk.h"
 #include "testing/HostFacilities.h"
+#include "testing/LoopVolume.h"
 #include "testing/TempDir.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sys/mount.h>
-#include <thread>
 
 using namespace storage;
 using testing_support::RunTool;
@@ -23,29 +22,23 @@ namespace {
 
 constexpr uint64_t kMiB = 1 << 20;
 
+// undoes the mount, the kernel's partitions and the loop, also when the test dies
 struct LoopGuard
 {
     std::string device, mountPoint;
+    testing_support::LoopDisk loop;
     ~LoopGuard()
     {
         if (!mountPoint.empty())
-            umount2(mountPoint.c_str(), 0);
-        if (!device.empty()) {
-            RunTool({ "partx", "--delete", device });
-            RunTool({ "losetup", "-d", device });
-        }
+            loop.Mounted(mountPoint);
+    }
+    std::string Attach(const std::string& disk, const std::string& last)
+    {
+        const std::string why = loop.Attach(disk, true, last);
+        device = loop.Device();
+        return why;
     }
 };
-
-bool WaitFor(const std::string& node)
-{
-    for (int i = 0; i < 50; ++i) {
-        if (std::filesystem::exists(node))
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(40));
-    }
-    return false;
-}
 
 std::string ReadLine(const std::string& file)
 {
@@ -95,11 +88,7 @@ TEST(PartitionLoop, KernelFollowsAndMountedVolumesAreKeptAway)
     ASSERT_EQ(RunTool({ "truncate", "-s", "256M", disk }).exitCode, 0); // room behind the extended partition
 
     LoopGuard guard;
-    const auto attach = RunTool({ "losetup", "-f", "--show", disk });
-    ASSERT_EQ(attach.exitCode, 0) << attach.output;
-    guard.device = attach.output.substr(0, attach.output.find('\n'));
-    ASSERT_EQ(RunTool({ "partx", "--add", guard.device }).exitCode, 0);
-    ASSERT_TRUE(WaitFor(guard.device + "p6"));
+    ASSERT_EQ(guard.Attach(disk, "p6"), "");
     HALVARD_SKIP_UNLESS(testing_support::HaveKernelFs("ext4"), "the kernel cannot mount ext4");
     const std::string mountPoint = (dir.path() / "mnt").string();
     std::filesystem::create_directories(mountPoint);
@@ -153,11 +142,7 @@ TEST(PartitionLoop, GptPartitionsKeepTheirNumbersInTheKernel)
     ASSERT_EQ(RunTool({ "truncate", "-s", "128M", disk }).exitCode, 0);
     ASSERT_EQ(RunTool({ "sgdisk", "-n", "1:2048:+16M", "-n", "2:0:+16M", disk }).exitCode, 0);
     LoopGuard guard;
-    const auto attach = RunTool({ "losetup", "-f", "--show", disk });
-    ASSERT_EQ(attach.exitCode, 0) << attach.output;
-    guard.device = attach.output.substr(0, attach.output.find('\n'));
-    ASSERT_EQ(RunTool({ "partx", "--add", guard.device }).exitCode, 0);
-    ASSERT_TRUE(WaitFor(guard.device + "p2"));
+    ASSERT_EQ(guard.Attach(disk, "p2"), "");
 
     test_support::FixtureCatalog catalog;
     catalog.Use(dir, { guard.device });
@@ -187,11 +172,7 @@ TEST(PartitionLoop, RepeatedClearAndCreateInOneProcess)
     HALVARD_SKIP_UNLESS(!disk.empty(), why);
     ASSERT_EQ(RunTool({ "truncate", "-s", "256M", disk }).exitCode, 0);
     LoopGuard guard;
-    const auto attach = RunTool({ "losetup", "-f", "--show", disk });
-    ASSERT_EQ(attach.exitCode, 0) << attach.output;
-    guard.device = attach.output.substr(0, attach.output.find('\n'));
-    ASSERT_EQ(RunTool({ "partx", "--add", guard.device }).exitCode, 0);
-    ASSERT_TRUE(WaitFor(guard.device + "p6"));
+    ASSERT_EQ(guard.Attach(disk, "p6"), "");
 
     test_support::FixtureCatalog catalog;
     catalog.Use(dir, { guard.device });
