@@ -926,11 +926,7 @@ TEST_F(KontoUmsatzTest, ClosingTheChangedEditorAsksFirst)
         boxen.expect(frage, ui::Cancel).expect(frage, ui::No);
         modals.on(QStringLiteral("FO_KontoUmsatzDetailKunde01"), [](QDialog& d) {
             auto& f = static_cast<TFO_KontoUmsatzDetailKunde01&>(d);
-            TOffeneRechnungenAuswahl a;
-            a.RechnungsID = a.RechnungsNr = 96;
-            a.KundeID = KundeA;
-            a.Gesamtbetrag = a.OffenerBetrag = 100;
-            f.RechnungUebernehmen(a);
+            f.RechnungUebernehmen(rechnungVonKundeA(96, 100, 100));
             d.reject();
             EXPECT_TRUE(d.isVisible());
             d.reject();
@@ -947,11 +943,7 @@ TEST_F(KontoUmsatzTest, ClosingTheChangedEditorAsksFirst)
         boxen.expect(frage, ui::Yes);
         modals.on(QStringLiteral("FO_KontoUmsatzDetailKunde01"), [](QDialog& d) {
             auto& f = static_cast<TFO_KontoUmsatzDetailKunde01&>(d);
-            TOffeneRechnungenAuswahl a;
-            a.RechnungsID = a.RechnungsNr = 96;
-            a.KundeID = KundeA;
-            a.Gesamtbetrag = a.OffenerBetrag = 100;
-            f.RechnungUebernehmen(a);
+            f.RechnungUebernehmen(rechnungVonKundeA(96, 100, 100));
             d.reject();
         });
         EXPECT_EQ(Neu(m, 40), 1);
