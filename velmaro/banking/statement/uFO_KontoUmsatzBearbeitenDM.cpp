@@ -581,6 +581,15 @@ int TFO_KontoUmsatzBearbeitenDM::OffeneRechnungenDesKundenAusgleichen(
     }
 }
 
+void GeaendertSchliessen(QWidget* dialog, bool& canClose, const std::function<bool()>& speichern)
+{
+    const int antwort = MeldungDatensatzGeaendert(dialog);
+    if (antwort == 2)
+        canClose = false;
+    else if (antwort == 6)
+        canClose = speichern();
+}
+
 int KontenUmsatzLoeschen(fb::Transaction* transaktion, int zeilenID)
 {
     if (MeldungDatensatzLoeschen() != kJa)

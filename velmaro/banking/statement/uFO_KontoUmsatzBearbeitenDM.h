@@ -17,6 +17,7 @@
 #include <functional>
 #include <optional>
 
+class QWidget;
 struct TOffeneRechnungenAuswahl;
 
 namespace fb {
@@ -182,6 +183,10 @@ int KontenUmsatzNeu(fb::Transaction* transaktion, int kontoID);
 // Edits a line in the dialog: 1 confirmed, 0 otherwise.
 int KontenUmsatzBearbeiten(fb::Transaction* transaktion, int zeilenID, bool navigationErlaubt,
     const std::function<void(TFO_KontoUmsatzBearbeitenDM&)>& vorbereiten = {});
+
+// The close box of a statement dialog with changed data asks first: "Abbrechen" keeps the
+// dialog open, "Ja" closes it when speichern succeeds, "Nein" closes it as it is.
+void GeaendertSchliessen(QWidget* dialog, bool& canClose, const std::function<bool()>& speichern);
 
 // Deletes a statement line with its payment rows after the standard question: 1 deleted, 0
 // declined or failed, -1 when the transaction could not be bound.

@@ -344,11 +344,7 @@ void TFO_KontoUmsatzDetailKunde01::FormCloseQuery(int result, bool& canClose)
     // when something changed
     if (result == mrOk || abbrechen_ || !Geaendert)
         return;
-    const int antwort = MeldungDatensatzGeaendert(this);
-    if (antwort == 2)
-        canClose = false;
-    else if (antwort == 6)
-        canClose = Gespeichert = pruefen() && speichern();
+    GeaendertSchliessen(this, canClose, [this] { return Gespeichert = pruefen() && speichern(); });
 }
 
 namespace {

@@ -791,12 +791,7 @@ void TFO_KontoUmsatzBearbeiten01::FormCloseQuery(int result, bool& canClose)
 {
     if (result == mrOk || schliessen_)
         return;
-    const int antwort = MeldungDatensatzGeaendert(this);
-    if (antwort == 2) {
-        canClose = false;
-    } else if (antwort == 6) {
-        canClose = Gespeichert = Speichern();
-    }
+    GeaendertSchliessen(this, canClose, [this] { return Gespeichert = Speichern(); });
 }
 
 void KontoUmsatzDialogEinrichten()

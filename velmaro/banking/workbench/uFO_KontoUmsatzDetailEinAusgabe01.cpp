@@ -168,11 +168,7 @@ void TFO_KontoUmsatzDetailEinAusgabe01::FormCloseQuery(int result, bool& canClos
 {
     if (result == mrOk || abbrechen_ || !Geaendert)
         return;
-    const int antwort = MeldungDatensatzGeaendert(this);
-    if (antwort == 2)
-        canClose = false;
-    else if (antwort == 6)
-        canClose = DatenPruefen() && DatenSpeichern();
+    GeaendertSchliessen(this, canClose, [this] { return DatenPruefen() && DatenSpeichern(); });
 }
 
 int NeueEinAusgabe(TFO_KontoUmsatzBearbeitenDM& dm, double betrag)
