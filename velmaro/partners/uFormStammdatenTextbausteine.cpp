@@ -155,12 +155,7 @@ QWidget* TFormStammdatenTextbausteine::seiteAnlegen(int art)
     grid->setGeometry(4, 4, 220, 420);
     GridView[i] = grid->addView(QStringLiteral("GridDBTableView%1").arg(art));
     GridView[i]->setDataSource(ds);
-    ui::GridColumn name;
-    name.field = QStringLiteral("LABEL");
-    name.caption = QStringLiteral("Bezeichnung");
-    name.width = 200;
-    GridView[i]->setColumns({ name });
-    EditorRasterGestalten(*GridView[i]);
+    EditorBezeichnungsliste(*GridView[i], 200);
     GridView[i]->installEventFilter(this);
 
     constexpr int x = 232, w = 330, bx = 570, bw = 126;
@@ -751,7 +746,7 @@ void TFormStammdatenTextbausteine::FormCloseQuery(int result, bool& canClose)
 
 bool TFormStammdatenTextbausteine::eventFilter(QObject* o, QEvent* e)
 {
-    if (e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->key() == Qt::Key_Delete)
+    if (EditorLoeschTaste(e))
         for (ui::GridView* v : GridView)
             if (o == v) {
                 if (ActionLoeschen->isEnabled())

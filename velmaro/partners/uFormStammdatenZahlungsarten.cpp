@@ -30,6 +30,8 @@
 #include <QRadioButton>
 #include <QStyle>
 
+#include <tuple>
+
 namespace {
 
 const char* const kArten[5] = { "Debitorisch (\"auf Rechnung\")", "Direkter Ausgleich (Bar, Scheck)",
@@ -88,19 +90,11 @@ TFormStammdatenZahlungsarten::TFormStammdatenZahlungsarten(fb::Transaction* tran
     ActionLoeschen = actions().add(QStringLiteral("ActionLoeschen"), QStringLiteral("Löschen"),
         QKeySequence(Qt::Key_F3), [this] { ActionLoeschenExecute(); });
     ActionLoeschen->setEnabled(false);
-    ActionOK = actions().add(QStringLiteral("ActionOK"), QStringLiteral("OK"), QKeySequence(Qt::Key_F11), [this] {
-        schliessenPerKnopf_ = false;
-        setModalResult(mrOk);
-    });
-    ActionAbbrechen = actions().add(
-        QStringLiteral("ActionAbbrechen"), QStringLiteral("Abbrechen"), QKeySequence(Qt::Key_F12), [this] {
-            schliessenPerKnopf_ = false;
-            setModalResult(mrCancel);
-        });
+    std::tie(ActionOK, ActionAbbrechen)
+        = addOkCancel(QStringLiteral("ActionOK"), QStringLiteral("OK"), QStringLiteral("ActionAbbrechen"),
+            QStringLiteral("Abbrechen"), mrCancel, [this] { schliessenPerKnopf_ = false; });
     ActionNeu->setIcon(style()->standardIcon(QStyle::SP_FileIcon));
     ActionLoeschen->setIcon(style()->standardIcon(QStyle::SP_TrashIcon));
-    ActionOK->setIcon(style()->standardIcon(QStyle::SP_DialogOkButton));
-    ActionAbbrechen->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
     auto* verschieben = new QMenu(QStringLiteral("&Verschieben in..."), this);
     for (int i = 0; i < 5; ++i) {
         ActionAendernIn[i] = actions().add(QStringLiteral("ActionAendernIn%1").arg(i + 1),
@@ -121,12 +115,7 @@ TFormStammdatenZahlungsarten::TFormStammdatenZahlungsarten(fb::Transaction* tran
         grid->setGeometry(4, 4, 230, 190);
         GridView[i] = grid->addView(QStringLiteral("GridDBTableViewArt%1").arg(i + 1));
         GridView[i]->setDataSource(ds);
-        ui::GridColumn name;
-        name.field = QStringLiteral("LABEL");
-        name.caption = QStringLiteral("Bezeichnung");
-        name.width = 210;
-        GridView[i]->setColumns({ name });
-        EditorRasterGestalten(*GridView[i]);
+        EditorBezeichnungsliste(*GridView[i], 210);
         GridView[i]->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(GridView[i], &QWidget::customContextMenuRequested, this,
             [this, verschieben, i](const QPoint& p) { verschieben->popup(GridView[i]->viewport()->mapToGlobal(p)); });
@@ -482,14 +471,13 @@ void TFormStammdatenZahlungsarten::FormCloseQuery(int result, bool& canClose)
 
 bool TFormStammdatenZahlungsarten::eventFilter(QObject* o, QEvent* e)
 {
-    if (e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->key() == Qt::Key_Delete) {
+    if (EditorLoeschTaste(e))
         for (ui::GridView* v : GridView)
             if (o == v) {
                 if (ActionLoeschen->isEnabled())
                     ActionLoeschenExecute();
                 return true;
             }
-    }
     return ui::DialogBase::eventFilter(o, e);
 }
 

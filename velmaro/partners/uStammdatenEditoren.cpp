@@ -12,6 +12,7 @@
 #include "velmaro/core/uProgrammPfade.h"
 
 #include <QDateTime>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QStyleOptionViewItem>
 
@@ -85,6 +86,21 @@ void ZeileMitVerweisenLoeschen(
         }
         throw;
     }
+}
+
+void EditorBezeichnungsliste(ui::GridView& view, int breite)
+{
+    ui::GridColumn name;
+    name.field = QStringLiteral("LABEL");
+    name.caption = QStringLiteral("Bezeichnung");
+    name.width = breite;
+    view.setColumns({ name });
+    EditorRasterGestalten(view);
+}
+
+bool EditorLoeschTaste(QEvent* e)
+{
+    return e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->key() == Qt::Key_Delete;
 }
 
 void EditorRasterGestalten(ui::GridView& view)

@@ -10,6 +10,7 @@
 
 #include <stdexcept>
 
+class QEvent;
 namespace fb {
 class Query;
 class Transaction;
@@ -53,6 +54,10 @@ void ZeileMitVerweisenLoeschen(
 
 // The grid look of the editors: rows in alternating colours
 void EditorRasterGestalten(ui::GridView& view);
+// a list of labelled rows in the editors' look: the one column "Bezeichnung" (LABEL), breite wide
+void EditorBezeichnungsliste(ui::GridView& view, int breite);
+// Delete on a list of an editor: true when the key was one
+bool EditorLoeschTaste(QEvent* e);
 
 // The footer with its gradient (and picture) from the edition layout
 void EditorFussGestalten(ui::DialogBase& form);
