@@ -11,6 +11,7 @@
 #include "platform/ui/lists/SearchBar.h"
 #include "platform/ui/widgets/PageControl.h"
 #include "velmaro/articles/uArtikelFensterDienste.h"
+#include "velmaro/articles/uArtikelIndividuelleSpalten.h"
 #include "velmaro/articles/uArtikelKopieren.h"
 #include "velmaro/articles/uArtikelLoeschen.h"
 #include "velmaro/articles/uArtikelStamm.h"
@@ -41,7 +42,6 @@
 namespace {
 
 constexpr int kFrameArtikel = 2;
-constexpr int kErsteIndividuelleArtikelfeld = 6;
 const QString kTabelle = QStringLiteral("BAS_ARTICLES");
 
 QPointer<TFrameArtikel> frame;
@@ -187,12 +187,7 @@ void TFrameArtikel::createFrame()
     };
     spalten.push_back(zeichnung);
     spalten.push_back(spalte("NOTES", QStringLiteral("Anmerkungen"), 200, V::Offered));
-    for (int n = 1; n <= 5; ++n) {
-        ui::GridColumn c;
-        c.field = QStringLiteral("INDIVIDUAL%1").arg(n);
-        c.visibility = V::Never;
-        spalten.push_back(c);
-    }
+    IndividuelleArtikelspaltenAnfuegen(spalten);
     spalten.push_back(spalte("STOCK_MINIMUM", QStringLiteral("Mindestbestand"), 90, V::Offered));
     spalten.push_back(spalte("STOCK_CRITICAL", QStringLiteral("kritischer bestand"), 90, V::Never));
     spalten.push_back(spalte("STOCK_PILE", QStringLiteral("Lagerort"), 90, V::Offered));
@@ -626,27 +621,7 @@ void TFrameArtikel::StammblattDrucken()
 
 void TFrameArtikel::IndividuelleFelderPruefen()
 {
-    for (int n = 1; n <= 5; ++n) {
-        ui::GridColumn* c = cxGrid1DBTableViewArtikel->column(QStringLiteral("INDIVIDUAL%1").arg(n));
-        if (!c)
-            continue;
-        QString name;
-        bool benutzt = false;
-        try {
-            DataModuleMain->HoleIndividuellesFeld(kErsteIndividuelleArtikelfeld + n - 1, name, benutzt);
-        } catch (const std::exception&) {
-            // without the definitions no user-defined field is offered
-            benutzt = false;
-        }
-        if (benutzt) {
-            c->caption = name;
-            if (c->visibility == ui::ColumnVisibility::Never)
-                c->visibility = ui::ColumnVisibility::Offered;
-        } else {
-            c->visibility = ui::ColumnVisibility::Never;
-        }
-    }
-    cxGrid1DBTableViewArtikel->applyColumns();
+    IndividuelleArtikelspaltenPruefen(*cxGrid1DBTableViewArtikel);
 }
 
 void TFrameArtikel::AfterScroll()

@@ -9,6 +9,7 @@
 #include "platform/ui/data/RowSource.h"
 #include "platform/ui/grid/GridView.h"
 #include "platform/ui/lists/SearchBar.h"
+#include "velmaro/articles/uArtikelIndividuelleSpalten.h"
 #include "velmaro/articles/uArtikelLoeschen.h"
 #include "velmaro/articles/uFormArtikel.h"
 #include "velmaro/core/uDataModuleMain.h"
@@ -36,7 +37,6 @@
 namespace {
 
 constexpr int kFrameLagerbestaende = 32;
-constexpr int kErstesIndividuellesFeld = 6;
 const QString kTabelle = QStringLiteral("BAS_ARTICLES");
 const QString kTitel = QStringLiteral("Lagerbestände");
 
@@ -191,12 +191,7 @@ void TFrameLagerbestaende::createFrame()
     std::vector<ui::GridColumn> spalten { spalte("ID", {}, 0, V::Never),
         spalte("ARTNO", S("Artikelnummer"), 90, V::Shown), spalte("LABEL", S("Artikelkategorie"), 110, V::Shown),
         spalte("DESCRIPTION", S("Artikelbezeichnung"), 260, V::Shown) };
-    for (int n = 1; n <= 5; ++n) {
-        ui::GridColumn c;
-        c.field = QStringLiteral("INDIVIDUAL%1").arg(n);
-        c.visibility = V::Never;
-        spalten.push_back(c);
-    }
+    IndividuelleArtikelspaltenAnfuegen(spalten);
     ui::GridColumn netto = zahlSpalte("PRICE", S("Nettopreis/Stk"), 100, V::Offered, preisformat());
     netto.roundCents = true;
     spalten.push_back(netto);
@@ -658,26 +653,7 @@ QString TFrameLagerbestaende::BestellvorschlaegeErzeugen()
 
 void TFrameLagerbestaende::IndividuelleFelderPruefen()
 {
-    for (int n = 1; n <= 5; ++n) {
-        ui::GridColumn* c = cxGrid1DBTableViewLagerbestaende->column(QStringLiteral("INDIVIDUAL%1").arg(n));
-        if (!c)
-            continue;
-        QString name;
-        bool benutzt = false;
-        try {
-            DataModuleMain->HoleIndividuellesFeld(kErstesIndividuellesFeld + n - 1, name, benutzt);
-        } catch (const std::exception&) {
-            benutzt = false;
-        }
-        if (benutzt) {
-            c->caption = name;
-            if (c->visibility == ui::ColumnVisibility::Never)
-                c->visibility = ui::ColumnVisibility::Offered;
-        } else {
-            c->visibility = ui::ColumnVisibility::Never;
-        }
-    }
-    cxGrid1DBTableViewLagerbestaende->applyColumns();
+    IndividuelleArtikelspaltenPruefen(*cxGrid1DBTableViewLagerbestaende);
 }
 
 namespace {
