@@ -4,10 +4,10 @@
 #include "platform/ui/testing/MessageScript.h"
 #include "platform/ui/testing/ModalScript.h"
 #include "testing/TestEnv.h"
-#include "velmaro/core/testsupport/ClientDatenbankTest.h"
 #include "velmaro/core/uDataModuleMain.h"
 #include "velmaro/core/uEinstellungenFunktionen.h"
 #include "velmaro/core/uProgrammPfade.h"
+#include "velmaro/interchange/tests/InterchangeTestBasis.h"
 #include "velmaro/interchange/uDataModuleWebShop.h"
 #include "velmaro/interchange/webshop/uWebshopDateiImport.h"
 
@@ -27,7 +27,7 @@ QString fixture(const char* name)
         + QStringLiteral("/velmaro/interchange/webshop/tests/data/") + QLatin1String(name);
 }
 
-class WebshopDateiImportTest : public core_testsupport::ClientDatenbankTest
+class WebshopDateiImportTest : public interchange_test::InterchangeTestBasis
 {
 protected:
     void SetUp() override
@@ -35,8 +35,7 @@ protected:
         ClientDatenbankTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        ASSERT_EQ(DataModuleMain->SchreibeOptionsWert(55, QStringLiteral("19")), 1);
-        DataModuleMain->IB_TransactionMain().commit();
+        option(55, QStringLiteral("19"));
     }
     // a template as a user's wizard stores it
     static void vorlageAblegen(const QString& name, const char* datei)

@@ -2,9 +2,9 @@
 // the program folder's PlugIn/ and loaded from there only.
 #include "platform/ui/testing/MessageScript.h"
 #include "testing/TestEnv.h"
-#include "velmaro/core/testsupport/ClientDatenbankTest.h"
 #include "velmaro/core/uDataModuleMain.h"
 #include "velmaro/core/uProgrammPfade.h"
+#include "velmaro/interchange/tests/InterchangeTestBasis.h"
 #include "velmaro/interchange/webshop/uWebshopPlugin.h"
 
 #include <QDir>
@@ -12,7 +12,7 @@
 
 namespace {
 
-class WebshopPluginTest : public core_testsupport::ClientDatenbankTest
+class WebshopPluginTest : public interchange_test::InterchangeTestBasis
 {
 protected:
     void SetUp() override
@@ -20,8 +20,9 @@ protected:
         ClientDatenbankTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        ASSERT_EQ(DataModuleMain->SchreibeOptionsWert(55, QStringLiteral("19")), 1);
-        DataModuleMain->IB_TransactionMain().commit();
+        option(55, QStringLiteral("19"));
+        if (HasFatalFailure())
+            return;
         QDir(ProgrammOrdner()).mkpath(QStringLiteral("PlugIn"));
         QFile::remove(WebshopPluginDatei());
         QFile::remove(quittung());
