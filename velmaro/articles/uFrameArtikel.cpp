@@ -241,12 +241,7 @@ void TFrameArtikel::createFrame()
     layout->addWidget(Details->splitter(), 1);
     setList(cxGrid1, cxGrid1DBTableViewArtikel, DataSourceBAS_ARTICLES);
 
-    SearchBarArtikel->applyFilter = [this](const QString& filter) {
-        if (ui::RowSource* src = DataSourceBAS_ARTICLES->source())
-            src->setFilterText(filter);
-        cxGrid1DBTableViewArtikel->focusFirst();
-        updateTitle();
-    };
+    SearchBarArtikel->applyFilter = [this](const QString& filter) { filterList(filter); };
 
     ui::ActionList& a = frameActions();
     ActionNeu

@@ -392,11 +392,8 @@ void TFramePartnerListe::createFrame()
 
     // the filters of the search strip and the letter bar replace each other
     SearchBarListe->applyFilter = [this](const QString& filter) {
-        if (ui::RowSource* src = DataSourceListe->source())
-            src->setFilterText(filter);
         ButtonAlleAnzeigen->setVisible(!filter.isEmpty());
-        GridViewListe->focusFirst();
-        updateTitle();
+        filterList(filter);
     };
     LetterBarListe->applyFilter = [this](const QString& filter) {
         if (filter.isEmpty()) {
@@ -404,10 +401,7 @@ void TFramePartnerListe::createFrame()
             return;
         }
         SearchBarListe->RzEditSucheingabe->clear();
-        if (ui::RowSource* src = DataSourceListe->source())
-            src->setFilterText(filter);
-        GridViewListe->focusFirst();
-        updateTitle();
+        filterList(filter);
     };
 
     ui::ActionList& a = frameActions();

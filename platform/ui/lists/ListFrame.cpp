@@ -253,6 +253,15 @@ void ListFrame::focusAfterDelete(const QVariant& nextKey)
         view_->focusFirst();
 }
 
+void ListFrame::filterList(const QString& filter)
+{
+    if (RowSource* src = source_ ? source_->source() : nullptr)
+        src->setFilterText(filter);
+    if (view_)
+        view_->focusFirst();
+    updateTitle();
+}
+
 QVariant ListFrame::neighbourKey() const
 {
     if (!view_ || !source_)

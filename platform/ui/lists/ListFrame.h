@@ -99,6 +99,9 @@ public:
     // re-reads the list keeping focused row, selection and scroll position
     void refreshKeepingPosition();
     void refreshAndLocate(const QVariant& id);
+    // the list's source filtered by filter (empty: all rows), the first row focused, the title
+    // with the new count
+    void filterList(const QString& filter);
     // after a delete: the row after the deleted one, else the one before
     void focusAfterDelete(const QVariant& nextKey);
     // before a delete: the key of the row after the focused one, of the one before when it is

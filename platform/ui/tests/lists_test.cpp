@@ -185,6 +185,14 @@ TEST_F(Lists, TitleBarNeighbourAndSearchKeys)
     EXPECT_EQ(title->text(), QString::fromUtf8("Kunden (3 Einträge)"));
     EXPECT_TRUE(title->font().bold());
 
+    // a filter narrows the list, focuses its first row and counts again; empty shows all
+    frame->filterList("CITY like 'K%'");
+    EXPECT_EQ(ui::test::rowCount(frame->view), 1);
+    EXPECT_EQ(frame->view->focusedKey().toInt(), 2);
+    frame->filterList(QString());
+    EXPECT_EQ(ui::test::rowCount(frame->view), 3);
+    EXPECT_EQ(frame->view->focusedKey().toInt(), 1);
+
     // the neighbour of a focused row: the next one, the one before for the last, none alone
     ASSERT_TRUE(frame->view->focusKey(1));
     EXPECT_EQ(frame->neighbourKey().toInt(), 2);
