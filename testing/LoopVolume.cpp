@@ -3,6 +3,7 @@
 #include "testing/HostFacilities.h"
 
 #include <fcntl.h>
+#include <sched.h>
 #include <linux/loop.h>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
@@ -21,6 +22,17 @@ std::string FirstLine(const std::string& text)
 
 // another program may take the free device between asking and configuring
 constexpr int kAttachTries = 8;
+
+// The test's mounts go into a mount namespace of its own, made once before the first of
+// them: when the program dies with a disk still mounted, the namespace and its mounts go
+// with it, and the loop device with them. Threads started before keep the machine's view.
+void OwnMounts()
+{
+    static const bool done = [] {
+        return ::unshare(CLONE_NEWNS) == 0 && ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+    }();
+    (void)done;
+}
 } // namespace
 
 std::string LoopDisk::Attach(const std::string& file, bool partitions, const std::string& last)
@@ -28,6 +40,7 @@ std::string LoopDisk::Attach(const std::string& file, bool partitions, const std
     Release();
     if (geteuid() != 0)
         return "needs root";
+    OwnMounts();
     const int backing = ::open(file.c_str(), O_RDWR | O_CLOEXEC);
     if (backing < 0)
         return file + ": " + std::strerror(errno);

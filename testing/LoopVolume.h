@@ -11,8 +11,10 @@ namespace testing_support {
 
 // A disk image on a free loop device. The device is marked to clear itself on its last
 // close and this owner keeps it open, so that it goes away with the test program even when
-// a failed assertion, a crash or the test runner's kill ends it early; Release() unmounts
-// what the test mounted from the disk first (a mount keeps the device open), then detaches.
+// a failed assertion, a crash or the test runner's kill ends it early. The program's mounts
+// are its own (a private mount namespace, made at the first Attach), so a disk still
+// mounted when it dies is let go as well. Release() unmounts what the test mounted from
+// the disk first (a mount keeps the device open), then detaches.
 class LoopDisk
 {
 public:
