@@ -3,8 +3,8 @@
 #include "testing/HostFacilities.h"
 
 #include <fcntl.h>
-#include <sched.h>
 #include <linux/loop.h>
+#include <sched.h>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <unistd.h>
