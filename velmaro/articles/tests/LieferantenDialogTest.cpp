@@ -9,6 +9,7 @@
 #include "platform/ui/testing/MessageScript.h"
 #include "platform/ui/testing/ModalScript.h"
 #include "platform/ui/testing/UiTest.h"
+#include "velmaro/articles/tests/ArtikelGrab.h"
 #include "velmaro/articles/tests/ArtikelTestDatenbank.h"
 #include "velmaro/articles/uFormArtikelLieferanten.h"
 #include "velmaro/core/RowClipboard.h"
@@ -20,17 +21,9 @@
 #include <stdexcept>
 
 using artikel_test::ArtikelTest;
+using artikel_test::grab;
 
 namespace {
-
-void grab(QWidget& w, const QString& name)
-{
-    const QString ordner = qEnvironmentVariable("VELMARO_TEST_OUTPUT");
-    if (ordner.isEmpty())
-        return;
-    QDir().mkpath(ordner);
-    ui::test::grabTo(&w, ordner + QLatin1Char('/') + name);
-}
 
 TFormArtikelLieferanten& form(QDialog& d)
 {

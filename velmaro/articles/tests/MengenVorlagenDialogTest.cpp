@@ -5,6 +5,7 @@
 #include "platform/ui/testing/ModalScript.h"
 #include "platform/ui/testing/UiTest.h"
 #include "testing/TempDir.h"
+#include "velmaro/articles/tests/ArtikelGrab.h"
 #include "velmaro/articles/uFormArtikelMengenVorlagen.h"
 
 #include <QApplication>
@@ -18,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+using artikel_test::grab;
+
 namespace {
 
 const QString kDialog = QStringLiteral("FormArtikelMengenVorlagen");
@@ -26,15 +29,6 @@ QByteArray lesen(const QString& pfad)
 {
     QFile f(pfad);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void grab(QWidget& w, const QString& name)
-{
-    const QString ordner = qEnvironmentVariable("VELMARO_TEST_OUTPUT");
-    if (ordner.isEmpty())
-        return;
-    QDir().mkpath(ordner);
-    ui::test::grabTo(&w, ordner + QLatin1Char('/') + name);
 }
 
 TFormArtikelMengenVorlagen& form(QDialog& d)

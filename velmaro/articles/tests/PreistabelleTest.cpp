@@ -7,6 +7,7 @@
 #include "platform/ui/testing/MessageScript.h"
 #include "platform/ui/testing/ModalScript.h"
 #include "platform/ui/testing/UiTest.h"
+#include "velmaro/articles/tests/ArtikelGrab.h"
 #include "velmaro/articles/tests/ArtikelTestDatenbank.h"
 #include "velmaro/articles/uFormArtikelPreiseJePreisliste.h"
 #include "velmaro/core/uFormMainWerte.h"
@@ -18,17 +19,9 @@
 #include <QRadioButton>
 
 using artikel_test::ArtikelTest;
+using artikel_test::grab;
 
 namespace {
-
-void grab(QWidget& w, const QString& name)
-{
-    const QString ordner = qEnvironmentVariable("VELMARO_TEST_OUTPUT");
-    if (ordner.isEmpty())
-        return;
-    QDir().mkpath(ordner);
-    ui::test::grabTo(&w, ordner + QLatin1Char('/') + name);
-}
 
 TFormArtikelPreiseJePreisliste& tabelle(QDialog& d)
 {
