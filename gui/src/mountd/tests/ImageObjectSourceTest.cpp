@@ -425,6 +425,52 @@ TEST_F(ImageObjectSourceTest, PlainImagesMapTheirBlocksToTheFiles)
     EXPECT_EQ(compressed->Map(0, 4096, extents), nullptr);
 }
 
+// A block whose stored bytes cannot be read fails the reads that need it, also those waiting
+// for it on other threads, and is tried again by the next read; the other blocks still read.
+TEST_F(ImageObjectSourceTest, ABlockCutShortFailsItsReadsOnly)
+{
+    image_test::ImageLayout layout = VolumeLayout(bytes.size());
+    layout.header.compression = 0;
+    image_test::RunLayout run;
+    run.type = image::RecordVolumeStart;
+    run.object = kVolume;
+    run.interval = kInterval;
+    for (size_t at = 0; at < bytes.size(); at += kInterval) {
+        const size_t n = std::min<size_t>(kInterval, bytes.size() - at);
+        run.blocks.push_back({ image_test::BlockLayout::Plain, static_cast<uint32_t>(n),
+            std::vector<uint8_t>(bytes.begin() + at, bytes.begin() + at + n) });
+    }
+    layout.segments = { { run } };
+    const std::string plainPath = image_test::WriteImageSegments(layout, dir.path().string(), "p.kzi").front();
+    std::unique_ptr<CImageObjectSource> source;
+    ASSERT_EQ(CImageObjectSource::Open({ { { Wide(plainPath) }, std::nullopt } }, kDrive, kVolume, source), 0u);
+    // the file ends 8 KiB into the stored bytes of the fifth block: its header still reads
+    constexpr uint64_t kCut = 4 * kInterval;
+    std::vector<imgmount::IVirtualDiskSource::Extent> extents;
+    ASSERT_NE(source->Map(kCut, 1, extents), nullptr);
+    ASSERT_EQ(extents.size(), 1u);
+    ASSERT_GE(extents[0].fd, 0);
+    // the index, at the file's end, is still held from here on: its window starts at block 0
+    std::vector<imgmount::IVirtualDiskSource::Extent> first;
+    ASSERT_NE(source->Map(0, 1, first), nullptr);
+    ASSERT_EQ(::truncate(plainPath.c_str(), static_cast<off_t>(extents[0].position + 8192)), 0);
+
+    std::vector<std::thread> readers;
+    std::vector<native::NTSTATUS> got(4, 0);
+    for (size_t t = 0; t < got.size(); ++t)
+        readers.emplace_back([&, t] {
+            std::vector<uint8_t> out(3 * kInterval);
+            got[t] = source->Read(2 * kInterval, out.data(), out.size());
+        });
+    for (std::thread& r : readers)
+        r.join();
+    EXPECT_EQ(got, std::vector<native::NTSTATUS>(got.size(), native::STATUS_IO_DEVICE_ERROR));
+    std::vector<uint8_t> out(kInterval);
+    EXPECT_EQ(source->Read(kCut, out.data(), out.size()), native::STATUS_IO_DEVICE_ERROR);
+    ASSERT_EQ(source->Read(0, out.data(), out.size()), 0u);
+    EXPECT_TRUE(std::equal(out.begin(), out.end(), bytes.begin()));
+}
+
 TEST_F(ImageObjectSourceTest, RefusesWhatItCannotShow)
 {
     struct Case
