@@ -12,6 +12,7 @@
 #include "platform/ui/grid/DataGrid.h"
 #include "platform/ui/grid/GridView.h"
 #include "velmaro/core/uDataModuleMain.h"
+#include "velmaro/documents/screens/uGridSpalten.h"
 #include "velmaro/purchasing/screens/uLagerlisten.h"
 #include "velmaro/purchasing/uDataModuleEinkaufLager.h"
 
@@ -43,11 +44,9 @@ bool sperrKonflikt(const fb::Error& e)
     return e.hasCode(fb::isc::lock_conflict) || e.hasCode(fb::isc::update_conflict) || e.hasCode(fb::isc::deadlock);
 }
 
-using lagerlisten::spalte;
-
 ui::GridColumn menge(const char* feld, const QString& titel, ui::ColumnVisibility sichtbar)
 {
-    ui::GridColumn c = spalte(feld, titel, 110, sichtbar);
+    ui::GridColumn c = ListenSpalte(feld, titel, 110, sichtbar);
     c.displayFormat = S(kMengenformat);
     c.alignment = Qt::AlignRight | Qt::AlignVCenter;
     return c;
@@ -86,14 +85,14 @@ TFormLagerUebersicht::TFormLagerUebersicht(QWidget* parent)
     cxGridArtikelDBTableView->setDataSource(DataSourceArtikel);
     ui::GridColumn neu = menge("NeuerBestand", S("Neuer Bestand"), V::Shown);
     neu.readOnly = false;
-    ui::GridColumn dauer = spalte("REPLACEMENT_DURATION", S("Wiederbeschaffungsdauer"), 90, V::Offered);
+    ui::GridColumn dauer = ListenSpalte("REPLACEMENT_DURATION", S("Wiederbeschaffungsdauer"), 90, V::Offered);
     dauer.alignment = Qt::AlignRight | Qt::AlignVCenter;
     cxGridArtikelDBTableView->setColumns(
-        { spalte("ID", {}, 0, V::Never), spalte("ARTNO", S("Artikelnummer"), 110, V::Shown),
-            spalte("DESCRIPTION", S("Artikelbezeichnung"), 260, V::Shown),
-            spalte("ARTCATEGORY", S("Artikelkategorie"), 0, V::Never),
-            spalte("ARTCATEGORYLABEL", S("Artikelkategorie"), 120, V::Shown),
-            spalte("STOCK_PILE", S("Lagerort"), 90, V::Offered), dauer,
+        { ListenSpalte("ID", {}, 0, V::Never), ListenSpalte("ARTNO", S("Artikelnummer"), 110, V::Shown),
+            ListenSpalte("DESCRIPTION", S("Artikelbezeichnung"), 260, V::Shown),
+            ListenSpalte("ARTCATEGORY", S("Artikelkategorie"), 0, V::Never),
+            ListenSpalte("ARTCATEGORYLABEL", S("Artikelkategorie"), 120, V::Shown),
+            ListenSpalte("STOCK_PILE", S("Lagerort"), 90, V::Offered), dauer,
             menge("STOCK_MINIMUM", S("Mindestbestand"), V::Offered),
             menge("STOCK_CRITICAL", S("kritischer Bestand"), V::Never),
             menge("STOCK_RESERVED", S("reserviert"), V::Offered), menge("STOCK_PURCHASED", S("bestellt"), V::Offered),

@@ -16,6 +16,7 @@
 #include "velmaro/core/uGlobal.h"
 #include "velmaro/core/uGlobalTeile.h"
 #include "velmaro/documents/engine/uVorgangsOperationen.h"
+#include "velmaro/documents/screens/uGridSpalten.h"
 #include "velmaro/purchasing/screens/uLagerlisten.h"
 #include "velmaro/purchasing/screens/uLagerlistenInstanz.h"
 
@@ -70,8 +71,6 @@ const char* const kListe = "SELECT \n"
                            "  MOV_ORDERS_POSITIONS.DELDATE";
 
 using lagerlisten::wert;
-
-using lagerlisten::spalte;
 
 QString waehrungsformat()
 {
@@ -156,29 +155,30 @@ void TFrameProduktionsliste::createFrame()
     cxGrid1 = ui::make<ui::DataGrid>(this, S("cxGrid1"));
     cxGrid1DBTableViewProduktionsliste = cxGrid1->addView(S("cxGrid1DBTableViewProduktionsliste"));
     cxGrid1DBTableViewProduktionsliste->setDataSource(DataSourceProduktionsliste);
-    ui::GridColumn termin = spalte("xTermin", S("Termin"), 120, V::Shown);
+    ui::GridColumn termin = ListenSpalte("xTermin", S("Termin"), 120, V::Shown);
     termin.calc
         = [](const ui::RowSource& q, int zeile) { return QVariant(ProduktionslisteTermin(wert(q, zeile, "DELDATE"))); };
     termin.groupIndex = 0;
     termin.sort = ui::SortDirection::Ascending;
     termin.sortIndex = 0;
-    ui::GridColumn anzahl = spalte("AMOUNT", S("Anzahl"), 70, V::Shown);
+    ui::GridColumn anzahl = ListenSpalte("AMOUNT", S("Anzahl"), 70, V::Shown);
     anzahl.displayFormat = S("#,##0.##");
     anzahl.alignment = Qt::AlignRight | Qt::AlignVCenter;
-    ui::GridColumn eingang = spalte("ORDERDATE", S("Auftr. Eingang"), 95, V::Shown);
+    ui::GridColumn eingang = ListenSpalte("ORDERDATE", S("Auftr. Eingang"), 95, V::Shown);
     eingang.displayFormat = S("dd.MM.yyyy");
-    ui::GridColumn liefer = spalte("DELDATE", S("gepl. Liefertermin"), 110, V::Shown);
+    ui::GridColumn liefer = ListenSpalte("DELDATE", S("gepl. Liefertermin"), 110, V::Shown);
     liefer.displayFormat = S("dd.MM.yyyy");
-    ui::GridColumn summe = spalte("WERT", S("Summe Netto"), 100, V::Offered);
+    ui::GridColumn summe = ListenSpalte("WERT", S("Summe Netto"), 100, V::Offered);
     summe.displayFormat = waehrungsformat();
     summe.roundCents = true;
     summe.alignment = Qt::AlignRight | Qt::AlignVCenter;
-    cxGrid1DBTableViewProduktionsliste->setColumns({ termin, anzahl, spalte("ARTNO", S("Art. Nr."), 90, V::Shown),
-        spalte("ARTDESCR", S("Bezeichnung"), 260, V::Shown), eingang, spalte("ORDERNO", S("Auftr. Nr."), 80, V::Shown),
-        liefer, spalte("NAME1", S("Kunde"), 180, V::Shown), spalte("AUFTRAGSNR", S("AUFTRAGSNR"), 80, V::Offered),
-        spalte("CUSTORDERNO", S("Referenznr. d. Kunden"), 120, V::Offered),
-        spalte("xORDERCATEGORY", S("Auftragsart"), 110, V::Offered), summe, spalte("ID", {}, 0, V::Never),
-        spalte("CUSTID", {}, 0, V::Never), spalte("ORDERCATEGORY", {}, 0, V::Never) });
+    cxGrid1DBTableViewProduktionsliste->setColumns({ termin, anzahl, ListenSpalte("ARTNO", S("Art. Nr."), 90, V::Shown),
+        ListenSpalte("ARTDESCR", S("Bezeichnung"), 260, V::Shown), eingang,
+        ListenSpalte("ORDERNO", S("Auftr. Nr."), 80, V::Shown), liefer,
+        ListenSpalte("NAME1", S("Kunde"), 180, V::Shown), ListenSpalte("AUFTRAGSNR", S("AUFTRAGSNR"), 80, V::Offered),
+        ListenSpalte("CUSTORDERNO", S("Referenznr. d. Kunden"), 120, V::Offered),
+        ListenSpalte("xORDERCATEGORY", S("Auftragsart"), 110, V::Offered), summe, ListenSpalte("ID", {}, 0, V::Never),
+        ListenSpalte("CUSTID", {}, 0, V::Never), ListenSpalte("ORDERCATEGORY", {}, 0, V::Never) });
     cxGrid1DBTableViewProduktionsliste->footerSummaries()
         = { { S("WERT"), ui::SummaryKind::Sum, S("'Summe: '") + waehrungsformat() } };
     cxGrid1DBTableViewProduktionsliste->setGroupFootersShown(true);

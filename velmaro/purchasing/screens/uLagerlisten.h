@@ -1,10 +1,9 @@
 #pragma once
 // The lists of the stock screens (stocktaking, valuation, production planning) go to the list
 // preview or the printer through this slot, which the program entry fills with the list output.
-// The helpers below build their columns and read their row values.
+// Their columns come from the document lists' column maker; the helper below reads a row's values.
 #include "platform/report/data/Pipeline.h"
 #include "platform/ui/data/RowSource.h"
-#include "platform/ui/grid/GridColumn.h"
 
 #include <QString>
 
@@ -19,17 +18,6 @@ struct TLagerlistenDienste
 TLagerlistenDienste& LagerlistenDienste();
 
 namespace lagerlisten {
-
-// a column of a stock list: its field, caption, width and where it shows
-inline ui::GridColumn spalte(const char* feld, const QString& titel, int breite, ui::ColumnVisibility sichtbar)
-{
-    ui::GridColumn c;
-    c.field = QLatin1String(feld);
-    c.caption = titel;
-    c.width = breite;
-    c.visibility = sichtbar;
-    return c;
-}
 
 // the value of a field in a row of a stock list
 inline QVariant wert(const ui::RowSource& q, int zeile, const char* feld)
