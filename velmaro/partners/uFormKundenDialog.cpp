@@ -615,13 +615,11 @@ void TFormKunden::enablingAnpassen()
 
 void TFormKunden::SeiteVorbereiten(int seite)
 {
+    if (gemeinsameSeiteVorbereiten(seite, kIndividuell, kDokumente))
+        return;
     const bool kontakte = kontakteDa_ || kontaktHinzugefuegt_;
     fb::Query& q = *IBOQueryBAS_CUSTOMERS;
     switch (seite) {
-    case kAdresse:
-    case kAnsprechpartner:
-        kontaktSeitenVorbereiten(seite);
-        break;
     case kLieferRechnung:
         for (const TZusatzAnschrift& z : ZusatzAnschrift) {
             z.Gruppe->setEnabled(true);
@@ -655,12 +653,6 @@ void TFormKunden::SeiteVorbereiten(int seite)
             IBOQuerySUP_CUSTCATEGORIES->open();
         break;
     }
-    case kIndividuell:
-        PartnerFormIndividuelleFelder(LabelIndividuell, DBEditIndividuell, 1);
-        break;
-    case kDokumente:
-        dokumenteSeiteVorbereiten();
-        break;
     default:
         break;
     }

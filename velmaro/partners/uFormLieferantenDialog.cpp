@@ -333,11 +333,9 @@ void TFormLieferanten::enablingAnpassen()
 
 void TFormLieferanten::SeiteVorbereiten(int seite)
 {
+    if (gemeinsameSeiteVorbereiten(seite, kIndividuell, kDokumente))
+        return;
     switch (seite) {
-    case kAdresse:
-    case kAnsprechpartner:
-        kontaktSeitenVorbereiten(seite);
-        break;
     case kStatistik: {
         ui::WaitCursor sanduhr;
         const int id = IBOQueryBAS_SUPPLIER->fieldByName(QStringLiteral("ID")).asInteger();
@@ -368,12 +366,6 @@ void TFormLieferanten::SeiteVorbereiten(int seite)
                                         "and (DELDATE_REAL > DELDATE_PLANNED) and (PURCHASESTATE = 30)")));
         break;
     }
-    case kIndividuell:
-        PartnerFormIndividuelleFelder(LabelIndividuell, DBEditIndividuell, 41);
-        break;
-    case kDokumente:
-        dokumenteSeiteVorbereiten();
-        break;
     default:
         break;
     }

@@ -227,7 +227,7 @@ void TPartnerFormBasis::kontakteZaehlenIn(const QString& tabelle, const QString&
     enablingAnpassen();
 }
 
-void TPartnerFormBasis::kontaktSeitenVorbereiten(int seite)
+bool TPartnerFormBasis::gemeinsameSeiteVorbereiten(int seite, int individuell, int dokumente)
 {
     const bool kontakte = kontakteDa_ || kontaktHinzugefuegt_;
     if (seite == kSeiteAdresse) {
@@ -236,7 +236,15 @@ void TPartnerFormBasis::kontaktSeitenVorbereiten(int seite)
     } else if (seite == kSeiteAnsprechpartner) {
         ActionKontaktBearbeiten->setEnabled(kontakte);
         ActionKontaktLoeschen->setEnabled(kontakte);
+    } else if (seite == individuell) {
+        // the customers' fields are group 1, the suppliers' group 41
+        PartnerFormIndividuelleFelder(LabelIndividuell, DBEditIndividuell, art_ == kKunde ? 1 : 41);
+    } else if (seite == dokumente) {
+        dokumenteSeiteVorbereiten();
+    } else {
+        return false;
     }
+    return true;
 }
 
 void TPartnerFormBasis::EmailSenden(QLineEdit* feld)

@@ -125,8 +125,10 @@ protected:
         fb::Query& q, const QString& nummerSpalte, QString (*ordner)(const QString& nummer, const QString& name));
     // kontakteDa_ from the count of tabelle's contacts with spalte = id
     void kontakteZaehlenIn(const QString& tabelle, const QString& spalte, int id);
-    // the address and the contacts page enable what needs a contact while there is one
-    void kontaktSeitenVorbereiten(int seite);
+    // The pages both dialogs have: the address and the contacts page enable what needs a
+    // contact while there is one, the page individuell reads the captions of the partner's
+    // user-definable fields, the page dokumente shows the folder. False for another page.
+    bool gemeinsameSeiteVorbereiten(int seite, int individuell, int dokumente);
 
     // The own transaction: read committed (rows that the lookup editors commit in their own
     // transactions show in the boxes at once; the row lock of the opened partner holds all the
