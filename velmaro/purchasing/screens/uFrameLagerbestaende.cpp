@@ -354,13 +354,8 @@ void TFrameLagerbestaende::FrameLagerbestaendeDeactivate()
 
 bool TFrameLagerbestaende::eventFilter(QObject* o, QEvent* e)
 {
-    if (o == SearchBarLagerbestaende->RzEditSucheingabe && e->type() == QEvent::KeyPress) {
-        const int taste = static_cast<QKeyEvent*>(e)->key();
-        if (taste == Qt::Key_Return || taste == Qt::Key_Enter) {
-            Suchen();
-            return true;
-        }
-    }
+    if (searchKey(o, e, SearchBarLagerbestaende->RzEditSucheingabe, [this] { Suchen(); }))
+        return true;
     if (o == cxGrid1DBTableViewLagerbestaende && listKey(e, ActionLoeschen, ActionBearbeiten, ActionNeu))
         return true;
     return ui::ListFrame::eventFilter(o, e);
@@ -479,19 +474,6 @@ void TFrameLagerbestaende::AfterScroll()
     AktionenAnpassen();
 }
 
-QVariant TFrameLagerbestaende::nachbarSchluessel() const
-{
-    const int zeile = cxGrid1DBTableViewLagerbestaende->focusedRow();
-    const int anzahl = cxGrid1DBTableViewLagerbestaende->viewRowCount();
-    ui::RowSource* src = DataSourceBestaende->source();
-    if (!src || zeile < 0)
-        return {};
-    const int nachbar = zeile + 1 < anzahl ? zeile + 1 : zeile - 1;
-    if (nachbar < 0)
-        return {};
-    return src->key(cxGrid1DBTableViewLagerbestaende->sourceRowOf(nachbar));
-}
-
 void TFrameLagerbestaende::aktualisieren()
 {
     if (!IBOQueryBAS_ARTICLESBestaende || !IBOQueryBAS_ARTICLESBestaende->active())
@@ -527,7 +509,7 @@ void TFrameLagerbestaende::Loeschen()
     const int id = AktuelleID();
     if (id <= 0 || DataModuleMain->DatenSatzInBearbeitung(kTabelle, id, true))
         return;
-    const QVariant nachbar = nachbarSchluessel();
+    const QVariant nachbar = neighbourKey();
     if (uFormArtikel::Loeschen(id) < 1)
         return;
     aktualisieren();

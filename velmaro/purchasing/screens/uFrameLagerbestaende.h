@@ -83,7 +83,6 @@ protected:
 
 private:
     bool listeLeer() const;
-    QVariant nachbarSchluessel() const;
     void aktualisieren();
     void titelSetzen();
 };

@@ -25,10 +25,12 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDateEdit>
 #include <QDialog>
 #include <QDoubleSpinBox>
 #include <QFile>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -252,7 +254,9 @@ TEST_F(LagerbestaendeTest, SearchFiltersWhileTheTitleCountsAll)
     // hiding the search bar clears the search
     f.SearchBarLagerbestaende->RzEditSucheingabe->setText(S("EK-SCH"));
     f.SearchBarLagerbestaende->setCurrentField(S("ARTNO"));
-    f.Suchen();
+    // Return in the search field searches
+    QKeyEvent taste(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QCoreApplication::sendEvent(f.SearchBarLagerbestaende->RzEditSucheingabe, &taste);
     EXPECT_EQ(ids(v), QList<int>({ 811 }));
     f.SucheUmschalten();
     EXPECT_FALSE(f.SearchBarLagerbestaende->isVisibleTo(&f));
