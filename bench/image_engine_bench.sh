@@ -14,13 +14,14 @@
 # Then the restore of the two kind-1 images onto a copy of the disk, side by side with
 # partclone.ext4 -r of partclone's image onto the same partition (plain, and through
 # gzip -dc for the LZNT1 one); the targets are files of the same kind for both (the disk
-# file with the engine writing the partition's window, the partition's file for the peer,
-# or the partition's loop device as root), the caches as above.
+# file with the engine writing the partition's window, the partition's file for the peer),
+# the caches as above, and each restore timed until its target is flushed.
 # Then, on a copy of the disk with 5 % of the partition's used blocks rewritten in place:
 # an incremental image (LZNT1) against the full kind-1 LZNT1 image of the changed
 # partition, in time and in size ("ratio incremental time", "ratio incremental size"),
 # and the kind-2 copy of the partition onto the partition of a third disk against
-# dd bs=1M between the two partitions ("ratio copy").
+# dd bs=1M of the partition into a partition file ("ratio copy"), each timed until its
+# target is flushed.
 # Usage: bench/image_engine_bench.sh <build dir> [work dir]
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
@@ -126,22 +127,14 @@ partclone.ext4 -q -c -s "$source" -o "$images/used.pc" >/dev/null 2>&1
 partclone.ext4 -q -c -s "$source" -o - 2>/dev/null | gzip -1 >"$images/used.pc.gz"
 target_disk="$work/target.img"
 cp --sparse=always "$disk" "$target_disk"
-target_loop=""
-cleanup() {
-    if [[ -n "$loop" ]]; then losetup -d "$loop" || true; fi
-    if [[ -n "$target_loop" ]]; then losetup -d "$target_loop" || true; fi
-}
-if [[ $(id -u) -eq 0 ]] && target_loop=$(losetup -f --show -o $offset --sizelimit $((partition_mib << 20)) "$target_disk" 2>/dev/null); then
-    target_partition="$target_loop"
-else
-    target_loop=""
-    target_partition="$work/target-partition.img"
-    dd if="$disk" of="$target_partition" bs=1M skip=1 count=$partition_mib status=none
-fi
+# the peers write partition files, as the engine writes the window of a disk file: the
+# same kind of target and the same page cache on both sides
+target_partition="$work/target-partition.img"
+dd if="$disk" of="$target_partition" bs=1M skip=1 count=$partition_mib status=none
 ours_restore() { "$tool" restore "$images/used.kzi" --disk "$target_disk" --volume 1; }
 ours_restore_lznt1() { "$tool" restore "$images/used-lznt1.kzi" --disk "$target_disk" --volume 1; }
-peer_restore() { partclone.ext4 -q -r -s "$images/used.pc" -o "$target_partition"; }
-peer_restore_gzip() { gzip -dc "$images/used.pc.gz" | partclone.ext4 -q -r -s - -o "$target_partition"; }
+peer_restore() { partclone.ext4 -q -r -s "$images/used.pc" -O "$target_partition"; }
+peer_restore_gzip() { gzip -dc "$images/used.pc.gz" | partclone.ext4 -q -r -s - -O "$target_partition"; }
 # each restore must give back a clean file system
 for run in ours_restore ours_restore_lznt1; do
     once "$run" >/dev/null
@@ -149,10 +142,18 @@ for run in ours_restore ours_restore_lznt1; do
     e2fsck -fn "$work/check.img" >/dev/null 2>&1 || { echo "$run: restored file system not clean" >&2; exit 1; }
     rm -f "$work/check.img"
 done
+# A restore or copy is done when its target holds the data: the engine writes its targets
+# write-through, partclone and dd through the page cache, so each side's time includes
+# the flush of its own target file (an fsync).
+flushed() {
+    local target=$1
+    shift
+    "$@" && sync "$target"
+}
 restore_pair() {
     local name=$1 ours=$2 peer=$3 t_ours t_peer
-    t_ours=$(timed "$ours")
-    t_peer=$(timed "$peer")
+    t_ours=$(timed flushed "$target_disk" "$ours")
+    t_peer=$(timed flushed "$target_partition" "$peer")
     printf '%-22s ours %7.3f s   peer %7.3f s\n' "$name" "$t_ours" "$t_peer"
     printf 'ratio %s: %.3f\n' "$name" "$(echo "scale=6; $t_ours / $t_peer" | bc)"
 }
@@ -200,26 +201,16 @@ printf 'ratio incremental size: %.3f\n' "$(echo "scale=6; $s_inc / $s_full" | bc
 
 copy_target="$work/copy-target.img"
 cp --sparse=always "$disk" "$copy_target"
-copy_loop=""
-cleanup() {
-    if [[ -n "$loop" ]]; then losetup -d "$loop" || true; fi
-    if [[ -n "$target_loop" ]]; then losetup -d "$target_loop" || true; fi
-    if [[ -n "$copy_loop" ]]; then losetup -d "$copy_loop" || true; fi
-}
-if [[ -n "$target_loop" ]]; then
-    copy_loop=$(losetup -f --show -o $offset --sizelimit $((partition_mib << 20)) "$copy_target")
-    copy_peer_target="$copy_loop"
-else
-    copy_peer_target="$work/copy-partition.img"
-fi
+copy_peer_target="$work/copy-partition.img"
+truncate -s $((partition_mib << 20)) "$copy_peer_target"
 ours_copy() { "$tool" copy --disk "$changed" --volume 1 --to "$copy_target" --to-volume 1 --kind 2; }
-peer_copy() { dd if="$changed" of="$copy_peer_target" bs=1M skip=1 count=$partition_mib status=none; }
+peer_copy() { dd if="$changed" of="$copy_peer_target" bs=1M skip=1 count=$partition_mib conv=notrunc status=none; }
 once ours_copy >/dev/null
 cmp <(dd if="$changed" bs=1M skip=1 count=$partition_mib status=none) \
     <(dd if="$copy_target" bs=1M skip=1 count=$partition_mib status=none) >/dev/null ||
     { echo "copy: the partitions differ" >&2; exit 1; }
-t_copy=$(timed ours_copy)
-t_dd=$(timed peer_copy)
+t_copy=$(timed flushed "$copy_target" ours_copy)
+t_dd=$(timed flushed "$copy_peer_target" peer_copy)
 printf '%-22s ours %7.3f s   dd %7.3f s\n' "copy-kind2-vs-dd" "$t_copy" "$t_dd"
 printf 'ratio copy: %.3f\n' "$(echo "scale=6; $t_copy / $t_dd" | bc)"
 rm -rf "$out" "$images" "$target_disk" "$work/target-partition.img" "$changed" "$copy_target" "$work/copy-partition.img"
