@@ -20,6 +20,7 @@
 #include "velmaro/documents/engine/uDataModuleVorgaenge.h"
 #include "velmaro/documents/engine/uFeldWerte.h"
 #include "velmaro/documents/engine/uVorgangsOperationen.h"
+#include "velmaro/documents/screens/uPartnerVorgangsReiter.h"
 #include "velmaro/partners/uFramePartnerListe.h"
 #include "velmaro/purchasing/screens/uFrameBestellungen.h"
 
@@ -576,85 +577,23 @@ int BestellvorschlaegeAuswahlAnzeigen(memtable::Table& auswahl)
 
 namespace {
 
-struct Reiter
+template<class Liste> TPartnerVorgangsReiter reiter(const QString& seite)
 {
-    int seite = -1;
-    QPointer<TFrameVorgangsListe> liste;
-    std::function<void(int)> lieferantSetzen;
-};
+    return { seite, [](ui::FrameHost* host, QWidget* p) -> TFrameVorgangsListe* { return new Liste(host, p); },
+        [](TFrameVorgangsListe& l, int lieferantID) { static_cast<Liste&>(l).SetSupplID(lieferantID); } };
+}
 
 } // namespace
 
 void LieferantenEinkaufslistenEinbauen(TFramePartnerListe& lieferanten)
 {
-    ui::PageControl* reiter = lieferanten.PageControlDetails;
-    if (!reiter || lieferanten.property("EinkaufslistenEingebaut").toBool())
-        return;
-    lieferanten.setProperty("EinkaufslistenEingebaut", true);
-    auto tabs = std::make_shared<std::vector<Reiter>>();
-    for (int i = 0; i < reiter->count(); ++i) {
-        QWidget* seite = reiter->page(i);
-        Reiter r;
-        r.seite = i;
-        if (seite->objectName() == S("TabSheetBestellvorschläge")) {
-            auto* l = new TFrameBestellvorschlaege(lieferanten.host(), seite);
-            r.liste = l;
-            r.lieferantSetzen = [l](int id) { l->SetSupplID(id); };
-        } else if (seite->objectName() == S("TabSheetBestellungen")) {
-            auto* l = new TFrameBestellungen(lieferanten.host(), seite);
-            r.liste = l;
-            r.lieferantSetzen = [l](int id) { l->SetSupplID(id); };
-        } else {
-            continue;
-        }
-        r.liste->setEmbedded(true);
-        r.liste->createOnce(seite);
-        if (seite->layout())
-            seite->layout()->addWidget(r.liste);
-        tabs->push_back(r);
-    }
-    auto aktive = std::make_shared<int>(-1);
-    auto verlassen = [tabs, aktive] {
-        for (Reiter& t : *tabs)
-            if (t.seite == *aktive && t.liste)
-                t.liste->ClientDeactivate();
-        *aktive = -1;
-    };
-    auto betreten = [tabs, aktive, &lieferanten](int seite) {
-        for (Reiter& t : *tabs)
-            if (t.seite == seite && t.liste) {
-                t.lieferantSetzen(lieferanten.AktuelleID());
-                t.liste->ClientActivate();
-                *aktive = seite;
-            }
-    };
-    QObject::connect(reiter, &ui::PageControl::changed, &lieferanten, [verlassen, betreten](int seite) {
-        verlassen();
-        betreten(seite);
-    });
-    QObject::connect(lieferanten.GridViewListe->selectionModel(), &QItemSelectionModel::currentRowChanged, &lieferanten,
-        [tabs, aktive, &lieferanten] {
-            for (Reiter& t : *tabs)
-                if (t.seite == *aktive && t.liste) {
-                    t.lieferantSetzen(lieferanten.AktuelleID());
-                    t.liste->view()->focusFirst();
-                }
-        });
-    if (reiter->activePageIndex() >= 0)
-        betreten(reiter->activePageIndex());
+    PartnerVorgangsReiterEinbauen(lieferanten, "EinkaufslistenEingebaut",
+        { reiter<TFrameBestellvorschlaege>(S("TabSheetBestellvorschläge")),
+            reiter<TFrameBestellungen>(S("TabSheetBestellungen")) });
 }
 
 void LieferantenEinkaufslistenRegistrieren()
 {
     constexpr int kLieferantenliste = 27;
-    const TFrameEintrag* eintrag = FrameEintrag(kLieferantenliste);
-    if (!eintrag)
-        return;
-    TFrameEintrag mitTabs = *eintrag;
-    mitTabs.Aktivieren = [aktivieren = eintrag->Aktivieren](QWidget* panel) {
-        aktivieren(panel);
-        if (TFramePartnerListe* lieferanten = FrameLieferanten())
-            LieferantenEinkaufslistenEinbauen(*lieferanten);
-    };
-    FrameRegistrieren(kLieferantenliste, std::move(mitTabs));
+    PartnerVorgangsReiterRegistrieren(kLieferantenliste, FrameLieferanten, LieferantenEinkaufslistenEinbauen);
 }
