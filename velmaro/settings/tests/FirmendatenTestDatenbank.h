@@ -24,18 +24,7 @@ protected:
     }
 
     // the first value of `select` as committed, "<none>" without a row, "<null>"
-    QString text(const QString& select) const
-    {
-        auto c = zweiteVerbindung();
-        fb::Statement s(*c);
-        s.setSql(select);
-        s.execute();
-        const QString t = !s.hasRow() ? QStringLiteral("<none>")
-            : s.fields(0).isNull()    ? QStringLiteral("<null>")
-                                      : s.fields(0).asString();
-        c->defaultTransaction().commit();
-        return t;
-    }
+    QString text(const QString& select) const { return einzelText(select); }
 
     static void grab(QWidget* w, const QString& name)
     {
