@@ -228,11 +228,7 @@ int TFormLagerbestandBewerten::MemdataFuellen()
             return 0;
         auto& m = dxMemDataBewertung;
         m.emptyTable();
-        QString firma;
-        if (Global && Global->FirmenDaten)
-            firma = Global->FirmenDaten->Name;
-        QString mandant;
-        DataModuleMain->MandantennamenFuerListenHolen(mandant);
+        const TLagerlistenKopf kopf = LagerlistenKopf();
         const QString anmerkung = MemoAnmerkung->toPlainText();
         for (a.first(); !a.eof(); a.next()) {
             m.append();
@@ -245,8 +241,8 @@ int TFormLagerbestandBewerten::MemdataFuellen()
             const fb::Field real = a.fieldByName(S("STOCK_REAL"));
             const double bestand = real.isNull() ? 0 : std::max(real.asDouble(), 0.0);
             m.setValue(S("STOCK_REAL"), bestand);
-            m.setValue(S("REGISTRATION_NAME"), firma);
-            m.setValue(S("MANDATOR"), mandant);
+            m.setValue(S("REGISTRATION_NAME"), kopf.Firma);
+            m.setValue(S("MANDATOR"), kopf.Mandant);
             m.setValue(S("CURRENCY"), Waehrung);
             m.setValue(S("xAnmerkungen"), anmerkung);
             try {

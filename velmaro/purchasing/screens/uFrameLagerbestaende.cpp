@@ -547,11 +547,7 @@ std::shared_ptr<report::Pipeline> TFrameLagerbestaende::Inventurdaten() const
         { S("VOLUME"), FieldType::Float, 0, S("Volumen (m³)"), mf }, { S("REGISTRATION_NAME"), FieldType::String, 100 },
         { S("MANDATOR"), FieldType::String, 100 }, { S("CURRENCY"), FieldType::String, 5 },
         { S("DESCRIPTION"), FieldType::Memo, 0, S("Artikelbezeichnung") } };
-    QString firma;
-    if (Global && Global->FirmenDaten)
-        firma = Global->FirmenDaten->Name;
-    QString mandant;
-    DataModuleMain->MandantennamenFuerListenHolen(mandant);
+    const TLagerlistenKopf kopf = LagerlistenKopf();
     std::vector<QVariantList> zeilen;
     const ui::RowSource* q = DataSourceBestaende ? DataSourceBestaende->source() : nullptr;
     // the rows in the order the list shows them
@@ -563,7 +559,8 @@ std::shared_ptr<report::Pipeline> TFrameLagerbestaende::Inventurdaten() const
             bruttoPreis(*q, r), wert(*q, r, "PURCHASEPRICE"), wert(*q, r, "UNIT"), wert(*q, r, "STOCK_MINIMUM"),
             wert(*q, r, "STOCK_CRITICAL"), wert(*q, r, "STOCK_REAL"), wert(*q, r, "STOCK_RESERVED"),
             wert(*q, r, "STOCK_PURCHASED"), wert(*q, r, "STOCK_PILE"), wert(*q, r, "REPLACEMENT_DURATION"),
-            wert(*q, r, "WEIGHT"), wert(*q, r, "VOLUME"), firma, mandant, Waehrung, wert(*q, r, "DESCRIPTION") });
+            wert(*q, r, "WEIGHT"), wert(*q, r, "VOLUME"), kopf.Firma, kopf.Mandant, Waehrung,
+            wert(*q, r, "DESCRIPTION") });
     }
     return std::make_shared<report::RowSetPipeline>(S("ARTICLES_DATA"), felder, std::move(zeilen));
 }
@@ -680,4 +677,13 @@ TLagerlistenDienste& LagerlistenDienste()
 {
     static TLagerlistenDienste d;
     return d;
+}
+
+TLagerlistenKopf LagerlistenKopf()
+{
+    TLagerlistenKopf k;
+    if (Global && Global->FirmenDaten)
+        k.Firma = Global->FirmenDaten->Name;
+    DataModuleMain->MandantennamenFuerListenHolen(k.Mandant);
+    return k;
 }

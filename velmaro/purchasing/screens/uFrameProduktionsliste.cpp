@@ -381,11 +381,7 @@ std::shared_ptr<report::Pipeline> TFrameProduktionsliste::Berichtsdaten() const
         { S("WERT"), FieldType::Float, 0, S("Summe Netto"), waehrungsformat() },
         { S("xTermin"), FieldType::String, 40, S("Termin") }, { S("REGISTRATION_NAME"), FieldType::String, 100 },
         { S("CURRENCY"), FieldType::String, 3 }, { S("MANDATOR"), FieldType::String, 100 } };
-    QString firma;
-    if (Global && Global->FirmenDaten)
-        firma = Global->FirmenDaten->Name;
-    QString mandant;
-    DataModuleMain->MandantennamenFuerListenHolen(mandant);
+    const TLagerlistenKopf kopf = LagerlistenKopf();
     std::vector<QVariantList> zeilen;
     const ui::RowSource* q = DataSourceProduktionsliste ? DataSourceProduktionsliste->source() : nullptr;
     // the data set's rows (customer filter included) in the order of the delivery dates
@@ -394,7 +390,7 @@ std::shared_ptr<report::Pipeline> TFrameProduktionsliste::Berichtsdaten() const
         const QString termin = datum.isNull() ? S("(keine Angabe)") : ProduktionslisteTermin(datum);
         zeilen.push_back({ wert(*q, r, "ID"), wert(*q, r, "AMOUNT"), wert(*q, r, "ARTNO"), wert(*q, r, "ARTDESCR"),
             datum, wert(*q, r, "ORDERDATE"), wert(*q, r, "ORDERNO"), wert(*q, r, "NAME1"), wert(*q, r, "WERT"), termin,
-            firma, Waehrung, mandant });
+            kopf.Firma, Waehrung, kopf.Mandant });
     }
     return std::make_shared<report::RowSetPipeline>(S("Produktionsliste"), felder, std::move(zeilen));
 }

@@ -17,6 +17,14 @@ struct TLagerlistenDienste
 };
 TLagerlistenDienste& LagerlistenDienste();
 
+// the company and the client name that every stock list prints in its head
+struct TLagerlistenKopf
+{
+    QString Firma;
+    QString Mandant;
+};
+TLagerlistenKopf LagerlistenKopf();
+
 namespace lagerlisten {
 
 // the value of a field in a row of a stock list
