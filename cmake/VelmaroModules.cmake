@@ -73,9 +73,14 @@ function(_velmaro_share_test_sources)
             continue()
         endif()
         get_filename_component(stem "${path}" NAME_WE)
-        string(SUBSTRING "${key}" 0 8 short)
+        # the name comes from paths inside the checkout, so that it (and the object's path,
+        # which the compiler cache hashes) is the same in every clone
+        file(RELATIVE_PATH rel "${CMAKE_SOURCE_DIR}" "${path}")
+        string(MD5 short "${rel}")
+        string(SUBSTRING "${short}" 0 8 short)
         # a fixture of another folder may be shared in several folders, each with its own object
-        string(MD5 ordner "${CMAKE_CURRENT_SOURCE_DIR}")
+        file(RELATIVE_PATH ordner "${CMAKE_SOURCE_DIR}" "${CMAKE_CURRENT_SOURCE_DIR}")
+        string(MD5 ordner "${ordner}")
         string(SUBSTRING "${ordner}" 0 4 ordner)
         set(lib velmaro_testsrc_${stem}_${short}${ordner})
         add_library(${lib} OBJECT "${path}")
@@ -141,6 +146,16 @@ function(velmaro_test)
         set(_kind plain)
     endif()
     target_link_libraries(${T_NAME} PRIVATE ${T_LIBS})
+    if(TARGET Qt6::Test)
+        # Qt Test passes the build and source folders as definitions (QT_TESTCASE_*), used only
+        # by QTEST_MAIN and QFINDTESTDATA, which the tests here do not use; they would make
+        # every object differ from clone to clone
+        get_target_property(_qt_test_defs Qt6::Test INTERFACE_COMPILE_DEFINITIONS)
+        if(_qt_test_defs)
+            list(FILTER _qt_test_defs EXCLUDE REGEX "^QT_TESTCASE_")
+            set_target_properties(Qt6::Test PROPERTIES INTERFACE_COMPILE_DEFINITIONS "${_qt_test_defs}")
+        endif()
+    endif()
     target_compile_options(${T_NAME} PRIVATE ${VELMARO_TEST_COMPILE_OPTIONS})
     if(VELMARO_TEST_PCH)
         # Qt's targets ask for -fPIC; every test program is compiled so, with or without
