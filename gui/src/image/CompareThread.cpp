@@ -261,12 +261,14 @@ NTSTATUS CComparer::Wait()
     }
     if (p->output && p->output->IsFull())
         handles[n++] = p->output->GetSpaceEvent();
+    // the state the caller saw may have changed since (the output drained meanwhile):
+    // with nothing to wait for, the caller looks again instead of waiting for a cancel
+    if (n == 0)
+        return 0;
     native::HANDLE cancel = basement::CCommuncation::GetInstance().GetCancelEvent();
     const int cancelIndex = cancel ? static_cast<int>(n) : -1;
     if (cancel)
         handles[n++] = cancel;
-    if (n == 0)
-        return 0;
     const NTSTATUS w = windows_system::WaitForObjects(handles, n, false, nullptr);
     const int index = static_cast<int>(w - native::STATUS_WAIT_0);
     if (w < native::STATUS_WAIT_0 || index >= static_cast<int>(n))
