@@ -285,18 +285,20 @@ bool TFrameABOVorgaenge::EinerFaellig() const
     return false;
 }
 
-void TFrameABOVorgaenge::ActionsEnablen()
+TFrameVorgangsListe::Freigaben TFrameABOVorgaenge::AktionsFreigaben() const
 {
-    if (!ActionNeu || !Liste)
-        return;
-    ui::ActionList& a = frameActions();
-    const bool da = Liste->active() && AktuelleID() > 0;
-    const bool admin = Global && Global->User && Global->User->Group == kAdministratorGruppe;
+    Freigaben f;
+    f.mitDokument = { ActionWeitereFunktionen };
+    f.loeschenNurAdmin = true;
+    f.partnerFeld.clear(); // a series' customer is reached in the client view too
+    return f;
+}
+
+void TFrameABOVorgaenge::EigeneActionsEnablen(ui::ActionList& a, bool da)
+{
     a.setEnabled(ActionNeu, true);
     a.setEnabled(ActionBearbeiten, true);
     a.setEnabled(ActionDetails, true);
-    a.setEnabled(ActionWeitereFunktionen, da);
-    a.setEnabled(ActionLoeschen, da && admin);
     a.setEnabled(ActionNaechsteRechnung, da && !Feld(QStringLiteral("NEXTEXEC")).isNull());
     a.setEnabled(ActionGeheZuKundenDetails, da && Feld(QStringLiteral("CUSTID")).toInt() > 0);
     a.setEnabled(ActionAlleFaelligen, da && EinerFaellig());

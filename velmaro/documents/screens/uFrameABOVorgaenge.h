@@ -22,7 +22,6 @@ public:
     void NaechsteRechnung();
     // one invoice for each due series the list shows (its filter applies), each printed
     void AlleFaelligen();
-    void ActionsEnablen() override;
     void RechnungenActionsEnablen();
     // any row the list shows is due
     bool EinerFaellig() const;
@@ -44,6 +43,8 @@ public:
             *ActionRechnungGeheZuKunde = nullptr;
 
 protected:
+    Freigaben AktionsFreigaben() const override;
+    void EigeneActionsEnablen(ui::ActionList& a, bool da) override;
     void createFrame() override;
     std::vector<ui::GridColumn> Spalten() const override;
     std::vector<ui::SummaryItem> Summen() const override;

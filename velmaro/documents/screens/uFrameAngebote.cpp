@@ -152,21 +152,19 @@ QList<QAction*> TFrameAngebote::MenueAktionen() const
         ActionDrucken, ActionStatusAuftragUnwahrscheinlich, ActionStatusOffen };
 }
 
-void TFrameAngebote::ActionsEnablen()
+TFrameVorgangsListe::Freigaben TFrameAngebote::AktionsFreigaben() const
 {
-    if (!ActionNeu || !Liste)
-        return;
-    ui::ActionList& a = frameActions();
-    const bool da = Liste->active() && AktuelleID() > 0;
-    for (QAction* x : { ActionWeitereFunktionen, ActionDrucken, ActionSeitenansicht, ActionAuftragErstellen,
-             ActionLieferscheinRechnungErstellen, ActionBearbeiten, ActionLoeschen, ActionKopieren, ActionDetails })
-        a.setEnabled(x, da);
+    Freigaben f;
+    f.mitDokument = { ActionWeitereFunktionen, ActionDrucken, ActionSeitenansicht, ActionAuftragErstellen,
+        ActionLieferscheinRechnungErstellen, ActionBearbeiten, ActionLoeschen, ActionKopieren, ActionDetails };
+    return f;
+}
+
+void TFrameAngebote::EigeneActionsEnablen(ui::ActionList& a, bool da)
+{
     const int status = Feld(QStringLiteral("ORDERDELSTATE")).toInt();
-    a.setEnabled(ActionGeheZuKundenDetails, da && Feld(QStringLiteral("CUSTID")).toInt() > 0 && !ClientModus());
     a.setEnabled(ActionStatusAuftragUnwahrscheinlich, da && status == 0);
     a.setEnabled(ActionStatusOffen, da && status > 0);
-    if (!MehrereMarkiert())
-        ActionGeheZuKundenDetails->setVisible(!ClientModus());
 }
 
 void TFrameAngebote::Folgeaktion(int ergebnis)

@@ -21,7 +21,6 @@ public:
     void LieferscheinRechnungErstellen();
     // sets ORDERDELSTATE to 2 (order unlikely) or 0 (open) after the in-use probe
     void StatusSetzen(int status);
-    void ActionsEnablen() override;
 
     std::unique_ptr<fb::Query> Positionen;
     ui::GridView* PositionenView = nullptr;
@@ -30,6 +29,8 @@ public:
             *ActionStatusAuftragUnwahrscheinlich = nullptr, *ActionStatusOffen = nullptr;
 
 protected:
+    Freigaben AktionsFreigaben() const override;
+    void EigeneActionsEnablen(ui::ActionList& a, bool da) override;
     std::vector<ui::GridColumn> Spalten() const override;
     std::vector<ui::GridColumn> ClientSpalten() const override;
     std::vector<ui::SummaryItem> Summen() const override;

@@ -248,21 +248,19 @@ QList<QAction*> TFrameAuftraege::MenueAktionen() const
         ActionLaufzettel };
 }
 
-void TFrameAuftraege::ActionsEnablen()
+TFrameVorgangsListe::Freigaben TFrameAuftraege::AktionsFreigaben() const
 {
-    if (!ActionNeu || !Liste)
-        return;
-    ui::ActionList& a = frameActions();
-    const bool da = Liste->active() && AktuelleID() > 0;
-    for (QAction* x : { ActionWeitereFunktionen, ActionDrucken, ActionSeitenansicht, ActionBearbeiten, ActionLoeschen,
-             ActionKopieren, ActionDetails })
-        a.setEnabled(x, da);
+    Freigaben f;
+    f.mitDokument = { ActionWeitereFunktionen, ActionDrucken, ActionSeitenansicht, ActionBearbeiten, ActionLoeschen,
+        ActionKopieren, ActionDetails };
+    f.partnerNurEinzeln = true;
+    return f;
+}
+
+void TFrameAuftraege::EigeneActionsEnablen(ui::ActionList& a, bool da)
+{
     a.setEnabled(ActionLaufzettel, da && VorgaengeDienste().LaufzettelDrucken != nullptr);
     a.setEnabled(ActionLieferscheinRechnungErstellen, da && Feld(QStringLiteral("ORDERDELSTATE")).toInt() != 2);
-    a.setEnabled(ActionGeheZuKundenDetails,
-        da && !MehrereMarkiert() && Feld(QStringLiteral("CUSTID")).toInt() > 0 && !ClientModus());
-    if (!MehrereMarkiert())
-        ActionGeheZuKundenDetails->setVisible(!ClientModus());
     a.setEnabled(ActionLieferscheinBearbeiten, Lieferungen->active() && !Lieferungen->isEmpty());
     a.setEnabled(ActionRechnungBearbeiten, Rechnungen->active() && !Rechnungen->isEmpty());
 }

@@ -22,7 +22,6 @@ public:
     // the delivery note or invoice focused in its details tab
     void LieferscheinBearbeiten();
     void RechnungBearbeiten();
-    void ActionsEnablen() override;
 
     std::unique_ptr<fb::Query> Positionen, Lieferungen, Rechnungen;
     ui::GridView *PositionenView = nullptr, *LieferungenView = nullptr, *RechnungenView = nullptr;
@@ -31,6 +30,8 @@ public:
             *ActionLieferscheinBearbeiten = nullptr, *ActionRechnungBearbeiten = nullptr;
 
 protected:
+    Freigaben AktionsFreigaben() const override;
+    void EigeneActionsEnablen(ui::ActionList& a, bool da) override;
     std::vector<ui::GridColumn> Spalten() const override;
     std::vector<ui::GridColumn> ClientSpalten() const override;
     std::vector<ui::SummaryItem> Summen() const override;

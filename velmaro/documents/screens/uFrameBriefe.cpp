@@ -118,16 +118,11 @@ std::vector<ui::GridColumn> TFrameBriefe::ClientSpalten() const
     return s;
 }
 
-void TFrameBriefe::ActionsEnablen()
+TFrameVorgangsListe::Freigaben TFrameBriefe::AktionsFreigaben() const
 {
-    if (!ActionNeu || !Liste)
-        return;
-    ui::ActionList& a = frameActions();
-    const bool da = Liste->active() && AktuelleID() > 0;
-    for (QAction* x : { ActionBearbeiten, ActionLoeschen, ActionKopieren })
-        a.setEnabled(x, da);
-    a.setEnabled(ActionGeheZuKundenDetails, da && Feld(QStringLiteral("CUSTID")).toInt() > 0 && !ClientModus());
-    ActionGeheZuKundenDetails->setVisible(!ClientModus());
+    Freigaben f;
+    f.mitDokument = { ActionBearbeiten, ActionLoeschen, ActionKopieren };
+    return f;
 }
 
 void TFrameBriefe::Neu()

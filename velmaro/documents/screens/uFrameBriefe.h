@@ -14,9 +14,9 @@ public:
     void Bearbeiten();
     void Loeschen();
     void Kopieren();
-    void ActionsEnablen() override;
 
 protected:
+    Freigaben AktionsFreigaben() const override;
     void createFrame() override;
     // the main view's periods all open
     void ListeGeladen() override;

@@ -97,23 +97,20 @@ QList<QAction*> TFrameLieferscheine::MenueAktionen() const
     return { ActionKomplettRechnung, ActionTeilSammelRechnung, ActionSeitenansicht, ActionDrucken };
 }
 
-void TFrameLieferscheine::ActionsEnablen()
+TFrameVorgangsListe::Freigaben TFrameLieferscheine::AktionsFreigaben() const
 {
-    if (!ActionBearbeiten || !Liste)
-        return;
-    ui::ActionList& a = frameActions();
-    const bool da = Liste->active() && AktuelleID() > 0;
-    for (QAction* x : { ActionWeitereFunktionen, ActionDrucken, ActionSeitenansicht, ActionBearbeiten })
-        a.setEnabled(x, da);
-    const bool admin = Global && Global->User && Global->User->Group == kAdministratorGruppe;
-    a.setEnabled(ActionLoeschen, da && admin);
+    Freigaben f;
+    f.mitDokument = { ActionWeitereFunktionen, ActionDrucken, ActionSeitenansicht, ActionBearbeiten };
+    f.loeschenNurAdmin = true;
+    f.partnerNurEinzeln = true;
+    return f;
+}
+
+void TFrameLieferscheine::EigeneActionsEnablen(ui::ActionList& a, bool da)
+{
     const bool offen = da && Feld(QStringLiteral("DELINVSTATE")).toInt() != 2;
     a.setEnabled(ActionKomplettRechnung, offen);
     a.setEnabled(ActionTeilSammelRechnung, offen);
-    a.setEnabled(ActionGeheZuKundenDetails,
-        da && !MehrereMarkiert() && Feld(QStringLiteral("CUSTID")).toInt() > 0 && !ClientModus());
-    if (!MehrereMarkiert())
-        ActionGeheZuKundenDetails->setVisible(!ClientModus());
 }
 
 void TFrameLieferscheine::Bearbeiten()

@@ -15,11 +15,12 @@ public:
     void Drucken(bool vorschau);
     void KomplettRechnung();
     void TeilSammelRechnung();
-    void ActionsEnablen() override;
 
     QAction *ActionKomplettRechnung = nullptr, *ActionTeilSammelRechnung = nullptr;
 
 protected:
+    Freigaben AktionsFreigaben() const override;
+    void EigeneActionsEnablen(ui::ActionList& a, bool da) override;
     std::vector<ui::GridColumn> Spalten() const override;
     std::vector<ui::GridColumn> ClientSpalten() const override;
     std::vector<ui::SummaryItem> Summen() const override { return {}; }

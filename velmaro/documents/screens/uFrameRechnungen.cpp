@@ -446,30 +446,29 @@ int TFrameRechnungen::IndividuelleFelderErsteID() const
     return IndividuelleFelderDerKette(36);
 }
 
-void TFrameRechnungen::ActionsEnablen()
+TFrameVorgangsListe::Freigaben TFrameRechnungen::AktionsFreigaben() const
 {
-    if (!ActionNeu || !Liste)
-        return;
-    ui::ActionList& a = frameActions();
-    const int id = Liste->active() ? AktuelleID() : 0;
-    const bool da = id > 0;
+    Freigaben f;
+    f.mitDokument = { ActionSeitenansicht, ActionDrucken, ActionBearbeiten, ActionKopieren, ActionWeitereFunktionen,
+        ActionDetails };
+    f.loeschenNurAdmin = true;
+    return f;
+}
+
+void TFrameRechnungen::EigeneActionsEnablen(ui::ActionList& a, bool da)
+{
+    const int id = da ? AktuelleID() : 0;
     const double netto = Feld(QStringLiteral("TOTALNET")).toDouble();
     const int gesperrt = Feld(QStringLiteral("LOCKED")).toInt();
     const int status = Feld(QStringLiteral("PAYSTATE")).toInt();
     const int serienBasis = Feld(QStringLiteral("INVID_SERIESBASE")).toInt();
     const bool edition3 = Global && Global->Frontend && Global->Frontend->Edition == 3;
-    const bool admin = Global && Global->User && Global->User->Group == kAdministratorGruppe;
-    for (QAction* x : { ActionSeitenansicht, ActionDrucken, ActionBearbeiten, ActionKopieren, ActionWeitereFunktionen,
-             ActionDetails })
-        a.setEnabled(x, da);
     ActionAboRechnung->setText(serienBasis > 0 ? QStringLiteral("Abo-Rechnung: Serie bearbeiten...")
                                                : QStringLiteral("Abo-Rechnung: Serie erstellen..."));
     a.setEnabled(ActionAboRechnung, da && (serienBasis > 0 || netto > 0));
-    a.setEnabled(ActionLoeschen, da && admin);
     a.setEnabled(ActionGutschrift, da && netto > 0);
     a.setEnabled(ActionMahnStatus, da && gesperrt > 0 && RechnungenDienste().Anzeigen_FormMahnhistory);
     a.setEnabled(ActionAufBezahltSetzen, da && gesperrt > 0 && status != 30);
-    a.setEnabled(ActionGeheZuKundenDetails, da && Feld(QStringLiteral("CUSTID")).toInt() > 0 && !ClientModus());
     a.setEnabled(ActionAboRechnungLoeschen, da && serienBasis == id);
     a.setEnabled(ActionRechnungAlsLieferscheinSeitenansicht, da && edition3);
     a.setEnabled(ActionRechnungAlsLieferscheinDrucken, da && edition3);
@@ -478,7 +477,6 @@ void TFrameRechnungen::ActionsEnablen()
         ActionAboRechnungLoeschen->setVisible(!edition3);
         ActionRechnungAlsLieferscheinSeitenansicht->setVisible(edition3);
         ActionRechnungAlsLieferscheinDrucken->setVisible(edition3);
-        ActionGeheZuKundenDetails->setVisible(!ClientModus());
     }
 }
 

@@ -68,7 +68,6 @@ public:
     void Serie();
     void SerieEntfernen();
     void Mahnstatus();
-    void ActionsEnablen() override;
 
     std::unique_ptr<fb::Query> Positionen, Zahlungen, Lieferscheine;
     ui::GridView *PositionenView = nullptr, *ZahlungenView = nullptr, *LieferscheineView = nullptr;
@@ -80,6 +79,8 @@ public:
             *ActionRechnungAlsLieferscheinSeitenansicht = nullptr, *ActionRechnungAlsLieferscheinDrucken = nullptr;
 
 protected:
+    Freigaben AktionsFreigaben() const override;
+    void EigeneActionsEnablen(ui::ActionList& a, bool da) override;
     std::vector<ui::GridColumn> Spalten() const override;
     std::vector<ui::SummaryItem> Summen() const override;
     QList<QPair<QColor, QString>> Legende() const override;

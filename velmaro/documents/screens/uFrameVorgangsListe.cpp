@@ -828,6 +828,28 @@ bool TFrameVorgangsListe::MehrereMarkiert() const
     return view() && view()->selectedKeys().size() >= 2;
 }
 
+void TFrameVorgangsListe::ActionsEnablen()
+{
+    if (!ActionBearbeiten || !Liste)
+        return;
+    ui::ActionList& a = frameActions();
+    const bool da = Liste->active() && AktuelleID() > 0;
+    const Freigaben f = AktionsFreigaben();
+    for (QAction* x : f.mitDokument)
+        a.setEnabled(x, da);
+    if (f.loeschenNurAdmin) {
+        const bool admin = Global && Global->User && Global->User->Group == kAdministratorGruppe;
+        a.setEnabled(ActionLoeschen, da && admin);
+    }
+    if (!f.partnerFeld.isEmpty()) {
+        a.setEnabled(ActionGeheZuKundenDetails,
+            da && !(f.partnerNurEinzeln && MehrereMarkiert()) && Feld(f.partnerFeld).toInt() > 0 && !ClientModus());
+        if (!MehrereMarkiert())
+            ActionGeheZuKundenDetails->setVisible(!ClientModus());
+    }
+    EigeneActionsEnablen(a, da);
+}
+
 void TFrameVorgangsListe::AuswahlGeaendert()
 {
     const bool mehrere = MehrereMarkiert();

@@ -94,6 +94,8 @@ public:
     void ClientDeactivate();
     int ClientKundenID() const { return clientKundenID_; }
     bool ClientModus() const { return embedded(); }
+    // enables the actions for the focused document and the user (AktionsFreigaben)
+    virtual void ActionsEnablen();
 
     // ---- the shared steps
     void TitelAktualisieren();
@@ -186,8 +188,20 @@ protected:
     virtual void DetailsAufbauen() = 0;
     virtual void DetailsLaden() = 0;
     virtual void DetailsSchliessen() = 0;
-    // the list's own actions and its enabled states
-    virtual void ActionsEnablen() = 0;
+    // the enabling rule the lists share: the actions of mitDokument need a focused document,
+    // "Löschen" also the administrator where only he deletes; "Gehe zu Kunde..." needs a
+    // focused document with a partner in partnerFeld (none: the list enables it itself), is
+    // off in the client view, where the partner is the client, and shown only outside it
+    struct Freigaben
+    {
+        QList<QAction*> mitDokument;
+        bool loeschenNurAdmin = false;
+        QString partnerFeld = QStringLiteral("CUSTID");
+        bool partnerNurEinzeln = false; // "Gehe zu Kunde..." off while several rows are selected
+    };
+    virtual Freigaben AktionsFreigaben() const { return {}; }
+    // the list's own actions after the shared rule (da: a document is focused)
+    virtual void EigeneActionsEnablen(ui::ActionList& /*a*/, bool /*da*/) { }
     // the actions shown for one selected row only
     virtual QList<QAction*> Einzelaktionen() const = 0;
     virtual QList<QAction*> MenueAktionen() const = 0;

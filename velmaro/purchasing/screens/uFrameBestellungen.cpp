@@ -275,22 +275,21 @@ QList<QAction*> TFrameBestellungen::MenueAktionen() const
         ActionBestellungTeillieferung };
 }
 
-void TFrameBestellungen::ActionsEnablen()
+TFrameVorgangsListe::Freigaben TFrameBestellungen::AktionsFreigaben() const
 {
-    if (!ActionNeu || !Liste)
-        return;
-    ui::ActionList& a = frameActions();
-    const bool da = Liste->active() && AktuelleID() > 0;
-    for (QAction* x : { ActionWeitereFunktionen, ActionDrucken, ActionSeitenansicht, ActionBearbeiten, ActionLoeschen,
-             ActionKopieren, ActionDetails })
-        a.setEnabled(x, da);
+    Freigaben f;
+    f.mitDokument = { ActionWeitereFunktionen, ActionDrucken, ActionSeitenansicht, ActionBearbeiten, ActionLoeschen,
+        ActionKopieren, ActionDetails };
+    f.partnerFeld = S("SUPPLIERID");
+    return f;
+}
+
+void TFrameBestellungen::EigeneActionsEnablen(ui::ActionList& a, bool da)
+{
     // goods are received only for an issued order not yet delivered in full
     const bool lieferbar = da && Feld(S("LOCKED")).toInt() >= 1 && Feld(S("PURCHASESTATE")).toInt() <= 29;
     a.setEnabled(ActionBestellungKomplettlieferung, lieferbar);
     a.setEnabled(ActionBestellungTeillieferung, lieferbar);
-    a.setEnabled(ActionGeheZuKundenDetails, da && Feld(S("SUPPLIERID")).toInt() > 0 && !ClientModus());
-    if (!MehrereMarkiert())
-        ActionGeheZuKundenDetails->setVisible(!ClientModus());
 }
 
 void TFrameBestellungen::SetSupplID(int lieferantID)

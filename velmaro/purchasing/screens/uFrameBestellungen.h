@@ -26,7 +26,6 @@ public:
     void Kopieren();
     void Komplettlieferung();
     void Teillieferung();
-    void ActionsEnablen() override;
 
     std::unique_ptr<fb::Query> Positionen;
     ui::GridView* PositionenView = nullptr;
@@ -35,6 +34,8 @@ public:
     QAction *ActionBestellungKomplettlieferung = nullptr, *ActionBestellungTeillieferung = nullptr;
 
 protected:
+    Freigaben AktionsFreigaben() const override;
+    void EigeneActionsEnablen(ui::ActionList& a, bool da) override;
     void createFrame() override;
     std::vector<ui::GridColumn> Spalten() const override;
     std::vector<ui::GridColumn> ClientSpalten() const override;
