@@ -9,6 +9,8 @@
 #include <QPointer>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <mutex>
 #include <vector>
@@ -27,6 +29,7 @@ struct Events::State
     bool delivered = false;
     unsigned armNo = 0; // which registration the pending delivery belongs to
     bool primed = false; // the first delivery only reports the current counts
+    std::condition_variable firstDelivery; // signalled when the server's first answer is in
     IEvents* handle = nullptr;
     QPointer<QObject> receiver; // lives in the main thread
     std::unique_ptr<QObject> receiverOwner;
@@ -63,6 +66,7 @@ public:
             s->delivered = true;
             receiver = s->receiver;
         }
+        s->firstDelivery.notify_all();
         if (receiver)
             QMetaObject::invokeMethod(
                 receiver, [s] { deliver(s); }, Qt::QueuedConnection);
@@ -198,6 +202,14 @@ void Events::registerEvents()
         }
     }
     arm();
+    // The server answers a new registration with the counts it has now; whatever is counted
+    // after that answer is reported. Until it is in, an event posted meanwhile would be taken
+    // for part of the starting counts and lost, so the registration waits for it (the answer
+    // comes on the client library's thread; a server that does not answer is not waited for
+    // longer than the limit).
+    std::shared_ptr<State> s = state_;
+    std::unique_lock<std::mutex> lock(s->mutex);
+    s->firstDelivery.wait_for(lock, std::chrono::seconds(5), [&] { return s->primed || s->delivered || !s->owner; });
 }
 
 void Events::arm()

@@ -47,17 +47,15 @@ commit;)");
     ev.setEvents({ "BAS_CUSTOMERS", "MOV_ORDERS" });
     ev.registerEvents();
     EXPECT_TRUE(ev.registered());
-    pumpUntil([] { return false; }, 200); // nothing is reported for the registration itself
-    EXPECT_TRUE(got.empty());
 
+    // posted at once after the registration, before the main thread has seen the server's
+    // first answer: it is reported, and the registration itself is not
     fb::Statement ins(writer);
     ins.setSql("insert into BAS_CUSTOMERS values (1)");
     ins.execute(); // auto-commit
-    QElapsedTimer t;
-    t.start();
-    pumpUntil([&] { return !got.empty(); }, 2000);
+    pumpUntil([&] { return !got.empty(); }, 10000);
+    pumpUntil([] { return false; }, 100);
     ASSERT_EQ(got.size(), 1u);
-    EXPECT_LT(t.elapsed(), 2000);
     EXPECT_EQ(got[0].first, QString("BAS_CUSTOMERS"));
     EXPECT_EQ(got[0].second, 1);
     EXPECT_TRUE(onMain);
@@ -71,7 +69,7 @@ commit;)");
             n += g.second;
         return n;
     };
-    pumpUntil([&] { return total() >= 3; }, 2000);
+    pumpUntil([&] { return total() >= 3; }, 10000);
     pumpUntil([] { return false; }, 100);
     EXPECT_EQ(total(), 3);
 

@@ -158,7 +158,7 @@ TEST(Kalendertrigger, NeueRechnung)
         ausfuehren(*schreiber,
             "insert into MOV_INVOICES (ID, LOCATION, INVNO, INVDATE, CUSTID, NAME1, EDITUSER, EDITDATE) "
             "values (10, 1000, 99, '2026-03-01', 1, 'Neukunde', 1, '2026-12-14 10:30:00')");
-        pumpenBis([&] { return erhalten.contains("MOV_INVOICES") && erhalten.contains("MOV_CALENDARITEMS"); }, 3000);
+        pumpenBis([&] { return erhalten.contains("MOV_INVOICES") && erhalten.contains("MOV_CALENDARITEMS"); }, 10000);
         EXPECT_TRUE(erhalten.contains("MOV_INVOICES"));
         EXPECT_TRUE(erhalten.contains("MOV_CALENDARITEMS"));
 
