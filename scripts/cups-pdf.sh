@@ -5,6 +5,7 @@
 #   scripts/cups-pdf.sh stop    -> stops the scheduler this script started (its pid file)
 #   scripts/cups-pdf.sh status  -> exit 0 when the queue accepts jobs
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/pidfile.sh"
 queue=VelmaroPDF
 pidfile="${VELMARO_CUPS_PIDFILE:-/tmp/velmaro-cupsd.pid}"
 ppd=/usr/share/ppd/cups-pdf/CUPS-PDF_noopt.ppd
@@ -40,16 +41,7 @@ start)
     queue_ready && echo "cups-pdf: queue $queue ready" || echo "cups-pdf: queue $queue not ready; print tests skip" >&2
     ;;
 stop)
-    if [[ -f "$pidfile" ]]; then
-        pid="$(cat "$pidfile")"
-        kill "$pid" 2>/dev/null || true
-        for _ in $(seq 1 50); do
-            kill -0 "$pid" 2>/dev/null || break
-            sleep 0.1
-        done
-        kill -9 "$pid" 2>/dev/null || true
-        rm -f "$pidfile"
-    fi
+    stop_by_pidfile "$pidfile"
     ;;
 *)
     echo "usage: $0 start|stop|status" >&2

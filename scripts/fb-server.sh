@@ -4,6 +4,7 @@
 #   scripts/fb-server.sh stop    -> stops the server this script started (its pid file)
 #   scripts/fb-server.sh status  -> exit 0 when the port answers
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/pidfile.sh"
 port=5143
 pidfile="${VELMARO_FB_PIDFILE:-/tmp/velmaro-fb-$port.pid}"
 
@@ -39,16 +40,7 @@ start)
     exit 1
     ;;
 stop)
-    if [[ -f "$pidfile" ]]; then
-        pid="$(cat "$pidfile")"
-        kill "$pid" 2>/dev/null || true
-        for _ in $(seq 1 50); do
-            kill -0 "$pid" 2>/dev/null || break
-            sleep 0.1
-        done
-        kill -9 "$pid" 2>/dev/null || true
-        rm -f "$pidfile"
-    fi
+    stop_by_pidfile "$pidfile"
     ;;
 *)
     echo "usage: $0 start|stop|status" >&2
