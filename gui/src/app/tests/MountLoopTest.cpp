@@ -15,6 +15,7 @@
 #include "platform/ui/testing/MessageScript.h"
 #include "platform/ui/testing/ModalScript.h"
 #include "platform/ui/testing/UiTest.h"
+#include "testing/TestEnv.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -75,7 +76,8 @@ struct ServiceFixture
         media = (env.dir().path() / "media").string();
         fs::create_directories(runtime);
         fs::create_directories(media);
-        std::vector<std::string> args = { MOUNTD_EXE, "--foreground", "--runtime-dir", runtime, "--media-dir", media };
+        std::vector<std::string> args = { testing_support::PathFromEnv("HALVARD_TEST_MOUNTD"), "--foreground",
+            "--runtime-dir", runtime, "--media-dir", media };
         std::vector<char*> argv;
         for (auto& a : args)
             argv.push_back(a.data());

@@ -5,6 +5,7 @@
 #include "gui/src/mountd/tests/VolumeImage.h"
 #include "platform/imgmount/ControlChannel.h"
 #include "testing/HostFacilities.h"
+#include "testing/TestEnv.h"
 
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -60,7 +61,8 @@ protected:
     // the service in the foreground, listening once its socket answers
     void StartService()
     {
-        std::vector<std::string> args = { MOUNTD_EXE, "--foreground", "--runtime-dir", runtime, "--media-dir", media };
+        std::vector<std::string> args = { testing_support::PathFromEnv("HALVARD_TEST_MOUNTD"), "--foreground",
+            "--runtime-dir", runtime, "--media-dir", media };
         std::vector<std::string> env = { "HALVARD_STATE_DIR=" + state,
             "HALVARD_HOLD_DIR=" + (tmp->path() / "holds").string(), "PATH=/usr/sbin:/usr/bin:/sbin:/bin" };
         std::vector<char*> argv, envp;

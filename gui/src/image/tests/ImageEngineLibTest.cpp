@@ -147,9 +147,11 @@ TEST(ImageEngineLib, ImageParametersFromTheFactory)
 TEST(ImageEngineLib, PluginsLoadedOnlyFromATrustedFolder)
 {
     PluginFolder folder("plugins", 0755);
-    const fs::path counting = folder.Add(IMAGE_TEST_PLUGIN_COUNTING, "halvardcounting.so");
-    const fs::path silent = folder.Add(IMAGE_TEST_PLUGIN_SILENT, "halvardsilent.so");
-    folder.Add(IMAGE_TEST_PLUGIN_COUNTING, "othername.so"); // not a plug-in name
+    const std::string countingLib = testing_support::PathFromEnv("IMAGE_TEST_PLUGIN_COUNTING");
+    const std::string silentLib = testing_support::PathFromEnv("IMAGE_TEST_PLUGIN_SILENT");
+    const fs::path counting = folder.Add(countingLib.c_str(), "halvardcounting.so");
+    const fs::path silent = folder.Add(silentLib.c_str(), "halvardsilent.so");
+    folder.Add(countingLib.c_str(), "othername.so"); // not a plug-in name
 
     CImageEngineLib engine;
     EXPECT_EQ(folder.Calls(), 1);

@@ -15,6 +15,7 @@
 #include "testing/FixtureDisk.h"
 #include "testing/HostFacilities.h"
 #include "testing/TempDir.h"
+#include "testing/TestEnv.h"
 
 #include <gtest/gtest.h>
 
@@ -232,7 +233,8 @@ protected:
     // the program in the foreground, ended by its pid in TearDown
     void StartProgram()
     {
-        std::vector<std::string> args = { MOUNTD_EXE, "--foreground", "--runtime-dir", runtime, "--media-dir", media };
+        std::vector<std::string> args = { testing_support::PathFromEnv("HALVARD_TEST_MOUNTD"), "--foreground",
+            "--runtime-dir", runtime, "--media-dir", media };
         std::vector<char*> argv;
         for (auto& a : args)
             argv.push_back(a.data());

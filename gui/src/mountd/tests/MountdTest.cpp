@@ -5,6 +5,7 @@
 #include "platform/native/MountTable.h"
 #include "testing/HostFacilities.h"
 #include "testing/TempDir.h"
+#include "testing/TestEnv.h"
 
 #include <gtest/gtest.h>
 
@@ -109,7 +110,8 @@ protected:
         std::strcpy(address.sun_path, notifyPath.c_str());
         ASSERT_EQ(::bind(notify, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
 
-        std::vector<std::string> args = { MOUNTD_EXE, "--foreground", "--runtime-dir", runtime, "--media-dir", media };
+        std::vector<std::string> args = { testing_support::PathFromEnv("HALVARD_TEST_MOUNTD"), "--foreground",
+            "--runtime-dir", runtime, "--media-dir", media };
         if (handOver >= 0) // as a service manager does it: the socket as fd 3, our pid in LISTEN_PID
             args.insert(args.begin(), { "/bin/sh", "-c", "LISTEN_PID=$$ LISTEN_FDS=1 exec \"$0\" \"$@\"" });
         args.insert(args.end(), extra.begin(), extra.end());
@@ -307,7 +309,8 @@ TEST_F(MountdTest, DetachesOnceItListens)
 {
     // without --foreground and a service manager the starting process ends when the
     // service answers
-    std::vector<std::string> args = { MOUNTD_EXE, "--runtime-dir", runtime, "--media-dir", media };
+    std::vector<std::string> args
+        = { testing_support::PathFromEnv("HALVARD_TEST_MOUNTD"), "--runtime-dir", runtime, "--media-dir", media };
     std::vector<std::string> env = { "HALVARD_STATE_DIR=" + (dir.path() / "state").string(),
         "HALVARD_HOLD_DIR=" + (dir.path() / "holds").string(), "PATH=/usr/sbin:/usr/bin:/sbin:/bin" };
     std::vector<char*> argv, envp;
@@ -320,7 +323,7 @@ TEST_F(MountdTest, DetachesOnceItListens)
     // the detached service becomes our child when its starter ends
     ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
     pid_t starter = -1;
-    ASSERT_EQ(::posix_spawn(&starter, MOUNTD_EXE, nullptr, nullptr, argv.data(), envp.data()), 0);
+    ASSERT_EQ(::posix_spawn(&starter, argv[0], nullptr, nullptr, argv.data(), envp.data()), 0);
     int status = 0;
     ASSERT_EQ(::waitpid(starter, &status, 0), starter);
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
@@ -357,13 +360,14 @@ TEST(MountdArguments, RefusesWhatItDoesNotKnow)
 {
     const std::vector<std::vector<const char*>> cases = { { "--bogus" }, { "--runtime-dir" },
         { "--media-dir", "relative" }, { "--foreground", "--runtime-dir", "" } };
+    std::string program = testing_support::PathFromEnv("HALVARD_TEST_MOUNTD");
     for (const auto& bad : cases) {
-        std::vector<char*> argv { const_cast<char*>(MOUNTD_EXE) };
+        std::vector<char*> argv { program.data() };
         for (const char* a : bad)
             argv.push_back(const_cast<char*>(a));
         argv.push_back(nullptr);
         pid_t child = -1;
-        ASSERT_EQ(::posix_spawn(&child, MOUNTD_EXE, nullptr, nullptr, argv.data(), environ), 0);
+        ASSERT_EQ(::posix_spawn(&child, argv[0], nullptr, nullptr, argv.data(), environ), 0);
         int status = 0;
         ASSERT_EQ(::waitpid(child, &status, 0), child);
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << bad.back();
