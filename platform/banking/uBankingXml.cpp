@@ -396,19 +396,37 @@ bool ParseXmlAccountSetup2(const QString& response)
     return false;
 }
 
+namespace {
+
+// The business transaction of an answer to a request, with its result: read after the answer
+// and its overall result (meldung: the overall message); beantwortet false, and a null element,
+// when the answer cannot be read or was not given.
+QDomElement beantworteteTransaktion(
+    QDomDocument& doc, const QString& response, TZrErgebnis& transaktion, QString& meldung, bool& beantwortet)
+{
+    beantwortet = false;
+    const QDomElement root = ladeAntwort(doc, response);
+    if (root.isNull())
+        return {};
+    const TZrErgebnis kopf = XmlParseZrGesamtErgebnis(root);
+    meldung = kopf.Meldung;
+    if (!kopf.beantwortet())
+        return {};
+    beantwortet = true;
+    return FindZrBusinessTransactionWithID(root, transaktion, meldung);
+}
+
+} // namespace
+
 bool ParseXmlZahlungen(const QString& response, const QString& elementName, QString& meldung)
 {
     meldung.clear();
     QDomDocument doc;
-    const QDomElement root = ladeAntwort(doc, response);
-    if (root.isNull())
-        return false;
-    const TZrErgebnis kopf = XmlParseZrGesamtErgebnis(root);
-    meldung = kopf.Meldung;
-    if (!kopf.beantwortet())
-        return false;
     TZrErgebnis transaktion;
-    const QDomElement t = FindZrBusinessTransactionWithID(root, transaktion, meldung);
+    bool beantwortet = false;
+    const QDomElement t = beantworteteTransaktion(doc, response, transaktion, meldung, beantwortet);
+    if (!beantwortet)
+        return false;
     if (t.isNull() || t.firstChildElement(elementName).isNull())
         return false;
     return transaktion.Ergebnis == QLatin1String(RC_OK);
@@ -420,15 +438,11 @@ bool ParseXmlUmsatz(const QString& response, TUmsaetze& umsaetze, QString& meldu
     meldung.clear();
     abgebrochen = false;
     QDomDocument doc;
-    const QDomElement root = ladeAntwort(doc, response);
-    if (root.isNull())
-        return false;
-    const TZrErgebnis kopf = XmlParseZrGesamtErgebnis(root);
-    meldung = kopf.Meldung;
-    if (!kopf.beantwortet())
-        return false;
     TZrErgebnis transaktion;
-    const QDomElement t = FindZrBusinessTransactionWithID(root, transaktion, meldung);
+    bool beantwortet = false;
+    const QDomElement t = beantworteteTransaktion(doc, response, transaktion, meldung, beantwortet);
+    if (!beantwortet)
+        return false;
     abgebrochen = transaktion.Ergebnis == QLatin1String(RC_USER_CANCELLED);
     const QDomElement u = t.firstChildElement(QStringLiteral("UMSAETZE"));
     if (u.isNull())
