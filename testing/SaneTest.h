@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QSize>
 #include <QStandardPaths>
 #include <QString>
@@ -60,27 +61,55 @@ private:
 };
 
 // The width and height scanimage reports for the test device (from its PNM header); invalid
-// when scanimage is missing or fails.
-inline QSize scanimageSize(const QString& mode, int depth, int resolution)
+// when scanimage is missing or fails, and `error` then says why. scanimage reads a
+// configuration folder of its own that names only the test backend, whatever the caller's
+// environment holds: the machine's configuration lists network backends (net, escl, airscan)
+// that look for scanners on the LAN. The scan is the test device's small default page at low
+// resolution and takes milliseconds, so one that does not finish within the limit is a hang.
+inline QSize scanimageSize(const QString& mode, int depth, int resolution, QString* error = nullptr)
 {
+    const auto fail = [error](const QString& why) {
+        if (error)
+            *error = why;
+        return QSize();
+    };
     const QString tool = QStandardPaths::findExecutable(QStringLiteral("scanimage"));
     if (tool.isEmpty())
-        return {};
+        return fail(QStringLiteral("scanimage (sane-utils) is not installed"));
+    const TempDir config("scanimage");
+    config.writeFile("dll.conf", "test\n");
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("SANE_CONFIG_DIR"), QString::fromStdString(config.str()));
     QProcess p;
+    p.setProcessEnvironment(env);
     p.start(tool,
         { "-d", "test", "--mode", mode, "--depth", QString::number(depth), "--resolution", QString::number(resolution),
             "--format=pnm" });
-    if (!p.waitForFinished(60000) || p.exitCode() != 0)
-        return {};
+    constexpr int kTimeoutMs = 20000;
+    if (!p.waitForStarted(kTimeoutMs))
+        return fail(QStringLiteral("scanimage did not start: ") + p.errorString());
+    if (!p.waitForFinished(kTimeoutMs)) {
+        p.kill();
+        p.waitForFinished(kTimeoutMs);
+        return fail(QStringLiteral("scanimage did not finish within %1 s: %2")
+                        .arg(kTimeoutMs / 1000)
+                        .arg(QString::fromLocal8Bit(p.readAllStandardError()).trimmed()));
+    }
+    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        return fail(QStringLiteral("scanimage failed (exit code %1): %2")
+                        .arg(p.exitCode())
+                        .arg(QString::fromLocal8Bit(p.readAllStandardError()).trimmed()));
     // "P4" or "P5" or "P6", comment lines, then "width height"
     QList<QByteArray> header;
     for (const QByteArray& line : p.readAllStandardOutput().left(256).split('\n'))
         if (!line.startsWith('#'))
             header << line;
     if (header.size() < 2)
-        return {};
+        return fail(QStringLiteral("scanimage wrote no PNM header"));
     const QList<QByteArray> wh = header[1].split(' ');
-    return wh.size() == 2 ? QSize(wh[0].toInt(), wh[1].toInt()) : QSize();
+    if (wh.size() != 2)
+        return fail(QStringLiteral("scanimage wrote an unexpected PNM header: ") + QString::fromLatin1(header[1]));
+    return QSize(wh[0].toInt(), wh[1].toInt());
 }
 
 } // namespace testing_support

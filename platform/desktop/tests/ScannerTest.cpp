@@ -65,8 +65,9 @@ TEST(Scanner, TestBackendScansEachModeAtTheSizeScanimageGives)
         ASSERT_FALSE(r.image.isNull()) << c.saneMode;
         EXPECT_EQ(r.image.format(), c.format) << c.saneMode;
         EXPECT_EQ(r.resolution, 50) << c.saneMode;
-        const QSize expected = scanimageSize(QString::fromLatin1(c.saneMode), c.depth, 50);
-        ASSERT_TRUE(expected.isValid()) << "scanimage (sane-utils) failed for " << c.saneMode;
+        QString why;
+        const QSize expected = scanimageSize(QString::fromLatin1(c.saneMode), c.depth, 50, &why);
+        ASSERT_TRUE(expected.isValid()) << c.saneMode << ": " << why.toStdString();
         EXPECT_EQ(r.image.size(), expected) << c.saneMode;
         // the test device's default page is solid black (a set bit of lineart is black)
         EXPECT_EQ(r.image.pixelColor(r.image.width() / 2, r.image.height() / 2), QColor(Qt::black)) << c.saneMode;

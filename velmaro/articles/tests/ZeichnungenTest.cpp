@@ -412,8 +412,9 @@ TEST_F(ZeichnungenTest, ASanTestScanIsWrittenAsPng)
     EXPECT_EQ(spalte(QStringLiteral("DRAWING3PRINT")), QStringLiteral("1"));
     EXPECT_EQ(dateien(), QStringList { name + QStringLiteral(".PNG") }) << "the scanner's own file is gone";
     EXPECT_EQ(werkzeug(QStringLiteral("pngcheck"), { QStringLiteral("-v"), datei(name) }), 0);
-    const QSize seite = testing_support::scanimageSize(QStringLiteral("Gray"), 8, 50);
-    ASSERT_TRUE(seite.isValid()) << "scanimage (sane-utils) failed";
+    QString fehler;
+    const QSize seite = testing_support::scanimageSize(QStringLiteral("Gray"), 8, 50, &fehler);
+    ASSERT_TRUE(seite.isValid()) << fehler.toStdString();
     EXPECT_EQ(QImage(datei(name)).size(), seite);
 }
 
