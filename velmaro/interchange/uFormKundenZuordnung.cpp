@@ -37,30 +37,21 @@ QString einstellungsDatei(const char* name)
     return SettingsPfad.isEmpty() ? QString() : QDir(SettingsPfad).filePath(QLatin1String(name));
 }
 
-ui::GridColumn spalte(const char* feld, const QString& caption, int breite)
-{
-    ui::GridColumn c;
-    c.field = QLatin1String(feld);
-    c.caption = caption;
-    c.width = breite;
-    return c;
-}
-
 std::vector<ui::GridColumn> spalten(bool lieferanten)
 {
     std::vector<ui::GridColumn> s;
     if (lieferanten)
-        s.push_back(spalte("SUPPNO", kLieferantenNr, 90));
+        s.push_back(ui::gridColumn("SUPPNO", kLieferantenNr, 90));
     else
-        s.push_back(spalte("CUSTNO", kKundenNr, 90));
-    s.push_back(spalte("NAME1", kName, 170));
+        s.push_back(ui::gridColumn("CUSTNO", kKundenNr, 90));
+    s.push_back(ui::gridColumn("NAME1", kName, 170));
     if (!lieferanten)
-        s.push_back(spalte("NAME2", QStringLiteral("Vorname"), 110));
-    s.push_back(spalte("NAME3", QStringLiteral("Namenszusatz"), 110));
-    s.push_back(spalte("STREET", QStringLiteral("Straße"), 150));
-    s.push_back(spalte("COUNTRY", QStringLiteral("Land"), 45));
-    s.push_back(spalte("ZIPCODE", QStringLiteral("PLZ"), 60));
-    s.push_back(spalte("CITY", QStringLiteral("Ort"), 130));
+        s.push_back(ui::gridColumn("NAME2", QStringLiteral("Vorname"), 110));
+    s.push_back(ui::gridColumn("NAME3", QStringLiteral("Namenszusatz"), 110));
+    s.push_back(ui::gridColumn("STREET", QStringLiteral("Straße"), 150));
+    s.push_back(ui::gridColumn("COUNTRY", QStringLiteral("Land"), 45));
+    s.push_back(ui::gridColumn("ZIPCODE", QStringLiteral("PLZ"), 60));
+    s.push_back(ui::gridColumn("CITY", QStringLiteral("Ort"), 130));
     return s;
 }
 

@@ -55,10 +55,7 @@ double zahl(fb::Cursor& c, const char* feld)
 
 ui::GridColumn spalte(const char* feld, const char* titel, int breite, bool betrag = false)
 {
-    ui::GridColumn c;
-    c.field = QString::fromLatin1(feld);
-    c.caption = QString::fromUtf8(titel);
-    c.width = breite;
+    ui::GridColumn c = ui::gridColumn(QString::fromLatin1(feld), QString::fromUtf8(titel), breite);
     if (betrag) {
         c.displayFormat = betragsformat();
         c.alignment = Qt::AlignRight | Qt::AlignVCenter;

@@ -38,7 +38,6 @@ namespace {
 using listenteile::betragsformat;
 using listenteile::betragsspalte;
 using listenteile::knopf;
-using listenteile::spalte;
 using listenteile::wert;
 
 constexpr int kFrameNummer = 17;
@@ -165,18 +164,18 @@ void TFrameKassenbuch::createFrame()
     ui::GridView* v = cxGrid1DBTableViewKassenbuch;
     v->setDataSource(DataSourceKassenbuch);
     std::vector<ui::GridColumn> c;
-    ui::GridColumn art = spalte("KINDDisplay", QStringLiteral("Art"), 70);
+    ui::GridColumn art = ui::gridColumn("KINDDisplay", QStringLiteral("Art"), 70);
     art.calc = [](const ui::RowSource& q, int zeile) {
         return QVariant(betrag(q, zeile) > 0 ? QStringLiteral("Einnahme") : QStringLiteral("Ausgabe"));
     };
     c.push_back(art);
-    c.push_back(spalte("DOCNO", QStringLiteral("opt. Beleg Nr."), 90));
-    ui::GridColumn datum = spalte("PAYDATE", QStringLiteral("Datum"), 125);
+    c.push_back(ui::gridColumn("DOCNO", QStringLiteral("opt. Beleg Nr."), 90));
+    ui::GridColumn datum = ui::gridColumn("PAYDATE", QStringLiteral("Datum"), 125);
     datum.displayFormat = QStringLiteral("dd.mm.yyyy hh:nn");
     c.push_back(datum);
-    c.push_back(spalte("CONTACT", QStringLiteral("Empfänger"), 140));
-    c.push_back(spalte("NOTES", QStringLiteral("Verwendung"), 200));
-    ui::GridColumn kategorie = spalte("xFIBUKategorie", QStringLiteral("Kategorie"), 130,
+    c.push_back(ui::gridColumn("CONTACT", QStringLiteral("Empfänger"), 140));
+    c.push_back(ui::gridColumn("NOTES", QStringLiteral("Verwendung"), 200));
+    ui::GridColumn kategorie = ui::gridColumn("xFIBUKategorie", QStringLiteral("Kategorie"), 130,
         Global && Global->Anwendungsparameter && Global->Anwendungsparameter->Fibukonten()
             ? ui::ColumnVisibility::Shown
             : ui::ColumnVisibility::Never);
@@ -186,7 +185,7 @@ void TFrameKassenbuch::createFrame()
     };
     c.push_back(kategorie);
     auto betragsspalte = [](const char* feld, const QString& caption, std::function<QVariant(double)> fn) {
-        ui::GridColumn b = spalte(feld, caption, 100);
+        ui::GridColumn b = ui::gridColumn(feld, caption, 100);
         b.alignment = Qt::AlignRight | Qt::AlignVCenter;
         b.displayFormat = betragsformat();
         b.calc = [fn](const ui::RowSource& q, int zeile) { return fn(betrag(q, zeile)); };
@@ -196,16 +195,16 @@ void TFrameKassenbuch::createFrame()
         "xEinnahme", QStringLiteral("Einnahmebetrag"), [](double b) { return b > 0 ? QVariant(b) : QVariant(); }));
     c.push_back(betragsspalte(
         "xAusgabe", QStringLiteral("Ausgabebetrag"), [](double b) { return b > 0 ? QVariant() : QVariant(b); }));
-    ui::GridColumn saldo = spalte("Saldo", QStringLiteral("Saldo"), 100);
+    ui::GridColumn saldo = ui::gridColumn("Saldo", QStringLiteral("Saldo"), 100);
     saldo.alignment = Qt::AlignRight | Qt::AlignVCenter;
     saldo.displayFormat = betragsformat();
     saldo.calc = [this](const ui::RowSource&, int zeile) {
         return zeile >= 0 && zeile < laufend_.size() ? QVariant(laufend_.at(zeile)) : QVariant();
     };
     c.push_back(saldo);
-    c.push_back(spalte("EMPLNAME", QStringLiteral("Sachbearbeiter/-in"), 120, ui::ColumnVisibility::Offered));
-    c.push_back(spalte("INVNO", QStringLiteral("Rechnungs-Nr."), 90, ui::ColumnVisibility::Offered));
-    c.push_back(spalte("ID", QStringLiteral("ID"), 60, ui::ColumnVisibility::Never));
+    c.push_back(ui::gridColumn("EMPLNAME", QStringLiteral("Sachbearbeiter/-in"), 120, ui::ColumnVisibility::Offered));
+    c.push_back(ui::gridColumn("INVNO", QStringLiteral("Rechnungs-Nr."), 90, ui::ColumnVisibility::Offered));
+    c.push_back(ui::gridColumn("ID", QStringLiteral("ID"), 60, ui::ColumnVisibility::Never));
     v->setColumns(c);
     // the running balance follows the order of the day, not a column
     v->setSortingEnabled(false);

@@ -38,7 +38,6 @@ namespace {
 using listenteile::betragsformat;
 using listenteile::betragsspalte;
 using listenteile::knopf;
-using listenteile::spalte;
 using listenteile::wert;
 
 constexpr int kFrameNummer = 24;
@@ -54,7 +53,7 @@ QString L(const char* s)
 
 ui::GridColumn liste(const char* feld, const QString& caption, int breite, std::vector<ui::ValueListItem> werte)
 {
-    ui::GridColumn c = spalte(feld, caption, breite);
+    ui::GridColumn c = ui::gridColumn(feld, caption, breite);
     c.valueList = std::move(werte);
     return c;
 }
@@ -176,31 +175,31 @@ void TFrameLastschriften::createFrame()
     ui::GridView* g = cxGrid1DBTableViewLastschriften;
     g->setDataSource(DataSourceLastschriften);
     std::vector<ui::GridColumn> s;
-    ui::GridColumn auswahl = spalte("TMPSELECT", L("Auswahl"), 55);
+    ui::GridColumn auswahl = ui::gridColumn("TMPSELECT", L("Auswahl"), 55);
     auswahl.editor = ui::EditorKind::Check;
     auswahl.alignment = Qt::AlignCenter;
     s.push_back(auswahl);
-    s.push_back(spalte("INVID", L("INVID"), 50, ui::ColumnVisibility::Never));
-    s.push_back(spalte("CUSTID", L("CUSTID"), 50, ui::ColumnVisibility::Never));
+    s.push_back(ui::gridColumn("INVID", L("INVID"), 50, ui::ColumnVisibility::Never));
+    s.push_back(ui::gridColumn("CUSTID", L("CUSTID"), 50, ui::ColumnVisibility::Never));
     s.push_back(liste("STATE", L("Status"), 110,
         { { 10, L("nicht verarbeitet") }, { 20, L("weitergeleitet") }, { 30, L("ausgeführt") } }));
     s.push_back(liste("EXECUTEKIND", L("Verarbeitung"), 130,
         { { 0, L("nicht möglich (fehlerhafte Bankdaten)") }, { 1, L("Ausdruck") }, { 2, L("elektronisch") },
             { 3, L("elektronisch") }, { 4, L("elektronisch") } }));
     s.push_back(liste("DEBITKIND", L("Einzugsart"), 90, { { 0, L("Lastschrift") }, { 1, L("Abbuchung") } }));
-    s.push_back(spalte("EXECDATE", L("Fällig am"), 85));
-    s.push_back(spalte("BANKINGDATE", L("Termin"), 85));
-    s.push_back(spalte("NAME1", L("Firmen- / Nachname"), 150));
-    s.push_back(spalte("NAME2", L("Vorname"), 100));
-    s.push_back(spalte("CITY", L("Ort"), 100));
-    s.push_back(spalte("COUNTRY", L("Land"), 45, ui::ColumnVisibility::Offered));
-    s.push_back(spalte("ACCNAME", L("Konto Inhaber"), 140));
-    s.push_back(spalte("ACCNO", L("Konto"), 90));
-    s.push_back(spalte("BANKNAME", L("Bank"), 110, ui::ColumnVisibility::Offered));
-    s.push_back(spalte("BANKCODE", L("BLZ"), 75));
-    s.push_back(spalte("DESCRIPTION1", L("Verwendungszweck 1"), 160));
-    s.push_back(spalte("DESCRIPTION2", L("Verwendungszweck 2"), 120, ui::ColumnVisibility::Offered));
-    s.push_back(spalte("ATTEMPNO", L("Versuch"), 55));
+    s.push_back(ui::gridColumn("EXECDATE", L("Fällig am"), 85));
+    s.push_back(ui::gridColumn("BANKINGDATE", L("Termin"), 85));
+    s.push_back(ui::gridColumn("NAME1", L("Firmen- / Nachname"), 150));
+    s.push_back(ui::gridColumn("NAME2", L("Vorname"), 100));
+    s.push_back(ui::gridColumn("CITY", L("Ort"), 100));
+    s.push_back(ui::gridColumn("COUNTRY", L("Land"), 45, ui::ColumnVisibility::Offered));
+    s.push_back(ui::gridColumn("ACCNAME", L("Konto Inhaber"), 140));
+    s.push_back(ui::gridColumn("ACCNO", L("Konto"), 90));
+    s.push_back(ui::gridColumn("BANKNAME", L("Bank"), 110, ui::ColumnVisibility::Offered));
+    s.push_back(ui::gridColumn("BANKCODE", L("BLZ"), 75));
+    s.push_back(ui::gridColumn("DESCRIPTION1", L("Verwendungszweck 1"), 160));
+    s.push_back(ui::gridColumn("DESCRIPTION2", L("Verwendungszweck 2"), 120, ui::ColumnVisibility::Offered));
+    s.push_back(ui::gridColumn("ATTEMPNO", L("Versuch"), 55));
     s.push_back(betragsspalte("BANKCHARGE", L("Gebühren"), 75));
     s.push_back(betragsspalte("AMOUNT", L("Betrag"), 85));
     g->setColumns(s);
@@ -249,23 +248,24 @@ void TFrameLastschriften::createFrame()
     cxGridJobs = ui::make<ui::DataGrid>(jobs, L("cxGridJobs"));
     cxGridJobsView = cxGridJobs->addView(L("cxGridJobsView"));
     cxGridJobsView->setDataSource(DataSourceJobs);
-    ui::GridColumn job = spalte("JOBTEXT", L("Job"), 110);
+    ui::GridColumn job = ui::gridColumn("JOBTEXT", L("Job"), 110);
     job.calc = [](const ui::RowSource& q, int zeile) {
         return QVariant(L("Job Nr. ") + q.value(zeile, q.fieldIndex(L("JOBID"))).toString());
     };
     ui::GridColumn summe = betragsspalte("SUMME", L("Summe"), 100);
-    cxGridJobsView->setColumns({ spalte("JOBID", L("JOBID"), 50, ui::ColumnVisibility::Never), job,
-        spalte("TERMIN", L("Termin"), 130), spalte("ANZAHL", L("Anzahl"), 70),
-        spalte("SELFBANKACCOUNTID", L("Konto"), 60, ui::ColumnVisibility::Offered), summe });
+    cxGridJobsView->setColumns({ ui::gridColumn("JOBID", L("JOBID"), 50, ui::ColumnVisibility::Never), job,
+        ui::gridColumn("TERMIN", L("Termin"), 130), ui::gridColumn("ANZAHL", L("Anzahl"), 70),
+        ui::gridColumn("SELFBANKACCOUNTID", L("Konto"), 60, ui::ColumnVisibility::Offered), summe });
     cxGridJobsView->setEditable(false);
     cxGridJobsView->onFocusedRowChanged = [this] { jobDetailsLaden(); };
     cxGridJobDetails = ui::make<ui::DataGrid>(jobs, L("cxGridJobDetails"));
     cxGridJobDetailsView = cxGridJobDetails->addView(L("cxGridJobDetailsView"));
     cxGridJobDetailsView->setDataSource(DataSourceJobDetails);
-    cxGridJobDetailsView->setColumns({ spalte("CUSTNAME", L("Konto Inhaber"), 160),
-        spalte("CUSTACCNO", L("Konto"), 100), spalte("BANKNAME", L("Bank"), 120), spalte("BANKCODE", L("BLZ"), 80),
-        betragsspalte("DEPOSITAMOUNT", L("Betrag"), 90), spalte("DESCRIPTION1", L("Verwendungszweck 1"), 160),
-        spalte("DESCRIPTION2", L("Verwendungszweck 2"), 160) });
+    cxGridJobDetailsView->setColumns({ ui::gridColumn("CUSTNAME", L("Konto Inhaber"), 160),
+        ui::gridColumn("CUSTACCNO", L("Konto"), 100), ui::gridColumn("BANKNAME", L("Bank"), 120),
+        ui::gridColumn("BANKCODE", L("BLZ"), 80), betragsspalte("DEPOSITAMOUNT", L("Betrag"), 90),
+        ui::gridColumn("DESCRIPTION1", L("Verwendungszweck 1"), 160),
+        ui::gridColumn("DESCRIPTION2", L("Verwendungszweck 2"), 160) });
     cxGridJobDetailsView->setEditable(false);
     PageControl1->addTab(jobs, L("Ausgeführte Lastschriften"));
     layout->addWidget(PageControl1, 1);

@@ -37,7 +37,6 @@ namespace {
 using listenteile::betragsformat;
 using listenteile::betragsspalte;
 using listenteile::knopf;
-using listenteile::spalte;
 using listenteile::wert;
 
 constexpr int kFrameNummer = 7;
@@ -62,7 +61,7 @@ bool gesetzt(const QVariant& v)
 ui::GridColumn datumsspalte(
     const char* feld, const QString& caption, int breite, ui::ColumnVisibility sichtbar = ui::ColumnVisibility::Shown)
 {
-    ui::GridColumn c = spalte(feld, caption, breite, sichtbar);
+    ui::GridColumn c = ui::gridColumn(feld, caption, breite, sichtbar);
     // the day alone, without the time the columns may carry
     c.calc = [feld](const ui::RowSource& q, int zeile) {
         const QVariant v = wert(q, zeile, feld);
@@ -195,7 +194,7 @@ void TFrameMahnwesen::createFrame()
 
     PageControl = ui::make<QTabWidget>(this, QStringLiteral("PageControl"));
     auto auswahl = [](QSet<int>* menge) {
-        ui::GridColumn c = spalte("Auswahl", QStringLiteral("Auswahl"), 60);
+        ui::GridColumn c = ui::gridColumn("Auswahl", QStringLiteral("Auswahl"), 60);
         c.editor = ui::EditorKind::Check;
         c.alignment = Qt::AlignCenter;
         c.calc = [menge](const ui::RowSource& q, int zeile) {
@@ -212,16 +211,16 @@ void TFrameMahnwesen::createFrame()
     r->setDataSource(DataSourceRechnungen);
     std::vector<ui::GridColumn> s;
     s.push_back(auswahl(&rechnungen_));
-    s.push_back(spalte("ID", QStringLiteral("ID"), 50, ui::ColumnVisibility::Never));
-    s.push_back(spalte("INVNO", QStringLiteral("Rech.-Nr."), 70));
+    s.push_back(ui::gridColumn("ID", QStringLiteral("ID"), 50, ui::ColumnVisibility::Never));
+    s.push_back(ui::gridColumn("INVNO", QStringLiteral("Rech.-Nr."), 70));
     s.push_back(datumsspalte("INVDATE", QStringLiteral("Datum"), 90));
-    s.push_back(spalte("ZAHLUNGSART", QStringLiteral("Zahlungsart"), 100, ui::ColumnVisibility::Offered));
+    s.push_back(ui::gridColumn("ZAHLUNGSART", QStringLiteral("Zahlungsart"), 100, ui::ColumnVisibility::Offered));
     s.push_back(datumsspalte("NEXTREMINDDATE", QStringLiteral("Akt. Mahn. fällig am"), 135));
-    s.push_back(spalte("NAME1", QStringLiteral("Kunde"), 170));
-    s.push_back(spalte("NAME3", QStringLiteral("Namenszusatz"), 120, ui::ColumnVisibility::Offered));
-    s.push_back(spalte("CITY", QStringLiteral("Ort"), 110));
+    s.push_back(ui::gridColumn("NAME1", QStringLiteral("Kunde"), 170));
+    s.push_back(ui::gridColumn("NAME3", QStringLiteral("Namenszusatz"), 120, ui::ColumnVisibility::Offered));
+    s.push_back(ui::gridColumn("CITY", QStringLiteral("Ort"), 110));
     s.push_back(betragsspalte("TOTALGROSS", QStringLiteral("Rech.-Betrag"), 95));
-    s.push_back(spalte("CUSTID", QStringLiteral("CUSTID"), 50, ui::ColumnVisibility::Never));
+    s.push_back(ui::gridColumn("CUSTID", QStringLiteral("CUSTID"), 50, ui::ColumnVisibility::Never));
     s.push_back(datumsspalte("REMINDDATE1", QStringLiteral("ZE am"), 80, ui::ColumnVisibility::Offered));
     s.push_back(datumsspalte("REMINDDATE2", QStringLiteral("1. Mahn. am"), 80, ui::ColumnVisibility::Offered));
     s.push_back(datumsspalte("REMINDDATE3", QStringLiteral("2. Mahn. am"), 80, ui::ColumnVisibility::Offered));
@@ -231,7 +230,7 @@ void TFrameMahnwesen::createFrame()
         return QVariant(zahl(q, zeile, "TOTALGROSS") - zahl(q, zeile, "ZAHLSUMME"));
     };
     s.push_back(offen);
-    ui::GridColumn stufe = spalte("Mahnstufe", QStringLiteral("Mahnstufe"), 70);
+    ui::GridColumn stufe = ui::gridColumn("Mahnstufe", QStringLiteral("Mahnstufe"), 70);
     stufe.calc = [](const ui::RowSource& q, int zeile) {
         // the highest level set wins
         QString t;
@@ -243,7 +242,7 @@ void TFrameMahnwesen::createFrame()
         return QVariant(t);
     };
     s.push_back(stufe);
-    s.push_back(spalte("PAYDAYS", QStringLiteral("Tage Zahlungsziel"), 80, ui::ColumnVisibility::Offered));
+    s.push_back(ui::gridColumn("PAYDAYS", QStringLiteral("Tage Zahlungsziel"), 80, ui::ColumnVisibility::Offered));
     r->setColumns(s);
     r->setEditable(false);
     r->footerSummaries() = { { QStringLiteral("OffenerBetrag"), ui::SummaryKind::Sum, betragsformat() },
@@ -256,17 +255,17 @@ void TFrameMahnwesen::createFrame()
     ui::GridView* k = cxGrid1DBTableViewMahnungenKonten;
     k->setDataSource(DataSourceKonten);
     std::vector<ui::GridColumn> kk;
-    kk.push_back(spalte("ID", QStringLiteral("ID"), 50, ui::ColumnVisibility::Never));
+    kk.push_back(ui::gridColumn("ID", QStringLiteral("ID"), 50, ui::ColumnVisibility::Never));
     kk.push_back(auswahl(&konten_));
-    kk.push_back(spalte("NAME1", QStringLiteral("Kundenname"), 200));
-    kk.push_back(spalte("ANZRG", QStringLiteral("Anzahl der Rechnungen"), 150));
+    kk.push_back(ui::gridColumn("NAME1", QStringLiteral("Kundenname"), 200));
+    kk.push_back(ui::gridColumn("ANZRG", QStringLiteral("Anzahl der Rechnungen"), 150));
     ui::GridColumn kontoOffen = betragsspalte("OffenerBetrag", QStringLiteral("Offener Betrag"), 110);
     kontoOffen.calc = [](const ui::RowSource& q, int zeile) {
         return QVariant(zahl(q, zeile, "RGSUMME") - zahl(q, zeile, "ZAHLSUMME"));
     };
     kk.push_back(kontoOffen);
-    kk.push_back(spalte("NAME3", QStringLiteral("Namenszusatz"), 120, ui::ColumnVisibility::Offered));
-    kk.push_back(spalte("CITY", QStringLiteral("Ort"), 110, ui::ColumnVisibility::Offered));
+    kk.push_back(ui::gridColumn("NAME3", QStringLiteral("Namenszusatz"), 120, ui::ColumnVisibility::Offered));
+    kk.push_back(ui::gridColumn("CITY", QStringLiteral("Ort"), 110, ui::ColumnVisibility::Offered));
     k->setColumns(kk);
     k->setEditable(false);
     k->footerSummaries() = { { QStringLiteral("OffenerBetrag"), ui::SummaryKind::Sum, betragsformat() } };

@@ -48,7 +48,6 @@ namespace {
 using listenteile::betragsformat;
 using listenteile::betragsspalte;
 using listenteile::knopf;
-using listenteile::spalte;
 using listenteile::wert;
 
 constexpr int kFrameNummer = 16;
@@ -162,7 +161,7 @@ const Gruppe& gruppe(const ui::RowSource& s, int zeile)
 
 ui::GridColumn gruppenspalte(const char* feld, const QString& caption, int breite, QString Gruppe::*teil)
 {
-    ui::GridColumn c = spalte(feld, caption, breite);
+    ui::GridColumn c = ui::gridColumn(feld, caption, breite);
     c.calc = [teil](const ui::RowSource& s, int zeile) { return QVariant(gruppe(s, zeile).*teil); };
     return c;
 }
@@ -310,15 +309,15 @@ void TFrameZahlungseingang::createFrame()
     ui::GridView* v = cxGrid1DBTableViewZahlungseingaenge;
     v->setDataSource(DataSourceMOV_PAYMENTS);
     std::vector<ui::GridColumn> s;
-    ui::GridColumn datum = spalte("PAYDATE", QStringLiteral("Datum"), 90);
+    ui::GridColumn datum = ui::gridColumn("PAYDATE", QStringLiteral("Datum"), 90);
     s.push_back(datum);
     s.push_back(gruppenspalte("CUSTNO", QStringLiteral("Kunden-Nr."), 80, &Gruppe::kundenNr));
     s.push_back(gruppenspalte("NAME1", QStringLiteral("Kunde"), 180, &Gruppe::name));
     s.push_back(gruppenspalte("CITY", QStringLiteral("Ort"), 120, &Gruppe::ort));
     s.push_back(gruppenspalte("COUNTRY", QStringLiteral("Land"), 40, &Gruppe::land));
     s.push_back(gruppenspalte("Zuordnung", QStringLiteral("Zuordnung"), 220, &Gruppe::zuordnung));
-    s.push_back(spalte("EMPLNAME", QStringLiteral("Sachbearbeiter"), 120));
-    ui::GridColumn herkunft = spalte("xHerkunft", QStringLiteral("Herkunft"), 110);
+    s.push_back(ui::gridColumn("EMPLNAME", QStringLiteral("Sachbearbeiter"), 120));
+    ui::GridColumn herkunft = ui::gridColumn("xHerkunft", QStringLiteral("Herkunft"), 110);
     herkunft.calc = [this](const ui::RowSource& q, int zeile) {
         const int konto = ganz(q, zeile, "ACCOUNTNOID");
         for (const auto& h : Herkunft)
@@ -327,12 +326,12 @@ void TFrameZahlungseingang::createFrame()
         return QVariant();
     };
     s.push_back(herkunft);
-    ui::GridColumn betrag = spalte("SUM", QStringLiteral("Betrag"), 100);
+    ui::GridColumn betrag = ui::gridColumn("SUM", QStringLiteral("Betrag"), 100);
     betrag.alignment = Qt::AlignRight | Qt::AlignVCenter;
     betrag.displayFormat = betragsformat();
     s.push_back(betrag);
-    s.push_back(spalte("COUNT", QStringLiteral("Anzahl"), 50, ui::ColumnVisibility::Offered));
-    s.push_back(spalte("MAINPAYMENTID", QStringLiteral("ID"), 60, ui::ColumnVisibility::Never));
+    s.push_back(ui::gridColumn("COUNT", QStringLiteral("Anzahl"), 50, ui::ColumnVisibility::Offered));
+    s.push_back(ui::gridColumn("MAINPAYMENTID", QStringLiteral("ID"), 60, ui::ColumnVisibility::Never));
     v->setColumns(s);
     v->setEditable(false);
     v->footerSummaries() = { { QStringLiteral("SUM"), ui::SummaryKind::Sum, betragsformat() } };
@@ -346,21 +345,21 @@ void TFrameZahlungseingang::createFrame()
     cxGridDBTableView1 = cxGridDetails->addView(QStringLiteral("cxGridDBTableView1"));
     cxGridDBTableView1->setDataSource(DataSourceMOV_PAYMENTS_Details);
     std::vector<ui::GridColumn> d;
-    d.push_back(spalte("PAYDATE", QStringLiteral("Datum"), 90));
-    ui::GridColumn nr = spalte("RECHNUNGSNR", QStringLiteral("Rechnungs-Nr."), 90);
+    d.push_back(ui::gridColumn("PAYDATE", QStringLiteral("Datum"), 90));
+    ui::GridColumn nr = ui::gridColumn("RECHNUNGSNR", QStringLiteral("Rechnungs-Nr."), 90);
     nr.calc = [](const ui::RowSource& q, int zeile) {
         const int id = ganz(q, zeile, "INVID");
         return id > 0 ? QVariant(rechnungsNr(DataModuleMain->IB_TransactionMain(), id)) : QVariant();
     };
     d.push_back(nr);
-    d.push_back(spalte("NAME1", QStringLiteral("Kunde"), 160));
-    ui::GridColumn zahlbetrag = spalte("AMOUNT", QStringLiteral("Betrag"), 100);
+    d.push_back(ui::gridColumn("NAME1", QStringLiteral("Kunde"), 160));
+    ui::GridColumn zahlbetrag = ui::gridColumn("AMOUNT", QStringLiteral("Betrag"), 100);
     zahlbetrag.alignment = Qt::AlignRight | Qt::AlignVCenter;
     zahlbetrag.displayFormat = betragsformat();
     d.push_back(zahlbetrag);
-    d.push_back(spalte("NOTES", QStringLiteral("Anmerkungen"), 280));
-    d.push_back(spalte("EMPLNAME", QStringLiteral("Sachbearbeiter"), 120));
-    d.push_back(spalte("ID", QStringLiteral("ID"), 60, ui::ColumnVisibility::Never));
+    d.push_back(ui::gridColumn("NOTES", QStringLiteral("Anmerkungen"), 280));
+    d.push_back(ui::gridColumn("EMPLNAME", QStringLiteral("Sachbearbeiter"), 120));
+    d.push_back(ui::gridColumn("ID", QStringLiteral("ID"), 60, ui::ColumnVisibility::Never));
     cxGridDBTableView1->setColumns(d);
     cxGridDBTableView1->setEditable(false);
     cxGridDBTableView1->footerSummaries() = { { QStringLiteral("AMOUNT"), ui::SummaryKind::Sum, betragsformat() } };

@@ -18,19 +18,9 @@ QString betragsformat()
     return Preisformat.isEmpty() ? QStringLiteral("#,##0.00") : Preisformat;
 }
 
-ui::GridColumn spalte(const char* feld, const QString& caption, int breite, ui::ColumnVisibility sichtbar)
-{
-    ui::GridColumn c;
-    c.field = QLatin1String(feld);
-    c.caption = caption;
-    c.width = breite;
-    c.visibility = sichtbar;
-    return c;
-}
-
 ui::GridColumn betragsspalte(const char* feld, const QString& caption, int breite)
 {
-    ui::GridColumn c = spalte(feld, caption, breite);
+    ui::GridColumn c = ui::gridColumn(QLatin1String(feld), caption, breite);
     c.alignment = Qt::AlignRight | Qt::AlignVCenter;
     c.displayFormat = betragsformat();
     return c;

@@ -1,6 +1,6 @@
 #pragma once
-// What the list frames of the receivables share: the amount format of option 58, grid
-// columns by field, the value of a field in a row and the text buttons of the action bar.
+// What the list frames of the receivables share: the amount format of option 58, the
+// amount column, the value of a field in a row and the text buttons of the action bar.
 #include "platform/ui/grid/GridColumn.h"
 
 #include <QString>
@@ -19,10 +19,7 @@ namespace listenteile {
 
 // the amount format of the client (option 58), "#,##0.00" when none is set
 QString betragsformat();
-// a column of the field with caption and width
-ui::GridColumn spalte(
-    const char* feld, const QString& caption, int breite, ui::ColumnVisibility sichtbar = ui::ColumnVisibility::Shown);
-// a right-aligned column in the amount format
+// a right-aligned column of the field in the amount format
 ui::GridColumn betragsspalte(const char* feld, const QString& caption, int breite);
 // the value of the field in the row (invalid when the source has no such field)
 QVariant wert(const ui::RowSource& s, int zeile, const char* feld);

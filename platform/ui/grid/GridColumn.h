@@ -66,4 +66,17 @@ struct GridColumn
     bool visible() const { return visibility == ColumnVisibility::Shown; }
 };
 
+// a plain column of the field with its caption and width, shown or not; the caller sets the
+// rest (alignment, format, hooks) on the result
+inline GridColumn gridColumn(
+    const QString& field, const QString& caption, int width, ColumnVisibility visibility = ColumnVisibility::Shown)
+{
+    GridColumn c;
+    c.field = field;
+    c.caption = caption;
+    c.width = width;
+    c.visibility = visibility;
+    return c;
+}
+
 } // namespace ui

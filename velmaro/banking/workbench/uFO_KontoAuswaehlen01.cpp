@@ -28,8 +28,6 @@ namespace {
 
 constexpr int kPrioritaet = 2;
 
-using listenteile::spalte;
-
 } // namespace
 
 TFO_KontoAuswaehlen01::TFO_KontoAuswaehlen01(int ausgelassen, bool splittErlaubt, bool kundeErlaubt, QWidget* parent)
@@ -72,9 +70,9 @@ TFO_KontoAuswaehlen01::TFO_KontoAuswaehlen01(int ausgelassen, bool splittErlaubt
     cxGridKontenDBTableView1 = cxGridKonten->addView(QStringLiteral("cxGridKontenDBTableView1"));
     ui::GridView* v = cxGridKontenDBTableView1;
     v->setDataSource(DataSourceKonten);
-    v->setColumns({ spalte("ID", QStringLiteral("Konto"), 80, ui::ColumnVisibility::Shown),
-        spalte("ACCOUNTTEXT", QStringLiteral("Kategorie"), 380, ui::ColumnVisibility::Shown),
-        spalte("CATEGORY", QStringLiteral("Art"), 100, ui::ColumnVisibility::Offered) });
+    v->setColumns({ ui::gridColumn("ID", QStringLiteral("Konto"), 80, ui::ColumnVisibility::Shown),
+        ui::gridColumn("ACCOUNTTEXT", QStringLiteral("Kategorie"), 380, ui::ColumnVisibility::Shown),
+        ui::gridColumn("CATEGORY", QStringLiteral("Art"), 100, ui::ColumnVisibility::Offered) });
     v->setEditable(false);
     v->setFocusSkipsGroupRows(true);
     spalten->addWidget(cxGridKonten, 1);

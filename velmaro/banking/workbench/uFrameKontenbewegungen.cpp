@@ -48,7 +48,6 @@ TFrameHalter<TFrameKontenbewegungen> instanz;
 const char* const kMonate[12] = { "Januar", "Februar", "März", "April", "Mai", "Juni", "Juli", "August", "September",
     "Oktober", "November", "Dezember" };
 
-using listenteile::spalte;
 using listenteile::wert;
 
 // "Betrag" and "Saldo" red below 0; the assignment state as a coloured mark without text
@@ -239,7 +238,7 @@ void TFrameKontenbewegungen::createFrame()
     ui::GridView* v = cxGrid1DBTableViewZahlungseingaenge;
     v->setDataSource(DataSourceMOV_BANKINGPAYMENTS);
     std::vector<ui::GridColumn> s;
-    s.push_back(spalte("ALLOCATION", QStringLiteral(" "), 28));
+    s.push_back(ui::gridColumn("ALLOCATION", QStringLiteral(" "), 28));
     // the dates without their time of day
     auto nurTag = [](const char* feld) {
         return [feld](const ui::RowSource& q, int zeile) {
@@ -247,17 +246,17 @@ void TFrameKontenbewegungen::createFrame()
             return d.isNull() ? QVariant() : QVariant(d.toDate());
         };
     };
-    s.push_back(spalte("BOOKINGDATE", QStringLiteral("Buchungsdatum"), 110));
+    s.push_back(ui::gridColumn("BOOKINGDATE", QStringLiteral("Buchungsdatum"), 110));
     s.back().calc = nurTag("BOOKINGDATE");
-    s.push_back(spalte("RECIEVERNAME", QStringLiteral("Empfänger"), 170));
-    s.push_back(spalte("PAYMENTTEXT", QStringLiteral("Verwendungszweck"), 260));
-    s.push_back(spalte("CATEGORY", QStringLiteral("Kategorie"), 150));
-    ui::GridColumn betrag = spalte("AMOUNT", QStringLiteral("Betrag"), 100);
+    s.push_back(ui::gridColumn("RECIEVERNAME", QStringLiteral("Empfänger"), 170));
+    s.push_back(ui::gridColumn("PAYMENTTEXT", QStringLiteral("Verwendungszweck"), 260));
+    s.push_back(ui::gridColumn("CATEGORY", QStringLiteral("Kategorie"), 150));
+    ui::GridColumn betrag = ui::gridColumn("AMOUNT", QStringLiteral("Betrag"), 100);
     betrag.displayFormat = kBetragsformat;
     betrag.alignment = Qt::AlignRight | Qt::AlignVCenter;
     betrag.roundCents = true;
     s.push_back(betrag);
-    ui::GridColumn saldo = spalte("xSaldo", QStringLiteral("Saldo"), 100);
+    ui::GridColumn saldo = ui::gridColumn("xSaldo", QStringLiteral("Saldo"), 100);
     saldo.displayFormat = kBetragsformat;
     saldo.alignment = Qt::AlignRight | Qt::AlignVCenter;
     saldo.calc = [this](const ui::RowSource& q, int zeile) {
@@ -266,14 +265,15 @@ void TFrameKontenbewegungen::createFrame()
         return QVariant(Saldo[size_t(zeile)]);
     };
     s.push_back(saldo);
-    s.push_back(spalte("KINDCODE", QStringLiteral("Art"), 80, ui::ColumnVisibility::Offered));
-    s.push_back(spalte("RECIEVERBANKCODE", QStringLiteral("Bankleitzahl"), 90, ui::ColumnVisibility::Offered));
-    s.push_back(spalte("RECIEVERBANKACCOUNT", QStringLiteral("Kontonummer"), 100, ui::ColumnVisibility::Offered));
-    s.push_back(spalte("VALUTADATE", QStringLiteral("Datum Wert"), 95, ui::ColumnVisibility::Offered));
+    s.push_back(ui::gridColumn("KINDCODE", QStringLiteral("Art"), 80, ui::ColumnVisibility::Offered));
+    s.push_back(ui::gridColumn("RECIEVERBANKCODE", QStringLiteral("Bankleitzahl"), 90, ui::ColumnVisibility::Offered));
+    s.push_back(
+        ui::gridColumn("RECIEVERBANKACCOUNT", QStringLiteral("Kontonummer"), 100, ui::ColumnVisibility::Offered));
+    s.push_back(ui::gridColumn("VALUTADATE", QStringLiteral("Datum Wert"), 95, ui::ColumnVisibility::Offered));
     s.back().calc = nurTag("VALUTADATE");
     for (const auto& [feld, titel, zugang] :
         { std::tuple { "xAbgaenge", "Abgänge -", false }, std::tuple { "xZugaenge", "Zugänge +", true } }) {
-        ui::GridColumn c = spalte(feld, QString::fromUtf8(titel), 100, ui::ColumnVisibility::Offered);
+        ui::GridColumn c = ui::gridColumn(feld, QString::fromUtf8(titel), 100, ui::ColumnVisibility::Offered);
         c.displayFormat = QStringLiteral("#,##0.00+;#,##0.00-");
         c.alignment = Qt::AlignRight | Qt::AlignVCenter;
         const bool z = zugang;
@@ -285,7 +285,7 @@ void TFrameKontenbewegungen::createFrame()
     }
     for (const char* feld : { "ID", "LOCATION", "INSERTUSER", "INSERTDATE", "EDITUSER", "BANKACCOUNT", "BANKREC_JOBID",
              "CURRENCY", "TEXTKEY" })
-        s.push_back(spalte(feld, QLatin1String(feld), 60, ui::ColumnVisibility::Never));
+        s.push_back(ui::gridColumn(feld, QLatin1String(feld), 60, ui::ColumnVisibility::Never));
     v->setColumns(std::move(s));
     v->setEditable(false);
     v->setSelectionMode(QAbstractItemView::ExtendedSelection);

@@ -7,10 +7,10 @@
 #include "platform/ui/core/Tag.h"
 #include "platform/ui/data/DataSource.h"
 #include "platform/ui/grid/DataGrid.h"
+#include "platform/ui/grid/GridColumn.h"
 #include "platform/ui/grid/Summaries.h"
 #include "velmaro/core/uFormMainWerte.h"
 #include "velmaro/documents/engine/uDataModuleVorgaenge.h"
-#include "velmaro/documents/screens/uGridSpalten.h"
 #include "velmaro/documents/screens/uVorgangsMaskenDienste.h"
 
 #include <QVBoxLayout>
@@ -46,13 +46,13 @@ TFormGeleisteteZahlungen::TFormGeleisteteZahlungen(fb::Transaction& transaktion,
     layout->setContentsMargins(6, 6, 6, 6);
     cxGridZahlungen = ui::make<ui::DataGrid>(clientArea(), QStringLiteral("cxGridZahlungen"));
     cxGridZahlungenDBTableView1 = cxGridZahlungen->addView(QStringLiteral("cxGridZahlungenDBTableView1"));
-    ui::GridColumn betrag = ListenSpalte("AMOUNT", QStringLiteral("Betrag"), 110);
+    ui::GridColumn betrag = ui::gridColumn("AMOUNT", QStringLiteral("Betrag"), 110);
     betrag.alignment = Qt::AlignRight | Qt::AlignVCenter;
     betrag.displayFormat = betragsformat();
     betrag.roundCents = true;
     cxGridZahlungenDBTableView1->setDataSource(DataSourceMOV_PAYMENTS);
-    cxGridZahlungenDBTableView1->setColumns({ ListenSpalte("PAYDATE", QStringLiteral("Datum"), 130),
-        ListenSpalte("EMPLNAME", QStringLiteral("Sachbearbeiter"), 200), betrag });
+    cxGridZahlungenDBTableView1->setColumns({ ui::gridColumn("PAYDATE", QStringLiteral("Datum"), 130),
+        ui::gridColumn("EMPLNAME", QStringLiteral("Sachbearbeiter"), 200), betrag });
     cxGridZahlungenDBTableView1->setEditable(false);
     cxGridZahlungenDBTableView1->footerSummaries()
         = { { QStringLiteral("AMOUNT"), ui::SummaryKind::Sum, betragsformat() } };

@@ -134,7 +134,7 @@ TFormLieferscheinerstellung::TFormLieferscheinerstellung(fb::Transaction& transa
     cxGridAuftragView = cxGridAuftrag->addView(QStringLiteral("cxGridAuftragView"));
     // the customer's order number, by the order of the row or by the note position's order number
     auto referenzSpalte = [this](bool nachNummer) {
-        ui::GridColumn c = ListenSpalte("CUSTORDERNO", QStringLiteral("Referenz-Nr. Kd."), 90);
+        ui::GridColumn c = ui::gridColumn("CUSTORDERNO", QStringLiteral("Referenz-Nr. Kd."), 90);
         c.calc = [this, nachNummer](const ui::RowSource& q, int zeile) {
             const QVariant schluessel
                 = q.value(zeile, q.fieldIndex(nachNummer ? QStringLiteral("ORDERNO") : QStringLiteral("ORDERID")));
@@ -144,12 +144,12 @@ TFormLieferscheinerstellung::TFormLieferscheinerstellung(fb::Transaction& transa
         return c;
     };
     cxGridAuftragView->setDataSource(DataSourceAuftrag);
-    cxGridAuftragView->setColumns({ Auswahl(), Nummer(), ListenSpalte("ARTNO", QStringLiteral("Artikelnummer"), 80),
-        ListenSpalte("ARTDESCR", QStringLiteral("Artikelbezeichnung"), 110),
-        ListenSpalte("DELDATE", QStringLiteral("gepl. Lief.-term."), 80),
+    cxGridAuftragView->setColumns({ Auswahl(), Nummer(), ui::gridColumn("ARTNO", QStringLiteral("Artikelnummer"), 80),
+        ui::gridColumn("ARTDESCR", QStringLiteral("Artikelbezeichnung"), 110),
+        ui::gridColumn("DELDATE", QStringLiteral("gepl. Lief.-term."), 80),
         Menge("DELINPUTAMOUNT", QStringLiteral("geliefert"), false),
         Menge("TMPAMOUNT", QStringLiteral("zu liefern"), true),
-        Verborgen(ListenSpalte("CUSTARTNO", QStringLiteral("Art.-Nr. d. Kd."), 80)),
+        Verborgen(ui::gridColumn("CUSTARTNO", QStringLiteral("Art.-Nr. d. Kd."), 80)),
         Verborgen(referenzSpalte(false)) });
     cxGridAuftragView->setEditable(true);
     Faerben(cxGridAuftragView, *IBOQueryAuftrag, "DELINPUTAMOUNT", TeilweiseGeliefert, false);
@@ -180,21 +180,21 @@ TFormLieferscheinerstellung::TFormLieferscheinerstellung(fb::Transaction& transa
     cxGridLieferscheinView = cxGridLieferschein->addView(QStringLiteral("cxGridLieferscheinView"));
     cxGridLieferscheinView->setDataSource(DataSourceLieferschein);
     auto artikelSpalte = [this](const char* feld, const QString& caption, int breite, int index) {
-        ui::GridColumn c = ListenSpalte(feld, caption, breite);
+        ui::GridColumn c = ui::gridColumn(feld, caption, breite);
         c.calc = [this, index](const ui::RowSource& q, int zeile) {
             const QStringList w = artikel_.value(q.value(zeile, q.fieldIndex(QStringLiteral("ORDPOSID"))).toInt());
             return QVariant(index < w.size() ? w[index] : QString());
         };
         return c;
     };
-    cxGridLieferscheinView->setColumns(
-        { Auswahl(), Nummer(), artikelSpalte("xArtikelnummer", QStringLiteral("Artikelnummer"), 80, 0),
-            artikelSpalte("xArtikelBezeichnung", QStringLiteral("Artikelbezeichnung"), 110, 1),
-            ListenSpalte("ORDERNO", QStringLiteral("aus Auftrag"), 66),
-            Menge("INVINPUTAMOUNT", QStringLiteral("abgerechnet"), false),
-            Menge("TMPAMOUNT", QStringLiteral("abzurechnen"), false),
-            Verborgen(ListenSpalte("INVCOMPLETE", QStringLiteral("INVCOMPLETE"), 50)), Verborgen(referenzSpalte(true)),
-            Verborgen(artikelSpalte("xCustartno", QStringLiteral("Art.-Nr. d. Kd."), 80, 2)) });
+    cxGridLieferscheinView->setColumns({ Auswahl(), Nummer(),
+        artikelSpalte("xArtikelnummer", QStringLiteral("Artikelnummer"), 80, 0),
+        artikelSpalte("xArtikelBezeichnung", QStringLiteral("Artikelbezeichnung"), 110, 1),
+        ui::gridColumn("ORDERNO", QStringLiteral("aus Auftrag"), 66),
+        Menge("INVINPUTAMOUNT", QStringLiteral("abgerechnet"), false),
+        Menge("TMPAMOUNT", QStringLiteral("abzurechnen"), false),
+        Verborgen(ui::gridColumn("INVCOMPLETE", QStringLiteral("INVCOMPLETE"), 50)), Verborgen(referenzSpalte(true)),
+        Verborgen(artikelSpalte("xCustartno", QStringLiteral("Art.-Nr. d. Kd."), 80, 2)) });
     cxGridLieferscheinView->setEditable(true);
     Faerben(cxGridLieferscheinView, *IBOQueryLieferschein, "INVINPUTAMOUNT", TeilweiseAbgerechnet, false);
     untenLayout->addWidget(cxGridLieferschein, 0, 2, 5, 1);

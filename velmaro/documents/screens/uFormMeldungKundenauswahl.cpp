@@ -7,7 +7,7 @@
 #include "platform/ui/core/Tag.h"
 #include "platform/ui/data/DataSource.h"
 #include "platform/ui/grid/DataGrid.h"
-#include "velmaro/documents/screens/uGridSpalten.h"
+#include "platform/ui/grid/GridColumn.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
@@ -36,15 +36,15 @@ TFormMeldungKundenauswahl::TFormMeldungKundenauswahl(fb::Query& treffer, bool li
     cxGridTrefferDBTableView1->setDataSource(DataSourceTreffer);
     std::vector<ui::GridColumn> spalten;
     if (lieferanten) {
-        spalten.push_back(ListenSpalte("NAME1", QStringLiteral("Firmenname"), 180));
+        spalten.push_back(ui::gridColumn("NAME1", QStringLiteral("Firmenname"), 180));
     } else {
-        spalten.push_back(ListenSpalte("NAME1", QStringLiteral("Nachname/Firmenname"), 160));
-        spalten.push_back(ListenSpalte("NAME2", QStringLiteral("Vorname"), 100));
+        spalten.push_back(ui::gridColumn("NAME1", QStringLiteral("Nachname/Firmenname"), 160));
+        spalten.push_back(ui::gridColumn("NAME2", QStringLiteral("Vorname"), 100));
     }
-    spalten.push_back(ListenSpalte("NAME3", QStringLiteral("Namenszusatz"), 110));
-    spalten.push_back(ListenSpalte("COUNTRY", QStringLiteral("Land"), 45));
-    spalten.push_back(ListenSpalte("ZIPCODE", QStringLiteral("PLZ"), 60));
-    spalten.push_back(ListenSpalte("CITY", QStringLiteral("Ort"), 130));
+    spalten.push_back(ui::gridColumn("NAME3", QStringLiteral("Namenszusatz"), 110));
+    spalten.push_back(ui::gridColumn("COUNTRY", QStringLiteral("Land"), 45));
+    spalten.push_back(ui::gridColumn("ZIPCODE", QStringLiteral("PLZ"), 60));
+    spalten.push_back(ui::gridColumn("CITY", QStringLiteral("Ort"), 130));
     cxGridTrefferDBTableView1->setColumns(spalten);
     cxGridTrefferDBTableView1->setEditable(false);
     layout->addWidget(cxGridTreffer, 1);

@@ -82,7 +82,7 @@ TFormRechnungserstellung::TFormRechnungserstellung(
     KopfdatumVorbelegen(*IBOQueryKopf, "INVDATE");
 
     auto artikelSpalte = [this](const char* feld, const QString& caption, int breite, int index) {
-        ui::GridColumn c = ListenSpalte(feld, caption, breite);
+        ui::GridColumn c = ui::gridColumn(feld, caption, breite);
         c.calc = [this, index](const ui::RowSource& q, int zeile) {
             return QVariant(artikel(q.value(zeile, q.fieldIndex(QStringLiteral("ORDPOSID"))), index));
         };
@@ -115,7 +115,7 @@ TFormRechnungserstellung::TFormRechnungserstellung(
     cxGridLieferscheinView->setColumns(
         { Auswahl(), Nummer(), artikelSpalte("xARTNO", QStringLiteral("Artikelnummer"), 75, 0),
             artikelSpalte("xARTDESCR", QStringLiteral("Artikelbezeichnung"), 100, 1),
-            ListenSpalte("ORDERNO", QStringLiteral("aus Auftrag"), 62),
+            ui::gridColumn("ORDERNO", QStringLiteral("aus Auftrag"), 62),
             Menge("INVINPUTAMOUNT", QStringLiteral("abgerechnet"), false),
             Menge("TMPAMOUNT", QStringLiteral("abzurechnen"), true),
             Verborgen(artikelSpalte("xCUSTARTNO", QStringLiteral("Art.-Nr. d. Kd."), 90, 2)) });
@@ -151,7 +151,7 @@ TFormRechnungserstellung::TFormRechnungserstellung(
     cxGridRechnungView->setColumns(
         { Auswahl(), Nummer(), artikelSpalte("xARTNO", QStringLiteral("Artikelnummer"), 75, 0),
             artikelSpalte("xARTDESCR", QStringLiteral("Artikelbezeichnung"), 100, 1),
-            ListenSpalte("ORDERNO", QStringLiteral("aus Auftrag"), 62),
+            ui::gridColumn("ORDERNO", QStringLiteral("aus Auftrag"), 62),
             Menge("INPUTAMOUNT", QStringLiteral("Anzahl"), false) });
     cxGridRechnungView->setEditable(true);
     untenLayout->addWidget(cxGridRechnung, 0, 2, 5, 1);

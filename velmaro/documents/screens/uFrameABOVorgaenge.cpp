@@ -147,35 +147,35 @@ std::vector<ui::GridColumn> TFrameABOVorgaenge::Spalten() const
 {
     using V = ui::ColumnVisibility;
     std::vector<ui::GridColumn> s;
-    ui::GridColumn status = ListenSpalte("xSTATUS", QStringLiteral("Status"), 110);
+    ui::GridColumn status = ui::gridColumn("xSTATUS", QStringLiteral("Status"), 110);
     status.calc = [](const ui::RowSource& q, int zeile) {
         return QVariant(SerienStatus(datum(wert(q, zeile, "NEXTEXEC")), QDate::currentDate()));
     };
     status.valueList
         = { { 0, QStringLiteral("Wartend") }, { 1, QStringLiteral("Fällig") }, { 2, QStringLiteral("Abgelaufen") } };
     s.push_back(status);
-    s.push_back(ListenSpalte("NEXTEXEC", QStringLiteral("fällig am"), 90));
-    s.push_back(ListenSpalte("INVNO", QStringLiteral("Basis Rechnungs-Nr."), 135));
-    s.push_back(ListenSpalte("INVDATE", QStringLiteral("Basis Rechnungsdatum"), 150));
-    s.push_back(ListenSpalte("xORDERCATEGORY", QStringLiteral("Auftragsart"), 100, V::Offered));
-    s.push_back(ListenSpalte("NAME1", QStringLiteral("Nachname/Firma"), 180));
-    s.push_back(ListenSpalte("NAME2", QStringLiteral("Vorname"), 100, V::Offered));
-    s.push_back(ListenSpalte("NAME3", QStringLiteral("Namenszusatz"), 100, V::Offered));
-    s.push_back(ListenSpalte("EMPLNAME1", QStringLiteral("Sachbearbeiter/-in"), 120));
-    s.push_back(ListenSpalte("LASTEXEC", QStringLiteral("letzte Ausführung am"), 150));
+    s.push_back(ui::gridColumn("NEXTEXEC", QStringLiteral("fällig am"), 90));
+    s.push_back(ui::gridColumn("INVNO", QStringLiteral("Basis Rechnungs-Nr."), 135));
+    s.push_back(ui::gridColumn("INVDATE", QStringLiteral("Basis Rechnungsdatum"), 150));
+    s.push_back(ui::gridColumn("xORDERCATEGORY", QStringLiteral("Auftragsart"), 100, V::Offered));
+    s.push_back(ui::gridColumn("NAME1", QStringLiteral("Nachname/Firma"), 180));
+    s.push_back(ui::gridColumn("NAME2", QStringLiteral("Vorname"), 100, V::Offered));
+    s.push_back(ui::gridColumn("NAME3", QStringLiteral("Namenszusatz"), 100, V::Offered));
+    s.push_back(ui::gridColumn("EMPLNAME1", QStringLiteral("Sachbearbeiter/-in"), 120));
+    s.push_back(ui::gridColumn("LASTEXEC", QStringLiteral("letzte Ausführung am"), 150));
     s.push_back(BetragSpalte("TOTALNET", QStringLiteral("Summe netto")));
     s.push_back(BetragSpalte("TOTALGROSS", QStringLiteral("Summe brutto")));
     const std::pair<const char*, const char*> versteckt[] = { { "STREET", "Straße" }, { "COUNTRY", "Land" },
         { "ZIPCODE", "PLZ" }, { "CITY", "Ort" }, { "CONTACTADDR", "Ansp. Anrede" }, { "CONTACTTITLE", "Ansp. Titel" },
         { "CONTACTNAME1", "Ansp. Nachname" }, { "CONTACTNAME2", "Ansp. Vorname" } };
     for (const auto& [feld, caption] : versteckt)
-        s.push_back(ListenSpalte(feld, QString::fromUtf8(caption), 100, V::Offered));
+        s.push_back(ui::gridColumn(feld, QString::fromUtf8(caption), 100, V::Offered));
     for (ui::GridColumn& c : AdressSpalten())
         if (c.field.startsWith(QLatin1String("INDIVIDUAL")))
             s.push_back(std::move(c));
-    s.push_back(ListenSpalte("ID", QStringLiteral("ID"), 60, V::Never));
-    s.push_back(ListenSpalte("INVID", QStringLiteral("INVID"), 60, V::Never));
-    s.push_back(ListenSpalte("CUSTID", QStringLiteral("CUSTID"), 60, V::Never));
+    s.push_back(ui::gridColumn("ID", QStringLiteral("ID"), 60, V::Never));
+    s.push_back(ui::gridColumn("INVID", QStringLiteral("INVID"), 60, V::Never));
+    s.push_back(ui::gridColumn("CUSTID", QStringLiteral("CUSTID"), 60, V::Never));
     return s;
 }
 

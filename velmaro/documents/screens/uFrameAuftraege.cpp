@@ -83,7 +83,7 @@ QString folgeSql(
 
 ui::GridColumn mengenSpalte(const char* feld, const QString& caption)
 {
-    ui::GridColumn c = ListenSpalte(feld, caption, 105);
+    ui::GridColumn c = ui::gridColumn(feld, caption, 105);
     c.displayFormat = QStringLiteral("#,##0.00");
     c.alignment = Qt::AlignRight | Qt::AlignVCenter;
     return c;
@@ -93,16 +93,16 @@ std::vector<ui::GridColumn> folgeSpalten(const char* nummer, const QString& numm
     const QString& datumText, const char* menge, const QString& mengeText)
 {
     std::vector<ui::GridColumn> s;
-    ui::GridColumn posid = ListenSpalte("POSID", QStringLiteral("Pos."), 40);
+    ui::GridColumn posid = ui::gridColumn("POSID", QStringLiteral("Pos."), 40);
     posid.displayFormat = QStringLiteral("00");
     s.push_back(posid);
     s.push_back(mengenSpalte("INPUTAMOUNT", QStringLiteral("Auftragsmenge")));
-    s.push_back(ListenSpalte("ARTNO", QStringLiteral("Artikel-Nr."), 90));
-    s.push_back(ListenSpalte("ARTDESCR", QStringLiteral("Art. Bez."), 260));
-    s.push_back(ListenSpalte(nummer, nummerText, 100));
-    s.push_back(ListenSpalte(datum, datumText, 90));
+    s.push_back(ui::gridColumn("ARTNO", QStringLiteral("Artikel-Nr."), 90));
+    s.push_back(ui::gridColumn("ARTDESCR", QStringLiteral("Art. Bez."), 260));
+    s.push_back(ui::gridColumn(nummer, nummerText, 100));
+    s.push_back(ui::gridColumn(datum, datumText, 90));
     s.push_back(mengenSpalte(menge, mengeText));
-    s.push_back(ListenSpalte("ID", QStringLiteral("ID"), 40, ui::ColumnVisibility::Never));
+    s.push_back(ui::gridColumn("ID", QStringLiteral("ID"), 40, ui::ColumnVisibility::Never));
     return s;
 }
 

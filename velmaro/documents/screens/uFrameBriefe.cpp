@@ -73,7 +73,7 @@ std::vector<ui::GridColumn> TFrameBriefe::Spalten() const
     using V = ui::ColumnVisibility;
     std::vector<ui::GridColumn> s;
     // the period ("Zeitraum") groups the main view: later dates first, the oldest last
-    ui::GridColumn zeitraum = ListenSpalte("LETTERDATE", QStringLiteral("Zeitraum"), 90);
+    ui::GridColumn zeitraum = ui::gridColumn("LETTERDATE", QStringLiteral("Zeitraum"), 90);
     zeitraum.groupIndex = 0;
     zeitraum.compare = [](const QVariant& a, const QVariant& b) {
         const int x = HoleDatumsWertIndex(alsZeit(a)), y = HoleDatumsWertIndex(alsZeit(b));
@@ -81,21 +81,21 @@ std::vector<ui::GridColumn> TFrameBriefe::Spalten() const
     };
     zeitraum.groupText = [](const QVariant& v) { return HoleDatumsGruppierungsDisplayText(alsZeit(v)); };
     s.push_back(zeitraum);
-    ui::GridColumn datum = ListenSpalte("xDATUM", QStringLiteral("Datum"), 90);
+    ui::GridColumn datum = ui::gridColumn("xDATUM", QStringLiteral("Datum"), 90);
     datum.calc
         = [](const ui::RowSource& q, int zeile) { return q.value(zeile, q.fieldIndex(QStringLiteral("LETTERDATE"))); };
     s.push_back(datum);
-    s.push_back(ListenSpalte("TEXT1", QStringLiteral("Betreff"), 260));
-    s.push_back(ListenSpalte("NAME1", QStringLiteral("Nachname/Firma"), 180));
-    s.push_back(ListenSpalte("ZIPCODE", QStringLiteral("PLZ"), 60));
-    s.push_back(ListenSpalte("CITY", QStringLiteral("Ort"), 120));
-    s.push_back(ListenSpalte("EMPLNAME1", QStringLiteral("Sachbearbeiter/-in"), 130));
-    s.push_back(ListenSpalte("TEXTLABEL", QStringLiteral("Vorlage"), 120, V::Offered));
+    s.push_back(ui::gridColumn("TEXT1", QStringLiteral("Betreff"), 260));
+    s.push_back(ui::gridColumn("NAME1", QStringLiteral("Nachname/Firma"), 180));
+    s.push_back(ui::gridColumn("ZIPCODE", QStringLiteral("PLZ"), 60));
+    s.push_back(ui::gridColumn("CITY", QStringLiteral("Ort"), 120));
+    s.push_back(ui::gridColumn("EMPLNAME1", QStringLiteral("Sachbearbeiter/-in"), 130));
+    s.push_back(ui::gridColumn("TEXTLABEL", QStringLiteral("Vorlage"), 120, V::Offered));
     for (ui::GridColumn& c : AdressSpalten(false))
         if (c.field != QLatin1String("ZIPCODE") && c.field != QLatin1String("CITY"))
             s.push_back(std::move(c));
     for (const char* feld : { "ID", "CUSTID", "CONTACTID", "TMPSELECT" })
-        s.push_back(ListenSpalte(feld, QLatin1String(feld), 60, V::Never));
+        s.push_back(ui::gridColumn(feld, QLatin1String(feld), 60, V::Never));
     return s;
 }
 

@@ -57,19 +57,19 @@ std::vector<ui::GridColumn> TFrameLieferscheine::Spalten() const
 {
     using V = ui::ColumnVisibility;
     std::vector<ui::GridColumn> s;
-    ui::GridColumn status = ListenSpalte("DELINVSTATE", QStringLiteral(" "), 160);
+    ui::GridColumn status = ui::gridColumn("DELINVSTATE", QStringLiteral(" "), 160);
     status.valueList
         = { { QVariant(), QStringLiteral("nicht abgerechnet") }, { 0, QStringLiteral("nicht abgerechnet") },
               { 1, QStringLiteral("teilweise abgerechnet") }, { 2, QStringLiteral("komplett abgerechnet") } };
     s.push_back(status);
-    s.push_back(ListenSpalte("DELNO", QStringLiteral("Lieferschein-Nr."), 110));
-    s.push_back(ListenSpalte("DELDATE", QStringLiteral("Datum"), 90));
-    s.push_back(ListenSpalte("xORDERCATEGORY", QStringLiteral("Auftragsart"), 100, V::Offered));
-    s.push_back(ListenSpalte("NAME1", QStringLiteral("Nachname/Firma"), 200));
-    s.push_back(ListenSpalte("EMPLNAME1", QStringLiteral("Sachbearbeiter/-in"), 140));
+    s.push_back(ui::gridColumn("DELNO", QStringLiteral("Lieferschein-Nr."), 110));
+    s.push_back(ui::gridColumn("DELDATE", QStringLiteral("Datum"), 90));
+    s.push_back(ui::gridColumn("xORDERCATEGORY", QStringLiteral("Auftragsart"), 100, V::Offered));
+    s.push_back(ui::gridColumn("NAME1", QStringLiteral("Nachname/Firma"), 200));
+    s.push_back(ui::gridColumn("EMPLNAME1", QStringLiteral("Sachbearbeiter/-in"), 140));
     for (ui::GridColumn& c : AdressSpalten())
         s.push_back(std::move(c));
-    s.push_back(ListenSpalte("ID", QStringLiteral("ID"), 60, V::Never));
+    s.push_back(ui::gridColumn("ID", QStringLiteral("ID"), 60, V::Never));
     return s;
 }
 

@@ -257,25 +257,25 @@ std::vector<ui::GridColumn> RechnungsSpalten()
 {
     using V = ui::ColumnVisibility;
     std::vector<ui::GridColumn> s;
-    ui::GridColumn symbol = ListenSpalte("XZAHLUNG", QStringLiteral(" "), 150);
+    ui::GridColumn symbol = ui::gridColumn("XZAHLUNG", QStringLiteral(" "), 150);
     symbol.calc = [](const ui::RowSource& q, int z) {
         return QVariant(RechnungsSymbolText(RechnungsSymbol(zeileLesen(q, z), QDate::currentDate())));
     };
     s.push_back(symbol);
-    s.push_back(ListenSpalte("INVNO", QStringLiteral("Rechnungs-Nr."), 90));
-    s.push_back(ListenSpalte("INVDATE", QStringLiteral("Datum"), 90));
-    s.push_back(ListenSpalte("xORDERCATEGORY", QStringLiteral("Auftragsart"), 100, V::Offered));
-    s.push_back(ListenSpalte("xPAYLABEL", QStringLiteral("Zahlungsart"), 100, V::Offered));
-    ui::GridColumn faellig = ListenSpalte("FAELLIGAM", QStringLiteral("Fällig am"), 90);
+    s.push_back(ui::gridColumn("INVNO", QStringLiteral("Rechnungs-Nr."), 90));
+    s.push_back(ui::gridColumn("INVDATE", QStringLiteral("Datum"), 90));
+    s.push_back(ui::gridColumn("xORDERCATEGORY", QStringLiteral("Auftragsart"), 100, V::Offered));
+    s.push_back(ui::gridColumn("xPAYLABEL", QStringLiteral("Zahlungsart"), 100, V::Offered));
+    ui::GridColumn faellig = ui::gridColumn("FAELLIGAM", QStringLiteral("Fällig am"), 90);
     faellig.calc = [](const ui::RowSource& q, int z) {
         const QDate d = datum(wert(q, z, "INVDATE"));
         return d.isValid() ? QVariant(d.addDays(wert(q, z, "PAYDAYS").toInt())) : QVariant();
     };
     s.push_back(faellig);
-    s.push_back(ListenSpalte("NAME1", QStringLiteral("Nachname/Firma"), 180));
-    s.push_back(ListenSpalte("COUNTRY", QStringLiteral("Land"), 45, V::Offered));
-    s.push_back(ListenSpalte("EMPLNAME1", QStringLiteral("Sachbearbeiter/-in"), 120));
-    ui::GridColumn status = ListenSpalte("PAYSTATE", QStringLiteral("Zahlungsstatus"), 120);
+    s.push_back(ui::gridColumn("NAME1", QStringLiteral("Nachname/Firma"), 180));
+    s.push_back(ui::gridColumn("COUNTRY", QStringLiteral("Land"), 45, V::Offered));
+    s.push_back(ui::gridColumn("EMPLNAME1", QStringLiteral("Sachbearbeiter/-in"), 120));
+    ui::GridColumn status = ui::gridColumn("PAYSTATE", QStringLiteral("Zahlungsstatus"), 120);
     status.valueList = { { 10, QStringLiteral("offen") }, { 20, QStringLiteral("teilweise bezahlt") },
         { 30, QStringLiteral("vollständig bezahlt") }, { 40, QStringLiteral("in Prüfung") },
         { 50, QStringLiteral("uneinbringbar") } };
@@ -297,11 +297,11 @@ std::vector<ui::GridColumn> RechnungsSpalten()
         { "CASHDISCPERC", "Skonto in %" }, { "INDIVIDUAL1", "Individuell 1" }, { "INDIVIDUAL2", "Individuell 2" },
         { "INDIVIDUAL3", "Individuell 3" }, { "INDIVIDUAL4", "Individuell 4" }, { "INDIVIDUAL5", "Individuell 5" } };
     for (const auto& [feld, caption] : versteckt)
-        s.push_back(ListenSpalte(feld, QString::fromUtf8(caption), 100, V::Offered));
-    ui::GridColumn mahn = ListenSpalte("xMAHNSTATUS", QStringLiteral("Mahnstufe"), 110, V::Offered);
+        s.push_back(ui::gridColumn(feld, QString::fromUtf8(caption), 100, V::Offered));
+    ui::GridColumn mahn = ui::gridColumn("xMAHNSTATUS", QStringLiteral("Mahnstufe"), 110, V::Offered);
     mahn.calc = [](const ui::RowSource& q, int z) { return QVariant(RechnungMahnstatus(zeileLesen(q, z))); };
     s.push_back(mahn);
-    s.push_back(ListenSpalte("ID", QStringLiteral("ID"), 60, V::Never));
+    s.push_back(ui::gridColumn("ID", QStringLiteral("ID"), 60, V::Never));
     return s;
 }
 
@@ -328,15 +328,15 @@ QList<QPair<QColor, QString>> RechnungsLegende()
 void TFrameRechnungen::DetailsAufbauen()
 {
     std::vector<ui::GridColumn> pos;
-    ui::GridColumn posid = ListenSpalte("POSID", QStringLiteral("Pos."), 40);
+    ui::GridColumn posid = ui::gridColumn("POSID", QStringLiteral("Pos."), 40);
     posid.displayFormat = QStringLiteral("00");
     pos.push_back(posid);
-    pos.push_back(ListenSpalte("ORDERNO", QStringLiteral("Auftrags-Nr."), 80));
-    pos.push_back(ListenSpalte("DELNO", QStringLiteral("Lieferschein-Nr."), 90));
-    pos.push_back(ListenSpalte("DELDATE", QStringLiteral("Lieferdatum"), 80));
-    pos.push_back(ListenSpalte("ARTNO", QStringLiteral("Artikel-Nr."), 90));
-    pos.push_back(ListenSpalte("ARTDESCR", QStringLiteral("Art. Bez."), 260));
-    ui::GridColumn menge = ListenSpalte("INPUTAMOUNT", QStringLiteral("Menge"), 70);
+    pos.push_back(ui::gridColumn("ORDERNO", QStringLiteral("Auftrags-Nr."), 80));
+    pos.push_back(ui::gridColumn("DELNO", QStringLiteral("Lieferschein-Nr."), 90));
+    pos.push_back(ui::gridColumn("DELDATE", QStringLiteral("Lieferdatum"), 80));
+    pos.push_back(ui::gridColumn("ARTNO", QStringLiteral("Artikel-Nr."), 90));
+    pos.push_back(ui::gridColumn("ARTDESCR", QStringLiteral("Art. Bez."), 260));
+    ui::GridColumn menge = ui::gridColumn("INPUTAMOUNT", QStringLiteral("Menge"), 70);
     menge.displayFormat = QStringLiteral("#,##0.00");
     menge.alignment = Qt::AlignRight | Qt::AlignVCenter;
     pos.push_back(menge);
@@ -345,16 +345,16 @@ void TFrameRechnungen::DetailsAufbauen()
     preis.roundCents = true;
     pos.push_back(preis);
     pos.push_back(BetragSpalte("TOTAL", QStringLiteral("Gesamtpreis"), ui::ColumnVisibility::Shown));
-    pos.push_back(ListenSpalte("ID", QStringLiteral("ID"), 40, ui::ColumnVisibility::Never));
+    pos.push_back(ui::gridColumn("ID", QStringLiteral("ID"), 40, ui::ColumnVisibility::Never));
     DetailsGridSeite(QStringLiteral("TabSheetPositionen"), QStringLiteral("Rechnungspositionen"),
         QStringLiteral("cxGridDBTableViewRechnungspositionen"), *Positionen, pos, PositionenView);
 
     std::vector<ui::GridColumn> zahl;
-    zahl.push_back(ListenSpalte("PAYDATE", QStringLiteral("Datum"), 80));
-    zahl.push_back(ListenSpalte("NOTES", QStringLiteral("Anmerkungen"), 300));
-    zahl.push_back(ListenSpalte("EMPLNAME", QStringLiteral("Sachbearbeiter"), 120));
+    zahl.push_back(ui::gridColumn("PAYDATE", QStringLiteral("Datum"), 80));
+    zahl.push_back(ui::gridColumn("NOTES", QStringLiteral("Anmerkungen"), 300));
+    zahl.push_back(ui::gridColumn("EMPLNAME", QStringLiteral("Sachbearbeiter"), 120));
     zahl.push_back(BetragSpalte("AMOUNT", QStringLiteral("Betrag"), ui::ColumnVisibility::Shown));
-    zahl.push_back(ListenSpalte("ID", QStringLiteral("ID"), 40, ui::ColumnVisibility::Never));
+    zahl.push_back(ui::gridColumn("ID", QStringLiteral("ID"), 40, ui::ColumnVisibility::Never));
     QVBoxLayout* l = DetailsGridSeite(QStringLiteral("TabSheetZahlungen"), QStringLiteral("Geleistete Zahlungen"),
         QStringLiteral("cxGridDBTableViewRechnungZahlungseingaenge"), *Zahlungen, zahl, ZahlungenView);
     ZahlungenView->footerSummaries() = { { QStringLiteral("AMOUNT"), ui::SummaryKind::Sum, Betragsformat() } };
@@ -364,14 +364,14 @@ void TFrameRechnungen::DetailsAufbauen()
     l->addWidget(LabelOffenerBetrag);
 
     std::vector<ui::GridColumn> lief;
-    ui::GridColumn zustand = ListenSpalte("DELINVSTATE", QString(), 140);
+    ui::GridColumn zustand = ui::gridColumn("DELINVSTATE", QString(), 140);
     zustand.valueList = { { 0, QStringLiteral("Noch abzurechnen") }, { 1, QStringLiteral("Teilweise abgerechnet") },
         { 2, QStringLiteral("komplett abgerechnet") } };
     lief.push_back(zustand);
-    lief.push_back(ListenSpalte("DELNO", QStringLiteral("Lieferscheinnummer"), 110));
-    lief.push_back(ListenSpalte("DELDATE", QStringLiteral("Datum"), 80));
-    lief.push_back(ListenSpalte("EMPLNAME1", QStringLiteral("Sachbearbeiter/-in"), 140));
-    lief.push_back(ListenSpalte("ID", QStringLiteral("ID"), 40, ui::ColumnVisibility::Never));
+    lief.push_back(ui::gridColumn("DELNO", QStringLiteral("Lieferscheinnummer"), 110));
+    lief.push_back(ui::gridColumn("DELDATE", QStringLiteral("Datum"), 80));
+    lief.push_back(ui::gridColumn("EMPLNAME1", QStringLiteral("Sachbearbeiter/-in"), 140));
+    lief.push_back(ui::gridColumn("ID", QStringLiteral("ID"), 40, ui::ColumnVisibility::Never));
     QVBoxLayout* lieferLayout
         = DetailsGridSeite(QStringLiteral("TabSheetLieferscheine"), QStringLiteral("Lieferscheine"),
             QStringLiteral("cxGrid1DBTableViewLieferscheine"), *Lieferscheine, lief, LieferscheineView);

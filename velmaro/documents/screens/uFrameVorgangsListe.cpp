@@ -95,7 +95,7 @@ QString Betragsformat()
 
 ui::GridColumn BetragSpalte(const char* feld, const QString& caption, ui::ColumnVisibility sichtbar)
 {
-    ui::GridColumn c = ListenSpalte(feld, caption, 100, sichtbar);
+    ui::GridColumn c = ui::gridColumn(feld, caption, 100, sichtbar);
     c.alignment = Qt::AlignRight | Qt::AlignVCenter;
     c.displayFormat = Betragsformat();
     return c;
@@ -112,7 +112,7 @@ std::vector<ui::GridColumn> AdressSpalten(bool anmerkungen)
         { "INDIVIDUAL5", "Individuell 5" } };
     for (const auto& [feld, caption] : felder)
         if (anmerkungen || qstrcmp(feld, "NOTES") != 0)
-            s.push_back(ListenSpalte(feld, QString::fromUtf8(caption), 100, ui::ColumnVisibility::Offered));
+            s.push_back(ui::gridColumn(feld, QString::fromUtf8(caption), 100, ui::ColumnVisibility::Offered));
     return s;
 }
 
@@ -121,7 +121,7 @@ std::vector<ui::GridColumn> AuftragsPositionenSpalten(bool lieferstand)
     std::vector<ui::GridColumn> pos;
     if (lieferstand) {
         // 2 complete, 1 partly delivered, 0 nothing delivered yet
-        ui::GridColumn stand = ListenSpalte("xDELSTATE", QString(), 130);
+        ui::GridColumn stand = ui::gridColumn("xDELSTATE", QString(), 130);
         stand.calc = [](const ui::RowSource& q, int zeile) {
             const int komplett = q.fieldIndex(QStringLiteral("DELCOMPLETE"));
             const int menge = q.fieldIndex(QStringLiteral("DELAMOUNT"));
@@ -133,25 +133,25 @@ std::vector<ui::GridColumn> AuftragsPositionenSpalten(bool lieferstand)
             { 2, QStringLiteral("komplett geliefert") } };
         pos.push_back(stand);
     }
-    ui::GridColumn posid = ListenSpalte("POSID", QStringLiteral("Pos."), 40);
+    ui::GridColumn posid = ui::gridColumn("POSID", QStringLiteral("Pos."), 40);
     posid.displayFormat = QStringLiteral("00");
     pos.push_back(posid);
     for (const auto& [feld, caption] :
         { std::pair("INPUTAMOUNT", "Menge"), std::pair("DELINPUTAMOUNT", "geliefert") }) {
         if (!lieferstand && qstrcmp(feld, "DELINPUTAMOUNT") == 0)
             continue;
-        ui::GridColumn menge = ListenSpalte(feld, QString::fromUtf8(caption), 70);
+        ui::GridColumn menge = ui::gridColumn(feld, QString::fromUtf8(caption), 70);
         menge.displayFormat = QStringLiteral("#,##0.00");
         menge.alignment = Qt::AlignRight | Qt::AlignVCenter;
         pos.push_back(menge);
     }
-    pos.push_back(ListenSpalte("ARTNO", QStringLiteral("Artikel-Nr."), 90));
-    pos.push_back(ListenSpalte("ARTDESCR", QStringLiteral("Art. Bez."), 300));
+    pos.push_back(ui::gridColumn("ARTNO", QStringLiteral("Artikel-Nr."), 90));
+    pos.push_back(ui::gridColumn("ARTDESCR", QStringLiteral("Art. Bez."), 300));
     ui::GridColumn preis = BetragSpalte(Preisart ? "PRICEGROSS" : "PRICENET", QStringLiteral("Einzelpreis"));
     preis.roundCents = true;
     pos.push_back(preis);
     pos.push_back(BetragSpalte("TOTALNET_AD", QStringLiteral("Gesamtpreis")));
-    pos.push_back(ListenSpalte("ID", QStringLiteral("ID"), 40, ui::ColumnVisibility::Never));
+    pos.push_back(ui::gridColumn("ID", QStringLiteral("ID"), 40, ui::ColumnVisibility::Never));
     return pos;
 }
 
@@ -170,26 +170,26 @@ std::vector<ui::GridColumn> AuftragsListenSpalten(const QStringList& statusTexte
 {
     using V = ui::ColumnVisibility;
     std::vector<ui::GridColumn> s;
-    ui::GridColumn status = ListenSpalte("ORDERDELSTATE", QStringLiteral(" "), 150);
+    ui::GridColumn status = ui::gridColumn("ORDERDELSTATE", QStringLiteral(" "), 150);
     status.valueList = { { QVariant(), statusTexte.value(0) }, { 0, statusTexte.value(0) }, { 1, statusTexte.value(1) },
         { 2, statusTexte.value(2) } };
     s.push_back(status);
-    s.push_back(ListenSpalte("ORDERNO", nummer, 90));
-    s.push_back(ListenSpalte("ORDERDATE", QStringLiteral("Datum"), 90));
-    s.push_back(ListenSpalte("xORDERCATEGORY", QStringLiteral("Auftragsart"), 100, V::Offered));
+    s.push_back(ui::gridColumn("ORDERNO", nummer, 90));
+    s.push_back(ui::gridColumn("ORDERDATE", QStringLiteral("Datum"), 90));
+    s.push_back(ui::gridColumn("xORDERCATEGORY", QStringLiteral("Auftragsart"), 100, V::Offered));
     if (auftrag)
-        s.push_back(ListenSpalte("xPAYLABEL", QStringLiteral("Zahlungsart"), 100, V::Offered));
-    s.push_back(ListenSpalte("NAME1", QStringLiteral("Nachname/Firma"), 180));
-    s.push_back(ListenSpalte("CUSTORDERNO", QStringLiteral("Ref.-Nr. Kunde"), 100, V::Offered));
-    s.push_back(ListenSpalte("EMPLNAME1", QStringLiteral("Sachbearbeiter/-in"), 120));
+        s.push_back(ui::gridColumn("xPAYLABEL", QStringLiteral("Zahlungsart"), 100, V::Offered));
+    s.push_back(ui::gridColumn("NAME1", QStringLiteral("Nachname/Firma"), 180));
+    s.push_back(ui::gridColumn("CUSTORDERNO", QStringLiteral("Ref.-Nr. Kunde"), 100, V::Offered));
+    s.push_back(ui::gridColumn("EMPLNAME1", QStringLiteral("Sachbearbeiter/-in"), 120));
     s.push_back(BetragSpalte("TOTALNET", QStringLiteral("Summe netto")));
     s.push_back(BetragSpalte("TOTALGROSS", QStringLiteral("Summe brutto")));
     s.push_back(BetragSpalte("GROSSPROFIT", QStringLiteral("Rohertrag")));
     if (auftrag)
-        s.push_back(ListenSpalte("DELDATE", QStringLiteral("Liefertermin"), 90, V::Offered));
+        s.push_back(ui::gridColumn("DELDATE", QStringLiteral("Liefertermin"), 90, V::Offered));
     for (ui::GridColumn& c : AdressSpalten())
         s.push_back(std::move(c));
-    s.push_back(ListenSpalte("ID", QStringLiteral("ID"), 60, V::Never));
+    s.push_back(ui::gridColumn("ID", QStringLiteral("ID"), 60, V::Never));
     return s;
 }
 

@@ -5,10 +5,10 @@
 // entries, single and multiple selection, batch print and delete under the progress window,
 // refresh-and-locate after an engine operation, client mode inside the customer list and the
 // database event of the list's table.
+#include "platform/ui/grid/GridColumn.h"
 #include "platform/ui/grid/GridView.h"
 #include "platform/ui/grid/Summaries.h"
 #include "platform/ui/lists/ListFrame.h"
-#include "velmaro/documents/screens/uGridSpalten.h"
 
 #include <QColor>
 #include <QPointer>

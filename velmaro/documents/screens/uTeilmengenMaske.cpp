@@ -45,7 +45,7 @@ double offeneMenge(fb::Query& q, const QString& erledigtFeld)
 
 ui::GridColumn Menge(const char* feld, const QString& caption, bool bearbeitbar)
 {
-    ui::GridColumn c = ListenSpalte(feld, caption, 70);
+    ui::GridColumn c = ui::gridColumn(feld, caption, 70);
     c.alignment = Qt::AlignRight | Qt::AlignVCenter;
     c.displayFormat = QStringLiteral("#,##0.00");
     c.readOnly = !bearbeitbar;
@@ -54,7 +54,7 @@ ui::GridColumn Menge(const char* feld, const QString& caption, bool bearbeitbar)
 
 ui::GridColumn Auswahl()
 {
-    ui::GridColumn c = ListenSpalte("TMPSELECT", QStringLiteral(" "), 24);
+    ui::GridColumn c = ui::gridColumn("TMPSELECT", QStringLiteral(" "), 24);
     c.editor = ui::EditorKind::Check;
     c.readOnly = false;
     return c;
@@ -62,7 +62,7 @@ ui::GridColumn Auswahl()
 
 ui::GridColumn Nummer()
 {
-    ui::GridColumn c = ListenSpalte("POSID", QStringLiteral("#"), 30);
+    ui::GridColumn c = ui::gridColumn("POSID", QStringLiteral("#"), 30);
     c.displayFormat = QStringLiteral("00");
     return c;
 }

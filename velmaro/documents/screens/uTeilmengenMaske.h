@@ -4,7 +4,6 @@
 // halves, the quantity rule of the editable column, the header of the lower half (number,
 // date and address of the document being built) and the article lookup of their rows.
 #include "platform/ui/grid/GridColumn.h"
-#include "velmaro/documents/screens/uGridSpalten.h"
 
 #include <QHash>
 #include <QStringList>

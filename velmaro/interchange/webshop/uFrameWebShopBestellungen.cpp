@@ -50,21 +50,10 @@ const QString kTitel = QStringLiteral("Webshop-Bestellungen");
 // owned by the panel it is shown in once it was activated
 TFrameHalter<TFrameWebShopBestellungen> instanz;
 
-ui::GridColumn spalte(
-    const char* feld, const QString& caption, int breite, ui::ColumnVisibility sichtbar = ui::ColumnVisibility::Shown)
-{
-    ui::GridColumn c;
-    c.field = QLatin1String(feld);
-    c.caption = caption;
-    c.width = breite;
-    c.visibility = sichtbar;
-    return c;
-}
-
 // a column of amounts in the price format
 ui::GridColumn preisspalte(const char* feld, const QString& caption, int breite, ui::ColumnVisibility sichtbar)
 {
-    ui::GridColumn c = spalte(feld, caption, breite, sichtbar);
+    ui::GridColumn c = ui::gridColumn(feld, caption, breite, sichtbar);
     c.displayFormat = Preisformat;
     return c;
 }
@@ -154,7 +143,7 @@ Kundenspalten kundenspalten(const ui::RowSource& s, int zeile)
 
 ui::GridColumn kundenspalte(const char* feld, const QString& caption, int breite, QString Kundenspalten::*teil)
 {
-    ui::GridColumn c = spalte(feld, caption, breite);
+    ui::GridColumn c = ui::gridColumn(feld, caption, breite);
     c.calc = [teil](const ui::RowSource& s, int zeile) { return QVariant(kundenspalten(s, zeile).*teil); };
     return c;
 }
@@ -162,13 +151,13 @@ ui::GridColumn kundenspalte(const char* feld, const QString& caption, int breite
 std::vector<ui::GridColumn> bestellspalten()
 {
     std::vector<ui::GridColumn> s;
-    ui::GridColumn nummer = spalte("xExterneBestellnummer", QStringLiteral("Bestellnummer Webshop"), 160);
+    ui::GridColumn nummer = ui::gridColumn("xExterneBestellnummer", QStringLiteral("Bestellnummer Webshop"), 160);
     nummer.calc = [](const ui::RowSource& q, int zeile) {
         const int n = ganz(q, zeile, "WS_PURCHASEID");
         return QVariant(n >= 1 ? QString::number(n) : kKeineAngabe);
     };
     s.push_back(nummer);
-    ui::GridColumn datum = spalte("xBestelldatum", QStringLiteral("Bestelldatum"), 100);
+    ui::GridColumn datum = ui::gridColumn("xBestelldatum", QStringLiteral("Bestelldatum"), 100);
     datum.calc = [](const ui::RowSource& q, int zeile) {
         const QDateTime d = wert(q, zeile, "PURCHASE_DATE").toDateTime();
         return QVariant(
@@ -181,22 +170,23 @@ std::vector<ui::GridColumn> bestellspalten()
     s.push_back(kundenspalte("xLand", QStringLiteral("Land"), 45, &Kundenspalten::land));
     s.push_back(kundenspalte("xPLZ", QStringLiteral("PLZ"), 60, &Kundenspalten::plz));
     s.push_back(kundenspalte("xOrt", QStringLiteral("Ort"), 130, &Kundenspalten::ort));
-    s.push_back(spalte("CUSTNOTES", QStringLiteral("Bemerkungen des Kunden"), 200, ui::ColumnVisibility::Offered));
-    s.push_back(spalte("DELCONDITION", QStringLiteral("Lieferbedingung"), 120, ui::ColumnVisibility::Offered));
-    s.push_back(spalte("PAYCONDITION", QStringLiteral("Zahlungsart"), 120, ui::ColumnVisibility::Offered));
+    s.push_back(
+        ui::gridColumn("CUSTNOTES", QStringLiteral("Bemerkungen des Kunden"), 200, ui::ColumnVisibility::Offered));
+    s.push_back(ui::gridColumn("DELCONDITION", QStringLiteral("Lieferbedingung"), 120, ui::ColumnVisibility::Offered));
+    s.push_back(ui::gridColumn("PAYCONDITION", QStringLiteral("Zahlungsart"), 120, ui::ColumnVisibility::Offered));
     ui::GridColumn brutto
         = preisspalte("TOTALGROSS", QStringLiteral("Bruttobetrag"), 100, ui::ColumnVisibility::Offered);
     brutto.alignment = Qt::AlignRight | Qt::AlignVCenter;
     s.push_back(brutto);
     s.push_back(preisspalte("TOTALNET", QStringLiteral("Nettobetrag"), 100, ui::ColumnVisibility::Never));
-    s.push_back(spalte("ID", QStringLiteral("ID"), 60, ui::ColumnVisibility::Never));
+    s.push_back(ui::gridColumn("ID", QStringLiteral("ID"), 60, ui::ColumnVisibility::Never));
     return s;
 }
 
 std::vector<ui::GridColumn> positionsspalten()
 {
     std::vector<ui::GridColumn> s;
-    ui::GridColumn menge = spalte("xMenge", QStringLiteral("Menge"), 70);
+    ui::GridColumn menge = ui::gridColumn("xMenge", QStringLiteral("Menge"), 70);
     menge.alignment = Qt::AlignCenter;
     menge.calc = [](const ui::RowSource& q, int zeile) {
         const double m = wert(q, zeile, "AMOUNT").toDouble();
@@ -217,21 +207,21 @@ std::vector<ui::GridColumn> positionsspalten()
             return {};
         }
     };
-    ui::GridColumn nummer = spalte("xArtikelnummer", QStringLiteral("Artikelnummer"), 110);
+    ui::GridColumn nummer = ui::gridColumn("xArtikelnummer", QStringLiteral("Artikelnummer"), 110);
     nummer.calc = [artikel](const ui::RowSource& q, int zeile) {
         return QVariant(ganz(q, zeile, "ARTID") < 1 ? kKeineAngabe : artikel(q, zeile, 1));
     };
     s.push_back(nummer);
-    ui::GridColumn text = spalte("xArtikeltext", QStringLiteral("Artikeltext"), 360);
+    ui::GridColumn text = ui::gridColumn("xArtikeltext", QStringLiteral("Artikeltext"), 360);
     text.calc = [artikel](const ui::RowSource& q, int zeile) {
         const QString t = wert(q, zeile, "ARTDESCRIPTION").toString();
         return QVariant(t.isEmpty() ? artikel(q, zeile, 2) : t);
     };
     s.push_back(text);
-    s.push_back(spalte("WS_ARTID", QStringLiteral("WS_ARTID"), 60, ui::ColumnVisibility::Offered));
+    s.push_back(ui::gridColumn("WS_ARTID", QStringLiteral("WS_ARTID"), 60, ui::ColumnVisibility::Offered));
     s.push_back(preisspalte("PRICENET_AD", QStringLiteral("Einzelpreis Netto"), 100, ui::ColumnVisibility::Offered));
     s.push_back(preisspalte("TOTALNET_AD", QStringLiteral("Summe Netto"), 100, ui::ColumnVisibility::Offered));
-    s.push_back(spalte("ID", QStringLiteral("ID"), 60, ui::ColumnVisibility::Never));
+    s.push_back(ui::gridColumn("ID", QStringLiteral("ID"), 60, ui::ColumnVisibility::Never));
     return s;
 }
 

@@ -10,9 +10,9 @@
 #include "platform/ui/data/DataSource.h"
 #include "platform/ui/grid/ColumnChooser.h"
 #include "platform/ui/grid/DataGrid.h"
+#include "platform/ui/grid/GridColumn.h"
 #include "platform/ui/grid/GridView.h"
 #include "velmaro/core/uDataModuleMain.h"
-#include "velmaro/documents/screens/uGridSpalten.h"
 #include "velmaro/purchasing/screens/uLagerlisten.h"
 #include "velmaro/purchasing/uDataModuleEinkaufLager.h"
 
@@ -46,7 +46,7 @@ bool sperrKonflikt(const fb::Error& e)
 
 ui::GridColumn menge(const char* feld, const QString& titel, ui::ColumnVisibility sichtbar)
 {
-    ui::GridColumn c = ListenSpalte(feld, titel, 110, sichtbar);
+    ui::GridColumn c = ui::gridColumn(feld, titel, 110, sichtbar);
     c.displayFormat = S(kMengenformat);
     c.alignment = Qt::AlignRight | Qt::AlignVCenter;
     return c;
@@ -85,14 +85,14 @@ TFormLagerUebersicht::TFormLagerUebersicht(QWidget* parent)
     cxGridArtikelDBTableView->setDataSource(DataSourceArtikel);
     ui::GridColumn neu = menge("NeuerBestand", S("Neuer Bestand"), V::Shown);
     neu.readOnly = false;
-    ui::GridColumn dauer = ListenSpalte("REPLACEMENT_DURATION", S("Wiederbeschaffungsdauer"), 90, V::Offered);
+    ui::GridColumn dauer = ui::gridColumn("REPLACEMENT_DURATION", S("Wiederbeschaffungsdauer"), 90, V::Offered);
     dauer.alignment = Qt::AlignRight | Qt::AlignVCenter;
     cxGridArtikelDBTableView->setColumns(
-        { ListenSpalte("ID", {}, 0, V::Never), ListenSpalte("ARTNO", S("Artikelnummer"), 110, V::Shown),
-            ListenSpalte("DESCRIPTION", S("Artikelbezeichnung"), 260, V::Shown),
-            ListenSpalte("ARTCATEGORY", S("Artikelkategorie"), 0, V::Never),
-            ListenSpalte("ARTCATEGORYLABEL", S("Artikelkategorie"), 120, V::Shown),
-            ListenSpalte("STOCK_PILE", S("Lagerort"), 90, V::Offered), dauer,
+        { ui::gridColumn("ID", {}, 0, V::Never), ui::gridColumn("ARTNO", S("Artikelnummer"), 110, V::Shown),
+            ui::gridColumn("DESCRIPTION", S("Artikelbezeichnung"), 260, V::Shown),
+            ui::gridColumn("ARTCATEGORY", S("Artikelkategorie"), 0, V::Never),
+            ui::gridColumn("ARTCATEGORYLABEL", S("Artikelkategorie"), 120, V::Shown),
+            ui::gridColumn("STOCK_PILE", S("Lagerort"), 90, V::Offered), dauer,
             menge("STOCK_MINIMUM", S("Mindestbestand"), V::Offered),
             menge("STOCK_CRITICAL", S("kritischer Bestand"), V::Never),
             menge("STOCK_RESERVED", S("reserviert"), V::Offered), menge("STOCK_PURCHASED", S("bestellt"), V::Offered),

@@ -47,11 +47,7 @@ const char* const kHinweis
 ui::GridColumn spalte(const char* feld, const char* caption, int breite,
     ui::ColumnVisibility sichtbar = ui::ColumnVisibility::Shown, bool bearbeitbar = false)
 {
-    ui::GridColumn c;
-    c.field = QLatin1String(feld);
-    c.caption = S(caption);
-    c.width = breite;
-    c.visibility = sichtbar;
+    ui::GridColumn c = ui::gridColumn(QLatin1String(feld), S(caption), breite, sichtbar);
     c.readOnly = !bearbeitbar;
     return c;
 }

@@ -150,19 +150,19 @@ std::vector<ui::GridColumn> TFrameBestellungen::Spalten() const
 {
     using V = ui::ColumnVisibility;
     std::vector<ui::GridColumn> s;
-    ui::GridColumn status = ListenSpalte("xSTATUS", S(" "), 150);
+    ui::GridColumn status = ui::gridColumn("xSTATUS", S(" "), 150);
     status.valueList = { { 0, kNichtAusgedruckt }, { 10, S("Noch zu liefern") }, { 20, S("Teilweise geliefert") },
         { 30, S("komplett geliefert") } };
     s.push_back(status);
-    s.push_back(ListenSpalte("PURCHASENO", S("Bestell-Nr."), 90));
-    ui::GridColumn datum = ListenSpalte("PURCHASEDATE", S("Datum"), 90);
+    s.push_back(ui::gridColumn("PURCHASENO", S("Bestell-Nr."), 90));
+    ui::GridColumn datum = ui::gridColumn("PURCHASEDATE", S("Datum"), 90);
     datum.displayFormat = S("dd.MM.yyyy");
     s.push_back(datum);
-    s.push_back(ListenSpalte("NAME1", S("Lieferant"), 180));
-    s.push_back(ListenSpalte("EMPLNAME1", S("Sachbearbeiter/-in"), 120));
+    s.push_back(ui::gridColumn("NAME1", S("Lieferant"), 180));
+    s.push_back(ui::gridColumn("EMPLNAME1", S("Sachbearbeiter/-in"), 120));
     s.push_back(BetragSpalte("TOTALNET", S("Summe netto")));
     s.push_back(BetragSpalte("TOTALGROSS", S("Summe brutto")));
-    ui::GridColumn geliefert = ListenSpalte("DELDATE_REAL", S("geliefert am"), 90);
+    ui::GridColumn geliefert = ui::gridColumn("DELDATE_REAL", S("geliefert am"), 90);
     geliefert.displayFormat = S("dd.MM.yyyy");
     s.push_back(geliefert);
     const std::pair<const char*, const char*> versteckt[] = { { "ADDRESS", "Anrede" }, { "NAME3", "Namenszusatz" },
@@ -172,8 +172,8 @@ std::vector<ui::GridColumn> TFrameBestellungen::Spalten() const
         { "INDIVIDUAL1", "Individuell 1" }, { "INDIVIDUAL2", "Individuell 2" }, { "INDIVIDUAL3", "Individuell 3" },
         { "INDIVIDUAL4", "Individuell 4" }, { "INDIVIDUAL5", "Individuell 5" } };
     for (const auto& [feld, caption] : versteckt)
-        s.push_back(ListenSpalte(feld, S(caption), 100, V::Offered));
-    s.push_back(ListenSpalte("ID", S("ID"), 60, V::Never));
+        s.push_back(ui::gridColumn(feld, S(caption), 100, V::Offered));
+    s.push_back(ui::gridColumn("ID", S("ID"), 60, V::Never));
     return s;
 }
 
@@ -201,26 +201,26 @@ QList<QPair<QColor, QString>> TFrameBestellungen::Legende() const
 void TFrameBestellungen::DetailsAufbauen()
 {
     std::vector<ui::GridColumn> pos;
-    ui::GridColumn posid = ListenSpalte("POSID", S("Pos."), 40);
+    ui::GridColumn posid = ui::gridColumn("POSID", S("Pos."), 40);
     posid.displayFormat = S("00");
     posid.sort = ui::SortDirection::Ascending;
     posid.sortIndex = 0;
     pos.push_back(posid);
-    pos.push_back(ListenSpalte("PURCHASENO", S("Bestell-Nr."), 80));
-    ui::GridColumn termin = ListenSpalte("DELDATE_PLANNED", S("Liefertermin"), 90);
+    pos.push_back(ui::gridColumn("PURCHASENO", S("Bestell-Nr."), 80));
+    ui::GridColumn termin = ui::gridColumn("DELDATE_PLANNED", S("Liefertermin"), 90);
     termin.displayFormat = S("dd.MM.yyyy");
     pos.push_back(termin);
-    pos.push_back(ListenSpalte("ARTNO", S("Artikel-Nr."), 90));
-    pos.push_back(ListenSpalte("ARTDESCR", S("Artikelbeschreibung"), 260));
+    pos.push_back(ui::gridColumn("ARTNO", S("Artikel-Nr."), 90));
+    pos.push_back(ui::gridColumn("ARTDESCR", S("Artikelbeschreibung"), 260));
     for (const auto& [feld, caption] : { std::pair { "AMOUNT", "Anzahl" }, std::pair { "DELAMOUNT", "geliefert" } }) {
-        ui::GridColumn m = ListenSpalte(feld, S(caption), 70);
+        ui::GridColumn m = ui::gridColumn(feld, S(caption), 70);
         m.alignment = Qt::AlignRight | Qt::AlignVCenter;
         m.displayFormat = S("#,##0");
         pos.push_back(m);
     }
     pos.push_back(BetragSpalte("PRICE", S("Einzelpreis")));
     pos.push_back(BetragSpalte("TOTAL", S("Gesamtpreis")));
-    pos.push_back(ListenSpalte("ID", S("ID"), 40, ui::ColumnVisibility::Never));
+    pos.push_back(ui::gridColumn("ID", S("ID"), 40, ui::ColumnVisibility::Never));
     DetailsGridSeite(S("TabSheetBestellpositionen"), S("Bestellpositionen"), S("cxGridBestellpositionenDBTableView1"),
         *Positionen, std::move(pos), PositionenView);
 
@@ -472,14 +472,14 @@ public:
         auto* grid = ui::make<ui::DataGrid>(clientArea(), S("cxGridBestellungen"));
         View = grid->addView(S("cxGridBestellungenDBTableView1"));
         View->setDataSource(Quelle);
-        ui::GridColumn datum = ListenSpalte("PURCHASEDATE", S("Datum"), 90);
+        ui::GridColumn datum = ui::gridColumn("PURCHASEDATE", S("Datum"), 90);
         datum.displayFormat = S("dd.MM.yyyy");
-        ui::GridColumn termin = ListenSpalte("DELDATE_PLANNED", S("Liefertermin"), 90);
+        ui::GridColumn termin = ui::gridColumn("DELDATE_PLANNED", S("Liefertermin"), 90);
         termin.displayFormat = S("dd.MM.yyyy");
         View->setColumns(
-            { ListenSpalte("PURCHASENO", S("Bestell-Nr."), 90), datum, ListenSpalte("NAME1", S("Lieferant"), 180),
+            { ui::gridColumn("PURCHASENO", S("Bestell-Nr."), 90), datum, ui::gridColumn("NAME1", S("Lieferant"), 180),
                 termin, BetragSpalte("TOTALNET", S("Summe netto")), BetragSpalte("TOTALGROSS", S("Summe brutto")),
-                ListenSpalte("ID", S("ID"), 40, ui::ColumnVisibility::Never) });
+                ui::gridColumn("ID", S("ID"), 40, ui::ColumnVisibility::Never) });
         View->setEditable(false);
         View->focusFirst();
         layout->addWidget(grid, 1);

@@ -179,17 +179,17 @@ void TFrameBestellvorschlaege::SetEinzeilig(bool einzeilig)
 std::vector<ui::GridColumn> TFrameBestellvorschlaege::Spalten() const
 {
     using V = ui::ColumnVisibility;
-    ui::GridColumn menge = ListenSpalte("AMOUNT", S("Anzahl"), 70);
+    ui::GridColumn menge = ui::gridColumn("AMOUNT", S("Anzahl"), 70);
     menge.alignment = Qt::AlignRight | Qt::AlignVCenter;
     menge.displayFormat = S("#,##0.##");
-    ui::GridColumn letzte = ListenSpalte("LASTPURCHASEDATE", S("spätestes Bestelldatum"), 150);
+    ui::GridColumn letzte = ui::gridColumn("LASTPURCHASEDATE", S("spätestes Bestelldatum"), 150);
     letzte.displayFormat = S("dd.MM.yyyy");
-    ui::GridColumn bestellt = ListenSpalte("REALPURCHASEDATE", S("Bestelldatum"), 100, V::Offered);
+    ui::GridColumn bestellt = ui::gridColumn("REALPURCHASEDATE", S("Bestelldatum"), 100, V::Offered);
     bestellt.displayFormat = S("dd.MM.yyyy");
-    return { ListenSpalte("ARTNO", S("Artikel-Nr."), 100), ListenSpalte("DESCRIPTION", S("Artikeltext"), 260),
-        ListenSpalte("ORDERNO", S("Auftrags-Nr."), 90), menge, ListenSpalte("NAME1", S("Lieferant"), 180), letzte,
-        ListenSpalte("PURCHASENO", S("Bestell-Nr."), 90, V::Offered), bestellt,
-        ListenSpalte("ID", S("ID"), 50, V::Never) };
+    return { ui::gridColumn("ARTNO", S("Artikel-Nr."), 100), ui::gridColumn("DESCRIPTION", S("Artikeltext"), 260),
+        ui::gridColumn("ORDERNO", S("Auftrags-Nr."), 90), menge, ui::gridColumn("NAME1", S("Lieferant"), 180), letzte,
+        ui::gridColumn("PURCHASENO", S("Bestell-Nr."), 90, V::Offered), bestellt,
+        ui::gridColumn("ID", S("ID"), 50, V::Never) };
 }
 
 std::vector<ui::GridColumn> TFrameBestellvorschlaege::ClientSpalten() const
@@ -463,17 +463,17 @@ public:
         auto* grid = ui::make<ui::DataGrid>(clientArea(), S("cxGridBestellvorschlaege"));
         View = grid->addView(S("cxGridBestellvorschlaegeDBTableView1"));
         View->setDataSource(Quelle);
-        ui::GridColumn haken = ListenSpalte("TMPSELECT", S("Auswahl"), 55);
+        ui::GridColumn haken = ui::gridColumn("TMPSELECT", S("Auswahl"), 55);
         haken.editor = ui::EditorKind::Check;
         haken.readOnly = false;
-        ui::GridColumn menge = ListenSpalte("AMOUNT", S("Anzahl"), 70);
+        ui::GridColumn menge = ui::gridColumn("AMOUNT", S("Anzahl"), 70);
         menge.alignment = Qt::AlignRight | Qt::AlignVCenter;
         menge.displayFormat = S("#,##0.##");
-        ui::GridColumn letzte = ListenSpalte("LASTPURCHASEDATE", S("spätestes Bestelldatum"), 150);
+        ui::GridColumn letzte = ui::gridColumn("LASTPURCHASEDATE", S("spätestes Bestelldatum"), 150);
         letzte.displayFormat = S("dd.MM.yyyy");
-        View->setColumns({ haken, ListenSpalte("ARTNO", S("Artikel-Nr."), 100),
-            ListenSpalte("DESCRIPTION", S("Artikeltext"), 220), ListenSpalte("ORDERNO", S("Auftrags-Nr."), 90), menge,
-            ListenSpalte("NAME1", S("Lieferant"), 150), letzte });
+        View->setColumns({ haken, ui::gridColumn("ARTNO", S("Artikel-Nr."), 100),
+            ui::gridColumn("DESCRIPTION", S("Artikeltext"), 220), ui::gridColumn("ORDERNO", S("Auftrags-Nr."), 90),
+            menge, ui::gridColumn("NAME1", S("Lieferant"), 150), letzte });
         View->setEditable(true);
         layout->addWidget(grid, 1);
         QAction* uebernehmen = actions().add(

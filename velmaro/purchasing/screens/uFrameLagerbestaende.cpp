@@ -7,6 +7,7 @@
 #include "platform/ui/core/ScreenCursor.h"
 #include "platform/ui/core/Tag.h"
 #include "platform/ui/data/RowSource.h"
+#include "platform/ui/grid/GridColumn.h"
 #include "platform/ui/grid/GridView.h"
 #include "platform/ui/lists/SearchBar.h"
 #include "velmaro/articles/uArtikelIndividuelleSpalten.h"
@@ -18,7 +19,6 @@
 #include "velmaro/core/uFrameRegister.h"
 #include "velmaro/core/uGlobal.h"
 #include "velmaro/core/uGlobalTeile.h"
-#include "velmaro/documents/screens/uGridSpalten.h"
 #include "velmaro/purchasing/screens/uFormLagerUebersicht.h"
 #include "velmaro/purchasing/screens/uFormLagerbestandBewerten.h"
 #include "velmaro/purchasing/screens/uLagerlisten.h"
@@ -112,7 +112,7 @@ QVariant bruttoPreis(const ui::RowSource& q, int zeile)
 ui::GridColumn zahlSpalte(const char* feld, const QString& titel, int breite, ui::ColumnVisibility sichtbar,
     const QString& format = S("#,##0.00"))
 {
-    ui::GridColumn c = ListenSpalte(feld, titel, breite, sichtbar);
+    ui::GridColumn c = ui::gridColumn(feld, titel, breite, sichtbar);
     c.displayFormat = format;
     c.alignment = Qt::AlignRight | Qt::AlignVCenter;
     return c;
@@ -187,10 +187,10 @@ void TFrameLagerbestaende::createFrame()
     cxGrid1 = ui::make<ui::DataGrid>(this, S("cxGrid1"));
     cxGrid1DBTableViewLagerbestaende = cxGrid1->addView(S("cxGrid1DBTableViewLagerbestaende"));
     cxGrid1DBTableViewLagerbestaende->setDataSource(DataSourceBestaende);
-    std::vector<ui::GridColumn> spalten { ListenSpalte("ID", {}, 0, V::Never),
-        ListenSpalte("ARTNO", S("Artikelnummer"), 90, V::Shown),
-        ListenSpalte("LABEL", S("Artikelkategorie"), 110, V::Shown),
-        ListenSpalte("DESCRIPTION", S("Artikelbezeichnung"), 260, V::Shown) };
+    std::vector<ui::GridColumn> spalten { ui::gridColumn("ID", {}, 0, V::Never),
+        ui::gridColumn("ARTNO", S("Artikelnummer"), 90, V::Shown),
+        ui::gridColumn("LABEL", S("Artikelkategorie"), 110, V::Shown),
+        ui::gridColumn("DESCRIPTION", S("Artikelbezeichnung"), 260, V::Shown) };
     IndividuelleArtikelspaltenAnfuegen(spalten);
     ui::GridColumn netto = zahlSpalte("PRICE", S("Nettopreis/Stk"), 100, V::Offered, preisformat());
     netto.roundCents = true;
@@ -199,9 +199,9 @@ void TFrameLagerbestaende::createFrame()
     brutto.roundCents = true;
     brutto.calc = bruttoPreis;
     spalten.push_back(brutto);
-    spalten.push_back(ListenSpalte("UNIT", S("Einheit"), 70, V::Offered));
+    spalten.push_back(ui::gridColumn("UNIT", S("Einheit"), 70, V::Offered));
     spalten.push_back(zahlSpalte("PURCHASEPRICE", S("EK-Preis"), 80, V::Shown, preisformat()));
-    ui::GridColumn zeichnung = ListenSpalte("xDRAWING_EXISTS", S("Zeichnung"), 70, V::Offered);
+    ui::GridColumn zeichnung = ui::gridColumn("xDRAWING_EXISTS", S("Zeichnung"), 70, V::Offered);
     zeichnung.alignment = Qt::AlignCenter;
     zeichnung.valueList = { { 1, S("vorhanden") }, { 0, QString() } };
     zeichnung.calc = [](const ui::RowSource& q, int zeile) {
@@ -211,19 +211,19 @@ void TFrameLagerbestaende::createFrame()
         return QVariant(0);
     };
     spalten.push_back(zeichnung);
-    spalten.push_back(ListenSpalte("NOTES", S("Anmerkungen"), 200, V::Offered));
+    spalten.push_back(ui::gridColumn("NOTES", S("Anmerkungen"), 200, V::Offered));
     spalten.push_back(zahlSpalte("STOCK_MINIMUM", S("Mindestbestand"), 105, V::Shown));
     spalten.push_back(zahlSpalte("STOCK_CRITICAL", S("kritischer bestand"), 95, V::Never));
     spalten.push_back(zahlSpalte("STOCK_RESERVED", S("reserviert"), 80, V::Shown));
     spalten.push_back(zahlSpalte("STOCK_PURCHASED", S("bestellt"), 80, V::Shown));
-    spalten.push_back(ListenSpalte("STOCK_PILE", S("Lagerort"), 90, V::Shown));
+    spalten.push_back(ui::gridColumn("STOCK_PILE", S("Lagerort"), 90, V::Shown));
     spalten.push_back(zahlSpalte("STOCK_REAL", S("Lagerbestand aktuell"), 135, V::Shown));
     spalten.push_back(zahlSpalte("REPLACEMENT_DURATION", S("Wiederbeschaffungsdauer"), 90, V::Offered, S("0")));
     spalten.push_back(zahlSpalte("WEIGHT", S("Gewicht (kg)"), 80, V::Offered));
     spalten.push_back(zahlSpalte("VOLUME", S("Volumen (m³)"), 80, V::Offered));
     for (const char* intern :
         { "ARTKIND", "ARTCATEGORY", "VATCODE", "ARCHIV", "DRAWING1", "DRAWING2", "DRAWING3", "DRAWING4", "DRAWING5" })
-        spalten.push_back(ListenSpalte(intern, {}, 0, V::Never));
+        spalten.push_back(ui::gridColumn(intern, {}, 0, V::Never));
     cxGrid1DBTableViewLagerbestaende->setColumns(spalten);
     layout->addWidget(cxGrid1, 1);
     setList(cxGrid1, cxGrid1DBTableViewLagerbestaende, DataSourceBestaende);

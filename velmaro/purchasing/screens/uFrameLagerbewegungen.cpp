@@ -28,11 +28,7 @@ QString S(const char* t)
 
 ui::GridColumn spalte(const char* feld, const char* caption, int breite)
 {
-    ui::GridColumn c;
-    c.field = QLatin1String(feld);
-    c.caption = S(caption);
-    c.width = breite;
-    return c;
+    return ui::gridColumn(QLatin1String(feld), S(caption), breite);
 }
 
 ui::GridColumn datum()

@@ -7,6 +7,7 @@
 #include "platform/ui/core/ScreenCursor.h"
 #include "platform/ui/core/Tag.h"
 #include "platform/ui/data/RowSource.h"
+#include "platform/ui/grid/GridColumn.h"
 #include "platform/ui/grid/GridView.h"
 #include "velmaro/core/MyDateTimeRoutines.h"
 #include "velmaro/core/uDataModuleMain.h"
@@ -16,7 +17,6 @@
 #include "velmaro/core/uGlobal.h"
 #include "velmaro/core/uGlobalTeile.h"
 #include "velmaro/documents/engine/uVorgangsOperationen.h"
-#include "velmaro/documents/screens/uGridSpalten.h"
 #include "velmaro/purchasing/screens/uLagerlisten.h"
 #include "velmaro/purchasing/screens/uLagerlistenInstanz.h"
 
@@ -155,30 +155,33 @@ void TFrameProduktionsliste::createFrame()
     cxGrid1 = ui::make<ui::DataGrid>(this, S("cxGrid1"));
     cxGrid1DBTableViewProduktionsliste = cxGrid1->addView(S("cxGrid1DBTableViewProduktionsliste"));
     cxGrid1DBTableViewProduktionsliste->setDataSource(DataSourceProduktionsliste);
-    ui::GridColumn termin = ListenSpalte("xTermin", S("Termin"), 120, V::Shown);
+    ui::GridColumn termin = ui::gridColumn("xTermin", S("Termin"), 120, V::Shown);
     termin.calc
         = [](const ui::RowSource& q, int zeile) { return QVariant(ProduktionslisteTermin(wert(q, zeile, "DELDATE"))); };
     termin.groupIndex = 0;
     termin.sort = ui::SortDirection::Ascending;
     termin.sortIndex = 0;
-    ui::GridColumn anzahl = ListenSpalte("AMOUNT", S("Anzahl"), 70, V::Shown);
+    ui::GridColumn anzahl = ui::gridColumn("AMOUNT", S("Anzahl"), 70, V::Shown);
     anzahl.displayFormat = S("#,##0.##");
     anzahl.alignment = Qt::AlignRight | Qt::AlignVCenter;
-    ui::GridColumn eingang = ListenSpalte("ORDERDATE", S("Auftr. Eingang"), 95, V::Shown);
+    ui::GridColumn eingang = ui::gridColumn("ORDERDATE", S("Auftr. Eingang"), 95, V::Shown);
     eingang.displayFormat = S("dd.MM.yyyy");
-    ui::GridColumn liefer = ListenSpalte("DELDATE", S("gepl. Liefertermin"), 110, V::Shown);
+    ui::GridColumn liefer = ui::gridColumn("DELDATE", S("gepl. Liefertermin"), 110, V::Shown);
     liefer.displayFormat = S("dd.MM.yyyy");
-    ui::GridColumn summe = ListenSpalte("WERT", S("Summe Netto"), 100, V::Offered);
+    ui::GridColumn summe = ui::gridColumn("WERT", S("Summe Netto"), 100, V::Offered);
     summe.displayFormat = waehrungsformat();
     summe.roundCents = true;
     summe.alignment = Qt::AlignRight | Qt::AlignVCenter;
-    cxGrid1DBTableViewProduktionsliste->setColumns({ termin, anzahl, ListenSpalte("ARTNO", S("Art. Nr."), 90, V::Shown),
-        ListenSpalte("ARTDESCR", S("Bezeichnung"), 260, V::Shown), eingang,
-        ListenSpalte("ORDERNO", S("Auftr. Nr."), 80, V::Shown), liefer,
-        ListenSpalte("NAME1", S("Kunde"), 180, V::Shown), ListenSpalte("AUFTRAGSNR", S("AUFTRAGSNR"), 80, V::Offered),
-        ListenSpalte("CUSTORDERNO", S("Referenznr. d. Kunden"), 120, V::Offered),
-        ListenSpalte("xORDERCATEGORY", S("Auftragsart"), 110, V::Offered), summe, ListenSpalte("ID", {}, 0, V::Never),
-        ListenSpalte("CUSTID", {}, 0, V::Never), ListenSpalte("ORDERCATEGORY", {}, 0, V::Never) });
+    cxGrid1DBTableViewProduktionsliste->setColumns(
+        { termin, anzahl, ui::gridColumn("ARTNO", S("Art. Nr."), 90, V::Shown),
+            ui::gridColumn("ARTDESCR", S("Bezeichnung"), 260, V::Shown), eingang,
+            ui::gridColumn("ORDERNO", S("Auftr. Nr."), 80, V::Shown), liefer,
+            ui::gridColumn("NAME1", S("Kunde"), 180, V::Shown),
+            ui::gridColumn("AUFTRAGSNR", S("AUFTRAGSNR"), 80, V::Offered),
+            ui::gridColumn("CUSTORDERNO", S("Referenznr. d. Kunden"), 120, V::Offered),
+            ui::gridColumn("xORDERCATEGORY", S("Auftragsart"), 110, V::Offered), summe,
+            ui::gridColumn("ID", {}, 0, V::Never), ui::gridColumn("CUSTID", {}, 0, V::Never),
+            ui::gridColumn("ORDERCATEGORY", {}, 0, V::Never) });
     cxGrid1DBTableViewProduktionsliste->footerSummaries()
         = { { S("WERT"), ui::SummaryKind::Sum, S("'Summe: '") + waehrungsformat() } };
     cxGrid1DBTableViewProduktionsliste->setGroupFootersShown(true);
