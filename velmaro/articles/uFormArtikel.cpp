@@ -356,36 +356,29 @@ void TFormArtikel::Oeffnen(int id)
 void TFormArtikel::preisSpaltenAnlegen(const std::vector<ui::ValueListItem>& kunden)
 {
     const QString format = Preisformat.isEmpty() ? QStringLiteral("#,##0.00") : Preisformat;
-    auto spalte = [](const char* feld, const QString& titel, int breite) {
-        ui::GridColumn c;
-        c.field = QLatin1String(feld);
-        c.caption = titel;
-        c.width = breite;
-        return c;
-    };
-    ui::GridColumn kunde = spalte("CUSTID", QStringLiteral("Preis gilt für Kunde"), 200);
+    ui::GridColumn kunde = ui::gridColumn("CUSTID", QStringLiteral("Preis gilt für Kunde"), 200);
     kunde.valueList = kunden;
     kunde.readOnly = false;
     kunde.editor = ui::EditorKind::Lookup;
     kunde.lookup = { DataSourceKunden, QStringLiteral("ID"), { QStringLiteral("NAME1"), QStringLiteral("CITY") } };
-    ui::GridColumn ort = spalte("xORT", QStringLiteral("Ort"), 130);
+    ui::GridColumn ort = ui::gridColumn("xORT", QStringLiteral("Ort"), 130);
     ort.calc = [this](const ui::RowSource& q, int zeile) {
         const auto it = orte_.find(q.value(zeile, q.fieldIndex(QStringLiteral("CUSTID"))).toInt());
         return it == orte_.end() ? QVariant() : QVariant(it->second);
     };
-    ui::GridColumn menge = spalte("AMOUNT", QStringLiteral("Preis gilt ab"), 90);
+    ui::GridColumn menge = ui::gridColumn("AMOUNT", QStringLiteral("Preis gilt ab"), 90);
     menge.readOnly = false;
     menge.displayFormat = QStringLiteral("#,##0.##");
     menge.alignment = Qt::AlignRight | Qt::AlignVCenter;
-    ui::GridColumn netto = spalte("PRICE", QStringLiteral("VK-Preis netto"), 100);
+    ui::GridColumn netto = ui::gridColumn("PRICE", QStringLiteral("VK-Preis netto"), 100);
     netto.readOnly = false;
     netto.displayFormat = format;
     netto.alignment = Qt::AlignRight | Qt::AlignVCenter;
-    ui::GridColumn brutto = spalte("BRUTTO", QStringLiteral("VK-Preis brutto"), 100);
+    ui::GridColumn brutto = ui::gridColumn("BRUTTO", QStringLiteral("VK-Preis brutto"), 100);
     brutto.readOnly = false;
     brutto.displayFormat = format;
     brutto.alignment = Qt::AlignRight | Qt::AlignVCenter;
-    ui::GridColumn id = spalte("ID", {}, 0);
+    ui::GridColumn id = ui::gridColumn("ID", {}, 0);
     id.visibility = ui::ColumnVisibility::Never;
     GridViewVerkaufspreise->setColumns({ id, kunde, ort, menge, netto, brutto });
     GridViewVerkaufspreise->setEditable(true);

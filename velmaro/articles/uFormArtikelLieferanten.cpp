@@ -53,15 +53,6 @@ QString f(const char* name)
     return QLatin1String(name);
 }
 
-ui::GridColumn spalte(const char* feld, const QString& titel, int breite)
-{
-    ui::GridColumn c;
-    c.field = QLatin1String(feld);
-    c.caption = titel;
-    c.width = breite;
-    return c;
-}
-
 QString anwendungsname()
 {
     return Global && Global->Anwendungslayout ? Global->Anwendungslayout->AnwendungsnameKurz : QString();
@@ -206,13 +197,13 @@ TFormArtikelLieferanten::TFormArtikelLieferanten(fb::Transaction* transaktion, Q
     cxGridPreise = ui::make<ui::DataGrid>(preise, QStringLiteral("cxGridPreise"));
     cxGridPreiseDBTableView1 = cxGridPreise->addView(QStringLiteral("cxGridPreiseDBTableView1"));
     cxGridPreiseDBTableView1->setDataSource(DataSourcePreise);
-    ui::GridColumn pid = spalte("ID", {}, 0);
+    ui::GridColumn pid = ui::gridColumn("ID", {}, 0);
     pid.visibility = ui::ColumnVisibility::Never;
-    ui::GridColumn menge = spalte("AMOUNT", QStringLiteral("Preis gilt ab"), 100);
+    ui::GridColumn menge = ui::gridColumn("AMOUNT", QStringLiteral("Preis gilt ab"), 100);
     menge.readOnly = false;
     menge.displayFormat = QStringLiteral("#,##0.00");
     menge.alignment = Qt::AlignRight | Qt::AlignVCenter;
-    ui::GridColumn preis = spalte("PRICE", QStringLiteral("EK-Preis netto"), 120);
+    ui::GridColumn preis = ui::gridColumn("PRICE", QStringLiteral("EK-Preis netto"), 120);
     preis.readOnly = false;
     preis.displayFormat = Preisformat.isEmpty() ? QStringLiteral("#,##0.00") : Preisformat;
     preis.alignment = Qt::AlignRight | Qt::AlignVCenter;
@@ -297,11 +288,11 @@ void TFormArtikelLieferanten::LieferantenNamenLesen()
     else
         n.open();
     n.fetchAll();
-    ui::GridColumn lieferant = spalte("SUPPLIERID", QStringLiteral("Lieferant"), 200);
+    ui::GridColumn lieferant = ui::gridColumn("SUPPLIERID", QStringLiteral("Lieferant"), 200);
     for (int i = 0; i < n.rowCount(); ++i)
         lieferant.valueList.push_back({ n.value(i, n.fieldIndex(f("ID"))), n.text(i, n.fieldIndex(f("NAME1"))) });
-    ui::GridColumn nummer = spalte("SUPPLIERARTNO", QStringLiteral("Art.-Nr. d. Lieferanten"), 130);
-    ui::GridColumn zid = spalte("ID", {}, 0);
+    ui::GridColumn nummer = ui::gridColumn("SUPPLIERARTNO", QStringLiteral("Art.-Nr. d. Lieferanten"), 130);
+    ui::GridColumn zid = ui::gridColumn("ID", {}, 0);
     zid.visibility = ui::ColumnVisibility::Never;
     cxGridZuordnungenDBTableView1->setColumns({ zid, lieferant, nummer });
 }

@@ -19,10 +19,7 @@ namespace {
 
 ui::GridColumn spalte(const char* feld, const QString& titel, int breite, const QString& format = {})
 {
-    ui::GridColumn c;
-    c.field = QLatin1String(feld);
-    c.caption = titel;
-    c.width = breite;
+    ui::GridColumn c = ui::gridColumn(QLatin1String(feld), titel, breite);
     c.displayFormat = format;
     return c;
 }

@@ -119,18 +119,11 @@ void TFormArtikelPreiseJePreisliste::TabelleFuellen()
     t.addField(QStringLiteral("DESCRIPTION"), memtable::FieldType::Memo);
     const QString format = Preisformat.isEmpty() ? QStringLiteral("#,##0.00") : Preisformat;
     std::vector<ui::GridColumn> spalten;
-    auto spalte = [](const QString& feld, const QString& titel, int breite) {
-        ui::GridColumn c;
-        c.field = feld;
-        c.caption = titel;
-        c.width = breite;
-        return c;
-    };
-    ui::GridColumn id = spalte(QStringLiteral("ID"), {}, 0);
+    ui::GridColumn id = ui::gridColumn(QStringLiteral("ID"), {}, 0);
     id.visibility = ui::ColumnVisibility::Never;
     spalten.push_back(id);
-    spalten.push_back(spalte(QStringLiteral("ARTNO"), QStringLiteral("Artikelnummer"), 120));
-    spalten.push_back(spalte(QStringLiteral("ARTCATEGORYLABEL"), QStringLiteral("Kategorie"), 120));
+    spalten.push_back(ui::gridColumn(QStringLiteral("ARTNO"), QStringLiteral("Artikelnummer"), 120));
+    spalten.push_back(ui::gridColumn(QStringLiteral("ARTCATEGORYLABEL"), QStringLiteral("Kategorie"), 120));
     for (size_t i = 0; i < Tabelle.Preislisten.size(); ++i) {
         const TPreisliste& liste = Tabelle.Preislisten[i];
         const QString name = preisFeld(liste.Id);
@@ -145,7 +138,7 @@ void TFormArtikelPreiseJePreisliste::TabelleFuellen()
             Tabelle.PreisSetzen(zeile, int(i), tab.value(f).toDouble());
             LabelAenderungen->setText(Tabelle.AenderungsText());
         });
-        ui::GridColumn preis = spalte(name, liste.Name, 100);
+        ui::GridColumn preis = ui::gridColumn(name, liste.Name, 100);
         preis.readOnly = false;
         preis.displayFormat = format;
         preis.alignment = Qt::AlignRight | Qt::AlignVCenter;

@@ -49,10 +49,7 @@ inline void fehler(const QString& caption, const QString& text)
 
 inline ui::GridColumn spalte(const char* feld, const QString& titel, int breite, bool bearbeitbar = true)
 {
-    ui::GridColumn c;
-    c.field = QLatin1String(feld);
-    c.caption = titel;
-    c.width = breite;
+    ui::GridColumn c = ui::gridColumn(QLatin1String(feld), titel, breite);
     c.readOnly = !bearbeitbar;
     return c;
 }

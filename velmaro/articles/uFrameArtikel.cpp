@@ -105,16 +105,6 @@ QVariant bruttoPreis(const ui::RowSource& q, int zeile)
     return netto.toDouble() * (1 + satz / 100);
 }
 
-ui::GridColumn spalte(const char* feld, const QString& titel, int breite, ui::ColumnVisibility sichtbar)
-{
-    ui::GridColumn c;
-    c.field = QLatin1String(feld);
-    c.caption = titel;
-    c.width = breite;
-    c.visibility = sichtbar;
-    return c;
-}
-
 } // namespace
 
 TFrameArtikel::TFrameArtikel(ui::FrameHost* host, QWidget* parent)
@@ -150,20 +140,21 @@ void TFrameArtikel::createFrame()
     cxGrid1DBTableViewArtikel = cxGrid1->addView(QStringLiteral("cxGrid1DBTableViewArtikel"));
     cxGrid1DBTableViewArtikel->setDataSource(DataSourceBAS_ARTICLES);
     const QString preisformat = Preisformat.isEmpty() ? QStringLiteral("#,##0.00") : Preisformat;
-    std::vector<ui::GridColumn> spalten { spalte("ID", {}, 0, V::Never), spalte("DRAWING1", {}, 0, V::Never),
-        spalte("ARTNO", QStringLiteral("Artikelnummer"), 70, V::Shown) };
-    ui::GridColumn art = spalte("ARTKIND", QStringLiteral("Verwendung"), 110,
+    std::vector<ui::GridColumn> spalten { ui::gridColumn("ID", {}, 0, V::Never),
+        ui::gridColumn("DRAWING1", {}, 0, V::Never),
+        ui::gridColumn("ARTNO", QStringLiteral("Artikelnummer"), 70, V::Shown) };
+    ui::GridColumn art = ui::gridColumn("ARTKIND", QStringLiteral("Verwendung"), 110,
         Global->Anwendungsparameter->ArtikelArt() ? V::Offered : V::Never);
     art.valueList = { { 0, QStringLiteral("Verkauf u. Einkauf") }, { -1, QStringLiteral("Verkauf") },
         { 1, QStringLiteral("Einkauf") }, { 2, QStringLiteral("nur Stückliste") } };
     spalten.push_back(art);
-    spalten.push_back(spalte("LABEL", QStringLiteral("Artikelkategorie"), 101, V::Shown));
-    spalten.push_back(spalte("DESCRIPTION", QStringLiteral("Artikelbezeichnung"), 282, V::Shown));
+    spalten.push_back(ui::gridColumn("LABEL", QStringLiteral("Artikelkategorie"), 101, V::Shown));
+    spalten.push_back(ui::gridColumn("DESCRIPTION", QStringLiteral("Artikelbezeichnung"), 282, V::Shown));
     for (const char* feld : { "PRICE", "xPreisBrutto" }) {
         const bool netto = feld == std::string_view("PRICE");
         ui::GridColumn c
-            = spalte(feld, netto ? QStringLiteral("Nettopreis/Einheit") : QStringLiteral("Bruttopreis/Einheit"), 104,
-                netto ? V::Shown : V::Offered);
+            = ui::gridColumn(feld, netto ? QStringLiteral("Nettopreis/Einheit") : QStringLiteral("Bruttopreis/Einheit"),
+                104, netto ? V::Shown : V::Offered);
         c.displayFormat = preisformat;
         c.roundCents = true;
         c.alignment = Qt::AlignRight | Qt::AlignVCenter;
@@ -171,12 +162,12 @@ void TFrameArtikel::createFrame()
             c.calc = bruttoPreis;
         spalten.push_back(c);
     }
-    spalten.push_back(spalte("UNIT", QStringLiteral("Einheit"), 84, V::Shown));
-    ui::GridColumn ek = spalte("PURCHASEPRICE", QStringLiteral("EK-Preis"), 69, V::Shown);
+    spalten.push_back(ui::gridColumn("UNIT", QStringLiteral("Einheit"), 84, V::Shown));
+    ui::GridColumn ek = ui::gridColumn("PURCHASEPRICE", QStringLiteral("EK-Preis"), 69, V::Shown);
     ek.displayFormat = preisformat;
     ek.alignment = Qt::AlignRight | Qt::AlignVCenter;
     spalten.push_back(ek);
-    ui::GridColumn zeichnung = spalte("xDRAWING_EXISTS", QStringLiteral("Zeichnung"), 70, V::Offered);
+    ui::GridColumn zeichnung = ui::gridColumn("xDRAWING_EXISTS", QStringLiteral("Zeichnung"), 70, V::Offered);
     zeichnung.alignment = Qt::AlignCenter;
     zeichnung.valueList = { { 1, QStringLiteral("vorhanden") }, { 0, QString() } };
     zeichnung.calc = [](const ui::RowSource& q, int zeile) {
@@ -186,23 +177,24 @@ void TFrameArtikel::createFrame()
         return QVariant(0);
     };
     spalten.push_back(zeichnung);
-    spalten.push_back(spalte("NOTES", QStringLiteral("Anmerkungen"), 200, V::Offered));
+    spalten.push_back(ui::gridColumn("NOTES", QStringLiteral("Anmerkungen"), 200, V::Offered));
     IndividuelleArtikelspaltenAnfuegen(spalten);
-    spalten.push_back(spalte("STOCK_MINIMUM", QStringLiteral("Mindestbestand"), 90, V::Offered));
-    spalten.push_back(spalte("STOCK_CRITICAL", QStringLiteral("kritischer bestand"), 90, V::Never));
-    spalten.push_back(spalte("STOCK_PILE", QStringLiteral("Lagerort"), 90, V::Offered));
-    spalten.push_back(spalte("REPLACEMENT_DURATION", QStringLiteral("Wiederbeschaffungsdauer"), 90, V::Offered));
-    spalten.push_back(spalte("WEIGHT", QStringLiteral("Gewicht (kg)"), 80, V::Offered));
-    spalten.push_back(spalte("VOLUME", QStringLiteral("Volumen (m³)"), 80, V::Offered));
-    ui::GridColumn dispo = spalte("xSTOCKKIND", QStringLiteral("Bewirtschaftungsart"), 140, V::Offered);
+    spalten.push_back(ui::gridColumn("STOCK_MINIMUM", QStringLiteral("Mindestbestand"), 90, V::Offered));
+    spalten.push_back(ui::gridColumn("STOCK_CRITICAL", QStringLiteral("kritischer bestand"), 90, V::Never));
+    spalten.push_back(ui::gridColumn("STOCK_PILE", QStringLiteral("Lagerort"), 90, V::Offered));
+    spalten.push_back(
+        ui::gridColumn("REPLACEMENT_DURATION", QStringLiteral("Wiederbeschaffungsdauer"), 90, V::Offered));
+    spalten.push_back(ui::gridColumn("WEIGHT", QStringLiteral("Gewicht (kg)"), 80, V::Offered));
+    spalten.push_back(ui::gridColumn("VOLUME", QStringLiteral("Volumen (m³)"), 80, V::Offered));
+    ui::GridColumn dispo = ui::gridColumn("xSTOCKKIND", QStringLiteral("Bewirtschaftungsart"), 140, V::Offered);
     dispo.calc = [](const ui::RowSource& q, int zeile) {
         return QVariant(DispositionsArtBezeichnung(wert(q, zeile, "STOCKKIND").toInt()));
     };
     spalten.push_back(dispo);
-    spalten.push_back(spalte("SUPPLIERNAME", QStringLiteral("Std.-Lieferant"), 140, V::Offered));
-    spalten.push_back(spalte("ARCHIV", {}, 0, V::Never));
-    spalten.push_back(spalte("VATCODE", {}, 0, V::Never));
-    spalten.push_back(spalte("STOCKKIND", {}, 0, V::Never));
+    spalten.push_back(ui::gridColumn("SUPPLIERNAME", QStringLiteral("Std.-Lieferant"), 140, V::Offered));
+    spalten.push_back(ui::gridColumn("ARCHIV", {}, 0, V::Never));
+    spalten.push_back(ui::gridColumn("VATCODE", {}, 0, V::Never));
+    spalten.push_back(ui::gridColumn("STOCKKIND", {}, 0, V::Never));
     cxGrid1DBTableViewArtikel->setColumns(spalten);
 
     // details: the stock movements of the focused article and the customers who ordered it
@@ -227,11 +219,11 @@ void TFrameArtikel::createFrame()
     GridViewKundenbezug = gridKunden->addView(QStringLiteral("cxGridKundenbezugDBTableView"));
     GridViewKundenbezug->setDataSource(DataSourceKundenbezug);
     {
-        ui::GridColumn menge = spalte("ANZAHLARTIKEL", QStringLiteral("Menge"), 90, V::Shown);
+        ui::GridColumn menge = ui::gridColumn("ANZAHLARTIKEL", QStringLiteral("Menge"), 90, V::Shown);
         menge.displayFormat = QStringLiteral("#,##0.00");
         menge.alignment = Qt::AlignRight | Qt::AlignVCenter;
-        GridViewKundenbezug->setColumns({ spalte("NAME1", QStringLiteral("Kunde"), 300, V::Shown),
-            spalte("CITY", QStringLiteral("Ort"), 200, V::Shown), menge });
+        GridViewKundenbezug->setColumns({ ui::gridColumn("NAME1", QStringLiteral("Kunde"), 300, V::Shown),
+            ui::gridColumn("CITY", QStringLiteral("Ort"), 200, V::Shown), menge });
     }
     kundenLayout->addWidget(gridKunden);
     PageControlDetails->changing = [this](int von, int, bool&) { detailsSeiteVerlassen(von); };
