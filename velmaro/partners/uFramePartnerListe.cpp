@@ -252,24 +252,17 @@ void TFramePartnerListe::createFrame()
         auto* grid = ui::make<ui::DataGrid>(seite, QStringLiteral("cxGridArtikel"));
         GridViewArtikel = grid->addView(QStringLiteral("cxGridArtikelDBTableView"));
         GridViewArtikel->setDataSource(DataSourceArtikel);
-        auto spalte = [](const char* feld, const QString& titel, int breite) {
-            ui::GridColumn c;
-            c.field = QLatin1String(feld);
-            c.caption = titel;
-            c.width = breite;
-            return c;
-        };
         std::vector<ui::GridColumn> spalten;
         if (kunden) {
-            spalten = { spalte("ARTNO", QStringLiteral("Artikelnummer"), 120),
-                spalte("DESCRIPTION", QStringLiteral("Bezeichnung"), 360),
-                spalte("ANZAHL", QStringLiteral("Menge"), 90) };
+            spalten = { ui::gridColumn("ARTNO", QStringLiteral("Artikelnummer"), 120),
+                ui::gridColumn("DESCRIPTION", QStringLiteral("Bezeichnung"), 360),
+                ui::gridColumn("ANZAHL", QStringLiteral("Menge"), 90) };
             spalten.back().displayFormat = QStringLiteral("#,##0.00");
             spalten.back().alignment = Qt::AlignRight | Qt::AlignVCenter;
         } else {
-            spalten = { spalte("ARTNO", QStringLiteral("Artikel Nr."), 120),
-                spalte("DESCRIPTION", QStringLiteral("Artikelbezeichnung"), 360),
-                spalte("SUPPLIERARTNO", QStringLiteral("Artikel Nr. des Lieferanten"), 160) };
+            spalten = { ui::gridColumn("ARTNO", QStringLiteral("Artikel Nr."), 120),
+                ui::gridColumn("DESCRIPTION", QStringLiteral("Artikelbezeichnung"), 360),
+                ui::gridColumn("SUPPLIERARTNO", QStringLiteral("Artikel Nr. des Lieferanten"), 160) };
         }
         GridViewArtikel->setColumns(spalten);
         seite->layout()->addWidget(grid);
@@ -289,16 +282,11 @@ void TFramePartnerListe::createFrame()
         auto* grid = ui::make<ui::DataGrid>(seite, QStringLiteral("cxGridHistorie"));
         GridViewHistorie = grid->addView(QStringLiteral("cxGridHistorieDBTableView"));
         GridViewHistorie->setDataSource(DataSourceHistorie);
-        auto spalte = [](const char* feld, const QString& titel, int breite) {
-            ui::GridColumn c;
-            c.field = QLatin1String(feld);
-            c.caption = titel;
-            c.width = breite;
-            return c;
-        };
-        std::vector<ui::GridColumn> spalten { spalte("ID", {}, 0), spalte("ITEMKIND", QStringLiteral("Art"), 100),
-            spalte("LABEL", QStringLiteral("Bezeichnung"), 300), spalte("ITEMBEGIN", QStringLiteral("Zeitpunkt"), 150),
-            spalte("XNAME", QStringLiteral("Kalender"), 140) };
+        std::vector<ui::GridColumn> spalten { ui::gridColumn("ID", {}, 0),
+            ui::gridColumn("ITEMKIND", QStringLiteral("Art"), 100),
+            ui::gridColumn("LABEL", QStringLiteral("Bezeichnung"), 300),
+            ui::gridColumn("ITEMBEGIN", QStringLiteral("Zeitpunkt"), 150),
+            ui::gridColumn("XNAME", QStringLiteral("Kalender"), 140) };
         spalten[0].visibility = ui::ColumnVisibility::Never;
         spalten[1].valueList = { { 0, QStringLiteral("Termin") }, { 1, QStringLiteral("Angebot") },
             { 2, QStringLiteral("Auftrag") }, { 3, QStringLiteral("Lieferschein") }, { 4, QStringLiteral("Rechnung") },
@@ -310,7 +298,7 @@ void TFramePartnerListe::createFrame()
         spalten[3].calc = [](const ui::RowSource& quelle, int zeile) {
             return quelle.value(zeile, quelle.fieldIndex(QStringLiteral("ITEMBEGIN")));
         };
-        ui::GridColumn datum = spalte("ITEMBEGIN", QStringLiteral("Gruppierung"), 150);
+        ui::GridColumn datum = ui::gridColumn("ITEMBEGIN", QStringLiteral("Gruppierung"), 150);
         datum.groupIndex = 0;
         datum.compare = [](const QVariant& a, const QVariant& b) {
             const int x = HoleDatumsWertIndex(a.toDateTime()), y = HoleDatumsWertIndex(b.toDateTime());

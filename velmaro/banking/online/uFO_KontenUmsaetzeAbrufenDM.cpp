@@ -116,17 +116,9 @@ TFO_KontenUmsaetzeAbrufen01::TFO_KontenUmsaetzeAbrufen01(fb::Query& konten, QWid
     Grid = ui::make<ui::DataGrid>(client, QStringLiteral("Grid"));
     GridView = Grid->addView(QStringLiteral("GridDBTableViewKonten"));
     GridView->setDataSource(DataSourceKonten);
-    const auto spalteVon = [](const char* feld, const char* titel, int breite) {
-        ui::GridColumn c;
-        c.field = QString::fromLatin1(feld);
-        c.caption = QString::fromUtf8(titel);
-        c.width = breite;
-        c.readOnly = true;
-        return c;
-    };
-    GridView->setColumns(
-        { spalteVon("LABEL", "Bezeichnung", 150), spalteVon("BANKNAME", "Bank", 170), spalteVon("BANKCODE", "BLZ", 80),
-            spalteVon("CUSTACCNO", "Konto Nr.", 100), spalteVon("CONNECTKIND", "Zugangsart", 90) });
+    GridView->setColumns({ ui::gridColumn("LABEL", "Bezeichnung", 150), ui::gridColumn("BANKNAME", "Bank", 170),
+        ui::gridColumn("BANKCODE", "BLZ", 80), ui::gridColumn("CUSTACCNO", "Konto Nr.", 100),
+        ui::gridColumn("CONNECTKIND", "Zugangsart", 90) });
     spalte->addWidget(Grid, 1);
 
     ActionOK = actions().add(

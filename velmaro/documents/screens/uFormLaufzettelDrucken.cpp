@@ -24,15 +24,6 @@
 
 namespace {
 
-ui::GridColumn spalte(const char* feld, const QString& caption, int breite)
-{
-    ui::GridColumn c;
-    c.field = QLatin1String(feld);
-    c.caption = caption;
-    c.width = breite;
-    return c;
-}
-
 QLabel* fett(QWidget* parent, const char* name)
 {
     auto* l = ui::make<QLabel>(parent, QLatin1String(name));
@@ -88,15 +79,15 @@ TFormLaufzettelDrucken::TFormLaufzettelDrucken(int auftragID, fb::Transaction& t
     cxGrid = ui::make<ui::DataGrid>(clientArea(), QStringLiteral("cxGrid"));
     cxGridView = cxGrid->addView(QStringLiteral("cxGridView"));
     cxGridView->setDataSource(DataSourcePositionen);
-    ui::GridColumn auswahl = spalte("TMPSELECT", QStringLiteral(" "), 24);
+    ui::GridColumn auswahl = ui::gridColumn("TMPSELECT", QStringLiteral(" "), 24);
     auswahl.editor = ui::EditorKind::Check;
     auswahl.readOnly = false;
-    ui::GridColumn anzahl = spalte("AMOUNT", QStringLiteral("Anzahl"), 60);
+    ui::GridColumn anzahl = ui::gridColumn("AMOUNT", QStringLiteral("Anzahl"), 60);
     anzahl.alignment = Qt::AlignRight | Qt::AlignVCenter;
     anzahl.displayFormat = QStringLiteral("#,##0.##");
-    cxGridView->setColumns({ auswahl, spalte("POSID", QStringLiteral("Pos."), 36), anzahl,
-        spalte("ARTNO", QStringLiteral("Artikel-Nr."), 100),
-        spalte("ARTDESCR", QStringLiteral("Artikelbezeichnung"), 280) });
+    cxGridView->setColumns({ auswahl, ui::gridColumn("POSID", QStringLiteral("Pos."), 36), anzahl,
+        ui::gridColumn("ARTNO", QStringLiteral("Artikel-Nr."), 100),
+        ui::gridColumn("ARTDESCR", QStringLiteral("Artikelbezeichnung"), 280) });
     cxGridView->setEditable(true);
     // the position number on grey
     cxGridView->onCellStyle = [](int, QStyleOptionViewItem& o) {
