@@ -1,6 +1,6 @@
 #pragma once
 // What a virtual disk shows: a fixed number of bytes read by offset. The service's factory
-// opens one for a register request (the image reader over the chain's part files); tests
+// opens one for a register request (the image reader over the chain's split files); tests
 // and tools use RawFileSource, a plain file shown as it is.
 #include "platform/imgmount/Protocol.h"
 

@@ -55,7 +55,7 @@ constexpr size_t kReleaseInputSize = 8; // {disk number, token}
 // One set of image files (an image of a chain) and the password of that image.
 struct RegisterEntry
 {
-    std::vector<std::u16string> files; // part files in part order
+    std::vector<std::u16string> files; // split files in their order
     std::optional<std::u16string> password; // none or empty: no password fields
 };
 

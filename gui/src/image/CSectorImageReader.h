@@ -42,7 +42,7 @@ struct BlockReadResult
     uint32_t dataLength = 0;
     uint64_t blockPosition = 0;
     CSectorImageObject* holder = nullptr;
-    // where the stored bytes of a record lie: the part file's device and position
+    // where the stored bytes of a record lie: the split file's device and position
     windows_system::CBaseDevice* device = nullptr;
     uint64_t dataPosition = 0;
 };

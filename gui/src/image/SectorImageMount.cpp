@@ -1,5 +1,5 @@
 // Mounting images: each selected drive or volume of an image (or of an incremental chain)
-// is registered with the image mount driver, which serves it from the image's part files as
+// is registered with the image mount driver, which serves it from the image's split files as
 // a virtual disk. No pipeline runs here.
 #include "gui/src/basement/CErrorInformation.h"
 #include "gui/src/image/CMountDriver.h"

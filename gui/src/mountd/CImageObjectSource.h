@@ -3,7 +3,7 @@
 // sector image reader over the split files of the image and its parents, with the password
 // of each image, its blocks decoded on demand and the last 64 of them kept. Reads run side
 // by side: only finding the blocks takes turns (the reader reads the image's index and
-// record headers in order); their stored bytes are read from the part files outside that
+// record headers in order); their stored bytes are read from the split files outside that
 // lock, by the read that found them, and decoded there too, by the reads that wait for
 // blocks and by a few helper threads. A block another read is fetching or decoding is
 // waited for, not read or decoded twice. What the image does not hold (unused sectors, regions left out) reads
@@ -40,7 +40,7 @@ public:
     CImageObjectSource(const CImageObjectSource&) = delete;
     CImageObjectSource& operator=(const CImageObjectSource&) = delete;
 
-    // Opens the image of the first entry (its first part file) with the parents beside it;
+    // Opens the image of the first entry (its first split file) with the parents beside it;
     // the passwords of the entries are wiped once the images are open. Shows the drive
     // driveId (volumeId 0) or the volume volumeId. 0xC000000D when the object is not in the
     // image, the reader's status when the image cannot be read (0xC0000001 for a wrong
@@ -50,7 +50,7 @@ public:
 
     uint64_t Size() const override { return size; }
     native::NTSTATUS Read(uint64_t offset, void* buffer, size_t length) override;
-    // For a chain of plain images: the stored blocks as positions in the part files, gaps,
+    // For a chain of plain images: the stored blocks as positions in the split files, gaps,
     // zero blocks and the made sectors as extents for Read.
     std::shared_ptr<const void> Map(uint64_t offset, size_t length, std::vector<Extent>& extents) override;
 
@@ -79,7 +79,7 @@ private:
         enum class State { Fetching, Queued, Decoding, Ready, Failed } state = State::Queued;
         // as stored until decoded; then the block's bytes, unchanged until it is dropped
         BlockReadResult result;
-        // Fetching: the part file and position of the stored bytes
+        // Fetching: the split file and position of the stored bytes
         int fd = -1;
         uint64_t diskStart = 0;
         std::unique_ptr<uint8_t[]> data;
@@ -100,7 +100,7 @@ private:
     void MakeGuidPartitionTable(const CImageDrive& drive, const std::vector<CImageRegion*>& regions);
     // The cached or queued block of object holding position, or null.
     std::shared_ptr<Block> Find(uint32_t object, uint64_t position);
-    // Finds the block holding position: one to be read from a part file is added to fetch
+    // Finds the block holding position: one to be read from a split file is added to fetch
     // (Fetching); one the reader had to read as stored is queued for decoding (a gap, a
     // zero block or one stored as it is is ready at once); under the lock.
     native::NTSTATUS Load(const Piece& piece, uint64_t position, std::shared_ptr<Block>& block,
@@ -115,7 +115,7 @@ private:
     void DecodeQueued(std::unique_lock<std::mutex>& g);
     static native::NTSTATUS Decode(Block& block);
     void Help();
-    // the descriptor of a part file's device, opened the first time; under the lock
+    // the descriptor of a split file's device, opened the first time; under the lock
     int FileOf(windows_system::CBaseDevice* device);
     // Plans up to kRoundBlocks blocks of [offset, offset + length) into uses, loading the
     // missing ones; offset, out and length move past what is planned.
@@ -129,7 +129,7 @@ private:
     std::unique_ptr<CSectorImageReader> reader;
     // every image of the chain stores its blocks as they are: Map hands them out
     bool plain = false;
-    // the part files opened for Map, kept open as long as a caller holds them
+    // the split files opened for Map, kept open as long as a caller holds them
     struct PartFiles
     {
         ~PartFiles();

@@ -68,7 +68,7 @@ TEST(HttpGet, SichereEmpfangsadressen)
         { "http://[::1]/x", true },
         { "HTTP://127.0.0.1/", true },
         { "http://gateway.example/", false },
-        { "http://128.0.0.1/", false },
+        { "http://127.0.0.1.example/", false }, // a name, not the address it begins like
         { "ftp://127.0.0.1/", false },
         { "http:///ohne-host", false },
         { "", false },

@@ -136,7 +136,7 @@ TEST_F(ProcessTest, RequestsAreAnsweredByTheTable)
         { "the same name with blanks keeps it", 1, "  /img/a.kzi ", "/img/a.kzi  ", 64, 1, 0 },
         { "a new name", 1, "/img/a.kzi", "/img/b.kzi", 64, 1, 10 },
         { "a name as long as the buffer", 1, "/img/a.kzi", "/img/b.kzi", 10, 0, 0 },
-        { "a part file found elsewhere", 2, "/img/a_02.kzi", "/other/a_02.kzi", 64, 1, 15 },
+        { "a split file found elsewhere", 2, "/img/a_02.kzi", "/other/a_02.kzi", 64, 1, 15 },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -154,7 +154,7 @@ TEST_F(ProcessTest, RequestsAreAnsweredByTheTable)
         }
     }
 
-    // a part file the user does not give: the engine stops
+    // a split file the user does not give: the engine stops
     {
         ui::test::ModalScript modals;
         modals.on("CDlgFileOpen871", [](QDialog& d) { static_cast<CDlgFileOpen&>(d).button(2)->click(); });

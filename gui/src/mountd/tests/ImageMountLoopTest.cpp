@@ -386,7 +386,7 @@ TEST_F(ImageMountLoopTest, AVolumeIsMountedReadOnlyWithItsFilesAndReleased)
     EXPECT_FALSE(CMountDriver::IsImageDrive(u"E:"));
 }
 
-// The blocks of a plain image reach the loop straight from the image's part files.
+// The blocks of a plain image reach the loop straight from the image's split files.
 TEST_F(ImageMountLoopTest, APlainImageIsServedFromItsFiles)
 {
     ASSERT_FALSE(plainImage.empty()) << "no plain image of the fixture";

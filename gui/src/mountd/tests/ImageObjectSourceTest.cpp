@@ -315,7 +315,7 @@ bool ReadMapped(CImageObjectSource& source, uint64_t offset, size_t length, std:
     return at == length;
 }
 
-// Images stored without compression hand their blocks out as places in their part files, the
+// Images stored without compression hand their blocks out as places in their split files, the
 // gaps, zero blocks and made sectors through Read; a chain's parent blocks come from the
 // parent's file. A compressed image maps nothing.
 TEST_F(ImageObjectSourceTest, PlainImagesMapTheirBlocksToTheFiles)
