@@ -13,6 +13,7 @@
 #include "velmaro/articles/uArtikelFensterDienste.h"
 #include "velmaro/articles/uArtikelIndividuelleSpalten.h"
 #include "velmaro/articles/uArtikelKopieren.h"
+#include "velmaro/articles/uArtikelListenSuche.h"
 #include "velmaro/articles/uArtikelLoeschen.h"
 #include "velmaro/articles/uArtikelStamm.h"
 #include "velmaro/articles/uFO_ArtikelstammblattDM.h"
@@ -74,35 +75,9 @@ QString listenSql(bool linuxServer)
         .arg(texte);
 }
 
-// runs the article form; a failure while it opens (the row taken meanwhile, a lost
-// connection) is shown and counts as nothing saved
-int formular(const std::function<int()>& zeigen)
-{
-    try {
-        return zeigen();
-    } catch (const std::exception& e) {
-        ui::showMessage(
-            { ui::Icon::Error, QStringLiteral("Fehler..."), QString::fromUtf8(e.what()), ui::buttons(ui::Ok) });
-        return -1000;
-    }
-}
-
 QVariant wert(const ui::RowSource& q, int zeile, const char* feld)
 {
     return q.value(zeile, q.fieldIndex(QLatin1String(feld)));
-}
-
-// the gross price per unit: only for prices above 0, with the rate of the VAT code
-QVariant bruttoPreis(const ui::RowSource& q, int zeile)
-{
-    const QVariant netto = wert(q, zeile, "PRICE");
-    if (netto.isNull() || netto.toDouble() <= 0)
-        return {};
-    const int code = wert(q, zeile, "VATCODE").toInt();
-    const double satz = code < 1 ? 0 : (code == 1 ? MehrwertSteuerSatz1 : MehrwertSteuerSatz2);
-    if (satz <= 0)
-        return netto.toDouble();
-    return netto.toDouble() * (1 + satz / 100);
 }
 
 } // namespace
@@ -159,7 +134,7 @@ void TFrameArtikel::createFrame()
         c.roundCents = true;
         c.alignment = Qt::AlignRight | Qt::AlignVCenter;
         if (!netto)
-            c.calc = bruttoPreis;
+            c.calc = ArtikelBruttoPreis;
         spalten.push_back(c);
     }
     spalten.push_back(ui::gridColumn("UNIT", QStringLiteral("Einheit"), 84, V::Shown));
@@ -414,36 +389,19 @@ bool TFrameArtikel::eventFilter(QObject* o, QEvent* e)
 
 bool TFrameArtikel::Suchen()
 {
-    // the price column takes numbers only: "12,5" looks for prices beginning with 12.5
-    const QString text = SearchBarArtikel->RzEditSucheingabe->text().trimmed();
-    if (!text.isEmpty() && SearchBarArtikel->currentField() == QLatin1String("PRICE")) {
-        bool zahl = false;
-        QString(text).replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&zahl);
-        if (!zahl) {
-            ui::showMessage({ ui::Icon::Error, QStringLiteral("Ungültige Eingabe..."),
-                QStringLiteral("Der Wert muss nummerisch sein!"), ui::buttons(ui::Ok) });
-            if (ui::RowSource* src = DataSourceBAS_ARTICLES->source())
-                src->setFilterText(QString());
-            SearchBarArtikel->RzEditSucheingabe->selectAll();
-            ButtonAlleAnzeigen->show();
-            updateTitle();
-            return false;
-        }
-    }
-    const bool ok = SearchBarArtikel->search();
-    ButtonAlleAnzeigen->setVisible(!text.isEmpty());
-    SearchBarArtikel->RzEditSucheingabe->selectAll();
-    return ok;
+    return ArtikelListeSuchen(suche());
 }
 
 void TFrameArtikel::AlleAnzeigen()
 {
-    if (ui::RowSource* src = DataSourceBAS_ARTICLES->source())
-        src->setFilterText(QString());
-    SearchBarArtikel->RzEditSucheingabe->clear();
-    ButtonAlleAnzeigen->hide();
-    cxGrid1DBTableViewArtikel->focusFirst();
-    updateTitle();
+    ArtikelListeAlleAnzeigen(suche());
+}
+
+TArtikelListenSuche TFrameArtikel::suche()
+{
+    // a price text that is no number leaves "Alle anzeigen" to take the search back
+    return { SearchBarArtikel, DataSourceBAS_ARTICLES, cxGrid1DBTableViewArtikel, ButtonAlleAnzeigen,
+        [this] { updateTitle(); }, true };
 }
 
 int TFrameArtikel::AktuelleID() const
@@ -501,7 +459,7 @@ void TFrameArtikel::Neu()
     if (!ArtikelRechtPruefen())
         return;
     AlleAnzeigen();
-    const int id = formular([] { return uFormArtikel::Neu(nullptr, QStringLiteral("-1")); });
+    const int id = ArtikelFormularAusfuehren([] { return uFormArtikel::Neu(nullptr, QStringLiteral("-1")); });
     if (id != -1000)
         refreshAndLocate(id);
 }
@@ -511,7 +469,7 @@ void TFrameArtikel::Bearbeiten()
     const int id = AktuelleID();
     if (id <= 0 || !ArtikelRechtPruefen() || DataModuleMain->DatenSatzInBearbeitung(kTabelle, id, true))
         return;
-    if (formular([id] { return uFormArtikel::Bearbeiten(nullptr, id); }) != -1000)
+    if (ArtikelFormularAusfuehren([id] { return uFormArtikel::Bearbeiten(nullptr, id); }) != -1000)
         refreshAndLocate(id);
 }
 

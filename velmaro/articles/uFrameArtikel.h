@@ -11,6 +11,7 @@ class QAction;
 class QLabel;
 class QMenu;
 class QPushButton;
+struct TArtikelListenSuche;
 namespace fb {
 class Query;
 }
@@ -98,6 +99,7 @@ private:
     void detailsLaden();
     void detailsSeiteVerlassen(int seite);
     void refreshMitSperre();
+    TArtikelListenSuche suche();
     bool lagerbewegungenAktiv_ = false;
 };
 

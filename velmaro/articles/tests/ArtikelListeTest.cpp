@@ -108,6 +108,8 @@ TEST_F(ArtikelListeTest, TitleAndSearch)
     }
     EXPECT_TRUE(f->IBOQueryBAS_ARTICLES->filter().isEmpty());
     EXPECT_EQ(ui::test::rowCount(f->cxGrid1DBTableViewArtikel), 3);
+    // the article list offers "Alle anzeigen" after a price that is no number
+    EXPECT_TRUE(f->ButtonAlleAnzeigen->isVisibleTo(f));
 
     // Enter in an empty box removes the filter and hides "Alle anzeigen"
     suchen(f, QStringLiteral("ARTNO"), QStringLiteral("win"));

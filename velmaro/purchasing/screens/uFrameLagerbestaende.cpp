@@ -11,6 +11,7 @@
 #include "platform/ui/grid/GridView.h"
 #include "platform/ui/lists/SearchBar.h"
 #include "velmaro/articles/uArtikelIndividuelleSpalten.h"
+#include "velmaro/articles/uArtikelListenSuche.h"
 #include "velmaro/articles/uArtikelLoeschen.h"
 #include "velmaro/articles/uFormArtikel.h"
 #include "velmaro/core/uDataModuleMain.h"
@@ -83,31 +84,7 @@ int archivSchalter(ui::FrameHost* host)
     return host && host->archiveMode() ? 2 : 1;
 }
 
-// runs the article form; a failure while it opens is shown and counts as nothing saved
-int formular(const std::function<int()>& zeigen)
-{
-    try {
-        return zeigen();
-    } catch (const std::exception& e) {
-        ui::showMessage({ ui::Icon::Error, S("Fehler..."), QString::fromUtf8(e.what()), ui::buttons(ui::Ok) });
-        return -1000;
-    }
-}
-
 using lagerlisten::wert;
-
-// the gross price per unit: only for prices above 0, with the rate of the VAT code
-QVariant bruttoPreis(const ui::RowSource& q, int zeile)
-{
-    const QVariant netto = wert(q, zeile, "PRICE");
-    if (netto.isNull() || netto.toDouble() <= 0)
-        return {};
-    const int code = wert(q, zeile, "VATCODE").toInt();
-    const double satz = code < 1 ? 0 : (code == 1 ? MehrwertSteuerSatz1 : MehrwertSteuerSatz2);
-    if (satz <= 0)
-        return netto.toDouble();
-    return netto.toDouble() * (1 + satz / 100);
-}
 
 ui::GridColumn zahlSpalte(const char* feld, const QString& titel, int breite, ui::ColumnVisibility sichtbar,
     const QString& format = S("#,##0.00"))
@@ -197,7 +174,7 @@ void TFrameLagerbestaende::createFrame()
     spalten.push_back(netto);
     ui::GridColumn brutto = zahlSpalte("xPreisBrutto", S("Bruttopreis/Stk"), 100, V::Offered, preisformat());
     brutto.roundCents = true;
-    brutto.calc = bruttoPreis;
+    brutto.calc = ArtikelBruttoPreis;
     spalten.push_back(brutto);
     spalten.push_back(ui::gridColumn("UNIT", S("Einheit"), 70, V::Offered));
     spalten.push_back(zahlSpalte("PURCHASEPRICE", S("EK-Preis"), 80, V::Shown, preisformat()));
@@ -388,36 +365,19 @@ void TFrameLagerbestaende::titelSetzen()
 
 bool TFrameLagerbestaende::Suchen()
 {
-    // the price column takes numbers only: "1,5" looks for prices beginning with 1.5
-    const QString text = SearchBarLagerbestaende->RzEditSucheingabe->text().trimmed();
-    if (!text.isEmpty() && SearchBarLagerbestaende->currentField() == QLatin1String("PRICE")) {
-        bool zahl = false;
-        QString(text).replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&zahl);
-        if (!zahl) {
-            ui::showMessage({ ui::Icon::Error, S("Ungültige Eingabe..."), S("Der Wert muss nummerisch sein!"),
-                ui::buttons(ui::Ok) });
-            if (ui::RowSource* src = DataSourceBestaende->source())
-                src->setFilterText(QString());
-            SearchBarLagerbestaende->RzEditSucheingabe->selectAll();
-            ButtonAlleAnzeigen->hide();
-            titelSetzen();
-            return false;
-        }
-    }
-    const bool ok = SearchBarLagerbestaende->search();
-    ButtonAlleAnzeigen->setVisible(!text.isEmpty());
-    SearchBarLagerbestaende->RzEditSucheingabe->selectAll();
-    return ok;
+    return ArtikelListeSuchen(suche());
 }
 
 void TFrameLagerbestaende::AlleAnzeigen()
 {
-    if (ui::RowSource* src = DataSourceBestaende->source())
-        src->setFilterText(QString());
-    SearchBarLagerbestaende->RzEditSucheingabe->clear();
-    ButtonAlleAnzeigen->hide();
-    cxGrid1DBTableViewLagerbestaende->focusFirst();
-    titelSetzen();
+    ArtikelListeAlleAnzeigen(suche());
+}
+
+TArtikelListenSuche TFrameLagerbestaende::suche()
+{
+    // a price text that is no number hides "Alle anzeigen": the list shows every row again
+    return { SearchBarLagerbestaende, DataSourceBestaende, cxGrid1DBTableViewLagerbestaende, ButtonAlleAnzeigen,
+        [this] { titelSetzen(); }, false };
 }
 
 void TFrameLagerbestaende::SucheUmschalten()
@@ -488,7 +448,7 @@ void TFrameLagerbestaende::Neu()
     if (!ArtikelRechtPruefen())
         return;
     AlleAnzeigen();
-    const int id = formular([] { return uFormArtikel::Neu(nullptr, S("-1")); });
+    const int id = ArtikelFormularAusfuehren([] { return uFormArtikel::Neu(nullptr, S("-1")); });
     if (id != -1000) {
         refreshAndLocate(id);
         titelSetzen();
@@ -500,7 +460,7 @@ void TFrameLagerbestaende::Bearbeiten()
     const int id = AktuelleID();
     if (id <= 0 || DataModuleMain->DatenSatzInBearbeitung(kTabelle, id, true))
         return;
-    if (formular([id] { return uFormArtikel::Bearbeiten(nullptr, id); }) != -1000)
+    if (ArtikelFormularAusfuehren([id] { return uFormArtikel::Bearbeiten(nullptr, id); }) != -1000)
         refreshAndLocate(id);
 }
 
@@ -556,7 +516,7 @@ std::shared_ptr<report::Pipeline> TFrameLagerbestaende::Inventurdaten() const
         if (r < 0)
             continue;
         zeilen.push_back({ wert(*q, r, "ID"), wert(*q, r, "ARTNO"), wert(*q, r, "LABEL"), wert(*q, r, "PRICE"),
-            bruttoPreis(*q, r), wert(*q, r, "PURCHASEPRICE"), wert(*q, r, "UNIT"), wert(*q, r, "STOCK_MINIMUM"),
+            ArtikelBruttoPreis(*q, r), wert(*q, r, "PURCHASEPRICE"), wert(*q, r, "UNIT"), wert(*q, r, "STOCK_MINIMUM"),
             wert(*q, r, "STOCK_CRITICAL"), wert(*q, r, "STOCK_REAL"), wert(*q, r, "STOCK_RESERVED"),
             wert(*q, r, "STOCK_PURCHASED"), wert(*q, r, "STOCK_PILE"), wert(*q, r, "REPLACEMENT_DURATION"),
             wert(*q, r, "WEIGHT"), wert(*q, r, "VOLUME"), kopf.Firma, kopf.Mandant, Waehrung,

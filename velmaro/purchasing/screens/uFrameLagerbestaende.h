@@ -11,6 +11,7 @@ class QAction;
 class QLabel;
 class QMenu;
 class QPushButton;
+struct TArtikelListenSuche;
 namespace fb {
 class Query;
 }
@@ -85,6 +86,7 @@ private:
     bool listeLeer() const;
     void aktualisieren();
     void titelSetzen();
+    TArtikelListenSuche suche();
 };
 
 // the frame's list: the stock-keeping articles of ARCHIVIERT with their three stock figures

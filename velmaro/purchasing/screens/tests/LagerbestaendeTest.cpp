@@ -251,6 +251,8 @@ TEST_F(LagerbestaendeTest, SearchFiltersWhileTheTitleCountsAll)
         zahl(S("select count(*) from BAS_ARTICLES where ID > 0 and STOCKKIND = 2 and "
                "(ARCHIV < 1 or ARCHIV is null)")))
         << "no filter stays";
+    // unlike the article list, the stock list hides "Alle anzeigen" then: every row shows
+    EXPECT_FALSE(f.ButtonAlleAnzeigen->isVisibleTo(&f));
     // hiding the search bar clears the search
     f.SearchBarLagerbestaende->RzEditSucheingabe->setText(S("EK-SCH"));
     f.SearchBarLagerbestaende->setCurrentField(S("ARTNO"));
