@@ -587,12 +587,17 @@ void TFrameVorgangsListe::Deaktivieren()
 
 void TFrameVorgangsListe::SetCustID(int kundeID)
 {
-    clientKundenID_ = kundeID;
+    PartnerFiltern(QStringLiteral("CUSTID"), kundeID);
+}
+
+void TFrameVorgangsListe::PartnerFiltern(const QString& feld, int partnerID)
+{
+    clientKundenID_ = partnerID;
     if (!Liste)
         return;
     ui::ScrollLock sperre(*this);
-    // the customer id is a number of the program, never text of the user
-    Liste->setFilter(QStringLiteral("CUSTID=") + QString::number(kundeID));
+    // the partner id is a number of the program, never text of the user
+    Liste->setFilter(feld + QLatin1Char('=') + QString::number(partnerID));
     Liste->setFiltered(true);
 }
 

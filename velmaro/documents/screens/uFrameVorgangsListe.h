@@ -213,6 +213,9 @@ protected:
     virtual ui::GridView* SuchSpaltenView() const { return HauptView; }
     // the range of user-defined field ids (first of five)
     virtual int IndividuelleFelderErsteID() const = 0;
+    // client mode: keeps the partner id and shows only the documents whose column feld holds it
+    // (the customer's CUSTID, the supplier's SUPPLIERID)
+    void PartnerFiltern(const QString& feld, int partnerID);
     // the first user-defined field id of a list whose documents carry the quotes' and orders'
     // fields along the chain when option 120 says so, else their own (eigene)
     static int IndividuelleFelderDerKette(int eigene);

@@ -294,13 +294,7 @@ void TFrameBestellungen::EigeneActionsEnablen(ui::ActionList& a, bool da)
 
 void TFrameBestellungen::SetSupplID(int lieferantID)
 {
-    clientKundenID_ = lieferantID;
-    if (!Liste)
-        return;
-    ui::ScrollLock sperre(*this);
-    // the supplier id is a number of the program, never text of the user
-    Liste->setFilter(S("SUPPLIERID=") + QString::number(lieferantID));
-    Liste->setFiltered(true);
+    PartnerFiltern(S("SUPPLIERID"), lieferantID);
 }
 
 void TFrameBestellungen::Neu()

@@ -234,13 +234,7 @@ void TFrameBestellvorschlaege::ActionsEnablen()
 
 void TFrameBestellvorschlaege::SetSupplID(int lieferantID)
 {
-    clientKundenID_ = lieferantID;
-    if (!Liste)
-        return;
-    ui::ScrollLock sperre(*this);
-    // the supplier id is a number of the program, never text of the user
-    Liste->setFilter(S("SUPPLIERID=") + QString::number(lieferantID));
-    Liste->setFiltered(true);
+    PartnerFiltern(S("SUPPLIERID"), lieferantID);
 }
 
 void BestellvorschlagsAuswahlAnlegen(memtable::Table& auswahl)
