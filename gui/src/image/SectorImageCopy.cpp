@@ -16,18 +16,10 @@ namespace image {
 
 namespace {
 
-constexpr int32_t kWriterFileId = 13;
 constexpr uint32_t kQueueEntries = 32;
 constexpr uint32_t kOptionFill = 0x2;
 constexpr uint64_t kCopyInterval = 0x100000;
-constexpr int32_t kCodeTargetMissing = 142;
-constexpr int32_t kCodeTargetTooSmall = 144;
 constexpr int32_t kMessageNotActive = 508;
-
-native::NTSTATUS Fail(native::NTSTATUS status, int line, int32_t code)
-{
-    return RecordImageError(status, kWriterFileId, line, code);
-}
 
 void Ask(int32_t type, const basement::CUString& what)
 {
@@ -111,16 +103,6 @@ basement::CUString NameOf(const CTargetSourceLinkage& l)
     if (l.targetRegion && l.targetRegion->GetOwner())
         return l.targetRegion->GetOwner()->GetDeviceName();
     return basement::CUString();
-}
-
-// What a target volume can take: the length of its extents, or the size its file system
-// names when that is larger.
-uint64_t Capacity(const storage::CVolume& v)
-{
-    uint64_t extents = 0;
-    for (const storage::CRegion* r : v.GetRegionList())
-        extents += r->length;
-    return std::max(extents, v.size);
 }
 
 // A target volume of the source's size is written as it is: the same size, or a single

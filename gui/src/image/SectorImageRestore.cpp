@@ -19,9 +19,6 @@ namespace image {
 
 namespace {
 
-constexpr int32_t kWriterFileId = 13;
-constexpr int32_t kCodeTargetMissing = 142;
-constexpr int32_t kCodeTargetTooSmall = 144;
 constexpr int32_t kMessageSystemVolume = 509;
 constexpr int32_t kMessageTargetTwice = 510;
 constexpr uint32_t kQueueEntries = 32;
@@ -29,11 +26,6 @@ constexpr uint32_t kOptionWholeObject = 0x1;
 constexpr uint32_t kOptionFill = 0x2;
 constexpr uint32_t kOptionNoParents = 0x4;
 constexpr uint8_t kPartitionExtended = 5;
-
-native::NTSTATUS Fail(native::NTSTATUS status, int line, int32_t code)
-{
-    return RecordImageError(status, kWriterFileId, line, code);
-}
 
 bool HoldsSystemVolume(const storage::CDrive* drive)
 {
@@ -43,9 +35,6 @@ bool HoldsSystemVolume(const storage::CDrive* drive)
     return false;
 }
 
-// What a target volume can take: the length of its extents; the size its file system
-// names, which is all a volume without extents tells, may be smaller, or nothing when the
-// old contents hold no file system.
 // whether every region of the drive that overlaps the extent is free space
 bool LiesInFreeSpace(const storage::CDrive& drive, uint64_t start, uint64_t length)
 {
@@ -58,14 +47,6 @@ bool LiesInFreeSpace(const storage::CDrive& drive, uint64_t start, uint64_t leng
         covered = true;
     }
     return covered;
-}
-
-uint64_t Capacity(const storage::CVolume& v)
-{
-    uint64_t extents = 0;
-    for (const storage::CRegion* r : v.GetRegionList())
-        extents += r->length;
-    return std::max(extents, v.size);
 }
 
 // A volume of the image's size is reused as it is. A partition's size is that of its

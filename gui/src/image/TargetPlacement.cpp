@@ -4,6 +4,7 @@
 #include "gui/src/image/format/CSectorImage.h"
 #include "gui/src/image/format/FormatSupport.h"
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -11,16 +12,8 @@ namespace image {
 
 namespace {
 
-constexpr int32_t kWriterFileId = 13;
-constexpr int32_t kCodeTargetMissing = 142;
-constexpr int32_t kCodeTargetTooSmall = 144;
 constexpr uint8_t kBootActive = 0x80;
 constexpr uint8_t kPartitionExtended = 5;
-
-native::NTSTATUS Fail(native::NTSTATUS status, int line)
-{
-    return RecordImageError(status, kWriterFileId, line, kCodeTargetMissing);
-}
 
 } // namespace
 
@@ -43,6 +36,14 @@ storage::CRegion* WholeDriveRegion(const storage::CDrive* drive)
     if (regions.size() == 1 && regions.front()->start == 0 && !(regions.front()->flags & kSystemAreaFlags))
         return regions.front();
     return nullptr;
+}
+
+uint64_t Capacity(const storage::CVolume& v)
+{
+    uint64_t extents = 0;
+    for (const storage::CRegion* r : v.GetRegionList())
+        extents += r->length;
+    return std::max(extents, v.size);
 }
 
 native::NTSTATUS MakeVolumeIn(storage::CStorage* storage, storage::CDrive* drive, storage::CRegion* free,
@@ -119,8 +120,7 @@ native::NTSTATUS RemakeDynamicVolume(
 native::NTSTATUS CTargetPreparation::Run()
 {
     if (!storage)
-        return RecordImageError(
-            native::STATUS_INVALID_PARAMETER, kWriterFileId, __LINE__, basement::ErrorInvalidParameter);
+        return Fail(native::STATUS_INVALID_PARAMETER, __LINE__, basement::ErrorInvalidParameter);
     if (!l.targetDrives.empty())
         return OntoDrives();
     if (l.targetRegion)
@@ -142,7 +142,7 @@ native::NTSTATUS CTargetPreparation::ClearTargetDrives(uint64_t needed, bool cle
             return OntoRegion(free);
         }
         if (drive->size < needed)
-            return RecordImageError(native::STATUS_INVALID_PARAMETER, kWriterFileId, __LINE__, kCodeTargetTooSmall);
+            return Fail(native::STATUS_INVALID_PARAMETER, __LINE__, kCodeTargetTooSmall);
         if (clear)
             if (native::NTSTATUS s = storage->ClearDrive(drive))
                 return Fail(s, __LINE__);
@@ -159,12 +159,12 @@ native::NTSTATUS CTargetPreparation::ReplaceTargetVolume(
     *letter = target->driveLetter;
     if (target->flags & storage::VolumeDynamic) {
         if (raw)
-            return RecordImageError(native::STATUS_INVALID_PARAMETER, kWriterFileId, __LINE__, kCodeTargetMissing);
+            return Fail(native::STATUS_INVALID_PARAMETER, __LINE__, kCodeTargetMissing);
         l.targetVolume = nullptr;
         return RemakeDynamicVolume(storage, target, size, made);
     }
     if (target->GetRegionList().size() != 1 || !(target->GetRegionList().front()->flags & storage::RegionPartition))
-        return RecordImageError(native::STATUS_INVALID_PARAMETER, kWriterFileId, __LINE__, kCodeTargetMissing);
+        return Fail(native::STATUS_INVALID_PARAMETER, __LINE__, kCodeTargetMissing);
     if (native::NTSTATUS s = storage->DeletePartition(target->GetRegionList().front(), freed))
         return Fail(s, __LINE__);
     l.targetVolume = nullptr;

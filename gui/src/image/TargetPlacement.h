@@ -3,11 +3,24 @@
 // regions of a drive and a new partition or dynamic volume for a source volume.
 
 #include "gui/src/image/CSectorImageParameter.h"
+#include "gui/src/image/format/FormatSupport.h"
 #include "gui/src/storage/storage/CStorage.h"
 
 #include <cstdint>
 
 namespace image {
+
+// the error record of the target side: the writer's unit, and the codes for a target that
+// is missing (or could not be made) and one that is too small
+constexpr int32_t kWriterFileId = 13;
+constexpr int32_t kCodeTargetMissing = 142;
+constexpr int32_t kCodeTargetTooSmall = 144;
+
+// records the error under the writer's unit and gives the status back
+inline native::NTSTATUS Fail(native::NTSTATUS status, int line, int32_t code = kCodeTargetMissing)
+{
+    return RecordImageError(status, kWriterFileId, line, code);
+}
 
 // regions of the partition table, the disk's own system areas and GPT reserve
 constexpr uint16_t kSystemAreaFlags
@@ -18,6 +31,9 @@ storage::CRegion* FirstFreeRegion(const storage::CDrive* drive);
 storage::CRegion* FreeRegionFrom(const storage::CDrive* drive, uint64_t at);
 // a drive without partition table: one region at offset 0 that is no system area
 storage::CRegion* WholeDriveRegion(const storage::CDrive* drive);
+// What a target volume can take: the length of its extents, or the size its file system
+// names when that is larger (a volume without extents tells only that).
+uint64_t Capacity(const storage::CVolume& v);
 
 // What a new volume for a source needs.
 struct NewVolume
