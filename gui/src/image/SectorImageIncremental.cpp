@@ -114,6 +114,51 @@ CImageVolume* ImageFileVolume(windows_system::CBaseDevice* target, const std::ve
     return nullptr;
 }
 
+// An image's objects read and unpacked beside the same objects read from the live source,
+// both into one compare. The caller says what the compare yields and what else the source
+// read needs.
+struct ImageBesideSource
+{
+    ImageBesideSource(CSectorImageReader& reader, const std::vector<uint32_t>& items, uint16_t kind,
+        ImageObjects& objects, const IntervalMap& stored, uint64_t& total)
+        : list { { &reader, items } }
+    {
+        imageRead.output = &imageQueue;
+        imageRead.kind = kind;
+        imageRead.list = &list;
+        unpack.input = &imageQueue;
+        unpack.output = &plainImage;
+        unpack.encode = false;
+        source.output = &sourceQueue;
+        source.kind = kind;
+        source.drives = &objects.drives;
+        source.volumes = &objects.volumes;
+        source.intervals = &stored;
+        source.total = &total;
+        compare.input = &plainImage;
+        compare.input2 = &sourceQueue;
+        compare.kind = kind;
+    }
+    ImageBesideSource(const ImageBesideSource&) = delete;
+    ImageBesideSource& operator=(const ImageBesideSource&) = delete;
+
+    // the four stages; gives back the compare's
+    int AddTo(CPipeline& pipeline)
+    {
+        const int imageReading = pipeline.Add(&ImageReadThread, &imageRead);
+        const int unpacking = pipeline.Add(&ProcessThread, &unpack, imageReading);
+        const int sourceReading = pipeline.Add(&SourceReadThread, &source);
+        return pipeline.Add(&CompareThread, &compare, unpacking, sourceReading);
+    }
+
+    std::vector<ImageReadEntry> list;
+    CImageBlockQueue imageQueue { kQueueEntries }, plainImage { kQueueEntries }, sourceQueue { kQueueEntries };
+    ImageReadParameter imageRead;
+    ProcessThreadParameter unpack;
+    SourceReadParameter source;
+    CompareParameter compare;
+};
+
 native::NTSTATUS Fail(native::NTSTATUS status, int line, int32_t code)
 {
     return RecordImageError(status, kWriterFileId, line, code);
@@ -204,42 +249,20 @@ native::NTSTATUS CSectorImage::CreateIncrementalImage(windows_system::CBaseDevic
     const ReblockMap reblock = ReblockTo(read.drives, read.volumes, intervals);
     uint64_t total = TotalToRead(kind, read);
 
-    std::vector<ImageReadEntry> parentList { { &reader, items } };
-    CImageBlockQueue parentQueue(kQueueEntries), plainParent(kQueueEntries), sourceQueue(kQueueEntries);
-    ImageReadParameter parentRead;
-    parentRead.output = &parentQueue;
-    parentRead.kind = kind;
-    parentRead.list = &parentList;
-    ProcessThreadParameter unpack;
-    unpack.input = &parentQueue;
-    unpack.output = &plainParent;
-    unpack.encode = false;
-    SourceReadParameter source;
-    source.output = &sourceQueue;
-    source.preferLock = liveVolume != 0;
-    source.kind = kind;
-    source.drives = &read.drives;
-    source.volumes = &read.volumes;
-    source.intervals = &stored;
-    source.total = &total;
-    source.excludeMasks = excludeMasks;
+    // the parent's blocks against the source's
+    ImageBesideSource stages(reader, items, kind, read, stored, total);
+    stages.source.preferLock = liveVolume != 0;
+    stages.source.excludeMasks = excludeMasks;
     for (const CFileInImageInfo& f : fileList2)
         if (f.volume)
-            source.announced.push_back({ f.name, f.volume });
+            stages.source.announced.push_back({ f.name, f.volume });
     CImageOutput output(this, target, encryption, compression, splitSize, kQueueEntries);
-    CompareParameter compare;
-    compare.input = &plainParent;
-    compare.input2 = &sourceQueue;
-    compare.output = output.Input();
-    compare.reblock = &reblock;
-    compare.digest = !((p->options & kOptionNoDigests) && !(p->options & kOptionKeepDigests));
-    compare.kind = kind;
+    stages.compare.output = output.Input();
+    stages.compare.reblock = &reblock;
+    stages.compare.digest = !((p->options & kOptionNoDigests) && !(p->options & kOptionKeepDigests));
 
     CPipeline pipeline;
-    const int parentReading = pipeline.Add(&ImageReadThread, &parentRead);
-    const int unpacking = pipeline.Add(&ProcessThread, &unpack, parentReading);
-    const int sourceReading = pipeline.Add(&SourceReadThread, &source);
-    const int comparing = pipeline.Add(&CompareThread, &compare, unpacking, sourceReading);
+    const int comparing = stages.AddTo(pipeline);
     return output.Run(pipeline, comparing, lastPartName);
 }
 
@@ -282,35 +305,12 @@ native::NTSTATUS CSectorImage::MeasureChangedData(windows_system::CBaseDevice* i
         return st;
     uint64_t total = TotalToRead(kind, all);
 
-    std::vector<ImageReadEntry> list { { &reader, items } };
-    CImageBlockQueue imageQueue(kQueueEntries), plainImage(kQueueEntries), sourceQueue(kQueueEntries);
-    ImageReadParameter imageRead;
-    imageRead.output = &imageQueue;
-    imageRead.kind = kind;
-    imageRead.list = &list;
-    ProcessThreadParameter unpack;
-    unpack.input = &imageQueue;
-    unpack.output = &plainImage;
-    unpack.encode = false;
-    SourceReadParameter source;
-    source.output = &sourceQueue;
-    source.kind = kind;
-    source.drives = &all.drives;
-    source.volumes = &all.volumes;
-    source.intervals = &stored;
-    source.total = &total;
+    ImageBesideSource stages(reader, items, kind, all, stored, total);
     ChangedBytesMap changed;
-    CompareParameter compare;
-    compare.input = &plainImage;
-    compare.input2 = &sourceQueue;
-    compare.changed = &changed;
-    compare.kind = kind;
+    stages.compare.changed = &changed;
 
     CPipeline pipeline;
-    const int imageReading = pipeline.Add(&ImageReadThread, &imageRead);
-    const int unpacking = pipeline.Add(&ProcessThread, &unpack, imageReading);
-    const int sourceReading = pipeline.Add(&SourceReadThread, &source);
-    pipeline.Add(&CompareThread, &compare, unpacking, sourceReading);
+    stages.AddTo(pipeline);
     if ((st = pipeline.Run()) != native::STATUS_SUCCESS)
         return st;
 
