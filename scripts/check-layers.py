@@ -39,11 +39,12 @@ ALLOWED = {
     ("gui/src/mountd/tests/VolumeImage.h", "gui/src/image/tests/ImageBuilder.h"),
     # the program's create test images the fixture disk the engine's creation tests make
     ("gui/src/app/tests/CreateTest.cpp", "gui/src/image/tests/CreateFixture.h"),
-    ("gui/src/app/tests/CreateLoopTest.cpp", "gui/src/image/tests/CreateFixture.h"),
     ("gui/src/app/tests/RestoreTest.cpp", "gui/src/image/tests/CreateFixture.h"),
     ("gui/src/app/tests/MountTest.cpp", "gui/src/image/tests/CreateFixture.h"),
     ("gui/src/app/tests/MountLoopTest.cpp", "gui/src/image/tests/CreateFixture.h"),
     ("gui/src/app/tests/CommandsTest.cpp", "gui/src/image/tests/CreateFixture.h"),
+    # the program's create loop test loops and mounts that disk as the engine's loop tests do
+    ("gui/src/app/tests/CreateLoopTest.cpp", "gui/src/image/tests/LoopFixture.h"),
     # the backup and restore tools' tests share the installation fixture and the window
     # helpers of their common folder
     ("tools/savrow/tests/SavrowTest.cpp", "tools/common/tests/UpdateFixture.h"),

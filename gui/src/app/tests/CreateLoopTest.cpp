@@ -11,46 +11,17 @@
 #include "platform/ui/testing/MessageScript.h"
 #include "platform/ui/testing/ModalScript.h"
 #include "platform/ui/testing/UiTest.h"
-#include "testing/LoopVolume.h"
 
 #include <QDir>
 #include <QPushButton>
 #include <gtest/gtest.h>
-#include <sys/mount.h>
 #include <unistd.h>
 
 // the engine's pipeline names a member "slots", which Qt defines as a keyword
 #undef slots
-#include "gui/src/image/tests/CreateFixture.h"
+#include "gui/src/image/tests/LoopFixture.h"
 
 using namespace gui;
-
-namespace {
-
-namespace fs = std::filesystem;
-
-// the disk on a loop device with its partitions, the ext4 one mounted; undone in reverse,
-// also when the test dies
-struct LoopedDisk
-{
-    std::string device, mountPoint;
-    testing_support::LoopDisk loop;
-    std::string Attach(const std::string& disk, const fs::path& mountAt)
-    {
-        if (std::string why = loop.Attach(disk, true, "p2"); !why.empty())
-            return why;
-        device = loop.Device();
-        const std::string ext = device + "p2";
-        fs::create_directories(mountAt);
-        if (mount(ext.c_str(), mountAt.c_str(), "ext4", 0, nullptr) != 0)
-            return "ext4 cannot be mounted here";
-        mountPoint = mountAt.string();
-        loop.Mounted(mountPoint);
-        return {};
-    }
-};
-
-} // namespace
 
 TEST(CreateLoop, ATargetOnTheVolumeBeingImagedIsRefused)
 {
@@ -60,7 +31,7 @@ TEST(CreateLoop, ATargetOnTheVolumeBeingImagedIsRefused)
     std::string why;
     const std::string disk = image_test::MakeCreateFixture(env.dir(), why);
     HALVARD_SKIP_UNLESS(!disk.empty(), why);
-    LoopedDisk looped;
+    image_test::LoopedDisk looped;
     why = looped.Attach(disk, env.dir() / "mnt");
     HALVARD_SKIP_UNLESS(why.empty(), why);
     env.write("catalog.ini", "[disk0]\npath=" + looped.device + "\n");
