@@ -36,52 +36,14 @@ FieldKind kindOf(memtable::FieldType t)
 } // namespace
 
 MemRowSource::MemRowSource(memtable::Table& table)
-    : t_(&table)
+    : DataSetRowSource(table)
 {
-    t_->addObserver(this);
     rebuildShown();
-}
-
-MemRowSource::~MemRowSource()
-{
-    if (t_)
-        t_->removeObserver(this);
-}
-
-bool MemRowSource::active() const
-{
-    return t_ && t_->active();
-}
-
-EditState MemRowSource::state() const
-{
-    if (!t_)
-        return EditState::Inactive;
-    switch (t_->state()) {
-    case memtable::State::Browse:
-        return EditState::Browse;
-    case memtable::State::Edit:
-        return EditState::Edit;
-    case memtable::State::Insert:
-        return EditState::Insert;
-    default:
-        return EditState::Inactive;
-    }
-}
-
-bool MemRowSource::readOnly() const
-{
-    return !t_ || t_->readOnly();
-}
-
-int MemRowSource::fieldCount() const
-{
-    return t_ ? t_->fieldCount() : 0;
 }
 
 RowField MemRowSource::field(int i) const
 {
-    const memtable::FieldDef& d = t_->field(i);
+    const memtable::FieldDef& d = ds_->field(i);
     RowField f;
     f.name = d.name;
     f.label = d.label();
@@ -93,18 +55,13 @@ RowField MemRowSource::field(int i) const
     return f;
 }
 
-int MemRowSource::fieldIndex(const QString& name) const
-{
-    return t_ ? t_->fieldIndex(name) : -1;
-}
-
 void MemRowSource::rebuildShown()
 {
     shown_.clear();
-    if (!filtering() || !t_->active())
+    if (!filtering() || !ds_->active())
         return;
-    for (int r = 0; r < t_->rowCount(); ++r)
-        if (t_->accepts(r))
+    for (int r = 0; r < ds_->rowCount(); ++r)
+        if (ds_->accepts(r))
             shown_.push_back(r);
 }
 
@@ -119,13 +76,13 @@ int MemRowSource::rowCount() const
 {
     if (!active())
         return 0;
-    return filtering() ? int(shown_.size()) : t_->rowCount();
+    return filtering() ? int(shown_.size()) : ds_->rowCount();
 }
 
 QVariant MemRowSource::value(int row, int field) const
 {
     const int r = physical(row);
-    return active() && r >= 0 ? t_->value(r, field) : QVariant();
+    return active() && r >= 0 ? ds_->value(r, field) : QVariant();
 }
 
 int MemRowSource::currentRow() const
@@ -133,14 +90,14 @@ int MemRowSource::currentRow() const
     if (!active())
         return -1;
     if (!filtering())
-        return t_->recNo();
-    const auto it = std::lower_bound(shown_.begin(), shown_.end(), t_->recNo());
-    return it != shown_.end() && *it == t_->recNo() ? int(it - shown_.begin()) : -1;
+        return ds_->recNo();
+    const auto it = std::lower_bound(shown_.begin(), shown_.end(), ds_->recNo());
+    return it != shown_.end() && *it == ds_->recNo() ? int(it - shown_.begin()) : -1;
 }
 
 int MemRowSource::insertRow() const
 {
-    const int pos = active() ? t_->insertPosition() : -1;
+    const int pos = active() ? ds_->insertPosition() : -1;
     if (pos < 0 || !filtering())
         return pos;
     return int(std::lower_bound(shown_.begin(), shown_.end(), pos) - shown_.begin());
@@ -149,49 +106,23 @@ int MemRowSource::insertRow() const
 bool MemRowSource::moveTo(int row)
 {
     const int r = physical(row);
-    return active() && r >= 0 && t_->moveTo(r);
+    return active() && r >= 0 && ds_->moveTo(r);
 }
 
 QVariant MemRowSource::currentValue(int field) const
 {
-    return active() ? t_->value(field) : QVariant();
+    return active() ? ds_->value(field) : QVariant();
 }
 
 void MemRowSource::setCurrentValue(int field, const QVariant& v)
 {
-    t_->setValue(field, v);
-}
-
-void MemRowSource::edit()
-{
-    t_->edit();
-}
-
-void MemRowSource::post()
-{
-    t_->post();
-}
-
-void MemRowSource::cancel()
-{
-    t_->cancel();
-}
-
-void MemRowSource::remove()
-{
-    t_->remove();
+    ds_->setValue(field, v);
 }
 
 void MemRowSource::refresh()
 {
     rebuildShown();
-    if (listener_)
-        listener_->sourceRefreshed();
-}
-
-bool MemRowSource::locate(const QString& field, const QVariant& value)
-{
-    return active() && t_->locate(field, value);
+    tell(&Listener::sourceRefreshed);
 }
 
 QVariant MemRowSource::key(int row) const
@@ -200,50 +131,29 @@ QVariant MemRowSource::key(int row) const
     if (f >= 0)
         return value(row, f);
     const int r = physical(row);
-    return active() && r >= 0 && r < t_->rowCount() ? QVariant(t_->recId(r)) : QVariant();
+    return active() && r >= 0 && r < ds_->rowCount() ? QVariant(ds_->recId(r)) : QVariant();
 }
 
 void MemRowSource::setFilterText(const QString& text)
 {
-    if (!t_)
+    if (!ds_)
         return;
     const bool on = !text.trimmed().isEmpty();
     if (on)
-        t_->setFilter(text); // throws on a bad filter; the rows stay as they were
-    t_->setFiltered(on);
+        ds_->setFilter(text); // throws on a bad filter; the rows stay as they were
+    ds_->setFiltered(on);
 }
 
-void MemRowSource::dataSetOpened(memtable::Table&)
+void MemRowSource::dataSetOpened(memtable::Table& t)
 {
     rebuildShown();
-    if (listener_)
-        listener_->sourceOpened();
+    DataSetRowSource::dataSetOpened(t);
 }
-void MemRowSource::dataSetClosed(memtable::Table&)
-{
-    if (listener_)
-        listener_->sourceClosed();
-}
-void MemRowSource::dataSetScrolled(memtable::Table&)
-{
-    if (listener_)
-        listener_->sourceScrolled();
-}
-void MemRowSource::dataSetFieldChanged(memtable::Table&, int field)
-{
-    if (listener_)
-        listener_->sourceFieldChanged(field);
-}
-void MemRowSource::dataSetStateChanged(memtable::Table&)
-{
-    if (listener_)
-        listener_->sourceStateChanged();
-}
+
 void MemRowSource::dataSetRefreshed(memtable::Table&)
 {
     rebuildShown();
-    if (listener_)
-        listener_->sourceRefreshed();
+    tell(&Listener::sourceRefreshed);
 }
 void MemRowSource::dataSetRowInserted(memtable::Table&, int row)
 {
@@ -262,23 +172,10 @@ void MemRowSource::rowEvent(int row, void (Listener::*notify)(int))
     if (filtering()) {
         // a row may come into or leave the filter: the shown rows are read again
         rebuildShown();
-        if (listener_)
-            listener_->sourceRefreshed();
+        tell(&Listener::sourceRefreshed);
         return;
     }
-    if (listener_)
-        (listener_->*notify)(row);
-}
-void MemRowSource::dataSetFlush(memtable::Table&)
-{
-    if (listener_)
-        listener_->sourceFlush();
-}
-void MemRowSource::dataSetDestroyed(memtable::Table&)
-{
-    t_ = nullptr;
-    if (listener_)
-        listener_->sourceDestroyed();
+    tell(notify, row);
 }
 
 } // namespace ui

@@ -1,7 +1,8 @@
 #pragma once
 // What bound widgets and grids see of a data set: fields with their presentation, a row
 // buffer, the current row with its edit buffer, editing, locate and the data-set filter.
-// FbRowSource puts it over an fb::Query, MemRowSource over a memtable::Table.
+// FbRowSource puts it over an fb::Query, MemRowSource over a memtable::Table, both on
+// DataSetRowSource.
 #include <QString>
 #include <QVariant>
 
