@@ -3,6 +3,7 @@
 // u"utf-16le" texts, "# comment" to the end of a line, "@file" to include another file.
 #include <cstdint>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -66,6 +67,29 @@ inline std::vector<uint8_t> LoadGoldenHex(const std::string& name)
         }
     }
     return out;
+}
+
+// Makes a mutant of a golden file: `edits` seeded edits, each a flipped bit, a random byte, a
+// four-byte edit (`wordEdit(bytes, offset)`) or a cut after the offset.
+template<class WordEdit> void MutateGolden(std::vector<uint8_t>& m, std::mt19937_64& rng, int edits, WordEdit wordEdit)
+{
+    for (int e = 0; e < edits; ++e) {
+        const size_t at = rng() % m.size();
+        switch (rng() % 4) {
+        case 0:
+            m[at] ^= static_cast<uint8_t>(1u << (rng() % 8));
+            break;
+        case 1:
+            m[at] = static_cast<uint8_t>(rng());
+            break;
+        case 2:
+            wordEdit(m, at);
+            break;
+        default:
+            m.resize(at + 1);
+            break;
+        }
+    }
 }
 
 } // namespace image_test

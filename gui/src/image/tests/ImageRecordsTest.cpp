@@ -547,25 +547,11 @@ TEST_F(RecordsFixture, MutatedGoldenFilesAreRefusedOrParsedCleanly)
     std::mt19937_64 rng(20261214);
     for (int round = 0; round < 20000; ++round) {
         auto m = seeds[round % seeds.size()];
-        const int edits = 1 + static_cast<int>(rng() % 4);
-        for (int e = 0; e < edits; ++e) {
-            const size_t at = rng() % m.size();
-            switch (rng() % 4) {
-            case 0:
-                m[at] ^= static_cast<uint8_t>(1u << (rng() % 8));
-                break;
-            case 1:
-                m[at] = static_cast<uint8_t>(rng());
-                break;
-            case 2:
-                if (at + 4 <= m.size())
-                    Put32(m, at, static_cast<uint32_t>(rng() % 3 == 0 ? 0xFFFFFFFFu : rng()));
-                break;
-            default:
-                m.resize(at + 1);
-                break;
-            }
-        }
+        image_test::MutateGolden(
+            m, rng, 1 + static_cast<int>(rng() % 4), [&rng](std::vector<uint8_t>& bytes, size_t at) {
+                if (at + 4 <= bytes.size())
+                    Put32(bytes, at, static_cast<uint32_t>(rng() % 3 == 0 ? 0xFFFFFFFFu : rng()));
+            });
         HeaderRecord h;
         (void)ParseHeaderBlock(m.data(), m.size(), &lznt1, h);
         ObjectTable t;

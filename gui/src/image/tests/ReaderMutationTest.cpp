@@ -64,24 +64,10 @@ TEST_F(ReaderFixture, MutatedImagesAreRefusedOrReadCleanly)
         auto& m = segments[rng() % segments.size()];
         // the first rounds read the seeds as they are: each must validate
         const int edits = round < 0 ? 0 : 1 + static_cast<int>(rng() % 3);
-        for (int e = 0; e < edits; ++e) {
-            const size_t at = rng() % m.size();
-            switch (rng() % 4) {
-            case 0:
-                m[at] ^= static_cast<uint8_t>(1u << (rng() % 8));
-                break;
-            case 1:
-                m[at] = static_cast<uint8_t>(rng());
-                break;
-            case 2:
-                for (size_t i = at; i < m.size() && i < at + 4; ++i)
-                    m[i] = 0xFF;
-                break;
-            default:
-                m.resize(at + 1);
-                break;
-            }
-        }
+        MutateGolden(m, rng, edits, [](std::vector<uint8_t>& bytes, size_t at) {
+            for (size_t i = at; i < bytes.size() && i < at + 4; ++i)
+                bytes[i] = 0xFF;
+        });
         memory.files.clear();
         memory.readSizes.clear();
         memory.opened.clear();
