@@ -51,6 +51,38 @@ QLabel* wertFeld(QWidget* eltern, const QString& name)
     return l;
 }
 
+// the box of one kind of costs (material or production): its direct costs, the overhead rate
+// with the overhead it gives, and the sum
+struct Kostengruppe
+{
+    QGroupBox* gruppe;
+    QLabel* einzelkosten;
+    QDoubleSpinBox* zuschlag;
+    QLabel* gemeinkosten;
+    QLabel* kosten;
+};
+
+// kuerzel is the letter of the kind in the names of the fields ("M" gives LabelMEK,
+// cxSpinEditMGKZ, LabelMGK and LabelMK)
+Kostengruppe kostengruppe(
+    QWidget* eltern, const QString& titel, const QString& kuerzel, const QString& hinweis, const QString& summenZeile)
+{
+    Kostengruppe k;
+    k.gruppe = ui::make<QGroupBox>(eltern, QStringLiteral("GroupBox") + titel, titel);
+    auto* zeilen = new QFormLayout(k.gruppe);
+    k.einzelkosten = wertFeld(k.gruppe, QStringLiteral("Label%1EK").arg(kuerzel));
+    k.zuschlag = zuschlag(k.gruppe, QStringLiteral("cxSpinEdit%1GKZ").arg(kuerzel), hinweis);
+    k.gemeinkosten = wertFeld(k.gruppe, QStringLiteral("Label%1GK").arg(kuerzel));
+    k.kosten = wertFeld(k.gruppe, QStringLiteral("Label%1K").arg(kuerzel));
+    auto* satz = new QHBoxLayout;
+    satz->addWidget(k.zuschlag);
+    satz->addWidget(k.gemeinkosten, 1);
+    zeilen->addRow(QStringLiteral("Einzelkosten (%1EK):").arg(kuerzel), k.einzelkosten);
+    zeilen->addRow(QStringLiteral("Gemeinkostenzuschlag (%1GKZ):").arg(kuerzel), satz);
+    zeilen->addRow(summenZeile, k.kosten);
+    return k;
+}
+
 QIcon knotenBild(const QStyle* stil, int bild)
 {
     switch (bild) {
@@ -91,35 +123,23 @@ TFormHerstellkosten::TFormHerstellkosten(QWidget* parent)
     TreeViewKalkulationsbaum->setToolTip(QStringLiteral("Bestandteile der Herstellkosten dieses Artikels"));
     layout->addWidget(TreeViewKalkulationsbaum, 1);
 
-    auto* material = ui::make<QGroupBox>(client, QStringLiteral("GroupBoxMaterial"), QStringLiteral("Material"));
-    auto* m = new QFormLayout(material);
-    LabelMEK = wertFeld(material, QStringLiteral("LabelMEK"));
-    cxSpinEditMGKZ = zuschlag(material, QStringLiteral("cxSpinEditMGKZ"),
-        QStringLiteral("Materialgemeinkostenzuschlag in Prozent der Materialeinzelkosten"));
-    LabelMGK = wertFeld(material, QStringLiteral("LabelMGK"));
-    LabelMK = wertFeld(material, QStringLiteral("LabelMK"));
-    auto* mgkz = new QHBoxLayout;
-    mgkz->addWidget(cxSpinEditMGKZ);
-    mgkz->addWidget(LabelMGK, 1);
-    m->addRow(QStringLiteral("Einzelkosten (MEK):"), LabelMEK);
-    m->addRow(QStringLiteral("Gemeinkostenzuschlag (MGKZ):"), mgkz);
-    m->addRow(QStringLiteral("Materialkosten (MK):"), LabelMK);
-    layout->addWidget(material);
+    const Kostengruppe material = kostengruppe(client, QStringLiteral("Material"), QStringLiteral("M"),
+        QStringLiteral("Materialgemeinkostenzuschlag in Prozent der Materialeinzelkosten"),
+        QStringLiteral("Materialkosten (MK):"));
+    LabelMEK = material.einzelkosten;
+    cxSpinEditMGKZ = material.zuschlag;
+    LabelMGK = material.gemeinkosten;
+    LabelMK = material.kosten;
+    layout->addWidget(material.gruppe);
 
-    auto* fertigung = ui::make<QGroupBox>(client, QStringLiteral("GroupBoxFertigung"), QStringLiteral("Fertigung"));
-    auto* f = new QFormLayout(fertigung);
-    LabelFEK = wertFeld(fertigung, QStringLiteral("LabelFEK"));
-    cxSpinEditFGKZ = zuschlag(fertigung, QStringLiteral("cxSpinEditFGKZ"),
-        QStringLiteral("Fertigungsgemeinkostenzuschlag in Prozent der Fertigungseinzelkosten"));
-    LabelFGK = wertFeld(fertigung, QStringLiteral("LabelFGK"));
-    LabelFK = wertFeld(fertigung, QStringLiteral("LabelFK"));
-    auto* fgkz = new QHBoxLayout;
-    fgkz->addWidget(cxSpinEditFGKZ);
-    fgkz->addWidget(LabelFGK, 1);
-    f->addRow(QStringLiteral("Einzelkosten (FEK):"), LabelFEK);
-    f->addRow(QStringLiteral("Gemeinkostenzuschlag (FGKZ):"), fgkz);
-    f->addRow(QStringLiteral("Fertigungskosten (FK):"), LabelFK);
-    layout->addWidget(fertigung);
+    const Kostengruppe fertigung = kostengruppe(client, QStringLiteral("Fertigung"), QStringLiteral("F"),
+        QStringLiteral("Fertigungsgemeinkostenzuschlag in Prozent der Fertigungseinzelkosten"),
+        QStringLiteral("Fertigungskosten (FK):"));
+    LabelFEK = fertigung.einzelkosten;
+    cxSpinEditFGKZ = fertigung.zuschlag;
+    LabelFGK = fertigung.gemeinkosten;
+    LabelFK = fertigung.kosten;
+    layout->addWidget(fertigung.gruppe);
 
     auto* summe = new QFormLayout;
     LabelHK = wertFeld(client, QStringLiteral("LabelHK"));
