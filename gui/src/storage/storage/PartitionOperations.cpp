@@ -29,6 +29,15 @@ NTSTATUS Fail(NTSTATUS status, int32_t line, int32_t code)
     return status;
 }
 
+// A dynamic disk's partition table holds one entry over the whole group's area: its
+// volumes and free space are no table partitions, and a table edit there (a deletion at the
+// first extent's start, say) would hide the whole disk group.
+NTSTATUS RefuseTableOfDynamicDisk(const CDrive& drive, int32_t line)
+{
+    return drive.kind == DriveKindDynamic ? Fail(STATUS_INVALID_PARAMETER, line, basement::ErrorInvalidParameter)
+                                          : STATUS_SUCCESS;
+}
+
 bool IsLetter(uint16_t c)
 {
     return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z');
@@ -94,6 +103,8 @@ NTSTATUS CStorageLib::CreatePartition(
 
     // the disk-management client first; its failure leaves the native path
     if (!CreatePartitionThroughClient(*this, freeRegion, length, partitionType)) {
+        if (NTSTATUS s = RefuseTableOfDynamicDisk(*drive, __LINE__); s != STATUS_SUCCESS)
+            return s;
         if (length > regionLength)
             length = regionLength;
         HANDLE h = nullptr;
@@ -127,6 +138,8 @@ NTSTATUS CStorageLib::DeletePartition(CRegion* region, CRegion** freed)
         return s;
     const uint64_t start = region->start, length = region->length;
     if (!DeletePartitionThroughClient(*this, region)) {
+        if (NTSTATUS s = RefuseTableOfDynamicDisk(*drive, __LINE__); s != STATUS_SUCCESS)
+            return s;
         HANDLE h = nullptr;
         NTSTATUS s = OpenReadWrite(&h, drive->GetDeviceName());
         if (s != STATUS_SUCCESS)
@@ -181,6 +194,8 @@ NTSTATUS CStorageLib::SetActivePartition(CRegion* region)
     if (NTSTATUS s = CheckNotInUse(region->GetVolume()); s != STATUS_SUCCESS)
         return s;
     if (!SetActivePartitionThroughClient(*this, region)) {
+        if (NTSTATUS s = RefuseTableOfDynamicDisk(*drive, __LINE__); s != STATUS_SUCCESS)
+            return s;
         HANDLE h = nullptr;
         NTSTATUS s = OpenReadWrite(&h, drive->GetDeviceName());
         if (s != STATUS_SUCCESS)

@@ -577,6 +577,7 @@ TEST_F(LdmStorageTest, ClientFirstChangesFallBackToTheNativePath)
         std::vector<uint32_t> methods; // what the client sends, in order
         std::function<NTSTATUS()> run;
         std::function<bool(const std::string&)> nativeRan; // judged from sfdisk --dump
+        bool dynamic = false; // the service lists the disk as dynamic
     };
     const auto gone = [](const std::string& dump) { return dump.find("type=83") == std::string::npos; };
     const Case cases[] = {
@@ -590,7 +591,7 @@ TEST_F(LdmStorageTest, ClientFirstChangesFallBackToTheNativePath)
                 Drive()->kind = DriveKindDynamic;
                 return lib->RevertDiskToBasic(Drive());
             },
-            gone },
+            gone, true },
     };
     for (const Case& c : cases) {
         for (const bool serviceFails : { false, true }) {
@@ -599,8 +600,10 @@ TEST_F(LdmStorageTest, ClientFirstChangesFallBackToTheNativePath)
             SetUp();
             UseFake();
             PartitionWithoutVolume();
-            const uint32_t dynamic = volumeclient::DiskDynamic;
-            std::memcpy(fake.disks[0].data() + 44, &dynamic, 4);
+            if (c.dynamic) {
+                const uint32_t dynamic = volumeclient::DiskDynamic;
+                std::memcpy(fake.disks[0].data() + 44, &dynamic, 4);
+            }
             NotifyAtOnce();
             for (uint32_t m : c.methods)
                 if (serviceFails)
@@ -742,6 +745,62 @@ TEST(LdmStorageDatabase, DynamicDisksAppearAsStorageObjects)
     EXPECT_FALSE(lib.IsLdmAvailable());
     for (const CDrive* d : lib.GetDrives(false))
         EXPECT_NE(d->kind, DriveKindDynamic);
+}
+
+} // namespace
+
+namespace {
+
+// A dynamic disk's partition table is not its layout: the table edits of the partition
+// operations refuse both disk forms and write nothing (the first extent starts where the
+// MBR's one dynamic entry does, so a deletion there would hide the whole group).
+TEST(LdmStorageDatabase, TableEditsLeaveADynamicDiskAlone)
+{
+    using namespace ldm::testing_images;
+    ldm::SetService(nullptr);
+    TempDir dir;
+    const std::string disk1 = (dir.path() / "dyn1.img").string(), disk2 = (dir.path() / "dyn2.img").string();
+    Group(kDisk1Guid).Save(disk1);
+    Group(kDisk2Guid, true).Save(disk2);
+    test_support::FixtureCatalog catalog;
+    catalog.Use(dir, { disk1, disk2 });
+    const auto head = [](const std::string& path) { return TempDir::readFile(path).substr(0, 34 * 512); };
+    const std::string before1 = head(disk1), before2 = head(disk2);
+    CStorageLib lib;
+    ASSERT_EQ(lib.GetDrives(true).size(), 2u);
+    // every extent and free region of both disks, found again after each refresh
+    std::vector<std::pair<size_t, uint64_t>> places;
+    for (size_t d = 0; d < 2; ++d)
+        for (const CRegion* r : lib.GetDrives(false)[d]->GetRegionList())
+            if (r->flags & (RegionFree | RegionDynamicExtent))
+                places.emplace_back(d, r->start);
+    ASSERT_GE(places.size(), 6u);
+    const auto at = [&lib](size_t d, uint64_t start) -> CRegion* {
+        for (CRegion* r : lib.GetDrives(false)[d]->GetRegionList())
+            if (r->start == start)
+                return r;
+        return nullptr;
+    };
+    for (const auto& [d, start] : places) {
+        SCOPED_TRACE("drive " + std::to_string(d) + " at " + std::to_string(start));
+        ASSERT_EQ(lib.GetDrives(false)[d]->kind, DriveKindDynamic);
+        const std::vector<std::pair<const char*, std::function<NTSTATUS(CRegion*)>>> edits
+            = (at(d, start)->flags & RegionFree)
+            ? decltype(edits) { { "create",
+                [&lib](CRegion* r) { return lib.CreatePartition(r, 4 * kMiB, 0x07, 0, nullptr); } } }
+            : decltype(edits) { { "activate", [&lib](CRegion* r) { return lib.SetActivePartition(r); } },
+                  { "delete", [&lib](CRegion* r) { return lib.DeletePartition(r, nullptr); } } };
+        for (const auto& [name, edit] : edits) {
+            SCOPED_TRACE(name);
+            basement::CErrorInformation::GetInstance().Reset();
+            ASSERT_NE(at(d, start), nullptr);
+            EXPECT_EQ(edit(at(d, start)), native::STATUS_INVALID_PARAMETER);
+            EXPECT_EQ(basement::CErrorInformation::GetInstance().GetCode(), 4);
+        }
+    }
+    EXPECT_TRUE(head(disk1) == before1) << "the MBR dynamic disk's table changed";
+    EXPECT_TRUE(head(disk2) == before2) << "the GPT dynamic disk's table changed";
+    EXPECT_EQ(lib.GetVolumes(true).size(), 4u) << "the group's volumes stay";
 }
 
 } // namespace
