@@ -72,7 +72,11 @@ void FakeLdmService::Disconnect()
 uint32_t FakeLdmService::Call(uint32_t method, const std::vector<uint8_t>& arguments, std::vector<uint8_t>& answer)
 {
     const uint32_t result = Answer(method, arguments, answer);
-    if (result == ERROR_SUCCESS && !IsReading(method, oldMode) && !notifyAfterChange.empty())
+    if (result != ERROR_SUCCESS || IsReading(method, oldMode))
+        return result;
+    if (onChange)
+        onChange(method, arguments);
+    if (!notifyAfterChange.empty())
         Send(notifyAfterChange);
     return result;
 }

@@ -6,6 +6,7 @@
 #include "platform/ldm/LdmService.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -32,6 +33,9 @@ public:
     std::map<uint32_t, uint32_t> results;
     // sent to the sink after every successful change request, as the service reports its work
     std::vector<uint8_t> notifyAfterChange;
+    // the service's work on a successful change request (it may change the records above),
+    // done before the notification is sent
+    std::function<void(uint32_t method, const std::vector<uint8_t>& arguments)> onChange;
 
     uint32_t Connect(INotificationSink* sink, uint32_t* old) override;
     uint32_t Prepare() override { return ERROR_SUCCESS; }

@@ -26,6 +26,14 @@ namespace {
 
 constexpr uint64_t kMiB = 1 << 20;
 
+// the first bytes of a disk file
+std::string Head(const std::string& path, size_t bytes)
+{
+    std::string head(bytes, '\0');
+    std::ifstream(path, std::ios::binary).read(head.data(), std::streamsize(bytes));
+    return head;
+}
+
 class LdmStorageTest : public ::testing::Test
 {
 protected:
@@ -149,6 +157,71 @@ protected:
         fake.notifyAfterChange = volumeclient::records::Change(4, 3, state);
     }
 
+    // a service that carries its requests out and reports them at once: a created volume
+    // (id 6, file system 60, named HarddiskVolume77) of the size asked for, with one extent at
+    // the start of the free space, which shrinks by it; letter E is free to give
+    void ServiceCarriesOut()
+    {
+        NotifyAtOnce();
+        volumeclient::CDriveLetter e;
+        e.letter = u'E';
+        e.stamp = 9;
+        fake.letters = { volumeclient::records::DriveLetter(e) };
+        ASSERT_NE(Free(), nullptr);
+        const uint64_t freeStart = Free()->start;
+        fake.onChange = [this, freeStart](uint32_t method, const std::vector<uint8_t>& args) {
+            if (method != 31)
+                return;
+            uint32_t layout = 0;
+            uint64_t size = 0;
+            std::memcpy(&layout, args.data(), 4);
+            std::memcpy(&size, args.data() + 4, 8);
+            for (auto& record : fake.regions) {
+                uint64_t start = 0, length = 0;
+                std::memcpy(&start, record.data() + 32, 8);
+                std::memcpy(&length, record.data() + 40, 8);
+                if (start == freeStart) {
+                    start += size;
+                    length -= size;
+                    std::memcpy(record.data() + 32, &start, 8);
+                    std::memcpy(record.data() + 40, &length, 8);
+                }
+            }
+            volumeclient::CRegion extent;
+            extent.newForm = true;
+            extent.id = 40;
+            extent.diskId = 1;
+            extent.volumeId = 6;
+            extent.start = freeStart;
+            extent.length = size;
+            extent.regionType = volumeclient::RegionDynamicExtent;
+            extent.stamp = 3;
+            fake.regions.push_back(volumeclient::records::Region(extent));
+            volumeclient::CVolume volume;
+            volume.id = 6;
+            volume.kind = 4;
+            volume.layout = layout;
+            volume.size = size;
+            volume.fileSystemId = 60;
+            volume.stamp = 4;
+            fake.volumes.push_back(volumeclient::records::Volume(volume));
+            fake.volumeNames[6] = u"\\Device\\HarddiskVolume77";
+            volumeclient::CFileSystem fs;
+            fs.id = 60;
+            fs.holderId = 6;
+            fs.text = u"RAW";
+            fake.fileSystems.push_back(volumeclient::records::FileSystem(fs));
+        };
+    }
+    std::vector<uint32_t> Methods()
+    {
+        std::vector<uint32_t> methods;
+        for (const auto& r : fake.Requests())
+            methods.push_back(r.method);
+        fake.ClearRequests();
+        return methods;
+    }
+
     TempDir dir;
     test_support::FixtureCatalog catalog;
     std::string disk;
@@ -159,28 +232,32 @@ protected:
 TEST_F(LdmStorageTest, CreatePartitionGoesToTheClientAndFallsBack)
 {
     UseFake();
-    // the service reports its change of the disk at once (a type-4 record of state 3)
-    std::vector<uint8_t> state(40, 0);
-    state[36] = 3;
-    fake.notifyAfterChange = volumeclient::records::Change(4, 3, state);
+    NotifyAtOnce();
     ASSERT_NE(Free(), nullptr);
-    const uint64_t start = Free()->start;
+    const uint64_t start = Free()->start, freeLength = Free()->length;
+    // the end moves up to the next cylinder boundary, within the client's free region
+    const CDrive* drive = Drive();
+    const uint64_t cylinder = uint64_t(drive->bytesPerCylinder / drive->bytesPerTrack)
+        * (drive->bytesPerTrack / drive->bytesPerSector) * drive->bytesPerSector;
+    const uint64_t length = std::min(8 * kMiB - (start + 8 * kMiB) % cylinder + cylinder, freeLength);
     EXPECT_EQ(lib->CreatePartition(Free(), 8 * kMiB, 0x83, 0, nullptr), STATUS_SUCCESS);
     auto sent = fake.Requests();
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].method, 7u);
-    uint32_t length = 0;
-    std::memcpy(&length, sent[0].arguments.data(), 4);
-    ASSERT_EQ(length, 56u);
-    uint64_t record[7];
-    std::memcpy(record, sent[0].arguments.data() + 4, 56);
-    EXPECT_EQ(uint32_t(record[1]), volumeclient::RegionPrimary);
-    EXPECT_EQ(record[2], 1u);
-    EXPECT_EQ(record[3], start);
-    EXPECT_GE(record[4], 8 * kMiB);
-    EXPECT_EQ(record[5], 3u);
-    EXPECT_EQ(record[6], 0u);
-    EXPECT_EQ(Dump().find("start=       34816"), std::string::npos) << "the client's path wrote natively";
+    uint32_t size = 0;
+    std::memcpy(&size, sent[0].arguments.data(), 4);
+    ASSERT_EQ(size, 56u);
+    // region id, type (primary), disk id, start, length, state stamp; the rest 0
+    std::vector<uint8_t> wanted(56, 0);
+    const uint64_t id = 10 + start / kMiB, type = volumeclient::RegionPrimary, diskId = 1, stamp = 3;
+    std::memcpy(wanted.data(), &id, 8);
+    std::memcpy(wanted.data() + 8, &type, 8);
+    std::memcpy(wanted.data() + 16, &diskId, 8);
+    std::memcpy(wanted.data() + 24, &start, 8);
+    std::memcpy(wanted.data() + 32, &length, 8);
+    std::memcpy(wanted.data() + 40, &stamp, 8);
+    EXPECT_EQ(std::vector<uint8_t>(sent[0].arguments.begin() + 4, sent[0].arguments.begin() + 60), wanted);
+    EXPECT_EQ(test_support::SfdiskPartitions(disk).size(), 1u) << "the client's path wrote natively";
 
     // the service fails it: the native path creates the partition
     fake.results[7] = 5;
@@ -264,8 +341,12 @@ TEST_F(LdmStorageTest, DynamicOperations)
     EXPECT_TRUE(fake.Requests().empty());
     Drive()->kind = DriveKindMbr;
 
-    // a deletion whose notification never comes: the wait ends after 3.75 s
+    // a deletion whose notification never comes: the wait ends after 3.75 s; a report of an
+    // earlier change (the event already set) does not end it
     CVolume* volume = Drive()->GetVolumeList().front();
+    std::vector<uint8_t> state(40, 0);
+    state[36] = 3;
+    fake.Send(volumeclient::records::Change(4, 3, state));
     const auto began = std::chrono::steady_clock::now();
     EXPECT_EQ(lib->DeleteVolume(volume), STATUS_SUCCESS);
     const auto waited = std::chrono::steady_clock::now() - began;
@@ -287,6 +368,197 @@ TEST_F(LdmStorageTest, DynamicOperations)
     // a basic second drive is refused with the client there
     EXPECT_EQ(lib->CreateStripedVolume(Drive(), Drive(), 8 * kMiB, 0, nullptr), native::STATUS_INVALID_PARAMETER);
     EXPECT_EQ(basement::CErrorInformation::GetInstance().GetCode(), 4);
+}
+
+// The ten dynamic-disk operations through the client: each sends its one request, waits for
+// the service's report, rebuilds the lists, and a created volume is found by its size and
+// given its letter; a failed request and objects the client does not list answer
+// 0xC0000001 (the latter sending nothing).
+TEST_F(LdmStorageTest, TheTenDynamicOperationsThroughTheClient)
+{
+    using Run = std::function<NTSTATUS(CStorageLib&, CDrive*, CVolume*, CVolume**)>;
+    struct Case
+    {
+        const char* name;
+        uint32_t diskKind; // the service's kind of the disk
+        uint32_t method;
+        uint32_t layout; // of a created volume, else 0
+        Run run;
+    };
+    const uint64_t size = 8 * kMiB;
+    const Case cases[] = {
+        { "convert", volumeclient::DiskBasic, 41, 0,
+            [](CStorageLib& l, CDrive* d, CVolume*, CVolume**) { return l.ConvertDiskToDynamic(d); } },
+        { "simple", volumeclient::DiskDynamic, 31, 2,
+            [=](CStorageLib& l, CDrive* d, CVolume*, CVolume** out) {
+                return l.CreateVolumeOnDisk(d, size, u'e', out);
+            } },
+        { "striped", volumeclient::DiskDynamic, 31, 5,
+            [=](CStorageLib& l, CDrive* d, CVolume*, CVolume** out) {
+                return l.CreateStripedVolume(d, d, size, u'e', out);
+            } },
+        { "mirrored", volumeclient::DiskDynamic, 31, 4,
+            [=](CStorageLib& l, CDrive* d, CVolume*, CVolume** out) {
+                return l.CreateMirroredVolume(d, d, size, u'e', out);
+            } },
+        { "spanned", volumeclient::DiskDynamic, 31, 3,
+            [=](CStorageLib& l, CDrive* d, CVolume*, CVolume** out) {
+                return l.CreateSpannedVolume({ { d, size } }, size, u'e', out);
+            } },
+        { "raid5", volumeclient::DiskDynamic, 31, 6,
+            [=](CStorageLib& l, CDrive* d, CVolume*, CVolume** out) {
+                return l.CreateRaid5Volume({ d, d, d }, size / 2, size, u'e', out);
+            } },
+        { "delete", volumeclient::DiskDynamic, 34, 0,
+            [](CStorageLib& l, CDrive*, CVolume* v, CVolume**) { return l.DeleteVolume(v); } },
+        { "extend", volumeclient::DiskDynamic, 33, 0,
+            [](CStorageLib& l, CDrive* d, CVolume* v, CVolume**) {
+                return l.ExtendVolume(v, 4 * kMiB, { { d, 4 * kMiB } });
+            } },
+        { "disk request", volumeclient::DiskDynamic, 43, 0,
+            [](CStorageLib& l, CDrive* d, CVolume*, CVolume**) { return l.SendLdmDiskRequest(d); } },
+        { "volume request", volumeclient::DiskDynamic, 49, 0,
+            [](CStorageLib& l, CDrive*, CVolume* v, CVolume**) { return l.SendLdmVolumeRequest(v); } },
+    };
+    const auto volume = [this] { return Drive()->GetVolumeList().front(); };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        UseFake(true, c.diskKind);
+        ServiceCarriesOut();
+        lib->GetDrives(true);
+        fake.ClearRequests();
+        const bool blankBoot = Head(disk, 1)[0] == 0;
+        CVolume* created = nullptr;
+        EXPECT_EQ(c.run(*lib, Drive(), volume(), &created), STATUS_SUCCESS);
+        const auto sent = fake.Requests();
+        const std::vector<uint32_t> wanted
+            = c.layout ? std::vector<uint32_t> { 31, 22 } : std::vector<uint32_t> { c.method };
+        EXPECT_EQ(Methods(), wanted);
+        if (c.layout) {
+            ASSERT_FALSE(sent.empty());
+            uint32_t layout = 0;
+            std::memcpy(&layout, sent[0].arguments.data(), 4);
+            EXPECT_EQ(layout, c.layout);
+            ASSERT_NE(created, nullptr) << "the new volume was not found";
+            EXPECT_EQ(created->size, size);
+            EXPECT_EQ(created->driveLetter, u'E');
+            EXPECT_TRUE(created->flags & VolumeDynamic);
+            const VolumeList& onDrive = Drive()->GetVolumeList();
+            EXPECT_NE(std::find(onDrive.begin(), onDrive.end(), created), onDrive.end())
+                << "the lists were not rebuilt";
+        }
+        if (c.method == 41) {
+            // the disk's new boot code
+            EXPECT_TRUE(blankBoot);
+            EXPECT_NE(Head(disk, 1)[0], 0);
+        }
+
+        // the service fails the request
+        fake.onChange = nullptr;
+        fake.results[c.method] = 5;
+        created = nullptr;
+        EXPECT_EQ(c.run(*lib, Drive(), volume(), &created), STATUS_UNSUCCESSFUL);
+        EXPECT_EQ(Methods(), (std::vector<uint32_t> { c.method }));
+        EXPECT_EQ(created, nullptr);
+
+        // the client lists neither the disk nor the volume
+        fake.results.clear();
+        const uint32_t otherTrack = Drive()->bytesPerTrack + 512;
+        std::memcpy(fake.disks[0].data() + 24, &otherTrack, 4);
+        fake.volumeNames[5] = u"\\Device\\Elsewhere";
+        EXPECT_EQ(c.run(*lib, Drive(), volume(), &created), STATUS_UNSUCCESSFUL);
+        EXPECT_TRUE(Methods().empty());
+    }
+}
+
+// A creation with the letter "1" gives no letter and succeeds; a volume the service does not
+// show is no out volume; the drives of an extension are matched in order up to the first
+// the client does not list; the argument checks record code 4.
+TEST_F(LdmStorageTest, DynamicOperationEdges)
+{
+    UseFake(true, volumeclient::DiskDynamic);
+    ServiceCarriesOut();
+    lib->GetDrives(true);
+    fake.ClearRequests();
+    CVolume* created = nullptr;
+    EXPECT_EQ(lib->CreateVolumeOnDisk(Drive(), 8 * kMiB, u'1', &created), STATUS_SUCCESS);
+    EXPECT_EQ(Methods(), (std::vector<uint32_t> { 31 }));
+    ASSERT_NE(created, nullptr);
+    EXPECT_EQ(created->driveLetter, 0);
+    fake.onChange = nullptr;
+    EXPECT_EQ(lib->CreateVolumeOnDisk(Drive(), 8 * kMiB, u'F', &created), STATUS_SUCCESS);
+    EXPECT_EQ(created, nullptr);
+    EXPECT_EQ(Methods(), (std::vector<uint32_t> { 31 })) << "a letter for a volume not found";
+
+    std::unique_ptr<CDrive> other(test_support::MakeDrive(DriveKindDynamic, 64 * kMiB, {}));
+    other->bytesPerTrack = 4096;
+    CVolume* volume = Drive()->GetVolumeList().front();
+    EXPECT_EQ(
+        lib->ExtendVolume(volume, 4 * kMiB, { { Drive(), 4 * kMiB }, { other.get(), 4 * kMiB } }), STATUS_SUCCESS);
+    auto sent = fake.Requests();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].method, 33u);
+    uint64_t newSize = 0;
+    uint32_t disks = 0;
+    std::memcpy(&newSize, sent[0].arguments.data() + 16, 8);
+    std::memcpy(&disks, sent[0].arguments.data() + 24, 4);
+    EXPECT_EQ(newSize, Drive()->GetVolumeList().front()->size + 4 * kMiB);
+    EXPECT_EQ(disks, 1u) << "the drive after the unmatched one";
+    fake.ClearRequests();
+    volume = Drive()->GetVolumeList().front();
+    EXPECT_EQ(
+        lib->ExtendVolume(volume, 4 * kMiB, { { other.get(), 4 * kMiB }, { Drive(), 4 * kMiB } }), STATUS_UNSUCCESSFUL);
+    EXPECT_TRUE(fake.Requests().empty()) << "the client refuses an extension without disks";
+
+    struct Check
+    {
+        const char* name;
+        std::function<NTSTATUS()> run;
+    };
+    const Check checks[] = {
+        { "below the alignment unit",
+            [this] { return lib->CreateVolumeOnDisk(Drive(), Drive()->GetAlignmentUnit() - 1, 0, nullptr); } },
+        { "no drive", [this] { return lib->CreateVolumeOnDisk(nullptr, 8 * kMiB, 0, nullptr); } },
+        { "a spanned part on a basic drive",
+            [this] {
+                Drive()->kind = DriveKindMbr;
+                const NTSTATUS s = lib->CreateSpannedVolume({ { Drive(), 8 * kMiB } }, 8 * kMiB, 0, nullptr);
+                Drive()->kind = DriveKindDynamic;
+                return s;
+            } },
+        { "a raid-5 drive missing",
+            [this] {
+                return lib->CreateRaid5Volume({ Drive(), nullptr, Drive() }, 8 * kMiB, 16 * kMiB, 0, nullptr);
+            } },
+        { "a striped volume extended",
+            [this] {
+                CVolume* v = Drive()->GetVolumeList().front();
+                v->flags |= VolumeStriped;
+                const NTSTATUS s = lib->ExtendVolume(v, kMiB, { { Drive(), kMiB } });
+                v->flags &= uint16_t(~VolumeStriped);
+                return s;
+            } },
+        { "convert a CD drive",
+            [this] {
+                const uint8_t kind = Drive()->kind;
+                Drive()->kind = 4;
+                const NTSTATUS s = lib->ConvertDiskToDynamic(Drive());
+                Drive()->kind = kind;
+                return s;
+            } },
+        { "no volume to delete", [this] { return lib->DeleteVolume(nullptr); } },
+        { "no disk to ask", [this] { return lib->SendLdmDiskRequest(nullptr); } },
+        { "no volume to ask", [this] { return lib->SendLdmVolumeRequest(nullptr); } },
+    };
+    for (const Check& c : checks) {
+        SCOPED_TRACE(c.name);
+        basement::CErrorInformation::GetInstance().Reset();
+        EXPECT_EQ(c.run(), native::STATUS_INVALID_PARAMETER);
+        EXPECT_EQ(basement::CErrorInformation::GetInstance().GetCode(), 4);
+    }
+    EXPECT_TRUE(fake.Requests().empty());
 }
 
 // a striped and a mirrored volume each send the create request with their own layout and
@@ -487,29 +759,65 @@ TEST_F(LdmStorageTest, VolumesAndNamesFromTheClient)
     extent.SetVolume(nullptr);
 }
 
+// the product's service, its calls counted
+class CountedNullService : public ldm::NullLdmService
+{
+public:
+    uint32_t Connect(ldm::INotificationSink* sink, uint32_t* oldMode) override
+    {
+        ++connects;
+        return NullLdmService::Connect(sink, oldMode);
+    }
+    uint32_t Call(uint32_t method, const std::vector<uint8_t>& arguments, std::vector<uint8_t>& answer) override
+    {
+        ++calls;
+        return NullLdmService::Call(method, arguments, answer);
+    }
+    int connects = 0, calls = 0;
+};
+
+// With the product's NullLdmService (and with a service that refuses the connection) every
+// dynamic-disk operation answers 0xC0000001 and no request reaches the service; the native
+// path still creates partitions.
 TEST_F(LdmStorageTest, WithoutAServiceEveryDynamicOperationFails)
 {
+    const auto everyOperationFails = [this] {
+        CDrive* drive = Drive();
+        CVolume* volume = drive->GetVolumeList().front();
+        drive->kind = DriveKindDynamic;
+        EXPECT_EQ(lib->CreateVolumeOnDisk(drive, 8 * kMiB, 0, nullptr), STATUS_UNSUCCESSFUL);
+        EXPECT_EQ(lib->CreateStripedVolume(drive, drive, 8 * kMiB, 0, nullptr), STATUS_UNSUCCESSFUL);
+        EXPECT_EQ(lib->CreateMirroredVolume(drive, drive, 8 * kMiB, 0, nullptr), STATUS_UNSUCCESSFUL);
+        EXPECT_EQ(lib->CreateSpannedVolume({ { drive, 8 * kMiB } }, 8 * kMiB, 0, nullptr), STATUS_UNSUCCESSFUL);
+        EXPECT_EQ(
+            lib->CreateRaid5Volume({ drive, drive, drive }, 8 * kMiB, 16 * kMiB, 0, nullptr), STATUS_UNSUCCESSFUL);
+        EXPECT_EQ(lib->SendLdmDiskRequest(drive), STATUS_UNSUCCESSFUL);
+        drive->kind = DriveKindMbr;
+        EXPECT_EQ(lib->ConvertDiskToDynamic(drive), STATUS_UNSUCCESSFUL);
+        EXPECT_EQ(lib->DeleteVolume(volume), STATUS_UNSUCCESSFUL);
+        EXPECT_EQ(lib->ExtendVolume(volume, kMiB, { { drive, kMiB } }), STATUS_UNSUCCESSFUL);
+        EXPECT_EQ(lib->SendLdmVolumeRequest(volume), STATUS_UNSUCCESSFUL);
+        EXPECT_FALSE(lib->IsLdmAvailable());
+    };
     UseFake(false);
-    CDrive* drive = Drive();
-    CVolume* volume = drive->GetVolumeList().front();
-    drive->kind = DriveKindDynamic;
-    EXPECT_EQ(lib->CreateVolumeOnDisk(drive, 8 * kMiB, 0, nullptr), STATUS_UNSUCCESSFUL);
-    EXPECT_EQ(lib->CreateStripedVolume(drive, drive, 8 * kMiB, 0, nullptr), STATUS_UNSUCCESSFUL);
-    EXPECT_EQ(lib->CreateMirroredVolume(drive, drive, 8 * kMiB, 0, nullptr), STATUS_UNSUCCESSFUL);
-    EXPECT_EQ(lib->CreateSpannedVolume({ { drive, 8 * kMiB } }, 8 * kMiB, 0, nullptr), STATUS_UNSUCCESSFUL);
-    EXPECT_EQ(lib->CreateRaid5Volume({ drive, drive, drive }, 8 * kMiB, 16 * kMiB, 0, nullptr), STATUS_UNSUCCESSFUL);
-    EXPECT_EQ(lib->SendLdmDiskRequest(drive), STATUS_UNSUCCESSFUL);
-    drive->kind = DriveKindMbr;
-    EXPECT_EQ(lib->ConvertDiskToDynamic(drive), STATUS_UNSUCCESSFUL);
-    EXPECT_EQ(lib->DeleteVolume(volume), STATUS_UNSUCCESSFUL);
-    EXPECT_EQ(lib->ExtendVolume(volume, kMiB, {}), STATUS_UNSUCCESSFUL);
-    EXPECT_EQ(lib->SendLdmVolumeRequest(volume), STATUS_UNSUCCESSFUL);
+    everyOperationFails();
     EXPECT_TRUE(fake.Requests().empty());
-    EXPECT_FALSE(lib->IsLdmAvailable());
+
+    CountedNullService null;
+    lib.reset();
+    ldm::SetService(&null);
+    lib = std::make_unique<CStorageLib>();
+    lib->GetDrives(true);
+    everyOperationFails();
+    EXPECT_GE(null.connects, 1);
+    EXPECT_EQ(null.calls, 0) << "a request reached the service";
+
     // and the native path still creates partitions
     ASSERT_NE(Free(), nullptr);
     EXPECT_EQ(lib->CreatePartition(Free(), 8 * kMiB, 0x83, 0, nullptr), STATUS_SUCCESS);
     EXPECT_EQ(test_support::SfdiskPartitions(disk).size(), 2u);
+    lib.reset();
+    ldm::SetService(nullptr);
 }
 
 // A letter goes to the client first: for a volume it lists, else for the partition that
@@ -764,7 +1072,7 @@ TEST(LdmStorageDatabase, TableEditsLeaveADynamicDiskAlone)
     Group(kDisk2Guid, true).Save(disk2);
     test_support::FixtureCatalog catalog;
     catalog.Use(dir, { disk1, disk2 });
-    const auto head = [](const std::string& path) { return TempDir::readFile(path).substr(0, 34 * 512); };
+    const auto head = [](const std::string& path) { return Head(path, 34 * 512); };
     const std::string before1 = head(disk1), before2 = head(disk2);
     CStorageLib lib;
     ASSERT_EQ(lib.GetDrives(true).size(), 2u);
