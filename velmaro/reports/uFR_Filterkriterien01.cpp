@@ -31,6 +31,13 @@ void jahre(QComboBox* c, int jahr)
     c->setCurrentText(QString::number(jahr));
 }
 
+// the lookup of a category table: every category with its label, and the "all" row -100
+QString kategorien(const char* tabelle)
+{
+    return QStringLiteral("select ID, LABEL from %1 where ID > 0 or ID = -100 order by LABEL collate en_us")
+        .arg(QLatin1String(tabelle));
+}
+
 } // namespace
 
 TFR_Filterkriterium::TFR_Filterkriterium(QWidget* parent)
@@ -245,28 +252,22 @@ TFR_FilterkriterienKunde01::TFR_FilterkriterienKunde01(QWidget* parent)
 }
 
 TFR_FilterkriterienAuftragsarten01::TFR_FilterkriterienAuftragsarten01(QWidget* parent)
-    : TFR_FilterkriteriumNachschlagen(parent, QStringLiteral("Auftragsart:"),
-        QStringLiteral("select ID, LABEL from SUP_ORDERCATEGORIES where ID > 0 or ID = -100 "
-                       "order by LABEL collate en_us"),
-        -100, false)
+    : TFR_FilterkriteriumNachschlagen(
+        parent, QStringLiteral("Auftragsart:"), kategorien("SUP_ORDERCATEGORIES"), -100, false)
 {
     setObjectName(QStringLiteral("FR_FilterkriterienAuftragsarten01"));
 }
 
 TFR_FilterkriterienKundenkategorien01::TFR_FilterkriterienKundenkategorien01(QWidget* parent)
-    : TFR_FilterkriteriumNachschlagen(parent, QStringLiteral("Kundenkategorie:"),
-        QStringLiteral("select ID, LABEL from SUP_CUSTCATEGORIES where ID > 0 or ID = -100 "
-                       "order by LABEL collate en_us"),
-        -100, false)
+    : TFR_FilterkriteriumNachschlagen(
+        parent, QStringLiteral("Kundenkategorie:"), kategorien("SUP_CUSTCATEGORIES"), -100, false)
 {
     setObjectName(QStringLiteral("FR_FilterkriterienKundenkategorien01"));
 }
 
 TFR_FilterkriterienArtikelkategorien01::TFR_FilterkriterienArtikelkategorien01(QWidget* parent)
-    : TFR_FilterkriteriumNachschlagen(parent, QStringLiteral("Artikelkategorie:"),
-        QStringLiteral("select ID, LABEL from SUP_ARTCATEGORIES where ID > 0 or ID = -100 "
-                       "order by LABEL collate en_us"),
-        -100, false)
+    : TFR_FilterkriteriumNachschlagen(
+        parent, QStringLiteral("Artikelkategorie:"), kategorien("SUP_ARTCATEGORIES"), -100, false)
 {
     setObjectName(QStringLiteral("FR_FilterkriterienArtikelkategorien01"));
 }
