@@ -23,7 +23,6 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTabWidget>
@@ -139,16 +138,7 @@ protected:
         ClientDatenbankTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        QString s;
-        const QLocale deutsch(QLocale::German, QLocale::Germany);
-        for (int m = 1; m <= 12; ++m)
-            s += QStringLiteral("update or insert into SYS_MONTHS (ID, MONTHDESCR_LONG01, MONTHDESCR_SHORT01) values "
-                                "(%1, '%2', '%3') matching (ID);")
-                     .arg(m)
-                     .arg(deutsch.monthName(m), deutsch.monthName(m, QLocale::ShortFormat).remove('.'));
-        for (int j = 2000; j <= 2040; ++j)
-            s += QStringLiteral("update or insert into SYS_YEARS (ID) values (%1) matching (ID);").arg(j);
-        sql(s);
+        kalenderFuellen();
         sql(QStringLiteral(
             "insert into SUP_COUNTRIES (ID, CODE, COUNTRY) values (9901, 'XA', 'Atlantis');"
             "insert into SUP_COUNTRIES (ID, CODE, COUNTRY) values (9902, 'XB', 'Borduria');"

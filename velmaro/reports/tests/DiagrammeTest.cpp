@@ -20,7 +20,6 @@
 
 #include <QDir>
 #include <QLabel>
-#include <QLocale>
 #include <QMap>
 #include <QProcess>
 #include <QRegularExpression>
@@ -129,18 +128,7 @@ protected:
             return;
         engine_ = std::make_unique<TDataModuleVorgaenge>(DataModuleMain->IB_ConnectionMain);
         DataModuleVorgaenge = engine_.get();
-        // the calendar tables of an installed database
-        QString kalender;
-        const QLocale deutsch(QLocale::German, QLocale::Germany);
-        for (int m = 1; m <= 12; ++m)
-            kalender
-                += QStringLiteral("update or insert into SYS_MONTHS (ID, MONTHDESCR_LONG01, MONTHDESCR_SHORT01) values "
-                                  "(%1, '%2', '%3') matching (ID);")
-                       .arg(m)
-                       .arg(deutsch.monthName(m), deutsch.monthName(m, QLocale::ShortFormat).remove('.'));
-        for (int j = 2000; j <= 2040; ++j)
-            kalender += QStringLiteral("update or insert into SYS_YEARS (ID) values (%1) matching (ID);").arg(j);
-        sql(kalender);
+        kalenderFuellen();
         sql(QStringLiteral(
             "insert into SUP_CUSTCATEGORIES (ID, LABEL) values (9001, 'Handel');"
             "insert into SUP_CUSTCATEGORIES (ID, LABEL) values (9002, 'Privat');"

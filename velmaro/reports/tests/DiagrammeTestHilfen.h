@@ -10,6 +10,7 @@
 #include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QLocale>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QString>
@@ -44,6 +45,22 @@ protected:
     {
         Global->FirmenDaten->Name = QStringLiteral("Muster GmbH");
         Global->Anwendungsparameter->Waehrung = QStringLiteral("EUR");
+    }
+    // the calendar tables of an installed database: the twelve months in German, the years
+    // 2000 to 2040
+    void kalenderFuellen()
+    {
+        QString kalender;
+        const QLocale deutsch(QLocale::German, QLocale::Germany);
+        for (int m = 1; m <= 12; ++m)
+            kalender
+                += QStringLiteral("update or insert into SYS_MONTHS (ID, MONTHDESCR_LONG01, MONTHDESCR_SHORT01) values "
+                                  "(%1, '%2', '%3') matching (ID);")
+                       .arg(m)
+                       .arg(deutsch.monthName(m), deutsch.monthName(m, QLocale::ShortFormat).remove('.'));
+        for (int j = 2000; j <= 2040; ++j)
+            kalender += QStringLiteral("update or insert into SYS_YEARS (ID) values (%1) matching (ID);").arg(j);
+        sql(kalender);
     }
     // one sum, run by isql-fb on the database file
     double isqlSumme(const QString& select) const
