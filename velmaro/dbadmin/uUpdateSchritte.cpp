@@ -182,6 +182,27 @@ void UpdateKette::setzeSkript(const QString& version, const QString& skriptDatei
     setze(version, [version, skriptDatei](UpdateVerarbeitung& f) { return f.SkriptSchritt(version, skriptDatei); });
 }
 
+void UpdateKette::setze(std::initializer_list<Eintrag> eintraege)
+{
+    for (const Eintrag& e : eintraege)
+        setze(QString::fromLatin1(e.version), e.routine);
+}
+
+void UpdateKette::setzeJe(
+    std::initializer_list<const char*> versionen, bool (*routine)(UpdateVerarbeitung&, const QString& version))
+{
+    for (const char* v : versionen) {
+        const QString version = QString::fromLatin1(v);
+        setze(version, [version, routine](UpdateVerarbeitung& f) { return routine(f, version); });
+    }
+}
+
+SchrittRoutine skriptRoutine(const QString& version)
+{
+    const QString skript = "step_" + QString(version).replace('.', '_') + ".sql";
+    return [version, skript](UpdateVerarbeitung& f) { return f.SkriptSchritt(version, skript); };
+}
+
 const UpdateSchritt* UpdateKette::finde(const QString& version) const
 {
     for (const UpdateSchritt& s : schritte_)

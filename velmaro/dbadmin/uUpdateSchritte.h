@@ -10,6 +10,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <initializer_list>
 #include <vector>
 
 namespace dbadmin {
@@ -45,6 +46,16 @@ public:
     // a step whose whole work is one script of the SQL folder, run in the step frame with
     // script progress (caption "Skript wird ausgeführt...")
     void setzeSkript(const QString& version, const QString& skriptDatei);
+    // a range's routines, one entry a version
+    struct Eintrag
+    {
+        const char* version;
+        SchrittRoutine routine;
+    };
+    void setze(std::initializer_list<Eintrag> eintraege);
+    // one routine for several versions; it is handed the version it writes
+    void setzeJe(
+        std::initializer_list<const char*> versionen, bool (*routine)(UpdateVerarbeitung&, const QString& version));
     const UpdateSchritt* finde(const QString& version) const;
 
     // a chain of one's own (tests)
@@ -62,6 +73,10 @@ const UpdateKette& updateKette();
 
 // all versions of the chain in order, "2.00.000.0" first, "6.00.000" last
 const QStringList& kettenVersionen();
+
+// the routine of a step whose whole work is its script of the SQL folder: "5.00.015" runs
+// "step_5_00_015.sql" in the step frame
+SchrittRoutine skriptRoutine(const QString& version);
 
 // the versions that reach the chain's first entry: any version beginning with "1"
 bool istErsteGeneration(const QString& version);

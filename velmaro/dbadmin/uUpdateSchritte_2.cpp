@@ -506,18 +506,10 @@ bool Version_2_00_013(UpdateVerarbeitung& f)
 
 void schritte2Eintragen(UpdateKette& k)
 {
-    k.setze("2.00.000.0", Version_2_00_000_0);
-    k.setze("2.00.003", Version_2_00_003);
-    k.setze("2.00.004", Version_2_00_004);
-    k.setze("2.00.005", Version_2_00_005);
-    k.setze("2.00.006", Version_2_00_006);
-    k.setze("2.00.007", Version_2_00_007);
-    k.setze("2.00.008", Version_2_00_008);
-    k.setze("2.00.009", Version_2_00_009);
-    k.setze("2.00.010", Version_2_00_010);
-    k.setze("2.00.011", Version_2_00_011);
-    k.setze("2.00.012", Version_2_00_012);
-    k.setze("2.00.013", Version_2_00_013);
+    k.setze({ { "2.00.000.0", Version_2_00_000_0 }, { "2.00.003", Version_2_00_003 }, { "2.00.004", Version_2_00_004 },
+        { "2.00.005", Version_2_00_005 }, { "2.00.006", Version_2_00_006 }, { "2.00.007", Version_2_00_007 },
+        { "2.00.008", Version_2_00_008 }, { "2.00.009", Version_2_00_009 }, { "2.00.010", Version_2_00_010 },
+        { "2.00.011", Version_2_00_011 }, { "2.00.012", Version_2_00_012 }, { "2.00.013", Version_2_00_013 } });
 }
 
 } // namespace dbadmin

@@ -236,10 +236,7 @@ bool Version_5_00_012(UpdateVerarbeitung& f)
     return f.SchrittRahmen("5.00.012", [&] { ausfuehren(f, "update SUP_PAYCONDITIONS set REPEATS = REPEATS + 1"); });
 }
 
-bool Version_5_00_001(UpdateVerarbeitung& f)
-{
-    return f.SkriptSchritt("5.00.001", "step_5_00_001.sql");
-}
+const SchrittRoutine Version_5_00_001 = skriptRoutine("5.00.001");
 
 // ------------------------------------------------------------------------------------
 // 5.00.013 to 5.00.022
@@ -604,91 +601,36 @@ bool Version_6_00_000(UpdateVerarbeitung& f)
     return f.SchrittRahmen("6.00.000", [] {});
 }
 
-bool Version_5_00_015(UpdateVerarbeitung& f)
-{
-    return f.SkriptSchritt("5.00.015", "step_5_00_015.sql");
-}
-bool Version_5_00_016(UpdateVerarbeitung& f)
-{
-    return f.SkriptSchritt("5.00.016", "step_5_00_016.sql");
-}
-bool Version_5_00_017(UpdateVerarbeitung& f)
-{
-    return f.SkriptSchritt("5.00.017", "step_5_00_017.sql");
-}
-bool Version_5_00_019(UpdateVerarbeitung& f)
-{
-    return f.SkriptSchritt("5.00.019", "step_5_00_019.sql");
-}
-bool Version_5_00_020(UpdateVerarbeitung& f)
-{
-    return f.SkriptSchritt("5.00.020", "step_5_00_020.sql");
-}
-bool Version_5_00_024(UpdateVerarbeitung& f)
-{
-    return f.SkriptSchritt("5.00.024", "step_5_00_024.sql");
-}
-bool Version_5_00_025(UpdateVerarbeitung& f)
-{
-    return f.SkriptSchritt("5.00.025", "step_5_00_025.sql");
-}
-bool Version_5_00_026(UpdateVerarbeitung& f)
-{
-    return f.SkriptSchritt("5.00.026", "step_5_00_026.sql");
-}
-bool Version_5_00_028(UpdateVerarbeitung& f)
-{
-    return f.SkriptSchritt("5.00.028", "step_5_00_028.sql");
-}
-bool Version_5_00_043(UpdateVerarbeitung& f)
-{
-    return f.SkriptSchritt("5.00.043", "step_5_00_043.sql");
-}
-bool Version_5_00_044(UpdateVerarbeitung& f)
-{
-    return f.SkriptSchritt("5.00.044", "step_5_00_044.sql");
-}
+const SchrittRoutine Version_5_00_015 = skriptRoutine("5.00.015");
+const SchrittRoutine Version_5_00_016 = skriptRoutine("5.00.016");
+const SchrittRoutine Version_5_00_017 = skriptRoutine("5.00.017");
+const SchrittRoutine Version_5_00_019 = skriptRoutine("5.00.019");
+const SchrittRoutine Version_5_00_020 = skriptRoutine("5.00.020");
+const SchrittRoutine Version_5_00_024 = skriptRoutine("5.00.024");
+const SchrittRoutine Version_5_00_025 = skriptRoutine("5.00.025");
+const SchrittRoutine Version_5_00_026 = skriptRoutine("5.00.026");
+const SchrittRoutine Version_5_00_028 = skriptRoutine("5.00.028");
+const SchrittRoutine Version_5_00_043 = skriptRoutine("5.00.043");
+const SchrittRoutine Version_5_00_044 = skriptRoutine("5.00.044");
 
 void schritte5Eintragen(UpdateKette& k)
 {
-    k.setze("5.00.000", Version_5_00_000);
-    k.setze("5.00.001", Version_5_00_001);
-    k.setze("5.00.002", Version_5_00_002);
-    k.setze("5.00.003", Version_5_00_003);
-    for (const char* v : { "5.00.004", "5.00.005", "5.00.006", "5.00.007", "5.00.008", "5.00.009", "5.00.011",
-             "5.00.018", "5.00.021", "5.00.023" }) {
-        const QString version = QString::fromLatin1(v);
-        k.setze(version, [version](UpdateVerarbeitung& f) { return nurVersion(f, version); });
-    }
-    k.setze("5.00.010", Version_5_00_010);
-    k.setze("5.00.012", Version_5_00_012);
-    k.setze("5.00.013", Version_5_00_013);
-    k.setze("5.00.014", Version_5_00_014);
-    k.setze("5.00.015", Version_5_00_015);
-    k.setze("5.00.016", Version_5_00_016);
-    k.setze("5.00.017", Version_5_00_017);
-    k.setze("5.00.019", Version_5_00_019);
-    k.setze("5.00.020", Version_5_00_020);
-    k.setze("5.00.022", Version_5_00_022);
-    k.setze("5.00.024", Version_5_00_024);
-    k.setze("5.00.025", Version_5_00_025);
-    k.setze("5.00.026", Version_5_00_026);
-    k.setze("5.00.027", Version_5_00_027);
-    k.setze("5.00.028", Version_5_00_028);
-    k.setze("5.00.029", Version_5_00_029);
-    k.setze("5.00.030", Version_5_00_030);
-    k.setze("5.00.031", Version_5_00_031);
-    for (const char* v : { "5.00.032", "5.00.033", "5.00.035", "5.00.037", "5.00.039", "5.00.040", "5.00.041" }) {
-        const QString version = QString::fromLatin1(v);
-        k.setze(version, [version](UpdateVerarbeitung& f) { return f.NurVersionsnummerHochsetzen(version); });
-    }
-    k.setze("5.00.034", Version_5_00_034);
-    k.setze("5.00.036", Version_5_00_036);
-    k.setze("5.00.038", Version_5_00_038);
-    k.setze("5.00.042", Version_5_00_042);
-    k.setze("5.00.043", Version_5_00_043);
-    k.setze("5.00.044", Version_5_00_044);
-    k.setze("6.00.000", Version_6_00_000);
+    k.setze({ { "5.00.000", Version_5_00_000 }, { "5.00.001", Version_5_00_001 }, { "5.00.002", Version_5_00_002 },
+        { "5.00.003", Version_5_00_003 } });
+    k.setzeJe({ "5.00.004", "5.00.005", "5.00.006", "5.00.007", "5.00.008", "5.00.009", "5.00.011", "5.00.018",
+                  "5.00.021", "5.00.023" },
+        nurVersion);
+    k.setze({ { "5.00.010", Version_5_00_010 }, { "5.00.012", Version_5_00_012 }, { "5.00.013", Version_5_00_013 },
+        { "5.00.014", Version_5_00_014 }, { "5.00.015", Version_5_00_015 }, { "5.00.016", Version_5_00_016 },
+        { "5.00.017", Version_5_00_017 }, { "5.00.019", Version_5_00_019 }, { "5.00.020", Version_5_00_020 },
+        { "5.00.022", Version_5_00_022 }, { "5.00.024", Version_5_00_024 }, { "5.00.025", Version_5_00_025 },
+        { "5.00.026", Version_5_00_026 }, { "5.00.027", Version_5_00_027 }, { "5.00.028", Version_5_00_028 },
+        { "5.00.029", Version_5_00_029 }, { "5.00.030", Version_5_00_030 }, { "5.00.031", Version_5_00_031 } });
+    k.setzeJe({ "5.00.032", "5.00.033", "5.00.035", "5.00.037", "5.00.039", "5.00.040", "5.00.041" },
+        [](UpdateVerarbeitung& f, const QString& v) { return f.NurVersionsnummerHochsetzen(v); });
+    k.setze({ { "5.00.034", Version_5_00_034 }, { "5.00.036", Version_5_00_036 }, { "5.00.038", Version_5_00_038 },
+        { "5.00.042", Version_5_00_042 }, { "5.00.043", Version_5_00_043 }, { "5.00.044", Version_5_00_044 },
+        { "6.00.000", Version_6_00_000 } });
 }
 
 } // namespace dbadmin
