@@ -76,6 +76,36 @@ void weiter()
     QCoreApplication::processEvents();
 }
 
+// The run over the rows of one export: shows its progress and stamps each exported row of
+// the table with the time of the export and the job number of the run (the columns
+// <stempel>_DATE and <stempel>_JOBNO).
+class Exportlauf
+{
+public:
+    Exportlauf(
+        fb::Transaction& t, const QString& tabelle, const QString& stempel, int job, int anzahl, const QString& anzeige)
+        : q_(DataModuleMain->IB_ConnectionMain, &t)
+        , jobSpalte_(stempel + QStringLiteral("_JOBNO"))
+        , jobNummer_(job)
+    {
+        uFO_Statusanzeige01::Anzeigen(anzahl, anzeige, true);
+        q_.setSql(QStringLiteral("UPDATE %1 SET %2_DATE = CURRENT_TIMESTAMP, %3 = :%3 WHERE ID = :ID")
+                      .arg(tabelle, stempel, jobSpalte_));
+    }
+    void stempeln(fb::Cursor& zeile)
+    {
+        q_.paramByName(jobSpalte_).setInteger(jobNummer_);
+        q_.paramByName(QStringLiteral("ID")).setInteger(zeile.fieldByName(QStringLiteral("ID")).asInteger());
+        q_.execute();
+        weiter();
+    }
+
+private:
+    fb::Statement q_;
+    QString jobSpalte_;
+    int jobNummer_;
+};
+
 // the message box of a failure the user has to see
 void zeigen(const QString& text)
 {
@@ -316,23 +346,17 @@ void TFO_DATEVSchnittstelleDM::abbrechen(fb::Cursor& q, fb::Transaction& t)
 
 void TFO_DATEVSchnittstelleDM::ErzeugeBewegungsDaten()
 {
-    fb::Connection& c = DataModuleMain->IB_ConnectionMain;
-    fb::Cursor q(c, transBewegung_.get());
+    fb::Cursor q(DataModuleMain->IB_ConnectionMain, transBewegung_.get());
     try {
         q.setSql(kBuchungsSql);
         zeitraum(q);
         q.open();
         if (q.eof())
             throw rtl::TracedError("Es liegen keine Datensätze zum Export bereit.");
-        const int anzahl = anzahlBuchungen();
-
         dateiOeffnen(QStringLiteral("Datev-FBOP-"), QStringLiteral("BW-KNE"), QStringLiteral("Vollvorlauf-KNE"),
             QStringLiteral("0001"), true);
-
-        uFO_Statusanzeige01::Anzeigen(anzahl, QStringLiteral("Bewegungsdaten werden exportiert..."), true);
-        fb::Statement markieren(c, transBewegung_.get());
-        markieren.setSql(QStringLiteral("UPDATE MOV_FINACC_ACCRECORDS SET EXPORT_DATE = CURRENT_TIMESTAMP, "
-                                        "EXPORT_JOBNO = :EXPORT_JOBNO WHERE ID = :ID"));
+        Exportlauf lauf(*transBewegung_, QStringLiteral("MOV_FINACC_ACCRECORDS"), QStringLiteral("EXPORT"), JobNummer,
+            anzahlBuchungen(), QStringLiteral("Bewegungsdaten werden exportiert..."));
         for (; !q.eof(); q.next()) {
             rechnungsnummer_ = q.fieldByName(QStringLiteral("REFERENCENO")).asString();
             pruefe(writer_->CreateTempSet(QStringLiteral("Datev-FBOP-Buchungssatz-KNE")));
@@ -344,10 +368,7 @@ void TFO_DATEVSchnittstelleDM::ErzeugeBewegungsDaten()
             FillErrorTable();
             feld(QStringLiteral("Waehrungskennung"), Waehrung);
             pruefe(writer_->WriteTempSet());
-            markieren.paramByName(QStringLiteral("EXPORT_JOBNO")).setInteger(JobNummer);
-            markieren.paramByName(QStringLiteral("ID")).setInteger(q.fieldByName(QStringLiteral("ID")).asInteger());
-            markieren.execute();
-            weiter();
+            lauf.stempeln(q);
         }
         q.close();
         rechnungsnummer_.reset();
@@ -360,8 +381,7 @@ void TFO_DATEVSchnittstelleDM::ErzeugeBewegungsDaten()
 
 void TFO_DATEVSchnittstelleDM::ErzeugeStammDaten()
 {
-    fb::Connection& c = DataModuleMain->IB_ConnectionMain;
-    fb::Cursor q(c, transDebCred_.get());
+    fb::Cursor q(DataModuleMain->IB_ConnectionMain, transDebCred_.get());
     try {
         q.setSql(kDebitorenSql);
         q.open();
@@ -370,15 +390,10 @@ void TFO_DATEVSchnittstelleDM::ErzeugeStammDaten()
             transDebCred_->rollback();
             return;
         }
-        const int anzahl = anzahlDebitoren();
-
         dateiOeffnen(QStringLiteral("Datev-OPOS-"), QStringLiteral("ST-KNE"), QStringLiteral("Kurzvorlauf-KNE"),
             QStringLiteral("0189"), false);
-
-        uFO_Statusanzeige01::Anzeigen(anzahl, QStringLiteral("Stammdaten werden exportiert..."), true);
-        fb::Statement markieren(c, transDebCred_.get());
-        markieren.setSql(QStringLiteral("UPDATE MOV_FINACC_DEBTCRED SET PROCEEDING_DATE = CURRENT_TIMESTAMP, "
-                                        "PROCEEDING_JOBNO = :PROCEEDING_JOBNO WHERE ID = :ID"));
+        Exportlauf lauf(*transDebCred_, QStringLiteral("MOV_FINACC_DEBTCRED"), QStringLiteral("PROCEEDING"), JobNummer,
+            anzahlDebitoren(), QStringLiteral("Stammdaten werden exportiert..."));
         for (; !q.eof(); q.next()) {
             kundennummer_ = q.fieldByName(QStringLiteral("CUSTNO")).asString();
             pruefe(writer_->CreateTempSet(QStringLiteral("Datev-Stammsatz-KNE")));
@@ -398,10 +413,7 @@ void TFO_DATEVSchnittstelleDM::ErzeugeStammDaten()
                 }
             }
             FillErrorTable();
-            markieren.paramByName(QStringLiteral("PROCEEDING_JOBNO")).setInteger(JobNummer);
-            markieren.paramByName(QStringLiteral("ID")).setInteger(q.fieldByName(QStringLiteral("ID")).asInteger());
-            markieren.execute();
-            weiter();
+            lauf.stempeln(q);
         }
         q.close();
         kundennummer_.reset();

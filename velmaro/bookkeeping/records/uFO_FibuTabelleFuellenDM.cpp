@@ -174,11 +174,11 @@ void TFO_FibuTabelleFuellenDM::EinstellungenPruefen(bool rechnungen, bool bank, 
     }
 }
 
-void TFO_FibuTabelleFuellenDM::pruefblock(
-    const QString& trenner, const QString& ueberschrift, const QStringList& zeilen)
+void TFO_FibuTabelleFuellenDM::pruefblock(const QString& ueberschrift, const QStringList& zeilen)
 {
     if (zeilen.isEmpty())
         return;
+    const QString trenner(ueberschrift.size(), u'#');
     Kontenplanmeldungen << trenner << ueberschrift << trenner << zeilen << QString();
 }
 
@@ -194,6 +194,12 @@ void TFO_FibuTabelleFuellenDM::KontenplanPruefen(bool rechnungen, bool bank, boo
         q.paramByName(QStringLiteral("JAHR")).setInteger(buchungsjahr());
         for (q.open(); !q.eof(); q.next())
             zeilen << zeile(q);
+    };
+    // one check query with a block of its own
+    auto block = [this, &lesen](const QString& ueberschrift, const QString& sql, auto zeile) {
+        QStringList zeilen;
+        lesen(sql, zeilen, zeile);
+        pruefblock(ueberschrift, zeilen);
     };
     if (rechnungen) {
         QStringList zeilen;
@@ -213,39 +219,32 @@ void TFO_FibuTabelleFuellenDM::KontenplanPruefen(bool rechnungen, bool bank, boo
                         + QStringLiteral("\" - Erlöskonto: ") + q.fieldByName(QStringLiteral("KONTO")).asString();
                 });
         }
-        pruefblock(QString(70, u'#'),
-            QStringLiteral("Folgende Erlöskonten der Stammdaten sind im Kontenplan nicht vorhanden"), zeilen);
+        pruefblock(QStringLiteral("Folgende Erlöskonten der Stammdaten sind im Kontenplan nicht vorhanden"), zeilen);
     }
-    if (kasse) {
-        QStringList zeilen;
-        // entries without an account of their own take the standard cash-book accounts
-        lesen(QStringLiteral(
-                  "SELECT ACCOUNTNO, NOTES, PAYDATE FROM MOV_PAYMENTS WHERE (PAYDATE >= :VON) AND (PAYDATE < :BIS) "
-                  "AND (CASHBOOKID <> 0) AND NOT (COALESCE(CUSTID, 0) > 0) AND (ACCOUNTNO > 0) AND NOT EXISTS "
-                  "(SELECT P.ID FROM BAS_FINACC_PLAN P WHERE (P.ID = MOV_PAYMENTS.ACCOUNTNO) AND (P.BOOKINGYEAR = "
-                  ":JAHR))"),
-            zeilen, [](fb::Cursor& q) -> QString {
+    // entries without an account of their own take the standard cash-book accounts
+    if (kasse)
+        block(QStringLiteral("Folgende Konten im Kassenbuch sind im Kontenplan nicht vorhanden"),
+            QStringLiteral(
+                "SELECT ACCOUNTNO, NOTES, PAYDATE FROM MOV_PAYMENTS WHERE (PAYDATE >= :VON) AND (PAYDATE < :BIS) "
+                "AND (CASHBOOKID <> 0) AND NOT (COALESCE(CUSTID, 0) > 0) AND (ACCOUNTNO > 0) AND NOT EXISTS "
+                "(SELECT P.ID FROM BAS_FINACC_PLAN P WHERE (P.ID = MOV_PAYMENTS.ACCOUNTNO) AND (P.BOOKINGYEAR = "
+                ":JAHR))"),
+            [](fb::Cursor& q) -> QString {
                 return QStringLiteral("Datum: ")
                     + q.fieldByName(QStringLiteral("PAYDATE")).asDate().toString(QStringLiteral("dd.MM.yy"))
                     + QStringLiteral(", Text: \"") + q.fieldByName(QStringLiteral("NOTES")).asString()
                     + QStringLiteral("\", Konto: ") + q.fieldByName(QStringLiteral("ACCOUNTNO")).asString();
             });
-        pruefblock(QString(64, u'#'),
-            QStringLiteral("Folgende Konten im Kassenbuch sind im Kontenplan nicht vorhanden"), zeilen);
-    }
-    if (bank) {
-        QStringList zeilen;
-        lesen(QStringLiteral(
-                  "SELECT B.FINANCIALACCOUNT, B.LABEL FROM MOV_PAYMENTS Z INNER JOIN BAS_CUSTOMERS_BANKACCOUNTS B "
-                  "ON Z.ACCOUNTNOID = B.ID WHERE (Z.PAYDATE >= :VON) AND (Z.PAYDATE < :BIS) AND (Z.ACCOUNTNOID > 0) "
-                  "AND NOT EXISTS (SELECT P.ID FROM BAS_FINACC_PLAN P WHERE (P.ID = B.FINANCIALACCOUNT) AND "
-                  "(P.BOOKINGYEAR = :JAHR)) GROUP BY B.FINANCIALACCOUNT, B.LABEL"),
-            zeilen, [](fb::Cursor& q) -> QString {
+    if (bank)
+        block(QStringLiteral("Die Fibu-Konten folgender Bankverbindungen sind im Kontenplan nicht vorhanden"),
+            QStringLiteral(
+                "SELECT B.FINANCIALACCOUNT, B.LABEL FROM MOV_PAYMENTS Z INNER JOIN BAS_CUSTOMERS_BANKACCOUNTS B "
+                "ON Z.ACCOUNTNOID = B.ID WHERE (Z.PAYDATE >= :VON) AND (Z.PAYDATE < :BIS) AND (Z.ACCOUNTNOID > 0) "
+                "AND NOT EXISTS (SELECT P.ID FROM BAS_FINACC_PLAN P WHERE (P.ID = B.FINANCIALACCOUNT) AND "
+                "(P.BOOKINGYEAR = :JAHR)) GROUP BY B.FINANCIALACCOUNT, B.LABEL"),
+            [](fb::Cursor& q) -> QString {
                 return QStringLiteral("Bankverbindung: ") + q.fieldByName(QStringLiteral("LABEL")).asString();
             });
-        pruefblock(QString(77, u'#'),
-            QStringLiteral("Die Fibu-Konten folgender Bankverbindungen sind im Kontenplan nicht vorhanden"), zeilen);
-    }
 }
 
 int TFO_FibuTabelleFuellenDM::NeueBuchungsID()

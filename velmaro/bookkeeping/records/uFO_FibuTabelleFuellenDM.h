@@ -91,7 +91,7 @@ public:
 
 private:
     double satz(int code) const;
-    void pruefblock(const QString& trenner, const QString& ueberschrift, const QStringList& zeilen);
+    void pruefblock(const QString& ueberschrift, const QStringList& zeilen);
     int debitorFuer(const QString& debitorNummer, const char* meldung);
 
     std::unique_ptr<fb::Transaction> transaktion_;
