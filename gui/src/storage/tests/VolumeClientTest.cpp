@@ -114,6 +114,30 @@ protected:
         return r;
     }
 
+    // everything the client holds of its disks, regions and volumes
+    std::string Picture()
+    {
+        std::string out;
+        const auto ids = [](const std::vector<uint64_t>& list) {
+            std::string s;
+            for (uint64_t id : list)
+                s += std::to_string(id) + ",";
+            return s;
+        };
+        for (const CDisk& d : client.GetDisks()) {
+            out += "disk " + std::to_string(d.id) + " stamp " + std::to_string(d.stamp) + " regions " + ids(d.regionIds)
+                + " volumes " + ids(d.volumeIds) + " fs " + std::to_string(d.GetFileSystemId()) + "\n";
+            for (const CRegion& r : client.GetDiskRegions(d))
+                out += " region " + std::to_string(r.id) + " " + std::to_string(r.start) + "+"
+                    + std::to_string(r.length) + " type " + std::to_string(r.regionType) + " volume "
+                    + std::to_string(r.volumeId) + "\n";
+        }
+        for (const CVolume& v : client.GetVolumes())
+            out += "volume " + std::to_string(v.id) + " regions " + ids(v.regionIds) + " disks " + ids(v.diskIds)
+                + " letter " + std::to_string(v.GetDriveLetter()) + "\n";
+        return out;
+    }
+
     bool old = false;
     ldm::FakeLdmService fake;
     CVolumeClient client { fake, SystemVersion {} };
@@ -148,6 +172,7 @@ TEST_P(VolumeClientTest, RefreshBuildsThePictureAndItsLinks)
 TEST_P(VolumeClientTest, NotificationWalk)
 {
     const CDisk before = GetDisk(1);
+    const std::string picture = Picture();
     // too short, a record of length 0, a record longer than the rest, a tail too short
     CRegion added = Region(14, 1, RegionPrimary, 501 << 20, 10 << 20, 0, !old);
     const auto good = records::Change(3, 1, records::Region(added));
@@ -159,6 +184,7 @@ TEST_P(VolumeClientTest, NotificationWalk)
         EXPECT_EQ(client.ObjectsChanged(uint32_t(b.size()), b.data()), E_INVALIDARG);
         CRegion r;
         EXPECT_FALSE(client.GetRegion(14, r)) << "the first record was applied";
+        EXPECT_EQ(Picture(), picture);
     }
     EXPECT_EQ(client.ObjectsChanged(12, nullptr), E_POINTER);
 
@@ -214,6 +240,8 @@ TEST_P(VolumeClientTest, ChecksOfTheRequests)
         { { "raid5 on two disks", ERROR_INVALID_PARAMETER, 0 }, client.CreateRaid5Volume({ dynamic, d3 }, kGiB, kGiB) },
         { { "raid5 of three, total one too big", ERROR_INVALID_PARAMETER, 0 },
             client.CreateRaid5Volume({ dynamic, d3, d4 }, kGiB, 2 * kGiB + 1) },
+        { { "raid5 of three, total one too small", ERROR_INVALID_PARAMETER, 0 },
+            client.CreateRaid5Volume({ dynamic, d3, d4 }, kGiB, 2 * kGiB - 1) },
         { { "raid5 of three, 2 GiB", ERROR_SUCCESS, 1 },
             client.CreateRaid5Volume({ dynamic, d3, d4 }, kGiB, 2 * kGiB) },
         { { "letter 1", ERROR_INVALID_PARAMETER, 1 }, client.AssignDriveLetterToVolume(u'1', CVolume()) },
@@ -237,6 +265,28 @@ TEST_P(VolumeClientTest, ChecksOfTheRequests)
     const auto requests = fake.Requests();
     ASSERT_EQ(requests.size(), 2u);
     EXPECT_EQ(requests[0].method, old ? 32u : 31u);
+    // layout 6, 2 GiB in all, each of the three disks with 1 GiB
+    struct Entry
+    {
+        uint64_t disk, bytes, zero, stamp;
+    };
+    uint32_t layout = 0, count = 0;
+    uint64_t total = 0;
+    ASSERT_GE(requests[0].arguments.size(), 16u + 3 * sizeof(Entry));
+    std::memcpy(&layout, requests[0].arguments.data(), 4);
+    std::memcpy(&total, requests[0].arguments.data() + 4, 8);
+    std::memcpy(&count, requests[0].arguments.data() + 12, 4);
+    EXPECT_EQ(layout, 6u);
+    EXPECT_EQ(total, 2 * kGiB);
+    ASSERT_EQ(count, 3u);
+    for (uint64_t i = 0; i < 3; ++i) {
+        Entry e {};
+        std::memcpy(&e, requests[0].arguments.data() + 16 + i * sizeof(Entry), sizeof e);
+        EXPECT_EQ(e.disk, i + 2);
+        EXPECT_EQ(e.bytes, kGiB);
+        EXPECT_EQ(e.zero, 0u);
+        EXPECT_EQ(e.stamp, 20u) << "the disk's own stamp";
+    }
     EXPECT_EQ(requests[1].method, 22u);
     uint16_t letter = 0;
     std::memcpy(&letter, requests[1].arguments.data(), 2);
@@ -292,14 +342,19 @@ TEST(VolumeClientVersion, IsVersionSupported)
         { true, { 6, 0, 0, 0 }, false },
     };
     for (const Case& c : cases) {
-        ldm::FakeLdmService fake;
-        fake.oldMode = c.oldMode;
-        CVolumeClient client(fake, c.version);
-        native::HANDLE event = nullptr;
-        ASSERT_EQ(native::NtCreateEvent(&event, false), native::STATUS_SUCCESS);
-        ASSERT_EQ(client.Start(event), ERROR_SUCCESS);
-        EXPECT_EQ(client.IsVersionSupported(), c.supported) << c.version.major << "." << c.version.minor;
-        native::NtClose(event);
+        // without the third interface (old mode) never supported
+        for (const bool oldMode : { c.oldMode, true }) {
+            ldm::FakeLdmService fake;
+            fake.oldMode = oldMode;
+            CVolumeClient client(fake, c.version);
+            native::HANDLE event = nullptr;
+            ASSERT_EQ(native::NtCreateEvent(&event, false), native::STATUS_SUCCESS);
+            ASSERT_EQ(client.Start(event), ERROR_SUCCESS);
+            EXPECT_EQ(client.IsVersionSupported(), c.supported && !oldMode)
+                << c.version.major << "." << c.version.minor << " sp " << c.version.servicePackMajor << " arch "
+                << c.version.architecture << (oldMode ? " old mode" : "");
+            native::NtClose(event);
+        }
     }
     ldm::NullLdmService null;
     CVolumeClient client(null);
