@@ -171,7 +171,8 @@ TEST_F(FmifsTest, FormatsAWindowAndLeavesTheOtherPartitions)
     EXPECT_TRUE(named) << testing::PrintToString(seen.lines);
 }
 
-// a FAT volume whose first FAT was overwritten, an ext4 volume without its inode bitmap
+// a FAT volume whose first FAT was overwritten, an ext4 volume with one inode freed and one
+// whose inode bitmap was cleared
 TEST_F(FmifsTest, CheckFindsDamageAndRepairMendsIt)
 {
     struct Case
@@ -194,6 +195,19 @@ TEST_F(FmifsTest, CheckFindsDamageAndRepairMendsIt)
                 const std::string out = Shell("debugfs -w -R 'freei <12>' " + file);
                 (void)out;
             } },
+        { u"EXT4", "e2fsck -fn",
+            [](const std::string& file) {
+                // the first group's inode bitmap block, zeroed
+                const std::string at = Shell(
+                    "dumpe2fs " + file + " 2>/dev/null | sed -n 's/^ *Inode bitmap at \\([0-9]*\\).*/\\1/p' | head -1");
+                const std::string size = Shell("dumpe2fs -h " + file + " 2>/dev/null | sed -n 's/^Block size: *//p'");
+                ASSERT_FALSE(at.empty());
+                ASSERT_FALSE(size.empty());
+                std::fstream f(file, std::ios::in | std::ios::out | std::ios::binary);
+                f.seekp(std::streamoff(std::stoull(at) * std::stoull(size)));
+                const std::string zero(std::stoull(size), '\0');
+                f.write(zero.data(), std::streamsize(zero.size()));
+            } },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(rtl::utf8FromUtf16(c.fs));
@@ -215,7 +229,11 @@ TEST_F(FmifsTest, CheckFindsDamageAndRepairMendsIt)
         seen = {};
         ASSERT_EQ(library.Chkdsk(W(file), c.fs, false, false, false, false, &Record), STATUS_SUCCESS);
         EXPECT_EQ(seen.done, 0);
-        EXPECT_FALSE(seen.lines.empty());
+        // the checker's own lines, its name among them
+        const std::string tool = c.checker.substr(0, c.checker.find(' '));
+        EXPECT_TRUE(std::any_of(seen.lines.begin(), seen.lines.end(), [&tool](const std::string& line) {
+            return line.find(tool) != std::string::npos;
+        })) << testing::PrintToString(seen.lines);
         EXPECT_TRUE(TempDir::readFile(file) == damaged) << "a check-only run wrote";
 
         seen = {};

@@ -222,7 +222,10 @@ TEST_F(FormatTest, CheckFindsADamagedFatAndRepairMendsIt)
     const std::string damaged = Part(1);
     client = {};
     EXPECT_EQ(lib->CheckVolume(Volume(1), false, false, false, false), STATUS_UNSUCCESSFUL);
-    EXPECT_FALSE(client.lines.empty());
+    // fsck.fat's own lines as messages 507
+    EXPECT_TRUE(std::any_of(client.lines.begin(), client.lines.end(), [](const std::string& line) {
+        return line.find("fsck.fat") != std::string::npos;
+    })) << testing::PrintToString(client.lines);
     EXPECT_TRUE(Part(1) == damaged) << "a check-only run wrote";
 
     client = {};
@@ -254,6 +257,9 @@ TEST_F(FormatTest, LabelReadBackIsStored)
     EXPECT_EQ(lib->SetVolumeLabel(Volume(1), basement::CUString(u"ZWOELFZEICHE")), STATUS_INVALID_PARAMETER);
     EXPECT_TRUE(Part(1) == before);
     EXPECT_NE(Blkid(1).find("LABEL=\"FAT\""), std::string::npos);
+    // FAT pads its label with blanks and reports it without them: the object holds the latter
+    ASSERT_EQ(lib->SetVolumeLabel(Volume(1), basement::CUString(u"NEU  ")), STATUS_SUCCESS);
+    EXPECT_EQ(std::u16string(Volume(1)->GetLabel().Buffer, Volume(1)->GetLabel().Length / 2), u"NEU");
     EXPECT_EQ(lib->SetVolumeLabel(nullptr, basement::CUString(u"X")), STATUS_INVALID_PARAMETER);
 }
 
