@@ -26,6 +26,17 @@ std::vector<uint8_t> Unpack(const uint8_t* data, uint32_t size)
     return out;
 }
 
+// the bytes a located record's device holds at its data position
+std::vector<uint8_t> StoredBytes(const BlockReadResult& r)
+{
+    if (!r.device || r.dataLength == 0)
+        return {};
+    std::vector<uint8_t> out(r.dataLength);
+    uint64_t at = r.dataPosition;
+    EXPECT_EQ(r.device->Read(out.data(), r.dataLength, &at), native::STATUS_SUCCESS);
+    return out;
+}
+
 } // namespace
 
 TEST_F(ReaderFixture, BlocksOfEveryKindReadBackFromOneAndThreeSegments)
@@ -107,6 +118,70 @@ TEST_F(ReaderFixture, ANotStoredIntervalIsAnsweredWithoutReadingTheFile)
     EXPECT_EQ(memory.readSizes.size(), reads);
     // the reads of an image go through the windows: index entries 8 KiB, blocks 1 MiB
     EXPECT_LE(*std::max_element(memory.readSizes.begin(), memory.readSizes.end()), kBlockWindowSize);
+}
+
+TEST_F(ReaderFixture, LocateBlockFindsRecordsByTheirHeadersAlone)
+{
+    const auto plain = Noise(kBlock, 1);
+    const auto packed = Pattern(kBlock, 3);
+    const auto half1 = Noise(kBlock / 2, 7);
+    const auto half2 = Noise(kBlock / 2, 9);
+    ImageLayout layout = RegionImage(5 * kBlock);
+    layout.segments = { { MakeRun(kRegion, 0,
+        { Block(BlockLayout::Plain, kBlock, plain), Block(BlockLayout::Compressed, kBlock, packed),
+            Block(BlockLayout::Plain, kBlock / 2, half1), Block(BlockLayout::Plain, kBlock / 2, half2),
+            Block(BlockLayout::Skip, kBlock), Block(BlockLayout::Zero, kBlock) }) } };
+    Put(layout);
+    // data: the plain bytes the record stands for (unpacked when compressed); empty: no
+    // stored bytes
+    const std::vector<ReadCase> cases = {
+        { 10, BlockPlain, kBlock, 0, plain },
+        { kBlock, BlockCompressed, kBlock, kBlock, packed },
+        { 2 * kBlock, BlockPlain, kBlock / 2, 2 * kBlock, half1 },
+        // the last byte of the first record of an interval, and the first of the second
+        { 2 * kBlock + kBlock / 2 - 1, BlockPlain, kBlock / 2, 2 * kBlock, half1 },
+        { 2 * kBlock + kBlock / 2, BlockPlain, kBlock / 2, 2 * kBlock + kBlock / 2, half2 },
+        { 3 * kBlock + 7, BlockGap, kBlock, 3 * kBlock, {} },
+        { 5 * kBlock - 1, BlockZero, kBlock, 4 * kBlock, {} },
+    };
+    // forward (a record found from the last one of its interval) and backward (from the
+    // index entry)
+    for (const bool backward : { false, true }) {
+        SCOPED_TRACE(backward ? "backward" : "forward");
+        CSectorImageReader reader(ImageKindUsedSectors);
+        ASSERT_EQ(Open(reader, ReaderSetUp), native::STATUS_SUCCESS);
+        for (size_t i = 0; i < cases.size(); ++i) {
+            const ReadCase& c = cases[backward ? cases.size() - 1 - i : i];
+            SCOPED_TRACE(c.position);
+            const size_t reads = memory.readSizes.size();
+            BlockReadResult r;
+            ASSERT_EQ(reader.LocateBlock(kRegion, c.position, &r), native::STATUS_SUCCESS);
+            EXPECT_EQ(r.flags, c.flags);
+            EXPECT_EQ(r.length, c.length);
+            EXPECT_EQ(r.blockPosition, c.blockPosition);
+            EXPECT_EQ(r.holder, reader.GetCurrentImageObject());
+            // index entries and record headers only, never a record's bytes
+            for (size_t k = reads; k < memory.readSizes.size(); ++k)
+                EXPECT_LE(memory.readSizes[k], kIndexWindowSize);
+            if (c.data.empty()) {
+                EXPECT_EQ(r.dataLength, 0u);
+                continue;
+            }
+            ASSERT_NE(r.device, nullptr);
+            const std::vector<uint8_t> stored = StoredBytes(r);
+            if (c.flags == BlockCompressed) {
+                EXPECT_LT(r.dataLength, kBlock);
+                EXPECT_EQ(Unpack(stored.data(), r.dataLength), c.data);
+            } else {
+                EXPECT_EQ(stored, c.data);
+            }
+        }
+        // past the object's end, and an object the image does not hold
+        BlockReadResult r;
+        EXPECT_EQ(reader.LocateBlock(kRegion, 5 * kBlock, &r), native::STATUS_INVALID_PARAMETER);
+        EXPECT_EQ(reader.LocateBlock(kRegion, ~0ull, &r), native::STATUS_INVALID_PARAMETER);
+        EXPECT_EQ(reader.LocateBlock(42, 0, &r), native::STATUS_INVALID_PARAMETER);
+    }
 }
 
 TEST_F(ReaderFixture, BadTrailersMakeTheSegmentUnreadable)
@@ -233,6 +308,45 @@ TEST_F(ChainFixture, WithoutOption2TheReferencesAreHandedOut)
         ASSERT_EQ(reader.ReadBlock(kRegion, c.position, &r, data.data(), data.size()), native::STATUS_SUCCESS);
         EXPECT_EQ(r.flags, c.flags);
         EXPECT_EQ(std::vector<uint8_t>(data.begin(), data.begin() + r.dataLength), c.data);
+    }
+}
+
+TEST_F(ChainFixture, LocateBlockPointsIntoTheFileOfTheImageHoldingTheBytes)
+{
+    checksum::detail::Md5Context ctx;
+    checksum::detail::Md5Init(ctx);
+    checksum::detail::Md5Update(ctx, pB.data(), static_cast<uint32_t>(pB.size()));
+    std::vector<uint8_t> digest(16);
+    checksum::detail::Md5Final(digest.data(), ctx);
+    struct Case
+    {
+        uint8_t options;
+        uint64_t position;
+        const char16_t* holder;
+        uint8_t flags;
+        uint64_t blockPosition;
+        std::vector<uint8_t> stored;
+    };
+    const Case cases[] = {
+        // x -> g (two steps up), and x -> p
+        { ReaderFollowParents, 5, u"/img/g.kzi", BlockPlain, 0, gA },
+        { ReaderFollowParents, 2 * kBlock - 1, u"/img/p.kzi", BlockPlain, kBlock, pB },
+        // the references themselves, and a reference's digest
+        { ReaderSetUp, 0, u"/img/x.kzi", 0xFE, 0, {} },
+        { ReaderFollowParents | ReaderReturnDigests, kBlock, u"/img/x.kzi", 0xFF, kBlock, digest },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << int(c.options) << " " << c.position);
+        CSectorImageReader reader(ImageKindUsedSectors);
+        ASSERT_EQ(Open(reader, c.options), native::STATUS_SUCCESS);
+        BlockReadResult r;
+        ASSERT_EQ(reader.LocateBlock(kRegion, c.position, &r), native::STATUS_SUCCESS);
+        EXPECT_EQ(r.flags, c.flags);
+        EXPECT_EQ(r.length, kBlock);
+        EXPECT_EQ(r.blockPosition, c.blockPosition);
+        EXPECT_EQ(r.holder, reader.GetImageObject(c.holder));
+        EXPECT_EQ(StoredBytes(r), c.stored);
+        EXPECT_EQ(reader.LocateBlock(kRegion, 2 * kBlock, &r), native::STATUS_INVALID_PARAMETER);
     }
 }
 
