@@ -25,13 +25,6 @@ constexpr int GeloeschterKunde = -1000;
 const char* const Anschrift[]
     = { "ADDRESS", "TITLE", "NAME1", "NAME2", "NAME3", "STREET", "COUNTRY", "ZIPCODE", "CITY" };
 const char* const Kontakt[] = { "CONTACTADDR", "CONTACTTITLE", "CONTACTNAME1", "CONTACTNAME2" };
-const char* const Individuell[] = { "INDIVIDUAL1", "INDIVIDUAL2", "INDIVIDUAL3", "INDIVIDUAL4", "INDIVIDUAL5" };
-
-bool individuelleFelder()
-{
-    return DataModuleMain
-        && DataModuleMain->HoleOptionsWert(120).trimmed().compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
-}
 
 } // namespace
 
@@ -73,9 +66,6 @@ int AuftragKomplettlieferung(
         }
         einheit.sichern();
 
-        Zeile mitarbeiter(v, t,
-            QStringLiteral("select ID, ADDRESS, TITLE, NAME1, NAME2 from BAS_EMPLOYEES where ID=:ID"),
-            QStringLiteral("ID"), Global->User->ID);
         Zeile auftrag(v, t,
             QStringLiteral("select ID, CUSTKIND, CUSTID, DELCONDITION, ORDERDELSTATE, ORDERCATEGORY, INDIVIDUAL1, "
                            "INDIVIDUAL2, INDIVIDUAL3, INDIVIDUAL4, INDIVIDUAL5 from MOV_ORDERS where ID=:ORDERID"),
@@ -130,10 +120,7 @@ int AuftragKomplettlieferung(
         setzen(kopf, "DELDATE", heute);
         setzen(kopf, "DELINVSTATE", int(asNochAbzurechnen));
         setzen(kopf, "ORDERCATEGORY", auftrag["ORDERCATEGORY"]);
-        const char* const mitarbeiterFelder[][2] = { { "EMPLID", "ID" }, { "EMPLADDR", "ADDRESS" },
-            { "EMPLTITLE", "TITLE" }, { "EMPLNAME1", "NAME1" }, { "EMPLNAME2", "NAME2" } };
-        for (const auto& [ziel, quelle] : mitarbeiterFelder)
-            setzen(kopf, ziel, mitarbeiter[quelle]);
+        kopffelder::BearbeiterSetzen(v, t, kopf, Global->User->ID);
         setzen(kopf, "CUSTKIND", auftrag["CUSTKIND"]);
         setzen(kopf, "CUSTID", auftrag["CUSTID"]);
         for (int i = 0; i < 9; ++i)
@@ -148,9 +135,7 @@ int AuftragKomplettlieferung(
         setzen(kopf, "LASTPRINTTEMPLATE", Global->Reportvorlagen->StandardVorlageLieferscheine);
         setzen(kopf, "EDITUSER", Global->User->ID);
         setzen(kopf, "EDITDATE", QDateTime::currentDateTime());
-        if (individuelleFelder())
-            for (const char* feld : Individuell)
-                setzen(kopf, feld, auftrag[feld]);
+        kopffelder::IndividuelleFelderUebernehmen(kopf, auftrag);
         kopf.post();
 
         // the lines: everything still open, an empty delivered quantity counting as none

@@ -93,9 +93,6 @@ int LieferscheinKomplettrechnung(
             throw Abbruch { Keine };
         einheit.sichern();
 
-        Zeile mitarbeiter(v, t,
-            QStringLiteral("select ID, ADDRESS, TITLE, NAME1, NAME2 from BAS_EMPLOYEES where ID=:ID"),
-            QStringLiteral("ID"), Global->User->ID);
         Zeile lieferschein(v, t,
             QStringLiteral("select ID, CUSTKIND, CUSTID, DELNO, DELDATE, DELCONDITION, DELINVSTATE, ORDERCATEGORY, "
                            "INDIVIDUAL1, INDIVIDUAL2, INDIVIDUAL3, INDIVIDUAL4, INDIVIDUAL5 from MOV_DELIVERIES where "
@@ -185,10 +182,7 @@ int LieferscheinKomplettrechnung(
         setzen(kopf, "LOCKED", int(agNichtAusgegeben));
         for (const char* feld : { "ORDERCATEGORY", "CUSTKIND", "CUSTID" })
             setzen(kopf, feld, lieferschein[feld]);
-        const char* const mitarbeiterFelder[][2] = { { "EMPLID", "ID" }, { "EMPLADDR", "ADDRESS" },
-            { "EMPLTITLE", "TITLE" }, { "EMPLNAME1", "NAME1" }, { "EMPLNAME2", "NAME2" } };
-        for (const auto& [ziel, quelle] : mitarbeiterFelder)
-            setzen(kopf, ziel, mitarbeiter[quelle]);
+        kopffelder::BearbeiterSetzen(v, t, kopf, Global->User->ID);
         kopffelder::AnschriftSetzen(kopf, anschrift);
         for (const char* feld : kopffelder::Mahntage)
             setzen(kopf, feld, bedingung[feld]);
@@ -216,10 +210,7 @@ int LieferscheinKomplettrechnung(
         setzen(kopf, "PRICEKIND", preisart);
         setzen(kopf, "EDITUSER", Global->User->ID);
         setzen(kopf, "EDITDATE", QDateTime::currentDateTime());
-        if (DataModuleMain
-            && DataModuleMain->HoleOptionsWert(120).trimmed().compare(QLatin1String("true"), Qt::CaseInsensitive) == 0)
-            for (const char* feld : { "INDIVIDUAL1", "INDIVIDUAL2", "INDIVIDUAL3", "INDIVIDUAL4", "INDIVIDUAL5" })
-                setzen(kopf, feld, lieferschein[feld]);
+        kopffelder::IndividuelleFelderUebernehmen(kopf, lieferschein);
         kopf.post();
 
         // the lines: everything of the note still uninvoiced

@@ -1,6 +1,9 @@
 #include "velmaro/documents/engine/uKopfFelder.h"
 
 #include "platform/fb/Statement.h"
+#include "velmaro/core/uDataModuleMain.h"
+
+#include <QStringList>
 
 namespace kopffelder {
 
@@ -70,6 +73,27 @@ void KundenanschriftLesen(fb::Connection& v, fb::Transaction& t, feldwerte::Zeil
         ziel.kontakt[i] = c[spalten[i]];
 }
 
+Kopfanschrift VorgaengerAnschriftLesen(fb::Connection& v, fb::Transaction& t, const QString& tabelle, int id,
+    int kundeID, const char* praefix, const char* kontaktSpalte)
+{
+    Kopfanschrift a;
+    for (QVariant& feld : a.kontakt)
+        feld = QString();
+    if (kundeID == GeloeschterKunde) {
+        EigeneAnschriftLesen(v, t, tabelle, id, a);
+        return a;
+    }
+    QStringList spalten;
+    for (const char* feld : AnschriftFelder)
+        spalten << QLatin1String(praefix) + QLatin1String(feld);
+    spalten << QLatin1String(kontaktSpalte);
+    feldwerte::Zeile kunde(v, t,
+        QStringLiteral("select ID, %1 from BAS_CUSTOMERS where ID=:ID").arg(spalten.join(QStringLiteral(", "))),
+        QStringLiteral("ID"), kundeID);
+    KundenanschriftLesen(v, t, kunde, praefix, kunde[kontaktSpalte], a);
+    return a;
+}
+
 int KopfAnlegen(fb::Query& kopf, const char* tabelle, const char* generator)
 {
     kopf.setSql(QStringLiteral("select * from %1 where ID = -1000").arg(QLatin1String(tabelle)));
@@ -87,6 +111,31 @@ void AnschriftSetzen(fb::Query& kopf, const Kopfanschrift& anschrift)
     setzen(kopf, "CONTACTID", anschrift.kontaktID);
     for (int i = 0; i < 4; ++i)
         setzen(kopf, KontaktFelder[i], anschrift.kontakt[i]);
+}
+
+void BearbeiterSetzen(fb::Connection& v, fb::Transaction& t, fb::Query& kopf, int mitarbeiterID)
+{
+    feldwerte::Zeile mitarbeiter(v, t,
+        QStringLiteral("select ID, ADDRESS, TITLE, NAME1, NAME2 from BAS_EMPLOYEES where ID=:ID"), QStringLiteral("ID"),
+        mitarbeiterID);
+    const char* const felder[][2] = { { "EMPLID", "ID" }, { "EMPLADDR", "ADDRESS" }, { "EMPLTITLE", "TITLE" },
+        { "EMPLNAME1", "NAME1" }, { "EMPLNAME2", "NAME2" } };
+    for (const auto& [ziel, quelle] : felder)
+        setzen(kopf, ziel, mitarbeiter[quelle]);
+}
+
+bool IndividuelleFelderAktiv()
+{
+    return DataModuleMain
+        && DataModuleMain->HoleOptionsWert(120).trimmed().compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
+}
+
+void IndividuelleFelderUebernehmen(fb::Query& kopf, feldwerte::Zeile& vorgaenger)
+{
+    if (!IndividuelleFelderAktiv())
+        return;
+    for (const char* feld : IndividuelleFelder)
+        setzen(kopf, feld, vorgaenger[feld]);
 }
 
 } // namespace kopffelder

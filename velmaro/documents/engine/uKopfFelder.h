@@ -72,7 +72,26 @@ void KundenanschriftLesen(fb::Connection& v, fb::Transaction& t, feldwerte::Zeil
 // gives (both names are the program's own); that ID
 int KopfAnlegen(fb::Query& kopf, const char* tabelle, const char* generator);
 
+// the address a new header copies from the document before it (tabelle and id of its header):
+// the document's own when its customer was deleted, else the customer's address of one kind
+// (praefix "DEL" or "INV") with the customer contact that the customer column kontaktSpalte
+// names; the contact stays empty without one
+Kopfanschrift VorgaengerAnschriftLesen(fb::Connection& v, fb::Transaction& t, const QString& tabelle, int id,
+    int kundeID, const char* praefix, const char* kontaktSpalte);
+
 // writes address, contact id and contact to a header in edit or insert state
 void AnschriftSetzen(fb::Query& kopf, const Kopfanschrift& anschrift);
+
+// writes the employee with this ID as the one who made the header (EMPLID, EMPLADDR, EMPLTITLE,
+// EMPLNAME1, EMPLNAME2)
+void BearbeiterSetzen(fb::Connection& v, fb::Transaction& t, fb::Query& kopf, int mitarbeiterID);
+
+// the user fields of a document header and whether they are switched on in the options
+inline const char* const IndividuelleFelder[5]
+    = { "INDIVIDUAL1", "INDIVIDUAL2", "INDIVIDUAL3", "INDIVIDUAL4", "INDIVIDUAL5" };
+bool IndividuelleFelderAktiv();
+
+// a new header takes the user fields of the document before it, when they are switched on
+void IndividuelleFelderUebernehmen(fb::Query& kopf, feldwerte::Zeile& vorgaenger);
 
 } // namespace kopffelder

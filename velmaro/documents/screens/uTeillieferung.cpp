@@ -54,23 +54,10 @@ int lieferscheinAnlegen(fb::Connection& v, fb::Transaction& t, int auftragID, in
                        "INDIVIDUAL2, INDIVIDUAL3, INDIVIDUAL4, INDIVIDUAL5")
             + QStringLiteral(" from MOV_ORDERS where ID=:ORDERID"),
         QStringLiteral("ORDERID"), auftragID);
-    const int kundeID = auftrag["CUSTID"].toInt();
     // a deleted customer's order gives its own address and contact, else the customer's
     // delivery address with the order contact
-    kopffelder::Kopfanschrift anschrift;
-    for (QVariant& feld : anschrift.kontakt)
-        feld = QString();
-    if (kundeID == kopffelder::GeloeschterKunde) {
-        kopffelder::EigeneAnschriftLesen(v, t, QStringLiteral("MOV_ORDERS"), auftragID, anschrift);
-    } else {
-        Zeile k(v, t,
-            QStringLiteral("select ID, DELADDRESS, DELTITLE, DELNAME1, DELNAME2, DELNAME3, DELSTREET, DELCOUNTRY, "
-                           "DELZIPCODE, DELCITY, DELCONDITIONS, CONTACTIDORD from BAS_CUSTOMERS where ID=:ID"),
-            QStringLiteral("ID"), kundeID);
-        kopffelder::KundenanschriftLesen(v, t, k, "DEL", k["CONTACTIDORD"], anschrift);
-    }
-    Zeile mitarbeiter(v, t, QStringLiteral("select ID, ADDRESS, TITLE, NAME1, NAME2 from BAS_EMPLOYEES where ID=:ID"),
-        QStringLiteral("ID"), Global->User->ID);
+    kopffelder::Kopfanschrift anschrift = kopffelder::VorgaengerAnschriftLesen(
+        v, t, QStringLiteral("MOV_ORDERS"), auftragID, auftrag["CUSTID"].toInt(), "DEL", "CONTACTIDORD");
     const kopffelder::Textbaustein texte = kopffelder::StandardTextbausteinLesen(v, 3);
 
     fb::Query kopf(v, &t);
@@ -82,13 +69,8 @@ int lieferscheinAnlegen(fb::Connection& v, fb::Transaction& t, int auftragID, in
     setzen(kopf, "DELINVSTATE", 0);
     for (const char* feld : { "ORDERCATEGORY", "CUSTKIND", "CUSTID", "DELCONDITION" })
         setzen(kopf, feld, auftrag[feld]);
-    const char* const mitarbeiterFelder[][2] = { { "EMPLID", "ID" }, { "EMPLADDR", "ADDRESS" },
-        { "EMPLTITLE", "TITLE" }, { "EMPLNAME1", "NAME1" }, { "EMPLNAME2", "NAME2" } };
-    for (const auto& [ziel, quelle] : mitarbeiterFelder)
-        setzen(kopf, ziel, mitarbeiter[quelle]);
-    if (DataModuleMain && DataModuleMain->HoleOptionsWert(120) == QLatin1String("true"))
-        for (const char* feld : { "INDIVIDUAL1", "INDIVIDUAL2", "INDIVIDUAL3", "INDIVIDUAL4", "INDIVIDUAL5" })
-            setzen(kopf, feld, auftrag[feld]);
+    kopffelder::BearbeiterSetzen(v, t, kopf, Global->User->ID);
+    kopffelder::IndividuelleFelderUebernehmen(kopf, auftrag);
     if (anschrift.kontaktID.isNull())
         anschrift.kontaktID = 0;
     kopffelder::AnschriftSetzen(kopf, anschrift);

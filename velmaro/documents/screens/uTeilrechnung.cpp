@@ -47,12 +47,6 @@ int mahntage(fb::Connection& v, fb::Transaction& t, int index)
     return zahl && tage >= 0 && tage <= 255 ? tage : StandardMahntage[index];
 }
 
-bool individuelleFelder()
-{
-    return DataModuleMain
-        && DataModuleMain->HoleOptionsWert(120).trimmed().compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
-}
-
 // the new invoice header for the customer of the delivery note, posted in the transaction;
 // its ID
 int rechnungAnlegen(fb::Connection& v, fb::Transaction& t, int lieferscheinID, int nummer)
@@ -67,26 +61,18 @@ int rechnungAnlegen(fb::Connection& v, fb::Transaction& t, int lieferscheinID, i
 
     // a deleted customer's note keeps its own address and contact; else the customer's invoice
     // address and invoice contact
-    kopffelder::Kopfanschrift anschrift;
-    for (QVariant& feld : anschrift.kontakt)
-        feld = QString();
+    kopffelder::Kopfanschrift anschrift = kopffelder::VorgaengerAnschriftLesen(
+        v, t, QStringLiteral("MOV_DELIVERIES"), lieferscheinID, kundeID, "INV", "CONTACTIDINV");
     QVariant ustID = QString();
     bool mwstFrei = false;
-    if (kundeID == kopffelder::GeloeschterKunde) {
-        kopffelder::EigeneAnschriftLesen(v, t, QStringLiteral("MOV_DELIVERIES"), lieferscheinID, anschrift);
-    } else {
-        Zeile k(v, t,
-            QStringLiteral("select ID, INVADDRESS, INVTITLE, INVNAME1, INVNAME2, INVNAME3, INVSTREET, INVCOUNTRY, "
-                           "INVZIPCODE, INVCITY, CONTACTIDINV, VATFREE, VATID from BAS_CUSTOMERS where ID=:ID"),
-            QStringLiteral("ID"), kundeID);
-        kopffelder::KundenanschriftLesen(v, t, k, "INV", k["CONTACTIDINV"], anschrift);
+    if (kundeID != kopffelder::GeloeschterKunde) {
+        Zeile k(v, t, QStringLiteral("select ID, VATFREE, VATID from BAS_CUSTOMERS where ID=:ID"), QStringLiteral("ID"),
+            kundeID);
         mwstFrei = k["VATFREE"].toInt() == 1;
         if (!k["VATID"].isNull())
             ustID = k["VATID"];
     }
 
-    Zeile mitarbeiter(v, t, QStringLiteral("select ID, ADDRESS, TITLE, NAME1, NAME2 from BAS_EMPLOYEES where ID=:ID"),
-        QStringLiteral("ID"), Global->User->ID);
     const kopffelder::Textbaustein texte = kopffelder::StandardTextbausteinLesen(v, 4);
     // the order of the note's first position gives price kind and direct-debit data
     QVariant auftragsnummer;
@@ -112,13 +98,8 @@ int rechnungAnlegen(fb::Connection& v, fb::Transaction& t, int lieferscheinID, i
     setzen(kopf, "BOOKKEEPING", 0);
     for (const char* feld : { "ORDERCATEGORY", "CUSTKIND", "CUSTID" })
         setzen(kopf, feld, lieferschein[feld]);
-    const char* const mitarbeiterFelder[][2] = { { "EMPLID", "ID" }, { "EMPLADDR", "ADDRESS" },
-        { "EMPLTITLE", "TITLE" }, { "EMPLNAME1", "NAME1" }, { "EMPLNAME2", "NAME2" } };
-    for (const auto& [ziel, quelle] : mitarbeiterFelder)
-        setzen(kopf, ziel, mitarbeiter[quelle]);
-    if (individuelleFelder())
-        for (const char* feld : { "INDIVIDUAL1", "INDIVIDUAL2", "INDIVIDUAL3", "INDIVIDUAL4", "INDIVIDUAL5" })
-            setzen(kopf, feld, lieferschein[feld]);
+    kopffelder::BearbeiterSetzen(v, t, kopf, Global->User->ID);
+    kopffelder::IndividuelleFelderUebernehmen(kopf, lieferschein);
     if (anschrift.kontaktID.isNull())
         anschrift.kontaktID = 0;
     kopffelder::AnschriftSetzen(kopf, anschrift);
