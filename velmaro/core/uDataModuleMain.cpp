@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <utility>
 
 TDataModuleMain* DataModuleMain = nullptr;
 
@@ -70,24 +71,14 @@ const StandardOption* standardOption(int id)
 
 QString standardWert(int id)
 {
-    switch (id) {
-    case 14:
+    if (id == 14)
         return QString::number(QDate::currentDate().year());
-    case 47:
-        return QStringLiteral("0");
-    case 48:
-        return QStringLiteral("1000");
-    case 49:
-        return QStringLiteral("30");
-    case 53:
-        return QStringLiteral("0");
-    case 121:
-        return QStringLiteral("0");
-    case 568:
-        return QStringLiteral("4970");
-    default:
-        return QString();
-    }
+    static const std::pair<int, const char*> werte[]
+        = { { 47, "0" }, { 48, "1000" }, { 49, "30" }, { 53, "0" }, { 121, "0" }, { 568, "4970" } };
+    for (const auto& [nummer, wert] : werte)
+        if (nummer == id)
+            return QString::fromLatin1(wert);
+    return QString();
 }
 
 // the name that SchreibeOptionsWert gives a row it inserts

@@ -302,34 +302,12 @@ int HoleDatumsWertIndex(const QDateTime& datum)
 
 QString DatumsGruppeText(int code)
 {
-    switch (code) {
-    case dgZukuenftig:
-        return QStringLiteral("Zukünftig");
-    case dgNaechsterMonat:
-        return QStringLiteral("Nächster Monat");
-    case dgNaechsteWoche:
-        return QStringLiteral("Nächste Woche");
-    case dgUebermorgen:
-        return QStringLiteral("Übermorgen");
-    case dgMorgen:
-        return QStringLiteral("Morgen");
-    case dgHeute:
-        return QStringLiteral("Heute");
-    case dgGestern:
-        return QStringLiteral("Gestern");
-    case dgVorgestern:
-        return QStringLiteral("Vorgestern");
-    case dgLetzte7Tage:
-        return QStringLiteral("Letzte 7 Tage");
-    case dgLetzte14Tage:
-        return QStringLiteral("Letzte 14 Tage");
-    case dgLetzte30Tage:
-        return QStringLiteral("Letzte 30 Tage");
-    case dgAelter:
-        return QStringLiteral("Älter");
-    default:
+    // by code, dgZukuenftig to dgAelter
+    static const char* const texte[] = { "Zukünftig", "Nächster Monat", "Nächste Woche", "Übermorgen", "Morgen",
+        "Heute", "Gestern", "Vorgestern", "Letzte 7 Tage", "Letzte 14 Tage", "Letzte 30 Tage", "Älter" };
+    if (code < dgZukuenftig || code > dgAelter)
         return {};
-    }
+    return QString::fromUtf8(texte[code]);
 }
 
 QString HoleDatumsGruppierungsDisplayText(const QDateTime& datum, const QDate& heute)

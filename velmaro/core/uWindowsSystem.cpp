@@ -22,6 +22,7 @@
 #include <pwd.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
+#include <utility>
 
 #include <string>
 
@@ -196,20 +197,13 @@ short TWindowsSystem::GetColorSetBitsPerPixel()
 
 QString TWindowsSystem::ColorSetNameFuer(int bits)
 {
-    switch (bits) {
-    case 4:
-        return QStringLiteral("16 Farben (4-Bit Farbtiefe)");
-    case 8:
-        return QStringLiteral("256 Farben (8-Bit Farbtiefe)");
-    case 16:
-        return QStringLiteral("64k Farben (16-Bit Farbtiefe)");
-    case 24:
-        return QStringLiteral("16M Farben (24-Bit Farbtiefe)");
-    case 32:
-        return QStringLiteral("True Color (32-Bit Farbtiefe)");
-    default:
-        return QString();
-    }
+    static const std::pair<int, const char*> namen[] = { { 4, "16 Farben (4-Bit Farbtiefe)" },
+        { 8, "256 Farben (8-Bit Farbtiefe)" }, { 16, "64k Farben (16-Bit Farbtiefe)" },
+        { 24, "16M Farben (24-Bit Farbtiefe)" }, { 32, "True Color (32-Bit Farbtiefe)" } };
+    for (const auto& [tiefe, name] : namen)
+        if (tiefe == bits)
+            return QString::fromLatin1(name);
+    return QString();
 }
 
 QString TWindowsSystem::GetColorSetName()

@@ -35,6 +35,7 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <utility>
 
 namespace banking {
 
@@ -55,22 +56,13 @@ const QString kKunde = QStringLiteral("Zahlung vom Kunden");
 
 QString artText(int art)
 {
-    switch (art) {
-    case 1:
-        return QStringLiteral("Guthaben Kunde");
-    case 10:
-        return QStringLiteral("Zahlung Rechnung");
-    case 11:
-        return QStringLiteral("Skonto zu Rechnung");
-    case 12:
-        return QStringLiteral("Zuschlag zu Rechnung");
-    case 13:
-        return QStringLiteral("Provision zu Rechnung");
-    case 14:
-        return QString::fromUtf8("Bankgebühr zu Rechnung");
-    default:
-        return QStringLiteral("Einnahme/Ausgabe");
-    }
+    static const std::pair<int, const char*> texte[]
+        = { { 1, "Guthaben Kunde" }, { 10, "Zahlung Rechnung" }, { 11, "Skonto zu Rechnung" },
+              { 12, "Zuschlag zu Rechnung" }, { 13, "Provision zu Rechnung" }, { 14, "Bankgebühr zu Rechnung" } };
+    for (const auto& [nummer, text] : texte)
+        if (nummer == art)
+            return QString::fromUtf8(text);
+    return QStringLiteral("Einnahme/Ausgabe");
 }
 
 QPushButton* knopf(QWidget* eltern, const char* name, QAction* aktion)
