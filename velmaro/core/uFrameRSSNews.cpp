@@ -100,22 +100,34 @@ QString RSSNachrichtenHtml(const TRSSFeed& feed)
     return html;
 }
 
+QHBoxLayout* FeedTitelband(ui::Frame* frame, ui::Panel*& band, const QString& bandName, const QString& titelName,
+    const QString& titel, QVBoxLayout** spalte)
+{
+    auto* layout = new QVBoxLayout(frame);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    band = ui::make<ui::Panel>(frame, bandName);
+    band->setFixedHeight(34);
+    layout->addWidget(band);
+    auto* zeile = new QHBoxLayout(band);
+    zeile->setContentsMargins(8, 4, 8, 4);
+    auto* label = ui::make<QLabel>(band, titelName, titel);
+    QFont fett = label->font();
+    fett.setBold(true);
+    label->setFont(fett);
+    zeile->addWidget(label);
+    zeile->addSpacing(12);
+    *spalte = layout;
+    return zeile;
+}
+
 TFrameRSSNews::TFrameRSSNews(QWidget* parent)
     : ui::Frame(parent)
 {
     setObjectName(QStringLiteral("FrameRSSNews1"));
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-
-    RzPanellOben = ui::make<ui::Panel>(this, QStringLiteral("RzPanellOben"));
-    RzPanellOben->setFixedHeight(34);
-    auto* oben = new QHBoxLayout(RzPanellOben);
-    oben->setContentsMargins(8, 4, 8, 4);
-    auto* titel = ui::make<QLabel>(RzPanellOben, QStringLiteral("LabelNews"), QStringLiteral("News"));
-    QFont fett = titel->font();
-    fett.setBold(true);
-    titel->setFont(fett);
+    QVBoxLayout* layout = nullptr;
+    QHBoxLayout* oben = FeedTitelband(this, RzPanellOben, QStringLiteral("RzPanellOben"), QStringLiteral("LabelNews"),
+        QStringLiteral("News"), &layout);
     cxComboBoxFeeds = ui::make<QComboBox>(RzPanellOben, QStringLiteral("cxComboBoxFeeds"));
     cxComboBoxFeeds->setMinimumWidth(220);
     connect(cxComboBoxFeeds, &QComboBox::activated, this, [this] { cxComboBoxFeedsPropertiesCloseUp(); });
@@ -126,12 +138,9 @@ TFrameRSSNews::TFrameRSSNews(QWidget* parent)
     kanal.setUnderline(true);
     RzLabelChannel->setFont(kanal);
     RzLabelChannel->installEventFilter(this);
-    oben->addWidget(titel);
-    oben->addSpacing(12);
     oben->addWidget(cxComboBoxFeeds);
     oben->addSpacing(12);
     oben->addWidget(RzLabelChannel, 1);
-    layout->addWidget(RzPanellOben);
 
     RzPanelNews = ui::make<ui::Panel>(this, QStringLiteral("RzPanelNews"));
     auto* news = new QVBoxLayout(RzPanelNews);

@@ -12,10 +12,12 @@
 #include <memory>
 
 class QComboBox;
+class QHBoxLayout;
 class QLabel;
 class QScrollArea;
 class QTextBrowser;
 class QUrl;
+class QVBoxLayout;
 namespace ui {
 class Panel;
 }
@@ -25,6 +27,12 @@ class Panel;
 std::function<bool(const QUrl&)>& StartseiteUrlOeffner();
 // true for an address the start page may open (http or https)
 bool IstWebAdresse(const QUrl& url);
+
+// The column of a start-page feed frame (no margins, no spacing) with its title band on
+// top: a panel 34 pixels high, the bold title on its left; returns the band's row for the
+// frame's own controls. The column is in *spalte.
+QHBoxLayout* FeedTitelband(ui::Frame* frame, ui::Panel*& band, const QString& bandName, const QString& titelName,
+    const QString& titel, QVBoxLayout** spalte);
 
 // one RSS 2.0 document
 struct TRSSFeed

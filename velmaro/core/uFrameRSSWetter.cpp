@@ -41,27 +41,16 @@ TFrameRSSWetter::TFrameRSSWetter(QWidget* parent)
     : ui::Frame(parent)
 {
     setObjectName(QStringLiteral("FrameRSSWetter1"));
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    RzPanelWetterTitel = ui::make<ui::Panel>(this, QStringLiteral("RzPanelWetterTitel"));
-    RzPanelWetterTitel->setFixedHeight(34);
-    auto* oben = new QHBoxLayout(RzPanelWetterTitel);
-    oben->setContentsMargins(8, 4, 8, 4);
-    auto* titel = ui::make<QLabel>(RzPanelWetterTitel, QStringLiteral("LabelWetter"), QStringLiteral("Wetter"));
-    QFont fett = titel->font();
-    fett.setBold(true);
-    titel->setFont(fett);
+    QVBoxLayout* layout = nullptr;
+    QHBoxLayout* oben = FeedTitelband(this, RzPanelWetterTitel, QStringLiteral("RzPanelWetterTitel"),
+        QStringLiteral("LabelWetter"), QStringLiteral("Wetter"), &layout);
     cxImageComboBoxWetter = ui::make<QComboBox>(RzPanelWetterTitel, QStringLiteral("cxImageComboBoxWetter"));
     for (const TWetterRegion& r : WetterRegionen)
         cxImageComboBoxWetter->addItem(QString::fromUtf8(r.Name), QString::fromLatin1(r.Adresse));
     cxImageComboBoxWetter->setCurrentIndex(kVorgabeRegion);
     connect(cxImageComboBoxWetter, &QComboBox::activated, this, [this] { cxImageComboBoxWetterPropertiesChange(); });
-    oben->addWidget(titel);
-    oben->addSpacing(12);
     oben->addWidget(cxImageComboBoxWetter);
     oben->addStretch(1);
-    layout->addWidget(RzPanelWetterTitel);
     LabelWetterHinweis = ui::make<QLabel>(this, QStringLiteral("LabelWetterHinweis"),
         QStringLiteral("Die Wettervorhersage der gewählten Region wird in Ihrem Internet-Browser angezeigt."));
     LabelWetterHinweis->setAlignment(Qt::AlignCenter);
