@@ -321,6 +321,205 @@ TEST_P(VolumeClientTest, ChecksOfTheRequests)
     EXPECT_EQ(client.CreatePartition(GetRegion(12), 200 << 20), 5u);
 }
 
+// the argument bytes of a request, as the client lays them out
+struct Bytes
+{
+    Bytes& U8(uint8_t v) { return Raw(&v, 1); }
+    Bytes& U16(uint16_t v) { return Raw(&v, 2); }
+    Bytes& U32(uint32_t v) { return Raw(&v, 4); }
+    Bytes& U64(uint64_t v) { return Raw(&v, 8); }
+    Bytes& Block(const std::vector<uint8_t>& block)
+    {
+        U32(uint32_t(block.size()));
+        b.insert(b.end(), block.begin(), block.end());
+        return *this;
+    }
+    Bytes& Raw(const void* p, size_t n)
+    {
+        b.insert(b.end(), static_cast<const uint8_t*>(p), static_cast<const uint8_t*>(p) + n);
+        return *this;
+    }
+    std::vector<uint8_t> b;
+};
+
+// the 56-byte record of a partition request
+std::vector<uint8_t> PartitionRecord(const CRegion& r, uint32_t type, uint64_t length)
+{
+    Bytes record;
+    record.U64(r.id).U32(type).U32(0).U64(r.diskId).U64(r.start).U64(length).U64(r.stamp).U64(0);
+    return record.b;
+}
+
+// Every change request in both modes: its method number and arguments when its checks pass,
+// 87 (or 39 for a full partition table, 50 for GPT in old mode) and no request when not.
+TEST_P(VolumeClientTest, EveryRequestWithItsMethodAndChecks)
+{
+    const CDisk basic = GetDisk(1), dynamic = GetDisk(2);
+    CDisk d3 = dynamic;
+    d3.id = 3;
+    CDisk noStyle = basic;
+    noStyle.style = 0;
+    CDisk emptyDynamic = dynamic;
+    emptyDynamic.volumeIds.clear();
+    CVolume v21, v22;
+    ASSERT_TRUE(client.GetVolume(21, v21));
+    ASSERT_TRUE(client.GetVolume(22, v22));
+    const CRegion withVolume = GetRegion(11), free = GetRegion(12);
+    CRegion bare = withVolume;
+    bare.volumeId = 0;
+    CRegion inExtended = free;
+    inExtended.regionType = RegionFreeInExtended;
+    const std::u16string label = u"DATEN";
+    std::vector<uint8_t> fileSystem(72, 0);
+    const uint32_t unit = 4096, compress = 1, ntfs = 1, labelChars = uint32_t(label.size() + 1);
+    std::memcpy(fileSystem.data() + 32, &unit, 4);
+    std::memcpy(fileSystem.data() + 36, &compress, 4);
+    std::memcpy(fileSystem.data() + 56, &ntfs, 4);
+    std::memcpy(fileSystem.data() + 60, &labelChars, 4);
+    Bytes formatArgs;
+    formatArgs.U64(21).Block(fileSystem).U32(uint32_t(label.size())).Raw(label.data(), label.size() * 2);
+    formatArgs.U8(1).U8(0).U64(210);
+
+    struct Case
+    {
+        const char* what;
+        std::function<uint32_t()> call;
+        uint32_t result;
+        uint32_t oldMethod, newMethod; // 0: no request
+        std::vector<uint8_t> oldArgs, newArgs; // empty: not compared
+    };
+    const uint32_t no = 0;
+    const std::vector<Case> cases = {
+        { "initialise", [&] { return client.InitializeDisk(basic); }, ERROR_SUCCESS, 9, 9, Bytes().U64(1).U64(10).b,
+            Bytes().U64(1).U32(1).U64(10).b },
+        { "to dynamic", [&] { return client.ConvertDiskToDynamic(basic); }, ERROR_SUCCESS, 39, 41,
+            Bytes().U64(1).U64(10).b, Bytes().U64(1).U32(1).U64(10).b },
+        { "to dynamic without a style", [&] { return client.ConvertDiskToDynamic(noStyle); }, ERROR_INVALID_PARAMETER,
+            no, no },
+        { "to basic with a volume", [&] { return client.ConvertDiskToBasic(dynamic); }, ERROR_INVALID_PARAMETER, no,
+            no },
+        { "to basic", [&] { return client.ConvertDiskToBasic(emptyDynamic); }, ERROR_SUCCESS, 40, 42,
+            Bytes().U64(2).U64(20).b, Bytes().U64(2).U64(20).b },
+        { "disk request", [&] { return client.DiskOperation(dynamic); }, ERROR_SUCCESS, 41, 43, Bytes().U64(2).b,
+            Bytes().U64(2).b },
+        { "volume request", [&] { return client.VolumeOperation(v22); }, ERROR_SUCCESS, 52, 49,
+            Bytes().U64(22).U64(220).b, Bytes().U64(22).U64(220).b },
+        { "delete a dynamic volume", [&] { return client.DeleteVolume(v22, true); }, ERROR_SUCCESS, 35, 34,
+            Bytes().U64(22).U8(1).U64(220).b, Bytes().U64(22).U8(1).U64(220).b },
+        { "delete another volume", [&] { return client.DeleteVolume(v21, false); }, ERROR_SUCCESS, 15, 15,
+            Bytes().U64(21).U8(0).U64(210).b, Bytes().U64(21).U8(0).U64(210).b },
+        { "extended partition", [&] { return client.CreateExtendedPartition(free, 100 << 20); }, ERROR_SUCCESS, 5, 5,
+            Bytes().Block(PartitionRecord(free, RegionExtended, 100 << 20)).b,
+            Bytes().Block(PartitionRecord(free, RegionExtended, 100 << 20)).b },
+        { "extended partition beyond the gap", [&] { return client.CreateExtendedPartition(free, (400 << 20) + 1); },
+            ERROR_INVALID_PARAMETER, no, no },
+        { "a logical partition's record", [&] { return client.CreatePartition(inExtended, 10 << 20); }, ERROR_SUCCESS,
+            7, 7, {}, {} },
+        { "delete a partition", [&] { return client.DeletePartition(withVolume, true); }, ERROR_SUCCESS, 8, 8,
+            Bytes().Block(PartitionRecord(withVolume, RegionPrimary, 100 << 20)).U8(1).b,
+            Bytes().Block(PartitionRecord(withVolume, RegionPrimary, 100 << 20)).U8(1).b },
+        { "delete free space", [&] { return client.DeletePartition(free, true); }, ERROR_INVALID_PARAMETER, no, no },
+        { "activate a partition with a volume", [&] { return client.SetActivePartition(withVolume); },
+            ERROR_INVALID_PARAMETER, no, no },
+        { "activate", [&] { return client.SetActivePartition(bare); }, ERROR_SUCCESS, 10, 10,
+            Bytes().U64(11).U64(110).b, Bytes().U64(11).U64(110).b },
+        { "format a partition with a volume",
+            [&] { return client.FormatPartition(withVolume, true, false, false, 1, 0, u""); }, ERROR_INVALID_PARAMETER,
+            no, no },
+        { "format a volume", [&] { return client.FormatVolume(v21, true, true, false, ntfs, unit, label); },
+            ERROR_SUCCESS, 26, 26, formatArgs.b, formatArgs.b },
+        { "letter for a partition with a volume", [&] { return client.AssignDriveLetterToPartition(u'E', withVolume); },
+            ERROR_INVALID_PARAMETER, no, no },
+        { "simple volume above the usable space",
+            [&] { return client.CreateSimpleVolume(dynamic, 3 * kGiB + (1 << 20)); }, ERROR_INVALID_PARAMETER, no, no },
+        { "spanned, sizes not adding up",
+            [&] {
+                return client.CreateSpannedVolume({ dynamic, d3 }, { kGiB, kGiB }, 3 * kGiB);
+            },
+            ERROR_INVALID_PARAMETER, no, no },
+        { "spanned without disks", [&] { return client.CreateSpannedVolume({}, {}, 0); }, ERROR_INVALID_PARAMETER, no,
+            no },
+        { "mirrored on a basic disk", [&] { return client.CreateMirroredVolume(basic, dynamic, kGiB); },
+            ERROR_INVALID_PARAMETER, no, no },
+        { "striped, odd size", [&] { return client.CreateStripedVolume(dynamic, d3, 2 * kGiB + 1); }, ERROR_SUCCESS, 32,
+            31,
+            Bytes()
+                .U32(5)
+                .U64(2 * kGiB + 1)
+                .U32(2)
+                .U64(2)
+                .U64(kGiB)
+                .U64(0)
+                .U64(20)
+                .U64(3)
+                .U64(kGiB)
+                .U64(0)
+                .U64(20)
+                .Block({})
+                .Block(std::vector<uint8_t>(48, 0))
+                .U32(0)
+                .b,
+            {} },
+        { "extend", [&] { return client.ExtendVolume(v22, 2 * kGiB, { dynamic }, { kGiB }, true); }, ERROR_SUCCESS, 34,
+            33, Bytes().U64(22).U64(220).U64(2 * kGiB).U32(1).U64(2).U64(kGiB).U64(0).U64(20).U8(1).b, {} },
+        { "extend to another size", [&] { return client.ExtendVolume(v22, 2 * kGiB + 1, { dynamic }, { kGiB }, true); },
+            ERROR_INVALID_PARAMETER, no, no },
+        { "extend a basic volume", [&] { return client.ExtendVolume(v21, 2 * kGiB, { dynamic }, { kGiB }, true); },
+            ERROR_INVALID_PARAMETER, no, no },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fake.ClearRequests();
+        EXPECT_EQ(c.call(), c.result);
+        const uint32_t method = old ? c.oldMethod : c.newMethod;
+        const auto sent = fake.Requests();
+        if (method == 0) {
+            EXPECT_TRUE(sent.empty());
+            continue;
+        }
+        ASSERT_EQ(sent.size(), 1u);
+        EXPECT_EQ(sent[0].method, method);
+        const std::vector<uint8_t>& args
+            = c.oldArgs.empty() || c.newArgs.empty() ? c.oldArgs : (old ? c.oldArgs : c.newArgs);
+        if (!args.empty())
+            EXPECT_EQ(sent[0].arguments, args);
+    }
+    // the logical partition's record carries type 4
+    fake.ClearRequests();
+    ASSERT_EQ(client.CreatePartition(inExtended, 10 << 20), ERROR_SUCCESS);
+    ASSERT_EQ(fake.Requests().size(), 1u);
+    EXPECT_EQ(fake.Requests()[0].arguments[4 + 8], RegionLogical);
+
+    // an extended partition with a logical one: refused unless the logicals go first
+    CRegion extended = Region(15, 1, RegionExtended, 600 << 20, 100 << 20, 0, !old);
+    CRegion logical = Region(16, 1, RegionLogical, 601 << 20, 50 << 20, 0, !old);
+    for (const CRegion& r : { extended, logical }) {
+        const auto added = records::Change(3, 1, records::Region(r));
+        ASSERT_EQ(client.ObjectsChanged(uint32_t(added.size()), added.data()), S_OK);
+    }
+    fake.ClearRequests();
+    EXPECT_EQ(client.DeleteExtendedPartition(extended, false, true), ERROR_INVALID_PARAMETER);
+    EXPECT_TRUE(fake.Requests().empty());
+    EXPECT_EQ(client.DeleteExtendedPartition(extended, true, true), ERROR_SUCCESS);
+    auto sent = fake.Requests();
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[0].arguments, Bytes().Block(PartitionRecord(logical, RegionLogical, 50 << 20)).U8(1).b);
+    EXPECT_EQ(sent[1].arguments, Bytes().Block(PartitionRecord(extended, RegionExtended, 100 << 20)).U8(1).b);
+
+    // four partitions fill the table: a primary or extended partition more is 39
+    for (uint64_t id : { 17, 18 }) {
+        const auto added = records::Change(
+            3, 1, records::Region(Region(id, 1, RegionPrimary, (700 + 10 * id) << 20, 10 << 20, 0, !old)));
+        ASSERT_EQ(client.ObjectsChanged(uint32_t(added.size()), added.data()), S_OK);
+    }
+    ASSERT_EQ(client.CountPartitions(GetDisk(1)), 4u);
+    fake.ClearRequests();
+    EXPECT_EQ(client.CreatePartition(free, 10 << 20), ERROR_HANDLE_DISK_FULL);
+    EXPECT_EQ(client.CreateExtendedPartition(free, 10 << 20), ERROR_HANDLE_DISK_FULL);
+    EXPECT_EQ(client.CreatePartition(inExtended, 10 << 20), ERROR_SUCCESS) << "a logical partition needs no slot";
+    EXPECT_EQ(fake.Requests().size(), 1u);
+}
+
 INSTANTIATE_TEST_SUITE_P(Forms, VolumeClientTest, ::testing::Values(false, true),
     [](const auto& info) { return info.param ? "OldMode" : "NewMode"; });
 
