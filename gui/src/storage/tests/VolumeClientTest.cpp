@@ -169,6 +169,22 @@ TEST_P(VolumeClientTest, RefreshBuildsThePictureAndItsLinks)
     EXPECT_EQ(client.GetUsableFreeSpace(d1), 0u);
 }
 
+// A record the client cannot make an object of ends the refresh with 8: the lists keep what
+// was read before it and no links are made.
+TEST_P(VolumeClientTest, ARecordThatMakesNoObjectEndsTheRefresh)
+{
+    std::vector<uint8_t> cut(40, 0); // a region record of disk 1 that stops short
+    cut[8] = 1;
+    fake.regions.insert(fake.regions.begin() + 1, cut);
+    EXPECT_EQ(client.Refresh(), ERROR_NOT_ENOUGH_MEMORY);
+    EXPECT_EQ(client.GetDisks().size(), 2u);
+    CRegion r;
+    EXPECT_TRUE(client.GetRegion(11, r)) << "the region read before it";
+    EXPECT_FALSE(client.GetRegion(12, r));
+    EXPECT_TRUE(GetDisk(1).regionIds.empty()) << "linked";
+    EXPECT_TRUE(client.GetVolumes().empty());
+}
+
 TEST_P(VolumeClientTest, NotificationWalk)
 {
     const CDisk before = GetDisk(1);
