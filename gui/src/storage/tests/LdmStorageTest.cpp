@@ -259,6 +259,17 @@ TEST_F(LdmStorageTest, CreatePartitionGoesToTheClientAndFallsBack)
     EXPECT_EQ(std::vector<uint8_t>(sent[0].arguments.begin() + 4, sent[0].arguments.begin() + 60), wanted);
     EXPECT_EQ(test_support::SfdiskPartitions(disk).size(), 1u) << "the client's path wrote natively";
 
+    // the whole free region at the end of the disk: alignment takes the end past it, and the
+    // client's region caps the length
+    fake.ClearRequests();
+    ASSERT_EQ(Free()->start + Free()->length, Drive()->size);
+    EXPECT_EQ(lib->CreatePartition(Free(), freeLength, 0x83, 0, nullptr), STATUS_SUCCESS);
+    sent = fake.Requests();
+    ASSERT_EQ(sent.size(), 1u);
+    uint64_t capped = 0;
+    std::memcpy(&capped, sent[0].arguments.data() + 4 + 32, 8);
+    EXPECT_EQ(capped, freeLength);
+
     // the service fails it: the native path creates the partition
     fake.results[7] = 5;
     fake.ClearRequests();
