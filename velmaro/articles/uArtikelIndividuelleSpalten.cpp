@@ -12,12 +12,8 @@ constexpr int kErstesIndividuellesArtikelfeld = 6;
 
 void IndividuelleArtikelspaltenAnfuegen(std::vector<ui::GridColumn>& spalten)
 {
-    for (int n = 1; n <= 5; ++n) {
-        ui::GridColumn c;
-        c.field = QStringLiteral("INDIVIDUAL%1").arg(n);
-        c.visibility = ui::ColumnVisibility::Never;
-        spalten.push_back(c);
-    }
+    for (int n = 1; n <= 5; ++n)
+        spalten.push_back(ui::gridColumn(QStringLiteral("INDIVIDUAL%1").arg(n), {}, 100, ui::ColumnVisibility::Never));
 }
 
 void IndividuelleArtikelspaltenPruefen(ui::GridView& view)

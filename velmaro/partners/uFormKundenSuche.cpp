@@ -58,10 +58,7 @@ TFormKundenSuche::TFormKundenSuche(int art, fb::Transaction* transaktion, QWidge
               { "NAME2", "Vorname", "120" }, { "NAME3", "Namenszusatz", "140" }, { "STREET", "Straße", "160" },
               { "COUNTRY", "Land", "50" }, { "ZIPCODE", "PLZ", "60" }, { "CITY", "Ort", "150" } };
     for (const auto& z : s) {
-        ui::GridColumn c;
-        c.field = QString::fromLatin1(z[0]);
-        c.caption = QString::fromUtf8(z[1]);
-        c.width = QString::fromLatin1(z[2]).toInt();
+        ui::GridColumn c = ui::gridColumn(QString::fromLatin1(z[0]), QString::fromUtf8(z[1]), QByteArray(z[2]).toInt());
         if (c.field == QLatin1String("ID") || (!kunden() && c.field == QLatin1String("NAME2")))
             c.visibility = ui::ColumnVisibility::Never;
         spalten.push_back(c);

@@ -178,25 +178,14 @@ void TFramePartnerListe::createFrame()
     GridViewListe = cxGrid1->addView(
         kunden ? QStringLiteral("cxGrid1DBTableViewKunden") : QStringLiteral("cxGrid1DBTableViewLieferanten"));
     GridViewListe->setDataSource(DataSourceListe);
-    std::vector<ui::GridColumn> spalten;
-    ui::GridColumn id;
-    id.field = QStringLiteral("ID");
-    id.visibility = ui::ColumnVisibility::Never;
-    spalten.push_back(id);
-    ui::GridColumn nr;
-    nr.field = nummer;
-    nr.caption = kunden ? QStringLiteral("Kunden-Nr.") : QStringLiteral("Lieferanten-Nr.");
-    nr.width = 80;
-    nr.alignment = Qt::AlignRight | Qt::AlignVCenter;
-    spalten.push_back(nr);
+    std::vector<ui::GridColumn> spalten { ui::gridColumn("ID", {}, 100, ui::ColumnVisibility::Never),
+        ui::gridColumn(nummer, kunden ? QStringLiteral("Kunden-Nr.") : QStringLiteral("Lieferanten-Nr."), 80) };
+    spalten[1].alignment = Qt::AlignRight | Qt::AlignVCenter;
     const std::span<const Spalte> liste
         = kunden ? std::span<const Spalte>(kKundenSpalten) : std::span<const Spalte>(kLieferantenSpalten);
     for (const Spalte& s : liste) {
-        ui::GridColumn c;
-        c.field = QString::fromLatin1(s.feld);
-        c.caption = QString::fromUtf8(s.titel);
-        c.width = s.breite;
-        c.visibility = s.sichtbar ? ui::ColumnVisibility::Shown : ui::ColumnVisibility::Offered;
+        ui::GridColumn c = ui::gridColumn(QString::fromLatin1(s.feld), QString::fromUtf8(s.titel), s.breite,
+            s.sichtbar ? ui::ColumnVisibility::Shown : ui::ColumnVisibility::Offered);
         if (c.field == QLatin1String("DISCOUNT")) {
             c.displayFormat = QStringLiteral("#,##0.00");
             c.alignment = Qt::AlignRight | Qt::AlignVCenter;
@@ -204,16 +193,9 @@ void TFramePartnerListe::createFrame()
         spalten.push_back(c);
     }
     // the individual fields show under the names the installation gave them
-    for (int n = 1; n <= 5; ++n) {
-        ui::GridColumn c;
-        c.field = QStringLiteral("INDIVIDUAL%1").arg(n);
-        c.visibility = ui::ColumnVisibility::Never;
-        spalten.push_back(c);
-    }
-    ui::GridColumn archiv;
-    archiv.field = QStringLiteral("ARCHIV");
-    archiv.visibility = ui::ColumnVisibility::Never;
-    spalten.push_back(archiv);
+    for (int n = 1; n <= 5; ++n)
+        spalten.push_back(ui::gridColumn(QStringLiteral("INDIVIDUAL%1").arg(n), {}, 100, ui::ColumnVisibility::Never));
+    spalten.push_back(ui::gridColumn("ARCHIV", {}, 100, ui::ColumnVisibility::Never));
     GridViewListe->setColumns(spalten);
     GridViewListe->setPreviewField(QStringLiteral("NOTES"));
     // the details below the list: the document lists the later subsystems fill in, the

@@ -382,13 +382,8 @@ void TPartnerFormBasis::kontaktSeiteAufbauen(QWidget* seite, ui::DataSource* kon
     std::vector<ui::GridColumn> spalten;
     const char* const s[][3] = { { "CONTNAME1", "Nachname", "130" }, { "CONTNAME2", "Vorname", "110" },
         { "CONTPOS", "Position", "120" }, { "PHONE1", "Telefon 1", "120" }, { "MOBILE", "Mobiltelefon", "120" } };
-    for (const auto& z : s) {
-        ui::GridColumn col;
-        col.field = QString::fromLatin1(z[0]);
-        col.caption = QString::fromUtf8(z[1]);
-        col.width = QString::fromLatin1(z[2]).toInt();
-        spalten.push_back(col);
-    }
+    for (const auto& z : s)
+        spalten.push_back(ui::gridColumn(QString::fromLatin1(z[0]), QString::fromUtf8(z[1]), QByteArray(z[2]).toInt()));
     GridViewKontakte->setColumns(spalten);
     EditorRasterGestalten(*GridViewKontakte);
     GridViewKontakte->onDblClick = [this](const QModelIndex&) {
