@@ -1070,6 +1070,75 @@ TEST(LdmStorageDatabase, DynamicDisksAppearAsStorageObjects)
 
 namespace {
 
+// The product reads dynamic disks but changes none: with the service that reads their
+// databases every dynamic-disk change answers 0xC0000001 and both disks keep every byte.
+TEST(LdmStorageDatabase, TheProductChangesNoDynamicDisk)
+{
+    using namespace ldm::testing_images;
+    ldm::SetService(nullptr);
+    TempDir dir;
+    const std::string disk1 = (dir.path() / "dyn1.img").string(), disk2 = (dir.path() / "dyn2.img").string();
+    Group(kDisk1Guid).Save(disk1);
+    Group(kDisk2Guid, true).Save(disk2);
+    test_support::FixtureCatalog catalog;
+    catalog.Use(dir, { disk1, disk2 });
+    // the tables and the databases: the first and the last 2 MiB of each disk
+    const auto ends = [](const std::string& path) {
+        std::string bytes(4 * kMiB, '\0');
+        std::ifstream in(path, std::ios::binary);
+        in.read(bytes.data(), std::streamsize(2 * kMiB));
+        in.seekg(-std::streamoff(2 * kMiB), std::ios::end);
+        in.read(bytes.data() + 2 * kMiB, std::streamsize(2 * kMiB));
+        return bytes;
+    };
+    const std::string before1 = ends(disk1), before2 = ends(disk2);
+    CStorageLib lib;
+    ASSERT_EQ(lib.GetDrives(true).size(), 2u);
+    ASSERT_TRUE(lib.IsLdmAvailable());
+    CDrive* a = lib.GetDrives(false)[0];
+    CDrive* b = lib.GetDrives(false)[1];
+    ASSERT_EQ(a->kind, DriveKindDynamic);
+    ASSERT_EQ(b->kind, DriveKindDynamic);
+    const uint64_t size = 8 * kMiB; // the drives' alignment unit at least
+    struct Case
+    {
+        const char* name;
+        std::function<NTSTATUS(CVolume*)> run;
+    };
+    const Case cases[] = {
+        { "simple", [&](CVolume*) { return lib.CreateVolumeOnDisk(a, size, u'e', nullptr); } },
+        { "striped", [&](CVolume*) { return lib.CreateStripedVolume(a, b, size, 0, nullptr); } },
+        { "mirrored", [&](CVolume*) { return lib.CreateMirroredVolume(a, b, size, 0, nullptr); } },
+        { "spanned",
+            [&](CVolume*) {
+                return lib.CreateSpannedVolume({ { a, size }, { b, size } }, 2 * size, 0, nullptr);
+            } },
+        { "raid5",
+            [&](CVolume*) {
+                return lib.CreateRaid5Volume({ a, b, a }, size, 2 * size, 0, nullptr);
+            } },
+        { "delete", [&](CVolume* v) { return lib.DeleteVolume(v); } },
+        { "extend",
+            [&](CVolume* v) {
+                return lib.ExtendVolume(v, size, { { a, size } });
+            } },
+        { "disk request", [&](CVolume*) { return lib.SendLdmDiskRequest(a); } },
+        { "volume request", [&](CVolume* v) { return lib.SendLdmVolumeRequest(v); } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CVolume* simple = nullptr;
+        for (CVolume* v : lib.GetVolumes(false))
+            if (v->flags == VolumeDynamic)
+                simple = v;
+        ASSERT_NE(simple, nullptr);
+        EXPECT_EQ(c.run(simple), STATUS_UNSUCCESSFUL);
+    }
+    EXPECT_EQ(lib.GetVolumes(false).size(), 4u);
+    EXPECT_TRUE(ends(disk1) == before1) << "the MBR dynamic disk changed";
+    EXPECT_TRUE(ends(disk2) == before2) << "the GPT dynamic disk changed";
+}
+
 // A dynamic disk's partition table is not its layout: the table edits of the partition
 // operations refuse both disk forms and write nothing (the first extent starts where the
 // MBR's one dynamic entry does, so a deletion there would hide the whole group).
