@@ -35,14 +35,8 @@ using calendar::Ansicht;
 using calendar::CalendarStore;
 using calendar::Entry;
 using calendar::TFrameKalender;
+using kalender_test::ausgabe;
 using kalender_test::KalenderTest;
-
-QString ausgabe()
-{
-    const QString dir = qEnvironmentVariable("VELMARO_TEST_OUTPUT", QDir::tempPath() + QStringLiteral("/calendar"));
-    QDir().mkpath(dir);
-    return dir;
-}
 
 class FrameKalenderTest : public KalenderTest
 {

@@ -4,7 +4,6 @@
 #include "velmaro/calendar/tests/KalenderTestDatenbank.h"
 #include "velmaro/calendar/uKalenderAustausch.h"
 
-#include <QDir>
 #include <QProcess>
 
 #include <gtest/gtest.h>
@@ -14,16 +13,10 @@ namespace {
 using calendar::CalendarStore;
 using calendar::Entry;
 using calendar::EventType;
+using kalender_test::ausgabe;
 using kalender_test::KalenderTest;
 using kalender_test::termin;
 using kalender_test::zeit;
-
-QString ausgabe()
-{
-    const QString dir = qEnvironmentVariable("VELMARO_TEST_OUTPUT", QDir::tempPath() + QStringLiteral("/calendar"));
-    QDir().mkpath(dir);
-    return dir;
-}
 
 class AustauschTest : public KalenderTest
 {

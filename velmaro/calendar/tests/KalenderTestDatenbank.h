@@ -3,6 +3,7 @@
 // stores on the main connection and rows read back through a second attachment.
 #include "platform/fb/Statement.h"
 #include "platform/fb/Transaction.h"
+#include "testing/TestEnv.h"
 #include "velmaro/calendar/uKalenderEintrag.h"
 #include "velmaro/core/testsupport/ClientDatenbankTest.h"
 #include "velmaro/core/uDataModuleMain.h"
@@ -14,6 +15,12 @@ namespace kalender_test {
 
 using calendar::CalendarStore;
 using calendar::Entry;
+
+// the folder the calendar tests leave their files in (screenshots, exported calendars)
+inline QString ausgabe()
+{
+    return QString::fromStdString(testing_support::TestOutputDir("calendar"));
+}
 
 inline QDateTime zeit(const char* iso)
 {
