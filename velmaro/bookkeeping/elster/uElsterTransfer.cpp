@@ -16,6 +16,7 @@
 #include <QUrl>
 
 #include <exception>
+#include <utility>
 
 namespace elster {
 
@@ -427,33 +428,29 @@ int HttpTransfer::senden(QString& fehlerText)
     return Abgelehnt;
 }
 
-int HttpTransfer::Print99(int modus, QString& fehlerText)
+int HttpTransfer::ausgeben(int modus, int vorschauModus, int sendeModus, QString& fehlerText)
 {
     fehlerText.clear();
     if (saetze_.isEmpty())
         return fehler(KeineDaten, QStringLiteral("Es wurden keine geprüften Daten übergeben."), fehlerText);
-    if (modus == 1)
+    if (modus == vorschauModus)
         return vorschau(fehlerText);
-    if (modus != 11)
+    if (modus != sendeModus)
         return fehler(UnbekannterModus, QStringLiteral("Unbekannter Modus %1").arg(modus), fehlerText);
     if (const int r = senden(fehlerText))
         return r;
     return quittungDrucken(fehlerText);
 }
 
+int HttpTransfer::Print99(int modus, QString& fehlerText)
+{
+    return ausgeben(modus, 1, 11, fehlerText);
+}
+
 int HttpTransfer::ComA99(int modus, QString& fehlerText, int option)
 {
     Q_UNUSED(option)
-    fehlerText.clear();
-    if (saetze_.isEmpty())
-        return fehler(KeineDaten, QStringLiteral("Es wurden keine geprüften Daten übergeben."), fehlerText);
-    if (modus == 8)
-        return vorschau(fehlerText);
-    if (modus != 9)
-        return fehler(UnbekannterModus, QStringLiteral("Unbekannter Modus %1").arg(modus), fehlerText);
-    if (const int r = senden(fehlerText))
-        return r;
-    return quittungDrucken(fehlerText);
+    return ausgeben(modus, 8, 9, fehlerText);
 }
 
 int HttpTransfer::PrintTeilnahmeerklaerung(const TTeilnahmeErklaerung& d, QString& fehlerText)
@@ -483,42 +480,23 @@ int HttpTransfer::PrintTeilnahmeerklaerung(const TTeilnahmeErklaerung& d, QStrin
 
 int HttpTransfer::ErrorMessage(int code, QString& text)
 {
-    switch (code) {
-    case DatenFehlerhaft:
-        text = QStringLiteral("Die Daten enthalten Fehler.");
-        break;
-    case NichtInitialisiert:
-        text = QStringLiteral("Das Modul ist nicht initialisiert.");
-        break;
-    case KeineDaten:
-        text = QStringLiteral("Es wurden keine geprüften Daten übergeben.");
-        break;
-    case VersandFehlgeschlagen:
-        text = QStringLiteral("Der Versand der Daten ist fehlgeschlagen.");
-        break;
-    case Abgelehnt:
-        text = QStringLiteral("Die Daten wurden von der Gegenstelle abgelehnt.");
-        break;
-    case UnbekannterModus:
-        text = QStringLiteral("Unbekannter Modus.");
-        break;
-    case VorschauFehlgeschlagen:
-        text = QStringLiteral("Die Vorschau konnte nicht angezeigt werden.");
-        break;
-    case DateiNichtLesbar:
-        text = QStringLiteral("Die Datei der Datensätze kann nicht gelesen werden.");
-        break;
-    case DruckFehlgeschlagen:
-        text = QStringLiteral("Der Ausdruck ist fehlgeschlagen.");
-        break;
-    case UnsichereAdresse:
-        text = QStringLiteral("Die Empfangsadresse ist nicht sicher.");
-        break;
-    default:
-        text.clear();
-        return 1;
+    static const std::pair<int, const char*> texte[] = { { DatenFehlerhaft, "Die Daten enthalten Fehler." },
+        { NichtInitialisiert, "Das Modul ist nicht initialisiert." },
+        { KeineDaten, "Es wurden keine geprüften Daten übergeben." },
+        { VersandFehlgeschlagen, "Der Versand der Daten ist fehlgeschlagen." },
+        { Abgelehnt, "Die Daten wurden von der Gegenstelle abgelehnt." }, { UnbekannterModus, "Unbekannter Modus." },
+        { VorschauFehlgeschlagen, "Die Vorschau konnte nicht angezeigt werden." },
+        { DateiNichtLesbar, "Die Datei der Datensätze kann nicht gelesen werden." },
+        { DruckFehlgeschlagen, "Der Ausdruck ist fehlgeschlagen." },
+        { UnsichereAdresse, "Die Empfangsadresse ist nicht sicher." } };
+    for (const auto& [nummer, meldung] : texte) {
+        if (nummer == code) {
+            text = QString::fromUtf8(meldung);
+            return 0;
+        }
     }
-    return 0;
+    text.clear();
+    return 1;
 }
 
 // --- the wrapper ---------------------------------------------------------------------------

@@ -119,6 +119,9 @@ private:
     int drucken(const QString& titel, const QString& text, QString& fehler);
     int quittungDrucken(QString& fehler);
     int vorschau(QString& fehler);
+    // the checked records: shown in `vorschauModus`, sent and the acknowledgement printed in
+    // `sendeModus`, any other mode refused
+    int ausgeben(int modus, int vorschauModus, int sendeModus, QString& fehler);
     int fehler(int code, const QString& text, QString& ausgabe) const;
 
     TElsterEinstellungen einstellungen_;
