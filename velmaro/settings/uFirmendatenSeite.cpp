@@ -181,44 +181,38 @@ void TFirmendatenSeite::finanzamtSuchen(const QString& plz)
     finanzaemterFiltern();
 }
 
+void TFirmendatenSeite::ortPlzErgaenzen(
+    bool& geaendert, QLineEdit* eingabe, QLineEdit* andere, int richtung, const char* zielFeld)
+{
+    if (!geaendert)
+        return;
+    geaendert = false;
+    fb::Query& f = *dm_.IBOQueryBAS_COMPANY;
+    const QString text = eingabe->text();
+    if (text.isEmpty() || !bearbeitet(f))
+        return;
+    if (auto* link = ui::FieldLink::of(eingabe))
+        link->write();
+    const QString anderer = andere->text();
+    QString ergebnis;
+    if (richtung == 0)
+        ortPlzSuchen(feld(f, "COUNTRY"), text, anderer, ergebnis, richtung);
+    else
+        ortPlzSuchen(feld(f, "COUNTRY"), anderer, text, ergebnis, richtung);
+    if (!anderer.isEmpty() && ergebnis.isEmpty())
+        ergebnis = anderer; // what was typed in the other box stays when nothing is found
+    f.fieldByName(QLatin1String(zielFeld)).setString(ergebnis);
+    finanzamtSuchen(richtung == 0 ? text : ergebnis);
+}
+
 void TFirmendatenSeite::plzVerlassen()
 {
-    if (!plzGeaendert_)
-        return;
-    plzGeaendert_ = false;
-    fb::Query& f = *dm_.IBOQueryBAS_COMPANY;
-    const QString plz = EditPLZ->text();
-    if (plz.isEmpty() || !bearbeitet(f))
-        return;
-    if (auto* link = ui::FieldLink::of(EditPLZ))
-        link->write();
-    const QString ort = EditOrt->text();
-    QString ergebnis;
-    ortPlzSuchen(feld(f, "COUNTRY"), plz, ort, ergebnis, 0);
-    if (!ort.isEmpty() && ergebnis.isEmpty())
-        ergebnis = ort; // the town typed stays when nothing is found
-    f.fieldByName(QStringLiteral("CITY")).setString(ergebnis);
-    finanzamtSuchen(plz);
+    ortPlzErgaenzen(plzGeaendert_, EditPLZ, EditOrt, 0, "CITY");
 }
 
 void TFirmendatenSeite::ortVerlassen()
 {
-    if (!ortGeaendert_)
-        return;
-    ortGeaendert_ = false;
-    fb::Query& f = *dm_.IBOQueryBAS_COMPANY;
-    const QString ort = EditOrt->text();
-    if (ort.isEmpty() || !bearbeitet(f))
-        return;
-    if (auto* link = ui::FieldLink::of(EditOrt))
-        link->write();
-    const QString plz = EditPLZ->text();
-    QString ergebnis;
-    ortPlzSuchen(feld(f, "COUNTRY"), plz, ort, ergebnis, 1);
-    if (!plz.isEmpty() && ergebnis.isEmpty())
-        ergebnis = plz;
-    f.fieldByName(QStringLiteral("ZIPCODE")).setString(ergebnis);
-    finanzamtSuchen(ergebnis);
+    ortPlzErgaenzen(ortGeaendert_, EditOrt, EditPLZ, 1, "ZIPCODE");
 }
 
 void TFirmendatenSeite::steuernummerVerlassen()

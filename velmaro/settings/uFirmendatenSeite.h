@@ -42,6 +42,9 @@ public:
 private:
     void plzVerlassen();
     void ortVerlassen();
+    // Leaving the postcode (richtung 0) or the town (1): looks up the other one and writes it
+    // to the column zielFeld, then the tax office of the postcode.
+    void ortPlzErgaenzen(bool& geaendert, QLineEdit* eingabe, QLineEdit* andere, int richtung, const char* zielFeld);
     void finanzamtSuchen(const QString& plz);
     void finanzaemterFiltern();
     void finanzamtAnzeigen();

@@ -130,6 +130,54 @@ TEST_F(AssistentTest, CompanyCheckOnNextThenFinishCommits)
     EXPECT_EQ(text(QStringLiteral("select OPTIONVALUE from SYS_OPTIONS where ID = 120")), "false");
 }
 
+TEST_F(AssistentTest, PostcodeAndTownLookUpEachOther)
+{
+    // what the lookup was asked and what it answers
+    QStringList fragen;
+    QString antwort;
+    KonfigurationFirmendatenDienste().OrtPLZSuche
+        = [&](const QString&, const QString& plz, const QString& ort, QString& ergebnis, int richtung) {
+              fragen << QStringLiteral("%1|%2|%3").arg(plz, ort).arg(richtung);
+              ergebnis = antwort;
+          };
+    struct Fall
+    {
+        bool plzVerlassen; // else the town
+        const char *eingabe, *andere, *antwort;
+        const char *frage, *spalte, *erwartet;
+    };
+    const Fall faelle[] = {
+        { true, "77654", "", "Offenburg", "77654||0", "CITY", "Offenburg" },
+        { true, "77656", "Kehl", "", "77656|Kehl|0", "CITY", "Kehl" }, // nothing found: the town typed stays
+        { false, "Offenburg", "", "77652", "|Offenburg|1", "ZIPCODE", "77652" },
+        { false, "Kehl", "77694", "", "77694|Kehl|1", "ZIPCODE", "77694" },
+    };
+    ui::test::ModalScript modal;
+    modal.on(kWizard, [&](QDialog& d) {
+        auto& w = wizard(d);
+        w.next();
+        firmaTippen(*w.Firmendaten);
+        fb::Query& q = *FO_KonfigurationFirmendatenDM->IBOQueryBAS_COMPANY;
+        for (const Fall& f : faelle) {
+            QLineEdit* eingabe = f.plzVerlassen ? w.Firmendaten->EditPLZ : w.Firmendaten->EditOrt;
+            QLineEdit* andere = f.plzVerlassen ? w.Firmendaten->EditOrt : w.Firmendaten->EditPLZ;
+            andere->setText(QLatin1String(f.andere));
+            antwort = QLatin1String(f.antwort);
+            fragen.clear();
+            tippen(eingabe, QLatin1String(f.eingabe));
+            emit eingabe->editingFinished();
+            EXPECT_EQ(fragen, QStringList { QLatin1String(f.frage) }) << f.eingabe;
+            EXPECT_EQ(q.fieldByName(QLatin1String(f.spalte)).asString(), QLatin1String(f.erwartet)) << f.eingabe;
+            // leaving it unchanged asks nothing
+            fragen.clear();
+            emit eingabe->editingFinished();
+            EXPECT_TRUE(fragen.isEmpty()) << f.eingabe;
+        }
+        w.reject();
+    });
+    EXPECT_FALSE(AssistentAnzeigen(nullptr));
+}
+
 TEST_F(AssistentTest, CancelRollsBackButKeepsBankAccounts)
 {
     Global->Frontend->Edition = 3;
