@@ -794,45 +794,30 @@ bool TEinstellungenGruppe::kalenderSpeichern()
 
 bool TEinstellungenGruppe::speichern()
 {
-    try {
-        if (!grundSpeichern())
-            return fehler(tabGrund, nullptr,
-                QStringLiteral("Es ist ein Fehler beim Speichern der Grundeinstellungen aufgetreten!"));
-    } catch (const std::exception&) {
-        return fehler(
-            tabGrund, nullptr, QStringLiteral("Es ist ein Fehler beim Speichern der Grundeinstellungen aufgetreten!"));
-    }
-    try {
-        if (!netzwerkSpeichern())
-            return fehler(tabNetzwerk, nullptr,
-                QStringLiteral("Es ist ein Fehler beim Speichern der Netzwerk-Einstellungen aufgetreten!"));
-    } catch (const std::exception&) {
-        return fehler(tabNetzwerk, nullptr,
-            QStringLiteral("Es ist ein Fehler beim Speichern der Netzwerk-Einstellungen aufgetreten!"));
-    }
-    try {
-        if (!kalenderSpeichern())
-            return fehler(tabKalender, nullptr,
-                QStringLiteral("Es ist ein Fehler beim Speichern der Kalender-Einstellungen aufgetreten!"));
-    } catch (const std::exception&) {
-        return fehler(tabKalender, nullptr,
-            QStringLiteral("Es ist ein Fehler beim Speichern der Kalender-Einstellungen aufgetreten!"));
-    }
-    try {
-        if (!esrSpeichern())
-            return fehler(
-                tabESR, nullptr, QStringLiteral("Es ist ein Fehler beim Speichern der ESR-Einstellungen aufgetreten!"));
-    } catch (const std::exception&) {
-        return fehler(
-            tabESR, nullptr, QStringLiteral("Es ist ein Fehler beim Speichern der ESR-Einstellungen aufgetreten!"));
-    }
-    try {
-        if (!smsSpeichern())
-            return fehler(tabSonstiges, nullptr,
-                QStringLiteral("Es ist ein Fehler beim Speichern der sonstigen Einstellungen aufgetreten!"));
-    } catch (const std::exception&) {
-        return fehler(tabSonstiges, nullptr,
-            QStringLiteral("Es ist ein Fehler beim Speichern der sonstigen Einstellungen aufgetreten!"));
+    // part by part; a part that fails or throws shows its tab with its message, the later
+    // parts stay unsaved
+    const struct
+    {
+        bool (TEinstellungenGruppe::*speichern)();
+        int tab;
+        const char* teil;
+    } teile[] = {
+        { &TEinstellungenGruppe::grundSpeichern, tabGrund, "Grundeinstellungen" },
+        { &TEinstellungenGruppe::netzwerkSpeichern, tabNetzwerk, "Netzwerk-Einstellungen" },
+        { &TEinstellungenGruppe::kalenderSpeichern, tabKalender, "Kalender-Einstellungen" },
+        { &TEinstellungenGruppe::esrSpeichern, tabESR, "ESR-Einstellungen" },
+        { &TEinstellungenGruppe::smsSpeichern, tabSonstiges, "sonstigen Einstellungen" },
+    };
+    for (const auto& t : teile) {
+        bool ok = false;
+        try {
+            ok = (this->*t.speichern)();
+        } catch (const std::exception&) {
+            ok = false;
+        }
+        if (!ok)
+            return fehler(t.tab, nullptr,
+                QStringLiteral("Es ist ein Fehler beim Speichern der %1 aufgetreten!").arg(QLatin1String(t.teil)));
     }
     return true;
 }
