@@ -20,12 +20,15 @@ namespace {
 const QDate Heute(2010, 3, 5);
 constexpr int N = 110;
 
-// the date columns the shift moves (NEXTEXEC is computed, not moved)
-const struct
+// columns of a table, comma-separated
+struct TabellenSpalten
 {
     const char* tabelle;
     const char* spalten;
-} Datumsspalten[] = {
+};
+
+// the date columns the shift moves (NEXTEXEC is computed, not moved)
+const TabellenSpalten Datumsspalten[] = {
     { "MOV_LETTERS", "LETTERDATE" },
     { "MOV_CALENDARITEMS", "ITEMBEGIN, ITEMEND, REMINDTIMESTAMP" },
     { "MOV_ORDERS", "ORDERDATE, CUSTORDDATE, DELDATE" },
@@ -44,11 +47,7 @@ const struct
 };
 
 // numbers and amounts besides the dates
-const struct
-{
-    const char* tabelle;
-    const char* spalten;
-} Weitere[] = {
+const TabellenSpalten Weitere[] = {
     { "MOV_ORDERS", "ORDERNO, VAT1, VAT1PERC, VAT2PERC, TOTALGROSS" },
     { "MOV_ORDERS_POSITIONS", "ORDERNO" },
     { "MOV_DELIVERIES", "DELNO" },
