@@ -56,6 +56,72 @@ public:
     bool cancel = false;
 };
 
+// The format library's callback: progress as message 11, text lines as message 507, the
+// finished command as the shared success flag; a cancel answer is told it cannot be had,
+// other commands are passed over, and the library is always told to go on.
+TEST(FmifsCallbackTest, CommandsBecomeMessages)
+{
+    struct Seen
+    {
+        int32_t id, percent;
+        std::u16string text;
+        bool operator==(const Seen&) const = default;
+    };
+    class Recorder : public basement::CCommunicate
+    {
+    public:
+        int32_t Notify(int32_t id, int32_t percent, int32_t, int32_t, const basement::WCHAR* text) override
+        {
+            seen.push_back({ id, percent, text ? std::u16string(text) : std::u16string() });
+            return cancel ? 1 : 0;
+        }
+        int32_t Request(int32_t, const basement::WCHAR*, basement::WCHAR*, uint32_t*) override { return 0; }
+        std::vector<Seen> seen;
+        bool cancel = false;
+    } recorder;
+    basement::CCommuncation::GetInstance().SetClient(&recorder, false);
+    CStorageLib lib; // the shared data with its success flag
+    auto& succeeded = CStorageLib::CSMember::GetInstance().formatSucceeded;
+
+    uint32_t percent = 42;
+    EXPECT_TRUE(FmifsCallback(fmifs::CommandProgress, 0, &percent));
+    // a line of 80 characters, one of them beyond ASCII, arrives whole and converted
+    const std::string line = "Pr\xc3\xbc"
+                             "fe Datentr\xc3\xa4ger "
+        + std::string(80 - 18, '.');
+    const fmifs::TextOutput output { 1, line.c_str() };
+    EXPECT_TRUE(FmifsCallback(fmifs::CommandOutput, 0, const_cast<fmifs::TextOutput*>(&output)));
+    uint8_t done = 1;
+    EXPECT_TRUE(FmifsCallback(fmifs::CommandDone, 0, &done));
+    EXPECT_TRUE(succeeded);
+    done = 0;
+    EXPECT_TRUE(FmifsCallback(fmifs::CommandDone, 0, &done));
+    EXPECT_FALSE(succeeded);
+    EXPECT_TRUE(FmifsCallback(5, 0, &percent)) << "another command";
+    const std::u16string converted = u"Pr\u00fcfe Datentr\u00e4ger " + std::u16string(80 - 18, u'.');
+    ASSERT_EQ(converted.size(), 80u);
+    EXPECT_EQ(recorder.seen, (std::vector<Seen> { { 11, 42, u"" }, { 507, -1, converted } }));
+
+    // the caller asks to cancel: told after each message that it cannot be had (the relay
+    // passes nothing more to a client that cancelled; its trace keeps the messages)
+    TempDir dir;
+    const std::u16string trace = rtl::utf16FromUtf8((dir.path() / "trace.txt").string());
+    ASSERT_TRUE(basement::CCommuncation::GetInstance().OpenTraceFile(trace.c_str()));
+    recorder.seen.clear();
+    recorder.cancel = true;
+    EXPECT_TRUE(FmifsCallback(fmifs::CommandProgress, 0, &percent));
+    EXPECT_TRUE(FmifsCallback(fmifs::CommandOutput, 0, const_cast<fmifs::TextOutput*>(&output)));
+    EXPECT_EQ(recorder.seen, (std::vector<Seen> { { 11, 42, u"" } }));
+    basement::CCommuncation::GetInstance().SetClient(nullptr, true);
+    basement::CCommuncation::GetInstance().ResetCancel();
+    const std::string traced = TempDir::readFile(dir.path() / "trace.txt");
+    size_t told = 0;
+    for (size_t at = traced.find("cancel in system process not possible"); at != std::string::npos;
+         at = traced.find("cancel in system process not possible", at + 1))
+        ++told;
+    EXPECT_EQ(told, 2u) << traced;
+}
+
 class FormatTest : public ::testing::Test
 {
 protected:
