@@ -330,3 +330,36 @@ TEST_F(FormatTest, LabelReadBackIsStored)
 }
 
 } // namespace
+
+namespace {
+
+// The format library lives while a storage does: loaded by the first, released with the
+// last; without it formatting and checking fail with 0xC0000001 and leave the volume alone.
+TEST_F(FormatTest, WithoutTheLibraryFormatAndCheckFail)
+{
+    auto& shared = CStorageLib::CSMember::GetInstance();
+    ASSERT_NE(shared.fmifs, nullptr);
+    {
+        CStorageLib second;
+        EXPECT_EQ(shared.LoadFmifs(true), STATUS_SUCCESS) << "all three are known";
+    }
+    EXPECT_NE(shared.fmifs, nullptr) << "released while a storage lives";
+
+    const std::string before = Part(1);
+    EXPECT_EQ(shared.LoadFmifs(false), STATUS_SUCCESS);
+    EXPECT_EQ(shared.chkdsk, nullptr);
+    EXPECT_EQ(shared.formatEx, nullptr);
+    EXPECT_EQ(shared.enableVolumeCompression, nullptr);
+    EXPECT_EQ(lib->FormatVolume(Volume(1), true, false, false, FileSystemFat, 0, u"X"), STATUS_UNSUCCESSFUL);
+    EXPECT_EQ(lib->CheckVolume(Volume(1), false, false, false, false), STATUS_UNSUCCESSFUL);
+    EXPECT_TRUE(client.percents.empty());
+    EXPECT_TRUE(Part(1) == before);
+
+    EXPECT_EQ(shared.LoadFmifs(true), STATUS_SUCCESS);
+    EXPECT_EQ(lib->FormatVolume(Volume(1), true, false, false, FileSystemFat, 0, u"X"), STATUS_SUCCESS);
+    lib.reset();
+    EXPECT_EQ(shared.fmifs, nullptr) << "kept after the last storage";
+    EXPECT_EQ(shared.formatEx, nullptr);
+}
+
+} // namespace
