@@ -99,15 +99,12 @@ TFormDatenArchivierenDatum::TFormDatenArchivierenDatum(QWidget* parent)
     Label1->setGeometry(12, 110, 290, 54);
     Label1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
-    ActionOK = actions().add(
-        QStringLiteral("ActionOK"), QStringLiteral("OK"), QKeySequence(Qt::Key_F11), [this] { setModalResult(mrOk); });
-    ActionOK->setIcon(style()->standardIcon(QStyle::SP_DialogOkButton));
-    ActionAbbrechen = actions().add(QStringLiteral("ActionAbbrechen"), QStringLiteral("Abbrechen"),
-        QKeySequence(Qt::Key_F12), [this] { setModalResult(mrAbort); });
-    ActionAbbrechen->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
-    FussBereichAnlegen(*this, RzBackgroundFrameFooter, ImageFooter);
-    addFooterButton(ActionOK, QStringLiteral("RzBitBtnOK"), true);
-    addFooterButton(ActionAbbrechen, QStringLiteral("RzBitBtnAbbrechen"));
+    ActionOK = FussAktion(*this, QStringLiteral("ActionOK"), QStringLiteral("OK"), Qt::Key_F11,
+        QStyle::SP_DialogOkButton, {}, [this] { setModalResult(mrOk); });
+    ActionAbbrechen = FussAktion(*this, QStringLiteral("ActionAbbrechen"), QStringLiteral("Abbrechen"), Qt::Key_F12,
+        QStyle::SP_DialogCancelButton, {}, [this] { setModalResult(mrAbort); });
+    FussBereichAnlegen(*this, RzBackgroundFrameFooter, ImageFooter,
+        { { ActionOK, "RzBitBtnOK" }, { ActionAbbrechen, "RzBitBtnAbbrechen" } });
     setEnterAsTab(true);
     setFixedSize(314, 214);
 }

@@ -251,16 +251,13 @@ TFormDatenbankReorganisieren::TFormDatenbankReorganisieren(QWidget* parent)
     LabelAktion = ui::make<QLabel>(client, QStringLiteral("LabelAktion"), QStringLiteral("..."));
     LabelAktion->setGeometry(76, 226, 356, 18);
 
-    ActionStarten = actions().add(QStringLiteral("ActionStarten"), QStringLiteral("Starten"), QKeySequence(Qt::Key_F11),
+    ActionStarten = FussAktion(*this, QStringLiteral("ActionStarten"), QStringLiteral("Starten"), Qt::Key_F11,
+        QStyle::SP_MediaPlay, QStringLiteral("Klicken Sie hier, um die\rReorganisation zu starten."),
         [this] { ActionStartenExecute(); });
-    ActionStarten->setToolTip(QStringLiteral("Klicken Sie hier, um die\rReorganisation zu starten."));
-    ActionStarten->setIcon(style()->standardIcon(QStyle::SP_MediaPlay));
-    ActionAbbrechen = actions().add(QStringLiteral("ActionAbbrechen"), QStringLiteral("Schließen"),
-        QKeySequence(Qt::Key_F12), [this] { ActionAbbrechenExecute(); });
-    ActionAbbrechen->setIcon(style()->standardIcon(QStyle::SP_DialogCloseButton));
-    FussBereichAnlegen(*this, RzBackgroundFrameFooter, ImageFooter);
-    addFooterButton(ActionStarten, QStringLiteral("RzBitBtnStarten"), true);
-    addFooterButton(ActionAbbrechen, QStringLiteral("RzBitBtnAbbrechen"));
+    ActionAbbrechen = FussAktion(*this, QStringLiteral("ActionAbbrechen"), QStringLiteral("Schließen"), Qt::Key_F12,
+        QStyle::SP_DialogCloseButton, {}, [this] { ActionAbbrechenExecute(); });
+    FussBereichAnlegen(*this, RzBackgroundFrameFooter, ImageFooter,
+        { { ActionStarten, "RzBitBtnStarten" }, { ActionAbbrechen, "RzBitBtnAbbrechen" } });
     setFixedSize(444, 306);
 }
 

@@ -78,16 +78,13 @@ TFormFernsteuerung::TFormFernsteuerung(QWidget* parent)
     RzURLLabel7->setCursor(Qt::PointingHandCursor);
     connect(RzURLLabel7, &QLabel::linkActivated, this, [this] { RzURLLabel7Click(); });
 
-    ActionStarten = actions().add(QStringLiteral("ActionStarten"), QStringLiteral("Starten"), QKeySequence(Qt::Key_F11),
+    ActionStarten = FussAktion(*this, QStringLiteral("ActionStarten"), QStringLiteral("Starten"), Qt::Key_F11,
+        QStyle::SP_MediaPlay, QStringLiteral("Klicken Sie hier, um die\rFernsteuerung zu starten."),
         [this] { ActionStartenExecute(); });
-    ActionStarten->setToolTip(QStringLiteral("Klicken Sie hier, um die\rFernsteuerung zu starten."));
-    ActionStarten->setIcon(style()->standardIcon(QStyle::SP_MediaPlay));
-    ActionAbbrechen = actions().add(QStringLiteral("ActionAbbrechen"), QStringLiteral("Abbrechen"),
-        QKeySequence(Qt::Key_F12), [this] { ActionAbbrechenExecute(); });
-    ActionAbbrechen->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
-    FussBereichAnlegen(*this, RzBackgroundFrameFooter, ImageFooter);
-    addFooterButton(ActionStarten, QStringLiteral("RzBitBtnStarten"), true);
-    addFooterButton(ActionAbbrechen, QStringLiteral("RzBitBtnAbbrechen"));
+    ActionAbbrechen = FussAktion(*this, QStringLiteral("ActionAbbrechen"), QStringLiteral("Abbrechen"), Qt::Key_F12,
+        QStyle::SP_DialogCancelButton, {}, [this] { ActionAbbrechenExecute(); });
+    FussBereichAnlegen(*this, RzBackgroundFrameFooter, ImageFooter,
+        { { ActionStarten, "RzBitBtnStarten" }, { ActionAbbrechen, "RzBitBtnAbbrechen" } });
     setFixedSize(543, 217);
 }
 
@@ -146,9 +143,8 @@ TFormBeschreibungen::TFormBeschreibungen(QWidget* parent)
         seite->viewport()->setAutoFillBackground(true);
         PageControl1->addWidget(seite);
     }
-    ActionSchliessen = actions().add(QStringLiteral("ActionSchliessen"), QStringLiteral("Schließen"),
-        QKeySequence(Qt::Key_F12), [this] { setModalResult(mrOk); });
-    ActionSchliessen->setIcon(style()->standardIcon(QStyle::SP_DialogCloseButton));
+    ActionSchliessen = FussAktion(*this, QStringLiteral("ActionSchliessen"), QStringLiteral("Schließen"), Qt::Key_F12,
+        QStyle::SP_DialogCloseButton, {}, [this] { setModalResult(mrOk); });
     FussBereichAnlegen(*this, RzBackgroundFrameFooter, ImageFooter);
     addFooterButton(ActionSchliessen, QStringLiteral("RzBitBtnSchliessen"), true);
     setFixedSize(616, 551);

@@ -113,18 +113,15 @@ TFormKennwortAendern::TFormKennwortAendern(QWidget* parent)
             { LabelNeuesKennwort, EditNeuesKennwort }, { LabelKennwortBestaetigung, EditKennwortBestaetigung } },
         RzGroupBoxKennwort->width());
 
-    ActionOK = actions().add(
-        QStringLiteral("ActionOK"), QStringLiteral("OK"), QKeySequence(Qt::Key_F11), [this] { ActionOKExecute(); });
-    ActionOK->setToolTip(QStringLiteral("Klicken Sie hier, um die Kennwortänderung|durchzuführen."));
-    ActionOK->setIcon(style()->standardIcon(QStyle::SP_DialogOkButton));
-    ActionAbbrechen = actions().add(QStringLiteral("ActionAbbrechen"), QStringLiteral("Abbrechen"),
-        QKeySequence(Qt::Key_F12), [this] { ActionAbbrechenExecute(); });
-    ActionAbbrechen->setToolTip(QStringLiteral("Klicken Sie hier, um die Kennwortänderung|abzubrechen."));
-    ActionAbbrechen->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
+    ActionOK
+        = FussAktion(*this, QStringLiteral("ActionOK"), QStringLiteral("OK"), Qt::Key_F11, QStyle::SP_DialogOkButton,
+            QStringLiteral("Klicken Sie hier, um die Kennwortänderung|durchzuführen."), [this] { ActionOKExecute(); });
+    ActionAbbrechen = FussAktion(*this, QStringLiteral("ActionAbbrechen"), QStringLiteral("Abbrechen"), Qt::Key_F12,
+        QStyle::SP_DialogCancelButton, QStringLiteral("Klicken Sie hier, um die Kennwortänderung|abzubrechen."),
+        [this] { ActionAbbrechenExecute(); });
 
-    FussBereichAnlegen(*this, RzBackgroundFrameFooter, ImageFooter);
-    addFooterButton(ActionOK, QStringLiteral("RzBitBtnOK2"), true);
-    addFooterButton(ActionAbbrechen, QStringLiteral("RzBitBtnAbbrechen"));
+    FussBereichAnlegen(*this, RzBackgroundFrameFooter, ImageFooter,
+        { { ActionOK, "RzBitBtnOK2" }, { ActionAbbrechen, "RzBitBtnAbbrechen" } });
     setEnterAsTab(true);
     setFixedSize(249, 241);
 }

@@ -95,18 +95,16 @@ TFormLogin::TFormLogin(QWidget* parent)
     ComboBoxDatabase->setMaxVisibleItems(10);
     ComboBoxDatabase->setToolTip(QStringLiteral("Wählen Sie hier die Datenbank aus, mit der|Sie arbeiten möchten."));
 
-    ActionOK = actions().add(
-        QStringLiteral("ActionOK"), QStringLiteral("OK"), QKeySequence(Qt::Key_F11), [this] { ActionOKExecute(); });
-    ActionOK->setToolTip(QStringLiteral("Klicken Sie hier, um sich am System|anzumelden."));
-    ActionOK->setIcon(style()->standardIcon(QStyle::SP_DialogOkButton));
-    ActionAbbrechen = actions().add(QStringLiteral("ActionAbbrechen"), QStringLiteral("Abbrechen"),
-        QKeySequence(Qt::Key_F12), [this] { ActionAbbrechenExecute(); });
-    ActionAbbrechen->setToolTip(QStringLiteral("Klicken Sie hier, um die Anmeldung|und das Programm zu beenden."));
-    ActionAbbrechen->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
+    ActionOK
+        = FussAktion(*this, QStringLiteral("ActionOK"), QStringLiteral("OK"), Qt::Key_F11, QStyle::SP_DialogOkButton,
+            QStringLiteral("Klicken Sie hier, um sich am System|anzumelden."), [this] { ActionOKExecute(); });
+    ActionAbbrechen = FussAktion(*this, QStringLiteral("ActionAbbrechen"), QStringLiteral("Abbrechen"), Qt::Key_F12,
+        QStyle::SP_DialogCancelButton,
+        QStringLiteral("Klicken Sie hier, um die Anmeldung|und das Programm zu beenden."),
+        [this] { ActionAbbrechenExecute(); });
 
-    FussBereichAnlegen(*this, RzBackgroundFrameFooter, ImageFooter);
-    addFooterButton(ActionOK, QStringLiteral("RzBitBtnOK"), true);
-    addFooterButton(ActionAbbrechen, QStringLiteral("RzBitBtnAbbrechen"));
+    FussBereichAnlegen(*this, RzBackgroundFrameFooter, ImageFooter,
+        { { ActionOK, "RzBitBtnOK" }, { ActionAbbrechen, "RzBitBtnAbbrechen" } });
 
     // the frame over everything, drawn along the form's edge
     ShapeRahmen = ui::make<ui::Shape>(this, QStringLiteral("ShapeRahmen"));

@@ -67,14 +67,12 @@ TFormLoginDBWechsel::TFormLoginDBWechsel(QWidget* parent)
     ComboBoxDatabase->setToolTip(
         QStringLiteral("Wählen Sie hier die Datenbank aus,|an der Sie sich anmelden möchten."));
 
-    ActionOK = actions().add(
-        QStringLiteral("ActionOK"), QStringLiteral("OK"), QKeySequence(Qt::Key_F11), [this] { ActionOKExecute(); });
-    ActionOK->setToolTip(QStringLiteral("Klicken Sie hier, um die Anmeldung|am System durchzuführen."));
-    ActionOK->setIcon(style()->standardIcon(QStyle::SP_DialogOkButton));
-    ActionAbbrechen = actions().add(QStringLiteral("ActionAbbrechen"), QStringLiteral("Abbrechen"),
-        QKeySequence(Qt::Key_F12), [this] { ActionAbbrechenExecute(); });
-    ActionAbbrechen->setToolTip(QStringLiteral("Klicken Sie hier, um den|Anmeldevorgang abzubrechen."));
-    ActionAbbrechen->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
+    ActionOK = FussAktion(*this, QStringLiteral("ActionOK"), QStringLiteral("OK"), Qt::Key_F11,
+        QStyle::SP_DialogOkButton, QStringLiteral("Klicken Sie hier, um die Anmeldung|am System durchzuführen."),
+        [this] { ActionOKExecute(); });
+    ActionAbbrechen = FussAktion(*this, QStringLiteral("ActionAbbrechen"), QStringLiteral("Abbrechen"), Qt::Key_F12,
+        QStyle::SP_DialogCancelButton, QStringLiteral("Klicken Sie hier, um den|Anmeldevorgang abzubrechen."),
+        [this] { ActionAbbrechenExecute(); });
     ActionDatenbanken = actions().add(QStringLiteral("ActionDatenbanken"), QStringLiteral("Datenbanken..."),
         QKeySequence(Qt::Key_F2), [this] { ActionDatenbankenExecute(); });
     ActionDatenbanken->setToolTip(

@@ -73,21 +73,18 @@ TFormServerWaehlen::TFormServerWaehlen(QWidget* parent)
     ActionTesteVerbindung = actions().add(QStringLiteral("ActionTesteVerbindung"), QStringLiteral("Verbindungstest"),
         QKeySequence(), [this] { ActionTesteVerbindungExecute(); });
     actions().setEnabled(ActionTesteVerbindung, false);
-    ActionOK = actions().add(
-        QStringLiteral("ActionOK"), QStringLiteral("OK"), QKeySequence(Qt::Key_F11), [this] { ActionOKExecute(); });
-    ActionOK->setIcon(style()->standardIcon(QStyle::SP_DialogOkButton));
-    ActionAbbrechen = actions().add(QStringLiteral("ActionAbbrechen"), QStringLiteral("Abbrechen"),
-        QKeySequence(Qt::Key_F12), [this] { setModalResult(mrAbort); });
-    ActionAbbrechen->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
+    ActionOK = FussAktion(*this, QStringLiteral("ActionOK"), QStringLiteral("OK"), Qt::Key_F11,
+        QStyle::SP_DialogOkButton, {}, [this] { ActionOKExecute(); });
+    ActionAbbrechen = FussAktion(*this, QStringLiteral("ActionAbbrechen"), QStringLiteral("Abbrechen"), Qt::Key_F12,
+        QStyle::SP_DialogCancelButton, {}, [this] { setModalResult(mrAbort); });
 
     // the search button beside the list; the connection test stays hidden
     auto* suchen = new QPushButton(ActionSuchen->text(), RzGroupBox1);
     suchen->setObjectName(QStringLiteral("RzBitBtn1"));
     suchen->setGeometry(272, 88, 80, 26);
     connect(suchen, &QPushButton::clicked, ActionSuchen, &QAction::trigger);
-    FussBereichAnlegen(*this, RzBackgroundFrameFooter, ImageFooter);
-    addFooterButton(ActionOK, QStringLiteral("RzBitBtn15"), true);
-    addFooterButton(ActionAbbrechen, QStringLiteral("RzBitBtnSchliessen"));
+    FussBereichAnlegen(*this, RzBackgroundFrameFooter, ImageFooter,
+        { { ActionOK, "RzBitBtn15" }, { ActionAbbrechen, "RzBitBtnSchliessen" } });
 
     connect(ListBoxServer, &QListWidget::itemClicked, this,
         [this](QListWidgetItem* item) { RzButtonEditIP->setText(item->text()); });

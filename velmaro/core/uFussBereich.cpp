@@ -60,6 +60,27 @@ void FussBereichAnlegen(ui::DialogBase& form, ui::GradientPanel*& hintergrund, Q
     new FussGroesse(fuss, hintergrund, bild);
 }
 
+void FussBereichAnlegen(ui::DialogBase& form, ui::GradientPanel*& hintergrund, QLabel*& bild,
+    std::initializer_list<std::pair<QAction*, const char*>> knoepfe)
+{
+    FussBereichAnlegen(form, hintergrund, bild);
+    bool erster = true;
+    for (const auto& [aktion, name] : knoepfe) {
+        form.addFooterButton(aktion, QLatin1String(name), erster);
+        erster = false;
+    }
+}
+
+QAction* FussAktion(ui::DialogBase& form, const QString& name, const QString& text, Qt::Key taste,
+    QStyle::StandardPixmap symbol, const QString& tipp, std::function<void()> lauf)
+{
+    QAction* a = form.actions().add(name, text, QKeySequence(taste), std::move(lauf));
+    if (!tipp.isEmpty())
+        a->setToolTip(tipp);
+    a->setIcon(form.style()->standardIcon(symbol));
+    return a;
+}
+
 void FussBereichGestalten(ui::GradientPanel* hintergrund, QLabel* bild)
 {
     const TAnwendungslayout& l = aktuellesLayout();

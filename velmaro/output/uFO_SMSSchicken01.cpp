@@ -49,18 +49,15 @@ TFO_SMSSchicken01::TFO_SMSSchicken01(const TSMSVersand& versand, QWidget* parent
     connect(MemoText, &QPlainTextEdit::textChanged, this, [this] { MemoTextChange(); });
     setEnterAsTab(true);
 
-    ActionSenden = actions().add(QStringLiteral("ActionSenden"), QStringLiteral("Senden"), QKeySequence(Qt::Key_F11),
+    ActionSenden = FussAktion(*this, QStringLiteral("ActionSenden"), QStringLiteral("Senden"), Qt::Key_F11,
+        QStyle::SP_DialogOkButton, QStringLiteral("Klicken Sie hier, um die|SMS zu senden."),
         [this] { ActionSendenExecute(); });
-    ActionSenden->setToolTip(QStringLiteral("Klicken Sie hier, um die|SMS zu senden."));
-    ActionSenden->setIcon(style()->standardIcon(QStyle::SP_DialogOkButton));
-    ActionAbbrechen = actions().add(QStringLiteral("ActionAbbrechen"), QStringLiteral("Abbrechen"),
-        QKeySequence(Qt::Key_F12), [this] { setModalResult(mrCancel); });
-    ActionAbbrechen->setToolTip(QStringLiteral("Klicken Sie hier, um das|Fenster zu schließen."));
-    ActionAbbrechen->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
+    ActionAbbrechen = FussAktion(*this, QStringLiteral("ActionAbbrechen"), QStringLiteral("Abbrechen"), Qt::Key_F12,
+        QStyle::SP_DialogCancelButton, QStringLiteral("Klicken Sie hier, um das|Fenster zu schließen."),
+        [this] { setModalResult(mrCancel); });
 
-    FussBereichAnlegen(*this, RzBackgroundFrameFooter, ImageFooter);
-    addFooterButton(ActionSenden, QStringLiteral("RzBitBtnSenden"), true);
-    addFooterButton(ActionAbbrechen, QStringLiteral("RzBitBtnAbbrechen"));
+    FussBereichAnlegen(*this, RzBackgroundFrameFooter, ImageFooter,
+        { { ActionSenden, "RzBitBtnSenden" }, { ActionAbbrechen, "RzBitBtnAbbrechen" } });
     setFixedSize(384, 250);
 }
 

@@ -64,18 +64,15 @@ TFormNewReportName::TFormNewReportName(TVorlagenKategorie kategorie, const QStri
     }
     RadioSprache[0]->setChecked(true);
 
-    ActionOK = actions().add(
-        QStringLiteral("ActionOK"), QStringLiteral("OK"), QKeySequence(Qt::Key_F11), [this] { ActionOKExecute(); });
-    ActionOK->setToolTip(QStringLiteral("Klicken Sie hier, um die neue|Vorlage anzulegen."));
-    ActionOK->setIcon(style()->standardIcon(QStyle::SP_DialogOkButton));
-    ActionAbbrechen = actions().add(QStringLiteral("ActionAbbrechen"), QStringLiteral("Abbrechen"),
-        QKeySequence(Qt::Key_F12), [this] { ActionAbbrechenExecute(); });
-    ActionAbbrechen->setToolTip(QStringLiteral("Klicken Sie hier, um den Vorgang|abzubrechen."));
-    ActionAbbrechen->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
+    ActionOK
+        = FussAktion(*this, QStringLiteral("ActionOK"), QStringLiteral("OK"), Qt::Key_F11, QStyle::SP_DialogOkButton,
+            QStringLiteral("Klicken Sie hier, um die neue|Vorlage anzulegen."), [this] { ActionOKExecute(); });
+    ActionAbbrechen = FussAktion(*this, QStringLiteral("ActionAbbrechen"), QStringLiteral("Abbrechen"), Qt::Key_F12,
+        QStyle::SP_DialogCancelButton, QStringLiteral("Klicken Sie hier, um den Vorgang|abzubrechen."),
+        [this] { ActionAbbrechenExecute(); });
 
-    FussBereichAnlegen(*this, RzBackgroundFrameFooter, ImageFooter);
-    addFooterButton(ActionOK, QStringLiteral("RzBitBtnOK"), true);
-    addFooterButton(ActionAbbrechen, QStringLiteral("RzBitBtnAbbrechen"));
+    FussBereichAnlegen(*this, RzBackgroundFrameFooter, ImageFooter,
+        { { ActionOK, "RzBitBtnOK" }, { ActionAbbrechen, "RzBitBtnAbbrechen" } });
     setFixedSize(364, 306);
 }
 

@@ -199,15 +199,12 @@ TFO_FibuExport01::TFO_FibuExport01(QWidget* parent)
     spalte->addStretch(1);
     setMinimumWidth(540);
 
-    ActionOK = actions().add(
-        QStringLiteral("ActionOK"), QStringLiteral("OK"), QKeySequence(Qt::Key_F11), [this] { ActionOKExecute(); });
-    ActionOK->setIcon(style()->standardIcon(QStyle::SP_DialogOkButton));
-    ActionAbbrechen = actions().add(QStringLiteral("ActionAbbrechen"), QStringLiteral("Abbrechen"),
-        QKeySequence(Qt::Key_F12), [this] { setModalResult(mrAbort); });
-    ActionAbbrechen->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
-    FussBereichAnlegen(*this, RzBackgroundFrameFooter, ImageFooter);
-    addFooterButton(ActionOK, QStringLiteral("ButtonOK"), true);
-    addFooterButton(ActionAbbrechen, QStringLiteral("ButtonAbbrechen"));
+    ActionOK = FussAktion(*this, QStringLiteral("ActionOK"), QStringLiteral("OK"), Qt::Key_F11,
+        QStyle::SP_DialogOkButton, {}, [this] { ActionOKExecute(); });
+    ActionAbbrechen = FussAktion(*this, QStringLiteral("ActionAbbrechen"), QStringLiteral("Abbrechen"), Qt::Key_F12,
+        QStyle::SP_DialogCancelButton, {}, [this] { setModalResult(mrAbort); });
+    FussBereichAnlegen(*this, RzBackgroundFrameFooter, ImageFooter,
+        { { ActionOK, "ButtonOK" }, { ActionAbbrechen, "ButtonAbbrechen" } });
     setEnterAsTab(true);
 
     connect(ComboBoxFormat, &QComboBox::currentIndexChanged, this, [this] { ComboBoxFormatChange(); });
