@@ -271,8 +271,10 @@ bool CStorageLib::IsLdmAvailable()
 
 bool CStorageLib::CanUseDynamicDisks()
 {
-    if (CSMember::GetInstance().ldmClient)
-        return false; // no dynamic disks behind the service of this system
+    CSMember& shared = CSMember::GetInstance();
+    // the service that reads the dynamic disks' databases changes none of them
+    if (shared.client)
+        return !shared.databaseService && shared.client->IsVersionSupported();
     SystemVersion system;
     return system->IsServer2003Family();
 }

@@ -71,7 +71,7 @@ protected:
             const CDrive* d = probe.GetDrives(false).front();
             volumeclient::CDisk ld;
             ld.id = 1;
-            ld.newForm = true;
+            ld.newForm = !fake.oldMode;
             ld.kind = kind;
             ld.freeSpace = 32 * kMiB;
             ld.bytesPerTrack = d->bytesPerTrack;
@@ -85,7 +85,7 @@ protected:
             fake.disks = { volumeclient::records::Disk(ld) };
             for (const CRegion* r : d->GetRegionList()) {
                 volumeclient::CRegion lr;
-                lr.newForm = true;
+                lr.newForm = !fake.oldMode;
                 lr.id = 10 + r->start / kMiB;
                 lr.diskId = 1;
                 // the client's free region is a little off the storage's: within a 98th
@@ -570,6 +570,23 @@ TEST_F(LdmStorageTest, DynamicOperationEdges)
         EXPECT_EQ(basement::CErrorInformation::GetInstance().GetCode(), 4);
     }
     EXPECT_TRUE(fake.Requests().empty());
+}
+
+// With a client, whether dynamic disks can be used is its version answer: yes for a service
+// with the third interface on this system, never in old mode.
+TEST_F(LdmStorageTest, CanUseDynamicDisksAsksTheClient)
+{
+    UseFake();
+    EXPECT_TRUE(lib->IsLdmAvailable());
+    EXPECT_TRUE(lib->CanUseDynamicDisks());
+    lib.reset();
+    fake.oldMode = true;
+    fake.disks.clear();
+    fake.regions.clear();
+    UseFake();
+    EXPECT_TRUE(lib->IsLdmAvailable());
+    EXPECT_EQ(Drive()->GetVolumeList().size(), 1u) << "the old record forms read";
+    EXPECT_FALSE(lib->CanUseDynamicDisks());
 }
 
 // a striped and a mirrored volume each send the create request with their own layout and
@@ -1135,6 +1152,7 @@ TEST(LdmStorageDatabase, TheProductChangesNoDynamicDisk)
         EXPECT_EQ(c.run(simple), STATUS_UNSUCCESSFUL);
     }
     EXPECT_EQ(lib.GetVolumes(false).size(), 4u);
+    EXPECT_FALSE(lib.CanUseDynamicDisks());
     EXPECT_TRUE(ends(disk1) == before1) << "the MBR dynamic disk changed";
     EXPECT_TRUE(ends(disk2) == before2) << "the GPT dynamic disk changed";
 }
