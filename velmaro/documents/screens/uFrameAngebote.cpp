@@ -177,15 +177,7 @@ void TFrameAngebote::Folgeaktion(int ergebnis)
 
 void TFrameAngebote::Neu()
 {
-    if (!ClientModus())
-        AlleAnzeigen();
-    int neu = 0;
-    const int ergebnis = AngebotNeu(neu, ClientKundenID());
-    if (ergebnis >= 1 && neu > 0)
-        AktualisierenUndFinden(neu);
-    else
-        Aktualisieren();
-    Folgeaktion(ergebnis);
+    Folgeaktion(NeuerVorgang([this](int& neu) { return AngebotNeu(neu, ClientKundenID()); }));
 }
 
 void TFrameAngebote::Bearbeiten()

@@ -275,15 +275,7 @@ void TFrameAuftraege::Folgeaktion(int ergebnis)
 
 void TFrameAuftraege::Neu()
 {
-    if (!ClientModus())
-        AlleAnzeigen();
-    int neu = 0;
-    const int ergebnis = AuftragNeu(neu, ClientKundenID());
-    if (ergebnis >= 1 && neu > 0)
-        AktualisierenUndFinden(neu);
-    else
-        Aktualisieren();
-    Folgeaktion(ergebnis);
+    Folgeaktion(NeuerVorgang([this](int& neu) { return AuftragNeu(neu, ClientKundenID()); }));
 }
 
 void TFrameAuftraege::Bearbeiten()

@@ -896,6 +896,19 @@ void TFrameVorgangsListe::AktualisierenUndFinden(int id)
     AuswahlGeaendert();
 }
 
+int TFrameVorgangsListe::NeuerVorgang(const std::function<int(int& neu)>& anlegen)
+{
+    if (!ClientModus())
+        AlleAnzeigen();
+    int neu = 0;
+    const int ergebnis = anlegen(neu);
+    if (ergebnis >= 1 && neu > 0)
+        AktualisierenUndFinden(neu);
+    else
+        Aktualisieren();
+    return ergebnis;
+}
+
 void TFrameVorgangsListe::AlleDrucken(const std::function<void(int id)>& drucken)
 {
     const QVariantList ids = view()->selectedKeys();

@@ -113,6 +113,10 @@ public:
     void Aktualisieren();
     // the list again, then the document with id is the only selected row
     void AktualisierenUndFinden(int id);
+    // a new document through anlegen (its id into neu): everything shown first outside the
+    // client view, then the list again with the new document selected when anlegen gave one
+    // (result 1 or more); anlegen's result
+    int NeuerVorgang(const std::function<int(int& neu)>& anlegen);
     // each selected document through drucken (no dialog) under the progress window
     void AlleDrucken(const std::function<void(int id)>& drucken);
     // after a single delete: the focus goes to the neighbour row

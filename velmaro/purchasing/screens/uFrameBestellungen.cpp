@@ -299,14 +299,7 @@ void TFrameBestellungen::SetSupplID(int lieferantID)
 
 void TFrameBestellungen::Neu()
 {
-    if (!ClientModus())
-        AlleAnzeigen();
-    int neu = 0;
-    const int ergebnis = BestellungNeu(neu, ClientLieferantID());
-    if (ergebnis >= 1 && neu > 0)
-        AktualisierenUndFinden(neu);
-    else
-        Aktualisieren();
+    NeuerVorgang([this](int& neu) { return BestellungNeu(neu, ClientLieferantID()); });
 }
 
 void TFrameBestellungen::Bearbeiten()
