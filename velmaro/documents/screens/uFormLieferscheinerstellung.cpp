@@ -515,24 +515,24 @@ void TFormLieferscheinerstellung::beidePosten()
     OffeneZeilenSpeichern({ IBOQueryAuftrag.get(), IBOQueryLieferschein.get() });
 }
 
-void TFormLieferscheinerstellung::GewaehltePositionenLiefern(bool alle)
+void TFormLieferscheinerstellung::verschieben(const std::function<void()>& schritt)
 {
     beidePosten();
-    teilmengen::GewaehltePositionenLiefern(transaktion_, auftragID_, LieferscheinID, alle);
+    schritt();
     artikelLaden();
     IBOQueryAuftrag->refresh();
     IBOQueryLieferschein->refresh();
     freigeben();
 }
 
+void TFormLieferscheinerstellung::GewaehltePositionenLiefern(bool alle)
+{
+    verschieben([&] { teilmengen::GewaehltePositionenLiefern(transaktion_, auftragID_, LieferscheinID, alle); });
+}
+
 void TFormLieferscheinerstellung::GewaehltePositionenRueckgaengig(bool alle)
 {
-    beidePosten();
-    teilmengen::LieferpositionenRueckgaengig(transaktion_, LieferscheinID, alle);
-    artikelLaden();
-    IBOQueryAuftrag->refresh();
-    IBOQueryLieferschein->refresh();
-    freigeben();
+    verschieben([&] { teilmengen::LieferpositionenRueckgaengig(transaktion_, LieferscheinID, alle); });
 }
 
 void TFormLieferscheinerstellung::UebertragBeimSchliessen()

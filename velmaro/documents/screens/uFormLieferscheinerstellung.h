@@ -9,6 +9,7 @@
 #include <QHash>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 class QComboBox;
@@ -113,6 +114,9 @@ private:
     bool festschreibenFuerRechnung();
     void neuLesen();
     void beidePosten();
+    // posts what both grids still edit, moves positions through schritt, then reads both
+    // lists again and enables the actions
+    void verschieben(const std::function<void()>& schritt);
     void freigeben();
     void artikelLaden();
     void zumAuftragsgrid();
