@@ -49,6 +49,26 @@ public:
     }
 };
 
+// a page of the parts lists: a box with its title over the whole page holding an editable grid
+// over quelle whose rows are selected several at a time (its view named after the grid); the page
+QWidget* stuecklistenSeite(const QString& name, const QString& boxName, const QString& titel, const QString& rasterName,
+    ui::DataSource* quelle, ui::DataGrid*& raster, ui::GridView*& ansicht)
+{
+    auto* seite = new QWidget;
+    seite->setObjectName(name);
+    auto* layout = new QVBoxLayout(seite);
+    auto* gruppe = ui::make<QGroupBox>(seite, boxName, titel);
+    auto* gruppeLayout = new QVBoxLayout(gruppe);
+    raster = ui::make<ui::DataGrid>(gruppe, rasterName);
+    ansicht = raster->addView(rasterName + QStringLiteral("View"));
+    ansicht->setDataSource(quelle);
+    ansicht->setEditable(true);
+    ansicht->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    gruppeLayout->addWidget(raster);
+    layout->addWidget(gruppe, 1);
+    return seite;
+}
+
 } // namespace
 
 TStuecklistenTabelle TFormArtikel::aktuelleStueckliste() const
@@ -80,15 +100,9 @@ QWidget* TFormArtikel::materialSeite()
     DataSourceMaterial = new ui::DataSource(m, this);
     DataSourceArtikelAuswahl = new ui::DataSource(*IBOQueryArtikelAuswahl, this);
 
-    auto* seite = new QWidget;
-    seite->setObjectName(QStringLiteral("TabSheetMaterial"));
-    auto* layout = new QVBoxLayout(seite);
-    auto* gruppe = ui::make<QGroupBox>(
-        seite, QStringLiteral("GroupBoxMaterialbedarf"), QStringLiteral("Materialbedarf für diesen Artikel"));
-    auto* gruppeLayout = new QVBoxLayout(gruppe);
-    wwDBGridMaterialbedarf = ui::make<ui::DataGrid>(gruppe, QStringLiteral("wwDBGridMaterialbedarf"));
-    GridViewMaterial = wwDBGridMaterialbedarf->addView(QStringLiteral("wwDBGridMaterialbedarfView"));
-    GridViewMaterial->setDataSource(DataSourceMaterial);
+    QWidget* seite = stuecklistenSeite(QStringLiteral("TabSheetMaterial"), QStringLiteral("GroupBoxMaterialbedarf"),
+        QStringLiteral("Materialbedarf für diesen Artikel"), QStringLiteral("wwDBGridMaterialbedarf"),
+        DataSourceMaterial, wwDBGridMaterialbedarf, GridViewMaterial);
     ui::GridColumn teil = spalte("ARTIDCONT", QStringLiteral("Enthaltene Artikel"), 260);
     teil.editor = ui::EditorKind::Lookup;
     teil.lookup
@@ -98,10 +112,6 @@ QWidget* TFormArtikel::materialSeite()
         zahlSpalte("DIAMETER_MM", QStringLiteral("Angabe 1"), 80, QStringLiteral("#,##0.00")),
         zahlSpalte("THICKNESS_MM", QStringLiteral("Angabe 2"), 80, QStringLiteral("#,##0.00")),
         zahlSpalte("LENGTH_MM", QStringLiteral("Angabe 3"), 80, QStringLiteral("#,##0.00")) });
-    GridViewMaterial->setEditable(true);
-    GridViewMaterial->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    gruppeLayout->addWidget(wwDBGridMaterialbedarf);
-    layout->addWidget(gruppe, 1);
     return seite;
 }
 
@@ -135,15 +145,9 @@ QWidget* TFormArtikel::produktionSeite()
     DataSourceProduktionsvorgaenge = new ui::DataSource(*IBOQuerySUP_PRODSTEPS, this);
     DataSourceMaschinen = new ui::DataSource(*IBOQuerySUP_MACHINES, this);
 
-    auto* seite = new QWidget;
-    seite->setObjectName(QStringLiteral("TabSheetProduktion"));
-    auto* layout = new QVBoxLayout(seite);
-    auto* gruppe = ui::make<QGroupBox>(
-        seite, QStringLiteral("GroupBoxProduktion"), QStringLiteral("Produktionsvorgänge für diesen Artikel"));
-    auto* gruppeLayout = new QVBoxLayout(gruppe);
-    wwDBGridProduktionsvorgang = ui::make<ui::DataGrid>(gruppe, QStringLiteral("wwDBGridProduktionsvorgang"));
-    GridViewProduktion = wwDBGridProduktionsvorgang->addView(QStringLiteral("wwDBGridProduktionsvorgangView"));
-    GridViewProduktion->setDataSource(DataSourceProduktion);
+    QWidget* seite = stuecklistenSeite(QStringLiteral("TabSheetProduktion"), QStringLiteral("GroupBoxProduktion"),
+        QStringLiteral("Produktionsvorgänge für diesen Artikel"), QStringLiteral("wwDBGridProduktionsvorgang"),
+        DataSourceProduktion, wwDBGridProduktionsvorgang, GridViewProduktion);
     ui::GridColumn schritt = spalte("PRODSTEP", QStringLiteral("Produktionsvorgang"), 180);
     schritt.editor = ui::EditorKind::Lookup;
     schritt.lookup = { DataSourceProduktionsvorgaenge, QStringLiteral("ID"), { QStringLiteral("LABEL") } };
@@ -167,13 +171,9 @@ QWidget* TFormArtikel::produktionSeite()
         schritt, maschine, zahlSpalte("DURATIONMINUTES", QStringLiteral("Dauer Minuten"), 90, QStringLiteral("0.00")),
         spalte("ADDINFO01", QStringLiteral("Zusatzangabe"), 130),
         spalte("NOTES", QStringLiteral("Anmerkungen"), 180) });
-    GridViewProduktion->setEditable(true);
     // the steps' rows are twice as high as text rows
     GridViewProduktion->setStyleSheet(
         QStringLiteral("QTreeView::item { height: %1px; }").arg(2 * GridViewProduktion->fontMetrics().height() + 4));
-    GridViewProduktion->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    gruppeLayout->addWidget(wwDBGridProduktionsvorgang);
-    layout->addWidget(gruppe, 1);
 
     // the context menus of both grids
     auto& a = actions();
