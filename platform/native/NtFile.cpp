@@ -486,6 +486,26 @@ NTSTATUS NtFlushBuffersFile(HANDLE h, IO_STATUS_BLOCK* iosb)
     return Complete(iosb, s);
 }
 
+NTSTATUS StartWriteBack(HANDLE h, uint64_t offset, uint64_t length)
+{
+    FileObject* f = AsFile(h);
+    if (!f)
+        return STATUS_INVALID_HANDLE;
+    if (f->isDir || f->inner)
+        return STATUS_SUCCESS;
+    uint64_t physical = offset;
+    if (f->window) {
+        if (offset >= f->windowLength)
+            return STATUS_SUCCESS;
+        physical = f->base + offset;
+        length = length == 0 ? f->windowLength - offset : std::min(length, f->windowLength - offset);
+    }
+    if (sync_file_range(f->fd, static_cast<off_t>(physical), static_cast<off_t>(length), SYNC_FILE_RANGE_WRITE) != 0
+        && errno != EINVAL && errno != ESPIPE)
+        return StatusFromErrno(errno);
+    return STATUS_SUCCESS;
+}
+
 NTSTATUS NtDeleteFile(const UNICODE_STRING* name)
 {
     std::string path;

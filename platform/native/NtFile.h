@@ -195,6 +195,10 @@ NTSTATUS NtOpenFile(
 NTSTATUS NtReadFile(HANDLE h, IO_STATUS_BLOCK* iosb, void* buffer, uint32_t length, const uint64_t* offset);
 NTSTATUS NtWriteFile(HANDLE h, IO_STATUS_BLOCK* iosb, const void* buffer, uint32_t length, const uint64_t* offset);
 NTSTATUS NtFlushBuffersFile(HANDLE h, IO_STATUS_BLOCK* iosb);
+// Starts writing the cached data of a range of the file (length 0: to its end) to the
+// device and returns at once: a later NtFlushBuffersFile has less to wait for. Files
+// that cannot take the hint answer success.
+NTSTATUS StartWriteBack(HANDLE h, uint64_t offset, uint64_t length);
 NTSTATUS NtDeleteFile(const UNICODE_STRING* name);
 NTSTATUS NtQueryAttributesFile(const UNICODE_STRING* name, FILE_BASIC_INFORMATION* info);
 NTSTATUS NtQueryInformationFile(HANDLE h, IO_STATUS_BLOCK* iosb, void* info, uint32_t length, uint32_t cls);
