@@ -142,9 +142,9 @@ for run in ours_restore ours_restore_lznt1; do
     e2fsck -fn "$work/check.img" >/dev/null 2>&1 || { echo "$run: restored file system not clean" >&2; exit 1; }
     rm -f "$work/check.img"
 done
-# A restore or copy is done when its target holds the data: the engine writes its targets
-# write-through, partclone and dd through the page cache, so each side's time includes
-# the flush of its own target file (an fsync).
+# A restore or copy is done when its target holds the data: the engine flushes each
+# target before it reports success, partclone and dd leave their data in the page cache,
+# so each side's time includes the flush of its own target file (an fsync).
 flushed() {
     local target=$1
     shift

@@ -26,6 +26,8 @@ bool CRegionPlacement::Find(const CImageRegion* region, uint64_t* start) const
 namespace {
 constexpr NTSTATUS kOutsideTarget = 0xC0000015;
 constexpr uint32_t kBufferSize = 1u << 20;
+// written data is sent on to the device in steps of this size while the next is written
+constexpr uint64_t kWriteBackStep = 8u << 20;
 } // namespace
 
 CTargetWriter::CTargetWriter(
@@ -49,9 +51,27 @@ NTSTATUS CTargetWriter::DeviceWrite(const uint8_t* data, uint64_t at, uint32_t l
     NTSTATUS s = native::NtWriteFile(device_, &iosb, data, length, &offset);
     if (s == native::STATUS_SUCCESS && iosb.Information != length)
         s = native::STATUS_DISK_FULL;
-    if (s != native::STATUS_SUCCESS)
+    if (s != native::STATUS_SUCCESS) {
         RecordThreadError(thread_, s, FileTargetWrite, __LINE__, PipelineSystemCall);
+        return s;
+    }
+    // The cache sends the data on while the next writes go in, so that the flush at the
+    // end finds little left. Only a hint: a failure shows at that flush.
+    if (offset != writeBackEnd_) {
+        StartWriteBack();
+        writeBackStart_ = offset;
+    }
+    writeBackEnd_ = offset + length;
+    if (writeBackEnd_ - writeBackStart_ >= kWriteBackStep)
+        StartWriteBack();
     return s;
+}
+
+void CTargetWriter::StartWriteBack()
+{
+    if (writeBackEnd_ > writeBackStart_)
+        native::StartWriteBack(device_, writeBackStart_, writeBackEnd_ - writeBackStart_);
+    writeBackStart_ = writeBackEnd_;
 }
 
 NTSTATUS CTargetWriter::Flush()
@@ -107,7 +127,14 @@ NTSTATUS CTargetWriter::FinishTarget(bool fill)
 {
     if (NTSTATUS s = Flush())
         return s;
-    return fill && position_ < limit_ ? WriteZeroRange(position_, limit_) : 0;
+    if (fill && position_ < limit_)
+        if (NTSTATUS s = WriteZeroRange(position_, limit_))
+            return s;
+    native::IO_STATUS_BLOCK iosb {};
+    const NTSTATUS s = native::NtFlushBuffersFile(device_, &iosb);
+    if (s != native::STATUS_SUCCESS)
+        RecordThreadError(thread_, s, FileTargetWrite, __LINE__, PipelineSystemCall);
+    return s;
 }
 
 } // namespace image

@@ -25,8 +25,9 @@ public:
     // Moves the end of the written data to a later position without writing (gaps
     // without fill); pending data leaves first.
     NTSTATUS Skip(uint64_t to);
-    // fill: zeros from the end of the written data to the end of the target; else a
-    // final flush.
+    // The pending data leaves (fill: zeros from the end of the written data to the end
+    // of the target), then everything written is flushed to the device: a target is
+    // finished only when its data is on the disk.
     NTSTATUS FinishTarget(bool fill);
     // relative position after the written and pending data
     uint64_t End() const { return position_ + fill_; }
@@ -34,6 +35,7 @@ public:
 private:
     NTSTATUS DeviceWrite(const uint8_t* data, uint64_t at, uint32_t length);
     NTSTATUS Flush();
+    void StartWriteBack();
 
     native::HANDLE device_;
     uint64_t base_, limit_;
@@ -41,6 +43,7 @@ private:
     std::vector<uint8_t> buffer_;
     uint32_t fill_ = 0;
     uint64_t position_ = 0; // relative position of the buffer's first byte
+    uint64_t writeBackStart_ = 0, writeBackEnd_ = 0; // device offsets written, not yet sent on
 };
 
 class CImageRegion;

@@ -13,11 +13,12 @@
 namespace image {
 namespace {
 
-// read and write access with synchronize; sharing read, write and delete; synchronous,
-// non-buffered, write-through I/O
+// read and write access with synchronize; sharing read, write and delete; synchronous
+// I/O through the cache: the writes gather there and each target is flushed once, before
+// it is closed (a write-through open waits for the disk on every write)
 constexpr uint32_t kTargetAccess = 0xC0100000;
 constexpr uint32_t kTargetShare = 7;
-constexpr uint32_t kTargetOptions = 0x6A;
+constexpr uint32_t kTargetOptions = 0x60;
 constexpr int32_t kMessageUnprotected = 505;
 constexpr int32_t kSubMessageWrite = 3;
 
