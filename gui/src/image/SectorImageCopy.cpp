@@ -301,10 +301,36 @@ struct CopyObjects
     }
 };
 
-// The whole source drive as one region from sector 0 onto the first target drive: its
-// partition tables, the gaps between the partitions and the partitions as they are.
-native::NTSTATUS WholeDriveObjects(
-    CSectorImage& writer, const CTargetSourceLinkage& l, storage::CStorage* storage, CopyObjects& o)
+// Whether a volume of a drive copied whole goes as a volume of its own: in a kind-1 copy,
+// a partition whose file system names its used sectors; only those are copied.
+bool CopiedAsVolume(uint16_t kind, uint32_t fileSystem, size_t regions, uint16_t firstRegionFlags)
+{
+    return kind == ImageKindUsedSectors && ReadsUsedSectors(fileSystem) && regions == 1
+        && (firstRegionFlags & storage::RegionPartition);
+}
+
+// The bytes a whole-drive copy reads: the drive, less the unused part of each partition
+// copied as a volume.
+uint64_t WholeDriveBytes(uint16_t kind, const storage::CDrive& drive)
+{
+    uint64_t bytes = drive.size;
+    for (const storage::CVolume* v : drive.GetVolumeList()) {
+        const auto& regions = v->GetRegionList();
+        if (regions.empty() || !CopiedAsVolume(kind, v->fileSystem, regions.size(), regions.front()->flags))
+            continue;
+        const uint64_t extent = std::min(v->size, regions.front()->length);
+        bytes -= extent - std::min(extent, v->usedBytes);
+    }
+    return bytes;
+}
+
+// The whole source drive onto the first target drive at the same offsets: its partition
+// tables, the gaps between the partitions and the partitions. Kind 2 sends the drive as one
+// region from sector 0. Kind 1 sends each partition whose file system names its used
+// sectors as a volume, placed on the target drive where the partition lies, and the rest
+// of the drive as raw regions around them.
+native::NTSTATUS WholeDriveObjects(CSectorImage& writer, const CTargetSourceLinkage& l, storage::CStorage* storage,
+    CRegionPlacement& placement, CopyObjects& o)
 {
     storage::CDrive* target = l.targetDrives.empty() ? nullptr : l.targetDrives.front();
     if (!target || target->size < l.liveDrive->size)
@@ -316,20 +342,51 @@ native::NTSTATUS WholeDriveObjects(
     for (CImageDrive* d : o.built) {
         if (d->GetImageRegions().empty())
             continue;
+        // the partitions that go as volumes, and the drive's spans they bring
+        std::vector<std::pair<uint64_t, uint64_t>> taken;
+        for (CImageVolume* v : o.builtVolumes) {
+            const auto& extents = v->GetImageRegions();
+            if (extents.empty() || extents.front()->GetImageOwner() != d
+                || !CopiedAsVolume(writer.GetKind(), v->fileSystem, extents.size(), extents.front()->flags))
+                continue;
+            auto* copy = new (std::nothrow) CInternalVolume(*v);
+            if (!copy)
+                return Fail(native::STATUS_INSUFFICIENT_RESOURCES, __LINE__, basement::ErrorNoMemory);
+            o.volumes.push_back(copy);
+            copy->redirectName = target->GetDeviceName();
+            // what lies behind the file system's end in the partition goes raw
+            copy->size = std::min(copy->size, extents.front()->length);
+            placement.Set(copy, extents.front()->start);
+            o.intervals[copy->GetObjectNumber()] = kCopyInterval;
+            taken.emplace_back(extents.front()->start, extents.front()->start + copy->size);
+        }
+        std::sort(taken.begin(), taken.end());
+        taken.emplace_back(d->size, d->size);
+
         auto copy = std::unique_ptr<CInternalDrive>(new (std::nothrow) CInternalDrive(*d));
-        auto* whole = copy ? new (std::nothrow) CImageRegion(*d->GetImageRegions().front()) : nullptr;
-        if (!whole)
+        if (!copy)
             return Fail(native::STATUS_INSUFFICIENT_RESOURCES, __LINE__, basement::ErrorNoMemory);
+        const CImageRegion& first = *d->GetImageRegions().front();
         copy->DeleteImageRegions();
         copy->GetImageVolumes().clear();
-        whole->SetImageVolume(nullptr);
-        whole->start = 0;
-        whole->length = d->size;
-        whole->flags = 0;
-        copy->AddImageRegion(whole);
-        o.intervals[whole->GetObjectNumber()] = kCopyInterval;
+        uint64_t at = 0;
+        for (const auto& [from, to] : taken) {
+            if (from > at) {
+                auto* raw = new (std::nothrow) CImageRegion(first);
+                if (!raw)
+                    return Fail(native::STATUS_INSUFFICIENT_RESOURCES, __LINE__, basement::ErrorNoMemory);
+                raw->SetImageVolume(nullptr);
+                raw->start = at;
+                raw->length = from - at;
+                raw->flags = 0;
+                copy->AddImageRegion(raw);
+                o.intervals[raw->GetObjectNumber()] = kCopyInterval;
+            }
+            at = std::max(at, to);
+        }
         copy->redirectName = target->GetDeviceName();
-        o.drives.push_back(copy.release());
+        if (!copy->GetImageRegions().empty())
+            o.drives.push_back(copy.release());
     }
     return native::STATUS_SUCCESS;
 }
@@ -500,7 +557,7 @@ native::NTSTATUS CSectorImage::CopyDrives(
     uint64_t total = 0;
     for (const CTargetSourceLinkage& l : kept) {
         if (l.liveDrive)
-            total += l.liveDrive->size;
+            total += fill ? l.liveDrive->size : WholeDriveBytes(kind, *l.liveDrive);
         for (const storage::CVolume* v : l.liveVolumes)
             total += !fill && kind == ImageKindUsedSectors && ReadsUsedSectors(v->fileSystem) ? v->usedBytes : v->size;
         for (const storage::CRegion* r : l.liveRegions)
@@ -528,7 +585,7 @@ native::NTSTATUS CSectorImage::CopyDrives(
         CopyRegionMap regionMap;
         native::NTSTATUS st = PrepareCopyTarget(l, storage, volumeMap, regionMap);
         if (st == native::STATUS_SUCCESS)
-            st = l.liveDrive ? WholeDriveObjects(*this, l, storage, *o)
+            st = l.liveDrive ? WholeDriveObjects(*this, l, storage, placement, *o)
                              : MappedObjects(*this, l, storage, volumeMap, regionMap, placement, *o);
         if (st != native::STATUS_SUCCESS)
             return st;
@@ -547,6 +604,9 @@ native::NTSTATUS CSectorImage::CopyDrives(
         return Fail(st, __LINE__, basement::ErrorSystemCall);
 
     uint64_t written = 0;
+    // the read stage grows its total by what a volume holds beyond its recorded use; the
+    // write stage keeps the first count, as it reads it while the other writes
+    uint64_t readTotal = total;
     CImageBlockQueue queue(kQueueEntries);
     SourceReadParameter read;
     read.output = &queue;
@@ -555,7 +615,7 @@ native::NTSTATUS CSectorImage::CopyDrives(
     read.drives = &readDrives;
     read.volumes = &readVolumes;
     read.intervals = &intervals;
-    read.total = &total;
+    read.total = &readTotal;
     read.excludeMasks = excludeMasks;
     read.passDone = events.linkageRead;
     read.nextPass = events.nextLinkage;

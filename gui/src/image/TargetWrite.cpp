@@ -7,16 +7,16 @@
 
 namespace image {
 
-void CRegionPlacement::Set(const CImageRegion* region, uint64_t start)
+void CRegionPlacement::Set(const void* object, uint64_t start)
 {
     std::lock_guard<std::mutex> hold(lock_);
-    starts_[region] = start;
+    starts_[object] = start;
 }
 
-bool CRegionPlacement::Find(const CImageRegion* region, uint64_t* start) const
+bool CRegionPlacement::Find(const void* object, uint64_t* start) const
 {
     std::lock_guard<std::mutex> hold(lock_);
-    const auto at = starts_.find(region);
+    const auto at = starts_.find(object);
     if (at == starts_.end())
         return false;
     *start = at->second;

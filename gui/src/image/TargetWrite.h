@@ -49,17 +49,19 @@ private:
 class CImageRegion;
 
 // Regions written at another offset of their drive than their own start (a copy into free
-// space). The operation may add places while the write stage runs.
+// space), and volumes written onto a drive at an offset (the partitions of a drive copied
+// whole). The operation may add places while the write stage runs.
 class CRegionPlacement
 {
 public:
-    void Set(const CImageRegion* region, uint64_t start);
-    // the region's offset on its target drive, when it has one of its own
-    bool Find(const CImageRegion* region, uint64_t* start) const;
+    // object: a CImageRegion or a CImageVolume
+    void Set(const void* object, uint64_t start);
+    // the object's offset on its target drive, when it has one of its own
+    bool Find(const void* object, uint64_t* start) const;
 
 private:
     mutable std::mutex lock_;
-    std::map<const CImageRegion*, uint64_t> starts_;
+    std::map<const void*, uint64_t> starts_;
 };
 
 struct TargetWriteParameter : PipelineThreadParameter
@@ -70,7 +72,8 @@ struct TargetWriteParameter : PipelineThreadParameter
     uint16_t kind = 0; // of the image the blocks come from
     uint64_t* total = nullptr; // the bytes progress refers to, or none
     uint64_t* done = nullptr; // bytes of finished targets: read at the start, written at the end
-    const CRegionPlacement* placement = nullptr; // or none: every region at its own start
+    // or none: every region at its own start, every volume onto its own device
+    const CRegionPlacement* placement = nullptr;
 };
 
 // Thread routine of the last stage of restore and copy; the argument is a

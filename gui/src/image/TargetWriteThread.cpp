@@ -76,7 +76,11 @@ NTSTATUS CTargetStream::OpenTarget(const BlockDescriptor* d)
         limit = objectBytes = v->size;
         if (p->kind == ImageKindUsedSectors && !p->fill)
             objectBytes = v->usedBytes;
-        device = std::make_unique<windows_system::CNativeFileSystem>();
+        // a volume placed on a drive is written through the drive at its place
+        if (p->placement && p->placement->Find(v, &base))
+            device = std::make_unique<windows_system::CNativeDevice>();
+        else
+            device = std::make_unique<windows_system::CNativeFileSystem>();
     }
     if (NTSTATUS s = device->Open(name->c_str(), kTargetAccess, kTargetShare, kTargetOptions))
         return Fail(s, __LINE__, PipelineSystemCall);

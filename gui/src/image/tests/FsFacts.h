@@ -115,4 +115,33 @@ inline std::vector<bool> NtfsUsedClusters(const std::string& volume, uint64_t vo
     return used;
 }
 
+// The used units of a fixture partition's file system (1: FAT16 sectors, 2: ext4 blocks,
+// else NTFS clusters), as the outside tools read them from the partition's bytes kept in
+// the file volume; unit gets their size. Empty when a tool fails.
+inline std::vector<bool> FixtureUsedUnits(
+    uint32_t partition, const std::string& volume, const std::string& bytes, uint64_t& unit)
+{
+    unit = 512;
+    if (partition == 1)
+        return Fat16UsedSectorsByFsck(volume, bytes);
+    if (partition == 2) {
+        unsigned long long blockSize = 0;
+        if (!testing_support::NumberAfter(
+                testing_support::RunTool({ "dumpe2fs", "-h", volume }).output, "Block size:", blockSize)
+            || blockSize == 0)
+            return {};
+        unit = blockSize;
+        return Ext4UsedBlocks(volume, bytes.size(), blockSize);
+    }
+    return NtfsUsedClusters(volume, bytes.size(), unit);
+}
+
+// The outside checker of a fixture partition's file system, without repairs.
+inline testing_support::ToolResult CheckFixtureFileSystem(uint32_t partition, const std::string& volume)
+{
+    return partition == 1 ? testing_support::RunTool({ "fsck.fat", "-n", volume })
+        : partition == 2  ? testing_support::RunTool({ "e2fsck", "-fn", volume })
+                          : testing_support::RunTool({ "ntfsfix", "-n", volume });
+}
+
 } // namespace image_test

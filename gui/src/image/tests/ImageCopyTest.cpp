@@ -6,10 +6,12 @@
 #include "gui/src/image/CImageEngineLib.h"
 #include "gui/src/image/CSectorImageParameter.h"
 #include "gui/src/image/tests/CreateFixture.h"
+#include "gui/src/image/tests/FsFacts.h"
 #include "gui/src/image/tests/MemoryDevice.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <iomanip>
 #include <memory>
@@ -92,12 +94,12 @@ protected:
         EXPECT_TRUE(engine->FindVolumeByDeviceName(&v, basement::CUString(Wide(name).c_str()))) << name;
         return v;
     }
-    native::NTSTATUS Copy(const std::vector<CTargetSourceLinkage>& linkages)
+    native::NTSTATUS Copy(const std::vector<CTargetSourceLinkage>& linkages, uint16_t kind = ImageKindForensic)
     {
         CBaseImageParameter* p = nullptr;
-        EXPECT_EQ(engine->CreateImageParameter(ImageKindForensic, &p), 0u);
+        EXPECT_EQ(engine->CreateImageParameter(kind, &p), 0u);
         dynamic_cast<CSectorImageParameter*>(p)->linkages = linkages;
-        const native::NTSTATUS st = engine->CopyDrives(ImageKindForensic, p, 0);
+        const native::NTSTATUS st = engine->CopyDrives(kind, p, 0);
         code = basement::CErrorInformation::GetInstance().GetCode();
         engine->ReleaseImageParameter(&p);
         return st;
@@ -108,6 +110,15 @@ protected:
         l.liveVolumes = { source };
         l.targetVolume = to;
         return l;
+    }
+    // the starts, sizes and types of the partition table
+    static std::string Places(const std::string& file)
+    {
+        const std::string out = RunTool({ "sfdisk", "-d", file }).output;
+        std::string places;
+        for (size_t at = out.find(": start="); at != std::string::npos; at = out.find(": start=", at + 1))
+            places += out.substr(at, out.find('\n', at) - at) + "\n";
+        return places;
     }
     static std::string Partition(const std::string& file, uint32_t number)
     {
@@ -137,17 +148,52 @@ TEST_F(ImageCopyTest, AWholeDiskBecomesTheSameDisk)
     client.answers.push_back({ 1, u"" });
     l.targetDrives = { Drive(1) };
     ASSERT_EQ(Copy({ l }), 0u) << code;
-    auto places = [](const std::string& file) {
-        std::string out = RunTool({ "sfdisk", "-d", file }).output;
-        std::string places;
-        for (size_t at = out.find(": start="); at != std::string::npos; at = out.find(": start=", at + 1))
-            places += out.substr(at, out.find('\n', at) - at) + "\n";
-        return places;
-    };
-    EXPECT_EQ(places(target), places(disk));
-    EXPECT_FALSE(places(disk).empty());
+    EXPECT_EQ(Places(target), Places(disk));
+    EXPECT_FALSE(Places(disk).empty());
     for (uint32_t n : { 1u, 2u, 5u, 6u })
         EXPECT_TRUE(Partition(target, n) == Partition(disk, n)) << n;
+}
+
+// Kind 1, the whole disk onto a disk full of other bytes: the same partition table, and of
+// each file system the used units (checked clean by the outside checker); its free units
+// keep the target's bytes, as only the used ones are copied.
+TEST_F(ImageCopyTest, AWholeDiskOfKindOneCopiesTheUsedSectorsOfItsVolumes)
+{
+    MakeTarget(false);
+    image_test::WriteRange(target, 0, std::string(testing_support::kFixtureDiskBytes, '\xEE'));
+    engine->GetDrives(true);
+    client.answers.push_back({ 1, u"" });
+    CTargetSourceLinkage l;
+    l.liveDrive = Drive(0);
+    l.targetDrives = { Drive(1) };
+    ASSERT_EQ(Copy({ l }, ImageKindUsedSectors), 0u) << code;
+    EXPECT_EQ(Places(target), Places(disk));
+    EXPECT_FALSE(Places(disk).empty());
+    for (uint32_t number : { 1u, 2u, 6u }) {
+        SCOPED_TRACE("partition " + std::to_string(number));
+        const std::string source = Partition(disk, number), copied = Partition(target, number);
+        const fs::path sourceFile = *home / ("whole-source-" + std::to_string(number) + ".volume");
+        const fs::path copiedFile = *home / ("whole-copy-" + std::to_string(number) + ".volume");
+        std::ofstream(sourceFile, std::ios::binary) << source;
+        std::ofstream(copiedFile, std::ios::binary) << copied;
+        uint64_t unit = 512;
+        const std::vector<bool> used = image_test::FixtureUsedUnits(number, sourceFile.string(), source, unit);
+        ASSERT_FALSE(used.empty());
+        size_t differing = 0, untouched = 0;
+        for (size_t k = 0; k < used.size() && (k + 1) * unit <= copied.size(); ++k) {
+            const char* at = copied.data() + k * unit;
+            if (used[k] && std::memcmp(source.data() + k * unit, at, unit) != 0)
+                ++differing;
+            if (!used[k] && std::all_of(at, at + unit, [](char b) { return b == '\xEE'; }))
+                ++untouched;
+        }
+        EXPECT_EQ(differing, 0u);
+        // (the platform names no used clusters for NTFS inside a disk file: all count)
+        if (number != 6)
+            EXPECT_GT(untouched, 0u);
+        const auto check = image_test::CheckFixtureFileSystem(number, copiedFile.string());
+        EXPECT_EQ(check.exitCode, 0) << check.output;
+    }
 }
 
 // A volume onto the volume at the same place of another disk: equal bytes and a clean

@@ -226,19 +226,8 @@ TEST_P(ImageRestoreKinds, RoundTripOntoTheSecondDisk)
             const fs::path copy = dir / ("source-" + std::to_string(number) + ".volume");
             std::ofstream(copy, std::ios::binary)
                 .write(sourceBytes.data(), static_cast<std::streamsize>(sourceBytes.size()));
-            std::vector<bool> used;
             uint64_t unit = 512;
-            if (number == 1) {
-                used = image_test::Fat16UsedSectorsByFsck(copy.string(), sourceBytes);
-            } else if (number == 2) {
-                unsigned long long blockSize = 0;
-                ASSERT_TRUE(testing_support::NumberAfter(
-                    RunTool({ "dumpe2fs", "-h", copy.string() }).output, "Block size:", blockSize));
-                unit = blockSize;
-                used = image_test::Ext4UsedBlocks(copy.string(), sourceBytes.size(), blockSize);
-            } else {
-                used = image_test::NtfsUsedClusters(copy.string(), sourceBytes.size(), unit);
-            }
+            const std::vector<bool> used = image_test::FixtureUsedUnits(number, copy.string(), sourceBytes, unit);
             ASSERT_FALSE(used.empty());
             size_t differing = 0, nonZeroFree = 0;
             for (size_t k = 0; k < used.size() && (k + 1) * unit <= restored.size(); ++k) {
@@ -253,9 +242,7 @@ TEST_P(ImageRestoreKinds, RoundTripOntoTheSecondDisk)
             EXPECT_EQ(differing, 0u);
             EXPECT_EQ(nonZeroFree, 0u);
         }
-        const auto check = number == 1 ? RunTool({ "fsck.fat", "-n", volume.string() })
-            : number == 2              ? RunTool({ "e2fsck", "-fn", volume.string() })
-                                       : RunTool({ "ntfsfix", "-n", volume.string() });
+        const auto check = image_test::CheckFixtureFileSystem(number, volume.string());
         EXPECT_EQ(check.exitCode, 0) << check.output;
         for (const char* name : { "marker.txt", "page.swp", "data.bin" }) {
             std::ifstream in(*home / "tree" / name, std::ios::binary);
