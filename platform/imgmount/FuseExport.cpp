@@ -163,9 +163,11 @@ int ReadBuf(const char* path, fuse_bufvec** reply, size_t length, off_t offset, 
         } else {
             b.mem = std::malloc(e.length);
             if (!b.mem || disk->Read(position, b.mem, e.length) != native::STATUS_SUCCESS) {
+                // decided before the reply (and the buffer with it) is freed
+                const int error = b.mem ? -EIO : -ENOMEM;
                 v->count = i + 1;
                 FreeReply(v);
-                return b.mem ? -EIO : -ENOMEM;
+                return error;
             }
         }
         position += e.length;
