@@ -14,6 +14,9 @@ class Transaction;
 
 template<class DM, class Frame> struct TBerichtsFrameHalter
 {
+    using DataModuleTyp = DM;
+    using FrameTyp = Frame;
+
     std::unique_ptr<DM> dm;
     QPointer<Frame> frame;
 
@@ -42,5 +45,29 @@ template<class DM, class Frame> struct TBerichtsFrameHalter
         const ui::WaitCursor warten;
         delete frame.data();
         dm.reset();
+    }
+};
+
+// The entry points of a report page set as the main window and the tests call them
+// (uFR_RechnungslistenDM::Aktivieren ...), over the page set's one holder.
+template<class Halter> struct TBerichtsEinstieg
+{
+    static Halter& halter()
+    {
+        static Halter h;
+        return h;
+    }
+    // frees frame and data module
+    static void Deaktivieren() { halter().deaktivieren(); }
+    static typename Halter::FrameTyp* Frame() { return halter().frame.data(); }
+    static typename Halter::DataModuleTyp* DataModule() { return halter().dm.get(); }
+};
+
+// a list page set: shows the frame in the panel and reads its data; transaktion may be absent
+template<class DM, class Frame> struct TListenEinstieg : TBerichtsEinstieg<TBerichtsFrameHalter<DM, Frame>>
+{
+    static void Aktivieren(fb::Transaction* transaktion, QWidget* panel)
+    {
+        TListenEinstieg::halter().aktivieren(transaktion, panel);
     }
 };

@@ -21,6 +21,15 @@ template<class DM, class Frame> struct TDiagrammFrameHalter : TBerichtsFrameHalt
     }
 };
 
+// a chart page set: shows the frame in the panel and reads its data as of the clock's day
+template<class DM, class Frame> struct TDiagrammEinstieg : TBerichtsEinstieg<TDiagrammFrameHalter<DM, Frame>>
+{
+    static void Aktivieren(fb::Transaction* transaktion, QWidget* panel, TDiagrammUhr uhr = StandardUhr())
+    {
+        TDiagrammEinstieg::halter().aktivieren(transaktion, panel, std::move(uhr));
+    }
+};
+
 // Registers a chart frame with the main window, which checks the statistics right before it
 // activates it; the frame reads through its own transaction and today's date.
 inline void DiagrammFrameRegistrieren(int nummer, const QString& name,

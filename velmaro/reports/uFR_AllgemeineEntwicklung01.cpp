@@ -1,7 +1,5 @@
 #include "velmaro/reports/uFR_AllgemeineEntwicklung01.h"
 
-#include "velmaro/reports/uDiagrammFrameHalter.h"
-
 #include "platform/fb/Statement.h"
 #include "platform/fb/Transaction.h"
 #include "platform/rtl/NumberFormat.h"
@@ -584,31 +582,6 @@ void TFR_AllgemeineEntwicklung01::FrameAktualisieren()
         return;
     VorschauZeigen(dm_.Daten(seite), Vorlage(seite), ListenNummer(seite));
 }
-
-namespace {
-
-TDiagrammFrameHalter<TFR_AllgemeineEntwicklungDM, TFR_AllgemeineEntwicklung01> entwicklung;
-
-} // namespace
-
-namespace uFR_AllgemeineEntwicklungDM {
-void Aktivieren(fb::Transaction* transaktion, QWidget* panel, TDiagrammUhr uhr)
-{
-    entwicklung.aktivieren(transaktion, panel, std::move(uhr));
-}
-void Deaktivieren()
-{
-    entwicklung.deaktivieren();
-}
-TFR_AllgemeineEntwicklung01* Frame()
-{
-    return entwicklung.frame.data();
-}
-TFR_AllgemeineEntwicklungDM* DataModule()
-{
-    return entwicklung.dm.get();
-}
-} // namespace uFR_AllgemeineEntwicklungDM
 
 void AllgemeineEntwicklungFrameRegistrieren()
 {

@@ -6,6 +6,7 @@
 // each order category, country, article category and customer category, with the number of
 // invoices as a third measure.
 #include "velmaro/reports/uBerichtsFrame.h"
+#include "velmaro/reports/uDiagrammFrameHalter.h"
 #include "velmaro/reports/uDiagrammHilfen.h"
 #include "velmaro/reports/uFR_Filterkriterien01.h"
 
@@ -106,12 +107,8 @@ private:
     TFR_AllgemeineEntwicklungDM& dm_;
 };
 
-namespace uFR_AllgemeineEntwicklungDM {
-void Aktivieren(fb::Transaction* transaktion, QWidget* panel, TDiagrammUhr uhr = StandardUhr());
-void Deaktivieren();
-TFR_AllgemeineEntwicklung01* Frame();
-TFR_AllgemeineEntwicklungDM* DataModule();
-} // namespace uFR_AllgemeineEntwicklungDM
+// the page set's entry points: Aktivieren, Deaktivieren, Frame(), DataModule()
+using uFR_AllgemeineEntwicklungDM = TDiagrammEinstieg<TFR_AllgemeineEntwicklungDM, TFR_AllgemeineEntwicklung01>;
 
 // registers frame 11 with the main window
 void AllgemeineEntwicklungFrameRegistrieren();

@@ -1,6 +1,5 @@
 #include "velmaro/reports/uFR_Auftragseingangsdiagramme01.h"
 
-#include "velmaro/reports/uDiagrammFrameHalter.h"
 #include "velmaro/reports/uDiagrammGruppen.h"
 
 #include "platform/fb/Statement.h"
@@ -319,31 +318,6 @@ void TFR_Auftragseingangsdiagramme01::FrameAktualisieren()
         return;
     VorschauZeigen(dm_.Daten(Berichtsart), Vorlage(Berichtsart), ListenNummer(Berichtsart));
 }
-
-namespace {
-
-TDiagrammFrameHalter<TFR_AuftragseingangsdiagrammeDM, TFR_Auftragseingangsdiagramme01> auftragseingang;
-
-} // namespace
-
-namespace uFR_AuftragseingangsdiagrammeDM {
-void Aktivieren(fb::Transaction* transaktion, QWidget* panel, TDiagrammUhr uhr)
-{
-    auftragseingang.aktivieren(transaktion, panel, std::move(uhr));
-}
-void Deaktivieren()
-{
-    auftragseingang.deaktivieren();
-}
-TFR_Auftragseingangsdiagramme01* Frame()
-{
-    return auftragseingang.frame.data();
-}
-TFR_AuftragseingangsdiagrammeDM* DataModule()
-{
-    return auftragseingang.dm.get();
-}
-} // namespace uFR_AuftragseingangsdiagrammeDM
 
 void AuftragseingangsdiagrammeFrameRegistrieren()
 {

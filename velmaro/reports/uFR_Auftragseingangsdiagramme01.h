@@ -3,6 +3,7 @@
 // month of a year, per year of the last ten and ranked by order category, article, article
 // category, customer and customer category, each page with its filters and its preview.
 #include "velmaro/reports/uBerichtsFrame.h"
+#include "velmaro/reports/uDiagrammFrameHalter.h"
 #include "velmaro/reports/uDiagrammHilfen.h"
 #include "velmaro/reports/uFR_Filterkriterien01.h"
 
@@ -64,12 +65,9 @@ private:
     TFR_AuftragseingangsdiagrammeDM& dm_;
 };
 
-namespace uFR_AuftragseingangsdiagrammeDM {
-void Aktivieren(fb::Transaction* transaktion, QWidget* panel, TDiagrammUhr uhr = StandardUhr());
-void Deaktivieren();
-TFR_Auftragseingangsdiagramme01* Frame();
-TFR_AuftragseingangsdiagrammeDM* DataModule();
-} // namespace uFR_AuftragseingangsdiagrammeDM
+// the page set's entry points: Aktivieren, Deaktivieren, Frame(), DataModule()
+using uFR_AuftragseingangsdiagrammeDM
+    = TDiagrammEinstieg<TFR_AuftragseingangsdiagrammeDM, TFR_Auftragseingangsdiagramme01>;
 
 // registers frame 9 with the main window
 void AuftragseingangsdiagrammeFrameRegistrieren();

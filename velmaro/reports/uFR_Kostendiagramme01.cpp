@@ -1,7 +1,5 @@
 #include "velmaro/reports/uFR_Kostendiagramme01.h"
 
-#include "velmaro/reports/uDiagrammFrameHalter.h"
-
 #include "platform/fb/Statement.h"
 #include "platform/fb/Transaction.h"
 #include "platform/ui/core/ScreenCursor.h"
@@ -384,31 +382,6 @@ void TFR_Kostendiagramme01::FrameAktualisieren()
         return;
     VorschauZeigen(dm_.Daten(Berichtsart), Vorlage(Berichtsart), ListenNummer(Berichtsart));
 }
-
-namespace {
-
-TDiagrammFrameHalter<TFR_KostendiagrammeDM, TFR_Kostendiagramme01> kosten;
-
-} // namespace
-
-namespace uFR_KostendiagrammeDM {
-void Aktivieren(fb::Transaction* transaktion, QWidget* panel, TDiagrammUhr uhr)
-{
-    kosten.aktivieren(transaktion, panel, std::move(uhr));
-}
-void Deaktivieren()
-{
-    kosten.deaktivieren();
-}
-TFR_Kostendiagramme01* Frame()
-{
-    return kosten.frame.data();
-}
-TFR_KostendiagrammeDM* DataModule()
-{
-    return kosten.dm.get();
-}
-} // namespace uFR_KostendiagrammeDM
 
 void KostendiagrammeFrameRegistrieren()
 {

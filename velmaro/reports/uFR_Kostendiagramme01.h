@@ -3,6 +3,7 @@
 // month of a year, per year of the last ten, per expense category and as a hit list, each row
 // with the number of bank-statement lines of the period not yet (fully) assigned.
 #include "velmaro/reports/uBerichtsFrame.h"
+#include "velmaro/reports/uDiagrammFrameHalter.h"
 #include "velmaro/reports/uDiagrammHilfen.h"
 #include "velmaro/reports/uFR_Filterkriterien01.h"
 
@@ -66,12 +67,8 @@ private:
     TFR_KostendiagrammeDM& dm_;
 };
 
-namespace uFR_KostendiagrammeDM {
-void Aktivieren(fb::Transaction* transaktion, QWidget* panel, TDiagrammUhr uhr = StandardUhr());
-void Deaktivieren();
-TFR_Kostendiagramme01* Frame();
-TFR_KostendiagrammeDM* DataModule();
-} // namespace uFR_KostendiagrammeDM
+// the page set's entry points: Aktivieren, Deaktivieren, Frame(), DataModule()
+using uFR_KostendiagrammeDM = TDiagrammEinstieg<TFR_KostendiagrammeDM, TFR_Kostendiagramme01>;
 
 // registers frame 36 with the main window
 void KostendiagrammeFrameRegistrieren();

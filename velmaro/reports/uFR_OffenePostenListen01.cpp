@@ -1,7 +1,5 @@
 #include "velmaro/reports/uFR_OffenePostenListen01.h"
 
-#include "velmaro/reports/uBerichtsFrameHalter.h"
-
 #include "platform/fb/Statement.h"
 #include "platform/rtl/NumberFormat.h"
 #include "platform/ui/core/ScreenCursor.h"
@@ -15,8 +13,6 @@
 namespace {
 
 using T = report::FieldType;
-
-TBerichtsFrameHalter<TFR_OffenePostenListenDM, TFR_OffenePostenListen01> halter;
 
 QList<report::FieldDef> postenFelder()
 {
@@ -216,8 +212,8 @@ double TFR_OffenePostenListenDM::Aktualisieren(
         KopfSpaltenSetzen(d, z, FilterBeschreibung);
     }
     uFO_Statusanzeige01::Aktualisieren();
-    if (halter.frame)
-        halter.frame->FrameAktualisieren();
+    if (auto* frame = uFR_OffenePostenListenDM::Frame())
+        frame->FrameAktualisieren();
     return summe;
 }
 
@@ -267,27 +263,3 @@ void TFR_OffenePostenListen01::FrameAktualisieren()
     VorschauZeigen(
         dm_.Daten(Berichtsart), QString::fromUtf8(vorlagen[Berichtsart - 1]), QLatin1String(listen[Berichtsart - 1]));
 }
-
-namespace uFR_OffenePostenListenDM {
-
-void Aktivieren(fb::Transaction* transaktion, QWidget* panel)
-{
-    halter.aktivieren(transaktion, panel);
-}
-
-void Deaktivieren()
-{
-    halter.deaktivieren();
-}
-
-TFR_OffenePostenListen01* Frame()
-{
-    return halter.frame.data();
-}
-
-TFR_OffenePostenListenDM* DataModule()
-{
-    return halter.dm.get();
-}
-
-} // namespace uFR_OffenePostenListenDM

@@ -2,6 +2,7 @@
 // The open-items lists (frame 14): every open invoice, the open amount per customer account
 // and the open invoices of one customer; the title shows the open total of the page shown.
 #include "velmaro/reports/uBerichtsFrame.h"
+#include "velmaro/reports/uBerichtsFrameHalter.h"
 #include "velmaro/reports/uFR_Filterkriterien01.h"
 
 #include <QDate>
@@ -47,9 +48,5 @@ private:
     TFR_OffenePostenListenDM& dm_;
 };
 
-namespace uFR_OffenePostenListenDM {
-void Aktivieren(fb::Transaction* transaktion, QWidget* panel);
-void Deaktivieren();
-TFR_OffenePostenListen01* Frame();
-TFR_OffenePostenListenDM* DataModule();
-} // namespace uFR_OffenePostenListenDM
+// the page set's entry points: Aktivieren, Deaktivieren, Frame(), DataModule()
+using uFR_OffenePostenListenDM = TListenEinstieg<TFR_OffenePostenListenDM, TFR_OffenePostenListen01>;

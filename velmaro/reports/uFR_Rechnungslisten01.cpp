@@ -1,7 +1,5 @@
 #include "velmaro/reports/uFR_Rechnungslisten01.h"
 
-#include "velmaro/reports/uBerichtsFrameHalter.h"
-
 #include "platform/fb/Statement.h"
 #include "platform/rtl/NumberFormat.h"
 #include "platform/ui/core/ScreenCursor.h"
@@ -17,8 +15,6 @@
 namespace {
 
 using T = report::FieldType;
-
-TBerichtsFrameHalter<TFR_RechnungslistenDM, TFR_Rechnungslisten01> halter;
 
 QList<report::FieldDef> felder()
 {
@@ -118,8 +114,8 @@ void TFR_RechnungslistenDM::Aktualisieren(int /*berichtsart*/, const QString& fe
     c.open();
     MemTableRechnungslisteFuellen(c);
     uFO_Statusanzeige01::Aktualisieren();
-    if (halter.frame)
-        halter.frame->FrameAktualisieren();
+    if (auto* frame = uFR_RechnungslistenDM::Frame())
+        frame->FrameAktualisieren();
 }
 
 void TFR_RechnungslistenDM::MemTableRechnungslisteFuellen(fb::Cursor& rechnungen)
@@ -172,27 +168,3 @@ void TFR_Rechnungslisten01::FrameAktualisieren()
 {
     VorschauZeigen(dm_.Daten(), QStringLiteral("Rechnungsliste Steuerberater.01"), QStringLiteral("01"));
 }
-
-namespace uFR_RechnungslistenDM {
-
-void Aktivieren(fb::Transaction* transaktion, QWidget* panel)
-{
-    halter.aktivieren(transaktion, panel);
-}
-
-void Deaktivieren()
-{
-    halter.deaktivieren();
-}
-
-TFR_Rechnungslisten01* Frame()
-{
-    return halter.frame.data();
-}
-
-TFR_RechnungslistenDM* DataModule()
-{
-    return halter.dm.get();
-}
-
-} // namespace uFR_RechnungslistenDM

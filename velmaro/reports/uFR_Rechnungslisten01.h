@@ -2,6 +2,7 @@
 // The invoice list for the tax advisor (frame 13, "Rechnungsliste Steuerberater"): every
 // invoice of one month with its address, amounts, VAT and the payments received on it.
 #include "velmaro/reports/uBerichtsFrame.h"
+#include "velmaro/reports/uBerichtsFrameHalter.h"
 #include "velmaro/reports/uFR_Filterkriterien01.h"
 
 #include <QDate>
@@ -45,9 +46,5 @@ private:
 // "Datum: dd.mm.yy", a tab and "Betrag: " with the amount in the money format
 QString ZahlungenText(const QList<QPair<QDate, double>>& zahlungen);
 
-namespace uFR_RechnungslistenDM {
-void Aktivieren(fb::Transaction* transaktion, QWidget* panel);
-void Deaktivieren();
-TFR_Rechnungslisten01* Frame();
-TFR_RechnungslistenDM* DataModule();
-} // namespace uFR_RechnungslistenDM
+// the page set's entry points: Aktivieren, Deaktivieren, Frame(), DataModule()
+using uFR_RechnungslistenDM = TListenEinstieg<TFR_RechnungslistenDM, TFR_Rechnungslisten01>;

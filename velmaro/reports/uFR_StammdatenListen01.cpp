@@ -1,7 +1,5 @@
 #include "velmaro/reports/uFR_StammdatenListen01.h"
 
-#include "velmaro/reports/uBerichtsFrameHalter.h"
-
 #include "platform/fb/Statement.h"
 #include "platform/ui/core/ScreenCursor.h"
 #include "velmaro/core/uDataModuleMain.h"
@@ -15,8 +13,6 @@ namespace {
 using T = report::FieldType;
 
 const QString kBerechnen = QStringLiteral("Daten werden berechnet...");
-
-TBerichtsFrameHalter<TFR_StammdatenListenDM, TFR_StammdatenListen01> halter;
 
 QList<report::FieldDef> kundenFelder()
 {
@@ -225,8 +221,8 @@ void TFR_StammdatenListenDM::Aktualisieren(int liste, const QString& land, const
         KopfSpaltenSetzen(d, z, FilterBeschreibung);
     }
     uFO_Statusanzeige01::Aktualisieren();
-    if (halter.frame)
-        halter.frame->FrameAktualisieren();
+    if (auto* frame = uFR_StammdatenListenDM::Frame())
+        frame->FrameAktualisieren();
 }
 
 TFR_StammdatenListen01::TFR_StammdatenListen01(TFR_StammdatenListenDM& dm, QWidget* parent)
@@ -293,27 +289,3 @@ void TFR_StammdatenListen01::FrameAktualisieren()
     VorschauZeigen(
         dm_.Daten(Berichtsart), QLatin1String(vorlagen[Berichtsart - 1]), QLatin1String(listen[Berichtsart - 1]));
 }
-
-namespace uFR_StammdatenListenDM {
-
-void Aktivieren(fb::Transaction* transaktion, QWidget* panel)
-{
-    halter.aktivieren(transaktion, panel);
-}
-
-void Deaktivieren()
-{
-    halter.deaktivieren();
-}
-
-TFR_StammdatenListen01* Frame()
-{
-    return halter.frame.data();
-}
-
-TFR_StammdatenListenDM* DataModule()
-{
-    return halter.dm.get();
-}
-
-} // namespace uFR_StammdatenListenDM

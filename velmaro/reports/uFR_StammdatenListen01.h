@@ -2,6 +2,7 @@
 // The master-data lists (frame 8, "Stammdaten"): customer, article and supplier lists,
 // filtered and sorted by the user, each shown in its own page's list preview.
 #include "velmaro/reports/uBerichtsFrame.h"
+#include "velmaro/reports/uBerichtsFrameHalter.h"
 #include "velmaro/reports/uFR_Filterkriterien01.h"
 
 namespace fb {
@@ -53,11 +54,5 @@ private:
     TFR_StammdatenListenDM& dm_;
 };
 
-namespace uFR_StammdatenListenDM {
-// shows the lists in the panel (customer list first); transaktion may be absent
-void Aktivieren(fb::Transaction* transaktion, QWidget* panel);
-// frees frame, previews and data module
-void Deaktivieren();
-TFR_StammdatenListen01* Frame();
-TFR_StammdatenListenDM* DataModule();
-} // namespace uFR_StammdatenListenDM
+// the page set's entry points: Aktivieren, Deaktivieren, Frame(), DataModule()
+using uFR_StammdatenListenDM = TListenEinstieg<TFR_StammdatenListenDM, TFR_StammdatenListen01>;
