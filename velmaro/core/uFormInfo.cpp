@@ -96,6 +96,17 @@ QAction* schliessenKnopf(ui::DialogBase& d, QWidget* parent, int x, int y, std::
     return a;
 }
 
+// the info windows: frameless, white, of a fixed size
+void rahmenlosWeiss(QDialog& d, int breite, int hoehe)
+{
+    d.setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
+    d.setFixedSize(breite, hoehe);
+    d.setAutoFillBackground(true);
+    QPalette pal = d.palette();
+    pal.setColor(QPalette::Window, Qt::white);
+    d.setPalette(pal);
+}
+
 } // namespace
 
 QString VersionsText()
@@ -111,12 +122,7 @@ TFormInfo::TFormInfo(QWidget* parent)
 {
     setObjectName(QStringLiteral("FormInfo"));
     setWindowTitle(QStringLiteral("Informationen zu Parvelin"));
-    setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
-    setFixedSize(428, 296);
-    setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, Qt::white);
-    setPalette(pal);
+    rahmenlosWeiss(*this, 428, 296);
     QFont schrift(QStringLiteral("Tahoma"));
     schrift.setPointSize(8);
     setFont(schrift);
@@ -239,12 +245,7 @@ TFormVersionsInfo::TFormVersionsInfo(QWidget* parent)
 {
     setObjectName(QStringLiteral("FormVersionsInfo"));
     setWindowTitle(QStringLiteral("Versionsinformationen zu Parvelin"));
-    setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
-    setFixedSize(438, 298);
-    setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, Qt::white);
-    setPalette(pal);
+    rahmenlosWeiss(*this, 438, 298);
 
     ImageTop = ui::make<QLabel>(this, QStringLiteral("ImageTop"));
     ImageTop->setGeometry(kRahmen, kRahmen, 438 - 2 * kRahmen, 50);
