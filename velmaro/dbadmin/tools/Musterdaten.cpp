@@ -111,23 +111,26 @@ void MusterdatenAnlegen(fb::Connection& c, const QString& kennwort)
     sql(c, t, "set generator BAS_ART_PR_PRIMARYKEY to 3");
 
     // a quote, an order with a delivery note and an invoice of customer 1
-    sql(c, t,
-        "insert into MOV_ORDERS (ID, LOCATION, ORDERNO, ORDERDATE, ORDERTYPE, ORDERSTATE, ORDERDELSTATE, EMPLID, "
-        "CUSTID, "
-        "NAME1, STREET, ZIPCODE, CITY, COUNTRY, TOTALNET, VAT1PERC, VAT1, TOTALGROSS, EDITUSER, EDITDATE) values (1, "
-        "1000, "
-        ":NR, :HEUTE, 1, 0, 0, 1, 2, 'Gärtnerei Maier', 'Am Anger 3', '93047', 'Regensburg', 'D', 90, 19, 17.1, 107.1, "
-        "1, "
-        ":JETZT)",
-        { { "NR", nummer(1) }, { "HEUTE", heute }, { "JETZT", jetzt } });
-    sql(c, t,
-        "insert into MOV_ORDERS (ID, LOCATION, ORDERNO, ORDERDATE, ORDERTYPE, ORDERSTATE, ORDERDELSTATE, EMPLID, "
-        "CUSTID, "
-        "NAME1, STREET, ZIPCODE, CITY, COUNTRY, TOTALNET, VAT1PERC, VAT1, TOTALGROSS, EDITUSER, EDITDATE) values (2, "
-        "1000, "
-        ":NR, :HEUTE, 2, 0, 2, 1, 1, 'Huber Metallbau GmbH', 'Industriestraße 12', '80331', 'München', 'D', 73, 19, "
-        "13.87, 86.87, 1, :JETZT)",
-        { { "NR", nummer(2) }, { "HEUTE", heute }, { "JETZT", jetzt } });
+    const struct
+    {
+        int id, typ, lieferstatus, kunde;
+        const char *name, *strasse, *plz, *ort;
+        double netto, mwst, brutto;
+    } auftraege[] = {
+        { 1, 1, 0, 2, "Gärtnerei Maier", "Am Anger 3", "93047", "Regensburg", 90, 17.1, 107.1 },
+        { 2, 2, 2, 1, "Huber Metallbau GmbH", "Industriestraße 12", "80331", "München", 73, 13.87, 86.87 },
+    };
+    for (const auto& a : auftraege)
+        sql(c, t,
+            "insert into MOV_ORDERS (ID, LOCATION, ORDERNO, ORDERDATE, ORDERTYPE, ORDERSTATE, ORDERDELSTATE, EMPLID, "
+            "CUSTID, NAME1, STREET, ZIPCODE, CITY, COUNTRY, TOTALNET, VAT1PERC, VAT1, TOTALGROSS, EDITUSER, EDITDATE) "
+            "values (:ID, 1000, :NR, :HEUTE, :TYP, 0, :LIEFERSTATUS, 1, :KUNDE, :NAME, :STRASSE, :PLZ, :ORT, 'D', "
+            ":NETTO, 19, :MWST, :BRUTTO, 1, :JETZT)",
+            { { "ID", a.id }, { "NR", nummer(a.id) }, { "HEUTE", heute }, { "TYP", a.typ },
+                { "LIEFERSTATUS", a.lieferstatus }, { "KUNDE", a.kunde }, { "NAME", QString::fromUtf8(a.name) },
+                { "STRASSE", QString::fromUtf8(a.strasse) }, { "PLZ", QString::fromLatin1(a.plz) },
+                { "ORT", QString::fromUtf8(a.ort) }, { "NETTO", a.netto }, { "MWST", a.mwst }, { "BRUTTO", a.brutto },
+                { "JETZT", jetzt } });
     const struct
     {
         int id, auftrag, pos, artikel;
