@@ -492,27 +492,31 @@ void TFrameVorgangsListe::KundenmenuesAnpassen(const Kundenmenues& m)
         x->menuAction()->setVisible(einer);
     if (!einer)
         return;
+    // the partner kind the menu builders take: 0 customer, 1 supplier
+    const int art = art_.Lieferanten ? 1 : 0;
     if (!kunde_) {
         kunde_ = std::make_unique<fb::Query>(DataModuleMain->IB_ConnectionMain);
-        kunde_->setSql(QStringLiteral("select ID, NAME1 from BAS_CUSTOMERS where ID = :ID"));
+        kunde_->setSql(art_.Lieferanten ? QStringLiteral("select ID, NAME1 from BAS_SUPPLIER where ID = :ID")
+                                        : QStringLiteral("select ID, NAME1 from BAS_CUSTOMERS where ID = :ID"));
     }
     try {
         kunde_->close();
-        kunde_->paramByName(QStringLiteral("ID")).setInteger(Feld(QStringLiteral("CUSTID")).toInt());
+        kunde_->paramByName(QStringLiteral("ID"))
+            .setInteger(Feld(art_.Lieferanten ? QStringLiteral("SUPPLIERID") : QStringLiteral("CUSTID")).toInt());
         kunde_->open();
-        // without a customer the builders see no id and disable their entries
+        // without a partner the builders see no id and disable their entries
         const QString name = kunde_->isEmpty() ? QString() : kunde_->fieldByName(QStringLiteral("NAME1")).asString();
         const QString feld = QStringLiteral("ID");
         TAnwendungsFunktionen& f = AnwendungsFunktionen();
-        f.AnrufMenusAnpassen(0, name, m.Anrufen, *kunde_, feld);
-        f.SMSMenusAnpassen(0, name, m.SMS, *kunde_, feld);
-        f.BriefeMenusAnpassen(0, name, m.Brief, *kunde_, feld);
-        f.EmailMenusAnpassen(0, name, m.Email, *kunde_, feld);
+        f.AnrufMenusAnpassen(art, name, m.Anrufen, *kunde_, feld);
+        f.SMSMenusAnpassen(art, name, m.SMS, *kunde_, feld);
+        f.BriefeMenusAnpassen(art, name, m.Brief, *kunde_, feld);
+        f.EmailMenusAnpassen(art, name, m.Email, *kunde_, feld);
         // a new document of the list's own kind refreshes the list
         using N = Art::Neu;
-        auto liste = [this](N art) { return art_.NeueVorgaenge == art ? Liste.get() : nullptr; };
-        f.VorgangMenusAnpassen(
-            0, name, m.Vorgang, *kunde_, feld, liste(N::Angebote), liste(N::Auftraege), liste(N::Rechnungen), nullptr);
+        auto liste = [this](N neu) { return art_.NeueVorgaenge == neu ? Liste.get() : nullptr; };
+        f.VorgangMenusAnpassen(art, name, m.Vorgang, *kunde_, feld, liste(N::Angebote), liste(N::Auftraege),
+            liste(N::Rechnungen), liste(N::Bestellungen));
     } catch (const std::exception& e) {
         ui::showMessage({ ui::Icon::Error, QStringLiteral("Fehler"), QString::fromUtf8(e.what()) });
     }

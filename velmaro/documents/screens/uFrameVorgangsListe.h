@@ -79,7 +79,9 @@ public:
         QString HauptView, ClientView; // section names of the layout file
         QString Drucktext, Loeschtext; // "Rechnungen werden gedruckt..."
         // the list a new document of the customer menu's "Neuer Vorgang" shows up in
-        enum class Neu { Keine, Angebote, Auftraege, Rechnungen } NeueVorgaenge = Neu::Keine;
+        enum class Neu { Keine, Angebote, Auftraege, Rechnungen, Bestellungen } NeueVorgaenge = Neu::Keine;
+        // the partner menus reach the supplier of SUPPLIERID in place of the customer of CUSTID
+        bool Lieferanten = false;
     };
 
     TFrameVorgangsListe(const Art& art, ui::FrameHost* host, QWidget* parent = nullptr);

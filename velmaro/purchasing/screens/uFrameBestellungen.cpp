@@ -54,6 +54,8 @@ TFrameVorgangsListe::Art art()
               "  case when coalesce(LOCKED, 0) < 1 then 0 when PURCHASESTATE in (10, 20, 30) then PURCHASESTATE end "
               "as xSTATUS\n"
               "from MOV_PURCHASE order by PURCHASENO desc");
+    a.Lieferanten = true;
+    a.NeueVorgaenge = TFrameVorgangsListe::Art::Neu::Bestellungen;
     a.Nummernfeld = S("PURCHASENO");
     a.Datumsfeld = S("PURCHASEDATE");
     a.Betragsfelder = { S("TOTALGROSS"), S("TOTALNET") };
@@ -109,40 +111,6 @@ void TFrameBestellungen::createFrame()
         m->Anrufen->setTitle(S("&Lieferanten anrufen..."));
         m->Brief->setTitle(S("Neuer Brief an Lieferant..."));
         m->Email->setTitle(S("E-Mail senden an Lieferant"));
-    }
-    disconnect(PopupMenu1, &QMenu::aboutToShow, this, nullptr);
-    disconnect(PopupMenu2, &QMenu::aboutToShow, this, nullptr);
-    connect(PopupMenu1, &QMenu::aboutToShow, this, [this] { lieferantenmenuesAnpassen(KundenmenuesPopup1); });
-    connect(PopupMenu2, &QMenu::aboutToShow, this, [this] { lieferantenmenuesAnpassen(KundenmenuesPopup2); });
-}
-
-void TFrameBestellungen::lieferantenmenuesAnpassen(const Kundenmenues& m)
-{
-    const bool einer = !MehrereMarkiert();
-    for (QMenu* x : { m.Anrufen, m.SMS, m.Brief, m.Email, m.Vorgang })
-        x->menuAction()->setVisible(einer);
-    if (!einer)
-        return;
-    if (!lieferant_) {
-        lieferant_ = std::make_unique<fb::Query>(DataModuleMain->IB_ConnectionMain);
-        lieferant_->setSql(S("select ID, NAME1 from BAS_SUPPLIER where ID = :ID"));
-    }
-    try {
-        lieferant_->close();
-        lieferant_->paramByName(S("ID")).setInteger(Feld(S("SUPPLIERID")).toInt());
-        lieferant_->open();
-        const QString name = lieferant_->isEmpty() ? QString() : lieferant_->fieldByName(S("NAME1")).asString();
-        const QString feld = S("ID");
-        constexpr int kLieferant = 1;
-        TAnwendungsFunktionen& f = AnwendungsFunktionen();
-        f.AnrufMenusAnpassen(kLieferant, name, m.Anrufen, *lieferant_, feld);
-        f.SMSMenusAnpassen(kLieferant, name, m.SMS, *lieferant_, feld);
-        f.BriefeMenusAnpassen(kLieferant, name, m.Brief, *lieferant_, feld);
-        f.EmailMenusAnpassen(kLieferant, name, m.Email, *lieferant_, feld);
-        // a new purchase order refreshes the list
-        f.VorgangMenusAnpassen(kLieferant, name, m.Vorgang, *lieferant_, feld, nullptr, nullptr, nullptr, Liste.get());
-    } catch (const std::exception& e) {
-        ui::showMessage({ ui::Icon::Error, S("Fehler"), QString::fromUtf8(e.what()) });
     }
 }
 

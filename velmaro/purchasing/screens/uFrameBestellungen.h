@@ -49,8 +49,6 @@ protected:
     int IndividuelleFelderErsteID() const override { return 46; }
 
 private:
-    void lieferantenmenuesAnpassen(const Kundenmenues& m);
-    std::unique_ptr<fb::Query> lieferant_;
     int lagerbewegungenSeite_ = -1;
 };
 

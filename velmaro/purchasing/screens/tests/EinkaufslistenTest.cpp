@@ -228,6 +228,26 @@ TEST_F(EinkaufslistenTest, ThreeSelectedOrdersPrintWithoutDialog)
     EXPECT_EQ(drucke_, (QStringList { S("0 0"), S("0 0"), S("0 0") }));
 }
 
+// the context menu reaches the order's supplier: a new document for him is a purchase order,
+// and the menu is for one row only
+TEST_F(EinkaufslistenTest, TheContextMenuReachesTheSupplier)
+{
+    TFrameBestellungen& f = bestellungen();
+    ASSERT_TRUE(f.HauptView->focusKey(1504));
+    markieren(*f.HauptView, { 1504 });
+    emit f.PopupMenu1->aboutToShow();
+    QMenu& vorgang = *f.KundenmenuesPopup1.Vorgang;
+    EXPECT_TRUE(vorgang.menuAction()->isVisible());
+    EXPECT_EQ(vorgang.title(), S("Neuer Vorgang für: Zollfrei Ltd..."));
+    ASSERT_EQ(vorgang.actions().size(), 1);
+    EXPECT_EQ(vorgang.actions().front()->text(), S("Bestellung"));
+    EXPECT_EQ(f.KundenmenuesPopup1.Brief->title(), S("Neuer Brief an: Zollfrei Ltd..."));
+
+    markieren(*f.HauptView, { 1501, 1504 });
+    emit f.PopupMenu1->aboutToShow();
+    EXPECT_FALSE(vorgang.menuAction()->isVisible());
+}
+
 TEST_F(EinkaufslistenTest, TheChoiceListsOnlyUnissuedOrdersOfTheSupplier)
 {
     for (const bool erweitern : { false, true }) {
