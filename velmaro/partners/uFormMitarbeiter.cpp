@@ -42,22 +42,6 @@ QString rechtSpalte(int i)
     return QStringLiteral("USERRIGHT%1").arg(i + 1, 2, 10, QLatin1Char('0'));
 }
 
-QLineEdit* feld(QWidget* parent, const QString& name, ui::DataSource* ds, const char* spalte, QRect g)
-{
-    auto* e = ui::make<QLineEdit>(parent, name);
-    e->setGeometry(g);
-    if (spalte)
-        ui::bind(e, ds, QString::fromLatin1(spalte));
-    return e;
-}
-
-QLabel* beschriftung(QWidget* parent, const QString& text, QRect g)
-{
-    auto* l = new QLabel(text, parent);
-    l->setGeometry(g);
-    return l;
-}
-
 } // namespace
 
 TFormMitarbeiter::TFormMitarbeiter(QWidget* parent)
@@ -94,14 +78,14 @@ TFormMitarbeiter::TFormMitarbeiter(QWidget* parent)
     GridView->installEventFilter(this);
 
     constexpr int lx = 210, ex = 380, ew = 142;
-    beschriftung(client, QStringLiteral("Nachname:"), { lx, 10, 150, 22 });
-    DBEditNachname = feld(client, QStringLiteral("DBEditNachname"), ds, "NAME1", { ex, 10, ew, 22 });
-    beschriftung(client, QStringLiteral("Vorname:"), { lx, 36, 150, 22 });
-    DBEditVorname = feld(client, QStringLiteral("DBEditVorname"), ds, "NAME2", { ex, 36, ew, 22 });
-    beschriftung(client, QStringLiteral("Anmeldename in parvelin:"), { lx, 62, 160, 22 });
-    DBEditLogin = feld(client, QStringLiteral("DBEditLogin"), ds, "LOGIN", { ex, 62, ew, 22 });
-    beschriftung(client, QStringLiteral("Kennwort:"), { lx, 88, 150, 22 });
-    EditKennwort = feld(client, QStringLiteral("EditKennwort"), ds, nullptr, { ex, 88, ew, 22 });
+    PartnerFormBeschriftung(client, QStringLiteral("Nachname:"), { lx, 10, 150, 22 });
+    DBEditNachname = PartnerFormFeld(client, QStringLiteral("DBEditNachname"), ds, "NAME1", { ex, 10, ew, 22 });
+    PartnerFormBeschriftung(client, QStringLiteral("Vorname:"), { lx, 36, 150, 22 });
+    DBEditVorname = PartnerFormFeld(client, QStringLiteral("DBEditVorname"), ds, "NAME2", { ex, 36, ew, 22 });
+    PartnerFormBeschriftung(client, QStringLiteral("Anmeldename in parvelin:"), { lx, 62, 160, 22 });
+    DBEditLogin = PartnerFormFeld(client, QStringLiteral("DBEditLogin"), ds, "LOGIN", { ex, 62, ew, 22 });
+    PartnerFormBeschriftung(client, QStringLiteral("Kennwort:"), { lx, 88, 150, 22 });
+    EditKennwort = PartnerFormFeld(client, QStringLiteral("EditKennwort"), ds, nullptr, { ex, 88, ew, 22 });
     EditKennwort->setEchoMode(QLineEdit::Password);
     EditKennwort->setToolTip(QStringLiteral("Geben Sie hier ein neues Kennwort ein.|Ein leeres Feld lässt das "
                                             "gespeicherte Kennwort unverändert."));
@@ -109,14 +93,14 @@ TFormMitarbeiter::TFormMitarbeiter(QWidget* parent)
         if (DataSourceBAS_EMPLOYEES->ensureEditing())
             kennwortGetippt_ = true;
     });
-    beschriftung(client, QStringLiteral("Benutzergruppe:"), { lx, 114, 150, 22 });
+    PartnerFormBeschriftung(client, QStringLiteral("Benutzergruppe:"), { lx, 114, 150, 22 });
     DBComboBoxBenutzergruppe = ui::make<QComboBox>(client, QStringLiteral("DBComboBoxBenutzergruppe"));
     DBComboBoxBenutzergruppe->setGeometry(ex, 114, ew, 22);
     DBComboBoxBenutzergruppe->addItem(QStringLiteral("Administrator"), kGruppeAdministrator);
     DBComboBoxBenutzergruppe->addItem(QStringLiteral("Sachbearbeiter"), kGruppeSachbearbeiter);
     ui::bind(DBComboBoxBenutzergruppe, ds, QStringLiteral("USERGROUP"));
 
-    beschriftung(client, QStringLiteral("Unterschrift:"), { 530, 10, 120, 22 });
+    PartnerFormBeschriftung(client, QStringLiteral("Unterschrift:"), { 530, 10, 120, 22 });
     DBImageUnterschrift = ui::make<QLabel>(client, QStringLiteral("DBImageUnterschrift"));
     DBImageUnterschrift->setGeometry(530, 34, 122, 56);
     DBImageUnterschrift->setFrameShape(QFrame::Box);
@@ -138,13 +122,7 @@ TFormMitarbeiter::TFormMitarbeiter(QWidget* parent)
     RzGroupBoxWeitereDaten
         = ui::make<QGroupBox>(client, QStringLiteral("RzGroupBoxWeitereDaten"), QStringLiteral("Weitere Daten"));
     RzGroupBoxWeitereDaten->setGeometry(lx, 250, 442, 172);
-    struct Zeile
-    {
-        const char* text;
-        const char* name;
-        const char* spalte;
-        QLineEdit** ziel;
-    } zeilen[] = {
+    const PartnerFormZeile zeilen[] = {
         { "Telefon:", "DBEditTelefon", "PHONE", &DBEditTelefon },
         { "Fax:", "DBEditFax", "FAX", &DBEditFax },
         { "Email:", "DBEditEmail", "EMAIL", &DBEditEmail },
@@ -153,9 +131,10 @@ TFormMitarbeiter::TFormMitarbeiter(QWidget* parent)
         { "Sonstige Angaben:", "DBEditSonstiges", "OTHERS", &DBEditSonstiges },
     };
     int y = 22;
-    for (const Zeile& z : zeilen) {
-        beschriftung(RzGroupBoxWeitereDaten, QString::fromUtf8(z.text), { 10, y, 140, 22 });
-        *z.ziel = feld(RzGroupBoxWeitereDaten, QString::fromLatin1(z.name), ds, z.spalte, { 160, y, 272, 22 });
+    for (const PartnerFormZeile& z : zeilen) {
+        PartnerFormBeschriftung(RzGroupBoxWeitereDaten, QString::fromUtf8(z.text), { 10, y, 140, 22 });
+        *z.ziel
+            = PartnerFormFeld(RzGroupBoxWeitereDaten, QString::fromLatin1(z.name), ds, z.spalte, { 160, y, 272, 22 });
         y += 24;
     }
 

@@ -281,13 +281,7 @@ void TPartnerFormBasis::kommunikationAufbauen(QWidget* seite, ui::DataSource* ds
 {
     auto* komm = ui::make<QGroupBox>(seite, QStringLiteral("GroupBoxKommunikation"), QStringLiteral("Kommunikation"));
     komm->setGeometry(r.gruppe);
-    const struct
-    {
-        const char* text;
-        const char* name;
-        const char* spalte;
-        QLineEdit** ziel;
-    } zeilen[] = {
+    const PartnerFormZeile zeilen[] = {
         { "Telefon 1:", "DBEditTelefon1", "PHONE1", &DBEditTelefon1 },
         { "Telefon 2:", "DBEditTelefon2", "PHONE2", &DBEditTelefon2 },
         { "Mobiltelefon:", "DBEditMobil", "MOBILE", &DBEditMobil },

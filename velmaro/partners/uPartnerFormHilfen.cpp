@@ -56,22 +56,6 @@ private:
 
 } // namespace
 
-QLabel* PartnerFormBeschriftung(QWidget* parent, const QString& text, QRect g)
-{
-    auto* l = new QLabel(text, parent);
-    l->setGeometry(g);
-    return l;
-}
-
-QLineEdit* PartnerFormFeld(QWidget* parent, const QString& name, ui::DataSource* ds, const char* spalte, QRect g)
-{
-    auto* e = ui::make<QLineEdit>(parent, name);
-    e->setGeometry(g);
-    if (spalte)
-        ui::bind(e, ds, QString::fromLatin1(spalte));
-    return e;
-}
-
 QLineEdit* PartnerFormHomepage(QWidget* parent, const QString& name, ui::DataSource* ds, const char* spalte, QRect g)
 {
     auto* e = ui::make<ui::HyperlinkEdit>(parent, name);

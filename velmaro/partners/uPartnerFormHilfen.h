@@ -4,6 +4,7 @@
 // captions, the footer's left side and the question when a dialog is closed by its window
 // button.
 #include "platform/ui/core/Message.h"
+#include "velmaro/partners/uStammdatenEditoren.h"
 
 #include <QRect>
 #include <QString>
@@ -25,9 +26,6 @@ class DataSource;
 class DialogBase;
 }
 
-QLabel* PartnerFormBeschriftung(QWidget* parent, const QString& text, QRect g);
-// an edit bound to spalte (none when spalte is null)
-QLineEdit* PartnerFormFeld(QWidget* parent, const QString& name, ui::DataSource* ds, const char* spalte, QRect g);
 // an edit bound to spalte that shows a web address as a link and opens it on double click
 QLineEdit* PartnerFormHomepage(QWidget* parent, const QString& name, ui::DataSource* ds, const char* spalte, QRect g);
 // an editable box bound to spalte with the typed text as the value

@@ -4,6 +4,8 @@
 #include "platform/fb/Statement.h"
 #include "platform/fb/Transaction.h"
 #include "platform/ui/core/DialogBase.h"
+#include "platform/ui/core/Tag.h"
+#include "platform/ui/data/FieldLink.h"
 #include "platform/ui/grid/GridView.h"
 #include "platform/ui/widgets/GradientPanel.h"
 #include "velmaro/core/uDataModuleMain.h"
@@ -14,6 +16,7 @@
 #include <QDateTime>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QStyleOptionViewItem>
 
 void AenderungsStempelSetzen(fb::Query& q)
@@ -128,4 +131,20 @@ void EditorFussGestalten(ui::DialogBase& form)
     } catch (const std::exception&) {
         // a footer picture that cannot be read leaves the gradient
     }
+}
+
+QLabel* PartnerFormBeschriftung(QWidget* parent, const QString& text, QRect g)
+{
+    auto* l = new QLabel(text, parent);
+    l->setGeometry(g);
+    return l;
+}
+
+QLineEdit* PartnerFormFeld(QWidget* parent, const QString& name, ui::DataSource* ds, const char* spalte, QRect g)
+{
+    auto* e = ui::make<QLineEdit>(parent, name);
+    e->setGeometry(g);
+    if (spalte)
+        ui::bind(e, ds, QString::fromLatin1(spalte));
+    return e;
 }

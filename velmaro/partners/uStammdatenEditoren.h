@@ -5,17 +5,22 @@
 #include "platform/ui/core/Message.h"
 #include "velmaro/core/uProgrammPfade.h"
 
+#include <QRect>
 #include <QString>
 #include <QStringList>
 
 #include <stdexcept>
 
 class QEvent;
+class QLabel;
+class QLineEdit;
+class QWidget;
 namespace fb {
 class Query;
 class Transaction;
 }
 namespace ui {
+class DataSource;
 class DialogBase;
 class GridView;
 }
@@ -61,3 +66,17 @@ bool EditorLoeschTaste(QEvent* e);
 
 // The footer with its gradient (and picture) from the edition layout
 void EditorFussGestalten(ui::DialogBase& form);
+
+// a caption of a dialog at g
+QLabel* PartnerFormBeschriftung(QWidget* parent, const QString& text, QRect g);
+// an edit bound to spalte (none when spalte is null)
+QLineEdit* PartnerFormFeld(QWidget* parent, const QString& name, ui::DataSource* ds, const char* spalte, QRect g);
+// one captioned edit of a list of them: its caption, the edit's name, the column it is bound
+// to and the member that keeps it
+struct PartnerFormZeile
+{
+    const char* text;
+    const char* name;
+    const char* spalte;
+    QLineEdit** ziel;
+};

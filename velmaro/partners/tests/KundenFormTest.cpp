@@ -295,9 +295,7 @@ TEST_F(KundenFormTest, NumberOrNameChangeRenamesTheDocumentsFolder)
         EXPECT_TRUE(ui::test::trigger(f, QStringLiteral("ActionOK")));
     });
     const QString neu = KundenDokumenteOrdner(QStringLiteral("20001"), QStringLiteral("Neu GmbH"));
-    EXPECT_TRUE(neu.contains(QStringLiteral("/0/Kunden/Kd.Nr. 20001")));
-    EXPECT_TRUE(QDir(neu).exists());
-    EXPECT_FALSE(QDir(alt).exists());
+    ordnerVerschoben(alt, neu, QStringLiteral("/0/Kunden/Kd.Nr. 20001"));
 
     // the target taken by a file: the folder keeps its name, the customer is saved, one message
     QFile belegt(KundenDokumenteOrdner(QStringLiteral("20005"), QStringLiteral("Neu GmbH")));

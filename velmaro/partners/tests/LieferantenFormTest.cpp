@@ -319,9 +319,7 @@ TEST_F(LieferantenFormTest, NameChangeRenamesTheDocumentsFolder)
         EXPECT_TRUE(ui::test::trigger(f, QStringLiteral("ActionOK")));
     });
     const QString neu = LieferantenDokumenteOrdner(QStringLiteral("7001"), QStringLiteral("Stahl AG"));
-    EXPECT_TRUE(neu.contains(QStringLiteral("/0/Lieferanten/Lf.Nr. 7001")));
-    EXPECT_TRUE(QDir(neu).exists());
-    EXPECT_FALSE(QDir(alt).exists());
+    ordnerVerschoben(alt, neu, QStringLiteral("/0/Lieferanten/Lf.Nr. 7001"));
 }
 
 TEST_F(LieferantenFormTest, TheOpenFormHoldsTheRowLock)

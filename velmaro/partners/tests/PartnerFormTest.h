@@ -12,6 +12,8 @@
 #include "velmaro/partners/uKontaktWege.h"
 #include "velmaro/partners/uPartnerDienste.h"
 
+#include <QDir>
+
 #include <functional>
 
 namespace partner_test {
@@ -59,6 +61,14 @@ protected:
         mitDialog<Form>(
             formName, [&] { ergebnis = oeffnen(); }, fn);
         return ergebnis;
+    }
+    // after a save under a new name: the documents folder alt has moved to neu, whose path
+    // holds teil
+    static void ordnerVerschoben(const QString& alt, const QString& neu, const QString& teil)
+    {
+        EXPECT_TRUE(neu.contains(teil)) << neu.toStdString();
+        EXPECT_TRUE(QDir(neu).exists());
+        EXPECT_FALSE(QDir(alt).exists());
     }
     // the text of the save test's balloon, empty while it shows no such message
     static QString balloonText(Form& f)
