@@ -212,8 +212,9 @@ native::NTSTATUS CSectorImage::CreateIncrementalImage(windows_system::CBaseDevic
     if ((st = BindImageObjectsToStorage(&all.drives, &all.volumes, storage)) != native::STATUS_SUCCESS)
         return st;
 
-    // The volume that holds the new image file. Its object stays in the table so that
-    // every object keeps the number it has in the parent; only its data is not read.
+    // The volume that holds the new image file is left out of the new image: its data
+    // cannot be read while the image is written there. Every other object keeps the
+    // number it has in the parent, which the new image's blocks refer to.
     ImageObjects read = all;
     CImageVolume* holder = nullptr;
     if (!(liveVolume == 0 && kind == ImageKindUsedSectors))
@@ -232,7 +233,24 @@ native::NTSTATUS CSectorImage::CreateIncrementalImage(windows_system::CBaseDevic
 
     std::vector<CFileInImageInfo> changeData;
     PrepareChangeDataFiles(changeData, read.volumes, storage, holder ? LiveVolumeOf(holder, storage) : nullptr);
-    if ((st = BuildObjectTable(&all.drives, &all.volumes, storage)) != native::STATUS_SUCCESS)
+    // the drives as the new image records them: without the regions of the volume left out
+    std::vector<std::unique_ptr<CImageDrive>> recorded;
+    std::vector<CImageDrive*> tableDrives = all.drives;
+    if (holder)
+        for (CImageDrive*& d : tableDrives) {
+            auto copy = std::unique_ptr<CImageDrive>(new (std::nothrow) CImageDrive(*d));
+            if (!copy)
+                return Fail(native::STATUS_INSUFFICIENT_RESOURCES, __LINE__, basement::ErrorNoMemory);
+            std::erase_if(copy->GetImageRegions(), [holder](CImageRegion* r) {
+                const bool left = r->GetImageVolume() == holder;
+                if (left)
+                    delete r;
+                return left;
+            });
+            d = copy.get();
+            recorded.push_back(std::move(copy));
+        }
+    if ((st = BuildObjectTable(&tableDrives, &read.volumes, storage, true)) != native::STATUS_SUCCESS)
         return st;
     uint32_t headerLength = 0;
     if ((st = GetHeaderRecordLength(&headerLength)) != native::STATUS_SUCCESS)

@@ -25,8 +25,8 @@ CSectorImage::CSectorImage(uint16_t k)
 {
 }
 
-native::NTSTATUS CSectorImage::BuildObjectTable(
-    std::vector<CImageDrive*>* drives, std::vector<CImageVolume*>* volumes, storage::CStorage* storage)
+native::NTSTATUS CSectorImage::BuildObjectTable(std::vector<CImageDrive*>* drives, std::vector<CImageVolume*>* volumes,
+    storage::CStorage* storage, bool keepNumbers)
 {
     if (!drives || !volumes || (drives->empty() && volumes->empty()))
         return RecordImageError(native::STATUS_INVALID_PARAMETER, kFileId, __LINE__, basement::ErrorInvalidParameter);
@@ -47,7 +47,8 @@ native::NTSTATUS CSectorImage::BuildObjectTable(
     std::vector<std::u16string> masks;
     for (const auto& m : excludeMasks)
         masks.push_back(TextOf(m));
-    return AssembleObjectTable(*drives, *volumes, masks, fileList1, fileList2, headerCompression, objectTable);
+    return AssembleObjectTable(
+        *drives, *volumes, masks, fileList1, fileList2, headerCompression, objectTable, keepNumbers);
 }
 
 native::NTSTATUS CSectorImage::GetObjectTableBlock(std::vector<uint8_t>& out) const

@@ -137,12 +137,12 @@ public:
     checksum::CBaseCheckSum* GetCheckSum() const { return checksumObject; }
 
     // Sorts each drive's regions and the drives, numbers drives, regions and volumes in
-    // record order and keeps the block, compressed with the header compression when that
-    // shrinks it. With a storage, each volume's file-system name is read again first.
-    // Missing lists or both empty: 0xC000000D (code 4); a missing header compression ends
-    // the build with its status.
-    native::NTSTATUS BuildObjectTable(
-        std::vector<CImageDrive*>* drives, std::vector<CImageVolume*>* volumes, storage::CStorage* storage = nullptr);
+    // record order (keepNumbers: the objects keep their numbers) and keeps the block,
+    // compressed with the header compression when that shrinks it. With a storage, each
+    // volume's file-system name is read again first. Missing lists or both empty:
+    // 0xC000000D (code 4); a missing header compression ends the build with its status.
+    native::NTSTATUS BuildObjectTable(std::vector<CImageDrive*>* drives, std::vector<CImageVolume*>* volumes,
+        storage::CStorage* storage = nullptr, bool keepNumbers = false);
     // a copy of the whole block; 0xC000000D (code 4) when none was built
     virtual native::NTSTATUS GetObjectTableBlock(std::vector<uint8_t>& out) const;
 

@@ -376,7 +376,8 @@ bool DriveLess(const storage::CDrive& a, const storage::CDrive& b)
 
 native::NTSTATUS AssembleObjectTable(std::vector<CImageDrive*>& drives, std::vector<CImageVolume*>& volumes,
     const std::vector<std::u16string>& excludeMasks, const std::vector<CFileInImageInfo>& fileList1,
-    const std::vector<CFileInImageInfo>& fileList2, compression::CBaseCompression* compressor, ObjectTableBlock& out)
+    const std::vector<CFileInImageInfo>& fileList2, compression::CBaseCompression* compressor, ObjectTableBlock& out,
+    bool keepNumbers)
 {
     if (drives.empty() && volumes.empty())
         return Fail(native::STATUS_INVALID_PARAMETER, __LINE__, basement::ErrorInvalidParameter);
@@ -388,17 +389,18 @@ native::NTSTATUS AssembleObjectTable(std::vector<CImageDrive*>& drives, std::vec
     std::vector<uint8_t> stream;
     std::vector<uint8_t> record;
     uint32_t counter = 0;
+    auto numberOf = [&](uint32_t own) { return keepNumbers ? own : ++counter; };
     auto append = [&] { stream.insert(stream.end(), record.begin(), record.end()); };
     for (auto* d : drives) {
-        d->Serialize(&record, ++counter);
+        d->Serialize(&record, numberOf(d->GetObjectNumber()));
         append();
         for (auto* r : d->GetImageRegions()) {
-            r->Serialize(&record, ++counter);
+            r->Serialize(&record, numberOf(r->GetObjectNumber()));
             append();
         }
     }
     for (auto* v : volumes) {
-        v->Serialize(&record, ++counter);
+        v->Serialize(&record, numberOf(v->GetObjectNumber()));
         append();
     }
     if (!excludeMasks.empty()) {

@@ -208,12 +208,14 @@ struct ObjectTableBlock
 bool DriveLess(const storage::CDrive& a, const storage::CDrive& b);
 
 // Sorts each drive's regions and the drives, numbers drives, regions and volumes 1, 2, 3
-// ... in record order and assembles the block; the stream is compressed with compressor
-// when that succeeds and shrinks it, else stored with id 0. 0xC000000D (code 4) when
-// both lists are empty.
+// ... in record order (keepNumbers: each keeps the number it has, as the objects of an
+// image that refers to its parent's objects by number must) and assembles the block; the
+// stream is compressed with compressor when that succeeds and shrinks it, else stored
+// with id 0. 0xC000000D (code 4) when both lists are empty.
 native::NTSTATUS AssembleObjectTable(std::vector<CImageDrive*>& drives, std::vector<CImageVolume*>& volumes,
     const std::vector<std::u16string>& excludeMasks, const std::vector<CFileInImageInfo>& fileList1,
-    const std::vector<CFileInImageInfo>& fileList2, compression::CBaseCompression* compressor, ObjectTableBlock& out);
+    const std::vector<CFileInImageInfo>& fileList2, compression::CBaseCompression* compressor, ObjectTableBlock& out,
+    bool keepNumbers = false);
 // The whole block: header and stored data. 0xC000000D (code 4) when none was built.
 native::NTSTATUS GetObjectTableBlock(const ObjectTableBlock& block, std::vector<uint8_t>& out);
 

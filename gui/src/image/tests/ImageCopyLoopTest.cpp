@@ -26,6 +26,14 @@ basement::CUString Text(const std::string& s)
     return basement::CUString(Wide(s).c_str());
 }
 
+// the error record's code and place
+std::string Why()
+{
+    const auto& e = basement::CErrorInformation::GetInstance();
+    return "code " + std::to_string(e.GetCode()) + " file " + std::to_string(e.GetFile()) + " line "
+        + std::to_string(e.GetLine());
+}
+
 class ImageCopyLoop : public image_test::LoopedFixtureTest
 {
 protected:
@@ -77,18 +85,38 @@ protected:
 };
 
 // An incremental image written onto one of its parent's volumes asks first; "yes" leaves
-// out only that volume. Onto the parent's only volume: code 4 and no file.
+// out only that volume: the new image holds no such volume (nothing that would restore as
+// zeros), the others restore as they are. Onto the parent's only volume: code 4 and no file.
 TEST_F(ImageCopyLoop, AnIncrementalOntoAParentVolume)
 {
     const fs::path whole = dir / "whole.kzi";
     ASSERT_EQ(Full(whole, { drive }, {}), 0u) << basement::CErrorInformation::GetInstance().GetCode();
     const fs::path onto = fs::path(looped.mountPoint) / "inc.kzi";
     client.answers.push_back({ 1, u"" });
-    ASSERT_EQ(Incremental(whole, onto, 1), 0u) << basement::CErrorInformation::GetInstance().GetCode();
+    ASSERT_EQ(Incremental(whole, onto, 1), 0u) << Why();
     EXPECT_EQ(Asked(basement::RequestSkipImageVolume), 1);
     // a parent is looked for beside its incremental image
     fs::copy_file(whole, fs::path(looped.mountPoint) / "whole.kzi");
-    EXPECT_EQ(engine->ValidateImage(kFileDevice, Text(onto.string()), 1, {}), 0u);
+    EXPECT_EQ(engine->ValidateImage(kFileDevice, Text(onto.string()), 1, {}), 0u) << Why();
+    const fs::path out = dir / "restored";
+    fs::create_directories(out);
+    std::vector<image_test::RestoredObject> restored;
+    ASSERT_EQ(
+        image_test::RestoreObjects(onto, ImageKindForensic, u"", out, testing_support::kFixtureDiskBytes, restored),
+        0u);
+    const auto& fat = image_test::FixturePartition(1);
+    const auto& extPartition = image_test::FixturePartition(2);
+    bool fatRestored = false;
+    for (const auto& r : restored) {
+        if (r.region)
+            continue;
+        EXPECT_NE(r.start, extPartition.startSector * 512) << "object " << r.number;
+        if (r.start == fat.startSector * 512) {
+            fatRestored = true;
+            EXPECT_TRUE(ReadRange(r.file, 0, r.length) == ReadRange(looped.device + "p1", 0, r.length));
+        }
+    }
+    EXPECT_TRUE(fatRestored);
 
     const fs::path alone = dir / "ext-alone.kzi";
     ASSERT_EQ(Full(alone, {}, { ext }), 0u);
