@@ -14,6 +14,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <functional>
+
 using report::FieldDef;
 using report::FieldType;
 
@@ -113,6 +115,26 @@ report::RenderedDocument blatt(const report::Template& vorlage, std::shared_ptr<
     return doc;
 }
 
+// the parts of the position's article that sql reads (its :ID the article) into a fresh
+// pipeline of the same name and fields: per row the position's values, then what spalten reads
+// of the row; how many rows
+int bestandteileFuellen(std::shared_ptr<report::RowSetPipeline>& ziel, fb::Transaction& transaktion,
+    const TLaufzettelPosition& position, const QString& sql,
+    const std::function<void(fb::Cursor& c, QVariantList& werte)>& spalten)
+{
+    ziel = std::make_shared<report::RowSetPipeline>(ziel->name(), ziel->fields());
+    fb::Cursor c(transaktion.connection(), &transaktion);
+    c.setSql(sql);
+    c.paramByName(QStringLiteral("ID")).setInteger(position.ARTID);
+    int zeile = 0;
+    for (c.open(); !c.eof(); c.next()) {
+        QVariantList w = positionsWerte(position, ++zeile);
+        spalten(c, w);
+        ziel->addRow(std::move(w));
+    }
+    return zeile;
+}
+
 } // namespace
 
 QString LaufzettelOrdner()
@@ -144,47 +166,36 @@ TLaufzettelSaetze::TLaufzettelSaetze()
 
 int TLaufzettelSaetze::MaterialFuellen(fb::Transaction& transaktion, const TLaufzettelPosition& position)
 {
-    Material = std::make_shared<report::RowSetPipeline>(Material->name(), Material->fields());
-    fb::Cursor c(transaktion.connection(), &transaktion);
-    c.setSql(QStringLiteral(
-        "select BAS_ARTICLES_MATERIAL.ID, BAS_ARTICLES_MATERIAL.POSID, BAS_ARTICLES.DESCRIPTION, "
-        "BAS_ARTICLES_MATERIAL.QUANTITY, BAS_ARTICLES_MATERIAL.DIAMETER_MM, BAS_ARTICLES_MATERIAL.THICKNESS_MM, "
-        "BAS_ARTICLES_MATERIAL.LENGTH_MM from BAS_ARTICLES_MATERIAL inner join BAS_ARTICLES on "
-        "(BAS_ARTICLES_MATERIAL.ARTIDCONT=BAS_ARTICLES.ID) where BAS_ARTICLES_MATERIAL.ARTID=:ID "
-        "order by BAS_ARTICLES_MATERIAL.POSID"));
-    c.paramByName(QStringLiteral("ID")).setInteger(position.ARTID);
-    int zeile = 0;
-    for (c.open(); !c.eof(); c.next()) {
-        QVariantList w = positionsWerte(position, ++zeile);
-        w << c.fieldByName(QStringLiteral("POSID")).value() << text(c.fieldByName(QStringLiteral("DESCRIPTION")))
-          << angabe(c.fieldByName(QStringLiteral("DIAMETER_MM")))
-          << angabe(c.fieldByName(QStringLiteral("THICKNESS_MM"))) << angabe(c.fieldByName(QStringLiteral("LENGTH_MM")))
-          << position.INPUTAMOUNT * c.fieldByName(QStringLiteral("QUANTITY")).asDouble();
-        Material->addRow(std::move(w));
-    }
-    return zeile;
+    return bestandteileFuellen(Material, transaktion, position,
+        QStringLiteral(
+            "select BAS_ARTICLES_MATERIAL.ID, BAS_ARTICLES_MATERIAL.POSID, BAS_ARTICLES.DESCRIPTION, "
+            "BAS_ARTICLES_MATERIAL.QUANTITY, BAS_ARTICLES_MATERIAL.DIAMETER_MM, BAS_ARTICLES_MATERIAL.THICKNESS_MM, "
+            "BAS_ARTICLES_MATERIAL.LENGTH_MM from BAS_ARTICLES_MATERIAL inner join BAS_ARTICLES on "
+            "(BAS_ARTICLES_MATERIAL.ARTIDCONT=BAS_ARTICLES.ID) where BAS_ARTICLES_MATERIAL.ARTID=:ID "
+            "order by BAS_ARTICLES_MATERIAL.POSID"),
+        [&position](fb::Cursor& c, QVariantList& w) {
+            w << c.fieldByName(QStringLiteral("POSID")).value() << text(c.fieldByName(QStringLiteral("DESCRIPTION")))
+              << angabe(c.fieldByName(QStringLiteral("DIAMETER_MM")))
+              << angabe(c.fieldByName(QStringLiteral("THICKNESS_MM")))
+              << angabe(c.fieldByName(QStringLiteral("LENGTH_MM")))
+              << position.INPUTAMOUNT * c.fieldByName(QStringLiteral("QUANTITY")).asDouble();
+        });
 }
 
 int TLaufzettelSaetze::ProduktionFuellen(fb::Transaction& transaktion, const TLaufzettelPosition& position)
 {
-    Produktion = std::make_shared<report::RowSetPipeline>(Produktion->name(), Produktion->fields());
-    fb::Cursor c(transaktion.connection(), &transaktion);
-    c.setSql(QStringLiteral(
-        "select BAS_ARTICLES_PRODUCTION.ID, BAS_ARTICLES_PRODUCTION.POSID, SUP_PRODSTEPS.LABEL as PRODSTEPDESCR, "
-        "SUP_MACHINES.LABEL as MACHINEDESCR, BAS_ARTICLES_PRODUCTION.ADDINFO01, BAS_ARTICLES_PRODUCTION.NOTES "
-        "from (BAS_ARTICLES_PRODUCTION inner join SUP_MACHINES on (BAS_ARTICLES_PRODUCTION.MACHINE = "
-        "SUP_MACHINES.ID)) inner join SUP_PRODSTEPS on (BAS_ARTICLES_PRODUCTION.PRODSTEP=SUP_PRODSTEPS.ID) "
-        "where BAS_ARTICLES_PRODUCTION.ARTID=:ID order by BAS_ARTICLES_PRODUCTION.POSID"));
-    c.paramByName(QStringLiteral("ID")).setInteger(position.ARTID);
-    int zeile = 0;
-    for (c.open(); !c.eof(); c.next()) {
-        QVariantList w = positionsWerte(position, ++zeile);
-        w << c.fieldByName(QStringLiteral("POSID")).value() << text(c.fieldByName(QStringLiteral("MACHINEDESCR")))
-          << text(c.fieldByName(QStringLiteral("PRODSTEPDESCR"))) << text(c.fieldByName(QStringLiteral("ADDINFO01")))
-          << text(c.fieldByName(QStringLiteral("NOTES")));
-        Produktion->addRow(std::move(w));
-    }
-    return zeile;
+    return bestandteileFuellen(Produktion, transaktion, position,
+        QStringLiteral(
+            "select BAS_ARTICLES_PRODUCTION.ID, BAS_ARTICLES_PRODUCTION.POSID, SUP_PRODSTEPS.LABEL as PRODSTEPDESCR, "
+            "SUP_MACHINES.LABEL as MACHINEDESCR, BAS_ARTICLES_PRODUCTION.ADDINFO01, BAS_ARTICLES_PRODUCTION.NOTES "
+            "from (BAS_ARTICLES_PRODUCTION inner join SUP_MACHINES on (BAS_ARTICLES_PRODUCTION.MACHINE = "
+            "SUP_MACHINES.ID)) inner join SUP_PRODSTEPS on (BAS_ARTICLES_PRODUCTION.PRODSTEP=SUP_PRODSTEPS.ID) "
+            "where BAS_ARTICLES_PRODUCTION.ARTID=:ID order by BAS_ARTICLES_PRODUCTION.POSID"),
+        [](fb::Cursor& c, QVariantList& w) {
+            w << c.fieldByName(QStringLiteral("POSID")).value() << text(c.fieldByName(QStringLiteral("MACHINEDESCR")))
+              << text(c.fieldByName(QStringLiteral("PRODSTEPDESCR")))
+              << text(c.fieldByName(QStringLiteral("ADDINFO01"))) << text(c.fieldByName(QStringLiteral("NOTES")));
+        });
 }
 
 std::vector<TLaufzettelPosition> GewaehltePositionen(fb::Transaction& transaktion, int auftragID)
