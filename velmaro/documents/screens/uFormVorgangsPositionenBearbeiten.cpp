@@ -15,17 +15,24 @@ using positionen::S;
 TFormVorgangsPositionenBearbeiten::TFormVorgangsPositionenBearbeiten(QWidget* parent)
     : ui::DialogBase(parent)
 {
-    setObjectName(S("FormVorgangsPositionenBearbeiten"));
-    setWindowTitle(S("Positionen bearbeiten..."));
-    setMinimumSize(796, 300);
-    resize(1100, 560);
-    auto* layout = new QVBoxLayout(clientArea());
-    layout->setContentsMargins(0, 0, 0, 0);
     FrameVorgangsPositionenBearbeiten = new TFrameVorgangsPositionenBearbeiten(clientArea());
-    layout->addWidget(FrameVorgangsPositionenBearbeiten);
-    ActionSchliessen = actions().add(
-        S("ActionSchliessen"), S("Schließen"), QKeySequence(Qt::Key_F12), [this] { setModalResult(mrOk); });
-    addFooterButton(ActionSchliessen, S("ButtonSchliessen"), true);
+    ActionSchliessen
+        = PositionenDialogGestalten(*this, S("FormVorgangsPositionenBearbeiten"), FrameVorgangsPositionenBearbeiten);
+}
+
+QAction* PositionenDialogGestalten(ui::DialogBase& form, const QString& name, QWidget* editor)
+{
+    form.setObjectName(name);
+    form.setWindowTitle(S("Positionen bearbeiten..."));
+    form.setMinimumSize(796, 300);
+    form.resize(1100, 560);
+    auto* layout = new QVBoxLayout(form.clientArea());
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(editor);
+    QAction* schliessen = form.actions().add(S("ActionSchliessen"), S("Schließen"), QKeySequence(Qt::Key_F12),
+        [&form] { form.setModalResult(ui::DialogBase::mrOk); });
+    form.addFooterButton(schliessen, S("ButtonSchliessen"), true);
+    return schliessen;
 }
 
 void TFormVorgangsPositionenBearbeiten::FormShow()

@@ -18,6 +18,7 @@
 #include "velmaro/core/uFormMainWerte.h"
 #include "velmaro/core/uGlobalTeile.h"
 #include "velmaro/documents/engine/uDataModuleVorgaenge.h"
+#include "velmaro/documents/screens/uFormVorgangsPositionenBearbeiten.h"
 #include "velmaro/documents/screens/uFrameVorgangsPositionenBearbeiten.h"
 #include "velmaro/documents/screens/uPositionenArtikelpanel.h"
 #include "velmaro/documents/screens/uPositionenBefehle.h"
@@ -33,7 +34,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStyleOptionViewItem>
-#include <QVBoxLayout>
 
 #include <algorithm>
 
@@ -322,17 +322,9 @@ void TFrameBestellungPositionenBearbeiten::summenZeigen()
 TFormBestellPositionenBearbeiten::TFormBestellPositionenBearbeiten(QWidget* parent)
     : ui::DialogBase(parent)
 {
-    setObjectName(S("FormBestellPositionenBearbeiten"));
-    setWindowTitle(S("Positionen bearbeiten..."));
-    setMinimumSize(796, 300);
-    resize(1100, 560);
-    auto* layout = new QVBoxLayout(clientArea());
-    layout->setContentsMargins(0, 0, 0, 0);
     FrameBestellungPositionenBearbeiten1 = new TFrameBestellungPositionenBearbeiten(clientArea());
-    layout->addWidget(FrameBestellungPositionenBearbeiten1);
-    ActionSchliessen = actions().add(
-        S("ActionSchliessen"), S("Schließen"), QKeySequence(Qt::Key_F12), [this] { setModalResult(mrOk); });
-    addFooterButton(ActionSchliessen, S("ButtonSchliessen"), true);
+    ActionSchliessen
+        = PositionenDialogGestalten(*this, S("FormBestellPositionenBearbeiten"), FrameBestellungPositionenBearbeiten1);
 }
 
 unsigned char BestellPositionenBearbeiten()
