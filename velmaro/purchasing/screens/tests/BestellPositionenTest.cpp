@@ -22,11 +22,6 @@
 namespace bestellung_test {
 namespace {
 
-QString S(const char* t)
-{
-    return QString::fromUtf8(t);
-}
-
 class BestellPositionenTest : public BestellungTest
 {
 protected:

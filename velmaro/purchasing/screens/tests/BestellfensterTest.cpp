@@ -24,11 +24,6 @@
 namespace bestellung_test {
 namespace {
 
-QString S(const char* t)
-{
-    return QString::fromUtf8(t);
-}
-
 // records the window's calls and lets the test click a field of the page
 class FalscheVorschau : public TBestellVorschau
 {

@@ -16,6 +16,12 @@ class QWidget;
 
 namespace bestellung_test {
 
+// a test text from its UTF-8 source
+inline QString S(const char* t)
+{
+    return QString::fromUtf8(t);
+}
+
 inline constexpr int Bestellung = 1501; // number 8501, supplier 701
 inline constexpr int BestellNr = 8501;
 

@@ -28,11 +28,6 @@
 namespace bestellung_test {
 namespace {
 
-QString S(const char* t)
-{
-    return QString::fromUtf8(t);
-}
-
 class EinkaufslistenTest : public BestellungTest
 {
 protected:

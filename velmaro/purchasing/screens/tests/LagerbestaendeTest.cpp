@@ -44,11 +44,6 @@
 namespace bestellung_test {
 namespace {
 
-QString S(const char* t)
-{
-    return QString::fromUtf8(t);
-}
-
 // the text of a PDF as pdftotext reads it
 QString pdfText(const QString& pdf)
 {

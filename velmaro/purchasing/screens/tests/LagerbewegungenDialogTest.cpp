@@ -19,11 +19,6 @@
 namespace bestellung_test {
 namespace {
 
-QString S(const char* t)
-{
-    return QString::fromUtf8(t);
-}
-
 class LagerbewegungenTest : public BestellungTest
 {
 protected:
