@@ -1132,16 +1132,6 @@ void TFormMain::FormDestroy()
     const QString abschnitt = QStringLiteral("FormMain");
     WriteINI(datei, QStringLiteral("PanelLeft"), QStringLiteral("width"), QString::number(PanelLeft->width()));
     WriteINI(datei, abschnitt, QStringLiteral("LastFrame"), QString::number(AktuelleFrameNummer));
-    if (isMaximized()) {
-        WriteINI(datei, abschnitt, QStringLiteral("WindowState"), QStringLiteral("Max"));
-        WriteINI(datei, abschnitt, QStringLiteral("Left"), x() < 1 ? QStringLiteral("0") : QString::number(x()));
-    } else {
-        const QRect r = geometry();
-        WriteINI(datei, abschnitt, QStringLiteral("WindowState"), QStringLiteral("Normal"));
-        WriteINI(datei, abschnitt, QStringLiteral("Left"), QString::number(r.x()));
-        WriteINI(datei, abschnitt, QStringLiteral("Top"), QString::number(r.y()));
-        WriteINI(datei, abschnitt, QStringLiteral("Height"), QString::number(r.height()));
-        WriteINI(datei, abschnitt, QStringLiteral("width"), QString::number(r.width()));
-    }
+    FensterPlatzSchreiben(datei, abschnitt, isMaximized(), x(), geometry());
     // the process then ends normally: the program entry closes the connection and returns 0
 }

@@ -678,17 +678,7 @@ void TFO_BriefpapierGestaltung01::FormClose(int)
     const QString datei = iniDatei();
     const QString abschnitt = QLatin1String(kIniAbschnitt);
     QDir().mkpath(QFileInfo(datei).absolutePath());
-    if (isMaximized()) {
-        WriteINI(datei, abschnitt, QStringLiteral("WindowState"), QStringLiteral("Max"));
-        WriteINI(datei, abschnitt, QStringLiteral("Left"), x() < 0 ? QStringLiteral("0") : QString::number(x()));
-    } else {
-        const QRect r = geometry();
-        WriteINI(datei, abschnitt, QStringLiteral("WindowState"), QStringLiteral("Normal"));
-        WriteINI(datei, abschnitt, QStringLiteral("Left"), QString::number(r.x()));
-        WriteINI(datei, abschnitt, QStringLiteral("Top"), QString::number(r.y()));
-        WriteINI(datei, abschnitt, QStringLiteral("Height"), QString::number(r.height()));
-        WriteINI(datei, abschnitt, QStringLiteral("width"), QString::number(r.width()));
-    }
+    FensterPlatzSchreiben(datei, abschnitt, isMaximized(), x(), geometry());
 }
 
 bool TFO_BriefpapierGestaltung01::eventFilter(QObject* watched, QEvent* event)

@@ -30,3 +30,29 @@ TEST(MyINIRoutines, UnwritableFolderGivesFalse)
     EXPECT_FALSE(WriteINI(QString::fromStdString((file / "velmaro.ini").string()), "S", "K", "v"));
     EXPECT_EQ(ReadINI(QString::fromStdString((file / "velmaro.ini").string()), "S", "K"), QString());
 }
+
+// A window's placement: maximised only the frame's left edge, never left of the screen;
+// otherwise the client area.
+TEST(MyINIRoutines, WindowPlacement)
+{
+    struct Fall
+    {
+        bool maximiert;
+        int rahmenLinks;
+        const char *zustand, *links, *oben, *breite;
+    } faelle[] = {
+        { true, 0, "Max", "0", "", "" },
+        { true, 7, "Max", "7", "", "" },
+        { true, -4, "Max", "0", "", "" },
+        { false, -4, "Normal", "12", "34", "640" },
+    };
+    for (const Fall& f : faelle) {
+        ProgramFolder pf;
+        const QString ini = QString::fromStdString((pf / "fenster.ini").string());
+        FensterPlatzSchreiben(ini, "Fenster", f.maximiert, f.rahmenLinks, QRect(12, 34, 640, 480));
+        EXPECT_EQ(ReadINI(ini, "Fenster", "WindowState"), QString(f.zustand));
+        EXPECT_EQ(ReadINI(ini, "Fenster", "Left"), QString(f.links)) << f.rahmenLinks;
+        EXPECT_EQ(ReadINI(ini, "Fenster", "Top"), QString(f.oben));
+        EXPECT_EQ(ReadINI(ini, "Fenster", "width"), QString(f.breite));
+    }
+}
