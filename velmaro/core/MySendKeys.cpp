@@ -111,6 +111,23 @@ struct QtKey
     QString text;
 };
 
+// the other keys Qt names: the virtual key, Qt's key and the text it types (none: nullptr)
+const struct
+{
+    int virtualKey, key;
+    const char* text;
+} kQtTasten[] = { { vk::Back, Qt::Key_Backspace, "\b" }, { vk::Tab, Qt::Key_Tab, "\t" },
+    { vk::Clear, Qt::Key_Clear, nullptr }, { vk::Return, Qt::Key_Return, "\r" }, { vk::Shift, Qt::Key_Shift, nullptr },
+    { vk::Control, Qt::Key_Control, nullptr }, { vk::Menu, Qt::Key_Alt, nullptr },
+    { vk::Pause, Qt::Key_Pause, nullptr }, { vk::Capital, Qt::Key_CapsLock, nullptr },
+    { vk::Escape, Qt::Key_Escape, "\x1b" }, { vk::Space, Qt::Key_Space, " " }, { vk::Prior, Qt::Key_PageUp, nullptr },
+    { vk::Next, Qt::Key_PageDown, nullptr }, { vk::End, Qt::Key_End, nullptr }, { vk::Home, Qt::Key_Home, nullptr },
+    { vk::Left, Qt::Key_Left, nullptr }, { vk::Up, Qt::Key_Up, nullptr }, { vk::Right, Qt::Key_Right, nullptr },
+    { vk::Down, Qt::Key_Down, nullptr }, { vk::Snapshot, Qt::Key_Print, nullptr },
+    { vk::Insert, Qt::Key_Insert, nullptr }, { vk::Delete, Qt::Key_Delete, nullptr },
+    { vk::Help, Qt::Key_Help, nullptr }, { vk::NumLock, Qt::Key_NumLock, nullptr },
+    { vk::Scroll, Qt::Key_ScrollLock, nullptr } };
+
 QtKey qtKeyOf(int virtualKey, bool shift, bool ctrl, bool alt)
 {
     const bool typesText = !ctrl && !alt;
@@ -121,60 +138,9 @@ QtKey qtKeyOf(int virtualKey, bool shift, bool ctrl, bool alt)
     }
     if (virtualKey >= vk::F1 && virtualKey <= vk::F24)
         return { Qt::Key_F1 + (virtualKey - vk::F1), {} };
-    switch (virtualKey) {
-    case vk::Back:
-        return withText(Qt::Key_Backspace, QStringLiteral("\b"));
-    case vk::Tab:
-        return withText(Qt::Key_Tab, QStringLiteral("\t"));
-    case vk::Clear:
-        return { Qt::Key_Clear, {} };
-    case vk::Return:
-        return withText(Qt::Key_Return, QStringLiteral("\r"));
-    case vk::Shift:
-        return { Qt::Key_Shift, {} };
-    case vk::Control:
-        return { Qt::Key_Control, {} };
-    case vk::Menu:
-        return { Qt::Key_Alt, {} };
-    case vk::Pause:
-        return { Qt::Key_Pause, {} };
-    case vk::Capital:
-        return { Qt::Key_CapsLock, {} };
-    case vk::Escape:
-        return withText(Qt::Key_Escape, QStringLiteral("\x1b"));
-    case vk::Space:
-        return withText(Qt::Key_Space, QStringLiteral(" "));
-    case vk::Prior:
-        return { Qt::Key_PageUp, {} };
-    case vk::Next:
-        return { Qt::Key_PageDown, {} };
-    case vk::End:
-        return { Qt::Key_End, {} };
-    case vk::Home:
-        return { Qt::Key_Home, {} };
-    case vk::Left:
-        return { Qt::Key_Left, {} };
-    case vk::Up:
-        return { Qt::Key_Up, {} };
-    case vk::Right:
-        return { Qt::Key_Right, {} };
-    case vk::Down:
-        return { Qt::Key_Down, {} };
-    case vk::Snapshot:
-        return { Qt::Key_Print, {} };
-    case vk::Insert:
-        return { Qt::Key_Insert, {} };
-    case vk::Delete:
-        return { Qt::Key_Delete, {} };
-    case vk::Help:
-        return { Qt::Key_Help, {} };
-    case vk::NumLock:
-        return { Qt::Key_NumLock, {} };
-    case vk::Scroll:
-        return { Qt::Key_ScrollLock, {} };
-    default:
-        break;
-    }
+    for (const auto& t : kQtTasten)
+        if (t.virtualKey == virtualKey)
+            return t.text ? withText(t.key, QString::fromLatin1(t.text)) : QtKey { t.key, {} };
     // digits and punctuation: the character the layout gives for the key and Shift
     for (const LayoutKey& k : kLayout)
         if (k.key == virtualKey && k.shift == shift && k.c > u' ')

@@ -104,6 +104,7 @@ TEST(SendKeys, KeyStringsBecomeKeyEvents)
         { "\t\r", { "Tab:\t", "Return:\r" } },
         { "ä{ENTER}", { QString::fromUtf8("Ä:ä"), "Return:\r" } },
         { "(x)", { "[S](:(", "X:x", "[S]):)" } },
+        { "{BS}{ESC}{HOME}^{ESC}", { "Backspace:\b", "Esc:\x1b", "Home:", "[C]Esc:" } },
     };
     for (const Case& c : cases) {
         Focused f;
