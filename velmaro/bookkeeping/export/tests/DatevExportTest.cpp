@@ -1,5 +1,6 @@
 // The DATEV export on a copy of the client database: job stamps, option 501, the file list,
 // the report and error windows, the pieces that fail and the requests that are refused.
+#include "velmaro/bookkeeping/export/tests/ExportTestBasis.h"
 #include "velmaro/bookkeeping/export/uFO_DATEVFehlerFenster.h"
 #include "velmaro/bookkeeping/export/uFO_DATEVSchnittstelleDM.h"
 
@@ -10,7 +11,6 @@
 #include "platform/ui/testing/ModalScript.h"
 #include "platform/ui/testing/UiTest.h"
 #include "testing/TestEnv.h"
-#include "velmaro/core/testsupport/ClientDatenbankTest.h"
 #include "velmaro/core/uDataModuleMain.h"
 #include "velmaro/core/uEinstellungenFunktionen.h"
 #include "velmaro/core/uGlobalTeile.h"
@@ -120,18 +120,16 @@ private:
     QStringList fields_;
 };
 
-class DatevExportTest : public core_testsupport::ClientDatenbankTest
+class DatevExportTest : public export_test::ExportTestBasis
 {
 protected:
     void SetUp() override
     {
-        core_testsupport::ClientDatenbankTest::SetUp();
+        ExportTestBasis::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        ASSERT_TRUE(ordner_.isValid());
         // five booking records of March 2008 and around it, two debtors
         sql(QStringLiteral(
-            "delete from MOV_FINACC_ACCRECORDS;\ndelete from MOV_FINACC_DEBTCRED;\n"
             "update SYS_FINACCSYSTEMS set CONSULTANT_NO = '29098', CONSULTANT_NAME = 'Kanzlei Berg', CLIENT_NO = "
             "'55003', ACCOUNT_LENGTH = '4' where ID = 1;\n"
             "update SYS_OPTIONS set OPTIONVALUE = '1' where ID = 500;\n"
@@ -157,21 +155,13 @@ protected:
             "insert into MOV_FINACC_DEBTCRED (ID, PROCEEDING_CODE, ACCOUNTNO, CUSTNO, NAME1, NAME2, STREET, COUNTRY, "
             "ZIPCODE, CITY, VATID, BANKNAME, BANKCODE, BANKACCOUNTNO) values (1, 1, 12345, '9001', 'Kunde Eins', "
             "'Erika', 'Hauptstr. 1', 'DE', '10115', 'Berlin', 'DE 123456789', 'Sparkasse', '10050000', '4711');\n"));
-        Global->FIBUExport->HoleDaten();
+        einstellungenLesen();
         ASSERT_EQ(Global->FIBUExport->AktuellesFIBUSystem.BeraterNummer, QStringLiteral("29098"));
-        if (DataModuleMain->IB_TransactionMain().started())
-            DataModuleMain->IB_TransactionMain().commit();
     }
 
     short exportieren(bool bewegung, bool stamm, QStringList& dateien, datev::RecordWriter* writer = nullptr)
     {
-        return DATEVExport(
-            bewegung, stamm, ordner_.path() + "/Export", QDate(2008, 3, 1), QDate(2008, 3, 31), dateien, writer);
-    }
-
-    QStringList dateien() const
-    {
-        return QDir(ordner_.path() + "/Export").entryList(QDir::Files | QDir::Hidden, QDir::Name);
+        return DATEVExport(bewegung, stamm, exportOrdner(), QDate(2008, 3, 1), QDate(2008, 3, 31), dateien, writer);
     }
 
     QString option501() const
@@ -183,8 +173,6 @@ protected:
         q.open();
         return q.eof() ? QString() : q.fields(0).asString();
     }
-
-    QTemporaryDir ordner_;
 };
 
 } // namespace
@@ -367,7 +355,7 @@ TEST_F(DatevExportTest, FailedMasterDataPieceStampsNoDebtor)
 TEST_F(DatevExportTest, NothingToExportSucceedsWithAnEmptyReport)
 {
     sql(QStringLiteral("update MOV_FINACC_DEBTCRED set PROCEEDING_JOBNO = 3;"));
-    ASSERT_TRUE(QDir().mkpath(ordner_.path() + "/Export"));
+    ASSERT_TRUE(QDir().mkpath(exportOrdner()));
     for (const char* name : { "EXTF_Buchungsstapel_alt.csv", "ED00001", "notiz.csv" }) {
         QFile f(ordner_.path() + "/Export/" + name);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
@@ -386,7 +374,7 @@ TEST_F(DatevExportTest, NothingToExportSucceedsWithAnEmptyReport)
     EXPECT_EQ(option501(), QStringLiteral("31.03.2008 00:00:00"));
 
     // the deletion of old export files takes the DATEV files and nothing else
-    EXPECT_TRUE(DatevExportdateienLoeschen(ordner_.path() + "/Export"));
+    EXPECT_TRUE(DatevExportdateienLoeschen(exportOrdner()));
     EXPECT_EQ(dateien(), (QStringList { "ED00001", "notiz.csv" }));
 }
 
@@ -399,7 +387,7 @@ TEST_F(DatevExportTest, RefusedRequestsAreShownAndEndTheRun)
         QDate von, bis;
         QString ordner, meldung;
     };
-    const QString ordner = ordner_.path() + "/Export";
+    const QString ordner = exportOrdner();
     // a file where the folder would have to be
     const QString datei = ordner_.path() + "/Datei";
     {
@@ -483,7 +471,7 @@ TEST_F(DatevExportTest, RecordInterfaceGetsTheConvertedValues)
     sql(QStringLiteral("update MOV_FINACC_DEBTCRED set PROCEEDING_JOBNO = null;"));
     modals.on(QStringLiteral("FO_DATEVFehlerMemo"), [&](QDialog& d) { ui::test::trigger(d, "ActionSchliessen"); });
     AufzeichnenderWriter stamm;
-    ASSERT_EQ(DATEVExport(false, true, ordner_.path() + "/Export", QDate(), QDate(), liste, &stamm), 1);
+    ASSERT_EQ(DATEVExport(false, true, exportOrdner(), QDate(), QDate(), liste, &stamm), 1);
     ASSERT_GE(stamm.calls.size(), 2);
     EXPECT_EQ(stamm.calls[1],
         "Datev-OPOS-Kurzvorlauf-KNE|Berater=29098|Mandant=55003|Abrechnungsnummer=0189"

@@ -1,12 +1,12 @@
 // The DIAMANT booking file: the tax-key and document-kind tables, the lines, and the export
 // on a copy of the client database (the written file byte for byte, the job stamps, a run
 // that fails before its commit).
+#include "velmaro/bookkeeping/export/tests/ExportTestBasis.h"
 #include "velmaro/bookkeeping/export/uFO_FibuExportDM.h"
 #include "velmaro/bookkeeping/export/uUN_Finanzbuchhaltung.h"
 
 #include "platform/ui/testing/MessageScript.h"
 #include "testing/TestEnv.h"
-#include "velmaro/core/testsupport/ClientDatenbankTest.h"
 #include "velmaro/core/uAnwendungsparameter.h"
 #include "velmaro/core/uDataModuleMain.h"
 #include "velmaro/core/uEinstellungenFunktionen.h"
@@ -114,17 +114,15 @@ TEST(DiamantZeilen, BetragUndFelder)
 
 namespace {
 
-class DiamantExportTest : public core_testsupport::ClientDatenbankTest
+class DiamantExportTest : public export_test::ExportTestBasis
 {
 protected:
     void SetUp() override
     {
-        core_testsupport::ClientDatenbankTest::SetUp();
+        ExportTestBasis::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        ASSERT_TRUE(ordner_.isValid());
         sql(QStringLiteral(
-            "delete from MOV_FINACC_ACCRECORDS;\ndelete from MOV_FINACC_DEBTCRED;\n"
             "update SYS_FINACCSYSTEMS set CLIENT_NO = '4711', CODE_CUSTOMERS_INVOICES = '01', "
             "CODE_CUSTOMERS_CREDITNOTES = '02', CODE_CASHBOOK = '03', CODE_PAYMENTS = '04' where ID = 4;\n"
             "update SYS_OPTIONS set OPTIONVALUE = '4' where ID = 500;\n"
@@ -142,18 +140,16 @@ protected:
             "insert into MOV_FINACC_DEBTCRED (ID, PROCEEDING_CODE, ACCOUNTNO, CUSTNO, NAME1, STREET, COUNTRY, "
             "ZIPCODE, CITY, VATID, BANKNAME, BANKCODE, BANKACCOUNTNO) values (1, 1, 12345, '9001', 'Müller GmbH', "
             "'Hauptstr. 1', 'DE', '10115', 'Berlin', 'DE123456789', 'Sparkasse', '10050000', '4711');\n"));
-        Global->FIBUExport->HoleDaten();
+        einstellungenLesen();
         ASSERT_EQ(Global->FIBUExport->AktuellesFIBUSystem.MandantenNummer, QStringLiteral("4711"));
         Global->Anwendungsparameter->FibuKontoStandardKassenbuch = 1000;
-        if (DataModuleMain->IB_TransactionMain().started())
-            DataModuleMain->IB_TransactionMain().commit();
     }
 
     short exportieren(
         QStringList& dateien, const TDiamantExportOptionen& optionen, bool buchungen = true, bool debitoren = true)
     {
-        return FibuDatenExportieren_Diamant(buchungen, debitoren, ordner_.path() + QStringLiteral("/Export"),
-            QDate(2007, 1, 1), QDate(2007, 1, 31), dateien, optionen);
+        return FibuDatenExportieren_Diamant(
+            buchungen, debitoren, exportOrdner(), QDate(2007, 1, 1), QDate(2007, 1, 31), dateien, optionen);
     }
 
     static TDiamantExportOptionen uhr()
@@ -161,12 +157,6 @@ protected:
         TDiamantExportOptionen o;
         o.Uhr = [] { return QDateTime(QDate(2007, 1, 31), QTime(14, 5, 37)); };
         return o;
-    }
-
-    QStringList dateien() const
-    {
-        return QDir(ordner_.path() + QStringLiteral("/Export"))
-            .entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
     }
 
     // the job numbers of the booking rows by ID and of the debtor rows, "-" for none
@@ -187,8 +177,6 @@ protected:
         c->defaultTransaction().commit();
         return s;
     }
-
-    QTemporaryDir ordner_;
 };
 
 QByteArray lesen(const QString& pfad)
