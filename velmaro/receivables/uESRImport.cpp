@@ -75,31 +75,19 @@ struct Schreiber
 
     void zeile(int gruppe, const TESRZeile& z, double betrag, int art, const QString& notiz)
     {
-        fb::Connection& v = t.connection();
-        fb::Statement s(v, &t);
-        s.setSql(QStringLiteral(
-            "insert into MOV_PAYMENTS (ID, MAINPAYMENTID, LOCATION, EDITUSER, EDITDATE, EMPLID, PAYDATE, CUSTID, "
-            "INVID, AMOUNT, FINANCIALACCOUNTING, ACCOUNTNOID, CASHBOOKID, NOTES) values (:ID, :MAINPAYMENTID, "
-            ":LOCATION, :EDITUSER, :EDITDATE, :EMPLID, :PAYDATE, :CUSTID, :INVID, :AMOUNT, :FINANCIALACCOUNTING, "
-            ":ACCOUNTNOID, :CASHBOOKID, :NOTES)"));
-        s.paramByName(QStringLiteral("ID")).setInteger(int(v.genId(QStringLiteral("MOV_PAYM_PRIMARYKEY"))));
-        s.paramByName(QStringLiteral("MAINPAYMENTID")).setInteger(gruppe);
-        s.paramByName(QStringLiteral("LOCATION")).setInteger(ort);
-        s.paramByName(QStringLiteral("EDITUSER")).setInteger(benutzer);
-        s.paramByName(QStringLiteral("EDITDATE")).setDateTime(QDateTime::currentDateTime());
-        s.paramByName(QStringLiteral("EMPLID")).setInteger(benutzer);
-        s.paramByName(QStringLiteral("PAYDATE")).setDate(QDate::currentDate());
-        s.paramByName(QStringLiteral("CUSTID")).setInteger(z.KundeID > 0 ? z.KundeID : 0);
-        s.paramByName(QStringLiteral("INVID")).setInteger(z.RechnungID);
-        s.paramByName(QStringLiteral("AMOUNT")).setDouble(runden(betrag));
-        if (art >= 0)
-            s.paramByName(QStringLiteral("FINANCIALACCOUNTING")).setInteger(art);
-        else
-            s.paramByName(QStringLiteral("FINANCIALACCOUNTING")).clear();
-        s.paramByName(QStringLiteral("ACCOUNTNOID")).setInteger(konto);
-        s.paramByName(QStringLiteral("CASHBOOKID")).setInteger(konto == kKontoKasse && art < 0 ? kassenbuch : 0);
-        s.paramByName(QStringLiteral("NOTES")).setString(notiz);
-        s.execute();
+        TNeueZahlungszeile n;
+        n.gruppe = gruppe;
+        n.standort = ort;
+        n.benutzer = n.mitarbeiter = benutzer;
+        n.datum = QDate::currentDate();
+        n.kunde = z.KundeID > 0 ? z.KundeID : 0;
+        n.rechnung = z.RechnungID;
+        n.betrag = runden(betrag);
+        n.art = art >= 0 ? QVariant(art) : QVariant();
+        n.konto = konto;
+        n.kassenbuch = konto == kKontoKasse && art < 0 ? kassenbuch : 0;
+        n.notiz = notiz;
+        ZahlungszeileEinfuegen(t, n);
     }
 };
 

@@ -334,40 +334,22 @@ TFormZahlungseingang::Zeile TFormZahlungseingang::NeueZeile(int rechnungID, int 
 
 int TFormZahlungseingang::ZeileSchreiben(const Zeile& z)
 {
-    const int id = int(transaktion_.connection().genId(QStringLiteral("MOV_PAYM_PRIMARYKEY")));
-    fb::Statement s(transaktion_.connection(), &transaktion_);
-    s.setSql(QStringLiteral(
-        "insert into MOV_PAYMENTS (ID, MAINPAYMENTID, LOCATION, EDITUSER, EDITDATE, EMPLID, EMPLNAME, PAYDATE, "
-        "CUSTID, INVID, AMOUNT, FINANCIALACCOUNTING, ACCOUNTNOID, CASHBOOKID, NOTES, VATCODE) values (:ID, "
-        ":MAINPAYMENTID, :LOCATION, :EDITUSER, :EDITDATE, :EMPLID, :EMPLNAME, :PAYDATE, :CUSTID, :INVID, :AMOUNT, "
-        ":FINANCIALACCOUNTING, :ACCOUNTNOID, :CASHBOOKID, :NOTES, :VATCODE)"));
-    s.paramByName(QStringLiteral("ID")).setInteger(id);
-    s.paramByName(QStringLiteral("MAINPAYMENTID")).setInteger(z.gruppe);
-    s.paramByName(QStringLiteral("LOCATION")).setInteger(standort());
-    s.paramByName(QStringLiteral("EDITUSER")).setInteger(benutzerID());
-    s.paramByName(QStringLiteral("EDITDATE")).setDateTime(QDateTime::currentDateTime());
-    s.paramByName(QStringLiteral("EMPLID")).setInteger(z.mitarbeiter);
-    s.paramByName(QStringLiteral("EMPLNAME")).setString(z.mitarbeiterName.left(30));
-    s.paramByName(QStringLiteral("PAYDATE")).setDate(z.datum);
-    s.paramByName(QStringLiteral("CUSTID")).setInteger(z.kundeID);
-    s.paramByName(QStringLiteral("INVID")).setInteger(z.rechnungID);
-    s.paramByName(QStringLiteral("AMOUNT")).setDouble(runden(z.betrag));
-    if (z.art >= 0)
-        s.paramByName(QStringLiteral("FINANCIALACCOUNTING")).setInteger(z.art);
-    else
-        s.paramByName(QStringLiteral("FINANCIALACCOUNTING")).clear();
-    s.paramByName(QStringLiteral("ACCOUNTNOID")).setInteger(z.konto);
-    s.paramByName(QStringLiteral("CASHBOOKID")).setInteger(z.kassenbuch);
-    if (z.notiz.isEmpty())
-        s.paramByName(QStringLiteral("NOTES")).clear();
-    else
-        s.paramByName(QStringLiteral("NOTES")).setString(z.notiz.left(NotizLaenge));
-    if (z.mwst >= 0)
-        s.paramByName(QStringLiteral("VATCODE")).setInteger(z.mwst);
-    else
-        s.paramByName(QStringLiteral("VATCODE")).clear();
-    s.execute();
-    return id;
+    TNeueZahlungszeile n;
+    n.gruppe = z.gruppe;
+    n.standort = standort();
+    n.benutzer = benutzerID();
+    n.mitarbeiter = z.mitarbeiter;
+    n.mitarbeiterName = z.mitarbeiterName;
+    n.datum = z.datum;
+    n.kunde = z.kundeID;
+    n.rechnung = z.rechnungID;
+    n.betrag = runden(z.betrag);
+    n.art = z.art >= 0 ? QVariant(z.art) : QVariant();
+    n.konto = z.konto;
+    n.kassenbuch = z.kassenbuch;
+    n.notiz = z.notiz.isEmpty() ? QVariant() : QVariant(z.notiz.left(NotizLaenge));
+    n.mwst = z.mwst >= 0 ? QVariant(z.mwst) : QVariant();
+    return ZahlungszeileEinfuegen(transaktion_, n);
 }
 
 void TFormZahlungseingang::StatusSetzen(int rechnungID, int status)

@@ -158,28 +158,20 @@ int ZahlungseingangZurueckbuchen(int hauptzahlungID)
 
         auto schreiben = [&](const QVariant& kunde, const QVariant& rechnung, const QVariant& kassenbuch,
                              const QVariant& konto, const QVariant& art, double betrag, const QString& notiz) {
-            fb::Statement e(v, &t);
-            e.setSql(QStringLiteral(
-                "insert into MOV_PAYMENTS (ID, MAINPAYMENTID, LOCATION, EDITUSER, EDITDATE, EMPLID, EMPLNAME, "
-                "PAYDATE, CUSTID, INVID, CASHBOOKID, ACCOUNTNOID, FINANCIALACCOUNTING, AMOUNT, NOTES) values (:ID, "
-                ":MAINPAYMENTID, :LOCATION, :EDITUSER, :EDITDATE, :EMPLID, :EMPLNAME, :PAYDATE, :CUSTID, :INVID, "
-                ":CASHBOOKID, :ACCOUNTNOID, :FINANCIALACCOUNTING, :AMOUNT, :NOTES)"));
-            e.paramByName(QStringLiteral("ID")).setInteger(int(v.genId(QStringLiteral("MOV_PAYM_PRIMARYKEY"))));
-            e.paramByName(QStringLiteral("MAINPAYMENTID")).setInteger(gruppe);
-            e.paramByName(QStringLiteral("LOCATION")).setInteger(ort);
-            e.paramByName(QStringLiteral("EDITUSER")).setInteger(benutzer);
-            e.paramByName(QStringLiteral("EDITDATE")).setDateTime(QDateTime::currentDateTime());
-            e.paramByName(QStringLiteral("EMPLID")).setInteger(benutzer);
-            e.paramByName(QStringLiteral("EMPLNAME")).setString(name.left(30));
-            e.paramByName(QStringLiteral("PAYDATE")).setDate(QDate::currentDate());
-            e.paramByName(QStringLiteral("CUSTID")).setValue(kunde);
-            e.paramByName(QStringLiteral("INVID")).setValue(rechnung);
-            e.paramByName(QStringLiteral("CASHBOOKID")).setValue(kassenbuch);
-            e.paramByName(QStringLiteral("ACCOUNTNOID")).setValue(konto);
-            e.paramByName(QStringLiteral("FINANCIALACCOUNTING")).setValue(art);
-            e.paramByName(QStringLiteral("AMOUNT")).setDouble(betrag);
-            e.paramByName(QStringLiteral("NOTES")).setString(notiz.left(100));
-            e.execute();
+            TNeueZahlungszeile n;
+            n.gruppe = gruppe;
+            n.standort = ort;
+            n.benutzer = n.mitarbeiter = benutzer;
+            n.mitarbeiterName = name;
+            n.datum = QDate::currentDate();
+            n.kunde = kunde;
+            n.rechnung = rechnung;
+            n.kassenbuch = kassenbuch;
+            n.konto = konto;
+            n.art = art;
+            n.betrag = betrag;
+            n.notiz = notiz.left(100);
+            ZahlungszeileEinfuegen(t, n);
         };
 
         QSet<int> gezaehlt; // each invoice's counter rises once per reversal

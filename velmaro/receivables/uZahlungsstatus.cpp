@@ -1,7 +1,11 @@
 #include "velmaro/receivables/uZahlungsstatus.h"
 
 #include "platform/fb/Statement.h"
+#include "platform/fb/Transaction.h"
 #include "platform/ui/core/ScreenCursor.h"
+
+#include <QDateTime>
+#include <QStringList>
 
 #include <cmath>
 #include <exception>
@@ -122,4 +126,31 @@ unsigned char ZahlungsstatusDerRechnungAktualisieren(int rechnungID, int& status
         // the transaction is the caller's: it decides what the failed recomputation means
         return 255;
     }
+}
+
+int ZahlungszeileEinfuegen(fb::Transaction& transaktion, const TNeueZahlungszeile& z)
+{
+    fb::Connection& v = transaktion.connection();
+    const int id = int(v.genId(QStringLiteral("MOV_PAYM_PRIMARYKEY")));
+    std::vector<std::pair<const char*, QVariant>> spalten { { "ID", id }, { "MAINPAYMENTID", z.gruppe },
+        { "LOCATION", z.standort }, { "EDITUSER", z.benutzer }, { "EDITDATE", QDateTime::currentDateTime() },
+        { "EMPLID", z.mitarbeiter }, { "PAYDATE", z.datum }, { "CUSTID", z.kunde }, { "INVID", z.rechnung },
+        { "AMOUNT", z.betrag }, { "FINANCIALACCOUNTING", z.art }, { "ACCOUNTNOID", z.konto },
+        { "CASHBOOKID", z.kassenbuch }, { "NOTES", z.notiz } };
+    if (z.mitarbeiterName)
+        spalten.emplace_back("EMPLNAME", z.mitarbeiterName->left(30));
+    if (z.mwst)
+        spalten.emplace_back("VATCODE", *z.mwst);
+    QStringList namen, parameter;
+    for (const auto& [name, wert] : spalten) {
+        namen << QLatin1String(name);
+        parameter << QLatin1Char(':') + QLatin1String(name);
+    }
+    fb::Statement s(v, &transaktion);
+    s.setSql(QStringLiteral("insert into MOV_PAYMENTS (%1) values (%2)")
+                 .arg(namen.join(QStringLiteral(", ")), parameter.join(QStringLiteral(", "))));
+    for (const auto& [name, wert] : spalten)
+        s.paramByName(QLatin1String(name)).setValue(wert);
+    s.execute();
+    return id;
 }

@@ -4,6 +4,9 @@
 // that recomputes an invoice's state from its rows.
 #include <QDate>
 #include <QString>
+#include <QVariant>
+
+#include <optional>
 
 namespace fb {
 class Transaction;
@@ -54,3 +57,23 @@ TZahlungsstatus ZahlungsstatusErmitteln(double rechnungsbetrag, double bezahlt);
 // or rolled back here) and hands it out in status: 1 done, 255 a database error was caught
 // (status then holds what was computed so far). Shows the hourglass while it runs.
 unsigned char ZahlungsstatusDerRechnungAktualisieren(int rechnungID, int& status, fb::Transaction& transaktion);
+
+// a new row of MOV_PAYMENTS; a null value writes null, an optional column without a value is
+// left out of the row
+struct TNeueZahlungszeile
+{
+    int gruppe = 0; // MAINPAYMENTID
+    int standort = 0; // LOCATION
+    int benutzer = 0; // EDITUSER
+    int mitarbeiter = 0; // EMPLID
+    std::optional<QString> mitarbeiterName; // EMPLNAME, its first 30 characters
+    QDate datum; // PAYDATE
+    QVariant kunde, rechnung; // CUSTID, INVID
+    double betrag = 0; // AMOUNT
+    QVariant art, konto, kassenbuch; // FINANCIALACCOUNTING, ACCOUNTNOID, CASHBOOKID
+    QVariant notiz; // NOTES
+    std::optional<QVariant> mwst; // VATCODE
+};
+// appends the row inside transaktion with an ID from MOV_PAYM_PRIMARYKEY and the edit time now;
+// the row's ID
+int ZahlungszeileEinfuegen(fb::Transaction& transaktion, const TNeueZahlungszeile& zeile);
