@@ -4,12 +4,15 @@
 #include "gui/src/basement/CCommuncation.h"
 #include "gui/src/basement/CErrorInformation.h"
 #include "gui/src/image/CImageEngineLib.h"
+#include "gui/src/image/CImageInformation.h"
 #include "gui/src/image/CSectorImageParameter.h"
 #include "gui/src/image/tests/CreateFixture.h"
+#include "gui/src/image/tests/FsFacts.h"
 #include "gui/src/image/tests/MemoryDevice.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <memory>
 
@@ -146,7 +149,8 @@ protected:
     }
 
     // The image restored into files: each volume equals the disk's partition, byte for byte
-    // for kind 2; for kind 1 both outside checkers pass and the files are equal.
+    // for kind 2; for kind 1 in every unit its file system uses (as dumpe2fs and fsck.fat -v
+    // name them), both outside checkers pass and the files are equal.
     void ExpectRestoresTheDisk(const fs::path& image, uint16_t kind, const std::string& name)
     {
         const fs::path dir = *home / "out" / name;
@@ -171,6 +175,15 @@ protected:
             }
             const fs::path copy = dir / "source.volume";
             std::ofstream(copy, std::ios::binary) << source;
+            const std::string back = ReadRange(object.file, 0, object.length);
+            uint64_t unit = 512;
+            const std::vector<bool> used = image_test::FixtureUsedUnits(isFat ? 1 : 2, copy.string(), source, unit);
+            ASSERT_FALSE(used.empty());
+            size_t differing = 0;
+            for (size_t k = 0; k < used.size() && (k + 1) * unit <= back.size(); ++k)
+                if (used[k] && std::memcmp(source.data() + k * unit, back.data() + k * unit, unit) != 0)
+                    ++differing;
+            EXPECT_EQ(differing, 0u);
             if (isExt) {
                 EXPECT_EQ(RunTool({ "e2fsck", "-fn", object.file.string() }).exitCode, 0);
                 for (const char* file : { "/big.bin", "/marker.txt", "/hello.txt" }) {
@@ -250,6 +263,24 @@ TEST_F(ImageIncrementalTest, ASecondLevelNeedsTheWholeChain)
         << basement::CErrorInformation::GetInstance().GetCode();
     ExpectRestoresTheDisk(dir / "second.kzi", ImageKindUsedSectors, "chain");
 
+    // the engine's restore of the ext4 volume onto its own partition: once the first parent
+    // is gone it fails, and the disk keeps every byte
+    CImageInformation info;
+    ASSERT_EQ(engine->GetImageInformation(kFileDevice, Text(dir / "second.kzi"), &info), 0u);
+    auto* p = dynamic_cast<CSectorImageParameter*>(Parameter(ImageKindUsedSectors, false));
+    ASSERT_NE(p, nullptr);
+    CTargetSourceLinkage linkage;
+    ASSERT_TRUE(engine->FindVolumeByDeviceName(&linkage.targetVolume, Text(disk + ":2")));
+    for (const auto& v : info.GetVolumes())
+        if (v->GetPartitionOffset() == image_test::FixturePartition(2).startSector * 512)
+            linkage.sourceVolumes.push_back(v->GetObjectNumber());
+    ASSERT_EQ(linkage.sourceVolumes.size(), 1u);
+    p->linkages = { linkage };
+    // with the whole chain it restores the volume as it is
+    ASSERT_EQ(engine->RestoreImage(kFileDevice, Text(dir / "second.kzi"), p, {}), 0u)
+        << basement::CErrorInformation::GetInstance().GetCode();
+    const std::string before = ReadRange(disk, 0, testing_support::kFixtureDiskBytes);
+
     fs::rename(dir / "full.kzi", *home / "moved.kzi");
     std::vector<image_test::RestoredObject> restored;
     const fs::path out = *home / "out" / "chain-broken";
@@ -257,6 +288,8 @@ TEST_F(ImageIncrementalTest, ASecondLevelNeedsTheWholeChain)
     EXPECT_NE(image_test::RestoreObjects(
                   dir / "second.kzi", ImageKindUsedSectors, u"", out, testing_support::kFixtureDiskBytes, restored),
         0u);
+    EXPECT_NE(engine->RestoreImage(kFileDevice, Text(dir / "second.kzi"), p, {}), 0u);
+    EXPECT_TRUE(ReadRange(disk, 0, testing_support::kFixtureDiskBytes) == before);
     fs::rename(*home / "moved.kzi", dir / "full.kzi");
 }
 
