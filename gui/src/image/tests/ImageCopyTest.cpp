@@ -197,21 +197,45 @@ TEST_F(ImageCopyTest, AWholeDiskOfKindOneCopiesTheUsedSectorsOfItsVolumes)
 }
 
 // A volume onto the volume at the same place of another disk: equal bytes and a clean
-// file system; a linkage onto its own source goes with request 8, the other is copied.
-TEST_F(ImageCopyTest, AVolumeIsCopiedAndOneOntoItsSourceIsDropped)
+// file system. A linkage onto its own source, onto the source of another linkage or onto
+// the running system's volume goes with request 8 and its target keeps its bytes; the
+// other linkage is copied.
+TEST_F(ImageCopyTest, AVolumeIsCopiedAndOneOntoASourceIsDropped)
 {
-    MakeTarget(true);
-    storage::CVolume* ext = Volume(disk, 2);
-    storage::CVolume* fat = Volume(disk, 1);
-    storage::CVolume* to = Volume(target, 2);
-    ASSERT_TRUE(ext && fat && to);
-    ASSERT_EQ(Copy({ VolumeLinkage(fat, ext), VolumeLinkage(ext, to) }), 0u) << code;
-    ASSERT_EQ(client.asked.size(), 1u);
-    EXPECT_EQ(client.asked[0].first, basement::RequestLinkageDropped);
-    EXPECT_TRUE(Partition(target, 2) == Partition(disk, 2));
-    const fs::path copy = *home / "ext.copy";
-    std::ofstream(copy, std::ios::binary) << Partition(target, 2);
-    EXPECT_EQ(RunTool({ "e2fsck", "-fn", copy.string() }).exitCode, 0);
+    struct Case
+    {
+        const char* what;
+        uint32_t from; // partition of the fixture disk
+        bool ontoSource; // onto that partition of the fixture disk, else of the target
+        uint32_t onto;
+        bool runningSystem; // the target volume holds the running system
+    } cases[] = {
+        { "onto its own source", 2, true, 2, false },
+        { "onto the source of the other linkage", 1, true, 2, false },
+        { "onto the running system", 1, false, 1, true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MakeTarget(true);
+        client.asked.clear();
+        storage::CVolume* ext = Volume(disk, 2);
+        storage::CVolume* to = Volume(target, 2);
+        storage::CVolume* dropped = Volume(c.ontoSource ? disk : target, c.onto);
+        ASSERT_TRUE(ext && to && dropped);
+        const std::string untouched = Partition(c.ontoSource ? disk : target, c.onto);
+        if (c.runningSystem)
+            dropped->flags |= storage::VolumeSystem;
+        const native::NTSTATUS st = Copy({ VolumeLinkage(Volume(disk, c.from), dropped), VolumeLinkage(ext, to) });
+        dropped->flags &= static_cast<uint16_t>(~storage::VolumeSystem);
+        ASSERT_EQ(st, 0u) << code;
+        ASSERT_EQ(client.asked.size(), 1u);
+        EXPECT_EQ(client.asked[0].first, basement::RequestLinkageDropped);
+        EXPECT_TRUE(Partition(c.ontoSource ? disk : target, c.onto) == untouched);
+        EXPECT_TRUE(Partition(target, 2) == Partition(disk, 2));
+        const fs::path copy = *home / "ext.copy";
+        std::ofstream(copy, std::ios::binary) << Partition(target, 2);
+        EXPECT_EQ(RunTool({ "e2fsck", "-fn", copy.string() }).exitCode, 0);
+    }
 }
 
 // Two linkages onto one target both go (request 9 each); with none left: code 4.
