@@ -175,37 +175,39 @@ protected:
     Context context;
 };
 
-struct Md5Steps
+// The routines of one hash over its context, for CHashCheckSum; Transform, the compression
+// of the context's buffered block, only where the hash names one.
+template<class C, uint32_t N, void (*InitRoutine)(C&), void (*UpdateRoutine)(C&, const uint8_t*, uint32_t),
+    void (*FinalRoutine)(uint8_t*, C&), void (*TransformRoutine)(C&, const uint8_t*) = nullptr>
+struct HashSteps
 {
-    using Context = Md5Context;
-    static constexpr uint32_t kDigestSize = 16;
-    static void Init(Context& c) { Md5Init(c); }
-    static void Update(Context& c, const uint8_t* d, uint32_t n) { Md5Update(c, d, n); }
-    static void Final(uint8_t* out, Context& c) { Md5Final(out, c); }
+    using Context = C;
+    static constexpr uint32_t kDigestSize = N;
+    static void Init(Context& c) { InitRoutine(c); }
+    static void Update(Context& c, const uint8_t* d, uint32_t n) { UpdateRoutine(c, d, n); }
+    static void Final(uint8_t* out, Context& c) { FinalRoutine(out, c); }
+    static void Transform(Context& c) { TransformRoutine(c, c.buffer); }
 };
-struct Sha1Steps
+
+using Md5Steps = HashSteps<Md5Context, 16, Md5Init, Md5Update, Md5Final>;
+using Sha1Steps = HashSteps<Sha1Context, 20, Sha1Init, Sha1Update, Sha1Final, Sha1Transform>;
+using Sha256Steps = HashSteps<Sha256Context, 32, Sha256Init, Sha256Update, Sha256Final, Sha256Transform>;
+using Sha512Steps = HashSteps<Sha512Context, 64, Sha512Init, Sha512Update, Sha512Final, Sha512Transform>;
+
+// The SHA kinds also offer their steps on a context the caller holds.
+template<class Steps> class CShaCheckSum : public CHashCheckSum<Steps>
 {
-    using Context = Sha1Context;
-    static constexpr uint32_t kDigestSize = 20;
-    static void Init(Context& c) { Sha1Init(c); }
-    static void Update(Context& c, const uint8_t* d, uint32_t n) { Sha1Update(c, d, n); }
-    static void Final(uint8_t* out, Context& c) { Sha1Final(out, c); }
-};
-struct Sha256Steps
-{
-    using Context = Sha256Context;
-    static constexpr uint32_t kDigestSize = 32;
-    static void Init(Context& c) { Sha256Init(c); }
-    static void Update(Context& c, const uint8_t* d, uint32_t n) { Sha256Update(c, d, n); }
-    static void Final(uint8_t* out, Context& c) { Sha256Final(out, c); }
-};
-struct Sha512Steps
-{
-    using Context = Sha512Context;
-    static constexpr uint32_t kDigestSize = 64;
-    static void Init(Context& c) { Sha512Init(c); }
-    static void Update(Context& c, const uint8_t* d, uint32_t n) { Sha512Update(c, d, n); }
-    static void Final(uint8_t* out, Context& c) { Sha512Final(out, c); }
+public:
+    using Context = typename Steps::Context;
+    using CHashCheckSum<Steps>::CHashCheckSum;
+    using CHashCheckSum<Steps>::Update;
+    virtual void Init(Context* ctx) { Steps::Init(*ctx); }
+    virtual void Update(const void* data, uint32_t length, Context* ctx)
+    {
+        Steps::Update(*ctx, static_cast<const uint8_t*>(data), length);
+    }
+    virtual void Final(uint8_t digest[Steps::kDigestSize], Context* ctx) { Steps::Final(digest, *ctx); }
+    virtual void Transform(Context* ctx) { Steps::Transform(*ctx); }
 };
 
 } // namespace detail
@@ -229,57 +231,33 @@ public:
 };
 
 // SHA-1 (FIPS 180-2), id 2.
-class CSHA1CS : public detail::CHashCheckSum<detail::Sha1Steps>
+class CSHA1CS : public detail::CShaCheckSum<detail::Sha1Steps>
 {
 public:
     CSHA1CS()
-        : CHashCheckSum(CheckSumSHA1)
+        : CShaCheckSum(CheckSumSHA1)
     {
     }
-    using CBaseCheckSum::Update;
-    virtual void Init(detail::Sha1Context* ctx) { detail::Sha1Init(*ctx); }
-    virtual void Update(const void* data, uint32_t length, detail::Sha1Context* ctx)
-    {
-        detail::Sha1Update(*ctx, static_cast<const uint8_t*>(data), length);
-    }
-    virtual void Final(uint8_t digest[20], detail::Sha1Context* ctx) { detail::Sha1Final(digest, *ctx); }
-    virtual void Transform(detail::Sha1Context* ctx) { detail::Sha1Transform(*ctx, ctx->buffer); }
 };
 
 // SHA-256 (FIPS 180-2), id 3; also the key-derivation hash of image encryption.
-class CSHA2CS256 : public detail::CHashCheckSum<detail::Sha256Steps>
+class CSHA2CS256 : public detail::CShaCheckSum<detail::Sha256Steps>
 {
 public:
     CSHA2CS256()
-        : CHashCheckSum(CheckSumSHA256)
+        : CShaCheckSum(CheckSumSHA256)
     {
     }
-    using CBaseCheckSum::Update;
-    virtual void Init(detail::Sha256Context* ctx) { detail::Sha256Init(*ctx); }
-    virtual void Update(const void* data, uint32_t length, detail::Sha256Context* ctx)
-    {
-        detail::Sha256Update(*ctx, static_cast<const uint8_t*>(data), length);
-    }
-    virtual void Final(uint8_t digest[32], detail::Sha256Context* ctx) { detail::Sha256Final(digest, *ctx); }
-    virtual void Transform(detail::Sha256Context* ctx) { detail::Sha256Transform(*ctx, ctx->buffer); }
 };
 
 // SHA-512 (FIPS 180-2), id 4.
-class CSHA2CS512 : public detail::CHashCheckSum<detail::Sha512Steps>
+class CSHA2CS512 : public detail::CShaCheckSum<detail::Sha512Steps>
 {
 public:
     CSHA2CS512()
-        : CHashCheckSum(CheckSumSHA512)
+        : CShaCheckSum(CheckSumSHA512)
     {
     }
-    using CBaseCheckSum::Update;
-    virtual void Init(detail::Sha512Context* ctx) { detail::Sha512Init(*ctx); }
-    virtual void Update(const void* data, uint32_t length, detail::Sha512Context* ctx)
-    {
-        detail::Sha512Update(*ctx, static_cast<const uint8_t*>(data), length);
-    }
-    virtual void Final(uint8_t digest[64], detail::Sha512Context* ctx) { detail::Sha512Final(digest, *ctx); }
-    virtual void Transform(detail::Sha512Context* ctx) { detail::Sha512Transform(*ctx, ctx->buffer); }
 };
 
 using CheckSumFactory = basement::CFactory<CBaseCheckSum, uint16_t>;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -130,6 +131,43 @@ TEST(CheckSum, RunningDigestEqualsOneShotAndIgnoresIt)
     }
 }
 
+namespace {
+
+// The steps on a caller's context give the one-shot digest, and Transform compresses the
+// context's buffered block exactly as Update does when fed that one block.
+template<class CS> void ExpectCallerContextSteps(const char* abc)
+{
+    using Context = typename CS::Context;
+    CS cs;
+    Context ctx {};
+    cs.Init(&ctx);
+    cs.Update("ab", 2, &ctx);
+    cs.Update("c", 1, &ctx);
+    uint8_t digest[CS::kDigestSize];
+    cs.Final(digest, &ctx);
+    char hex[2 * CS::kDigestSize + 1];
+    detail::ToHex(digest, CS::kDigestSize, hex);
+    EXPECT_EQ(std::string(hex), abc);
+
+    Context fed {}, transformed {};
+    cs.Init(&fed);
+    cs.Init(&transformed);
+    for (size_t i = 0; i < sizeof fed.buffer; ++i)
+        transformed.buffer[i] = static_cast<uint8_t>(3 * i + 1);
+    cs.Update(transformed.buffer, sizeof fed.buffer, &fed);
+    cs.Transform(&transformed);
+    EXPECT_EQ(std::memcmp(fed.state, transformed.state, sizeof fed.state), 0);
+}
+
+} // namespace
+
+TEST(CheckSum, ShaStepsOnCallerContext)
+{
+    ExpectCallerContextSteps<CSHA1CS>(kKinds[1].abc);
+    ExpectCallerContextSteps<CSHA2CS256>(kKinds[2].abc);
+    ExpectCallerContextSteps<CSHA2CS512>(kKinds[3].abc);
+}
+
 TEST(CheckSum, PasswordCheckText)
 {
     CUString text;
@@ -185,4 +223,6 @@ TEST(CheckSum, Registration)
     basement::FactoryGroupList none = { { basement::kCompressionRegistryGuid, &otherKind } };
     EXPECT_EQ(RegisterCheckSums(&none, nullptr), 0);
     EXPECT_EQ(RegisterCheckSums(nullptr, nullptr), 0);
+    UnregisterCheckSums(&none);
+    UnregisterCheckSums(nullptr);
 }
