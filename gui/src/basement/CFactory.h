@@ -298,6 +298,26 @@ int RegisterGroupImplementations(F& factory, const RegistryGuid& guid,
     return added;
 }
 
+// RegisterGroupImplementations on the factory of the group `guid` in the list; 0 when the
+// list holds no such factory.
+template<class F, class T, size_t N>
+int RegisterInGroup(FactoryGroupList* factories, const RegistryGuid& guid,
+    const GroupImplementation<T> (&implementations)[N], const ResourceDefinitionList* definitions)
+{
+    F* factory = FindGroupFactory<F>(factories, guid);
+    return factory ? RegisterGroupImplementations(*factory, guid, implementations, definitions) : 0;
+}
+
+// Removes the implementations from the factory of the group `guid`, when the list holds one.
+template<class F, class T, size_t N>
+void UnregisterFromGroup(
+    FactoryGroupList* factories, const RegistryGuid& guid, const GroupImplementation<T> (&implementations)[N])
+{
+    if (F* factory = FindGroupFactory<F>(factories, guid))
+        for (const auto& impl : implementations)
+            factory->Unregister(impl.id);
+}
+
 // A new random GUID (version 4); 0 on success, 1 when no random source is available.
 int CreateGuid(native::GUID* out);
 

@@ -20,11 +20,6 @@ const basement::GroupImplementation<CBaseCheckSum> kImplementations[] = {
     { CheckSumSHA512, [] { return StaticName(kNameSHA512); }, &basement::CreateObject<CBaseCheckSum, CSHA2CS512> },
 };
 
-CheckSumFactory* FindFactory(basement::FactoryGroupList* factories)
-{
-    return basement::FindGroupFactory<CheckSumFactory>(factories, basement::kCheckSumRegistryGuid);
-}
-
 } // namespace
 
 void FreeUnicodeString(UNICODE_STRING* s)
@@ -42,21 +37,13 @@ UNICODE_STRING CMD5CS::GetName()
 
 int RegisterCheckSums(basement::FactoryGroupList* factories, const basement::ResourceDefinitionList* definitions)
 {
-    CheckSumFactory* factory = FindFactory(factories);
-    if (factory == nullptr)
-        return 0;
-    return basement::RegisterGroupImplementations(
-        *factory, basement::kCheckSumRegistryGuid, kImplementations, definitions);
+    return basement::RegisterInGroup<CheckSumFactory>(
+        factories, basement::kCheckSumRegistryGuid, kImplementations, definitions);
 }
 
 void UnregisterCheckSums(basement::FactoryGroupList* factories)
 {
-    CheckSumFactory* factory = FindFactory(factories);
-    if (factory == nullptr)
-        return;
-    for (const auto& impl : kImplementations)
-        if (!factory->IsEmpty())
-            factory->Unregister(impl.id);
+    basement::UnregisterFromGroup<CheckSumFactory>(factories, basement::kCheckSumRegistryGuid, kImplementations);
 }
 
 CMD5CS& GetPasswordCheckSum()
