@@ -185,6 +185,68 @@ TEST_P(VolumeClientTest, ARecordThatMakesNoObjectEndsTheRefresh)
     EXPECT_TRUE(client.GetVolumes().empty());
 }
 
+// Every record that carries a counted text: the text that fits to its last byte is read, a
+// count that runs past the record's end makes no object and ends the refresh with 8.
+TEST_P(VolumeClientTest, ACountedTextPastTheRecordEndMakesNoObject)
+{
+    using List = std::vector<std::vector<uint8_t>> ldm::FakeLdmService::*;
+    const auto put32 = [](std::vector<uint8_t> r, size_t at, uint32_t v) {
+        std::memcpy(r.data() + at, &v, 4);
+        return r;
+    };
+    CDisk disk = Disk(3, !old);
+    CRegion region = Region(14, 1, RegionPrimary, 501 << 20, 10 << 20, 0, !old);
+    region.text = u"Data";
+    CFileSystem fs;
+    fs.id = 33;
+    fs.holderId = 22;
+    fs.text = u"FAT32";
+    std::vector<uint8_t> path(26, 0); // folder and target file system, a 16-bit count at 16, the text at 20
+    path[16] = 3;
+    std::memcpy(path.data() + 20, u"C:\\", 6);
+    std::vector<uint8_t> shortPath = path;
+    shortPath[16] = 4;
+    struct Case
+    {
+        const char* what;
+        List list;
+        std::vector<uint8_t> fits, past;
+    };
+    std::vector<Case> cases = {
+        { "disk name", &ldm::FakeLdmService::disks, records::Disk(disk),
+            put32(records::Disk(disk), old ? 96 : 120, uint32_t(disk.name.size() + 1)) },
+        { "file system text", &ldm::FakeLdmService::fileSystems, records::FileSystem(fs),
+            put32(records::FileSystem(fs), 60, 6) },
+        { "access path", &ldm::FakeLdmService::paths, path, shortPath },
+    };
+    if (!old) // the old form has no region text
+        cases.push_back({ "region text", &ldm::FakeLdmService::regions, records::Region(region),
+            put32(records::Region(region), 128, 5) });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto kept = fake.*c.list;
+        (fake.*c.list).push_back(c.fits);
+        EXPECT_EQ(client.Refresh(), ERROR_SUCCESS);
+        (fake.*c.list).back() = c.past;
+        EXPECT_EQ(client.Refresh(), ERROR_NOT_ENOUGH_MEMORY);
+        fake.*c.list = kept;
+    }
+    ASSERT_EQ(client.Refresh(), ERROR_SUCCESS);
+
+    // what the fitting texts gave
+    fake.disks.push_back(records::Disk(disk));
+    fake.fileSystems.push_back(records::FileSystem(fs));
+    if (!old)
+        fake.regions.push_back(records::Region(region));
+    ASSERT_EQ(client.Refresh(), ERROR_SUCCESS);
+    EXPECT_EQ(GetDisk(3).name, u"Disk 3");
+    CFileSystem readFs;
+    ASSERT_TRUE(client.GetFileSystem(33, readFs));
+    EXPECT_EQ(readFs.text, u"FAT32");
+    if (!old)
+        EXPECT_EQ(GetRegion(14).text, u"Data");
+}
+
 TEST_P(VolumeClientTest, NotificationWalk)
 {
     const CDisk before = GetDisk(1);

@@ -121,13 +121,65 @@ std::vector<uint8_t> FileSystemRequest(uint32_t type, uint32_t allocationUnit, b
     return r;
 }
 
+// Where the change stamp stands in an object record.
+constexpr size_t DiskStampAt(bool newForm)
+{
+    return newForm ? 104 : 80;
+}
+constexpr size_t RegionStampAt(bool newForm)
+{
+    return newForm ? 104 : 64;
+}
+constexpr size_t kVolumeStampAt = 40, kFileSystemStampAt = 40;
+
+// The frame of every object record: at least `fixed` bytes, the id first and the change
+// stamp at `stampAt`; the record is kept as delivered.
+bool ParseObject(const uint8_t* d, size_t n, size_t fixed, size_t stampAt, CLDMObject& object)
+{
+    if (n < fixed)
+        return false;
+    object.id = U64(d);
+    object.stamp = U64(d + stampAt);
+    object.record.assign(d, d + n);
+    return true;
+}
+
+// The UTF-16 text of `chars` units from `at` (within the record's fixed part); false when
+// it runs past the record's n bytes.
+bool ParseText(const uint8_t* d, size_t n, size_t at, size_t chars, std::u16string& out)
+{
+    if (chars * 2 > n - at)
+        return false;
+    out = Text(d + at, chars);
+    return true;
+}
+
+// The frame of a new object record: `fixed` bytes, the id first, the change stamp at `stampAt`.
+std::vector<uint8_t> ObjectRecord(size_t fixed, size_t stampAt, const CLDMObject& object)
+{
+    std::vector<uint8_t> r(fixed, 0);
+    Put64(r, 0, object.id);
+    Put64(r, stampAt, object.stamp);
+    return r;
+}
+
+// Puts the text's unit count at `countAt` and the text from `at` on; the record keeps at
+// least `fixed` bytes.
+void PutText(std::vector<uint8_t>& r, size_t countAt, size_t at, const std::u16string& text, size_t fixed)
+{
+    Put32(r, countAt, uint32_t(text.size()));
+    r.resize(at);
+    const auto* t = reinterpret_cast<const uint8_t*>(text.data());
+    r.insert(r.end(), t, t + text.size() * 2);
+    r.resize(std::max(r.size(), fixed));
+}
+
 bool ParseDisk(const uint8_t* d, size_t n, bool newForm, CDisk& disk)
 {
     const size_t fixed = newForm ? kDiskNew : kDiskOld;
-    if (n < fixed)
+    if (!ParseObject(d, n, fixed, DiskStampAt(newForm), disk))
         return false;
     disk.newForm = newForm;
-    disk.id = U64(d);
     disk.freeSpace = U64(d + 16);
     disk.bytesPerTrack = U32(d + 24);
     disk.bytesPerCylinder = U32(d + 28);
@@ -137,7 +189,7 @@ bool ParseDisk(const uint8_t* d, size_t n, bool newForm, CDisk& disk)
     disk.style = newForm ? U32(d + 68) : 1;
     disk.number = U32(d + (newForm ? 88 : 64));
     disk.secondNumber = newForm ? U32(d + 100) : 0xFFFFFFFF;
-    disk.stamp = U64(d + (newForm ? 104 : 80));
+    // five counted texts follow the fixed part (the third counted in bytes); the client keeps the first
     const size_t lengths = newForm ? 120 : 96;
     size_t at = fixed;
     for (int i = 0; i < 5; ++i) {
@@ -148,60 +200,40 @@ bool ParseDisk(const uint8_t* d, size_t n, bool newForm, CDisk& disk)
             disk.name = Text(d + at, bytes / 2);
         at += bytes;
     }
-    disk.record.assign(d, d + n);
     return true;
 }
 
 bool ParseRegion(const uint8_t* d, size_t n, bool newForm, CRegion& region)
 {
-    if (n < (newForm ? kRegionNew : kRegionOld))
+    if (!ParseObject(d, n, newForm ? kRegionNew : kRegionOld, RegionStampAt(newForm), region))
         return false;
     region.newForm = newForm;
-    region.id = U64(d);
     region.diskId = U64(d + 8);
     region.volumeId = U64(d + 16);
     region.fileSystemId = U64(d + 24);
     region.start = U64(d + 32);
     region.length = U64(d + 40);
     region.regionType = U32(d + 48);
-    region.stamp = U64(d + (newForm ? 104 : 64));
-    if (newForm) {
-        const size_t chars = U32(d + 128);
-        if (chars * 2 > n - 132)
-            return false;
-        region.text = Text(d + 132, chars);
-    }
-    region.record.assign(d, d + n);
-    return true;
+    return !newForm || ParseText(d, n, 132, U32(d + 128), region.text);
 }
 
 bool ParseVolume(const uint8_t* d, size_t n, CVolume& volume)
 {
-    if (n < kVolume)
+    if (!ParseObject(d, n, kVolume, kVolumeStampAt, volume))
         return false;
-    volume.id = U64(d);
     volume.kind = U32(d + 8);
     volume.layout = U32(d + 12);
     volume.size = U64(d + 16);
     volume.fileSystemId = U64(d + 24);
-    volume.stamp = U64(d + 40);
-    volume.record.assign(d, d + n);
     return true;
 }
 
 bool ParseFileSystem(const uint8_t* d, size_t n, CFileSystem& fs)
 {
-    if (n < kFileSystem)
+    if (!ParseObject(d, n, kFileSystem, kFileSystemStampAt, fs))
         return false;
-    const size_t chars = U32(d + 60);
-    if (chars * 2 > n - 64)
-        return false;
-    fs.id = U64(d);
     fs.holderId = U64(d + 8);
-    fs.stamp = U64(d + 40);
-    fs.text = Text(d + 64, chars);
-    fs.record.assign(d, d + n);
-    return true;
+    return ParseText(d, n, 64, U32(d + 60), fs.text);
 }
 
 bool ParseLetter(const uint8_t* d, size_t n, CDriveLetter& letter)
@@ -217,12 +249,11 @@ bool ParseLetter(const uint8_t* d, size_t n, CDriveLetter& letter)
 
 bool ParsePath(const uint8_t* d, size_t n, CAccessPath& path)
 {
-    if (n < kPath || size_t(U16(d + 16)) * 2 > n - 20)
+    if (n < kPath)
         return false;
     path.folderFileSystem = U64(d);
     path.targetFileSystem = U64(d + 8);
-    path.path = Text(d + 20, U16(d + 16));
-    return true;
+    return ParseText(d, n, 20, U16(d + 16), path.path);
 }
 
 void Drop(std::vector<uint64_t>& ids, uint64_t id)
@@ -242,8 +273,8 @@ namespace records {
 std::vector<uint8_t> Disk(const CDisk& disk)
 {
     const bool n = disk.newForm;
-    std::vector<uint8_t> r(n ? kDiskNew : kDiskOld, 0);
-    Put64(r, 0, disk.id);
+    const size_t fixed = n ? kDiskNew : kDiskOld;
+    std::vector<uint8_t> r = ObjectRecord(fixed, DiskStampAt(n), disk);
     Put64(r, 16, disk.freeSpace);
     Put32(r, 24, disk.bytesPerTrack);
     Put32(r, 28, disk.bytesPerCylinder);
@@ -255,56 +286,40 @@ std::vector<uint8_t> Disk(const CDisk& disk)
         Put32(r, 100, disk.secondNumber);
     }
     Put32(r, n ? 88 : 64, disk.number);
-    Put64(r, n ? 104 : 80, disk.stamp);
-    Put32(r, n ? 120 : 96, uint32_t(disk.name.size()));
-    const auto* t = reinterpret_cast<const uint8_t*>(disk.name.data());
-    r.insert(r.end(), t, t + disk.name.size() * 2);
+    PutText(r, n ? 120 : 96, fixed, disk.name, fixed);
     return r;
 }
 
 std::vector<uint8_t> Region(const CRegion& region)
 {
-    std::vector<uint8_t> r(region.newForm ? kRegionNew : kRegionOld, 0);
-    Put64(r, 0, region.id);
+    const bool n = region.newForm;
+    std::vector<uint8_t> r = ObjectRecord(n ? kRegionNew : kRegionOld, RegionStampAt(n), region);
     Put64(r, 8, region.diskId);
     Put64(r, 16, region.volumeId);
     Put64(r, 24, region.fileSystemId);
     Put64(r, 32, region.start);
     Put64(r, 40, region.length);
     Put32(r, 48, region.regionType);
-    Put64(r, region.newForm ? 104 : 64, region.stamp);
-    if (region.newForm) {
-        Put32(r, 128, uint32_t(region.text.size()));
-        r.resize(132);
-        const auto* t = reinterpret_cast<const uint8_t*>(region.text.data());
-        r.insert(r.end(), t, t + region.text.size() * 2);
-        r.resize(std::max<size_t>(r.size(), kRegionNew));
-    }
+    if (n)
+        PutText(r, 128, 132, region.text, kRegionNew);
     return r;
 }
 
 std::vector<uint8_t> Volume(const CVolume& volume)
 {
-    std::vector<uint8_t> r(kVolume, 0);
-    Put64(r, 0, volume.id);
+    std::vector<uint8_t> r = ObjectRecord(kVolume, kVolumeStampAt, volume);
     Put32(r, 8, volume.kind);
     Put32(r, 12, volume.layout);
     Put64(r, 16, volume.size);
     Put64(r, 24, volume.fileSystemId);
-    Put64(r, 40, volume.stamp);
     return r;
 }
 
 std::vector<uint8_t> FileSystem(const CFileSystem& fs)
 {
-    std::vector<uint8_t> r(64, 0);
-    Put64(r, 0, fs.id);
+    std::vector<uint8_t> r = ObjectRecord(kFileSystem, kFileSystemStampAt, fs);
     Put64(r, 8, fs.holderId);
-    Put64(r, 40, fs.stamp);
-    Put32(r, 60, uint32_t(fs.text.size()));
-    const auto* t = reinterpret_cast<const uint8_t*>(fs.text.data());
-    r.insert(r.end(), t, t + fs.text.size() * 2);
-    r.resize(std::max<size_t>(r.size(), kFileSystem));
+    PutText(r, 60, 64, fs.text, kFileSystem);
     return r;
 }
 
