@@ -142,9 +142,7 @@ protected:
             layout.entries.push_back(e);
         }
         disk = (dir.path() / "d.img").string();
-        std::ofstream(disk).close();
-        ASSERT_EQ(truncate(disk.c_str(), static_cast<off_t>(100 * kMiB)), 0);
-        ASSERT_EQ(native::layout::SetDriveLayout(disk, layout), STATUS_SUCCESS);
+        ASSERT_TRUE(test_support::LayoutDisk(disk, 100 * kMiB, layout));
         catalog.Use(dir, { disk });
         lib = std::make_unique<CStorageLib>();
         basement::CCommuncation::GetInstance().SetClient(&client, false);

@@ -34,26 +34,30 @@ std::string Head(const std::string& path, size_t bytes)
     return head;
 }
 
+// an MBR layout of one recognised Linux partition of 16 MiB at 1 MiB
+native::layout::DriveLayout OneLinuxPartition(uint32_t signature)
+{
+    native::layout::DriveLayout layout;
+    layout.style = native::layout::Style::Mbr;
+    layout.signature = signature;
+    native::layout::LayoutEntry e;
+    e.start = kMiB;
+    e.length = 16 * kMiB;
+    e.type = 0x83;
+    e.recognised = true;
+    layout.entries.push_back(e);
+    layout.entries.resize(4);
+    return layout;
+}
+
 class LdmStorageTest : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
         basement::CErrorInformation::GetInstance().Reset();
-        native::layout::DriveLayout layout;
-        layout.style = native::layout::Style::Mbr;
-        layout.signature = 0x1d1d1d1d;
-        native::layout::LayoutEntry e;
-        e.start = kMiB;
-        e.length = 16 * kMiB;
-        e.type = 0x83;
-        e.recognised = true;
-        layout.entries.push_back(e);
-        layout.entries.resize(4);
         disk = (dir.path() / "d.img").string();
-        std::ofstream(disk).close();
-        ASSERT_EQ(truncate(disk.c_str(), static_cast<off_t>(64 * kMiB)), 0);
-        ASSERT_EQ(native::layout::SetDriveLayout(disk, layout), STATUS_SUCCESS);
+        ASSERT_TRUE(test_support::LayoutDisk(disk, 64 * kMiB, OneLinuxPartition(0x1d1d1d1d)));
         catalog.Use(dir, { disk });
     }
     void TearDown() override
@@ -975,21 +979,7 @@ TEST(LdmStorageDatabase, DynamicDisksAppearAsStorageObjects)
     ASSERT_EQ(RunTool({ "mkfs.fat", "-F", "16", "-n", "DYN", "--offset", std::to_string(kDataStart), disk1, "16384" })
                   .exitCode,
         0);
-    {
-        std::ofstream(basic).close();
-        ASSERT_EQ(truncate(basic.c_str(), static_cast<off_t>(64 * kMiB)), 0);
-        native::layout::DriveLayout layout;
-        layout.style = native::layout::Style::Mbr;
-        layout.signature = 0x2e2e2e2e;
-        native::layout::LayoutEntry e;
-        e.start = kMiB;
-        e.length = 16 * kMiB;
-        e.type = 0x83;
-        e.recognised = true;
-        layout.entries.push_back(e);
-        layout.entries.resize(4);
-        ASSERT_EQ(native::layout::SetDriveLayout(basic, layout), STATUS_SUCCESS);
-    }
+    ASSERT_TRUE(test_support::LayoutDisk(basic, 64 * kMiB, OneLinuxPartition(0x2e2e2e2e)));
     test_support::FixtureCatalog catalog;
     catalog.Use(dir, { disk1, basic, disk2 });
     {

@@ -93,9 +93,7 @@ protected:
     std::string Disk(uint64_t bytes, const DriveLayout& layout)
     {
         const std::string path = (dir.path() / "d.img").string();
-        std::ofstream(path).close();
-        EXPECT_EQ(truncate(path.c_str(), static_cast<off_t>(bytes)), 0);
-        EXPECT_EQ(native::layout::SetDriveLayout(path, layout), native::STATUS_SUCCESS);
+        EXPECT_TRUE(test_support::LayoutDisk(path, bytes, layout));
         catalog.Use(dir, { path });
         return path;
     }

@@ -10,6 +10,8 @@
 #include <regex>
 #include <sstream>
 
+#include <unistd.h>
+
 namespace test_support {
 
 using testing_support::RunTool;
@@ -83,6 +85,13 @@ FixtureCatalog::~FixtureCatalog()
 {
     unsetenv("HALVARD_DEVICE_CATALOG");
     unsetenv("HALVARD_STATE_DIR");
+}
+
+bool LayoutDisk(const std::string& path, uint64_t bytes, const native::layout::DriveLayout& layout)
+{
+    std::ofstream(path).close();
+    return truncate(path.c_str(), static_cast<off_t>(bytes)) == 0
+        && native::layout::SetDriveLayout(path, layout) == native::STATUS_SUCCESS;
 }
 
 void FixtureCatalog::Use(const TempDir& dir, const std::vector<std::string>& disks)

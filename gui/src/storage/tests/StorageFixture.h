@@ -5,6 +5,7 @@
 #include "gui/src/storage/storage/CStorageLib.h"
 #include "platform/imgmount/Identify.h"
 #include "platform/native/MountManager.h"
+#include "platform/native/layout/DriveLayout.h"
 #include "testing/TempDir.h"
 
 #include <ostream>
@@ -46,6 +47,10 @@ public:
     // a catalog file of the text given
     void UseText(const testing_support::TempDir& dir, const std::string& text);
 };
+
+// A sparse disk file of `bytes` at path holding the layout the layout writer writes; false
+// when the file could not be sized or the layout not written.
+bool LayoutDisk(const std::string& path, uint64_t bytes, const native::layout::DriveLayout& layout);
 
 struct ListedPartition
 {
