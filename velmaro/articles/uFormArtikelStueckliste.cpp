@@ -26,6 +26,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <functional>
 #include <stdexcept>
 
 using artikel_seiten::anwendungsname;
@@ -69,6 +70,25 @@ QWidget* stuecklistenSeite(const QString& name, const QString& boxName, const QS
     return seite;
 }
 
+// q as the live query over a parts table of the article whose id artikel holds (its rows by
+// position, new ids from generator): a new row takes the article, the location, what vorgaben
+// sets and the next position number read in the transaction transaktion points to then
+void stuecklisteOeffnen(fb::Query& q, const QString& tabelle, const QString& generator, TStuecklistenTabelle art,
+    fb::Transaction* const& transaktion, const int& artikel, std::function<void(fb::Query&)> vorgaben = {})
+{
+    q.setSql(QStringLiteral("select * from %1 where ARTID=:ARTID order by POSID").arg(tabelle));
+    q.setRequestLive(true);
+    q.setUpdateTable(tabelle);
+    q.setGeneratorLinks({ QStringLiteral("ID=") + generator });
+    q.onNewRecord = [&transaktion, &artikel, art, vorgaben = std::move(vorgaben)](fb::Query& neu) {
+        neu.fieldByName(f("ARTID")).setInteger(artikel);
+        neu.fieldByName(f("LOCATION")).setInteger(DataModuleMain->LocationNummer());
+        if (vorgaben)
+            vorgaben(neu);
+        neu.fieldByName(f("POSID")).setInteger(NeuePosId(transaktion, art, artikel));
+    };
+}
+
 } // namespace
 
 TStuecklistenTabelle TFormArtikel::aktuelleStueckliste() const
@@ -83,15 +103,8 @@ QWidget* TFormArtikel::materialSeite()
     fb::Connection& c = verbindung();
     IBOQueryBAS_ARTICLES_MATERIAL = std::make_unique<fb::Query>(c, transaktion_);
     fb::Query& m = *IBOQueryBAS_ARTICLES_MATERIAL;
-    m.setSql(QStringLiteral("select * from BAS_ARTICLES_MATERIAL where ARTID=:ARTID order by POSID"));
-    m.setRequestLive(true);
-    m.setUpdateTable(QStringLiteral("BAS_ARTICLES_MATERIAL"));
-    m.setGeneratorLinks({ QStringLiteral("ID=BAS_ART_MAT_PRIMARYKEY") });
-    m.onNewRecord = [this](fb::Query& q) {
-        q.fieldByName(f("ARTID")).setInteger(id_);
-        q.fieldByName(f("LOCATION")).setInteger(DataModuleMain->LocationNummer());
-        q.fieldByName(f("POSID")).setInteger(NeuePosId(transaktion_, TStuecklistenTabelle::Material, id_));
-    };
+    stuecklisteOeffnen(m, QStringLiteral("BAS_ARTICLES_MATERIAL"), QStringLiteral("BAS_ART_MAT_PRIMARYKEY"),
+        TStuecklistenTabelle::Material, transaktion_, id_);
     m.beforePost = [this](fb::Query& q) { materialPruefen(q); };
     IBOQueryArtikelAuswahl = std::make_unique<fb::Query>(c, transaktion_);
     IBOQueryArtikelAuswahl->setSql(
@@ -120,16 +133,9 @@ QWidget* TFormArtikel::produktionSeite()
     fb::Connection& c = verbindung();
     IBOQueryBAS_ARTICLES_PRODUCTION = std::make_unique<fb::Query>(c, transaktion_);
     fb::Query& p = *IBOQueryBAS_ARTICLES_PRODUCTION;
-    p.setSql(QStringLiteral("select * from BAS_ARTICLES_PRODUCTION where ARTID=:ARTID order by POSID"));
-    p.setRequestLive(true);
-    p.setUpdateTable(QStringLiteral("BAS_ARTICLES_PRODUCTION"));
-    p.setGeneratorLinks({ QStringLiteral("ID=BAS_ART_PROD_PRIMARYKEY") });
-    p.onNewRecord = [this](fb::Query& q) {
-        q.fieldByName(f("ARTID")).setInteger(id_);
-        q.fieldByName(f("LOCATION")).setInteger(DataModuleMain->LocationNummer());
-        q.fieldByName(f("MACHINE")).setString(QStringLiteral("0"));
-        q.fieldByName(f("POSID")).setInteger(NeuePosId(transaktion_, TStuecklistenTabelle::Produktion, id_));
-    };
+    stuecklisteOeffnen(p, QStringLiteral("BAS_ARTICLES_PRODUCTION"), QStringLiteral("BAS_ART_PROD_PRIMARYKEY"),
+        TStuecklistenTabelle::Produktion, transaktion_, id_,
+        [](fb::Query& q) { q.fieldByName(f("MACHINE")).setString(QStringLiteral("0")); });
     p.beforePost = [](fb::Query& q) {
         q.fieldByName(f("EDITUSER")).setInteger(AktuelleBenutzerID);
         q.fieldByName(f("EDITDATE")).setDateTime(QDateTime::currentDateTime());
