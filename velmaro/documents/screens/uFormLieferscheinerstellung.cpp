@@ -89,10 +89,8 @@ TFormLieferscheinerstellung::TFormLieferscheinerstellung(fb::Transaction& transa
         [this] { GewaehltePositionenLiefern(true); });
     ActionEinzelnLiefern = Pfeilaktion(actions(), "ActionEinzelnLiefern",
         QStringLiteral("Ausgewählte Positionen liefern"), [this] { GewaehltePositionenLiefern(false); });
-    ActionEinzelnHoch = Pfeilaktion(actions(), "ActionEinzelnHoch",
-        QStringLiteral("Ausgewählte Positionen zurücknehmen"), [this] { GewaehltePositionenRueckgaengig(false); });
-    ActionAlleHoch = Pfeilaktion(actions(), "ActionAlleHoch", QStringLiteral("Alle Positionen zurücknehmen"),
-        [this] { GewaehltePositionenRueckgaengig(true); });
+    Rueckpfeile(
+        actions(), [this](bool alle) { GewaehltePositionenRueckgaengig(alle); }, ActionEinzelnHoch, ActionAlleHoch);
 
     IBOQueryAuftrag = Positionsabfrage(transaktion,
         QStringLiteral("select * from MOV_ORDERS_POSITIONS where (ORDERID=:ID) and (DELCOMPLETE = 0) order by POSID"));

@@ -60,10 +60,8 @@ TFormRechnungserstellung::TFormRechnungserstellung(
         [this] { GewaehltePositionenAbrechnen(true); });
     ActionEinzelnAbrechnen = Pfeilaktion(actions(), "ActionEinzelnAbrechnen",
         QStringLiteral("Ausgewählte Positionen abrechnen"), [this] { GewaehltePositionenAbrechnen(false); });
-    ActionEinzelnHoch = Pfeilaktion(actions(), "ActionEinzelnHoch",
-        QStringLiteral("Ausgewählte Positionen zurücknehmen"), [this] { GewaehltePositionenRueckgaengig(false); });
-    ActionAlleHoch = Pfeilaktion(actions(), "ActionAlleHoch", QStringLiteral("Alle Positionen zurücknehmen"),
-        [this] { GewaehltePositionenRueckgaengig(true); });
+    Rueckpfeile(
+        actions(), [this](bool alle) { GewaehltePositionenRueckgaengig(alle); }, ActionEinzelnHoch, ActionAlleHoch);
 
     IBOQueryLieferpositionen = Positionsabfrage(transaktion,
         QStringLiteral(

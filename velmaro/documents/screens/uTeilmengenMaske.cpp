@@ -80,6 +80,15 @@ QAction* Pfeilaktion(ui::ActionList& aktionen, const char* name, const QString& 
     return a;
 }
 
+void Rueckpfeile(
+    ui::ActionList& aktionen, const std::function<void(bool alle)>& zuruecknehmen, QAction*& einzeln, QAction*& alle)
+{
+    einzeln = Pfeilaktion(aktionen, "ActionEinzelnHoch", QStringLiteral("Ausgewählte Positionen zurücknehmen"),
+        [zuruecknehmen] { zuruecknehmen(false); });
+    alle = Pfeilaktion(aktionen, "ActionAlleHoch", QStringLiteral("Alle Positionen zurücknehmen"),
+        [zuruecknehmen] { zuruecknehmen(true); });
+}
+
 std::unique_ptr<fb::Query> Positionsabfrage(fb::Transaction& t, const QString& sql)
 {
     auto q = std::make_unique<fb::Query>(t.connection(), &t);

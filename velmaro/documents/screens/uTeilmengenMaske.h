@@ -45,6 +45,10 @@ ui::GridColumn Verborgen(ui::GridColumn c);
 
 // an arrow action (its text is the arrow, set by Pfeilleiste) with its tooltip
 QAction* Pfeilaktion(ui::ActionList& aktionen, const char* name, const QString& tipp, std::function<void()> fn);
+// the two arrows back, ActionEinzelnHoch ("Ausgewählte Positionen zurücknehmen") into einzeln
+// and ActionAlleHoch ("Alle Positionen zurücknehmen") into alle, both through zuruecknehmen(alle)
+void Rueckpfeile(
+    ui::ActionList& aktionen, const std::function<void(bool alle)>& zuruecknehmen, QAction*& einzeln, QAction*& alle);
 // a live query of the dialog's rows in the transaction, whole rows fetched
 std::unique_ptr<fb::Query> Positionsabfrage(fb::Transaction& t, const QString& sql);
 
