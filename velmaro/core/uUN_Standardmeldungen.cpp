@@ -114,3 +114,27 @@ int FrageAnzeigen_JaNein(const QString& text)
         return zeige(ui::Icon::Question, QStringLiteral("Frage..."), text, ui::buttons(ui::Yes, ui::No));
     return meldung(ui::Icon::Question, Uebersetzen(text), ui::buttons(ui::Yes, ui::No));
 }
+
+bool BearbeitungBeenden(bool ok, bool abgebrochen, bool offen, bool ohneFrageSpeichern,
+    const std::function<int()>& frage, const std::function<bool()>& speichern, const std::function<void()>& verwerfen,
+    bool* gespeichert)
+{
+    bool sichern = ok;
+    if (!ok && !abgebrochen) {
+        // the close box
+        sichern = ohneFrageSpeichern;
+        if (offen) {
+            const int antwort = frage();
+            if (antwort == ui::Cancel)
+                return false;
+            sichern = antwort == ui::Yes;
+        }
+    }
+    if (sichern && !speichern())
+        return false;
+    if (!sichern)
+        verwerfen();
+    if (gespeichert)
+        *gespeichert = sichern;
+    return true;
+}

@@ -47,3 +47,12 @@ int MeldungException(const QString& text, const QString& detail);
 int MeldungAnzeigen(const QString& text);
 int HinweisAnzeigen(const QString& text);
 int FrageAnzeigen_JaNein(const QString& text);
+
+// How an editing window with OK, Cancel and a close box ends. OK saves and Cancel discards;
+// the close box asks `frage` (a button of ui::Message: Yes saves, No discards, Cancel keeps
+// the window open) when `offen`, and otherwise saves when `ohneFrageSpeichern`. A save that
+// fails (`speichern` gives false) keeps the window open too. True when the window may close;
+// *gespeichert (when given) tells whether it saved.
+bool BearbeitungBeenden(bool ok, bool abgebrochen, bool offen, bool ohneFrageSpeichern,
+    const std::function<int()>& frage, const std::function<bool()>& speichern, const std::function<void()>& verwerfen,
+    bool* gespeichert = nullptr);

@@ -21,6 +21,7 @@
 #include "velmaro/core/uFormMainWerte.h"
 #include "velmaro/core/uGlobalTeile.h"
 #include "velmaro/core/uKontenplanDienste.h"
+#include "velmaro/core/uUN_Standardmeldungen.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -631,30 +632,19 @@ void TFormBankverbindungen::FormCloseQuery(int result, bool& canClose)
 {
     if (beendet_)
         return;
-    bool ok = result == mrOk;
-    if (result != mrOk && !abbrechen_) {
-        // the window's close button
-        ok = true;
-        if (eigeneTransaktion_ && geaendert_) {
-            const ui::Button b = banking::AenderungenSpeichernFragen();
-            if (b == ui::Cancel) {
-                canClose = false;
-                return;
-            }
-            ok = b == ui::Yes;
-        }
-    }
+    // the window's close button saves unless the own transaction holds changes: then it asks
+    bool gespeichert = false;
+    const bool schliessen = BearbeitungBeenden(
+        result == mrOk, abbrechen_, eigeneTransaktion_ && geaendert_, true,
+        [] { return int(banking::AenderungenSpeichernFragen()); }, [this] { return zeileSpeichern(); },
+        [this] { IBOQueryBANKACCOUNTS->cancel(); }, &gespeichert);
     abbrechen_ = false;
-    if (ok) {
-        if (!zeileSpeichern()) {
-            canClose = false;
-            return;
-        }
-    } else {
-        IBOQueryBANKACCOUNTS->cancel();
+    if (!schliessen) {
+        canClose = false;
+        return;
     }
     beendet_ = true;
-    ergebnis_ = ok ? 1 : 0;
+    ergebnis_ = gespeichert ? 1 : 0;
 }
 
 bool TFormBankverbindungen::eventFilter(QObject* o, QEvent* e)

@@ -14,6 +14,7 @@
 #include "velmaro/core/uDataModuleMain.h"
 #include "velmaro/core/uEinstellungenFunktionen.h"
 #include "velmaro/core/uGlobalTeile.h"
+#include "velmaro/core/uUN_Standardmeldungen.h"
 #include "velmaro/core/uWindowsSystem.h"
 
 #include <QButtonGroup>
@@ -349,30 +350,26 @@ void TFormEinstellungenBanking::FormCloseQuery(int result, bool& canClose)
 {
     if (beendet_)
         return;
-    bool ok = result == mrOk;
+    // the window's close button with a changed default account or edited own accounts asks
+    // (Yes does what OK does, No counts as "Abbrechen"); with nothing changed it discards
+    const bool schliessfeld = result != mrOk && !abbrechen_;
     const bool offen = IBOQuerySYS_OPTIONSStdKonto->state() != fb::DataSetState::Browse || geaendert_;
-    if (result != mrOk && !abbrechen_ && offen) {
-        // the window's close button with a changed default account or edited own accounts:
-        // Yes does what OK does
-        const ui::Button b = banking::AenderungenSpeichernFragen();
-        if (b == ui::Cancel) {
-            canClose = false;
-            return;
-        }
-        ok = b == ui::Yes;
-        if (!ok)
-            abbrechen_ = true;
+    bool gespeichert = false;
+    const bool schliessen = BearbeitungBeenden(
+        result == mrOk, abbrechen_, offen, false, [] { return int(banking::AenderungenSpeichernFragen()); },
+        [this] { return speichern(); },
+        [this] {
+            IBOQuerySYS_OPTIONSStdKonto->cancel();
+            if (IB_TransactionBANKING->started())
+                IB_TransactionBANKING->rollback();
+        },
+        &gespeichert);
+    if (!schliessen) {
+        canClose = false;
+        return;
     }
-    if (ok) {
-        if (!speichern()) {
-            canClose = false;
-            return;
-        }
-    } else {
-        IBOQuerySYS_OPTIONSStdKonto->cancel();
-        if (IB_TransactionBANKING->started())
-            IB_TransactionBANKING->rollback();
-    }
+    if (schliessfeld && offen && !gespeichert)
+        abbrechen_ = true;
     beendet_ = true;
 }
 

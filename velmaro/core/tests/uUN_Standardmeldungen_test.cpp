@@ -163,3 +163,44 @@ TEST(Standardmeldungen, ProductionBoxScreenshot)
         box.get(), QString::fromStdString(testing_support::TestOutputFile("core", "meldung_geaendert.png"))));
     box->hide();
 }
+
+// The close of an editing window: which way each button and answer goes.
+TEST(BearbeitungBeenden, OkCancelAndCloseBox)
+{
+    struct Fall
+    {
+        bool ok, abgebrochen, offen, ohneFrageSpeichern;
+        int antwort; // of the question, when asked
+        bool speichernGelingt;
+        const char* erwartet; // asked, saved, discarded, closes, *gespeichert
+    } faelle[] = {
+        { true, false, true, false, ui::No, true, "-S-ja" }, // OK saves without asking
+        { true, false, false, false, ui::No, false, "-S-nein" }, // a failed save keeps it open
+        { false, true, true, true, ui::Yes, true, "--Vja" }, // Cancel discards without asking
+        { false, false, true, false, ui::Yes, true, "FS-ja" }, // close box: Yes saves
+        { false, false, true, true, ui::No, true, "F-Vja" }, // No discards
+        { false, false, true, true, ui::Cancel, true, "F--nein" }, // Cancel stays open
+        { false, false, false, true, ui::Cancel, true, "-S-ja" }, // nothing open: as the window says
+        { false, false, false, false, ui::Cancel, true, "--Vja" },
+    };
+    for (const Fall& f : faelle) {
+        std::string weg;
+        bool gespeichert = false;
+        const bool schliesst = BearbeitungBeenden(
+            f.ok, f.abgebrochen, f.offen, f.ohneFrageSpeichern,
+            [&] {
+                weg += 'F';
+                return f.antwort;
+            },
+            [&] {
+                weg += 'S';
+                return f.speichernGelingt;
+            },
+            [&] { weg += 'V'; }, &gespeichert);
+        const std::string wege = std::string(weg.find('F') != std::string::npos ? "F" : "-")
+            + (weg.find('S') != std::string::npos ? "S" : "-") + (weg.find('V') != std::string::npos ? "V" : "-");
+        EXPECT_EQ(wege + (schliesst ? "ja" : "nein"), f.erwartet) << f.erwartet;
+        if (schliesst)
+            EXPECT_EQ(gespeichert, weg.find('S') != std::string::npos) << f.erwartet;
+    }
+}
