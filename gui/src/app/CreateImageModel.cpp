@@ -317,21 +317,16 @@ uint64_t CCreateImage::Execute(uint32_t id, uint64_t argument)
     case kCmdInitialise:
     case kCmdEnd:
     case kCmdPageLeft:
-        return CImageOperation::Execute(id, argument);
     case kCmdDevicesChanged:
-        refreshNeeded_ = 1;
-        return 0;
-    case kCmdPageActivated:
-        if (refreshNeeded_) {
-            refreshNeeded_ = 0;
+        return CImageOperation::Execute(id, argument);
+    case kCmdPageActivated: {
+        const uint64_t r = RefreshIfDevicesChanged([this] {
             currentDevice_ = nullptr;
-            CheckCommand(kCmdRefresh, true);
             if (kind_ == kImageKindIncremental)
                 SetCommandState(kCmdOptions, CommandState(kCmdOptions) | kStateThird);
-            if (const uint64_t r = document_->ExecuteCommand(kCmdRebuild, 0); r != 0)
-                return r;
-        }
-        return TakeProfile(true);
+        });
+        return r != 0 ? r : TakeProfile(true);
+    }
     case kCmdSelectionChanged:
     case kCmdDeviceFocused:
         if (id == kCmdSelectionChanged)

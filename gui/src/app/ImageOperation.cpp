@@ -353,13 +353,25 @@ uint64_t CImageOperation::Execute(uint32_t id, uint64_t)
     case kCmdEnd:
         Reset();
         return 0;
+    case kCmdDevicesChanged:
+        refreshNeeded_ = 1;
+        return 0;
     case kCmdPageActivated:
     case kCmdPageLeft:
-    case kCmdDevicesChanged:
         return 0;
     default:
         return kResultInvalid;
     }
+}
+
+uint64_t CImageOperation::RefreshIfDevicesChanged(const std::function<void()>& forget)
+{
+    if (!refreshNeeded_)
+        return 0;
+    refreshNeeded_ = 0;
+    forget();
+    CheckCommand(kCmdRefresh, true);
+    return document_->ExecuteCommand(kCmdRebuild, 0);
 }
 
 void CImageOperation::Reset() { }

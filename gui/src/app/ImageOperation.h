@@ -12,6 +12,7 @@
 #include <QIcon>
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -156,8 +157,13 @@ public:
     // a command of the page; 87 for commands the model does not know
     virtual uint64_t Execute(uint32_t id, uint64_t argument);
     virtual void Reset();
+    // set when the machine's devices changed since the page was last shown
+    bool refreshNeeded() const { return refreshNeeded_ != 0; }
 
 protected:
+    // on the page's activation after the machine's devices changed: `forget` drops what the
+    // page points at, the refresh command is checked and the document rebuilt; 0 or the failure
+    uint64_t RefreshIfDevicesChanged(const std::function<void()>& forget);
     // group 33505: one link per model of the document
     void FillPagesGroup();
     // group 33510: its links stay, the profile's summary follows them (`line` in bold,
@@ -173,6 +179,7 @@ protected:
     CTabList tabs_;
     std::set<uint32_t> hiddenTabs_;
     uint32_t currentTab_ = 0;
+    uint32_t refreshNeeded_ = 0;
 };
 
 // The lines of a page's details group for its chosen device (a drive, volume or area of
@@ -226,7 +233,6 @@ public:
     // the image written by the last creation, its sources text and its outcome
     const QString& targetPath() const { return targetPath_; }
     const QString& lastSources() const { return lastSources_; }
-    bool refreshNeeded() const { return refreshNeeded_ != 0; }
 
     // What a creation takes from the device list: drives, volumes and areas, the sources
     // text, the volumes the image may go to and those it must not go to.
@@ -271,7 +277,6 @@ private:
     QString targetPath_;
     QString lastSources_;
     CDevice* currentDevice_ = nullptr;
-    uint32_t refreshNeeded_ = 0;
     std::unique_ptr<image::CImageInformation> parentInfo_;
     CImageDeviceList baseDevices_;
 };
@@ -306,7 +311,6 @@ public:
     void SetCurrentImageDevice(CImageDevice* device) { currentImageDevice_ = device; }
     // set when the page must read the image's objects again; cleared by the caller
     bool TakeReload();
-    bool refreshNeeded() const { return refreshNeeded_ != 0; }
     // the texts of the last start: the objects with their targets, and the notes
     const QString& lastTargets() const { return lastTargets_; }
     const QString& lastNotes() const { return lastNotes_; }
@@ -348,7 +352,6 @@ private:
     CImageDevice* currentImageDevice_ = nullptr;
     bool imageLoaded_ = false;
     bool reload_ = false;
-    uint32_t refreshNeeded_ = 0;
 };
 
 // the icon of a command or page, drawn by the program at the size asked for

@@ -349,19 +349,12 @@ uint64_t CRestoreImage::Execute(uint32_t id, uint64_t argument)
     case kCmdInitialise:
     case kCmdEnd:
     case kCmdPageLeft:
-        return CImageOperation::Execute(id, argument);
     case kCmdDevicesChanged:
-        refreshNeeded_ = 1;
-        return 0;
-    case kCmdPageActivated:
-        if (refreshNeeded_) {
-            refreshNeeded_ = 0;
-            currentImageDevice_ = nullptr;
-            CheckCommand(kCmdRefresh, true);
-            if (const uint64_t r = document_->ExecuteCommand(kCmdRebuild, 0); r != 0)
-                return r;
-        }
-        return Execute(kCmdImageChanged, 0);
+        return CImageOperation::Execute(id, argument);
+    case kCmdPageActivated: {
+        const uint64_t r = RefreshIfDevicesChanged([this] { currentImageDevice_ = nullptr; });
+        return r != 0 ? r : Execute(kCmdImageChanged, 0);
+    }
     case kCmdLoadImage:
         if (argument)
             imagePath_ = *reinterpret_cast<const QString*>(static_cast<uintptr_t>(argument));

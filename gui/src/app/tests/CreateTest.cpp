@@ -369,6 +369,26 @@ TEST(CreateModel, TheDetailsGroupDescribesTheChosenDevice)
     EXPECT_EQ(lines(nullptr), QStringList({ MakeResString(330) }));
 }
 
+TEST(CreateModel, AChangeOfTheDevicesIsTakenOnTheNextActivation)
+{
+    Program p(true);
+    HALVARD_SKIP_UNLESS(!p.disk.empty(), p.why);
+    ASSERT_EQ(p.doc->ExecuteCommand(kPageCreateImage, 0), 0u);
+    CCreateImage* model = p.model();
+    ASSERT_NE(model, nullptr);
+    ASSERT_FALSE(p.doc->GetDeviceList().empty());
+    model->SetCurrentDevice(p.doc->GetDeviceList().at(0));
+    // an activation without a change keeps the focus
+    EXPECT_EQ(model->Execute(kCmdPageActivated, 0), 0u);
+    EXPECT_NE(model->currentDevice(), nullptr);
+
+    EXPECT_EQ(model->Execute(kCmdDevicesChanged, 0), 0u);
+    EXPECT_TRUE(model->refreshNeeded());
+    EXPECT_EQ(model->Execute(kCmdPageActivated, 0), 0u);
+    EXPECT_FALSE(model->refreshNeeded());
+    EXPECT_EQ(model->currentDevice(), nullptr);
+}
+
 TEST(CreateView, LinkedChecksOfADriveAndItsVolumes)
 {
     AppEnvironment env;
