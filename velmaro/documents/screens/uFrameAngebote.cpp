@@ -61,7 +61,7 @@ TFrameVorgangsListe::Art art()
 } // namespace
 
 TFrameAngebote::TFrameAngebote(ui::FrameHost* host, QWidget* parent)
-    : TFrameVorgangsListe(art(), host, parent)
+    : TFrameAuftragsListe(art(), host, parent)
 {
     BearbeitenAktionen([this] { Neu(); }, [this] { Bearbeiten(); }, [this] { Loeschen(); });
     DruckAktionen([this](bool vorschau) { Drucken(vorschau); });
@@ -81,9 +81,6 @@ TFrameAngebote::TFrameAngebote(ui::FrameHost* host, QWidget* parent)
         = aktion("ActionDetails", QStringLiteral("Details"), QKeySequence(Qt::Key_F2), [this] { DetailsUmschalten(); });
     WeitereFunktionenAktion(QKeySequence(Qt::Key_F3));
     KundenAktion();
-    Positionen = std::make_unique<fb::Query>(DataModuleMain->IB_ConnectionMain, &DataModuleMain->IB_TransactionMain());
-    Positionen->setSql(QStringLiteral("SELECT * from MOV_ORDERS_POSITIONS\n WHERE ORDERID=:ORDERID\n order by POSID"));
-    Positionen->setKeyLinks({ QStringLiteral("ID") });
 }
 
 TFrameAngebote::~TFrameAngebote()
@@ -100,16 +97,6 @@ std::vector<ui::GridColumn> TFrameAngebote::Spalten() const
         QStringLiteral("Angebots-Nr."), false);
 }
 
-std::vector<ui::GridColumn> TFrameAngebote::ClientSpalten() const
-{
-    return AuftragsClientSpalten(Spalten());
-}
-
-std::vector<ui::SummaryItem> TFrameAngebote::Summen() const
-{
-    return BetragsSummen({ "TOTALNET", "TOTALGROSS", "GROSSPROFIT" });
-}
-
 QList<QPair<QColor, QString>> TFrameAngebote::Legende() const
 {
     return { { QColor(240, 200, 40), QStringLiteral("offen") },
@@ -119,24 +106,7 @@ QList<QPair<QColor, QString>> TFrameAngebote::Legende() const
 
 void TFrameAngebote::DetailsAufbauen()
 {
-    DetailsGridSeite(QStringLiteral("TabSheetPositionen"), QStringLiteral("Positionen"),
-        QStringLiteral("cxGridDBTableViewAuftragspositionen"), *Positionen, AuftragsPositionenSpalten(false),
-        PositionenView);
-}
-
-void TFrameAngebote::DetailsLaden()
-{
-    if (!Details->shown())
-        return;
-    const int id = AktuelleID();
-    Positionen->close();
-    Positionen->paramByName(QStringLiteral("ORDERID")).setInteger(id > 0 ? id : -1);
-    Positionen->open();
-}
-
-void TFrameAngebote::DetailsSchliessen()
-{
-    Positionen->close();
+    PositionenSeite(QStringLiteral("Positionen"), false);
 }
 
 QList<QAction*> TFrameAngebote::Einzelaktionen() const

@@ -3,9 +3,9 @@
 // state (open, order created, order unlikely), the engine's operations on them (new, edit,
 // delete, print, copy, conversion into an order, delivery note or invoice) and the two
 // manual state changes, with the lines of the focused quote below.
-#include "velmaro/documents/screens/uFrameVorgangsListe.h"
+#include "velmaro/documents/screens/uFrameAuftragsListe.h"
 
-class TFrameAngebote : public TFrameVorgangsListe
+class TFrameAngebote : public TFrameAuftragsListe
 {
     Q_OBJECT
 public:
@@ -22,9 +22,6 @@ public:
     // sets ORDERDELSTATE to 2 (order unlikely) or 0 (open) after the in-use probe
     void StatusSetzen(int status);
 
-    std::unique_ptr<fb::Query> Positionen;
-    ui::GridView* PositionenView = nullptr;
-
     QAction *ActionAuftragErstellen = nullptr, *ActionLieferscheinRechnungErstellen = nullptr,
             *ActionStatusAuftragUnwahrscheinlich = nullptr, *ActionStatusOffen = nullptr;
 
@@ -32,15 +29,10 @@ protected:
     Freigaben AktionsFreigaben() const override;
     void EigeneActionsEnablen(ui::ActionList& a, bool da) override;
     std::vector<ui::GridColumn> Spalten() const override;
-    std::vector<ui::GridColumn> ClientSpalten() const override;
-    std::vector<ui::SummaryItem> Summen() const override;
     QList<QPair<QColor, QString>> Legende() const override;
     void DetailsAufbauen() override;
-    void DetailsLaden() override;
-    void DetailsSchliessen() override;
     QList<QAction*> Einzelaktionen() const override;
     QList<QAction*> MenueAktionen() const override;
-    int IndividuelleFelderErsteID() const override { return 26; }
 
 private:
     // the editor's follow-ups: 20 converts into an order, 21 delivers or invoices

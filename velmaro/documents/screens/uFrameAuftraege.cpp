@@ -109,7 +109,7 @@ std::vector<ui::GridColumn> folgeSpalten(const char* nummer, const QString& numm
 } // namespace
 
 TFrameAuftraege::TFrameAuftraege(ui::FrameHost* host, QWidget* parent)
-    : TFrameVorgangsListe(art(), host, parent)
+    : TFrameAuftragsListe(art(), host, parent)
 {
     BearbeitenAktionen([this] { Neu(); }, [this] { Bearbeiten(); }, [this] { Loeschen(); });
     DruckAktionen([this](bool vorschau) { Drucken(vorschau); });
@@ -128,8 +128,6 @@ TFrameAuftraege::TFrameAuftraege(ui::FrameHost* host, QWidget* parent)
         {}, [this] { LieferscheinBearbeiten(); });
     ActionRechnungBearbeiten = aktion(
         "ActionRechnungBearbeiten", QStringLiteral("Rechnung bearbeiten..."), {}, [this] { RechnungBearbeiten(); });
-    Positionen
-        = detailQuery(QStringLiteral("SELECT * from MOV_ORDERS_POSITIONS\n WHERE ORDERID=:ORDERID\n order by POSID"));
     Lieferungen
         = detailQuery(folgeSql("MOV_DELIVERIES", "MOV_DELIVERIES", "DELID", "DELINPUTAMOUNT", "DELNO", "DELDATE"));
     Rechnungen = detailQuery(folgeSql("MOV_INVOICES", "MOV_INVOICES", "INVID", "INVINPUTAMOUNT", "INVNO", "INVDATE"));
@@ -150,16 +148,6 @@ std::vector<ui::GridColumn> TFrameAuftraege::Spalten() const
         QStringLiteral("Auftrags-Nr."), true);
 }
 
-std::vector<ui::GridColumn> TFrameAuftraege::ClientSpalten() const
-{
-    return AuftragsClientSpalten(Spalten());
-}
-
-std::vector<ui::SummaryItem> TFrameAuftraege::Summen() const
-{
-    return BetragsSummen({ "TOTALNET", "TOTALGROSS", "GROSSPROFIT" });
-}
-
 QList<QPair<QColor, QString>> TFrameAuftraege::Legende() const
 {
     return { { QColor(220, 40, 40), QStringLiteral("nicht geliefert") },
@@ -169,9 +157,7 @@ QList<QPair<QColor, QString>> TFrameAuftraege::Legende() const
 
 void TFrameAuftraege::DetailsAufbauen()
 {
-    DetailsGridSeite(QStringLiteral("TabSheetPositionen"), QStringLiteral("Auftragspositionen"),
-        QStringLiteral("cxGridDBTableViewAuftragspositionen"), *Positionen, AuftragsPositionenSpalten(true),
-        PositionenView);
+    PositionenSeite(QStringLiteral("Auftragspositionen"), true);
     SymbolzelleSetzen(PositionenView, 0, Legende());
     // the delivery notes and invoices made of the order's lines, each opened from its tab
     auto folge = [this](const QString& name, const QString& caption, const QString& view, fb::Query& q,
@@ -204,14 +190,6 @@ void TFrameAuftraege::DetailsAufbauen()
         RechnungenView, ActionRechnungBearbeiten);
 }
 
-void TFrameAuftraege::TabLaden(fb::Query& q)
-{
-    const int id = AktuelleID();
-    q.close();
-    q.paramByName(QStringLiteral("ORDERID")).setInteger(id > 0 ? id : -1);
-    q.open();
-}
-
 void TFrameAuftraege::DetailsLaden()
 {
     if (!Details->shown())
@@ -231,7 +209,8 @@ void TFrameAuftraege::DetailsLaden()
 
 void TFrameAuftraege::DetailsSchliessen()
 {
-    for (fb::Query* q : { Positionen.get(), Lieferungen.get(), Rechnungen.get() })
+    TFrameAuftragsListe::DetailsSchliessen();
+    for (fb::Query* q : { Lieferungen.get(), Rechnungen.get() })
         if (q)
             q->close();
 }

@@ -3,9 +3,9 @@
 // delivery state, the engine's operations on them (new, edit, delete, print, copy, delivery
 // note and invoice, routing sheets) and below the lines, deliveries and invoices of the
 // focused order.
-#include "velmaro/documents/screens/uFrameVorgangsListe.h"
+#include "velmaro/documents/screens/uFrameAuftragsListe.h"
 
-class TFrameAuftraege : public TFrameVorgangsListe
+class TFrameAuftraege : public TFrameAuftragsListe
 {
     Q_OBJECT
 public:
@@ -23,8 +23,8 @@ public:
     void LieferscheinBearbeiten();
     void RechnungBearbeiten();
 
-    std::unique_ptr<fb::Query> Positionen, Lieferungen, Rechnungen;
-    ui::GridView *PositionenView = nullptr, *LieferungenView = nullptr, *RechnungenView = nullptr;
+    std::unique_ptr<fb::Query> Lieferungen, Rechnungen;
+    ui::GridView *LieferungenView = nullptr, *RechnungenView = nullptr;
 
     QAction *ActionLieferscheinRechnungErstellen = nullptr, *ActionLaufzettel = nullptr,
             *ActionLieferscheinBearbeiten = nullptr, *ActionRechnungBearbeiten = nullptr;
@@ -33,21 +33,16 @@ protected:
     Freigaben AktionsFreigaben() const override;
     void EigeneActionsEnablen(ui::ActionList& a, bool da) override;
     std::vector<ui::GridColumn> Spalten() const override;
-    std::vector<ui::GridColumn> ClientSpalten() const override;
-    std::vector<ui::SummaryItem> Summen() const override;
     QList<QPair<QColor, QString>> Legende() const override;
     void DetailsAufbauen() override;
     void DetailsLaden() override;
     void DetailsSchliessen() override;
     QList<QAction*> Einzelaktionen() const override;
     QList<QAction*> MenueAktionen() const override;
-    int IndividuelleFelderErsteID() const override { return 26; }
 
 private:
     // the editor's follow-ups: 20 routing sheets, 21 delivers or invoices
     void Folgeaktion(int ergebnis);
-    // the details tab's data set again for the focused order
-    void TabLaden(fb::Query& q);
 };
 
 TFrameAuftraege* FrameAuftraege();
