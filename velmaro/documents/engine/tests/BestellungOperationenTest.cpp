@@ -1,7 +1,7 @@
 // The purchase-order operations and purchase orders from proposals on the client database:
 // the purchase window, the goods receipts, the order choice and the supplier price are fakes,
 // the message boxes are scripted and the stored rows are read through an attachment of their own.
-#include "velmaro/documents/engine/tests/KopfTest.h"
+#include "velmaro/documents/engine/tests/OperationenTest.h"
 
 #include "platform/fb/Statement.h"
 #include "platform/ui/testing/MessageScript.h"
@@ -40,16 +40,15 @@ TBestellvorschlagspositionen vorschlaege()
 
 } // namespace
 
-class BestellungOperationenTest : public KopfTest
+class BestellungOperationenTest : public OperationenTest
 {
 protected:
     void SetUp() override
     {
-        KopfTest::SetUp();
+        OperationenTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
         sql(QString::fromLatin1(Stammdaten));
-        vorher_ = VorgaengeDienste();
         TVorgaengeDienste& d = VorgaengeDienste();
         d.BestellungZeigen = [this] {
             aufrufe << QStringLiteral("Bestellung");
@@ -74,22 +73,6 @@ protected:
             return druckErgebnis;
         };
     }
-    void TearDown() override
-    {
-        VorgaengeDienste() = vorher_;
-        KopfTest::TearDown();
-    }
-    int anzahl(const QString& tabelle, const QString& bedingung = QStringLiteral("1 = 1")) const
-    {
-        return zahl(QStringLiteral("select count(*) from %1 where %2").arg(tabelle, bedingung));
-    }
-    int offen(const QString& select)
-    {
-        fb::Statement s(engine().Verbindung(), &engine().IB_TransactionVorgang);
-        s.setSql(select);
-        s.execute();
-        return s.hasRow() && !s.fields(0).isNull() ? s.fields(0).asInteger() : -1;
-    }
     // an order of supplier 701 with one line of 5 pieces
     void bestellung(int id, int nummer, int status = 10) const
     {
@@ -103,28 +86,15 @@ protected:
     }
     QStringList zustand() const
     {
-        QStringList z;
-        for (const char* sql : { "select ID || ':' || PURCHASENO from MOV_PURCHASE order by ID",
-                 "select ID || ':' || PURCHASEID from MOV_PURCHASE_POSITIONS order by ID",
-                 "select ID || ':' || coalesce(PURCHASEPOSID, 0) || ':' || coalesce(REALPURCHASEDATE, '-') from "
-                 "MOV_PURCHASE_ADVICES order by ID" }) {
-            auto c = db_->connect();
-            fb::Cursor q(*c);
-            q.setSql(QString::fromLatin1(sql));
-            for (q.open(); !q.eof(); q.next())
-                z << q.fields(0).asString();
-            q.close();
-            c->defaultTransaction().commit();
-        }
-        return z;
+        return zeilen({ "select ID || ':' || PURCHASENO from MOV_PURCHASE order by ID",
+            "select ID || ':' || PURCHASEID from MOV_PURCHASE_POSITIONS order by ID",
+            "select ID || ':' || coalesce(PURCHASEPOSID, 0) || ':' || coalesce(REALPURCHASEDATE, '-') from "
+            "MOV_PURCHASE_ADVICES order by ID" });
     }
 
     QStringList aufrufe;
     int fensterErgebnis = 2, auswahl = 0, druckErgebnis = 1;
     std::function<int()> imFenster;
-
-private:
-    TVorgaengeDienste vorher_;
 };
 
 // ---------------------------------------------------------------- new, edit, goods receipt

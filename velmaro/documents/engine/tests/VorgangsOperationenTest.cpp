@@ -1,7 +1,7 @@
 // The document operations on the client database: the editors and print windows are fakes
 // that record their calls and return scripted results, the message boxes are scripted and the
 // stored rows are read back through an attachment of their own.
-#include "velmaro/documents/engine/tests/KopfTest.h"
+#include "velmaro/documents/engine/tests/OperationenTest.h"
 
 #include "platform/fb/Statement.h"
 #include "platform/ui/testing/MessageScript.h"
@@ -55,16 +55,15 @@ const char* const ZweiRechnungen
 
 } // namespace
 
-class VorgangsOperationenTest : public KopfTest
+class VorgangsOperationenTest : public OperationenTest
 {
 protected:
     void SetUp() override
     {
-        KopfTest::SetUp();
+        OperationenTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
         Global->User->Group = 20;
-        vorher_ = VorgaengeDienste();
         TVorgaengeDienste& d = VorgaengeDienste();
         auto editor = [this](const char* name) {
             return [this, name] {
@@ -101,52 +100,22 @@ protected:
             return bankingErgebnis;
         };
     }
-    void TearDown() override
-    {
-        VorgaengeDienste() = vorher_;
-        KopfTest::TearDown();
-    }
-    int anzahl(const QString& tabelle, const QString& bedingung = QStringLiteral("1 = 1")) const
-    {
-        return zahl(QStringLiteral("select count(*) from %1 where %2").arg(tabelle, bedingung));
-    }
-    // a count inside the engine's document transaction (what the open editor sees)
-    int offen(const QString& select)
-    {
-        fb::Statement s(engine().Verbindung(), &engine().IB_TransactionVorgang);
-        s.setSql(select);
-        s.execute();
-        return s.hasRow() && !s.fields(0).isNull() ? s.fields(0).asInteger() : -1;
-    }
     // every row of the document tables, to compare before and after an operation
     QStringList alleZeilen() const
     {
-        QStringList z;
-        for (const char* sql : { "select ID || ':' || coalesce(ORDERDELSTATE, -1) from MOV_ORDERS order by ID",
-                 "select ID || ':' || coalesce(DELINPUTAMOUNT, -1) || ':' || coalesce(TMPAMOUNT, -1) from "
-                 "MOV_ORDERS_POSITIONS order by ID",
-                 "select ID || ':' || coalesce(DELINVSTATE, -1) from MOV_DELIVERIES order by ID",
-                 "select ID || ':' || coalesce(INVINPUTAMOUNT, -1) || ':' || coalesce(TMPAMOUNT, -1) from "
-                 "MOV_DELIVERIES_POSITIONS order by ID",
-                 "select ID from MOV_INVOICES order by ID", "select ID from MOV_INVOICES_POSITIONS order by ID",
-                 "select ID || ':' || coalesce(ORDERID, -1) from EXT_ORDERS order by ID" }) {
-            auto c = db_->connect();
-            fb::Cursor q(*c);
-            q.setSql(QString::fromLatin1(sql));
-            for (q.open(); !q.eof(); q.next())
-                z << q.fields(0).asString();
-            q.close();
-            c->defaultTransaction().commit();
-        }
-        return z;
+        return zeilen({ "select ID || ':' || coalesce(ORDERDELSTATE, -1) from MOV_ORDERS order by ID",
+            "select ID || ':' || coalesce(DELINPUTAMOUNT, -1) || ':' || coalesce(TMPAMOUNT, -1) from "
+            "MOV_ORDERS_POSITIONS order by ID",
+            "select ID || ':' || coalesce(DELINVSTATE, -1) from MOV_DELIVERIES order by ID",
+            "select ID || ':' || coalesce(INVINPUTAMOUNT, -1) || ':' || coalesce(TMPAMOUNT, -1) from "
+            "MOV_DELIVERIES_POSITIONS order by ID",
+            "select ID from MOV_INVOICES order by ID", "select ID from MOV_INVOICES_POSITIONS order by ID",
+            "select ID || ':' || coalesce(ORDERID, -1) from EXT_ORDERS order by ID" });
     }
 
     QStringList aufrufe;
     int editorErgebnis = 2, druckErgebnis = 1, bankingErgebnis = 1;
     std::function<int()> imEditor, imDruck;
-
-private:
-    TVorgaengeDienste vorher_;
 };
 
 // ---------------------------------------------------------------- new documents
