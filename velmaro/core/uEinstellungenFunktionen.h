@@ -83,7 +83,26 @@ public:
 // output subsystem replaces it with its own routine; this one keeps digits and a leading "+".
 std::function<QString(const QString&)>& TelefonNummerSaeubernDienst();
 
-class TWebshop
+// The field groups a web-shop import takes over (options 806 to 818 and 820)
+struct TWebshopFeldGruppen
+{
+    bool FeldGruppe_Lieferart = false;
+    bool FeldGruppe_Zahlungsart = false;
+    bool FeldGruppe_BestellSummen = false;
+    bool FeldGruppe_AnmerkungenBestellung = false;
+    bool FeldGruppe_WunschLieferdatum = false;
+    bool FeldGruppe_Kunde = false;
+    bool FeldGruppe_abweichendLieferung = false;
+    bool FeldGruppe_abweichendRechnung = false;
+    bool FeldGruppe_ZusatzfelderKunde = false;
+    bool FeldGruppe_ZusatzfelderBestellung = false;
+    bool FeldGruppe_ZusatzfelderPosition = false;
+    bool FeldGruppe_abweichendeArtikeldaten = false;
+    bool FeldGruppe_Rabatt = false;
+    bool FeldGruppe_Auftragsart = false;
+};
+
+class TWebshop : public TWebshopFeldGruppen
 {
 public:
     QString GetStandardLieferart() const;
@@ -101,20 +120,6 @@ public:
     QString GetZuVerwendendeAuftragsart() const;
     void SetZuVerwendendeAuftragsart(const QString& v);
 
-    bool FeldGruppe_Lieferart = false;
-    bool FeldGruppe_Zahlungsart = false;
-    bool FeldGruppe_BestellSummen = false;
-    bool FeldGruppe_AnmerkungenBestellung = false;
-    bool FeldGruppe_WunschLieferdatum = false;
-    bool FeldGruppe_Kunde = false;
-    bool FeldGruppe_abweichendLieferung = false;
-    bool FeldGruppe_abweichendRechnung = false;
-    bool FeldGruppe_ZusatzfelderKunde = false;
-    bool FeldGruppe_ZusatzfelderBestellung = false;
-    bool FeldGruppe_ZusatzfelderPosition = false;
-    bool FeldGruppe_abweichendeArtikeldaten = false;
-    bool FeldGruppe_Rabatt = false;
-    bool FeldGruppe_Auftragsart = false;
     QString WebshopName;
     QString WebshopOrdnerURL;
     bool DateiImportMoeglich = false;

@@ -221,22 +221,26 @@ void TFormEinstellungenWebshop::Laden(const TWebshopOptionen& z)
     auswahlSetzen(ComboBoxLieferbedingung, z.StandardLieferart);
     auswahlSetzen(ComboBoxZahlungsbedingung, z.StandardZahlungsart);
     auswahlSetzen(ComboBoxAuftragsart, z.ZuVerwendendeAuftragsart);
-    CheckBoxWunschLieferdatum->setChecked(z.FeldGruppe_WunschLieferdatum);
-    CheckBoxZusatzfelderKunde->setChecked(z.FeldGruppe_ZusatzfelderKunde);
-    CheckBoxabweichendeArtikeldaten->setChecked(z.FeldGruppe_abweichendeArtikeldaten);
-    CheckBoxLieferart->setChecked(z.FeldGruppe_Lieferart);
-    CheckBoxZahlungsart->setChecked(z.FeldGruppe_Zahlungsart);
-    CheckBoxabweichendLieferung->setChecked(z.FeldGruppe_abweichendLieferung);
-    CheckBoxabweichendRechnung->setChecked(z.FeldGruppe_abweichendRechnung);
-    CheckBoxRabatt->setChecked(z.FeldGruppe_Rabatt);
-    CheckBoxZusatzfelderBestellung->setChecked(z.FeldGruppe_ZusatzfelderBestellung);
-    CheckBoxZusatzfelderPosition->setChecked(z.FeldGruppe_ZusatzfelderPosition);
-    CheckBoxBestellSummen->setChecked(z.FeldGruppe_BestellSummen);
-    CheckBoxAnmerkungenBestellung->setChecked(z.FeldGruppe_AnmerkungenBestellung);
-    CheckBoxAuftragsart->setChecked(z.FeldGruppe_Auftragsart);
-    // last: with the customer group off its three dependants load as off
-    CheckBoxKunde->setChecked(z.FeldGruppe_Kunde);
+    // the customer group comes last: with it off its three dependants load as off
+    for (const auto& [box, gruppe] : gruppenBoxen())
+        box->setChecked(z.*gruppe);
     kundeGeschaltet(z.FeldGruppe_Kunde);
+}
+
+std::array<std::pair<QCheckBox*, bool TWebshopFeldGruppen::*>, 14> TFormEinstellungenWebshop::gruppenBoxen() const
+{
+    using G = TWebshopFeldGruppen;
+    return { { { CheckBoxWunschLieferdatum, &G::FeldGruppe_WunschLieferdatum },
+        { CheckBoxZusatzfelderKunde, &G::FeldGruppe_ZusatzfelderKunde },
+        { CheckBoxabweichendeArtikeldaten, &G::FeldGruppe_abweichendeArtikeldaten },
+        { CheckBoxLieferart, &G::FeldGruppe_Lieferart }, { CheckBoxZahlungsart, &G::FeldGruppe_Zahlungsart },
+        { CheckBoxabweichendLieferung, &G::FeldGruppe_abweichendLieferung },
+        { CheckBoxabweichendRechnung, &G::FeldGruppe_abweichendRechnung }, { CheckBoxRabatt, &G::FeldGruppe_Rabatt },
+        { CheckBoxZusatzfelderBestellung, &G::FeldGruppe_ZusatzfelderBestellung },
+        { CheckBoxZusatzfelderPosition, &G::FeldGruppe_ZusatzfelderPosition },
+        { CheckBoxBestellSummen, &G::FeldGruppe_BestellSummen },
+        { CheckBoxAnmerkungenBestellung, &G::FeldGruppe_AnmerkungenBestellung },
+        { CheckBoxAuftragsart, &G::FeldGruppe_Auftragsart }, { CheckBoxKunde, &G::FeldGruppe_Kunde } } };
 }
 
 TWebshopOptionen TFormEinstellungenWebshop::Zeile() const
@@ -260,20 +264,8 @@ TWebshopOptionen TFormEinstellungenWebshop::Zeile() const
     z.StandardLieferart = ComboBoxLieferbedingung->currentText();
     z.StandardZahlungsart = ComboBoxZahlungsbedingung->currentText();
     z.ZuVerwendendeAuftragsart = ComboBoxAuftragsart->currentText();
-    z.FeldGruppe_Lieferart = CheckBoxLieferart->isChecked();
-    z.FeldGruppe_Zahlungsart = CheckBoxZahlungsart->isChecked();
-    z.FeldGruppe_Auftragsart = CheckBoxAuftragsart->isChecked();
-    z.FeldGruppe_BestellSummen = CheckBoxBestellSummen->isChecked();
-    z.FeldGruppe_AnmerkungenBestellung = CheckBoxAnmerkungenBestellung->isChecked();
-    z.FeldGruppe_WunschLieferdatum = CheckBoxWunschLieferdatum->isChecked();
-    z.FeldGruppe_Kunde = CheckBoxKunde->isChecked();
-    z.FeldGruppe_abweichendLieferung = CheckBoxabweichendLieferung->isChecked();
-    z.FeldGruppe_abweichendRechnung = CheckBoxabweichendRechnung->isChecked();
-    z.FeldGruppe_ZusatzfelderKunde = CheckBoxZusatzfelderKunde->isChecked();
-    z.FeldGruppe_ZusatzfelderBestellung = CheckBoxZusatzfelderBestellung->isChecked();
-    z.FeldGruppe_ZusatzfelderPosition = CheckBoxZusatzfelderPosition->isChecked();
-    z.FeldGruppe_abweichendeArtikeldaten = CheckBoxabweichendeArtikeldaten->isChecked();
-    z.FeldGruppe_Rabatt = CheckBoxRabatt->isChecked();
+    for (const auto& [box, gruppe] : gruppenBoxen())
+        z.*gruppe = box->isChecked();
     return z;
 }
 
@@ -355,20 +347,7 @@ unsigned char EinstellungenWebshopBearbeiten()
         z.StandardLieferart = w.GetStandardLieferart();
         z.StandardZahlungsart = w.GetStandardZahlungsart();
         z.ZuVerwendendeAuftragsart = w.GetZuVerwendendeAuftragsart();
-        z.FeldGruppe_Lieferart = w.FeldGruppe_Lieferart;
-        z.FeldGruppe_Zahlungsart = w.FeldGruppe_Zahlungsart;
-        z.FeldGruppe_Auftragsart = w.FeldGruppe_Auftragsart;
-        z.FeldGruppe_BestellSummen = w.FeldGruppe_BestellSummen;
-        z.FeldGruppe_AnmerkungenBestellung = w.FeldGruppe_AnmerkungenBestellung;
-        z.FeldGruppe_WunschLieferdatum = w.FeldGruppe_WunschLieferdatum;
-        z.FeldGruppe_Kunde = w.FeldGruppe_Kunde;
-        z.FeldGruppe_abweichendLieferung = w.FeldGruppe_abweichendLieferung;
-        z.FeldGruppe_abweichendRechnung = w.FeldGruppe_abweichendRechnung;
-        z.FeldGruppe_ZusatzfelderKunde = w.FeldGruppe_ZusatzfelderKunde;
-        z.FeldGruppe_ZusatzfelderBestellung = w.FeldGruppe_ZusatzfelderBestellung;
-        z.FeldGruppe_ZusatzfelderPosition = w.FeldGruppe_ZusatzfelderPosition;
-        z.FeldGruppe_abweichendeArtikeldaten = w.FeldGruppe_abweichendeArtikeldaten;
-        z.FeldGruppe_Rabatt = w.FeldGruppe_Rabatt;
+        static_cast<TWebshopFeldGruppen&>(z) = w;
         form.Laden(z);
         if (ui::execModal(form) != ui::DialogBase::mrOk)
             return 0;
@@ -383,20 +362,7 @@ unsigned char EinstellungenWebshopBearbeiten()
         w.SetStandardLieferart(n.StandardLieferart);
         w.SetStandardZahlungsart(n.StandardZahlungsart);
         w.SetZuVerwendendeAuftragsart(n.ZuVerwendendeAuftragsart);
-        w.FeldGruppe_Lieferart = n.FeldGruppe_Lieferart;
-        w.FeldGruppe_Zahlungsart = n.FeldGruppe_Zahlungsart;
-        w.FeldGruppe_Auftragsart = n.FeldGruppe_Auftragsart;
-        w.FeldGruppe_BestellSummen = n.FeldGruppe_BestellSummen;
-        w.FeldGruppe_AnmerkungenBestellung = n.FeldGruppe_AnmerkungenBestellung;
-        w.FeldGruppe_WunschLieferdatum = n.FeldGruppe_WunschLieferdatum;
-        w.FeldGruppe_Kunde = n.FeldGruppe_Kunde;
-        w.FeldGruppe_abweichendLieferung = n.FeldGruppe_abweichendLieferung;
-        w.FeldGruppe_abweichendRechnung = n.FeldGruppe_abweichendRechnung;
-        w.FeldGruppe_ZusatzfelderKunde = n.FeldGruppe_ZusatzfelderKunde;
-        w.FeldGruppe_ZusatzfelderBestellung = n.FeldGruppe_ZusatzfelderBestellung;
-        w.FeldGruppe_ZusatzfelderPosition = n.FeldGruppe_ZusatzfelderPosition;
-        w.FeldGruppe_abweichendeArtikeldaten = n.FeldGruppe_abweichendeArtikeldaten;
-        w.FeldGruppe_Rabatt = n.FeldGruppe_Rabatt;
+        static_cast<TWebshopFeldGruppen&>(w) = n;
         if (!w.SchreibeFeldGruppen())
             return 255;
         return 1;

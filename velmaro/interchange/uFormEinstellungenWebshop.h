@@ -3,10 +3,12 @@
 // file import, the articles for freight and surcharges, the default conditions and the field
 // groups an import takes over.
 #include "platform/ui/core/DialogBase.h"
+#include "velmaro/core/uEinstellungenFunktionen.h"
 
 #include <QString>
 
 #include <array>
+#include <utility>
 
 class QCheckBox;
 class QComboBox;
@@ -14,7 +16,7 @@ class QLineEdit;
 class QToolButton;
 
 // dxMemDataWebshopOptionen: the one row the dialog edits
-struct TWebshopOptionen
+struct TWebshopOptionen : TWebshopFeldGruppen
 {
     QString WebShopName;
     QString WebShopOrderURL;
@@ -26,20 +28,6 @@ struct TWebshopOptionen
     QString StandardLieferart;
     QString StandardZahlungsart;
     QString ZuVerwendendeAuftragsart;
-    bool FeldGruppe_Lieferart = false;
-    bool FeldGruppe_Zahlungsart = false;
-    bool FeldGruppe_Auftragsart = false;
-    bool FeldGruppe_BestellSummen = false;
-    bool FeldGruppe_AnmerkungenBestellung = false;
-    bool FeldGruppe_WunschLieferdatum = false;
-    bool FeldGruppe_Kunde = false;
-    bool FeldGruppe_abweichendLieferung = false;
-    bool FeldGruppe_abweichendRechnung = false;
-    bool FeldGruppe_ZusatzfelderKunde = false;
-    bool FeldGruppe_ZusatzfelderBestellung = false;
-    bool FeldGruppe_ZusatzfelderPosition = false;
-    bool FeldGruppe_abweichendeArtikeldaten = false;
-    bool FeldGruppe_Rabatt = false;
 };
 
 class TFormEinstellungenWebshop : public ui::DialogBase
@@ -99,6 +87,8 @@ private:
     void kundeGeschaltet(bool an);
     void artikelWaehlen(int box);
     void artikelZeigen(int box, int id);
+    // each field group's box with its flag, the customer group last (it switches its dependants)
+    std::array<std::pair<QCheckBox*, bool TWebshopFeldGruppen::*>, 14> gruppenBoxen() const;
 
     bool perKnopf_ = false;
 };
