@@ -75,4 +75,35 @@ QString ClientDatenbankTest::einzelText(const QString& select) const
     return t;
 }
 
+QVariant ClientDatenbankTest::wert(const QString& select) const
+{
+    auto c = zweiteVerbindung();
+    QVariant w;
+    {
+        fb::Statement s(*c);
+        s.setSql(select);
+        s.execute();
+        if (s.hasRow())
+            w = s.fields(0).value();
+    }
+    c->defaultTransaction().commit();
+    return w;
+}
+
+std::map<QString, QVariant> ClientDatenbankTest::zeile(const QString& select) const
+{
+    auto c = zweiteVerbindung();
+    std::map<QString, QVariant> m;
+    {
+        fb::Statement s(*c);
+        s.setSql(select);
+        s.execute();
+        if (s.hasRow())
+            for (int i = 0; i < s.fieldCount(); ++i)
+                m[s.column(i).name] = s.fields(i).value();
+    }
+    c->defaultTransaction().commit();
+    return m;
+}
+
 } // namespace core_testsupport

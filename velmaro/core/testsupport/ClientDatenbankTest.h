@@ -7,9 +7,11 @@
 #include "testing/TestDatabase.h"
 
 #include <QString>
+#include <QVariant>
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 
 namespace core_testsupport {
@@ -34,6 +36,10 @@ protected:
     double einzelZahl(const QString& select) const;
     // a single text of the committed data ("<null>" for null, "<none>" without a row)
     QString einzelText(const QString& select) const;
+    // the first column of the first committed row of a select (invalid without a row)
+    QVariant wert(const QString& select) const;
+    // the columns of the first committed row of a select by name (empty without a row)
+    std::map<QString, QVariant> zeile(const QString& select) const;
 
     std::unique_ptr<testing_support::ProgramFolder> home_;
     std::unique_ptr<testing_support::TestDatabase> db_;

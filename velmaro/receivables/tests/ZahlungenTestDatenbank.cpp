@@ -43,37 +43,6 @@ void ZahlungenTest::TearDown()
     ClientDatenbankTest::TearDown();
 }
 
-QVariant ZahlungenTest::wert(const QString& select) const
-{
-    auto c = zweiteVerbindung();
-    QVariant w;
-    {
-        fb::Statement s(*c);
-        s.setSql(select);
-        s.execute();
-        if (s.hasRow())
-            w = s.fields(0).value();
-    }
-    c->defaultTransaction().commit();
-    return w;
-}
-
-std::map<QString, QVariant> ZahlungenTest::zeile(const QString& select) const
-{
-    auto c = zweiteVerbindung();
-    std::map<QString, QVariant> m;
-    {
-        fb::Statement s(*c);
-        s.setSql(select);
-        s.execute();
-        if (s.hasRow())
-            for (int i = 0; i < s.fieldCount(); ++i)
-                m[s.column(i).name] = s.fields(i).value();
-    }
-    c->defaultTransaction().commit();
-    return m;
-}
-
 void ZahlungenTest::rechnung(int id, int kunde, double brutto, int status) const
 {
     sql(QStringLiteral("insert into MOV_INVOICES (ID, INVNO, INVDATE, CUSTID, NAME1, TOTALGROSS, PAYSTATE, LOCKED, "

@@ -24,10 +24,6 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    // a single value of the committed data (invalid without a row)
-    QVariant wert(const QString& select) const;
-    // the columns of the first committed row of a select
-    std::map<QString, QVariant> zeile(const QString& select) const;
     // an issued invoice of the customer
     void rechnung(int id, int kunde, double brutto, int status = 10) const;
     // a payment row: id, group, invoice, customer, amount, kind (-1 empty), account

@@ -83,27 +83,6 @@ protected:
         ClientDatenbankTest::TearDown();
     }
 
-    // a single value / the first row of the committed data
-    QVariant wert(const QString& select) const
-    {
-        const auto z = zeile(select);
-        return z.empty() ? QVariant() : z.begin()->second;
-    }
-    std::map<QString, QVariant> zeile(const QString& select) const
-    {
-        auto c = zweiteVerbindung();
-        std::map<QString, QVariant> m;
-        {
-            fb::Statement s(*c);
-            s.setSql(select);
-            s.execute();
-            if (s.hasRow())
-                for (int i = 0; i < s.fieldCount(); ++i)
-                    m[s.column(i).name] = s.fields(i).value();
-        }
-        c->defaultTransaction().commit();
-        return m;
-    }
     void rechnung(int id, int kunde, double brutto, int status = 10) const
     {
         sql(QStringLiteral("insert into MOV_INVOICES (ID, INVNO, INVDATE, CUSTID, NAME1, TOTALGROSS, PAYSTATE, LOCKED, "
