@@ -3,6 +3,7 @@
 // read back by pdftotext), the clickable data with its colouring, the popup, zoom and paging.
 // Grabs of the frame are kept as pageview-*.png.
 #include "velmaro/documents/engine/tests/VorgangsTestDatenbank.h"
+#include "velmaro/output/tests/BelegDaten.h"
 #include "velmaro/output/tests/BriefpapierHilfen.h"
 
 #include "platform/report/layout/Report.h"
@@ -59,12 +60,9 @@ protected:
         Global->Anwendungsparameter->Preisformat = QStringLiteral("#,##0.00 €");
         BenutzerRecht03 = true;
         sql(QStringLiteral("update BAS_COMPANY set LAYOUT_COMPANYNAME = 'Lindner Werkzeugbau GmbH'"));
-        const QString kopf = QStringLiteral("CUSTKIND, CUSTID, ADDRESS, NAME1, NAME2, STREET, COUNTRY, ZIPCODE, CITY");
-        const QString anschrift
-            = QStringLiteral("1, 801, 'Herrn', 'Müller', 'Hans', 'Bahnhofstr. 5', 'D', '80331', 'München'");
-        QString s = QStringLiteral(
-            "insert into BAS_CUSTOMERS (ID, CUSTNO, NAME1, NAME2) values (801, 4711, 'Müller', 'Hans');"
-            "insert into BAS_SUPPLIER (ID, SUPPNO, NAME1, KREDITORNO) values (851, 77, 'Teile Schulz KG', '70001');");
+        const QString& kopf = beleg_test::KopfSpalten;
+        const QString& anschrift = beleg_test::Anschrift;
+        QString s = beleg_test::Stammdaten();
         // a quote (1001) with three lines and an order (1002) with 60, each with its texts
         for (const auto& [id, typ, zeilen] : { std::tuple { 1001, 1, 3 }, std::tuple { 1002, 2, 60 } }) {
             s += QStringLiteral("insert into MOV_ORDERS (ID, ORDERNO, ORDERTYPE, ORDERDATE, EDITDATE, LOCATION, %1, "
@@ -111,18 +109,7 @@ protected:
                      .arg(40000 + pos)
                      .arg(41000 + pos);
         // a letter and a purchase order
-        s += QStringLiteral("insert into MOV_LETTERS (ID, LETTERDATE, EDITDATE, LOCATION, %1, TEXT1, TEXT2) values "
-                            "(5001, '2026-03-04', '2026-03-04 10:00', 1, %2, 'Ihre Anfrage', 'Sehr geehrter Herr "
-                            "Müller, anbei unser Angebot.');")
-                 .arg(kopf, anschrift);
-        s += QStringLiteral(
-            "insert into MOV_PURCHASE (ID, PURCHASENO, PURCHASEDATE, EDITDATE, LOCATION, SUPPLIERID, ADDRESS, NAME1, "
-            "STREET, COUNTRY, ZIPCODE, CITY, TOTALNET, VAT1PERC, VAT1, TOTALGROSS) values (6001, 8001, '2026-03-05', "
-            "'2026-03-05 10:00', 1, 851, 'Firma', 'Teile Schulz KG', 'Industriestr. 9', 'D', '50667', 'Köln', 30, "
-            "19, 5.7, 35.7);"
-            "insert into MOV_PURCHASE_POSITIONS (ID, PURCHASEID, PURCHASENO, POSID, AMOUNT, ARTNO, ARTDESCR, PRICE, "
-            "PRICE_AD, TOTAL, TOTAL_AD, VATCODE) values (60011, 6001, 8001, 1, 3, 'B-1', 'Schraube M6 verzinkt', 10, "
-            "10, 30, 30, 1);");
+        s += beleg_test::BriefUndBestellung(QStringLiteral("Ihre Anfrage"));
         sql(s);
     }
 
