@@ -63,7 +63,7 @@ std::function<QDate()>& ArchivierungsHeute()
 }
 
 TFormDatenArchivierenDatum::TFormDatenArchivierenDatum(QWidget* parent)
-    : ui::DialogBase(parent)
+    : TFussDialog(parent)
 {
     setObjectName(QStringLiteral("FormDatenArchivierenDatum"));
     setWindowTitle(QStringLiteral("Archivierung"));
@@ -107,21 +107,6 @@ TFormDatenArchivierenDatum::TFormDatenArchivierenDatum(QWidget* parent)
         { { ActionOK, "RzBitBtnOK" }, { ActionAbbrechen, "RzBitBtnAbbrechen" } });
     setEnterAsTab(true);
     setFixedSize(314, 214);
-}
-
-void TFormDatenArchivierenDatum::FormShow()
-{
-    FussBereichGestalten(RzBackgroundFrameFooter, ImageFooter);
-}
-
-void TFormDatenArchivierenDatum::FormActivate()
-{
-    ContainerAktionBeiFocuswechsel(this, true);
-}
-
-void TFormDatenArchivierenDatum::FormDeactivate()
-{
-    ContainerAktionBeiFocuswechsel(this, false);
 }
 
 int KundenArchivierungsDatum(QDate& datum)

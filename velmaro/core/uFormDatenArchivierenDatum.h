@@ -1,7 +1,7 @@
 #pragma once
 // The question for the cut-off date before customers, suppliers or articles that were not
 // used since then are archived.
-#include "platform/ui/core/DialogBase.h"
+#include "velmaro/core/uFussDialog.h"
 
 #include <QDate>
 
@@ -13,7 +13,7 @@ namespace ui {
 class GradientPanel;
 }
 
-class TFormDatenArchivierenDatum : public ui::DialogBase
+class TFormDatenArchivierenDatum : public TFussDialog
 {
     Q_OBJECT
 public:
@@ -25,15 +25,8 @@ public:
     QLabel* LabelParamName;
     QDateEdit* RzDateTimeEditDate;
     QLabel* Label1;
-    ui::GradientPanel* RzBackgroundFrameFooter;
-    QLabel* ImageFooter;
     QAction* ActionOK;
     QAction* ActionAbbrechen;
-
-protected:
-    void FormShow() override;
-    void FormActivate() override;
-    void FormDeactivate() override;
 };
 
 // Each shows the dialog with its own explanation, preset to today minus 365 days. 1 and the

@@ -206,7 +206,7 @@ void DatenbankNeuAufbauen(const TReorganisationsZiel& z, const std::function<voi
 // ------------------------------------------------------------------------------------
 
 TFormDatenbankReorganisieren::TFormDatenbankReorganisieren(QWidget* parent)
-    : ui::DialogBase(parent)
+    : TFussDialog(parent)
 {
     setObjectName(QStringLiteral("FormDatenbankReorganisieren"));
     setWindowTitle(QStringLiteral("Datenbank reorganisieren"));
@@ -259,21 +259,6 @@ TFormDatenbankReorganisieren::TFormDatenbankReorganisieren(QWidget* parent)
     FussBereichAnlegen(*this, RzBackgroundFrameFooter, ImageFooter,
         { { ActionStarten, "RzBitBtnStarten" }, { ActionAbbrechen, "RzBitBtnAbbrechen" } });
     setFixedSize(444, 306);
-}
-
-void TFormDatenbankReorganisieren::FormShow()
-{
-    FussBereichGestalten(RzBackgroundFrameFooter, ImageFooter);
-}
-
-void TFormDatenbankReorganisieren::FormActivate()
-{
-    ContainerAktionBeiFocuswechsel(this, true);
-}
-
-void TFormDatenbankReorganisieren::FormDeactivate()
-{
-    ContainerAktionBeiFocuswechsel(this, false);
 }
 
 void TFormDatenbankReorganisieren::aktion(const QString& text)

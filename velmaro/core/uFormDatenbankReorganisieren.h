@@ -3,7 +3,7 @@
 // manager, a restore into a check copy that must open, then the copy takes the place of the
 // database. Any failure leaves the database as it was.
 #include "platform/fb/Connection.h"
-#include "platform/ui/core/DialogBase.h"
+#include "velmaro/core/uFussDialog.h"
 
 #include <functional>
 
@@ -42,7 +42,7 @@ void DatenbankNeuAufbauen(const TReorganisationsZiel& ziel, const std::function<
 // The number of other attachments to the database (a connection of its own counts them).
 int AndereAngemeldeteBenutzer(const TReorganisationsZiel& ziel);
 
-class TFormDatenbankReorganisieren : public ui::DialogBase
+class TFormDatenbankReorganisieren : public TFussDialog
 {
     Q_OBJECT
 public:
@@ -55,8 +55,6 @@ public:
     QLabel* ImageBild;
     QLabel* LabelAktionTitel;
     QLabel* LabelAktion;
-    ui::GradientPanel* RzBackgroundFrameFooter;
-    QLabel* ImageFooter;
     QAction* ActionStarten;
     QAction* ActionAbbrechen;
 
@@ -64,11 +62,6 @@ public:
     void ActionAbbrechenExecute();
     // set once a start closed and reopened the program's connection
     bool VerbindungNeuAufgebaut = false;
-
-protected:
-    void FormShow() override;
-    void FormActivate() override;
-    void FormDeactivate() override;
 
 private:
     void aktion(const QString& text);

@@ -53,7 +53,7 @@ const char* const kFernsteuerungHtml
 } // namespace
 
 TFormFernsteuerung::TFormFernsteuerung(QWidget* parent)
-    : ui::DialogBase(parent)
+    : TFussDialog(parent)
 {
     setObjectName(QStringLiteral("FormFernsteuerung"));
     setWindowTitle(QStringLiteral("Fernsteuerung"));
@@ -88,21 +88,6 @@ TFormFernsteuerung::TFormFernsteuerung(QWidget* parent)
     setFixedSize(543, 217);
 }
 
-void TFormFernsteuerung::FormShow()
-{
-    FussBereichGestalten(RzBackgroundFrameFooter, ImageFooter);
-}
-
-void TFormFernsteuerung::FormActivate()
-{
-    ContainerAktionBeiFocuswechsel(this, true);
-}
-
-void TFormFernsteuerung::FormDeactivate()
-{
-    ContainerAktionBeiFocuswechsel(this, false);
-}
-
 void TFormFernsteuerung::ActionStartenExecute()
 {
     setModalResult(mrOk);
@@ -121,7 +106,7 @@ void TFormFernsteuerung::RzURLLabel7Click()
 // ------------------------------------------------------------------------------------
 
 TFormBeschreibungen::TFormBeschreibungen(QWidget* parent)
-    : ui::DialogBase(parent)
+    : TFussDialog(parent)
 {
     setObjectName(QStringLiteral("FormBeschreibungen"));
     setWindowTitle(QStringLiteral("Beschreibung"));
@@ -148,21 +133,6 @@ TFormBeschreibungen::TFormBeschreibungen(QWidget* parent)
     FussBereichAnlegen(*this, RzBackgroundFrameFooter, ImageFooter);
     addFooterButton(ActionSchliessen, QStringLiteral("RzBitBtnSchliessen"), true);
     setFixedSize(616, 551);
-}
-
-void TFormBeschreibungen::FormShow()
-{
-    FussBereichGestalten(RzBackgroundFrameFooter, ImageFooter);
-}
-
-void TFormBeschreibungen::FormActivate()
-{
-    ContainerAktionBeiFocuswechsel(this, true);
-}
-
-void TFormBeschreibungen::FormDeactivate()
-{
-    ContainerAktionBeiFocuswechsel(this, false);
 }
 
 // ------------------------------------------------------------------------------------

@@ -1,7 +1,7 @@
 #pragma once
 // The remote-support dialog, which starts the remote-support program of the program
 // folder, and the description window it opens for "Mehr Informationen...".
-#include "platform/ui/core/DialogBase.h"
+#include "velmaro/core/uFussDialog.h"
 
 class QLabel;
 class QStackedWidget;
@@ -10,7 +10,7 @@ namespace ui {
 class GradientPanel;
 }
 
-class TFormFernsteuerung : public ui::DialogBase
+class TFormFernsteuerung : public TFussDialog
 {
     Q_OBJECT
 public:
@@ -19,37 +19,23 @@ public:
     QTextEdit* RichEditUeberschrift;
     QTextEdit* RichEditErklaerung;
     QLabel* RzURLLabel7;
-    ui::GradientPanel* RzBackgroundFrameFooter;
-    QLabel* ImageFooter;
     QAction* ActionStarten;
     QAction* ActionAbbrechen;
 
     void ActionStartenExecute();
     void ActionAbbrechenExecute();
     void RzURLLabel7Click();
-
-protected:
-    void FormShow() override;
-    void FormActivate() override;
-    void FormDeactivate() override;
 };
 
 // The window of fixed descriptions; the user sees only the page chosen.
-class TFormBeschreibungen : public ui::DialogBase
+class TFormBeschreibungen : public TFussDialog
 {
     Q_OBJECT
 public:
     explicit TFormBeschreibungen(QWidget* parent = nullptr);
 
     QStackedWidget* PageControl1;
-    ui::GradientPanel* RzBackgroundFrameFooter;
-    QLabel* ImageFooter;
     QAction* ActionSchliessen;
-
-protected:
-    void FormShow() override;
-    void FormActivate() override;
-    void FormDeactivate() override;
 };
 
 // The remote-support program of the program folder.

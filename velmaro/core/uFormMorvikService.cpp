@@ -62,7 +62,7 @@ QString ServiceEditor()
 }
 
 TFormMorvikService::TFormMorvikService(QWidget* parent)
-    : ui::DialogBase(parent)
+    : TFussDialog(parent)
 {
     setObjectName(QStringLiteral("FormMorvikService"));
     setWindowTitle(QStringLiteral("Service"));
@@ -107,18 +107,8 @@ TFormMorvikService::~TFormMorvikService() = default;
 
 void TFormMorvikService::FormShow()
 {
-    FussBereichGestalten(RzBackgroundFrameFooter, ImageFooter);
+    TFussDialog::FormShow();
     Edit1->setFocus();
-}
-
-void TFormMorvikService::FormActivate()
-{
-    ContainerAktionBeiFocuswechsel(this, true);
-}
-
-void TFormMorvikService::FormDeactivate()
-{
-    ContainerAktionBeiFocuswechsel(this, false);
 }
 
 void TFormMorvikService::erfolg(const QString& text)

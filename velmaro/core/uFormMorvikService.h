@@ -3,7 +3,7 @@
 #include "platform/fb/Query.h"
 #include "platform/fb/Script.h"
 #include "platform/fb/Transaction.h"
-#include "platform/ui/core/DialogBase.h"
+#include "velmaro/core/uFussDialog.h"
 
 #include <functional>
 #include <memory>
@@ -32,7 +32,7 @@ struct TServiceDienste
 };
 TServiceDienste& ServiceDienste();
 
-class TFormMorvikService : public ui::DialogBase
+class TFormMorvikService : public TFussDialog
 {
     Q_OBJECT
 public:
@@ -44,16 +44,12 @@ public:
     QLineEdit* Edit1;
     QPushButton* Button1;
     QPushButton* RzBitBtn2;
-    ui::GradientPanel* RzBackgroundFrameFooter;
-    QLabel* ImageFooter;
     std::unique_ptr<fb::Transaction> IB_Transaction1;
 
     void Button1Click();
 
 protected:
     void FormShow() override;
-    void FormActivate() override;
-    void FormDeactivate() override;
 
 private:
     bool skript();
