@@ -25,6 +25,7 @@
 #include "velmaro/core/uGlobalTeile.h"
 #include "velmaro/partners/uFormStammdatenTabellen.h"
 #include "velmaro/partners/uFrameDokumente.h"
+#include "velmaro/partners/uStammdatenEditoren.h"
 
 #include <QComboBox>
 #include <QGroupBox>
@@ -725,10 +726,7 @@ void TFormArtikel::FormCloseQuery(int result, bool& canClose)
         verwerfen();
         return;
     }
-    switch (ui::showMessage({ ui::Icon::Question, QStringLiteral("Daten wurden geändert..."),
-        QStringLiteral("Sie haben Änderungen an den aktuellen Daten vorgenommen.\n\r\n\rMöchten Sie diese Änderungen "
-                       "speichern?"),
-        ui::buttons(ui::Yes, ui::No, ui::Cancel) })) {
+    switch (AenderungenSpeichernFrage()) {
     case ui::Yes:
         canClose = ArtikelSpeichern();
         break;

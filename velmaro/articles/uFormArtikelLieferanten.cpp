@@ -582,10 +582,7 @@ void TFormArtikelLieferanten::FormCloseQuery(int result, bool& canClose)
     if (result == mrCancel && abbrechen_)
         return;
     if (result != mrOk && EigeneTransaktion && Geaendert) {
-        const ui::Button antwort = ui::showMessage({ ui::Icon::Question, QStringLiteral("Daten wurden geändert..."),
-            QStringLiteral("Sie haben Änderungen an den aktuellen Daten vorgenommen.\n\r\n\rMöchten Sie diese "
-                           "Änderungen speichern?"),
-            ui::buttons(ui::Yes, ui::No, ui::Cancel) });
+        const ui::Button antwort = AenderungenSpeichernFrage();
         if (antwort == ui::Cancel) {
             canClose = false;
             return;

@@ -6,6 +6,7 @@
 #include "platform/ui/core/Tag.h"
 #include "velmaro/core/uFussBereich.h"
 #include "velmaro/documents/engine/uReportDatensatz.h"
+#include "velmaro/partners/uStammdatenEditoren.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -80,10 +81,7 @@ void TFormArtikeltextEdit::FormCloseQuery(int result, bool& canClose)
     (void)result;
     if (Bestaetigt || MemoArtikeltext->toPlainText() == TextBeimZeigen)
         return;
-    switch (ui::showMessage({ ui::Icon::Question, QStringLiteral("Daten wurden geändert..."),
-        QStringLiteral("Sie haben Änderungen an den aktuellen Daten vorgenommen.\n\r\n\rMöchten Sie diese Änderungen "
-                       "speichern?"),
-        ui::buttons(ui::Yes, ui::No, ui::Cancel) })) {
+    switch (AenderungenSpeichernFrage()) {
     case ui::Yes:
         // ends as confirmed: the caller takes the text
         Bestaetigt = true;

@@ -239,7 +239,7 @@ void TFormAnsprechpartner::FormCloseQuery(int result, bool& canClose)
         verwerfen();
         return;
     }
-    switch (PartnerFormAenderungenFrage()) {
+    switch (AenderungenSpeichernFrage()) {
     case ui::Yes:
         canClose = speichern();
         break;

@@ -439,10 +439,7 @@ void TFormMitarbeiter::FormCloseQuery(int result, bool& canClose)
         const bool offen = IBOQueryBAS_EMPLOYEES->state() == fb::DataSetState::Edit
             || IBOQueryBAS_EMPLOYEES->state() == fb::DataSetState::Insert || geaendert_;
         if (offen) {
-            const ui::Button b = ui::showMessage({ ui::Icon::Question, QStringLiteral("Daten wurden geändert..."),
-                QStringLiteral("Sie haben Änderungen an den aktuellen Daten vorgenommen.\r\n\r\nMöchten Sie diese "
-                               "Änderungen speichern?"),
-                ui::buttons(ui::Yes, ui::No, ui::Cancel) });
+            const ui::Button b = AenderungenSpeichernFrage();
             if (b == ui::Cancel) {
                 canClose = false;
                 return;

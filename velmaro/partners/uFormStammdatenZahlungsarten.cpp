@@ -444,10 +444,7 @@ void TFormStammdatenZahlungsarten::FormCloseQuery(int result, bool& canClose)
     bool ok = result == mrOk;
     if (schliessenPerKnopf_) {
         // the window's close button always asks
-        const ui::Button b = ui::showMessage({ ui::Icon::Question, QStringLiteral("Daten wurden geändert..."),
-            QStringLiteral("Sie haben Änderungen an den aktuellen Daten vorgenommen.\r\n\r\nMöchten Sie diese "
-                           "Änderungen speichern?"),
-            ui::buttons(ui::Yes, ui::No, ui::Cancel) });
+        const ui::Button b = AenderungenSpeichernFrage();
         if (b == ui::Cancel) {
             canClose = false;
             return;

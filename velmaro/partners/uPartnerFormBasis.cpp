@@ -133,7 +133,7 @@ void TPartnerFormBasis::schliessenEntscheiden(
         verwerfen();
         return;
     }
-    switch (PartnerFormAenderungenFrage()) {
+    switch (AenderungenSpeichernFrage()) {
     case ui::Yes:
         canClose = sichern(false);
         break;

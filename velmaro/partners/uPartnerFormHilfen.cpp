@@ -157,14 +157,6 @@ std::pair<QAction*, QAction*> PartnerFormFussAufbauen(ui::DialogBase& form, QWid
     return { aOk, aAbbrechen };
 }
 
-ui::Button PartnerFormAenderungenFrage()
-{
-    return ui::showMessage({ ui::Icon::Question, QStringLiteral("Daten wurden geändert..."),
-        QStringLiteral("Sie haben Änderungen an den aktuellen Daten vorgenommen.\r\n\r\nMöchten Sie diese Änderungen "
-                       "speichern?"),
-        ui::buttons(ui::Yes, ui::No, ui::Cancel) });
-}
-
 bool PartnerFormEingabenSchreiben(QWidget* root)
 {
     bool ok = true;

@@ -43,8 +43,6 @@ void PartnerFormFussLinks(ui::DialogBase& form, QWidget* w);
 // to close with OK) and "Abbrechen" (F12, sets abbrechen and asks to close with cancel).
 // Returns the two actions.
 std::pair<QAction*, QAction*> PartnerFormFussAufbauen(ui::DialogBase& form, QWidget* links, bool& ok, bool& abbrechen);
-// "Daten wurden geändert...": Yes, No or Cancel
-ui::Button PartnerFormAenderungenFrage();
 // Renames the old documents folder alt to neu when the path changed and alt exists; a failed
 // rename keeps the old folder and says so. Returns neu, the path to remember.
 QString PartnerOrdnerUmbenennen(const QString& alt, const QString& neu);

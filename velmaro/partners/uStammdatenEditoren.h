@@ -47,6 +47,9 @@ bool ZeileSpeichern(fb::Query& q);
 
 // A yes/no question with the question icon
 bool FrageJaNein(const QString& caption, const QString& text);
+// "Daten wurden geändert...": whether to store the changes before the dialog closes; Yes, No
+// or Cancel
+ui::Button AenderungenSpeichernFrage();
 // An error box with the database's (or any) message
 void FehlerZeigen(const QString& caption, const QString& text);
 
