@@ -18,11 +18,6 @@ constexpr int32_t kCodeDecompressFailed = 112;
 
 constexpr native::WCHAR kNameLZNT1Standard[] = u"LZNT1 standard";
 
-CompressionFactory* FindFactory(basement::FactoryGroupList* factories)
-{
-    return basement::FindGroupFactory<CompressionFactory>(factories, basement::kCompressionRegistryGuid);
-}
-
 const basement::GroupImplementation<CBaseCompression> kImplementations[] = {
     { CompressionLZNT1Standard, [] { return basement::StaticName(kNameLZNT1Standard); },
         &basement::CreateObject<CBaseCompression, CLZNT1Standard> },
@@ -105,19 +100,15 @@ int32_t CNativeCompression::Decompress(
 
 bool RegisterCompressions(basement::FactoryGroupList* factories, const basement::ResourceDefinitionList* definitions)
 {
-    CompressionFactory* factory = FindFactory(factories);
-    if (factory == nullptr)
-        return false;
     // false also when it was registered before
-    return basement::RegisterGroupImplementations(
-               *factory, basement::kCompressionRegistryGuid, kImplementations, definitions)
+    return basement::RegisterInGroup<CompressionFactory>(
+               factories, basement::kCompressionRegistryGuid, kImplementations, definitions)
         == 1;
 }
 
 void UnregisterCompressions(basement::FactoryGroupList* factories)
 {
-    if (CompressionFactory* factory = FindFactory(factories))
-        factory->Unregister(CompressionLZNT1Standard);
+    basement::UnregisterFromGroup<CompressionFactory>(factories, basement::kCompressionRegistryGuid, kImplementations);
 }
 
 } // namespace compression

@@ -23,11 +23,6 @@ const basement::GroupImplementation<CBaseEncryption> kImplementations[] = {
     { EncryptionAES256, [] { return StaticName(kName256); }, &basement::CreateObject<CBaseEncryption, CAESCFB256> },
 };
 
-EncryptionFactory* FindFactory(basement::FactoryGroupList* factories)
-{
-    return basement::FindGroupFactory<EncryptionFactory>(factories, basement::kEncryptionRegistryGuid);
-}
-
 } // namespace
 
 CBaseEncryption::~CBaseEncryption()
@@ -132,20 +127,13 @@ int32_t CAESCFBBase::Decrypt(const void* data, uint32_t dataLength, const void* 
 
 int RegisterEncryptions(basement::FactoryGroupList* factories, const basement::ResourceDefinitionList* definitions)
 {
-    EncryptionFactory* factory = FindFactory(factories);
-    if (factory == nullptr)
-        return 0;
-    return basement::RegisterGroupImplementations(
-        *factory, basement::kEncryptionRegistryGuid, kImplementations, definitions);
+    return basement::RegisterInGroup<EncryptionFactory>(
+        factories, basement::kEncryptionRegistryGuid, kImplementations, definitions);
 }
 
 void UnregisterEncryptions(basement::FactoryGroupList* factories)
 {
-    EncryptionFactory* factory = FindFactory(factories);
-    if (factory == nullptr)
-        return;
-    for (const auto& impl : kImplementations)
-        factory->Unregister(impl.id);
+    basement::UnregisterFromGroup<EncryptionFactory>(factories, basement::kEncryptionRegistryGuid, kImplementations);
 }
 
 } // namespace encryption
