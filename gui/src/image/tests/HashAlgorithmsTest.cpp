@@ -32,47 +32,38 @@ size_t DigestSize(Algo a)
     return 0;
 }
 
+// One algorithm's digest of data, fed in pieces of 'step' bytes (0: all at once).
+template<class Context>
+void Digest(void (*init)(Context&), void (*update)(Context&, const uint8_t*, uint32_t),
+    void (*finish)(uint8_t*, Context&), const std::vector<uint8_t>& data, size_t step, uint8_t* digest)
+{
+    Context ctx;
+    init(ctx);
+    if (step == 0)
+        update(ctx, data.data(), static_cast<uint32_t>(data.size()));
+    else
+        for (size_t pos = 0; pos < data.size(); pos += step)
+            update(ctx, data.data() + pos, static_cast<uint32_t>(std::min(step, data.size() - pos)));
+    finish(digest, ctx);
+}
+
 // Our digest of data, fed in pieces of 'step' bytes (0: all at once).
 std::string Ours(Algo a, const std::vector<uint8_t>& data, size_t step = 0)
 {
     uint8_t d[64];
-    auto feed = [&](auto& ctx, auto update) {
-        size_t pos = 0;
-        if (step == 0)
-            update(ctx, data.data(), static_cast<uint32_t>(data.size()));
-        else
-            for (; pos < data.size(); pos += step)
-                update(ctx, data.data() + pos, static_cast<uint32_t>(std::min(step, data.size() - pos)));
-    };
     switch (a) {
-    case Algo::Md5: {
-        Md5Context c;
-        Md5Init(c);
-        feed(c, Md5Update);
-        Md5Final(d, c);
+    case Algo::Md5:
+        Digest(Md5Init, Md5Update, Md5Final, data, step, d);
         break;
-    }
-    case Algo::Sha1: {
-        Sha1Context c;
-        Sha1Init(c);
-        feed(c, Sha1Update);
-        Sha1Final(d, c);
+    case Algo::Sha1:
+        Digest(Sha1Init, Sha1Update, Sha1Final, data, step, d);
         break;
-    }
-    case Algo::Sha256: {
-        Sha256Context c;
-        Sha256Init(c);
-        feed(c, Sha256Update);
-        Sha256Final(d, c);
+    case Algo::Sha256:
+        Digest(Sha256Init, Sha256Update, Sha256Final, data, step, d);
         break;
-    }
-    case Algo::Sha512: {
-        Sha512Context c;
-        Sha512Init(c);
-        feed(c, Sha512Update);
-        Sha512Final(d, c);
+    case Algo::Sha512:
+        Digest(Sha512Init, Sha512Update, Sha512Final, data, step, d);
         break;
-    }
     }
     char hex[129];
     ToHex(d, DigestSize(a), hex);
