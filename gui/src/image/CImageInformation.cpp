@@ -40,14 +40,9 @@ native::NTSTATUS ExportTexts(const std::vector<basement::CUString>& list, bool t
 {
     if (list.empty())
         return native::STATUS_SUCCESS;
-    array = static_cast<native::UNICODE_STRING*>(
-        native::AllocateExportMemory(sizeof(native::UNICODE_STRING) * list.size(), taskMemory));
-    if (!array) {
-        count = 0;
-        return native::STATUS_INSUFFICIENT_RESOURCES;
-    }
-    std::memset(static_cast<void*>(array), 0, sizeof(native::UNICODE_STRING) * list.size());
-    count = static_cast<uint32_t>(list.size());
+    const native::NTSTATUS st = native::AllocateExportArray(list.size(), taskMemory, array, count);
+    if (st != native::STATUS_SUCCESS)
+        return st;
     if (!fill)
         return native::STATUS_SUCCESS;
     for (size_t i = 0; i < list.size(); ++i) {
@@ -56,6 +51,17 @@ native::NTSTATUS ExportTexts(const std::vector<basement::CUString>& list, bool t
             return st;
     }
     return native::STATUS_SUCCESS;
+}
+
+// The records of the objects in a new export array, filled up to the first failure.
+template<class Object, class Record>
+native::NTSTATUS ExportEach(const std::vector<std::unique_ptr<Object>>& list,
+    native::NTSTATUS (Object::*exportOne)(Record*, bool) const, bool taskMemory, uint32_t& count, Record*& array)
+{
+    native::NTSTATUS result = native::AllocateExportArray(list.size(), taskMemory, array, count);
+    for (size_t i = 0; i < list.size() && result == native::STATUS_SUCCESS; ++i)
+        result = (list[i].get()->*exportOne)(&array[i], taskMemory);
+    return result;
 }
 
 void FreeTexts(uint32_t& count, native::UNICODE_STRING*& array, bool taskMemory)
@@ -297,30 +303,10 @@ native::NTSTATUS CImageInformation::Export(ImageInformationData* out, bool taskM
         if (result != native::STATUS_SUCCESS)
             break;
     }
-    if (result == native::STATUS_SUCCESS) {
-        const size_t driveBytes = sizeof(ImageDriveData) * drives_.size();
-        out->drives = static_cast<ImageDriveData*>(native::AllocateExportMemory(driveBytes, taskMemory));
-        if (!out->drives) {
-            result = native::STATUS_INSUFFICIENT_RESOURCES;
-        } else {
-            std::memset(static_cast<void*>(out->drives), 0, driveBytes);
-            out->driveCount = static_cast<uint32_t>(drives_.size());
-            for (size_t i = 0; i < drives_.size() && result == native::STATUS_SUCCESS; ++i)
-                result = drives_[i]->ExportImageDrive(&out->drives[i], taskMemory);
-        }
-    }
-    if (result == native::STATUS_SUCCESS) {
-        const size_t volumeBytes = sizeof(ImageVolumeData) * volumes_.size();
-        out->volumes = static_cast<ImageVolumeData*>(native::AllocateExportMemory(volumeBytes, taskMemory));
-        if (!out->volumes) {
-            result = native::STATUS_INSUFFICIENT_RESOURCES;
-        } else {
-            std::memset(static_cast<void*>(out->volumes), 0, volumeBytes);
-            out->volumeCount = static_cast<uint32_t>(volumes_.size());
-            for (size_t i = 0; i < volumes_.size() && result == native::STATUS_SUCCESS; ++i)
-                result = volumes_[i]->ExportImageVolume(&out->volumes[i], taskMemory);
-        }
-    }
+    if (result == native::STATUS_SUCCESS)
+        result = ExportEach(drives_, &CImageDrive::ExportImageDrive, taskMemory, out->driveCount, out->drives);
+    if (result == native::STATUS_SUCCESS)
+        result = ExportEach(volumes_, &CImageVolume::ExportImageVolume, taskMemory, out->volumeCount, out->volumes);
     const bool fill = result == native::STATUS_SUCCESS;
     for (const auto& [list, count, array] : { std::tuple { &masks1_, &out->maskCount1, &out->masks1 },
              std::tuple { &masks2_, &out->maskCount2, &out->masks2 },

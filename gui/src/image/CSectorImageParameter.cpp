@@ -15,19 +15,6 @@ bool IsLetter(uint16_t c)
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
 
-// a zeroed array of count records; count 0 still gets an (empty) array
-template<class T> native::NTSTATUS AllocateArray(size_t count, bool taskMemory, T*& array, uint32_t& countField)
-{
-    array = static_cast<T*>(native::AllocateExportMemory(sizeof(T) * count, taskMemory));
-    if (!array) {
-        countField = 0;
-        return native::STATUS_INSUFFICIENT_RESOURCES;
-    }
-    std::memset(static_cast<void*>(array), 0, sizeof(T) * count);
-    countField = static_cast<uint32_t>(count);
-    return native::STATUS_SUCCESS;
-}
-
 template<class T> T* AllocateOne(bool taskMemory)
 {
     T* one = static_cast<T*>(native::AllocateExportMemory(sizeof(T), taskMemory));
@@ -38,7 +25,7 @@ template<class T> T* AllocateOne(bool taskMemory)
 
 native::NTSTATUS ExportNumbers(const std::vector<uint32_t>& numbers, bool taskMemory, uint32_t*& array, uint32_t& count)
 {
-    const native::NTSTATUS st = AllocateArray(numbers.size(), taskMemory, array, count);
+    const native::NTSTATUS st = native::AllocateExportArray(numbers.size(), taskMemory, array, count);
     if (st == native::STATUS_SUCCESS && !numbers.empty())
         std::memcpy(array, numbers.data(), numbers.size() * sizeof(uint32_t));
     return st;
@@ -47,7 +34,7 @@ native::NTSTATUS ExportNumbers(const std::vector<uint32_t>& numbers, bool taskMe
 native::NTSTATUS ExportLetters(
     const std::map<uint32_t, uint16_t>& letters, bool taskMemory, ObjectLetterEntry*& array, uint32_t& count)
 {
-    const native::NTSTATUS st = AllocateArray(letters.size(), taskMemory, array, count);
+    const native::NTSTATUS st = native::AllocateExportArray(letters.size(), taskMemory, array, count);
     if (st != native::STATUS_SUCCESS)
         return st;
     size_t i = 0;
@@ -67,7 +54,7 @@ void ExportRegion(const storage::CRegion& region, storage::RegionData& out)
 template<class Live, class Data>
 native::NTSTATUS ExportEach(const std::vector<Live*>& list, bool taskMemory, Data*& array, uint32_t& count)
 {
-    native::NTSTATUS st = AllocateArray(list.size(), taskMemory, array, count);
+    native::NTSTATUS st = native::AllocateExportArray(list.size(), taskMemory, array, count);
     for (size_t i = 0; i < list.size() && st == native::STATUS_SUCCESS; ++i)
         st = list[i]->Export(&array[i], taskMemory);
     return st;
@@ -76,7 +63,7 @@ native::NTSTATUS ExportEach(const std::vector<Live*>& list, bool taskMemory, Dat
 native::NTSTATUS ExportRegions(
     const std::vector<storage::CRegion*>& list, bool taskMemory, storage::RegionData*& array, uint32_t& count)
 {
-    const native::NTSTATUS st = AllocateArray(list.size(), taskMemory, array, count);
+    const native::NTSTATUS st = native::AllocateExportArray(list.size(), taskMemory, array, count);
     if (st == native::STATUS_SUCCESS)
         for (size_t i = 0; i < list.size(); ++i)
             ExportRegion(*list[i], array[i]);
@@ -285,7 +272,7 @@ native::NTSTATUS CTargetSourceLinkage::Export(LinkageData* record, bool taskMemo
     if (!imageLetters.empty())
         st = ExportLetters(imageLetters, taskMemory, record->imageLetters, record->imageLetterCount);
     if (st == native::STATUS_SUCCESS && !liveLetters.empty()) {
-        st = AllocateArray(liveLetters.size(), taskMemory, record->liveLetters, record->liveLetterCount);
+        st = native::AllocateExportArray(liveLetters.size(), taskMemory, record->liveLetters, record->liveLetterCount);
         size_t i = 0;
         for (auto it = liveLetters.begin(); st == native::STATUS_SUCCESS && it != liveLetters.end(); ++it, ++i) {
             LiveLetterEntry& entry = record->liveLetters[i];
@@ -375,12 +362,12 @@ native::NTSTATUS CSectorImageParameter::Export(BaseImageParameterData* record, b
     if (st == native::STATUS_SUCCESS && !driveLetters.empty())
         st = ExportLetters(driveLetters, taskMemory, detail->letters, detail->letterCount);
     if (st == native::STATUS_SUCCESS && !convertInfos.empty()) {
-        st = AllocateArray(convertInfos.size(), taskMemory, detail->converts, detail->convertCount);
+        st = native::AllocateExportArray(convertInfos.size(), taskMemory, detail->converts, detail->convertCount);
         for (size_t i = 0; i < convertInfos.size() && st == native::STATUS_SUCCESS; ++i)
             st = convertInfos[i].Export(&detail->converts[i], taskMemory);
     }
     if (st == native::STATUS_SUCCESS && !linkages.empty()) {
-        st = AllocateArray(linkages.size(), taskMemory, detail->linkages, detail->linkageCount);
+        st = native::AllocateExportArray(linkages.size(), taskMemory, detail->linkages, detail->linkageCount);
         for (size_t i = 0; i < linkages.size() && st == native::STATUS_SUCCESS; ++i)
             st = linkages[i].Export(&detail->linkages[i], taskMemory);
     }
