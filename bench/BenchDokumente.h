@@ -2,6 +2,8 @@
 // The document benchmarks: a copy of the client database and the program's start-up around
 // the engine (German workstation, a clerk logged in, messages written to stderr).
 #include "bench/BenchDatabase.h"
+#include "platform/fb/Statement.h"
+#include "platform/fb/Transaction.h"
 #include "platform/ui/core/Message.h"
 #include "testing/ClientDatabase.h"
 #include "velmaro/core/uAnwendungsparameter.h"
@@ -11,6 +13,7 @@
 #include <QLocale>
 
 #include <filesystem>
+#include <initializer_list>
 
 namespace bench {
 
@@ -21,6 +24,27 @@ inline void clientKopie(fb::Connection& c, const char* path)
         testing_support::clientTemplatePath(), path, std::filesystem::copy_options::overwrite_existing);
     configure(c, path);
     c.connect();
+}
+
+// a fresh copy of the client database at path with the statements (UTF-8) and then the
+// execute block, when one is given, run and committed in one transaction
+inline void clientKopieFuellen(
+    const char* path, std::initializer_list<const char*> anweisungen, const QString& block = {})
+{
+    fb::Connection c;
+    clientKopie(c, path);
+    fb::Transaction t(c);
+    fb::Statement s(c, &t);
+    s.setParamCheck(false); // the blocks' own variables are written with ":"
+    for (const char* sql : anweisungen) {
+        s.setSql(QString::fromUtf8(sql));
+        s.execute();
+    }
+    if (!block.isEmpty()) {
+        s.setSql(block);
+        s.execute();
+    }
+    t.commit();
 }
 
 // the settings object and the main data module on the database at path; false when the

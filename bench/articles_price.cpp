@@ -22,20 +22,13 @@ namespace {
 
 int create(const char* path, int anzahl)
 {
-    fb::Connection c;
-    bench::clientKopie(c, path);
-    fb::Transaction t(c);
-    fb::Statement s(c, &t);
-    s.setParamCheck(false);
-    s.setSql(QStringLiteral(
-        "execute block as declare i integer = 1; begin while (i <= %1) do begin "
-        "insert into BAS_ARTICLES (ID, ARTNO, DESCRIPTION, DEFAULTPRICE) values (:i, lpad(:i, 6, '0'), "
-        "'Artikel ' || :i, 1 + mod(:i, 997) / 100.0); "
-        "insert into BAS_ARTICLES_PRICES (ID, ARTID, RATELISTID, CUSTID, AMOUNT, PRICE, LOCATION) values (:i, :i, 0, "
-        "-100, 1, 1 + mod(:i, 997) / 100.0, 1000); i = i + 1; end end")
-                 .arg(anzahl));
-    s.execute();
-    t.commit();
+    bench::clientKopieFuellen(path, {},
+        QStringLiteral(
+            "execute block as declare i integer = 1; begin while (i <= %1) do begin insert into BAS_ARTICLES (ID, "
+            "ARTNO, DESCRIPTION, DEFAULTPRICE) values (:i, lpad(:i, 6, '0'), 'Artikel ' || :i, 1 + mod(:i, 997) / "
+            "100.0); insert into BAS_ARTICLES_PRICES (ID, ARTID, RATELISTID, CUSTID, AMOUNT, PRICE, LOCATION) values "
+            "(:i, :i, 0, -100, 1, 1 + mod(:i, 997) / 100.0, 1000); i = i + 1; end end")
+            .arg(anzahl));
     std::printf("created %d articles\n", anzahl);
     return 0;
 }

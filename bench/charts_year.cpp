@@ -24,27 +24,17 @@ const QDate kHeute(2026, 6, 15);
 
 int create(const char* path, int anzahl)
 {
-    fb::Connection c;
-    bench::clientKopie(c, path);
-    fb::Transaction t(c);
-    fb::Statement s(c, &t);
-    s.setParamCheck(false);
-    s.setSql(QStringLiteral(
-        "execute block as declare i integer = 1; declare j integer; begin "
-        "i = 2000; while (i <= 2040) do begin update or insert into SYS_YEARS (ID) values (:i) matching (ID); i = i + "
-        "1; end "
-        "insert into SUP_ARTCATEGORIES (ID, LABEL) values (1, 'Eins'); "
-        "i = 1; while (i <= 100) do begin insert into BAS_ARTICLES (ID, ARTNO, DESCRIPTION, ARTCATEGORY) values "
-        "(:i, lpad(:i, 6, '0'), 'Artikel ' || :i, iif(mod(:i, 2) = 0, 1, null)); i = i + 1; end "
-        "i = 1; while (i <= %1) do begin "
-        "insert into MOV_INVOICES (ID, INVNO, INVDATE, TOTALNET, GROSSPROFIT) values (:i, :i, "
-        "dateadd(-mod(:i, 3650) day to date '2026-12-31'), 40 + mod(:i, 97), 10); "
-        "j = 1; while (j <= 4) do begin insert into MOV_INVOICES_POSITIONS (ID, INVID, ARTID, AMOUNT, TOTAL) values "
-        "(:i * 4 + :j, :i, 1 + mod(:i + :j, 100), 1, 10 + :j); j = j + 1; end "
-        "i = i + 1; end end")
-                 .arg(anzahl));
-    s.execute();
-    t.commit();
+    bench::clientKopieFuellen(path, {},
+        QStringLiteral("execute block as declare i integer = 1; declare j integer; begin i = 2000; while (i <= 2040) "
+                       "do begin update or insert into SYS_YEARS (ID) values (:i) matching (ID); i = i + 1; end insert "
+                       "into SUP_ARTCATEGORIES (ID, LABEL) values (1, 'Eins'); i = 1; while (i <= 100) do begin insert "
+                       "into BAS_ARTICLES (ID, ARTNO, DESCRIPTION, ARTCATEGORY) values (:i, lpad(:i, 6, '0'), 'Artikel "
+                       "' || :i, iif(mod(:i, 2) = 0, 1, null)); i = i + 1; end i = 1; while (i <= %1) do begin insert "
+                       "into MOV_INVOICES (ID, INVNO, INVDATE, TOTALNET, GROSSPROFIT) values (:i, :i, dateadd(-mod(:i, "
+                       "3650) day to date '2026-12-31'), 40 + mod(:i, 97), 10); j = 1; while (j <= 4) do begin insert "
+                       "into MOV_INVOICES_POSITIONS (ID, INVID, ARTID, AMOUNT, TOTAL) values (:i * 4 + :j, :i, 1 + "
+                       "mod(:i + :j, 100), 1, 10 + :j); j = j + 1; end i = i + 1; end end")
+            .arg(anzahl));
     std::printf("created %d invoices with %d lines\n", anzahl, anzahl * 4);
     return 0;
 }

@@ -32,39 +32,30 @@ constexpr int AuftragBasis = 7000000, LieferscheinBasis = 8000000, RechnungBasis
 
 int create(const char* path, int auftraege, int zeilen)
 {
-    fb::Connection c;
-    bench::clientKopie(c, path);
-    fb::Transaction t(c);
-    fb::Statement s(c, &t);
-    s.setParamCheck(false);
-    for (const char* sql : {
-             "update or insert into SYS_OPTIONS (ID, OPTIONVALUE) values (33, '1') matching (ID)",
-             "update or insert into SYS_OPTIONS (ID, OPTIONVALUE) values (36, '1') matching (ID)",
-             "insert into BAS_EMPLOYEES (ID, ADDRESS, NAME1, NAME2) values (7, 'Frau', 'Muster', 'Erika')",
-             "insert into SUP_PAYCONDITIONS (ID, LABEL, KIND, PAYDAYS, PAYED, REMINDDAYS1, REMINDDAYS2, "
-             "REMINDDAYS3, REMINDDAYS4) values (11, 'Standard', 1, 14, 0, 7, 10, 14, 21)",
-             "insert into BAS_CUSTOMERS (ID, CUSTNO, CUSTKIND, NAME1, STREET, COUNTRY, ZIPCODE, CITY, DELNAME1, "
-             "DELSTREET, DELCOUNTRY, DELZIPCODE, DELCITY, INVNAME1, INVSTREET, INVCOUNTRY, INVZIPCODE, INVCITY, "
-             "PAYCONDITIONS, VATFREE) values (501, 501, 1, 'Kunde GmbH', 'Ring 1', 'D', '10115', 'Berlin', 'Kunde "
-             "GmbH', 'Ring 1', 'D', '10115', 'Berlin', 'Kunde GmbH', 'Ring 1', 'D', '10115', 'Berlin', 11, 0)",
-         }) {
-        s.setSql(QString::fromUtf8(sql));
-        s.execute();
-    }
-    s.setSql(QStringLiteral(
-        "execute block as declare o integer = 0; declare p integer; begin while (o < %1) do begin "
-        "insert into MOV_ORDERS (ID, ORDERNO, ORDERTYPE, ORDERDATE, CUSTID, CUSTKIND, NAME1, PAYCONDITION, "
-        "DELCONDITION, ORDERCATEGORY, ORDERDELSTATE, PRICEKIND, LOCATION) values (%3 + :o, %3 + :o, 2, 'today', 501, "
-        "1, 'Kunde GmbH', 11, 0, 0, 0, 0, 1000); p = 1; while (p <= %2) do begin "
-        "insert into MOV_ORDERS_POSITIONS (ID, ORDERID, ORDERNO, POSID, ARTNO, ARTDESCR, AMOUNT, INPUTAMOUNT, "
-        "DELAMOUNT, DELINPUTAMOUNT, PRICENET, PRICENET_AD, PRICEGROSS, PRICEGROSS_AD, PURCHASEPRICE, VATCODE) "
-        "values (%3 + :o * 1000 + :p, %3 + :o, %3 + :o, :p, 'A-' || :p, 'Artikel ' || :p, 1 + mod(:p, 3), 1 + "
-        "mod(:p, 3), 0, 0, 10, 10, 11.9, 11.9, 6, 1); p = p + 1; end o = o + 1; end end")
-                 .arg(auftraege)
-                 .arg(zeilen)
-                 .arg(AuftragBasis));
-    s.execute();
-    t.commit();
+    bench::clientKopieFuellen(path,
+        {
+            "update or insert into SYS_OPTIONS (ID, OPTIONVALUE) values (33, '1') matching (ID)",
+            "update or insert into SYS_OPTIONS (ID, OPTIONVALUE) values (36, '1') matching (ID)",
+            "insert into BAS_EMPLOYEES (ID, ADDRESS, NAME1, NAME2) values (7, 'Frau', 'Muster', 'Erika')",
+            "insert into SUP_PAYCONDITIONS (ID, LABEL, KIND, PAYDAYS, PAYED, REMINDDAYS1, REMINDDAYS2, "
+            "REMINDDAYS3, REMINDDAYS4) values (11, 'Standard', 1, 14, 0, 7, 10, 14, 21)",
+            "insert into BAS_CUSTOMERS (ID, CUSTNO, CUSTKIND, NAME1, STREET, COUNTRY, ZIPCODE, CITY, DELNAME1, "
+            "DELSTREET, DELCOUNTRY, DELZIPCODE, DELCITY, INVNAME1, INVSTREET, INVCOUNTRY, INVZIPCODE, INVCITY, "
+            "PAYCONDITIONS, VATFREE) values (501, 501, 1, 'Kunde GmbH', 'Ring 1', 'D', '10115', 'Berlin', 'Kunde "
+            "GmbH', 'Ring 1', 'D', '10115', 'Berlin', 'Kunde GmbH', 'Ring 1', 'D', '10115', 'Berlin', 11, 0)",
+        },
+        QStringLiteral(
+            "execute block as declare o integer = 0; declare p integer; begin while (o < %1) do begin insert into "
+            "MOV_ORDERS (ID, ORDERNO, ORDERTYPE, ORDERDATE, CUSTID, CUSTKIND, NAME1, PAYCONDITION, DELCONDITION, "
+            "ORDERCATEGORY, ORDERDELSTATE, PRICEKIND, LOCATION) values (%3 + :o, %3 + :o, 2, 'today', 501, 1, 'Kunde "
+            "GmbH', 11, 0, 0, 0, 0, 1000); p = 1; while (p <= %2) do begin insert into MOV_ORDERS_POSITIONS (ID, "
+            "ORDERID, ORDERNO, POSID, ARTNO, ARTDESCR, AMOUNT, INPUTAMOUNT, DELAMOUNT, DELINPUTAMOUNT, PRICENET, "
+            "PRICENET_AD, PRICEGROSS, PRICEGROSS_AD, PURCHASEPRICE, VATCODE) values (%3 + :o * 1000 + :p, %3 + :o, %3 "
+            "+ :o, :p, 'A-' || :p, 'Artikel ' || :p, 1 + mod(:p, 3), 1 + mod(:p, 3), 0, 0, 10, 10, 11.9, 11.9, 6, 1); "
+            "p = p + 1; end o = o + 1; end end")
+            .arg(auftraege)
+            .arg(zeilen)
+            .arg(AuftragBasis));
     std::printf("created %d orders of %d lines\n", auftraege, zeilen);
     return 0;
 }

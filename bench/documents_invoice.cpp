@@ -32,32 +32,24 @@ constexpr long SkriptBasis = 5000000;
 
 int create(const char* path)
 {
-    fb::Connection c;
-    bench::clientKopie(c, path);
-    fb::Transaction t(c);
-    fb::Statement s(c, &t);
-    s.setParamCheck(false);
-    for (const char* sql : {
-             "update or insert into SYS_OPTIONS (ID, OPTIONVALUE) values (6, '11') matching (ID)",
-             "update or insert into SYS_OPTIONS (ID, OPTIONVALUE) values (7, '21') matching (ID)",
-             "update or insert into SYS_OPTIONS (ID, OPTIONVALUE) values (30, '1') matching (ID)",
-             "update or insert into SYS_OPTIONS (ID, OPTIONVALUE) values (33, '1') matching (ID)",
-             "update or insert into SYS_OPTIONS (ID, OPTIONVALUE) values (36, '1') matching (ID)",
-             "insert into BAS_EMPLOYEES (ID, ADDRESS, NAME1, NAME2) values (7, 'Frau', 'Muster', 'Erika')",
-             "insert into SUP_PAYCONDITIONS (ID, LABEL, KIND, PAYDAYS, PAYED, REMINDDAYS1, REMINDDAYS2, "
-             "REMINDDAYS3, REMINDDAYS4) values (11, 'Standard', 1, 14, 0, 7, 10, 14, 21)",
-             "insert into SUP_DELCONDITIONS (ID, LABEL) values (21, 'Frei Haus')",
-             "insert into BAS_CUSTOMERS (ID, CUSTNO, CUSTKIND, ADDRESS, NAME1, STREET, COUNTRY, ZIPCODE, CITY, "
-             "INVNAME1, INVSTREET, INVCOUNTRY, INVZIPCODE, INVCITY, DELNAME1, DELSTREET, DELCOUNTRY, DELZIPCODE, "
-             "DELCITY, PAYCONDITIONS, DELCONDITIONS, VATFREE) values (501, 501, 1, 'Firma', 'Kunde GmbH', 'Ring 1', "
-             "'D', '10115', 'Berlin', 'Kunde GmbH', 'Ring 1', 'D', '10115', 'Berlin', 'Kunde GmbH', 'Ring 1', 'D', "
-             "'10115', 'Berlin', 11, 21, 0)",
-             "insert into BAS_ARTICLES (ID, ARTNO, DESCRIPTION, DEFAULTPRICE) values (601, 'A-601', 'Schraube', 10)",
-         }) {
-        s.setSql(QString::fromUtf8(sql));
-        s.execute();
-    }
-    t.commit();
+    bench::clientKopieFuellen(path,
+        {
+            "update or insert into SYS_OPTIONS (ID, OPTIONVALUE) values (6, '11') matching (ID)",
+            "update or insert into SYS_OPTIONS (ID, OPTIONVALUE) values (7, '21') matching (ID)",
+            "update or insert into SYS_OPTIONS (ID, OPTIONVALUE) values (30, '1') matching (ID)",
+            "update or insert into SYS_OPTIONS (ID, OPTIONVALUE) values (33, '1') matching (ID)",
+            "update or insert into SYS_OPTIONS (ID, OPTIONVALUE) values (36, '1') matching (ID)",
+            "insert into BAS_EMPLOYEES (ID, ADDRESS, NAME1, NAME2) values (7, 'Frau', 'Muster', 'Erika')",
+            "insert into SUP_PAYCONDITIONS (ID, LABEL, KIND, PAYDAYS, PAYED, REMINDDAYS1, REMINDDAYS2, "
+            "REMINDDAYS3, REMINDDAYS4) values (11, 'Standard', 1, 14, 0, 7, 10, 14, 21)",
+            "insert into SUP_DELCONDITIONS (ID, LABEL) values (21, 'Frei Haus')",
+            "insert into BAS_CUSTOMERS (ID, CUSTNO, CUSTKIND, ADDRESS, NAME1, STREET, COUNTRY, ZIPCODE, CITY, "
+            "INVNAME1, INVSTREET, INVCOUNTRY, INVZIPCODE, INVCITY, DELNAME1, DELSTREET, DELCOUNTRY, DELZIPCODE, "
+            "DELCITY, PAYCONDITIONS, DELCONDITIONS, VATFREE) values (501, 501, 1, 'Firma', 'Kunde GmbH', 'Ring 1', "
+            "'D', '10115', 'Berlin', 'Kunde GmbH', 'Ring 1', 'D', '10115', 'Berlin', 'Kunde GmbH', 'Ring 1', 'D', "
+            "'10115', 'Berlin', 11, 21, 0)",
+            "insert into BAS_ARTICLES (ID, ARTNO, DESCRIPTION, DEFAULTPRICE) values (601, 'A-601', 'Schraube', 10)",
+        });
     std::printf("created\n");
     return 0;
 }

@@ -37,42 +37,31 @@ constexpr Komponente Komponenten[] = { { 602, "2", 2 }, { 611, "3", 3 }, { 612, 
 
 int create(const char* path, long anzahl)
 {
-    fb::Connection c;
-    bench::clientKopie(c, path);
-    fb::Transaction t(c);
-    fb::Statement s(c, &t);
-    s.setParamCheck(false);
-    for (const char* sql : {
-             "insert into BAS_ARTICLES (ID, ARTNO, STOCKKIND) values (601, 'STL-601', 3)",
-             "insert into BAS_ARTICLES (ID, ARTNO, STOCKKIND) values (602, 'K-602', 2)",
-             "insert into BAS_ARTICLES (ID, ARTNO, STOCKKIND) values (610, 'BG-610', 3)",
-             "insert into BAS_ARTICLES (ID, ARTNO, STOCKKIND) values (611, 'K-611', 2)",
-             "insert into BAS_ARTICLES (ID, ARTNO, STOCKKIND) values (612, 'K-612', 1)",
-             "insert into BAS_ARTICLES_MATERIAL (ID, ARTID, ARTIDCONT, QUANTITY, POSID) values (701, 601, 602, 2, 1)",
-             "insert into BAS_ARTICLES_MATERIAL (ID, ARTID, ARTIDCONT, QUANTITY, POSID) values (702, 601, 610, 1, 2)",
-             "insert into BAS_ARTICLES_MATERIAL (ID, ARTID, ARTIDCONT, QUANTITY, POSID) values (703, 610, 611, 3, 1)",
-             "insert into BAS_ARTICLES_MATERIAL (ID, ARTID, ARTIDCONT, QUANTITY, POSID) values (704, 610, 612, 0.5, 2)",
-             "insert into MOV_ORDERS (ID, ORDERNO, ORDERTYPE, ORDERDATE, EDITDATE, LOCATION) values (1001, 5001, 2, "
-             "'today', 'now', 1)",
-             "insert into MOV_DELIVERIES (ID, DELNO, DELDATE, EDITDATE, LOCATION) values (3001, 7001, 'today', 'now', "
-             "1)",
-         }) {
-        s.setSql(QString::fromUtf8(sql));
-        s.execute();
-    }
-    s.setSql(QStringLiteral(
-        "execute block as declare i integer = 0; begin while (i < %1) do begin "
-        "insert into MOV_ORDERS_POSITIONS (ID, ORDERID, ORDERNO, POSID, ARTID, INPUTAMOUNT, AMOUNT) values "
-        "(%2 + :i, %3, 5001, :i + 1, 601, 1 + mod(:i, 5), 1 + mod(:i, 5)); "
-        "insert into MOV_DELIVERIES_POSITIONS (ID, DELID, POSID, ORDPOSID, ORDERNO, INPUTAMOUNT, AMOUNT) values "
-        "(%2 + :i, %4, :i + 1, %2 + :i, 5001, 1 + mod(:i, 5), 1 + mod(:i, 5)); "
-        "i = i + 1; end end")
-                 .arg(anzahl)
-                 .arg(ZeilenBasis)
-                 .arg(Auftrag)
-                 .arg(Lieferschein));
-    s.execute();
-    t.commit();
+    bench::clientKopieFuellen(path,
+        {
+            "insert into BAS_ARTICLES (ID, ARTNO, STOCKKIND) values (601, 'STL-601', 3)",
+            "insert into BAS_ARTICLES (ID, ARTNO, STOCKKIND) values (602, 'K-602', 2)",
+            "insert into BAS_ARTICLES (ID, ARTNO, STOCKKIND) values (610, 'BG-610', 3)",
+            "insert into BAS_ARTICLES (ID, ARTNO, STOCKKIND) values (611, 'K-611', 2)",
+            "insert into BAS_ARTICLES (ID, ARTNO, STOCKKIND) values (612, 'K-612', 1)",
+            "insert into BAS_ARTICLES_MATERIAL (ID, ARTID, ARTIDCONT, QUANTITY, POSID) values (701, 601, 602, 2, 1)",
+            "insert into BAS_ARTICLES_MATERIAL (ID, ARTID, ARTIDCONT, QUANTITY, POSID) values (702, 601, 610, 1, 2)",
+            "insert into BAS_ARTICLES_MATERIAL (ID, ARTID, ARTIDCONT, QUANTITY, POSID) values (703, 610, 611, 3, 1)",
+            "insert into BAS_ARTICLES_MATERIAL (ID, ARTID, ARTIDCONT, QUANTITY, POSID) values (704, 610, 612, 0.5, 2)",
+            "insert into MOV_ORDERS (ID, ORDERNO, ORDERTYPE, ORDERDATE, EDITDATE, LOCATION) values (1001, 5001, 2, "
+            "'today', 'now', 1)",
+            "insert into MOV_DELIVERIES (ID, DELNO, DELDATE, EDITDATE, LOCATION) values (3001, 7001, 'today', 'now', "
+            "1)",
+        },
+        QStringLiteral("execute block as declare i integer = 0; begin while (i < %1) do begin insert into "
+                       "MOV_ORDERS_POSITIONS (ID, ORDERID, ORDERNO, POSID, ARTID, INPUTAMOUNT, AMOUNT) values (%2 + "
+                       ":i, %3, 5001, :i + 1, 601, 1 + mod(:i, 5), 1 + mod(:i, 5)); insert into "
+                       "MOV_DELIVERIES_POSITIONS (ID, DELID, POSID, ORDPOSID, ORDERNO, INPUTAMOUNT, AMOUNT) values (%2 "
+                       "+ :i, %4, :i + 1, %2 + :i, 5001, 1 + mod(:i, 5), 1 + mod(:i, 5)); i = i + 1; end end")
+            .arg(anzahl)
+            .arg(ZeilenBasis)
+            .arg(Auftrag)
+            .arg(Lieferschein));
     std::printf("created %ld lines\n", anzahl);
     return 0;
 }

@@ -30,40 +30,28 @@ constexpr long ArtikelBasis = 100000;
 
 int create(const char* path, long anzahl)
 {
-    fb::Connection c;
-    bench::clientKopie(c, path);
-    fb::Transaction t(c);
-    fb::Statement s(c, &t);
-    s.setParamCheck(false);
-    for (const char* sql : {
-             "insert into BAS_CUSTOMERS (ID, CUSTNO, NAME1) values (9001, 9001, 'Bench Kunde')",
-             "insert into BAS_SUPPLIER (ID, SUPPNO, NAME1) values (9002, 9002, 'Bench Lieferant')",
-             "insert into MOV_ORDERS (ID, ORDERNO, ORDERTYPE, CUSTID, NAME1, ORDERDATE, LOCATION) values (9003, "
-             "99003, 2, 9001, 'Bench Kunde', 'today', 1)",
-             "insert into MOV_PURCHASE (ID, PURCHASENO, SUPPLIERID, NAME1, PURCHASESTATE, LOCKED, LOCATION, "
-             "PURCHASEDATE) values (9004, 99004, 9002, 'Bench Lieferant', 10, 1, 1, 'today')",
-         }) {
-        s.setSql(QString::fromUtf8(sql));
-        s.execute();
-    }
-    s.setSql(QStringLiteral(
-        "execute block as declare i integer = 0; begin while (i < %1) do begin "
-        "insert into BAS_ARTICLES (ID, ARTNO, DESCRIPTION, STOCKKIND, PURCHASEPRICE, DEFAULTPRICE, VATCODE, "
-        "STOCK_MINIMUM) values (%2 + :i, 'L-' || lpad(:i, 7, '0'), 'Lagerartikel ' || :i, 2, 1 + mod(:i, 50), "
-        "2 + mod(:i, 70), 1, mod(:i, 10)); "
-        "insert into MOV_STOCKMOVEMENTS (ID, LOCATION, ARTID, MOVDATE, AMOUNT, DESCRIPTION) values "
-        "(2 * (%2 + :i), 1, %2 + :i, 'today', 10 + mod(:i, 7), 'Anfang'); "
-        "insert into MOV_STOCKMOVEMENTS (ID, LOCATION, ARTID, MOVDATE, AMOUNT, DESCRIPTION) values "
-        "(2 * (%2 + :i) + 1, 1, %2 + :i, 'today', -mod(:i, 3), 'Abgang'); "
-        "insert into MOV_ORDERS_POSITIONS (ID, ORDERID, ORDERNO, POSID, ARTID, INPUTAMOUNT, DELINPUTAMOUNT, "
-        "AMOUNT, DELCOMPLETE) values (%2 + :i, 9003, 99003, :i + 1, %2 + :i, 3, 1, 3, 0); "
-        "insert into MOV_PURCHASE_POSITIONS (ID, PURCHASEID, PURCHASENO, POSID, ARTID, AMOUNT, DELAMOUNT, "
-        "DELCOMPLETE) values (%2 + :i, 9004, 99004, :i + 1, %2 + :i, 5, 2, 0); "
-        "i = i + 1; end end")
-                 .arg(anzahl)
-                 .arg(ArtikelBasis));
-    s.execute();
-    t.commit();
+    bench::clientKopieFuellen(path,
+        {
+            "insert into BAS_CUSTOMERS (ID, CUSTNO, NAME1) values (9001, 9001, 'Bench Kunde')",
+            "insert into BAS_SUPPLIER (ID, SUPPNO, NAME1) values (9002, 9002, 'Bench Lieferant')",
+            "insert into MOV_ORDERS (ID, ORDERNO, ORDERTYPE, CUSTID, NAME1, ORDERDATE, LOCATION) values (9003, "
+            "99003, 2, 9001, 'Bench Kunde', 'today', 1)",
+            "insert into MOV_PURCHASE (ID, PURCHASENO, SUPPLIERID, NAME1, PURCHASESTATE, LOCKED, LOCATION, "
+            "PURCHASEDATE) values (9004, 99004, 9002, 'Bench Lieferant', 10, 1, 1, 'today')",
+        },
+        QStringLiteral(
+            "execute block as declare i integer = 0; begin while (i < %1) do begin insert into BAS_ARTICLES (ID, "
+            "ARTNO, DESCRIPTION, STOCKKIND, PURCHASEPRICE, DEFAULTPRICE, VATCODE, STOCK_MINIMUM) values (%2 + :i, 'L-' "
+            "|| lpad(:i, 7, '0'), 'Lagerartikel ' || :i, 2, 1 + mod(:i, 50), 2 + mod(:i, 70), 1, mod(:i, 10)); insert "
+            "into MOV_STOCKMOVEMENTS (ID, LOCATION, ARTID, MOVDATE, AMOUNT, DESCRIPTION) values (2 * (%2 + :i), 1, %2 "
+            "+ :i, 'today', 10 + mod(:i, 7), 'Anfang'); insert into MOV_STOCKMOVEMENTS (ID, LOCATION, ARTID, MOVDATE, "
+            "AMOUNT, DESCRIPTION) values (2 * (%2 + :i) + 1, 1, %2 + :i, 'today', -mod(:i, 3), 'Abgang'); insert into "
+            "MOV_ORDERS_POSITIONS (ID, ORDERID, ORDERNO, POSID, ARTID, INPUTAMOUNT, DELINPUTAMOUNT, AMOUNT, "
+            "DELCOMPLETE) values (%2 + :i, 9003, 99003, :i + 1, %2 + :i, 3, 1, 3, 0); insert into "
+            "MOV_PURCHASE_POSITIONS (ID, PURCHASEID, PURCHASENO, POSID, ARTID, AMOUNT, DELAMOUNT, DELCOMPLETE) values "
+            "(%2 + :i, 9004, 99004, :i + 1, %2 + :i, 5, 2, 0); i = i + 1; end end")
+            .arg(anzahl)
+            .arg(ArtikelBasis));
     std::printf("created %ld articles\n", anzahl);
     return 0;
 }
