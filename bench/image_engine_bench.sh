@@ -43,19 +43,7 @@ tool="$build/bench/image_engine_tool"
 # the fixture disk: an MBR with one ext4 partition of 2 GiB at 1 MiB, half filled
 mkdir -p "$work"
 disk="$work/disk.img"
-if [[ ! -f "$disk" ]]; then
-    rm -rf "$work/tree"
-    mkdir -p "$work/tree"
-    "$build/bench/image_corpus" "$work/corpus.bin" "$corpus_mib"
-    split -b 64M -d "$work/corpus.bin" "$work/tree/corpus."
-    rm -f "$work/corpus.bin"
-    truncate -s $((offset + (partition_mib << 20) + offset)) "$disk.new"
-    printf 'label: dos\nlabel-id: 0x6a1f00d5\nstart=2048,size=%d,type=83\n' $((partition_mib * 2048)) |
-        sfdisk -q "$disk.new"
-    mke2fs -q -F -t ext4 -L BENCHEXT -E offset=$offset -d "$work/tree" "$disk.new" "${partition_mib}M"
-    rm -rf "$work/tree"
-    mv "$disk.new" "$disk"
-fi
+bench_fixture_disk "$disk" "$build/bench/image_corpus" "$corpus_mib" "$partition_mib" 0x6a1f00d5
 
 # what the peers read
 loop=""

@@ -15,7 +15,7 @@
 # (bench/mount_source_tool, 10 readers of 1 MiB requests). Needs root.
 # Usage: bench/image_mount_bench.sh <build dir> [work dir]
 set -euo pipefail
-root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 build="${1:?build dir}"
 work="${2:-/tmp/image-mount-bench}"
 runs=${RUNS:-5}
@@ -39,19 +39,7 @@ mountd="$build/gui/src/mountd/halvard-mountd"
 # the fixture disk: an MBR with one ext4 partition of 1 GiB at 1 MiB
 mkdir -p "$work"
 disk="$work/disk.img"
-if [[ ! -f "$disk" ]]; then
-    rm -rf "$work/tree"
-    mkdir -p "$work/tree"
-    "$build/bench/image_corpus" "$work/corpus.bin" "$corpus_mib"
-    split -b 64M -d "$work/corpus.bin" "$work/tree/corpus."
-    rm -f "$work/corpus.bin"
-    truncate -s $((offset + (partition_mib << 20) + offset)) "$disk.new"
-    printf 'label: dos\nlabel-id: 0x6a1f00d6\nstart=2048,size=%d,type=83\n' $((partition_mib * 2048)) |
-        sfdisk -q "$disk.new"
-    mke2fs -q -F -t ext4 -L BENCHEXT -E offset=$offset -d "$work/tree" "$disk.new" "${partition_mib}M"
-    rm -rf "$work/tree"
-    mv "$disk.new" "$disk"
-fi
+bench_fixture_disk "$disk" "$build/bench/image_corpus" "$corpus_mib" "$partition_mib" 0x6a1f00d6
 
 images="$work/images"
 rm -rf "$images"

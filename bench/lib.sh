@@ -116,3 +116,26 @@ bench_throughput_line() {
         "$1" "$2" "$(awk "BEGIN{print $mib / ($2 > 0 ? $2 : 1e-9)}")" "$3" "$4" \
         "$(awk "BEGIN{print $mib / ($4 > 0 ? $4 : 1e-9)}")" "$(awk "BEGIN{print $2 / ($4 > 0 ? $4 : 1e-9)}")"
 }
+
+# bench_fixture_disk DISK CORPUS_TOOL CORPUS_MIB PARTITION_MIB DISK_ID
+# The fixture disk of the imaging benchmarks, made once and kept: an MBR (disk id DISK_ID)
+# with one ext4 partition labelled BENCHEXT of PARTITION_MIB MiB at 1 MiB and 1 MiB free
+# behind it, holding CORPUS_MIB MiB of the corpus tool's mixed corpus in files of 64 MiB.
+# Its files are made beside DISK and removed once it stands.
+bench_fixture_disk() {
+    local disk=$1 corpus=$2 corpus_mib=$3 partition_mib=$4 id=$5
+    local dir offset=$((1 << 20))
+    [[ -f "$disk" ]] && return 0
+    dir=$(dirname "$disk")
+    rm -rf "$dir/tree"
+    mkdir -p "$dir/tree"
+    "$corpus" "$dir/corpus.bin" "$corpus_mib"
+    split -b 64M -d "$dir/corpus.bin" "$dir/tree/corpus."
+    rm -f "$dir/corpus.bin"
+    truncate -s $((offset + (partition_mib << 20) + offset)) "$disk.new"
+    printf 'label: dos\nlabel-id: %s\nstart=2048,size=%d,type=83\n' "$id" $((partition_mib * 2048)) |
+        sfdisk -q "$disk.new"
+    mke2fs -q -F -t ext4 -L BENCHEXT -E offset=$offset -d "$dir/tree" "$disk.new" "${partition_mib}M"
+    rm -rf "$dir/tree"
+    mv "$disk.new" "$disk"
+}
