@@ -718,25 +718,8 @@ void TFormArtikel::FormCloseQuery(int result, bool& canClose)
     (void)result;
     const bool ok = ok_, abbrechen = abbrechen_;
     ok_ = abbrechen_ = false;
-    if (ok) {
-        canClose = ArtikelSpeichern();
-        return;
-    }
-    if (abbrechen) {
-        verwerfen();
-        return;
-    }
-    switch (AenderungenSpeichernFrage()) {
-    case ui::Yes:
-        canClose = ArtikelSpeichern();
-        break;
-    case ui::No:
-        verwerfen();
-        break;
-    default:
-        canClose = false;
-        break;
-    }
+    SchliessenEntscheiden(
+        ok, abbrechen, canClose, [this](bool) { return ArtikelSpeichern(); }, [this] { verwerfen(); });
 }
 
 bool ArtikelRechtPruefen(bool meldungZeigen)

@@ -231,25 +231,8 @@ void TFormAnsprechpartner::FormCloseQuery(int result, bool& canClose)
     const bool ok = ok_, abbrechen = abbrechen_;
     ok_ = abbrechen_ = false;
     PartnerFormEingabenSchreiben(this);
-    if (ok) {
-        canClose = speichern();
-        return;
-    }
-    if (abbrechen || !bearbeitet()) {
-        verwerfen();
-        return;
-    }
-    switch (AenderungenSpeichernFrage()) {
-    case ui::Yes:
-        canClose = speichern();
-        break;
-    case ui::No:
-        verwerfen();
-        break;
-    default:
-        canClose = false;
-        break;
-    }
+    SchliessenEntscheiden(
+        ok, abbrechen || !bearbeitet(), canClose, [this](bool) { return speichern(); }, [this] { verwerfen(); });
 }
 
 namespace {

@@ -125,25 +125,7 @@ void TPartnerFormBasis::schliessenEntscheiden(
             q.cancel();
         rollbackEigene();
     };
-    if (ok) {
-        canClose = sichern(true);
-        return;
-    }
-    if (abbrechen) {
-        verwerfen();
-        return;
-    }
-    switch (AenderungenSpeichernFrage()) {
-    case ui::Yes:
-        canClose = sichern(false);
-        break;
-    case ui::No:
-        verwerfen();
-        break;
-    default:
-        canClose = false;
-        break;
-    }
+    SchliessenEntscheiden(ok, abbrechen, canClose, sichern, verwerfen);
 }
 
 void TPartnerFormBasis::datenquellenLeeren()

@@ -53,6 +53,30 @@ ui::Button AenderungenSpeichernFrage()
         ui::buttons(ui::Yes, ui::No, ui::Cancel) });
 }
 
+void SchliessenEntscheiden(bool perOk, bool perAbbrechen, bool& canClose,
+    const std::function<bool(bool perOk)>& speichern, const std::function<void()>& verwerfen)
+{
+    if (perOk) {
+        canClose = speichern(true);
+        return;
+    }
+    if (perAbbrechen) {
+        verwerfen();
+        return;
+    }
+    switch (AenderungenSpeichernFrage()) {
+    case ui::Yes:
+        canClose = speichern(false);
+        break;
+    case ui::No:
+        verwerfen();
+        break;
+    default:
+        canClose = false;
+        break;
+    }
+}
+
 void FehlerZeigen(const QString& caption, const QString& text)
 {
     ui::showMessage({ ui::Icon::Error, caption, text, ui::buttons(ui::Ok) });
