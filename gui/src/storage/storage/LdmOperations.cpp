@@ -37,6 +37,21 @@ template<class Request> uint32_t CStorageLib::ChangeThroughClient(Request reques
     return result;
 }
 
+template<class Request> NTSTATUS CStorageLib::ChangeListedDisk(const CDrive* drive, Request request)
+{
+    CSMember& shared = CSMember::GetInstance();
+    if (!shared.client)
+        return STATUS_UNSUCCESSFUL;
+    shared.client->Refresh();
+    volumeclient::CDisk disk;
+    if (!FindLdmDisk(drive, disk))
+        return STATUS_UNSUCCESSFUL;
+    if (ChangeThroughClient([&](volumeclient::CVolumeClient& c) { return request(c, disk); })
+        != volumeclient::ERROR_SUCCESS)
+        return STATUS_UNSUCCESSFUL;
+    return STATUS_SUCCESS;
+}
+
 NTSTATUS CStorageLib::AfterDynamicChange(CDrive* drive, uint64_t size, uint16_t letter, CVolume** created)
 {
     CVolume* appeared = nullptr;
@@ -54,15 +69,10 @@ NTSTATUS CStorageLib::ConvertDiskToDynamic(CDrive* drive)
         return Invalid(__LINE__);
     if (drive->kind == DriveKindDynamic)
         return STATUS_SUCCESS;
-    CSMember& shared = CSMember::GetInstance();
-    if (!shared.client)
-        return STATUS_UNSUCCESSFUL;
-    shared.client->Refresh();
-    volumeclient::CDisk disk;
-    if (!FindLdmDisk(drive, disk))
-        return STATUS_UNSUCCESSFUL;
-    if (ChangeThroughClient([&](auto& c) { return c.ConvertDiskToDynamic(disk); }) != volumeclient::ERROR_SUCCESS)
-        return STATUS_UNSUCCESSFUL;
+    const NTSTATUS changed = ChangeListedDisk(drive,
+        [](volumeclient::CVolumeClient& c, const volumeclient::CDisk& disk) { return c.ConvertDiskToDynamic(disk); });
+    if (changed != STATUS_SUCCESS)
+        return changed;
     const basement::CUString name = drive->GetDeviceName();
     Refresh(nullptr, nullptr, 0);
     return WriteBootCode(name);
@@ -74,15 +84,12 @@ NTSTATUS CStorageLib::CreateVolumeOnDisk(CDrive* drive, uint64_t size, uint16_t 
         *created = nullptr;
     if (!drive || drive->kind != DriveKindDynamic || size < drive->GetAlignmentUnit())
         return Invalid(__LINE__);
-    CSMember& shared = CSMember::GetInstance();
-    if (!shared.client)
-        return STATUS_UNSUCCESSFUL;
-    shared.client->Refresh();
-    volumeclient::CDisk disk;
-    if (!FindLdmDisk(drive, disk))
-        return STATUS_UNSUCCESSFUL;
-    if (ChangeThroughClient([&](auto& c) { return c.CreateSimpleVolume(disk, size); }) != volumeclient::ERROR_SUCCESS)
-        return STATUS_UNSUCCESSFUL;
+    const NTSTATUS changed
+        = ChangeListedDisk(drive, [size](volumeclient::CVolumeClient& c, const volumeclient::CDisk& disk) {
+              return c.CreateSimpleVolume(disk, size);
+          });
+    if (changed != STATUS_SUCCESS)
+        return changed;
     return AfterDynamicChange(drive, size, letter, created);
 }
 
@@ -238,17 +245,11 @@ NTSTATUS CStorageLib::SendLdmDiskRequest(CDrive* drive)
 {
     if (!drive)
         return Invalid(__LINE__);
-    CSMember& shared = CSMember::GetInstance();
-    if (!shared.client)
-        return STATUS_UNSUCCESSFUL;
-    shared.client->Refresh();
-    volumeclient::CDisk disk;
-    if (!FindLdmDisk(drive, disk))
-        return STATUS_UNSUCCESSFUL;
-    if (ChangeThroughClient([&](auto& c) { return c.DiskOperation(disk); }) != volumeclient::ERROR_SUCCESS)
-        return STATUS_UNSUCCESSFUL;
-    Refresh(nullptr, nullptr, 0);
-    return STATUS_SUCCESS;
+    const NTSTATUS changed = ChangeListedDisk(
+        drive, [](volumeclient::CVolumeClient& c, const volumeclient::CDisk& disk) { return c.DiskOperation(disk); });
+    if (changed == STATUS_SUCCESS)
+        Refresh(nullptr, nullptr, 0);
+    return changed;
 }
 
 NTSTATUS CStorageLib::SendLdmVolumeRequest(CVolume* volume)
