@@ -128,7 +128,8 @@ public:
     static NTSTATUS AlignToDeviceCylinder(native::HANDLE device, uint64_t start, uint64_t* length);
     // The entry the partition at offset uses, or (create mode) the one a new partition of
     // the length given will use: an empty entry only, and only where the partition lies in
-    // free space; code 4 and 0xC0000001 when there is none.
+    // free space; code 4 and 0xC0000001 when there is none, STATUS_INVALID_PARAMETER
+    // without a device.
     static NTSTATUS FindLayoutSlotEx(
         native::HANDLE device, uint64_t offset, uint64_t length, bool create, NativeLayout& layout, LayoutSlot& slot);
     static NTSTATUS CreatePartitionNative(native::HANDLE device, uint64_t start, uint64_t length, uint8_t type);

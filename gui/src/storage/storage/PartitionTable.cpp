@@ -351,6 +351,8 @@ NTSTATUS CStorageLib::FindLayoutSlotEx(
     HANDLE device, uint64_t offset, uint64_t length, bool create, NativeLayout& layout, LayoutSlot& slot)
 {
     slot = LayoutSlot {};
+    if (!device)
+        return Fail(STATUS_INVALID_PARAMETER, __LINE__, basement::ErrorInvalidParameter);
     NTSTATUS s = ReadLayout(device, layout);
     if (s != STATUS_SUCCESS)
         return s;
@@ -402,8 +404,6 @@ NTSTATUS CStorageLib::FindLayoutSlotEx(
 
 NTSTATUS CStorageLib::CreatePartitionNative(HANDLE device, uint64_t start, uint64_t length, uint8_t type)
 {
-    if (!device)
-        return Fail(STATUS_INVALID_PARAMETER, __LINE__, basement::ErrorInvalidParameter);
     NativeLayout layout;
     LayoutSlot slot;
     NTSTATUS s = FindLayoutSlotEx(device, start, length, true, layout, slot);
@@ -470,8 +470,6 @@ NTSTATUS CStorageLib::CreatePartitionNative(HANDLE device, uint64_t start, uint6
 
 NTSTATUS CStorageLib::DeletePartitionNative(HANDLE device, uint64_t start)
 {
-    if (!device)
-        return Fail(STATUS_INVALID_PARAMETER, __LINE__, basement::ErrorInvalidParameter);
     NativeLayout layout;
     LayoutSlot slot;
     NTSTATUS s = FindLayoutSlotEx(device, start, 0, false, layout, slot);
@@ -515,8 +513,6 @@ NTSTATUS CStorageLib::DeletePartitionNative(HANDLE device, uint64_t start)
 
 NTSTATUS CStorageLib::SetActivePartitionNative(HANDLE device, uint64_t start)
 {
-    if (!device)
-        return Fail(STATUS_INVALID_PARAMETER, __LINE__, basement::ErrorInvalidParameter);
     NativeLayout layout;
     LayoutSlot slot;
     NTSTATUS s = FindLayoutSlotEx(device, start, 0, false, layout, slot);
@@ -539,8 +535,6 @@ NTSTATUS CStorageLib::SetActivePartitionNative(HANDLE device, uint64_t start)
 
 NTSTATUS CStorageLib::GrowPartitionNative(HANDLE device, uint64_t start, uint64_t bytes)
 {
-    if (!device)
-        return Fail(STATUS_INVALID_PARAMETER, __LINE__, basement::ErrorInvalidParameter);
     NativeLayout layout;
     LayoutSlot slot;
     NTSTATUS s = FindLayoutSlotEx(device, start, 0, false, layout, slot);

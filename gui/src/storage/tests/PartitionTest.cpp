@@ -14,6 +14,7 @@
 
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <regex>
 
 using namespace storage;
@@ -151,6 +152,21 @@ TEST(PartitionAlign, EndMovesToTheNextUnit)
         uint64_t length = c.length;
         CStorageLib::AlignPartitionEnd(c.unit, c.start, length);
         EXPECT_EQ(length, c.expected) << c.unit << " " << c.start << " " << c.length;
+    }
+}
+
+TEST(PartitionNative, EveryTableChangeRefusesAMissingDevice)
+{
+    const std::function<native::NTSTATUS()> changes[] = {
+        [] { return CStorageLib::CreatePartitionNative(nullptr, kMiB, 8 * kMiB, 0x83); },
+        [] { return CStorageLib::DeletePartitionNative(nullptr, kMiB); },
+        [] { return CStorageLib::SetActivePartitionNative(nullptr, kMiB); },
+        [] { return CStorageLib::GrowPartitionNative(nullptr, kMiB, kMiB); },
+    };
+    for (size_t i = 0; i < std::size(changes); ++i) {
+        basement::CErrorInformation::GetInstance().Reset();
+        EXPECT_EQ(changes[i](), native::STATUS_INVALID_PARAMETER) << i;
+        EXPECT_EQ(basement::CErrorInformation::GetInstance().GetCode(), basement::ErrorInvalidParameter) << i;
     }
 }
 
