@@ -382,7 +382,7 @@ std::shared_ptr<CImageObjectSource::Block> CImageObjectSource::Find(uint32_t obj
 }
 
 native::NTSTATUS CImageObjectSource::Load(
-    const Piece& piece, uint64_t position, std::shared_ptr<Block>& block, std::vector<std::shared_ptr<Block>>& fetch)
+    const Piece& piece, uint64_t position, std::shared_ptr<Block>& block, bool ahead)
 {
     auto b = std::make_shared<Block>();
     BlockReadResult& r = b->result;
@@ -424,72 +424,19 @@ native::NTSTATUS CImageObjectSource::Load(
     if (b->zero) {
         b->data.reset();
         b->state = Block::State::Ready;
-    } else if (b->fd >= 0) {
-        b->state = Block::State::Fetching;
-        fetch.push_back(b);
+    } else if (b->fd < 0 && r.flags == BlockRecordPlain) {
+        // read as it is stored: nothing left to do
+        b->state = Block::State::Ready;
     } else {
-        Stored(b);
+        b->state = Block::State::Queued;
+        queue.push_back(b);
+        // a block stored as it is that a read needs now is read by that read itself
+        if (ahead || (r.flags & (BlockRecordCompressed | BlockRecordEnciphered)))
+            work.notify_one();
     }
     cache.push_back(b);
     block = std::move(b);
     return native::STATUS_SUCCESS;
-}
-
-void CImageObjectSource::Stored(const std::shared_ptr<Block>& b)
-{
-    const uint8_t flags = b->result.flags;
-    if (flags == BlockRecordPlain) {
-        // stored as it is: nothing to decode
-        b->state = Block::State::Ready;
-        return;
-    }
-    b->state = Block::State::Queued;
-    queue.push_back(b);
-    // only coded blocks are worth waking a helper for
-    if (flags & (BlockRecordCompressed | BlockRecordEnciphered))
-        work.notify_one();
-}
-
-native::NTSTATUS CImageObjectSource::Fetch(std::vector<std::shared_ptr<Block>>& fetch)
-{
-    if (fetch.empty())
-        return native::STATUS_SUCCESS;
-    // each block's buffer is this read's alone until the block leaves Fetching
-    std::vector<bool> read(fetch.size(), false);
-    for (size_t i = 0; i < fetch.size(); ++i) {
-        Block& b = *fetch[i];
-        const uint32_t n = b.result.dataLength;
-        uint32_t done = 0;
-        while (done < n) {
-            const ssize_t got
-                = ::pread(b.fd, b.data.get() + done, n - done, static_cast<off_t>(b.result.dataPosition + done));
-            if (got < 0 && errno == EINTR)
-                continue;
-            if (got <= 0)
-                break;
-            done += static_cast<uint32_t>(got);
-        }
-        read[i] = done == n;
-        // what the block leaves of the buffer reads as zeros, as from the reader
-        if (read[i])
-            std::memset(b.data.get() + n, 0, BlockEntryBufferSize - n);
-    }
-    native::NTSTATUS status = native::STATUS_SUCCESS;
-    std::lock_guard<std::mutex> g(lock);
-    for (size_t i = 0; i < fetch.size(); ++i) {
-        if (read[i]) {
-            Stored(fetch[i]);
-        } else {
-            // the next read tries again
-            fetch[i]->state = Block::State::Failed;
-            cache.erase(std::find(cache.begin(), cache.end(), fetch[i]));
-            status = native::STATUS_IO_DEVICE_ERROR;
-        }
-    }
-    fetch.clear();
-    if (waiting > 0)
-        decoded.notify_all();
-    return status;
 }
 
 void CImageObjectSource::Trim()
@@ -497,7 +444,7 @@ void CImageObjectSource::Trim()
     size_t done = 0;
     for (const std::shared_ptr<Block>& b : cache)
         done += b->state == Block::State::Ready;
-    while (done > kCachedBlocks) {
+    while (done > kCachedBlocks + kAheadBlocks) {
         auto oldest = cache.end();
         for (auto it = cache.begin(); it != cache.end(); ++it)
             if ((*it)->state == Block::State::Ready && (oldest == cache.end() || (*it)->lastUse < (*oldest)->lastUse))
@@ -513,12 +460,28 @@ void CImageObjectSource::Trim()
     }
 }
 
-native::NTSTATUS CImageObjectSource::Decode(Block& b)
+native::NTSTATUS CImageObjectSource::Process(Block& b)
 {
-    if (b.zero)
+    const BlockReadResult& r = b.result;
+    if (b.fd >= 0) {
+        // the stored bytes, read from the split file into the block's buffer
+        const uint32_t n = r.dataLength;
+        uint32_t done = 0;
+        while (done < n) {
+            const ssize_t got = ::pread(b.fd, b.data.get() + done, n - done, static_cast<off_t>(r.dataPosition + done));
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0)
+                return native::STATUS_IO_DEVICE_ERROR;
+            done += static_cast<uint32_t>(got);
+        }
+        // what the block leaves of the buffer reads as zeros, as from the reader
+        std::memset(b.data.get() + n, 0, BlockEntryBufferSize - n);
+        b.fd = -1;
+    }
+    if (r.flags == BlockRecordPlain)
         return native::STATUS_SUCCESS;
     thread_local std::vector<uint8_t> scratch(BlockEntryBufferSize);
-    const BlockReadResult& r = b.result;
     BlockEntry entry {};
     entry.buffer = b.data.get();
     BlockDescriptor* d = &entry.descriptor;
@@ -539,13 +502,13 @@ native::NTSTATUS CImageObjectSource::Decode(Block& b)
     return native::STATUS_SUCCESS;
 }
 
-void CImageObjectSource::DecodeQueued(std::unique_lock<std::mutex>& g)
+void CImageObjectSource::ProcessQueued(std::unique_lock<std::mutex>& g, std::deque<std::shared_ptr<Block>>::iterator at)
 {
-    std::shared_ptr<Block> b = std::move(queue.front());
-    queue.pop_front();
+    std::shared_ptr<Block> b = std::move(*at);
+    queue.erase(at);
     b->state = Block::State::Decoding;
     g.unlock();
-    const native::NTSTATUS status = Decode(*b);
+    const native::NTSTATUS status = Process(*b);
     g.lock();
     if (status == native::STATUS_SUCCESS) {
         b->state = Block::State::Ready;
@@ -565,36 +528,44 @@ void CImageObjectSource::Help()
         work.wait(g, [&] { return stopping || !queue.empty(); });
         if (stopping)
             return;
-        DecodeQueued(g);
+        ProcessQueued(g, queue.begin());
     }
 }
 
-native::NTSTATUS CImageObjectSource::Plan(
-    uint64_t& offset, uint8_t*& out, size_t& length, std::vector<Use>& uses, std::vector<std::shared_ptr<Block>>& fetch)
+const CImageObjectSource::Piece* CImageObjectSource::PieceAt(uint64_t offset) const
 {
-    size_t loaded = 0;
     auto piece
         = std::upper_bound(pieces.begin(), pieces.end(), offset, [](uint64_t at, const Piece& p) { return at < p.at; });
+    if (piece == pieces.begin())
+        return nullptr;
+    const Piece& p = *std::prev(piece);
+    return offset < p.at + p.length ? &p : nullptr;
+}
+
+native::NTSTATUS CImageObjectSource::Plan(uint64_t& offset, uint8_t*& out, size_t& length, std::vector<Use>& uses)
+{
+    size_t loaded = 0;
     while (length > 0 && loaded < kRoundBlocks) {
-        if (piece == pieces.begin())
+        const Piece* p = PieceAt(offset);
+        if (!p) {
+            if (!pieces.empty() && offset >= pieces.back().at + pieces.back().length) {
+                // past the last piece: nothing is stored there
+                std::memset(out, 0, length);
+                out += length;
+                offset += length;
+                length = 0;
+                break;
+            }
             return native::STATUS_IO_DEVICE_ERROR;
-        const Piece& p = *std::prev(piece);
-        if (offset >= p.at + p.length) {
-            // past the last piece: nothing is stored there
-            std::memset(out, 0, length);
-            out += length;
-            offset += length;
-            length = 0;
-            break;
         }
-        uint64_t n = std::min<uint64_t>(length, p.at + p.length - offset);
-        if (p.object == 0) {
+        uint64_t n = std::min<uint64_t>(length, p->at + p->length - offset);
+        if (p->object == 0) {
             std::memset(out, 0, n);
         } else {
-            const uint64_t position = p.objectOffset + (offset - p.at);
-            std::shared_ptr<Block> block = Find(p.object, position);
+            const uint64_t position = p->objectOffset + (offset - p->at);
+            std::shared_ptr<Block> block = Find(p->object, position);
             if (!block) {
-                const native::NTSTATUS status = Load(p, position, block, fetch);
+                const native::NTSTATUS status = Load(*p, position, block, false);
                 if (status != native::STATUS_SUCCESS)
                     return status;
                 ++loaded;
@@ -607,11 +578,47 @@ native::NTSTATUS CImageObjectSource::Plan(
         out += n;
         offset += n;
         length -= n;
-        if (offset >= p.at + p.length)
-            ++piece;
     }
-    Trim();
     return native::STATUS_SUCCESS;
+}
+
+void CImageObjectSource::ReadAhead(uint64_t start, uint64_t end)
+{
+    // a read far from where the last ones ended starts a stream of its own; reads under
+    // way side by side arrive in any order within the kernel's read-ahead
+    if (start > streamEnd + kStreamSlack || start + kStreamSlack < streamEnd) {
+        streamEnd = end;
+        aheadEnd = end;
+        return;
+    }
+    streamEnd = std::max(streamEnd, end);
+    uint64_t at = std::max(aheadEnd, streamEnd);
+    const uint64_t to = std::min(size, streamEnd + kAheadBytes);
+    // in steps, so that the helpers get several blocks at once, up to the disk's end
+    if (at >= to || (to - at < kAheadStep && to < size))
+        return;
+    size_t loaded = 0;
+    while (at < to && loaded < kAheadBlocks) {
+        const Piece* p = PieceAt(at);
+        if (!p)
+            break;
+        uint64_t n = p->at + p->length - at;
+        if (p->object != 0) {
+            const uint64_t position = p->objectOffset + (at - p->at);
+            std::shared_ptr<Block> block = Find(p->object, position);
+            if (!block) {
+                // a block that cannot be found now is left to the read that needs it
+                if (Load(*p, position, block, true) != native::STATUS_SUCCESS)
+                    break;
+                ++loaded;
+                // the newest: the blocks used longest ago are dropped before it
+                block->lastUse = ++useCount;
+            }
+            n = std::min(n, block->start + block->length - position);
+        }
+        at += n;
+    }
+    aheadEnd = at;
 }
 
 native::NTSTATUS CImageObjectSource::Read(uint64_t offset, void* buffer, size_t length)
@@ -633,38 +640,37 @@ native::NTSTATUS CImageObjectSource::Read(uint64_t offset, void* buffer, size_t 
         offset += n;
         length -= n;
     }
+    const uint64_t start = offset;
+    const uint64_t end = offset + length;
     std::vector<Use> plan;
-    std::vector<std::shared_ptr<Block>> fetch;
     while (length > 0) {
         plan.clear();
         {
             std::unique_lock<std::mutex> g(lock);
-            native::NTSTATUS status = Plan(offset, out, length, plan, fetch);
-            // the blocks this read found are read from their files by it, whatever else
-            // failed: other reads may wait for them
-            if (!fetch.empty()) {
-                g.unlock();
-                const native::NTSTATUS fetched = Fetch(fetch);
-                if (status == native::STATUS_SUCCESS)
-                    status = fetched;
-                g.lock();
-            }
-            // the blocks of this round: queued ones are decoded here unless a helper or
-            // another read has taken them already
-            auto unready = [&] {
-                return std::any_of(plan.begin(), plan.end(), [](const Use& u) {
-                    return u.block->state == Block::State::Fetching || u.block->state == Block::State::Queued
-                        || u.block->state == Block::State::Decoding;
+            const native::NTSTATUS status = Plan(offset, out, length, plan);
+            // the blocks of a read running forward are decoded before they are asked for,
+            // once this read has queued its own
+            if (status == native::STATUS_SUCCESS && offset == end)
+                ReadAhead(start, end);
+            Trim();
+            // the blocks of this round: queued ones are read and decoded here unless a
+            // helper or another read has taken them already
+            for (;;) {
+                auto mine = std::find_if(queue.begin(), queue.end(), [&](const std::shared_ptr<Block>& b) {
+                    return std::any_of(
+                        plan.begin(), plan.end(), [&](const Use& u) { return u.block.get() == b.get(); });
                 });
-            };
-            while (unready()) {
-                if (!queue.empty()) {
-                    DecodeQueued(g);
-                } else {
-                    ++waiting;
-                    decoded.wait(g);
-                    --waiting;
+                if (mine != queue.end()) {
+                    ProcessQueued(g, mine);
+                    continue;
                 }
+                const bool unready = std::any_of(
+                    plan.begin(), plan.end(), [](const Use& u) { return u.block->state == Block::State::Decoding; });
+                if (!unready)
+                    break;
+                ++waiting;
+                decoded.wait(g);
+                --waiting;
             }
             if (status != native::STATUS_SUCCESS)
                 return native::STATUS_IO_DEVICE_ERROR;

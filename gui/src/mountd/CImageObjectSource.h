@@ -3,11 +3,12 @@
 // sector image reader over the split files of the image and its parents, with the password
 // of each image, its blocks decoded on demand and the last 64 of them kept. Reads run side
 // by side: only finding the blocks takes turns (the reader reads the image's index and
-// record headers in order); their stored bytes are read from the split files outside that
-// lock, by the read that found them, and decoded there too, by the reads that wait for
-// blocks and by a few helper threads. A block another read is fetching or decoding is
-// waited for, not read or decoded twice. What the image does not hold (unused sectors, regions left out) reads
-// as zeros. The blocks of images stored without compression and encryption are not read
+// record headers in order); their stored bytes are read from the split files and decoded
+// outside that lock, by the reads that need them and by a few helper threads. A block
+// another thread is reading or decoding is waited for, not read or decoded twice. Reads
+// that run forward have the next blocks read and decoded by the helpers before they are
+// asked for. What the image does not hold (unused sectors, regions left out) reads as
+// zeros. The blocks of images stored without compression and encryption are not read
 // here at all when the caller can take them from the image files (Map).
 #include "gui/src/image/CSectorImageReader.h"
 #include "gui/src/image/compression/Compression.h"
@@ -35,6 +36,13 @@ public:
     static constexpr unsigned kMaxHelpers = 7;
     // blocks one read loads before it waits for them and copies them out
     static constexpr size_t kRoundBlocks = 32;
+    // Reading ahead: reads that start within kStreamSlack of where the last ones ended run
+    // forward; the blocks up to kAheadBytes behind the farthest end are queued for the
+    // helpers (at most kAheadBlocks beyond the kept ones), in steps of kAheadStep.
+    static constexpr uint64_t kStreamSlack = 8 << 20;
+    static constexpr uint64_t kAheadBytes = 2 << 20;
+    static constexpr size_t kAheadBlocks = 32;
+    static constexpr uint64_t kAheadStep = 256 << 10;
 
     ~CImageObjectSource() override;
     CImageObjectSource(const CImageObjectSource&) = delete;
@@ -76,10 +84,11 @@ private:
         uint64_t length = 0;
         uint64_t lastUse = 0;
         bool zero = false; // a gap or a zero block: no data kept
-        enum class State { Fetching, Queued, Decoding, Ready, Failed } state = State::Queued;
+        // Queued: waiting to be read from its file and decoded; Decoding: a thread does that
+        enum class State { Queued, Decoding, Ready, Failed } state = State::Queued;
         // as stored until decoded; then the block's bytes, unchanged until it is dropped
         BlockReadResult result;
-        // Fetching: the split file and position of the stored bytes
+        // the split file of the stored bytes (at result.dataPosition) while they are unread
         int fd = -1;
         uint64_t diskStart = 0;
         std::unique_ptr<uint8_t[]> data;
@@ -100,27 +109,28 @@ private:
     void MakeGuidPartitionTable(const CImageDrive& drive, const std::vector<CImageRegion*>& regions);
     // The cached or queued block of object holding position, or null.
     std::shared_ptr<Block> Find(uint32_t object, uint64_t position);
-    // Finds the block holding position: one to be read from a split file is added to fetch
-    // (Fetching); one the reader had to read as stored is queued for decoding (a gap, a
-    // zero block or one stored as it is is ready at once); under the lock.
-    native::NTSTATUS Load(const Piece& piece, uint64_t position, std::shared_ptr<Block>& block,
-        std::vector<std::shared_ptr<Block>>& fetch);
-    // Reads the stored bytes of the blocks in fetch without the lock, then queues them.
-    native::NTSTATUS Fetch(std::vector<std::shared_ptr<Block>>& fetch);
-    // a block read as stored: ready when stored as it is, else queued; under the lock
-    void Stored(const std::shared_ptr<Block>& block);
+    // Finds the block holding position and adds it to the cache: queued when its stored
+    // bytes are still to be read from a split file or decoded, else ready (a gap, a zero
+    // block, one the reader had to read that is stored as it is); under the lock. A block
+    // loaded ahead of the reads wakes a helper.
+    native::NTSTATUS Load(const Piece& piece, uint64_t position, std::shared_ptr<Block>& block, bool ahead);
     // drops the blocks used longest ago beyond the ones kept; under the lock
     void Trim();
-    // decodes the first queued block, the lock released meanwhile
-    void DecodeQueued(std::unique_lock<std::mutex>& g);
-    static native::NTSTATUS Decode(Block& block);
+    // reads a queued block's stored bytes from its file and decodes them; without the lock
+    static native::NTSTATUS Process(Block& block);
+    // processes the queued block at, the lock released meanwhile
+    void ProcessQueued(std::unique_lock<std::mutex>& g, std::deque<std::shared_ptr<Block>>::iterator at);
     void Help();
+    // the piece holding offset, or null
+    const Piece* PieceAt(uint64_t offset) const;
+    // After a read of [start, end): queues the blocks ahead when reads run forward; under
+    // the lock.
+    void ReadAhead(uint64_t start, uint64_t end);
     // the descriptor of a split file's device, opened the first time; under the lock
     int FileOf(windows_system::CBaseDevice* device);
     // Plans up to kRoundBlocks blocks of [offset, offset + length) into uses, loading the
     // missing ones; offset, out and length move past what is planned.
-    native::NTSTATUS Plan(uint64_t& offset, uint8_t*& out, size_t& length, std::vector<Use>& uses,
-        std::vector<std::shared_ptr<Block>>& fetch);
+    native::NTSTATUS Plan(uint64_t& offset, uint8_t*& out, size_t& length, std::vector<Use>& uses);
 
     windows_system::CDeviceFactory devices;
     compression::CompressionFactory compressions;
@@ -146,11 +156,14 @@ private:
     // the cache, the queue and the reader; the decoding is done without it
     std::mutex lock;
     std::vector<std::shared_ptr<Block>> cache; // ready ones and those under way
-    std::deque<std::shared_ptr<Block>> queue; // read as stored, waiting for decoding
+    std::deque<std::shared_ptr<Block>> queue; // waiting to be read and decoded
     // buffers of dropped blocks, taken before new ones are allocated
     static constexpr size_t kSpareBuffers = 64;
     std::vector<std::unique_ptr<uint8_t[]>> spare;
     uint64_t useCount = 0;
+    // where the reads running forward have got to, and how far blocks are queued ahead
+    uint64_t streamEnd = 0;
+    uint64_t aheadEnd = 0;
     std::condition_variable decoded; // a block became ready or failed
     size_t waiting = 0; // reads waiting for decoded
     std::condition_variable work; // a block was queued, or the helpers stop

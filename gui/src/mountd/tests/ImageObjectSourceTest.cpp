@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -45,6 +46,23 @@ protected:
     {
         bytes = VolumeBytes(6 * kInterval + 4096);
         path = WriteVolumeImage(bytes, dir.path().string(), "v.kzi");
+    }
+    // an image storing every block of bytes as it is
+    std::string WritePlainImage(const std::vector<uint8_t>& content, const std::string& name)
+    {
+        image_test::ImageLayout layout = VolumeLayout(content.size());
+        layout.header.compression = 0;
+        image_test::RunLayout run;
+        run.type = image::RecordVolumeStart;
+        run.object = kVolume;
+        run.interval = kInterval;
+        for (size_t at = 0; at < content.size(); at += kInterval) {
+            const size_t n = std::min<size_t>(kInterval, content.size() - at);
+            run.blocks.push_back({ image_test::BlockLayout::Plain, static_cast<uint32_t>(n),
+                std::vector<uint8_t>(content.begin() + at, content.begin() + at + n) });
+        }
+        layout.segments = { { run } };
+        return image_test::WriteImageSegments(layout, dir.path().string(), name).front();
     }
     std::vector<uint8_t> ReadAll(CImageObjectSource& source, uint64_t offset, size_t length, size_t step)
     {
@@ -429,19 +447,7 @@ TEST_F(ImageObjectSourceTest, PlainImagesMapTheirBlocksToTheFiles)
 // for it on other threads, and is tried again by the next read; the other blocks still read.
 TEST_F(ImageObjectSourceTest, ABlockCutShortFailsItsReadsOnly)
 {
-    image_test::ImageLayout layout = VolumeLayout(bytes.size());
-    layout.header.compression = 0;
-    image_test::RunLayout run;
-    run.type = image::RecordVolumeStart;
-    run.object = kVolume;
-    run.interval = kInterval;
-    for (size_t at = 0; at < bytes.size(); at += kInterval) {
-        const size_t n = std::min<size_t>(kInterval, bytes.size() - at);
-        run.blocks.push_back({ image_test::BlockLayout::Plain, static_cast<uint32_t>(n),
-            std::vector<uint8_t>(bytes.begin() + at, bytes.begin() + at + n) });
-    }
-    layout.segments = { { run } };
-    const std::string plainPath = image_test::WriteImageSegments(layout, dir.path().string(), "p.kzi").front();
+    const std::string plainPath = WritePlainImage(bytes, "p.kzi");
     std::unique_ptr<CImageObjectSource> source;
     ASSERT_EQ(CImageObjectSource::Open({ { { Wide(plainPath) }, std::nullopt } }, kDrive, kVolume, source), 0u);
     // the file ends 8 KiB into the stored bytes of the fifth block: its header still reads
@@ -469,6 +475,43 @@ TEST_F(ImageObjectSourceTest, ABlockCutShortFailsItsReadsOnly)
     EXPECT_EQ(source->Read(kCut, out.data(), out.size()), native::STATUS_IO_DEVICE_ERROR);
     ASSERT_EQ(source->Read(0, out.data(), out.size()), 0u);
     EXPECT_TRUE(std::equal(out.begin(), out.end(), bytes.begin()));
+}
+
+// Reads running forward have the blocks ahead of them read before they are asked for: one
+// that cannot be read fails only the reads that need it.
+TEST_F(ImageObjectSourceTest, ABlockFailingAheadOfTheReadsFailsOnlyItsOwn)
+{
+    bytes = VolumeBytes(48 * kInterval);
+    const std::string plainPath = WritePlainImage(bytes, "a.kzi");
+    std::unique_ptr<CImageObjectSource> source;
+    ASSERT_EQ(CImageObjectSource::Open({ { { Wide(plainPath) }, std::nullopt } }, kDrive, kVolume, source), 0u);
+    // the file ends 8 KiB into the stored bytes of block 40; the index stays held
+    constexpr uint64_t kCut = 40 * kInterval;
+    std::vector<imgmount::IVirtualDiskSource::Extent> extents;
+    ASSERT_NE(source->Map(kCut, 1, extents), nullptr);
+    ASSERT_EQ(extents.size(), 1u);
+    std::vector<imgmount::IVirtualDiskSource::Extent> first;
+    ASSERT_NE(source->Map(0, 1, first), nullptr);
+    ASSERT_EQ(::truncate(plainPath.c_str(), static_cast<off_t>(extents[0].position + 8192)), 0);
+    // forwards in steps of half a block, two readers side by side, as the loop asks
+    std::vector<uint8_t> got(kCut);
+    std::atomic<uint64_t> next { 0 };
+    std::atomic<int> failed { 0 };
+    std::vector<std::thread> readers;
+    for (int t = 0; t < 2; ++t)
+        readers.emplace_back([&] {
+            for (uint64_t at; (at = next.fetch_add(kInterval / 2)) < kCut;)
+                failed += source->Read(at, got.data() + at, kInterval / 2) != 0;
+        });
+    for (std::thread& r : readers)
+        r.join();
+    EXPECT_EQ(failed, 0);
+    EXPECT_TRUE(std::equal(got.begin(), got.end(), bytes.begin()));
+    std::vector<uint8_t> out(kInterval);
+    EXPECT_EQ(source->Read(kCut + kInterval / 2, out.data(), 512), native::STATUS_IO_DEVICE_ERROR);
+    EXPECT_EQ(source->Read(kCut - 512, out.data(), 1024), native::STATUS_IO_DEVICE_ERROR);
+    ASSERT_EQ(source->Read(kCut - kInterval, out.data(), kInterval), 0u);
+    EXPECT_TRUE(std::equal(out.begin(), out.end(), bytes.begin() + (kCut - kInterval)));
 }
 
 TEST_F(ImageObjectSourceTest, RefusesWhatItCannotShow)
