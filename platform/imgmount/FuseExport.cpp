@@ -1,9 +1,9 @@
-#define FUSE_USE_VERSION 31
+#define FUSE_USE_VERSION 312
 #include "platform/imgmount/FuseExport.h"
 
 #include "platform/native/StatusFromErrno.h"
 
-#include <fuse.h>
+#include <fuse_lowlevel.h>
 
 #include <fcntl.h>
 #include <sys/mount.h>
@@ -23,157 +23,174 @@ namespace {
 
 constexpr char kMountOptions[] = "fsname=halvard-vdisk,subtype=halvard,ro,default_permissions";
 
-const VirtualDiskHost& HostOfCall()
-{
-    return static_cast<FuseExport*>(fuse_get_context()->private_data)->Host();
-}
-
-// the disk a path names: "/disk<N>"
-std::shared_ptr<IVirtualDiskSource> DiskOf(const char* path)
-{
-    if (!path || path[0] != '/')
-        return nullptr;
-    const uint32_t number = VirtualDiskHost::NumberOfName(path + 1);
-    return number ? HostOfCall().Find(number) : nullptr;
-}
-
-// Numbers are used again after a release: the kernel keeps no names or sizes.
 // requests the kernel may have under way at once (reads ahead among them)
 constexpr unsigned kBackgroundRequests = 64;
 // Every request is a round trip through this process: a loop reading the disk files in
 // large steps ahead needs fewer of them (up to 1 MiB each).
 constexpr char kReadAheadKiB[] = "4096";
 
-void* Init(fuse_conn_info* connection, fuse_config* config)
+FuseExport& ExportOf(fuse_req_t req)
+{
+    return *static_cast<FuseExport*>(fuse_req_userdata(req));
+}
+
+void Init(void*, fuse_conn_info* connection)
 {
     connection->max_background = kBackgroundRequests;
     // A disk does not change while it is open, and each open starts with an empty page
     // cache: without this every read of the loop asks for the file's attributes first.
     connection->want &= ~FUSE_CAP_AUTO_INVAL_DATA;
     // bytes that lie as they are in an image file go from its page cache to the reader
-    // without passing through this process
+    // without passing through this process (replies from memory are written as they are)
     if (connection->capable & FUSE_CAP_SPLICE_WRITE)
         connection->want |= FUSE_CAP_SPLICE_WRITE;
-    config->entry_timeout = 0;
-    config->attr_timeout = 0;
-    config->negative_timeout = 0;
-    return fuse_get_context()->private_data;
 }
 
-int GetAttr(const char* path, struct stat* st, fuse_file_info*)
+// the attributes of the root folder (ino 1) or of a disk's file; false when there is none
+bool AttributesOf(FuseExport& e, fuse_ino_t ino, struct stat& st)
 {
-    std::memset(st, 0, sizeof *st);
-    st->st_uid = getuid();
-    st->st_gid = getgid();
-    if (std::strcmp(path, "/") == 0) {
-        st->st_mode = S_IFDIR | 0500;
-        st->st_nlink = 2;
-        return 0;
+    std::memset(&st, 0, sizeof st);
+    st.st_ino = ino;
+    st.st_uid = getuid();
+    st.st_gid = getgid();
+    if (ino == FUSE_ROOT_ID) {
+        st.st_mode = S_IFDIR | 0500;
+        st.st_nlink = 2;
+        return true;
     }
-    auto disk = DiskOf(path);
+    auto disk = e.DiskOf(ino);
     if (!disk)
-        return -ENOENT;
-    st->st_mode = S_IFREG | 0400;
-    st->st_nlink = 1;
-    st->st_size = static_cast<off_t>(disk->Size());
-    return 0;
+        return false;
+    st.st_mode = S_IFREG | 0400;
+    st.st_nlink = 1;
+    st.st_size = static_cast<off_t>(disk->Size());
+    return true;
 }
 
-int ReadDir(const char* path, void* buffer, fuse_fill_dir_t fill, off_t, fuse_file_info*, fuse_readdir_flags)
+void Lookup(fuse_req_t req, fuse_ino_t parent, const char* name)
 {
-    if (std::strcmp(path, "/") != 0)
-        return -ENOTDIR;
-    fill(buffer, ".", nullptr, 0, static_cast<fuse_fill_dir_flags>(0));
-    fill(buffer, "..", nullptr, 0, static_cast<fuse_fill_dir_flags>(0));
-    for (uint32_t number : HostOfCall().Numbers())
-        fill(buffer, VirtualDiskHost::FileName(number).c_str(), nullptr, 0, static_cast<fuse_fill_dir_flags>(0));
-    return 0;
+    FuseExport& e = ExportOf(req);
+    const uint32_t number = parent == FUSE_ROOT_ID ? VirtualDiskHost::NumberOfName(name) : 0;
+    fuse_entry_param entry {};
+    if (!number || !e.EntryOf(number, entry.ino, entry.generation) || !AttributesOf(e, entry.ino, entry.attr)) {
+        fuse_reply_err(req, ENOENT);
+        return;
+    }
+    // sizes and numbers change with every disk: nothing is kept by the kernel
+    entry.attr_timeout = 0;
+    entry.entry_timeout = 0;
+    fuse_reply_entry(req, &entry);
 }
 
-int Open(const char* path, fuse_file_info* fi)
+void GetAttr(fuse_req_t req, fuse_ino_t ino, fuse_file_info*)
 {
-    if (!DiskOf(path))
-        return -ENOENT;
-    if ((fi->flags & O_ACCMODE) != O_RDONLY)
-        return -EROFS;
-    return 0;
+    struct stat st;
+    if (!AttributesOf(ExportOf(req), ino, st))
+        fuse_reply_err(req, ENOENT);
+    else
+        fuse_reply_attr(req, &st, 0);
 }
 
-void FreeReply(fuse_bufvec* v)
+void ReadDir(fuse_req_t req, fuse_ino_t ino, size_t size, off_t offset, fuse_file_info*)
 {
-    for (size_t i = 0; i < v->count; ++i)
-        if (!(v->buf[i].flags & FUSE_BUF_IS_FD))
-            std::free(v->buf[i].mem);
-    std::free(v);
+    if (ino != FUSE_ROOT_ID) {
+        fuse_reply_err(req, ENOTDIR);
+        return;
+    }
+    FuseExport& e = ExportOf(req);
+    // the whole listing, of which the part from offset on is answered
+    std::vector<char> listing;
+    const auto add = [&](const std::string& name, fuse_ino_t entryIno, mode_t mode) {
+        struct stat st
+        {
+        };
+        st.st_ino = entryIno;
+        st.st_mode = mode;
+        const size_t at = listing.size();
+        listing.resize(at + fuse_add_direntry(req, nullptr, 0, name.c_str(), nullptr, 0));
+        fuse_add_direntry(
+            req, listing.data() + at, listing.size() - at, name.c_str(), &st, static_cast<off_t>(listing.size()));
+    };
+    add(".", FUSE_ROOT_ID, S_IFDIR);
+    add("..", FUSE_ROOT_ID, S_IFDIR);
+    for (uint32_t number : e.Host().Numbers())
+        add(VirtualDiskHost::FileName(number), FuseExport::InoOf(number), S_IFREG);
+    const size_t from = std::min(listing.size(), static_cast<size_t>(std::max<off_t>(offset, 0)));
+    fuse_reply_buf(req, listing.data() + from, std::min(size, listing.size() - from));
 }
 
-int Read(const char* path, char* buffer, size_t length, off_t offset, fuse_file_info*)
+void Open(fuse_req_t req, fuse_ino_t ino, fuse_file_info* fi)
 {
-    auto disk = DiskOf(path);
-    if (!disk)
-        return -ENOENT;
-    if (offset < 0)
-        return -EINVAL;
-    const uint64_t size = disk->Size();
-    const uint64_t at = static_cast<uint64_t>(offset);
-    if (at >= size)
-        return 0;
-    const size_t count = static_cast<size_t>(std::min<uint64_t>(length, size - at));
-    if (disk->Read(at, buffer, count) != native::STATUS_SUCCESS)
-        return -EIO;
-    return static_cast<int>(count);
+    if (ino == FUSE_ROOT_ID || !ExportOf(req).DiskOf(ino))
+        fuse_reply_err(req, ENOENT);
+    else if ((fi->flags & O_ACCMODE) != O_RDONLY)
+        fuse_reply_err(req, EROFS);
+    else
+        fuse_reply_open(req, fi);
 }
 
-// A reply of the extents a disk maps: file stretches are passed on by descriptor, the rest
-// is read into buffers of its own (freed by the library with the reply).
-int ReadBuf(const char* path, fuse_bufvec** reply, size_t length, off_t offset, fuse_file_info*)
+// Answers a read: stretches lying as they are in image files are passed on by descriptor
+// (spliced from their page cache), everything else is read into this thread's buffers and
+// written as it is.
+void Read(fuse_req_t req, fuse_ino_t ino, size_t length, off_t offset, fuse_file_info*)
 {
-    auto disk = DiskOf(path);
-    if (!disk)
-        return -ENOENT;
-    if (offset < 0)
-        return -EINVAL;
+    auto disk = ExportOf(req).DiskOf(ino);
+    if (!disk) {
+        fuse_reply_err(req, ENOENT);
+        return;
+    }
+    if (offset < 0) {
+        fuse_reply_err(req, EINVAL);
+        return;
+    }
     const uint64_t size = disk->Size();
     const uint64_t at = static_cast<uint64_t>(offset);
     const size_t count = at >= size ? 0 : static_cast<size_t>(std::min<uint64_t>(length, size - at));
-    // The reply is sent after this returns, on this thread: the files a map names stay open
-    // until the thread's next read, even when the disk is released meanwhile.
-    thread_local std::shared_ptr<const void> held;
     thread_local std::vector<IVirtualDiskSource::Extent> extents;
-    held = count ? disk->Map(at, count, extents) : nullptr;
+    // the files a map names stay open until the reply is sent
+    const std::shared_ptr<const void> held = count ? disk->Map(at, count, extents) : nullptr;
+    thread_local std::vector<std::vector<char>> buffers;
     if (!held) {
-        extents.clear();
-        if (count)
-            extents.push_back({ -1, 0, count });
+        if (buffers.empty())
+            buffers.emplace_back();
+        std::vector<char>& b = buffers.front();
+        if (b.size() < count)
+            b.resize(count);
+        if (count && disk->Read(at, b.data(), count) != native::STATUS_SUCCESS)
+            fuse_reply_err(req, EIO);
+        else
+            fuse_reply_buf(req, b.data(), count);
+        return;
     }
     const size_t n = extents.size();
-    auto* v = static_cast<fuse_bufvec*>(std::calloc(1, sizeof(fuse_bufvec) + n * sizeof(fuse_buf)));
-    if (!v)
-        return -ENOMEM;
+    thread_local std::vector<char> vectorSpace;
+    vectorSpace.assign(sizeof(fuse_bufvec) + n * sizeof(fuse_buf), 0);
+    auto* v = reinterpret_cast<fuse_bufvec*>(vectorSpace.data());
     v->count = n;
+    if (buffers.size() < n)
+        buffers.resize(n);
     uint64_t position = at;
     for (size_t i = 0; i < n; ++i) {
-        const IVirtualDiskSource::Extent& e = extents[i];
+        const IVirtualDiskSource::Extent& x = extents[i];
         fuse_buf& b = v->buf[i];
-        b.size = e.length;
-        if (e.fd >= 0) {
+        b.size = x.length;
+        if (x.fd >= 0) {
             b.flags = static_cast<fuse_buf_flags>(FUSE_BUF_IS_FD | FUSE_BUF_FD_SEEK | FUSE_BUF_FD_RETRY);
-            b.fd = e.fd;
-            b.pos = static_cast<off_t>(e.position);
+            b.fd = x.fd;
+            b.pos = static_cast<off_t>(x.position);
         } else {
-            b.mem = std::malloc(e.length);
-            if (!b.mem || disk->Read(position, b.mem, e.length) != native::STATUS_SUCCESS) {
-                // decided before the reply (and the buffer with it) is freed
-                const int error = b.mem ? -EIO : -ENOMEM;
-                v->count = i + 1;
-                FreeReply(v);
-                return error;
+            std::vector<char>& mem = buffers[i];
+            if (mem.size() < x.length)
+                mem.resize(x.length);
+            if (disk->Read(position, mem.data(), x.length) != native::STATUS_SUCCESS) {
+                fuse_reply_err(req, EIO);
+                return;
             }
+            b.mem = mem.data();
         }
-        position += e.length;
+        position += x.length;
     }
-    *reply = v;
-    return 0;
+    fuse_reply_data(req, v, FUSE_BUF_SPLICE_MOVE);
 }
 
 // Stop ends a connection through the FUSE control file system; mount it where it is missing.
@@ -208,21 +225,21 @@ std::string FuseExport::PathOf(uint32_t number) const
 
 NTSTATUS FuseExport::Start(const std::string& folder)
 {
-    if (fuse_)
+    if (session_)
         return native::STATUS_INVALID_PARAMETER;
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
     if (ec || ::chmod(folder.c_str(), 0700) != 0)
         return native::StatusFromErrno(ec ? ec.value() : errno);
 
-    static const fuse_operations operations = [] {
-        fuse_operations ops {};
+    static const fuse_lowlevel_ops operations = [] {
+        fuse_lowlevel_ops ops {};
         ops.init = Init;
+        ops.lookup = Lookup;
         ops.getattr = GetAttr;
         ops.readdir = ReadDir;
         ops.open = Open;
         ops.read = Read;
-        ops.read_buf = ReadBuf;
         return ops;
     }();
     char program[] = "halvard-mountd";
@@ -230,17 +247,26 @@ NTSTATUS FuseExport::Start(const std::string& folder)
     std::string options = kMountOptions;
     char* argv[] = { program, option, options.data(), nullptr };
     fuse_args args = FUSE_ARGS_INIT(3, argv);
-    fuse* f = fuse_new(&args, &operations, sizeof operations, this);
+    fuse_session* f = fuse_session_new(&args, &operations, sizeof operations, this);
     fuse_opt_free_args(&args);
     if (!f)
         return native::STATUS_INSUFFICIENT_RESOURCES;
-    if (fuse_mount(f, folder.c_str()) != 0) {
-        fuse_destroy(f);
+    fuse_loop_config* config = fuse_loop_cfg_create();
+    if (!config) {
+        fuse_session_destroy(f);
+        return native::STATUS_INSUFFICIENT_RESOURCES;
+    }
+    if (fuse_session_mount(f, folder.c_str()) != 0) {
+        fuse_loop_cfg_destroy(config);
+        fuse_session_destroy(f);
         return native::STATUS_ACCESS_DENIED;
     }
-    fuse_ = f;
+    session_ = f;
     folder_ = folder;
-    loop_ = std::thread([f] { fuse_loop_mt(f, 0); });
+    loop_ = std::thread([f, config] {
+        fuse_session_loop_mt(f, config);
+        fuse_loop_cfg_destroy(config);
+    });
     // the connection's number; asked only now, as the mount answers once served
     struct stat st
     {
@@ -258,10 +284,10 @@ NTSTATUS FuseExport::Start(const std::string& folder)
 
 void FuseExport::Stop()
 {
-    if (!fuse_)
+    if (!session_)
         return;
-    fuse_exit(fuse_);
-    fuse_unmount(fuse_);
+    fuse_session_exit(session_);
+    fuse_session_unmount(session_);
     // a file still held open keeps the connection alive after the unmount: end it
     if (connection_) {
         std::ofstream abort("/sys/fs/fuse/connections/" + std::to_string(connection_) + "/abort");
@@ -269,8 +295,37 @@ void FuseExport::Stop()
     }
     if (loop_.joinable())
         loop_.join();
-    fuse_destroy(fuse_);
-    fuse_ = nullptr;
+    fuse_session_destroy(session_);
+    session_ = nullptr;
+}
+
+fuse_ino_t FuseExport::InoOf(uint32_t number)
+{
+    return static_cast<fuse_ino_t>(number) + 1;
+}
+
+std::shared_ptr<IVirtualDiskSource> FuseExport::DiskOf(fuse_ino_t ino) const
+{
+    if (ino <= FUSE_ROOT_ID || ino - 1 > UINT32_MAX)
+        return nullptr;
+    return host_.Find(static_cast<uint32_t>(ino - 1));
+}
+
+bool FuseExport::EntryOf(uint32_t number, fuse_ino_t& ino, uint64_t& generation)
+{
+    auto disk = host_.Find(number);
+    if (!disk)
+        return false;
+    // a number shown again for another disk is another file to the kernel
+    std::lock_guard<std::mutex> g(generationLock_);
+    Generation& known = generations_[number];
+    if (known.disk.lock() != disk) {
+        known.disk = disk;
+        ++known.generation;
+    }
+    ino = InoOf(number);
+    generation = known.generation;
+    return true;
 }
 
 } // namespace imgmount

@@ -4,10 +4,14 @@
 // backed by such a file is the disk the system sees. Needs root.
 #include "platform/imgmount/VirtualDiskHost.h"
 
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 
-struct fuse;
+struct fuse_session;
 
 namespace imgmount {
 
@@ -24,17 +28,31 @@ public:
     // Unmounts the folder and ends the connection, so that nothing that still holds a disk file
     // open keeps the service waiting; such readers get I/O errors from then on.
     void Stop();
-    bool Running() const { return fuse_ != nullptr; }
+    bool Running() const { return session_ != nullptr; }
     const std::string& Folder() const { return folder_; }
     // the path of disk N's file
     std::string PathOf(uint32_t number) const;
 
     const VirtualDiskHost& Host() const { return host_; }
 
+    // the serving threads' view: disk N is the file of node N + 1 (1 is the folder)
+    static uint64_t InoOf(uint32_t number);
+    std::shared_ptr<IVirtualDiskSource> DiskOf(uint64_t ino) const;
+    // the node and generation of disk N's file; false when there is no such disk
+    bool EntryOf(uint32_t number, uint64_t& ino, uint64_t& generation);
+
 private:
     const VirtualDiskHost& host_;
     std::string folder_;
-    struct fuse* fuse_ = nullptr;
+    struct fuse_session* session_ = nullptr;
+    // the disk each number last stood for and its generation
+    struct Generation
+    {
+        std::weak_ptr<IVirtualDiskSource> disk;
+        uint64_t generation = 0;
+    };
+    std::mutex generationLock_;
+    std::map<uint32_t, Generation> generations_;
     unsigned connection_ = 0; // the FUSE connection's number (minor of the mount's device)
     std::thread loop_;
 };

@@ -100,6 +100,15 @@ TEST(FuseExport, ShowsTheDisksAsReadOnlyFiles)
     // a removed disk is gone from the folder
     host.Remove(number);
     EXPECT_FALSE(fs::exists(path));
+    // its number shows the next disk, with that disk's size and bytes
+    const std::string other = Pattern(5000).substr(1000);
+    std::unique_ptr<RawFileSource> next;
+    ASSERT_EQ(RawFileSource::Open(dir.writeFile("other", other).string(), next), 0u);
+    ASSERT_EQ(host.Add(std::move(next)), number);
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(static_cast<size_t>(st.st_size), other.size());
+    std::ifstream again(path, std::ios::binary);
+    EXPECT_TRUE(std::string((std::istreambuf_iterator<char>(again)), std::istreambuf_iterator<char>()) == other);
     fuse.Stop();
     EXPECT_FALSE(fuse.Running());
     const auto after = native::ReadMountTable();
