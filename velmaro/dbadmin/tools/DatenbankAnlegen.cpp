@@ -3,6 +3,7 @@
 #include "velmaro/dbadmin/tools/Musterdaten.h"
 #include "velmaro/dbadmin/uUpdateKontext.h"
 #include "velmaro/dbadmin/uUpdateSchritte.h"
+#include "velmaro/dbadmin/uUpdateSchritte_4.h"
 #include "velmaro/dbadmin/uUpdateVerarbeitung.h"
 
 #include "platform/fb/Connection.h"
@@ -111,6 +112,24 @@ bool reparatur(UpdateKontext& k, StilleMeldungen& meldungen, const std::function
     KommandozeilenUpdate v(k, updateKette(), meldungen, {});
     return v.ReparaturAusfuehren(r);
 }
+
+// While it lives, the pauses of the dialect change are left out: they give other
+// attachments time to end, and a file this process has just made has none.
+class OhneDialektPause
+{
+public:
+    OhneDialektPause()
+        : vorher_(DialektWartezeitMs)
+    {
+        DialektWartezeitMs = 0;
+    }
+    ~OhneDialektPause() { DialektWartezeitMs = vorher_; }
+    OhneDialektPause(const OhneDialektPause&) = delete;
+    OhneDialektPause& operator=(const OhneDialektPause&) = delete;
+
+private:
+    int vorher_;
+};
 
 // runs the chain on the open connection in a program folder of its own; the version
 // reached goes into e
@@ -296,7 +315,11 @@ AnlegenErgebnis KundenDatenbankAnlegen(const AnlegenOptionen& o)
             }
             teil.emplace(std::move(s));
         }
-        const bool ok = ketteAusfuehren(o, c, ordner, teil ? &*teil : o.kette, e);
+        bool ok = false;
+        {
+            OhneDialektPause ohnePause;
+            ok = ketteAusfuehren(o, c, ordner, teil ? &*teil : o.kette, e);
+        }
         const QString ziel = o.bis.isEmpty() ? QString::fromLatin1(ProgrammVersion) : o.bis;
         if ((!ok && o.bis.isEmpty()) || e.version != ziel) {
             const QString texte = e.fehler;
