@@ -78,7 +78,7 @@ struct Installation
     void datenbankenAnlegen() const
     {
         for (const auto& [db, kind] : { std::pair { db0, "--sample" }, std::pair { db1, "--user" } }) {
-            const Lauf made = starte(programm("DBTOOL"), { "create", db, kind });
+            const Lauf made = angelegt(db, { kind });
             ASSERT_EQ(made.code, 0) << made.output.toStdString();
         }
     }

@@ -307,7 +307,7 @@ TEST(PellwickServer, UpdateBackupAndRestoreOfAServerDatabase)
     // the server (another user) opens and replaces the file
     ::chmod(home.str().c_str(), 0777);
     const QString db = q(home.path()) + "/SERVER.FDB";
-    const Lauf made = starte(programm("DBTOOL"), { "create", db, "--sample" });
+    const Lauf made = angelegt(db, { "--sample" });
     ASSERT_EQ(made.code, 0) << made.output.toStdString();
     ::chmod(db.toLocal8Bit().constData(), 0666);
     home.writeFile("velmaro", "");
