@@ -28,59 +28,55 @@ QString inAnfuehrungszeichen(const QString& text)
     return QLatin1Char('"') + text + QLatin1Char('"');
 }
 
+// the fields a text function offers, with the placeholder each stands for in a document text
+struct Feld
+{
+    const char* name;
+    const char* platzhalter;
+};
+const Feld kFelder[] = {
+    { "Ansprechpartner: Anrede", "<M_CONTACT_ADDRESS>" },
+    { "Ansprechpartner: Titel", "<M_CONTACT_TITLE>" },
+    { "Ansprechpartner: Vorname", "<M_CONTACT_NAME2>" },
+    { "Ansprechpartner: Nachname", "<M_CONTACT_NAME1>" },
+    { "Ansprechpartner: Briefanrede", "<M_LETTERADDRESS>" },
+    { "Kunde: Kundennummer", "<M_CUSTNO>" },
+    { "Kunde: Debitorennummer", "<M_DEBITORNO>" },
+    { "Kunde: Umsatzsteuer Identnummer", "<M_VATID>" },
+    { "Kunde: Landeskennzeichen", "<M_COUNTRYC>" },
+    { "Kunde: Telefon", "<M_PHONE1>" },
+    { "Kunde: Fax", "<M_FAX>" },
+    { "Kunde: EMail", "<M_EMAIL>" },
+    { "Summe Netto", "<M_TOTALNET>" },
+    { "Summe Brutto", "<M_TOTALGROSS>" },
+    { "Datum Vorgang", "<M_DATE>" },
+    { "Datum aktuell", "<TODAY>" },
+    { "Sachbearbeiter: Anrede", "<M_EMPLOYEE_ADDRESS>" },
+    { "Sachbearbeiter: Titel", "<M_EMPLOYEE_TITLE>" },
+    { "Sachbearbeiter: Vorname", "<M_EMPLOYEE_NAME2>" },
+    { "Sachbearbeiter: Nachname", "<M_EMPLOYEE_NAME1>" },
+};
+
+// one column of the fields' table
+QStringList spalte(const char* Feld::*teil)
+{
+    QStringList l;
+    for (const Feld& f : kFelder)
+        l << QString::fromUtf8(f.*teil);
+    return l;
+}
+
 } // namespace
 
 const QStringList& TFormTextFunktionBearbeiten::Feldnamen()
 {
-    static const QStringList namen = {
-        QStringLiteral("Ansprechpartner: Anrede"),
-        QStringLiteral("Ansprechpartner: Titel"),
-        QStringLiteral("Ansprechpartner: Vorname"),
-        QStringLiteral("Ansprechpartner: Nachname"),
-        QStringLiteral("Ansprechpartner: Briefanrede"),
-        QStringLiteral("Kunde: Kundennummer"),
-        QStringLiteral("Kunde: Debitorennummer"),
-        QStringLiteral("Kunde: Umsatzsteuer Identnummer"),
-        QStringLiteral("Kunde: Landeskennzeichen"),
-        QStringLiteral("Kunde: Telefon"),
-        QStringLiteral("Kunde: Fax"),
-        QStringLiteral("Kunde: EMail"),
-        QStringLiteral("Summe Netto"),
-        QStringLiteral("Summe Brutto"),
-        QStringLiteral("Datum Vorgang"),
-        QStringLiteral("Datum aktuell"),
-        QStringLiteral("Sachbearbeiter: Anrede"),
-        QStringLiteral("Sachbearbeiter: Titel"),
-        QStringLiteral("Sachbearbeiter: Vorname"),
-        QStringLiteral("Sachbearbeiter: Nachname"),
-    };
+    static const QStringList namen = spalte(&Feld::name);
     return namen;
 }
 
 const QStringList& TFormTextFunktionBearbeiten::Platzhalter()
 {
-    static const QStringList platzhalter = {
-        QStringLiteral("<M_CONTACT_ADDRESS>"),
-        QStringLiteral("<M_CONTACT_TITLE>"),
-        QStringLiteral("<M_CONTACT_NAME2>"),
-        QStringLiteral("<M_CONTACT_NAME1>"),
-        QStringLiteral("<M_LETTERADDRESS>"),
-        QStringLiteral("<M_CUSTNO>"),
-        QStringLiteral("<M_DEBITORNO>"),
-        QStringLiteral("<M_VATID>"),
-        QStringLiteral("<M_COUNTRYC>"),
-        QStringLiteral("<M_PHONE1>"),
-        QStringLiteral("<M_FAX>"),
-        QStringLiteral("<M_EMAIL>"),
-        QStringLiteral("<M_TOTALNET>"),
-        QStringLiteral("<M_TOTALGROSS>"),
-        QStringLiteral("<M_DATE>"),
-        QStringLiteral("<TODAY>"),
-        QStringLiteral("<M_EMPLOYEE_ADDRESS>"),
-        QStringLiteral("<M_EMPLOYEE_TITLE>"),
-        QStringLiteral("<M_EMPLOYEE_NAME2>"),
-        QStringLiteral("<M_EMPLOYEE_NAME1>"),
-    };
+    static const QStringList platzhalter = spalte(&Feld::platzhalter);
     return platzhalter;
 }
 
