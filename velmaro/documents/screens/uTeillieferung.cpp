@@ -14,6 +14,7 @@
 #include "velmaro/documents/engine/uKopfFelder.h"
 #include "velmaro/documents/engine/uTransaktionZuruecknehmen.h"
 #include "velmaro/documents/screens/uFormLieferscheinerstellung.h"
+#include "velmaro/documents/screens/uTeilmengen.h"
 
 #include <QDateTime>
 
@@ -185,11 +186,6 @@ bool Teillieferung(int auftragID, int lieferscheinID, const QString& aufrufer)
         throw;
     }
     if (neueNummer != alt)
-        ui::showMessage({ ui::Icon::Information, QStringLiteral("Information"),
-            QStringLiteral("Die Lieferscheinnummer ") + QString::number(alt)
-                + QStringLiteral(" wurde inzwischen bereits anderweitig vergeben.") + QStringLiteral("\r\n\r\n")
-                + QStringLiteral("Es wurde die Lieferscheinnummer ") + QString::number(neueNummer)
-                + QStringLiteral(" zugewiesen."),
-            ui::buttons(ui::Ok) });
+        teilmengen::NummerNeuVergebenMelden(QStringLiteral("Lieferscheinnummer"), alt, neueNummer);
     return true;
 }

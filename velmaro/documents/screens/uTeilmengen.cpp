@@ -458,4 +458,14 @@ void RechnungspositionenNummerieren(fb::Transaction& t, int rechnungID)
     nummerieren(t, "MOV_INVOICES_POSITIONS", "INVID", rechnungID);
 }
 
+void NummerNeuVergebenMelden(const QString& art, int alt, int neu)
+{
+    ui::showMessage({ ui::Icon::Information, QStringLiteral("Information"),
+        QStringLiteral("Die ") + art + QStringLiteral(" ") + QString::number(alt)
+            + QStringLiteral(" wurde inzwischen bereits anderweitig vergeben.") + QStringLiteral("\r\n\r\n")
+            + QStringLiteral("Es wurde die ") + art + QStringLiteral(" ") + QString::number(neu)
+            + QStringLiteral(" zugewiesen."),
+        ui::buttons(ui::Ok) });
+}
+
 } // namespace teilmengen

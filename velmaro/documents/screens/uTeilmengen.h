@@ -6,6 +6,8 @@
 // transaction in the dialogs); nothing is committed here.
 #include "platform/fb/Transaction.h"
 
+#include <QString>
+
 #include <optional>
 
 namespace teilmengen {
@@ -44,5 +46,9 @@ Ergebnis GewaehltePositionenAbrechnen(fb::Transaction& t, int lieferscheinID, in
 int RechnungspositionenRueckgaengig(fb::Transaction& t, int rechnungID, bool alle, Ergebnis* ergebnis = nullptr);
 // the positions of an invoice numbered 1..n in the order of their numbers
 void RechnungspositionenNummerieren(fb::Transaction& t, int rechnungID);
+
+// the note that a new document's number alt was taken meanwhile and neu was given; art names
+// the number ("Lieferscheinnummer")
+void NummerNeuVergebenMelden(const QString& art, int alt, int neu);
 
 } // namespace teilmengen

@@ -15,6 +15,7 @@
 #include "velmaro/documents/engine/uKopfFelder.h"
 #include "velmaro/documents/engine/uTransaktionZuruecknehmen.h"
 #include "velmaro/documents/screens/uFormRechnungserstellung.h"
+#include "velmaro/documents/screens/uTeilmengen.h"
 
 #include <QDateTime>
 
@@ -258,11 +259,6 @@ bool Teilrechnung(int lieferscheinID, int rechnungID, const QString& aufrufer)
         throw;
     }
     if (neueNummer != alt)
-        ui::showMessage({ ui::Icon::Information, QStringLiteral("Information"),
-            QStringLiteral("Die Rechnungsnummer ") + QString::number(alt)
-                + QStringLiteral(" wurde inzwischen bereits anderweitig vergeben.") + QStringLiteral("\r\n\r\n")
-                + QStringLiteral("Es wurde die Rechnungsnummer ") + QString::number(neueNummer)
-                + QStringLiteral(" zugewiesen."),
-            ui::buttons(ui::Ok) });
+        teilmengen::NummerNeuVergebenMelden(QStringLiteral("Rechnungsnummer"), alt, neueNummer);
     return true;
 }
