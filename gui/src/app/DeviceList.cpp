@@ -619,32 +619,12 @@ CImageDevice* CImageDeviceList::FindMatch(const CImageDevice& entry) const
     return nullptr;
 }
 
-namespace {
-std::unique_ptr<CImageDevice> CopyOf(const CImageDevice& entry)
-{
-    auto copy = std::make_unique<CImageDevice>();
-    copy->marked = entry.marked;
-    copy->expanded = entry.expanded;
-    copy->identityKey = entry.identityKey;
-    copy->name = entry.name;
-    copy->number = entry.number;
-    copy->drive = entry.drive;
-    copy->volume = entry.volume;
-    copy->region = entry.region;
-    copy->reserved = entry.reserved;
-    copy->parent = entry.parent;
-    copy->targets = entry.targets;
-    copy->kind = entry.kind;
-    return copy;
-}
-} // namespace
-
 CImageDevice* CImageDeviceList::Insert(const CImageDevice& entry, const CImageDevice* anchor)
 {
     if (!anchor) {
         if (CImageDevice* match = FindMatch(entry))
             return match;
-        entries_.push_back(CopyOf(entry));
+        entries_.push_back(std::make_unique<CImageDevice>(entry));
         return entries_.back().get();
     }
     const int at = IndexOf(anchor);
@@ -660,12 +640,12 @@ CImageDevice* CImageDeviceList::Insert(const CImageDevice& entry, const CImageDe
                 != ui::Yes)
                 return e;
             CImageDevice* keepParent = e->parent;
-            entries_[i] = CopyOf(entry);
+            entries_[i] = std::make_unique<CImageDevice>(entry);
             entries_[i]->parent = keepParent;
             return entries_[i].get();
         }
     }
-    auto copy = CopyOf(entry);
+    auto copy = std::make_unique<CImageDevice>(entry);
     if (at >= 0 && !entry.drive)
         copy->parent = anchor->drive ? const_cast<CImageDevice*>(anchor) : anchor->parent;
     CImageDevice* result = copy.get();

@@ -333,6 +333,37 @@ TEST(DeviceList, PruneAndRemoveKeepDrivesOnlyWithChildren)
     EXPECT_TRUE(image.empty());
 }
 
+TEST(DeviceList, AnInsertedImageEntryIsAnOwnCopyUnlessTheListHasItsMatch)
+{
+    AppEnvironment env;
+    ASSERT_TRUE(env.UseStrings());
+    LiveDisk a(1 << 24, u"a");
+    LiveDisk b(1 << 24, u"b", 1);
+    CDeviceList live;
+    ASSERT_EQ(live.Build({ &a.drive }), 0);
+    ImageDisk ia(a), ib(b);
+    CImageDeviceList image, other;
+    ASSERT_EQ(image.Build({ ia.drive.get() }), 0);
+    ASSERT_EQ(other.Build({ ib.drive.get() }), 0);
+    const size_t before = image.size();
+    // an entry the list has already comes back as it stands
+    EXPECT_EQ(image.Insert(*image.at(0), nullptr), image.at(0));
+    EXPECT_EQ(image.size(), before);
+    // another disk's drive goes to the end with its mark and copies of its targets
+    CImageDevice& source = *other.at(0);
+    source.marked = 1;
+    source.SetTargets(&live);
+    CImageDevice* copy = image.Insert(source, nullptr);
+    ASSERT_EQ(image.size(), before + 1);
+    ASSERT_EQ(copy, image.at(before));
+    EXPECT_EQ(copy->drive, source.drive);
+    EXPECT_EQ(copy->marked, 1);
+    EXPECT_EQ(copy->DisplayText(), source.DisplayText());
+    ASSERT_EQ(copy->targets.size(), live.size());
+    EXPECT_NE(copy->targets.at(0), source.targets.at(0));
+    EXPECT_EQ(copy->TargetsText(), source.TargetsText());
+}
+
 TEST(DeviceList, TheIdentityKeyIsTheMd5OfTheUtf16Text)
 {
     const QString name = QStringLiteral("/dev/loop7p1");
