@@ -961,6 +961,23 @@ TEST_F(LdmStorageTest, ClientFirstChangesFallBackToTheNativePath)
     }
 }
 
+// The two disks of the test group in a temporary folder: dyn1.img with an MBR, dyn2.img
+// with a GPT; their databases are read without a service.
+struct DynamicGroup
+{
+    TempDir dir;
+    const std::string disk1 = (dir.path() / "dyn1.img").string();
+    const std::string disk2 = (dir.path() / "dyn2.img").string();
+
+    DynamicGroup()
+    {
+        using namespace ldm::testing_images;
+        ldm::SetService(nullptr);
+        Group(kDisk1Guid).Save(disk1);
+        Group(kDisk2Guid, true).Save(disk2);
+    }
+};
+
 // Dynamic disks read from their own databases become storage objects: the drives of the
 // group (one with an MBR, one with a GPT) are dynamic, their extents regions, the group's
 // volumes volumes with their layouts and letters; a basic disk beside them keeps its
@@ -969,19 +986,16 @@ TEST(LdmStorageDatabase, DynamicDisksAppearAsStorageObjects)
 {
     using namespace ldm::testing_images;
     basement::CErrorInformation::GetInstance().Reset();
-    ldm::SetService(nullptr);
-    TempDir dir;
-    const std::string disk1 = (dir.path() / "dyn1.img").string(), disk2 = (dir.path() / "dyn2.img").string(),
-                      basic = (dir.path() / "basic.img").string();
-    Group(kDisk1Guid).Save(disk1);
-    Group(kDisk2Guid, true).Save(disk2);
+    const DynamicGroup group;
+    const std::string &disk1 = group.disk1, &disk2 = group.disk2;
+    const std::string basic = (group.dir.path() / "basic.img").string();
     // the simple volume holds a FAT file system
     ASSERT_EQ(RunTool({ "mkfs.fat", "-F", "16", "-n", "DYN", "--offset", std::to_string(kDataStart), disk1, "16384" })
                   .exitCode,
         0);
     ASSERT_TRUE(test_support::LayoutDisk(basic, 64 * kMiB, OneLinuxPartition(0x2e2e2e2e)));
     test_support::FixtureCatalog catalog;
-    catalog.Use(dir, { disk1, basic, disk2 });
+    catalog.Use(group.dir, { disk1, basic, disk2 });
     {
         CStorageLib lib;
         const DriveList& drives = lib.GetDrives(true);
@@ -1082,13 +1096,10 @@ namespace {
 TEST(LdmStorageDatabase, TheProductChangesNoDynamicDisk)
 {
     using namespace ldm::testing_images;
-    ldm::SetService(nullptr);
-    TempDir dir;
-    const std::string disk1 = (dir.path() / "dyn1.img").string(), disk2 = (dir.path() / "dyn2.img").string();
-    Group(kDisk1Guid).Save(disk1);
-    Group(kDisk2Guid, true).Save(disk2);
+    const DynamicGroup group;
+    const std::string &disk1 = group.disk1, &disk2 = group.disk2;
     test_support::FixtureCatalog catalog;
-    catalog.Use(dir, { disk1, disk2 });
+    catalog.Use(group.dir, { disk1, disk2 });
     // the tables and the databases: the first and the last 2 MiB of each disk
     const auto ends = [](const std::string& path) {
         std::string bytes(4 * kMiB, '\0');
@@ -1153,13 +1164,10 @@ TEST(LdmStorageDatabase, TheProductChangesNoDynamicDisk)
 TEST(LdmStorageDatabase, TableEditsLeaveADynamicDiskAlone)
 {
     using namespace ldm::testing_images;
-    ldm::SetService(nullptr);
-    TempDir dir;
-    const std::string disk1 = (dir.path() / "dyn1.img").string(), disk2 = (dir.path() / "dyn2.img").string();
-    Group(kDisk1Guid).Save(disk1);
-    Group(kDisk2Guid, true).Save(disk2);
+    const DynamicGroup group;
+    const std::string &disk1 = group.disk1, &disk2 = group.disk2;
     test_support::FixtureCatalog catalog;
-    catalog.Use(dir, { disk1, disk2 });
+    catalog.Use(group.dir, { disk1, disk2 });
     const auto head = [](const std::string& path) { return Head(path, 34 * 512); };
     const std::string before1 = head(disk1), before2 = head(disk2);
     CStorageLib lib;
