@@ -173,6 +173,38 @@ native::NTSTATUS UnpackPayload(compression::CBaseCompression* decompressor, uint
     return native::STATUS_SUCCESS;
 }
 
+// The frame of a header or object-table block: the length of what follows from the frame
+// on (12 + the payload), the block type, the compression id (0: plain) and the length of
+// the plain record.
+struct PayloadFrame
+{
+    uint32_t length;
+    uint16_t type;
+    uint16_t id;
+    uint32_t plainLength;
+};
+
+constexpr size_t kPayloadFrameSize = 12;
+
+PayloadFrame ReadPayloadFrame(const uint8_t* frame)
+{
+    return { Get32(frame), Get16(frame + 4), Get16(frame + 6), Get32(frame + 8) };
+}
+
+// Appends the frame and the payload of plain, compressed where that makes it shorter.
+void AppendPayloadBlock(std::vector<uint8_t>& out, uint16_t type, compression::CBaseCompression* compressor,
+    const std::vector<uint8_t>& plain)
+{
+    std::vector<uint8_t> payload;
+    const uint16_t id = CompressPayload(compressor, plain, payload);
+    Writer w(out);
+    w.U32(static_cast<uint32_t>(payload.size() + kPayloadFrameSize));
+    w.U16(type);
+    w.U16(id);
+    w.U32(static_cast<uint32_t>(plain.size()));
+    w.Bytes(payload.data(), payload.size());
+}
+
 } // namespace
 
 native::NTSTATUS WriteSignature(uint8_t* buffer, size_t size)
@@ -336,16 +368,9 @@ std::vector<uint8_t> BuildHeaderBlock(const HeaderRecord& record, compression::C
     std::vector<uint8_t> out;
     if (plain.empty())
         return out;
-    std::vector<uint8_t> payload;
-    const uint16_t id = CompressPayload(compressor, plain, payload);
     out.resize(kProductFieldSize);
     WriteSignature(out.data(), out.size());
-    Writer w(out);
-    w.U32(static_cast<uint32_t>(payload.size() + 12));
-    w.U16(1);
-    w.U16(id);
-    w.U32(static_cast<uint32_t>(plain.size()));
-    w.Bytes(payload.data(), payload.size());
+    AppendPayloadBlock(out, 1, compressor, plain);
     return out;
 }
 
@@ -357,19 +382,17 @@ uint32_t GetHeaderBlockLength(const uint8_t* first20)
 native::NTSTATUS ParseHeaderBlock(
     const uint8_t* block, size_t size, compression::CBaseCompression* decompressor, HeaderRecord& out)
 {
-    if (block == nullptr || size < kProductFieldSize + 12)
+    if (block == nullptr || size < kProductFieldSize + kPayloadFrameSize)
         return BadHeader(__LINE__);
     if (!IsAcceptedProductField(block))
         return native::STATUS_INVALID_PARAMETER;
-    const uint32_t h = Get32(block + 16);
-    const uint16_t type = Get16(block + 20);
-    const uint16_t id = Get16(block + 22);
-    const uint32_t recordLength = Get32(block + 24);
-    if (h < 12 || h > size - kProductFieldSize || type != 1 || recordLength < kHeaderRecordFixedSize
-        || recordLength > kMaxHeaderRecordLength)
+    const PayloadFrame f = ReadPayloadFrame(block + kProductFieldSize);
+    if (f.length < kPayloadFrameSize || f.length > size - kProductFieldSize || f.type != 1
+        || f.plainLength < kHeaderRecordFixedSize || f.plainLength > kMaxHeaderRecordLength)
         return BadHeader(__LINE__);
     std::vector<uint8_t> record;
-    const native::NTSTATUS st = UnpackPayload(decompressor, id, block + 28, h - 12u, recordLength, record);
+    const native::NTSTATUS st = UnpackPayload(decompressor, f.id, block + kProductFieldSize + kPayloadFrameSize,
+        f.length - kPayloadFrameSize, f.plainLength, record);
     if (st != native::STATUS_SUCCESS)
         return st;
     return ParseHeaderRecord(record.data(), record.size(), out);
@@ -755,16 +778,8 @@ native::NTSTATUS ParseObjectStream(const uint8_t* data, size_t length, ObjectTab
 
 std::vector<uint8_t> BuildObjectTableBlock(const ObjectTable& table, compression::CBaseCompression* compressor)
 {
-    const std::vector<uint8_t> plain = SerializeObjectStream(table);
-    std::vector<uint8_t> payload;
-    const uint16_t id = CompressPayload(compressor, plain, payload);
     std::vector<uint8_t> out;
-    Writer w(out);
-    w.U32(static_cast<uint32_t>(payload.size() + 12));
-    w.U16(2);
-    w.U16(id);
-    w.U32(static_cast<uint32_t>(plain.size()));
-    w.Bytes(payload.data(), payload.size());
+    AppendPayloadBlock(out, 2, compressor, SerializeObjectStream(table));
     return out;
 }
 
@@ -776,18 +791,17 @@ uint32_t GetObjectTableBlockLength(const uint8_t* first4)
 native::NTSTATUS ParseObjectTableBlock(
     const uint8_t* block, size_t size, compression::CBaseCompression* decompressor, ObjectTable& out)
 {
-    if (block == nullptr || size < 12)
+    if (block == nullptr || size < kPayloadFrameSize)
         return BadHeader(__LINE__);
-    const uint32_t o = Get32(block);
-    if (Get16(block + 4) != 2)
+    const PayloadFrame f = ReadPayloadFrame(block);
+    if (f.type != 2)
         return Fail(native::STATUS_UNSUCCESSFUL, __LINE__, CodeWrongObjectTableType);
-    const uint16_t id = Get16(block + 6);
-    const uint32_t streamLength = Get32(block + 8);
-    if (o < 12 || o > size || streamLength > kMaxHeaderRecordLength)
+    if (f.length < kPayloadFrameSize || f.length > size || f.plainLength > kMaxHeaderRecordLength)
         return BadHeader(__LINE__);
     std::vector<uint8_t> stream;
-    if (id == 0 || streamLength != 0) {
-        const native::NTSTATUS st = UnpackPayload(decompressor, id, block + 12, o - 12u, streamLength, stream);
+    if (f.id == 0 || f.plainLength != 0) {
+        const native::NTSTATUS st = UnpackPayload(
+            decompressor, f.id, block + kPayloadFrameSize, f.length - kPayloadFrameSize, f.plainLength, stream);
         if (st != native::STATUS_SUCCESS)
             return st;
     }
