@@ -1,6 +1,7 @@
 #include "velmaro/documents/engine/uKopfFelder.h"
 
 #include "platform/fb/Statement.h"
+#include "platform/fb/Transaction.h"
 #include "velmaro/core/uDataModuleMain.h"
 
 #include <QStringList>
@@ -41,6 +42,18 @@ Textbaustein StandardTextbausteinLesen(fb::Connection& verbindung, int art)
         QStringLiteral("select ID, LABEL, TEXTMODULE_INTRO, TEXTMODULE_END from SYS_TEXTMODULES where (KIND = :KIND) "
                        "and (DEFAULTTXT = 1)"),
         QStringLiteral("KIND"), art);
+}
+
+std::pair<QVariant, QVariant> TextbausteinTexteLesen(fb::Connection& verbindung, int id)
+{
+    fb::Transaction t(verbindung);
+    t.setReadOnly(true);
+    feldwerte::Zeile modul(verbindung, t,
+        QStringLiteral("select ID, TEXTMODULE_INTRO, TEXTMODULE_END from SYS_TEXTMODULES where ID = :ID"),
+        QStringLiteral("ID"), id);
+    std::pair<QVariant, QVariant> texte { modul["TEXTMODULE_INTRO"], modul["TEXTMODULE_END"] };
+    t.rollback();
+    return texte;
 }
 
 void EigeneAnschriftLesen(fb::Connection& v, fb::Transaction& t, const QString& tabelle, int id, Kopfanschrift& ziel)

@@ -10,6 +10,8 @@
 #include <QString>
 #include <QVariant>
 
+#include <utility>
+
 namespace kopffelder {
 
 // writes a field of a header in edit or insert state (its change event runs)
@@ -45,6 +47,9 @@ struct Textbaustein
 Textbaustein TextbausteinLesen(fb::Connection& verbindung, int id);
 // the default module of a kind (SYS_TEXTMODULES.KIND)
 Textbaustein StandardTextbausteinLesen(fb::Connection& verbindung, int art);
+// the intro and the end text of the module with this ID as stored (null where empty), read in a
+// read-only transaction of its own
+std::pair<QVariant, QVariant> TextbausteinTexteLesen(fb::Connection& verbindung, int id);
 
 // the address and contact columns every document header carries
 inline const char* const AnschriftFelder[9]

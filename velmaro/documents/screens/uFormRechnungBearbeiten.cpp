@@ -15,6 +15,7 @@
 #include "velmaro/core/uGlobalTeile.h"
 #include "velmaro/documents/engine/uDataModuleVorgaenge.h"
 #include "velmaro/documents/engine/uFeldWerte.h"
+#include "velmaro/documents/engine/uKopfFelder.h"
 #include "velmaro/documents/engine/uReportDatensatz.h"
 #include "velmaro/documents/screens/uFormAdresseAendern.h"
 #include "velmaro/documents/screens/uFormLieferscheinerstellung.h"
@@ -876,13 +877,7 @@ void TFormRechnungBearbeiten::AnderenTextbausteinVerwenden()
     fb::Query* k = kopf();
     if (id <= 0 || !k)
         return;
-    fb::Transaction t(m.Verbindung());
-    t.setReadOnly(true);
-    feldwerte::Zeile modul(m.Verbindung(), t,
-        QStringLiteral("select ID, TEXTMODULE_INTRO, TEXTMODULE_END from SYS_TEXTMODULES where ID = :ID"),
-        QStringLiteral("ID"), id);
-    const QVariant anfang = modul["TEXTMODULE_INTRO"], ende = modul["TEXTMODULE_END"];
-    t.rollback();
+    const auto [anfang, ende] = kopffelder::TextbausteinTexteLesen(m.Verbindung(), id);
     if (!inBearbeitung(k))
         k->edit();
     // posted by the next tab change or OK

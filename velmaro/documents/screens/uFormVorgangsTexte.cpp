@@ -13,6 +13,7 @@
 #include "velmaro/core/uProgrammPfade.h"
 #include "velmaro/documents/engine/uDataModuleVorgaenge.h"
 #include "velmaro/documents/engine/uFeldWerte.h"
+#include "velmaro/documents/engine/uKopfFelder.h"
 #include "velmaro/documents/screens/uFormTextFunktionBearbeiten.h"
 
 #include <QHBoxLayout>
@@ -224,13 +225,7 @@ void TFormRechnungBearbeitenText::AnderenTextbausteinVerwenden()
     fb::Query* kopf = aktuellerKopf();
     if (id <= 0 || !kopf)
         return;
-    fb::Transaction t(e.Verbindung());
-    t.setReadOnly(true);
-    feldwerte::Zeile modul(e.Verbindung(), t,
-        QStringLiteral("select ID, TEXTMODULE_INTRO, TEXTMODULE_END from SYS_TEXTMODULES where ID = :ID"),
-        QStringLiteral("ID"), id);
-    const QVariant anfang = modul["TEXTMODULE_INTRO"], ende = modul["TEXTMODULE_END"];
-    t.rollback();
+    const auto [anfang, ende] = kopffelder::TextbausteinTexteLesen(e.Verbindung(), id);
     if (link_)
         link_->write();
     if (!inBearbeitung(*kopf))
