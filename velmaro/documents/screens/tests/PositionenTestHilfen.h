@@ -4,8 +4,10 @@
 // settings folder and the VAT options.
 #include "platform/fb/Statement.h"
 #include "platform/ui/grid/GridView.h"
+#include "platform/ui/testing/MessageScript.h"
 #include "testing/TestEnv.h"
 #include "velmaro/core/uGlobalTeile.h"
+#include "velmaro/documents/engine/uDataModuleVorgaenge.h"
 #include "velmaro/documents/screens/uPositionenTabelle.h"
 
 #include <gtest/gtest.h>
@@ -74,6 +76,27 @@ inline void einstellungsordnerSetzen(const std::filesystem::path& ordner)
     const QString settings = QString::fromStdString(ordner.string()) + QLatin1Char('/');
     QDir().mkpath(settings);
     Global->Pfade->Settings = settings;
+}
+
+// a line editor whose close fails: its box (starting with meldung) tells that the changes were
+// dropped and Deaktivieren gives 255; then the first line (select reads its text) is "Zeile 1"
+// again and the savepoint punkt can be set again in the document transaction
+template<class Editor>
+void schliessenVerworfen(
+    Editor& editor, TDataModuleVorgaenge& e, const char* meldung, const QString& select, const QString& punkt)
+{
+    {
+        ui::test::MessageScript boxen;
+        boxen.expect(QString::fromUtf8(meldung), ui::Ok);
+        EXPECT_EQ(editor.Deaktivieren(), 255);
+    }
+    fb::Statement s(e.Verbindung(), &e.IB_TransactionVorgang);
+    s.setSql(select);
+    s.execute();
+    ASSERT_TRUE(s.hasRow());
+    EXPECT_EQ(s.fields(0).asString(), QStringLiteral("Zeile 1"));
+    EXPECT_NO_THROW(e.SavepointSetzen(punkt));
+    e.IB_TransactionVorgang.rollback();
 }
 
 } // namespace positionen_test_hilfen

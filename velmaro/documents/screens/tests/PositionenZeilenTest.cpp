@@ -221,21 +221,10 @@ TEST_F(PositionenZeilenTest, AFailedCloseRollsBackToTheSavepoint)
     gehezu(1);
     setzen("ARTDESCR", S("geändert"));
     positionen().post();
-    {
-        ui::test::MessageScript boxen;
-        boxen.expect(
-            "Es ist ein Fehler bei der Bearbeitung der Positionen aufgetreten. Änderungen wurden verworfen! : ",
-            ui::Ok);
-        EXPECT_EQ(frame_->Deaktivieren(), 255);
-    }
     // the change made in the editor is gone, the savepoint can be set again
-    fb::Statement s(engine().Verbindung(), &engine().IB_TransactionVorgang);
-    s.setSql(S("select ARTDESCR from MOV_ORDERS_POSITIONS where ORDERID = 1101 and POSID = 1"));
-    s.execute();
-    ASSERT_TRUE(s.hasRow());
-    EXPECT_EQ(s.fields(0).asString(), S("Zeile 1"));
-    EXPECT_NO_THROW(engine().SavepointSetzen(S("RPos")));
-    engine().IB_TransactionVorgang.rollback();
+    positionen_test_hilfen::schliessenVerworfen(*frame_, engine(),
+        "Es ist ein Fehler bei der Bearbeitung der Positionen aufgetreten. Änderungen wurden verworfen! : ",
+        S("select ARTDESCR from MOV_ORDERS_POSITIONS where ORDERID = 1101 and POSID = 1"), S("RPos"));
 }
 
 TEST_F(PositionenZeilenTest, RegeneratedInvoiceBooksStockOnce)

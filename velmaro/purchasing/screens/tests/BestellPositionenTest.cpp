@@ -412,20 +412,9 @@ TEST_F(BestellPositionenTest, AFailedCloseRollsBackToTheSavepoint)
     gehezu(1);
     setzen("ARTDESCR", S("geändert"));
     q().post();
-    {
-        ui::test::MessageScript boxen;
-        boxen.expect(
-            S("Es ist ein Fehler bei der Bearbeitung der Positionen aufgetreten. Änderungen wurden verworfen!"),
-            ui::Ok);
-        EXPECT_EQ(frame_->Deaktivieren(), 255);
-    }
-    fb::Statement s(engine().Verbindung(), &engine().IB_TransactionVorgang);
-    s.setSql(S("select ARTDESCR from MOV_PURCHASE_POSITIONS where PURCHASEID = 1501 and POSID = 1"));
-    s.execute();
-    ASSERT_TRUE(s.hasRow());
-    EXPECT_EQ(s.fields(0).asString(), S("Zeile 1"));
-    EXPECT_NO_THROW(engine().SavepointSetzen(S("BPos")));
-    engine().IB_TransactionVorgang.rollback();
+    positionen_test_hilfen::schliessenVerworfen(*frame_, engine(),
+        "Es ist ein Fehler bei der Bearbeitung der Positionen aufgetreten. Änderungen wurden verworfen!",
+        S("select ARTDESCR from MOV_PURCHASE_POSITIONS where PURCHASEID = 1501 and POSID = 1"), S("BPos"));
 }
 
 TEST_F(BestellPositionenTest, TheCategoryFilterTakesALabelWithAnApostrophe)
