@@ -190,8 +190,10 @@ private:
     // a change of a volume the client lists, the lists rebuilt after it; a volume it does
     // not list is refused
     template<class Request> NTSTATUS ChangeListedVolume(CVolume* volume, Request request);
-    // the change request on the client's disk of the drive; STATUS_UNSUCCESSFUL when there
-    // is no client, it does not list the disk or the request fails
+    // the change request on the client's object that `find` fills in; STATUS_UNSUCCESSFUL
+    // when there is no client, it does not list the object or the request fails
+    template<class Object, class Find, class Request> NTSTATUS ChangeListedObject(Find find, Request request);
+    // ChangeListedObject on the client's disk of the drive
     template<class Request> NTSTATUS ChangeListedDisk(const CDrive* drive, Request request);
 
     // the first fill of both lists; false when nothing was found

@@ -37,19 +37,25 @@ template<class Request> uint32_t CStorageLib::ChangeThroughClient(Request reques
     return result;
 }
 
-template<class Request> NTSTATUS CStorageLib::ChangeListedDisk(const CDrive* drive, Request request)
+template<class Object, class Find, class Request> NTSTATUS CStorageLib::ChangeListedObject(Find find, Request request)
 {
     CSMember& shared = CSMember::GetInstance();
     if (!shared.client)
         return STATUS_UNSUCCESSFUL;
     shared.client->Refresh();
-    volumeclient::CDisk disk;
-    if (!FindLdmDisk(drive, disk))
+    Object object;
+    if (!find(object))
         return STATUS_UNSUCCESSFUL;
-    if (ChangeThroughClient([&](volumeclient::CVolumeClient& c) { return request(c, disk); })
+    if (ChangeThroughClient([&](volumeclient::CVolumeClient& c) { return request(c, object); })
         != volumeclient::ERROR_SUCCESS)
         return STATUS_UNSUCCESSFUL;
     return STATUS_SUCCESS;
+}
+
+template<class Request> NTSTATUS CStorageLib::ChangeListedDisk(const CDrive* drive, Request request)
+{
+    return ChangeListedObject<volumeclient::CDisk>(
+        [&](volumeclient::CDisk& disk) { return FindLdmDisk(drive, disk); }, request);
 }
 
 NTSTATUS CStorageLib::AfterDynamicChange(CDrive* drive, uint64_t size, uint16_t letter, CVolume** created)
@@ -192,18 +198,11 @@ template<class Request> NTSTATUS CStorageLib::ChangeListedVolume(CVolume* volume
 {
     if (!volume)
         return Invalid(__LINE__);
-    CSMember& shared = CSMember::GetInstance();
-    if (!shared.client)
-        return STATUS_UNSUCCESSFUL;
-    shared.client->Refresh();
-    volumeclient::CVolume target;
-    if (!FindLdmVolume(volume, target))
-        return STATUS_UNSUCCESSFUL;
-    if (ChangeThroughClient([&](volumeclient::CVolumeClient& c) { return request(c, target); })
-        != volumeclient::ERROR_SUCCESS)
-        return STATUS_UNSUCCESSFUL;
-    Refresh(nullptr, nullptr, 0);
-    return STATUS_SUCCESS;
+    const NTSTATUS changed = ChangeListedObject<volumeclient::CVolume>(
+        [&](volumeclient::CVolume& target) { return FindLdmVolume(volume, target); }, request);
+    if (changed == STATUS_SUCCESS)
+        Refresh(nullptr, nullptr, 0);
+    return changed;
 }
 
 NTSTATUS CStorageLib::DeleteVolume(CVolume* volume)
