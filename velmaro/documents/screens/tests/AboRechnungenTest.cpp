@@ -14,6 +14,7 @@
 #include "velmaro/documents/engine/uDataModuleVorgangsFunktionen.h"
 #include "velmaro/documents/engine/uKomplettlieferung.h"
 #include "velmaro/documents/engine/uKomplettrechnung.h"
+#include "velmaro/documents/screens/tests/ListenFrameTest.h"
 #include "velmaro/documents/screens/uFormVorgangSerie.h"
 #include "velmaro/documents/screens/uFrameABOVorgaenge.h"
 
@@ -21,13 +22,13 @@
 #include <QDialog>
 #include <QLineEdit>
 #include <QSpinBox>
-#include <QTemporaryDir>
 
 namespace {
 
 using namespace vorgang_test;
 
-class AboRechnungenTest : public KopfTest
+class AboRechnungenTest : public vorgang_test::ListenFrameTest<KopfTest, TFrameABOVorgaenge, FrameABOVorgaengeActivate,
+                              FrameABOVorgaenge, FrameABOVorgaengeFreigeben>
 {
 protected:
     void SetUp() override
@@ -51,20 +52,16 @@ protected:
         Global->User->Group = 20;
         einstellungen_ = Global->Pfade->Settings;
         Global->Pfade->Settings = ordner_.path();
-        host_ = std::make_unique<ui::test::FakeFrameHost>(ordner_.path());
-        host_->mainPanel()->resize(1000, 520);
+        hostAnlegen(1000, 520);
     }
-    void TearDown() override
+    void aufraeumen() override
     {
-        FrameABOVorgaengeFreigeben();
-        host_.reset();
         if (Global && Global->User) {
             Global->User->Group = gruppe_;
             Global->Pfade->Settings = einstellungen_;
         }
         VorgaengeDienste() = vorher_;
         DataModuleVorgangsFunktionenFreigeben();
-        KopfTest::TearDown();
     }
     // an order delivered and invoiced completely: its invoice is a 1:1 invoice
     int basisRechnung(int auftrag, const QString& name)
@@ -98,19 +95,12 @@ protected:
                 .arg(rechnung)
                 .arg(naechste.isValid() ? u'\'' + naechste.toString(Qt::ISODate) + u'\'' : QStringLiteral("null")));
     }
-    TFrameABOVorgaenge& aktivieren()
-    {
-        FrameABOVorgaengeActivate(host_->mainPanel(), host_.get());
-        return *FrameABOVorgaenge();
-    }
 
     int basis[4] = {};
     int gedruckt = 0;
     TVorgaengeDienste vorher_;
     int gruppe_ = 0;
     QString einstellungen_;
-    QTemporaryDir ordner_;
-    std::unique_ptr<ui::test::FakeFrameHost> host_;
 };
 
 TEST_F(AboRechnungenTest, ANewSeriesTakesItsDayFromTheBaseInvoiceAndMarksIt)

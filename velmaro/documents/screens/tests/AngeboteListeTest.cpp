@@ -9,14 +9,15 @@
 #include "velmaro/core/uDataModuleMain.h"
 #include "velmaro/core/uGlobalTeile.h"
 #include "velmaro/documents/engine/tests/VorgangsTestDatenbank.h"
+#include "velmaro/documents/screens/tests/ListenFrameTest.h"
 #include "velmaro/documents/screens/uFrameAngebote.h"
 
 #include <QItemSelectionModel>
-#include <QTemporaryDir>
 
 namespace {
 
-class AngeboteListeTest : public vorgang_test::VorgangTest
+class AngeboteListeTest : public vorgang_test::ListenFrameTest<vorgang_test::VorgangTest, TFrameAngebote,
+                              FrameAngeboteActivate, FrameAngebote, FrameAngeboteFreigeben>
 {
 protected:
     void SetUp() override
@@ -36,23 +37,8 @@ protected:
             "LOCATION) values (803, 4003, 1, '2026-02-03', 2, 0, 'Laufkunde', '2026-02-03', 1);"
             "insert into MOV_ORDERS_POSITIONS (ID, ORDERID, ORDERNO, POSID, AMOUNT, INPUTAMOUNT, ARTDESCR, PRICENET, "
             "TOTALNET_AD) values (811, 802, 4002, 1, 2, 2, 'Schraube', 25, 50);"));
-        host_ = std::make_unique<ui::test::FakeFrameHost>(ordner_.path());
-        host_->mainPanel()->resize(1000, 520);
+        hostAnlegen(1000, 520);
     }
-    void TearDown() override
-    {
-        FrameAngeboteFreigeben();
-        host_.reset();
-        VorgangTest::TearDown();
-    }
-    TFrameAngebote& aktivieren()
-    {
-        FrameAngeboteActivate(host_->mainPanel(), host_.get());
-        return *FrameAngebote();
-    }
-
-    QTemporaryDir ordner_;
-    std::unique_ptr<ui::test::FakeFrameHost> host_;
 };
 
 TEST_F(AngeboteListeTest, StatesAndTheirActions)

@@ -9,14 +9,15 @@
 #include "testing/TestEnv.h"
 #include "velmaro/core/uDataModuleMain.h"
 #include "velmaro/documents/engine/tests/VorgangsTestDatenbank.h"
+#include "velmaro/documents/screens/tests/ListenFrameTest.h"
 #include "velmaro/documents/screens/uFrameAuftraege.h"
 
 #include <QItemSelectionModel>
-#include <QTemporaryDir>
 
 namespace {
 
-class AuftraegeListeTest : public vorgang_test::VorgangTest
+class AuftraegeListeTest : public vorgang_test::ListenFrameTest<vorgang_test::VorgangTest, TFrameAuftraege,
+                               FrameAuftraegeActivate, FrameAuftraege, FrameAuftraegeFreigeben>
 {
 protected:
     void SetUp() override
@@ -44,19 +45,7 @@ protected:
             "values (3110, 3010, 1, 2010, 5010, 0.25, 0.25);"
             "insert into MOV_DELIVERIES_POSITIONS (ID, DELID, POSID, ORDPOSID, ORDERNO, AMOUNT, INPUTAMOUNT) "
             "values (3111, 3011, 1, 2010, 5010, 0.25, 0.25);"));
-        host_ = std::make_unique<ui::test::FakeFrameHost>(ordner_.path());
-        host_->mainPanel()->resize(1000, 560);
-    }
-    void TearDown() override
-    {
-        FrameAuftraegeFreigeben();
-        host_.reset();
-        VorgangTest::TearDown();
-    }
-    TFrameAuftraege& aktivieren()
-    {
-        FrameAuftraegeActivate(host_->mainPanel(), host_.get());
-        return *FrameAuftraege();
+        hostAnlegen(1000, 560);
     }
     static void markieren(ui::GridView& v, std::initializer_list<int> ids)
     {
@@ -68,9 +57,6 @@ protected:
         for (int zeile : zeilen)
             v.selectionModel()->select(v.viewIndex(zeile), QItemSelectionModel::Select | QItemSelectionModel::Rows);
     }
-
-    QTemporaryDir ordner_;
-    std::unique_ptr<ui::test::FakeFrameHost> host_;
 };
 
 TEST_F(AuftraegeListeTest, ADeliveredOrderCannotBeDeliveredAgain)

@@ -10,14 +10,15 @@
 #include "testing/TestEnv.h"
 #include "velmaro/core/uGlobal.h"
 #include "velmaro/documents/engine/tests/KopfTest.h"
+#include "velmaro/documents/screens/tests/ListenFrameTest.h"
 #include "velmaro/documents/screens/uFrameBriefe.h"
 
-#include <QTemporaryDir>
 #include <QWidget>
 
 namespace {
 
-class BriefeListeTest : public vorgang_test::KopfTest
+class BriefeListeTest : public vorgang_test::ListenFrameTest<vorgang_test::KopfTest, TFrameBriefe, FrameBriefeActivate,
+                            FrameBriefe, FrameBriefeFreigeben>
 {
 protected:
     void SetUp() override
@@ -34,24 +35,9 @@ protected:
                                "'Kunde %1', 'Betreff %1', 0);")
                     .arg(id)
                     .arg(datum.toString(Qt::ISODate)));
-        host_ = std::make_unique<ui::test::FakeFrameHost>(ordner_.path());
-        host_->mainPanel()->resize(900, 420);
+        hostAnlegen(900, 420);
     }
-    void TearDown() override
-    {
-        FrameBriefeFreigeben();
-        host_.reset();
-        VorgaengeDienste().BriefZeigen = nullptr;
-        KopfTest::TearDown();
-    }
-    TFrameBriefe& aktivieren()
-    {
-        FrameBriefeActivate(host_->mainPanel(), host_.get());
-        return *FrameBriefe();
-    }
-
-    QTemporaryDir ordner_;
-    std::unique_ptr<ui::test::FakeFrameHost> host_;
+    void aufraeumen() override { VorgaengeDienste().BriefZeigen = nullptr; }
 };
 
 TEST_F(BriefeListeTest, LettersGroupByPeriodWithTheLaterDatesFirst)

@@ -10,16 +10,17 @@
 #include "velmaro/documents/engine/tests/KopfTest.h"
 #include "velmaro/documents/engine/uDataModuleVorgangsFunktionen.h"
 #include "velmaro/documents/engine/uKomplettlieferung.h"
+#include "velmaro/documents/screens/tests/ListenFrameTest.h"
 #include "velmaro/documents/screens/uFrameLieferscheine.h"
 
 #include <QComboBox>
 #include <QItemSelectionModel>
 #include <QLineEdit>
-#include <QTemporaryDir>
 
 namespace {
 
-class LieferscheineListeTest : public vorgang_test::KopfTest
+class LieferscheineListeTest : public vorgang_test::ListenFrameTest<vorgang_test::KopfTest, TFrameLieferscheine,
+                                   FrameLieferscheineActivate, FrameLieferscheine, FrameLieferscheineFreigeben>
 {
 protected:
     void SetUp() override
@@ -37,26 +38,14 @@ protected:
                            "insert into MOV_DELIVERIES (ID, DELNO, DELDATE, DELINVSTATE, NAME1, EDITDATE, LOCATION) "
                            "values (3004, 7200, '2024-03-06', 2, 'Kunde D', '2024-03-06', 1);"));
         Global->User->Group = 20;
-        host_ = std::make_unique<ui::test::FakeFrameHost>(ordner_.path());
-        host_->mainPanel()->resize(900, 420);
+        hostAnlegen(900, 420);
     }
-    void TearDown() override
+    void aufraeumen() override
     {
-        FrameLieferscheineFreigeben();
-        host_.reset();
         VorgaengeDienste().FrameRechnungenRechnungAnzeigen = nullptr;
         VorgaengeDienste().BestellVorschlagAusAuftragErzeugen = nullptr;
         DataModuleVorgangsFunktionenFreigeben();
-        KopfTest::TearDown();
     }
-    TFrameLieferscheine& aktivieren()
-    {
-        FrameLieferscheineActivate(host_->mainPanel(), host_.get());
-        return *FrameLieferscheine();
-    }
-
-    QTemporaryDir ordner_;
-    std::unique_ptr<ui::test::FakeFrameHost> host_;
 };
 
 TEST_F(LieferscheineListeTest, AnInvoicedNoteCannotBeInvoicedAgainAndTheNumberSearchWantsANumber)

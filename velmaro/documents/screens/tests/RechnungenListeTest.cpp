@@ -11,6 +11,7 @@
 #include "velmaro/core/uDataModuleMain.h"
 #include "velmaro/core/uGlobalTeile.h"
 #include "velmaro/documents/engine/tests/VorgangsTestDatenbank.h"
+#include "velmaro/documents/screens/tests/ListenFrameTest.h"
 #include "velmaro/documents/screens/uFrameRechnungen.h"
 #include "velmaro/documents/screens/uKundenVorgangslisten.h"
 #include "velmaro/partners/uFramePartnerListe.h"
@@ -25,11 +26,11 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTabBar>
-#include <QTemporaryDir>
 
 namespace {
 
-class RechnungenListeTest : public vorgang_test::VorgangTest
+class RechnungenListeTest : public vorgang_test::ListenFrameTest<vorgang_test::VorgangTest, TFrameRechnungen,
+                                FrameRechnungenActivate, FrameRechnungen, FrameRechnungenFreigeben>
 {
 protected:
     void SetUp() override
@@ -59,21 +60,9 @@ protected:
                       .arg(7000 + i)
                       .arg(5000 + i);
         sql(s);
-        host_ = std::make_unique<ui::test::FakeFrameHost>(ordner_.path());
-        host_->mainPanel()->resize(1100, 600);
-    }
-    void TearDown() override
-    {
-        FrameRechnungenFreigeben();
-        host_.reset();
-        VorgangTest::TearDown();
+        hostAnlegen(1100, 600);
     }
 
-    TFrameRechnungen& aktivieren()
-    {
-        FrameRechnungenActivate(host_->mainPanel(), host_.get());
-        return *FrameRechnungen();
-    }
     void grab(QWidget* w, const char* name)
     {
         w->show();
@@ -86,9 +75,6 @@ protected:
         v.selectionModel()->select(QItemSelection(v.viewIndex(von), v.viewIndex(bis)),
             QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     }
-
-    QTemporaryDir ordner_;
-    std::unique_ptr<ui::test::FakeFrameHost> host_;
 };
 
 TEST_F(RechnungenListeTest, TitleSearchAndLayouts)
