@@ -35,7 +35,7 @@ using diagramm_test::ausfuehren;
 using diagramm_test::ausgabeOrdner;
 using diagramm_test::kHeute;
 
-QVariant wert(const TListenDaten& d, int zeile, const QString& feld)
+QVariant zelle(const TListenDaten& d, int zeile, const QString& feld)
 {
     return d.value(zeile, feld);
 }
@@ -282,30 +282,30 @@ TEST_F(Diagramme2Test, ExpensesPerMonthAndYear)
     EXPECT_EQ(spalte(d, "PAYMONTH_NUMBER").join(','), "1,2,3,4,5,6,7,8,9,10,11,12");
     EXPECT_DOUBLE_EQ(betrag(d, 0, "EXPENDITURE"), 500);
     EXPECT_DOUBLE_EQ(betrag(d, 1, "EXPENDITURE"), 0);
-    EXPECT_FALSE(wert(d, 1, "EXPENDITURE").isNull());
+    EXPECT_FALSE(zelle(d, 1, "EXPENDITURE").isNull());
     EXPECT_DOUBLE_EQ(betrag(d, 2, "EXPENDITURE"), 50); // the refund lowers March; income is no expense
-    EXPECT_EQ(wert(d, 2, "PAYMONTH_LONG").toString(), "März");
-    EXPECT_EQ(wert(d, 0, "REGISTRATION_NAME").toString(), "Muster GmbH");
-    EXPECT_EQ(wert(d, 0, "CURRENCY").toString(), "EUR");
+    EXPECT_EQ(zelle(d, 2, "PAYMONTH_LONG").toString(), "März");
+    EXPECT_EQ(zelle(d, 0, "REGISTRATION_NAME").toString(), "Muster GmbH");
+    EXPECT_EQ(zelle(d, 0, "CURRENCY").toString(), "EUR");
     // unassigned statement lines of the year (0, 2 and empty), in every row
     for (int i = 0; i < 12; ++i)
-        EXPECT_EQ(wert(d, i, "PAYMENTS_WITHOUT_CATEGORY").toInt(), 3) << i;
+        EXPECT_EQ(zelle(d, i, "PAYMENTS_WITHOUT_CATEGORY").toInt(), 3) << i;
 
     // one account: the others drop out
     dm.Aktualisieren(1, 99002, QDate(2026, 1, 1), QDate(2026, 12, 31), QStringLiteral("Filter: x"));
     EXPECT_DOUBLE_EQ(betrag(d, 0, "EXPENDITURE"), 0);
     EXPECT_DOUBLE_EQ(betrag(d, 2, "EXPENDITURE"), 50);
-    EXPECT_EQ(wert(d, 2, "FILTER_DESCRIPTION").toString(), "Filter: x");
+    EXPECT_EQ(zelle(d, 2, "FILTER_DESCRIPTION").toString(), "Filter: x");
 
     dm.Aktualisieren(2, -100, QDate(2017, 1, 1), QDate(2026, 12, 31), {});
     ASSERT_EQ(d.rowCount(), 10);
-    EXPECT_EQ(wert(d, 0, "PAYYEAR").toInt(), 2017);
-    EXPECT_EQ(wert(d, 9, "PAYYEAR").toInt(), 2026);
-    EXPECT_TRUE(wert(d, 0, "PAYMONTH_NUMBER").isNull());
+    EXPECT_EQ(zelle(d, 0, "PAYYEAR").toInt(), 2017);
+    EXPECT_EQ(zelle(d, 9, "PAYYEAR").toInt(), 2026);
+    EXPECT_TRUE(zelle(d, 0, "PAYMONTH_NUMBER").isNull());
     const double jahre[] = { 0, 0, 100, 0, 0, 0, 0, 0, 400, 550 };
     for (int i = 0; i < 10; ++i)
         EXPECT_DOUBLE_EQ(betrag(d, i, "EXPENDITURE"), jahre[i]) << i;
-    EXPECT_EQ(wert(d, 0, "PAYMENTS_WITHOUT_CATEGORY").toInt(), 4); // the ten years
+    EXPECT_EQ(zelle(d, 0, "PAYMENTS_WITHOUT_CATEGORY").toInt(), 4); // the ten years
 }
 
 TEST_F(Diagramme2Test, ExpensesPerCategoryAndHitList)
@@ -316,13 +316,13 @@ TEST_F(Diagramme2Test, ExpensesPerCategoryAndHitList)
     // twelve accounts: eleven places and the twelfth as "Sonstige Ausgaben"
     dm.Aktualisieren(3, -100, QDate(2024, 1, 1), QDate(2024, 6, 30), {});
     ASSERT_EQ(d.rowCount(), 12);
-    EXPECT_EQ(wert(d, 0, "CATEGORY").toString(), QStringLiteral("Konto 01").leftJustified(50, 'x') + "...");
-    EXPECT_EQ(wert(d, 1, "CATEGORY").toString(), QStringLiteral("Konto 02").leftJustified(50, 'y'));
+    EXPECT_EQ(zelle(d, 0, "CATEGORY").toString(), QStringLiteral("Konto 01").leftJustified(50, 'x') + "...");
+    EXPECT_EQ(zelle(d, 1, "CATEGORY").toString(), QStringLiteral("Konto 02").leftJustified(50, 'y'));
     EXPECT_DOUBLE_EQ(betrag(d, 0, "EXPENDITURE"), 199);
-    EXPECT_EQ(wert(d, 11, "CATEGORY").toString(), "Sonstige Ausgaben");
+    EXPECT_EQ(zelle(d, 11, "CATEGORY").toString(), "Sonstige Ausgaben");
     EXPECT_DOUBLE_EQ(betrag(d, 11, "EXPENDITURE"), 188);
-    EXPECT_EQ(wert(d, 11, "NUMBER_OF_ITEMS").toInt(), 1);
-    EXPECT_EQ(wert(d, 0, "DATE_FROM").toDate(), QDate(2024, 1, 1));
+    EXPECT_EQ(zelle(d, 11, "NUMBER_OF_ITEMS").toInt(), 1);
+    EXPECT_EQ(zelle(d, 0, "DATE_FROM").toDate(), QDate(2024, 1, 1));
 
     // the hit list has room for all twelve
     dm.Aktualisieren(4, -100, QDate(2024, 1, 1), QDate(2024, 6, 30), {});
@@ -333,14 +333,14 @@ TEST_F(Diagramme2Test, ExpensesPerCategoryAndHitList)
     dm.Aktualisieren(3, -100, QDate(2024, 7, 1), QDate(2024, 12, 31), {});
     ASSERT_EQ(d.rowCount(), 11);
     EXPECT_FALSE(spalte(d, "CATEGORY").contains(QStringLiteral("Konto 11")));
-    EXPECT_EQ(wert(d, 10, "CATEGORY").toString(), "Sonstige Ausgaben");
+    EXPECT_EQ(zelle(d, 10, "CATEGORY").toString(), "Sonstige Ausgaben");
     EXPECT_DOUBLE_EQ(betrag(d, 10, "EXPENDITURE"), -25);
 
     // an end date with a time of day covers that day's statement lines
     dm.Aktualisieren(4, -100, QDate(2026, 1, 1), QDate(2026, 4, 1), {});
     ASSERT_EQ(d.rowCount(), 2);
     EXPECT_EQ(spalte(d, "CATEGORY"), (QStringList { "Miete", "Büromaterial" }));
-    EXPECT_EQ(wert(d, 0, "PAYMENTS_WITHOUT_CATEGORY").toInt(), 2);
+    EXPECT_EQ(zelle(d, 0, "PAYMENTS_WITHOUT_CATEGORY").toInt(), 2);
     EXPECT_EQ(dm.ErmittleNichtKategorisierteBuchungen(QDate(2026, 6, 1), QDate(2026, 6, 30)), 0);
 }
 
@@ -351,15 +351,15 @@ TEST_F(Diagramme2Test, OrderIntakeCharts)
     dm.Aktualisieren(1, -100, {}, {}, -100, -100, QDate(2026, 1, 1), QDate(2026, 12, 31));
     // the quote of February never counts
     ASSERT_EQ(m.rowCount(), 2);
-    EXPECT_EQ(wert(m, 0, "ORDERMONTH_NUMBER").toInt(), 2);
+    EXPECT_EQ(zelle(m, 0, "ORDERMONTH_NUMBER").toInt(), 2);
     EXPECT_DOUBLE_EQ(betrag(m, 0, "REVENUE"), 500);
-    EXPECT_EQ(wert(m, 0, "ORDERMONTH_LONG").toString(), "Februar");
+    EXPECT_EQ(zelle(m, 0, "ORDERMONTH_LONG").toString(), "Februar");
     EXPECT_DOUBLE_EQ(betrag(m, 1, "REVENUE"), 250);
     // the article category sums that category's lines
     dm.Aktualisieren(1, -100, QStringLiteral("Filter: x"), {}, -100, 9001, QDate(2026, 1, 1), QDate(2026, 12, 31));
     ASSERT_EQ(m.rowCount(), 1);
     EXPECT_DOUBLE_EQ(betrag(m, 0, "REVENUE"), 120);
-    EXPECT_EQ(wert(m, 0, "FILTER_DESCRIPTION").toString(), "Filter: x");
+    EXPECT_EQ(zelle(m, 0, "FILTER_DESCRIPTION").toString(), "Filter: x");
     dm.Aktualisieren(1, -100, {}, {}, -100, -100, QDate(2023, 1, 1), QDate(2023, 12, 31));
     EXPECT_EQ(m.rowCount(), 0);
 
@@ -409,11 +409,11 @@ TEST_F(Diagramme2Test, OverviewComparesTheYearSoFar)
     const TListenDaten& u = *dm.Uebersicht();
     dm.Aktualisieren(1, 2026, {}, {}, -100, -100, -100);
     ASSERT_EQ(u.rowCount(), 1);
-    EXPECT_EQ(wert(u, 0, "CURRENT_YEAR").toString(), "2026");
-    EXPECT_EQ(wert(u, 0, "LAST_YEAR").toString(), "2025");
-    EXPECT_EQ(wert(u, 0, "TODAY_PERIOD").toString(), "(15.06.)");
-    EXPECT_EQ(wert(u, 0, "MONTH_PERIOD").toString(), "(01.06. - 15.06.)");
-    EXPECT_EQ(wert(u, 0, "YEAR_PERIOD").toString(), "(01.01. - 15.06.)");
+    EXPECT_EQ(zelle(u, 0, "CURRENT_YEAR").toString(), "2026");
+    EXPECT_EQ(zelle(u, 0, "LAST_YEAR").toString(), "2025");
+    EXPECT_EQ(zelle(u, 0, "TODAY_PERIOD").toString(), "(15.06.)");
+    EXPECT_EQ(zelle(u, 0, "MONTH_PERIOD").toString(), "(01.06. - 15.06.)");
+    EXPECT_EQ(zelle(u, 0, "YEAR_PERIOD").toString(), "(01.01. - 15.06.)");
     const struct
     {
         const char* feld;
@@ -439,21 +439,21 @@ TEST_F(Diagramme2Test, OverviewComparesTheYearSoFar)
         const QString p = QLatin1String(f.feld);
         EXPECT_DOUBLE_EQ(betrag(u, 0, p + "_LY"), f.ly) << f.feld;
         EXPECT_DOUBLE_EQ(betrag(u, 0, p + "_CY"), f.cy) << f.feld;
-        EXPECT_EQ(wert(u, 0, p + "_PERCENT").toString(), QLatin1String(f.text)) << f.feld;
+        EXPECT_EQ(zelle(u, 0, p + "_PERCENT").toString(), QLatin1String(f.text)) << f.feld;
         EXPECT_EQ(symbol(u, 0, p + "_TREND"), f.symbol) << f.feld;
     }
 
     // a past year: the total is the change of the two sums
     dm.Aktualisieren(1, 2025, {}, {}, -100, -100, -100);
     EXPECT_DOUBLE_EQ(betrag(u, 0, "TOTAL_ORDERS_CY"), 460);
-    EXPECT_EQ(wert(u, 0, "TOTAL_ORDERS_PERCENT").toString(), "+100,00%");
-    EXPECT_EQ(wert(u, 0, "07_ORDERS_PERCENT").toString(), "+100,00%");
+    EXPECT_EQ(zelle(u, 0, "TOTAL_ORDERS_PERCENT").toString(), "+100,00%");
+    EXPECT_EQ(zelle(u, 0, "07_ORDERS_PERCENT").toString(), "+100,00%");
 
     // filters: the article category values that category's lines
     dm.Aktualisieren(1, 2026, QStringLiteral("Filter: Artikelkategorie = Befestigung"), {}, -100, 9001, -100);
     EXPECT_DOUBLE_EQ(betrag(u, 0, "TOTAL_ORDERS_CY"), 120);
     EXPECT_DOUBLE_EQ(betrag(u, 0, "TOTAL_REVENUE_CY"), 220);
-    EXPECT_EQ(wert(u, 0, "FILTER_DESCRIPTION").toString(), "Filter: Artikelkategorie = Befestigung");
+    EXPECT_EQ(zelle(u, 0, "FILTER_DESCRIPTION").toString(), "Filter: Artikelkategorie = Befestigung");
     dm.Aktualisieren(1, 2026, {}, QStringLiteral("XA"), 9001, -100, 9002);
     EXPECT_DOUBLE_EQ(betrag(u, 0, "TOTAL_REVENUE_CY"), 70);
     EXPECT_DOUBLE_EQ(betrag(u, 0, "TOTAL_ORDERS_CY"), 0);
@@ -461,8 +461,8 @@ TEST_F(Diagramme2Test, OverviewComparesTheYearSoFar)
     // on 29 February a year without that day compares its 28th
     TFR_AllgemeineEntwicklungDM schalttag(nullptr, [] { return QDate(2028, 2, 29); });
     schalttag.Aktualisieren(1, 2026, {}, {}, -100, -100, -100);
-    EXPECT_EQ(wert(*schalttag.Uebersicht(), 0, "TODAY_PERIOD").toString(), "(28.02.)");
-    EXPECT_EQ(wert(*schalttag.Uebersicht(), 0, "YEAR_PERIOD").toString(), "(01.01. - 28.02.)");
+    EXPECT_EQ(zelle(*schalttag.Uebersicht(), 0, "TODAY_PERIOD").toString(), "(28.02.)");
+    EXPECT_EQ(zelle(*schalttag.Uebersicht(), 0, "YEAR_PERIOD").toString(), "(01.01. - 28.02.)");
     EXPECT_DOUBLE_EQ(betrag(*schalttag.Uebersicht(), 0, "YEAR_ORDERS_CY"), 500);
 }
 
@@ -477,22 +477,22 @@ TEST_F(Diagramme2Test, DetailedPagesPerGroup)
     ASSERT_GE(direkt, 0);
     ASSERT_GE(web, 0);
     EXPECT_DOUBLE_EQ(betrag(d, direkt, "02_ORDERS_CY"), 500);
-    EXPECT_EQ(wert(d, direkt, "02_ORDERS_PERCENT").toString(), "+100,00%");
+    EXPECT_EQ(zelle(d, direkt, "02_ORDERS_PERCENT").toString(), "+100,00%");
     EXPECT_DOUBLE_EQ(betrag(d, direkt, "02_NUMBER_OF_INVOICES_CY"), 1);
     EXPECT_EQ(symbol(d, direkt, "02_NUMBER_OF_INVOICES_TREND"), 0);
-    EXPECT_EQ(wert(d, direkt, "03_REVENUE_PERCENT").toString(), "-100,00%");
+    EXPECT_EQ(zelle(d, direkt, "03_REVENUE_PERCENT").toString(), "-100,00%");
     // June is not over: order intake but no change; the total waits for 31 December
     EXPECT_DOUBLE_EQ(betrag(d, web, "06_ORDERS_CY"), 250);
-    EXPECT_EQ(wert(d, web, "06_ORDERS_PERCENT").toString(), "");
+    EXPECT_EQ(zelle(d, web, "06_ORDERS_PERCENT").toString(), "");
     EXPECT_EQ(symbol(d, web, "06_ORDERS_TREND"), -1);
     EXPECT_DOUBLE_EQ(betrag(d, web, "TOTAL_ORDERS_CY"), 250);
-    EXPECT_EQ(wert(d, web, "TOTAL_ORDERS_PERCENT").toString(), "");
+    EXPECT_EQ(zelle(d, web, "TOTAL_ORDERS_PERCENT").toString(), "");
 
     heute = QDate(2026, 12, 31);
     dm.Aktualisieren(2, 2026, {}, {}, -100, -100, -100);
-    EXPECT_EQ(wert(d, web, "06_ORDERS_PERCENT").toString(), "+100,00%");
+    EXPECT_EQ(zelle(d, web, "06_ORDERS_PERCENT").toString(), "+100,00%");
     EXPECT_DOUBLE_EQ(betrag(d, web, "TOTAL_ORDERS_LY"), 160);
-    EXPECT_EQ(wert(d, web, "TOTAL_ORDERS_PERCENT").toString(), "+56,25%");
+    EXPECT_EQ(zelle(d, web, "TOTAL_ORDERS_PERCENT").toString(), "+56,25%");
     EXPECT_EQ(symbol(d, web, "TOTAL_ORDERS_TREND"), 0);
     heute = kHeute;
 
@@ -569,14 +569,14 @@ TEST_F(Diagramme2Test, FramesPagesAndFilters)
     EXPECT_EQ(z.rowCount(), 12);
     k->FR_FilterkriterienAusgabenkategorien01Monatsvergleich->Waehlen(QStringLiteral("Büromaterial"));
     EXPECT_DOUBLE_EQ(betrag(z, 0, "EXPENDITURE"), 0);
-    EXPECT_EQ(wert(z, 0, "FILTER_DESCRIPTION").toString(), "Filter: Ausgabenkategorie = Büromaterial");
+    EXPECT_EQ(zelle(z, 0, "FILTER_DESCRIPTION").toString(), "Filter: Ausgabenkategorie = Büromaterial");
     grab(k, "frame-ausgaben-monate.png");
     QComboBox* jahr = k->FR_FilterkriterienJahr01Monatsvergleich->wwDBComboBoxJahr;
     jahr->setEditText(QStringLiteral("2025"));
     emit jahr->lineEdit()->editingFinished();
     EXPECT_EQ(k->FR_FilterkriterienAusgabenkategorien01Monatsvergleich->Text(), "(alle)");
     EXPECT_DOUBLE_EQ(betrag(z, 6, "EXPENDITURE"), 400);
-    EXPECT_EQ(wert(z, 0, "FILTER_DESCRIPTION").toString(), "");
+    EXPECT_EQ(zelle(z, 0, "FILTER_DESCRIPTION").toString(), "");
     FrameWechselGesperrt = true;
     EXPECT_FALSE(k->SeiteWaehlen(4));
     FrameWechselGesperrt = false;
@@ -622,11 +622,12 @@ TEST_F(Diagramme2Test, FramesPagesAndFilters)
         j->setEditText(QStringLiteral("20x6"));
         emit j->lineEdit()->editingFinished();
         EXPECT_EQ(m.shown().size(), 1u);
-        EXPECT_EQ(wert(*uFR_AllgemeineEntwicklungDM::DataModule()->Uebersicht(), 0, "CURRENT_YEAR").toString(), "2026");
+        EXPECT_EQ(
+            zelle(*uFR_AllgemeineEntwicklungDM::DataModule()->Uebersicht(), 0, "CURRENT_YEAR").toString(), "2026");
         j->setEditText(QStringLiteral("2026"));
     }
     e->FR_FilterkriterienLaender01Uebersicht->Waehlen(QStringLiteral("XA"));
-    EXPECT_EQ(wert(*uFR_AllgemeineEntwicklungDM::DataModule()->Uebersicht(), 0, "FILTER_DESCRIPTION").toString(),
+    EXPECT_EQ(zelle(*uFR_AllgemeineEntwicklungDM::DataModule()->Uebersicht(), 0, "FILTER_DESCRIPTION").toString(),
         "Filter: Land = Atlantis");
     ASSERT_TRUE(e->SeiteWaehlen(3));
     EXPECT_EQ(e->Seite(), 5);

@@ -35,7 +35,7 @@ using diagramm_test::ausfuehren;
 using diagramm_test::ausgabeOrdner;
 using diagramm_test::kHeute;
 
-QVariant wert(const TListenDaten& d, int zeile, const char* feld)
+QVariant zelle(const TListenDaten& d, int zeile, const char* feld)
 {
     return d.value(zeile, QLatin1String(feld));
 }
@@ -52,7 +52,7 @@ double summe(const TListenDaten& d)
 {
     double s = 0;
     for (int i = 0; i < d.rowCount(); ++i)
-        s += wert(d, i, "REVENUE").toDouble();
+        s += zelle(d, i, "REVENUE").toDouble();
     return s;
 }
 
@@ -219,47 +219,47 @@ TEST_F(DiagrammeTest, MonthAndYearCharts)
     d.Aktualisieren(1, -100, QDate(2026, 1, 1), QDate(2026, 12, 31), -100, -100, {}, {});
     const TListenDaten& m = *d.Monatsvergleich();
     ASSERT_EQ(m.rowCount(), 2); // no row for empty months
-    EXPECT_EQ(wert(m, 0, "INVMONTH_NUMBER").toInt(), 2);
-    EXPECT_DOUBLE_EQ(wert(m, 0, "REVENUE").toDouble(), 170); // the credit note lowers February
-    EXPECT_EQ(wert(m, 1, "INVMONTH_NUMBER").toInt(), 5);
-    EXPECT_EQ(wert(m, 0, "REGISTRATION_NAME").toString(), "Muster GmbH");
-    EXPECT_FALSE(wert(m, 0, "INVMONTH_LONG").toString().isEmpty());
+    EXPECT_EQ(zelle(m, 0, "INVMONTH_NUMBER").toInt(), 2);
+    EXPECT_DOUBLE_EQ(zelle(m, 0, "REVENUE").toDouble(), 170); // the credit note lowers February
+    EXPECT_EQ(zelle(m, 1, "INVMONTH_NUMBER").toInt(), 5);
+    EXPECT_EQ(zelle(m, 0, "REGISTRATION_NAME").toString(), "Muster GmbH");
+    EXPECT_FALSE(zelle(m, 0, "INVMONTH_LONG").toString().isEmpty());
 
     // an article category sums the lines of that category
     d.Aktualisieren(1, -100, QDate(2026, 1, 1), QDate(2026, 12, 31), 9001, -100, {}, QStringLiteral("Filter: x"));
     ASSERT_EQ(m.rowCount(), 1);
-    EXPECT_DOUBLE_EQ(wert(m, 0, "REVENUE").toDouble(), -30);
-    EXPECT_EQ(wert(m, 0, "FILTER_DESCRIPTION").toString(), "Filter: x");
+    EXPECT_DOUBLE_EQ(zelle(m, 0, "REVENUE").toDouble(), -30);
+    EXPECT_EQ(zelle(m, 0, "FILTER_DESCRIPTION").toString(), "Filter: x");
     d.Aktualisieren(1, -100, QDate(2023, 1, 1), QDate(2023, 12, 31), -100, -100, {}, {});
     EXPECT_EQ(m.rowCount(), 0);
 
     d.Aktualisieren(2, -100, QDate(2017, 1, 1), QDate(2026, 12, 31), -100, -100, {}, {});
     const TListenDaten& j = *d.Jahresvergleich();
     ASSERT_EQ(j.rowCount(), 10);
-    EXPECT_EQ(wert(j, 0, "INVYEAR").toInt(), 2017);
-    EXPECT_TRUE(wert(j, 0, "REVENUE").isNull());
-    EXPECT_DOUBLE_EQ(wert(j, 3, "REVENUE").toDouble(), 300); // 2020, the series' base
-    EXPECT_DOUBLE_EQ(wert(j, 8, "REVENUE").toDouble(), 100);
-    EXPECT_DOUBLE_EQ(wert(j, 9, "REVENUE").toDouble(), 240);
+    EXPECT_EQ(zelle(j, 0, "INVYEAR").toInt(), 2017);
+    EXPECT_TRUE(zelle(j, 0, "REVENUE").isNull());
+    EXPECT_DOUBLE_EQ(zelle(j, 3, "REVENUE").toDouble(), 300); // 2020, the series' base
+    EXPECT_DOUBLE_EQ(zelle(j, 8, "REVENUE").toDouble(), 100);
+    EXPECT_DOUBLE_EQ(zelle(j, 9, "REVENUE").toDouble(), 240);
     QMap<int, double> jahre;
     for (int jahr : { 2020, 2025, 2026 })
-        jahre[jahr] = wert(j, jahr - 2017, "REVENUE").toDouble();
+        jahre[jahr] = zelle(j, jahr - 2017, "REVENUE").toDouble();
     // a filter drops the years without matching invoices; a quote in the code stays a value
     d.Aktualisieren(2, -100, QDate(2017, 1, 1), QDate(2026, 12, 31), -100, -100, QStringLiteral("AT"), {});
     ASSERT_EQ(j.rowCount(), 1);
-    EXPECT_DOUBLE_EQ(wert(j, 0, "REVENUE").toDouble(), 270);
+    EXPECT_DOUBLE_EQ(zelle(j, 0, "REVENUE").toDouble(), 270);
     d.Aktualisieren(2, -100, QDate(2017, 1, 1), QDate(2026, 12, 31), -100, 9001, QStringLiteral("D'E"), {});
     EXPECT_EQ(j.rowCount(), 0);
     d.Aktualisieren(2, -100, QDate(2017, 1, 1), QDate(2026, 12, 31), 9001, 9001, {}, {});
     ASSERT_EQ(j.rowCount(), 2);
-    EXPECT_DOUBLE_EQ(wert(j, 1, "REVENUE").toDouble(), -30);
+    EXPECT_DOUBLE_EQ(zelle(j, 1, "REVENUE").toDouble(), -30);
 
     // gross profit sums the stored gross profit
     TFR_UmsatzdiagrammeDM& r = dm(true);
     r.Aktualisieren(2, -100, QDate(2017, 1, 1), QDate(2026, 12, 31), -100, -100, {}, {});
-    EXPECT_DOUBLE_EQ(wert(*r.Jahresvergleich(), 9, "REVENUE").toDouble(), 60);
+    EXPECT_DOUBLE_EQ(zelle(*r.Jahresvergleich(), 9, "REVENUE").toDouble(), 60);
     r.Aktualisieren(1, -100, QDate(2026, 1, 1), QDate(2026, 12, 31), 9001, -100, {}, {});
-    EXPECT_DOUBLE_EQ(wert(*r.Monatsvergleich(), 0, "REVENUE").toDouble(), -10);
+    EXPECT_DOUBLE_EQ(zelle(*r.Monatsvergleich(), 0, "REVENUE").toDouble(), -10);
 
     // the same sums from outside the program (isql-fb needs the file to itself)
     DataModuleMain->IB_ConnectionMain.disconnect();
@@ -277,13 +277,13 @@ TEST_F(DiagrammeTest, RankedChartsWithTheirLabels)
     d.Aktualisieren(4, -100, QDate(2026, 1, 1), QDate(2026, 12, 31), -100, -100, {}, {});
     EXPECT_EQ(spalte(u, "LABEL1"), (QStringList { "A-2", "---", "A-1" }));
     EXPECT_EQ(spalte(u, "LABEL2"), (QStringList { "Mutter", "(nicht im Artikelstamm vorhanden)", "Schraube M8" }));
-    EXPECT_DOUBLE_EQ(wert(u, 0, "NUMBER_OF_ITEMS").toDouble(), 3.5); // exact for articles
-    EXPECT_EQ(wert(u, 0, "DATE_FROM").toDateTime().date(), QDate(2026, 1, 1));
+    EXPECT_DOUBLE_EQ(zelle(u, 0, "NUMBER_OF_ITEMS").toDouble(), 3.5); // exact for articles
+    EXPECT_EQ(zelle(u, 0, "DATE_FROM").toDateTime().date(), QDate(2026, 1, 1));
 
     d.Aktualisieren(5, -100, QDate(2025, 1, 1), QDate(2025, 12, 31), -100, -100, {}, {});
     ASSERT_EQ(u.rowCount(), 1);
-    EXPECT_EQ(wert(u, 0, "LABEL1").toString(), "Befestigung");
-    EXPECT_DOUBLE_EQ(wert(u, 0, "NUMBER_OF_ITEMS").toDouble(), 2); // 2.5 to the even 2
+    EXPECT_EQ(zelle(u, 0, "LABEL1").toString(), "Befestigung");
+    EXPECT_DOUBLE_EQ(zelle(u, 0, "NUMBER_OF_ITEMS").toDouble(), 2); // 2.5 to the even 2
 
     d.Aktualisieren(6, -100, QDate(2026, 1, 1), QDate(2026, 12, 31), -100, -100, {}, {});
     EXPECT_EQ(spalte(u, "LABEL1"), (QStringList { "Berta, Wien", "Anton, Berlin" })); // negative last
@@ -307,9 +307,9 @@ TEST_F(DiagrammeTest, RemainderRowSonstige)
     // 24 groups and a 25th with a credit: the remainder is negative and still shown
     d.Aktualisieren(6, -100, QDate(2024, 1, 1), QDate(2024, 12, 31), -100, -100, {}, {});
     ASSERT_EQ(u.rowCount(), 24);
-    EXPECT_EQ(wert(u, 23, "LABEL1").toString(), "Sonstige");
-    EXPECT_DOUBLE_EQ(wert(u, 23, "REVENUE").toDouble(), -39);
-    EXPECT_DOUBLE_EQ(wert(u, 23, "NUMBER_OF_ITEMS").toDouble(), 2);
+    EXPECT_EQ(zelle(u, 23, "LABEL1").toString(), "Sonstige");
+    EXPECT_DOUBLE_EQ(zelle(u, 23, "REVENUE").toDouble(), -39);
+    EXPECT_DOUBLE_EQ(zelle(u, 23, "NUMBER_OF_ITEMS").toDouble(), 2);
     double umsatz = 0;
     for (int i = 1; i <= 23; ++i)
         umsatz += 1000 - i;
@@ -326,7 +326,7 @@ TEST_F(DiagrammeTest, ForecastOfOrdersAndSeries)
     // the series due today counts in the backlog and in June
     const QList<double> netto { 20, 400, 300, 350, 300, 300, 300, 300 };
     for (int i = 0; i < 8; ++i)
-        EXPECT_DOUBLE_EQ(wert(v, i, "REVENUE").toDouble(), netto[i]) << i;
+        EXPECT_DOUBLE_EQ(zelle(v, i, "REVENUE").toDouble(), netto[i]) << i;
     d.Aktualisieren(8, -100, kHeute, kHeute, -100, -100, QStringLiteral("AT"), {});
     EXPECT_DOUBLE_EQ(summe(v), 0);
 
@@ -335,7 +335,7 @@ TEST_F(DiagrammeTest, ForecastOfOrdersAndSeries)
     r.Aktualisieren(8, -100, kHeute, kHeute, -100, -100, {}, {});
     const QList<double> roh { 20, 220, 120, 90, 120, 120, 120, 120 };
     for (int i = 0; i < 8; ++i)
-        EXPECT_DOUBLE_EQ(wert(*r.Umsatzvorschau(), i, "REVENUE").toDouble(), roh[i]) << i;
+        EXPECT_DOUBLE_EQ(zelle(*r.Umsatzvorschau(), i, "REVENUE").toDouble(), roh[i]) << i;
 }
 
 // puts a shipped list template into the client's list folder, as the installation does

@@ -23,7 +23,7 @@ TFO_FiBuKontoEinstellungen01& editor(QDialog& d)
     return static_cast<TFO_FiBuKontoEinstellungen01&>(d);
 }
 
-QVariant wert(TFO_FiBuKontoEinstellungen01& e, const char* feld)
+QVariant feldWert(TFO_FiBuKontoEinstellungen01& e, const char* feld)
 {
     ui::RowSource* s = e.DataSourceKonto->source();
     return s->currentValue(s->fieldIndex(QLatin1String(feld)));
@@ -54,10 +54,10 @@ TEST_F(KontenplanTest, NewAccountHasItsDefaultsAndNeedsANumber)
         EXPECT_EQ(e.ComboBoxAnzeigeIn->value().toInt(), 2);
         EXPECT_EQ(e.ComboBoxSteuerart->value().toInt(), 0);
         EXPECT_FALSE(e.CheckBoxAutomatikkonto->isChecked());
-        EXPECT_EQ(wert(e, "TERNVERSION").toInt(), 1);
-        EXPECT_EQ(wert(e, "AUTOACCOUNT").toInt(), 0);
-        EXPECT_EQ(wert(e, "BOOKINGYEAR").toInt(), 2007);
-        EXPECT_EQ(wert(e, "INSERTUSER").toInt(), kBenutzer);
+        EXPECT_EQ(feldWert(e, "TERNVERSION").toInt(), 1);
+        EXPECT_EQ(feldWert(e, "AUTOACCOUNT").toInt(), 0);
+        EXPECT_EQ(feldWert(e, "BOOKINGYEAR").toInt(), 2007);
+        EXPECT_EQ(feldWert(e, "INSERTUSER").toInt(), kBenutzer);
         EXPECT_TRUE(e.PanelEUERGesamt->isVisibleTo(&d));
         EXPECT_FALSE(e.PanelEUERGetrennt->isVisibleTo(&d));
         EXPECT_FALSE(e.EditZuVerwendendesKonto->isEnabled());
@@ -110,9 +110,9 @@ TEST_F(KontenplanTest, RenumberingChecksTheNumbersOfTheSameYear)
             EXPECT_TRUE(eingeben(e.EditKonto, QString::fromLatin1(fall.neu)));
             if (fall.doppelt) {
                 // the previous values are back
-                EXPECT_EQ(wert(e, "ID").toInt(), fall.konto);
+                EXPECT_EQ(feldWert(e, "ID").toInt(), fall.konto);
                 EXPECT_EQ(e.EditKonto->value().toInt(), fall.konto);
-                EXPECT_EQ(wert(e, "ACCOUNTTEXT").toString(), QStringLiteral("Biro"));
+                EXPECT_EQ(feldWert(e, "ACCOUNTTEXT").toString(), QStringLiteral("Biro"));
                 ui::test::trigger(d, QStringLiteral("ActionAbbrechen"));
             } else {
                 ui::test::trigger(d, QStringLiteral("ActionOK"));
@@ -139,9 +139,9 @@ TEST_F(KontenplanTest, ProfitStatementLinesMustBeOnTheForm)
     modals.on(QStringLiteral("FO_FiBuKontoEinstellungen01"), [](QDialog& d) {
         auto& e = editor(d);
         EXPECT_TRUE(eingeben(e.EditEUERGesamt, QStringLiteral("102")));
-        EXPECT_EQ(wert(e, "EUER_POSTOTAL").toInt(), 102);
+        EXPECT_EQ(feldWert(e, "EUER_POSTOTAL").toInt(), 102);
         EXPECT_FALSE(eingeben(e.EditEUERGesamt, QStringLiteral("999")));
-        EXPECT_EQ(wert(e, "EUER_POSTOTAL").toInt(), 102);
+        EXPECT_EQ(feldWert(e, "EUER_POSTOTAL").toInt(), 102);
         EXPECT_TRUE(eingeben(e.EditEUERGesamt, QString())); // no line at all
         ui::test::trigger(d, QStringLiteral("ActionOK"));
     });
