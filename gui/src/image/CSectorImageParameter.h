@@ -178,29 +178,8 @@ public:
     std::vector<CTargetSourceLinkage> linkages;
 };
 
-class CUsedSectorImageParameter : public CSectorImageParameter
-{
-public:
-    CUsedSectorImageParameter()
-        : CSectorImageParameter(ImageKindUsedSectors)
-    {
-    }
-};
-class CForensicSectorImageParameter : public CSectorImageParameter
-{
-public:
-    CForensicSectorImageParameter()
-        : CSectorImageParameter(ImageKindForensic)
-    {
-    }
-};
-class CForensicSectorImageDriveParameter : public CSectorImageParameter
-{
-public:
-    CForensicSectorImageDriveParameter()
-        : CSectorImageParameter(ImageKindForensicDrive)
-    {
-    }
-};
+using CUsedSectorImageParameter = OfImageKind<CSectorImageParameter, ImageKindUsedSectors>;
+using CForensicSectorImageParameter = OfImageKind<CSectorImageParameter, ImageKindForensic>;
+using CForensicSectorImageDriveParameter = OfImageKind<CSectorImageParameter, ImageKindForensicDrive>;
 
 } // namespace image

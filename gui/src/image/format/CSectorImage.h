@@ -205,29 +205,8 @@ protected:
     std::vector<CFileInImageInfo> fileList2;
 };
 
-class CUsedSectorImage : public CSectorImage
-{
-public:
-    CUsedSectorImage()
-        : CSectorImage(ImageKindUsedSectors)
-    {
-    }
-};
-class CForensicSectorImage : public CSectorImage
-{
-public:
-    CForensicSectorImage()
-        : CSectorImage(ImageKindForensic)
-    {
-    }
-};
-class CForensicSectorImageDrive : public CSectorImage
-{
-public:
-    CForensicSectorImageDrive()
-        : CSectorImage(ImageKindForensicDrive)
-    {
-    }
-};
+using CUsedSectorImage = OfImageKind<CSectorImage, ImageKindUsedSectors>;
+using CForensicSectorImage = OfImageKind<CSectorImage, ImageKindForensic>;
+using CForensicSectorImageDrive = OfImageKind<CSectorImage, ImageKindForensicDrive>;
 
 } // namespace image

@@ -44,6 +44,16 @@ enum ImageKind : uint16_t {
     ImageKindForensicDrive = 3,
 };
 
+// A class of the image kinds with its kind fixed, for the factories that make one by kind.
+template<class Base, ImageKind Kind> class OfImageKind : public Base
+{
+public:
+    OfImageKind()
+        : Base(Kind)
+    {
+    }
+};
+
 // Writes the 16-byte product field; fails with STATUS_INVALID_PARAMETER (code 4) when the
 // buffer is smaller.
 native::NTSTATUS WriteSignature(uint8_t* buffer, size_t size);
