@@ -134,63 +134,50 @@ void CStorageLib::EnsureVolumes()
         GetVolumes(false);
 }
 
-bool CStorageLib::FindVolumeByDeviceName(CVolume** out, basement::CUString deviceName)
+namespace {
+
+// The first item of the list that matches, given to `out` when it asks for it.
+template<class T, class Match> bool FindFirst(const std::vector<T*>& list, T** out, Match match)
 {
-    EnsureVolumes();
-    for (CVolume* v : volumes_)
-        if (v->GetDeviceName().IsEqual(deviceName)) {
+    for (T* item : list)
+        if (match(*item)) {
             if (out)
-                *out = v;
+                *out = item;
             return true;
         }
     return false;
+}
+
+} // namespace
+
+bool CStorageLib::FindVolumeByDeviceName(CVolume** out, basement::CUString deviceName)
+{
+    EnsureVolumes();
+    return FindFirst(volumes_, out, [&](CVolume& v) { return v.GetDeviceName().IsEqual(deviceName); });
 }
 
 bool CStorageLib::FindVolumeByDriveLetter(CVolume** out, uint16_t letter)
 {
     EnsureVolumes();
-    for (CVolume* v : volumes_)
-        if (v->driveLetter == letter || v->driveLetter == uint16_t(letter - 0x20)) {
-            if (out)
-                *out = v;
-            return true;
-        }
-    return false;
+    return FindFirst(volumes_, out,
+        [letter](const CVolume& v) { return v.driveLetter == letter || v.driveLetter == uint16_t(letter - 0x20); });
 }
 
 bool CStorageLib::FindDriveByNumber(CDrive** out, uint32_t diskNumber)
 {
     EnsureDrives();
-    for (CDrive* d : drives_)
-        if (d->diskNumber == diskNumber) {
-            if (out)
-                *out = d;
-            return true;
-        }
-    return false;
+    return FindFirst(drives_, out, [diskNumber](const CDrive& d) { return d.diskNumber == diskNumber; });
 }
 
 bool CStorageLib::FindDriveByName(CDrive** out, basement::CUString name)
 {
     EnsureDrives();
-    for (CDrive* d : drives_)
-        if (d->GetDeviceName().IsEqual(name)) {
-            if (out)
-                *out = d;
-            return true;
-        }
-    return false;
+    return FindFirst(drives_, out, [&](CDrive& d) { return d.GetDeviceName().IsEqual(name); });
 }
 
 static bool RegionAt(CDrive* drive, uint64_t start, CRegion** out)
 {
-    for (CRegion* r : drive->GetRegionList())
-        if (r->start == start) {
-            if (out)
-                *out = r;
-            return true;
-        }
-    return false;
+    return FindFirst(drive->GetRegionList(), out, [start](const CRegion& r) { return r.start == start; });
 }
 
 bool CStorageLib::FindRegionOnDrive(CRegion** out, uint32_t diskNumber, uint64_t start)
