@@ -13,6 +13,7 @@
 
 #include "platform/fb/Connection.h"
 #include "platform/fb/Script.h"
+#include "platform/fb/Services.h"
 #include "platform/fb/Statement.h"
 #include "testing/TempDir.h"
 #include "testing/TestEnv.h"
@@ -22,6 +23,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
 #include <QStandardPaths>
 
 #include <gtest/gtest.h>
@@ -430,6 +432,20 @@ TEST(Werkzeug, UpdateOhneFenstersystem)
     EXPECT_TRUE(a.aus.contains("Updates durchführen für Version: 5.00.000"));
     EXPECT_TRUE(a.aus.contains("hat die Version 6.00.000"));
     EXPECT_TRUE(a.aus.contains("Die Sicherung vor dem Update liegt in " + k.ordner() + "/KUNDE_4.01.012_"));
+}
+
+// The tool makes the database without syncing each write; the finished file syncs them
+// again, as every database of an installation does.
+TEST(Werkzeug, NeueDatenbankSchreibtDurch)
+{
+    TempDir d { "dbtool_neu" };
+    const QString pfad = QString::fromStdString((d.path() / "NEU.FDB").string());
+    const Aufruf a = werkzeug({ "create", pfad, "--user" });
+    ASSERT_EQ(a.status, 0) << a.fehler.toStdString();
+    EXPECT_EQ(dbadmin::DatenbankVersion(pfad), "6.00.000");
+    fb::Services dienste;
+    const QString kopf = dienste.databaseStatistics(pfad, true);
+    EXPECT_TRUE(kopf.contains(QRegularExpression("Attributes\\s+force write"))) << kopf.toStdString();
 }
 
 // ---------------------------------------------------------------------------------------

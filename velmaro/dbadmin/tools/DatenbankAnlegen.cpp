@@ -284,7 +284,9 @@ AnlegenErgebnis KundenDatenbankAnlegen(const AnlegenOptionen& o)
         fb::Connection c;
         lokalEinstellen(c, pfad);
         c.setSqlDialect(1);
-        c.createDatabase(8192, o.forcedWrites);
+        // made without syncing each page write (a creation that fails removes the file);
+        // the finished database gets the write mode asked for
+        c.createDatabase(8192, false);
         angelegt = true;
         {
             fb::Transaction t(c);
@@ -352,6 +354,10 @@ AnlegenErgebnis KundenDatenbankAnlegen(const AnlegenOptionen& o)
         }
         e.fehler.clear();
         c.disconnect();
+        if (o.forcedWrites) {
+            fb::Services dienste;
+            dienste.setForcedWrites(pfad, true);
+        }
         e.ok = true;
     } catch (const std::exception& x) {
         e.fehler = QString::fromUtf8(x.what());

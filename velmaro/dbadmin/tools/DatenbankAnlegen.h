@@ -20,7 +20,9 @@ struct AnlegenOptionen
     QString pfad; // the new database file; must not exist
     QString programmOrdner; // folder holding "sql/" and "SKR/" (empty: the program folder)
     const UpdateKette* kette = nullptr; // empty: the program's chain
-    bool forcedWrites = true; // false: faster, for databases that may be lost (tests)
+    // the finished database syncs each page write; false for databases that may be lost
+    // (tests), which then are faster to use
+    bool forcedWrites = true;
     bool muster = false; // also the sample data (default user, customers, articles, documents)
     QString musterKennwort; // first password of the sample user (empty: the default)
     bool benutzer = false; // without sample data: only the default user
