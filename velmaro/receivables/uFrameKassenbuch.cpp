@@ -451,14 +451,12 @@ TFrameHalter<TFrameKassenbuch>& FrameKassenbuchHalter()
 
 bool FrameKassenbuchActivate(QWidget* panel, ui::FrameHost* host)
 {
-    instanz.Aktivieren(panel, host);
-    return false;
+    return instanz.Activate(panel, host);
 }
 
 bool FrameKassenbuchDeactivate()
 {
-    instanz.Deaktivieren();
-    return false;
+    return instanz.Deactivate();
 }
 
 void KassenbuchFrameRegistrieren()

@@ -498,14 +498,12 @@ TFrameHalter<TFrameLastschriften>& FrameLastschriftenHalter()
 
 bool FrameLastschriftenActivate(QWidget* panel, ui::FrameHost* host)
 {
-    instanz.Aktivieren(panel, host);
-    return false;
+    return instanz.Activate(panel, host);
 }
 
 bool FrameLastschriftenDeactivate()
 {
-    instanz.Deaktivieren();
-    return false;
+    return instanz.Deactivate();
 }
 
 void LastschriftenFrameRegistrieren()

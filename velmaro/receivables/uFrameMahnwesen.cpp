@@ -585,14 +585,12 @@ TFrameHalter<TFrameMahnwesen>& FrameMahnwesenHalter()
 
 bool FrameMahnwesenActivate(QWidget* panel, ui::FrameHost* host)
 {
-    instanz.Aktivieren(panel, host);
-    return false;
+    return instanz.Activate(panel, host);
 }
 
 bool FrameMahnwesenDeactivate()
 {
-    instanz.Deaktivieren();
-    return false;
+    return instanz.Deactivate();
 }
 
 void MahnwesenFrameRegistrieren()

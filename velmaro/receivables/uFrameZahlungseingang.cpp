@@ -737,14 +737,12 @@ TFrameHalter<TFrameZahlungseingang>& FrameZahlungseingangHalter()
 
 bool FrameZahlungseingangActivate(QWidget* panel, ui::FrameHost* host)
 {
-    instanz.Aktivieren(panel, host);
-    return false;
+    return instanz.Activate(panel, host);
 }
 
 bool FrameZahlungseingangDeactivate()
 {
-    instanz.Deaktivieren();
-    return false;
+    return instanz.Deactivate();
 }
 
 void FrameZahlungseingangFreigeben()
