@@ -21,6 +21,19 @@ namespace {
 
 using namespace ldm::testing_images;
 
+using Damage = std::function<void(std::vector<uint8_t>&)>;
+
+// The group's first disk with the damage done to its bytes, saved and read back.
+bool ReadDamaged(const Damage& damage, Database& db, std::string& why)
+{
+    TempDir dir;
+    const std::string path = (dir.path() / "dyn.img").string();
+    Image img = Group();
+    damage(img.bytes());
+    img.Save(path);
+    return ReadDatabase(path, db, why);
+}
+
 // the same group on an MBR disk (database at the end) and on a GPT disk (database in the
 // metadata partition before the data partition)
 TEST(LdmDatabase, ReadsTheGroupOfADynamicDisk)
@@ -71,7 +84,7 @@ TEST(LdmDatabase, ReadsTheCopiesOfDamagedHeaders)
     struct Case
     {
         const char* name;
-        std::function<void(std::vector<uint8_t>&)> damage;
+        Damage damage;
     };
     const Case cases[] = {
         { "first private header", [](auto& b) { b[kPrivateHeaderSector * kSector] = 'X'; } },
@@ -81,16 +94,11 @@ TEST(LdmDatabase, ReadsTheCopiesOfDamagedHeaders)
                 b[(kConfigStart + 2) * kSector] = 'X';
             } },
     };
-    TempDir dir;
-    const std::string path = (dir.path() / "dyn.img").string();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Image img = Group();
-        c.damage(img.bytes());
-        img.Save(path);
         Database db;
         std::string why;
-        ASSERT_TRUE(ReadDatabase(path, db, why)) << why;
+        ASSERT_TRUE(ReadDamaged(c.damage, db, why)) << why;
         EXPECT_EQ(db.volumes.size(), 4u);
         EXPECT_EQ(db.dataStart, kDataStart);
     }
@@ -155,7 +163,7 @@ TEST(LdmDatabase, RefusesWhatItCannotRead)
     struct Case
     {
         const char* name;
-        std::function<void(std::vector<uint8_t>&)> damage;
+        Damage damage;
         const char* why;
     };
     const Case cases[] = {
@@ -180,16 +188,11 @@ TEST(LdmDatabase, RefusesWhatItCannotRead)
         // a disk record whose name claims more bytes than its slot holds
         { "overrunning record", [vmdb](auto& b) { b[vmdb + 5 * kRecordSize + 0x1A] = 200; }, "overruns" },
     };
-    TempDir dir;
-    const std::string path = (dir.path() / "dyn.img").string();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Image img = Group();
-        c.damage(img.bytes());
-        img.Save(path);
         Database db;
         std::string why;
-        EXPECT_FALSE(ReadDatabase(path, db, why));
+        EXPECT_FALSE(ReadDamaged(c.damage, db, why));
         EXPECT_NE(why.find(c.why), std::string::npos) << why;
         EXPECT_TRUE(db.volumes.empty() || why.empty() == false);
     }
