@@ -58,6 +58,22 @@ NTSTATUS OpenReadWrite(HANDLE* handle, const basement::CUString& name)
         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, FILE_SYNCHRONOUS_IO_NONALERT | FILE_NON_DIRECTORY_FILE);
 }
 
+namespace {
+
+// Runs a native change on the drive's disk, opened read/write for it and closed after.
+template<class Change> NTSTATUS OnOpenDisk(const CDrive& drive, int32_t line, Change change)
+{
+    HANDLE h = nullptr;
+    NTSTATUS s = OpenReadWrite(&h, drive.GetDeviceName());
+    if (s != STATUS_SUCCESS)
+        return Fail(s, line, basement::ErrorSystemCall);
+    s = change(h);
+    NtClose(h);
+    return s;
+}
+
+} // namespace
+
 NTSTATUS CStorageLib::CheckNotInUse(const CVolume* volume)
 {
     if (!volume || volume->GetDeviceName().IsEmpty())
@@ -103,16 +119,12 @@ NTSTATUS CStorageLib::CreatePartition(
 
     // the disk-management client first; its failure leaves the native path
     if (!CreatePartitionThroughClient(*this, freeRegion, length, partitionType)) {
-        if (NTSTATUS s = RefuseTableOfDynamicDisk(*drive, __LINE__); s != STATUS_SUCCESS)
-            return s;
         if (length > regionLength)
             length = regionLength;
-        HANDLE h = nullptr;
-        NTSTATUS s = OpenReadWrite(&h, drive->GetDeviceName());
-        if (s != STATUS_SUCCESS)
-            return Fail(s, __LINE__, basement::ErrorSystemCall);
-        s = CreatePartitionNative(h, start, length, partitionType);
-        NtClose(h);
+        NTSTATUS s = RefuseTableOfDynamicDisk(*drive, __LINE__);
+        if (s == STATUS_SUCCESS)
+            s = OnOpenDisk(
+                *drive, __LINE__, [&](HANDLE h) { return CreatePartitionNative(h, start, length, partitionType); });
         if (s != STATUS_SUCCESS)
             return s;
     }
@@ -138,14 +150,9 @@ NTSTATUS CStorageLib::DeletePartition(CRegion* region, CRegion** freed)
         return s;
     const uint64_t start = region->start, length = region->length;
     if (!DeletePartitionThroughClient(*this, region)) {
-        if (NTSTATUS s = RefuseTableOfDynamicDisk(*drive, __LINE__); s != STATUS_SUCCESS)
-            return s;
-        HANDLE h = nullptr;
-        NTSTATUS s = OpenReadWrite(&h, drive->GetDeviceName());
-        if (s != STATUS_SUCCESS)
-            return Fail(s, __LINE__, basement::ErrorSystemCall);
-        s = DeletePartitionNative(h, start);
-        NtClose(h);
+        NTSTATUS s = RefuseTableOfDynamicDisk(*drive, __LINE__);
+        if (s == STATUS_SUCCESS)
+            s = OnOpenDisk(*drive, __LINE__, [start](HANDLE h) { return DeletePartitionNative(h, start); });
         if (s != STATUS_SUCCESS)
             return s;
     }
@@ -175,12 +182,8 @@ NTSTATUS CStorageLib::GrowPartition(CVolume* volume, uint64_t bytes)
     if (NTSTATUS s = CheckNotInUse(volume); s != STATUS_SUCCESS)
         return s;
     // the table entry grows and the system's partition with it; the file system stays
-    HANDLE h = nullptr;
-    NTSTATUS s = OpenReadWrite(&h, drive->GetDeviceName());
-    if (s != STATUS_SUCCESS)
-        return Fail(s, __LINE__, basement::ErrorSystemCall);
-    s = GrowPartitionNative(h, region->start, bytes);
-    NtClose(h);
+    const NTSTATUS s
+        = OnOpenDisk(*drive, __LINE__, [&](HANDLE h) { return GrowPartitionNative(h, region->start, bytes); });
     if (s == STATUS_SUCCESS)
         Refresh(nullptr, nullptr, 0);
     return s;
@@ -194,14 +197,9 @@ NTSTATUS CStorageLib::SetActivePartition(CRegion* region)
     if (NTSTATUS s = CheckNotInUse(region->GetVolume()); s != STATUS_SUCCESS)
         return s;
     if (!SetActivePartitionThroughClient(*this, region)) {
-        if (NTSTATUS s = RefuseTableOfDynamicDisk(*drive, __LINE__); s != STATUS_SUCCESS)
-            return s;
-        HANDLE h = nullptr;
-        NTSTATUS s = OpenReadWrite(&h, drive->GetDeviceName());
-        if (s != STATUS_SUCCESS)
-            return Fail(s, __LINE__, basement::ErrorSystemCall);
-        s = SetActivePartitionNative(h, region->start);
-        NtClose(h);
+        NTSTATUS s = RefuseTableOfDynamicDisk(*drive, __LINE__);
+        if (s == STATUS_SUCCESS)
+            s = OnOpenDisk(*drive, __LINE__, [region](HANDLE h) { return SetActivePartitionNative(h, region->start); });
         if (s != STATUS_SUCCESS)
             return s;
     }
