@@ -1,4 +1,5 @@
 #include "gui/src/storage/storage/CStorageLib.h"
+#include "gui/src/storage/storage/StorageFailure.h"
 
 #include "gui/src/basement/CErrorInformation.h"
 #include "gui/src/storage/functional/CDriveFunctional.h"
@@ -98,6 +99,13 @@ void CStorageLib::CSMember::Release()
     changeEvent = nullptr;
     LoadFmifs(false);
     systemObject.reset();
+}
+
+native::NTSTATUS Fail(native::NTSTATUS status, int32_t line, int32_t code)
+{
+    constexpr int32_t kStorageLibFile = 1;
+    basement::CErrorInformation::GetInstance().Set(status, basement::ModuleStorage, kStorageLibFile, line, code);
+    return status;
 }
 
 CStorageLib::CStorageLib()

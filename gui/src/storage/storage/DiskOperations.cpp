@@ -5,6 +5,7 @@
 #include "gui/src/storage/functional/CDriveFunctional.h"
 #include "gui/src/storage/functional/DiskSignature.h"
 #include "gui/src/storage/storage/CStorageLib.h"
+#include "gui/src/storage/storage/StorageFailure.h"
 #include "platform/native/DiskControl.h"
 #include "platform/native/NtFile.h"
 #include "platform/native/layout/DriveLayout.h"
@@ -23,18 +24,11 @@ namespace {
 
 using namespace native;
 
-constexpr int32_t kStorageFile = 1;
 constexpr uint32_t kBootSectorBytes = 4096;
 constexpr uint32_t kWipeBlock = 262144;
 constexpr int32_t kWipeMessage = 10;
 constexpr uint64_t kReportEveryMs = 1000;
 constexpr size_t kSignatureOffset = 440;
-
-NTSTATUS Fail(NTSTATUS status, int32_t line, int32_t code)
-{
-    basement::CErrorInformation::GetInstance().Set(status, basement::ModuleStorage, kStorageFile, line, code);
-    return status;
-}
 
 struct FreeAligned
 {

@@ -3,6 +3,7 @@
 #include "gui/src/storage/functional/CDriveFunctional.h"
 #include "gui/src/storage/functional/CVolumeFunctional.h"
 #include "gui/src/storage/storage/CStorageLib.h"
+#include "gui/src/storage/storage/StorageFailure.h"
 #include "gui/src/storage/windows_system/CSystemObject.h"
 #include "platform/ldm/LdmService.h"
 #include "platform/native/DeviceNamespace.h"
@@ -29,7 +30,6 @@ namespace {
 using namespace native;
 
 constexpr uint32_t kMaxDevices = 256;
-constexpr int32_t kStorageFile = 1;
 constexpr size_t kLayoutBufferStart = 768;
 constexpr size_t kMaxLayoutBuffer = 64u << 20; // no layout is larger; a hostile answer stops here
 constexpr uint16_t kPartitionNameChars = 10; // "Partition" and one digit at least
@@ -48,11 +48,6 @@ std::u16string Text(const basement::CUString& s)
     return s.c_str() ? std::u16string(s.c_str(), s.GetLengthInChars()) : std::u16string();
 }
 
-void Record(NTSTATUS status, int32_t line, int32_t code)
-{
-    basement::CErrorInformation::GetInstance().Set(status, basement::ModuleStorage, kStorageFile, line, code);
-}
-
 // the layout answer of a drive (the extended form in the XP family, else the older one),
 // the buffer doubled while it is too small
 NTSTATUS ReadLayout(const basement::CUString& driveName, std::vector<uint8_t>& buffer, bool xp)
@@ -68,8 +63,7 @@ NTSTATUS ReadLayout(const basement::CUString& driveName, std::vector<uint8_t>& b
             buffer.assign(size, 0);
         } catch (...) {
             NtClose(h);
-            Record(STATUS_INSUFFICIENT_RESOURCES, __LINE__, basement::ErrorNoMemory);
-            return STATUS_INSUFFICIENT_RESOURCES;
+            return Fail(STATUS_INSUFFICIENT_RESOURCES, __LINE__, basement::ErrorNoMemory);
         }
         s = NtDeviceIoControlFile(h, &iosb, xp ? IOCTL_DISK_GET_DRIVE_LAYOUT_EX : IOCTL_DISK_GET_DRIVE_LAYOUT, nullptr,
             0, buffer.data(), uint32_t(buffer.size()));
@@ -248,8 +242,7 @@ NTSTATUS CStorageLib::ReadPartitionEntries(const CDrive& drive, std::vector<Part
 {
     entries.clear();
     if (drive.kind != DriveKindMbr && drive.kind != DriveKindGpt) {
-        Record(STATUS_INVALID_PARAMETER, __LINE__, basement::ErrorInvalidParameter);
-        return STATUS_INVALID_PARAMETER;
+        return Fail(STATUS_INVALID_PARAMETER, __LINE__, basement::ErrorInvalidParameter);
     }
     SystemVersion system;
     if (!system->IsWindows2000OrLater())
@@ -289,8 +282,7 @@ NTSTATUS CStorageLib::ReadPartitionEntries(const CDrive& drive, std::vector<Part
 NTSTATUS CStorageLib::FindExtendedPartition(const basement::CUString& driveName, uint32_t diskNumber, CRegion** out)
 {
     if (!out) {
-        Record(STATUS_INVALID_PARAMETER, __LINE__, basement::ErrorInvalidParameter);
-        return STATUS_INVALID_PARAMETER;
+        return Fail(STATUS_INVALID_PARAMETER, __LINE__, basement::ErrorInvalidParameter);
     }
     *out = nullptr;
     SystemVersion system;
@@ -312,8 +304,7 @@ NTSTATUS CStorageLib::FindExtendedPartition(const basement::CUString& driveName,
         *out = new (std::nothrow) CRegion(static_cast<uint64_t>(entries[i].StartingOffset),
             static_cast<uint64_t>(entries[i].PartitionLength), RegionExtended, diskNumber);
         if (!*out) {
-            Record(STATUS_INSUFFICIENT_RESOURCES, __LINE__, basement::ErrorNoMemory);
-            return STATUS_INSUFFICIENT_RESOURCES;
+            return Fail(STATUS_INSUFFICIENT_RESOURCES, __LINE__, basement::ErrorNoMemory);
         }
         break;
     }

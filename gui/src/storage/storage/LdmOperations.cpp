@@ -4,6 +4,7 @@
 // fail; a fake service in the tests stands in for one that answers.
 #include "gui/src/basement/CErrorInformation.h"
 #include "gui/src/storage/storage/CStorageLib.h"
+#include "gui/src/storage/storage/StorageFailure.h"
 #include "platform/native/Objects.h"
 
 #include <optional>
@@ -14,14 +15,11 @@ namespace {
 
 using namespace native;
 
-constexpr int32_t kStorageFile = 1;
 constexpr int64_t kChangeWait = -3750ll * 10000; // 3750 ms, relative, in 100 ns units
 
 NTSTATUS Invalid(int32_t line)
 {
-    basement::CErrorInformation::GetInstance().Set(
-        STATUS_INVALID_PARAMETER, basement::ModuleStorage, kStorageFile, line, basement::ErrorInvalidParameter);
-    return STATUS_INVALID_PARAMETER;
+    return Fail(STATUS_INVALID_PARAMETER, line, basement::ErrorInvalidParameter);
 }
 
 } // namespace

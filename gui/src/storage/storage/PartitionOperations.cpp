@@ -6,6 +6,7 @@
 #include "gui/src/basement/CErrorInformation.h"
 #include "gui/src/storage/functional/CDriveFunctional.h"
 #include "gui/src/storage/storage/CStorageLib.h"
+#include "gui/src/storage/storage/StorageFailure.h"
 #include "gui/src/storage/windows_system/CSystemObject.h"
 #include "gui/src/storage/windows_system/DriveLetters.h"
 #include "platform/native/NtFile.h"
@@ -18,16 +19,9 @@ namespace {
 
 using namespace native;
 
-constexpr int32_t kStorageFile = 1;
 constexpr int32_t kErrorNeedsNewerSystem = 149;
 constexpr int32_t kErrorInUse = 107;
 constexpr uint8_t kExtendedChs = 0x05, kExtendedLba = 0x0F;
-
-NTSTATUS Fail(NTSTATUS status, int32_t line, int32_t code)
-{
-    basement::CErrorInformation::GetInstance().Set(status, basement::ModuleStorage, kStorageFile, line, code);
-    return status;
-}
 
 // A dynamic disk's partition table holds one entry over the whole group's area: its
 // volumes and free space are no table partitions, and a table edit there (a deletion at the

@@ -6,6 +6,7 @@
 
 #include "gui/src/basement/CErrorInformation.h"
 #include "gui/src/storage/storage/CStorageLib.h"
+#include "gui/src/storage/storage/StorageFailure.h"
 #include "platform/native/NtFile.h"
 #include "platform/native/layout/DriveLayout.h"
 
@@ -20,17 +21,10 @@ namespace {
 
 using namespace native;
 
-constexpr int32_t kStorageFile = 1;
 constexpr size_t kLayoutBufferStart = 768;
 constexpr size_t kMaxLayoutBuffer = 64u << 20;
 constexpr size_t kGptSlots = 128;
 constexpr uint8_t kExtendedChs = 0x05, kExtendedLba = 0x0F;
-
-NTSTATUS Fail(NTSTATUS status, int32_t line, int32_t code)
-{
-    basement::CErrorInformation::GetInstance().Set(status, basement::ModuleStorage, kStorageFile, line, code);
-    return status;
-}
 
 bool IsContainer(uint8_t type)
 {

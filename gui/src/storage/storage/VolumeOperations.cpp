@@ -6,6 +6,7 @@
 #include "gui/src/storage/model/CRegion.h"
 #include "gui/src/storage/model/CVolume.h"
 #include "gui/src/storage/storage/CStorageLib.h"
+#include "gui/src/storage/storage/StorageFailure.h"
 #include "platform/rtl/Utf.h"
 
 namespace storage {
@@ -14,19 +15,12 @@ namespace {
 
 using namespace native;
 
-constexpr int32_t kStorageFile = 1;
 constexpr int32_t kErrorSystemCall = 2;
 constexpr int32_t kErrorInvalid = 4;
 constexpr int32_t kErrorNotAvailable = 149;
 constexpr int32_t kMessageFormatProgress = 11;
 constexpr int32_t kMessageFormatText = 507;
 constexpr char16_t kCancelImpossible[] = u"cancel in system process not possible";
-
-NTSTATUS Fail(NTSTATUS status, int32_t line, int32_t code)
-{
-    basement::CErrorInformation::GetInstance().Set(status, basement::ModuleStorage, kStorageFile, line, code);
-    return status;
-}
 
 // the name the format library knows a file system by; empty for the kinds it cannot take
 std::u16string FileSystemName(uint16_t kind)
