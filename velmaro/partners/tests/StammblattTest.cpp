@@ -44,7 +44,7 @@ protected:
     }
 };
 
-QVariant wert(const report::RowSetPipeline& p, int row, const char* feld)
+QVariant pipelineWert(const report::RowSetPipeline& p, int row, const char* feld)
 {
     return p.value(row, QString::fromLatin1(feld));
 }
@@ -75,19 +75,19 @@ TEST_F(StammblattTest, KundenblattPipelinesUndPdf)
     const TStammblattDaten d = StammblattDatenLesen(0, 51);
     ASSERT_EQ(d.Daten->rowCount(), 1);
     EXPECT_EQ(d.Daten->name(), QStringLiteral("CUSTOMER_DATA"));
-    EXPECT_EQ(wert(*d.Daten, 0, "VAT_FREE_AND_ID").toString(), QStringLiteral("ja (ATU12345678)"));
-    EXPECT_EQ(wert(*d.Daten, 0, "ORDERS_LY").toInt(), 1);
-    EXPECT_EQ(wert(*d.Daten, 0, "ORDERS_CY").toInt(), 1);
-    EXPECT_EQ(wert(*d.Daten, 0, "ORDERS_TOTAL").toInt(), 2);
-    EXPECT_EQ(wert(*d.Daten, 0, "REVENUE_TOTAL").toDouble(), 0.0);
-    EXPECT_TRUE(wert(*d.Daten, 0, "CUSTOMER_COMPLETE").toString().contains(QStringLiteral("Gärtnerei Maier")));
+    EXPECT_EQ(pipelineWert(*d.Daten, 0, "VAT_FREE_AND_ID").toString(), QStringLiteral("ja (ATU12345678)"));
+    EXPECT_EQ(pipelineWert(*d.Daten, 0, "ORDERS_LY").toInt(), 1);
+    EXPECT_EQ(pipelineWert(*d.Daten, 0, "ORDERS_CY").toInt(), 1);
+    EXPECT_EQ(pipelineWert(*d.Daten, 0, "ORDERS_TOTAL").toInt(), 2);
+    EXPECT_EQ(pipelineWert(*d.Daten, 0, "REVENUE_TOTAL").toDouble(), 0.0);
+    EXPECT_TRUE(pipelineWert(*d.Daten, 0, "CUSTOMER_COMPLETE").toString().contains(QStringLiteral("Gärtnerei Maier")));
     ASSERT_EQ(d.Kontakte->rowCount(), 2);
-    EXPECT_EQ(wert(*d.Kontakte, 0, "CONTACT_COMPLETE").toString(), QStringLiteral("Maier"));
-    EXPECT_EQ(wert(*d.Kontakte, 1, "CONTACT_COMPLETE").toString(), QStringLiteral("Frau Eva Schulz"));
+    EXPECT_EQ(pipelineWert(*d.Kontakte, 0, "CONTACT_COMPLETE").toString(), QStringLiteral("Maier"));
+    EXPECT_EQ(pipelineWert(*d.Kontakte, 1, "CONTACT_COMPLETE").toString(), QStringLiteral("Frau Eva Schulz"));
     ASSERT_EQ(d.Konten->rowCount(), 1);
-    EXPECT_EQ(wert(*d.Konten, 0, "STATE_LABEL").toString(), QStringLiteral("ja"));
-    EXPECT_EQ(wert(*d.Konten, 0, "DEBITKIND_LABEL").toString(), QStringLiteral("Lastschrift"));
-    EXPECT_EQ(wert(*d.Konten, 0, "OPERATIONKIND_LABEL").toString(), QStringLiteral("ja"));
+    EXPECT_EQ(pipelineWert(*d.Konten, 0, "STATE_LABEL").toString(), QStringLiteral("ja"));
+    EXPECT_EQ(pipelineWert(*d.Konten, 0, "DEBITKIND_LABEL").toString(), QStringLiteral("Lastschrift"));
+    EXPECT_EQ(pipelineWert(*d.Konten, 0, "OPERATIONKIND_LABEL").toString(), QStringLiteral("ja"));
 
     // the built-in sheet, read back by an outside reader
     report::Report blatt(StammblattVorlage(0), { d.Daten, d.Kontakte, d.Konten });
@@ -105,9 +105,9 @@ TEST_F(StammblattTest, LieferantenblattOhneUstId)
 {
     const TStammblattDaten d = StammblattDatenLesen(1, 52);
     ASSERT_EQ(d.Daten->rowCount(), 1);
-    EXPECT_EQ(wert(*d.Daten, 0, "VAT_FREE_AND_ID").toString(), QStringLiteral("nein"));
-    EXPECT_EQ(wert(*d.Daten, 0, "PURCHASE_TOTAL").toInt(), 0);
-    EXPECT_EQ(wert(*d.Daten, 0, "DELIVERED_OnTIME").toInt(), 0);
+    EXPECT_EQ(pipelineWert(*d.Daten, 0, "VAT_FREE_AND_ID").toString(), QStringLiteral("nein"));
+    EXPECT_EQ(pipelineWert(*d.Daten, 0, "PURCHASE_TOTAL").toInt(), 0);
+    EXPECT_EQ(pipelineWert(*d.Daten, 0, "DELIVERED_OnTIME").toInt(), 0);
     EXPECT_EQ(d.Kontakte->rowCount(), 0);
 }
 
