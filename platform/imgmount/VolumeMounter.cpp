@@ -1,6 +1,7 @@
 #include "platform/imgmount/VolumeMounter.h"
 
 #include "platform/native/StatusFromErrno.h"
+#include "platform/winsys/SystemFacts.h"
 
 #include <blkid/blkid.h>
 #include <fcntl.h>
@@ -10,9 +11,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
-#include <fstream>
 #include <vector>
 
 extern char** environ;
@@ -48,14 +49,9 @@ std::string VolumeMounter::ProbeType(const std::string& device)
 
 bool VolumeMounter::KernelHas(const std::string& type) const
 {
-    std::ifstream in(tools_.kernelTypes);
-    std::string line;
-    while (std::getline(in, line)) {
-        const size_t tab = line.rfind('\t');
-        if (line.substr(tab == std::string::npos ? 0 : tab + 1) == type)
-            return true;
-    }
-    return false;
+    const std::vector<std::string> known
+        = tools_.kernelTypes.empty() ? winsys::kernelFileSystems() : winsys::kernelFileSystems(tools_.kernelTypes);
+    return std::find(known.begin(), known.end(), type) != known.end();
 }
 
 NTSTATUS VolumeMounter::RunTool(const std::string& tool, const std::string& device, const std::string& folder) const

@@ -16,7 +16,7 @@ public:
     {
         std::string fusefat = "fusefat";
         std::string ntfs3g = "ntfs-3g";
-        std::string kernelTypes = "/proc/filesystems"; // the types the kernel mounts
+        std::string kernelTypes; // a list of the types the kernel mounts; empty: the running kernel's
     };
 
     VolumeMounter() = default;

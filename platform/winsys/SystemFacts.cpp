@@ -45,9 +45,14 @@ std::string mountInfoText()
 
 std::vector<std::string> kernelFileSystems()
 {
+    return kernelFileSystems("/proc/filesystems");
+}
+
+std::vector<std::string> kernelFileSystems(const std::string& table)
+{
     // "nodev\tsysfs" or "\text4": the type is the last field
     std::vector<std::string> out;
-    std::ifstream in("/proc/filesystems");
+    std::ifstream in(table);
     for (std::string line; std::getline(in, line);) {
         const auto tab = line.rfind('\t');
         std::string type = tab == std::string::npos ? line : line.substr(tab + 1);

@@ -21,5 +21,7 @@ SystemFacts systemFacts();
 std::string mountInfoText();
 // The file-system types the running kernel knows ("ext4", "vfat", "fuse", ...).
 std::vector<std::string> kernelFileSystems();
+// The types listed in a file of the kernel's form ("nodev\tsysfs", "\text4"); empty when unreadable.
+std::vector<std::string> kernelFileSystems(const std::string& table);
 
 } // namespace winsys

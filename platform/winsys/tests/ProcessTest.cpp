@@ -158,4 +158,10 @@ TEST(SystemFacts, KernelTables)
     EXPECT_NE(std::find(types.begin(), types.end(), "proc"), types.end());
     EXPECT_EQ(std::find(types.begin(), types.end(), "nodev"), types.end()); // the flag column is not a type
     EXPECT_NE(mountInfoText().find(" - "), std::string::npos); // the separator of every mountinfo line
+
+    // a list of the kernel's form given by name (the mount service's tests name their own)
+    testing_support::TempDir dir("winsys_fs");
+    const auto table = dir.writeFile("filesystems", "nodev\tsysfs\n\text4\n\n\tvfat").string();
+    EXPECT_EQ(kernelFileSystems(table), (std::vector<std::string> { "sysfs", "ext4", "vfat" }));
+    EXPECT_TRUE(kernelFileSystems((dir.path() / "missing").string()).empty());
 }
