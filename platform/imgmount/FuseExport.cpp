@@ -9,6 +9,7 @@
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -28,6 +29,9 @@ constexpr unsigned kBackgroundRequests = 64;
 // Every request is a round trip through this process: a loop reading the disk files in
 // large steps ahead needs fewer of them (up to 1 MiB each).
 constexpr char kReadAheadKiB[] = "4096";
+
+// a reply in more pieces than a write takes is copied into one buffer instead
+constexpr size_t kMaxSlices = 1000;
 
 FuseExport& ExportOf(fuse_req_t req)
 {
@@ -130,8 +134,8 @@ void Open(fuse_req_t req, fuse_ino_t ino, fuse_file_info* fi)
 }
 
 // Answers a read: stretches lying as they are in image files are passed on by descriptor
-// (spliced from their page cache), everything else is read into this thread's buffers and
-// written as it is.
+// (spliced from their page cache); what the source keeps in memory (decoded blocks) is
+// written from there; anything else is read into this thread's buffers and written.
 void Read(fuse_req_t req, fuse_ino_t ino, size_t length, off_t offset, fuse_file_info*)
 {
     auto disk = ExportOf(req).DiskOf(ino);
@@ -150,6 +154,19 @@ void Read(fuse_req_t req, fuse_ino_t ino, size_t length, off_t offset, fuse_file
     // the files a map names stay open until the reply is sent
     const std::shared_ptr<const void> held = count ? disk->Map(at, count, extents) : nullptr;
     thread_local std::vector<std::vector<char>> buffers;
+    if (!held && count) {
+        // the source's own memory, written as it is
+        thread_local std::vector<IVirtualDiskSource::Slice> slices;
+        const std::shared_ptr<const void> kept = disk->Slices(at, count, slices);
+        if (kept && slices.size() < kMaxSlices) {
+            thread_local std::vector<iovec> vector;
+            vector.clear();
+            for (const IVirtualDiskSource::Slice& x : slices)
+                vector.push_back({ const_cast<void*>(x.data), x.length });
+            fuse_reply_iov(req, vector.data(), static_cast<int>(vector.size()));
+            return;
+        }
+    }
     if (!held) {
         if (buffers.empty())
             buffers.emplace_back();

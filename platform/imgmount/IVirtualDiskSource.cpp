@@ -20,6 +20,12 @@ std::shared_ptr<const void> IVirtualDiskSource::Map(uint64_t, size_t, std::vecto
     return nullptr;
 }
 
+std::shared_ptr<const void> IVirtualDiskSource::Slices(uint64_t, size_t, std::vector<Slice>& slices)
+{
+    slices.clear();
+    return nullptr;
+}
+
 RawFileSource::~RawFileSource()
 {
     if (fd_ >= 0)

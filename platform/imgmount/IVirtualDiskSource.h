@@ -34,6 +34,19 @@ public:
     // while the caller uses the extents; null when the source hands out nothing this way
     // (then Read gives every byte). Called from several threads.
     virtual std::shared_ptr<const void> Map(uint64_t offset, size_t length, std::vector<Extent>& extents);
+
+    // A stretch of a read lying in memory the source keeps.
+    struct Slice
+    {
+        const void* data = nullptr;
+        size_t length = 0;
+    };
+    // The bytes [offset, offset + length) (within Size()) as stretches of memory, in disk
+    // order, so that they can be passed on without being copied into a buffer first. Returns
+    // what keeps the memory unchanged while the caller (who also holds the source) uses the
+    // slices; null when the source hands out nothing this way or the bytes cannot be had
+    // (then Read gives every byte, or the error). Called from several threads.
+    virtual std::shared_ptr<const void> Slices(uint64_t offset, size_t length, std::vector<Slice>& slices);
 };
 
 // Opens the source of one register request: the image files of each image of the chain with

@@ -542,7 +542,7 @@ const CImageObjectSource::Piece* CImageObjectSource::PieceAt(uint64_t offset) co
     return offset < p.at + p.length ? &p : nullptr;
 }
 
-native::NTSTATUS CImageObjectSource::Plan(uint64_t& offset, uint8_t*& out, size_t& length, std::vector<Use>& uses)
+native::NTSTATUS CImageObjectSource::Plan(uint64_t& offset, size_t& at, size_t& length, std::vector<Use>& uses)
 {
     size_t loaded = 0;
     while (length > 0 && loaded < kRoundBlocks) {
@@ -550,8 +550,8 @@ native::NTSTATUS CImageObjectSource::Plan(uint64_t& offset, uint8_t*& out, size_
         if (!p) {
             if (!pieces.empty() && offset >= pieces.back().at + pieces.back().length) {
                 // past the last piece: nothing is stored there
-                std::memset(out, 0, length);
-                out += length;
+                uses.push_back({ nullptr, 0, at, length });
+                at += length;
                 offset += length;
                 length = 0;
                 break;
@@ -560,7 +560,7 @@ native::NTSTATUS CImageObjectSource::Plan(uint64_t& offset, uint8_t*& out, size_
         }
         uint64_t n = std::min<uint64_t>(length, p->at + p->length - offset);
         if (p->object == 0) {
-            std::memset(out, 0, n);
+            uses.push_back({ nullptr, 0, at, n });
         } else {
             const uint64_t position = p->objectOffset + (offset - p->at);
             std::shared_ptr<Block> block = Find(p->object, position);
@@ -573,9 +573,11 @@ native::NTSTATUS CImageObjectSource::Plan(uint64_t& offset, uint8_t*& out, size_
             block->lastUse = ++useCount;
             n = std::min(n, block->start + block->length - position);
             const uint64_t from = position - block->start;
-            uses.push_back({ std::move(block), from, out, n });
+            if (block->zero)
+                block.reset();
+            uses.push_back({ std::move(block), from, at, n });
         }
-        out += n;
+        at += n;
         offset += n;
         length -= n;
     }
@@ -621,6 +623,43 @@ void CImageObjectSource::ReadAhead(uint64_t start, uint64_t end)
     aheadEnd = at;
 }
 
+native::NTSTATUS CImageObjectSource::Round(
+    uint64_t start, uint64_t end, uint64_t& offset, size_t& at, size_t& length, std::vector<Use>& plan)
+{
+    std::unique_lock<std::mutex> g(lock);
+    const native::NTSTATUS status = Plan(offset, at, length, plan);
+    // the blocks of a read running forward are decoded before they are asked for, once
+    // this read has queued its own
+    if (status == native::STATUS_SUCCESS && offset == end)
+        ReadAhead(start, end);
+    Trim();
+    // the blocks of this round: queued ones are read and decoded here unless a helper or
+    // another read has taken them already
+    const auto mine = [&](const std::shared_ptr<Block>& b) {
+        return std::any_of(plan.begin(), plan.end(), [&](const Use& u) { return u.block.get() == b.get(); });
+    };
+    for (;;) {
+        auto queued = std::find_if(queue.begin(), queue.end(), mine);
+        if (queued != queue.end()) {
+            ProcessQueued(g, queued);
+            continue;
+        }
+        const bool unready = std::any_of(
+            plan.begin(), plan.end(), [](const Use& u) { return u.block && u.block->state == Block::State::Decoding; });
+        if (!unready)
+            break;
+        ++waiting;
+        decoded.wait(g);
+        --waiting;
+    }
+    if (status != native::STATUS_SUCCESS)
+        return native::STATUS_IO_DEVICE_ERROR;
+    for (const Use& u : plan)
+        if (u.block && u.block->state != Block::State::Ready)
+            return native::STATUS_IO_DEVICE_ERROR;
+    return native::STATUS_SUCCESS;
+}
+
 native::NTSTATUS CImageObjectSource::Read(uint64_t offset, void* buffer, size_t length)
 {
     if (offset > size || length > size - offset)
@@ -642,51 +681,69 @@ native::NTSTATUS CImageObjectSource::Read(uint64_t offset, void* buffer, size_t 
     }
     const uint64_t start = offset;
     const uint64_t end = offset + length;
+    size_t at = 0;
     std::vector<Use> plan;
     while (length > 0) {
         plan.clear();
-        {
-            std::unique_lock<std::mutex> g(lock);
-            const native::NTSTATUS status = Plan(offset, out, length, plan);
-            // the blocks of a read running forward are decoded before they are asked for,
-            // once this read has queued its own
-            if (status == native::STATUS_SUCCESS && offset == end)
-                ReadAhead(start, end);
-            Trim();
-            // the blocks of this round: queued ones are read and decoded here unless a
-            // helper or another read has taken them already
-            for (;;) {
-                auto mine = std::find_if(queue.begin(), queue.end(), [&](const std::shared_ptr<Block>& b) {
-                    return std::any_of(
-                        plan.begin(), plan.end(), [&](const Use& u) { return u.block.get() == b.get(); });
-                });
-                if (mine != queue.end()) {
-                    ProcessQueued(g, mine);
-                    continue;
-                }
-                const bool unready = std::any_of(
-                    plan.begin(), plan.end(), [](const Use& u) { return u.block->state == Block::State::Decoding; });
-                if (!unready)
-                    break;
-                ++waiting;
-                decoded.wait(g);
-                --waiting;
-            }
-            if (status != native::STATUS_SUCCESS)
-                return native::STATUS_IO_DEVICE_ERROR;
-            for (const Use& u : plan)
-                if (u.block->state != Block::State::Ready)
-                    return native::STATUS_IO_DEVICE_ERROR;
-        }
+        if (Round(start, end, offset, at, length, plan) != native::STATUS_SUCCESS)
+            return native::STATUS_IO_DEVICE_ERROR;
         // ready blocks do not change any more: copied without the lock
         for (const Use& u : plan) {
-            if (u.block->zero)
-                std::memset(u.out, 0, u.length);
+            if (u.block)
+                std::memcpy(out + u.at, u.block->data.get() + u.from, u.length);
             else
-                std::memcpy(u.out, u.block->data.get() + u.from, u.length);
+                std::memset(out + u.at, 0, u.length);
         }
     }
     return native::STATUS_SUCCESS;
+}
+
+std::shared_ptr<const void> CImageObjectSource::Slices(uint64_t offset, size_t length, std::vector<Slice>& slices)
+{
+    // zeros for stretches the image holds nothing for, handed out piece by piece
+    static constexpr size_t kZeroSize = 256 << 10;
+    static const std::vector<uint8_t> zeros(kZeroSize, 0);
+    slices.clear();
+    if (offset > size || length > size - offset)
+        return nullptr;
+    // the made sectors at the drive's end come last
+    const uint64_t readEnd = offset + length;
+    uint64_t tailFrom = readEnd;
+    if (!tailSectors.empty() && readEnd > tailStart) {
+        tailFrom = std::max(offset, tailStart);
+        length = tailFrom - offset;
+    }
+    if (offset < masterBootRecord.size() && length > 0) {
+        const size_t n = std::min<uint64_t>(length, masterBootRecord.size() - offset);
+        slices.push_back({ masterBootRecord.data() + offset, n });
+        offset += n;
+        length -= n;
+    }
+    const uint64_t start = offset;
+    const uint64_t end = offset + length;
+    size_t at = 0;
+    auto held = std::make_shared<std::vector<Use>>();
+    while (length > 0) {
+        const size_t from = held->size();
+        std::vector<Use> plan;
+        if (Round(start, end, offset, at, length, plan) != native::STATUS_SUCCESS) {
+            slices.clear();
+            return nullptr;
+        }
+        held->insert(held->end(), std::make_move_iterator(plan.begin()), std::make_move_iterator(plan.end()));
+        for (size_t i = from; i < held->size(); ++i) {
+            const Use& u = (*held)[i];
+            if (u.block) {
+                slices.push_back({ u.block->data.get() + u.from, u.length });
+                continue;
+            }
+            for (size_t done = 0; done < u.length; done += kZeroSize)
+                slices.push_back({ zeros.data(), std::min(kZeroSize, u.length - done) });
+        }
+    }
+    if (tailFrom < readEnd)
+        slices.push_back({ tailSectors.data() + (tailFrom - tailStart), readEnd - tailFrom });
+    return held;
 }
 
 CImageObjectSource::PartFiles::~PartFiles()

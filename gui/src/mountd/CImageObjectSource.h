@@ -61,6 +61,9 @@ public:
     // For a chain of plain images: the stored blocks as positions in the split files, gaps,
     // zero blocks and the made sectors as extents for Read.
     std::shared_ptr<const void> Map(uint64_t offset, size_t length, std::vector<Extent>& extents) override;
+    // The decoded blocks themselves, the made sectors and zeros, for as long as the caller
+    // holds the blocks.
+    std::shared_ptr<const void> Slices(uint64_t offset, size_t length, std::vector<Slice>& slices) override;
 
 private:
     // A stretch of the disk: bytes of an image object from objectOffset on, or zeros
@@ -93,12 +96,13 @@ private:
         uint64_t diskStart = 0;
         std::unique_ptr<uint8_t[]> data;
     };
-    // what one read takes from one block
+    // what one read takes from one block (from on), or zeros (no block), at that place of
+    // the read
     struct Use
     {
         std::shared_ptr<Block> block;
         uint64_t from = 0;
-        uint8_t* out = nullptr;
+        size_t at = 0;
         size_t length = 0;
     };
 
@@ -129,8 +133,13 @@ private:
     // the descriptor of a split file's device, opened the first time; under the lock
     int FileOf(windows_system::CBaseDevice* device);
     // Plans up to kRoundBlocks blocks of [offset, offset + length) into uses, loading the
-    // missing ones; offset, out and length move past what is planned.
-    native::NTSTATUS Plan(uint64_t& offset, uint8_t*& out, size_t& length, std::vector<Use>& uses);
+    // missing ones; offset, at (the place in the read) and length move past what is planned.
+    native::NTSTATUS Plan(uint64_t& offset, size_t& at, size_t& length, std::vector<Use>& uses);
+    // One round of a read of [start, end): plans it from offset on, reads ahead, and waits
+    // until the blocks of the round are ready, reading and decoding its own queued ones
+    // meanwhile; under no lock.
+    native::NTSTATUS Round(
+        uint64_t start, uint64_t end, uint64_t& offset, size_t& at, size_t& length, std::vector<Use>& plan);
 
     windows_system::CDeviceFactory devices;
     compression::CompressionFactory compressions;

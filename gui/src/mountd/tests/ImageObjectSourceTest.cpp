@@ -64,6 +64,25 @@ protected:
         layout.segments = { { run } };
         return image_test::WriteImageSegments(layout, dir.path().string(), name).front();
     }
+    // the bytes as the source hands them out in slices of its memory, step by step
+    static std::vector<uint8_t> Sliced(CImageObjectSource& source, uint64_t offset, size_t length, size_t step)
+    {
+        std::vector<uint8_t> out;
+        std::vector<imgmount::IVirtualDiskSource::Slice> slices;
+        for (size_t at = 0; at < length; at += step) {
+            const size_t n = std::min(step, length - at);
+            const auto held = source.Slices(offset + at, n, slices);
+            EXPECT_NE(held, nullptr) << at;
+            size_t got = 0;
+            for (const auto& x : slices) {
+                const auto* data = static_cast<const uint8_t*>(x.data);
+                out.insert(out.end(), data, data + x.length);
+                got += x.length;
+            }
+            EXPECT_EQ(got, n) << at;
+        }
+        return out;
+    }
     std::vector<uint8_t> ReadAll(CImageObjectSource& source, uint64_t offset, size_t length, size_t step)
     {
         std::vector<uint8_t> out(length);
@@ -115,9 +134,14 @@ TEST_F(ImageObjectSourceTest, ReadersOnSeveralThreadsGetTheirOwnBytes)
             for (size_t k = 0; k * step < bytes.size(); ++k) {
                 const size_t at = t % 2 ? (bytes.size() - 1) / step * step - k * step : k * step;
                 const size_t n = std::min(step, bytes.size() - at);
-                if (source->Read(at, got.data(), n) != 0
-                    || !std::equal(got.begin(), got.begin() + n, bytes.begin() + at))
+                // every third reader takes slices of the decoded blocks
+                if (t % 3 == 2) {
+                    if (Sliced(*source, at, n, n) != std::vector<uint8_t>(bytes.begin() + at, bytes.begin() + at + n))
+                        ++wrong[t];
+                } else if (source->Read(at, got.data(), n) != 0
+                    || !std::equal(got.begin(), got.begin() + n, bytes.begin() + at)) {
                     ++wrong[t];
+                }
             }
         });
     for (std::thread& r : readers)
@@ -194,6 +218,9 @@ TEST_F(ImageObjectSourceTest, AWholeDriveHasTheVolumeAtItsPlace)
     expected[510] = 0x55;
     expected[511] = 0xAA;
     EXPECT_EQ(ReadAll(*source, 0, size, 65536 + 512), expected);
+    // the same in slices of the source's memory, also in steps across the made sector
+    EXPECT_EQ(Sliced(*source, 0, size, 65536 + 512), expected);
+    EXPECT_EQ(Sliced(*source, 0, size, 1000), expected);
 }
 
 // The partitions of a disk file as libblkid reads them: start and size in sectors and the
@@ -258,6 +285,9 @@ TEST_F(ImageObjectSourceTest, AWholeGptDriveHasItsTableMade)
     const uint8_t* tail = drive.data() + size - 512;
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(tail), 8), "EFI PART");
     EXPECT_EQ(std::memcmp(drive.data() + 1024, drive.data() + size - 33 * 512, 32 * 512), 0);
+    // the made sectors at both ends come in slices as well
+    EXPECT_EQ(Sliced(*source, 0, size, 65536 + 512), drive);
+    EXPECT_EQ(Sliced(*source, 0, size, 7000), drive);
 
     // libblkid reads the table; with the first header spoilt, it reads the backup
     const std::string file = testing_support::TestOutputFile("mountd", "gpt-drive.img");
