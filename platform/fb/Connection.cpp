@@ -7,6 +7,7 @@
 #include "platform/fb/Transaction.h"
 
 #include <algorithm>
+#include <ibase.h>
 
 using namespace Firebird;
 
@@ -344,6 +345,11 @@ void Connection::registerEvents(Events* e)
 void Connection::unregisterEvents(Events* e)
 {
     std::erase(events_, e);
+}
+
+void shutdownClient()
+{
+    api::call([](api::Status& st) { api::provider()->shutdown(&st, 0, fb_shutrsn_app_stopped); });
 }
 
 } // namespace fb

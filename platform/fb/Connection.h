@@ -149,4 +149,9 @@ private:
     std::unique_ptr<Transaction> default_; // last: registers itself with the lists above
 };
 
+// Ends the client library's work in this process: the embedded engine stops its threads and
+// closes its files. For the end of a program (a test program before its leak check stops
+// every thread); no connection is used afterwards.
+void shutdownClient();
+
 } // namespace fb

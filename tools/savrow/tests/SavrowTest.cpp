@@ -1,3 +1,4 @@
+#include "platform/fb/Connection.h"
 #include "platform/ui/testing/MessageScript.h"
 #include "platform/ui/testing/ModalScript.h"
 #include "platform/ui/testing/UiTest.h"
@@ -15,7 +16,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <ibase.h>
 
 using namespace tools_test;
 
@@ -27,7 +27,7 @@ namespace {
 class EngineEnde : public ::testing::Environment
 {
 public:
-    void TearDown() override { fb_shutdown(0, fb_shutrsn_app_stopped); }
+    void TearDown() override { fb::shutdownClient(); }
 };
 const auto* const engineEnde = ::testing::AddGlobalTestEnvironment(new EngineEnde);
 
