@@ -53,6 +53,17 @@ double zahl(fb::Cursor& c, const char* feld)
     return f.isNull() ? 0.0 : f.asDouble();
 }
 
+// the sums of a query that groups by an id: the id column, then the sum column
+std::map<int, double> summenJeId(fb::Cursor& q, const QString& sql, const char* id, const char* summe)
+{
+    std::map<int, double> summen;
+    q.setSql(sql);
+    for (q.open(); !q.eof(); q.next())
+        summen[q.fieldByName(QString::fromLatin1(id)).asInteger()] = zahl(q, summe);
+    q.close();
+    return summen;
+}
+
 ui::GridColumn spalte(const char* feld, const char* titel, int breite, bool betrag = false)
 {
     ui::GridColumn c = ui::gridColumn(QString::fromLatin1(feld), QString::fromUtf8(titel), breite);
@@ -299,13 +310,12 @@ void TFormZahlungseingangRechnungsUebersicht::RechnungenLaden()
     std::map<int, double> gezahlt;
     {
         fb::Cursor p(v, &transaktion_);
-        p.setSql(QStringLiteral("select MOV_PAYMENTS.INVID, sum(AMOUNT) as BereitsGezahlt\n"
-                                "from (MOV_PAYMENTS inner join MOV_INVOICES on MOV_PAYMENTS.INVID=MOV_INVOICES.ID)\n"
-                                "where (MOV_INVOICES.LOCKED <> 0)\n"
-                                "group by MOV_PAYMENTS.INVID"));
-        for (p.open(); !p.eof(); p.next())
-            gezahlt[p.fieldByName(QStringLiteral("INVID")).asInteger()] = zahl(p, "BEREITSGEZAHLT");
-        p.close();
+        gezahlt = summenJeId(p,
+            QStringLiteral("select MOV_PAYMENTS.INVID, sum(AMOUNT) as BereitsGezahlt\n"
+                           "from (MOV_PAYMENTS inner join MOV_INVOICES on MOV_PAYMENTS.INVID=MOV_INVOICES.ID)\n"
+                           "where (MOV_INVOICES.LOCKED <> 0)\n"
+                           "group by MOV_PAYMENTS.INVID"),
+            "INVID", "BEREITSGEZAHLT");
     }
     Rechnungen.close();
     Rechnungen.open();
@@ -368,20 +378,22 @@ void TFormZahlungseingangRechnungsUebersicht::KundenkontenLaden()
             k.summe += zahl(q, "SUMMEALLERRECHNUNGEN");
         }
         q.close();
-        q.setSql(QStringLiteral("select MOV_PAYMENTS.CUSTID, sum(AMOUNT) as BereitsGezahlt\n"
-                                "from (MOV_PAYMENTS inner join MOV_INVOICES on MOV_PAYMENTS.INVID=MOV_INVOICES.ID)\n"
-                                "where (MOV_INVOICES.PAYSTATE <> 30)\n"
-                                "group by MOV_PAYMENTS.CUSTID"));
-        for (q.open(); !q.eof(); q.next())
-            konten[q.fieldByName(QStringLiteral("CUSTID")).asInteger()].gezahlt = zahl(q, "BEREITSGEZAHLT");
-        q.close();
-        q.setSql(QStringLiteral("select CUSTID, sum(AMOUNT) as GUTHABEN\n"
-                                "from MOV_PAYMENTS\n"
-                                "where CUSTID>0 and ((INVID<=0) OR (INVID IS NULL))\n"
-                                "group by CUSTID"));
-        for (q.open(); !q.eof(); q.next())
-            konten[q.fieldByName(QStringLiteral("CUSTID")).asInteger()].guthaben = zahl(q, "GUTHABEN");
-        q.close();
+        const auto gezahlt = summenJeId(q,
+            QStringLiteral("select MOV_PAYMENTS.CUSTID, sum(AMOUNT) as BereitsGezahlt\n"
+                           "from (MOV_PAYMENTS inner join MOV_INVOICES on MOV_PAYMENTS.INVID=MOV_INVOICES.ID)\n"
+                           "where (MOV_INVOICES.PAYSTATE <> 30)\n"
+                           "group by MOV_PAYMENTS.CUSTID"),
+            "CUSTID", "BEREITSGEZAHLT");
+        for (const auto& [kunde, summe] : gezahlt)
+            konten[kunde].gezahlt = summe;
+        const auto guthaben = summenJeId(q,
+            QStringLiteral("select CUSTID, sum(AMOUNT) as GUTHABEN\n"
+                           "from MOV_PAYMENTS\n"
+                           "where CUSTID>0 and ((INVID<=0) OR (INVID IS NULL))\n"
+                           "group by CUSTID"),
+            "CUSTID", "GUTHABEN");
+        for (const auto& [kunde, summe] : guthaben)
+            konten[kunde].guthaben = summe;
     }
     Kundenkonten.close();
     Kundenkonten.open();
